@@ -1,0 +1,72 @@
+# Build-wide settings: compiler cache, warnings, the staging folder and test helpers.
+
+find_program(CCACHE_PROGRAM ccache)
+if(CCACHE_PROGRAM)
+  set(CMAKE_C_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
+endif()
+
+add_compile_options(-Wall -Wextra -Wno-unused-parameter)
+
+# The staging folder has the layout of the installed suite, so programs and tests run
+# uninstalled and load the libraries at run time exactly as they do when installed.
+set(LMV_STAGE ${CMAKE_BINARY_DIR}/stage)
+set(LMV_STAGE_BIN ${LMV_STAGE}/bin)
+set(LMV_STAGE_LIB ${LMV_STAGE}/lib/lumivant)
+set(LMV_STAGE_SHARE ${LMV_STAGE}/share/lumivant)
+file(MAKE_DIRECTORY ${LMV_STAGE_BIN} ${LMV_STAGE_LIB} ${LMV_STAGE_SHARE})
+
+# File names of the run-time loaded libraries: defined here only, used by CMake and code.
+set(LMV_ENGINE_LIB_NAME     "libLumivantPro.so")
+set(LMV_ENGINE_AVX_LIB_NAME "libLumivantProAVX.so")
+set(LMV_REDEYE_LIB_NAME     "libRedEye.so")
+set(LMV_RAW_LIB_NAME        "libdorrinsdk.so")
+set(LMV_UI_LIB_NAME         "libLumivantUILibrary.so")
+configure_file(${CMAKE_SOURCE_DIR}/cmake/LmvLibraryNames.h.in
+               ${CMAKE_BINARY_DIR}/generated/LmvLibraryNames.h @ONLY)
+include_directories(${CMAKE_BINARY_DIR}/generated)
+
+set(LMV_TESTDATA_DIR ${CMAKE_SOURCE_DIR}/testdata)
+
+# lmv_stage_library(target FILENAME): put a run-time loaded library into stage/lib/lumivant.
+function(lmv_stage_library target filename)
+  set_target_properties(${target} PROPERTIES
+    LIBRARY_OUTPUT_DIRECTORY ${LMV_STAGE_LIB}
+    PREFIX "" SUFFIX "" OUTPUT_NAME ${filename})
+endfunction()
+
+# lmv_stage_program(target): put a program into stage/bin.
+function(lmv_stage_program target)
+  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${LMV_STAGE_BIN})
+endfunction()
+
+# lmv_add_gtest(NAME SOURCES a.cpp ... LIBS x y ... [LABELS l]): one GoogleTest program,
+# its cases registered with CTest when the tests run (not at build time).
+function(lmv_add_gtest name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  if(NOT LMV_BUILD_TESTS)
+    return()
+  endif()
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
+  target_compile_definitions(${name} PRIVATE
+    LMV_TESTDATA_DIR="${LMV_TESTDATA_DIR}" LMV_STAGE_DIR="${LMV_STAGE}")
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS "${T_LABELS}"
+               ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LMV_STAGE_DIR=${LMV_STAGE}")
+endfunction()
+
+# lmv_add_gtests(PREFIX GLOB LIBS ...): one test program per *_test.cpp file in a folder.
+function(lmv_add_gtests prefix dir)
+  cmake_parse_arguments(T "" "" "LIBS;LABELS;EXTRA" ${ARGN})
+  file(GLOB tests CONFIGURE_DEPENDS ${dir}/*_test.cpp)
+  foreach(src ${tests})
+    get_filename_component(base ${src} NAME_WE)
+    lmv_add_gtest(${prefix}_${base} SOURCES ${src} ${T_EXTRA} LIBS ${T_LIBS} LABELS ${T_LABELS})
+  endforeach()
+endfunction()
+
+set(THREADS_PREFER_PTHREAD_FLAG ON)
+find_package(Threads REQUIRED)
+find_package(PkgConfig REQUIRED)

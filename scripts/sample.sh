@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and corrects the sample photographs into ./corrected/.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+bash "$root/scripts/install-deps.sh"
+bash "$root/scripts/build.sh"
+build=${LMV_BUILD_DIR:-$root/build}
+out=${1:-$root/corrected}
+mkdir -p "$out"
+for f in "$root"/testdata/photos/{coffee.png,rocket.jpg,chelsea.png,coffee_rgb16.tif}; do
+  name=$(basename "$f")
+  "$build/stage/bin/lmv-correct" --json "$f" "$out/$name"
+done
+echo "corrected copies are in $out"
