@@ -7,6 +7,18 @@
 
 namespace {
 
+// The AVX2 build of these routines runs only where the processor has AVX2.
+class Planar : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+#ifdef LMV_TEST_AVX2_BUILD
+        if (!__builtin_cpu_supports("avx2"))
+            GTEST_SKIP() << "no AVX2 on this processor";
+#endif
+    }
+};
+
 struct Group {
     LmvVec8i v[8];
 };
@@ -31,7 +43,7 @@ void Save(int n, uint8_t* row, int offset, const Group& g, bool swapped)
                                                         &g.v[5], &g.v[6], &g.v[7], swapped);
 }
 
-TEST(Planar, LaneOrderAndRoundTrip)
+TEST_F(Planar, LaneOrderAndRoundTrip)
 {
     const int lanes[16] = {4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3};
     for (int p = 0; p < 16; ++p)
@@ -53,13 +65,19 @@ TEST(Planar, LaneOrderAndRoundTrip)
             if (n == 4) {
                 EXPECT_EQ(g.v[6].lane[5], row[7 + 1 * 4 + 3]);
             }
+            for (int px = 0; px < 16; ++px)
+                for (int c = 0; c < n; ++c) {
+                    const int byte = (swapped && (c == 0 || c == 2)) ? 2 - c : c;
+                    ASSERT_EQ(g.v[2 * c + px / 8].lane[PlanarLaneOfPixel(px)], row[size_t(7 + px * n + byte)])
+                        << n << " " << swapped << " pixel " << px << " channel " << c;
+                }
             std::fill(row.begin() + 7, row.begin() + 7 + 16 * n, 0);
             Save(n, row.data(), 7, g, swapped);
             EXPECT_EQ(row, before) << n << " " << swapped;
         }
 }
 
-TEST(Planar, SaveSaturatesAndStaysInsideTheGroup)
+TEST_F(Planar, SaveSaturatesAndStaysInsideTheGroup)
 {
     std::vector<uint8_t> row(2 + 48 + 2, 0xCC);
     Group g{};
@@ -68,10 +86,14 @@ TEST(Planar, SaveSaturatesAndStaysInsideTheGroup)
             lane = 128;
     g.v[0].lane[4] = -5;   // pixel 0, channel 0
     g.v[5].lane[3] = 300;  // pixel 15, channel 2
+    g.v[2].lane[0] = 40000;  // pixel 4, channel 1
+    g.v[3].lane[7] = -70000; // pixel 11, channel 1
     Save(3, row.data(), 2, g, false);
     EXPECT_EQ(row[2], 0);
     EXPECT_EQ(row[2 + 15 * 3 + 2], 255);
     EXPECT_EQ(row[3], 128);
+    EXPECT_EQ(row[2 + 4 * 3 + 1], 255);
+    EXPECT_EQ(row[2 + 11 * 3 + 1], 0);
     EXPECT_EQ(row[0], 0xCC);
     EXPECT_EQ(row[1], 0xCC);
     EXPECT_EQ(row[50], 0xCC);
