@@ -1,3 +1,4 @@
+#include "LMVParamsDefaults.h"
 #include "ParametersLV.h"
 #include "ParamsFixture.h"
 #include "TestFolders.h"
@@ -404,4 +405,45 @@ TEST(Guid, BuiltInLookIdentifiersAreDistinctCanonicalTexts)
         seen.insert(id);
     }
     EXPECT_EQ(seen.size(), std::size(ids));
+}
+
+TEST(LMVParams, ApplicationDefaultAndEmptyRecords)
+{
+    LMVParams d;
+    std::memset(&d, 0x77, sizeof d);
+    initializeDefaultParams(&d);
+    EXPECT_TRUE(d.ASSOn);
+    EXPECT_EQ(d.governor, 50);
+    EXPECT_EQ(d.strength, 100);
+    EXPECT_FLOAT_EQ(d.contrast, 0.5f);
+    EXPECT_FLOAT_EQ(d.shrp_scal_1, 0.5f);
+    EXPECT_FALSE(d.TCCOn);
+    EXPECT_EQ(d.TCC, 0);
+    EXPECT_TRUE(d.fbSmoothOn);
+    EXPECT_EQ(d.fbSmoothMode, 1);
+    EXPECT_EQ(d.iNeutralDensity, 70);
+    EXPECT_EQ(d.bgm_iTolerance, 8);
+    EXPECT_EQ(d.iLocalContrast, 20);
+    EXPECT_EQ(ParametersLV::stringFromGuid(d.guidBuiltinInlutFoliageBrown), "a5dc5b180d3e730407cdf780dd7e3a8c");
+    EXPECT_EQ(ParametersLV::stringFromGuid(d.guidBuiltinInlutFoliageGreen), "7215dd55be396c262099798f7d37f084");
+    EXPECT_TRUE(ParametersLV::isZeroGuid(d.guidBuiltinInlutSky));
+    EXPECT_FALSE(d.bSkip);
+    EXPECT_EQ(d.iFinishTemp, 0);
+    for (bool group : {d.bGroupTone, d.bGroupColor, d.bGroupDetails, d.bGroupFace, d.bGroupEyes, d.bGroupSkin,
+                       d.bGroupMakeup, d.bGroupLooks, d.bGroupPreprocess, d.bGroupQuickCorrect, d.bGroupFinishing})
+        EXPECT_FALSE(group);
+    // With every group off, the default record corrects nothing until a panel turns one on.
+    const ParametersLV lv = readFrom(d);
+    EXPECT_FALSE(lv.doLV());
+    EXPECT_FALSE(lv.doFB());
+    EXPECT_EQ(lv.redeye, 0);
+    EXPECT_TRUE(lv.ASSOn) << "automatic strength is not gated";
+
+    LMVParams e;
+    std::memset(&e, 0x77, sizeof e);
+    initializeEmptyParams(&e);
+    LMVParams zero;
+    std::memset(&zero, 0, sizeof zero);
+    zero.lvOpacity = 100;
+    EXPECT_TRUE(sameBytes(e, zero));
 }
