@@ -441,7 +441,9 @@ int apply_lut_lmv(AVFilterContext* ctx, uint8_t* pixels, int stride, int width, 
 {
     if (!ctx || !ctx->priv || strength <= 0 || ctx->priv->lutsize <= 0)
         return 0;
-    if (!pixels || width <= 0 || height <= 0)
+    // Rows that would overlap or run backwards are not a buffer this can walk safely.
+    const long long rowBytes = static_cast<long long>(width) * (hasAlpha ? 4 : 3) * (is16bit ? 2 : 1);
+    if (!pixels || width <= 0 || height <= 0 || (height > 1 && stride < rowBytes) || stride < 0)
         return 0;
     Lut3dData* lut = ctx->priv;
     if (strength > 200)

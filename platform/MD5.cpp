@@ -58,6 +58,8 @@ void MD5::init()
 
 void MD5::update(const unsigned char* input, size_type length)
 {
+    if (!input || length == 0 || finalized)
+        return;
     size_type index = (count[0] >> 3) & 0x3f;
     if ((count[0] += length << 3) < (length << 3))
         ++count[1];

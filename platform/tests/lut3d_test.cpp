@@ -289,6 +289,11 @@ TEST(Lut3D, ApplyingToEightBitPixels)
     px = {10, 20, 30};
     apply_lut_lmv(rot.get(), px.data(), 3, 1, 1, 0, 0, 0, 7, 100);
     EXPECT_EQ(px, (std::vector<uint8_t>{10, 20, 30})) << "unknown interpolation changes nothing";
+    std::vector<uint8_t> rows = {10, 20, 30, 40, 50, 60};
+    apply_lut_lmv(rot.get(), rows.data(), 3, 2, 1, 0, 0, 0, 2, 100);
+    EXPECT_EQ(rows, (std::vector<uint8_t>{20, 30, 10, 50, 60, 40})) << "two pixels in one row";
+    apply_lut_lmv(rot.get(), rows.data(), 2, 1, 2, 0, 0, 0, 2, 100);
+    EXPECT_EQ(rows, (std::vector<uint8_t>{20, 30, 10, 50, 60, 40})) << "rows that overlap are refused";
     Context empty = newContext();
     apply_lut_lmv(empty.get(), px.data(), 3, 1, 1, 0, 0, 0, 2, 100);
     apply_lut_lmv(nullptr, px.data(), 3, 1, 1, 0, 0, 0, 2, 100);
