@@ -34,10 +34,11 @@ ILMVAIEngine* Environment::m_aiEngineDynamic = nullptr;
 namespace {
 
 const char* const kSharedFolderName = "/Lumivant Shared";
-// Host names of the maker's web site and companion service; either can be redirected
-// through the configuration file by naming the default as the key.
-const char* const kWebSite = "https://www.orvalis.com";
-const char* const kServiceHost = "hubwell.orvalis.com";
+// Host names of the maker's web site and companion service. The defaults are reserved
+// names that never resolve; a deployment names the real hosts in the configuration file,
+// keyed by these defaults.
+const char* const kWebSite = "https://www.orvalis.example";
+const char* const kServiceHost = "hubwell.orvalis.example";
 const int kServicePort = 443;
 const int kAppCastPort = 20080;
 const char* const kPlatformName = "macosx";

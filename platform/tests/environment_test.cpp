@@ -128,9 +128,11 @@ TEST_F(EnvironmentTest, ConfigurationOverrides)
     EXPECT_EQ(Environment::configString("https://example.invalid/x"), "https://example.invalid/x");
     EXPECT_EQ(Environment::configString(""), "");
 
+    const QString serviceHost = Environment::server().first;
     QTemporaryDir dir;
     const QString path = dir.filePath("config.txt");
     writeFile(path, QString("\"%1\" = \"https://local/learn\";\n"
+                            "\"" + serviceHost + "\"=\"127.0.0.1\";\n"
                             "\"blank\"=\"before the semicolon\" ;\n"
                             "\"after\"=\"a blank after the semicolon\"; \n"
                             "\"eq\"=\"a=b\";\n"
@@ -143,6 +145,8 @@ TEST_F(EnvironmentTest, ConfigurationOverrides)
                         .toUtf8());
     Environment::setConfigFile(path);
     EXPECT_EQ(Environment::learnMoreUrl().toString(), "https://local/learn");
+    EXPECT_EQ(Environment::productCatalogUrl().host(), "127.0.0.1") << "the service can be pointed elsewhere";
+    EXPECT_EQ(Environment::server(), qMakePair(QString("127.0.0.1"), 443));
     EXPECT_EQ(Environment::supportUrl().toString(), support);
     const std::pair<const char*, const char*> cases[] = {
         {"blank", "before the semicolon"}, {"after", "after"}, {"eq", "eq"}, {"leading", "leading"}, {"noquotes", "noquotes"},
