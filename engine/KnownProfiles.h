@@ -8,6 +8,9 @@
 #define LMVN_API extern "C" __attribute__((visibility("default")))
 #endif
 
+// Progress of a long noise call: (done, total); answering true cancels it.
+typedef bool (*LMVNProgress)(int done, int total);
+
 // Parameters of one detection or filter run.
 struct LMVNParams {
     int iISO;            // -1 when unknown; detection accepts -1..3200

@@ -1,6 +1,8 @@
 // Noise analysis block, presets, and removal on overlapping strips.
 #include "LMVNoise.h"
 
+#include "nr.h"
+
 #include <pthread.h>
 
 #include <algorithm>

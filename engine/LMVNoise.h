@@ -8,7 +8,6 @@
 
 #include "KnownProfiles.h"
 #include "LMV.h"
-#include "nr.h"
 
 // Noise block of a correction profile: the results of the normal (sensitivity 0) and the
 // sensitive (sensitivity 5) detection. Made by PrecalcNoise or PrecalcNoisePreset, freed by

@@ -7,9 +7,6 @@
 
 #include "KnownProfiles.h"
 
-// Progress of a long noise call: (done, total); answering true cancels it.
-typedef bool (*LMVNProgress)(int done, int total);
-
 // Tables of one detection or filter call, built once per call so that concurrent calls share
 // nothing mutable. One allocation of 665,872 bytes.
 struct NoiseTables {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "LMVNoise.h"
+#include "nr.h"
 #include "noise_photo.h"
 
 using namespace noisetest;

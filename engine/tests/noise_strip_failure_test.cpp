@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "LMVNoise.h"
+#include "nr.h"
 #include "noise_photo.h"
 
 // The replacement pairs malloc with free throughout, which the compiler cannot see.
