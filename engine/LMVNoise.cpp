@@ -218,7 +218,11 @@ int RemoveNoisePreset(LMVIMAGE* image, void* blockPtr, int preset, int strengthO
 
     const double scale = block->analysisWidth > 0
                              ? static_cast<double>(width) / block->analysisWidth : 1.0;
-    LMVNProfile* measured = params.iSensitivity != 0 ? block->sensitiveProfile : block->baseProfile;
+    // The preset's detection, or the other one when the preset's found nothing: a profile
+    // without a measurement holds no noise levels to filter by.
+    const bool sensitive = params.iSensitivity != 0;
+    const bool useSensitive = sensitive ? block->sensitiveStatus == 0 : block->baseStatus != 0;
+    LMVNProfile* measured = useSensitive ? block->sensitiveProfile : block->baseProfile;
     LMVNProfile profile;
     ScaledownNoiseProfile(&profile, reinterpret_cast<double*>(measured), scale);
     AdjustNoiseParams(&params, strengthOffset, detailOffset);

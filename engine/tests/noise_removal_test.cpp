@@ -252,6 +252,26 @@ TEST_F(NoiseRemoval, PreviewUsesTheRescaledProfile) {
     EXPECT_NE(out.pixels, unscaled.pixels);
 }
 
+// A preset whose detection found nothing filters with the detection that did measure noise,
+// never with an unmeasured profile.
+TEST_F(NoiseRemoval, UnmeasuredDetectionIsNotUsed) {
+    ASSERT_NE(block->baseStatus, 0);
+    Rgb8 out = noisy;
+    LMVIMAGE v = view(out);
+    ASSERT_EQ(RemoveNoisePreset(&v, block, 0, 0, 0, 1), 0);
+
+    LMVNParams params{block->iISO, 0, 0, 0, nullptr};
+    PrefillParams(&params, 0);
+    ASSERT_EQ(params.iSensitivity, 0);
+    AdjustNoiseParams(&params, 0, 0);
+    LMVNProfile measured;
+    ScaledownNoiseProfile(&measured, &block->sensitiveProfile->sigma[0][0][0], 1.0);
+    Rgb8 expected = noisy;
+    ASSERT_EQ(NoiseFilter(&params, 0, expected.pixels.data(), 1, 512, 1024, 0.0, expected.stride(),
+                          nullptr, nullptr, &measured.sigma[0][0][0]), 0);
+    EXPECT_EQ(out.pixels, expected.pixels);
+}
+
 TEST_F(NoiseRemoval, NoMeasurementLeavesTheImage) {
     block->baseStatus = 4;
     block->sensitiveStatus = 1;
