@@ -128,6 +128,21 @@ TEST(NoiseDetectStatus, BadParametersAndFeaturelessImages) {
     }
 }
 
+TEST(NoiseDetectStatus, UnknownIsoMeasuresLikeIso800) {
+    Rgb8 ramp{256, 256, std::vector<uint8_t>(256 * 256 * 3)};
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x)
+            for (int c = 0; c < 3; ++c) ramp.pixels[(y * 256 + x) * 3 + c] = uint8_t(100 + x / 40);
+    Rgb8 noisy = withNoise(ramp, 1.0);
+    LMVNProfile unknown, iso800;
+    LMVNParams a{-1, 5, 60, 10, nullptr}, b{800, 5, 60, 10, nullptr};
+    ASSERT_EQ(NoiseDetect(&a, noisy.pixels.data(), 1, 256, 256, 768, nullptr, nullptr, &unknown), 0);
+    ASSERT_EQ(NoiseDetect(&b, noisy.pixels.data(), 1, 256, 256, 768, nullptr, nullptr, &iso800), 0);
+    EXPECT_EQ(std::memcmp(&unknown, &iso800, sizeof(unknown)), 0);
+    EXPECT_GT(unknown.sigma[0][3][3], 0.3);
+    EXPECT_LT(unknown.sigma[0][3][3], 1.5);
+}
+
 bool cancelAlways(int, int) { return true; }
 
 TEST(NoiseDetectStatus, CancelReportsCancelled) {
