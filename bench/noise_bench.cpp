@@ -60,7 +60,7 @@ void BM_NoiseRemoval12MP(benchmark::State& state) {
     ReleaseLMVNBLOCK(block);
     state.SetItemsProcessed(state.iterations() * 12000000LL);
 }
-BENCHMARK(BM_NoiseRemoval12MP)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_NoiseRemoval12MP)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 }  // namespace
 
