@@ -452,13 +452,13 @@ bool BaseOptionList::setAutoCompact(bool on)
 
     const OptionTable* t = constTable();
     QByteArray packed;
-    QVector<QPair<int, int>> slots; // index, new offset
+    QVector<QPair<int, int>> moved; // index, new offset
     for (int i = 0; t && i < t->count(); ++i) {
         const char* bytes = nullptr;
         int length = 0;
         if (!present(i) || !isVariableType(t->definition(i)->type) || !record(i, bytes, length))
             continue;
-        slots.append(qMakePair(i, packed.size()));
+        moved.append(qMakePair(i, packed.size()));
         packed.append(bytes - 4, length + 4);
     }
     delete[] m_variable;
@@ -466,7 +466,7 @@ bool BaseOptionList::setAutoCompact(bool on)
     std::memcpy(m_variable, packed.constData(), size_t(packed.size()));
     m_variableCapacity = packed.size();
     m_variableUsed = packed.size();
-    for (const auto& s : slots)
+    for (const auto& s : moved)
         setSlot(s.first, s.second);
     return true;
 }
