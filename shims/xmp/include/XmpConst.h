@@ -53,6 +53,9 @@ enum {
     kXMP_ArrayLastItem = -1,
 };
 
+// A buffer length that asks for the text up to its terminating zero.
+const XMP_StringLen kXMP_UseNullTermination = 0xFFFFFFFFUL;
+
 // Error numbers carried by XMP_Error.
 enum {
     kXMPErr_Unknown = 0,

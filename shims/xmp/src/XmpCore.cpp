@@ -247,6 +247,8 @@ PacketRef newPacket()
 PacketRef parsePacket(XMP_StringPtr buffer, XMP_StringLen length)
 {
     need(buffer, "Null packet buffer");
+    if (length == kXMP_UseNullTermination)
+        length = static_cast<XMP_StringLen>(std::strlen(buffer));
     PacketRef packet = newPacket();
     resetError();
     bool ok = xmp_parse(packet->xmp, buffer, length);

@@ -76,6 +76,13 @@ TEST_F(XmpToolkit, SimplePropertiesRoundTripWithoutWrapper)
     ASSERT_TRUE(back.GetProperty_Bool(kNs, "flag", &flag, nullptr));
     EXPECT_TRUE(flag);
 
+    // A file's text may end in a zero byte, or be handed over up to its terminating zero.
+    std::string withZero = text + '\0';
+    Meta zeroEnded(withZero.data(), static_cast<XMP_StringLen>(withZero.size()));
+    EXPECT_TRUE(zeroEnded.DoesPropertyExist(kNs, "plain"));
+    Meta terminated(text.c_str(), kXMP_UseNullTermination);
+    EXPECT_TRUE(terminated.DoesPropertyExist(kNs, "plain"));
+
     std::string wrapped;
     meta.SerializeToBuffer(&wrapped, 0, 0);
     EXPECT_NE(wrapped.find("<?xpacket"), std::string::npos);

@@ -32,6 +32,7 @@ protected:
         return list;
     }
 
+    OptionTable* table = processingTable(); // before the list, which binds to it
     Meta meta;
     OptionList list;
 };
