@@ -251,9 +251,9 @@ TEST_F(XmpToolkit, IteratorOverDirectChildrenGivesLeafNames)
 TEST_F(XmpToolkit, MalformedPacketsRaiseErrorsAndKeepThePacket)
 {
     const std::vector<std::string> broken = {
-        "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
+        "<x:xmpmeta xmlns:x='urn:lmv:test:meta'><rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
         "<rdf:Description",
-        "<x:xmpmeta xmlns:x='adobe:ns:meta/'></y:other>",
+        "<x:xmpmeta xmlns:x='urn:lmv:test:meta'></y:other>",
         std::string("<x:xmpmeta\0>", 12),
     };
     for (const std::string& text : broken) {

@@ -264,7 +264,7 @@ TEST_F(SettingsForm, MalformedPacketsRaiseXmpErrorsAndChangeNothing)
     OptionList list;
     list.setInt("colormode", 0, 9);
     const QByteArray broken[] = {
-        "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>",
+        "<x:xmpmeta xmlns:x='urn:lmv:test:meta'><rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>",
         "not a packet <<<",
         QByteArray("\xff\xfe\x00<", 4),
     };
