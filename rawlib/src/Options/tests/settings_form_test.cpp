@@ -290,6 +290,41 @@ TEST_F(SettingsForm, MalformedPacketsRaiseXmpErrorsAndChangeNothing)
     EXPECT_EQ(list.getInt("colormode"), 9);
 }
 
+TEST_F(SettingsForm, DamagedCopiesOfAPacketNeverCrashTheImport)
+{
+    OptionList source;
+    source.setString("title", 0, "en-US|Hello");
+    source.setVariant("curvepoints", 0, QVariant::fromValue(intArray("2,2,1,2,3,4")));
+    source.setDouble("cropwidth", 0, 0.5);
+    Meta m = packetWith({});
+    source.exportXMP(m, kPrefix, kXmpNsDorrinLayers, false);
+    XQString text;
+    m.SerializeToBuffer(&text, kXMP_OmitPacketWrapper | kXMP_UseCompactFormat, 0);
+    const QByteArray original = text.value().toUtf8();
+
+    // Truncations and byte changes at fixed, spread positions.
+    uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+    int errors = 0;
+    for (int round = 0; round < 300; ++round) {
+        QByteArray damaged = original;
+        if (round % 3 == 0)
+            damaged.truncate(int(next() % uint32_t(damaged.size())));
+        else
+            for (int k = 0; k < 1 + round % 4; ++k)
+                damaged[int(next() % uint32_t(damaged.size()))] = char(next() >> 16);
+        try {
+            Meta parsed(damaged.constData(), XMP_StringLen(damaged.size()));
+            OptionList list;
+            list.importXMP(parsed, kLayerPath, kXmpNsDorrinLayers, 70, false, false);
+        } catch (const XMP_Error& e) {
+            EXPECT_GT(e.GetID(), 0);
+            ++errors;
+        }
+    }
+    EXPECT_GT(errors, 0);
+}
+
 TEST_F(SettingsForm, SettingsRowsAndOptionTexts)
 {
     QList<NewSettingsItem> rows;
