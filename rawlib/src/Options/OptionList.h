@@ -7,7 +7,7 @@ class OptionList : public BaseOptionList {
 public:
     // bare: every option reads its default; otherwise the list starts as a copy of the default
     // list, every option present at its factory default.
-    explicit OptionList(bool bare = true) : BaseOptionList(s_table)
+    explicit OptionList(bool bare) : BaseOptionList(s_table)
     {
         if (!bare && s_table && s_table->defaultList())
             init(*s_table->defaultList());

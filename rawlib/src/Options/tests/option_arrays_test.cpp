@@ -131,7 +131,7 @@ TEST(OptionArrays, TruncatedStreamDoesNotAllocateWhatItCannotHold)
 TEST(OptionDumps, ListsExactlyThePresentOptions)
 {
     processingTable();
-    OptionList list;
+    OptionList list(true);
     {
         MessageCatcher catcher;
         list.printOptions();

@@ -12,7 +12,7 @@ protected:
 
 TEST_F(OptionListTest, NewListReadsDefaultsAsAbsent)
 {
-    OptionList list;
+    OptionList list(true);
     EXPECT_EQ(list.count(), 0);
     bool found = true;
     EXPECT_EQ(list.getInt(33, 0, found), 1);
@@ -26,7 +26,7 @@ TEST_F(OptionListTest, NewListReadsDefaultsAsAbsent)
 
 TEST_F(OptionListTest, PresenceFollowsSetClearAndAdd)
 {
-    OptionList list;
+    OptionList list(true);
     bool found = false;
     ASSERT_TRUE(list.setInt(33, 0, 7, false));
     EXPECT_EQ(list.getInt(33, 0, found), 7);
@@ -55,7 +55,7 @@ TEST_F(OptionListTest, PresenceFollowsSetClearAndAdd)
 
 TEST_F(OptionListTest, WrongTypesAndUnknownKeysChangeNothing)
 {
-    OptionList list;
+    OptionList list(true);
     bool found = true;
     EXPECT_EQ(list.getInt(40, 0, found), 0); // a double option
     EXPECT_FALSE(found);
@@ -74,7 +74,7 @@ TEST_F(OptionListTest, WrongTypesAndUnknownKeysChangeNothing)
 
 TEST_F(OptionListTest, TextsAndVariantsSurviveGrowthAndCompaction)
 {
-    OptionList list;
+    OptionList list(true);
     QString longText(2500, QChar('x'));
     list.setString("note", 0, "first");
     list.setString("title", 0, longText); // grows the area past its first 4096 bytes
@@ -103,10 +103,10 @@ TEST_F(OptionListTest, TextsAndVariantsSurviveGrowthAndCompaction)
 
 TEST_F(OptionListTest, CopiesAreIndependent)
 {
-    OptionList a;
+    OptionList a(true);
     a.setString("note", 0, "mine");
     a.setInt("colormode", 0, 3);
-    OptionList b;
+    OptionList b(true);
     b = a;
     b.setString("note", 0, "theirs");
     b.clear("colormode", 0);
@@ -134,13 +134,13 @@ TEST_F(OptionListTest, ListMergeOfItemTexts)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.current) + " + " + c.delta);
-        OptionList mine, theirs;
+        OptionList mine(true), theirs(true);
         mine.setString("keywordlist", 0, c.current);
         theirs.setString("keywordlist", 0, c.delta);
         mine.update(&theirs, true);
         EXPECT_EQ(QString(mine.getString("keywordlist")), c.result);
     }
-    OptionList mine, theirs;
+    OptionList mine(true), theirs(true);
     mine.setString("keywordlist", 0, "a,b");
     theirs.setString("keywordlist", 0, "-a,c");
     mine.update(&theirs, false);
@@ -149,7 +149,7 @@ TEST_F(OptionListTest, ListMergeOfItemTexts)
 
 TEST_F(OptionListTest, UpdateRemoveUpdateAndCopyOption)
 {
-    OptionList base, delta;
+    OptionList base(true), delta(true);
     base.setInt("colormode", 0, 2);
     delta.setDouble("exposureval", 0, -1.25);
     delta.setBool("autoexposure", 0, false);
@@ -160,7 +160,7 @@ TEST_F(OptionListTest, UpdateRemoveUpdateAndCopyOption)
     EXPECT_FALSE(base.getBool("autoexposure"));
     EXPECT_EQ(base.getVariant("gpsfloat").value<float2Array>().toString(), "1,2,0.5,2.5");
 
-    OptionList empty;
+    OptionList empty(true);
     base.removeUpdate(&empty);
     EXPECT_EQ(base.count(), 4);
     base.removeUpdate(&delta);
@@ -168,7 +168,7 @@ TEST_F(OptionListTest, UpdateRemoveUpdateAndCopyOption)
     EXPECT_TRUE(base.contains("colormode", 0));
 
     // Copying an option the source does not hold copies the source's default.
-    OptionList target;
+    OptionList target(true);
     target.copyOption(&empty, 60, 0);
     EXPECT_TRUE(target.contains(60, 0));
     EXPECT_EQ(QString(target.getString("note")), "factory");
@@ -176,7 +176,7 @@ TEST_F(OptionListTest, UpdateRemoveUpdateAndCopyOption)
 
 TEST_F(OptionListTest, QuestionsAboutOptions)
 {
-    OptionList list;
+    OptionList list(true);
     bool found = true;
     EXPECT_EQ(list.getType(9999, 0, found), OptionTable::NoType);
     EXPECT_FALSE(found);

@@ -63,7 +63,7 @@ protected:
 
 TEST_F(SettingsForm, EveryOptionTypeRoundTripsThroughAPacket)
 {
-    OptionList out;
+    OptionList out(true);
     out.setInt("colormode", 0, -3);
     out.setDouble("exposureval", 0, 0.1);
     out.setDouble("cropdpi", 0, 1.0 / 3.0);
@@ -104,7 +104,7 @@ TEST_F(SettingsForm, ExportReplacesFieldsOfAnyFormAndSkipsClearedOptions)
     m.AppendArrayItem(kXmpNsDorrinLayers, arrayPath.constData(), kXMP_PropArrayIsOrdered, "old");
     QByteArray structPath = (QString(kPrefix) + "bopt:colormode").toUtf8();
     m.SetProperty(kXmpNsDorrinLayers, structPath.constData(), nullptr, kXMP_PropValueIsStruct);
-    OptionList list;
+    OptionList list(true);
     list.setString("note", 0, "new");
     list.setInt("colormode", 0, 4);
     list.setInt("rating", 0, 2);
@@ -118,7 +118,7 @@ TEST_F(SettingsForm, ExportReplacesFieldsOfAnyFormAndSkipsClearedOptions)
 TEST_F(SettingsForm, ImportMergeKeepsOrDropsWhatThePacketLacks)
 {
     Meta m = packetWith({{"bopt:colormode", "5"}});
-    OptionList merged, replaced;
+    OptionList merged(true), replaced(true);
     merged.setString("note", 0, "mine");
     replaced.setString("note", 0, "mine");
     import(merged, m, 70, true);
@@ -138,12 +138,12 @@ TEST_F(SettingsForm, ImportParsesValuesByType)
     };
     for (const Case& c : {Case{"true", true}, Case{"TRUE", true}, Case{"1", true}, Case{"2", false},
                           Case{"", false}, Case{"yes", false}}) {
-        OptionList list;
+        OptionList list(true);
         import(list, packetWith({{"bopt:autoexposure", c.text}}));
         EXPECT_EQ(list.getBool("autoexposure"), c.value) << c.text;
         EXPECT_TRUE(list.contains("autoexposure", 0));
     }
-    OptionList list;
+    OptionList list(true);
     MessageCatcher catcher;
     import(list, packetWith({{"bopt:colormode", "seven"},
                              {"dor:exposureval", "1.5"},  // another prefix: read by its name
@@ -171,7 +171,7 @@ TEST_F(SettingsForm, BadCropValuesClearEveryCropOption)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + "=" + c.value);
-        OptionList list;
+        OptionList list(true);
         MessageCatcher catcher;
         import(list, packetWith({{"bopt:cropon", "true"},
                                  {"bopt:cropstyle", "2"},
@@ -203,11 +203,11 @@ TEST_F(SettingsForm, LanguageTagsKeywordsAndEmptyDates)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        OptionList list;
+        OptionList list(true);
         import(list, packetWith({{QString("bopt:") + c.name, c.value}}));
         EXPECT_EQ(QString(list.getString(c.name)), c.stored);
     }
-    OptionList list;
+    OptionList list(true);
     list.setString("DigitizedDateTime", 0, "2020-01-01 10:00:00");
     import(list, packetWith({{"bopt:DigitizedDateTime", "   "}, {"bopt:Date", ""}}), 70, true);
     EXPECT_EQ(QString(list.getString("DigitizedDateTime")), "2020-01-01 10:00:00");
@@ -216,16 +216,16 @@ TEST_F(SettingsForm, LanguageTagsKeywordsAndEmptyDates)
 
 TEST_F(SettingsForm, LegacyPacketsJoinDateAndTime)
 {
-    OptionList old;
+    OptionList old(true);
     import(old, packetWith({{"bopt:Date", "2009-05-01"}, {"bopt:Time", "10:11:12"}, {"bopt:title", "Plain"}}), 65);
     EXPECT_EQ(QString(old.getString("Date")), "2009-05-01 10:11:12");
     EXPECT_EQ(QString(old.getString("title")), "Plain"); // stored as read
 
-    OptionList dateOnly;
+    OptionList dateOnly(true);
     import(dateOnly, packetWith({{"bopt:Date", "2009-05-01"}}), 65);
     EXPECT_FALSE(dateOnly.contains("Date", 0));
 
-    OptionList current;
+    OptionList current(true);
     import(current, packetWith({{"bopt:Date", "2009-05-01"}, {"bopt:Time", "10:11:12"}}), 66);
     EXPECT_EQ(QString(current.getString("Date")), "2009-05-01");
 }
@@ -233,7 +233,7 @@ TEST_F(SettingsForm, LegacyPacketsJoinDateAndTime)
 TEST_F(SettingsForm, FieldsOfMissingPluginsArePreservedForTheNextExport)
 {
     Meta m = packetWith({{"bopt:NoiseTool.strength", "7"}, {"bopt:colormode", "2"}});
-    OptionList list;
+    OptionList list(true);
     import(list, m, 70, false, true);
     EXPECT_EQ(BaseOptionList::s_ListBackupName, QStringList({"bopt:NoiseTool.strength"}));
     EXPECT_EQ(BaseOptionList::s_ListBackupVal, QStringList({"7"}));
@@ -253,7 +253,7 @@ TEST_F(SettingsForm, FieldsOfMissingPluginsArePreservedForTheNextExport)
     import(list, packetWith({{"bopt:Other.x", "1"}}), 70, false, false);
     EXPECT_EQ(BaseOptionList::s_ListBackupName, QStringList({"bopt:NoiseTool.strength"}));
 
-    OptionList empty;
+    OptionList empty(true);
     Meta onlyKept = packetWith({});
     empty.exportXMP(onlyKept, kPrefix, kXmpNsDorrinLayers, true);
     EXPECT_EQ(field(onlyKept, "bopt:NoiseTool.strength"), "7");
@@ -261,7 +261,7 @@ TEST_F(SettingsForm, FieldsOfMissingPluginsArePreservedForTheNextExport)
 
 TEST_F(SettingsForm, MalformedPacketsRaiseXmpErrorsAndChangeNothing)
 {
-    OptionList list;
+    OptionList list(true);
     list.setInt("colormode", 0, 9);
     const QByteArray broken[] = {
         "<x:xmpmeta xmlns:x='urn:lmv:test:meta'><rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>",
@@ -292,7 +292,7 @@ TEST_F(SettingsForm, MalformedPacketsRaiseXmpErrorsAndChangeNothing)
 
 TEST_F(SettingsForm, DamagedCopiesOfAPacketNeverCrashTheImport)
 {
-    OptionList source;
+    OptionList source(true);
     source.setString("title", 0, "en-US|Hello");
     source.setVariant("curvepoints", 0, QVariant::fromValue(intArray("2,2,1,2,3,4")));
     source.setDouble("cropwidth", 0, 0.5);
@@ -315,7 +315,7 @@ TEST_F(SettingsForm, DamagedCopiesOfAPacketNeverCrashTheImport)
                 damaged[int(next() % uint32_t(damaged.size()))] = char(next() >> 16);
         try {
             Meta parsed(damaged.constData(), XMP_StringLen(damaged.size()));
-            OptionList list;
+            OptionList list(true);
             list.importXMP(parsed, kLayerPath, kXmpNsDorrinLayers, 70, false, false);
         } catch (const XMP_Error& e) {
             EXPECT_GT(e.GetID(), 0);
@@ -341,13 +341,13 @@ TEST_F(SettingsForm, SettingsRowsAndOptionTexts)
     row("colormode", "3", "1");
     row("nosuch", "1", "1");
     row("Tool.gain", "1", "1");
-    OptionList list;
+    OptionList list(true);
     ASSERT_TRUE(list.fromSettingsItems(rows, false, true));
     EXPECT_EQ(QString(list.getString("Category")), "a,b");
     EXPECT_EQ(list.getInt("colormode"), 3);
     EXPECT_EQ(list.count(), 2);
 
-    OptionList undo;
+    OptionList undo(true);
     undo.fromSettingsItems(rows, false, false);
     EXPECT_EQ(QString(undo.getString("Category")), "x,"); // an empty old value still adds its comma
     EXPECT_EQ(undo.getInt("colormode"), 1);

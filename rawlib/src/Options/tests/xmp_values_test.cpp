@@ -34,7 +34,7 @@ protected:
 
     OptionTable* table = processingTable(); // before the list, which binds to it
     Meta meta;
-    OptionList list;
+    OptionList list{true};
 };
 
 TEST_F(XmpValues, NamespacesAndSchemaTable)
