@@ -124,6 +124,32 @@ TEST_F(DriversTest, CancellationStatusesAndNullAtZero)
     LMV_ReleaseProfile(p);
 }
 
+TEST_F(DriversTest, StepsWithoutTheFullImageReportIt)
+{
+    TestImage small(64, 48, LMV_PF_RGB8);
+    LMVPROFILE* p = LMV_Calc(nullptr, &small.image, engine, 0x0E, -1, nullptr, nullptr, nullptr, 0);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->iNoiseStatus, 2);
+    EXPECT_EQ(p->iFBStatus, 3);
+    EXPECT_EQ(p->iRedEyeStatus, 2);
+    EXPECT_EQ(p->iCoreStatus, 1);  // not requested
+    EXPECT_EQ(p->iFailureBits, LMV_FAIL_NOISE | LMV_FAIL_FB | LMV_FAIL_REDEYE);
+    LMV_ReleaseProfile(p);
+}
+
+TEST_F(DriversTest, RedEyeStepLeavesBlueFirstPixelsAsTheyWere)
+{
+    TestImage img(40, 40, LMV_PF_BGRA8);
+    for (size_t i = 0; i < img.bytes.size(); ++i)
+        img.bytes[i] = uint8_t(i * 7);
+    const std::vector<uint8_t> before = img.bytes;
+    LMVPROFILE* p = LMV_Calc(&img.image, nullptr, engine, 0x8, -1, nullptr, nullptr, nullptr, 0);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(img.image.format, LMV_PF_BGRA8);
+    EXPECT_EQ(img.bytes, before);
+    LMV_ReleaseProfile(p);
+}
+
 TEST_F(DriversTest, ReusedProfileCollectsMaskBits)
 {
     TestImage img(64, 64, LMV_PF_RGB8);
