@@ -404,7 +404,7 @@ int CalcImageBlobParamOrig8(void* blobPtr, void* statsPtr, int options, int tint
     int highest = 255;
     while (highest > 0 && all[highest] == 0)
         --highest;
-    if (lowest == highest)
+    if (lowest >= highest)  // one value, or no pixel at all
         return -2;
 
     // 12. Take the static white off every sample.
@@ -472,7 +472,7 @@ int CalcImageBlobParamOrig16(void* blobPtr, void* statsPtr, int threads)
     int highest = 65535;
     while (highest > 0 && all[highest] == 0)
         --highest;
-    if (lowest == highest)
+    if (lowest >= highest)
         return 0;
 
     p->iStaticWhite = lowest;

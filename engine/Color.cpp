@@ -98,15 +98,8 @@ int colorCalc(LUMIVANTIMAGEBLOB* blob, LMVCOLORANALYSIS* rec)
                     c[k] = (int)((int64_t)c[k] * factor[m][k] / 1000);
                 int hi = c[0] > c[1] ? c[0] : c[1];
                 if (c[2] > hi) hi = c[2];
-                if (hi > Mx) {
-                    int lo = c[0] < c[1] ? c[0] : c[1];
-                    if (c[2] < lo) lo = c[2];
-                    const float mid = (float)(lo + hi) / 2.0f;
-                    const int d = (int)((float)hi - mid);
-                    const float s = d < 1 ? 0.0f : (float)(Mx - (int)mid) / (float)d;
-                    for (int& v : c)
-                        v = (int)(mid + ((float)v - mid) * s);
-                }
+                if (hi > Mx)
+                    pullTowardsMiddle(c, Mx);
                 for (int& v : c)
                     if (v > Mx) v = Mx;
                 hi = c[0] > c[1] ? c[0] : c[1];

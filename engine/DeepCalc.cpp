@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr int kVariants = 5;
+constexpr int kVariants = kDeepVariants;
 
 template <typename Sample>
 struct DeepTraits;
@@ -36,41 +36,7 @@ struct DeepTraits<uint16_t> {
 };
 
 template <typename Sample>
-struct UntintedBand {
-    const Sample* red;
-    const Sample* blue;
-    const Sample* green;
-    int samplesPerPixel;
-    int stride;  // samples
-    int rows;
-    int width;
-    int32_t* bright;
-    int32_t* all;
-    int* result;
-};
-
-template <typename Sample>
-struct TintedBand {
-    const Sample* red;
-    const Sample* blue;
-    const Sample* green;
-    int32_t factorRed[kVariants];
-    int32_t factorGreen[kVariants];
-    int32_t factorBlue[kVariants];
-    int levels;
-    int ceiling;
-    int samplesPerPixel;
-    int stride;  // samples
-    int rows;
-    int width;
-    int32_t flags[4];
-    int32_t* bright[kVariants];
-    int32_t* all[kVariants];
-    int* result;
-};
-
-template <typename Sample>
-void untintedHistograms(UntintedBand<Sample>* b)
+void untintedHistograms(DeepUntintedBand<Sample>* b)
 {
     for (int y = 0; y < b->rows; ++y) {
         const long row = (long)y * b->stride;
@@ -89,7 +55,7 @@ void untintedHistograms(UntintedBand<Sample>* b)
 }
 
 template <typename Sample>
-void tintedHistograms(TintedBand<Sample>* b)
+void tintedHistograms(DeepTintedBand<Sample>* b)
 {
     const int overflow = b->levels;                 // 256 or 65536
     const int pullTop = DeepTraits<Sample>::kPullTop;
@@ -105,15 +71,8 @@ void tintedHistograms(TintedBand<Sample>* b)
                              (int)((int64_t)B * b->factorBlue[v] / 1000)};
                 int hi = s[0] > s[1] ? s[0] : s[1];
                 if (s[2] > hi) hi = s[2];
-                if (hi >= overflow) {
-                    int lo = s[0] < s[1] ? s[0] : s[1];
-                    if (s[2] < lo) lo = s[2];
-                    const float X = (float)(hi + lo) * 0.5f;
-                    const int d = (int)((float)hi - X);
-                    const float r = d < 1 ? 0.0f : (float)(pullTop - (int)X) / (float)d;
-                    for (int& c : s)
-                        c = (int)(X + ((float)c - X) * r);
-                }
+                if (hi >= overflow)
+                    pullTowardsMiddle(s, pullTop);
                 for (int& c : s)
                     if (c > b->ceiling) c = b->ceiling;
                 int m = s[0] > s[1] ? s[0] : s[1];
@@ -280,7 +239,7 @@ int deepCalc(LUMIVANTIMAGEBLOB* blob, LVIMAGEPARAM* stats, int threads, int curv
         if (!haveUntinted) {
             std::memset(hAll[v], 0, histBytes);
             std::memset(hBright[v], 0, histBytes);
-            std::vector<UntintedBand<Sample>> bands(threads);
+            std::vector<DeepUntintedBand<Sample>> bands(threads);
             for (int t = 0; t < threads; ++t) {
                 std::memset(tAll[t * kVariants + v], 0, histBytes);
                 std::memset(tBright[t * kVariants + v], 0, histBytes);
@@ -313,7 +272,7 @@ int deepCalc(LUMIVANTIMAGEBLOB* blob, LVIMAGEPARAM* stats, int threads, int curv
     if (!anyFlagged)
         return 1;
 
-    std::vector<TintedBand<Sample>> bands(threads);
+    std::vector<DeepTintedBand<Sample>> bands(threads);
     int32_t factor[3][kVariants];
     for (int c = 0; c < 3; ++c)
         for (int v = 0; v < kVariants; ++v)
@@ -338,7 +297,7 @@ int deepCalc(LUMIVANTIMAGEBLOB* blob, LVIMAGEPARAM* stats, int threads, int curv
     }
     for (int t = 0; t < threads; ++t) {
         const Sample* p = bandStart(t);
-        TintedBand<Sample>& b = bands[t];
+        DeepTintedBand<Sample>& b = bands[t];
         b.red = p + 2;
         b.blue = p + 0;
         b.green = p + 1;
@@ -381,6 +340,19 @@ int deepCalc(LUMIVANTIMAGEBLOB* blob, LVIMAGEPARAM* stats, int threads, int curv
 
 }  // namespace
 
+void pullTowardsMiddle(int* s, int top)
+{
+    int hi = s[0] > s[1] ? s[0] : s[1];
+    if (s[2] > hi) hi = s[2];
+    int lo = s[0] < s[1] ? s[0] : s[1];
+    if (s[2] < lo) lo = s[2];
+    const float X = (float)(hi + lo) * 0.5f;
+    const int d = (int)((float)hi - X);
+    const float r = d < 1 ? 0.0f : (float)(top - (int)X) / (float)d;
+    for (int k = 0; k < 3; ++k)
+        s[k] = (int)(X + ((float)s[k] - X) * r);
+}
+
 int tintFactorPerMille(float gain, float mid)
 {
     const float value = gain / mid * 1000.0f;
@@ -393,25 +365,25 @@ int tintFactorPerMille(float gain, float mid)
 
 void* DeepHistogramTintCorrectionFalse8(void* workRecord)
 {
-    untintedHistograms(static_cast<UntintedBand<uint8_t>*>(workRecord));
+    untintedHistograms(static_cast<DeepUntintedBand<uint8_t>*>(workRecord));
     return nullptr;
 }
 
 void* DeepHistogramTintCorrectionFalse16(void* workRecord)
 {
-    untintedHistograms(static_cast<UntintedBand<uint16_t>*>(workRecord));
+    untintedHistograms(static_cast<DeepUntintedBand<uint16_t>*>(workRecord));
     return nullptr;
 }
 
 void* DeepHistogramTintCorrectionTrue8(void* workRecord)
 {
-    tintedHistograms(static_cast<TintedBand<uint8_t>*>(workRecord));
+    tintedHistograms(static_cast<DeepTintedBand<uint8_t>*>(workRecord));
     return nullptr;
 }
 
 void* DeepHistogramTintCorrectionTrue16(void* workRecord)
 {
-    tintedHistograms(static_cast<TintedBand<uint16_t>*>(workRecord));
+    tintedHistograms(static_cast<DeepTintedBand<uint16_t>*>(workRecord));
     return nullptr;
 }
 

@@ -2,6 +2,8 @@
 // percentile levels, the white level and the automatic exposure strengths.
 #pragma once
 
+#include <cstdint>
+
 #include "ImageBlob.h"
 #include "LMV.h"
 
@@ -16,11 +18,55 @@ LMV_API int DeepCalcImageParam8(LUMIVANTIMAGEBLOB* blob, LVIMAGEPARAM* stats, in
 LMV_API int DeepCalcImageParam16(LUMIVANTIMAGEBLOB* blob, LVIMAGEPARAM* stats, int threads, int curveVersion,
                                  int (*progress)(int, int, void*), void* progressData);
 
+constexpr int kDeepVariants = 5;
+
+// Work record of an untinted band. Addresses are those of the band's first samples.
+template <typename Sample>
+struct DeepUntintedBand {
+    const Sample* red;
+    const Sample* blue;
+    const Sample* green;
+    int samplesPerPixel;
+    int stride;  // samples
+    int rows;
+    int width;
+    int32_t* bright;
+    int32_t* all;
+    int* result;
+};
+
+// Work record of a tinted band: per-mille factors per variant, and the histograms of each variant
+// (only flagged variants are counted).
+template <typename Sample>
+struct DeepTintedBand {
+    const Sample* red;
+    const Sample* blue;
+    const Sample* green;
+    int32_t factorRed[kDeepVariants];
+    int32_t factorGreen[kDeepVariants];
+    int32_t factorBlue[kDeepVariants];
+    int levels;   // 256 or 65536: a scaled sample at or above it is pulled back
+    int ceiling;  // 255 or 65280
+    int samplesPerPixel;
+    int stride;  // samples
+    int rows;
+    int width;
+    int32_t flags[4];
+    int32_t* bright[kDeepVariants];
+    int32_t* all[kDeepVariants];
+    int* result;
+};
+
 // Band workers: untinted histograms, and tinted histograms of every flagged variant.
 void* DeepHistogramTintCorrectionFalse8(void* workRecord);
 void* DeepHistogramTintCorrectionFalse16(void* workRecord);
 void* DeepHistogramTintCorrectionTrue8(void* workRecord);
 void* DeepHistogramTintCorrectionTrue16(void* workRecord);
+
+// Pulls three scaled samples towards their middle so that the largest lands on `top`:
+// X = (largest + smallest) * 0.5, d = trunc(largest - X), r = (top - trunc(X)) / d (0 when d < 1),
+// each sample becomes trunc(X + (s - X) * r).
+void pullTowardsMiddle(int* samples, int top);
 
 // The per-mille channel factor of a tint gain: trunc(gain / mid * 1000), mid being the mean of the
 // largest and smallest gain; held to 0..1000000 so that a degenerate gain cannot overflow.
