@@ -103,7 +103,7 @@ static_assert(offsetof(LVIMAGEPARAM, dPeakShare) - offsetof(LVIMAGEPARAM, dBrigh
 extern "C" LMV_API void* CalcImageBlobParam(void* blob, int options, int tintAnalysis,
                                             int (*progress)(int, int, void*), void* progressData, int threads);
 // 0 done, -1 out of memory or deep analysis failed, -2 narrow or flat histogram, -3 clip art.
-LMV_API int CalcImageBlobParamOrig8(void* blob, void* stats, int options, int tintAnalysis, int threads);
+int CalcImageBlobParamOrig8(void* blob, void* stats, int options, int tintAnalysis, int threads);
 // 1 done, 0 flat image / early failure / deep analysis failed, -1 out of memory for band buffers.
 extern "C" LMV_API int CalcImageBlobParamOrig16(void* blob, void* stats, int threads);
 

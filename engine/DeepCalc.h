@@ -12,11 +12,11 @@ struct LVIMAGEPARAM;
 // 1 when every field was written; 0 when a buffer could not be had or the progress callback, asked
 // with (0, 0, progressData), answered non-zero. `threads` is the number of bands (at least 1);
 // `curveVersion` 6 or 18 selects the measured tone curve, any other value curve 2.
-LMV_API int DeepCalcImageParam8(LUMIVANTIMAGEBLOB* blob, LVIMAGEPARAM* stats, int threads, int curveVersion,
-                                int (*progress)(int, int, void*), void* progressData);
+int DeepCalcImageParam8(LUMIVANTIMAGEBLOB* blob, LVIMAGEPARAM* stats, int threads, int curveVersion,
+                            int (*progress)(int, int, void*), void* progressData);
 // The same for blobs of 16-bit samples; iExposureStrengthDark is left alone.
-LMV_API int DeepCalcImageParam16(LUMIVANTIMAGEBLOB* blob, LVIMAGEPARAM* stats, int threads, int curveVersion,
-                                 int (*progress)(int, int, void*), void* progressData);
+int DeepCalcImageParam16(LUMIVANTIMAGEBLOB* blob, LVIMAGEPARAM* stats, int threads, int curveVersion,
+                             int (*progress)(int, int, void*), void* progressData);
 
 constexpr int kDeepVariants = 5;
 
