@@ -170,8 +170,11 @@ private:
 
 }  // namespace
 
-void runBands(void* (*worker)(void*), void* records, size_t recordSize, int count, bool threaded)
+void runBands(void* (*worker)(void*), void* records, size_t recordSize, int count, bool threaded,
+              BandLauncher launch)
 {
+    if (!launch)
+        launch = launchWorker;
     char* base = static_cast<char*>(records);
     if (!threaded) {
         for (int t = 0; t < count; ++t)
@@ -181,7 +184,7 @@ void runBands(void* (*worker)(void*), void* records, size_t recordSize, int coun
     std::vector<pthread_t> handles((size_t)count);
     std::vector<char> started((size_t)count, 0);
     for (int t = 0; t < count; ++t) {
-        started[t] = launchWorker(worker, base + (size_t)t * recordSize, &handles[t], true) == 0;
+        started[t] = launch(worker, base + (size_t)t * recordSize, &handles[t], true) == 0;
         if (!started[t])
             worker(base + (size_t)t * recordSize);
     }

@@ -136,5 +136,8 @@ float* LvAutoSharpnessSlot(LVIMAGEPARAM* p);
 // band order. A band whose thread cannot be started runs on the calling thread instead, so every
 // band's work is done and the result does not depend on how many threads could be had. Each
 // record is `recordSize` bytes after the previous one.
-void runBands(void* (*worker)(void*), void* records, size_t recordSize, int count, bool threaded);
+// `launch` starts one thread (launchWorker's contract); replaceable for tests.
+using BandLauncher = int (*)(void* (*worker)(void*), void* record, void* thread, bool threaded);
+void runBands(void* (*worker)(void*), void* records, size_t recordSize, int count, bool threaded,
+              BandLauncher launch = nullptr);
 

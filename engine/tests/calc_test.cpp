@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "Calculate.h"
+#include "SimpleThread.h"
 #include "calc_test_photo.h"
 
 namespace {
@@ -268,6 +269,40 @@ TEST(Clock, TickIsWallClockMilliseconds)
     const int64_t t = tick();
     EXPECT_GT(t, 1600000000000LL);
     EXPECT_LE(t, tick());
+}
+
+}  // namespace
+
+namespace {
+
+struct Band {
+    int index;
+    int done;
+};
+
+void* markDone(void* record)
+{
+    static_cast<Band*>(record)->done += 1;
+    return nullptr;
+}
+
+// Starts no thread for odd bands, as when the system refuses a thread.
+int launchEvenOnly(void* (*worker)(void*), void* record, void* thread, bool threaded)
+{
+    if (static_cast<Band*>(record)->index % 2)
+        return -2;
+    return launchWorker(worker, record, thread, threaded);
+}
+
+TEST(Bands, ABandWhoseThreadCannotStartRunsOnTheCallingThread)
+{
+    Band bands[4] = {{0, 0}, {1, 0}, {2, 0}, {3, 0}};
+    runBands(markDone, bands, sizeof(Band), 4, true, launchEvenOnly);
+    for (const Band& b : bands)
+        EXPECT_EQ(1, b.done) << b.index;
+    runBands(markDone, bands, sizeof(Band), 4, false, launchEvenOnly);  // inline: nothing is launched
+    for (const Band& b : bands)
+        EXPECT_EQ(2, b.done) << b.index;
 }
 
 }  // namespace
