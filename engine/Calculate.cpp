@@ -412,8 +412,7 @@ int CalcImageBlobParamOrig8(void* blobPtr, void* statsPtr, int options, int tint
 
     // 12. Take the static white off every sample.
     p->iStaticWhite = lowest;
-    auto* blob8 = blob;
-    shiftBlob<uint8_t>(blob8, lowest, -1, threads);
+    shiftBlob<uint8_t>(blob, lowest, -1, threads);
 
     // 13. Tint per mode.
     if (tintAnalysis) {
@@ -428,7 +427,7 @@ int CalcImageBlobParamOrig8(void* blobPtr, void* statsPtr, int options, int tint
     const int deep = DeepCalcImageParam8(blob, p, threads, 6, nullptr, nullptr);
 
     // 15. Put the static white back.
-    shiftBlob<uint8_t>(blob8, lowest, +1, threads);
+    shiftBlob<uint8_t>(blob, lowest, +1, threads);
     return deep ? 0 : -1;
 }
 

@@ -5,6 +5,7 @@
 // reads the record. It changes the image only for the duration of the pass.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "Core.h"

@@ -149,8 +149,9 @@ TEST(StatisticsPass, RejectionsAndTheirCodes)
         intptr_t code = 0;
         Record p = analyse(b, c.options, 1, 4, &code);
         EXPECT_EQ(c.code, code) << c.what;
-        if (p)
+        if (p) {
             EXPECT_EQ(c.narrow, p->bNarrowHistogram) << c.what;
+        }
         EXPECT_EQ(before, b.data) << c.what << ": samples not restored";
     }
 }
@@ -216,9 +217,10 @@ TEST(StatisticsPass, TintVerdictsOnPhotographs)
             ASSERT_TRUE(p) << c.what;
             for (int m = 0; m < 4; ++m) {
                 EXPECT_EQ(c.found[m], p->bTintFound[m]) << c.what << ", mode " << m;
-                if (!c.found[m])
+                if (!c.found[m]) {
                     for (int k = 0; k < 3; ++k)
                         EXPECT_EQ(1.0f, p->fTintGain[m][k]) << c.what << ", mode " << m;
+                }
             }
         }
     }
