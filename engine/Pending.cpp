@@ -4,22 +4,6 @@
 
 #include <cstdlib>
 
-// Statistics pass: no record (the analysis reports a failed core step).
-void* CalcImageBlobParam(void*, int, int, int (*)(int, int, void*), void*, int) { return nullptr; }
-
-int32_t* LvTintFoundSlot(LVIMAGEPARAM*) { return nullptr; }
-float* LvTintGainSlot(LVIMAGEPARAM*) { return nullptr; }
-int32_t LvWidth(const LVIMAGEPARAM*) { return 0; }
-int32_t LvHeight(const LVIMAGEPARAM*) { return 0; }
-void** LvContrastMapSlot(LVIMAGEPARAM*) { return nullptr; }
-int32_t LvFAEFaceCount(const LVIMAGEPARAM*) { return 0; }
-LMVFACEINFO** LvFAEFacesSlot(LVIMAGEPARAM*) { return nullptr; }
-float* LvAutoSharpnessSlot(LVIMAGEPARAM*) { return nullptr; }
-
-// Automatic strength: nothing measured, so no strength can be chosen.
-int getAutoStrength(LVIMAGEPARAM*, int, AGGRESSIVENESS, int, TINTCORRECTION, float, int) { return 0; }
-void getAutoBias(LVIMAGEPARAM*, int, AGGRESSIVENESS, int, TINTCORRECTION, float, int, int*, float*) {}
-
 // Kernels: 0 is their failure result, so every tile reports a failed correction.
 int ApplyImageUnifiedParam8(LumivantImageTransfer*, LUMIVANTIMAGEBLOB*, LVIMAGEPARAM*, int, int, float, int, int, int,
                             float, int, int, int, int, int, int, int*, int, float, int, float, int, int, float, int,
@@ -33,6 +17,12 @@ int ApplyImageUnifiedParam16(LumivantImageTransfer*, LUMIVANTIMAGEBLOB*, LVIMAGE
 {
     return 0;
 }
+
+// Clip-art: no descriptors are computed and no classifier runs, so nothing is judged clip art
+// (the descriptors stay 0, the score 0 and the verdict false).
+void initCartoonDetector(LVIMAGEPARAM*) {}
+void calcGradientDescriptors(LVIMAGEPARAM*, const uint8_t*, int, int, int) {}
+bool isCartoon(LVIMAGEPARAM*, int) { return false; }
 
 void s_pre__calc_vibr_dynr_v7___adpt(LumivantImageData*, LumivantImageData*, LVIMAGEPARAM*) {}
 
