@@ -6,6 +6,11 @@
 #include "Curves.h"
 #include "Support.h"
 
+#if defined(LMV_AVX2) && defined(__AVX2__)
+#include <immintrin.h>
+#define LMV_BIAS_AVX2 1
+#endif
+
 namespace {
 
 // Share of the skin treatment a pixel gets from red / brightest.
@@ -55,10 +60,13 @@ inline void PassPixel8(int& r, int& g, int& b, int target)
     b = Clamp8((float)b * factor);
 }
 
-// Loads 16 interleaved pixels into planar lanes, runs `op` on every lane and stores them back.
+// Runs `op` on the 16 pixels of a group. The AVX2 build goes through the planar lanes of the
+// vector support; the plain build works on the interleaved bytes directly. Either way each pixel
+// gets the per-pixel function's result.
 template <typename Op>
 void OneVec(uint8_t* base, int firstPixel, int pixelStep, bool blueFirst, Op op)
 {
+#ifdef LMV_BIAS_AVX2
     LmvVec8i c[8];
     const int offset = firstPixel * pixelStep;
     if (pixelStep == 4)
@@ -81,7 +89,64 @@ void OneVec(uint8_t* base, int firstPixel, int pixelStep, bool blueFirst, Op op)
     else
         Save3Channel8BitPlanarVectorFromInterleavedData(base, offset, &c[0], &c[1], &c[2], &c[3], &c[4], &c[5],
                                                         blueFirst);
+#else
+    const int red = blueFirst ? 2 : 0, blue = blueFirst ? 0 : 2;
+    uint8_t* px = base + (ptrdiff_t)firstPixel * pixelStep;
+    for (int p = 0; p < 16; ++p, px += pixelStep) {
+        int r = px[red], g = px[1], b = px[blue];
+        op(p, r, g, b);
+        px[red] = (uint8_t)r;
+        px[1] = (uint8_t)g;
+        px[blue] = (uint8_t)b;
+    }
+#endif
 }
+
+#ifdef LMV_BIAS_AVX2
+// The pass-through of a group in 256-bit float lanes: the same operations in the same order as
+// PassPixel8, so every lane rounds as the per-pixel path does.
+void PassGroupAvx2(uint8_t* base, const int16_t* targetRow, int firstPixel, int pixelStep, bool blueFirst)
+{
+    LmvVec8i c[8];
+    const int offset = firstPixel * pixelStep;
+    if (pixelStep == 4)
+        Load4Channel8BitPlanarVectorFromInterleavedData(base, offset, &c[0], &c[1], &c[2], &c[3], &c[4], &c[5],
+                                                        &c[6], &c[7], blueFirst);
+    else
+        Load3Channel8BitPlanarVectorFromInterleavedData(base, offset, &c[0], &c[1], &c[2], &c[3], &c[4], &c[5],
+                                                        blueFirst);
+    const __m128i t16 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(targetRow + firstPixel));
+    const __m128i t16b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(targetRow + firstPixel + 8));
+    // Lanes hold pixels 4..7, 0..3 (and 12..15, 8..11): swap the 128-bit halves to match.
+    __m256i tA = _mm256_cvtepi16_epi32(t16), tB = _mm256_cvtepi16_epi32(t16b);
+    tA = _mm256_permute2x128_si256(tA, tA, 1);
+    tB = _mm256_permute2x128_si256(tB, tB, 1);
+    const __m256i targets[2] = {tA, tB};
+    const __m256 zero = _mm256_setzero_ps(), top = _mm256_set1_ps(255.0f), d128 = _mm256_set1_ps(128.0f);
+    const __m256i one = _mm256_set1_epi32(1);
+    for (int v = 0; v < 2; ++v) {
+        const __m256i r = _mm256_load_si256(reinterpret_cast<const __m256i*>(c[v].lane));
+        const __m256i g = _mm256_load_si256(reinterpret_cast<const __m256i*>(c[2 + v].lane));
+        const __m256i b = _mm256_load_si256(reinterpret_cast<const __m256i*>(c[4 + v].lane));
+        const __m256i m = _mm256_max_epi32(_mm256_max_epi32(_mm256_max_epi32(r, g), b), one);
+        const __m256 t = _mm256_cvtepi32_ps(targets[v]);
+        __m256 factor = _mm256_div_ps(_mm256_div_ps(t, _mm256_cvtepi32_ps(m)), d128);
+        factor = _mm256_and_ps(factor, _mm256_cmp_ps(t, zero, _CMP_NEQ_OQ));
+        const __m256i* in[3] = {&r, &g, &b};
+        for (int k = 0; k < 3; ++k) {
+            __m256 x = _mm256_mul_ps(_mm256_cvtepi32_ps(*in[k]), factor);
+            x = _mm256_min_ps(_mm256_max_ps(x, zero), top);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(c[2 * k + v].lane), _mm256_cvttps_epi32(x));
+        }
+    }
+    if (pixelStep == 4)
+        Save4Channel8BitPlanarVectorFromInterleavedData(base, offset, &c[0], &c[1], &c[2], &c[3], &c[4], &c[5],
+                                                        &c[6], &c[7], blueFirst);
+    else
+        Save3Channel8BitPlanarVectorFromInterleavedData(base, offset, &c[0], &c[1], &c[2], &c[3], &c[4], &c[5],
+                                                        blueFirst);
+}
+#endif
 
 // Walks a tile: groups of 16 while a pixel follows the group (interleaved layouts only), the rest
 // one pixel at a time.
@@ -143,6 +208,10 @@ void Bias8S_BIAS_notNONE_one_vec(uint8_t* base, const int16_t* targetRow, int fi
 
 void Bias8S_BIAS_NONE_one_vec(uint8_t* base, const int16_t* targetRow, int firstPixel, int pixelStep, bool blueFirst)
 {
+#ifdef LMV_BIAS_AVX2
+    PassGroupAvx2(base, targetRow, firstPixel, pixelStep, blueFirst);
+    return;
+#endif
     OneVec(base, firstPixel, pixelStep, blueFirst,
            [&](int p, int& r, int& g, int& b) { PassPixel8(r, g, b, targetRow[firstPixel + p]); });
 }

@@ -47,6 +47,10 @@ void Correct(LumivantImageData* image, LMVV8DICTIONARY* dictionary, const uint16
     const float s = dictionary->plainShare;
     const int step = image->step / (int)sizeof(T);
     auto clamp = [](int v) { return (T)(v < 0 ? 0 : v > kTop ? kTop : v); };
+    float gain[256];  // curve[m] / m, the same division the per-pixel rule makes
+    gain[0] = 0.0f;
+    for (int m = 1; m < 256; ++m)
+        gain[m] = (float)curve[m] / (float)m;
     for (int y = 0; y < image->height; ++y) {
         T* red = reinterpret_cast<T*>(image->red + (ptrdiff_t)y * image->stride);
         T* green = reinterpret_cast<T*>(image->green + (ptrdiff_t)y * image->stride);
@@ -58,7 +62,7 @@ void Correct(LumivantImageData* image, LMVV8DICTIONARY* dictionary, const uint16
             int m = R > G ? R : G;
             m = m > B ? m : B;
             if (m == 0) m = 1;
-            const float k = (float)curve[m] / (float)m;
+            const float k = gain[m];
             int r = (int)((float)R16 * k), g = (int)((float)G16 * k), b = (int)((float)B16 * k);
             if (R == m) {
                 const int a = locusG[m], c = curve[m];
