@@ -1,0 +1,43 @@
+// Background-mask thresholds and statistics: backdrop colour and colour-difference maps,
+// binarisation, percentile and Otsu thresholds, Bradley adaptive threshold, Sobel
+// gradients and the edge and noise measures of the sharpness estimate.
+//
+// The subject rectangle is (top, left, width, height). Its backdrop sample is the rows
+// 0 .. top + height/2 - 1 (never past the image's last row) and, in them, the columns
+// strictly between 0 and left/2 and strictly between right + (W - right)/2 and W,
+// right = left + width.
+#pragma once
+
+#ifndef LMV_MASK_EXPORT
+#define LMV_MASK_EXPORT __attribute__((visibility("default")))
+#endif
+
+extern "C" {
+
+LMV_MASK_EXPORT void getBGrects(int *rowStart, int *rowEnd, int *left1, int *right1, int *left2, int *right2,
+                                int top, int left, int width, int height, int imageWidth);
+LMV_MASK_EXPORT void calcBgMean(int *R, int *G, int *B, int top, int left, int width, int height,
+                                unsigned char *image, int w, int h, int stride, int bytesPerPixel, bool bgr,
+                                unsigned char *mask);
+LMV_MASK_EXPORT void fillDeltaCMCDE(unsigned char *out, int *histogram, int R, int G, int B, unsigned char *image,
+                                    int w, int h, int stride, int bytesPerPixel, bool bgr, bool ignoreLightness);
+LMV_MASK_EXPORT void fillDeltaE(unsigned char *out, int *histogram, int R, int G, int B, unsigned char *image, int w,
+                                int h, int stride, int bytesPerPixel, bool bgr);
+LMV_MASK_EXPORT void binarizeStdev(unsigned char *map, int *histogram, int w, int h, int top, int left, int width,
+                                   int height, double k, bool useMaximum);
+LMV_MASK_EXPORT void binarizeOtsu(unsigned char *map, int *histogram, int w, int h, int top, int left, int width,
+                                  int height, bool rotate);
+LMV_MASK_EXPORT double otsuThreshold(int *histogram, int w, int h);
+LMV_MASK_EXPORT double calcThreshPercentile(unsigned char *map, int w, int h, int top, int left, int width,
+                                            int height, int percent);
+LMV_MASK_EXPORT void bradley_grey(unsigned char *img, int w, int h, int window, int percent, bool invert,
+                                  bool automatic, int top, int left, int width, int height);
+LMV_MASK_EXPORT double snr2Bradley(double snr);
+LMV_MASK_EXPORT void fillSobel(unsigned char *magnitude, unsigned char *grey, int w, int h,
+                               unsigned char *directions);
+LMV_MASK_EXPORT float calcEdgeThreshold(unsigned char *map, int w, int h);
+LMV_MASK_EXPORT double stdev_grey(unsigned char *grey, int w, int h, int n);
+LMV_MASK_EXPORT void calcQuintile(int *levels, int *histogram, int *histMin, int *histMax, int count);
+LMV_MASK_EXPORT int capTo255(double value);
+
+} // extern "C"
