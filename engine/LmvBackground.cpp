@@ -11,7 +11,7 @@
 #include <cstring>
 #include <vector>
 
-#include "Core.h"
+#include "LmvDrivers.h"
 #include "Mask.h"
 #include "MeasureFunctions.h"
 #include "Pending.h"
