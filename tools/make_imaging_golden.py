@@ -1,10 +1,11 @@
 #!/usr/bin/python3
-"""Writes the reference images of the imaging tests into testdata/golden.
+"""Writes the reference images and small photograph crops of the engine tests into testdata/golden.
 
 The source is a 64 x 48 crop of testdata/photos/chelsea.png. Lanczos resizing, Gaussian
 blur, unsharp mask and the orientation transposes come from Pillow (Debian's python3-pil);
 Mitchell-Netravali upscaling, which Pillow lacks, from the separable float reference below.
-Run it from the repository root; the tests only read the files it writes.
+The sharpness tests use a grey crop of camera.png, the backdrop tests a crop of astronaut.png
+that they paste onto flat backdrops. Run it from anywhere; the tests only read the files it writes.
 """
 import os
 import numpy as np
@@ -71,6 +72,11 @@ def main():
                5: Image.TRANSPOSE, 6: Image.ROTATE_270, 7: Image.TRANSVERSE, 8: Image.ROTATE_90}
     for orientation, method in methods.items():
         save(src if method is None else src.transpose(method), f"imaging_orient_{orientation}.ppm")
+
+    camera = Image.open(os.path.join(ROOT, "testdata", "photos", "camera.png")).convert("L")
+    camera.crop((128, 32, 384, 224)).save(os.path.join(OUT, "photo_camera_256x192.pgm"), format="PPM")
+    astronaut = Image.open(os.path.join(ROOT, "testdata", "photos", "astronaut.png")).convert("RGB")
+    save(astronaut.crop((140, 20, 300, 200)), "photo_astronaut_160x180.ppm")
 
 
 if __name__ == "__main__":
