@@ -84,7 +84,9 @@ float sharpnessFrom(float noiseLevel, float e)
         else
             s = 75.0 - (e - u - d) * 75.0 / (0.75 + d - u);
     }
-    return s < 0.0 ? 0.0f : static_cast<float>(s);
+    // With a small edge measure the middle band's line rises past the top amount; the
+    // estimate is held to its range of 0 to 150.
+    return s < 0.0 ? 0.0f : static_cast<float>(std::min(s, 150.0));
 }
 
 } // namespace

@@ -4,7 +4,7 @@
 The source is a 64 x 48 crop of testdata/photos/chelsea.png. Lanczos resizing, Gaussian
 blur, unsharp mask and the orientation transposes come from Pillow (Debian's python3-pil);
 Mitchell-Netravali upscaling, which Pillow lacks, from the separable float reference below.
-The sharpness tests use a grey crop of camera.png, the backdrop tests a crop of astronaut.png
+The sharpness tests use a grey crop of chelsea.png, the backdrop tests a crop of astronaut.png
 that they paste onto flat backdrops. Run it from anywhere; the tests only read the files it writes.
 """
 import os
@@ -73,8 +73,8 @@ def main():
     for orientation, method in methods.items():
         save(src if method is None else src.transpose(method), f"imaging_orient_{orientation}.ppm")
 
-    camera = Image.open(os.path.join(ROOT, "testdata", "photos", "camera.png")).convert("L")
-    camera.crop((128, 32, 384, 224)).save(os.path.join(OUT, "photo_camera_256x192.pgm"), format="PPM")
+    cat = Image.open(os.path.join(ROOT, "testdata", "photos", "chelsea.png")).convert("L")
+    cat.crop((0, 0, 256, 192)).save(os.path.join(OUT, "photo_chelsea_256x192.pgm"), format="PPM")
     astronaut = Image.open(os.path.join(ROOT, "testdata", "photos", "astronaut.png")).convert("RGB")
     save(astronaut.crop((140, 20, 300, 200)), "photo_astronaut_160x180.ppm")
 
