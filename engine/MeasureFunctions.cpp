@@ -2,6 +2,7 @@
 #include "MeasureFunctions.h"
 
 #include "Mask.h"
+#include "nr.h"
 
 #include <algorithm>
 #include <cmath>
@@ -144,33 +145,6 @@ double cmcDistance(const Lab &ref, const Lab &smp, bool ignoreLightness)
     const double cTerm = dC / sc;
     const double hTerm = dH / sh;
     return std::sqrt(lTerm * lTerm + cTerm * cTerm + hTerm * hTerm);
-}
-
-// Sobel-like gradients of a grey plane: 1-2-1 smoothing across, central difference along,
-// the edge sample standing in for a missing neighbour; both components divided by 4.
-void gradients(unsigned char *module, unsigned char *direction, const unsigned char *grey, int w, int h,
-               const unsigned char *sqrtTable, const unsigned char *directionTable)
-{
-    auto I = [&](int x, int y) -> int {
-        return grey[static_cast<size_t>(std::clamp(y, 0, h - 1)) * w + std::clamp(x, 0, w - 1)];
-    };
-    std::vector<int16_t> V(area(w, h)), H(area(w, h));
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const size_t i = static_cast<size_t>(y) * w + x;
-            V[i] = static_cast<int16_t>(I(x, y - 1) + 2 * I(x, y) + I(x, y + 1));
-            H[i] = static_cast<int16_t>(I(x - 1, y) + 2 * I(x, y) + I(x + 1, y));
-        }
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const size_t i = static_cast<size_t>(y) * w + x;
-            const size_t row = static_cast<size_t>(y) * w;
-            const int gx = (V[row + std::min(x + 1, w - 1)] - V[row + std::max(x - 1, 0)]) / 4;
-            const int gy = (H[static_cast<size_t>(std::min(y + 1, h - 1)) * w + x] -
-                            H[static_cast<size_t>(std::max(y - 1, 0)) * w + x]) / 4;
-            module[i] = sqrtTable[std::min(gx * gx + gy * gy, 9999)];
-            direction[i] = directionTable[(gy + 255) * 512 + (gx + 255)];
-        }
 }
 
 int octant(int gx, int gy)
@@ -417,7 +391,9 @@ void fillSobel(unsigned char *magnitude, unsigned char *grey, int w, int h, unsi
         scratch.resize(area(w, h));
         directions = scratch.data();
     }
-    gradients(magnitude, directions, grey, w, h, sqrtTable.data(), directionTable.data());
+    // The gradient routine takes the direction table by its centre entry (gx = gy = 0).
+    CalcModuleAndOrientationOfGradients(magnitude, directions, grey, w, h, w, sqrtTable.data(),
+                                        directionTable.data() + 255 * 512 + 255);
 }
 
 float calcEdgeThreshold(unsigned char *map, int w, int h)

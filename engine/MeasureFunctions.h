@@ -8,36 +8,34 @@
 // right = left + width.
 #pragma once
 
-#ifndef LMV_MASK_EXPORT
-#define LMV_MASK_EXPORT __attribute__((visibility("default")))
-#endif
+#include "LMV.h"
 
 extern "C" {
 
-LMV_MASK_EXPORT void getBGrects(int *rowStart, int *rowEnd, int *left1, int *right1, int *left2, int *right2,
+LMV_API void getBGrects(int *rowStart, int *rowEnd, int *left1, int *right1, int *left2, int *right2,
                                 int top, int left, int width, int height, int imageWidth);
-LMV_MASK_EXPORT void calcBgMean(int *R, int *G, int *B, int top, int left, int width, int height,
+LMV_API void calcBgMean(int *R, int *G, int *B, int top, int left, int width, int height,
                                 unsigned char *image, int w, int h, int stride, int bytesPerPixel, bool bgr,
                                 unsigned char *mask);
-LMV_MASK_EXPORT void fillDeltaCMCDE(unsigned char *out, int *histogram, int R, int G, int B, unsigned char *image,
+LMV_API void fillDeltaCMCDE(unsigned char *out, int *histogram, int R, int G, int B, unsigned char *image,
                                     int w, int h, int stride, int bytesPerPixel, bool bgr, bool ignoreLightness);
-LMV_MASK_EXPORT void fillDeltaE(unsigned char *out, int *histogram, int R, int G, int B, unsigned char *image, int w,
+LMV_API void fillDeltaE(unsigned char *out, int *histogram, int R, int G, int B, unsigned char *image, int w,
                                 int h, int stride, int bytesPerPixel, bool bgr);
-LMV_MASK_EXPORT void binarizeStdev(unsigned char *map, int *histogram, int w, int h, int top, int left, int width,
+LMV_API void binarizeStdev(unsigned char *map, int *histogram, int w, int h, int top, int left, int width,
                                    int height, double k, bool useMaximum);
-LMV_MASK_EXPORT void binarizeOtsu(unsigned char *map, int *histogram, int w, int h, int top, int left, int width,
+LMV_API void binarizeOtsu(unsigned char *map, int *histogram, int w, int h, int top, int left, int width,
                                   int height, bool rotate);
-LMV_MASK_EXPORT double otsuThreshold(int *histogram, int w, int h);
-LMV_MASK_EXPORT double calcThreshPercentile(unsigned char *map, int w, int h, int top, int left, int width,
+LMV_API double otsuThreshold(int *histogram, int w, int h);
+LMV_API double calcThreshPercentile(unsigned char *map, int w, int h, int top, int left, int width,
                                             int height, int percent);
-LMV_MASK_EXPORT void bradley_grey(unsigned char *img, int w, int h, int window, int percent, bool invert,
+LMV_API void bradley_grey(unsigned char *img, int w, int h, int window, int percent, bool invert,
                                   bool automatic, int top, int left, int width, int height);
-LMV_MASK_EXPORT double snr2Bradley(double snr);
-LMV_MASK_EXPORT void fillSobel(unsigned char *magnitude, unsigned char *grey, int w, int h,
+LMV_API double snr2Bradley(double snr);
+LMV_API void fillSobel(unsigned char *magnitude, unsigned char *grey, int w, int h,
                                unsigned char *directions);
-LMV_MASK_EXPORT float calcEdgeThreshold(unsigned char *map, int w, int h);
-LMV_MASK_EXPORT double stdev_grey(unsigned char *grey, int w, int h, int n);
-LMV_MASK_EXPORT void calcQuintile(int *levels, int *histogram, int *histMin, int *histMax, int count);
-LMV_MASK_EXPORT int capTo255(double value);
+LMV_API float calcEdgeThreshold(unsigned char *map, int w, int h);
+LMV_API double stdev_grey(unsigned char *grey, int w, int h, int n);
+LMV_API void calcQuintile(int *levels, int *histogram, int *histMin, int *histMax, int count);
+LMV_API int capTo255(double value);
 
 } // extern "C"

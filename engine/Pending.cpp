@@ -59,12 +59,3 @@ int GetFaceCount(DOCFBBLOCK*) { return 0; }
 bool GetFaceInfo(DOCFBBLOCK*, LMVFBFACEINFO*, int) { return false; }
 int32_t SfbBlockStatus(const DOCFBBLOCK*) { return 1; }
 
-// Noise: no block; removal reports failure (5); no detector decision (4).
-LMVNBLOCK* PrecalcNoise(LMVIMAGE*, int, char*) { return nullptr; }
-LMVNBLOCK* PrecalcNoisePreset(LMVIMAGE*, int, int, char*) { return nullptr; }
-int RemoveNoisePreset(LMVIMAGE*, void*, int, int, int, int) { return 5; }
-int RemoveNoise(LMVIMAGE*, void*, int, int, int, int) { return 5; }
-bool IsNoiseDetected(void*, int) { return false; }
-void ReleaseLMVNBLOCK(void* block) { free(block); }
-int32_t NoiseBlockResult(const LMVNBLOCK*, int) { return 4; }
-

@@ -95,15 +95,7 @@ extern "C" LMV_API bool GetFaceInfo(DOCFBBLOCK* block, LMVFBFACEINFO* info, int 
 int32_t SfbBlockStatus(const DOCFBBLOCK* block);
 
 // ---- Noise ----------------------------------------------------------------------------------------
-extern "C" LMV_API LMVNBLOCK* PrecalcNoise(LMVIMAGE* image, int iso, char* cameraModel);
-extern "C" LMV_API LMVNBLOCK* PrecalcNoisePreset(LMVIMAGE* image, int preset, int iso, char* cameraModel);
-extern "C" LMV_API int RemoveNoisePreset(LMVIMAGE* image, void* block, int preset, int strengthOffset,
-                                         int detailOffset, int threadCount);
-extern "C" LMV_API int RemoveNoise(LMVIMAGE* image, void* block, int preset, int strengthOffset, int detailOffset,
-                                   int threadCount);
-extern "C" LMV_API bool IsNoiseDetected(void* block, int preset);
-extern "C" LMV_API void ReleaseLMVNBLOCK(void* block);
-// Detector result of a noise block: sensitive 0 the normal detector, 1 the high-sensitivity one.
-int32_t NoiseBlockResult(const LMVNBLOCK* block, int sensitive);
+// Provided by the noise module.
+#include "LMVNoise.h"
 
 
