@@ -541,8 +541,10 @@ _tagLMVPRESET *ImportPresetFromFile(char *path, int *error)
         *error = LMV_PRESET_NOT_FOUND;
         return nullptr;
     }
+    // Only regular files of a sensible size are read: a folder, a pipe (which would block)
+    // or a device is no preset file.
     struct stat st;
-    if (::stat(path, &st) == 0 && (S_ISDIR(st.st_mode) || st.st_size > kPresetInputLimit)) {
+    if (::stat(path, &st) == 0 && (!S_ISREG(st.st_mode) || st.st_size > kPresetInputLimit)) {
         *error = LMV_PRESET_UNREADABLE;
         return nullptr;
     }

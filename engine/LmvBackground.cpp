@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "LmvDrivers.h"
@@ -498,13 +499,19 @@ int LMV_FillBGMask(LMVIMAGE *image, LMVENGINE *, LMVPROFILE *profile, unsigned c
     const LMVSUBJECTRECT rect = subjectRect(image, profile);
     if (!settings || settings->iVersion != 7)
         return -3;  // settings of another version
-    const bool ok = imageUsable(image) && FillBGMask_v7(image, mask, &rect, settings);
-    if (settings->bRemoveEnclosedBackdrop)
-        imfill_grey(mask, w, h, settings->iConnectivity, true);
-    if (settings->bRemoveSmallBackdrop)
-        bwareaopen_grey(mask, w, h, settings->iMinBackdropArea, settings->iConnectivity, true);
-    if (settings->bRemoveSmallSubject)
-        bwareaopen_grey(mask, w, h, settings->iMinSubjectArea, settings->iConnectivity, false);
-    bradley_grey(mask, w, h, (w + h) / 20, 0, false, false, 0, 0, 0, 0);
-    return ok ? 0 : -3;
+    try {
+        const bool ok = imageUsable(image) && FillBGMask_v7(image, mask, &rect, settings);
+        if (settings->bRemoveEnclosedBackdrop)
+            imfill_grey(mask, w, h, settings->iConnectivity, true);
+        if (settings->bRemoveSmallBackdrop)
+            bwareaopen_grey(mask, w, h, settings->iMinBackdropArea, settings->iConnectivity, true);
+        if (settings->bRemoveSmallSubject)
+            bwareaopen_grey(mask, w, h, settings->iMinSubjectArea, settings->iConnectivity, false);
+        bradley_grey(mask, w, h, (w + h) / 20, 0, false, false, 0, 0, 0, 0);
+        return ok ? 0 : -3;
+    } catch (const std::bad_alloc &) {
+        // Working planes too large for memory: no mask.
+        std::memset(mask, 0, static_cast<size_t>(w) * h);
+        return -3;
+    }
 }

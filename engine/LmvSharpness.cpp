@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "MeasureFunctions.h"
@@ -89,17 +90,9 @@ float sharpnessFrom(float noiseLevel, float e)
     return s < 0.0 ? 0.0f : static_cast<float>(std::min(s, 150.0));
 }
 
-} // namespace
-
-void CalcAutoSharpness(LMVIMAGE *image, float *sharpness, float *edgeMeasure, float *noiseLevel,
-                       unsigned char *lightness, int)
+// The estimate proper; the entry point below checks the image and catches exhaustion.
+void estimate(LMVIMAGE *image, float *sharpness, float *edgeMeasure, float *noiseLevel, unsigned char *lightness)
 {
-    *sharpness = 0.0f;
-    *edgeMeasure = 0.0f;
-    *noiseLevel = 0.0f;
-    if (!image || !image->data || image->width <= 0 || image->height <= 0 || image->format < 0 ||
-        image->format > LMV_PF_LAST)
-        return;
     const int w = image->width, h = image->height;
     const size_t n = pixelCount(image);
     std::vector<uint8_t> L(n), magnitude(n), direction(n);
@@ -160,6 +153,25 @@ void CalcAutoSharpness(LMVIMAGE *image, float *sharpness, float *edgeMeasure, fl
         *edgeMeasure = static_cast<float>(k) / sum;
     }
     *sharpness = sharpnessFrom(*noiseLevel, *edgeMeasure);
+}
+
+} // namespace
+
+void CalcAutoSharpness(LMVIMAGE *image, float *sharpness, float *edgeMeasure, float *noiseLevel,
+                       unsigned char *lightness, int)
+{
+    *sharpness = 0.0f;
+    *edgeMeasure = 0.0f;
+    *noiseLevel = 0.0f;
+    if (!image || !image->data || image->width <= 0 || image->height <= 0 || image->format < 0 ||
+        image->format > LMV_PF_LAST)
+        return;
+    try {
+        estimate(image, sharpness, edgeMeasure, noiseLevel, lightness);
+    } catch (const std::bad_alloc &) {
+        // Working planes too large for memory: no estimate (the outputs stay 0).
+        *sharpness = *edgeMeasure = *noiseLevel = 0.0f;
+    }
 }
 
 int LMV_CalcAutoSharpness(LMVIMAGE *image, LMVPROFILE *profile, float *sharpness, float *edgeMeasure,

@@ -18,10 +18,18 @@ size_t area(int w, int h)
     return w > 0 && h > 0 ? static_cast<size_t>(w) * static_cast<size_t>(h) : 0;
 }
 
+// sRGB decoding of the 256 levels, computed once (colour maps convert every pixel).
 double srgbToLinear(int c)
 {
-    const double v = c / 255.0;
-    return v > 0.04045 ? std::pow((v + 0.055) / 1.055, 2.4) : v / 12.92;
+    static const std::vector<double> table = [] {
+        std::vector<double> t(256);
+        for (int i = 0; i < 256; ++i) {
+            const double v = i / 255.0;
+            t[i] = v > 0.04045 ? std::pow((v + 0.055) / 1.055, 2.4) : v / 12.92;
+        }
+        return t;
+    }();
+    return table[static_cast<size_t>(c < 0 ? 0 : (c > 255 ? 255 : c))];
 }
 
 double labFunction(double t)

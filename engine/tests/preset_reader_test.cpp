@@ -99,6 +99,9 @@ TEST_F(PresetFiles, ErrorCodesOfMalformedFiles)
     EXPECT_EQ(LMV_ReadPresets(&p, (dir + "/missing.xml").c_str()), -2);
     EXPECT_EQ(LMV_ReadPresets(&p, nullptr), -2);
     EXPECT_EQ(LMV_ReadPresets(&p, dir.c_str()), -3) << "a folder cannot be read as a preset";
+    const std::string fifo = dir + "/pipe.xml";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(LMV_ReadPresets(&p, fifo.c_str()), -3) << "a pipe is refused, not waited on";
     EXPECT_EQ(LMV_ReadPresetsFromStream(&p, nullptr), -4);
     EXPECT_TRUE(untouched(p));
 }
@@ -282,6 +285,12 @@ TEST(PresetReader, TextsOfFlagsNumbersAndRedEye)
 
 TEST(PresetReader, FirstProfileAndLastGroup)
 {
+    const std::string pretty = "<?xml version=\"1.0\"?>\n<profiles>\n  <profile>\n    <correction>\n"
+                               "      <strength>17</strength>\n    </correction>\n  </profile>\n</profiles>\n";
+    LMVPARAM first{};
+    ASSERT_EQ(LMV_ReadPresetsFromStream(&first, pretty.c_str()), 0) << "indented files read alike";
+    EXPECT_EQ(first.core.iStrength, 17);
+
     const std::string plain = document(profile("<strength>11</strength>") + profile("<strength>22</strength>"));
     LMVPARAM p{};
     ASSERT_EQ(LMV_ReadPresetsFromStream(&p, plain.c_str()), 0);
