@@ -166,6 +166,10 @@ void CalcAutoSharpness(LMVIMAGE *image, float *sharpness, float *edgeMeasure, fl
     if (!image || !image->data || image->width <= 0 || image->height <= 0 || image->format < 0 ||
         image->format > LMV_PF_LAST)
         return;
+    int is16 = 0, bgr = 0, alpha = 0;
+    getPropertiesFromFormat(image->format, &is16, &bgr, &alpha);
+    if (static_cast<long long>(image->stride) < static_cast<long long>(image->width) * (alpha ? 4 : 3) * (is16 ? 2 : 1))
+        return;  // rows shorter than the width: nothing is read
     try {
         estimate(image, sharpness, edgeMeasure, noiseLevel, lightness);
     } catch (const std::bad_alloc &) {
