@@ -74,10 +74,16 @@ void releasePlane(LMVIMAGE *plane)
     plane->data = nullptr;
 }
 
-uint16_t *sampleRow(LMVIMAGE *image, int y)
+// 16-bit samples are little-endian words; rows may start at any byte.
+inline int load16(const uint8_t *row, int i)
 {
-    return reinterpret_cast<uint16_t *>(static_cast<uint8_t *>(image->data) +
-                                        static_cast<size_t>(y) * static_cast<size_t>(image->stride));
+    return row[2 * i] | row[2 * i + 1] << 8;
+}
+
+inline void store16(uint8_t *row, int i, int v)
+{
+    row[2 * i] = static_cast<uint8_t>(v & 0xFF);
+    row[2 * i + 1] = static_cast<uint8_t>(v >> 8);
 }
 
 uint8_t *byteRow(LMVIMAGE *image, int y)
@@ -177,12 +183,12 @@ void splitToLoHi(LMVIMAGE *source, LMVIMAGE *hi, LMVIMAGE *lo)
         return;
     const int n = hi->width * samplesPerPixel(source->format);
     for (int y = 0; y < hi->height; ++y) {
-        const uint16_t *s = sampleRow(source, y);
+        const uint8_t *s = byteRow(source, y);
         uint8_t *h = byteRow(hi, y);
         uint8_t *l = byteRow(lo, y);
         for (int i = 0; i < n; ++i) {
-            h[i] = static_cast<uint8_t>(s[i] >> 8);
-            l[i] = static_cast<uint8_t>(s[i] & 0xFF);
+            h[i] = s[2 * i + 1];
+            l[i] = s[2 * i];
         }
     }
 }
@@ -193,11 +199,13 @@ void combineLoHi(LMVIMAGE *target, LMVIMAGE *hi, LMVIMAGE *lo)
         return;
     const int n = hi->width * samplesPerPixel(target->format);
     for (int y = 0; y < hi->height; ++y) {
-        uint16_t *t = sampleRow(target, y);
+        uint8_t *t = byteRow(target, y);
         const uint8_t *h = byteRow(hi, y);
         const uint8_t *l = byteRow(lo, y);
-        for (int i = 0; i < n; ++i)
-            t[i] = static_cast<uint16_t>(h[i] * 256 + l[i]);
+        for (int i = 0; i < n; ++i) {
+            t[2 * i] = l[i];
+            t[2 * i + 1] = h[i];
+        }
     }
 }
 
@@ -306,14 +314,15 @@ int LMV_Sharpen(LMVIMAGE *image, int percent, int threshold, float radius)
         if (gaussianBlur8(&hi, mode, radius) && gaussianBlur8(&lo, mode, radius)) {
             const int n = image->width * samplesPerPixel(image->format);
             for (int y = 0; y < image->height; ++y) {
-                uint16_t *v = sampleRow(image, y);
+                uint8_t *v = byteRow(image, y);
                 const uint8_t *h = byteRow(&hi, y);
                 const uint8_t *l = byteRow(&lo, y);
                 for (int i = 0; i < n; ++i) {
+                    const int value = load16(v, i);
                     const int blurred = h[i] * 256 + l[i];
-                    const int d = v[i] - blurred;
+                    const int d = value - blurred;
                     if (d > threshold || d < -threshold)
-                        v[i] = static_cast<uint16_t>(limit16(d * percent / 100 + v[i]));
+                        store16(v, i, limit16(d * percent / 100 + value));
                 }
             }
         }

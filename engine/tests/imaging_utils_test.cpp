@@ -72,9 +72,10 @@ Owned fromPixels(const Pixels &p, int format, int pad = 0)
                 const int c = bgr(format) && s < 3 ? 2 - s : s;
                 const int v = s < 3 ? p.rgb[(static_cast<size_t>(y) * p.width + x) * 3 + c] : 200;
                 const size_t at = static_cast<size_t>(y) * o.image.stride;
-                if (wide(format))
-                    reinterpret_cast<uint16_t *>(o.buffer.data() + at)[x * spp + s] = static_cast<uint16_t>(v * 257);
-                else
+                if (wide(format)) {
+                    o.buffer[at + (static_cast<size_t>(x) * spp + s) * 2] = static_cast<uint8_t>(v);
+                    o.buffer[at + (static_cast<size_t>(x) * spp + s) * 2 + 1] = static_cast<uint8_t>(v);
+                } else
                     o.buffer[at + static_cast<size_t>(x) * spp + s] = static_cast<uint8_t>(v);
             }
     return o;
@@ -87,7 +88,7 @@ int sampleAt(const LMVIMAGE &im, int x, int y, int s)
     const int index = bgr(im.format) && s < 3 ? 2 - s : s;
     const uint8_t *row = static_cast<const uint8_t *>(im.data) + static_cast<size_t>(y) * im.stride;
     if (wide(im.format))
-        return reinterpret_cast<const uint16_t *>(row)[x * spp + index] >> 8;
+        return row[(x * spp + index) * 2 + 1];  // high byte of a little-endian word
     return row[x * spp + index];
 }
 
