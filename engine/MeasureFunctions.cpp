@@ -123,29 +123,40 @@ void fillDistanceMap(unsigned char *out, int *histogram, int R, int G, int B, un
     }
 }
 
-double cmcDistance(const Lab &ref, const Lab &smp, bool ignoreLightness)
-{
-    const double c1 = std::sqrt(ref.a * ref.a + ref.b * ref.b);
-    const double c2 = std::sqrt(smp.a * smp.a + smp.b * smp.b);
-    const double dC = c1 - c2;
-    const double da = ref.a - smp.a, db = ref.b - smp.b;
-    const double dH = std::sqrt(std::fabs(da * da + db * db - dC * dC));
-    const double dL = ref.L - smp.L;
-    const double sl = ref.L < 16.0 ? 0.511 : 0.040975 * ref.L / (1.0 + 0.01765 * ref.L);
-    const double sc = 0.0638 * c1 / (1.0 + 0.0131 * c1) + 0.638;
-    const double c14 = c1 * c1 * c1 * c1;
-    const double f = std::sqrt(c14 / (c14 + 1900.0));
-    double h1 = std::atan2(ref.b, ref.a) * 180.0 / M_PI;
-    if (h1 < 0)
-        h1 += 360.0;
-    const double t = (164.0 <= h1 && h1 <= 345.0) ? 0.56 + std::fabs(0.2 * std::cos((h1 + 168.0) * M_PI / 180.0))
-                                                  : 0.36 + std::fabs(0.4 * std::cos((h1 + 35.0) * M_PI / 180.0));
-    const double sh = sc * (f * t + 1.0 - f);
-    const double lTerm = ignoreLightness ? 0.0 : dL / (2.0 * sl);
-    const double cTerm = dC / sc;
-    const double hTerm = dH / sh;
-    return std::sqrt(lTerm * lTerm + cTerm * cTerm + hTerm * hTerm);
-}
+// CMC l:c (2:1) difference with the reference as the standard; the reference's weighting
+// terms are the same for every pixel and are computed once.
+struct Cmc {
+    Lab ref;
+    double c1, sl, sc, sh;
+    bool ignoreLightness;
+
+    Cmc(const Lab &r, bool ignore) : ref(r), ignoreLightness(ignore)
+    {
+        c1 = std::sqrt(ref.a * ref.a + ref.b * ref.b);
+        sl = ref.L < 16.0 ? 0.511 : 0.040975 * ref.L / (1.0 + 0.01765 * ref.L);
+        sc = 0.0638 * c1 / (1.0 + 0.0131 * c1) + 0.638;
+        const double c14 = c1 * c1 * c1 * c1;
+        const double f = std::sqrt(c14 / (c14 + 1900.0));
+        double h1 = std::atan2(ref.b, ref.a) * 180.0 / M_PI;
+        if (h1 < 0)
+            h1 += 360.0;
+        const double t = (164.0 <= h1 && h1 <= 345.0) ? 0.56 + std::fabs(0.2 * std::cos((h1 + 168.0) * M_PI / 180.0))
+                                                      : 0.36 + std::fabs(0.4 * std::cos((h1 + 35.0) * M_PI / 180.0));
+        sh = sc * (f * t + 1.0 - f);
+    }
+
+    double operator()(const Lab &, const Lab &smp) const
+    {
+        const double c2 = std::sqrt(smp.a * smp.a + smp.b * smp.b);
+        const double dC = c1 - c2;
+        const double da = ref.a - smp.a, db = ref.b - smp.b;
+        const double dH = std::sqrt(std::fabs(da * da + db * db - dC * dC));
+        const double lTerm = ignoreLightness ? 0.0 : (ref.L - smp.L) / (2.0 * sl);
+        const double cTerm = dC / sc;
+        const double hTerm = dH / sh;
+        return std::sqrt(lTerm * lTerm + cTerm * cTerm + hTerm * hTerm);
+    }
+};
 
 int octant(int gx, int gy)
 {
@@ -205,8 +216,9 @@ void calcBgMean(int *R, int *G, int *B, int top, int left, int width, int height
 void fillDeltaCMCDE(unsigned char *out, int *histogram, int R, int G, int B, unsigned char *image, int w, int h,
                     int stride, int bytesPerPixel, bool bgr, bool ignoreLightness)
 {
-    fillDistanceMap(out, histogram, R, G, B, image, w, h, stride, bytesPerPixel, bgr,
-                    [ignoreLightness](const Lab &r, const Lab &s) { return cmcDistance(r, s, ignoreLightness); });
+    Lab ref;
+    RGB2Lab(R, G, B, &ref.L, &ref.a, &ref.b);
+    fillDistanceMap(out, histogram, R, G, B, image, w, h, stride, bytesPerPixel, bgr, Cmc(ref, ignoreLightness));
 }
 
 void fillDeltaE(unsigned char *out, int *histogram, int R, int G, int B, unsigned char *image, int w, int h,

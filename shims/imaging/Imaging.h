@@ -69,7 +69,7 @@ Imaging ImagingResample(Imaging imIn, int xsize, int ysize, int filter);
 
 // Gaussian blur of standard deviation `radius`, approximated by `passes` box blurs along
 // each axis. imOut must have imIn's size and band layout and may be imIn. Returns imOut,
-// or NULL on mismatched images or a negative radius.
+// or NULL on mismatched images or a radius that is negative, not a number or above 100000.
 Imaging ImagingGaussianBlur(Imaging imOut, Imaging imIn, float radius, int passes);
 
 // Unsharp mask: out = in + (in - blurred) * percent / 100 where |in - blurred| > threshold,

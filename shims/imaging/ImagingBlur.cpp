@@ -9,6 +9,8 @@
 
 namespace {
 
+constexpr float kMaxRadius = 100000.0f;
+
 // Box radius whose `passes` repetitions have the variance of a Gaussian of
 // standard deviation `sigma`.
 float boxRadiusForGaussian(float sigma, int passes)
@@ -29,23 +31,28 @@ void boxLine(uint8_t *line, int n, size_t step, float radius, std::vector<uint8_
     const int r = static_cast<int>(radius);
     const uint32_t ww = static_cast<uint32_t>((1 << 24) / (radius * 2 + 1));
     const uint32_t fw = ((1u << 24) - static_cast<uint32_t>(r * 2 + 1) * ww) / 2;
-    tmp.resize(static_cast<size_t>(n) * 4);
-    for (int i = 0; i < n; ++i)
-        std::memcpy(&tmp[static_cast<size_t>(i) * 4], line + static_cast<size_t>(i) * step, 4);
-    auto at = [&](int i) -> const uint8_t * {
-        i = i < 0 ? 0 : (i >= n ? n - 1 : i);
-        return &tmp[static_cast<size_t>(i) * 4];
-    };
-    for (int b = 0; b < 4; ++b) {
-        uint32_t acc = 0;
-        for (int k = -r; k <= r; ++k)
-            acc += at(k)[b];
-        for (int x = 0; x < n; ++x) {
-            const uint32_t edge = static_cast<uint32_t>(at(x - r - 1)[b]) + at(x + r + 1)[b];
-            line[static_cast<size_t>(x) * step + b] =
-                static_cast<uint8_t>((acc * ww + edge * fw + (1u << 23)) >> 24);
-            acc += at(x + r + 1)[b];
-            acc -= at(x - r)[b];
+    // The line with r + 1 repeated border pixels on each side, so the window never clamps.
+    const int pad = r + 1;
+    tmp.resize(static_cast<size_t>(n + 2 * pad) * 4);
+    for (int i = -pad; i < n + pad; ++i) {
+        const int src = i < 0 ? 0 : (i >= n ? n - 1 : i);
+        std::memcpy(&tmp[static_cast<size_t>(i + pad) * 4], line + static_cast<size_t>(src) * step, 4);
+    }
+    const uint8_t *p = tmp.data() + static_cast<size_t>(pad) * 4;  // p[4 * i + b] for i in [-pad, n + pad)
+    uint32_t acc[4] = {0, 0, 0, 0};
+    for (int k = -r; k <= r; ++k)
+        for (int b = 0; b < 4; ++b)
+            acc[b] += p[4 * k + b];
+    for (int x = 0; x < n; ++x) {
+        const uint8_t *before = p + 4 * (x - r - 1);
+        const uint8_t *after = p + 4 * (x + r + 1);
+        const uint8_t *first = p + 4 * (x - r);
+        uint8_t *out = line + static_cast<size_t>(x) * step;
+        for (int b = 0; b < 4; ++b) {
+            const uint32_t edge = static_cast<uint32_t>(before[b]) + after[b];
+            out[b] = static_cast<uint8_t>((acc[b] * ww + edge * fw + (1u << 23)) >> 24);
+            acc[b] += after[b];
+            acc[b] -= first[b];
         }
     }
 }
@@ -59,7 +66,8 @@ bool sameShape(Imaging a, Imaging b)
 
 Imaging ImagingGaussianBlur(Imaging imOut, Imaging imIn, float radius, int passes)
 {
-    if (!sameShape(imOut, imIn) || !(radius >= 0.0f) || passes < 1)
+    // A radius beyond any image (or infinite) would only make the padded lines absurdly long.
+    if (!sameShape(imOut, imIn) || !(radius >= 0.0f) || !(radius <= kMaxRadius) || passes < 1)
         return nullptr;
     if (imOut != imIn)
         for (int y = 0; y < imIn->ysize; ++y)
@@ -67,7 +75,6 @@ Imaging ImagingGaussianBlur(Imaging imOut, Imaging imIn, float radius, int passe
     if (radius == 0.0f)
         return imOut;
     const float box = boxRadiusForGaussian(radius, passes);
-    // A radius beyond the line is the same as a radius covering it (border repeated).
     std::vector<uint8_t> tmp;
     for (int pass = 0; pass < passes; ++pass)
         for (int y = 0; y < imOut->ysize; ++y)

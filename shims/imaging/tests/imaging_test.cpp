@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -173,6 +174,16 @@ TEST(BlurInPlace, EqualsBlurIntoASecondImage)
     ASSERT_TRUE(ImagingGaussianBlur(b.get(), a.get(), 1.3f, 3));
     ASSERT_TRUE(ImagingGaussianBlur(a.get(), a.get(), 1.3f, 3));
     EXPECT_EQ(maxDifference(toRgb(a.get()), toRgb(b.get())), 0);
+}
+
+TEST(BlurArguments, RefusesRadiiThatAreNoNumberNegativeOrAbsurd)
+{
+    ImagePtr a = hold(ImagingNew("RGB", 4, 4));
+    for (float radius : {-1.0f, std::nanf(""), HUGE_VALF, 1e9f})
+        EXPECT_EQ(ImagingGaussianBlur(a.get(), a.get(), radius, 3), nullptr) << radius;
+    EXPECT_EQ(ImagingGaussianBlur(a.get(), a.get(), 500.0f, 3), a.get()) << "far wider than the image is fine";
+    ImagePtr b = hold(ImagingNew("RGB", 5, 4));
+    EXPECT_EQ(ImagingGaussianBlur(b.get(), a.get(), 1.0f, 3), nullptr);
 }
 
 TEST(UnsharpThreshold, AboveEveryDifferenceLeavesTheImageAlone)
