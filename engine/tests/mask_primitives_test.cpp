@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -244,6 +245,52 @@ TEST(ColourConversions, LabAndHsvOfKnownColours)
     RGB2HSV(90, 90, 90, &H, &S, &L);
     EXPECT_EQ(H, 0.0);
     EXPECT_EQ(S, 0.0);
+}
+
+TEST(GreyUtilities, StretchCompareGradientAndEdgeMaps)
+{
+    // Nearest-neighbour enlargement by 2 repeats each pixel; equal sizes copy.
+    unsigned char src[] = {1, 2, 3, 4};
+    unsigned char big[16];
+    stretchNNgrey(big, src, 4, 4, 2, 2);
+    EXPECT_EQ(std::vector<int>(big, big + 16), (std::vector<int>{1, 1, 2, 2, 1, 1, 2, 2, 3, 3, 4, 4, 3, 3, 4, 4}));
+    unsigned char same[4];
+    stretchNNgrey(same, src, 2, 2, 2, 2);
+    EXPECT_EQ(std::vector<int>(same, same + 4), std::vector<int>(src, src + 4));
+
+    // Share of equal pixels, sampled every step-th row and column below the last step.
+    std::vector<unsigned char> a(100, 0), b(100, 0);
+    b[0] = 255;
+    EXPECT_FLOAT_EQ(compareBW(a.data(), b.data(), 10, 10, 1), 80.0f / 100);  // 9 x 9 sampled, one differs
+    EXPECT_FLOAT_EQ(compareBW(a.data(), a.data(), 10, 10, 0), 81.0f / 100);  // step 0 counts as 1
+
+    // Gradient rows: rows s .. e-1 fall from 255 toward endValue, rows from e take it.
+    std::vector<unsigned char> mask(2 * 10, 9);
+    addGrad(mask.data(), 2, 10, 60, 30, 55);  // e = 6, s = 3
+    EXPECT_EQ(mask[0], 9);
+    EXPECT_EQ(mask[2 * 3], 255);
+    EXPECT_EQ(mask[2 * 4], static_cast<int>(255 - 1 * 200 / 3.0));
+    EXPECT_EQ(mask[2 * 6], 55);
+    EXPECT_EQ(mask[2 * 9 + 1], 55);
+
+    // Edge maps enlarged by replication, thresholded at mean + 2 deviations + 1 or graded.
+    unsigned char edges[] = {0, 10, 40, 3};
+    unsigned char out[16];
+    binarizeSobel(out, edges, 4, 4, 2, 2, 2.0f, 3.0f, true);  // limit 9
+    EXPECT_EQ(out[0], 255);
+    EXPECT_EQ(out[3], 0);
+    EXPECT_EQ(out[15], 255);
+    binarizeSobel(out, edges, 4, 4, 2, 2, 0, 0, false);
+    EXPECT_EQ(out[2], 255 - 60);
+    EXPECT_EQ(out[8], 255 - 240);
+    EXPECT_EQ(out[15], 255 - 18);
+
+    // Grey statistics of a rectangle (sample deviation).
+    unsigned char img[] = {10, 20, 99, 30, 40, 99};
+    float mean = 0, dev = 0;
+    calcGreyStatsInRect(img, 3, 0, 0, 2, 2, &mean, &dev);
+    EXPECT_FLOAT_EQ(mean, 25.0f);
+    EXPECT_NEAR(dev, std::sqrt(500.0 / 3), 1e-4);
 }
 
 } // namespace
