@@ -1,4 +1,5 @@
 // The automatic sharpness estimate on a photograph, its blurred copy and synthetic patterns.
+#include "Calculate.h"
 #include "LMV.h"
 #include "LmvImageUtils.h"
 #include "LmvSharpness.h"
@@ -141,9 +142,10 @@ TEST(Sharpness, SixteenBitLightnessIsThatOfItsHighBytes)
 
 TEST(Sharpness, AProfileAnswersWithoutReadingTheImage)
 {
-    int dummy = 0;
+    LVIMAGEPARAM core{};
+    core.fAutoSharpness = -1.0f;  // as the statistics pass leaves it
     LMVPROFILE profile{};
-    profile.pCore = reinterpret_cast<LVIMAGEPARAM *>(&dummy);
+    profile.pCore = &core;
     LMVIMAGE unreadable{100, 100, 300, LMV_PF_RGB8, nullptr};
     float s = 5, e = 5, n = 5;
     EXPECT_EQ(LMV_CalcAutoSharpness(&unreadable, &profile, &s, &e, &n, nullptr), 0);
