@@ -78,6 +78,22 @@ void BM_Calc(benchmark::State& state)
     SetCounters(state, img);
 }
 
+// The core analysis alone (statistics pass, tint, deep analysis), without the noise analysis.
+void BM_CalcCore(benchmark::State& state)
+{
+    const Generated& g = Image(int(state.range(0)), state.range(1) == 16);
+    LMVIMAGE img = g.image;
+    LMVENGINE* engine = LMV_CreateEngine();
+    LMV_SetSingleThreadedEngine(engine, state.range(2) == 1);
+    for (auto _ : state) {
+        LMVPROFILE* p = LMV_Calc(&img, nullptr, engine, 0x81, -1, nullptr, nullptr, nullptr, 0);
+        benchmark::DoNotOptimize(p);
+        LMV_ReleaseProfile(p);
+    }
+    LMV_DestroyEngine(engine);
+    SetCounters(state, img);
+}
+
 void BM_Apply(benchmark::State& state)
 {
     const Generated& g = Image(int(state.range(0)), state.range(1) == 16);
@@ -113,5 +129,6 @@ void Sizes(benchmark::internal::Benchmark* b)
 }  // namespace
 
 BENCHMARK(BM_Calc)->Apply(Sizes);
+BENCHMARK(BM_CalcCore)->Apply(Sizes);
 BENCHMARK(BM_Apply)->Apply(Sizes);
 BENCHMARK_MAIN();

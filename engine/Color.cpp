@@ -12,6 +12,20 @@
 
 namespace {
 
+// trunc(((target - avg1) * 200 / (avg2 - avg1)) / 2) in single precision; never below 0, and 0 when
+// the curve moves nothing (avg2 = avg1) or a mean is undefined.
+int strengthSingle(float targetMinusAvg1, float avg2MinusAvg1)
+{
+    if (avg2MinusAvg1 == 0.0f)
+        return 0;
+    const float value = (targetMinusAvg1 * 200.0f / avg2MinusAvg1) / 2.0f;
+    if (!(value >= 0.0f))
+        return 0;
+    if (value >= 2147483520.0f)
+        return 2147483647;
+    return (int)value;
+}
+
 template <typename Sample>
 void shiftSamples(LUMIVANTIMAGEBLOB* blob, int stride, int delta)
 {
@@ -126,7 +140,7 @@ int colorCalc(LUMIVANTIMAGEBLOB* blob, LMVCOLORANALYSIS* rec)
         const float avg2 = CalcWeightedAvg(mapped, Lv);
         for (int a = 0; a < 3; ++a) {
             const float target = (float)(5 * a + 55) * (float)Mx / 100.0f;
-            rec->iStrength[m][a] = exposureStrength(target - avg1, avg2 - avg1);
+            rec->iStrength[m][a] = strengthSingle(target - avg1, avg2 - avg1);
         }
     }
 

@@ -31,17 +31,12 @@ LMVFACEINFO* FreeFaceInfoList(LMVFACEINFO* head)
     }
     return nullptr;
 }
+
+// Faces: none found.
+LMVFACEINFO* CreateFaceList(int, LumivantImageTransfer) { return nullptr; }
 int FaceAwareExposure(LumivantImageTransfer*, LVIMAGEPARAM*, int, int) { return 0; }
 
 void detectCartoonInFaceCrop(LVIMAGEPARAM*, LumivantImageTransfer*, int) {}
-
-// Sharpness: -1 is the "never computed" value of the estimate.
-void CalcAutoSharpness(LMVIMAGE*, float* sharpness, float* edgeMeasure, float* noiseLevel, unsigned char*, int)
-{
-    if (sharpness) *sharpness = -1.0f;
-    if (edgeMeasure) *edgeMeasure = -1.0f;
-    if (noiseLevel) *noiseLevel = -1.0f;
-}
 
 // Face beautification: no block could be made.
 DOCFBBLOCK* PrecalcSFB(LumivantImageAlphaTransfer*, LMVENGINE*) { return nullptr; }
@@ -50,9 +45,3 @@ int GetFaceCount(DOCFBBLOCK*) { return 0; }
 bool GetFaceInfo(DOCFBBLOCK*, LMVFBFACEINFO*, int) { return false; }
 int32_t SfbBlockStatus(const DOCFBBLOCK*) { return 1; }
 
-// Red-eye: no block (the red-eye status stays "not done").
-DOCREBLOCK* PrecalcRedEye(int, int, int, int, void*, int, int, int, void*, int) { return nullptr; }
-void ReleaseDOCREBLOCK(void* block) { free(block); }
-
-// Background colour: a negative result is no colour (a packed colour never has bit 31 set).
-int FindBGColor(LMVIMAGE*, int, int, LMVFACEINFO*, int) { return -1; }

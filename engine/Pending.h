@@ -8,6 +8,9 @@
 
 #include "ImageBlob.h"
 #include "LMV.h"
+#include "LmvBackground.h"
+#include "LmvSharpness.h"
+#include "re.h"
 
 // The statistics pass, the record's accessors and the automatic strength are provided by their
 // own modules; included here for the drivers that reach them through this header.
@@ -49,14 +52,13 @@ LMV_API bool isCartoon(LVIMAGEPARAM* p, int mode);
 
 // ---- Faces ----------------------------------------------------------------------------------------
 extern "C" LMV_API LMVFACEINFO* FreeFaceInfoList(LMVFACEINFO* head);
+// Faces found on an 8-bit copy of an image (the copy's pixels are used up), or NULL.
+LMV_API LMVFACEINFO* CreateFaceList(int mode, LumivantImageTransfer image);
 extern "C" LMV_API int FaceAwareExposure(LumivantImageTransfer* image, LVIMAGEPARAM* stats, int reduced, int skip);
 
 // ---- Clip-art check on the largest face --------------------------------------------------------
 extern "C" LMV_API void detectCartoonInFaceCrop(LVIMAGEPARAM* p, LumivantImageTransfer* view, int threads);
 
-// ---- Sharpness estimate ------------------------------------------------------------------------
-extern "C" LMV_API void CalcAutoSharpness(LMVIMAGE* image, float* sharpness, float* edgeMeasure, float* noiseLevel,
-                                          unsigned char* lightness, int reserved);
 
 // ---- Face beautification -----------------------------------------------------------------------
 struct LumivantImageAlphaTransfer {
@@ -73,11 +75,4 @@ int32_t SfbBlockStatus(const DOCFBBLOCK* block);
 // Provided by the noise module.
 #include "LMVNoise.h"
 
-// ---- Red-eye block -------------------------------------------------------------------------------
-extern "C" LMV_API DOCREBLOCK* PrecalcRedEye(int width, int height, int stride, int bytesPerPixel, void* data,
-                                             int width2, int height2, int stride2, void* data2, int format);
-extern "C" LMV_API void ReleaseDOCREBLOCK(void* block);
 
-// ---- Background colour ---------------------------------------------------------------------------
-// Returns the packed colour: red in bits 0-7, green 8-15, blue 16-23.
-extern "C" LMV_API int FindBGColor(LMVIMAGE* image, int fast, int threads, LMVFACEINFO* faces, int detectFaces);

@@ -1,4 +1,4 @@
-// The plain and the AVX2 engine builds measure an image to the same bit: the analysis is specified
+// The plain and the AVX2 engine builds measure an image to the same bit: the analysis is defined
 // to the rounding, so the instruction set must not change a statistic.
 #include <gtest/gtest.h>
 

@@ -76,13 +76,52 @@ TEST_F(LmvCorrect, CorrectsAndReportsJson)
     EXPECT_EQ(r.out.find('\n'), r.out.size() - 1);  // one object on one line
     for (const char* key : {"\"status\":{\"core\":", "\"noise\":", "\"face_beautification\":", "\"red_eye\":",
                             "\"failure_bits\":", "\"feature_mask\":131", "\"apply_result\":", "\"fae_face_count\":",
-                            "\"fae_faces\":[", "\"abnormal_tint\":[", "\"noise_detected\":{", "\"analysis_status\":"})
+                            "\"fae_faces\":[", "\"abnormal_tint\":[", "\"noise_detected\":{", "\"analysis_status\":",
+                            "\"auto_strength\":"})
         EXPECT_NE(r.out.find(key), std::string::npos) << key << " in " << r.out;
     io::Image img;
     std::string error;
     ASSERT_TRUE(io::readImage(dir + "/out.tif", img, error)) << error;
     EXPECT_EQ(img.width, 600);
     EXPECT_EQ(img.bitsPerSample, 8);
+}
+
+// A neutral photograph (a grey copy of a real one) and the same photograph with a strong warm cast:
+// only the cast one is reported, by every mode but the conservative one (whose warm-image exit
+// leaves a picture with green and blue below red alone); the automatic strength is a number.
+TEST_F(LmvCorrect, ReportsAbnormalTintPerModeAndTheAutomaticStrength)
+{
+    io::Image photo;
+    std::string error;
+    ASSERT_TRUE(io::readImage(Photo("chelsea.png"), photo, error)) << error;
+    struct Case {
+        const char* name;
+        float green, blue;
+        const char* expected;
+    } cases[] = {{"neutral.png", 1.0f, 1.0f, "\"abnormal_tint\":[false,false,false,false]"},
+                 {"warm.png", 0.85f, 0.7f, "\"abnormal_tint\":[true,true,false,true]"}};
+    for (const Case& c : cases) {
+        io::Image img = photo;
+        for (int y = 0; y < img.height; ++y)
+            for (int x = 0; x < img.width; ++x) {
+                uint8_t* p = img.row(y) + size_t(x) * img.bytesPerPixel();
+                const int grey = (p[0] * 299 + p[1] * 587 + p[2] * 114) / 1000;
+                p[0] = uint8_t(grey);
+                p[1] = uint8_t(grey * c.green);
+                p[2] = uint8_t(grey * c.blue);
+            }
+        const std::string in = dir + "/" + c.name;
+        ASSERT_TRUE(io::writeImage(in, img, io::FileType::Png, io::WriteOptions(), error)) << error;
+        for (const char* threads : {"1", "4"}) {
+            const Outcome r = run({"--json", "--threads", threads, in, dir + "/out.png"});
+            ASSERT_EQ(r.status, 0) << r.err;
+            EXPECT_NE(r.out.find(c.expected), std::string::npos) << c.name << ": " << r.out;
+            const size_t at = r.out.find("\"auto_strength\":");
+            ASSERT_NE(at, std::string::npos);
+            const char next = r.out[at + 16];
+            EXPECT_TRUE(next == '-' || (next >= '0' && next <= '9')) << r.out;
+        }
+    }
 }
 
 TEST_F(LmvCorrect, KeepsSixteenBitsAndWritesEveryType)
