@@ -62,6 +62,8 @@ bool OptionList::encodeStandardXMP(TXMPMeta<XQString>& meta)
                 meta.DeleteProperty(dc.constData(), "subject");
             QStringList subjects;
             for (QString keyword : keywords.simplified().split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+                if (keyword.trimmed().isEmpty())
+                    continue; // a blank between commas is no keyword
                 keyword.replace(QLatin1Char(';'), QLatin1Char('|'));
                 meta.AppendArrayItem(lr.constData(), "hierarchicalSubject", kXMP_PropArrayIsUnordered,
                                      XQString(keyword), 0);
