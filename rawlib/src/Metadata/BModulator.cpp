@@ -27,6 +27,44 @@ QString offsetText(int seconds)
 
 } // namespace
 
+BModulator::BModulator()
+{
+    initELTags();
+}
+
+void BModulator::initELTags()
+{
+    static const struct {
+        int id;
+        const char* label;
+    } labels[] = {
+        {0, "Camera Make"}, {1, "Camera Model"}, {2, "Original Width"}, {3, "Original Height"},
+        {4, "Date/Time"}, {5, "Original Date/Time"}, {6, "Digitized Date/Time"}, {7, "Copyright"},
+        {8, "Description"}, {9, "Software"}, {10, "Flash"}, {11, "Resolution"}, {12, "Orientation"},
+        {13, "X-Resolution"}, {14, "Y-Resolution"}, {15, "Shutter Speed"}, {16, "Shutter"}, {17, "F-Number"},
+        {18, "Aperture"}, {19, "Max Aperture"}, {20, "Exposure Bias"}, {21, "Focal Length"},
+        {22, "Exposure Index"}, {23, "Light Source"}, {24, "Brightness"}, {25, "Sense Method"},
+        {26, "Scene Type"}, {27, "Exposure Mode"}, {28, "Whitebalance Mode"}, {29, "35mm Focal Length"},
+        {30, "Scene Capture Type"}, {31, "EXIF Contrast"}, {32, "EXIF Saturation"}, {33, "Distance"},
+        {34, "AF Mode"}, {35, "Exposure Program"}, {36, "Flash Mode"}, {37, "Macro"}, {38, "Metering Mode"},
+        {39, "Sharpening"}, {40, "Contrast"}, {41, "Saturation"}, {42, "AF Mode"}, {43, "Color Mode"},
+        {44, "Flash Mode"}, {45, "Flash Type"}, {46, "Max Focal Length"}, {47, "Min Focal Length"}, {48, "ISO"},
+        {49, "Lens"}, {50, "WB Mode"}, {51, "Tone"}, {52, "EXIF Sharpening"}, {98, "Sub Second Time"},
+        {99, "Sub Second Time Original"}, {126, "Date/Time"}, {131, "Sub Second Time Digitized"},
+        {134, "Bit Depth"}, {152, "File Type"},
+    };
+    // In id order, so that a label used twice ends on its higher id.
+    for (const auto& entry : labels) {
+        m_tagLabels.insert(entry.id, BString(entry.label));
+        m_labelIndex.insert(BString(entry.label), entry.id);
+    }
+}
+
+BString BModulator::getName(int id) const
+{
+    return m_tagLabels.value(id);
+}
+
 BString BModulator::xmpString(QVariant& value, int id)
 {
     if (id == 226)

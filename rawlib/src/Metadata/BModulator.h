@@ -5,12 +5,16 @@
 #include "OptionTable.h"
 
 #include <QDateTime>
+#include <QMap>
 #include <QStringList>
 #include <QVariant>
 
 class BModulator {
 public:
-    BModulator() = default;
+    BModulator();
+
+    // The English label of a metadata id, or an empty text.
+    BString getName(int id) const;
 
     // The XMP text of a value for an option id (colour label names, rationals, simplified text).
     BString xmpString(QVariant& value, int id);
@@ -33,4 +37,10 @@ public:
     QStringList parseDate(const BString& text);
     bool dateHasOffset(const BString& text);
     QDateTime toQDateTime(const BString& text);
+
+private:
+    void initELTags();
+
+    QMap<int, BString> m_tagLabels;
+    QMap<BString, int> m_labelIndex;
 };

@@ -12,12 +12,16 @@
 
 #include <QByteArray>
 #include <QDebug>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 
 struct NewSettingsItem;
+struct BrowseTableItem;
+struct MetaChildItem;
+struct MetaVersionList;
 
 class BaseOptionList {
 public:
@@ -130,6 +134,19 @@ public:
     QString makeXMPLongLatString(QString valueName, QString referenceName);
     bool writeXmpLongLatTag(TXMPMeta<XQString>& meta, const char* valueName, const char* referenceName,
                             const char* xmpPath, bool force);
+
+    // Option values filed into the catalogue's metadata browse index.
+    QString getMetaName(int id, int owner) const;
+    QString getMetaType(int id, int owner) const;
+    MetaChildItem getMetaItem(int id, int owner) const;
+    bool appendMetaString(int id, int owner, QHash<QString, MetaVersionList>& index, QList<BrowseTableItem> entries,
+                          BString prefix, BString label);
+    bool appendMetaDate(int id, int owner, QHash<QString, MetaVersionList>& index, QList<BrowseTableItem> entries,
+                        BString prefix);
+    bool appendMetaInteger(int id, int owner, QHash<QString, MetaVersionList>& index,
+                           QList<BrowseTableItem> entries, BString prefix);
+    bool appendMetaRational(int id, int owner, QHash<QString, MetaVersionList>& index,
+                            QList<BrowseTableItem> entries, BString prefix);
 
     // Option names that the EXIF list and the processing list share (null-terminated).
     static const char* const iptcnames[];
