@@ -93,8 +93,19 @@ bool OptionList::similar(OptionList* other)
     return true;
 }
 
-// The value of one option in both lists, compared by the option's type; arrays by their text form,
-// which holds their dimensions and every element.
+template <typename T>
+static bool sameArray(const Option2Array<T>& a, const Option2Array<T>& b)
+{
+    if (a.rows() != b.rows() || a.columns() != b.columns())
+        return false;
+    for (int i = 0; i < a.size(); ++i)
+        if (a.data()[i] != b.data()[i])
+            return false;
+    return true;
+}
+
+// The value of one option in both lists, compared by the option's type; arrays by their
+// dimensions and every element.
 static bool sameValue(const BaseOptionList& a, const BaseOptionList& b, const OptionDefinition& d)
 {
     bool found = false;
@@ -113,9 +124,9 @@ static bool sameValue(const BaseOptionList& a, const BaseOptionList& b, const Op
         if (x.userType() != y.userType())
             return false;
         if (int2Array::s_vtype && x.userType() == int2Array::s_vtype)
-            return x.value<int2Array>().toString() == y.value<int2Array>().toString();
+            return sameArray(x.value<int2Array>(), y.value<int2Array>());
         if (float2Array::s_vtype && x.userType() == float2Array::s_vtype)
-            return x.value<float2Array>().toString() == y.value<float2Array>().toString();
+            return sameArray(x.value<float2Array>(), y.value<float2Array>());
         return x == y;
     }
     default:

@@ -180,6 +180,12 @@ TEST_F(Catalogue, SimilarAndIdentical)
     c.setVariant("curves_m_cn", 0, QVariant::fromValue(points));
     EXPECT_FALSE(a.identical(c)); // arrays compare by their elements
 
+    OptionList d(a);
+    float2Array gamma = d.getVariant("curves_m_imid").value<float2Array>();
+    gamma.set(0, 2, 1.0000001); // below the precision of the array's text form
+    d.setVariant("curves_m_imid", 0, QVariant::fromValue(gamma));
+    EXPECT_FALSE(a.identical(d));
+
     c.setBool("sharpenon", 0, false); // the default value, but held
     EXPECT_FALSE(a.similar(&c));
     EXPECT_FALSE(a.identical(c));
