@@ -180,7 +180,9 @@ TEST_F(Catalogue, SimilarAndIdentical)
     c.setVariant("curves_m_cn", 0, QVariant::fromValue(points));
     EXPECT_FALSE(a.identical(c)); // arrays compare by their elements
 
+    a.setVariant("curves_m_imid", 0, a.getVariant("curves_m_imid"));
     OptionList d(a);
+    EXPECT_TRUE(a.identical(d));
     float2Array gamma = d.getVariant("curves_m_imid").value<float2Array>();
     gamma.set(0, 2, 1.0000001); // below the precision of the array's text form
     d.setVariant("curves_m_imid", 0, QVariant::fromValue(gamma));
