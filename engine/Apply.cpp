@@ -215,6 +215,7 @@ bool ComputeMap(const Kernel& k, const int16_t* brightness, Allocator& scratch, 
         return false;
     }
     L1NormTable(a, n > 2 ? n : 2, nullptr, table);
+    memset(D, 0, planeBytes);  // the stored map is defined in its row padding too
     memset(histogram, 0, (size_t)kMapBins * (kMaxWorkers + 1) * sizeof(int64_t));
 
     memcpy(M, brightness, (size_t)H * W4 * sizeof(int16_t));
