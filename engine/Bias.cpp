@@ -26,25 +26,50 @@ inline int Max3(int a, int b, int c)
     return m > c ? m : c;
 }
 
+// The tables of one call in the form the per-pixel rule reads them: the saturation factor, and
+// for every level n the tone gain T[n] / (n / 255) and offset (T[n] - n / 255) * 255, each formed
+// once with the very operations the rule names.
+struct BiasLut {
+    const float* S;
+    float k[256], d[256];
+    float f;  // skin factor of the mode
+    BiasLut(const float* s, const float* T, int mode) : S(s), f(SkinFactor(mode))
+    {
+        for (int n = 0; n < 256; ++n) {
+            const float level = (float)n / 255.0f;
+            d[n] = (T[n] - level) * 255.0f;
+            k[n] = n == 0 ? 1.0f : T[n] / level;
+        }
+    }
+};
+
 // Modes 1..3, one 8-bit pixel in place.
-inline void BiasPixel8(int& r, int& g, int& b, int target, const float* S, const float* T, float f)
+inline void BiasPixel8(int& r, int& g, int& b, int target, const BiasLut& L)
 {
     const int m = Max3(r, g, b);
     const float M = m == 0 ? 1.0f : (float)target / (float)m / 128.0f;
-
-    const float a = S[m];
+    const float x = m == 0 ? 1.0f : (float)r / (float)m;
+    if (x < 0.8f) {
+        // Skin weight 0: the desaturation keeps the pixel (n = m) and the tone step is the gain
+        // alone; (1 - 0) * c * k + 0 * (c + d) is exactly c * k.
+        const float k = L.k[m];
+        r = Clamp8((float)r * k * M);
+        g = Clamp8((float)g * k * M);
+        b = Clamp8((float)b * k * M);
+        return;
+    }
+    const float a = L.S[m];
     const int u = (int)((float)m * (1.0f - a));
     const int rs = (int)(a * (float)r) + u, gs = (int)(a * (float)g) + u, bs = (int)(a * (float)b) + u;
-    const float w1 = SkinWeight(m == 0 ? 1.0f : (float)r / (float)m) * f;
+    const float w1 = SkinWeight(x) * L.f;
     const int r1 = (int)((float)r * (1.0f - w1) + (float)rs * w1);
     const int g1 = (int)((float)g * (1.0f - w1) + (float)gs * w1);
     const int b1 = (int)((float)b * (1.0f - w1) + (float)bs * w1);
 
     const int n = Max3(r1, g1, b1);
-    const float level = (float)n / 255.0f;
-    const float d = (T[n] - level) * 255.0f;
-    const float k = n == 0 ? 1.0f : T[n] / level;
-    const float w2 = SkinWeight(n == 0 ? 1.0f : (float)r1 / (float)n) * f;
+    const float d = L.d[n];
+    const float k = L.k[n];
+    const float w2 = SkinWeight(n == 0 ? 1.0f : (float)r1 / (float)n) * L.f;
     r = Clamp8(((1.0f - w2) * (float)r1 * k + w2 * ((float)r1 + d)) * M);
     g = Clamp8(((1.0f - w2) * (float)g1 * k + w2 * ((float)g1 + d)) * M);
     b = Clamp8(((1.0f - w2) * (float)b1 * k + w2 * ((float)b1 + d)) * M);
@@ -197,13 +222,20 @@ void BiasTables(int mode, float scale, bool fade, float* S, float* T)
     }
 }
 
+namespace {
+void NotNoneGroup(uint8_t* base, const int16_t* targetRow, int firstPixel, int pixelStep, bool blueFirst,
+                  const BiasLut& L)
+{
+    OneVec(base, firstPixel, pixelStep, blueFirst,
+           [&](int p, int& r, int& g, int& b) { BiasPixel8(r, g, b, targetRow[firstPixel + p], L); });
+}
+}  // namespace
+
 void Bias8S_BIAS_notNONE_one_vec(uint8_t* base, const int16_t* targetRow, int firstPixel, int pixelStep,
                                  bool blueFirst, int mode, const float* S, const float* T)
 {
-    const float f = SkinFactor(mode);
-    OneVec(base, firstPixel, pixelStep, blueFirst, [&](int p, int& r, int& g, int& b) {
-        BiasPixel8(r, g, b, targetRow[firstPixel + p], S, T, f);
-    });
+    const BiasLut L(S, T, mode);
+    NotNoneGroup(base, targetRow, firstPixel, pixelStep, blueFirst, L);
 }
 
 void Bias8S_BIAS_NONE_one_vec(uint8_t* base, const int16_t* targetRow, int firstPixel, int pixelStep, bool blueFirst)
@@ -228,13 +260,13 @@ int Bias8S(uint8_t* red, uint8_t* green, uint8_t* blue, const int16_t* target, i
     }
     if (mode >= 1 && mode <= 3) {
         BiasTables(mode, scale, true, S, T);
-        const float f = SkinFactor(mode);
+        const BiasLut L(S, T, mode);
         WalkTile(
             red, green, blue, target, width, height, targetPitch, pixelStep, rowStride,
             [&](uint8_t* base, const int16_t* t, int x, bool blueFirst) {
-                Bias8S_BIAS_notNONE_one_vec(base, t, x, pixelStep, blueFirst, mode, S, T);
+                NotNoneGroup(base, t, x, pixelStep, blueFirst, L);
             },
-            [&](int& r, int& g, int& b, int t) { BiasPixel8(r, g, b, t, S, T, f); });
+            [&](int& r, int& g, int& b, int t) { BiasPixel8(r, g, b, t, L); });
     }
     DeallocBuffer(S);
     DeallocBuffer(T);
