@@ -239,7 +239,7 @@ inline __m256i Clamp8x8(__m256 v)
 
 void BiasLanes(__m256i& r, __m256i& g, __m256i& b, __m256i target, const BiasLut& L)
 {
-    const __m256 one = _mm256_set1_ps(1.0f), zero = _mm256_setzero_ps();
+    const __m256 one = _mm256_set1_ps(1.0f);
     const __m256i izero = _mm256_setzero_si256();
     const __m256i m = _mm256_max_epi32(_mm256_max_epi32(r, g), b);
     const __m256 mf = _mm256_cvtepi32_ps(m);
@@ -277,11 +277,11 @@ void BiasLanes(__m256i& r, __m256i& g, __m256i& b, __m256i target, const BiasLut
     const __m256 keep2 = _mm256_sub_ps(one, w2);
     auto tone = [&](__m256i c1) {
         const __m256 c = _mm256_cvtepi32_ps(c1);
-        const __m256 v = _mm256_add_ps(_mm256_mul_ps(_mm256_mul_ps(keep2, c), k), _mm256_mul_ps(w2, _mm256_add_ps(c, d)));
+        const __m256 gain = _mm256_mul_ps(_mm256_mul_ps(keep2, c), k);
+        const __m256 v = _mm256_add_ps(gain, _mm256_mul_ps(w2, _mm256_add_ps(c, d)));
         return Clamp8x8(_mm256_mul_ps(v, M));
     };
     const __m256i sr = tone(r1), sg = tone(g1), sb = tone(b1);
-    (void)zero;
     const __m256i sel = _mm256_castps_si256(fast);
     r = _mm256_blendv_epi8(sr, fr, sel);
     g = _mm256_blendv_epi8(sg, fg, sel);
