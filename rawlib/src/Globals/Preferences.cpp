@@ -211,9 +211,12 @@ void Globals::setProfilerMode(bool v)
 
 bool saveNoiseNinjaProfiles(BString path, NNProfile_tag& profile)
 {
+    // The suffix rule applies to the file name: a dot in a folder name or a leading dot of a
+    // hidden file is not a suffix.
     QString file = path;
+    const int nameStart = file.lastIndexOf(QLatin1Char('/')) + 1;
     const int dot = file.lastIndexOf(QLatin1Char('.'));
-    if (dot <= 0)
+    if (dot <= nameStart)
         file += QLatin1String(".bzp");
     else
         file.replace(dot, 4, QLatin1String(".bzp"));
