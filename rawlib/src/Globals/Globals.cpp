@@ -268,6 +268,11 @@ BString Globals::getDBTmpDataHome() const
     return BString("__CATALOG_ROOT__/assets");
 }
 
+ICCManager* Globals::getICCManager()
+{
+    return GlobalsServices::iccManager();
+}
+
 void Globals::setBrowserFileTypes(QStringList& types)
 {
     QMutexLocker hold(&browseTypesLock);

@@ -50,5 +50,6 @@ LMV_WEAK void buildFactoryDefaults() {}
 LMV_WEAK OptionList* createDefaultOptionList(bool) { return nullptr; }
 LMV_WEAK void destroyOptionList(OptionList*) {}
 LMV_WEAK QString defaultMonitorProfileName() { return QString(); }
+LMV_WEAK ICCManager* iccManager() { return nullptr; }
 LMV_WEAK void showMessage(const QString&, int) {}
 }

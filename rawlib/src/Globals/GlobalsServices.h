@@ -25,6 +25,7 @@ class BatchQueue;
 class CEHandler;
 class DorrinMainWindow;
 class OptionList;
+class ICCManager;
 
 namespace GlobalsServices {
 LensDB* createLensDB();
@@ -87,6 +88,7 @@ void buildFactoryDefaults();
 OptionList* createDefaultOptionList(bool withoutMetadata);
 void destroyOptionList(OptionList*);
 QString defaultMonitorProfileName();
+ICCManager* iccManager();
 
 // A start-up message on the splash screen or status bar, when there is one.
 void showMessage(const QString& text, int milliseconds);

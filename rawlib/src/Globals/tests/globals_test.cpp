@@ -6,7 +6,9 @@
 #include "ResourceManager.h"
 #include "XdgSandbox.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QListView>
 #include <QDataStream>
 #include <QFile>
 #include <QFileInfo>
@@ -180,6 +182,20 @@ TEST_F(GlobalsTest, WindowsCamerasAndStubs)
     EXPECT_EQ(g.addCamera(), 0);
     EXPECT_EQ(g.cameraCount, -1);
     EXPECT_EQ(g.dropCamera(), 0);
+}
+
+TEST_F(GlobalsTest, ComboListView)
+{
+    Globals g;
+    QComboBox box;
+    box.setMaxCount(12);
+    QListView* view = g.getComboListView(&box);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->parent(), &box);
+    EXPECT_EQ(box.maxVisibleItems(), 12);
+    EXPECT_EQ(view->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_TRUE(box.styleSheet().contains("label-dropdown.svg"));
+    EXPECT_EQ(g.getICCManager(), nullptr);
 }
 
 TEST_F(GlobalsTest, PreferencesDefaults)
