@@ -2,7 +2,9 @@
 
 #include "Globals.h"
 
+#include "BModulator.h"
 #include "GlobalsServices.h"
+#include "OptionList.h"
 #include "ResourceManager.h"
 #include "SystemUtilities.h"
 
@@ -68,7 +70,7 @@ Globals::Globals()
     defaultTIFFProfile = "srgb.icm";
     exifToolIptcDataSet = "Small";
     dateFormat = "yyyy-MM-dd h:mm:ss a";
-    modulator = GlobalsServices::createModulator();
+    modulator = new BModulator;
     modes = GlobalsServices::createModes();
 
     const QString defaultUserFolder =
@@ -101,7 +103,7 @@ const char* Globals::developerSwitchKey()
 Globals::~Globals()
 {
     qDebug("delete globals");
-    GlobalsServices::destroyModulator(modulator);
+    delete modulator;
     modulator = nullptr;
     delete resourceManager;
     resourceManager = nullptr;
@@ -117,9 +119,9 @@ Globals::~Globals()
     renameFormats = nullptr;
     GlobalsServices::destroyRename(rename);
     rename = nullptr;
-    GlobalsServices::destroyOptionList(defaultOptions);
+    delete defaultOptions;
     defaultOptions = nullptr;
-    GlobalsServices::destroyOptionList(panelOptions);
+    delete panelOptions;
     panelOptions = nullptr;
     GlobalsServices::destroyLensDB(lensDb);
     lensDb = nullptr;

@@ -9,8 +9,6 @@ namespace GlobalsServices {
 LMV_WEAK LensDB* createLensDB() { return nullptr; }
 LMV_WEAK void destroyLensDB(LensDB*) {}
 LMV_WEAK bool initLensProfileDb(LensDB*) { return false; }
-LMV_WEAK BModulator* createModulator() { return nullptr; }
-LMV_WEAK void destroyModulator(BModulator*) {}
 LMV_WEAK ModeSettings* createModes() { return nullptr; }
 LMV_WEAK void destroyModes(ModeSettings*) {}
 LMV_WEAK void loadAllModes(ModeSettings*) {}
@@ -46,9 +44,7 @@ LMV_WEAK QWidget* topWindowOf(DorrinMainWindow*) { return nullptr; }
 LMV_WEAK bool openClEnabled() { return false; }
 LMV_WEAK void setTileSize(int, int, int) {}
 LMV_WEAK void ensureProcessServices() {}
-LMV_WEAK void buildFactoryDefaults() {}
-LMV_WEAK OptionList* createDefaultOptionList(bool) { return nullptr; }
-LMV_WEAK void destroyOptionList(OptionList*) {}
+LMV_WEAK void buildMetadataFactoryDefaults() {}
 LMV_WEAK QString defaultMonitorProfileName() { return QString(); }
 LMV_WEAK ICCManager* iccManager() { return nullptr; }
 LMV_WEAK void showMessage(const QString&, int) {}

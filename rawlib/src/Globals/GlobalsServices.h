@@ -10,7 +10,6 @@
 class QObject;
 class QWidget;
 class LensDB;
-class BModulator;
 class ModeSettings;
 class PluginManager;
 class ProgramArguments;
@@ -24,16 +23,12 @@ class BatchController;
 class BatchQueue;
 class CEHandler;
 class DorrinMainWindow;
-class OptionList;
 class ICCManager;
 
 namespace GlobalsServices {
 LensDB* createLensDB();
 void destroyLensDB(LensDB*);
 bool initLensProfileDb(LensDB*);
-
-BModulator* createModulator();
-void destroyModulator(BModulator*);
 
 // The 8 view-mode records of the organise window.
 ModeSettings* createModes();
@@ -83,10 +78,8 @@ QWidget* topWindowOf(DorrinMainWindow*);
 bool openClEnabled();
 void setTileSize(int width, int height, int pad);
 void ensureProcessServices();
-void buildFactoryDefaults();
-// A copy of the factory-default option list, with or without its metadata options.
-OptionList* createDefaultOptionList(bool withoutMetadata);
-void destroyOptionList(OptionList*);
+// The metadata list's factory defaults (the processing options build their own).
+void buildMetadataFactoryDefaults();
 QString defaultMonitorProfileName();
 ICCManager* iccManager();
 

@@ -5,6 +5,7 @@
 
 #include "FileUtilities.h"
 #include "GlobalsServices.h"
+#include "OptionList.h"
 #include "ResourceManager.h"
 
 #include <QDataStream>
@@ -113,9 +114,13 @@ void Globals::lateInit()
 
     GlobalsServices::ensureProcessServices();
     qDebug("Allocate Asset manager");
-    GlobalsServices::buildFactoryDefaults();
-    defaultOptions = GlobalsServices::createDefaultOptionList(true);
-    panelOptions = GlobalsServices::createDefaultOptionList(false);
+    OptionList::buildFactoryDefaults();
+    GlobalsServices::buildMetadataFactoryDefaults();
+    delete defaultOptions;
+    defaultOptions = new OptionList(false);
+    defaultOptions->clearMetaData();
+    delete panelOptions;
+    panelOptions = new OptionList(false);
 
     qDebug("Globals: systemhome %s", systemHome.local8Bit());
     qDebug("Globals: userhome %s", userHome.local8Bit());

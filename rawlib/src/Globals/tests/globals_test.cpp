@@ -3,6 +3,7 @@
 
 #include "Globals.h"
 #include "GlobalsServices.h"
+#include "OptionList.h"
 #include "ResourceManager.h"
 #include "XdgSandbox.h"
 
@@ -36,8 +37,6 @@ namespace GlobalsServices {
 LensDB* createLensDB() { return reinterpret_cast<LensDB*>(&g_fake[0]); }
 void destroyLensDB(LensDB* p) { if (p) g_calls.push_back("lensDb"); }
 bool initLensProfileDb(LensDB*) { return g_lensOpens; }
-BModulator* createModulator() { return reinterpret_cast<BModulator*>(&g_fake[1]); }
-void destroyModulator(BModulator* p) { if (p) g_calls.push_back("modulator"); }
 ModeSettings* createModes() { return reinterpret_cast<ModeSettings*>(&g_fake[2]); }
 void destroyModes(ModeSettings* p) { if (p) g_calls.push_back("modes"); }
 PluginManager* createPluginManager() { return reinterpret_cast<PluginManager*>(&g_fake[3]); }
@@ -160,7 +159,7 @@ TEST_F(GlobalsTest, TearDownInOrder)
     delete globals;
     globals = nullptr;
     // The lens database could not be opened, so it was already gone.
-    const std::vector<std::string> expected{"modulator", "pluginCleanup", "renameFormats", "rename",
+    const std::vector<std::string> expected{"pluginCleanup", "renameFormats", "rename",
                                             "modes", "pluginManager"};
     EXPECT_EQ(g_calls, expected);
 }
@@ -218,6 +217,10 @@ TEST_F(GlobalsTest, PreferencesDefaults)
     EXPECT_EQ(g.cropGridSize, 3);
     EXPECT_TRUE(g.resourceSettingsRead);
     ASSERT_NE(g.resourceManager, nullptr);
+    ASSERT_NE(g.modulator, nullptr);
+    ASSERT_NE(g.panelOptions, nullptr);
+    ASSERT_NE(g.defaultOptions, nullptr);
+    EXPECT_GT(g.panelOptions->count(), g.defaultOptions->count()); // metadata left out of one
     EXPECT_NE(g.batchQueues, nullptr);
     EXPECT_EQ(g.lensDb, nullptr);
     EXPECT_EQ(g_message, QString("Problems opening lens profiles"));
