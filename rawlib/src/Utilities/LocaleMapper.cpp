@@ -17,7 +17,9 @@ void addLanguageEntries(QSettings& settings, const QString& name)
     for (int i = 0; i < Language::count; ++i) {
         const Language language(i);
         const QString code = language.name();
-        settings.setValue(code, language.isEnglish() ? name : code + QLatin1Char('-') + name);
+        // A display name somebody already wrote is kept: this only fills in what is missing.
+        if (!settings.contains(code))
+            settings.setValue(code, language.isEnglish() ? name : code + QLatin1Char('-') + name);
     }
     settings.endGroup();
 }

@@ -236,7 +236,7 @@ TEST_F(GlobalsTest, StoredPreferencesAreReadWithTheirRules)
         store.setValue("/Preferences/Display/monitorProfile", "stored.icc");
         store.setValue("/Preferences/Display/softProofingProfile", sandboxPath("gone.icc"));
         store.setValue("/Preferences/Display/useSoftProofing", true);
-        store.setValue("/Preferences/Display/hovertime", "no number");
+        store.setValue("/Preferences/General/hovertime", "no number");
         store.setValue("/Preferences/browsetypes", QStringList{".CR2", ".NEF"});
         store.sync();
     }
@@ -244,6 +244,7 @@ TEST_F(GlobalsTest, StoredPreferencesAreReadWithTheirRules)
     initialise(sandboxPath("system4"), sandboxPath("user4"), sandboxPath("cat"));
     Globals& g = *globals;
     EXPECT_EQ(g.clicktoolsize, 2);
+    EXPECT_EQ(g.hovertime, 0); // a text that is no number reads as 0
     EXPECT_EQ(g.batchFlight, ResourceManager::maxBatchItems());
     EXPECT_EQ(QString(g.monitorProfile), QString("system.icc")); // system profile in use
     EXPECT_EQ(QString(g.softProofingProfile), sandboxPath("system4/Profiles/srgb.icm"));

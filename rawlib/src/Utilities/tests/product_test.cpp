@@ -115,6 +115,15 @@ TEST(LocaleMapper, DefaultFileAndTranslation)
     EXPECT_EQ(written.value("Soft/de").toString(), QString("de-Soft"));
     EXPECT_EQ(written.value("Portraits/en").toString(), QString("Portraits"));
 
+    // Writing the default again keeps names that were translated meanwhile.
+    written.setValue("Soft/de", "Weich");
+    written.sync();
+    QFile(folder + "/Hard.xmp").open(QIODevice::WriteOnly);
+    LocaleMapper::createDefaultFile(folder, "xmp");
+    written.sync();
+    EXPECT_EQ(written.value("Soft/de").toString(), QString("Weich"));
+    EXPECT_EQ(written.value("Hard/ja").toString(), QString("ja-Hard"));
+
     QFile file(folder + "/locale.txt");
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     QTextStream out(&file);
