@@ -12,6 +12,7 @@
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 namespace {
 const QString kGeneral = QStringLiteral("/Preferences/General");
@@ -230,18 +231,21 @@ bool saveNoiseNinjaProfiles(BString path, NNProfile_tag& profile)
     CopyState state = CopyNo;
     if (!checkDestination(file, CopyAsk, state, nullptr))
         return false;
-    QFile out(file);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // An incomplete set is refused before anything is written, and the file is replaced only
+    // once it is complete: a failed save never leaves a profile file cut short.
+    for (int i = 0; i < 5; ++i) {
+        if (!profile.data[i] || profile.size[i] <= 0)
+            return false;
+    }
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly))
         return false;
     QDataStream stream(&out);
     stream << qint32(20060209);
     profile.name = QFileInfo(file).completeBaseName();
     for (int i = 0; i < 5; ++i) {
-        if (!profile.data[i] || profile.size[i] == 0)
-            return false;
         stream << qint8(i) << quint32(profile.size[i]);
         stream.writeRawData(reinterpret_cast<const char*>(profile.data[i]), profile.size[i]);
     }
-    out.close();
-    return out.error() == QFileDevice::NoError;
+    return stream.status() == QDataStream::Ok && out.commit();
 }

@@ -320,7 +320,7 @@ TEST(NoiseProfiles, FileNamesAndContent)
 
     profile.size[2] = 0;
     EXPECT_FALSE(saveNoiseNinjaProfiles(BString(dir + "/partial"), profile));
-    EXPECT_EQ(readAll(dir + "/partial.bzp").size(), 4 + 5 + 1 + 5 + 2);
+    EXPECT_FALSE(QFile::exists(dir + "/partial.bzp"));
 }
 
 TEST_F(GlobalsTest, TranslationsFollowTheLanguage)
