@@ -4,6 +4,7 @@
 
 #include <QDebug>
 #include <QFile>
+#include <QSaveFile>
 #include <quazip5/quazip.h>
 #include <quazip5/quazipfile.h>
 #include <quazip5/quazipfileinfo.h>
@@ -194,25 +195,34 @@ bool QuaZipUtil::unzip(const QFileInfo& archiveInfo, QString target)
             result = false;
             continue;
         }
-        QFile out(path);
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        // The file is replaced only when the entry was read whole and intact, so a damaged
+        // entry never leaves an existing file cut short.
+        QSaveFile out(path);
+        if (!out.open(QIODevice::WriteOnly)) {
             qDebug() << "Unable to open file for writing: " + path;
             result = false;
-        } else {
-            const QByteArray bytes = in.readAll();
-            const qint64 written = out.write(bytes);
-            if (written != bytes.size()) {
-                qDebug().nospace() << "QuaZipUtil::unzip - bytes read (" << bytes.size() << ") != bytes written ("
-                                   << written << ").";
-                result = false;
-            }
-            out.close();
+            in.close();
+            continue;
+        }
+        const QByteArray bytes = in.readAll();
+        const qint64 written = out.write(bytes);
+        bool entryOk = true;
+        if (written != bytes.size()) {
+            qDebug().nospace() << "QuaZipUtil::unzip - bytes read (" << bytes.size() << ") != bytes written ("
+                               << written << ").";
+            entryOk = false;
         }
         in.close();
         if (in.getZipError() != UNZ_OK) {
             qDebug() << "QuaZipUtil::zipFolder - inFile.close(): " << in.getZipError();
+            entryOk = false;
+        }
+        if (!entryOk) {
+            out.cancelWriting();
             result = false;
         }
+        if (!out.commit() && entryOk)
+            result = false;
     }
     archive.close();
     if (archive.getZipError() != UNZ_OK) {

@@ -153,8 +153,10 @@ TEST(Zip, DamagedEntryFailsOthersStillExtracted)
     ASSERT_GT(at, 100);
     bytes[at] = char(bytes[at] ^ 0x55);
     touch(archive, bytes);
+    touch(dir.path() + "/t/first.txt", "previous");
     EXPECT_FALSE(QuaZipUtil::unzip(QFileInfo(archive), dir.path() + "/t"));
     EXPECT_EQ(readAll(dir.path() + "/t/second.txt"), QByteArray("second"));
+    EXPECT_EQ(readAll(dir.path() + "/t/first.txt"), QByteArray("previous")); // not replaced by a damaged entry
 }
 
 TEST(Zip, LinkLoopsArePackedOnce)
