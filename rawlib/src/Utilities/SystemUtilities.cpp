@@ -60,9 +60,12 @@ QString trashRoot(const QString& path)
         return QString();
     const QString home = homeTrash();
     if (!home.isEmpty()) {
-        QDir().mkpath(QFileInfo(home).absolutePath());
+        // The home trash may not exist yet: its nearest existing folder tells its volume.
+        QString existing = home;
+        while (!QFileInfo::exists(existing) && QFileInfo(existing).absolutePath() != existing)
+            existing = QFileInfo(existing).absolutePath();
         dev_t homeDevice;
-        if (deviceOf(QFileInfo(home).absolutePath(), homeDevice) && homeDevice == device)
+        if (deviceOf(existing, homeDevice) && homeDevice == device)
             return home;
     }
     const QString top = topDirectory(path, device);
