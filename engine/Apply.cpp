@@ -24,6 +24,7 @@ namespace {
 
 constexpr int kMaxWorkers = 4;
 constexpr int kMapBins = 2551;  // map keys -1275 .. 1275
+constexpr int kStripRows = 32;  // rows of the cache-sized strips of the pixel-local stages
 
 inline int Clamp255(int v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
 inline int Max3(int a, int b, int c)
@@ -416,13 +417,22 @@ int RunKernel(Kernel& k, const Settings& s)
             RunBands(tb, bands, CalcApplyTintFalse8);
         }
     } else {
-        if (tint) {
-            int F[3];
+        // Strips of rows, so that the tint, the V7 pass and the brightness read rows still in the
+        // cache; every step is pixel-local, so the strips change no result.
+        int F[3];
+        if (tint)
             TintFactors(p->fTintGain[tintMode], s.tintScale, F);
-            for (int y = 0; y < H; ++y)
+        for (int y0 = 0; y0 < H; y0 += kStripRows) {
+            const int y1 = y0 + kStripRows < H ? y0 + kStripRows : H;
+            for (int y = y0; y < y1 && (tint || k.ch.src[0] != k.ch.dst[0]); ++y)
                 for (int x = 0; x < W; ++x) {
                     const ptrdiff_t si = (ptrdiff_t)y * k.ch.srcStride + (ptrdiff_t)x * k.ch.srcStep;
                     const ptrdiff_t di = (ptrdiff_t)y * k.ch.dstStride + (ptrdiff_t)x * k.ch.dstStep;
+                    if (!tint) {
+                        for (int c = 0; c < 3; ++c)
+                            k.ch.dst[c][di] = k.ch.src[c][si];
+                        continue;
+                    }
                     int v[3];
                     for (int c = 0; c < 3; ++c)
                         v[c] = k.ch.src[c][si] * F[c] / 1000;
@@ -430,28 +440,21 @@ int RunKernel(Kernel& k, const Settings& s)
                     for (int c = 0; c < 3; ++c)
                         k.ch.dst[c][di] = (uint8_t)Clamp255(v[c]);
                 }
-        } else if (k.ch.src[0] != k.ch.dst[0]) {
-            for (int y = 0; y < H; ++y)
+            if (s.vibrancyOn || s.dynamicRangeOn) {
+                const ptrdiff_t at = (ptrdiff_t)y0 * k.view->iStride;
+                LumivantImageData image{0, 3, W, y1 - y0, k.view->iStride, k.view->iColumnStep,
+                                        k.view->pRed + at, k.view->pGreen + at, k.view->pBlue + at};
+                s_appl_vibr_dynr_v7___adpt(&image, p, s.dynamicRangeOn != 0, s.vibrancyOn != 0);
+            }
+            for (int y = y0; y < y1; ++y) {
+                const uint8_t* r = k.ch.dst[0] + (ptrdiff_t)y * k.ch.dstStride;
+                const uint8_t* g = k.ch.dst[1] + (ptrdiff_t)y * k.ch.dstStride;
+                const uint8_t* b = k.ch.dst[2] + (ptrdiff_t)y * k.ch.dstStride;
+                int16_t* out = brightness + (ptrdiff_t)y * W4;
                 for (int x = 0; x < W; ++x) {
-                    const ptrdiff_t si = (ptrdiff_t)y * k.ch.srcStride + (ptrdiff_t)x * k.ch.srcStep;
-                    const ptrdiff_t di = (ptrdiff_t)y * k.ch.dstStride + (ptrdiff_t)x * k.ch.dstStep;
-                    for (int c = 0; c < 3; ++c)
-                        k.ch.dst[c][di] = k.ch.src[c][si];
+                    const ptrdiff_t d = (ptrdiff_t)x * k.ch.dstStep;
+                    out[x] = (int16_t)(Max3(r[d], g[d], b[d]) * 128);
                 }
-        }
-        if (s.vibrancyOn || s.dynamicRangeOn) {
-            LumivantImageData image{0, 3, W, H, k.view->iStride, k.view->iColumnStep,
-                                    k.view->pRed, k.view->pGreen, k.view->pBlue};
-            s_appl_vibr_dynr_v7___adpt(&image, p, s.dynamicRangeOn != 0, s.vibrancyOn != 0);
-        }
-        for (int y = 0; y < H; ++y) {
-            const uint8_t* r = k.ch.dst[0] + (ptrdiff_t)y * k.ch.dstStride;
-            const uint8_t* g = k.ch.dst[1] + (ptrdiff_t)y * k.ch.dstStride;
-            const uint8_t* b = k.ch.dst[2] + (ptrdiff_t)y * k.ch.dstStride;
-            int16_t* out = brightness + (ptrdiff_t)y * W4;
-            for (int x = 0; x < W; ++x) {
-                const ptrdiff_t d = (ptrdiff_t)x * k.ch.dstStep;
-                out[x] = (int16_t)(Max3(r[d], g[d], b[d]) * 128);
             }
         }
     }
@@ -519,23 +522,41 @@ int RunKernel(Kernel& k, const Settings& s)
             return 0;
     }
 
-    // 8. Bias stage.
+    // 8. Bias stage, 9. skin tone.
     uint8_t* red = k.view->pRed;
     uint8_t* green = k.view->pGreen;
     uint8_t* blue = k.view->pBlue;
     const int step = k.view->iColumnStep, stride = k.view->iStride;
-    if (s.biasMode == 0)
-        BiasNone8(red, green, blue, brightness, W, H, W4, step, stride);
-    else if (s.biasMode != 4)
-        Bias8S(red, green, blue, brightness, W, H, W4, step, stride, s.biasMode, s.biasScale);
-    if (Cancelled(s, 4))
-        return 0;
-
-    // 9. Skin tone.
-    if (s.skinOn)
-        sdf_modi_skin_ia8(red, green, blue, H, W, step, stride, s.skinStrength);
-    if (Cancelled(s, 5))
-        return 0;
+    auto bias = [&](int y0, int rows) {
+        const ptrdiff_t at = (ptrdiff_t)y0 * stride;
+        const int16_t* target = brightness + (ptrdiff_t)y0 * W4;
+        if (s.biasMode == 0)
+            BiasNone8(red + at, green + at, blue + at, target, W, rows, W4, step, stride);
+        else if (s.biasMode != 4)
+            Bias8S(red + at, green + at, blue + at, target, W, rows, W4, step, stride, s.biasMode, s.biasScale);
+    };
+    auto skin = [&](int y0, int rows) {
+        const ptrdiff_t at = (ptrdiff_t)y0 * stride;
+        if (s.skinOn)
+            sdf_modi_skin_ia8(red + at, green + at, blue + at, rows, W, step, stride, s.skinStrength);
+    };
+    if (!s.progress) {
+        // Both stages are pixel-local: run them strip by strip while the rows are in the cache.
+        for (int y0 = 0; y0 < H; y0 += kStripRows) {
+            const int rows = y0 + kStripRows < H ? kStripRows : H - y0;
+            bias(y0, rows);
+            skin(y0, rows);
+        }
+    } else {
+        // With a progress callback the stages stay apart, so a cancel after the bias stage
+        // leaves the skin stage undone.
+        bias(0, H);
+        if (Cancelled(s, 4))
+            return 0;
+        skin(0, H);
+        if (Cancelled(s, 5))
+            return 0;
+    }
 
     // 10. Fidelity and light diffusion.
     if (s.dcfOn)
