@@ -150,17 +150,18 @@ void AnonAllocator::purgeUp()
 
 void AnonAllocator::purgeAsset(Asset* a)
 {
-    // The queue entry holds a count, but an asset already on its way to deletion is left alone.
-    if (a->m_refs.fetch_add(1) == 0) {
-        --a->m_refs;
-        return;
-    }
+    // The queue entry holds a count. The count is taken only when the asset is not queued yet
+    // and not on its way to deletion: a count taken and dropped again behind the back of
+    // removeReference could make a concurrent last release miss the deletion.
     QMutexLocker lock(&m_purgeQueueLock);
     for (int i = m_purgeQueue.size() - 1; i >= 0; --i)
-        if (m_purgeQueue[i] == a) {
-            --a->m_refs;
+        if (m_purgeQueue[i] == a)
             return;
-        }
+    int r = a->m_refs.load();
+    do {
+        if (r == 0)
+            return;
+    } while (!a->m_refs.compare_exchange_weak(r, r + 1));
     m_purgeQueue.append(a);
     m_purgeIdle.store(false);
 }

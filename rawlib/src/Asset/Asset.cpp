@@ -264,9 +264,13 @@ TMReturnStatus Asset::finishRun(int error)
 void Asset::addRequestor(TMRequestor* r, int priority)
 {
     if (auto* ar = dynamic_cast<AssetRequestor*>(r)) {
-        addReference();
+        // One reference per registration in the set: a requestor added twice (two threads
+        // waiting through the GUI requestor) is removed at once, and must release only once.
         QMutexLocker lock(&m_requestorLock);
-        m_requestors.insert(ar, true);
+        if (!m_requestors.contains(ar)) {
+            addReference();
+            m_requestors.insert(ar, true);
+        }
     }
     TmTask::addRequestor(r, priority);
 }
