@@ -1,6 +1,7 @@
 #include "AssetHub.h"
 
 #include "AssetRequestor.h"
+#include "SanitizerAnnotations.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -20,13 +21,17 @@ void AssetHub::send(AssetNotification* n)
         delete n;
         return;
     }
-    QCoreApplication::postEvent(this, new EnvelopeEvent(n), Qt::NormalEventPriority);
+    auto* e = new EnvelopeEvent(n);
+    DORRIN_TSAN_RELEASE(e);
+    QCoreApplication::postEvent(this, e, Qt::NormalEventPriority);
 }
 
 void AssetHub::customEvent(QEvent* e)
 {
-    if (e->type() == QEvent::Type(EnvelopeEvent::kType))
+    if (e->type() == QEvent::Type(EnvelopeEvent::kType)) {
+        DORRIN_TSAN_ACQUIRE(e);
         static_cast<EnvelopeEvent*>(e)->notification()->run();
+    }
 }
 
 void AssetHub::taskComplete(TmTask* task, int error)

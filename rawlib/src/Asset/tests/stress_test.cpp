@@ -44,7 +44,7 @@ TEST(Stress, ThousandsOfShortAssetsOnEightThreads)
     KeyedAllocator keyed;
 
     const int kThreads = 8;
-    const int kPerThread = 400;
+    const int kPerThread = 1000;
     std::atomic<int> failures{0};
     std::atomic<int> done{0};
     std::vector<std::thread> threads;
