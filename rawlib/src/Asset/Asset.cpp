@@ -131,15 +131,19 @@ int Asset::removeReference()
     }
     if (n == 0) {
         QMutexLocker lock(&preDeleteLock());
-        if (m_allocator->easyDelete() || m_allocator->preDelete(this))
+        if (m_allocator->easyDelete() || m_allocator->preDelete(this)) {
             m_lifecycle.store(Doomed);
+            m_releasing.fetch_or(kDoomedBit);
+        }
     } else if (n == c) {
         effectiveZeroRefs();
     } else if (n == c + 1) {
         if (Asset* p = m_parent->asset())
             p->singleRefChild(this);
     }
-    if (--m_releasing == 0 && m_lifecycle.load() == Doomed) {
+    // The doomed mark travels in the same word as the count, so the thread that leaves last
+    // learns both at once and nobody reads the asset after leaving.
+    if (m_releasing.fetch_sub(1) - 1 == kDoomedBit) {
         Allocator* a = m_allocator;
         if (a->easyDelete())
             delete this;

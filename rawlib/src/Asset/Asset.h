@@ -175,7 +175,8 @@ private:
     std::atomic<int> m_childRefs{0};
     std::atomic<int> m_initialRef{1};
     BaseAssetPtr* m_parent;
-    std::atomic<int> m_releasing{0};
+    static const int kDoomedBit = 1 << 30;
+    std::atomic<int> m_releasing{0}; // threads inside removeReference, plus kDoomedBit once doomed
     std::atomic<int> m_lifecycle{Alive};
 };
 

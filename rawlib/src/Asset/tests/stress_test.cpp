@@ -100,5 +100,10 @@ TEST(Stress, ThousandsOfShortAssetsOnEightThreads)
     EXPECT_TRUE(waitFor([] { return liveTestAssets().load() == 0; }, 5000)) << liveTestAssets().load();
     EXPECT_EQ(keyed.namedCount(), 0);
     EXPECT_EQ(plain.count(), 0);
+    for (Asset* a : plain.listFromHead())
+        ADD_FAILURE() << "left: refs " << a->refs() << " uses " << a->uses() << " active " << a->isActive()
+                      << " requestors " << a->requestorCount() << " flags " << a->m_allocFlags.load()
+                      << " runs " << static_cast<ValueAsset*>(a)->runs.load() << " prio " << a->priority()
+                      << " queued " << ResourceManager::cpu()->isQueued(a) << " blocked " << a->isBlocked();
     EXPECT_EQ(caching.count(), 0);
 }
