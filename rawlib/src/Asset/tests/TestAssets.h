@@ -86,7 +86,8 @@ inline void ensureResources(int cores = 4)
 {
     if (!ResourceManager::cpu()) {
         qputenv("CORES", QByteArray::number(cores));
-        new ResourceManager(0, 2);
+        static ResourceManager* s_resources = new ResourceManager(0, 2);
+        (void)s_resources;
         qunsetenv("CORES");
     }
 }
