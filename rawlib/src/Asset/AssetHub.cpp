@@ -11,7 +11,13 @@
 
 AssetHub* AssetHub::instance()
 {
-    static AssetHub* s_hub = new AssetHub;
+    // Installed as the scheduler's monitor as soon as it exists: without it no completion
+    // notice would ever reach a requestor.
+    static AssetHub* s_hub = [] {
+        auto* hub = new AssetHub;
+        TMMangler::instance()->setMonitor(hub);
+        return hub;
+    }();
     return s_hub;
 }
 
@@ -53,7 +59,7 @@ void AssetHub::diskError()
     send(new NotifyDiskError);
     // A failed write on a worker must not carry on: the thread is held until the application
     // has closed. On the GUI thread the caller raises its own error.
-    if (QCoreApplication::instance() && QThread::currentThread() != QCoreApplication::instance()->thread()) {
+    if (QThread::currentThread() != GuiRequestor::instance()->thread()) {
         forever
             QThread::sleep(1);
     }

@@ -214,3 +214,24 @@ TEST_F(HubTest, DeferredAnswerHoldsThePoll)
     slow.removeAsset(a);
     next.removeAsset(a);
 }
+
+// ---------------------------------------------------------------- GUI time slices
+
+TEST_F(HubTest, GuiManglerRunsItsTasksOnTheGuiThreadWhenIdle)
+{
+    GuiMangler gui;
+    class GuiAsset : public ValueAsset
+    {
+    public:
+        GuiAsset(Allocator* a, TMResource* r) : ValueAsset(a), m_res(r) {}
+        TMResource* resource() const override { return m_res; }
+        QThread* ranOn = nullptr;
+        TMResource* m_res;
+    };
+    AssetPtr<GuiAsset> a(new GuiAsset(&alloc, gui.resource()));
+    a->m_body = [&](ValueAsset&) { a->ranOn = QThread::currentThread(); };
+    a->validate();
+    EXPECT_EQ(a->runs.load(), 0) << "nothing runs before the event loop turns";
+    ASSERT_TRUE(spinUntil([&] { return a->valid(); }));
+    EXPECT_EQ(a->ranOn, QThread::currentThread());
+}
