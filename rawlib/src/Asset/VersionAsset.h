@@ -1,0 +1,31 @@
+#pragma once
+// A version of an image, as far as the asset framework's requestors need it: its catalogue
+// identity, its dirty flag and its two writer children (preview and settings).
+
+#include "IoAsset.h"
+#include "VSettingsWriterAsset.h"
+#include "VersionWriterAsset.h"
+
+class SettingsAsset;
+
+class VersionAsset : public IoAsset
+{
+public:
+    VersionAsset(const BaseAssetPtr& parent, Allocator* allocator, const DbID& id);
+    ~VersionAsset() override;
+
+    bool valid() override;
+    TMReturnStatus run() override;
+    void effectiveZeroRefs() override;
+
+    AssetPtr<SettingsAsset> settingsAsset();
+    AssetPtr<VersionWriterAsset> versionWriterAsset();
+    AssetPtr<VSettingsWriterAsset> vSettingsWriterAsset();
+
+    static Allocator* s_allocator;
+
+protected:
+    bool m_loaded = false;
+    ChildAssetPtr<VersionWriterAsset> m_versionWriter{this};
+    ChildAssetPtr<VSettingsWriterAsset> m_settingsWriter{this};
+};
