@@ -126,10 +126,9 @@ int Asset::removeReference()
     const int n = --m_refs;
     const int c = m_childRefs.load();
     if (n > c + 1) {
-        --m_releasing;
-        return n;
-    }
-    if (n == 0) {
+        // Common path. It still has to leave through the check below: a thread that released a
+        // moment earlier may leave last, after another thread has doomed the asset.
+    } else if (n == 0) {
         QMutexLocker lock(&preDeleteLock());
         if (m_allocator->easyDelete() || m_allocator->preDelete(this)) {
             m_lifecycle.store(Doomed);

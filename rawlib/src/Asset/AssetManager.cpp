@@ -193,6 +193,19 @@ Asset* AssetManager::newAsset(Asset*, char*) { return nullptr; }
 
 void AssetManager::setRevision(Asset*, unsigned int) {}
 
+void AssetManager::dispposeImageAsset(Asset* master)
+{
+    BaseAssetPtr held;
+    {
+        QMutexLocker lock(&m_lock);
+        auto it = m_idList.find(master->dbId());
+        if (it == m_idList.end() || it.value().asset() != master)
+            return;
+        held = it.value();
+        m_idList.erase(it);
+    }
+}
+
 // ---------------------------------------------------------------- IoAssetManager
 
 IoAssetManager::IoAssetManager() { qDebug("New Io Asset Mananager"); }

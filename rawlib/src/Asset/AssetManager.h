@@ -59,6 +59,9 @@ public:
     using BaseAssetManager::newAsset;
     virtual Asset* newAsset(Asset* asset, char* kind);
     IoAssetManager* ioAssetManager() const { return m_io; }
+    // Drops an image master's ID-list entry. The master itself goes with its last reference:
+    // deleting it outright would leave its other holders with a dangling pointer.
+    void dispposeImageAsset(Asset* master);
     void setRevision(Asset* master, unsigned int revision);
 
 private:

@@ -2,6 +2,7 @@
 // A version of an image, as far as the asset framework's requestors need it: its catalogue
 // identity, its dirty flag and its two writer children (preview and settings).
 
+#include "AssetRequestor.h"
 #include "IoAsset.h"
 #include "VSettingsWriterAsset.h"
 #include "VersionWriterAsset.h"
@@ -29,3 +30,15 @@ protected:
     ChildAssetPtr<VersionWriterAsset> m_versionWriter{this};
     ChildAssetPtr<VSettingsWriterAsset> m_settingsWriter{this};
 };
+
+// A requestor's hold on a version also covers the version's settings asset.
+template <>
+inline RequestorAssetPtr<VersionAsset>::~RequestorAssetPtr()
+{
+    if (m_requestor && !m_ptr.isNull()) {
+        BaseAssetPtr settings = m_ptr->settingsAsset();
+        if (!settings.isNull())
+            m_requestor->removeAsset(settings);
+        m_requestor->removeAsset(m_ptr);
+    }
+}

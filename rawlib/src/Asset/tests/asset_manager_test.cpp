@@ -127,3 +127,14 @@ TEST_F(ManagerTest, IdListHoldsItsAssets)
     EXPECT_TRUE(m.getAsset(BaseAssetPtr(), "").isNull());
     EXPECT_EQ(m.idListSize(), 1);
 }
+
+TEST_F(ManagerTest, DisposingAMasterKeepsItForItsOtherHolders)
+{
+    AssetManager* am = AssetManager::instance();
+    AssetPtr<PathLike> master(new PathLike(&alloc, DbID(9, 1)));
+    am->addToIDList(master.get());
+    EXPECT_EQ(am->getAsset(DbID(9, 1), "", false).asset(), master.get());
+    am->dispposeImageAsset(master.get());
+    EXPECT_TRUE(am->getAsset(DbID(9, 1), "", false).isNull());
+    EXPECT_EQ(master->refs(), 1) << "still alive for its holder";
+}

@@ -104,6 +104,7 @@ TEST(Stress, ThousandsOfShortAssetsOnEightThreads)
         ADD_FAILURE() << "left: refs " << a->refs() << " uses " << a->uses() << " active " << a->isActive()
                       << " requestors " << a->requestorCount() << " flags " << a->m_allocFlags.load()
                       << " runs " << static_cast<ValueAsset*>(a)->runs.load() << " prio " << a->priority()
-                      << " queued " << ResourceManager::cpu()->isQueued(a) << " blocked " << a->isBlocked();
+                      << " queued " << ResourceManager::cpu()->isQueued(a) << " blocked " << a->isBlocked()
+                      << " doomed " << a->isDoomed() << " uses " << a->uses() << " childRefs " << a->childRefs();
     EXPECT_EQ(caching.count(), 0);
 }

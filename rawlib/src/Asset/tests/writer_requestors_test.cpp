@@ -126,3 +126,16 @@ TEST_F(WriterTest, RelativePrioritiesWrapAfterAHundredStarts)
     EXPECT_EQ(sr->nextRelativePriority(), -1);
     ASSERT_TRUE(spinUntil([&] { return sr->inFlightCount() == 0; }));
 }
+
+TEST_F(WriterTest, RequestorPointerUnregistersItsVersion)
+{
+    BackgroundRequestor* bg = BackgroundRequestor::instance();
+    AssetPtr<VersionAsset> v = version(401);
+    bg->addAsset(v, 3);
+    EXPECT_TRUE(v->hasRequestor(bg));
+    {
+        RequestorAssetPtr<VersionAsset> held(bg, v);
+    }
+    EXPECT_FALSE(v->hasRequestor(bg));
+    EXPECT_EQ(v->priority(), 0);
+}
