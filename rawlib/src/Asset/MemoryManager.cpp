@@ -52,7 +52,7 @@ MemoryManager::MemoryManager()
         s_sizePreference = std::strtod(k, nullptr);
     }
     s_size = 0.5;
-    qDebug() << "Memory: " << s_size;
+    qDebug().nospace() << "Memory: " << s_size;
     qDebug("%s", qPrintable(kSeparator));
     const QList<Factory> factories = registrations();
     for (Factory f : factories) {
