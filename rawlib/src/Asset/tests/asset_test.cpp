@@ -263,7 +263,12 @@ class Serial : public SerialAsset
 public:
     explicit Serial(Allocator* a) : SerialAsset(BaseAssetPtr(), a) {}
     bool valid() override { return false; }
-    TMReturnStatus run() override { return finishRun(0); }
+    TMReturnStatus run() override
+    {
+        ++runs;
+        return finishRun(0);
+    }
+    std::atomic<int> runs{0};
 };
 } // namespace
 
@@ -284,8 +289,8 @@ TEST_F(AssetTest, SerialAssetSubtaskLists)
     TMWaitList* l = s->waitSubtaskRedispatch(3);
     EXPECT_FALSE(s->isActive()) << "a complete subtask does not queue the asset";
     l->lock()->unlock();
+    EXPECT_EQ(s->runs.load(), 0);
     l = s->waitSubtaskRedispatch(0);
-    EXPECT_TRUE(s->isActive());
     l->lock()->unlock();
-    waitFor([&] { return !s->isActive(); });
+    EXPECT_TRUE(waitFor([&] { return s->runs.load() == 1 && !s->isActive(); }));
 }

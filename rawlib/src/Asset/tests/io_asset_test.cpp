@@ -15,7 +15,11 @@ namespace {
 class BytesAsset : public IoDataAsset
 {
 public:
-    BytesAsset(Allocator* a, QByteArray bytes) : IoDataAsset(BaseAssetPtr(), a), m_bytes(std::move(bytes)) {}
+    BytesAsset(Allocator* a, QByteArray bytes) : IoDataAsset(BaseAssetPtr(), a), m_bytes(std::move(bytes))
+    {
+        ++liveTestAssets();
+    }
+    ~BytesAsset() override { --liveTestAssets(); }
     std::atomic<int> runs{0};
     QThread* ranOn = nullptr;
     TMReturnStatus run() override
@@ -110,7 +114,8 @@ TEST_F(IoTest, BareIoAssetEndsItsRunWithError1)
     class Bare : public IoAsset
     {
     public:
-        explicit Bare(Allocator* a) : IoAsset(BaseAssetPtr(), a) {}
+        explicit Bare(Allocator* a) : IoAsset(BaseAssetPtr(), a) { ++liveTestAssets(); }
+        ~Bare() override { --liveTestAssets(); }
     };
     AssetPtr<Bare> b(new Bare(&alloc));
     AutoUser u;

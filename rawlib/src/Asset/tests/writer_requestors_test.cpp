@@ -14,7 +14,13 @@ namespace {
 
 struct WriterTest : ::testing::Test
 {
-    AnonAllocator alloc{nullptr, 1000, false, "Versions"};
+    // Versions stay in the asset manager's ID list until the process ends: so does their allocator.
+    AnonAllocator& alloc = *versionAllocator();
+    static AnonAllocator* versionAllocator()
+    {
+        static AnonAllocator* s_alloc = new AnonAllocator(nullptr, 1000, false, "Versions");
+        return s_alloc;
+    }
     void SetUp() override
     {
         testApp();

@@ -343,10 +343,11 @@ TEST(Scheduler, BlockingWorkerLendsItsSlot)
         second = TMMangler::instance()->block(&target.m_list) ? 1 : 0;
         target.m_list.lock()->unlock();
     });
+    // Queued ahead of the rest before a slot frees up, so it is the next to run.
     TMRequestor urgent;
     urgent.addTask(&other, 100);
-    hold.release(1);
     other.start();
+    hold.release(1);
     waitUntil([&] { return second.load() != -1; });
     EXPECT_EQ(second.load(), 0);
 
