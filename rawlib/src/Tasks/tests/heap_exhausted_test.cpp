@@ -4,10 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
 #include <new>
 
-TEST(SchedulerHeapExhausted, StopsReleasesOwnListsAndTellsTheMonitor)
+TEST(SchedulerHeapExhausted, StopsReleasesOwnListsTellsTheMonitorAndClosesTheApplication)
 {
+    int argc = 1;
+    char name[] = "heap_exhausted";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
     struct Mon : TMMonitor
     {
         std::atomic<TmTask*> starved{nullptr};
@@ -36,4 +44,11 @@ TEST(SchedulerHeapExhausted, StopsReleasesOwnListsAndTellsTheMonitor)
     EXPECT_FALSE(hungry.isActive());
     EXPECT_EQ(hungry.completions.load(), 0);
     TMMangler::instance()->setMonitor(nullptr);
+
+    // On a worker the application is closed with exit code 1 about a second later.
+    QElapsedTimer t;
+    t.start();
+    QTimer::singleShot(5000, [] { QCoreApplication::exit(99); });
+    EXPECT_EQ(QCoreApplication::exec(), 1);
+    EXPECT_GE(t.elapsed(), 500);
 }
