@@ -9,7 +9,7 @@
 // figures show how it does on a photograph it has never seen a crop of.
 //
 // usage: train_clipart OUT.inc --icons DIR [--icons DIR...] --photo FILE [--photo FILE...]
-//                      [--max-icons N] [--drawings N] [--variants N] [--seed N]
+//                      [--max-icons N] [--drawings N] [--variants N] [--photo-weight W] [--seed N]
 #include <svm.h>
 
 #include <algorithm>
@@ -291,6 +291,8 @@ struct Trained {
 };
 
 // Trains on `set` (clip art first so that +1 is libsvm's first label).
+double g_photoWeight = 1.0;
+
 Trained train(std::vector<const Sample*> set, double C, double* cvAccuracy)
 {
     std::stable_sort(set.begin(), set.end(), [](const Sample* a, const Sample* b) { return a->label > b->label; });
@@ -319,6 +321,12 @@ Trained train(std::vector<const Sample*> set, double C, double* cvAccuracy)
     param.cache_size = 200;
     param.eps = 1e-3;
     param.shrinking = 1;
+    // Calling a photograph clip art holds its correction back: that error costs more.
+    int weightLabel[1] = {-1};
+    double weight[1] = {g_photoWeight};
+    param.nr_weight = 1;
+    param.weight_label = weightLabel;
+    param.weight = weight;
     if (const char* err = svm_check_parameter(&prob, &param)) {
         fprintf(stderr, "libsvm: %s\n", err);
         exit(1);
@@ -381,6 +389,17 @@ Score evaluate(Trained& t, const std::vector<const Sample*>& set)
     return s;
 }
 
+// A float literal: always with a point or an exponent before the suffix.
+std::string lit(float v)
+{
+    char text[64];
+    snprintf(text, sizeof text, "%.9g", v);
+    std::string s = text;
+    if (s.find_first_of(".e") == std::string::npos)
+        s += ".0";
+    return s + "f";
+}
+
 void writeInc(const char* path, const Trained& t, const std::string& note)
 {
     FILE* f = fopen((std::string(path) + ".tmp").c_str(), "w");
@@ -394,17 +413,17 @@ void writeInc(const char* path, const Trained& t, const std::string& note)
     for (const auto& row : t.sv) {
         fprintf(f, "    {");
         for (int i = 0; i <= kCdFeatures; ++i)
-            fprintf(f, "%s%.9gf", i ? ", " : "", row[i]);
+            fprintf(f, "%s%s", i ? ", " : "", lit(row[i]).c_str());
         fprintf(f, "},\n");
     }
     fprintf(f, "};\n");
-    fprintf(f, "const cd_model kCdModel = {%.9gf, %.9gf, %d, {%d, %d},\n    {", t.header.gamma, t.header.rho,
+    fprintf(f, "const cd_model kCdModel = {%s, %s, %d, {%d, %d},\n    {", lit(t.header.gamma).c_str(), lit(t.header.rho).c_str(),
             t.header.nSV, t.header.nSVClass[0], t.header.nSVClass[1]);
     for (int i = 0; i < kCdFeatures; ++i)
         fprintf(f, "%s%d", i ? ", " : "", t.header.features[i]);
-    fprintf(f, "},\n    %.9gf, %.9gf,\n    {", t.header.lower, t.header.upper);
+    fprintf(f, "},\n    %s, %s,\n    {", lit(t.header.lower).c_str(), lit(t.header.upper).c_str());
     for (int i = 0; i < kCdFeatures; ++i)
-        fprintf(f, "%s{%.9gf, %.9gf}", i ? ", " : "", t.header.range[i][0], t.header.range[i][1]);
+        fprintf(f, "%s{%s, %s}", i ? ", " : "", lit(t.header.range[i][0]).c_str(), lit(t.header.range[i][1]).c_str());
     fprintf(f, "},\n    kCdSupportVectors};\n");
     fclose(f);
     fs::rename(std::string(path) + ".tmp", path);
@@ -416,7 +435,7 @@ int main(int argc, char** argv)
 {
     if (argc < 2) {
         fprintf(stderr, "usage: train_clipart OUT.inc --icons DIR... --photo FILE... [--max-icons N] [--drawings N] "
-                        "[--variants N] [--seed N]\n");
+                        "[--variants N] [--photo-weight W] [--seed N]\n");
         return 2;
     }
     const char* out = argv[1];
@@ -435,6 +454,8 @@ int main(int argc, char** argv)
             drawings = atoi(argv[i + 1]);
         else if (a == "--variants")
             variants = atoi(argv[i + 1]);
+        else if (a == "--photo-weight")
+            g_photoWeight = atof(argv[i + 1]);
         else if (a == "--seed")
             seed = (unsigned)atoi(argv[i + 1]);
         else {
@@ -531,9 +552,9 @@ int main(int argc, char** argv)
     const Score seen = evaluate(model, trainSet);
     char note[512];
     snprintf(note, sizeof note,
-             "C %g, gamma 0.5, %d support vectors (%d clip art, %d photo); held out: %d/%d clip art, %d/%d photo "
+             "C %g, gamma 0.5, photo weight %g, %d support vectors (%d clip art, %d photo); held out: %d/%d clip art, %d/%d photo "
              "(%.2f%%); training set %.2f%%",
-             bestC, model.header.nSV, model.header.nSVClass[0], model.header.nSVClass[1], held.clipRight,
+             bestC, g_photoWeight, model.header.nSV, model.header.nSVClass[0], model.header.nSVClass[1], held.clipRight,
              held.clipTotal, held.photoRight, held.photoTotal, 100 * held.all(), 100 * seen.all());
     printf("%s\n", note);
 
