@@ -56,6 +56,36 @@ bool before(const Rect& a, const Rect& b)
     return a.width < b.width;
 }
 
+// Reading order: faces whose centre lies within the height of a row's first face share that row,
+// rows go top to bottom and each row left to right. Exact tops alone would let a face one pixel
+// higher jump ahead of its row.
+void readingOrder(std::vector<FoundFace>& faces)
+{
+    std::sort(faces.begin(), faces.end(), [](const FoundFace& a, const FoundFace& b) { return before(a.face, b.face); });
+    std::vector<FoundFace> ordered;
+    std::vector<bool> used(faces.size(), false);
+    for (size_t i = 0; i < faces.size(); ++i) {
+        if (used[i])
+            continue;
+        const Rect& lead = faces[i].face;
+        std::vector<FoundFace> row;
+        for (size_t j = i; j < faces.size(); ++j) {
+            const int cy = faces[j].face.y + faces[j].face.height / 2;
+            if (!used[j] && cy >= lead.y && cy < lead.y + lead.height) {
+                used[j] = true;
+                row.push_back(faces[j]);
+            }
+        }
+        std::sort(row.begin(), row.end(), [](const FoundFace& a, const FoundFace& b) {
+            if (a.face.x != b.face.x)
+                return a.face.x < b.face.x;
+            return before(a.face, b.face);
+        });
+        ordered.insert(ordered.end(), row.begin(), row.end());
+    }
+    faces.swap(ordered);
+}
+
 }  // namespace
 
 bool CascadesAvailable(bool eyesAndSmiles)
@@ -138,7 +168,7 @@ std::vector<FoundFace> DetectFaces(const uint8_t* grey, int width, int height, i
         }
         out.push_back(f);
     }
-    std::sort(out.begin(), out.end(), [](const FoundFace& a, const FoundFace& b) { return before(a.face, b.face); });
+    readingOrder(out);
     return out;
 }
 

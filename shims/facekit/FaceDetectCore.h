@@ -29,8 +29,8 @@ struct DetectOptions {
 // True when the face cascade (and, when asked, the eye and smile cascades) can be loaded.
 bool CascadesAvailable(bool eyesAndSmiles);
 
-// Faces of a grey plane, sorted by top, then left, then size; every rectangle lies inside the
-// plane. Empty when a cascade cannot be loaded.
+// Faces of a grey plane in reading order (rows of faces top to bottom, each left to right);
+// every rectangle lies inside the plane. Empty when a cascade cannot be loaded.
 std::vector<FoundFace> DetectFaces(const uint8_t* grey, int width, int height, int stride,
                                    const DetectOptions& options);
 
