@@ -111,8 +111,8 @@ LMVFACEINFO* CreateFaceList(int /*mode*/, LumivantImageTransfer image)
     std::memset(&config, 0, sizeof config);
     config.size = sizeof config;
     config.flags = kFlagsFull;
-    config.minNeighbours = 5;
-    config.minFacePermille = 50;
+    config.value40 = 5;
+    config.value44 = 50;
     FdDetector* detector = nullptr;
     if (FdDetectorCreate(heap, &config, &detector) != 0 || !detector) {
         config.flags = kFlagsPlain;

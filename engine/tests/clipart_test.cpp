@@ -5,7 +5,7 @@
 
 #include <svm.h>
 
-#include <opencv2/imgcodecs.hpp>
+#include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <cmath>
@@ -16,11 +16,25 @@
 
 #include "Core.h"
 #include "FdFake.h"
+#include "calc_test_photo.h"
 #include "LmvDrivers.h"
 #include "LmvFaces.h"
 #include "cd_detect.h"
 
 namespace {
+
+// A photograph as an OpenCV blue-green-red matrix.
+cv::Mat loadBgr(const char* name)
+{
+    const calctest::Rgb8 rgb = calctest::photo(name);
+    cv::Mat m(rgb.height, rgb.width, CV_8UC3);
+    for (int y = 0; y < rgb.height; ++y)
+        for (int x = 0; x < rgb.width; ++x) {
+            const uint8_t* s = &rgb.rgb[((size_t)y * rgb.width + x) * 3];
+            m.at<cv::Vec3b>(y, x) = cv::Vec3b(s[2], s[1], s[0]);
+        }
+    return m;
+}
 
 struct Record {
     LVIMAGEPARAM* p = static_cast<LVIMAGEPARAM*>(calloc(1, sizeof(LVIMAGEPARAM)));
@@ -36,10 +50,7 @@ LumivantImageTransfer viewOf(cv::Mat& m)
     return LumivantImageTransfer{0, m.cols, m.rows, (int)m.step, 3, m.data + 2, m.data + 1, m.data};
 }
 
-cv::Mat photo(const char* name)
-{
-    return cv::imread(std::string(LMV_TESTDATA_DIR) + "/photos/" + name, cv::IMREAD_COLOR);
-}
+cv::Mat photo(const char* name) { return loadBgr(name); }
 
 // The whole analysis pass's verdict on an image.
 struct Verdict {
@@ -192,7 +203,7 @@ TEST(CartoonModel, AHandMadeModelReadsTheListedDescriptors)
 
 TEST(CartoonModel, PhotographsAreNotClipArtAndUnseenDrawingsAre)
 {
-    for (const char* name : {"astronaut.png", "chelsea.png", "coffee.png", "rocket.jpg"}) {
+    for (const char* name : {"astronaut.png", "chelsea.png", "coffee.png", "camera.png"}) {
         cv::Mat m = photo(name);
         ASSERT_FALSE(m.empty()) << name;
         EXPECT_FALSE(analyse(m).cartoon) << name;

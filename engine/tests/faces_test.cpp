@@ -2,16 +2,30 @@
 // real detector on photographs.
 #include <gtest/gtest.h>
 
-#include <opencv2/imgcodecs.hpp>
+#include <opencv2/core.hpp>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "FdFake.h"
+#include "calc_test_photo.h"
 #include "LmvFaces.h"
 
 namespace {
+
+// A photograph as an OpenCV blue-green-red matrix.
+cv::Mat loadBgr(const char* name)
+{
+    const calctest::Rgb8 rgb = calctest::photo(name);
+    cv::Mat m(rgb.height, rgb.width, CV_8UC3);
+    for (int y = 0; y < rgb.height; ++y)
+        for (int x = 0; x < rgb.width; ++x) {
+            const uint8_t* s = &rgb.rgb[((size_t)y * rgb.width + x) * 3];
+            m.at<cv::Vec3b>(y, x) = cv::Vec3b(s[2], s[1], s[0]);
+        }
+    return m;
+}
 
 // A blue-green-red image with a column step of 3 and padded rows, as the engine's copies are.
 struct Bgr {
@@ -33,7 +47,7 @@ struct Bgr {
 
 Bgr loadPhoto(const std::string& name)
 {
-    cv::Mat m = cv::imread(std::string(LMV_TESTDATA_DIR) + "/photos/" + name, cv::IMREAD_COLOR);
+    cv::Mat m = loadBgr(name.c_str());
     Bgr out(m.cols, m.rows);
     for (int y = 0; y < m.rows; ++y)
         std::memcpy(&out.bytes[(size_t)y * out.stride], m.ptr(y), 3 * (size_t)m.cols);

@@ -2,7 +2,7 @@
 // analysis records, with scripted faces and with the real detector.
 #include <gtest/gtest.h>
 
-#include <opencv2/imgcodecs.hpp>
+#include <opencv2/core.hpp>
 
 #include <cmath>
 #include <cstdlib>
@@ -12,11 +12,25 @@
 
 #include "AutoStrength.h"
 #include "FdFake.h"
+#include "calc_test_photo.h"
 #include "LmvDrivers.h"
 #include "LmvFAE.h"
 #include "LmvFaces.h"
 
 namespace {
+
+// A photograph as an OpenCV blue-green-red matrix.
+cv::Mat loadBgr(const char* name)
+{
+    const calctest::Rgb8 rgb = calctest::photo(name);
+    cv::Mat m(rgb.height, rgb.width, CV_8UC3);
+    for (int y = 0; y < rgb.height; ++y)
+        for (int x = 0; x < rgb.width; ++x) {
+            const uint8_t* s = &rgb.rgb[((size_t)y * rgb.width + x) * 3];
+            m.at<cv::Vec3b>(y, x) = cv::Vec3b(s[2], s[1], s[0]);
+        }
+    return m;
+}
 
 struct Bgr {
     int width, height, stride;
@@ -232,7 +246,7 @@ TEST(FaceAwareExposure, LargeImagesAreMeasuredOnAPointSampledCopy)
 
 TEST(FaceAwareExposure, TheAstronautsFaceChangesTheAutomaticStrength)
 {
-    cv::Mat m = cv::imread(std::string(LMV_TESTDATA_DIR) + "/photos/astronaut.png", cv::IMREAD_COLOR);
+    cv::Mat m = loadBgr("astronaut.png");
     ASSERT_FALSE(m.empty());
     LumivantImageTransfer view{0, m.cols, m.rows, (int)m.step, 3, m.data + 2, m.data + 1, m.data};
     LVIMAGEPARAM* p = PrecalcLMV(&view, 0, true, 1, false, 1);

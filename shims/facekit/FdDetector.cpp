@@ -1,5 +1,5 @@
-// The detector kit over the Haar-cascade core: luma plane out of UYVY, faces in a stable order,
-// results packed into 32-word records held in the detector's heap.
+// The detector kit over the Haar-cascade detection core: luma plane out of UYVY, faces in
+// reading order, results packed into 32-word records held in the detector's heap.
 #include "FdDetector.h"
 
 #include <algorithm>
@@ -9,27 +9,85 @@
 #include <new>
 #include <vector>
 
-#include "FaceDetectCore.h"
+#include "FaceDetector.h"
 
 namespace {
 
 std::atomic<FdCreateHook> g_hook{nullptr};
 
+using lmv::facekit::DetectedFace;
+using lmv::facekit::FaceDetector;
+using lmv::facekit::Rect;
+
+// One core for the process: loading the cascades takes longer than a detection, and the core
+// serialises its own detections.
+const FaceDetector& core()
+{
+    static const FaceDetector detector;
+    return detector;
+}
+
 struct CascadeDetector {
     FdDetector base;  // first: the operations table
     FD_HEAP* heap;
-    facekit::DetectOptions options;
+    bool eyes;
     bool scores;
     int32_t* results;  // count x 32 words, from the heap
     int count;
 };
 
-void putRect(int32_t* words, int at, const facekit::Rect& r)
+// The rectangle cut to the image; all 0 when nothing is left.
+Rect inside(const Rect& r, int width, int height)
+{
+    const int x0 = std::clamp(r.x, 0, width), y0 = std::clamp(r.y, 0, height);
+    const int x1 = std::clamp(r.x + std::max(r.width, 0), 0, width);
+    const int y1 = std::clamp(r.y + std::max(r.height, 0), 0, height);
+    if (x1 <= x0 || y1 <= y0)
+        return Rect{};
+    return Rect{x0, y0, x1 - x0, y1 - y0};
+}
+
+void putRect(int32_t* words, int at, const Rect& r)
 {
     words[at] = r.x;
     words[at + 1] = r.y;
     words[at + 2] = r.width;
     words[at + 3] = r.height;
+}
+
+// Reading order: faces whose centre lies within the height of a row's first face share that row,
+// rows go top to bottom and each row left to right. Sorting by exact tops would let a face one
+// pixel higher jump ahead of its row.
+void readingOrder(std::vector<DetectedFace>& faces)
+{
+    auto before = [](const DetectedFace& a, const DetectedFace& b) {
+        if (a.face.y != b.face.y)
+            return a.face.y < b.face.y;
+        if (a.face.x != b.face.x)
+            return a.face.x < b.face.x;
+        return a.face.width < b.face.width;
+    };
+    std::sort(faces.begin(), faces.end(), before);
+    std::vector<DetectedFace> ordered;
+    std::vector<bool> used(faces.size(), false);
+    for (size_t i = 0; i < faces.size(); ++i) {
+        if (used[i])
+            continue;
+        const Rect lead = faces[i].face;
+        std::vector<DetectedFace> row;
+        for (size_t j = i; j < faces.size(); ++j) {
+            const int cy = faces[j].face.centreY();
+            if (!used[j] && cy >= lead.y && cy < lead.y + lead.height) {
+                used[j] = true;
+                row.push_back(faces[j]);
+            }
+        }
+        std::sort(row.begin(), row.end(), [&](const DetectedFace& a, const DetectedFace& b) {
+            return a.face.x != b.face.x ? a.face.x < b.face.x : before(a, b);
+        });
+        ordered.insert(ordered.end(), row.begin(), row.end());
+    }
+    faces.swap(ordered);
 }
 
 void releaseResults(CascadeDetector* d)
@@ -79,7 +137,11 @@ int cascadeDetect(FdDetector* detector, const void* requestPtr, void*, void*)
             out[x] = row[2 * x + 1];  // U Ya V Yb: every pixel's Y is the odd byte
     }
 
-    const std::vector<facekit::FoundFace> faces = facekit::DetectFaces(luma.data(), width, height, width, d->options);
+    std::vector<DetectedFace> faces = core().detect(luma.data(), width, height, width);
+    faces.erase(std::remove_if(faces.begin(), faces.end(),
+                               [&](const DetectedFace& f) { return inside(f.face, width, height).width == 0; }),
+                faces.end());
+    readingOrder(faces);
     if (faces.empty())
         return 0;
     const unsigned bytes = (unsigned)(faces.size() * kFdResultWords * sizeof(int32_t));
@@ -89,26 +151,27 @@ int cascadeDetect(FdDetector* detector, const void* requestPtr, void*, void*)
     std::memset(d->results, 0, bytes);
     d->count = (int)faces.size();
     for (int i = 0; i < d->count; ++i) {
-        const facekit::FoundFace& f = faces[i];
+        const DetectedFace& f = faces[i];
         int32_t* w = d->results + (size_t)i * kFdResultWords;
-        putRect(w, kFdFaceLeft, f.face);
-        w[kFdConfidence] = f.hits;
+        putRect(w, kFdFaceLeft, inside(f.face, width, height));
         w[kFdFaceIndex] = i;
-        w[kFdEyeCount] = f.eyeCount;
-        putRect(w, kFdEye1, f.eyes[0]);
-        putRect(w, kFdEye2, f.eyes[1]);
-        putRect(w, kFdMouth, f.smile);
-        for (int e = 0; e < 2; ++e) {
-            if (f.eyes[e].width > 0) {
-                w[kFdPoints + 2 * e] = f.eyes[e].x + f.eyes[e].width / 2;
-                w[kFdPoints + 2 * e + 1] = f.eyes[e].y + f.eyes[e].height / 2;
+        const int eyeCount = d->eyes ? (int)std::min<size_t>(f.eyes.size(), 2) : 0;
+        w[kFdEyeCount] = eyeCount;
+        for (int e = 0; e < eyeCount; ++e) {
+            const Rect eye = inside(f.eyes[e], width, height);
+            putRect(w, e == 0 ? kFdEye1 : kFdEye2, eye);
+            if (eye.width > 0) {
+                w[kFdPoints + 2 * e] = eye.centreX();
+                w[kFdPoints + 2 * e + 1] = eye.centreY();
             }
         }
+        if (f.mouthFound)
+            putRect(w, kFdMouth, inside(f.mouth, width, height));
         if (d->scores) {
-            // A smile hit is a smile (above 50); found eyes are open, none at all reads as closed.
-            w[kFdSmile] = f.smileHits > 0 ? std::min(100, 50 + f.smileHits) : 0;
-            if (d->options.eyes)
-                w[kFdBlink] = f.eyeCount == 2 ? 0 : f.eyeCount == 1 ? 25 : 60;
+            // A found smile scores above the threshold of 50; found eyes are open, none reads as closed.
+            w[kFdSmile] = f.mouthFound ? 75 : 0;
+            if (d->eyes)
+                w[kFdBlink] = eyeCount == 2 ? 0 : eyeCount == 1 ? 25 : 60;
         }
     }
     return 0;
@@ -141,7 +204,7 @@ int cascadeCreate(FD_HEAP* heap, void* configPtr, FdDetector** out)
     if (config.size != sizeof(FdConfig) || !(config.flags & kFdFlagFaces))
         return 2;
     const bool scores = (config.flags & kFdFlagScores) != 0;
-    if (!facekit::CascadesAvailable(scores))
+    if (!core().isReady())
         return 4;
     void* memory = heap->vft->alloc(heap, sizeof(CascadeDetector));
     if (!memory)
@@ -149,10 +212,7 @@ int cascadeCreate(FD_HEAP* heap, void* configPtr, FdDetector** out)
     auto* d = new (memory) CascadeDetector();
     d->base.vft = &kCascadeVft;
     d->heap = heap;
-    d->options.minNeighbours = config.minNeighbours ? (int)config.minNeighbours : 5;
-    d->options.minFacePermille = (int)std::min<uint32_t>(config.minFacePermille, 1000);
-    d->options.eyes = (config.flags & kFdFlagEyes) != 0;
-    d->options.smiles = scores;
+    d->eyes = (config.flags & kFdFlagEyes) != 0;
     d->scores = scores;
     d->results = nullptr;
     d->count = 0;

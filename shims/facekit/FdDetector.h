@@ -22,15 +22,15 @@ struct FdConfig {
     uint32_t size;          // 80
     uint32_t flags;         // kFdFlag* bits
     uint32_t reserved0[8];
-    uint32_t minNeighbours; // byte 40: how many overlapping hits make a face
-    uint32_t minFacePermille; // byte 44: smallest face side, thousandths of the shorter image side
+    uint32_t value40;       // byte 40 (5) and byte 44 (50): accepted; the detection core keeps its own
+    uint32_t value44;       // neighbour count and smallest face size
     uint32_t reserved1[8];
 };
 static_assert(sizeof(FdConfig) == 80, "detector configuration is 80 bytes");
 
 // Flag bits.
 constexpr uint32_t kFdFlagFaces = 0x002;   // find frontal faces
-constexpr uint32_t kFdFlagScores = 0x200;  // score smiles and blinks (needs the smile cascade)
+constexpr uint32_t kFdFlagScores = 0x200;  // score smiles and blinks
 constexpr uint32_t kFdFlagEyes = 0x800;    // find the eyes of each face
 
 // Detection request (96 bytes).
@@ -50,12 +50,11 @@ constexpr uint32_t kFdLayoutUYVY = 4;
 // Result words.
 enum FdResultWord : int {
     kFdFaceLeft = 0, kFdFaceTop = 1, kFdFaceWidth = 2, kFdFaceHeight = 3,
-    kFdConfidence = 4,  // hits that voted for the face
     kFdFaceIndex = 5,   // position in the result order
     kFdSmile = 9, kFdBlink = 10,
     kFdEyeCount = 11,
     kFdEye1 = 13, kFdEye2 = 17,  // left, top, width, height; first eye leftmost; zeros when not found
-    kFdMouth = 21,               // rectangle of the smile hit, zeros when none
+    kFdMouth = 21,               // rectangle of the smile found, zeros when none
     kFdPoints = 28,              // eye centres x1, y1, x2, y2 (0 when the eye is missing)
 };
 constexpr int kFdResultWords = 32;
