@@ -14,11 +14,11 @@ extern "C" LMV_API int FaceAwareExposure(LumivantImageTransfer* image, LVIMAGEPA
 // The strengths a face rectangle needs per AGGRESSIVENESS level in out[0..2]; with wantClass, the
 // histogram class in out[4] and its confidence (a float) in out[5]. The rectangle is shrunk by
 // margin on every side and kept inside the image. Returns out.
-LMV_API int32_t* CalcLocalExposure(int32_t out[8], LumivantImageTransfer* image, int left, int top, int width,
-                                   int height, float margin, bool wantClass);
+int32_t* CalcLocalExposure(int32_t out[8], LumivantImageTransfer* image, int left, int top, int width,
+                           int height, float margin, bool wantClass);
 // Share of the (shrunk, clamped) rectangle's pixels with a sample above 250; NaN for no pixels.
-LMV_API float ClipRatio(LumivantImageTransfer* image, int left, int top, int width, int height, float margin);
+float ClipRatio(LumivantImageTransfer* image, int left, int top, int width, int height, float margin);
 // Blend of a face's strength f with the image's g under the cap c (see FaceAwareExposure).
-LMV_API int SmartFaceExposure2(int faceStrength, int imageStrength, int cap, float faceArea, float clipRatio);
+int SmartFaceExposure2(int faceStrength, int imageStrength, int cap, float faceArea, float clipRatio);
 // Mean bin of a histogram counted from 1, the counts read as unsigned; NaN when all are 0.
-LMV_API float CalcWeightedAvg(uint64_t* hist, int n);
+float CalcWeightedAvg(uint64_t* hist, int n);

@@ -28,26 +28,26 @@ struct cd_model {
 // The built-in model.
 const cd_model& cdBuiltinModel();
 
-LMV_API void initCartoonDetector(LVIMAGEPARAM* p);
+void initCartoonDetector(LVIMAGEPARAM* p);
 // Descriptors 47 to 88 from 3-byte pixels, rows rowBytes apart.
-LMV_API void calcGradientDescriptors(LVIMAGEPARAM* p, const unsigned char* rgb, int height, int width, int rowBytes);
+void calcGradientDescriptors(LVIMAGEPARAM* p, const unsigned char* rgb, int height, int width, int rowBytes);
 // The built-in model's verdict (true: clip art); writes the threshold, score and verdict. The
 // sensitivity (-100..100) moves the threshold between -8 and 6. False when the model cannot be built.
-LMV_API bool isCartoon(LVIMAGEPARAM* p, int sensitivity);
+bool isCartoon(LVIMAGEPARAM* p, int sensitivity);
 // The same with another table.
 bool isCartoonWithModel(const cd_model* model, LVIMAGEPARAM* p, int sensitivity);
 // Descriptor n (0..89); 0.0 for any other n.
-LMV_API double getCdDescriptor(LVIMAGEPARAM* p, int n);
+double getCdDescriptor(LVIMAGEPARAM* p, int n);
 // Scaled feature value of a descriptor under a model's range for feature f (0..58).
 double cdScaleFeature(const cd_model* model, int f, double value);
 
-LMV_API void fill_model_header(svm_model* m, const cd_model* c);
+void fill_model_header(svm_model* m, const cd_model* c);
 // A libsvm model that owns its vectors (free with svm_free_and_destroy_model), or NULL.
-LMV_API svm_model* create_model(const cd_model* c);
+svm_model* create_model(const cd_model* c);
 
 // Re-checks a clip-art verdict on a crop around the widest face; `view` is narrowed in place.
 extern "C" LMV_API void detectCartoonInFaceCrop(LVIMAGEPARAM* p, LumivantImageTransfer* view, int threads);
 
 // Histogram class of 256 counts: *lowMode 1 for a low-key mode, 0 otherwise, and its confidence
 // (1.0 with one peak, 0.5 with two). Always true.
-LMV_API bool getHistogramMode(const uint64_t hist[256], int* lowMode, double* confidence);
+bool getHistogramMode(const uint64_t hist[256], int* lowMode, double* confidence);
