@@ -2,14 +2,15 @@
 //
 // Clip art: icon PNGs (composited over plain or graded backdrops, rescaled, some saved as JPEG)
 // and drawings made here (flat shapes, outlines, lines, lettering). Photographs: crops, rescales,
-// flips and colour, noise, blur and JPEG variants of the given photographs. Every sample's
+// flips and colour, noise, blur and JPEG variants of the given photographs, and photo-like scenes
+// made here (graded skies with sensor noise over fractal ground) for the skies they rarely show. Every sample's
 // descriptors come from the engine's own analysis pass, so the model sees exactly what the engine
 // computes. A fifth of the icon names, drawings and photo variants is held out; the committed
 // model is the one trained without them, and its held-out accuracy is printed. Leave-one-photo-out
 // figures show how it does on a photograph it has never seen a crop of.
 //
 // usage: train_clipart OUT.inc --icons DIR [--icons DIR...] --photo FILE [--photo FILE...]
-//                      [--max-icons N] [--drawings N] [--variants N] [--photo-weight W] [--seed N]
+//                      [--max-icons N] [--drawings N] [--variants N] [--scenes N] [--photo-weight W] [--seed N]
 #include <svm.h>
 
 #include <algorithm>
@@ -229,7 +230,7 @@ cv::Mat photoSample(std::mt19937& rng, const cv::Mat& photo)
     crop.convertTo(f, CV_32FC3, 1.0 / 255.0);
     const double gamma = 0.7 + 0.7 * u(rng);
     cv::pow(f, gamma, f);
-    const double sat = 0.5 + u(rng);
+    const double sat = u(rng) < 0.1 ? 0.0 : 0.5 + u(rng);  // some black-and-white
     cv::Mat grey;
     cv::cvtColor(f, grey, cv::COLOR_BGR2GRAY);
     cv::cvtColor(grey, grey, cv::COLOR_GRAY2BGR);
@@ -250,6 +251,52 @@ cv::Mat photoSample(std::mt19937& rng, const cv::Mat& photo)
     }
     maybeJpeg(rng, crop, 0.4, 60, 95);
     return crop;
+}
+
+// A photo-like scene made here: a graded sky with sensor-like noise over ground of fractal
+// texture, soft and noisy as a camera records it. Five source photographs show few skies.
+cv::Mat sceneSample(std::mt19937& rng)
+{
+    std::uniform_real_distribution<double> u(0, 1);
+    const int w = std::uniform_int_distribution<int>(200, 600)(rng);
+    const int h = std::uniform_int_distribution<int>(200, 600)(rng);
+    cv::Mat f(h, w, CV_32FC3);
+    const cv::Vec3f top(0.55 + 0.4 * u(rng), 0.35 + 0.4 * u(rng), 0.1 + 0.4 * u(rng));  // blue, green, red
+    const cv::Vec3f bottom = top * (float)(0.6 + 0.5 * u(rng)) + cv::Vec3f(0.15f, 0.15f, 0.15f) * (float)u(rng);
+    const int horizon = (int)(h * (0.3 + 0.6 * u(rng)));
+    // Ground: octaves of smoothly enlarged random noise, tinted.
+    cv::Mat ground(h, w, CV_32FC1, cv::Scalar(0));
+    float amplitude = 0.5f;
+    for (int cell = 64; cell >= 2; cell /= 2) {
+        cv::Mat small(std::max(2, h / cell), std::max(2, w / cell), CV_32FC1);
+        cv::randu(small, 0.0, 1.0);
+        cv::Mat big;
+        cv::resize(small, big, cv::Size(w, h), 0, 0, cv::INTER_CUBIC);
+        ground += big * amplitude;
+        amplitude *= 0.6f;
+    }
+    const cv::Vec3f tint(0.1 + 0.3 * u(rng), 0.2 + 0.4 * u(rng), 0.15 + 0.4 * u(rng));
+    for (int y = 0; y < h; ++y) {
+        const float t = (float)y / (float)std::max(1, horizon);
+        for (int x = 0; x < w; ++x) {
+            if (y < horizon)
+                f.at<cv::Vec3f>(y, x) = top * (1.0f - t) + bottom * t;
+            else
+                f.at<cv::Vec3f>(y, x) = tint * (0.4f + ground.at<float>(y, x));
+        }
+    }
+    cv::GaussianBlur(f, f, cv::Size(0, 0), 0.6 + u(rng));
+    cv::Mat noise(h, w, CV_32FC3);
+    cv::randn(noise, 0.0, (1.0 + 4.0 * u(rng)) / 255.0);
+    f += noise;
+    cv::Mat out;
+    f.convertTo(out, CV_8UC3, 255.0);
+    if (u(rng) < 0.1) {
+        cv::cvtColor(out, out, cv::COLOR_BGR2GRAY);
+        cv::cvtColor(out, out, cv::COLOR_GRAY2BGR);
+    }
+    maybeJpeg(rng, out, 0.5, 70, 95);
+    return out;
 }
 
 struct Scaling {
@@ -435,12 +482,12 @@ int main(int argc, char** argv)
 {
     if (argc < 2) {
         fprintf(stderr, "usage: train_clipart OUT.inc --icons DIR... --photo FILE... [--max-icons N] [--drawings N] "
-                        "[--variants N] [--photo-weight W] [--seed N]\n");
+                        "[--variants N] [--scenes N] [--photo-weight W] [--seed N]\n");
         return 2;
     }
     const char* out = argv[1];
     std::vector<std::string> iconDirs, photos;
-    int maxIcons = 1500, drawings = 500, variants = 250;
+    int maxIcons = 1500, drawings = 500, variants = 250, scenes = 800;
     unsigned seed = 20261217;
     for (int i = 2; i + 1 < argc; i += 2) {
         const std::string a = argv[i];
@@ -454,6 +501,8 @@ int main(int argc, char** argv)
             drawings = atoi(argv[i + 1]);
         else if (a == "--variants")
             variants = atoi(argv[i + 1]);
+        else if (a == "--scenes")
+            scenes = atoi(argv[i + 1]);
         else if (a == "--photo-weight")
             g_photoWeight = atof(argv[i + 1]);
         else if (a == "--seed")
@@ -531,6 +580,9 @@ int main(int argc, char** argv)
         fprintf(stderr, "photo %s done\n", name.c_str());
     }
 
+    for (int i = 0; i < scenes; ++i)
+        add(sceneSample(rng), -1, "scene", i % 5 == 0);
+
     std::vector<const Sample*> trainSet, testSet;
     for (const Sample& s : samples)
         (s.heldOut ? testSet : trainSet).push_back(&s);
@@ -549,13 +601,19 @@ int main(int argc, char** argv)
     }
     Trained model = train(trainSet, bestC, nullptr);
     const Score held = evaluate(model, testSet);
+    std::vector<const Sample*> heldPhotos;
+    for (const Sample* x : testSet)
+        if (x->label < 0 && x->group != "scene")
+            heldPhotos.push_back(x);
+    const Score heldReal = evaluate(model, heldPhotos);
     const Score seen = evaluate(model, trainSet);
-    char note[512];
+    char note[640];
     snprintf(note, sizeof note,
              "C %g, gamma 0.5, photo weight %g, %d support vectors (%d clip art, %d photo); held out: %d/%d clip art, %d/%d photo "
-             "(%.2f%%); training set %.2f%%",
+             "(%.2f%%; variants of the photographs alone %d/%d); training set %.2f%%",
              bestC, g_photoWeight, model.header.nSV, model.header.nSVClass[0], model.header.nSVClass[1], held.clipRight,
-             held.clipTotal, held.photoRight, held.photoTotal, 100 * held.all(), 100 * seen.all());
+             held.clipTotal, held.photoRight, held.photoTotal, 100 * held.all(), heldReal.photoRight, heldReal.photoTotal,
+             100 * seen.all());
     printf("%s\n", note);
 
     // Leave one photograph out: trained without any crop of it, tested on all of its variants.
