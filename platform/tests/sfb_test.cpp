@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <cstring>
 #include <vector>
 
@@ -363,6 +366,74 @@ TEST(SfbShapes, AnImageFarWiderThanHighGetsNoFaces)
     const std::vector<uint8_t> before = px;
     EXPECT_TRUE(SFB_Process(layer, &t, false, true, false, &params));
     EXPECT_EQ(px, before);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SfbPacked, FourTwoTwoRoundTripAndDebugPacking)
+{
+    for (bool alpha : {false, true}) {
+        SCOPED_TRACE(alpha);
+        const int w = 5, h = 2, step = alpha ? 4 : 3, stride = w * step + 1;
+        std::vector<uint8_t> px(size_t(stride) * h, 0);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                uint8_t* p = px.data() + y * stride + x * step;
+                p[0] = 180;
+                p[1] = uint8_t(60 + 20 * x);
+                p[2] = 90;
+                if (alpha)
+                    p[3] = 7;
+            }
+        std::vector<uint8_t> original = px;
+        SFB_RGB888toUYVY_422(px.data(), w, h, stride, false, alpha);
+        // First pair of the first row: U, Y of pixel 0, V, Y of pixel 1.
+        EXPECT_EQ(px[1], ((66 * 180 + 129 * 60 + 25 * 90 + 128) >> 8) + 16);
+        EXPECT_EQ(px[3], ((66 * 180 + 129 * 80 + 25 * 90 + 128) >> 8) + 16);
+        ASSERT_TRUE(SFB_UYVY_422toRGB888(px.data(), w, h, stride, false, alpha, nullptr));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const uint8_t* p = px.data() + y * stride + x * step;
+                const uint8_t* o = original.data() + y * stride + x * step;
+                EXPECT_NEAR(p[1], o[1], 12) << x;
+                EXPECT_NEAR(p[0], o[0], 12) << x;
+                if (alpha) {
+                    EXPECT_EQ(p[3], 255);
+                }
+            }
+        std::vector<uint8_t> debug = original;
+        SFB_RGB888toUYVY_422_DEBUG(debug.data(), w, h, stride, false, alpha);
+        std::vector<uint8_t> packed = original;
+        SFB_RGB888toUYVY_422(packed.data(), w, h, stride, false, alpha);
+        // The second row starts right after the first row's 2 x width bytes.
+        EXPECT_EQ(debug[2 * w + 1], packed[size_t(stride) + 1]);
+    }
+    // A one-pixel image is converted within its three bytes.
+    uint8_t one[3] = {10, 200, 30};
+    SFB_RGB888toUYVY_422(one, 1, 1, 3, false, false);
+    EXPECT_TRUE(SFB_UYVY_422toRGB888(one, 1, 1, 3, false, false, nullptr));
+    EXPECT_NEAR(one[1], 200, 12);
+}
+
+TEST(SfbDump, PixelsAndConfigurationGoToNamedFiles)
+{
+    QTemporaryDir dir;
+    const std::string prefix = dir.filePath("face").toStdString();
+    const uint8_t data[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    SFB_CONFIG config{};
+    config.blushLevel = 9;
+    SFB_dump_data(prefix.c_str(), data, "after", 2, 2, 6, &config);
+    QFile raw(QString::fromStdString(prefix + "_after_2x2_stride_6.raw"));
+    ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
+    EXPECT_EQ(raw.readAll(), QByteArray(reinterpret_cast<const char*>(data), 12));
+    QFile cfg(QString::fromStdString(prefix + "_after_2x2_stride_6.config"));
+    ASSERT_TRUE(cfg.open(QIODevice::ReadOnly));
+    EXPECT_EQ(cfg.size(), 136);
+    // A folder that does not exist: a message, no file, no crash.
+    SFB_dump_data((prefix + "/missing/x").c_str(), data, "after", 2, 2, 6, nullptr);
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(prefix + "/missing")));
 }
 
 }  // namespace
