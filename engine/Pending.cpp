@@ -12,36 +12,6 @@ int ApplyImageUnifiedParam16(LumivantImageTransfer*, LUMIVANTIMAGEBLOB*, LVIMAGE
     return 0;
 }
 
-// Clip-art: no descriptors are computed and no classifier runs, so nothing is judged clip art
-// (the descriptors stay 0, the score 0 and the verdict false).
-void initCartoonDetector(LVIMAGEPARAM*) {}
-void calcGradientDescriptors(LVIMAGEPARAM*, const uint8_t*, int, int, int) {}
-bool isCartoon(LVIMAGEPARAM*, int) { return false; }
-
 // Fidelity and light diffusion: the channels are left as they are.
 void DCF_correction8(int, float, int, float, uint8_t*, uint8_t*, uint8_t*, int, int, int, int) {}
 void LightDiffusion8(float, uint8_t*, uint8_t*, uint8_t*, int, int, int, int) {}
-
-LMVFACEINFO* FreeFaceInfoList(LMVFACEINFO* head)
-{
-    while (head) {
-        LMVFACEINFO* next = head->pNext;
-        free(head);
-        head = next;
-    }
-    return nullptr;
-}
-
-// Faces: none found.
-LMVFACEINFO* CreateFaceList(int, LumivantImageTransfer) { return nullptr; }
-int FaceAwareExposure(LumivantImageTransfer*, LVIMAGEPARAM*, int, int) { return 0; }
-
-void detectCartoonInFaceCrop(LVIMAGEPARAM*, LumivantImageTransfer*, int) {}
-
-// Face beautification: no block could be made.
-DOCFBBLOCK* PrecalcSFB(LumivantImageAlphaTransfer*, LMVENGINE*) { return nullptr; }
-void ReleaseDOCFBBLOCK(void* block) { free(block); }
-int GetFaceCount(DOCFBBLOCK*) { return 0; }
-bool GetFaceInfo(DOCFBBLOCK*, LMVFBFACEINFO*, int) { return false; }
-int32_t SfbBlockStatus(const DOCFBBLOCK*) { return 1; }
-
