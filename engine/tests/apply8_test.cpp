@@ -522,13 +522,15 @@ TEST_F(Engine, UnderexposedPhotographIsBrightenedWithTheTableStrength)
         LMVPROFILE* profile = LMV_Calc(&darkInput.image, nullptr, engine, 0x1, -1, nullptr, nullptr, nullptr, 0);
         ASSERT_TRUE(profile && profile->pCore);
         const int tableStrength =
-            getAutoStrength(profile->pCore, param.core.bUseFAE, param.core.eAggressiveness, param.core.bAbnormalTintRemoval,
-                            param.core.eTintMode, param.core.fTintScale, param.core.iMaxStrength);
+            getAutoStrength(profile->pCore, param.core.bUseFAE, param.core.eAggressiveness,
+                            param.core.bAbnormalTintRemoval, param.core.eTintMode, param.core.fTintScale,
+                            param.core.iMaxStrength);
         LMVPROFILE* original8 =
             LMV_Calc(&originalInput.image, nullptr, engine, 0x1, -1, nullptr, nullptr, nullptr, 0);
         const int originalStrength =
-            getAutoStrength(original8->pCore, param.core.bUseFAE, param.core.eAggressiveness, param.core.bAbnormalTintRemoval,
-                            param.core.eTintMode, param.core.fTintScale, param.core.iMaxStrength);
+            getAutoStrength(original8->pCore, param.core.bUseFAE, param.core.eAggressiveness,
+                            param.core.bAbnormalTintRemoval, param.core.eTintMode, param.core.fTintScale,
+                            param.core.iMaxStrength);
         EXPECT_GT(tableStrength, originalStrength) << preset;
         LMV_ReleaseProfile(original8);
 
