@@ -5,12 +5,6 @@
 #include <cstdlib>
 
 // Kernels: 0 is their failure result, so every tile reports a failed correction.
-int ApplyImageUnifiedParam8(LumivantImageTransfer*, LUMIVANTIMAGEBLOB*, LVIMAGEPARAM*, int, int, float, int, int, int,
-                            float, int, int, int, int, int, int, int*, int, float, int, float, int, int, float, int,
-                            int, float, int, float, int, int, float, int, int, int, int, LMVKERNELPROGRESS, void*)
-{
-    return 0;
-}
 int ApplyImageUnifiedParam16(LumivantImageTransfer*, LUMIVANTIMAGEBLOB*, LVIMAGEPARAM*, int, int, float, int, int,
                              int, float, int, int, int, int, int, int, int*, int, float, int, float, int, int, float,
                              int, int, float, int, float, int, int, float, int, int, int, LMVKERNELPROGRESS, void*)
@@ -24,7 +18,9 @@ void initCartoonDetector(LVIMAGEPARAM*) {}
 void calcGradientDescriptors(LVIMAGEPARAM*, const uint8_t*, int, int, int) {}
 bool isCartoon(LVIMAGEPARAM*, int) { return false; }
 
-void s_pre__calc_vibr_dynr_v7___adpt(LumivantImageData*, LumivantImageData*, LVIMAGEPARAM*) {}
+// Fidelity and light diffusion: the channels are left as they are.
+void DCF_correction8(int, float, int, float, uint8_t*, uint8_t*, uint8_t*, int, int, int, int) {}
+void LightDiffusion8(float, uint8_t*, uint8_t*, uint8_t*, int, int, int, int) {}
 
 LMVFACEINFO* FreeFaceInfoList(LMVFACEINFO* head)
 {

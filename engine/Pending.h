@@ -18,17 +18,8 @@
 #include "Calculate.h"
 
 // ---- Unified apply kernels (result: non-zero on success, 0 on failure or cancel) -----------------
-typedef int (*LMVKERNELPROGRESS)(int stage, int stages, void* data);
-LMV_API int ApplyImageUnifiedParam8(LumivantImageTransfer* view, LUMIVANTIMAGEBLOB* blob, LVIMAGEPARAM* imageParam,
-                                    int tileX, int tileY, float mapScale, int gridSize, int tintOn, int tintMode,
-                                    float tintScale, int vibrancyOn, int percentileIndex, int blackEnhancement,
-                                    int autoStrength, int aggressiveness, int maxStrength, int* strength,
-                                    int contrastOn, float contrastAmount, int sharpenOn, float sharpenScale,
-                                    int skinOn, int skinToneVersion, float skinStrength, int dcfOn, int dcfMode,
-                                    float dcfStrength, int lightDiffusionOn, float lightDiffusionStrength,
-                                    int curveKind, int biasMode, float biasScale, int highlightAmount,
-                                    int highlightOn, int dynamicRangeOn, int workerCount, LMVKERNELPROGRESS progress,
-                                    void* progressData);
+// The 8-bit kernel is provided by the apply module.
+#include "Apply.h"
 LMV_API int ApplyImageUnifiedParam16(LumivantImageTransfer* view, LUMIVANTIMAGEBLOB* blob, LVIMAGEPARAM* imageParam,
                                      int tileX, int tileY, float mapScale, int gridSize, int tintOn, int tintMode,
                                      float tintScale, int vibrancyOn, int percentileIndex, int blackEnhancement,
@@ -40,10 +31,13 @@ LMV_API int ApplyImageUnifiedParam16(LumivantImageTransfer* view, LUMIVANTIMAGEB
                                      int highlightOn, int dynamicRangeOn, LMVKERNELPROGRESS progress,
                                      void* progressData);
 
-// True while ApplyImageUnifiedParam8 above is the stand-in: the statistics pass then returns its
-// record without the cached local-contrast map (bContrastMapReady stays 0) instead of failing on
-// a kernel that does not exist yet. Delete together with the stand-in.
-constexpr bool kUnifiedKernel8StandIn = true;
+// ---- Fidelity correction and light diffusion (8-bit) -------------------------------------------
+// Both correct the channels in place; step and stride in bytes.
+LMV_API void DCF_correction8(int mode, float strength, int lightDiffusionOn, float lightDiffusionStrength,
+                             uint8_t* red, uint8_t* green, uint8_t* blue, int width, int height, int pixelStep,
+                             int rowStride);
+LMV_API void LightDiffusion8(float strength, uint8_t* red, uint8_t* green, uint8_t* blue, int width, int height,
+                             int pixelStep, int rowStride);
 
 // ---- Clip-art descriptors and verdict ------------------------------------------------------------
 // Sets the 90 descriptors to 0.
@@ -53,20 +47,8 @@ LMV_API void calcGradientDescriptors(LVIMAGEPARAM* p, const uint8_t* samples, in
 // The classifier's verdict (true: clip art).
 LMV_API bool isCartoon(LVIMAGEPARAM* p, int mode);
 
-// ---- V7/V8 precalculation ----------------------------------------------------------------------
-struct LumivantImageData {
-    uint32_t depth;     // 0: 8-bit, 1: 16-bit samples
-    int32_t channels;   // 3
-    int32_t width;
-    int32_t height;
-    int32_t stride;     // bytes
-    int32_t step;       // bytes
-    uint8_t* red;
-    uint8_t* green;
-    uint8_t* blue;
-};
-LMV_API void s_pre__calc_vibr_dynr_v7___adpt(LumivantImageData* image, LumivantImageData* faceImage,
-                                             LVIMAGEPARAM* imageParam);
+// ---- V7/V8 precalculation and apply: provided by the V8 modules ---------------------------------
+#include "VibDrCVX.h"
 
 // ---- Faces ----------------------------------------------------------------------------------------
 extern "C" LMV_API LMVFACEINFO* FreeFaceInfoList(LMVFACEINFO* head);
