@@ -4,23 +4,11 @@
 
 #include <cstdlib>
 
-// Kernels: 0 is their failure result, so every tile reports a failed correction.
-int ApplyImageUnifiedParam16(LumivantImageTransfer*, LUMIVANTIMAGEBLOB*, LVIMAGEPARAM*, int, int, float, int, int,
-                             int, float, int, int, int, int, int, int, int*, int, float, int, float, int, int, float,
-                             int, int, float, int, float, int, int, float, int, int, int, LMVKERNELPROGRESS, void*)
-{
-    return 0;
-}
-
 // Clip-art: no descriptors are computed and no classifier runs, so nothing is judged clip art
 // (the descriptors stay 0, the score 0 and the verdict false).
 void initCartoonDetector(LVIMAGEPARAM*) {}
 void calcGradientDescriptors(LVIMAGEPARAM*, const uint8_t*, int, int, int) {}
 bool isCartoon(LVIMAGEPARAM*, int) { return false; }
-
-// Fidelity and light diffusion: the channels are left as they are.
-void DCF_correction8(int, float, int, float, uint8_t*, uint8_t*, uint8_t*, int, int, int, int) {}
-void LightDiffusion8(float, uint8_t*, uint8_t*, uint8_t*, int, int, int, int) {}
 
 LMVFACEINFO* FreeFaceInfoList(LMVFACEINFO* head)
 {
