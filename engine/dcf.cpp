@@ -69,11 +69,15 @@ const s_QuenbyCoeffsFloat* FidelityTableFloat(DCFMODE mode)
 // The 32-bit fixed-point sum of one cell, wrapping like the vector lanes do.
 inline int32_t CellSum(const int32_t* c, int32_t x, int32_t y, int32_t z)
 {
-    const uint32_t terms[8] = {uint32_t(x * y * z), uint32_t(x * y), uint32_t(x * z), uint32_t(x),
-                               uint32_t(y * z),     uint32_t(y),     uint32_t(z),     1u};
-    uint32_t sum = 0;
-    for (int k = 0; k < 8; ++k)
-        sum += uint32_t(c[k]) * terms[k];
+    const uint32_t ux = uint32_t(x), uy = uint32_t(y), uz = uint32_t(z);
+    uint32_t sum = uint32_t(c[0]) * (ux * uy * uz);
+    sum += uint32_t(c[1]) * (ux * uy);
+    sum += uint32_t(c[2]) * (ux * uz);
+    sum += uint32_t(c[3]) * ux;
+    sum += uint32_t(c[4]) * (uy * uz);
+    sum += uint32_t(c[5]) * uy;
+    sum += uint32_t(c[6]) * uz;
+    sum += uint32_t(c[7]);
     return int32_t(sum);
 }
 
@@ -242,7 +246,8 @@ void CorrectLanes(const s_QuenbyCoeffs* table, float s, LmvVec8i* ch[3])
         k[c] = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(v[c]), inv32));
         o[c] = _mm256_and_si256(v[c], mask);
     }
-    const __m256i cells = _mm256_add_epi32(_mm256_add_epi32(_mm256_slli_epi32(k[0], 6), _mm256_slli_epi32(k[1], 3)), k[2]);
+    const __m256i cells =
+        _mm256_add_epi32(_mm256_add_epi32(_mm256_slli_epi32(k[0], 6), _mm256_slli_epi32(k[1], 3)), k[2]);
     const __m256 x = _mm256_cvtepi32_ps(o[0]), y = _mm256_cvtepi32_ps(o[1]), z = _mm256_cvtepi32_ps(o[2]);
     const __m256 xy = _mm256_mul_ps(x, y);
     const __m256 terms[8] = {_mm256_mul_ps(xy, z), xy, _mm256_mul_ps(x, z), x, _mm256_mul_ps(y, z), y, z,
@@ -292,30 +297,24 @@ LmvVec8f Evaluate(const LmvVec8f* terms, const int32_t* block, const LmvVec8i& c
     return result;
 }
 
+// Without 256-bit vectors each lane is evaluated on its own: the same integer sums as the
+// transposed vector form, the sum (not the change) truncated as in the vector blend.
 void CorrectLanes(const s_QuenbyCoeffs* table, float s, LmvVec8i* ch[3])
 {
-    LmvVec8f terms[8];
-    LmvVec8i cells;
+    int32_t out[3][8];
     for (int lane = 0; lane < 8; ++lane) {
-        int k[3];
-        float o[3];
+        int k[3], o[3];
         for (int c = 0; c < 3; ++c) {
             const int v = ch[c]->lane[lane];
             k[c] = int(float(v) * (1.0f / 32.0f));
-            o[c] = float(v & 31);
+            o[c] = v & 31;
         }
-        cells.lane[lane] = k[0] * 64 + k[1] * 8 + k[2];
-        const float x = o[0], y = o[1], z = o[2], xy = x * y;
-        const float t[8] = {xy * z, xy, x * z, x, y * z, y, z, 1.0f};
-        for (int j = 0; j < 8; ++j)
-            terms[j].lane[lane] = t[j];
-    }
-    int32_t out[3][8];
-    for (int c = 0; c < 3; ++c) {
-        const LmvVec8f model = Evaluate(terms, table->coefficients[c], cells);
-        for (int lane = 0; lane < 8; ++lane) {
+        const int cell = k[0] * 64 + k[1] * 8 + k[2];
+        for (int c = 0; c < 3; ++c) {
+            const int32_t sum = CellSum(&table->coefficients[c][8 * cell], o[0], o[1], o[2]);
+            const float model = float(sum >> kFractionBits);
             const float in = float(ch[c]->lane[lane]);
-            float r = in + 2.0f * (s * (model.lane[lane] - in));
+            float r = in + 2.0f * (s * (model - in));
             r = r < 0.0f ? 0.0f : r > 255.0f ? 255.0f : r;
             out[c][lane] = int32_t(r);
         }
