@@ -41,7 +41,6 @@ struct Channels {
 };
 
 struct TintBand {
-    pthread_t thread;
     Channels ch;
     int16_t* brightness;  // first row of the band
     int width, rows, W4;
@@ -51,7 +50,6 @@ struct TintBand {
 };
 
 struct TableBand {
-    pthread_t thread;
     Channels ch;
     int16_t* brightness;
     int width, rows, W4;
@@ -59,7 +57,6 @@ struct TableBand {
 };
 
 struct HistBand {
-    pthread_t thread;
     const int16_t* map;
     int width, rows, W4;
     int shift;
@@ -143,21 +140,22 @@ void* CalcPostL1NormHist8(void* arg)
     return nullptr;
 }
 
-// Runs `count` band records of one worker; threads when more than one, and a band whose thread
-// cannot be started runs on the calling thread, so every row is always processed.
+// Runs `count` band records of one worker; threads when more than one, each reporting through its
+// status slot. A band whose thread cannot be started runs on the calling thread, so every row is
+// always processed.
 template <typename Band>
 void RunBands(Band* bands, int count, void* (*work)(void*))
 {
     const bool threaded = count > 1;
+    pthread_t threads[kMaxWorkers];
+    int status[kMaxWorkers];
     for (int i = 0; i < count; ++i) {
-        bands[i].thread = pthread_t();
-        if (launchWorker(work, &bands[i], &bands[i].thread, threaded) != 0)
+        status[i] = 0;
+        threads[i] = pthread_t();
+        if (launchWorker(work, &bands[i], &threads[i], threaded) != 0)
             work(&bands[i]);
     }
-    if (threaded)
-        for (int i = 0; i < count; ++i)
-            if (bands[i].thread != pthread_t())
-                pthread_join(bands[i].thread, nullptr);
+    joinAllWorkers(threads, status, count, threaded);
 }
 
 int WorkerBands(int workerCount) { return workerCount > kMaxWorkers ? kMaxWorkers : workerCount < 1 ? 1 : workerCount; }
@@ -217,6 +215,7 @@ bool ComputeMap(const Kernel& k, const int16_t* brightness, Allocator& scratch, 
         return false;
     }
     L1NormTable(a, n > 2 ? n : 2, nullptr, table);
+    memset(D, 0, planeBytes);  // the stored map is defined in its row padding too
     memset(histogram, 0, (size_t)kMapBins * (kMaxWorkers + 1) * sizeof(int64_t));
 
     memcpy(M, brightness, (size_t)H * W4 * sizeof(int16_t));
@@ -240,7 +239,7 @@ bool ComputeMap(const Kernel& k, const int16_t* brightness, Allocator& scratch, 
     for (int i = 0; i < bands; ++i) {
         int first, rows;
         BandRows(H, bands, i, &first, &rows);
-        hb[i] = HistBand{pthread_t(), D + (ptrdiff_t)first * W4, W, rows, W4, k.local ? 7 : 5,
+        hb[i] = HistBand{D + (ptrdiff_t)first * W4, W, rows, W4, k.local ? 7 : 5,
                          histogram + (size_t)kMapBins * (i + 1), 0};
     }
     RunBands(hb, bands, CalcPostL1NormHist8);
@@ -267,9 +266,11 @@ bool ComputeMap(const Kernel& k, const int16_t* brightness, Allocator& scratch, 
             break;
     }
     const int64_t low = lowBin - 1275, high = highBin - 1277;
+    // The bounds are kept in map units whichever kernel computed them (the local-layer kernel's
+    // keys are map / 128), so a record shared by both kernels gives the same weights.
     out->data = D;
-    out->low = k.local ? low : low * 32;
-    out->high = k.local ? high : high * 32;
+    out->low = k.local ? low * 128 : low * 32;
+    out->high = k.local ? high * 128 : high * 32;
     return true;
 }
 
@@ -288,10 +289,8 @@ bool ApplyMap(const Kernel& k, int16_t* brightness, const float* A, const float*
         const int16_t* m = plane + (ptrdiff_t)y * W4;
         for (int x = 0; x < W; ++x) {
             float w = 1.0f;
-            if (hi > lo) {
-                const float value = k.local ? (float)m[x] / 128.0f : (float)m[x];
-                w = (value - (float)lo) / span;
-            }
+            if (hi > lo)
+                w = ((float)m[x] - (float)lo) / span;
             w = w < 0.0f ? 0.0f : w > 1.0f ? 1.0f : w;
             const int level = v[x] >> 7;
             const float gain = A[level] * w + B[level] * (1.0f - w);
@@ -397,7 +396,7 @@ int RunKernel(Kernel& k, const Settings& s)
             for (int i = 0; i < bands; ++i) {
                 int first, rows;
                 BandRows(H, bands, i, &first, &rows);
-                tb[i] = TintBand{pthread_t(), Offset(k.ch, first), brightness + (ptrdiff_t)first * W4, W, rows, W4,
+                tb[i] = TintBand{Offset(k.ch, first), brightness + (ptrdiff_t)first * W4, W, rows, W4,
                                  {p->fTintGain[tintMode][0], p->fTintGain[tintMode][1], p->fTintGain[tintMode][2]},
                                  s.tintScale, p->iStaticWhite, black, S1000};
             }
@@ -411,7 +410,7 @@ int RunKernel(Kernel& k, const Settings& s)
             for (int i = 0; i < bands; ++i) {
                 int first, rows;
                 BandRows(H, bands, i, &first, &rows);
-                tb[i] = TableBand{pthread_t(), Offset(k.ch, first), brightness + (ptrdiff_t)first * W4, W, rows, W4,
+                tb[i] = TableBand{Offset(k.ch, first), brightness + (ptrdiff_t)first * W4, W, rows, W4,
                                   T};
             }
             RunBands(tb, bands, CalcApplyTintFalse8);
@@ -663,7 +662,7 @@ int ApplyImageUnifiedParamLocal8(LumivantImageTransfer* view, LUMIVANTIMAGEBLOB*
         k.ch.srcStep = k.ch.dstStep;
         k.ch.srcStride = k.ch.dstStride;
     }
-    k.local = true;
+    k.local = true;  // bounds in map units, as the analysis stores them (see ComputeMap)
     k.mapX = tileX + sourceX;
     k.mapY = tileY + sourceY;
     k.mapScale = mapScale;

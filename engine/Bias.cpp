@@ -6,6 +6,11 @@
 #include "Curves.h"
 #include "Support.h"
 
+#if defined(LMV_AVX2) && defined(__AVX2__)
+#include <immintrin.h>
+#define LMV_BIAS_AVX2 1
+#endif
+
 namespace {
 
 // Share of the skin treatment a pixel gets from red / brightest.
@@ -21,25 +26,50 @@ inline int Max3(int a, int b, int c)
     return m > c ? m : c;
 }
 
+// The tables of one call in the form the per-pixel rule reads them: the saturation factor, and
+// for every level n the tone gain T[n] / (n / 255) and offset (T[n] - n / 255) * 255, each formed
+// once with the very operations the rule names.
+struct BiasLut {
+    const float* S;
+    float k[256], d[256];
+    float f;  // skin factor of the mode
+    BiasLut(const float* s, const float* T, int mode) : S(s), f(SkinFactor(mode))
+    {
+        for (int n = 0; n < 256; ++n) {
+            const float level = (float)n / 255.0f;
+            d[n] = (T[n] - level) * 255.0f;
+            k[n] = n == 0 ? 1.0f : T[n] / level;
+        }
+    }
+};
+
 // Modes 1..3, one 8-bit pixel in place.
-inline void BiasPixel8(int& r, int& g, int& b, int target, const float* S, const float* T, float f)
+inline void BiasPixel8(int& r, int& g, int& b, int target, const BiasLut& L)
 {
     const int m = Max3(r, g, b);
     const float M = m == 0 ? 1.0f : (float)target / (float)m / 128.0f;
-
-    const float a = S[m];
+    const float x = m == 0 ? 1.0f : (float)r / (float)m;
+    if (x < 0.8f) {
+        // Skin weight 0: the desaturation keeps the pixel (n = m) and the tone step is the gain
+        // alone; (1 - 0) * c * k + 0 * (c + d) is exactly c * k.
+        const float k = L.k[m];
+        r = Clamp8((float)r * k * M);
+        g = Clamp8((float)g * k * M);
+        b = Clamp8((float)b * k * M);
+        return;
+    }
+    const float a = L.S[m];
     const int u = (int)((float)m * (1.0f - a));
     const int rs = (int)(a * (float)r) + u, gs = (int)(a * (float)g) + u, bs = (int)(a * (float)b) + u;
-    const float w1 = SkinWeight(m == 0 ? 1.0f : (float)r / (float)m) * f;
+    const float w1 = SkinWeight(x) * L.f;
     const int r1 = (int)((float)r * (1.0f - w1) + (float)rs * w1);
     const int g1 = (int)((float)g * (1.0f - w1) + (float)gs * w1);
     const int b1 = (int)((float)b * (1.0f - w1) + (float)bs * w1);
 
     const int n = Max3(r1, g1, b1);
-    const float level = (float)n / 255.0f;
-    const float d = (T[n] - level) * 255.0f;
-    const float k = n == 0 ? 1.0f : T[n] / level;
-    const float w2 = SkinWeight(n == 0 ? 1.0f : (float)r1 / (float)n) * f;
+    const float d = L.d[n];
+    const float k = L.k[n];
+    const float w2 = SkinWeight(n == 0 ? 1.0f : (float)r1 / (float)n) * L.f;
     r = Clamp8(((1.0f - w2) * (float)r1 * k + w2 * ((float)r1 + d)) * M);
     g = Clamp8(((1.0f - w2) * (float)g1 * k + w2 * ((float)g1 + d)) * M);
     b = Clamp8(((1.0f - w2) * (float)b1 * k + w2 * ((float)b1 + d)) * M);
@@ -55,10 +85,13 @@ inline void PassPixel8(int& r, int& g, int& b, int target)
     b = Clamp8((float)b * factor);
 }
 
-// Loads 16 interleaved pixels into planar lanes, runs `op` on every lane and stores them back.
+// Runs `op` on the 16 pixels of a group. The AVX2 build goes through the planar lanes of the
+// vector support; the plain build works on the interleaved bytes directly. Either way each pixel
+// gets the per-pixel function's result.
 template <typename Op>
 void OneVec(uint8_t* base, int firstPixel, int pixelStep, bool blueFirst, Op op)
 {
+#ifdef LMV_BIAS_AVX2
     LmvVec8i c[8];
     const int offset = firstPixel * pixelStep;
     if (pixelStep == 4)
@@ -81,7 +114,64 @@ void OneVec(uint8_t* base, int firstPixel, int pixelStep, bool blueFirst, Op op)
     else
         Save3Channel8BitPlanarVectorFromInterleavedData(base, offset, &c[0], &c[1], &c[2], &c[3], &c[4], &c[5],
                                                         blueFirst);
+#else
+    const int red = blueFirst ? 2 : 0, blue = blueFirst ? 0 : 2;
+    uint8_t* px = base + (ptrdiff_t)firstPixel * pixelStep;
+    for (int p = 0; p < 16; ++p, px += pixelStep) {
+        int r = px[red], g = px[1], b = px[blue];
+        op(p, r, g, b);
+        px[red] = (uint8_t)r;
+        px[1] = (uint8_t)g;
+        px[blue] = (uint8_t)b;
+    }
+#endif
 }
+
+#ifdef LMV_BIAS_AVX2
+// The pass-through of a group in 256-bit float lanes: the same operations in the same order as
+// PassPixel8, so every lane rounds as the per-pixel path does.
+void PassGroupAvx2(uint8_t* base, const int16_t* targetRow, int firstPixel, int pixelStep, bool blueFirst)
+{
+    LmvVec8i c[8];
+    const int offset = firstPixel * pixelStep;
+    if (pixelStep == 4)
+        Load4Channel8BitPlanarVectorFromInterleavedData(base, offset, &c[0], &c[1], &c[2], &c[3], &c[4], &c[5],
+                                                        &c[6], &c[7], blueFirst);
+    else
+        Load3Channel8BitPlanarVectorFromInterleavedData(base, offset, &c[0], &c[1], &c[2], &c[3], &c[4], &c[5],
+                                                        blueFirst);
+    const __m128i t16 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(targetRow + firstPixel));
+    const __m128i t16b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(targetRow + firstPixel + 8));
+    // Lanes hold pixels 4..7, 0..3 (and 12..15, 8..11): swap the 128-bit halves to match.
+    __m256i tA = _mm256_cvtepi16_epi32(t16), tB = _mm256_cvtepi16_epi32(t16b);
+    tA = _mm256_permute2x128_si256(tA, tA, 1);
+    tB = _mm256_permute2x128_si256(tB, tB, 1);
+    const __m256i targets[2] = {tA, tB};
+    const __m256 zero = _mm256_setzero_ps(), top = _mm256_set1_ps(255.0f), d128 = _mm256_set1_ps(128.0f);
+    const __m256i one = _mm256_set1_epi32(1);
+    for (int v = 0; v < 2; ++v) {
+        const __m256i r = _mm256_load_si256(reinterpret_cast<const __m256i*>(c[v].lane));
+        const __m256i g = _mm256_load_si256(reinterpret_cast<const __m256i*>(c[2 + v].lane));
+        const __m256i b = _mm256_load_si256(reinterpret_cast<const __m256i*>(c[4 + v].lane));
+        const __m256i m = _mm256_max_epi32(_mm256_max_epi32(_mm256_max_epi32(r, g), b), one);
+        const __m256 t = _mm256_cvtepi32_ps(targets[v]);
+        __m256 factor = _mm256_div_ps(_mm256_div_ps(t, _mm256_cvtepi32_ps(m)), d128);
+        factor = _mm256_and_ps(factor, _mm256_cmp_ps(t, zero, _CMP_NEQ_OQ));
+        const __m256i* in[3] = {&r, &g, &b};
+        for (int k = 0; k < 3; ++k) {
+            __m256 x = _mm256_mul_ps(_mm256_cvtepi32_ps(*in[k]), factor);
+            x = _mm256_min_ps(_mm256_max_ps(x, zero), top);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(c[2 * k + v].lane), _mm256_cvttps_epi32(x));
+        }
+    }
+    if (pixelStep == 4)
+        Save4Channel8BitPlanarVectorFromInterleavedData(base, offset, &c[0], &c[1], &c[2], &c[3], &c[4], &c[5],
+                                                        &c[6], &c[7], blueFirst);
+    else
+        Save3Channel8BitPlanarVectorFromInterleavedData(base, offset, &c[0], &c[1], &c[2], &c[3], &c[4], &c[5],
+                                                        blueFirst);
+}
+#endif
 
 // Walks a tile: groups of 16 while a pixel follows the group (interleaved layouts only), the rest
 // one pixel at a time.
@@ -132,17 +222,28 @@ void BiasTables(int mode, float scale, bool fade, float* S, float* T)
     }
 }
 
+namespace {
+void NotNoneGroup(uint8_t* base, const int16_t* targetRow, int firstPixel, int pixelStep, bool blueFirst,
+                  const BiasLut& L)
+{
+    OneVec(base, firstPixel, pixelStep, blueFirst,
+           [&](int p, int& r, int& g, int& b) { BiasPixel8(r, g, b, targetRow[firstPixel + p], L); });
+}
+}  // namespace
+
 void Bias8S_BIAS_notNONE_one_vec(uint8_t* base, const int16_t* targetRow, int firstPixel, int pixelStep,
                                  bool blueFirst, int mode, const float* S, const float* T)
 {
-    const float f = SkinFactor(mode);
-    OneVec(base, firstPixel, pixelStep, blueFirst, [&](int p, int& r, int& g, int& b) {
-        BiasPixel8(r, g, b, targetRow[firstPixel + p], S, T, f);
-    });
+    const BiasLut L(S, T, mode);
+    NotNoneGroup(base, targetRow, firstPixel, pixelStep, blueFirst, L);
 }
 
 void Bias8S_BIAS_NONE_one_vec(uint8_t* base, const int16_t* targetRow, int firstPixel, int pixelStep, bool blueFirst)
 {
+#ifdef LMV_BIAS_AVX2
+    PassGroupAvx2(base, targetRow, firstPixel, pixelStep, blueFirst);
+    return;
+#endif
     OneVec(base, firstPixel, pixelStep, blueFirst,
            [&](int p, int& r, int& g, int& b) { PassPixel8(r, g, b, targetRow[firstPixel + p]); });
 }
@@ -159,13 +260,13 @@ int Bias8S(uint8_t* red, uint8_t* green, uint8_t* blue, const int16_t* target, i
     }
     if (mode >= 1 && mode <= 3) {
         BiasTables(mode, scale, true, S, T);
-        const float f = SkinFactor(mode);
+        const BiasLut L(S, T, mode);
         WalkTile(
             red, green, blue, target, width, height, targetPitch, pixelStep, rowStride,
             [&](uint8_t* base, const int16_t* t, int x, bool blueFirst) {
-                Bias8S_BIAS_notNONE_one_vec(base, t, x, pixelStep, blueFirst, mode, S, T);
+                NotNoneGroup(base, t, x, pixelStep, blueFirst, L);
             },
-            [&](int& r, int& g, int& b, int t) { BiasPixel8(r, g, b, t, S, T, f); });
+            [&](int& r, int& g, int& b, int t) { BiasPixel8(r, g, b, t, L); });
     }
     DeallocBuffer(S);
     DeallocBuffer(T);

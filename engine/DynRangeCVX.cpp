@@ -3,6 +3,8 @@
 // that brightened skin keeps a natural hue.
 #include "VibDrCVX.h"
 
+#include <cstring>
+
 namespace {
 
 struct Thresholds {
@@ -47,6 +49,10 @@ void Correct(LumivantImageData* image, LMVV8DICTIONARY* dictionary, const uint16
     const float s = dictionary->plainShare;
     const int step = image->step / (int)sizeof(T);
     auto clamp = [](int v) { return (T)(v < 0 ? 0 : v > kTop ? kTop : v); };
+    float gain[256];  // curve[m] / m, the same division the per-pixel rule makes
+    gain[0] = 0.0f;
+    for (int m = 1; m < 256; ++m)
+        gain[m] = (float)curve[m] / (float)m;
     for (int y = 0; y < image->height; ++y) {
         T* red = reinterpret_cast<T*>(image->red + (ptrdiff_t)y * image->stride);
         T* green = reinterpret_cast<T*>(image->green + (ptrdiff_t)y * image->stride);
@@ -58,7 +64,7 @@ void Correct(LumivantImageData* image, LMVV8DICTIONARY* dictionary, const uint16
             int m = R > G ? R : G;
             m = m > B ? m : B;
             if (m == 0) m = 1;
-            const float k = (float)curve[m] / (float)m;
+            const float k = gain[m];
             int r = (int)((float)R16 * k), g = (int)((float)G16 * k), b = (int)((float)B16 * k);
             if (R == m) {
                 const int a = locusG[m], c = curve[m];
@@ -131,4 +137,31 @@ void s_drng_main_1a(LumivantImageData* image, LMVV8DICTIONARY* d, LMVV8PARAM* pa
     const uint16_t* G = cls == 0 ? d->blckG : cls == 2 ? d->whitG : d->hispG;
     const uint16_t* B = cls == 0 ? d->blckB : cls == 2 ? d->whitB : d->hispB;
     s_corr_imag_drng_ua(image, d, curve, G, B, d->whitG, param->faceColour);
+}
+
+void s_drng_full_1a(LumivantImageData* image, LumivantImageData* face, LMVV8DICTIONARY* d)
+{
+    if (!image || !d || image->depth != 0)
+        return;
+    LMVV8PARAM param;
+    memset(&param, 0, sizeof param);
+    float histogram[256];
+    int upper = 0, lower = 0;
+    s_make_rgb__hist_1a(image, 0, image->width, 0, image->height, histogram);
+    s_symm_conv_hist_1a(histogram, &d->hannFilter[100], d->filterLength);
+    s_hist_thrs_uppr_lowr_i(NFM_PERCENT, d->whitePercent, histogram, &upper, &lower);
+    param.whitePoint = upper;
+    if (face) {
+        const int x0 = face->width / 5, y0 = face->height / 5;
+        s_make_rgb__hist_full_1a(face, x0, face->width - x0, y0, face->height - y0, histogram);
+        s_symm_conv_hist_1a(histogram, &d->hannFilter[100], d->filterLength);
+        s_hist_thrs_uppr_lowr_i(NFM_PERCENT, d->whitePercent, histogram, &upper, &lower);
+        param.faceWhitePoint = upper;
+        s_make_red__hist_1a(face, 0, face->width, 0, face->height, histogram);
+        const int c = f_calc_hist_cofm_i(histogram);
+        param.faceColour = f_calc_meas_face_rgb__u(face, 0, face->width, 0, face->height, c, 5);
+        param.skinClass = f_find_race_s(param.faceColour, d->whitG, d->whitB, d->hispG, d->hispB, d->blckG, d->blckB);
+        param.faceFound = true;
+    }
+    s_drng_main_1a(image, d, &param);
 }

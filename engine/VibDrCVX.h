@@ -17,6 +17,8 @@ LMV_API void s_corr_imag_drng_16b__ua(LumivantImageData* image, LMVV8DICTIONARY*
                                       const uint16_t* locusG, const uint16_t* locusB, const uint16_t* limitG,
                                       colr colour);
 LMV_API void s_drng_main_1a(LumivantImageData* image, LMVV8DICTIONARY* dictionary, LMVV8PARAM* param);
+// Measures and corrects an 8-bit image in one call (no path of the engine calls it).
+LMV_API void s_drng_full_1a(LumivantImageData* image, LumivantImageData* face, LMVV8DICTIONARY* dictionary);
 
 // Vibrancy.
 LMV_API int s_vibr_shift(int blackPoint);

@@ -2,7 +2,11 @@
 #include "commonv3.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+
+#include "Curves.h"
 
 namespace {
 
@@ -331,3 +335,156 @@ colr f_find_minm_errr_face_rgb__u(colr colour, const uint16_t* classG, const uin
     }
     return colr{best, classG[best], classB[best]};
 }
+
+// ---- Routines no path of the engine calls ----------------------------------------------------
+
+LumivantImageData* CloneImage(LumivantImageData* source, int x, int y, int width, int height)
+{
+    if (!source || width < 0 || height < 0)
+        return nullptr;
+    const int bytesPerSample = source->depth == 0 ? 1 : 2;
+    const int samples = source->channels == 3 ? 3 : 4;
+    const int stride = (source->channels * 8 * bytesPerSample * width + 31) / 32 * 4;
+    auto* copy = static_cast<LumivantImageData*>(calloc(1, sizeof(LumivantImageData)));
+    auto* pixels = static_cast<uint8_t*>(calloc((size_t)stride * (height > 0 ? height : 1), 1));
+    if (!copy || !pixels) {
+        free(copy);
+        free(pixels);
+        return nullptr;
+    }
+    *copy = LumivantImageData{source->depth, source->channels, width, height, stride,
+                              samples * bytesPerSample, pixels + 2 * bytesPerSample, pixels + bytesPerSample, pixels};
+    for (int row = 0; row < height; ++row)
+        for (int col = 0; col < width; ++col) {
+            const ptrdiff_t from = (ptrdiff_t)(y + row) * source->stride + (ptrdiff_t)(x + col) * source->step;
+            const ptrdiff_t to = (ptrdiff_t)row * stride + (ptrdiff_t)col * copy->step;
+            memcpy(copy->red + to, source->red + from, bytesPerSample);
+            memcpy(copy->green + to, source->green + from, bytesPerSample);
+            memcpy(copy->blue + to, source->blue + from, bytesPerSample);
+        }
+    return copy;
+}
+
+void FreeImageData(LumivantImageData* image)
+{
+    if (!image)
+        return;
+    free(image->red < image->blue ? image->red : image->blue);
+    free(image);
+}
+
+void FreeImageParam(LMVV8PARAM* param)
+{
+    if (!param)
+        return;
+    for (void* p : param->pOwned)
+        free(p);
+    memset(param, 0, sizeof *param);
+}
+
+void SFB_RGB888toUYVY_422(void* buffer, int width, int height, int stride, bool bgr)
+{
+    const int step = stride >= 4 * width ? 4 : 3;
+    const int r = bgr ? 2 : 0, b = bgr ? 0 : 2;
+    for (int y = 0; y < height; ++y) {
+        uint8_t* row = static_cast<uint8_t*>(buffer) + (ptrdiff_t)y * stride;
+        for (int x = 0; x < width; x += 2) {
+            const uint8_t* p0 = row + (ptrdiff_t)x * step;
+            const uint8_t* p1 = x + 1 < width ? p0 + step : p0;
+            const int R0 = p0[r], G0 = p0[1], B0 = p0[b], R1 = p1[r], G1 = p1[1], B1 = p1[b];
+            const int y0 = ((66 * R0 + 129 * G0 + 25 * B0 + 128) >> 8) + 16;
+            const int y1 = ((66 * R1 + 129 * G1 + 25 * B1 + 128) >> 8) + 16;
+            const int u = ((112 * B0 - 38 * R0 - 74 * G0 + 128) >> 8) + 128;
+            const int v = ((112 * R1 - 94 * G1 - 18 * B1 + 128) >> 8) + 128;
+            uint8_t* out = row + (ptrdiff_t)x * 2;
+            out[0] = (uint8_t)u;
+            out[1] = (uint8_t)y0;
+            out[2] = (uint8_t)v;
+            out[3] = (uint8_t)y1;
+        }
+    }
+}
+
+void ShowHistogram(const float* values, int count, const char* path)
+{
+    FILE* f = path ? fopen(path, "w") : nullptr;
+    if (!f)
+        return;
+    for (int i = 0; i < count; ++i)
+        fprintf(f, "%03d  %1.2f\n", i, values[i]);
+    fclose(f);
+}
+
+uint16_t* s_rgb__to___strn_ia(LumivantImageData* image)
+{
+    auto* out = static_cast<uint16_t*>(malloc((size_t)image->width * image->height * sizeof(uint16_t) + 1));
+    if (!out)
+        return nullptr;
+    for (int y = 0; y < image->height; ++y)
+        for (int x = 0; x < image->width; ++x) {
+            const ptrdiff_t at = (ptrdiff_t)y * image->stride + (ptrdiff_t)x * image->step;
+            int m = image->red[at] > image->green[at] ? image->red[at] : image->green[at];
+            m = m > image->blue[at] ? m : image->blue[at];
+            out[(size_t)y * image->width + x] = (uint16_t)m;
+        }
+    return out;
+}
+
+float CalcWeightedAvg(const float* values, int count)
+{
+    float weighted = 0.0f, total = 0.0f;
+    for (int i = 0; i < count; ++i) {
+        weighted += (float)(i + 1) * values[i];
+        total += (float)(int)values[i];
+    }
+    return weighted / total;
+}
+
+float s_find_auto_strn(const float* histogram, const uint16_t* curve, float limit)
+{
+    float mapped[256] = {};
+    for (int i = 0; i < 256; ++i)
+        mapped[curve[i] > 255 ? 255 : curve[i]] += histogram[i];
+    const float a = CalcWeightedAvg(histogram, 256), b = CalcWeightedAvg(mapped, 256);
+    const float s = ((153.0f - a) * 200.0f / (b - a)) / 2.0f;
+    return s < limit ? s : limit;
+}
+
+void s_make_locl_cont_refr_curv_1a(float* curve)
+{
+    for (int i = 0; i < 256; ++i)
+        curve[i] = logf(1.0f + (float)i / 255.0f);
+}
+
+namespace {
+template <typename T>
+void SmoothCurve(T* curve, const float* f, int length)
+{
+    const int h = length / 2;
+    float out[256];
+    for (int i = 0; i < 256; ++i) {
+        float sum = 0.0f;
+        for (int j = -h; j <= h; ++j)
+            sum += (float)curve[Clamp255(i + j)] * f[j];
+        out[i] = sum;
+    }
+    for (int i = 0; i < 256; ++i)
+        curve[i] = (T)out[i];
+}
+}  // namespace
+
+void s_symm_conv_curv_ia(uint16_t* curve, const float* filterMiddle, int length)
+{
+    SmoothCurve(curve, filterMiddle, length);
+}
+
+void s_symm_conv_curv_1a(float* curve, const float* filterMiddle, int length)
+{
+    SmoothCurve(curve, filterMiddle, length);
+}
+
+// The preference tables of this module are the engine's curve shapes.
+void COMMONV3::s_vosk_cur1_1a(float* curve, float strength) { ::s_vosk_cur1_1a(curve, strength); }
+void COMMONV3::s_vosk_cur2_1a(float* curve, float strength) { ::s_vosk_cur2_1a(curve, strength); }
+void COMMONV3::s_vosk_cur3_1a(float* curve, float strength) { ::s_vosk_cur3_1a(curve, strength); }
+void COMMONV3::s_vosk_cur4_1a(float* curve, float strength) { ::s_vosk_cur4_1a(curve, strength); }

@@ -398,6 +398,28 @@ TEST(LocalKernel8, WindowOfABlob)
                                               0, 1.0f, 0, 1.0f, 18, 4, 1.0f, 0, 1, nullptr, nullptr));
 }
 
+// Both kernels keep the map's bounds in map units, so a record whose map either of them computed
+// gives the other weights on the same scale (the local-layer kernel only counts coarser keys).
+TEST(LocalKernel8, StoresBoundsInMapUnits)
+{
+    const Rgb8 photo = calctest::photo("chelsea.png");
+    Record a = blankRecord(photo.width, photo.height), b = blankRecord(photo.width, photo.height);
+    Image8 ia(photo, 3, 0), ib(photo, 3, 0);
+    LumivantImageTransfer va = ia.view(), vb = ib.view();
+    Call call;
+    call.contrastOn = 1;
+    ASSERT_EQ(1, call.run(&va, a.get()));
+    int strength = 50;
+    ASSERT_EQ(1, ApplyImageUnifiedParamLocal8(&vb, nullptr, b.get(), 0, 0, 1.0f, 0, 0, 0, 0, 0, 0, 1, 1.0f, 0, 0, 0, 0,
+                                              1, 100, &strength, 1, 0.5f, 0, 1.0f, 0, 0, 1.0f, 0, 0, 1.0f, 0, 1.0f, 2,
+                                              4, 1.0f, 0, 1, nullptr, nullptr));
+    ASSERT_EQ(b->bContrastMapReady, 1);
+    EXPECT_EQ(0, memcmp(a->pContrastMap, b->pContrastMap, sizeof(int16_t) * a->iWidthAligned * a->iHeight));
+    EXPECT_NEAR((double)a->lContrastLow, (double)b->lContrastLow, 400.0);  // the rule steps 1 and 3 keys below
+    EXPECT_NEAR((double)a->lContrastHigh, (double)b->lContrastHigh, 400.0);
+    EXPECT_EQ(b->lContrastLow % 128, 0);
+}
+
 // ---- Whole corrections through the exported interface --------------------------------------
 
 struct Photo8 {

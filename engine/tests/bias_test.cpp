@@ -27,10 +27,12 @@ TEST(BiasShapes, StatedRowsAndShape)
     // k2: antisymmetric, the line from 25 to 230, negative below the middle, extrema at 23 and 232.
     for (int j = 0; j < 256; ++j) {
         EXPECT_FLOAT_EQ(k2[255 - j], -k2[j]);
-        if (j >= 25 && j <= 230)
+        if (j >= 25 && j <= 230) {
             EXPECT_NEAR(k2[j], (j - 127.5) / 2295.0, 1e-8);
-        if (j >= 1 && j <= 127)
+        }
+        if (j >= 1 && j <= 127) {
             EXPECT_LT(k2[j], 0.0f);
+        }
         EXPECT_GE(k2[j], k2[23]);
         EXPECT_LE(k2[j], k2[232]);
     }
@@ -41,8 +43,9 @@ TEST(BiasShapes, StatedRowsAndShape)
     for (int j = 0; j < 5; ++j)
         EXPECT_NEAR(k3[j], foot[j], 1e-8);
     for (int j = 0; j < 256; ++j) {
-        if (j >= 17 && j <= 230)
+        if (j >= 17 && j <= 230) {
             EXPECT_NEAR(k3[j], (j - 51) / 3825.0, 1e-8);
+        }
         EXPECT_GE(k3[j], k3[14]);
         EXPECT_LE(k3[j], k3[231]);
     }
@@ -134,9 +137,14 @@ TEST(Bias8, ModeZeroChangesNothingInBias8S)
 
 // 16-pixel groups and the per-pixel tail give identical results: the interleaved rows (3 and 4
 // bytes a pixel, red or blue first, widths around the group size) equal a planar copy, which
-// only the tail can walk. Alpha and padding are never written.
+// only the tail can walk. Alpha and padding are never written. (Built once more against the AVX2
+// engine, where the groups run in vector lanes.)
 TEST(Bias8, GroupsEqualTheTail)
 {
+#ifdef LMV_TEST_AVX2_BUILD
+    if (!__builtin_cpu_supports("avx2"))
+        GTEST_SKIP() << "no AVX2 on this processor";
+#endif
     srand(11);
     for (int mode : {0, 1, 2, 3}) {
         for (int step : {3, 4}) {
@@ -179,8 +187,9 @@ TEST(Bias8, GroupsEqualTheTail)
                             ASSERT_EQ(p[blueFirst ? 2 : 0], pr[i]) << mode << " " << step << " " << width << " " << x;
                             ASSERT_EQ(p[1], pg[i]);
                             ASSERT_EQ(p[blueFirst ? 0 : 2], pb[i]);
-                            if (step == 4)
+                            if (step == 4) {
                                 ASSERT_EQ(p[3], before[(size_t)y * img.stride + x * 4 + 3]);
+                            }
                         }
                         for (int b = width * step; b < img.stride; ++b)
                             ASSERT_EQ(img.bytes[(size_t)y * img.stride + b], 0xEE);

@@ -349,4 +349,55 @@ TEST(V8Adapters, FaceImageLimitsTheBlackPoint)
     EXPECT_LE(param.blackPoint, std::max(0, 2 * (nearest.r - 200)));
 }
 
+// ---- Exported routines no path calls -------------------------------------------------------
+
+TEST(V8Records, CloneImageAndUyvy)
+{
+    Pixels8 img(7, 3);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 7; ++x)
+            img.set(x, y, x * 10, y * 20, 200);
+    LumivantImageData src = img.data();
+    LumivantImageData* copy = CloneImage(&src, 1, 1, 5, 2);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->stride, 16);
+    EXPECT_EQ(copy->step, 3);
+    EXPECT_EQ(copy->blue + 2, copy->red);  // blue, green, red in memory
+    EXPECT_EQ(copy->red[0], 10);
+    EXPECT_EQ(copy->green[0], 20);
+    EXPECT_EQ(copy->red[copy->stride + 4 * 3], 50);
+    FreeImageData(copy);
+
+    // Three pixels: the pair (1, 2) and the third paired with itself, 8 bytes.
+    uint8_t row[12] = {255, 0, 0, 0, 255, 0, 0, 0, 255, 0xAA, 0xAA, 0xAA};
+    SFB_RGB888toUYVY_422(row, 3, 1, 9, false);
+    EXPECT_EQ(row[0], ((112 * 0 - 38 * 255 - 74 * 0 + 128) >> 8) + 128);  // U of red
+    EXPECT_EQ(row[1], ((66 * 255 + 128) >> 8) + 16);                    // Y of red
+    EXPECT_EQ(row[2], ((-94 * 255 + 128) >> 8) + 128);                  // V of green
+    EXPECT_EQ(row[3], ((129 * 255 + 128) >> 8) + 16);                   // Y of green
+    EXPECT_EQ(row[5], ((25 * 255 + 128) >> 8) + 16);                    // Y of blue
+    EXPECT_EQ(row[7], row[5]);
+    EXPECT_EQ(row[9], 0xAA);
+
+    FreeImageParam(static_cast<LMVV8PARAM*>(nullptr));
+}
+
+TEST(V8Records, CurveHelpers)
+{
+    float log[256];
+    s_make_locl_cont_refr_curv_1a(log);
+    EXPECT_EQ(log[0], 0.0f);
+    EXPECT_NEAR(log[255], 0.6931472f, 1e-6);
+    const LMVV8DICTIONARY d = dictionary();
+    uint16_t flat[256];
+    for (uint16_t& v : flat)
+        v = 100;
+    s_symm_conv_curv_ia(flat, &d.hannFilter[100], 9);
+    for (uint16_t v : flat)
+        EXPECT_GE(v, 99);  // the ends repeat, so only rounding below 100 is possible
+    float hist[256] = {};
+    hist[0] = 2.0f;
+    EXPECT_EQ(CalcWeightedAvg(hist, 256), 1.0f);
+}
+
 }  // namespace
