@@ -68,8 +68,9 @@ struct TestImage {
     LMVIMAGE View() { return LMVIMAGE{width, height, stride, f.format, bytes.data()}; }
 };
 
-// Analysis and correction with a built-in preset; the apply result.
-int Correct(TestImage& image, int preset, bool singleThread)
+// Analysis and correction with a built-in preset (with the standard fidelity model and light
+// diffusion added when asked); the apply result.
+int Correct(TestImage& image, int preset, bool singleThread, bool fidelity = false)
 {
     LMVENGINE* engine = LMV_CreateEngine();
     if (singleThread)
@@ -78,6 +79,11 @@ int Correct(TestImage& image, int preset, bool singleThread)
     LMVPROFILE* profile = LMV_Calc(&view, nullptr, engine, LMV_MASK_CORE, -1, nullptr, nullptr, nullptr, 0);
     LMVPARAM param;
     LMV_SetParam(&param, preset);
+    if (fidelity) {
+        param.core.bDCF = 1;
+        param.core.eDCFMode = DCF_STANDARD;
+        param.core.bLightDiffusion = 1;
+    }
     const int result = profile ? LMV_Apply(&view, engine, profile, &param, nullptr, 100, nullptr) : -100;
     if (profile)
         LMV_ReleaseProfile(profile);
@@ -119,19 +125,21 @@ calctest::Rgb8 Scene(int width, int height)
     return img;
 }
 
-// Every format, odd width, padded rows, one and four threads: the correction succeeds and changes
-// the colours, never an alpha sample or a padding byte; formats of one depth give the same colours
-// and 16-bit images agree with the 8-bit ones.
+// Every format, odd width, padded rows, one and four threads, with and without the fidelity
+// stages: the correction succeeds and changes the colours, never an alpha sample or a padding
+// byte; formats of one depth give the same colours and 16-bit images agree with the 8-bit ones.
 TEST(Formats, EveryFormatIsCorrectedAndOnlyItsColoursChange)
 {
     const calctest::Rgb8 scene = Scene(67, 45);
-    for (bool single : {true, false}) {
+    for (int run = 0; run < 4; ++run) {
+        const bool single = run % 2 == 0, fidelity = run >= 2;
         std::vector<TestImage> done;
         for (const Format& f : kFormats) {
-            SCOPED_TRACE(::testing::Message() << "format " << f.format << (single ? ", one thread" : ", four threads"));
+            SCOPED_TRACE(::testing::Message() << "format " << f.format << (single ? ", one thread" : ", four threads")
+                                              << (fidelity ? ", fidelity" : ""));
             TestImage img(f, scene, 6);
             const TestImage before = img;
-            ASSERT_EQ(Correct(img, 7, single), 0);
+            ASSERT_EQ(Correct(img, 7, single, fidelity), 0);
             int changed = 0;
             for (int y = 0; y < img.height; ++y) {
                 for (int x = 0; x < img.width; ++x) {
@@ -163,7 +171,9 @@ TEST(Formats, EveryFormatIsCorrectedAndOnlyItsColoursChange)
         double mean;
         int largest;
         Compare(done[3], done[1], &mean, &largest);
-        EXPECT_LT(mean, 1.5);
+        // The 8-bit fidelity model rounds every pass down to whole levels; the 16-bit one keeps
+        // fractions, about half a level higher a pass.
+        EXPECT_LT(mean, fidelity ? 2.5 : 1.5);
         EXPECT_LE(largest, 6);
     }
 }
