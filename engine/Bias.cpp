@@ -223,12 +223,109 @@ void BiasTables(int mode, float scale, bool fade, float* S, float* T)
 }
 
 namespace {
+#ifdef LMV_BIAS_AVX2
+// BiasPixel8 on eight lanes: every operation of the per-pixel rule in the same order, both branches
+// computed and the lane's own branch selected, so each lane equals the per-pixel result.
+inline __m256 SkinWeight8(__m256 x)
+{
+    const __m256 w = _mm256_div_ps(_mm256_sub_ps(x, _mm256_set1_ps(0.8f)), _mm256_set1_ps(0.2f));
+    return _mm256_andnot_ps(_mm256_cmp_ps(x, _mm256_set1_ps(0.8f), _CMP_LT_OQ), w);
+}
+
+inline __m256i Clamp8x8(__m256 v)
+{
+    return _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(v, _mm256_setzero_ps()), _mm256_set1_ps(255.0f)));
+}
+
+void BiasLanes(__m256i& r, __m256i& g, __m256i& b, __m256i target, const BiasLut& L)
+{
+    const __m256 one = _mm256_set1_ps(1.0f);
+    const __m256i izero = _mm256_setzero_si256();
+    const __m256i m = _mm256_max_epi32(_mm256_max_epi32(r, g), b);
+    const __m256 mf = _mm256_cvtepi32_ps(m);
+    const __m256 mZero = _mm256_castsi256_ps(_mm256_cmpeq_epi32(m, izero));
+    const __m256 M = _mm256_blendv_ps(
+        _mm256_div_ps(_mm256_div_ps(_mm256_cvtepi32_ps(target), mf), _mm256_set1_ps(128.0f)), one, mZero);
+    const __m256 rf = _mm256_cvtepi32_ps(r), gf = _mm256_cvtepi32_ps(g), bf = _mm256_cvtepi32_ps(b);
+    const __m256 x = _mm256_blendv_ps(_mm256_div_ps(rf, mf), one, mZero);
+    const __m256 fast = _mm256_cmp_ps(x, _mm256_set1_ps(0.8f), _CMP_LT_OQ);
+
+    // Skin weight 0: the gain alone.
+    const __m256 km = _mm256_i32gather_ps(L.k, m, 4);
+    const __m256i fr = Clamp8x8(_mm256_mul_ps(_mm256_mul_ps(rf, km), M));
+    const __m256i fg = Clamp8x8(_mm256_mul_ps(_mm256_mul_ps(gf, km), M));
+    const __m256i fb = Clamp8x8(_mm256_mul_ps(_mm256_mul_ps(bf, km), M));
+
+    // Desaturation toward the brightest channel, then the tone step.
+    const __m256 a = _mm256_i32gather_ps(L.S, m, 4);
+    const __m256i u = _mm256_cvttps_epi32(_mm256_mul_ps(mf, _mm256_sub_ps(one, a)));
+    const __m256 f = _mm256_set1_ps(L.f);
+    const __m256 w1 = _mm256_mul_ps(SkinWeight8(x), f);
+    const __m256 keep1 = _mm256_sub_ps(one, w1);
+    auto desaturate = [&](__m256 c) {
+        const __m256 cs = _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_cvttps_epi32(_mm256_mul_ps(a, c)), u));
+        return _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(c, keep1), _mm256_mul_ps(cs, w1)));
+    };
+    const __m256i r1 = desaturate(rf), g1 = desaturate(gf), b1 = desaturate(bf);
+    const __m256i n = _mm256_max_epi32(_mm256_max_epi32(r1, g1), b1);
+    const __m256 nZero = _mm256_castsi256_ps(_mm256_cmpeq_epi32(n, izero));
+    const __m256 d = _mm256_i32gather_ps(L.d, n, 4);
+    const __m256 k = _mm256_i32gather_ps(L.k, n, 4);
+    const __m256 r1f = _mm256_cvtepi32_ps(r1);
+    const __m256 x2 = _mm256_blendv_ps(_mm256_div_ps(r1f, _mm256_cvtepi32_ps(n)), one, nZero);
+    const __m256 w2 = _mm256_mul_ps(SkinWeight8(x2), f);
+    const __m256 keep2 = _mm256_sub_ps(one, w2);
+    auto tone = [&](__m256i c1) {
+        const __m256 c = _mm256_cvtepi32_ps(c1);
+        const __m256 gain = _mm256_mul_ps(_mm256_mul_ps(keep2, c), k);
+        const __m256 v = _mm256_add_ps(gain, _mm256_mul_ps(w2, _mm256_add_ps(c, d)));
+        return Clamp8x8(_mm256_mul_ps(v, M));
+    };
+    const __m256i sr = tone(r1), sg = tone(g1), sb = tone(b1);
+    const __m256i sel = _mm256_castps_si256(fast);
+    r = _mm256_blendv_epi8(sr, fr, sel);
+    g = _mm256_blendv_epi8(sg, fg, sel);
+    b = _mm256_blendv_epi8(sb, fb, sel);
+}
+
+void NotNoneGroup(uint8_t* base, const int16_t* targetRow, int firstPixel, int pixelStep, bool blueFirst,
+                  const BiasLut& L)
+{
+    LmvVec8i c[8];
+    const int offset = firstPixel * pixelStep;
+    if (pixelStep == 4)
+        Load4Channel8BitPlanarVectorFromInterleavedData(base, offset, &c[0], &c[1], &c[2], &c[3], &c[4], &c[5],
+                                                        &c[6], &c[7], blueFirst);
+    else
+        Load3Channel8BitPlanarVectorFromInterleavedData(base, offset, &c[0], &c[1], &c[2], &c[3], &c[4], &c[5],
+                                                        blueFirst);
+    for (int v = 0; v < 2; ++v) {
+        __m256i t = _mm256_cvtepi16_epi32(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(targetRow + firstPixel + 8 * v)));
+        t = _mm256_permute2x128_si256(t, t, 1);  // lanes hold pixels 4..7, 0..3 of each half
+        __m256i r = _mm256_load_si256(reinterpret_cast<const __m256i*>(c[v].lane));
+        __m256i g = _mm256_load_si256(reinterpret_cast<const __m256i*>(c[2 + v].lane));
+        __m256i b = _mm256_load_si256(reinterpret_cast<const __m256i*>(c[4 + v].lane));
+        BiasLanes(r, g, b, t, L);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(c[v].lane), r);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(c[2 + v].lane), g);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(c[4 + v].lane), b);
+    }
+    if (pixelStep == 4)
+        Save4Channel8BitPlanarVectorFromInterleavedData(base, offset, &c[0], &c[1], &c[2], &c[3], &c[4], &c[5],
+                                                        &c[6], &c[7], blueFirst);
+    else
+        Save3Channel8BitPlanarVectorFromInterleavedData(base, offset, &c[0], &c[1], &c[2], &c[3], &c[4], &c[5],
+                                                        blueFirst);
+}
+#else
 void NotNoneGroup(uint8_t* base, const int16_t* targetRow, int firstPixel, int pixelStep, bool blueFirst,
                   const BiasLut& L)
 {
     OneVec(base, firstPixel, pixelStep, blueFirst,
            [&](int p, int& r, int& g, int& b) { BiasPixel8(r, g, b, targetRow[firstPixel + p], L); });
 }
+#endif
 }  // namespace
 
 void Bias8S_BIAS_notNONE_one_vec(uint8_t* base, const int16_t* targetRow, int firstPixel, int pixelStep,

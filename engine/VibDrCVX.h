@@ -18,19 +18,19 @@ LMV_API void s_corr_imag_drng_16b__ua(LumivantImageData* image, LMVV8DICTIONARY*
                                       colr colour);
 LMV_API void s_drng_main_1a(LumivantImageData* image, LMVV8DICTIONARY* dictionary, LMVV8PARAM* param);
 // Measures and corrects an 8-bit image in one call (no path of the engine calls it).
-LMV_API void s_drng_full_1a(LumivantImageData* image, LumivantImageData* face, LMVV8DICTIONARY* dictionary);
+LMV_EXPORT void s_drng_full_1a(LumivantImageData* image, LumivantImageData* face, LMVV8DICTIONARY* dictionary);
 
 // Vibrancy.
 LMV_API int s_vibr_shift(int blackPoint);
 LMV_API int s_thrt_vibr_main_1a(LumivantImageData* image, LMVV8DICTIONARY* dictionary, LMVV8PARAM* param);
 LMV_API void s_corr_vibr_ua(LumivantImageData* image, int shift);
-LMV_API void s_vibr_main_1a(LumivantImageData* image, LMVV8DICTIONARY* dictionary, LMVV8PARAM* param,
+LMV_EXPORT void s_vibr_main_1a(LumivantImageData* image, LMVV8DICTIONARY* dictionary, LMVV8PARAM* param,
                             float strength);
 
 // Precalculation and the adapters of the statistics record.
 LMV_API void s_pre__calc_vibr_dynr(LumivantImageData* image, LumivantImageData* face, LMVV8DICTIONARY* dictionary,
                                    LMVV8PARAM* param);
-LMV_API void s_pre__calc_vibr(LumivantImageData* image, LumivantImageData* face, LMVV8DICTIONARY* dictionary,
+LMV_EXPORT void s_pre__calc_vibr(LumivantImageData* image, LumivantImageData* face, LMVV8DICTIONARY* dictionary,
                               LMVV8PARAM* param);
 LMV_API void s_pre__calc_vibr_dynr_v7___adpt(LumivantImageData* image, LumivantImageData* face,
                                              LVIMAGEPARAM* profile);

@@ -58,18 +58,19 @@ LMV_API int f_find_race_s(colr colour, const uint16_t* whitG, const uint16_t* wh
                           const uint16_t* hispB, const uint16_t* blckG, const uint16_t* blckB);
 LMV_API colr f_find_minm_errr_face_rgb__u(colr colour, const uint16_t* classG, const uint16_t* classB);
 
-// Routines of the module that no path of the engine calls; exported for outside callers.
-LMV_API LumivantImageData* CloneImage(LumivantImageData* source, int x, int y, int width, int height);
-LMV_API void FreeImageData(LumivantImageData* image);
-LMV_API void FreeImageParam(LMVV8PARAM* param);
-LMV_API void SFB_RGB888toUYVY_422(void* buffer, int width, int height, int stride, bool bgr);
-LMV_API void ShowHistogram(const float* values, int count, const char* path);
-LMV_API uint16_t* s_rgb__to___strn_ia(LumivantImageData* image);
-LMV_API float CalcWeightedAvg(const float* values, int count);
-LMV_API float s_find_auto_strn(const float* histogram, const uint16_t* curve, float limit);
-LMV_API void s_make_locl_cont_refr_curv_1a(float* curve);
-LMV_API void s_symm_conv_curv_ia(uint16_t* curve, const float* filterMiddle, int length);
-LMV_API void s_symm_conv_curv_1a(float* curve, const float* filterMiddle, int length);
+// Routines of the module that no path of the engine calls; exported under their bare names for
+// outside callers.
+LMV_EXPORT LumivantImageData* CloneImage(LumivantImageData* source, int x, int y, int width, int height);
+LMV_EXPORT void FreeImageData(LumivantImageData* image);
+LMV_EXPORT void FreeImageParam(LMVV8PARAM* param);
+LMV_EXPORT void SFB_RGB888toUYVY_422(void* buffer, int width, int height, int stride, bool bgr);
+LMV_EXPORT void ShowHistogram(const float* values, int count, const char* path);
+LMV_EXPORT uint16_t* s_rgb__to___strn_ia(LumivantImageData* image);
+LMV_EXPORT float CalcWeightedAvg(const float* values, int count);
+LMV_EXPORT float s_find_auto_strn(const float* histogram, const uint16_t* curve, float limit);
+LMV_EXPORT void s_make_locl_cont_refr_curv_1a(float* curve);
+LMV_EXPORT void s_symm_conv_curv_ia(uint16_t* curve, const float* filterMiddle, int length);
+LMV_EXPORT void s_symm_conv_curv_1a(float* curve, const float* filterMiddle, int length);
 namespace COMMONV3 {
 LMV_API void s_vosk_cur1_1a(float* curve, float strength);
 LMV_API void s_vosk_cur2_1a(float* curve, float strength);
