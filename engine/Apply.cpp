@@ -560,8 +560,8 @@ int RunKernel(Kernel& k, const Settings& s)
 
     // 10. Fidelity and light diffusion.
     if (s.dcfOn)
-        DCF_correction8(s.dcfMode, s.dcfStrength, s.lightDiffusionOn, s.lightDiffusionStrength, red, green, blue, W,
-                        H, step, stride);
+        DCF_correction8(DCFMODE(s.dcfMode), s.dcfStrength, s.lightDiffusionOn, s.lightDiffusionStrength, red, green,
+                        blue, W, H, step, stride);
     else if (s.lightDiffusionOn)
         LightDiffusion8(s.lightDiffusionStrength, red, green, blue, W, H, step, stride);
     if (Cancelled(s, 6))

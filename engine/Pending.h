@@ -20,24 +20,11 @@
 // ---- Unified apply kernels (result: non-zero on success, 0 on failure or cancel) -----------------
 // The 8-bit kernel is provided by the apply module.
 #include "Apply.h"
-LMV_API int ApplyImageUnifiedParam16(LumivantImageTransfer* view, LUMIVANTIMAGEBLOB* blob, LVIMAGEPARAM* imageParam,
-                                     int tileX, int tileY, float mapScale, int gridSize, int tintOn, int tintMode,
-                                     float tintScale, int vibrancyOn, int percentileIndex, int blackEnhancement,
-                                     int autoStrength, int aggressiveness, int maxStrength, int* strength,
-                                     int contrastOn, float contrastAmount, int sharpenOn, float sharpenScale,
-                                     int skinOn, int skinToneVersion, float skinStrength, int dcfOn, int dcfMode,
-                                     float dcfStrength, int lightDiffusionOn, float lightDiffusionStrength,
-                                     int curveKind, int biasMode, float biasScale, int highlightAmount,
-                                     int highlightOn, int dynamicRangeOn, LMVKERNELPROGRESS progress,
-                                     void* progressData);
+// The 16-bit kernel is provided by its own module.
+#include "Apply16.h"
 
-// ---- Fidelity correction and light diffusion (8-bit) -------------------------------------------
-// Both correct the channels in place; step and stride in bytes.
-LMV_API void DCF_correction8(int mode, float strength, int lightDiffusionOn, float lightDiffusionStrength,
-                             uint8_t* red, uint8_t* green, uint8_t* blue, int width, int height, int pixelStep,
-                             int rowStride);
-LMV_API void LightDiffusion8(float strength, uint8_t* red, uint8_t* green, uint8_t* blue, int width, int height,
-                             int pixelStep, int rowStride);
+// ---- Fidelity correction and light diffusion: provided by their module -------------------------
+#include "dcf.h"
 
 // ---- Clip-art descriptors, faces, face-aware exposure, face beautification ---------------------
 #include "LmvFAE.h"
