@@ -2,15 +2,20 @@
 //
 // Clip art: icon PNGs (composited over plain or graded backdrops, rescaled, some saved as JPEG)
 // and drawings made here (flat shapes, outlines, lines, lettering). Photographs: crops, rescales,
-// flips and colour, noise, blur and JPEG variants of the given photographs, and photo-like scenes
-// made here (graded skies with sensor noise over fractal ground) for the skies they rarely show. Every sample's
-// descriptors come from the engine's own analysis pass, so the model sees exactly what the engine
-// computes. A fifth of the icon names, drawings and photo variants is held out; the committed
-// model is the one trained without them, and its held-out accuracy is printed. Leave-one-photo-out
-// figures show how it does on a photograph it has never seen a crop of.
+// flips and colour, noise, blur and JPEG variants of the given photographs (one by one with
+// --photo, or a list of "name path" lines with --photo-list), and photo-like scenes made here
+// (graded skies with sensor noise over fractal ground). Every sample's descriptors come from the
+// engine's own analysis pass, so the model sees exactly what the engine computes. A fifth of the
+// icon names, drawings and photo variants is held out; the committed model is the one trained
+// without them, and its held-out figures are printed. C is chosen by cross-validation whose folds
+// split by source (icon name, photograph), so that it rewards telling apart what it has never
+// seen. Leave-one-out figures (--leave-out NAME or all) train without any variant of a photograph
+// and test on all of them; --test-photo photographs are never trained on, only tested.
 //
-// usage: train_clipart OUT.inc --icons DIR [--icons DIR...] --photo FILE [--photo FILE...]
-//                      [--max-icons N] [--drawings N] [--variants N] [--scenes N] [--photo-weight W] [--seed N]
+// usage: train_clipart OUT.inc --icons DIR [--icons DIR...] [--photo FILE...] [--photo-list FILE]
+//                      [--test-photo FILE...] [--leave-out NAME|all...] [--max-icons N] [--drawings N]
+//                      [--variants N] [--scenes N] [--photo-weight W] [--seed N] [--jobs N]
+//                      [--show-misses 1]
 #include <svm.h>
 
 #include <algorithm>
@@ -24,7 +29,11 @@
 #include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
+#include <fstream>
+#include <sstream>
+#include <atomic>
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
@@ -46,9 +55,28 @@ const int kFeatureNumbers[kCdFeatures] = {1,  2,  4,  5,  7,  8,  10, 11, 13, 14
 struct Sample {
     std::array<double, kCdDescriptors> d;
     int label;          // +1 clip art, -1 photograph
-    std::string group;  // icon name, drawing number, or photo name
+    std::string group;  // icon name, drawing number, photo name or "scene"
     bool heldOut;
+    int kind;           // see Kind
+    std::string what;   // how a photograph's variant was made
 };
+
+enum Kind { kIcon, kDrawing, kPhoto, kScene, kTestPhoto };
+
+// Runs fn(0..n-1) on up to `jobs` threads.
+template <class Fn>
+void parallelFor(int n, int jobs, Fn fn)
+{
+    std::atomic<int> next{0};
+    std::vector<std::thread> pool;
+    for (int t = 0; t < std::max(1, std::min(jobs, n)); ++t)
+        pool.emplace_back([&]() {
+            for (int i; (i = next++) < n;)
+                fn(i);
+        });
+    for (auto& th : pool)
+        th.join();
+}
 
 // The engine's descriptors of a BGR image; false when the pass gives no record.
 bool describe(const cv::Mat& bgr, std::array<double, kCdDescriptors>& out)
@@ -112,15 +140,17 @@ cv::Mat backdrop(std::mt19937& rng, int w, int h)
     return m;
 }
 
-void maybeJpeg(std::mt19937& rng, cv::Mat& img, double chance, int qLo, int qHi)
+// The JPEG quality used, or 0.
+int maybeJpeg(std::mt19937& rng, cv::Mat& img, double chance, int qLo, int qHi)
 {
     std::uniform_real_distribution<double> u(0, 1);
     if (u(rng) >= chance)
-        return;
+        return 0;
     std::vector<uchar> bytes;
     const int q = std::uniform_int_distribution<int>(qLo, qHi)(rng);
     cv::imencode(".jpg", img, bytes, {cv::IMWRITE_JPEG_QUALITY, q});
     img = cv::imdecode(bytes, cv::IMREAD_COLOR);
+    return q;
 }
 
 cv::Mat iconSample(std::mt19937& rng, const cv::Mat& icon)
@@ -211,7 +241,8 @@ cv::Mat drawingSample(std::mt19937& rng)
     return m;
 }
 
-cv::Mat photoSample(std::mt19937& rng, const cv::Mat& photo)
+// A variant of a photograph; `what` says how it was made.
+cv::Mat photoSample(std::mt19937& rng, const cv::Mat& photo, std::string& what)
 {
     std::uniform_real_distribution<double> u(0, 1);
     const double fw = 0.25 + 0.75 * u(rng), fh = std::clamp(fw * (0.7 + 0.6 * u(rng)), 0.25, 1.0);
@@ -239,17 +270,25 @@ cv::Mat photoSample(std::mt19937& rng, const cv::Mat& photo)
     cv::multiply(f, gains, f);
     f += cv::Scalar::all((u(rng) - 0.5) * 0.15);
     f.convertTo(crop, CV_8UC3, 255.0);
-    if (u(rng) < 0.2)
-        cv::GaussianBlur(crop, crop, cv::Size(0, 0), 0.5 + u(rng) * 1.5);
+    double blur = 0, sigma = 0;
+    if (u(rng) < 0.2) {
+        blur = 0.5 + u(rng) * 1.5;
+        cv::GaussianBlur(crop, crop, cv::Size(0, 0), blur);
+    }
     if (u(rng) < 0.5) {
+        sigma = 1 + u(rng) * 5;
         cv::Mat noise(crop.size(), CV_16SC3);
-        cv::randn(noise, 0, 1 + u(rng) * 5);
+        cv::randn(noise, 0, sigma);
         cv::Mat wide;
         crop.convertTo(wide, CV_16SC3);
         wide += noise;
         wide.convertTo(crop, CV_8UC3);
     }
-    maybeJpeg(rng, crop, 0.4, 60, 95);
+    const int q = maybeJpeg(rng, crop, 0.4, 60, 95);
+    char text[200];
+    snprintf(text, sizeof text, "crop %dx%d at %d,%d to %dx%d, gamma %.2f, saturation %.2f, blur %.2f, noise %.1f, jpeg %d", cw, ch,
+             x0, y0, crop.cols, crop.rows, gamma, sat, blur, sigma, q);
+    what = text;
     return crop;
 }
 
@@ -340,7 +379,7 @@ struct Trained {
 // Trains on `set` (clip art first so that +1 is libsvm's first label).
 double g_photoWeight = 1.0;
 
-Trained train(std::vector<const Sample*> set, double C, double* cvAccuracy)
+Trained train(std::vector<const Sample*> set, double C)
 {
     std::stable_sort(set.begin(), set.end(), [](const Sample* a, const Sample* b) { return a->label > b->label; });
     Trained t;
@@ -378,15 +417,7 @@ Trained train(std::vector<const Sample*> set, double C, double* cvAccuracy)
         fprintf(stderr, "libsvm: %s\n", err);
         exit(1);
     }
-    if (cvAccuracy) {
-        std::vector<double> target(l);
-        svm_cross_validation(&prob, &param, 5, target.data());
-        int right = 0;
-        for (int i = 0; i < l; ++i)
-            right += target[i] == y[i];
-        *cvAccuracy = (double)right / l;
-        return t;
-    }
+    // C-SVC without probability estimates draws no random numbers: the same set gives the same model.
     svm_model* model = svm_train(&prob, &param);
     if (model->label[0] != 1) {
         fprintf(stderr, "unexpected label order\n");
@@ -412,6 +443,7 @@ Trained train(std::vector<const Sample*> set, double C, double* cvAccuracy)
 // Accuracy of the float table through the engine's own classifier.
 struct Score {
     int clipRight = 0, clipTotal = 0, photoRight = 0, photoTotal = 0;
+    std::vector<std::string> misses;  // how the misjudged photographs were made
     double all() const { return (double)(clipRight + photoRight) / std::max(1, clipTotal + photoTotal); }
 };
 
@@ -430,6 +462,8 @@ Score evaluate(Trained& t, const std::vector<const Sample*>& set)
         } else {
             ++s.photoTotal;
             s.photoRight += !clip;
+            if (clip)
+                s.misses.push_back(x->what);
         }
     }
     free(p);
@@ -476,25 +510,83 @@ void writeInc(const char* path, const Trained& t, const std::string& note)
     fs::rename(std::string(path) + ".tmp", path);
 }
 
+
+// Reads a photograph, reduced so that its longer side is at most 1600 pixels (variants are
+// 160 to 640 pixels wide, so nothing is lost and large wallpapers stay quick to crop).
+cv::Mat readPhoto(const std::string& path)
+{
+    cv::Mat photo = cv::imread(path, cv::IMREAD_COLOR);
+    if (photo.empty())
+        return photo;
+    const int longer = std::max(photo.cols, photo.rows);
+    if (longer > 1600) {
+        const double s = 1600.0 / longer;
+        cv::resize(photo, photo, cv::Size(), s, s, cv::INTER_AREA);
+    }
+    return photo;
+}
+
+// "name path" lines; '#' starts a comment line.
+bool readPhotoList(const std::string& file, std::vector<std::pair<std::string, std::string>>& out)
+{
+    std::ifstream in(file);
+    if (!in) {
+        fprintf(stderr, "cannot read %s\n", file.c_str());
+        return false;
+    }
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::istringstream fields(line);
+        std::string name, path;
+        if (!(fields >> name >> path)) {
+            fprintf(stderr, "%s:%d: expected \"name path\"\n", file.c_str(), number);
+            return false;
+        }
+        out.push_back({name, path});
+    }
+    return true;
+}
+
+std::string percent(int right, int total)
+{
+    char text[64];
+    snprintf(text, sizeof text, "%d/%d (%.1f%%)", right, total, total ? 100.0 * right / total : 0.0);
+    return text;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     if (argc < 2) {
-        fprintf(stderr, "usage: train_clipart OUT.inc --icons DIR... --photo FILE... [--max-icons N] [--drawings N] "
-                        "[--variants N] [--scenes N] [--photo-weight W] [--seed N]\n");
+        fprintf(stderr, "usage: train_clipart OUT.inc --icons DIR... [--photo FILE...] [--photo-list FILE] "
+                        "[--test-photo FILE...] [--leave-out NAME|all...] [--max-icons N] [--drawings N] "
+                        "[--variants N] [--scenes N] [--photo-weight W] [--seed N] [--jobs N] [--show-misses 1]\n");
         return 2;
     }
     const char* out = argv[1];
-    std::vector<std::string> iconDirs, photos;
-    int maxIcons = 1500, drawings = 500, variants = 250, scenes = 800;
+    std::vector<std::string> iconDirs, leaveOut;
+    std::vector<std::pair<std::string, std::string>> photos, testPhotos;  // name, path
+    int maxIcons = 1500, drawings = 500, variants = 100, scenes = 800, jobs = 4;
+    bool showMisses = false;
     unsigned seed = 20261217;
     for (int i = 2; i + 1 < argc; i += 2) {
         const std::string a = argv[i];
         if (a == "--icons")
             iconDirs.push_back(argv[i + 1]);
         else if (a == "--photo")
-            photos.push_back(argv[i + 1]);
+            photos.push_back({fs::path(argv[i + 1]).stem().string(), argv[i + 1]});
+        else if (a == "--photo-list") {
+            if (!readPhotoList(argv[i + 1], photos))
+                return 1;
+        } else if (a == "--test-photo")
+            testPhotos.push_back({fs::path(argv[i + 1]).stem().string(), argv[i + 1]});
+        else if (a == "--leave-out")
+            leaveOut.push_back(argv[i + 1]);
         else if (a == "--max-icons")
             maxIcons = atoi(argv[i + 1]);
         else if (a == "--drawings")
@@ -507,10 +599,22 @@ int main(int argc, char** argv)
             g_photoWeight = atof(argv[i + 1]);
         else if (a == "--seed")
             seed = (unsigned)atoi(argv[i + 1]);
+        else if (a == "--show-misses")
+            showMisses = atoi(argv[i + 1]) != 0;
+        else if (a == "--jobs")
+            jobs = std::max(1, atoi(argv[i + 1]));
         else {
             fprintf(stderr, "unknown option %s\n", a.c_str());
             return 2;
         }
+    }
+    {
+        std::set<std::string> names;
+        for (const auto& [name, path] : photos)
+            if (!names.insert(name).second) {
+                fprintf(stderr, "two photographs are named %s\n", name.c_str());
+                return 2;
+            }
     }
     svm_set_print_string_function([](const char*) {});
     std::mt19937 rng(seed);
@@ -545,13 +649,15 @@ int main(int argc, char** argv)
     std::sort(icons.begin(), icons.end());
 
     std::vector<Sample> samples;
-    auto add = [&](const cv::Mat& img, int label, const std::string& group, bool heldOut) {
+    auto add = [&](const cv::Mat& img, int label, const std::string& group, bool heldOut, int kind, const std::string& what = "whole") {
         Sample s;
+        s.what = what;
         if (img.empty() || !describe(img, s.d))
             return;
         s.label = label;
         s.group = group;
         s.heldOut = heldOut;
+        s.kind = kind;
         samples.push_back(s);
     };
     int n = 0;
@@ -561,79 +667,131 @@ int main(int argc, char** argv)
             continue;
         if (icon.channels() == 1)
             cv::cvtColor(icon, icon, cv::COLOR_GRAY2BGR);
-        add(iconSample(rng, icon), 1, key, hashOf(fs::path(path).stem().string()) % 5 == 0);
-        if (++n % 200 == 0)
+        add(iconSample(rng, icon), 1, key, hashOf(fs::path(path).stem().string()) % 5 == 0, kIcon);
+        if (++n % 500 == 0)
             fprintf(stderr, "icons %d/%zu\n", n, icons.size());
     }
     for (int i = 0; i < drawings; ++i)
-        add(drawingSample(rng), 1, "drawing" + std::to_string(i), i % 5 == 0);
-    for (const std::string& path : photos) {
-        cv::Mat photo = cv::imread(path, cv::IMREAD_COLOR);
+        add(drawingSample(rng), 1, "drawing" + std::to_string(i), i % 5 == 0, kDrawing);
+    auto addPhoto = [&](const std::string& name, const std::string& path, int kind) {
+        cv::Mat photo = readPhoto(path);
         if (photo.empty()) {
-            fprintf(stderr, "cannot read %s\n", path.c_str());
-            return 1;
+            fprintf(stderr, "cannot read %s (is the package that ships it installed? see the README)\n", path.c_str());
+            exit(1);
         }
-        const std::string name = fs::path(path).stem().string();
-        add(photo, -1, name, false);
-        for (int v = 0; v < variants; ++v)
-            add(photoSample(rng, photo), -1, name, v % 5 == 0);
-        fprintf(stderr, "photo %s done\n", name.c_str());
-    }
-
+        add(photo, -1, name, false, kind);
+        for (int v = 0; v < variants; ++v) {
+            std::string what;
+            cv::Mat variant = photoSample(rng, photo, what);
+            add(variant, -1, name, v % 5 == 0, kind, what);
+        }
+    };
+    for (const auto& [name, path] : photos)
+        addPhoto(name, path, kPhoto);
+    fprintf(stderr, "%zu photographs done\n", photos.size());
+    for (const auto& [name, path] : testPhotos)
+        addPhoto(name, path, kTestPhoto);
     for (int i = 0; i < scenes; ++i)
-        add(sceneSample(rng), -1, "scene", i % 5 == 0);
+        add(sceneSample(rng), -1, "scene", i % 5 == 0, kScene);
 
     std::vector<const Sample*> trainSet, testSet;
     for (const Sample& s : samples)
-        (s.heldOut ? testSet : trainSet).push_back(&s);
+        if (s.kind != kTestPhoto)
+            (s.heldOut ? testSet : trainSet).push_back(&s);
     fprintf(stderr, "%zu samples: %zu for training, %zu held out\n", samples.size(), trainSet.size(), testSet.size());
 
-    // C by five-fold cross-validation on the training set.
+    // C by five-fold cross-validation on the training set, folds split by source (scenes and
+    // drawings are each their own source).
+    const std::vector<double> Cs = {1.0, 4.0, 16.0, 64.0, 256.0};
+    auto foldOf = [](const Sample* s) {
+        return (int)(hashOf(s->group == "scene" ? s->group + std::to_string((uintptr_t)s) : s->group) % 5);
+    };
+    std::vector<Score> cvScores(Cs.size() * 5);
+    parallelFor((int)cvScores.size(), jobs, [&](int k) {
+        const int fold = k % 5;
+        std::vector<const Sample*> fit, check;
+        for (const Sample* s : trainSet)
+            (foldOf(s) == fold ? check : fit).push_back(s);
+        Trained m = train(fit, Cs[k / 5]);
+        cvScores[k] = evaluate(m, check);
+    });
     double bestC = 1, bestAcc = -1;
-    for (double C : {1.0, 4.0, 16.0, 64.0, 256.0}) {
-        double acc = 0;
-        train(trainSet, C, &acc);
-        fprintf(stderr, "C %g: cross-validation %.4f\n", C, acc);
+    for (size_t c = 0; c < Cs.size(); ++c) {
+        Score sum;
+        for (int fold = 0; fold < 5; ++fold) {
+            const Score& f = cvScores[c * 5 + fold];
+            sum.clipRight += f.clipRight;
+            sum.clipTotal += f.clipTotal;
+            sum.photoRight += f.photoRight;
+            sum.photoTotal += f.photoTotal;
+        }
+        // Mean of the two classes' rates: the photographs outnumber the clip art.
+        const double acc = 0.5 * ((double)sum.clipRight / std::max(1, sum.clipTotal) + (double)sum.photoRight / std::max(1, sum.photoTotal));
+        fprintf(stderr, "C %g: cross-validation clip art %s, photographs %s\n", Cs[c], percent(sum.clipRight, sum.clipTotal).c_str(),
+                percent(sum.photoRight, sum.photoTotal).c_str());
         if (acc > bestAcc) {
             bestAcc = acc;
-            bestC = C;
+            bestC = Cs[c];
         }
     }
-    Trained model = train(trainSet, bestC, nullptr);
+    Trained model = train(trainSet, bestC);
     const Score held = evaluate(model, testSet);
-    std::vector<const Sample*> heldPhotos;
-    for (const Sample* x : testSet)
-        if (x->label < 0 && x->group != "scene")
-            heldPhotos.push_back(x);
-    const Score heldReal = evaluate(model, heldPhotos);
+    auto subset = [&](const std::vector<const Sample*>& from, int kind) {
+        std::vector<const Sample*> out;
+        for (const Sample* x : from)
+            if (x->kind == kind)
+                out.push_back(x);
+        return out;
+    };
+    const Score heldIcons = evaluate(model, subset(testSet, kIcon));
+    const Score heldDrawings = evaluate(model, subset(testSet, kDrawing));
+    const Score heldPhotos = evaluate(model, subset(testSet, kPhoto));
     const Score seen = evaluate(model, trainSet);
-    char note[640];
+    char note[900];
     snprintf(note, sizeof note,
-             "C %g, gamma 0.5, photo weight %g, %d support vectors (%d clip art, %d photo); held out: %d/%d clip art, %d/%d photo "
-             "(%.2f%%; variants of the photographs alone %d/%d); training set %.2f%%",
+             "C %g, gamma 0.5, photo weight %g, %d support vectors (%d clip art, %d photo); held out: %d/%d clip art "
+             "(icons %d/%d, drawings %d/%d), %d/%d photo (%.2f%%; variants of the photographs alone %d/%d); training set %.2f%%",
              bestC, g_photoWeight, model.header.nSV, model.header.nSVClass[0], model.header.nSVClass[1], held.clipRight,
-             held.clipTotal, held.photoRight, held.photoTotal, 100 * held.all(), heldReal.photoRight, heldReal.photoTotal,
-             100 * seen.all());
+             held.clipTotal, heldIcons.clipRight, heldIcons.clipTotal, heldDrawings.clipRight, heldDrawings.clipTotal,
+             held.photoRight, held.photoTotal, 100 * held.all(), heldPhotos.photoRight, heldPhotos.photoTotal, 100 * seen.all());
     printf("%s\n", note);
+    fflush(stdout);
+    for (const auto& [name, path] : testPhotos) {
+        std::vector<const Sample*> only;
+        for (const Sample& s : samples)
+            if (s.kind == kTestPhoto && s.group == name)
+                only.push_back(&s);
+        const Score sc = evaluate(model, only);
+        printf("never trained on %s: %s of its variants judged photographs\n", name.c_str(), percent(sc.photoRight, sc.photoTotal).c_str());
+        if (showMisses)
+            for (const std::string& w : sc.misses)
+                printf("    missed: %s\n", w.c_str());
+    }
+    writeInc(out, model, note);
 
-    // Leave one photograph out: trained without any crop of it, tested on all of its variants.
-    std::set<std::string> photoNames;
-    for (const Sample& s : samples)
-        if (s.label < 0)
-            photoNames.insert(s.group);
-    for (const std::string& name : photoNames) {
+    // Leave one photograph out: trained without any variant of it, tested on all of its variants.
+    std::vector<std::string> names;
+    for (const auto& [name, path] : photos)
+        if (std::find(leaveOut.begin(), leaveOut.end(), "all") != leaveOut.end() ||
+            std::find(leaveOut.begin(), leaveOut.end(), name) != leaveOut.end())
+            names.push_back(name);
+    std::vector<Score> loo(names.size());
+    parallelFor((int)names.size(), jobs, [&](int k) {
         std::vector<const Sample*> without, only;
         for (const Sample* s : trainSet)
-            if (s->group != name)
+            if (s->group != names[k])
                 without.push_back(s);
         for (const Sample& s : samples)
-            if (s.group == name)
+            if (s.group == names[k])
                 only.push_back(&s);
-        Trained m = train(without, bestC, nullptr);
-        const Score sc = evaluate(m, only);
-        printf("without %s: %d/%d of its variants judged photographs\n", name.c_str(), sc.photoRight, sc.photoTotal);
+        Trained m = train(without, bestC);
+        loo[k] = evaluate(m, only);
+    });
+    for (size_t k = 0; k < names.size(); ++k) {
+        printf("without %s: %s of its variants judged photographs\n", names[k].c_str(), percent(loo[k].photoRight, loo[k].photoTotal).c_str());
+        if (showMisses)
+            for (const std::string& w : loo[k].misses)
+                printf("    missed: %s\n", w.c_str());
     }
-
-    writeInc(out, model, note);
     return 0;
 }
