@@ -216,6 +216,28 @@ TEST(CartoonModel, PhotographsAreNotClipArtAndUnseenDrawingsAre)
     EXPECT_GE(drawings, 4);
 }
 
+TEST(CartoonModel, AWideSkyItNeverSawIsAPhotograph)
+{
+    // rocket.jpg is kept out of the model's training (see the README): its dusk sky, a cut of it
+    // and that cut reduced, mirrored and darkened stand for the smooth skies users bring.
+    cv::Mat sky = photo("rocket_sky.png");
+    ASSERT_FALSE(sky.empty());
+    cv::Mat half, mirrored, darker;
+    cv::resize(sky, half, cv::Size(), 0.5, 0.5, cv::INTER_AREA);
+    cv::flip(sky, mirrored, 1);
+    sky.convertTo(darker, -1, 0.8);
+    struct Case {
+        const char* what;
+        cv::Mat img;
+    };
+    const Case cases[] = {{"as cut", sky}, {"half size", half}, {"mirrored", mirrored}, {"darker", darker}};
+    for (const Case& c : cases) {
+        cv::Mat m = c.img.clone();
+        const Verdict v = analyse(m);
+        EXPECT_FALSE(v.cartoon) << c.what << ": score " << v.score << ", threshold " << v.threshold;
+    }
+}
+
 TEST(CartoonDescriptors, ExportedCountValuesAndVerdict)
 {
     int count = -1;

@@ -2,20 +2,21 @@
 //
 // Clip art: icon PNGs (composited over plain or graded backdrops, rescaled, some saved as JPEG)
 // and drawings made here (flat shapes, outlines, lines, lettering). Photographs: crops, rescales,
-// flips and colour, noise, blur and JPEG variants of the given photographs (one by one with
-// --photo, or a list of "name path" lines with --photo-list), and photo-like scenes made here
-// (graded skies with sensor noise over fractal ground). Every sample's descriptors come from the
-// engine's own analysis pass, so the model sees exactly what the engine computes. A fifth of the
-// icon names, drawings and photo variants is held out; the committed model is the one trained
-// without them, and its held-out figures are printed. C is chosen by cross-validation whose folds
-// split by source (icon name, photograph), so that it rewards telling apart what it has never
-// seen. Leave-one-out figures (--leave-out NAME or all) train without any variant of a photograph
-// and test on all of them; --test-photo photographs are never trained on, only tested.
+// flips and colour, exposure, focus, noise and JPEG variants of the given photographs (one by one
+// with --photo, or a list of "name path" lines with --photo-list), photo-like scenes made here
+// (graded skies with sensor noise over fractal ground) and wide skies made here (curved
+// gradients, sun glow, clouds, wires, land or water, reduced as a camera's file is). Every
+// sample's descriptors come from the engine's own analysis pass, so the model sees exactly what
+// the engine computes. A fifth of the icon names, drawings and photo variants is held out; the
+// committed model is the one trained without them, and its held-out figures are printed. C is
+// chosen by cross-validation whose folds split by source (icon name, photograph), unless --C
+// fixes it. Leave-one-out figures (--leave-out NAME, or all) train without any variant of a
+// photograph and test on all of them; --test-photo photographs are never trained on, only tested.
 //
 // usage: train_clipart OUT.inc --icons DIR [--icons DIR...] [--photo FILE...] [--photo-list FILE]
 //                      [--test-photo FILE...] [--leave-out NAME|all...] [--max-icons N] [--drawings N]
-//                      [--variants N] [--scenes N] [--photo-weight W] [--seed N] [--jobs N]
-//                      [--show-misses 1]
+//                      [--variants N] [--scenes N] [--skies N] [--photo-weight W] [--seed N] [--jobs N]
+//                      [--show-misses 1] [--dump DIR] [--C C]
 #include <svm.h>
 
 #include <algorithm>
@@ -61,7 +62,7 @@ struct Sample {
     std::string what;   // how a photograph's variant was made
 };
 
-enum Kind { kIcon, kDrawing, kPhoto, kScene, kTestPhoto };
+enum Kind { kIcon, kDrawing, kPhoto, kScene, kSky, kTestPhoto };
 
 // Runs fn(0..n-1) on up to `jobs` threads.
 template <class Fn>
@@ -269,12 +270,18 @@ cv::Mat photoSample(std::mt19937& rng, const cv::Mat& photo, std::string& what)
     const cv::Scalar gains(0.85 + 0.3 * u(rng), 0.85 + 0.3 * u(rng), 0.85 + 0.3 * u(rng));
     cv::multiply(f, gains, f);
     f += cv::Scalar::all((u(rng) - 0.5) * 0.15);
+    // Some overexposed, with highlights clipped flat as a camera clips them.
+    const double exposure = u(rng) < 0.2 ? 1.1 + 0.5 * u(rng) : 1.0;
+    f *= exposure;
     f.convertTo(crop, CV_8UC3, 255.0);
     double blur = 0, sigma = 0;
-    if (u(rng) < 0.2) {
+    const double blurKind = u(rng);
+    if (blurKind < 0.2)
         blur = 0.5 + u(rng) * 1.5;
+    else if (blurKind < 0.3)
+        blur = 2.0 + u(rng) * 4.0;  // out of focus
+    if (blur > 0)
         cv::GaussianBlur(crop, crop, cv::Size(0, 0), blur);
-    }
     if (u(rng) < 0.5) {
         sigma = 1 + u(rng) * 5;
         cv::Mat noise(crop.size(), CV_16SC3);
@@ -286,8 +293,8 @@ cv::Mat photoSample(std::mt19937& rng, const cv::Mat& photo, std::string& what)
     }
     const int q = maybeJpeg(rng, crop, 0.4, 60, 95);
     char text[200];
-    snprintf(text, sizeof text, "crop %dx%d at %d,%d to %dx%d, gamma %.2f, saturation %.2f, blur %.2f, noise %.1f, jpeg %d", cw, ch,
-             x0, y0, crop.cols, crop.rows, gamma, sat, blur, sigma, q);
+    snprintf(text, sizeof text, "crop %dx%d at %d,%d to %dx%d, gamma %.2f, saturation %.2f, exposure %.2f, blur %.2f, noise %.1f, jpeg %d",
+             cw, ch, x0, y0, crop.cols, crop.rows, gamma, sat, exposure, blur, sigma, q);
     what = text;
     return crop;
 }
@@ -338,6 +345,110 @@ cv::Mat sceneSample(std::mt19937& rng)
     return out;
 }
 
+// Octaves of smoothly enlarged random noise, about 0 to 1; `coarsest` is the largest cell.
+cv::Mat fractal(int w, int h, int coarsest, float falloff)
+{
+    cv::Mat sum(h, w, CV_32FC1, cv::Scalar(0));
+    float amplitude = 0.5f;
+    for (int cell = coarsest; cell >= 2; cell /= 2) {
+        cv::Mat small(std::max(2, h / cell), std::max(2, w / cell), CV_32FC1);
+        cv::randu(small, 0.0, 1.0);
+        cv::Mat big;
+        cv::resize(small, big, cv::Size(w, h), 0, 0, cv::INTER_CUBIC);
+        sum += big * amplitude;
+        amplitude *= falloff;
+    }
+    return sum;
+}
+
+// A wide-sky photograph as a camera and a reduction leave it: a curved gradient from zenith to
+// horizon in the colours of day, dusk or overcast, maybe a glow around the sun, faint clouds,
+// thin dark lines (wires, masts, branches) and a strip of land or water; drawn at twice the size
+// and reduced, which smooths away most of the sensor noise. Such skies are the photographs most
+// easily taken for a graded backdrop.
+cv::Mat skySample(std::mt19937& rng)
+{
+    std::uniform_real_distribution<double> u(0, 1);
+    const int w = 2 * std::uniform_int_distribution<int>(100, 320)(rng);
+    const int h = 2 * std::uniform_int_distribution<int>(100, 320)(rng);
+    auto colour = [&](double lo, double hi) {
+        const double kind = u(rng);
+        cv::Vec3f c;  // blue, green, red
+        if (kind < 0.45)
+            c = cv::Vec3f(0.6 + 0.4 * u(rng), 0.35 + 0.4 * u(rng), 0.1 + 0.35 * u(rng));  // blue
+        else if (kind < 0.65)
+            c = cv::Vec3f(0.5 + 0.4 * u(rng), 0.3 + 0.3 * u(rng), 0.4 + 0.4 * u(rng));  // violet
+        else if (kind < 0.85)
+            c = cv::Vec3f(0.2 + 0.4 * u(rng), 0.4 + 0.4 * u(rng), 0.6 + 0.4 * u(rng));  // warm
+        else {
+            const float g = (float)(0.4 + 0.5 * u(rng));  // overcast
+            c = cv::Vec3f(g, g, g) + cv::Vec3f(0.05f, 0.0f, -0.03f) * (float)u(rng);
+        }
+        return c * (float)(lo + (hi - lo) * u(rng));
+    };
+    const cv::Vec3f zenith = colour(0.4, 1.0), horizonColour = colour(0.7, 1.1);
+    const double power = 0.5 + 1.5 * u(rng);
+    const int horizon = u(rng) < 0.15 ? h : (int)(h * (0.45 + 0.5 * u(rng)));
+    const bool glow = u(rng) < 0.35;
+    const double sunX = u(rng) * w, sunY = horizon * (0.6 + 0.4 * u(rng)), sunR = (0.1 + 0.4 * u(rng)) * w;
+    cv::Mat clouds;
+    const double cloudAmount = u(rng) < 0.5 ? 0.05 + 0.3 * u(rng) : 0.0;
+    if (cloudAmount > 0)
+        clouds = fractal(w, h, 128, 0.55f);
+    const cv::Vec3f groundTint(0.1 + 0.3 * u(rng), 0.15 + 0.35 * u(rng), 0.1 + 0.35 * u(rng));
+    const int groundKind = std::uniform_int_distribution<int>(0, 2)(rng);  // land, water, silhouette
+    cv::Mat ground = fractal(w, h, 64, 0.6f);
+    cv::Mat f(h, w, CV_32FC3);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            cv::Vec3f& px = f.at<cv::Vec3f>(y, x);
+            const int sy = y < horizon ? y : std::max(0, 2 * horizon - y);  // water mirrors the sky
+            const double t = std::pow((double)sy / std::max(1, horizon), power);
+            cv::Vec3f sky = zenith * (float)(1 - t) + horizonColour * (float)t;
+            if (glow) {
+                const double d = std::hypot(x - sunX, sy - sunY) / sunR;
+                sky += cv::Vec3f(0.15f, 0.3f, 0.45f) * (float)std::exp(-d * d);
+            }
+            if (cloudAmount > 0) {
+                const double c = std::clamp((clouds.at<float>(sy, x) - 0.55) * 4.0, 0.0, 1.0) * cloudAmount;
+                sky = sky * (float)(1 - c) + cv::Vec3f(0.95f, 0.95f, 0.95f) * (float)c;
+            }
+            if (y < horizon)
+                px = sky;
+            else if (groundKind == 0)
+                px = groundTint * (0.4f + ground.at<float>(y, x));
+            else if (groundKind == 1)
+                px = sky * (float)(0.6 + 0.2 * ground.at<float>(y, x / 8 * 8));
+            else
+                px = groundTint * (0.1f + 0.2f * ground.at<float>(y, x));
+        }
+    if (u(rng) < 0.3) {
+        const int lines = std::uniform_int_distribution<int>(1, 4)(rng);
+        const cv::Scalar dark = cv::Scalar::all(0.05 + 0.2 * u(rng));
+        for (int i = 0; i < lines; ++i) {
+            const cv::Point a(std::uniform_int_distribution<int>(0, w - 1)(rng), std::uniform_int_distribution<int>(0, horizon - 1)(rng));
+            const cv::Point b(std::uniform_int_distribution<int>(0, w - 1)(rng), std::uniform_int_distribution<int>(0, h - 1)(rng));
+            cv::line(f, a, b, dark, std::uniform_int_distribution<int>(1, 4)(rng), cv::LINE_AA);
+        }
+    }
+    cv::GaussianBlur(f, f, cv::Size(0, 0), 0.5 + u(rng));
+    const double sigma = u(rng) < 0.4 ? 0.0 : (0.5 + 4.0 * u(rng)) / 255.0;
+    if (sigma > 0) {
+        cv::Mat noise(h, w, CV_32FC3);
+        cv::randn(noise, 0.0, sigma);
+        f += noise;
+    }
+    cv::resize(f, f, cv::Size(w / 2, h / 2), 0, 0, cv::INTER_AREA);
+    cv::Mat out;
+    f.convertTo(out, CV_8UC3, 255.0);
+    if (u(rng) < 0.1) {
+        cv::cvtColor(out, out, cv::COLOR_BGR2GRAY);
+        cv::cvtColor(out, out, cv::COLOR_GRAY2BGR);
+    }
+    maybeJpeg(rng, out, 0.5, 60, 95);
+    return out;
+}
+
 struct Scaling {
     float lo[kCdFeatures], hi[kCdFeatures];
 };
@@ -377,7 +488,7 @@ struct Trained {
 };
 
 // Trains on `set` (clip art first so that +1 is libsvm's first label).
-double g_photoWeight = 1.0;
+double g_photoWeight = 3.0;
 
 Trained train(std::vector<const Sample*> set, double C)
 {
@@ -565,14 +676,16 @@ int main(int argc, char** argv)
     if (argc < 2) {
         fprintf(stderr, "usage: train_clipart OUT.inc --icons DIR... [--photo FILE...] [--photo-list FILE] "
                         "[--test-photo FILE...] [--leave-out NAME|all...] [--max-icons N] [--drawings N] "
-                        "[--variants N] [--scenes N] [--photo-weight W] [--seed N] [--jobs N] [--show-misses 1]\n");
+                        "[--variants N] [--scenes N] [--skies N] [--photo-weight W] [--seed N] [--jobs N] [--show-misses 1] [--dump DIR] [--C C]\n");
         return 2;
     }
     const char* out = argv[1];
     std::vector<std::string> iconDirs, leaveOut;
     std::vector<std::pair<std::string, std::string>> photos, testPhotos;  // name, path
-    int maxIcons = 1500, drawings = 500, variants = 100, scenes = 800, jobs = 4;
+    int maxIcons = 2500, drawings = 800, variants = 100, scenes = 800, skies = 1600, jobs = 4;
     bool showMisses = false;
+    double fixedC = 0;  // > 0: no search
+    std::string dumpDir;  // the first samples of each kind go there as PNG files
     unsigned seed = 20261217;
     for (int i = 2; i + 1 < argc; i += 2) {
         const std::string a = argv[i];
@@ -595,10 +708,16 @@ int main(int argc, char** argv)
             variants = atoi(argv[i + 1]);
         else if (a == "--scenes")
             scenes = atoi(argv[i + 1]);
+        else if (a == "--skies")
+            skies = atoi(argv[i + 1]);
         else if (a == "--photo-weight")
             g_photoWeight = atof(argv[i + 1]);
         else if (a == "--seed")
             seed = (unsigned)atoi(argv[i + 1]);
+        else if (a == "--C")
+            fixedC = atof(argv[i + 1]);
+        else if (a == "--dump")
+            dumpDir = argv[i + 1];
         else if (a == "--show-misses")
             showMisses = atoi(argv[i + 1]) != 0;
         else if (a == "--jobs")
@@ -649,7 +768,10 @@ int main(int argc, char** argv)
     std::sort(icons.begin(), icons.end());
 
     std::vector<Sample> samples;
+    std::map<int, int> dumped;
     auto add = [&](const cv::Mat& img, int label, const std::string& group, bool heldOut, int kind, const std::string& what = "whole") {
+        if (!dumpDir.empty() && !img.empty() && dumped[kind]++ < 12)
+            cv::imwrite(dumpDir + "/" + std::to_string(kind) + "_" + std::to_string(dumped[kind]) + ".png", img);
         Sample s;
         s.what = what;
         if (img.empty() || !describe(img, s.d))
@@ -693,6 +815,8 @@ int main(int argc, char** argv)
         addPhoto(name, path, kTestPhoto);
     for (int i = 0; i < scenes; ++i)
         add(sceneSample(rng), -1, "scene", i % 5 == 0, kScene);
+    for (int i = 0; i < skies; ++i)
+        add(skySample(rng), -1, "sky" + std::to_string(i), i % 5 == 0, kSky);
 
     std::vector<const Sample*> trainSet, testSet;
     for (const Sample& s : samples)
@@ -702,7 +826,7 @@ int main(int argc, char** argv)
 
     // C by five-fold cross-validation on the training set, folds split by source (scenes and
     // drawings are each their own source).
-    const std::vector<double> Cs = {1.0, 4.0, 16.0, 64.0, 256.0};
+    const std::vector<double> Cs = fixedC > 0 ? std::vector<double>{fixedC} : std::vector<double>{1.0, 4.0, 16.0, 64.0, 256.0};
     auto foldOf = [](const Sample* s) {
         return (int)(hashOf(s->group == "scene" ? s->group + std::to_string((uintptr_t)s) : s->group) % 5);
     };
