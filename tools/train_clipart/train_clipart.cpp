@@ -270,8 +270,9 @@ cv::Mat photoSample(std::mt19937& rng, const cv::Mat& photo, std::string& what)
     const cv::Scalar gains(0.85 + 0.3 * u(rng), 0.85 + 0.3 * u(rng), 0.85 + 0.3 * u(rng));
     cv::multiply(f, gains, f);
     f += cv::Scalar::all((u(rng) - 0.5) * 0.15);
-    // Some overexposed, with highlights clipped flat as a camera clips them.
-    const double exposure = u(rng) < 0.2 ? 1.1 + 0.5 * u(rng) : 1.0;
+    // Some overexposed, with highlights clipped flat as a camera clips them, some underexposed.
+    const double exposureKind = u(rng);
+    const double exposure = exposureKind < 0.2 ? 1.1 + 0.5 * u(rng) : exposureKind < 0.4 ? 0.55 + 0.35 * u(rng) : 1.0;
     f *= exposure;
     f.convertTo(crop, CV_8UC3, 255.0);
     double blur = 0, sigma = 0;
