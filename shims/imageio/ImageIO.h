@@ -69,9 +69,10 @@ struct Metadata {
     std::string model;
 };
 
-// The file type by the file name's extension (case-insensitive): .jpg .jpeg .png .tif .tiff
-// .bmp .gif.
+// The file type by the file name's extension (case-insensitive): .jpg .jpeg .png .tif .tiff.
 FileType fileTypeFromName(const std::string& path);
+// The same, also knowing .bmp and .gif.
+FileType anyFileTypeFromName(const std::string& path);
 // The file type by the first bytes of the file; Unknown when unreadable or not recognised.
 FileType sniffFileType(const std::string& path);
 const char* fileTypeName(FileType type);
