@@ -22,7 +22,14 @@ PrecalcParams::~PrecalcParams()
         platform->fnReListEmpty(&tagReList);
     }
     SFB_Free(this);
-    // Whatever the face kit still holds when beautification was never asked for.
+    // Whatever the face kit still holds when beautification was never asked for (face edits
+    // may have made an engine all the same).
+    SFB_DestroyFaceSet(this);
+    if (sfbEngine)
+        sfbEngine->Destroy();
+    sfbEngine = nullptr;
+    free(sfbFaceConfigs);
+    sfbFaceConfigs = nullptr;
     SFB_FreeFullYUV(this);
     free(sfbFaceList);
     releaseFaceRects();

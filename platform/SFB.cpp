@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -164,6 +165,113 @@ void SFB_UYVY_420_P3toRGB888(LumivantImageTransfer* image, const uint8_t* yuv, b
                 }
             }
         }
+    }
+}
+
+namespace {
+
+void yuvOfPixel(const uint8_t* px, bool bgr, int* y, int* u, int* v)
+{
+    const int r = bgr ? px[2] : px[0], g = px[1], b = bgr ? px[0] : px[2];
+    *y = ((66 * r + 129 * g + 25 * b + 128) >> 8) + 16;
+    *u = ((-38 * r - 74 * g + 112 * b + 128) >> 8) + 128;
+    *v = ((112 * r - 94 * g - 18 * b + 128) >> 8) + 128;
+}
+
+void pack422(uint8_t* pixels, int width, int height, int stride, int outStride, bool bgr, bool alpha)
+{
+    if (!pixels || width <= 0 || height <= 0)
+        return;
+    const int step = alpha ? 4 : 3;
+    for (int row = 0; row < height; ++row) {
+        const uint8_t* in = pixels + size_t(row) * size_t(stride);
+        uint8_t* out = pixels + size_t(row) * size_t(outStride);
+        // Four bytes out for every pair read, so the row never overtakes what it still reads.
+        for (int x = 0; x < width; x += 2) {
+            int y0, u0, v0, y1, u1, v1;
+            yuvOfPixel(in + size_t(x) * size_t(step), bgr, &y0, &u0, &v0);
+            if (x + 1 < width)
+                yuvOfPixel(in + size_t(x + 1) * size_t(step), bgr, &y1, &u1, &v1);
+            else
+                y1 = y0, v1 = v0;
+            uint8_t* o = out + size_t(x) * 2;
+            o[0] = uint8_t(u0);
+            o[1] = uint8_t(y0);
+            o[2] = uint8_t(v1);
+            // A one-pixel row has no room for the pair's second luma.
+            if (size_t(x) * 2 + 3 < size_t(width) * size_t(step))
+                o[3] = uint8_t(y1);
+        }
+    }
+}
+
+}  // namespace
+
+void SFB_RGB888toUYVY_422(uint8_t* pixels, int width, int height, int stride, bool bgr, bool alpha)
+{
+    pack422(pixels, width, height, stride, stride, bgr, alpha);
+}
+
+void SFB_RGB888toUYVY_422_DEBUG(uint8_t* pixels, int width, int height, int stride, bool bgr, bool alpha)
+{
+    pack422(pixels, width, height, stride, 2 * width, bgr, alpha);
+}
+
+bool SFB_UYVY_422toRGB888(uint8_t* pixels, int width, int height, int stride, bool bgr, bool alpha,
+                          PrecalcParams* /*params*/)
+{
+    if (!pixels || width <= 0 || height <= 0)
+        return false;
+    const int step = alpha ? 4 : 3;
+    std::vector<uint8_t> packed;
+    try {
+        packed.resize(size_t(width + 1) * 2);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    for (int row = 0; row < height; ++row) {
+        uint8_t* line = pixels + size_t(row) * size_t(stride);
+        const size_t bytes = std::min(size_t(width + (width & 1)) * 2, size_t(width) * size_t(step));
+        memcpy(packed.data(), line, bytes);
+        for (int x = 0; x < width; ++x) {
+            const uint8_t* pair = packed.data() + size_t(x / 2) * 4;
+            const int Y = pair[(x & 1) ? 3 : 1], U = pair[0] - 128, V = pair[2] - 128;
+            const int k = 298 * Y - 4640;
+            const int r = std::clamp((k + 409 * V) >> 8, 0, 255);
+            const int g = std::clamp((k - 100 * U - 208 * V) >> 8, 0, 255);
+            const int b = std::clamp((k + 516 * U) >> 8, 0, 255);
+            uint8_t* px = line + size_t(x) * size_t(step);
+            px[0] = uint8_t(bgr ? b : r);
+            px[1] = uint8_t(g);
+            px[2] = uint8_t(bgr ? r : b);
+            if (alpha)
+                px[3] = 255;
+        }
+    }
+    return true;
+}
+
+void SFB_dump_data(const char* prefix, const uint8_t* data, const char* name, int width, int height, int stride,
+                   const SFB_CONFIG* config)
+{
+    if (!prefix || !name || !data || height <= 0 || stride <= 0)
+        return;
+    char path[4096];
+    snprintf(path, sizeof path, "%s_%s_%dx%d_stride_%d.raw", prefix, name, width, height, stride);
+    if (FILE* f = fopen(path, "wb")) {
+        fwrite(data, 1, size_t(height) * size_t(stride), f);
+        fclose(f);
+    } else {
+        printf("ERR: File not found: %s\n", path);
+    }
+    if (!config)
+        return;
+    snprintf(path, sizeof path, "%s_%s_%dx%d_stride_%d.config", prefix, name, width, height, stride);
+    if (FILE* f = fopen(path, "wb")) {
+        fwrite(config, 1, sizeof *config, f);
+        fclose(f);
+    } else {
+        printf("ERR: File not found: %s\n", path);
     }
 }
 

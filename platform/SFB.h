@@ -42,3 +42,14 @@ void SFB_Free(PrecalcParams* params);
 int SFB_GetChromaSize420(int width, int height);
 void SFB_RGB888toUYVY_420_P3(const LumivantImageTransfer* image, uint8_t* yuv, bool bgr);
 void SFB_UYVY_420_P3toRGB888(LumivantImageTransfer* image, const uint8_t* yuv, bool bgr);
+
+// Packed 4:2:2 (U, Y, V, Y a pixel pair) in place over an 8-bit RGB buffer (3 bytes a pixel, 4
+// with alpha); the _DEBUG form packs the rows at 2 x width bytes.
+void SFB_RGB888toUYVY_422(uint8_t* pixels, int width, int height, int stride, bool bgr, bool alpha);
+void SFB_RGB888toUYVY_422_DEBUG(uint8_t* pixels, int width, int height, int stride, bool bgr, bool alpha);
+bool SFB_UYVY_422toRGB888(uint8_t* pixels, int width, int height, int stride, bool bgr, bool alpha,
+                          PrecalcParams* params);
+// Writes the pixels to "<prefix>_<name>_<w>x<h>_stride_<s>.raw" and the configuration, when
+// given, to the same name ending in ".config".
+void SFB_dump_data(const char* prefix, const uint8_t* data, const char* name, int width, int height, int stride,
+                   const SFB_CONFIG* config);

@@ -221,6 +221,10 @@ TEST_F(Retouching, EachSettingChangesItsOwnRegionInItsDirection)
                            around(ex[1] + 0.12f * dd, ey[1] + 0.75f * dd, 0.26f * dd, 0.22f * dd)};
     const Box mouth = around(float(s_face.mouthX), float(s_face.mouthY), 0.5f * dd, 0.22f * dd);
     const Box lenses[2] = {around(ex[0], ey[0], 0.45f * dd, 0.45f * dd), around(ex[1], ey[1], 0.45f * dd, 0.45f * dd)};
+    const Box lids[2] = {around(ex[0], ey[0] - 0.25f * dd, 0.32f * dd, 0.13f * dd),
+                         around(ex[1], ey[1] - 0.25f * dd, 0.32f * dd, 0.13f * dd)};
+    const Box lines[2] = {around(ex[0], ey[0] - 0.16f * dd, 0.3f * dd, 0.07f * dd),
+                          around(ex[1], ey[1] - 0.16f * dd, 0.3f * dd, 0.07f * dd)};
     const Box face = faceBox();
     const Box lowerFace{face.x0, int((ey[0] + ey[1]) / 2 + 0.5f * dd), face.x1, face.y1};
     // Inner cheek areas, away from the eyes, nose and mouth: skin.
@@ -292,6 +296,16 @@ TEST_F(Retouching, EachSettingChangesItsOwnRegionInItsDirection)
         {"teeth", [](SFB_CONFIG& c, int l) { c.teethLevel = l; }, {mouth}, brightMouth, +1, nullptr},
         {"blush", [](SFB_CONFIG& c, int l) { c.blushLevel = l; c.blushColour[0] = 230; c.blushColour[1] = 80; c.blushColour[2] = 110; },
          {cheeks[0], cheeks[1]}, [&](Yuv& img) { return meanOver(img, cheeks[0], redAt) + meanOver(img, cheeks[1], redAt); }, +1, nullptr},
+        {"eye shadow", [](SFB_CONFIG& c, int l) { c.eyeshadowLevel = l; c.eyeshadowColours[3] = 220; c.eyeshadowColours[4] = 30; c.eyeshadowColours[5] = 120; },
+         {lids[0], lids[1]}, [&](Yuv& img) { return meanOver(img, lids[0], redAt) + meanOver(img, lids[1], redAt); }, +1, nullptr},
+        {"eyeliner", [](SFB_CONFIG& c, int l) { c.eyelinerLevel = l; }, {lines[0], lines[1]},
+         [&](Yuv& img) { return meanOver(img, lines[0], lumaAt) + meanOver(img, lines[1], lumaAt); }, -1, nullptr},
+        {"mascara", [](SFB_CONFIG& c, int l) { c.mascaraLevel = l; }, {lines[0], lines[1]},
+         [&](Yuv& img) { return meanOver(img, lines[0], lumaAt) + meanOver(img, lines[1], lumaAt); }, -1, nullptr},
+        {"lip liner", [](SFB_CONFIG& c, int l) { c.liplinerLevel = l; c.liplinerColour[0] = 160; c.liplinerColour[1] = 0; c.liplinerColour[2] = 30; },
+         {mouth}, [&](Yuv& img) { return meanOver(img, mouth, redAt); }, +1, nullptr},
+        {"lip sharpening", [](SFB_CONFIG& c, int l) { c.lipSharpLevel = l; c.lipSharpType = 1; }, {mouth},
+         [&](Yuv& img) { return meanOver(img, mouth, textureAt); }, +1, nullptr},
         {"slimming", [](SFB_CONFIG& c, int l) { c.slimLevel = l; }, {lowerFace},
          [&](Yuv& img) { return double(difference(img, *s_portrait)); }, +1, nullptr},
     };
