@@ -355,6 +355,37 @@ TEST_F(ImageFiles, FailedSavesLoseNothing)
     EXPECT_EQ(read(path("s.jpg")).width, 451);
 }
 
+TEST_F(ImageFiles, EveryReadableSourceSaves)
+{
+    // A BMP source.
+    const io::Image coffee = read(Photo("coffee.png"));
+    std::string error;
+    ASSERT_TRUE(io::writeImage(path("c.bmp"), coffee, io::FileType::Bmp, {}, error)) << error;
+    SaveSettings settings;
+    ASSERT_EQ(save(path("c.bmp"), path("from-bmp.tif"), settings, false), 0);
+    EXPECT_EQ(read(path("from-bmp.tif")).pixels, coffee.pixels);
+
+    // A raw file through the stand-in raw library: its final image, in sRGB even when the
+    // source's own colour space is asked for.
+    const std::wstring support = L"/support", cache = L"/cache";
+    LMVLIBHANDLE raw = LmvPlatformRawInit(FAKE_DORRIN_PATH, reinterpret_cast<const uint16_t*>(support.c_str()),
+                                          reinterpret_cast<const uint16_t*>(cache.c_str()), nullptr);
+    ASSERT_NE(raw, nullptr);
+    settings.setIColorSpace(3);
+    EXPECT_EQ(BitmapUtils::processImageFromPath(dir.filePath("shot.raw"), dir.filePath("shot.tif"), &stack, nullptr,
+                                                settings, nullptr, false, "", 0, 1, platform, raw, nullptr, nullptr),
+              0);
+    io::SourceInfo info;
+    const io::Image developed = read(path("shot.tif"), &info);
+    EXPECT_EQ(developed.width, 8);
+    EXPECT_EQ(developed.height, 5);
+    EXPECT_EQ(developed.row(4)[7 * 3 + 0], 7);   // x
+    EXPECT_EQ(developed.row(4)[7 * 3 + 1], 4);   // y
+    EXPECT_EQ(developed.row(4)[7 * 3 + 2], 200);
+    EXPECT_EQ(info.iccProfile, Bytes(kStageLib + "/supportfiles/Profiles/sRGB.icc"));
+    LmvPlatformRawTerminate(raw);
+}
+
 TEST(ImageFilesAnalysis, ARefusedAnalysisWritesNothing)
 {
     QTemporaryDir lib, out;
