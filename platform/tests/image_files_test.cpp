@@ -120,6 +120,20 @@ TEST_F(ImageFiles, ReadingGivesSrgbaWithMetadataAndRefusesGrey)
     EXPECT_FALSE(BitmapUtils::sRGBA8imageFromFileName(Photo("camera.png"), img, &iso, &orientation, &flash, &model,
                                                       &hasModel, &error));
     EXPECT_NE(error.find("grey"), std::string::npos) << error;
+    // A CMYK TIFF.
+    TIFF* tif = TIFFOpen(path("cmyk.tif").c_str(), "w");
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 2u);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 1u);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 4);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_SEPARATED);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    uint8_t row[8] = {};
+    TIFFWriteScanline(tif, row, 0, 0);
+    TIFFClose(tif);
+    EXPECT_FALSE(BitmapUtils::sRGBA8imageFromFileName(path("cmyk.tif"), img, &iso, &orientation, &flash, &model,
+                                                      &hasModel, &error));
+    EXPECT_TRUE(img.pixels.empty());
     EXPECT_FALSE(BitmapUtils::sRGBA8imageFromFileName(path("missing.jpg"), img, &iso, &orientation, &flash, &model,
                                                       &hasModel, &error));
 }

@@ -80,8 +80,9 @@ const char* fileTypeName(FileType type);
 // Decodes the file into `out`. Grey and palette images become RGB; grey with alpha becomes RGBA.
 // On failure returns false, leaves `out` empty and sets `error` to one line.
 bool readImage(const std::string& path, Image& out, std::string& error);
-// The same, also telling the file's colour model, alpha and embedded profile. CMYK files are
-// refused. The pixels are as stored: use convertProfile to bring them into sRGB.
+// The same, also telling the file's colour model, alpha and embedded profile. CMYK JPEG files are
+// refused; CMYK TIFF files become RGB through libtiff's plain ink conversion and are reported as
+// CMYK. The pixels are as stored: use convertProfile to bring them into sRGB.
 bool readImage(const std::string& path, Image& out, SourceInfo& info, std::string& error);
 
 // Reads orientation, ISO, flash, make and model. false (and `out` left at its defaults) when the

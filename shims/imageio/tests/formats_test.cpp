@@ -268,6 +268,24 @@ TEST(Formats, GreyAndCmykJpegAreTold)
     EXPECT_EQ(info.model, io::ColorModel::Grey);
     EXPECT_FALSE(io::readImage(dir / "cmyk.jpg", img, info, error));
     EXPECT_NE(error.find("CMYK"), std::string::npos) << error;
+
+    // A CMYK TIFF is decoded to RGB and told as CMYK.
+    TIFF* tif = TIFFOpen((dir / "cmyk.tif").c_str(), "w");
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 4u);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 2u);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 4);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_SEPARATED);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    std::vector<uint8_t> row(16, 0);
+    row[0] = 255;  // full cyan in the first pixel
+    TIFFWriteScanline(tif, row.data(), 0, 0);
+    TIFFWriteScanline(tif, row.data(), 1, 0);
+    TIFFClose(tif);
+    ASSERT_TRUE(io::readImage(dir / "cmyk.tif", img, info, error)) << error;
+    EXPECT_EQ(info.model, io::ColorModel::Cmyk);
+    EXPECT_EQ(img.row(0)[0], 0);    // cyan: no red
+    EXPECT_EQ(img.row(0)[3], 255);  // white
 }
 
 TEST(Formats, MetadataIsReadAndCopied)
