@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -168,6 +169,33 @@ TEST(Masks, CropGeometry)
     float valid[3] = {};
     convolve_naive(in, valid, 5, k, 3, false);
     EXPECT_FLOAT_EQ(valid[0], (1 * 2 + 2 * 1 + 3 * 1) / 4.0f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Masks, MalformedMasksAndCropsDrawWithoutHarm)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    for (int type : {MASK_RADIAL, MASK_TOP, MASK_BOTTOM, MASK_ROUNDRECT})
+        for (float bad : {nan, inf, -inf, 1e30f, 0.0f}) {
+            LMVMask m = Mask(type);
+            m.width = bad;
+            m.height = bad;
+            m.feather = bad;
+            m.angle = bad;
+            m.centerX = bad;
+            float scale = 1;
+            Buffer prim(allocPrimitiveMask(&m, bad, &scale, 64), &std::free);
+            LMVCropSettings crop{false, false, 0, bad, bad, bad, 0.0f};
+            int w = 0, h = 0;
+            Buffer unit(allocUnitMask(&m, prim.get(), bad, scale, &crop, &w, &h, 64, 2), &std::free);
+            ASSERT_GT(w, 0);
+            int stride = 0;
+            Buffer full(allocFullMask(20, 10, &crop, &m, unit.get(), w, h, &stride, nullptr), &std::free);
+            EXPECT_EQ(stride, 20);
+        }
 }
 
 }  // namespace

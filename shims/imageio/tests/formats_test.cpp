@@ -343,8 +343,9 @@ TEST(Formats, MetadataIsReadAndCopied)
         ASSERT_TRUE(io::readImage(dir / name, pixels, info, error)) << name << error;
         EXPECT_EQ(pixels.width, 16);
         EXPECT_EQ(info.iccProfile, Profile("sRGB.icc")) << name;
-        if (type == io::FileType::Tiff)
+        if (type == io::FileType::Tiff) {
             EXPECT_EQ(TiffCompression(dir / name), COMPRESSION_LZW);
+        }
     }
 }
 
@@ -364,6 +365,43 @@ TEST(Formats, AFailedCommitKeepsTheOriginal)
     // A folder that is a regular file.
     EXPECT_FALSE(io::writeImage(dir / "keep.tif/x.png", Pattern(8, 8, 3), io::FileType::Png, {}, error));
     EXPECT_EQ(ReadAll(dir / "keep.tif"), before);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Formats, TruncatedAndCorruptedBitmapsFailCleanly)
+{
+    TempDir dir;
+    io::WriteOptions o;
+    o.iccProfile = Profile("sRGB.icc");
+    std::string error;
+    ASSERT_TRUE(io::writeImage(dir / "ok.bmp", Pattern(5, 3, 4), io::FileType::Bmp, o, error)) << error;
+    const std::string bytes = ReadAll(dir / "ok.bmp");
+    // Every prefix is either refused with a message or decoded; none crashes.
+    for (size_t n = 0; n < bytes.size(); n += 3) {
+        std::ofstream(dir / "cut.bmp", std::ios::binary).write(bytes.data(), std::streamsize(n));
+        io::Image img;
+        io::SourceInfo info;
+        if (!io::readImage(dir / "cut.bmp", img, info, error)) {
+            EXPECT_FALSE(error.empty()) << n;
+        }
+    }
+    // Header fields set to extremes.
+    for (size_t at : {10u, 14u, 18u, 22u, 28u, 30u, 46u, 70u, 126u, 130u}) {
+        for (uint8_t v : {uint8_t(0x00), uint8_t(0xFF), uint8_t(0x7F)}) {
+            std::string b = bytes;
+            for (size_t i = at; i < at + 4 && i < b.size(); ++i)
+                b[i] = char(v);
+            std::ofstream(dir / "bad.bmp", std::ios::binary).write(b.data(), std::streamsize(b.size()));
+            io::Image img;
+            io::SourceInfo info;
+            if (!io::readImage(dir / "bad.bmp", img, info, error)) {
+                EXPECT_FALSE(error.empty()) << at;
+            }
+        }
+    }
 }
 
 }  // namespace
