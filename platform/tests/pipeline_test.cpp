@@ -139,10 +139,11 @@ TEST(Stacked, ATopGraduatedLayerChangesOnlyTheUpperBand)
     EXPECT_TRUE(s.run(img));
     for (int y = 0; y < 40; ++y)
         for (int x = 0; x < 60; x += 7) {
-            if (y < 19)
+            if (y < 19) {
                 ASSERT_EQ(img.red(x, y), std::min(255, orig.red(x, y) + 40)) << x << "," << y;
-            else if (y > 21)
+            } else if (y > 21) {
                 ASSERT_EQ(img.red(x, y), orig.red(x, y)) << x << "," << y;
+            }
             ASSERT_EQ(img.px[(size_t(y) * 60 + x) * 4 + 1], orig.px[(size_t(y) * 60 + x) * 4 + 1]);
         }
 }
