@@ -343,6 +343,34 @@ TEST_F(ImageFiles, PngAndBmpHonourCropAndSize)
     EXPECT_EQ(settings.getScaledSize(6000, 4000), QSize(2048, 1365));
 }
 
+TEST_F(ImageFiles, TheEngineResizesAfterTheCrop)
+{
+    SaveSettings settings;
+    settings.setBResize(true);
+    settings.setICustomW(100);
+    settings.setICustomH(100);
+    struct Case {
+        int mode, width, height;
+    } cases[] = {{7, 100, 66}, {6, 100, 100}};
+    for (const Case& c : cases) {
+        settings.setIResizeMode(c.mode);
+        settings.setBSharpen(true);
+        settings.setISharpen(50);
+        ASSERT_EQ(save(Photo("coffee.png"), path("r.tif"), settings, false), 0) << c.mode;
+        const io::Image img = read(path("r.tif"));
+        EXPECT_EQ(img.width, c.width) << c.mode;
+        EXPECT_EQ(img.height, c.height) << c.mode;
+    }
+    // With a crop of half the width the fit is taken from the cropped 300 x 400 picture.
+    settings.setIResizeMode(7);
+    LMVCropSettings record{false, false, 0, 0.25f, 0.5f, 0.5f, 1.0f};
+    CropSettings crop(&record);
+    ASSERT_EQ(save(Photo("coffee.png"), path("rc.tif"), settings, false, &crop), 0);
+    const io::Image img = read(path("rc.tif"));
+    EXPECT_EQ(img.width, 75);
+    EXPECT_EQ(img.height, 100);
+}
+
 TEST_F(ImageFiles, FailedSavesLoseNothing)
 {
     SaveSettings settings;

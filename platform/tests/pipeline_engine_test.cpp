@@ -6,7 +6,9 @@
 #include "ImageIO.h"
 #include "LMVPlatformImpl.h"
 #include "ParametersLV.h"
+#include "ParametersLVStack.h"
 #include "Pipeline.h"
+#include "StackedCorrection.h"
 #include "PrecalcParams.h"
 
 #include <cstring>
@@ -95,6 +97,33 @@ TEST_F(EnginePipeline, AutomaticStrengthIsReportedToTheDetector)
     LMVDetector manual{};
     run(layer(100, false), &manual);
     EXPECT_FALSE(manual.bAutoExposureDone);
+}
+
+TEST_F(EnginePipeline, TheStackReportsTheBackgroundColourAndSharpensOnce)
+{
+    ParametersLVStack stack(1);
+    LMVParams off;
+    std::memset(&off, 0, sizeof off);
+    off.lvOpacity = 100;
+    stack.layers[0].FromLMVParams(&off);
+    stack.masks[0] = LMVMask{};
+    stack.masks[0].type = MASK_ALL;
+    stack.skip = false;
+    // Balancing off: the detector still gets the background colour, the pixels stay.
+    lmv::imageio::Image img = original;
+    LMVDetector detector{};
+    detector.bDoBGDetection = true;
+    EXPECT_TRUE(applyCorrectionToBufferStacked(describe(img), nullptr, &stack, precalc.get(), &detector, 0, nullptr,
+                                               nullptr, 0, 6, nullptr, nullptr));
+    EXPECT_TRUE(detector.bDoneBGDetection);
+    EXPECT_NE(detector.rgbBG, 0u);
+    EXPECT_EQ(img.pixels, original.pixels);
+    // Sharpening after the stack changes the pixels.
+    stack.layers[0].sharpenOn = 1;
+    stack.layers[0].shrp_scal_1 = 1.0f;
+    EXPECT_TRUE(applyCorrectionToBufferStacked(describe(img), nullptr, &stack, precalc.get(), nullptr, 0, nullptr,
+                                               nullptr, 0, 6, nullptr, nullptr));
+    EXPECT_NE(img.pixels, original.pixels);
 }
 
 }  // namespace
