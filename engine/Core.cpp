@@ -1,0 +1,298 @@
+#include "Core.h"
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "Pending.h"
+
+// ---- Engine buffers --------------------------------------------------------------------------
+
+namespace {
+LmvFilterRecord* g_FilterRecord = nullptr;
+constexpr size_t kHostHeader = 12;  // 8-byte identifier, 4-byte size
+}  // namespace
+
+void SetFilterRecord(void* record) { g_FilterRecord = static_cast<LmvFilterRecord*>(record); }
+
+unsigned char* AllocBuffer(size_t size)
+{
+    LmvFilterRecord* record = g_FilterRecord;
+    if (!record)
+        return static_cast<unsigned char*>(malloc(size));
+    if (size > size_t(INT32_MAX) - kHostHeader)
+        return nullptr;
+    LmvBufferProcs* procs = record->bufferProcs;
+    int64_t id = 0;
+    if (procs->allocateProc(int32_t(size + kHostHeader), &id) != 0 || id == 0)
+        return nullptr;
+    auto* block = static_cast<unsigned char*>(procs->lockProc(id, true));
+    if (!block) {
+        procs->freeProc(id);  // do not leave the host's block behind
+        return nullptr;
+    }
+    int32_t size32 = int32_t(size);
+    memcpy(block, &id, 8);
+    memcpy(block + 8, &size32, 4);
+    return block + kHostHeader;
+}
+
+void DeallocBuffer(void* buffer)
+{
+    LmvFilterRecord* record = g_FilterRecord;
+    if (!record) {
+        free(buffer);
+        return;
+    }
+    if (!buffer)
+        return;
+    int64_t id;
+    memcpy(&id, static_cast<unsigned char*>(buffer) - kHostHeader, 8);
+    record->bufferProcs->unlockProc(id);
+    record->bufferProcs->freeProc(id);
+}
+
+// ---- Apply driver ------------------------------------------------------------------------------
+
+int TileGridSize(int threads) { return threads < 2 ? 1 : 2; }
+
+TileGeometry TileRect(int width, int height, int grid, int index)
+{
+    TileGeometry t{0, 0, width, height};
+    if (grid == 2) {
+        int c = index % 2, r = index / 2;
+        t.width = c == 0 ? width / 2 : width - width / 2;
+        t.height = r == 0 ? height / 2 : height - height / 2;
+        t.x = c * (width / 2);
+        t.y = r * (height / 2);
+    }
+    return t;
+}
+
+void* thread_start(void* arg)
+{
+    auto* tile = static_cast<ApplyTile*>(arg);
+    LumivantImageTransfer view;
+    view.iFormat = tile->iFormat;
+    view.iWidth = tile->iWidth;
+    view.iHeight = tile->iHeight;
+    view.iStride = tile->iStride;
+    view.iColumnStep = tile->iColumnStep;
+    ptrdiff_t offset = ptrdiff_t(tile->iTileX) * tile->iColumnStep + ptrdiff_t(tile->iTileY) * tile->iStride;
+    view.pRed = tile->pRed + offset;
+    view.pGreen = tile->pGreen + offset;
+    view.pBlue = tile->pBlue + offset;
+    int strength = tile->iStrength;  // the kernel may replace it; nothing is reported back
+    int curveKind = tile->eContrastMode != 0 ? 18 : 2;
+    int ok;
+    if (tile->iFormat == 0) {
+        ok = ApplyImageUnifiedParam8(&view, nullptr, tile->pImageParam, tile->iTileX, tile->iTileY, tile->fScale,
+                                     tile->iGridSize, tile->bTint, tile->eTintMode, tile->fTintScale,
+                                     tile->bVibrancy, tile->iVibrancy, tile->iBlackEnhancement, tile->bAutoStrength,
+                                     tile->eAggressiveness, tile->iMaxStrength, &strength, tile->bContrast,
+                                     tile->fContrast, tile->bSharpen, tile->fSharpenScale, tile->bInfrared,
+                                     tile->iSkinToneVersion, tile->fInfrared, tile->bDCF, tile->eDCFMode, tile->fDCF,
+                                     tile->bLightDiffusion, tile->fLightDiffusion, curveKind, tile->eBiasMode,
+                                     tile->fBiasScale, tile->iHighlightPreservation,
+                                     tile->bHighlightPreservation ? 1 : 0, tile->bDynamicRange, 0, nullptr, nullptr);
+    } else if (tile->iFormat == 1) {
+        ok = ApplyImageUnifiedParam16(&view, nullptr, tile->pImageParam, tile->iTileX, tile->iTileY, tile->fScale,
+                                      tile->iGridSize, tile->bTint, tile->eTintMode, tile->fTintScale,
+                                      tile->bVibrancy, tile->iVibrancy, tile->iBlackEnhancement, tile->bAutoStrength,
+                                      tile->eAggressiveness, tile->iMaxStrength, &strength, tile->bContrast,
+                                      tile->fContrast, tile->bSharpen, tile->fSharpenScale, tile->bInfrared,
+                                      tile->iSkinToneVersion, tile->fInfrared, tile->bDCF, tile->eDCFMode,
+                                      tile->fDCF, tile->bLightDiffusion, tile->fLightDiffusion, curveKind,
+                                      tile->eBiasMode, tile->fBiasScale, tile->iHighlightPreservation,
+                                      tile->bHighlightPreservation ? 1 : 0, tile->bDynamicRange, nullptr, nullptr);
+    } else {
+        ok = 1;  // no kernel for other depths; the tile counts as done
+    }
+    tile->iResult = ok ? 0 : -1;
+    return nullptr;
+}
+
+int ApplyImageParamMT(LumivantImageTransfer* view, LVIMAGEPARAM* imageParam, float scale, int tint, int tintMode,
+                      float tintScale, int vibrancy, int vibrancyIndex, int autoStrength, int aggressiveness,
+                      int maxStrength, int strength, int contrast, float contrastAmount, int contrastMode,
+                      int blackEnhancement, int biasMode, float biasScale, int highlightAmount, int highlightOn,
+                      int sharpen, float sharpenScale, int infrared, int skinToneVersion, float infraredStrength,
+                      int dcf, int dcfMode, float dcfStrength, int lightDiffusion, float lightDiffusionStrength,
+                      int dynamicRange, int threads)
+{
+    const int g = TileGridSize(threads);
+    const int count = g * g;
+    auto* tiles = static_cast<ApplyTile*>(calloc(size_t(count), sizeof(ApplyTile)));
+    if (!tiles)
+        return -1;
+
+    int started = 0;
+    int result = 0;
+    for (int i = 0; i < count; ++i) {
+        ApplyTile& t = tiles[i];
+        TileGeometry rect = TileRect(view->iWidth, view->iHeight, g, i);
+        t.iTileNumber = i + 1;
+        t.iFormat = view->iFormat;
+        t.iWidth = rect.width;
+        t.iHeight = rect.height;
+        t.iStride = view->iStride;
+        t.iColumnStep = view->iColumnStep;
+        t.pRed = view->pRed;
+        t.pGreen = view->pGreen;
+        t.pBlue = view->pBlue;
+        t.pImageParam = imageParam;
+        t.iTileX = rect.x;
+        t.iTileY = rect.y;
+        t.iGridSize = g;
+        t.fScale = scale;
+        t.bTint = tint;
+        t.eTintMode = tintMode;
+        t.fTintScale = tintScale;
+        t.bVibrancy = vibrancy;
+        t.iVibrancy = vibrancyIndex;
+        t.bAutoStrength = autoStrength;
+        t.eAggressiveness = aggressiveness;
+        t.iMaxStrength = maxStrength;
+        t.iStrength = strength;
+        t.bContrast = contrast;
+        t.fContrast = contrastAmount;
+        t.eContrastMode = contrastMode;
+        t.iBlackEnhancement = blackEnhancement;
+        t.eBiasMode = biasMode;
+        t.fBiasScale = biasScale;
+        t.iHighlightPreservation = highlightAmount;
+        t.bHighlightPreservation = highlightOn != 0;
+        t.bSharpen = sharpen;
+        t.fSharpenScale = sharpenScale;
+        t.bInfrared = infrared;
+        t.iSkinToneVersion = skinToneVersion;
+        t.fInfrared = infraredStrength;
+        t.bDCF = dcf;
+        t.eDCFMode = dcfMode;
+        t.fDCF = dcfStrength;
+        t.bLightDiffusion = lightDiffusion;
+        t.fLightDiffusion = lightDiffusionStrength;
+        t.bDynamicRange = dynamicRange;
+        t.iResult = 999;
+        if (g == 1) {
+            thread_start(&t);
+        } else {
+            if (pthread_create(&t.thread, nullptr, thread_start, &t) != 0) {
+                result = -2;
+                break;
+            }
+            ++started;
+        }
+    }
+
+    for (int i = 0; i < started; ++i)
+        pthread_join(tiles[i].thread, nullptr);
+    if (result == 0) {
+        for (int i = 0; i < count; ++i) {
+            if (tiles[i].iResult != 0) {
+                result = tiles[i].iResult;
+                break;
+            }
+        }
+    }
+    free(tiles);
+    return result;
+}
+
+// ---- Interleaved copy and record helpers --------------------------------------------------------
+
+LUMIVANTIMAGEBLOB* AllocImageBlob(const LumivantImageTransfer* view)
+{
+    auto* blob = static_cast<LUMIVANTIMAGEBLOB*>(calloc(1, sizeof(LUMIVANTIMAGEBLOB)));
+    if (!blob)
+        return nullptr;
+    blob->iFormat = view->iFormat;
+    blob->iWidth = view->iWidth;
+    blob->iHeight = view->iHeight;
+    blob->pData = nullptr;
+    const int w = view->iWidth > 0 ? view->iWidth : 0;
+    const int h = view->iHeight > 0 ? view->iHeight : 0;
+    if (view->iFormat == 0) {
+        const size_t row = (size_t(w) * 24 + 31) / 32 * 4;
+        blob->iStride = int32_t(row);
+        auto* data = AllocBuffer(row * size_t(h));
+        if (!data) {
+            free(blob);
+            return nullptr;
+        }
+        for (int y = 0; y < h; ++y) {
+            const ptrdiff_t src = ptrdiff_t(y) * view->iStride;
+            uint8_t* out = data + size_t(y) * row;
+            for (int x = 0; x < w; ++x) {
+                const ptrdiff_t at = src + ptrdiff_t(x) * view->iColumnStep;
+                out[3 * x + 0] = view->pBlue[at];
+                out[3 * x + 1] = view->pGreen[at];
+                out[3 * x + 2] = view->pRed[at];
+            }
+        }
+        blob->pData = data;
+    } else if (view->iFormat == 1) {
+        const size_t row = size_t(w) * 6;
+        blob->iStride = int32_t(row);
+        auto* data = AllocBuffer(row * size_t(h));
+        if (!data) {
+            free(blob);
+            return nullptr;
+        }
+        // Rows advance by the stride rounded down to whole samples; columns by the step in samples.
+        const ptrdiff_t rowStep = ptrdiff_t(view->iStride / 2);
+        const ptrdiff_t colStep = ptrdiff_t(view->iColumnStep / 2);
+        auto* r = reinterpret_cast<const uint16_t*>(view->pRed);
+        auto* g = reinterpret_cast<const uint16_t*>(view->pGreen);
+        auto* b = reinterpret_cast<const uint16_t*>(view->pBlue);
+        for (int y = 0; y < h; ++y) {
+            auto* out = reinterpret_cast<uint16_t*>(data + size_t(y) * row);
+            for (int x = 0; x < w; ++x) {
+                const ptrdiff_t at = ptrdiff_t(y) * rowStep + ptrdiff_t(x) * colStep;
+                out[3 * x + 0] = b[at];
+                out[3 * x + 1] = g[at];
+                out[3 * x + 2] = r[at];
+            }
+        }
+        blob->pData = data;
+    }
+    return blob;
+}
+
+void FreeImageBlob(LUMIVANTIMAGEBLOB* blob)
+{
+    if (!blob)
+        return;
+    if (blob->pData)
+        DeallocBuffer(blob->pData);
+    free(blob);
+}
+
+void FreeImageParam(LVIMAGEPARAM* imageParam)
+{
+    if (!imageParam)
+        return;
+    if (void** map = LvContrastMapSlot(imageParam)) {
+        if (*map)
+            DeallocBuffer(*map);
+        *map = nullptr;
+    }
+    free(imageParam);
+}
+
+void CopyTintParam(LVIMAGEPARAM* dst, LVIMAGEPARAM* src)
+{
+    if (!dst || !src)
+        return;
+    int32_t* foundDst = LvTintFoundSlot(dst);
+    int32_t* foundSrc = LvTintFoundSlot(src);
+    float* gainDst = LvTintGainSlot(dst);
+    float* gainSrc = LvTintGainSlot(src);
+    if (foundDst && foundSrc)
+        memcpy(foundDst, foundSrc, 4 * sizeof(int32_t));
+    if (gainDst && gainSrc)
+        memcpy(gainDst, gainSrc, 12 * sizeof(float));
+}
+
+int GetParamWidth(const LVIMAGEPARAM* imageParam) { return imageParam ? LvWidth(imageParam) : 0; }
+int GetParamHeight(const LVIMAGEPARAM* imageParam) { return imageParam ? LvHeight(imageParam) : 0; }

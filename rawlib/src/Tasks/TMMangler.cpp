@@ -1,0 +1,674 @@
+#include "TMMangler.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDebug>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QTimer>
+
+#include <new>
+#include <typeinfo>
+
+namespace {
+// Marks a worker whose task waits inside block(): not idle, serving no resource.
+TMResource* const kBlockedMarker = reinterpret_cast<TMResource*>(quintptr(1));
+} // namespace
+
+class TMMangler::Private
+{
+public:
+    struct Blocked
+    {
+        QWaitCondition* cond = nullptr;
+        int waiters = 0;
+    };
+
+    QList<TMThread*> workers;
+    int nextPick = 0;
+    QMutex threadLock;
+    std::atomic<TMMonitor*> monitor{nullptr};
+    QMap<TMWaitList*, Blocked> blockedLists;
+    QList<TMWaitList*> heldForStop;
+    QMutex blockedLock;
+    QStack<QWaitCondition*> freeConditions;
+    QThreadStorage<TMMangler::ThreadData*> threadData;
+    QAtomicInt stopTicks{0};
+    std::atomic<int> stopRequested{0};
+};
+
+// ---------------------------------------------------------------- TMResource
+
+TMResource::TMResource(int maxConcurrent, int blockPermits, TMResourceDispatcher* dispatcher)
+    : m_description(QStringLiteral("Generic Resource")), m_ownsSlots(true), m_ownsBlockPermits(true),
+      m_slots(new QSemaphore(maxConcurrent)), m_blockPermits(new QSemaphore(blockPermits)),
+      m_maxConcurrent(maxConcurrent), m_dispatcher(dispatcher)
+{
+}
+
+TMResource::TMResource(int maxConcurrent, QSemaphore* blockPermits)
+    : m_ownsSlots(true), m_ownsBlockPermits(false), m_slots(new QSemaphore(maxConcurrent)),
+      m_blockPermits(blockPermits), m_maxConcurrent(maxConcurrent)
+{
+}
+
+TMResource::TMResource(QSemaphore* slotSem, QSemaphore* blockPermits)
+    : m_ownsSlots(false), m_ownsBlockPermits(false), m_slots(slotSem), m_blockPermits(blockPermits),
+      m_maxConcurrent(slotSem->available())
+{
+}
+
+TMResource::~TMResource()
+{
+    if (m_ownsSlots)
+        delete m_slots;
+    if (m_ownsBlockPermits)
+        delete m_blockPermits;
+}
+
+void TMResource::fileLocked(TmTask* t, int p)
+{
+    m_queue[p].push_back(t);
+    m_queuedTasks.insert(t, p);
+}
+
+void TMResource::unfileLocked(TmTask* t, int p)
+{
+    auto it = m_queue.find(p);
+    if (it == m_queue.end())
+        return;
+    auto& q = it->second;
+    for (auto qi = q.begin(); qi != q.end(); ++qi)
+        if (*qi == t) {
+            q.erase(qi);
+            break;
+        }
+    if (q.empty())
+        m_queue.erase(it);
+}
+
+void TMResource::addTask(TmTask* t)
+{
+    int p = t->priority();
+    QMutexLocker lock(&m_queueLock);
+    // A task filed twice would be handed to two workers at once.
+    auto old = m_queuedTasks.constFind(t);
+    if (old != m_queuedTasks.constEnd())
+        unfileLocked(t, old.value());
+    fileLocked(t, p);
+}
+
+TmTask* TMResource::getRunnable()
+{
+    QMutexLocker lock(&m_queueLock);
+    if (m_queue.empty())
+        return nullptr;
+    auto it = std::prev(m_queue.end());
+    TmTask* t = it->second.front();
+    it->second.pop_front();
+    if (it->second.empty())
+        m_queue.erase(it);
+    m_queuedTasks.remove(t);
+    return t;
+}
+
+void TMResource::updateTask(TmTask* t)
+{
+    int p = t->priority();
+    QMutexLocker lock(&m_queueLock);
+    auto it = m_queuedTasks.find(t);
+    if (it == m_queuedTasks.end() || it.value() == p)
+        return;
+    unfileLocked(t, it.value());
+    fileLocked(t, p);
+}
+
+void TMResource::removeTask(TmTask* t)
+{
+    QMutexLocker lock(&m_queueLock);
+    auto it = m_queuedTasks.find(t);
+    if (it == m_queuedTasks.end())
+        return;
+    unfileLocked(t, it.value());
+    m_queuedTasks.erase(it);
+}
+
+int TMResource::threadsNeeded()
+{
+    QMutexLocker lock(&m_queueLock);
+    return qMin(m_queuedTasks.size(), m_slots->available());
+}
+
+int TMResource::queuedCount()
+{
+    QMutexLocker lock(&m_queueLock);
+    return m_queuedTasks.size();
+}
+
+bool TMResource::isQueued(TmTask* t)
+{
+    QMutexLocker lock(&m_queueLock);
+    return m_queuedTasks.contains(t);
+}
+
+bool TMResource::tryBlock()
+{
+    if (!m_blockPermits->tryAcquire(1))
+        return false;
+    m_slots->release(1);
+    return true;
+}
+
+void TMResource::unBlock() { m_blockPermits->release(1); }
+
+void TMResource::scheduleReintegrate(TMThread* w)
+{
+    m_reintegrate.push(w);
+    m_reintegrationPending.store(1);
+}
+
+TMThread* TMResource::tryReintegrate()
+{
+    if (m_reintegrate.isEmpty())
+        return nullptr;
+    if (m_reintegrate.size() == 1)
+        m_reintegrationPending.store(0);
+    return m_reintegrate.pop();
+}
+
+// ---------------------------------------------------------------- TMMangler
+
+std::atomic<int> TMMangler::s_blockTimeoutMs{5000};
+
+TMMangler::TMMangler() : d(new Private) {}
+
+TMMangler::~TMMangler() = default; // lives for the process; workers are never destroyed
+
+TMMangler* TMMangler::instance()
+{
+    static TMMangler* s_instance = new TMMangler;
+    return s_instance;
+}
+
+bool TMMangler::isStopRequested() const { return d->stopRequested.load() != 0; }
+
+void TMMangler::requestStop() { d->stopRequested.store(1); }
+
+void TMMangler::setMonitor(TMMonitor* m) { d->monitor.store(m); }
+
+TMMonitor* TMMangler::monitor() const { return d->monitor.load(); }
+
+bool TMMangler::isGui() const { return !d->threadData.hasLocalData() || !d->threadData.localData(); }
+
+int TMMangler::workerCount() const
+{
+    QMutexLocker lock(&d->threadLock);
+    return d->workers.size();
+}
+
+void TMMangler::run(TmTask* t, bool fresh)
+{
+    if (fresh && !isStopRequested()) {
+        t->queued();
+        t->m_active.store(true);
+        t->m_blockedOn.store(nullptr);
+        t->m_wakeError.store(0);
+        if (TMMonitor* m = d->monitor.load())
+            m->taskQueued(t);
+    }
+    TMResource* r = t->resource();
+    if (!r || isStopRequested())
+        return;
+    r->addTask(t);
+    dispatchWorkers(r);
+}
+
+void TMMangler::dispatchWorkers(TMResource* r)
+{
+    if (r->dispatcher()) {
+        r->dispatcher()->aboutToDispatch(r);
+        return;
+    }
+    if (isStopRequested())
+        return;
+    QMutexLocker rl(r->resourceLock());
+    int n = r->threadsNeeded();
+    if (n <= 0 || isStopRequested())
+        return;
+    QMutexLocker tl(&d->threadLock);
+    for (int i = 0; i < n && !isStopRequested(); ++i) {
+        // A worker is only assigned with a slot in hand; one without would hand back a slot
+        // it never took when it goes idle.
+        if (!r->slotSemaphore()->tryAcquire(1))
+            break;
+        TMThread* w = nullptr;
+        int count = d->workers.size();
+        for (int k = 0; k < count; ++k) {
+            int idx = (d->nextPick + k) % count;
+            if (d->workers[idx]->m_resource.load() == nullptr) {
+                w = d->workers[idx];
+                d->nextPick = (idx + 1) % count;
+                break;
+            }
+        }
+        if (w) {
+            w->m_resource.store(r);
+            w->m_wake.wakeAll();
+        } else {
+            w = new TMThread(this, d);
+            w->m_resource.store(r);
+            d->workers.append(w);
+            if (!isStopRequested())
+                w->start(QThread::LowPriority);
+        }
+    }
+}
+
+bool TMMangler::block(TMWaitList* l)
+{
+    ThreadData* td = d->threadData.hasLocalData() ? d->threadData.localData() : nullptr;
+    TMResource* r = td ? td->resource : nullptr;
+    TMThread* w = td ? td->worker : nullptr;
+    if (r && !r->tryBlock())
+        return false;
+    const bool worker = r != nullptr;
+
+    QWaitCondition* cond;
+    {
+        QMutexLocker bl(&d->blockedLock);
+        Private::Blocked& b = d->blockedLists[l];
+        if (!b.cond)
+            b.cond = d->freeConditions.isEmpty() ? new QWaitCondition : d->freeConditions.pop();
+        ++b.waiters;
+        cond = b.cond;
+    }
+
+    TmTask* t = td ? td->task : nullptr;
+    if (worker && t && !isStopRequested()) {
+        int before = l->priority();
+        l->addWaiter(t);
+        TmTask* owner = l->owner();
+        if (owner && owner->resource() && l->priority() > before)
+            owner->resource()->updateTask(owner);
+        if (w) {
+            QMutexLocker rl(r->resourceLock());
+            QMutexLocker tl(&d->threadLock);
+            w->m_resource.store(kBlockedMarker);
+        }
+        dispatchWorkers(r);
+        t->m_blockedOn.store(l);
+        t->m_inBlock.store(true);
+        t->m_blocked.store(true);
+    }
+
+    const quint64 startRelease = l->m_releases;
+    QElapsedTimer timer;
+    timer.start();
+    bool released = true;
+    const qint64 timeout = s_blockTimeoutMs.load();
+    while (l->m_releases == startRelease) {
+        qint64 left = timeout - timer.elapsed();
+        if (left <= 0 || !cond->wait(l->lock(), static_cast<unsigned long>(left))) {
+            if (l->m_releases != startRelease)
+                break;
+            if (timer.elapsed() < timeout)
+                continue;
+            released = false;
+            break;
+        }
+        if (isStopRequested())
+            break;
+    }
+    if (!released) {
+        l->setComplete(false);
+        l->setError(kTimeoutError);
+        // The task goes on by itself; a later release must not queue it a second time.
+        if (worker && t)
+            l->removeWaiter(t);
+        QMutexLocker bl(&d->blockedLock);
+        auto it = d->blockedLists.find(l);
+        if (it != d->blockedLists.end() && it->cond == cond && --it->waiters <= 0) {
+            d->freeConditions.push(cond);
+            d->blockedLists.erase(it);
+        }
+    }
+
+    if (worker) {
+        if (t) {
+            t->m_inBlock.store(false);
+            t->m_blocked.store(false);
+        }
+        r->resourceLock()->lock();
+        d->threadLock.lock();
+        if (isStopRequested()) {
+            d->threadLock.unlock();
+            r->resourceLock()->unlock();
+            return true;
+        }
+        if (r->slotSemaphore()->tryAcquire(1)) {
+            if (w)
+                w->m_resource.store(r);
+            d->threadLock.unlock();
+            r->resourceLock()->unlock();
+        } else if (w) {
+            r->scheduleReintegrate(w);
+            r->resourceLock()->unlock();
+            l->lock()->unlock();
+            while (w->m_resource.load() == kBlockedMarker && !isStopRequested())
+                w->m_wake.wait(&d->threadLock);
+            d->threadLock.unlock();
+            l->lock()->lock();
+        } else {
+            // Not a pooled worker: wait for a slot the plain way.
+            d->threadLock.unlock();
+            r->resourceLock()->unlock();
+            l->lock()->unlock();
+            r->slotSemaphore()->acquire(1);
+            l->lock()->lock();
+        }
+        r->unBlock();
+    }
+    return true;
+}
+
+void TMMangler::wake(TMWaitList* l)
+{
+    if (!l)
+        return;
+    const int e = l->error();
+    l->setComplete(true);
+    ++l->m_releases;
+    const QList<TmTask*> waiters = l->m_waiters;
+    for (TmTask* w : waiters) {
+        w->m_wakeError.store(e);
+        w->m_blocked.store(false);
+        if (e == kDeadError || isStopRequested() || w->m_inBlock.load())
+            continue;
+        if (TMResource* res = w->resource()) {
+            res->addTask(w);
+            dispatchWorkers(res);
+        }
+    }
+    unblock(l);
+    l->clear();
+    l->lock()->unlock();
+}
+
+void TMMangler::unblock(TMWaitList* l)
+{
+    QMutexLocker bl(&d->blockedLock);
+    auto it = d->blockedLists.find(l);
+    if (it == d->blockedLists.end())
+        return;
+    QWaitCondition* c = it->cond;
+    d->blockedLists.erase(it);
+    c->wakeAll();
+    d->freeConditions.push(c);
+}
+
+bool TMMangler::processTasks(TMResource* r, unsigned ms)
+{
+    ThreadData* td = new ThreadData;
+    td->resource = r;
+    d->threadData.setLocalData(td);
+    QElapsedTimer timer;
+    timer.start();
+    while (!isStopRequested()) {
+        TmTask* t = r->getRunnable();
+        if (!t)
+            break;
+        if (ThreadMangler::runTask(*t, *this, *td, *r, *d, false))
+            break;
+        if (timer.elapsed() >= qint64(ms))
+            break;
+    }
+    d->threadData.setLocalData(nullptr);
+    return true;
+}
+
+void TMMangler::wakeAllForStop()
+{
+    if (!isStopRequested())
+        return;
+    {
+        QMutexLocker tl(&d->threadLock);
+        for (TMThread* w : qAsConst(d->workers))
+            w->m_wake.wakeAll();
+    }
+    QMutexLocker bl(&d->blockedLock);
+    for (QWaitCondition* c : qAsConst(d->freeConditions))
+        c->wakeAll();
+    for (auto it = d->blockedLists.begin(); it != d->blockedLists.end(); ++it) {
+        // Hold the list from now on, so the threads waiting on it stay stopped.
+        if (!d->heldForStop.contains(it.key()) && it.key()->lock()->tryLock())
+            d->heldForStop.append(it.key());
+        it->cond->wakeAll();
+    }
+}
+
+void TMMangler::onStopTimer()
+{
+    wakeAllForStop();
+    int before = d->stopTicks.fetchAndAddOrdered(1);
+    if (before >= 3) {
+        qDebug("Kestravon is unable to allocate additional memory, and will now close.");
+        if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+            QApplication::closeAllWindows();
+        QCoreApplication::exit(1);
+    } else {
+        QTimer::singleShot(200, this, [this] { onStopTimer(); });
+    }
+}
+
+// ---------------------------------------------------------------- one run
+
+bool ThreadMangler::runTask(TmTask& t, TMMangler& m, TMMangler::ThreadData& td, TMResource& r,
+                            TMMangler::Private& p, bool worker)
+{
+    td.resource = &r;
+    td.task = &t;
+    TMReturnStatus st;
+    bool exhausted = false;
+    try {
+        st = t.run();
+    } catch (TMReturnStatus& thrown) {
+        st = thrown;
+    } catch (std::bad_alloc&) {
+        exhausted = true;
+    }
+
+    auto complete = [&](TMWaitList* list) {
+        if (TMMonitor* mon = p.monitor.load())
+            mon->taskComplete(&t, list ? list->error() : 0);
+        r.doneRunning(&t);
+        t.m_active.store(false);
+        m.wake(list);
+        t.dequeued();
+    };
+
+    if (exhausted) {
+        qDebug("TMMangler: taskHeapExhausted for task %s", typeid(t).name());
+        m.requestStop();
+        if (worker)
+            QTimer::singleShot(500, &m, [&m] { m.onStopTimer(); });
+        for (TMWaitList* l : t.waitLists()) {
+            l->lock()->lock();
+            l->setError(TMMangler::kDeadError);
+            m.wake(l);
+        }
+        m.wakeAllForStop();
+        if (TMMonitor* mon = p.monitor.load())
+            mon->taskHeapExhausted(&t);
+        complete(nullptr);
+        return true;
+    }
+
+    if (m.isStopRequested()) {
+        if (st.status == TMReturnStatus::Done) {
+            complete(st.list);
+            return false;
+        }
+        const QList<TMWaitList*> own = t.waitLists();
+        for (TMWaitList* l : own) {
+            // A list is only released by a thread holding its lock.
+            if (l != st.list && !l->lock()->tryLock())
+                continue;
+            l->setError(TMMangler::kDeadError);
+            m.wake(l);
+        }
+        if (st.list && !own.contains(st.list))
+            st.list->lock()->unlock();
+        complete(nullptr);
+        return false;
+    }
+
+    switch (st.status) {
+    case TMReturnStatus::Yield:
+        r.doneRunning(&t);
+        r.addTask(&t);
+        m.wake(st.list);
+        return false;
+    case TMReturnStatus::Blocked: {
+        TMWaitList* list = st.list;
+        int before = list->priority();
+        try {
+            list->addWaiter(&t);
+        } catch (...) {
+            list->setError(1);
+            list->lock()->unlock();
+            qDebug("TMMangler: unknown error! Ignore?");
+            if (worker) {
+                qDebug("Yes!");
+                return false;
+            }
+            qDebug("No!");
+            throw;
+        }
+        TmTask* owner = list->owner();
+        if (owner && owner->resource() && list->priority() > before)
+            owner->resource()->updateTask(owner);
+        t.m_blockedOn.store(list);
+        t.m_blocked.store(true);
+        r.doneRunning(&t);
+        list->lock()->unlock();
+        return false;
+    }
+    case TMReturnStatus::Done:
+        complete(st.list);
+        return false;
+    default:
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------- TMThread
+
+TMThread::TMThread(TMMangler* m, TMMangler::Private* p) : m_scheduler(m), m_private(p) {}
+
+void TMThread::run()
+{
+    auto* td = new TMMangler::ThreadData;
+    td->worker = this;
+    m_private->threadData.setLocalData(td);
+    if (m_exit.load())
+        return;
+    TMMangler& m = *m_scheduler;
+    while (!m.isStopRequested()) {
+        TMResource* r = m_resource.load();
+        bool haveLock = false;
+        bool fromEmptyQueue = true;
+        TMThread* reintegrate = nullptr;
+        TmTask* task = nullptr;
+
+        if (r->reintegrationPending()) {
+            r->resourceLock()->lock();
+            reintegrate = r->tryReintegrate();
+            if (reintegrate) {
+                haveLock = true;
+                fromEmptyQueue = false;
+            } else {
+                r->resourceLock()->unlock();
+            }
+        }
+        if (!haveLock) {
+            task = r->getRunnable();
+            if (!task) {
+                r->resourceLock()->lock();
+                task = r->getRunnable();
+                if (task)
+                    r->resourceLock()->unlock();
+                else
+                    haveLock = true;
+            }
+        }
+        if (m.isStopRequested()) {
+            if (haveLock)
+                r->resourceLock()->unlock();
+            return;
+        }
+        if (task) {
+            if (ThreadMangler::runTask(*task, m, *td, *r, *m_private, true)) {
+                m_exit.store(true);
+                return;
+            }
+            continue;
+        }
+        // No task: hand the slot to a worker waiting to continue its task, or give it back.
+        m_private->threadLock.lock();
+        if (fromEmptyQueue)
+            reintegrate = r->tryReintegrate();
+        if (reintegrate) {
+            reintegrate->m_resource.store(r);
+            reintegrate->m_wake.wakeAll();
+        } else {
+            r->slotSemaphore()->release(1);
+        }
+        m_resource.store(nullptr);
+        r->resourceLock()->unlock();
+        while (m_resource.load() == nullptr && !m_exit.load() && !m.isStopRequested())
+            m_wake.wait(&m_private->threadLock);
+        m_private->threadLock.unlock();
+        if (m_exit.load() || m.isStopRequested())
+            return;
+    }
+}
+
+// ---------------------------------------------------------------- GuiMangler
+
+int GuiMangler::s_runTime = 100;
+int GuiMangler::s_waitTime = 100;
+int GuiMangler::s_bonusTime = 10;
+
+GuiMangler::GuiMangler() : m_resource(new TMResource(1, 0, this))
+{
+    if (QAbstractEventDispatcher* ed = QAbstractEventDispatcher::instance())
+        connect(ed, &QAbstractEventDispatcher::aboutToBlock, this, &GuiMangler::handleBlock);
+}
+
+GuiMangler::~GuiMangler() { delete m_resource; }
+
+void GuiMangler::handleBlock() { poll(true); }
+
+void GuiMangler::handleAwake() { poll(false); }
+
+void GuiMangler::aboutToDispatch(TMResource*)
+{
+    QCoreApplication::postEvent(this, new QEvent(QEvent::None));
+}
+
+void GuiMangler::poll(bool idle)
+{
+    QTime now = QTime::currentTime();
+    if (!m_windowEnd.isValid() || now > m_windowEnd) {
+        m_used = 0;
+        m_windowEnd = now.addMSecs(s_waitTime + s_runTime);
+    }
+    if (idle && m_used > s_runTime)
+        m_used = s_runTime - s_bonusTime;
+    if (m_used < s_runTime)
+        TMMangler::instance()->processTasks(m_resource, unsigned(s_runTime - m_used));
+    m_used += now.msecsTo(QTime::currentTime());
+    if (idle && m_used > s_runTime)
+        aboutToDispatch(m_resource);
+}

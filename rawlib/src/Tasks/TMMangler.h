@@ -1,0 +1,189 @@
+#pragma once
+// The raw library's task scheduler: runs tasks on pools of worker threads, one pool per
+// resource, with priorities, blocking waits that lend the worker's slot, and a final stop.
+
+#include "TmTask.h"
+
+#include <QMap>
+#include <QMutex>
+#include <QObject>
+#include <QSemaphore>
+#include <QStack>
+#include <QThread>
+#include <QThreadStorage>
+#include <QTime>
+#include <QWaitCondition>
+
+#include <atomic>
+#include <deque>
+#include <map>
+
+class TMThread;
+class TMResource;
+
+class TMResourceDispatcher
+{
+public:
+    virtual ~TMResourceDispatcher() = default;
+    virtual void aboutToDispatch(TMResource*) = 0;
+};
+
+// Observer of the scheduler; called from any worker with no scheduler lock held.
+class TMMonitor
+{
+public:
+    virtual ~TMMonitor() = default;
+    virtual void taskQueued(TmTask*) {}
+    virtual void taskComplete(TmTask*, int) {}
+    virtual void taskHeapExhausted(TmTask*) {}
+};
+
+class TMResource
+{
+public:
+    TMResource(int maxConcurrent, int blockPermits, TMResourceDispatcher* dispatcher);
+    TMResource(int maxConcurrent, QSemaphore* blockPermits);
+    TMResource(QSemaphore* slotSem, QSemaphore* blockPermits);
+    virtual ~TMResource();
+
+    void addTask(TmTask* t);
+    TmTask* getRunnable();
+    void updateTask(TmTask* t);
+    void removeTask(TmTask* t);
+    int threadsNeeded();
+    void doneRunning(TmTask*) {}
+    bool tryBlock();
+    void unBlock();
+    void scheduleReintegrate(TMThread* w);
+    TMThread* tryReintegrate();
+
+    int maxConcurrent() const { return m_maxConcurrent; }
+    QString description() const { return m_description; }
+    void setDescription(const QString& d) { m_description = d; }
+    TMResourceDispatcher* dispatcher() const { return m_dispatcher; }
+    int queuedCount();
+    bool isQueued(TmTask* t);
+
+    QSemaphore* slotSemaphore() { return m_slots; }
+    QSemaphore* blockSemaphore() { return m_blockPermits; }
+    QMutex* resourceLock() { return &m_resourceLock; }
+    bool reintegrationPending() const { return m_reintegrationPending.load() != 0; }
+
+private:
+    void fileLocked(TmTask* t, int p);
+    void unfileLocked(TmTask* t, int p);
+
+    QString m_description;
+    bool m_ownsSlots;
+    bool m_ownsBlockPermits;
+    QSemaphore* m_slots;
+    QSemaphore* m_blockPermits;
+    // Waiting tasks by priority; within one priority in the order they were filed.
+    std::map<int, std::deque<TmTask*>> m_queue;
+    QMap<TmTask*, int> m_queuedTasks;
+    QStack<TMThread*> m_reintegrate;
+    std::atomic<int> m_reintegrationPending{0};
+    QMutex m_resourceLock;
+    QMutex m_queueLock;
+    int m_maxConcurrent;
+    TMResourceDispatcher* m_dispatcher = nullptr;
+};
+
+class TMMangler : public QObject
+{
+public:
+    struct ThreadData
+    {
+        TMResource* resource = nullptr;
+        TmTask* task = nullptr;
+        TMThread* worker = nullptr;
+    };
+    class Private;
+
+    static TMMangler* instance();
+
+    void run(TmTask* t, bool fresh);
+    void dispatchWorkers(TMResource* r);
+    bool block(TMWaitList* l);
+    void wake(TMWaitList* l);
+    void unblock(TMWaitList* l);
+    bool processTasks(TMResource* r, unsigned ms);
+    bool isGui() const;
+    void requestStop();
+    bool isStopRequested() const;
+    void setMonitor(TMMonitor* m);
+    TMMonitor* monitor() const;
+    void wakeAllForStop();
+    void onStopTimer();
+
+    int workerCount() const;
+
+    static const int kDeadError = 0xDEAD;
+    static const int kTimeoutError = 1042;
+    // How long a blocking wait lasts before it gives up with 1042 (5000 ms).
+    static std::atomic<int> s_blockTimeoutMs;
+
+private:
+    friend class TMThread;
+    friend class ThreadMangler;
+    TMMangler();
+    ~TMMangler() override;
+
+    Private* d;
+};
+
+class ThreadMangler
+{
+public:
+    static bool runTask(TmTask& t, TMMangler& m, TMMangler::ThreadData& td, TMResource& r,
+                        TMMangler::Private& p, bool worker);
+};
+
+class TMThread : public QThread
+{
+public:
+    TMThread(TMMangler* m, TMMangler::Private* p);
+
+    TMResource* resource() const { return m_resource.load(); }
+
+protected:
+    void run() override;
+
+private:
+    friend class TMMangler;
+    friend class ThreadMangler;
+
+    TMMangler* m_scheduler;
+    TMMangler::Private* m_private;
+    std::atomic<bool> m_exit{false};
+    std::atomic<TMResource*> m_resource{nullptr};
+    QWaitCondition m_wake;
+};
+
+// Runs a resource's tasks on the GUI thread in short slices whenever its event loop is about
+// to sleep.
+class GuiMangler : public QObject, public TMResourceDispatcher
+{
+    Q_OBJECT
+public:
+    GuiMangler();
+    ~GuiMangler() override;
+
+    TMResource* resource() const { return m_resource; }
+    void aboutToDispatch(TMResource*) override;
+    void poll(bool idle);
+
+    static int s_runTime;
+    static int s_waitTime;
+    static int s_bonusTime;
+
+public Q_SLOTS:
+    void handleBlock();
+    void handleAwake();
+
+private:
+    TMResource* m_resource;
+    QTime m_windowEnd;
+    int m_used = 0;
+};
+

@@ -1,0 +1,149 @@
+#pragma once
+// Schedulable tasks, the parties that ask for them, and the lists of tasks waiting for one.
+// A task's effective priority is the largest of its own wait list's priority, its requestors'
+// priorities and its dependents' priorities plus their offsets; every change flows on at once.
+
+#include <QList>
+#include <QMap>
+#include <QMutex>
+#include <QRecursiveMutex>
+#include <QSemaphore>
+
+#include <atomic>
+
+class TMResource;
+class TMRequestor;
+class TMWaitList;
+
+// Status of one run: 0 blocked on `list` (locked by the run), 1 done (list, if any, locked and
+// to be released), 2 yield (queue again; list, if any, locked and to be released).
+struct TMReturnStatus
+{
+    enum { Blocked = 0, Done = 1, Yield = 2 };
+    int status = Done;
+    TMWaitList* list = nullptr;
+    TMReturnStatus() = default;
+    TMReturnStatus(int s, TMWaitList* l) : status(s), list(l) {}
+};
+
+class TmTask
+{
+public:
+    TmTask();
+    virtual ~TmTask();
+
+    virtual TMResource* resource() const = 0;
+    virtual int waitListPriority() = 0;
+    virtual TMReturnStatus run() = 0;
+    virtual void queued() {}
+    virtual void dequeued() {}
+    virtual void addRequestor(TMRequestor* r, int priority);
+    virtual void removeRequestor(TMRequestor* r);
+    virtual bool hasRequestors();
+    virtual QList<TMWaitList*> waitLists() = 0;
+
+    void addDependent(TmTask* d, int offset);
+    void removeDependent(TmTask* d);
+    void addDependency(TmTask* p);
+    void removeDependency(TmTask* p);
+
+    TmTask* blockedOn() const;
+    int bumpPriority(int p);
+    int calculatePriority();  // caller holds the task's lock
+    void waitListPriorityChanged(int p, bool raised);
+    void requestorPriorityChanged(int);
+    void dependentPriorityChanged(TmTask* d, int p, bool raised);
+
+    int priority() const { return m_priority.load(); }
+    int wakeError() const { return m_wakeError.load(); }
+    bool isActive() const { return m_active.load(); }
+    bool isBlocked() const { return m_blocked.load(); }
+    bool isInBlock() const { return m_inBlock.load(); }
+    QMutex* taskLock() { return &m_lock; }
+    int requestorCount();
+
+private:
+    friend class TMMangler;
+    friend class ThreadMangler;
+    friend class TMWaitList;
+
+    void propagate(bool raised);
+    void updateDependencies(bool raised);
+    void updateBlockedOn(bool raised);
+
+    std::atomic<TMWaitList*> m_blockedOn{nullptr};
+    std::atomic<int> m_wakeError{0};
+    QMap<TmTask*, int> m_dependents;
+    QList<TMRequestor*> m_requestors;
+    QMap<TmTask*, bool> m_dependencies;
+    std::atomic<int> m_priority{0};
+    std::atomic<bool> m_active{false};
+    std::atomic<bool> m_inBlock{false};
+    std::atomic<bool> m_blocked{false};
+    QMutex m_lock;
+};
+
+class TMRequestor
+{
+public:
+    TMRequestor();
+    virtual ~TMRequestor();
+
+    int basePriority() const { return m_base.load(); }
+    void setBasePriority(int b);
+    void addTask(TmTask* t, int relative);
+    void removeTask(TmTask* t, bool detach);
+    void setPriority(TmTask* t, int relative);
+    int priority(TmTask* t);
+    bool holds(TmTask* t);
+
+private:
+    void readerLock();
+    void readerUnlock();
+    void writerLock();
+    void writerUnlock();
+
+    static const int kPermits = 2147483647;
+    std::atomic<int> m_base{1};
+    QMap<TmTask*, int> m_tasks;
+    QRecursiveMutex m_entryLock;
+    QSemaphore m_gate{kPermits};
+};
+
+class TMWaitList
+{
+public:
+    explicit TMWaitList(TmTask* owner);
+
+    TmTask* owner() const { return m_owner; }
+    int priority() const { return m_priority.load(); }
+    int priorityFloor() const { return m_floor; }
+    void addWaiter(TmTask* t);
+    void updateWaiter(TmTask* t, bool raised);
+    // Drops a waiter that stopped waiting (a timed-out blocking wait); recomputes the priority.
+    void removeWaiter(TmTask* t);
+    void setPriorityFloor(int f);
+    void setComplete(bool c) { m_complete.store(c); }
+    bool isComplete() const { return m_complete.load(); }
+    void clear();
+    void setError(int e) { m_error.store(e); }
+    int error() const { return m_error.load(); }
+    const QList<TmTask*>& waiters() const { return m_waiters; }
+
+    QMutex* lock() { return &m_lock; }
+    // Counts releases, so a blocking wait can tell a release from a spurious wake-up.
+    quint64 releaseCount() const { return m_releases; }
+
+private:
+    friend class TMMangler;
+    int recompute() const;
+
+    TmTask* m_owner;
+    std::atomic<int> m_priority{0};
+    int m_floor = 0;
+    QList<TmTask*> m_waiters;
+    std::atomic<bool> m_complete{true};
+    std::atomic<int> m_error{0};
+    quint64 m_releases = 0;
+    QMutex m_lock;
+};

@@ -1,0 +1,76 @@
+#pragma once
+// Small tasks for exercising the scheduler: each owns a wait list like an asset does.
+#include "TMMangler.h"
+
+#include <QMutex>
+#include <QSemaphore>
+#include <QStringList>
+
+#include <atomic>
+#include <functional>
+
+// Records names in run order.
+struct RunLog
+{
+    QMutex mutex;
+    QStringList names;
+    void add(const QString& n)
+    {
+        QMutexLocker l(&mutex);
+        names << n;
+    }
+    QStringList get()
+    {
+        QMutexLocker l(&mutex);
+        return names;
+    }
+};
+
+class FnTask : public TmTask
+{
+public:
+    FnTask(TMResource* r, QString name, std::function<void(FnTask&)> body = {})
+        : m_list(this), m_resource(r), m_name(std::move(name)), m_body(std::move(body))
+    {
+    }
+    TMResource* resource() const override { return m_resource; }
+    int waitListPriority() override { return m_list.priority(); }
+    QList<TMWaitList*> waitLists() override { return {&m_list}; }
+    void queued() override
+    {
+        m_list.setComplete(false);
+        m_list.setError(0);
+    }
+    TMReturnStatus run() override
+    {
+        ++runs;
+        if (m_body)
+            m_body(*this);
+        if (m_override) {
+            auto st = m_override(*this);
+            if (st.status != -1)
+                return st;
+        }
+        ++completions;
+        m_list.lock()->lock();
+        m_list.setError(m_error);
+        return TMReturnStatus(TMReturnStatus::Done, &m_list);
+    }
+    // Queue afresh unless active, as an asset does in validate().
+    void start()
+    {
+        QMutexLocker l(m_list.lock());
+        if (!isActive() && !done())
+            TMMangler::instance()->run(this, true);
+    }
+    bool done() const { return completions.load() > 0 && m_list.isComplete(); }
+
+    TMWaitList m_list;
+    TMResource* m_resource;
+    QString m_name;
+    std::function<void(FnTask&)> m_body;
+    std::function<TMReturnStatus(FnTask&)> m_override;
+    int m_error = 0;
+    std::atomic<int> runs{0};
+    std::atomic<int> completions{0};
+};

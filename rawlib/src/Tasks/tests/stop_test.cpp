@@ -1,0 +1,40 @@
+// The stop is final for the process, so it has a test program of its own.
+#include "TMMangler.h"
+#include "TestTasks.h"
+
+#include <gtest/gtest.h>
+
+#include <QThread>
+
+TEST(SchedulerStop, NothingIsQueuedOrRequeuedAfterStop)
+{
+    TMResource res(2, 2, nullptr);
+    FnTask owner(&res, "owner");
+    owner.m_list.setComplete(false);
+    FnTask parked(&res, "parked");
+    parked.m_override = [&owner](FnTask& t) {
+        if (t.runs == 1) {
+            owner.m_list.lock()->lock();
+            return TMReturnStatus(TMReturnStatus::Blocked, &owner.m_list);
+        }
+        return TMReturnStatus(-1, nullptr);
+    };
+    parked.start();
+    for (int i = 0; i < 2000 && !parked.isBlocked(); ++i)
+        QThread::msleep(1);
+    ASSERT_TRUE(parked.isBlocked());
+
+    TMMangler::instance()->requestStop();
+    EXPECT_TRUE(TMMangler::instance()->isStopRequested());
+    FnTask late(&res, "late");
+    late.start();
+    EXPECT_FALSE(late.isActive()) << "a stopped scheduler does not even mark it queued";
+    EXPECT_FALSE(res.isQueued(&late));
+
+    owner.m_list.lock()->lock();
+    TMMangler::instance()->wake(&owner.m_list);
+    QThread::msleep(30);
+    EXPECT_EQ(parked.runs.load(), 1);
+    EXPECT_FALSE(res.isQueued(&parked));
+    EXPECT_FALSE(parked.isBlocked());
+}

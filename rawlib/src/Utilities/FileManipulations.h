@@ -1,0 +1,7 @@
+#pragma once
+#include <QString>
+
+namespace FileManipulations {
+// `format` with %1 the path's file name and %2 its folder.
+QString composeMessageFromFilePath(const QString& format, const QString& path);
+}

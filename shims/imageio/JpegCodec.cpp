@@ -1,0 +1,144 @@
+#include <cerrno>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include <jpeglib.h>
+#include <jerror.h>
+
+#include "Codecs.h"
+
+namespace lmv::imageio::detail {
+
+namespace {
+
+struct ErrorManager {
+    jpeg_error_mgr base;
+    jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+};
+
+void errorExit(j_common_ptr cinfo)
+{
+    auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
+    (*cinfo->err->format_message)(cinfo, err->message);
+    longjmp(err->jump, 1);
+}
+
+void silent(j_common_ptr) {}
+
+// A warning that the data ended early means the picture is incomplete: treat it as an error.
+struct ReadErrorManager : ErrorManager {
+    bool truncated = false;
+};
+
+void emitMessage(j_common_ptr cinfo, int level)
+{
+    if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF)
+        static_cast<ReadErrorManager*>(reinterpret_cast<ErrorManager*>(cinfo->err))->truncated = true;
+}
+
+}  // namespace
+
+bool readJpeg(const std::string& path, Image& out, std::string& error)
+{
+    FILE* f = fopen(path.c_str(), "rb");
+    if (!f) {
+        error = "cannot open '" + path + "'";
+        return false;
+    }
+    jpeg_decompress_struct cinfo;
+    ReadErrorManager err;
+    cinfo.err = jpeg_std_error(&err.base);
+    err.base.error_exit = errorExit;
+    err.base.output_message = silent;
+    err.base.emit_message = emitMessage;
+    err.message[0] = '\0';
+    if (setjmp(err.jump)) {
+        error = "'" + path + "' is not a readable JPEG file: " + err.message;
+        jpeg_destroy_decompress(&cinfo);
+        fclose(f);
+        return false;
+    }
+    jpeg_create_decompress(&cinfo);
+    jpeg_stdio_src(&cinfo, f);
+    jpeg_read_header(&cinfo, TRUE);
+    if (cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK) {
+        error = "'" + path + "': CMYK JPEG files are not supported";
+        jpeg_destroy_decompress(&cinfo);
+        fclose(f);
+        return false;
+    }
+    cinfo.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&cinfo);
+    if (!out.allocate(int(cinfo.output_width), int(cinfo.output_height), 3, 8)) {
+        error = "'" + path + "': image too large";
+        jpeg_destroy_decompress(&cinfo);
+        fclose(f);
+        return false;
+    }
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW row = out.row(int(cinfo.output_scanline));
+        jpeg_read_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    fclose(f);
+    if (err.truncated) {
+        error = "'" + path + "' is a truncated JPEG file";
+        return false;
+    }
+    return true;
+}
+
+bool writeJpeg(const std::string& path, const Image& image, int quality, std::string& error)
+{
+    FILE* f = fopen(path.c_str(), "wb");
+    if (!f) {
+        error = strerror(errno);
+        return false;
+    }
+    jpeg_compress_struct cinfo;
+    ErrorManager err;
+    cinfo.err = jpeg_std_error(&err.base);
+    err.base.error_exit = errorExit;
+    err.base.output_message = silent;
+    std::vector<uint8_t> line(size_t(image.width) * 3);
+    if (setjmp(err.jump)) {
+        error = err.message;
+        jpeg_destroy_compress(&cinfo);
+        fclose(f);
+        return false;
+    }
+    jpeg_create_compress(&cinfo);
+    jpeg_stdio_dest(&cinfo, f);
+    cinfo.image_width = JDIMENSION(image.width);
+    cinfo.image_height = JDIMENSION(image.height);
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, quality < 1 ? 1 : quality > 100 ? 100 : quality, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    const size_t bpp = image.bytesPerPixel();
+    const size_t sampleBytes = size_t(image.bitsPerSample / 8);
+    // 16-bit samples keep their high byte (native little-endian: byte 1 of each sample).
+    const size_t high = sampleBytes - 1;
+    while (cinfo.next_scanline < cinfo.image_height) {
+        const uint8_t* src = image.row(int(cinfo.next_scanline));
+        for (int x = 0; x < image.width; ++x)
+            for (int c = 0; c < 3; ++c)
+                line[size_t(x) * 3 + c] = src[size_t(x) * bpp + size_t(c) * sampleBytes + high];
+        JSAMPROW row = line.data();
+        jpeg_write_scanlines(&cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    if (fclose(f) != 0) {
+        error = strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace lmv::imageio::detail

@@ -1,0 +1,129 @@
+#include <cerrno>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include <png.h>
+
+#include "Codecs.h"
+
+namespace lmv::imageio::detail {
+
+namespace {
+
+struct PngError {
+    std::string message;
+};
+
+void onError(png_structp png, png_const_charp msg)
+{
+    auto* err = static_cast<PngError*>(png_get_error_ptr(png));
+    err->message = msg ? msg : "unknown error";
+    png_longjmp(png, 1);
+}
+
+void onWarning(png_structp, png_const_charp) {}
+
+}  // namespace
+
+bool readPng(const std::string& path, Image& out, std::string& error)
+{
+    FILE* f = fopen(path.c_str(), "rb");
+    if (!f) {
+        error = "cannot open '" + path + "'";
+        return false;
+    }
+    PngError err;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &err, onError, onWarning);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!png || !info) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        fclose(f);
+        error = "out of memory reading '" + path + "'";
+        return false;
+    }
+    std::vector<png_bytep> rows;
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        fclose(f);
+        error = "'" + path + "' is not a readable PNG file: " + err.message;
+        return false;
+    }
+    png_init_io(png, f);
+    png_read_info(png, info);
+    const int colorType = png_get_color_type(png, info);
+    const int depth = png_get_bit_depth(png, info);
+    if (colorType == PNG_COLOR_TYPE_PALETTE)
+        png_set_palette_to_rgb(png);
+    if (colorType == PNG_COLOR_TYPE_GRAY && depth < 8)
+        png_set_expand_gray_1_2_4_to_8(png);
+    if (png_get_valid(png, info, PNG_INFO_tRNS))
+        png_set_tRNS_to_alpha(png);
+    if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA)
+        png_set_gray_to_rgb(png);
+    if (depth == 16)
+        png_set_swap(png);  // native little-endian samples
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    const int channels = png_get_channels(png, info);
+    const int bits = png_get_bit_depth(png, info);
+    if (!out.allocate(int(png_get_image_width(png, info)), int(png_get_image_height(png, info)), channels, bits)) {
+        png_destroy_read_struct(&png, &info, nullptr);
+        fclose(f);
+        error = "'" + path + "': unsupported PNG layout or image too large";
+        return false;
+    }
+    rows.resize(size_t(out.height));
+    for (int y = 0; y < out.height; ++y)
+        rows[size_t(y)] = out.row(y);
+    png_read_image(png, rows.data());
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&png, &info, nullptr);
+    fclose(f);
+    return true;
+}
+
+bool writePng(const std::string& path, const Image& image, std::string& error)
+{
+    FILE* f = fopen(path.c_str(), "wb");
+    if (!f) {
+        error = strerror(errno);
+        return false;
+    }
+    PngError err;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &err, onError, onWarning);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!png || !info) {
+        png_destroy_write_struct(&png, &info);
+        fclose(f);
+        error = "out of memory";
+        return false;
+    }
+    std::vector<png_bytep> rows(size_t(image.height));
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        fclose(f);
+        error = err.message;
+        return false;
+    }
+    png_init_io(png, f);
+    png_set_IHDR(png, info, png_uint_32(image.width), png_uint_32(image.height), image.bitsPerSample,
+                 image.channels == 4 ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    if (image.bitsPerSample == 16)
+        png_set_swap(png);
+    for (int y = 0; y < image.height; ++y)
+        rows[size_t(y)] = const_cast<png_bytep>(image.row(y));
+    png_write_image(png, rows.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    if (fclose(f) != 0) {
+        error = strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace lmv::imageio::detail

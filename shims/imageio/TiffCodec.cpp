@@ -1,0 +1,178 @@
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include <tiffio.h>
+
+#include "Codecs.h"
+
+namespace lmv::imageio::detail {
+
+namespace {
+
+thread_local std::string t_tiffError;
+
+void onError(const char* module, const char* fmt, va_list ap)
+{
+    char buf[512];
+    vsnprintf(buf, sizeof buf, fmt, ap);
+    if (t_tiffError.empty())
+        t_tiffError = buf;
+}
+
+void onWarning(const char*, const char*, va_list) {}
+
+// libtiff reports through process-wide handlers; these keep the first message of this thread.
+struct HandlerScope {
+    HandlerScope()
+    {
+        TIFFSetErrorHandler(onError);
+        TIFFSetWarningHandler(onWarning);
+        t_tiffError.clear();
+    }
+};
+
+std::string lastError() { return t_tiffError.empty() ? std::string("malformed file") : t_tiffError; }
+
+// 8-bit RGBA through libtiff's general reader, for layouts the direct path does not handle.
+bool readGeneral(TIFF* tif, uint32_t w, uint32_t h, bool keepAlpha, Image& out)
+{
+    std::vector<uint32_t> raster;
+    try {
+        raster.resize(size_t(w) * size_t(h));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    if (!TIFFReadRGBAImageOriented(tif, w, h, raster.data(), ORIENTATION_TOPLEFT, 0))
+        return false;
+    if (!out.allocate(int(w), int(h), keepAlpha ? 4 : 3, 8))
+        return false;
+    for (uint32_t y = 0; y < h; ++y) {
+        uint8_t* d = out.row(int(y));
+        for (uint32_t x = 0; x < w; ++x) {
+            const uint32_t p = raster[size_t(y) * w + x];
+            *d++ = uint8_t(TIFFGetR(p));
+            *d++ = uint8_t(TIFFGetG(p));
+            *d++ = uint8_t(TIFFGetB(p));
+            if (keepAlpha)
+                *d++ = uint8_t(TIFFGetA(p));
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool readTiff(const std::string& path, Image& out, std::string& error)
+{
+    HandlerScope scope;
+    TIFF* tif = TIFFOpen(path.c_str(), "r");
+    if (!tif) {
+        error = "'" + path + "' is not a readable TIFF file: " + lastError();
+        return false;
+    }
+    uint32_t w = 0, h = 0;
+    uint16_t spp = 1, bps = 1, photometric = 0, planar = PLANARCONFIG_CONTIG, sampleFormat = SAMPLEFORMAT_UINT;
+    uint16_t extraCount = 0;
+    uint16_t* extra = nullptr;
+    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &spp);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bps);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &sampleFormat);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extra);
+    if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric))
+        photometric = spp >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK;
+    if (w == 0 || h == 0) {
+        TIFFClose(tif);
+        error = "'" + path + "': TIFF file without pixels";
+        return false;
+    }
+    const bool rgb = photometric == PHOTOMETRIC_RGB && (spp == 3 || spp == 4);
+    const bool grey = photometric == PHOTOMETRIC_MINISBLACK && (spp == 1 || spp == 2);
+    const bool direct = (rgb || grey) && (bps == 8 || bps == 16) && planar == PLANARCONFIG_CONTIG &&
+                        sampleFormat == SAMPLEFORMAT_UINT && !TIFFIsTiled(tif);
+    bool ok = false;
+    if (direct) {
+        const int channels = (spp == 4 || spp == 2) ? 4 : 3;
+        ok = out.allocate(int(w), int(h), channels, bps);
+        std::vector<uint8_t> line;
+        if (ok) {
+            try {
+                line.resize(size_t(TIFFScanlineSize(tif)));
+            } catch (const std::bad_alloc&) {
+                ok = false;
+            }
+        }
+        const size_t sb = bps / 8;
+        for (uint32_t y = 0; ok && y < h; ++y) {
+            if (TIFFReadScanline(tif, line.data(), y, 0) < 0) {
+                ok = false;
+                break;
+            }
+            uint8_t* d = out.row(int(y));
+            if (rgb) {
+                memcpy(d, line.data(), size_t(w) * spp * sb);
+            } else {
+                for (uint32_t x = 0; x < w; ++x) {
+                    const uint8_t* s = line.data() + size_t(x) * spp * sb;
+                    for (int c = 0; c < 3; ++c)
+                        memcpy(d + (size_t(x) * channels + c) * sb, s, sb);
+                    if (channels == 4)
+                        memcpy(d + (size_t(x) * channels + 3) * sb, s + sb, sb);
+                }
+            }
+        }
+    } else if (bps <= 8) {
+        ok = readGeneral(tif, w, h, extraCount > 0, out);
+    } else {
+        TIFFClose(tif);
+        error = "'" + path + "': unsupported TIFF layout (" + std::to_string(bps) + " bits, " + std::to_string(spp) +
+                " samples)";
+        return false;
+    }
+    TIFFClose(tif);
+    if (!ok) {
+        error = "'" + path + "' is not a readable TIFF file: " + lastError();
+        return false;
+    }
+    return true;
+}
+
+bool writeTiff(const std::string& path, const Image& image, std::string& error)
+{
+    HandlerScope scope;
+    TIFF* tif = TIFFOpen(path.c_str(), "w");
+    if (!tif) {
+        error = lastError();
+        return false;
+    }
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(image.width));
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(image.height));
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(image.channels));
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(image.bitsPerSample));
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+    if (image.channels == 4) {
+        const uint16_t alpha = EXTRASAMPLE_UNASSALPHA;
+        TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, &alpha);
+    }
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, 0));
+    std::vector<uint8_t> line(size_t(image.width) * image.bytesPerPixel());
+    bool ok = true;
+    for (int y = 0; y < image.height && ok; ++y) {
+        memcpy(line.data(), image.row(y), line.size());
+        ok = TIFFWriteScanline(tif, line.data(), uint32_t(y), 0) >= 0;
+    }
+    ok = ok && TIFFFlush(tif) == 1;
+    TIFFClose(tif);
+    if (!ok)
+        error = lastError();
+    return ok;
+}
+
+}  // namespace lmv::imageio::detail

@@ -1,0 +1,29 @@
+// The engine library opened at run time, with the entry points the test program binds.
+#pragma once
+
+#include <string>
+
+#include "LMV.h"
+
+struct EngineLibrary {
+    decltype(&LMV_CreateEngine) CreateEngine = nullptr;
+    decltype(&LMV_DestroyEngine) DestroyEngine = nullptr;
+    decltype(&LMV_SetSingleThreadedEngine) SetSingleThreadedEngine = nullptr;
+    decltype(&LMV_SetParam) SetParam = nullptr;
+    decltype(&LMV_Calc) Calc = nullptr;
+    decltype(&LMV_Apply) Apply = nullptr;
+    decltype(&LMV_ReleaseProfile) ReleaseProfile = nullptr;
+    decltype(&LMV_AbnormalTintDetected) AbnormalTintDetected = nullptr;
+    decltype(&LMV_IsNoiseDetected) IsNoiseDetected = nullptr;
+    decltype(&LMV_FAEFaceCount) FAEFaceCount = nullptr;
+    decltype(&LMV_EnumFAEFaceRect) EnumFAEFaceRect = nullptr;
+
+    ~EngineLibrary();
+    // Opens <exe dir>/../lib/lumivant/<engine library> (the AVX2 build when the processor has
+    // AVX2) and binds every entry point; false with a one-line error otherwise.
+    bool load(std::string& error);
+    std::string path;
+
+private:
+    void* m_handle = nullptr;
+};

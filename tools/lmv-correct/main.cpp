@@ -1,0 +1,230 @@
+// lmv-correct [--preset N] [--threads 1|4] [--mask HEX] [--json] INPUT OUTPUT
+// Corrects one photograph end to end through the engine library loaded at run time.
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "EngineLibrary.h"
+#include "ImageIO.h"
+
+namespace io = lmv::imageio;
+
+namespace {
+
+const char* const kUsage = "usage: lmv-correct [--preset N] [--threads 1|4] [--mask HEX] [--json] INPUT OUTPUT";
+
+struct Options {
+    int preset = 7;          // the standard built-in preset
+    int threads = 4;
+    int mask = 0x83;         // core and noise analysis, V8 data and the face clip-art check
+    bool json = false;
+    std::string input, output;
+};
+
+int fail(const std::string& message, int status = 1)
+{
+    fprintf(stderr, "lmv-correct: %s\n", message.c_str());
+    return status;
+}
+
+bool parseInt(const std::string& text, int base, int& out)
+{
+    if (text.empty())
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    const long v = strtol(text.c_str(), &end, base);
+    if (errno != 0 || *end != '\0' || v < INT_MIN || v > INT_MAX)
+        return false;
+    out = int(v);
+    return true;
+}
+
+bool parseArgs(int argc, char** argv, Options& o, std::string& error)
+{
+    std::vector<std::string> positional;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto value = [&](std::string& v) {
+            if (i + 1 >= argc) {
+                error = "option " + a + " needs a value";
+                return false;
+            }
+            v = argv[++i];
+            return true;
+        };
+        std::string v;
+        if (a == "--json") {
+            o.json = true;
+        } else if (a == "--preset") {
+            if (!value(v))
+                return false;
+            if (!parseInt(v, 10, o.preset)) {
+                error = "--preset needs a whole number, not '" + v + "'";
+                return false;
+            }
+        } else if (a == "--threads") {
+            if (!value(v))
+                return false;
+            if (v != "1" && v != "4") {
+                error = "--threads must be 1 or 4, not '" + v + "'";
+                return false;
+            }
+            o.threads = v == "1" ? 1 : 4;
+        } else if (a == "--mask") {
+            if (!value(v))
+                return false;
+            std::string hex = v;
+            if (hex.size() > 2 && hex[0] == '0' && (hex[1] == 'x' || hex[1] == 'X'))
+                hex = hex.substr(2);
+            if (hex.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos || !parseInt(hex, 16, o.mask) ||
+                o.mask < 0) {
+                error = "--mask needs a hexadecimal number, not '" + v + "'";
+                return false;
+            }
+        } else if (a.size() > 1 && a[0] == '-') {
+            error = "unknown option '" + a + "' (" + kUsage + ")";
+            return false;
+        } else {
+            positional.push_back(a);
+        }
+    }
+    if (positional.size() != 2) {
+        error = kUsage;
+        return false;
+    }
+    o.input = positional[0];
+    o.output = positional[1];
+    return true;
+}
+
+std::string jsonString(const std::string& s)
+{
+    std::string out = "\"";
+    for (unsigned char c : s) {
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (c < 0x20) {
+                char buf[8];
+                snprintf(buf, sizeof buf, "\\u%04x", c);
+                out += buf;
+            } else {
+                out += char(c);
+            }
+        }
+    }
+    return out + "\"";
+}
+
+LMVPIXELFORMAT formatOf(const io::Image& image)
+{
+    if (image.bitsPerSample == 16)
+        return image.channels == 4 ? LMV_PF_RGBA16 : LMV_PF_RGB16;
+    return image.channels == 4 ? LMV_PF_RGBA8 : LMV_PF_RGB8;
+}
+
+// Releases the engine and the profile on every way out.
+struct Session {
+    EngineLibrary& lib;
+    LMVENGINE* engine = nullptr;
+    LMVPROFILE* profile = nullptr;
+    explicit Session(EngineLibrary& l) : lib(l) {}
+    ~Session()
+    {
+        if (profile)
+            lib.ReleaseProfile(profile);
+        if (engine)
+            lib.DestroyEngine(engine);
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    Options o;
+    std::string error;
+    if (!parseArgs(argc, argv, o, error))
+        return fail(error, 2);
+    const io::FileType outType = io::fileTypeFromName(o.output);
+    if (outType == io::FileType::Unknown)
+        return fail("cannot tell the file type of '" + o.output + "' (use .jpg, .jpeg, .png, .tif or .tiff)", 2);
+
+    io::Image image;
+    if (!io::readImage(o.input, image, error))
+        return fail(error);
+    if (image.stride > size_t(INT_MAX))
+        return fail("'" + o.input + "' is too large for the engine");
+
+    EngineLibrary lib;
+    if (!lib.load(error))
+        return fail(error);
+    Session session(lib);
+    session.engine = lib.CreateEngine();
+    if (!session.engine)
+        return fail("cannot create an engine (out of memory)");
+    if (o.threads == 1)
+        lib.SetSingleThreadedEngine(session.engine, true);
+
+    LMVIMAGE img{image.width, image.height, int32_t(image.stride), formatOf(image), image.pixels.data()};
+    LMVPARAM param;
+    lib.SetParam(&param, o.preset);
+    session.profile = lib.Calc(&img, nullptr, session.engine, o.mask, -1, nullptr, nullptr, nullptr, 0);
+    if (!session.profile)
+        return fail("the analysis of '" + o.input + "' produced no profile");
+    const int analysed[4] = {session.profile->iCoreStatus, session.profile->iNoiseStatus,
+                             session.profile->iFBStatus, session.profile->iRedEyeStatus};
+    const int result = lib.Apply(&img, session.engine, session.profile, &param, nullptr, 100, nullptr);
+    if (result < 0)
+        return fail("the correction failed with code " + std::to_string(result));
+
+    if (!io::writeImage(o.output, image, outType, io::WriteOptions(), error))
+        return fail(error);
+
+    if (o.json) {
+        const LMVPROFILE* p = session.profile;
+        std::string j = "{";
+        j += "\"input\":" + jsonString(o.input) + ",\"output\":" + jsonString(o.output);
+        j += ",\"engine\":" + jsonString(lib.path);
+        j += ",\"width\":" + std::to_string(image.width) + ",\"height\":" + std::to_string(image.height);
+        j += ",\"bits\":" + std::to_string(image.bitsPerSample) + ",\"format\":" + std::to_string(int(img.format));
+        j += ",\"preset\":" + std::to_string(o.preset) + ",\"threads\":" + std::to_string(o.threads);
+        j += ",\"analysis_status\":{\"core\":" + std::to_string(analysed[0]) + ",\"noise\":" +
+             std::to_string(analysed[1]) + ",\"face_beautification\":" + std::to_string(analysed[2]) +
+             ",\"red_eye\":" + std::to_string(analysed[3]) + "}";
+        j += ",\"status\":{\"core\":" + std::to_string(p->iCoreStatus) + ",\"noise\":" +
+             std::to_string(p->iNoiseStatus) + ",\"face_beautification\":" + std::to_string(p->iFBStatus) +
+             ",\"red_eye\":" + std::to_string(p->iRedEyeStatus) + "}";
+        j += ",\"failure_bits\":" + std::to_string(p->iFailureBits);
+        j += ",\"feature_mask\":" + std::to_string(p->iFeatureMask);
+        j += ",\"apply_result\":" + std::to_string(result);
+        j += ",\"core_strength\":" + std::to_string(param.core.iStrength);
+        const int faces = lib.FAEFaceCount(session.profile);
+        j += ",\"fae_face_count\":" + std::to_string(faces) + ",\"fae_faces\":[";
+        bool first = true;
+        for (LMVFACEINFO* f = lib.EnumFAEFaceRect(session.profile, nullptr); f;
+             f = lib.EnumFAEFaceRect(session.profile, f)) {
+            j += first ? "" : ",";
+            first = false;
+            j += "{\"left\":" + std::to_string(f->face[0]) + ",\"top\":" + std::to_string(f->face[1]) +
+                 ",\"width\":" + std::to_string(f->face[2]) + ",\"height\":" + std::to_string(f->face[3]) + "}";
+        }
+        j += "],\"abnormal_tint\":[";
+        for (int m = 0; m < 4; ++m)
+            j += std::string(m ? "," : "") + (lib.AbnormalTintDetected(session.profile, m) ? "true" : "false");
+        j += "],\"noise_detected\":{\"preset0\":";
+        j += lib.IsNoiseDetected(session.profile, 0) ? "true" : "false";
+        j += ",\"preset4\":";
+        j += lib.IsNoiseDetected(session.profile, 4) ? "true" : "false";
+        j += "}}";
+        printf("%s\n", j.c_str());
+    }
+    return 0;
+}
