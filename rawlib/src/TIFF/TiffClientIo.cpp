@@ -133,7 +133,7 @@ TIFF* open(RawProcs procs, const char* name, const char* mode)
     return tif;
 }
 
-TIFF* openQFile(QFile* file, const char* name, const char* mode)
+TIFF* openQFile(QFileDevice* file, const char* name, const char* mode)
 {
     if (!file || !file->isOpen())
         return nullptr;

@@ -32,7 +32,7 @@ struct HandleData {
 };
 
 TIFF* open(RawProcs procs, const char* name, const char* mode);
-TIFF* openQFile(QFile* file, const char* name, const char* mode); // the caller keeps the file open
+TIFF* openQFile(QFileDevice* file, const char* name, const char* mode); // the caller keeps the file open
 TIFF* openPath(const char* path, const char* mode);
 
 // Null for handles not opened through this layer.

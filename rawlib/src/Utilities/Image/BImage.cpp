@@ -3,6 +3,7 @@
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -535,17 +536,19 @@ bool BImage::saveJpeg(BString path, int quality, bool)
     std::unique_ptr<unsigned char[]> data(saveJpegMemory(quality, false, size));
     if (!data)
         return false;
-    FILE* f = std::fopen(path.local8Bit(), "wb");
-    if (!f) {
+    // Written beside the target and moved over it only when complete, so a failed save
+    // never leaves a truncated file in place of an existing one.
+    QSaveFile f(path.toQString());
+    if (!f.open(QIODevice::WriteOnly)) {
         qDebug("Jpeg Open Failed\n");
         return false;
     }
-    if (std::fwrite(data.get(), 1, size_t(size), f) != size_t(size)) {
-        std::fclose(f);
+    if (f.write(reinterpret_cast<const char*>(data.get()), size) != size) {
+        f.cancelWriting();
         qDebug("Jpeg write failed\n");
         return false;
     }
-    return std::fclose(f) == 0;
+    return f.commit();
 }
 
 bool BImage::savePng(BString path, int bits)
@@ -560,13 +563,14 @@ bool BImage::saveTiff(QString path)
     const QString suffix = QFileInfo(path).suffix().toLower();
     if (suffix != "tif" && suffix != "tiff")
         path += ".tiff";
-    QFile* file = nullptr;
+    QSaveFile* file = nullptr;
     TIFF* tif = nullptr;
     try {
         if (!rowTable)
             throw BError(QString("Error writing TIFF scanline."), IBError::eType(1037), "src/BImage", __LINE__);
-        file = new QFile(path);
-        if (!file->open(QIODevice::ReadWrite | QIODevice::Truncate))
+        // Written beside the target and moved over it only when complete.
+        file = new QSaveFile(path);
+        if (!file->open(QIODevice::ReadWrite))
             throw BError(QString("Error opening file for writing: %1").arg(path), IBError::eType(1035), "src/BImage",
                          __LINE__);
         tif = TiffClientIo::openQFile(file, BString(path).local8Bit(), "w");
@@ -604,12 +608,16 @@ bool BImage::saveTiff(QString path)
                 throw BError(QString("Error writing TIFF scanline."), IBError::eType(1037), "src/BImage", __LINE__);
         }
         TIFFClose(tif);
+        tif = nullptr;
+        const bool committed = file->commit();
         delete file;
-        return true;
+        return committed;
     } catch (const BError& e) {
         e.printMessage();
         if (tif)
             TIFFClose(tif);
+        if (file)
+            file->cancelWriting();
         delete file;
         return false;
     }
