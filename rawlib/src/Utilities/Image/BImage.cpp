@@ -570,7 +570,7 @@ bool BImage::saveTiff(QString path)
             throw BError(QString("Error writing TIFF scanline."), IBError::eType(1037), "src/BImage", __LINE__);
         // Written beside the target and moved over it only when complete.
         file = new QSaveFile(path);
-        if (!file->open(QIODevice::ReadWrite))
+        if (!file->open(QIODevice::WriteOnly))
             throw BError(QString("Error opening file for writing: %1").arg(path), IBError::eType(1035), "src/BImage",
                          __LINE__);
         tif = TiffClientIo::openQFile(file, BString(path).local8Bit(), "w");
