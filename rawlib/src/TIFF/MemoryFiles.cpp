@@ -175,7 +175,9 @@ int mfs_size(long fd)
 
 int mfs_map(long fd, char** base, unsigned long* size)
 {
-    if (!isOpen(fd))
+    // Closed files keep their data until destroyed: a caller whose codec handle closed the
+    // file maps it to collect what was written.
+    if (fd < 0 || fd >= kMfsMaxFiles || !g_initialised || g.state[fd] == kFree)
         return -1;
     *base = g.buffer[fd];
     *size = static_cast<unsigned long>(g.end[fd]);
