@@ -126,7 +126,8 @@ TIFF* open(RawProcs procs, const char* name, const char* mode)
     TIFF* tif = TIFFClientOpen(name ? name : "", m.constData(), c, readProc, writeProc, seekProc, closeProc,
                                sizeProc, mapProc, unmapProc);
     if (!tif) {
-        // The codec called the close procedure only when it got far enough to own the data.
+        // A failed open frees the codec's handle without calling the close procedure.
+        delete c;
         return nullptr;
     }
     scanCurrentDirectory(tif);

@@ -50,9 +50,21 @@ void BImage::computeGeometry(int w, int h, int n, int b, bool pl, int pad)
 
 BImage::BImage(int stripeCount_, int w, int h, int n, int b, bool pl, int pad)
 {
-    computeGeometry(w, h, n, b, pl, pad);
     parent = this;
-    if (stripeCount_ < 1 || stripeCount_ > h || w <= 0 || h <= 0 || n <= 0 || pad < 0) {
+    // Sizes are kept in 32-bit fields: refuse geometries whose block would not fit rather
+    // than wrap around and hand out too small a block (image sizes come from file headers).
+    if (w > 0 && h > 0 && n > 0 && b > 0 && pad >= 0) {
+        const int64_t pw = int64_t(w) + 2 * int64_t(pad), ph = int64_t(h) + 2 * int64_t(pad);
+        const int64_t row = ((pl ? pw * b : pw * n * b) + 15) / 16 * 16;
+        const int64_t stripes64 = std::max(1, stripeCount_);
+        const int64_t total = row * (ph + 2 * int64_t(pad) * stripes64) * (pl ? n : 1) + 8 * int64_t(h) + 55;
+        if (pad > 65536 || n > 64 || b > 8 || total > INT32_MAX) {
+            qDebug("Bad alloc");
+            throw std::bad_alloc();
+        }
+    }
+    computeGeometry(w, h, n, b, pl, pad);
+    if (stripeCount_ < 1 || stripeCount_ > h || w <= 0 || h <= 0 || n <= 0 || b <= 0 || pad < 0) {
         qDebug("You are over-striped");
         return;
     }
@@ -704,10 +716,17 @@ BImage* BImage::loadJpegMemory(const unsigned char* data, int size, int bits, in
             d.finish();
     } catch (const LibjpegError&) {
         return nullptr;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
     }
     if (stopped || (comps != 1 && comps != 3))
         return nullptr;
-    BImage* img = new BImage(stripes_, int(outW), int(outH), 3, bits / 8, pl, 16);
+    BImage* img;
+    try {
+        img = new BImage(stripes_, int(outW), int(outH), 3, bits / 8, pl, 16);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
     if (!img->rowTable) {
         delete img;
         return nullptr;

@@ -344,3 +344,13 @@ TEST(BImage, PngLoaderAndBlurDoNothing)
 {
     EXPECT_EQ(BImage::loadPng("any.png", 8), nullptr);
 }
+
+TEST(BImage, HugeGeometryIsRefusedNotWrapped)
+{
+    EXPECT_THROW(BImage(1, 60000, 60000, 3, 2, true, 16), std::bad_alloc);
+    EXPECT_THROW(BImage(1, 1 << 30, 4, 3, 2, false, 0), std::bad_alloc);
+    // A JPEG header claiming 65000 x 65000 pixels: no image, no crash.
+    const unsigned char header[] = {0xFF, 0xD8, 0xFF, 0xC0, 0x00, 0x11, 0x08, 0xFD, 0xE8, 0xFD, 0xE8, 0x03, 0x01,
+                                    0x11, 0x00, 0x02, 0x11, 0x01, 0x03, 0x11, 0x01, 0xFF, 0xD9};
+    EXPECT_EQ(BImage::loadJpegMemory(header, sizeof header, 16, 0, 1, true, nullptr), nullptr);
+}
