@@ -353,3 +353,69 @@ TEST_F(IccManager, LabFastPathMatchesLcms)
             EXPECT_NEAR(at(fast, x, 0, c) >> 8, at(slow, x, 0, c) >> 8, 2) << x << "," << c;
     EXPECT_GE(at(fast, 0, 0, 0), 65000);
 }
+
+namespace {
+// A profile carrying the private ERIMM tag: a 16-bit lookup table that swaps red and blue.
+QString writeErimmProfile(QTemporaryDir& dir)
+{
+    ICCManager::instance(); // registers the tag type
+    cmsHPROFILE p = cmsCreate_sRGBProfile();
+    cmsStage* clut = cmsStageAllocCLut16bit(nullptr, 2, 3, 3, nullptr);
+    cmsStageSampleCLut16bit(
+        clut,
+        [](const cmsUInt16Number in[], cmsUInt16Number out[], void*) -> cmsInt32Number {
+            out[0] = in[2];
+            out[1] = in[1];
+            out[2] = in[0];
+            return 1;
+        },
+        nullptr, 0);
+    cmsPipeline* pipe = cmsPipelineAlloc(nullptr, 3, 3);
+    cmsPipelineInsertStage(pipe, cmsAT_END, clut);
+    EXPECT_TRUE(cmsWriteTag(p, ICCManager::kErimmTag, pipe));
+    const QString path = dir.filePath("erimm.icc");
+    EXPECT_TRUE(cmsSaveProfileToFile(p, path.toLocal8Bit().constData()));
+    cmsPipelineFree(pipe);
+    cmsCloseProfile(p);
+    return path;
+}
+} // namespace
+
+TEST_F(IccManager, ErimmChainRunsThroughTheTagPipeline)
+{
+    QTemporaryDir dir;
+    const QString erimm = writeErimmProfile(dir);
+    const QString lab = dir.filePath("lab-copy.icc");
+    ASSERT_TRUE(QFile::copy(profilePath("nklab.icm"), lab));
+    BString erimmName(erimm);
+    auto p = ICCManager::instance()->getProfile(erimmName, nullptr, CM_CURRENT);
+    ASSERT_TRUE(p);
+    EXPECT_TRUE(p->isErimm());
+
+    BString names[2] = {BString(erimm), BString(lab)};
+    auto t = ICCManager::instance()->getTransform(2, names, false, 0xA1, nullptr);
+    ASSERT_TRUE(t);
+    auto* lt = static_cast<LCMSICCTransform*>(t.data());
+    EXPECT_TRUE(lt->m_erimmPipeline);
+    EXPECT_FALSE(lt->m_transform);
+    BImage img(1, 2, 1, 3, 2, true, 0);
+    at(img, 0, 0, 0) = 10000;
+    at(img, 0, 0, 1) = 30000;
+    at(img, 0, 0, 2) = 50000;
+    volatile bool cancel = false;
+    ASSERT_TRUE(t->Apply(&img, cancel, 0, 0, false, 0));
+    t->releaseTransform();
+    EXPECT_NEAR(at(img, 0, 0, 0), 50000, 300);
+    EXPECT_NEAR(at(img, 0, 0, 2), 10000, 300);
+
+    BString toLab[2] = {BString(erimm), BString("nklab.icm")};
+    auto ordinary = ICCManager::instance()->getTransform(2, toLab, false, 0xA1, nullptr);
+    ASSERT_TRUE(ordinary);
+    EXPECT_FALSE(static_cast<LCMSICCTransform*>(ordinary.data())->m_erimmPipeline);
+    ordinary->releaseTransform();
+
+    // Without an A2B0 table in the second profile there is no pipeline (interleaved flags:
+    // the own matrix engine, tried first, takes only planar requests).
+    BString noA2B[2] = {BString(erimm), BString("srgb.icm")};
+    EXPECT_FALSE(ICCManager::instance()->getTransform(2, noA2B, false, 0x21, nullptr));
+}
