@@ -14,6 +14,13 @@ void exceptionalLibjpegErrorExit(jpeg_common_struct* cinfo)
     throw LibjpegError(message);
 }
 
+void libjpegOutputMessage(jpeg_common_struct* cinfo)
+{
+    char message[JMSG_LENGTH_MAX] = {0};
+    (*cinfo->err->format_message)(cinfo, message);
+    qDebug() << "libjpeg:" << message;
+}
+
 void* JpegMemoryManager::allocateSmall(int pool, unsigned long bytes)
 {
     return m_codec->mem->alloc_small(m_codec, pool, bytes);
@@ -52,6 +59,7 @@ JpegCompressor::JpegCompressor() : m_block(new Block())
     m_block->finishedDest = nullptr;
     m_block->codec.err = jpeg_std_error(&m_block->error);
     m_block->error.error_exit = [](j_common_ptr c) { exceptionalLibjpegErrorExit(c); };
+    m_block->error.output_message = libjpegOutputMessage;
     m_codec = reinterpret_cast<jpeg_common_struct*>(&m_block->codec);
 }
 

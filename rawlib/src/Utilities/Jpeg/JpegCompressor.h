@@ -20,6 +20,8 @@ public:
 };
 
 void exceptionalLibjpegErrorExit(jpeg_common_struct* cinfo);
+// Warnings and trace messages of the codec go to the debug log.
+void libjpegOutputMessage(jpeg_common_struct* cinfo);
 
 class IJpegMemoryManager
 {

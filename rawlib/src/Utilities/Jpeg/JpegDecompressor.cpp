@@ -75,6 +75,7 @@ JpegDecompressor::JpegDecompressor() : m_block(new Block())
     m_block->created = 0;
     m_block->codec.err = jpeg_std_error(&m_block->error);
     m_block->error.error_exit = [](j_common_ptr c) { exceptionalLibjpegErrorExit(c); };
+    m_block->error.output_message = libjpegOutputMessage;
     m_codec = reinterpret_cast<jpeg_common_struct*>(&m_block->codec);
 }
 
