@@ -75,7 +75,9 @@ struct Repacked {
     ~Repacked() { free(image.data); }
 };
 
-bool Repack(const LMVIMAGE* source, int layoutFormat, Repacked* out)
+}  // namespace
+
+bool LmvRepack16To8(const LMVIMAGE* source, int layoutFormat, LMVIMAGE* result)
 {
     LmvPixelLayout l;
     LmvLayoutOf(layoutFormat, &l);
@@ -93,13 +95,20 @@ bool Repack(const LMVIMAGE* source, int layoutFormat, Repacked* out)
             for (int c = 0; c < 3; ++c)
                 d[3 * x + c] = s[size_t(x) * l.bytesPerPixel + 2 * c + 1];
     }
-    out->image.width = source->width;
-    out->image.height = source->height;
-    out->image.stride = int32_t(stride);
-    out->image.format = (layoutFormat == 3 || layoutFormat == 4) ? LMV_PF_BGR8 : LMV_PF_RGB8;
-    out->image.data = data;
-    out->ok = true;
+    result->width = source->width;
+    result->height = source->height;
+    result->stride = int32_t(stride);
+    result->format = (layoutFormat == 3 || layoutFormat == 4) ? LMV_PF_BGR8 : LMV_PF_RGB8;
+    result->data = data;
     return true;
+}
+
+namespace {
+
+bool Repack(const LMVIMAGE* source, int layoutFormat, Repacked* out)
+{
+    out->ok = LmvRepack16To8(source, layoutFormat, &out->image);
+    return out->ok;
 }
 
 // Writes a corrected 8-bit copy back into the high bytes of a 16-bit image's colour samples.

@@ -92,8 +92,9 @@ uint8_t* CopyPixels(const LMVIMAGE* image)
     return copy;
 }
 
-// Every colour sample becomes (1 - s) * input + s * corrected in single precision, truncated.
-void Blend(LMVIMAGE* image, const uint8_t* input, int strength)
+}  // namespace
+
+void LmvBlend(LMVIMAGE* image, const uint8_t* input, int strength)
 {
     LmvPixelLayout l;
     if (!LmvLayoutOf(image->format, &l))
@@ -119,6 +120,8 @@ void Blend(LMVIMAGE* image, const uint8_t* input, int strength)
         }
     }
 }
+
+namespace {
 
 int NoiseStatusOf(const LMVNBLOCK* block, bool twoDetectors)
 {
@@ -560,7 +563,7 @@ int ApplySingleLayer(LMVIMAGE* image, LMVENGINE* engine, LMVPROFILE* profile, LM
     }
 
     if (input) {
-        Blend(image, input, strength);
+        LmvBlend(image, input, strength);
         free(input);
     }
 
@@ -596,7 +599,7 @@ int ApplyLocal(LMVIMAGE* tile, int left, int top, int fullWidth, int, LMVENGINE*
         profile->iCoreStatus =
             CoreCorrection(tile, profile, param, scale, left, top, true, LmvEngineThreads(engine));
     if (input) {
-        Blend(tile, input, strength);
+        LmvBlend(tile, input, strength);
         free(input);
     }
     return profile->iCoreStatus == 1 ? 0 : profile->iCoreStatus;

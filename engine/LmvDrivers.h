@@ -21,6 +21,12 @@ void LmvAnalysisView(const LMVIMAGE* image, int f, LumivantImageTransfer* view);
 void LmvApplyView(const LMVIMAGE* image, LumivantImageTransfer* view);
 // The apply status word of a profile's statuses.
 int LmvStatusWord(const LMVPROFILE* profile);
+// Blends a corrected image with its input pixels (same layout): every colour sample becomes
+// (1 - s) * input + s * corrected with s = strength / 100, in single precision, truncated.
+void LmvBlend(LMVIMAGE* image, const uint8_t* input, int strength);
+// An 8-bit copy (3 bytes a pixel, rows padded to 4 bytes) of a 16-bit image's high bytes, in the
+// pixel layout of layoutFormat; format 0 for layouts 3 and 4, else 1. The caller frees data.
+bool LmvRepack16To8(const LMVIMAGE* source, int layoutFormat, LMVIMAGE* result);
 // Thread count of an engine (1 without settings).
 int LmvEngineThreads(const LMVENGINE* engine);
 

@@ -8,29 +8,14 @@
 
 #include "ImageBlob.h"
 #include "LMV.h"
+#include "LmvBackground.h"
+#include "LmvSharpness.h"
+#include "re.h"
 
-// ---- Statistics pass and the statistics record -------------------------------------------------
-
-// Returns the new LVIMAGEPARAM, NULL, or one of the integers 1, 2, 3 in place of a pointer.
-extern "C" LMV_API void* CalcImageBlobParam(void* blob, int options, int tintAnalysis,
-                                            int (*progress)(int, int, void*), void* progressData, int threads);
-
-// Field access to LVIMAGEPARAM for modules that only hold a pointer to it. The slot functions
-// return the address of the field (NULL for a NULL record).
-int32_t* LvTintFoundSlot(LVIMAGEPARAM* p);      // int32[4], one per TINTCORRECTION mode
-float* LvTintGainSlot(LVIMAGEPARAM* p);         // float[4][3]
-int32_t LvWidth(const LVIMAGEPARAM* p);
-int32_t LvHeight(const LVIMAGEPARAM* p);
-void** LvContrastMapSlot(LVIMAGEPARAM* p);      // pContrastMap
-int32_t LvFAEFaceCount(const LVIMAGEPARAM* p);
-LMVFACEINFO** LvFAEFacesSlot(LVIMAGEPARAM* p);  // pFAEFaces
-float* LvAutoSharpnessSlot(LVIMAGEPARAM* p);    // fAutoSharpness
-
-// ---- Automatic strength and bias ----------------------------------------------------------------
-LMV_API int getAutoStrength(LVIMAGEPARAM* imageParam, int useFaceAware, AGGRESSIVENESS aggressiveness, int tintOn,
-                            TINTCORRECTION tintMode, float tintScale, int maxStrength);
-LMV_API void getAutoBias(LVIMAGEPARAM* imageParam, int useFaceAware, AGGRESSIVENESS aggressiveness, int tintOn,
-                         TINTCORRECTION tintMode, float tintScale, int maxStrength, int* biasMode, float* biasScale);
+// The statistics pass, the record's accessors and the automatic strength are provided by their
+// own modules; included here for the drivers that reach them through this header.
+#include "AutoStrength.h"
+#include "Calculate.h"
 
 // ---- Unified apply kernels (result: non-zero on success, 0 on failure or cancel) -----------------
 typedef int (*LMVKERNELPROGRESS)(int stage, int stages, void* data);
@@ -55,6 +40,19 @@ LMV_API int ApplyImageUnifiedParam16(LumivantImageTransfer* view, LUMIVANTIMAGEB
                                      int highlightOn, int dynamicRangeOn, LMVKERNELPROGRESS progress,
                                      void* progressData);
 
+// True while ApplyImageUnifiedParam8 above is the stand-in: the statistics pass then returns its
+// record without the cached local-contrast map (bContrastMapReady stays 0) instead of failing on
+// a kernel that does not exist yet. Delete together with the stand-in.
+constexpr bool kUnifiedKernel8StandIn = true;
+
+// ---- Clip-art descriptors and verdict ------------------------------------------------------------
+// Sets the 90 descriptors to 0.
+LMV_API void initCartoonDetector(LVIMAGEPARAM* p);
+// Fills the gradient descriptors from the blob's blue-green-red samples.
+LMV_API void calcGradientDescriptors(LVIMAGEPARAM* p, const uint8_t* samples, int height, int width, int stride);
+// The classifier's verdict (true: clip art).
+LMV_API bool isCartoon(LVIMAGEPARAM* p, int mode);
+
 // ---- V7/V8 precalculation ----------------------------------------------------------------------
 struct LumivantImageData {
     uint32_t depth;     // 0: 8-bit, 1: 16-bit samples
@@ -72,14 +70,13 @@ LMV_API void s_pre__calc_vibr_dynr_v7___adpt(LumivantImageData* image, LumivantI
 
 // ---- Faces ----------------------------------------------------------------------------------------
 extern "C" LMV_API LMVFACEINFO* FreeFaceInfoList(LMVFACEINFO* head);
+// Faces found on an 8-bit copy of an image (the copy's pixels are used up), or NULL.
+LMV_API LMVFACEINFO* CreateFaceList(int mode, LumivantImageTransfer image);
 extern "C" LMV_API int FaceAwareExposure(LumivantImageTransfer* image, LVIMAGEPARAM* stats, int reduced, int skip);
 
 // ---- Clip-art check on the largest face --------------------------------------------------------
 extern "C" LMV_API void detectCartoonInFaceCrop(LVIMAGEPARAM* p, LumivantImageTransfer* view, int threads);
 
-// ---- Sharpness estimate ------------------------------------------------------------------------
-extern "C" LMV_API void CalcAutoSharpness(LMVIMAGE* image, float* sharpness, float* edgeMeasure, float* noiseLevel,
-                                          unsigned char* lightness, int reserved);
 
 // ---- Face beautification -----------------------------------------------------------------------
 struct LumivantImageAlphaTransfer {
@@ -93,22 +90,7 @@ extern "C" LMV_API bool GetFaceInfo(DOCFBBLOCK* block, LMVFBFACEINFO* info, int 
 int32_t SfbBlockStatus(const DOCFBBLOCK* block);
 
 // ---- Noise ----------------------------------------------------------------------------------------
-extern "C" LMV_API LMVNBLOCK* PrecalcNoise(LMVIMAGE* image, int iso, char* cameraModel);
-extern "C" LMV_API LMVNBLOCK* PrecalcNoisePreset(LMVIMAGE* image, int preset, int iso, char* cameraModel);
-extern "C" LMV_API int RemoveNoisePreset(LMVIMAGE* image, void* block, int preset, int strengthOffset,
-                                         int detailOffset, int threadCount);
-extern "C" LMV_API int RemoveNoise(LMVIMAGE* image, void* block, int preset, int strengthOffset, int detailOffset,
-                                   int threadCount);
-extern "C" LMV_API bool IsNoiseDetected(void* block, int preset);
-extern "C" LMV_API void ReleaseLMVNBLOCK(void* block);
-// Detector result of a noise block: sensitive 0 the normal detector, 1 the high-sensitivity one.
-int32_t NoiseBlockResult(const LMVNBLOCK* block, int sensitive);
+// Provided by the noise module.
+#include "LMVNoise.h"
 
-// ---- Red-eye block -------------------------------------------------------------------------------
-extern "C" LMV_API DOCREBLOCK* PrecalcRedEye(int width, int height, int stride, int bytesPerPixel, void* data,
-                                             int width2, int height2, int stride2, void* data2, int format);
-extern "C" LMV_API void ReleaseDOCREBLOCK(void* block);
 
-// ---- Background colour ---------------------------------------------------------------------------
-// Returns the packed colour: red in bits 0-7, green 8-15, blue 16-23.
-extern "C" LMV_API int FindBGColor(LMVIMAGE* image, int fast, int threads, LMVFACEINFO* faces, int detectFaces);

@@ -57,5 +57,6 @@ bool EngineLibrary::load(std::string& error)
            bind(m_handle, "LMV_AbnormalTintDetected", AbnormalTintDetected, error) &&
            bind(m_handle, "LMV_IsNoiseDetected", IsNoiseDetected, error) &&
            bind(m_handle, "LMV_FAEFaceCount", FAEFaceCount, error) &&
-           bind(m_handle, "LMV_EnumFAEFaceRect", EnumFAEFaceRect, error);
+           bind(m_handle, "LMV_EnumFAEFaceRect", EnumFAEFaceRect, error) &&
+           bind(m_handle, "LMV_GetRecommendedParam", GetRecommendedParam, error);
 }

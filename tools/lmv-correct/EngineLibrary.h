@@ -17,6 +17,7 @@ struct EngineLibrary {
     decltype(&LMV_IsNoiseDetected) IsNoiseDetected = nullptr;
     decltype(&LMV_FAEFaceCount) FAEFaceCount = nullptr;
     decltype(&LMV_EnumFAEFaceRect) EnumFAEFaceRect = nullptr;
+    decltype(&LMV_GetRecommendedParam) GetRecommendedParam = nullptr;
 
     ~EngineLibrary();
     // Opens <exe dir>/../lib/lumivant/<engine library> (the AVX2 build when the processor has

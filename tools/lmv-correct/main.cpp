@@ -181,6 +181,13 @@ int main(int argc, char** argv)
         return fail("the analysis of '" + o.input + "' produced no profile");
     const int analysed[4] = {session.profile->iCoreStatus, session.profile->iNoiseStatus,
                              session.profile->iFBStatus, session.profile->iRedEyeStatus};
+    // The automatic exposure strength the analysis chose for the preset's aggressiveness and tint
+    // settings, whether or not the preset itself asks for it.
+    LMVCOREPARAM autoIn = param.core;
+    autoIn.bUseAutomaticStrengthSelection = 1;
+    LMVCOREPARAM autoOut = autoIn;
+    lib.GetRecommendedParam(session.profile, &autoOut, &autoIn);
+    const bool haveAuto = session.profile->pCore != nullptr;
     const int result = lib.Apply(&img, session.engine, session.profile, &param, nullptr, 100, nullptr);
     if (result < 0)
         return fail("the correction failed with code " + std::to_string(result));
@@ -206,6 +213,7 @@ int main(int argc, char** argv)
         j += ",\"feature_mask\":" + std::to_string(p->iFeatureMask);
         j += ",\"apply_result\":" + std::to_string(result);
         j += ",\"core_strength\":" + std::to_string(param.core.iStrength);
+        j += ",\"auto_strength\":" + (haveAuto ? std::to_string(autoOut.iStrength) : std::string("null"));
         const int faces = lib.FAEFaceCount(session.profile);
         j += ",\"fae_face_count\":" + std::to_string(faces) + ",\"fae_faces\":[";
         bool first = true;

@@ -1,0 +1,29 @@
+// Lets a widget follow the process-wide clip-art detection switch. Registered by its address
+// from the end of its construction to the start of its destruction, so it is neither copied
+// nor moved.
+#pragma once
+
+#include "Environment.h"
+
+#include <functional>
+#include <utility>
+
+class ClipartDetectionObserver {
+public:
+    explicit ClipartDetectionObserver(std::function<void(bool)> callback)
+        : m_callback(std::move(callback))
+    {
+        Environment::addClipartDetectionObserver(this);
+    }
+
+    ~ClipartDetectionObserver() { Environment::removeClipartDetectionObserver(this); }
+
+    ClipartDetectionObserver(const ClipartDetectionObserver&) = delete;
+    ClipartDetectionObserver& operator=(const ClipartDetectionObserver&) = delete;
+
+    // The callback is required: an empty one throws std::bad_function_call here.
+    void observe(bool enabled) { m_callback(enabled); }
+
+private:
+    std::function<void(bool)> m_callback;
+};

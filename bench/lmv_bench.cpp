@@ -1,0 +1,134 @@
+// Timings of LMV_Calc and LMV_Apply on generated images of 2, 12 and 24 megapixels, 8 and 16 bits,
+// one and four engine threads. The "time_per_MP" counter is the wall time per megapixel (printed
+// with its unit, normally ms).
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <tuple>
+#include <vector>
+
+#include "LMV.h"
+
+namespace {
+
+// A smooth colour field with some texture, so the analysis sees a plausible photograph.
+struct Generated {
+    std::vector<uint8_t> bytes;
+    LMVIMAGE image{};
+};
+
+const Generated& Image(int megapixels, bool sixteen)
+{
+    static std::map<std::pair<int, bool>, std::unique_ptr<Generated>> cache;
+    auto& slot = cache[{megapixels, sixteen}];
+    if (slot)
+        return *slot;
+    // 3:2 pictures: 2 MP 1732 x 1155, 12 MP 4243 x 2829, 24 MP 6000 x 4000.
+    const int w = megapixels == 2 ? 1732 : megapixels == 12 ? 4243 : 6000;
+    const int h = w * 2 / 3;
+    slot = std::make_unique<Generated>();
+    const int bpp = sixteen ? 6 : 3;
+    const int stride = w * bpp;
+    slot->bytes.resize(size_t(stride) * size_t(h));
+    for (int y = 0; y < h; ++y) {
+        uint8_t* row = slot->bytes.data() + size_t(y) * stride;
+        for (int x = 0; x < w; ++x) {
+            const unsigned r = unsigned(x * 200 / w + ((x * 7 + y * 3) & 15));
+            const unsigned g = unsigned(y * 180 / h + ((x ^ y) & 31));
+            const unsigned b = unsigned((x + y) * 120 / (w + h) + 40);
+            const unsigned v[3] = {r, g, b};
+            for (int c = 0; c < 3; ++c) {
+                if (sixteen) {
+                    const uint16_t s = uint16_t(v[c] * 257);
+                    memcpy(row + size_t(x) * 6 + 2 * c, &s, 2);
+                } else {
+                    row[size_t(x) * 3 + c] = uint8_t(v[c]);
+                }
+            }
+        }
+    }
+    slot->image = {w, h, stride, sixteen ? LMV_PF_RGB16 : LMV_PF_RGB8, slot->bytes.data()};
+    return *slot;
+}
+
+void SetCounters(benchmark::State& state, const LMVIMAGE& img)
+{
+    const double mp = double(img.width) * img.height / 1e6;
+    // The inverted rate of megapixels per second: seconds per megapixel, shown in ms.
+    state.counters["time_per_MP"] =
+        benchmark::Counter(mp, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.counters["MP"] = mp;
+}
+
+void BM_Calc(benchmark::State& state)
+{
+    const Generated& g = Image(int(state.range(0)), state.range(1) == 16);
+    LMVIMAGE img = g.image;
+    LMVENGINE* engine = LMV_CreateEngine();
+    LMV_SetSingleThreadedEngine(engine, state.range(2) == 1);
+    for (auto _ : state) {
+        LMVPROFILE* p = LMV_Calc(&img, nullptr, engine, 0x83, -1, nullptr, nullptr, nullptr, 0);
+        benchmark::DoNotOptimize(p);
+        LMV_ReleaseProfile(p);
+    }
+    LMV_DestroyEngine(engine);
+    SetCounters(state, img);
+}
+
+// The core analysis alone (statistics pass, tint, deep analysis), without the noise analysis.
+void BM_CalcCore(benchmark::State& state)
+{
+    const Generated& g = Image(int(state.range(0)), state.range(1) == 16);
+    LMVIMAGE img = g.image;
+    LMVENGINE* engine = LMV_CreateEngine();
+    LMV_SetSingleThreadedEngine(engine, state.range(2) == 1);
+    for (auto _ : state) {
+        LMVPROFILE* p = LMV_Calc(&img, nullptr, engine, 0x81, -1, nullptr, nullptr, nullptr, 0);
+        benchmark::DoNotOptimize(p);
+        LMV_ReleaseProfile(p);
+    }
+    LMV_DestroyEngine(engine);
+    SetCounters(state, img);
+}
+
+void BM_Apply(benchmark::State& state)
+{
+    const Generated& g = Image(int(state.range(0)), state.range(1) == 16);
+    std::vector<uint8_t> work(g.bytes);
+    LMVIMAGE img = g.image;
+    img.data = work.data();
+    LMVENGINE* engine = LMV_CreateEngine();
+    LMV_SetSingleThreadedEngine(engine, state.range(2) == 1);
+    LMVPROFILE* p = LMV_Calc(&img, nullptr, engine, 0x83, -1, nullptr, nullptr, nullptr, 0);
+    LMVPARAM param;
+    LMV_SetParam(&param, 7);
+    for (auto _ : state) {
+        state.PauseTiming();
+        memcpy(work.data(), g.bytes.data(), work.size());
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(LMV_Apply(&img, engine, p, &param, nullptr, 100, nullptr));
+    }
+    LMV_ReleaseProfile(p);
+    LMV_DestroyEngine(engine);
+    SetCounters(state, img);
+}
+
+void Sizes(benchmark::internal::Benchmark* b)
+{
+    b->ArgNames({"MP", "bits", "threads"});
+    for (int mp : {2, 12, 24})
+        for (int bits : {8, 16})
+            for (int threads : {1, 4})
+                b->Args({mp, bits, threads});
+    b->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+}  // namespace
+
+BENCHMARK(BM_Calc)->Apply(Sizes);
+BENCHMARK(BM_CalcCore)->Apply(Sizes);
+BENCHMARK(BM_Apply)->Apply(Sizes);
+BENCHMARK_MAIN();

@@ -1,0 +1,548 @@
+// The statistics pass: histograms over bands of rows, clip-art descriptors and the narrow-histogram
+// verdict, static white, tint per mode, deep analysis, and the kernel run that caches the
+// local-contrast map. The blob's samples are lowered in place during the pass and always raised
+// again before it returns.
+#include "Calculate.h"
+
+#include "DeepCalc.h"
+#include "Pending.h"
+#include "SimpleThread.h"
+#include "Tint.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr int kColourBins = 45;
+constexpr int kMaxThreads = 4;
+
+struct HistogramBand8 {
+    const uint8_t* red;
+    const uint8_t* green;
+    const uint8_t* blue;
+    int samplesPerPixel;
+    int stride;  // bytes
+    int rows;
+    int width;
+    bool descriptors;
+    float saturationSum;
+    int32_t* all;     // 256
+    int32_t* bright;  // 256
+    int32_t* colour;  // 45
+    int* result;
+};
+
+struct HistogramBand16 {
+    const uint16_t* red;
+    const uint16_t* green;
+    const uint16_t* blue;
+    int samplesPerPixel;
+    int stride;  // samples
+    int rows;
+    int width;
+    int32_t* all;     // 65536
+    int32_t* bright;  // 65536
+    int* result;
+};
+
+template <typename Sample>
+struct StaticWhiteBand {
+    Sample* red;
+    Sample* green;
+    Sample* blue;
+    int value;
+    int samplesPerPixel;
+    int stride;  // bytes for 8-bit, samples for 16-bit
+    int rows;
+    int width;
+    int* result;
+};
+
+template <typename Sample>
+struct TintRun {
+    Sample* red;
+    Sample* green;
+    Sample* blue;
+    int height;
+    int width;
+    int stride;
+    int samplesPerPixel;
+    int mode;
+    int window;
+    int spare;
+    float share;  // discarded
+    float start;  // discarded
+    float* gainRed;
+    float* gainGreen;
+    float* gainBlue;
+    int* result;
+};
+
+template <typename Sample>
+void shiftBand(StaticWhiteBand<Sample>* b, int sign)
+{
+    const int delta = sign * b->value;
+    for (int y = 0; y < b->rows; ++y) {
+        const long row = (long)y * b->stride;
+        for (int x = 0; x < b->width; ++x) {
+            const long i = row + (long)x * b->samplesPerPixel;
+            b->red[i] = (Sample)(b->red[i] + delta);
+            b->green[i] = (Sample)(b->green[i] + delta);
+            b->blue[i] = (Sample)(b->blue[i] + delta);
+        }
+    }
+    *b->result = 0;
+}
+
+int clampThreads(int threads)
+{
+    return threads < 1 ? 1 : (threads > kMaxThreads ? kMaxThreads : threads);
+}
+
+// Lowers (sign -1) or raises (sign +1) every sample of the blob by `value`, band by band.
+template <typename Sample>
+void shiftBlob(LUMIVANTIMAGEBLOB* blob, int value, int sign, int threads)
+{
+    const int stride = sizeof(Sample) == 1 ? blob->iStride : blob->iStride / 2;
+    const int H = blob->iHeight;
+    const int bandRows = H / threads;
+    Sample* base = static_cast<Sample*>(blob->pData);
+    StaticWhiteBand<Sample> bands[kMaxThreads];
+    int results[kMaxThreads];
+    for (int t = 0; t < threads; ++t) {
+        Sample* p = base + (long)t * bandRows * stride;
+        results[t] = 0;
+        bands[t] = {p + 2, p + 1, p + 0, value, 3, stride,
+                    t == threads - 1 ? H - bandRows * (threads - 1) : bandRows, blob->iWidth, &results[t]};
+    }
+    void* (*worker)(void*);
+    if (sizeof(Sample) == 1)
+        worker = sign < 0 ? CalcSubtractStaticWhite8 : CalcAddStaticWhite8;
+    else
+        worker = sign < 0 ? CalcSubtractStaticWhite16 : CalcAddStaticWhite16;
+    runBands(worker, bands, sizeof(bands[0]), threads, threads > 1);
+}
+
+// Runs the tint core once for each mode and records which modes found a cast.
+template <typename Sample>
+void analyseTint(LUMIVANTIMAGEBLOB* blob, LVIMAGEPARAM* p, int threads, void* (*wrapper)(void*))
+{
+    const int stride = sizeof(Sample) == 1 ? blob->iStride : blob->iStride / 2;
+    Sample* base = static_cast<Sample*>(blob->pData);
+    TintRun<Sample> runs[4];
+    int results[4];
+    for (int m = 0; m < 4; ++m) {
+        results[m] = 0;
+        runs[m] = {base + 2, base + 1, base + 0, blob->iHeight, blob->iWidth, stride, 3, m, 10, 0, 0.0f, 0.0f,
+                   &p->fTintGain[m][0], &p->fTintGain[m][1], &p->fTintGain[m][2], &results[m]};
+    }
+    runBands(wrapper, runs, sizeof(runs[0]), 4, threads > 1);
+    for (int m = 0; m < 4; ++m) {
+        const float* g = p->fTintGain[m];
+        p->bTintFound[m] = (g[0] == 1.0f && g[1] == 1.0f && g[2] == 1.0f) ? 0 : 1;
+    }
+}
+
+// Buffers of one pass, released on every path out of it.
+class PassBuffers {
+public:
+    ~PassBuffers()
+    {
+        for (void* b : m_buffers)
+            DeallocBuffer(b);
+    }
+    int32_t* zeroed(size_t count)
+    {
+        void* b = AllocBuffer(count * sizeof(int32_t));
+        if (!b)
+            return nullptr;
+        std::memset(b, 0, count * sizeof(int32_t));
+        m_buffers.push_back(b);
+        return static_cast<int32_t*>(b);
+    }
+
+private:
+    std::vector<void*> m_buffers;
+};
+
+}  // namespace
+
+void runBands(void* (*worker)(void*), void* records, size_t recordSize, int count, bool threaded,
+              BandLauncher launch)
+{
+    if (!launch)
+        launch = launchWorker;
+    char* base = static_cast<char*>(records);
+    if (!threaded) {
+        for (int t = 0; t < count; ++t)
+            worker(base + (size_t)t * recordSize);
+        return;
+    }
+    std::vector<pthread_t> handles((size_t)count);
+    std::vector<char> started((size_t)count, 0);
+    for (int t = 0; t < count; ++t) {
+        started[t] = launch(worker, base + (size_t)t * recordSize, &handles[t], true) == 0;
+        if (!started[t])
+            worker(base + (size_t)t * recordSize);
+    }
+    for (int t = 0; t < count; ++t) {
+        if (!started[t])
+            continue;
+        int status = 0;
+        joinAllWorkers(&handles[t], &status, 1, true);
+    }
+}
+
+void* CalcHistogram8(void* record)
+{
+    auto* b = static_cast<HistogramBand8*>(record);
+    b->saturationSum = 0.0f;
+    for (int y = 0; y < b->rows; ++y) {
+        const long row = (long)y * b->stride;
+        for (int x = 0; x < b->width; ++x) {
+            const long i = row + (long)x * b->samplesPerPixel;
+            const int R = b->red[i], G = b->green[i], B = b->blue[i];
+            b->all[R]++;
+            b->all[G]++;
+            b->all[B]++;
+            const int RG = R > G ? R : G;
+            const int M = RG > B ? RG : B;
+            b->bright[M]++;
+            if (!b->descriptors)
+                continue;
+
+            // The companion value is blue whenever blue is not the largest sample.
+            int m = R < G ? R : G;
+            if (B <= RG)
+                m = B;
+            int s = 0, c = 0, h = 0;
+            if (M != 0) {
+                const int d = M - m;
+                s = d * 255 / M;
+                c = 3 * d < M ? 0 : (3 * d > 2 * M ? 2 : 1);
+                if (s != 0) {
+                    int t;
+                    if (M == R) t = 129 * (G - B);
+                    else if (M == G) t = 129 * (B - R) + 255;
+                    else t = 129 * (R - G) + 513;
+                    h = t >= d ? 1 : 0;
+                }
+            }
+            b->saturationSum += (float)s;
+            const int L = (int)std::lround(M / 255.0 * 4.0);
+            b->colour[L * 9 + c * 3 + h + 1]++;
+        }
+    }
+    *b->result = 0;
+    return nullptr;
+}
+
+void* CalcHistogram16(void* record)
+{
+    auto* b = static_cast<HistogramBand16*>(record);
+    for (int y = 0; y < b->rows; ++y) {
+        const long row = (long)y * b->stride;
+        for (int x = 0; x < b->width; ++x) {
+            const long i = row + (long)x * b->samplesPerPixel;
+            const int R = b->red[i], G = b->green[i], B = b->blue[i];
+            b->all[R]++;
+            b->all[G]++;
+            b->all[B]++;
+            int M = R > G ? R : G;
+            if (B > M) M = B;
+            b->bright[M]++;
+        }
+    }
+    *b->result = 0;
+    return nullptr;
+}
+
+void* CalcSubtractStaticWhite8(void* band)
+{
+    shiftBand(static_cast<StaticWhiteBand<uint8_t>*>(band), -1);
+    return nullptr;
+}
+
+void* CalcAddStaticWhite8(void* band)
+{
+    shiftBand(static_cast<StaticWhiteBand<uint8_t>*>(band), 1);
+    return nullptr;
+}
+
+void* CalcSubtractStaticWhite16(void* band)
+{
+    shiftBand(static_cast<StaticWhiteBand<uint16_t>*>(band), -1);
+    return nullptr;
+}
+
+void* CalcAddStaticWhite16(void* band)
+{
+    shiftBand(static_cast<StaticWhiteBand<uint16_t>*>(band), 1);
+    return nullptr;
+}
+
+void* TintCore8QuadWrapper(void* record)
+{
+    auto* r = static_cast<TintRun<uint8_t>*>(record);
+    TintCore8Quad(r->red, r->green, r->blue, r->height, r->width, r->stride, r->samplesPerPixel, r->mode, r->window,
+                  r->spare, &r->share, &r->start, r->gainRed, r->gainGreen, r->gainBlue);
+    *r->result = 0;
+    return nullptr;
+}
+
+void* TintCore16QuadWrapper(void* record)
+{
+    auto* r = static_cast<TintRun<uint16_t>*>(record);
+    TintCore16Quad(r->red, r->green, r->blue, r->height, r->width, r->stride, r->samplesPerPixel, r->mode, r->window,
+                   r->spare, &r->share, &r->start, r->gainRed, r->gainGreen, r->gainBlue);
+    *r->result = 0;
+    return nullptr;
+}
+
+int CalcImageBlobParamOrig8(void* blobPtr, void* statsPtr, int options, int tintAnalysis, int threads)
+{
+    auto* blob = static_cast<LUMIVANTIMAGEBLOB*>(blobPtr);
+    auto* p = static_cast<LVIMAGEPARAM*>(statsPtr);
+    threads = clampThreads(threads);
+    const int H = blob->iHeight, W = blob->iWidth, S = blob->iStride;
+    const int N = W * H;
+
+    // 1. Size.
+    p->iWidth = W;
+    p->iHeight = H;
+    p->iWidthAligned = (W + 3) / 4 * 4;
+
+    // 2. Histograms of the image and of every band.
+    PassBuffers buffers;
+    int32_t* all = buffers.zeroed(256);
+    int32_t* bright = buffers.zeroed(256);
+    int32_t* colour = buffers.zeroed(kColourBins);
+    if (!all || !bright || !colour)
+        return -1;
+    HistogramBand8 bands[kMaxThreads];
+    int results[kMaxThreads];
+    const bool descriptors = (options & 0x02) || (options & 0x80);
+    const int bandRows = H / threads;
+    const uint8_t* base = static_cast<const uint8_t*>(blob->pData);
+    for (int t = 0; t < threads; ++t) {
+        int32_t* bandAll = buffers.zeroed(256);
+        int32_t* bandBright = buffers.zeroed(256);
+        int32_t* bandColour = buffers.zeroed(kColourBins);
+        if (!bandAll || !bandBright || !bandColour)
+            return -1;
+        const uint8_t* row = base + (long)t * bandRows * S;
+        results[t] = 0;
+        bands[t] = {row + 2, row + 1, row + 0, 3, S, t == threads - 1 ? H - bandRows * (threads - 1) : bandRows,
+                    W, descriptors, 0.0f, bandAll, bandBright, bandColour, &results[t]};
+    }
+
+    // 3. Histograms per band.
+    runBands(CalcHistogram8, bands, sizeof(bands[0]), threads, threads > 1);
+
+    // 4. Merge in band order.
+    double saturation = 0.0;
+    for (int t = 0; t < threads; ++t) {
+        for (int i = 0; i < 256; ++i) {
+            all[i] += bands[t].all[i];
+            bright[i] += bands[t].bright[i];
+        }
+        if (descriptors) {
+            for (int i = 0; i < kColourBins; ++i)
+                colour[i] += bands[t].colour[i];
+            saturation += bands[t].saturationSum;
+        }
+    }
+
+    // 5. Saturation and colour descriptors.
+    if (descriptors) {
+        p->dMeanSaturation = saturation / ((double)N * 255.0);
+        for (int i = 0; i < kColourBins; ++i)
+            p->dColourHistogram[i] = colour[i] / (1.0 * W * H);
+    }
+
+    // 6.-7. Brightest-sample levels: narrow-histogram verdict, bright share, brightness bins.
+    int fullLevels = 0;
+    float brightSum = 0.0f;
+    float bins[50] = {};
+    for (int level = 0; level < 256; ++level) {
+        if ((float)bright[level] > (float)N / 256.0f)
+            ++fullLevels;
+        if (level >= 52)
+            brightSum += (float)bright[level];
+        if (level < 250)
+            bins[level / 5] += (float)bright[level];
+    }
+    p->bNarrowHistogram = fullLevels < 9;
+
+    // 8. Clip-art descriptors and verdict.
+    bool clipArt = false;
+    if (descriptors) {
+        p->dBrightShare = brightSum / (float)N;
+        for (int i = 1; i < 50; ++i) {  // ascending
+            const float v = bins[i];
+            int j = i - 1;
+            while (j >= 0 && bins[j] > v) {
+                bins[j + 1] = bins[j];
+                --j;
+            }
+            bins[j + 1] = v;
+        }
+        const float peak = bins[45] + bins[46] + bins[47] + bins[48] + bins[49];
+        p->dPeakShare = peak / (float)N * 100.0f;
+        calcGradientDescriptors(p, base, H, W, S);
+        clipArt = isCartoon(p, 0);
+    }
+
+    // 9.-11. Rejections.
+    if ((options & 0x02) && clipArt)
+        return -3;
+    if ((options & 0x01) && p->bNarrowHistogram)
+        return -2;
+    int lowest = 0;
+    while (lowest < 255 && all[lowest] == 0)
+        ++lowest;
+    int highest = 255;
+    while (highest > 0 && all[highest] == 0)
+        --highest;
+    if (lowest >= highest)  // one value, or no pixel at all
+        return -2;
+
+    // 12. Take the static white off every sample.
+    p->iStaticWhite = lowest;
+    shiftBlob<uint8_t>(blob, lowest, -1, threads);
+
+    // 13. Tint per mode.
+    if (tintAnalysis) {
+        analyseTint<uint8_t>(blob, p, threads, TintCore8QuadWrapper);
+    } else {
+        for (int m = 0; m < 4; ++m)
+            for (int c = 0; c < 3; ++c)
+                p->fTintGain[m][c] = 1.0f;
+    }
+
+    // 14. Deep analysis.
+    const int deep = DeepCalcImageParam8(blob, p, threads, 6, nullptr, nullptr);
+
+    // 15. Put the static white back.
+    shiftBlob<uint8_t>(blob, lowest, +1, threads);
+    return deep ? 0 : -1;
+}
+
+int CalcImageBlobParamOrig16(void* blobPtr, void* statsPtr, int threads)
+{
+    auto* blob = static_cast<LUMIVANTIMAGEBLOB*>(blobPtr);
+    auto* p = static_cast<LVIMAGEPARAM*>(statsPtr);
+    if (!blob || !p || !blob->pData || blob->iFormat != 1)
+        return 0;
+    threads = clampThreads(threads);
+    const int H = blob->iHeight, W = blob->iWidth, S = blob->iStride / 2;
+    p->iWidth = W;
+    p->iHeight = H;
+
+    PassBuffers buffers;
+    int32_t* all = buffers.zeroed(65536);
+    int32_t* bright = buffers.zeroed(65536);
+    if (!all || !bright)
+        return 0;
+    HistogramBand16 bands[kMaxThreads];
+    int results[kMaxThreads];
+    const int bandRows = H / threads;
+    const uint16_t* base = static_cast<const uint16_t*>(blob->pData);
+    for (int t = 0; t < threads; ++t) {
+        int32_t* bandAll = buffers.zeroed(65536);
+        int32_t* bandBright = buffers.zeroed(65536);
+        if (!bandAll || !bandBright)
+            return -1;
+        const uint16_t* row = base + (long)t * bandRows * S;
+        results[t] = 0;
+        bands[t] = {row + 2, row + 1, row + 0, 3, S, t == threads - 1 ? H - bandRows * (threads - 1) : bandRows,
+                    W, bandAll, bandBright, &results[t]};
+    }
+    runBands(CalcHistogram16, bands, sizeof(bands[0]), threads, threads > 1);
+    for (int t = 0; t < threads; ++t)
+        for (int i = 0; i < 65536; ++i) {
+            all[i] += bands[t].all[i];
+            bright[i] += bands[t].bright[i];
+        }
+
+    int lowest = 0;
+    while (lowest < 65535 && all[lowest] == 0)
+        ++lowest;
+    int highest = 65535;
+    while (highest > 0 && all[highest] == 0)
+        --highest;
+    if (lowest >= highest)
+        return 0;
+
+    p->iStaticWhite = lowest;
+    shiftBlob<uint16_t>(blob, lowest, -1, threads);
+    analyseTint<uint16_t>(blob, p, threads, TintCore16QuadWrapper);
+    const int deep = DeepCalcImageParam16(blob, p, threads, 6, nullptr, nullptr);
+    shiftBlob<uint16_t>(blob, lowest, +1, threads);
+    return deep ? 1 : 0;
+}
+
+void* CalcImageBlobParam(void* blobPtr, int options, int tintAnalysis, int (*progress)(int, int, void*),
+                         void* progressData, int threads)
+{
+    auto* blob = static_cast<LUMIVANTIMAGEBLOB*>(blobPtr);
+    if (!blob)
+        return nullptr;
+    // 1.-2. A zero-filled record with its initial settings.
+    auto* p = static_cast<LVIMAGEPARAM*>(calloc(1, sizeof(LVIMAGEPARAM)));
+    if (!p)
+        return nullptr;
+    p->pContrastMap = nullptr;
+    p->bContrastMapReady = 0;
+    p->pFAEFaces = nullptr;
+    initCartoonDetector(p);
+    p->fAutoSharpness = -1.0f;
+
+    // 3. Only 8-bit blobs are measured.
+    if (blob->iFormat != 0 || !blob->pData)
+        return p;
+
+    // 4. The measurements.
+    const int r = CalcImageBlobParamOrig8(blob, p, options, tintAnalysis, threads);
+    if (r < 0) {
+        free(p);
+        return reinterpret_cast<void*>((intptr_t)-r);
+    }
+
+    // 5.-6. One kernel run whose lasting effect is the cached local-contrast map. Until the kernel
+    // exists the record is returned without a map (bContrastMapReady stays 0).
+    if (kUnifiedKernel8StandIn)
+        return p;
+    const int W = blob->iWidth, H = blob->iHeight;
+    LumivantImageTransfer view{};
+    view.iFormat = 0;
+    view.iWidth = W;
+    view.iHeight = H;
+    view.iStride = W;
+    view.iColumnStep = 1;
+    const size_t plane = (size_t)W * (size_t)H;
+    view.pRed = AllocBuffer(plane);
+    view.pGreen = view.pRed ? AllocBuffer(plane) : nullptr;
+    view.pBlue = view.pGreen ? AllocBuffer(plane) : nullptr;
+    if (!view.pBlue) {
+        DeallocBuffer(view.pRed);
+        DeallocBuffer(view.pGreen);
+        free(p);
+        return nullptr;
+    }
+    int strength = 80;
+    const int ok = ApplyImageUnifiedParam8(&view, blob, p, 0, 0, 1.0f, 1, 1, 1, 1.0f, 1, 2, 12, 0, 1, 100, &strength,
+                                           1, 0.05f, 0, 1.0f, 0, 0, 1.0f, 0, 0, 1.0f, 0, 1.0f, 6, 4, 1.0f, 1, 0, 1,
+                                           threads, progress, progressData);
+    DeallocBuffer(view.pRed);
+    DeallocBuffer(view.pGreen);
+    DeallocBuffer(view.pBlue);
+    if (!ok) {
+        FreeImageParam(p);
+        return nullptr;
+    }
+    return p;
+}

@@ -1,0 +1,324 @@
+// Noise analysis block, presets, and removal on overlapping strips.
+#include "LMVNoise.h"
+
+#include "nr.h"
+
+#include <pthread.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <vector>
+
+namespace {
+
+char* copyModel(const char* model) {
+    if (!model) return nullptr;
+    const size_t n = std::strlen(model) + 1;
+    char* copy = static_cast<char*>(std::malloc(n));
+    if (copy) std::memcpy(copy, model, n);
+    return copy;
+}
+
+LMVNBLOCK* newBlock(LMVIMAGE* image, int iso, const char* model) {
+    LMVNBLOCK* b = new (std::nothrow) LMVNBLOCK{};
+    if (!b) return nullptr;
+    b->iISO = iso;
+    b->pCameraModel = copyModel(model);
+    b->baseProfile = new (std::nothrow) LMVNProfile{};
+    b->sensitiveProfile = new (std::nothrow) LMVNProfile{};
+    b->baseStatus = b->sensitiveStatus = 4;
+    b->analysisWidth = image ? image->width : 0;
+    if (!b->baseProfile || !b->sensitiveProfile) {
+        ReleaseLMVNBLOCK(b);
+        return nullptr;
+    }
+    return b;
+}
+
+// Runs one detection on the image; 3 when the image record cannot be read.
+int detect(LMVIMAGE* image, LMVNParams& params, LMVNProfile* out) {
+    if (!image || !image->data || image->width <= 0 || image->height <= 0) return 3;
+    const unsigned long layout = datatypeFromLMVFormat(image->format);
+    return NoiseDetect(&params, static_cast<unsigned char*>(image->data), layout, image->width,
+                       image->height, image->stride, nullptr, nullptr, out);
+}
+
+}  // namespace
+
+void PrefillParams(LMVNParams* params, int preset) {
+    if (!params) return;
+    const int c = params->pCameraModel ? CameraTypeFromModelString(params->pCameraModel) : 0;
+    const int iso = params->iISO;
+    int n;
+    switch (c) {
+        case 1: n = 0; break;
+        case 2: n = iso > 800 ? 1 : 0; break;
+        case 3: n = iso <= 0 ? 1 : iso <= 400 ? 0 : iso <= 1250 ? 1 : 2; break;
+        default: n = iso <= 0 ? 1 : iso <= 100 ? 0 : iso <= 250 ? 1 : 2; break;
+    }
+    static const int kSensitivity[3] = {0, 0, 1};
+    static const int kStrength[3] = {55, 60, 65};
+    static const int kDetail[3] = {15, 10, 5};
+    params->iSensitivity = kSensitivity[n];
+    params->iStrength = kStrength[n];
+    params->iDetail = kDetail[n];
+    switch (preset) {
+        case 1: params->iStrength = 75; params->iDetail = 4; break;
+        case 2: params->iStrength = 60; params->iDetail = 10; break;
+        case 3: params->iSensitivity = 5; params->iStrength = 50; params->iDetail = 7; break;
+        case 4: params->iSensitivity = 5; break;
+        default: break;
+    }
+}
+
+LMVNBLOCK* PrecalcNoise(LMVIMAGE* image, int iso, char* cameraModel) {
+    LMVNBLOCK* b = newBlock(image, iso, cameraModel);
+    if (!b) return nullptr;
+    LMVNParams params{iso, 0, 60, 10, b->pCameraModel};
+    b->baseStatus = detect(image, params, b->baseProfile);
+    params = LMVNParams{iso, 5, 60, 10, b->pCameraModel};
+    b->sensitiveStatus = detect(image, params, b->sensitiveProfile);
+    return b;
+}
+
+LMVNBLOCK* PrecalcNoisePreset(LMVIMAGE* image, int preset, int iso, char* cameraModel) {
+    LMVNBLOCK* b = newBlock(image, iso, cameraModel);
+    if (!b) return nullptr;
+    LMVNParams params{iso, 0, 0, 0, b->pCameraModel};
+    PrefillParams(&params, preset);
+    b->baseStatus = detect(image, params, b->baseProfile);
+    // The one result serves whichever detector a later preset asks for.
+    b->sensitiveStatus = b->baseStatus;
+    *b->sensitiveProfile = *b->baseProfile;
+    return b;
+}
+
+bool IsNoiseDetected(void* block, int preset) {
+    const LMVNBLOCK* b = static_cast<const LMVNBLOCK*>(block);
+    if (!b) return false;
+    LMVNParams params{-1, 0, 0, 0, nullptr};
+    PrefillParams(&params, preset);
+    return (params.iSensitivity == 5 ? b->sensitiveStatus : b->baseStatus) == 0;
+}
+
+int32_t NoiseBlockResult(const LMVNBLOCK* block, int sensitive) {
+    if (!block) return 4;
+    return sensitive ? block->sensitiveStatus : block->baseStatus;
+}
+
+void AdjustNoiseParams(LMVNParams* params, int strengthOffset, int detailOffset) {
+    if (!params) return;
+    params->iStrength = std::min(std::max(params->iStrength + strengthOffset, 0), 100);
+    params->iDetail = std::min(std::max(params->iDetail + detailOffset, 0), 10);
+}
+
+int GetProfile(int level, LMVNProfile* out, LMVNBLOCK* block) {
+    if (level < 0 || level > 5) return -1;
+    if (!out || !block || !block->baseProfile || !block->sensitiveProfile) return -1;
+    // The weight uses the single-precision constant 0.2, widened.
+    const double weight = level * static_cast<double>(0.2f);
+    const double* base = &block->baseProfile->sigma[0][0][0];
+    const double* sens = &block->sensitiveProfile->sigma[0][0][0];
+    double* o = &out->sigma[0][0][0];
+    for (int i = 0; i < 120; ++i) o[i] = base[i] * (1.0 - weight) + sens[i] * weight;
+    return 0;
+}
+
+void* ApplyFilterThread(void* arg) {
+    NoiseStripJob* job = static_cast<NoiseStripJob*>(arg);
+    NoiseStripJob local = *job;
+    job->result = NoiseFilter(local.params, local.mode, local.data, local.layout, local.width,
+                              local.rows, 0.0, local.stride, nullptr, nullptr,
+                              reinterpret_cast<double*>(local.profile));
+    return nullptr;
+}
+
+namespace {
+
+// Starts one worker per job; joins them all. False when a worker could not be started (the
+// started ones are joined all the same).
+bool runJobs(std::vector<NoiseStripJob>& jobs) {
+    std::vector<pthread_t> threads(jobs.size());
+    size_t started = 0;
+    bool ok = true;
+    for (; started < jobs.size(); ++started) {
+        if (pthread_create(&threads[started], nullptr, ApplyFilterThread, &jobs[started]) != 0) {
+            ok = false;
+            break;
+        }
+    }
+    for (size_t i = 0; i < started; ++i) pthread_join(threads[i], nullptr);
+    return ok;
+}
+
+inline int statusOfFilter(int r) { return r == 0 ? kNoiseRemoved : r == 2 ? kNoiseImageTooLarge : kNoiseRemovalFailed; }
+
+}  // namespace
+
+std::vector<NoiseStrip> PlanNoiseStrips(int height, int stride, int workers, size_t* bytes) {
+    std::vector<NoiseStrip> strips;
+    size_t offset = 0;
+    if (workers > 1 && height > 0 && stride > 0) {
+        const int S = ((height / (workers - 1) - 1) / 32) * 32;
+        for (int start = 0; start < height && S > 0;) {
+            NoiseStrip s{start, std::min(S, height - start), 0, offset};
+            const int after = height - start - s.own;
+            const bool last = after <= 16;
+            s.extra = last ? after : 16;
+            // In size_t: the buffer of a large 16-bit image exceeds the range of int.
+            offset += static_cast<size_t>(s.own + s.extra) * static_cast<size_t>(stride);
+            strips.push_back(s);
+            if (last) break;
+            start += s.own;
+        }
+    }
+    if (bytes) *bytes = offset;
+    return strips;
+}
+
+int NoiseFilterMT(LMVNParams* params, int mode, unsigned char* data, unsigned long layout,
+                  int width, int height, int stride, LMVNProgress progress, void* host,
+                  LMVNProfile* profile) {
+    if (!params || !data || !profile || width <= 0 || height <= 0) return 3;
+    int stripRows = height / 8;
+    if (stripRows % 32 != 0) stripRows = std::max((stripRows - 1) / 32, 0) * 32;
+    if (stripRows <= 0) stripRows = height;  // small images: one strip
+    std::vector<NoiseStripJob> jobs;
+    for (int start = 0; start < height; start += stripRows) {
+        const bool last = jobs.size() == 7 || start + stripRows >= height;
+        const int rows = last ? height - start : stripRows;
+        jobs.push_back({params, mode, data + static_cast<size_t>(start) * stride, layout, width,
+                        rows, stride, profile, 0});
+        if (last) break;
+    }
+    if (!runJobs(jobs)) return 3;
+    for (const NoiseStripJob& j : jobs)
+        if (j.result != 0) return 3;
+    return 0;
+}
+
+int RemoveNoisePreset(LMVIMAGE* image, void* blockPtr, int preset, int strengthOffset,
+                      int detailOffset, int threadCount) {
+    LMVNBLOCK* block = static_cast<LMVNBLOCK*>(blockPtr);
+    if (!block || (block->baseStatus != 0 && block->sensitiveStatus != 0)) return kNoiseNotMeasured;
+    if (!image || !image->data || image->width <= 0 || image->height <= 0) return kNoiseRemovalFailed;
+
+    int pixelBytes = 0;
+    bool sixteen = false, alpha = false;
+    const unsigned long layout = datatypeFromLMVFormat(image->format, &pixelBytes, &sixteen, &alpha);
+    const int width = image->width, height = image->height, stride = image->stride;
+    if (stride < static_cast<long long>(width) * pixelBytes) return kNoiseRemovalFailed;
+    unsigned char* data = static_cast<unsigned char*>(image->data);
+
+    char* model = copyModel(block->pCameraModel);
+    LMVNParams params{block->iISO, 0, 0, 0, model};
+    PrefillParams(&params, preset);
+
+    const double scale = block->analysisWidth > 0
+                             ? static_cast<double>(width) / block->analysisWidth : 1.0;
+    // The preset's detection, or the other one when the preset's found nothing: a profile
+    // without a measurement holds no noise levels to filter by.
+    const bool sensitive = params.iSensitivity != 0;
+    const bool useSensitive = sensitive ? block->sensitiveStatus == 0 : block->baseStatus != 0;
+    LMVNProfile* measured = useSensitive ? block->sensitiveProfile : block->baseProfile;
+    LMVNProfile profile;
+    ScaledownNoiseProfile(&profile, reinterpret_cast<double*>(measured), scale);
+    AdjustNoiseParams(&params, strengthOffset, detailOffset);
+
+    int n = threadCount >= 2 ? 8 : 1;
+    n = std::min(n, height / 128);
+    int status = kNoiseRemoved;
+
+    std::vector<NoiseStrip> strips;
+    unsigned char* buffer = nullptr;
+    if (n > 1) {
+        size_t bytes = 0;
+        strips = PlanNoiseStrips(height, stride, n, &bytes);
+        buffer = strips.empty() ? nullptr : static_cast<unsigned char*>(std::malloc(bytes));
+        if (!buffer) n = 1;
+    }
+
+    const size_t rowBytes = static_cast<size_t>(width) * pixelBytes;
+    if (n > 1) {
+        std::vector<NoiseStripJob> jobs;
+        jobs.reserve(strips.size());
+        for (const NoiseStrip& s : strips) {
+            const int rows = s.own + s.extra;
+            for (int r = 0; r < rows; ++r)
+                std::memcpy(buffer + s.offset + static_cast<size_t>(r) * stride,
+                            data + static_cast<size_t>(s.start + r) * stride, rowBytes);
+            jobs.push_back({&params, preset, buffer + s.offset, layout, width, rows, stride,
+                            &profile, 0});
+        }
+        if (!runJobs(jobs)) {
+            status = kNoiseRemovalFailed;
+        } else {
+            // A strip that failed leaves the whole image untouched and is reported.
+            for (const NoiseStripJob& j : jobs)
+                if (j.result != 0) {
+                    status = statusOfFilter(j.result);
+                    break;
+                }
+        }
+        if (status == kNoiseRemoved) {
+            const int sampleBytes = sixteen ? 2 : 1;
+            for (size_t k = 0; k < strips.size(); ++k) {
+                const NoiseStrip& s = strips[k];
+                const bool last = k + 1 == strips.size();
+                const int from = k == 0 ? 0 : 16;
+                const int to = last ? s.own + s.extra : s.own;
+                for (int r = from; r < to; ++r)
+                    std::memcpy(data + static_cast<size_t>(s.start + r) * stride,
+                                buffer + s.offset + static_cast<size_t>(r) * stride, rowBytes);
+                if (last) break;
+                // Blend the 16 rows below the boundary from the upper strip into the lower one.
+                const NoiseStrip& lower = strips[k + 1];
+                for (int m = 0; m < 16; ++m) {
+                    const int w = 255 - m * 255 / 16;
+                    const unsigned char* a = buffer + s.offset + static_cast<size_t>(s.own + m) * stride;
+                    const unsigned char* b = buffer + lower.offset + static_cast<size_t>(m) * stride;
+                    unsigned char* o = data + static_cast<size_t>(lower.start + m) * stride;
+                    for (int x = 0; x < width; ++x) {
+                        const size_t p = static_cast<size_t>(x) * pixelBytes;
+                        for (int c = 0; c < 3; ++c) {
+                            const size_t at = p + static_cast<size_t>(c) * sampleBytes;
+                            if (sampleBytes == 1) {
+                                o[at] = static_cast<unsigned char>((a[at] * w + b[at] * (255 - w)) / 255);
+                            } else {
+                                uint16_t va, vb;
+                                std::memcpy(&va, a + at, 2);
+                                std::memcpy(&vb, b + at, 2);
+                                const uint16_t v = static_cast<uint16_t>(
+                                    (static_cast<uint32_t>(va) * w + static_cast<uint32_t>(vb) * (255 - w)) / 255);
+                                std::memcpy(o + at, &v, 2);
+                            }
+                        }
+                    }
+                }
+            }
+        }
+        std::free(buffer);
+    } else {
+        const int r = NoiseFilter(&params, preset, data, layout, width, height, 0.0, stride,
+                                  nullptr, nullptr, reinterpret_cast<double*>(&profile));
+        status = statusOfFilter(r);
+    }
+    std::free(model);
+    return status;
+}
+
+int RemoveNoise(LMVIMAGE* image, void* block, int preset, int strengthOffset, int detailOffset,
+                int threadCount) {
+    return RemoveNoisePreset(image, block, preset, strengthOffset, detailOffset, threadCount);
+}
+
+void ReleaseLMVNBLOCK(void* blockPtr) {
+    LMVNBLOCK* b = static_cast<LMVNBLOCK*>(blockPtr);
+    if (!b) return;
+    delete b->baseProfile;
+    delete b->sensitiveProfile;
+    std::free(b->pCameraModel);
+    delete b;
+}

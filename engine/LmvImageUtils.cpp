@@ -1,0 +1,365 @@
+// Image utilities over the imaging core. An engine image is copied into a core image through
+// the raw unpacker, one core operation runs, and the result is copied back through the raw
+// packer. 16-bit images are processed as a high-byte and a low-byte 8-bit plane.
+#include "LmvImageUtils.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+bool hasAlpha(int format)
+{
+    return format == LMV_PF_RGBA8 || format == LMV_PF_BGRA16 || format == LMV_PF_BGRA8 || format == LMV_PF_RGBA16;
+}
+
+bool is16Bit(int format)
+{
+    return format == LMV_PF_BGR16 || format == LMV_PF_BGRA16 || format == LMV_PF_RGB16 || format == LMV_PF_RGBA16;
+}
+
+bool validFormat(int format)
+{
+    return format >= 0 && format <= LMV_PF_LAST;
+}
+
+int samplesPerPixel(int format)
+{
+    return hasAlpha(format) ? 4 : 3;
+}
+
+int bytesPerPixel(int format)
+{
+    return samplesPerPixel(format) * (is16Bit(format) ? 2 : 1);
+}
+
+const char *modeOf(int format)
+{
+    return hasAlpha(format) ? "RGBa" : "RGB";
+}
+
+// The 8-bit format with the same sample order and alpha as a 16-bit one.
+LMVPIXELFORMAT planeFormat(int format)
+{
+    switch (format) {
+    case LMV_PF_BGR16: return LMV_PF_BGR8;
+    case LMV_PF_BGRA16: return LMV_PF_BGRA8;
+    case LMV_PF_RGB16: return LMV_PF_RGB8;
+    case LMV_PF_RGBA16: return LMV_PF_RGBA8;
+    default: return static_cast<LMVPIXELFORMAT>(format);
+    }
+}
+
+// A row must hold the image's width; anything else would read or write past the row.
+bool rowsFit(const LMVIMAGE *image)
+{
+    return image->data && image->width > 0 && image->height > 0 &&
+           static_cast<long long>(image->stride) >= static_cast<long long>(image->width) * bytesPerPixel(image->format);
+}
+
+// An 8-bit plane record with its own packed buffer, freed by releasePlane.
+bool makePlane(LMVIMAGE *plane, int width, int height, int format)
+{
+    plane->width = width;
+    plane->height = height;
+    plane->format = planeFormat(format);
+    plane->stride = width * samplesPerPixel(format);
+    plane->data = std::malloc(static_cast<size_t>(plane->stride) * static_cast<size_t>(height));
+    return plane->data != nullptr;
+}
+
+void releasePlane(LMVIMAGE *plane)
+{
+    std::free(plane->data);
+    plane->data = nullptr;
+}
+
+// 16-bit samples are little-endian words; rows may start at any byte.
+inline int load16(const uint8_t *row, int i)
+{
+    return row[2 * i] | row[2 * i + 1] << 8;
+}
+
+inline void store16(uint8_t *row, int i, int v)
+{
+    row[2 * i] = static_cast<uint8_t>(v & 0xFF);
+    row[2 * i + 1] = static_cast<uint8_t>(v >> 8);
+}
+
+uint8_t *byteRow(LMVIMAGE *image, int y)
+{
+    return static_cast<uint8_t *>(image->data) + static_cast<size_t>(y) * static_cast<size_t>(image->stride);
+}
+
+bool setupState(ImagingCodecStateInstance &state, const LMVIMAGE *image)
+{
+    state.xsize = image->width;
+    state.ysize = image->height;
+    state.ystep = 1;
+    state.bytes = image->stride;
+    return true;
+}
+
+int limit16(int v)
+{
+    return v < 0 ? 0 : (v > 65535 ? 65535 : v);
+}
+
+} // namespace
+
+int get_unpacker(ImagingCodecState state, Imaging image, const char *rawmode)
+{
+    int bits = 0;
+    ImagingShuffler shuffle = ImagingFindUnpacker(image->mode, rawmode, &bits);
+    if (!shuffle)
+        return -1;
+    state->shuffle = shuffle;
+    state->bits = bits;
+    return 0;
+}
+
+int get_packer(ImagingCodecState state, Imaging image, const char *rawmode)
+{
+    int bits = 0;
+    ImagingShuffler shuffle = ImagingFindPacker(image->mode, rawmode, &bits);
+    if (!shuffle)
+        return -1;
+    state->shuffle = shuffle;
+    state->bits = bits;
+    return 0;
+}
+
+bool ImagingFromRGB(Imaging image, LMVIMAGE *source, const char *rawmode)
+{
+    ImagingCodecStateInstance state{};
+    if (get_unpacker(&state, image, rawmode) != 0)
+        return false;
+    setupState(state, source);
+    const size_t bytes = static_cast<size_t>(source->height) * static_cast<size_t>(source->stride);
+    return ImagingRawDecode(image, &state, static_cast<const uint8_t *>(source->data), bytes) >= 0;
+}
+
+bool RGBFromImaging(LMVIMAGE *target, Imaging image, const char *rawmode)
+{
+    ImagingCodecStateInstance state{};
+    if (get_packer(&state, image, rawmode) != 0)
+        return false;
+    setupState(state, target);
+    const size_t bytes = static_cast<size_t>(target->height) * static_cast<size_t>(target->stride);
+    return ImagingRawEncode(image, &state, static_cast<uint8_t *>(target->data), bytes) >= 0;
+}
+
+void resize8(LMVIMAGE *source, LMVIMAGE *target, const char *mode)
+{
+    Imaging in = ImagingNewDirty(mode, source->width, source->height);
+    if (!in)
+        return;
+    if (ImagingFromRGB(in, source, mode)) {
+        const bool larger = target->width > source->width || target->height > source->height;
+        Imaging out = ImagingResample(in, target->width, target->height,
+                                      larger ? IMAGING_FILTER_MITCHELL : IMAGING_FILTER_LANCZOS);
+        if (out) {
+            RGBFromImaging(target, out, mode);
+            ImagingDelete(out);
+        }
+    }
+    ImagingDelete(in);
+}
+
+bool gaussianBlur8(LMVIMAGE *image, const char *mode, float radius)
+{
+    Imaging im = ImagingNewDirty(mode, image->width, image->height);
+    if (!im)
+        return false;
+    const bool ok = ImagingFromRGB(im, image, mode) && ImagingGaussianBlur(im, im, radius, 3) &&
+                    RGBFromImaging(image, im, mode);
+    ImagingDelete(im);
+    return ok;
+}
+
+void splitToLoHi(LMVIMAGE *source, LMVIMAGE *hi, LMVIMAGE *lo)
+{
+    if (!is16Bit(source->format))
+        return;
+    const int n = hi->width * samplesPerPixel(source->format);
+    for (int y = 0; y < hi->height; ++y) {
+        const uint8_t *s = byteRow(source, y);
+        uint8_t *h = byteRow(hi, y);
+        uint8_t *l = byteRow(lo, y);
+        for (int i = 0; i < n; ++i) {
+            h[i] = s[2 * i + 1];
+            l[i] = s[2 * i];
+        }
+    }
+}
+
+void combineLoHi(LMVIMAGE *target, LMVIMAGE *hi, LMVIMAGE *lo)
+{
+    if (!is16Bit(target->format))
+        return;
+    const int n = hi->width * samplesPerPixel(target->format);
+    for (int y = 0; y < hi->height; ++y) {
+        uint8_t *t = byteRow(target, y);
+        const uint8_t *h = byteRow(hi, y);
+        const uint8_t *l = byteRow(lo, y);
+        for (int i = 0; i < n; ++i) {
+            t[2 * i] = l[i];
+            t[2 * i + 1] = h[i];
+        }
+    }
+}
+
+int LMV_Resize(LMVIMAGE *source, LMVIMAGE *target)
+{
+    if (!source || !target)
+        return LMV_ERR_NO_IMAGE;
+    if (source->format != target->format || target->width == 0 || target->height == 0)
+        return LMV_ERR_FORMAT;
+    if (!validFormat(source->format) || !rowsFit(source) || !rowsFit(target))
+        return LMV_ERR_FORMAT;
+    const char *mode = modeOf(source->format);
+    if (!is16Bit(source->format)) {
+        resize8(source, target, mode);
+        return 0;
+    }
+    LMVIMAGE hi{}, lo{}, hiOut{}, loOut{};
+    if (makePlane(&hi, source->width, source->height, source->format) &&
+        makePlane(&lo, source->width, source->height, source->format) &&
+        makePlane(&hiOut, target->width, target->height, target->format) &&
+        makePlane(&loOut, target->width, target->height, target->format)) {
+        splitToLoHi(source, &hi, &lo);
+        resize8(&hi, &hiOut, mode);
+        resize8(&lo, &loOut, mode);
+        combineLoHi(target, &hiOut, &loOut);
+    }
+    releasePlane(&hi);
+    releasePlane(&lo);
+    releasePlane(&hiOut);
+    releasePlane(&loOut);
+    return 0;
+}
+
+int LMV_TransposeExif(LMVIMAGE *image, int orientation)
+{
+    if (!image)
+        return LMV_ERR_NO_IMAGE;
+    if (image->width == 0 || image->height == 0)
+        return LMV_ERR_FORMAT;
+    if (orientation == 0 || orientation == 1 || orientation == -1 || orientation < -8 || orientation > 8)
+        return 0;
+    const int format = image->format;
+    if (format != LMV_PF_BGR8 && format != LMV_PF_RGB8 && format != LMV_PF_RGBA8 && format != LMV_PF_BGRA8)
+        return LMV_ERR_FORMAT;
+    if (!rowsFit(image))
+        return LMV_ERR_FORMAT;
+
+    Imaging (*op)(Imaging, Imaging) = nullptr;
+    bool swaps = false;
+    switch (orientation) {
+    case 2: case -2: op = ImagingFlipLeftRight; break;
+    case 3: case -3: op = ImagingRotate180; break;
+    case 4: case -4: op = ImagingFlipTopBottom; break;
+    case 5: case -5: op = ImagingTranspose; swaps = true; break;
+    case 6: case -8: op = ImagingRotate270; swaps = true; break;
+    case 7: case -7: op = ImagingTransverse; swaps = true; break;
+    case 8: case -6: op = ImagingRotate90; swaps = true; break;
+    }
+    const char *rawmode = hasAlpha(format) ? "RGBa" : "RGB";
+    Imaging in = ImagingNewDirty("RGB", image->width, image->height);
+    Imaging out = swaps ? ImagingNewDirty("RGB", image->height, image->width)
+                        : ImagingNewDirty("RGB", image->width, image->height);
+    int result = 0;
+    if (!in || !out || !ImagingFromRGB(in, image, rawmode) || !op(out, in)) {
+        result = LMV_ERR_FORMAT;
+    } else {
+        LMVIMAGE turned = *image;
+        if (swaps) {
+            turned.width = image->height;
+            turned.height = image->width;
+            // The transposed rows are packed; they fit in the buffer of the padded original.
+            turned.stride = turned.width * samplesPerPixel(format);
+        }
+        if (RGBFromImaging(&turned, out, rawmode))
+            *image = turned;
+        else
+            result = LMV_ERR_FORMAT;
+    }
+    ImagingDelete(in);
+    ImagingDelete(out);
+    return result;
+}
+
+int LMV_Sharpen(LMVIMAGE *image, int percent, int threshold, float radius)
+{
+    if (!image)
+        return LMV_ERR_NO_IMAGE;
+    if (image->width == 0 || image->height == 0)
+        return LMV_ERR_FORMAT;
+    if (!validFormat(image->format) || !rowsFit(image))
+        return LMV_ERR_FORMAT;
+    const char *mode = modeOf(image->format);
+    if (!is16Bit(image->format)) {
+        Imaging in = ImagingNewDirty(mode, image->width, image->height);
+        Imaging out = ImagingNewDirty(mode, image->width, image->height);
+        if (in && out && ImagingFromRGB(in, image, mode) && ImagingUnsharpMask(out, in, radius, percent, threshold))
+            RGBFromImaging(image, out, mode);
+        ImagingDelete(in);
+        ImagingDelete(out);
+        return 0;
+    }
+    LMVIMAGE hi{}, lo{};
+    if (makePlane(&hi, image->width, image->height, image->format) &&
+        makePlane(&lo, image->width, image->height, image->format)) {
+        splitToLoHi(image, &hi, &lo);
+        if (gaussianBlur8(&hi, mode, radius) && gaussianBlur8(&lo, mode, radius)) {
+            const int n = image->width * samplesPerPixel(image->format);
+            for (int y = 0; y < image->height; ++y) {
+                uint8_t *v = byteRow(image, y);
+                const uint8_t *h = byteRow(&hi, y);
+                const uint8_t *l = byteRow(&lo, y);
+                for (int i = 0; i < n; ++i) {
+                    const int value = load16(v, i);
+                    const int blurred = h[i] * 256 + l[i];
+                    const int d = value - blurred;
+                    if (d > threshold || d < -threshold)
+                        store16(v, i, limit16(d * percent / 100 + value));
+                }
+            }
+        }
+    }
+    releasePlane(&hi);
+    releasePlane(&lo);
+    return 0;
+}
+
+// The crop has no result of its own; the interface's int is always 0.
+int LMV_CropToFill(LMVIMAGE *source, LMVIMAGE *target, int *aspectWidth, int *aspectHeight)
+{
+    if (!source || !target)
+        return 0;
+    *target = *source;
+    // No usable ratio (a zero or negative side would divide by zero): the view is the whole source.
+    if (!aspectWidth || !aspectHeight || *aspectWidth <= 0 || *aspectHeight <= 0 || source->width <= 0 ||
+        source->height <= 0)
+        return 0;
+    const double a = static_cast<double>(source->width) / source->height;
+    double b = static_cast<double>(*aspectWidth) / *aspectHeight;
+    if ((a < 1 && b > 1) || (a > 1 && b < 1)) {
+        const int t = *aspectWidth;
+        *aspectWidth = *aspectHeight;
+        *aspectHeight = t;
+        b = 1.0 / b;
+    }
+    int top = 0, left = 0;
+    if (a < b) {
+        target->height = static_cast<int>(source->width / b);
+        top = (source->height - target->height) / 2;
+    } else {
+        target->width = static_cast<int>(source->height * b);
+        left = (source->width - target->width) / 2;
+    }
+    const int bpp = validFormat(source->format) ? bytesPerPixel(source->format) : 3;
+    target->data = static_cast<uint8_t *>(source->data) + static_cast<ptrdiff_t>(top) * source->stride +
+                   static_cast<ptrdiff_t>(left) * bpp;
+    return 0;
+}

@@ -1,0 +1,1141 @@
+// Noise measurement and removal. Everything per pixel is integer or table driven; the tables
+// and the dither sequence belong to one call, so strips of one image can be filtered at once.
+#include "nr.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <strings.h>
+#include <vector>
+
+namespace {
+
+inline int clampInt(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+inline int lumaOf(int r, int g, int b) { return (1224 * r + 2403 * g + 469 * b + 2048) >> 12; }
+inline int cbOf(int r, int g, int b) { return (2048 * b - 691 * r - 1357 * g + 522240) >> 12; }
+inline int crOf(int r, int g, int b) { return (2048 * r - 1713 * g - 335 * b + 522240) >> 12; }
+
+inline uint8_t roundToByte(double v) {
+    if (!(v > 0.0)) return 0;
+    const double r = std::floor(v + 0.5);
+    return r >= 255.0 ? 255 : static_cast<uint8_t>(r);
+}
+
+// The dither generator: a fixed linear congruential sequence, seeded per call, so that every
+// call and every platform sees the same values.
+struct DitherRandom {
+    uint32_t state;
+    explicit DitherRandom(uint32_t seed) : state(seed) {}
+    int next() {
+        state = state * 1103515245u + 12345u;
+        return static_cast<int>((state >> 16) & 0x7fff);
+    }
+};
+
+// Index of the first dither entry for the next transformed line; advances the running
+// position, which restarts at a table value once it passes 32,767.
+inline int ditherStart(int* position, const uint8_t* largeDither) {
+    const int start = largeDither[*position & 0xffff];
+    int next = *position + 1;
+    if (next > 32767) next = largeDither[next & 0xffff];
+    *position = next;
+    return start;
+}
+
+// Mirror index i into 0..n-1 without repeating the edge sample.
+inline int mirror(int i, int n) {
+    if (n <= 1) return 0;
+    const int period = 2 * (n - 1);
+    i %= period;
+    if (i < 0) i += period;
+    return i >= n ? period - i : i;
+}
+
+// Mirror index i into 0..n-1 repeating the edge sample.
+inline int mirrorRepeat(int i, int n) {
+    const int period = 2 * n;
+    i %= period;
+    if (i < 0) i += period;
+    return i >= n ? period - 1 - i : i;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Tables
+
+uint8_t* MyNew(size_t size) { return new (std::nothrow) uint8_t[size ? size : 1]; }
+void MyDelete(uint8_t* p) { delete[] p; }
+
+void FillSqrtTable(uint8_t* table) {
+    int root = 0;
+    for (int i = 0; i < 10000; ++i) {
+        while ((root + 1) * (root + 1) <= i) ++root;
+        table[i] = static_cast<uint8_t>(root);
+    }
+}
+
+void FillDirectionTable(uint8_t* table) {
+    const double t = 0.41421356237309503;  // tan 22.5 degrees
+    for (int row = 0; row < 512; ++row) {
+        const int gy = row - 255;
+        for (int col = 0; col < 512; ++col) {
+            const int gx = col - 255;
+            const double ax = std::abs(gx), ay = std::abs(gy);
+            uint8_t cls;
+            if (ax < t * ay)
+                cls = 2;
+            else if (ay < t * ax)
+                cls = 0;
+            else if (gx == 0 && gy == 0)
+                cls = 0;
+            else
+                cls = (static_cast<long>(gx) * gy <= 0) ? 3 : 1;
+            table[row * 512 + col] = cls;
+        }
+    }
+}
+
+NoiseTables* CreateNoiseTables() {
+    NoiseTables* t = new (std::nothrow) NoiseTables;
+    if (!t) return nullptr;
+    FillSqrtTable(t->sqrtTable);
+    FillDirectionTable(t->directionTable);
+    for (int y = 0; y < 256; ++y) {
+        for (int c = 0; c < 256; ++c) {
+            t->rTable[y * 256 + c] = static_cast<uint8_t>(
+                clampInt(y + static_cast<int>(1.4022 * (c - 127) + 0.5), 0, 255));
+            t->bTable[y * 256 + c] = static_cast<uint8_t>(
+                clampInt(y + static_cast<int>(1.7708 * (c - 127) + 0.5), 0, 255));
+        }
+    }
+    for (int cb = 0; cb < 256; ++cb)
+        for (int cr = 0; cr < 256; ++cr)
+            t->greenOffset[cb * 256 + cr] = static_cast<int16_t>(clampInt(
+                static_cast<int>(0.3456 * (cb - 127) + 0.7145 * (cr - 127) + 0.5), -256, 256));
+    for (int i = 0; i < 512; ++i) t->clampTable[i] = static_cast<uint8_t>(clampInt(i - 128, 0, 255));
+    DitherRandom rnd(1);
+    for (int i = 0; i < 65536; ++i) {
+        t->smallDither[i] = static_cast<uint8_t>(rnd.next() & 15);
+        t->largeDither[i] = static_cast<uint8_t>(rnd.next() & 31);
+    }
+    return t;
+}
+
+void ReleaseNoiseTables(NoiseTables* tables) { delete tables; }
+
+// ---------------------------------------------------------------------------------------------
+// Gradient and signal measures
+
+void CalcModuleAndOrientationOfGradients(uint8_t* module, uint8_t* direction,
+                                         const uint8_t* image, int width, int height, int stride,
+                                         const uint8_t* sqrtTable,
+                                         const uint8_t* directionTable) {
+    if (width <= 0 || height <= 0) return;
+    std::vector<int> v(width), hUp(width), hDown(width);
+    auto smoothRow = [&](const uint8_t* row, int* out) {
+        for (int x = 0; x < width; ++x) {
+            const int xm = x > 0 ? x - 1 : x, xp = x < width - 1 ? x + 1 : x;
+            out[x] = row[xm] + 2 * row[x] + row[xp];
+        }
+    };
+    for (int y = 0; y < height; ++y) {
+        const int ym = y > 0 ? y - 1 : y, yp = y < height - 1 ? y + 1 : y;
+        const uint8_t* rm = image + static_cast<size_t>(ym) * stride;
+        const uint8_t* rc = image + static_cast<size_t>(y) * stride;
+        const uint8_t* rp = image + static_cast<size_t>(yp) * stride;
+        for (int x = 0; x < width; ++x) v[x] = rm[x] + 2 * rc[x] + rp[x];
+        smoothRow(rm, hUp.data());
+        smoothRow(rp, hDown.data());
+        uint8_t* mo = module + static_cast<size_t>(y) * width;
+        uint8_t* di = direction + static_cast<size_t>(y) * width;
+        for (int x = 0; x < width; ++x) {
+            const int xm = x > 0 ? x - 1 : x, xp = x < width - 1 ? x + 1 : x;
+            const int gx = (v[xp] - v[xm]) / 4;
+            const int gy = (hDown[x] - hUp[x]) / 4;
+            mo[x] = sqrtTable[std::min(gx * gx + gy * gy, 9999)];
+            di[x] = directionTable[gx + 512 * gy];
+        }
+    }
+}
+
+void CalcProbSignal(uint8_t* strongProbability, uint8_t* directionProbability,
+                    const uint8_t* module, uint8_t* direction, int width, int height, int stride,
+                    const uint8_t* threshold) {
+    std::vector<uint8_t> dominant(static_cast<size_t>(width) * height);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const size_t i = static_cast<size_t>(y) * stride + x;
+            const size_t o = static_cast<size_t>(y) * width + x;
+            if (module[i] == 0) {
+                strongProbability[i] = 0;
+                directionProbability[i] = 0;
+                dominant[o] = 4;
+                continue;
+            }
+            const int thr = threshold[i];
+            int strong = 0;
+            int count[5] = {0, 0, 0, 0, 0};
+            for (int dy = -1; dy <= 1; ++dy) {
+                const int yy = clampInt(y + dy, 0, height - 1);
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const size_t n = static_cast<size_t>(yy) * stride + clampInt(x + dx, 0, width - 1);
+                    if (module[n] >= thr) ++strong;
+                    ++count[std::min<int>(direction[n], 4)];
+                }
+            }
+            int best = 0;
+            for (int c = 1; c < 4; ++c)
+                if (count[c] >= count[best]) best = c;
+            strongProbability[i] = static_cast<uint8_t>(11 * strong);
+            directionProbability[i] = static_cast<uint8_t>(11 * count[best]);
+            dominant[o] = static_cast<uint8_t>(best);
+        }
+    }
+    for (int y = 0; y < height; ++y)
+        std::memcpy(direction + static_cast<size_t>(y) * stride,
+                    dominant.data() + static_cast<size_t>(y) * width, width);
+}
+
+void CalcProbWeakSignal(uint8_t* probability, const uint8_t* module, int width, int height,
+                        int stride, const uint8_t* threshold) {
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const size_t i = static_cast<size_t>(y) * stride + x;
+            if (module[i] == 0) {
+                probability[i] = 0;
+                continue;
+            }
+            const int thr = threshold[i];
+            int n = 0;
+            for (int dy = -1; dy <= 1; ++dy) {
+                const int yy = clampInt(y + dy, 0, height - 1);
+                for (int dx = -1; dx <= 1; ++dx)
+                    if (module[static_cast<size_t>(yy) * stride + clampInt(x + dx, 0, width - 1)] >= thr) ++n;
+            }
+            probability[i] = static_cast<uint8_t>(11 * n);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pyramid transforms
+
+void ExpandDataByteAligned(uint8_t* work, const uint8_t* line, int length, bool halfSample) {
+    std::memcpy(work + 4, line, length);
+    for (int k = 1; k <= 4; ++k) {
+        work[4 - k] = line[mirror(-k, length)];
+        const int right = length - 1 + k;
+        work[4 + right] = line[halfSample ? mirrorRepeat(right, length) : mirror(right, length)];
+    }
+}
+
+void Transform1DByte(uint8_t* line, uint8_t* work, int length, int* position,
+                     const uint8_t* largeDither) {
+    ExpandDataByteAligned(work, line, length, false);
+    const uint8_t* x = work + 4;
+    const int start = ditherStart(position, largeDither);
+    for (int j = 0; j < length / 2; ++j) {
+        const int d = largeDither[(start + j) & 0xffff];
+        line[j] = static_cast<uint8_t>((x[2 * j - 2] + 8 * x[2 * j - 1] + 14 * x[2 * j] +
+                                        8 * x[2 * j + 1] + x[2 * j + 2] + d) >> 5);
+    }
+}
+
+void Invert1DByte(uint8_t* line, uint8_t* work, int length, int* position,
+                  const uint8_t* smallDither, const uint8_t* largeDither) {
+    const int half = length / 2;
+    ExpandDataByteAligned(work, line, half, true);
+    const uint8_t* y = work + 4;
+    const int start = ditherStart(position, largeDither);
+    for (int j = 0; j < half; ++j) {
+        const int d0 = smallDither[(start + 2 * j) & 0xffff];
+        const int d1 = smallDither[(start + 2 * j + 1) & 0xffff];
+        line[2 * j] = static_cast<uint8_t>((y[j - 1] + 14 * y[j] + y[j + 1] + d0) >> 4);
+        line[2 * j + 1] = static_cast<uint8_t>((8 * y[j] + 8 * y[j + 1] + d1) >> 4);
+    }
+}
+
+void Transform2DByte(uint8_t* image, int width, int height, int* position,
+                     const uint8_t* largeDither) {
+    const int longest = std::max(width, height);
+    std::vector<uint8_t> line(longest + 8), work(longest + 16);
+    const int hw = width / 2;
+    for (int y = 0; y < height; ++y) {
+        std::memcpy(line.data(), image + static_cast<size_t>(y) * width, width);
+        Transform1DByte(line.data(), work.data(), width, position, largeDither);
+        std::memcpy(image + static_cast<size_t>(y) * hw, line.data(), hw);
+    }
+    for (int x = 0; x < hw; ++x) {
+        for (int y = 0; y < height; ++y) line[y] = image[static_cast<size_t>(y) * hw + x];
+        Transform1DByte(line.data(), work.data(), height, position, largeDither);
+        for (int y = 0; y < height / 2; ++y) image[static_cast<size_t>(y) * hw + x] = line[y];
+    }
+}
+
+void Invert2DByte(uint8_t* image, int width, int height, int* position,
+                  const uint8_t* smallDither, const uint8_t* largeDither) {
+    const int longest = std::max(width, height);
+    std::vector<uint8_t> line(longest + 8), work(longest + 16);
+    const int hw = width / 2, hh = height / 2;
+    // Columns first: each column keeps to its own positions of the (width/2)-wide layout.
+    for (int x = 0; x < hw; ++x) {
+        for (int y = 0; y < hh; ++y) line[y] = image[static_cast<size_t>(y) * hw + x];
+        Invert1DByte(line.data(), work.data(), height, position, smallDither, largeDither);
+        for (int y = 0; y < height; ++y) image[static_cast<size_t>(y) * hw + x] = line[y];
+    }
+    // Rows bottom up, so that no row overwrites a row still to be read.
+    for (int y = height - 1; y >= 0; --y) {
+        std::memcpy(line.data(), image + static_cast<size_t>(y) * hw, hw);
+        Invert1DByte(line.data(), work.data(), width, position, smallDither, largeDither);
+        std::memcpy(image + static_cast<size_t>(y) * width, line.data(), width);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Detection
+
+double BlockSigma(const uint8_t* block, int size) {
+    const int n = size * size;
+    if (n <= 0) return 0.0;
+    double sum = 0.0;
+    for (int i = 0; i < n; ++i) sum += block[i];
+    const double mean = sum / n;
+    double ss = 0.0;
+    for (int i = 0; i < n; ++i) ss += (block[i] - mean) * (block[i] - mean);
+    return std::sqrt(ss / n);
+}
+
+bool IsNoiseOrSignalBlock(int size, int directions, double& strongShare, double& directionShare,
+                          double& strongShareOut, double& directionShareOut,
+                          const uint8_t* module, const uint8_t* direction, int stride, int x,
+                          int y, double a, double sigma, double c, double d, double reserved,
+                          double e, double f, bool& flatWithDirection) {
+    const int strongLimit = static_cast<int>(std::floor(a * sigma + 0.5));
+    int counted = 0, strong = 0;
+    int perClass[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    const int classes = clampInt(directions, 1, 8);
+    for (int row = 0; row < size; ++row) {
+        const size_t base = static_cast<size_t>(y + row) * stride + x;
+        for (int col = 0; col < size; ++col) {
+            const int m = module[base + col];
+            if (m == 0) continue;
+            ++counted;
+            if (m >= strongLimit) ++strong;
+            const int cls = direction[base + col];
+            if (cls < classes) ++perClass[cls];
+        }
+    }
+    strongShare = directionShare = 0.0;
+    if (counted > 0) {
+        strongShare = static_cast<double>(strong) / counted;
+        directionShare = static_cast<double>(*std::max_element(perClass, perClass + classes)) / counted;
+    }
+    strongShareOut = strongShare;
+    directionShareOut = directionShare;
+    flatWithDirection = strongShare <= e && directionShare >= f;
+    return strongShare > c && directionShare < d;
+}
+
+int TestNoiseBlock(const uint8_t* block, int size, double k, double minProbability,
+                   double sigma, const uint8_t* sqrtTable, const uint8_t* directionTable) {
+    const size_t n = static_cast<size_t>(size) * size;
+    std::vector<uint8_t> threshold(n, roundToByte(k * sigma)), module(n), direction(n),
+        strong(n), dir(n);
+    CalcModuleAndOrientationOfGradients(module.data(), direction.data(), block, size, size, size,
+                                        sqrtTable, directionTable);
+    CalcProbSignal(strong.data(), dir.data(), module.data(), direction.data(), size, size, size,
+                   threshold.data());
+    double mean = 0.0;
+    for (size_t i = 0; i < n; ++i) mean += block[i];
+    mean /= static_cast<double>(n);
+    int count = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const double prob = strong[i] * dir[i] / 10000.0;
+        if (prob >= minProbability || std::fabs(block[i] - mean) > k * sigma) ++count;
+    }
+    return count;
+}
+
+void RefineSigmaProfile(double* bins, double multiplier, bool chroma, double ceiling) {
+    static const double r[9] = {1, 1, 1, 1, 0.9, 0.8, 0.7, 0.6, 0.5};
+    int positives = 0;
+    double M = 0.0;
+    int binOfM = 0;
+    for (int i = 0; i < 9; ++i) {
+        if (bins[i] > 0.0) {
+            if (chroma) bins[i] *= multiplier;
+            ++positives;
+            if (bins[i] > M) {
+                M = bins[i];
+                binOfM = i;
+            }
+        } else {
+            bins[i] = -1.0;
+        }
+    }
+    if (!chroma && positives == 1) {
+        if (M >= ceiling || M < 0.3) {
+            for (int i = 0; i < 9; ++i) bins[i] = -1.0;
+        } else {
+            M = M / r[binOfM];
+            for (int i = 0; i < 9; ++i) bins[i] = M;
+        }
+    }
+    if (bins[8] == M) bins[8] = -1.0;
+    if (bins[0] > bins[1] && bins[1] > 0.0) bins[0] = -1.0;
+    if (bins[8] > bins[7] && bins[7] > 0.0) bins[8] = -1.0;
+
+    double sum = 0.0;
+    int count = 0;
+    for (int i = 0; i < 9; ++i)
+        if (bins[i] > 0.0) {
+            sum += bins[i];
+            ++count;
+        }
+    const double mu = count ? sum / count : 0.0;
+
+    for (int i = 0; i < 9; ++i) {
+        if (bins[i] >= 0.0) continue;
+        int j = i + 1;
+        while (j < 9 && bins[j] < 0.0) ++j;
+        if (j >= 9)
+            bins[i] = (i == 0) ? 0.0 : std::min(mu, bins[i - 1]);
+        else if (i == 0)
+            bins[i] = std::min(bins[j], mu);
+        else
+            bins[i] = (bins[i - 1] * (j - i) + bins[j]) / (j - i + 1);
+    }
+    if (!chroma)
+        for (int i = 4; i < 9; ++i) bins[i] = std::min(bins[i], r[i] * M);
+}
+
+void debugVisualizeBlocks() {}
+
+namespace {
+
+struct IsoThresholds {
+    double largestBinSigma, largestSmallestSigma, spreadLimit, ceiling;
+};
+
+IsoThresholds isoThresholds(int iso) {
+    if (iso < 0) iso = 800;
+    if (iso <= 150) return {8, 4, 4.0, 60};
+    if (iso <= 250) return {10, 6, 6.0, 80};
+    if (iso <= 450) return {12, 8, 8.0, 100};
+    return {20, 13, 10.0, 120};
+}
+
+struct BinState {
+    int histogram[255];
+    int modeSigma = -1, bestCount = 0;
+    int noiseX = 0, noiseY = 0;
+    bool hasFlat = false;
+    double flatSigma = 0.0;
+    int flatX = 0, flatY = 0;
+    // After the bin decision:
+    double sigma = -1.0;
+    bool noisePos = false, flatPos = false;
+    BinState() { std::memset(histogram, 0, sizeof(histogram)); }
+};
+
+struct BlockRecord {
+    int x, y, band;
+    double sigma;  // 0 unless a noise block
+};
+
+// Reads the colour of pixel (x, y) as 8-bit red, green and blue.
+struct PixelReader {
+    const uint8_t* data;
+    NoisePixelLayout layout;
+    int stride;
+    void rgb(int x, int y, int& r, int& g, int& b) const {
+        const uint8_t* px = data + static_cast<size_t>(y) * stride + static_cast<size_t>(x) * layout.pixelBytes;
+        r = px[layout.red];
+        g = px[layout.green];
+        b = px[layout.blue];
+    }
+};
+
+class NoiseEstimator {
+public:
+    NoiseEstimator(const uint8_t* data, unsigned long layout, int width, int height, int stride,
+                   int sensitivity, int iso, LMVNProgress progress, const NoiseTables& tables)
+        : px_{data, noisePixelLayout(layout), stride}, width_(width), height_(height),
+          progress_(progress), t_(tables), iso_(isoThresholds(iso)) {
+        c_ = (60 - 2 * sensitivity) / 100.0;
+        d_ = sensitivity == 4 ? 0.35 : sensitivity == 5 ? 0.37 : (30 + sensitivity) / 100.0;
+        w32_ = width / 32 * 32;
+        for (int g = 0; g < 256; ++g) map_[g] = static_cast<uint8_t>(g);
+    }
+
+    int run(LMVNProfile* out);
+
+private:
+    bool cancelled(int done, int total) const { return progress_ && progress_(done, total); }
+    bool selectionPass(bool first, bool& cancel);
+    void decideBins(double largestBin, double largestSmallest);
+    void readBlock(int x, int y, uint8_t* yb, uint8_t* cb, uint8_t* cr) const;
+
+    PixelReader px_;
+    int width_, height_;
+    LMVNProgress progress_;
+    const NoiseTables& t_;
+    IsoThresholds iso_;
+    double c_, d_;
+    const double e_ = 0.3, f_ = 0.5;
+    int w32_;
+    uint8_t map_[256];
+    long histogram_[256] = {};
+    BinState bins_[9];
+    std::vector<BlockRecord> blocks_;
+    int position_ = 0;
+};
+
+bool NoiseEstimator::selectionPass(bool first, bool& cancel) {
+    for (BinState& b : bins_) b = BinState();
+    blocks_.clear();
+    std::vector<uint8_t> band(static_cast<size_t>(w32_) * 32), module(band.size()),
+        direction(band.size());
+    int bandIndex = 0;
+    for (int row = 0; row < height_ - 32; row += 32, ++bandIndex) {
+        for (int y = 0; y < 32; ++y) {
+            uint8_t* out = band.data() + static_cast<size_t>(y) * w32_;
+            for (int x = 0; x < w32_; ++x) {
+                int r, g, b;
+                px_.rgb(x, row + y, r, g, b);
+                out[x] = map_[lumaOf(r, g, b)];
+                if (first) ++histogram_[out[x]];
+            }
+        }
+        CalcModuleAndOrientationOfGradients(module.data(), direction.data(), band.data(), w32_, 32,
+                                            w32_, t_.sqrtTable, t_.directionCentre());
+        for (int bx = 0; bx + 32 <= w32_; bx += 32) {
+            long sum = 0;
+            for (int y = 0; y < 32; ++y)
+                for (int x = 0; x < 32; ++x) sum += band[static_cast<size_t>(y) * w32_ + bx + x];
+            const int mean = static_cast<int>(sum / 1024);
+            double ss = 0.0;
+            for (int y = 0; y < 32; ++y)
+                for (int x = 0; x < 32; ++x) {
+                    const int dv = band[static_cast<size_t>(y) * w32_ + bx + x] - mean;
+                    ss += static_cast<double>(dv) * dv;
+                }
+            const double sigma = std::min(std::sqrt(ss / 1024.0), 254.0);
+            const int bin = std::min(mean / 28, 8);
+            double s1, s2, s3, s4;
+            bool flat = false;
+            const bool noise = IsNoiseOrSignalBlock(32, 4, s1, s2, s3, s4, module.data(),
+                                                    direction.data(), w32_, bx, 0, 1.0, sigma, c_,
+                                                    d_, 0.0, e_, f_, flat);
+            BinState& st = bins_[bin];
+            if (flat && (!st.hasFlat || sigma < st.flatSigma)) {
+                st.hasFlat = true;
+                st.flatSigma = sigma;
+                st.flatX = bx;
+                st.flatY = row;
+            }
+            if (noise) {
+                const int rs = static_cast<int>(std::floor(sigma + 0.5));
+                if (++st.histogram[rs] > st.bestCount) {
+                    st.bestCount = st.histogram[rs];
+                    st.modeSigma = rs;
+                    st.noiseX = bx;
+                    st.noiseY = row;
+                }
+            }
+            blocks_.push_back({bx, row, bandIndex, noise ? sigma : 0.0});
+        }
+        if (first && cancelled(10 + 80 * row / height_, 100)) {
+            cancel = true;
+            return false;
+        }
+    }
+    debugVisualizeBlocks();
+    decideBins(iso_.largestBinSigma, iso_.largestSmallestSigma);
+    for (const BinState& b : bins_)
+        if (b.noisePos || b.flatPos) return true;
+    return false;
+}
+
+void NoiseEstimator::decideBins(double largestBin, double largestSmallest) {
+    for (BinState& b : bins_) {
+        const bool hasMode = b.bestCount > 0;
+        b.sigma = -1.0;
+        b.noisePos = b.flatPos = false;
+        if (!b.hasFlat) {
+            if (hasMode) {
+                b.sigma = b.modeSigma;
+                b.noisePos = true;
+            }
+        } else if (hasMode && b.modeSigma < b.flatSigma) {
+            b.sigma = b.modeSigma;
+            b.noisePos = true;
+        } else if (!hasMode) {
+            b.sigma = b.flatSigma;
+            b.flatPos = true;
+        }
+    }
+    auto drop = [](BinState& b) {
+        b.sigma = -1.0;
+        b.noisePos = b.flatPos = false;
+    };
+    double mMin = -1.0;
+    for (const BinState& b : bins_)
+        if ((b.noisePos || b.flatPos) && b.sigma > 0.0 && (mMin < 0.0 || b.sigma < mMin)) mMin = b.sigma;
+    for (BinState& b : bins_) {
+        if (!(b.noisePos || b.flatPos)) continue;
+        if (mMin > largestSmallest || b.sigma > largestBin ||
+            (mMin > 0.0 && b.sigma > iso_.spreadLimit / 10.0 * mMin))
+            drop(b);
+    }
+    double sum = 0.0;
+    int count = 0;
+    for (const BinState& b : bins_)
+        if (b.noisePos) {
+            sum += b.sigma;
+            ++count;
+        }
+    for (BinState& b : bins_) {
+        if (count == 0)
+            drop(b);
+        else if (b.flatPos && !b.noisePos && b.sigma > sum / count)
+            drop(b);
+    }
+}
+
+void NoiseEstimator::readBlock(int x, int y, uint8_t* yb, uint8_t* cb, uint8_t* cr) const {
+    for (int row = 0; row < 32; ++row) {
+        const int sy = std::min(y + row, height_ - 1);
+        for (int col = 0; col < 32; ++col) {
+            int r, g, b;
+            px_.rgb(x + col, sy, r, g, b);
+            const int i = row * 32 + col;
+            yb[i] = static_cast<uint8_t>(lumaOf(r, g, b));
+            if (cb) cb[i] = static_cast<uint8_t>(cbOf(r, g, b));
+            if (cr) cr[i] = static_cast<uint8_t>(crOf(r, g, b));
+        }
+    }
+}
+
+int NoiseEstimator::run(LMVNProfile* out) {
+    if (cancelled(20, 100)) return 2;
+    if (w32_ == 0) return 0;
+    bool cancel = false;
+    if (!selectionPass(true, cancel)) {
+        if (cancel) return 2;
+        long total = 0;
+        for (long h : histogram_) total += h;
+        const long n = static_cast<long>(0.001 * width_ * height_);
+        int low = 0, high = 256;
+        long below = 0;
+        for (int g = 0; g < 256; ++g) {
+            below += histogram_[g];
+            if (below < n) low = g;
+        }
+        long above = 0;
+        for (int g = 255; g >= 0; --g) {
+            above += histogram_[g];
+            if (above < n) high = g;
+        }
+        if (total == 0 || high - low <= 0) return 0;
+        for (int g = 0; g < 256; ++g)
+            map_[g] = static_cast<uint8_t>(clampInt(256 * (g - low) / (high - low), 0, 255));
+        const double stretch = 256.0 / (high - low);
+        iso_.largestBinSigma *= stretch;
+        iso_.largestSmallestSigma *= stretch;
+        if (!selectionPass(false, cancel)) return cancel ? 2 : 0;
+    }
+
+    LMVNProfile prof;
+    std::memset(&prof, 0, sizeof(prof));
+    uint8_t planes[3][1024];
+    for (int bin = 0; bin < 9; ++bin) {
+        const BinState& b = bins_[bin];
+        if (!b.noisePos && !b.flatPos) continue;
+        const int bx = b.noisePos ? b.noiseX : b.flatX;
+        const int by = b.noisePos ? b.noiseY : b.flatY;
+        readBlock(bx, by, planes[0], planes[1], planes[2]);
+        int size = 32;
+        for (int level = 3; level >= 0; --level) {
+            for (int p = 0; p < 3; ++p) prof.sigma[p][level][bin] = BlockSigma(planes[p], size);
+            if (level > 0) {
+                for (int p = 0; p < 3; ++p)
+                    Transform2DByte(planes[p], size, size, &position_, t_.largeDither);
+                size /= 2;
+            }
+        }
+    }
+    if (cancelled(100, 100)) return 2;
+
+    for (int level = 0; level < 4; ++level) {
+        RefineSigmaProfile(prof.sigma[0][level], 1.0, false, iso_.ceiling);
+        RefineSigmaProfile(prof.sigma[1][level], 1.75, true, iso_.ceiling);
+        RefineSigmaProfile(prof.sigma[2][level], 1.75, true, iso_.ceiling);
+    }
+
+    // Blocks for the threshold test: the most noise-like ones near the strongest noise.
+    double sigmaMax = 0.0;
+    for (int bin = 0; bin < 9; ++bin)
+        if (bins_[bin].noisePos) sigmaMax = std::max(sigmaMax, prof.sigma[0][3][bin]);
+    std::vector<BlockRecord> held;
+    int skipBand = -1;
+    if (sigmaMax > 0.0) {
+        for (const BlockRecord& blk : blocks_) {
+            if (blk.band == skipBand) continue;
+            if (blk.sigma < sigmaMax / 2 || blk.sigma > sigmaMax) continue;
+            if (held.size() < 8) {
+                held.push_back(blk);
+                continue;
+            }
+            auto smallest = std::min_element(held.begin(), held.end(),
+                [](const BlockRecord& a, const BlockRecord& b) { return a.sigma < b.sigma; });
+            if (blk.sigma > smallest->sigma) {
+                *smallest = blk;
+                skipBand = blk.band;
+            }
+        }
+    }
+
+    double kFull = 5.0, kHalf = 5.0;
+    bool halfPassed = false;
+    const long limit = 10 * static_cast<long>(held.size());
+    uint8_t yb[1024];
+    for (double k = 2.0; k < 5.01; k += 0.1) {
+        long totalFull = 0, totalHalf = 0;
+        for (const BlockRecord& blk : held) {
+            readBlock(blk.x, blk.y, yb, nullptr, nullptr);
+            totalFull += TestNoiseBlock(yb, 32, k, k / 20, BlockSigma(yb, 32), t_.sqrtTable,
+                                        t_.directionCentre());
+            if (!halfPassed) {
+                Transform2DByte(yb, 32, 32, &position_, t_.largeDither);
+                totalHalf += TestNoiseBlock(yb, 16, k, k / 20, BlockSigma(yb, 16), t_.sqrtTable,
+                                            t_.directionCentre());
+            }
+        }
+        if (!halfPassed && totalHalf < limit) {
+            halfPassed = true;
+            kHalf = k;
+        }
+        if (totalFull < limit) {
+            kFull = k;
+            if (!halfPassed) kHalf = k;
+            break;
+        }
+    }
+    const double q = kFull / 4.0;
+    const double beta = std::max(kHalf / kFull, 0.5);
+    const double lumaFactors[4] = {q * beta * beta * beta, q * beta * beta, q * beta, q};
+    for (int level = 0; level < 4; ++level) {
+        prof.levelFactor[0][level] = lumaFactors[level];
+        prof.levelFactor[1][level] = q;
+        prof.levelFactor[2][level] = q;
+    }
+    *out = prof;
+    return 1;
+}
+
+}  // namespace
+
+int CalcNoiseProfile(const uint8_t* data, unsigned long layout, int width, int height,
+                     int stride, int sensitivity, int iso, LMVNProgress progress,
+                     LMVNProfile* out) {
+    NoiseTables* tables = CreateNoiseTables();
+    if (!tables) return 0;
+    int result = 0;
+    try {
+        NoiseEstimator estimator(data, layout, width, height, stride, sensitivity, iso, progress,
+                                 *tables);
+        result = estimator.run(out);
+    } catch (const std::bad_alloc&) {
+        result = 0;
+    }
+    ReleaseNoiseTables(tables);
+    return result;
+}
+
+int NoiseDetect(LMVNParams* params, unsigned char* data, unsigned long layout, int width,
+                int height, int stride, LMVNProgress progress, void* host, LMVNProfile* out) {
+    if (!params || params->iISO < -1 || params->iISO > 3200 || params->iSensitivity < 0 ||
+        params->iSensitivity > 5)
+        return 3;
+    if (!out) return 3;
+    const char* model = params->pCameraModel;
+    int builtIn = -1;
+    if (model && strcasecmp(model, "iPhone") == 0)
+        builtIn = GetProfileIndex(params->iISO, 0);
+    else if (model && strcasecmp(model, "iPhone 3GS") == 0)
+        builtIn = GetProfileIndex(params->iISO, 1);
+    if (builtIn >= 0) {
+        params->iStrength = static_cast<int>(GetProfileParams(builtIn, out));
+        const double x = out->levelFactor[0][3];
+        for (int p = 0; p < 3; ++p) out->levelFactor[p][3] = 1.0;
+        params->iDetail = clampInt(static_cast<int>(20.0 - (x - 3.0) * 10.0), 0, 20);
+        return 0;
+    }
+    if (!data || width <= 0 || height <= 0) return 3;
+    const NoisePixelLayout pl = noisePixelLayout(layout);
+    if (stride < static_cast<long>(width) * pl.pixelBytes) return 3;
+    switch (CalcNoiseProfile(data, layout, width, height, stride, params->iSensitivity,
+                             params->iISO, progress, out)) {
+        case 1: return 0;
+        case 2: return 1;
+        default: return 4;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Filter
+
+struct NoiseBandScratch {
+    std::vector<uint8_t> module, threshold, weakThreshold, strong, directionProb, weak, previous,
+        direction;
+    explicit NoiseBandScratch(size_t n)
+        : module(n), threshold(n), weakThreshold(n), strong(n), directionProb(n), weak(n),
+          previous(n), direction(n) {}
+};
+
+void CalcSigmaThresholds(bool chroma, uint8_t* threshold, uint8_t* weakThreshold,
+                         const uint8_t* intensity, int width, int height, int stride,
+                         const double* sigmas, int bins, int low, int high, double k,
+                         double weakRatio) {
+    const int binWidth = std::max((high - low) / std::max(bins, 1), 1);
+    const int top = low + bins * binWidth - 1;
+    uint8_t strongOf[16], weakOf[16];
+    for (int b = 0; b < bins && b < 16; ++b) {
+        strongOf[b] = roundToByte(sigmas[b] * k);
+        weakOf[b] = roundToByte(sigmas[b] * k / weakRatio);
+    }
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const size_t i = static_cast<size_t>(y) * stride + x;
+            const int v = clampInt(intensity[i], low, top);
+            const int b = std::min((v - low) / binWidth, std::min(bins, 16) - 1);
+            threshold[i] = strongOf[b];
+            if (!chroma && weakThreshold) weakThreshold[i] = weakOf[b];
+        }
+    }
+}
+
+namespace {
+
+// Averages each coefficient with its two neighbours along its direction, `iterations` times.
+void smoothAlongDirections(uint8_t* c, const uint8_t* direction, int width, int height,
+                           int iterations, std::vector<uint8_t>& previous) {
+    const size_t n = static_cast<size_t>(width) * height;
+    for (int it = 0; it < iterations; ++it) {
+        std::memcpy(previous.data(), c, n);
+        const uint8_t* p = previous.data();
+        for (int y = 0; y < height; ++y) {
+            const int sy = (y == 0 || y == height - 1) ? 0 : 1;
+            for (int x = 0; x < width; ++x) {
+                const size_t i = static_cast<size_t>(y) * width + x;
+                const int dir = direction[i];
+                if (dir > 3) continue;
+                const int sx = (x == 0 || x == width - 1) ? 0 : 1;
+                int ax, ay, bx, by;  // offsets of the two neighbours
+                switch (dir) {
+                    case 0: ax = 0; ay = -sy; bx = 0; by = sy; break;
+                    case 1: ax = sx; ay = -sy; bx = -sx; by = sy; break;
+                    case 2: ax = -sx; ay = 0; bx = sx; by = 0; break;
+                    default: ax = sx; ay = sy; bx = -sx; by = -sy; break;
+                }
+                const int a = p[static_cast<size_t>(y + ay) * width + x + ax];
+                const int b = p[static_cast<size_t>(y + by) * width + x + bx];
+                c[i] = static_cast<uint8_t>((a + p[i] + b + 1) / 3);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+void FilterLuminosity(uint8_t* signalMask, uint8_t* coefficients, const uint8_t* lowPass,
+                      const uint8_t* levelImage, const uint8_t* coarseMask,
+                      const uint8_t* coarseDirection, uint8_t* direction, int width, int height,
+                      const double* sigmas, int iterations, int bins, int low, int high, double k,
+                      double t, double u, double p, double weakRatio, const NoiseTables& tables,
+                      NoiseBandScratch& s) {
+    CalcModuleAndOrientationOfGradients(s.module.data(), direction, levelImage, width, height,
+                                        width, tables.sqrtTable, tables.directionCentre());
+    CalcSigmaThresholds(false, s.threshold.data(), s.weakThreshold.data(), lowPass, width, height,
+                        width, sigmas, bins, low, high, k, weakRatio);
+    CalcProbWeakSignal(s.weak.data(), s.module.data(), width, height, width,
+                       s.weakThreshold.data());
+    CalcProbSignal(s.strong.data(), s.directionProb.data(), s.module.data(), direction, width,
+                   height, width, s.threshold.data());
+    const int T = static_cast<int>(10000.0 * t);
+    const int U = static_cast<int>(10000.0 * u);
+    const int Tw = static_cast<int>(10000.0 * t / weakRatio);
+    const int P = static_cast<int>(p);
+    const int coarseWidth = width / 2;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const size_t i = static_cast<size_t>(y) * width + x;
+            const int pi = s.strong[i] * s.directionProb[i];
+            if (pi < T) {
+                if (signalMask) signalMask[i] = 0;
+                if (std::abs(coefficients[i] - 127) < s.threshold[i]) {
+                    const size_t ci = static_cast<size_t>(y / 2) * coarseWidth + x / 2;
+                    if (coarseMask && coarseMask[ci] && s.weak[i] * s.directionProb[i] >= Tw) {
+                        direction[i] = coarseDirection[ci];
+                    } else {
+                        coefficients[i] = 127;
+                        direction[i] = 4;
+                    }
+                }
+            } else {
+                if (signalMask) signalMask[i] = 255;
+                if (pi < U && s.strong[i] > P) direction[i] = 4;
+            }
+        }
+    }
+    smoothAlongDirections(coefficients, direction, width, height, iterations, s.previous);
+}
+
+void FilterCroma(uint8_t* coefficients, const uint8_t* lowPass, const uint8_t* levelImage,
+                 int width, int height, const double* sigmas, int iterations, int bins, int low,
+                 int high, double k, double t, double u, double p, const NoiseTables& tables,
+                 NoiseBandScratch& s) {
+    uint8_t* direction = s.direction.data();
+    CalcModuleAndOrientationOfGradients(s.module.data(), direction, levelImage, width, height,
+                                        width, tables.sqrtTable, tables.directionCentre());
+    CalcSigmaThresholds(true, s.threshold.data(), nullptr, lowPass, width, height, width, sigmas,
+                        bins, low, high, k, 1.0);
+    CalcProbSignal(s.strong.data(), s.directionProb.data(), s.module.data(), direction, width,
+                   height, width, s.threshold.data());
+    const int T = static_cast<int>(10000.0 * t);
+    const int U = static_cast<int>(10000.0 * u);
+    const int P = static_cast<int>(p);
+    const size_t n = static_cast<size_t>(width) * height;
+    for (size_t i = 0; i < n; ++i) {
+        const int pi = s.strong[i] * s.directionProb[i];
+        if (pi < T && std::abs(coefficients[i] - 127) < s.threshold[i]) {
+            coefficients[i] = 127;
+            direction[i] = 4;
+        }
+        if (pi < U && s.strong[i] > P) direction[i] = 4;
+    }
+    smoothAlongDirections(coefficients, direction, width, height, iterations, s.previous);
+}
+
+bool ProcessYUVPyramid(uint8_t* plane, uint8_t* out, int width, int height, int levels,
+                       int blockSize, int planeIndex, int bins, int low, int high,
+                       double weakRatio, int detail, const LMVNProfile* profile,
+                       const NoiseTables& tables, int* position) {
+    if (!profile) return false;
+    levels = clampInt(levels, 1, kNoiseLevels);
+    const size_t full = static_cast<size_t>(width) * height;
+    std::memcpy(out, plane, full);
+
+    // Gaussian levels: level 0 is the plane itself, the others are kept copies.
+    std::vector<uint8_t> copies[kNoiseLevels];
+    const uint8_t* level[kNoiseLevels] = {plane};
+    int w = width, h = height;
+    for (int i = 0; i < levels; ++i) {
+        if (i > 0) {
+            copies[i].assign(out, out + static_cast<size_t>(w) * h);
+            level[i] = copies[i].data();
+        }
+        Transform2DByte(out, w, h, position, tables.largeDither);
+        w /= 2;
+        h /= 2;
+    }
+
+    const double hd = 3.0 + (20 - detail) / 10.0;
+    const double lambda = std::min(std::max((hd - 3.0) / 2.0, 0.0), 1.0);
+    const double t0 = 0.15 + 0.15 * lambda;
+    const double u = 0.7 - 0.2 * lambda;
+    const double p = 80.0 + 16.0 * lambda;
+    const int N = static_cast<int>(5.0 * lambda) + 3;
+
+    NoiseBandScratch scratch(full);
+    std::vector<uint8_t> coeff(full), signal(full), direction(full), coarseMask, coarseDirection;
+    const uint8_t* clamp = tables.clampTable;
+    for (int i = levels - 1; i >= 0; --i) {
+        const int lw = width >> i, lh = height >> i;
+        const size_t n = static_cast<size_t>(lw) * lh;
+        const int profLevel = kNoiseLevels - 1 - i;
+        const double m = profile->levelFactor[planeIndex][profLevel];
+        const double k = hd * m;
+        const double t = t0 * m;
+        Invert2DByte(out, lw, lh, position, tables.smallDither, tables.largeDither);
+        const uint8_t* li = level[i];
+        for (size_t j = 0; j < n; ++j) coeff[j] = clamp[li[j] - out[j] + 255];
+        const int iterations = i <= 1 ? N : (i == 2 ? N / 2 : 0);
+        const double* sigmas = profile->sigma[planeIndex][profLevel];
+        if (planeIndex == 0) {
+            FilterLuminosity(i > 0 ? signal.data() : nullptr, coeff.data(), out, li,
+                             coarseMask.empty() ? nullptr : coarseMask.data(),
+                             coarseDirection.empty() ? nullptr : coarseDirection.data(),
+                             direction.data(), lw, lh, sigmas, iterations, bins, low, high, k, t,
+                             u, p, weakRatio, tables, scratch);
+            if (i > 0) {
+                coarseMask.resize(n);
+                for (size_t j = 0; j < n; ++j)
+                    coarseMask[j] = (signal[j] && coeff[j] != 127) ? 255 : 0;
+                coarseDirection.assign(direction.begin(), direction.begin() + n);
+            }
+            for (size_t j = 0; j < n; ++j) out[j] = clamp[out[j] + coeff[j] + 1];
+        } else if (i > 0) {
+            FilterCroma(coeff.data(), out, li, lw, lh, sigmas, iterations, bins, low, high, k, t,
+                        u, p, tables, scratch);
+            for (size_t j = 0; j < n; ++j) out[j] = clamp[out[j] + coeff[j] + 1];
+        }
+        // Full-resolution chroma detail is dropped: the expanded image stands.
+    }
+    std::memcpy(plane, out, full);
+    return true;
+}
+
+namespace {
+
+struct FilterPlanes {
+    std::vector<uint8_t> y, cb, cr, y0, out, keptY, keptCb, keptCr;
+};
+
+}  // namespace
+
+int NoiseFilterInternal(unsigned char* data, unsigned long layout, int width, int height,
+                        int stride, int levels, double weakRatio, int strength, int detail,
+                        double stripMegabytes, LMVNProgress progress, LMVNProfile* profile) {
+    if (!data || !profile || width <= 0 || height <= 0) return 3;
+    NoiseTables* tables = CreateNoiseTables();
+    if (!tables) return 3;
+    int result = 1;
+    try {
+        const NoisePixelLayout L = noisePixelLayout(layout);
+        const int weight = strength * 255 / 100;
+        const int multiple = 1 << clampInt(levels, 1, kNoiseLevels);
+        const int W = (width + multiple - 1) / multiple * multiple;
+
+        // Pieces: tall images whose height is not a multiple of 16 go in four overlapping pieces.
+        double s = stripMegabytes;
+        const double l = static_cast<double>(height) * stride / 1000000.0;
+        bool forcedFour = false;
+        if (height % 16 != 0 && height > 128 && l / 3.0 > s) {
+            s = l / 3.0;
+            forcedFour = true;
+        }
+        int P, A, processed;
+        bool pieces = false;
+        if (0.1 < s && s < 0.8 * l) {
+            const int m = forcedFour ? 4 : static_cast<int>(l / s + 1.0);
+            P = ((height / m + 16 + 21) / 16) * 16;
+            A = P - 22;
+            processed = height;
+            pieces = true;
+        } else {
+            P = A = (height % 16 == 0) ? height : (height / 16 + 1) * 16;
+            processed = P;
+        }
+        const size_t planeSize = static_cast<size_t>(W) * P;
+        FilterPlanes fp;
+        fp.y.resize(planeSize);
+        fp.cb.resize(planeSize);
+        fp.cr.resize(planeSize);
+        fp.y0.resize(planeSize);
+        fp.out.resize(planeSize);
+        const size_t keptSize = static_cast<size_t>(W) * 11;
+        fp.keptY.resize(keptSize);
+        fp.keptCb.resize(keptSize);
+        fp.keptCr.resize(keptSize);
+
+        int position = 0;
+        auto cancelled = [&](long r) {
+            return progress && progress(static_cast<int>(10 + 90 * r / height), 100);
+        };
+        for (int q = 0; q < processed; q += A) {
+            if (cancelled(q)) { result = 0; break; }
+            for (int r = 0; r < P; ++r) {
+                const int sy = std::min(q + r, height - 1);
+                const uint8_t* row = data + static_cast<size_t>(sy) * stride;
+                const size_t o = static_cast<size_t>(r) * W;
+                for (int x = 0; x < W; ++x) {
+                    const uint8_t* px = row + static_cast<size_t>(std::min(x, width - 1)) * L.pixelBytes;
+                    const int R = px[L.red], G = px[L.green], B = px[L.blue];
+                    fp.y[o + x] = static_cast<uint8_t>(lumaOf(R, G, B));
+                    fp.cb[o + x] = static_cast<uint8_t>(cbOf(R, G, B));
+                    fp.cr[o + x] = static_cast<uint8_t>(crOf(R, G, B));
+                }
+            }
+            fp.y0 = fp.y;
+            uint8_t* planes[3] = {fp.y.data(), fp.cb.data(), fp.cr.data()};
+            for (int pIndex = 0; pIndex < 3; ++pIndex) {
+                if (cancelled(q + static_cast<long>(A) * (pIndex + 1) / 5)) { result = 0; break; }
+                if (!ProcessYUVPyramid(planes[pIndex], fp.out.data(), W, P, levels, 32, pIndex, 9,
+                                       0, 256, weakRatio, detail, profile, *tables, &position)) {
+                    result = 3;
+                    break;
+                }
+            }
+            if (result != 1) break;
+            if (cancelled(q + static_cast<long>(A) * 4 / 5)) { result = 0; break; }
+            if (q > 0) {
+                uint8_t* kept[3] = {fp.keptY.data(), fp.keptCb.data(), fp.keptCr.data()};
+                for (int pIndex = 0; pIndex < 3; ++pIndex)
+                    for (int r = 0; r < 11; ++r)
+                        for (int x = 0; x < W; ++x) {
+                            uint8_t& cur = planes[pIndex][static_cast<size_t>(r) * W + x];
+                            const int old = kept[pIndex][static_cast<size_t>(r) * W + x];
+                            cur = static_cast<uint8_t>((cur * r + old * (11 - r) + 5) / 11);
+                        }
+            }
+            const int rows = std::min(A, height - q);
+            for (int r = 0; r < rows; ++r) {
+                uint8_t* row = data + static_cast<size_t>(q + r) * stride;
+                const size_t o = static_cast<size_t>(r) * W;
+                for (int x = 0; x < width; ++x) {
+                    const int yv = (fp.y[o + x] * weight + fp.y0[o + x] * (255 - weight)) >> 8;
+                    const int cb = fp.cb[o + x], cr = fp.cr[o + x];
+                    uint8_t* px = row + static_cast<size_t>(x) * L.pixelBytes;
+                    px[L.red] = tables->rTable[yv * 256 + cr];
+                    px[L.blue] = tables->bTable[yv * 256 + cb];
+                    px[L.green] = static_cast<uint8_t>(
+                        clampInt(yv - tables->greenOffset[cb * 256 + cr], 0, 255));
+                }
+            }
+            if (pieces) {
+                const size_t from = static_cast<size_t>(A) * W;
+                std::memcpy(fp.keptY.data(), fp.y.data() + from, keptSize);
+                std::memcpy(fp.keptCb.data(), fp.cb.data() + from, keptSize);
+                std::memcpy(fp.keptCr.data(), fp.cr.data() + from, keptSize);
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        result = 3;
+    }
+    ReleaseNoiseTables(tables);
+    return result;
+}
+
+int NoiseFilter(LMVNParams* params, int mode, unsigned char* data, unsigned long layout,
+                int width, int height, double stripMegabytes, int stride, LMVNProgress progress,
+                void* host, double* profile) {
+    if (!params || !profile || !data || width <= 0 || height <= 0) return 3;
+    if (params->iStrength < 0 || params->iStrength > 100 || params->iDetail < 0 ||
+        params->iDetail > 20)
+        return 3;
+    if (static_cast<long long>(width) * height > 250000000LL) return 2;
+    if (stride < static_cast<long long>(width) * noisePixelLayout(layout).pixelBytes) return 3;
+
+    LMVNProfile local;
+    ScaledownNoiseProfile(&local, profile, 1.0);
+    static const double kLuma[3][4] = {{1, 1, 1, 1}, {1.520875, 1.3225, 1.15, 1.0},
+                                       {1.5625, 1.25, 1.0, 0.8}};
+    static const double kChroma[4] = {0.8, 0.9, 1, 1};
+    if (mode == 1 || mode == 2) {
+        for (int level = 0; level < 4; ++level) {
+            local.levelFactor[0][level] *= kLuma[mode][level];
+            local.levelFactor[1][level] *= kChroma[level];
+            local.levelFactor[2][level] *= kChroma[level];
+        }
+    }
+    const int r = NoiseFilterInternal(data, layout, width, height, stride, kNoiseLevels, 2.0,
+                                      params->iStrength, params->iDetail, stripMegabytes,
+                                      progress, &local);
+    return r == 1 ? 0 : (r == 0 ? 1 : 3);
+}

@@ -1,0 +1,139 @@
+// Noise measurement and removal on 8-bit and 16-bit RGB pixels: the gradient and signal
+// measures, the block-based noise estimator, and the dithered YCbCr pyramid filter.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "KnownProfiles.h"
+
+// Tables of one detection or filter call, built once per call so that concurrent calls share
+// nothing mutable. One allocation of 665,872 bytes.
+struct NoiseTables {
+    uint8_t sqrtTable[10000];        // floor(sqrt(i))
+    uint8_t directionTable[512 * 512];  // four direction classes over (gx, gy)
+    uint8_t rTable[65536];           // [Y * 256 + Cr] -> red
+    uint8_t bTable[65536];           // [Y * 256 + Cb] -> blue
+    int16_t greenOffset[65536];      // [Cb * 256 + Cr] -> Y - green
+    uint8_t clampTable[512];         // [i] = clamp(i - 128, 0, 255)
+    uint8_t smallDither[65536];      // values 0..15
+    uint8_t largeDither[65536];      // values 0..31
+
+    // Entry (0, 0) of the direction table; (gx, gy) lies at gx + 512 * gy from here.
+    const uint8_t* directionCentre() const { return directionTable + 255 * 512 + 255; }
+};
+static_assert(sizeof(NoiseTables) == 665872, "noise tables are one block of fixed size");
+
+// Allocates and fills the tables (dither generator seeded with 1); null when out of memory.
+NoiseTables* CreateNoiseTables();
+void ReleaseNoiseTables(NoiseTables* tables);
+
+void FillSqrtTable(uint8_t* table);       // 10,000 entries
+void FillDirectionTable(uint8_t* table);  // 512 x 512 entries, centre at row 255, column 255
+
+uint8_t* MyNew(size_t size);
+void MyDelete(uint8_t* p);
+
+// --- gradient and signal measures ---------------------------------------------------------
+
+// Gradient magnitude (0..99) and direction class (0..3) of every pixel. The grey image is read
+// with `stride`; module and direction are dense width x height planes. directionTable points
+// at the centre entry (see NoiseTables::directionCentre).
+void CalcModuleAndOrientationOfGradients(uint8_t* module, uint8_t* direction,
+                                         const uint8_t* image, int width, int height, int stride,
+                                         const uint8_t* sqrtTable,
+                                         const uint8_t* directionTable);
+
+// Neighbourhood counts over 3x3 windows; all planes share `stride`. threshold is per pixel.
+// CalcProbSignal also replaces each direction by the dominant class of its neighbourhood
+// (4 where the module is 0).
+void CalcProbSignal(uint8_t* strongProbability, uint8_t* directionProbability,
+                    const uint8_t* module, uint8_t* direction, int width, int height, int stride,
+                    const uint8_t* threshold);
+void CalcProbWeakSignal(uint8_t* probability, const uint8_t* module, int width, int height,
+                        int stride, const uint8_t* threshold);
+
+// --- detection -----------------------------------------------------------------------------
+
+double BlockSigma(const uint8_t* block, int size);
+
+bool IsNoiseOrSignalBlock(int size, int directions, double& strongShare, double& directionShare,
+                          double& strongShareOut, double& directionShareOut,
+                          const uint8_t* module, const uint8_t* direction, int stride, int x,
+                          int y, double a, double sigma, double c, double d, double reserved,
+                          double e, double f, bool& flatWithDirection);
+
+int TestNoiseBlock(const uint8_t* block, int size, double k, double minProbability,
+                   double sigma, const uint8_t* sqrtTable, const uint8_t* directionTable);
+
+void RefineSigmaProfile(double* bins, double multiplier, bool chroma, double ceiling);
+
+// 1 measured, 0 no noise block survived (out untouched), 2 cancelled.
+int CalcNoiseProfile(const uint8_t* data, unsigned long layout, int width, int height,
+                     int stride, int sensitivity, int iso, LMVNProgress progress,
+                     LMVNProfile* out);
+
+// 0 measured or built-in, 1 cancelled, 3 bad parameters, 4 no noise measurable.
+LMVN_API int NoiseDetect(LMVNParams* params, unsigned char* data, unsigned long layout,
+                         int width, int height, int stride, LMVNProgress progress, void* host,
+                         LMVNProfile* out);
+
+void debugVisualizeBlocks();
+
+// --- pyramid transforms --------------------------------------------------------------------
+
+// Copies `length` samples to work + 4 with two mirrored samples on each side. halfSample
+// repeats the last sample on the right instead of mirroring it (the expanding transform).
+void ExpandDataByteAligned(uint8_t* work, const uint8_t* line, int length, bool halfSample);
+
+// Halves a line of even `length` in place (result at the start of line).
+void Transform1DByte(uint8_t* line, uint8_t* work, int length, int* position,
+                     const uint8_t* largeDither);
+// Doubles a line: reads length/2 samples from line, writes `length` samples to line.
+void Invert1DByte(uint8_t* line, uint8_t* work, int length, int* position,
+                  const uint8_t* smallDither, const uint8_t* largeDither);
+
+// Reduces an even-sized width x height image to (width/2) x (height/2), packed in place.
+void Transform2DByte(uint8_t* image, int width, int height, int* position,
+                     const uint8_t* largeDither);
+// Expands a packed (width/2) x (height/2) image to width x height in place.
+void Invert2DByte(uint8_t* image, int width, int height, int* position,
+                  const uint8_t* smallDither, const uint8_t* largeDither);
+
+// --- filter --------------------------------------------------------------------------------
+
+void CalcSigmaThresholds(bool chroma, uint8_t* threshold, uint8_t* weakThreshold,
+                         const uint8_t* intensity, int width, int height, int stride,
+                         const double* sigmas, int bins, int low, int high, double k,
+                         double weakRatio);
+
+// Per-band work planes of the filter, each as large as the largest band.
+struct NoiseBandScratch;
+
+void FilterLuminosity(uint8_t* signalMask, uint8_t* coefficients, const uint8_t* lowPass,
+                      const uint8_t* levelImage, const uint8_t* coarseMask,
+                      const uint8_t* coarseDirection, uint8_t* direction, int width, int height,
+                      const double* sigmas, int iterations, int bins, int low, int high, double k,
+                      double t, double u, double p, double weakRatio, const NoiseTables& tables,
+                      NoiseBandScratch& scratch);
+
+void FilterCroma(uint8_t* coefficients, const uint8_t* lowPass, const uint8_t* levelImage,
+                 int width, int height, const double* sigmas, int iterations, int bins, int low,
+                 int high, double k, double t, double u, double p, const NoiseTables& tables,
+                 NoiseBandScratch& scratch);
+
+// Filters one plane; false when the profile is missing.
+bool ProcessYUVPyramid(uint8_t* plane, uint8_t* out, int width, int height, int levels,
+                       int blockSize, int planeIndex, int bins, int low, int high,
+                       double weakRatio, int detail, const LMVNProfile* profile,
+                       const NoiseTables& tables, int* position);
+
+// 1 done, 0 cancelled, 3 failure.
+int NoiseFilterInternal(unsigned char* data, unsigned long layout, int width, int height,
+                        int stride, int levels, double weakRatio, int strength, int detail,
+                        double stripMegabytes, LMVNProgress progress, LMVNProfile* profile);
+
+// 0 done, 1 cancelled, 2 more than 250,000,000 pixels, 3 bad parameters or failure.
+LMVN_API int NoiseFilter(LMVNParams* params, int mode, unsigned char* data,
+                         unsigned long layout, int width, int height, double stripMegabytes,
+                         int stride, LMVNProgress progress, void* host, double* profile);

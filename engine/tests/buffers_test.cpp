@@ -1,0 +1,129 @@
+// Engine buffers from the heap and from a host's buffer procedures, and the block allocator.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <vector>
+
+#include "Allocator.h"
+#include "Core.h"
+
+namespace {
+
+// A fake host buffer suite that records what the engine asks of it.
+struct FakeHost {
+    static FakeHost* current;
+    bool refuse = false;
+    bool lockFails = false;
+    int64_t nextId = 41;
+    std::map<int64_t, std::vector<unsigned char>> blocks;
+    std::vector<int64_t> unlocked, freed;
+    std::vector<int32_t> requested;
+
+    static int16_t Allocate(int32_t size, int64_t* id)
+    {
+        current->requested.push_back(size);
+        if (current->refuse)
+            return -108;
+        *id = current->nextId++;
+        current->blocks[*id].resize(size_t(size));
+        return 0;
+    }
+    static void* Lock(int64_t id, bool moveHigh)
+    {
+        EXPECT_TRUE(moveHigh);
+        return current->lockFails ? nullptr : current->blocks[id].data();
+    }
+    static void Unlock(int64_t id) { current->unlocked.push_back(id); }
+    static void Free(int64_t id)
+    {
+        current->freed.push_back(id);
+        current->blocks.erase(id);
+    }
+};
+FakeHost* FakeHost::current = nullptr;
+
+struct HostBuffers : ::testing::Test {
+    FakeHost host;
+    LmvBufferProcs procs{FakeHost::Allocate, FakeHost::Lock, FakeHost::Unlock, FakeHost::Free};
+    LmvFilterRecord record{&procs};
+    void SetUp() override
+    {
+        FakeHost::current = &host;
+        SetFilterRecord(&record);
+    }
+    void TearDown() override { SetFilterRecord(nullptr); }
+};
+
+TEST(HeapBuffers, ZeroBytesAndNull)
+{
+    unsigned char* p = AllocBuffer(0);
+    DeallocBuffer(p);
+    DeallocBuffer(nullptr);
+    unsigned char* q = AllocBuffer(100);
+    ASSERT_NE(q, nullptr);
+    memset(q, 1, 100);
+    DeallocBuffer(q);
+}
+
+TEST(HeapBuffers, ImpossibleSizeIsRefused)
+{
+    EXPECT_EQ(AllocBuffer(size_t(-1) / 2), nullptr);
+}
+
+TEST_F(HostBuffers, HeaderHoldsIdentifierAndSize)
+{
+    unsigned char* p = AllocBuffer(100);
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(host.requested, std::vector<int32_t>{112});
+    unsigned char* block = host.blocks[41].data();
+    EXPECT_EQ(p, block + 12);
+    int64_t id;
+    int32_t size;
+    memcpy(&id, block, 8);
+    memcpy(&size, block + 8, 4);
+    EXPECT_EQ(id, 41);
+    EXPECT_EQ(size, 100);
+    DeallocBuffer(p);
+    EXPECT_EQ(host.unlocked, std::vector<int64_t>{41});
+    EXPECT_EQ(host.freed, std::vector<int64_t>{41});
+    DeallocBuffer(nullptr);
+    EXPECT_EQ(host.freed.size(), 1u);
+}
+
+TEST_F(HostBuffers, RefusalsGiveNullAndLeaveNothingTaken)
+{
+    host.refuse = true;
+    EXPECT_EQ(AllocBuffer(10), nullptr);
+    host.refuse = false;
+    host.lockFails = true;
+    EXPECT_EQ(AllocBuffer(10), nullptr);
+    EXPECT_TRUE(host.blocks.empty());
+    // Sizes the host's 32-bit count cannot carry are refused before asking.
+    host.lockFails = false;
+    host.requested.clear();
+    EXPECT_EQ(AllocBuffer(size_t(INT32_MAX)), nullptr);
+    EXPECT_TRUE(host.requested.empty());
+}
+
+TEST_F(HostBuffers, AllocatorReleasesNewestFirstAndKeepsPersistent)
+{
+    void* persistent = nullptr;
+    {
+        Allocator a;
+        EXPECT_NE(a.Allocate(8), nullptr);       // id 41
+        EXPECT_NE(a.Allocate(8), nullptr);       // id 42
+        persistent = a.AllocatePersist(8);       // id 43
+        EXPECT_NE(a.Allocate(8), nullptr);       // id 44
+        host.refuse = true;
+        EXPECT_EQ(a.Allocate(8), nullptr);       // not remembered
+        host.refuse = false;
+        EXPECT_EQ(Allocator::Use(persistent), persistent);
+    }
+    EXPECT_EQ(host.freed, (std::vector<int64_t>{44, 42, 41}));
+    ASSERT_NE(persistent, nullptr);
+    DeallocBuffer(persistent);
+    EXPECT_EQ(host.freed.back(), 43);
+}
+
+}  // namespace

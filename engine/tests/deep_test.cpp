@@ -1,0 +1,270 @@
+// Deep analysis: percentile and white levels, exposure strengths, tinted variants, bands.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <numeric>
+#include <vector>
+
+#include "Calculate.h"
+#include "DeepCalc.h"
+
+namespace {
+
+struct Blob {
+    std::vector<uint8_t> data;
+    LUMIVANTIMAGEBLOB blob{};
+    Blob(int w, int h, const std::function<void(int, int, uint8_t*)>& bgr)
+    {
+        const int stride = (w * 24 + 31) / 32 * 4;
+        data.assign((size_t)stride * h, 0);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                bgr(x, y, &data[(size_t)y * stride + x * 3]);
+        blob = {data.data(), 0, h, w, stride};
+    }
+};
+
+std::unique_ptr<LVIMAGEPARAM> freshRecord()
+{
+    return std::make_unique<LVIMAGEPARAM>();
+}
+
+void grey(uint8_t* p, int level)
+{
+    p[0] = p[1] = p[2] = (uint8_t)level;
+}
+
+TEST(DeepAnalysis, UniformGreyImage)
+{
+    Blob b(40, 30, [](int, int, uint8_t* p) { grey(p, 128); });
+    auto p = freshRecord();
+    ASSERT_EQ(1, DeepCalcImageParam8(&b.blob, p.get(), 1, 6, nullptr, nullptr));
+    for (int m = 0; m <= 200; ++m)
+        ASSERT_EQ(128, p->iPercentileLevel[0][m]) << m;
+    EXPECT_EQ(128, p->iWhiteLevel[0]);
+}
+
+TEST(DeepAnalysis, PercentileLevelsFollowTheSampleCounts)
+{
+    // 1000 pixels, four a level from 0 to 249: 12 samples a level, step 3N / 1000 = 3.
+    Blob b(1000, 1, [](int x, int, uint8_t* p) { grey(p, x / 4); });
+    auto p = freshRecord();
+    ASSERT_EQ(1, DeepCalcImageParam8(&b.blob, p.get(), 1, 2, nullptr, nullptr));
+    for (int m = 0; m <= 200; ++m)
+        EXPECT_EQ((m + 1) / 4, p->iPercentileLevel[0][m]) << m;
+}
+
+TEST(DeepAnalysis, WhiteLevelNeedsMoreThanATenthOfAPercent)
+{
+    struct Case {
+        int brightPixels, expected;
+    };
+    const Case cases[] = {{2, 250}, {1, 100}, {0, 100}};
+    for (const Case& c : cases) {
+        Blob b(1000, 1, [&](int x, int, uint8_t* p) { grey(p, x < c.brightPixels ? 250 : 100); });
+        auto p = freshRecord();
+        ASSERT_EQ(1, DeepCalcImageParam8(&b.blob, p.get(), 1, 6, nullptr, nullptr));
+        EXPECT_EQ(c.expected, p->iWhiteLevel[0]) << c.brightPixels;
+    }
+}
+
+TEST(DeepAnalysis, StrengthsRiseWithAggressivenessAndFallWithBrightness)
+{
+    Blob dark(64, 64, [](int x, int y, uint8_t* p) { grey(p, 20 + (x + y) % 60); });
+    Blob mid(64, 64, [](int x, int y, uint8_t* p) { grey(p, 80 + (x + y) % 60); });
+    auto pd = freshRecord(), pm = freshRecord();
+    ASSERT_EQ(1, DeepCalcImageParam8(&dark.blob, pd.get(), 1, 6, nullptr, nullptr));
+    ASSERT_EQ(1, DeepCalcImageParam8(&mid.blob, pm.get(), 1, 6, nullptr, nullptr));
+    for (auto* p : {pd.get(), pm.get()}) {
+        EXPECT_GT(p->iExposureStrength[0][0], 0);
+        EXPECT_LT(p->iExposureStrength[0][0], p->iExposureStrength[1][0]);
+        EXPECT_LT(p->iExposureStrength[1][0], p->iExposureStrength[2][0]);
+        // Fading out the deepest shadows raises the weighted mean, so less strength is needed.
+        EXPECT_LE(p->iExposureStrengthDark[1][0], p->iExposureStrength[1][0]);
+    }
+    EXPECT_GT(pd->iExposureStrength[1][0], pm->iExposureStrength[1][0]);
+}
+
+TEST(DeepAnalysis, CurveThatMovesNothingGivesStrengthZero)
+{
+    // A black image: every level maps onto itself (level 0 stays 0), so a1 = a0; the dark table is
+    // all zero, so its means are undefined. Both give 0, never an undefined conversion.
+    Blob b(32, 32, [](int, int, uint8_t* p) { grey(p, 0); });
+    auto p = freshRecord();
+    ASSERT_EQ(1, DeepCalcImageParam8(&b.blob, p.get(), 1, 6, nullptr, nullptr));
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_EQ(0, p->iExposureStrength[k][0]) << k;
+        EXPECT_EQ(0, p->iExposureStrengthDark[k][0]) << k;
+    }
+}
+
+TEST(DeepAnalysis, UnflaggedVariantsCopyTheUntintedOne)
+{
+    Blob b(64, 48, [](int x, int y, uint8_t* p) {
+        p[0] = (uint8_t)(x * 3);
+        p[1] = (uint8_t)(y * 5);
+        p[2] = (uint8_t)((x + y) * 2);
+    });
+    auto p = freshRecord();
+    ASSERT_EQ(1, DeepCalcImageParam8(&b.blob, p.get(), 4, 6, nullptr, nullptr));
+    for (int v = 1; v < 5; ++v) {
+        EXPECT_EQ(0, memcmp(p->iPercentileLevel[0], p->iPercentileLevel[v], sizeof p->iPercentileLevel[0])) << v;
+        EXPECT_EQ(p->iWhiteLevel[0], p->iWhiteLevel[v]);
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(p->iExposureStrength[k][0], p->iExposureStrength[k][v]);
+            EXPECT_EQ(p->iExposureStrengthDark[k][0], p->iExposureStrengthDark[k][v]);
+        }
+    }
+}
+
+TEST(DeepAnalysis, FlaggedVariantMeasuresTheCorrectedImage)
+{
+    // A cool grey image corrected by its gains becomes neutral and brighter in red.
+    Blob b(64, 48, [](int x, int, uint8_t* p) {
+        const int level = 40 + x * 2;
+        p[0] = (uint8_t)level;
+        p[1] = (uint8_t)level;
+        p[2] = (uint8_t)(level / 2);
+    });
+    auto p = freshRecord();
+    p->bTintFound[1] = 1;
+    p->fTintGain[1][0] = 2.0f;
+    p->fTintGain[1][1] = 1.0f;
+    p->fTintGain[1][2] = 1.0f;
+    ASSERT_EQ(1, DeepCalcImageParam8(&b.blob, p.get(), 2, 6, nullptr, nullptr));
+    // Factors 1333, 666, 666 (gain / mid * 1000 with mid 1.5).
+    EXPECT_EQ(tintFactorPerMille(2.0f, 1.5f), 1333);
+    EXPECT_EQ(tintFactorPerMille(1.0f, 1.5f), 666);
+    for (int v : {0, 1, 3, 4})
+        EXPECT_EQ(p->iWhiteLevel[0], p->iWhiteLevel[v]) << v;
+    EXPECT_NE(p->iWhiteLevel[0], p->iWhiteLevel[2]);
+    EXPECT_NE(0, memcmp(p->iPercentileLevel[0], p->iPercentileLevel[2], sizeof p->iPercentileLevel[0]));
+}
+
+TEST(DeepAnalysis, PullTowardsTheMiddle)
+{
+    struct Case {
+        int in[3];
+        int top;
+        int out[3];
+    };
+    const Case cases[] = {
+        {{100, 100, 325}, 255, {169, 169, 255}},
+        {{300, 100, 50}, 255, {255, 127, 95}},
+        {{256, 256, 256}, 255, {256, 256, 256}},  // d = 0: no spread to scale, the ceiling clamps later
+        {{70000, 30000, 30000}, 65535, {65535, 34465, 34465}},  // X 50000, d 20000
+    };
+    for (const Case& c : cases) {
+        int s[3] = {c.in[0], c.in[1], c.in[2]};
+        pullTowardsMiddle(s, c.top);
+        EXPECT_EQ(c.out[0], s[0]) << c.in[0];
+        EXPECT_EQ(c.out[1], s[1]) << c.in[0];
+        EXPECT_EQ(c.out[2], s[2]) << c.in[0];
+    }
+}
+
+template <typename Sample>
+void tintedPixelCounts(const Sample px[3], int factorBlue, int ceiling, int levels, std::vector<int32_t>& all,
+                       std::vector<int32_t>& bright)
+{
+    int result = 1;
+    DeepTintedBand<Sample> band{};
+    band.red = &px[2];
+    band.green = &px[1];
+    band.blue = &px[0];
+    for (int v = 0; v < kDeepVariants; ++v) {
+        band.factorRed[v] = band.factorGreen[v] = band.factorBlue[v] = 1000;
+        band.all[v] = all.data();
+        band.bright[v] = bright.data();
+    }
+    band.factorBlue[1] = factorBlue;
+    band.levels = levels;
+    band.ceiling = ceiling;
+    band.samplesPerPixel = 3;
+    band.stride = 3;
+    band.rows = 1;
+    band.width = 1;
+    band.flags[0] = 1;
+    band.result = &result;
+    if (sizeof(Sample) == 1)
+        DeepHistogramTintCorrectionTrue8(&band);
+    else
+        DeepHistogramTintCorrectionTrue16(&band);
+    EXPECT_EQ(0, result);
+}
+
+TEST(DeepAnalysis, TintedPixelIsPulledAndCounted)
+{
+    const uint8_t px[3] = {250, 100, 100};  // blue, green, red
+    std::vector<int32_t> all(256), bright(256);
+    tintedPixelCounts<uint8_t>(px, 1300, 255, 256, all, bright);
+    EXPECT_EQ(2, all[169]);
+    EXPECT_EQ(1, all[255]);
+    EXPECT_EQ(1, bright[255]);
+    EXPECT_EQ(3, std::accumulate(all.begin(), all.end(), 0));
+}
+
+TEST(DeepAnalysis, SixteenBitTintedSampleIsCappedBelowFullScale)
+{
+    const uint16_t px[3] = {60000, 30000, 30000};
+    std::vector<int32_t> all(65536), bright(65536);
+    tintedPixelCounts<uint16_t>(px, 1300, 65280, 65536, all, bright);  // blue 78000: pulled to 65535, capped
+    EXPECT_EQ(1, bright[65280]);
+    EXPECT_EQ(1, all[65280]);
+    EXPECT_EQ(0, all[65535]);
+}
+
+TEST(DeepAnalysis, OneAndFourBandsAgree)
+{
+    Blob b(97, 83, [](int x, int y, uint8_t* p) {
+        p[0] = (uint8_t)(x * 2 + y);
+        p[1] = (uint8_t)(y * 3);
+        p[2] = (uint8_t)((x * y) % 251);
+    });
+    auto one = freshRecord(), four = freshRecord();
+    for (auto* p : {one.get(), four.get()}) {
+        p->bTintFound[0] = p->bTintFound[3] = 1;
+        p->fTintGain[0][0] = 1.0f;
+        p->fTintGain[0][1] = 1.2f;
+        p->fTintGain[0][2] = 1.4f;
+        p->fTintGain[3][0] = 1.0f;
+        p->fTintGain[3][1] = 0.9f;
+        p->fTintGain[3][2] = 1.1f;
+    }
+    ASSERT_EQ(1, DeepCalcImageParam8(&b.blob, one.get(), 1, 6, nullptr, nullptr));
+    ASSERT_EQ(1, DeepCalcImageParam8(&b.blob, four.get(), 4, 6, nullptr, nullptr));
+    EXPECT_EQ(0, memcmp(one->iPercentileLevel, four->iPercentileLevel, sizeof one->iPercentileLevel));
+    EXPECT_EQ(0, memcmp(one->iWhiteLevel, four->iWhiteLevel, sizeof one->iWhiteLevel));
+    EXPECT_EQ(0, memcmp(one->iExposureStrength, four->iExposureStrength, sizeof one->iExposureStrength));
+    EXPECT_EQ(0, memcmp(one->iExposureStrengthDark, four->iExposureStrengthDark, sizeof one->iExposureStrengthDark));
+}
+
+TEST(DeepAnalysis, ProgressCallbackStopsTheAnalysis)
+{
+    Blob b(16, 16, [](int x, int, uint8_t* p) { grey(p, x * 10); });
+    auto p = freshRecord();
+    int calls = 0;
+    auto stop = [](int, int, void* data) { return ++*static_cast<int*>(data) >= 2 ? 1 : 0; };
+    EXPECT_EQ(0, DeepCalcImageParam8(&b.blob, p.get(), 1, 6, stop, &calls));
+    EXPECT_EQ(2, calls);  // variant 0 analysed, stopped before variant 1
+    EXPECT_NE(0, p->iWhiteLevel[0]);
+    EXPECT_EQ(0, p->iWhiteLevel[1]);
+}
+
+TEST(DeepAnalysis, SixteenBitTwinMeasuresOnItsOwnScale)
+{
+    std::vector<uint16_t> data(40 * 30 * 3);
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = 128 * 256;
+    LUMIVANTIMAGEBLOB blob{data.data(), 1, 30, 40, 40 * 6};
+    auto p = freshRecord();
+    ASSERT_EQ(1, DeepCalcImageParam16(&blob, p.get(), 2, 6, nullptr, nullptr));
+    EXPECT_EQ(128 * 256, p->iPercentileLevel[0][0]);
+    EXPECT_EQ(128 * 256, p->iWhiteLevel[0]);
+    EXPECT_GT(p->iExposureStrength[1][0], 0);
+    EXPECT_EQ(0, p->iExposureStrengthDark[1][0]);
+}
+
+}  // namespace

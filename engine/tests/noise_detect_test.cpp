@@ -1,0 +1,208 @@
+// Noise detection: gradient measures, profile refinement, detection statuses, and the verdict on
+// real photographs with and without added noise.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "LMVNoise.h"
+#include "nr.h"
+#include "noise_photo.h"
+
+using namespace noisetest;
+
+namespace {
+
+struct Gradients {
+    std::vector<uint8_t> module, direction;
+};
+
+Gradients gradientsOf(const std::vector<uint8_t>& img, int w, int h) {
+    static NoiseTables* t = CreateNoiseTables();
+    Gradients g{std::vector<uint8_t>(img.size()), std::vector<uint8_t>(img.size())};
+    CalcModuleAndOrientationOfGradients(g.module.data(), g.direction.data(), img.data(), w, h, w,
+                                        t->sqrtTable, t->directionCentre());
+    return g;
+}
+
+TEST(NoiseGradients, RampsGiveModuleAndDirection) {
+    const int w = 16, h = 16;
+    struct Case { int ax, ay, base; int module, direction; };
+    // I(x, y) = base + ax*x + ay*y; an interior pixel sees gx = 2*ax, gy = 2*ay.
+    const Case cases[] = {
+        {4, 0, 0, 8, 0},     // horizontal ramp: edge runs vertically
+        {0, 4, 0, 8, 2},     // vertical ramp
+        {4, 4, 0, 11, 1},    // gradient down-right
+        {4, -4, 128, 11, 3}, // gradient up-right
+        {0, 0, 77, 0, 0},    // flat
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> img(w * h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) img[y * w + x] = uint8_t(c.base + c.ax * x + c.ay * y);
+        const Gradients g = gradientsOf(img, w, h);
+        EXPECT_EQ(g.module[5 * w + 6], c.module) << c.ax << "," << c.ay;
+        EXPECT_EQ(g.direction[5 * w + 6], c.direction) << c.ax << "," << c.ay;
+    }
+    // At the border the centre stands in for the missing side: half the difference.
+    std::vector<uint8_t> ramp(w * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) ramp[y * w + x] = uint8_t(4 * x);
+    EXPECT_EQ(gradientsOf(ramp, w, h).module[3 * w + 0], 4);
+    // A full-range step saturates the module at 99.
+    std::vector<uint8_t> step(w * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) step[y * w + x] = x < 8 ? 0 : 255;
+    EXPECT_EQ(gradientsOf(step, w, h).module[4 * w + 8], 99);
+}
+
+TEST(NoiseGradients, SignalProbabilityCountsNeighbours) {
+    const int w = 5, h = 5;
+    std::vector<uint8_t> module(w * h, 3), direction(w * h, 1), threshold(w * h, 4), strong(w * h),
+        dirp(w * h);
+    module[12] = 9;  // centre
+    module[6] = 5;   // one neighbour above threshold
+    direction[6] = direction[7] = direction[8] = direction[11] = direction[13] = 2;  // 5 of class 2
+    module[0] = 0;
+    CalcProbSignal(strong.data(), dirp.data(), module.data(), direction.data(), w, h, w,
+                   threshold.data());
+    EXPECT_EQ(strong[12], 22);  // the centre and one neighbour reach 4
+    EXPECT_EQ(dirp[12], 55);
+    EXPECT_EQ(direction[12], 2);
+    EXPECT_EQ(strong[0], 0);
+    EXPECT_EQ(dirp[0], 0);
+    EXPECT_EQ(direction[0], 4);  // no gradient, no direction
+}
+
+TEST(NoiseRefine, RowsAreCompletedAndCapped) {
+    struct Case { double in[9]; double mult; bool chroma; double out[9]; };
+    const Case cases[] = {
+        // One luminance value spreads to all bins, capped by the reference curve.
+        {{0, 0, 3, 0, 0, 0, 0, 0, 0}, 1, false, {3, 3, 3, 3, 2.7, 2.4, 2.1, 1.8, 1.5}},
+        {{0, 0, 0, 0, 0, 0, 1.4, 0, 0}, 1, false, {2, 2, 2, 2, 1.8, 1.6, 1.4, 1.2, 1.0}},
+        // Too small to trust: no noise anywhere.
+        {{0, 0, 0.2, 0, 0, 0, 0, 0, 0}, 1, false, {0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        // Chroma: scaled, gaps filled from the next measured bin, the tail from the mean.
+        {{0, 2, 0, 0, 4, 0, 0, 0, 0}, 1.75, true,
+         {3.5, 3.5, 14.0 / 3, 7 * 5.0 / 6, 7, 5.25, 5.25, 5.25, 5.25}},
+    };
+    for (const Case& c : cases) {
+        double bins[9];
+        std::memcpy(bins, c.in, sizeof(bins));
+        RefineSigmaProfile(bins, c.mult, c.chroma, 60);
+        for (int i = 0; i < 9; ++i) EXPECT_NEAR(bins[i], c.out[i], 1e-9) << "bin " << i;
+    }
+}
+
+TEST(NoiseDetectStatus, BuiltInPhonesNeverReadThePixels) {
+    struct Case { const char* model; int iso; int index; int detail; };
+    const Case cases[] = {{"iphone", 100, 0, 15}, {"IPHONE 3GS", 800, 6, 12}, {"iPhone 3GS", 150, 2, 17}};
+    for (const Case& c : cases) {
+        LMVNParams params{c.iso, 0, 0, 0, const_cast<char*>(c.model)};
+        LMVNProfile out, expected;
+        GetProfileParams(c.index, &expected);
+        ASSERT_EQ(NoiseDetect(&params, nullptr, 1, 0, 0, 0, nullptr, nullptr, &out), 0) << c.model;
+        EXPECT_EQ(params.iStrength, 60);
+        EXPECT_EQ(params.iDetail, c.detail) << c.model;
+        for (int p = 0; p < 3; ++p) {
+            EXPECT_EQ(out.levelFactor[p][3], 1.0);
+            EXPECT_EQ(out.levelFactor[p][0], expected.levelFactor[p][0]);
+        }
+        EXPECT_EQ(std::memcmp(out.sigma, expected.sigma, sizeof(out.sigma)), 0);
+    }
+}
+
+TEST(NoiseDetectStatus, BadParametersAndFeaturelessImages) {
+    std::vector<uint8_t> grey(64 * 64 * 3, 90);
+    LMVNProfile out;
+    struct Case { int iso, sensitivity, height, status; };
+    const Case cases[] = {
+        {3201, 0, 64, 3}, {-2, 0, 64, 3}, {100, 6, 64, 3}, {100, -1, 64, 3},
+        {100, 0, 64, 4},   // uniform grey: no gradient anywhere
+        {-1, 5, 32, 4},    // 32 rows: no band to read
+    };
+    for (const Case& c : cases) {
+        LMVNParams params{c.iso, c.sensitivity, 60, 10, nullptr};
+        EXPECT_EQ(NoiseDetect(&params, grey.data(), 1, 64, c.height, 64 * 3, nullptr, nullptr, &out),
+                  c.status) << c.iso << " " << c.sensitivity << " " << c.height;
+    }
+}
+
+TEST(NoiseDetectStatus, UnknownIsoMeasuresLikeIso800) {
+    Rgb8 ramp{256, 256, std::vector<uint8_t>(256 * 256 * 3)};
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x)
+            for (int c = 0; c < 3; ++c) ramp.pixels[(y * 256 + x) * 3 + c] = uint8_t(100 + x / 40);
+    Rgb8 noisy = withNoise(ramp, 1.0);
+    LMVNProfile unknown, iso800;
+    LMVNParams a{-1, 5, 60, 10, nullptr}, b{800, 5, 60, 10, nullptr};
+    ASSERT_EQ(NoiseDetect(&a, noisy.pixels.data(), 1, 256, 256, 768, nullptr, nullptr, &unknown), 0);
+    ASSERT_EQ(NoiseDetect(&b, noisy.pixels.data(), 1, 256, 256, 768, nullptr, nullptr, &iso800), 0);
+    EXPECT_EQ(std::memcmp(&unknown, &iso800, sizeof(unknown)), 0);
+    EXPECT_GT(unknown.sigma[0][3][3], 0.3);
+    EXPECT_LT(unknown.sigma[0][3][3], 1.5);
+}
+
+bool cancelAlways(int, int) { return true; }
+
+TEST(NoiseDetectStatus, CancelReportsCancelled) {
+    Rgb8 noisy = withNoise(Rgb8{64, 64, std::vector<uint8_t>(64 * 64 * 3, 120)}, 6);
+    LMVNParams params{-1, 5, 60, 10, nullptr};
+    LMVNProfile out;
+    EXPECT_EQ(NoiseDetect(&params, noisy.pixels.data(), 1, 64, 64, 64 * 3, cancelAlways, nullptr, &out), 1);
+}
+
+class NoisePhoto : public ::testing::Test {
+protected:
+    static LMVIMAGE view(Rgb8& img) {
+        return LMVIMAGE{img.width, img.height, img.stride(), LMV_PF_RGB8, img.pixels.data()};
+    }
+};
+
+TEST_F(NoisePhoto, AddedNoiseIsFoundAndRemovedCleanPhotoIsNotFlagged) {
+    const Rgb8 clean = loadPhoto("coffee.png");
+    ASSERT_EQ(clean.width, 600);
+
+    Rgb8 original = clean;
+    LMVIMAGE cleanView = view(original);
+    LMVNBLOCK* cleanBlock = PrecalcNoise(&cleanView, -1, nullptr);
+    ASSERT_NE(cleanBlock, nullptr);
+    EXPECT_FALSE(IsNoiseDetected(cleanBlock, 0));
+    EXPECT_FALSE(IsNoiseDetected(cleanBlock, 4));
+    EXPECT_EQ(RemoveNoisePreset(&cleanView, cleanBlock, 4, 0, 0, 8), 7);
+    EXPECT_EQ(original.pixels, clean.pixels);
+    ReleaseLMVNBLOCK(cleanBlock);
+
+    Rgb8 noisy = withNoise(clean, 8.0);
+    LMVIMAGE noisyView = view(noisy);
+    LMVNBLOCK* block = PrecalcNoise(&noisyView, -1, nullptr);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(block->analysisWidth, 600);
+    EXPECT_TRUE(IsNoiseDetected(block, 4));
+    // The measured luminance noise of the finest band is of the order of the added noise.
+    const double sigma = block->sensitiveProfile->sigma[0][3][4];
+    EXPECT_GT(sigma, 2.0);
+    EXPECT_LT(sigma, 12.0);
+
+    const double before = psnr(noisy.pixels, clean.pixels);
+    ASSERT_EQ(RemoveNoisePreset(&noisyView, block, 4, 0, 0, 8), 0);
+    const double after = psnr(noisy.pixels, clean.pixels);
+    EXPECT_GT(after, before + 1.0) << before << " -> " << after;
+    ReleaseLMVNBLOCK(block);
+}
+
+TEST_F(NoisePhoto, GreyPhotographWithNoise) {
+    const Rgb8 clean = loadPhoto("camera.png");
+    ASSERT_EQ(clean.width, 512);
+    Rgb8 noisy = withNoise(clean, 8.0);
+    LMVIMAGE v = view(noisy);
+    LMVNBLOCK* block = PrecalcNoise(&v, 1600, nullptr);
+    EXPECT_EQ(block->iISO, 1600);
+    EXPECT_TRUE(IsNoiseDetected(block, 4));
+    const double before = psnr(noisy.pixels, clean.pixels);
+    ASSERT_EQ(RemoveNoisePreset(&v, block, 4, 0, 0, 1), 0);
+    EXPECT_GT(psnr(noisy.pixels, clean.pixels), before + 1.0);
+    ReleaseLMVNBLOCK(block);
+}
+
+}  // namespace

@@ -1,0 +1,194 @@
+// The pyramid filter: transforms, luminance blend, pixel layouts, 16-bit samples and refusals.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "nr.h"
+#include "noise_photo.h"
+
+using namespace noisetest;
+
+namespace {
+
+LMVNProfile builtIn(int index) {
+    LMVNProfile p;
+    GetProfileParams(index, &p);
+    return p;
+}
+
+int filter(std::vector<uint8_t>& pixels, unsigned long layout, int w, int h, int stride,
+           int strength, int detail, LMVNProfile profile, int mode = 0) {
+    LMVNParams params{-1, 0, strength, detail, nullptr};
+    return NoiseFilter(&params, mode, pixels.data(), layout, w, h, 0.0, stride, nullptr, nullptr,
+                       &profile.sigma[0][0][0]);
+}
+
+TEST(NoiseTransforms, ConstantImagesStayConstant) {
+    NoiseTables* t = CreateNoiseTables();
+    for (int value : {0, 1, 127, 200, 255}) {
+        std::vector<uint8_t> img(32 * 16, uint8_t(value));
+        int position = 0;
+        Transform2DByte(img.data(), 32, 16, &position, t->largeDither);
+        for (int i = 0; i < 16 * 8; ++i) ASSERT_EQ(img[i], value) << i;
+        EXPECT_EQ(position, 16 + 16);  // one step per transformed row and column
+        Invert2DByte(img.data(), 32, 16, &position, t->smallDither, t->largeDither);
+        for (int i = 0; i < 32 * 16; ++i) ASSERT_EQ(img[i], value) << i;
+    }
+    ReleaseNoiseTables(t);
+}
+
+TEST(NoiseTransforms, ReduceThenExpandKeepsSmoothImages) {
+    NoiseTables* t = CreateNoiseTables();
+    const int w = 64, h = 32;
+    std::vector<uint8_t> img(w * h), orig;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) img[y * w + x] = uint8_t(40 + 2 * x + y);
+    orig = img;
+    int position = 0;
+    Transform2DByte(img.data(), w, h, &position, t->largeDither);
+    // The half-size image samples the ramp at even positions.
+    EXPECT_NEAR(img[5 * (w / 2) + 7], orig[10 * w + 14], 2);
+    Invert2DByte(img.data(), w, h, &position, t->smallDither, t->largeDither);
+    for (int y = 2; y < h - 2; ++y)
+        for (int x = 2; x < w - 2; ++x) ASSERT_NEAR(img[y * w + x], orig[y * w + x], 3) << x << "," << y;
+    ReleaseNoiseTables(t);
+}
+
+TEST(NoiseFilterBlend, StrengthZeroWritesUnfilteredLuminanceLessOne) {
+    // Grey pixels have neutral chroma, so the written samples are the blended luminance.
+    const int w = 48, h = 40;
+    std::vector<uint8_t> px(w * h * 3);
+    std::mt19937 rng(3);
+    for (int i = 0; i < w * h; ++i) px[3 * i] = px[3 * i + 1] = px[3 * i + 2] = uint8_t(rng() & 255);
+    std::vector<uint8_t> out = px;
+    ASSERT_EQ(filter(out, 1, w, h, w * 3, 0, 10, builtIn(6)), 0);
+    for (size_t i = 0; i < px.size(); ++i) ASSERT_EQ(out[i], px[i] ? px[i] - 1 : 0) << i;
+}
+
+TEST(NoiseFilterBlend, FullStrengthSmoothsNoise) {
+    const int w = 96, h = 64;
+    std::vector<uint8_t> flat(w * h * 3, 120);
+    Rgb8 noisy = withNoise(Rgb8{w, h, flat}, 4.0, 11);
+    std::vector<uint8_t> out = noisy.pixels;
+    ASSERT_EQ(filter(out, 1, w, h, w * 3, 100, 10, builtIn(6)), 0);
+    EXPECT_GT(psnr(out, flat), psnr(noisy.pixels, flat) + 3.0);
+}
+
+TEST(NoiseFilterLayout, ChannelOrderAndAlpha) {
+    const Rgb8 photo = loadPhoto("chelsea.png");
+    ASSERT_GT(photo.width, 0);
+    const int w = photo.width, h = photo.height;
+    std::vector<uint8_t> rgb = withNoise(photo, 6.0).pixels, bgra(size_t(w) * h * 4);
+    for (int i = 0; i < w * h; ++i) {
+        bgra[4 * i + 0] = rgb[3 * i + 2];
+        bgra[4 * i + 1] = rgb[3 * i + 1];
+        bgra[4 * i + 2] = rgb[3 * i + 0];
+        bgra[4 * i + 3] = uint8_t(i * 7);
+    }
+    ASSERT_EQ(filter(rgb, 1, w, h, w * 3, 60, 10, builtIn(6)), 0);
+    ASSERT_EQ(filter(bgra, 2 /* format 5 */, w, h, w * 4, 60, 10, builtIn(6)), 0);
+    for (int i = 0; i < w * h; ++i) {
+        ASSERT_EQ(bgra[4 * i + 0], rgb[3 * i + 2]) << i;
+        ASSERT_EQ(bgra[4 * i + 1], rgb[3 * i + 1]) << i;
+        ASSERT_EQ(bgra[4 * i + 2], rgb[3 * i + 0]) << i;
+        ASSERT_EQ(bgra[4 * i + 3], uint8_t(i * 7)) << i;
+    }
+}
+
+TEST(NoiseFilterLayout, SixteenBitKeepsLowBytes) {
+    const Rgb8 photo = withNoise(loadPhoto("coffee.png"), 6.0);
+    ASSERT_GT(photo.width, 0);
+    const int w = photo.width, h = photo.height;
+    // 16-bit RGB with alpha whose low bytes carry a pattern unrelated to the picture.
+    std::vector<uint8_t> wide(size_t(w) * h * 8);
+    for (int i = 0; i < w * h; ++i)
+        for (int c = 0; c < 4; ++c) {
+            wide[8 * i + 2 * c] = uint8_t(i * 31 + c * 5);
+            wide[8 * i + 2 * c + 1] = c < 3 ? photo.pixels[3 * i + c] : uint8_t(i);
+        }
+    const std::vector<uint8_t> before = wide;
+    std::vector<uint8_t> narrow = photo.pixels;
+    ASSERT_EQ(filter(narrow, 1, w, h, w * 3, 60, 10, builtIn(5)), 0);
+    ASSERT_EQ(filter(wide, 27 /* format 7 */, w, h, w * 8, 60, 10, builtIn(5)), 0);
+    size_t unchanged = 0;
+    for (int i = 0; i < w * h; ++i) {
+        for (int c = 0; c < 3; ++c) {
+            // Only the upper byte is filtered, exactly as the 8-bit image of the upper bytes.
+            ASSERT_EQ(wide[8 * i + 2 * c + 1], narrow[3 * i + c]) << i;
+            ASSERT_EQ(wide[8 * i + 2 * c], before[8 * i + 2 * c]) << i;
+            if (wide[8 * i + 2 * c + 1] == before[8 * i + 2 * c + 1]) ++unchanged;
+        }
+        ASSERT_EQ(wide[8 * i + 6], before[8 * i + 6]);  // alpha untouched
+        ASSERT_EQ(wide[8 * i + 7], before[8 * i + 7]);
+    }
+    EXPECT_GT(unchanged, 0u);
+    EXPECT_LT(unchanged, size_t(w) * h * 3);
+}
+
+TEST(NoiseFilterRefusal, BadParametersLeaveTheImage) {
+    const int w = 32, h = 32;
+    Rgb8 noisy = withNoise(Rgb8{w, h, std::vector<uint8_t>(w * h * 3, 100)}, 5.0);
+    struct Case { int strength, detail, status; };
+    const Case cases[] = {{101, 10, 3}, {-1, 10, 3}, {60, 21, 3}, {60, -1, 3}};
+    for (const Case& c : cases) {
+        std::vector<uint8_t> px = noisy.pixels;
+        EXPECT_EQ(filter(px, 1, w, h, w * 3, c.strength, c.detail, builtIn(0)), c.status);
+        EXPECT_EQ(px, noisy.pixels);
+    }
+    LMVNParams params{-1, 0, 60, 10, nullptr};
+    std::vector<uint8_t> px = noisy.pixels;
+    EXPECT_EQ(NoiseFilter(&params, 0, px.data(), 1, w, h, 0.0, w * 3, nullptr, nullptr, nullptr), 3);
+    EXPECT_EQ(NoiseFilter(&params, 0, px.data(), 1, w, h, 0.0, w * 2, nullptr, nullptr, nullptr), 3);
+    // Too many pixels is refused before any pixel is read.
+    LMVNProfile p = builtIn(0);
+    EXPECT_EQ(NoiseFilter(&params, 0, px.data(), 1, 20000, 12501, 0.0, 60000, nullptr, nullptr,
+                          &p.sigma[0][0][0]), 2);
+    EXPECT_EQ(px, noisy.pixels);
+}
+
+bool cancelAtOnce(int, int) { return true; }
+
+TEST(NoiseFilterRefusal, CancelStopsBeforeWriting) {
+    const int w = 32, h = 32;
+    Rgb8 noisy = withNoise(Rgb8{w, h, std::vector<uint8_t>(w * h * 3, 100)}, 5.0);
+    LMVNParams params{-1, 0, 60, 10, nullptr};
+    LMVNProfile p = builtIn(0);
+    std::vector<uint8_t> px = noisy.pixels;
+    EXPECT_EQ(NoiseFilter(&params, 0, px.data(), 1, w, h, 0.0, w * 3, cancelAtOnce, nullptr,
+                          &p.sigma[0][0][0]), 1);
+    EXPECT_EQ(px, noisy.pixels);
+}
+
+// Pieces: a tall image whose height is no multiple of 16 is filtered in four overlapping pieces
+// with blended seams; rows at the seams must come out as clean as the rows between them.
+TEST(NoiseFilterPieces, SeamsStayInvisible) {
+    const int w = 300, h = 2001;  // 1.8 MB: a third of it exceeds the 0.1 MB floor, four pieces
+    std::vector<uint8_t> clean(size_t(w) * h * 3);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < 3; ++c)
+                clean[(size_t(y) * w + x) * 3 + c] = uint8_t(50 + x / 4 + y / 25 + 20 * c);
+    Rgb8 noisy = withNoise(Rgb8{w, h, clean}, 5.0, 5);
+    std::vector<uint8_t> out = noisy.pixels;
+    ASSERT_EQ(filter(out, 1, w, h, w * 3, 60, 10, builtIn(6)), 0);
+    std::vector<double> rowError(h);
+    double total = 0;
+    for (int y = 0; y < h; ++y) {
+        double se = 0;
+        for (int i = 0; i < w * 3; ++i) {
+            const double d = double(out[size_t(y) * w * 3 + i]) - clean[size_t(y) * w * 3 + i];
+            se += d * d;
+        }
+        rowError[y] = std::sqrt(se / (w * 3));
+        total += rowError[y];
+    }
+    const double mean = total / h;
+    EXPECT_LT(mean, 4.0);
+    // Pieces advance by 506 rows; the 11 rows after each advance are the blended seam.
+    for (int seam : {506, 1012, 1518})
+        for (int y = seam - 12; y < seam + 12; ++y) EXPECT_LT(rowError[y], 1.5 * mean) << "row " << y;
+}
+
+}  // namespace

@@ -1,0 +1,80 @@
+// Removal whose filter runs out of memory: the failure is reported and the image is untouched.
+// This program replaces the global allocator so that large requests can be made to fail.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+#include "LMVNoise.h"
+#include "nr.h"
+#include "noise_photo.h"
+
+// The replacement pairs malloc with free throughout, which the compiler cannot see.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+namespace {
+std::atomic<size_t> failFrom{0};  // 0: allocations never fail
+}
+
+void* operator new(size_t size) {
+    const size_t limit = failFrom.load();
+    if (limit && size >= limit) throw std::bad_alloc();
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
+
+using namespace noisetest;
+
+namespace {
+
+struct FailLargeAllocations {
+    explicit FailLargeAllocations(size_t from) { failFrom = from; }
+    ~FailLargeAllocations() { failFrom = 0; }
+};
+
+TEST(NoiseRemovalFailure, FailedStripsAreReportedAndNothingIsWritten) {
+    const Rgb8 clean = loadPhoto("astronaut.png");
+    ASSERT_EQ(clean.width, 512);
+    Rgb8 noisy = withNoise(clean, 8.0);
+    LMVIMAGE v{noisy.width, noisy.height, noisy.stride(), LMV_PF_RGB8, noisy.pixels.data()};
+    LMVNBLOCK* block = PrecalcNoise(&v, -1, nullptr);
+    ASSERT_EQ(block->sensitiveStatus, 0);
+    const std::vector<uint8_t> before = noisy.pixels;
+    {
+        FailLargeAllocations fail(16 * 1024);
+        EXPECT_EQ(RemoveNoisePreset(&v, block, 4, 0, 0, 8), 5);  // four strips
+        EXPECT_EQ(RemoveNoisePreset(&v, block, 4, 0, 0, 1), 5);  // one pass
+    }
+    EXPECT_EQ(noisy.pixels, before);
+
+    LMVNParams params{-1, 5, 60, 10, nullptr};
+    {
+        FailLargeAllocations fail(16 * 1024);
+        EXPECT_EQ(NoiseFilterMT(&params, 0, noisy.pixels.data(), 1, 512, 512, noisy.stride(),
+                                nullptr, nullptr, block->sensitiveProfile), 3);
+    }
+    // Without the fault the same calls succeed.
+    EXPECT_EQ(RemoveNoisePreset(&v, block, 4, 0, 0, 8), 0);
+    EXPECT_NE(noisy.pixels, before);
+    ReleaseLMVNBLOCK(block);
+}
+
+TEST(NoiseRemovalFailure, WorkerReportsItsFilterStatus) {
+    std::vector<uint8_t> px(64 * 64 * 3, 100);
+    LMVNProfile profile;
+    GetProfileParams(0, &profile);
+    LMVNParams bad{-1, 0, 101, 10, nullptr};
+    NoiseStripJob job{&bad, 0, px.data(), 1, 64, 64, 64 * 3, &profile, -1};
+    ApplyFilterThread(&job);
+    EXPECT_EQ(job.result, 3);
+    LMVNParams good{-1, 0, 60, 10, nullptr};
+    job.params = &good;
+    ApplyFilterThread(&job);
+    EXPECT_EQ(job.result, 0);
+}
+
+}  // namespace

@@ -1,0 +1,150 @@
+// Built-in presets, strength scaling and the recommended parameters.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "LMV.h"
+
+namespace {
+
+LMVPARAM Preset(int n)
+{
+    LMVPARAM p;
+    memset(&p, 0xAB, sizeof p);  // every field must be rewritten
+    LMV_SetParam(&p, n);
+    return p;
+}
+
+TEST(Presets, UnknownNumbersGiveTheOtherColumn)
+{
+    const LMVPARAM other = Preset(9);
+    for (int n : {-1, 7, 100, -100}) {
+        const LMVPARAM p = Preset(n);
+        EXPECT_EQ(memcmp(&p, &other, sizeof p), 0) << n;
+    }
+    const LMVPARAM eight = Preset(8);
+    LMVPARAM diff = eight;
+    diff.core.eBiasMode = BIAS_AUTO;
+    diff.core.fBiasScale = 0.76f;
+    EXPECT_EQ(memcmp(&diff, &other, sizeof diff), 0);
+    EXPECT_EQ(eight.core.eBiasMode, BIAS_BRIGHTER_PREFERENCE);
+    EXPECT_FLOAT_EQ(eight.core.fBiasScale, 1.05f);
+
+    LMVPARAM five = Preset(5), six = Preset(6);
+    EXPECT_EQ(five.re.bEnabled, 0);
+    EXPECT_EQ(six.re.bEnabled, 1);
+    five.re.bEnabled = 1;
+    EXPECT_EQ(memcmp(&five, &six, sizeof five), 0);
+}
+
+TEST(Presets, ColumnsOfTheTable)
+{
+    struct Row {
+        const char* name;
+        int LMVCOREPARAM::*field;
+        int v[9];  // presets 0..6, 8, other
+    } rows[] = {
+        {"eTintMode", reinterpret_cast<int LMVCOREPARAM::*>(&LMVCOREPARAM::eTintMode), {1, 1, 1, 1, 3, 3, 3, 3, 3}},
+        {"bVibrancy", &LMVCOREPARAM::bVibrancy, {0, 0, 1, 1, 1, 1, 1, 1, 1}},
+        {"iVibrancy", &LMVCOREPARAM::iVibrancy, {13, 13, 5, 5, 0, 0, 0, 0, 0}},
+        {"iStrength", &LMVCOREPARAM::iStrength, {20, 20, 100, 100, 100, 71, 71, 60, 60}},
+        {"bContrast", &LMVCOREPARAM::bContrast, {1, 0, 1, 1, 1, 1, 1, 1, 1}},
+        {"iContrast", &LMVCOREPARAM::iContrast, {42, 35, 93, 93, 93, 87, 87, 87, 87}},
+        {"eBiasMode", reinterpret_cast<int LMVCOREPARAM::*>(&LMVCOREPARAM::eBiasMode), {0, 0, 2, 0, 2, 2, 2, 3, 5}},
+        {"iHighlightPreservation", &LMVCOREPARAM::iHighlightPreservation, {0, 0, 0, 0, 0, 66, 66, 50, 50}},
+        {"bUseAutomaticStrengthSelection", &LMVCOREPARAM::bUseAutomaticStrengthSelection, {0, 0, 1, 1, 1, 1, 1, 1, 1}},
+        {"iMaxStrength", &LMVCOREPARAM::iMaxStrength, {100, 100, 100, 100, 100, 125, 125, 125, 125}},
+        {"iLocalContrast", &LMVCOREPARAM::iLocalContrast, {0, 0, 0, 0, 0, 0, 0, 15, 15}},
+        {"bAbnormalTintRemoval", &LMVCOREPARAM::bAbnormalTintRemoval, {0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {"bDCF", &LMVCOREPARAM::bDCF, {0, 0, 0, 0, 0, 0, 0, 0, 0}},
+    };
+    const int presets[9] = {0, 1, 2, 3, 4, 5, 6, 8, 9};
+    for (const Row& r : rows)
+        for (int c = 0; c < 9; ++c)
+            EXPECT_EQ(Preset(presets[c]).core.*(r.field), r.v[c]) << r.name << " preset " << presets[c];
+
+    const LMVPARAM p0 = Preset(0), p1 = Preset(1), p2 = Preset(2);
+    EXPECT_FLOAT_EQ(p0.core.fInfrared, 0.71f);
+    EXPECT_FLOAT_EQ(p2.core.fLightDiffusion, 0.0f);
+    EXPECT_FLOAT_EQ(p2.core.fSharpenScale, 0.6f);
+    EXPECT_EQ(p1.fb.iSmoothLevel, 53);
+    EXPECT_EQ(p1.fb.bSlim, 1);
+    EXPECT_EQ(p0.fb.iCatchLight, 75);
+    EXPECT_EQ(p0.fb.bCatchLight, 0);
+    EXPECT_EQ(p0.fb.eSmoothType, SKINSMOOTHTYPE_SUPERSMOOTH);
+    EXPECT_EQ(p0.nr.bEnabled, 0);
+    EXPECT_EQ(p0.nr.iPreset, 0);
+    EXPECT_EQ(Preset(9).fb.iBlush, 15);
+}
+
+TEST(Uber, EndsAndMiddle)
+{
+    struct Case {
+        int strength;
+        float value, low, high, expected;
+    } cases[] = {
+        {100, 0.6f, 0, 2, 0.6f}, {100, 37, 0, 150, 37},  {0, 0.6f, 0, 2, 0},      {200, 0.6f, 0, 2, 2},
+        {250, 0.6f, 0, 2, 2},    {-50, 5, -30, 30, -30}, {150, 100, 0, 150, 125}, {50, 100, 0, 150, 50},
+        {100, 0, -30, 30, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_FLOAT_EQ(uber(c.strength, c.value, c.low, c.high), c.expected) << c.strength << " " << c.value;
+    EXPECT_EQ(uber(100, 0.49f, 0, 1.5f), 0.49f);  // exactly unchanged
+}
+
+TEST(ApplyStrength, ScalesPresetTwo)
+{
+    LMVPARAM p = Preset(2);
+    LMV_ApplyStrengthToParam(&p, 150);
+    EXPECT_EQ(p.core.iStrength, 125);
+    EXPECT_NEAR(p.core.fSharpenScale, 1.3f, 1e-6);
+    EXPECT_EQ(p.core.bUseAutomaticStrengthSelection, 0);
+    EXPECT_EQ(p.core.iContrast, 96);        // 93 + 50 * 7 / 100 = 96.5, truncated
+    EXPECT_EQ(p.fb.iSmoothLevel, 68);       // 36 + 32
+    EXPECT_EQ(p.core.iMaxStrength, 100);    // not scaled
+
+    LMVPARAM q = Preset(2);
+    LMV_ApplyStrengthToParam(&q, 0);
+    EXPECT_EQ(q.core.bUseAutomaticStrengthSelection, 1);
+    EXPECT_EQ(q.core.iStrength, 0);
+    EXPECT_EQ(q.nr.iStrengthOffset, -30);
+
+    LMVPARAM r = Preset(2);
+    r.nr.iDetailOffset = 3;
+    LMV_ApplyStrengthToParam(&r, 100);
+    const LMVPARAM unchanged = [] {
+        LMVPARAM u = Preset(2);
+        u.nr.iDetailOffset = 3;
+        u.core.bUseAutomaticStrengthSelection = 0;
+        return u;
+    }();
+    EXPECT_EQ(memcmp(&r, &unchanged, sizeof r), 0);
+}
+
+TEST(Recommended, WithoutAnalysisOnlyCopiesTheCoreGroup)
+{
+    const LMVPARAM in = Preset(4);
+    LMVCOREPARAM out;
+    memset(&out, 0x5A, sizeof out);
+    LMV_GetRecommendedParam(nullptr, &out, &in.core);
+    EXPECT_EQ(memcmp(&out, &in.core, sizeof out), 0);
+    LMVPROFILE noCore{};
+    memset(&out, 0x5A, sizeof out);
+    LMV_GetRecommendedParam(&noCore, &out, &in.core);
+    EXPECT_EQ(memcmp(&out, &in.core, sizeof out), 0);
+}
+
+TEST(Record, SizesAndOffsetsCrossingTheBoundary)
+{
+    EXPECT_EQ(sizeof(LMVPARAM), 268u);
+    EXPECT_EQ(offsetof(LMVPARAM, fb), 124u);
+    EXPECT_EQ(offsetof(LMVPARAM, nr), 248u);
+    EXPECT_EQ(offsetof(LMVPARAM, re), 264u);
+    EXPECT_EQ(offsetof(LMVCOREPARAM, bLocalContrast), 120u);
+    EXPECT_EQ(offsetof(LMVCOREPARAM, fDCF), 112u);
+    EXPECT_EQ(offsetof(LMVFBPARAM, iBlush), 120u);
+    EXPECT_EQ(offsetof(LMVIMAGE, data), 16u);
+    EXPECT_EQ(offsetof(LumivantImageTransfer, pRed), 24u);
+}
+
+}  // namespace

@@ -1,0 +1,126 @@
+// Apply tiling and the interleaved image copy.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "Core.h"
+#include "Lumivant.h"
+
+namespace {
+
+TEST(Tiles, GridSizeByThreadCount)
+{
+    struct Case {
+        int threads, grid;
+    } cases[] = {{-3, 1}, {0, 1}, {1, 1}, {2, 2}, {3, 2}, {4, 2}, {16, 2}};
+    for (const Case& c : cases)
+        EXPECT_EQ(TileGridSize(c.threads), c.grid) << c.threads;
+}
+
+TEST(Tiles, FiveByThreeImage)
+{
+    // Single-thread mode: one tile covering the image.
+    const TileGeometry one = TileRect(5, 3, TileGridSize(1), 0);
+    EXPECT_EQ(one.x, 0);
+    EXPECT_EQ(one.y, 0);
+    EXPECT_EQ(one.width, 5);
+    EXPECT_EQ(one.height, 3);
+    // Four tiles: the odd pixel goes to the right column and the bottom row.
+    const TileGeometry expected[4] = {{0, 0, 2, 1}, {2, 0, 3, 1}, {0, 1, 2, 2}, {2, 1, 3, 2}};
+    for (int i = 0; i < 4; ++i) {
+        const TileGeometry t = TileRect(5, 3, 2, i);
+        EXPECT_EQ(t.x, expected[i].x) << i;
+        EXPECT_EQ(t.y, expected[i].y) << i;
+        EXPECT_EQ(t.width, expected[i].width) << i;
+        EXPECT_EQ(t.height, expected[i].height) << i;
+    }
+}
+
+TEST(Tiles, OnePixelWideImageLeavesTheLeftTilesEmpty)
+{
+    EXPECT_EQ(TileRect(1, 9, 2, 0).width, 0);
+    EXPECT_EQ(TileRect(1, 9, 2, 2).width, 0);
+    EXPECT_EQ(TileRect(1, 9, 2, 1).width, 1);
+    EXPECT_EQ(TileRect(1, 9, 2, 3).x, 0);
+    EXPECT_EQ(TileRect(1, 9, 2, 3).height, 5);
+}
+
+// A depth with no kernel: every tile succeeds and the pixels stay as they were.
+TEST(Tiles, UnknownDepthSucceedsWithoutTouchingPixels)
+{
+    std::vector<uint8_t> px(5 * 3 * 3);
+    for (size_t i = 0; i < px.size(); ++i)
+        px[i] = uint8_t(i);
+    const std::vector<uint8_t> before = px;
+    LumivantImageTransfer view{2, 5, 3, 15, 3, px.data(), px.data() + 1, px.data() + 2};
+    for (int threads : {1, 4}) {
+        int strength = 50;
+        EXPECT_EQ(_ApplyImageParamMT(&view, nullptr, 1.0f, 0, 1, 1.0f, 0, 0, 0, 1, 100, &strength, 1, 0.5f, 0, 12, 4,
+                                     1.0f, 0, 0, 1, 1.0f, 0, 0, 1.0f, 0, 0, 0.5f, 0, 0.2f, 1, threads),
+                  0);
+        EXPECT_EQ(px, before);
+    }
+}
+
+TEST(Blob, EightBitCopyIsBlueGreenRedWithPaddedRows)
+{
+    // A 5 x 2 planar source.
+    std::vector<uint8_t> r(10), g(10), b(10);
+    for (int i = 0; i < 10; ++i) {
+        r[size_t(i)] = uint8_t(100 + i);
+        g[size_t(i)] = uint8_t(50 + i);
+        b[size_t(i)] = uint8_t(i);
+    }
+    LumivantImageTransfer view{0, 5, 2, 5, 1, r.data(), g.data(), b.data()};
+    LUMIVANTIMAGEBLOB* blob = _AllocImageBlob(&view);
+    ASSERT_NE(blob, nullptr);
+    EXPECT_EQ(blob->iStride, 16);
+    EXPECT_EQ(blob->iWidth, 5);
+    EXPECT_EQ(blob->iHeight, 2);
+    auto* d = static_cast<uint8_t*>(blob->pData);
+    EXPECT_EQ(d[16 + 3 * 4 + 0], 9);
+    EXPECT_EQ(d[16 + 3 * 4 + 1], 59);
+    EXPECT_EQ(d[16 + 3 * 4 + 2], 109);
+    _FreeImageBlob(blob);
+}
+
+TEST(Blob, SixteenBitOddStrideStepsByWholeSamples)
+{
+    // Rows 13 bytes apart: the copy steps rows by 6 samples (12 bytes).
+    std::vector<uint16_t> px(40, 0);
+    for (size_t i = 0; i < px.size(); ++i)
+        px[i] = uint16_t(1000 + i);
+    auto* base = reinterpret_cast<uint8_t*>(px.data());
+    LumivantImageTransfer view{1, 2, 3, 13, 6, base, base + 2, base + 4};
+    LUMIVANTIMAGEBLOB* blob = AllocImageBlob(&view);
+    ASSERT_NE(blob, nullptr);
+    EXPECT_EQ(blob->iStride, 12);
+    auto* d = static_cast<uint16_t*>(blob->pData);
+    // Pixel (1, 2): sample index 2 * 6 + 1 * 3 = 15; blue is sample 2 of the pixel.
+    EXPECT_EQ(d[2 * 6 + 3 + 0], px[15 + 2]);
+    EXPECT_EQ(d[2 * 6 + 3 + 1], px[15 + 1]);
+    EXPECT_EQ(d[2 * 6 + 3 + 2], px[15 + 0]);
+    FreeImageBlob(blob);
+}
+
+TEST(Blob, OtherDepthGivesARecordWithoutPixels)
+{
+    uint8_t px[3] = {};
+    LumivantImageTransfer view{2, 1, 1, 3, 3, px, px + 1, px + 2};
+    LUMIVANTIMAGEBLOB* blob = AllocImageBlob(&view);
+    ASSERT_NE(blob, nullptr);
+    EXPECT_EQ(blob->pData, nullptr);
+    FreeImageBlob(blob);
+}
+
+TEST(LegacyInterface, NullRecords)
+{
+    EXPECT_EQ(NeedTintCorrection(nullptr, 2), 0);
+    EXPECT_EQ(GetParamWidth(nullptr), 0);
+    EXPECT_EQ(GetParamHeight(nullptr), 0);
+    _FreeImageParam(nullptr);
+    _FreeImageBlob(nullptr);
+}
+
+}  // namespace

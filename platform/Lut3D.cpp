@@ -1,0 +1,495 @@
+#include "Lut3D.h"
+
+#include <cctype>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <climits>
+#include <new>
+
+namespace {
+
+const int kLineSize = 512;
+
+// ---- reading ---------------------------------------------------------------------------
+
+struct LineReader {
+    FILE* file;
+    char line[kLineSize];
+
+    bool next() { return std::fgets(line, kLineSize, file) != nullptr; }
+
+    bool isBlank() const
+    {
+        for (const char* p = line; *p; ++p)
+            if (!std::isspace(static_cast<unsigned char>(*p)))
+                return false;
+        return true;
+    }
+
+    bool isComment() const
+    {
+        const char* p = line;
+        while (*p && std::isspace(static_cast<unsigned char>(*p)))
+            ++p;
+        return *p == '#';
+    }
+
+    bool nextContent()
+    {
+        while (next())
+            if (!isBlank() && !isComment())
+                return true;
+        return false;
+    }
+
+    bool startsWith(const char* keyword) const
+    {
+        return std::strncmp(line, keyword, std::strlen(keyword)) == 0;
+    }
+};
+
+// An integer literal as C reads one (decimal, 0x hexadecimal, leading-0 octal).
+long integerLiteral(const char* text)
+{
+    const long value = std::strtol(text, nullptr, 0);
+    return value;
+}
+
+bool readTriple(const char* line, rgbvec* out)
+{
+    return std::sscanf(line, "%f %f %f", &out->r, &out->g, &out->b) == 3;
+}
+
+bool validSize(long size)
+{
+    return size >= 2 && size <= LUT3D_MAX_SIZE;
+}
+
+int parseDat(Lut3dData* lut, LineReader& in)
+{
+    // Without a size line a "dat" table has 33 points per axis: more than the table holds.
+    if (!in.nextContent())
+        return LUT3D_ERROR_INVALIDDATA;
+    if (!in.startsWith("3DLUTSIZE "))
+        return LUT3D_ERROR_INVAL;
+    const long size = integerLiteral(in.line + 10);
+    if (!validSize(size))
+        return LUT3D_ERROR_INVAL;
+    const int n = static_cast<int>(size);
+    lut->lutsize = n;
+    for (int r = 0; r < n; ++r)
+        for (int g = 0; g < n; ++g)
+            for (int b = 0; b < n; ++b)
+                if (!in.nextContent() || !readTriple(in.line, &lut->lut[r][g][b]))
+                    return LUT3D_ERROR_INVALIDDATA;
+    return 0;
+}
+
+int parseCubeHeader(LineReader& in)
+{
+    if (!in.nextContent())
+        return LUT3D_ERROR_INVALIDDATA;
+    for (;;) {
+        if (!in.next())
+            return LUT3D_ERROR_INVALIDDATA;
+        if (in.isBlank() || in.isComment())
+            return 0;
+        if (in.startsWith("DOMAIN_")) {
+            const char* rest = in.line + 7;
+            if (std::strncmp(rest, "MIN ", 4) != 0 && std::strncmp(rest, "MAX ", 4) != 0)
+                return LUT3D_ERROR_INVALIDDATA;
+            rgbvec domain;
+            if (!readTriple(rest + 4, &domain))
+                return LUT3D_ERROR_INVALIDDATA;
+        }
+    }
+}
+
+int parseCube(Lut3dData* lut, LineReader& in)
+{
+    while (in.next()) {
+        if (!in.startsWith("LUT_3D_SIZE "))
+            continue;
+        const long size = integerLiteral(in.line + 12);
+        if (!validSize(size))
+            return LUT3D_ERROR_INVAL;
+        if (const int err = parseCubeHeader(in))
+            return err;
+        const int n = static_cast<int>(size);
+        lut->lutsize = n;
+        for (int b = 0; b < n; ++b)
+            for (int g = 0; g < n; ++g)
+                for (int r = 0; r < n; ++r)
+                    if (!in.nextContent() || !readTriple(in.line, &lut->lut[r][g][b]))
+                        return LUT3D_ERROR_INVALIDDATA;
+    }
+    return 0;
+}
+
+// Channel of each of the three "values" columns: 0 red, 1 green, 2 blue.
+void m3dColumns(const char* text, int columns[3])
+{
+    const char* p = text;
+    for (int c = 0; c < 3; ++c) {
+        while (*p && std::isspace(static_cast<unsigned char>(*p)))
+            ++p;
+        const char letter = *p;
+        while (*p && !std::isspace(static_cast<unsigned char>(*p)))
+            ++p;
+        switch (c) {
+        case 0: columns[0] = letter == 'b' ? 2 : letter == 'g' ? 1 : 0; break;
+        case 1: columns[1] = letter == 'r' ? 0 : letter == 'b' ? 2 : 1; break;
+        default: columns[2] = letter == 'r' ? 0 : letter == 'g' ? 1 : 2; break;
+        }
+    }
+}
+
+int parseM3d(Lut3dData* lut, LineReader& in)
+{
+    long inCount = -1, outCount = -1;
+    int columns[3] = {0, 1, 2};
+    for (;;) {
+        if (!in.next())
+            return LUT3D_ERROR_INVALIDDATA;
+        if (in.startsWith("values")) {
+            m3dColumns(in.line + 6, columns);
+            break;
+        }
+        if (in.startsWith("in"))
+            inCount = integerLiteral(in.line + 2);
+        else if (in.startsWith("out"))
+            outCount = integerLiteral(in.line + 3);
+    }
+    const long maxCount = LUT3D_MAX_SIZE * LUT3D_MAX_SIZE * LUT3D_MAX_SIZE;
+    if (inCount < 2 || inCount > maxCount || outCount < 2 || outCount > maxCount)
+        return LUT3D_ERROR_INVALIDDATA;
+    int n = 1;
+    while (static_cast<long>(n) * n * n < inCount)
+        ++n;
+    const float scale = 1.0f / static_cast<float>(outCount - 1);
+    lut->lutsize = n;
+    for (int r = 0; r < n; ++r)
+        for (int g = 0; g < n; ++g)
+            for (int b = 0; b < n; ++b) {
+                float v[3];
+                if (!in.next() || std::sscanf(in.line, "%f %f %f", &v[0], &v[1], &v[2]) != 3)
+                    return LUT3D_ERROR_INVALIDDATA;
+                float* point = &lut->lut[r][g][b].r;
+                for (int c = 0; c < 3; ++c)
+                    point[columns[c]] = v[c] * scale;
+            }
+    return 0;
+}
+
+bool sameTypeText(const char* a, const char* b)
+{
+    for (; *a && *b; ++a, ++b)
+        if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b)))
+            return false;
+    return *a == *b;
+}
+
+// ---- lookups ---------------------------------------------------------------------------
+
+// Grid coordinates outside 0..n-1 (tables with values beyond 0..1, re-lookups above
+// strength 100, combining) are clamped onto the grid; NaN goes to 0.
+inline float clampCoord(float x, int n)
+{
+    if (!(x > 0.0f))
+        return 0.0f;
+    const float top = static_cast<float>(n - 1);
+    return x > top ? top : x;
+}
+
+inline rgbvec lerp(const rgbvec& a, const rgbvec& b, float f)
+{
+    return {a.r + (b.r - a.r) * f, a.g + (b.g - a.g) * f, a.b + (b.b - a.b) * f};
+}
+
+struct Cell {
+    int prev[3], next[3];
+    float d[3];
+};
+
+inline Cell cellAt(const Lut3dData* lut, const rgbvec* s)
+{
+    const int n = lut->lutsize;
+    const float c[3] = {clampCoord(s->r, n), clampCoord(s->g, n), clampCoord(s->b, n)};
+    Cell cell;
+    for (int i = 0; i < 3; ++i) {
+        cell.prev[i] = static_cast<int>(c[i]);
+        cell.next[i] = cell.prev[i] + 1 < n - 1 ? cell.prev[i] + 1 : n - 1;
+        cell.d[i] = c[i] - static_cast<float>(cell.prev[i]);
+    }
+    return cell;
+}
+
+inline rgbvec scaleAdd(const rgbvec& acc, const rgbvec& v, float f)
+{
+    return {acc.r + v.r * f, acc.g + v.g * f, acc.b + v.b * f};
+}
+
+// Limit the strength blend; `in` is the normalised input, `once` the table's output.
+template <rgbvec (*Lookup)(const Lut3dData*, const rgbvec*)>
+inline rgbvec applyStrength(const Lut3dData* lut, const rgbvec& in, const rgbvec& once, int strength)
+{
+    if (strength == 100)
+        return once;
+    if (strength < 100) {
+        const float s = static_cast<float>(strength);
+        return {static_cast<float>(double(in.r) + double((once.r - in.r) * s) * 0.01),
+                static_cast<float>(double(in.g) + double((once.g - in.g) * s) * 0.01),
+                static_cast<float>(double(in.b) + double((once.b - in.b) * s) * 0.01)};
+    }
+    const float top = static_cast<float>(lut->lutsize - 1);
+    const rgbvec at = {once.r * top, once.g * top, once.b * top};
+    const rgbvec twice = Lookup(lut, &at);
+    const float s = static_cast<float>(strength - 100);
+    return {static_cast<float>(double(once.r) + double((twice.r - once.r) * s) * 0.01),
+            static_cast<float>(double(once.g) + double((twice.g - once.g) * s) * 0.01),
+            static_cast<float>(double(once.b) + double((twice.b - once.b) * s) * 0.01)};
+}
+
+template <int Max>
+inline int toSample(float v)
+{
+    const double x = double(v) * Max;
+    if (!(x > 0.0))
+        return 0;
+    if (x >= Max)
+        return Max;
+    return static_cast<int>(x);  // truncation, not rounding
+}
+
+template <typename Sample, int Max, rgbvec (*Lookup)(const Lut3dData*, const rgbvec*)>
+int interpSlice(AVFilterContext* ctx, void* arg, int job, int jobCount)
+{
+    const Lut3dData* lut = ctx->priv;
+    const Lut3dSlice* slice = static_cast<const Lut3dSlice*>(arg);
+    const int first = static_cast<int>(static_cast<int64_t>(job) * slice->height / jobCount);
+    const int last = static_cast<int>(static_cast<int64_t>(job + 1) * slice->height / jobCount);
+    const int r = lut->rgba_map[0], g = lut->rgba_map[1], b = lut->rgba_map[2];
+    const int step = lut->step;
+    const float toGrid = static_cast<float>(lut->lutsize - 1) / static_cast<float>(Max);
+
+    for (int y = first; y < last; ++y) {
+        Sample* px = reinterpret_cast<Sample*>(slice->data + static_cast<std::ptrdiff_t>(y) * slice->stride);
+        for (int x = 0; x < slice->width; ++x, px += step) {
+            const rgbvec in = {px[r] / float(Max), px[g] / float(Max), px[b] / float(Max)};
+            const rgbvec at = {px[r] * toGrid, px[g] * toGrid, px[b] * toGrid};
+            const rgbvec out = applyStrength<Lookup>(lut, in, Lookup(lut, &at), slice->strength);
+            px[r] = static_cast<Sample>(toSample<Max>(out.r));
+            px[g] = static_cast<Sample>(toSample<Max>(out.g));
+            px[b] = static_cast<Sample>(toSample<Max>(out.b));
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+rgbvec interp_nearest(const Lut3dData* lut, const rgbvec* s)
+{
+    const int n = lut->lutsize;
+    auto index = [n](float c) {
+        const int i = static_cast<int>(clampCoord(c, n) + 0.5f);
+        return i > n - 1 ? n - 1 : i;
+    };
+    return lut->lut[index(s->r)][index(s->g)][index(s->b)];
+}
+
+rgbvec interp_trilinear(const Lut3dData* lut, const rgbvec* s)
+{
+    const Cell c = cellAt(lut, s);
+    const int r0 = c.prev[0], r1 = c.next[0], g0 = c.prev[1], g1 = c.next[1];
+    const int b0 = c.prev[2], b1 = c.next[2];
+    const auto& t = lut->lut;
+    const rgbvec c00 = lerp(t[r0][g0][b0], t[r1][g0][b0], c.d[0]);
+    const rgbvec c10 = lerp(t[r0][g1][b0], t[r1][g1][b0], c.d[0]);
+    const rgbvec c01 = lerp(t[r0][g0][b1], t[r1][g0][b1], c.d[0]);
+    const rgbvec c11 = lerp(t[r0][g1][b1], t[r1][g1][b1], c.d[0]);
+    const rgbvec c0 = lerp(c00, c10, c.d[1]);
+    const rgbvec c1 = lerp(c01, c11, c.d[1]);
+    return lerp(c0, c1, c.d[2]);
+}
+
+rgbvec interp_tetrahedral(const Lut3dData* lut, const rgbvec* s)
+{
+    const Cell c = cellAt(lut, s);
+    const auto& t = lut->lut;
+    const float dr = c.d[0], dg = c.d[1], db = c.d[2];
+    auto at = [&](int x, int y, int z) -> const rgbvec& {
+        return t[x ? c.next[0] : c.prev[0]][y ? c.next[1] : c.prev[1]][z ? c.next[2] : c.prev[2]];
+    };
+    const rgbvec& c000 = at(0, 0, 0);
+    const rgbvec& c111 = at(1, 1, 1);
+    rgbvec out{0.0f, 0.0f, 0.0f};
+    if (dr > dg) {
+        if (dg > db) {
+            out = scaleAdd(out, c000, 1.0f - dr);
+            out = scaleAdd(out, at(1, 0, 0), dr - dg);
+            out = scaleAdd(out, at(1, 1, 0), dg - db);
+            out = scaleAdd(out, c111, db);
+        } else if (dr > db) {
+            out = scaleAdd(out, c000, 1.0f - dr);
+            out = scaleAdd(out, at(1, 0, 0), dr - db);
+            out = scaleAdd(out, at(1, 0, 1), db - dg);
+            out = scaleAdd(out, c111, dg);
+        } else {
+            out = scaleAdd(out, c000, 1.0f - db);
+            out = scaleAdd(out, at(0, 0, 1), db - dr);
+            out = scaleAdd(out, at(1, 0, 1), dr - dg);
+            out = scaleAdd(out, c111, dg);
+        }
+    } else if (db > dg) {
+        out = scaleAdd(out, c000, 1.0f - db);
+        out = scaleAdd(out, at(0, 0, 1), db - dg);
+        out = scaleAdd(out, at(0, 1, 1), dg - dr);
+        out = scaleAdd(out, c111, dr);
+    } else if (db > dr) {
+        out = scaleAdd(out, c000, 1.0f - dg);
+        out = scaleAdd(out, at(0, 1, 0), dg - db);
+        out = scaleAdd(out, at(0, 1, 1), db - dr);
+        out = scaleAdd(out, c111, dr);
+    } else {
+        out = scaleAdd(out, c000, 1.0f - dg);
+        out = scaleAdd(out, at(0, 1, 0), dg - dr);
+        out = scaleAdd(out, at(1, 1, 0), dr - db);
+        out = scaleAdd(out, c111, db);
+    }
+    return out;
+}
+
+int interp_8_nearest(AVFilterContext* ctx, void* s, int job, int n) { return interpSlice<uint8_t, 255, interp_nearest>(ctx, s, job, n); }
+int interp_8_trilinear(AVFilterContext* ctx, void* s, int job, int n) { return interpSlice<uint8_t, 255, interp_trilinear>(ctx, s, job, n); }
+int interp_8_tetrahedral(AVFilterContext* ctx, void* s, int job, int n) { return interpSlice<uint8_t, 255, interp_tetrahedral>(ctx, s, job, n); }
+int interp_16_nearest(AVFilterContext* ctx, void* s, int job, int n) { return interpSlice<uint16_t, 65535, interp_nearest>(ctx, s, job, n); }
+int interp_16_trilinear(AVFilterContext* ctx, void* s, int job, int n) { return interpSlice<uint16_t, 65535, interp_trilinear>(ctx, s, job, n); }
+int interp_16_tetrahedral(AVFilterContext* ctx, void* s, int job, int n) { return interpSlice<uint16_t, 65535, interp_tetrahedral>(ctx, s, job, n); }
+
+AVFilterContext* createLutContext()
+{
+    auto* ctx = new (std::nothrow) AVFilterContext{};
+    if (!ctx)
+        return nullptr;
+    ctx->priv = static_cast<Lut3dData*>(std::calloc(1, sizeof(Lut3dData)));
+    char* path = static_cast<char*>(std::calloc(LUT3D_PATH_SIZE, 1));
+    if (!ctx->priv || !path) {
+        std::free(ctx->priv);
+        std::free(path);
+        delete ctx;
+        return nullptr;
+    }
+    ctx->priv->path = path;
+    return ctx;
+}
+
+void deleteLutContext(AVFilterContext* ctx)
+{
+    if (!ctx)
+        return;
+    if (ctx->priv)
+        std::free(ctx->priv->path);
+    std::free(ctx->priv);
+    delete ctx;
+}
+
+int lut3d_init(AVFilterContext* ctx, const char* type)
+{
+    if (!ctx || !ctx->priv || !ctx->priv->path)
+        return LUT3D_ERROR_INVALIDDATA;
+    Lut3dData* lut = ctx->priv;
+    lut->path[LUT3D_PATH_SIZE - 1] = '\0';  // a caller that filled the whole buffer
+    FILE* file = std::fopen(lut->path, "r");
+    if (!file)
+        return LUT3D_ERROR_INVALIDDATA;
+
+    LineReader in{file, {}};
+    int result;
+    if (!type)
+        result = LUT3D_ERROR_INVAL;
+    else if (sameTypeText(type, "dat"))
+        result = parseDat(lut, in);
+    else if (sameTypeText(type, "3dl"))
+        result = LUT3D_ERROR_INVAL;  // 17 points per axis: more than the table holds
+    else if (sameTypeText(type, "cube"))
+        result = parseCube(lut, in);
+    else if (sameTypeText(type, "m3d"))
+        result = parseM3d(lut, in);
+    else
+        result = LUT3D_ERROR_INVAL;
+    std::fclose(file);
+
+    if (result == 0 && lut->lutsize == 0)
+        result = LUT3D_ERROR_INVALIDDATA;
+    return result;
+}
+
+int ff_fill_rgba_map_lmv(uint8_t* map, int blueFirst)
+{
+    map[0] = blueFirst ? 2 : 0;
+    map[1] = 1;
+    map[2] = blueFirst ? 0 : 2;
+    map[3] = 3;
+    return 0;
+}
+
+int apply_lut_lmv(AVFilterContext* ctx, uint8_t* pixels, int stride, int width, int height,
+                  int is16bit, int blueFirst, int hasAlpha, int interpolation, int strength)
+{
+    if (!ctx || !ctx->priv || strength <= 0 || ctx->priv->lutsize <= 0)
+        return 0;
+    // Rows that would overlap or run backwards are not a buffer this can walk safely.
+    const long long rowBytes = static_cast<long long>(width) * (hasAlpha ? 4 : 3) * (is16bit ? 2 : 1);
+    if (!pixels || width <= 0 || height <= 0 || (height > 1 && stride < rowBytes) || stride < 0)
+        return 0;
+    Lut3dData* lut = ctx->priv;
+    if (strength > 200)
+        strength = 200;
+    ff_fill_rgba_map_lmv(lut->rgba_map, blueFirst);
+    lut->step = hasAlpha ? 4 : 3;
+
+    static const Lut3dSliceWorker workers[2][3] = {
+        {interp_8_nearest, interp_8_trilinear, interp_8_tetrahedral},
+        {interp_16_nearest, interp_16_trilinear, interp_16_tetrahedral},
+    };
+    if (interpolation < 0 || interpolation > 2)
+        return 0;  // no routine: the pixels stay as they are
+    lut->interp = workers[is16bit ? 1 : 0][interpolation];
+
+    Lut3dSlice slice{pixels, width, height, stride, is16bit ? 1 : 0, hasAlpha ? 1 : 0, strength};
+    return lut->interp(ctx, &slice, 0, 1);
+}
+
+int combineWithLutContext(AVFilterContext* dstCtx, AVFilterContext* srcCtx, int strength)
+{
+    if (!srcCtx || !srcCtx->priv || strength < 1)
+        return 1;
+    const Lut3dData* src = srcCtx->priv;
+    if (src->lutsize <= 0 || !dstCtx || !dstCtx->priv)
+        return 0;
+    Lut3dData* dst = dstCtx->priv;
+    const int n = src->lutsize;
+    if (dst->lutsize > 0 && dst->lutsize != n)
+        return 0;
+    if (dst->lutsize == 0) {
+        dst->lutsize = n;
+        const float unit = 1.0f / static_cast<float>(n - 1);
+        for (int r = 0; r < n; ++r)
+            for (int g = 0; g < n; ++g)
+                for (int b = 0; b < n; ++b)
+                    dst->lut[r][g][b] = {r * unit, g * unit, b * unit};
+    }
+    const float top = static_cast<float>(n - 1);
+    for (int r = 0; r < n; ++r)
+        for (int g = 0; g < n; ++g)
+            for (int b = 0; b < n; ++b) {
+                rgbvec& e = dst->lut[r][g][b];
+                const rgbvec at = {e.r * top, e.g * top, e.b * top};
+                const rgbvec once = interp_tetrahedral(src, &at);
+                e = applyStrength<interp_tetrahedral>(src, e, once, strength);
+            }
+    return 1;
+}

@@ -1,0 +1,201 @@
+// Reading and writing JPEG, PNG and TIFF files; errors and atomic replacement.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "ImageIO.h"
+
+namespace io = lmv::imageio;
+
+namespace {
+
+std::string Photo(const char* name) { return std::string(LMV_TESTDATA_DIR) + "/photos/" + name; }
+
+struct TempDir {
+    std::string path;
+    TempDir()
+    {
+        char tmpl[] = "/tmp/lmv-imageio-XXXXXX";
+        path = mkdtemp(tmpl);
+    }
+    ~TempDir() { std::system(("rm -rf '" + path + "'").c_str()); }
+    std::string operator/(const std::string& name) const { return path + "/" + name; }
+    std::vector<std::string> entries() const
+    {
+        std::vector<std::string> out;
+        if (DIR* d = opendir(path.c_str())) {
+            while (dirent* e = readdir(d))
+                if (e->d_name[0] != '.' || (strcmp(e->d_name, ".") && strcmp(e->d_name, "..")))
+                    out.push_back(e->d_name);
+            closedir(d);
+        }
+        return out;
+    }
+};
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+void WriteAll(const std::string& path, const std::string& bytes)
+{
+    std::ofstream f(path, std::ios::binary);
+    f << bytes;
+}
+
+io::Image Gradient(int w, int h, int channels, int bits)
+{
+    io::Image img;
+    EXPECT_TRUE(img.allocate(w, h, channels, bits));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < channels; ++c) {
+                const unsigned v = unsigned(x * 997 + y * 131 + c * 7919);
+                if (bits == 8)
+                    img.row(y)[size_t(x) * channels + c] = uint8_t(v);
+                else
+                    reinterpret_cast<uint16_t*>(img.row(y))[size_t(x) * channels + c] = uint16_t(v * 13);
+            }
+    return img;
+}
+
+TEST(ImageIO, ReadsTheSamplePhotographs)
+{
+    struct Case {
+        const char* name;
+        int w, h, bits;
+    } cases[] = {{"coffee.png", 600, 400, 8},
+                 {"camera.png", 512, 512, 8},  // grey becomes RGB
+                 {"rocket.jpg", 640, 427, 8},
+                 {"coffee_rgb16.tif", 600, 400, 16}};
+    for (const Case& c : cases) {
+        io::Image img;
+        std::string error;
+        ASSERT_TRUE(io::readImage(Photo(c.name), img, error)) << error;
+        EXPECT_EQ(img.width, c.w) << c.name;
+        EXPECT_EQ(img.height, c.h) << c.name;
+        EXPECT_EQ(img.channels, 3) << c.name;
+        EXPECT_EQ(img.bitsPerSample, c.bits) << c.name;
+    }
+}
+
+TEST(ImageIO, SixteenBitTiffMatchesItsEightBitSource)
+{
+    io::Image png, tif;
+    std::string error;
+    ASSERT_TRUE(io::readImage(Photo("coffee.png"), png, error));
+    ASSERT_TRUE(io::readImage(Photo("coffee_rgb16.tif"), tif, error));
+    for (int y : {0, 123, 399})
+        for (int x : {0, 321, 599}) {
+            const uint16_t wide = reinterpret_cast<const uint16_t*>(tif.row(y))[x * 3 + 1];
+            EXPECT_EQ(wide >> 8, png.row(y)[x * 3 + 1]);
+        }
+}
+
+TEST(ImageIO, LosslessRoundTrips)
+{
+    TempDir dir;
+    struct Case {
+        const char* name;
+        io::FileType type;
+        int channels, bits;
+    } cases[] = {{"a.png", io::FileType::Png, 3, 8},   {"b.png", io::FileType::Png, 4, 16},
+                 {"c.tif", io::FileType::Tiff, 3, 16}, {"d.tiff", io::FileType::Tiff, 4, 8},
+                 {"e.png", io::FileType::Png, 3, 16},  {"f.tif", io::FileType::Tiff, 3, 8}};
+    for (const Case& c : cases) {
+        const io::Image img = Gradient(37, 23, c.channels, c.bits);
+        std::string error;
+        ASSERT_TRUE(io::writeImage(dir / c.name, img, c.type, {}, error)) << error;
+        EXPECT_EQ(io::sniffFileType(dir / c.name), c.type);
+        io::Image back;
+        ASSERT_TRUE(io::readImage(dir / c.name, back, error)) << error;
+        EXPECT_EQ(back.channels, c.channels) << c.name;
+        EXPECT_EQ(back.bitsPerSample, c.bits) << c.name;
+        EXPECT_EQ(back.pixels, img.pixels) << c.name;
+    }
+    EXPECT_EQ(dir.entries().size(), 6u);  // no temporary files left
+}
+
+TEST(ImageIO, JpegKeepsEightBitsWithoutAlpha)
+{
+    TempDir dir;
+    const io::Image img = Gradient(32, 16, 4, 16);
+    std::string error;
+    io::WriteOptions best;
+    best.jpegQuality = 100;
+    ASSERT_TRUE(io::writeImage(dir / "x.jpg", img, io::FileType::Jpeg, best, error)) << error;
+    io::Image back;
+    ASSERT_TRUE(io::readImage(dir / "x.jpg", back, error)) << error;
+    EXPECT_EQ(back.channels, 3);
+    EXPECT_EQ(back.bitsPerSample, 8);
+    EXPECT_EQ(back.width, 32);
+}
+
+TEST(ImageIO, BadInputGetsOneLineErrors)
+{
+    TempDir dir;
+    const std::string jpeg = ReadAll(Photo("rocket.jpg"));
+    WriteAll(dir / "trunc.jpg", jpeg.substr(0, jpeg.size() / 2));
+    WriteAll(dir / "head.jpg", jpeg.substr(0, 200));
+    const std::string png = ReadAll(Photo("chelsea.png"));
+    WriteAll(dir / "trunc.png", png.substr(0, png.size() / 3));
+    const std::string tif = ReadAll(Photo("coffee_rgb16.tif"));
+    WriteAll(dir / "trunc.tif", tif.substr(0, 300));
+    WriteAll(dir / "text.png", "not an image at all");
+    WriteAll(dir / "empty.jpg", "");
+    for (const char* name : {"trunc.jpg", "head.jpg", "trunc.png", "trunc.tif", "text.png", "empty.jpg", "missing.png"}) {
+        io::Image img;
+        std::string error;
+        EXPECT_FALSE(io::readImage(dir / name, img, error)) << name;
+        EXPECT_FALSE(error.empty()) << name;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << name;
+        EXPECT_TRUE(img.pixels.empty()) << name;
+    }
+}
+
+TEST(ImageIO, FailedWriteLeavesTheTargetUntouched)
+{
+    TempDir dir;
+    WriteAll(dir / "keep.png", "original bytes");
+    std::string error;
+    io::Image empty;
+    EXPECT_FALSE(io::writeImage(dir / "keep.png", empty, io::FileType::Png, {}, error));
+    EXPECT_FALSE(io::writeImage(dir / "keep.png", Gradient(4, 4, 3, 8), io::FileType::Unknown, {}, error));
+    EXPECT_EQ(ReadAll(dir / "keep.png"), "original bytes");
+    EXPECT_FALSE(io::writeImage(dir.path + "/no/such/folder/x.png", Gradient(4, 4, 3, 8), io::FileType::Png, {}, error));
+    EXPECT_EQ(error.find('\n'), std::string::npos);
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"keep.png"});
+
+    // A successful write replaces the file and keeps its permissions.
+    chmod((dir / "keep.png").c_str(), 0640);
+    ASSERT_TRUE(io::writeImage(dir / "keep.png", Gradient(4, 4, 3, 8), io::FileType::Png, {}, error)) << error;
+    struct stat st;
+    ASSERT_EQ(stat((dir / "keep.png").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_EQ(io::sniffFileType(dir / "keep.png"), io::FileType::Png);
+    EXPECT_EQ(dir.entries().size(), 1u);
+}
+
+TEST(ImageIO, FileTypeFromName)
+{
+    EXPECT_EQ(io::fileTypeFromName("a/b.JPG"), io::FileType::Jpeg);
+    EXPECT_EQ(io::fileTypeFromName("b.jpeg"), io::FileType::Jpeg);
+    EXPECT_EQ(io::fileTypeFromName("b.Tiff"), io::FileType::Tiff);
+    EXPECT_EQ(io::fileTypeFromName("b.png"), io::FileType::Png);
+    EXPECT_EQ(io::fileTypeFromName("b.bmp"), io::FileType::Unknown);
+    EXPECT_EQ(io::fileTypeFromName("dir.png/file"), io::FileType::Unknown);
+}
+
+}  // namespace

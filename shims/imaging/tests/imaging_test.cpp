@@ -1,0 +1,281 @@
+// The imaging core against reference images made by tools/make_imaging_golden.py.
+#include "Imaging.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Rgb {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> pixels;  // rows packed, 3 bytes a pixel
+};
+
+Rgb readPpm(const std::string &name)
+{
+    Rgb img;
+    std::ifstream in(std::string(LMV_TESTDATA_DIR) + "/golden/" + name, std::ios::binary);
+    std::string magic;
+    int maxval = 0;
+    in >> magic >> img.width >> img.height >> maxval;
+    in.get();
+    img.pixels.resize(static_cast<size_t>(img.width) * img.height * 3);
+    in.read(reinterpret_cast<char *>(img.pixels.data()), static_cast<std::streamsize>(img.pixels.size()));
+    if (magic != "P6" || maxval != 255 || !in)
+        ADD_FAILURE() << "cannot read " << name;
+    return img;
+}
+
+using ImagePtr = std::unique_ptr<ImagingMemoryInstance, void (*)(Imaging)>;
+
+ImagePtr hold(Imaging im)
+{
+    return ImagePtr(im, ImagingDelete);
+}
+
+ImagePtr fromRgb(const Rgb &src)
+{
+    ImagePtr im = hold(ImagingNewDirty("RGB", src.width, src.height));
+    int bits = 0;
+    ImagingCodecStateInstance state{};
+    state.shuffle = ImagingFindUnpacker("RGB", "RGB", &bits);
+    state.bits = bits;
+    state.xsize = src.width;
+    state.ysize = src.height;
+    state.ystep = 1;
+    state.bytes = src.width * 3;
+    EXPECT_GT(ImagingRawDecode(im.get(), &state, src.pixels.data(), src.pixels.size()), 0);
+    return im;
+}
+
+Rgb toRgb(Imaging im)
+{
+    Rgb out;
+    out.width = im->xsize;
+    out.height = im->ysize;
+    out.pixels.resize(static_cast<size_t>(out.width) * out.height * 3);
+    int bits = 0;
+    ImagingCodecStateInstance state{};
+    state.shuffle = ImagingFindPacker("RGB", "RGB", &bits);
+    state.bits = bits;
+    state.xsize = out.width;
+    state.ysize = out.height;
+    state.ystep = 1;
+    state.bytes = out.width * 3;
+    EXPECT_GT(ImagingRawEncode(im, &state, out.pixels.data(), out.pixels.size()), 0);
+    return out;
+}
+
+// Largest difference of any sample; -1 when the sizes differ.
+int maxDifference(const Rgb &a, const Rgb &b)
+{
+    if (a.width != b.width || a.height != b.height)
+        return -1;
+    int worst = 0;
+    for (size_t i = 0; i < a.pixels.size(); ++i)
+        worst = std::max(worst, std::abs(int(a.pixels[i]) - int(b.pixels[i])));
+    return worst;
+}
+
+struct ResampleCase {
+    int filter;
+    int width, height;
+    const char *golden;
+};
+
+void PrintTo(const ResampleCase &c, std::ostream *os) { *os << c.golden; }
+
+class Resample : public ::testing::TestWithParam<ResampleCase> {};
+
+TEST_P(Resample, StaysWithinOneLevelOfTheReference)
+{
+    const ResampleCase &c = GetParam();
+    const Rgb src = readPpm("imaging_source.ppm");
+    ImagePtr in = fromRgb(src);
+    ImagePtr out = hold(ImagingResample(in.get(), c.width, c.height, c.filter));
+    ASSERT_TRUE(out);
+    EXPECT_LE(maxDifference(toRgb(out.get()), readPpm(c.golden)), 1);
+    EXPECT_GE(maxDifference(toRgb(out.get()), readPpm(c.golden)), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Golden, Resample,
+                         ::testing::Values(ResampleCase{IMAGING_FILTER_LANCZOS, 32, 24, "imaging_lanczos_32x24.ppm"},
+                                           ResampleCase{IMAGING_FILTER_LANCZOS, 40, 17, "imaging_lanczos_40x17.ppm"},
+                                           ResampleCase{IMAGING_FILTER_MITCHELL, 100, 75, "imaging_mitchell_100x75.ppm"},
+                                           ResampleCase{IMAGING_FILTER_MITCHELL, 128, 48, "imaging_mitchell_128x48.ppm"}));
+
+TEST(ResampleArguments, RefusesBadSizesAndFilters)
+{
+    ImagePtr in = hold(ImagingNew("RGB", 8, 8));
+    EXPECT_EQ(ImagingResample(in.get(), 0, 4, IMAGING_FILTER_LANCZOS), nullptr);
+    EXPECT_EQ(ImagingResample(in.get(), 4, -1, IMAGING_FILTER_MITCHELL), nullptr);
+    EXPECT_EQ(ImagingResample(in.get(), 4, 4, 99), nullptr);
+    EXPECT_EQ(ImagingResample(nullptr, 4, 4, IMAGING_FILTER_LANCZOS), nullptr);
+}
+
+TEST(ResampleFlat, KeepsAFlatImageFlatInBothDirections)
+{
+    ImagePtr in = hold(ImagingNewDirty("RGBa", 7, 5));
+    for (int y = 0; y < 5; ++y)
+        for (int i = 0; i < 28; ++i)
+            in->image[y][i] = static_cast<uint8_t>(40 + i % 4 * 50);
+    for (int filter : {IMAGING_FILTER_LANCZOS, IMAGING_FILTER_MITCHELL})
+        for (auto size : {std::pair<int, int>{3, 2}, {19, 11}, {1, 1}}) {
+            ImagePtr out = hold(ImagingResample(in.get(), size.first, size.second, filter));
+            ASSERT_TRUE(out);
+            for (int y = 0; y < out->ysize; ++y)
+                for (int i = 0; i < out->linesize; ++i)
+                    ASSERT_EQ(out->image[y][i], 40 + i % 4 * 50) << filter << " " << size.first;
+        }
+}
+
+struct BlurCase {
+    float radius;
+    int percent;    // < 0: plain Gaussian blur
+    int threshold;
+    const char *golden;
+};
+
+void PrintTo(const BlurCase &c, std::ostream *os) { *os << c.golden; }
+
+class Blur : public ::testing::TestWithParam<BlurCase> {};
+
+TEST_P(Blur, MatchesTheReference)
+{
+    const BlurCase &c = GetParam();
+    ImagePtr in = fromRgb(readPpm("imaging_source.ppm"));
+    ImagePtr out = hold(ImagingNewDirty("RGB", in->xsize, in->ysize));
+    if (c.percent < 0)
+        ASSERT_EQ(ImagingGaussianBlur(out.get(), in.get(), c.radius, 3), out.get());
+    else
+        ASSERT_EQ(ImagingUnsharpMask(out.get(), in.get(), c.radius, c.percent, c.threshold), out.get());
+    EXPECT_LE(maxDifference(toRgb(out.get()), readPpm(c.golden)), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Golden, Blur,
+                         ::testing::Values(BlurCase{2.0f, -1, 0, "imaging_blur_2.ppm"},
+                                           BlurCase{0.8f, -1, 0, "imaging_blur_0.8.ppm"},
+                                           BlurCase{2.0f, 150, 3, "imaging_unsharp_2_150_3.ppm"},
+                                           BlurCase{1.5f, 80, 0, "imaging_unsharp_1.5_80_0.ppm"}));
+
+TEST(BlurInPlace, EqualsBlurIntoASecondImage)
+{
+    ImagePtr a = fromRgb(readPpm("imaging_source.ppm"));
+    ImagePtr b = hold(ImagingNewDirty("RGB", a->xsize, a->ysize));
+    ASSERT_TRUE(ImagingGaussianBlur(b.get(), a.get(), 1.3f, 3));
+    ASSERT_TRUE(ImagingGaussianBlur(a.get(), a.get(), 1.3f, 3));
+    EXPECT_EQ(maxDifference(toRgb(a.get()), toRgb(b.get())), 0);
+}
+
+TEST(BlurArguments, RefusesRadiiThatAreNoNumberNegativeOrAbsurd)
+{
+    ImagePtr a = hold(ImagingNew("RGB", 4, 4));
+    for (float radius : {-1.0f, std::nanf(""), HUGE_VALF, 1e9f})
+        EXPECT_EQ(ImagingGaussianBlur(a.get(), a.get(), radius, 3), nullptr) << radius;
+    EXPECT_EQ(ImagingGaussianBlur(a.get(), a.get(), 500.0f, 3), a.get()) << "far wider than the image is fine";
+    ImagePtr b = hold(ImagingNew("RGB", 5, 4));
+    EXPECT_EQ(ImagingGaussianBlur(b.get(), a.get(), 1.0f, 3), nullptr);
+}
+
+TEST(UnsharpThreshold, AboveEveryDifferenceLeavesTheImageAlone)
+{
+    const Rgb src = readPpm("imaging_source.ppm");
+    ImagePtr in = fromRgb(src);
+    ImagePtr out = hold(ImagingNewDirty("RGB", in->xsize, in->ysize));
+    ASSERT_TRUE(ImagingUnsharpMask(out.get(), in.get(), 2.0f, 500, 255));
+    EXPECT_EQ(maxDifference(toRgb(out.get()), src), 0);
+    EXPECT_EQ(ImagingUnsharpMask(in.get(), in.get(), 2.0f, 100, 0), nullptr);
+}
+
+struct OrientCase {
+    Imaging (*op)(Imaging, Imaging);
+    bool swaps;
+    const char *golden;
+};
+
+void PrintTo(const OrientCase &c, std::ostream *os) { *os << c.golden; }
+
+class Orient : public ::testing::TestWithParam<OrientCase> {};
+
+TEST_P(Orient, MatchesTheReferenceExactly)
+{
+    const OrientCase &c = GetParam();
+    ImagePtr in = fromRgb(readPpm("imaging_source.ppm"));
+    ImagePtr out = hold(c.swaps ? ImagingNewDirty("RGB", in->ysize, in->xsize)
+                                : ImagingNewDirty("RGB", in->xsize, in->ysize));
+    ASSERT_EQ(c.op(out.get(), in.get()), out.get());
+    EXPECT_EQ(maxDifference(toRgb(out.get()), readPpm(c.golden)), 0);
+    // The wrong output shape is refused (the image is not square).
+    ImagePtr wrong = hold(c.swaps ? ImagingNewDirty("RGB", in->xsize, in->ysize)
+                                  : ImagingNewDirty("RGB", in->ysize, in->xsize));
+    EXPECT_EQ(c.op(wrong.get(), in.get()), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Golden, Orient,
+                         ::testing::Values(OrientCase{ImagingFlipLeftRight, false, "imaging_orient_2.ppm"},
+                                           OrientCase{ImagingRotate180, false, "imaging_orient_3.ppm"},
+                                           OrientCase{ImagingFlipTopBottom, false, "imaging_orient_4.ppm"},
+                                           OrientCase{ImagingTranspose, true, "imaging_orient_5.ppm"},
+                                           OrientCase{ImagingRotate270, true, "imaging_orient_6.ppm"},
+                                           OrientCase{ImagingTransverse, true, "imaging_orient_7.ppm"},
+                                           OrientCase{ImagingRotate90, true, "imaging_orient_8.ppm"}));
+
+TEST(RawCodec, RoundTripsFourSamplesThroughPaddedRows)
+{
+    const int w = 5, h = 3, stride = w * 4 + 7;
+    std::vector<uint8_t> raw(static_cast<size_t>(stride) * h);
+    for (size_t i = 0; i < raw.size(); ++i)
+        raw[i] = static_cast<uint8_t>(i * 37 + 11);
+    ImagePtr im = hold(ImagingNewDirty("RGB", w, h));
+    ImagingCodecStateInstance state{};
+    state.shuffle = ImagingFindUnpacker("RGB", "RGBa", &state.bits);
+    ASSERT_TRUE(state.shuffle);
+    EXPECT_EQ(state.bits, 32);
+    state.xsize = w;
+    state.ysize = h;
+    state.ystep = 1;
+    state.bytes = stride;
+    ASSERT_GT(ImagingRawDecode(im.get(), &state, raw.data(), raw.size()), 0);
+
+    std::vector<uint8_t> back(raw.size(), 0);
+    ImagingCodecStateInstance pack = state;
+    pack.shuffle = ImagingFindPacker("RGB", "RGBa", &pack.bits);
+    ASSERT_GT(ImagingRawEncode(im.get(), &pack, back.data(), back.size()), 0);
+    for (int y = 0; y < h; ++y)
+        for (int i = 0; i < w * 4; ++i)
+            ASSERT_EQ(back[static_cast<size_t>(y) * stride + i], raw[static_cast<size_t>(y) * stride + i]);
+}
+
+TEST(RawCodec, RefusesUnknownModesShortBuffersAndOversizedStates)
+{
+    int bits = 0;
+    EXPECT_EQ(ImagingFindUnpacker("CMYK", "RGB", &bits), nullptr);
+    EXPECT_EQ(ImagingFindPacker("RGB", "YCbCr", &bits), nullptr);
+    EXPECT_EQ(ImagingNew("L", 4, 4), nullptr);
+    EXPECT_EQ(ImagingNew("RGB", 0, 4), nullptr);
+
+    ImagePtr im = hold(ImagingNewDirty("RGB", 4, 4));
+    std::vector<uint8_t> raw(4 * 3 * 4);
+    ImagingCodecStateInstance state{};
+    state.shuffle = ImagingFindUnpacker("RGB", "RGB", &state.bits);
+    state.xsize = 4;
+    state.ysize = 4;
+    state.bytes = 12;
+    EXPECT_EQ(ImagingRawDecode(im.get(), &state, raw.data(), raw.size() - 1), IMAGING_CODEC_OVERRUN);
+    state.ysize = 5;
+    EXPECT_EQ(ImagingRawDecode(im.get(), &state, raw.data(), 1000), IMAGING_CODEC_CONFIG);
+    state.ysize = 4;
+    state.bytes = 11;
+    EXPECT_EQ(ImagingRawDecode(im.get(), &state, raw.data(), 1000), IMAGING_CODEC_CONFIG);
+}
+
+} // namespace

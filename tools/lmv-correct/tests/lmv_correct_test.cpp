@@ -1,0 +1,181 @@
+// The staged lmv-correct program run as a user runs it.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "ImageIO.h"
+
+namespace io = lmv::imageio;
+
+namespace {
+
+std::string Photo(const char* name) { return std::string(LMV_TESTDATA_DIR) + "/photos/" + name; }
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+struct Outcome {
+    int status = -1;
+    std::string out, err;
+};
+
+struct LmvCorrect : ::testing::Test {
+    std::string dir;
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/lmv-correct-XXXXXX";
+        dir = mkdtemp(tmpl);
+    }
+    void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
+
+    Outcome run(std::vector<std::string> args)
+    {
+        const std::string program = std::string(LMV_STAGE_DIR) + "/bin/lmv-correct";
+        const std::string outFile = dir + "/.stdout", errFile = dir + "/.stderr";
+        const pid_t pid = fork();
+        if (pid == 0) {
+            freopen(outFile.c_str(), "w", stdout);
+            freopen(errFile.c_str(), "w", stderr);
+            std::vector<char*> argv{const_cast<char*>(program.c_str())};
+            for (auto& a : args)
+                argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(program.c_str(), argv.data());
+            _exit(127);
+        }
+        int wstatus = 0;
+        waitpid(pid, &wstatus, 0);
+        Outcome r;
+        r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+        r.out = ReadAll(outFile);
+        r.err = ReadAll(errFile);
+        unlink(outFile.c_str());
+        unlink(errFile.c_str());
+        return r;
+    }
+};
+
+TEST_F(LmvCorrect, CorrectsAndReportsJson)
+{
+    const Outcome r = run({"--json", "--threads", "1", "--preset", "2", "--mask", "0x83", Photo("coffee.png"),
+                       dir + "/out.tif"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(r.err.empty()) << r.err;
+    ASSERT_FALSE(r.out.empty());
+    EXPECT_EQ(r.out.front(), '{');
+    EXPECT_EQ(r.out.find('\n'), r.out.size() - 1);  // one object on one line
+    for (const char* key : {"\"status\":{\"core\":", "\"noise\":", "\"face_beautification\":", "\"red_eye\":",
+                            "\"failure_bits\":", "\"feature_mask\":131", "\"apply_result\":", "\"fae_face_count\":",
+                            "\"fae_faces\":[", "\"abnormal_tint\":[", "\"noise_detected\":{", "\"analysis_status\":",
+                            "\"auto_strength\":"})
+        EXPECT_NE(r.out.find(key), std::string::npos) << key << " in " << r.out;
+    io::Image img;
+    std::string error;
+    ASSERT_TRUE(io::readImage(dir + "/out.tif", img, error)) << error;
+    EXPECT_EQ(img.width, 600);
+    EXPECT_EQ(img.bitsPerSample, 8);
+}
+
+// A neutral photograph (a grey copy of a real one) and the same photograph with a strong warm cast:
+// only the cast one is reported, by every mode but the conservative one (whose warm-image exit
+// leaves a picture with green and blue below red alone); the automatic strength is a number.
+TEST_F(LmvCorrect, ReportsAbnormalTintPerModeAndTheAutomaticStrength)
+{
+    io::Image photo;
+    std::string error;
+    ASSERT_TRUE(io::readImage(Photo("chelsea.png"), photo, error)) << error;
+    struct Case {
+        const char* name;
+        float green, blue;
+        const char* expected;
+    } cases[] = {{"neutral.png", 1.0f, 1.0f, "\"abnormal_tint\":[false,false,false,false]"},
+                 {"warm.png", 0.85f, 0.7f, "\"abnormal_tint\":[true,true,false,true]"}};
+    for (const Case& c : cases) {
+        io::Image img = photo;
+        for (int y = 0; y < img.height; ++y)
+            for (int x = 0; x < img.width; ++x) {
+                uint8_t* p = img.row(y) + size_t(x) * img.bytesPerPixel();
+                const int grey = (p[0] * 299 + p[1] * 587 + p[2] * 114) / 1000;
+                p[0] = uint8_t(grey);
+                p[1] = uint8_t(grey * c.green);
+                p[2] = uint8_t(grey * c.blue);
+            }
+        const std::string in = dir + "/" + c.name;
+        ASSERT_TRUE(io::writeImage(in, img, io::FileType::Png, io::WriteOptions(), error)) << error;
+        for (const char* threads : {"1", "4"}) {
+            const Outcome r = run({"--json", "--threads", threads, in, dir + "/out.png"});
+            ASSERT_EQ(r.status, 0) << r.err;
+            EXPECT_NE(r.out.find(c.expected), std::string::npos) << c.name << ": " << r.out;
+            const size_t at = r.out.find("\"auto_strength\":");
+            ASSERT_NE(at, std::string::npos);
+            const char next = r.out[at + 16];
+            EXPECT_TRUE(next == '-' || (next >= '0' && next <= '9')) << r.out;
+        }
+    }
+}
+
+TEST_F(LmvCorrect, KeepsSixteenBitsAndWritesEveryType)
+{
+    struct Case {
+        const char* in;
+        const char* out;
+        int bits;
+    } cases[] = {{"coffee_rgb16.tif", "a.tif", 16}, {"coffee_rgb16.tif", "b.png", 16},
+                 {"rocket.jpg", "c.jpg", 8},        {"chelsea.png", "d.jpeg", 8}};
+    for (const Case& c : cases) {
+        const Outcome r = run({Photo(c.in), dir + "/" + c.out});
+        ASSERT_EQ(r.status, 0) << c.in << ": " << r.err;
+        EXPECT_TRUE(r.out.empty());
+        io::Image img;
+        std::string error;
+        ASSERT_TRUE(io::readImage(dir + "/" + c.out, img, error)) << error;
+        EXPECT_EQ(img.bitsPerSample, c.bits) << c.out;
+    }
+}
+
+TEST_F(LmvCorrect, BadInvocationsFailWithOneLineAndKeepTheOutput)
+{
+    const std::string out = dir + "/existing.png";
+    {
+        std::ofstream f(out, std::ios::binary);
+        f << "keep me";
+    }
+    std::ofstream(dir + "/broken.png", std::ios::binary) << "\x89PNG\r\n\x1a\n broken";
+    const std::vector<std::vector<std::string>> cases = {
+        {"--bogus", Photo("coffee.png"), out},
+        {"--threads", "2", Photo("coffee.png"), out},
+        {"--mask", "zz", Photo("coffee.png"), out},
+        {"--preset", "x", Photo("coffee.png"), out},
+        {"--preset"},
+        {Photo("coffee.png")},
+        {Photo("coffee.png"), out, "extra"},
+        {dir + "/missing.png", out},
+        {dir + "/broken.png", out},
+        {Photo("coffee.png"), dir + "/out.bmp"},
+        {Photo("coffee.png"), dir + "/no/such/dir/out.png"},
+    };
+    for (const auto& args : cases) {
+        const Outcome r = run(args);
+        EXPECT_NE(r.status, 0) << args[0];
+        EXPECT_EQ(r.err.rfind("lmv-correct: ", 0), 0u) << r.err;
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+        EXPECT_TRUE(r.out.empty());
+        EXPECT_EQ(ReadAll(out), "keep me");
+    }
+    // Nothing but the two files this test made is left in the folder.
+    const Outcome ls = run({"--json"});
+    EXPECT_NE(ls.status, 0);
+    EXPECT_EQ(std::system(("test $(ls -A '" + dir + "' | wc -l) -eq 2").c_str()), 0);
+}
+
+}  // namespace
