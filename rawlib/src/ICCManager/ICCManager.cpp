@@ -362,9 +362,16 @@ QSharedPointer<ICCTransform> ICCManager::getTransform(int count, BString* names,
 }
 
 namespace {
+// Flag 0x08 marks the screen-image requests of BImage::convertToImageProfiled (0x89 planar,
+// 0x109 interleaved): whatever the layout of the image, the transform converts the 16-bit
+// interleaved copy that ApplyToQImage makes of it.
+constexpr int kToScreenImage = 0x08;
+
 cmsUInt32Number lcmsFormat(bool lab, int flags)
 {
     cmsUInt32Number f;
+    if (flags & kToScreenImage)
+        return lab ? TYPE_LabV2_16 : TYPE_RGB_16;
     if ((flags & 0x10) && (flags & 0x100))
         f = lab ? TYPE_LabV2_8 : TYPE_BGRA_8;
     else if (flags & 0x10)
@@ -416,7 +423,7 @@ QSharedPointer<ICCTransform> ICCManager::getTransform(int count, QSharedPointer<
 
     if (result->getType() != CM_DORRIN) {
         // Pixel formats need a sample size; refuse requests that name none.
-        if (!(flags & 0x10) && !(flags & 0x20))
+        if (!(flags & (0x10 | 0x20 | kToScreenImage)))
             return {};
         auto* t = static_cast<LCMSICCTransform*>(result.data());
         for (int i = 0; i < count; ++i)

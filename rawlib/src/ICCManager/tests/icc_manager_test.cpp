@@ -419,3 +419,33 @@ TEST_F(IccManager, ErimmChainRunsThroughTheTagPipeline)
     BString noA2B[2] = {BString(erimm), BString("srgb.icm")};
     EXPECT_FALSE(ICCManager::instance()->getTransform(2, noA2B, false, 0x21, nullptr));
 }
+
+TEST_F(IccManager, ProfiledScreenImageMatchesLcms)
+{
+    for (bool planar : {true, false}) {
+        BImage img(1, 6, 4, 3, 2, planar, 2);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 6; ++x)
+                for (int c = 0; c < 3; ++c)
+                    at(img, x, y, c) = uint16_t((x * 9000 + y * 7000 + c * 13000) % 65536);
+        QImage out;
+        img.convertToImageProfiled(out, BString("ProPhotoRGB.icm"), BString("srgb.icm"), nullptr);
+        ASSERT_EQ(out.size(), QSize(6, 4));
+        cmsHPROFILE s = cmsOpenProfileFromFile(profilePath("ProPhotoRGB.icm").toLocal8Bit().constData(), "r");
+        cmsHPROFILE d = cmsOpenProfileFromFile(profilePath("srgb.icm").toLocal8Bit().constData(), "r");
+        // The same lcms2 settings as the library's: this checks layout and channel order.
+        cmsHTRANSFORM x = cmsCreateTransform(s, TYPE_RGB_16, d, TYPE_RGB_16, INTENT_PERCEPTUAL, cmsFLAGS_HIGHRESPRECALC);
+        for (int y = 0; y < 4; ++y)
+            for (int xx = 0; xx < 6; ++xx) {
+                uint16_t in[3] = {at(img, xx, y, 0), at(img, xx, y, 1), at(img, xx, y, 2)}, ref[3];
+                cmsDoTransform(x, in, ref, 1);
+                const QRgb p = out.pixel(xx, y);
+                EXPECT_EQ(qRed(p), ref[0] >> 8);
+                EXPECT_EQ(qGreen(p), ref[1] >> 8);
+                EXPECT_EQ(qBlue(p), ref[2] >> 8);
+            }
+        cmsDeleteTransform(x);
+        cmsCloseProfile(s);
+        cmsCloseProfile(d);
+    }
+}
