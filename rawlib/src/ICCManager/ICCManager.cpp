@@ -30,7 +30,7 @@ ICCManager g_manager;
 
 // ---- profiles -------------------------------------------------------------------------------
 
-ICCProfile::~ICCProfile() { delete m_param; }
+ICCProfile::~ICCProfile() { delete m_param.load(); }
 
 SLabbyParam* ICCProfile::rgbToXyzParam()
 {
@@ -43,12 +43,12 @@ SLabbyParam* ICCProfile::rgbToXyzParam()
         if (!path.isEmpty() && QFileInfo::exists(path.toQString())) {
             auto* p = new SLabbyParam();
             if (p->Init(path.toQString()))
-                m_param = p;
+                m_param.store(p);
             else
                 delete p;
         }
     }
-    return m_param;
+    return m_param.load();
 }
 
 LCMSICCProfile::~LCMSICCProfile()
@@ -113,11 +113,11 @@ SLabbyParam* LCMSICCProfile::rgbToXyzParam()
     if (!m_param && m_profile) {
         auto* p = new SLabbyParam();
         if (p->Init(static_cast<void*>(m_profile)))
-            m_param = p;
+            m_param.store(p);
         else
             delete p;
     }
-    return m_param;
+    return m_param.load();
 }
 
 bool LCMSICCProfile::initGammaToLinear()
@@ -140,7 +140,7 @@ bool LCMSICCProfile::init8bitGamma()
 
 // ---- transforms -----------------------------------------------------------------------------
 
-ICCTransform::~ICCTransform() { delete m_labParam; }
+ICCTransform::~ICCTransform() { delete m_labParam.load(); }
 
 bool ICCTransform::ApplyFast(BImage* image, volatile bool& cancel, int a, int b, bool labInput, int stripe)
 {
@@ -153,7 +153,7 @@ bool ICCTransform::ApplyFast(BImage* image, volatile bool& cancel, int a, int b,
             ICCManager::getProfileFullPathName(m_profiles[1]->m_name, path);
             auto* p = new SLabbyParam();
             if (!path.isEmpty() && p->Init(path.toQString()))
-                m_labParam = p;
+                m_labParam.store(p);
             else
                 delete p;
         }
@@ -161,7 +161,7 @@ bool ICCTransform::ApplyFast(BImage* image, volatile bool& cancel, int a, int b,
     if (!m_labParam || !image || !image->stripes || stripe < 0 || stripe >= image->stripeCount)
         return false;
     CLabbyConversion conversion;
-    conversion.m_param = *m_labParam;
+    conversion.m_param = *m_labParam.load();
     conversion.ConvertLabToRGBSingle(image->stripes[stripe]);
     return true;
 }

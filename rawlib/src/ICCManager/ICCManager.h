@@ -9,6 +9,7 @@
 #include <QMutex>
 #include <QRecursiveMutex>
 #include <QSharedPointer>
+#include <atomic>
 #include <list>
 #include <lcms2.h>
 
@@ -42,7 +43,7 @@ public:
 
 protected:
     QRecursiveMutex m_paramLock;
-    SLabbyParam* m_param = nullptr;
+    std::atomic<SLabbyParam*> m_param{nullptr}; // created once under m_paramLock, then only read
 };
 
 class LCMSICCProfile : public ICCProfile
@@ -92,7 +93,7 @@ public:
     QMutex m_inUse;
     QMutex m_labParamLock;
     bool m_fastLab = true;
-    SLabbyParam* m_labParam = nullptr;
+    std::atomic<SLabbyParam*> m_labParam{nullptr};
 };
 
 class LCMSICCTransform : public ICCTransform
