@@ -9,6 +9,8 @@
 
 #include "BImage.h"
 #include "BImagePool.h"
+#include "ICancellationSource.h"
+#include "JpegCompressor.h"
 
 namespace {
 void fill(BImage& img, uint16_t base)
@@ -353,4 +355,61 @@ TEST(BImage, HugeGeometryIsRefusedNotWrapped)
     const unsigned char header[] = {0xFF, 0xD8, 0xFF, 0xC0, 0x00, 0x11, 0x08, 0xFD, 0xE8, 0xFD, 0xE8, 0x03, 0x01,
                                     0x11, 0x00, 0x02, 0x11, 0x01, 0x03, 0x11, 0x01, 0xFF, 0xD9};
     EXPECT_EQ(BImage::loadJpegMemory(header, sizeof header, 16, 0, 1, true, nullptr), nullptr);
+}
+
+TEST(BImage, CopyPlanarRectangleIntoAStripe)
+{
+    BImage src(1, 10, 8, 3, 2, true, 2);
+    fill(src, 50);
+    BImage dst(2, 4, 6, 3, 2, true, 2); // two stripes of three rows
+    dst.clear(0, 0, 0);
+    QRect rect(3, 1, 4, 6);
+    dst.copyPlanarWithRect(src, rect, 1);
+    BImage* s1 = dst.stripes[1];
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 4; ++x)
+            for (int c = 0; c < 3; ++c)
+                EXPECT_EQ(px(*s1, x, y, c), px(src, 3 + x, 3 + 1 + y, c));
+    EXPECT_EQ(px(*dst.stripes[0], 0, 0, 0), 0u);
+}
+
+TEST(BImage, GreyJpegFillsAllThreeChannels)
+{
+    JpegCompressor c;
+    c.create();
+    std::vector<unsigned char> out(64 * 1024);
+    c.setMemoryDestination(out.data(), int(out.size()));
+    c.setImageWidth(40);
+    c.setImageHeight(40);
+    c.setInputComponents(1);
+    c.setInputColorSpace(1);
+    c.setDefaults();
+    c.setQuality(95, true);
+    c.start(true);
+    std::vector<unsigned char> row(40, 200);
+    for (int y = 0; y < 40; ++y) {
+        unsigned char* rows[1] = {row.data()};
+        c.writeScanlines(rows, 1);
+    }
+    c.finish();
+    std::unique_ptr<BImage> img(BImage::loadJpegMemory(out.data(), int(c.compressedSize()), 16, 0, 1, true, nullptr));
+    ASSERT_TRUE(img);
+    for (int ch = 0; ch < 3; ++ch)
+        EXPECT_NEAR(int(px(*img, 20, 20, ch) >> 8), 200, 1);
+}
+
+namespace {
+struct Cancelled : ICancellationSource {
+    bool isCancelled() const override { return true; }
+};
+} // namespace
+
+TEST(BImage, CancelledLoadGivesNothing)
+{
+    BImage img(1, 40, 40, 3, 1, false, 1);
+    img.clear(9, 9, 9);
+    int size = 0;
+    std::unique_ptr<unsigned char[]> jpeg(img.saveJpegMemory(80, false, size));
+    Cancelled cancel;
+    EXPECT_EQ(BImage::loadJpegMemory(jpeg.get(), size, 8, 0, 1, true, &cancel), nullptr);
 }
