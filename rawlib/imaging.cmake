@@ -15,7 +15,7 @@ file(GLOB lmv_nested_tests CONFIGURE_DEPENDS ${DORRIN_SRC}/Utilities/*/tests/*_t
 foreach(src ${lmv_nested_tests})
   get_filename_component(base ${src} NAME_WE)
   if(NOT TARGET rawlib_${base})
-    lmv_add_gtest(rawlib_${base} SOURCES ${src} LIBS dorrin_core LABELS rawlib)
+    lmv_add_gtest(rawlib_${base} SOURCES ${src} ${DORRIN_TEST_EXTRA} LIBS dorrin_core LABELS rawlib)
   endif()
 endforeach()
 
