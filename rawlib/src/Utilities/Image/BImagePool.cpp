@@ -1,5 +1,9 @@
 #include "BImagePool.h"
 
+#if __has_include("MemoryManager.h")
+#include "MemoryManager.h"
+#endif
+
 #include <QDebug>
 #include <cmath>
 #include <cstdlib>
@@ -42,9 +46,17 @@ void BImagePool::Tag_Tail::init()
 }
 
 namespace {
-// Pool sizing inputs. The memory manager fixes the size at 0.5 GB and scales it by the
-// "KSPMEMORY" preference; the pipeline tile is 256 pixels square with a border of 4 unless
-// the start-up code chose otherwise before the pool was created.
+// Pool sizing inputs: the memory manager's size and "KSPMEMORY" preference, read once. Until
+// the memory manager is part of the build the same values are taken here: 0.5 GB scaled by
+// the preference.
+#if __has_include("MemoryManager.h")
+double memorySize()
+{
+    MemoryManager::instance();
+    return MemoryManager::s_size;
+}
+double sizePreference() { return MemoryManager::s_sizePreference; }
+#else
 double memorySize() { return 0.5; }
 double sizePreference()
 {
@@ -52,6 +64,7 @@ double sizePreference()
     const double v = qEnvironmentVariable("KSPMEMORY").toDouble(&ok);
     return ok ? v : 1.0;
 }
+#endif
 } // namespace
 
 int BImagePool::s_tileWidth = 256;
