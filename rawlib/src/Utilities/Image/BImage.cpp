@@ -331,7 +331,8 @@ void BImage::warnImage(int low, int high)
 
 void BImage::copyPlanarWithRect(BImage& source, QRect& rect, int stripe)
 {
-    if (stripe < 0 || stripe >= stripeCount || !stripes)
+    if (stripe < 0 || stripe >= stripeCount || !stripes || !source.rowTable || numChannels < 3 ||
+        source.numChannels < 3)
         return;
     BImage* dst = stripes[stripe];
     if (rect.isNull()) {
@@ -516,18 +517,20 @@ unsigned char* BImage::saveJpegMemory(int quality, bool, int& size)
         }
         c.start(true);
         const int pw = planeBytes / 2;
+        // A one- or two-channel image has no planes 1 and 2: its first channel serves all three.
+        const int channelStep = numChannels >= 3 ? 1 : 0;
         for (int y = 0; y < height; ++y) {
             unsigned char* d = row.get();
             if (bytesPerChannel == 1) {
                 const uint8_t* s = row8(y);
                 for (int x = 0; x < width; ++x)
                     for (int ch = 0; ch < 3; ++ch)
-                        d[x * 3 + ch] = s[x * nextPixel + ch * planeBytes];
+                        d[x * 3 + ch] = s[x * nextPixel + ch * channelStep * planeBytes];
             } else if (bytesPerChannel == 2) {
                 const uint16_t* s = row16(y);
                 for (int x = 0; x < width; ++x)
                     for (int ch = 0; ch < 3; ++ch)
-                        d[x * 3 + ch] = uint8_t(s[x * nextPixel16 + ch * pw] >> 8);
+                        d[x * 3 + ch] = uint8_t(s[x * nextPixel16 + ch * channelStep * pw] >> 8);
             }
             unsigned char* rows[1] = {d};
             c.writeScanlines(rows, 1);

@@ -413,3 +413,16 @@ TEST(BImage, CancelledLoadGivesNothing)
     Cancelled cancel;
     EXPECT_EQ(BImage::loadJpegMemory(jpeg.get(), size, 8, 0, 1, true, &cancel), nullptr);
 }
+
+TEST(BImage, OneChannelJpegUsesItsOnlyPlane)
+{
+    BImage grey(1, 33, 33, 1, 2, true, 1);
+    grey.clear(0x8000, 0, 0);
+    int size = 0;
+    std::unique_ptr<unsigned char[]> jpeg(grey.saveJpegMemory(95, false, size));
+    ASSERT_TRUE(jpeg);
+    std::unique_ptr<BImage> back(BImage::loadJpegMemory(jpeg.get(), size, 8, 0, 1, true, nullptr));
+    ASSERT_TRUE(back);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(int(px(*back, 16, 16, c)), 0x80, 1);
+}
