@@ -10,10 +10,13 @@ out=${1:-$root/build/fuzz}
 mkdir -p "$out" "$out/corpus"
 src=$root/rawlib/src
 clang++ -std=c++17 -g -O1 -fPIC -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-  -I"$src/Utilities/Jpeg" -I"$src/TIFF" \
-  $(pkg-config --cflags Qt5Core libtiff-4 libjpeg) \
+  -I"$src/Utilities" -I"$src/Utilities/Jpeg" -I"$src/TIFF" -I"$src/Utilities/Image" -I"$src/ICCManager" \
+  $(pkg-config --cflags Qt5Core Qt5Gui libtiff-4 libjpeg lcms2) \
   "$root/rawlib/fuzz/codec_fuzz.cpp" \
   "$src/Utilities/Jpeg/JpegMarkers.cpp" "$src/Utilities/Jpeg/JpegCompressor.cpp" \
   "$src/Utilities/Jpeg/JpegDecompressor.cpp" "$src/TIFF/MemoryFiles.cpp" "$src/TIFF/TiffClientIo.cpp" \
-  $(pkg-config --libs Qt5Core libtiff-4 libjpeg) -o "$out/codec_fuzz"
+  "$src/Utilities/Image/BImage.cpp" "$src/Utilities/Image/BImagePool.cpp" \
+  "$src"/ICCManager/{ICCManager,DorrinIccTransform,LabbyConversion,WhitePoint}.cpp \
+  "$src/Utilities/BString.cpp" "$src/Utilities/BError.cpp" \
+  $(pkg-config --libs Qt5Core Qt5Gui libtiff-4 libjpeg lcms2) -ldl -o "$out/codec_fuzz"
 echo "built $out/codec_fuzz"

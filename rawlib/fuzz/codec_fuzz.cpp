@@ -1,12 +1,13 @@
 // libFuzzer target for the outside-input readers of the raw library: the JPEG marker
 // readers (ICC, XMP, IPTC and image resources) over the codec wrapper, and TIFF read
-// through a memory file. The first byte chooses the reader; the rest is the input.
+// through a memory file, and the image loader. The first byte chooses the reader.
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "BImage.h"
 #include "JpegDecompressor.h"
 #include "JpegMarkers.h"
 #include "MemoryFiles.h"
@@ -95,7 +96,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1)
         return 0;
-    switch (data[0] % 3) {
+    switch (data[0] % 4) {
+    case 3: {
+        // The image loader over the same streams: 16-bit planar, scaled by the second byte.
+        if (size < 2)
+            break;
+        delete BImage::loadJpegMemory(data + 2, int(size - 2), 16, data[1] % 9, 1, true, nullptr);
+        break;
+    }
     case 0:
         fuzzJpeg(data + 1, size - 1);
         break;

@@ -72,5 +72,8 @@ int main(int argc, char** argv)
     save(out + "/tiff-strips", 1, reinterpret_cast<unsigned char*>(base), size);
     mfs_destroy(fd, true);
     save(out + "/resources", 2, iptc.data(), iptc.size());
+    std::vector<unsigned char> loader = {2};
+    loader.insert(loader.end(), jpeg.begin(), jpeg.end());
+    save(out + "/image-loader", 3, loader.data(), loader.size());
     return 0;
 }
