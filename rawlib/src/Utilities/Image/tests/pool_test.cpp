@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 #include "BImagePool.h"
@@ -113,4 +115,37 @@ TEST(BImagePool, BlocksCanBeWrittenToTheirEnd)
         pool.free_p(p);
     }
     EXPECT_EQ(pool.freeBufferCount(), 2u);
+}
+
+TEST(BImagePool, ConcurrentUsersNeverShareABlock)
+{
+    BImagePool pool(kBuffer, 4, false);
+    const unsigned sizes[] = {kBuffer, kBuffer / 2 - 1, kBuffer / 4 - 1, kBuffer / 8 - 1, kBuffer / 3};
+    std::vector<std::thread> threads;
+    std::atomic<int> corrupt{0};
+    for (int t = 0; t < 6; ++t)
+        threads.emplace_back([&, t] {
+            unsigned state = unsigned(t) * 7919u + 1;
+            for (int i = 0; i < 200; ++i) {
+                state = state * 1103515245u + 12345u;
+                const unsigned size = sizes[(state >> 16) % 5];
+                char* p = pool.allocate_p(size, nullptr);
+                const char mark = char(t * 31 + i);
+                std::fill(p, p + size, mark);
+                std::this_thread::yield();
+                for (unsigned k = 0; k < size; k += 4093)
+                    if (p[k] != mark)
+                        ++corrupt;
+                if (p[size - 1] != mark)
+                    ++corrupt;
+                pool.free_p(p);
+            }
+        });
+    for (auto& th : threads)
+        th.join();
+    EXPECT_EQ(corrupt.load(), 0);
+    EXPECT_EQ(pool.freeBufferCount(), 4u);
+    EXPECT_EQ(pool.directBlockCount(), 0u);
+    for (int k = 1; k <= 3; ++k)
+        EXPECT_EQ(pool.freePieceCount(k), 0u);
 }
