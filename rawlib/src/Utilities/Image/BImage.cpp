@@ -703,6 +703,15 @@ BImage* BImage::loadJpegMemory(const unsigned char* data, int size, int bits, in
         outW = d.outputWidth();
         outH = d.outputHeight();
         comps = d.outputComponetsNumber();
+        // A few hundred bytes may claim 65000 x 65000 pixels, and a stream that ends early still
+        // decodes. Even flat images need a byte per few hundred pixels: refuse sizes that the
+        // data cannot hold rather than allocate gigabytes for them.
+        const uint64_t pixels = uint64_t(outW) * outH;
+        if (pixels > std::max<uint64_t>(uint64_t(1) << 24, uint64_t(size) * 1024)) {
+            qDebug("BImage::loadJpegMemory: %ux%u pixels from %d bytes refused", outW, outH, size);
+            d.abort();
+            return nullptr;
+        }
         decoded.resize(size_t(outW) * outH * comps);
         while (d.outputScanline() < outH) {
             if (cancelled()) {

@@ -426,3 +426,21 @@ TEST(BImage, OneChannelJpegUsesItsOnlyPlane)
     for (int c = 0; c < 3; ++c)
         EXPECT_NEAR(int(px(*back, 16, 16, c)), 0x80, 1);
 }
+
+TEST(BImage, TinyStreamClaimingAHugeImageIsRefused)
+{
+    // A valid 16 x 16 stream whose frame header is rewritten to 20000 x 20000 pixels.
+    BImage img(1, 16, 16, 3, 1, false, 1);
+    img.clear(50, 60, 70);
+    int size = 0;
+    std::unique_ptr<unsigned char[]> jpeg(img.saveJpegMemory(80, false, size));
+    for (int i = 0; i + 8 < size; ++i)
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {
+            jpeg[i + 5] = 0x4E; // height 20000
+            jpeg[i + 6] = 0x20;
+            jpeg[i + 7] = 0x4E; // width 20000
+            jpeg[i + 8] = 0x20;
+            break;
+        }
+    EXPECT_EQ(BImage::loadJpegMemory(jpeg.get(), size, 16, 0, 1, true, nullptr), nullptr);
+}
