@@ -295,3 +295,15 @@ TEST(WhitePoint, NamedRobertsonAndTint)
     ICCManager::identifyTint(above, temp, tint);
     EXPECT_GT(tint, 0);
 }
+
+TEST(GammaLut, FromAProfileByName)
+{
+    ICCManager::setSystemHomeFolder(BString(LMV_STAGE_DIR "/lib/lumivant/supportfiles"));
+    CGammaLut g;
+    ASSERT_TRUE(g.init(BString("Adobe.icm")));
+    EXPECT_NEAR(g.m_lut[32768], 65535.0 * std::pow(0.5, 563.0 / 256.0), 40);
+    EXPECT_NEAR(g.m_inverseLut[g.m_lut[32768]], 32768, 300);
+    EXPECT_FALSE(g.init(BString("missing.icm")));
+    EXPECT_EQ(g.m_lut, nullptr);
+    EXPECT_EQ(g.m_inverseLut, nullptr);
+}
