@@ -12,12 +12,16 @@
 
 #include <QByteArray>
 #include <QDebug>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 
 struct NewSettingsItem;
+struct BrowseTableItem;
+struct MetaChildItem;
+struct MetaVersionList;
 
 class BaseOptionList {
 public:
@@ -120,6 +124,33 @@ public:
     bool writeXmpOrderedStringArray(TXMPMeta<XQString>& meta, QString name);
     bool writeXmpUnorderedStringArray(TXMPMeta<XQString>& meta, QString name);
     bool writeXmpStructTag(TXMPMeta<XQString>& meta, const char* name);
+    bool readStdXMPTag(TXMPMeta<XQString>& meta, const char* name, const char* tag, int owner);
+    bool writeXmpUShortTagModulate(TXMPMeta<XQString>& meta, const char* name, const char* tag);
+    bool writeXmpStringTag(TXMPMeta<XQString>& meta, const char* name, const char* tag, bool force);
+    bool writeStdXmpTag(TXMPMeta<XQString>& meta, const char* name, const char* tag);
+
+    // GPS coordinates between the XMP text form ("51,30.25N") and EXIF rationals.
+    static bool makeEXIFLongLatStrings(QString xmpText, QString& rationals, QString& reference);
+    QString makeXMPLongLatString(QString valueName, QString referenceName);
+    bool writeXmpLongLatTag(TXMPMeta<XQString>& meta, const char* valueName, const char* referenceName,
+                            const char* xmpPath, bool force);
+
+    // Option values filed into the catalogue's metadata browse index.
+    QString getMetaName(int id, int owner) const;
+    QString getMetaType(int id, int owner) const;
+    MetaChildItem getMetaItem(int id, int owner) const;
+    bool appendMetaString(int id, int owner, QHash<QString, MetaVersionList>& index, QList<BrowseTableItem> entries,
+                          BString prefix, BString label);
+    bool appendMetaDate(int id, int owner, QHash<QString, MetaVersionList>& index, QList<BrowseTableItem> entries,
+                        BString prefix);
+    bool appendMetaInteger(int id, int owner, QHash<QString, MetaVersionList>& index,
+                           QList<BrowseTableItem> entries, BString prefix);
+    bool appendMetaRational(int id, int owner, QHash<QString, MetaVersionList>& index,
+                            QList<BrowseTableItem> entries, BString prefix);
+
+    // Option names that the EXIF list and the processing list share (null-terminated).
+    static const char* const iptcnames[];
+    static const char* const gpsnames[];
 
     // Arrays in XMP and metadata text.
     bool readXmpIntArrayTag(TXMPMeta<XQString>& meta, const char* name, const char* tag);

@@ -1,5 +1,8 @@
 #include "OptionServices.h"
 
+#include "BModulator.h"
+
+#include <QLocale>
 #include <QStringList>
 
 // No plug-in group is known until the plug-in manager answers here: every grouped field of a
@@ -33,4 +36,19 @@ __attribute__((weak)) QString trimKeywordList(QString text)
     QString result = entries.join(QLatin1Char(','));
     result.replace(QStringLiteral("; "), QStringLiteral(";"));
     return result;
+}
+
+void registerPluginOptions()
+{
+}
+
+BModulator& optionValueConverter()
+{
+    static BModulator converter;
+    return converter;
+}
+
+QString optionUiLanguage()
+{
+    return QLocale().name().left(2);
 }

@@ -11,3 +11,14 @@ QString optionPluginGroupName(int owner);
 // A keyword list normalised: entries joined by ",", levels of an entry by ";", each trimmed,
 // empty ones dropped.
 QString trimKeywordList(QString text);
+
+// Lets every loaded plug-in declare its options into both processing tables (through
+// OptionList::madd, with its group id as owner). Nothing to do until plug-ins are hosted.
+void registerPluginOptions();
+
+class BModulator;
+// The library's shared value converter.
+BModulator& optionValueConverter();
+
+// Two-letter code of the user-interface language.
+QString optionUiLanguage();

@@ -1,0 +1,7 @@
+#include "ExifList.h"
+
+ExifList::ExifList() : BaseOptionList(s_table)
+{
+}
+
+ExifList::~ExifList() = default;

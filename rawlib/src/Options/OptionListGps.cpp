@@ -1,0 +1,191 @@
+// GPS positions, altitudes and dates between the EXIF forms, the option list's text forms and XMP.
+// Coordinates: EXIF keeps three rationals and a hemisphere letter; the option list and XMP keep
+// "51,30,15N" or "51,30.25N". Altitudes: the list keeps a signed text, XMP the unsigned value and a
+// reference. Dates: the list keeps "yyyy-MM-dd HH:mm:ss[.zzz][+hh:mm]", XMP the ISO 8601 form.
+#include "BModulator.h"
+#include "OptionList.h"
+#include "OptionServices.h"
+
+#include <cmath>
+
+namespace {
+
+bool isBlank(const QString& text)
+{
+    return text.simplified().isEmpty();
+}
+
+// A rational part read as a real: a zero denominator leaves the numerator undivided.
+double ratio(long long numerator, long long denominator)
+{
+    return denominator == 0 ? double(numerator) : double(numerator) / double(denominator);
+}
+
+} // namespace
+
+bool BaseOptionList::makeEXIFLongLatStrings(QString xmpText, QString& rationals, QString& reference)
+{
+    if (!xmpText.contains(QLatin1Char('.'))) {
+        QStringList parts = xmpText.split(QLatin1Char(','), Qt::SkipEmptyParts);
+        if (parts.size() != 3)
+            return false;
+        reference = parts[2].right(1);
+        parts[2].chop(1);
+        int numbers[3];
+        for (int i = 0; i < 3; ++i) {
+            bool ok = false;
+            numbers[i] = parts[i].trimmed().toInt(&ok, 10);
+            if (!ok)
+                return false;
+        }
+        rationals = QStringLiteral("%1/1,%2/1,%3/1")
+                        .arg(numbers[0], 2, 10, QLatin1Char(' '))
+                        .arg(numbers[1], 2, 10, QLatin1Char(' '))
+                        .arg(numbers[2], 2, 10, QLatin1Char(' '));
+        return true;
+    }
+    QStringList parts = xmpText.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    if (parts.size() != 2)
+        return false;
+    reference = parts[1].right(1);
+    parts[1].chop(1);
+    bool okDegrees = false;
+    bool okMinutes = false;
+    int degrees = parts[0].trimmed().toInt(&okDegrees, 10);
+    double minutes = parts[1].trimmed().toDouble(&okMinutes);
+    if (!okDegrees || !okMinutes)
+        return false;
+    double whole = std::floor(minutes);
+    long long seconds = static_cast<long long>((minutes - whole) * 60.0 * 6000.0);
+    rationals = QStringLiteral("%1/1,%2/1,%3/6000").arg(degrees).arg(static_cast<long long>(whole)).arg(seconds);
+    return true;
+}
+
+QString BaseOptionList::makeXMPLongLatString(QString valueName, QString referenceName)
+{
+    if (!contains(valueName, kspOptionOwner) || !contains(referenceName, kspOptionOwner))
+        return QString();
+    const QString value = getString(valueName);
+    QList<long long> numbers;
+    if (!value.isEmpty()) {
+        for (const QString& part : value.split(QLatin1Char(','))) {
+            const QStringList pieces = part.split(QLatin1Char('/'));
+            if (pieces.size() == 2) {
+                numbers << pieces[0].trimmed().toLongLong() << pieces[1].trimmed().toLongLong();
+            } else {
+                numbers << 1 << 1;
+            }
+        }
+    }
+    if (numbers.size() != 6)
+        return QString();
+    QString text;
+    if (numbers[1] == 1 && numbers[3] == 1 && numbers[5] == 1) {
+        text = QStringLiteral("%1,%2,%3").arg(numbers[0]).arg(numbers[2]).arg(numbers[4]);
+    } else {
+        const double degrees = ratio(numbers[0], numbers[1]);
+        const double whole = std::floor(degrees);
+        const double minutes = 60.0 * (degrees - whole) + ratio(numbers[2], numbers[3]);
+        const double seconds = ratio(numbers[4], numbers[5]);
+        text = QStringLiteral("%1,%2").arg(static_cast<long long>(whole)).arg(QString::number(minutes + seconds / 60.0, 'g', 6));
+    }
+    return text + QString(getString(referenceName));
+}
+
+bool BaseOptionList::writeXmpLongLatTag(TXMPMeta<XQString>& meta, const char* valueName, const char* referenceName,
+                                        const char* xmpPath, bool force)
+{
+    const QString text = makeXMPLongLatString(QString::fromUtf8(valueName), QString::fromUtf8(referenceName));
+    if (text.isEmpty() && !force)
+        return false;
+    const QString path = xmpPath ? QString::fromUtf8(xmpPath) : getDescription(QString::fromUtf8(valueName));
+    writeXmpTag(meta, path, XQString(text));
+    return true;
+}
+
+bool OptionList::writeXmpGPSAltitudeTag(TXMPMeta<XQString>& meta)
+{
+    if (!contains(1106, kspOptionOwner))
+        return false;
+    bool found = false;
+    QString text = getString(1106, kspOptionOwner, found);
+    const bool below = text.startsWith(QLatin1Char('-'));
+    if (below)
+        text.remove(0, 1);
+    QString altitudePath = getDescription(1106, kspOptionOwner, found);
+    QString referencePath = getDescription(1105, kspOptionOwner, found);
+    writeXmpTag(meta, altitudePath, XQString(text));
+    writeXmpTag(meta, referencePath, XQString(below ? QStringLiteral("1") : QStringLiteral("0")));
+    return true;
+}
+
+bool OptionList::writeXMPDateTag(TXMPMeta<XQString>& meta, const char* name, int owner)
+{
+    if (!name)
+        return false;
+    const QString option = QString::fromUtf8(name);
+    if (!contains(option, owner))
+        return false;
+    bool found = false;
+    QString text = getString(option, owner, found);
+    if (isBlank(text))
+        return false;
+    text.replace(QLatin1Char(' '), QLatin1Char('T'));
+    if (!optionValueConverter().dateHasOffset(BString(text)) && !text.endsWith(QLatin1Char('Z'))
+        && !text.endsWith(QLatin1Char('z')))
+        text += QLatin1Char('Z');
+    writeXmpTag(meta, getDescription(option), XQString(text));
+    return true;
+}
+
+bool OptionList::readXMPDateTag(TXMPMeta<XQString>& meta, const char* name, int owner)
+{
+    const QString option = QString::fromUtf8(name);
+    XQString value;
+    if (!readXmpTag(meta, getDescription(option), value))
+        return false;
+    if (!isBlank(value.value())) {
+        QString date = optionValueConverter().fromISODateToSQLDate(BString(value.value()));
+        setString(idFromName(option, owner), owner, date, false);
+    }
+    return true;
+}
+
+void OptionList::writeGPSToXMP(TXMPMeta<XQString>& meta)
+{
+    writeStdXmpTag(meta, "GPSVersionID", nullptr);
+    writeStdXmpTag(meta, "GPSLatitude", nullptr);
+    writeStdXmpTag(meta, "GPSLongitude", nullptr);
+    writeXmpGPSAltitudeTag(meta);
+    writeXMPDateTag(meta, "GPSTimeStamp", kspOptionOwner);
+    for (const char* name : {"GPSSatellites", "GPSStatus", "GPSMeasureMode", "GPSMapDatum", "GPSAreaInformation",
+                             "GPSProcessingMethod"})
+        writeStdXmpTag(meta, name, nullptr);
+}
+
+void OptionList::readGPSFromXMP(TXMPMeta<XQString>& meta, bool unused)
+{
+    (void)unused;
+    try {
+        readXmpStringTag(meta, "GPSVersionID", nullptr);
+        for (const char* name : {"GPSSatellites", "GPSStatus", "GPSMeasureMode", "GPSMapDatum", "GPSAreaInformation",
+                                 "GPSProcessingMethod"})
+            readXmpStringTag(meta, name, nullptr);
+        readXMPDateTag(meta, "GPSTimeStamp", kspOptionOwner);
+        readXmpUShortTag(meta, "GPSAltitudeRef", nullptr);
+        readXmpStringTag(meta, "GPSAltitude", nullptr);
+        if (contains(1106, kspOptionOwner) && contains(1105, kspOptionOwner)) {
+            bool found = false;
+            QString altitude = getString(1106, kspOptionOwner, found);
+            if (!altitude.isEmpty()) {
+                if (getInt(1105, kspOptionOwner, found) != 0 && !altitude.startsWith(QLatin1Char('-')))
+                    altitude.prepend(QLatin1Char('-'));
+                setString(1106, kspOptionOwner, altitude, false);
+            }
+        }
+        readXmpStringTag(meta, "GPSLatitude", nullptr);
+        readXmpStringTag(meta, "GPSLongitude", nullptr);
+    } catch (const XMP_Error& error) {
+        qDebug() << "OptionList::readGPSFromXMP() XMP Error: " << error.GetID() << ", " << error.GetErrMsg();
+    }
+}
