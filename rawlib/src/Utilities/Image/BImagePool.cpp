@@ -160,7 +160,7 @@ char* BImagePool::allocate_p(unsigned size, CLBuffer** out)
         *out = nullptr;
     if (size > bufferSize || size < (bufferSize >> 4) - 16384u)
         return direct_malloc_p(size, true);
-    QMutexLocker locker(&mutex);
+    std::lock_guard<std::recursive_mutex> locker(mutex);
     return allocateLocked(size, out);
 }
 
@@ -214,7 +214,7 @@ char* BImagePool::takeWholeBuffer()
 
 void BImagePool::makeAvailable(int k)
 {
-    QMutexLocker locker(&mutex);
+    std::lock_guard<std::recursive_mutex> locker(mutex);
     if (k <= 0 || !freePieces[k].empty())
         return;
     makeAvailable(k - 1);
@@ -253,7 +253,7 @@ void BImagePool::makeAvailable(int k)
 
 bool BImagePool::is_cut_buffer_available(int sizeClass) const
 {
-    QMutexLocker locker(&mutex);
+    std::lock_guard<std::recursive_mutex> locker(mutex);
     if (!freeBuffers.empty())
         return true;
     for (int c = sizeClass; c >= 1; --c)
@@ -271,7 +271,7 @@ void BImagePool::free_p(char* block)
 {
     if (!block)
         return;
-    QMutexLocker locker(&mutex);
+    std::lock_guard<std::recursive_mutex> locker(mutex);
     freeLocked(block);
 }
 
@@ -322,19 +322,19 @@ void BImagePool::freeLocked(char* block)
 
 size_t BImagePool::freeBufferCount() const
 {
-    QMutexLocker locker(&mutex);
+    std::lock_guard<std::recursive_mutex> locker(mutex);
     return freeBuffers.size();
 }
 
 size_t BImagePool::freePieceCount(int sizeClass) const
 {
-    QMutexLocker locker(&mutex);
+    std::lock_guard<std::recursive_mutex> locker(mutex);
     return sizeClass >= 1 && sizeClass <= 3 ? freePieces[sizeClass].size() : 0;
 }
 
 size_t BImagePool::directBlockCount() const
 {
-    QMutexLocker locker(&mutex);
+    std::lock_guard<std::recursive_mutex> locker(mutex);
     return directBlocks.size();
 }
 

@@ -4,9 +4,9 @@
 // outside the arena's range, or made while nothing suitable is free, go to the heap and are
 // recorded so that free_p can tell them apart.
 
-#include <QRecursiveMutex>
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <set>
 #include <vector>
 
@@ -76,7 +76,7 @@ private:
     std::set<char*> freePieces[4];           // head-tag addresses per cut class (1..3)
     std::map<char*, CLBuffer*> clBlocks;
     std::set<char*> directBlocks;
-    mutable QRecursiveMutex mutex;
+    mutable std::recursive_mutex mutex;
 };
 
 // Ends the process through the fatal log channel.

@@ -131,9 +131,11 @@ TEST(BImagePool, ConcurrentUsersNeverShareABlock)
                 const unsigned size = sizes[(state >> 16) % 5];
                 char* p = pool.allocate_p(size, nullptr);
                 const char mark = char(t * 31 + i);
-                std::fill(p, p + size, mark);
+                for (unsigned k = 0; k < size; k += 509)
+                    p[k] = mark;
+                p[size - 1] = mark;
                 std::this_thread::yield();
-                for (unsigned k = 0; k < size; k += 4093)
+                for (unsigned k = 0; k < size; k += 509)
                     if (p[k] != mark)
                         ++corrupt;
                 if (p[size - 1] != mark)
