@@ -307,3 +307,24 @@ TEST(GammaLut, FromAProfileByName)
     EXPECT_EQ(g.m_lut, nullptr);
     EXPECT_EQ(g.m_inverseLut, nullptr);
 }
+
+TEST(WhitePoint, NamedIlluminantsAndDaylightSteps)
+{
+    struct Case {
+        double x, y;
+        int temperature;
+    };
+    cmsCIExyY d7200;
+    cmsWhitePointFromTemp(&d7200, 7200);
+    // Daylight points 100 K apart lie within the matching distance of each other, and the
+    // first match in the search order wins: 7200 K is reported as 7100 K.
+    const Case cases[] = {{0.4476, 0.4074, 2856}, {0.3101, 0.3162, 6770}, {d7200.x, d7200.y, 7100}};
+    for (const Case& k : cases) {
+        cmsCIExyY w = {k.x, k.y, 1.0};
+        cmsCIEXYZ xyz;
+        cmsxyY2XYZ(&xyz, &w);
+        int T = 0, tint = 0;
+        ICCManager::identifyWhitePoint(&xyz, T, tint);
+        EXPECT_EQ(T, k.temperature);
+    }
+}

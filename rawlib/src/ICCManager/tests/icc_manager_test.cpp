@@ -449,3 +449,24 @@ TEST_F(IccManager, ProfiledScreenImageMatchesLcms)
         cmsCloseProfile(d);
     }
 }
+
+TEST_F(IccManager, ScreenImageRefusesOtherStripesAndCancellation)
+{
+    BString names[2] = {BString("Adobe.icm"), BString("srgb.icm")};
+    auto t = ICCManager::instance()->getTransform(2, names, false, 0x109, nullptr);
+    ASSERT_TRUE(t);
+    ASSERT_EQ(t->getType(), CM_LCMS);
+    BImage img(1, 4, 4, 3, 2, false, 1);
+    img.clear(1000, 2000, 3000);
+    QImage out(4, 4, QImage::Format_RGB32);
+    out.fill(0xFF123456);
+    volatile bool cancel = false;
+    EXPECT_FALSE(t->ApplyToQImage(&img, &out, cancel, 0, 0, false, 1));
+    cancel = true;
+    EXPECT_FALSE(t->ApplyToQImage(&img, &out, cancel, 0, 0, false, 0));
+    EXPECT_EQ(out.pixel(0, 0), 0xFF123456u);
+    cancel = false;
+    EXPECT_TRUE(t->ApplyToQImage(&img, &out, cancel, 0, 0, false, 0));
+    EXPECT_NE(out.pixel(0, 0), 0xFF123456u);
+    t->releaseTransform();
+}
