@@ -18,76 +18,22 @@
 #include "Calculate.h"
 
 // ---- Unified apply kernels (result: non-zero on success, 0 on failure or cancel) -----------------
-typedef int (*LMVKERNELPROGRESS)(int stage, int stages, void* data);
-LMV_API int ApplyImageUnifiedParam8(LumivantImageTransfer* view, LUMIVANTIMAGEBLOB* blob, LVIMAGEPARAM* imageParam,
-                                    int tileX, int tileY, float mapScale, int gridSize, int tintOn, int tintMode,
-                                    float tintScale, int vibrancyOn, int percentileIndex, int blackEnhancement,
-                                    int autoStrength, int aggressiveness, int maxStrength, int* strength,
-                                    int contrastOn, float contrastAmount, int sharpenOn, float sharpenScale,
-                                    int skinOn, int skinToneVersion, float skinStrength, int dcfOn, int dcfMode,
-                                    float dcfStrength, int lightDiffusionOn, float lightDiffusionStrength,
-                                    int curveKind, int biasMode, float biasScale, int highlightAmount,
-                                    int highlightOn, int dynamicRangeOn, int workerCount, LMVKERNELPROGRESS progress,
-                                    void* progressData);
-LMV_API int ApplyImageUnifiedParam16(LumivantImageTransfer* view, LUMIVANTIMAGEBLOB* blob, LVIMAGEPARAM* imageParam,
-                                     int tileX, int tileY, float mapScale, int gridSize, int tintOn, int tintMode,
-                                     float tintScale, int vibrancyOn, int percentileIndex, int blackEnhancement,
-                                     int autoStrength, int aggressiveness, int maxStrength, int* strength,
-                                     int contrastOn, float contrastAmount, int sharpenOn, float sharpenScale,
-                                     int skinOn, int skinToneVersion, float skinStrength, int dcfOn, int dcfMode,
-                                     float dcfStrength, int lightDiffusionOn, float lightDiffusionStrength,
-                                     int curveKind, int biasMode, float biasScale, int highlightAmount,
-                                     int highlightOn, int dynamicRangeOn, LMVKERNELPROGRESS progress,
-                                     void* progressData);
+// The 8-bit kernel is provided by the apply module.
+#include "Apply.h"
+// The 16-bit kernel is provided by its own module.
+#include "Apply16.h"
 
-// True while ApplyImageUnifiedParam8 above is the stand-in: the statistics pass then returns its
-// record without the cached local-contrast map (bContrastMapReady stays 0) instead of failing on
-// a kernel that does not exist yet. Delete together with the stand-in.
-constexpr bool kUnifiedKernel8StandIn = true;
+// ---- Fidelity correction and light diffusion: provided by their module -------------------------
+#include "dcf.h"
 
-// ---- Clip-art descriptors and verdict ------------------------------------------------------------
-// Sets the 90 descriptors to 0.
-LMV_API void initCartoonDetector(LVIMAGEPARAM* p);
-// Fills the gradient descriptors from the blob's blue-green-red samples.
-LMV_API void calcGradientDescriptors(LVIMAGEPARAM* p, const uint8_t* samples, int height, int width, int stride);
-// The classifier's verdict (true: clip art).
-LMV_API bool isCartoon(LVIMAGEPARAM* p, int mode);
+// ---- Clip-art descriptors, faces, face-aware exposure, face beautification ---------------------
+#include "LmvFAE.h"
+#include "LmvFaces.h"
+#include "Sfb.h"
+#include "cd_detect.h"
 
-// ---- V7/V8 precalculation ----------------------------------------------------------------------
-struct LumivantImageData {
-    uint32_t depth;     // 0: 8-bit, 1: 16-bit samples
-    int32_t channels;   // 3
-    int32_t width;
-    int32_t height;
-    int32_t stride;     // bytes
-    int32_t step;       // bytes
-    uint8_t* red;
-    uint8_t* green;
-    uint8_t* blue;
-};
-LMV_API void s_pre__calc_vibr_dynr_v7___adpt(LumivantImageData* image, LumivantImageData* faceImage,
-                                             LVIMAGEPARAM* imageParam);
-
-// ---- Faces ----------------------------------------------------------------------------------------
-extern "C" LMV_API LMVFACEINFO* FreeFaceInfoList(LMVFACEINFO* head);
-// Faces found on an 8-bit copy of an image (the copy's pixels are used up), or NULL.
-LMV_API LMVFACEINFO* CreateFaceList(int mode, LumivantImageTransfer image);
-extern "C" LMV_API int FaceAwareExposure(LumivantImageTransfer* image, LVIMAGEPARAM* stats, int reduced, int skip);
-
-// ---- Clip-art check on the largest face --------------------------------------------------------
-extern "C" LMV_API void detectCartoonInFaceCrop(LVIMAGEPARAM* p, LumivantImageTransfer* view, int threads);
-
-
-// ---- Face beautification -----------------------------------------------------------------------
-struct LumivantImageAlphaTransfer {
-    LumivantImageTransfer image;
-    uint8_t* pAlpha;
-};
-extern "C" LMV_API DOCFBBLOCK* PrecalcSFB(LumivantImageAlphaTransfer* image, LMVENGINE* engine);
-extern "C" LMV_API void ReleaseDOCFBBLOCK(void* block);
-extern "C" LMV_API int GetFaceCount(DOCFBBLOCK* block);
-extern "C" LMV_API bool GetFaceInfo(DOCFBBLOCK* block, LMVFBFACEINFO* info, int index);
-int32_t SfbBlockStatus(const DOCFBBLOCK* block);
+// ---- V7/V8 precalculation and apply: provided by the V8 modules ---------------------------------
+#include "VibDrCVX.h"
 
 // ---- Noise ----------------------------------------------------------------------------------------
 // Provided by the noise module.

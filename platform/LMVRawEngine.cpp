@@ -1,0 +1,596 @@
+#include "LMVRawEngine.h"
+
+#include <dlfcn.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+
+namespace {
+
+// The library calls this after each delivered part; the user's callback decides whether to go on.
+bool progressVeltro(void* /*handle*/, int32_t current, int32_t total, void* data)
+{
+    const auto* callback = static_cast<const LMVCallbackWithData*>(data);
+    if (!callback || !callback->callback)
+        return true;
+    return callback->callback(current, total, callback->userData);
+}
+
+// The library keeps the user data pointer for all later deliveries, so it must outlive the call
+// that installed it: one copy per process, like the library's own single registration.
+LMVCallbackWithData g_rawCallback{};
+
+template <typename T>
+T lookUp(LMVLIBHANDLE lib, const char* name)
+{
+    return lib ? reinterpret_cast<T>(dlsym(lib, name)) : nullptr;
+}
+
+void copyText(char* dst, size_t size, const char* src)
+{
+    if (!size)
+        return;
+    snprintf(dst, size, "%s", src ? src : "");
+}
+
+}  // namespace
+
+// ---- the library ---------------------------------------------------------------------------
+
+LMVLIBHANDLE VeltroRawEngine::initDorrin(const char* libPath, const wchar_t* supportPath, const wchar_t* cachePath,
+                                         const LMVCallbackWithData* callback)
+{
+    void* lib = libPath ? dlopen(libPath, RTLD_LAZY | RTLD_LOCAL) : nullptr;
+    if (!lib) {
+        printf("FAILED libpath=%s\n", libPath ? libPath : "(null)");
+        return nullptr;
+    }
+    printf("OK libpath=%s\n", libPath);
+
+    auto init = lookUp<PFN_dorrinInitLibraryExW>(lib, "dorrinInitLibraryExW");
+    if (!init || !init(supportPath, cachePath, cachePath, nullptr)) {
+        printf("Dorrin NOT LOADED\n");
+        dlclose(lib);
+        return nullptr;
+    }
+    printf("Dorrin LOADED\n");
+    if (callback) {
+        if (auto setCallBack = lookUp<PFN_dorrinSetCallBack>(lib, "dorrinSetCallBack")) {
+            g_rawCallback = *callback;
+            setCallBack(progressVeltro, &g_rawCallback);
+        }
+    }
+    return lib;
+}
+
+int VeltroRawEngine::terminateDorrin(LMVLIBHANDLE handle)
+{
+    if (!handle)
+        return 0;
+    if (auto terminate = lookUp<PFN_dorrinTerminateLibrary>(handle, "dorrinTerminateLibrary"))
+        terminate();
+    return dlclose(handle);
+}
+
+VeltroRawEngine::VeltroRawEngine(const char* libPath, const wchar_t* supportPath, const wchar_t* cachePath,
+                                 const LMVCallbackWithData* callback)
+    : m_handle(initDorrin(libPath, supportPath, cachePath, callback))
+{
+}
+
+VeltroRawEngine::~VeltroRawEngine()
+{
+    terminateDorrin(m_handle);
+    m_handle = nullptr;
+}
+
+// ---- one raw file --------------------------------------------------------------------------
+
+LMVRawEngine::LMVRawEngine(int type, LMVLIBHANDLE libHandle) : m_type(type), m_lib(libHandle) {}
+
+LMVRawEngine::~LMVRawEngine()
+{
+    if (m_tags) {
+        auto release = reinterpret_cast<PFN_dorrinReleaseTagItem>(symbol("dorrinReleaseTagItem"));
+        if (release)
+            for (int i = 0; i < m_tagCount; ++i)
+                release(&m_tags[i]);
+        free(m_tags);
+    }
+    if (m_file)
+        if (auto close = reinterpret_cast<PFN_dorrinCloseFile>(symbol("dorrinCloseFile")))
+            close(m_file);
+    delete m_lens;
+    free(m_path);
+}
+
+void* LMVRawEngine::symbol(const char* name) const
+{
+    if (m_type != LMVRAWENGINE_DORRIN || !m_lib)
+        return nullptr;
+    return dlsym(m_lib, name);
+}
+
+bool LMVRawEngine::initWithFile(const char* widePath)
+{
+    if (m_type != LMVRAWENGINE_DORRIN || !m_lib || !widePath)
+        return false;
+    const auto* path = reinterpret_cast<const wchar_t*>(widePath);
+    free(m_path);
+    m_path = wcsdup(path);
+    printf("LMVRawEngine::initWithFile:\n%ls\n", path);
+
+    auto handles = reinterpret_cast<PFN_dorrinHandlesFileW>(symbol("dorrinHandlesFileW"));
+    if (!handles || !handles(path)) {
+        printf("dorrinHandlesFile fails\n");
+        return false;
+    }
+    auto open = reinterpret_cast<PFN_dorrinOpenFileW>(symbol("dorrinOpenFileW"));
+    void* file = open ? open(path) : nullptr;
+    if (!file) {
+        printf("dorrinOpenFileW FAILS\n");
+        return false;
+    }
+    if (m_file)
+        if (auto close = reinterpret_cast<PFN_dorrinCloseFile>(symbol("dorrinCloseFile")))
+            close(m_file);
+    m_file = file;
+    printf("dorrinOpenFileW OK\n");
+
+    m_tagCount = getExifCount();
+    delete m_lens;
+    m_lens = nullptr;
+    auto getLens = reinterpret_cast<PFN_dorrinGetLensInfo>(symbol("dorrinGetLensInfo"));
+    if (DorrinLensInfo* info = getLens ? getLens(m_file) : nullptr) {
+        m_lens = new LensInfo;
+        copyText(m_lens->make, sizeof m_lens->make, info->make);
+        copyText(m_lens->model, sizeof m_lens->model, info->model);
+        copyText(m_lens->lens, sizeof m_lens->lens, info->lens);
+        memcpy(m_lens->numbers, info->numbers, sizeof m_lens->numbers);
+        if (auto destroy = reinterpret_cast<PFN_dorrinDestroyLensInfo>(symbol("dorrinDestroyLensInfo")))
+            destroy(info);
+    }
+    return true;
+}
+
+bool LMVRawEngine::getCameraModelString(char* buffer, size_t size)
+{
+    if (m_type != LMVRAWENGINE_DORRIN || !m_lens || !buffer || !size)
+        return false;
+    snprintf(buffer, size, "%s %s", m_lens->make, m_lens->model);
+    return true;
+}
+
+bool LMVRawEngine::getRawProperties(char* camera, size_t cameraSize, char* lens, size_t lensSize)
+{
+    if (m_type != LMVRAWENGINE_DORRIN || !m_file)
+        return false;
+    if (camera && cameraSize) {
+        if (m_lens)
+            snprintf(camera, cameraSize, "%s %s", m_lens->make, m_lens->model);
+        else
+            camera[0] = '\0';
+    }
+    if (lens && lensSize)
+        copyText(lens, lensSize, m_lens ? m_lens->lens : "");
+    return true;
+}
+
+void LMVRawEngine::fillExifTagArray()
+{
+    if (m_tags || m_tagCount <= 0 || !m_file)
+        return;
+    m_tags = static_cast<DorrinTagItem*>(calloc(size_t(m_tagCount), sizeof(DorrinTagItem)));
+    if (!m_tags) {
+        m_tagCount = 0;
+        return;
+    }
+    auto first = reinterpret_cast<PFN_dorrinGetInt>(symbol("dorrinGetFirstExifIndex"));
+    auto get = reinterpret_cast<PFN_dorrinGetExif>(symbol("dorrinGetExif"));
+    int index = first ? first(m_file) : -1;
+    int filled = 0;
+    while (get && index >= 0 && filled < m_tagCount) {
+        index = get(m_file, index, &m_tags[filled]);
+        ++filled;
+        // A failed read leaves the item as the library left it; it is still released below.
+    }
+    m_tagCount = filled;
+}
+
+bool LMVRawEngine::getExif(int* iso, bool* flashNotFired, int* orientation)
+{
+    if (m_type != LMVRAWENGINE_DORRIN || !m_file)
+        return false;
+    fillExifTagArray();
+    for (int i = 0; i < m_tagCount; ++i) {
+        const DorrinTagItem& item = m_tags[i];
+        if (item.type != 1 || !item.name)
+            continue;
+        if (iso && strcmp(item.name, "TIFFTAG_ISO") == 0)
+            *iso = item.intValue;
+        else if (orientation && strcmp(item.name, "TIFFTAG_ORIENTATION") == 0)
+            *orientation = item.intValue;
+    }
+    if (flashNotFired)
+        *flashNotFired = false;
+    return true;
+}
+
+namespace {
+int callInt(void* fn, void* file)
+{
+    return (fn && file) ? reinterpret_cast<PFN_dorrinGetInt>(fn)(file) : 0;
+}
+}  // namespace
+
+int LMVRawEngine::getExifCount() { return callInt(symbol("dorrinGetExifCount"), m_file); }
+int LMVRawEngine::imageW() { return callInt(symbol("dorrinGetImageWidth"), m_file); }
+int LMVRawEngine::imageH() { return callInt(symbol("dorrinGetImageHeight"), m_file); }
+int LMVRawEngine::imageFinalW() { return callInt(symbol("dorrinGetFinalWidth"), m_file); }
+int LMVRawEngine::imageFinalH() { return callInt(symbol("dorrinGetFinalHeight"), m_file); }
+
+void LMVRawEngine::setToDefault(LMVRAWParams* p)
+{
+    if (!p)
+        return;
+    *p = LMVRAWParams{};
+    p->bUseParams = true;
+    p->bLensCorrection = true;
+    p->iHighlightRange = 25;
+    p->dFillRange = 0.25;
+    p->iSharpen = 3;
+    p->iProfile = 1;
+    p->iTemperature = 6500;
+}
+
+void LMVRawEngine::applyFlagsToParams(LMVRAWParams* out, const LMVRAWParams* in)
+{
+    if (!out || !in)
+        return;
+    if (in->bUseParams) {
+        *out = *in;
+        if (!out->bExposure)
+            out->fExposure = 0;
+        if (!out->bHighlights)
+            out->iHighlights = 0;
+        if (!out->bFillLight)
+            out->dFillLight = 0;
+        if (!out->bWB)
+            out->iWB = 0;
+    } else {
+        const int bitDepth = in->iBitDepth;
+        setToDefault(out);
+        out->iBitDepth = bitDepth;
+    }
+}
+
+namespace {
+void dropBuffer(LMVImageTransfer* t)
+{
+    free(t->channels[0]);
+    t->channels[0] = t->channels[1] = t->channels[2] = nullptr;
+}
+}  // namespace
+
+bool LMVRawEngine::deliverImage(int mode, int size, LMVImageTransfer* transfer, LMVRAWParams* params)
+{
+    bool previewFlag = true;
+    if (mode == LMVRAWDELIVERY_FINAL && params && params->bPreview) {
+        mode = LMVRAWDELIVERY_PREVIEW;
+        previewFlag = false;
+    }
+    if (m_type != LMVRAWENGINE_DORRIN || !m_file || !m_lens || !transfer || !params)
+        return false;
+
+    LMVRAWParams s{};
+    applyFlagsToParams(&s, params);
+
+    bool answer = true;  // the answer of the last library call
+    auto setBool = [&](const char* name, bool v) {
+        if (auto f = reinterpret_cast<PFN_dorrinSetBool>(symbol(name)))
+            answer = f(m_file, v);
+    };
+    auto setDouble = [&](const char* name, double v) {
+        if (auto f = reinterpret_cast<PFN_dorrinSetDouble>(symbol(name)))
+            answer = f(m_file, v);
+    };
+    auto setFloat = [&](const char* name, float v) {
+        if (auto f = reinterpret_cast<PFN_dorrinSetFloat>(symbol(name)))
+            answer = f(m_file, v);
+    };
+    auto setInt = [&](const char* name, int32_t v) {
+        if (auto f = reinterpret_cast<PFN_dorrinSetInt>(symbol(name)))
+            answer = f(m_file, v);
+    };
+    auto setTwo = [&](const char* name, int32_t a, int32_t b) {
+        if (auto f = reinterpret_cast<PFN_dorrinSetTwoInts>(symbol(name)))
+            answer = f(m_file, a, b);
+    };
+
+    setBool("dorrinSetLensCorrectionEnabled", s.bLensCorrection);
+    setDouble("dorrinSetBlacks", s.dBlacks);
+    setFloat("dorrinSetExposure", s.fExposure);
+    setInt("dorrinSetHighlights", s.iHighlights);
+    setInt("dorrinSetHighlightRange", s.iHighlightRange);
+    setDouble("dorrinSetFillLight", s.dFillLight);
+    setDouble("dorrinSetFillRange", s.dFillRange);
+    setInt("dorrinSetContrast", s.iContrast);
+    setInt("dorrinSetSharpen", s.iSharpen);
+    setInt("dorrinSetWB", s.iWB);
+    setInt("dorrinSetProfile", s.iProfile);
+    if (s.iWB == LMVRAWWB_CUSTOM)
+        setTwo("dorrinSetCustomWB", s.iCustomWBX, s.iCustomWBY);
+    else if (s.iWB == LMVRAWWB_TINT_TEMPERATURE)
+        setTwo("dorrinSetWB_Tint_and_Temperature", s.iTint, s.iTemperature);
+
+    if (mode == LMVRAWDELIVERY_PREVIEW) {
+        if (auto f = reinterpret_cast<PFN_dorrinPrepareWithFlag>(symbol("dorrinPreparePreviewImage"))) {
+            answer = f(m_file, previewFlag);
+            if (!answer)
+                answer = f(m_file, !previewFlag);
+        }
+    } else if (mode == LMVRAWDELIVERY_FINAL) {
+        if (auto f = reinterpret_cast<PFN_dorrinPrepare>(symbol("dorrinPrepareFinalImage")))
+            answer = f(m_file);
+    } else {
+        if (auto f = reinterpret_cast<PFN_dorrinPrepareThumbnail>(symbol("dorrinPrepareThumbnailImage"))) {
+            answer = f(m_file, true, size);
+            if (!answer)
+                answer = f(m_file, false, size);
+        }
+    }
+    if (!answer) {
+        dropBuffer(transfer);
+        return false;
+    }
+
+    printf("dorrin Deliver start\n");
+    const int b = s.iBitDepth == 1 ? 2 : 1;
+    const int width = imageW();
+    const int height = imageH();
+    if (width <= 0 || height <= 0) {
+        dropBuffer(transfer);
+        return false;
+    }
+    const size_t stride = size_t(width) * 3 * size_t(b);
+    const size_t needed = stride * size_t(height);
+    if (stride > size_t(INT32_MAX)) {
+        dropBuffer(transfer);
+        return false;
+    }
+    const bool keep = transfer->channels[0] && transfer->iHeight > 0 && transfer->iStride > 0 &&
+                      size_t(transfer->iHeight) * size_t(transfer->iStride) >= needed;
+    if (!keep) {
+        dropBuffer(transfer);
+        transfer->channels[0] = static_cast<unsigned char*>(malloc(needed));
+        if (!transfer->channels[0])
+            return false;
+    }
+    unsigned char* buffer = transfer->channels[0];
+    transfer->channels[1] = buffer + b;
+    transfer->channels[2] = buffer + 2 * b;
+    transfer->iWidth = width;
+    transfer->iHeight = height;
+    transfer->iBytesPerPixel = 3 * b;
+    transfer->iDepth = s.iBitDepth;
+    transfer->bAlpha = false;
+    transfer->bBGR = false;
+    transfer->iStride = int32_t(stride);
+
+    DorrinRowTransfer rows{};
+    rows.rowStride = int32_t(stride);
+    rows.pixelStride = 3 * b;
+    rows.firstRow = 0;
+    rows.rowCount = height;
+    rows.red = buffer;
+    rows.green = buffer + b;
+    rows.blue = buffer + 2 * b;
+    rows.bitsPerSample = b == 2 ? 16 : 8;
+    auto deliver = reinterpret_cast<PFN_dorrinDeliverImage>(symbol("dorrinDeliverImage"));
+    if (!deliver || !deliver(m_file, &rows)) {
+        dropBuffer(transfer);
+        return false;
+    }
+    printf("dorrin Deliver OK\n");
+
+    if (s.iWB != LMVRAWWB_TINT_TEMPERATURE) {
+        if (auto getWB = reinterpret_cast<PFN_dorrinGetWB>(symbol("dorrinGetWB"))) {
+            bool on = false;
+            int32_t wbMode = 0;
+            int32_t tint = s.iTint;
+            int32_t temperature = s.iTemperature;
+            getWB(m_file, &on, &wbMode, &tint, &temperature);
+            if ((on || params->iWB == 0) && wbMode != LMVRAWWB_TINT_TEMPERATURE) {
+                params->iTint = tint;
+                params->iTemperature = temperature;
+            }
+        }
+    }
+    return true;
+}
+
+bool LMVRawEngine::getTiffTagItem(TiffTagItem* out, int index)
+{
+    if (m_type != LMVRAWENGINE_DORRIN || !m_file || !out)
+        return false;
+    fillExifTagArray();
+    if (index < 0 || index >= m_tagCount)
+        return false;
+    tiffTagItemFromDorrinTagItem(out, &m_tags[index]);
+    return true;
+}
+
+// ---- tags ----------------------------------------------------------------------------------
+
+void rationalFromFloat(float x, int32_t* numerator, int32_t* denominator)
+{
+    int32_t num = 0, den = 1;
+    // Zero, and magnitudes that do not fit a 32-bit numerator, have no useful fraction here.
+    if (x != 0.0f && std::isfinite(x) && std::fabs(double(x)) < 2147483648.0) {
+        const bool negative = x < 0;
+        const double v = std::fabs(double(x));
+        // Convergents p/q and the one before it, p1/q1 (the sign is restored at the end).
+        int64_t p = 1, q = 0, p1 = 0, q1 = 1;
+        double r = v;
+        for (;;) {
+            const double term = std::trunc(r);
+            const auto a = int64_t(term);
+            const int64_t np = a * p + p1;
+            const int64_t nq = a * q + q1;
+            if (nq > 1000)
+                break;
+            p1 = p;
+            q1 = q;
+            p = np;
+            q = nq;
+            const double rest = r - term;
+            if (rest == 0.0 || 1.0 / rest > 2147483647.0)
+                break;
+            r = 1.0 / rest;
+        }
+        if (q != 0) {
+            const int64_t k = (1000 - q1) / q;
+            const int64_t sp = p1 + k * p;
+            const int64_t sq = q1 + k * q;
+            const float errC = float(v) - float(p) / float(q);
+            const float errS = sq ? float(v) - float(sp) / float(sq) : errC;
+            if (sq && errS * errS < errC * errC) {
+                num = int32_t(sp);
+                den = int32_t(sq);
+            } else {
+                num = int32_t(p);
+                den = int32_t(q);
+            }
+            if (negative)
+                num = -num;
+        }
+    }
+    if (numerator)
+        *numerator = num;
+    if (denominator)
+        *denominator = den;
+}
+
+namespace {
+struct TagRule {
+    const char* name;
+    int32_t tag;
+    int32_t kind;
+};
+const TagRule kTagRules[] = {
+    {"TIFFTAG_MAKE", 271, TIFFTAGKIND_TEXT},
+    {"TIFFTAG_IMAGEWIDTH", 256, TIFFTAGKIND_SHORT},
+    {"TIFFTAG_IMAGELENGTH", 257, TIFFTAGKIND_SHORT},
+    {"TIFFTAG_DATETIME", 306, TIFFTAGKIND_TEXT},
+    {"TIFFTAG_ORIGINALDATETIME", 36867, TIFFTAGKIND_TEXT},
+    {"TIFFTAG_DIGITZEDDATETIME", 36868, TIFFTAGKIND_TEXT},
+    {"TIFFTAG_COPYRIGHT", 33432, TIFFTAGKIND_TEXT},
+    {"TIFFTAG_IMAGEDESCRIPTION", 270, TIFFTAGKIND_TEXT},
+    {"TIFFTAG_SOFTWARE", 305, TIFFTAGKIND_TEXT},
+    {"TIFFTAG_FLASH", 37385, TIFFTAGKIND_SHORT},
+    {"TIFFTAG_FLASHMODE", 37385, TIFFTAGKIND_SHORT},
+    {"TIFFTAG_RESOLUTIONUNIT", 296, TIFFTAGKIND_SHORT},
+    {"TIFFTAG_ORIENTATION", 274, TIFFTAGKIND_SHORT},
+    {"TIFFTAG_XRESOLUTION", 282, TIFFTAGKIND_URATIONAL},
+    {"TIFFTAG_YRESOLUTION", 283, TIFFTAGKIND_URATIONAL},
+    {"TIFFTAG_EXPOSEURETIME", 33434, TIFFTAGKIND_URATIONAL},
+    {"TIFFTAG_SHUTTER", 37377, TIFFTAGKIND_SRATIONAL},
+    {"TIFFTAG_FNUMBER", 33437, TIFFTAGKIND_URATIONAL},
+    {"TIFFTAG_APERTURE", 37378, TIFFTAGKIND_URATIONAL},
+    {"TIFFTAG_MAXAPERTURE", 37381, TIFFTAGKIND_URATIONAL},
+    {"TIFFTAG_EXPOSUREBIAS", 37380, TIFFTAGKIND_SRATIONAL},
+    {"TIFFTAG_FOCALLENGTH", 37386, TIFFTAGKIND_URATIONAL},
+    {"TIFFTAG_EXPOSUREINDEX", 41493, TIFFTAGKIND_URATIONAL},
+    {"TIFFTAG_LIGHT", 37384, TIFFTAGKIND_SHORT},
+    {"TIFFTAG_BRIGHTNESS", 37379, TIFFTAGKIND_SRATIONAL},
+    {"TIFFTAG_SCENETYPE", 41729, TIFFTAGKIND_BYTE},
+    {"TIFFTAG_SCENECAPTURETYPE", 41990, TIFFTAGKIND_SHORT},
+    {"TIFFTAG_EXPMODE", 41986, TIFFTAGKIND_SHORT},
+    {"TIFFTAG_WBMODE", 41987, TIFFTAGKIND_SHORT},
+    {"TIFFTAG_FL35", 41989, TIFFTAGKIND_SHORT},
+    {"TIFFTAG_CONT", 41992, TIFFTAGKIND_SHORT},
+    {"TIFFTAG_OCONTRAST", 41992, TIFFTAGKIND_SHORT},
+    {"TIFFTAG_SAT", 41993, TIFFTAGKIND_SHORT},
+    {"TIFFTAG_SATURATION", 41993, TIFFTAGKIND_SHORT},
+    {"TIFFTAG_DIST", 41996, TIFFTAGKIND_SHORT},
+    {"TIFFTAG_EXPOSUREPROGRAM", 34850, TIFFTAGKIND_SHORT},
+    {"TIFFTAG_METERINGMODE", 37383, TIFFTAGKIND_SHORT},
+    {"TIFFTAG_ISO", 34855, TIFFTAGKIND_SHORT},
+    {"TIFFTAG_SUBSECTIME", 37520, TIFFTAGKIND_TEXT},
+    {"TIFFTAG_SUBSECTIMEORIGINAL", 37521, TIFFTAGKIND_TEXT},
+    {"TIFFTAG_SUBSECTIMEDIGITIZED", 37522, TIFFTAGKIND_TEXT},
+};
+}  // namespace
+
+void tiffTagItemFromDorrinTagItem(TiffTagItem* out, const DorrinTagItem* item)
+{
+    if (!out)
+        return;
+    *out = TiffTagItem{};
+    const TagRule* rule = nullptr;
+    if (item && item->name)
+        for (const TagRule& r : kTagRules)
+            if (strcmp(r.name, item->name) == 0) {
+                rule = &r;
+                break;
+            }
+    if (!rule) {
+        out->skip = true;
+        return;
+    }
+    out->kind = rule->kind;
+    out->tag = rule->tag;
+    switch (rule->kind) {
+    case TIFFTAGKIND_TEXT:
+        out->text = item->text;
+        break;
+    case TIFFTAGKIND_SHORT:
+        out->shortValue = uint16_t(item->intValue);
+        break;
+    case TIFFTAGKIND_BYTE:
+        out->byteValue = uint8_t(item->intValue & 0xFF);
+        break;
+    case TIFFTAGKIND_URATIONAL: {
+        int32_t n = 0, d = 1;
+        rationalFromFloat(item->numberValue, &n, &d);
+        out->urationalNum = uint32_t(n);
+        out->urationalDen = uint32_t(d);
+        break;
+    }
+    case TIFFTAGKIND_SRATIONAL:
+        rationalFromFloat(item->numberValue, &out->srationalNum, &out->srationalDen);
+        break;
+    default:
+        break;
+    }
+}
+
+// ---- exported entries ----------------------------------------------------------------------
+
+LMVLIBHANDLE LmvPlatformRawInit(const char* libPath, const uint16_t* supportPath, const uint16_t* cachePath,
+                                const LMVCallbackWithData* callback)
+{
+    return VeltroRawEngine::initDorrin(libPath, reinterpret_cast<const wchar_t*>(supportPath),
+                                       reinterpret_cast<const wchar_t*>(cachePath), callback);
+}
+
+int LmvPlatformRawTerminate(LMVLIBHANDLE handle) { return VeltroRawEngine::terminateDorrin(handle); }
+
+bool LmvPlatformRawIsSupported(const char* path, std::string* camera, std::string* lens, LMVLIBHANDLE handle)
+{
+    if (!handle || !camera || !lens || !path)
+        return false;
+    LMVRawEngine engine(LMVRAWENGINE_DORRIN, handle);
+    if (!engine.initWithFile(path))
+        return false;
+    char cameraText[2048];
+    char lensText[1024];
+    if (!engine.getRawProperties(cameraText, sizeof cameraText, lensText, sizeof lensText))
+        return false;
+    camera->append(cameraText);
+    lens->append(lensText);
+    return true;
+}

@@ -1,0 +1,109 @@
+// The raw library bridge: VeltroRawEngine opens and closes the raw library, LMVRawEngine is one
+// raw file opened through it (development settings, pixels, camera and lens texts, EXIF tags).
+#pragma once
+
+#include "DorrinInterface.h"
+#include "LMVPlatform.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+enum LMVRAWENGINE_TYPE : int32_t {
+    LMVRAWENGINE_DORRIN = 0,
+};
+
+enum LMVRAWDELIVERY : int32_t {
+    LMVRAWDELIVERY_THUMBNAIL = 0,
+    LMVRAWDELIVERY_PREVIEW = 1,
+    LMVRAWDELIVERY_FINAL = 2,
+};
+
+// One tag in TIFF terms.
+struct TiffTagItem {
+    int32_t kind;  // 1 text, 2 16-bit value, 4 unsigned rational, 6 byte, 9 signed rational
+    int32_t tag;
+    uint8_t byteValue;
+    const char* text;  // points into the engine's tag item
+    uint16_t shortValue;
+    uint32_t urationalNum;
+    uint32_t urationalDen;
+    int32_t srationalNum;
+    int32_t srationalDen;
+    bool skip;  // no TIFF form here
+};
+
+enum TIFFTAGKIND : int32_t {
+    TIFFTAGKIND_TEXT = 1,
+    TIFFTAGKIND_SHORT = 2,
+    TIFFTAGKIND_URATIONAL = 4,
+    TIFFTAGKIND_BYTE = 6,
+    TIFFTAGKIND_SRATIONAL = 9,
+};
+
+// Numerator and denominator of the continued-fraction approximation of x (denominators up to 1000).
+void rationalFromFloat(float x, int32_t* numerator, int32_t* denominator);
+void tiffTagItemFromDorrinTagItem(TiffTagItem* out, const DorrinTagItem* item);
+
+class VeltroRawEngine {
+public:
+    VeltroRawEngine(const char* libPath, const wchar_t* supportPath, const wchar_t* cachePath,
+                    const LMVCallbackWithData* callback);
+    ~VeltroRawEngine();
+    VeltroRawEngine(const VeltroRawEngine&) = delete;
+    VeltroRawEngine& operator=(const VeltroRawEngine&) = delete;
+
+    LMVLIBHANDLE handle() const { return m_handle; }
+
+    static LMVLIBHANDLE initDorrin(const char* libPath, const wchar_t* supportPath, const wchar_t* cachePath,
+                                   const LMVCallbackWithData* callback);
+    static int terminateDorrin(LMVLIBHANDLE handle);
+
+private:
+    LMVLIBHANDLE m_handle = nullptr;
+};
+
+class LMVRawEngine {
+public:
+    // Three texts of at most 999 bytes each, and the library record's other 32 bytes.
+    struct LensInfo {
+        char make[1000];
+        char model[1000];
+        char lens[1000];
+        unsigned char numbers[32];
+    };
+
+    LMVRawEngine(int type, LMVLIBHANDLE libHandle);
+    ~LMVRawEngine();
+    LMVRawEngine(const LMVRawEngine&) = delete;
+    LMVRawEngine& operator=(const LMVRawEngine&) = delete;
+
+    // widePath: a zero-terminated wchar_t text passed through a byte pointer.
+    bool initWithFile(const char* widePath);
+    // "make model", cut to fit the buffer (size bytes, terminating zero included).
+    bool getCameraModelString(char* buffer, size_t size);
+    bool getRawProperties(char* camera, size_t cameraSize, char* lens, size_t lensSize);
+    bool getExif(int* iso, bool* flashNotFired, int* orientation);
+    int getExifCount();
+    int imageW();
+    int imageH();
+    int imageFinalW();
+    int imageFinalH();
+    static void setToDefault(LMVRAWParams* params);
+    static void applyFlagsToParams(LMVRAWParams* out, const LMVRAWParams* in);
+    // mode: LMVRAWDELIVERY. The transfer's buffer (channels[0]) is a malloc'ed buffer or null.
+    bool deliverImage(int mode, int size, LMVImageTransfer* transfer, LMVRAWParams* params);
+    bool getTiffTagItem(TiffTagItem* out, int index);
+
+private:
+    void* symbol(const char* name) const;
+    void fillExifTagArray();
+
+    int m_type;
+    void* m_file = nullptr;
+    LensInfo* m_lens = nullptr;
+    DorrinTagItem* m_tags = nullptr;
+    int m_tagCount = 0;
+    wchar_t* m_path = nullptr;
+    LMVLIBHANDLE m_lib;
+};

@@ -1,0 +1,439 @@
+// The face beautification bridge: a layer's settings as the engine's configuration, the YUV
+// conversions, face edits, and retouching a portrait through a layer (only the face changes).
+#include "ParametersLV.h"
+#include "PortraitFixture.h"
+#include "PrecalcParams.h"
+#include "SFB.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+ParametersLV noRetouching()
+{
+    ParametersLV p;
+    p.fbSmoothOn = p.fbTeethOn = p.fbFaceSlimOn = p.fbEyeEnhanceOn = p.fbEyeEnlargeOn = p.fbEyeCirclesOn = false;
+    p.fbCatchlightOn = p.fbBlemishOn = p.fbDeflashOn = p.fbSkinToningOn = p.fbBlushOn = p.fbLipSharpOn = false;
+    p.fbMascaraOn = p.fbEyeshadowOn = p.fbEyelinerOn = p.fbLipstickOn = p.fbLiplinerON = false;
+    return p;
+}
+
+TEST(SfbConfig, LevelsTypesAndColours)
+{
+    ParametersLV p = noRetouching();
+    p.fbSmoothOn = true;
+    p.fbSmooth = 50;
+    p.fbTeeth = 80;  // off: level 0
+    p.fbBlushOn = true;
+    p.fbBlush = 100;
+    p.colorBlush = 0xFF102030;
+    p.fbLipstickOn = true;
+    p.fbLipstick = 33;
+    p.colorLipstick = 0x80A0B0C0;
+    p.fbCatchlightOn = true;
+    p.fbCatchlight = 1;
+    p.fbCatchlightMode = 7;
+    SFB_CONFIG start{};
+    SFB_CONFIG c;
+    SFB_ConfigFromParameters(p, &start, false, &c);
+    EXPECT_EQ(c.smoothLevel, 127);
+    EXPECT_EQ(c.teethLevel, 0);
+    EXPECT_EQ(c.blushLevel, 255);
+    EXPECT_EQ(c.lipstickLevel, 84);
+    EXPECT_EQ(c.catchlightLevel, 2);
+    EXPECT_EQ(c.catchlightMode, 7);
+    EXPECT_EQ(c.blushColour[0], 0x10);
+    EXPECT_EQ(c.blushColour[1], 0x20);
+    EXPECT_EQ(c.blushColour[2], 0x30);
+    EXPECT_EQ(c.lipstickColour[0], 0xA0);
+    EXPECT_EQ(c.lipstickColour[2], 0xC0);
+
+    // The no-face configuration has no make-up and no colours.
+    SFB_CONFIG none;
+    SFB_ConfigFromParameters(p, nullptr, false, &none);
+    EXPECT_EQ(none.smoothLevel, 127);
+    EXPECT_EQ(none.blushLevel, 255);
+    EXPECT_EQ(none.lipstickLevel, 0);
+    EXPECT_EQ(none.blushColour[0], 0);
+}
+
+TEST(SfbConfig, AreasAndTypes)
+{
+    struct Case {
+        int value;
+        int32_t smoothType, area, toningType, lipType;
+    };
+    const Case cases[] = {
+        {-1, 1, 1, 1, 1}, {0, 1, 1, 1, 1}, {1, 3, 2, 2, 2}, {2, 2, 2, 3, 3}, {3, 2, 2, 4, 3}, {4, 2, 2, 5, 3}, {9, 2, 2, 5, 3},
+    };
+    for (const Case& k : cases) {
+        ParametersLV p = noRetouching();
+        p.fbSmoothType = k.value;
+        p.fbSmoothMode = k.value;
+        p.fbSkinToningMode = k.value;
+        p.fbSkinToningType = k.value;
+        p.fbLipSharpType = k.value;
+        SFB_CONFIG c;
+        SFB_ConfigFromParameters(p, nullptr, false, &c);
+        EXPECT_EQ(c.smoothType, k.smoothType) << k.value;
+        EXPECT_EQ(c.smoothArea, k.area) << k.value;
+        EXPECT_EQ(c.toningArea, k.area) << k.value;
+        EXPECT_EQ(c.toningType, k.toningType) << k.value;
+        EXPECT_EQ(c.lipSharpType, k.lipType) << k.value;
+    }
+}
+
+TEST(SfbConfig, RelativeToTheRecommendation)
+{
+    struct Case {
+        int percent;
+        int32_t recommended;
+        int32_t expected;
+    };
+    // A slider at its middle reproduces the recommendation; above it moves toward 255.
+    const Case cases[] = {{50, 100, 127 * 100 / 128}, {100, 100, 253}, {0, 100, 0}, {60, 100, 130}, {50, 0, 0}};
+    for (const Case& k : cases) {
+        ParametersLV p = noRetouching();
+        p.fbSmoothOn = p.fbBlushOn = true;
+        p.fbSmooth = p.fbBlush = k.percent;
+        SFB_CONFIG start{};
+        start.smoothLevel = start.blushLevel = k.recommended;
+        SFB_CONFIG c;
+        SFB_ConfigFromParameters(p, &start, true, &c);
+        EXPECT_EQ(c.smoothLevel, k.expected) << k.percent << " " << k.recommended;
+        // Make-up levels are never relative.
+        EXPECT_EQ(c.blushLevel, int32_t(k.percent * 255.0 / 100)) << k.percent;
+    }
+}
+
+LumivantImageTransfer view8(std::vector<uint8_t>& px, int w, int h, int bpp)
+{
+    LumivantImageTransfer t{0, w, h, w * bpp, bpp, px.data(), px.data() + 1, px.data() + 2};
+    return t;
+}
+
+TEST(SfbConversion, TheFirstSixRowsKeepTheirPixels)
+{
+    const int w = 9, h = 10;
+    std::vector<uint8_t> px(size_t(w) * h * 4);
+    for (size_t i = 0; i < px.size(); ++i)
+        px[i] = uint8_t(i * 37);
+    LumivantImageTransfer t = view8(px, w, h, 4);
+    std::vector<uint8_t> yuv(size_t(w) * h + 2 * size_t(SFB_GetChromaSize420(w, h)));
+    EXPECT_EQ(SFB_GetChromaSize420(w, h), 5 * 5);
+    SFB_RGB888toUYVY_420_P3(&t, yuv.data(), false);
+    memset(yuv.data(), 200, size_t(w) * h);  // a different picture
+    const std::vector<uint8_t> before = px;
+    SFB_UYVY_420_P3toRGB888(&t, yuv.data(), false);
+    EXPECT_TRUE(std::equal(px.begin(), px.begin() + 6 * w * 4, before.begin()));
+    EXPECT_FALSE(std::equal(px.begin() + 6 * w * 4, px.end(), before.begin() + 6 * w * 4));
+    for (size_t i = 3; i < px.size(); i += 4)
+        EXPECT_EQ(px[i], before[i]) << "the fourth byte is never written";
+    // A six-row image is not changed at all.
+    std::vector<uint8_t> six(size_t(w) * 6 * 3, 90), sixBefore = six;
+    LumivantImageTransfer s = view8(six, w, 6, 3);
+    SFB_UYVY_420_P3toRGB888(&s, yuv.data(), false);
+    EXPECT_EQ(six, sixBefore);
+}
+
+TEST(SfbConversion, ColoursSurviveTheRoundTripAndSixteenBitLowBytesStay)
+{
+    const int w = 8, h = 8;
+    std::vector<uint8_t> px(size_t(w) * h * 3);
+    for (int i = 0; i < w * h; ++i) {
+        px[3 * i] = 200;
+        px[3 * i + 1] = 120;
+        px[3 * i + 2] = 40;
+    }
+    LumivantImageTransfer t = view8(px, w, h, 3);
+    std::vector<uint8_t> yuv(size_t(w) * h + 2 * size_t(SFB_GetChromaSize420(w, h)));
+    SFB_RGB888toUYVY_420_P3(&t, yuv.data(), false);
+    SFB_UYVY_420_P3toRGB888(&t, yuv.data(), false);
+    EXPECT_NEAR(px[3 * 60], 200, 3);
+    EXPECT_NEAR(px[3 * 60 + 1], 120, 3);
+    EXPECT_NEAR(px[3 * 60 + 2], 40, 3);
+    // Blue first: the same colour stored the other way round comes back the other way round.
+    std::vector<uint8_t> bgr(px.size());
+    for (int i = 0; i < w * h; ++i) {
+        bgr[3 * i] = 40;
+        bgr[3 * i + 1] = 120;
+        bgr[3 * i + 2] = 200;
+    }
+    std::vector<uint8_t> yuv2(yuv.size());
+    LumivantImageTransfer b = view8(bgr, w, h, 3);
+    SFB_RGB888toUYVY_420_P3(&b, yuv2.data(), true);
+    std::vector<uint8_t> fresh(px.size());
+    LumivantImageTransfer f = view8(px, w, h, 3);
+    for (int i = 0; i < w * h; ++i) {
+        px[3 * i] = 200;
+        px[3 * i + 1] = 120;
+        px[3 * i + 2] = 40;
+    }
+    SFB_RGB888toUYVY_420_P3(&f, yuv.data(), false);
+    EXPECT_EQ(yuv, yuv2);
+
+    // 16-bit: samples whose high byte comes back unchanged keep their low byte.
+    std::vector<uint16_t> deep(size_t(w) * h * 3);
+    for (size_t i = 0; i < deep.size(); ++i)
+        deep[i] = uint16_t((i % 3 == 0 ? 200 : i % 3 == 1 ? 120 : 40) * 256 + 0x5A);
+    LumivantImageTransfer d{1, w, h, w * 6, 6, reinterpret_cast<uint8_t*>(deep.data()), nullptr, nullptr};
+    SFB_RGB888toUYVY_420_P3(&d, yuv.data(), false);
+    SFB_UYVY_420_P3toRGB888(&d, yuv.data(), false);
+    for (int i = 6 * w * 3; i < w * h * 3; ++i) {
+        const int high = deep[size_t(i)] >> 8, low = deep[size_t(i)] & 0xFF;
+        EXPECT_TRUE(low == 0x5A || low == 0) << i;
+        if (low == 0x5A)
+            continue;
+        EXPECT_NE(high, (i % 3 == 0 ? 200 : i % 3 == 1 ? 120 : 40));
+    }
+}
+
+TEST(SfbFaces, EmptyEyeCentresAreFilledInsideTheFace)
+{
+    SFB_FACE faces[3] = {};
+    faces[0].width = faces[0].height = 100;  // no eyes at all
+    faces[1].left = 100;
+    faces[1].width = faces[1].height = 100;
+    faces[1].eye2X = 170;
+    faces[1].eye2Y = 40;  // only the second eye
+    faces[2].width = faces[2].height = 100;
+    faces[2].eye1X = 80;
+    faces[2].eye1Y = 40;  // the computed second eye would fall outside: left empty
+    SFB_FillEmptyEyeCenters(nullptr, faces, 3);
+    EXPECT_EQ(faces[0].eye1X, 30);
+    EXPECT_EQ(faces[0].eye1Y, 30);
+    EXPECT_EQ(faces[0].eye2X, 70);
+    EXPECT_EQ(faces[0].eye2Y, 30);
+    EXPECT_EQ(faces[1].eye1X, 124);
+    EXPECT_EQ(faces[1].eye1Y, 40);
+    EXPECT_EQ(faces[2].eye2X, 0);
+    EXPECT_EQ(faces[2].eye2Y, 0);
+}
+
+class SfbPortrait : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        portrait = Portrait::load();
+        view = Portrait::view(portrait.rgb);
+        params = std::make_unique<PrecalcParams>(nullptr);
+        ASSERT_EQ(params->precalculateParams(&view, &view, nullptr, -1, "", false, nullptr, false, false, false, true,
+                                             false, false, false, 0, nullptr, 0, nullptr, nullptr),
+                  0);
+        ASSERT_EQ(params->sfbFaceCount, 1);
+    }
+    // The picture as the colour round trip alone leaves it.
+    lmv::imageio::Image roundTrip(const lmv::imageio::Image& img)
+    {
+        lmv::imageio::Image out = img;
+        LumivantImageTransfer t = Portrait::view(out);
+        std::vector<uint8_t> yuv(size_t(out.width) * out.height + 2 * size_t(SFB_GetChromaSize420(out.width, out.height)));
+        SFB_RGB888toUYVY_420_P3(&t, yuv.data(), false);
+        SFB_UYVY_420_P3toRGB888(&t, yuv.data(), false);
+        return out;
+    }
+
+    Portrait portrait;
+    LumivantImageTransfer view{};
+    std::unique_ptr<PrecalcParams> params;
+};
+
+TEST_F(SfbPortrait, ALayersLipstickReddensTheMouthAndNothingOutsideTheFace)
+{
+    const lmv::imageio::Image reference = roundTrip(portrait.rgb);
+    ParametersLV layer = noRetouching();
+    layer.fbLipstickOn = true;
+    layer.fbLipstick = 100;
+    layer.colorLipstick = 0xFFD00020;
+    ASSERT_TRUE(SFB_Process(layer, &view, false, true, true, params.get()));
+    const SFB_FACE& f = params->sfbFaces[0];
+    size_t outside = 0;
+    double redGain = 0;
+    for (int y = 0; y < portrait.rgb.height; ++y)
+        for (int x = 0; x < portrait.rgb.width; ++x) {
+            const uint8_t* a = reference.row(y) + 3 * x;
+            const uint8_t* b = portrait.rgb.row(y) + 3 * x;
+            const bool inFace = x >= f.left && x < f.left + f.width && y >= f.top && y < f.top + f.height;
+            if (!inFace)
+                outside += memcmp(a, b, 3) != 0;
+            else if (std::abs(x - f.mouthX) < 5 && std::abs(y - f.mouthY) < 3)
+                redGain += (b[0] - std::max(b[1], b[2])) - (a[0] - std::max(a[1], a[2]));
+        }
+    EXPECT_EQ(outside, 0u);
+    EXPECT_GT(redGain, 0);
+}
+
+TEST_F(SfbPortrait, NothingToDoLeavesTheImageAloneAndOddDepthsAreRefused)
+{
+    const lmv::imageio::Image before = portrait.rgb;
+    ParametersLV layer = noRetouching();
+    layer.fbSmooth = 100;  // a level without its switch does nothing
+    EXPECT_TRUE(SFB_Process(layer, &view, false, true, true, params.get()));
+    EXPECT_EQ(portrait.rgb.pixels, before.pixels);
+    layer.fbSmoothOn = true;
+    LumivantImageTransfer odd = view;
+    odd.iFormat = 2;
+    EXPECT_FALSE(SFB_Process(layer, &odd, false, true, true, params.get()));
+    EXPECT_EQ(portrait.rgb.pixels, before.pixels);
+}
+
+TEST_F(SfbPortrait, FacesFoundAtFullSizeRetouchAHalfSizeCopyInTheRightPlace)
+{
+    auto small = Portrait::half(portrait.rgb);
+    const lmv::imageio::Image reference = roundTrip(small);
+    LumivantImageTransfer smallView = Portrait::view(small);
+    ParametersLV layer = noRetouching();
+    layer.fbEyeCirclesOn = true;
+    layer.fbEyeCircles = 100;
+    layer.fbCatchlightOn = true;
+    layer.fbCatchlight = 100;
+    ASSERT_TRUE(SFB_Process(layer, &smallView, false, false, false, params.get()));
+    const SFB_FACE& f = params->sfbFaces[0];
+    int changedLeft = small.width, changedRight = 0;
+    size_t outside = 0;
+    for (int y = 0; y < small.height; ++y)
+        for (int x = 0; x < small.width; ++x) {
+            if (memcmp(reference.row(y) + 3 * x, small.row(y) + 3 * x, 3) == 0)
+                continue;
+            changedLeft = std::min(changedLeft, x);
+            changedRight = std::max(changedRight, x);
+            outside += !(x >= f.left / 2 && x < (f.left + f.width) / 2 && y >= f.top / 2 && y < (f.top + f.height) / 2);
+        }
+    EXPECT_EQ(outside, 0u);
+    EXPECT_LE(changedLeft, f.eye1X / 2);
+    EXPECT_GE(changedRight, f.eye2X / 2);
+}
+
+TEST_F(SfbPortrait, FaceEditsReplaceTheSetAndListIt)
+{
+    LMV_FACE added[2] = {};
+    added[0].id = 4;
+    added[0].eye1X = 100;
+    added[0].eye1Y = 200;
+    added[0].eye2X = 200;
+    added[0].eye2Y = 200;
+    added[1].id = 5;
+    added[1].eye1X = 300;
+    added[1].eye1Y = 100;
+    added[1].eye2X = 340;
+    added[1].eye2Y = 100;
+    ASSERT_TRUE(SFB_AddFaces(params.get(), added, 2));
+    LMV_FACE* list = nullptr;
+    int count = 0;
+    ASSERT_TRUE(SFB_GetFaceList(params.get(), &list, &count));
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ(list[0].id, 4);
+    EXPECT_EQ(list[0].left, 40);
+    EXPECT_EQ(list[0].top, 140);
+    EXPECT_EQ(list[0].width, 220);
+    EXPECT_EQ(list[1].left, 276);
+
+    LMV_FACE moved = added[1];
+    moved.eye1X = 310;
+    moved.eye2X = 350;
+    moved.left = 1;  // the rectangle follows the eyes again
+    ASSERT_TRUE(SFB_ReplaceFace(params.get(), &moved));
+    ASSERT_TRUE(SFB_GetFaceList(params.get(), &list, &count));
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ(list[0].left, 40);
+    EXPECT_EQ(list[1].eye1X, 310);
+    EXPECT_EQ(list[1].left, 286);
+
+    SFB_DestroyFaceSet(params.get());
+    ASSERT_TRUE(SFB_GetFaceList(params.get(), &list, &count));
+    EXPECT_EQ(count, 0);
+    EXPECT_FALSE(SFB_ReplaceFace(params.get(), &moved));
+}
+
+TEST(SfbShapes, AnImageFarWiderThanHighGetsNoFaces)
+{
+    std::vector<uint8_t> px(22 * 1 * 3, 100);
+    LumivantImageTransfer t = view8(px, 22, 1, 3);
+    PrecalcParams params(nullptr);
+    ASSERT_EQ(params.precalculateParams(&t, &t, nullptr, -1, "", false, nullptr, false, false, false, true, false,
+                                        false, false, 0, nullptr, 0, nullptr, nullptr),
+              0);
+    EXPECT_EQ(params.sfbFaceCount, 0);
+    ParametersLV layer = noRetouching();
+    layer.fbSmoothOn = true;
+    layer.fbSmooth = 100;
+    const std::vector<uint8_t> before = px;
+    EXPECT_TRUE(SFB_Process(layer, &t, false, true, false, &params));
+    EXPECT_EQ(px, before);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SfbPacked, FourTwoTwoRoundTripAndDebugPacking)
+{
+    for (bool alpha : {false, true}) {
+        SCOPED_TRACE(alpha);
+        const int w = 5, h = 2, step = alpha ? 4 : 3, stride = w * step + 1;
+        std::vector<uint8_t> px(size_t(stride) * h, 0);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                uint8_t* p = px.data() + y * stride + x * step;
+                p[0] = 180;
+                p[1] = uint8_t(60 + 20 * x);
+                p[2] = 90;
+                if (alpha)
+                    p[3] = 7;
+            }
+        std::vector<uint8_t> original = px;
+        SFB_RGB888toUYVY_422(px.data(), w, h, stride, false, alpha);
+        // First pair of the first row: U, Y of pixel 0, V, Y of pixel 1.
+        EXPECT_EQ(px[1], ((66 * 180 + 129 * 60 + 25 * 90 + 128) >> 8) + 16);
+        EXPECT_EQ(px[3], ((66 * 180 + 129 * 80 + 25 * 90 + 128) >> 8) + 16);
+        ASSERT_TRUE(SFB_UYVY_422toRGB888(px.data(), w, h, stride, false, alpha, nullptr));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const uint8_t* p = px.data() + y * stride + x * step;
+                const uint8_t* o = original.data() + y * stride + x * step;
+                EXPECT_NEAR(p[1], o[1], 12) << x;
+                EXPECT_NEAR(p[0], o[0], 12) << x;
+                if (alpha) {
+                    EXPECT_EQ(p[3], 255);
+                }
+            }
+        std::vector<uint8_t> debug = original;
+        SFB_RGB888toUYVY_422_DEBUG(debug.data(), w, h, stride, false, alpha);
+        std::vector<uint8_t> packed = original;
+        SFB_RGB888toUYVY_422(packed.data(), w, h, stride, false, alpha);
+        // The second row starts right after the first row's 2 x width bytes.
+        EXPECT_EQ(debug[2 * w + 1], packed[size_t(stride) + 1]);
+    }
+    // A one-pixel image is converted within its three bytes.
+    uint8_t one[3] = {10, 200, 30};
+    SFB_RGB888toUYVY_422(one, 1, 1, 3, false, false);
+    EXPECT_TRUE(SFB_UYVY_422toRGB888(one, 1, 1, 3, false, false, nullptr));
+    EXPECT_NEAR(one[1], 200, 12);
+}
+
+TEST(SfbDump, PixelsAndConfigurationGoToNamedFiles)
+{
+    QTemporaryDir dir;
+    const std::string prefix = dir.filePath("face").toStdString();
+    const uint8_t data[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    SFB_CONFIG config{};
+    config.blushLevel = 9;
+    SFB_dump_data(prefix.c_str(), data, "after", 2, 2, 6, &config);
+    QFile raw(QString::fromStdString(prefix + "_after_2x2_stride_6.raw"));
+    ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
+    EXPECT_EQ(raw.readAll(), QByteArray(reinterpret_cast<const char*>(data), 12));
+    QFile cfg(QString::fromStdString(prefix + "_after_2x2_stride_6.config"));
+    ASSERT_TRUE(cfg.open(QIODevice::ReadOnly));
+    EXPECT_EQ(cfg.size(), 136);
+    // A folder that does not exist: a message, no file, no crash.
+    SFB_dump_data((prefix + "/missing/x").c_str(), data, "after", 2, 2, 6, nullptr);
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(prefix + "/missing")));
+}
+
+}  // namespace

@@ -1,0 +1,411 @@
+// Construction, folder set-up, tear-down and the small services of the library globals.
+
+#include "Globals.h"
+
+#include "BModulator.h"
+#include "GlobalsServices.h"
+#include "OptionList.h"
+#include "ResourceManager.h"
+#include "SystemUtilities.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QListView>
+#include <QMessageBox>
+#include <QProcess>
+#include <QStyleFactory>
+#include <QTranslator>
+
+Globals* globals = nullptr;
+
+namespace {
+QString combinePath(const QString& a, const QString& b)
+{
+    return QDir::cleanPath(a + QLatin1Char('/') + b);
+}
+
+const QString& catalogName()
+{
+    static const QString name =
+        QStringLiteral("%1 Catalog %2").arg(Product::applicationName(), Product::majorVersionStr());
+    return name;
+}
+
+const char* const kCatalogFolderKey = "/Preferences/General/CatalogFolder";
+
+// The support files of an installation: <prefix>/share/lumivant/supportfiles beside <prefix>/bin.
+QString resourcesFolder()
+{
+    if (!QCoreApplication::instance())
+        return QString();
+    const QString resources = QCoreApplication::applicationDirPath() + QLatin1String("/../share/lumivant");
+    if (!QFileInfo(resources).isDir())
+        return QString();
+    return QDir::cleanPath(resources);
+}
+} // namespace
+
+// ---- settings store ----
+
+QString BSettings2::organizationFor(Product::Type type)
+{
+    return type == Product::LibraryType ? QStringLiteral("Orvalis") : Product::organizationName();
+}
+
+BSettings2::BSettings2(Product::Type type)
+    : QSettings(QSettings::UserScope, organizationFor(type), Product::settingsKeyName(type))
+{
+}
+
+// ---- construction ----
+
+Globals::Globals()
+{
+    batchFlight = ResourceManager::defaultBatchItems();
+    defaultJPEGProfile = "srgb.icm";
+    defaultTIFFProfile = "srgb.icm";
+    exifToolIptcDataSet = "Small";
+    dateFormat = "yyyy-MM-dd h:mm:ss a";
+    modulator = new BModulator;
+    modes = GlobalsServices::createModes();
+
+    const QString defaultUserFolder =
+        macUserApplicationSupportPath() + QLatin1Char('/') + Product::applicationNameWithVersion();
+    const QString defaultCatalogFolder = QDir::homePath() + QLatin1String("/Pictures/") + catalogName();
+    userHome = settings.value(userFolderKey, defaultUserFolder).toString();
+    catalogFolder = settings.value(QLatin1String(kCatalogFolderKey), defaultCatalogFolder).toString();
+
+    QString system = QStringLiteral("../../../supportfiles");
+    const QString resources = resourcesFolder();
+    if (!resources.isEmpty()) {
+        system = resources + QLatin1String("/supportfiles");
+        if (!QFileInfo(system).exists() && QFileInfo(QStringLiteral("../../supportfiles_x64")).exists())
+            system = QFileInfo(QStringLiteral("../../supportfiles_x64")).absoluteFilePath();
+    }
+    systemHome = system;
+    helpFolder = QString(systemHome) + QLatin1String("/webhelp/");
+
+    CurrentLanguage::initFromSettings(settings);
+    if (settings.value(QLatin1String(developerSwitchKey()), false).toBool())
+        profilerMode = settings.value(QStringLiteral("/Preferences/Devel/profilerMode"), false).toBool();
+    lensDb = GlobalsServices::createLensDB();
+}
+
+const char* Globals::developerSwitchKey()
+{
+    return "/Preferences/Devel/developer";
+}
+
+Globals::~Globals()
+{
+    qDebug("delete globals");
+    delete modulator;
+    modulator = nullptr;
+    delete resourceManager;
+    resourceManager = nullptr;
+    GlobalsServices::destroyBatchController(batchController);
+    batchController = nullptr;
+    if (eventHandler)
+        GlobalsServices::destroyEventHandler(eventHandler);
+    eventHandler = nullptr;
+    qDebug("delete mid globals");
+    if (pluginManager)
+        GlobalsServices::cleanupPluginManager(pluginManager);
+    GlobalsServices::destroyRenameFormats(renameFormats);
+    renameFormats = nullptr;
+    GlobalsServices::destroyRename(rename);
+    rename = nullptr;
+    delete defaultOptions;
+    defaultOptions = nullptr;
+    delete panelOptions;
+    panelOptions = nullptr;
+    GlobalsServices::destroyLensDB(lensDb);
+    lensDb = nullptr;
+    GlobalsServices::destroyModes(modes);
+    modes = nullptr;
+    qDebug("delete done globals");
+    // The members the text gives in reverse order of declaration: the managers created on
+    // demand go with the object; the translators are only dropped from the list.
+    GlobalsServices::destroyProgramArguments(programArguments);
+    GlobalsServices::destroySoftProofingDataController(softProofingDataController);
+    GlobalsServices::destroyIptcDataManager(iptcDataManager);
+    GlobalsServices::destroyCopySetDataController(copySetDataController);
+    GlobalsServices::destroyKeywordManager(keywordManager);
+    translators.clear();
+    GlobalsServices::destroyPluginManager(pluginManager);
+    pluginManager = nullptr;
+    windows.clear();
+}
+
+// ---- start-up ----
+
+void Globals::setupPaths(bool loadAppCameraModules)
+{
+    const QString marker = QString(appFolder) + QLatin1String("/../../../dorrindev");
+    if (QFileInfo(marker).isFile()) {
+        systemHome = "../../../supportfiles";
+        qDebug("Using Debug userHome set to %s", userHome.local8Bit());
+        qDebug("Using Debug systemHme set to %s", systemHome.local8Bit());
+    }
+    userHome = readUserHome(settings);
+    cacheFolder = QString(userHome) + QLatin1String("/cache");
+    defaultsFolder = QString(userHome) + QLatin1String("/defaults/");
+    if (profilerMode) {
+        QDir home(userHome);
+        if (!home.exists(QStringLiteral("Generated Profiles")))
+            home.mkdir(QStringLiteral("Generated Profiles"));
+    }
+    setupCommonFolder();
+    setupWelcomeBookPath();
+    qDebug("Loading plugins");
+    if (pluginManager)
+        GlobalsServices::destroyPluginManager(pluginManager);
+    pluginManager = GlobalsServices::createPluginManager();
+    if (pluginManager)
+        GlobalsServices::initPluginManager(pluginManager, loadAppCameraModules);
+    initProgramArguments();
+}
+
+QString Globals::readUserHome(const QSettings& store) const
+{
+    return store.value(userFolderKey, QStringLiteral("nopath")).toString();
+}
+
+void Globals::setupCommonFolder()
+{
+    commonFolder = combinePath(combinePath(macSystemApplicationSupportPath(), Product::organizationName()),
+                               Product::applicationNameWithVersion())
+                   + QLatin1Char('/');
+    QDir().mkpath(commonFolder);
+}
+
+void Globals::setupWelcomeBookPath()
+{
+    welcomeBookFolder = combinePath(systemHome, QStringLiteral("../WelcomeBook")) + QLatin1Char('/');
+}
+
+void Globals::initProgramArguments()
+{
+    GlobalsServices::destroyProgramArguments(programArguments);
+    const QStringList arguments = QCoreApplication::instance() ? QCoreApplication::arguments() : QStringList();
+    programArguments = GlobalsServices::createProgramArguments(arguments);
+}
+
+void Globals::veryLateInit()
+{
+    GlobalsServices::loadAllModes(modes);
+}
+
+void Globals::veryLateInitCleanup()
+{
+    GlobalsServices::clearModeLists(modes);
+}
+
+void Globals::initKeywordManager()
+{
+    keywordManager = GlobalsServices::createKeywordManager();
+}
+
+void Globals::initCopySetDataController()
+{
+    copySetDataController = GlobalsServices::createCopySetDataController();
+}
+
+void Globals::initIptcDataManager()
+{
+    iptcDataManager = GlobalsServices::createIptcDataManager();
+}
+
+void Globals::initSoftProofingDataController()
+{
+    softProofingDataController = GlobalsServices::createSoftProofingDataController();
+}
+
+void Globals::earlyCleanup()
+{
+    delete batchQueues;
+    batchQueues = nullptr;
+    delete printQueues;
+    printQueues = nullptr;
+    delete batchQueueWidgets;
+    batchQueueWidgets = nullptr;
+    delete printQueueWidgets;
+    printQueueWidgets = nullptr;
+    delete directoryViews;
+    directoryViews = nullptr;
+    GlobalsServices::destroyEventHandler(eventHandler);
+    eventHandler = nullptr;
+}
+
+void Globals::restartDorrin()
+{
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+        QApplication::closeAllWindows();
+    QProcess::startDetached(QCoreApplication::applicationFilePath(), QStringList{QStringLiteral("-restart")});
+}
+
+// ---- folders and settings ----
+
+void Globals::setDBHome(BString folder)
+{
+    settings.setValue(QLatin1String(kCatalogFolderKey), QString(folder));
+}
+
+QString Globals::generatedProfilesFolder() const
+{
+    return QString(userHome) + QLatin1Char('/') + QLatin1String("Generated Profiles");
+}
+
+QString Globals::userProfilesFolder() const
+{
+    return QString(userHome) + QLatin1Char('/') + QLatin1String("User Profiles");
+}
+
+BString Globals::getDBTmpDataHome() const
+{
+    return BString("__CATALOG_ROOT__/assets");
+}
+
+ICCManager* Globals::getICCManager()
+{
+    return GlobalsServices::iccManager();
+}
+
+void Globals::setBrowserFileTypes(QStringList& types)
+{
+    QMutexLocker hold(&browseTypesLock);
+    browseTypes += types;
+}
+
+QString Globals::majorVersionStr() { return QString::number(3); }
+QString Globals::minorVersionStr() { return QString::number(3); }
+QString Globals::buildVersionStr() { return QString::number(0); }
+QString Globals::fixVersionStr() { return QString::number(249); }
+
+// ---- windows and dialogs ----
+
+void Globals::addWindow(UberWindow* window)
+{
+    windows.append(window);
+}
+
+bool Globals::removeWindow(UberWindow* window)
+{
+    return windows.removeOne(window);
+}
+
+bool Globals::windowExists(UberWindow* window) const
+{
+    return windows.contains(window);
+}
+
+UberWindow* Globals::findWindow(BString) { return nullptr; }
+UberWindow* Globals::shownDoc(BString) { return nullptr; }
+bool Globals::browserExists(Browser*) { return false; }
+
+void* Globals::getTopWindowHash()
+{
+    lock.lockForRead();
+    lock.unlock();
+    return nullptr;
+}
+
+QWidget* Globals::getTopWindow()
+{
+    return mainWindow ? GlobalsServices::topWindowOf(mainWindow) : nullptr;
+}
+
+QWidget* Globals::dialogParent()
+{
+    return mainWindow ? GlobalsServices::mainWindowWidget(mainWindow) : nullptr;
+}
+
+QString Globals::dialogTitle() const
+{
+    return QCoreApplication::applicationName();
+}
+
+void Globals::displayError(const QString& text)
+{
+    QMessageBox::critical(dialogParent(), QCoreApplication::applicationName(), text, QMessageBox::Ok,
+                          QMessageBox::NoButton);
+}
+
+QListView* Globals::getComboListView(QComboBox* box)
+{
+    box->setMaxVisibleItems(box->maxCount());
+    box->setStyle(QStyleFactory::create(QStringLiteral("Windows")));
+    box->setStyleSheet(QStringLiteral(
+        "QComboBox { border: 1px solid gray; border-radius: 3px; padding: 1px 10px 1px 3px;"
+        " color: rgba(146, 146, 146, 255); font-family: \"Segoe UI\", \"Lucida Grande\"; }"
+        "QComboBox:!editable, QComboBox::drop-down:editable {"
+        " background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 rgba(92,92,92,255), stop:1 rgba(61,61,61,255));"
+        " border-color: rgba(41,41,41,255); }"
+        "QComboBox:!editable:on, QComboBox::drop-down:editable:on {"
+        " background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 rgba(92,92,92,255), stop:1 rgba(117,117,117,255));"
+        " border-color: rgba(41,41,41,255); }"
+        "QComboBox:!editable:hover {"
+        " background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 rgba(117,117,117,255), stop:1 rgba(92,92,92,255));"
+        " border-color: rgba(41,41,41,255); }"
+        "QComboBox:editable {"
+        " background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 rgba(117,117,117,255), stop:1 rgba(92,92,92,255));"
+        " border-color: rgba(41,41,41,255); }"
+        "QComboBox:on { padding-top: 3px; padding-left: 4px; }"
+        "QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: top right; width: 15px;"
+        " border-top-right-radius: 3px; border-bottom-right-radius: 3px; }"
+        "QComboBox::down-arrow { image: url(:/images/label-dropdown.svg); }"
+        "QComboBox::down-arrow:on { top: 1px; left: 1px; }"));
+    QListView* view = new QListView(box);
+    view->setStyleSheet(QStringLiteral(
+        "QComboBox QListView { color: rgba(204,204,204,255); background-color: #3D3D3D;"
+        " selection-color: rgba(255,255,255,255); selection-background-color: rgba(138,138,138,255);"
+        " padding: 2px 4px; }"
+        "QListView, QListView#listView { background-color: #383838; color: #CCCCCC; border: 0px solid #848484; }"
+        "QListView::item:selected { color: #FFFFFF; background-color: #808080; }"));
+    view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    return view;
+}
+
+// ---- queues and cameras ----
+
+void Globals::addBatchQueue(BatchQueue* queue)
+{
+    if (!batchQueues)
+        batchQueues = new QList<BatchQueue*>;
+    QList<BatchQueue*> drop;
+    for (BatchQueue* q : *batchQueues) {
+        if (GlobalsServices::batchQueueCollectable(q))
+            drop << q;
+    }
+    for (BatchQueue* q : drop) {
+        batchQueues->removeOne(q);
+        GlobalsServices::destroyBatchQueue(q);
+    }
+    batchQueues->append(queue);
+}
+
+int Globals::addCamera()
+{
+    const int before = cameraCount--;
+    cameraProgress(-1);
+    return before;
+}
+
+int Globals::dropCamera()
+{
+    const int after = ++cameraCount;
+    cameraProgress(-1);
+    return after;
+}
+
+void Globals::cameraProgress(int value)
+{
+    // Events for a missing handler are dropped, as Qt drops events for a null receiver.
+    QObject* receiver = eventHandler ? GlobalsServices::eventHandlerObject(eventHandler) : nullptr;
+    if (receiver)
+        QCoreApplication::postEvent(receiver, new CameraEvent(value));
+}

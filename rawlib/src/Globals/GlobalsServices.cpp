@@ -1,0 +1,51 @@
+// Weak stand-ins for the services of GlobalsServices.h: each acts as if its subsystem were not
+// linked in.
+
+#include "GlobalsServices.h"
+
+#define LMV_WEAK __attribute__((weak))
+
+namespace GlobalsServices {
+LMV_WEAK LensDB* createLensDB() { return nullptr; }
+LMV_WEAK void destroyLensDB(LensDB*) {}
+LMV_WEAK bool initLensProfileDb(LensDB*) { return false; }
+LMV_WEAK ModeSettings* createModes() { return nullptr; }
+LMV_WEAK void destroyModes(ModeSettings*) {}
+LMV_WEAK void loadAllModes(ModeSettings*) {}
+LMV_WEAK void clearModeLists(ModeSettings*) {}
+LMV_WEAK PluginManager* createPluginManager() { return nullptr; }
+LMV_WEAK void initPluginManager(PluginManager*, bool) {}
+LMV_WEAK void cleanupPluginManager(PluginManager*) {}
+LMV_WEAK void destroyPluginManager(PluginManager*) {}
+LMV_WEAK bool pluginManagerForcesSlowTiles(PluginManager*) { return false; }
+LMV_WEAK QStringList pluginLocaleFiles(PluginManager*) { return QStringList(); }
+LMV_WEAK QString pluginInfoReport() { return QString(); }
+LMV_WEAK ProgramArguments* createProgramArguments(const QStringList&) { return nullptr; }
+LMV_WEAK void destroyProgramArguments(ProgramArguments*) {}
+LMV_WEAK CKeywordManager* createKeywordManager() { return nullptr; }
+LMV_WEAK void destroyKeywordManager(CKeywordManager*) {}
+LMV_WEAK CopySetDataController* createCopySetDataController() { return nullptr; }
+LMV_WEAK void destroyCopySetDataController(CopySetDataController*) {}
+LMV_WEAK CIptcDataManager* createIptcDataManager() { return nullptr; }
+LMV_WEAK void destroyIptcDataManager(CIptcDataManager*) {}
+LMV_WEAK SoftProofingDataController* createSoftProofingDataController() { return nullptr; }
+LMV_WEAK void destroySoftProofingDataController(SoftProofingDataController*) {}
+LMV_WEAK Rename* createRename() { return nullptr; }
+LMV_WEAK void destroyRename(Rename*) {}
+LMV_WEAK RenameFormats* createRenameFormats() { return nullptr; }
+LMV_WEAK void destroyRenameFormats(RenameFormats*) {}
+LMV_WEAK void destroyBatchController(BatchController*) {}
+LMV_WEAK void destroyEventHandler(CEHandler*) {}
+LMV_WEAK bool batchQueueCollectable(BatchQueue*) { return false; }
+LMV_WEAK void destroyBatchQueue(BatchQueue*) {}
+LMV_WEAK QWidget* mainWindowWidget(DorrinMainWindow*) { return nullptr; }
+LMV_WEAK QObject* eventHandlerObject(CEHandler*) { return nullptr; }
+LMV_WEAK QWidget* topWindowOf(DorrinMainWindow*) { return nullptr; }
+LMV_WEAK bool openClEnabled() { return false; }
+LMV_WEAK void setTileSize(int, int, int) {}
+LMV_WEAK void ensureProcessServices() {}
+LMV_WEAK void buildMetadataFactoryDefaults() {}
+LMV_WEAK QString defaultMonitorProfileName() { return QString(); }
+LMV_WEAK ICCManager* iccManager() { return nullptr; }
+LMV_WEAK void showMessage(const QString&, int) {}
+}

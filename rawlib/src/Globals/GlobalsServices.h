@@ -1,0 +1,88 @@
+#pragma once
+// What the library globals ask of subsystems that are built elsewhere (plug-ins, lens database,
+// option catalogue, organise window, queues, main window, pipeline). Each function has a weak
+// stand-in in GlobalsServices.cpp that behaves as if the subsystem were absent; the owning
+// subsystem's own definition replaces it at link time.
+
+#include <QString>
+#include <QStringList>
+
+class QObject;
+class QWidget;
+class LensDB;
+class ModeSettings;
+class PluginManager;
+class ProgramArguments;
+class CKeywordManager;
+class CopySetDataController;
+class CIptcDataManager;
+class SoftProofingDataController;
+class Rename;
+class RenameFormats;
+class BatchController;
+class BatchQueue;
+class CEHandler;
+class DorrinMainWindow;
+class ICCManager;
+
+namespace GlobalsServices {
+LensDB* createLensDB();
+void destroyLensDB(LensDB*);
+bool initLensProfileDb(LensDB*);
+
+// The 8 view-mode records of the organise window.
+ModeSettings* createModes();
+void destroyModes(ModeSettings*);
+void loadAllModes(ModeSettings*);
+void clearModeLists(ModeSettings*);
+
+PluginManager* createPluginManager();
+void initPluginManager(PluginManager*, bool loadAppCameraModules);
+void cleanupPluginManager(PluginManager*);
+void destroyPluginManager(PluginManager*);
+// A loaded plug-in that is not on the white list forces slow (small) tiles.
+bool pluginManagerForcesSlowTiles(PluginManager*);
+// Absolute paths of the locale files of every loaded plug-in, plug-in by plug-in.
+QStringList pluginLocaleFiles(PluginManager*);
+QString pluginInfoReport();
+
+ProgramArguments* createProgramArguments(const QStringList& arguments);
+void destroyProgramArguments(ProgramArguments*);
+CKeywordManager* createKeywordManager();
+void destroyKeywordManager(CKeywordManager*);
+CopySetDataController* createCopySetDataController();
+void destroyCopySetDataController(CopySetDataController*);
+CIptcDataManager* createIptcDataManager();
+void destroyIptcDataManager(CIptcDataManager*);
+SoftProofingDataController* createSoftProofingDataController();
+void destroySoftProofingDataController(SoftProofingDataController*);
+Rename* createRename();
+void destroyRename(Rename*);
+RenameFormats* createRenameFormats();
+void destroyRenameFormats(RenameFormats*);
+void destroyBatchController(BatchController*);
+void destroyEventHandler(CEHandler*);
+
+// Batch queue registration: whether a queue may be dropped (temporary, job finished, idle).
+bool batchQueueCollectable(BatchQueue*);
+void destroyBatchQueue(BatchQueue*);
+
+// The main window as a widget (dialog parent) and the event handler as an event receiver.
+QWidget* mainWindowWidget(DorrinMainWindow*);
+QObject* eventHandlerObject(CEHandler*);
+
+// The organise window of the main window when it has a central widget, else null.
+QWidget* topWindowOf(DorrinMainWindow*);
+
+// Pipeline set-up of the start-up.
+bool openClEnabled();
+void setTileSize(int width, int height, int pad);
+void ensureProcessServices();
+// The metadata list's factory defaults (the processing options build their own).
+void buildMetadataFactoryDefaults();
+QString defaultMonitorProfileName();
+ICCManager* iccManager();
+
+// A start-up message on the splash screen or status bar, when there is one.
+void showMessage(const QString& text, int milliseconds);
+}

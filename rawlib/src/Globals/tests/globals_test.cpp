@@ -1,0 +1,399 @@
+// The library globals under temporary XDG folders: default folders, folder set-up, ordered
+// tear-down, preferences with their defaults, translations and default user files.
+
+#include "Globals.h"
+#include "GlobalsServices.h"
+#include "OptionList.h"
+#include "ResourceManager.h"
+#include "XdgSandbox.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QListView>
+#include <QDataStream>
+#include <QFile>
+#include <QFileInfo>
+#include <QTranslator>
+#include <string>
+#include <vector>
+
+// ---- recording stand-ins for the services of other subsystems ----
+
+namespace {
+std::vector<std::string> g_calls;
+int g_fake[8];
+bool g_lensOpens = false;
+QString g_message;
+}
+
+class LensDB;
+class PluginManager;
+class ModeSettings;
+class BModulator;
+class Rename;
+class RenameFormats;
+
+namespace GlobalsServices {
+LensDB* createLensDB() { return reinterpret_cast<LensDB*>(&g_fake[0]); }
+void destroyLensDB(LensDB* p) { if (p) g_calls.push_back("lensDb"); }
+bool initLensProfileDb(LensDB*) { return g_lensOpens; }
+ModeSettings* createModes() { return reinterpret_cast<ModeSettings*>(&g_fake[2]); }
+void destroyModes(ModeSettings* p) { if (p) g_calls.push_back("modes"); }
+PluginManager* createPluginManager() { return reinterpret_cast<PluginManager*>(&g_fake[3]); }
+void initPluginManager(PluginManager*, bool load) { g_calls.push_back(load ? "plugins+app" : "plugins"); }
+void cleanupPluginManager(PluginManager* p) { if (p) g_calls.push_back("pluginCleanup"); }
+void destroyPluginManager(PluginManager* p) { if (p) g_calls.push_back("pluginManager"); }
+Rename* createRename() { return reinterpret_cast<Rename*>(&g_fake[4]); }
+void destroyRename(Rename* p) { if (p) g_calls.push_back("rename"); }
+RenameFormats* createRenameFormats() { return reinterpret_cast<RenameFormats*>(&g_fake[5]); }
+void destroyRenameFormats(RenameFormats* p) { if (p) g_calls.push_back("renameFormats"); }
+bool openClEnabled() { return true; }
+void setTileSize(int w, int, int pad) { g_calls.push_back("tile" + std::to_string(w) + "/" + std::to_string(pad)); }
+QString defaultMonitorProfileName() { return QStringLiteral("system.icc"); }
+void showMessage(const QString& text, int) { g_message = text; }
+}
+
+namespace {
+
+void clearStore()
+{
+    BSettings2 store(Product::LibraryType);
+    store.clear();
+    store.sync();
+}
+
+struct GlobalsTest : ::testing::Test {
+    void SetUp() override
+    {
+        clearStore();
+        g_calls.clear();
+        g_message.clear();
+        g_lensOpens = false;
+    }
+    void TearDown() override
+    {
+        delete globals;
+        globals = nullptr;
+    }
+    // The order in which the exported initialisation drives the globals.
+    void initialise(const QString& system, const QString& user, const QString& catalogue)
+    {
+        globals = new Globals;
+        globals->systemHome = system;
+        globals->settings.setValue(globals->userFolderKey, user);
+        globals->setDBHome(catalogue);
+        globals->setupPaths(false);
+        globals->lateInit();
+        globals->setMakeImportPreviews(false);
+    }
+};
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+} // namespace
+
+TEST_F(GlobalsTest, DefaultFoldersUnderTheSandbox)
+{
+    Globals g;
+    EXPECT_EQ(QString(g.userHome), sandboxPath("data/Orvalis/Kestravon Pro 3"));
+    EXPECT_EQ(QString(g.catalogFolder), sandboxPath("home/Pictures/Kestravon Pro Catalog 3"));
+    EXPECT_EQ(g.settings.fileName(), sandboxPath("config/Orvalis/DorrinPro5SDK v3.conf"));
+    EXPECT_EQ(g.batchFlight, ResourceManager::defaultBatchItems());
+    EXPECT_TRUE(g.imagePlaneSwitch);
+    EXPECT_EQ(g.generatedProfilesFolder(), QString(g.userHome) + "/Generated Profiles");
+    EXPECT_EQ(g.userProfilesFolder(), QString(g.userHome) + "/User Profiles");
+    EXPECT_EQ(QString(g.getDBTmpDataHome()), QString("__CATALOG_ROOT__/assets"));
+    EXPECT_EQ(Globals::majorVersionStr() + Globals::minorVersionStr() + Globals::buildVersionStr()
+                  + Globals::fixVersionStr(),
+              QString("330249"));
+}
+
+TEST_F(GlobalsTest, FolderSetUpAfterInitialisation)
+{
+    const QString user = sandboxPath("user1");
+    initialise(sandboxPath("system"), user, sandboxPath("cat"));
+    EXPECT_EQ(QString(globals->userHome), user);
+    EXPECT_EQ(QString(globals->cacheFolder), user + "/cache");
+    EXPECT_EQ(QString(globals->defaultsFolder), user + "/defaults/");
+    EXPECT_EQ(globals->commonFolder, sandboxPath("shared/Orvalis/Veltro/Kestravon Pro 3/"));
+    EXPECT_TRUE(QFileInfo(globals->commonFolder).isDir());
+    EXPECT_EQ(globals->welcomeBookFolder, sandboxPath("WelcomeBook/"));
+    EXPECT_EQ(QString(globals->catalogFolder), sandboxPath("home/Pictures/Kestravon Pro Catalog 3"));
+    EXPECT_EQ(globals->settings.value("/Preferences/General/CatalogFolder").toString(), sandboxPath("cat"));
+    EXPECT_FALSE(globals->makeImportPreviews);
+    EXPECT_FALSE(globals->settings.value("/Preferences/Cache/makeImportPreviews").toBool());
+    EXPECT_NE(std::find(g_calls.begin(), g_calls.end(), "plugins"), g_calls.end());
+}
+
+TEST_F(GlobalsTest, UserFolderWithoutStoredKeyIsNopath)
+{
+    Globals g;
+    g.setupPaths(false);
+    EXPECT_EQ(QString(g.userHome), QString("nopath"));
+    EXPECT_EQ(QString(g.cacheFolder), QString("nopath/cache"));
+}
+
+TEST_F(GlobalsTest, TearDownInOrder)
+{
+    initialise(sandboxPath("system"), sandboxPath("user2"), sandboxPath("cat"));
+    g_calls.clear();
+    globals->earlyCleanup();
+    EXPECT_EQ(globals->batchQueues, nullptr);
+    EXPECT_EQ(globals->directoryViews, nullptr);
+    EXPECT_NE(globals->folderQueues, nullptr);
+    delete globals->folderQueues;
+    globals->folderQueues = nullptr;
+    delete globals;
+    globals = nullptr;
+    // The lens database could not be opened, so it was already gone.
+    const std::vector<std::string> expected{"pluginCleanup", "renameFormats", "rename",
+                                            "modes", "pluginManager"};
+    EXPECT_EQ(g_calls, expected);
+}
+
+TEST_F(GlobalsTest, WindowsCamerasAndStubs)
+{
+    Globals g;
+    auto* w = reinterpret_cast<UberWindow*>(&g_fake[6]);
+    g.addWindow(w);
+    EXPECT_TRUE(g.windowExists(w));
+    EXPECT_TRUE(g.removeWindow(w));
+    EXPECT_FALSE(g.removeWindow(w));
+    EXPECT_FALSE(g.windowExists(w));
+    EXPECT_EQ(g.findWindow("x"), nullptr);
+    EXPECT_EQ(g.shownDoc("x"), nullptr);
+    EXPECT_FALSE(g.browserExists(nullptr));
+    EXPECT_EQ(g.getTopWindow(), nullptr);
+    EXPECT_EQ(g.getTopWindowHash(), nullptr);
+    EXPECT_EQ(g.addCamera(), 0);
+    EXPECT_EQ(g.cameraCount, -1);
+    EXPECT_EQ(g.dropCamera(), 0);
+}
+
+TEST_F(GlobalsTest, ComboListView)
+{
+    Globals g;
+    QComboBox box;
+    box.setMaxCount(12);
+    QListView* view = g.getComboListView(&box);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->parent(), &box);
+    EXPECT_EQ(box.maxVisibleItems(), 12);
+    EXPECT_EQ(view->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_TRUE(box.styleSheet().contains("label-dropdown.svg"));
+    EXPECT_EQ(g.getICCManager(), nullptr);
+}
+
+TEST_F(GlobalsTest, PreferencesDefaults)
+{
+    initialise(sandboxPath("system"), sandboxPath("user3"), sandboxPath("cat"));
+    Globals& g = *globals;
+    EXPECT_EQ(g.clicktoolsize, 0);
+    EXPECT_EQ(g.hovertime, 500);
+    EXPECT_TRUE(g.DoAllowCatalogXMPCreation);
+    EXPECT_EQ(QString(g.defaultJPEGProfile), QString("srgb.icm"));
+    EXPECT_EQ(g.maxMultiviewImages, 6);
+    EXPECT_EQ(g.shadowWarn, 1);
+    EXPECT_EQ(g.highlightWarn, 254);
+    EXPECT_EQ(QString(g.monitorProfile), QString("system.icc"));
+    EXPECT_EQ(uint(g.imageBackground), 0xFF000000u);
+    EXPECT_EQ(QString(g.exifToolIptcDataSet), QString("Small"));
+    EXPECT_EQ(QString(g.dateFormat), QString("yyyy-MM-dd h:mm:ss a"));
+    EXPECT_TRUE(g.softProofingProfile.isEmpty()); // no profile in the system folder
+    EXPECT_FLOAT_EQ(g.CropOpacity, 50.f);
+    EXPECT_EQ(g.cropGridSize, 3);
+    EXPECT_TRUE(g.resourceSettingsRead);
+    ASSERT_NE(g.resourceManager, nullptr);
+    ASSERT_NE(g.modulator, nullptr);
+    ASSERT_NE(g.panelOptions, nullptr);
+    ASSERT_NE(g.defaultOptions, nullptr);
+    EXPECT_GT(g.panelOptions->count(), g.defaultOptions->count()); // metadata left out of one
+    EXPECT_NE(g.batchQueues, nullptr);
+    EXPECT_EQ(g.lensDb, nullptr);
+    EXPECT_EQ(g_message, QString("Problems opening lens profiles"));
+    EXPECT_NE(std::find(g_calls.begin(), g_calls.end(), "tile512/4"), g_calls.end());
+}
+
+TEST_F(GlobalsTest, StoredPreferencesAreReadWithTheirRules)
+{
+    {
+        BSettings2 store(Product::LibraryType);
+        store.setValue("/Preferences/General/clicktoolsize", 7);
+        store.setValue("/Preferences/Devel/batchFlight", ResourceManager::maxBatchItems() + 5);
+        store.setValue("/Preferences/Display/monitorProfile", "stored.icc");
+        store.setValue("/Preferences/Display/softProofingProfile", sandboxPath("gone.icc"));
+        store.setValue("/Preferences/Display/useSoftProofing", true);
+        store.setValue("/Preferences/General/hovertime", "no number");
+        store.setValue("/Preferences/browsetypes", QStringList{".CR2", ".NEF"});
+        store.sync();
+    }
+    writeFile(sandboxPath("system4/Profiles/srgb.icm"), "icc");
+    initialise(sandboxPath("system4"), sandboxPath("user4"), sandboxPath("cat"));
+    Globals& g = *globals;
+    EXPECT_EQ(g.clicktoolsize, 2);
+    EXPECT_EQ(g.hovertime, 0); // a text that is no number reads as 0
+    EXPECT_EQ(g.batchFlight, ResourceManager::maxBatchItems());
+    EXPECT_EQ(QString(g.monitorProfile), QString("system.icc")); // system profile in use
+    EXPECT_EQ(QString(g.softProofingProfile), sandboxPath("system4/Profiles/srgb.icm"));
+    EXPECT_FALSE(g.useSoftProofing);
+    EXPECT_FALSE(g.settings.value("/Preferences/Display/useSoftProofing").toBool());
+    EXPECT_EQ(g.settings.value("/Preferences/Display/softProofingProfile").toString(),
+              sandboxPath("system4/Profiles/srgb.icm"));
+    EXPECT_EQ(g.browseTypes, QStringList({".CR2", ".NEF"}));
+    QStringList more{".TIF"};
+    g.setBrowserFileTypes(more);
+    EXPECT_EQ(g.browseTypes.size(), 3);
+
+    g.setClickSize(-1);
+    g.setUseSystemProfile(false);
+    g.setMonitorProfile("mine.icc");
+    g.setImageBackground(int(0xFF102030u));
+    g.setCropOpacity(12.5f);
+    g.settings.sync();
+    delete globals;
+    globals = new Globals;
+    globals->lateInit();
+    EXPECT_EQ(globals->clicktoolsize, -1);
+    EXPECT_EQ(QString(globals->monitorProfile), QString("mine.icc"));
+    EXPECT_EQ(uint(globals->imageBackground), 0xFF102030u);
+    EXPECT_FLOAT_EQ(globals->CropOpacity, 12.5f);
+}
+
+TEST_F(GlobalsTest, ProfilerModeNeedsTheDeveloperSwitch)
+{
+    {
+        Globals g;
+        g.setProfilerMode(true);
+        EXPECT_FALSE(g.profilerMode);
+        g.settings.setValue(Globals::developerSwitchKey(), true);
+        g.setProfilerMode(true);
+        EXPECT_TRUE(g.profilerMode);
+    }
+    Globals g;
+    EXPECT_TRUE(g.profilerMode);
+}
+
+TEST(NoiseProfiles, FileNamesAndContent)
+{
+    QByteArray blocks[5] = {"a", "bb", "ccc", "dddd", "eeeee"};
+    NNProfile_tag profile;
+    for (int i = 0; i < 5; ++i) {
+        profile.data[i] = reinterpret_cast<unsigned char*>(blocks[i].data());
+        profile.size[i] = blocks[i].size();
+    }
+    const QString dir = sandboxPath("noise");
+    QDir().mkpath(dir);
+    struct Case {
+        const char* given;
+        const char* written;
+    } cases[] = {{"noise.dat", "noise.bzp"}, {"plain", "plain.bzp"}, {".hidden", ".hidden.bzp"}, {"keep.bzp", "keep.bzp"},
+                   {"dotted.dir/file", "dotted.dir/file.bzp"}};
+    QDir().mkpath(dir + "/dotted.dir");
+    for (const Case& c : cases) {
+        EXPECT_TRUE(saveNoiseNinjaProfiles(BString(dir + "/" + c.given), profile)) << c.given;
+        EXPECT_TRUE(QFile::exists(dir + "/" + c.written)) << c.given;
+    }
+    EXPECT_EQ(profile.name, QString("file"));
+    const QByteArray bytes = readAll(dir + "/noise.bzp");
+    ASSERT_EQ(bytes.size(), 44);
+    QDataStream in(bytes);
+    qint32 magic;
+    qint8 index;
+    quint32 length;
+    in >> magic >> index >> length;
+    EXPECT_EQ(magic, 20060209);
+    EXPECT_EQ(index, 0);
+    EXPECT_EQ(length, 1u);
+
+    profile.size[2] = 0;
+    EXPECT_FALSE(saveNoiseNinjaProfiles(BString(dir + "/partial"), profile));
+    EXPECT_FALSE(QFile::exists(dir + "/partial.bzp"));
+}
+
+TEST_F(GlobalsTest, TranslationsFollowTheLanguage)
+{
+    // A minimal compiled translation file: the format's magic number and no messages.
+    const QByteArray qm = QByteArray::fromHex("3cb86418caef9c95cd211cbf60a1bddd");
+    Globals g;
+    g.systemHome = sandboxPath("tr/system");
+    g.userHome = sandboxPath("tr/user");
+    writeFile(sandboxPath("tr/system/locale/ui_B_de.qm"), qm);
+    writeFile(sandboxPath("tr/system/locale/a_de.qm"), qm);
+    writeFile(sandboxPath("tr/system/locale/ui_DE.qm"), qm);
+    writeFile(sandboxPath("tr/system/locale/ui_en.qm"), qm);
+    writeFile(sandboxPath("tr/system/locale/broken_de.qm"), "not a translation");
+    writeFile(sandboxPath("tr/user/locale/user_de.qm"), qm);
+    CurrentLanguage::initFromSettings(g.settings);
+    globals = &g;
+    CurrentLanguage::set(Language(1), false);
+    EXPECT_EQ(g.translators.size(), 4); // a_de, ui_B_de, ui_DE and the user's file
+    EXPECT_EQ(g.settings.value("/Preferences/General/Language").toInt(), 1);
+    CurrentLanguage::set(Language(1), true);
+    EXPECT_EQ(g.translators.size(), 3);
+    EXPECT_EQ(QString(g.getHelpLocation()), QString("/webhelp/de/index.html"));
+    CurrentLanguage::set(Language(2), true);
+    EXPECT_EQ(QString(g.getHelpLocation()), QString("/webhelp/ja/index.html"));
+    EXPECT_TRUE(g.translators.isEmpty());
+    CurrentLanguage::set(Language(0), true);
+    globals = nullptr;
+}
+
+TEST_F(GlobalsTest, DefaultFilesKeepUserEdits)
+{
+    Globals* g = new Globals;
+    globals = g;
+    g->systemHome = sandboxPath("df/system");
+    g->userHome = sandboxPath("df/user");
+    const QString defaults = sandboxPath("df/system/defaults/");
+    writeFile(defaults + "keywords.xml", "k1");
+    writeFile(defaults + "preset.xmp", "p1");
+    writeFile(defaults + "myrename.txt", "r1");
+    writeFile(defaults + "sub/inner.txt", "i1");
+    const QString user = sandboxPath("df/user/");
+
+    createDefaultFiles(); // first run: everything copied
+    EXPECT_EQ(readAll(user + "keywords.xml"), QByteArray("k1"));
+    EXPECT_EQ(readAll(user + "sub/inner.txt"), QByteArray("i1"));
+    EXPECT_TRUE(g->settings.contains("/DefaultFiles/sub/inner.txt"));
+    EXPECT_TRUE(g->settings.contains("/DefaultFiles/preset.xmp"));
+
+    // The user edits one copy, deletes two; the defaults change.
+    writeFile(user + "preset.xmp", "mine");
+    QFile::remove(user + "keywords.xml");
+    QFile::remove(user + "myrename.txt");
+    writeFile(defaults + "preset.xmp", "p2");
+    writeFile(defaults + "sub/inner.txt", "i2");
+    writeFile(defaults + "newfile.txt", "n1");
+    createDefaultFiles();
+    EXPECT_EQ(readAll(user + "preset.xmp"), QByteArray("mine"));
+    EXPECT_EQ(readAll(user + "keywords.xml"), QByteArray("k1"));
+    EXPECT_EQ(readAll(user + "myrename.txt"), QByteArray("r1"));
+    EXPECT_EQ(readAll(user + "sub/inner.txt"), QByteArray("i2")); // unedited copy follows
+    EXPECT_EQ(readAll(user + "newfile.txt"), QByteArray("n1"));
+
+    // A deleted file not on the list stays deleted.
+    QFile::remove(user + "newfile.txt");
+    createDefaultFiles();
+    EXPECT_FALSE(QFile::exists(user + "newfile.txt"));
+
+    // A user file that no record covers is kept.
+    g->settings.remove("/DefaultFiles/preset.xmp");
+    createDefaultFiles();
+    EXPECT_EQ(readAll(user + "preset.xmp"), QByteArray("mine"));
+    EXPECT_FALSE(QFile::exists(user + "preset.xmp.tmp"));
+}
+
+LMV_XDG_SANDBOX_MAIN

@@ -1,0 +1,28 @@
+#pragma once
+// Readers of files in older or side formats: ".dor" settings sidecars, settings files in the
+// library's XMP form, old work queues; and the normal form of keyword list texts.
+
+#include "XQString.h"
+#include "XmpToolkit.h"
+
+#include <QKeySequence>
+#include <QString>
+#include <QStringList>
+
+class OptionList;
+class Settings;
+
+namespace dorrin {
+bool loadDorFile(QString path, OptionList* list);
+bool loadSettings(QString path, Settings* settings);
+}
+
+QString trimKeywordList(QString text);
+bool readD4WorkQueue(QString path, QStringList& files, QString& name, QKeySequence& hotKey);
+
+// The settings record's XMP import, owned by the version settings model; a weak stand-in that
+// imports nothing lives in LegacyFiles.cpp.
+namespace LegacyFilesServices {
+bool importSettingsXMP(Settings* settings, TXMPMeta<XQString>& packet, const QString& path, const char* uri,
+                       bool flag);
+}

@@ -1,0 +1,238 @@
+// File and folder utilities: unique names, destination checks, copies, removal, path creation
+// (with the catalogue registration stubbed), existence checks and categories.
+
+#include "FileUtilities.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+QString g_catalogue;
+std::vector<std::pair<QString, QString>> g_registered;
+}
+
+// Stand-ins for the camera readers and the catalogue.
+namespace FileUtilitiesServices {
+bool supportedUpperCaseExtension(const QString& s) { return s == ".CR2" || s == ".NEF"; }
+QString catalogueFolder(uint64_t) { return g_catalogue; }
+bool registerFolder(uint64_t, const QString& parent, const QString& folder)
+{
+    g_registered.emplace_back(parent, folder);
+    return true;
+}
+}
+
+namespace {
+void touch(const QString& path, const QByteArray& bytes = "x")
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll();
+}
+} // namespace
+
+TEST(FileUtilities, UniqueNames)
+{
+    QTemporaryDir dir;
+    const QString d = dir.path();
+    EXPECT_EQ(uniqueName(d + "/free.jpg"), d + "/free.jpg");
+    touch(d + "/a.jpg");
+    touch(d + "/a_1.jpg");
+    touch(d + "/a_2.jpg");
+    QDir::setCurrent(d);
+    EXPECT_EQ(uniqueName("a.jpg"), d + "/a_3.jpg");
+    struct Case {
+        const char* taken;
+        const char* expected;
+    } cases[] = {
+        {"x.tar.gz", "x.tar_1.gz"},
+        {"IMG_1.CR2.xmp", "IMG_1_1.CR2.xmp"},
+        {"IMG_2.cr2.XMP", "IMG_2_1.cr2.XMP"},
+        {"notes.final.xmp", "notes.final_1.xmp"},
+        {"README", "README_1."},
+    };
+    for (const Case& c : cases) {
+        touch(d + "/" + c.taken);
+        EXPECT_EQ(uniqueName(d + "/" + c.taken), d + "/" + c.expected) << c.taken;
+    }
+}
+
+TEST(FileUtilities, CheckDestinationWithoutDialogs)
+{
+    QTemporaryDir dir;
+    const QString taken = dir.path() + "/taken.jpg";
+    touch(taken);
+    for (CopyMode mode : {CopyOverwrite, CopyAsk, CopyRename}) {
+        QString path = taken;
+        CopyState state = CopyCancel;
+        EXPECT_FALSE(checkDestination(path, mode, state, nullptr));
+        EXPECT_EQ(path, taken);
+        EXPECT_EQ(state, CopyCancel);
+    }
+    QString path = taken;
+    CopyState state = CopyNoToAll;
+    EXPECT_TRUE(checkDestination(path, CopyRename, state, nullptr));
+    EXPECT_EQ(state, CopyYes);
+    EXPECT_EQ(path, dir.path() + "/taken_1.jpg");
+
+    struct Case {
+        CopyMode mode;
+        CopyState before;
+        bool exists;
+        bool result;
+        CopyState after;
+    } cases[] = {
+        {CopyAsk, CopyNo, false, true, CopyYes},
+        {CopyAsk, CopyNoToAll, false, false, CopyNoToAll},
+        {CopyAsk, CopyYesToAll, true, true, CopyYesToAll},
+        {CopyOverwrite, CopyNo, true, false, CopyNo},
+        {CopyOverwrite, CopyYes, true, true, CopyYes},
+    };
+    for (const Case& c : cases) {
+        QString p = c.exists ? taken : dir.path() + "/new.jpg";
+        CopyState s = c.before;
+        EXPECT_EQ(checkDestination(p, c.mode, s, nullptr), c.result);
+        EXPECT_EQ(s, c.after);
+    }
+}
+
+TEST(FileUtilities, CopyAndRenameFindsAFreeName)
+{
+    QTemporaryDir dir;
+    touch(dir.path() + "/src/photo.jpg", "new");
+    touch(dir.path() + "/out/photo.jpg", "old");
+    QString result;
+    ASSERT_TRUE(dorrin::copyAndRename(dir.path() + "/src/photo.jpg", dir.path() + "/out/photo.jpg", result));
+    EXPECT_EQ(result, dir.path() + "/out/photo_1.jpg");
+    EXPECT_EQ(readAll(dir.path() + "/out/photo.jpg"), QByteArray("old"));
+    EXPECT_EQ(readAll(result), QByteArray("new"));
+    EXPECT_EQ(QDir(dir.path() + "/out").entryList(QDir::Files).size(), 2); // no temporary left
+    EXPECT_FALSE(dorrin::copyAndRename(dir.path() + "/src/missing.jpg", dir.path() + "/out/x.jpg", result));
+}
+
+TEST(FileUtilities, CopyFilesNeverOverwrites)
+{
+    QTemporaryDir dir;
+    touch(dir.path() + "/from/a.txt", "new");
+    touch(dir.path() + "/from/b.txt", "new");
+    touch(dir.path() + "/from/sub/c.txt", "new");
+    touch(dir.path() + "/from/fresh/d.txt", "new");
+    touch(dir.path() + "/from/.hidden", "new");
+    touch(dir.path() + "/to/a.txt", "mine");
+    QDir().mkpath(dir.path() + "/to/sub");
+    dorrin::copyFiles(dir.path() + "/from", dir.path() + "/to");
+    EXPECT_EQ(readAll(dir.path() + "/to/a.txt"), QByteArray("mine"));
+    EXPECT_EQ(readAll(dir.path() + "/to/b.txt"), QByteArray("new"));
+    EXPECT_FALSE(QFile::exists(dir.path() + "/to/sub/c.txt"));
+    EXPECT_EQ(readAll(dir.path() + "/to/fresh/d.txt"), QByteArray("new"));
+    EXPECT_FALSE(QFile::exists(dir.path() + "/to/.hidden"));
+}
+
+TEST(FileUtilities, RemovingTreesNeverFollowsLinks)
+{
+    QTemporaryDir dir;
+    touch(dir.path() + "/keep/precious.txt");
+    touch(dir.path() + "/tree/a/.hidden");
+    touch(dir.path() + "/tree/b.txt");
+    QFile::link(dir.path() + "/keep", dir.path() + "/tree/link");
+    EXPECT_TRUE(dorrin::rmdir(dir.path() + "/tree"));
+    EXPECT_FALSE(QFileInfo::exists(dir.path() + "/tree"));
+    EXPECT_TRUE(QFile::exists(dir.path() + "/keep/precious.txt"));
+
+    touch(dir.path() + "/tree2/a/b.txt");
+    EXPECT_FALSE(rmdirRecursive(dir.path() + "/tree2", false));
+    EXPECT_FALSE(QFileInfo::exists(dir.path() + "/tree2"));
+    EXPECT_FALSE(dorrin::rmdir(dir.path() + "/absent"));
+}
+
+TEST(FileUtilities, PathCreation)
+{
+    QTemporaryDir dir;
+    QDir::setCurrent(dir.path());
+    EXPECT_TRUE(mkdirRecursive("rel/a/b"));
+    EXPECT_TRUE(QFileInfo(dir.path() + "/rel/a/b").isDir());
+    EXPECT_TRUE(checkAndCreate(dir.path() + "/rel/a/b"));
+    touch(dir.path() + "/file");
+    EXPECT_FALSE(mkdirRecursive(dir.path() + "/file/below"));
+    EXPECT_EQ(makeTmpDBPath("a/b"), QString("/a/b"));
+    EXPECT_EQ(makeTmpDBPath("//srv/x"), QString("//srv/x"));
+    EXPECT_EQ(makeTmpDBPath(""), QString("/"));
+}
+
+TEST(FileUtilities, CatalogueRegistrationOfNewFolders)
+{
+    QTemporaryDir dir;
+    g_catalogue = dir.path() + "/cat";
+    QDir().mkpath(g_catalogue);
+    g_registered.clear();
+    EXPECT_TRUE(DBmkdirRecursive(g_catalogue, false, 1));
+    EXPECT_TRUE(g_registered.empty());
+    EXPECT_TRUE(DBcheckAndCreate(g_catalogue + "/one/two", 1));
+    ASSERT_EQ(g_registered.size(), 2u);
+    EXPECT_EQ(g_registered[0].first, g_catalogue);
+    EXPECT_EQ(g_registered[0].second, g_catalogue + "/one");
+    EXPECT_EQ(g_registered[1].first, g_catalogue + "/one");
+    EXPECT_EQ(g_registered[1].second, g_catalogue + "/one/two");
+    EXPECT_TRUE(QFileInfo(g_catalogue + "/one/two").isDir());
+}
+
+TEST(FileUtilities, ChecksAndCategories)
+{
+    QTemporaryDir dir;
+    touch(dir.path() + "/f.txt");
+    QDir().mkpath(dir.path() + "/pics.kvzplug");
+    const QDir base(dir.path());
+    EXPECT_TRUE(dorrin::checkFile("f.txt", base, true));
+    EXPECT_FALSE(dorrin::checkFolder("f.txt", base, true));
+    EXPECT_TRUE(dorrin::checkFolder("pics.kvzplug", base, true));
+    EXPECT_TRUE(dorrin::checkFile(dir.path() + "/f.txt", QDir("/nowhere"), true));
+
+    struct Case {
+        const char* name;
+        int category;
+    } cases[] = {{"pics.kvzplug", 0}, {"shot.xmp", 0}, {"old.DOR", 0}, {"plugin.KvzPlug", 1},
+                 {"cam.kvzcam", 2}, {"q.work", 3}, {"raw.cr2", 4}, {"doc.pdf", 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(extensionCategory(QFileInfo(dir.path() + "/" + c.name)), c.category) << c.name;
+}
+
+TEST(FileUtilities, SmallFunctions)
+{
+    QTemporaryDir dir;
+    touch(dir.path() + "/r.bin", "abc");
+    FILE* f = unifopen(BString(dir.path() + "/r.bin"));
+    ASSERT_NE(f, nullptr);
+    char buf[4] = {};
+    EXPECT_EQ(fread(buf, 1, 3, f), 3u);
+    fclose(f);
+    EXPECT_EQ(unifopen(BString(dir.path() + "/none")), nullptr);
+    EXPECT_TRUE(recycleFile(dir.path() + "/r.bin"));
+    EXPECT_FALSE(QFile::exists(dir.path() + "/r.bin"));
+}
+
+TEST(FileUtilities, ReplaceDialogAnswers)
+{
+    int argc = 1;
+    char name[] = "t";
+    char* argv[] = {name};
+    QApplication app(argc, argv);
+    ReplaceFileDialog dialog;
+    for (CopyState s : {CopyYes, CopyNo, CopyYesToAll, CopyNoToAll, CopyCancel}) {
+        dialog.choose(s);
+        EXPECT_EQ(dialog.state(), s);
+    }
+    EXPECT_EQ(dialog.findChildren<QWidget*>().size() >= 6, true);
+}

@@ -1,0 +1,138 @@
+#include "FaceDetector.h"
+
+#include <opencv2/imgproc.hpp>
+#include <opencv2/objdetect.hpp>
+
+#include <algorithm>
+#include <mutex>
+
+#ifndef LMV_HAAR_FOLDER
+#define LMV_HAAR_FOLDER ""
+#endif
+
+namespace lmv::facekit {
+
+struct FaceDetector::Impl {
+    cv::CascadeClassifier face;
+    cv::CascadeClassifier eye;
+    cv::CascadeClassifier smile;
+    // A cascade classifier keeps scratch state: one detection at a time.
+    mutable std::mutex lock;
+};
+
+std::string FaceDetector::defaultCascadeFolder() { return LMV_HAAR_FOLDER; }
+
+FaceDetector::FaceDetector(const std::string& cascadeFolder) : m(std::make_unique<Impl>())
+{
+    const std::string folder = cascadeFolder.empty() ? defaultCascadeFolder() : cascadeFolder;
+    if (folder.empty())
+        return;
+    m->face.load(folder + "/haarcascade_frontalface_default.xml");
+    m->eye.load(folder + "/haarcascade_eye.xml");
+    m->smile.load(folder + "/haarcascade_smile.xml");
+}
+
+FaceDetector::~FaceDetector() = default;
+
+bool FaceDetector::isReady() const { return !m->face.empty(); }
+
+namespace {
+
+cv::Mat wrap(const uint8_t* grey, int width, int height, int stride)
+{
+    return cv::Mat(height, width, CV_8UC1, const_cast<uint8_t*>(grey), size_t(stride));
+}
+
+Rect fromCv(const cv::Rect& r) { return Rect{r.x, r.y, r.width, r.height}; }
+
+cv::Rect clampTo(const Rect& r, int width, int height)
+{
+    return cv::Rect(r.x, r.y, r.width, r.height) & cv::Rect(0, 0, width, height);
+}
+
+}  // namespace
+
+std::vector<Rect> FaceDetector::detectEyes(const uint8_t* grey, int width, int height, int stride,
+                                           const Rect& region) const
+{
+    std::vector<Rect> out;
+    if (!grey || width <= 0 || height <= 0 || m->eye.empty())
+        return out;
+    const cv::Rect roi = clampTo(region, width, height);
+    if (roi.width < 12 || roi.height < 8)
+        return out;
+    const cv::Mat plane = wrap(grey, width, height, stride)(roi);
+    std::vector<cv::Rect> found;
+    {
+        std::lock_guard<std::mutex> guard(m->lock);
+        m->eye.detectMultiScale(plane, found, 1.1, 4, 0, cv::Size(roi.width / 8, roi.width / 8),
+                                cv::Size(roi.width / 2, roi.width / 2));
+    }
+    // Keep the two largest, then order them left to right.
+    std::sort(found.begin(), found.end(), [](const cv::Rect& a, const cv::Rect& b) {
+        return a.area() != b.area() ? a.area() > b.area() : (a.x != b.x ? a.x < b.x : a.y < b.y);
+    });
+    std::vector<cv::Rect> kept;
+    for (const cv::Rect& r : found) {
+        bool overlaps = false;
+        for (const cv::Rect& k : kept)
+            overlaps |= (r & k).area() > 0;
+        if (!overlaps)
+            kept.push_back(r);
+        if (kept.size() == 2)
+            break;
+    }
+    std::sort(kept.begin(), kept.end(), [](const cv::Rect& a, const cv::Rect& b) { return a.x < b.x; });
+    for (const cv::Rect& r : kept)
+        out.push_back(fromCv(r + roi.tl()));
+    return out;
+}
+
+std::vector<DetectedFace> FaceDetector::detect(const uint8_t* grey, int width, int height, int stride) const
+{
+    std::vector<DetectedFace> out;
+    if (!grey || width <= 0 || height <= 0 || stride < width || !isReady())
+        return out;
+    const cv::Mat plane = wrap(grey, width, height, stride);
+    cv::Mat equalised;
+    cv::equalizeHist(plane, equalised);
+    const int minSide = std::max(24, std::min(width, height) / 10);
+    std::vector<cv::Rect> faces;
+    {
+        std::lock_guard<std::mutex> guard(m->lock);
+        m->face.detectMultiScale(equalised, faces, 1.1, 5, 0, cv::Size(minSide, minSide));
+    }
+    std::sort(faces.begin(), faces.end(), [](const cv::Rect& a, const cv::Rect& b) {
+        return a.y != b.y ? a.y < b.y : a.x < b.x;
+    });
+    for (const cv::Rect& f : faces) {
+        DetectedFace face;
+        face.face = fromCv(f);
+        const Rect upper{f.x, f.y + f.height / 8, f.width, f.height / 2};
+        face.eyes = detectEyes(equalised.data, width, height, int(equalised.step), upper);
+        if (!m->smile.empty()) {
+            const cv::Rect lower = cv::Rect(f.x + f.width / 6, f.y + f.height * 3 / 5, f.width * 2 / 3,
+                                            f.height * 2 / 5) &
+                                   cv::Rect(0, 0, width, height);
+            std::vector<cv::Rect> smiles;
+            if (lower.width >= 16 && lower.height >= 8) {
+                std::lock_guard<std::mutex> guard(m->lock);
+                m->smile.detectMultiScale(equalised(lower), smiles, 1.1, 12, 0,
+                                          cv::Size(lower.width / 3, lower.height / 4));
+            }
+            if (!smiles.empty()) {
+                const auto widest = std::max_element(smiles.begin(), smiles.end(), [](const cv::Rect& a, const cv::Rect& b) {
+                    return a.width < b.width;
+                });
+                face.mouth = fromCv(*widest + lower.tl());
+                face.mouthFound = true;
+            }
+        }
+        if (!face.mouthFound)
+            face.mouth = Rect{f.x + f.width * 3 / 10, f.y + f.height * 7 / 10, f.width * 2 / 5, f.height / 6};
+        out.push_back(face);
+    }
+    return out;
+}
+
+}  // namespace lmv::facekit

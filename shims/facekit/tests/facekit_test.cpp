@@ -1,0 +1,369 @@
+// The face kit on a real portrait: detection order and placement, and each retouching setting
+// of the beautification engine changing only its own part of the face, in the expected direction
+// and more with a higher level.
+#include "FaceDetector.h"
+#include "ImageIO.h"
+#include "SfbEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using lmv::facekit::DetectedFace;
+using lmv::facekit::FaceDetector;
+
+struct Yuv {
+    int width = 0, height = 0;
+    std::vector<uint8_t> data;
+    SFB_IMAGE image{};
+    int cw() const { return (width + 1) / 2; }
+    uint8_t& Y(int x, int y) { return data[size_t(y) * size_t(width) + size_t(x)]; }
+    uint8_t& U(int x, int y) { return data[size_t(width) * size_t(height) + size_t(y) * size_t(cw()) + size_t(x)]; }
+    uint8_t& V(int x, int y)
+    {
+        return data[size_t(width) * size_t(height) + size_t(cw()) * size_t((height + 1) / 2) + size_t(y) * size_t(cw()) +
+                    size_t(x)];
+    }
+    void describe()
+    {
+        image = SFB_IMAGE{};
+        image.format = SFB_FORMAT_YUV420P;
+        image.width = width;
+        image.height = height;
+        image.planes[0] = SFB_PLANE{width, 0, data.data()};
+        image.planes[1] = SFB_PLANE{cw(), 0, &U(0, 0)};
+        image.planes[2] = SFB_PLANE{cw(), 0, &V(0, 0)};
+    }
+};
+
+Yuv loadPortrait()
+{
+    lmv::imageio::Image rgb;
+    std::string error;
+    EXPECT_TRUE(lmv::imageio::readImage(std::string(LMV_TESTDATA_DIR) + "/photos/astronaut.png", rgb, error)) << error;
+    Yuv out;
+    out.width = rgb.width;
+    out.height = rgb.height;
+    out.data.resize(size_t(rgb.width) * size_t(rgb.height) + 2 * size_t(out.cw()) * size_t((rgb.height + 1) / 2));
+    for (int y = 0; y < rgb.height; ++y)
+        for (int x = 0; x < rgb.width; ++x) {
+            const uint8_t* p = rgb.row(y) + size_t(x) * rgb.bytesPerPixel();
+            const int r = p[0], g = p[1], b = p[2];
+            out.Y(x, y) = uint8_t(((66 * r + 129 * g + 25 * b + 128) >> 8) + 16);
+            if (!(x & 1) && !(y & 1)) {
+                out.U(x / 2, y / 2) = uint8_t(((-38 * r - 74 * g + 112 * b + 128) >> 8) + 128);
+                out.V(x / 2, y / 2) = uint8_t(((112 * r - 94 * g - 18 * b + 128) >> 8) + 128);
+            }
+        }
+    out.describe();
+    return out;
+}
+
+TEST(FaceDetector, FindsTheOneFaceOfAPortraitWithBothEyes)
+{
+    const Yuv portrait = loadPortrait();
+    FaceDetector detector;
+    ASSERT_TRUE(detector.isReady());
+    const auto faces = detector.detect(portrait.data.data(), portrait.width, portrait.height, portrait.width);
+    ASSERT_EQ(faces.size(), 1u);
+    const DetectedFace& f = faces[0];
+    // The face sits in the upper middle of the picture.
+    EXPECT_GT(f.face.width, 80);
+    EXPECT_GT(f.face.centreX(), 150);
+    EXPECT_LT(f.face.centreX(), 300);
+    EXPECT_LT(f.face.centreY(), 250);
+    ASSERT_EQ(f.eyes.size(), 2u);
+    EXPECT_LT(f.eyes[0].centreX(), f.eyes[1].centreX());
+    for (const auto& eye : f.eyes) {
+        EXPECT_GT(eye.centreY(), f.face.y);
+        EXPECT_LT(eye.centreY(), f.face.centreY());
+        EXPECT_GT(eye.centreX(), f.face.x);
+        EXPECT_LT(eye.centreX(), f.face.x + f.face.width);
+    }
+    EXPECT_GT(f.mouth.centreY(), f.face.centreY());
+    // The same picture gives the same answer.
+    const auto again = detector.detect(portrait.data.data(), portrait.width, portrait.height, portrait.width);
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(again[0].face.x, f.face.x);
+    EXPECT_EQ(again[0].eyes[1].x, f.eyes[1].x);
+}
+
+TEST(FaceDetector, NoFacesInAFlatImageOrWithoutPixels)
+{
+    FaceDetector detector;
+    std::vector<uint8_t> flat(200 * 150, 128);
+    EXPECT_TRUE(detector.detect(flat.data(), 200, 150, 200).empty());
+    EXPECT_TRUE(detector.detect(nullptr, 200, 150, 200).empty());
+    EXPECT_TRUE(detector.detect(flat.data(), 200, 150, 100).empty());
+    FaceDetector missing("/nonexistent");
+    EXPECT_FALSE(missing.isReady());
+    EXPECT_TRUE(missing.detect(flat.data(), 200, 150, 200).empty());
+}
+
+struct Box {
+    int x0, y0, x1, y1;  // inclusive-exclusive
+    bool contains(int x, int y) const { return x >= x0 && x < x1 && y >= y0 && y < y1; }
+};
+
+class Retouching : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_portrait = new Yuv(loadPortrait());
+        SfbEngine* engine = nullptr;
+        ASSERT_EQ(SfbEngineCreate(&engine), SFB_OK);
+        SFB_FACE* faces = nullptr;
+        int count = 0;
+        ASSERT_EQ(engine->DetectFaces(&s_portrait->image, &faces, &count), SFB_OK);
+        ASSERT_EQ(count, 1);
+        s_face = faces[0];
+        engine->FreeFaceSet(faces, count);
+        engine->Destroy();
+        ASSERT_NE(s_face.eye1X, 0);
+    }
+    static void TearDownTestSuite() { delete s_portrait; }
+
+    float d() const { return std::hypot(float(s_face.eye2X - s_face.eye1X), float(s_face.eye2Y - s_face.eye1Y)); }
+    Box around(float cx, float cy, float rx, float ry) const
+    {
+        return Box{int(cx - rx) - 1, int(cy - ry) - 1, int(cx + rx) + 2, int(cy + ry) + 2};
+    }
+    Box faceBox() const { return Box{s_face.left, s_face.top, s_face.left + s_face.width, s_face.top + s_face.height}; }
+
+    Yuv run(const SFB_CONFIG& config, const std::function<void(Yuv&)>& prepare = nullptr)
+    {
+        Yuv out = *s_portrait;
+        if (prepare)
+            prepare(out);
+        out.describe();
+        SfbEngine* engine = nullptr;
+        EXPECT_EQ(SfbEngineCreate(&engine), SFB_OK);
+        EXPECT_EQ(engine->Process(&out.image, &s_face, 1, &config), SFB_OK);
+        engine->Destroy();
+        return out;
+    }
+
+    static Yuv* s_portrait;
+    static SFB_FACE s_face;
+};
+Yuv* Retouching::s_portrait = nullptr;
+SFB_FACE Retouching::s_face{};
+
+double meanOver(Yuv& img, const Box& b, const std::function<double(Yuv&, int, int)>& f)
+{
+    double sum = 0;
+    int n = 0;
+    for (int y = std::max(0, b.y0); y < std::min(img.height, b.y1); ++y)
+        for (int x = std::max(0, b.x0); x < std::min(img.width, b.x1); ++x) {
+            sum += f(img, x, y);
+            ++n;
+        }
+    return n ? sum / n : 0;
+}
+
+double lumaAt(Yuv& img, int x, int y) { return img.Y(x, y); }
+double redAt(Yuv& img, int x, int y) { return img.V(x / 2, y / 2); }
+double textureAt(Yuv& img, int x, int y)
+{
+    if (x < 1 || y < 1 || x >= img.width - 1 || y >= img.height - 1)
+        return 0;
+    const double m = (img.Y(x - 1, y) + img.Y(x + 1, y) + img.Y(x, y - 1) + img.Y(x, y + 1)) / 4.0;
+    return std::fabs(img.Y(x, y) - m);
+}
+double spreadAt(Yuv& img, int x, int y, double mean) { return std::fabs(img.Y(x, y) - mean); }
+
+// Every changed sample lies in one of the boxes (chroma samples at their luma position).
+void expectChangesOnlyIn(Yuv& before, Yuv& after, const std::vector<Box>& boxes, const char* what)
+{
+    size_t changed = 0, outside = 0;
+    auto inBoxes = [&](int x, int y) {
+        return std::any_of(boxes.begin(), boxes.end(), [&](const Box& b) { return b.contains(x, y); });
+    };
+    for (int y = 0; y < before.height; ++y)
+        for (int x = 0; x < before.width; ++x)
+            if (before.Y(x, y) != after.Y(x, y)) {
+                ++changed;
+                outside += !inBoxes(x, y);
+            }
+    for (int y = 0; y < (before.height + 1) / 2; ++y)
+        for (int x = 0; x < before.cw(); ++x)
+            if (before.U(x, y) != after.U(x, y) || before.V(x, y) != after.V(x, y)) {
+                ++changed;
+                outside += !inBoxes(2 * x, 2 * y) && !inBoxes(2 * x + 1, 2 * y + 1);
+            }
+    EXPECT_GT(changed, 0u) << what;
+    EXPECT_EQ(outside, 0u) << what;
+}
+
+size_t difference(Yuv& a, Yuv& b)
+{
+    size_t sum = 0;
+    for (size_t i = 0; i < a.data.size(); ++i)
+        sum += size_t(std::abs(int(a.data[i]) - int(b.data[i])));
+    return sum;
+}
+
+TEST_F(Retouching, EachSettingChangesItsOwnRegionInItsDirection)
+{
+    const float dd = d();
+    const float ex[2] = {float(s_face.eye1X), float(s_face.eye2X)}, ey[2] = {float(s_face.eye1Y), float(s_face.eye2Y)};
+    const Box eyes[2] = {around(ex[0], ey[0], 0.3f * dd, 0.2f * dd), around(ex[1], ey[1], 0.3f * dd, 0.2f * dd)};
+    const Box under[2] = {around(ex[0], ey[0] + 0.32f * dd, 0.28f * dd, 0.13f * dd),
+                          around(ex[1], ey[1] + 0.32f * dd, 0.28f * dd, 0.13f * dd)};
+    const Box cheeks[2] = {around(ex[0] - 0.12f * dd, ey[0] + 0.75f * dd, 0.26f * dd, 0.22f * dd),
+                           around(ex[1] + 0.12f * dd, ey[1] + 0.75f * dd, 0.26f * dd, 0.22f * dd)};
+    const Box mouth = around(float(s_face.mouthX), float(s_face.mouthY), 0.5f * dd, 0.22f * dd);
+    const Box lenses[2] = {around(ex[0], ey[0], 0.45f * dd, 0.45f * dd), around(ex[1], ey[1], 0.45f * dd, 0.45f * dd)};
+    const Box lids[2] = {around(ex[0], ey[0] - 0.25f * dd, 0.32f * dd, 0.13f * dd),
+                         around(ex[1], ey[1] - 0.25f * dd, 0.32f * dd, 0.13f * dd)};
+    const Box lines[2] = {around(ex[0], ey[0] - 0.16f * dd, 0.3f * dd, 0.07f * dd),
+                          around(ex[1], ey[1] - 0.16f * dd, 0.3f * dd, 0.07f * dd)};
+    const Box face = faceBox();
+    const Box lowerFace{face.x0, int((ey[0] + ey[1]) / 2 + 0.5f * dd), face.x1, face.y1};
+    // Inner cheek areas, away from the eyes, nose and mouth: skin.
+    const Box skin[2] = {around(ex[0] - 0.1f * dd, ey[0] + 0.75f * dd, 0.12f * dd, 0.1f * dd),
+                         around(ex[1] + 0.1f * dd, ey[1] + 0.75f * dd, 0.12f * dd, 0.1f * dd)};
+
+    // A dark spot and a shiny spot painted on the skin for the blemish and de-flash settings.
+    const int spotX = (skin[0].x0 + skin[0].x1) / 2, spotY = (skin[0].y0 + skin[0].y1) / 2;
+    const Box spot{spotX - 2, spotY - 2, spotX + 3, spotY + 3};
+    auto paint = [&](uint8_t value) {
+        return [=](Yuv& img) {
+            for (int y = spot.y0; y < spot.y1; ++y)
+                for (int x = spot.x0; x < spot.x1; ++x)
+                    img.Y(x, y) = value;
+        };
+    };
+
+    struct Control {
+        const char* name;
+        std::function<void(SFB_CONFIG&, int)> set;
+        std::vector<Box> region;
+        std::function<double(Yuv&)> measure;
+        int direction;  // +1: the measure grows, -1: it falls
+        std::function<void(Yuv&)> prepare;
+    };
+    auto skinMean = [&](auto f) {
+        return [=](Yuv& img) { return (meanOver(img, skin[0], f) + meanOver(img, skin[1], f)) / 2; };
+    };
+    auto eyeSpread = [&](Yuv& img) {
+        double total = 0;
+        for (const Box& b : eyes) {
+            const double mean = meanOver(img, b, lumaAt);
+            total += meanOver(img, b, [&](Yuv& i, int x, int y) { return spreadAt(i, x, y, mean); });
+        }
+        return total;
+    };
+    auto pupils = [&](Yuv& img) {
+        return meanOver(img, around(ex[0], ey[0], 0.12f * dd, 0.12f * dd), lumaAt) +
+               meanOver(img, around(ex[1], ey[1], 0.12f * dd, 0.12f * dd), lumaAt);
+    };
+    auto brightMouth = [&](Yuv& img) {
+        const double mean = meanOver(*s_portrait, mouth, lumaAt);
+        double sum = 0;
+        int n = 0;
+        for (int y = mouth.y0; y < mouth.y1; ++y)
+            for (int x = mouth.x0; x < mouth.x1; ++x)
+                if (s_portrait->Y(x, y) > mean + 12) {
+                    sum += img.Y(x, y);
+                    ++n;
+                }
+        return n ? sum / n : 0.0;
+    };
+    const std::vector<Control> controls = {
+        {"smoothing", [](SFB_CONFIG& c, int l) { c.smoothLevel = l; }, {face}, skinMean(textureAt), -1, nullptr},
+        {"skin toning", [](SFB_CONFIG& c, int l) { c.toningLevel = l; c.toningColour[0] = 255; c.toningColour[1] = 160; c.toningColour[2] = 120; },
+         {face}, skinMean(redAt), +1, nullptr},
+        {"blemishes", [](SFB_CONFIG& c, int l) { c.blemishLevel = l; }, {face},
+         [=](Yuv& img) { return meanOver(img, spot, lumaAt); }, +1, paint(20)},
+        {"de-flash", [](SFB_CONFIG& c, int l) { c.deflashLevel = l; }, {face},
+         [=](Yuv& img) { return meanOver(img, spot, lumaAt); }, -1, paint(250)},
+        {"eye enhancement", [](SFB_CONFIG& c, int l) { c.eyeEnhanceLevel = l; }, {eyes[0], eyes[1]}, eyeSpread, +1, nullptr},
+        {"eye enlargement", [](SFB_CONFIG& c, int l) { c.eyeEnlargeLevel = l; }, {lenses[0], lenses[1]},
+         [&](Yuv& img) { return double(difference(img, *s_portrait)); }, +1, nullptr},
+        {"dark circles", [](SFB_CONFIG& c, int l) { c.darkCircleLevel = l; }, {under[0], under[1]},
+         [&](Yuv& img) { return meanOver(img, under[0], lumaAt) + meanOver(img, under[1], lumaAt); }, +1, nullptr},
+        {"catch-lights", [](SFB_CONFIG& c, int l) { c.catchlightLevel = l; }, {eyes[0], eyes[1]}, pupils, +1, nullptr},
+        {"lipstick", [](SFB_CONFIG& c, int l) { c.lipstickLevel = l; c.lipstickColour[0] = 200; c.lipstickColour[1] = 0; c.lipstickColour[2] = 40; },
+         {mouth}, [&](Yuv& img) { return meanOver(img, mouth, redAt); }, +1, nullptr},
+        {"teeth", [](SFB_CONFIG& c, int l) { c.teethLevel = l; }, {mouth}, brightMouth, +1, nullptr},
+        {"blush", [](SFB_CONFIG& c, int l) { c.blushLevel = l; c.blushColour[0] = 230; c.blushColour[1] = 80; c.blushColour[2] = 110; },
+         {cheeks[0], cheeks[1]}, [&](Yuv& img) { return meanOver(img, cheeks[0], redAt) + meanOver(img, cheeks[1], redAt); }, +1, nullptr},
+        {"eye shadow", [](SFB_CONFIG& c, int l) { c.eyeshadowLevel = l; c.eyeshadowColours[3] = 220; c.eyeshadowColours[4] = 30; c.eyeshadowColours[5] = 120; },
+         {lids[0], lids[1]}, [&](Yuv& img) { return meanOver(img, lids[0], redAt) + meanOver(img, lids[1], redAt); }, +1, nullptr},
+        {"eyeliner", [](SFB_CONFIG& c, int l) { c.eyelinerLevel = l; }, {lines[0], lines[1]},
+         [&](Yuv& img) { return meanOver(img, lines[0], lumaAt) + meanOver(img, lines[1], lumaAt); }, -1, nullptr},
+        {"mascara", [](SFB_CONFIG& c, int l) { c.mascaraLevel = l; }, {lines[0], lines[1]},
+         [&](Yuv& img) { return meanOver(img, lines[0], lumaAt) + meanOver(img, lines[1], lumaAt); }, -1, nullptr},
+        {"lip liner", [](SFB_CONFIG& c, int l) { c.liplinerLevel = l; c.liplinerColour[0] = 160; c.liplinerColour[1] = 0; c.liplinerColour[2] = 30; },
+         {mouth}, [&](Yuv& img) { return meanOver(img, mouth, redAt); }, +1, nullptr},
+        {"lip sharpening", [](SFB_CONFIG& c, int l) { c.lipSharpLevel = l; c.lipSharpType = 1; }, {mouth},
+         [&](Yuv& img) { return meanOver(img, mouth, textureAt); }, +1, nullptr},
+        {"slimming", [](SFB_CONFIG& c, int l) { c.slimLevel = l; }, {lowerFace},
+         [&](Yuv& img) { return double(difference(img, *s_portrait)); }, +1, nullptr},
+    };
+    for (const Control& c : controls) {
+        SCOPED_TRACE(c.name);
+        Yuv before = *s_portrait;
+        if (c.prepare)
+            c.prepare(before);
+        SFB_CONFIG off{}, mild{}, strong{};
+        c.set(off, 0);
+        c.set(mild, 100);
+        c.set(strong, 255);
+        Yuv none = run(off, c.prepare);
+        EXPECT_EQ(difference(none, before), 0u) << "level 0 changes nothing";
+        Yuv a = run(mild, c.prepare);
+        Yuv b = run(strong, c.prepare);
+        expectChangesOnlyIn(before, b, c.region, c.name);
+        const double m0 = c.measure(before), m1 = c.measure(a), m2 = c.measure(b);
+        EXPECT_GT(c.direction * (m1 - m0), 0) << m0 << " -> " << m1;
+        EXPECT_GT(c.direction * (m2 - m1), 0) << m1 << " -> " << m2;
+    }
+}
+
+TEST_F(Retouching, WithoutAFaceNothingChanges)
+{
+    Yuv img = *s_portrait;
+    img.describe();
+    SfbEngine* engine = nullptr;
+    ASSERT_EQ(SfbEngineCreate(&engine), SFB_OK);
+    SFB_CONFIG config{};
+    config.smoothLevel = config.blushLevel = config.slimLevel = 255;
+    EXPECT_EQ(engine->Process(&img.image, nullptr, 0, &config), SFB_OK);
+    EXPECT_EQ(difference(img, *s_portrait), 0u);
+    EXPECT_EQ(engine->Process(nullptr, &s_face, 1, &config), SFB_ERR_IMAGE);
+    EXPECT_EQ(engine->Process(&img.image, &s_face, 1, nullptr), SFB_ERR_ARGUMENT);
+    engine->Destroy();
+    EXPECT_EQ(SfbEngineCreate(nullptr), SFB_ERR_ARGUMENT);
+}
+
+TEST_F(Retouching, RecommendationsFollowTheFace)
+{
+    SfbEngine* engine = nullptr;
+    ASSERT_EQ(SfbEngineCreate(&engine), SFB_OK);
+    SFB_FACE* set = nullptr;
+    int count = 0;
+    ASSERT_EQ(engine->BuildFaceSet(&s_face, 1, &set, &count), SFB_OK);
+    ASSERT_EQ(count, 1);
+    ASSERT_EQ(engine->AnalyzeFaces(&s_portrait->image, set, count), SFB_OK);
+    SFB_CONFIG config{};
+    ASSERT_EQ(engine->GetRecommendedConfigs(&s_portrait->image, set, count, &config), SFB_OK);
+    EXPECT_GT(config.smoothLevel, 0);
+    EXPECT_EQ(config.smoothArea, 1);
+    EXPECT_EQ(config.lipstickLevel, 0);
+    SFB_FACE tiny = s_face;
+    tiny.width = 2;
+    EXPECT_NE(engine->AnalyzeFaces(&s_portrait->image, &tiny, 1), SFB_OK);
+    engine->FreeFaceSet(set, count);
+    engine->Destroy();
+}
+
+}  // namespace
