@@ -65,3 +65,13 @@ add_custom_command(OUTPUT ${lmv_generated_outputs}
 add_custom_target(dorrin_profiles ALL DEPENDS ${lmv_profile_outputs} ${lmv_generated_outputs})
 add_dependencies(dorrinsdk dorrin_profiles)
 add_dependencies(dorrin_core dorrin_profiles)
+
+# libFuzzer target for the codec readers; off by default (see rawlib/fuzz/README.md).
+option(LMV_FUZZ "Build the raw library's libFuzzer targets (clang with -fsanitize=fuzzer-no-link)" OFF)
+if(LMV_FUZZ)
+  add_executable(rawlib_codec_fuzz ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/codec_fuzz.cpp)
+  target_link_libraries(rawlib_codec_fuzz PRIVATE dorrin_core)
+  target_link_options(rawlib_codec_fuzz PRIVATE -fsanitize=fuzzer)
+  add_executable(rawlib_fuzz_seeds ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/make_seeds.cpp)
+  target_link_libraries(rawlib_fuzz_seeds PRIVATE dorrin_core)
+endif()

@@ -1,8 +1,6 @@
 #include "BImagePool.h"
 
-#if __has_include("MemoryManager.h")
 #include "MemoryManager.h"
-#endif
 
 #include <QDebug>
 #include <cmath>
@@ -46,25 +44,13 @@ void BImagePool::Tag_Tail::init()
 }
 
 namespace {
-// Pool sizing inputs: the memory manager's size and "KSPMEMORY" preference, read once. Until
-// the memory manager is part of the build the same values are taken here: 0.5 GB scaled by
-// the preference.
-#if __has_include("MemoryManager.h")
+// Pool sizing inputs: the memory manager's size and "KSPMEMORY" preference, read once.
 double memorySize()
 {
     MemoryManager::instance();
     return MemoryManager::s_size;
 }
 double sizePreference() { return MemoryManager::s_sizePreference; }
-#else
-double memorySize() { return 0.5; }
-double sizePreference()
-{
-    bool ok = false;
-    const double v = qEnvironmentVariable("KSPMEMORY").toDouble(&ok);
-    return ok ? v : 1.0;
-}
-#endif
 } // namespace
 
 int BImagePool::s_tileWidth = 256;

@@ -4,7 +4,6 @@
 
 #include "BTiledImageAsset.h"
 
-#ifdef DORRIN_TILED_IMAGE_ASSETS
 
 #include <cmath>
 
@@ -140,5 +139,3 @@ void BImageTileAsset::radialWarp(warpCoeff k, float scale, float angle)
                 *out = uint16_t(std::floor(value < 0.0f ? 0.0f : value > 65535.0f ? 65535.0f : value));
             }
 }
-
-#endif

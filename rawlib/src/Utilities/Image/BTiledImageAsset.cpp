@@ -1,6 +1,5 @@
 #include "BTiledImageAsset.h"
 
-#ifdef DORRIN_TILED_IMAGE_ASSETS
 
 #include <QDebug>
 #include <cmath>
@@ -665,5 +664,3 @@ bool BSimpleImageAsset::valid()
     QMutexLocker lock(dataLock());
     return validFlag;
 }
-
-#endif

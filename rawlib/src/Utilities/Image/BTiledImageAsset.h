@@ -4,9 +4,6 @@
 // cached and purged by their allocator like every other asset. A BTiledImageAsset derives its
 // tiles from a source tiled image by nearest-sample scaling of a source rectangle.
 
-#if __has_include("Asset.h")
-#define DORRIN_TILED_IMAGE_ASSETS 1
-
 #include <QList>
 #include <QRect>
 #include <cstdint>
@@ -177,5 +174,3 @@ public:
     TMReturnStatus run() override;
     bool valid() override;
 };
-
-#endif

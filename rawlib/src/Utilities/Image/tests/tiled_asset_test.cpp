@@ -2,7 +2,6 @@
 
 #include "BTiledImageAsset.h"
 
-#ifdef DORRIN_TILED_IMAGE_ASSETS
 
 #include "MemoryManager.h"
 #include "ResourceManager.h"
@@ -242,5 +241,3 @@ TEST_F(TiledImages, RadialWarpIdentityAndRotation)
     tile->radialWarp(far, 1.0f, 0.0f);
     EXPECT_EQ(at(b, 0, 0, 0), 4096);
 }
-
-#endif
