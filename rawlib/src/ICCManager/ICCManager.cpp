@@ -12,6 +12,8 @@
 #include "BError.h"
 #include "BImage.h"
 #include "DorrinIccTransform.h"
+#include "Globals.h"
+#include "GlobalsServices.h"
 
 namespace {
 constexpr size_t kMaxProfiles = 10;
@@ -283,7 +285,9 @@ BString ICCManager::systemHomeFolder()
     QMutexLocker locker(&g_settingsLock);
     if (g_home)
         return *g_home;
-    // Uninitialised globals: the support files installed beside the library.
+    if (globals && !globals->systemHome.isEmpty())
+        return globals->systemHome;
+    // Without the library's globals: the support files installed beside the library.
     Dl_info info;
     if (dladdr(reinterpret_cast<void*>(&ICCManager::instance), &info) && info.dli_fname)
         return BString(QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath() + "/supportfiles");
@@ -300,7 +304,15 @@ void ICCManager::setMonitorProfileName(const BString& name)
 BString ICCManager::monitorProfileName()
 {
     QMutexLocker locker(&g_settingsLock);
-    return g_monitor ? *g_monitor : BString();
+    if (g_monitor)
+        return *g_monitor;
+    return globals ? globals->monitorProfile : BString();
+}
+
+// The library globals reach the manager through these services.
+namespace GlobalsServices {
+QString defaultMonitorProfileName() { return ICCManager::getDefaultMonitorProfileName().toQString(); }
+ICCManager* iccManager() { return ICCManager::instance(); }
 }
 
 void ICCManager::getProfileFullPathName(BString& name, BString& path)

@@ -141,7 +141,8 @@ public:
     static void identifyTint(cmsCIExyY& white, int& temperature, int& tint);
 
     // Where bare profile names are looked up ("<home>/Profiles/<name>") and which monitor
-    // profile the library uses; set by the library's globals at start-up.
+    // profile the library uses: the library globals' system home and monitor profile unless
+    // set here (tests and tools without globals).
     static void setSystemHomeFolder(const BString& folder);
     static BString systemHomeFolder();
     static void setMonitorProfileName(const BString& name);
