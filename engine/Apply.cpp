@@ -15,7 +15,7 @@
 #include "ContrastTask.h"
 #include "Core.h"
 #include "Curves.h"
-#include "Pending.h"
+#include "EngineModules.h"
 #include "SimpleThread.h"
 #include "SkinTone.h"
 #include "VibDrCVX.h"

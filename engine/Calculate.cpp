@@ -5,7 +5,7 @@
 #include "Calculate.h"
 
 #include "DeepCalc.h"
-#include "Pending.h"
+#include "EngineModules.h"
 #include "SimpleThread.h"
 #include "Tint.h"
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "Pending.h"
+#include "EngineModules.h"
 
 // ---- Engine buffers --------------------------------------------------------------------------
 

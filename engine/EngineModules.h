@@ -1,7 +1,4 @@
-// Steps that the drivers call and that other engine modules provide. Each one is declared here
-// with the signature its module uses and has a stand-in in Pending.cpp that reports "not done"
-// through the results the step defines. A module that provides a step moves its declaration into
-// its own header and deletes the stand-in.
+// The modules whose steps the drivers and kernels call, gathered in one include.
 #pragma once
 
 #include <cstdint>
@@ -12,8 +9,6 @@
 #include "LmvSharpness.h"
 #include "re.h"
 
-// The statistics pass, the record's accessors and the automatic strength are provided by their
-// own modules; included here for the drivers that reach them through this header.
 #include "AutoStrength.h"
 #include "Calculate.h"
 
