@@ -285,3 +285,59 @@ TEST(MemoryTiff, TruncatedAndCorruptBytesFailCleanly)
         readMemoryTiff(bad);
     }
 }
+
+TEST(MemoryTiff, MetadataTagsSurviveMemoryAndFileRoundTrips)
+{
+    QByteArray icc(3000, '\x11'), xmp("<x:xmpmeta>tiff</x:xmpmeta>"), iptc(40, '\x22');
+    const long fd = mfs_open(nullptr, 0, 0, "w");
+    TIFF* tif = TIFFMemOpen(int(fd), "mem", "w");
+    ASSERT_TRUE(tif);
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(4));
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(2));
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(16));
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(3));
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, uint16_t(PHOTOMETRIC_RGB));
+    TIFFSetField(tif, TIFFTAG_ICCPROFILE, uint32_t(icc.size()), icc.constData());
+    TIFFSetField(tif, TIFFTAG_XMLPACKET, uint32_t(xmp.size()), xmp.constData());
+    TIFFSetField(tif, TIFFTAG_PHOTOSHOP, uint32_t(iptc.size()), iptc.constData());
+    uint16_t row[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    for (uint32_t y = 0; y < 2; ++y)
+        ASSERT_EQ(TIFFWriteScanline(tif, row, y, 0), 1);
+    TIFFClose(tif);
+    char* base = nullptr;
+    unsigned long size = 0;
+    ASSERT_EQ(mfs_map(fd, &base, &size), 0);
+    const QByteArray bytes(base, int(size));
+    mfs_destroy(fd, true);
+
+    auto check = [&](ITiffIoProcessor& p) {
+        ASSERT_TRUE(p.valid());
+        uint32_t n = 0;
+        void* data = nullptr;
+        ASSERT_TRUE(p.getField(TIFFTAG_ICCPROFILE, &n, &data));
+        EXPECT_EQ(QByteArray(static_cast<const char*>(data), int(n)), icc);
+        ASSERT_TRUE(p.getField(TIFFTAG_XMLPACKET, &n, &data));
+        EXPECT_EQ(QByteArray(static_cast<const char*>(data), int(n)), xmp);
+        ASSERT_TRUE(p.getField(TIFFTAG_PHOTOSHOP, &n, &data));
+        EXPECT_EQ(QByteArray(static_cast<const char*>(data), int(n)), iptc);
+        uint16_t back[12] = {0};
+        ASSERT_EQ(p.readScanline(back, 1, 0), 1);
+        EXPECT_EQ(back[11], 12);
+    };
+    // In memory.
+    QByteArray copy = bytes;
+    const long rfd = mfs_open(copy.data(), copy.size(), copy.size(), "r");
+    {
+        TiffIoProcessor p(TIFFMemOpen(int(rfd), "mem", "r"));
+        check(p);
+    }
+    mfs_destroy(rfd, false);
+    // In a file.
+    QTemporaryDir dir;
+    QFile f(dir.filePath("meta.tif"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    f.close();
+    TiffIoProcessor p(f.fileName().toLocal8Bit().constData(), "r");
+    check(p);
+}
