@@ -341,7 +341,7 @@ int BitmapUtils::processImageFromPath(const QString& sourcePath, const QString& 
     } else if (outSpace == QColorSpace(QColorSpace::SRgb)) {
         outIsSrgb = true;
     } else if (outSpace == QColorSpace(QColorSpace::AdobeRgb)) {
-        outIcc = fileBytes(profiles + "AdobeRGB1998.icc");
+        outIcc = fileBytes(profiles + "Adobe.icm");
         if (outIcc.empty())
             outIcc = bytesOf(outSpace.iccProfile());
     } else {
@@ -350,7 +350,7 @@ int BitmapUtils::processImageFromPath(const QString& sourcePath, const QString& 
             outIcc = bytesOf(outSpace.iccProfile());
     }
     if (outIsSrgb) {
-        outIcc = fileBytes(profiles + "sRGB.icc");
+        outIcc = fileBytes(profiles + "srgb.icm");
         if (outIcc.empty())
             outIcc = io::builtinSrgbProfile();
     }

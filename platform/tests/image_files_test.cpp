@@ -143,7 +143,7 @@ TEST_F(ImageFiles, AnEmbeddedAdobeProfileIsConvertedOnLoad)
     io::Image coffee = read(Photo("coffee.png"));
     io::Image adobe = coffee;
     std::string error;
-    const std::vector<uint8_t> adobeIcc = Bytes(kStageLib + "/supportfiles/Profiles/AdobeRGB1998.icc");
+    const std::vector<uint8_t> adobeIcc = Bytes(kStageLib + "/supportfiles/Profiles/Adobe.icm");
     ASSERT_TRUE(io::convertProfile(adobe, {}, adobeIcc, error)) << error;
     io::WriteOptions o;
     o.iccProfile = adobeIcc;
@@ -201,7 +201,7 @@ TEST_F(ImageFiles, AnOffStackSavedAsTiffReproducesTheInput)
     const io::Image in = read(Photo("coffee.png"));
     EXPECT_EQ(out.channels, 3);
     EXPECT_EQ(out.pixels, in.pixels);
-    EXPECT_EQ(info.iccProfile, Bytes(kStageLib + "/supportfiles/Profiles/sRGB.icc"));
+    EXPECT_EQ(info.iccProfile, Bytes(kStageLib + "/supportfiles/Profiles/srgb.icm"));
     TIFF* tif = TIFFOpen(path("out.tif").c_str(), "r");
     uint16_t compression = 0;
     TIFFGetField(tif, TIFFTAG_COMPRESSION, &compression);
@@ -286,7 +286,7 @@ TEST_F(ImageFiles, ColourSpaces)
     io::Image coffee = read(Photo("coffee.png"));
     std::string error;
     const std::string profiles = kStageLib + "/supportfiles/Profiles/";
-    const std::vector<uint8_t> adobeIcc = Bytes(profiles + "AdobeRGB1998.icc");
+    const std::vector<uint8_t> adobeIcc = Bytes(profiles + "Adobe.icm");
     io::Image adobe = coffee;
     ASSERT_TRUE(io::convertProfile(adobe, {}, adobeIcc, error));
     io::WriteOptions o;
@@ -321,7 +321,7 @@ TEST_F(ImageFiles, ColourSpaces)
     settings.setIColorSpace(3);  // a PNG source offers no colour space of its own: sRGB
     ASSERT_EQ(save(Photo("coffee.png"), path("own.bmp"), settings, false), 0);
     const io::Image bmp = read(path("own.bmp"), &info);
-    EXPECT_EQ(info.iccProfile, Bytes(profiles + "sRGB.icc"));
+    EXPECT_EQ(info.iccProfile, Bytes(profiles + "srgb.icm"));
     EXPECT_EQ(bmp.pixels, coffee.pixels);
 }
 
@@ -424,7 +424,7 @@ TEST_F(ImageFiles, EveryReadableSourceSaves)
     EXPECT_EQ(developed.row(4)[7 * 3 + 0], 7);   // x
     EXPECT_EQ(developed.row(4)[7 * 3 + 1], 4);   // y
     EXPECT_EQ(developed.row(4)[7 * 3 + 2], 200);
-    EXPECT_EQ(info.iccProfile, Bytes(kStageLib + "/supportfiles/Profiles/sRGB.icc"));
+    EXPECT_EQ(info.iccProfile, Bytes(kStageLib + "/supportfiles/Profiles/srgb.icm"));
     LmvPlatformRawTerminate(raw);
 }
 
