@@ -9,6 +9,13 @@
 
 #include "Codecs.h"
 
+namespace lmv::imageio {
+namespace {
+bool g_failBeforeCommit = false;
+}
+void testing::failWritesBeforeCommit(bool fail) { g_failBeforeCommit = fail; }
+}  // namespace lmv::imageio
+
 namespace lmv::imageio::detail {
 
 AtomicFile::AtomicFile(std::string target) : m_target(std::move(target)) {}
@@ -47,6 +54,10 @@ bool AtomicFile::create(std::string& error)
 
 bool AtomicFile::commit(std::string& error)
 {
+    if (g_failBeforeCommit) {
+        error = "cannot flush '" + m_temp + "': " + strerror(ENOSPC);
+        return false;
+    }
     const int fd = open(m_temp.c_str(), O_RDONLY);
     if (fd < 0 || fsync(fd) != 0) {
         error = "cannot flush '" + m_temp + "': " + strerror(errno);
