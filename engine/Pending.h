@@ -45,13 +45,11 @@ LMV_API int ApplyImageUnifiedParam16(LumivantImageTransfer* view, LUMIVANTIMAGEB
 // a kernel that does not exist yet. Delete together with the stand-in.
 constexpr bool kUnifiedKernel8StandIn = true;
 
-// ---- Clip-art descriptors and verdict ------------------------------------------------------------
-// Sets the 90 descriptors to 0.
-LMV_API void initCartoonDetector(LVIMAGEPARAM* p);
-// Fills the gradient descriptors from the blob's blue-green-red samples.
-LMV_API void calcGradientDescriptors(LVIMAGEPARAM* p, const uint8_t* samples, int height, int width, int stride);
-// The classifier's verdict (true: clip art).
-LMV_API bool isCartoon(LVIMAGEPARAM* p, int mode);
+// ---- Clip-art descriptors, faces, face-aware exposure, face beautification ---------------------
+#include "LmvFAE.h"
+#include "LmvFaces.h"
+#include "Sfb.h"
+#include "cd_detect.h"
 
 // ---- V7/V8 precalculation ----------------------------------------------------------------------
 struct LumivantImageData {
@@ -67,27 +65,6 @@ struct LumivantImageData {
 };
 LMV_API void s_pre__calc_vibr_dynr_v7___adpt(LumivantImageData* image, LumivantImageData* faceImage,
                                              LVIMAGEPARAM* imageParam);
-
-// ---- Faces ----------------------------------------------------------------------------------------
-extern "C" LMV_API LMVFACEINFO* FreeFaceInfoList(LMVFACEINFO* head);
-// Faces found on an 8-bit copy of an image (the copy's pixels are used up), or NULL.
-LMV_API LMVFACEINFO* CreateFaceList(int mode, LumivantImageTransfer image);
-extern "C" LMV_API int FaceAwareExposure(LumivantImageTransfer* image, LVIMAGEPARAM* stats, int reduced, int skip);
-
-// ---- Clip-art check on the largest face --------------------------------------------------------
-extern "C" LMV_API void detectCartoonInFaceCrop(LVIMAGEPARAM* p, LumivantImageTransfer* view, int threads);
-
-
-// ---- Face beautification -----------------------------------------------------------------------
-struct LumivantImageAlphaTransfer {
-    LumivantImageTransfer image;
-    uint8_t* pAlpha;
-};
-extern "C" LMV_API DOCFBBLOCK* PrecalcSFB(LumivantImageAlphaTransfer* image, LMVENGINE* engine);
-extern "C" LMV_API void ReleaseDOCFBBLOCK(void* block);
-extern "C" LMV_API int GetFaceCount(DOCFBBLOCK* block);
-extern "C" LMV_API bool GetFaceInfo(DOCFBBLOCK* block, LMVFBFACEINFO* info, int index);
-int32_t SfbBlockStatus(const DOCFBBLOCK* block);
 
 // ---- Noise ----------------------------------------------------------------------------------------
 // Provided by the noise module.

@@ -197,18 +197,48 @@ TMRequestor::~TMRequestor()
 
 // Readers do not queue behind a waiting writer: a reader may be asked for a priority by a task
 // whose lock is held while a writer waits for a reader that itself waits for that task's lock.
-void TMRequestor::readerLock() { m_gate.acquire(1); }
-void TMRequestor::readerUnlock() { m_gate.release(1); }
+void TMRequestor::readerLock()
+{
+    QMutexLocker l(&m_gateMutex);
+    while (m_writer)
+        m_gateCond.wait(&m_gateMutex);
+    ++m_readers;
+}
+
+void TMRequestor::readerUnlock()
+{
+    QMutexLocker l(&m_gateMutex);
+    if (--m_readers == 0)
+        m_gateCond.wakeAll();
+}
 
 void TMRequestor::writerLock()
 {
     m_entryLock.lock();
-    m_gate.acquire(kPermits);
+    QMutexLocker l(&m_gateMutex);
+    while (m_writer || m_readers > 0)
+        m_gateCond.wait(&m_gateMutex);
+    m_writer = true;
 }
 
 void TMRequestor::writerUnlock()
 {
-    m_gate.release(kPermits);
+    {
+        QMutexLocker l(&m_gateMutex);
+        m_writer = false;
+        m_gateCond.wakeAll();
+    }
+    m_entryLock.unlock();
+}
+
+void TMRequestor::downgrade()
+{
+    {
+        QMutexLocker l(&m_gateMutex);
+        m_writer = false;
+        ++m_readers;
+        m_gateCond.wakeAll();
+    }
     m_entryLock.unlock();
 }
 
@@ -228,10 +258,9 @@ void TMRequestor::addTask(TmTask* t, int relative)
     writerLock();
     m_tasks.insert(t, relative);
     // Downgrade to a reader so that the task may call back into priority().
-    m_gate.release(kPermits - 1);
-    m_entryLock.unlock();
+    downgrade();
     t->addRequestor(this, relative + m_base.load());
-    m_gate.release(1);
+    readerUnlock();
 }
 
 void TMRequestor::removeTask(TmTask* t, bool detach)

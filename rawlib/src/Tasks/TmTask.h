@@ -8,6 +8,7 @@
 #include <QMutex>
 #include <QRecursiveMutex>
 #include <QSemaphore>
+#include <QWaitCondition>
 
 #include <atomic>
 
@@ -103,11 +104,16 @@ private:
     void writerLock();
     void writerUnlock();
 
-    static const int kPermits = 2147483647;
+    void downgrade();
+
     std::atomic<int> m_base{1};
     QMap<TmTask*, int> m_tasks;
+    // Serialises writers; the gate lets any number of readers in, or one writer.
     QRecursiveMutex m_entryLock;
-    QSemaphore m_gate{kPermits};
+    QMutex m_gateMutex;
+    QWaitCondition m_gateCond;
+    int m_readers = 0;
+    bool m_writer = false;
 };
 
 class TMWaitList

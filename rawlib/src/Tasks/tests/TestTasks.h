@@ -5,9 +5,21 @@
 #include <QMutex>
 #include <QSemaphore>
 #include <QStringList>
+#include <QThread>
 
 #include <atomic>
 #include <functional>
+#include <memory>
+#include <vector>
+
+// Keeps a resource until the process ends: a worker that finished a task may still look at
+// its resource's queue after the test is over.
+inline TMResource& keep(TMResource* r)
+{
+    static std::vector<std::unique_ptr<TMResource>> s_kept;
+    s_kept.emplace_back(r);
+    return *r;
+}
 
 // Records names in run order.
 struct RunLog
@@ -36,11 +48,19 @@ public:
     TMResource* resource() const override { return m_resource; }
     int waitListPriority() override { return m_list.priority(); }
     QList<TMWaitList*> waitLists() override { return {&m_list}; }
+    // A worker may still be finishing the last run when the test is done with the task.
+    ~FnTask() override
+    {
+        for (int i = 0; i < 2000 && queues.load() != dequeues.load(); ++i)
+            QThread::msleep(1);
+    }
     void queued() override
     {
         m_list.setComplete(false);
         m_list.setError(0);
+        ++queues;
     }
+    void dequeued() override { ++dequeues; }
     TMReturnStatus run() override
     {
         ++runs;
@@ -73,4 +93,6 @@ public:
     int m_error = 0;
     std::atomic<int> runs{0};
     std::atomic<int> completions{0};
+    std::atomic<int> queues{0};
+    std::atomic<int> dequeues{0};
 };

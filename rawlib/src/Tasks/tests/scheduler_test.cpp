@@ -23,7 +23,7 @@ void waitUntil(const std::function<bool()>& cond, int ms = 5000)
 // A one-slot resource whose worker is held by a gate task until release() is called.
 struct GatedResource
 {
-    TMResource res{1, 4, nullptr};
+    TMResource& res = keep(new TMResource(1, 4, nullptr)); // workers may touch it after the test
     QSemaphore gate;
     QSemaphore entered;
     std::unique_ptr<FnTask> gateTask;
@@ -161,7 +161,7 @@ TEST(TaskPriority, SetPriorityOfUnheldTaskStillRecomputes)
 
 TEST(ResourceQueue, FifoWithinPriorityHighestFirst)
 {
-    TMResource res(1, 0, nullptr);
+    TMResource& res = keep(new TMResource(1, 0, nullptr)); // workers may touch it after the test
     IdleTask a, b, c;
     c.bumpPriority(10);
     res.addTask(&a);
@@ -242,7 +242,7 @@ static void needAll(FnTask& self, const std::vector<FnTask*>& deps)
 
 TEST(Scheduler, ChainAndDiamondCompleteOnceEach)
 {
-    TMResource res(4, 10, nullptr);
+    TMResource& res = keep(new TMResource(4, 10, nullptr)); // workers may touch it after the test
     // Chain c3 <- c2 <- c1 and diamond top <- (left, right) <- bottom.
     FnTask c1(&res, "c1"), c2(&res, "c2"), c3(&res, "c3");
     needAll(c2, {&c1});
@@ -264,7 +264,7 @@ TEST(Scheduler, ChainAndDiamondCompleteOnceEach)
 
 TEST(Scheduler, ParkedTaskSeesWakeErrorAndDeadListDoesNotRequeue)
 {
-    TMResource res(2, 4, nullptr);
+    TMResource& res = keep(new TMResource(2, 4, nullptr)); // workers may touch it after the test
     FnTask owner(&res, "owner"); // never queued: its list is released by hand
     owner.m_list.setComplete(false);
     FnTask waiter(&res, "waiter");
@@ -304,7 +304,7 @@ TEST(Scheduler, ParkedTaskSeesWakeErrorAndDeadListDoesNotRequeue)
 
 TEST(Scheduler, BlockingWorkerLendsItsSlot)
 {
-    TMResource res(2, 1, nullptr);
+    TMResource& res = keep(new TMResource(2, 1, nullptr)); // workers may touch it after the test
     std::atomic<int> running{0}, peak{0};
     FnTask target(&res, "target");
     target.m_list.setComplete(false);
@@ -343,10 +343,11 @@ TEST(Scheduler, BlockingWorkerLendsItsSlot)
         second = TMMangler::instance()->block(&target.m_list) ? 1 : 0;
         target.m_list.lock()->unlock();
     });
+    // Queued ahead of the rest before a slot frees up, so it is the next to run.
     TMRequestor urgent;
     urgent.addTask(&other, 100);
-    hold.release(1);
     other.start();
+    hold.release(1);
     waitUntil([&] { return second.load() != -1; });
     EXPECT_EQ(second.load(), 0);
 
@@ -396,7 +397,7 @@ TEST(Scheduler, MonitorHearsQueueAndCompletion)
         }
     } mon;
     TMMangler::instance()->setMonitor(&mon);
-    TMResource res(1, 0, nullptr);
+    TMResource& res = keep(new TMResource(1, 0, nullptr)); // workers may touch it after the test
     FnTask t(&res, "t");
     t.m_error = 1013;
     t.start();
@@ -418,7 +419,7 @@ TEST(Scheduler, TaskWithoutResourceIsNotQueued)
 
 TEST(Scheduler, ProcessTasksRunsOnTheCallingThread)
 {
-    TMResource res(1, 0, nullptr);
+    TMResource& res = keep(new TMResource(1, 0, nullptr)); // workers may touch it after the test
     QThread* runner = nullptr;
     FnTask t(&res, "gui", [&](FnTask&) { runner = QThread::currentThread(); });
     t.queued();
@@ -525,7 +526,7 @@ TEST(TaskCount, WaitingFinishersAreReleased)
 TEST(Scheduler, TimedOutWorkerIsNotRequeuedByALaterRelease)
 {
     TMMangler::s_blockTimeoutMs = 50;
-    TMResource res(1, 2, nullptr);
+    TMResource& res = keep(new TMResource(1, 2, nullptr)); // workers may touch it after the test
     IdleTask owner;
     owner.list.setComplete(false);
     std::atomic<int> err{-1};

@@ -8,7 +8,7 @@
 
 TEST(SchedulerStop, NothingIsQueuedOrRequeuedAfterStop)
 {
-    TMResource res(2, 2, nullptr);
+    TMResource& res = keep(new TMResource(2, 2, nullptr)); // workers may touch it after the test
     FnTask owner(&res, "owner");
     owner.m_list.setComplete(false);
     FnTask parked(&res, "parked");

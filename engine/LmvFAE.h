@@ -1,0 +1,24 @@
+// Face-aware exposure: the exposure each face would need, blended with the image-wide strength.
+#pragma once
+
+#include <cstdint>
+
+#include "Calculate.h"
+#include "LMV.h"
+
+// Builds the face list of an 8-bit image and fills the record's face-aware fields (the list moves
+// into the record). skip: only iFAEFaceCount is written (0). reduced: measures a smaller copy.
+// Always 0.
+extern "C" LMV_API int FaceAwareExposure(LumivantImageTransfer* image, LVIMAGEPARAM* stats, int reduced, int skip);
+
+// The strengths a face rectangle needs per AGGRESSIVENESS level in out[0..2]; with wantClass, the
+// histogram class in out[4] and its confidence (a float) in out[5]. The rectangle is shrunk by
+// margin on every side and kept inside the image. Returns out.
+int32_t* CalcLocalExposure(int32_t out[8], LumivantImageTransfer* image, int left, int top, int width,
+                           int height, float margin, bool wantClass);
+// Share of the (shrunk, clamped) rectangle's pixels with a sample above 250; NaN for no pixels.
+float ClipRatio(LumivantImageTransfer* image, int left, int top, int width, int height, float margin);
+// Blend of a face's strength f with the image's g under the cap c (see FaceAwareExposure).
+int SmartFaceExposure2(int faceStrength, int imageStrength, int cap, float faceArea, float clipRatio);
+// Mean bin of a histogram counted from 1, the counts read as unsigned; NaN when all are 0.
+float CalcWeightedAvg(uint64_t* hist, int n);

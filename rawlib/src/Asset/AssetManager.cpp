@@ -1,0 +1,242 @@
+#include "AssetManager.h"
+
+#include "BError.h"
+#include "MemoryManager.h"
+
+#include <QDebug>
+#include <cstring>
+
+namespace {
+QMap<QByteArray, BaseAssetManager::KindTest>& kindTests()
+{
+    static QMap<QByteArray, BaseAssetManager::KindTest> s_tests;
+    return s_tests;
+}
+QMutex s_AssetManagerLock;
+} // namespace
+
+uint qHash(const QPair<DbID, BString>& k, uint seed) { return qHash(k.first, seed) ^ qHash(k.second, seed); }
+
+void BaseAssetManager::registerKindTest(const char* kind, KindTest test) { kindTests().insert(QByteArray(kind), test); }
+
+bool BaseAssetManager::isKind(const char* kind, const char* name) { return std::strcmp(kind ? kind : "", name) == 0; }
+
+bool BaseAssetManager::fitsKind(Asset* a, const char* kind)
+{
+    KindTest test = kindTests().value(QByteArray(kind ? kind : ""), nullptr);
+    return a && test && test(a);
+}
+
+BaseAssetManager::~BaseAssetManager() = default;
+
+Asset* BaseAssetManager::newAsset(const BaseAssetPtr&, const char*) { return nullptr; }
+
+Asset* BaseAssetManager::newAsset(const BString&, const char*, const DbID&) { return nullptr; }
+
+QHash<BaseAssetManager::NameKey, BaseAssetPtr>& BaseAssetManager::namedHash(quint64 catalogue)
+{
+    return m_named[catalogue];
+}
+
+int BaseAssetManager::idListSize()
+{
+    QMutexLocker lock(&m_lock);
+    return m_idList.size();
+}
+
+AssetRef BaseAssetManager::registered(const DbID& id, const BString& name)
+{
+    QMutexLocker lock(&m_lock);
+    return AssetRef(namedHash(id.db).value(NameKey(id, name)));
+}
+
+void BaseAssetManager::clearIdList()
+{
+    // One entry at a time: each release may call back into this manager.
+    while (true) {
+        BaseAssetPtr held;
+        {
+            QMutexLocker lock(&m_lock);
+            if (m_idList.isEmpty())
+                break;
+            auto it = m_idList.begin();
+            held = it.value();
+            m_idList.erase(it);
+        }
+    }
+}
+
+AssetRef BaseAssetManager::getAsset(const BString& name, const char* kind, const DbID& id)
+{
+    QMutexLocker lock(&m_lock);
+    const bool folderImport = isKind(kind, "folderimport");
+    if (!folderImport) {
+        const BaseAssetPtr& entry = namedHash(id.db).value(NameKey(id, name));
+        if (fitsKind(entry.asset(), kind))
+            return AssetRef(entry);
+    }
+    Asset* created = nullptr;
+    try {
+        created = newAsset(name, kind, id);
+        if (!created)
+            return AssetRef();
+        AssetRef result(created);
+        if (!folderImport)
+            namedHash(id.db).insert(NameKey(id, name), result);
+        return result;
+    } catch (IBError&) {
+        qDebug("BaseAssetManager::getAsset() unhandled exception");
+    } catch (...) {
+        qDebug("BaseAssetManager::getAsset() unhandled exception");
+    }
+    return created ? AssetRef(created) : AssetRef();
+}
+
+AssetRef BaseAssetManager::getAsset(const BaseAssetPtr& parent, const char* kind)
+{
+    if (parent.isNull())
+        return AssetRef();
+    QMutexLocker lock(&m_lock);
+    qDebug() << "Get Asset(ia)Id: " << parent->dbId();
+    auto it = m_idList.constFind(parent->dbId());
+    if (it != m_idList.constEnd() && !it.value().isNull())
+        return AssetRef(it.value());
+    Asset* created = nullptr;
+    try {
+        created = newAsset(parent, kind);
+        if (!created)
+            return AssetRef();
+        AssetRef result(created);
+        m_idList.insert(created->dbId(), result);
+        return result;
+    } catch (...) {
+        qDebug("BaseAssetManager::getAsset() unhandled exception");
+    }
+    return created ? AssetRef(created) : AssetRef();
+}
+
+AssetRef BaseAssetManager::getAsset(DbID id, const char* kind, bool)
+{
+    // Only what is already registered is found here until the catalogue's ID table can tell
+    // the type of a row; the lookups by type go through the kinds' own allocators.
+    if (!kind || !*kind) {
+        QMutexLocker lock(&m_lock);
+        auto it = m_idList.constFind(id);
+        if (it != m_idList.constEnd() && !it.value().isNull())
+            return AssetRef(it.value());
+    }
+    return AssetRef();
+}
+
+AssetRef BaseAssetManager::getAsset(HID, const char*)
+{
+    return AssetRef();
+}
+
+AssetRef BaseAssetManager::getSubAsset(const BaseAssetPtr& parent, char* kind)
+{
+    QMutexLocker lock(&m_lock);
+    try {
+        if (Asset* created = newAsset(parent, kind))
+            return AssetRef(created);
+    } catch (...) {
+        qDebug("BaseAssetManager::getSubAsset() unhandled exception");
+    }
+    return AssetRef();
+}
+
+bool BaseAssetManager::rekey(const BString& oldName, const DbID& oldId, const BaseAssetPtr& asset,
+                             const BString& newName, const DbID& newId)
+{
+    if (oldName == newName && oldId == newId)
+        return true;
+    QMutexLocker lock(&m_lock);
+    auto& hash = namedHash(asset.isNull() ? newId.db : asset->dbId().db);
+    hash.remove(NameKey(oldId, oldName));
+    hash.insert(NameKey(newId, newName), asset);
+    return true;
+}
+
+void BaseAssetManager::addToIDList(Asset* asset)
+{
+    QMutexLocker lock(&m_lock);
+    m_idList.insert(asset->dbId(), BaseAssetPtr(asset));
+}
+
+// ---------------------------------------------------------------- AssetManager
+
+AssetManager* AssetManager::instance()
+{
+    QMutexLocker lock(&s_AssetManagerLock);
+    static AssetManager s_manager;
+    return &s_manager;
+}
+
+AssetManager::AssetManager() : m_io(new IoAssetManager) {}
+
+AssetManager::~AssetManager()
+{
+    clearIdList();
+    delete m_io;
+}
+
+Asset* AssetManager::newAsset(const BString& name, const char* kind, const DbID& id)
+{
+    // Metadata nodes are the one kind made by name here; their code registers the factory.
+    (void)name;
+    (void)kind;
+    (void)id;
+    return nullptr;
+}
+
+Asset* AssetManager::newAsset(Asset*, char*) { return nullptr; }
+
+void AssetManager::setRevision(Asset*, unsigned int) {}
+
+void AssetManager::dispposeImageAsset(Asset* master)
+{
+    BaseAssetPtr held;
+    {
+        QMutexLocker lock(&m_lock);
+        auto it = m_idList.find(master->dbId());
+        if (it == m_idList.end() || it.value().asset() != master)
+            return;
+        held = it.value();
+        m_idList.erase(it);
+    }
+}
+
+// ---------------------------------------------------------------- IoAssetManager
+
+IoAssetManager::IoAssetManager() { qDebug("New Io Asset Mananager"); }
+
+AssetRef IoAssetManager::getAsset(const BString& name, const char* kind, const DbID& id)
+{
+    if (isKind(kind, "container"))
+        return BaseAssetManager::getAsset(name, kind, id);
+    QMutexLocker lock(&m_lock);
+    const bool folderImport = isKind(kind, "folderimport");
+    if (!folderImport) {
+        const BaseAssetPtr& entry = namedHash(id.db).value(NameKey(id, name));
+        if (!isKind(kind, "") && fitsKind(entry.asset(), kind))
+            return AssetRef(entry);
+    }
+    Asset* created = nullptr;
+    try {
+        created = newAsset(name, kind, id);
+        if (!created)
+            return AssetRef();
+        AssetRef result(created);
+        m_idList.insert(created->dbId(), result);
+        if (!folderImport)
+            namedHash(id.db).insert(NameKey(id, name), result);
+        return result;
+    } catch (...) {
+        qDebug("IoAssetManager::getAsset() unhandled exception");
+    }
+    return created ? AssetRef(created) : AssetRef();
+}
+
+Asset* IoAssetManager::newAsset(const BString&, const char*, const DbID&) { return nullptr; }
+
+Asset* IoAssetManager::newAsset(Asset*, const char*) { return nullptr; }

@@ -1,0 +1,81 @@
+#pragma once
+// Asset managers: one live asset per catalogue object, found by catalogue id, by name and id,
+// or by parent, and created on first demand.
+
+#include "Asset.h"
+#include "BString.h"
+
+#include <QHash>
+#include <QMap>
+#include <QPair>
+#include <QRecursiveMutex>
+
+class IoAssetManager;
+
+class BaseAssetManager
+{
+public:
+    // Run-time type test of an asset kind named in lookups ("", "path", "container",
+    // "metadata"); each kind's code registers its test when the library loads.
+    typedef bool (*KindTest)(Asset*);
+    static void registerKindTest(const char* kind, KindTest test);
+
+    BaseAssetManager() = default;
+    virtual ~BaseAssetManager();
+
+    virtual Asset* newAsset(const BaseAssetPtr& parent, const char* kind);
+    virtual Asset* newAsset(const BString& name, const char* kind, const DbID& id);
+    virtual bool rekey(const BString& oldName, const DbID& oldId, const BaseAssetPtr& asset, const BString& newName,
+                       const DbID& newId);
+    virtual AssetRef getAsset(const BString& name, const char* kind, const DbID& id);
+    virtual AssetRef getAsset(const BaseAssetPtr& parent, const char* kind);
+    virtual AssetRef getAsset(DbID id, const char* kind, bool dead);
+    virtual AssetRef getAsset(HID hid, const char* kind);
+    virtual AssetRef getSubAsset(const BaseAssetPtr& parent, char* kind);
+    virtual void addToIDList(Asset* asset);
+
+    int idListSize();
+    AssetRef registered(const DbID& id, const BString& name);
+
+protected:
+    typedef QPair<DbID, BString> NameKey;
+    QHash<NameKey, BaseAssetPtr>& namedHash(quint64 catalogue);
+    static bool fitsKind(Asset* a, const char* kind);
+    static bool isKind(const char* kind, const char* name);
+    void clearIdList();
+
+    QHash<DbID, BaseAssetPtr> m_idList;
+    QMap<quint64, QHash<NameKey, BaseAssetPtr>> m_named;
+    QRecursiveMutex m_lock;
+};
+
+class AssetManager : public BaseAssetManager
+{
+public:
+    static AssetManager* instance();
+    ~AssetManager() override;
+
+    Asset* newAsset(const BString& name, const char* kind, const DbID& id) override;
+    using BaseAssetManager::newAsset;
+    virtual Asset* newAsset(Asset* asset, char* kind);
+    IoAssetManager* ioAssetManager() const { return m_io; }
+    // Drops an image master's ID-list entry. The master itself goes with its last reference:
+    // deleting it outright would leave its other holders with a dangling pointer.
+    void dispposeImageAsset(Asset* master);
+    void setRevision(Asset* master, unsigned int revision);
+
+private:
+    AssetManager();
+    IoAssetManager* m_io = nullptr;
+};
+
+class IoAssetManager : public BaseAssetManager
+{
+public:
+    IoAssetManager();
+    AssetRef getAsset(const BString& name, const char* kind, const DbID& id) override;
+    using BaseAssetManager::getAsset;
+    Asset* newAsset(const BString& name, const char* kind, const DbID& id) override;
+    using BaseAssetManager::newAsset;
+    virtual Asset* newAsset(Asset* asset, const char* kind);
+};

@@ -1,0 +1,44 @@
+#pragma once
+// A version of an image, as far as the asset framework's requestors need it: its catalogue
+// identity, its dirty flag and its two writer children (preview and settings).
+
+#include "AssetRequestor.h"
+#include "IoAsset.h"
+#include "VSettingsWriterAsset.h"
+#include "VersionWriterAsset.h"
+
+class SettingsAsset;
+
+class VersionAsset : public IoAsset
+{
+public:
+    VersionAsset(const BaseAssetPtr& parent, Allocator* allocator, const DbID& id);
+    ~VersionAsset() override;
+
+    bool valid() override;
+    TMReturnStatus run() override;
+    void effectiveZeroRefs() override;
+
+    AssetPtr<SettingsAsset> settingsAsset();
+    AssetPtr<VersionWriterAsset> versionWriterAsset();
+    AssetPtr<VSettingsWriterAsset> vSettingsWriterAsset();
+
+    static Allocator* s_allocator;
+
+protected:
+    bool m_loaded = false;
+    ChildAssetPtr<VersionWriterAsset> m_versionWriter{this};
+    ChildAssetPtr<VSettingsWriterAsset> m_settingsWriter{this};
+};
+
+// A requestor's hold on a version also covers the version's settings asset.
+template <>
+inline RequestorAssetPtr<VersionAsset>::~RequestorAssetPtr()
+{
+    if (m_requestor && !m_ptr.isNull()) {
+        BaseAssetPtr settings = m_ptr->settingsAsset();
+        if (!settings.isNull())
+            m_requestor->removeAsset(settings);
+        m_requestor->removeAsset(m_ptr);
+    }
+}

@@ -1,0 +1,32 @@
+#pragma once
+// One QCoreApplication per test program, made on first use on the main thread.
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <functional>
+
+inline QCoreApplication* testApp()
+{
+    static int argc = 1;
+    static char name[] = "rawlib_test";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication* app = new QCoreApplication(argc, argv);
+    return app;
+}
+
+// Runs the event loop until `done` holds or `ms` pass.
+inline bool spinUntil(const std::function<bool()>& done, int ms = 5000)
+{
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (done())
+            loop.quit();
+    });
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    poll.start(1);
+    if (!done())
+        loop.exec();
+    return done();
+}

@@ -1,0 +1,158 @@
+#include "AssetManager.h"
+#include "IoAsset.h"
+#include "JpgPixmapAsset.h"
+#include "MemoryManager.h"
+#include "TestAssets.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QImage>
+
+namespace {
+
+// Bytes produced by its run, as the file-reading kinds fill theirs.
+class BytesAsset : public IoDataAsset
+{
+public:
+    BytesAsset(Allocator* a, QByteArray bytes) : IoDataAsset(BaseAssetPtr(), a), m_bytes(std::move(bytes))
+    {
+        ++liveTestAssets();
+    }
+    ~BytesAsset() override { --liveTestAssets(); }
+    std::atomic<int> runs{0};
+    QThread* ranOn = nullptr;
+    TMReturnStatus run() override
+    {
+        ++runs;
+        ranOn = QThread::currentThread();
+        {
+            QMutexLocker lock(dataLock());
+            m_data.allocate(m_bytes.size(), 7); // small strips: the copy crosses many of them
+            qint64 off = 0;
+            for (auto& s : m_data.strips()) {
+                std::memcpy(s.data, m_bytes.constData() + off, size_t(s.length));
+                off += s.length;
+            }
+            m_valid = true;
+        }
+        return finishRun(0);
+    }
+    QByteArray m_bytes;
+};
+
+QByteArray jpegBytes(int w, int h)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(QColor(200, 40, 10));
+    QByteArray out;
+    QBuffer buf(&out);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, "JPEG", 90);
+    return out;
+}
+
+struct IoTest : ::testing::Test
+{
+    AnonAllocator alloc{nullptr, 1000, false, "Io"};
+    void SetUp() override
+    {
+        ensureResources();
+        MemoryManager::instance(); // registers "Asset", which JPEG pixmaps live in
+    }
+    void TearDown() override { EXPECT_TRUE(waitFor([] { return liveTestAssets().load() == 0; }, 1000)); }
+};
+
+} // namespace
+
+TEST(BufferedPointer, CopyToAndSharedRelease)
+{
+    TBufferedPointer<unsigned char> p;
+    unsigned char buf[16] = {0};
+    EXPECT_EQ(p.copyTo(nullptr, 4), nullptr);
+    p.allocate(10, 4);
+    EXPECT_EQ(p.strips().size(), 3);
+    unsigned char v = 1;
+    for (auto& s : p.strips())
+        for (qint64 i = 0; i < s.length; ++i)
+            s.data[i] = v++;
+    std::memset(buf, 0xEE, sizeof buf);
+    p.copyTo(buf, 16);
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(buf[i], i + 1);
+    EXPECT_EQ(buf[10], 0xEE) << "bytes beyond the data are left alone";
+
+    TBufferedPointer<unsigned char> copy = p;
+    EXPECT_EQ(p.shareCount(), 2);
+    p.deref();
+    EXPECT_EQ(p.length(), 0);
+    EXPECT_FALSE(p.isShared());
+    std::memset(buf, 0, sizeof buf);
+    copy.copyTo(buf, 10);
+    EXPECT_EQ(buf[9], 10) << "the other share keeps the strips";
+    copy.deref();
+    copy.deref(); // a pointer without a block is left unchanged
+    EXPECT_EQ(copy.length(), 0);
+}
+
+TEST_F(IoTest, IoAssetsRunOnTheIoResource)
+{
+    AssetPtr<BytesAsset> a(new BytesAsset(&alloc, "abc"));
+    EXPECT_EQ(a->resource(), ResourceManager::io());
+    EXPECT_EQ(a->manager(), AssetManager::instance()->ioAssetManager());
+    AutoUser u;
+    EXPECT_EQ(a->waitBlock(u), 0);
+    EXPECT_TRUE(a->valid());
+    a->setPath(DbID(1, 3));
+    EXPECT_EQ(a->pathId(), DbID(1, 3));
+    a->setFileName(BString("IMG_0001.CR2"));
+    EXPECT_STREQ(a->fileName().latin1(), "IMG_0001.CR2");
+}
+
+TEST_F(IoTest, BareIoAssetEndsItsRunWithError1)
+{
+    class Bare : public IoAsset
+    {
+    public:
+        explicit Bare(Allocator* a) : IoAsset(BaseAssetPtr(), a) { ++liveTestAssets(); }
+        ~Bare() override { --liveTestAssets(); }
+    };
+    AssetPtr<Bare> b(new Bare(&alloc));
+    AutoUser u;
+    EXPECT_EQ(b->waitBlock(u), 1);
+    EXPECT_FALSE(b->valid());
+}
+
+TEST_F(IoTest, JpegPixmapDecodesItsSource)
+{
+    AssetPtr<BytesAsset> src(new BytesAsset(&alloc, jpegBytes(37, 21)));
+    AssetPtr<JpgPixmapAsset> pix(new JpgPixmapAsset(nullptr));
+    pix->setSource(src.get());
+    pix->setExpectedSize(37, 21);
+    AutoUser u;
+    EXPECT_EQ(pix->waitBlock(u), 0);
+    EXPECT_EQ(src->runs.load(), 1) << "the source ran first, then the pixmap again";
+    QImage img = pix->image();
+    EXPECT_EQ(img.size(), QSize(37, 21));
+    EXPECT_NEAR(qRed(img.pixel(5, 5)), 200, 8);
+}
+
+TEST_F(IoTest, JpegPixmapFailuresReportError1)
+{
+    struct Row { QByteArray bytes; int w, h; bool sourceRuns; };
+    const Row rows[] = {{"definitely not a jpeg", 10, 10, true}, {jpegBytes(8, 8), 0, 8, false},
+                        {jpegBytes(8, 8), 8, -1, false}, {QByteArray(), 8, 8, true}};
+    for (const Row& r : rows) {
+        AssetPtr<BytesAsset> src(new BytesAsset(&alloc, r.bytes));
+        AssetPtr<JpgPixmapAsset> pix(new JpgPixmapAsset(nullptr));
+        pix->setSource(src.get());
+        pix->setExpectedSize(r.w, r.h);
+        AutoUser u;
+        EXPECT_EQ(pix->waitBlock(u), 1) << r.bytes.size() << " " << r.w << "x" << r.h;
+        EXPECT_FALSE(pix->valid());
+        EXPECT_EQ(src->runs.load() > 0, r.sourceRuns);
+    }
+    AssetPtr<JpgPixmapAsset> none(new JpgPixmapAsset(nullptr));
+    AutoUser u;
+    EXPECT_EQ(none->waitBlock(u), 1);
+}

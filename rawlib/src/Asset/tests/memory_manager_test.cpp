@@ -1,0 +1,60 @@
+// The manager is built once per process, so its construction has a program of its own.
+#include "AnonAllocator.h"
+#include "Asset.h"
+#include "MemoryManager.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+Allocator* s_testSlot = nullptr;
+Allocator* createTestCache() { return new CachingAllocator(&s_testSlot, 3, 6, 8, false, "TestCache"); }
+Allocator* createTestPlain() { return new AnonAllocator(nullptr, 600, false, "TestPlain"); }
+const AllocatorRegistration s_reg1(&createTestCache);
+const AllocatorRegistration s_reg2(&createTestPlain);
+} // namespace
+
+TEST(MemoryManager, BuildsRegisteredAllocatorsWithTheBudget)
+{
+    qputenv("MEMORY", "4096");
+    qputenv("KSPMEMORY", "2");
+    EXPECT_EQ(MemoryManager::registrations().size(), 4);
+    MemoryManager* mm = MemoryManager::instance();
+    EXPECT_EQ(MemoryManager::s_size, 0.5) << "MEMORY changes no budget";
+    EXPECT_EQ(MemoryManager::s_sizePreference, 2.0);
+    EXPECT_TRUE(MemoryManager::registrations().isEmpty());
+
+    Allocator* heavy = mm->getAllocatorByName("Heavy Asset");
+    ASSERT_NE(heavy, nullptr);
+    EXPECT_EQ(heavy, Asset::s_heavyAllocator);
+    EXPECT_FALSE(heavy->lightweightAssets());
+    EXPECT_EQ(mm->getAllocatorByName("heavy asset"), nullptr);
+    ASSERT_NE(Asset::s_allocator, nullptr);
+    EXPECT_TRUE(Asset::s_allocator->lightweightAssets());
+    EXPECT_EQ(static_cast<AnonAllocator*>(heavy)->purgeLimit(), 2147483647);
+
+    auto* plain = dynamic_cast<AnonAllocator*>(mm->getAllocatorByName("TestPlain"));
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->purgeLimit(), 600) << "0.5 x 2 leaves the requested limit";
+    auto* cache = dynamic_cast<CachingAllocator*>(mm->getAllocatorByName("TestCache"));
+    ASSERT_NE(cache, nullptr);
+    EXPECT_EQ(cache, s_testSlot);
+    EXPECT_EQ(cache->cacheCount(), 8) << "cache counts ignore the size preference";
+    EXPECT_EQ(cache->purgeLimit(), 8);
+
+    mm->setCachePreference(0.5);
+    EXPECT_EQ(cache->cacheCount(), 8);
+    EXPECT_EQ(MemoryManager::detectMemorySize(), 4096.0);
+    qunsetenv("MEMORY");
+    EXPECT_EQ(MemoryManager::detectMemorySize(), 2048.0);
+    qputenv("MEMORY", "lots");
+    EXPECT_EQ(MemoryManager::detectMemorySize(), 0.0);
+    qunsetenv("MEMORY");
+    qunsetenv("KSPMEMORY");
+}
+
+TEST(MemoryManager, ScaledLimitTruncatesAndSaturates)
+{
+    EXPECT_EQ(MemoryManager::scaledLimit(8388607, 0.5, 1.0), 4194303);
+    EXPECT_EQ(MemoryManager::scaledLimit(2147483647.0, 0.5, 4.0), 2147483647);
+    EXPECT_EQ(MemoryManager::scaledLimit(3, 0.5, 1.0), 1);
+}

@@ -1,0 +1,147 @@
+#include "AssetManager.h"
+#include "MemoryManager.h"
+#include "PreviewRequestor.h"
+#include "QtApp.h"
+#include "SettingsRequestor.h"
+#include "TestAssets.h"
+#include "VersionAsset.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+struct WriterTest : ::testing::Test
+{
+    // Versions stay in the asset manager's ID list until the process ends: so does their allocator.
+    AnonAllocator& alloc = *versionAllocator();
+    static AnonAllocator* versionAllocator()
+    {
+        static AnonAllocator* s_alloc = new AnonAllocator(nullptr, 1000, false, "Versions");
+        return s_alloc;
+    }
+    void SetUp() override
+    {
+        testApp();
+        ensureResources();
+        MemoryManager::instance();
+        AssetHub::instance();
+        SettingsRequestor::instance();
+    }
+    AssetPtr<VersionAsset> version(quint64 row)
+    {
+        AssetPtr<VersionAsset> v(new VersionAsset(BaseAssetPtr(), &alloc, DbID(7, row)));
+        AssetManager::instance()->addToIDList(v.get());
+        return v;
+    }
+};
+
+} // namespace
+
+TEST_F(WriterTest, AtMostThreePreviewWritesInFlight)
+{
+    PreviewRequestor* pr = PreviewRequestor::instance();
+    std::vector<AssetPtr<VersionAsset>> versions;
+    for (quint64 i = 1; i <= 4; ++i) {
+        versions.push_back(version(100 + i));
+        versions.back()->setDirty(true);
+    }
+    for (auto& v : versions)
+        pr->addVersion(v->dbId());
+    pr->addVersion(versions[3]->dbId()); // twice before sending: one entry
+    EXPECT_EQ(pr->inFlightCount(), 3);
+    EXPECT_EQ(pr->pendingCount(), 1);
+    // Completions arrive on this thread's event loop; the fourth is sent from one of them.
+    ASSERT_TRUE(spinUntil([&] { return pr->inFlightCount() == 0 && pr->pendingCount() == 0; }));
+    for (auto& v : versions)
+        EXPECT_FALSE(v->isDirty()) << "each preview was written";
+}
+
+TEST_F(WriterTest, SettingsChangesAreCollectedUntilTheTimerFires)
+{
+    SettingsRequestor* sr = SettingsRequestor::instance();
+    AssetPtr<VersionAsset> v = version(201);
+    for (int i = 0; i < 10; ++i)
+        sr->addVersion(v);
+    EXPECT_EQ(sr->queuedCount(), 1);
+    EXPECT_FALSE(sr->timer().isActive()) << "restarted only on the GUI thread's event loop";
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(sr->timer().isActive());
+    EXPECT_EQ(sr->timer().interval(), 2000);
+
+    const int before = sr->nextRelativePriority();
+    QThread::msleep(2);
+    sr->timeUp();
+    EXPECT_EQ(sr->queuedCount(), 0);
+    EXPECT_EQ(sr->inFlightCount(), 1);
+    EXPECT_EQ(sr->nextRelativePriority(), before - 100);
+    AssetPtr<VSettingsWriterAsset> writer = v->vSettingsWriterAsset();
+
+    // A change while the writer is in flight adds no entry and makes it run again.
+    sr->addVersion(v);
+    EXPECT_EQ(sr->queuedCount(), 0);
+    ASSERT_TRUE(spinUntil([&] { return sr->inFlightCount() == 0; }));
+    EXPECT_TRUE(writer->valid());
+    EXPECT_FALSE(writer->hasRequestors());
+    EXPECT_EQ(PreviewRequestor::instance()->inFlightCount(), 0) << "a clean version needs no preview";
+    sr->timer().isActive();
+}
+
+TEST_F(WriterTest, DirtyVersionGetsItsPreviewAfterTheSettingsWrite)
+{
+    SettingsRequestor* sr = SettingsRequestor::instance();
+    AssetPtr<VersionAsset> v = version(301);
+    sr->addVersion(v);
+    v->setDirty(true);
+    QThread::msleep(2);
+    sr->timeUp();
+    ASSERT_TRUE(spinUntil([&] { return sr->inFlightCount() == 0 && !v->isDirty(); }));
+    ASSERT_TRUE(spinUntil([&] { return PreviewRequestor::instance()->inFlightCount() == 0; }));
+}
+
+TEST_F(WriterTest, RelativePrioritiesWrapAfterAHundredStarts)
+{
+    SettingsRequestor* sr = SettingsRequestor::instance();
+    // Bring the counter back to -1 first (earlier tests may have moved it).
+    std::vector<AssetPtr<VersionAsset>> versions;
+    int starts = 0;
+    while (sr->nextRelativePriority() != -1 || starts == 0) {
+        versions.push_back(version(1000 + quint64(starts)));
+        sr->addVersion(versions.back());
+        QThread::msleep(1);
+        sr->timeUp();
+        ++starts;
+        ASSERT_LE(starts, 100);
+    }
+    for (int i = 0; i < 100; ++i) {
+        versions.push_back(version(5000 + quint64(i)));
+        sr->addVersion(versions.back());
+        if (i == 99) {
+            EXPECT_EQ(sr->nextRelativePriority(), -9901);
+            QThread::msleep(1);
+            sr->timeUp();
+            AssetPtr<VSettingsWriterAsset> w = versions.back()->vSettingsWriterAsset();
+            EXPECT_EQ(sr->priority(w.get()), 120000 - 9901);
+            EXPECT_GT(sr->priority(w.get()), 110000) << "still above the preview writers";
+        } else {
+            QThread::msleep(1);
+            sr->timeUp();
+        }
+    }
+    EXPECT_EQ(sr->nextRelativePriority(), -1);
+    ASSERT_TRUE(spinUntil([&] { return sr->inFlightCount() == 0; }));
+}
+
+TEST_F(WriterTest, RequestorPointerUnregistersItsVersion)
+{
+    BackgroundRequestor* bg = BackgroundRequestor::instance();
+    AssetPtr<VersionAsset> v = version(401);
+    bg->addAsset(v, 3);
+    EXPECT_TRUE(v->hasRequestor(bg));
+    {
+        RequestorAssetPtr<VersionAsset> held(bg, v);
+    }
+    EXPECT_FALSE(v->hasRequestor(bg));
+    EXPECT_EQ(v->priority(), 0);
+}

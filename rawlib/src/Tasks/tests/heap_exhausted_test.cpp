@@ -1,0 +1,54 @@
+// Running out of memory stops the scheduler for good: a program of its own.
+#include "TMMangler.h"
+#include "TestTasks.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <new>
+
+TEST(SchedulerHeapExhausted, StopsReleasesOwnListsTellsTheMonitorAndClosesTheApplication)
+{
+    int argc = 1;
+    char name[] = "heap_exhausted";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    struct Mon : TMMonitor
+    {
+        std::atomic<TmTask*> starved{nullptr};
+        void taskHeapExhausted(TmTask* t) override { starved = t; }
+    } mon;
+    TMMangler::instance()->setMonitor(&mon);
+    TMResource& res = keep(new TMResource(2, 2, nullptr));
+    FnTask hungry(&res, "hungry", [](FnTask&) { throw std::bad_alloc(); });
+    // A thread waiting on the starving task's list is released with 0xDEAD.
+    std::atomic<int> seen{-1};
+    hungry.m_list.setComplete(false);
+    std::thread waiter([&] {
+        hungry.m_list.lock()->lock();
+        TMMangler::instance()->block(&hungry.m_list);
+        seen = hungry.m_list.error();
+        hungry.m_list.lock()->unlock();
+    });
+    QThread::msleep(20);
+    hungry.start();
+    for (int i = 0; i < 3000 && (mon.starved.load() == nullptr || seen.load() == -1); ++i)
+        QThread::msleep(1);
+    waiter.join();
+    EXPECT_EQ(mon.starved.load(), &hungry);
+    EXPECT_TRUE(TMMangler::instance()->isStopRequested());
+    EXPECT_EQ(seen.load(), 0xDEAD);
+    EXPECT_FALSE(hungry.isActive());
+    EXPECT_EQ(hungry.completions.load(), 0);
+    TMMangler::instance()->setMonitor(nullptr);
+
+    // On a worker the application is closed with exit code 1 about a second later.
+    QElapsedTimer t;
+    t.start();
+    QTimer::singleShot(5000, [] { QCoreApplication::exit(99); });
+    EXPECT_EQ(QCoreApplication::exec(), 1);
+    EXPECT_GE(t.elapsed(), 500);
+}
