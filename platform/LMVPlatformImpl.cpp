@@ -41,8 +41,10 @@ void LMVPlatformImpl::init(const char* productId, const char* binDirectory, cons
     filterRecord = nullptr;
     usePSMM = true;
     released = !LoadDynamicLibs();
-    // The worker exists even when the libraries did not open: it answers as an empty object.
-    mac = new LMVPlatformObject(productID, binDir, workDir, lutDir, this, modeResolution, modePrecalc);
+    // The worker exists even when the libraries did not open: it answers as an empty object. It
+    // gets the combined analysis mode: without the resolution mode a preview-only analysis would
+    // leave full-size requests without a full-size image.
+    mac = new LMVPlatformObject(productID, binDir, workDir, lutDir, this, lowRes, lowResPrecalc);
 }
 
 void LMVPlatformImpl::initWithPlatform(LMVPlatformImpl* source, int previewSize, bool lowResolution,

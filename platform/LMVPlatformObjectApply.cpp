@@ -95,7 +95,7 @@ bool LMVPlatformObject::applyCorrection(ParametersLVStack* params, LMVDetector* 
     Sized& s = full ? m_full : m_preview;
     if (!s.present || !m_precalc)
         return false;
-    ParametersLVStack* last = full ? m_lastAppliedParamsFull : m_lastAppliedParams;
+    ParametersLVStack*& last = full ? m_lastAppliedParamsFull : m_lastAppliedParams;
     bool& lastValid = full ? m_lastValidFull : m_lastValid;
     const bool same = last && lastValid && last->IsEqual(params);
     const bool faceWork = params->doFB();
@@ -127,10 +127,13 @@ bool LMVPlatformObject::applyCorrection(ParametersLVStack* params, LMVDetector* 
     // The pipeline answers false only when it was stopped.
     if (!finished)
         return false;
-    if (last) {
-        last->CopyParams(params);
-        lastValid = true;
+    // Kept with the request's own layer count, so an unchanged request compares equal.
+    if (!last || last->layerCount != params->layerCount) {
+        delete last;
+        last = new ParametersLVStack(params->layerCount);
     }
+    last->CopyParams(params);
+    lastValid = true;
     const ParametersLV& base = params->layers[0];
     m_lastDetector.bNoiseDetected = m_precalc->noiseDetectedForPreset(base.presetNumber);
     m_lastDetector.bTintDetected = m_precalc->tintDetected(base.tintMethod);
