@@ -178,14 +178,16 @@ QTransform QLMVPlatform::orientationTransform(int orientation, int w, int h)
     case 4:
         t.translate(0, h).scale(1, -1);
         break;
+    // 5 (transpose) and 7 (transverse): a quarter turn after a mirror across the axis that
+    // ends up vertical; the other mirror would show each as the other.
     case 5:
-        t.rotate(90).translate(-h, 0).translate(h, 0).scale(-1, 1);
+        t.rotate(90).translate(-h, 0).translate(0, w).scale(1, -1);
         break;
     case 6:
         t.rotate(90).translate(-h, 0);
         break;
     case 7:
-        t.rotate(90).translate(-h, 0).translate(0, w).scale(1, -1);
+        t.rotate(90).translate(-h, 0).translate(h, 0).scale(-1, 1);
         break;
     case 8:
         t.rotate(-90).translate(0, -w);
