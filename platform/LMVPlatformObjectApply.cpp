@@ -158,11 +158,15 @@ void LMVPlatformObject::applyCorrectionFullAsync(ParametersLVStack* params, LMVP
         if (!m_applyQueue)
             m_applyQueue = std::make_unique<SerialQueue>();
         m_applyQueue->cancelAllOperations();
+        // Stored before the operation is queued: stored after, the new operation could report
+        // to the previous request's callback and be stopped by it.
+        {
+            std::lock_guard<std::mutex> callbackLock(m_callbackLock);
+            m_callBack = callback;
+            m_callbackUserData = userData;
+        }
         m_applyQueue->addOperation([this, copy] { applyAsyncInternal(copy); });
     }
-    std::lock_guard<std::mutex> lock(m_callbackLock);
-    m_callBack = callback;
-    m_callbackUserData = userData;
 }
 
 void LMVPlatformObject::applyAsyncInternal(ParametersLVStack* copy)
