@@ -166,3 +166,26 @@ TEST(HostRender, FinalRenderWritesSixteenBitSamplesInTheHostsRange)
     host.refuse = true;
     EXPECT_EQ(p.p->ProcessImageForPhotoshop(&host.record, &r.stack, true, 32, nullptr), LMVSTATUS_FAIL);
 }
+
+// A render with a fresh analysis replaces the analysis: the background-mask keeper made for the
+// old one goes with it instead of pointing at freed memory.
+TEST(HostRender, FreshAnalysisDropsTheMaskKeeperOfTheOldOne)
+{
+    LibraryFolder libs;
+    FakeHost host(64, 48, 8);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x)
+            host.set8(x, y, uint8_t(x * 3), uint8_t(y * 4), uint8_t(100 + (x > 32 ? 80 : 0)));
+    Owned p{create(libs.path())};
+    float scaling = 0;
+    ASSERT_EQ(p.p->LoadImageFromPhotoshop(&host.record, nullptr, 64, &scaling, true, nullptr), LMVSTATUS_OK);
+    Request r;
+    r.params.bgm_bEnabled = true;
+    r.params.bgm_iMaskLevel = 32;
+    p.p->getMac()->getPrecalcParams();
+    EXPECT_NE(p.p->getBGMask(&r.stack, true), nullptr);
+    Request skip;
+    skip.params.bSkip = true;
+    ASSERT_EQ(p.p->ProcessImageForPhotoshop(&host.record, &skip.stack, true, 32, nullptr), LMVSTATUS_OK);
+    EXPECT_EQ(p.p->getBGMask(&r.stack, true), nullptr);
+}

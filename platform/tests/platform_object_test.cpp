@@ -592,15 +592,21 @@ TEST_F(PlatformTest, ParallelSavesWithABurstOfFullSizeRequests)
     r.params.ASSOn = 0;
     std::atomic<int> saved{0};
     std::vector<std::thread> savers;
+    // Half the saves share the loaded object (its lock takes them in turn), half run on copies
+    // of it with engines of their own, truly at once.
     for (int i = 0; i < 8; ++i)
         savers.emplace_back([&, i] {
             Request mine = Request::corrective();
             LMVSaveSettings save{};
             const std::string out = temp("out" + std::to_string(i) + ".jpg");
-            if (p->ProcessImageFromPath(path.c_str(), out.c_str(), &mine.stack, i % 2 == 0, &save, &mine.crop, true,
-                                        "", nullptr, nullptr, nullptr, i + 1, 8, nullptr, nullptr,
-                                        nullptr) == LMVSTATUS_OK)
+            LMVPlatformImpl* target =
+                i % 2 ? static_cast<LMVPlatformImpl*>(LmvPlatformCreateCopy(p.p, 100, false, false)) : p.p;
+            if (target->ProcessImageFromPath(path.c_str(), out.c_str(), &mine.stack, i % 4 == 0, &save, &mine.crop,
+                                             true, "", nullptr, nullptr, nullptr, i + 1, 8, nullptr, nullptr,
+                                             nullptr) == LMVSTATUS_OK)
                 ++saved;
+            if (target != p.p)
+                target->Release();
         });
     Progress progress;
     for (int strength = 10; strength <= 100; strength += 10) {

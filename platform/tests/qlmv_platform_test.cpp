@@ -220,3 +220,34 @@ TEST_F(WrapperTest, CopiesAndHostOwnedWrappers)
     }
     EXPECT_TRUE(w->hasImage());  // a host-owned wrapper does not release the object
 }
+
+// On the main thread a load only queues the analysis; the save then waits for it.
+TEST_F(WrapperTest, SaveRightAfterAQueuedLoadUsesTheFinishedAnalysis)
+{
+    int argc = 1;
+    char name[] = "test";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    const std::string path = writePicture(m_dir, "picture.png", 240, 160);
+    QLMVParams params(4);
+    params.params(0)->bGroupTone = params.params(0)->bGroupColor = true;
+    LMVSaveSettings save{};
+    const auto saveOnce = [&](const QString& out, bool waitFirst) {
+        std::unique_ptr<QLMVPlatform> w(make());
+        EXPECT_EQ(w->loadImageFromFile(qs(path), nullptr, 160, nullptr, nullptr, nullptr), LMVSTATUS_OK);
+        if (waitFirst) {
+            std::string fingerprint;
+            w->platform()->GetImageFingerprint(fingerprint);  // waits for the analysis
+        }
+        EXPECT_EQ(w->processImageFromPath(qs(path), out, &params, false, &save, params.crop(), true, "", nullptr, 1,
+                                          1, nullptr, nullptr),
+                  LMVSTATUS_OK);
+        QFile f(out);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    };
+    const QByteArray immediate = saveOnce(m_dir.filePath("a.png"), false);
+    const QByteArray waited = saveOnce(m_dir.filePath("b.png"), true);
+    EXPECT_FALSE(immediate.isEmpty());
+    EXPECT_EQ(immediate, waited);
+}
