@@ -94,7 +94,8 @@ void BM_CalcCore(benchmark::State& state)
     SetCounters(state, img);
 }
 
-void BM_Apply(benchmark::State& state)
+// The apply of preset 7, and (fidelity 1) with the standard fidelity model and light diffusion on.
+void RunApply(benchmark::State& state, bool fidelity)
 {
     const Generated& g = Image(int(state.range(0)), state.range(1) == 16);
     std::vector<uint8_t> work(g.bytes);
@@ -105,6 +106,36 @@ void BM_Apply(benchmark::State& state)
     LMVPROFILE* p = LMV_Calc(&img, nullptr, engine, 0x83, -1, nullptr, nullptr, nullptr, 0);
     LMVPARAM param;
     LMV_SetParam(&param, 7);
+    if (fidelity) {
+        param.core.bDCF = 1;
+        param.core.eDCFMode = DCF_STANDARD;
+        param.core.bLightDiffusion = 1;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        memcpy(work.data(), g.bytes.data(), work.size());
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(LMV_Apply(&img, engine, p, &param, nullptr, 100, nullptr));
+    }
+    LMV_ReleaseProfile(p);
+    LMV_DestroyEngine(engine);
+    SetCounters(state, img);
+}
+
+void BM_Apply(benchmark::State& state) { RunApply(state, false); }
+void BM_ApplyFidelity(benchmark::State& state) { RunApply(state, true); }
+// LMV_Apply of an 8-bit image with one built-in preset (the bias curves of presets 2 to 6, the
+// pass-through or brighter preference of 7 and 8) on four threads.
+void BM_ApplyPreset8(benchmark::State& state)
+{
+    const Generated& g = Image(int(state.range(0)), false);
+    std::vector<uint8_t> work(g.bytes);
+    LMVIMAGE img = g.image;
+    img.data = work.data();
+    LMVENGINE* engine = LMV_CreateEngine();
+    LMVPROFILE* p = LMV_Calc(&img, nullptr, engine, 0x83, -1, nullptr, nullptr, nullptr, 0);
+    LMVPARAM param;
+    LMV_SetParam(&param, int(state.range(1)));
     for (auto _ : state) {
         state.PauseTiming();
         memcpy(work.data(), g.bytes.data(), work.size());
@@ -131,4 +162,10 @@ void Sizes(benchmark::internal::Benchmark* b)
 BENCHMARK(BM_Calc)->Apply(Sizes);
 BENCHMARK(BM_CalcCore)->Apply(Sizes);
 BENCHMARK(BM_Apply)->Apply(Sizes);
+BENCHMARK(BM_ApplyFidelity)->Apply(Sizes);
+BENCHMARK(BM_ApplyPreset8)
+    ->ArgNames({"MP", "preset"})
+    ->ArgsProduct({{12, 24}, {2, 4, 8}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_MAIN();

@@ -5,7 +5,7 @@
 #include "Calculate.h"
 
 #include "DeepCalc.h"
-#include "Pending.h"
+#include "EngineModules.h"
 #include "SimpleThread.h"
 #include "Tint.h"
 
@@ -512,10 +512,7 @@ void* CalcImageBlobParam(void* blobPtr, int options, int tintAnalysis, int (*pro
         return reinterpret_cast<void*>((intptr_t)-r);
     }
 
-    // 5.-6. One kernel run whose lasting effect is the cached local-contrast map. Until the kernel
-    // exists the record is returned without a map (bContrastMapReady stays 0).
-    if (kUnifiedKernel8StandIn)
-        return p;
+    // 5.-6. One kernel run whose lasting effect is the cached local-contrast map.
     const int W = blob->iWidth, H = blob->iHeight;
     LumivantImageTransfer view{};
     view.iFormat = 0;

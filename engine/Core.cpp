@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "Pending.h"
+#include "EngineModules.h"
 
 // ---- Engine buffers --------------------------------------------------------------------------
 
@@ -122,6 +122,10 @@ int ApplyImageParamMT(LumivantImageTransfer* view, LVIMAGEPARAM* imageParam, flo
 {
     const int g = TileGridSize(threads);
     const int count = g * g;
+    // Four tiles only read the local-contrast map: a record without one gets it first, here.
+    if (g == 2 && contrast &&
+        !PrepareContrastMap8(view, imageParam, tint, tintMode, tintScale, vibrancy, vibrancyIndex, dynamicRange))
+        return -1;
     auto* tiles = static_cast<ApplyTile*>(calloc(size_t(count), sizeof(ApplyTile)));
     if (!tiles)
         return -1;

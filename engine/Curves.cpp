@@ -4,6 +4,8 @@
 
 #include "Calculate.h"
 
+#include "BiasShapes.inc"
+
 #include <cmath>
 #include <mutex>
 #include <vector>
@@ -143,28 +145,12 @@ void buildShapes(Shapes& s)
 
     double t[256];
 
-    // k2: antisymmetric about 127.5, the line (j - 127.5) / 2295 from 25 to 230.
-    auto k2Line = [](int j) { return (j - 127.5) / 2295.0; };
-    fillMonotoneCubic(t, {{0, 0.0}, {1, -0.0038762}, {8, -0.0259259}, {15, -0.039488}, {16, -0.0408224},
-                          {23, -0.0450799}, {25, k2Line(25)}});
-    for (int j = 25; j <= 127; ++j) t[j] = k2Line(j);
-    for (int j = 0; j <= 127; ++j) {
-        s.k2[j] = (float)t[j];
-        s.k2[255 - j] = (float)-t[j];
+    // k2 and k3: the generated tables (tools/gen_bias_tables.py builds them from their description).
+    for (int j = 0; j < 256; ++j) {
+        s.k2[j] = kBiasShapeK2[j];
+        s.k3[j] = kBiasShapeK3[j];
     }
-
-    // k3: small steps at the foot, a dip to level 14, the line (j - 51) / 3825 from 17 to 230, then a
-    // turn at 231 falling to 0 at 255.
     auto k3Line = [](int j) { return (j - 51) / 3825.0; };
-    for (int j = 0; j <= 3; ++j) t[j] = -0.0001 * j;
-    fillMonotoneCubic(t, {{3, -0.0003}, {4, -0.0003922}, {8, -0.0061002}, {14, -0.0094336}, {16, k3Line(16)},
-                          {17, k3Line(17)}});
-    for (int j = 17; j <= 230; ++j) t[j] = k3Line(j);
-    double tail[256];
-    fillMonotoneCubic(tail, {{230, k3Line(230)}, {231, 0.0469281}, {240, 0.0402614}, {248, 0.0234858},
-                             {254, 0.003878}, {255, 0.0}});
-    for (int j = 231; j <= 255; ++j) t[j] = tail[j];
-    for (int j = 0; j < 256; ++j) s.k3[j] = (float)t[j];
 
     // k4: k3 from 63 up; below, a dip to level 19, a straight rise of 1/765 a level from 26 to 39,
     // then a bend that crosses 0 between 55 and 56 and meets k3 at 63.

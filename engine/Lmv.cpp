@@ -8,7 +8,7 @@
 #include "LMV.h"
 #include "LmvDrivers.h"
 #include "Lumivant.h"
-#include "Pending.h"
+#include "EngineModules.h"
 
 #ifndef LMV_BUILD_COMMIT
 #define LMV_BUILD_COMMIT "0000000000000000000000000000000000000000"

@@ -15,7 +15,7 @@
 #include "LmvDrivers.h"
 #include "Mask.h"
 #include "MeasureFunctions.h"
-#include "Pending.h"
+#include "EngineModules.h"
 #include "SimpleThread.h"
 
 namespace {

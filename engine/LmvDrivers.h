@@ -2,7 +2,7 @@
 #pragma once
 
 #include "LMV.h"
-#include "Pending.h"
+#include "EngineModules.h"
 
 // Byte layout of a pixel format.
 struct LmvPixelLayout {

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "LMV.h"
-#include "Pending.h"
+#include "EngineModules.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "MeasureFunctions.h"
-#include "Pending.h"
+#include "EngineModules.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "Core.h"
 #include "ImageBlob.h"
 #include "LMV.h"
-#include "Pending.h"
+#include "EngineModules.h"
 
 extern "C" {
 LMV_API LUMIVANTIMAGEBLOB* _AllocImageBlob(const LumivantImageTransfer* transfer);

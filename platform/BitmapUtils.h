@@ -64,6 +64,9 @@ public:
     // settings' size; the result keeps the source's bits when `keepBits`, else has 8.
     static bool createCropRotatedBitmapImageRep(const LmvBitmap& source, const CropSettings* crop,
                                                 const SaveSettings* settings, bool keepBits, LmvBitmap& out);
+    // The same in 8 bits without save settings.
+    static bool createCropRotatedBitmapImageRepWithCurrentSettings(const LmvBitmap& source, const CropSettings* crop,
+                                                                   LmvBitmap& out);
     static void fillLMVIMAGE(LMVIMAGE* out, LmvBitmap& bitmap);
     static bool createLMVResizedBitmap(LmvBitmap& bitmap, int width, int height, bool fill,
                                        LMVPlatformImpl* platform, LmvBitmap& out);

@@ -78,16 +78,21 @@ void compose(unsigned char* t, const unsigned char* second)
 void drawBezierCurve(unsigned char* table, float x0, float y0, float x3, float y3, float x1, float y1, float x2,
                      float y2)
 {
-    // The canvas has y growing upward; Qt's grows downward, so point y lands on row 256 - y.
+    // The canvas has y growing upward; Qt's grows downward, so point y lands at 256 - y.
     QImage canvas(256, 256, QImage::Format_Grayscale8);
     canvas.fill(0);
     {
         QPainter painter(&canvas);
-        painter.setRenderHint(QPainter::Antialiasing, true);
+        // An aliased one-pixel line lights at least one pixel fully in every column it crosses;
+        // an anti-aliased one may leave a column below the threshold where it crosses a pixel
+        // corner.
+        painter.setRenderHint(QPainter::Antialiasing, false);
         QPen pen(Qt::white);
         pen.setWidthF(1.0);
         painter.setPen(pen);
-        auto pt = [](float x, float y) { return QPointF(x, 256.0 - y); };
+        // A run along y = 0 would only half cover the bottom row: it is drawn through the row's
+        // centre so that it reads back as 0.
+        auto pt = [](float x, float y) { return QPointF(x, std::min(256.0 - y, 255.5)); };
         QPainterPath path(pt(0, 0));
         path.lineTo(pt(256 * x0, 256 * y0));
         path.cubicTo(pt(256 * x1, 256 * y1), pt(256 * x2, 256 * y2), pt(256 * x3, 256 * y3));

@@ -177,6 +177,12 @@ bool BitmapUtils::createCropRotatedBitmapImageRep(const LmvBitmap& source, const
     return !out.pixels.empty();
 }
 
+bool BitmapUtils::createCropRotatedBitmapImageRepWithCurrentSettings(const LmvBitmap& source, const CropSettings* crop,
+                                                                    LmvBitmap& out)
+{
+    return createCropRotatedBitmapImageRep(source, crop, nullptr, false, out);
+}
+
 // ---- full-scale correction -------------------------------------------------------------------
 
 int BitmapUtils::processFullScaleImage(LmvBitmap& bitmap, ParametersLVStack* stack, int iso, const std::string& camera,
@@ -287,6 +293,7 @@ int BitmapUtils::processImageFromPath(const QString& sourcePath, const QString& 
             camera = meta.make + " " + meta.model;
     } else {
         qWarning().noquote() << QString("processImageFromPath: file open failed create CGImage from %1").arg(sourcePath);
+        qWarning().noquote() << QString::fromStdString(error);
     }
 
     LmvBitmap source;
@@ -334,7 +341,7 @@ int BitmapUtils::processImageFromPath(const QString& sourcePath, const QString& 
     } else if (outSpace == QColorSpace(QColorSpace::SRgb)) {
         outIsSrgb = true;
     } else if (outSpace == QColorSpace(QColorSpace::AdobeRgb)) {
-        outIcc = fileBytes(profiles + "AdobeRGB1998.icc");
+        outIcc = fileBytes(profiles + "Adobe.icm");
         if (outIcc.empty())
             outIcc = bytesOf(outSpace.iccProfile());
     } else {
@@ -343,7 +350,7 @@ int BitmapUtils::processImageFromPath(const QString& sourcePath, const QString& 
             outIcc = bytesOf(outSpace.iccProfile());
     }
     if (outIsSrgb) {
-        outIcc = fileBytes(profiles + "sRGB.icc");
+        outIcc = fileBytes(profiles + "srgb.icm");
         if (outIcc.empty())
             outIcc = io::builtinSrgbProfile();
     }

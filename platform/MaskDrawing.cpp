@@ -53,13 +53,16 @@ void drawRadial(unsigned char* buf, int N, float a, float g, float feather)
         return;
     int cols = N, rows = N;
     float r = a * float(N) / 2.0f;
+    const double tall = double(a) * N / g, wide = double(g) * N / a;
+    if ((a > g && !(tall <= kMaxCanvasSide)) || (a < g && !(wide <= kMaxCanvasSide)))
+        return;
     if (a > g) {
-        rows = int(std::floor(double(a) * N / g));
+        rows = int(std::floor(tall));
     } else if (a < g) {
-        cols = int(std::floor(double(g) * N / a));
+        cols = int(std::floor(wide));
         r = g * float(N) / 2.0f;
     }
-    if (cols > kMaxCanvasSide || rows > kMaxCanvasSide || cols < 1 || rows < 1)
+    if (cols < 1 || rows < 1)
         return;
     unsigned char* canvas = (cols == N && rows == N) ? buf : allocBytes(size_t(cols) * rows, 255);
     const int cx = cols / 2, cy = rows / 2;
@@ -84,6 +87,8 @@ void drawRadial(unsigned char* buf, int N, float a, float g, float feather)
 
 void drawRoundRect(unsigned char* buf, int N, float aspect, const LMVMask& m)
 {
+    if (!(double(N) * aspect <= kMaxCanvasSide && double(N) / aspect <= kMaxCanvasSide))
+        return;
     int cw, ch;
     if (aspect <= 1) {
         cw = N;
@@ -149,6 +154,11 @@ unsigned char* allocPrimitiveMask(const LMVMask* mask, float aspect, float* scal
     const int N = size;
     unsigned char* buf = allocBytes(size_t(N) * N, 255);
     LMVMask m = *mask;
+    // Values from a malformed request are brought into a drawable range.
+    for (float* v : {&m.centerX, &m.centerY, &m.width, &m.height, &m.radius, &m.feather, &m.transparency})
+        *v = std::isfinite(*v) ? std::clamp(*v, -16.0f, 16.0f) : 0.0f;
+    if (!(aspect > 0) || !std::isfinite(aspect))
+        aspect = 1;  // a degenerate crop: drawn as a square view
     float c;
     if (m.type == MASK_RADIAL || m.type == MASK_ROUNDRECT)
         c = std::max(m.width, m.height);
@@ -210,6 +220,9 @@ unsigned char* allocUnitMask(const LMVMask* mask, const unsigned char* primitive
                              const LMVCropSettings* crop, int* widthOut, int* heightOut, int size, int quality)
 {
     const int N = size;
+    if (!(aspect > 0) || !std::isfinite(aspect) || !(double(N) * aspect <= kMaxCanvasSide) ||
+        !(double(N) / aspect <= kMaxCanvasSide))
+        aspect = 1;  // a degenerate crop: drawn as a square view
     int w, h;
     if (aspect > 1) {
         w = int(std::floor(N * aspect));
@@ -229,10 +242,14 @@ unsigned char* allocUnitMask(const LMVMask* mask, const unsigned char* primitive
         // Canvas points have y up: the centre's offset up is a negative y in Qt's frame, and a
         // clockwise turn as seen is a positive Qt angle.
         QTransform t;
-        t.translate((mask->centerX - 0.5) * w, -(mask->centerY - 0.5) * h);
+        auto finiteOr = [](float v, float fallback) { return std::isfinite(v) ? v : fallback; };
+        const double cx = std::clamp(finiteOr(mask->centerX, 0.5f), -16.0f, 16.0f);
+        const double cy = std::clamp(finiteOr(mask->centerY, 0.5f), -16.0f, 16.0f);
+        const double s = std::clamp(finiteOr(scale, 1.0f), 1e-3f, 1e3f);
+        t.translate((cx - 0.5) * w, -(cy - 0.5) * h);
         t.translate(w / 2.0, h / 2.0);
-        t.scale(scale, scale);
-        t.rotate(mask->angle);
+        t.scale(s, s);
+        t.rotate(std::fmod(finiteOr(mask->angle, 0.0f), 360.0f));
         t.translate(-w / 2.0, -h / 2.0);
         p.setTransform(t);
         if (mask->type == MASK_TOP || mask->type == MASK_BOTTOM)
@@ -269,7 +286,10 @@ unsigned char* allocFullMask(int width, int height, const LMVCropSettings* crop,
     QImage canvas(width, height, QImage::Format_Grayscale8);
     canvas.fill(0);
     QRectF rect(0, 0, width, height);
-    if (crop) {
+    const bool usable = crop && std::isfinite(crop->crop_center_x) && std::isfinite(crop->crop_center_y) &&
+                        crop->crop_w > 0 && crop->crop_h > 0 && std::isfinite(crop->crop_w) &&
+                        std::isfinite(crop->crop_h);
+    if (usable) {
         const double cx = crop->bFlipX ? 1.0 - crop->crop_center_x : crop->crop_center_x;
         const double cy = crop->bFlipY ? 1.0 - crop->crop_center_y : crop->crop_center_y;
         const double cw = double(crop->crop_w) * width, chh = double(crop->crop_h) * height;

@@ -190,6 +190,10 @@ TEST(StatisticsPass, OneAndFourThreadsAgree)
     LVIMAGEPARAM a = *one, c = *four;
     EXPECT_NEAR(a.dMeanSaturation, c.dMeanSaturation, 1e-6);
     a.dMeanSaturation = c.dMeanSaturation = 0.0;
+    // The cached local-contrast maps are equal sample for sample; only their addresses differ.
+    ASSERT_TRUE(a.pContrastMap && c.pContrastMap);
+    EXPECT_EQ(0, memcmp(a.pContrastMap, c.pContrastMap, sizeof(int16_t) * a.iWidthAligned * a.iHeight));
+    a.pContrastMap = c.pContrastMap = nullptr;
     EXPECT_EQ(0, memcmp(&a, &c, sizeof a));
 }
 

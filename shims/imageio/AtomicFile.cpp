@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -11,7 +12,7 @@
 
 namespace lmv::imageio {
 namespace {
-bool g_failBeforeCommit = false;
+std::atomic<bool> g_failBeforeCommit{false};
 }
 void testing::failWritesBeforeCommit(bool fail) { g_failBeforeCommit = fail; }
 }  // namespace lmv::imageio

@@ -1,5 +1,5 @@
 // Windows bitmaps: uncompressed 1, 4, 8, 16, 24 and 32 bits a pixel (with bit fields) and RLE8
-// and RLE4 on reading; 24-bit (or 32-bit with alpha) on writing, with a version 5 header that
+// and RLE4 on reading, with an embedded profile; 24-bit (or 32-bit with alpha) on writing, with a version 5 header that
 // embeds the ICC profile when one is given.
 #include <cerrno>
 #include <cstdio>
@@ -133,6 +133,11 @@ bool readBmp(const std::string& path, Image& out, SourceInfo& info, std::string&
             for (int i = 0; i < count; ++i)
                 masks[i] = le32(&data[at + size_t(i) * 4]);
         }
+    }
+    if (hsize >= 124 && le32(hd + 56) == 0x4D424544u) {  // an embedded profile ('MBED')
+        const size_t at = 14 + size_t(le32(hd + 112)), size = le32(hd + 116);
+        if (size > 0 && at + size <= data.size())
+            info.iccProfile.assign(data.begin() + long(at), data.begin() + long(at + size));
     }
     const bool topDown = h < 0;
     if (topDown)

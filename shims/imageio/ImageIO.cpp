@@ -55,6 +55,19 @@ FileType fileTypeFromName(const std::string& path)
         return FileType::Png;
     if (ext == "tif" || ext == "tiff")
         return FileType::Tiff;
+    return FileType::Unknown;
+}
+
+FileType anyFileTypeFromName(const std::string& path)
+{
+    const FileType type = fileTypeFromName(path);
+    if (type != FileType::Unknown)
+        return type;
+    const size_t dot = path.rfind('.');
+    const size_t slash = path.rfind('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return FileType::Unknown;
+    const std::string ext = lower(path.substr(dot + 1));
     if (ext == "bmp")
         return FileType::Bmp;
     if (ext == "gif")

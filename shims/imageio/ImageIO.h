@@ -69,9 +69,10 @@ struct Metadata {
     std::string model;
 };
 
-// The file type by the file name's extension (case-insensitive): .jpg .jpeg .png .tif .tiff
-// .bmp .gif.
+// The file type by the file name's extension (case-insensitive): .jpg .jpeg .png .tif .tiff.
 FileType fileTypeFromName(const std::string& path);
+// The same, also knowing .bmp and .gif.
+FileType anyFileTypeFromName(const std::string& path);
 // The file type by the first bytes of the file; Unknown when unreadable or not recognised.
 FileType sniffFileType(const std::string& path);
 const char* fileTypeName(FileType type);
@@ -79,8 +80,9 @@ const char* fileTypeName(FileType type);
 // Decodes the file into `out`. Grey and palette images become RGB; grey with alpha becomes RGBA.
 // On failure returns false, leaves `out` empty and sets `error` to one line.
 bool readImage(const std::string& path, Image& out, std::string& error);
-// The same, also telling the file's colour model, alpha and embedded profile. CMYK files are
-// refused. The pixels are as stored: use convertProfile to bring them into sRGB.
+// The same, also telling the file's colour model, alpha and embedded profile. CMYK JPEG files are
+// refused; CMYK TIFF files become RGB through libtiff's plain ink conversion and are reported as
+// CMYK. The pixels are as stored: use convertProfile to bring them into sRGB.
 bool readImage(const std::string& path, Image& out, SourceInfo& info, std::string& error);
 
 // Reads orientation, ISO, flash, make and model. false (and `out` left at its defaults) when the

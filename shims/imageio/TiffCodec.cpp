@@ -97,11 +97,6 @@ bool readTiff(const std::string& path, Image& out, SourceInfo& info, std::string
                                                                                               : ColorModel::Rgb;
     info.hasAlpha = extraCount > 0 && extra &&
                     (extra[0] == EXTRASAMPLE_ASSOCALPHA || extra[0] == EXTRASAMPLE_UNASSALPHA);
-    if (info.model == ColorModel::Cmyk) {
-        TIFFClose(tif);
-        error = "'" + path + "': CMYK TIFF files are not supported";
-        return false;
-    }
     if (w == 0 || h == 0) {
         TIFFClose(tif);
         error = "'" + path + "': TIFF file without pixels";

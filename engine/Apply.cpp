@@ -1,0 +1,730 @@
+// The unified 8-bit apply kernel. Colours are carried in integers (factors in thousandths), the
+// brightness plane in level x 128; only the tone mapping and the bias stage use floats.
+#include "Apply.h"
+
+#include <pthread.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "Allocator.h"
+#include "AutoStrength.h"
+#include "Bias.h"
+#include "Contrast.h"
+#include "ContrastTask.h"
+#include "Core.h"
+#include "Curves.h"
+#include "EngineModules.h"
+#include "SimpleThread.h"
+#include "SkinTone.h"
+#include "VibDrCVX.h"
+
+namespace {
+
+constexpr int kMaxWorkers = 4;
+constexpr int kMapBins = 2551;  // map keys -1275 .. 1275
+constexpr int kStripRows = 32;  // rows of the cache-sized strips of the pixel-local stages
+
+inline int Clamp255(int v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
+inline int Max3(int a, int b, int c)
+{
+    const int m = a > b ? a : b;
+    return m > c ? m : c;
+}
+
+// Source and destination channels of one pass.
+struct Channels {
+    const uint8_t* src[3];  // red, green, blue
+    int srcStep, srcStride;
+    uint8_t* dst[3];
+    int dstStep, dstStride;
+};
+
+struct TintBand {
+    Channels ch;
+    int16_t* brightness;  // first row of the band
+    int width, rows, W4;
+    float gain[3];
+    float tintScale;
+    int staticWhite, black, stretch1000;
+};
+
+struct TableBand {
+    Channels ch;
+    int16_t* brightness;
+    int width, rows, W4;
+    const uint8_t* table;
+};
+
+struct HistBand {
+    const int16_t* map;
+    int width, rows, W4;
+    int shift;
+    int64_t* histogram;  // kMapBins
+    int64_t count;
+};
+
+// Tint factors in thousandths: the gains moved toward 1 by the tint scale, normalised by their mid.
+void TintFactors(const float* gain, float tintScale, int* F)
+{
+    float g[3];
+    for (int c = 0; c < 3; ++c)
+        g[c] = 1.0f + (gain[c] - 1.0f) * tintScale;
+    const float hi = g[0] > g[1] ? (g[0] > g[2] ? g[0] : g[2]) : (g[1] > g[2] ? g[1] : g[2]);
+    const float lo = g[0] < g[1] ? (g[0] < g[2] ? g[0] : g[2]) : (g[1] < g[2] ? g[1] : g[2]);
+    const float m = (hi + lo) / 2.0f;
+    for (int c = 0; c < 3; ++c)
+        F[c] = (int)(1000.0f * g[c] / m);
+}
+
+void* CalcApplyTintTrue8(void* arg)
+{
+    auto* b = static_cast<TintBand*>(arg);
+    int F[3];
+    TintFactors(b->gain, b->tintScale, F);
+    for (int y = 0; y < b->rows; ++y) {
+        int16_t* out = b->brightness + (ptrdiff_t)y * b->W4;
+        for (int x = 0; x < b->width; ++x) {
+            const ptrdiff_t s = (ptrdiff_t)y * b->ch.srcStride + (ptrdiff_t)x * b->ch.srcStep;
+            const ptrdiff_t d = (ptrdiff_t)y * b->ch.dstStride + (ptrdiff_t)x * b->ch.dstStep;
+            int v[3];
+            for (int c = 0; c < 3; ++c)
+                v[c] = (b->ch.src[c][s] - b->staticWhite) * F[c] / 1000;
+            ChromaLimit(v);
+            for (int c = 0; c < 3; ++c) {
+                v[c] = Clamp255((v[c] - b->black) * b->stretch1000 / 1000);
+                b->ch.dst[c][d] = (uint8_t)v[c];
+            }
+            out[x] = (int16_t)(Max3(v[0], v[1], v[2]) * 128);
+        }
+    }
+    return nullptr;
+}
+
+void* CalcApplyTintFalse8(void* arg)
+{
+    auto* b = static_cast<TableBand*>(arg);
+    const uint8_t* T = b->table;
+    for (int y = 0; y < b->rows; ++y) {
+        int16_t* out = b->brightness + (ptrdiff_t)y * b->W4;
+        const uint8_t* sr = b->ch.src[0] + (ptrdiff_t)y * b->ch.srcStride;
+        const uint8_t* sg = b->ch.src[1] + (ptrdiff_t)y * b->ch.srcStride;
+        const uint8_t* sb = b->ch.src[2] + (ptrdiff_t)y * b->ch.srcStride;
+        uint8_t* dr = b->ch.dst[0] + (ptrdiff_t)y * b->ch.dstStride;
+        uint8_t* dg = b->ch.dst[1] + (ptrdiff_t)y * b->ch.dstStride;
+        uint8_t* db = b->ch.dst[2] + (ptrdiff_t)y * b->ch.dstStride;
+        for (int x = 0; x < b->width; ++x) {
+            const ptrdiff_t s = (ptrdiff_t)x * b->ch.srcStep, d = (ptrdiff_t)x * b->ch.dstStep;
+            const int r = T[sr[s]], g = T[sg[s]], bl = T[sb[s]];
+            dr[d] = (uint8_t)r;
+            dg[d] = (uint8_t)g;
+            db[d] = (uint8_t)bl;
+            out[x] = (int16_t)(Max3(r, g, bl) * 128);
+        }
+    }
+    return nullptr;
+}
+
+void* CalcPostL1NormHist8(void* arg)
+{
+    auto* b = static_cast<HistBand*>(arg);
+    for (int y = 0; y < b->rows; ++y) {
+        const int16_t* row = b->map + (ptrdiff_t)y * b->W4;
+        for (int x = 0; x < b->width; ++x) {
+            const int key = row[x] >> b->shift;
+            const int bin = key >= 1275 ? 2550 : key <= -1275 ? 0 : key + 1274;
+            ++b->histogram[bin];
+        }
+    }
+    b->count += (int64_t)b->rows * b->width;
+    return nullptr;
+}
+
+// Runs `count` band records of one worker; threads when more than one, each reporting through its
+// status slot. A band whose thread cannot be started runs on the calling thread, so every row is
+// always processed.
+template <typename Band>
+void RunBands(Band* bands, int count, void* (*work)(void*))
+{
+    const bool threaded = count > 1;
+    pthread_t threads[kMaxWorkers];
+    int status[kMaxWorkers];
+    for (int i = 0; i < count; ++i) {
+        status[i] = 0;
+        threads[i] = pthread_t();
+        if (launchWorker(work, &bands[i], &threads[i], threaded) != 0)
+            work(&bands[i]);
+    }
+    joinAllWorkers(threads, status, count, threaded);
+}
+
+int WorkerBands(int workerCount) { return workerCount > kMaxWorkers ? kMaxWorkers : workerCount < 1 ? 1 : workerCount; }
+
+// Rows of band i of n over H rows.
+inline void BandRows(int H, int n, int i, int* first, int* rows)
+{
+    const int per = H / n;
+    *first = i * per;
+    *rows = i == n - 1 ? H - (n - 1) * per : per;
+}
+
+inline Channels Offset(const Channels& c, int firstRow)
+{
+    Channels o = c;
+    for (int k = 0; k < 3; ++k) {
+        o.src[k] += (ptrdiff_t)firstRow * c.srcStride;
+        o.dst[k] += (ptrdiff_t)firstRow * c.dstStride;
+    }
+    return o;
+}
+
+// The settings of one kernel call that the stages share.
+struct Kernel {
+    LumivantImageTransfer* view;
+    LVIMAGEPARAM* p;
+    int W, H, W4;
+    Channels ch;
+    bool local;  // the local-layer variant
+    int mapX, mapY;
+    float mapScale;
+    int workers;
+};
+
+// Local-contrast map of this call's brightness plane (7c): smoothed mean and deviation, the map
+// (brightness - mean) scaled by the local deviation, and its 1% / 99% bounds.
+struct Map {
+    int16_t* data = nullptr;
+    int64_t low = 0, high = 0;
+};
+
+bool ComputeMap(const Kernel& k, const int16_t* brightness, Allocator& scratch, Map* out)
+{
+    const int W = k.W, H = k.H, W4 = k.W4;
+    const int n = W > H ? W : H;
+    const int r = n * 20 / 100;
+    // The radius is halved in floating point: an odd radius keeps its half pixel, and radius 1
+    // (or 0) never divides by zero.
+    const float a = expf(-1.0f / ((float)r / 2.0f));
+    auto* table = static_cast<uint16_t*>(scratch.Allocate((size_t)(n > 2 ? n : 2) * sizeof(uint16_t)));
+    auto* histogram = static_cast<int64_t*>(scratch.Allocate((size_t)kMapBins * (kMaxWorkers + 1) * sizeof(int64_t)));
+    const size_t planeBytes = (size_t)(H + 1) * W4 * sizeof(int16_t) + 16;
+    auto* M = static_cast<int16_t*>(scratch.Allocate(planeBytes));
+    auto* D = static_cast<int16_t*>(scratch.AllocatePersist(planeBytes));
+    if (!table || !histogram || !M || !D) {
+        DeallocBuffer(D);
+        return false;
+    }
+    L1NormTable(a, n > 2 ? n : 2, nullptr, table);
+    memset(D, 0, planeBytes);  // the stored map is defined in its row padding too
+    memset(histogram, 0, (size_t)kMapBins * (kMaxWorkers + 1) * sizeof(int64_t));
+
+    memcpy(M, brightness, (size_t)H * W4 * sizeof(int16_t));
+    L1NormTask::DoL1NormTasks(M, W, H, W4, table, a, L1NormTask::kSigned16, k.workers);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const ptrdiff_t i = (ptrdiff_t)y * W4 + x;
+            D[i] = (int16_t)abs(brightness[i] - M[i]);
+        }
+    L1NormTask::DoL1NormTasks(D, W, H, W4, table, a, L1NormTask::kSigned16, k.workers);
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const ptrdiff_t i = (ptrdiff_t)y * W4 + x;
+            const int d = D[i] > 8 ? D[i] : 8;
+            D[i] = (int16_t)((brightness[i] - M[i]) * d / 32640);
+        }
+
+    // Histogram of the map: in worker bands (the kernel) or at once (the local-layer variant).
+    const int bands = k.local ? 1 : WorkerBands(k.workers);
+    HistBand hb[kMaxWorkers];
+    for (int i = 0; i < bands; ++i) {
+        int first, rows;
+        BandRows(H, bands, i, &first, &rows);
+        hb[i] = HistBand{D + (ptrdiff_t)first * W4, W, rows, W4, k.local ? 7 : 5,
+                         histogram + (size_t)kMapBins * (i + 1), 0};
+    }
+    RunBands(hb, bands, CalcPostL1NormHist8);
+    int64_t total = 0;
+    for (int i = 0; i < bands; ++i) {
+        total += hb[i].count;
+        for (int b = 0; b < kMapBins; ++b)
+            histogram[b] += hb[i].histogram[b];
+    }
+
+    const int64_t one = total / 100;
+    int64_t sum = 0;
+    int lowBin = 0;
+    for (lowBin = 0; lowBin < kMapBins - 1; ++lowBin) {
+        sum += histogram[lowBin];
+        if (sum > one)
+            break;
+    }
+    sum = 0;
+    int highBin = kMapBins - 1;
+    for (; highBin > 0; --highBin) {
+        sum += histogram[highBin];
+        if (sum > one)
+            break;
+    }
+    const int64_t low = lowBin - 1275, high = highBin - 1277;
+    // The bounds are kept in map units whichever kernel computed them (the local-layer kernel's
+    // keys are map / 128), so a record shared by both kernels gives the same weights.
+    out->data = D;
+    out->low = k.local ? low * 128 : low * 32;
+    out->high = k.local ? high * 128 : high * 32;
+    return true;
+}
+
+// 7b: blends curve A and its contrast variant B by the resampled map.
+bool ApplyMap(const Kernel& k, int16_t* brightness, const float* A, const float* B, const int16_t* map, int mapW,
+              int mapH, int mapStride, float scale, int offX, int offY, int64_t lo, int64_t hi)
+{
+    const int W = k.W, H = k.H, W4 = k.W4;
+    auto* plane = static_cast<int16_t*>(malloc(((size_t)H * W4 + W4) * sizeof(int16_t) + 16));
+    if (!plane)
+        return false;
+    ScaleContrast16(map, plane, W, H, W4, scale, offX, offY, mapW, mapH, mapStride);
+    const float span = (float)(hi - lo);
+    for (int y = 0; y < H; ++y) {
+        int16_t* v = brightness + (ptrdiff_t)y * W4;
+        const int16_t* m = plane + (ptrdiff_t)y * W4;
+        for (int x = 0; x < W; ++x) {
+            float w = 1.0f;
+            if (hi > lo)
+                w = ((float)m[x] - (float)lo) / span;
+            w = w < 0.0f ? 0.0f : w > 1.0f ? 1.0f : w;
+            const int level = v[x] >> 7;
+            const float gain = A[level] * w + B[level] * (1.0f - w);
+            float out = ((float)v[x] / 128.0f) * gain;
+            out = out < 0.0f ? 0.0f : out > 255.0f ? 255.0f : out;
+            v[x] = (int16_t)((int)out * 128);
+        }
+    }
+    free(plane);
+    return true;
+}
+
+struct Settings {
+    int tintOn, tintMode;
+    float tintScale;
+    int vibrancyOn, percentileIndex, blackEnhancement;
+    int autoStrength, aggressiveness, maxStrength;
+    int* strength;
+    int contrastOn;
+    float contrastAmount;
+    int sharpenOn, skinOn;
+    float skinStrength;
+    int dcfOn, dcfMode;
+    float dcfStrength;
+    int lightDiffusionOn;
+    float lightDiffusionStrength;
+    int curveKind, biasMode;
+    float biasScale;
+    int highlightAmount, highlightOn, dynamicRangeOn;
+    LMVKERNELPROGRESS progress;
+    void* progressData;
+};
+
+inline bool Cancelled(const Settings& s, int stage)
+{
+    return s.progress && s.progress(stage, 6, s.progressData) != 0;
+}
+
+int RunKernel(Kernel& k, const Settings& s)
+{
+    const int W = k.W, H = k.H, W4 = k.W4;
+    LVIMAGEPARAM* p = k.p;
+    Allocator alloc;
+    auto* A = static_cast<float*>(alloc.Allocate(256 * sizeof(float)));
+    auto* B = static_cast<float*>(alloc.Allocate(256 * sizeof(float)));
+    auto* brightness = static_cast<int16_t*>(alloc.Allocate((size_t)H * W4 * sizeof(int16_t) + 16));
+    if (!A || !B || !brightness)
+        return 0;
+
+    // 2. Levels.
+    const int tintMode = s.tintMode < 0 ? 0 : s.tintMode > 3 ? 3 : s.tintMode;
+    const int pi = s.percentileIndex < 0 ? 0 : s.percentileIndex > 200 ? 200 : s.percentileIndex;
+    const int t = s.tintOn ? tintMode + 1 : 0;
+    int black = 0;
+    if (s.vibrancyOn) {
+        const float q0 = (float)p->iPercentileLevel[0][pi], qt = (float)p->iPercentileLevel[t][pi];
+        black = (int)(q0 + (qt - q0) * s.tintScale);
+    }
+    const float w0 = (float)p->iWhiteLevel[0], wt = (float)p->iWhiteLevel[t];
+    const int white = (int)(w0 + (wt - w0) * s.tintScale);
+    // No stretch when the white level does not lie above the black level.
+    const float stretch = s.dynamicRangeOn && white > black ? 255.0f / (float)(white - black) : 1.0f;
+    const int S1000 = (int)(1000.0f * stretch);
+
+    // 3. Strength.
+    int strength = s.strength ? *s.strength : 0;
+    if (s.autoStrength) {
+        strength = getAutoStrength(p, 0, (AGGRESSIVENESS)s.aggressiveness, s.tintOn, (TINTCORRECTION)tintMode,
+                                   s.tintScale, s.maxStrength);
+        if (s.strength)
+            *s.strength = strength;
+    }
+
+    // 4. Tone curves.
+    const int shadows = k.local ? 12 : s.blackEnhancement;
+    const int kind = (!s.contrastOn && !k.local) ? 2 : s.curveKind;
+    int built;
+    if (kind == 6)
+        built = s_vfsp_dual_cor11_univ_1a(A, B, 4, 1, 100, 0.0f, 3, 0.6f, 256);
+    else if (kind == 18)
+        built = s_vfsp_dual_cor20_univ_1a(A, B, shadows, strength, s.contrastAmount, 256);
+    else
+        built = s_vfsp_dual_cor5_univ_1a(A, B, shadows, 1, strength, s.contrastAmount, 256);
+    if (!built)
+        return 0;
+
+    // 5. Highlight preservation pulls the gains of bright levels toward 1.
+    if (!k.local && s.highlightOn && s.highlightAmount > 0) {
+        const float q = (float)(100 - s.highlightAmount) / 27.0f;
+        const float g = 1.0f + q * q;
+        for (int i = 1; i < 256; ++i)
+            A[i] = A[i] + (1.0f - A[i]) * powf((float)i / 255.0f, g);
+    }
+
+    // 6. Level-and-tint pass.
+    const bool tint = s.tintOn && p->bTintFound[tintMode];
+    const bool percentilePass = k.local || pi != 0;
+    if (percentilePass) {
+        const bool inBands = !k.local && k.ch.src[0] != k.ch.dst[0];  // with a blob
+        const int bands = inBands ? WorkerBands(k.workers) : 1;
+        if (tint) {
+            TintBand tb[kMaxWorkers];
+            for (int i = 0; i < bands; ++i) {
+                int first, rows;
+                BandRows(H, bands, i, &first, &rows);
+                tb[i] = TintBand{Offset(k.ch, first), brightness + (ptrdiff_t)first * W4, W, rows, W4,
+                                 {p->fTintGain[tintMode][0], p->fTintGain[tintMode][1], p->fTintGain[tintMode][2]},
+                                 s.tintScale, p->iStaticWhite, black, S1000};
+            }
+            RunBands(tb, bands, CalcApplyTintTrue8);
+        } else {
+            uint8_t T[256];
+            for (int i = 0; i < 256; ++i)
+                T[i] = (uint8_t)(s.dynamicRangeOn ? Clamp255((i - p->iStaticWhite - black) * S1000 / 1000)
+                                                  : Clamp255(i - black));
+            TableBand tb[kMaxWorkers];
+            for (int i = 0; i < bands; ++i) {
+                int first, rows;
+                BandRows(H, bands, i, &first, &rows);
+                tb[i] = TableBand{Offset(k.ch, first), brightness + (ptrdiff_t)first * W4, W, rows, W4,
+                                  T};
+            }
+            RunBands(tb, bands, CalcApplyTintFalse8);
+        }
+    } else {
+        // Strips of rows, so that the tint, the V7 pass and the brightness read rows still in the
+        // cache; every step is pixel-local, so the strips change no result.
+        int F[3];
+        if (tint)
+            TintFactors(p->fTintGain[tintMode], s.tintScale, F);
+        for (int y0 = 0; y0 < H; y0 += kStripRows) {
+            const int y1 = y0 + kStripRows < H ? y0 + kStripRows : H;
+            for (int y = y0; y < y1 && (tint || k.ch.src[0] != k.ch.dst[0]); ++y)
+                for (int x = 0; x < W; ++x) {
+                    const ptrdiff_t si = (ptrdiff_t)y * k.ch.srcStride + (ptrdiff_t)x * k.ch.srcStep;
+                    const ptrdiff_t di = (ptrdiff_t)y * k.ch.dstStride + (ptrdiff_t)x * k.ch.dstStep;
+                    if (!tint) {
+                        for (int c = 0; c < 3; ++c)
+                            k.ch.dst[c][di] = k.ch.src[c][si];
+                        continue;
+                    }
+                    int v[3];
+                    for (int c = 0; c < 3; ++c)
+                        v[c] = k.ch.src[c][si] * F[c] / 1000;
+                    ChromaLimit(v);
+                    for (int c = 0; c < 3; ++c)
+                        k.ch.dst[c][di] = (uint8_t)Clamp255(v[c]);
+                }
+            if (s.vibrancyOn || s.dynamicRangeOn) {
+                const ptrdiff_t at = (ptrdiff_t)y0 * k.view->iStride;
+                LumivantImageData image{0, 3, W, y1 - y0, k.view->iStride, k.view->iColumnStep,
+                                        k.view->pRed + at, k.view->pGreen + at, k.view->pBlue + at};
+                s_appl_vibr_dynr_v7___adpt(&image, p, s.dynamicRangeOn != 0, s.vibrancyOn != 0);
+            }
+            for (int y = y0; y < y1; ++y) {
+                const uint8_t* r = k.ch.dst[0] + (ptrdiff_t)y * k.ch.dstStride;
+                const uint8_t* g = k.ch.dst[1] + (ptrdiff_t)y * k.ch.dstStride;
+                const uint8_t* b = k.ch.dst[2] + (ptrdiff_t)y * k.ch.dstStride;
+                int16_t* out = brightness + (ptrdiff_t)y * W4;
+                for (int x = 0; x < W; ++x) {
+                    const ptrdiff_t d = (ptrdiff_t)x * k.ch.dstStep;
+                    out[x] = (int16_t)(Max3(r[d], g[d], b[d]) * 128);
+                }
+            }
+        }
+    }
+    if (Cancelled(s, 1))
+        return 0;
+
+    // 7. Tone mapping of the brightness plane.
+    if (!s.contrastOn) {
+        for (int y = 0; y < H; ++y) {
+            int16_t* v = brightness + (ptrdiff_t)y * W4;
+            for (int x = 0; x < W; ++x) {
+                float out = ((float)v[x] / 128.0f) * A[v[x] >> 7];
+                out = out < 0.0f ? 0.0f : out > 255.0f ? 255.0f : out;
+                v[x] = (int16_t)(int)(out * 128.0f);
+            }
+        }
+        if (Cancelled(s, 2) || Cancelled(s, 3))
+            return 0;
+    } else {
+        Allocator scratch;
+        // The record keeps a map only of its own analysed size, computed from the whole image: a
+        // call on anything else (a tile, another size) smooths its own plane and keeps nothing, so
+        // tiles never write the record.
+        const bool ownsRecordSize = k.mapX == 0 && k.mapY == 0 && W == p->iWidth && H == p->iHeight &&
+                                    W4 == p->iWidthAligned;
+        const int16_t* map = static_cast<const int16_t*>(p->pContrastMap);
+        int mapW = p->iWidth, mapH = p->iHeight, mapStride = p->iWidthAligned;
+        float scale = k.mapScale;
+        int offX = k.mapX, offY = k.mapY;
+        int64_t lo = p->lContrastLow, hi = p->lContrastHigh;
+        int16_t* ownMap = nullptr;
+        if (!p->bContrastMapReady || !map) {
+            Map m;
+            if (!ComputeMap(k, brightness, scratch, &m))
+                return 0;
+            if (ownsRecordSize) {
+                p->lContrastHigh = m.high;
+                p->lContrastLow = m.low;
+                p->pContrastMap = m.data;
+                p->bContrastMapReady = 1;
+            } else {
+                ownMap = m.data;
+                mapW = W;
+                mapH = H;
+                mapStride = W4;
+                scale = 1.0f;
+                offX = offY = 0;
+            }
+            map = m.data;
+            lo = m.low;
+            hi = m.high;
+        }
+        if (Cancelled(s, 2)) {
+            DeallocBuffer(ownMap);
+            return 0;
+        }
+        if (s.sharpenOn || s.biasMode != 4) {
+            if (!ApplyMap(k, brightness, A, B, map, mapW, mapH, mapStride, scale, offX, offY, lo, hi)) {
+                DeallocBuffer(ownMap);
+                return 0;
+            }
+        }
+        DeallocBuffer(ownMap);
+        if (Cancelled(s, 3))
+            return 0;
+    }
+
+    // 8. Bias stage, 9. skin tone.
+    uint8_t* red = k.view->pRed;
+    uint8_t* green = k.view->pGreen;
+    uint8_t* blue = k.view->pBlue;
+    const int step = k.view->iColumnStep, stride = k.view->iStride;
+    auto bias = [&](int y0, int rows) {
+        const ptrdiff_t at = (ptrdiff_t)y0 * stride;
+        const int16_t* target = brightness + (ptrdiff_t)y0 * W4;
+        if (s.biasMode == 0)
+            BiasNone8(red + at, green + at, blue + at, target, W, rows, W4, step, stride);
+        else if (s.biasMode != 4)
+            Bias8S(red + at, green + at, blue + at, target, W, rows, W4, step, stride, s.biasMode, s.biasScale);
+    };
+    auto skin = [&](int y0, int rows) {
+        const ptrdiff_t at = (ptrdiff_t)y0 * stride;
+        if (s.skinOn)
+            sdf_modi_skin_ia8(red + at, green + at, blue + at, rows, W, step, stride, s.skinStrength);
+    };
+    if (!s.progress) {
+        // Both stages are pixel-local: run them strip by strip while the rows are in the cache.
+        for (int y0 = 0; y0 < H; y0 += kStripRows) {
+            const int rows = y0 + kStripRows < H ? kStripRows : H - y0;
+            bias(y0, rows);
+            skin(y0, rows);
+        }
+    } else {
+        // With a progress callback the stages stay apart, so a cancel after the bias stage
+        // leaves the skin stage undone.
+        bias(0, H);
+        if (Cancelled(s, 4))
+            return 0;
+        skin(0, H);
+        if (Cancelled(s, 5))
+            return 0;
+    }
+
+    // 10. Fidelity and light diffusion.
+    if (s.dcfOn)
+        DCF_correction8(DCFMODE(s.dcfMode), s.dcfStrength, s.lightDiffusionOn, s.lightDiffusionStrength, red, green,
+                        blue, W, H, step, stride);
+    else if (s.lightDiffusionOn)
+        LightDiffusion8(s.lightDiffusionStrength, red, green, blue, W, H, step, stride);
+    if (Cancelled(s, 6))
+        return 0;
+    return 1;
+}
+
+}  // namespace
+
+void ChromaLimit(int* v)
+{
+    const int largest = Max3(v[0], v[1], v[2]);
+    if (largest > 255) {
+        int smallest = v[0] < v[1] ? v[0] : v[1];
+        smallest = smallest < v[2] ? smallest : v[2];
+        const float mid = (float)(largest + smallest) / 2.0f;
+        const int d = (int)((float)largest - mid);
+        const int e = 255 - (int)mid;
+        const float k = d > 0 ? (float)e / (float)d : 0.0f;
+        for (int c = 0; c < 3; ++c)
+            v[c] = (int)(mid + ((float)v[c] - mid) * k);
+    }
+    for (int c = 0; c < 3; ++c)
+        if (v[c] > 255)
+            v[c] = 255;
+}
+
+int ApplyImageUnifiedParam8(LumivantImageTransfer* view, LUMIVANTIMAGEBLOB* blob, LVIMAGEPARAM* imageParam,
+                            int tileX, int tileY, float mapScale, int /*gridSize*/, int tintOn, int tintMode,
+                            float tintScale, int vibrancyOn, int percentileIndex, int blackEnhancement,
+                            int autoStrength, int aggressiveness, int maxStrength, int* strength, int contrastOn,
+                            float contrastAmount, int sharpenOn, float /*sharpenScale*/, int skinOn,
+                            int /*skinToneVersion*/, float skinStrength, int dcfOn, int dcfMode, float dcfStrength,
+                            int lightDiffusionOn, float lightDiffusionStrength, int curveKind, int biasMode,
+                            float biasScale, int highlightAmount, int highlightOn, int dynamicRangeOn,
+                            int workerCount, LMVKERNELPROGRESS progress, void* progressData)
+{
+    if (!view || !imageParam)
+        return 0;
+    const bool withBlob = blob && blob->pData && percentileIndex != 0;
+    Kernel k{};
+    k.view = view;
+    k.p = imageParam;
+    k.W = withBlob ? blob->iWidth : view->iWidth;
+    k.H = withBlob ? blob->iHeight : view->iHeight;
+    if (k.W <= 0 || k.H <= 0)
+        return 1;  // an empty tile: nothing to correct
+    k.W4 = (k.W + 3) / 4 * 4;
+    k.ch.dst[0] = view->pRed;
+    k.ch.dst[1] = view->pGreen;
+    k.ch.dst[2] = view->pBlue;
+    k.ch.dstStep = view->iColumnStep;
+    k.ch.dstStride = view->iStride;
+    if (withBlob) {
+        auto* data = static_cast<const uint8_t*>(blob->pData);
+        k.ch.src[0] = data + 2;
+        k.ch.src[1] = data + 1;
+        k.ch.src[2] = data;
+        k.ch.srcStep = 3;
+        k.ch.srcStride = blob->iStride;
+    } else {
+        for (int c = 0; c < 3; ++c)
+            k.ch.src[c] = k.ch.dst[c];
+        k.ch.srcStep = k.ch.dstStep;
+        k.ch.srcStride = k.ch.dstStride;
+    }
+    k.local = false;
+    k.mapX = tileX;
+    k.mapY = tileY;
+    k.mapScale = mapScale;
+    k.workers = WorkerBands(workerCount);
+    const Settings s{tintOn,       tintMode,       tintScale,        vibrancyOn,     percentileIndex,
+                     blackEnhancement, autoStrength, aggressiveness,  maxStrength,    strength,
+                     contrastOn,   contrastAmount, sharpenOn,        skinOn,         skinStrength,
+                     dcfOn,        dcfMode,        dcfStrength,      lightDiffusionOn, lightDiffusionStrength,
+                     curveKind,    biasMode,       biasScale,        highlightAmount, highlightOn,
+                     dynamicRangeOn, progress,     progressData};
+    return RunKernel(k, s);
+}
+
+int ApplyImageUnifiedParamLocal8(LumivantImageTransfer* view, LUMIVANTIMAGEBLOB* blob, LVIMAGEPARAM* imageParam,
+                                 int tileX, int tileY, float mapScale, int sourceY, int, int sourceX, int, int,
+                                 int tintOn, int tintMode, float tintScale, int vibrancyOn, int percentileIndex, int,
+                                 int autoStrength, int aggressiveness, int maxStrength, int* strength, int contrastOn,
+                                 float contrastAmount, int sharpenOn, float, int skinOn, int, float skinStrength,
+                                 int dcfOn, int dcfMode, float dcfStrength, int lightDiffusionOn,
+                                 float lightDiffusionStrength, int curveKind, int biasMode, float biasScale,
+                                 int dynamicRangeOn, int workerCount, LMVKERNELPROGRESS progress, void* progressData)
+{
+    if (!view || !imageParam)
+        return 0;
+    Kernel k{};
+    k.view = view;
+    k.p = imageParam;
+    k.W = view->iWidth;
+    k.H = view->iHeight;
+    if (k.W <= 0 || k.H <= 0)
+        return 1;
+    k.W4 = (k.W + 3) / 4 * 4;
+    k.ch.dst[0] = view->pRed;
+    k.ch.dst[1] = view->pGreen;
+    k.ch.dst[2] = view->pBlue;
+    k.ch.dstStep = view->iColumnStep;
+    k.ch.dstStride = view->iStride;
+    if (blob && blob->pData) {
+        // The window must lie inside the blob.
+        if (sourceX < 0 || sourceY < 0 || sourceX + k.W > blob->iWidth || sourceY + k.H > blob->iHeight)
+            return 0;
+        auto* data = static_cast<const uint8_t*>(blob->pData) + (ptrdiff_t)sourceY * blob->iStride +
+                     (ptrdiff_t)sourceX * 3;
+        k.ch.src[0] = data + 2;
+        k.ch.src[1] = data + 1;
+        k.ch.src[2] = data;
+        k.ch.srcStep = 3;
+        k.ch.srcStride = blob->iStride;
+    } else {
+        for (int c = 0; c < 3; ++c)
+            k.ch.src[c] = k.ch.dst[c];
+        k.ch.srcStep = k.ch.dstStep;
+        k.ch.srcStride = k.ch.dstStride;
+    }
+    k.local = true;  // bounds in map units, as the analysis stores them (see ComputeMap)
+    k.mapX = tileX + sourceX;
+    k.mapY = tileY + sourceY;
+    k.mapScale = mapScale;
+    k.workers = WorkerBands(workerCount);
+    const Settings s{tintOn,       tintMode,       tintScale,        vibrancyOn,     percentileIndex,
+                     12,           autoStrength,   aggressiveness,   maxStrength,    strength,
+                     contrastOn,   contrastAmount, sharpenOn,        skinOn,         skinStrength,
+                     dcfOn,        dcfMode,        dcfStrength,      lightDiffusionOn, lightDiffusionStrength,
+                     curveKind,    biasMode,       biasScale,        0,              0,
+                     dynamicRangeOn, progress,     progressData};
+    return RunKernel(k, s);
+}
+
+int PrepareContrastMap8(const LumivantImageTransfer* view, LVIMAGEPARAM* p, int tintOn, int tintMode,
+                        float tintScale, int vibrancyOn, int percentileIndex, int dynamicRangeOn)
+{
+    if (!view || !p || view->iFormat != 0 || p->bContrastMapReady)
+        return 1;
+    const int W = view->iWidth, H = view->iHeight;
+    if (W <= 0 || H <= 0 || W != p->iWidth || H != p->iHeight || (W + 3) / 4 * 4 != p->iWidthAligned)
+        return 1;  // tiles of another size keep their maps to themselves
+    // A planar copy: the stages up to the map change the pixels they run on.
+    const size_t plane = (size_t)W * H;
+    auto* copy = AllocBuffer(plane * 3);
+    if (!copy)
+        return 0;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const ptrdiff_t s = (ptrdiff_t)y * view->iStride + (ptrdiff_t)x * view->iColumnStep;
+            const size_t d = (size_t)y * W + x;
+            copy[d] = view->pRed[s];
+            copy[plane + d] = view->pGreen[s];
+            copy[2 * plane + d] = view->pBlue[s];
+        }
+    LumivantImageTransfer scratch{0, W, H, W, 1, copy, copy + plane, copy + 2 * plane};
+    int strength = 0;
+    // Bias mode 4 without sharpening stops after the map: only the levels and the V7 pass matter.
+    const int ok = ApplyImageUnifiedParam8(&scratch, nullptr, p, 0, 0, 1.0f, 1, tintOn, tintMode, tintScale,
+                                           vibrancyOn, percentileIndex, 12, 0, 1, 100, &strength, 1, 0.0f, 0, 1.0f, 0,
+                                           0, 1.0f, 0, 0, 1.0f, 0, 1.0f, 2, 4, 0.0f, 0, 0, dynamicRangeOn, 1, nullptr,
+                                           nullptr);
+    DeallocBuffer(copy);
+    return ok;
+}

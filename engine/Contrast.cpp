@@ -1,0 +1,284 @@
+// Local-contrast filters. The smoothing is a first-order recursive filter run forward and then
+// backward along each line, with the weights renormalised at every position so that lines of any
+// length keep their level up to the edges. Integer forms round every shift toward minus infinity,
+// as the map statistics stored by the analysis were taken with exactly that arithmetic.
+#include "Contrast.h"
+
+#include <cmath>
+#include <cstddef>
+
+namespace {
+
+constexpr int kColumnChunk = 64;  // columns a vertical pass carries at once (accumulators on the stack)
+
+inline int64_t Q15(float a) { return (int64_t)(int32_t)(a * 32768.0f); }
+
+// Signed passes (16-bit and signed 8-bit): acc = x + ((acc*A)>>15), stored (acc*t[k])>>15.
+template <typename T>
+void SignedLine(T* p, ptrdiff_t step, int n, const uint16_t* t, int64_t A)
+{
+    if (n < 2)
+        return;
+    int64_t acc = p[0];
+    for (int k = 1; k < n; ++k) {
+        T& x = p[k * step];
+        acc = (int64_t)x + ((acc * A) >> 15);
+        x = (T)((acc * t[k]) >> 15);
+    }
+    acc = p[(n - 1) * step];
+    for (int k = 1; k < n; ++k) {
+        T& x = p[(n - 1 - k) * step];
+        acc = (int64_t)x + ((acc * A) >> 15);
+        x = (T)((acc * t[k]) >> 15);
+    }
+}
+
+// The columns [first, first + columns) of `rows` rows, walked row by row so that memory is read in
+// order; each column's recursion is exactly that of SignedLine.
+template <typename T>
+void SignedColumns(T* plane, int columns, int rows, const uint16_t* t, int64_t A, int first, int stride)
+{
+    if (rows < 2)
+        return;
+    int64_t acc[kColumnChunk];
+    for (int c0 = 0; c0 < columns; c0 += kColumnChunk) {
+        const int nc = columns - c0 < kColumnChunk ? columns - c0 : kColumnChunk;
+        T* base = plane + first + c0;
+        for (int j = 0; j < nc; ++j)
+            acc[j] = base[j];
+        for (int k = 1; k < rows; ++k) {
+            T* row = base + (ptrdiff_t)k * stride;
+            for (int j = 0; j < nc; ++j) {
+                acc[j] = (int64_t)row[j] + ((acc[j] * A) >> 15);
+                row[j] = (T)((acc[j] * t[k]) >> 15);
+            }
+        }
+        T* last = base + (ptrdiff_t)(rows - 1) * stride;
+        for (int j = 0; j < nc; ++j)
+            acc[j] = last[j];
+        for (int k = 1; k < rows; ++k) {
+            T* row = base + (ptrdiff_t)(rows - 1 - k) * stride;
+            for (int j = 0; j < nc; ++j) {
+                acc[j] = (int64_t)row[j] + ((acc[j] * A) >> 15);
+                row[j] = (T)((acc[j] * t[k]) >> 15);
+            }
+        }
+    }
+}
+
+// Unsigned 8-bit band passes carry 8 extra fraction bits in the accumulator.
+void Unsigned8Line(uint8_t* p, ptrdiff_t step, int n, const uint16_t* t, int64_t A)
+{
+    if (n < 2)
+        return;
+    int64_t acc = (int64_t)p[0] << 8;
+    for (int k = 1; k < n; ++k) {
+        uint8_t& x = p[k * step];
+        acc = ((int64_t)x << 8) + ((acc * A) >> 15);
+        x = (uint8_t)((acc * t[k]) >> 23);
+    }
+    acc = (int64_t)p[(n - 1) * step] << 8;
+    for (int k = 1; k < n; ++k) {
+        uint8_t& x = p[(n - 1 - k) * step];
+        acc = ((int64_t)x << 8) + ((acc * A) >> 15);
+        x = (uint8_t)((acc * t[k]) >> 23);
+    }
+}
+
+// The whole-plane 8-bit filter works in unsigned 32-bit arithmetic.
+void Plain8Line(uint8_t* p, ptrdiff_t step, int n, const uint16_t* t, uint32_t A)
+{
+    if (n < 2)
+        return;
+    uint32_t acc = p[0];
+    for (int k = 1; k < n; ++k) {
+        uint8_t& x = p[k * step];
+        acc = x + ((acc * A) >> 15);
+        x = (uint8_t)((acc * t[k]) >> 15);
+    }
+    acc = p[(n - 1) * step];
+    for (int k = 1; k < n; ++k) {
+        uint8_t& x = p[(n - 1 - k) * step];
+        acc = x + ((acc * A) >> 15);
+        x = (uint8_t)((acc * t[k]) >> 15);
+    }
+}
+
+void FloatLine(float* p, ptrdiff_t step, int n, const float* t, float a)
+{
+    if (n < 2)
+        return;
+    float acc = p[0];
+    for (int k = 1; k < n; ++k) {
+        float& x = p[k * step];
+        acc = x + a * acc;
+        x = acc * t[k];
+    }
+    acc = p[(n - 1) * step];
+    for (int k = 1; k < n; ++k) {
+        float& x = p[(n - 1 - k) * step];
+        acc = x + a * acc;
+        x = acc * t[k];
+    }
+}
+
+}  // namespace
+
+void L1NormTable(float a, int n, float* tableF, uint16_t* tableQ15)
+{
+    float power = 1.0f, sum = 1.0f;
+    for (int k = 0; k < n; ++k) {
+        if (k > 0) {
+            power *= a;
+            sum += power;
+        }
+        const float f = 1.0f / sum;
+        if (tableF)
+            tableF[k] = f;
+        if (tableQ15)
+            tableQ15[k] = k == 0 ? 32768 : (uint16_t)(uint32_t)(f * 32768.0f);
+    }
+}
+
+void L1NormFilter16H(int16_t* plane, int width, int rows, const uint16_t* table, float a, int firstRow, int stride)
+{
+    const int64_t A = Q15(a);
+    for (int y = firstRow; y < firstRow + rows; ++y)
+        SignedLine(plane + (ptrdiff_t)y * stride, 1, width, table, A);
+}
+
+void L1NormFilter16V(int16_t* plane, int columns, int rows, const uint16_t* table, float a, int firstColumn,
+                     int stride)
+{
+    SignedColumns(plane, columns, rows, table, Q15(a), firstColumn, stride);
+}
+
+void L1NormFilter8HSigned(int8_t* plane, int width, int rows, const uint16_t* table, float a, int firstRow,
+                          int stride)
+{
+    const int64_t A = Q15(a);
+    for (int y = firstRow; y < firstRow + rows; ++y)
+        SignedLine(plane + (ptrdiff_t)y * stride, 1, width, table, A);
+}
+
+void L1NormFilter8VSigned(int8_t* plane, int columns, int rows, const uint16_t* table, float a, int firstColumn,
+                          int stride)
+{
+    SignedColumns(plane, columns, rows, table, Q15(a), firstColumn, stride);
+}
+
+void L1NormFilter8H(uint8_t* plane, int width, int rows, const uint16_t* table, float a, int firstRow, int stride)
+{
+    const int64_t A = Q15(a);
+    for (int y = firstRow; y < firstRow + rows; ++y)
+        Unsigned8Line(plane + (ptrdiff_t)y * stride, 1, width, table, A);
+}
+
+void L1NormFilter8V(uint8_t* plane, int columns, int rows, const uint16_t* table, float a, int firstColumn,
+                    int stride)
+{
+    const int64_t A = Q15(a);
+    for (int x = firstColumn; x < firstColumn + columns; ++x)
+        Unsigned8Line(plane + x, stride, rows, table, A);
+}
+
+void L1NormFilter88(uint8_t* plane, int width, int height, const uint16_t* table, float a)
+{
+    const uint32_t A = (uint32_t)Q15(a);
+    for (int y = 0; y < height; ++y)
+        Plain8Line(plane + (ptrdiff_t)y * width, 1, width, table, A);
+    for (int x = 0; x < width; ++x)
+        Plain8Line(plane + x, width, height, table, A);
+}
+
+void L1NormFilterF(float* plane, int width, int height, const float* table, float a)
+{
+    for (int y = 0; y < height; ++y)
+        FloatLine(plane + (ptrdiff_t)y * width, 1, width, table, a);
+    for (int x = 0; x < width; ++x)
+        FloatLine(plane + x, width, height, table, a);
+}
+
+// ---- Resampling ------------------------------------------------------------------------------
+
+void ScaleContrast16(const int16_t* src, int16_t* dst, int outWidth, int outHeight, int dstStride, float s,
+                     int offsetX, int offsetY, int srcWidth, int srcHeight, int srcStride)
+{
+    if (s > 4.0f)
+        ScaleContrast16HighDef(src, dst, outWidth, outHeight, dstStride, s, offsetX, offsetY, srcWidth, srcHeight,
+                               srcStride);
+    else
+        ScaleContrast16Fast(src, dst, outWidth, outHeight, dstStride, s, offsetX, offsetY, srcWidth, srcHeight,
+                            srcStride);
+}
+
+void ScaleContrast16Fast(const int16_t* src, int16_t* dst, int outWidth, int outHeight, int dstStride, float s,
+                         int offsetX, int offsetY, int srcWidth, int srcHeight, int srcStride)
+{
+    if (outWidth <= 0 || outHeight <= 0 || srcWidth <= 0 || srcHeight <= 0)
+        return;
+    const int64_t x0 = (int64_t)(int32_t)((double)offsetX / (double)s) * 65536;
+    const int64_t y0 = (int64_t)(int32_t)((double)offsetY / (double)s) * 65536;
+    int64_t xEnd = (int64_t)(int32_t)((float)(offsetX + outWidth) / s) * 65536;
+    int64_t yEnd = (int64_t)(int32_t)((float)(offsetY + outHeight) / s) * 65536;
+    if (xEnd > (int64_t)srcWidth * 65536) xEnd = (int64_t)srcWidth * 65536;
+    if (yEnd > (int64_t)srcHeight * 65536) yEnd = (int64_t)srcHeight * 65536;
+    const int64_t dx = (int64_t)(int32_t)((float)(xEnd - x0) / (float)outWidth);
+    const int64_t dy = (int64_t)(int32_t)((float)(yEnd - y0) / (float)outHeight);
+
+    // A region placed outside the source (a map that does not fit the image) reads the nearest
+    // edge instead of memory beyond the plane.
+    auto clampIndex = [](int64_t v, int n) { return (int)(v < 0 ? 0 : v > n - 1 ? n - 1 : v); };
+    for (int i = 0; i < outHeight; ++i) {
+        const int64_t Y = y0 + i * dy;
+        const int r0 = clampIndex(Y >> 16, srcHeight);
+        const int r1 = r0 < srcHeight - 1 ? r0 + 1 : r0;
+        const int64_t fy = Y & 0xFFFF;
+        const int16_t* row0 = src + (ptrdiff_t)r0 * srcStride;
+        const int16_t* row1 = src + (ptrdiff_t)r1 * srcStride;
+        int16_t* out = dst + (ptrdiff_t)i * dstStride;
+        int64_t X = x0;
+        for (int j = 0; j < outWidth; ++j, X += dx) {
+            const int xi = clampIndex(X >> 16, srcWidth);
+            const int xi1 = xi < srcWidth - 1 ? xi + 1 : xi;
+            const int64_t fx = X & 0xFFFF;
+            const int64_t top = (row0[xi] * (65536 - fx) + row0[xi1] * fx) >> 16;
+            const int64_t bottom = (row1[xi] * (65536 - fx) + row1[xi1] * fx) >> 16;
+            out[j] = (int16_t)((top * (65536 - fy) + bottom * fy) >> 16);
+        }
+    }
+}
+
+void ScaleContrast16HighDef(const int16_t* src, int16_t* dst, int outWidth, int outHeight, int dstStride, float s,
+                            int offsetX, int offsetY, int srcWidth, int srcHeight, int srcStride)
+{
+    if (outWidth <= 0 || outHeight <= 0 || srcWidth <= 0 || srcHeight <= 0)
+        return;
+    auto clampIndex = [](int v, int n) { return v < 0 ? 0 : v > n - 1 ? n - 1 : v; };
+    for (int i = 0; i < outHeight; ++i) {
+        const float sy = (float)(i + offsetY) / s;
+        const int y0 = clampIndex((int)sy, srcHeight), y1 = clampIndex((int)sy + 1, srcHeight);
+        int16_t* out = dst + (ptrdiff_t)i * dstStride;
+        for (int j = 0; j < outWidth; ++j) {
+            const float sx = (float)(j + offsetX) / s;
+            const int x0 = clampIndex((int)sx, srcWidth), x1 = clampIndex((int)sx + 1, srcWidth);
+            const float v00 = src[(ptrdiff_t)y0 * srcStride + x0], v01 = src[(ptrdiff_t)y1 * srcStride + x0];
+            const float v10 = src[(ptrdiff_t)y0 * srcStride + x1], v11 = src[(ptrdiff_t)y1 * srcStride + x1];
+            float top, bottom;
+            if (x0 == x1) {
+                top = v00;
+                bottom = v01;
+            } else {
+                const float t = (sx - (float)x0) / (float)(x1 - x0);
+                top = v00 + t * (v10 - v00);
+                bottom = v01 + t * (v11 - v01);
+            }
+            float value = top;
+            if (y0 != y1) {
+                const float u = (sy - (float)y0) / (float)(y1 - y0);
+                value = top + u * (bottom - top);
+            }
+            out[j] = (int16_t)(int32_t)value;
+        }
+    }
+}

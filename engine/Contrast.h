@@ -1,0 +1,39 @@
+// Local-contrast filters: the edge-normalised recursive smoothing of a plane and the resampler
+// that places the cached local-contrast map on the image (or tile) being rendered.
+#pragma once
+
+#include <cstdint>
+
+#include "LMV.h"
+
+// One line pass (forward then backward) over rows or columns of a plane, in place. `table[k]` is
+// the reciprocal of 1 + a + ... + a^k in Q15 (entry 0 unread); A = trunc(a * 32768).
+LMV_API void L1NormFilter16H(int16_t* plane, int width, int rows, const uint16_t* table, float a, int firstRow,
+                             int stride);
+LMV_API void L1NormFilter16V(int16_t* plane, int columns, int rows, const uint16_t* table, float a,
+                             int firstColumn, int stride);
+LMV_API void L1NormFilter8H(uint8_t* plane, int width, int rows, const uint16_t* table, float a, int firstRow,
+                            int stride);
+LMV_API void L1NormFilter8V(uint8_t* plane, int columns, int rows, const uint16_t* table, float a, int firstColumn,
+                            int stride);
+LMV_API void L1NormFilter8HSigned(int8_t* plane, int width, int rows, const uint16_t* table, float a, int firstRow,
+                                  int stride);
+LMV_API void L1NormFilter8VSigned(int8_t* plane, int columns, int rows, const uint16_t* table, float a,
+                                  int firstColumn, int stride);
+// Whole planes whose stride equals their width: rows, then columns.
+LMV_API void L1NormFilter88(uint8_t* plane, int width, int height, const uint16_t* table, float a);
+LMV_API void L1NormFilterF(float* plane, int width, int height, const float* table, float a);
+
+// Fills the normalisation table of coefficient a for n entries, in single precision: float form
+// (may be NULL) and Q15 form (may be NULL).
+LMV_API void L1NormTable(float a, int n, float* tableF, uint16_t* tableQ15);
+
+// Resamples a signed 16-bit source plane onto an output region. s is output pixels per source pixel;
+// (offsetX, offsetY) place the region in the scaled image. Magnifications above 4 take exact
+// coordinates, the rest 16.16 fixed point.
+LMV_API void ScaleContrast16(const int16_t* src, int16_t* dst, int outWidth, int outHeight, int dstStride, float s,
+                             int offsetX, int offsetY, int srcWidth, int srcHeight, int srcStride);
+LMV_API void ScaleContrast16Fast(const int16_t* src, int16_t* dst, int outWidth, int outHeight, int dstStride,
+                                 float s, int offsetX, int offsetY, int srcWidth, int srcHeight, int srcStride);
+LMV_API void ScaleContrast16HighDef(const int16_t* src, int16_t* dst, int outWidth, int outHeight, int dstStride,
+                                    float s, int offsetX, int offsetY, int srcWidth, int srcHeight, int srcStride);

@@ -1,0 +1,555 @@
+// The unified 8-bit kernel: level-and-tint arithmetic, the stored local-contrast map, tiling, and
+// whole corrections of real photographs through the exported interface.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <cstring>
+#include <vector>
+
+#include "Apply.h"
+#include "AutoStrength.h"
+#include "Calculate.h"
+#include "Contrast.h"
+#include "Core.h"
+#include "LMV.h"
+#include "LmvDrivers.h"
+#include "VibDrCVX.h"
+#include "calc_test_photo.h"
+
+namespace {
+
+using calctest::Rgb8;
+
+// A planar-free interleaved 8-bit image: 3 or 4 bytes a pixel, rows padded with a marker.
+struct Image8 {
+    int width, height, step, stride;
+    std::vector<uint8_t> bytes;
+    Image8(const Rgb8& src, int pixelBytes, int padding)
+        : width(src.width), height(src.height), step(pixelBytes), stride(src.width * pixelBytes + padding)
+    {
+        bytes.assign((size_t)stride * height, 0xAB);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                uint8_t* p = &bytes[(size_t)y * stride + x * step];
+                const uint8_t* s = &src.rgb[((size_t)y * width + x) * 3];
+                p[0] = s[0];
+                p[1] = s[1];
+                p[2] = s[2];
+                if (step == 4)
+                    p[3] = (uint8_t)(x * 7 + y * 13);
+            }
+    }
+    LumivantImageTransfer view()
+    {
+        return LumivantImageTransfer{0, width, height, stride, step, &bytes[0], &bytes[1], &bytes[2]};
+    }
+    double mean() const
+    {
+        double sum = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                for (int c = 0; c < 3; ++c)
+                    sum += bytes[(size_t)y * stride + x * step + c];
+        return sum / ((double)width * height * 3);
+    }
+};
+
+Rgb8 darkened(const Rgb8& src)
+{
+    Rgb8 d = src;
+    for (uint8_t& v : d.rgb)
+        v = (uint8_t)(v / 2);
+    return d;
+}
+
+struct RecordDeleter {
+    void operator()(LVIMAGEPARAM* p) const { FreeImageParam(p); }
+};
+using Record = std::unique_ptr<LVIMAGEPARAM, RecordDeleter>;
+
+// A statistics record of an image, with the V8 data, as the analysis driver makes it.
+Record analyse(const Rgb8& img, int threads = 1)
+{
+    calctest::Blob8 b(img);
+    void* r = CalcImageBlobParam(&b.blob, 0x80, 1, nullptr, nullptr, threads);
+    if ((uintptr_t)r <= 3)
+        return Record(nullptr);
+    auto* p = static_cast<LVIMAGEPARAM*>(r);
+    Image8 copy(img, 3, 0);
+    LumivantImageTransfer v = copy.view();
+    LumivantImageData data{0, 3, v.iWidth, v.iHeight, v.iStride, v.iColumnStep, v.pRed, v.pGreen, v.pBlue};
+    s_pre__calc_vibr_dynr_v7___adpt(&data, nullptr, p);
+    return Record(p);
+}
+
+Record blankRecord(int width, int height)
+{
+    auto* p = static_cast<LVIMAGEPARAM*>(calloc(1, sizeof(LVIMAGEPARAM)));
+    p->iWidth = width;
+    p->iHeight = height;
+    p->iWidthAligned = (width + 3) / 4 * 4;
+    return Record(p);
+}
+
+// One call of the kernel in place with the settings the tests vary; everything else off.
+struct Call {
+    int tintOn = 0, tintMode = 1;
+    float tintScale = 1.0f;
+    int vibrancyOn = 0, percentileIndex = 0, strength = 50, contrastOn = 0;
+    float contrastAmount = 0.5f;
+    int skinOn = 0, curveKind = 2, biasMode = 4, dynamicRangeOn = 0;
+    float mapScale = 1.0f;
+    int tileX = 0, tileY = 0;
+    int run(LumivantImageTransfer* v, LVIMAGEPARAM* p)
+    {
+        return ApplyImageUnifiedParam8(v, nullptr, p, tileX, tileY, mapScale, 1, tintOn, tintMode, tintScale,
+                                       vibrancyOn, percentileIndex, 12, 0, 1, 100, &strength, contrastOn,
+                                       contrastAmount, 0, 1.0f, skinOn, 0, 1.0f, 0, 0, 1.0f, 0, 1.0f, curveKind,
+                                       biasMode, 1.0f, 0, 0, dynamicRangeOn, 1, nullptr, nullptr);
+    }
+};
+
+Rgb8 solid(int w, int h, int r, int g, int b)
+{
+    Rgb8 img{w, h, std::vector<uint8_t>((size_t)w * h * 3)};
+    for (size_t i = 0; i < img.rgb.size(); i += 3) {
+        img.rgb[i] = (uint8_t)r;
+        img.rgb[i + 1] = (uint8_t)g;
+        img.rgb[i + 2] = (uint8_t)b;
+    }
+    return img;
+}
+
+TEST(ChromaLimit, PullsOverflowTowardTheMid)
+{
+    struct Case {
+        int in[3], out[3];
+    } cases[] = {
+        {{300, 100, 40}, {255, 124, 85}},  // mid 170, d 130, e 85
+        {{255, 0, 10}, {255, 0, 10}},      // nothing above 255
+        {{256, 256, 256}, {255, 255, 255}},  // d = 0: k = 0, every value at the mid, then capped
+        {{400, -20, 100}, {255, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        int v[3] = {c.in[0], c.in[1], c.in[2]};
+        ChromaLimit(v);
+        if (c.in[0] == 400) {  // mid 190, d 210, e 65: (255, 123.95 -> 123, 160.7 -> 160)... check the rule itself
+            EXPECT_EQ(v[0], 255);
+            EXPECT_EQ(v[1], (int)(190.0f + (-20.0f - 190.0f) * (65.0f / 210.0f)));
+            EXPECT_EQ(v[2], (int)(190.0f + (100.0f - 190.0f) * (65.0f / 210.0f)));
+            continue;
+        }
+        EXPECT_EQ(v[0], c.out[0]);
+        EXPECT_EQ(v[1], c.out[1]);
+        EXPECT_EQ(v[2], c.out[2]);
+    }
+}
+
+TEST(Kernel8, PlainPassTintFactorsAndChromaLimit)
+{
+    Record p = blankRecord(2, 1);
+    p->bTintFound[1] = 1;
+    p->fTintGain[1][0] = 1.2f;
+    p->fTintGain[1][1] = 1.0f;
+    p->fTintGain[1][2] = 0.8f;
+    Image8 img(solid(2, 1, 250, 100, 50), 3, 0);
+    LumivantImageTransfer v = img.view();
+    Call call;
+    call.tintOn = 1;
+    ASSERT_EQ(1, call.run(&v, p.get()));
+    EXPECT_EQ(img.bytes[0], 255);
+    EXPECT_EQ(img.bytes[1], 124);
+    EXPECT_EQ(img.bytes[2], 85);
+
+    // Tint on but no cast found for the mode: colours pass unchanged.
+    p->bTintFound[1] = 0;
+    Image8 same(solid(2, 1, 250, 100, 50), 3, 0);
+    v = same.view();
+    ASSERT_EQ(1, call.run(&v, p.get()));
+    EXPECT_EQ(same.bytes[0], 250);
+    EXPECT_EQ(same.bytes[1], 100);
+    EXPECT_EQ(same.bytes[2], 50);
+}
+
+TEST(Kernel8, PercentilePassStretch)
+{
+    struct Case {
+        int black, white, staticWhite, in, out;
+    } cases[] = {
+        {10, 245, 0, 100, (100 - 10) * 1085 / 1000},  // stretch 255/235: S = 1085
+        {10, 245, 0, 5, 0},
+        {10, 245, 0, 250, 255},
+        {10, 245, 4, 100, (100 - 4 - 10) * 1085 / 1000},
+        {100, 50, 0, 150, 50},  // white below black: no stretch, only the black level
+        {80, 80, 0, 90, 10},    // white equal to black: the same, no division by zero
+    };
+    for (const Case& c : cases) {
+        Record p = blankRecord(1, 1);
+        p->iPercentileLevel[0][2] = c.black;
+        p->iWhiteLevel[0] = c.white;
+        p->iStaticWhite = c.staticWhite;
+        Image8 img(solid(1, 1, c.in, c.in, c.in), 3, 0);
+        LumivantImageTransfer v = img.view();
+        Call call;
+        call.vibrancyOn = 1;
+        call.percentileIndex = 2;
+        call.dynamicRangeOn = 1;
+        ASSERT_EQ(1, call.run(&v, p.get()));
+        EXPECT_EQ(img.bytes[0], c.out) << c.black << " " << c.white << " " << c.in;
+    }
+}
+
+TEST(Kernel8, MapIsStoredWithoutToneMappingInBiasModeFour)
+{
+    const Rgb8 photo = calctest::photo("chelsea.png");
+    ASSERT_GT(photo.width, 0);
+    Record p = blankRecord(photo.width, photo.height);
+    Image8 img(photo, 3, 0);
+    LumivantImageTransfer v = img.view();
+    Call call;
+    call.contrastOn = 1;
+    call.strength = 100;
+    ASSERT_EQ(1, call.run(&v, p.get()));
+    EXPECT_EQ(p->bContrastMapReady, 1);
+    ASSERT_NE(p->pContrastMap, nullptr);
+    EXPECT_LT(p->lContrastLow, 0);
+    EXPECT_GT(p->lContrastHigh, 0);
+    EXPECT_EQ(p->lContrastLow % 32, 0);
+    // No tint, no levels: the colours are those of the (empty) level pass.
+    EXPECT_EQ(0, memcmp(img.bytes.data(), Image8(photo, 3, 0).bytes.data(), img.bytes.size()));
+}
+
+// The coefficient takes half the radius in floating point: a 25-pixel side gives radius 5 and
+// a = exp(-1 / 2.5), not exp(-1 / 2). A plane whose map is computed is smoothed with that a.
+TEST(Kernel8, MapCoefficientHalvesTheRadiusInFloatingPoint)
+{
+    Rgb8 ramp{25, 1, std::vector<uint8_t>(75)};
+    for (int x = 0; x < 25; ++x)
+        ramp.rgb[x * 3] = ramp.rgb[x * 3 + 1] = ramp.rgb[x * 3 + 2] = (uint8_t)(x % 2 ? 200 : 20);
+    Record p = blankRecord(25, 1);
+    Image8 img(ramp, 3, 0);
+    LumivantImageTransfer v = img.view();
+    Call call;
+    call.contrastOn = 1;
+    ASSERT_EQ(1, call.run(&v, p.get()));
+    ASSERT_TRUE(p->pContrastMap);
+
+    // The same map computed by hand with a = exp(-0.4).
+    const float a = expf(-1.0f / 2.5f);
+    std::vector<uint16_t> t(25);
+    L1NormTable(a, 25, nullptr, t.data());
+    std::vector<int16_t> b(28), M(28), D(28);
+    for (int x = 0; x < 25; ++x)
+        b[x] = (int16_t)(ramp.rgb[x * 3] * 128);
+    M = b;
+    L1NormFilter16H(M.data(), 25, 1, t.data(), a, 0, 28);
+    for (int x = 0; x < 25; ++x)
+        D[x] = (int16_t)abs(b[x] - M[x]);
+    L1NormFilter16H(D.data(), 25, 1, t.data(), a, 0, 28);
+    const auto* map = static_cast<const int16_t*>(p->pContrastMap);
+    for (int x = 0; x < 25; ++x) {
+        const int d = D[x] > 8 ? D[x] : 8;
+        EXPECT_EQ(map[x], (int16_t)((b[x] - M[x]) * d / 32640)) << x;
+    }
+}
+
+// Same kernel settings as the built-in preset 7 through the apply driver.
+int applyDriver(Image8& img, LVIMAGEPARAM* p, int threads, float scale = 1.0f)
+{
+    LumivantImageTransfer v = img.view();
+    return ApplyImageParamMT(&v, p, scale, 1, 3, 1.0f, 1, 0, 0, 2, 100, 60, 1, 0.87f, 1, 12, 3, 1.0f, 50, 0, 1, 1.0f,
+                             1, 0, 1.0f, 0, 0, 1.0f, 0, 1.0f, 1, threads);
+}
+
+TEST(Kernel8, OneAndFourTilesAgreeAtTheAnalysedSize)
+{
+    const Rgb8 photo = calctest::photo("chelsea.png");
+    Record p = analyse(photo);
+    ASSERT_TRUE(p);
+    for (int step : {3, 4}) {
+        Image8 one(photo, step, 5), four(photo, step, 5);
+        ASSERT_EQ(0, applyDriver(one, p.get(), 1));
+        ASSERT_EQ(0, applyDriver(four, p.get(), 4));
+        EXPECT_EQ(0, memcmp(one.bytes.data(), four.bytes.data(), one.bytes.size())) << step;
+        EXPECT_NE(0, memcmp(one.bytes.data(), Image8(photo, step, 5).bytes.data(), one.bytes.size()));
+    }
+}
+
+// On an image larger than the analysed one the map is resampled per tile, so the tiles restart
+// their fixed-point coordinates: four tiles may differ from one, but only there, and each tile
+// equals a single-threaded kernel run on that tile alone. The differences stay small.
+TEST(Kernel8, TilesRestartMapResamplingAtOtherScales)
+{
+    const Rgb8 photo = calctest::photo("chelsea.png");
+    Rgb8 half{photo.width / 2, photo.height / 2, {}};
+    half.rgb.resize((size_t)half.width * half.height * 3);
+    for (int y = 0; y < half.height; ++y)
+        for (int x = 0; x < half.width; ++x)
+            for (int c = 0; c < 3; ++c)
+                half.rgb[((size_t)y * half.width + x) * 3 + c] = photo.rgb[((size_t)(2 * y) * photo.width + 2 * x) * 3 + c];
+    Record p = analyse(half);
+    ASSERT_TRUE(p);
+    const float scale = (float)photo.width / (float)half.width;
+    Image8 one(photo, 3, 0), four(photo, 3, 0), byTile(photo, 3, 0);
+    ASSERT_EQ(0, applyDriver(one, p.get(), 1, scale));
+    ASSERT_EQ(0, applyDriver(four, p.get(), 4, scale));
+    for (int i = 0; i < 4; ++i) {
+        const TileGeometry t = TileRect(photo.width, photo.height, 2, i);
+        LumivantImageTransfer v = byTile.view();
+        const ptrdiff_t off = (ptrdiff_t)t.y * v.iStride + (ptrdiff_t)t.x * v.iColumnStep;
+        v.iWidth = t.width;
+        v.iHeight = t.height;
+        v.pRed += off;
+        v.pGreen += off;
+        v.pBlue += off;
+        int strength = 60;
+        ASSERT_EQ(1, ApplyImageUnifiedParam8(&v, nullptr, p.get(), t.x, t.y, scale, 2, 1, 3, 1.0f, 1, 0, 12, 0, 2, 100,
+                                             &strength, 1, 0.87f, 1, 1.0f, 1, 0, 1.0f, 0, 0, 1.0f, 0, 1.0f, 18, 3,
+                                             1.0f, 50, 0, 1, 0, nullptr, nullptr));
+    }
+    EXPECT_EQ(0, memcmp(four.bytes.data(), byTile.bytes.data(), four.bytes.size()));
+    int maxDiff = 0;
+    double sum = 0;
+    size_t differing = 0;
+    for (size_t i = 0; i < one.bytes.size(); ++i) {
+        const int d = abs(one.bytes[i] - four.bytes[i]);
+        maxDiff = std::max(maxDiff, d);
+        sum += d;
+        differing += d != 0;
+    }
+    EXPECT_GT(differing, 0u);
+    EXPECT_LT(sum / (double)one.bytes.size(), 1.0);
+    EXPECT_LE(maxDiff, 32);
+}
+
+// A record without a map split into four tiles: the driver builds the map once from the whole
+// image before the tiles start, so the result equals the single-tile apply.
+TEST(Kernel8, FourTilesOnARecordWithoutMapBuildItFirst)
+{
+    const Rgb8 photo = calctest::photo("coffee.png");
+    Record a = analyse(photo), b = analyse(photo);
+    ASSERT_TRUE(a && b);
+    for (LVIMAGEPARAM* p : {a.get(), b.get()}) {
+        DeallocBuffer(p->pContrastMap);
+        p->pContrastMap = nullptr;
+        p->bContrastMapReady = 0;
+    }
+    Image8 one(photo, 4, 3), four(photo, 4, 3);
+    ASSERT_EQ(0, applyDriver(one, a.get(), 1));
+    ASSERT_EQ(0, applyDriver(four, b.get(), 4));
+    EXPECT_EQ(b->bContrastMapReady, 1);
+    EXPECT_EQ(a->lContrastLow, b->lContrastLow);
+    EXPECT_EQ(a->lContrastHigh, b->lContrastHigh);
+    EXPECT_EQ(0, memcmp(one.bytes.data(), four.bytes.data(), one.bytes.size()));
+}
+
+TEST(Kernel8, EmptyTilesSucceed)
+{
+    Rgb8 column = solid(1, 5, 40, 80, 120);
+    Record p = analyse(column);
+    ASSERT_TRUE(p);
+    Image8 img(column, 3, 1);
+    EXPECT_EQ(0, applyDriver(img, p.get(), 4));
+}
+
+TEST(Kernel8, ProgressCancels)
+{
+    const Rgb8 photo = calctest::photo("chelsea.png");
+    Record p = analyse(photo);
+    ASSERT_TRUE(p);
+    Image8 img(photo, 3, 0);
+    LumivantImageTransfer v = img.view();
+    int strength = 50;
+    std::vector<int> stages;
+    auto progress = [](int stage, int stages, void* data) {
+        static_cast<std::vector<int>*>(data)->push_back(stage * 10 + stages);
+        return stage == 4 ? 1 : 0;
+    };
+    EXPECT_EQ(0, ApplyImageUnifiedParam8(&v, nullptr, p.get(), 0, 0, 1.0f, 1, 0, 1, 1.0f, 0, 0, 12, 0, 1, 100,
+                                         &strength, 1, 0.5f, 0, 1.0f, 0, 0, 1.0f, 0, 0, 1.0f, 0, 1.0f, 2, 0, 1.0f, 0,
+                                         0, 0, 1, progress, &stages));
+    EXPECT_EQ(stages, (std::vector<int>{16, 26, 36, 46}));
+}
+
+TEST(LocalKernel8, WindowOfABlob)
+{
+    const Rgb8 photo = calctest::photo("chelsea.png");
+    Record p = analyse(photo);
+    ASSERT_TRUE(p);
+    calctest::Blob8 blob(photo);
+    // Index 0, tint and vibrancy off, no stretch, no contrast, no bias: a plain copy of the window.
+    Image8 out(solid(30, 20, 0, 0, 0), 3, 0);
+    LumivantImageTransfer v = out.view();
+    int strength = 50;
+    ASSERT_EQ(1, ApplyImageUnifiedParamLocal8(&v, &blob.blob, p.get(), 0, 0, 1.0f, 20, 0, 10, 0, 0, 0, 1, 1.0f, 0, 0,
+                                              0, 0, 1, 100, &strength, 0, 0.5f, 0, 1.0f, 0, 0, 1.0f, 0, 0, 1.0f, 0,
+                                              1.0f, 18, 4, 1.0f, 0, 1, nullptr, nullptr));
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 30; ++x)
+            for (int c = 0; c < 3; ++c)
+                ASSERT_EQ(out.bytes[(size_t)y * out.stride + x * 3 + c],
+                          photo.rgb[((size_t)(y + 20) * photo.width + x + 10) * 3 + c]);
+    // A window reaching outside the blob is refused.
+    EXPECT_EQ(0, ApplyImageUnifiedParamLocal8(&v, &blob.blob, p.get(), 0, 0, 1.0f, photo.height - 10, 0, 10, 0, 0, 0,
+                                              1, 1.0f, 0, 0, 0, 0, 1, 100, &strength, 0, 0.5f, 0, 1.0f, 0, 0, 1.0f, 0,
+                                              0, 1.0f, 0, 1.0f, 18, 4, 1.0f, 0, 1, nullptr, nullptr));
+}
+
+// Both kernels keep the map's bounds in map units, so a record whose map either of them computed
+// gives the other weights on the same scale (the local-layer kernel only counts coarser keys).
+TEST(LocalKernel8, StoresBoundsInMapUnits)
+{
+    const Rgb8 photo = calctest::photo("chelsea.png");
+    Record a = blankRecord(photo.width, photo.height), b = blankRecord(photo.width, photo.height);
+    Image8 ia(photo, 3, 0), ib(photo, 3, 0);
+    LumivantImageTransfer va = ia.view(), vb = ib.view();
+    Call call;
+    call.contrastOn = 1;
+    ASSERT_EQ(1, call.run(&va, a.get()));
+    int strength = 50;
+    ASSERT_EQ(1, ApplyImageUnifiedParamLocal8(&vb, nullptr, b.get(), 0, 0, 1.0f, 0, 0, 0, 0, 0, 0, 1, 1.0f, 0, 0, 0, 0,
+                                              1, 100, &strength, 1, 0.5f, 0, 1.0f, 0, 0, 1.0f, 0, 0, 1.0f, 0, 1.0f, 2,
+                                              4, 1.0f, 0, 1, nullptr, nullptr));
+    ASSERT_EQ(b->bContrastMapReady, 1);
+    EXPECT_EQ(0, memcmp(a->pContrastMap, b->pContrastMap, sizeof(int16_t) * a->iWidthAligned * a->iHeight));
+    EXPECT_NEAR((double)a->lContrastLow, (double)b->lContrastLow, 400.0);  // the rule steps 1 and 3 keys below
+    EXPECT_NEAR((double)a->lContrastHigh, (double)b->lContrastHigh, 400.0);
+    EXPECT_EQ(b->lContrastLow % 128, 0);
+}
+
+// ---- Whole corrections through the exported interface --------------------------------------
+
+struct Photo8 {
+    std::vector<uint8_t> bytes;
+    LMVIMAGE image{};
+    int step;
+    Photo8(const Rgb8& src, LMVPIXELFORMAT format, int padding)
+    {
+        LmvPixelLayout l;
+        LmvLayoutOf(format, &l);
+        step = l.bytesPerPixel;
+        const int stride = src.width * step + padding;
+        bytes.assign((size_t)stride * src.height, 0x5A);
+        for (int y = 0; y < src.height; ++y)
+            for (int x = 0; x < src.width; ++x) {
+                uint8_t* p = &bytes[(size_t)y * stride + x * step];
+                const uint8_t* s = &src.rgb[((size_t)y * src.width + x) * 3];
+                p[l.redByte] = s[0];
+                p[l.greenByte] = s[1];
+                p[l.blueByte] = s[2];
+                if (l.alphaByte >= 0)
+                    p[l.alphaByte] = (uint8_t)(x ^ y);
+            }
+        image = {src.width, src.height, stride, format, bytes.data()};
+    }
+};
+
+// The measure the exposure tables steer: the mean level (counted from 1) of the brightest channel,
+// each count weighted by 1.5 - level / 256.
+float weightedBrightness(const Photo8& img)
+{
+    std::vector<int64_t> counts(256, 0);
+    for (int y = 0; y < img.image.height; ++y)
+        for (int x = 0; x < img.image.width; ++x) {
+            const uint8_t* p = &img.bytes[(size_t)y * img.image.stride + x * img.step];
+            ++counts[std::max(p[0], std::max(p[1], p[2]))];
+        }
+    for (int i = 0; i < 256; ++i)
+        counts[i] = (int64_t)((float)counts[i] * (1.5f - (float)i / 256.0f));
+    return CalcWeightedAvg(counts.data(), 256);
+}
+
+struct Engine : ::testing::Test {
+    LMVENGINE* engine = LMV_CreateEngine();
+    ~Engine() override { LMV_DestroyEngine(engine); }
+    int correct(Photo8& img, int preset, LMVPARAM* used = nullptr)
+    {
+        LMVPROFILE* profile = LMV_Calc(&img.image, nullptr, engine, 0x1, -1, nullptr, nullptr, nullptr, 0);
+        if (!profile)
+            return -100;
+        LMVPARAM param;
+        LMV_SetParam(&param, preset);
+        if (used)
+            param = *used;
+        const int r = LMV_Apply(&img.image, engine, profile, &param, nullptr, 100, nullptr);
+        LMV_ReleaseProfile(profile);
+        return r;
+    }
+};
+
+TEST_F(Engine, EveryPresetChangesAPhotographAndKeepsAlphaAndPadding)
+{
+    const Rgb8 photo = calctest::photo("coffee.png");
+    ASSERT_GT(photo.width, 0);
+    for (LMVPIXELFORMAT format : {LMV_PF_BGR8, LMV_PF_RGB8, LMV_PF_RGBA8, LMV_PF_BGRA8}) {
+        LmvPixelLayout l;
+        LmvLayoutOf(format, &l);
+        for (int preset = 0; preset <= 8; ++preset) {
+            Photo8 before(photo, format, 6), after(photo, format, 6);
+            ASSERT_GE(correct(after, preset), 0) << preset;
+            size_t changed = 0;
+            const int stride = after.image.stride;
+            for (int y = 0; y < photo.height; ++y) {
+                for (int x = 0; x < stride; ++x) {
+                    const size_t i = (size_t)y * stride + x;
+                    const bool colour = x < photo.width * after.step && (x % after.step) != l.alphaByte;
+                    if (colour)
+                        changed += before.bytes[i] != after.bytes[i];
+                    else
+                        ASSERT_EQ(before.bytes[i], after.bytes[i]) << "format " << format << " preset " << preset;
+                }
+            }
+            EXPECT_GT(changed, photo.rgb.size() / 10) << "format " << format << " preset " << preset;
+        }
+    }
+}
+
+// A photograph darkened to half its values is brightened back toward the original by the
+// automatic exposure of presets 2 and 8, with exactly the strength the analysed tables give.
+TEST_F(Engine, UnderexposedPhotographIsBrightenedWithTheTableStrength)
+{
+    const Rgb8 photo = calctest::photo("chelsea.png");
+    const Rgb8 dark = darkened(photo);
+    for (int preset : {2, 8}) {
+        LMVPARAM param;
+        LMV_SetParam(&param, preset);
+        ASSERT_TRUE(param.core.bUseAutomaticStrengthSelection);
+
+        Photo8 darkInput(dark, LMV_PF_RGB8, 0), originalInput(photo, LMV_PF_RGB8, 0);
+        LMVPROFILE* profile = LMV_Calc(&darkInput.image, nullptr, engine, 0x1, -1, nullptr, nullptr, nullptr, 0);
+        ASSERT_TRUE(profile && profile->pCore);
+        const int tableStrength =
+            getAutoStrength(profile->pCore, param.core.bUseFAE, param.core.eAggressiveness,
+                            param.core.bAbnormalTintRemoval, param.core.eTintMode, param.core.fTintScale,
+                            param.core.iMaxStrength);
+        LMVPROFILE* original8 =
+            LMV_Calc(&originalInput.image, nullptr, engine, 0x1, -1, nullptr, nullptr, nullptr, 0);
+        const int originalStrength =
+            getAutoStrength(original8->pCore, param.core.bUseFAE, param.core.eAggressiveness,
+                            param.core.bAbnormalTintRemoval, param.core.eTintMode, param.core.fTintScale,
+                            param.core.iMaxStrength);
+        EXPECT_GT(tableStrength, originalStrength) << preset;
+        LMV_ReleaseProfile(original8);
+
+        Photo8 automatic(dark, LMV_PF_RGB8, 0), fixed(dark, LMV_PF_RGB8, 0);
+        ASSERT_GE(LMV_Apply(&automatic.image, engine, profile, &param, nullptr, 100, nullptr), 0);
+        LMVPARAM explicitStrength = param;
+        explicitStrength.core.bUseAutomaticStrengthSelection = 0;
+        explicitStrength.core.iStrength = tableStrength;
+        ASSERT_GE(LMV_Apply(&fixed.image, engine, profile, &explicitStrength, nullptr, 100, nullptr), 0);
+        EXPECT_EQ(automatic.bytes, fixed.bytes) << preset;
+        LMV_ReleaseProfile(profile);
+
+        const float target = (float)((55 + 5 * param.core.eAggressiveness) * 255 / 100);  // 153 or 165
+        const float a0 = weightedBrightness(darkInput), a1 = weightedBrightness(automatic);
+        // The tables measure the exposure curve alone; the level stretch and the V7 pass that run
+        // before it brighten a dark photograph further, so the result passes the target somewhat.
+        EXPECT_GT(a1, target - 5.0f) << preset;
+        EXPECT_LT(fabsf(a1 - target), 0.5f * fabsf(a0 - target)) << preset;
+    }
+}
+
+}  // namespace

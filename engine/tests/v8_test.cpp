@@ -1,0 +1,403 @@
+// V8 records, statistics, dynamic range and vibrancy, and the adapters on the statistics record.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "Core.h"
+#include "LMV.h"
+#include "VibDrCVX.h"
+#include "calc_test_photo.h"
+
+namespace {
+
+struct Pixels8 {
+    int width, height;
+    std::vector<uint8_t> bytes;
+    Pixels8(int w, int h) : width(w), height(h), bytes((size_t)w * h * 3) {}
+    void set(int x, int y, int r, int g, int b)
+    {
+        uint8_t* p = &bytes[((size_t)y * width + x) * 3];
+        p[0] = (uint8_t)r;
+        p[1] = (uint8_t)g;
+        p[2] = (uint8_t)b;
+    }
+    const uint8_t* at(int x, int y) const { return &bytes[((size_t)y * width + x) * 3]; }
+    LumivantImageData data(uint32_t depth = 0)
+    {
+        return LumivantImageData{depth, 3, width, height, width * 3, 3, &bytes[0], &bytes[1], &bytes[2]};
+    }
+};
+
+LMVV8DICTIONARY dictionary()
+{
+    LMVV8DICTIONARY d;
+    memset(&d, 0, sizeof d);
+    s_init_dict(&d);
+    return d;
+}
+
+TEST(V8Dictionary, FilterAndConstants)
+{
+    const LMVV8DICTIONARY d = dictionary();
+    const float taps[5] = {0.2f, 0.1809017f, 0.1309017f, 0.0690983f, 0.0190983f};
+    float sum = 0.0f;
+    for (int j = -100; j <= 100; ++j) {
+        const float v = d.hannFilter[100 + j];
+        sum += v;
+        if (abs(j) <= 4)
+            EXPECT_NEAR(v, taps[abs(j)], 1e-6) << j;
+        else
+            EXPECT_EQ(v, 0.0f) << j;
+    }
+    EXPECT_NEAR(sum, 1.0f, 1e-6);
+    EXPECT_EQ(d.filterLength, 9);
+    EXPECT_EQ(d.classMargins[0][0], 25);
+    EXPECT_EQ(d.classMargins[1][0], 15);
+    EXPECT_EQ(d.classMargins[2][0], 5);
+    EXPECT_EQ(d.plainShare, 0.25f);
+    EXPECT_EQ(d.whitePercent, 0.01f);
+    // The skin loci at red 255 and their shape.
+    EXPECT_EQ(d.whitG[255], 208);
+    EXPECT_EQ(d.hispG[255], 187);
+    EXPECT_EQ(d.blckG[255], 158);
+    EXPECT_EQ(d.whitB[255], 187);
+    EXPECT_EQ(d.hispB[255], 153);
+    EXPECT_EQ(d.blckB[255], 139);
+    for (const uint16_t* c : {d.whitG, d.whitB, d.hispG, d.hispB, d.blckG, d.blckB}) {
+        EXPECT_EQ(c[0], 0);
+        for (int i = 1; i < 256; ++i) {
+            EXPECT_GE(c[i], c[i - 1]);
+            EXPECT_LE(c[i] - c[i - 1], 2);
+        }
+    }
+    const LMVV8DICTIONARY again = dictionary();
+    EXPECT_EQ(0, memcmp(&d, &again, sizeof d));
+}
+
+TEST(V8Statistics, Thresholds)
+{
+    float zeros[256] = {};
+    int upper = -1, lower = -1;
+    s_hist_thrs_uppr_lowr_i(NFM_PERCENT, 0.01f, zeros, &upper, &lower);
+    EXPECT_EQ(upper, 0);
+    EXPECT_EQ(lower, 255);
+    for (float count : {1.0f, 5000.0f}) {
+        float one[256] = {};
+        one[77] = count;
+        s_hist_thrs_uppr_lowr_i(NFM_PERCENT, 0.01f, one, &upper, &lower);
+        EXPECT_EQ(upper, 77);
+        EXPECT_EQ(lower, 77);
+    }
+    // A long thin tail: the running sum stops the walk before the bulk is reached.
+    float tail[256] = {};
+    for (int i = 0; i < 256; ++i)
+        tail[i] = 1.0f;
+    tail[128] = 100000.0f;
+    s_hist_thrs_uppr_lowr_i(NFM_PERCENT, 0.01f, tail, &upper, &lower);
+    EXPECT_GT(upper, 128);
+    EXPECT_LT(lower, 128);
+}
+
+TEST(V8Statistics, HistogramsAndFaceMeasures)
+{
+    Pixels8 img(3, 3);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 3; ++x)
+            img.set(x, y, 10 * (x + 1), 100, 200);
+    LumivantImageData d = img.data();
+    float h[256];
+    s_make_rgb__hist_1a(&d, 0, 3, 0, 3, h);
+    float total = 0;
+    for (float v : h)
+        total += v;
+    EXPECT_EQ(total, 12.0f);  // the four corners, three samples each
+    EXPECT_EQ(h[10], 2.0f);
+    EXPECT_EQ(h[30], 2.0f);
+    s_make_red__hist_1a(&d, 0, 3, 0, 3, h);
+    EXPECT_EQ(f_calc_hist_cofm_i(h), 20);
+    const colr none = f_calc_meas_face_rgb__u(&d, 0, 3, 0, 3, 120, 5);
+    EXPECT_EQ(none.r, 120);
+    EXPECT_EQ(none.g, 0);
+    EXPECT_EQ(none.b, 0);
+    const colr some = f_calc_meas_face_rgb__u(&d, 0, 3, 0, 3, 22, 5);
+    EXPECT_EQ(some.g, 100);
+    EXPECT_EQ(some.b, 200);
+
+    const LMVV8DICTIONARY dict = dictionary();
+    // Equal distances to all classes: class 2 wins.
+    const uint16_t same[256] = {};
+    EXPECT_EQ(f_find_race_s(colr{100, 5, 5}, same, same, same, same, same, same), 2);
+    EXPECT_EQ(f_find_race_s(colr{255, 158, 139}, dict.whitG, dict.whitB, dict.hispG, dict.hispB, dict.blckG,
+                            dict.blckB),
+              0);
+    // The nearest point of a locus; equally near points give the lowest level.
+    EXPECT_EQ(f_find_minm_errr_face_rgb__u(colr{5, 0, 0}, same, same).r, 5);
+    uint16_t flat[256];
+    for (uint16_t& v : flat)
+        v = 0;
+    EXPECT_EQ(f_find_minm_errr_face_rgb__u(colr{-10, 0, 0}, flat, flat).r, 0);
+}
+
+TEST(V8DynamicRange, Curves)
+{
+    uint16_t c[256];
+    s_find_phot_drng_curv_ia(200, c);
+    const uint16_t start[8] = {0, 1, 2, 3, 5, 6, 7, 8};
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(c[i], start[i]) << i;
+    EXPECT_LT(c[199], 255);
+    for (int i = 200; i < 256; ++i)
+        EXPECT_EQ(c[i], 255) << i;
+    s_find_phot_drng_curv_ia(255, c);
+    for (int i = 0; i < 256; ++i)
+        EXPECT_EQ(c[i], i);
+    for (int wp : {0, -5}) {
+        s_find_phot_drng_curv_ia(wp, c);
+        EXPECT_EQ(c[0], 0);
+        EXPECT_EQ(c[1], 255);
+        EXPECT_EQ(c[255], 255);
+    }
+    uint16_t face[256], photo[256];
+    s_find_face_drng_curv_ia(100, 120, 25, face);
+    s_find_phot_drng_curv_ia(145, photo);
+    EXPECT_EQ(0, memcmp(face, photo, sizeof face));
+    s_find_face_drng_curv_ia(100, 250, 25, face);
+    s_find_phot_drng_curv_ia(255, photo);
+    EXPECT_EQ(0, memcmp(face, photo, sizeof face));
+}
+
+TEST(V8DynamicRange, Pixels)
+{
+    LMVV8DICTIONARY d = dictionary();
+    LMVV8PARAM param;
+    memset(&param, 0, sizeof param);
+    param.whitePoint = 255;
+    Pixels8 img(4, 1);
+    img.set(0, 0, 50, 120, 80);  // not red-dominant: identity curve keeps it
+    img.set(1, 0, 0, 0, 0);      // black stays black
+    img.set(2, 0, 180, 0, 0);    // pure red: only scaled
+    img.set(3, 0, 200, 150, 100);
+    LumivantImageData data = img.data();
+    s_drng_main_1a(&data, &d, &param);
+    EXPECT_EQ(img.at(0, 0)[1], 120);
+    EXPECT_EQ(img.at(1, 0)[0], 0);
+    EXPECT_EQ(img.at(2, 0)[0], 180);
+    EXPECT_EQ(img.at(2, 0)[1], 0);
+
+    param.whitePoint = 200;
+    Pixels8 red(1, 1);
+    red.set(0, 0, 150, 0, 0);
+    data = red.data();
+    s_drng_main_1a(&data, &d, &param);
+    uint16_t c[256];
+    s_find_phot_drng_curv_ia(200, c);
+    EXPECT_EQ(red.at(0, 0)[0], (int)(150.0f * ((float)c[150] / 150.0f)));
+
+    // Depths other than 0 and 1 are left alone.
+    Pixels8 other(1, 1);
+    other.set(0, 0, 100, 100, 100);
+    data = other.data(2);
+    s_drng_main_1a(&data, &d, &param);
+    EXPECT_EQ(other.at(0, 0)[0], 100);
+}
+
+TEST(V8Vibrancy, ShiftAndSubtraction)
+{
+    struct Case {
+        int black, shift;
+    } cases[] = {{0, 1}, {1, 1}, {7, 7}, {20, 20}, {21, 20}, {30, 26}, {59, 30}, {60, 30}, {150, 75}, {200, 100},
+                 {255, 100}};
+    for (const Case& c : cases)
+        EXPECT_EQ(s_vibr_shift(c.black), c.shift) << c.black;
+
+    Pixels8 img(2, 1);
+    img.set(0, 0, 255, 100, 99);
+    img.set(1, 0, 101, 50, 0);
+    LumivantImageData data = img.data();
+    s_corr_vibr_ua(&data, 100);
+    EXPECT_EQ(img.at(0, 0)[0], 155);
+    EXPECT_EQ(img.at(0, 0)[1], 0);
+    EXPECT_EQ(img.at(0, 0)[2], 0);
+    EXPECT_EQ(img.at(1, 0)[0], 1);
+
+    std::vector<uint16_t> wide = {65535, 25600, 100, 0, 0, 0};
+    LumivantImageData w{1, 3, 1, 1, 12, 6, reinterpret_cast<uint8_t*>(&wide[0]), reinterpret_cast<uint8_t*>(&wide[1]),
+                        reinterpret_cast<uint8_t*>(&wide[2])};
+    s_corr_vibr_ua(&w, 100);
+    EXPECT_EQ(wide[0], 65535 - 25600);
+    EXPECT_EQ(wide[1], 0);
+    EXPECT_EQ(wide[2], 0);
+}
+
+struct Param {
+    std::unique_ptr<LVIMAGEPARAM, void (*)(void*)> p{static_cast<LVIMAGEPARAM*>(calloc(1, sizeof(LVIMAGEPARAM))),
+                                                      free};
+};
+
+TEST(V8Adapters, ApplyUsesTheLoweredWhitePointOnlyLocally)
+{
+    Param rec;
+    LVIMAGEPARAM* p = rec.p.get();
+    s_init_dict(&p->v8Dictionary);
+    p->blackPoint = 30;   // shift 26
+    p->whitePoint = 226;  // 200 after the shift
+    for (bool vibrancy : {true, false}) {
+        Pixels8 img(1, 1);
+        img.set(0, 0, 226, 226, 226);
+        LumivantImageData data = img.data();
+        s_appl_vibr_dynr_v7___adpt(&data, p, true, vibrancy);
+        // 226 - 26 = 200 is the lowered white point, or 226 is the white point itself: either way
+        // the grey gets the gain curve[m] / m there, which in single precision lands on 255 or
+        // just below it.
+        uint16_t top[256];
+        const int m = vibrancy ? 200 : 226;
+        s_find_phot_drng_curv_ia(m, top);
+        EXPECT_EQ(top[m], 255);
+        EXPECT_EQ(img.at(0, 0)[1], (int)((float)m * ((float)top[m] / (float)m)));
+        EXPECT_GE(img.at(0, 0)[1], 254);
+        Pixels8 mid(1, 1);
+        mid.set(0, 0, 100, 120, 90);
+        data = mid.data();
+        s_appl_vibr_dynr_v7___adpt(&data, p, true, vibrancy);
+        uint16_t c[256];
+        s_find_phot_drng_curv_ia(vibrancy ? 200 : 226, c);
+        const int g = vibrancy ? 94 : 120;
+        EXPECT_EQ(mid.at(0, 0)[1], (int)((float)g * ((float)c[g] / (float)g))) << vibrancy;
+    }
+    EXPECT_EQ(p->whitePoint, 226);
+    // Both switches off: nothing happens.
+    Pixels8 img(1, 1);
+    img.set(0, 0, 10, 20, 30);
+    LumivantImageData data = img.data();
+    s_appl_vibr_dynr_v7___adpt(&data, p, false, false);
+    EXPECT_EQ(img.at(0, 0)[0], 10);
+}
+
+// A record the precalculation never saw (white point 0) would turn every pixel white.
+TEST(V8Adapters, RecordWithoutPrecalculationIsLeftAlone)
+{
+    Param rec;
+    Pixels8 img(1, 1);
+    img.set(0, 0, 10, 20, 30);
+    LumivantImageData data = img.data();
+    s_appl_vibr_dynr_v7___adpt(&data, rec.p.get(), true, true);
+    EXPECT_EQ(img.at(0, 0)[0], 10);
+    EXPECT_EQ(img.at(0, 0)[2], 30);
+}
+
+TEST(V8Adapters, PrecalculationOfAPhotograph)
+{
+    const calctest::Rgb8 photo = calctest::photo("coffee.png");
+    ASSERT_GT(photo.width, 0);
+    Pixels8 img(photo.width, photo.height);
+    img.bytes = photo.rgb;
+    Param rec;
+    LVIMAGEPARAM* p = rec.p.get();
+    LumivantImageData data = img.data();
+    s_pre__calc_vibr_dynr_v7___adpt(&data, nullptr, p);
+    EXPECT_EQ(p->v8Dictionary.filterLength, 9);
+    EXPECT_GE(p->blackPoint, 0);
+    EXPECT_LT(p->blackPoint, 60);
+    EXPECT_GT(p->whitePoint, 150);
+    EXPECT_LE(p->whitePoint, 255);
+    EXPECT_LT(p->blackPoint, p->whitePoint);
+    EXPECT_EQ(p->skinClass, 0);
+    EXPECT_EQ(p->faceWhitePoint, 0);
+    EXPECT_EQ(p->faceColour.r, 0);
+
+    // Through the engine's analysis the record carries the same values.
+    LMVENGINE* engine = LMV_CreateEngine();
+    std::vector<uint8_t> bytes = photo.rgb;
+    LMVIMAGE image{photo.width, photo.height, photo.width * 3, LMV_PF_RGB8, bytes.data()};
+    LMVPROFILE* profile = LMV_Calc(&image, nullptr, engine, 0x1, -1, nullptr, nullptr, nullptr, 0);
+    ASSERT_TRUE(profile && profile->pCore);
+    EXPECT_EQ(profile->pCore->v8Dictionary.filterLength, 9);
+    EXPECT_EQ(profile->pCore->whitePoint, p->whitePoint);
+    EXPECT_EQ(profile->pCore->blackPoint, p->blackPoint);
+    LMV_ReleaseProfile(profile);
+    LMV_DestroyEngine(engine);
+}
+
+TEST(V8Adapters, FaceImageLimitsTheBlackPoint)
+{
+    Pixels8 img(8, 8), face(10, 10);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            img.set(x, y, 60 + x * 20, 60 + y * 20, 60);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x)
+            face.set(x, y, 200, 140, 110);
+    LMVV8DICTIONARY d = dictionary();
+    LMVV8PARAM param;
+    memset(&param, 0, sizeof param);
+    LumivantImageData a = img.data(), f = face.data();
+    s_pre__calc_vibr_dynr(&a, &f, &d, &param);
+    EXPECT_TRUE(param.faceFound);
+    EXPECT_EQ(param.faceColour.r, 200);
+    EXPECT_EQ(param.faceColour.g, 140);
+    EXPECT_EQ(param.faceColour.b, 110);
+    const colr nearest = f_find_minm_errr_face_rgb__u(param.faceColour,
+                                                      param.skinClass == 0   ? d.blckG
+                                                      : param.skinClass == 2 ? d.whitG
+                                                                             : d.hispG,
+                                                      param.skinClass == 0   ? d.blckB
+                                                      : param.skinClass == 2 ? d.whitB
+                                                                             : d.hispB);
+    EXPECT_LE(param.blackPoint, std::max(0, 2 * (nearest.r - 200)));
+}
+
+// ---- Exported routines no path calls -------------------------------------------------------
+
+TEST(V8Records, CloneImageAndUyvy)
+{
+    Pixels8 img(7, 3);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 7; ++x)
+            img.set(x, y, x * 10, y * 20, 200);
+    LumivantImageData src = img.data();
+    LumivantImageData* copy = CloneImage(&src, 1, 1, 5, 2);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->stride, 16);
+    EXPECT_EQ(copy->step, 3);
+    EXPECT_EQ(copy->blue + 2, copy->red);  // blue, green, red in memory
+    EXPECT_EQ(copy->red[0], 10);
+    EXPECT_EQ(copy->green[0], 20);
+    EXPECT_EQ(copy->red[copy->stride + 4 * 3], 50);
+    FreeImageData(copy);
+
+    // Three pixels: the pair (1, 2) and the third paired with itself, 8 bytes.
+    uint8_t row[12] = {255, 0, 0, 0, 255, 0, 0, 0, 255, 0xAA, 0xAA, 0xAA};
+    SFB_RGB888toUYVY_422(row, 3, 1, 9, false);
+    EXPECT_EQ(row[0], ((112 * 0 - 38 * 255 - 74 * 0 + 128) >> 8) + 128);  // U of red
+    EXPECT_EQ(row[1], ((66 * 255 + 128) >> 8) + 16);                    // Y of red
+    EXPECT_EQ(row[2], ((-94 * 255 + 128) >> 8) + 128);                  // V of green
+    EXPECT_EQ(row[3], ((129 * 255 + 128) >> 8) + 16);                   // Y of green
+    EXPECT_EQ(row[5], ((25 * 255 + 128) >> 8) + 16);                    // Y of blue
+    EXPECT_EQ(row[7], row[5]);
+    EXPECT_EQ(row[9], 0xAA);
+
+    FreeImageParam(static_cast<LMVV8PARAM*>(nullptr));
+}
+
+TEST(V8Records, CurveHelpers)
+{
+    float log[256];
+    s_make_locl_cont_refr_curv_1a(log);
+    EXPECT_EQ(log[0], 0.0f);
+    EXPECT_NEAR(log[255], 0.6931472f, 1e-6);
+    const LMVV8DICTIONARY d = dictionary();
+    uint16_t flat[256];
+    for (uint16_t& v : flat)
+        v = 100;
+    s_symm_conv_curv_ia(flat, &d.hannFilter[100], 9);
+    for (uint16_t v : flat)
+        EXPECT_GE(v, 99);  // the ends repeat, so only rounding below 100 is possible
+    float hist[256] = {};
+    hist[0] = 2.0f;
+    EXPECT_EQ(CalcWeightedAvg(hist, 256), 1.0f);
+}
+
+}  // namespace
