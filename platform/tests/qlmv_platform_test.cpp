@@ -232,13 +232,9 @@ TEST_F(WrapperTest, SaveRightAfterAQueuedLoadUsesTheFinishedAnalysis)
     QLMVParams params(4);
     params.params(0)->bGroupTone = params.params(0)->bGroupColor = true;
     LMVSaveSettings save{};
-    const auto saveOnce = [&](const QString& out, bool waitFirst) {
-        std::unique_ptr<QLMVPlatform> w(make());
-        EXPECT_EQ(w->loadImageFromFile(qs(path), nullptr, 160, nullptr, nullptr, nullptr), LMVSTATUS_OK);
-        if (waitFirst) {
-            std::string fingerprint;
-            w->platform()->GetImageFingerprint(fingerprint);  // waits for the analysis
-        }
+    std::unique_ptr<QLMVPlatform> w(make());
+    ASSERT_EQ(w->loadImageFromFile(qs(path), nullptr, 160, nullptr, nullptr, nullptr), LMVSTATUS_OK);
+    const auto saveTo = [&](const QString& out) {
         EXPECT_EQ(w->processImageFromPath(qs(path), out, &params, false, &save, params.crop(), true, "", nullptr, 1,
                                           1, nullptr, nullptr),
                   LMVSTATUS_OK);
@@ -246,8 +242,12 @@ TEST_F(WrapperTest, SaveRightAfterAQueuedLoadUsesTheFinishedAnalysis)
         f.open(QIODevice::ReadOnly);
         return f.readAll();
     };
-    const QByteArray immediate = saveOnce(m_dir.filePath("a.png"), false);
-    const QByteArray waited = saveOnce(m_dir.filePath("b.png"), true);
+    // Saved at once (reading the analysis the load queued), then again with it surely done.
+    const QByteArray immediate = saveTo(m_dir.filePath("a.png"));
+    std::string fingerprint;
+    w->platform()->GetImageFingerprint(fingerprint);
+    EXPECT_NE(fingerprint, std::string(32, '0'));
+    const QByteArray waited = saveTo(m_dir.filePath("b.png"));
     EXPECT_FALSE(immediate.isEmpty());
     EXPECT_EQ(immediate, waited);
 }
