@@ -1,5 +1,6 @@
 #include "LMVPlatformImpl.h"
 
+#include "LMVPlatformObject.h"
 #include "LMVRawEngine.h"
 #include "LmvLibraryNames.h"
 
@@ -11,7 +12,11 @@
 
 LMVPlatformImpl::LMVPlatformImpl() = default;
 
-LMVPlatformImpl::~LMVPlatformImpl() = default;
+LMVPlatformImpl::~LMVPlatformImpl()
+{
+    delete mac;
+    removeAllThumbnails();
+}
 
 // ---- creation ------------------------------------------------------------------------------
 
@@ -36,9 +41,13 @@ void LMVPlatformImpl::init(const char* productId, const char* binDirectory, cons
     filterRecord = nullptr;
     usePSMM = true;
     released = !LoadDynamicLibs();
+    // The worker exists even when the libraries did not open: it answers as an empty object. It
+    // gets the combined analysis mode: without the resolution mode a preview-only analysis would
+    // leave full-size requests without a full-size image.
+    mac = new LMVPlatformObject(productID, binDir, workDir, lutDir, this, lowRes, lowResPrecalc);
 }
 
-void LMVPlatformImpl::initWithPlatform(LMVPlatformImpl* source, int /*previewSize*/, bool lowResolution,
+void LMVPlatformImpl::initWithPlatform(LMVPlatformImpl* source, int previewSize, bool lowResolution,
                                        bool lowResolutionPrecalc)
 {
     if (!source)
@@ -54,6 +63,23 @@ void LMVPlatformImpl::initWithPlatform(LMVPlatformImpl* source, int /*previewSiz
     lowResPrecalc = lowResolutionPrecalc && lowRes;
     // The copy opens both libraries and creates an engine of its own.
     released = !LoadDynamicLibs();
+    mac = new LMVPlatformObject(productID, binDir, workDir, lutDir, this, lowRes, lowResPrecalc);
+    mac->setSourceFilePath(sourceFilePath);
+    // The copy shows the source's image without reading the file again.
+    const LmvBitmap preview = source->getOriginalRep(false);
+    const LmvBitmap full = source->getOriginalRep(!lowRes);
+    if (!preview.pixels.empty() && !full.pixels.empty())
+        mac->LoadImageFromImageData(&preview, &full, filterRecord, previewSize);
+}
+
+LmvBitmap LMVPlatformImpl::getOriginalRep(bool fullSize)
+{
+    return mac ? mac->getOriginalRep(fullSize) : LmvBitmap();
+}
+
+unsigned char* LMVPlatformImpl::getBGMask(const LMVParamsStack* params, bool fullRes)
+{
+    return mac ? mac->getBGMaskforParams(params, fullRes) : nullptr;
 }
 
 const char* LMVPlatformImpl::engineLibraryName(bool avx2)
@@ -218,24 +244,22 @@ uint32_t LMVPlatformImpl::fnReListEmpty(RE_LIST* list)
 
 void LMVPlatformImpl::Release()
 {
+    // A load running on another thread notices this and returns before the lock is taken here.
+    if (mac)
+        mac->setDestroyed();
     {
         std::lock_guard<std::mutex> guard(platformLock);
         released = true;
+        if (mac)
+            mac->Destroy(true);
         if (engine && LMV_DestroyEngine)
             LMV_DestroyEngine(engine);
         engine = nullptr;
         closeLibraries();
-        std::lock_guard<std::mutex> thumbs(thumbnailLock);
-        for (LMVImageTransfer* t : thumbnails) {
-            if (!t)
-                continue;
-            free(t->channels[0]);
-            t->channels[0] = t->channels[1] = t->channels[2] = nullptr;
-        }
-        thumbnails.clear();
+        removeAllThumbnails();
     }
-    // A photo editor host keeps its object, released, for the plug-in that created it.
-    if (!filterRecord)
+    // Inside the photo-editor host the object stays, released, for the plug-in that created it.
+    if (!(mac && mac->isPhotoshopPlugin()))
         delete this;
 }
 

@@ -1,11 +1,12 @@
 // The platform object: holds one image, opens the correction engine and the red-eye library at
 // run time and binds their functions by name, owns the engine handle and the object that does
-// the loading and correcting (LMVPlatformMac), and hands out thumbnails and masks.
+// the loading and correcting (LMVPlatformObject), and hands out thumbnails and masks.
 //
 // The photo editor plug-in and the UI library compile this same class, and a copy reads the
 // members of its source directly: the member order below is shared between deliverables.
 #pragma once
 
+#include "BitmapUtils.h"
 #include "LMV.h"
 #include "LMVPlatform.h"
 #include "RedEye.h"
@@ -14,7 +15,7 @@
 #include <string>
 #include <vector>
 
-class LMVPlatformMac;
+class LMVPlatformObject;
 class LMVRawEngine;
 
 class LMVPlatformImpl final : public ILMVPlatform {
@@ -50,7 +51,14 @@ public:
     bool isReleased() const { return released; }
     LMVENGINE* getLMV_Engine() const { return engine; }
     LMVRawEngine* createRawEngine(int type, LMVLIBHANDLE rawLibHandle);
-    LMVPlatformMac* getMac() const { return mac; }
+    LMVPlatformObject* getMac() const { return mac; }
+    // The pristine bitmap of one size (a copy; empty without an image).
+    LmvBitmap getOriginalRep(bool fullSize);
+    // The background mask of the stack's first layer, or null.
+    unsigned char* getBGMask(const LMVParamsStack* params, bool fullRes);
+    // The thumbnail list: a record is listed while the platform owns its pixels.
+    void addRemoveThumbnail(LMVImageTransfer* transfer, bool add);
+    void removeAllThumbnails();
 
     // ---- ILMVPlatform ------------------------------------------------------------------------
     int LoadImageFromPath(const char* path, LMVParamsStack* precalcOnlyFor, int previewSize, float* originalScaling,
@@ -119,7 +127,7 @@ public:
     decltype(&::LMV_Sharpen) LMV_Sharpen = nullptr;
     decltype(&::LMV_CropToFill) LMV_CropToFill = nullptr;
     // 2. The object that loads and corrects the image.
-    LMVPlatformMac* mac = nullptr;
+    LMVPlatformObject* mac = nullptr;
     // 3. The red-eye library.
     void* reLib = nullptr;
     decltype(&::ReDetectAutoEx) ReDetectAutoEx = nullptr;

@@ -50,6 +50,8 @@ public:
     std::string imageFingerprint() const { return fingerprint; }
     void destroyFullYUV();
     void freeDynamic();
+    // The dynamic tables (global curves, local curve grid, weight grid); null when not analysed.
+    const int32_t* dynamicTable(int i) const { return static_cast<const int32_t*>(dynamicBuffers[i]); }
 
     void getCartoonDetection(float* descriptors, float* threshold, float* value, int* version, bool* detected,
                              bool* monolith) const;

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and corrects the sample photographs into ./corrected/.
+# Installs what is missing, builds, and corrects the sample photographs into ./corrected/ through the
+# platform object: loading, analysis, the full correction pipeline and the full-scale save.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/install-deps.sh"
@@ -9,6 +10,6 @@ out=${1:-$root/corrected}
 mkdir -p "$out"
 for f in "$root"/testdata/photos/{coffee.png,rocket.jpg,chelsea.png,coffee_rgb16.tif}; do
   name=$(basename "$f")
-  "$build/stage/bin/lmv-correct" --json "$f" "$out/$name"
+  "$build/stage/bin/lmv-correct" --platform --json "$f" "$out/$name"
 done
 echo "corrected copies are in $out"

@@ -1,9 +1,5 @@
-// Loads the test photographs for the analysis tests. libpng is opened at run time so that the
-// engine tests need nothing linked beyond the engine.
+// The test photographs and blob copies of them for the analysis tests.
 #pragma once
-
-#include <dlfcn.h>
-#include <png.h>
 
 #include <cstdint>
 #include <cstring>
@@ -11,47 +7,13 @@
 #include <vector>
 
 #include "ImageBlob.h"
+#include "test_photos.h"
 
 namespace calctest {
 
-struct Rgb8 {
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgb;  // 3 bytes a pixel, rows packed
-};
+using Rgb8 = testphotos::Rgb8;
 
-inline bool loadPng(const std::string& path, Rgb8& out)
-{
-    void* lib = dlopen("libpng16.so.16", RTLD_LAZY | RTLD_LOCAL);
-    if (!lib)
-        return false;
-    using Begin = int (*)(png_imagep, const char*);
-    using Finish = int (*)(png_imagep, png_const_colorp, void*, png_int_32, void*);
-    using Free = void (*)(png_imagep);
-    auto begin = reinterpret_cast<Begin>(dlsym(lib, "png_image_begin_read_from_file"));
-    auto finish = reinterpret_cast<Finish>(dlsym(lib, "png_image_finish_read"));
-    auto release = reinterpret_cast<Free>(dlsym(lib, "png_image_free"));
-    if (!begin || !finish || !release)
-        return false;
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    if (!begin(&image, path.c_str()))
-        return false;
-    image.format = PNG_FORMAT_RGB;
-    out.width = (int)image.width;
-    out.height = (int)image.height;
-    out.rgb.assign(PNG_IMAGE_SIZE(image), 0);
-    const bool ok = finish(&image, nullptr, out.rgb.data(), 0, nullptr) != 0;
-    release(&image);
-    return ok;
-}
-
-inline Rgb8 photo(const char* name)
-{
-    Rgb8 img;
-    loadPng(std::string(LMV_TESTDATA_DIR) + "/photos/" + name, img);
-    return img;
-}
+inline Rgb8 photo(const char* name) { return testphotos::photo(name); }
 
 // An 8-bit blob as the analysis driver makes it: blue, green, red, rows padded to 4 bytes.
 struct Blob8 {

@@ -3,6 +3,7 @@
 // rule and the order of the interface's operations.
 #include "LMVPlatformImpl.h"
 #include "LmvLibraryNames.h"
+#include "PsHost.h"
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -281,8 +282,13 @@ TEST(PlatformObject, ReleaseFreesHandedOutBuffersAndKeepsAHostsObject)
     thumb.channels[0] = static_cast<unsigned char*>(malloc(300));
     thumb.channels[1] = thumb.channels[0] + 1;
     p->thumbnails.push_back(&thumb);
-    int hostRecord = 0;
-    p->filterRecord = &hostRecord;
+    // The object belongs to a host once its worker holds the host's filter record: a load from
+    // a host that refuses the pixels still leaves the record there.
+    pshost::FilterRecord host{};
+    host.filterRect = {0, 0, 4, 4};
+    host.advanceState = [](pshost::FilterRecord*) -> pshost::OSErr { return -1; };
+    float ignored = 0;
+    EXPECT_EQ(p->LoadImageFromPhotoshop(&host, nullptr, 100, &ignored, true, nullptr), LMVSTATUS_FAIL);
     p->Release();
     // The host's object still exists, released, with its buffers and libraries gone.
     EXPECT_TRUE(p->isReleased());
@@ -292,8 +298,7 @@ TEST(PlatformObject, ReleaseFreesHandedOutBuffersAndKeepsAHostsObject)
     EXPECT_EQ(p->getLMV_Engine(), nullptr);
     float scaling = 0;
     EXPECT_EQ(p->LoadImageFromPath("/x.jpg", nullptr, 800, &scaling, nullptr, nullptr, nullptr), LMVSTATUS_FAIL);
-    p->filterRecord = nullptr;
-    p->Release();
+    // The host's plug-in keeps the released object; the test lets it go with the process.
 }
 
 TEST(FaceRule, RectangleAndAngleFollowTheEyes)

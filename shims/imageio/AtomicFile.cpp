@@ -2,12 +2,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "Codecs.h"
+
+namespace lmv::imageio {
+namespace {
+std::atomic<bool> g_failBeforeCommit{false};
+}
+void testing::failWritesBeforeCommit(bool fail) { g_failBeforeCommit = fail; }
+}  // namespace lmv::imageio
 
 namespace lmv::imageio::detail {
 
@@ -47,6 +55,10 @@ bool AtomicFile::create(std::string& error)
 
 bool AtomicFile::commit(std::string& error)
 {
+    if (g_failBeforeCommit) {
+        error = "cannot flush '" + m_temp + "': " + strerror(ENOSPC);
+        return false;
+    }
     const int fd = open(m_temp.c_str(), O_RDONLY);
     if (fd < 0 || fsync(fd) != 0) {
         error = "cannot flush '" + m_temp + "': " + strerror(errno);

@@ -7,12 +7,19 @@
 
 namespace lmv::imageio::detail {
 
-bool readJpeg(const std::string& path, Image& out, std::string& error);
-bool writeJpeg(const std::string& path, const Image& image, int quality, std::string& error);
-bool readPng(const std::string& path, Image& out, std::string& error);
-bool writePng(const std::string& path, const Image& image, std::string& error);
-bool readTiff(const std::string& path, Image& out, std::string& error);
-bool writeTiff(const std::string& path, const Image& image, std::string& error);
+// Readers fill `info` (model, alpha, embedded profile) besides the pixels.
+bool readJpeg(const std::string& path, Image& out, SourceInfo& info, std::string& error);
+bool writeJpeg(const std::string& path, const Image& image, const WriteOptions& options, std::string& error);
+bool readPng(const std::string& path, Image& out, SourceInfo& info, std::string& error);
+bool writePng(const std::string& path, const Image& image, const WriteOptions& options, std::string& error);
+bool readTiff(const std::string& path, Image& out, SourceInfo& info, std::string& error);
+bool writeTiff(const std::string& path, const Image& image, const WriteOptions& options, std::string& error);
+bool readBmp(const std::string& path, Image& out, SourceInfo& info, std::string& error);
+bool writeBmp(const std::string& path, const Image& image, const WriteOptions& options, std::string& error);
+bool readGif(const std::string& path, Image& out, SourceInfo& info, std::string& error);
+
+// Writes the metadata of `copy` into the already encoded file at `path` (exiv2).
+bool writeMetadata(const std::string& path, const MetadataCopy& copy, int width, int height, std::string& error);
 
 // A file written under a temporary name in the target's folder and renamed over the target by
 // commit(); the temporary file is removed if the object goes away uncommitted.

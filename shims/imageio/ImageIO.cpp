@@ -58,6 +58,23 @@ FileType fileTypeFromName(const std::string& path)
     return FileType::Unknown;
 }
 
+FileType anyFileTypeFromName(const std::string& path)
+{
+    const FileType type = fileTypeFromName(path);
+    if (type != FileType::Unknown)
+        return type;
+    const size_t dot = path.rfind('.');
+    const size_t slash = path.rfind('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        return FileType::Unknown;
+    const std::string ext = lower(path.substr(dot + 1));
+    if (ext == "bmp")
+        return FileType::Bmp;
+    if (ext == "gif")
+        return FileType::Gif;
+    return FileType::Unknown;
+}
+
 FileType sniffFileType(const std::string& path)
 {
     FILE* f = fopen(path.c_str(), "rb");
@@ -73,6 +90,10 @@ FileType sniffFileType(const std::string& path)
     if (n >= 4 && (memcmp(head, "II*\0", 4) == 0 || memcmp(head, "MM\0*", 4) == 0 || memcmp(head, "II+\0", 4) == 0 ||
                    memcmp(head, "MM\0+", 4) == 0))
         return FileType::Tiff;
+    if (n >= 2 && head[0] == 'B' && head[1] == 'M')
+        return FileType::Bmp;
+    if (n >= 6 && (memcmp(head, "GIF87a", 6) == 0 || memcmp(head, "GIF89a", 6) == 0))
+        return FileType::Gif;
     return FileType::Unknown;
 }
 
@@ -82,13 +103,22 @@ const char* fileTypeName(FileType type)
     case FileType::Jpeg: return "JPEG";
     case FileType::Png: return "PNG";
     case FileType::Tiff: return "TIFF";
+    case FileType::Bmp: return "BMP";
+    case FileType::Gif: return "GIF";
     default: return "unknown";
     }
 }
 
 bool readImage(const std::string& path, Image& out, std::string& error)
 {
+    SourceInfo info;
+    return readImage(path, out, info, error);
+}
+
+bool readImage(const std::string& path, Image& out, SourceInfo& info, std::string& error)
+{
     out = Image();
+    info = SourceInfo();
     FILE* f = fopen(path.c_str(), "rb");
     if (!f) {
         error = "cannot open '" + path + "': " + strerror(errno);
@@ -96,15 +126,19 @@ bool readImage(const std::string& path, Image& out, std::string& error)
     }
     fclose(f);
     bool ok = false;
-    switch (sniffFileType(path)) {
-    case FileType::Jpeg: ok = detail::readJpeg(path, out, error); break;
-    case FileType::Png: ok = detail::readPng(path, out, error); break;
-    case FileType::Tiff: ok = detail::readTiff(path, out, error); break;
-    default: error = "'" + path + "' is not a JPEG, PNG or TIFF file"; break;
+    info.type = sniffFileType(path);
+    switch (info.type) {
+    case FileType::Jpeg: ok = detail::readJpeg(path, out, info, error); break;
+    case FileType::Png: ok = detail::readPng(path, out, info, error); break;
+    case FileType::Tiff: ok = detail::readTiff(path, out, info, error); break;
+    case FileType::Bmp: ok = detail::readBmp(path, out, info, error); break;
+    case FileType::Gif: ok = detail::readGif(path, out, info, error); break;
+    default: error = "'" + path + "' is not a JPEG, PNG, TIFF, BMP or GIF file"; break;
     }
-    if (!ok)
+    if (!ok) {
         out = Image();
-    else
+        info.iccProfile.clear();
+    } else
         error.clear();
     return ok;
 }
@@ -119,7 +153,11 @@ bool writeImage(const std::string& path, const Image& image, FileType type, cons
         return false;
     }
     if (type == FileType::Unknown) {
-        error = "cannot write '" + path + "': unknown file type (use .jpg, .png or .tif)";
+        error = "cannot write '" + path + "': unknown file type (use .jpg, .png, .tif or .bmp)";
+        return false;
+    }
+    if (type == FileType::Gif) {
+        error = "cannot write '" + path + "': GIF files are read only";
         return false;
     }
     detail::AtomicFile file(path);
@@ -127,11 +165,15 @@ bool writeImage(const std::string& path, const Image& image, FileType type, cons
         return false;
     bool ok = false;
     switch (type) {
-    case FileType::Jpeg: ok = detail::writeJpeg(file.tempPath(), image, options.jpegQuality, error); break;
-    case FileType::Png: ok = detail::writePng(file.tempPath(), image, error); break;
-    case FileType::Tiff: ok = detail::writeTiff(file.tempPath(), image, error); break;
+    case FileType::Jpeg: ok = detail::writeJpeg(file.tempPath(), image, options, error); break;
+    case FileType::Png: ok = detail::writePng(file.tempPath(), image, options, error); break;
+    case FileType::Tiff: ok = detail::writeTiff(file.tempPath(), image, options, error); break;
+    case FileType::Bmp: ok = detail::writeBmp(file.tempPath(), image, options, error); break;
     default: break;
     }
+    if (ok && type != FileType::Bmp &&
+        (!options.metadata.fromPath.empty() || options.metadata.orientation > 0 || !options.metadata.software.empty()))
+        ok = detail::writeMetadata(file.tempPath(), options.metadata, image.width, image.height, error);
     if (!ok) {
         error = "cannot write '" + path + "': " + error;
         return false;

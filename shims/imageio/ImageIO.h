@@ -1,6 +1,7 @@
-// Reading and writing image files (JPEG, PNG, TIFF; 8 and 16 bits a sample) into interleaved
-// RGB or RGBA pixel buffers. Writes are atomic: the file is written to a temporary file in the
-// destination folder and renamed over the target only when complete.
+// Reading and writing image files (JPEG, PNG, TIFF, BMP; GIF read only; 8 and 16 bits a sample)
+// into interleaved RGB or RGBA pixel buffers, with their ICC profiles and EXIF metadata. Writes
+// are atomic: the file is written to a temporary file in the destination folder and renamed
+// over the target only when complete.
 #pragma once
 
 #include <cstddef>
@@ -10,7 +11,10 @@
 
 namespace lmv::imageio {
 
-enum class FileType { Unknown, Jpeg, Png, Tiff };
+enum class FileType { Unknown, Jpeg, Png, Tiff, Bmp, Gif };
+
+// The colour model the file stored its pixels in, before they became RGB.
+enum class ColorModel { Rgb, Grey, Cmyk, Indexed };
 
 // Interleaved pixels, rows `stride` bytes apart. 16-bit samples are native-endian uint16.
 struct Image {
@@ -29,12 +33,46 @@ struct Image {
     bool allocate(int width, int height, int channels, int bitsPerSample);
 };
 
+// What a decoder learnt about the file beside its pixels.
+struct SourceInfo {
+    FileType type = FileType::Unknown;
+    ColorModel model = ColorModel::Rgb;
+    bool hasAlpha = false;            // a real alpha channel (not padding)
+    std::vector<uint8_t> iccProfile;  // the embedded profile, empty when none
+};
+
+// EXIF metadata to carry into a written file: the Exif, IPTC and XMP data of `fromPath`
+// (when not empty), with the orientation and the Software text replaced when given.
+struct MetadataCopy {
+    std::string fromPath;
+    int orientation = 0;      // 1..8: written as the Orientation tag; 0: kept
+    std::string software;     // non-empty: written as the Software tag
+};
+
 struct WriteOptions {
     int jpegQuality = 92;    // 1..100
+    // Embedded in JPEG, PNG, TIFF and BMP files when not empty. The pixels must already be in
+    // that colour space.
+    std::vector<uint8_t> iccProfile;
+    MetadataCopy metadata;   // JPEG, PNG and TIFF only
+};
+
+// The few metadata values the corrections need.
+struct Metadata {
+    int orientation = 1;         // EXIF orientation 1..8; 1 when absent or out of range
+    int iso = -1;                // first ISO speed rating, -1 when absent
+    bool hasFlash = false;
+    int flash = 0;               // the EXIF Flash value when hasFlash
+    bool hasMake = false;
+    bool hasModel = false;
+    std::string make;
+    std::string model;
 };
 
 // The file type by the file name's extension (case-insensitive): .jpg .jpeg .png .tif .tiff.
 FileType fileTypeFromName(const std::string& path);
+// The same, also knowing .bmp and .gif.
+FileType anyFileTypeFromName(const std::string& path);
 // The file type by the first bytes of the file; Unknown when unreadable or not recognised.
 FileType sniffFileType(const std::string& path);
 const char* fileTypeName(FileType type);
@@ -42,11 +80,34 @@ const char* fileTypeName(FileType type);
 // Decodes the file into `out`. Grey and palette images become RGB; grey with alpha becomes RGBA.
 // On failure returns false, leaves `out` empty and sets `error` to one line.
 bool readImage(const std::string& path, Image& out, std::string& error);
+// The same, also telling the file's colour model, alpha and embedded profile. CMYK JPEG files are
+// refused; CMYK TIFF files become RGB through libtiff's plain ink conversion and are reported as
+// CMYK. The pixels are as stored: use convertProfile to bring them into sRGB.
+bool readImage(const std::string& path, Image& out, SourceInfo& info, std::string& error);
 
-// Encodes `image` as `type` to `path` atomically. JPEG keeps 8 bits and no alpha (16-bit samples
-// keep their high byte; alpha is dropped). On failure the target is untouched, no temporary file
-// is left, and `error` holds one line.
+// Reads orientation, ISO, flash, make and model. false (and `out` left at its defaults) when the
+// file holds no readable metadata.
+bool readMetadata(const std::string& path, Metadata& out);
+
+// Converts the pixels in place from one ICC profile to another; an empty profile stands for
+// sRGB. false, pixels untouched, when a profile is unusable or not an RGB profile.
+bool convertProfile(Image& image, const std::vector<uint8_t>& fromIcc, const std::vector<uint8_t>& toIcc,
+                    std::string& error);
+// True when the bytes hold a usable RGB ICC profile.
+bool isUsableRgbProfile(const std::vector<uint8_t>& icc);
+// A built-in sRGB profile, for files whose output colour space has no profile file.
+std::vector<uint8_t> builtinSrgbProfile();
+
+// Encodes `image` as `type` to `path` atomically. JPEG and BMP keep 8 bits (16-bit samples keep
+// their high byte); JPEG drops alpha. 8-bit TIFF files are LZW-compressed, 16-bit ones deflated.
+// On failure the target is untouched, no temporary file is left, and `error` holds one line.
 bool writeImage(const std::string& path, const Image& image, FileType type, const WriteOptions& options,
                 std::string& error);
+
+namespace testing {
+// Makes every following write fail just before its temporary file replaces the target, as a
+// full disk would; pass false to end it. For tests only.
+void failWritesBeforeCommit(bool fail);
+}  // namespace testing
 
 }  // namespace lmv::imageio

@@ -1,6 +1,7 @@
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -41,7 +42,7 @@ void emitMessage(j_common_ptr cinfo, int level)
 
 }  // namespace
 
-bool readJpeg(const std::string& path, Image& out, std::string& error)
+bool readJpeg(const std::string& path, Image& out, SourceInfo& info, std::string& error)
 {
     FILE* f = fopen(path.c_str(), "rb");
     if (!f) {
@@ -63,8 +64,19 @@ bool readJpeg(const std::string& path, Image& out, std::string& error)
     }
     jpeg_create_decompress(&cinfo);
     jpeg_stdio_src(&cinfo, f);
+    jpeg_save_markers(&cinfo, JPEG_APP0 + 2, 0xFFFF);
     jpeg_read_header(&cinfo, TRUE);
+    {
+        JOCTET* icc = nullptr;
+        unsigned int iccSize = 0;
+        if (jpeg_read_icc_profile(&cinfo, &icc, &iccSize) && icc) {
+            info.iccProfile.assign(icc, icc + iccSize);
+            free(icc);
+        }
+    }
+    info.model = cinfo.jpeg_color_space == JCS_GRAYSCALE ? ColorModel::Grey : ColorModel::Rgb;
     if (cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK) {
+        info.model = ColorModel::Cmyk;
         error = "'" + path + "': CMYK JPEG files are not supported";
         jpeg_destroy_decompress(&cinfo);
         fclose(f);
@@ -92,7 +104,7 @@ bool readJpeg(const std::string& path, Image& out, std::string& error)
     return true;
 }
 
-bool writeJpeg(const std::string& path, const Image& image, int quality, std::string& error)
+bool writeJpeg(const std::string& path, const Image& image, const WriteOptions& options, std::string& error)
 {
     FILE* f = fopen(path.c_str(), "wb");
     if (!f) {
@@ -118,8 +130,11 @@ bool writeJpeg(const std::string& path, const Image& image, int quality, std::st
     cinfo.input_components = 3;
     cinfo.in_color_space = JCS_RGB;
     jpeg_set_defaults(&cinfo);
+    const int quality = options.jpegQuality;
     jpeg_set_quality(&cinfo, quality < 1 ? 1 : quality > 100 ? 100 : quality, TRUE);
     jpeg_start_compress(&cinfo, TRUE);
+    if (!options.iccProfile.empty())
+        jpeg_write_icc_profile(&cinfo, options.iccProfile.data(), unsigned(options.iccProfile.size()));
     const size_t bpp = image.bytesPerPixel();
     const size_t sampleBytes = size_t(image.bitsPerSample / 8);
     // 16-bit samples keep their high byte (native little-endian: byte 1 of each sample).

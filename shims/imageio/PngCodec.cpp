@@ -27,7 +27,7 @@ void onWarning(png_structp, png_const_charp) {}
 
 }  // namespace
 
-bool readPng(const std::string& path, Image& out, std::string& error)
+bool readPng(const std::string& path, Image& out, SourceInfo& sinfo, std::string& error)
 {
     FILE* f = fopen(path.c_str(), "rb");
     if (!f) {
@@ -54,6 +54,18 @@ bool readPng(const std::string& path, Image& out, std::string& error)
     png_read_info(png, info);
     const int colorType = png_get_color_type(png, info);
     const int depth = png_get_bit_depth(png, info);
+    sinfo.model = (colorType & PNG_COLOR_MASK_COLOR) == 0 ? ColorModel::Grey
+                  : colorType == PNG_COLOR_TYPE_PALETTE   ? ColorModel::Indexed
+                                                          : ColorModel::Rgb;
+    sinfo.hasAlpha = (colorType & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS);
+    {
+        png_charp name = nullptr;
+        int compression = 0;
+        png_bytep profile = nullptr;
+        png_uint_32 length = 0;
+        if (png_get_iCCP(png, info, &name, &compression, &profile, &length) && profile && length > 0)
+            sinfo.iccProfile.assign(profile, profile + length);
+    }
     if (colorType == PNG_COLOR_TYPE_PALETTE)
         png_set_palette_to_rgb(png);
     if (colorType == PNG_COLOR_TYPE_GRAY && depth < 8)
@@ -84,7 +96,7 @@ bool readPng(const std::string& path, Image& out, std::string& error)
     return true;
 }
 
-bool writePng(const std::string& path, const Image& image, std::string& error)
+bool writePng(const std::string& path, const Image& image, const WriteOptions& options, std::string& error)
 {
     FILE* f = fopen(path.c_str(), "wb");
     if (!f) {
@@ -111,6 +123,9 @@ bool writePng(const std::string& path, const Image& image, std::string& error)
     png_set_IHDR(png, info, png_uint_32(image.width), png_uint_32(image.height), image.bitsPerSample,
                  image.channels == 4 ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (!options.iccProfile.empty())
+        png_set_iCCP(png, info, "ICC profile", PNG_COMPRESSION_TYPE_BASE, options.iccProfile.data(),
+                     png_uint_32(options.iccProfile.size()));
     png_write_info(png, info);
     if (image.bitsPerSample == 16)
         png_set_swap(png);

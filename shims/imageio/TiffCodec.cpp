@@ -64,7 +64,7 @@ bool readGeneral(TIFF* tif, uint32_t w, uint32_t h, bool keepAlpha, Image& out)
 
 }  // namespace
 
-bool readTiff(const std::string& path, Image& out, std::string& error)
+bool readTiff(const std::string& path, Image& out, SourceInfo& info, std::string& error)
 {
     HandlerScope scope;
     TIFF* tif = TIFFOpen(path.c_str(), "r");
@@ -85,6 +85,18 @@ bool readTiff(const std::string& path, Image& out, std::string& error)
     TIFFGetFieldDefaulted(tif, TIFFTAG_EXTRASAMPLES, &extraCount, &extra);
     if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric))
         photometric = spp >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK;
+    {
+        uint32_t iccSize = 0;
+        void* icc = nullptr;
+        if (TIFFGetField(tif, TIFFTAG_ICCPROFILE, &iccSize, &icc) && icc && iccSize > 0)
+            info.iccProfile.assign(static_cast<uint8_t*>(icc), static_cast<uint8_t*>(icc) + iccSize);
+    }
+    info.model = photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE ? ColorModel::Grey
+                 : photometric == PHOTOMETRIC_SEPARATED                                       ? ColorModel::Cmyk
+                 : photometric == PHOTOMETRIC_PALETTE                                         ? ColorModel::Indexed
+                                                                                              : ColorModel::Rgb;
+    info.hasAlpha = extraCount > 0 && extra &&
+                    (extra[0] == EXTRASAMPLE_ASSOCALPHA || extra[0] == EXTRASAMPLE_UNASSALPHA);
     if (w == 0 || h == 0) {
         TIFFClose(tif);
         error = "'" + path + "': TIFF file without pixels";
@@ -141,7 +153,7 @@ bool readTiff(const std::string& path, Image& out, std::string& error)
     return true;
 }
 
-bool writeTiff(const std::string& path, const Image& image, std::string& error)
+bool writeTiff(const std::string& path, const Image& image, const WriteOptions& options, std::string& error)
 {
     HandlerScope scope;
     TIFF* tif = TIFFOpen(path.c_str(), "w");
@@ -156,7 +168,9 @@ bool writeTiff(const std::string& path, const Image& image, std::string& error)
     TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
     TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
     TIFFSetField(tif, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
-    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, image.bitsPerSample == 8 ? COMPRESSION_LZW : COMPRESSION_ADOBE_DEFLATE);
+    if (!options.iccProfile.empty())
+        TIFFSetField(tif, TIFFTAG_ICCPROFILE, uint32_t(options.iccProfile.size()), options.iccProfile.data());
     if (image.channels == 4) {
         const uint16_t alpha = EXTRASAMPLE_UNASSALPHA;
         TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, &alpha);

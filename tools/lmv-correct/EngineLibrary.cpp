@@ -7,8 +7,6 @@
 
 #include "LmvLibraryNames.h"
 
-namespace {
-
 std::string executableDir()
 {
     char buf[PATH_MAX];
@@ -20,6 +18,8 @@ std::string executableDir()
     const size_t slash = p.rfind('/');
     return slash == std::string::npos ? std::string(".") : p.substr(0, slash);
 }
+
+namespace {
 
 template <typename F>
 bool bind(void* handle, const char* name, F& fn, std::string& error)

@@ -5,6 +5,9 @@
 
 #include "LMV.h"
 
+// The folder of the running program.
+std::string executableDir();
+
 struct EngineLibrary {
     decltype(&LMV_CreateEngine) CreateEngine = nullptr;
     decltype(&LMV_DestroyEngine) DestroyEngine = nullptr;

@@ -1,5 +1,6 @@
-// lmv-correct [--preset N] [--threads 1|4] [--mask HEX] [--json] INPUT OUTPUT
-// Corrects one photograph end to end through the engine library loaded at run time.
+// lmv-correct [--platform] [--preset N] [--threads 1|4] [--mask HEX] [--json] INPUT OUTPUT
+// Corrects one photograph end to end through the engine library loaded at run time, or with
+// --platform through the platform object and its full-scale save.
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -9,18 +10,20 @@
 
 #include "EngineLibrary.h"
 #include "ImageIO.h"
+#include "PlatformMode.h"
 
 namespace io = lmv::imageio;
 
 namespace {
 
-const char* const kUsage = "usage: lmv-correct [--preset N] [--threads 1|4] [--mask HEX] [--json] INPUT OUTPUT";
+const char* const kUsage = "usage: lmv-correct [--platform] [--preset N] [--threads 1|4] [--mask HEX] [--json] INPUT OUTPUT";
 
 struct Options {
     int preset = 7;          // the standard built-in preset
     int threads = 4;
     int mask = 0x83;         // core and noise analysis, V8 data and the face clip-art check
     bool json = false;
+    bool platform = false;
     std::string input, output;
 };
 
@@ -59,6 +62,8 @@ bool parseArgs(int argc, char** argv, Options& o, std::string& error)
         std::string v;
         if (a == "--json") {
             o.json = true;
+        } else if (a == "--platform") {
+            o.platform = true;
         } else if (a == "--preset") {
             if (!value(v))
                 return false;
@@ -156,6 +161,8 @@ int main(int argc, char** argv)
     const io::FileType outType = io::fileTypeFromName(o.output);
     if (outType == io::FileType::Unknown)
         return fail("cannot tell the file type of '" + o.output + "' (use .jpg, .jpeg, .png, .tif or .tiff)", 2);
+    if (o.platform)
+        return runThroughPlatform(executableDir() + "/../lib/lumivant", o.input, o.output, o.json);
 
     io::Image image;
     if (!io::readImage(o.input, image, error))

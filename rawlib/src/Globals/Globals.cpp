@@ -37,12 +37,13 @@ const QString& catalogName()
 
 const char* const kCatalogFolderKey = "/Preferences/General/CatalogFolder";
 
-// The support files of an installation: <prefix>/share/lumivant/supportfiles beside <prefix>/bin.
+// The support files of an installation sit beside the suite's libraries:
+// <prefix>/lib/lumivant/supportfiles, with the programs in <prefix>/bin.
 QString resourcesFolder()
 {
     if (!QCoreApplication::instance())
         return QString();
-    const QString resources = QCoreApplication::applicationDirPath() + QLatin1String("/../share/lumivant");
+    const QString resources = QCoreApplication::applicationDirPath() + QLatin1String("/../lib/lumivant");
     if (!QFileInfo(resources).isDir())
         return QString();
     return QDir::cleanPath(resources);

@@ -195,6 +195,10 @@ TEST(ImageIO, FileTypeFromName)
     EXPECT_EQ(io::fileTypeFromName("b.Tiff"), io::FileType::Tiff);
     EXPECT_EQ(io::fileTypeFromName("b.png"), io::FileType::Png);
     EXPECT_EQ(io::fileTypeFromName("b.bmp"), io::FileType::Unknown);
+    EXPECT_EQ(io::anyFileTypeFromName("b.bmp"), io::FileType::Bmp);
+    EXPECT_EQ(io::anyFileTypeFromName("x/b.GIF"), io::FileType::Gif);
+    EXPECT_EQ(io::anyFileTypeFromName("b.Tif"), io::FileType::Tiff);
+    EXPECT_EQ(io::anyFileTypeFromName("b.jpe"), io::FileType::Unknown);
     EXPECT_EQ(io::fileTypeFromName("dir.png/file"), io::FileType::Unknown);
 }
 

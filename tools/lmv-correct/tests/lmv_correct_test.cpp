@@ -161,7 +161,7 @@ TEST_F(LmvCorrect, BadInvocationsFailWithOneLineAndKeepTheOutput)
         {Photo("coffee.png"), out, "extra"},
         {dir + "/missing.png", out},
         {dir + "/broken.png", out},
-        {Photo("coffee.png"), dir + "/out.bmp"},
+        {Photo("coffee.png"), dir + "/out.xyz"},
         {Photo("coffee.png"), dir + "/no/such/dir/out.png"},
     };
     for (const auto& args : cases) {

@@ -1,7 +1,7 @@
 // Widget helpers under the offscreen platform: the pixmap label, its side widget, line edit
 // controllers, animators, dropped files and dock title bars.
 
-#include "AspectRatioKeepingLabel.h"
+#include "ImageLabelWidgets.h"
 #include "DragDropUtils.h"
 #include "LineEditControllers.h"
 #include "WidgetAnimators.h"

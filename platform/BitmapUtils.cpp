@@ -1,0 +1,314 @@
+#include "BitmapUtils.h"
+
+#include <QDebug>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace io = lmv::imageio;
+
+bool BitmapUtils::isRaw(const QString& path)
+{
+    const QString ext = QFileInfo(path).suffix().toLower();
+    if (ext.isEmpty())
+        return true;
+    static const QStringList known = {"jpg", "jpeg", "tif", "tiff", "bmp", "png", "gif"};
+    return !known.contains(ext);
+}
+
+bool BitmapUtils::CreateImageFromPath(const std::string& path, LmvBitmap& out, io::SourceInfo& info,
+                                      std::string& error)
+{
+    if (!io::readImage(path, out, info, error))
+        return false;
+    if (info.type == io::FileType::Jpeg && info.model != io::ColorModel::Rgb) {
+        qWarning("invalid or non-RGB source image, unsupported");
+        error = "'" + path + "': greyscale and CMYK JPEG files are not supported";
+        out = LmvBitmap();
+        return false;
+    }
+    return true;
+}
+
+bool BitmapUtils::toSRGBA(LmvBitmap& image, const std::vector<uint8_t>& icc, int bits, std::string& error)
+{
+    // An embedded profile that cannot be used leaves the pixels as they are, read as sRGB.
+    if (!icc.empty() && io::isUsableRgbProfile(icc)) {
+        if (!io::convertProfile(image, icc, {}, error))
+            return false;
+    }
+    LmvBitmap out;
+    if (!out.allocate(image.width, image.height, 4, bits)) {
+        error = "image too large";
+        return false;
+    }
+    const int inCh = image.channels;
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            for (int c = 0; c < 4; ++c) {
+                unsigned v;
+                if (c < inCh) {
+                    v = image.bitsPerSample == 16
+                            ? reinterpret_cast<const uint16_t*>(image.row(y))[size_t(x) * inCh + c]
+                            : image.row(y)[size_t(x) * inCh + c];
+                } else {
+                    v = image.bitsPerSample == 16 ? 65535 : 255;
+                }
+                if (bits == 8) {
+                    if (image.bitsPerSample == 16)
+                        v = (v + 128) / 257;
+                    out.row(y)[size_t(x) * 4 + c] = uint8_t(v);
+                } else {
+                    if (image.bitsPerSample == 8)
+                        v *= 257;
+                    reinterpret_cast<uint16_t*>(out.row(y))[size_t(x) * 4 + c] = uint16_t(v);
+                }
+            }
+        }
+    }
+    image = std::move(out);
+    return true;
+}
+
+bool BitmapUtils::sRGBA8imageFromFileName(const std::string& path, LmvBitmap& out, int* iso, int* orientation,
+                                          bool* flashNotFired, std::string* cameraModel, bool* hasCameraModel,
+                                          std::string* error)
+{
+    std::string err;
+    io::SourceInfo info;
+    if (io::sniffFileType(path) == io::FileType::Unknown) {
+        qWarning().noquote() << QString("Plugin: file open failed create CGImage from %1").arg(QString::fromStdString(path));
+        if (error)
+            *error = "'" + path + "' cannot be opened as an image file";
+        return false;
+    }
+    qInfo("image type= %s", io::fileTypeName(io::sniffFileType(path)));
+    if (!CreateImageFromPath(path, out, info, err) || info.model == io::ColorModel::Grey ||
+        info.model == io::ColorModel::Cmyk) {
+        if (err.empty()) {
+            qWarning("invalid or non-RGB source image, unsupported");
+            err = "'" + path + "': greyscale images are not supported";
+        }
+        out = LmvBitmap();
+        if (error)
+            *error = err;
+        return false;
+    }
+    io::Metadata meta;
+    io::readMetadata(path, meta);
+    if (orientation)
+        *orientation = meta.orientation;
+    if (iso && meta.iso >= 0)
+        *iso = std::min(meta.iso, 3200);
+    if (flashNotFired)
+        *flashNotFired = meta.hasFlash && (meta.flash & 1) == 0;
+    const bool has = meta.hasMake || meta.hasModel;
+    if (cameraModel)
+        *cameraModel = has ? meta.make + " " + meta.model : std::string();
+    if (hasCameraModel)
+        *hasCameraModel = has;
+    if (!toSRGBA(out, info.iccProfile, 8, err)) {
+        out = LmvBitmap();
+        if (error)
+            *error = err;
+        return false;
+    }
+    return true;
+}
+
+bool BitmapUtils::getExifOrientation(int* orientation, int* iso, const std::string& path)
+{
+    if (io::sniffFileType(path) == io::FileType::Unknown)
+        return false;
+    io::Metadata meta;
+    io::readMetadata(path, meta);
+    if (orientation)
+        *orientation = meta.orientation;
+    if (iso)
+        *iso = meta.iso >= 0 ? std::min(meta.iso, 3200) : -1;
+    return true;
+}
+
+namespace {
+
+// Source pixel of upright pixel (x, y) for orientation n of a stored w x h image.
+inline void sourceOf(int n, int x, int y, int w, int h, int& sx, int& sy)
+{
+    switch (n) {
+    case 2: sx = w - 1 - x; sy = y; break;
+    case 3: sx = w - 1 - x; sy = h - 1 - y; break;
+    case 4: sx = x; sy = h - 1 - y; break;
+    case 5: sx = y; sy = x; break;
+    case 6: sx = y; sy = h - 1 - x; break;
+    case 7: sx = w - 1 - y; sy = h - 1 - x; break;
+    case 8: sx = w - 1 - y; sy = x; break;
+    default: sx = x; sy = y; break;
+    }
+}
+
+LmvBitmap oriented(const LmvBitmap& src, int n)
+{
+    if (n < 2 || n > 8)
+        return src;
+    const bool swap = n > 4;
+    LmvBitmap out;
+    out.allocate(swap ? src.height : src.width, swap ? src.width : src.height, src.channels, src.bitsPerSample);
+    const size_t bpp = src.bytesPerPixel();
+    for (int y = 0; y < out.height; ++y) {
+        uint8_t* d = out.row(y);
+        for (int x = 0; x < out.width; ++x) {
+            int sx, sy;
+            sourceOf(n, x, y, src.width, src.height, sx, sy);
+            std::memcpy(d + size_t(x) * bpp, src.row(sy) + size_t(sx) * bpp, bpp);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+LmvBitmap BitmapUtils::convertedBits(const LmvBitmap& src, int bits)
+{
+    if (src.bitsPerSample == bits)
+        return src;
+    LmvBitmap out;
+    out.allocate(src.width, src.height, src.channels, bits);
+    for (int y = 0; y < src.height; ++y)
+        for (int i = 0; i < src.width * src.channels; ++i) {
+            if (bits == 8)
+                out.row(y)[i] = uint8_t((reinterpret_cast<const uint16_t*>(src.row(y))[i] + 128u) / 257u);
+            else
+                reinterpret_cast<uint16_t*>(out.row(y))[i] = uint16_t(src.row(y)[i] * 257u);
+        }
+    return out;
+}
+
+namespace {
+
+struct Tap {
+    int first;
+    std::vector<float> weights;
+};
+
+std::vector<Tap> taps(int inSize, int outSize)
+{
+    std::vector<Tap> t(static_cast<size_t>(outSize));
+    const double scale = double(inSize) / outSize;
+    const double support = std::max(1.0, scale);
+    for (int i = 0; i < outSize; ++i) {
+        const double centre = (i + 0.5) * scale - 0.5;
+        const int lo = std::max(0, int(std::floor(centre - support)) + 1);
+        const int hi = std::min(inSize - 1, int(std::ceil(centre + support)) - 1);
+        Tap& tap = t[size_t(i)];
+        tap.first = lo;
+        double sum = 0;
+        for (int j = lo; j <= hi; ++j) {
+            const double w = std::max(0.0, 1.0 - std::abs(j - centre) / support);
+            tap.weights.push_back(float(w));
+            sum += w;
+        }
+        if (tap.weights.empty()) {
+            tap.first = std::clamp(int(std::lround(centre)), 0, inSize - 1);
+            tap.weights.push_back(1.0f);
+            sum = 1;
+        }
+        for (float& w : tap.weights)
+            w = float(w / sum);
+    }
+    return t;
+}
+
+template <typename T>
+void resampleInto(const LmvBitmap& src, LmvBitmap& out)
+{
+    const int ch = src.channels;
+    const double max = sizeof(T) == 1 ? 255.0 : 65535.0;
+    const auto tx = taps(src.width, out.width);
+    const auto ty = taps(src.height, out.height);
+    std::vector<float> mid(size_t(out.width) * ch * src.height);
+    for (int y = 0; y < src.height; ++y) {
+        const T* s = reinterpret_cast<const T*>(src.row(y));
+        for (int x = 0; x < out.width; ++x)
+            for (int c = 0; c < ch; ++c) {
+                float acc = 0;
+                const Tap& t = tx[size_t(x)];
+                for (size_t k = 0; k < t.weights.size(); ++k)
+                    acc += t.weights[k] * float(s[size_t(t.first + int(k)) * ch + c]);
+                mid[(size_t(y) * out.width + x) * ch + c] = acc;
+            }
+    }
+    for (int y = 0; y < out.height; ++y) {
+        T* d = reinterpret_cast<T*>(out.row(y));
+        const Tap& t = ty[size_t(y)];
+        for (int x = 0; x < out.width; ++x)
+            for (int c = 0; c < ch; ++c) {
+                float acc = 0;
+                for (size_t k = 0; k < t.weights.size(); ++k)
+                    acc += t.weights[k] * mid[(size_t(t.first + int(k)) * out.width + x) * ch + c];
+                d[size_t(x) * ch + c] = T(std::clamp(std::lround(acc), 0L, long(max)));
+            }
+    }
+}
+
+}  // namespace
+
+LmvBitmap BitmapUtils::resampled(const LmvBitmap& src, int width, int height)
+{
+    if (width == src.width && height == src.height)
+        return src;
+    LmvBitmap out;
+    if (width <= 0 || height <= 0 || !out.allocate(width, height, src.channels, src.bitsPerSample))
+        return LmvBitmap();
+    if (src.bitsPerSample == 16)
+        resampleInto<uint16_t>(src, out);
+    else
+        resampleInto<uint8_t>(src, out);
+    return out;
+}
+
+LmvBitmap BitmapUtils::scaledImageRep(const LmvBitmap& source, int orientation, int maxSide, int bitsPerSample)
+{
+    const int n = std::abs(orientation);
+    const bool invert = orientation < 0;
+    int w = source.width, h = source.height;
+    if (n > 4 && n <= 8)
+        std::swap(w, h);
+    float scale = 1;
+    if (maxSide > 0 && (w > maxSide || h > maxSide))
+        scale = std::min(float(maxSide) / float(w), float(maxSide) / float(h));
+    const int nw = std::max(1, int(float(w) * scale)), nh = std::max(1, int(float(h) * scale));
+    const LmvBitmap bits = convertedBits(source, bitsPerSample == 16 ? 16 : 8);
+    if (invert) {
+        // Back from upright into the stored layout: the inverse turn (6 and 8 swap).
+        const int inv = n == 6 ? 8 : n == 8 ? 6 : n;
+        LmvBitmap turned = oriented(bits, inv);
+        return scale == 1 ? turned : resampled(turned, nw, nh);
+    }
+    LmvBitmap turned = oriented(bits, n);
+    return scale == 1 ? turned : resampled(turned, nw, nh);
+}
+
+void BitmapUtils::bitmapExifCompensated(LmvBitmap& bitmap, int orientation, bool invert)
+{
+    if (orientation == 1)
+        return;
+    bitmap = scaledImageRep(bitmap, invert ? -orientation : orientation, std::max(bitmap.width, bitmap.height),
+                            bitmap.bitsPerSample);
+}
+
+LumivantImageTransfer BitmapUtils::transferOf(LmvBitmap& b)
+{
+    LumivantImageTransfer t{};
+    t.iFormat = b.bitsPerSample == 8 ? 0 : 1;
+    t.iWidth = b.width;
+    t.iHeight = b.height;
+    t.iStride = int32_t(b.stride);
+    t.iColumnStep = int32_t(b.bytesPerPixel());
+    const int sample = b.bitsPerSample / 8;
+    t.pRed = b.pixels.data();
+    t.pGreen = t.pRed + sample;
+    t.pBlue = t.pRed + 2 * sample;
+    return t;
+}

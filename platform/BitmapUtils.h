@@ -1,0 +1,78 @@
+// Image-file operations of the platform layer: telling raw files from ordinary ones, decoding a
+// file into an upright-able RGBA bitmap in sRGB with the metadata the corrections need, turning
+// and scaling for an EXIF orientation, and the full-scale save path that corrects a file at full
+// size and writes it as TIFF, JPEG, BMP or PNG. Every operation is static; the class keeps no
+// state.
+#pragma once
+
+#include "ImageIO.h"
+#include "LMV.h"
+#include "LMVPlatform.h"
+
+#include <QString>
+
+#include <string>
+#include <vector>
+
+class CropSettings;
+class LMVPlatformImpl;
+class ParametersLVStack;
+class PrecalcParams;
+class SaveSettings;
+
+// Interleaved RGBA, 8 or 16 bits a sample (16-bit samples native-endian), rows `stride` apart.
+using LmvBitmap = lmv::imageio::Image;
+
+class BitmapUtils {
+public:
+    // ---- reading --------------------------------------------------------------------------
+    static bool isRaw(const QString& path);
+    // The first image of a file as stored (RGB or RGBA, 8 or 16 bits) with what the decoder
+    // learnt about it. Grey and CMYK JPEG files are refused. false with `error` set on failure.
+    static bool CreateImageFromPath(const std::string& path, LmvBitmap& out, lmv::imageio::SourceInfo& info,
+                                    std::string& error);
+    // The picture as 8-bit RGBA in sRGB, in its stored layout, with the metadata values. Non-RGB
+    // files are refused. `cameraModel` becomes "make model" or is cleared when neither exists
+    // (`hasCameraModel` tells which). The ISO is written only when the file has one.
+    static bool sRGBA8imageFromFileName(const std::string& path, LmvBitmap& out, int* iso, int* orientation,
+                                        bool* flashNotFired, std::string* cameraModel, bool* hasCameraModel,
+                                        std::string* error = nullptr);
+    static bool getExifOrientation(int* orientation, int* iso, const std::string& path);
+    // Converts decoded pixels into 4-sample sRGB of `bits` bits a sample.
+    static bool toSRGBA(LmvBitmap& image, const std::vector<uint8_t>& icc, int bits, std::string& error);
+
+    // ---- orientation and scaling --------------------------------------------------------------
+    // The bitmap shown upright for EXIF `orientation` (negative: the inverse, upright back to the
+    // stored layout), scaled down to fit `maxSide`, with `bitsPerSample` bits a sample.
+    static LmvBitmap scaledImageRep(const LmvBitmap& source, int orientation, int maxSide, int bitsPerSample);
+    static void bitmapExifCompensated(LmvBitmap& bitmap, int orientation, bool invert);
+    // A copy with 8 or 16 bits a sample.
+    static LmvBitmap convertedBits(const LmvBitmap& source, int bits);
+    // A resampled copy of width x height (tent filter, widened when reducing).
+    static LmvBitmap resampled(const LmvBitmap& source, int width, int height);
+
+    // ---- full-scale processing and saving -------------------------------------------------------
+    static int processImageFromPath(const QString& sourcePath, const QString& destinationPath,
+                                    ParametersLVStack* stack, PrecalcParams* precalc, const SaveSettings& settings,
+                                    const CropSettings* crop, bool fixOrientation, const QString& comment,
+                                    int fileNumber, int fileTotal, LMVPlatformImpl* platform, void* rawLibHandle,
+                                    LMVRAWParams* rawParams, void* aiEngine);
+    static int processFullScaleImage(LmvBitmap& bitmap, ParametersLVStack* stack, int iso, const std::string& camera,
+                                     bool flashNotFired, PrecalcParams* precalc, LMVPlatformImpl* platform,
+                                     void* aiEngine);
+    // Crops, turns and mirrors `source` (a null crop: the whole frame) and scales it to the save
+    // settings' size; the result keeps the source's bits when `keepBits`, else has 8.
+    static bool createCropRotatedBitmapImageRep(const LmvBitmap& source, const CropSettings* crop,
+                                                const SaveSettings* settings, bool keepBits, LmvBitmap& out);
+    // The same in 8 bits without save settings.
+    static bool createCropRotatedBitmapImageRepWithCurrentSettings(const LmvBitmap& source, const CropSettings* crop,
+                                                                   LmvBitmap& out);
+    static void fillLMVIMAGE(LMVIMAGE* out, LmvBitmap& bitmap);
+    static bool createLMVResizedBitmap(LmvBitmap& bitmap, int width, int height, bool fill,
+                                       LMVPlatformImpl* platform, LmvBitmap& out);
+    static bool applyLMVSharpen(LmvBitmap& bitmap, int amount, bool automatic, LMVPlatformImpl* platform);
+    // false when a requested engine resize failed (the bitmap is then emptied).
+    static bool applyLMVResizeAndSharp(LmvBitmap& bitmap, const SaveSettings& settings, LMVPlatformImpl* platform);
+
+    static LumivantImageTransfer transferOf(LmvBitmap& bitmap);
+};

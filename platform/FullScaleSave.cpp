@@ -1,0 +1,423 @@
+// The save path: one file decoded at full size, corrected with its parameter stack, put back into
+// its stored layout or kept upright, cropped, turned, mirrored, scaled, converted into the output
+// colour space, resized and sharpened by the engine, and written atomically as TIFF, JPEG, BMP or
+// PNG with the source's metadata.
+#include "BitmapUtils.h"
+
+#include "CropSettings.h"
+#include "LMVPlatformImpl.h"
+#include "LMVRawEngine.h"
+#include "ParametersLVStack.h"
+#include "PrecalcParams.h"
+#include "SaveSettings.h"
+#include "StackedCorrection.h"
+
+#include <QColorSpace>
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace io = lmv::imageio;
+
+namespace {
+
+std::vector<uint8_t> fileBytes(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray data = f.readAll();
+    return std::vector<uint8_t>(data.begin(), data.end());
+}
+
+std::vector<uint8_t> bytesOf(const QByteArray& a) { return std::vector<uint8_t>(a.begin(), a.end()); }
+
+// The raw library's final image of a file, as 4-sample pixels; false when it gives none.
+bool developRaw(const QString& path, LMVPlatformImpl* platform, void* rawLibHandle, LMVRAWParams* rawParams,
+                LmvBitmap& out)
+{
+    if (!platform)
+        return false;
+    std::unique_ptr<LMVRawEngine> engine(platform->createRawEngine(0, rawLibHandle));
+    if (!engine)
+        return false;
+    // The path as zero-terminated 32-bit characters in a 1024-byte buffer, at most 512 bytes.
+    std::vector<char> wide(1024, 0);
+    const std::u32string text = path.toStdU32String();
+    if ((text.size() + 1) * 4 <= 512)
+        for (size_t i = 0; i < text.size(); ++i) {
+            const char32_t c = text[i];
+            for (int b = 0; b < 4; ++b)
+                wide[i * 4 + size_t(b)] = char((uint32_t(c) >> (8 * b)) & 0xFF);
+        }
+    if (!engine->initWithFile(wide.data()) || engine->imageFinalW() < 1 || engine->imageFinalH() < 1)
+        return false;
+    LMVRAWParams defaults{};
+    LMVRawEngine::setToDefault(&defaults);
+    LMVImageTransfer t{};
+    if (!engine->deliverImage(2, 0, &t, rawParams ? rawParams : &defaults) || !t.channels[0]) {
+        std::free(t.channels[0]);
+        return false;
+    }
+    const int bits = t.iDepth == 1 ? 16 : 8;
+    const int samples = t.iBytesPerPixel / (bits / 8);
+    bool ok = (samples == 3 || samples == 4) && out.allocate(t.iWidth, t.iHeight, samples, bits);
+    for (int y = 0; ok && y < t.iHeight; ++y)
+        std::memcpy(out.row(y), t.channels[0] + size_t(y) * t.iStride, size_t(t.iWidth) * t.iBytesPerPixel);
+    std::free(t.channels[0]);
+    return ok;
+}
+
+int jpegQualityPercent(float q) { return std::clamp(int(std::lround(q * 100.0f)), 1, 100); }
+
+}  // namespace
+
+// ---- engine resize and sharpening ------------------------------------------------------------
+
+void BitmapUtils::fillLMVIMAGE(LMVIMAGE* out, LmvBitmap& b)
+{
+    out->data = b.pixels.data();
+    out->width = b.width;
+    out->height = b.height;
+    out->stride = int32_t(b.stride);
+    const bool alpha = b.channels == 4;
+    if (b.bitsPerSample * b.channels > 32 || b.bitsPerSample == 16)
+        out->format = alpha ? LMV_PF_RGBA16 : LMV_PF_RGB16;
+    else
+        out->format = alpha ? LMV_PF_RGBA8 : LMV_PF_RGB8;
+}
+
+bool BitmapUtils::createLMVResizedBitmap(LmvBitmap& bitmap, int width, int height, bool fill,
+                                         LMVPlatformImpl* platform, LmvBitmap& out)
+{
+    LMVIMAGE src{}, dst{};
+    fillLMVIMAGE(&src, bitmap);
+    if (!allocLmvResized(&src, &dst, width, height, fill, platform))
+        return false;
+    bool ok = out.allocate(dst.width, dst.height, bitmap.channels, bitmap.bitsPerSample);
+    for (int y = 0; ok && y < dst.height; ++y)
+        std::memcpy(out.row(y), static_cast<uint8_t*>(dst.data) + size_t(y) * dst.stride, out.stride);
+    std::free(dst.data);
+    return ok;
+}
+
+bool BitmapUtils::applyLMVSharpen(LmvBitmap& bitmap, int amount, bool automatic, LMVPlatformImpl* platform)
+{
+    LMVIMAGE img{};
+    fillLMVIMAGE(&img, bitmap);
+    return lmvSharpen(&img, true, automatic, amount, platform, 1.0f);
+}
+
+bool BitmapUtils::applyLMVResizeAndSharp(LmvBitmap& bitmap, const SaveSettings& s, LMVPlatformImpl* platform)
+{
+    if (bitmap.pixels.empty())
+        return false;
+    if (s.bResize() && (s.iResizeMode() == 6 || s.iResizeMode() == 7)) {
+        LmvBitmap resized;
+        if (!createLMVResizedBitmap(bitmap, s.iCustomW(), s.iCustomH(), s.iResizeMode() == 6, platform, resized)) {
+            bitmap = LmvBitmap();
+            return false;
+        }
+        bitmap = std::move(resized);
+    }
+    if (s.bSharpen() && !applyLMVSharpen(bitmap, s.iSharpen(), s.bAutoShapren(), platform))
+        qWarning("Failed LMV_Sharpen");
+    return true;
+}
+
+// ---- crop, turn and mirror -------------------------------------------------------------------
+
+bool BitmapUtils::createCropRotatedBitmapImageRep(const LmvBitmap& source, const CropSettings* cropIn,
+                                                  const SaveSettings* settings, bool keepBits, LmvBitmap& out)
+{
+    const int W = source.width, H = source.height;
+    LmvBitmap src = keepBits ? source : convertedBits(source, 8);
+    CropSettings crop = cropIn ? *cropIn : CropSettings();
+    QSizeF size(W, H);
+    if (cropIn) {
+        size = crop.getCropRotateSizeForImageSize(W, H);
+        if (settings) {
+            const QSize s = settings->getScaledSize(size.width(), size.height());
+            size = QSizeF(s);
+        }
+    } else if (settings && settings->bResize()) {
+        size = QSizeF(settings->getScaledSize(W, H));
+    }
+    const int outW = std::max(1, int(size.width())), outH = std::max(1, int(size.height()));
+    if (!crop.needCropRotate() && (!settings || !settings->bResize())) {
+        out = std::move(src);
+        return true;
+    }
+    // Cut the crop rectangle, turn it clockwise by the quarter turns, mirror top-bottom, then
+    // left-right, and scale it to the output size.
+    const QRectF r = crop.getCropRectInImageSize(W, H);
+    const int x0 = std::clamp(int(std::lround(r.x())), 0, W - 1);
+    const int y0 = std::clamp(int(std::lround(r.y())), 0, H - 1);
+    const int cw = std::clamp(int(std::lround(r.width())), 1, W - x0);
+    const int ch = std::clamp(int(std::lround(r.height())), 1, H - y0);
+    LmvBitmap cut;
+    if (!cut.allocate(cw, ch, src.channels, src.bitsPerSample))
+        return false;
+    for (int y = 0; y < ch; ++y)
+        std::memcpy(cut.row(y), src.row(y0 + y) + size_t(x0) * src.bytesPerPixel(), cut.stride);
+    const int turns = crop.getNumber90Rotations();
+    // Clockwise quarter turns are the display turns of orientations 6, 3 and 8.
+    static const int kTurn[5] = {1, 6, 3, 8, 1};
+    LmvBitmap turned = scaledImageRep(cut, kTurn[std::clamp(turns, 0, 4)], 0, cut.bitsPerSample);
+    if (crop.bFlipY())
+        turned = scaledImageRep(turned, 4, 0, turned.bitsPerSample);
+    if (crop.bFlipX())
+        turned = scaledImageRep(turned, 2, 0, turned.bitsPerSample);
+    out = resampled(turned, outW, outH);
+    return !out.pixels.empty();
+}
+
+bool BitmapUtils::createCropRotatedBitmapImageRepWithCurrentSettings(const LmvBitmap& source, const CropSettings* crop,
+                                                                    LmvBitmap& out)
+{
+    return createCropRotatedBitmapImageRep(source, crop, nullptr, false, out);
+}
+
+// ---- full-scale correction -------------------------------------------------------------------
+
+int BitmapUtils::processFullScaleImage(LmvBitmap& bitmap, ParametersLVStack* stack, int iso, const std::string& camera,
+                                       bool flashNotFired, PrecalcParams* precalc, LMVPlatformImpl* platform,
+                                       void* aiEngine)
+{
+    if (!stack || stack->layerCount < 1)
+        return -1;
+    if (iso != 0)
+        stack->layers[0].iISO = iso;
+    std::string model;
+    for (char c : camera) {
+        if (model.size() >= 255)
+            break;
+        if (static_cast<unsigned char>(c) >= 128) {
+            model.clear();
+            break;
+        }
+        model.push_back(c);
+    }
+    LmvBitmap reduced = scaledImageRep(bitmap, 1, 1200, bitmap.bitsPerSample);
+    LumivantImageTransfer full = transferOf(bitmap);
+    LumivantImageTransfer small = transferOf(reduced);
+    std::unique_ptr<PrecalcParams> own;
+    PrecalcParams* use = precalc;
+    if (!use || bitmap.bitsPerSample != 8) {
+        own = std::make_unique<PrecalcParams>(platform);
+        use = own.get();
+    }
+    const int status = use->precalculateParams(&full, &small, nullptr, iso, model.c_str(), flashNotFired, nullptr,
+                                               stack->doLV(), stack->doNoise(), stack->doRedEye(), stack->doFB(),
+                                               false, false, false, stack->iCalcValue, stack->faces, stack->faceCount,
+                                               "", aiEngine);
+    if (status == 0)
+        applyCorrectionToBufferStacked(full, nullptr, stack, use, nullptr, iso, model.c_str(), nullptr, 0, 0, nullptr,
+                                       nullptr);
+    return status;
+}
+
+// ---- the save ----------------------------------------------------------------------------------
+
+int BitmapUtils::processImageFromPath(const QString& sourcePath, const QString& destinationPath,
+                                      ParametersLVStack* stack, PrecalcParams* precalc, const SaveSettings& given,
+                                      const CropSettings* crop, bool fixOrientation, const QString& comment, int, int,
+                                      LMVPlatformImpl* platform, void* rawLibHandle, LMVRAWParams* rawParams,
+                                      void* aiEngine)
+{
+    if (destinationPath.isEmpty())
+        return -1;
+    // An unknown destination type is refused before any work: nothing would be written.
+    const QString dstExt = QFileInfo(destinationPath).suffix().toLower();
+    io::FileType outType = io::FileType::Unknown;
+    if (dstExt == "tif" || dstExt == "tiff")
+        outType = io::FileType::Tiff;
+    else if (dstExt == "jpg" || dstExt == "jpeg")
+        outType = io::FileType::Jpeg;
+    else if (dstExt == "bmp")
+        outType = io::FileType::Bmp;
+    else if (dstExt == "png")
+        outType = io::FileType::Png;
+    if (outType == io::FileType::Unknown) {
+        qWarning().noquote() << QString("processImageFromPath: unsupported destination type '%1' for %2")
+                                    .arg(dstExt, destinationPath);
+        return -1;
+    }
+    SaveSettings settings;
+    settings.makeEqualTo(given);
+    // Modes 6 and 7 are done by the engine resizer after the crop, from the given settings.
+    if (settings.bResize() && (settings.iResizeMode() == 6 || settings.iResizeMode() == 7))
+        settings.setBResize(false);
+
+    const std::string src = sourcePath.toStdString();
+    LmvBitmap decoded;
+    io::SourceInfo info;
+    std::string error;
+    bool haveDecoded = false;
+    int orientation = 1, iso = -1;
+    bool flashNotFired = false;
+    std::string camera;
+    std::vector<uint8_t> sourceIcc;
+    bool sourceSpaceUsable = false;
+    std::unique_ptr<CropSettings> storedCrop;
+    if (CreateImageFromPath(src, decoded, info, error)) {
+        haveDecoded = true;
+        if (info.model != io::ColorModel::Rgb && info.model != io::ColorModel::Indexed)
+            qWarning("non-RGB source image, unsupported");
+        sourceIcc = info.iccProfile;
+        sourceSpaceUsable = true;
+        if (!sourceIcc.empty() &&
+            (!io::isUsableRgbProfile(sourceIcc) || !QColorSpace::fromIccProfile(QByteArray(
+                                                         reinterpret_cast<const char*>(sourceIcc.data()),
+                                                         int(sourceIcc.size()))).isValid())) {
+            qWarning("source color space does not support output");
+            settings.disableOriginalColorSpace();
+            sourceIcc.clear();
+            sourceSpaceUsable = false;
+        }
+        io::Metadata meta;
+        io::readMetadata(src, meta);
+        orientation = meta.orientation;
+        if (crop)
+            storedCrop = CropSettings::getCropSettingsForEXIFOrientation(
+                fixOrientation ? 1 : orientation, crop, QSizeF(decoded.width, decoded.height));
+        if (meta.iso >= 0)
+            iso = std::min(meta.iso, 3200);
+        flashNotFired = meta.hasFlash && (meta.flash & 1) == 0;
+        if (meta.hasMake || meta.hasModel)
+            camera = meta.make + " " + meta.model;
+    } else {
+        qWarning().noquote() << QString("processImageFromPath: file open failed create CGImage from %1").arg(sourcePath);
+        qWarning().noquote() << QString::fromStdString(error);
+    }
+
+    LmvBitmap source;
+    bool fromRaw = false;
+    if (isRaw(sourcePath)) {
+        if (developRaw(sourcePath, platform, rawLibHandle, rawParams, source)) {
+            fromRaw = true;
+            sourceIcc.clear();
+        }
+    }
+    if (!fromRaw && haveDecoded)
+        source = std::move(decoded);
+    if (source.pixels.empty()) {
+        qWarning().noquote() << QString("processImageFromPath: file open as raw failed from %1").arg(sourcePath);
+        return -1;
+    }
+
+    // The working bitmap: RGBA with the source's bits, in sRGB, upright.
+    if (!toSRGBA(source, fromRaw ? std::vector<uint8_t>() : sourceIcc, source.bitsPerSample, error)) {
+        qWarning().noquote() << QString::fromStdString(error);
+        return -1;
+    }
+    bitmapExifCompensated(source, orientation, false);
+
+    // The output colour space: the source's own is offered only by TIFF and JPEG sources.
+    const QString srcExt = QFileInfo(sourcePath).suffix().toLower();
+    const bool offerSource =
+        !fromRaw && sourceSpaceUsable && (srcExt == "tif" || srcExt == "tiff" || srcExt == "jpg" || srcExt == "jpeg");
+    const QString profiles = QString::fromStdString(platform ? platform->binDir : std::string()) + "/supportfiles/Profiles/";
+    QColorSpace sourceSpace = sourceIcc.empty()
+                                  ? QColorSpace(QColorSpace::SRgb)
+                                  : QColorSpace::fromIccProfile(QByteArray(reinterpret_cast<const char*>(sourceIcc.data()),
+                                                                           int(sourceIcc.size())));
+    const QColorSpace outSpace =
+        settings.createOutputColorSpace(offerSource ? &sourceSpace : nullptr, profiles + "ProPhotoRGB.icm");
+    std::vector<uint8_t> outIcc;
+    bool outIsSrgb = false;
+    if (!outSpace.isValid()) {
+        qWarning("no output colour space");
+        return -1;
+    }
+    if (offerSource && settings.iColorSpace() > 2) {
+        outIcc = sourceIcc;
+        outIsSrgb = sourceIcc.empty();
+    } else if (outSpace == QColorSpace(QColorSpace::SRgb)) {
+        outIsSrgb = true;
+    } else if (outSpace == QColorSpace(QColorSpace::AdobeRgb)) {
+        outIcc = fileBytes(profiles + "Adobe.icm");
+        if (outIcc.empty())
+            outIcc = bytesOf(outSpace.iccProfile());
+    } else {
+        outIcc = fileBytes(profiles + "ProPhotoRGB.icm");
+        if (outIcc.empty())
+            outIcc = bytesOf(outSpace.iccProfile());
+    }
+    if (outIsSrgb) {
+        outIcc = fileBytes(profiles + "srgb.icm");
+        if (outIcc.empty())
+            outIcc = io::builtinSrgbProfile();
+    }
+
+    // Correction at full size. An analysis failure is reported and nothing is written; only a
+    // save without a parameter stack goes on uncorrected.
+    int status = 0;
+    if (stack) {
+        status = processFullScaleImage(source, stack, iso, camera, flashNotFired, precalc, platform, aiEngine);
+        if (status != 0) {
+            qWarning().noquote() << QString("processImageFromPath: the analysis of %1 failed (%2); nothing written")
+                                        .arg(sourcePath)
+                                        .arg(status);
+            return status;
+        }
+    }
+    // PNG and BMP files carry no orientation tag that readers honour: they are always written
+    // upright. TIFF and JPEG files go back into the stored layout unless asked to fix it.
+    const bool carriesOrientation = outType == io::FileType::Tiff || outType == io::FileType::Jpeg;
+    const bool upright = fixOrientation || !carriesOrientation;
+    std::unique_ptr<CropSettings> outCrop;
+    if (!upright) {
+        bitmapExifCompensated(source, orientation, true);
+        outCrop = std::move(storedCrop);
+    } else if (crop) {
+        outCrop = CropSettings::getCropSettingsForEXIFOrientation(1, crop, QSizeF(source.width, source.height));
+    }
+
+    const bool keepBits = outType == io::FileType::Tiff || outType == io::FileType::Png;
+    LmvBitmap output;
+    if (!createCropRotatedBitmapImageRep(source, outCrop.get(), &settings, keepBits, output)) {
+        qWarning("cannot crop the image");
+        return -1;
+    }
+    source = LmvBitmap();
+    if (!applyLMVResizeAndSharp(output, given, platform)) {
+        qWarning("the engine resize failed");
+        return -1;
+    }
+    if (!outIsSrgb && !io::convertProfile(output, {}, outIcc, error)) {
+        qWarning().noquote() << QString::fromStdString(error);
+        return -1;
+    }
+    if (!info.hasAlpha || outType == io::FileType::Jpeg) {
+        // No real alpha in the source: the file gets RGB.
+        LmvBitmap rgb;
+        rgb.allocate(output.width, output.height, 3, output.bitsPerSample);
+        const size_t sb = size_t(output.bitsPerSample / 8);
+        for (int y = 0; y < output.height; ++y)
+            for (int x = 0; x < output.width; ++x)
+                std::memcpy(rgb.row(y) + size_t(x) * 3 * sb, output.row(y) + size_t(x) * 4 * sb, 3 * sb);
+        output = std::move(rgb);
+    }
+
+    io::WriteOptions options;
+    options.iccProfile = outIcc;
+    options.jpegQuality = jpegQualityPercent(settings.getJPEGQuality());
+    if (carriesOrientation) {
+        options.metadata.fromPath = src;
+        options.metadata.orientation = upright ? 1 : orientation;
+        options.metadata.software = comment.toStdString();
+    }
+    if (!io::writeImage(destinationPath.toStdString(), output, outType, options, error)) {
+        qWarning().noquote() << QString("Write file %1 failed, probably insufficient rights!").arg(destinationPath);
+        qWarning().noquote() << QString::fromStdString(error);
+        return -1;
+    }
+    qInfo().noquote() << QString("image processed to %1").arg(destinationPath);
+    return status;
+}

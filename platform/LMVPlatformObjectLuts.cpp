@@ -1,0 +1,142 @@
+// The look catalogue: look files found one folder below each catalogue root, named by the MD5
+// of their path relative to the root, loaded on first use and kept for the current image.
+#include "LMVPlatformObject.h"
+
+#include "Lut3D.h"
+#include "MD5.h"
+#include "ParametersLVStack.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <cstdio>
+#include <cstring>
+
+std::string LMVPlatformObject::lutRoot(bool builtIn) const
+{
+    return builtIn ? m_binDir + "/lut" : m_lutDir;
+}
+
+bool LMVPlatformObject::fillMapLutPaths(bool builtIn)
+{
+    std::map<std::string, std::string>& map = builtIn ? m_mapLutPathsBuiltIn : m_mapLutPaths;
+    map.clear();
+    const std::string root = lutRoot(builtIn);
+    if (root.empty() || (builtIn && m_binDir.empty()))
+        return false;
+    const QString rootPath = QString::fromStdString(root);
+    const QStringList subRoots = builtIn ? QStringList{QString(), QStringLiteral("foliage")}
+                                         : QStringList{getLutRootFolder(true), getLutRootFolder(false)};
+    const QDir::Filters all = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+    bool found = false;
+    for (const QString& sub : subRoots) {
+        const QDir dir(sub.isEmpty() ? rootPath : rootPath + "/" + sub);
+        for (const QFileInfo& folder : dir.entryInfoList(all, QDir::Name)) {
+            if (!folder.isDir())
+                continue;
+            for (const QFileInfo& file : QDir(folder.filePath()).entryInfoList(all, QDir::Name)) {
+                if (file.isDir() || file.suffix().toLower() != "cube")
+                    continue;
+                QString relative = file.filePath();
+                relative.replace(rootPath + "/", QString());
+                const QByteArray utf8 = relative.toUtf8();
+                // The identifier is made from a 512-byte buffer: longer paths cannot be named.
+                if (utf8.size() > 511)
+                    continue;
+                map[md5(utf8.toStdString())] = utf8.toStdString();
+                found = true;
+            }
+        }
+    }
+    return found;
+}
+
+std::vector<std::string> LMVPlatformObject::GetListOfLuts()
+{
+    std::lock_guard<std::mutex> lock(m_lutLock);
+    if (m_mapLutPaths.empty())
+        fillMapLutPaths(false);
+    std::vector<std::string> ids;
+    ids.reserve(m_mapLutPaths.size());
+    for (const auto& entry : m_mapLutPaths)
+        ids.push_back(entry.first);
+    return ids;
+}
+
+std::string LMVPlatformObject::stringFromGuid(const LMV_GUID& guid)
+{
+    char text[33] = {0};
+    for (int i = 0; i < 16; ++i)
+        std::snprintf(text + 2 * i, 3, "%02x", unsigned(guid.bytes[i]));
+    return text;
+}
+
+AVFilterContext* LMVPlatformObject::getLutWithGuid(const LMV_GUID& guid, bool builtIn)
+{
+    return getLut(stringFromGuid(guid), builtIn);
+}
+
+AVFilterContext* LMVPlatformObject::getLut(const std::string& id, bool builtIn)
+{
+    std::lock_guard<std::mutex> lock(m_lutLock);
+    for (const Lut& lut : m_luts)
+        if (lut.id == id)
+            return lut.context;
+    const std::map<std::string, std::string> catalogue = builtIn ? m_mapLutPathsBuiltIn : m_mapLutPaths;
+    const std::string root = lutRoot(builtIn);
+    AVFilterContext* context = createLutContext();
+    if (!context)
+        return nullptr;
+    const auto it = catalogue.find(id);
+    if (it != catalogue.end()) {
+        const std::string path = root + "/" + it->second;
+        const QString ext = QFileInfo(QString::fromStdString(path)).suffix().toLower();
+        if (QFileInfo::exists(QString::fromStdString(path)) && path.size() <= 999 &&
+            (ext == "cube" || ext == "dat" || ext == "3dl" || ext == "m3d")) {
+            std::memcpy(context->priv->path, path.c_str(), path.size() + 1);
+            if (lut3d_init(context, ext.toUtf8().constData()) == 0) {
+                m_luts.push_back({id, context});
+                return context;
+            }
+        }
+    }
+    deleteLutContext(context);
+    return nullptr;
+}
+
+void LMVPlatformObject::DestroyLuts()
+{
+    std::lock_guard<std::mutex> lock(m_lutLock);
+    for (Lut& lut : m_luts)
+        deleteLutContext(lut.context);
+    m_luts.clear();
+}
+
+void LMVPlatformObject::fillLutContextsInParams(ParametersLVStack* stack)
+{
+    if (!stack)
+        return;
+    for (int i = 0; i < stack->layerCount; ++i) {
+        ParametersLV& l = stack->layers[i];
+        void** h = l.lutHandles;
+        h[LUT_SLOT_INPUT] = getLutWithGuid(l.inLUT, false);
+        h[LUT_SLOT_OUTPUT] = getLutWithGuid(l.outLUT, false);
+        h[LUT_SLOT_SKY] = l.bBuiltinInLutSky ? getLutWithGuid(l.guidBuiltinInlutSky, true) : nullptr;
+        h[LUT_SLOT_FOLIAGE_GREEN] = l.bBuiltinInLutFoliage ? getLutWithGuid(l.guidBuiltinInlutFoliageGreen, true) : nullptr;
+        h[LUT_SLOT_FOLIAGE_BROWN] = l.bBuiltinInLutFoliage ? getLutWithGuid(l.guidBuiltinInlutFoliageBrown, true) : nullptr;
+        h[LUT_SLOT_VIBRANCY] = l.bBuiltinOutLutVibrancy ? getLut(ParametersLV::GetVibrancyLutGuid(), true) : nullptr;
+        h[LUT_SLOT_NEUTRAL_DENSITY] = l.bNeutralDensity ? getLut(ParametersLV::GetNeutralDensityLutGuid(), true) : nullptr;
+        const auto pair = [&](bool on, LMVLutSlot minus, LMVLutSlot plus, std::string (*m)(), std::string (*p)()) {
+            h[minus] = on ? getLut(m(), true) : nullptr;
+            h[plus] = on ? getLut(p(), true) : nullptr;
+        };
+        pair(l.bFinishSaturation, LUT_SLOT_SATURATION_MINUS, LUT_SLOT_SATURATION_PLUS,
+             ParametersLV::GetFinishingSaturationMinusLutGuid, ParametersLV::GetFinishingSaturationPlusLutGuid);
+        pair(l.bFinishTemp, LUT_SLOT_TEMP_MINUS, LUT_SLOT_TEMP_PLUS, ParametersLV::GetFinishingTempMinusLutGuid,
+             ParametersLV::GetFinishingTempPlusLutGuid);
+        pair(l.bFinishTint, LUT_SLOT_TINT_MINUS, LUT_SLOT_TINT_PLUS, ParametersLV::GetFinishingTintMinusLutGuid,
+             ParametersLV::GetFinishingTintPlusLutGuid);
+        pair(l.bFinishVibrancy, LUT_SLOT_VIBRANCE_MINUS, LUT_SLOT_VIBRANCE_PLUS,
+             ParametersLV::GetFinishingVibranceMinusLutGuid, ParametersLV::GetFinishingVibrancePlusLutGuid);
+    }
+}

@@ -1,0 +1,153 @@
+// Tone curves, their application to 8- and 16-bit buffers, and the threaded blend.
+#include <gtest/gtest.h>
+
+#include "Curves.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using Table = std::unique_ptr<unsigned char, decltype(&std::free)>;
+Table Lut(LutType type, int amount, int shape) { return Table(alloc1DLut8(type, amount, shape), &std::free); }
+
+TEST(Curves, AmountZeroIsTheIdentityForEveryType)
+{
+    for (int type = 1; type <= 9; ++type) {
+        Table t = Lut(LutType(type), 0, 50);
+        for (int i = 0; i < 256; ++i)
+            ASSERT_EQ(t.get()[i], i) << type;
+    }
+}
+
+TEST(Curves, GammaAndExposure)
+{
+    Table up = Lut(LUT_GAMMA, 20, 0), down = Lut(LUT_GAMMA, -20, 0);
+    EXPECT_EQ(up.get()[128], 191);
+    EXPECT_EQ(down.get()[128], 64);
+    EXPECT_EQ(up.get()[0], 0);
+    EXPECT_EQ(up.get()[255], 255);
+
+    std::vector<uint8_t> px = {10, 128, 250, 7, 64, 200, 30, 99};
+    const std::vector<uint8_t> orig = px;
+    applyEV(px.data(), 8, 2, 1, false, false, true, 20);
+    EXPECT_EQ(px, orig);
+    applyEV(px.data(), 8, 2, 1, false, false, true, -20);
+    EXPECT_EQ(px, orig);
+    applyEV(px.data(), 8, 2, 1, false, false, true, 0);  // darkens with power 2
+    EXPECT_EQ(px[1], 64);
+    EXPECT_EQ(px[3], 7);  // alpha untouched
+    EXPECT_EQ(px[7], 99);
+}
+
+TEST(Curves, PositiveContrast)
+{
+    Table t = Lut(LUT_POSITIVE_CONTRAST, 200, 0);
+    EXPECT_EQ(t.get()[32], 20);
+    EXPECT_EQ(t.get()[224], 234);
+    Table neg = Lut(LUT_POSITIVE_CONTRAST, -50, 0);
+    for (int i = 0; i < 256; ++i)
+        ASSERT_EQ(neg.get()[i], i);
+}
+
+TEST(Curves, BezierShapesAndPartialAmounts)
+{
+    Table full = Lut(LUT_CONTRAST, 100, 0), half = Lut(LUT_CONTRAST, 50, 0);
+    // An S-curve: darker below the middle, brighter above it, ends fixed.
+    EXPECT_LT(full.get()[64], 64 - 10);
+    EXPECT_GT(full.get()[192], 192 + 10);
+    EXPECT_LE(full.get()[0], 1);
+    EXPECT_GE(full.get()[255], 254);
+    for (int i = 0; i < 256; ++i)
+        ASSERT_EQ(half.get()[i], i + (full.get()[i] - i) / 2) << i;
+    // No column falls back to the identity where the stroke crosses a pixel corner.
+    for (const Table* t : {&full, &half})
+        for (int i = 1; i < 256; ++i)
+            ASSERT_GE(t->get()[i], t->get()[i - 1]) << i;
+    Table inverse = Lut(LUT_CONTRAST, -100, 0);
+    EXPECT_GT(inverse.get()[64], 64 + 10);
+    EXPECT_LT(inverse.get()[192], 192 - 10);
+    // Each finishing shape moves its own part of the range in the direction of its sign.
+    struct Case {
+        LutType type;
+        int shape, at;
+    } cases[] = {{LUT_BLACKS, 10, 40}, {LUT_SHADOWS, 1, 64}, {LUT_HIGHLIGHTS, 70, 192}, {LUT_WHITES, 100, 235}};
+    for (const Case& c : cases) {
+        Table up = Lut(c.type, 100, c.shape), down = Lut(c.type, -100, c.shape);
+        EXPECT_GT(up.get()[c.at], c.at) << c.type;
+        EXPECT_LT(down.get()[c.at], c.at) << c.type;
+    }
+}
+
+TEST(Curves, FinishingCurvesSkipAllZeroAndApplyTo16Bit)
+{
+    std::vector<uint16_t> px = {1000, 30000, 65535, 1234, 0, 50000, 40000, 4321};
+    const std::vector<uint16_t> orig = px;
+    EXPECT_TRUE(applyFinishingCurves(px.data(), 16, 2, 1, true, false, true, 0, 0, 0, 0, 0, 0, 0));
+    EXPECT_EQ(px, orig);
+    EXPECT_TRUE(applyFinishingCurves(px.data(), 16, 2, 1, true, false, true, 20, 0, 0, 0, 0, 0, 0));
+    EXPECT_GT(px[1], orig[1]);
+    EXPECT_EQ(px[3], 1234);  // alpha
+    EXPECT_EQ(px[7], 4321);
+    EXPECT_EQ(px[2], 255 * 256);  // the top segment of the expanded table is flat
+}
+
+TEST(Curves, SixteenBitExpansionInterpolatesFallingCurves)
+{
+    unsigned char falling[256];
+    for (int i = 0; i < 256; ++i)
+        falling[i] = uint8_t(255 - i);
+    std::vector<uint16_t> px = {0x1080, 0x10FF, 0x0000};
+    Apply1DLuts(px.data(), 6, 1, 1, true, false, false, falling, falling, falling);
+    // c[16] = 239, c[17] = 238: 239 * 256 - 0x80 and - 0xFF, not wrapped.
+    EXPECT_EQ(px[0], 239 * 256 - 0x80);
+    EXPECT_EQ(px[1], 239 * 256 - 0xFF);
+    EXPECT_EQ(px[2], 255 * 256);
+}
+
+TEST(Curves, BlendByStrengthAndMask)
+{
+    const int w = 3, h = 300;
+    std::vector<uint8_t> first(size_t(w) * h * 4, 200), second(size_t(w) * h * 4, 100);
+    for (size_t i = 3; i < second.size(); i += 4)
+        second[i] = 7;
+    LumivantImageTransfer a = describeBuffer(first.data(), w * 4, w, h, false, true);
+    LumivantImageTransfer b = describeBuffer(second.data(), w * 4, w, h, false, true);
+    DoBlend(&a, &b, 70, nullptr, false);
+    // w = 255 - 178 = 77, o = 30: (200 * 30 + 100 * 70) / 100 = 130
+    EXPECT_EQ(second[0], 130);
+    EXPECT_EQ(second[size_t(w) * (h - 1) * 4 + 2], 130);
+    EXPECT_EQ(second[3], 7);
+
+    std::vector<uint8_t> mask(size_t(w) * h, 0);
+    for (int y = 0; y < h / 2; ++y)
+        for (int x = 0; x < w; ++x)
+            mask[size_t(y) * w + x] = 255;
+    std::fill(second.begin(), second.end(), 100);
+    LumivantImageTransfer m = describeBuffer(mask.data(), w, w, h, false, false);
+    DoBlend(&a, &b, 100, &m, false);
+    EXPECT_EQ(second[0], 200);
+    EXPECT_EQ(second[size_t(w) * (h - 1) * 4], 100);
+    std::fill(second.begin(), second.end(), 100);
+    DoBlend(&a, &b, 100, &m, true);
+    EXPECT_EQ(second[0], 100);
+    EXPECT_EQ(second[size_t(w) * (h - 1) * 4], 200);
+}
+
+TEST(Curves, BlendCoversEveryBandOfTallImages)
+{
+    // 4000 rows: eight bands of 500; 2100 rows: eight bands with a remainder in the last.
+    for (int h : {4000, 2100, 511}) {
+        const int w = 2;
+        std::vector<uint16_t> first(size_t(w) * h * 3, 60000), second(size_t(w) * h * 3, 0);
+        LumivantImageTransfer a = describeBuffer(first.data(), w * 6, w, h, true, false);
+        LumivantImageTransfer b = describeBuffer(second.data(), w * 6, w, h, true, false);
+        DoBlend(&a, &b, 0, nullptr, false);
+        for (size_t i = 0; i < second.size(); ++i)
+            ASSERT_EQ(second[i], 60000) << h << " " << i;
+    }
+}
+
+}  // namespace

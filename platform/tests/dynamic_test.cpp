@@ -1,0 +1,94 @@
+// Dynamic correction: inert without tables; the global and local curves, their weights, the
+// strength and the colour-balance pull on explicit tables.
+#include <gtest/gtest.h>
+
+#include "Curves.h"
+#include "DynamicCorrection.h"
+
+#include <vector>
+
+namespace {
+
+constexpr int32_t kOne = 65025;
+
+struct Tables {
+    std::vector<int32_t> global = std::vector<int32_t>(54), local = std::vector<int32_t>(13824),
+                         weights = std::vector<int32_t>(256);
+    // Every curve: gain g, offset 0.
+    void gains(double globalGain, double localGain, double weight)
+    {
+        for (int k = 0; k < 9; ++k)
+            for (int c = 0; c < 3; ++c) {
+                global[size_t(k * 6 + c * 2)] = int32_t(globalGain * kOne);
+                global[size_t(k * 6 + c * 2 + 1)] = 0;
+            }
+        for (int cell = 0; cell < 256; ++cell)
+            for (int i = 0; i < 54; i += 2) {
+                local[size_t(cell * 54 + i)] = int32_t(localGain * kOne);
+                local[size_t(cell * 54 + i + 1)] = 0;
+            }
+        for (int32_t& w : weights)
+            w = int32_t(weight * kOne);
+    }
+};
+
+TEST(Dynamic, WithoutTablesNothingChanges)
+{
+    std::vector<uint8_t> px(4 * 4 * 3, 77);
+    LumivantImageTransfer img = describeBuffer(px.data(), 12, 4, 4, false, false);
+    EXPECT_FALSE(DoDynamic(&img, nullptr, 100, false, 100));
+    EXPECT_EQ(px, std::vector<uint8_t>(4 * 4 * 3, 77));
+}
+
+TEST(Dynamic, WeightsChooseGlobalOrLocalCurves)
+{
+    struct Case {
+        double weight;
+        int expected;
+    } cases[] = {{0.0, 50}, {1.0, 100}};  // global halves, local keeps
+    for (const Case& c : cases) {
+        Tables t;
+        t.gains(0.5, 1.0, c.weight);
+        std::vector<uint8_t> px(8 * 5 * 3, 100);
+        LumivantImageTransfer img = describeBuffer(px.data(), 24, 8, 5, false, false);
+        ASSERT_TRUE(applyDynamicTables(&img, t.global.data(), t.local.data(), t.weights.data(), 100, false, 100));
+        EXPECT_NEAR(px[0], c.expected, 1) << c.weight;
+        EXPECT_NEAR(px.back(), c.expected, 1) << c.weight;
+    }
+}
+
+TEST(Dynamic, StrengthZeroAndColourBalanceKeepThePixels)
+{
+    Tables t;
+    t.gains(0.5, 0.5, 0.5);
+    for (int wb : {100, 50}) {
+        std::vector<uint8_t> px = {10, 200, 90, 255, 0, 30};
+        const std::vector<uint8_t> orig = px;
+        LumivantImageTransfer img = describeBuffer(px.data(), 6, 2, 1, false, false);
+        ASSERT_TRUE(applyDynamicTables(&img, t.global.data(), t.local.data(), t.weights.data(), 0, false, wb));
+        for (size_t i = 0; i < px.size(); ++i)
+            EXPECT_NEAR(px[i], orig[i], 1) << wb << " " << i;
+    }
+    // White balance 0 on a uniform brightening keeps the hue: every channel scales alike.
+    t.gains(1.5, 1.5, 0.0);
+    std::vector<uint8_t> px = {40, 80, 120};
+    LumivantImageTransfer img = describeBuffer(px.data(), 3, 1, 1, false, false);
+    ASSERT_TRUE(applyDynamicTables(&img, t.global.data(), t.local.data(), t.weights.data(), 100, false, 0));
+    EXPECT_NEAR(px[1], 2 * px[0], 2);
+    EXPECT_NEAR(px[2], 3 * px[0], 3);
+    EXPECT_GT(px[0], 50);
+}
+
+TEST(Dynamic, SixteenBitAlphaIsKept)
+{
+    Tables t;
+    t.gains(0.5, 0.5, 0.0);
+    std::vector<uint16_t> px = {40000, 20000, 65535, 1234};
+    LumivantImageTransfer img = describeBuffer(px.data(), 8, 1, 1, true, true);
+    ASSERT_TRUE(applyDynamicTables(&img, t.global.data(), t.local.data(), t.weights.data(), 100, false, 100));
+    EXPECT_NEAR(px[0], 20000, 2);
+    EXPECT_NEAR(px[2], 32767, 2);
+    EXPECT_EQ(px[3], 1234);
+}
+
+}  // namespace

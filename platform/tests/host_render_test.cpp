@@ -1,0 +1,191 @@
+// The photo-editor host paths against a fake host record: loading the document, the final
+// render written back in the host's 16-bit range, and the tiled display conversion.
+#include "PlatformObjectFixture.h"
+
+#include "LMVPlatformObject.h"
+#include "PsHost.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+using namespace fixture;
+using namespace pshost;
+
+namespace {
+
+// A host with one RGB document; its display shows every sample inverted.
+struct FakeHost {
+    FilterRecord record{};
+    std::vector<uint8_t> input, output;
+    int width, height, depth;
+    int requests = 0;
+    bool refuse = false;
+    std::vector<std::pair<int, int>> tiles;  // (width, height) of each display call
+    static FakeHost* current;
+
+    FakeHost(int w, int h, int bits) : width(w), height(h), depth(bits)
+    {
+        const int rowBytes = w * 3 * bits / 8 + 16;  // rows with padding, as hosts have
+        input.assign(size_t(rowBytes) * h, 0);
+        output.assign(size_t(rowBytes) * h, 0xEE);
+        record.filterRect = {0, 0, h, w};
+        record.imageMode = bits == 16 ? modeRGB48 : modeRGBColor;
+        record.depth = bits;
+        record.inRowBytes = record.outRowBytes = rowBytes;
+        record.advanceState = &advance;
+        record.displayPixels = &display;
+        current = this;
+    }
+    static OSErr advance(FilterRecord* r)
+    {
+        FakeHost* h = current;
+        ++h->requests;
+        if (h->refuse)
+            return -1;
+        r->inData = r->inHiPlane >= 2 ? h->input.data() : nullptr;
+        r->outData = r->outHiPlane >= 2 ? h->output.data() : nullptr;
+        return 0;
+    }
+    static OSErr display(const PSPixelMap* map, const VRect* rect, int32_t, int32_t, void* context)
+    {
+        FakeHost* h = current;
+        auto* target = static_cast<PSDrawTarget*>(context);
+        const int w = rect->right - rect->left, ht = rect->bottom - rect->top;
+        h->tiles.emplace_back(w, ht);
+        const auto* planes = static_cast<const uint8_t*>(map->baseAddr);
+        const int step = target->samplesPerPixel * target->bitsPerSample / 8;
+        // The planar tile is bottom row first; the target is top row first.
+        for (int y = 0; y < ht; ++y)
+            for (int x = 0; x < w; ++x)
+                for (int c = 0; c < 3; ++c) {
+                    const uint8_t v = 255 - planes[c * map->planeBytes + (ht - 1 - y) * map->rowBytes + x];
+                    uint8_t* px = target->pixels + y * target->rowBytes + x * step;
+                    if (target->bitsPerSample == 16)
+                        reinterpret_cast<uint16_t*>(px)[c] = uint16_t(v * 257);
+                    else
+                        px[c] = v;
+                }
+        return 0;
+    }
+    void set8(int x, int y, uint8_t r, uint8_t g, uint8_t b)
+    {
+        uint8_t* p = input.data() + size_t(y) * record.inRowBytes + 3 * x;
+        p[0] = r;
+        p[1] = g;
+        p[2] = b;
+    }
+    void set16(int x, int y, uint16_t r, uint16_t g, uint16_t b)
+    {
+        auto* p = reinterpret_cast<uint16_t*>(input.data() + size_t(y) * record.inRowBytes) + 3 * x;
+        p[0] = r;
+        p[1] = g;
+        p[2] = b;
+    }
+    uint16_t out16(int x, int y, int c) const
+    {
+        return reinterpret_cast<const uint16_t*>(output.data() + size_t(y) * record.outRowBytes)[3 * x + c];
+    }
+};
+FakeHost* FakeHost::current = nullptr;
+
+struct Owned {
+    LMVPlatformImpl* p;
+    ~Owned()
+    {
+        // A host's object stays allocated after Release, for its plug-in; in the test it goes
+        // with the process.
+        p->Release();
+    }
+};
+
+}  // namespace
+
+TEST(HostRender, LoadsTheDocumentAndShowsItInTheHostsDisplayColours)
+{
+    LibraryFolder libs;
+    FakeHost host(200, 100, 8);
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 200; ++x)
+            host.set8(x, y, uint8_t(x), uint8_t(y), 40);
+    Owned p{create(libs.path())};
+    float scaling = 0;
+    ASSERT_EQ(p.p->LoadImageFromPhotoshop(&host.record, nullptr, 100, &scaling, true, nullptr), LMVSTATUS_OK);
+    EXPECT_FLOAT_EQ(scaling, 0.5f);
+    EXPECT_EQ(host.record.inRect.right, 200);
+    EXPECT_EQ(host.record.inHiPlane, 2);
+    LMVImageTransfer shown{};
+    ASSERT_EQ(p.p->GetImage(&shown, true, true), LMVSTATUS_OK);
+    EXPECT_EQ(shown.iWidth, 200);
+    // Shown pixels are the host's conversion; the pristine pixels stay the document's.
+    const uint8_t* px = shown.channels[0] + size_t(shown.iStride) * 30 + shown.iBytesPerPixel * 70;
+    EXPECT_EQ(px[0], 255 - 70);
+    EXPECT_EQ(px[1], 255 - 30);
+    const LmvBitmap pristine = p.p->getOriginalRep(true);
+    EXPECT_EQ(pristine.row(30)[70 * pristine.bytesPerPixel()], 70);
+    // Inside the host, going to low resolution changes nothing.
+    EXPECT_EQ(p.p->toLowRes(), LMVSTATUS_OK);
+    EXPECT_FALSE(p.p->getOriginalRep(true).pixels.empty());
+
+    FakeHost refusing(20, 10, 8);
+    refusing.refuse = true;
+    EXPECT_EQ(p.p->LoadImageFromPhotoshop(&refusing.record, nullptr, 100, &scaling, true, nullptr), LMVSTATUS_FAIL);
+}
+
+TEST(HostRender, DisplayConversionWorksInTilesOf512)
+{
+    LibraryFolder libs;
+    FakeHost host(1000, 600, 8);
+    Owned p{create(libs.path())};
+    float scaling = 0;
+    ASSERT_EQ(p.p->LoadImageFromPhotoshop(&host.record, nullptr, 1000, &scaling, true, nullptr), LMVSTATUS_OK);
+    // The preview (1000 x 600) is converted first, in reading order.
+    ASSERT_GE(host.tiles.size(), 4u);
+    const std::vector<std::pair<int, int>> first4(host.tiles.begin(), host.tiles.begin() + 4);
+    const std::vector<std::pair<int, int>> expected = {{512, 512}, {488, 512}, {512, 88}, {488, 88}};
+    EXPECT_EQ(first4, expected);
+}
+
+TEST(HostRender, FinalRenderWritesSixteenBitSamplesInTheHostsRange)
+{
+    LibraryFolder libs;
+    FakeHost host(64, 32, 16);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 64; ++x)
+            host.set16(x, y, 65535, 65534, uint16_t(1000 + x));
+    Owned p{create(libs.path())};
+    Request r;
+    r.params.bSkip = true;  // the document is written back as it was corrected: unchanged
+    ASSERT_EQ(p.p->ProcessImageForPhotoshop(&host.record, &r.stack, true, 32, nullptr), LMVSTATUS_OK);
+    EXPECT_EQ(host.out16(0, 0, 0), 0x8000);
+    EXPECT_EQ(host.out16(5, 9, 1), 32767);
+    EXPECT_EQ(host.out16(7, 3, 2), (1000 + 7) / 2);
+    // The padding after each row belongs to the host and stays.
+    EXPECT_EQ(host.output[size_t(64 * 6)], 0xEE);
+
+    host.refuse = true;
+    EXPECT_EQ(p.p->ProcessImageForPhotoshop(&host.record, &r.stack, true, 32, nullptr), LMVSTATUS_FAIL);
+}
+
+// A render with a fresh analysis replaces the analysis: the background-mask keeper made for the
+// old one goes with it instead of pointing at freed memory.
+TEST(HostRender, FreshAnalysisDropsTheMaskKeeperOfTheOldOne)
+{
+    LibraryFolder libs;
+    FakeHost host(64, 48, 8);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x)
+            host.set8(x, y, uint8_t(x * 3), uint8_t(y * 4), uint8_t(100 + (x > 32 ? 80 : 0)));
+    Owned p{create(libs.path())};
+    float scaling = 0;
+    ASSERT_EQ(p.p->LoadImageFromPhotoshop(&host.record, nullptr, 64, &scaling, true, nullptr), LMVSTATUS_OK);
+    Request r;
+    r.params.bgm_bEnabled = true;
+    r.params.bgm_iMaskLevel = 32;
+    p.p->getMac()->getPrecalcParams();
+    EXPECT_NE(p.p->getBGMask(&r.stack, true), nullptr);
+    Request skip;
+    skip.params.bSkip = true;
+    ASSERT_EQ(p.p->ProcessImageForPhotoshop(&host.record, &skip.stack, true, 32, nullptr), LMVSTATUS_OK);
+    EXPECT_EQ(p.p->getBGMask(&r.stack, true), nullptr);
+}

@@ -1,0 +1,480 @@
+// Reading image files into sRGB bitmaps, turning them for EXIF orientations, and the full-scale
+// save: formats, orientation and crop, colour spaces, bit depth and files that must never be lost.
+#include <gtest/gtest.h>
+
+#include "BitmapUtils.h"
+#include "CropSettings.h"
+#include "ImageIO.h"
+#include "LMVPlatformImpl.h"
+#include "ParametersLVStack.h"
+#include "SaveSettings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <tiffio.h>
+
+#include <dlfcn.h>
+
+#include "../tests/fakeengine/FakeEngine.h"
+#include "LmvLibraryNames.h"
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+namespace io = lmv::imageio;
+
+namespace {
+
+const std::string kStageLib = std::string(LMV_STAGE_DIR) + "/lib/lumivant";
+std::string Photo(const char* name) { return std::string(LMV_TESTDATA_DIR) + "/photos/" + name; }
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+std::vector<uint8_t> Bytes(const std::string& path)
+{
+    const std::string s = ReadAll(path);
+    return std::vector<uint8_t>(s.begin(), s.end());
+}
+
+class ImageFiles : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        qputenv("XDG_CONFIG_HOME", home.path().toUtf8());
+        qputenv("XDG_DATA_HOME", home.path().toUtf8());
+        qputenv("HOME", home.path().toUtf8());
+        platform = static_cast<LMVPlatformImpl*>(
+            LmvPlatformCreate("test", kStageLib.c_str(), nullptr, nullptr, false, false));
+        ASSERT_NE(platform, nullptr);
+        LMVParams off;
+        std::memset(&off, 0, sizeof off);
+        off.lvOpacity = 100;
+        stack.layers[0].FromLMVParams(&off);
+        stack.masks[0] = LMVMask{};
+        stack.skip = false;
+    }
+    void TearDown() override
+    {
+        io::testing::failWritesBeforeCommit(false);
+        platform->Release();
+    }
+    std::string path(const char* name) const { return dir.filePath(name).toStdString(); }
+    int save(const std::string& src, const std::string& dst, const SaveSettings& settings, bool fix,
+             const CropSettings* crop = nullptr, ParametersLVStack* s = nullptr)
+    {
+        return BitmapUtils::processImageFromPath(QString::fromStdString(src), QString::fromStdString(dst),
+                                                 s ? s : &stack, nullptr, settings, crop, fix, "Lumivant test", 0, 1,
+                                                 platform, nullptr, nullptr, nullptr);
+    }
+    io::Image read(const std::string& p, io::SourceInfo* info = nullptr)
+    {
+        io::Image img;
+        io::SourceInfo local;
+        std::string error;
+        EXPECT_TRUE(io::readImage(p, img, info ? *info : local, error)) << error;
+        return img;
+    }
+
+    QTemporaryDir home, dir;
+    LMVPlatformImpl* platform = nullptr;
+    ParametersLVStack stack{1};
+};
+
+TEST(BitmapReading, RawByExtension)
+{
+    struct Case {
+        const char* name;
+        bool raw;
+    } cases[] = {{"IMG.JPG", false}, {"img.jpe", true}, {"noext", true}, {"a.GIF", false}, {"x.tiff", false},
+                 {"b.CR2", true}, {"dir.png/file", true}};
+    for (const Case& c : cases)
+        EXPECT_EQ(BitmapUtils::isRaw(c.name), c.raw) << c.name;
+}
+
+TEST_F(ImageFiles, ReadingGivesSrgbaWithMetadataAndRefusesGrey)
+{
+    LmvBitmap img;
+    int iso = -1, orientation = 0;
+    bool flash = true, hasModel = true;
+    std::string model = "old";
+    ASSERT_TRUE(BitmapUtils::sRGBA8imageFromFileName(Photo("chelsea_orient6.jpg"), img, &iso, &orientation, &flash,
+                                                     &model, &hasModel));
+    EXPECT_EQ(img.channels, 4);
+    EXPECT_EQ(img.bitsPerSample, 8);
+    EXPECT_EQ(img.width, 300);  // stored layout
+    EXPECT_EQ(orientation, 6);
+    EXPECT_EQ(iso, -1);  // none in the file: the caller's value stays
+    EXPECT_FALSE(flash);
+    EXPECT_FALSE(hasModel);
+    EXPECT_TRUE(model.empty());
+    std::string error;
+    EXPECT_FALSE(BitmapUtils::sRGBA8imageFromFileName(Photo("camera.png"), img, &iso, &orientation, &flash, &model,
+                                                      &hasModel, &error));
+    EXPECT_NE(error.find("grey"), std::string::npos) << error;
+    // A CMYK TIFF.
+    TIFF* tif = TIFFOpen(path("cmyk.tif").c_str(), "w");
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 2u);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 1u);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 4);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_SEPARATED);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    uint8_t row[8] = {};
+    TIFFWriteScanline(tif, row, 0, 0);
+    TIFFClose(tif);
+    EXPECT_FALSE(BitmapUtils::sRGBA8imageFromFileName(path("cmyk.tif"), img, &iso, &orientation, &flash, &model,
+                                                      &hasModel, &error));
+    EXPECT_TRUE(img.pixels.empty());
+    EXPECT_FALSE(BitmapUtils::sRGBA8imageFromFileName(path("missing.jpg"), img, &iso, &orientation, &flash, &model,
+                                                      &hasModel, &error));
+}
+
+TEST_F(ImageFiles, AnEmbeddedAdobeProfileIsConvertedOnLoad)
+{
+    io::Image coffee = read(Photo("coffee.png"));
+    io::Image adobe = coffee;
+    std::string error;
+    const std::vector<uint8_t> adobeIcc = Bytes(kStageLib + "/supportfiles/Profiles/Adobe.icm");
+    ASSERT_TRUE(io::convertProfile(adobe, {}, adobeIcc, error)) << error;
+    io::WriteOptions o;
+    o.iccProfile = adobeIcc;
+    ASSERT_TRUE(io::writeImage(path("adobe.tif"), adobe, io::FileType::Tiff, o, error)) << error;
+    LmvBitmap img;
+    int iso = -1, orientation = 0;
+    bool flash = false, has = false;
+    std::string model;
+    ASSERT_TRUE(BitmapUtils::sRGBA8imageFromFileName(path("adobe.tif"), img, &iso, &orientation, &flash, &model, &has));
+    int worst = 0, moved = 0;
+    for (int y = 0; y < coffee.height; y += 7)
+        for (int x = 0; x < coffee.width; x += 7)
+            for (int c = 0; c < 3; ++c) {
+                worst = std::max(worst, std::abs(img.row(y)[x * 4 + c] - coffee.row(y)[x * 3 + c]));
+                moved = std::max(moved, std::abs(adobe.row(y)[x * 3 + c] - coffee.row(y)[x * 3 + c]));
+            }
+    EXPECT_LE(worst, 2);
+    EXPECT_GT(moved, 10);  // the file's own values are far from sRGB
+}
+
+TEST_F(ImageFiles, TurningAndScalingForOrientations)
+{
+    LmvBitmap src;
+    ASSERT_TRUE(src.allocate(40, 30, 4, 8));
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 40; ++x)
+            src.row(y)[x * 4] = uint8_t(x), src.row(y)[x * 4 + 1] = uint8_t(y);
+    const LmvBitmap up = BitmapUtils::scaledImageRep(src, 6, 100, 8);
+    ASSERT_EQ(up.width, 30);
+    ASSERT_EQ(up.height, 40);
+    // Turned 90 degrees clockwise: the stored bottom-left corner comes to the top left.
+    EXPECT_EQ(up.row(0)[0], 0);
+    EXPECT_EQ(up.row(0)[1], 29);
+    EXPECT_EQ(up.row(0)[29 * 4 + 1], 0);
+    for (int n = 1; n <= 8; ++n) {
+        const LmvBitmap there = BitmapUtils::scaledImageRep(src, n, 100, 8);
+        const LmvBitmap back = BitmapUtils::scaledImageRep(there, -n, 100, 8);
+        EXPECT_EQ(back.pixels, src.pixels) << n;
+    }
+    LmvBitmap big;
+    ASSERT_TRUE(big.allocate(400, 300, 4, 8));
+    const LmvBitmap small = BitmapUtils::scaledImageRep(big, 6, 120, 8);
+    EXPECT_EQ(small.width, 90);
+    EXPECT_EQ(small.height, 120);
+    EXPECT_EQ(BitmapUtils::scaledImageRep(big, 1, 1000, 8).width, 400);  // never enlarged
+    EXPECT_EQ(BitmapUtils::scaledImageRep(big, 1, 1000, 16).bitsPerSample, 16);
+}
+
+TEST_F(ImageFiles, AnOffStackSavedAsTiffReproducesTheInput)
+{
+    SaveSettings settings;
+    ASSERT_EQ(save(Photo("coffee.png"), path("out.tif"), settings, false), 0);
+    io::SourceInfo info;
+    const io::Image out = read(path("out.tif"), &info);
+    const io::Image in = read(Photo("coffee.png"));
+    EXPECT_EQ(out.channels, 3);
+    EXPECT_EQ(out.pixels, in.pixels);
+    EXPECT_EQ(info.iccProfile, Bytes(kStageLib + "/supportfiles/Profiles/srgb.icm"));
+    TIFF* tif = TIFFOpen(path("out.tif").c_str(), "r");
+    uint16_t compression = 0;
+    TIFFGetField(tif, TIFFTAG_COMPRESSION, &compression);
+    char* software = nullptr;
+    TIFFGetField(tif, TIFFTAG_SOFTWARE, &software);
+    EXPECT_STREQ(software, "Lumivant test");
+    TIFFClose(tif);
+    EXPECT_EQ(compression, COMPRESSION_LZW);
+
+    // 16-bit input stays 16-bit.
+    ASSERT_EQ(save(Photo("coffee_rgb16.tif"), path("wide.tif"), settings, false), 0);
+    const io::Image wide = read(path("wide.tif"));
+    EXPECT_EQ(wide.bitsPerSample, 16);
+    EXPECT_EQ(wide.pixels, read(Photo("coffee_rgb16.tif")).pixels);
+}
+
+// Mean absolute difference of the overlap of two images, the second shifted by dx, dy.
+double Difference(const io::Image& a, const io::Image& b, int dx, int dy)
+{
+    double sum = 0;
+    long n = 0;
+    for (int y = 1; y + 1 < std::min(a.height, b.height); ++y)
+        for (int x = 1; x + 1 < std::min(a.width, b.width); ++x)
+            for (int c = 0; c < 3; ++c, ++n)
+                sum += std::abs(a.row(y)[x * a.channels + c] - b.row(y + dy)[(x + dx) * b.channels + c]);
+    return sum / double(n);
+}
+
+TEST_F(ImageFiles, OrientationIsKeptOrFixedAndTheCropFollowsTheView)
+{
+    SaveSettings settings;
+    const std::string src = Photo("chelsea_orient6.jpg");
+    for (const char* ext : {"tif", "jpg"}) {
+        const std::string kept = path((std::string("kept.") + ext).c_str());
+        const std::string fixed = path((std::string("fixed.") + ext).c_str());
+        ASSERT_EQ(save(src, kept, settings, false), 0);
+        ASSERT_EQ(save(src, fixed, settings, true), 0);
+        io::Metadata mk, mf;
+        ASSERT_TRUE(io::readMetadata(kept, mk));
+        ASSERT_TRUE(io::readMetadata(fixed, mf));
+        EXPECT_EQ(mk.orientation, 6) << ext;
+        EXPECT_EQ(mf.orientation, 1) << ext;
+        EXPECT_EQ(read(kept).width, 300) << ext;
+        EXPECT_EQ(read(fixed).width, 451) << ext;
+    }
+    // A crop chosen on the upright view.
+    LMVCropSettings record{false, false, 0, 0.4f, 0.45f, 0.4f, 0.6f};
+    CropSettings crop(&record);
+    ASSERT_EQ(save(src, path("ck.tif"), settings, false, &crop), 0);
+    ASSERT_EQ(save(src, path("cf.tif"), settings, true, &crop), 0);
+    io::Image kept = read(path("ck.tif")), fixed = read(path("cf.tif"));
+    EXPECT_EQ(fixed.width, 180);
+    EXPECT_EQ(fixed.height, 180);
+    io::Image upright = BitmapUtils::scaledImageRep(
+        [&] {
+            LmvBitmap b;
+            b.allocate(kept.width, kept.height, 3, 8);
+            b.pixels = kept.pixels;
+            return b;
+        }(),
+        6, 10000, 8);
+    EXPECT_NEAR(upright.width, fixed.width, 1);
+    EXPECT_NEAR(upright.height, fixed.height, 1);
+    // The same area, up to a pixel of rounding on either axis.
+    double best = 1e9;
+    for (int dx = 0; dx <= 1; ++dx)
+        for (int dy = 0; dy <= 1; ++dy) {
+            best = std::min(best, Difference(fixed, upright, dx, dy));
+            best = std::min(best, Difference(upright, fixed, dx, dy));
+        }
+    EXPECT_LT(best, 0.5);
+    // A different area differs clearly.
+    LMVCropSettings other{false, false, 0, 0.6f, 0.45f, 0.4f, 0.6f};
+    CropSettings otherCrop(&other);
+    ASSERT_EQ(save(src, path("co.tif"), settings, true, &otherCrop), 0);
+    EXPECT_GT(Difference(read(path("co.tif")), fixed, 0, 0), 5.0);
+}
+
+TEST_F(ImageFiles, ColourSpaces)
+{
+    // A TIFF source in Adobe RGB.
+    io::Image coffee = read(Photo("coffee.png"));
+    std::string error;
+    const std::string profiles = kStageLib + "/supportfiles/Profiles/";
+    const std::vector<uint8_t> adobeIcc = Bytes(profiles + "Adobe.icm");
+    io::Image adobe = coffee;
+    ASSERT_TRUE(io::convertProfile(adobe, {}, adobeIcc, error));
+    io::WriteOptions o;
+    o.iccProfile = adobeIcc;
+    ASSERT_TRUE(io::writeImage(path("adobe.tif"), adobe, io::FileType::Tiff, o, error));
+
+    SaveSettings settings;
+    settings.setIColorSpace(3);  // the source's own
+    ASSERT_EQ(save(path("adobe.tif"), path("own.tif"), settings, false), 0);
+    io::SourceInfo info;
+    io::Image own = read(path("own.tif"), &info);
+    EXPECT_EQ(info.iccProfile, adobeIcc);
+    int worst = 0;
+    for (size_t i = 0; i < own.pixels.size(); i += 97)
+        worst = std::max(worst, std::abs(own.pixels[i] - adobe.pixels[i]));
+    EXPECT_LE(worst, 2);
+
+    settings.setIColorSpace(1);  // ProPhoto
+    ASSERT_EQ(save(path("adobe.tif"), path("pro.jpg"), settings, false), 0);
+    io::Image pro = read(path("pro.jpg"), &info);
+    EXPECT_EQ(info.iccProfile, Bytes(profiles + "ProPhotoRGB.icm"));
+    ASSERT_TRUE(io::convertProfile(pro, info.iccProfile, {}, error));
+    double sum = 0;
+    for (size_t i = 0; i < pro.pixels.size(); ++i)
+        sum += std::abs(pro.pixels[i] - coffee.pixels[i]);
+    EXPECT_LT(sum / double(pro.pixels.size()), 5.0);  // JPEG at 0.93 in a wide space
+
+    settings.setIColorSpace(2);  // Adobe RGB from a PNG
+    ASSERT_EQ(save(Photo("coffee.png"), path("adobe.png"), settings, false), 0);
+    read(path("adobe.png"), &info);
+    EXPECT_EQ(info.iccProfile, adobeIcc);
+    settings.setIColorSpace(3);  // a PNG source offers no colour space of its own: sRGB
+    ASSERT_EQ(save(Photo("coffee.png"), path("own.bmp"), settings, false), 0);
+    const io::Image bmp = read(path("own.bmp"), &info);
+    EXPECT_EQ(info.iccProfile, Bytes(profiles + "srgb.icm"));
+    EXPECT_EQ(bmp.pixels, coffee.pixels);
+}
+
+TEST_F(ImageFiles, PngAndBmpHonourCropAndSize)
+{
+    SaveSettings settings;
+    settings.setBResize(true);
+    settings.setIResizeMode(5);  // longer side 1024: no change for 600 x 400
+    LMVCropSettings record{false, false, 90, 0.5f, 0.5f, 0.5f, 0.5f};
+    CropSettings crop(&record);
+    for (const char* name : {"c.png", "c.bmp", "c.jpeg"}) {
+        ASSERT_EQ(save(Photo("coffee.png"), path(name), settings, false, &crop), 0) << name;
+        const io::Image img = read(path(name));
+        EXPECT_EQ(img.width, 200) << name;  // a quarter turn: 300 x 200 becomes 200 x 300
+        EXPECT_EQ(img.height, 300) << name;
+    }
+    settings.setIResizeMode(4);
+    settings.setBResize(true);
+    EXPECT_EQ(settings.getScaledSize(6000, 4000), QSize(2048, 1365));
+}
+
+TEST_F(ImageFiles, TheEngineResizesAfterTheCrop)
+{
+    SaveSettings settings;
+    settings.setBResize(true);
+    settings.setICustomW(100);
+    settings.setICustomH(100);
+    struct Case {
+        int mode, width, height;
+    } cases[] = {{7, 100, 66}, {6, 100, 100}};
+    for (const Case& c : cases) {
+        settings.setIResizeMode(c.mode);
+        settings.setBSharpen(true);
+        settings.setISharpen(50);
+        ASSERT_EQ(save(Photo("coffee.png"), path("r.tif"), settings, false), 0) << c.mode;
+        const io::Image img = read(path("r.tif"));
+        EXPECT_EQ(img.width, c.width) << c.mode;
+        EXPECT_EQ(img.height, c.height) << c.mode;
+    }
+    // With a crop of half the width the fit is taken from the cropped 300 x 400 picture.
+    settings.setIResizeMode(7);
+    LMVCropSettings record{false, false, 0, 0.25f, 0.5f, 0.5f, 1.0f};
+    CropSettings crop(&record);
+    ASSERT_EQ(save(Photo("coffee.png"), path("rc.tif"), settings, false, &crop), 0);
+    const io::Image img = read(path("rc.tif"));
+    EXPECT_EQ(img.width, 75);
+    EXPECT_EQ(img.height, 100);
+}
+
+TEST_F(ImageFiles, FailedSavesLoseNothing)
+{
+    SaveSettings settings;
+    // Injected failure as a full disk would give it, onto an existing file and onto the source.
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(Photo("chelsea_orient6.jpg")), QString::fromStdString(path("s.jpg"))));
+    ASSERT_EQ(save(Photo("coffee.png"), path("old.tif"), settings, false), 0);
+    const std::string oldBytes = ReadAll(path("old.tif")), srcBytes = ReadAll(path("s.jpg"));
+    io::testing::failWritesBeforeCommit(true);
+    EXPECT_EQ(save(path("s.jpg"), path("old.tif"), settings, true), -1);
+    EXPECT_EQ(save(path("s.jpg"), path("s.jpg"), settings, true), -1);
+    io::testing::failWritesBeforeCommit(false);
+    EXPECT_EQ(ReadAll(path("old.tif")), oldBytes);
+    EXPECT_EQ(ReadAll(path("s.jpg")), srcBytes);
+    // A folder that is a regular file, an unknown extension, a missing or broken source.
+    EXPECT_EQ(save(path("s.jpg"), path("old.tif") + "/x.tif", settings, false), -1);
+    EXPECT_EQ(save(path("s.jpg"), path("x.jpe"), settings, false), -1);
+    EXPECT_EQ(save(path("missing.jpg"), path("y.tif"), settings, false), -1);
+    EXPECT_EQ(save(path("s.jpg"), "", settings, false), -1);
+    std::ofstream(path("broken.jpg")) << "not a picture";
+    EXPECT_EQ(save(path("broken.jpg"), path("z.png"), settings, false), -1);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 3);  // s.jpg, old.tif, broken.jpg
+    // Saving over the source itself works once the disk is fine again.
+    EXPECT_EQ(save(path("s.jpg"), path("s.jpg"), settings, true), 0);
+    EXPECT_EQ(read(path("s.jpg")).width, 451);
+}
+
+TEST_F(ImageFiles, EveryReadableSourceSaves)
+{
+    // A BMP source.
+    const io::Image coffee = read(Photo("coffee.png"));
+    std::string error;
+    ASSERT_TRUE(io::writeImage(path("c.bmp"), coffee, io::FileType::Bmp, {}, error)) << error;
+    SaveSettings settings;
+    ASSERT_EQ(save(path("c.bmp"), path("from-bmp.tif"), settings, false), 0);
+    EXPECT_EQ(read(path("from-bmp.tif")).pixels, coffee.pixels);
+
+    // A raw file through the stand-in raw library: its final image, in sRGB even when the
+    // source's own colour space is asked for.
+    const std::wstring support = L"/support", cache = L"/cache";
+    LMVLIBHANDLE raw = LmvPlatformRawInit(FAKE_DORRIN_PATH, reinterpret_cast<const uint16_t*>(support.c_str()),
+                                          reinterpret_cast<const uint16_t*>(cache.c_str()), nullptr);
+    ASSERT_NE(raw, nullptr);
+    settings.setIColorSpace(3);
+    EXPECT_EQ(BitmapUtils::processImageFromPath(dir.filePath("shot.raw"), dir.filePath("shot.tif"), &stack, nullptr,
+                                                settings, nullptr, false, "", 0, 1, platform, raw, nullptr, nullptr),
+              0);
+    io::SourceInfo info;
+    const io::Image developed = read(path("shot.tif"), &info);
+    EXPECT_EQ(developed.width, 8);
+    EXPECT_EQ(developed.height, 5);
+    EXPECT_EQ(developed.row(4)[7 * 3 + 0], 7);   // x
+    EXPECT_EQ(developed.row(4)[7 * 3 + 1], 4);   // y
+    EXPECT_EQ(developed.row(4)[7 * 3 + 2], 200);
+    EXPECT_EQ(info.iccProfile, Bytes(kStageLib + "/supportfiles/Profiles/srgb.icm"));
+    LmvPlatformRawTerminate(raw);
+}
+
+TEST(ImageFilesAnalysis, ARefusedAnalysisWritesNothing)
+{
+    QTemporaryDir lib, out;
+    for (const char* name : {LMV_ENGINE_LIB_NAME, LMV_ENGINE_AVX_LIB_NAME})
+        ASSERT_TRUE(QFile::link(FAKE_ENGINE_PATH, lib.filePath(name)));
+    ASSERT_TRUE(QFile::link(QString::fromStdString(kStageLib + "/" LMV_REDEYE_LIB_NAME), lib.filePath(LMV_REDEYE_LIB_NAME)));
+    auto* platform = static_cast<LMVPlatformImpl*>(
+        LmvPlatformCreate("test", lib.path().toUtf8().constData(), nullptr, nullptr, false, false));
+    void* engine = dlopen(FAKE_ENGINE_PATH, RTLD_LAZY | RTLD_LOCAL);
+    auto* config = static_cast<FakeEngineConfig*>(dlsym(engine, FAKE_ENGINE_CONFIG));
+    ASSERT_NE(config, nullptr);
+    *config = FakeEngineConfig{};
+    config->returnProfile = true;
+    ParametersLVStack stack(1);
+    LMVParams p;
+    std::memset(&p, 0, sizeof p);
+    p.lvOpacity = 100;
+    p.bGroupTone = true;
+    p.exposureOn = true;
+    stack.layers[0].FromLMVParams(&p);
+    stack.masks[0] = LMVMask{};
+    stack.masks[0].type = MASK_ALL;  // the base layer covers the image
+    stack.skip = false;
+    SaveSettings settings;
+    struct Case {
+        int failureBits, coreStatus, expected;
+    } cases[] = {{1, 5, -9}, {1, 7, -10}, {1, 3, -1}};
+    for (const Case& c : cases) {
+        config->failureBits = c.failureBits;
+        config->coreStatus = c.coreStatus;
+        const QString dst = out.filePath("x.tif");
+        EXPECT_EQ(BitmapUtils::processImageFromPath(QString::fromStdString(Photo("coffee.png")), dst, &stack, nullptr,
+                                                    settings, nullptr, false, "", 0, 1, platform, nullptr, nullptr,
+                                                    nullptr),
+                  c.expected);
+        EXPECT_FALSE(QFile::exists(dst));
+    }
+    // The analysis accepted: written.
+    config->failureBits = 0;
+    config->coreStatus = 0;
+    EXPECT_EQ(BitmapUtils::processImageFromPath(QString::fromStdString(Photo("coffee.png")), out.filePath("y.tif"),
+                                                &stack, nullptr, settings, nullptr, false, "", 0, 1, platform, nullptr,
+                                                nullptr, nullptr),
+              0);
+    EXPECT_TRUE(QFile::exists(out.filePath("y.tif")));
+    platform->Release();
+    dlclose(engine);
+}
+
+}  // namespace

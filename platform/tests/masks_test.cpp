@@ -1,0 +1,201 @@
+// Local masks (primitive, unit and full masks) and the crop and angle geometry.
+#include <gtest/gtest.h>
+
+#include "MaskDrawing.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using Buffer = std::unique_ptr<unsigned char, decltype(&std::free)>;
+
+LMVMask Mask(int type)
+{
+    LMVMask m{};
+    m.type = type;
+    m.centerX = 0.5f;
+    m.centerY = 0.5f;
+    return m;
+}
+
+TEST(Masks, QuarterTurns)
+{
+    struct Case {
+        float degrees;
+        int turns;
+        bool swap;
+    } cases[] = {{-90, 3, true}, {360, 4, false}, {45, 0, false}, {90, 1, true}, {450, 1, true}, {180, 2, false}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(getNum90Rotations(c.degrees), c.turns) << c.degrees;
+        EXPECT_EQ(needSwapWH(c.degrees), c.swap) << c.degrees;
+    }
+}
+
+TEST(Masks, AllAndInvertedAll)
+{
+    LMVCOREMask m{Mask(MASK_ALL)};
+    int stride = 0;
+    Buffer full(allocMask(40, 30, &m, &stride), &std::free);
+    ASSERT_EQ(stride, 40);
+    for (int i = 0; i < 40 * 30; ++i)
+        ASSERT_EQ(full.get()[i], 255) << i;
+
+    // Through the blend: MASK_ALL shows the layer everywhere, inverted nowhere.
+    std::vector<uint8_t> corrected(40 * 30 * 3, 200), target(40 * 30 * 3, 10);
+    blendWithMask(corrected.data(), target.data(), 120, 40, 30, false, false, false, &m);
+    EXPECT_EQ(target[0], 200);
+    EXPECT_EQ(target.back(), 200);
+    std::fill(target.begin(), target.end(), 10);
+    m.mask.invert = true;
+    blendWithMask(corrected.data(), target.data(), 120, 40, 30, false, false, false, &m);
+    EXPECT_EQ(target[0], 10);
+    EXPECT_EQ(target.back(), 10);
+}
+
+TEST(Masks, TopBandFadesBelowTheMiddle)
+{
+    LMVMask m = Mask(MASK_TOP);
+    m.height = 0;
+    m.feather = 0.1f;
+    float scale = 0;
+    Buffer prim(allocPrimitiveMask(&m, 1.0f, &scale, 1024), &std::free);
+    EXPECT_FLOAT_EQ(scale, 1.5f);  // square canvas: 1 x 1.5, so the band is drawn narrower
+    // first = 512; fade = floor(1024 * 0.1 / 1.5) = 68.
+    EXPECT_EQ(prim.get()[511 * 1024], 255);
+    EXPECT_EQ(prim.get()[512 * 1024], 255);
+    EXPECT_EQ(prim.get()[(512 + 34) * 1024], 255 - 34 * 255 / 68);
+    EXPECT_EQ(prim.get()[(512 + 68) * 1024], 0);
+
+    LMVCOREMask core{m};
+    int stride = 0;
+    Buffer full(allocMask(200, 200, &core, &stride), &std::free);
+    EXPECT_EQ(full.get()[10 * 200 + 100], 255);  // upper part
+    EXPECT_EQ(full.get()[90 * 200 + 100], 255);
+    EXPECT_EQ(full.get()[190 * 200 + 100], 0);   // lower part
+    // The fade lies just below the middle: within a tenth of the height.
+    EXPECT_GT(full.get()[110 * 200 + 100], 0);
+    EXPECT_LT(full.get()[110 * 200 + 100], 255);
+    EXPECT_EQ(full.get()[125 * 200 + 100], 0);
+}
+
+TEST(Masks, HardEdgedDiscShowsTheLayerInside)
+{
+    LMVMask m = Mask(MASK_RADIAL);
+    m.width = 0.5f;
+    m.height = 0.5f;
+    LMVCOREMask core{m};
+    int stride = 0;
+    Buffer full(allocMask(300, 300, &core, &stride), &std::free);
+    EXPECT_EQ(full.get()[150 * 300 + 150], 0);  // inside: 0, shown after the radial inversion
+    EXPECT_EQ(full.get()[5 * 300 + 5], 255);
+    std::vector<uint8_t> corrected(300 * 300 * 3, 200), target(300 * 300 * 3, 10);
+    blendWithMask(corrected.data(), target.data(), 900, 300, 300, false, false, false, &core);
+    EXPECT_EQ(target[(150 * 300 + 150) * 3], 200);
+    EXPECT_EQ(target[(5 * 300 + 5) * 3], 10);
+    EXPECT_EQ(target[(150 * 300 + 80) * 3], 200);   // radius 75 px: x = 80 is inside
+    EXPECT_EQ(target[(150 * 300 + 70) * 3], 10);    // x = 70 outside
+}
+
+TEST(Masks, Transparency)
+{
+    LMVMask top = Mask(MASK_TOP);
+    top.height = 0.4f;
+    top.transparency = 0.25f;
+    float scale = 0;
+    Buffer a(allocPrimitiveMask(&top, 1.0f, &scale, 64), &std::free);
+    EXPECT_EQ(a.get()[0], 191);
+    LMVMask disc = Mask(MASK_RADIAL);
+    disc.width = disc.height = 0.5f;
+    disc.transparency = 0.25f;
+    Buffer b(allocPrimitiveMask(&disc, 1.0f, &scale, 64), &std::free);
+    EXPECT_EQ(b.get()[32 * 64 + 32], 63);
+    EXPECT_EQ(b.get()[0], 255);
+}
+
+TEST(Masks, QuarterTurnOfTheCropSwapsTheUnitMask)
+{
+    LMVMask m = Mask(MASK_TOP);
+    m.height = 0;
+    float scale = 1;
+    Buffer prim(allocPrimitiveMask(&m, 2.0f, &scale, 256), &std::free);
+    LMVCropSettings crop;
+    CropSettings_Init(&crop);
+    int w = 0, h = 0;
+    Buffer plain(allocUnitMask(&m, prim.get(), 2.0f, scale, &crop, &w, &h, 256, 2), &std::free);
+    EXPECT_EQ(w, 512);
+    EXPECT_EQ(h, 256);
+    crop.crop_alpha = 90;
+    Buffer turned(allocUnitMask(&m, prim.get(), 2.0f, scale, &crop, &w, &h, 256, 2), &std::free);
+    EXPECT_EQ(w, 256);
+    EXPECT_EQ(h, 512);
+    // The band at the top of the view lies at the left after a counter-clockwise quarter turn.
+    EXPECT_EQ(turned.get()[256 * 256 + 10], 255);
+    EXPECT_EQ(turned.get()[256 * 256 + 245], 0);
+}
+
+TEST(Masks, CropGeometry)
+{
+    LMVCropSettings crop;
+    CropSettings_Init(&crop);
+    EXPECT_EQ(CropSettings_GetNumberOf90Rotations(&crop), 0);
+    crop.crop_center_x = 0.9f;
+    crop.crop_w = 0.5f;
+    crop.crop_h = 0.5f;
+    const LMV_RECT r = CropSettings_GetBoundingRect(&crop, 100, 80);
+    EXPECT_EQ(r.x, 65);
+    EXPECT_EQ(r.y, 20);
+    EXPECT_EQ(r.width, 35);  // limited to the image
+    EXPECT_EQ(r.height, 40);
+
+    Matrix2d m(10, 10);
+    m.rotate(90);
+    const LMV_POINT_F p = m.flipRotatePoint({5, 5}, {8, 5});
+    EXPECT_NEAR(p.x, 5, 1e-5);
+    EXPECT_NEAR(p.y, 8, 1e-5);
+    m.flip(true);
+    const LMV_POINT_F q = m.flipRotatePoint({0, 0}, {20, 0});
+    EXPECT_EQ(q.x, 0);  // clamped
+    EXPECT_EQ(q.y, 0);
+
+    const float in[5] = {1, 2, 3, 4, 5}, k[3] = {1, 1, 2};
+    float out[5] = {};
+    convolve_naive(in, out, 5, k, 3, true);
+    EXPECT_FLOAT_EQ(out[0], (1 * 2 + 1 * 1 + 2 * 1) / 4.0f);
+    EXPECT_FLOAT_EQ(out[2], (2 * 2 + 3 * 1 + 4 * 1) / 4.0f);
+    float valid[3] = {};
+    convolve_naive(in, valid, 5, k, 3, false);
+    EXPECT_FLOAT_EQ(valid[0], (1 * 2 + 2 * 1 + 3 * 1) / 4.0f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Masks, MalformedMasksAndCropsDrawWithoutHarm)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    for (int type : {MASK_RADIAL, MASK_TOP, MASK_BOTTOM, MASK_ROUNDRECT})
+        for (float bad : {nan, inf, -inf, 1e30f, 0.0f}) {
+            LMVMask m = Mask(type);
+            m.width = bad;
+            m.height = bad;
+            m.feather = bad;
+            m.angle = bad;
+            m.centerX = bad;
+            float scale = 1;
+            Buffer prim(allocPrimitiveMask(&m, bad, &scale, 64), &std::free);
+            LMVCropSettings crop{false, false, 0, bad, bad, bad, 0.0f};
+            int w = 0, h = 0;
+            Buffer unit(allocUnitMask(&m, prim.get(), bad, scale, &crop, &w, &h, 64, 2), &std::free);
+            ASSERT_GT(w, 0);
+            int stride = 0;
+            Buffer full(allocFullMask(20, 10, &crop, &m, unit.get(), w, h, &stride, nullptr), &std::free);
+            EXPECT_EQ(stride, 20);
+        }
+}
+
+}  // namespace

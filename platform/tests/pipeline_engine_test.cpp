@@ -1,0 +1,129 @@
+// The one-layer pipeline over the staged correction engine: opacity, the automatic strength
+// reported to a detector, and the layer's core family switched off by opacity 0.
+#include <gtest/gtest.h>
+
+#include "Curves.h"
+#include "ImageIO.h"
+#include "LMVPlatformImpl.h"
+#include "ParametersLV.h"
+#include "ParametersLVStack.h"
+#include "Pipeline.h"
+#include "StackedCorrection.h"
+#include "PrecalcParams.h"
+
+#include <cstring>
+#include <memory>
+
+namespace {
+
+class EnginePipeline : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        platform = static_cast<LMVPlatformImpl*>(LmvPlatformCreate(
+            "test", (std::string(LMV_STAGE_DIR) + "/lib/lumivant").c_str(), nullptr, nullptr, false, false));
+        ASSERT_NE(platform, nullptr);
+        ASSERT_NE(platform->LMV_Apply, nullptr);
+        std::string error;
+        ASSERT_TRUE(lmv::imageio::readImage(std::string(LMV_TESTDATA_DIR) + "/photos/coffee.png", original, error));
+        LumivantImageTransfer view = describe(original);
+        precalc = std::make_unique<PrecalcParams>(platform);
+        ASSERT_EQ(precalc->precalculateParams(&view, &view, nullptr, -1, "", false, nullptr, true, false, false, false,
+                                              false, false, false, 0, nullptr, 0, "", nullptr),
+                  0);
+    }
+    void TearDown() override
+    {
+        precalc.reset();  // before the engine goes
+        platform->Release();
+    }
+    static LumivantImageTransfer describe(lmv::imageio::Image& img)
+    {
+        return describeBuffer(img.pixels.data(), int(img.stride), img.width, img.height, false, false);
+    }
+    ParametersLV layer(int opacity, bool automatic)
+    {
+        LMVParams r;
+        std::memset(&r, 0, sizeof r);
+        r.bGroupTone = true;
+        r.exposureOn = true;
+        r.ASSOn = automatic;
+        r.strength = 100;
+        r.contrastOn = true;
+        r.contrast = 0.5f;
+        r.lvOpacity = opacity;
+        ParametersLV l;
+        l.FromLMVParams(&r);
+        return l;
+    }
+    lmv::imageio::Image run(ParametersLV l, LMVDetector* detector = nullptr)
+    {
+        lmv::imageio::Image img = original;
+        EXPECT_TRUE(applyCorrectionToBuffer(describe(img), nullptr, &l, precalc.get(), detector, 0, nullptr, nullptr,
+                                            0, 6, nullptr, nullptr));
+        return img;
+    }
+
+    LMVPlatformImpl* platform = nullptr;
+    std::unique_ptr<PrecalcParams> precalc;
+    lmv::imageio::Image original;
+};
+
+TEST_F(EnginePipeline, OpacityBlendsWithTheUncorrectedPixels)
+{
+    const lmv::imageio::Image full = run(layer(100, false));
+    ASSERT_NE(full.pixels, original.pixels) << "the engine corrected nothing";
+    const lmv::imageio::Image half = run(layer(50, false));
+    // Opacity 50: w = 128, o = 50, so each sample is the mean of before and after (integer).
+    for (size_t i = 0; i < half.pixels.size(); ++i)
+        ASSERT_EQ(half.pixels[i], (original.pixels[i] * 50 + full.pixels[i] * 50) / 100) << i;
+    // Opacity 0 switches the core correction off.
+    EXPECT_EQ(run(layer(0, false)).pixels, original.pixels);
+    // A caller's copy of the uncorrected pixels is used instead of a copy of its own.
+    lmv::imageio::Image img = original, grey = original;
+    std::fill(grey.pixels.begin(), grey.pixels.end(), 0);
+    ParametersLV l = layer(50, false);
+    EXPECT_TRUE(applyCorrectionToBuffer(describe(img), grey.pixels.data(), &l, precalc.get(), nullptr, 0, nullptr,
+                                        nullptr, 0, 6, nullptr, nullptr));
+    for (size_t i = 0; i < img.pixels.size(); i += 101)
+        ASSERT_EQ(img.pixels[i], full.pixels[i] * 50 / 100) << i;
+}
+
+TEST_F(EnginePipeline, AutomaticStrengthIsReportedToTheDetector)
+{
+    LMVDetector detector{};
+    run(layer(100, true), &detector);
+    EXPECT_TRUE(detector.bAutoExposureDone);
+    LMVDetector manual{};
+    run(layer(100, false), &manual);
+    EXPECT_FALSE(manual.bAutoExposureDone);
+}
+
+TEST_F(EnginePipeline, TheStackReportsTheBackgroundColourAndSharpensOnce)
+{
+    ParametersLVStack stack(1);
+    LMVParams off;
+    std::memset(&off, 0, sizeof off);
+    off.lvOpacity = 100;
+    stack.layers[0].FromLMVParams(&off);
+    stack.masks[0] = LMVMask{};
+    stack.masks[0].type = MASK_ALL;
+    stack.skip = false;
+    // Balancing off: the detector still gets the background colour, the pixels stay.
+    lmv::imageio::Image img = original;
+    LMVDetector detector{};
+    detector.bDoBGDetection = true;
+    EXPECT_TRUE(applyCorrectionToBufferStacked(describe(img), nullptr, &stack, precalc.get(), &detector, 0, nullptr,
+                                               nullptr, 0, 6, nullptr, nullptr));
+    EXPECT_TRUE(detector.bDoneBGDetection);
+    EXPECT_NE(detector.rgbBG, 0u);
+    EXPECT_EQ(img.pixels, original.pixels);
+    // Sharpening after the stack changes the pixels.
+    stack.layers[0].sharpenOn = 1;
+    stack.layers[0].shrp_scal_1 = 1.0f;
+    EXPECT_TRUE(applyCorrectionToBufferStacked(describe(img), nullptr, &stack, precalc.get(), nullptr, 0, nullptr,
+                                               nullptr, 0, 6, nullptr, nullptr));
+    EXPECT_NE(img.pixels, original.pixels);
+}
+
+}  // namespace

@@ -1,0 +1,624 @@
+// The platform object with an image: loading and the low-resolution modes, preview and
+// full-size renders (unchanged stacks, cancellation, bursts), the look catalogue, histograms,
+// thumbnails, masks, copies, saving, and concurrent saves with full-size requests.
+#include "PlatformObjectFixture.h"
+
+#include "LMVPlatformObject.h"
+#include "MD5.h"
+#include "ParametersLV.h"
+
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+using namespace fixture;
+
+namespace {
+
+class PlatformTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
+    std::string picture(int w = 240, int h = 160, const std::string& name = "picture.png")
+    {
+        return writePicture(m_dir, name, w, h);
+    }
+    std::string temp(const std::string& name) const { return m_dir.filePath(QString::fromStdString(name)).toStdString(); }
+
+    LibraryFolder m_libs;
+    QTemporaryDir m_dir;
+};
+
+// Releases the object at the end of a test.
+struct Owned {
+    LMVPlatformImpl* p;
+    ~Owned() { p->Release(); }
+    LMVPlatformImpl* operator->() const { return p; }
+};
+
+int load(LMVPlatformImpl* p, const std::string& path, int previewSize, float* scaling = nullptr)
+{
+    float s = 0;
+    return p->LoadImageFromPath(path.c_str(), nullptr, previewSize, scaling ? scaling : &s, nullptr, nullptr,
+                                nullptr);
+}
+
+}  // namespace
+
+// ---- loading and resolution modes ------------------------------------------------------------
+
+TEST_F(PlatformTest, LoadsPreviewAndFullSizeWithTheirScaling)
+{
+    Owned p{create(m_libs.path())};
+    float scaling = 0;
+    ASSERT_EQ(load(p.p, picture(240, 160), 120, &scaling), LMVSTATUS_OK);
+    EXPECT_FLOAT_EQ(scaling, 0.5f);
+    LMVImageTransfer preview{}, full{};
+    ASSERT_EQ(p->GetImage(&preview, true, false), LMVSTATUS_OK);
+    ASSERT_EQ(p->GetImage(&full, true, true), LMVSTATUS_OK);
+    EXPECT_EQ(preview.iWidth, 120);
+    EXPECT_EQ(preview.iHeight, 80);
+    EXPECT_EQ(full.iWidth, 240);
+    EXPECT_EQ(full.iHeight, 160);
+    // The full-size pixels are the file's.
+    const auto picturePixels = testPicture(240, 160);
+    EXPECT_EQ(full.channels[0][full.iBytesPerPixel * 7 + 0], picturePixels.row(0)[3 * 7 + 0]);
+    EXPECT_EQ(full.channels[0][size_t(full.iStride) * 100 + 2], picturePixels.row(100)[2]);
+    // An analysis exists once the load returns on a thread without an event loop.
+    std::string fingerprint;
+    p->GetImageFingerprint(fingerprint);
+    EXPECT_NE(fingerprint, std::string(32, '0'));
+    p->GetImageFingerprint(fingerprint);
+    EXPECT_EQ(fingerprint.size(), 64u);
+    bool isRaw = true;
+    std::string camera, lens;
+    int w = 0, h = 0;
+    EXPECT_EQ(p->GetImageProperties(&isRaw, camera, lens, &w, &h), LMVSTATUS_OK);
+    EXPECT_FALSE(isRaw);
+    EXPECT_EQ(w, 240);
+    EXPECT_EQ(h, 160);
+}
+
+TEST_F(PlatformTest, BrokenFilesAndUnusableObjectsFailToLoad)
+{
+    Owned p{create(m_libs.path())};
+    writeText(temp("broken.jpg"), "not a picture");
+    EXPECT_EQ(load(p.p, temp("broken.jpg"), 100), LMVSTATUS_FAIL);
+    EXPECT_EQ(load(p.p, temp("missing.png"), 100), LMVSTATUS_FAIL);
+    LMVImageTransfer t{};
+    EXPECT_EQ(p->GetImage(&t, true, false), LMVSTATUS_FAIL);
+    std::string fingerprint;
+    p->GetImageFingerprint(fingerprint);
+    EXPECT_EQ(fingerprint, std::string(32, '0'));
+    Owned unusable{create("/nonexistent")};
+    EXPECT_EQ(load(unusable.p, picture(), 100), LMVSTATUS_FAIL);
+}
+
+TEST_F(PlatformTest, LowResolutionModes)
+{
+    const std::string path = picture(240, 160);
+    struct Case {
+        bool lowRes, lowResPrecalc;
+        bool fullKept;     // a full-size request describes the full size
+        bool fullRenders;  // a full-size correction renders
+    };
+    const Case cases[] = {
+        {false, false, true, true},
+        {true, false, false, true},   // full-size requests fall back to the preview
+        {true, true, false, true},
+        {false, true, true, true},    // the analysis mode needs the resolution mode
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "lowRes " << c.lowRes << " lowResPrecalc " << c.lowResPrecalc);
+        Owned p{create(m_libs.path(), c.lowRes, c.lowResPrecalc)};
+        EXPECT_EQ(p->isLowRes(), c.lowRes);
+        EXPECT_EQ(p->isLowResPrecalc(), c.lowRes && c.lowResPrecalc);
+        ASSERT_EQ(load(p.p, path, 100), LMVSTATUS_OK);
+        LMVImageTransfer full{};
+        ASSERT_EQ(p->GetImage(&full, true, true), LMVSTATUS_OK);
+        EXPECT_EQ(full.iWidth, c.fullKept ? 240 : 100);
+        Request r = Request::corrective();
+        LMVDetector d{};
+        EXPECT_EQ(p->ApplyCorrection(&r.stack, &d, true), c.fullRenders ? LMVSTATUS_OK : LMVSTATUS_FAIL);
+        EXPECT_TRUE(d.bDone);
+        int w = 0, h = 0;
+        bool raw;
+        std::string a, b;
+        p->GetImageProperties(&raw, a, b, &w, &h);
+        EXPECT_EQ(w, 240);  // the full-size geometry is known in every mode
+    }
+}
+
+TEST_F(PlatformTest, ToLowResFreesTheFullSizeAndKeepsThePreview)
+{
+    Owned p{create(m_libs.path())};
+    ASSERT_EQ(load(p.p, picture(240, 160), 100), LMVSTATUS_OK);
+    EXPECT_EQ(p->toLowRes(), LMVSTATUS_OK);
+    EXPECT_TRUE(p->isLowRes());
+    LMVImageTransfer full{};
+    ASSERT_EQ(p->GetImage(&full, true, true), LMVSTATUS_OK);
+    EXPECT_EQ(full.iWidth, 100);
+    EXPECT_TRUE(p->getOriginalRep(true).pixels.empty());
+    EXPECT_FALSE(p->getOriginalRep(false).pixels.empty());
+}
+
+TEST_F(PlatformTest, CopyShowsTheSourceImageWithoutReadingTheFile)
+{
+    const std::string path = picture(240, 160);
+    Owned source{create(m_libs.path())};
+    ASSERT_EQ(load(source.p, path, 100), LMVSTATUS_OK);
+    QFile::remove(QString::fromStdString(path));
+    Owned copy{static_cast<LMVPlatformImpl*>(LmvPlatformCreateCopy(source.p, 100, false, false))};
+    LMVImageTransfer a{}, b{};
+    ASSERT_EQ(source->GetImage(&a, true, true), LMVSTATUS_OK);
+    ASSERT_EQ(copy->GetImage(&b, true, true), LMVSTATUS_OK);
+    EXPECT_EQ(pixelsOf(a), pixelsOf(b));
+    EXPECT_NE(a.channels[0], b.channels[0]);
+    EXPECT_EQ(copy->sourceFilePath, path);
+    Owned lowCopy{static_cast<LMVPlatformImpl*>(LmvPlatformCreateCopy(source.p, 100, true, false))};
+    ASSERT_EQ(lowCopy->GetImage(&b, true, true), LMVSTATUS_OK);
+    EXPECT_EQ(b.iWidth, 100);
+}
+
+// ---- corrections --------------------------------------------------------------------------------
+
+TEST_F(PlatformTest, UnchangedStackAnswersFailWithTheDetectorFilled)
+{
+    Owned p{create(m_libs.path())};
+    ASSERT_EQ(load(p.p, picture(), 160), LMVSTATUS_OK);
+    Request r = Request::corrective();
+    LMVDetector first{}, second{};
+    ASSERT_EQ(p->ApplyCorrection(&r.stack, &first, false), LMVSTATUS_OK);
+    EXPECT_TRUE(first.bDone);
+    LMVImageTransfer before{};
+    p->GetImage(&before, false, false);
+    const auto rendered = pixelsOf(before);
+    EXPECT_EQ(p->ApplyCorrection(&r.stack, &second, false), LMVSTATUS_FAIL);
+    EXPECT_TRUE(second.bDone);
+    EXPECT_EQ(std::memcmp(&first, &second, sizeof first), 0);
+    // A changed stack renders again; the full size keeps its own last stack.
+    r.params.ASSOn = 0;
+    r.params.strength = 40;
+    EXPECT_EQ(p->ApplyCorrection(&r.stack, &second, false), LMVSTATUS_OK);
+    EXPECT_EQ(p->ApplyCorrection(&r.stack, &second, true), LMVSTATUS_OK);
+    // The corrected preview differs from the original and the original stays pristine.
+    LMVImageTransfer original{};
+    p->GetImage(&original, true, false);
+    EXPECT_NE(pixelsOf(original), rendered);
+    // A request for the background colour always renders.
+    LMVDetector bg{};
+    bg.bDoBGDetection = true;
+    EXPECT_EQ(p->ApplyCorrection(&r.stack, &bg, false), LMVSTATUS_OK);
+    EXPECT_TRUE(bg.bDoBGDetection);
+    // Face retouching depends on face data outside the stack: the same stack renders again.
+    Request faces = Request::corrective(true);
+    EXPECT_EQ(p->ApplyCorrection(&faces.stack, &second, false), LMVSTATUS_OK);
+    EXPECT_EQ(p->ApplyCorrection(&faces.stack, &second, false), LMVSTATUS_OK);
+}
+
+TEST_F(PlatformTest, NullStackIsRefused)
+{
+    Owned p{create(m_libs.path())};
+    ASSERT_EQ(load(p.p, picture(), 120), LMVSTATUS_OK);
+    LMVDetector d{};
+    d.bDone = true;
+    EXPECT_EQ(p->ApplyCorrection(nullptr, &d, false), LMVSTATUS_FAIL);
+    EXPECT_FALSE(d.bDone);
+    EXPECT_EQ(p->ApplyCorrectionFullAsync(nullptr, nullptr, nullptr), LMVSTATUS_OK);
+}
+
+namespace {
+
+// Progress of full-size corrections: counts finished renders and can hold or stop them.
+struct Progress {
+    std::mutex m;
+    std::condition_variable cv;
+    int finished = 0;
+    int skipped = 0;
+    bool gateOpen = true;
+    int stopFromStep = -1;  // ask to stop at this step or later
+    static bool callback(int step, int total, void* self)
+    {
+        auto* p = static_cast<Progress*>(self);
+        std::unique_lock<std::mutex> lock(p->m);
+        p->cv.wait(lock, [p] { return p->gateOpen; });
+        if (step == total)
+            ++p->finished;
+        if (step == total + 1)
+            ++p->skipped;
+        p->cv.notify_all();
+        return p->stopFromStep >= 0 && step >= p->stopFromStep && step < total;
+    }
+    void waitFor(int count)
+    {
+        std::unique_lock<std::mutex> lock(m);
+        ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(20), [&] { return finished + skipped >= count; }));
+    }
+};
+
+}  // namespace
+
+TEST_F(PlatformTest, OnlyTheNewestOfABurstCompletesAndEqualsASynchronousRender)
+{
+    const std::string path = picture(320, 200);
+    Owned p{create(m_libs.path())};
+    ASSERT_EQ(load(p.p, path, 100), LMVSTATUS_OK);
+    Progress progress;
+    progress.gateOpen = false;  // the first request waits at its first report until all are queued
+    Request r = Request::corrective();
+    r.params.ASSOn = 0;
+    for (int strength = 10; strength <= 100; strength += 10) {
+        r.params.strength = strength;
+        ASSERT_EQ(p->ApplyCorrectionFullAsync(&r.stack, &Progress::callback, &progress), LMVSTATUS_OK);
+    }
+    {
+        std::lock_guard<std::mutex> lock(progress.m);
+        progress.gateOpen = true;
+    }
+    progress.cv.notify_all();
+    progress.waitFor(1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    p->getMac()->cancelAndWaitFullProcessingQueue();
+    EXPECT_EQ(progress.finished, 1);
+    LMVImageTransfer async{};
+    ASSERT_EQ(p->GetImage(&async, false, true), LMVSTATUS_OK);
+
+    Owned reference{create(m_libs.path())};
+    ASSERT_EQ(load(reference.p, path, 100), LMVSTATUS_OK);
+    LMVDetector d{};
+    ASSERT_EQ(reference->ApplyCorrection(&r.stack, &d, true), LMVSTATUS_OK);
+    LMVImageTransfer sync{};
+    ASSERT_EQ(reference->GetImage(&sync, false, true), LMVSTATUS_OK);
+    EXPECT_EQ(pixelsOf(async), pixelsOf(sync));
+    // The full-size render of the newest stack is the last applied one.
+    EXPECT_EQ(p->ApplyCorrection(&r.stack, &d, true), LMVSTATUS_FAIL);
+}
+
+TEST_F(PlatformTest, CancelledRenderIsNotRecordedAsApplied)
+{
+    Owned p{create(m_libs.path())};
+    ASSERT_EQ(load(p.p, picture(), 100), LMVSTATUS_OK);
+    Request r = Request::corrective();
+    Progress stopping;
+    stopping.stopFromStep = 2;  // stops inside the pipeline
+    p->ApplyCorrectionFullAsync(&r.stack, &Progress::callback, &stopping);
+    p->getMac()->cancelAndWaitFullProcessingQueue();
+    EXPECT_EQ(stopping.finished, 0);
+    // The same stack again renders instead of being taken as already applied.
+    Progress normal;
+    p->ApplyCorrectionFullAsync(&r.stack, &Progress::callback, &normal);
+    normal.waitFor(1);
+    EXPECT_EQ(normal.finished, 1);
+    EXPECT_EQ(normal.skipped, 0);
+    // And once finished, the same stack is skipped.
+    p->ApplyCorrectionFullAsync(&r.stack, &Progress::callback, &normal);
+    normal.waitFor(2);
+    EXPECT_EQ(normal.skipped, 1);
+}
+
+// ---- looks --------------------------------------------------------------------------------------
+
+namespace {
+
+LMV_GUID guidOf(const std::string& text) { return ParametersLV::guidFromString(text); }
+
+}  // namespace
+
+TEST_F(PlatformTest, LooksAreListedByTheDigestOfTheirRelativePaths)
+{
+    const std::string luts = temp("looks");
+    const std::string identity = cubeTable([](float r, float g, float b, float* o) { o[0] = r; o[1] = g; o[2] = b; });
+    writeText(luts + "/Input/Warm/Soft.cube", identity);
+    writeText(luts + "/Input/Warm/Loud.CUBE", identity);
+    writeText(luts + "/Input/Warm/Other.3dl", identity);  // another type: not listed
+    writeText(luts + "/Input/Direct.cube", identity);     // not inside a folder: not listed
+    writeText(luts + "/Output/Film/.Hidden.cube", identity);
+    writeText(luts + "/Output/Film/Deep/Nested.cube", identity);  // two folders down: not listed
+    Owned p{create(m_libs.path(), false, false, luts)};
+    std::vector<std::string> expected = {md5("Input/Warm/Soft.cube"), md5("Input/Warm/Loud.CUBE"),
+                                         md5("Output/Film/.Hidden.cube")};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(p->GetListOfLuts(), expected);
+    EXPECT_EQ(md5("Input/Warm/Soft.cube"), LMVPlatformObject::stringFromGuid(guidOf(md5("Input/Warm/Soft.cube"))));
+
+    // Loaded once per image, and again after a new load.
+    ASSERT_EQ(load(p.p, picture(), 100), LMVSTATUS_OK);
+    LMVPlatformObject* mac = p->getMac();
+    AVFilterContext* a = mac->getLut(md5("Input/Warm/Soft.cube"), false);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(mac->getLut(md5("Input/Warm/Soft.cube"), false), a);
+    EXPECT_EQ(mac->getLut(md5("Input/Warm/Soft.cube"), true), a);  // the cache answers either catalogue
+    EXPECT_EQ(mac->getLutWithGuid(ParametersLV::zeroGuid(), false), nullptr);
+    EXPECT_EQ(mac->getLut(md5("Input/Warm/Other.3dl"), false), nullptr);
+
+    Owned empty{create(m_libs.path(), false, false, temp("no-such-folder"))};
+    EXPECT_TRUE(empty->GetListOfLuts().empty());
+}
+
+TEST_F(PlatformTest, BuiltInLooksComeFromTheLibraryFolder)
+{
+    const std::string identity = cubeTable([](float r, float g, float b, float* o) { o[0] = r; o[1] = g; o[2] = b; });
+    writeText(m_libs.file("lut/Sky/Blue.cube"), identity);
+    writeText(m_libs.file("lut/foliage/Green/Forest.cube"), identity);
+    Owned p{create(m_libs.path())};
+    ASSERT_EQ(load(p.p, picture(), 100), LMVSTATUS_OK);
+    LMVPlatformObject* mac = p->getMac();
+    EXPECT_NE(mac->getLut(md5("Sky/Blue.cube"), true), nullptr);
+    EXPECT_NE(mac->getLut(md5("foliage/Green/Forest.cube"), true), nullptr);
+    // Built-in looks are not in the user catalogue unless already loaded.
+    EXPECT_EQ(mac->getLut(md5("lut/Sky/Blue.cube"), true), nullptr);
+    EXPECT_TRUE(p->GetListOfLuts().empty());
+}
+
+TEST_F(PlatformTest, LooksChangeThePixelsOfARender)
+{
+    const std::string luts = temp("looks");
+    writeText(luts + "/Output/Test/Identity.cube",
+              cubeTable([](float r, float g, float b, float* o) { o[0] = r; o[1] = g; o[2] = b; }));
+    writeText(luts + "/Output/Test/Swap.cube",
+              cubeTable([](float r, float g, float b, float* o) { o[0] = b; o[1] = g; o[2] = r; }));
+    Owned p{create(m_libs.path(), false, false, luts)};
+    ASSERT_EQ(load(p.p, picture(200, 120), 200), LMVSTATUS_OK);
+    LMVImageTransfer original{};
+    ASSERT_EQ(p->GetImage(&original, true, false), LMVSTATUS_OK);
+    const auto before = pixelsOf(original);
+    const int step = original.iBytesPerPixel;
+
+    const auto render = [&](const std::string& look, int strength) {
+        Request r;
+        r.params.boutLUT = true;
+        r.params.outLUT = guidOf(md5(look));
+        r.params.iOutLUTstrength = strength;
+        LMVDetector d{};
+        EXPECT_EQ(p->ApplyCorrection(&r.stack, &d, false), LMVSTATUS_OK);
+        LMVImageTransfer out{};
+        p->GetImage(&out, false, false);
+        return pixelsOf(out);
+    };
+    const auto identity = render("Output/Test/Identity.cube", 100);
+    int worst = 0;
+    for (size_t i = 0; i < before.size(); ++i)
+        worst = std::max(worst, std::abs(int(identity[i]) - int(before[i])));
+    EXPECT_LE(worst, 1);
+
+    const auto swapped = render("Output/Test/Swap.cube", 100);
+    const auto half = render("Output/Test/Swap.cube", 50);
+    for (size_t i = 0; i + 2 < before.size(); i += size_t(step)) {
+        ASSERT_NEAR(swapped[i], before[i + 2], 1) << i;
+        ASSERT_NEAR(swapped[i + 2], before[i], 1) << i;
+        ASSERT_NEAR(swapped[i + 1], before[i + 1], 1) << i;
+        ASSERT_NEAR(half[i], (before[i] + before[i + 2]) / 2.0, 1.5) << i;
+        ASSERT_NEAR(half[i + 2], (before[i] + before[i + 2]) / 2.0, 1.5) << i;
+    }
+}
+
+// ---- histogram, thumbnails, masks, resized copies ------------------------------------------
+
+TEST_F(PlatformTest, HistogramCountsTheRegionAndSurvivesAnEmptyOne)
+{
+    // Two flat halves: left (10, 20, 30), right (200, 100, 50).
+    lmv::imageio::Image img;
+    img.allocate(100, 60, 3, 8);
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 100; ++x) {
+            uint8_t* px = img.row(y) + 3 * x;
+            px[0] = x < 50 ? 10 : 200;
+            px[1] = x < 50 ? 20 : 100;
+            px[2] = x < 50 ? 30 : 50;
+        }
+    std::string error;
+    ASSERT_TRUE(lmv::imageio::writeImage(temp("halves.png"), img, lmv::imageio::FileType::Png,
+                                         lmv::imageio::WriteOptions(), error));
+    Owned p{create(m_libs.path())};
+    ASSERT_EQ(load(p.p, temp("halves.png"), 100), LMVSTATUS_OK);
+    LMV_HISTOGRAM h{};
+    ASSERT_EQ(p->GetHistogram(&h, nullptr, true, 0), LMVSTATUS_OK);
+    // Each half is a quarter of the largest four-bin sum: 254 / (3000 / 4) per pixel, capped.
+    EXPECT_EQ(h.red[10], 255);
+    EXPECT_EQ(h.red[200], 255);
+    EXPECT_EQ(h.red[11], 0);
+    EXPECT_EQ(h.green[100], 255);
+    EXPECT_EQ(h.luminance[int(0.3 * 10 + 0.59 * 20 + 0.11 * 30)], 255);
+
+    // A crop over the right half only.
+    LMVCropSettings right{false, false, 0.0f, 0.75f, 0.5f, 0.5f, 1.0f};
+    ASSERT_EQ(p->GetHistogram(&h, &right, true, 0), LMVSTATUS_OK);
+    EXPECT_EQ(h.red[10], 0);
+    EXPECT_EQ(h.red[200], 255);
+
+    // With smoothing the peak is spread over neighbours.
+    ASSERT_EQ(p->GetHistogram(&h, nullptr, true, 1), LMVSTATUS_OK);
+    EXPECT_GT(h.red[10], h.red[12]);
+    EXPECT_GT(h.red[12], 0);
+
+    // A region that misses the image leaves every bin 0 in both modes.
+    LMVCropSettings outside{false, false, 0.0f, 5.0f, 5.0f, 0.1f, 0.1f};
+    for (int smoothing : {0, 1}) {
+        std::memset(&h, 7, sizeof h);
+        ASSERT_EQ(p->GetHistogram(&h, &outside, true, smoothing), LMVSTATUS_OK);
+        EXPECT_EQ(*std::max_element(h.red, h.red + 256), 0);
+        EXPECT_EQ(*std::max_element(h.luminance, h.luminance + 256), 0);
+    }
+    Owned none{create(m_libs.path())};
+    EXPECT_EQ(none->GetHistogram(&h, nullptr, true, 0), LMVSTATUS_FAIL);
+}
+
+TEST_F(PlatformTest, ThumbnailsAreScaledCopiesTheObjectFreesOnce)
+{
+    const std::string path = picture(240, 160);
+    Owned p{create(m_libs.path())};
+    LMVImageTransfer t{};
+    int orientation = 1;
+    ASSERT_EQ(p->CreateThumbnail(path.c_str(), 60, &t, &orientation, nullptr), LMVSTATUS_OK);
+    EXPECT_EQ(t.iWidth, 60);
+    EXPECT_EQ(t.iHeight, 40);
+    EXPECT_EQ(t.iDepth, 0);
+    EXPECT_FALSE(t.bBGR);
+    EXPECT_EQ(t.iBytesPerPixel, t.bAlpha ? 4 : 3);
+    EXPECT_EQ(p->thumbnails.size(), 1u);
+    // The pixels are the picture reduced: a flat corner keeps its colour roughly.
+    const auto ref = testPicture(240, 160);
+    EXPECT_NEAR(t.channels[0][2], ref.row(0)[2], 6);
+    EXPECT_EQ(p->ReleaseThumbnail(&t), LMVSTATUS_OK);
+    EXPECT_TRUE(p->thumbnails.empty());
+    EXPECT_EQ(p->ReleaseThumbnail(&t), LMVSTATUS_OK);  // not listed any more: nothing freed twice
+    LMVImageTransfer none{};
+    EXPECT_EQ(p->CreateThumbnail(temp("missing.png").c_str(), 60, &none, &orientation, nullptr), LMVSTATUS_FAIL);
+    EXPECT_TRUE(p->thumbnails.empty());
+}
+
+TEST_F(PlatformTest, MasksAreHalfOpaqueRedAndBlueOverlays)
+{
+    Owned p{create(m_libs.path())};
+    LMVParams layers[3];
+    LMVMask masks[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        initializeEmptyParams(&layers[i]);
+        masks[i].centerX = masks[i].centerY = 0.5f;
+        masks[i].width = masks[i].height = 0.5f;
+        masks[i].feather = 0.2f;
+    }
+    masks[1].type = MASK_RADIAL;
+    masks[2].type = MASK_ALL;
+    LMVCropSettings crop{false, false, 0.0f, 0.5f, 0.5f, 1.0f, 1.0f};
+    LMVParamsStack stack{3, layers, masks, &crop, nullptr, 0};
+    LMVImageTransfer first{}, second{};
+    EXPECT_EQ(p->CreateMask(&first, &second, &stack, 0, 0, 1.0f, 64, 1), LMVSTATUS_FAIL);
+    EXPECT_EQ(p->CreateMask(&first, &second, &stack, 1, 3, 1.0f, 64, 1), LMVSTATUS_FAIL);
+    EXPECT_EQ(first.channels[0], nullptr);
+    ASSERT_EQ(p->CreateMask(&first, &second, &stack, 2, 1, 1.0f, 64, 1), LMVSTATUS_OK);
+    EXPECT_EQ(p->thumbnails.size(), 2u);
+    for (const LMVImageTransfer* t : {&first, &second}) {
+        EXPECT_EQ(t->iBytesPerPixel, 4);
+        EXPECT_TRUE(t->bAlpha);
+        EXPECT_EQ(t->iStride, 4 * t->iWidth);
+        EXPECT_GT(t->iWidth, 0);
+    }
+    // Layer 1 (radial) went to second, a blue overlay (v, 0, 0, v); layer 2 to first, red (0, 0, v, v).
+    int secondMax = 0, secondMin = 255;
+    for (int i = 0; i < second.iWidth * second.iHeight; ++i) {
+        const uint8_t* px = second.channels[0] + 4 * i;
+        ASSERT_EQ(px[0], px[3]);
+        ASSERT_EQ(px[1], 0);
+        ASSERT_EQ(px[2], 0);
+        ASSERT_LE(px[3], 127);
+        secondMax = std::max<int>(secondMax, px[3]);
+        secondMin = std::min<int>(secondMin, px[3]);
+    }
+    EXPECT_GT(secondMax, secondMin);  // a radial mask is not flat
+    for (int i = 0; i < first.iWidth * first.iHeight; ++i) {
+        const uint8_t* px = first.channels[0] + 4 * i;
+        ASSERT_EQ(px[0], 0);
+        ASSERT_EQ(px[1], 0);
+        ASSERT_EQ(px[2], px[3]);
+    }
+    p->ReleaseThumbnail(&first);
+    p->ReleaseThumbnail(&second);
+    EXPECT_TRUE(p->thumbnails.empty());
+}
+
+TEST_F(PlatformTest, ResizedCopyKeepsTheAspectWhenAsked)
+{
+    Owned p{create(m_libs.path())};
+    LMVImageTransfer out{};
+    EXPECT_EQ(p->CopyImageResizedForAI(&out, true, 100, true), LMVSTATUS_FAIL);
+    ASSERT_EQ(load(p.p, picture(300, 200), 300), LMVSTATUS_OK);
+    ASSERT_EQ(p->CopyImageResizedForAI(&out, true, 100, true), LMVSTATUS_OK);
+    EXPECT_EQ(out.iWidth, 150);
+    EXPECT_EQ(out.iHeight, 100);
+    std::vector<uint8_t> buffer(size_t(out.iStride) * out.iHeight);
+    out.channels[0] = buffer.data();
+    ASSERT_EQ(p->CopyImageResizedForAI(&out, true, 100, true), LMVSTATUS_OK);
+    EXPECT_NEAR(buffer[2], testPicture(300, 200).row(0)[2], 8);
+    LMVImageTransfer square{};
+    ASSERT_EQ(p->CopyImageResizedForAI(&square, true, 100, false), LMVSTATUS_OK);
+    EXPECT_EQ(square.iWidth, 100);
+    EXPECT_EQ(square.iHeight, 100);
+}
+
+// ---- saving ---------------------------------------------------------------------------------------
+
+TEST_F(PlatformTest, SavesThroughThePipelineAndNeverTouchesTheSourceOnFailure)
+{
+    const std::string path = picture(240, 160, "source.png");
+    Owned p{create(m_libs.path())};
+    ASSERT_EQ(load(p.p, path, 100), LMVSTATUS_OK);
+    Request r = Request::corrective();
+    LMVSaveSettings save{};
+    save.fJpegQuality = 0.9f;
+    const std::string out = temp("out.tif");
+    ASSERT_EQ(p->ProcessImageFromPath(path.c_str(), out.c_str(), &r.stack, false, &save, &r.crop, true, "", nullptr,
+                                      nullptr, nullptr, 1, 1, nullptr, nullptr, nullptr),
+              LMVSTATUS_OK);
+    lmv::imageio::Image written;
+    std::string error;
+    ASSERT_TRUE(lmv::imageio::readImage(out, written, error)) << error;
+    EXPECT_EQ(written.width, 240);
+    EXPECT_EQ(written.height, 160);
+    // Corrected like the full-size render of the same stack.
+    LMVDetector d{};
+    ASSERT_EQ(p->ApplyCorrection(&r.stack, &d, true), LMVSTATUS_OK);
+    LMVImageTransfer full{};
+    p->GetImage(&full, false, true);
+    EXPECT_NEAR(written.row(80)[3 * 120], full.channels[0][size_t(full.iStride) * 80 + full.iBytesPerPixel * 120], 2);
+
+    // A broken source fails and leaves the existing target as it was.
+    writeText(temp("broken.png"), "broken");
+    const QByteArray kept = [&] {
+        QFile f(QString::fromStdString(out));
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+    EXPECT_NE(p->ProcessImageFromPath(temp("broken.png").c_str(), out.c_str(), &r.stack, true, &save, &r.crop, true,
+                                      "", nullptr, nullptr, nullptr, 1, 1, nullptr, nullptr, nullptr),
+              LMVSTATUS_OK);
+    QFile f(QString::fromStdString(out));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), kept);
+}
+
+TEST_F(PlatformTest, ParallelSavesWithABurstOfFullSizeRequests)
+{
+    const std::string path = picture(320, 200, "source.png");
+    Owned p{create(m_libs.path())};
+    ASSERT_EQ(load(p.p, path, 100), LMVSTATUS_OK);
+    Request r = Request::corrective();
+    r.params.ASSOn = 0;
+    std::atomic<int> saved{0};
+    std::vector<std::thread> savers;
+    // Half the saves share the loaded object (its lock takes them in turn), half run on copies
+    // of it with engines of their own, truly at once.
+    for (int i = 0; i < 8; ++i)
+        savers.emplace_back([&, i] {
+            Request mine = Request::corrective();
+            LMVSaveSettings save{};
+            const std::string out = temp("out" + std::to_string(i) + ".jpg");
+            LMVPlatformImpl* target =
+                i % 2 ? static_cast<LMVPlatformImpl*>(LmvPlatformCreateCopy(p.p, 100, false, false)) : p.p;
+            if (target->ProcessImageFromPath(path.c_str(), out.c_str(), &mine.stack, i % 4 == 0, &save, &mine.crop,
+                                             true, "", nullptr, nullptr, nullptr, i + 1, 8, nullptr, nullptr,
+                                             nullptr) == LMVSTATUS_OK)
+                ++saved;
+            if (target != p.p)
+                target->Release();
+        });
+    Progress progress;
+    for (int strength = 10; strength <= 100; strength += 10) {
+        r.params.strength = strength;
+        p->ApplyCorrectionFullAsync(&r.stack, &Progress::callback, &progress);
+        LMVDetector d{};
+        p->ApplyCorrection(&r.stack, &d, false);
+    }
+    for (std::thread& t : savers)
+        t.join();
+    progress.waitFor(1);
+    EXPECT_EQ(saved.load(), 8);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(temp("out" + std::to_string(i) + ".jpg"))));
+}

@@ -1,0 +1,73 @@
+// The serial work queue: order, cancellation of queued and running work, draining, and the
+// current-queue test.
+#include "SerialQueue.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+TEST(SerialQueue, RunsInOrderOneAtATimeOnItsOwnThread)
+{
+    SerialQueue queue;
+    std::vector<int> order;
+    std::atomic<int> running{0}, most{0};
+    SerialQueue* seen = nullptr;
+    for (int i = 0; i < 20; ++i)
+        queue.addOperation([&, i] {
+            most = std::max(most.load(), ++running);
+            order.push_back(i);
+            seen = SerialQueue::currentQueue();
+            --running;
+        });
+    queue.waitUntilAllOperationsAreFinished();
+    ASSERT_EQ(order.size(), 20u);
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(order[size_t(i)], i);
+    EXPECT_EQ(most.load(), 1);
+    EXPECT_EQ(seen, &queue);
+    EXPECT_EQ(SerialQueue::currentQueue(), nullptr);
+    EXPECT_FALSE(SerialQueue::currentOperationIsCancelled());
+    EXPECT_EQ(queue.operationCount(), 0);
+}
+
+TEST(SerialQueue, CancelSkipsQueuedWorkAndFlagsTheRunningOne)
+{
+    SerialQueue queue;
+    std::atomic<bool> started{false}, release{false}, sawCancel{false}, laterRan{false};
+    queue.addOperation([&] {
+        started = true;
+        while (!release)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        sawCancel = SerialQueue::currentOperationIsCancelled();
+    });
+    queue.addOperation([&] { laterRan = true; });
+    while (!started)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_FALSE(queue.runningOperationIsCancelled());
+    queue.cancelAllOperations();
+    EXPECT_TRUE(queue.runningOperationIsCancelled());
+    release = true;
+    queue.waitUntilAllOperationsAreFinished();
+    EXPECT_TRUE(sawCancel);
+    EXPECT_FALSE(laterRan);
+    // Work added after a cancel runs normally.
+    bool ran = false;
+    queue.addOperation([&] { ran = !SerialQueue::currentOperationIsCancelled(); });
+    queue.waitUntilAllOperationsAreFinished();
+    EXPECT_TRUE(ran);
+}
+
+TEST(SerialQueue, WaitingFromInsideTheQueueDoesNotHang)
+{
+    SerialQueue queue;
+    bool done = false;
+    queue.addOperation([&] {
+        queue.waitUntilAllOperationsAreFinished();
+        done = true;
+    });
+    queue.waitUntilAllOperationsAreFinished();
+    EXPECT_TRUE(done);
+}

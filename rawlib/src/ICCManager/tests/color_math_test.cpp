@@ -1,0 +1,330 @@
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+#include <cmath>
+#include <cstring>
+
+#include "BImage.h"
+#include "CGammaLut.h"
+#include "Ciecam02.h"
+#include "ICCManager.h"
+#include "LabbyConversion.h"
+
+namespace {
+SLabbyParam srgbParam()
+{
+    SLabbyParam p;
+    UPixelF white{{0.3127f, 0.3290f, 1.0f}}, r{{0.64f, 0.33f, 1}}, g{{0.30f, 0.60f, 1}}, b{{0.15f, 0.06f, 1}};
+    EXPECT_TRUE(p.Init(2.2f, white, r, g, b, false));
+    return p;
+}
+uint16_t& at(BImage& img, int x, int y, int c)
+{
+    return reinterpret_cast<uint16_t*>(img.rowTable[0] + ptrdiff_t(y) * img.rowBytes)[x * img.nextPixel16 + c * img.planeWords()];
+}
+} // namespace
+
+TEST(LabConversion, XyzToLabMatchesPublishedValues)
+{
+    // D65 white (Y = 1) and the CIE reference colours of sRGB red, green and blue.
+    SLabbyParam p;
+    p.Init(1.0f, 0.95047f, 1.0f, 1.08883f, nullptr, false);
+    struct Case {
+        float X, Y, Z, L, a, b;
+    };
+    const Case cases[] = {{0.4124f, 0.2126f, 0.0193f, 53.24f, 80.09f, 67.20f},
+                          {0.3576f, 0.7152f, 0.1192f, 87.73f, -86.18f, 83.18f},
+                          {0.1805f, 0.0722f, 0.9505f, 32.30f, 79.19f, -107.86f},
+                          {0.95047f, 1.0f, 1.08883f, 100.0f, 0.0f, 0.0f},
+                          {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f}};
+    for (const Case& k : cases) {
+        UPixelF xyz{{k.X, k.Y, k.Z}}, lab, back;
+        CLabbyConversion::XYZToLab(xyz, &lab, &p);
+        EXPECT_NEAR(lab[0], k.L, 0.05);
+        EXPECT_NEAR(lab[1], k.a, 0.1);
+        EXPECT_NEAR(lab[2], k.b, 0.1);
+        CLabbyConversion::LabToXYZ(lab, &back, &p);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(back[c], xyz[c], 1e-4);
+    }
+}
+
+TEST(LabConversion, RgbRoundTripThroughXyz)
+{
+    SLabbyParam p = srgbParam();
+    // Adapted to D50, the luminance row of sRGB is the published (0.2225, 0.7169, 0.0606).
+    EXPECT_NEAR(p.rgbToXyz.m[1][0], 0.2225, 2e-3);
+    EXPECT_NEAR(p.rgbToXyz.m[1][1], 0.7169, 2e-3);
+    EXPECT_NEAR(p.rgbToXyz.m[1][2], 0.0606, 2e-3);
+    for (float v : {0.1f, 0.5f, 0.9f}) {
+        UPixelF rgb{{v, 1.0f - v, 0.3f}}, lab, back;
+        CLabbyConversion::RGBToLab(rgb, &lab, &p);
+        CLabbyConversion::LabToRGB(lab, &back, &p);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(back[c], rgb[c], 1e-3);
+    }
+    FMatrixType m;
+    CLabbyConversion::CreateRgbToRgbMatrix(m, &p, &p);
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(m.m[r][c], r == c ? 1.0f : 0.0f, 1e-5);
+    FMatrixType untouched = m;
+    CLabbyConversion::CreateRgbToRgbMatrix(m, nullptr, &p);
+    EXPECT_EQ(std::memcmp(&m, &untouched, sizeof m), 0);
+}
+
+TEST(LabConversion, SixteenBitEncodingLimits)
+{
+    struct Case {
+        float L, a, b;
+        uint16_t eL, ea, eb;
+    };
+    const Case cases[] = {{150, 200, -300, 65280, 65534, 0}, {-5, 0, 0, 0, 32768, 32768}, {50, 127.996f, -128, 32640, 65535 - 1, 0}};
+    for (const Case& k : cases) {
+        UPixel16 out;
+        CLabbyConversion::LabFToLab16(UPixelF{{k.L, k.a, k.b}}, &out);
+        EXPECT_EQ(out[0], k.eL);
+        EXPECT_EQ(out[2], k.eb);
+    }
+    UPixel16 e;
+    CLabbyConversion::LabFToLab16(UPixelF{{100, 200, 0}}, &e);
+    EXPECT_EQ(e[1], 65534);
+    CLabbyConversion::LabFToLab16(UPixelF{{1, 1, 1}}, nullptr);
+    UPixelF f;
+    CLabbyConversion::Lab16ToLabF(UPixel16{{65280, 0, 65535}}, &f);
+    EXPECT_FLOAT_EQ(f[0], 100.0f);
+    EXPECT_FLOAT_EQ(f[1], -128.0f);
+    EXPECT_NEAR(f[2], 127.996f, 1e-3);
+    UPixel16 rgb;
+    CLabbyConversion::RGBFToRGB16(UPixelF{{-0.2f, 0.5f, 1.7f}}, &rgb);
+    EXPECT_EQ(rgb[0], 0);
+    EXPECT_EQ(rgb[1], 32768);
+    EXPECT_EQ(rgb[2], 65535);
+}
+
+TEST(LabConversion, ImageLabToRgb)
+{
+    CLabbyConversion conv;
+    ASSERT_TRUE(conv.m_param.Init(QStringLiteral(LMV_STAGE_DIR "/lib/lumivant/supportfiles/Profiles/srgb.icm")));
+    EXPECT_FALSE(SLabbyParam().Init(QStringLiteral("/no/such/profile.icc")));
+    BImage img(1, 3, 1, 3, 2, true, 2);
+    img.clear(0, 32768, 32768);
+    at(img, 1, 0, 0) = 65280;
+    conv.ConvertLabToRGBSingle(&img);
+    conv.InitGammaLut();
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_EQ(at(img, 0, 0, c), conv.m_gammaLut[0]);
+        EXPECT_GE(at(img, 1, 0, c), 65500); // L 100 is the white point
+        EXPECT_EQ(at(img, -2, -2, c), conv.m_gammaLut[0]); // the border is converted too
+    }
+    BImage scalar(1, 3, 1, 3, 2, false, 2);
+    scalar.clear(40000, 30000, 36000);
+    BImage vector(1, 3, 1, 3, 2, false, 2);
+    vector.clear(40000, 30000, 36000);
+    conv.ConvertLabToRGBScalar(&scalar);
+    conv.ConvertLabToRGBSingle(&vector);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(at(scalar, 0, 0, c), at(vector, 0, 0, c), 40);
+}
+
+TEST(LabConversion, OwnedGammaTableEnds)
+{
+    CLabbyConversion conv;
+    conv.m_param.Init(1.0f, 0.9642f, 1.0f, 0.8249f, nullptr, false);
+    conv.InitGammaLut();
+    EXPECT_EQ(conv.m_gammaLut[65535], 65534);
+    EXPECT_EQ(conv.m_gammaLut[100], uint16_t(std::trunc(100.0 / 65536 * 65535 + 0.5)));
+    conv.m_param.gamma = 2.2f;
+    conv.InitGammaLut();
+    EXPECT_EQ(conv.m_gammaLut[65535], 65535);
+}
+
+TEST(LabConversion, MatrixRgbToLabEncodesWithRounding)
+{
+    BImage img(1, 2, 1, 3, 2, true, 1);
+    img.clear(0, 0, 0);
+    at(img, 0, 0, 0) = 65535;
+    at(img, 0, 0, 1) = 65535;
+    at(img, 0, 0, 2) = 65535;
+    at(img, 1, 0, 0) = 65535; // pure red of a wide matrix: a* beyond the encoding
+    const cmsCIEXYZ white = {0.9642, 1.0, 0.8249};
+    cmsMAT3 m = {{{{0.9642, 0, 0}}, {{0, 1, 0}}, {{0, 0, 0.8249}}}};
+    m.v[0].n[0] = 0.9642 * 3; // X of red three times the white's
+    CLabbyConversion::ConvertMatrixRgbToLab(&img, white, m, -1, -1);
+    EXPECT_EQ(at(img, 0, 0, 0), 65280);
+    EXPECT_EQ(at(img, 1, 0, 1), 65535);
+    EXPECT_EQ(at(img, -1, -1, 0), 0);
+}
+
+TEST(LabConversion, MatrixKernelLimits)
+{
+    BImage img(1, 2, 1, 3, 2, true, 1);
+    img.clear(65535, 0, 30000);
+    FMatrixType id{};
+    for (int i = 0; i < 3; ++i)
+        id.m[i][i] = 1.0f;
+    CLabbyConversion::matrixLinearRgbToRgb_P16(&img, id, nullptr, 0, 70000, -1, -1);
+    EXPECT_EQ(at(img, 0, 0, 0), 65535);
+    EXPECT_EQ(at(img, 0, 0, 2), 30000);
+    QImage q(2, 2, QImage::Format_ARGB32);
+    q.fill(qRgba(10, 20, 30, 99));
+    CLabbyConversion::matrixLinearRgbToRgb_C8(&q, id, nullptr, 255, 0, -1, -1);
+    EXPECT_EQ(q.pixel(1, 1), qRgba(10, 20, 30, 99));
+    uint16_t* noTable = nullptr;
+    img.clear(1, 2, 3);
+    CLabbyConversion::matrixRgbToRgb_P16(&img, id, noTable, noTable, 65535, 65535, -1, -1);
+    EXPECT_EQ(at(img, 0, 0, 2), 3);
+}
+
+TEST(ProfileParams, CurveKindsFromTheProfile)
+{
+    cmsCIExyY d65 = {0.3127, 0.3290, 1.0};
+    cmsCIExyYTRIPLE prim = {{0.64, 0.33, 1}, {0.30, 0.60, 1}, {0.15, 0.06, 1}};
+    cmsToneCurve* same = cmsBuildGamma(nullptr, 2.2);
+    cmsToneCurve* other = cmsBuildGamma(nullptr, 2.0);
+    cmsToneCurve* one[3] = {same, same, same};
+    cmsToneCurve* three[3] = {same, other, same};
+    cmsHPROFILE a = cmsCreateRGBProfile(&d65, &prim, one);
+    cmsHPROFILE b = cmsCreateRGBProfile(&d65, &prim, three);
+    SLabbyParam pa, pb;
+    ASSERT_TRUE(pa.Init(static_cast<void*>(a)));
+    ASSERT_TRUE(pb.Init(static_cast<void*>(b)));
+    EXPECT_EQ(pa.curveKind, 1);
+    EXPECT_EQ(pb.curveKind, 3);
+    EXPECT_NEAR(pa.gamma, 2.2f, 0.01f);
+    EXPECT_NEAR(pa.whitePoint[0], 0.9642f, 1e-3);
+    ASSERT_TRUE(pa.Init8bitGamma(a));
+    EXPECT_EQ(pa.inverseGammaLut8[255], uint8_t(std::trunc(cmsEvalToneCurve16(same, 65535) / 257.0 + 0.5)));
+    SLabbyParam copy = pb;
+    ASSERT_TRUE(copy.gammaLut);
+    EXPECT_NE(copy.gammaLut, pb.gammaLut);
+    EXPECT_EQ(copy.gammaLut[2 * 65536 + 1000], pb.gammaLut[2 * 65536 + 1000]);
+
+    CGammaLut g;
+    EXPECT_FALSE(g.init(static_cast<void*>(b))); // channels disagree
+    EXPECT_EQ(g.m_lut, nullptr);
+    EXPECT_TRUE(g.init(static_cast<void*>(a)));
+    cmsCloseProfile(a);
+    cmsCloseProfile(b);
+    cmsFreeToneCurve(same);
+    cmsFreeToneCurve(other);
+}
+
+TEST(GammaLut, SrgbAndPowerTables)
+{
+    std::unique_ptr<uint16_t[]> enc(CGammaLut::create_sRGBLut()), dec(CGammaLut::create_sRGBInverseLut());
+    EXPECT_EQ(enc[0], 0);
+    EXPECT_EQ(enc[1], 13);
+    EXPECT_EQ(dec[65535], 65533);
+    CGammaLut g;
+    ASSERT_TRUE(g.init(1.0));
+    EXPECT_EQ(g.m_lut[65535], 65534);
+    EXPECT_EQ(g.m_inverseLut[65535], 65534);
+    uint16_t* before = g.m_lut;
+    EXPECT_FALSE(g.init(0.0));
+    EXPECT_EQ(g.m_lut, before);
+    cmsHPROFILE lab = cmsCreateLab2Profile(nullptr); // no tone curves
+    ASSERT_TRUE(g.init(static_cast<void*>(lab)));
+    EXPECT_EQ(g.m_inverseLut[1], 13);
+    cmsCloseProfile(lab);
+    QByteArray junk("junk");
+    EXPECT_FALSE(g.init(junk));
+    EXPECT_EQ(g.m_lut, nullptr);
+}
+
+// CIE 159:2004 worked example (average surround).
+TEST(Ciecam02, PublishedExample)
+{
+    double J, C, h, Q, M, s;
+    xyz2jchqms_ciecam02(&J, &C, &h, &Q, &M, &s, 19.31, 23.93, 10.14, 98.88, 90.0, 32.03, 18.0, 200.0, 1.0, 0.69, 1.0);
+    EXPECT_NEAR(J, 48.0314, 0.01);
+    EXPECT_NEAR(C, 38.7789, 0.01);
+    EXPECT_NEAR(h, 191.0452, 0.01);
+    EXPECT_NEAR(Q, 183.1240, 0.05);
+    double j2, c2, h2;
+    xyz2jch_ciecam02(&j2, &c2, &h2, 19.31, 23.93, 10.14, 98.88, 90.0, 32.03, 18.0, 200.0, 1.0, 0.69, 1.0);
+    EXPECT_DOUBLE_EQ(j2, J);
+    EXPECT_DOUBLE_EQ(c2, C);
+    EXPECT_DOUBLE_EQ(h2, h);
+    xyz2jchqms_ciecam02(&J, &C, &h, nullptr, nullptr, nullptr, 19.31, 23.93, 10.14, 98.88, 90.0, 32.03, 18.0, 200.0, 1.0, 0.69, 1.0);
+    double X, Y, Z;
+    jch2xyz_ciecam02(&X, &Y, &Z, J, C, h, 98.88, 90.0, 32.03, 18.0, 200.0, 1.0, 0.69, 1.0);
+    EXPECT_NEAR(X, 19.31, 0.05);
+    EXPECT_NEAR(Y, 23.93, 0.05);
+    EXPECT_NEAR(Z, 10.14, 0.05);
+    xyz2jch_ciecam02(&J, &C, &h, 98.88, 90.0, 32.03, 98.88, 90.0, 32.03, 18.0, 200.0, 1.0, 0.69, 1.0);
+    EXPECT_NEAR(J, 100.0, 1e-6);
+    xyz2jch_ciecam02(&J, &C, &h, 20.0, 20.0, 40.0, 95.05, 100.0, 108.88, 20.0, 64.0, 1.0, 0.69, 1.0);
+    EXPECT_GT(h, 180.0); // bluish: negative b
+    EXPECT_LT(h, 360.0);
+}
+
+TEST(WhitePoint, NamedRobertsonAndTint)
+{
+    cmsCIExyY d65 = {0.3127, 0.3291, 1.0};
+    cmsCIEXYZ xyz;
+    cmsxyY2XYZ(&xyz, &d65);
+    int T = -1, tint = -99;
+    ICCManager::identifyWhitePoint(&xyz, T, tint);
+    EXPECT_EQ(T, 6500);
+    EXPECT_EQ(tint, 0);
+
+    cmsCIExyY daylight;
+    cmsWhitePointFromTemp(&daylight, 5000);
+    EXPECT_NEAR(Robertson(&daylight), 5000, 60);
+    EXPECT_NEAR(tempFromWhitePoint(&daylight), 5000, 60);
+    daylight.y += 0.01; // off the locus: Robertson's lines decide
+    cmsxyY2XYZ(&xyz, &daylight);
+    ICCManager::identifyWhitePoint(&xyz, T, tint);
+    EXPECT_NEAR(T, 5000, 400);
+    EXPECT_GT(tint, 0);
+
+    cmsCIExyY red = {0.60, 0.38, 1.0}; // redder than 600 mired
+    EXPECT_EQ(Robertson(&red), -1.0);
+    cmsxyY2XYZ(&xyz, &red);
+    T = 1234;
+    tint = 56;
+    ICCManager::identifyWhitePoint(&xyz, T, tint);
+    EXPECT_EQ(T, 1234);
+    EXPECT_EQ(tint, 56);
+
+    int temp = 6500;
+    cmsCIExyY below = {0.3127, 0.3200, 1.0}, above = {0.3127, 0.3400, 1.0};
+    ICCManager::identifyTint(below, temp, tint);
+    EXPECT_LT(tint, 0);
+    ICCManager::identifyTint(above, temp, tint);
+    EXPECT_GT(tint, 0);
+}
+
+TEST(GammaLut, FromAProfileByName)
+{
+    ICCManager::setSystemHomeFolder(BString(LMV_STAGE_DIR "/lib/lumivant/supportfiles"));
+    CGammaLut g;
+    ASSERT_TRUE(g.init(BString("Adobe.icm")));
+    EXPECT_NEAR(g.m_lut[32768], 65535.0 * std::pow(0.5, 563.0 / 256.0), 40);
+    EXPECT_NEAR(g.m_inverseLut[g.m_lut[32768]], 32768, 300);
+    EXPECT_FALSE(g.init(BString("missing.icm")));
+    EXPECT_EQ(g.m_lut, nullptr);
+    EXPECT_EQ(g.m_inverseLut, nullptr);
+}
+
+TEST(WhitePoint, NamedIlluminantsAndDaylightSteps)
+{
+    struct Case {
+        double x, y;
+        int temperature;
+    };
+    cmsCIExyY d7200;
+    cmsWhitePointFromTemp(&d7200, 7200);
+    // Daylight points 100 K apart lie within the matching distance of each other, and the
+    // first match in the search order wins: 7200 K is reported as 7100 K.
+    const Case cases[] = {{0.4476, 0.4074, 2856}, {0.3101, 0.3162, 6770}, {d7200.x, d7200.y, 7100}};
+    for (const Case& k : cases) {
+        cmsCIExyY w = {k.x, k.y, 1.0};
+        cmsCIEXYZ xyz;
+        cmsxyY2XYZ(&xyz, &w);
+        int T = 0, tint = 0;
+        ICCManager::identifyWhitePoint(&xyz, T, tint);
+        EXPECT_EQ(T, k.temperature);
+    }
+}

@@ -1,0 +1,472 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <atomic>
+#include <thread>
+
+#include "BError.h"
+#include "BImage.h"
+#include "DorrinIccTransform.h"
+#include "ICCManager.h"
+
+namespace {
+const QString kHome = QStringLiteral(LMV_STAGE_DIR "/lib/lumivant/supportfiles");
+
+class IccManager : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ICCManager::setSystemHomeFolder(BString(kHome));
+        ICCManager::instance()->cleanUp();
+    }
+    static QString profilePath(const char* name) { return kHome + "/Profiles/" + name; }
+
+    // A matrix-shaper RGB profile whose three channels have different curves.
+    static QString writeThreeCurveProfile(QTemporaryDir& dir)
+    {
+        cmsCIExyY d65 = {0.3127, 0.3290, 1.0};
+        cmsCIExyYTRIPLE prim = {{0.64, 0.33, 1}, {0.30, 0.60, 1}, {0.15, 0.06, 1}};
+        cmsToneCurve* c[3] = {cmsBuildGamma(nullptr, 2.2), cmsBuildGamma(nullptr, 2.0), cmsBuildGamma(nullptr, 1.8)};
+        cmsHPROFILE p = cmsCreateRGBProfile(&d65, &prim, c);
+        const QString path = dir.filePath("three-curves.icc");
+        cmsSaveProfileToFile(p, path.toLocal8Bit().constData());
+        cmsCloseProfile(p);
+        for (auto* k : c)
+            cmsFreeToneCurve(k);
+        return path;
+    }
+};
+
+uint16_t& at(BImage& img, int x, int y, int c)
+{
+    return reinterpret_cast<uint16_t*>(img.rowTable[0] + ptrdiff_t(y) * img.rowBytes)[x * img.nextPixel16 + c * img.planeWords()];
+}
+} // namespace
+
+TEST_F(IccManager, WorkingSpaceNames)
+{
+    EXPECT_EQ(ICCManager::workingSpace(0).toQString(), "Adobe.icm");
+    EXPECT_EQ(ICCManager::workingSpace(12).toQString(), "Ekta Space PS 5, Ardelin.icc");
+    EXPECT_EQ(ICCManager::workingSpace(13).toQString(), "rimm.icm");
+    for (int id : {-1, 14, 99})
+        EXPECT_EQ(ICCManager::workingSpace(id).toQString(), "Kestravon Linear RGB.icc");
+}
+
+TEST_F(IccManager, EveryNamedProfileIsInstalledAndLoads)
+{
+    QStringList names;
+    for (int id = -1; id <= 13; ++id)
+        names << ICCManager::workingSpace(id).toQString();
+    names << "nklab.icm" << "DefaultMonitor.icm";
+    for (const QString& n : names) {
+        BString name(n);
+        EXPECT_TRUE(ICCManager::instance()->getProfile(name, nullptr, CM_CURRENT)) << n.toStdString();
+    }
+}
+
+TEST_F(IccManager, ProfileNamesResolveToTheHomeFolder)
+{
+    BString path("unchanged");
+    BString empty("");
+    ICCManager::getProfileFullPathName(empty, path);
+    EXPECT_EQ(path.toQString(), "unchanged");
+    BString bare("no-such.icc");
+    ICCManager::getProfileFullPathName(bare, path);
+    EXPECT_EQ(path.toQString(), kHome + "/Profiles/no-such.icc");
+    for (const char* p : {"/abs/x.icc", "dir\\x.icc", "rel/x.icc"}) {
+        BString n(p);
+        ICCManager::getProfileFullPathName(n, path);
+        EXPECT_EQ(path.toQString(), QString(p));
+    }
+}
+
+TEST_F(IccManager, ProfileCacheKeepsTenMostRecent)
+{
+    ICCManager* m = ICCManager::instance();
+    BString first("srgb.icm");
+    auto p0 = m->getProfile(first, nullptr, CM_CURRENT);
+    ASSERT_TRUE(p0);
+    EXPECT_EQ(m->getProfile(first, nullptr, CM_CURRENT), p0);
+    for (int id = 0; id <= 13 && m->cachedProfileCount() < 10; ++id) {
+        if (id == 1)
+            continue;
+        BString n = ICCManager::workingSpace(id);
+        ASSERT_TRUE(m->getProfile(n, nullptr, CM_CURRENT));
+    }
+    EXPECT_EQ(m->cachedProfileCount(), 10);
+    BString eleventh("nklab.icm");
+    ASSERT_TRUE(m->getProfile(eleventh, nullptr, CM_CURRENT));
+    EXPECT_EQ(m->cachedProfileCount(), 10);
+    auto again = m->getProfile(first, nullptr, CM_CURRENT);
+    ASSERT_TRUE(again);
+    EXPECT_NE(again.data(), p0.data()); // dropped and loaded anew
+}
+
+TEST_F(IccManager, CachedNameWinsOverEmbeddedBytes)
+{
+    ICCManager* m = ICCManager::instance();
+    BString name("srgb.icm");
+    auto fromFile = m->getProfile(name, nullptr, CM_CURRENT);
+    QFile f(profilePath("Adobe.icm"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QByteArray other = f.readAll();
+    EXPECT_EQ(m->getProfile(name, &other, CM_CURRENT), fromFile);
+    BString embedded("camera-embedded");
+    auto p = m->getProfile(embedded, &other, CM_CURRENT);
+    ASSERT_TRUE(p);
+    EXPECT_TRUE(p->isRgb());
+    EXPECT_TRUE(p->rgbToXyzParam()); // parameters from the bytes, the name being no file
+    EXPECT_EQ(p->data().size() > 0, true);
+}
+
+TEST_F(IccManager, BadProfilesAndNamesGiveNull)
+{
+    ICCManager* m = ICCManager::instance();
+    BString empty("");
+    EXPECT_FALSE(m->getProfile(empty, nullptr, CM_CURRENT));
+    BString missing("missing-profile.icc");
+    EXPECT_FALSE(m->getProfile(missing, nullptr, CM_CURRENT));
+    QByteArray junk("definitely not a profile");
+    BString junkName("junk");
+    EXPECT_FALSE(m->getProfile(junkName, &junk, CM_CURRENT));
+    QFile f(profilePath("srgb.icm"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QByteArray truncated = f.readAll().left(300);
+    BString cut("truncated");
+    // The header opens; the missing tags make every transform through it fail.
+    if (m->getProfile(cut, &truncated, CM_CURRENT)) {
+        BString withCut[2] = {cut, BString("Adobe.icm")};
+        EXPECT_FALSE(m->getTransform(2, withCut, false, 0x21, nullptr));
+        EXPECT_FALSE(m->getTransform(2, withCut, false, 0xA1, nullptr));
+    }
+    BString names[2] = {BString("srgb.icm"), BString("missing-profile.icc")};
+    EXPECT_FALSE(m->getTransform(2, names, false, 0xA1, nullptr));
+    EXPECT_FALSE(m->getTransform(0, names, false, 0xA1, nullptr));
+    EXPECT_THROW(m->getProfile(names[0], nullptr, CM_DORRIN), BError);
+}
+
+// sRGB to Adobe RGB: the library's own matrix engine against lcms2's transform.
+TEST_F(IccManager, SrgbToAdobeMatchesLcmsWithinOneLevel)
+{
+    BString names[2] = {BString("srgb.icm"), BString("Adobe.icm")};
+    auto t = ICCManager::instance()->getTransform(2, names, false, 0xA1, nullptr);
+    ASSERT_TRUE(t);
+    ASSERT_EQ(t->getType(), CM_DORRIN);
+    EXPECT_EQ(static_cast<DorrinIccTransform*>(t.data())->m_mode, 2);
+
+    BImage img(1, 16, 16, 3, 2, true, 2);
+    std::vector<uint16_t> input;
+    for (int y = -2; y < 18; ++y)
+        for (int x = -2; x < 18; ++x)
+            for (int c = 0; c < 3; ++c)
+                at(img, x, y, c) = uint16_t(((x + 2) * 4099 + (y + 2) * 3301 * (c + 1) + c * 9000) % 65536);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            for (int c = 0; c < 3; ++c)
+                input.push_back(at(img, x, y, c));
+    volatile bool cancel = false;
+    ASSERT_TRUE(t->Apply(&img, cancel, 0, 0, false, 0));
+    t->releaseTransform();
+
+    cmsHPROFILE s = cmsOpenProfileFromFile(profilePath("srgb.icm").toLocal8Bit().constData(), "r");
+    cmsHPROFILE d = cmsOpenProfileFromFile(profilePath("Adobe.icm").toLocal8Bit().constData(), "r");
+    // lcms2 evaluated exactly (its optimised 16-bit form is itself several levels off in the
+    // deep shadows, where the encoding curve is steep).
+    cmsHTRANSFORM ref = cmsCreateTransform(s, TYPE_RGB_16, d, TYPE_RGB_16, INTENT_PERCEPTUAL, cmsFLAGS_NOOPTIMIZE);
+    std::vector<uint16_t> expected(input.size());
+    cmsDoTransform(ref, input.data(), expected.data(), cmsUInt32Number(input.size() / 3));
+    cmsDeleteTransform(ref);
+    cmsCloseProfile(s);
+    cmsCloseProfile(d);
+    int worst = 0;
+    size_t i = 0;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            for (int c = 0; c < 3; ++c, ++i)
+                worst = std::max(worst, std::abs(int(at(img, x, y, c) >> 8) - int(expected[i] >> 8)));
+    EXPECT_LE(worst, 1);
+}
+
+TEST_F(IccManager, AbsoluteIntentAndOddChainsGoToLcms)
+{
+    ICCManager* m = ICCManager::instance();
+    BString names[3] = {BString("srgb.icm"), BString("Adobe.icm"), BString("ProPhotoRGB.icm")};
+    BString chain[3] = {BString("srgb.icm"), BString("nklab.icm"), BString("Adobe.icm")};
+    auto t = m->getTransform(2, names, false, 0xA2, nullptr);
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->getType(), CM_LCMS);
+    t->releaseTransform();
+    auto three = m->getTransform(3, chain, false, 0xA1, nullptr);
+    ASSERT_TRUE(three);
+    EXPECT_EQ(three->getType(), CM_LCMS);
+    three->releaseTransform();
+    auto interleaved = m->getTransform(2, names, false, 0x21, nullptr);
+    ASSERT_TRUE(interleaved);
+    EXPECT_EQ(interleaved->getType(), CM_LCMS);
+    interleaved->releaseTransform();
+    EXPECT_FALSE(m->getTransform(2, names, false, 0x01, nullptr)); // no sample size
+}
+
+TEST_F(IccManager, DorrinModesFollowTheCurves)
+{
+    QTemporaryDir dir;
+    const QString three = writeThreeCurveProfile(dir);
+    struct Case {
+        QString from, to;
+        int mode;
+    };
+    const Case cases[] = {{"Kestravon Linear RGB.icc", "srgb.icm", 0},
+                          {"Kestravon Linear RGB.icc", three, 1},
+                          {"srgb.icm", "Adobe.icm", 2},
+                          {three, "srgb.icm", 3},
+                          {"srgb.icm", three, 4},
+                          {three, three, 5}};
+    for (const Case& k : cases) {
+        BString names[2] = {BString(k.from), BString(k.to)};
+        auto t = ICCManager::instance()->getTransform(2, names, false, 0xA1, nullptr);
+        ASSERT_TRUE(t);
+        ASSERT_EQ(t->getType(), CM_DORRIN) << k.mode;
+        EXPECT_EQ(static_cast<DorrinIccTransform*>(t.data())->m_mode, k.mode);
+        t->releaseTransform();
+    }
+    BString lab[2] = {BString("nklab.icm"), BString("srgb.icm")};
+    auto t = ICCManager::instance()->getTransform(2, lab, false, 0xA1, nullptr);
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->getType(), CM_LCMS);
+    t->releaseTransform();
+}
+
+TEST_F(IccManager, EightBitQImageTransformMatchesLcms)
+{
+    BString names[2] = {BString("srgb.icm"), BString("ProPhotoRGB.icm")};
+    auto t = ICCManager::instance()->getTransform(2, names, false, 0x111, nullptr);
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->getType(), CM_DORRIN);
+    QImage img(32, 8, QImage::Format_ARGB32);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 32; ++x)
+            img.setPixel(x, y, qRgba(x * 8, y * 32, 255 - x * 8, 77));
+    QImage ref = img.copy();
+    volatile bool cancel = false;
+    ASSERT_TRUE(t->ApplyToQImage(&img, cancel, 0, 0, false, 0));
+    cmsHPROFILE s = cmsOpenProfileFromFile(profilePath("srgb.icm").toLocal8Bit().constData(), "r");
+    cmsHPROFILE d = cmsOpenProfileFromFile(profilePath("ProPhotoRGB.icm").toLocal8Bit().constData(), "r");
+    cmsHTRANSFORM x = cmsCreateTransform(s, TYPE_BGRA_8, d, TYPE_BGRA_8, INTENT_PERCEPTUAL, 0);
+    for (int y = 0; y < 8; ++y)
+        cmsDoTransform(x, ref.scanLine(y), ref.scanLine(y), 32);
+    cmsDeleteTransform(x);
+    cmsCloseProfile(s);
+    cmsCloseProfile(d);
+    int worst = 0;
+    for (int y = 0; y < 8; ++y)
+        for (int xx = 0; xx < 32; ++xx) {
+            const QRgb a = img.pixel(xx, y), b = ref.pixel(xx, y);
+            worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+            ASSERT_EQ(qAlpha(a), 77);
+        }
+    EXPECT_LE(worst, 2);
+}
+
+TEST_F(IccManager, ExclusiveTransformsAreNotShared)
+{
+    ICCManager* m = ICCManager::instance();
+    BString names[2] = {BString("srgb.icm"), BString("Adobe.icm")};
+    auto a = m->getTransform(2, names, false, 0x21, nullptr);
+    auto b = m->getTransform(2, names, false, 0x21, nullptr);
+    ASSERT_TRUE(a && b);
+    EXPECT_NE(a.data(), b.data());
+    a->releaseTransform();
+    b->releaseTransform();
+    auto c = m->getTransform(2, names, false, 0x21, nullptr);
+    EXPECT_EQ(c.data(), b.data()); // the most recently inserted one
+    c->releaseTransform();
+
+    // Threads that each hold a transform while converting never share one.
+    std::atomic<int> clashes{0};
+    std::vector<std::thread> threads;
+    std::atomic<ICCTransform*> inUse[4] = {};
+    for (int i = 0; i < 4; ++i)
+        threads.emplace_back([&, i] {
+            for (int k = 0; k < 50; ++k) {
+                auto t = m->getTransform(2, names, false, 0x21, nullptr);
+                if (!t)
+                    continue;
+                inUse[i] = t.data();
+                for (int j = 0; j < 4; ++j)
+                    if (j != i && inUse[j] == t.data())
+                        ++clashes;
+                QImage img(4, 4, QImage::Format_RGB32);
+                inUse[i] = nullptr;
+                t->releaseTransform();
+            }
+        });
+    for (auto& th : threads)
+        th.join();
+    EXPECT_EQ(clashes.load(), 0);
+}
+
+TEST_F(IccManager, ProfileChecks)
+{
+    EXPECT_TRUE(ICCManager::isRgbProfile(profilePath("srgb.icm")));
+    EXPECT_FALSE(ICCManager::isRgbProfile(profilePath("nklab.icm")));
+    EXPECT_FALSE(ICCManager::isRgbProfile("/no/such/file.icc"));
+    EXPECT_TRUE(ICCManager::validOutputProfile(profilePath("Adobe.icm")));
+    EXPECT_TRUE(ICCManager::validInputProfile(profilePath("srgb.icm")));
+    EXPECT_FALSE(ICCManager::validMonitorProfile(profilePath("nklab.icm")));
+}
+
+TEST_F(IccManager, MonitorProfileFallsBack)
+{
+    ICCManager::setMonitorProfileName(BString("no-such-monitor.icc"));
+    BString name;
+    auto p = ICCManager::instance()->getMonitorProfile(name, 0);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(name.toQString(), "DefaultMonitor.icm");
+    ICCManager::setMonitorProfileName(BString("Adobe.icm"));
+    p = ICCManager::instance()->getMonitorProfile(name, 0);
+    EXPECT_EQ(name.toQString(), "Adobe.icm");
+    EXPECT_EQ(ICCManager::getDefaultMonitorProfileName().toQString(), "DefaultMonitor.icm");
+}
+
+TEST_F(IccManager, LabFastPathMatchesLcms)
+{
+    BString names[2] = {BString("nklab.icm"), BString("srgb.icm")};
+    auto t = ICCManager::instance()->getTransform(2, names, false, 0xA1, nullptr);
+    ASSERT_TRUE(t);
+    BImage fast(1, 8, 1, 3, 2, true, 1), slow(1, 8, 1, 3, 2, true, 1);
+    const float labs[8][3] = {{100, 0, 0}, {50, 0, 0}, {50, 40, -20}, {70, -30, 30}, {20, 10, 10}, {90, 5, 60}, {60, 60, 0}, {0, 0, 0}};
+    for (BImage* img : {&fast, &slow}) {
+        img->clear(0, 32768, 32768);
+        for (int x = 0; x < 8; ++x) {
+            at(*img, x, 0, 0) = uint16_t(labs[x][0] * 652.8f);
+            at(*img, x, 0, 1) = uint16_t((labs[x][1] + 128) * 256);
+            at(*img, x, 0, 2) = uint16_t((labs[x][2] + 128) * 256);
+        }
+    }
+    volatile bool cancel = false;
+    ASSERT_TRUE(t->ApplyFast(&fast, cancel, 0, 0, true, 0));
+    ASSERT_TRUE(t->Apply(&slow, cancel, 0, 0, false, 0));
+    t->releaseTransform();
+    for (int x = 0; x < 8; ++x)
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(at(fast, x, 0, c) >> 8, at(slow, x, 0, c) >> 8, 2) << x << "," << c;
+    EXPECT_GE(at(fast, 0, 0, 0), 65000);
+}
+
+namespace {
+// A profile carrying the private ERIMM tag: a 16-bit lookup table that swaps red and blue.
+QString writeErimmProfile(QTemporaryDir& dir)
+{
+    ICCManager::instance(); // registers the tag type
+    cmsHPROFILE p = cmsCreate_sRGBProfile();
+    cmsStage* clut = cmsStageAllocCLut16bit(nullptr, 2, 3, 3, nullptr);
+    cmsStageSampleCLut16bit(
+        clut,
+        [](const cmsUInt16Number in[], cmsUInt16Number out[], void*) -> cmsInt32Number {
+            out[0] = in[2];
+            out[1] = in[1];
+            out[2] = in[0];
+            return 1;
+        },
+        nullptr, 0);
+    cmsPipeline* pipe = cmsPipelineAlloc(nullptr, 3, 3);
+    cmsPipelineInsertStage(pipe, cmsAT_END, clut);
+    EXPECT_TRUE(cmsWriteTag(p, ICCManager::kErimmTag, pipe));
+    const QString path = dir.filePath("erimm.icc");
+    EXPECT_TRUE(cmsSaveProfileToFile(p, path.toLocal8Bit().constData()));
+    cmsPipelineFree(pipe);
+    cmsCloseProfile(p);
+    return path;
+}
+} // namespace
+
+TEST_F(IccManager, ErimmChainRunsThroughTheTagPipeline)
+{
+    QTemporaryDir dir;
+    const QString erimm = writeErimmProfile(dir);
+    const QString lab = dir.filePath("lab-copy.icc");
+    ASSERT_TRUE(QFile::copy(profilePath("nklab.icm"), lab));
+    BString erimmName(erimm);
+    auto p = ICCManager::instance()->getProfile(erimmName, nullptr, CM_CURRENT);
+    ASSERT_TRUE(p);
+    EXPECT_TRUE(p->isErimm());
+
+    BString names[2] = {BString(erimm), BString(lab)};
+    auto t = ICCManager::instance()->getTransform(2, names, false, 0xA1, nullptr);
+    ASSERT_TRUE(t);
+    auto* lt = static_cast<LCMSICCTransform*>(t.data());
+    EXPECT_TRUE(lt->m_erimmPipeline);
+    EXPECT_FALSE(lt->m_transform);
+    BImage img(1, 2, 1, 3, 2, true, 0);
+    at(img, 0, 0, 0) = 10000;
+    at(img, 0, 0, 1) = 30000;
+    at(img, 0, 0, 2) = 50000;
+    volatile bool cancel = false;
+    ASSERT_TRUE(t->Apply(&img, cancel, 0, 0, false, 0));
+    t->releaseTransform();
+    EXPECT_NEAR(at(img, 0, 0, 0), 50000, 300);
+    EXPECT_NEAR(at(img, 0, 0, 2), 10000, 300);
+
+    BString toLab[2] = {BString(erimm), BString("nklab.icm")};
+    auto ordinary = ICCManager::instance()->getTransform(2, toLab, false, 0xA1, nullptr);
+    ASSERT_TRUE(ordinary);
+    EXPECT_FALSE(static_cast<LCMSICCTransform*>(ordinary.data())->m_erimmPipeline);
+    ordinary->releaseTransform();
+
+    // Without an A2B0 table in the second profile there is no pipeline (interleaved flags:
+    // the own matrix engine, tried first, takes only planar requests).
+    BString noA2B[2] = {BString(erimm), BString("srgb.icm")};
+    EXPECT_FALSE(ICCManager::instance()->getTransform(2, noA2B, false, 0x21, nullptr));
+}
+
+TEST_F(IccManager, ProfiledScreenImageMatchesLcms)
+{
+    for (bool planar : {true, false}) {
+        BImage img(1, 6, 4, 3, 2, planar, 2);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 6; ++x)
+                for (int c = 0; c < 3; ++c)
+                    at(img, x, y, c) = uint16_t((x * 9000 + y * 7000 + c * 13000) % 65536);
+        QImage out;
+        img.convertToImageProfiled(out, BString("ProPhotoRGB.icm"), BString("srgb.icm"), nullptr);
+        ASSERT_EQ(out.size(), QSize(6, 4));
+        cmsHPROFILE s = cmsOpenProfileFromFile(profilePath("ProPhotoRGB.icm").toLocal8Bit().constData(), "r");
+        cmsHPROFILE d = cmsOpenProfileFromFile(profilePath("srgb.icm").toLocal8Bit().constData(), "r");
+        // The same lcms2 settings as the library's: this checks layout and channel order.
+        cmsHTRANSFORM x = cmsCreateTransform(s, TYPE_RGB_16, d, TYPE_RGB_16, INTENT_PERCEPTUAL, cmsFLAGS_HIGHRESPRECALC);
+        for (int y = 0; y < 4; ++y)
+            for (int xx = 0; xx < 6; ++xx) {
+                uint16_t in[3] = {at(img, xx, y, 0), at(img, xx, y, 1), at(img, xx, y, 2)}, ref[3];
+                cmsDoTransform(x, in, ref, 1);
+                const QRgb p = out.pixel(xx, y);
+                EXPECT_EQ(qRed(p), ref[0] >> 8);
+                EXPECT_EQ(qGreen(p), ref[1] >> 8);
+                EXPECT_EQ(qBlue(p), ref[2] >> 8);
+            }
+        cmsDeleteTransform(x);
+        cmsCloseProfile(s);
+        cmsCloseProfile(d);
+    }
+}
+
+TEST_F(IccManager, ScreenImageRefusesOtherStripesAndCancellation)
+{
+    BString names[2] = {BString("Adobe.icm"), BString("srgb.icm")};
+    auto t = ICCManager::instance()->getTransform(2, names, false, 0x109, nullptr);
+    ASSERT_TRUE(t);
+    ASSERT_EQ(t->getType(), CM_LCMS);
+    BImage img(1, 4, 4, 3, 2, false, 1);
+    img.clear(1000, 2000, 3000);
+    QImage out(4, 4, QImage::Format_RGB32);
+    out.fill(0xFF123456);
+    volatile bool cancel = false;
+    EXPECT_FALSE(t->ApplyToQImage(&img, &out, cancel, 0, 0, false, 1));
+    cancel = true;
+    EXPECT_FALSE(t->ApplyToQImage(&img, &out, cancel, 0, 0, false, 0));
+    EXPECT_EQ(out.pixel(0, 0), 0xFF123456u);
+    cancel = false;
+    EXPECT_TRUE(t->ApplyToQImage(&img, &out, cancel, 0, 0, false, 0));
+    EXPECT_NE(out.pixel(0, 0), 0xFF123456u);
+    t->releaseTransform();
+}

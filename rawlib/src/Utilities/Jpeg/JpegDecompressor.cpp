@@ -1,0 +1,201 @@
+#include "JpegDecompressor.h"
+
+#include <cstring>
+
+#include "JpegMarkers.h"
+
+namespace {
+const JOCTET kEoi[2] = {0xFF, JPEG_EOI};
+
+// Shared by the sources: skip n bytes, refilling with the plain fill as needed.
+void skipInput(j_decompress_ptr cinfo, long n)
+{
+    if (n <= 0)
+        return;
+    jpeg_source_mgr* src = cinfo->src;
+    while (n > long(src->bytes_in_buffer)) {
+        n -= long(src->bytes_in_buffer);
+        src->bytes_in_buffer = 0;
+        (*src->fill_input_buffer)(cinfo);
+    }
+    src->next_input_byte += n;
+    src->bytes_in_buffer -= size_t(n);
+}
+
+struct QFileSource {
+    jpeg_source_mgr pub;
+    QFile* file;
+    JOCTET* buffer;
+    bool startOfFile;
+};
+constexpr size_t kInputBuffer = 4096;
+
+boolean qfileFill(j_decompress_ptr cinfo)
+{
+    QFileSource* src = reinterpret_cast<QFileSource*>(cinfo->src);
+    qint64 n = src->file->read(reinterpret_cast<char*>(src->buffer), qint64(kInputBuffer));
+    if (n <= 0) {
+        if (src->startOfFile)
+            ERREXIT(cinfo, JERR_INPUT_EMPTY);
+        WARNMS(cinfo, JWRN_JPEG_EOF);
+        src->buffer[0] = 0xFF;
+        src->buffer[1] = JPEG_EOI;
+        n = 2;
+    }
+    src->pub.next_input_byte = src->buffer;
+    src->pub.bytes_in_buffer = size_t(n);
+    src->startOfFile = false;
+    return TRUE;
+}
+} // namespace
+
+jpeg_source_mgr* jpeg_qfile_src(jpeg_decompress_struct* cinfo, QFile* file)
+{
+    if (!cinfo->src || cinfo->src->fill_input_buffer != qfileFill) {
+        auto* src = static_cast<QFileSource*>(
+            (*cinfo->mem->alloc_small)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_PERMANENT, sizeof(QFileSource)));
+        src->buffer = static_cast<JOCTET*>(
+            (*cinfo->mem->alloc_small)(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_PERMANENT, kInputBuffer));
+        cinfo->src = &src->pub;
+    }
+    QFileSource* src = reinterpret_cast<QFileSource*>(cinfo->src);
+    src->pub.init_source = [](j_decompress_ptr c) { reinterpret_cast<QFileSource*>(c->src)->startOfFile = true; };
+    src->pub.fill_input_buffer = qfileFill;
+    src->pub.skip_input_data = skipInput;
+    src->pub.resync_to_restart = jpeg_resync_to_restart;
+    src->pub.term_source = [](j_decompress_ptr) {};
+    src->file = file;
+    src->pub.next_input_byte = nullptr;
+    src->pub.bytes_in_buffer = 0;
+    return &src->pub;
+}
+
+JpegDecompressor::JpegDecompressor() : m_block(new Block())
+{
+    m_block->created = 0;
+    m_block->codec.err = jpeg_std_error(&m_block->error);
+    m_block->error.error_exit = [](j_common_ptr c) { exceptionalLibjpegErrorExit(c); };
+    m_block->error.output_message = libjpegOutputMessage;
+    m_codec = reinterpret_cast<jpeg_common_struct*>(&m_block->codec);
+}
+
+JpegDecompressor::~JpegDecompressor()
+{
+    destroy();
+    delete m_block;
+}
+
+void JpegDecompressor::create()
+{
+    int expected = 0;
+    if (m_block->created.compare_exchange_strong(expected, 1)) {
+        jpeg_create_decompress(&m_block->codec);
+        m_block->codec.err = &m_block->error;
+    }
+}
+
+void JpegDecompressor::destroy()
+{
+    int expected = 1;
+    if (m_block->created.compare_exchange_strong(expected, 0))
+        jpeg_destroy_decompress(&m_block->codec);
+}
+
+unsigned JpegDecompressor::imageWidth() const { return m_block->codec.image_width; }
+unsigned JpegDecompressor::imageHeight() const { return m_block->codec.image_height; }
+unsigned JpegDecompressor::outputWidth() const { return m_block->codec.output_width; }
+unsigned JpegDecompressor::outputHeight() const { return m_block->codec.output_height; }
+unsigned JpegDecompressor::outputScanline() const { return m_block->codec.output_scanline; }
+int JpegDecompressor::imageComponetsNumber() const { return m_block->codec.num_components; }
+int JpegDecompressor::outputComponetsNumber() const { return m_block->codec.output_components; }
+void JpegDecompressor::setScaleNum(unsigned n) { m_block->codec.scale_num = n; }
+void JpegDecompressor::setScaleDenom(unsigned d) { m_block->codec.scale_denom = d; }
+
+bool JpegDecompressor::setupScaleForSize(unsigned long maxSize)
+{
+    unsigned denom = 1;
+    while (imageWidth() / denom > maxSize || imageHeight() / denom > maxSize) {
+        denom *= 2;
+        if (denom >= 16)
+            break;
+    }
+    if (denom == 1)
+        return false;
+    setScaleNum(1);
+    setScaleDenom(denom);
+    return true;
+}
+
+void JpegDecompressor::saveMarkers(int marker, unsigned lengthLimit)
+{
+    jpeg_save_markers(&m_block->codec, marker, lengthLimit);
+}
+void JpegDecompressor::setOutputColorSpace(eColorSpace cs) { m_block->codec.out_color_space = J_COLOR_SPACE(cs); }
+void JpegDecompressor::setComponentHorizontalSamplingFactor(int c, int f)
+{
+    if (m_block->codec.comp_info && c >= 0 && c < m_block->codec.num_components)
+        m_block->codec.comp_info[c].h_samp_factor = f;
+}
+void JpegDecompressor::setComponentVerticalSamplingFactor(int c, int f)
+{
+    if (m_block->codec.comp_info && c >= 0 && c < m_block->codec.num_components)
+        m_block->codec.comp_info[c].v_samp_factor = f;
+}
+
+void JpegDecompressor::setSourceFile(QFile* file) { jpeg_qfile_src(&m_block->codec, file); }
+
+void JpegDecompressor::setSourceMemory(unsigned char* data, unsigned long size)
+{
+    MemorySource& s = m_block->memSrc;
+    s.data = data;
+    s.size = data ? size : 0;
+    s.startOfFile = true;
+    s.mgr.init_source = [](j_decompress_ptr) {};
+    s.mgr.fill_input_buffer = [](j_decompress_ptr c) -> boolean {
+        // The whole block went over on the first call; asking again means the stream ended early.
+        MemorySource* src = reinterpret_cast<MemorySource*>(c->src);
+        if (src->startOfFile && src->size > 0) {
+            src->mgr.next_input_byte = src->data;
+            src->mgr.bytes_in_buffer = src->size;
+            src->startOfFile = false;
+            return TRUE;
+        }
+        if (src->startOfFile)
+            ERREXIT(c, JERR_INPUT_EMPTY);
+        WARNMS(c, JWRN_JPEG_EOF);
+        src->mgr.next_input_byte = kEoi;
+        src->mgr.bytes_in_buffer = 2;
+        return TRUE;
+    };
+    s.mgr.skip_input_data = skipInput;
+    s.mgr.resync_to_restart = jpeg_resync_to_restart;
+    s.mgr.term_source = [](j_decompress_ptr) {};
+    s.mgr.next_input_byte = nullptr;
+    s.mgr.bytes_in_buffer = 0;
+    m_block->codec.src = &s.mgr;
+}
+
+bool JpegDecompressor::start() { return jpeg_start_decompress(&m_block->codec) == TRUE; }
+bool JpegDecompressor::finish() { return jpeg_finish_decompress(&m_block->codec) == TRUE; }
+void JpegDecompressor::abort() { jpeg_abort_decompress(&m_block->codec); }
+void JpegDecompressor::setupReadIccProfile() { setup_read_icc_profile(&m_block->codec); }
+bool JpegDecompressor::readIccProfile(unsigned char** out, unsigned* size)
+{
+    return read_icc_profile(&m_block->codec, out, size);
+}
+bool JpegDecompressor::readXmpPacket(unsigned char** out, unsigned* size)
+{
+    return read_xmp_packet(&m_block->codec, out, size);
+}
+bool JpegDecompressor::readIptcProfile(unsigned char** out, unsigned* size)
+{
+    return read_iptc_profile(&m_block->codec, out, size);
+}
+int JpegDecompressor::readHeader(bool requireImage)
+{
+    return jpeg_read_header(&m_block->codec, requireImage ? TRUE : FALSE);
+}
+unsigned JpegDecompressor::readScanlines(unsigned char** rows, unsigned count)
+{
+    return jpeg_read_scanlines(&m_block->codec, rows, count);
+}

@@ -1,0 +1,101 @@
+#pragma once
+// Decompression side of the codec wrapper: sources over a QFile and over a memory block.
+
+#include <QFile>
+#include <atomic>
+#include <cstdio>
+#include <jpeglib.h>
+
+#include "JpegCompressor.h"
+
+class IJpegDecompressor
+{
+public:
+    typedef int eColorSpace;
+    virtual ~IJpegDecompressor() = default;
+    virtual void create() = 0;
+    virtual void destroy() = 0;
+    virtual unsigned imageWidth() const = 0;
+    virtual unsigned imageHeight() const = 0;
+    virtual unsigned outputWidth() const = 0;
+    virtual unsigned outputHeight() const = 0;
+    virtual unsigned outputScanline() const = 0;
+    virtual int imageComponetsNumber() const = 0;
+    virtual int outputComponetsNumber() const = 0;
+    virtual void setUseIPP(bool) = 0;
+    virtual void setScaleNum(unsigned) = 0;
+    virtual void setScaleDenom(unsigned) = 0;
+    virtual bool setupScaleForSize(unsigned long maxSize) = 0;
+    virtual void saveMarkers(int marker, unsigned lengthLimit) = 0;
+    virtual void setOutputColorSpace(eColorSpace) = 0;
+    virtual void setComponentHorizontalSamplingFactor(int, int) = 0;
+    virtual void setComponentVerticalSamplingFactor(int, int) = 0;
+    virtual void setSourceFile(QFile*) = 0;
+    virtual void setSourceMemory(unsigned char* data, unsigned long size) = 0;
+    virtual bool start() = 0;
+    virtual bool finish() = 0;
+    virtual void abort() = 0;
+    virtual void setupReadIccProfile() = 0;
+    virtual bool readIccProfile(unsigned char** out, unsigned* size) = 0;
+    virtual bool readXmpPacket(unsigned char** out, unsigned* size) = 0;
+    virtual bool readIptcProfile(unsigned char** out, unsigned* size) = 0;
+    virtual int readHeader(bool requireImage) = 0;
+    virtual unsigned readScanlines(unsigned char** rows, unsigned count) = 0;
+};
+
+class JpegDecompressor : public IJpegDecompressor, public JpegMemoryManager
+{
+public:
+    JpegDecompressor();
+    ~JpegDecompressor() override;
+    void create() override;
+    void destroy() override;
+    unsigned imageWidth() const override;
+    unsigned imageHeight() const override;
+    unsigned outputWidth() const override;
+    unsigned outputHeight() const override;
+    unsigned outputScanline() const override;
+    int imageComponetsNumber() const override;
+    int outputComponetsNumber() const override;
+    void setUseIPP(bool use) override { m_useIPP = use; }
+    void setScaleNum(unsigned) override;
+    void setScaleDenom(unsigned) override;
+    bool setupScaleForSize(unsigned long maxSize) override;
+    void saveMarkers(int marker, unsigned lengthLimit) override;
+    void setOutputColorSpace(eColorSpace) override;
+    void setComponentHorizontalSamplingFactor(int, int) override;
+    void setComponentVerticalSamplingFactor(int, int) override;
+    void setSourceFile(QFile*) override;
+    void setSourceMemory(unsigned char* data, unsigned long size) override;
+    bool start() override;
+    bool finish() override;
+    void abort() override;
+    void setupReadIccProfile() override;
+    bool readIccProfile(unsigned char** out, unsigned* size) override;
+    bool readXmpPacket(unsigned char** out, unsigned* size) override;
+    bool readIptcProfile(unsigned char** out, unsigned* size) override;
+    int readHeader(bool requireImage) override;
+    unsigned readScanlines(unsigned char** rows, unsigned count) override;
+
+    bool useIPP() const { return m_useIPP; }
+    jpeg_decompress_struct* codec() const { return &m_block->codec; }
+
+private:
+    struct MemorySource {
+        jpeg_source_mgr mgr;
+        const unsigned char* data;
+        size_t size;
+        bool startOfFile;
+    };
+    struct Block {
+        jpeg_decompress_struct codec;
+        jpeg_error_mgr error;
+        std::atomic<int> created;
+        MemorySource memSrc;
+    };
+    Block* m_block;
+    bool m_useIPP = false;
+};
+
+// Installs a source that reads the (open) file in 4096-byte pieces; returns the manager.
+jpeg_source_mgr* jpeg_qfile_src(jpeg_decompress_struct* cinfo, QFile* file);

@@ -1,0 +1,144 @@
+// EXIF metadata through exiv2: the values the corrections read, and the copy of a source's
+// metadata into a newly encoded file.
+#include <exiv2/exiv2.hpp>
+
+#include <memory>
+#include <mutex>
+
+#include "Codecs.h"
+
+namespace lmv::imageio {
+
+namespace {
+
+// exiv2 keeps process-wide state (its XMP toolkit) that must be set up once before threads use it.
+void initialiseOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        Exiv2::XmpParser::initialize();
+        Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
+    });
+}
+
+bool longValue(const Exiv2::ExifData& exif, const char* key, long& out)
+{
+    const auto it = exif.findKey(Exiv2::ExifKey(key));
+    if (it == exif.end() || it->count() == 0)
+        return false;
+    out = it->toLong(0);
+    return true;
+}
+
+bool textValue(const Exiv2::ExifData& exif, const char* key, std::string& out)
+{
+    const auto it = exif.findKey(Exiv2::ExifKey(key));
+    if (it == exif.end())
+        return false;
+    out = it->toString();
+    while (!out.empty() && (out.back() == '\0' || out.back() == ' '))
+        out.pop_back();
+    return true;
+}
+
+// Tags that describe the encoding of the source's pixels: never carried into another file.
+const char* const kImageStructureKeys[] = {
+    "Exif.Image.ImageWidth", "Exif.Image.ImageLength", "Exif.Image.BitsPerSample", "Exif.Image.Compression",
+    "Exif.Image.PhotometricInterpretation", "Exif.Image.StripOffsets", "Exif.Image.SamplesPerPixel",
+    "Exif.Image.RowsPerStrip", "Exif.Image.StripByteCounts", "Exif.Image.PlanarConfiguration",
+    "Exif.Image.TileWidth", "Exif.Image.TileLength", "Exif.Image.TileOffsets", "Exif.Image.TileByteCounts",
+    "Exif.Image.ExtraSamples", "Exif.Image.SampleFormat", "Exif.Image.Predictor", "Exif.Image.InterColorProfile",
+    "Exif.Image.JPEGInterchangeFormat", "Exif.Image.JPEGInterchangeFormatLength", "Exif.Image.NewSubfileType",
+    "Exif.Image.SubIFDs", "Exif.Image.FillOrder", "Exif.Image.ResolutionUnit", "Exif.Image.XResolution",
+    "Exif.Image.YResolution", "Exif.Image.YCbCrSubSampling", "Exif.Image.YCbCrPositioning",
+    "Exif.Image.YCbCrCoefficients", "Exif.Image.ReferenceBlackWhite", "Exif.Image.TransferFunction",
+};
+
+}  // namespace
+
+bool readMetadata(const std::string& path, Metadata& out)
+{
+    out = Metadata();
+    initialiseOnce();
+    try {
+        auto image = Exiv2::ImageFactory::open(path);
+        if (!image.get())
+            return false;
+        image->readMetadata();
+        const Exiv2::ExifData& exif = image->exifData();
+        long v = 0;
+        if (longValue(exif, "Exif.Image.Orientation", v) && v >= 1 && v <= 8)
+            out.orientation = int(v);
+        if (longValue(exif, "Exif.Photo.ISOSpeedRatings", v) && v >= 0)
+            out.iso = int(v);
+        if (longValue(exif, "Exif.Photo.Flash", v)) {
+            out.hasFlash = true;
+            out.flash = int(v);
+        }
+        out.hasMake = textValue(exif, "Exif.Image.Make", out.make);
+        out.hasModel = textValue(exif, "Exif.Image.Model", out.model);
+        return true;
+    } catch (const std::exception&) {
+        out = Metadata();
+        return false;
+    }
+}
+
+namespace detail {
+
+bool writeMetadata(const std::string& path, const MetadataCopy& copy, int width, int height, std::string& error)
+{
+    initialiseOnce();
+    try {
+        auto target = Exiv2::ImageFactory::open(path);
+        target->readMetadata();
+        Exiv2::ExifData exif = target->exifData();
+        if (!copy.fromPath.empty()) {
+            Exiv2::Image::AutoPtr source;
+            try {
+                source = Exiv2::ImageFactory::open(copy.fromPath);
+                source->readMetadata();
+            } catch (const std::exception&) {
+                source.reset();  // a source without readable metadata gives none
+            }
+            if (source.get()) {
+                Exiv2::ExifData from = source->exifData();
+                for (const char* key : kImageStructureKeys) {
+                    auto it = from.findKey(Exiv2::ExifKey(key));
+                    if (it != from.end())
+                        from.erase(it);
+                }
+                for (const auto& datum : from) {
+                    if (datum.groupName().rfind("Thumbnail", 0) == 0)
+                        continue;  // the old preview no longer shows the picture
+                    exif[datum.key()] = datum.value();
+                }
+                target->setIptcData(source->iptcData());
+                target->setXmpData(source->xmpData());
+            }
+        }
+        if (copy.orientation >= 1 && copy.orientation <= 8) {
+            exif["Exif.Image.Orientation"] = uint16_t(copy.orientation);
+            Exiv2::XmpData& xmp = target->xmpData();
+            auto it = xmp.findKey(Exiv2::XmpKey("Xmp.tiff.Orientation"));
+            if (it != xmp.end())
+                it->setValue(std::to_string(copy.orientation));
+        }
+        if (!copy.software.empty())
+            exif["Exif.Image.Software"] = copy.software;
+        if (exif.findKey(Exiv2::ExifKey("Exif.Photo.PixelXDimension")) != exif.end()) {
+            exif["Exif.Photo.PixelXDimension"] = uint32_t(width);
+            exif["Exif.Photo.PixelYDimension"] = uint32_t(height);
+        }
+        target->setExifData(exif);
+        target->writeMetadata();
+        return true;
+    } catch (const std::exception& e) {
+        error = std::string("cannot write the metadata: ") + e.what();
+        return false;
+    }
+}
+
+}  // namespace detail
+
+}  // namespace lmv::imageio

@@ -1,0 +1,407 @@
+// BMP and GIF files, ICC profiles, EXIF metadata, TIFF compression and injected write failures.
+#include <gtest/gtest.h>
+
+#include <exiv2/exiv2.hpp>
+#include <gif_lib.h>
+#include <jpeglib.h>
+#include <tiffio.h>
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "ImageIO.h"
+
+namespace io = lmv::imageio;
+
+namespace {
+
+std::string Photo(const char* name) { return std::string(LMV_TESTDATA_DIR) + "/photos/" + name; }
+
+struct TempDir {
+    std::string path;
+    TempDir()
+    {
+        char tmpl[] = "/tmp/lmv-formats-XXXXXX";
+        path = mkdtemp(tmpl);
+    }
+    ~TempDir() { std::system(("rm -rf '" + path + "'").c_str()); }
+    std::string operator/(const std::string& name) const { return path + "/" + name; }
+    size_t count() const
+    {
+        size_t n = 0;
+        if (DIR* d = opendir(path.c_str())) {
+            while (dirent* e = readdir(d))
+                n += strcmp(e->d_name, ".") && strcmp(e->d_name, "..");
+            closedir(d);
+        }
+        return n;
+    }
+};
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+std::vector<uint8_t> Profile(const char* name)
+{
+    const std::string s = ReadAll(std::string("/usr/share/color/icc/colord/") + name);
+    return std::vector<uint8_t>(s.begin(), s.end());
+}
+
+io::Image Pattern(int w, int h, int channels)
+{
+    io::Image img;
+    EXPECT_TRUE(img.allocate(w, h, channels, 8));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < channels; ++c)
+                img.row(y)[size_t(x) * channels + c] = uint8_t(x * 40 + y * 17 + c * 90);
+    return img;
+}
+
+uint16_t TiffCompression(const std::string& path)
+{
+    TIFF* tif = TIFFOpen(path.c_str(), "r");
+    uint16_t c = 0;
+    TIFFGetField(tif, TIFFTAG_COMPRESSION, &c);
+    TIFFClose(tif);
+    return c;
+}
+
+TEST(Formats, BmpRoundTripsWithAndWithoutAlphaAndProfile)
+{
+    TempDir dir;
+    const std::vector<uint8_t> adobe = Profile("AdobeRGB1998.icc");
+    for (int channels : {3, 4})
+        for (bool withProfile : {false, true}) {
+            const io::Image img = Pattern(13, 7, channels);  // odd width: row padding
+            io::WriteOptions o;
+            if (withProfile)
+                o.iccProfile = adobe;
+            std::string error;
+            const std::string path = dir / ("x" + std::to_string(channels) + std::to_string(withProfile) + ".bmp");
+            ASSERT_TRUE(io::writeImage(path, img, io::FileType::Bmp, o, error)) << error;
+            io::Image back;
+            io::SourceInfo info;
+            ASSERT_TRUE(io::readImage(path, back, info, error)) << error;
+            EXPECT_EQ(info.type, io::FileType::Bmp);
+            EXPECT_EQ(back.channels, channels);
+            EXPECT_EQ(back.pixels, img.pixels) << channels << withProfile;
+        }
+}
+
+TEST(Formats, PalettedAndRunLengthBmp)
+{
+    // 3 x 2 pixels, 8 bits a pixel, palette of two colours; second file RLE8 of the same picture.
+    auto header = [](uint32_t compression, uint32_t dataSize, uint32_t fileSize) {
+        std::vector<uint8_t> v = {'B', 'M'};
+        auto p32 = [&](uint32_t x) {
+            for (int i = 0; i < 4; ++i)
+                v.push_back(uint8_t(x >> (8 * i)));
+        };
+        auto p16 = [&](uint16_t x) {
+            v.push_back(uint8_t(x));
+            v.push_back(uint8_t(x >> 8));
+        };
+        p32(fileSize); p32(0); p32(14 + 40 + 8);
+        p32(40); p32(3); p32(2); p16(1); p16(8); p32(compression); p32(dataSize); p32(0); p32(0); p32(2); p32(0);
+        // palette: index 0 red, index 1 blue (stored B, G, R, 0)
+        for (uint8_t b : {0, 0, 255, 0, 255, 0, 0, 0})
+            v.push_back(b);
+        return v;
+    };
+    TempDir dir;
+    // Bottom row first: bottom = 1 0 1, top = 0 0 1.
+    std::vector<uint8_t> raw = header(0, 8, 14 + 40 + 8 + 8);
+    for (uint8_t b : {1, 0, 1, 0, 0, 0, 1, 0})
+        raw.push_back(b);
+    std::vector<uint8_t> rle = header(1, 12, 14 + 40 + 8 + 14);
+    for (uint8_t b : {1, 1, 1, 0, 1, 1, 0, 0, 2, 0, 1, 1, 0, 1})
+        rle.push_back(b);
+    for (const auto& [name, bytes] : {std::make_pair("raw.bmp", raw), std::make_pair("rle.bmp", rle)}) {
+        std::ofstream(dir / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        io::Image img;
+        io::SourceInfo info;
+        std::string error;
+        ASSERT_TRUE(io::readImage(dir / name, img, info, error)) << name << error;
+        EXPECT_EQ(info.model, io::ColorModel::Indexed);
+        const uint8_t red[3] = {255, 0, 0}, blue[3] = {0, 0, 255};
+        const uint8_t* expected[2][3] = {{red, red, blue}, {blue, red, blue}};
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 3; ++x)
+                EXPECT_EQ(0, memcmp(img.row(y) + x * 3, expected[y][x], 3)) << name << " " << x << "," << y;
+    }
+}
+
+TEST(Formats, GifFirstFrameWithTransparency)
+{
+    TempDir dir;
+    int err = 0;
+    GifFileType* gif = EGifOpenFileName((dir / "a.gif").c_str(), false, &err);
+    ASSERT_NE(gif, nullptr);
+    GifColorType colours[4] = {{0, 0, 0}, {255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+    ColorMapObject* map = GifMakeMapObject(4, colours);
+    EGifSetGifVersion(gif, true);
+    ASSERT_EQ(EGifPutScreenDesc(gif, 4, 2, 2, 0, map), GIF_OK);
+    GraphicsControlBlock gcb{};
+    gcb.TransparentColor = 0;
+    gcb.DelayTime = 0;
+    GifByteType ext[4];
+    EGifGCBToExtension(&gcb, ext);
+    EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, ext);
+    ASSERT_EQ(EGifPutImageDesc(gif, 0, 0, 4, 2, false, nullptr), GIF_OK);
+    GifPixelType rows[2][4] = {{1, 2, 3, 0}, {0, 3, 2, 1}};
+    EGifPutLine(gif, rows[0], 4);
+    EGifPutLine(gif, rows[1], 4);
+    EGifCloseFile(gif, &err);
+    GifFreeMapObject(map);
+
+    io::Image img;
+    io::SourceInfo info;
+    std::string error;
+    ASSERT_TRUE(io::readImage(dir / "a.gif", img, info, error)) << error;
+    EXPECT_EQ(info.type, io::FileType::Gif);
+    EXPECT_TRUE(info.hasAlpha);
+    ASSERT_EQ(img.channels, 4);
+    const uint8_t* p = img.row(0);
+    EXPECT_EQ(p[0], 255);       // red
+    EXPECT_EQ(p[3], 255);
+    EXPECT_EQ(p[12 + 3], 0);    // transparent
+    EXPECT_EQ(img.row(1)[4 + 2], 255);  // blue
+    // GIF files are read only.
+    EXPECT_FALSE(io::writeImage(dir / "b.gif", img, io::FileType::Gif, {}, error));
+}
+
+TEST(Formats, ProfilesAreEmbeddedAndConvertedBack)
+{
+    TempDir dir;
+    const std::vector<uint8_t> adobe = Profile("AdobeRGB1998.icc");
+    ASSERT_FALSE(adobe.empty()) << "colord-data is needed";
+    io::Image srgb;
+    // Four blocks of 16 x 16 pixels, so JPEG's chroma subsampling keeps the colours.
+    ASSERT_TRUE(srgb.allocate(64, 16, 3, 8));
+    const uint8_t colours[12] = {220, 30, 30, 30, 200, 40, 20, 40, 210, 128, 128, 128};
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 64; ++x)
+            memcpy(srgb.row(y) + x * 3, colours + (x / 16) * 3, 3);
+    io::Image inAdobe = srgb;
+    std::string error;
+    ASSERT_TRUE(io::convertProfile(inAdobe, {}, adobe, error)) << error;
+    EXPECT_NE(inAdobe.pixels, srgb.pixels);  // saturated colours move
+    for (const auto& [name, type] : {std::make_pair("a.jpg", io::FileType::Jpeg), std::make_pair("a.png", io::FileType::Png),
+                                     std::make_pair("a.tif", io::FileType::Tiff), std::make_pair("a.bmp", io::FileType::Bmp)}) {
+        io::WriteOptions o;
+        o.iccProfile = adobe;
+        o.jpegQuality = 100;
+        ASSERT_TRUE(io::writeImage(dir / name, inAdobe, type, o, error)) << error;
+        io::Image back;
+        io::SourceInfo info;
+        ASSERT_TRUE(io::readImage(dir / name, back, info, error)) << error;
+        ASSERT_EQ(info.iccProfile, adobe) << name;
+        ASSERT_TRUE(io::convertProfile(back, info.iccProfile, {}, error)) << error;
+        for (int i = 0; i < 12; ++i)
+            EXPECT_NEAR(back.row(8)[(8 + 16 * (i / 3)) * 3 + i % 3], colours[i], type == io::FileType::Jpeg ? 6 : 2)
+                << name << " " << i;
+    }
+    EXPECT_FALSE(io::isUsableRgbProfile({1, 2, 3}));
+    io::Image copy = srgb;
+    EXPECT_FALSE(io::convertProfile(copy, {1, 2, 3}, {}, error));
+    EXPECT_EQ(copy.pixels, srgb.pixels);
+}
+
+TEST(Formats, EightBitTiffIsLzwSixteenBitStaysSixteen)
+{
+    TempDir dir;
+    std::string error;
+    ASSERT_TRUE(io::writeImage(dir / "a.tif", Pattern(8, 8, 4), io::FileType::Tiff, {}, error)) << error;
+    EXPECT_EQ(TiffCompression(dir / "a.tif"), COMPRESSION_LZW);
+    io::Image wide;
+    ASSERT_TRUE(io::readImage(Photo("coffee_rgb16.tif"), wide, error)) << error;
+    ASSERT_TRUE(io::writeImage(dir / "b.tif", wide, io::FileType::Tiff, {}, error)) << error;
+    io::Image back;
+    ASSERT_TRUE(io::readImage(dir / "b.tif", back, error)) << error;
+    EXPECT_EQ(back.bitsPerSample, 16);
+    EXPECT_EQ(back.pixels, wide.pixels);
+}
+
+TEST(Formats, GreyAndCmykJpegAreTold)
+{
+    TempDir dir;
+    auto write = [&](const std::string& path, J_COLOR_SPACE space, int components) {
+        FILE* f = fopen(path.c_str(), "wb");
+        jpeg_compress_struct c;
+        jpeg_error_mgr e;
+        c.err = jpeg_std_error(&e);
+        jpeg_create_compress(&c);
+        jpeg_stdio_dest(&c, f);
+        c.image_width = 8;
+        c.image_height = 8;
+        c.input_components = components;
+        c.in_color_space = space;
+        jpeg_set_defaults(&c);
+        jpeg_start_compress(&c, TRUE);
+        std::vector<uint8_t> row(8 * components, 100);
+        while (c.next_scanline < 8) {
+            JSAMPROW r = row.data();
+            jpeg_write_scanlines(&c, &r, 1);
+        }
+        jpeg_finish_compress(&c);
+        jpeg_destroy_compress(&c);
+        fclose(f);
+    };
+    write(dir / "grey.jpg", JCS_GRAYSCALE, 1);
+    write(dir / "cmyk.jpg", JCS_CMYK, 4);
+    io::Image img;
+    io::SourceInfo info;
+    std::string error;
+    ASSERT_TRUE(io::readImage(dir / "grey.jpg", img, info, error)) << error;
+    EXPECT_EQ(info.model, io::ColorModel::Grey);
+    EXPECT_FALSE(io::readImage(dir / "cmyk.jpg", img, info, error));
+    EXPECT_NE(error.find("CMYK"), std::string::npos) << error;
+
+    // A CMYK TIFF is decoded to RGB and told as CMYK.
+    TIFF* tif = TIFFOpen((dir / "cmyk.tif").c_str(), "w");
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 4u);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 2u);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 4);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_SEPARATED);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    std::vector<uint8_t> row(16, 0);
+    row[0] = 255;  // full cyan in the first pixel
+    TIFFWriteScanline(tif, row.data(), 0, 0);
+    TIFFWriteScanline(tif, row.data(), 1, 0);
+    TIFFClose(tif);
+    ASSERT_TRUE(io::readImage(dir / "cmyk.tif", img, info, error)) << error;
+    EXPECT_EQ(info.model, io::ColorModel::Cmyk);
+    EXPECT_EQ(img.row(0)[0], 0);    // cyan: no red
+    EXPECT_EQ(img.row(0)[3], 255);  // white
+}
+
+TEST(Formats, MetadataIsReadAndCopied)
+{
+    TempDir dir;
+    io::Metadata meta;
+    ASSERT_TRUE(io::readMetadata(Photo("chelsea_orient6.jpg"), meta));
+    EXPECT_EQ(meta.orientation, 6);
+
+    // A source with ISO, flash, make and model.
+    {
+        auto image = Exiv2::ImageFactory::open(Photo("chelsea_orient6.jpg"));
+        image->readMetadata();
+        Exiv2::ExifData exif = image->exifData();
+        exif["Exif.Photo.ISOSpeedRatings"] = uint16_t(6400);
+        exif["Exif.Photo.Flash"] = uint16_t(16);
+        exif["Exif.Image.Make"] = std::string("Maker");
+        exif["Exif.Image.Model"] = std::string("Cam 1");
+        std::string error;
+        io::Image pixels;
+        ASSERT_TRUE(io::readImage(Photo("chelsea_orient6.jpg"), pixels, error));
+        ASSERT_TRUE(io::writeImage(dir / "src.jpg", pixels, io::FileType::Jpeg, {}, error));
+        auto out = Exiv2::ImageFactory::open(dir / "src.jpg");
+        out->readMetadata();
+        exif["Exif.Image.Orientation"] = uint16_t(6);
+        out->setExifData(exif);
+        out->writeMetadata();
+    }
+    ASSERT_TRUE(io::readMetadata(dir / "src.jpg", meta));
+    EXPECT_EQ(meta.iso, 6400);
+    EXPECT_TRUE(meta.hasFlash);
+    EXPECT_EQ(meta.flash, 16);
+    EXPECT_EQ(meta.make, "Maker");
+    EXPECT_EQ(meta.model, "Cam 1");
+
+    // Copied into TIFF and JPEG outputs with a new orientation and Software text.
+    for (const auto& [name, type] : {std::make_pair("o.tif", io::FileType::Tiff), std::make_pair("o.jpg", io::FileType::Jpeg)}) {
+        io::WriteOptions o;
+        o.metadata.fromPath = dir / "src.jpg";
+        o.metadata.orientation = 1;
+        o.metadata.software = "Test 1.0";
+        o.iccProfile = Profile("sRGB.icc");
+        std::string error;
+        ASSERT_TRUE(io::writeImage(dir / name, Pattern(16, 8, 3), type, o, error)) << error;
+        io::Metadata back;
+        ASSERT_TRUE(io::readMetadata(dir / name, back));
+        EXPECT_EQ(back.orientation, 1) << name;
+        EXPECT_EQ(back.iso, 6400) << name;
+        EXPECT_EQ(back.model, "Cam 1") << name;
+        auto img = Exiv2::ImageFactory::open(dir / name);
+        img->readMetadata();
+        EXPECT_EQ(img->exifData()["Exif.Image.Software"].toString(), "Test 1.0");
+        io::Image pixels;
+        io::SourceInfo info;
+        ASSERT_TRUE(io::readImage(dir / name, pixels, info, error)) << name << error;
+        EXPECT_EQ(pixels.width, 16);
+        EXPECT_EQ(info.iccProfile, Profile("sRGB.icc")) << name;
+        if (type == io::FileType::Tiff) {
+            EXPECT_EQ(TiffCompression(dir / name), COMPRESSION_LZW);
+        }
+    }
+}
+
+TEST(Formats, AFailedCommitKeepsTheOriginal)
+{
+    TempDir dir;
+    std::string error;
+    ASSERT_TRUE(io::writeImage(dir / "keep.tif", Pattern(8, 8, 3), io::FileType::Tiff, {}, error));
+    const std::string before = ReadAll(dir / "keep.tif");
+    io::testing::failWritesBeforeCommit(true);
+    const bool ok = io::writeImage(dir / "keep.tif", Pattern(9, 9, 3), io::FileType::Tiff, {}, error);
+    io::testing::failWritesBeforeCommit(false);
+    EXPECT_FALSE(ok);
+    EXPECT_NE(error.find("No space"), std::string::npos) << error;
+    EXPECT_EQ(ReadAll(dir / "keep.tif"), before);
+    EXPECT_EQ(dir.count(), 1u);
+    // A folder that is a regular file.
+    EXPECT_FALSE(io::writeImage(dir / "keep.tif/x.png", Pattern(8, 8, 3), io::FileType::Png, {}, error));
+    EXPECT_EQ(ReadAll(dir / "keep.tif"), before);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Formats, TruncatedAndCorruptedBitmapsFailCleanly)
+{
+    TempDir dir;
+    io::WriteOptions o;
+    o.iccProfile = Profile("sRGB.icc");
+    std::string error;
+    ASSERT_TRUE(io::writeImage(dir / "ok.bmp", Pattern(5, 3, 4), io::FileType::Bmp, o, error)) << error;
+    const std::string bytes = ReadAll(dir / "ok.bmp");
+    // Every prefix is either refused with a message or decoded; none crashes.
+    for (size_t n = 0; n < bytes.size(); n += 3) {
+        std::ofstream(dir / "cut.bmp", std::ios::binary).write(bytes.data(), std::streamsize(n));
+        io::Image img;
+        io::SourceInfo info;
+        if (!io::readImage(dir / "cut.bmp", img, info, error)) {
+            EXPECT_FALSE(error.empty()) << n;
+        }
+    }
+    // Header fields set to extremes.
+    for (size_t at : {10u, 14u, 18u, 22u, 28u, 30u, 46u, 70u, 126u, 130u}) {
+        for (uint8_t v : {uint8_t(0x00), uint8_t(0xFF), uint8_t(0x7F)}) {
+            std::string b = bytes;
+            for (size_t i = at; i < at + 4 && i < b.size(); ++i)
+                b[i] = char(v);
+            std::ofstream(dir / "bad.bmp", std::ios::binary).write(b.data(), std::streamsize(b.size()));
+            io::Image img;
+            io::SourceInfo info;
+            if (!io::readImage(dir / "bad.bmp", img, info, error)) {
+                EXPECT_FALSE(error.empty()) << at;
+            }
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,85 @@
+// Writes the working-space and monitor profiles that no Debian package provides under the
+// names the raw library asks for, built with lcms2 from published primaries, white points and
+// tone curves. Usage: gen_icc_profiles OUTPUT_FOLDER
+//
+//   LStar-RGB.icc            eciRGB primaries, D50, the CIE L* tone curve
+//   rimm.icm                 ROMM primaries, D50, the RIMM encoding curve (Rec. 709 form)
+//   Kestravon Linear RGB.icc ROMM primaries, D50, linear (the library's linear working space)
+//   nklab.icm                CIE Lab (ICC version 2 encoding), D50
+
+#include <lcms2.h>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+const cmsCIExyY kD50 = {0.3457, 0.3585, 1.0};
+
+bool save(cmsHPROFILE p, const std::string& folder, const char* name, const char* description)
+{
+    if (!p)
+        return false;
+    cmsSetProfileVersion(p, 2.1);
+    cmsMLU* mlu = cmsMLUalloc(nullptr, 1);
+    cmsMLUsetASCII(mlu, "en", "US", description);
+    cmsWriteTag(p, cmsSigProfileDescriptionTag, mlu);
+    cmsMLU* copyright = cmsMLUalloc(nullptr, 1);
+    cmsMLUsetASCII(copyright, "en", "US", "No copyright, use freely");
+    cmsWriteTag(p, cmsSigCopyrightTag, copyright);
+    cmsMLUfree(mlu);
+    cmsMLUfree(copyright);
+    const std::string path = folder + "/" + name;
+    const bool ok = cmsSaveProfileToFile(p, path.c_str());
+    cmsCloseProfile(p);
+    if (!ok)
+        std::fprintf(stderr, "gen_icc_profiles: cannot write %s\n", path.c_str());
+    return ok;
+}
+
+cmsHPROFILE rgb(const cmsCIExyYTRIPLE& primaries, cmsToneCurve* curve)
+{
+    cmsToneCurve* curves[3] = {curve, curve, curve};
+    cmsHPROFILE p = cmsCreateRGBProfile(&kD50, &primaries, curves);
+    cmsFreeToneCurve(curve);
+    return p;
+}
+
+// RIMM RGB decoding: the encoding is 1.099 E^0.45 - 0.099 above E = 0.018 and 4.5 E below,
+// scaled so that an encoded 1.0 decodes to the extended-range clip E = 2.0; the profile
+// holds it relative to that clip.
+cmsToneCurve* rimmCurve()
+{
+    const double clip = 1.099 * std::pow(2.0, 0.45) - 0.099;
+    std::vector<float> table(4096);
+    for (size_t i = 0; i < table.size(); ++i) {
+        const double v = double(i) / double(table.size() - 1) * clip;
+        const double e = v < 4.5 * 0.018 ? v / 4.5 : std::pow((v + 0.099) / 1.099, 1.0 / 0.45);
+        table[i] = float(e / 2.0);
+    }
+    return cmsBuildTabulatedToneCurveFloat(nullptr, cmsUInt32Number(table.size()), table.data());
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: gen_icc_profiles OUTPUT_FOLDER\n");
+        return 2;
+    }
+    const std::string out = argv[1];
+    bool ok = true;
+
+    const cmsCIExyYTRIPLE eci = {{0.67, 0.33, 1.0}, {0.21, 0.71, 1.0}, {0.14, 0.08, 1.0}};
+    // L*: Y = ((x + 0.16) / 1.16)^3 above x = 0.08, x / 9.033 below (parametric type 4).
+    const cmsFloat64Number lstar[5] = {3.0, 1.0 / 1.16, 0.16 / 1.16, 1.0 / 9.033, 0.08};
+    ok &= save(rgb(eci, cmsBuildParametricToneCurve(nullptr, 4, lstar)), out, "LStar-RGB.icc", "L*-RGB");
+
+    const cmsCIExyYTRIPLE romm = {{0.7347, 0.2653, 1.0}, {0.1596, 0.8404, 1.0}, {0.0366, 0.0001, 1.0}};
+    ok &= save(rgb(romm, rimmCurve()), out, "rimm.icm", "RIMM RGB");
+    ok &= save(rgb(romm, cmsBuildGamma(nullptr, 1.0)), out, "Kestravon Linear RGB.icc", "Kestravon Linear RGB");
+
+    cmsCIExyY d50 = kD50;
+    ok &= save(cmsCreateLab2Profile(&d50), out, "nklab.icm", "Lab D50");
+    return ok ? 0 : 1;
+}

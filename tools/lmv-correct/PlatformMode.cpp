@@ -1,0 +1,75 @@
+#include "PlatformMode.h"
+
+#include "LMVParamsDefaults.h"
+#include "LMVPlatform.h"
+#include "LMVRecords.h"
+
+#include <QDir>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+int fail(const std::string& message)
+{
+    fprintf(stderr, "lmv-correct: %s\n", message.c_str());
+    return 1;
+}
+
+// Releases the platform object on every way out.
+struct PlatformHandle {
+    ILMVPlatform* p;
+    ~PlatformHandle()
+    {
+        if (p)
+            p->Release();
+    }
+};
+
+}  // namespace
+
+int runThroughPlatform(const std::string& libraryDir, const std::string& input, const std::string& output, bool json)
+{
+    const std::string work = QDir::tempPath().toStdString();
+    PlatformHandle platform{LmvPlatformCreate("lmv-correct", libraryDir.c_str(), work.c_str(), "", false, false)};
+    if (!platform.p)
+        return fail("cannot create the platform object");
+    float scaling = 0;
+    if (platform.p->LoadImageFromPath(input.c_str(), nullptr, 1200, &scaling, nullptr, nullptr, nullptr) !=
+        LMVSTATUS_OK)
+        return fail("cannot load '" + input + "' (or the libraries in " + libraryDir + " did not open)");
+
+    // The application's default correction with every group of settings switched on.
+    LMVParams params;
+    std::memset(&params, 0, sizeof params);
+    initializeDefaultParams(&params);
+    params.bGroupTone = params.bGroupColor = params.bGroupDetails = params.bGroupFace = true;
+    params.bGroupEyes = params.bGroupSkin = params.bGroupMakeup = params.bGroupLooks = true;
+    params.bGroupPreprocess = params.bGroupQuickCorrect = params.bGroupFinishing = true;
+    LMVMask mask{};
+    mask.type = MASK_ALL;
+    mask.centerX = mask.centerY = 0.5f;
+    LMVCropSettings crop{false, false, 0.0f, 0.5f, 0.5f, 1.0f, 1.0f};
+    LMVParamsStack stack{1, &params, &mask, &crop, nullptr, 0};
+
+    LMVDetector detector{};
+    const int preview = platform.p->ApplyCorrection(&stack, &detector, false);
+    LMVSaveSettings save{};
+    save.fJpegQuality = 0.92f;
+    const int saved = platform.p->ProcessImageFromPath(input.c_str(), output.c_str(), &stack, false, &save, &crop,
+                                                       true, "", nullptr, nullptr, nullptr, 1, 1, nullptr, nullptr,
+                                                       nullptr);
+    if (saved != LMVSTATUS_OK)
+        return fail("the save of '" + output + "' failed with code " + std::to_string(saved));
+    if (json) {
+        std::string fingerprint;
+        platform.p->GetImageFingerprint(fingerprint);
+        printf("{\"mode\":\"platform\",\"preview_scaling\":%.4f,\"preview_render\":%d,\"noise_detected\":%s,"
+               "\"tint_detected\":%s,\"clipart\":%s,\"fingerprint\":\"%s\",\"save\":%d}\n",
+               double(scaling), preview, detector.bNoiseDetected ? "true" : "false",
+               detector.bTintDetected ? "true" : "false", detector.CartoonDetected ? "true" : "false",
+               fingerprint.c_str(), saved);
+    }
+    return 0;
+}
