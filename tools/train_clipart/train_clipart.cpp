@@ -56,7 +56,7 @@ const int kFeatureNumbers[kCdFeatures] = {1,  2,  4,  5,  7,  8,  10, 11, 13, 14
 struct Sample {
     std::array<double, kCdDescriptors> d;
     int label;          // +1 clip art, -1 photograph
-    std::string group;  // icon name, drawing number, photo name or "scene"
+    std::string group;  // icon name, drawing number, photo name, or scene or sky number
     bool heldOut;
     int kind;           // see Kind
     std::string what;   // how a photograph's variant was made
@@ -815,7 +815,7 @@ int main(int argc, char** argv)
     for (const auto& [name, path] : testPhotos)
         addPhoto(name, path, kTestPhoto);
     for (int i = 0; i < scenes; ++i)
-        add(sceneSample(rng), -1, "scene", i % 5 == 0, kScene);
+        add(sceneSample(rng), -1, "scene" + std::to_string(i), i % 5 == 0, kScene);
     for (int i = 0; i < skies; ++i)
         add(skySample(rng), -1, "sky" + std::to_string(i), i % 5 == 0, kSky);
 
@@ -829,7 +829,7 @@ int main(int argc, char** argv)
     // drawings are each their own source).
     const std::vector<double> Cs = fixedC > 0 ? std::vector<double>{fixedC} : std::vector<double>{1.0, 4.0, 16.0, 64.0, 256.0};
     auto foldOf = [](const Sample* s) {
-        return (int)(hashOf(s->group == "scene" ? s->group + std::to_string((uintptr_t)s) : s->group) % 5);
+        return (int)(hashOf(s->group) % 5);
     };
     std::vector<Score> cvScores(Cs.size() * 5);
     parallelFor((int)cvScores.size(), jobs, [&](int k) {
