@@ -72,13 +72,7 @@ int colorCalc(LUMIVANTIMAGEBLOB* blob, LMVCOLORANALYSIS* rec)
             factor[m][0] = factor[m][1] = factor[m][2] = 1000;
             continue;
         }
-        float hi = g[0] > g[1] ? g[0] : g[1];
-        if (g[2] > hi) hi = g[2];
-        float lo = g[0] < g[1] ? g[0] : g[1];
-        if (g[2] < lo) lo = g[2];
-        const float mid = (hi + lo) / 2.0f;
-        for (int c = 0; c < 3; ++c)
-            factor[m][c] = tintFactorPerMille(g[c], mid);
+        tintFactorsPerMille(g, factor[m]);
     }
 
     // Working buffers.

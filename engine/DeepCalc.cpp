@@ -286,14 +286,10 @@ int deepCalc(LUMIVANTIMAGEBLOB* blob, LVIMAGEPARAM* stats, int threads, int curv
             std::memset(tAll[t * kVariants + v], 0, histBytes);
             std::memset(tBright[t * kVariants + v], 0, histBytes);
         }
-        const float* g = stats->fTintGain[v - 1];
-        float hi = g[0] > g[1] ? g[0] : g[1];
-        if (g[2] > hi) hi = g[2];
-        float lo = g[0] < g[1] ? g[0] : g[1];
-        if (g[2] < lo) lo = g[2];
-        const float mid = (hi + lo) / 2.0f;
+        int f[3];
+        tintFactorsPerMille(stats->fTintGain[v - 1], f);
         for (int c = 0; c < 3; ++c)
-            factor[c][v] = tintFactorPerMille(g[c], mid);
+            factor[c][v] = f[c];
     }
     for (int t = 0; t < threads; ++t) {
         const Sample* p = bandStart(t);
@@ -361,6 +357,17 @@ int tintFactorPerMille(float gain, float mid)
     if (value >= 1000000.0f)
         return 1000000;
     return (int)value;
+}
+
+void tintFactorsPerMille(const float gain[3], int factors[3])
+{
+    float hi = gain[0] > gain[1] ? gain[0] : gain[1];
+    if (gain[2] > hi) hi = gain[2];
+    float lo = gain[0] < gain[1] ? gain[0] : gain[1];
+    if (gain[2] < lo) lo = gain[2];
+    const float mid = (hi + lo) / 2.0f;
+    for (int c = 0; c < 3; ++c)
+        factors[c] = tintFactorPerMille(gain[c], mid);
 }
 
 void* DeepHistogramTintCorrectionFalse8(void* workRecord)

@@ -71,3 +71,5 @@ void pullTowardsMiddle(int* samples, int top);
 // The per-mille channel factor of a tint gain: trunc(gain / mid * 1000), mid being the mean of the
 // largest and smallest gain; held to 0..1000000 so that a degenerate gain cannot overflow.
 int tintFactorPerMille(float gain, float mid);
+// The three factors of one gain triple, with mid = (largest + smallest gain) / 2.
+void tintFactorsPerMille(const float gain[3], int factors[3]);

@@ -35,16 +35,6 @@ bool innerRect(const LumivantImageTransfer* image, int& left, int& top, int& wid
 
 }  // namespace
 
-float CalcWeightedAvg(uint64_t* hist, int n)
-{
-    uint64_t total = 0;
-    for (int i = 0; i < n; ++i)
-        total += hist[i];
-    float weighted = 0.0f;
-    for (int i = 0; i < n; ++i)
-        weighted += (float)(i + 1) * (float)hist[i];
-    return weighted / (float)total;
-}
 
 int32_t* CalcLocalExposure(int32_t out[8], LumivantImageTransfer* image, int left, int top, int width, int height,
                            float margin, bool wantClass)
@@ -83,8 +73,9 @@ int32_t* CalcLocalExposure(int32_t out[8], LumivantImageTransfer* image, int lef
         const int j = std::min((int)((float)i * gain[i]), 255);
         B[std::max(j, 0)] += H[i];
     }
-    const float a0 = CalcWeightedAvg(H, 256);
-    const float a1 = CalcWeightedAvg(B, 256);
+    // The counts stay far below 2^63, so the signed view of the same words reads the same values.
+    const float a0 = CalcWeightedAvg(reinterpret_cast<int64_t*>(H), 256);
+    const float a1 = CalcWeightedAvg(reinterpret_cast<int64_t*>(B), 256);
     for (int k = 0; k < 3; ++k) {
         const int target = (60 + 8 * k) * 255 / 100;  // 153, 173, 193
         out[k] = exposureStrength((float)target - a0, a1 - a0);

@@ -20,5 +20,3 @@ int32_t* CalcLocalExposure(int32_t out[8], LumivantImageTransfer* image, int lef
 float ClipRatio(LumivantImageTransfer* image, int left, int top, int width, int height, float margin);
 // Blend of a face's strength f with the image's g under the cap c (see FaceAwareExposure).
 int SmartFaceExposure2(int faceStrength, int imageStrength, int cap, float faceArea, float clipRatio);
-// Mean bin of a histogram counted from 1, the counts read as unsigned; NaN when all are 0.
-float CalcWeightedAvg(uint64_t* hist, int n);

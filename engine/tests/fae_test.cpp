@@ -13,24 +13,14 @@
 #include "AutoStrength.h"
 #include "FdFake.h"
 #include "calc_test_photo.h"
+#include "test_photos_cv.h"
 #include "LmvDrivers.h"
 #include "LmvFAE.h"
 #include "LmvFaces.h"
 
 namespace {
 
-// A photograph as an OpenCV blue-green-red matrix.
-cv::Mat loadBgr(const char* name)
-{
-    const calctest::Rgb8 rgb = calctest::photo(name);
-    cv::Mat m(rgb.height, rgb.width, CV_8UC3);
-    for (int y = 0; y < rgb.height; ++y)
-        for (int x = 0; x < rgb.width; ++x) {
-            const uint8_t* s = &rgb.rgb[((size_t)y * rgb.width + x) * 3];
-            m.at<cv::Vec3b>(y, x) = cv::Vec3b(s[2], s[1], s[0]);
-        }
-    return m;
-}
+using testphotos::loadBgr;
 
 struct Bgr {
     int width, height, stride;

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -47,7 +48,7 @@ protected:
         ASSERT_TRUE(mkdtemp(tmpl));
         dir = tmpl;
     }
-    void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
+    void TearDown() override { std::error_code ec; std::filesystem::remove_all(dir, ec); }
     std::string write(const std::string &name, const std::string &text)
     {
         const std::string path = dir + "/" + name;

@@ -6,7 +6,6 @@
 #include <jpeglib.h>
 #include <tiffio.h>
 
-#include <dirent.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -18,33 +17,13 @@
 #include <vector>
 
 #include "ImageIO.h"
+#include "TempDir.h"
 
 namespace io = lmv::imageio;
 
 namespace {
 
 std::string Photo(const char* name) { return std::string(LMV_TESTDATA_DIR) + "/photos/" + name; }
-
-struct TempDir {
-    std::string path;
-    TempDir()
-    {
-        char tmpl[] = "/tmp/lmv-formats-XXXXXX";
-        path = mkdtemp(tmpl);
-    }
-    ~TempDir() { std::system(("rm -rf '" + path + "'").c_str()); }
-    std::string operator/(const std::string& name) const { return path + "/" + name; }
-    size_t count() const
-    {
-        size_t n = 0;
-        if (DIR* d = opendir(path.c_str())) {
-            while (dirent* e = readdir(d))
-                n += strcmp(e->d_name, ".") && strcmp(e->d_name, "..");
-            closedir(d);
-        }
-        return n;
-    }
-};
 
 std::string ReadAll(const std::string& path)
 {

@@ -1,7 +1,6 @@
 // Reading and writing JPEG, PNG and TIFF files; errors and atomic replacement.
 #include <gtest/gtest.h>
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,34 +13,13 @@
 #include <vector>
 
 #include "ImageIO.h"
+#include "TempDir.h"
 
 namespace io = lmv::imageio;
 
 namespace {
 
 std::string Photo(const char* name) { return std::string(LMV_TESTDATA_DIR) + "/photos/" + name; }
-
-struct TempDir {
-    std::string path;
-    TempDir()
-    {
-        char tmpl[] = "/tmp/lmv-imageio-XXXXXX";
-        path = mkdtemp(tmpl);
-    }
-    ~TempDir() { std::system(("rm -rf '" + path + "'").c_str()); }
-    std::string operator/(const std::string& name) const { return path + "/" + name; }
-    std::vector<std::string> entries() const
-    {
-        std::vector<std::string> out;
-        if (DIR* d = opendir(path.c_str())) {
-            while (dirent* e = readdir(d))
-                if (e->d_name[0] != '.' || (strcmp(e->d_name, ".") && strcmp(e->d_name, "..")))
-                    out.push_back(e->d_name);
-            closedir(d);
-        }
-        return out;
-    }
-};
 
 std::string ReadAll(const std::string& path)
 {

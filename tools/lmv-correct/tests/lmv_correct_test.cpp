@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -36,7 +37,7 @@ struct LmvCorrect : ::testing::Test {
         char tmpl[] = "/tmp/lmv-correct-XXXXXX";
         dir = mkdtemp(tmpl);
     }
-    void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
+    void TearDown() override { std::error_code ec; std::filesystem::remove_all(dir, ec); }
 
     Outcome run(std::vector<std::string> args)
     {

@@ -2,6 +2,7 @@
 // (with the catalogue registration stubbed), existence checks and categories.
 
 #include "FileUtilities.h"
+#include "TestFiles.h"
 
 #include <QApplication>
 #include <QDir>
@@ -27,22 +28,6 @@ bool registerFolder(uint64_t, const QString& parent, const QString& folder)
 }
 }
 
-namespace {
-void touch(const QString& path, const QByteArray& bytes = "x")
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
-}
-} // namespace
 
 TEST(FileUtilities, UniqueNames)
 {

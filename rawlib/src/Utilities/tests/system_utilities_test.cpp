@@ -2,6 +2,7 @@
 // lists, and the painting helpers.
 
 #include "../../Globals/tests/XdgSandbox.h"
+#include "TestFiles.h"
 #include "SystemUtilities.h"
 
 #include <QElapsedTimer>
@@ -12,22 +13,6 @@
 #include <QPixmap>
 #include <QThread>
 
-namespace {
-void touch(const QString& path, const QByteArray& bytes = "x")
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
-}
-} // namespace
 
 TEST(Trash, LocationAndNames)
 {

@@ -1,6 +1,7 @@
 // Packing folders into zip archives and unpacking them safely.
 
 #include "QuaZipUtil.h"
+#include "TestFiles.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -10,20 +11,6 @@
 #include <quazip5/quazipnewinfo.h>
 
 namespace {
-void touch(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
-
-QByteArray readAll(const QString& path)
-{
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return f.readAll();
-}
 
 QStringList entryNames(const QString& archivePath)
 {
