@@ -12,6 +12,45 @@
 
 namespace lmv::facekit {
 
+namespace {
+
+// Reading order: faces whose centre lies within the height of a row's first face share that row,
+// rows go top to bottom and each row left to right. Sorting by exact tops would let a face one
+// pixel higher jump ahead of its row.
+void readingOrder(std::vector<DetectedFace>& faces)
+{
+    auto before = [](const DetectedFace& a, const DetectedFace& b) {
+        if (a.face.y != b.face.y)
+            return a.face.y < b.face.y;
+        if (a.face.x != b.face.x)
+            return a.face.x < b.face.x;
+        return a.face.width < b.face.width;
+    };
+    std::sort(faces.begin(), faces.end(), before);
+    std::vector<DetectedFace> ordered;
+    std::vector<bool> used(faces.size(), false);
+    for (size_t i = 0; i < faces.size(); ++i) {
+        if (used[i])
+            continue;
+        const Rect lead = faces[i].face;
+        std::vector<DetectedFace> row;
+        for (size_t j = i; j < faces.size(); ++j) {
+            const int cy = faces[j].face.centreY();
+            if (!used[j] && cy >= lead.y && cy < lead.y + lead.height) {
+                used[j] = true;
+                row.push_back(faces[j]);
+            }
+        }
+        std::sort(row.begin(), row.end(), [&](const DetectedFace& a, const DetectedFace& b) {
+            return a.face.x != b.face.x ? a.face.x < b.face.x : before(a, b);
+        });
+        ordered.insert(ordered.end(), row.begin(), row.end());
+    }
+    faces.swap(ordered);
+}
+
+}  // namespace
+
 struct FaceDetector::Impl {
     cv::CascadeClassifier face;
     cv::CascadeClassifier eye;
@@ -102,9 +141,6 @@ std::vector<DetectedFace> FaceDetector::detect(const uint8_t* grey, int width, i
         std::lock_guard<std::mutex> guard(m->lock);
         m->face.detectMultiScale(equalised, faces, 1.1, 5, 0, cv::Size(minSide, minSide));
     }
-    std::sort(faces.begin(), faces.end(), [](const cv::Rect& a, const cv::Rect& b) {
-        return a.y != b.y ? a.y < b.y : a.x < b.x;
-    });
     for (const cv::Rect& f : faces) {
         DetectedFace face;
         face.face = fromCv(f);
@@ -132,6 +168,7 @@ std::vector<DetectedFace> FaceDetector::detect(const uint8_t* grey, int width, i
             face.mouth = Rect{f.x + f.width * 3 / 10, f.y + f.height * 7 / 10, f.width * 2 / 5, f.height / 6};
         out.push_back(face);
     }
+    readingOrder(out);
     return out;
 }
 

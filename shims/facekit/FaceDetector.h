@@ -37,7 +37,8 @@ public:
     // false when the face cascade could not be read.
     bool isReady() const;
 
-    // grey: width x height bytes, rows stride bytes apart.
+    // grey: width x height bytes, rows stride bytes apart. Faces come in reading order: rows top to
+    // bottom (a face whose centre lies within a row's first face joins that row), each left to right.
     std::vector<DetectedFace> detect(const uint8_t* grey, int width, int height, int stride) const;
     // Eyes inside a region of the plane (usually the upper half of a face), left to right.
     std::vector<Rect> detectEyes(const uint8_t* grey, int width, int height, int stride, const Rect& region) const;

@@ -55,41 +55,6 @@ void putRect(int32_t* words, int at, const Rect& r)
     words[at + 3] = r.height;
 }
 
-// Reading order: faces whose centre lies within the height of a row's first face share that row,
-// rows go top to bottom and each row left to right. Sorting by exact tops would let a face one
-// pixel higher jump ahead of its row.
-void readingOrder(std::vector<DetectedFace>& faces)
-{
-    auto before = [](const DetectedFace& a, const DetectedFace& b) {
-        if (a.face.y != b.face.y)
-            return a.face.y < b.face.y;
-        if (a.face.x != b.face.x)
-            return a.face.x < b.face.x;
-        return a.face.width < b.face.width;
-    };
-    std::sort(faces.begin(), faces.end(), before);
-    std::vector<DetectedFace> ordered;
-    std::vector<bool> used(faces.size(), false);
-    for (size_t i = 0; i < faces.size(); ++i) {
-        if (used[i])
-            continue;
-        const Rect lead = faces[i].face;
-        std::vector<DetectedFace> row;
-        for (size_t j = i; j < faces.size(); ++j) {
-            const int cy = faces[j].face.centreY();
-            if (!used[j] && cy >= lead.y && cy < lead.y + lead.height) {
-                used[j] = true;
-                row.push_back(faces[j]);
-            }
-        }
-        std::sort(row.begin(), row.end(), [&](const DetectedFace& a, const DetectedFace& b) {
-            return a.face.x != b.face.x ? a.face.x < b.face.x : before(a, b);
-        });
-        ordered.insert(ordered.end(), row.begin(), row.end());
-    }
-    faces.swap(ordered);
-}
-
 void releaseResults(CascadeDetector* d)
 {
     if (d->results)
@@ -141,7 +106,6 @@ int cascadeDetect(FdDetector* detector, const void* requestPtr, void*, void*)
     faces.erase(std::remove_if(faces.begin(), faces.end(),
                                [&](const DetectedFace& f) { return inside(f.face, width, height).width == 0; }),
                 faces.end());
-    readingOrder(faces);
     if (faces.empty())
         return 0;
     const unsigned bytes = (unsigned)(faces.size() * kFdResultWords * sizeof(int32_t));
