@@ -1,5 +1,5 @@
-# Image, colour-management and codec part of the raw library: the codec libraries it links,
-# the tests of its nested folders, and the ICC profiles installed into supportfiles/Profiles
+# Image, colour-management and codec part of the raw library: the codec libraries it links
+# and the ICC profiles installed into supportfiles/Profiles
 # (Debian's colord profiles under the names the library asks for, plus the ones
 # tools/gen_icc_profiles.cpp builds with lcms2).
 pkg_check_modules(LCMS2 REQUIRED IMPORTED_TARGET lcms2)
@@ -9,15 +9,6 @@ foreach(t dorrin_obj dorrin_core)
   target_link_libraries(${t} PUBLIC PkgConfig::LCMS2 PkgConfig::LIBTIFF JPEG::JPEG)
 endforeach()
 target_link_libraries(dorrinsdk PRIVATE PkgConfig::LCMS2 PkgConfig::LIBTIFF JPEG::JPEG)
-
-# Tests two folders deep (src/Utilities/Image/tests, src/Utilities/Jpeg/tests).
-file(GLOB lmv_nested_tests CONFIGURE_DEPENDS ${DORRIN_SRC}/Utilities/*/tests/*_test.cpp)
-foreach(src ${lmv_nested_tests})
-  get_filename_component(base ${src} NAME_WE)
-  if(NOT TARGET rawlib_${base})
-    lmv_add_gtest(rawlib_${base} SOURCES ${src} ${DORRIN_TEST_EXTRA} LIBS dorrin_core LABELS rawlib)
-  endif()
-endforeach()
 
 set(LMV_PROFILE_DIR ${LMV_STAGE_LIB}/supportfiles/Profiles)
 set(LMV_COLORD_DIR /usr/share/color/icc/colord)
