@@ -172,4 +172,10 @@ std::vector<DetectedFace> FaceDetector::detect(const uint8_t* grey, int width, i
     return out;
 }
 
+const FaceDetector& FaceDetector::shared()
+{
+    static const FaceDetector instance;
+    return instance;
+}
+
 }  // namespace lmv::facekit

@@ -44,6 +44,9 @@ public:
     std::vector<Rect> detectEyes(const uint8_t* grey, int width, int height, int stride, const Rect& region) const;
 
     static std::string defaultCascadeFolder();
+    // One detector for the whole module, made on first use: loading the cascades takes longer
+    // than a detection, and the detector serialises its own detections.
+    static const FaceDetector& shared();
 
 private:
     struct Impl;

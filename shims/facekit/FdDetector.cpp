@@ -19,13 +19,6 @@ using lmv::facekit::DetectedFace;
 using lmv::facekit::FaceDetector;
 using lmv::facekit::Rect;
 
-// One core for the process: loading the cascades takes longer than a detection, and the core
-// serialises its own detections.
-const FaceDetector& core()
-{
-    static const FaceDetector detector;
-    return detector;
-}
 
 struct CascadeDetector {
     FdDetector base;  // first: the operations table
@@ -102,7 +95,7 @@ int cascadeDetect(FdDetector* detector, const void* requestPtr, void*, void*)
             out[x] = row[2 * x + 1];  // U Ya V Yb: every pixel's Y is the odd byte
     }
 
-    std::vector<DetectedFace> faces = core().detect(luma.data(), width, height, width);
+    std::vector<DetectedFace> faces = FaceDetector::shared().detect(luma.data(), width, height, width);
     faces.erase(std::remove_if(faces.begin(), faces.end(),
                                [&](const DetectedFace& f) { return inside(f.face, width, height).width == 0; }),
                 faces.end());
@@ -168,7 +161,7 @@ int cascadeCreate(FD_HEAP* heap, void* configPtr, FdDetector** out)
     if (config.size != sizeof(FdConfig) || !(config.flags & kFdFlagFaces))
         return 2;
     const bool scores = (config.flags & kFdFlagScores) != 0;
-    if (!core().isReady())
+    if (!FaceDetector::shared().isReady())
         return 4;
     void* memory = heap->vft->alloc(heap, sizeof(CascadeDetector));
     if (!memory)

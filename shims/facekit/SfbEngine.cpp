@@ -13,11 +13,6 @@ namespace {
 
 using lmv::facekit::FaceDetector;
 
-const FaceDetector& detector()
-{
-    static const FaceDetector instance;
-    return instance;
-}
 
 float level01(int32_t level) { return float(std::clamp(level, 0, 255)) / 255.0f; }
 
@@ -442,7 +437,7 @@ public:
         *count = 0;
         if (!planesOf(image, &p))
             return SFB_ERR_IMAGE;
-        const auto found = detector().detect(p.y, p.width, p.height, p.ys);
+        const auto found = FaceDetector::shared().detect(p.y, p.width, p.height, p.ys);
         if (found.empty())
             return SFB_NO_FACE;
         auto* set = static_cast<SFB_FACE*>(calloc(found.size(), sizeof(SFB_FACE)));

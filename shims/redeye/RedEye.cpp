@@ -97,11 +97,6 @@ float redness(int r, int g, int b)
 
 const float kRedThreshold = 0.45f;
 
-const FaceDetector& detector()
-{
-    static const FaceDetector instance;
-    return instance;
-}
 
 void listInit(RE_LIST* l) { l->next = l->prev = l; }
 
@@ -157,7 +152,7 @@ std::vector<Rect> eyeBoxes(const View& v, const RE_RECT* roi)
             luma[size_t(y) * size_t(v.width) + size_t(x)] = uint8_t((g * 2 + b + 1) / 3);
         }
     std::vector<Rect> boxes;
-    for (const auto& face : detector().detect(luma.data(), v.width, v.height, v.width)) {
+    for (const auto& face : FaceDetector::shared().detect(luma.data(), v.width, v.height, v.width)) {
         const Rect& f = face.face;
         if (roi && (f.centreX() < roi->left || f.centreX() >= roi->right || f.centreY() < roi->top ||
                     f.centreY() >= roi->bottom))
@@ -175,7 +170,7 @@ std::vector<Rect> eyeBoxes(const View& v, const RE_RECT* roi)
 
 uint32_t detectInto(const View& v, int frameWidth, int frameHeight, const RE_RECT* roi, RE_LIST* result)
 {
-    if (!detector().isReady())
+    if (!FaceDetector::shared().isReady())
         return RE_NO_DETECTOR;
     const double sx = double(frameWidth) / v.width, sy = double(frameHeight) / v.height;
     for (const Rect& eye : eyeBoxes(v, roi)) {
