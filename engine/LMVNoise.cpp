@@ -218,11 +218,15 @@ int RemoveNoisePreset(LMVIMAGE* image, void* blockPtr, int preset, int strengthO
 
     const double scale = block->analysisWidth > 0
                              ? static_cast<double>(width) / block->analysisWidth : 1.0;
-    // The preset's detection, or the other one when the preset's found nothing: a profile
-    // without a measurement holds no noise levels to filter by.
+    // Always the preset's own detection, the one IsNoiseDetected answers for. When it measured
+    // nothing its profile holds no noise levels, and the image is left as the verdict told the
+    // caller (the filter run on an empty profile still reshapes every pixel).
     const bool sensitive = params.iSensitivity != 0;
-    const bool useSensitive = sensitive ? block->sensitiveStatus == 0 : block->baseStatus != 0;
-    LMVNProfile* measured = useSensitive ? block->sensitiveProfile : block->baseProfile;
+    if ((sensitive ? block->sensitiveStatus : block->baseStatus) != 0) {
+        std::free(model);
+        return kNoiseNotMeasured;
+    }
+    LMVNProfile* measured = sensitive ? block->sensitiveProfile : block->baseProfile;
     LMVNProfile profile;
     ScaledownNoiseProfile(&profile, reinterpret_cast<double*>(measured), scale);
     AdjustNoiseParams(&params, strengthOffset, detailOffset);

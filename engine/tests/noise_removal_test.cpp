@@ -227,8 +227,8 @@ TEST_F(NoiseRemoval, SmallImagesAndOneThreadUseOnePass) {
     top.pixels.resize(size_t(255) * top.stride());
     Rgb8 a = top, b = top;
     LMVIMAGE va = view(a), vb = view(b);
-    ASSERT_EQ(RemoveNoisePreset(&va, block, 0, 0, 0, 8), 0);
-    ASSERT_EQ(RemoveNoisePreset(&vb, block, 0, 0, 0, 1), 0);
+    ASSERT_EQ(RemoveNoisePreset(&va, block, 4, 0, 0, 8), 0);
+    ASSERT_EQ(RemoveNoisePreset(&vb, block, 4, 0, 0, 1), 0);
     EXPECT_EQ(a.pixels, b.pixels);
     EXPECT_NE(a.pixels, top.pixels);
 }
@@ -252,23 +252,26 @@ TEST_F(NoiseRemoval, PreviewUsesTheRescaledProfile) {
     EXPECT_NE(out.pixels, unscaled.pixels);
 }
 
-// A preset whose detection found nothing filters with the detection that did measure noise,
-// never with an unmeasured profile.
-TEST_F(NoiseRemoval, UnmeasuredDetectionIsNotUsed) {
+// Removal filters with the detection of its preset, the one IsNoiseDetected answers for: noise
+// that only the sensitive detection measured is removed by preset 4 and left alone by preset 0,
+// whose detection found none (a faint-detail image is not smoothed behind a "no noise" verdict).
+TEST_F(NoiseRemoval, EachPresetUsesItsOwnDetection) {
     ASSERT_NE(block->baseStatus, 0);
+    ASSERT_FALSE(IsNoiseDetected(block, 0));
+    ASSERT_TRUE(IsNoiseDetected(block, 4));
+
     Rgb8 out = noisy;
     LMVIMAGE v = view(out);
-    ASSERT_EQ(RemoveNoisePreset(&v, block, 0, 0, 0, 1), 0);
+    EXPECT_EQ(RemoveNoisePreset(&v, block, 0, 0, 0, 8), 7);
+    EXPECT_EQ(RemoveNoise(&v, block, 2, 0, 0, 1), 7);
+    EXPECT_EQ(out.pixels, noisy.pixels);
 
-    LMVNParams params{block->iISO, 0, 0, 0, nullptr};
-    PrefillParams(&params, 0);
-    ASSERT_EQ(params.iSensitivity, 0);
-    AdjustNoiseParams(&params, 0, 0);
-    LMVNProfile measured;
-    ScaledownNoiseProfile(&measured, &block->sensitiveProfile->sigma[0][0][0], 1.0);
+    ASSERT_EQ(RemoveNoisePreset(&v, block, 4, 0, 0, 1), 0);
+    LMVNProfile profile;
+    LMVNParams params = paramsFor(4, &profile);
     Rgb8 expected = noisy;
-    ASSERT_EQ(NoiseFilter(&params, 0, expected.pixels.data(), 1, 512, 1024, 0.0, expected.stride(),
-                          nullptr, nullptr, &measured.sigma[0][0][0]), 0);
+    ASSERT_EQ(NoiseFilter(&params, 4, expected.pixels.data(), 1, 512, 1024, 0.0, expected.stride(), nullptr,
+                          nullptr, &profile.sigma[0][0][0]), 0);
     EXPECT_EQ(out.pixels, expected.pixels);
 }
 
