@@ -132,18 +132,18 @@ Scene cartoon()
     return s;
 }
 
-// A hue wheel, saturation rising to full at the rim, on white.
-Scene colourWheel()
+// A hue wheel, saturation rising to full at the rim, at the given value on a plain backdrop.
+Scene colourWheel(const char* name, double value, uint8_t backdrop)
 {
-    Scene s{"wheel", Rgb8::make(400, 400), {}, {}};
-    fill(s.image, 255, 255, 255);
+    Scene s{name, Rgb8::make(400, 400), {}, {}};
+    fill(s.image, backdrop, backdrop, backdrop);
     for (int y = 0; y < 400; ++y)
         for (int x = 0; x < 400; ++x) {
             const double dx = x + 0.5 - 200, dy = y + 0.5 - 200, r = std::sqrt(dx * dx + dy * dy);
             if (r >= 180)
                 continue;
             uint8_t c[3];
-            hsvToRgb(std::atan2(dy, dx) * 57.29577951308232 + 180, std::min(1.0, r / 150.0), 1.0, c);
+            hsvToRgb(std::atan2(dy, dx) * 57.29577951308232 + 180, std::min(1.0, r / 150.0), value, c);
             std::copy(c, c + 3, s.image.at(x, y));
         }
     return s;
@@ -305,5 +305,6 @@ bool degrade(const Rgb8& in, const Degradation& d, Rgb8& out, std::string& error
 
 std::vector<Scene> generatedScenes()
 {
-    return {logo(), cartoon(), colourWheel(), colourChart(), greyRamp(), deepSky()};
+    return {logo(), cartoon(), colourWheel("wheel", 1.0, 255), colourWheel("dark wheel", 0.7, 0), colourChart(), greyRamp(),
+            deepSky()};
 }

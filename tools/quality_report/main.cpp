@@ -32,9 +32,21 @@ namespace io = lmv::imageio;
 namespace {
 
 const char* const kUsage = "usage: quality_report [--photos DIR] [--detail FILE] [--only NAME] [--jobs 1-16]";
-const int kPresets[4] = {0, 2, 7, 8};
-const int kModes = 5;  // the four presets, then the platform
-const char* const kModeNames[kModes] = {"p0", "p2", "p7", "p8", "plat"};
+// The engine's corrections: built-in presets as they are, and preset 7 with its tint correction
+// switched on (no preset switches it on), once at the preset's own mode and strength and once at
+// the default mode and full strength.
+struct EngineMode {
+    int preset;
+    bool tint;
+    int tintMode;      // -1: the preset's
+    float tintScale;   // below 0: the preset's
+};
+const EngineMode kEngineModes[] = {{0, false, -1, -1}, {2, false, -1, -1}, {7, false, -1, -1},
+                                   {8, false, -1, -1}, {7, true, -1, -1},  {7, true, 1, 1.0f}};
+const int kEngine = int(sizeof kEngineModes / sizeof kEngineModes[0]);
+const int kPlatform = kEngine;  // the platform's correction comes after the engine's
+const int kModes = kEngine + 1;
+const char* const kModeNames[kModes] = {"p0", "p2", "p7", "p8", "p7t", "t1f", "plat"};
 const char* const kPhotos[] = {"astronaut.png", "camera.png", "chelsea.png", "coffee.png", "rocket.jpg"};
 
 // What the analysis of one image found.
@@ -163,8 +175,8 @@ struct Engine {
 
     LMVIMAGE view(Rgb8& img) { return LMVIMAGE{img.width, img.height, img.width * 3, LMV_PF_RGB8, img.px.data()}; }
 
-    // Analyses `in` and corrects a copy with each preset; options as LMV_Calc takes them.
-    bool run(const Rgb8& in, int options, Findings& f, Rgb8 out[4], int* coreStatus = nullptr)
+    // Analyses `in` and corrects a copy in each engine mode; options as LMV_Calc takes them.
+    bool run(const Rgb8& in, int options, Findings& f, Rgb8 out[kEngine], int* coreStatus = nullptr)
     {
         Rgb8 work = in;
         LMVIMAGE img = view(work);
@@ -185,11 +197,17 @@ struct Engine {
             cartoon(profile, values, &count, &f.clipThreshold, &f.clipScore, &narrow, &valid);
             f.clipart = f.clipScore > f.clipThreshold;
         }
-        for (int p = 0; p < 4; ++p) {
+        for (int p = 0; p < kEngine; ++p) {
+            const EngineMode& e = kEngineModes[p];
             out[p] = in;
             LMVIMAGE o = view(out[p]);
             LMVPARAM param;
-            lib.SetParam(&param, kPresets[p]);
+            lib.SetParam(&param, e.preset);
+            param.core.bAbnormalTintRemoval = e.tint;
+            if (e.tintMode >= 0)
+                param.core.eTintMode = TINTCORRECTION(e.tintMode);
+            if (e.tintScale >= 0)
+                param.core.fTintScale = e.tintScale;
             lib.Apply(&o, engine, profile, &param, nullptr, 100, nullptr);
         }
         lib.ReleaseProfile(profile);
@@ -297,20 +315,35 @@ struct CaseRecord {
 };
 
 // Across the photographs, per degradation.
+std::string modeHeader()
+{
+    std::string h;
+    for (const char* name : kModeNames)
+        h += format(" %5s", name);
+    return h;
+}
+
+std::string modeValues(const double v[kModes])
+{
+    std::string h;
+    for (int m = 0; m < kModes; ++m)
+        h += format(" %5.1f", v[m]);
+    return h;
+}
+
 void printSummary(const std::vector<Degradation>& table, const std::vector<CaseResult>& results, int photos)
 {
-    printf("\nSummary over %d photographs (mean; tint: photographs with a cast found per mode 0 1 2 3 and by the "
-           "platform; noise: base/sensitive/platform)\n",
+    printf("\nSummary over %d photographs (means; tint: photographs with a cast found in mode 0 1 2 3 and by the "
+           "platform; noise: found by the base, sensitive and platform detection; clip: judged clip art; MAE and "
+           "cast (colour part of the mean colour difference) against the original, in levels)\n",
            photos);
-    printf("%-15s %-14s %-8s %-6s | %5s %5s %5s %5s %5s %5s | %5s %5s %5s %5s %5s %5s | %s\n", "degradation",
-           "tint 0/1/2/3/pf", "noise", "clip", "MAE", "p0", "p2", "p7", "p8", "plat", "cast", "p0", "p2", "p7", "p8",
-           "plat", "clip+%");
+    printf("%-15s %-10s %-6s %-4s | %5s%s | %5s%s | %s\n", "degradation", "tint", "noise", "clip", "MAE",
+           modeHeader().c_str(), "cast", modeHeader().c_str(), "clip+%");
     for (size_t d = 0; d < table.size(); ++d) {
-        int tint[4] = {}, platTint = 0, nb = 0, ns = 0, np = 0, clip = 0, count = 0;
+        int tint[4] = {}, platTint = 0, nb = 0, ns = 0, np = 0, clip = 0;
         double maeIn = 0, castIn = 0, mae[kModes] = {}, cast[kModes] = {}, clipMax = 0;
         for (size_t i = d; i < results.size(); i += table.size()) {
             const CaseResult& r = results[i];
-            ++count;
             for (int m = 0; m < 4; ++m)
                 tint[m] += r.f.tint[m];
             platTint += r.f.platTint;
@@ -326,16 +359,13 @@ void printSummary(const std::vector<Degradation>& table, const std::vector<CaseR
                 clipMax = std::max(clipMax, r.out[m].clipAdded);
             }
         }
-        char t[64], n[40];
-        snprintf(t, sizeof t, "%d/%d/%d/%d/%d", tint[0], tint[1], tint[2], tint[3], platTint);
-        snprintf(n, sizeof n, "%d/%d/%d", nb, ns, np);
-        printf("%-15s %-14s %-8s %-6d | %5.1f %5.1f %5.1f %5.1f %5.1f %5.1f | %5.1f %5.1f %5.1f %5.1f %5.1f %5.1f | %.1f\n",
-               table[d].name.c_str(), t, n, clip, maeIn, mae[0], mae[1], mae[2], mae[3], mae[4], castIn, cast[0],
-               cast[1], cast[2], cast[3], cast[4], clipMax);
-        (void)count;
+        const std::string t = format("%d%d%d%d/%d", tint[0], tint[1], tint[2], tint[3], platTint);
+        const std::string n = format("%d%d/%d", nb, ns, np);
+        printf("%-15s %-10s %-6s %-4d | %5.1f%s | %5.1f%s | %.1f\n", table[d].name.c_str(), t.c_str(), n.c_str(), clip,
+               maeIn, modeValues(mae).c_str(), castIn, modeValues(cast).c_str(), clipMax);
     }
     printf("\nNoise left (RMS levels against the same correction of the clean photograph, mean over the photographs)\n");
-    printf("%-15s %5s | %5s %5s %5s %5s %5s\n", "degradation", "in", "p0", "p2", "p7", "p8", "plat");
+    printf("%-15s %5s |%s\n", "degradation", "in", modeHeader().c_str());
     for (size_t d = 0; d < table.size(); ++d) {
         if (table[d].kind != Degradation::Noise)
             continue;
@@ -345,8 +375,7 @@ void printSummary(const std::vector<Degradation>& table, const std::vector<CaseR
             for (int m = 0; m < kModes; ++m)
                 out[m] += results[i].out[m].noise / photos;
         }
-        printf("%-15s %5.1f | %5.1f %5.1f %5.1f %5.1f %5.1f\n", table[d].name.c_str(), in, out[0], out[1], out[2],
-               out[3], out[4]);
+        printf("%-15s %5.1f |%s\n", table[d].name.c_str(), in, modeValues(out).c_str());
     }
 }
 
@@ -389,15 +418,17 @@ bool scenesReport(std::string& out, std::string& error)
     out += format("\nGenerated scenes, change made by each correction (changed: pixels moved > 2 levels, %%; sat: saturation "
            "after / before; fringe: chroma added to neutral pixels, 99th percentile; rejected: the engine's answer "
            "when asked to reject clip art)\n");
-    out += format("%-10s %-5s %-13s %-5s %-8s | %-6s | %-24s | %-24s | %-24s | %-24s | %-24s\n", "scene", "tint", "clip (s>t)",
-           "noise", "rejected", "", "p0 changed/MAE/sat/fringe", "p2", "p7", "p8", "platform");
+    out += format("%-10s %-6s %-13s %-5s %-8s", "scene", "tint", "clip (s>t)", "noise", "rejected");
+    for (const char* name : kModeNames)
+        out += format(" | %-4s %-18s", name, name == kModeNames[0] ? "chg/MAE/sat/fringe" : "");
+    out += "\n";
     for (const Scene& s : generatedScenes()) {
         Findings f;
         Rgb8 corrected[kModes];
         Findings rejected;
-        Rgb8 unused[4];
+        Rgb8 unused[kEngine];
         int coreStatus = 0;
-        if (!engine.run(s.image, 0, f, corrected) || !platform.run(s.image, f, corrected[4], error) ||
+        if (!engine.run(s.image, 0, f, corrected) || !platform.run(s.image, f, corrected[kPlatform], error) ||
             !engine.run(s.image, 0x02, rejected, unused, &coreStatus)) {
             error = s.name + ": " + error;
             return false;
@@ -406,15 +437,15 @@ bool scenesReport(std::string& out, std::string& error)
         snprintf(clip, sizeof clip, "%c%c %.2f>%.2f", f.clipart ? '+' : '.', f.platClipart ? '+' : '.', f.clipScore,
                  f.clipThreshold);
         const Measure before = measure(s.image, unused[2], s.image);
-        out += format("%-10s %s/%c %-13s %c%c/%c  %-8s | %-6s", s.name.c_str(), tintText(f).c_str(), f.platTint ? '+' : '.',
-               clip, f.noiseBase ? '+' : '.', f.noiseSensitive ? '+' : '.', f.platNoise ? '+' : '.',
-               coreStatus == 7 ? (before.changed == 0 ? "7, kept" : "7, moved") : std::to_string(coreStatus).c_str(),
-               "");
+        out += format("%-10s %s/%c %-13s %c%c/%c  %-8s", s.name.c_str(), tintText(f).c_str(), f.platTint ? '+' : '.',
+                      clip, f.noiseBase ? '+' : '.', f.noiseSensitive ? '+' : '.', f.platNoise ? '+' : '.',
+                      coreStatus == 7 ? (before.changed == 0 ? "7, kept" : "7, moved")
+                                      : std::to_string(coreStatus).c_str());
         for (int m = 0; m < kModes; ++m) {
             const Measure c = measure(s.image, corrected[m], s.image);
             char cell[40];
             snprintf(cell, sizeof cell, "%5.1f/%4.1f/%4.2f/%3.0f", c.changed, c.mae, c.satRatio, c.fringe);
-            out += format(" | %-24s", cell);
+            out += format(" | %-23s", cell);
         }
         out += format("\n");
         if (!s.faint.empty()) {
@@ -505,7 +536,7 @@ int main(int argc, char** argv)
                 const Degradation& d = table[size_t(c) % table.size()];
                 Rgb8 input, corrected[kModes];
                 if (!degrade(original, d, input, error) || !childEngine.run(input, 0, r.f, corrected) ||
-                    !platform.run(input, r.f, corrected[4], error)) {
+                    !platform.run(input, r.f, corrected[kPlatform], error)) {
                     fprintf(stderr, "quality_report: %s, %s: %s\n", names[size_t(c) / table.size()].c_str(),
                             d.name.c_str(), error.c_str());
                     _exit(1);
@@ -517,7 +548,7 @@ int main(int argc, char** argv)
                     // Noise left after a correction: against the same correction of the clean photograph.
                     Findings unused;
                     Rgb8 clean[kModes];
-                    if (!childEngine.run(original, 0, unused, clean) || !platform.run(original, unused, clean[4], error))
+                    if (!childEngine.run(original, 0, unused, clean) || !platform.run(original, unused, clean[kPlatform], error))
                         _exit(1);
                     r.in.noise = rmsDifference(input, original);
                     for (int m = 0; m < kModes; ++m)
