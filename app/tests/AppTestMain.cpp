@@ -16,6 +16,8 @@ int main(int argc, char** argv)
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(root.filePath("config")));
     qputenv("XDG_DATA_HOME", QFile::encodeName(root.filePath("data")));
     qputenv("XDG_CACHE_HOME", QFile::encodeName(root.filePath("cache")));
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");  // test discovery runs without the test environment
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName("Orvalis");
     QCoreApplication::setApplicationName("Lumivant Omnis");
