@@ -88,12 +88,13 @@ int PresetManager::generatePresetUid() const
     return largest + 1;
 }
 
+// A group that stays through a replacement keeps its one connection of each signal.
 void PresetManager::connectGroup(PresetGroup* group)
 {
-    connect(group, &PresetGroup::presetAboutToBeRemoved, this, &PresetManager::presetAboutToBeRemoved);
-    connect(group, &PresetGroup::presetRemoved, this, &PresetManager::presetRemoved);
-    connect(group, &PresetGroup::presetAdded, this, &PresetManager::presetAdded);
-    connect(group, &PresetGroup::presetChanged, this, &PresetManager::presetChanged);
+    connect(group, &PresetGroup::presetAboutToBeRemoved, this, &PresetManager::presetAboutToBeRemoved, Qt::UniqueConnection);
+    connect(group, &PresetGroup::presetRemoved, this, &PresetManager::presetRemoved, Qt::UniqueConnection);
+    connect(group, &PresetGroup::presetAdded, this, &PresetManager::presetAdded, Qt::UniqueConnection);
+    connect(group, &PresetGroup::presetChanged, this, &PresetManager::presetChanged, Qt::UniqueConnection);
 }
 
 void PresetManager::setPresetGroups(QList<PresetGroup*> groups)
