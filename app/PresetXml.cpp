@@ -420,11 +420,15 @@ QSharedPointer<Preset> Preset::fromXml(QXmlStreamReader& reader, bool builtIn, f
         if (name == QLatin1String("name")) {
             preset->names.insert(QStringLiteral("user"), elementText(reader));
         } else if (name == QLatin1String("names")) {
-            preset->names = readNames(reader);
+            const auto read = readNames(reader);
+            for (auto it = read.constBegin(); it != read.constEnd(); ++it)
+                preset->names.insert(it.key(), it.value());
         } else if (name == QLatin1String("description")) {
             preset->descriptions.insert(QStringLiteral("user"), elementText(reader));
         } else if (name == QLatin1String("descriptions")) {
-            preset->descriptions = readDescriptions(reader);
+            const auto read = readDescriptions(reader);
+            for (auto it = read.constBegin(); it != read.constEnd(); ++it)
+                preset->descriptions.insert(it.key(), it.value());
         } else if (name == QLatin1String("uid")) {
             preset->uid = intOr(elementText(reader), 0);
         } else if (name == QLatin1String("current")) {

@@ -1,5 +1,7 @@
 // The app tests' entry: a GUI application (icons are pixmaps) and configuration, data and
 // cache folders of the test's own, so nothing touches the user's presets or settings.
+#include "Environment.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
@@ -21,6 +23,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName("Orvalis");
     QCoreApplication::setApplicationName("Lumivant Omnis");
+    Environment::setLocale(QStringLiteral("en"));  // the interface language of every test
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

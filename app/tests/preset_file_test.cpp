@@ -407,12 +407,14 @@ TEST_F(PresetFileTest, LookupsAndRemovals)
 {
     auto f = read(goldenPath("version4.preset"));
     EXPECT_EQ(f->file.preset(QStringLiteral("Loose"))->uid, 7);
-    EXPECT_EQ(f->file.preset(QStringLiteral("Blaue Stunde"))->uid, 41);
+    ASSERT_TRUE(f->file.preset(QStringLiteral("Blue Hour")));
+    EXPECT_EQ(f->file.preset(QStringLiteral("Blue Hour"))->uid, 41);
+    EXPECT_TRUE(f->file.preset(QStringLiteral("Blaue Stunde")).isNull());  // not the interface language
     EXPECT_TRUE(f->file.preset(QStringLiteral("Nothing")).isNull());
     std::unique_ptr<PresetGroup> loose(f->file.ungroupedAsGroup(QStringLiteral("Loose ones")));
     EXPECT_EQ(loose->name("en"), "Loose ones");
     EXPECT_EQ(loose->preset(0), f->file.ungroupedPresets()[0]);
-    f->file.removePreset(QStringLiteral("Blaue Stunde"));
+    f->file.removePreset(QStringLiteral("Blue Hour"));
     EXPECT_EQ(f->file.groups()[0]->count(), 0);
     f->file.removeUngroupedPreset(QStringLiteral("Loose"));
     EXPECT_TRUE(f->file.ungroupedPresets().isEmpty());
