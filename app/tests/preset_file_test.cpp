@@ -265,6 +265,16 @@ TEST_F(PresetFileTest, GroupSwitchesDerivedOnlyWhenNoneIsGiven)
     EXPECT_FALSE(g->paramsStack()->gradFiltersEnabled());
 }
 
+TEST_F(PresetFileTest, NameListsAddToASingleName)
+{
+    auto f = readText(dir, "<profile><name>Typed</name><names><name lang=\"de\">Deutsch</name></names>"
+                           "<description>Said</description><descriptions/></profile>");
+    const auto p = f->file.ungroupedPresets()[0];
+    EXPECT_EQ(p->names.value("user"), "Typed");
+    EXPECT_EQ(p->names.value("de"), "Deutsch");
+    EXPECT_EQ(p->descriptions.value("user"), "Said");
+}
+
 TEST_F(PresetFileTest, OlderNamesAndRepeats)
 {
     auto f = read(goldenPath("version3.preset"));

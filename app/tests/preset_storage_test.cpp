@@ -233,6 +233,21 @@ TEST_F(SynchronizerTest, OutsideEditsReloadOwnSavesDoNot)
     EXPECT_TRUE(groupNames().contains("Epsilon"));
 }
 
+TEST_F(SynchronizerTest, ChangesWhileTheLoadIsAnnouncedWriteNothing)
+{
+    writeUserGroup("Beta.preset", "Beta", "b");
+    const QByteArray before = readAll(folder + "Beta.preset");
+    sync.setBuiltInPresetFiles({builtIn});
+    sync.setSynchronizedPresetManager(&manager);
+    QObject::connect(&sync, &PresetFileSystemSynchronizer::presetsLoaded, &manager, [](QList<PresetGroup*> groups) {
+        groups.last()->preset(0)->params(0)->strength = 12;
+        emit groups.last()->preset(0)->changed();
+    });
+    sync.watch();
+    EXPECT_EQ(manager.groups().last()->preset(0)->params(0)->strength, 12);
+    EXPECT_EQ(readAll(folder + "Beta.preset"), before);
+}
+
 TEST_F(SynchronizerTest, RemovingAGroupDeletesItsFile)
 {
     writeUserGroup("Kappa file.preset", "Kappa", "k");
