@@ -69,7 +69,7 @@ TEST(WrapperRecords, OtherExtensionsAreSavedAsJpeg)
 TEST(WrapperRecords, StackOfTheImageAndItsGraduatedFilters)
 {
     QLMVParams four(4);
-    EXPECT_FALSE(four.graduatedFilters());
+    EXPECT_FALSE(four.gradFiltersEnabled());
     EXPECT_EQ(four.mask(0)->type, MASK_ALL);
     EXPECT_EQ(four.mask(1)->type, MASK_NONE);
     EXPECT_EQ(four.params(3)->strength, 100);
@@ -82,7 +82,7 @@ TEST(WrapperRecords, StackOfTheImageAndItsGraduatedFilters)
     EXPECT_EQ(stack.params, four.params(0));
     EXPECT_EQ(stack.masks, four.mask(0));
     EXPECT_EQ(stack.faces, nullptr);
-    four.setGraduatedFilters(true);
+    four.setGradFiltersEnabled(true);
     four.mask(2)->type = MASK_TOP;
     four.ToLMVParamsStack(&stack);
     EXPECT_EQ(four.mask(2)->type, MASK_TOP);
@@ -167,7 +167,7 @@ TEST_F(WrapperTest, ImagesThumbnailsAndMasksCarryTheirOwner)
     EXPECT_TRUE(static_cast<LMVPlatformImpl*>(w->platform())->thumbnails.empty());
 
     QLMVParams params(4);
-    params.setGraduatedFilters(true);
+    params.setGradFiltersEnabled(true);
     params.mask(1)->type = MASK_RADIAL;
     params.mask(1)->width = params.mask(1)->height = 0.4f;
     QImage first, second;

@@ -1,0 +1,50 @@
+// The user's preset folder: one preset file per writable group, named after the group.
+#pragma once
+
+#include "PresetFile.h"
+
+#include <QList>
+#include <QString>
+
+class PresetGroup;
+
+class PresetFileNameSanitizer {
+public:
+    // The group name simplified, without the characters ' ! * , ? | ¡ ¿ < > \ / : ; ^
+    static QString sanitizeFileName(QString name);
+};
+
+class PresetDirectorySaver {
+public:
+    explicit PresetDirectorySaver(QList<PresetGroup*> groups) : m_groups(std::move(groups)) {}
+    // Writes every writable group to its own file in the folder (the presets folder when
+    // empty). A group keeps the file it came from; a group whose name gives another group's
+    // file gets "Name 2.preset", "Name 3.preset" ...; a renamed group's old file is removed
+    // after the new one is written. True when every write succeeded.
+    bool save(QString folder = QString());
+
+private:
+    QList<PresetGroup*> m_groups;
+};
+
+class PresetDirectoryLoader {
+public:
+    explicit PresetDirectoryLoader(QString folder = QString()) : m_folder(std::move(folder)) {}
+    void load();
+    QList<PresetGroup*> groups() const;
+    QSharedPointer<Preset> preset(const QString& name) const;
+
+private:
+    QString m_folder;
+    QList<PresetFile> m_files;
+};
+
+class PresetGroupDeleter {
+public:
+    explicit PresetGroupDeleter(PresetGroup* group) : m_group(group) {}
+    // Removes the group's file from the folder (the presets folder when empty).
+    bool deleteGroup(QString folder = QString());
+
+private:
+    PresetGroup* m_group;
+};
