@@ -4,6 +4,11 @@
 
 #include "OptionArrays.h"
 
+#include <QCoreApplication>
+#include <QTranslator>
+
+#include <memory>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -178,4 +183,48 @@ TEST_F(MetadataTable, StaticNameLists)
     EXPECT_TRUE(s_gpsTags.contains(29));
     EXPECT_FALSE(s_gpsTags.contains(27));
     EXPECT_FALSE(s_gpsTags.contains(28));
+}
+
+namespace {
+
+// Marks every text it is asked for, so that translated texts show.
+class MarkingTranslator : public QTranslator {
+public:
+    bool isEmpty() const override { return false; }
+    QString translate(const char* context, const char* source, const char*, int) const override
+    {
+        return QString("[%1]%2").arg(context, QString::fromUtf8(source));
+    }
+};
+
+} // namespace
+
+TEST_F(MetadataTable, TranslatedTextsFollowTheMarks)
+{
+    OptionTable* plain = ExifList::s_table;
+    int argc = 1;
+    char name[] = "metadata_table_test";
+    char* argv[] = {name, nullptr};
+    std::unique_ptr<QCoreApplication> app;
+    if (!QCoreApplication::instance())
+        app.reset(new QCoreApplication(argc, argv));
+    MarkingTranslator translator;
+    ASSERT_TRUE(QCoreApplication::installTranslator(&translator));
+    ExifList::buildFactoryDefaults(); // a second start-up builds a table of its own
+    QCoreApplication::removeTranslator(&translator);
+    OptionTable* translated = ExifList::s_table;
+    ExifList::s_table = plain;
+    ASSERT_NE(translated, plain);
+    for (const ExpectedRow& expected : kExpected) {
+        SCOPED_TRACE(expected.name);
+        const OptionDefinition* row = translated->definition(expected.pos);
+        const QString marks = expected.translated;
+        auto shown = [](const char* text, bool marked) {
+            return marked ? QString("[QObject]%1").arg(text) : QString(text);
+        };
+        EXPECT_EQ(row->name, QString(expected.name));
+        EXPECT_EQ(row->displayName, shown(expected.displayName, marks.contains('D')));
+        EXPECT_EQ(row->group, shown(expected.group, marks.contains('G')));
+        EXPECT_EQ(row->description, shown(expected.xmp, marks.contains('X')));
+    }
 }
