@@ -3,18 +3,14 @@
 // of the browse views.
 #include "BModulator.h"
 
+#include "MetadataServices.h"
+
 #include <QDebug>
-#include <QObject>
 #include <QRegExp>
 
 #include <cstdlib>
 
 namespace {
-
-QString tr(const char* text)
-{
-    return QObject::staticMetaObject.tr(text, nullptr);
-}
 
 // Seconds east of UTC of an offset text such as "+05:30", "-0030" or "+2". The sign is the sign
 // character's, so "-00:30" stays negative; four digits without a colon are hours and minutes.
@@ -141,32 +137,32 @@ QString BModulator::longMonthName(int month)
 {
     static const char* const names[] = {"January", "February", "March",     "April",   "May",      "June",
                                         "July",    "August",   "September", "October", "November", "December"};
-    return month >= 1 && month <= 12 ? tr(names[month - 1]) : tr("Unknown");
+    return month >= 1 && month <= 12 ? translated(names[month - 1]) : translated("Unknown");
 }
 
 QString BModulator::shortMonthName(int month)
 {
     static const char* const names[] = {"Jan",  "Feb", "Mar",  "Apr", "May", "June",
                                         "July", "Aug", "Sept", "Oct", "Nov", "Dec"};
-    return month >= 1 && month <= 12 ? tr(names[month - 1]) : tr("Unknown");
+    return month >= 1 && month <= 12 ? translated(names[month - 1]) : translated("Unknown");
 }
 
 QString BModulator::dayName(int year, int month, int day)
 {
     static const char* const names[] = {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"};
     const QDate date(year, month, day);
-    return date.isValid() ? tr(names[date.dayOfWeek() - 1]) : tr("Unknown");
+    return date.isValid() ? translated(names[date.dayOfWeek() - 1]) : translated("Unknown");
 }
 
 QString BModulator::timeString(int hour)
 {
     if (hour == 0)
-        return tr(" midnight");
+        return translated(" midnight");
     if (hour == 12)
-        return tr(" noon");
+        return translated(" noon");
     if (hour < 12)
-        return QString::number(hour) + tr(" AM");
-    return QString::number(hour - 12) + tr(" PM");
+        return QString::number(hour) + translated(" AM");
+    return QString::number(hour - 12) + translated(" PM");
 }
 
 QString BModulator::ordinateEnglish(int day)

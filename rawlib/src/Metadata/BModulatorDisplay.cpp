@@ -5,7 +5,6 @@
 #include "MetadataServices.h"
 #include "OptionArrays.h"
 
-#include <QObject>
 #include <QRegExp>
 
 #include <cmath>
@@ -16,11 +15,6 @@ const char* const profilesDisplay[] = {"Adobe RGB (1998)", "sRGB",           "Pr
                                        "Ekta Space PS 5",  "RIMM",           ""};
 
 namespace {
-
-QString tr(const char* text)
-{
-    return QObject::staticMetaObject.tr(text, nullptr);
-}
 
 struct Entry {
     int value;
@@ -33,8 +27,8 @@ QString lookUp(const Entry (&table)[N], int value, const char* other)
 {
     for (const Entry& entry : table)
         if (entry.value == value)
-            return tr(entry.text);
-    return tr(other);
+            return translated(entry.text);
+    return translated(other);
 }
 
 const Entry kFlash[] = {
@@ -106,12 +100,11 @@ const Entry kExposureMode[] = {{0, "Auto Exposure"}, {1, "Manual Exposure"}, {2,
 const Entry kSceneType[] = {{1, "Directly Photographed"}};
 const Entry kSceneTypeByName[] = {{0, "Unknown"}, {1, "Directly Photographed"}};
 
-const char* const kColourLabels[] = {"", "Red", "Yellow", "Green", "Blue", "Purple"};
 const char* const kPickTags[] = {"Untagged", "Tagged as Pick", "Tagged as Reject"};
 
 QString fNumber(double value)
 {
-    return tr("f/%1").arg(value, 0, 'g', 2);
+    return translated("f/%1").arg(value, 0, 'g', 2);
 }
 
 QString exposureTime(double seconds)
@@ -119,8 +112,8 @@ QString exposureTime(double seconds)
     if (seconds == 0.0)
         return QStringLiteral("0");
     if (seconds < 1.0)
-        return tr("1/%1 sec").arg(int(1.0 / seconds + 0.5));
-    return tr("%1 sec").arg(seconds, 0, 'g', -1);
+        return translated("1/%1 sec").arg(int(1.0 / seconds + 0.5));
+    return translated("%1 sec").arg(seconds, 0, 'g', -1);
 }
 
 // "n/d" read as two integers; a missing or non-numeric part reads as 0.
@@ -199,7 +192,7 @@ bool exifText(QVariant& value, int id, bool byName, QString& text)
     }
     case 21: {
         const double v = value.toDouble(&ok);
-        text = ok ? tr("%1 mm").arg(v, 0, 'g', -1) : QString();
+        text = ok ? translated("%1 mm").arg(v, 0, 'g', -1) : QString();
         return true;
     }
     case 23: {
@@ -218,11 +211,11 @@ bool exifText(QVariant& value, int id, bool byName, QString& text)
         return true;
     }
     case 28:
-        text = value.toUInt() == 0 ? tr("Auto") : tr("Manual");
+        text = value.toUInt() == 0 ? translated("Auto") : translated("Manual");
         return true;
     case 29: {
         const int v = value.toInt(&ok);
-        text = ok ? tr("%1 mm").arg(v, 3, 10, QLatin1Char(' ')) : QString();
+        text = ok ? translated("%1 mm").arg(v, 3, 10, QLatin1Char(' ')) : QString();
         return true;
     }
     case 35: {
@@ -237,7 +230,7 @@ bool exifText(QVariant& value, int id, bool byName, QString& text)
     }
     case 134: {
         const int v = value.toInt(&ok);
-        text = !ok ? QString() : v == 0 ? tr("Not Set") : tr("%1 bits per sample").arg(v);
+        text = !ok ? QString() : v == 0 ? translated("Not Set") : translated("%1 bits per sample").arg(v);
         return true;
     }
     case 143:
@@ -269,16 +262,6 @@ bool sameIgnoringCase(const QString& a, const char* b)
     return b && a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
 }
 
-// A language alternative stored as "x-default|text" shows only its text.
-QString withoutLanguage(const QString& stored)
-{
-    QString text = stored;
-    const int bar = text.indexOf(QLatin1Char('|'));
-    if (bar >= 0 && QRegExp(QStringLiteral("[A-Za-z]{1,8}-[0-9A-Za-z]{1,8}")).exactMatch(text.left(bar)))
-        text = text.mid(bar + 1);
-    return text.trimmed();
-}
-
 QString altitude(const QVariant& value)
 {
     const QString text = value.toString().trimmed();
@@ -294,7 +277,7 @@ QString altitude(const QVariant& value)
 
 QString levels(const QVariant& value, bool integers)
 {
-    QString text = tr("RGB: %1 R: %2 G: %3 B: %4");
+    QString text = translated("RGB: %1 R: %2 G: %3 B: %4");
     if (integers) {
         const int2Array array = value.value<int2Array>();
         for (int row = 0; row < 4; ++row)
@@ -325,8 +308,8 @@ const struct {
 QString enumeration(int value, std::initializer_list<const char*> texts, const char* other)
 {
     if (value >= 0 && value < int(texts.size()))
-        return tr(texts.begin()[value]).trimmed();
-    return tr(other).trimmed();
+        return translated(texts.begin()[value]).trimmed();
+    return translated(other).trimmed();
 }
 
 } // namespace
@@ -343,15 +326,15 @@ BString BModulator::displayString(QVariant& value, const QString& name)
 {
     if (name.compare(QLatin1String("label"), Qt::CaseInsensitive) == 0) {
         const int v = value.toInt();
-        return BString(v >= 0 && v <= 5 ? tr(kColourLabels[v]).trimmed() : QString());
+        return BString(v >= 0 && v <= 5 ? translated(kColourLabelNames[v]).trimmed() : QString());
     }
     if (name.compare(QLatin1String("tag"), Qt::CaseInsensitive) == 0) {
         const int v = value.toInt();
-        return BString(v >= 0 && v <= 2 ? tr(kPickTags[v]).trimmed() : QString());
+        return BString(v >= 0 && v <= 2 ? translated(kPickTags[v]).trimmed() : QString());
     }
     if (name == QLatin1String("title") || name == QLatin1String("description") || name == QLatin1String("UsageTerms") ||
         name == QLatin1String("rights"))
-        return BString(withoutLanguage(value.toString()));
+        return BString(withoutLanguageTag(value.toString()).trimmed());
     for (const auto& tag : kExifByName) {
         if (sameIgnoringCase(name, tag.name) || sameIgnoringCase(name, tag.label)) {
             QString text;
@@ -364,18 +347,18 @@ BString BModulator::displayString(QVariant& value, const QString& name)
     if (name == QLatin1String("GPSAltitude"))
         return BString(altitude(value));
     if (name == QLatin1String("m_curves_n"))
-        return BString(tr("Number of curve points"));
+        return BString(translated("Number of curve points"));
     if (name == QLatin1String("m_curves_y"))
-        return BString(tr("Curve Y Points"));
+        return BString(translated("Curve Y Points"));
     if (name == QLatin1String("m_curves_x"))
-        return BString(tr("Curve X Points"));
+        return BString(translated("Curve X Points"));
     if (name == QLatin1String("curves_m_imid"))
         return BString(levels(value, false));
     if (name == QLatin1String("curves_m_ilo") || name == QLatin1String("curves_m_ihi") ||
         name == QLatin1String("curves_m_olo") || name == QLatin1String("curves_m_ohi"))
         return BString(levels(value, true));
     if (name == QLatin1String("selective_color"))
-        return BString(tr("Selective Color Data"));
+        return BString(translated("Selective Color Data"));
     for (const auto& entry : kEnumerations)
         if (name == QLatin1String(entry.name))
             return BString(enumeration(value.toInt(), entry.texts, entry.other));
@@ -391,13 +374,13 @@ BString BModulator::displayString(QVariant& value, const QString& name)
     if (name == QLatin1String("autorotate")) {
         switch (value.toInt()) {
         case 1:
-            return BString(tr("Rotated Left 90\u00b0").trimmed());
+            return BString(translated("Rotated Left 90\u00b0").trimmed());
         case 2:
-            return BString(tr("Rotated 180\u00b0").trimmed());
+            return BString(translated("Rotated 180\u00b0").trimmed());
         case 3:
-            return BString(tr("Rotated Right 90\u00b0").trimmed());
+            return BString(translated("Rotated Right 90\u00b0").trimmed());
         default:
-            return BString(tr("None").trimmed());
+            return BString(translated("None").trimmed());
         }
     }
     if (name == QLatin1String("Date")) {
@@ -441,6 +424,6 @@ BString BModulator::displayString(const BString& key)
     const QString text = key;
     for (const auto& label : labels)
         if (text == QLatin1String(label[0]))
-            return BString(tr(label[1]));
+            return BString(translated(label[1]));
     return key;
 }

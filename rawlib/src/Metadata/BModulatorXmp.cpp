@@ -2,6 +2,8 @@
 // ("51,30.5N" or "51,30,15N") and the display text (degrees, minutes, seconds and direction).
 #include "BModulator.h"
 
+#include "MetadataServices.h"
+
 #include <QDebug>
 #include <QLocale>
 #include <QRegExp>
@@ -10,7 +12,6 @@
 
 namespace {
 
-const char* const kColourLabels[] = {"", "Red", "Yellow", "Green", "Blue", "Purple"};
 const QChar kRingAbove(0x02DA);
 
 bool normalisedRational(int id)
@@ -36,7 +37,7 @@ BString BModulator::xmpString(QVariant& value, int id)
 {
     if (id == 226) {
         const int index = value.toInt();
-        return BString(index >= 0 && index <= 5 ? QString::fromLatin1(kColourLabels[index]) : QString());
+        return BString(index >= 0 && index <= 5 ? QString::fromLatin1(kColourLabelNames[index]) : QString());
     }
     if (normalisedRational(id)) {
         const QString text = value.toString().trimmed();
@@ -68,7 +69,7 @@ QVariant BModulator::fromXmpString(const BString& text, int id, OptionTable::opt
     }
     case 226:
         for (int i = 0; i <= 5; ++i)
-            if (value.compare(QLatin1String(kColourLabels[i]), Qt::CaseInsensitive) == 0)
+            if (value.compare(QLatin1String(kColourLabelNames[i]), Qt::CaseInsensitive) == 0)
                 return QVariant(i);
         return QVariant();
     default:

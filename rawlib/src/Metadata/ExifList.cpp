@@ -1,18 +1,10 @@
 // The metadata tag table: one row per TIFF, EXIF, GPS and IPTC value, shared by every metadata list.
 #include "ExifList.h"
 
+#include "MetadataServices.h"
+
 #include "OptionArrays.h"
 
-#include <QObject>
-
-namespace {
-
-QString tr(const char* text)
-{
-    return QObject::staticMetaObject.tr(text, nullptr);
-}
-
-} // namespace
 
 const char* const ExifList::metadataNames[] __attribute__((visibility("default"))) = {
     "TIFFTAG_MAKE", "TIFFTAG_MODEL", "EL_FILETYPE", "TIFFTAG_IMAGEWIDTH", "TIFFTAG_IMAGELENGTH",
@@ -83,79 +75,79 @@ void ExifList::buildFactoryDefaults()
     version.resize(1, 1);
     const QVariant gpsVersion = QVariant::fromValue(version);
 
-    madd(0, 0, QStringLiteral("TIFFTAG_MAKE"), tr("Make"), tr("EXIF"), QStringLiteral("tiff:Make"), QString(), 0, 0);
-    madd(1, 0, QStringLiteral("TIFFTAG_MODEL"), tr("Model"), tr("EXIF"), QStringLiteral("tiff:Model"), QString(), 0, 0);
-    madd(152, 0, QStringLiteral("EL_FILETYPE"), tr("File Type"), tr("EXIF"), QStringLiteral("tiff:FileType"), QString(), 0, 0);
-    madd(2, 0, QStringLiteral("TIFFTAG_IMAGEWIDTH"), tr("Width"), tr("EXIF"), QStringLiteral("tiff:ImageWidth"), 0, 0, 0);
-    madd(3, 0, QStringLiteral("TIFFTAG_IMAGELENGTH"), tr("Height"), tr("EXIF"), QStringLiteral("tiff:ImageLength"), 0, 0, 0);
-    madd(4, 0, QStringLiteral("TIFFTAG_DATETIME"), tr("Date Time"), tr("EXIF"), QStringLiteral("tiff:DateTime"), QString(), 0, 0);
-    madd(5, 0, QStringLiteral("TIFFTAG_ORIGINALDATETIME"), tr("Original Date Time"), QStringLiteral("EXIF"), QStringLiteral("exif:DateTimeOriginal"), QString(), 0, 0);
-    madd(6, 0, QStringLiteral("TIFFTAG_DIGITZEDDATETIME"), tr("Digitized Date Time"), tr("EXIF"), QStringLiteral("exif:DateTimeDigitized"), QString(), 0, 0);
-    madd(7, 0, QStringLiteral("TIFFTAG_COPYRIGHT"), tr("Copyright"), tr("EXIF"), QStringLiteral("tiff:Copyright"), QString(), 0, 0);
-    madd(8, 0, QStringLiteral("TIFFTAG_IMAGEDESCRIPTION"), tr("Description"), tr("EXIF"), QStringLiteral("dc:description"), QString(), 0, 0);
-    madd(9, 0, QStringLiteral("TIFFTAG_SOFTWARE"), tr("Software"), tr("EXIF"), QStringLiteral("tiff:Software"), QString(), 0, 0);
-    madd(10, 0, QStringLiteral("TIFFTAG_FLASH"), tr("Flash"), tr("EXIF"), QStringLiteral("exif:Flash"), 0, 0, 0);
-    madd(11, 0, QStringLiteral("TIFFTAG_RESOLUTIONUNIT"), tr("Resolution Unit"), tr("EXIF"), QStringLiteral("tiff:ResolutionUnit"), 2, 0, 0);
-    madd(12, 0, QStringLiteral("TIFFTAG_ORIENTATION"), tr("Orientation"), tr("EXIF"), QStringLiteral("tiff:Orientation"), 0, 0, 0);
-    madd(13, 0, QStringLiteral("TIFFTAG_XRESOLUTION"), tr("X-Resolution"), tr("EXIF"), QStringLiteral("tiff:XResolution"), 150.0, 0, 0);
-    madd(136, 0, QStringLiteral("TIFFTAG_XRESOLUTIONRAT"), tr("X-Resolution"), tr("EXIF"), QStringLiteral("tiff:XResolution"), QStringLiteral("150/1"), 0, 0);
-    madd(14, 0, QStringLiteral("TIFFTAG_YRESOLUTION"), tr("Y-Resolution"), tr("EXIF"), QStringLiteral("tiff:YResolution"), 150.0, 0, 0);
-    madd(137, 0, QStringLiteral("TIFFTAG_YRESOLUTIONRAT"), tr("Y-Resolution"), tr("EXIF"), QStringLiteral("tiff:YResolution"), QStringLiteral("150/1"), 0, 0);
-    madd(15, 0, QStringLiteral("TIFFTAG_EXPOSEURETIME"), tr("Shutter Speed"), tr("EXIF"), QStringLiteral("exif:ExposureTime"), 0.0, 0, 0);
-    madd(138, 0, QStringLiteral("TIFFTAG_EXPOSEURETIMERAT"), tr("Shutter Speed"), tr("EXIF"), QStringLiteral("exif:ExposureTime"), QString(), 0, 0);
-    madd(16, 0, QStringLiteral("TIFFTAG_SHUTTER"), tr("Shutter Speed Value"), tr("EXIF"), QStringLiteral("exif:ShutterSpeedValue"), 0.0, 0, 0);
-    madd(139, 0, QStringLiteral("TIFFTAG_SHUTTERRAT"), tr("Shutter Speed Value"), tr("EXIF"), QStringLiteral("exif:ShutterSpeedValue"), QString(), 0, 0);
-    madd(17, 0, QStringLiteral("TIFFTAG_FNUMBER"), tr("Aperture"), tr("EXIF"), QStringLiteral("tiff:FNumber"), 0.0, 0, 0);
-    madd(140, 0, QStringLiteral("TIFFTAG_FNUMBERRAT"), tr("Aperture"), tr("EXIF"), QStringLiteral("tiff:FNumber"), QString(), 0, 0);
-    madd(18, 0, QStringLiteral("TIFFTAG_APERTURE"), tr("Aperture Value"), tr("EXIF"), QStringLiteral("exif:ApertureValue"), 0.0, 0, 0);
-    madd(141, 0, QStringLiteral("TIFFTAG_APERTURERAT"), tr("Aperture Value"), tr("EXIF"), QStringLiteral("exif:ApertureValue"), QString(), 0, 0);
-    madd(19, 0, QStringLiteral("TIFFTAG_MAXAPERTURE"), tr("Max Aperture"), tr("EXIF"), QStringLiteral("exif:MaxApertureValue"), 0.0, 0, 0);
-    madd(142, 0, QStringLiteral("TIFFTAG_MAXAPERTURERAT"), tr("Max Aperture Value"), tr("EXIF"), QStringLiteral("exif:MaxApertureValue"), QString(), 0, 0);
-    madd(20, 0, QStringLiteral("TIFFTAG_EXPOSUREBIAS"), tr("Exposure Bias"), tr("EXIF"), QStringLiteral("exif:ExposureBiasValue"), 0.0, 0, 0);
-    madd(143, 0, QStringLiteral("TIFFTAG_EXPOSUREBIASRAT"), tr("Exposure Bias"), tr("EXIF"), QStringLiteral("exif:ExposureBiasValue"), QString(), 0, 0);
-    madd(21, 0, QStringLiteral("TIFFTAG_FOCALLENGTH"), tr("Focal Length"), tr("EXIF"), QStringLiteral("exif:FocalLength"), 0.0, 0, 0);
-    madd(144, 0, QStringLiteral("TIFFTAG_FOCALLENGTHRAT"), tr("Focal Length"), tr("EXIF"), QStringLiteral("exif:FocalLength"), QString(), 0, 0);
-    madd(22, 0, QStringLiteral("TIFFTAG_EXPOSUREINDEX"), tr("Exposure Index"), tr("EXIF"), QStringLiteral("exif:ExposureIndex"), 0, 0, 0);
-    madd(23, 0, QStringLiteral("TIFFTAG_LIGHT"), tr("Light Source"), tr("EXIF"), QStringLiteral("exif:LightSource"), 0, 0, 0);
-    madd(24, 0, QStringLiteral("TIFFTAG_BRIGHTNESS"), tr("Brightness Value"), tr("EXIF"), QStringLiteral("exif:BrightnessValue"), 0.0, 0, 0);
-    madd(145, 0, QStringLiteral("TIFFTAG_BRIGHTNESSRAT"), tr("Brightness Value"), tr("EXIF"), QStringLiteral("exif:BrightnessValue"), QString(), 0, 0);
-    madd(25, 0, QStringLiteral("TIFFTAG_SENSEMETHOD"), tr("Sense Method"), tr("EXIF"), QStringLiteral("exif:SensingMethod"), 0, 0, 0);
-    madd(26, 0, QStringLiteral("TIFFTAG_SCENETYPE"), tr("Scene Type"), tr("EXIF"), QStringLiteral("exif:SceneType"), 0, 0, 0);
-    madd(157, 0, QStringLiteral("TIFFTAG_SCENECAPTURETYPE"), tr("Scene Capture Type"), tr("EXIF"), QStringLiteral("exif:SceneCaptureType"), 0, 0, 0);
-    madd(27, 0, QStringLiteral("TIFFTAG_EXPMODE"), tr("Exposure Mode"), tr("EXIF"), QStringLiteral("exif:ExposureMode"), 0, 0, 0);
-    madd(28, 0, QStringLiteral("TIFFTAG_WBMODE"), tr("White Balance"), tr("EXIF"), QStringLiteral("exif:WhiteBalance"), 0, 0, 0);
-    madd(29, 0, QStringLiteral("TIFFTAG_FL35"), tr("35 mm Focal Length"), tr("EXIF"), QStringLiteral("exif:FocalLengthIn35mmFilm"), 0, 0, 0);
-    madd(30, 0, QStringLiteral("TIFFTAG_CAPT"), tr("Scene Type"), tr("EXIF"), QStringLiteral("exif:SceneCaptureType"), 0, 0, 0);
-    madd(31, 0, QStringLiteral("TIFFTAG_CONT"), tr("Contrast"), tr("EXIF"), QStringLiteral("exif:Contrast"), 0, 0, 0);
-    madd(32, 0, QStringLiteral("TIFFTAG_SAT"), tr("Saturation"), tr("EXIF"), QStringLiteral("exif:Saturation"), 0, 0, 0);
-    madd(33, 0, QStringLiteral("TIFFTAG_DIST"), tr("Subject Distance"), tr("EXIF"), QStringLiteral("exif:SubjectDistanceRange"), 0, 0, 0);
-    madd(34, 0, QStringLiteral("TIFFTAG_AFMODE"), QStringLiteral("TIFFTAG_AFMODE"), QString(), tr("AF Mode"), QString(), 0, 0);
-    madd(35, 0, QStringLiteral("TIFFTAG_EXPOSUREPROGRAM"), tr("Exposure Mode"), tr("EXIF"), QStringLiteral("exif:ExposureProgram"), 0, 0, 0);
-    madd(36, 0, QStringLiteral("TIFFTAG_FLASHMODE"), QStringLiteral("TIFFTAG_FLASHMODE"), QString(), tr("Flash Mode"), QString(), 0, 0);
-    madd(37, 0, QStringLiteral("TIFFTAG_MACRO"), QStringLiteral("TIFFTAG_MACRO"), QString(), tr("Macro"), QString(), 0, 0);
-    madd(38, 0, QStringLiteral("TIFFTAG_METERINGMODE"), tr("Metering Mode"), tr("EXIF"), QStringLiteral("exif:MeteringMode"), 0, 0, 0);
-    madd(39, 0, QStringLiteral("TIFFTAG_NSHARP"), QStringLiteral("TIFFTAG_NSHARP"), QString(), tr("Sharpening"), QString(), 0, 0);
-    madd(40, 0, QStringLiteral("TIFFTAG_OCONTRAST"), QStringLiteral("TIFFTAG_OCONTRAST"), QString(), tr("Contrast"), QString(), 0, 0);
-    madd(41, 0, QStringLiteral("TIFFTAG_SATURATION"), QStringLiteral("TIFFTAG_SATURATION"), QString(), tr("Saturation"), QString(), 0, 0);
-    madd(43, 0, QStringLiteral("TIFFTAG_COLORMODE"), QStringLiteral("TIFFTAG_COLORMODE"), QString(), tr("Color Mode"), QString(), 0, 0);
-    madd(45, 0, QStringLiteral("TIFFTAG_FLASHTYPE"), QStringLiteral("TIFFTAG_FLASHTYPE"), QString(), tr("Flash Type"), QString(), 0, 0);
-    madd(46, 0, QStringLiteral("TIFFTAG_FOCALMAX"), QStringLiteral("TIFFTAG_FOCALMAX"), QString(), tr("Max Focal Length"), 0.0, 0, 0);
-    madd(47, 0, QStringLiteral("TIFFTAG_FOCALMIN"), QStringLiteral("TIFFTAG_FOCALMIN"), QString(), tr("Min Focal Length"), 0.0, 0, 0);
-    madd(48, 0, QStringLiteral("TIFFTAG_ISO"), tr("ISO Rating"), tr("EXIF"), QStringLiteral("exif:ISOSpeedRating"), 0, 0, 0);
-    madd(49, 0, QStringLiteral("TIFFTAG_LENS"), QStringLiteral("TIFFTAG_LENS"), QString(), tr("Lens"), QString(), 0, 0);
-    madd(154, 0, QStringLiteral("EL_TIFFTAG_LENSID"), QStringLiteral("EL_TIFFTAG_LENSID"), QString(), tr("Lens ID"), QString(), 0, 0);
-    madd(50, 0, QStringLiteral("TIFFTAG_NWBMODE"), QStringLiteral("TIFFTAG_NWBMODE"), QString(), tr("White Balance Mode"), QString(), 0, 0);
-    madd(51, 0, QStringLiteral("TIFFTAG_TONE"), QStringLiteral("TIFFTAG_TONE"), QString(), tr("Tone"), QString(), 0, 0);
-    madd(52, 0, QStringLiteral("TIFFTAG_SHARP"), tr("Sharpening"), tr("EXIF"), QStringLiteral("exif:Sharpness"), 0, 0, 0);
-    madd(93, 0, QStringLiteral("TIFFTAG_FOCALUNIT"), tr("Focal Length Unit"), tr("EXIF"), QStringLiteral("exif:FocalPlaneResolutionUnit"), 0, 0, 0);
-    madd(94, 0, QStringLiteral("TIFFTAG_FOCALX"), tr("Focal X Res"), tr("EXIF"), QStringLiteral("exif:FocalPlaneXResolution"), 0.0, 0, 0);
-    madd(146, 0, QStringLiteral("TIFFTAG_FOCALXRAT"), tr("Focal X Res Rational"), tr("EXIF"), QStringLiteral("exif:FocalPlaneXResolution"), QString(), 0, 0);
-    madd(95, 0, QStringLiteral("TIFFTAG_FOCALY"), tr("Focal Y Res"), tr("EXIF"), QStringLiteral("exif:FocalPlaneYResolution"), 0.0, 0, 0);
-    madd(147, 0, QStringLiteral("TIFFTAG_FOCALYRAT"), tr("Focal Y Res Rational"), tr("EXIF"), QStringLiteral("exif:FocalPlaneYResolution"), QString(), 0, 0);
-    madd(96, 0, QStringLiteral("TIFFTAG_JPEGIFOFFSET"), QStringLiteral("TIFFTAG_JPEGIFOFFSET"), QString(), tr("Jpeg Offset"), 0, 0, 0);
-    madd(97, 0, QStringLiteral("TIFFTAG_JPEGIFBYTECOUNT"), QStringLiteral("TIFFTAG_JPEGIFBYTECOUNT"), QString(), tr("Jpeg Length"), 0, 0, 0);
-    madd(134, 0, QStringLiteral("TIFFTAG_BITSPERSAMPLE"), tr("Bit Depth"), tr("EXIF"), QStringLiteral("exif:BitSPerSample"), 0, 0, 0);
-    madd(135, 0, QStringLiteral("TIFFTAG_COMPRESSION"), tr("Compression"), tr("EXIF"), QStringLiteral("exif:Compression"), 0, 0, 0);
+    madd(0, 0, QStringLiteral("TIFFTAG_MAKE"), translated("Make"), translated("EXIF"), QStringLiteral("tiff:Make"), QString(), 0, 0);
+    madd(1, 0, QStringLiteral("TIFFTAG_MODEL"), translated("Model"), translated("EXIF"), QStringLiteral("tiff:Model"), QString(), 0, 0);
+    madd(152, 0, QStringLiteral("EL_FILETYPE"), translated("File Type"), translated("EXIF"), QStringLiteral("tiff:FileType"), QString(), 0, 0);
+    madd(2, 0, QStringLiteral("TIFFTAG_IMAGEWIDTH"), translated("Width"), translated("EXIF"), QStringLiteral("tiff:ImageWidth"), 0, 0, 0);
+    madd(3, 0, QStringLiteral("TIFFTAG_IMAGELENGTH"), translated("Height"), translated("EXIF"), QStringLiteral("tiff:ImageLength"), 0, 0, 0);
+    madd(4, 0, QStringLiteral("TIFFTAG_DATETIME"), translated("Date Time"), translated("EXIF"), QStringLiteral("tiff:DateTime"), QString(), 0, 0);
+    madd(5, 0, QStringLiteral("TIFFTAG_ORIGINALDATETIME"), translated("Original Date Time"), QStringLiteral("EXIF"), QStringLiteral("exif:DateTimeOriginal"), QString(), 0, 0);
+    madd(6, 0, QStringLiteral("TIFFTAG_DIGITZEDDATETIME"), translated("Digitized Date Time"), translated("EXIF"), QStringLiteral("exif:DateTimeDigitized"), QString(), 0, 0);
+    madd(7, 0, QStringLiteral("TIFFTAG_COPYRIGHT"), translated("Copyright"), translated("EXIF"), QStringLiteral("tiff:Copyright"), QString(), 0, 0);
+    madd(8, 0, QStringLiteral("TIFFTAG_IMAGEDESCRIPTION"), translated("Description"), translated("EXIF"), QStringLiteral("dc:description"), QString(), 0, 0);
+    madd(9, 0, QStringLiteral("TIFFTAG_SOFTWARE"), translated("Software"), translated("EXIF"), QStringLiteral("tiff:Software"), QString(), 0, 0);
+    madd(10, 0, QStringLiteral("TIFFTAG_FLASH"), translated("Flash"), translated("EXIF"), QStringLiteral("exif:Flash"), 0, 0, 0);
+    madd(11, 0, QStringLiteral("TIFFTAG_RESOLUTIONUNIT"), translated("Resolution Unit"), translated("EXIF"), QStringLiteral("tiff:ResolutionUnit"), 2, 0, 0);
+    madd(12, 0, QStringLiteral("TIFFTAG_ORIENTATION"), translated("Orientation"), translated("EXIF"), QStringLiteral("tiff:Orientation"), 0, 0, 0);
+    madd(13, 0, QStringLiteral("TIFFTAG_XRESOLUTION"), translated("X-Resolution"), translated("EXIF"), QStringLiteral("tiff:XResolution"), 150.0, 0, 0);
+    madd(136, 0, QStringLiteral("TIFFTAG_XRESOLUTIONRAT"), translated("X-Resolution"), translated("EXIF"), QStringLiteral("tiff:XResolution"), QStringLiteral("150/1"), 0, 0);
+    madd(14, 0, QStringLiteral("TIFFTAG_YRESOLUTION"), translated("Y-Resolution"), translated("EXIF"), QStringLiteral("tiff:YResolution"), 150.0, 0, 0);
+    madd(137, 0, QStringLiteral("TIFFTAG_YRESOLUTIONRAT"), translated("Y-Resolution"), translated("EXIF"), QStringLiteral("tiff:YResolution"), QStringLiteral("150/1"), 0, 0);
+    madd(15, 0, QStringLiteral("TIFFTAG_EXPOSEURETIME"), translated("Shutter Speed"), translated("EXIF"), QStringLiteral("exif:ExposureTime"), 0.0, 0, 0);
+    madd(138, 0, QStringLiteral("TIFFTAG_EXPOSEURETIMERAT"), translated("Shutter Speed"), translated("EXIF"), QStringLiteral("exif:ExposureTime"), QString(), 0, 0);
+    madd(16, 0, QStringLiteral("TIFFTAG_SHUTTER"), translated("Shutter Speed Value"), translated("EXIF"), QStringLiteral("exif:ShutterSpeedValue"), 0.0, 0, 0);
+    madd(139, 0, QStringLiteral("TIFFTAG_SHUTTERRAT"), translated("Shutter Speed Value"), translated("EXIF"), QStringLiteral("exif:ShutterSpeedValue"), QString(), 0, 0);
+    madd(17, 0, QStringLiteral("TIFFTAG_FNUMBER"), translated("Aperture"), translated("EXIF"), QStringLiteral("tiff:FNumber"), 0.0, 0, 0);
+    madd(140, 0, QStringLiteral("TIFFTAG_FNUMBERRAT"), translated("Aperture"), translated("EXIF"), QStringLiteral("tiff:FNumber"), QString(), 0, 0);
+    madd(18, 0, QStringLiteral("TIFFTAG_APERTURE"), translated("Aperture Value"), translated("EXIF"), QStringLiteral("exif:ApertureValue"), 0.0, 0, 0);
+    madd(141, 0, QStringLiteral("TIFFTAG_APERTURERAT"), translated("Aperture Value"), translated("EXIF"), QStringLiteral("exif:ApertureValue"), QString(), 0, 0);
+    madd(19, 0, QStringLiteral("TIFFTAG_MAXAPERTURE"), translated("Max Aperture"), translated("EXIF"), QStringLiteral("exif:MaxApertureValue"), 0.0, 0, 0);
+    madd(142, 0, QStringLiteral("TIFFTAG_MAXAPERTURERAT"), translated("Max Aperture Value"), translated("EXIF"), QStringLiteral("exif:MaxApertureValue"), QString(), 0, 0);
+    madd(20, 0, QStringLiteral("TIFFTAG_EXPOSUREBIAS"), translated("Exposure Bias"), translated("EXIF"), QStringLiteral("exif:ExposureBiasValue"), 0.0, 0, 0);
+    madd(143, 0, QStringLiteral("TIFFTAG_EXPOSUREBIASRAT"), translated("Exposure Bias"), translated("EXIF"), QStringLiteral("exif:ExposureBiasValue"), QString(), 0, 0);
+    madd(21, 0, QStringLiteral("TIFFTAG_FOCALLENGTH"), translated("Focal Length"), translated("EXIF"), QStringLiteral("exif:FocalLength"), 0.0, 0, 0);
+    madd(144, 0, QStringLiteral("TIFFTAG_FOCALLENGTHRAT"), translated("Focal Length"), translated("EXIF"), QStringLiteral("exif:FocalLength"), QString(), 0, 0);
+    madd(22, 0, QStringLiteral("TIFFTAG_EXPOSUREINDEX"), translated("Exposure Index"), translated("EXIF"), QStringLiteral("exif:ExposureIndex"), 0, 0, 0);
+    madd(23, 0, QStringLiteral("TIFFTAG_LIGHT"), translated("Light Source"), translated("EXIF"), QStringLiteral("exif:LightSource"), 0, 0, 0);
+    madd(24, 0, QStringLiteral("TIFFTAG_BRIGHTNESS"), translated("Brightness Value"), translated("EXIF"), QStringLiteral("exif:BrightnessValue"), 0.0, 0, 0);
+    madd(145, 0, QStringLiteral("TIFFTAG_BRIGHTNESSRAT"), translated("Brightness Value"), translated("EXIF"), QStringLiteral("exif:BrightnessValue"), QString(), 0, 0);
+    madd(25, 0, QStringLiteral("TIFFTAG_SENSEMETHOD"), translated("Sense Method"), translated("EXIF"), QStringLiteral("exif:SensingMethod"), 0, 0, 0);
+    madd(26, 0, QStringLiteral("TIFFTAG_SCENETYPE"), translated("Scene Type"), translated("EXIF"), QStringLiteral("exif:SceneType"), 0, 0, 0);
+    madd(157, 0, QStringLiteral("TIFFTAG_SCENECAPTURETYPE"), translated("Scene Capture Type"), translated("EXIF"), QStringLiteral("exif:SceneCaptureType"), 0, 0, 0);
+    madd(27, 0, QStringLiteral("TIFFTAG_EXPMODE"), translated("Exposure Mode"), translated("EXIF"), QStringLiteral("exif:ExposureMode"), 0, 0, 0);
+    madd(28, 0, QStringLiteral("TIFFTAG_WBMODE"), translated("White Balance"), translated("EXIF"), QStringLiteral("exif:WhiteBalance"), 0, 0, 0);
+    madd(29, 0, QStringLiteral("TIFFTAG_FL35"), translated("35 mm Focal Length"), translated("EXIF"), QStringLiteral("exif:FocalLengthIn35mmFilm"), 0, 0, 0);
+    madd(30, 0, QStringLiteral("TIFFTAG_CAPT"), translated("Scene Type"), translated("EXIF"), QStringLiteral("exif:SceneCaptureType"), 0, 0, 0);
+    madd(31, 0, QStringLiteral("TIFFTAG_CONT"), translated("Contrast"), translated("EXIF"), QStringLiteral("exif:Contrast"), 0, 0, 0);
+    madd(32, 0, QStringLiteral("TIFFTAG_SAT"), translated("Saturation"), translated("EXIF"), QStringLiteral("exif:Saturation"), 0, 0, 0);
+    madd(33, 0, QStringLiteral("TIFFTAG_DIST"), translated("Subject Distance"), translated("EXIF"), QStringLiteral("exif:SubjectDistanceRange"), 0, 0, 0);
+    madd(34, 0, QStringLiteral("TIFFTAG_AFMODE"), QStringLiteral("TIFFTAG_AFMODE"), QString(), translated("AF Mode"), QString(), 0, 0);
+    madd(35, 0, QStringLiteral("TIFFTAG_EXPOSUREPROGRAM"), translated("Exposure Mode"), translated("EXIF"), QStringLiteral("exif:ExposureProgram"), 0, 0, 0);
+    madd(36, 0, QStringLiteral("TIFFTAG_FLASHMODE"), QStringLiteral("TIFFTAG_FLASHMODE"), QString(), translated("Flash Mode"), QString(), 0, 0);
+    madd(37, 0, QStringLiteral("TIFFTAG_MACRO"), QStringLiteral("TIFFTAG_MACRO"), QString(), translated("Macro"), QString(), 0, 0);
+    madd(38, 0, QStringLiteral("TIFFTAG_METERINGMODE"), translated("Metering Mode"), translated("EXIF"), QStringLiteral("exif:MeteringMode"), 0, 0, 0);
+    madd(39, 0, QStringLiteral("TIFFTAG_NSHARP"), QStringLiteral("TIFFTAG_NSHARP"), QString(), translated("Sharpening"), QString(), 0, 0);
+    madd(40, 0, QStringLiteral("TIFFTAG_OCONTRAST"), QStringLiteral("TIFFTAG_OCONTRAST"), QString(), translated("Contrast"), QString(), 0, 0);
+    madd(41, 0, QStringLiteral("TIFFTAG_SATURATION"), QStringLiteral("TIFFTAG_SATURATION"), QString(), translated("Saturation"), QString(), 0, 0);
+    madd(43, 0, QStringLiteral("TIFFTAG_COLORMODE"), QStringLiteral("TIFFTAG_COLORMODE"), QString(), translated("Color Mode"), QString(), 0, 0);
+    madd(45, 0, QStringLiteral("TIFFTAG_FLASHTYPE"), QStringLiteral("TIFFTAG_FLASHTYPE"), QString(), translated("Flash Type"), QString(), 0, 0);
+    madd(46, 0, QStringLiteral("TIFFTAG_FOCALMAX"), QStringLiteral("TIFFTAG_FOCALMAX"), QString(), translated("Max Focal Length"), 0.0, 0, 0);
+    madd(47, 0, QStringLiteral("TIFFTAG_FOCALMIN"), QStringLiteral("TIFFTAG_FOCALMIN"), QString(), translated("Min Focal Length"), 0.0, 0, 0);
+    madd(48, 0, QStringLiteral("TIFFTAG_ISO"), translated("ISO Rating"), translated("EXIF"), QStringLiteral("exif:ISOSpeedRating"), 0, 0, 0);
+    madd(49, 0, QStringLiteral("TIFFTAG_LENS"), QStringLiteral("TIFFTAG_LENS"), QString(), translated("Lens"), QString(), 0, 0);
+    madd(154, 0, QStringLiteral("EL_TIFFTAG_LENSID"), QStringLiteral("EL_TIFFTAG_LENSID"), QString(), translated("Lens ID"), QString(), 0, 0);
+    madd(50, 0, QStringLiteral("TIFFTAG_NWBMODE"), QStringLiteral("TIFFTAG_NWBMODE"), QString(), translated("White Balance Mode"), QString(), 0, 0);
+    madd(51, 0, QStringLiteral("TIFFTAG_TONE"), QStringLiteral("TIFFTAG_TONE"), QString(), translated("Tone"), QString(), 0, 0);
+    madd(52, 0, QStringLiteral("TIFFTAG_SHARP"), translated("Sharpening"), translated("EXIF"), QStringLiteral("exif:Sharpness"), 0, 0, 0);
+    madd(93, 0, QStringLiteral("TIFFTAG_FOCALUNIT"), translated("Focal Length Unit"), translated("EXIF"), QStringLiteral("exif:FocalPlaneResolutionUnit"), 0, 0, 0);
+    madd(94, 0, QStringLiteral("TIFFTAG_FOCALX"), translated("Focal X Res"), translated("EXIF"), QStringLiteral("exif:FocalPlaneXResolution"), 0.0, 0, 0);
+    madd(146, 0, QStringLiteral("TIFFTAG_FOCALXRAT"), translated("Focal X Res Rational"), translated("EXIF"), QStringLiteral("exif:FocalPlaneXResolution"), QString(), 0, 0);
+    madd(95, 0, QStringLiteral("TIFFTAG_FOCALY"), translated("Focal Y Res"), translated("EXIF"), QStringLiteral("exif:FocalPlaneYResolution"), 0.0, 0, 0);
+    madd(147, 0, QStringLiteral("TIFFTAG_FOCALYRAT"), translated("Focal Y Res Rational"), translated("EXIF"), QStringLiteral("exif:FocalPlaneYResolution"), QString(), 0, 0);
+    madd(96, 0, QStringLiteral("TIFFTAG_JPEGIFOFFSET"), QStringLiteral("TIFFTAG_JPEGIFOFFSET"), QString(), translated("Jpeg Offset"), 0, 0, 0);
+    madd(97, 0, QStringLiteral("TIFFTAG_JPEGIFBYTECOUNT"), QStringLiteral("TIFFTAG_JPEGIFBYTECOUNT"), QString(), translated("Jpeg Length"), 0, 0, 0);
+    madd(134, 0, QStringLiteral("TIFFTAG_BITSPERSAMPLE"), translated("Bit Depth"), translated("EXIF"), QStringLiteral("exif:BitSPerSample"), 0, 0, 0);
+    madd(135, 0, QStringLiteral("TIFFTAG_COMPRESSION"), translated("Compression"), translated("EXIF"), QStringLiteral("exif:Compression"), 0, 0, 0);
     madd(53, 0, QStringLiteral("Date"), QStringLiteral("Date Created"), QStringLiteral("IPTC"), QStringLiteral("photoshop:DateCreated"), QString(), 0, 0x2804);
     madd(54, 0, QStringLiteral("Time"), QStringLiteral("Time Created"), QStringLiteral("IPTC"), QStringLiteral("photoshop:TimeCreated"), QString(), 0, 0x2804);
     madd(155, 0, QStringLiteral("DigitizedDate"), QStringLiteral("Digitized Date"), QStringLiteral("IPTC"), QStringLiteral("Date Digitized"), QString(), 0, 0x2804);
@@ -196,29 +188,29 @@ void ExifList::buildFactoryDefaults()
     madd(89, 0, QStringLiteral("CFAPatternRows"), QStringLiteral("CFA Pattern Rows Dimension"), QStringLiteral("EXIF"), QStringLiteral("exif:CFAPatternRows"), 0, 0, 0);
     madd(90, 0, QStringLiteral("CFAPatternValues"), QStringLiteral("CFA Pattern Values (tiff/ep)"), QStringLiteral("EXIF"), QStringLiteral("exif:CFAPatternValues"), QString(), 0, 0);
     madd(91, 0, QStringLiteral("CFAPattern"), QStringLiteral("CFA Pattern (exif)"), QStringLiteral("EXIF"), QStringLiteral("exif:CFAPattern"), QString(), 0, 0);
-    madd(98, 0, QStringLiteral("TIFFTAG_SUBSECTIME"), tr("Sub Second Time"), QStringLiteral("EXIF"), QStringLiteral("exif:SubSecTime"), QStringLiteral("000"), 0, 0);
-    madd(99, 0, QStringLiteral("TIFFTAG_SUBSECTIMEORIGINAL"), tr("Sub Second Time Original"), QStringLiteral("EXIF"), QStringLiteral("exif:SubSecTimeOriginal"), QStringLiteral("000"), 0, 0);
-    madd(131, 0, QStringLiteral("TIFFTAG_SUBSECTIMEDIGITIZED"), tr("Sub Second Time Digitized"), QStringLiteral("EXIF"), QStringLiteral("exif:SubSecTimeDigitized"), QStringLiteral("000"), 0, 0);
-    madd(132, 0, QStringLiteral("TIFFTAG_EWIDTH"), QStringLiteral("TIFFTAG_EWIDTH"), QString(), tr("EXIF Width"), 0, 0, 0);
-    madd(133, 0, QStringLiteral("TIFFTAG_EHEIGHT"), QStringLiteral("TIFFTAG_EHEIGHT"), QString(), tr("EXIF Height"), 0, 0, 0);
-    madd(100, 0, QStringLiteral("GPSVersionID"), tr("GPS Version"), QStringLiteral("GPS"), QStringLiteral("exif:GPSVersionID"), gpsVersion, 0, 0);
-    madd(101, 0, QStringLiteral("GPSLatitudeRef"), tr("GPS Latitude Ref"), QStringLiteral("GPS"), QStringLiteral("exif:GPSLatitudeRef"), QStringLiteral(" "), 0, 0);
-    madd(102, 0, QStringLiteral("GPSLatitude"), tr("GPS Latitude"), QStringLiteral("GPS"), QStringLiteral("exif:GPSLatitude"), gpsPosition, 0, 0);
-    madd(148, 0, QStringLiteral("GPSLatitudeRAT"), tr("GPS Latitude"), QStringLiteral("GPS"), QStringLiteral("exif:GPSLatitude"), QString(), 0, 0);
-    madd(103, 0, QStringLiteral("GPSLongitudeRef"), tr("GPS Longitude Ref"), QStringLiteral("GPS"), QStringLiteral("exif:GPSLongitudeRef"), QStringLiteral(" "), 0, 0);
-    madd(104, 0, QStringLiteral("GPSLongitude"), tr("GPS Longitude"), QStringLiteral("GPS"), QStringLiteral("exif:GPSLongitude"), gpsPosition, 0, 0);
-    madd(149, 0, QStringLiteral("GPSLongitudeRAT"), tr("GPS Longitude"), QStringLiteral("GPS"), QStringLiteral("exif:GPSLongitude"), QString(), 0, 0);
-    madd(105, 0, QStringLiteral("GPSAltitudeRef"), tr("GPS Altitude Ref"), QStringLiteral("GPS"), QStringLiteral("exif:GPSAltitudeRef"), 0, 0, 0);
-    madd(106, 0, QStringLiteral("GPSAltitude"), tr("GPS Altitude"), QStringLiteral("GPS"), QStringLiteral("exif:GPSAltitude"), gpsPosition, 0, 0);
-    madd(150, 0, QStringLiteral("GPSAltitudeRAT"), tr("GPS Altitude"), QStringLiteral("GPS"), QStringLiteral("exif:GPSAltitude"), QString(), 0, 0);
-    madd(107, 0, QStringLiteral("GPSTimeStamp"), tr("GPS Time"), QStringLiteral("GPS"), tr("GPS Timestamp from EXIF"), QString(), 0, 0);
-    madd(108, 0, QStringLiteral("GPSSatellites"), tr("GPS Satellites"), QStringLiteral("GPS"), QStringLiteral("exif:GPSSatellites"), QString(), 0, 0);
-    madd(109, 0, QStringLiteral("GPSStatus"), tr("GPS Status"), QStringLiteral("GPS"), QStringLiteral("exif:GPSStatus"), QStringLiteral(" "), 0, 0);
-    madd(110, 0, QStringLiteral("GPSMeasureMode"), tr("GPS Measure Mode"), QStringLiteral("GPS"), QStringLiteral("exif:GPSMeasureMode"), QVariant(), 0, 0);
-    madd(129, 0, QStringLiteral("GPSDateStamp"), tr("GPS Date"), QStringLiteral("GPS"), tr("GPS Date"), QString(), 0, 0);
-    madd(118, 0, QStringLiteral("GPSMapDatum"), tr("GPS Geodetic Survey Data"), QStringLiteral("GPS"), QStringLiteral("exif:GPSMapDatum"), QString(), 0, 0);
-    madd(128, 0, QStringLiteral("GPSAreaInformation"), tr("Name of the GPS Area"), QStringLiteral("GPS"), QStringLiteral("exif:GPSAreaInformation"), QString(), 0, 0);
-    madd(127, 0, QStringLiteral("GPSProcessingMethod"), tr("Name of the method used for detecting location"), QStringLiteral("GPS"), QStringLiteral("exif:GPSProcessingMethod"), QString(), 0, 0);
+    madd(98, 0, QStringLiteral("TIFFTAG_SUBSECTIME"), translated("Sub Second Time"), QStringLiteral("EXIF"), QStringLiteral("exif:SubSecTime"), QStringLiteral("000"), 0, 0);
+    madd(99, 0, QStringLiteral("TIFFTAG_SUBSECTIMEORIGINAL"), translated("Sub Second Time Original"), QStringLiteral("EXIF"), QStringLiteral("exif:SubSecTimeOriginal"), QStringLiteral("000"), 0, 0);
+    madd(131, 0, QStringLiteral("TIFFTAG_SUBSECTIMEDIGITIZED"), translated("Sub Second Time Digitized"), QStringLiteral("EXIF"), QStringLiteral("exif:SubSecTimeDigitized"), QStringLiteral("000"), 0, 0);
+    madd(132, 0, QStringLiteral("TIFFTAG_EWIDTH"), QStringLiteral("TIFFTAG_EWIDTH"), QString(), translated("EXIF Width"), 0, 0, 0);
+    madd(133, 0, QStringLiteral("TIFFTAG_EHEIGHT"), QStringLiteral("TIFFTAG_EHEIGHT"), QString(), translated("EXIF Height"), 0, 0, 0);
+    madd(100, 0, QStringLiteral("GPSVersionID"), translated("GPS Version"), QStringLiteral("GPS"), QStringLiteral("exif:GPSVersionID"), gpsVersion, 0, 0);
+    madd(101, 0, QStringLiteral("GPSLatitudeRef"), translated("GPS Latitude Ref"), QStringLiteral("GPS"), QStringLiteral("exif:GPSLatitudeRef"), QStringLiteral(" "), 0, 0);
+    madd(102, 0, QStringLiteral("GPSLatitude"), translated("GPS Latitude"), QStringLiteral("GPS"), QStringLiteral("exif:GPSLatitude"), gpsPosition, 0, 0);
+    madd(148, 0, QStringLiteral("GPSLatitudeRAT"), translated("GPS Latitude"), QStringLiteral("GPS"), QStringLiteral("exif:GPSLatitude"), QString(), 0, 0);
+    madd(103, 0, QStringLiteral("GPSLongitudeRef"), translated("GPS Longitude Ref"), QStringLiteral("GPS"), QStringLiteral("exif:GPSLongitudeRef"), QStringLiteral(" "), 0, 0);
+    madd(104, 0, QStringLiteral("GPSLongitude"), translated("GPS Longitude"), QStringLiteral("GPS"), QStringLiteral("exif:GPSLongitude"), gpsPosition, 0, 0);
+    madd(149, 0, QStringLiteral("GPSLongitudeRAT"), translated("GPS Longitude"), QStringLiteral("GPS"), QStringLiteral("exif:GPSLongitude"), QString(), 0, 0);
+    madd(105, 0, QStringLiteral("GPSAltitudeRef"), translated("GPS Altitude Ref"), QStringLiteral("GPS"), QStringLiteral("exif:GPSAltitudeRef"), 0, 0, 0);
+    madd(106, 0, QStringLiteral("GPSAltitude"), translated("GPS Altitude"), QStringLiteral("GPS"), QStringLiteral("exif:GPSAltitude"), gpsPosition, 0, 0);
+    madd(150, 0, QStringLiteral("GPSAltitudeRAT"), translated("GPS Altitude"), QStringLiteral("GPS"), QStringLiteral("exif:GPSAltitude"), QString(), 0, 0);
+    madd(107, 0, QStringLiteral("GPSTimeStamp"), translated("GPS Time"), QStringLiteral("GPS"), translated("GPS Timestamp from EXIF"), QString(), 0, 0);
+    madd(108, 0, QStringLiteral("GPSSatellites"), translated("GPS Satellites"), QStringLiteral("GPS"), QStringLiteral("exif:GPSSatellites"), QString(), 0, 0);
+    madd(109, 0, QStringLiteral("GPSStatus"), translated("GPS Status"), QStringLiteral("GPS"), QStringLiteral("exif:GPSStatus"), QStringLiteral(" "), 0, 0);
+    madd(110, 0, QStringLiteral("GPSMeasureMode"), translated("GPS Measure Mode"), QStringLiteral("GPS"), QStringLiteral("exif:GPSMeasureMode"), QVariant(), 0, 0);
+    madd(129, 0, QStringLiteral("GPSDateStamp"), translated("GPS Date"), QStringLiteral("GPS"), translated("GPS Date"), QString(), 0, 0);
+    madd(118, 0, QStringLiteral("GPSMapDatum"), translated("GPS Geodetic Survey Data"), QStringLiteral("GPS"), QStringLiteral("exif:GPSMapDatum"), QString(), 0, 0);
+    madd(128, 0, QStringLiteral("GPSAreaInformation"), translated("Name of the GPS Area"), QStringLiteral("GPS"), QStringLiteral("exif:GPSAreaInformation"), QString(), 0, 0);
+    madd(127, 0, QStringLiteral("GPSProcessingMethod"), translated("Name of the method used for detecting location"), QStringLiteral("GPS"), QStringLiteral("exif:GPSProcessingMethod"), QString(), 0, 0);
 
     s_table->finalize();
 }

@@ -7,7 +7,6 @@
 #include "OptionArrays.h"
 #include "OptionList.h"
 
-#include <QRegExp>
 
 namespace {
 
@@ -21,15 +20,6 @@ bool holds(OptionList* options, const char* name)
 QString text(OptionList* options, const char* name)
 {
     return options->getString(QString::fromLatin1(name));
-}
-
-// "x-default|text" without its language tag; a first part that is no tag keeps the text whole.
-QString withoutLanguage(const QString& value)
-{
-    const QString tag = value.section(QLatin1Char('|'), 0, 0);
-    if (QRegExp(QStringLiteral("[A-Za-z]{1,8}-[0-9A-Za-z]{1,8}")).exactMatch(tag))
-        return value.section(QLatin1Char('|'), 1, -1);
-    return value;
 }
 
 bool isLanguageAlternative(const QString& name)
@@ -66,7 +56,7 @@ void ExifList::copyMetaData(OptionList* options)
     };
 
     if (holds(options, "description") && !text(options, "description").isEmpty()) {
-        const QString caption = withoutLanguage(text(options, "description"));
+        const QString caption = withoutLanguageTag(text(options, "description"), true);
         setString(QStringLiteral("TIFFTAG_IMAGEDESCRIPTION"), 0, caption);
         setString(QStringLiteral("description"), 0, caption);
     }
@@ -87,7 +77,7 @@ void ExifList::copyMetaData(OptionList* options)
         }
     }
     if (holds(options, "rights")) {
-        const QString rights = withoutLanguage(text(options, "rights"));
+        const QString rights = withoutLanguageTag(text(options, "rights"), true);
         setString(QStringLiteral("TIFFTAG_COPYRIGHT"), 0, rights);
         setString(QStringLiteral("rights"), 0, rights);
     }
@@ -96,7 +86,7 @@ void ExifList::copyMetaData(OptionList* options)
         if (!holds(options, name))
             continue;
         const QString value = text(options, name);
-        storeIptcText(name, -1, isLanguageAlternative(QString::fromLatin1(name)) ? withoutLanguage(value) : value);
+        storeIptcText(name, -1, isLanguageAlternative(QString::fromLatin1(name)) ? withoutLanguageTag(value, true) : value);
     }
     if (holds(options, "keywordlist") && !text(options, "keywordlist").isEmpty())
         setString(QStringLiteral("subject"), 0, text(options, "keywordlist"));

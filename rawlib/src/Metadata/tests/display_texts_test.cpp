@@ -117,6 +117,7 @@ TEST(DisplayTexts, ValuesByName)
         {"en-US|A|B", "description", "A|B"},
         {"Hello|World", "rights", "Hello|World"},
         {"  plain  ", "UsageTerms", "plain"},
+        {"en-US", "title", "en-US"},
         {"x-default|Sunset", "Title", "x-default|Sunset"},
         {0.004, "Shutter Speed", "1/250 sec"},
         {0.004, "TIFFTAG_EXPOSEURETIME", "1/250 sec"},
