@@ -144,6 +144,33 @@ TEST_F(MetadataXmp, StandardPropertiesAndOrientation)
     EXPECT_EQ(property("exif:CFAPatternRows"), "2");
 }
 
+TEST_F(MetadataXmp, StandardPacketReadBack)
+{
+    ExifList written;
+    fill(written);
+    written.encodeStandardXMP(meta, false);
+    XQString packet;
+    meta.SerializeToBuffer(&packet, kXMP_OmitPacketWrapper | kXMP_UseCompactFormat, 0);
+
+    ExifList read;
+    ASSERT_TRUE(read.readStandardXMP(packet));
+    for (const char* name : {"TIFFTAG_MODEL", "TIFFTAG_MAKE", "TIFFTAG_SOFTWARE", "TIFFTAG_MAXAPERTURERAT",
+                             "TIFFTAG_APERTURERAT", "TIFFTAG_SHUTTERRAT", "TIFFTAG_BRIGHTNESSRAT",
+                             "TIFFTAG_EXPOSEURETIMERAT", "TIFFTAG_FNUMBERRAT", "TIFFTAG_EXPOSUREBIASRAT",
+                             "TIFFTAG_FOCALLENGTHRAT", "TIFFTAG_XRESOLUTIONRAT", "TIFFTAG_YRESOLUTIONRAT"})
+        EXPECT_EQ(QString(read.getString(name)), QString(written.getString(name))) << name;
+    for (const char* name : {"TIFFTAG_IMAGEWIDTH", "TIFFTAG_IMAGELENGTH", "TIFFTAG_EXPOSUREPROGRAM",
+                             "TIFFTAG_METERINGMODE", "TIFFTAG_LIGHT", "TIFFTAG_FOCALUNIT", "TIFFTAG_EXPMODE",
+                             "TIFFTAG_WBMODE", "TIFFTAG_FL35", "TIFFTAG_CAPT", "TIFFTAG_CONT", "TIFFTAG_SAT",
+                             "TIFFTAG_SHARP", "TIFFTAG_DIST", "TIFFTAG_ISO", "TIFFTAG_FLASH",
+                             "TIFFTAG_RESOLUTIONUNIT", "TIFFTAG_ORIENTATION"})
+        EXPECT_EQ(read.getInt(name), written.getInt(name)) << name;
+    // Not carried by the standard reading.
+    EXPECT_FALSE(read.contains("EL_FILETYPE", 0));
+    EXPECT_FALSE(read.contains("TIFFTAG_BITSPERSAMPLE", 0));
+    EXPECT_FALSE(read.contains("CFAPatternValues", 0));
+}
+
 TEST_F(MetadataXmp, ReadStandardPacket)
 {
     Meta source;
