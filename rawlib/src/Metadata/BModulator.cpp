@@ -1,39 +1,28 @@
+// The converter's tables (tag labels, IPTC character sets), quoting, orientations and fractions.
 #include "BModulator.h"
 
-#include <QDebug>
-#include <QRegularExpression>
+#include <QRegExp>
 
+#include <climits>
 #include <cmath>
-
-namespace {
-
-const char* const kLabelNames[] = {"", "Red", "Yellow", "Green", "Blue", "Purple"};
-
-QString labelName(int index)
-{
-    return index >= 1 && index <= 5 ? QString::fromLatin1(kLabelNames[index]) : QString();
-}
-
-// The offset of a date-time as "+HH:MM" or "-HH:MM".
-QString offsetText(int seconds)
-{
-    QChar sign = seconds < 0 ? QLatin1Char('-') : QLatin1Char('+');
-    seconds = std::abs(seconds);
-    return QStringLiteral("%1%2:%3")
-        .arg(sign)
-        .arg(seconds / 3600, 2, 10, QLatin1Char('0'))
-        .arg((seconds % 3600) / 60, 2, 10, QLatin1Char('0'));
-}
-
-} // namespace
 
 BModulator::BModulator()
 {
     initELTags();
+    initIPTCCodes();
+}
+
+BModulator::~BModulator()
+{
+    m_iptcCodes.clear();
+    m_labelIndex.clear();
+    m_tagLabels.clear();
 }
 
 void BModulator::initELTags()
 {
+    if (!m_tagLabels.isEmpty())
+        return;
     static const struct {
         int id;
         const char* label;
@@ -53,169 +42,101 @@ void BModulator::initELTags()
         {99, "Sub Second Time Original"}, {126, "Date/Time"}, {131, "Sub Second Time Digitized"},
         {134, "Bit Depth"}, {152, "File Type"},
     };
-    // In id order, so that a label used twice ends on its higher id.
-    for (const auto& entry : labels) {
+    for (const auto& entry : labels)
         m_tagLabels.insert(entry.id, BString(entry.label));
-        m_labelIndex.insert(BString(entry.label), entry.id);
-    }
+    // Walked in id order, so that a label used twice ends on its higher id.
+    for (auto it = m_tagLabels.constBegin(); it != m_tagLabels.constEnd(); ++it)
+        m_labelIndex.insert(it.value(), it.key());
+}
+
+void BModulator::initIPTCCodes()
+{
+    if (!m_iptcCodes.isEmpty())
+        return;
+    m_iptcCodes.insert(QByteArray("\x1b\x25\x47", 3), QStringLiteral("UTF-8"));
 }
 
 BString BModulator::getName(int id) const
 {
-    return m_tagLabels.value(id);
+    auto it = m_tagLabels.constFind(id);
+    return it == m_tagLabels.constEnd() ? BString() : it.value();
 }
 
-BString BModulator::xmpString(QVariant& value, int id)
+int BModulator::getTag(BString label) const
 {
-    if (id == 226)
-        return BString(labelName(value.toInt()));
-    if (id >= 138 && id <= 147 && id != 139 && id != 142) {
-        const QString text = value.toString().trimmed();
-        const int slash = text.indexOf(QLatin1Char('/'));
-        int numerator = (slash < 0 ? text : text.left(slash)).toInt();
-        int denominator = slash < 0 ? 1 : text.mid(slash + 1).toInt();
-        if (denominator == 0) {
-            numerator = 0;
-            denominator = 1;
+    auto it = m_labelIndex.constFind(label);
+    return it == m_labelIndex.constEnd() ? -1 : it.value();
+}
+
+QString BModulator::IPTCCodeToCodecName(const char* code, unsigned short length) const
+{
+    if (!code)
+        return QString();
+    return m_iptcCodes.value(QByteArray(code, length));
+}
+
+BString BModulator::quoteForSQL(const BString& text)
+{
+    QString quoted = text;
+    quoted.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return BString(quoted);
+}
+
+// Metadata names files and folders on rename and export, and comes from outside files: "." and
+// ".." would name the folder itself or its parent, so they are replaced as well.
+BString BModulator::quoteForFileName(const BString& text)
+{
+    QString name = QString(text).simplified();
+    name.replace(QRegExp(QStringLiteral("[*?<>|:/\\\\\"]")), QStringLiteral("_"));
+    if (name == QLatin1String(".") || name == QLatin1String(".."))
+        name = QStringLiteral("_");
+    return BString(name);
+}
+
+// Slashes may name nested folders, but the result always stays below the target folder: empty,
+// "." and ".." components and leading slashes are dropped.
+BString BModulator::quoteForDirectoryName(const BString& text)
+{
+    QString name = QString(text).simplified();
+    name.replace(QRegExp(QStringLiteral("[*?<>|:\"]")), QStringLiteral("_"));
+    QStringList kept;
+    for (const QString& part : name.split(QLatin1Char('/'), Qt::SkipEmptyParts))
+        if (part != QLatin1String(".") && part != QLatin1String(".."))
+            kept << part;
+    return BString(kept.join(QLatin1Char('/')));
+}
+
+int BModulator::TIFFOrientationToAutoRotate(int orientation)
+{
+    static const int turns[9] = {0, 0, 0, 2, 0, 0, 3, 0, 1};
+    return orientation >= 0 && orientation <= 8 ? turns[orientation] : 0;
+}
+
+void BModulator::toFraction(double value, unsigned long& numerator, unsigned long& denominator)
+{
+    const double limit = 268435456.0; // 2^28
+    double v = value > 0.0 ? value : 0.0; // NaN fails the comparison and reads as 0
+    unsigned long d = 1;
+    if (v > 0.0 && v < limit) {
+        do {
+            v *= 8.0;
+            d *= 8;
+        } while (v < limit && d < 268435456UL);
+    }
+    // Values from 2^31 - 0.5 up have no 32-bit numerator: clamp instead of converting out of range.
+    const double rounded = v + 0.5;
+    long n = rounded >= 2147483647.0 ? long(INT_MAX) : long(int(rounded));
+    if (n != 0) {
+        unsigned long a = static_cast<unsigned long>(n);
+        unsigned long b = d;
+        while (b != 0) {
+            const unsigned long t = a % b;
+            a = b;
+            b = t;
         }
-        return BString(QString::asprintf("%d/%d", numerator, denominator));
+        n = long(static_cast<unsigned long>(n) / a);
+        d /= a;
     }
-    return BString(value.toString().simplified());
-}
-
-QVariant BModulator::fromXmpString(const BString& text, int id, OptionTable::optionType type)
-{
-    const QString value = text;
-    switch (id) {
-    case 4:
-    case 5:
-    case 6:
-    case 126:
-        return QVariant(QString(fromISODateToSQLDate(text)));
-    case 98:
-    case 99:
-    case 131:
-        return QVariant(value.trimmed());
-    case 226:
-        for (int i = 1; i <= 5; ++i)
-            if (value.trimmed().compare(QLatin1String(kLabelNames[i]), Qt::CaseInsensitive) == 0)
-                return QVariant(i);
-        if (value.trimmed().isEmpty())
-            return QVariant(0);
-        return QVariant();
-    default:
-        break;
-    }
-    switch (type) {
-    case OptionTable::IntType:
-        return QVariant(value.trimmed().toInt());
-    case OptionTable::DoubleType:
-        return QVariant(value.trimmed().toDouble());
-    case OptionTable::BoolType:
-        return QVariant(value.trimmed().compare(QLatin1String("True"), Qt::CaseInsensitive) == 0);
-    case OptionTable::StringType:
-        return QVariant(value.trimmed());
-    default:
-        qDebug() << "fromXmpString - invalid option type";
-        return QVariant();
-    }
-}
-
-BString BModulator::displayString(QVariant& value, const QString& name)
-{
-    if (name == QLatin1String("label"))
-        return BString(labelName(value.toInt()));
-    return BString(value.toString());
-}
-
-BString BModulator::subsecToMillisec(const BString& subsec)
-{
-    QString text = QString(subsec).simplified();
-    if (text.size() > 2)
-        return BString(text.left(3));
-    return BString(text.leftJustified(3, QLatin1Char('0')));
-}
-
-static QDateTime exifDate(const BString& date, const BString& subsec, BModulator& converter)
-{
-    QDateTime dateTime = QDateTime::fromString(QString(date).trimmed(), QStringLiteral("yyyy:MM:dd HH:mm:ss"));
-    if (dateTime.isValid())
-        dateTime = dateTime.addMSecs(QString(converter.subsecToMillisec(subsec)).toInt());
-    return dateTime;
-}
-
-BString BModulator::exifToISODate(const BString& date, const BString& subSecond)
-{
-    QDateTime dateTime = exifDate(date, subSecond, *this);
-    return BString(dateTime.isValid() ? dateTime.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) : QString());
-}
-
-BString BModulator::exifToSQLDate(const BString& date, const BString& subsec)
-{
-    QDateTime dateTime = exifDate(date, subsec, *this);
-    return BString(dateTime.isValid() ? dateTime.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")) : QString());
-}
-
-BString BModulator::fromISODateToSQLDate(const BString& text)
-{
-    QString value = text;
-    if (value.endsWith(QLatin1Char('Z')))
-        value.chop(1);
-    value.replace(QLatin1Char('T'), QLatin1Char(' '));
-    return BString(value);
-}
-
-BString BModulator::toSQLDate(const QDateTime& dateTime)
-{
-    QString text = dateTime.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
-    if (dateTime.timeSpec() == Qt::OffsetFromUTC)
-        text += offsetText(dateTime.offsetFromUtc());
-    return BString(text);
-}
-
-QStringList BModulator::parseDate(const BString& text)
-{
-    const QString value = text;
-    if (value.isEmpty())
-        return QStringList();
-    static const QRegularExpression pattern(QStringLiteral(
-        "([0-9]{1,4}-[0-9]{1,2}-[0-9]{1,2})( |T)+([0-9]{1,2}\\:[0-9]{1,2}\\:[0-9]{1,2})\\.?([0-9]*)?([\\+\\-][0-9\\:]+)?(Z)?"));
-    QRegularExpressionMatch match = pattern.match(value);
-    if (!match.hasMatch()) {
-        qDebug() << "Bad date format " << value;
-        return QStringList();
-    }
-    QStringList captures;
-    for (int i = 0; i <= 6; ++i)
-        captures << match.captured(i);
-    return captures;
-}
-
-bool BModulator::dateHasOffset(const BString& text)
-{
-    const QStringList parts = parseDate(text);
-    return !parts.isEmpty() && !parts.at(5).isEmpty();
-}
-
-QDateTime BModulator::toQDateTime(const BString& text)
-{
-    const QStringList parts = parseDate(text);
-    if (parts.isEmpty())
-        return QDateTime();
-    QDate date = QDate::fromString(parts.at(1), QStringLiteral("yyyy-M-d"));
-    QTime time = QTime::fromString(parts.at(3), QStringLiteral("H:m:s"));
-    QDateTime dateTime(date, time);
-    if (!parts.at(4).isEmpty())
-        dateTime = dateTime.addMSecs(QString(subsecToMillisec(BString(parts.at(4)))).toInt());
-    QString offset = parts.at(5);
-    if (!offset.isEmpty()) {
-        const int sign = offset.startsWith(QLatin1Char('-')) ? -1 : 1;
-        const QString digits = offset.mid(1).remove(QLatin1Char(':'));
-        const int hours = digits.left(2).toInt();
-        const int minutes = digits.mid(2, 2).toInt();
-        dateTime.setOffsetFromUtc(sign * (hours * 3600 + minutes * 60));
-    } else if (!parts.at(6).isEmpty()) {
-        dateTime.setTimeSpec(Qt::UTC);
-    }
-    return dateTime;
+    numerator = static_cast<unsigned long>(n);
+    denominator = d;
 }

@@ -1,17 +1,82 @@
 #pragma once
-// The metadata option list of the image reader: the TIFF, EXIF, GPS and IPTC fields of one image
-// as options over one shared table of metadata fields.
+// The metadata option list of an image: its TIFF, EXIF, GPS and IPTC values as options over one
+// shared table of metadata tags (id, internal name, label, group, XMP property, type, default).
 
 #include "BaseOptionList.h"
 
+#include <QByteArray>
+#include <QSet>
+
+class OptionList;
+class QTextCodec;
+
+// The five header bytes of one IPTC-IIM data set; the value follows them.
+struct idataset {
+    unsigned char tagMarker;   // 0x1C
+    unsigned char recordNumber;
+    unsigned char datasetNumber;
+    unsigned char lengthHigh;  // big-endian value length
+    unsigned char lengthLow;
+};
+
 class ExifList : public BaseOptionList {
 public:
-    // An empty list over the metadata field table.
+    // An empty list over the metadata tag table (a list made before the table exists holds nothing).
     ExifList();
     ~ExifList() override;
-    OptionTable* table() const override { return s_table; }
-    OptionTable* constTable() const override { return s_table; }
+    OptionTable* table() const override { return BaseOptionList::table(); }
+    OptionTable* constTable() const override { return BaseOptionList::constTable(); }
+    // The display text of the entry of that internal name; empty for an unknown or array entry.
+    virtual QString getDisplayValue(const QString& name);
 
-    // The metadata field table; filled once at start-up and shared by every list.
+    // Builds and freezes the tag table; run once while the library initialises.
+    static void buildFactoryDefaults();
+    // The id of a row by its exact internal name (owner 0); -1 before the table exists or when unknown.
+    static int exifIdFromName(const QString& name);
+    // One row of the tag table: id, owner, internal name, display name, group, XMP property, default,
+    // tag number (not kept) and attribute bits. True when the table took the row.
+    static bool madd(int id, int owner, QString name, QString displayName, QString group, QString xmp,
+                     QString defaultValue, int tag, int attribute);
+    static bool madd(int id, int owner, QString name, QString displayName, QString group, QString xmp,
+                     int defaultValue, int tag, int attribute);
+    static bool madd(int id, int owner, QString name, QString displayName, QString group, QString xmp,
+                     double defaultValue, int tag, int attribute);
+    static bool madd(int id, int owner, QString name, QString displayName, QString group, QString xmp,
+                     QVariant defaultValue, int tag, int attribute);
+    static bool madd(int id, int owner, QString name, QString displayName, QString group, QString xmp,
+                     bool defaultValue, int tag, int attribute);
+
+    // The list's own XMP packet (the catalogue's cache of a file's metadata) and standard XMP.
+    bool encodeXMP(XQString& packet);
+    bool decodeXMP(const XQString& packet);
+    void encodeStandardXMP(TXMPMeta<XQString>& meta, bool forOutput);
+    bool readStandardXMP(const XQString& packet);
+    bool readXMPDateTag(TXMPMeta<XQString>& meta, const char* dateName, const char* subSecondName, int owner);
+    bool readXmpGPSTimeStamp(TXMPMeta<XQString>& meta);
+    bool readXmpLatLongTag(TXMPMeta<XQString>& meta, const char* rationalName, const char* referenceName,
+                           const char* property);
+
+    // A version's edited captions, IPTC fields, keywords, dates and GPS position laid over the list.
+    void copyMetaData(OptionList* options);
+    // "2.2.0.0" with separator "." as an int2Array of one column.
+    static QVariant makeIntArrayFromString(QString text, const char* separator);
+
+    // IPTC-IIM data sets in, and the "Photoshop 3.0" / "8BIM" resource block out.
+    bool parseIPTC(const char* data, int length);
+    void addIPTCString(idataset* header, const char* dataset, const char* name, QTextCodec* codec);
+    void addIPTCStringList(idataset* header, const char* dataset, int id, QTextCodec* codec);
+    bool iptcAddString(unsigned char datasetNumber, const char* name, int limit, QByteArray& out,
+                       QString* text = nullptr);
+    QByteArray encodeIPTC();
+
+    // The tag table; built once at start-up and shared by every list.
     static inline OptionTable* s_table = nullptr;
+    // The EXIF values that the metadata display lists, ended by a null pointer.
+    static const char* const metadataNames[];
+
+private:
+    bool storeIptcText(const char* name, int id, const QString& text);
 };
+
+// GPS tag numbers that the GPS directory loaders read.
+extern const QSet<unsigned short> s_gpsTags;
