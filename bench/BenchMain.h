@@ -16,7 +16,9 @@ inline int runBenchmarks(int argc, char** argv, const char* about, bool (*prepar
     static char help[] = "--help";
     for (char*& a : args)
         if (std::strcmp(a, "-h") == 0 || std::strcmp(a, "--help") == 0) {
-            std::printf("%s\n\n", about);
+            const char* slash = std::strrchr(argv[0], '/');
+            std::printf("usage: %s [OPTIONS]\n%s\nOptions:\n", slash ? slash + 1 : argv[0],
+                        about);
             a = help;
         }
     int count = argc;
