@@ -1,7 +1,11 @@
 // Timings of LMV_Calc and LMV_Apply on generated images of 2, 12 and 24 megapixels, 8 and 16 bits,
-// one and four engine threads. The "time_per_MP" counter is the wall time per megapixel (printed
-// with its unit, normally ms).
-#include <benchmark/benchmark.h>
+// one and four engine threads, of the staged engine build that users load (the AVX2 build when the
+// processor has AVX2). The "time_per_MP" counter is the wall time per megapixel in seconds (printed
+// with an "s" after it: 0.0123s is 12.3 ms a megapixel).
+#include "BenchMain.h"
+#include "EngineLibrary.h"
+
+#include <cstdio>
 
 #include <cstdint>
 #include <cstring>
@@ -13,6 +17,8 @@
 #include "LMV.h"
 
 namespace {
+
+EngineLibrary g_lib;
 
 // A smooth colour field with some texture, so the analysis sees a plausible photograph.
 struct Generated {
@@ -57,7 +63,7 @@ const Generated& Image(int megapixels, bool sixteen)
 void SetCounters(benchmark::State& state, const LMVIMAGE& img)
 {
     const double mp = double(img.width) * img.height / 1e6;
-    // The inverted rate of megapixels per second: seconds per megapixel, shown in ms.
+    // The inverted rate of megapixels per second: seconds per megapixel.
     state.counters["time_per_MP"] =
         benchmark::Counter(mp, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.counters["MP"] = mp;
@@ -67,14 +73,14 @@ void BM_Calc(benchmark::State& state)
 {
     const Generated& g = Image(int(state.range(0)), state.range(1) == 16);
     LMVIMAGE img = g.image;
-    LMVENGINE* engine = LMV_CreateEngine();
-    LMV_SetSingleThreadedEngine(engine, state.range(2) == 1);
+    LMVENGINE* engine = g_lib.CreateEngine();
+    g_lib.SetSingleThreadedEngine(engine, state.range(2) == 1);
     for (auto _ : state) {
-        LMVPROFILE* p = LMV_Calc(&img, nullptr, engine, 0x83, -1, nullptr, nullptr, nullptr, 0);
+        LMVPROFILE* p = g_lib.Calc(&img, nullptr, engine, 0x83, -1, nullptr, nullptr, nullptr, 0);
         benchmark::DoNotOptimize(p);
-        LMV_ReleaseProfile(p);
+        g_lib.ReleaseProfile(p);
     }
-    LMV_DestroyEngine(engine);
+    g_lib.DestroyEngine(engine);
     SetCounters(state, img);
 }
 
@@ -83,14 +89,14 @@ void BM_CalcCore(benchmark::State& state)
 {
     const Generated& g = Image(int(state.range(0)), state.range(1) == 16);
     LMVIMAGE img = g.image;
-    LMVENGINE* engine = LMV_CreateEngine();
-    LMV_SetSingleThreadedEngine(engine, state.range(2) == 1);
+    LMVENGINE* engine = g_lib.CreateEngine();
+    g_lib.SetSingleThreadedEngine(engine, state.range(2) == 1);
     for (auto _ : state) {
-        LMVPROFILE* p = LMV_Calc(&img, nullptr, engine, 0x81, -1, nullptr, nullptr, nullptr, 0);
+        LMVPROFILE* p = g_lib.Calc(&img, nullptr, engine, 0x81, -1, nullptr, nullptr, nullptr, 0);
         benchmark::DoNotOptimize(p);
-        LMV_ReleaseProfile(p);
+        g_lib.ReleaseProfile(p);
     }
-    LMV_DestroyEngine(engine);
+    g_lib.DestroyEngine(engine);
     SetCounters(state, img);
 }
 
@@ -101,11 +107,11 @@ void RunApply(benchmark::State& state, bool fidelity)
     std::vector<uint8_t> work(g.bytes);
     LMVIMAGE img = g.image;
     img.data = work.data();
-    LMVENGINE* engine = LMV_CreateEngine();
-    LMV_SetSingleThreadedEngine(engine, state.range(2) == 1);
-    LMVPROFILE* p = LMV_Calc(&img, nullptr, engine, 0x83, -1, nullptr, nullptr, nullptr, 0);
+    LMVENGINE* engine = g_lib.CreateEngine();
+    g_lib.SetSingleThreadedEngine(engine, state.range(2) == 1);
+    LMVPROFILE* p = g_lib.Calc(&img, nullptr, engine, 0x83, -1, nullptr, nullptr, nullptr, 0);
     LMVPARAM param;
-    LMV_SetParam(&param, 7);
+    g_lib.SetParam(&param, 7);
     if (fidelity) {
         param.core.bDCF = 1;
         param.core.eDCFMode = DCF_STANDARD;
@@ -115,10 +121,10 @@ void RunApply(benchmark::State& state, bool fidelity)
         state.PauseTiming();
         memcpy(work.data(), g.bytes.data(), work.size());
         state.ResumeTiming();
-        benchmark::DoNotOptimize(LMV_Apply(&img, engine, p, &param, nullptr, 100, nullptr));
+        benchmark::DoNotOptimize(g_lib.Apply(&img, engine, p, &param, nullptr, 100, nullptr));
     }
-    LMV_ReleaseProfile(p);
-    LMV_DestroyEngine(engine);
+    g_lib.ReleaseProfile(p);
+    g_lib.DestroyEngine(engine);
     SetCounters(state, img);
 }
 
@@ -132,18 +138,18 @@ void BM_ApplyPreset8(benchmark::State& state)
     std::vector<uint8_t> work(g.bytes);
     LMVIMAGE img = g.image;
     img.data = work.data();
-    LMVENGINE* engine = LMV_CreateEngine();
-    LMVPROFILE* p = LMV_Calc(&img, nullptr, engine, 0x83, -1, nullptr, nullptr, nullptr, 0);
+    LMVENGINE* engine = g_lib.CreateEngine();
+    LMVPROFILE* p = g_lib.Calc(&img, nullptr, engine, 0x83, -1, nullptr, nullptr, nullptr, 0);
     LMVPARAM param;
-    LMV_SetParam(&param, int(state.range(1)));
+    g_lib.SetParam(&param, int(state.range(1)));
     for (auto _ : state) {
         state.PauseTiming();
         memcpy(work.data(), g.bytes.data(), work.size());
         state.ResumeTiming();
-        benchmark::DoNotOptimize(LMV_Apply(&img, engine, p, &param, nullptr, 100, nullptr));
+        benchmark::DoNotOptimize(g_lib.Apply(&img, engine, p, &param, nullptr, 100, nullptr));
     }
-    LMV_ReleaseProfile(p);
-    LMV_DestroyEngine(engine);
+    g_lib.ReleaseProfile(p);
+    g_lib.DestroyEngine(engine);
     SetCounters(state, img);
 }
 
@@ -168,4 +174,26 @@ BENCHMARK(BM_ApplyPreset8)
     ->ArgsProduct({{12, 24}, {2, 4, 8}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK_MAIN();
+namespace {
+
+bool loadEngine()
+{
+    std::string error;
+    if (!g_lib.load(error, LMV_STAGE_LIB_DIR)) {
+        std::fprintf(stderr, "lmv-bench: %s\n", error.c_str());
+        return false;
+    }
+    benchmark::AddCustomContext("engine", g_lib.path + (g_lib.avx2 ? " (AVX2 build)" : " (plain x86-64 build)"));
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    return runBenchmarks(argc, argv,
+                         "lmv-bench: times the analysis (LMV_Calc) and the correction (LMV_Apply) of the staged engine "
+                         "build that users load; time_per_MP is the wall time per megapixel in seconds (0.0123s is "
+                         "12.3 ms a megapixel).",
+                         loadEngine);
+}

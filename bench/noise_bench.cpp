@@ -1,7 +1,7 @@
 // Noise analysis and removal on a 12-megapixel photograph (4,000 x 3,000, 8-bit RGB) with
 // added Gaussian noise of sigma 8: the two detections of an analysis, and removal on one
 // thread and on eight overlapping strips.
-#include <benchmark/benchmark.h>
+#include "BenchMain.h"
 
 #include <cstdint>
 #include <random>
@@ -64,4 +64,9 @@ BENCHMARK(BM_NoiseRemoval12MP)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->I
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return runBenchmarks(argc, argv,
+                         "noise-bench: times the engine's noise analysis and removal on a generated 12-megapixel "
+                         "picture.");
+}

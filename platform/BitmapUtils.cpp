@@ -80,8 +80,12 @@ bool BitmapUtils::sRGBA8imageFromFileName(const std::string& path, LmvBitmap& ou
     io::SourceInfo info;
     if (io::sniffFileType(path) == io::FileType::Unknown) {
         qWarning().noquote() << QString("Plugin: file open failed create CGImage from %1").arg(QString::fromStdString(path));
-        if (error)
-            *error = "'" + path + "' cannot be opened as an image file";
+        if (error) {
+            // The reader tells a missing or unreadable file from one of another type.
+            LmvBitmap none;
+            if (!io::readImage(path, none, info, *error) && error->empty())
+                *error = "'" + path + "' cannot be opened as an image file";
+        }
         return false;
     }
     qInfo("image type= %s", io::fileTypeName(io::sniffFileType(path)));
@@ -89,7 +93,7 @@ bool BitmapUtils::sRGBA8imageFromFileName(const std::string& path, LmvBitmap& ou
         info.model == io::ColorModel::Cmyk) {
         if (err.empty()) {
             qWarning("invalid or non-RGB source image, unsupported");
-            err = "'" + path + "': greyscale images are not supported";
+            err = "'" + path + "': greyscale and CMYK images are not supported";
         }
         out = LmvBitmap();
         if (error)

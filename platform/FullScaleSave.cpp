@@ -37,6 +37,15 @@ std::vector<uint8_t> fileBytes(const QString& path)
 
 std::vector<uint8_t> bytesOf(const QByteArray& a) { return std::vector<uint8_t>(a.begin(), a.end()); }
 
+// Logs why a save failed and keeps the reason for the caller to show.
+int saveFailed(LMVPlatformImpl* platform, const QString& why, int code = -1)
+{
+    qWarning().noquote() << why;
+    if (platform)
+        platform->setFailure(why.toStdString());
+    return code;
+}
+
 // The raw library's final image of a file, as 4-sample pixels; false when it gives none.
 bool developRaw(const QString& path, LMVPlatformImpl* platform, void* rawLibHandle, LMVRAWParams* rawParams,
                 LmvBitmap& out)
@@ -243,11 +252,10 @@ int BitmapUtils::processImageFromPath(const QString& sourcePath, const QString& 
         outType = io::FileType::Bmp;
     else if (dstExt == "png")
         outType = io::FileType::Png;
-    if (outType == io::FileType::Unknown) {
-        qWarning().noquote() << QString("processImageFromPath: unsupported destination type '%1' for %2")
-                                    .arg(dstExt, destinationPath);
-        return -1;
-    }
+    if (outType == io::FileType::Unknown)
+        return saveFailed(platform, QString("cannot save '%1': the type '%2' is not one of tif, tiff, jpg, jpeg, bmp "
+                                            "or png")
+                                        .arg(destinationPath, dstExt));
     SaveSettings settings;
     settings.makeEqualTo(given);
     // Modes 6 and 7 are done by the engine resizer after the crop, from the given settings.
@@ -308,14 +316,13 @@ int BitmapUtils::processImageFromPath(const QString& sourcePath, const QString& 
         source = std::move(decoded);
     if (source.pixels.empty()) {
         qWarning().noquote() << QString("processImageFromPath: file open as raw failed from %1").arg(sourcePath);
-        return -1;
+        return saveFailed(platform, error.empty() ? QString("'%1' could not be read").arg(sourcePath)
+                                                  : QString::fromStdString(error));
     }
 
     // The working bitmap: RGBA with the source's bits, in sRGB, upright.
-    if (!toSRGBA(source, fromRaw ? std::vector<uint8_t>() : sourceIcc, source.bitsPerSample, error)) {
-        qWarning().noquote() << QString::fromStdString(error);
-        return -1;
-    }
+    if (!toSRGBA(source, fromRaw ? std::vector<uint8_t>() : sourceIcc, source.bitsPerSample, error))
+        return saveFailed(platform, QString::fromStdString(error));
     bitmapExifCompensated(source, orientation, false);
 
     // The output colour space: the source's own is offered only by TIFF and JPEG sources.
@@ -331,10 +338,8 @@ int BitmapUtils::processImageFromPath(const QString& sourcePath, const QString& 
         settings.createOutputColorSpace(offerSource ? &sourceSpace : nullptr, profiles + "ProPhotoRGB.icm");
     std::vector<uint8_t> outIcc;
     bool outIsSrgb = false;
-    if (!outSpace.isValid()) {
-        qWarning("no output colour space");
-        return -1;
-    }
+    if (!outSpace.isValid())
+        return saveFailed(platform, "no output colour space could be made for the save settings");
     if (offerSource && settings.iColorSpace() > 2) {
         outIcc = sourceIcc;
         outIsSrgb = sourceIcc.empty();
@@ -360,12 +365,10 @@ int BitmapUtils::processImageFromPath(const QString& sourcePath, const QString& 
     int status = 0;
     if (stack) {
         status = processFullScaleImage(source, stack, iso, camera, flashNotFired, precalc, platform, aiEngine);
-        if (status != 0) {
-            qWarning().noquote() << QString("processImageFromPath: the analysis of %1 failed (%2); nothing written")
-                                        .arg(sourcePath)
-                                        .arg(status);
-            return status;
-        }
+        if (status != 0)
+            return saveFailed(platform,
+                              QString("the analysis of '%1' failed (%2); nothing written").arg(sourcePath).arg(status),
+                              status);
     }
     // PNG and BMP files carry no orientation tag that readers honour: they are always written
     // upright. TIFF and JPEG files go back into the stored layout unless asked to fix it.
@@ -381,19 +384,13 @@ int BitmapUtils::processImageFromPath(const QString& sourcePath, const QString& 
 
     const bool keepBits = outType == io::FileType::Tiff || outType == io::FileType::Png;
     LmvBitmap output;
-    if (!createCropRotatedBitmapImageRep(source, outCrop.get(), &settings, keepBits, output)) {
-        qWarning("cannot crop the image");
-        return -1;
-    }
+    if (!createCropRotatedBitmapImageRep(source, outCrop.get(), &settings, keepBits, output))
+        return saveFailed(platform, "cannot crop the image (out of memory or an empty crop)");
     source = LmvBitmap();
-    if (!applyLMVResizeAndSharp(output, given, platform)) {
-        qWarning("the engine resize failed");
-        return -1;
-    }
-    if (!outIsSrgb && !io::convertProfile(output, {}, outIcc, error)) {
-        qWarning().noquote() << QString::fromStdString(error);
-        return -1;
-    }
+    if (!applyLMVResizeAndSharp(output, given, platform))
+        return saveFailed(platform, "the engine resize failed");
+    if (!outIsSrgb && !io::convertProfile(output, {}, outIcc, error))
+        return saveFailed(platform, QString::fromStdString(error));
     if (!info.hasAlpha || outType == io::FileType::Jpeg) {
         // No real alpha in the source: the file gets RGB.
         LmvBitmap rgb;
@@ -413,11 +410,8 @@ int BitmapUtils::processImageFromPath(const QString& sourcePath, const QString& 
         options.metadata.orientation = upright ? 1 : orientation;
         options.metadata.software = comment.toStdString();
     }
-    if (!io::writeImage(destinationPath.toStdString(), output, outType, options, error)) {
-        qWarning().noquote() << QString("Write file %1 failed, probably insufficient rights!").arg(destinationPath);
-        qWarning().noquote() << QString::fromStdString(error);
-        return -1;
-    }
+    if (!io::writeImage(destinationPath.toStdString(), output, outType, options, error))
+        return saveFailed(platform, QString("cannot save '%1': %2").arg(destinationPath, QString::fromStdString(error)));
     qInfo().noquote() << QString("image processed to %1").arg(destinationPath);
     return status;
 }

@@ -157,7 +157,23 @@ public:
     // 14.
     bool usePSMM = true;
 
+    // Why the last load or save from a path failed, for callers that report it; empty after a
+    // success. Kept apart from the status codes, which the interface fixes.
+    std::string lastFailure() const
+    {
+        std::lock_guard<std::mutex> guard(failureLock);
+        return failure;
+    }
+    void setFailure(const std::string& why)
+    {
+        std::lock_guard<std::mutex> guard(failureLock);
+        failure = why;
+    }
+
 private:
+    mutable std::mutex failureLock;
+    std::string failure;
+
     ~LMVPlatformImpl();
     void closeLibraries();
 };

@@ -45,12 +45,19 @@ int LMVPlatformImpl::LoadImageFromPath(const char* path, LMVParamsStack* precalc
                                        void* aiEngineDynamic)
 {
     std::lock_guard<std::mutex> guard(platformLock);
-    if (released || !mac || !path)
+    if (released || !mac || !path) {
+        setFailure(path ? "the platform object was released" : "no file named");
         return LMVSTATUS_FAIL;
+    }
     sourceFilePath = path;
     auto stack = converted(precalcOnlyFor, 4);
-    return status(mac->LoadImageFromPath(path, stack.get(), previewSize, originalScaling, rawLibHandle, rawParams,
-                                         aiEngineDynamic));
+    const bool loaded = mac->LoadImageFromPath(path, stack.get(), previewSize, originalScaling, rawLibHandle,
+                                               rawParams, aiEngineDynamic);
+    if (loaded)
+        setFailure({});
+    else
+        setFailure(mac->loadError().empty() ? "'" + std::string(path) + "' could not be loaded" : mac->loadError());
+    return status(loaded);
 }
 
 int LMVPlatformImpl::LoadImageFromPhotoshop(void* record, LMVParamsStack* precalcOnlyFor, int previewSize,
@@ -124,8 +131,11 @@ int LMVPlatformImpl::ProcessImageFromPath(const char* srcPath, const char* dstPa
                                           void* aiEngineDynamic)
 {
     std::lock_guard<std::mutex> guard(platformLock);
-    if (released || !mac || !srcPath || !dstPath)
+    if (released || !mac || !srcPath || !dstPath) {
+        setFailure(released || !mac ? "the platform object was released" : "no file named");
         return LMVSTATUS_FAIL;
+    }
+    setFailure({});
     auto stack = converted(params, layerCountOf(params), saveSettings);
     return mac->processImageFromPath(srcPath, dstPath, stack.get(), doPrecalc, saveSettings, cropSettings,
                                      fixExifOrientation, exifComment ? exifComment : "", fileNum, filesTotal,

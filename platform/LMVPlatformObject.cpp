@@ -161,6 +161,7 @@ bool LMVPlatformObject::LoadImageFromPath(const std::string& path, ParametersLVS
     std::lock_guard<std::recursive_mutex> reload(m_reloadMutex);
     Destroy(false);
     m_iFullWidth = m_iFullHeight = 0;
+    m_loadError.clear();
     setSourceFilePath(path);
 
     bool rawOpen = false;
@@ -214,7 +215,7 @@ bool LMVPlatformObject::LoadImageFromPath(const std::string& path, ParametersLVS
         std::string model;
         LmvBitmap decoded;
         if (!BitmapUtils::sRGBA8imageFromFileName(path, decoded, &iso, &orientation, &flashNotFired, &model,
-                                                  &hasModel))
+                                                  &hasModel, &m_loadError))
             return false;
         m_ISO = iso;
         if (hasModel) {
@@ -226,8 +227,17 @@ bool LMVPlatformObject::LoadImageFromPath(const std::string& path, ParametersLVS
         m_iFullWidth = full.width;
         m_iFullHeight = full.height;
     }
-    if (full.pixels.empty() || m_destroyed)
+    if (full.pixels.empty() || m_destroyed) {
+        if (m_loadError.empty())
+            m_loadError = "'" + path + "' could not be read" + (rawOpen ? " by the raw reader" : "");
         return false;
+    }
+    if (std::min(full.width, full.height) < kMinimumSide) {
+        m_loadError = "'" + path + "' is too small to correct: " + std::to_string(full.width) + " x " +
+                      std::to_string(full.height) + " pixels (the shorter side needs at least " +
+                      std::to_string(kMinimumSide) + ")";
+        return false;
+    }
 
     LmvBitmap preview = BitmapUtils::scaledImageRep(full, 1, previewSize, 8);
     if (originalScaling)

@@ -50,6 +50,10 @@ public:
     void cancelAndWaitFullProcessingQueue();
     bool LoadImageFromPath(const std::string& path, ParametersLVStack* precalcOnlyFor, int previewSize,
                            float* originalScaling, void* rawLibHandle, LMVRAWParams* rawParams, void* aiEngineDynamic);
+    // Why the last LoadImageFromPath failed, in the reader's words; empty after a success.
+    const std::string& loadError() const { return m_loadError; }
+    // The engine analyses nothing whose shorter side is below this; such pictures are refused on load.
+    static constexpr int kMinimumSide = 32;
     bool LoadImageFromImageData(const LmvBitmap* preview, const LmvBitmap* full, void* filterRecord, int previewSize);
     bool LoadImageFromPhotoshop(void* filterRecord, ParametersLVStack* precalcOnlyFor, int previewSize,
                                 float* originalScaling, bool convertTo8bps, const std::string& fingerprint);
@@ -152,6 +156,7 @@ private:
     bool m_bLowResPrecalc;
     int m_iFullWidth = 0, m_iFullHeight = 0;
     std::string m_sourceFilePath;
+    std::string m_loadError;
     std::recursive_mutex m_reloadMutex;
     BGMaskManager* m_bgMaskManager = nullptr;
     // Serialises renders of one size against each other and against the pristine buffers' owner.

@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
-# Configures (once) and builds the whole suite into build/ (stage/ holds the runnable layout).
+# Configures (once) and builds into build/ (stage/ holds the runnable layout): the targets named
+# on the command line, or the whole suite without any. LMV_CMAKE_ARGS adds configuration options.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${LMV_BUILD_DIR:-$root/build}
 if [ ! -f "$build/build.ninja" ]; then
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+  # shellcheck disable=SC2086
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo ${LMV_CMAKE_ARGS:-}
 fi
-cmake --build "$build" -j"$(nproc)"
+targets=()
+for t in "$@"; do targets+=(--target "$t"); done
+cmake --build "$build" -j"$(nproc)" "${targets[@]}"

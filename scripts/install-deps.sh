@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what the build and the tests need from Debian's packages. Idempotent: only
-# missing packages are fetched, and apt's lists are refreshed only when something is missing.
+# Installs what the build and the tests need from Debian's packages. Idempotent: only missing
+# packages are fetched, apt's lists are refreshed only when something is missing, and every
+# package installed is named, with the version it got.
 set -euo pipefail
 PKGS=(
   build-essential cmake ninja-build ccache pkg-config git
@@ -14,13 +15,21 @@ PKGS=(
   colord-data libgif-dev
   xvfb xauth
 )
+installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
 missing=()
 for p in "${PKGS[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  installed "$p" || missing+=("$p")
 done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "installing: ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+if [ ${#missing[@]} -eq 0 ]; then
+  echo "install-deps: all ${#PKGS[@]} packages are installed"
+  exit 0
 fi
+echo "install-deps: installing ${#missing[@]} packages (and what they depend on):"
+printf '  %s\n' "${missing[@]}"
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -q
+apt-get install -y -q --no-install-recommends "${missing[@]}"
+echo "install-deps: installed"
+for p in "${missing[@]}"; do
+  printf '  %s %s\n' "$p" "$(dpkg-query -W -f='${Version}' "$p")"
+done

@@ -10,6 +10,7 @@
 #include <lcms2.h>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -63,8 +64,18 @@ cmsToneCurve* rimmCurve()
 
 int main(int argc, char** argv)
 {
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::printf("usage: gen_icc_profiles OUTPUT_FOLDER\n"
+                        "Writes LStar-RGB.icc, rimm.icm, Kestravon Linear RGB.icc and nklab.icm into the folder.\n");
+            return 0;
+        }
+    if (argc == 2 && argv[1][0] == '-') {
+        std::fprintf(stderr, "gen_icc_profiles: unknown option '%s' (see gen_icc_profiles --help)\n", argv[1]);
+        return 2;
+    }
     if (argc != 2) {
-        std::fprintf(stderr, "usage: gen_icc_profiles OUTPUT_FOLDER\n");
+        std::fprintf(stderr, "gen_icc_profiles: needs one OUTPUT_FOLDER (see gen_icc_profiles --help)\n");
         return 2;
     }
     const std::string out = argv[1];

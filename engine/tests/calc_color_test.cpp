@@ -67,8 +67,9 @@ TEST(ColourAnalysis, WarmCastAndSamplesRestored)
         for (int m = 0; m < 4; ++m)
             for (int k = 0; k < 3; ++k) {
                 EXPECT_GE(a->record.iStrength[m][k], 0);
-                if (k > 0)
+                if (k > 0) {
                     EXPECT_GE(a->record.iStrength[m][k], a->record.iStrength[m][k - 1]);
+                }
             }
     // Unanalysed modes keep factors of 1000: mode 2 (the warm exit) sees mode 1's scaled values.
     EXPECT_EQ(0, w.record.bAnalysed[2]);

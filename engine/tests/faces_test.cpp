@@ -244,8 +244,9 @@ TEST(FaceListDetector, OneFaceOnTheAstronautsFace)
     EXPECT_LT(f.face[2], 150);
     EXPECT_EQ(f.iAnalysedWidth, 512);
     // Found eyes lie inside the face, the first left of the second.
-    if (f.eye1[2] > 0 && f.eye2[2] > 0)
+    if (f.eye1[2] > 0 && f.eye2[2] > 0) {
         EXPECT_LT(f.eye1[0], f.eye2[0]);
+    }
     FreeFaceInfoList(list);
 }
 

@@ -123,8 +123,9 @@ TEST_P(Resize, MatchesTheReference)
     Owned dst = blank(c.width, c.height, c.format, 3);
     ASSERT_EQ(LMV_Resize(&src.image, &dst.image), 0);
     EXPECT_LE(maxDifference(dst.image, readPpm(c.golden)), c.tolerance);
-    if (samplesOf(c.format) == 4)
+    if (samplesOf(c.format) == 4) {
         EXPECT_EQ(sampleAt(dst.image, c.width / 2, c.height / 2, 3), 200) << "alpha is resampled, not lost";
+    }
 }
 
 // Reduction uses Lanczos and enlargement Mitchell-Netravali, in every format. The 16-bit
@@ -199,8 +200,9 @@ TEST_P(Orientation, MatchesTheReferenceAndItsNegativeUndoesIt)
         ASSERT_EQ(LMV_TransposeExif(&o.image, orientation), 0);
         EXPECT_EQ(maxDifference(o.image, readPpm("imaging_orient_" + std::to_string(orientation) + ".ppm")), 0)
             << "format " << format;
-        if (format == 5)
+        if (format == 5) {
             EXPECT_EQ(sampleAt(o.image, 3, 2, 3), 200) << "alpha moves with its pixel";
+        }
         ASSERT_EQ(LMV_TransposeExif(&o.image, -orientation), 0);
         EXPECT_EQ(o.image.width, original.width);
         EXPECT_EQ(o.image.height, original.height);

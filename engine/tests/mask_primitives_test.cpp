@@ -99,6 +99,9 @@ struct FillCase {
     Grid expected;
 };
 
+// Shown by its name alone (test names and messages would otherwise carry the record's bytes).
+void PrintTo(const FillCase& c, std::ostream* os) { *os << c.name; }
+
 class Fill : public ::testing::TestWithParam<FillCase> {};
 
 TEST_P(Fill, FillsHolesNotTouchingTheSideColumns)

@@ -25,11 +25,16 @@ inline const std::string kStageLib = std::string(LMV_STAGE_DIR) + "/lib/lumivant
 
 class LibraryFolder {
 public:
-    LibraryFolder()
+    // With the staged support files (the output profiles) as an installed suite has them, or
+    // without, where a test needs the built-in fallbacks.
+    explicit LibraryFolder(bool withSupportFiles = true)
     {
         EXPECT_TRUE(m_dir.isValid());
         for (const char* name : {LMV_ENGINE_LIB_NAME, LMV_ENGINE_AVX_LIB_NAME, LMV_REDEYE_LIB_NAME})
             EXPECT_TRUE(QFile::link(QString::fromStdString(kStageLib + "/" + name), m_dir.filePath(name)));
+        if (withSupportFiles) {
+            EXPECT_TRUE(QFile::link(QString::fromStdString(kStageLib + "/supportfiles"), m_dir.filePath("supportfiles")));
+        }
     }
     std::string path() const { return m_dir.path().toStdString(); }
     std::string file(const std::string& relative) const { return path() + "/" + relative; }

@@ -1,6 +1,9 @@
 // ICC colour conversion through lcms2.
 #include <lcms2.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include "Codecs.h"
 
 namespace lmv::imageio {
@@ -36,12 +39,23 @@ bool isUsableRgbProfile(const std::vector<uint8_t>& icc)
 
 std::vector<uint8_t> builtinSrgbProfile()
 {
-    Profile p({});
-    cmsUInt32Number size = 0;
-    if (!p.h || !cmsSaveProfileToMem(p.h, nullptr, &size))
-        return {};
-    std::vector<uint8_t> bytes(size);
-    cmsSaveProfileToMem(p.h, bytes.data(), &size);
+    // Made once, with a fixed creation date in place of the moment it was made, so that two saves
+    // of one picture give the same bytes.
+    static const std::vector<uint8_t> bytes = [] {
+        Profile p({});
+        cmsUInt32Number size = 0;
+        if (!p.h || !cmsSaveProfileToMem(p.h, nullptr, &size) || size < 128)
+            return std::vector<uint8_t>();
+        std::vector<uint8_t> made(size);
+        if (!cmsSaveProfileToMem(p.h, made.data(), &size))
+            return std::vector<uint8_t>();
+        // The header's date: six big-endian 16-bit numbers at byte 24, 2000-01-01 00:00:00.
+        static const uint8_t kDate[12] = {0x07, 0xD0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0};
+        std::copy(std::begin(kDate), std::end(kDate), made.begin() + 24);
+        // A profile ID (bytes 84 to 99) would cover the date; none is written, but clear it anyway.
+        std::fill(made.begin() + 84, made.begin() + 100, uint8_t(0));
+        return made;
+    }();
     return bytes;
 }
 

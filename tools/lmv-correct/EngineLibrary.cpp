@@ -38,11 +38,11 @@ EngineLibrary::~EngineLibrary()
         dlclose(m_handle);
 }
 
-bool EngineLibrary::load(std::string& error)
+bool EngineLibrary::load(std::string& error, const std::string& folder)
 {
     __builtin_cpu_init();
-    const bool avx2 = __builtin_cpu_supports("avx2");
-    path = executableDir() + "/../lib/lumivant/" + (avx2 ? LMV_ENGINE_AVX_LIB_NAME : LMV_ENGINE_LIB_NAME);
+    avx2 = __builtin_cpu_supports("avx2");
+    path = folder + "/" + (avx2 ? LMV_ENGINE_AVX_LIB_NAME : LMV_ENGINE_LIB_NAME);
     m_handle = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
     if (!m_handle) {
         const char* why = dlerror();

@@ -1,4 +1,5 @@
-// The engine library opened at run time, with the entry points the test program binds.
+// The engine library opened at run time as the applications open it, with the entry points the
+// command-line programs bind.
 #pragma once
 
 #include <string>
@@ -23,10 +24,12 @@ struct EngineLibrary {
     decltype(&LMV_GetRecommendedParam) GetRecommendedParam = nullptr;
 
     ~EngineLibrary();
-    // Opens <exe dir>/../lib/lumivant/<engine library> (the AVX2 build when the processor has
-    // AVX2) and binds every entry point; false with a one-line error otherwise.
-    bool load(std::string& error);
+    // Opens <folder>/<engine library> (the AVX2 build when the processor has AVX2, as the
+    // applications choose) and binds every entry point; false with a one-line error otherwise.
+    // The folder defaults to the installed layout's <exe dir>/../lib/lumivant.
+    bool load(std::string& error, const std::string& folder = executableDir() + "/../lib/lumivant");
     std::string path;
+    bool avx2 = false;
 
 private:
     void* m_handle = nullptr;

@@ -1,7 +1,9 @@
 #include "PlatformMode.h"
 
+#include "Environment.h"
 #include "LMVParamsDefaults.h"
 #include "LMVPlatform.h"
+#include "LMVPlatformImpl.h"
 #include "LMVRecords.h"
 
 #include <QDir>
@@ -25,20 +27,34 @@ struct PlatformHandle {
         if (p)
             p->Release();
     }
+    // Every platform object is this class; it keeps the reason of its last failure.
+    std::string failure() const { return static_cast<LMVPlatformImpl*>(p)->lastFailure(); }
 };
+
+// The platform's own messages go to the suite's log, as in the applications; standard error
+// carries only this program's one line.
+void logToTheLog()
+{
+    Environment::initApp("Orvalis", "lmv-correct", "");
+    QDir().mkpath(Environment::lumivantSharedlocation(false));
+    Environment::initLogging();
+}
 
 }  // namespace
 
 int runThroughPlatform(const std::string& libraryDir, const std::string& input, const std::string& output, bool json)
 {
+    logToTheLog();
     const std::string work = QDir::tempPath().toStdString();
     PlatformHandle platform{LmvPlatformCreate("lmv-correct", libraryDir.c_str(), work.c_str(), "", false, false)};
     if (!platform.p)
         return fail("cannot create the platform object");
+    if (static_cast<LMVPlatformImpl*>(platform.p)->isReleased())
+        return fail("cannot open the engine and red-eye libraries in " + libraryDir);
     float scaling = 0;
     if (platform.p->LoadImageFromPath(input.c_str(), nullptr, 1200, &scaling, nullptr, nullptr, nullptr) !=
         LMVSTATUS_OK)
-        return fail("cannot load '" + input + "' (or the libraries in " + libraryDir + " did not open)");
+        return fail(platform.failure());
 
     // The application's default correction with every group of settings switched on.
     LMVParams params;
@@ -60,8 +76,10 @@ int runThroughPlatform(const std::string& libraryDir, const std::string& input, 
     const int saved = platform.p->ProcessImageFromPath(input.c_str(), output.c_str(), &stack, false, &save, &crop,
                                                        true, "", nullptr, nullptr, nullptr, 1, 1, nullptr, nullptr,
                                                        nullptr);
-    if (saved != LMVSTATUS_OK)
-        return fail("the save of '" + output + "' failed with code " + std::to_string(saved));
+    if (saved != LMVSTATUS_OK) {
+        const std::string why = platform.failure();
+        return fail(why.empty() ? "the save of '" + output + "' failed with code " + std::to_string(saved) : why);
+    }
     if (json) {
         std::string fingerprint;
         platform.p->GetImageFingerprint(fingerprint);

@@ -1,4 +1,5 @@
-// lmv-correct [--platform] [--preset N] [--threads 1|4] [--mask HEX] [--json] INPUT OUTPUT
+// lmv-correct [--preset N] [--threads 1|4] [--mask HEX] [--json] INPUT OUTPUT
+// lmv-correct --platform [--json] INPUT OUTPUT
 // Corrects one photograph end to end through the engine library loaded at run time, or with
 // --platform through the platform object and its full-scale save.
 #include <cerrno>
@@ -16,7 +17,23 @@ namespace io = lmv::imageio;
 
 namespace {
 
-const char* const kUsage = "usage: lmv-correct [--platform] [--preset N] [--threads 1|4] [--mask HEX] [--json] INPUT OUTPUT";
+const char* const kHelp =
+    "usage: lmv-correct [--preset N] [--threads 1|4] [--mask HEX] [--json] INPUT OUTPUT\n"
+    "       lmv-correct --platform [--json] INPUT OUTPUT\n"
+    "Corrects one photograph and writes the type the OUTPUT's extension names.\n"
+    "\n"
+    "  --platform     correct through the platform object, as the applications do\n"
+    "                 (reads JPEG, PNG, TIFF, BMP and GIF; saves .jpg, .jpeg, .png, .tif, .tiff)\n"
+    "  --preset N     the engine's built-in preset, 0 to 8 (default 7)\n"
+    "  --threads T    1 or 4 engine threads (default 4)\n"
+    "  --mask HEX     the analysis mask (default 0x83)\n"
+    "  --json         print one JSON object with what the run found\n"
+    "  -h, --help     print this help and exit\n"
+    "\n"
+    "Without --platform the engine library alone corrects JPEG, PNG or TIFF (8 and 16 bit).\n"
+    "Exit status: 0 done, 1 the input or the output failed, 2 a wrong command line.\n";
+const char* const kSeeHelp = " (see lmv-correct --help)";
+constexpr int kLastPreset = 8;
 
 struct Options {
     int preset = 7;          // the standard built-in preset
@@ -24,6 +41,8 @@ struct Options {
     int mask = 0x83;         // core and noise analysis, V8 data and the face clip-art check
     bool json = false;
     bool platform = false;
+    bool help = false;
+    std::string engineOnly;  // the first option given that only the engine mode uses
     std::string input, output;
 };
 
@@ -48,9 +67,17 @@ bool parseInt(const std::string& text, int base, int& out)
 
 bool parseArgs(int argc, char** argv, Options& o, std::string& error)
 {
+    // Help wins over everything else on the line, and does no work.
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]) == "--help" || std::string(argv[i]) == "-h") {
+            o.help = true;
+            return true;
+        }
     std::vector<std::string> positional;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
+        if ((a == "--preset" || a == "--threads" || a == "--mask") && o.engineOnly.empty())
+            o.engineOnly = a;
         auto value = [&](std::string& v) {
             if (i + 1 >= argc) {
                 error = "option " + a + " needs a value";
@@ -67,8 +94,9 @@ bool parseArgs(int argc, char** argv, Options& o, std::string& error)
         } else if (a == "--preset") {
             if (!value(v))
                 return false;
-            if (!parseInt(v, 10, o.preset)) {
-                error = "--preset needs a whole number, not '" + v + "'";
+            if (!parseInt(v, 10, o.preset) || o.preset < 0 || o.preset > kLastPreset) {
+                error = "--preset must be a whole number from 0 to " + std::to_string(kLastPreset) + ", not '" + v +
+                        "'";
                 return false;
             }
         } else if (a == "--threads") {
@@ -91,14 +119,18 @@ bool parseArgs(int argc, char** argv, Options& o, std::string& error)
                 return false;
             }
         } else if (a.size() > 1 && a[0] == '-') {
-            error = "unknown option '" + a + "' (" + kUsage + ")";
+            error = "unknown option '" + a + "'" + kSeeHelp;
             return false;
         } else {
             positional.push_back(a);
         }
     }
+    if (o.platform && !o.engineOnly.empty()) {
+        error = o.engineOnly + " is not used with --platform" + kSeeHelp;
+        return false;
+    }
     if (positional.size() != 2) {
-        error = kUsage;
+        error = std::string(positional.size() < 2 ? "needs" : "takes only") + " an INPUT and an OUTPUT file" + kSeeHelp;
         return false;
     }
     o.input = positional[0];
@@ -158,6 +190,10 @@ int main(int argc, char** argv)
     std::string error;
     if (!parseArgs(argc, argv, o, error))
         return fail(error, 2);
+    if (o.help) {
+        fputs(kHelp, stdout);
+        return 0;
+    }
     const io::FileType outType = io::fileTypeFromName(o.output);
     if (outType == io::FileType::Unknown)
         return fail("cannot tell the file type of '" + o.output + "' (use .jpg, .jpeg, .png, .tif or .tiff)", 2);

@@ -16,11 +16,13 @@
 // usage: train_clipart OUT.inc --icons DIR [--icons DIR...] [--photo FILE...] [--photo-list FILE]
 //                      [--test-photo FILE...] [--leave-out NAME|all...] [--max-icons N] [--drawings N]
 //                      [--variants N] [--scenes N] [--skies N] [--photo-weight W] [--seed N] [--jobs N]
-//                      [--show-misses 1] [--dump DIR] [--C C]
+//                      [--show-misses 0|1] [--dump DIR] [--C C]
 #include <svm.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -670,16 +672,64 @@ std::string percent(int right, int total)
     return text;
 }
 
+const char* const kHelp =
+    "usage: train_clipart OUT.inc --icons DIR [--icons DIR...] [--photo FILE...] [--photo-list FILE]\n"
+    "                     [--test-photo FILE...] [--leave-out NAME|all...] [--max-icons N] [--drawings N]\n"
+    "                     [--variants N] [--scenes N] [--skies N] [--photo-weight W] [--seed N] [--jobs N]\n"
+    "                     [--show-misses 0|1] [--dump DIR] [--C C]\n"
+    "Trains the clip-art classifier on icons, drawings, photographs and generated scenes and writes\n"
+    "it to OUT.inc (engine/ClipartModel.inc; see the README for the command that made it).\n"
+    "\n"
+    "  --icons DIR         an icon theme folder (its PNGs of 48 pixels and more)\n"
+    "  --photo FILE        a photograph to make variants of\n"
+    "  --photo-list FILE   a list of \"name path\" lines of photographs\n"
+    "  --test-photo FILE   a photograph only tested on, never trained on\n"
+    "  --leave-out NAME    leave-one-out figures for a photograph, or all of them\n"
+    "  --max-icons N       at most N icons (2500)    --drawings N   drawings made here (800)\n"
+    "  --variants N        variants a photograph (100) --scenes N   photo-like scenes (800)\n"
+    "  --skies N           wide skies (1600)         --jobs N       threads (4)\n"
+    "  --photo-weight W    weight of photographs against clip art (3)\n"
+    "  --seed N            the random seed           --C C          fixes C (else cross-validation)\n"
+    "  --show-misses 0|1   say how each misjudged sample was made\n"
+    "  --dump DIR          write the first samples of each kind there as PNG files\n"
+    "  -h, --help          print this help and exit\n";
+
+int usageError(const std::string& message)
+{
+    fprintf(stderr, "train_clipart: %s (see train_clipart --help)\n", message.c_str());
+    return 2;
+}
+
+// A whole number of at least `least`.
+bool parseWhole(const char* text, long least, long& out)
+{
+    char* end = nullptr;
+    errno = 0;
+    out = strtol(text, &end, 10);
+    return *text && errno == 0 && *end == '\0' && out >= least && out <= INT_MAX;
+}
+
+bool parsePositive(const char* text, double& out)
+{
+    char* end = nullptr;
+    errno = 0;
+    out = strtod(text, &end);
+    return *text && errno == 0 && *end == '\0' && std::isfinite(out) && out > 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc < 2) {
-        fprintf(stderr, "usage: train_clipart OUT.inc --icons DIR... [--photo FILE...] [--photo-list FILE] "
-                        "[--test-photo FILE...] [--leave-out NAME|all...] [--max-icons N] [--drawings N] "
-                        "[--variants N] [--scenes N] [--skies N] [--photo-weight W] [--seed N] [--jobs N] [--show-misses 1] [--dump DIR] [--C C]\n");
-        return 2;
-    }
+    for (int i = 1; i < argc; ++i)
+        if (strcmp(argv[i], "--help") == 0 || strcmp(argv[i], "-h") == 0) {
+            fputs(kHelp, stdout);
+            return 0;
+        }
+    if (argc < 2)
+        return usageError("needs the output file OUT.inc");
+    if (argv[1][0] == '-')
+        return usageError(std::string("the first argument is the output file OUT.inc, not '") + argv[1] + "'");
     const char* out = argv[1];
     std::vector<std::string> iconDirs, leaveOut;
     std::vector<std::pair<std::string, std::string>> photos, testPhotos;  // name, path
@@ -688,44 +738,51 @@ int main(int argc, char** argv)
     double fixedC = 0;  // > 0: no search
     std::string dumpDir;  // the first samples of each kind go there as PNG files
     unsigned seed = 20261217;
-    for (int i = 2; i + 1 < argc; i += 2) {
+    const std::map<std::string, int*> counts = {{"--max-icons", &maxIcons}, {"--drawings", &drawings},
+                                                {"--variants", &variants},  {"--scenes", &scenes},
+                                                {"--skies", &skies},        {"--jobs", &jobs}};
+    for (int i = 2; i < argc; i += 2) {
         const std::string a = argv[i];
+        static const std::set<std::string> known = {
+            "--icons",  "--photo",  "--photo-list", "--test-photo", "--leave-out", "--max-icons", "--drawings",
+            "--variants", "--scenes", "--skies", "--photo-weight", "--seed", "--C", "--dump", "--show-misses",
+            "--jobs"};
+        if (!known.count(a))
+            return usageError(a[0] == '-' ? "unknown option '" + a + "'" : "unexpected argument '" + a + "'");
+        if (i + 1 >= argc)
+            return usageError("option " + a + " needs a value");
+        const char* v = argv[i + 1];
+        long whole = 0;
+        double real = 0;
         if (a == "--icons")
-            iconDirs.push_back(argv[i + 1]);
+            iconDirs.push_back(v);
         else if (a == "--photo")
-            photos.push_back({fs::path(argv[i + 1]).stem().string(), argv[i + 1]});
+            photos.push_back({fs::path(v).stem().string(), v});
         else if (a == "--photo-list") {
-            if (!readPhotoList(argv[i + 1], photos))
+            if (!readPhotoList(v, photos))
                 return 1;
         } else if (a == "--test-photo")
-            testPhotos.push_back({fs::path(argv[i + 1]).stem().string(), argv[i + 1]});
+            testPhotos.push_back({fs::path(v).stem().string(), v});
         else if (a == "--leave-out")
-            leaveOut.push_back(argv[i + 1]);
-        else if (a == "--max-icons")
-            maxIcons = atoi(argv[i + 1]);
-        else if (a == "--drawings")
-            drawings = atoi(argv[i + 1]);
-        else if (a == "--variants")
-            variants = atoi(argv[i + 1]);
-        else if (a == "--scenes")
-            scenes = atoi(argv[i + 1]);
-        else if (a == "--skies")
-            skies = atoi(argv[i + 1]);
-        else if (a == "--photo-weight")
-            g_photoWeight = atof(argv[i + 1]);
-        else if (a == "--seed")
-            seed = (unsigned)atoi(argv[i + 1]);
-        else if (a == "--C")
-            fixedC = atof(argv[i + 1]);
-        else if (a == "--dump")
-            dumpDir = argv[i + 1];
-        else if (a == "--show-misses")
-            showMisses = atoi(argv[i + 1]) != 0;
-        else if (a == "--jobs")
-            jobs = std::max(1, atoi(argv[i + 1]));
-        else {
-            fprintf(stderr, "unknown option %s\n", a.c_str());
-            return 2;
+            leaveOut.push_back(v);
+        else if (counts.count(a)) {
+            if (!parseWhole(v, a == "--jobs" ? 1 : 0, whole))
+                return usageError(a + " needs a whole number" + (a == "--jobs" ? " from 1" : "") + ", not '" + v + "'");
+            *counts.at(a) = int(whole);
+        } else if (a == "--photo-weight" || a == "--C") {
+            if (!parsePositive(v, real))
+                return usageError(a + " needs a number above 0, not '" + v + "'");
+            (a == "--C" ? fixedC : g_photoWeight) = real;
+        } else if (a == "--seed") {
+            if (!parseWhole(v, 0, whole))
+                return usageError("--seed needs a whole number, not '" + std::string(v) + "'");
+            seed = unsigned(whole);
+        } else if (a == "--dump")
+            dumpDir = v;
+        else if (a == "--show-misses") {
+            if (strcmp(v, "0") != 0 && strcmp(v, "1") != 0)
+                return usageError("--show-misses must be 0 or 1, not '" + std::string(v) + "'");
+            showMisses = v[0] == '1';
         }
     }
     {

@@ -132,8 +132,9 @@ TEST(FaceKit, FindsTheFaceAndItsFeaturesInsideThePhotograph)
         EXPECT_GE(w[e], w[kFdFaceLeft]);
         EXPECT_LE(w[e] + w[e + 2], w[kFdFaceLeft] + w[kFdFaceWidth]);
     }
-    if (w[kFdEye1 + 2] > 0 && w[kFdEye2 + 2] > 0)
+    if (w[kFdEye1 + 2] > 0 && w[kFdEye2 + 2] > 0) {
         EXPECT_LT(w[kFdEye1], w[kFdEye2]) << "eyes left to right";
+    }
     for (int s : {kFdSmile, kFdBlink}) {
         EXPECT_GE(w[s], 0);
         EXPECT_LE(w[s], 100);

@@ -1,17 +1,13 @@
 // The staged lmv-correct program run as a user runs it.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "ImageIO.h"
+#include "RunProgram.h"
 
 namespace io = lmv::imageio;
 
@@ -19,16 +15,8 @@ namespace {
 
 std::string Photo(const char* name) { return std::string(LMV_TESTDATA_DIR) + "/photos/" + name; }
 
-std::string ReadAll(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), {});
-}
-
-struct Outcome {
-    int status = -1;
-    std::string out, err;
-};
+using testrun::Outcome;
+using testrun::ReadAll;
 
 struct LmvCorrect : ::testing::Test {
     std::string dir;
@@ -39,30 +27,11 @@ struct LmvCorrect : ::testing::Test {
     }
     void TearDown() override { std::error_code ec; std::filesystem::remove_all(dir, ec); }
 
-    Outcome run(std::vector<std::string> args)
+    // The log of platform mode goes to the test's folder, not the user's.
+    Outcome run(const std::vector<std::string>& args)
     {
-        const std::string program = std::string(LMV_STAGE_DIR) + "/bin/lmv-correct";
-        const std::string outFile = dir + "/.stdout", errFile = dir + "/.stderr";
-        const pid_t pid = fork();
-        if (pid == 0) {
-            freopen(outFile.c_str(), "w", stdout);
-            freopen(errFile.c_str(), "w", stderr);
-            std::vector<char*> argv{const_cast<char*>(program.c_str())};
-            for (auto& a : args)
-                argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            execv(program.c_str(), argv.data());
-            _exit(127);
-        }
-        int wstatus = 0;
-        waitpid(pid, &wstatus, 0);
-        Outcome r;
-        r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-        r.out = ReadAll(outFile);
-        r.err = ReadAll(errFile);
-        unlink(outFile.c_str());
-        unlink(errFile.c_str());
-        return r;
+        return testrun::Run(std::string(LMV_STAGE_DIR) + "/bin/lmv-correct", args, dir,
+                            {{"XDG_DATA_HOME", dir + "/.data"}});
     }
 };
 

@@ -219,7 +219,9 @@ TEST(JpegMarkers, IptcRoundTripKeepsHeaderAndSplits)
 namespace {
 std::vector<unsigned char> block(uint16_t id, const std::string& name, const std::vector<unsigned char>& data)
 {
-    std::vector<unsigned char> b = {'8', 'B', 'I', 'M', uint8_t(id >> 8), uint8_t(id), uint8_t(name.size())};
+    std::vector<unsigned char> b;
+    b.reserve(14 + name.size() + data.size());  // grown once: GCC 12 misreads the copy of a regrown vector
+    b.assign({'8', 'B', 'I', 'M', uint8_t(id >> 8), uint8_t(id), uint8_t(name.size())});
     b.insert(b.end(), name.begin(), name.end());
     if ((1 + name.size()) % 2)
         b.push_back(0);

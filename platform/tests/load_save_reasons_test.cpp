@@ -1,0 +1,148 @@
+// Loads and saves from paths: a save repeated later gives the same bytes, and a failed load or
+// save keeps a reason that names what went wrong.
+#include "PlatformObjectFixture.h"
+
+#include "LMVPlatformObject.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+using namespace fixture;
+
+namespace {
+
+struct Owned {
+    LMVPlatformImpl* p;
+    ~Owned() { p->Release(); }
+    LMVPlatformImpl* operator->() const { return p; }
+};
+
+int load(LMVPlatformImpl* p, const std::string& path)
+{
+    float scaling = 0;
+    return p->LoadImageFromPath(path.c_str(), nullptr, 160, &scaling, nullptr, nullptr, nullptr);
+}
+
+int save(LMVPlatformImpl* p, const std::string& source, const std::string& target, Request& request)
+{
+    LMVSaveSettings settings{};
+    settings.fJpegQuality = 0.9f;
+    return p->ProcessImageFromPath(source.c_str(), target.c_str(), &request.stack, false, &settings, &request.crop,
+                                   true, "", nullptr, nullptr, nullptr, 1, 1, nullptr, nullptr, nullptr);
+}
+
+QByteArray bytesOf(const std::string& path)
+{
+    QFile f(QString::fromStdString(path));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class LoadSaveTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
+    std::string temp(const std::string& name) const { return m_dir.filePath(QString::fromStdString(name)).toStdString(); }
+    QTemporaryDir m_dir;
+};
+
+}  // namespace
+
+// Saves embed an sRGB profile: the staged one, or without it the built-in one, which must not
+// carry the moment it was made. Each type is saved twice with one setting, a second apart.
+TEST_F(LoadSaveTest, ASaveRepeatedASecondLaterGivesTheSameBytes)
+{
+    const std::string source = writePicture(m_dir, "picture.png", 240, 160);
+    LibraryFolder installed(true), bare(false);
+    struct Setup {
+        const char* name;
+        const LibraryFolder& libs;
+    } setups[] = {{"installed", installed}, {"bare", bare}};
+    const char* const types[] = {"png", "jpg", "tif"};
+    Request request = Request::corrective();
+    const auto saveAll = [&](const char* round) {
+        for (const Setup& s : setups) {
+            Owned p{create(s.libs.path())};
+            ASSERT_EQ(load(p.p, source), LMVSTATUS_OK) << p->lastFailure();
+            for (const char* type : types)
+                ASSERT_EQ(save(p.p, source, temp(std::string(s.name) + round + "." + type), request), LMVSTATUS_OK)
+                    << s.name << " " << type << ": " << p->lastFailure();
+        }
+    };
+    saveAll("1");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    saveAll("2");
+    for (const Setup& s : setups)
+        for (const char* type : types) {
+            const QByteArray first = bytesOf(temp(std::string(s.name) + "1." + type));
+            ASSERT_FALSE(first.isEmpty());
+            EXPECT_EQ(first, bytesOf(temp(std::string(s.name) + "2." + type))) << s.name << " " << type;
+        }
+    // The bare folder's files carry the built-in profile, the installed one's the staged file.
+    for (const Setup& s : setups) {
+        lmv::imageio::Image img;
+        lmv::imageio::SourceInfo info;
+        std::string error;
+        ASSERT_TRUE(lmv::imageio::readImage(temp(std::string(s.name) + "1.png"), img, info, error)) << error;
+        QFile staged(QString::fromStdString(kStageLib + "/supportfiles/Profiles/srgb.icm"));
+        ASSERT_TRUE(staged.open(QIODevice::ReadOnly));
+        const QByteArray stagedBytes = staged.readAll();
+        const std::vector<uint8_t> expected = &s.libs == &bare
+                                                  ? lmv::imageio::builtinSrgbProfile()
+                                                  : std::vector<uint8_t>(stagedBytes.begin(), stagedBytes.end());
+        EXPECT_EQ(info.iccProfile, expected) << s.name;
+    }
+}
+
+TEST_F(LoadSaveTest, AFailedLoadSaysWhyAndASuccessClearsIt)
+{
+    LibraryFolder libs;
+    Owned p{create(libs.path())};
+    writeText(temp("notes.png"), "not a picture at all");
+    const std::string side = std::to_string(LMVPlatformObject::kMinimumSide);
+    const struct Case {
+        std::string path;
+        std::string reason;
+    } cases[] = {
+        {temp("missing.png"), "No such file or directory"},
+        {temp("notes.png"), "is not a JPEG, PNG, TIFF, BMP or GIF file"},
+        {std::string(LMV_TESTDATA_DIR) + "/photos/camera.png", "greyscale and CMYK images are not supported"},
+        {writePicture(m_dir, "tiny.png", 8, 8), "too small to correct: 8 x 8 pixels (the shorter side needs at least " + side},
+        {writePicture(m_dir, "strip.png", 300, LMVPlatformObject::kMinimumSide - 1), "too small to correct: 300 x"},
+        {writePicture(m_dir, "column.png", LMVPlatformObject::kMinimumSide - 1, 300), "too small to correct"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(load(p.p, c.path), LMVSTATUS_FAIL) << c.path;
+        EXPECT_NE(p->lastFailure().find(c.reason), std::string::npos) << p->lastFailure();
+    }
+    // The smallest picture the engine analyses loads, and the reason goes.
+    const std::string smallest =
+        writePicture(m_dir, "smallest.png", LMVPlatformObject::kMinimumSide, LMVPlatformObject::kMinimumSide);
+    EXPECT_EQ(load(p.p, smallest), LMVSTATUS_OK) << p->lastFailure();
+    EXPECT_EQ(p->lastFailure(), "");
+}
+
+TEST_F(LoadSaveTest, AFailedSaveSaysWhatFailedAndKeepsTheTarget)
+{
+    LibraryFolder libs;
+    Owned p{create(libs.path())};
+    const std::string source = writePicture(m_dir, "picture.png", 240, 160);
+    ASSERT_EQ(load(p.p, source), LMVSTATUS_OK);
+    writeText(temp("kept.gif"), "keep me");
+    Request request = Request::corrective();
+    const struct Case {
+        std::string target;
+        std::string reason;
+    } cases[] = {
+        {temp("no/such/folder/out.png"), "No such file or directory"},
+        {temp("kept.gif"), "the type 'gif' is not one of"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_NE(save(p.p, source, c.target, request), LMVSTATUS_OK) << c.target;
+        EXPECT_NE(p->lastFailure().find(c.reason), std::string::npos) << p->lastFailure();
+        EXPECT_EQ(p->lastFailure().find("insufficient rights"), std::string::npos) << p->lastFailure();
+    }
+    EXPECT_EQ(bytesOf(temp("kept.gif")), QByteArray("keep me"));
+    EXPECT_EQ(save(p.p, source, temp("out.png"), request), LMVSTATUS_OK);
+    EXPECT_EQ(p->lastFailure(), "");
+}
