@@ -193,6 +193,13 @@ Asset* AssetManager::newAsset(Asset*, char*) { return nullptr; }
 
 void AssetManager::setRevision(Asset*, unsigned int) {}
 
+QList<AssetDB*> AssetManager::tables()
+{
+    return {&idTable,       &settingsTable, &masterFileTable, &masterTable,    &thumbTable,
+            &exifTable,     &versionTable,  &pathTable,       &rootTable,      &containerTable,
+            &containerInfoTable, &infoTable, &newSettingsTable, &historyTable, &revisionTable};
+}
+
 void AssetManager::dispposeImageAsset(Asset* master)
 {
     BaseAssetPtr held;
