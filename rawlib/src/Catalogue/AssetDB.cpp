@@ -14,8 +14,13 @@ bool AssetDB::runQuiet(BSqlQuery& query, const QString& sql, const QVariantList&
     if (values.isEmpty())
         return query.connection().exec(query, sql);
     query.prepare(sql);
-    for (const QVariant& v : values)
-        query.addBindValue(v);
+    for (const QVariant& v : values) {
+        // An empty text is stored as the empty text, as the catalogue always has, not as NULL.
+        if (v.type() == QVariant::String && v.isNull())
+            query.addBindValue(QString(QLatin1String("")));
+        else
+            query.addBindValue(v);
+    }
     return query.connection().exec(query);
 }
 
