@@ -158,9 +158,9 @@ TEST_F(Catalogue, ContainerRecords)
     c.hid = HID(db, 3);
     c.userOrder = 99;
     item.addChild(c);
-    c.hid = HID(1, 100);
+    c.hid = HID(db + 1, 2);
     item.addChild(c);
-    EXPECT_EQ(item.children(), (QList<HID>{HID(1, 100), HID(db, 3), HID(db, 9)}));
+    EXPECT_EQ(item.children(), (QList<HID>{HID(db, 3), HID(db, 9), HID(db + 1, 2)}));
     ContainerChildItem zero;
     item.addChild(zero);
     zero.name = BString("second");
