@@ -117,7 +117,7 @@ AssetRef BaseAssetManager::getAsset(const BaseAssetPtr& parent, const char* kind
     return created ? AssetRef(created) : AssetRef();
 }
 
-AssetRef BaseAssetManager::getAsset(DbID id, const char* kind, bool dead)
+AssetRef BaseAssetManager::getAsset(DbID id, const char* kind, bool)
 {
     if (!kind || !*kind) {
         QMutexLocker lock(&m_lock);
@@ -134,10 +134,10 @@ AssetRef BaseAssetManager::getAsset(DbID id, const char* kind, bool dead)
     MemoryManager* memory = MemoryManager::instance();
     switch (type) {
     case IDTable::Version:
-        // Versions are found through their allocator; the dead ones as well when asked.
+        // Versions are found through their allocator (which keeps dead versions apart once the
+        // version assets bring their own lookup for them).
         if (auto* versions = dynamic_cast<DbidNamedAllocator*>(memory->getAllocatorByName(QStringLiteral("Version"))))
             return AssetRef(versions->findAsset(id));
-        (void)dead;
         return AssetRef();
     case IDTable::Container:
         if (isKind(kind, "ReadOnlyContainer")) {
