@@ -1,7 +1,9 @@
 #include "AssetManager.h"
 
 #include "BError.h"
+#include "DbManager.h"
 #include "MemoryManager.h"
+#include "NamedAllocators.h"
 
 #include <QDebug>
 #include <cstring>
@@ -117,15 +119,38 @@ AssetRef BaseAssetManager::getAsset(const BaseAssetPtr& parent, const char* kind
 
 AssetRef BaseAssetManager::getAsset(DbID id, const char* kind, bool)
 {
-    // Only what is already registered is found here until the catalogue's ID table can tell
-    // the type of a row; the lookups by type go through the kinds' own allocators.
     if (!kind || !*kind) {
         QMutexLocker lock(&m_lock);
         auto it = m_idList.constFind(id);
         if (it != m_idList.constEnd() && !it.value().isNull())
             return AssetRef(it.value());
     }
-    return AssetRef();
+    // The kind of a bare id is the type of its row in the catalogue's ID table. An id of a
+    // catalogue that is not open has none (and asks no connection that does not exist).
+    IDTable::IDType type = IDTable::None;
+    DbManager* catalogues = id.isValid() ? DbManager::instance() : nullptr;
+    if (catalogues && catalogues->connection(id.db))
+        type = AssetManager::instance()->idTable.getIDType(id);
+    MemoryManager* memory = MemoryManager::instance();
+    switch (type) {
+    case IDTable::Version:
+        // Versions are found through their allocator (which keeps dead versions apart once the
+        // version assets bring their own lookup for them).
+        if (auto* versions = dynamic_cast<DbidNamedAllocator*>(memory->getAllocatorByName(QStringLiteral("Version"))))
+            return AssetRef(versions->findAsset(id));
+        return AssetRef();
+    case IDTable::Container:
+        if (isKind(kind, "ReadOnlyContainer")) {
+            if (auto* containers = dynamic_cast<UncachedDbidNamedAllocator*>(
+                    memory->getAllocatorByName(QStringLiteral("NContainer"))))
+                return AssetRef(containers->findAsset(id));
+        }
+        return AssetRef();
+    default:
+        // Masters, folders, containers and metadata nodes are made by their own asset classes,
+        // which register with this manager when they join the library.
+        return AssetRef();
+    }
 }
 
 AssetRef BaseAssetManager::getAsset(HID, const char*)
@@ -192,6 +217,13 @@ Asset* AssetManager::newAsset(const BString& name, const char* kind, const DbID&
 Asset* AssetManager::newAsset(Asset*, char*) { return nullptr; }
 
 void AssetManager::setRevision(Asset*, unsigned int) {}
+
+QList<AssetDB*> AssetManager::tables()
+{
+    return {&idTable,       &settingsTable, &masterFileTable, &masterTable,    &thumbTable,
+            &exifTable,     &versionTable,  &pathTable,       &rootTable,      &containerTable,
+            &containerInfoTable, &infoTable, &newSettingsTable, &historyTable, &revisionTable};
+}
 
 void AssetManager::dispposeImageAsset(Asset* master)
 {

@@ -4,6 +4,19 @@
 
 #include "Asset.h"
 #include "BString.h"
+#include "ContainerInfoTable.h"
+#include "ContainerTable.h"
+#include "ExifTable.h"
+#include "HistoryTable.h"
+#include "IDTable.h"
+#include "InfoTable.h"
+#include "MasterFileTable.h"
+#include "MasterTable.h"
+#include "NewSettingsTable.h"
+#include "PathTable.h"
+#include "SettingsTable.h"
+#include "ThumbTable.h"
+#include "VersionTable.h"
 
 #include <QHash>
 #include <QMap>
@@ -63,6 +76,27 @@ public:
     // deleting it outright would leave its other holders with a dangling pointer.
     void dispposeImageAsset(Asset* master);
     void setRevision(Asset* master, unsigned int revision);
+
+    // The catalogue table objects in the order the schema update walks them. The metadata,
+    // browse and job tables join with their own code.
+    QList<AssetDB*> tables();
+
+    // One object per table class; each serves every catalogue.
+    IDTable idTable;
+    SettingsTable settingsTable;
+    MasterFileTable masterFileTable;
+    MasterTable masterTable;
+    ThumbTable thumbTable;
+    ExifTable exifTable;
+    VersionTable versionTable;
+    PathTable pathTable;
+    RootTable rootTable;
+    ContainerTable containerTable;
+    ContainerInfoTable containerInfoTable;
+    InfoTable infoTable;
+    NewSettingsTable newSettingsTable;
+    HistoryTable historyTable;
+    RevisionTable revisionTable;
 
 private:
     AssetManager();

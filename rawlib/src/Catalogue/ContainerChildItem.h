@@ -1,16 +1,17 @@
 #pragma once
-// One row of the catalogue's container table, as children notifications carry it.
+// One row of the catalogue's container table: container `id` holds child `childID`, placed
+// under the row's own key `hid`.
 #include "BString.h"
 #include "DbID.h"
 
 struct ContainerChildItem
 {
+    DbID childID;
     HID hid;
-    DbID id;
-    DbID childId;
-    int userOrder = 0;
-    BString name;
-    int type = 0;
+    qint32 type = 0;
     DbID master;
+    quint32 userOrder = 0;
     bool isStack = false;
+    BString name;
+    DbID id;
 };

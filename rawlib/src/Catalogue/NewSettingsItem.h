@@ -1,5 +1,6 @@
 #pragma once
-// One settings row of the catalogue's settings store, as the store hands it out.
+// One settings value in row form: a row of NewSettings, of NewSettingsMulti (`isMulti`: one
+// element of a list option) or of History.
 
 #include <QString>
 
@@ -7,11 +8,12 @@
 
 struct NewSettingsItem {
     uint64_t settingsID = 0;
-    int layer = -1;
+    int layer = 0;
     QString name;     // option name, "group.name" for an option of a plug-in group
     QString value;    // the new value
     QString oldValue; // the value before a change
     int64_t revision = 0;
     bool isMeta = false;
     QString metaName;
+    bool isMulti = false;
 };

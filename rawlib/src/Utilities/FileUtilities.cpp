@@ -15,8 +15,6 @@
 
 namespace FileUtilitiesServices {
 LMV_WEAK bool supportedUpperCaseExtension(const QString&) { return false; }
-LMV_WEAK QString catalogueFolder(uint64_t) { return QString(); }
-LMV_WEAK bool registerFolder(uint64_t, const QString&, const QString&) { return true; }
 }
 
 namespace {

@@ -59,7 +59,8 @@ bool checkFolder(const QString& path, const QDir& folder, bool relative);
 }
 
 // What the file utilities ask of other subsystems: camera readers' suffixes and the catalogue's
-// folder tables. Weak stand-ins (no raw suffix known, no catalogue) live in FileUtilities.cpp.
+// folder tables. A weak stand-in (no raw suffix known) lives in FileUtilities.cpp; the catalogue's
+// two live in Catalogue/CatalogueFolders.cpp.
 namespace FileUtilitiesServices {
 // ".CR2" style, upper case.
 bool supportedUpperCaseExtension(const QString& dotSuffix);

@@ -1,0 +1,93 @@
+#include "AssetDB.h"
+
+#include <QDebug>
+#include <QSqlError>
+
+bool AssetDB::s_removeImports = false;
+
+AssetDB::AssetDB(const char* name) : m_name(name) {}
+
+AssetDB::~AssetDB() = default;
+
+bool AssetDB::runQuiet(BSqlQuery& query, const QString& sql, const QVariantList& values)
+{
+    if (values.isEmpty())
+        return query.connection().exec(query, sql);
+    query.prepare(sql);
+    for (const QVariant& v : values) {
+        // An empty text is stored as the empty text, as the catalogue always has, not as NULL.
+        if (v.type() == QVariant::String && v.isNull())
+            query.addBindValue(QString(QLatin1String("")));
+        else
+            query.addBindValue(v);
+    }
+    return query.connection().exec(query);
+}
+
+bool AssetDB::run(BSqlQuery& query, const QString& sql, const QVariantList& values)
+{
+    const bool ok = runQuiet(query, sql, values);
+    if (!ok)
+        logFailure(query);
+    return ok;
+}
+
+void AssetDB::logFailure(const BSqlQuery& query)
+{
+    qDebug().noquote() << query.lastQuery();
+    qDebug().noquote() << query.lastError().text();
+}
+
+void AssetDB::logUpgrade(unsigned int version, unsigned long long db, bool ok) const
+{
+    qDebug() << "upgrade " << QString(m_name) << " on DB " << db << " to version " << version << " was "
+             << (ok ? "true" : "false");
+}
+
+bool AssetDB::setRemove(DbID id, int value)
+{
+    BSqlQuery query(id.db, true);
+    return run(query, QStringLiteral("UPDATE %1 SET remove = ? WHERE id = ?").arg(QString(m_name)),
+               {value, key(id.id)});
+}
+
+bool AssetDB::removeID(DbID id)
+{
+    if (id.isNull())
+        return true;
+    return setRemove(id, 1);
+}
+
+bool AssetDB::unRemoveID(DbID id)
+{
+    if (id.isNull())
+        return false;
+    return setRemove(id, 0);
+}
+
+// ---------------------------------------------------------------- TransactionLevel
+
+TransactionLevel::TransactionLevel(BSqlQuery& query, bool beginNow) : m_connection(query.connection())
+{
+    m_connection.transaction(beginNow);
+}
+
+TransactionLevel::~TransactionLevel()
+{
+    if (m_open)
+        m_connection.rollback();
+}
+
+bool TransactionLevel::commit()
+{
+    m_open = false;
+    return m_connection.commit();
+}
+
+void TransactionLevel::rollback()
+{
+    if (!m_open)
+        return;
+    m_open = false;
+    m_connection.rollback();
+}

@@ -1,0 +1,65 @@
+#pragma once
+// The base of every catalogue table class: the table's name, soft deletion through the
+// `remove` column, the schema upgrade slot, and the one way each operation runs a statement.
+// Every value goes into a statement as a bound parameter; only table names and fixed texts
+// are part of the SQL text.
+
+#include "BString.h"
+#include "Database.h"
+#include "DbConnection.h"
+
+#include <QVariant>
+#include <QVariantList>
+
+class AssetDB
+{
+public:
+    explicit AssetDB(const char* name);
+    virtual ~AssetDB();
+    AssetDB(const AssetDB&) = delete;
+    AssetDB& operator=(const AssetDB&) = delete;
+
+    virtual bool removeID(DbID id);
+    virtual bool unRemoveID(DbID id);
+    virtual bool isRootDbTable() const { return false; }
+    virtual bool upgrade(unsigned int version, unsigned long long db, BSqlQuery& query) = 0;
+
+    const BString& tableName() const { return m_name; }
+
+    static bool s_removeImports;
+
+    // Runs one statement through the query's connection with the values bound in order; a
+    // failure is logged as the statement and the database's error text.
+    static bool run(BSqlQuery& query, const QString& sql, const QVariantList& values = QVariantList());
+    // The same without the failure log.
+    static bool runQuiet(BSqlQuery& query, const QString& sql, const QVariantList& values = QVariantList());
+    static void logFailure(const BSqlQuery& query);
+    // A row id as the database stores it.
+    static QVariant key(quint64 value) { return QVariant(qlonglong(value)); }
+
+protected:
+    // "upgrade <table> on DB <db> to version <v> was <true|false>".
+    void logUpgrade(unsigned int version, unsigned long long db, bool ok) const;
+    bool setRemove(DbID id, int value);
+
+    BString m_name;
+};
+
+// One transaction level on a query's connection, nested in whatever level the caller holds.
+// A level not committed is rolled back when the guard goes, so a failure or an exception
+// between the statements of one operation leaves none of them behind.
+class TransactionLevel
+{
+public:
+    explicit TransactionLevel(BSqlQuery& query, bool beginNow = false);
+    ~TransactionLevel();
+    TransactionLevel(const TransactionLevel&) = delete;
+    TransactionLevel& operator=(const TransactionLevel&) = delete;
+
+    bool commit();
+    void rollback();
+
+private:
+    DbConnection& m_connection;
+    bool m_open = true;
+};

@@ -1,0 +1,43 @@
+#pragma once
+// Table Master: one row per image master (per image file of a catalogue), under the id of its
+// MasterFile row: the ids of its EXIF block, thumbnail, IPTC data and preview, its pixel size,
+// its camera reader, its version's hierarchy id, two flags and a date.
+
+#include "AssetDB.h"
+
+struct MasterTableItem
+{
+    DbID id;
+    DbID exifID;
+    DbID thumbID;
+    DbID iptcID;
+    DbID previewID;
+    quint32 fileWidth = 0;
+    quint32 fileHeight = 0;
+    HID masterVersionHID;
+    bool isNew = false;
+    BString camera;
+    BString spareText;
+    bool reference = false;
+    bool dirty = false;
+    BString date;
+};
+
+class MasterTable : public AssetDB
+{
+public:
+    MasterTable() : AssetDB("Master") {}
+
+    bool initialize(unsigned long long db);
+    MasterTableItem getItem(DbID id);
+    bool addItem(MasterTableItem& item);
+    bool updateItem(MasterTableItem& item);
+    bool deleteID(DbID id);
+    bool isIDValid(DbID id);
+    bool isMasterHID(DbID id, HID hid);
+    // The master of a file in a folder, found or created with its file row.
+    MasterTableItem getItemOrAdd(const BString& fileName, const BString& folderPath, const BString& uuid, DbID folder,
+                                 HID versionHID);
+    // The stored formats of the table are converted by the schema update of another change.
+    bool upgrade(unsigned int, unsigned long long, BSqlQuery&) override { return true; }
+};

@@ -1,0 +1,27 @@
+#pragma once
+// Table settingsDb.Settings: per settings id, the history step its stored settings stand at
+// and the time of the last store.
+
+#include "AssetDB.h"
+
+struct SettingsTableItem
+{
+    DbID id;
+    qint64 currentHistory = -1;
+    BString modifiedDate;
+};
+
+class SettingsTable : public AssetDB
+{
+public:
+    SettingsTable() : AssetDB("Settings") {}
+
+    bool initialize(unsigned long long db);
+    bool upgrade(unsigned int version, unsigned long long db, BSqlQuery& query) override;
+    // A row under a new settings id; row id 0 when the insert failed.
+    DbID addSettings(SettingsTableItem& item, unsigned long long db);
+    // A row under the row id of `id`, in catalogue db.
+    bool addSettings(DbID id, unsigned long long db);
+    bool getItem(SettingsTableItem& item);
+    bool updateSettings(SettingsTableItem& item);
+};

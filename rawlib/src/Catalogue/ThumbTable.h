@@ -1,0 +1,25 @@
+#pragma once
+// Table Thumb in the attached thumbDb: JPEG thumbnails of masters and versions.
+
+#include "AssetDB.h"
+
+class ThumbTable : public AssetDB
+{
+public:
+    // Thumbnail bytes handed in and out; getThumb's buffer is the caller's (delete[]).
+    struct ThumbTableData
+    {
+        unsigned char* data = nullptr;
+        quint32 size = 0;
+    };
+
+    ThumbTable() : AssetDB("Thumb") {}
+
+    bool initialize(unsigned long long db);
+    bool upgrade(unsigned int version, unsigned long long db, BSqlQuery& query) override;
+    ThumbTableData getThumb(DbID id);
+    bool isThumbValid(DbID id);
+    DbID addThumb(ThumbTableData& data, unsigned long long db);
+    bool updateThumb(DbID id, ThumbTableData data);
+    bool removeThumb(DbID id);
+};

@@ -1,0 +1,116 @@
+// The statement object, the transaction helper and the busy counter of the statement layer.
+#include "Database.h"
+
+#include "DbConnection.h"
+#include "DbManager.h"
+
+#include <QDebug>
+#include <QElapsedTimer>
+
+// ---------------------------------------------------------------- BSqlQuery
+
+BSqlQuery::BSqlQuery(DbIndex index, bool exclusive) : m_connection(nullptr)
+{
+    DbManager* manager = DbManager::instance();
+    m_connection = manager ? manager->connection(index) : nullptr;
+    if (!m_connection)
+        statementLayerFailure(__LINE__);
+    bind(exclusive);
+}
+
+BSqlQuery::BSqlQuery(DbConnection& connection, bool exclusive) : m_connection(&connection)
+{
+    bind(exclusive);
+}
+
+// The driver keeps a list of its statements, so a statement is made and finalised only while
+// its connection is held.
+void BSqlQuery::bind(bool exclusive)
+{
+    m_connection->aquire(exclusive);
+    Database* db = m_connection->database();
+    QSqlQuery::operator=(db ? QSqlQuery(db->handle()) : QSqlQuery(QSqlDatabase()));
+}
+
+BSqlQuery::~BSqlQuery()
+{
+    QSqlQuery::operator=(QSqlQuery(QSqlDatabase()));
+    m_connection->release();
+    DbManager::s_busy.wakeAll();
+}
+
+// ---------------------------------------------------------------- BSqlTransaction
+
+BSqlTransaction::BSqlTransaction(DbIndex index, bool exclusive) : m_index(index), m_exclusive(exclusive) {}
+
+BSqlTransaction::~BSqlTransaction()
+{
+    if (m_query)
+        rollback();
+}
+
+void BSqlTransaction::transaction()
+{
+    m_query = new BSqlQuery(m_index, m_exclusive);
+    m_query->connection().transaction(false);
+}
+
+bool BSqlTransaction::commit()
+{
+    if (!m_query)
+        return false;
+    BSqlQuery* query = m_query;
+    m_query = nullptr;
+    bool ok = false;
+    try {
+        ok = query->connection().commit();
+    } catch (...) {
+        delete query;
+        throw;
+    }
+    delete query;
+    return ok;
+}
+
+bool BSqlTransaction::rollback()
+{
+    if (!m_query)
+        return false;
+    const bool ok = m_query->connection().rollback();
+    delete m_query;
+    m_query = nullptr;
+    return ok;
+}
+
+// ---------------------------------------------------------------- BSqlQueryBusyHandler
+
+void BSqlQueryBusyHandler::active() { m_active.ref(); }
+
+void BSqlQueryBusyHandler::inactive()
+{
+    QMutexLocker lock(&m_mutex);
+    m_active.deref();
+    if (m_waiting.loadAcquire() > 0)
+        m_condition.wakeAll();
+}
+
+void BSqlQueryBusyHandler::wakeAll()
+{
+    QMutexLocker lock(&m_mutex);
+    m_condition.wakeAll();
+}
+
+void BSqlQueryBusyHandler::tryBlock()
+{
+    QMutexLocker lock(&m_mutex);
+    if (m_active.loadAcquire() - m_waiting.loadAcquire() < 2) {
+        m_condition.wakeAll();
+        return;
+    }
+    QElapsedTimer timer;
+    timer.start();
+    m_waiting.ref();
+    m_condition.wait(&m_mutex, 5000);
+    m_waiting.deref();
+    qDebug("SleepTime: %d ms", int(timer.elapsed()));
+}

@@ -1,0 +1,208 @@
+#include "Database.h"
+
+#include "AssetHub.h"
+#include "BError.h"
+#include "DbConnection.h"
+#include "DbManager.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSqlError>
+
+const char* const Database::kBegin = "BEGIN EXCLUSIVE TRANSACTION";
+
+namespace {
+// The attached files of a catalogue, under their schema names.
+const struct {
+    const char* file;
+    const char* schema;
+} kAttached[] = {{"meta", "metaDb"}, {"thumbs", "thumbDb"}, {"settings", "settingsDb"}};
+
+QString connectionName(const void* handle) { return QString::number(quintptr(handle)); }
+} // namespace
+
+void statementLayerFailure(int line)
+{
+    AssetHub::instance()->diskError();
+    throw BError(QStringLiteral("No connection in BSqlQuery constructor"), IBError::NoDbConnection,
+                 QStringLiteral("src/DbManager"), line);
+}
+
+// ---------------------------------------------------------------- Database
+
+void Database::create()
+{
+    m_name = connectionName(this);
+    m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+}
+
+Database::Database(DbIndex index, bool createFiles)
+{
+    create();
+    const DbManager* manager = DbManager::instance();
+    const DbSpec spec = manager ? manager->spec(index) : DbSpec::Invalid;
+    const QString folder = spec.url;
+    const QString base = folder + QStringLiteral("/base");
+    qDebug().noquote() << "Opening DB" << folder;
+    if (folder.isEmpty() || (!createFiles && !QFile::exists(base))) {
+        qDebug().noquote() << "No catalogue database in" << folder;
+        m_db = QSqlDatabase();
+        return;
+    }
+    if (createFiles)
+        QDir().mkpath(folder);
+    m_db.setDatabaseName(base);
+    if (!m_db.open()) {
+        qDebug().noquote() << m_db.lastError().text();
+        m_db = QSqlDatabase();
+        return;
+    }
+    DbManager::s_busy.active();
+    runRaw(QStringLiteral("PRAGMA encoding = \"UTF-16le\";"));
+    setupFile(QStringLiteral("main"));
+    for (const auto& a : kAttached) {
+        QSqlQuery attach(m_db);
+        attach.prepare(QStringLiteral("attach database ? as '%1';").arg(QLatin1String(a.schema)));
+        attach.addBindValue(folder + QLatin1Char('/') + QLatin1String(a.file));
+        if (!attach.exec())
+            qDebug().noquote() << attach.lastError().text();
+        else
+            setupFile(QLatin1String(a.schema));
+    }
+    DbManager::s_busy.inactive();
+}
+
+Database::Database(const BString& path)
+{
+    create();
+    const QString name = path;
+    const bool scratch = name == QLatin1String(":memory:");
+    m_db.setDatabaseName(name);
+    if (!m_db.open()) {
+        qDebug().noquote() << m_db.lastError().text();
+        m_db = QSqlDatabase();
+        return;
+    }
+    if (scratch)
+        runRaw(QStringLiteral("PRAGMA encoding = \"UTF-16le\";"));
+    else
+        setupFile(QStringLiteral("main"));
+}
+
+Database::~Database()
+{
+    m_db.close();
+    m_db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(m_name);
+}
+
+// A rollback journal keeps commits across the attached files atomic (a write-ahead log does
+// not), and every commit reaches the disk before it returns.
+void Database::setupFile(const QString& schema)
+{
+    runRaw(QStringLiteral("PRAGMA %1.journal_mode = DELETE;").arg(schema));
+    runRaw(QStringLiteral("PRAGMA %1.synchronous = FULL;").arg(schema));
+}
+
+bool Database::runRaw(const QString& text, QSqlError* error)
+{
+    record(text);
+    QSqlQuery q(m_db);
+    const bool ok = q.exec(text);
+    if (!ok) {
+        qDebug().noquote() << text << q.lastError().text();
+        if (error)
+            *error = q.lastError();
+    }
+    return ok;
+}
+
+void Database::record(const QString& text)
+{
+    if (m_trace)
+        m_trace->append(text);
+}
+
+bool Database::begin()
+{
+    m_exclusive = true;
+    DbManager::s_busy.active();
+    return runRaw(QLatin1String(kBegin));
+}
+
+void Database::endExclusive()
+{
+    if (m_exclusive)
+        DbManager::s_busy.inactive();
+    m_exclusive = false;
+    m_rolledBack = false;
+}
+
+bool Database::transaction(bool exclusive)
+{
+    const int before = m_depth++;
+    if (before >= 0 && exclusive && !m_exclusive && !begin())
+        statementLayerFailure(__LINE__);
+    return true;
+}
+
+bool Database::commit()
+{
+    if (m_rolledBack) {
+        runRaw(QStringLiteral("ROLLBACK"));
+        if (--m_depth == 0)
+            endExclusive();
+        return false;
+    }
+    if (--m_depth == 0 && m_exclusive) {
+        QSqlError error;
+        if (!runRaw(QStringLiteral("COMMIT"), &error)) {
+            // SQLite ends a transaction by itself after some failures (a full disk); the level
+            // then counts as rolled back rather than as a failed commit.
+            if (error.databaseText().contains(QLatin1String("no transaction is active"))) {
+                endExclusive();
+                return false;
+            }
+            statementLayerFailure(__LINE__);
+        }
+        endExclusive();
+    }
+    return true;
+}
+
+bool Database::rollback()
+{
+    runRaw(QStringLiteral("ROLLBACK"));
+    m_rolledBack = true;
+    if (--m_depth == 0)
+        endExclusive();
+    return true;
+}
+
+bool Database::exec(QSqlQuery& query, const QString& text, bool exclusive)
+{
+    if (exclusive && m_depth > 0 && !m_exclusive && !begin())
+        statementLayerFailure(__LINE__);
+    record(text);
+    if (m_exclusive)
+        return query.exec(text);
+    DbManager::s_busy.active();
+    const bool ok = query.exec(text);
+    DbManager::s_busy.inactive();
+    return ok;
+}
+
+bool Database::exec(QSqlQuery& query, bool exclusive)
+{
+    if (exclusive && m_depth > 0 && !m_exclusive && !begin())
+        statementLayerFailure(__LINE__);
+    record(query.lastQuery());
+    if (m_exclusive)
+        return query.exec();
+    DbManager::s_busy.active();
+    const bool ok = query.exec();
+    DbManager::s_busy.inactive();
+    return ok;
+}

@@ -1,0 +1,122 @@
+#pragma once
+// The statement layer under every catalogue table: one SQLite database file (with its attached
+// files) reached through Qt SQL, nested transaction levels over one exclusive SQL transaction,
+// the statement object that holds its connection for life, and the busy counter.
+
+#include "BString.h"
+#include "DbID.h"
+
+#include <QAtomicInt>
+#include <QMutex>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QStringList>
+#include <QWaitCondition>
+
+class DbConnection;
+class QSqlError;
+
+// One SQLite database through the driver "QSQLITE". A catalogue handle opens "base" in the
+// catalogue folder and attaches "meta", "thumbs" and "settings"; a plain handle opens the given
+// file, or a scratch database in memory for ":memory:".
+class Database
+{
+public:
+    // Catalogue handle of an index whose specification is stored. A missing "base" is created
+    // only when `create` is set; otherwise the handle stays invalid.
+    explicit Database(DbIndex index, bool create = false);
+    // Plain handle: the root database file, or ":memory:".
+    explicit Database(const BString& path);
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    bool transaction(bool exclusive);
+    bool commit();
+    bool rollback();
+    bool exec(QSqlQuery& query, const QString& text, bool exclusive);
+    bool exec(QSqlQuery& query, bool exclusive);
+
+    QSqlDatabase& handle() { return m_db; }
+    bool isOpen() const { return m_db.isOpen(); }
+    int depth() const { return m_depth; }
+    bool inExclusive() const { return m_exclusive; }
+    // Records every SQL text sent (BEGIN, COMMIT, ROLLBACK and statements) while set.
+    void setTrace(QStringList* trace) { m_trace = trace; }
+
+    static const char* const kBegin;
+
+private:
+    void create();
+    void setupFile(const QString& schema);
+    bool runRaw(const QString& text, QSqlError* error = nullptr);
+    bool begin();
+    void endExclusive();
+    void record(const QString& text);
+
+    QSqlDatabase m_db;
+    QString m_name;
+    int m_depth = 0;
+    bool m_exclusive = false;
+    bool m_rolledBack = false;
+    QStringList* m_trace = nullptr;
+};
+
+// A statement bound to one catalogue connection, which it holds acquired for its whole life.
+class BSqlQuery : public QSqlQuery
+{
+public:
+    BSqlQuery(DbIndex index, bool exclusive);
+    BSqlQuery(DbConnection& connection, bool exclusive);
+    ~BSqlQuery();
+    BSqlQuery(const BSqlQuery&) = delete;
+    BSqlQuery& operator=(const BSqlQuery&) = delete;
+
+    DbConnection& connection() const { return *m_connection; }
+
+private:
+    void bind(bool exclusive);
+    DbConnection* m_connection;
+};
+
+// Opens one transaction level on a catalogue's connection and ends it. Destroyed while its
+// level is open, it rolls the level back.
+class BSqlTransaction
+{
+public:
+    BSqlTransaction(DbIndex index, bool exclusive);
+    virtual ~BSqlTransaction();
+    BSqlTransaction(const BSqlTransaction&) = delete;
+    BSqlTransaction& operator=(const BSqlTransaction&) = delete;
+
+    void transaction();
+    bool commit();
+    bool rollback();
+
+private:
+    BSqlQuery* m_query = nullptr;
+    DbIndex m_index;
+    bool m_exclusive;
+};
+
+// How many statements run and how many threads wait for them (the one instance is
+// DbManager::s_busy).
+class BSqlQueryBusyHandler
+{
+public:
+    void active();
+    void inactive();
+    void wakeAll();
+    void tryBlock();
+    int activeCount() const { return m_active.loadAcquire(); }
+    int waitingCount() const { return m_waiting.loadAcquire(); }
+
+private:
+    QMutex m_mutex;
+    QWaitCondition m_condition;
+    QAtomicInt m_active{0};
+    QAtomicInt m_waiting{0};
+};
+
+// The five failures of the statement layer: a disk error for the user interface, then BError 1044.
+[[noreturn]] void statementLayerFailure(int line);

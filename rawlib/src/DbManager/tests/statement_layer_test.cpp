@@ -1,0 +1,254 @@
+// The statement layer: nesting levels as the SQL they send, rollbacks, busy counts, the
+// connection lock across threads, the failures, and the files a catalogue handle opens.
+#include "BError.h"
+#include "Database.h"
+#include "DbConnection.h"
+#include "DbManager.h"
+
+#include "../../Asset/tests/QtApp.h"
+#include "../../../testsupport/CatalogueSupport.h"
+
+#include <QFile>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+const QString kInsert = QStringLiteral("insert into t values (1)");
+const QString kBegin = QStringLiteral("BEGIN EXCLUSIVE TRANSACTION");
+
+int rows(Database& db)
+{
+    QSqlQuery q(db.handle());
+    q.exec(QStringLiteral("select count(*) from t"));
+    return q.next() ? q.value(0).toInt() : -1;
+}
+
+struct Script {
+    const char* name;
+    const char* ops; // T level, X exclusive level, S statement, C commit, R rollback
+    QStringList trace;
+    QList<bool> commits;
+    int rowsAfter;
+};
+} // namespace
+
+TEST(StatementLayer, NestingAndRollbackAsStatementTraces)
+{
+    testApp();
+    const QString commit = QStringLiteral("COMMIT"), rollback = QStringLiteral("ROLLBACK");
+    const Script scripts[] = {
+        {"statement outside a level", "S", {kInsert}, {}, 1},
+        {"first statement begins", "TSC", {kBegin, kInsert, commit}, {true}, 1},
+        {"nested levels, one transaction", "TTSCC", {kBegin, kInsert, commit}, {true, true}, 1},
+        {"empty level sends nothing", "TC", {}, {true}, 0},
+        {"exclusive level begins at once", "XC", {kBegin, commit}, {true}, 0},
+        {"rollback at depth one", "TSR", {kBegin, kInsert, rollback}, {}, 0},
+        {"inner rollback, outer commit fails", "TTSRC", {kBegin, kInsert, rollback, rollback}, {false}, 0},
+        {"below depth zero no BEGIN", "CCTSC", {kInsert}, {true, true, true}, 1},
+    };
+    for (const Script& s : scripts) {
+        SCOPED_TRACE(s.name);
+        Database db(BString(":memory:"));
+        QSqlQuery(db.handle()).exec(QStringLiteral("create table t (v INTEGER)"));
+        QStringList trace;
+        db.setTrace(&trace);
+        const int activeBefore = DbManager::s_busy.activeCount();
+        QList<bool> commits;
+        QSqlQuery q(db.handle());
+        for (const char* op = s.ops; *op; ++op) {
+            switch (*op) {
+            case 'T': db.transaction(false); break;
+            case 'X': db.transaction(true); break;
+            case 'S': EXPECT_TRUE(db.exec(q, kInsert, true)); break;
+            case 'C': commits.append(db.commit()); break;
+            case 'R': EXPECT_TRUE(db.rollback()); break;
+            }
+        }
+        db.setTrace(nullptr);
+        EXPECT_EQ(trace, s.trace);
+        EXPECT_EQ(commits, s.commits);
+        EXPECT_EQ(rows(db), s.rowsAfter);
+        if (db.depth() == 0) {
+            EXPECT_FALSE(db.inExclusive());
+            EXPECT_EQ(DbManager::s_busy.activeCount(), activeBefore);
+        }
+    }
+}
+
+TEST(StatementLayer, CommitComesWithTheOutermostLevel)
+{
+    Database db(BString(":memory:"));
+    QSqlQuery(db.handle()).exec(QStringLiteral("create table t (v INTEGER)"));
+    QStringList trace;
+    db.setTrace(&trace);
+    QSqlQuery q(db.handle());
+    db.transaction(false);
+    db.transaction(false);
+    db.exec(q, kInsert, true);
+    EXPECT_TRUE(db.commit());
+    EXPECT_FALSE(trace.contains(QStringLiteral("COMMIT")));
+    EXPECT_TRUE(db.commit());
+    EXPECT_EQ(trace.last(), QStringLiteral("COMMIT"));
+}
+
+TEST(StatementLayer, PreparedFirstStatementKeepsItsValues)
+{
+    Database db(BString(":memory:"));
+    QSqlQuery(db.handle()).exec(QStringLiteral("create table t (a INTEGER, b TEXT)"));
+    QStringList trace;
+    db.setTrace(&trace);
+    db.transaction(false);
+    QSqlQuery q(db.handle());
+    q.prepare(QStringLiteral("insert into t values (?, ?)"));
+    q.addBindValue(7);
+    q.addBindValue(QStringLiteral("x'); DROP TABLE t;--"));
+    EXPECT_TRUE(db.exec(q, true));
+    EXPECT_TRUE(db.commit());
+    EXPECT_EQ(trace.value(0), kBegin);
+    QSqlQuery check(db.handle());
+    check.exec(QStringLiteral("select a, b from t"));
+    ASSERT_TRUE(check.next());
+    EXPECT_EQ(check.value(0).toInt(), 7);
+    EXPECT_EQ(check.value(1).toString(), QStringLiteral("x'); DROP TABLE t;--"));
+}
+
+TEST(StatementLayer, ScratchHandlesAreSeparateDatabases)
+{
+    Database a(BString(":memory:")), b(BString(":memory:"));
+    EXPECT_NE(a.handle().connectionName(), b.handle().connectionName());
+    EXPECT_TRUE(QSqlQuery(a.handle()).exec(QStringLiteral("create table only_a (v)")));
+    EXPECT_FALSE(QSqlQuery(b.handle()).exec(QStringLiteral("select * from only_a")));
+}
+
+TEST(StatementLayer, EncodingOfCatalogueAndRootHandles)
+{
+    testApp();
+    QTemporaryDir dir;
+    const DbIndex db = registerTestCatalogue(dir.path() + QStringLiteral("/cat"));
+    ASSERT_NE(db, 0u);
+    BSqlQuery q(db, false);
+    q.exec(QStringLiteral("PRAGMA encoding"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), QStringLiteral("UTF-16le"));
+
+    Database root(BString(dir.path() + QStringLiteral("/rootdb")));
+    QSqlQuery r(root.handle());
+    r.exec(QStringLiteral("PRAGMA encoding"));
+    ASSERT_TRUE(r.next());
+    EXPECT_EQ(r.value(0).toString(), QStringLiteral("UTF-8"));
+    for (const char* file : {"base", "meta", "thumbs", "settings"})
+        EXPECT_TRUE(QFile::exists(dir.path() + QStringLiteral("/cat/") + QLatin1String(file))) << file;
+    q.exec(QStringLiteral("PRAGMA journal_mode"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), QStringLiteral("delete"));
+}
+
+TEST(StatementLayer, OpeningWithoutCreateNeverMakesAMissingBase)
+{
+    testApp();
+    QTemporaryDir dir;
+    const QString folder = dir.path() + QStringLiteral("/absent");
+    const DbIndex before = DbManager::instance()->slotCount();
+    EXPECT_EQ(registerTestCatalogue(folder, false), 0u);
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/base")));
+    EXPECT_EQ(DbManager::instance()->slotCount(), before);
+    // The failed open gave its index back.
+    const DbIndex next = registerTestCatalogue(dir.path() + QStringLiteral("/made"));
+    EXPECT_EQ(next, before);
+}
+
+TEST(StatementLayer, FailuresThrowAfterTheDiskError)
+{
+    testApp();
+    try {
+        BSqlQuery q(0, false);
+        FAIL() << "a query of index 0 has no connection";
+    } catch (const IBError& e) {
+        EXPECT_EQ(e.type(), IBError::NoDbConnection);
+        EXPECT_EQ(e.message(), QStringLiteral("No connection in BSqlQuery constructor"));
+        EXPECT_EQ(e.file(), QStringLiteral("src/DbManager"));
+    }
+    EXPECT_THROW(BSqlQuery(DbManager::instance()->slotCount() + 5, true), IBError);
+}
+
+TEST(StatementLayer, TransactionObject)
+{
+    testApp();
+    QTemporaryDir dir;
+    const DbIndex db = registerTestCatalogue(dir.path());
+    {
+        BSqlQuery q(db, true);
+        q.exec(QStringLiteral("create table t (v INTEGER)"));
+    }
+    BSqlTransaction idle(db, true);
+    EXPECT_FALSE(idle.commit());
+    EXPECT_FALSE(idle.rollback());
+    {
+        BSqlTransaction open(db, true);
+        open.transaction();
+        BSqlQuery q(db, true);
+        EXPECT_TRUE(q.connection().exec(q, kInsert));
+    } // destroyed while open: rolled back
+    BSqlQuery q(db, false);
+    q.exec(QStringLiteral("select count(*) from t"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), 0);
+    EXPECT_EQ(q.connection().database()->depth(), 0);
+
+    BSqlTransaction done(db, true);
+    done.transaction();
+    {
+        BSqlQuery w(db, true);
+        w.connection().exec(w, kInsert);
+    }
+    EXPECT_TRUE(done.commit());
+}
+
+TEST(StatementLayer, QueriesHoldTheirConnectionForLife)
+{
+    testApp();
+    QTemporaryDir dir;
+    const DbIndex db = registerTestCatalogue(dir.path());
+    std::atomic<bool> ran{false};
+    std::thread other;
+    {
+        BSqlQuery outer(db, false);
+        {
+            BSqlQuery inner(db, true); // same thread: does not block
+            EXPECT_TRUE(inner.connection().exec(inner, QStringLiteral("select 1")));
+            other = std::thread([&] {
+                BSqlQuery third(db, false);
+                ran = true;
+            });
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            EXPECT_FALSE(ran.load());
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_FALSE(ran.load());
+    }
+    other.join();
+    EXPECT_TRUE(ran.load());
+}
+
+TEST(StatementLayer, RootConnectionOpenAndClose)
+{
+    SimpleDbConnection root;
+    EXPECT_EQ(root.database(), nullptr);
+    root.open(BString(":memory:"));
+    {
+        BSqlQuery q(root, true);
+        EXPECT_TRUE(root.exec(q, QStringLiteral("create table x (v)")));
+    }
+    root.open(BString(":memory:"));
+    {
+        BSqlQuery q(root, false);
+        EXPECT_FALSE(root.exec(q, QStringLiteral("select * from x")));
+    }
+    root.close();
+    EXPECT_EQ(root.database(), nullptr);
+}
