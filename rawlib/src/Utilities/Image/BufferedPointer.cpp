@@ -108,11 +108,14 @@ void TBufferedPointer<T>::allocate(unsigned long count, int newSpan)
 {
     // Refused before anything changes: a row longer than one block leaves no whole row per
     // strip, and positions are counted in signed 32 bits.
+    // An empty buffer without a row length asks nothing of the pool: default construction
+    // must not create the pool before the start-up has set the tile size.
     StripSource* source = StripSource::current();
-    uint64_t elements = source->blockBytes() / sizeof(T);
+    const bool asksPool = count != 0 || newSpan > 0;
+    uint64_t elements = asksPool ? source->blockBytes() / sizeof(T) : 0;
     if (newSpan > 0)
         elements -= elements % uint64_t(newSpan);
-    if (elements == 0)
+    if (asksPool && elements == 0)
         throw BError(QStringLiteral("a row of %1 elements does not fit in one buffer block").arg(newSpan),
                      IBError::InvalidImageSize);
     if (uint64_t(count) > kMaxBufferedElements)
@@ -130,6 +133,8 @@ void TBufferedPointer<T>::allocate(unsigned long count, int newSpan)
     stripStart = 0;
     stripSize = elements;
 
+    if (count == 0)
+        return;
     const uint64_t full = count / stripSize;
     const uint64_t rest = count % stripSize;
     const int blocks = blocksFor(count, stripSize);
@@ -155,8 +160,7 @@ void TBufferedPointer<T>::allocate(unsigned long count, int newSpan)
         doDealloc();
         throw;
     }
-    if (count != 0)
-        land(0, false);
+    land(0, false);
 }
 
 template <class T>

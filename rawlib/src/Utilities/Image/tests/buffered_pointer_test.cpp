@@ -100,7 +100,7 @@ TYPED_TEST(Buffered, StripsAndReservation)
             MemoryBufferPtrImpl<T> w(p);
             EXPECT_EQ(w.size(), r.count);
             EXPECT_EQ(w.blockSize(), TestFixture::kBlock) << "in bytes for both kinds";
-            EXPECT_EQ(p.stripElements(), S);
+            EXPECT_EQ(p.stripElements(), r.count == 0 ? 0 : S);
             ASSERT_EQ(p.stripCount(), r.strips);
             EXPECT_EQ(scope.pinned(), r.pinned);
             EXPECT_EQ(source.live.load(), r.strips);
@@ -587,6 +587,7 @@ TEST(BufferedDump, WritesEveryStripWhole)
 
 TEST(BufferedPool, StripsComeFromTheImagePool)
 {
+
     BImagePool* pool = BImagePool::instance();
     const size_t freeBefore = pool->freeBufferCount();
     const int pinnedBefore = tileCache()->pinned();
@@ -595,8 +596,9 @@ TEST(BufferedPool, StripsComeFromTheImagePool)
         p.allocate(pool->bufferSize * 2 + pool->bufferSize / 2, -1);
         EXPECT_EQ(p.stripElements(), pool->bufferSize);
         EXPECT_EQ(tileCache()->pinned() - pinnedBefore, 3);
-        if (freeBefore >= 3)
-            EXPECT_LT(pool->freeBufferCount(), freeBefore);
+        if (freeBefore >= 3) {
+            EXPECT_EQ(pool->freeBufferCount(), freeBefore - 3);
+        }
     }
     EXPECT_EQ(pool->freeBufferCount(), freeBefore);
     EXPECT_EQ(tileCache()->pinned(), pinnedBefore);
