@@ -130,13 +130,14 @@ Globals::~Globals()
     GlobalsServices::destroyModes(modes);
     modes = nullptr;
     qDebug("delete done globals");
-    // The members the text gives in reverse order of declaration: the managers created on
-    // demand go with the object; the translators are only dropped from the list.
+    // The members in reverse order of declaration: the managers created on demand go with
+    // the object; a translator leaves the application when it is deleted.
     GlobalsServices::destroyProgramArguments(programArguments);
     GlobalsServices::destroySoftProofingDataController(softProofingDataController);
     GlobalsServices::destroyIptcDataManager(iptcDataManager);
     GlobalsServices::destroyCopySetDataController(copySetDataController);
     GlobalsServices::destroyKeywordManager(keywordManager);
+    qDeleteAll(translators);
     translators.clear();
     GlobalsServices::destroyPluginManager(pluginManager);
     pluginManager = nullptr;
