@@ -65,15 +65,16 @@ TMReturnStatus JpgPixmapAsset::run()
         // the wait list first and the data lock second.
         QMutexLocker sourceLock(source->dataLock());
         QMutexLocker ownLock(dataLock());
-        TBufferedPointer<unsigned char> data = source->data();
-        const qint64 length = data.length();
+        TBufferedPointer<unsigned char> shared(source->data());
+        MemoryBufferPtrImpl<unsigned char> data(shared);
+        const qint64 length = qint64(data.size());
         if (length == 0) {
             qDebug("Failed to have Jpeg jpegpixmapasset");
         } else {
             delete m_image;
             m_image = new QImage;
             std::vector<unsigned char> buffer(static_cast<size_t>(length));
-            data.rewind();
+            data.seek(0);
             data.copyTo(buffer.data(), static_cast<unsigned long>(length));
             if (m_image->loadFromData(buffer.data(), int(length), "JPEG")) {
                 allocator()->touchAsset(this);

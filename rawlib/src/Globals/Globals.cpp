@@ -17,6 +17,7 @@
 #include <QListView>
 #include <QMessageBox>
 #include <QProcess>
+#include <QStyle>
 #include <QStyleFactory>
 #include <QTranslator>
 
@@ -129,17 +130,20 @@ Globals::~Globals()
     GlobalsServices::destroyModes(modes);
     modes = nullptr;
     qDebug("delete done globals");
-    // The members the text gives in reverse order of declaration: the managers created on
-    // demand go with the object; the translators are only dropped from the list.
+    // The members in reverse order of declaration: the managers created on demand go with
+    // the object; a translator leaves the application when it is deleted.
     GlobalsServices::destroyProgramArguments(programArguments);
     GlobalsServices::destroySoftProofingDataController(softProofingDataController);
     GlobalsServices::destroyIptcDataManager(iptcDataManager);
     GlobalsServices::destroyCopySetDataController(copySetDataController);
     GlobalsServices::destroyKeywordManager(keywordManager);
+    qDeleteAll(translators);
     translators.clear();
     GlobalsServices::destroyPluginManager(pluginManager);
     pluginManager = nullptr;
     windows.clear();
+    // Lists that no early clean-up took away.
+    deleteQueueLists();
 }
 
 // ---- start-up ----
@@ -226,18 +230,29 @@ void Globals::initSoftProofingDataController()
     softProofingDataController = GlobalsServices::createSoftProofingDataController();
 }
 
-void Globals::earlyCleanup()
+void Globals::deleteQueueLists()
 {
     delete batchQueues;
     batchQueues = nullptr;
     delete printQueues;
     printQueues = nullptr;
+    delete folderQueues;
+    folderQueues = nullptr;
     delete batchQueueWidgets;
     batchQueueWidgets = nullptr;
     delete printQueueWidgets;
     printQueueWidgets = nullptr;
     delete directoryViews;
     directoryViews = nullptr;
+}
+
+void Globals::earlyCleanup()
+{
+    // The folder queue list stays until the globals go.
+    QList<FolderQueue*>* keep = folderQueues;
+    folderQueues = nullptr;
+    deleteQueueLists();
+    folderQueues = keep;
     GlobalsServices::destroyEventHandler(eventHandler);
     eventHandler = nullptr;
 }
@@ -339,7 +354,11 @@ void Globals::displayError(const QString& text)
 QListView* Globals::getComboListView(QComboBox* box)
 {
     box->setMaxVisibleItems(box->maxCount());
-    box->setStyle(QStyleFactory::create(QStringLiteral("Windows")));
+    // The box does not own a style it is given: parent it to the box so it goes with it.
+    if (QStyle* style = QStyleFactory::create(QStringLiteral("Windows"))) {
+        style->setParent(box);
+        box->setStyle(style);
+    }
     box->setStyleSheet(QStringLiteral(
         "QComboBox { border: 1px solid gray; border-radius: 3px; padding: 1px 10px 1px 3px;"
         " color: rgba(146, 146, 146, 255); font-family: \"Segoe UI\", \"Lucida Grande\"; }"

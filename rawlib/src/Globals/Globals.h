@@ -87,6 +87,8 @@ public:
     void initIptcDataManager();
     void initSoftProofingDataController();
     void earlyCleanup();
+    // Deletes the queue and view lists (each may be null).
+    void deleteQueueLists();
     void restartDorrin();
 
     // ---- folders and settings ----

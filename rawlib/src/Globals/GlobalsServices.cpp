@@ -42,10 +42,6 @@ LMV_WEAK QWidget* mainWindowWidget(DorrinMainWindow*) { return nullptr; }
 LMV_WEAK QObject* eventHandlerObject(CEHandler*) { return nullptr; }
 LMV_WEAK QWidget* topWindowOf(DorrinMainWindow*) { return nullptr; }
 LMV_WEAK bool openClEnabled() { return false; }
-LMV_WEAK void setTileSize(int, int, int) {}
-LMV_WEAK void ensureProcessServices() {}
 LMV_WEAK void buildMetadataFactoryDefaults() {}
-LMV_WEAK QString defaultMonitorProfileName() { return QString(); }
-LMV_WEAK ICCManager* iccManager() { return nullptr; }
 LMV_WEAK void showMessage(const QString&, int) {}
 }

@@ -1,8 +1,8 @@
 #pragma once
 // What the library globals ask of subsystems that are built elsewhere (plug-ins, lens database,
-// option catalogue, organise window, queues, main window, pipeline). Each function has a weak
-// stand-in in GlobalsServices.cpp that behaves as if the subsystem were absent; the owning
-// subsystem's own definition replaces it at link time.
+// option catalogue, organise window, queues, main window, pipeline). A function whose subsystem
+// is not built yet has a weak stand-in in GlobalsServices.cpp that behaves as if the subsystem
+// were absent; the subsystem that brings the real one deletes the stand-in.
 
 #include <QString>
 #include <QStringList>
@@ -74,12 +74,11 @@ QObject* eventHandlerObject(CEHandler*);
 // The organise window of the main window when it has a central widget, else null.
 QWidget* topWindowOf(DorrinMainWindow*);
 
-// Pipeline set-up of the start-up.
+// Whether the OpenCL manager has OpenCL in use (the start-up then allows large tiles).
 bool openClEnabled();
-void setTileSize(int width, int height, int pad);
-void ensureProcessServices();
 // The metadata list's factory defaults (the processing options build their own).
 void buildMetadataFactoryDefaults();
+// Given by the colour manager (ICCManager.cpp), which has no stand-in.
 QString defaultMonitorProfileName();
 ICCManager* iccManager();
 

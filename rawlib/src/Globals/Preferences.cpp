@@ -3,16 +3,23 @@
 
 #include "Globals.h"
 
+#include "AssetHub.h"
+#include "BImagePool.h"
 #include "FileUtilities.h"
 #include "GlobalsServices.h"
+#include "MemoryManager.h"
 #include "OptionList.h"
 #include "ResourceManager.h"
+#include "SettingsRequestor.h"
+#include "TileSize.h"
 
+#include <QCoreApplication>
 #include <QDataStream>
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QThread>
 
 namespace {
 const QString kGeneral = QStringLiteral("/Preferences/General");
@@ -22,6 +29,15 @@ const QString kCropping = QStringLiteral("/Preferences/Cropping");
 QString key(const QString& group, const char* name)
 {
     return group + QLatin1Char('/') + QLatin1String(name);
+}
+
+// Moves an object made on another thread than the application's over to it (only the thread
+// an object lives on may move it).
+void keepOnApplicationThread(QObject* object)
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app && object->thread() != app->thread() && object->thread() == QThread::currentThread())
+        object->moveToThread(app->thread());
 }
 } // namespace
 
@@ -107,13 +123,18 @@ void Globals::lateInit()
     delete resourceManager;
     resourceManager = new ResourceManager(maxCPU, maxIO);
 
-    int tile = GlobalsServices::pluginManagerForcesSlowTiles(pluginManager) ? 256 : 512;
+    TileSize::s_width = TileSize::s_height = GlobalsServices::pluginManagerForcesSlowTiles(pluginManager) ? 256 : 512;
+    TileSize::s_pad = 4;
     if (!GlobalsServices::openClEnabled())
-        tile = 256;
-    GlobalsServices::setTileSize(tile, tile, 4);
-    qDebug() << "tileSize:" << tile;
+        TileSize::s_width = TileSize::s_height = 256;
+    qDebug() << "tileSize:" << TileSize::s_width;
 
-    GlobalsServices::ensureProcessServices();
+    // The process-wide services, made here on the initialising (GUI) thread: the hub must live
+    // there, or the notices it relays would run on whichever worker first asked for it.
+    MemoryManager::instance();
+    BImagePool::instance();
+    keepOnApplicationThread(AssetHub::instance());
+    keepOnApplicationThread(SettingsRequestor::instance());
     qDebug("Allocate Asset manager");
     OptionList::buildFactoryDefaults();
     GlobalsServices::buildMetadataFactoryDefaults();
@@ -127,9 +148,12 @@ void Globals::lateInit()
     qDebug("Globals: userhome %s", userHome.local8Bit());
     qDebug("\n%s", GlobalsServices::pluginInfoReport().toLocal8Bit().constData());
 
+    GlobalsServices::destroyRename(rename);
     rename = GlobalsServices::createRename();
+    GlobalsServices::destroyRenameFormats(renameFormats);
     renameFormats = GlobalsServices::createRenameFormats();
 
+    deleteQueueLists();
     batchQueues = new QList<BatchQueue*>;
     printQueues = new QList<PrintQueue*>;
     folderQueues = new QList<FolderQueue*>;

@@ -19,25 +19,6 @@ QString optionPluginGroupName(int owner)
     return QString();
 }
 
-// Weak, so that the utilities' own definition takes its place once it is linked in.
-__attribute__((weak)) QString trimKeywordList(QString text)
-{
-    text = text.simplified().trimmed();
-    text.replace(QStringLiteral("; "), QStringLiteral(";"));
-    QStringList entries;
-    for (const QString& entry : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        QStringList levels;
-        for (const QString& level : entry.simplified().trimmed().split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
-            QString trimmed = level.simplified().trimmed();
-            levels << trimmed;
-        }
-        entries << levels.join(QLatin1Char(';'));
-    }
-    QString result = entries.join(QLatin1Char(','));
-    result.replace(QStringLiteral("; "), QStringLiteral(";"));
-    return result;
-}
-
 void registerPluginOptions()
 {
 }

@@ -154,12 +154,8 @@ QString trimKeywordList(QString text)
 {
     QString simplified = text.simplified();
     simplified.replace(QStringLiteral("; "), QStringLiteral(";"));
-    // Entries of nothing but blanks count as empty too.
-    QStringList entries;
-    for (const QString& entry : simplified.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        if (!entry.simplified().isEmpty())
-            entries << entry;
-    }
+    // Only entries of no characters at all are dropped; one of blanks becomes an empty entry.
+    const QStringList entries = simplified.split(QLatin1Char(','), Qt::SkipEmptyParts);
     if (entries.isEmpty())
         return simplified;
     QString result;

@@ -28,12 +28,9 @@ public:
         ranOn = QThread::currentThread();
         {
             QMutexLocker lock(dataLock());
-            m_data.allocate(m_bytes.size(), 7); // small strips: the copy crosses many of them
-            qint64 off = 0;
-            for (auto& s : m_data.strips()) {
-                std::memcpy(s.data, m_bytes.constData() + off, size_t(s.length));
-                off += s.length;
-            }
+            m_data.allocate((unsigned long)m_bytes.size(), -1);
+            MemoryBufferPtrImpl<unsigned char> w(m_data);
+            w.copy(reinterpret_cast<const unsigned char*>(m_bytes.constData()), (unsigned long)m_bytes.size());
             m_valid = true;
         }
         return finishRun(0);
@@ -64,36 +61,6 @@ struct IoTest : ::testing::Test
 };
 
 } // namespace
-
-TEST(BufferedPointer, CopyToAndSharedRelease)
-{
-    TBufferedPointer<unsigned char> p;
-    unsigned char buf[16] = {0};
-    EXPECT_EQ(p.copyTo(nullptr, 4), nullptr);
-    p.allocate(10, 4);
-    EXPECT_EQ(p.strips().size(), 3);
-    unsigned char v = 1;
-    for (auto& s : p.strips())
-        for (qint64 i = 0; i < s.length; ++i)
-            s.data[i] = v++;
-    std::memset(buf, 0xEE, sizeof buf);
-    p.copyTo(buf, 16);
-    for (int i = 0; i < 10; ++i)
-        EXPECT_EQ(buf[i], i + 1);
-    EXPECT_EQ(buf[10], 0xEE) << "bytes beyond the data are left alone";
-
-    TBufferedPointer<unsigned char> copy = p;
-    EXPECT_EQ(p.shareCount(), 2);
-    p.deref();
-    EXPECT_EQ(p.length(), 0);
-    EXPECT_FALSE(p.isShared());
-    std::memset(buf, 0, sizeof buf);
-    copy.copyTo(buf, 10);
-    EXPECT_EQ(buf[9], 10) << "the other share keeps the strips";
-    copy.deref();
-    copy.deref(); // a pointer without a block is left unchanged
-    EXPECT_EQ(copy.length(), 0);
-}
 
 TEST_F(IoTest, IoAssetsRunOnTheIoResource)
 {

@@ -3,13 +3,16 @@
 
 #include "Globals.h"
 #include "GlobalsServices.h"
+#include "ICCManager.h"
 #include "OptionList.h"
 #include "ResourceManager.h"
+#include "TileSize.h"
 #include "XdgSandbox.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QListView>
+#include <QStyle>
 #include <QDataStream>
 #include <QFile>
 #include <QFileInfo>
@@ -48,8 +51,6 @@ void destroyRename(Rename* p) { if (p) g_calls.push_back("rename"); }
 RenameFormats* createRenameFormats() { return reinterpret_cast<RenameFormats*>(&g_fake[5]); }
 void destroyRenameFormats(RenameFormats* p) { if (p) g_calls.push_back("renameFormats"); }
 bool openClEnabled() { return true; }
-void setTileSize(int w, int, int pad) { g_calls.push_back("tile" + std::to_string(w) + "/" + std::to_string(pad)); }
-QString defaultMonitorProfileName() { return QStringLiteral("system.icc"); }
 void showMessage(const QString& text, int) { g_message = text; }
 }
 
@@ -153,9 +154,7 @@ TEST_F(GlobalsTest, TearDownInOrder)
     globals->earlyCleanup();
     EXPECT_EQ(globals->batchQueues, nullptr);
     EXPECT_EQ(globals->directoryViews, nullptr);
-    EXPECT_NE(globals->folderQueues, nullptr);
-    delete globals->folderQueues;
-    globals->folderQueues = nullptr;
+    EXPECT_NE(globals->folderQueues, nullptr) << "deleted with the globals";
     delete globals;
     globals = nullptr;
     // The lens database could not be opened, so it was already gone.
@@ -194,7 +193,8 @@ TEST_F(GlobalsTest, ComboListView)
     EXPECT_EQ(box.maxVisibleItems(), 12);
     EXPECT_EQ(view->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     EXPECT_TRUE(box.styleSheet().contains("label-dropdown.svg"));
-    EXPECT_EQ(g.getICCManager(), nullptr);
+    EXPECT_NE(box.findChild<QStyle*>(), nullptr) << "the style goes with the box";
+    EXPECT_EQ(g.getICCManager(), ICCManager::instance());
 }
 
 TEST_F(GlobalsTest, PreferencesDefaults)
@@ -208,7 +208,7 @@ TEST_F(GlobalsTest, PreferencesDefaults)
     EXPECT_EQ(g.maxMultiviewImages, 6);
     EXPECT_EQ(g.shadowWarn, 1);
     EXPECT_EQ(g.highlightWarn, 254);
-    EXPECT_EQ(QString(g.monitorProfile), QString("system.icc"));
+    EXPECT_EQ(QString(g.monitorProfile), QString(ICCManager::getDefaultMonitorProfileName()));
     EXPECT_EQ(uint(g.imageBackground), 0xFF000000u);
     EXPECT_EQ(QString(g.exifToolIptcDataSet), QString("Small"));
     EXPECT_EQ(QString(g.dateFormat), QString("yyyy-MM-dd h:mm:ss a"));
@@ -224,7 +224,9 @@ TEST_F(GlobalsTest, PreferencesDefaults)
     EXPECT_NE(g.batchQueues, nullptr);
     EXPECT_EQ(g.lensDb, nullptr);
     EXPECT_EQ(g_message, QString("Problems opening lens profiles"));
-    EXPECT_NE(std::find(g_calls.begin(), g_calls.end(), "tile512/4"), g_calls.end());
+    EXPECT_EQ(TileSize::s_width, 512);
+    EXPECT_EQ(TileSize::s_height, 512);
+    EXPECT_EQ(TileSize::s_pad, 4);
 }
 
 TEST_F(GlobalsTest, StoredPreferencesAreReadWithTheirRules)
@@ -246,7 +248,7 @@ TEST_F(GlobalsTest, StoredPreferencesAreReadWithTheirRules)
     EXPECT_EQ(g.clicktoolsize, 2);
     EXPECT_EQ(g.hovertime, 0); // a text that is no number reads as 0
     EXPECT_EQ(g.batchFlight, ResourceManager::maxBatchItems());
-    EXPECT_EQ(QString(g.monitorProfile), QString("system.icc")); // system profile in use
+    EXPECT_EQ(QString(g.monitorProfile), QString(ICCManager::getDefaultMonitorProfileName())); // system profile in use
     EXPECT_EQ(QString(g.softProofingProfile), sandboxPath("system4/Profiles/srgb.icm"));
     EXPECT_FALSE(g.useSoftProofing);
     EXPECT_FALSE(g.settings.value("/Preferences/Display/useSoftProofing").toBool());

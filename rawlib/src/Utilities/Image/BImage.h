@@ -69,6 +69,7 @@ public:
     void medPlane7(int p, int, volatile bool& abort);
     void medPlane7l(int p, int, volatile bool& abort);
     void medPlane13(int p, int, volatile bool& abort, short* workBuffer = nullptr);
+    void variancePlane(int p, int shift, volatile bool& abort);
 
     // Scaling and rotation (this image is the destination)
     bool scale(BImage* source, QRect& rect);

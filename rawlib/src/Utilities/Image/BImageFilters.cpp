@@ -553,3 +553,37 @@ void BImage::medPlane13(int p, int, volatile bool& abort, short*)
         return median(v, 6);
     });
 }
+
+// Local deviation: m is the 3 x 3 mean; the fourteen samples are the 13 of the radius-2
+// diamond and the centre sharpened against m by (v - m) >> shift; the result is the root of
+// their squared deviations from m, divided by 9. A flat neighbourhood gives 0, an edge a ridge
+// along it.
+void BImage::variancePlane(int p, int shift, volatile bool& abort)
+{
+    if (abort || !usable(this, p, 3, 2))
+        return;
+    const int sh = std::max(0, std::min(shift, 30));
+    perStripe(this, [&](BImage* s) {
+        const Plane pl{s, p};
+        const int st = pl.step();
+        scratchRun<2>(pl, true, abort, true, false, [&](const uint16_t** rows, uint16_t* out) {
+            for (int x = 0; x < s->width; ++x) {
+                long sum = 0;
+                for (int r = 1; r <= 3; ++r)
+                    for (int c = -1; c <= 1; ++c)
+                        sum += rows[r][(x + c) * st];
+                const long m = sum / 9;
+                const long v = rows[2][x * st];
+                const long sharpened = std::max(0L, std::min(65535L, v + ((v - m) >> sh)));
+                double sq = double(sharpened - m) * double(sharpened - m);
+                for (int dy = -2; dy <= 2; ++dy)
+                    for (int dx = -2; dx <= 2; ++dx)
+                        if (std::abs(dx) + std::abs(dy) <= 2) {
+                            const double d = double(rows[2 + dy][(x + dx) * st]) - double(m);
+                            sq += d * d;
+                        }
+                out[x] = uint16_t(clamp16(long(std::sqrt(sq) / 9.0)));
+            }
+        });
+    });
+}

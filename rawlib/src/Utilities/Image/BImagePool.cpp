@@ -1,6 +1,7 @@
 #include "BImagePool.h"
 
 #include "MemoryManager.h"
+#include "TileSize.h"
 
 #include <QDebug>
 #include <cmath>
@@ -53,9 +54,9 @@ double memorySize()
 double sizePreference() { return MemoryManager::s_sizePreference; }
 } // namespace
 
-int BImagePool::s_tileWidth = 256;
-int BImagePool::s_tileHeight = 256;
-int BImagePool::s_tilePad = 4;
+int TileSize::s_width = 256;
+int TileSize::s_height = 256;
+int TileSize::s_pad = 4;
 
 BImagePool* BImagePool::instance()
 {
@@ -63,7 +64,7 @@ BImagePool* BImagePool::instance()
         const double units = std::trunc(memorySize() * sizePreference() * 320.0 + 64.0);
         const unsigned budget = unsigned((uint64_t(units) * 524288u) % 2147483648u);
         const unsigned bufferSize =
-            unsigned(((2 * s_tilePad + s_tileWidth) * 12 + 80) * (2 * s_tilePad + s_tileHeight));
+            unsigned(((2 * TileSize::s_pad + TileSize::s_width) * 12 + 80) * (2 * TileSize::s_pad + TileSize::s_height));
         return new BImagePool(bufferSize, budget / bufferSize, false);
     }();
     return pool;

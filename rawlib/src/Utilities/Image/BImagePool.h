@@ -38,9 +38,8 @@ public:
     static constexpr unsigned kTagBytes = 84;
     static const int interiorTags[4];
 
-    // Created on first call (the library's start-up calls it once, after the tile size is set).
+    // Created on first call from TileSize (the library's start-up calls it once, after setting it).
     static BImagePool* instance();
-    static int s_tileWidth, s_tileHeight, s_tilePad;
 
     BImagePool(unsigned bufferSize, unsigned bufferCount, bool zeroCopy);
     ~BImagePool();

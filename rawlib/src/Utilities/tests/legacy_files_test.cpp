@@ -117,10 +117,13 @@ TEST(Keywords, TrimKeywordList)
         const char* out;
     } cases[] = {
         {" red ,  big   dog ; cat ,, blue ", "red,big dog;cat,blue"},
-        {"red , , blue", "red,blue"},
-        {" , ,  ", ", ,"},
+        {"a, ,b", "a,,b"},
+        {"red , , blue", "red,,blue"},
+        {" , ,  ", ""},
         {",,", ",,"},
         {"a;;b", "a;b"},
+        {" a ;  ; b , ;", "a;b,;"},
+        {"x\t;\n y", "x;y"},
         {"", ""},
     };
     for (const auto& c : cases)

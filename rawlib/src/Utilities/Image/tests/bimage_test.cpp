@@ -400,6 +400,7 @@ TEST(BImage, GreyJpegFillsAllThreeChannels)
 
 namespace {
 struct Cancelled : ICancellationSource {
+    void throwIfCancelled(QString, int) const override {}
     bool isCancelled() const override { return true; }
 };
 } // namespace

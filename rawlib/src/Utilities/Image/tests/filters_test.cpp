@@ -247,3 +247,40 @@ TEST(PlaneFilters, TooLittleBorderLeavesImageAlone)
     img.medPlane(0, 0, abort);
     EXPECT_EQ(at(img, 3, 3), 9000);
 }
+
+TEST(PlaneFilters, VarianceIsZeroOnAFlatPlaneAndARidgeAlongAnEdge)
+{
+    volatile bool abort = false;
+    auto img = flat(24, 16, 5000);
+    img->variancePlane(0, 1, abort);
+    for (uint16_t v : plane(*img, 0))
+        ASSERT_EQ(v, 0);
+
+    // A vertical step between columns 11 and 12.
+    const int w = 24, h = 16;
+    auto step = flat(w, h, 1000);
+    for (int y = -4; y < h + 4; ++y)
+        for (int x = 12; x < w + 4; ++x)
+            at(*step, x, y) = 3000;
+    auto untouched = flat(w, h, 1000);
+    abort = true;
+    step->variancePlane(0, 1, abort);
+    EXPECT_EQ(at(*step, 12, 5), 3000) << "an aborted run changes nothing";
+    abort = false;
+    step->variancePlane(0, 1, abort);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const int v = at(*step, x, y);
+            if (x <= 9 || x >= 14)
+                ASSERT_EQ(v, 0) << x << "," << y << ": away from the edge";
+            else
+                ASSERT_GT(v, 0) << x << "," << y << ": on the edge";
+            ASSERT_EQ(v, at(*step, x, 0)) << "the same in every row";
+        }
+    }
+    // Strongest right at the step, (up to rounding) symmetric about it, other planes kept.
+    EXPECT_GT(at(*step, 11, 3), at(*step, 10, 3));
+    EXPECT_NEAR(at(*step, 11, 3), at(*step, 12, 3), 3);
+    EXPECT_NEAR(at(*step, 10, 3), at(*step, 13, 3), 3);
+    EXPECT_EQ(plane(*step, 1), plane(*untouched, 1));
+}
