@@ -42,6 +42,5 @@ LMV_WEAK QWidget* mainWindowWidget(DorrinMainWindow*) { return nullptr; }
 LMV_WEAK QObject* eventHandlerObject(CEHandler*) { return nullptr; }
 LMV_WEAK QWidget* topWindowOf(DorrinMainWindow*) { return nullptr; }
 LMV_WEAK bool openClEnabled() { return false; }
-LMV_WEAK void buildMetadataFactoryDefaults() {}
 LMV_WEAK void showMessage(const QString&, int) {}
 }

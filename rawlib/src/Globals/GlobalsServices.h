@@ -76,8 +76,6 @@ QWidget* topWindowOf(DorrinMainWindow*);
 
 // Whether the OpenCL manager has OpenCL in use (the start-up then allows large tiles).
 bool openClEnabled();
-// The metadata list's factory defaults (the processing options build their own).
-void buildMetadataFactoryDefaults();
 // Given by the colour manager (ICCManager.cpp), which has no stand-in.
 QString defaultMonitorProfileName();
 ICCManager* iccManager();

@@ -5,6 +5,7 @@
 
 #include "AssetHub.h"
 #include "BImagePool.h"
+#include "ExifList.h"
 #include "FileUtilities.h"
 #include "GlobalsServices.h"
 #include "MemoryManager.h"
@@ -137,7 +138,7 @@ void Globals::lateInit()
     keepOnApplicationThread(SettingsRequestor::instance());
     qDebug("Allocate Asset manager");
     OptionList::buildFactoryDefaults();
-    GlobalsServices::buildMetadataFactoryDefaults();
+    ExifList::buildFactoryDefaults();
     delete defaultOptions;
     defaultOptions = new OptionList(false);
     defaultOptions->clearMetaData();

@@ -66,6 +66,8 @@ bool ExifList::madd(int id, int owner, QString name, QString displayName, QStrin
 // group carry a description in place of an XMP property.
 void ExifList::buildFactoryDefaults()
 {
+    if (s_table)
+        return; // built once: lists made earlier point at it
     s_table = new OptionTable;
 
     float2Array position;
