@@ -94,6 +94,8 @@ bool BitmapUtils::sRGBA8imageFromFileName(const std::string& path, LmvBitmap& ou
         if (err.empty()) {
             qWarning("invalid or non-RGB source image, unsupported");
             err = "'" + path + "': greyscale and CMYK images are not supported";
+        } else {
+            qWarning().noquote() << QString::fromStdString(err);  // the reader's own reason
         }
         out = LmvBitmap();
         if (error)

@@ -57,6 +57,12 @@ public:
                                     const CropSettings* crop, bool fixOrientation, const QString& comment,
                                     int fileNumber, int fileTotal, LMVPlatformImpl* platform, void* rawLibHandle,
                                     LMVRAWParams* rawParams, void* aiEngine);
+    // The same with the paths as the file system's bytes (any name, UTF-8 or not).
+    static int processImageFromPath(const std::string& sourcePath, const std::string& destinationPath,
+                                    ParametersLVStack* stack, PrecalcParams* precalc, const SaveSettings& settings,
+                                    const CropSettings* crop, bool fixOrientation, const QString& comment,
+                                    int fileNumber, int fileTotal, LMVPlatformImpl* platform, void* rawLibHandle,
+                                    LMVRAWParams* rawParams, void* aiEngine);
     static int processFullScaleImage(LmvBitmap& bitmap, ParametersLVStack* stack, int iso, const std::string& camera,
                                      bool flashNotFired, PrecalcParams* precalc, LMVPlatformImpl* platform,
                                      void* aiEngine);

@@ -235,12 +235,28 @@ int BitmapUtils::processFullScaleImage(LmvBitmap& bitmap, ParametersLVStack* sta
 
 int BitmapUtils::processImageFromPath(const QString& sourcePath, const QString& destinationPath,
                                       ParametersLVStack* stack, PrecalcParams* precalc, const SaveSettings& given,
-                                      const CropSettings* crop, bool fixOrientation, const QString& comment, int, int,
+                                      const CropSettings* crop, bool fixOrientation, const QString& comment,
+                                      int fileNumber, int fileTotal, LMVPlatformImpl* platform, void* rawLibHandle,
+                                      LMVRAWParams* rawParams, void* aiEngine)
+{
+    return processImageFromPath(QFile::encodeName(sourcePath).toStdString(),
+                                QFile::encodeName(destinationPath).toStdString(), stack, precalc, given, crop,
+                                fixOrientation, comment, fileNumber, fileTotal, platform, rawLibHandle, rawParams,
+                                aiEngine);
+}
+
+// The paths are the file system's bytes, kept as they are: names that are not valid UTF-8 do
+// not survive a QString. QStrings of them serve messages and name suffixes only.
+int BitmapUtils::processImageFromPath(const std::string& src, const std::string& dst, ParametersLVStack* stack,
+                                      PrecalcParams* precalc, const SaveSettings& given, const CropSettings* crop,
+                                      bool fixOrientation, const QString& comment, int, int,
                                       LMVPlatformImpl* platform, void* rawLibHandle, LMVRAWParams* rawParams,
                                       void* aiEngine)
 {
-    if (destinationPath.isEmpty())
+    if (dst.empty())
         return -1;
+    const QString sourcePath = QFile::decodeName(QByteArray::fromStdString(src));
+    const QString destinationPath = QFile::decodeName(QByteArray::fromStdString(dst));
     // An unknown destination type is refused before any work: nothing would be written.
     const QString dstExt = QFileInfo(destinationPath).suffix().toLower();
     io::FileType outType = io::FileType::Unknown;
@@ -262,7 +278,6 @@ int BitmapUtils::processImageFromPath(const QString& sourcePath, const QString& 
     if (settings.bResize() && (settings.iResizeMode() == 6 || settings.iResizeMode() == 7))
         settings.setBResize(false);
 
-    const std::string src = sourcePath.toStdString();
     LmvBitmap decoded;
     io::SourceInfo info;
     std::string error;
@@ -410,7 +425,7 @@ int BitmapUtils::processImageFromPath(const QString& sourcePath, const QString& 
         options.metadata.orientation = upright ? 1 : orientation;
         options.metadata.software = comment.toStdString();
     }
-    if (!io::writeImage(destinationPath.toStdString(), output, outType, options, error))
+    if (!io::writeImage(dst, output, outType, options, error))
         return saveFailed(platform, QString("cannot save '%1': %2").arg(destinationPath, QString::fromStdString(error)));
     qInfo().noquote() << QString("image processed to %1").arg(destinationPath);
     return status;

@@ -7,6 +7,7 @@
 #include <dlfcn.h>
 #include <libyuv/cpu_id.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 
@@ -242,6 +243,10 @@ uint32_t LMVPlatformImpl::fnReListEmpty(RE_LIST* list)
 
 // ---- release -------------------------------------------------------------------------------
 
+namespace {
+std::atomic<LMVPlatformImpl*> g_keptForHost{nullptr};
+}
+
 void LMVPlatformImpl::Release()
 {
     // A load running on another thread notices this and returns before the lock is taken here.
@@ -258,8 +263,11 @@ void LMVPlatformImpl::Release()
         closeLibraries();
         removeAllThumbnails();
     }
-    // Inside the photo-editor host the object stays, released, for the plug-in that created it.
-    if (!(mac && mac->isPhotoshopPlugin()))
+    // Inside the photo-editor host the object stays, released, for the plug-in that created it;
+    // the one kept before goes then, so that filter runs do not pile released objects up.
+    if (mac && mac->isPhotoshopPlugin())
+        delete g_keptForHost.exchange(this);
+    else
         delete this;
 }
 

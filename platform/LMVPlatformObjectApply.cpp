@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <thread>
 
 bool LMVPlatformObject::applyCallBackInternal(int step, int total, void* self)
@@ -151,7 +152,8 @@ void LMVPlatformObject::applyCorrectionFullAsync(ParametersLVStack* params, LMVP
     waitForPrecalc();
     if (!m_precalc)
         return;
-    auto* copy = new ParametersLVStack(4);
+    // Owned by the queued operation: a cancelled one that never runs frees it too.
+    auto copy = std::make_shared<ParametersLVStack>(4);
     copy->CopyParams(params);
     {
         std::lock_guard<std::mutex> lock(m_queueLock);
@@ -165,7 +167,7 @@ void LMVPlatformObject::applyCorrectionFullAsync(ParametersLVStack* params, LMVP
             m_callBack = callback;
             m_callbackUserData = userData;
         }
-        m_applyQueue->addOperation([this, copy] { applyAsyncInternal(copy); });
+        m_applyQueue->addOperation([this, copy] { applyAsyncInternal(copy.get()); });
     }
 }
 
@@ -173,7 +175,6 @@ void LMVPlatformObject::applyAsyncInternal(ParametersLVStack* copy)
 {
     LMVDetector detector{};
     applyCorrection(copy, &detector, !m_bLowRes);
-    delete copy;
 }
 
 unsigned char* LMVPlatformObject::getBGMaskforParams(const LMVParamsStack* params, bool fullRes)

@@ -40,7 +40,7 @@ int LMVPlatformObject::processImageFromPath(const std::string& src, const std::s
     PrecalcParams* precalc = doPrecalc ? nullptr : getPrecalcParams();
     std::lock_guard<std::mutex> render(m_renderLock);
     fillLutContextsInParams(params);
-    return BitmapUtils::processImageFromPath(QString::fromStdString(src), QString::fromStdString(dst), params, precalc,
+    return BitmapUtils::processImageFromPath(src, dst, params, precalc,
                                              settings, crop.get(), fixExifOrientation,
                                              QString::fromStdString(exifComment), fileNum, filesTotal, m_platformImpl,
                                              rawLibHandle, rawParams, aiEngineDynamic);

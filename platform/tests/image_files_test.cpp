@@ -15,11 +15,16 @@
 
 #include <tiffio.h>
 
+#include <dirent.h>
 #include <dlfcn.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "../tests/fakeengine/FakeEngine.h"
 #include "LmvLibraryNames.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -395,6 +400,64 @@ TEST_F(ImageFiles, FailedSavesLoseNothing)
     // Saving over the source itself works once the disk is fine again.
     EXPECT_EQ(save(path("s.jpg"), path("s.jpg"), settings, true), 0);
     EXPECT_EQ(read(path("s.jpg")).width, 451);
+}
+
+std::vector<std::string> NamesIn(const std::string& folder)
+{
+    std::vector<std::string> out;
+    if (DIR* d = opendir(folder.c_str())) {
+        while (const dirent* e = readdir(d))
+            if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0)
+                out.push_back(e->d_name);
+        closedir(d);
+    }
+    return out;
+}
+
+TEST_F(ImageFiles, NamesThatAreNotUtf8AreSavedByteForByte)
+{
+    SaveSettings settings;
+    const std::string folder = dir.path().toStdString();
+    const std::string source = folder + "/source-\xff\xfe.jpg", target = folder + "/caf\xe9.tif";
+    std::ofstream(source, std::ios::binary) << ReadAll(Photo("chelsea_orient6.jpg"));
+    EXPECT_EQ(BitmapUtils::processImageFromPath(source, target, &stack, nullptr, settings, nullptr, false, "", 0, 1,
+                                                platform, nullptr, nullptr, nullptr),
+              0);
+    std::vector<std::string> names = NamesIn(folder);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"caf\xe9.tif", "source-\xff\xfe.jpg"}));
+    EXPECT_EQ(read(target).width, 300);  // kept in its stored layout
+    // Qt cannot name these to remove them with the folder.
+    unlink(source.c_str());
+    unlink(target.c_str());
+}
+
+// The real save path onto a disk that fills up before the file is complete (a tmpfs a little
+// smaller than the save needs): the status is a failure and the old file is intact.
+TEST_F(ImageFiles, AFullDiskFailsTheSaveAndKeepsTheOldFile)
+{
+    QTemporaryDir small;
+    const std::string mountPoint = small.path().toStdString();
+    SaveSettings settings;
+    for (const char* name : {"out.jpg", "out.tif"}) {
+        SCOPED_TRACE(name);
+        const std::string roomy = path(name);
+        ASSERT_EQ(save(Photo("chelsea_orient6.jpg"), roomy, settings, false), 0);
+        const uint64_t full = uint64_t(QFileInfo(QString::fromStdString(roomy)).size());
+        constexpr uint64_t kPage = 4096;
+        const std::string old = ReadAll(Photo("rocket.jpg"));
+        const uint64_t oldPages = (old.size() + kPage - 1) / kPage * kPage;
+        const std::string options = "size=" + std::to_string(oldPages + full / kPage * kPage);
+        if (mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, options.c_str()) != 0)
+            GTEST_SKIP() << "no tmpfs can be mounted here; the image layer's own test covers a write limit";
+        const std::string target = mountPoint + "/" + name;
+        std::ofstream(target, std::ios::binary) << old;
+        ASSERT_EQ(ReadAll(target), old);
+        EXPECT_EQ(save(Photo("chelsea_orient6.jpg"), target, settings, false), -1);
+        EXPECT_EQ(ReadAll(target), old);
+        EXPECT_EQ(NamesIn(mountPoint), std::vector<std::string>{name});
+        umount2(mountPoint.c_str(), MNT_DETACH);
+    }
 }
 
 TEST_F(ImageFiles, EveryReadableSourceSaves)

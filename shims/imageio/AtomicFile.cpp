@@ -1,3 +1,10 @@
+// Writing a file so that the target is either the old file or the complete new one. The bytes go
+// to an unnamed file in the target's folder (O_TMPFILE), which is linked in and renamed over the
+// target only after every write succeeded, the data reached the disk and its size matches what
+// was written. A run killed midway leaves nothing behind. Where the file system has no unnamed
+// files a hidden ".NAME.tmp-XXXXXX" file stands in, and such files older than a day (left by
+// killed runs) are removed on the next save into the folder.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -6,6 +13,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <random>
 #include <vector>
 
 #include "Codecs.h"
@@ -19,10 +28,50 @@ void testing::failWritesBeforeCommit(bool fail) { g_failBeforeCommit = fail; }
 
 namespace lmv::imageio::detail {
 
+namespace {
+
+constexpr char kTempMarker[] = ".tmp-";
+constexpr size_t kTempSuffixLength = 6;  // the XXXXXX of mkstemp
+constexpr time_t kStaleAge = 24 * 60 * 60;
+
+std::string errnoText(int code) { return strerror(code); }
+
+// ".NAME.tmp-XXXXXX": the name a temporary file of ours has in `dir`.
+bool isOurTemporaryName(const char* name)
+{
+    const size_t n = strlen(name);
+    const size_t marker = sizeof kTempMarker - 1;
+    if (n < 1 + 1 + marker + kTempSuffixLength || name[0] != '.')
+        return false;
+    return memcmp(name + n - kTempSuffixLength - marker, kTempMarker, marker) == 0;
+}
+
+}  // namespace
+
+void removeStaleTemporaries(const std::string& dir, time_t now)
+{
+    DIR* d = opendir(dir.c_str());
+    if (!d)
+        return;
+    const int dfd = dirfd(d);
+    while (const dirent* e = readdir(d)) {
+        if (!isOurTemporaryName(e->d_name))
+            continue;
+        struct stat st;
+        if (fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        if (now - st.st_mtime > kStaleAge)
+            unlinkat(dfd, e->d_name, 0);
+    }
+    closedir(d);
+}
+
 AtomicFile::AtomicFile(std::string target) : m_target(std::move(target)) {}
 
 AtomicFile::~AtomicFile()
 {
+    if (m_fd >= 0)
+        close(m_fd);
     if (!m_committed && !m_temp.empty())
         unlink(m_temp.c_str());
 }
@@ -30,48 +79,120 @@ AtomicFile::~AtomicFile()
 bool AtomicFile::create(std::string& error)
 {
     const size_t slash = m_target.rfind('/');
-    const std::string dir = slash == std::string::npos ? std::string(".") : m_target.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? m_target : m_target.substr(slash + 1);
-    if (base.empty()) {
+    m_dir = slash == std::string::npos ? std::string(".") : m_target.substr(0, slash == 0 ? 1 : slash);
+    m_base = slash == std::string::npos ? m_target : m_target.substr(slash + 1);
+    if (m_base.empty()) {
         error = "no file name in output path '" + m_target + "'";
-        return false;
-    }
-    std::string pattern = (slash == std::string::npos ? std::string() : dir) + "." + base + ".tmp-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    const int fd = mkstemp(name.data());
-    if (fd < 0) {
-        error = "cannot create a file in '" + dir + "': " + strerror(errno);
         return false;
     }
     // Keep the permissions of a file being replaced; new files get the usual 0644.
     struct stat st;
     const mode_t mode = stat(m_target.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
-    fchmod(fd, mode);
-    close(fd);
+#ifdef O_TMPFILE
+    // Naming the file at the end needs /proc (or a capability that root has).
+    if (m_allowUnnamed && (access("/proc/self/fd", F_OK) == 0 || geteuid() == 0)) {
+        m_fd = open(m_dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        if (m_fd >= 0) {
+            fchmod(m_fd, mode);
+            return true;
+        }
+        // Folders that cannot be written fail the same way below, with the usual message.
+    }
+#endif
+    removeStaleTemporaries(m_dir, time(nullptr));
+    std::string pattern = m_dir + "/." + m_base + kTempMarker + std::string(kTempSuffixLength, 'X');
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    m_fd = mkostemp(name.data(), O_CLOEXEC);
+    if (m_fd < 0) {
+        error = "cannot create a file in '" + m_dir + "': " + errnoText(errno);
+        return false;
+    }
     m_temp = name.data();
+    fchmod(m_fd, mode);
     return true;
+}
+
+bool AtomicFile::write(const void* data, size_t size, std::string& error)
+{
+    const char* p = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::write(m_fd, p, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            error = "cannot write '" + m_target + "': " + errnoText(n < 0 ? errno : ENOSPC);
+            return false;
+        }
+        p += n;
+        size -= size_t(n);
+        m_written += uint64_t(n);
+    }
+    return true;
+}
+
+bool AtomicFile::linkIntoFolder(std::string& error)
+{
+    // A hidden name beside the target, then a rename over it: linkat cannot replace a file.
+    std::random_device rng;
+    char procPath[64];
+    snprintf(procPath, sizeof procPath, "/proc/self/fd/%d", m_fd);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char suffix[kTempSuffixLength + 1];
+        static const char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+        for (size_t i = 0; i < kTempSuffixLength; ++i)
+            suffix[i] = kChars[rng() % (sizeof kChars - 1)];
+        suffix[kTempSuffixLength] = '\0';
+        const std::string name = m_dir + "/." + m_base + kTempMarker + suffix;
+        int rc = linkat(m_fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH);
+        if (rc != 0 && errno != EEXIST)
+            rc = linkat(AT_FDCWD, procPath, AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW);
+        if (rc == 0) {
+            m_temp = name;
+            return true;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    error = "cannot write '" + m_target + "': " + errnoText(errno);
+    return false;
 }
 
 bool AtomicFile::commit(std::string& error)
 {
+    if (m_fd < 0) {
+        error = "cannot write '" + m_target + "': the file was not created";
+        return false;
+    }
     if (g_failBeforeCommit) {
-        error = "cannot flush '" + m_temp + "': " + strerror(ENOSPC);
+        error = "cannot write '" + m_target + "': " + errnoText(ENOSPC);
         return false;
     }
-    const int fd = open(m_temp.c_str(), O_RDONLY);
-    if (fd < 0 || fsync(fd) != 0) {
-        error = "cannot flush '" + m_temp + "': " + strerror(errno);
-        if (fd >= 0)
-            close(fd);
+    if (fsync(m_fd) != 0) {
+        error = "cannot write '" + m_target + "': " + errnoText(errno);
         return false;
     }
-    close(fd);
+    struct stat st;
+    if (fstat(m_fd, &st) != 0 || uint64_t(st.st_size) != m_written) {
+        error = "cannot write '" + m_target + "': the file came out " + std::to_string(uint64_t(st.st_size)) +
+                " bytes instead of " + std::to_string(m_written);
+        return false;
+    }
+    if (m_temp.empty() && !linkIntoFolder(error))
+        return false;
     if (rename(m_temp.c_str(), m_target.c_str()) != 0) {
-        error = "cannot replace '" + m_target + "': " + strerror(errno);
+        error = "cannot replace '" + m_target + "': " + errnoText(errno);
         return false;
     }
     m_committed = true;
+    close(m_fd);
+    m_fd = -1;
+    // The rename itself reaches the disk only with the folder.
+    const int dir = open(m_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        fsync(dir);
+        close(dir);
+    }
     return true;
 }
 

@@ -2,6 +2,7 @@
 // and RLE4 on reading, with an embedded profile; 24-bit (or 32-bit with alpha) on writing, with a version 5 header that
 // embeds the ICC profile when one is given.
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -141,7 +142,7 @@ bool readBmp(const std::string& path, Image& out, SourceInfo& info, std::string&
     }
     const bool topDown = h < 0;
     if (topDown)
-        h = -h;
+        h = h == INT32_MIN ? 0 : -h;  // INT32_MIN has no positive counterpart: refused below
     if (w <= 0 || h <= 0 || w > 1 << 20 || h > 1 << 20) {
         error = bad + "bad size";
         return false;
@@ -182,24 +183,29 @@ bool readBmp(const std::string& path, Image& out, SourceInfo& info, std::string&
         error = bad + "no pixel data";
         return false;
     }
+    const uint8_t* pix = &data[offset];
+    const size_t avail = data.size() - offset;
+    const bool runLength = compression == BI_RLE8 || compression == BI_RLE4;
+    // Before anything is allocated: stored rows must all be in the file, and runs cannot
+    // stand for more than a few hundred pixels a byte.
+    if (!runLength && ((size_t(w) * bpp + 31) / 32) * 4 * size_t(h) > avail) {
+        error = bad + "truncated pixel data (the header claims " + std::to_string(w) + " x " + std::to_string(h) +
+                " pixels)";
+        return false;
+    }
+    if (runLength && !plausibleSize(uint64_t(w), uint64_t(h), kRlePixelsPerByte, avail)) {
+        error = bad + "the header claims " + std::to_string(w) + " x " + std::to_string(h) +
+                " pixels, more than the file can hold";
+        return false;
+    }
     if (!out.allocate(w, h, alpha ? 4 : 3, 8)) {
         error = "'" + path + "': image too large";
         return false;
     }
-    const uint8_t* pix = &data[offset];
-    const size_t avail = data.size() - offset;
     std::vector<uint8_t> rle;
-    if (compression == BI_RLE8 || compression == BI_RLE4) {
-        if (!decodeRle(pix, avail, compression == BI_RLE4, w, h, rle)) {
-            error = bad + "broken run-length data";
-            return false;
-        }
-    } else {
-        const size_t rowBytes = ((size_t(w) * bpp + 31) / 32) * 4;
-        if (rowBytes * size_t(h) > avail) {
-            error = bad + "truncated pixel data";
-            return false;
-        }
+    if (runLength && !decodeRle(pix, avail, compression == BI_RLE4, w, h, rle)) {
+        error = bad + "broken run-length data";
+        return false;
     }
     const size_t rowBytes = ((size_t(w) * bpp + 31) / 32) * 4;
     for (int y = 0; y < h; ++y) {
@@ -235,7 +241,7 @@ bool readBmp(const std::string& path, Image& out, SourceInfo& info, std::string&
     return true;
 }
 
-bool writeBmp(const std::string& path, const Image& image, const WriteOptions& options, std::string& error)
+bool writeBmp(const Image& image, const WriteOptions& options, std::vector<uint8_t>& out, std::string& error)
 {
     const bool alpha = image.channels == 4;
     const int bpp = alpha ? 32 : 24;
@@ -280,17 +286,13 @@ bool writeBmp(const std::string& path, const Image& image, const WriteOptions& o
         put32(head, uint32_t(options.iccProfile.size()));
         put32(head, 0);
     }
-    FILE* f = fopen(path.c_str(), "wb");
-    if (!f) {
-        error = strerror(errno);
-        return false;
-    }
-    bool ok = fwrite(head.data(), 1, head.size(), f) == head.size();
+    out = std::move(head);
+    out.reserve(size_t(total));
     std::vector<uint8_t> line(rowBytes, 0);
     const size_t sb = size_t(image.bitsPerSample / 8);
     const size_t high = sb - 1;  // 16-bit samples keep their high byte
     const size_t bppIn = image.bytesPerPixel();
-    for (int y = image.height - 1; ok && y >= 0; --y) {
+    for (int y = image.height - 1; y >= 0; --y) {
         const uint8_t* s = image.row(y);
         for (int x = 0; x < image.width; ++x) {
             const uint8_t* p = s + size_t(x) * bppIn;
@@ -301,14 +303,9 @@ bool writeBmp(const std::string& path, const Image& image, const WriteOptions& o
             if (alpha)
                 d[3] = p[3 * sb + high];
         }
-        ok = fwrite(line.data(), 1, line.size(), f) == line.size();
+        out.insert(out.end(), line.begin(), line.end());
     }
-    if (ok && !options.iccProfile.empty())
-        ok = fwrite(options.iccProfile.data(), 1, options.iccProfile.size(), f) == options.iccProfile.size();
-    if (fclose(f) != 0 || !ok) {
-        error = strerror(errno ? errno : EIO);
-        return false;
-    }
+    out.insert(out.end(), options.iccProfile.begin(), options.iccProfile.end());
     return true;
 }
 

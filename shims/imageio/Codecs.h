@@ -1,28 +1,50 @@
-// The codecs behind ImageIO: each reads a whole file into an Image or writes one to a path.
+// The codecs behind ImageIO: each reads a whole file into an Image or encodes one into memory.
 #pragma once
 
+#include <ctime>
 #include <string>
+#include <vector>
 
 #include "ImageIO.h"
 
 namespace lmv::imageio::detail {
 
-// Readers fill `info` (model, alpha, embedded profile) besides the pixels.
+// Readers fill `info` (model, alpha, embedded profile) besides the pixels. What a header claims is
+// bounded by what the file can hold before anything is allocated.
 bool readJpeg(const std::string& path, Image& out, SourceInfo& info, std::string& error);
-bool writeJpeg(const std::string& path, const Image& image, const WriteOptions& options, std::string& error);
 bool readPng(const std::string& path, Image& out, SourceInfo& info, std::string& error);
-bool writePng(const std::string& path, const Image& image, const WriteOptions& options, std::string& error);
 bool readTiff(const std::string& path, Image& out, SourceInfo& info, std::string& error);
-bool writeTiff(const std::string& path, const Image& image, const WriteOptions& options, std::string& error);
 bool readBmp(const std::string& path, Image& out, SourceInfo& info, std::string& error);
-bool writeBmp(const std::string& path, const Image& image, const WriteOptions& options, std::string& error);
 bool readGif(const std::string& path, Image& out, SourceInfo& info, std::string& error);
 
-// Writes the metadata of `copy` into the already encoded file at `path` (exiv2).
-bool writeMetadata(const std::string& path, const MetadataCopy& copy, int width, int height, std::string& error);
+// Writers encode the whole file into `out`; nothing touches the disk until it is complete.
+bool writeJpeg(const Image& image, const WriteOptions& options, std::vector<uint8_t>& out, std::string& error);
+bool writePng(const Image& image, const WriteOptions& options, std::vector<uint8_t>& out, std::string& error);
+bool writeTiff(const Image& image, const WriteOptions& options, std::vector<uint8_t>& out, std::string& error);
+bool writeBmp(const Image& image, const WriteOptions& options, std::vector<uint8_t>& out, std::string& error);
 
-// A file written under a temporary name in the target's folder and renamed over the target by
-// commit(); the temporary file is removed if the object goes away uncommitted.
+// Writes the metadata of `copy` into the encoded file held in `file` (exiv2, in memory).
+bool writeMetadata(std::vector<uint8_t>& file, const MetadataCopy& copy, int width, int height, std::string& error);
+
+// Whether a header's claim of `width` x `height` pixels is believable for a file of `fileSize`
+// bytes whose data hold at most `pixelsPerByte` pixels a byte (a ratio no real file of the format
+// exceeds; for uncompressed data what one byte can hold). Refused claims would allocate memory
+// the file cannot fill.
+bool plausibleSize(uint64_t width, uint64_t height, double pixelsPerByte, uint64_t fileSize);
+// Most a byte of compressed data decodes to in a real file, by coding.
+constexpr double kJpegPixelsPerByte = 4096;  // arithmetic-coded flat areas; Huffman stays under 600
+constexpr double kLzwBytesPerByte = 4096;    // 12-bit codes of at most 4096 bytes (GIF, TIFF)
+constexpr double kDeflateBytesPerByte = 1032;  // the format's own limit
+constexpr double kRlePixelsPerByte = 256;    // BMP: runs of 255 in two bytes, row skips
+// The size of the file at `path`, 0 when unknown.
+uint64_t fileSizeOf(const std::string& path);
+
+// Removes ".NAME.tmp-XXXXXX" files in `dir` last changed more than a day before `now`.
+void removeStaleTemporaries(const std::string& dir, time_t now);
+
+// A file written in the target's folder and put in place of the target by commit(); nothing of
+// it remains if the object goes away uncommitted (or the process is killed, where the file
+// system has unnamed files).
 class AtomicFile {
 public:
     explicit AtomicFile(std::string target);
@@ -30,13 +52,26 @@ public:
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
 
+    // Use a named hidden file even where an unnamed one is possible (before create()).
+    void preferNamedTemporary() { m_allowUnnamed = false; }
     bool create(std::string& error);
-    const std::string& tempPath() const { return m_temp; }
+    // Writes all of `data`; false on any shortfall.
+    bool write(const void* data, size_t size, std::string& error);
+    // Flushes the data to the disk, checks its size, replaces the target and flushes the folder.
     bool commit(std::string& error);
+    // The hidden name while the data is written under one (empty for an unnamed file).
+    const std::string& tempPath() const { return m_temp; }
 
 private:
+    bool linkIntoFolder(std::string& error);
+
     std::string m_target;
+    std::string m_dir;
+    std::string m_base;
     std::string m_temp;
+    int m_fd = -1;
+    uint64_t m_written = 0;
+    bool m_allowUnnamed = true;
     bool m_committed = false;
 };
 

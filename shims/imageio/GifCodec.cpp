@@ -1,38 +1,96 @@
 // GIF files: the first frame, placed on the logical screen, through giflib. A transparent colour
-// becomes an alpha channel.
+// becomes an alpha channel. Records are read one by one up to the first frame, so the frames
+// after it are never decoded, and sizes are checked against the file before anything is allocated.
 #include <gif_lib.h>
+
+#include <memory>
 
 #include "Codecs.h"
 
 namespace lmv::imageio::detail {
 
+namespace {
+
+struct GifCloser {
+    void operator()(GifFileType* gif) const
+    {
+        int code = 0;
+        DGifCloseFile(gif, &code);
+    }
+};
+
+// giflib gives no text for some codes.
+std::string gifError(int code)
+{
+    const char* text = GifErrorString(code);
+    return text ? text : "error " + std::to_string(code);
+}
+
+}  // namespace
+
 bool readGif(const std::string& path, Image& out, SourceInfo& info, std::string& error)
 {
-    int code = 0;
-    GifFileType* gif = DGifOpenFileName(path.c_str(), &code);
-    if (!gif) {
-        error = "'" + path + "' is not a readable GIF file: " + GifErrorString(code);
-        return false;
-    }
     const std::string bad = "'" + path + "' is not a readable GIF file: ";
-    if (DGifSlurp(gif) != GIF_OK || gif->ImageCount < 1) {
-        error = bad + (gif->Error ? GifErrorString(gif->Error) : "no image");
-        DGifCloseFile(gif, &code);
+    int code = 0;
+    std::unique_ptr<GifFileType, GifCloser> gif(DGifOpenFileName(path.c_str(), &code));
+    if (!gif) {
+        error = bad + gifError(code);
         return false;
     }
-    const SavedImage& frame = gif->SavedImages[0];
-    const ColorMapObject* map = frame.ImageDesc.ColorMap ? frame.ImageDesc.ColorMap : gif->SColorMap;
+    const uint64_t fileSize = fileSizeOf(path);
     int transparent = -1;
-    GraphicsControlBlock gcb;
-    if (DGifSavedExtensionToGCB(gif, 0, &gcb) == GIF_OK)
-        transparent = gcb.TransparentColor;
-    const int w = gif->SWidth > 0 ? gif->SWidth : frame.ImageDesc.Width;
-    const int h = gif->SHeight > 0 ? gif->SHeight : frame.ImageDesc.Height;
+    GifRecordType record = UNDEFINED_RECORD_TYPE;
+    while (record != IMAGE_DESC_RECORD_TYPE) {
+        if (DGifGetRecordType(gif.get(), &record) != GIF_OK) {
+            error = bad + gifError(gif->Error);
+            return false;
+        }
+        if (record == TERMINATE_RECORD_TYPE) {
+            error = bad + "no image";
+            return false;
+        }
+        if (record != EXTENSION_RECORD_TYPE)
+            continue;
+        int function = 0;
+        GifByteType* block = nullptr;
+        if (DGifGetExtension(gif.get(), &function, &block) != GIF_OK) {
+            error = bad + gifError(gif->Error);
+            return false;
+        }
+        if (function == GRAPHICS_EXT_FUNC_CODE && block && block[0] >= 4) {
+            GraphicsControlBlock gcb;
+            if (DGifExtensionToGCB(block[0], block + 1, &gcb) == GIF_OK)
+                transparent = gcb.TransparentColor;
+        }
+        while (block) {
+            if (DGifGetExtensionNext(gif.get(), &block) != GIF_OK) {
+                error = bad + gifError(gif->Error);
+                return false;
+            }
+        }
+    }
+    if (DGifGetImageDesc(gif.get()) != GIF_OK) {
+        error = bad + gifError(gif->Error);
+        return false;
+    }
+    const GifImageDesc desc = gif->Image;
+    const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
+    if (!map || map->ColorCount < 1) {
+        error = bad + "no colour table";
+        return false;
+    }
+    const int w = gif->SWidth > 0 ? gif->SWidth : desc.Width;
+    const int h = gif->SHeight > 0 ? gif->SHeight : desc.Height;
+    if (desc.Width <= 0 || desc.Height <= 0 || !plausibleSize(uint64_t(desc.Width), uint64_t(desc.Height), kLzwBytesPerByte, fileSize) ||
+        !plausibleSize(uint64_t(w), uint64_t(h), kLzwBytesPerByte, fileSize)) {
+        error = bad + "the header claims " + std::to_string(w) + " x " + std::to_string(h) +
+                " pixels, more than the file can hold";
+        return false;
+    }
     info.model = ColorModel::Indexed;
     info.hasAlpha = transparent >= 0;
-    if (!map || !out.allocate(w, h, transparent >= 0 ? 4 : 3, 8)) {
-        error = map ? "'" + path + "': image too large" : bad + "no colour table";
-        DGifCloseFile(gif, &code);
+    if (!out.allocate(w, h, transparent >= 0 ? 4 : 3, 8)) {
+        error = "'" + path + "': image too large";
         return false;
     }
     const int channels = out.channels;
@@ -47,28 +105,36 @@ bool readGif(const std::string& path, Image& out, SourceInfo& info, std::string&
             if (channels == 4)
                 d[3] = 0;
         }
-    const GifImageDesc& desc = frame.ImageDesc;
-    for (int y = 0; y < desc.Height; ++y) {
-        const int ty = desc.Top + y;
-        if (ty < 0 || ty >= h)
-            continue;
-        for (int x = 0; x < desc.Width; ++x) {
-            const int tx = desc.Left + x;
-            if (tx < 0 || tx >= w)
+    // Interlaced frames store their rows in four passes.
+    static const int kStart[4] = {0, 4, 2, 1}, kStep[4] = {8, 8, 4, 2};
+    std::vector<GifPixelType> line(size_t(desc.Width));
+    const int passes = desc.Interlace ? 4 : 1;
+    for (int pass = 0; pass < passes; ++pass)
+        for (int y = desc.Interlace ? kStart[pass] : 0; y < desc.Height; y += desc.Interlace ? kStep[pass] : 1) {
+            if (DGifGetLine(gif.get(), line.data(), desc.Width) != GIF_OK) {
+                out = Image();
+                error = bad + gifError(gif->Error);
+                return false;
+            }
+            const int ty = desc.Top + y;
+            if (ty < 0 || ty >= h)
                 continue;
-            const int index = frame.RasterBits[size_t(y) * desc.Width + x];
-            uint8_t* d = out.row(ty) + size_t(tx) * channels;
-            if (index == transparent)
-                continue;
-            const GifColorType& c = map->Colors[index < map->ColorCount ? index : 0];
-            d[0] = c.Red;
-            d[1] = c.Green;
-            d[2] = c.Blue;
-            if (channels == 4)
-                d[3] = 255;
+            for (int x = 0; x < desc.Width; ++x) {
+                const int tx = desc.Left + x;
+                if (tx < 0 || tx >= w)
+                    continue;
+                const int index = line[size_t(x)];
+                if (index == transparent)
+                    continue;
+                uint8_t* d = out.row(ty) + size_t(tx) * channels;
+                const GifColorType& c = map->Colors[index < map->ColorCount ? index : 0];
+                d[0] = c.Red;
+                d[1] = c.Green;
+                d[2] = c.Blue;
+                if (channels == 4)
+                    d[3] = 255;
+            }
         }
-    }
-    DGifCloseFile(gif, &code);
     return true;
 }
 

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <new>
 
+#include <sys/stat.h>
+
 #include "Codecs.h"
 
 namespace lmv::imageio {
@@ -41,6 +43,26 @@ bool Image::allocate(int w, int h, int c, int bits)
     }
     return true;
 }
+
+namespace detail {
+
+bool plausibleSize(uint64_t width, uint64_t height, double pixelsPerByte, uint64_t fileSize)
+{
+    // Small pictures pass whatever their file: headers and tables weigh more than their pixels.
+    constexpr uint64_t kAlwaysBelievable = 1 << 16;
+    if (width == 0 || height == 0 || width > kMaxPixels || height > kMaxPixels)
+        return false;
+    const uint64_t pixels = width * height;
+    return pixels <= kMaxPixels && (pixels <= kAlwaysBelievable || double(pixels) <= double(fileSize) * pixelsPerByte);
+}
+
+uint64_t fileSizeOf(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? uint64_t(st.st_size) : 0;
+}
+
+}  // namespace detail
 
 FileType fileTypeFromName(const std::string& path)
 {
@@ -160,25 +182,33 @@ bool writeImage(const std::string& path, const Image& image, FileType type, cons
         error = "cannot write '" + path + "': GIF files are read only";
         return false;
     }
+    // The folder is checked before the work of encoding; the encoded bytes, metadata included,
+    // then reach the file in one checked write.
     detail::AtomicFile file(path);
     if (!file.create(error))
         return false;
+    std::vector<uint8_t> encoded;
     bool ok = false;
-    switch (type) {
-    case FileType::Jpeg: ok = detail::writeJpeg(file.tempPath(), image, options, error); break;
-    case FileType::Png: ok = detail::writePng(file.tempPath(), image, options, error); break;
-    case FileType::Tiff: ok = detail::writeTiff(file.tempPath(), image, options, error); break;
-    case FileType::Bmp: ok = detail::writeBmp(file.tempPath(), image, options, error); break;
-    default: break;
+    try {
+        switch (type) {
+        case FileType::Jpeg: ok = detail::writeJpeg(image, options, encoded, error); break;
+        case FileType::Png: ok = detail::writePng(image, options, encoded, error); break;
+        case FileType::Tiff: ok = detail::writeTiff(image, options, encoded, error); break;
+        case FileType::Bmp: ok = detail::writeBmp(image, options, encoded, error); break;
+        default: break;
+        }
+        if (ok && type != FileType::Bmp &&
+            (!options.metadata.fromPath.empty() || options.metadata.orientation > 0 || !options.metadata.software.empty()))
+            ok = detail::writeMetadata(encoded, options.metadata, image.width, image.height, error);
+    } catch (const std::bad_alloc&) {
+        ok = false;
+        error = "out of memory";
     }
-    if (ok && type != FileType::Bmp &&
-        (!options.metadata.fromPath.empty() || options.metadata.orientation > 0 || !options.metadata.software.empty()))
-        ok = detail::writeMetadata(file.tempPath(), options.metadata, image.width, image.height, error);
     if (!ok) {
         error = "cannot write '" + path + "': " + error;
         return false;
     }
-    return file.commit(error);
+    return file.write(encoded.data(), encoded.size(), error) && file.commit(error);
 }
 
 }  // namespace lmv::imageio

@@ -40,6 +40,20 @@ void emitMessage(j_common_ptr cinfo, int level)
         static_cast<ReadErrorManager*>(reinterpret_cast<ErrorManager*>(cinfo->err))->truncated = true;
 }
 
+// Each progressive scan passes over the whole image: a file of thousands of tiny scans takes
+// minutes. Real encoders write about ten.
+constexpr int kMaxScans = 500;
+
+void limitScans(j_common_ptr cinfo)
+{
+    auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
+    if (d->input_scan_number > kMaxScans) {
+        auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
+        snprintf(err->message, sizeof err->message, "more than %d scans", kMaxScans);
+        longjmp(err->jump, 1);
+    }
+}
+
 }  // namespace
 
 bool readJpeg(const std::string& path, Image& out, SourceInfo& info, std::string& error)
@@ -63,6 +77,9 @@ bool readJpeg(const std::string& path, Image& out, SourceInfo& info, std::string
         return false;
     }
     jpeg_create_decompress(&cinfo);
+    jpeg_progress_mgr progress{};
+    progress.progress_monitor = limitScans;
+    cinfo.progress = &progress;
     jpeg_stdio_src(&cinfo, f);
     jpeg_save_markers(&cinfo, JPEG_APP0 + 2, 0xFFFF);
     jpeg_read_header(&cinfo, TRUE);
@@ -83,6 +100,13 @@ bool readJpeg(const std::string& path, Image& out, SourceInfo& info, std::string
         return false;
     }
     cinfo.out_color_space = JCS_RGB;
+    if (!plausibleSize(cinfo.image_width, cinfo.image_height, kJpegPixelsPerByte, fileSizeOf(path))) {
+        error = "'" + path + "' is not a readable JPEG file: its header claims " + std::to_string(cinfo.image_width) +
+                " x " + std::to_string(cinfo.image_height) + " pixels, more than the file can hold";
+        jpeg_destroy_decompress(&cinfo);
+        fclose(f);
+        return false;
+    }
     jpeg_start_decompress(&cinfo);
     if (!out.allocate(int(cinfo.output_width), int(cinfo.output_height), 3, 8)) {
         error = "'" + path + "': image too large";
@@ -90,11 +114,13 @@ bool readJpeg(const std::string& path, Image& out, SourceInfo& info, std::string
         fclose(f);
         return false;
     }
-    while (cinfo.output_scanline < cinfo.output_height) {
+    // Past the end of the data the decoder invents grey rows: stop at the first.
+    while (cinfo.output_scanline < cinfo.output_height && !err.truncated) {
         JSAMPROW row = out.row(int(cinfo.output_scanline));
         jpeg_read_scanlines(&cinfo, &row, 1);
     }
-    jpeg_finish_decompress(&cinfo);
+    if (!err.truncated)
+        jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);
     fclose(f);
     if (err.truncated) {
@@ -104,27 +130,24 @@ bool readJpeg(const std::string& path, Image& out, SourceInfo& info, std::string
     return true;
 }
 
-bool writeJpeg(const std::string& path, const Image& image, const WriteOptions& options, std::string& error)
+bool writeJpeg(const Image& image, const WriteOptions& options, std::vector<uint8_t>& out, std::string& error)
 {
-    FILE* f = fopen(path.c_str(), "wb");
-    if (!f) {
-        error = strerror(errno);
-        return false;
-    }
     jpeg_compress_struct cinfo;
     ErrorManager err;
     cinfo.err = jpeg_std_error(&err.base);
     err.base.error_exit = errorExit;
     err.base.output_message = silent;
     std::vector<uint8_t> line(size_t(image.width) * 3);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
     if (setjmp(err.jump)) {
         error = err.message;
         jpeg_destroy_compress(&cinfo);
-        fclose(f);
+        free(buffer);
         return false;
     }
     jpeg_create_compress(&cinfo);
-    jpeg_stdio_dest(&cinfo, f);
+    jpeg_mem_dest(&cinfo, &buffer, &size);
     cinfo.image_width = JDIMENSION(image.width);
     cinfo.image_height = JDIMENSION(image.height);
     cinfo.input_components = 3;
@@ -149,10 +172,13 @@ bool writeJpeg(const std::string& path, const Image& image, const WriteOptions& 
     }
     jpeg_finish_compress(&cinfo);
     jpeg_destroy_compress(&cinfo);
-    if (fclose(f) != 0) {
-        error = strerror(errno);
-        return false;
+    try {
+        out.assign(buffer, buffer + size);
+    } catch (const std::bad_alloc&) {
+        free(buffer);
+        throw;
     }
+    free(buffer);
     return true;
 }
 

@@ -86,11 +86,12 @@ bool readMetadata(const std::string& path, Metadata& out)
 
 namespace detail {
 
-bool writeMetadata(const std::string& path, const MetadataCopy& copy, int width, int height, std::string& error)
+bool writeMetadata(std::vector<uint8_t>& file, const MetadataCopy& copy, int width, int height, std::string& error)
 {
     initialiseOnce();
     try {
-        auto target = Exiv2::ImageFactory::open(path);
+        // In memory: exiv2 rewrites a file on disk without telling when the disk ran out.
+        auto target = Exiv2::ImageFactory::open(file.data(), long(file.size()));
         target->readMetadata();
         Exiv2::ExifData exif = target->exifData();
         if (!copy.fromPath.empty()) {
@@ -132,6 +133,19 @@ bool writeMetadata(const std::string& path, const MetadataCopy& copy, int width,
         }
         target->setExifData(exif);
         target->writeMetadata();
+        Exiv2::BasicIo& io = target->io();
+        if (io.open() != 0) {
+            error = "cannot write the metadata";
+            return false;
+        }
+        std::vector<uint8_t> rewritten(size_t(io.size()));
+        const long got = rewritten.empty() ? 0 : io.read(rewritten.data(), long(rewritten.size()));
+        io.close();
+        if (got != long(rewritten.size()) || rewritten.empty()) {
+            error = "cannot write the metadata: the rewritten file came out short";
+            return false;
+        }
+        file = std::move(rewritten);
         return true;
     } catch (const std::exception& e) {
         error = std::string("cannot write the metadata: ") + e.what();

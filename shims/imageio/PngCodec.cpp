@@ -54,6 +54,18 @@ bool readPng(const std::string& path, Image& out, SourceInfo& sinfo, std::string
     png_read_info(png, info);
     const int colorType = png_get_color_type(png, info);
     const int depth = png_get_bit_depth(png, info);
+    {
+        // Deflate cannot shrink the rows more than 1032 times.
+        const uint32_t w = png_get_image_width(png, info), h = png_get_image_height(png, info);
+        const int bitsPerPixel = depth * png_get_channels(png, info);
+        if (!plausibleSize(w, h, kDeflateBytesPerByte * 8 / bitsPerPixel, fileSizeOf(path))) {
+            png_destroy_read_struct(&png, &info, nullptr);
+            fclose(f);
+            error = "'" + path + "' is not a readable PNG file: its header claims " + std::to_string(w) + " x " +
+                    std::to_string(h) + " pixels, more than the file can hold";
+            return false;
+        }
+    }
     sinfo.model = (colorType & PNG_COLOR_MASK_COLOR) == 0 ? ColorModel::Grey
                   : colorType == PNG_COLOR_TYPE_PALETTE   ? ColorModel::Indexed
                                                           : ColorModel::Rgb;
@@ -96,30 +108,37 @@ bool readPng(const std::string& path, Image& out, SourceInfo& sinfo, std::string
     return true;
 }
 
-bool writePng(const std::string& path, const Image& image, const WriteOptions& options, std::string& error)
+namespace {
+void appendToVector(png_structp png, png_bytep data, png_size_t length)
 {
-    FILE* f = fopen(path.c_str(), "wb");
-    if (!f) {
-        error = strerror(errno);
-        return false;
+    auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+    try {
+        out->insert(out->end(), data, data + length);
+    } catch (const std::bad_alloc&) {
+        png_error(png, "out of memory");
     }
+}
+void flushNothing(png_structp) {}
+}  // namespace
+
+bool writePng(const Image& image, const WriteOptions& options, std::vector<uint8_t>& out, std::string& error)
+{
+    out.clear();
     PngError err;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &err, onError, onWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!png || !info) {
         png_destroy_write_struct(&png, &info);
-        fclose(f);
         error = "out of memory";
         return false;
     }
     std::vector<png_bytep> rows(size_t(image.height));
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        fclose(f);
         error = err.message;
         return false;
     }
-    png_init_io(png, f);
+    png_set_write_fn(png, &out, appendToVector, flushNothing);
     png_set_IHDR(png, info, png_uint_32(image.width), png_uint_32(image.height), image.bitsPerSample,
                  image.channels == 4 ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
@@ -134,10 +153,6 @@ bool writePng(const std::string& path, const Image& image, const WriteOptions& o
     png_write_image(png, rows.data());
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    if (fclose(f) != 0) {
-        error = strerror(errno);
-        return false;
-    }
     return true;
 }
 

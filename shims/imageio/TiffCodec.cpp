@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -34,6 +35,20 @@ struct HandlerScope {
 };
 
 std::string lastError() { return t_tiffError.empty() ? std::string("malformed file") : t_tiffError; }
+
+// How many pixels of `bitsPerPixel` bits one byte of data coded with `compression` can hold.
+double pixelsPerByte(uint16_t compression, uint32_t bitsPerPixel)
+{
+    const double bits = bitsPerPixel ? double(bitsPerPixel) : 1.0;
+    switch (compression) {
+    case COMPRESSION_NONE: return 8.0 / bits;
+    case COMPRESSION_ADOBE_DEFLATE:
+    case COMPRESSION_DEFLATE: return kDeflateBytesPerByte * 8.0 / bits;
+    case COMPRESSION_JPEG:
+    case COMPRESSION_OJPEG: return kJpegPixelsPerByte;
+    default: return kLzwBytesPerByte * 8.0 / bits;  // LZW, PackBits and fax codings stay below
+    }
+}
 
 // 8-bit RGBA through libtiff's general reader, for layouts the direct path does not handle.
 bool readGeneral(TIFF* tif, uint32_t w, uint32_t h, bool keepAlpha, Image& out)
@@ -102,6 +117,14 @@ bool readTiff(const std::string& path, Image& out, SourceInfo& info, std::string
         error = "'" + path + "': TIFF file without pixels";
         return false;
     }
+    uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+    if (!plausibleSize(w, h, pixelsPerByte(compression, uint32_t(spp) * bps), fileSizeOf(path))) {
+        TIFFClose(tif);
+        error = "'" + path + "' is not a readable TIFF file: its header claims " + std::to_string(w) + " x " +
+                std::to_string(h) + " pixels, more than the file can hold";
+        return false;
+    }
     const bool rgb = photometric == PHOTOMETRIC_RGB && (spp == 3 || spp == 4);
     const bool grey = photometric == PHOTOMETRIC_MINISBLACK && (spp == 1 || spp == 2);
     const bool direct = (rgb || grey) && (bps == 8 || bps == 16) && planar == PLANARCONFIG_CONTIG &&
@@ -153,10 +176,63 @@ bool readTiff(const std::string& path, Image& out, SourceInfo& info, std::string
     return true;
 }
 
-bool writeTiff(const std::string& path, const Image& image, const WriteOptions& options, std::string& error)
+namespace {
+
+// libtiff writes through these into a growing buffer; it seeks back to patch offsets and may
+// read what it wrote.
+struct MemoryFile {
+    std::vector<uint8_t>* data;
+    uint64_t position = 0;
+};
+
+tmsize_t memRead(thandle_t h, void* buf, tmsize_t size)
+{
+    auto* m = static_cast<MemoryFile*>(h);
+    if (size < 0 || m->position >= m->data->size())
+        return 0;
+    const size_t n = std::min<size_t>(size_t(size), m->data->size() - size_t(m->position));
+    memcpy(buf, m->data->data() + m->position, n);
+    m->position += n;
+    return tmsize_t(n);
+}
+
+tmsize_t memWrite(thandle_t h, void* buf, tmsize_t size)
+{
+    auto* m = static_cast<MemoryFile*>(h);
+    if (size < 0)
+        return -1;
+    try {
+        if (m->position + uint64_t(size) > m->data->size())
+            m->data->resize(size_t(m->position) + size_t(size));
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
+    memcpy(m->data->data() + m->position, buf, size_t(size));
+    m->position += uint64_t(size);
+    return size;
+}
+
+toff_t memSeek(thandle_t h, toff_t offset, int whence)
+{
+    auto* m = static_cast<MemoryFile*>(h);
+    const uint64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? m->position : m->data->size();
+    m->position = base + offset;
+    return m->position;
+}
+
+int memClose(thandle_t) { return 0; }
+toff_t memSize(thandle_t h) { return static_cast<MemoryFile*>(h)->data->size(); }
+int memMap(thandle_t, void**, toff_t*) { return 0; }
+void memUnmap(thandle_t, void*, toff_t) {}
+
+}  // namespace
+
+bool writeTiff(const Image& image, const WriteOptions& options, std::vector<uint8_t>& out, std::string& error)
 {
     HandlerScope scope;
-    TIFF* tif = TIFFOpen(path.c_str(), "w");
+    out.clear();
+    MemoryFile file{&out};
+    TIFF* tif = TIFFClientOpen("output", "w", &file, memRead, memWrite, memSeek, memClose, memSize, memMap, memUnmap);
     if (!tif) {
         error = lastError();
         return false;

@@ -192,9 +192,18 @@ bool CXMLPropertyScribe::importObject(QObject* object, QDomElement& element)
                 continue;
             }
             const QString text = element.attribute(name);
-            QVariant value = property.isEnumType()
-                                 ? QVariant(property.enumerator().keyToValue(text.toLatin1().constData()))
-                                 : QVariant(text);
+            QVariant value(text);
+            if (property.isEnumType()) {
+                // An unknown key keeps the current value: -1 is no value of the enumeration.
+                bool known = false;
+                const int key = property.enumerator().keyToValue(text.toLatin1().constData(), &known);
+                if (!known) {
+                    qDebug() << "XMLPropertyScribe importXML Warning:  Unknown value '" << text << "' for property '"
+                             << property.name() << "'";
+                    continue;
+                }
+                value = QVariant(key);
+            }
             if (!property.write(object, value)) {
                 qDebug() << "XMLPropertyScribe importXML Error:  Could not set property '" << property.name() << "'";
                 result = false;
@@ -249,7 +258,11 @@ bool CXMLPropertyScribe::saveDocument(QString path)
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    file.write(m_document->toByteArray(4));
+    const QByteArray bytes = m_document->toByteArray(4);
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
     return file.commit();
 }
 

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace {
 
 using Meta = TXMPMeta<XQString>;
@@ -54,11 +56,11 @@ TEST_F(GpsDates, XmpCoordinateToRationals)
 
 TEST_F(GpsDates, RationalsToXmpCoordinate)
 {
-    OptionTable* table = new OptionTable; // the metadata list's two coordinate fields
+    auto table = std::make_unique<OptionTable>(); // the metadata list's two coordinate fields
     table->addString(148, 0, "GPSLatitudeRAT", "", "", "", "", "", 0);
     table->addString(101, 0, "GPSLatitudeRef", "", "", "", "", "", 0);
     table->finalize();
-    ExifList::s_table = table;
+    ExifList::s_table = table.get();
     struct Case {
         const char* value;
         const char* reference;

@@ -163,9 +163,10 @@ TEST(XmlPropertyScribe, RefusedDocumentsChangeNothing)
                                      "<Sample count=\"5\" title=\"t\" shown=\"true\" scale=\"2\" corner=\"nothing\"/></Root>"));
     Sample s;
     s.m_names = QStringList{"old"};
+    s.m_corner = Sample::kBottomLeft;
     EXPECT_TRUE(reader.importXML(&s));
     EXPECT_EQ(s.m_count, 5);
-    EXPECT_EQ(s.m_corner, -1); // a key the enumeration does not have
+    EXPECT_EQ(s.m_corner, Sample::kBottomLeft); // a key the enumeration does not have changes nothing
     EXPECT_TRUE(s.m_names.isEmpty());
 
     MessageCatcher messages;

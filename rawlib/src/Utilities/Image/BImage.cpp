@@ -570,7 +570,15 @@ bool BImage::savePng(BString path, int bits)
 {
     QImage image;
     convertToImage(image, bits);
-    return image.save(path.toQString(), "png");
+    // Beside the target first, as the other formats: a failed save keeps the old file.
+    QSaveFile f(path.toQString());
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    if (!image.save(&f, "png")) {
+        f.cancelWriting();
+        return false;
+    }
+    return f.commit();
 }
 
 bool BImage::saveTiff(QString path)
@@ -622,6 +630,9 @@ bool BImage::saveTiff(QString path)
             if (TIFFWriteScanline(tif, buffer.data(), uint32_t(y), 0) != 1)
                 throw BError(QString("Error writing TIFF scanline."), IBError::eType(1037), "src/BImage", __LINE__);
         }
+        // The directory is written here: its failure is the file's.
+        if (TIFFFlush(tif) != 1)
+            throw BError(QString("Error writing TIFF directory."), IBError::eType(1037), "src/BImage", __LINE__);
         TIFFClose(tif);
         tif = nullptr;
         const bool committed = file->commit();

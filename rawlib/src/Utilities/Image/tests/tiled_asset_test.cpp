@@ -11,8 +11,7 @@ void ensureWorkers()
 {
     if (!ResourceManager::cpu()) {
         qputenv("CORES", "4");
-        static ResourceManager* resources = new ResourceManager(0, 2);
-        (void)resources;
+        static ResourceManager resources(0, 2);
         qunsetenv("CORES");
     }
     MemoryManager::instance();

@@ -1,0 +1,273 @@
+// Saving over an existing file when the disk fills up, a run killed during a save, temporaries
+// left by killed runs, and file names that are not UTF-8.
+#include <gtest/gtest.h>
+
+#include <exiv2/exiv2.hpp>
+
+#include <dirent.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utime.h>
+
+#include <fcntl.h>
+
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "Codecs.h"
+#include "ImageIO.h"
+#include "TempDir.h"
+
+namespace io = lmv::imageio;
+
+namespace {
+
+std::string readAll(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+uint64_t sizeOf(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? uint64_t(st.st_size) : 0;
+}
+
+// Noise does not compress: the encoded size follows the pixel count.
+io::Image noise(int w, int h)
+{
+    io::Image img;
+    EXPECT_TRUE(img.allocate(w, h, 3, 8));
+    uint32_t state = 12345;
+    for (uint8_t& b : img.pixels) {
+        state = state * 1664525u + 1013904223u;
+        b = uint8_t(state >> 24);
+    }
+    return img;
+}
+
+// A JPEG whose EXIF holds `bytes` of text that does not compress, to be copied into saves.
+std::string metadataSource(const TempDir& dir, size_t bytes)
+{
+    const std::string path = dir / "source.jpg";
+    std::string error;
+    EXPECT_TRUE(io::writeImage(path, noise(8, 8), io::FileType::Jpeg, {}, error)) << error;
+    std::string text(bytes, 'a');
+    uint32_t state = 7;
+    for (char& c : text) {
+        state = state * 1664525u + 1013904223u;
+        c = char('a' + (state >> 24) % 26);
+    }
+    auto image = Exiv2::ImageFactory::open(path);
+    image->readMetadata();
+    image->exifData()["Exif.Image.ImageDescription"] = text;
+    image->writeMetadata();
+    return path;
+}
+
+std::vector<std::string> namesIn(const std::string& dir)
+{
+    std::vector<std::string> out;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (const dirent* e = readdir(d))
+            if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0)
+                out.push_back(e->d_name);
+        closedir(d);
+    }
+    return out;
+}
+
+// A folder that can hold only `bytes` more: a tmpfs of that size where one can be mounted,
+// otherwise a limit on the size of the files written by a child process.
+class SmallDisk {
+public:
+    explicit SmallDisk(const std::string& path) : m_path(path) {}
+    ~SmallDisk()
+    {
+        if (m_mounted)
+            umount2(m_path.c_str(), MNT_DETACH);
+    }
+    // Mounts a tmpfs of `bytes` (whole pages) on the folder; false where that is not allowed.
+    bool mountTmpfs(uint64_t bytes)
+    {
+        const std::string options = "size=" + std::to_string(bytes);
+        m_mounted = mount("tmpfs", m_path.c_str(), "tmpfs", 0, options.c_str()) == 0;
+        return m_mounted;
+    }
+    bool mounted() const { return m_mounted; }
+
+private:
+    std::string m_path;
+    bool m_mounted = false;
+};
+
+// Runs a save in a child whose files cannot grow past `limit` bytes; true when it reported
+// failure with a message (the child's exit status carries the answer).
+bool saveFailsUnderFileSizeLimit(uint64_t limit, const std::function<bool(std::string&)>& save)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
+        rlimit l{rlim_t(limit), rlim_t(limit)};
+        setrlimit(RLIMIT_FSIZE, &l);
+        std::string error;
+        const bool ok = save(error);
+        _exit(ok ? 0 : error.empty() ? 2 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 1;
+}
+
+constexpr uint64_t kPage = 4096;
+uint64_t pagesFor(uint64_t bytes) { return (bytes + kPage - 1) / kPage * kPage; }
+
+TEST(SafeWrite, ADiskFullDuringTheMetadataKeepsTheOriginal)
+{
+    TempDir scratch;
+    const std::string source = metadataSource(scratch, 24000);
+    const io::Image picture = noise(40, 40);
+    const struct {
+        const char* name;
+        io::FileType type;
+    } cases[] = {{"out.jpg", io::FileType::Jpeg}, {"out.tif", io::FileType::Tiff}, {"out.png", io::FileType::Png},
+                 {"out.bmp", io::FileType::Bmp}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        io::WriteOptions withMetadata;
+        withMetadata.metadata.fromPath = source;
+        withMetadata.metadata.software = "Lumivant test";
+        std::string error;
+        // The sizes of the save with and without its metadata, on a disk with room.
+        ASSERT_TRUE(io::writeImage(scratch / "full" + c.name, picture, c.type, withMetadata, error)) << error;
+        ASSERT_TRUE(io::writeImage(scratch / "bare" + c.name, picture, c.type, {}, error)) << error;
+        const uint64_t full = sizeOf(scratch / "full" + c.name), bare = sizeOf(scratch / "bare" + c.name);
+        if (c.type != io::FileType::Bmp) {
+            ASSERT_GT(full, bare + 2 * kPage) << "the metadata must need more than the room left";
+        }
+
+        TempDir target;
+        SmallDisk disk(target.path);
+        // The original is small; the room left after it holds the pixels but not the metadata.
+        const io::Image small = noise(4, 4);
+        io::Image original = small;
+        const uint64_t room = c.type == io::FileType::Bmp ? full / 2 : bare + kPage;
+        // tmpfs counts whole pages: one for the original, the rest for the save.
+        const bool onTmpfs = disk.mountTmpfs(kPage + pagesFor(room));
+        ASSERT_TRUE(io::writeImage(target / c.name, original, c.type, {}, error)) << error;
+        const std::string before = readAll(target / c.name);
+        ASSERT_FALSE(before.empty());
+        if (onTmpfs) {
+            EXPECT_FALSE(io::writeImage(target / c.name, picture, c.type, withMetadata, error));
+            EXPECT_NE(error.find(c.name), std::string::npos) << error;
+        } else {
+            EXPECT_TRUE(saveFailsUnderFileSizeLimit(room, [&](std::string& e) {
+                return io::writeImage(target / c.name, picture, c.type, withMetadata, e);
+            }));
+        }
+        EXPECT_EQ(readAll(target / c.name), before);
+        EXPECT_EQ(namesIn(target.path), std::vector<std::string>{c.name}) << "nothing else is left";
+    }
+}
+
+TEST(SafeWrite, AKilledSaveLeavesNothingBehind)
+{
+    TempDir dir;
+    std::string error;
+    ASSERT_TRUE(io::writeImage(dir / "keep.png", noise(4, 4), io::FileType::Png, {}, error)) << error;
+    const std::string before = readAll(dir / "keep.png");
+    // Where the file system has no unnamed files, the hidden temporary is all there can be.
+    const int probe = open(dir.path.c_str(), O_TMPFILE | O_RDWR, 0600);
+    const bool unnamedPossible = probe >= 0;
+    if (probe >= 0)
+        close(probe);
+    for (bool named : {false, true}) {
+        SCOPED_TRACE(named ? "named temporary" : "unnamed temporary");
+        const pid_t child = fork();
+        if (child == 0) {
+            io::detail::AtomicFile file(dir / "keep.png");
+            if (named)
+                file.preferNamedTemporary();
+            std::string e;
+            const std::string data(100000, 'x');
+            if (file.create(e) && file.write(data.data(), data.size(), e))
+                kill(getpid(), SIGKILL);
+            _exit(3);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status));
+        EXPECT_EQ(readAll(dir / "keep.png"), before);
+        const size_t expected = named || !unnamedPossible ? 2 : 1;  // only a named temporary survives a kill
+        EXPECT_EQ(namesIn(dir.path).size(), expected);
+        for (const std::string& name : namesIn(dir.path))
+            if (name != "keep.png")
+                unlink((dir / name).c_str());
+    }
+}
+
+TEST(SafeWrite, StaleTemporariesAreRemovedOnTheNextSave)
+{
+    TempDir dir;
+    const time_t now = time(nullptr);
+    auto touch = [&](const std::string& name, time_t age) {
+        std::ofstream(dir / name) << "x";
+        utimbuf t{now - age, now - age};
+        utime((dir / name).c_str(), &t);
+    };
+    constexpr time_t kDay = 24 * 60 * 60;
+    touch(".a.jpg.tmp-Ab12Cd", kDay + 60);       // a killed run's, old: removed
+    touch(".b.tif.tmp-Zz99Yy", kDay - 60);       // perhaps a save running now: kept
+    touch(".notes.tmp-old", 10 * kDay);          // not our pattern: kept
+    touch("a.jpg.tmp-Ab12Cd", 10 * kDay);        // not hidden: kept
+    io::detail::removeStaleTemporaries(dir.path, now);
+    const std::vector<std::string> left = dir.entries();
+    EXPECT_EQ(left, (std::vector<std::string>{".b.tif.tmp-Zz99Yy", ".notes.tmp-old", "a.jpg.tmp-Ab12Cd"}));
+
+    // A save that has to use a named temporary cleans up the same way.
+    touch(".c.png.tmp-Qq11Ww", 2 * kDay);
+    io::detail::AtomicFile file(dir / "c.png");
+    file.preferNamedTemporary();
+    std::string error;
+    ASSERT_TRUE(file.create(error)) << error;
+    ASSERT_TRUE(file.write("data", 4, error));
+    ASSERT_TRUE(file.commit(error)) << error;
+    EXPECT_EQ(readAll(dir / "c.png"), "data");
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{".b.tif.tmp-Zz99Yy", ".notes.tmp-old", "a.jpg.tmp-Ab12Cd", "c.png"}));
+}
+
+TEST(SafeWrite, NamesThatAreNotUtf8AreKeptByteForByte)
+{
+    TempDir dir;
+    const std::string name = std::string("caf\xe9-\xff\xfe.png");  // Latin-1 and stray bytes
+    std::string error;
+    ASSERT_TRUE(io::writeImage(dir / name, noise(6, 5), io::FileType::Png, {}, error)) << error;
+    EXPECT_EQ(namesIn(dir.path), std::vector<std::string>{name});
+    io::Image back;
+    ASSERT_TRUE(io::readImage(dir / name, back, error)) << error;
+    EXPECT_EQ(back.width, 6);
+}
+
+TEST(SafeWrite, ReplacingKeepsThePermissions)
+{
+    TempDir dir;
+    std::string error;
+    ASSERT_TRUE(io::writeImage(dir / "p.tif", noise(4, 4), io::FileType::Tiff, {}, error)) << error;
+    ASSERT_EQ(chmod((dir / "p.tif").c_str(), 0640), 0);
+    ASSERT_TRUE(io::writeImage(dir / "p.tif", noise(5, 5), io::FileType::Tiff, {}, error)) << error;
+    struct stat st;
+    ASSERT_EQ(stat((dir / "p.tif").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+}  // namespace
