@@ -65,11 +65,11 @@ LMVPlatformObject::~LMVPlatformObject() { Destroy(true); }
 
 int LMVPlatformObject::Destroy(bool all)
 {
-    SerialQueue *apply, *precalc;
+    std::shared_ptr<SerialQueue> apply, precalc;
     {
         std::lock_guard<std::mutex> lock(m_queueLock);
-        apply = m_applyQueue.get();
-        precalc = m_precalcQueue.get();
+        apply = m_applyQueue;
+        precalc = m_precalcQueue;
     }
     // Cancel and drain both queues before anything they read is freed; the running correction
     // still finds its queue while it stops.
@@ -82,11 +82,13 @@ int LMVPlatformObject::Destroy(bool all)
         precalc->waitUntilAllOperationsAreFinished();
     }
     {
-        std::unique_ptr<SerialQueue> a, p;
         std::lock_guard<std::mutex> lock(m_queueLock);
-        a = std::move(m_applyQueue);
-        p = std::move(m_precalcQueue);
+        m_applyQueue.reset();
+        m_precalcQueue.reset();
     }
+    // The queues themselves stop here, outside the lock.
+    apply.reset();
+    precalc.reset();
     DestroyFullImages();
     m_preview.clear();
     // The mask keeper refers to the analysis: it goes first.
@@ -117,21 +119,26 @@ int LMVPlatformObject::Destroy(bool all)
 
 void LMVPlatformObject::cancelAndWaitFullProcessingQueue()
 {
-    std::lock_guard<std::mutex> lock(m_queueLock);
-    if (m_applyQueue) {
-        m_applyQueue->cancelAllOperations();
-        m_applyQueue->waitUntilAllOperationsAreFinished();
+    // The running correction takes m_queueLock at each progress step: waiting with it held
+    // would never end.
+    std::shared_ptr<SerialQueue> queue;
+    {
+        std::lock_guard<std::mutex> lock(m_queueLock);
+        queue = m_applyQueue;
+    }
+    if (queue) {
+        queue->cancelAllOperations();
+        queue->waitUntilAllOperationsAreFinished();
     }
 }
 
 void LMVPlatformObject::waitForPrecalc()
 {
-    SerialQueue* queue;
+    std::shared_ptr<SerialQueue> queue;
     {
         std::lock_guard<std::mutex> lock(m_queueLock);
-        queue = m_precalcQueue.get();
+        queue = m_precalcQueue;
     }
-    // The queue lives until the next load or Destroy, which callers do not overlap with reads.
     if (queue)
         queue->waitUntilAllOperationsAreFinished();
 }
@@ -140,7 +147,7 @@ void LMVPlatformObject::newImageState(ParametersLVStack* detectionSource)
 {
     {
         std::lock_guard<std::mutex> lock(m_queueLock);
-        m_precalcQueue = std::make_unique<SerialQueue>();
+        m_precalcQueue = std::make_shared<SerialQueue>();
     }
     m_lastAppliedParams = new ParametersLVStack(4);
     m_lastAppliedParamsFull = new ParametersLVStack(4);
@@ -351,12 +358,12 @@ bool LMVPlatformObject::toLowRes()
     if (isPhotoshopPlugin())
         return true;
     waitForPrecalc();
-    SerialQueue* queue;
+    std::shared_ptr<SerialQueue> queue;
     {
         std::lock_guard<std::mutex> lock(m_queueLock);
         if (!m_applyQueue)
-            m_applyQueue = std::make_unique<SerialQueue>();
-        queue = m_applyQueue.get();
+            m_applyQueue = std::make_shared<SerialQueue>();
+        queue = m_applyQueue;
     }
     queue->waitUntilAllOperationsAreFinished();
     queue->addOperation([this] { DestroyFullImages(); });

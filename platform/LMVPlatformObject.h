@@ -129,9 +129,11 @@ private:
     bool m_hasCameraModel = false;
     int m_ISO = -1;
     bool m_bFlashNotFired = false;
-    std::unique_ptr<SerialQueue> m_precalcQueue;
-    std::unique_ptr<SerialQueue> m_applyQueue;
-    std::mutex m_queueLock;  // guards the two queue pointers
+    // Shared so a caller can wait on a queue without holding m_queueLock (the apply queue's work
+    // takes that lock) while a load or Destroy replaces it.
+    std::shared_ptr<SerialQueue> m_precalcQueue;
+    std::shared_ptr<SerialQueue> m_applyQueue;
+    std::mutex m_queueLock;  // guards the two queue pointers; never held while waiting on a queue
     Sized m_preview, m_full;
     PrecalcParams* m_precalc = nullptr;
     ParametersLVStack* m_lastAppliedParams = nullptr;

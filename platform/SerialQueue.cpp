@@ -1,5 +1,8 @@
 #include "SerialQueue.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace {
 thread_local SerialQueue* t_currentQueue = nullptr;
 }
@@ -8,17 +11,18 @@ SerialQueue::SerialQueue() : m_worker([this] { run(); }) {}
 
 SerialQueue::~SerialQueue()
 {
+    // From its own operation the queue would free the state its worker is still running on.
+    if (t_currentQueue == this) {
+        std::fputs("SerialQueue: destroyed from one of its own operations; refused\n", stderr);
+        std::abort();
+    }
     cancelAllOperations();
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_stopping = true;
     }
     m_changed.notify_all();
-    // A queue destroyed from its own operation cannot join itself.
-    if (m_worker.get_id() == std::this_thread::get_id())
-        m_worker.detach();
-    else
-        m_worker.join();
+    m_worker.join();
 }
 
 void SerialQueue::addOperation(std::function<void()> work)

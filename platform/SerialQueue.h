@@ -14,7 +14,8 @@
 class SerialQueue {
 public:
     SerialQueue();
-    // Cancels what is queued, waits for the running operation and stops the worker.
+    // Cancels what is queued, waits for the running operation and stops the worker. Destroying
+    // a queue from one of its own operations is a programming error: it aborts the program.
     ~SerialQueue();
     SerialQueue(const SerialQueue&) = delete;
     SerialQueue& operator=(const SerialQueue&) = delete;

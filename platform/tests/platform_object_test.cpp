@@ -15,6 +15,9 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -300,6 +303,74 @@ TEST_F(PlatformTest, CancelledRenderIsNotRecordedAsApplied)
     p->ApplyCorrectionFullAsync(&r.stack, &Progress::callback, &normal);
     normal.waitFor(2);
     EXPECT_EQ(normal.skipped, 1);
+}
+
+namespace {
+
+// Counts the progress reports of full-size renders, so a test can act while one is under way.
+struct Reports {
+    std::mutex m;
+    std::condition_variable cv;
+    int count = 0;
+    static bool callback(int, int, void* self)
+    {
+        auto* r = static_cast<Reports*>(self);
+        {
+            std::lock_guard<std::mutex> lock(r->m);
+            ++r->count;
+        }
+        r->cv.notify_all();
+        return false;
+    }
+    bool waitPast(int seen)
+    {
+        std::unique_lock<std::mutex> lock(m);
+        return cv.wait_for(lock, std::chrono::seconds(20), [&] { return count > seen; });
+    }
+};
+
+}  // namespace
+
+TEST_F(PlatformTest, FaceEditsDuringAFullSizeRenderNeitherHangNorLeaveItRunning)
+{
+    Owned p{create(m_libs.path())};
+    ASSERT_EQ(load(p.p, picture(320, 200), 100), LMVSTATUS_OK);
+    Request r = Request::corrective();
+    const LMV_FACE face{};
+    using Edit = int (*)(LMVPlatformImpl*, const LMV_FACE*);
+    const Edit edits[] = {
+        [](LMVPlatformImpl* o, const LMV_FACE* f) { return o->ReplaceFace(f); },
+        [](LMVPlatformImpl* o, const LMV_FACE* f) { return o->AddFaces(f, 0); },
+        [](LMVPlatformImpl* o, const LMV_FACE*) { return o->ResetFaces(); },
+    };
+    Reports reports;
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE(round);
+        r.params.strength = 20 + round % 80;
+        int seen;
+        {
+            std::lock_guard<std::mutex> lock(reports.m);
+            seen = reports.count;
+        }
+        ASSERT_EQ(p->ApplyCorrectionFullAsync(&r.stack, &Reports::callback, &reports), LMVSTATUS_OK);
+        // Edit while the render is between two of its reports.
+        ASSERT_TRUE(reports.waitPast(seen));
+        auto edit = std::async(std::launch::async, edits[round % 3], p.p, &face);
+        if (edit.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+            std::fprintf(stderr, "a face edit during a full-size render hung (round %d)\n", round);
+            std::abort();  // the blocked threads cannot be released: end the program here
+        }
+        edit.get();
+        // The edit waited for the render to stop: no report comes after it.
+        int after;
+        {
+            std::lock_guard<std::mutex> lock(reports.m);
+            after = reports.count;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(round % 10 == 0 ? 5 : 0));
+        std::lock_guard<std::mutex> lock(reports.m);
+        ASSERT_EQ(reports.count, after);
+    }
 }
 
 // ---- looks --------------------------------------------------------------------------------------

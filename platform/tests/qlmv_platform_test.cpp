@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QImage>
 #include <QTransform>
 
 #include <atomic>
@@ -234,20 +235,20 @@ TEST_F(WrapperTest, SaveRightAfterAQueuedLoadUsesTheFinishedAnalysis)
     LMVSaveSettings save{};
     std::unique_ptr<QLMVPlatform> w(make());
     ASSERT_EQ(w->loadImageFromFile(qs(path), nullptr, 160, nullptr, nullptr, nullptr), LMVSTATUS_OK);
+    // The pixels are compared, not the files: the embedded colour profile carries the time of
+    // the save, so two saves a second apart differ in those bytes alone.
     const auto saveTo = [&](const QString& out) {
         EXPECT_EQ(w->processImageFromPath(qs(path), out, &params, false, &save, params.crop(), true, "", nullptr, 1,
                                           1, nullptr, nullptr),
                   LMVSTATUS_OK);
-        QFile f(out);
-        f.open(QIODevice::ReadOnly);
-        return f.readAll();
+        return QImage(out).convertToFormat(QImage::Format_RGB888);
     };
     // Saved at once (reading the analysis the load queued), then again with it surely done.
-    const QByteArray immediate = saveTo(m_dir.filePath("a.png"));
+    const QImage immediate = saveTo(m_dir.filePath("a.png"));
     std::string fingerprint;
     w->platform()->GetImageFingerprint(fingerprint);
     EXPECT_NE(fingerprint, std::string(32, '0'));
-    const QByteArray waited = saveTo(m_dir.filePath("b.png"));
-    EXPECT_FALSE(immediate.isEmpty());
-    EXPECT_EQ(immediate, waited);
+    const QImage waited = saveTo(m_dir.filePath("b.png"));
+    EXPECT_FALSE(immediate.isNull());
+    EXPECT_TRUE(immediate == waited);
 }

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -70,4 +71,19 @@ TEST(SerialQueue, WaitingFromInsideTheQueueDoesNotHang)
     });
     queue.waitUntilAllOperationsAreFinished();
     EXPECT_TRUE(done);
+}
+
+TEST(SerialQueueDeathTest, DestroyingTheQueueFromItsOwnOperationIsRefused)
+{
+    // The worker thread must not be forked mid-run: the child starts the statement afresh.
+    testing::FLAGS_gtest_death_test_style = "threadsafe";
+    EXPECT_DEATH(
+        {
+            auto* queue = new SerialQueue;
+            queue->addOperation([queue] { delete queue; });
+            // Without the refusal the deletion returns and this process exits normally.
+            std::this_thread::sleep_for(std::chrono::seconds(2));
+            std::exit(0);
+        },
+        "destroyed from one of its own operations");
 }

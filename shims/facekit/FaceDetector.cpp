@@ -1,5 +1,6 @@
 #include "FaceDetector.h"
 
+#include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/objdetect.hpp>
 
@@ -63,6 +64,12 @@ std::string FaceDetector::defaultCascadeFolder() { return LMV_HAAR_FOLDER; }
 
 FaceDetector::FaceDetector(const std::string& cascadeFolder) : m(std::make_unique<Impl>())
 {
+#if defined(__SANITIZE_THREAD__)
+    // OpenCV's thread pool is not built for the sanitizer: its hand-offs are invisible to it, so
+    // detection runs on the calling thread and every report left is about our own code.
+    static std::once_flag s_singleThreaded;
+    std::call_once(s_singleThreaded, [] { cv::setNumThreads(0); });
+#endif
     const std::string folder = cascadeFolder.empty() ? defaultCascadeFolder() : cascadeFolder;
     if (folder.empty())
         return;

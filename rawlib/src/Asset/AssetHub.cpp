@@ -34,8 +34,9 @@ void AssetHub::send(AssetNotification* n)
 
 void AssetHub::customEvent(QEvent* e)
 {
+    // Before the first read of the event: its type was written on the sending thread too.
+    DORRIN_TSAN_ACQUIRE(e);
     if (e->type() == QEvent::Type(EnvelopeEvent::kType)) {
-        DORRIN_TSAN_ACQUIRE(e);
         static_cast<EnvelopeEvent*>(e)->notification()->run();
     }
 }

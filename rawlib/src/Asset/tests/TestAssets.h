@@ -81,6 +81,14 @@ inline bool waitFor(const std::function<bool()>& cond, int ms = 5000)
     return true;
 }
 
+// Whether every test asset is gone and has left `alloc`: the test kinds count down in their own
+// destructors, before the asset's base leaves its allocator, so the count alone may reach zero
+// while a worker still writes to an allocator the fixture is about to destroy.
+inline bool assetsGone(AnonAllocator& alloc, int ms = 5000)
+{
+    return waitFor([&] { return liveTestAssets().load() == 0 && alloc.count() == 0; }, ms);
+}
+
 // Worker pools for the tests of one program.
 inline void ensureResources(int cores = 4)
 {

@@ -15,7 +15,7 @@ struct AssetTest : ::testing::Test
     AnonAllocator alloc{nullptr, 1000, false, "Test"};
     void SetUp() override { ensureResources(); }
     // A worker may still be releasing its queue reference when a test ends.
-    void TearDown() override { EXPECT_TRUE(waitFor([] { return liveTestAssets().load() == 0; })); }
+    void TearDown() override { EXPECT_TRUE(assetsGone(alloc)); }
 };
 
 class Parent : public ValueAsset

@@ -46,7 +46,7 @@ struct HubTest : ::testing::Test
     {
         QCoreApplication::processEvents();
         TMMangler::instance()->setMonitor(nullptr);
-        EXPECT_TRUE(waitFor([] { return liveTestAssets().load() == 0; }, 1000));
+        EXPECT_TRUE(assetsGone(alloc, 1000));
     }
 };
 

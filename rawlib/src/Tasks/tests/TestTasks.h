@@ -12,12 +12,12 @@
 #include <memory>
 #include <vector>
 
-// Keeps a resource until the process ends: a worker that finished a task may still look at
-// its resource's queue after the test is over.
+// Keeps a resource for good: workers never end, and one that finished a task may still look at
+// its resource's queue after the test is over, even while the process runs its exit handlers.
 inline TMResource& keep(TMResource* r)
 {
-    static std::vector<std::unique_ptr<TMResource>> s_kept;
-    s_kept.emplace_back(r);
+    static auto* s_kept = new std::vector<TMResource*>;
+    s_kept->push_back(r);
     return *r;
 }
 
