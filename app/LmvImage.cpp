@@ -28,6 +28,10 @@ LmvImage::LmvImage(QString filePath, QObject* parent)
     qRegisterMetaType<SharedLmvImage>("SharedLmvImage");
     qRegisterMetaType<QSharedPointer<Preset>>();
     qRegisterMetaType<QList<LMV_FACE>>();
+    qRegisterMetaType<LmvImage::StateProperties>("LmvImage::StateProperties");
+    qRegisterMetaType<LmvImage::ImageTypes>("LmvImage::ImageTypes");
+    qRegisterMetaType<LmvImage::LoadStatus>("LmvImage::LoadStatus");
+    qRegisterMetaType<LmvImage::VisibilityStatus>("LmvImage::VisibilityStatus");
     auto raw = QLMVPlatform::defaultRawParams();
     *m_state->rawParams = *raw;
 }
