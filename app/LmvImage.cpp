@@ -92,7 +92,8 @@ void LmvImage::setCropSettings(CropSettings settings, PushOption opt)
 void LmvImage::setPreset(QSharedPointer<Preset> preset, QString cmdId, PushOption opt)
 {
     m_needsCategoryPreset = false;
-    if (preset == m_state->preset)
+    // A state always holds a preset: the renderers and the strength base read its blocks.
+    if (!preset || preset == m_state->preset)
         return;
     SharedLmvImageState copy = cloneState();
     copy->preset = preset;

@@ -43,6 +43,8 @@ bool pixmapCacheRemovalIsSafe()
 OpenFileManager::OpenFileManager(QObject* parent, int pageSize)
     : QObject(parent), m_pageSize(pageSize), m_jobBGMaskParam(new QLMVParams(4))
 {
+    // The main window takes the page and the preloads through queued connections.
+    qRegisterMetaType<QList<SharedLmvImage>>("QList<SharedLmvImage>");
 }
 
 OpenFileManager::~OpenFileManager() { delete m_jobBGMaskParam; }

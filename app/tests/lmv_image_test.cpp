@@ -47,6 +47,10 @@ TEST(LmvImage, SamePresetTwiceMakesOneCommand)
     EXPECT_EQ(image.latestPersistentPreset(), preset);
     EXPECT_EQ(latest.count(), 1);
 
+    // Without a preset there is nothing to apply.
+    image.setPreset(QSharedPointer<Preset>(), QStringLiteral("preset"));
+    EXPECT_EQ(image.preset(), preset);
+
     // A preset outside any group is applied but never becomes the latest stored one.
     image.setPreset(QSharedPointer<Preset>(new Preset), QStringLiteral("preset"));
     EXPECT_EQ(image.latestPersistentPreset(), preset);

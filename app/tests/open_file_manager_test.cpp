@@ -316,6 +316,14 @@ TEST_F(OpenFiles, AddFilesTellsJpegAndTiffByContentAndExpandsFolders)
         delete image->detector(), image->setDetector(nullptr);
 
     EXPECT_TRUE(OpenFileManager::getFilesFromPath(dir.filePath("missing")).isEmpty());
+
+    // Without a default preset a new document keeps its own.
+    OpenFileManager bare(nullptr, 1);
+    bare.addFiles({folder + "/B.jpg"}, true, false);
+    ASSERT_EQ(bare.images().size(), 1);
+    EXPECT_NE(bare.currentImage()->preset(), nullptr);
+    delete bare.currentImage()->detector();
+    bare.currentImage()->setDetector(nullptr);
 }
 
 // ---- synchronisations ---------------------------------------------------------------------------
