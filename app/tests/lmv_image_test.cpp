@@ -1,0 +1,254 @@
+// The image document: which changes make undo commands, the preset's group link and the latest
+// stored preset, the skip flag, renderings taken from a real platform object and their cached
+// copies, the film-strip thumbnail, the detector's strength and clip-art specimen.
+#include "DocumentTestHelpers.h"
+#include "ImageModel.h"
+#include "PresetGroup.h"
+#include "QLMVParams.h"
+#include "QLMVPlatform.h"
+
+#include <QDir>
+#include <QPixmap>
+#include <QPixmapCache>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace doctest;
+
+namespace {
+
+QSharedPointer<Preset> storedPreset(PresetGroup& group, float contrast)
+{
+    QSharedPointer<Preset> p(new Preset);
+    p->params(0)->contrastOn = true;
+    p->params(0)->contrast = contrast;
+    p->group = &group;
+    return p;
+}
+
+TEST(LmvImage, SamePresetTwiceMakesOneCommand)
+{
+    PresetGroup group(QStringLiteral("Mine"));
+    LmvImage image(QStringLiteral("/tmp/a.jpg"));
+    image.setUberValue(150, IMMEDIATE);
+    QSignalSpy latest(&image, &LmvImage::requestLatestPersistentPresetChange);
+    const QSharedPointer<Preset> preset = storedPreset(group, 0.7f);
+    for (int i = 0; i < 2; ++i) {
+        image.setNeedsCategoryPreset(true);
+        image.setPreset(preset, QStringLiteral("preset"));
+        EXPECT_FALSE(image.needsCategoryPreset());
+    }
+    EXPECT_EQ(image.undoStack()->count(), 2);  // the strength change and the preset
+    EXPECT_EQ(image.preset(), preset);          // shared, not copied
+    EXPECT_EQ(image.uber()->uberStrength, 100);
+    EXPECT_EQ(image.latestPersistentPreset(), preset);
+    EXPECT_EQ(latest.count(), 1);
+
+    // Without a preset there is nothing to apply.
+    image.setPreset(QSharedPointer<Preset>(), QStringLiteral("preset"));
+    EXPECT_EQ(image.preset(), preset);
+
+    // A preset outside any group is applied but never becomes the latest stored one.
+    image.setPreset(QSharedPointer<Preset>(new Preset), QStringLiteral("preset"));
+    EXPECT_EQ(image.latestPersistentPreset(), preset);
+    EXPECT_EQ(latest.count(), 1);
+}
+
+TEST(LmvImage, CorrectionParamsChangeOnlyWhenTheyDiffer)
+{
+    PresetGroup group(QStringLiteral("Mine"));
+    LmvImage image;
+    image.setPreset(storedPreset(group, 0.3f), QString(), NONE);
+    QSignalSpy spy(&image, &LmvImage::requestStateChange);
+
+    image.setCorrectionParams(*image.preset()->params(0), QStringLiteral("settings"));
+    EXPECT_EQ(image.undoStack()->count(), 0);
+    EXPECT_EQ(spy.count(), 0);
+    EXPECT_TRUE(image.preset()->isPersistent());
+
+    image.setCorrectionParams(withContrast(image, 0.31f), QStringLiteral("settings"));
+    EXPECT_EQ(image.undoStack()->count(), 1);
+    EXPECT_EQ(spy.count(), 1);
+    EXPECT_FALSE(image.preset()->isPersistent());
+
+    // The same through the whole stack.
+    QLMVParams stack(image.preset()->paramsStack());
+    image.setCorrectionParamsGF(stack, QStringLiteral("gf"));
+    EXPECT_EQ(image.undoStack()->count(), 1);
+    stack.setGradFiltersEnabled(true);
+    stack.params(1)->contrast = 0.9f;
+    image.setCorrectionParamsGF(stack, QStringLiteral("gf"));
+    EXPECT_EQ(image.undoStack()->count(), 2);
+    EXPECT_FLOAT_EQ(image.preset()->params(1)->contrast, 0.9f);
+}
+
+TEST(LmvImage, RawSettingsChangeByContent)
+{
+    LmvImage image;
+    const QSharedPointer<LMVRAWParams> start = image.rawParams();
+    image.setCorrectionParamsRaw(QSharedPointer<LMVRAWParams>(new LMVRAWParams(*start)));
+    image.setCorrectionParamsRaw(QSharedPointer<LMVRAWParams>());
+    EXPECT_EQ(image.undoStack()->count(), 0);
+    EXPECT_EQ(image.rawParams(), start);
+}
+
+TEST(LmvImage, ToggledSkipTwiceLeavesTwoSkipCommands)
+{
+    LmvImage image;
+    EXPECT_FALSE(image.isSkipped());
+    image.togleSkipped();
+    EXPECT_TRUE(image.isSkipped());
+    image.togleSkipped();
+    EXPECT_FALSE(image.isSkipped());
+    QUndoStack* stack = image.undoStack();
+    ASSERT_EQ(stack->count(), 2);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(stack->command(i)->id(), commandIdFor(QStringLiteral("skip")));
+    image.setSkipped(false);
+    EXPECT_EQ(stack->count(), 2);
+}
+
+TEST(LmvImage, PlainSettersSignalOnlyChanges)
+{
+    LmvImage image;
+    QSignalSpy index(&image, &LmvImage::requestIndexChange);
+    QSignalSpy sizes(&image, &LmvImage::requestImageSizeChange);
+    QSignalSpy status(&image, &LmvImage::requestLoadStatusChange);
+    QSignalSpy faces(&image, &LmvImage::requestSfbFacesChange);
+    for (int i = 0; i < 2; ++i) {
+        image.setIndex(3);
+        image.setImageSizes(QSize(40, 30), QSize(4, 3));
+        image.setLoadStatus(LmvImage::EDITED_LOADED);
+        image.setSFBFaces(image.sfbFaces());
+    }
+    EXPECT_EQ(index.count(), 1);
+    EXPECT_EQ(sizes.count(), 1);
+    EXPECT_EQ(status.count(), 1);
+    EXPECT_EQ(faces.count(), 2);  // always
+}
+
+TEST(LmvImage, ImageOfAnUnknownTypeIsNull)
+{
+    LmvImage image;
+    EXPECT_TRUE(image.image(LmvImage::ImageType(3)).isNull());
+    EXPECT_TRUE(image.image(LmvImage::ImageType(16)).isNull());
+}
+
+TEST(LmvImage, DetectorStrengthAndSpecimen)
+{
+    LmvImage image;
+    EXPECT_EQ(image.clipartDetectorSpecimen(), QString());
+    std::unique_ptr<LMVDetector> detector(QLMVPlatform::defaultDetector());
+    detector->CartoonVersion = 7;
+    for (int i = 0; i < LmvImage::CLIPART_DESCRIPTORS; ++i)
+        detector->CartoonDetectors[i] = 0.125f * i;
+    detector->bAutoExposureDone = true;
+    detector->nAutoexposure = 42;
+    detector->bDoneBGDetection = true;
+    detector->rgbBG = 0x123456;
+    image.setDetector(detector.get(), true);
+    EXPECT_TRUE(image.needsPostprocessBGinDetector());
+
+    const QStringList fields = image.clipartDetectorSpecimen().split(QLatin1Char(','));
+    ASSERT_EQ(fields.size(), 91);
+    EXPECT_EQ(fields.first(), QStringLiteral("7"));
+    EXPECT_EQ(fields.at(2), QStringLiteral("0.125"));
+    EXPECT_EQ(fields.last(), QStringLiteral("11.125"));
+
+    unsigned int rgb = 0;
+    EXPECT_TRUE(image.getDetectorBG(&rgb));
+    EXPECT_EQ(rgb, 0x123456u);
+
+    LMVParams p = *image.preset()->params(0);
+    p.ASSOn = true;
+    p.strength = 10;
+    image.setCorrectionParams(p, QStringLiteral("settings"));
+    EXPECT_EQ(image.exposureStrength(), 42);
+    image.updateParamsFromDetector();
+    EXPECT_EQ(image.preset()->params(0)->strength, 42);
+    EXPECT_EQ(image.uber()->params.strength, 42);
+    // Once per base: a later detector figure reaches the block but not the base.
+    detector->nAutoexposure = 50;
+    image.updateParamsFromDetector();
+    EXPECT_EQ(image.preset()->params(0)->strength, 50);
+    EXPECT_EQ(image.uber()->params.strength, 42);
+
+    image.setDetector(nullptr);
+    EXPECT_FALSE(image.getDetectorBG(&rgb));
+    EXPECT_EQ(image.exposureStrength(), 50);
+}
+
+// A document whose renderings come from a platform object that decoded a real photograph
+// (512 x 512, previewed at 256).
+class RenderedDocument : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        platform = new QLMVPlatform(QStringLiteral("Lumivant Omnis v3"),
+                                    QStringLiteral(LMV_STAGE_DIR "/lib/lumivant"), QDir::tempPath(), QString(),
+                                    QLMVPlatform::Modes(), &image);
+        ASSERT_NE(platform->platform(), nullptr);
+        ASSERT_EQ(platform->loadImageFromFile(QStringLiteral(LMV_TESTDATA_DIR "/photos/astronaut.png"), nullptr, 256,
+                                              nullptr, nullptr, nullptr),
+                  0);
+        std::unique_ptr<LMVDetector> detector(QLMVPlatform::defaultDetector());
+        ASSERT_EQ(platform->applyCorrection(image.preset()->paramsStack(), detector.get(), false), 0);
+        image.setPlatform(platform);
+    }
+
+    LmvImage image{QStringLiteral(LMV_TESTDATA_DIR "/photos/astronaut.png")};
+    QLMVPlatform* platform = nullptr;
+};
+
+TEST_F(RenderedDocument, ThumbnailKeepsTheCropsAspect)
+{
+    auto* model = new ImageModel(&image);
+    model->setSize(platform->lowResImageSize(), QSize(512, 512));
+    image.setImageModel(model);
+    QSignalSpy thumbs(&image, &LmvImage::requestThumbChanged);
+    image.setImages(LmvImage::EDITED_LOW_RES);
+    ASSERT_EQ(thumbs.count(), 1);
+    EXPECT_EQ(thumbs.last().at(0).toString(), image.filePath());
+
+    struct Case {
+        QRectF crop;
+        int width, height;
+    } const cases[] = {{QRectF(0, 0, 0.25, 0.5), 47, 94}, {QRectF(0.5, 0.5, 0.5, 0.25), 94, 47}};
+    for (const Case& c : cases) {
+        QPixmapCache::clear();
+        model->setCrop(c.crop);  // the model's change makes a new thumbnail
+        QPixmap thumb;
+        ASSERT_TRUE(QPixmapCache::find(QDir::toNativeSeparators(image.filePath()), &thumb));
+        EXPECT_EQ(thumb.width(), c.width);
+        EXPECT_NEAR(thumb.height(), c.height, 1);
+    }
+}
+
+TEST_F(RenderedDocument, CachedCopiesOutliveThePlatform)
+{
+    QSignalSpy changes(&image, &LmvImage::requestImageChange);
+    QSignalSpy print(&image, &LmvImage::requestImageReadyForPrint);
+    image.setImages(LmvImage::ORIGINAL_LOW_RES | LmvImage::EDITED_LOW_RES);
+    EXPECT_EQ(print.count(), 0);
+    const QImage edited = image.image(LmvImage::EDITED_LOW_RES);
+    ASSERT_FALSE(edited.isNull());
+    ASSERT_TRUE(LmvImage::isPlatformOwned(edited));
+    const QImage expected = edited.copy();
+
+    image.cacheImages();
+    EXPECT_EQ(changes.last().at(0).value<LmvImage::ImageTypes>(), LmvImage::ALL_IMAGES);
+    image.setPlatform(nullptr);
+    delete platform;
+    EXPECT_EQ(image.image(LmvImage::EDITED_LOW_RES), expected);
+    EXPECT_FALSE(image.image(LmvImage::ORIGINAL_LOW_RES).isNull());
+
+    // Without a platform, taking renderings empties them and their copies.
+    image.setImages(LmvImage::ALL_IMAGES);
+    EXPECT_TRUE(image.image(LmvImage::EDITED_LOW_RES).isNull());
+    EXPECT_EQ(print.count(), 1);
+}
+
+}  // namespace
