@@ -128,3 +128,33 @@ private:
     static void handle(QtMsgType, const QMessageLogContext&, const QString& message) { messages() << message; }
     QtMessageHandler m_previous = nullptr;
 };
+
+// What a version's settings mean, compared layer by layer: ids, options with their values, names,
+// enabled flags and regions (id, kind, name, enabled flag, blend mode, own property).
+inline QString contentDifference(const Settings& a, const Settings& b, bool compareNames = true)
+{
+    if (a.layers.keys() != b.layers.keys())
+        return QStringLiteral("layer ids differ");
+    for (SettingsLayer* la : a.layers) {
+        SettingsLayer* lb = b.layers.value(la->layerId);
+        const QString where = QStringLiteral("layer %1: ").arg(la->layerId);
+        if (!la->options != !lb->options)
+            return where + "option list present in one only";
+        if (la->options && !la->options->identical(*lb->options))
+            return where + "options differ";
+        if (compareNames && la->name != lb->name)
+            return where + "names differ: " + la->name.toQString() + " / " + lb->name.toQString();
+        if (la->enabled() != lb->enabled())
+            return where + "enabled flags differ";
+        if (la->regions.keys() != lb->regions.keys())
+            return where + "region ids differ";
+        for (SettingsRegion* ra : la->regions) {
+            auto* ta = dynamic_cast<TestRegion*>(ra);
+            auto* tb = dynamic_cast<TestRegion*>(lb->regions.value(ra->regionid));
+            if (!ta || !tb || ta->type() != tb->type() || ta->radius != tb->radius || ta->name() != tb->name()
+                || ta->enabled() != tb->enabled() || ta->blendMode() != tb->blendMode())
+                return where + QStringLiteral("region %1 differs").arg(ra->regionid);
+        }
+    }
+    return QString();
+}
