@@ -11,13 +11,6 @@
 #include <QTextCodec>
 #include <QTextStream>
 
-namespace LegacyFilesServices {
-__attribute__((weak)) bool importSettingsXMP(Settings*, TXMPMeta<XQString>&, const QString&, const char*, bool)
-{
-    return false;
-}
-}
-
 namespace {
 typedef QMap<QString, QMap<QString, QString>> Sections;
 

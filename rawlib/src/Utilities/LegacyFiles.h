@@ -20,8 +20,7 @@ bool loadSettings(QString path, Settings* settings);
 QString trimKeywordList(QString text);
 bool readD4WorkQueue(QString path, QStringList& files, QString& name, QKeySequence& hotKey);
 
-// The settings record's XMP import, owned by the version settings model; a weak stand-in that
-// imports nothing lives in LegacyFiles.cpp.
+// The settings record's XMP import, owned by the version settings model (src/Settings).
 namespace LegacyFilesServices {
 bool importSettingsXMP(Settings* settings, TXMPMeta<XQString>& packet, const QString& path, const char* uri,
                        bool flag);

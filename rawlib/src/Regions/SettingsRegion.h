@@ -1,0 +1,67 @@
+#pragma once
+// The part that every region of a settings layer shares: kind, identity, name, flags, blend mode
+// and the revision of the stored form it was read from, with the common part of its XMP form.
+
+#include "BString.h"
+#include "ILayer.h"
+#include "XQString.h"
+#include "XmpToolkit.h"
+
+#include <QString>
+
+class SettingsRegion : public ILayer
+{
+public:
+    enum RegionType {
+        Circular = 2,
+        Polygon = 3,
+        Bezier = 5,
+        Brush = 6,
+        PolygonClone = 7,
+        BezierClone = 8,
+        CircularClone = 9,
+    };
+    enum eBlendMode { Additive = 0, Subtractive = 1 };
+
+    explicit SettingsRegion(RegionType type);
+    SettingsRegion(const SettingsRegion&) = delete;
+    ~SettingsRegion() override;
+
+    virtual void setInvertsAlpha(bool on) { m_invertsAlpha = on; }
+    virtual bool invertsAlpha() const { return m_invertsAlpha; }
+    virtual void setEnabled(bool on) { m_enabled = on; }
+    virtual bool enabled() { return m_enabled; }
+    virtual void setBlendMode(eBlendMode mode) { m_blendMode = mode; }
+    virtual eBlendMode blendMode() const { return m_blendMode; }
+    virtual int revision() const { return m_revision; }
+    virtual const char* regionText() const { return "Global"; }
+    virtual BString name() const { return m_name; }
+    virtual void setName(const BString& name) { m_name = name; }
+    virtual BString genericName() const { return BString("SettingsRegion"); }
+    virtual bool saveXMP(TXMPMeta<XQString> meta, QString path, QString ns);
+    virtual bool loadXMP(TXMPMeta<XQString> meta, QString path, QString ns);
+    virtual void savePrefs(int) const {}
+    virtual void loadPrefs() {}
+    virtual int xmpVersion() const = 0;
+    // A new region of the same class with the same properties; the base makes none.
+    virtual SettingsRegion* duplicate() const { return nullptr; }
+    virtual SettingsRegion& operator=(const SettingsRegion& other);
+    virtual void update(const SettingsRegion& other);
+
+    RegionType type() const { return m_type; }
+    bool isCloneRegion() const
+    {
+        return m_type == PolygonClone || m_type == BezierClone || m_type == CircularClone;
+    }
+
+    int regionid = -1;
+    int regionpos = -1;
+
+protected:
+    RegionType m_type;
+    BString m_name;
+    bool m_invertsAlpha = false;
+    bool m_enabled = true;
+    eBlendMode m_blendMode = Additive;
+    int m_revision = -1;
+};
