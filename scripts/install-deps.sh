@@ -13,6 +13,7 @@ PKGS=(
   libexempi-dev libexpat1-dev libquazip5-dev libminizip-dev
   libcurl4-openssl-dev libjsoncpp-dev libsqlite3-dev uuid-dev
   colord-data libgif-dev shared-mime-info
+  ocl-icd-opencl-dev opencl-headers
   xvfb xauth
 )
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }

@@ -41,6 +41,5 @@ LMV_WEAK void destroyBatchQueue(BatchQueue*) {}
 LMV_WEAK QWidget* mainWindowWidget(DorrinMainWindow*) { return nullptr; }
 LMV_WEAK QObject* eventHandlerObject(CEHandler*) { return nullptr; }
 LMV_WEAK QWidget* topWindowOf(DorrinMainWindow*) { return nullptr; }
-LMV_WEAK bool openClEnabled() { return false; }
 LMV_WEAK void showMessage(const QString&, int) {}
 }
