@@ -11,7 +11,7 @@ PKGS=(
   libtinyxml2-dev libsvm-dev libyuv-dev
   libopencv-dev opencv-data
   libexempi-dev libexpat1-dev libquazip5-dev libminizip-dev
-  libcurl4-openssl-dev libjsoncpp-dev libsqlite3-dev uuid-dev
+  libcurl4-openssl-dev libcurlpp-dev libjsoncpp-dev libsqlite3-dev libcrossguid-dev uuid-dev
   colord-data libgif-dev shared-mime-info
   ocl-icd-opencl-dev opencl-headers
   xvfb xauth

@@ -1,0 +1,50 @@
+// The local store of usage events: one SQLite file with the events (session id and JSON text,
+// in insertion order) and the installation's client id. Failures are never reported: a store
+// that cannot open keeps nothing, reads return empty results.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+class Persister {
+public:
+    // Trimming starts once the store holds this many events: the oldest session goes first.
+    static constexpr int MAX_EVENTS = 1000;
+
+    static const char* const CREATE_TABLES_QUERY;
+    static const char* const INSERT_STMT;
+    static const char* const SELECT_STMT;
+    static const char* const COUNT_STMT;
+    static const char* const DELETE_SESSION_STMT;
+    static const char* const SELECT_OLDEST_SESSIONID_STMT;
+    static const char* const SELECT_CLIENT_ID_STMT;
+    static const char* const INSERT_CLIENT_ID_STMT;
+    static const char* const VACUUM_STMT;
+
+    explicit Persister(std::string path);
+    ~Persister();
+    Persister(const Persister&) = delete;
+    Persister& operator=(const Persister&) = delete;
+
+    // The SQLite result of the insert (SQLITE_DONE when stored).
+    int storeEvent(std::string eventData, std::string sessionId);
+    std::vector<std::string> getEvents();
+    int countEvents();
+    void removeSession(std::string sessionId);
+    void removeOldestSession();
+    void setClientId(std::string clientId);
+    std::string getClientId();
+
+private:
+    int count();
+
+    sqlite3* m_db = nullptr;
+    std::string m_errorText;
+    sqlite3_stmt* m_insert = nullptr;
+    sqlite3_stmt* m_select = nullptr;
+    sqlite3_stmt* m_count = nullptr;
+    int m_cachedCount = 0;
+};

@@ -1,0 +1,120 @@
+// The event store: order, sessions, trimming at the limit, the client id row, a store that
+// cannot open.
+#include "Persister.h"
+#include "StoreFixture.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+
+namespace {
+
+bool hasSession(Persister& store, const std::string& session)
+{
+    const auto events = store.getEvents();
+    return std::any_of(events.begin(), events.end(),
+                       [&](const std::string& e) { return e.rfind(session + "#", 0) == 0; });
+}
+
+}  // namespace
+
+TEST(Persister, EventsComeBackInStoredOrderAfterReopening)
+{
+    TempFolder dir;
+    const std::string db = dir.file("metrics.db");
+    {
+        Persister store(db);
+        EXPECT_TRUE(store.getEvents().empty());
+        EXPECT_EQ(store.storeEvent("{\"n\":1}", "s1"), SQLITE_DONE);
+        store.storeEvent("{\"n\":2}", "s2");
+        store.storeEvent("it's \"quoted\"; DROP TABLE metrics;--", "s1");
+    }
+    Persister store(db);
+    const std::vector<std::string> expected{"{\"n\":1}", "{\"n\":2}", "it's \"quoted\"; DROP TABLE metrics;--"};
+    EXPECT_EQ(store.getEvents(), expected);
+    EXPECT_EQ(store.countEvents(), 3);
+}
+
+TEST(Persister, RemovingSessions)
+{
+    TempFolder dir;
+    Persister store(dir.file("metrics.db"));
+    store.removeOldestSession();  // empty table: nothing happens
+    EXPECT_EQ(store.countEvents(), 0);
+    store.storeEvent("a#0", "a");
+    store.storeEvent("b#0", "b");
+    store.storeEvent("a#1", "a");
+    store.removeSession("unknown");
+    EXPECT_EQ(store.countEvents(), 3);
+    store.removeOldestSession();  // "a" owns the oldest row: both of its events go
+    EXPECT_EQ(store.getEvents(), std::vector<std::string>{"b#0"});
+    store.removeSession("b");
+    EXPECT_TRUE(store.getEvents().empty());
+}
+
+TEST(Persister, AFullFileLosesItsOldestSessionBeforeTheNextInsert)
+{
+    TempFolder dir;
+    const std::string db = dir.file("metrics.db");
+    fillEvents(db, "old", 400);
+    fillEvents(db, "newer", 600);
+    Persister store(db);
+    store.storeEvent("now#0", "now");
+    EXPECT_EQ(store.countEvents(), 601);
+    EXPECT_FALSE(hasSession(store, "old"));
+    EXPECT_TRUE(hasSession(store, "newer"));
+}
+
+TEST(Persister, EventsOfTheRunningStoreCountTowardsTheLimit)
+{
+    TempFolder dir;
+    const std::string db = dir.file("metrics.db");
+    fillEvents(db, "old", 10);
+    fillEvents(db, "newer", 989);
+    Persister store(db);
+    store.storeEvent("now#0", "now");  // 1000 stored: nothing trimmed yet
+    EXPECT_EQ(store.countEvents(), 1000);
+    EXPECT_TRUE(hasSession(store, "old"));
+    store.storeEvent("now#1", "now");  // the limit was reached by this run's own insert
+    EXPECT_EQ(store.countEvents(), 991);
+    EXPECT_FALSE(hasSession(store, "old"));
+}
+
+TEST(Persister, ASessionAloneAboveTheLimitTrimsItself)
+{
+    TempFolder dir;
+    const std::string db = dir.file("metrics.db");
+    fillEvents(db, "big", 1000);
+    Persister store(db);
+    store.storeEvent("big#last", "big");
+    EXPECT_EQ(store.getEvents(), std::vector<std::string>{"big#last"});
+}
+
+TEST(Persister, ClientIdIsOneRow)
+{
+    TempFolder dir;
+    const std::string db = dir.file("metrics.db");
+    {
+        Persister store(db);
+        EXPECT_EQ(store.getClientId(), "");
+        store.setClientId("first");
+        store.setClientId("second");
+        EXPECT_EQ(store.getClientId(), "second");
+    }
+    EXPECT_EQ(countRows(db, "SELECT COUNT(*) FROM config;"), 1);
+    EXPECT_EQ(Persister(db).getClientId(), "second");
+}
+
+TEST(Persister, AStoreThatCannotOpenKeepsNothing)
+{
+    TempFolder dir;
+    for (const std::string& path : {dir.file("missing/folder/metrics.db"), dir.path /* a folder */}) {
+        Persister store(path);
+        EXPECT_NE(store.storeEvent("{}", "s"), SQLITE_DONE) << path;
+        store.setClientId("id");
+        store.removeOldestSession();
+        EXPECT_TRUE(store.getEvents().empty());
+        EXPECT_EQ(store.countEvents(), 0);
+        EXPECT_EQ(store.getClientId(), "");
+    }
+}

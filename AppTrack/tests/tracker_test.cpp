@@ -1,0 +1,108 @@
+// The usage tracker: sessions, client ids, the JSON form of the three event kinds, time
+// stamps and the save counter.
+#include "ATApp.h"
+#include "StoreFixture.h"
+#include "TrackerFixture.h"
+
+#include <regex>
+
+namespace {
+
+const std::regex guidForm("[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}");
+
+}  // namespace
+
+TEST(Tracker, AnIdleSessionRecordsStartAndStopUnderOneSessionId)
+{
+    TempFolder dir;
+    const std::string db = dir.file("metrics.db");
+    std::string session;
+    {
+        ATApp app(db);
+        session = app.GetSessionID();
+        app.Start();
+        app.Stop();
+    }
+    const auto events = storedEvents(db);
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0]["name"].asString(), "session_start");
+    EXPECT_EQ(events[1]["name"].asString(), "session_stop");
+    for (const auto& e : events) {
+        EXPECT_EQ(e["EventType"].asInt(), 1);
+        EXPECT_EQ(e["category"].asString(), "session");
+        EXPECT_EQ(e["sessionID"].asString(), session);
+        EXPECT_FALSE(e.isMember("text"));
+        EXPECT_FALSE(e.isMember("value"));
+    }
+    EXPECT_TRUE(std::regex_match(session, guidForm)) << session;
+}
+
+TEST(Tracker, TrackersOnOneFileShareTheClientIdButNotTheSession)
+{
+    TempFolder dir;
+    const std::string db = dir.file("metrics.db");
+    std::string client, session;
+    {
+        ATApp first(db);
+        client = first.GetClientID();
+        session = first.GetSessionID();
+    }
+    ATApp second(db);
+    EXPECT_TRUE(std::regex_match(client, guidForm)) << client;
+    EXPECT_EQ(second.GetClientID(), client);
+    EXPECT_NE(second.GetSessionID(), session);
+    EXPECT_EQ(Persister(dir.file("other.db")).getClientId(), "");
+}
+
+TEST(Tracker, EventKindsAndTimeStamps)
+{
+    TempFolder dir;
+    const std::string db = dir.file("metrics.db");
+    const uint64_t before = trackerTimeStamp();
+    {
+        ATApp app(db);
+        app.EventTrackNum("import", "image_opened", 3.5);
+        app.EventTrackTxt("export", "image_saved", "");
+    }
+    const uint64_t after = trackerTimeStamp();
+    const auto events = storedEvents(db);
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0]["EventType"].asInt(), 2);
+    EXPECT_TRUE(events[0]["value"].isDouble());
+    EXPECT_EQ(events[0]["value"].asDouble(), 3.5);
+    EXPECT_EQ(events[1]["EventType"].asInt(), 3);
+    EXPECT_TRUE(events[1]["text"].isString());
+    EXPECT_EQ(events[1]["text"].asString(), "");
+    for (const auto& e : events) {
+        const std::string ts = e["ts"].asString();
+        ASSERT_TRUE(e["ts"].isString() && isDigits(ts)) << ts;
+        EXPECT_EQ(ts.substr(ts.size() - 3), "000");
+        EXPECT_GE(std::stoull(ts), before);
+        EXPECT_LE(std::stoull(ts), after);
+    }
+}
+
+TEST(Tracker, OnlyTextEventsNamedImageSavedCount)
+{
+    TempFolder dir;
+    ATApp app(dir.file("metrics.db"));
+    app.EventTrack("export", "image_saved");
+    app.EventTrackNum("export", "image_saved", 1);
+    app.EventTrackTxt("export", "image_saved_too", "x");
+    app.EventTrackTxt("export", "Image_saved", "x");
+    EXPECT_EQ(app.GetSaveCounter(), 0);
+    app.EventTrackTxt("export", "image_saved", "file|0|");
+    app.EventTrackTxt("anything", "image_saved", "");
+    EXPECT_EQ(app.GetSaveCounter(), 2);
+}
+
+TEST(Tracker, JsonOfAnEventForAnotherSession)
+{
+    TempFolder dir;
+    ATApp app(dir.file("metrics.db"));
+    Json::Value v;
+    Json::Reader().parse(app.GetJsonEventStringTxt("c", "n", "t\"x", "other"), v);
+    EXPECT_EQ(v["sessionID"].asString(), "other");
+    EXPECT_EQ(v["text"].asString(), "t\"x");
+    EXPECT_EQ(Persister(dir.file("metrics.db")).countEvents(), 0);  // nothing stored
+}
