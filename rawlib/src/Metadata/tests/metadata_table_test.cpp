@@ -210,7 +210,8 @@ TEST_F(MetadataTable, TranslatedTextsFollowTheMarks)
         app.reset(new QCoreApplication(argc, argv));
     MarkingTranslator translator;
     ASSERT_TRUE(QCoreApplication::installTranslator(&translator));
-    ExifList::buildFactoryDefaults(); // a second start-up builds a table of its own
+    ExifList::s_table = nullptr;     // built once per process: let it build again under the translator
+    ExifList::buildFactoryDefaults();
     QCoreApplication::removeTranslator(&translator);
     OptionTable* translated = ExifList::s_table;
     ExifList::s_table = plain;
