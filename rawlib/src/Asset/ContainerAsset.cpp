@@ -12,6 +12,13 @@ namespace {
 ContainerTable& containers() { return AssetManager::instance()->containerTable; }
 ContainerInfoTable& infos() { return AssetManager::instance()->containerInfoTable; }
 
+// The general allocator, which exists once the memory manager has been built.
+Allocator* generalAllocator()
+{
+    MemoryManager::instance();
+    return Asset::s_allocator;
+}
+
 // Children added to or removed from a container, delivered to its requestors on the GUI thread.
 class NotifyContainerChildren : public AssetNotification
 {
@@ -43,13 +50,13 @@ private:
 } // namespace
 
 ContainerAsset::ContainerAsset(DbID id, AssetPtr<ContainerAsset> parentAsset)
-    : IoAsset(BaseAssetPtr(), Asset::s_allocator), parent(std::move(parentAsset))
+    : IoAsset(BaseAssetPtr(), generalAllocator()), parent(std::move(parentAsset))
 {
     item.id = id;
 }
 
 ContainerAsset::ContainerAsset(const BString& name, AssetPtr<ContainerAsset> parentAsset, const DbID& folder)
-    : IoAsset(parentAsset, Asset::s_allocator), parent(parentAsset)
+    : IoAsset(parentAsset, generalAllocator()), parent(parentAsset)
 {
     setDbId(DbID(folder.db, 0));
     setFileName(name);

@@ -151,6 +151,23 @@ TEST_F(Containers, ChildrenRoundTripAndRemovedHidsComeBack)
     listener.removeAsset(c);
 }
 
+TEST_F(Containers, LoadedByIdWithItsChildren)
+{
+    AssetPtr<ContainerAsset> c = made("/byid", AssetPtr<ContainerAsset>());
+    QList<ContainerChildItem> kids{version(4001), version(4002)};
+    ASSERT_TRUE(c->addChildren(kids, false, false));
+    AssetPtr<ContainerAsset> again(new ContainerAsset(c->item.id, AssetPtr<ContainerAsset>()));
+    EXPECT_EQ(runToEnd(again), 0);
+    EXPECT_EQ(again->item.pathID, c->item.pathID);
+    EXPECT_EQ(again->item.children(), c->item.children());
+    EXPECT_EQ(QString(again->pathName()), "/byid");
+
+    AssetPtr<ContainerAsset> missing(new ContainerAsset(DbID(db, 987654), AssetPtr<ContainerAsset>()));
+    LogCapture log;
+    EXPECT_EQ(runToEnd(missing), 1);
+    EXPECT_TRUE(log.lines().contains(QStringLiteral("ContainerAsset::run() - unable to get info table item")));
+}
+
 TEST_F(Containers, TopItem)
 {
     AssetPtr<ContainerAsset> c = made("/stack", AssetPtr<ContainerAsset>());
