@@ -1,6 +1,8 @@
 #include "IoAsset.h"
 
 #include "AssetManager.h"
+#include "MemoryManager.h"
+#include "PathAsset.h"
 #include "ResourceManager.h"
 
 #include <QDebug>
@@ -34,6 +36,17 @@ DbID IoAsset::pathId()
 {
     QMutexLocker lock(dataLock());
     return m_pathId;
+}
+
+AssetPtr<PathAsset> IoAsset::pathAsset()
+{
+    QMutexLocker lock(dataLock());
+    if (m_pathAsset.isNull() && m_pathId.isValid()) {
+        if (auto* paths = dynamic_cast<PathAllocator*>(
+                MemoryManager::instance()->getAllocatorByName(QStringLiteral("Path"))))
+            m_pathAsset = AssetPtr<PathAsset>(AssetRef(paths->findAsset(m_pathId)));
+    }
+    return m_pathAsset;
 }
 
 void IoAsset::setFileName(const BString& name) { m_fileName = name; }

@@ -22,6 +22,8 @@ public:
 
     void setPath(const DbID& id);
     DbID pathId();
+    // The folder's path asset, looked up by the folder id on first use; empty when none.
+    AssetPtr<PathAsset> pathAsset();
     void setFileName(const BString& name);
     BString fileName() const { return m_fileName; }
 

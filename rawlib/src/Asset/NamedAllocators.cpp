@@ -1,5 +1,12 @@
 #include "NamedAllocators.h"
 
+#include "AssetManager.h"
+#include "IDTable.h"
+#include "IoAsset.h"
+#include "MasterFileTable.h"
+
+#include <QDebug>
+
 #include <QMutexLocker>
 
 // ---------------------------------------------------------------- DbidNamedAllocator
@@ -159,17 +166,31 @@ bool PathNamedAllocator::preDelete(Asset* a)
     QMutexLocker lock(&m_nameLock);
     if (a->refs() != 0)
         return false;
-    auto it = m_byId.find(a->dbId());
-    if (it != m_byId.end() && it.value() == a)
-        m_byId.erase(it);
-    for (auto& byName : m_byPath)
-        for (auto pit = byName.begin(); pit != byName.end();) {
-            if (pit.value() == a)
-                pit = byName.erase(pit);
-            else
-                ++pit;
-        }
+    unregisterAssetNamed(a);
     return true;
+}
+
+void PathNamedAllocator::unregisterAssetNamed(Asset* a)
+{
+    const DbID id = a->dbId();
+    if (id.isValid()) {
+        auto it = m_byId.find(id);
+        if (it != m_byId.end() && it.value() == a)
+            m_byId.erase(it);
+    }
+    int removed = 0;
+    if (auto* io = dynamic_cast<IoAsset*>(a)) {
+        auto byName = m_byPath.find(id.db);
+        if (byName != m_byPath.end()) {
+            auto pit = byName->find(NameKey(io->pathId(), io->fileName()));
+            if (pit != byName->end() && pit.value() == a) {
+                byName->erase(pit);
+                ++removed;
+            }
+        }
+    }
+    if (removed != 1)
+        qDebug("**DANGER: Pathname allocated remove by path killed %d", removed);
 }
 
 void PathNamedAllocator::doDelete(Asset* a)
@@ -180,4 +201,108 @@ void PathNamedAllocator::doDelete(Asset* a)
     }
     if (!m_derefIdle.load())
         doDelayedDeref();
+}
+
+Asset* PathNamedAllocator::lookup(const BString& name, const DbID& folder) const
+{
+    auto byName = m_byPath.constFind(folder.db);
+    if (byName == m_byPath.constEnd())
+        return nullptr;
+    return byName->value(NameKey(folder, name), nullptr);
+}
+
+Asset* PathNamedAllocator::registerAssetNamed(Asset* a)
+{
+    auto* io = dynamic_cast<IoAsset*>(a);
+    return io ? registerIoAsset(io) : nullptr;
+}
+
+Asset* PathNamedAllocator::registerIoAsset(IoAsset* io)
+{
+    QMutexLocker nameLock(&m_nameLock);
+    QMutexLocker listLock(&m_listLock);
+    const DbID id = io->dbId();
+    const NameKey key(io->pathId(), io->fileName());
+    auto& byName = m_byPath[id.db];
+    auto it = byName.constFind(key);
+    if (it != byName.constEnd()) {
+        delete io; // never entered: its destructor leaves the list alone
+        return it.value();
+    }
+    if (id.isValid())
+        m_byId.insert(id, io);
+    byName.insert(key, io);
+    pushLinkTail(io);
+    newItemPurgeTail();
+    newItemCacheTail();
+    return io;
+}
+
+BaseAssetPtr PathNamedAllocator::findAsset(DbID id)
+{
+    {
+        QMutexLocker lock(&m_nameLock);
+        auto it = m_byId.constFind(id);
+        if (it != m_byId.constEnd())
+            return BaseAssetPtr(it.value());
+    }
+    BString name;
+    DbID folder;
+    if (id.isValid() && AssetManager::instance()->idTable.getIDType(id) == IDTable::MasterFile) {
+        const MasterFileTableItem row = AssetManager::instance()->masterFileTable.getItem(id);
+        name = row.filename;
+        folder = row.path.id;
+    }
+    if (!name.isEmpty() && folder.isValid())
+        return findAsset(name, folder);
+    qDebug() << "PathNamedAllocator::findAsset() failed for " << id;
+    return BaseAssetPtr();
+}
+
+BaseAssetPtr PathNamedAllocator::findAsset(const BString& name, const DbID& folder)
+{
+    QMutexLocker lock(&m_nameLock);
+    if (Asset* found = lookup(name, folder))
+        return BaseAssetPtr(found);
+    return BaseAssetPtr(create(name, folder));
+}
+
+bool PathNamedAllocator::assetExists(const BString& name, const DbID& folder)
+{
+    QMutexLocker lock(&m_nameLock);
+    return lookup(name, folder) != nullptr;
+}
+
+void PathNamedAllocator::rekey(Asset* a, const BString& name, DbID folder)
+{
+    auto* io = dynamic_cast<IoAsset*>(a);
+    if (!io)
+        return;
+    QMutexLocker lock(&m_nameLock);
+    auto& byName = m_byPath[a->dbId().db];
+    auto it = byName.find(NameKey(io->pathId(), io->fileName()));
+    if (it != byName.end() && it.value() == a)
+        byName.erase(it);
+    io->setFileName(name);
+    io->setPath(folder);
+    byName.insert(NameKey(folder, name), a);
+}
+
+void PathNamedAllocator::remove(const BString& name, const DbID& folder)
+{
+    QMutexLocker lock(&m_nameLock);
+    auto byName = m_byPath.find(folder.db);
+    if (byName != m_byPath.end())
+        byName->remove(NameKey(folder, name));
+}
+
+void PathNamedAllocator::reid(Asset* a, DbID id)
+{
+    QMutexLocker lock(&m_nameLock);
+    auto it = m_byId.find(a->dbId());
+    if (it != m_byId.end() && it.value() == a)
+        m_byId.erase(it);
+    a->setDbId(id);
+    if (id.isValid())
+        m_byId.insert(id, a);
 }

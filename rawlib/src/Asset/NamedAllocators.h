@@ -58,8 +58,10 @@ protected:
     QMap<DbID, Asset*> m_byId;
 };
 
-// Keyed by folder and file name as well as by catalogue id; its lookups belong to the folder
-// code, which fills the maps through its own registration.
+class IoAsset;
+
+// Keyed by folder and file name as well as by catalogue id, so that an asset is found again by
+// either. Names compare exactly; one asset per (folder, name) within a catalogue.
 class PathNamedAllocator : public CachingAllocator
 {
     Q_OBJECT
@@ -73,9 +75,29 @@ public:
     bool preDelete(Asset* a) override;
     void doDelete(Asset* a) override;
 
+    // Enters an IoAsset in both indexes; when its key is taken meanwhile the new asset is
+    // deleted and the registered one returned. Null for anything but an IoAsset.
+    virtual Asset* registerAssetNamed(Asset* a);
+    // The caller holds the name lock.
+    void unregisterAssetNamed(Asset* a);
+
+    BaseAssetPtr findAsset(DbID id);
+    BaseAssetPtr findAsset(const BString& name, const DbID& folder);
+    bool assetExists(const BString& name, const DbID& folder);
+    void rekey(Asset* a, const BString& name, DbID folder);
+    void remove(const BString& name, const DbID& folder);
+    void reid(Asset* a, DbID id);
+
     virtual Asset* create(const BString& path, const DbID& id) = 0;
 
+    QRecursiveMutex* nameLock() { return &m_nameLock; }
+
 protected:
+    typedef QPair<DbID, BString> NameKey;
+    // The registered asset of a pair; the caller holds the name lock.
+    Asset* lookup(const BString& name, const DbID& folder) const;
+    Asset* registerIoAsset(IoAsset* io);
+
     QRecursiveMutex m_nameLock;
     QMap<DbID, Asset*> m_byId;
     QMap<quint64, QMap<QPair<DbID, BString>, Asset*>> m_byPath;

@@ -20,8 +20,6 @@ LMV_WEAK void destroyPluginManager(PluginManager*) {}
 LMV_WEAK bool pluginManagerForcesSlowTiles(PluginManager*) { return false; }
 LMV_WEAK QStringList pluginLocaleFiles(PluginManager*) { return QStringList(); }
 LMV_WEAK QString pluginInfoReport() { return QString(); }
-LMV_WEAK ProgramArguments* createProgramArguments(const QStringList&) { return nullptr; }
-LMV_WEAK void destroyProgramArguments(ProgramArguments*) {}
 LMV_WEAK CKeywordManager* createKeywordManager() { return nullptr; }
 LMV_WEAK void destroyKeywordManager(CKeywordManager*) {}
 LMV_WEAK CopySetDataController* createCopySetDataController() { return nullptr; }

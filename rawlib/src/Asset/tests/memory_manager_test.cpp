@@ -17,7 +17,7 @@ TEST(MemoryManager, BuildsRegisteredAllocatorsWithTheBudget)
 {
     qputenv("MEMORY", "4096");
     qputenv("KSPMEMORY", "2");
-    EXPECT_EQ(MemoryManager::registrations().size(), 4);
+    EXPECT_EQ(MemoryManager::registrations().size(), 5); // the library's (with "Path") and the test's two
     MemoryManager* mm = MemoryManager::instance();
     EXPECT_EQ(MemoryManager::s_size, 0.5) << "MEMORY changes no budget";
     EXPECT_EQ(MemoryManager::s_sizePreference, 2.0);

@@ -1,0 +1,206 @@
+#include "AssetHub.h"
+#include "AssetRequestor.h"
+#include "ContainerAsset.h"
+#include "MemoryManager.h"
+#include "TestAssets.h"
+
+#include "../../Catalogue/tests/CatalogueFixture.h"
+
+namespace {
+
+struct Listener : AssetRequestor
+{
+    Listener() { setBasePriority(1); }
+    QMap<Asset*, int> errors;
+    QList<QList<ContainerChildItem>> added;
+    void assetComplete(const BaseAssetPtr& a, int error) override { errors[a.asset()] = error; }
+    void containerChildrenAdded(const AssetPtr<ContainerAsset>&, const QList<ContainerChildItem>& items) override
+    {
+        added.append(items);
+    }
+};
+
+class Containers : public Catalogue
+{
+protected:
+    void SetUp() override
+    {
+        Catalogue::SetUp();
+        ensureResources();
+        AssetHub::instance();
+        TMMangler::instance()->setMonitor(AssetHub::instance());
+        paths = dynamic_cast<PathAllocator*>(MemoryManager::instance()->getAllocatorByName(QStringLiteral("Path")));
+        ASSERT_NE(paths, nullptr);
+    }
+    void TearDown() override
+    {
+        QCoreApplication::processEvents();
+        TMMangler::instance()->setMonitor(nullptr);
+    }
+    DbID folder(const QString& text) { return AssetRef(paths->findAsset(BString(text), db))->dbId(); }
+
+    // Runs the asset to completion and gives its error.
+    int runToEnd(const AssetPtr<ContainerAsset>& c)
+    {
+        listener.errors.remove(c.get());
+        listener.addAsset(c, 0);
+        listener.startAsset(c);
+        if (!spinUntil([&] { return listener.errors.contains(c.get()); }))
+            return -1;
+        listener.removeAsset(c);
+        return listener.errors.value(c.get());
+    }
+
+    // A valid folder container made in the catalogue.
+    AssetPtr<ContainerAsset> made(const QString& text, const AssetPtr<ContainerAsset>& parent)
+    {
+        AssetPtr<ContainerAsset> c(new ContainerAsset(BString(text), parent, folder(text)));
+        c->createIfMissing = true;
+        EXPECT_EQ(runToEnd(c), 0);
+        return c;
+    }
+
+    ContainerChildItem version(quint64 row)
+    {
+        ContainerChildItem child;
+        child.childID = DbID(db, row);
+        child.type = 2;
+        return child;
+    }
+
+    PathAllocator* paths = nullptr;
+    Listener listener;
+};
+
+TEST_F(Containers, BadNameAndPathIsAnError)
+{
+    AssetPtr<ContainerAsset> c(new ContainerAsset(BString(), AssetPtr<ContainerAsset>(), DbID()));
+    LogCapture log;
+    EXPECT_EQ(runToEnd(c), 1);
+    EXPECT_TRUE(log.lines().contains(QStringLiteral("ContainerAsset::run() - bad fileName/Path")));
+    EXPECT_FALSE(c->valid());
+}
+
+TEST_F(Containers, MissingFolderIsCreatedUnderItsParentOnRequest)
+{
+    AssetPtr<ContainerAsset> top = made("/top", AssetPtr<ContainerAsset>());
+    ASSERT_TRUE(top->valid());
+    listener.addAsset(top, 0);
+
+    AssetPtr<ContainerAsset> sub(new ContainerAsset(BString("sub"), AssetPtr<ContainerAsset>(), folder("/top/sub")));
+    EXPECT_EQ(runToEnd(sub), 2);
+    EXPECT_FALSE(sub->valid());
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM ContainerInfo")).toInt(), 1);
+
+    {
+        QMutexLocker lock(sub->dataLock());
+        sub->parent = top;
+        sub->item.parentID = top->item.id;
+        sub->createIfMissing = true;
+        sub->stage = 0;
+    }
+    EXPECT_EQ(runToEnd(sub), 0);
+    ASSERT_TRUE(sub->valid());
+    EXPECT_EQ(QString(sub->pathName()), "/top/sub");
+    EXPECT_EQ(QString(sub->getLastNameInPath()), "sub");
+
+    ContainerChildItem listed;
+    listed.hid = sub->item.hid;
+    ASSERT_TRUE(top->getChildByHid(listed));
+    EXPECT_EQ(listed.childID, sub->item.id);
+    EXPECT_EQ(listed.type, 4);
+    EXPECT_EQ(listed.userOrder, 0u);
+    ASSERT_TRUE(spinUntil([&] { return !listener.added.isEmpty(); }));
+    ASSERT_EQ(listener.added.first().size(), 1);
+    EXPECT_EQ(listener.added.first().first().childID, sub->item.id);
+    listener.removeAsset(top);
+
+    // Found again by its folder, with the parent link from the catalogue.
+    AssetPtr<ContainerAsset> again(new ContainerAsset(BString("sub"), AssetPtr<ContainerAsset>(), folder("/top/sub")));
+    EXPECT_EQ(runToEnd(again), 0);
+    EXPECT_EQ(again->item.id, sub->item.id);
+    EXPECT_EQ(again->item.parentID, top->item.id);
+    EXPECT_EQ(ContainerAsset::pathFromID(sub->item.id), BString("/top/sub"));
+}
+
+TEST_F(Containers, ChildrenRoundTripAndRemovedHidsComeBack)
+{
+    AssetPtr<ContainerAsset> c = made("/kids", AssetPtr<ContainerAsset>());
+    listener.addAsset(c, 0);
+    QList<ContainerChildItem> kids{version(2001), version(2002)};
+    ASSERT_TRUE(c->addChildren(kids, false, true));
+    ASSERT_TRUE(kids[0].hid.isValid());
+    ASSERT_TRUE(spinUntil([&] { return listener.added.size() == 1; }));
+
+    ASSERT_TRUE(c->removeAllChildren(false));
+    EXPECT_TRUE(c->item.children().isEmpty());
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM Container WHERE remove = 0")).toInt(), 0);
+
+    ASSERT_TRUE(c->addChildren(kids, false, false));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM Container WHERE remove = 0")).toInt(), 2);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM Container")).toInt(), 2) << "rows reused, none inserted";
+
+    // A failed write answers false, leaves memory alone and announces nothing.
+    BSqlQuery drop(db, true);
+    ASSERT_TRUE(drop.exec(QStringLiteral("DROP TABLE Container")));
+    QList<ContainerChildItem> more{version(2003)};
+    EXPECT_FALSE(c->addChildren(more, false, true));
+    EXPECT_EQ(c->item.children().size(), 2);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(listener.added.size(), 1);
+    listener.removeAsset(c);
+}
+
+TEST_F(Containers, LoadedByIdWithItsChildren)
+{
+    AssetPtr<ContainerAsset> c = made("/byid", AssetPtr<ContainerAsset>());
+    QList<ContainerChildItem> kids{version(4001), version(4002)};
+    ASSERT_TRUE(c->addChildren(kids, false, false));
+    AssetPtr<ContainerAsset> again(new ContainerAsset(c->item.id, AssetPtr<ContainerAsset>()));
+    EXPECT_EQ(runToEnd(again), 0);
+    EXPECT_EQ(again->item.pathID, c->item.pathID);
+    EXPECT_EQ(again->item.children(), c->item.children());
+    EXPECT_EQ(QString(again->pathName()), "/byid");
+
+    AssetPtr<ContainerAsset> missing(new ContainerAsset(DbID(db, 987654), AssetPtr<ContainerAsset>()));
+    LogCapture log;
+    EXPECT_EQ(runToEnd(missing), 1);
+    EXPECT_TRUE(log.lines().contains(QStringLiteral("ContainerAsset::run() - unable to get info table item")));
+}
+
+TEST_F(Containers, TopItem)
+{
+    AssetPtr<ContainerAsset> c = made("/stack", AssetPtr<ContainerAsset>());
+    EXPECT_FALSE(c->getTopItem().childID.isValid()) << "no children";
+    QList<ContainerChildItem> kids{version(3001), version(3002), version(3003)};
+    ASSERT_TRUE(c->addChildren(kids, false, false));
+
+    struct Case
+    {
+        DbID top;
+        DbID expected;
+    } cases[] = {
+        {DbID(), DbID(db, 3001)},              // none set: the lowest hid
+        {DbID(db, 3003), DbID(db, 3003)},      // the third child
+        {DbID(db, 9999), DbID()},              // no child matches
+    };
+    for (const Case& k : cases) {
+        c->item.topItemID = k.top;
+        EXPECT_EQ(c->getTopItem().childID, k.expected) << k.top.id;
+    }
+}
+
+TEST_F(Containers, OpenStateIsWritten)
+{
+    AssetPtr<ContainerAsset> c = made("/open", AssetPtr<ContainerAsset>());
+    const QString openCol = QStringLiteral("SELECT open FROM ContainerInfo WHERE id = %1").arg(c->item.id.id);
+    EXPECT_TRUE(c->setOpen(true, true, true));
+    EXPECT_TRUE(c->item.open);
+    EXPECT_EQ(scalar(openCol).toInt(), 1);
+    EXPECT_TRUE(c->setOpen(false, false, true));
+    EXPECT_TRUE(c->item.open) << "memory untouched";
+    EXPECT_EQ(scalar(openCol).toInt(), 0);
+    EXPECT_FALSE(c->setOpen(true, false, false));
+}
+
+} // namespace
