@@ -3,6 +3,7 @@
 #include "CLManager.h"
 
 #include "BImagePool.h"
+#include "TileSize.h"
 #include "Globals.h"
 #include "GlobalsServices.h"
 
@@ -139,8 +140,8 @@ void CLManager::fail(const QString& text, bool enabledWanted)
 
 unsigned CLManager::bufferSize()
 {
-    const unsigned width = unsigned(BImagePool::s_tileWidth + 2 * BImagePool::s_tilePad);
-    const unsigned height = unsigned(BImagePool::s_tileHeight + 2 * BImagePool::s_tilePad);
+    const unsigned width = unsigned(TileSize::s_width + 2 * TileSize::s_pad);
+    const unsigned height = unsigned(TileSize::s_height + 2 * TileSize::s_pad);
     return width * height * 4 * sizeof(float);
 }
 
