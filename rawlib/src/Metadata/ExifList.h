@@ -3,6 +3,7 @@
 // shared table of metadata tags (id, internal name, label, group, XMP property, type, default).
 
 #include "BaseOptionList.h"
+#include "ITiffer.h"
 
 #include <QByteArray>
 #include <QSet>
@@ -68,6 +69,18 @@ public:
     bool iptcAddString(unsigned char datasetNumber, const char* name, int limit, QByteArray& out,
                        QString* text = nullptr);
     QByteArray encodeIPTC();
+
+    // TIFF, EXIF, GPS and IPTC values of a file read with the library's own directory reader.
+    void loadExif(ITiffer& tiffer);
+    void loadExif(ITiffer::IIfdBase& ifd);
+    void loadExifGPS(ITiffer::IIfdBase& ifd);
+    void parseExifCfaPattern(ITiffer::IIfdBase& ifd);
+    void parseTiffCfaPattern(ITiffer::IIfdBase& ifd);
+    // "num/den" without reduction; lists join with ",".
+    static QString ratString(unsigned int numerator, unsigned int denominator);
+    static QString ratString(int numerator, int denominator);
+    static QString ratString(unsigned int* values, int n);
+    static QString ratString(int* values, int n);
 
     // The tag table; built once at start-up and shared by every list.
     static inline OptionTable* s_table = nullptr;

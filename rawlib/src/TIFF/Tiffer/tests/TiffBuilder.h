@@ -61,6 +61,49 @@ public:
         data += n32(next);
         return at;
     }
+    // An entry with its whole value in file order; values of more than 4 bytes go after the
+    // directory and the entry points at them.
+    struct Value
+    {
+        quint16 tag;
+        quint16 type;
+        quint32 count;
+        QByteArray bytes;
+    };
+    QByteArray words32(std::initializer_list<quint32> v) const
+    {
+        QByteArray b;
+        for (quint32 x : v)
+            b += n32(x);
+        return b;
+    }
+    QByteArray words16(std::initializer_list<quint16> v) const
+    {
+        QByteArray b;
+        for (quint16 x : v)
+            b += n16(x);
+        return b;
+    }
+    quint32 ifdWithData(const QVector<Value>& values, quint32 next)
+    {
+        quint32 dataAt = here() + 2 + 12 * quint32(values.size()) + 4;
+        QVector<Entry> entries;
+        QByteArray outside;
+        for (const Value& v : values) {
+            if (v.bytes.size() <= 4) {
+                entries.append(Entry{v.tag, v.type, v.count, v.bytes + QByteArray(4 - v.bytes.size(), '\0')});
+            } else {
+                entries.append(Entry{v.tag, v.type, v.count, n32(dataAt + quint32(outside.size()))});
+                outside += v.bytes;
+                if (outside.size() % 2)
+                    outside += '\0';
+            }
+        }
+        const quint32 at = ifd(entries, next);
+        data += outside;
+        return at;
+    }
+
     // Patches a 32-bit number at a position relative to the header.
     void patch32(quint32 at, quint32 v) { data.replace(int(base + at), 4, n32(v)); }
     quint32 here() const { return quint32(data.size()) - base; }
