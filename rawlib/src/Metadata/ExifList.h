@@ -9,6 +9,7 @@
 #include <QSet>
 
 class OptionList;
+struct tiff;
 class QTextCodec;
 
 // The five header bytes of one IPTC-IIM data set; the value follows them.
@@ -81,6 +82,13 @@ public:
     static QString ratString(int numerator, int denominator);
     static QString ratString(unsigned int* values, int n);
     static QString ratString(int* values, int n);
+
+    // Rational texts from the exact pairs a TIFF handle kept for the directory it read last:
+    // the first pair, or the first n joined by ","; empty when the handle has none for the tag.
+    static QString fromTifRat(tiff* tif, int tag);
+    static QString fromTifRatS(tiff* tif, int tag);
+    static QString fromTifRat(tiff* tif, int tag, int count);
+    static QString fromTifRatS(tiff* tif, int tag, int count);
 
     // The tag table; built once at start-up and shared by every list.
     static inline OptionTable* s_table = nullptr;
