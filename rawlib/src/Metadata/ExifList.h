@@ -3,11 +3,13 @@
 // shared table of metadata tags (id, internal name, label, group, XMP property, type, default).
 
 #include "BaseOptionList.h"
+#include "ITiffer.h"
 
 #include <QByteArray>
 #include <QSet>
 
 class OptionList;
+struct tiff;
 class QTextCodec;
 
 // The five header bytes of one IPTC-IIM data set; the value follows them.
@@ -68,6 +70,25 @@ public:
     bool iptcAddString(unsigned char datasetNumber, const char* name, int limit, QByteArray& out,
                        QString* text = nullptr);
     QByteArray encodeIPTC();
+
+    // TIFF, EXIF, GPS and IPTC values of a file read with the library's own directory reader.
+    void loadExif(ITiffer& tiffer);
+    void loadExif(ITiffer::IIfdBase& ifd);
+    void loadExifGPS(ITiffer::IIfdBase& ifd);
+    void parseExifCfaPattern(ITiffer::IIfdBase& ifd);
+    void parseTiffCfaPattern(ITiffer::IIfdBase& ifd);
+    // "num/den" without reduction; lists join with ",".
+    static QString ratString(unsigned int numerator, unsigned int denominator);
+    static QString ratString(int numerator, int denominator);
+    static QString ratString(unsigned int* values, int n);
+    static QString ratString(int* values, int n);
+
+    // Rational texts from the exact pairs a TIFF handle kept for the directory it read last:
+    // the first pair, or the first n joined by ","; empty when the handle has none for the tag.
+    static QString fromTifRat(tiff* tif, int tag);
+    static QString fromTifRatS(tiff* tif, int tag);
+    static QString fromTifRat(tiff* tif, int tag, int count);
+    static QString fromTifRatS(tiff* tif, int tag, int count);
 
     // The tag table; built once at start-up and shared by every list.
     static inline OptionTable* s_table = nullptr;

@@ -1,5 +1,7 @@
 #include "TiffClientIo.h"
 
+#include <vector>
+
 #include <QDebug>
 #include <cstdarg>
 #include <cstdio>
@@ -229,6 +231,12 @@ void scanCurrentDirectory(TIFF* tif)
         return d->bigEndian ? uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]
                             : uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
     };
+    struct RationalEntry {
+        uint16_t tag;
+        uint32_t count;
+        uint32_t offset;
+    };
+    std::vector<RationalEntry> rationalEntries;
     unsigned char countBytes[2];
     if (d->raw.seek(int64_t(dirOffset) + d->startOffset, SEEK_SET) >= 0 && d->raw.read(countBytes, 2) == 2) {
         const unsigned count = u16(countBytes);
@@ -241,7 +249,26 @@ void scanCurrentDirectory(TIFF* tif)
                 d->makerDataOffset = u32(e + 8);
             else if (tag == 280 && type != TIFF_SHORT)
                 d->rw2DataOffset = u32(e + 8);
+            if ((type == TIFF_RATIONAL || type == TIFF_SRATIONAL) && u32(e + 4) > 0)
+                rationalEntries.push_back({tag, u32(e + 4), u32(e + 8)});
         }
+    }
+    // The exact pairs of every rational entry of this directory, in host order: the codec itself
+    // only gives their quotients. Sizes are bounded by what the file holds.
+    const int64_t fileSize = d->raw.size ? d->raw.size() : 0;
+    for (const RationalEntry& r : rationalEntries) {
+        const int64_t at = int64_t(r.offset) + d->startOffset;
+        const int64_t bytes = int64_t(r.count) * 8;
+        if (at < 0 || bytes > fileSize - at || d->raw.seek(at, SEEK_SET) < 0)
+            continue;
+        QByteArray pairs(int(bytes), Qt::Uninitialized);
+        if (d->raw.read(pairs.data(), bytes) != bytes)
+            continue;
+        for (int k = 0; k < pairs.size(); k += 4) {
+            const uint32_t v = u32(reinterpret_cast<const unsigned char*>(pairs.constData()) + k);
+            std::memcpy(pairs.data() + k, &v, 4);
+        }
+        d->rationals[r.tag] = pairs;
     }
     if (saved >= 0)
         d->raw.seek(saved, SEEK_SET);
