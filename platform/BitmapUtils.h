@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-class CropSettings;
+namespace lmvplatform { class CropSettings; }
 class LMVPlatformImpl;
 class ParametersLVStack;
 class PrecalcParams;
@@ -54,13 +54,13 @@ public:
     // ---- full-scale processing and saving -------------------------------------------------------
     static int processImageFromPath(const QString& sourcePath, const QString& destinationPath,
                                     ParametersLVStack* stack, PrecalcParams* precalc, const SaveSettings& settings,
-                                    const CropSettings* crop, bool fixOrientation, const QString& comment,
+                                    const lmvplatform::CropSettings* crop, bool fixOrientation, const QString& comment,
                                     int fileNumber, int fileTotal, LMVPlatformImpl* platform, void* rawLibHandle,
                                     LMVRAWParams* rawParams, void* aiEngine);
     // The same with the paths as the file system's bytes (any name, UTF-8 or not).
     static int processImageFromPath(const std::string& sourcePath, const std::string& destinationPath,
                                     ParametersLVStack* stack, PrecalcParams* precalc, const SaveSettings& settings,
-                                    const CropSettings* crop, bool fixOrientation, const QString& comment,
+                                    const lmvplatform::CropSettings* crop, bool fixOrientation, const QString& comment,
                                     int fileNumber, int fileTotal, LMVPlatformImpl* platform, void* rawLibHandle,
                                     LMVRAWParams* rawParams, void* aiEngine);
     static int processFullScaleImage(LmvBitmap& bitmap, ParametersLVStack* stack, int iso, const std::string& camera,
@@ -68,10 +68,10 @@ public:
                                      void* aiEngine);
     // Crops, turns and mirrors `source` (a null crop: the whole frame) and scales it to the save
     // settings' size; the result keeps the source's bits when `keepBits`, else has 8.
-    static bool createCropRotatedBitmapImageRep(const LmvBitmap& source, const CropSettings* crop,
+    static bool createCropRotatedBitmapImageRep(const LmvBitmap& source, const lmvplatform::CropSettings* crop,
                                                 const SaveSettings* settings, bool keepBits, LmvBitmap& out);
     // The same in 8 bits without save settings.
-    static bool createCropRotatedBitmapImageRepWithCurrentSettings(const LmvBitmap& source, const CropSettings* crop,
+    static bool createCropRotatedBitmapImageRepWithCurrentSettings(const LmvBitmap& source, const lmvplatform::CropSettings* crop,
                                                                    LmvBitmap& out);
     static void fillLMVIMAGE(LMVIMAGE* out, LmvBitmap& bitmap);
     static bool createLMVResizedBitmap(LmvBitmap& bitmap, int width, int height, bool fill,

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <utility>
 
+namespace lmvplatform {
+
 CropSettings::CropSettings(const LMVCropSettings* record)
 {
     if (!record)
@@ -163,3 +165,5 @@ std::unique_ptr<CropSettings> CropSettings::getCropSettingsForEXIFOrientation(
     }
     return out;
 }
+
+} // namespace lmvplatform

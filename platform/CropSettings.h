@@ -11,6 +11,9 @@
 
 #include <memory>
 
+// In the platform's namespace: the documents have a crop model of the same name.
+namespace lmvplatform {
+
 class CropSettings {
 public:
     // The whole frame when `record` is null; otherwise the record in this class's convention.
@@ -62,3 +65,5 @@ private:
     float m_w = 1.0f;
     float m_h = 1.0f;
 };
+
+} // namespace lmvplatform

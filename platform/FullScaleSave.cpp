@@ -22,6 +22,8 @@
 #include <cstring>
 #include <memory>
 
+using lmvplatform::CropSettings;
+
 namespace io = lmv::imageio;
 
 namespace {

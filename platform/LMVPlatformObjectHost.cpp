@@ -13,6 +13,8 @@
 
 #include <cstring>
 
+using lmvplatform::CropSettings;
+
 using pshost::FilterRecord;
 
 int LMVPlatformObject::processImageFromPath(const std::string& src, const std::string& dst,

@@ -1,6 +1,8 @@
 #include "CropSettings.h"
 #include "TestFolders.h"
 
+using lmvplatform::CropSettings;
+
 TEST(CropSettings, MissingRecordIsTheWholeFrame)
 {
     CropSettings c(nullptr);

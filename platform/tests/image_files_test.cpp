@@ -31,6 +31,8 @@
 #include <iterator>
 #include <memory>
 
+using lmvplatform::CropSettings;
+
 namespace io = lmv::imageio;
 
 namespace {
