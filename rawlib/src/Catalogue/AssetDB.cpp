@@ -24,6 +24,22 @@ bool AssetDB::runQuiet(BSqlQuery& query, const QString& sql, const QVariantList&
     return query.connection().exec(query);
 }
 
+bool AssetDB::writeForID(DbID id, const QString& sql)
+{
+    if (id.isNull())
+        return false;
+    BSqlQuery query(id.db, true);
+    return run(query, sql, {key(id.id)});
+}
+
+bool AssetDB::rowForID(DbID id, const QString& sql)
+{
+    if (id.isNull())
+        return false;
+    BSqlQuery query(id.db, false);
+    return run(query, sql, {key(id.id)}) && query.next();
+}
+
 bool AssetDB::run(BSqlQuery& query, const QString& sql, const QVariantList& values)
 {
     const bool ok = runQuiet(query, sql, values);

@@ -34,6 +34,10 @@ public:
     // The same without the failure log.
     static bool runQuiet(BSqlQuery& query, const QString& sql, const QVariantList& values = QVariantList());
     static void logFailure(const BSqlQuery& query);
+    // One statement whose only value is the row id: a write, true when it ran; a read, true when a row answers.
+    // A null id is refused without touching the database.
+    static bool writeForID(DbID id, const QString& sql);
+    static bool rowForID(DbID id, const QString& sql);
     // A row id as the database stores it.
     static QVariant key(quint64 value) { return QVariant(qlonglong(value)); }
 

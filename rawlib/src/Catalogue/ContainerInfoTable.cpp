@@ -108,19 +108,12 @@ bool ContainerInfoTable::updateRefereceID(ContainerItem& item)
 
 bool ContainerInfoTable::deleteID(DbID id)
 {
-    if (id.isNull())
-        return false;
-    BSqlQuery query(id.db, true);
-    return run(query, QStringLiteral("DELETE FROM ContainerInfo WHERE id = ?"), {key(id.id)});
+    return writeForID(id, QStringLiteral("DELETE FROM ContainerInfo WHERE id = ?"));
 }
 
 bool ContainerInfoTable::isIDValid(DbID id)
 {
-    if (id.isNull())
-        return false;
-    BSqlQuery query(id.db, false);
-    return run(query, QStringLiteral("SELECT id FROM ContainerInfo WHERE id = ? LIMIT 1"), {key(id.id)}) &&
-           query.next();
+    return rowForID(id, QStringLiteral("SELECT id FROM ContainerInfo WHERE id = ? LIMIT 1"));
 }
 
 bool ContainerInfoTable::upgrade(unsigned int version, unsigned long long, BSqlQuery& query)

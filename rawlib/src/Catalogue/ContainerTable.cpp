@@ -286,18 +286,12 @@ bool ContainerTable::updateChildItem(ContainerChildItem& child)
 
 bool ContainerTable::deleteID(DbID id)
 {
-    if (id.isNull())
-        return false;
-    BSqlQuery query(id.db, true);
-    return run(query, QStringLiteral("DELETE FROM Container WHERE id = ?"), {key(id.id)});
+    return writeForID(id, QStringLiteral("DELETE FROM Container WHERE id = ?"));
 }
 
 bool ContainerTable::isIDValid(DbID id)
 {
-    if (id.isNull())
-        return false;
-    BSqlQuery query(id.db, false);
-    return run(query, QStringLiteral("SELECT childID FROM Container WHERE id = ?"), {key(id.id)}) && query.next();
+    return rowForID(id, QStringLiteral("SELECT childID FROM Container WHERE id = ?"));
 }
 
 bool ContainerTable::upgrade(unsigned int version, unsigned long long db, BSqlQuery& query)

@@ -26,11 +26,7 @@ DbID IDTable::addID(IDType type, unsigned long long db, unsigned long long id)
 
 bool IDTable::isIDValid(DbID id)
 {
-    if (id.isNull())
-        return false;
-    BSqlQuery query(id.db, false);
-    return run(query, QStringLiteral("SELECT type FROM ID WHERE id = ? and remove = 0 LIMIT 1"), {key(id.id)}) &&
-           query.next();
+    return rowForID(id, QStringLiteral("SELECT type FROM ID WHERE id = ? and remove = 0 LIMIT 1"));
 }
 
 IDTable::IDType IDTable::getIDType(DbID id)

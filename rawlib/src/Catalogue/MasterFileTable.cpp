@@ -152,20 +152,12 @@ bool MasterFileTable::updateItem(MasterFileTableItem& item)
 
 bool MasterFileTable::deleteID(DbID id)
 {
-    if (id.isNull())
-        return false;
-    BSqlQuery query(id.db, true);
-    return run(query, QStringLiteral("DELETE FROM MasterFile WHERE id = ?"), {key(id.id)});
+    return writeForID(id, QStringLiteral("DELETE FROM MasterFile WHERE id = ?"));
 }
 
 bool MasterFileTable::isIDValid(DbID id)
 {
-    if (id.isNull())
-        return false;
-    BSqlQuery query(id.db, false);
-    return run(query, QStringLiteral("SELECT filename FROM MasterFile WHERE id = ? and remove =0 LIMIT 1"),
-               {key(id.id)}) &&
-           query.next();
+    return rowForID(id, QStringLiteral("SELECT filename FROM MasterFile WHERE id = ? and remove =0 LIMIT 1"));
 }
 
 QDateTime MasterFileTable::readFileDate(const BString& path)

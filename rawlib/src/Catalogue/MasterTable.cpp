@@ -69,19 +69,12 @@ bool MasterTable::updateItem(MasterTableItem& item)
 
 bool MasterTable::deleteID(DbID id)
 {
-    if (id.isNull())
-        return false;
-    BSqlQuery query(id.db, true);
-    return run(query, QStringLiteral("DELETE FROM Master WHERE id = ?"), {key(id.id)});
+    return writeForID(id, QStringLiteral("DELETE FROM Master WHERE id = ?"));
 }
 
 bool MasterTable::isIDValid(DbID id)
 {
-    if (id.isNull())
-        return false;
-    BSqlQuery query(id.db, false);
-    return run(query, QStringLiteral("SELECT exifID FROM Master WHERE id = ? and remove =0 LIMIT 1"), {key(id.id)}) &&
-           query.next();
+    return rowForID(id, QStringLiteral("SELECT exifID FROM Master WHERE id = ? and remove =0 LIMIT 1"));
 }
 
 bool MasterTable::isMasterHID(DbID id, HID hid)

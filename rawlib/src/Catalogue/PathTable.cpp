@@ -79,20 +79,12 @@ bool PathTable::updateItem(PathTableItem& item)
 
 bool PathTable::deleteID(DbID id)
 {
-    if (id.isNull())
-        return false;
-    BSqlQuery query(id.db, true);
-    return run(query, QStringLiteral("DELETE FROM Paths WHERE id = ?"), {key(id.id)});
+    return writeForID(id, QStringLiteral("DELETE FROM Paths WHERE id = ?"));
 }
 
 bool PathTable::isIDValid(DbID id)
 {
-    if (id.isNull())
-        return false;
-    BSqlQuery query(id.db, false);
-    return run(query, QStringLiteral("SELECT nodeName FROM Paths WHERE id = ? and remove =0 LIMIT 1"),
-               {key(id.id)}) &&
-           query.next();
+    return rowForID(id, QStringLiteral("SELECT nodeName FROM Paths WHERE id = ? and remove =0 LIMIT 1"));
 }
 
 // Follows parentID up to a top node. A node met twice (a cycle left by a faulty move) ends the

@@ -148,11 +148,7 @@ bool VersionTable::unRemoveID(DbID id)
 
 bool VersionTable::isIDValid(DbID id)
 {
-    if (id.isNull())
-        return false;
-    BSqlQuery query(id.db, false);
-    return run(query, QStringLiteral("SELECT id FROM Version WHERE id = ? and remove =0 LIMIT 1"), {key(id.id)}) &&
-           query.next();
+    return rowForID(id, QStringLiteral("SELECT id FROM Version WHERE id = ? and remove =0 LIMIT 1"));
 }
 
 QList<DbID> VersionTable::versionsForMaster(DbID master)
