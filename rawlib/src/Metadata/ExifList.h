@@ -3,6 +3,7 @@
 // shared table of metadata tags (id, internal name, label, group, XMP property, type, default).
 
 #include "BaseOptionList.h"
+#include "BString.h"
 #include "ITiffer.h"
 
 #include <QByteArray>
@@ -83,12 +84,42 @@ public:
     static QString ratString(unsigned int* values, int n);
     static QString ratString(int* values, int n);
 
+    // TIFF, EXIF and GPS values, IPTC and thumbnail pointers of a file read through the TIFF codec.
+    // loadExif: 1 when the file cannot be opened as TIFF, else loadExifCommon's result.
+    int loadExif(BString& path);
+    // Reads the handle's current directory, its EXIF directory, the second directory's
+    // thumbnail pointers and the GPS directory, then closes the handle. -1 for a null handle;
+    // 0 otherwise (an empty handle is neither read nor closed).
+    int loadExifCommon(tiff* tif);
+    // The GPS directory that the current directory points to; the handle ends where it began.
+    int loadExifGPS(tiff* tif);
+    // Make and model of the first directory only; true when the file opened as TIFF.
+    bool loadMakerAndModel(const BString& path);
+    bool isEmptyTIFF(tiff* tif) const;
+
     // Rational texts from the exact pairs a TIFF handle kept for the directory it read last:
     // the first pair, or the first n joined by ","; empty when the handle has none for the tag.
     static QString fromTifRat(tiff* tif, int tag);
     static QString fromTifRatS(tiff* tif, int tag);
     static QString fromTifRat(tiff* tif, int tag, int count);
     static QString fromTifRatS(tiff* tif, int tag, int count);
+
+    // EXIF and GPS directories of an output TIFF, each built in memory in the output's byte
+    // order and appended, with the pointer entries set in the output's current directory.
+    bool outputExifIFD(tiff* tif) const;
+    bool writeTiffUShortTag(tiff* tif, int tag, const char* name, const BaseOptionList& list) const;
+    bool writeTiffShortTag(tiff* tif, int tag, const char* name, const BaseOptionList& list) const;
+    bool writeTiffUCharTag(tiff* tif, int tag, const char* name, const BaseOptionList& list) const;
+    bool writeTiffStringTag(tiff* tif, int tag, const char* name, const BaseOptionList& list) const;
+    bool writeTiffRationalTag(tiff* tif, int tag, const char* name, const BaseOptionList& list,
+                              const char* exactName) const;
+    bool writeTiffUCharArrayTag(tiff* tif, int tag, const char* name, const BaseOptionList& list) const;
+    bool writeTiffRationalArrayTag(tiff* tif, int tag, const char* name, const BaseOptionList& list) const;
+    bool writeExifGPSTimeStamp(tiff* tif, int tag, const char* name, const BaseOptionList& list) const;
+    // Adds `distance` to every value offset of the directory at offset 8 of an in-memory TIFF.
+    void tiffFixOffsets(unsigned char* bytes, int length, int distance) const;
+    // Sets the value of the first directory's 34665 entry of a TIFF already in its file.
+    bool tiffFixExif(tiff* tif, int offset) const;
 
     // The tag table; built once at start-up and shared by every list.
     static inline OptionTable* s_table = nullptr;

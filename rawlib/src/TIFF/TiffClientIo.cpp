@@ -1,5 +1,6 @@
 #include "TiffClientIo.h"
 
+#include <algorithm>
 #include <vector>
 
 #include <QDebug>
@@ -132,14 +133,17 @@ TIFF* open(RawProcs procs, const char* name, const char* mode)
         delete c;
         return nullptr;
     }
+    // Handles that write never read a header: take the byte order from the codec.
+    c->d.bigEndian = TIFFIsBigEndian(tif) != 0;
     scanCurrentDirectory(tif);
     return tif;
 }
 
-TIFF* openQFile(QFileDevice* file, const char* name, const char* mode)
+namespace {
+// Procedures over an open file; seeking past the end of a file being written fills the gap
+// with zeros.
+RawProcs procsOver(QFileDevice* file)
 {
-    if (!file || !file->isOpen())
-        return nullptr;
     RawProcs p;
     p.read = [file](void* b, int64_t n) -> int64_t { return file->read(static_cast<char*>(b), n); };
     p.write = [file](const void* b, int64_t n) -> int64_t { return file->write(static_cast<const char*>(b), n); };
@@ -148,16 +152,49 @@ TIFF* openQFile(QFileDevice* file, const char* name, const char* mode)
         int64_t target = base + off;
         if (target < 0)
             return -1;
-        if (target > file->size() && file->openMode() & QIODevice::WriteOnly) {
-            // Seeking past the end of a file being written: the gap reads as zeros.
-            if (!file->resize(target))
-                return -1;
-        }
+        if (target > file->size() && (file->openMode() & QIODevice::WriteOnly) && !file->resize(target))
+            return -1;
         return file->seek(target) ? target : -1;
     };
     p.size = [file]() -> int64_t { return file->size(); };
     p.close = []() { return 0; };
-    return open(std::move(p), name, mode);
+    return p;
+}
+} // namespace
+
+TIFF* openQFile(QFileDevice* file, const char* name, const char* mode)
+{
+    if (!file || !file->isOpen())
+        return nullptr;
+    return open(procsOver(file), name, mode);
+}
+
+TIFF* emptyHandle()
+{
+    // Only its address is used.
+    static char placeholder;
+    return reinterpret_cast<TIFF*>(&placeholder);
+}
+
+bool isEmptyHandle(TIFF* tif) { return tif && tif == emptyHandle(); }
+
+TIFF* openOwnedFile(QFile* file, const char* name, const char* mode)
+{
+    if (!file)
+        return nullptr;
+    if (!file->isOpen()) {
+        delete file;
+        return nullptr;
+    }
+    RawProcs p = procsOver(file);
+    p.close = [file]() {
+        delete file;
+        return 0;
+    };
+    TIFF* tif = open(std::move(p), name, mode);
+    if (!tif)
+        delete file;
+    return tif;
 }
 
 TIFF* openPath(const char* path, const char* mode)
@@ -183,27 +220,7 @@ TIFF* openPath(const char* path, const char* mode)
         delete file;
         return nullptr;
     }
-    RawProcs p;
-    p.read = [file](void* b, int64_t n) -> int64_t { return file->read(static_cast<char*>(b), n); };
-    p.write = [file](const void* b, int64_t n) -> int64_t { return file->write(static_cast<const char*>(b), n); };
-    p.seek = [file](int64_t off, int whence) -> int64_t {
-        int64_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? file->pos() : file->size();
-        int64_t target = base + off;
-        if (target < 0)
-            return -1;
-        if (target > file->size() && (file->openMode() & QIODevice::WriteOnly) && !file->resize(target))
-            return -1;
-        return file->seek(target) ? target : -1;
-    };
-    p.size = [file]() -> int64_t { return file->size(); };
-    p.close = [file]() {
-        delete file;
-        return 0;
-    };
-    TIFF* tif = open(std::move(p), path, mode);
-    if (!tif)
-        delete file;
-    return tif;
+    return openOwnedFile(file, path, mode);
 }
 
 HandleData* data(TIFF* tif)
@@ -213,6 +230,45 @@ HandleData* data(TIFF* tif)
     return &clientOf(TIFFClientdata(tif))->d;
 }
 
+namespace {
+uint16_t get16(bool be, const unsigned char* p) { return be ? uint16_t(p[0] << 8 | p[1]) : uint16_t(p[0] | p[1] << 8); }
+uint32_t get32(bool be, const unsigned char* p)
+{
+    return be ? uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]
+              : uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+void put32(bool be, unsigned char* p, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = be ? uint8_t(v >> (24 - 8 * i)) : uint8_t(v >> (8 * i));
+}
+
+// Reads `n` bytes at a position relative to the TIFF header; restores nothing.
+bool readAt(HandleData* d, int64_t at, void* buffer, int64_t n)
+{
+    if (at < 0 || n < 0 || !d->raw.read || !d->raw.seek)
+        return false;
+    const int64_t size = d->raw.size ? d->raw.size() - d->startOffset : 0;
+    if (n > size - at)
+        return false;
+    return d->raw.seek(at + d->startOffset, SEEK_SET) >= 0 && d->raw.read(buffer, n) == n;
+}
+
+// Keeps the caller's file position across raw reads made behind the codec's back.
+struct PositionKeeper {
+    explicit PositionKeeper(HandleData* d) : d(d), saved(d->raw.seek ? d->raw.seek(0, SEEK_CUR) : -1) {}
+    ~PositionKeeper()
+    {
+        if (saved >= 0)
+            d->raw.seek(saved, SEEK_SET);
+    }
+    HandleData* d;
+    int64_t saved;
+};
+
+constexpr unsigned kMaxEntries = 4096;
+} // namespace
+
 void scanCurrentDirectory(TIFF* tif)
 {
     HandleData* d = data(tif);
@@ -220,58 +276,173 @@ void scanCurrentDirectory(TIFF* tif)
         return;
     d->makerDataOffset = 0;
     d->rw2DataOffset = 0;
+    d->entries.clear();
     if (TIFFIsBigTIFF(tif) || !d->raw.read || !d->raw.seek)
         return;
     const uint64_t dirOffset = TIFFCurrentDirOffset(tif);
-    if (dirOffset == 0)
+    if (dirOffset == 0 || dirOffset > uint64_t(INT64_MAX))
         return;
-    const int64_t saved = d->raw.seek(0, SEEK_CUR);
-    auto u16 = [d](const unsigned char* p) { return d->bigEndian ? uint16_t(p[0] << 8 | p[1]) : uint16_t(p[0] | p[1] << 8); };
-    auto u32 = [d](const unsigned char* p) {
-        return d->bigEndian ? uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]
-                            : uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-    };
-    struct RationalEntry {
-        uint16_t tag;
-        uint32_t count;
-        uint32_t offset;
-    };
-    std::vector<RationalEntry> rationalEntries;
+    PositionKeeper keep(d);
+    const bool be = d->bigEndian;
     unsigned char countBytes[2];
-    if (d->raw.seek(int64_t(dirOffset) + d->startOffset, SEEK_SET) >= 0 && d->raw.read(countBytes, 2) == 2) {
-        const unsigned count = u16(countBytes);
-        for (unsigned i = 0; i < count && i < 4096; ++i) {
-            unsigned char e[12];
-            if (d->raw.read(e, 12) != 12)
-                break;
-            const uint16_t tag = u16(e), type = u16(e + 2);
-            if (tag == 37500)
-                d->makerDataOffset = u32(e + 8);
-            else if (tag == 280 && type != TIFF_SHORT)
-                d->rw2DataOffset = u32(e + 8);
-            if ((type == TIFF_RATIONAL || type == TIFF_SRATIONAL) && u32(e + 4) > 0)
-                rationalEntries.push_back({tag, u32(e + 4), u32(e + 8)});
-        }
+    if (!readAt(d, int64_t(dirOffset), countBytes, 2))
+        return;
+    const unsigned count = std::min<unsigned>(get16(be, countBytes), kMaxEntries);
+    std::vector<unsigned char> raw(size_t(count) * 12);
+    unsigned complete = count;
+    if (count > 0 && d->raw.read(raw.data(), int64_t(raw.size())) != int64_t(raw.size())) {
+        // A directory cut short by the end of the file: keep the entries that are whole.
+        const int64_t size = d->raw.size ? d->raw.size() - d->startOffset : 0;
+        const int64_t available = size - int64_t(dirOffset) - 2;
+        complete = available > 0 ? unsigned(std::min<int64_t>(available / 12, count)) : 0;
+        if (complete > 0 && !readAt(d, int64_t(dirOffset) + 2, raw.data(), int64_t(complete) * 12))
+            complete = 0;
+    }
+    for (unsigned i = 0; i < complete; ++i) {
+        const unsigned char* e = raw.data() + 12 * i;
+        const uint16_t tag = get16(be, e), type = get16(be, e + 2);
+        if (tag == 37500)
+            d->makerDataOffset = get32(be, e + 8);
+        else if (tag == 280 && type != TIFF_SHORT)
+            d->rw2DataOffset = get32(be, e + 8);
+        RawEntry r;
+        r.type = type;
+        r.count = get32(be, e + 4);
+        std::memcpy(r.field, e + 8, 4);
+        d->entries[tag] = r;
     }
     // The exact pairs of every rational entry of this directory, in host order: the codec itself
-    // only gives their quotients. Sizes are bounded by what the file holds.
-    const int64_t fileSize = d->raw.size ? d->raw.size() : 0;
-    for (const RationalEntry& r : rationalEntries) {
-        const int64_t at = int64_t(r.offset) + d->startOffset;
-        const int64_t bytes = int64_t(r.count) * 8;
-        if (at < 0 || bytes > fileSize - at || d->raw.seek(at, SEEK_SET) < 0)
+    // only gives their quotients.
+    for (const auto& [tag, r] : d->entries) {
+        if ((r.type != TIFF_RATIONAL && r.type != TIFF_SRATIONAL) || r.count == 0)
             continue;
-        QByteArray pairs(int(bytes), Qt::Uninitialized);
-        if (d->raw.read(pairs.data(), bytes) != bytes)
+        QByteArray pairs;
+        if (!entryBytes(tif, tag, pairs))
             continue;
         for (int k = 0; k < pairs.size(); k += 4) {
-            const uint32_t v = u32(reinterpret_cast<const unsigned char*>(pairs.constData()) + k);
+            const uint32_t v = get32(be, reinterpret_cast<const unsigned char*>(pairs.constData()) + k);
             std::memcpy(pairs.data() + k, &v, 4);
         }
-        d->rationals[r.tag] = pairs;
+        d->rationals[tag] = pairs;
     }
-    if (saved >= 0)
-        d->raw.seek(saved, SEEK_SET);
+}
+
+int typeWidth(int type)
+{
+    switch (type) {
+    case TIFF_BYTE:
+    case TIFF_ASCII:
+    case TIFF_SBYTE:
+    case TIFF_UNDEFINED:
+        return 1;
+    case TIFF_SHORT:
+    case TIFF_SSHORT:
+        return 2;
+    case TIFF_LONG:
+    case TIFF_SLONG:
+    case TIFF_FLOAT:
+    case TIFF_IFD:
+        return 4;
+    case TIFF_RATIONAL:
+    case TIFF_SRATIONAL:
+    case TIFF_DOUBLE:
+        return 8;
+    default:
+        return 0;
+    }
+}
+
+const RawEntry* entry(TIFF* tif, unsigned tag)
+{
+    HandleData* d = data(tif);
+    if (!d)
+        return nullptr;
+    const auto it = d->entries.find(tag);
+    return it == d->entries.end() ? nullptr : &it->second;
+}
+
+bool entryBytes(TIFF* tif, unsigned tag, QByteArray& bytes)
+{
+    HandleData* d = data(tif);
+    const RawEntry* r = entry(tif, tag);
+    if (!d || !r || typeWidth(r->type) == 0)
+        return false;
+    const uint64_t size = uint64_t(r->count) * uint64_t(typeWidth(r->type));
+    if (size <= 4) {
+        bytes = QByteArray(reinterpret_cast<const char*>(r->field), int(size));
+        return true;
+    }
+    // Sizes are bounded by what the file holds before anything is allocated.
+    const int64_t fileSize = d->raw.size ? d->raw.size() - d->startOffset : 0;
+    const uint32_t at = get32(d->bigEndian, r->field);
+    if (int64_t(size) > fileSize - int64_t(at) || size > uint64_t(INT32_MAX))
+        return false;
+    PositionKeeper keep(d);
+    QByteArray b(int(size), Qt::Uninitialized);
+    if (!readAt(d, at, b.data(), int64_t(size)))
+        return false;
+    bytes = b;
+    return true;
+}
+
+uint64_t firstDirectoryOffset(TIFF* tif)
+{
+    HandleData* d = data(tif);
+    if (!d || TIFFIsBigTIFF(tif))
+        return 0;
+    PositionKeeper keep(d);
+    unsigned char header[8];
+    return readAt(d, 0, header, 8) ? get32(d->bigEndian, header + 4) : 0;
+}
+
+uint64_t nextDirectoryOffset(TIFF* tif, uint64_t dirOffset)
+{
+    HandleData* d = data(tif);
+    if (!d || TIFFIsBigTIFF(tif) || dirOffset == 0 || dirOffset > uint64_t(INT32_MAX))
+        return 0;
+    PositionKeeper keep(d);
+    unsigned char b[4];
+    if (!readAt(d, int64_t(dirOffset), b, 2))
+        return 0;
+    const int64_t at = int64_t(dirOffset) + 2 + 12 * int64_t(get16(d->bigEndian, b));
+    return readAt(d, at, b, 4) ? get32(d->bigEndian, b) : 0;
+}
+
+bool writeExactRationals(TIFF* tif, uint64_t dirOffset)
+{
+    HandleData* d = data(tif);
+    if (!d || TIFFIsBigTIFF(tif) || !d->raw.write || dirOffset > uint64_t(INT32_MAX))
+        return false;
+    PositionKeeper keep(d);
+    const bool be = d->bigEndian;
+    unsigned char countBytes[2];
+    if (!readAt(d, int64_t(dirOffset), countBytes, 2))
+        return false;
+    const unsigned count = get16(be, countBytes);
+    std::vector<unsigned char> raw(size_t(count) * 12);
+    if (count > 0 && !readAt(d, int64_t(dirOffset) + 2, raw.data(), int64_t(raw.size())))
+        return false;
+    bool ok = true;
+    for (unsigned i = 0; i < count; ++i) {
+        const unsigned char* e = raw.data() + 12 * i;
+        const uint16_t tag = get16(be, e), type = get16(be, e + 2);
+        const auto kept = d->rationals.find(tag);
+        if ((type != TIFF_RATIONAL && type != TIFF_SRATIONAL) || kept == d->rationals.end())
+            continue;
+        const int64_t pairs = std::min<int64_t>(get32(be, e + 4), kept->second.size() / 8);
+        if (pairs <= 0)
+            continue;
+        std::vector<unsigned char> out(size_t(pairs) * 8);
+        for (int64_t k = 0; k < 2 * pairs; ++k) {
+            uint32_t v;
+            std::memcpy(&v, kept->second.constData() + 4 * k, 4);
+            put32(be, out.data() + 4 * k, v);
+        }
+        // RATIONAL values never fit the value field: it always holds their offset.
+        const int64_t at = int64_t(get32(be, e + 8)) + d->startOffset;
+        ok = d->raw.seek(at, SEEK_SET) >= 0 && d->raw.write(out.data(), int64_t(out.size())) == int64_t(out.size()) && ok;
+    }
+    return ok;
 }
 
 int typeShift(TIFF* tif, int type)

@@ -22,24 +22,58 @@ struct RawProcs {
     std::function<int()> close;
 };
 
+// One entry of the directory read last, as stored: its value bytes are read on demand.
+struct RawEntry {
+    uint16_t type = 0;
+    uint32_t count = 0;
+    unsigned char field[4] = {0, 0, 0, 0}; // the value field in file order
+};
+
 struct HandleData {
     RawProcs raw;
     int64_t startOffset = 0;
     uint32_t makerDataOffset = 0;
     uint32_t rw2DataOffset = 0;
     bool bigEndian = false;
+    // Exact numerator and denominator pairs per tag, 32-bit words in host order: those of the
+    // rational entries of the directory read last, or those a writer set for the next
+    // directory written (see writeExactRationals).
     std::map<unsigned, QByteArray> rationals;
+    std::map<unsigned, RawEntry> entries; // every entry of the directory read last
 };
 
 TIFF* open(RawProcs procs, const char* name, const char* mode);
 TIFF* openQFile(QFileDevice* file, const char* name, const char* mode); // the caller keeps the file open
 TIFF* openPath(const char* path, const char* mode);
+// The handle owns the open file: closing the handle, or a failed open, deletes it.
+TIFF* openOwnedFile(QFile* file, const char* name, const char* mode);
+
+// A placeholder that stands for "no TIFF structure" where a handle is expected; it was never
+// opened and must never be passed to the codec.
+TIFF* emptyHandle();
+bool isEmptyHandle(TIFF* tif);
 
 // Null for handles not opened through this layer.
 HandleData* data(TIFF* tif);
 
 // Re-reads the raw entries of the current directory for the MakerNote and RW2 offsets.
 void scanCurrentDirectory(TIFF* tif);
+
+// The value bytes of an entry of the directory read last, in file order (count x type width),
+// read through the client procedures; false when the tag is absent, its type unknown or its
+// value does not lie inside the file.
+bool entryBytes(TIFF* tif, unsigned tag, QByteArray& bytes);
+const RawEntry* entry(TIFF* tif, unsigned tag);
+// Bytes per value of a TIFF type; 0 for an unknown type.
+int typeWidth(int type);
+// The offset of the first directory of the main chain and the next-directory offset of the
+// directory at `dirOffset`; 0 when there is none or it cannot be read.
+uint64_t firstDirectoryOffset(TIFF* tif);
+uint64_t nextDirectoryOffset(TIFF* tif, uint64_t dirOffset);
+// Overwrites the value of every RATIONAL and SRATIONAL entry of the directory at `dirOffset`
+// with the pairs kept for its tag in `rationals` (the codec writes its own conversions of
+// single-precision values). True when every kept pair that belongs there was written.
+bool writeExactRationals(TIFF* tif, uint64_t dirOffset);
 
 // Bit shift that extracts a value of a TIFF type from a 4-byte value field.
 int typeShift(TIFF* tif, int type);
