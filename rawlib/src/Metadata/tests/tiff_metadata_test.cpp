@@ -6,6 +6,7 @@
 #include "BError.h"
 #include "ExifList.h"
 #include "LibtiffFixture.h"
+#include "MakerData.h"
 #include "MetadataTestSupport.h"
 #include "OptionArrays.h"
 #include "Tiffer.h"
@@ -393,6 +394,51 @@ TEST_P(TiffMetadata, MakeAndModelOnly)
     EXPECT_TRUE(bare.loadMakerAndModel(BString(file(Layout()))));
     EXPECT_FALSE(has(bare, "TIFFTAG_MAKE"));
     EXPECT_FALSE(has(bare, "TIFFTAG_MODEL"));
+}
+
+// A maker note in the EXIF directory: the client layer finds it, the maker-note reader takes its
+// entries from the note and, for a value outside it, from the file.
+TEST_P(TiffMetadata, MakerNoteOfACodecWrittenFile)
+{
+    const bool le = GetParam();
+    auto n16 = [le](quint16 v) {
+        QByteArray b(2, '\0');
+        le ? qToLittleEndian(v, reinterpret_cast<uchar*>(b.data())) : qToBigEndian(v, reinterpret_cast<uchar*>(b.data()));
+        return b;
+    };
+    auto n32 = [le](quint32 v) {
+        QByteArray b(4, '\0');
+        le ? qToLittleEndian(v, reinterpret_cast<uchar*>(b.data())) : qToBigEndian(v, reinterpret_cast<uchar*>(b.data()));
+        return b;
+    };
+    QByteArray note("Maker\0\x02\x10\0\0\0\0", 12); // a 12-byte header before the directory
+    note += n16(2);
+    note += n16(0x01) + n16(TIFF_SHORT) + n32(1) + n16(7) + n16(0);
+    note += n16(0x02) + n16(TIFF_BYTE) + n32(8) + n32(0); // the file's first eight bytes
+    note += n32(0);
+    Layout layout;
+    layout.exif = {bytes(0x927C, note)};
+    const QString path = file(layout);
+
+    TIFF* tif = TiffClientIo::openPath(QFile::encodeName(path).constData(), "r");
+    ASSERT_NE(tif, nullptr);
+    uint64_t exifAt = 0;
+    ASSERT_TRUE(TIFFGetField(tif, TIFFTAG_EXIFIFD, &exifAt));
+    ASSERT_TRUE(TIFFReadEXIFDirectory(tif, exifAt));
+    TiffClientIo::scanCurrentDirectory(tif);
+    const quint32 at = TiffClientIo::data(tif)->makerDataOffset;
+    QByteArray buffer;
+    ASSERT_TRUE(TiffClientIo::entryBytes(tif, 0x927C, buffer));
+    TIFFClose(tif);
+    ASSERT_EQ(buffer, note);
+    EXPECT_NE(at, 0u);
+
+    MakerData maker({0x01, 0x02});
+    maker.parse(reinterpret_cast<const unsigned char*>(buffer.constData()), unsigned(buffer.size()), at, !le, path, 12);
+    ASSERT_TRUE(maker.tagData().contains(0x01));
+    EXPECT_EQ(maker.tagData()[0x01]->variant().toInt(), 7);
+    ASSERT_TRUE(maker.tagData().contains(0x02));
+    EXPECT_EQ(QByteArray(maker.tagData()[0x02]->data(), 4), le ? QByteArray("II*\0", 4) : QByteArray("MM\0*", 4));
 }
 
 INSTANTIATE_TEST_SUITE_P(ByteOrders, TiffMetadata, ::testing::Bool());
