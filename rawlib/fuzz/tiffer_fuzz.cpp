@@ -2,6 +2,7 @@
 // all entries, every entry's data, a mini directory), to the maker-note reader, to the metadata
 // list's loaders over the directory reader and over the TIFF codec, and writes what the codec
 // loader took back out as EXIF and GPS directories.
+#include "BError.h"
 #include "ExifList.h"
 #include "MakerData.h"
 #include "MemoryFiles.h"
