@@ -155,7 +155,9 @@ bool appendDirectory(const ExifList& list, TIFF* out, uint32_t pointerTag, bool 
     QByteArray bytes;
     if (ok && mfs_map(fd, &base, &length) == 0 && base)
         bytes = QByteArray(base, int(length));
-    TIFFCreateDirectory(mem); // nothing left for closing to write
+    // Nothing left for closing to write (the values are freed first: a new directory does not).
+    TIFFFreeDirectory(mem);
+    TIFFCreateDirectory(mem);
     TIFFClose(mem);
     mfs_destroy(fd, true);
     if (bytes.size() < 14)

@@ -119,9 +119,15 @@ inline bool set(TIFF* tif, const Tag& t)
                                                      : TIFFSetField(tif, t.tag, int(t.count), t.values.constData());
 }
 
+inline void newDirectory(TIFF* tif)
+{
+    TIFFFreeDirectory(tif); // a new directory does not free the values of the last one
+    TIFFCreateDirectory(tif);
+}
+
 inline uint64_t writeCustom(TIFF* tif, const QVector<Tag>& tags)
 {
-    TIFFCreateDirectory(tif);
+    newDirectory(tif);
     for (const Tag& t : tags)
         set(tif, t);
     // The directory goes to the end of the file.
@@ -156,7 +162,7 @@ inline Written write(const QString& path, bool le, const Layout& layout)
     if (layout.withSecond)
         w.second = detail::writeCustom(tif, layout.second);
 
-    TIFFCreateDirectory(tif);
+    detail::newDirectory(tif);
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 2);
     TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 2);
     TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
