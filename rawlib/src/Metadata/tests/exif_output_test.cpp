@@ -523,6 +523,21 @@ TEST(ExifInJpeg, App1SegmentReadsBack)
     ASSERT_TRUE(t.open(QIODevice::WriteOnly));
     t.write(tiff);
     t.close();
+    TIFF* codec = TIFFOpen(QFile::encodeName(tiffPath).constData(), "r");
+    ASSERT_NE(codec, nullptr);
+    uint64_t exifAt = 0, gpsAt = 0;
+    ASSERT_TRUE(TIFFGetField(codec, TIFFTAG_EXIFIFD, &exifAt));
+    ASSERT_TRUE(TIFFGetField(codec, TIFFTAG_GPSIFD, &gpsAt));
+    ASSERT_TRUE(TIFFReadEXIFDirectory(codec, exifAt));
+    float exposure = 0;
+    ASSERT_TRUE(TIFFGetField(codec, EXIFTAG_EXPOSURETIME, &exposure));
+    EXPECT_EQ(exposure, 0.004f);
+    ASSERT_TRUE(TIFFReadGPSDirectory(codec, gpsAt));
+    char* ref = nullptr;
+    ASSERT_TRUE(TIFFGetField(codec, GPSTAG_LATITUDEREF, &ref));
+    EXPECT_STREQ(ref, "N");
+    TIFFClose(codec);
+
     ExifList viaCodec, viaReader;
     BString p(tiffPath);
     ASSERT_EQ(viaCodec.loadExif(p), 0);
