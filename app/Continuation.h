@@ -7,6 +7,7 @@
 //   QFuture, the returned future follows that one. A cancelled input (or inner future) cancels
 //   the returned future without calling fn. When the context dies first, fn is never called and
 //   the returned future ends cancelled, so nobody waits for it forever.
+// - cont::whenSettled(context, future, fn) is then() that also runs for a cancelled input.
 // - cont::allSettled(futures) finishes once every input has finished or been cancelled; it is
 //   never cancelled itself.
 // GUI-thread code: call these on the context's thread (the thread that owns the event loop the
@@ -148,7 +149,8 @@ public:
     using Out = typename Unwrap<R>::Type;
 
     template <typename Fn>
-    Link(QObject* context, const QFuture<T>& input, Fn&& fn) : QObject(context), m_fn(std::forward<Fn>(fn))
+    Link(QObject* context, const QFuture<T>& input, Fn&& fn, bool alsoWhenCancelled)
+        : QObject(context), m_fn(std::forward<Fn>(fn)), m_alsoWhenCancelled(alsoWhenCancelled)
     {
         QObject::connect(&m_input, &QFutureWatcherBase::finished, this, [this] { inputFinished(); });
         m_input.setFuture(input);
@@ -160,7 +162,7 @@ private:
     void inputFinished()
     {
         const QFuture<T> input = m_input.future();
-        if (input.isCanceled()) {
+        if (input.isCanceled() && !m_alsoWhenCancelled) {
             done();
             return;
         }
@@ -197,6 +199,7 @@ private:
     QFutureWatcher<T> m_input;
     QFutureWatcher<Out>* m_inner = nullptr;
     std::function<R(const QFuture<T>&)> m_fn;
+    bool m_alsoWhenCancelled;
     Promise<Out> m_out;
 };
 
@@ -231,7 +234,18 @@ auto then(QObject* context, const QFuture<T>& input, Fn&& fn)
     -> QFuture<typename detail::Unwrap<std::invoke_result_t<Fn, const QFuture<T>&>>::Type>
 {
     using R = std::invoke_result_t<Fn, const QFuture<T>&>;
-    auto* link = new detail::Link<T, R>(context, input, std::forward<Fn>(fn));
+    auto* link = new detail::Link<T, R>(context, input, std::forward<Fn>(fn), false);
+    return link->future();
+}
+
+// As then(), but fn is also called when `input` was cancelled (it tells the two apart with
+// isCanceled()); only the death of the context drops it.
+template <typename T, typename Fn>
+auto whenSettled(QObject* context, const QFuture<T>& input, Fn&& fn)
+    -> QFuture<typename detail::Unwrap<std::invoke_result_t<Fn, const QFuture<T>&>>::Type>
+{
+    using R = std::invoke_result_t<Fn, const QFuture<T>&>;
+    auto* link = new detail::Link<T, R>(context, input, std::forward<Fn>(fn), true);
     return link->future();
 }
 

@@ -109,8 +109,10 @@ int LMVPlatformImpl::ApplyCorrection(LMVParamsStack* params, LMVDetector* detect
 int LMVPlatformImpl::ApplyCorrectionFullAsync(LMVParamsStack* params, LMVProgressCallback callback, void* userData)
 {
     auto stack = converted(params, layerCountOf(params));
-    if (mac && stack)
-        mac->applyCorrectionFullAsync(stack.get(), callback, userData);
+    // A request that queues nothing must not report success: the caller would wait for a
+    // progress report that never comes.
+    if (!mac || !stack || !mac->applyCorrectionFullAsync(stack.get(), callback, userData))
+        return LMVSTATUS_FAIL;
     return LMVSTATUS_OK;
 }
 

@@ -74,7 +74,7 @@ public:
 
     // ---- corrections ------------------------------------------------------------------------
     bool applyCorrection(ParametersLVStack* params, LMVDetector* detector, bool needFull);
-    void applyCorrectionFullAsync(ParametersLVStack* params, LMVProgressCallback callback, void* userData);
+    bool applyCorrectionFullAsync(ParametersLVStack* params, LMVProgressCallback callback, void* userData);
     unsigned char* getBGMaskforParams(const LMVParamsStack* params, bool fullRes);
 
     // ---- saving and the photo-editor host ---------------------------------------------------

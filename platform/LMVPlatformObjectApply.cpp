@@ -144,14 +144,15 @@ bool LMVPlatformObject::applyCorrection(ParametersLVStack* params, LMVDetector* 
     return true;
 }
 
-void LMVPlatformObject::applyCorrectionFullAsync(ParametersLVStack* params, LMVProgressCallback callback,
+bool LMVPlatformObject::applyCorrectionFullAsync(ParametersLVStack* params, LMVProgressCallback callback,
                                                  void* userData)
 {
+    // False when nothing is queued (no stack, no analysed image): no progress report will come.
     if (!params)
-        return;
+        return false;
     waitForPrecalc();
     if (!m_precalc)
-        return;
+        return false;
     // Owned by the queued operation: a cancelled one that never runs frees it too.
     auto copy = std::make_shared<ParametersLVStack>(4);
     copy->CopyParams(params);
@@ -169,6 +170,7 @@ void LMVPlatformObject::applyCorrectionFullAsync(ParametersLVStack* params, LMVP
         }
         m_applyQueue->addOperation([this, copy] { applyAsyncInternal(copy.get()); });
     }
+    return true;
 }
 
 void LMVPlatformObject::applyAsyncInternal(ParametersLVStack* copy)

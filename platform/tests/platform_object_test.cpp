@@ -213,7 +213,8 @@ TEST_F(PlatformTest, NullStackIsRefused)
     d.bDone = true;
     EXPECT_EQ(p->ApplyCorrection(nullptr, &d, false), LMVSTATUS_FAIL);
     EXPECT_FALSE(d.bDone);
-    EXPECT_EQ(p->ApplyCorrectionFullAsync(nullptr, nullptr, nullptr), LMVSTATUS_OK);
+    // Nothing is queued, so no report will come: the caller must not be told otherwise.
+    EXPECT_EQ(p->ApplyCorrectionFullAsync(nullptr, nullptr, nullptr), LMVSTATUS_FAIL);
 }
 
 namespace {
