@@ -538,6 +538,7 @@ QFuture<void> ImageLoader::upgradeToFullRes(SharedLmvImage image)
         QPointer<QLMVPlatform> platform;
         QSharedPointer<Decoded> decoded = QSharedPointer<Decoded>::create();
         std::unique_ptr<LMVDetector, void (*)(LMVDetector*)> detector{nullptr, [](LMVDetector* d) { delete d; }};
+        std::shared_ptr<QLMVParams> rendered;  // the stack the new platform rendered
     };
     auto up = std::make_shared<Upgrade>();
 
@@ -577,6 +578,7 @@ QFuture<void> ImageLoader::upgradeToFullRes(SharedLmvImage image)
         up->detector.reset(QLMVPlatform::defaultDetector());
         QLMVPlatform::resetDetector(up->detector.get(), image->needsPostprocessBGinDetector());
         auto params = std::make_shared<QLMVParams>(image->preset()->paramsStack());
+        up->rendered = params;
         QLMVPlatform* full = up->platform.data();
         LMVDetector* detector = up->detector.get();
         return Executor::run<void>(0, CancellationToken(), [full, detector, params] {
@@ -609,6 +611,11 @@ QFuture<void> ImageLoader::upgradeToFullRes(SharedLmvImage image)
         image->setImages(LmvImage::ORIGINAL_LOW_RES | LmvImage::ORIGINAL_FULL_RES | LmvImage::EDITED_LOW_RES
                          | LmvImage::EDITED_FULL_RES);
         logClipart(image);
+        // Changes made while the task ran are rendered now, on the new platform.
+        if (!up->rendered->IsEqual(image->preset()->paramsStack())) {
+            applyLowResCorrections(image);
+            applyFullResCorrections(image);
+        }
     });
 }
 
