@@ -221,8 +221,12 @@ QString Environment::getHWLPath()
 
 QString Environment::getPhotoshopPath()
 {
-    return getPhotoshopPath(writable(QStandardPaths::GenericConfigLocation),
-                            writable(QStandardPaths::ApplicationsLocation));
+    // Linux has no installed editor to find: the user names the program in the settings.
+    const QString editor = QSettings().value(QStringLiteral("ExternalEditorPath")).toString();
+    const QFileInfo info(editor);
+    if (editor.isEmpty() || !info.isFile() || !info.isExecutable())
+        return QString();
+    return info.absoluteFilePath();
 }
 
 QString Environment::getPhotoshopPath(const QString& preferencesFolder, const QString& applicationsFolder)

@@ -1,0 +1,128 @@
+// The outside editor: found through the "ExternalEditorPath" setting, started on the file, and
+// each save (through a temporary file and a rename) reloads the document.
+#include "Environment.h"
+#include "ExternalEditorWatcher.h"
+#include "ImageLoader.h"
+#include "ImageModel.h"
+#include "LoaderTestHelpers.h"
+#include "TransformModel.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QUndoStack>
+
+#include <gtest/gtest.h>
+
+using namespace loadertest;
+
+namespace {
+
+// Writes the prepared next version ("<file>.next") over the file through a temporary file and
+// a rename, as editors save.
+const char kStandInEditor[] = "#!/bin/sh\ncp \"$1.next\" \"$1.tmp\" && mv \"$1.tmp\" \"$1\"\n";
+
+class ExternalEditorTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { useStagedEngine(); }
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        m_editor = m_dir.filePath("editor.sh");
+        QFile f(m_editor);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(kStandInEditor);
+        f.close();
+        QFile::setPermissions(m_editor, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    void TearDown() override { QSettings().remove(QStringLiteral("ExternalEditorPath")); }
+
+    // The file's next version: the current one turned a quarter.
+    static void prepareTurn(const QString& file)
+    {
+        QFile::remove(file + ".next");
+        const QImage turned = QImage(file).transformed(QTransform().rotate(90));
+        ASSERT_TRUE(turned.save(file + ".next", "PNG"));
+    }
+
+    static CropSettings someCrop()
+    {
+        CropSettings crop;
+        crop.enabled = true;
+        crop.cropRect = QRectF(0.2, 0.1, 0.5, 0.6);
+        return crop;
+    }
+
+    QTemporaryDir m_dir;
+    QString m_editor;
+};
+
+}  // namespace
+
+TEST_F(ExternalEditorTest, TheEditorIsTheSettingWhenItIsAnExecutableFile)
+{
+    QSettings settings;
+    settings.remove(QStringLiteral("ExternalEditorPath"));
+    EXPECT_EQ(Environment::getPhotoshopPath(), QString());
+    settings.setValue(QStringLiteral("ExternalEditorPath"), m_dir.filePath("missing"));
+    EXPECT_EQ(Environment::getPhotoshopPath(), QString());
+    const QString plain = m_dir.filePath("plain.txt");
+    QFile f(plain);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    settings.setValue(QStringLiteral("ExternalEditorPath"), plain);
+    EXPECT_EQ(Environment::getPhotoshopPath(), QString());
+    settings.setValue(QStringLiteral("ExternalEditorPath"), m_dir.path());  // a folder
+    EXPECT_EQ(Environment::getPhotoshopPath(), QString());
+    settings.setValue(QStringLiteral("ExternalEditorPath"), m_editor);
+    EXPECT_EQ(Environment::getPhotoshopPath(), m_editor);
+}
+
+TEST_F(ExternalEditorTest, TwoSavesInTheEditorReloadTwiceWithTheCropReset)
+{
+    QSettings().setValue(QStringLiteral("ExternalEditorPath"), m_editor);
+    // A name with a blank and a quote: it reaches the editor as one argument.
+    const QString file = m_dir.filePath("my \"cat\".png");
+    ASSERT_TRUE(QFile::copy(photo("chelsea.png"), file));
+    QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+
+    ImageLoader loader(true);
+    SharedLmvImage image = document(file);
+    ASSERT_TRUE(settle(loader.loadForDisplay(image)));
+    ASSERT_EQ(image->sizeFullRes(), QSize(451, 300));
+
+    ExternalEditorWatcher watcher;
+    int reloads = 0;
+    QFuture<void> reloaded;
+    QObject::connect(&watcher, &ExternalEditorWatcher::imageUpdatedExternally, [&](SharedLmvImage changed) {
+        EXPECT_EQ(changed, image);
+        ++reloads;
+        reloaded = loader.reload(changed);
+    });
+
+    // First save: started by the watcher.
+    image->setCropSettings(someCrop(), IMMEDIATE);
+    int steps = image->undoStack()->count();
+    prepareTurn(file);
+    watcher.startEditing(image);
+    ASSERT_TRUE(waitFor([&] { return reloads == 1 && reloaded.isFinished(); }, 30000));
+    EXPECT_EQ(image->loadStatus(), LmvImage::EDITED_LOADED);
+    EXPECT_EQ(image->sizeFullRes(), QSize(300, 451));
+    EXPECT_FALSE(image->cropSettings() != CropSettings());
+    EXPECT_EQ(image->undoStack()->count(), steps + 1);
+
+    // Second save in the same editor session: the path must still be watched.
+    image->setCropSettings(someCrop(), IMMEDIATE);
+    steps = image->undoStack()->count();
+    prepareTurn(file);
+    ASSERT_EQ(QProcess::execute(m_editor, {file}), 0);
+    ASSERT_TRUE(waitFor([&] { return reloads == 2 && reloaded.isFinished(); }, 30000));
+    EXPECT_EQ(image->sizeFullRes(), QSize(451, 300));
+    ASSERT_NE(image->imageModel(), nullptr);
+    EXPECT_FALSE(image->cropSettings() != CropSettings());
+    EXPECT_EQ(image->undoStack()->count(), steps + 1);
+    spin(300);
+    EXPECT_EQ(reloads, 2);
+    ASSERT_TRUE(settle(loader.unloadForDisplay(image)));
+}
