@@ -33,6 +33,7 @@ struct ImageLoaderProbe {
     {
         return l.m_displayReloads.value(i, cont::finished());
     }
+    static int unloadsInProgress(const ImageLoader& l) { return l.m_displayUnloads.size(); }
     static int correctionConnections(const ImageLoader& l, const SharedLmvImage& i)
     {
         return l.m_correctionsSyncConnections.count(i);
@@ -226,6 +227,14 @@ TEST_F(ImageLoaderTest, FoldersOfPhotosAndBrokenFilesEndLoadedOrFailedAtBothPage
                 }
             }
         }
+        // No platform object outlives the cache.
+        ASSERT_TRUE(waitFor([&] { return ImageLoaderProbe::unloadsInProgress(loader) == 0; }));
+        spin(20);
+        const QList<SharedLmvImage> cached = loader.imagesInCache();
+        EXPECT_LE(cached.size(), 2 * pageSize);
+        for (const SharedLmvImage& d : docs)
+            if (!cached.contains(d))
+                EXPECT_EQ(platformsOf(d), 0) << d->filePath().toStdString();
         QList<QFuture<void>> closing;
         for (const SharedLmvImage& d : docs)
             closing << loader.unloadForDisplay(d);
