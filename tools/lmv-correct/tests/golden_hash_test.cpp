@@ -1,0 +1,139 @@
+// The corrected pixels of every sample photograph, through the engine with every built-in preset
+// and through the platform object, pinned by hash: work on speed or memory must leave every
+// output unchanged. After a deliberate change of results, regenerate the table with
+//   LMV_GOLDEN_RECORD=/tmp/golden.txt ctest -R golden_hash ; sort /tmp/golden.txt > golden_hashes.txt
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ImageIO.h"
+#include "RunProgram.h"
+
+namespace io = lmv::imageio;
+
+namespace {
+
+const char* const kPhotos[] = {"astronaut.png", "coffee.png",          "chelsea.png",         "rocket.jpg",
+                               "camera.png",    "coffee_rgb16.tif",    "chelsea_orient6.jpg", "rocket_sky.png"};
+
+// FNV-1a over the geometry and the rows, so padding or metadata never count.
+std::string pixelHash(const io::Image& img)
+{
+    uint64_t h = 1469598103934665603ull;
+    auto add = [&h](const uint8_t* p, size_t n) {
+        for (size_t i = 0; i < n; ++i) {
+            h ^= p[i];
+            h *= 1099511628211ull;
+        }
+    };
+    const int geometry[4] = {img.width, img.height, img.channels, img.bitsPerSample};
+    add(reinterpret_cast<const uint8_t*>(geometry), sizeof geometry);
+    for (int y = 0; y < img.height; ++y)
+        add(img.row(y), size_t(img.width) * img.bytesPerPixel());
+    char text[17];
+    snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(h));
+    return text;
+}
+
+std::map<std::string, std::string> expectedHashes()
+{
+    std::map<std::string, std::string> table;
+    std::ifstream f(std::string(LMV_GOLDEN_TABLE));
+    std::string line;
+    while (std::getline(f, line)) {
+        std::istringstream words(line);
+        std::string photo, run, hash;
+        if (words >> photo >> run >> hash)
+            table[photo + " " + run] = hash;
+    }
+    return table;
+}
+
+struct GoldenHash : ::testing::TestWithParam<const char*> {
+    std::string dir;
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/lmv-golden-XXXXXX";
+        dir = mkdtemp(tmpl);
+    }
+    void TearDown() override
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+
+    // Runs lmv-correct and returns the hash of what it wrote, empty on failure.
+    std::string correct(const std::vector<std::string>& options, const std::string& output)
+    {
+        std::vector<std::string> args = options;
+        args.push_back(std::string(LMV_TESTDATA_DIR) + "/photos/" + GetParam());
+        args.push_back(dir + "/" + output);
+        const testrun::Outcome r = testrun::Run(std::string(LMV_STAGE_DIR) + "/bin/lmv-correct", args, dir,
+                                                {{"XDG_DATA_HOME", dir + "/.data"}});
+        EXPECT_EQ(r.status, 0) << r.err;
+        io::Image img;
+        std::string error;
+        if (r.status != 0 || !io::readImage(dir + "/" + output, img, error)) {
+            ADD_FAILURE() << error;
+            return {};
+        }
+        return pixelHash(img);
+    }
+
+    void check(const std::string& run, const std::string& hash)
+    {
+        static const std::map<std::string, std::string> table = expectedHashes();
+        const std::string key = std::string(GetParam()) + " " + run;
+        if (const char* record = getenv("LMV_GOLDEN_RECORD")) {
+            const std::string line = key + " " + hash + "\n";
+            const int fd = open(record, O_WRONLY | O_CREAT | O_APPEND, 0644);
+            ASSERT_GE(fd, 0) << record;
+            EXPECT_EQ(write(fd, line.data(), line.size()), ssize_t(line.size()));
+            close(fd);
+            return;
+        }
+        const auto it = table.find(key);
+        ASSERT_NE(it, table.end()) << "no golden hash for " << key << " (" << hash << ")";
+        EXPECT_EQ(hash, it->second) << key;
+    }
+};
+
+TEST_P(GoldenHash, EngineEveryPreset)
+{
+    for (int preset = 0; preset <= 8; ++preset) {
+        const std::string p = std::to_string(preset);
+        check("engine-preset" + p, correct({"--preset", p, "--threads", "4"}, "engine" + p + ".png"));
+    }
+    // One thread gives the same pixels as four.
+    check("engine-preset7", correct({"--preset", "7", "--threads", "1"}, "engine7-1.png"));
+}
+
+TEST_P(GoldenHash, Platform)
+{
+    if (std::string(GetParam()) == "camera.png")
+        GTEST_SKIP() << "the platform refuses greyscale files";
+    check("platform-png", correct({"--platform"}, "platform.png"));
+    check("platform-jpg", correct({"--platform"}, "platform.jpg"));
+    check("platform-tif", correct({"--platform"}, "platform.tif"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Photos, GoldenHash, ::testing::ValuesIn(kPhotos), [](const auto& info) {
+    std::string name = info.param;
+    for (char& c : name)
+        if (!isalnum(static_cast<unsigned char>(c)))
+            c = '_';
+    return name;
+});
+
+}  // namespace
