@@ -371,6 +371,33 @@ TEST_F(StackFixture, ImageBuffersOfATile)
     EXPECT_EQ(t->value(QStringLiteral("HLRecovery_WP")).toInt(), 12);
 }
 
+QStringList* g_log = nullptr;
+void captureLog(QtMsgType, const QMessageLogContext&, const QString& text)
+{
+    if (g_log)
+        g_log->append(text);
+}
+
+TEST_F(StackFixture, AuditCountsTheHeavyTiles)
+{
+    static StackTileAllocator* s_audited =
+        new StackTileAllocator(nullptr, 1000, false, QStringLiteral("StackTile"), 1000);
+    AllocatorChoice::tiny() = s_audited;
+    AssetPtr<TileStack> s = makeStack(QSize(600, 420), 256);
+    AutoUser users;
+    for (const AssetPtr<StackTile>& t : s->tilesIn(QRect(0, 0, 600, 420), 0))
+        ASSERT_EQ(t->waitBlock(users), 0);
+    s->tileAt(0, 0, 0); // already there: no new tile
+    QStringList log;
+    g_log = &log;
+    QtMessageHandler old = qInstallMessageHandler(captureLog);
+    s_audited->audit();
+    qInstallMessageHandler(old);
+    g_log = nullptr;
+    AllocatorChoice::tiny() = nullptr;
+    EXPECT_TRUE(log.filter(QStringLiteral("Audit: 6 assets (6 / -1) heavy 0 violations")).size() == 1) << qPrintable(log.join('|'));
+}
+
 // ---------------------------------------------------------------- TileProcessingRect
 
 struct RectFixture : StackFixture
