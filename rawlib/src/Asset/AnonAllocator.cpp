@@ -2,9 +2,16 @@
 
 #include "Asset.h"
 #include "MemoryManager.h"
+#include "Pipe.h"
+#include "PostPipe.h"
+#include "SimpleJpegPipe.h"
+#include "StackTile.h"
+#include "TileStack.h"
 
 #include <QDebug>
 #include <QTimer>
+
+#include <typeinfo>
 
 namespace {
 inline bool inZone(Asset* a) { return a->m_allocFlags.load() & Asset::PurgeZoneBit; }
@@ -255,8 +262,25 @@ void AnonAllocator::audit()
     QMutexLocker lock(&m_listLock);
     if (m_name != QLatin1String("StackTile"))
         return;
-    int walked = 0, markPos = -1;
+    int walked = 0, markPos = -1, heavy = 0, violations = 0;
     for (Asset* a = m_head; a; a = a->m_allocNext) {
+        if (auto* stack = dynamic_cast<TileStack*>(a)) {
+            const ImagePipeline* pipe = &stack->pipe();
+            const char* name = pipe == Pipe::instance()             ? "Version"
+                               : pipe == PostPipe::instance()       ? "PostImage"
+                               : pipe == SimpleJpegPipe::instance() ? "SimpleJpeg"
+                                                                    : "__unknown__";
+            qDebug("[%p: %s mip %d] %d erefs %d uses (%s) %d", static_cast<void*>(stack), name, stack->mip(),
+                   stack->effectiveRefs(), stack->uses(), typeid(*stack).name(), stack->refs());
+        } else if (auto* tile = dynamic_cast<StackTile*>(a)) {
+            if (tile->image()) {
+                ++heavy;
+                if (a->m_allocFlags.load() & Asset::PurgeZoneBit) {
+                    qDebug("Violation - %d uses", tile->uses());
+                    ++violations;
+                }
+            }
+        }
         if (a == m_purgeMark)
             markPos = walked;
         ++walked;
@@ -265,7 +289,7 @@ void AnonAllocator::audit()
         qCritical("oops");
         return;
     }
-    qDebug("Audit: %d assets (%d / %d) heavy %d violations  %d %d %s", walked, 0, markPos, 0, m_purgeLimit,
+    qDebug("Audit: %d assets (%d / %d) heavy %d violations  %d %d %s", walked, heavy, markPos, violations, m_purgeLimit,
            markPos, (markPos >= 0 && markPos != m_purgeLimit) ? "OOPS" : "");
     QTimer::singleShot(4000, this, &AnonAllocator::audit);
 }

@@ -3,6 +3,7 @@
 #include "AssetHub.h"
 #include "AssetRequestor.h"
 #include "ResourceManager.h"
+#include "StackTile.h"
 
 #include <QDebug>
 #include <QThreadStorage>
@@ -417,8 +418,4 @@ int ThreadSharedAutoUser::depth()
     return st.hasLocalData() && st.localData() ? st.localData()->depth : 0;
 }
 
-StackTile* BaseAssetPtr::tile() const
-{
-    // Tiles are a kind of the processing pipeline; this becomes a run-time cast once it exists.
-    return nullptr;
-}
+StackTile* BaseAssetPtr::tile() const { return dynamic_cast<StackTile*>(m_asset); }

@@ -7,7 +7,9 @@
 #include "VSettingsWriterAsset.h"
 #include "VersionWriterAsset.h"
 
+class ProcessingSettings;
 class SettingsAsset;
+class TileStack;
 
 class VersionAsset : public IoAsset
 {
@@ -22,6 +24,16 @@ public:
     AssetPtr<SettingsAsset> settingsAsset();
     AssetPtr<VersionWriterAsset> versionWriterAsset();
     AssetPtr<VSettingsWriterAsset> vSettingsWriterAsset();
+
+    // What the processing pipe asks of a version: the counted render snapshot of its settings,
+    // the name of its master's reader ("GenericJpeg", "GenericTiff", a camera reader) and the
+    // master's camera reader asset.
+    virtual ProcessingSettings* processingSettingsAcquire();
+    virtual void processingSettingsRelease(ProcessingSettings* settings);
+    virtual BString readerName();
+    virtual BaseAssetPtr cameraReaderAsset();
+    // The version's tile stack at a mip level, with or without the crop step.
+    virtual AssetPtr<TileStack> tileStack(int mip, bool crop);
 
     static Allocator* s_allocator;
 

@@ -58,14 +58,21 @@ int TileSize::s_width = 256;
 int TileSize::s_height = 256;
 int TileSize::s_pad = 4;
 
+void BImagePool::plannedSize(double memory, double preference, unsigned* bufferSize, unsigned* bufferCount)
+{
+    const double units = std::trunc(memory * preference * 320.0 + 64.0);
+    const unsigned budget = unsigned((uint64_t(units) * 524288u) % 2147483648u);
+    *bufferSize =
+        unsigned(((2 * TileSize::s_pad + TileSize::s_width) * 12 + 80) * (2 * TileSize::s_pad + TileSize::s_height));
+    *bufferCount = budget / *bufferSize;
+}
+
 BImagePool* BImagePool::instance()
 {
     static BImagePool* pool = [] {
-        const double units = std::trunc(memorySize() * sizePreference() * 320.0 + 64.0);
-        const unsigned budget = unsigned((uint64_t(units) * 524288u) % 2147483648u);
-        const unsigned bufferSize =
-            unsigned(((2 * TileSize::s_pad + TileSize::s_width) * 12 + 80) * (2 * TileSize::s_pad + TileSize::s_height));
-        return new BImagePool(bufferSize, budget / bufferSize, false);
+        unsigned size, count;
+        plannedSize(memorySize(), sizePreference(), &size, &count);
+        return new BImagePool(size, count, false);
     }();
     return pool;
 }

@@ -40,6 +40,9 @@ public:
 
     // Created on first call from TileSize (the library's start-up calls it once, after setting it).
     static BImagePool* instance();
+    // The buffer size and count the pool is made with for a memory size and preference (the
+    // memory manager's, which its "StackTile" allocator reads while the manager is being built).
+    static void plannedSize(double memory, double preference, unsigned* bufferSize, unsigned* bufferCount);
 
     BImagePool(unsigned bufferSize, unsigned bufferCount, bool zeroCopy);
     ~BImagePool();

@@ -1,0 +1,3 @@
+#include "ExtraPipeSettings.h"
+
+ExtraPipeSettings::~ExtraPipeSettings() = default;

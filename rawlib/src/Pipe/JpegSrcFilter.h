@@ -1,0 +1,15 @@
+#pragma once
+// The source step of JPEG images, decoded by the stack's "JpegRenderer".
+
+#include "RendererSrcFilter.h"
+
+class JpegSrcFilter : public RendererSrcFilter
+{
+public:
+    // `always`: the simple JPEG pipe runs it for every stack.
+    explicit JpegSrcFilter(bool always = false);
+    bool needsToRun(const ProcessingSettings& ps, const PipeSettings& pipe) override;
+
+private:
+    bool m_always;
+};

@@ -1,0 +1,45 @@
+#pragma once
+// The parameters of one tile stack as its filters see them.
+
+#include "Asset.h"
+#include "BString.h"
+
+#include <QSize>
+
+class ExtraPipeSettings;
+class VersionAsset;
+
+class PipeSettings
+{
+public:
+    enum FileType { Jpeg = 0, Tiff = 1, CameraRaw = 2, Other = 3 };
+
+    PipeSettings(int mip, bool crop, QSize tileSize, int tilePad, const AssetPtr<VersionAsset>& version,
+                 const BString& readerType, ExtraPipeSettings* extra);
+
+    // 0 for the reader "GenericJpeg", 1 for "GenericTiff", 3 for "Other" or with extra settings,
+    // 2 (camera raw) for any other reader.
+    static int fileTypeFor(const BString& readerType, const ExtraPipeSettings* extra);
+
+    int mip() const { return m_mip; }
+    bool crop() const { return m_crop; }
+    bool applyCrop() const { return m_crop; }
+    QSize tileSize() const { return m_tileSize; }
+    int tilePad() const { return m_tilePad; }
+    const AssetPtr<VersionAsset>& version() const { return m_version; }
+    int fileType() const { return m_fileType; }
+    // The image master's camera reader asset (empty when the version has none).
+    const BaseAssetPtr& cameraReader() const { return m_cameraReader; }
+    void setCameraReader(const BaseAssetPtr& reader) { m_cameraReader = reader; }
+    ExtraPipeSettings* extraPipeSettings() const { return m_extra; }
+
+private:
+    int m_mip;
+    bool m_crop;
+    QSize m_tileSize;
+    int m_tilePad;
+    AssetPtr<VersionAsset> m_version;
+    int m_fileType;
+    BaseAssetPtr m_cameraReader;
+    ExtraPipeSettings* m_extra;
+};

@@ -1,0 +1,45 @@
+#include "RendererSrcFilter.h"
+
+#include "BError.h"
+#include "PipeSettings.h"
+#include "Renderer.h"
+#include "StackTile.h"
+#include "TileStack.h"
+
+RendererSrcFilter::RendererSrcFilter(const QString& name, const QString& rendererName, int fileType)
+    : m_name(name), m_rendererName(rendererName), m_fileType(fileType)
+{
+}
+
+bool RendererSrcFilter::needsToRun(const ProcessingSettings&, const PipeSettings& pipe)
+{
+    return pipe.fileType() == m_fileType;
+}
+
+bool RendererSrcFilter::isPixelSource(const ProcessingSettings&, const PipeSettings&) { return true; }
+
+void RendererSrcFilter::run(const ProcessingSettings&, const PipeSettings&, StackTile& tile)
+{
+    const QString file = QStringLiteral("src/Pipe/") + m_name + QStringLiteral("Filter");
+    AssetPtr<TileStack> stack = tile.stack();
+    AssetPtr<StackTile> cached = stack->getCachedBuffer(step(), tile.column(), tile.row());
+    if (cached.isNull())
+        throw BError(QStringLiteral("tile is NULL"), IBError::NullTile, file, __LINE__);
+    AutoUser user;
+    user.record(cached.get());
+    if (!cached->valid()) {
+        BaseAssetPtr child = stack->childAsset(m_rendererName);
+        auto* renderer = dynamic_cast<Renderer*>(child.asset());
+        if (!renderer)
+            throw BError(QStringLiteral("No %1").arg(m_rendererName), IBError::NullTile, file, __LINE__);
+        TMWaitList* list = cached->waitList();
+        list->lock()->lock();
+        if (!cached->valid()) {
+            // Woken when the renderer has filled it; the run then starts again and copies.
+            renderer->queueTile(tile.column(), tile.row());
+            throw TMReturnStatus(TMReturnStatus::Blocked, list);
+        }
+        list->lock()->unlock();
+    }
+    tile.setImage(cached->image(), false);
+}

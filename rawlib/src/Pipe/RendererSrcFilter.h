@@ -1,0 +1,23 @@
+#pragma once
+// A source step whose tiles a renderer child of the stack decodes: a tile whose cached buffer
+// is not ready queues it on the renderer and blocks on it; a ready one is copied.
+
+#include "PipeFilter.h"
+
+class RendererSrcFilter : public PipeFilter
+{
+public:
+    RendererSrcFilter(const QString& name, const QString& rendererName, int fileType);
+
+    QString name() const override { return m_name; }
+    bool needsToRun(const ProcessingSettings& ps, const PipeSettings& pipe) override;
+    bool isPixelSource(const ProcessingSettings& ps, const PipeSettings& pipe) override;
+    void run(const ProcessingSettings& ps, const PipeSettings& pipe, StackTile& tile) override;
+
+    QString rendererName() const { return m_rendererName; }
+
+private:
+    QString m_name;
+    QString m_rendererName;
+    int m_fileType;
+};

@@ -1,0 +1,11 @@
+#pragma once
+// The pipe of decoded JPEG data: its one step is the JPEG source.
+
+#include "ImagePipeline.h"
+
+class SimpleJpegPipe : public ImagePipeline
+{
+public:
+    static SimpleJpegPipe* instance();
+    SimpleJpegPipe();
+};

@@ -1,0 +1,10 @@
+#pragma once
+// The source step of TIFF images, decoded by the stack's "TiffRenderer".
+
+#include "RendererSrcFilter.h"
+
+class TiffSrcFilter : public RendererSrcFilter
+{
+public:
+    TiffSrcFilter();
+};

@@ -1,0 +1,214 @@
+// Rendering through tile stacks: tiles together equal the whole-image operations at both tile
+// sizes, skipped steps never run, settings changed during a render, purged tiles rendered again,
+// and the renderer-fed source steps.
+#include "PipeTestFilters.h"
+
+#include "AnonAllocator.h"
+#include "JpegSrcFilter.h"
+#include "Renderer.h"
+#include "TiffSrcFilter.h"
+#include "VersionAsset.h"
+
+#include <gtest/gtest.h>
+
+#include <QMutex>
+#include <QThread>
+
+#include <map>
+
+using namespace pipetest;
+
+namespace {
+
+struct RenderFixture : ::testing::TestWithParam<int>
+{
+    int savedW = TileSize::s_width, savedH = TileSize::s_height;
+    void SetUp() override
+    {
+        ensurePipeEnvironment(8);
+        TileSize::s_width = TileSize::s_height = GetParam();
+    }
+    void TearDown() override
+    {
+        TileSize::s_width = savedW;
+        TileSize::s_height = savedH;
+        AllocatorChoice::tiny() = nullptr;
+    }
+    static AssetPtr<TileStack> stackOver(ImagePipeline& pipe)
+    {
+        AssetPtr<TileStack> s(new TileStack(pipe, nullptr, AssetPtr<VersionAsset>(), 0, true));
+        AutoUser u;
+        EXPECT_EQ(s->waitBlock(u), 0);
+        return s;
+    }
+};
+
+const QSize kSource(1100, 700);
+
+TEST_P(RenderFixture, TilesEqualTheWholeImageOperations)
+{
+    TestPipe t(kSource);
+    AssetPtr<TileStack> s = stackOver(*t.pipe);
+    EXPECT_EQ(s->size(), kSource / 2);
+    EXPECT_EQ(s->runSteps(), QVector<bool>({true, true, false, true, true, true}));
+    EXPECT_EQ(s->sizeAt(2), kSource);
+    EXPECT_EQ(s->transform(), QTransform::fromScale(0.5, 0.5));
+    Plane3 out(kSource.width() / 2, kSource.height() / 2);
+    ASSERT_TRUE(renderAll(*s, out));
+    const Plane3 ref = referenceImage(kSource, 0);
+    EXPECT_TRUE(out.v == ref.v);
+    EXPECT_EQ(t.skipped->runs.load(), 0);
+    // Each tile of each running step ran once; the yielding step twice.
+    const int ts = GetParam();
+    auto cells = [ts](QSize sz) { return ((sz.width() + ts - 1) / ts) * ((sz.height() + ts - 1) / ts); };
+    EXPECT_EQ(t.source->runs.load(), cells(kSource));
+    EXPECT_EQ(t.blur->runs.load(), cells(kSource));
+    EXPECT_EQ(t.half->runs.load(), cells(kSource / 2));
+    EXPECT_EQ(t.yield->yields.load(), cells(kSource / 2));
+    EXPECT_EQ(t.yield->runs.load(), 2 * cells(kSource / 2));
+}
+
+TEST_P(RenderFixture, SettingsChangedDuringARenderGive4242ThenTheNewResult)
+{
+    TestPipe t(kSource);
+    AssetPtr<TileStack> s = stackOver(*t.pipe);
+    t.gain->changeTo = 500;
+    AssetPtr<StackTile> tile = s->tileAt(0, 0, t.gain->step());
+    AutoUser u;
+    EXPECT_EQ(tile->waitBlock(u), StackTile::kStaleRevision);
+    EXPECT_FALSE(tile->valid());
+    Plane3 out(kSource.width() / 2, kSource.height() / 2);
+    int error = 0;
+    ASSERT_TRUE(renderAll(*s, out, &error)) << error;
+    EXPECT_TRUE(out.v == referenceImage(kSource, 500).v);
+}
+
+TEST_P(RenderFixture, PurgedTilesRenderAgainTheSame)
+{
+    static StackTileAllocator* s_tiny =
+        new StackTileAllocator(nullptr, 4, false, QStringLiteral("TinyStackTile"), 1000);
+    AllocatorChoice::tiny() = s_tiny;
+    TestPipe t(kSource);
+    AssetPtr<TileStack> s = stackOver(*t.pipe);
+    Plane3 first(kSource.width() / 2, kSource.height() / 2);
+    ASSERT_TRUE(renderAll(*s, first));
+    const int sourceRuns = t.source->runs.load();
+    Plane3 second(kSource.width() / 2, kSource.height() / 2);
+    ASSERT_TRUE(renderAll(*s, second));
+    EXPECT_GT(t.source->runs.load(), sourceRuns); // purged, so rendered again
+    EXPECT_TRUE(first.v == second.v);
+    EXPECT_TRUE(first.v == referenceImage(kSource, 0).v);
+}
+
+INSTANTIATE_TEST_SUITE_P(TileSizes, RenderFixture, ::testing::Values(256, 512));
+
+// ---------------------------------------------------------------- renderer-fed sources
+
+class ReaderVersion : public VersionAsset
+{
+public:
+    ReaderVersion(Allocator* a, const char* reader) : VersionAsset(BaseAssetPtr(), a, DbID()), m_reader(reader) {}
+    BString readerName() override { return BString(m_reader); }
+
+private:
+    const char* m_reader;
+};
+
+class CountingRenderer : public Renderer
+{
+public:
+    CountingRenderer(const AssetPtr<TileStack>& stack, int step) : Renderer(stack, step) {}
+    void queueTile(int column, int row) override
+    {
+        {
+            QMutexLocker lock(&m_countLock);
+            ++queued[{column, row}];
+        }
+        Renderer::queueTile(column, row);
+    }
+    TMReturnStatus run() override
+    {
+        Cell cell;
+        AssetPtr<StackTile> tile;
+        while (takeTile(cell, tile)) {
+            QThread::msleep(5); // the source tiles are blocked meanwhile
+            const int ts = tile->stackPointer()->tileSize().width();
+            BImage img(1, ts, ts, 3, 2, true, tile->stackPointer()->tilePad());
+            for (int c = 0; c < 3; ++c)
+                for (int y = 0; y < ts; ++y)
+                    for (int x = 0; x < ts; ++x)
+                        px(&img, x, y, c) = sourceValue(tile->x() + x, tile->y() + y, c);
+            {
+                QMutexLocker lock(&m_countLock);
+                ++rendered[{cell.first, cell.second}];
+            }
+            completeTile(tile.get(), &img, 0);
+        }
+        return finishOrContinue();
+    }
+    std::map<std::pair<int, int>, int> counts(bool queuedOnes)
+    {
+        QMutexLocker lock(&m_countLock);
+        return queuedOnes ? queued : rendered;
+    }
+
+private:
+    QMutex m_countLock;
+    std::map<std::pair<int, int>, int> queued;
+    std::map<std::pair<int, int>, int> rendered;
+};
+
+struct SourceCase
+{
+    const char* reader;
+    bool tiff;
+};
+
+struct RendererSourceTest : ::testing::TestWithParam<SourceCase>
+{
+    void SetUp() override
+    {
+        ensurePipeEnvironment(8);
+        TileSize::s_width = TileSize::s_height = 256;
+    }
+};
+
+TEST_P(RendererSourceTest, TilesQueuedOnceBlockedAndCopied)
+{
+    static AnonAllocator* s_versions = new AnonAllocator(nullptr, 1000, false, QStringLiteral("TestVersions"));
+    const SourceCase c = GetParam();
+    auto* pipe = new ImagePipeline;
+    pipe->addFilter(new SourceFilter(QSize(600, 300)), ImagePipeline::Last); // gives the size only
+    RendererSrcFilter* src = c.tiff ? static_cast<RendererSrcFilter*>(new TiffSrcFilter)
+                                    : static_cast<RendererSrcFilter*>(new JpegSrcFilter);
+    pipe->addFilter(src, ImagePipeline::Last);
+    pipe->numberSteps();
+    AssetPtr<VersionAsset> version(new ReaderVersion(s_versions, c.reader));
+    AssetPtr<TileStack> s(new TileStack(*pipe, nullptr, version, 0, true));
+    EXPECT_EQ(s->pipeSettings().fileType(), c.tiff ? 1 : 0);
+    AssetPtr<CountingRenderer> renderer(new CountingRenderer(s, src->step()));
+    s->addChildAsset(src->rendererName(), renderer);
+    ASSERT_TRUE(s->runsStep(1));
+
+    QList<AssetPtr<StackTile>> tiles = s->tilesIn(QRect(0, 0, 600, 300), -1);
+    ASSERT_EQ(tiles.size(), 6);
+    for (const AssetPtr<StackTile>& t : tiles)
+        t->validate();
+    AutoUser users;
+    for (const AssetPtr<StackTile>& t : tiles) {
+        ASSERT_EQ(t->waitBlock(users), 0);
+        EXPECT_EQ(t->step(), 1);
+        EXPECT_EQ(px(t->image(), 10, 20, 1), sourceValue(t->x() + 10, t->y() + 20, 1));
+        EXPECT_NE(t->image(), s->getCachedBuffer(1, t->column(), t->row())->image()); // a copy
+    }
+    for (const auto& kv : renderer->counts(true))
+        EXPECT_EQ(kv.second, 1) << kv.first.first << "," << kv.first.second;
+    EXPECT_EQ(renderer->counts(true).size(), 6u);
+    EXPECT_EQ(renderer->counts(false).size(), 6u);
+    waitFor([&] { return !renderer->isActive(); });
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, RendererSourceTest,
+                         ::testing::Values(SourceCase{"GenericTiff", true}, SourceCase{"GenericJpeg", false}));
+
+} // namespace
