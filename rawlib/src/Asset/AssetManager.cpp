@@ -14,12 +14,22 @@ QMap<QByteArray, BaseAssetManager::KindTest>& kindTests()
     static QMap<QByteArray, BaseAssetManager::KindTest> s_tests;
     return s_tests;
 }
+QMap<QByteArray, BaseAssetManager::NamedFactory>& namedFactories()
+{
+    static QMap<QByteArray, BaseAssetManager::NamedFactory> s_factories;
+    return s_factories;
+}
 QMutex s_AssetManagerLock;
 } // namespace
 
 uint qHash(const QPair<DbID, BString>& k, uint seed) { return qHash(k.first, seed) ^ qHash(k.second, seed); }
 
 void BaseAssetManager::registerKindTest(const char* kind, KindTest test) { kindTests().insert(QByteArray(kind), test); }
+
+void BaseAssetManager::registerNamedFactory(const char* kind, NamedFactory factory)
+{
+    namedFactories().insert(QByteArray(kind), factory);
+}
 
 bool BaseAssetManager::isKind(const char* kind, const char* name) { return std::strcmp(kind ? kind : "", name) == 0; }
 
@@ -146,9 +156,17 @@ AssetRef BaseAssetManager::getAsset(DbID id, const char* kind, bool)
                 return AssetRef(containers->findAsset(id));
         }
         return AssetRef();
+    case IDTable::MetaData: {
+        // A node's asset is filed by its path, which its row gives.
+        MetaTableItem node;
+        node.id = id;
+        const BString path =
+            AssetManager::instance()->metaDataTable.getItem(node, id.db) ? node.path : BString();
+        return path.isEmpty() ? AssetRef() : AssetManager::instance()->getAsset(path, "metadata", DbID(id.db, 0));
+    }
     default:
-        // Masters, folders, containers and metadata nodes are made by their own asset classes,
-        // which register with this manager when they join the library.
+        // Masters, folders and containers are made by their own asset classes, which register
+        // with this manager when they join the library.
         return AssetRef();
     }
 }
@@ -208,21 +226,22 @@ AssetManager::~AssetManager()
 Asset* AssetManager::newAsset(const BString& name, const char* kind, const DbID& id)
 {
     // Metadata nodes are the one kind made by name here; their code registers the factory.
-    (void)name;
-    (void)kind;
-    (void)id;
-    return nullptr;
+    NamedFactory factory = namedFactories().value(QByteArray(kind ? kind : ""), nullptr);
+    return factory ? factory(name, id) : nullptr;
 }
 
 Asset* AssetManager::newAsset(Asset*, char*) { return nullptr; }
+
 
 void AssetManager::setRevision(Asset*, unsigned int) {}
 
 QList<AssetDB*> AssetManager::tables()
 {
-    return {&idTable,       &settingsTable, &masterFileTable, &masterTable,    &thumbTable,
-            &exifTable,     &versionTable,  &pathTable,       &rootTable,      &containerTable,
-            &containerInfoTable, &infoTable, &newSettingsTable, &historyTable, &revisionTable};
+    return {&idTable,           &settingsTable,      &masterFileTable,  &masterTable,       &thumbTable,
+            &exifTable,         &versionTable,       &pathTable,        &rootTable,         &containerTable,
+            &containerInfoTable, &metaDataTable,     &browseTable,      &infoTable,         &importJobTable,
+            &importMasterTable, &importPreviewTable, &xmpExportTable,   &bXmpExportTable,   &newSettingsTable,
+            &historyTable,      &revisionTable};
 }
 
 void AssetManager::dispposeImageAsset(Asset* master)

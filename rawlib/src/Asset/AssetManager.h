@@ -4,19 +4,25 @@
 
 #include "Asset.h"
 #include "BString.h"
+#include "BrowseTable.h"
 #include "ContainerInfoTable.h"
 #include "ContainerTable.h"
 #include "ExifTable.h"
 #include "HistoryTable.h"
 #include "IDTable.h"
+#include "ImportJobTable.h"
+#include "ImportMasterTable.h"
+#include "ImportPreviewTable.h"
 #include "InfoTable.h"
 #include "MasterFileTable.h"
 #include "MasterTable.h"
+#include "MetaDataTable.h"
 #include "NewSettingsTable.h"
 #include "PathTable.h"
 #include "SettingsTable.h"
 #include "ThumbTable.h"
 #include "VersionTable.h"
+#include "XmpExportTable.h"
 
 #include <QHash>
 #include <QMap>
@@ -32,6 +38,9 @@ public:
     // "metadata"); each kind's code registers its test when the library loads.
     typedef bool (*KindTest)(Asset*);
     static void registerKindTest(const char* kind, KindTest test);
+    // Maker of the assets of a kind found by name (the metadata nodes register theirs).
+    typedef Asset* (*NamedFactory)(const BString& name, const DbID& id);
+    static void registerNamedFactory(const char* kind, NamedFactory factory);
 
     BaseAssetManager() = default;
     virtual ~BaseAssetManager();
@@ -77,8 +86,7 @@ public:
     void dispposeImageAsset(Asset* master);
     void setRevision(Asset* master, unsigned int revision);
 
-    // The catalogue table objects in the order the schema update walks them. The metadata,
-    // browse and job tables join with their own code.
+    // The 22 catalogue table objects in the order the schema update walks them.
     QList<AssetDB*> tables();
 
     // One object per table class; each serves every catalogue.
@@ -93,7 +101,14 @@ public:
     RootTable rootTable;
     ContainerTable containerTable;
     ContainerInfoTable containerInfoTable;
+    BrowseTable browseTable;
+    MetaDataTable metaDataTable;
     InfoTable infoTable;
+    ImportJobTable importJobTable;
+    ImportMasterTable importMasterTable;
+    ImportPreviewTable importPreviewTable;
+    XmpExportTable xmpExportTable{"XmpExport"};
+    XmpExportTable bXmpExportTable{"BXmpExport"};
     NewSettingsTable newSettingsTable;
     HistoryTable historyTable;
     RevisionTable revisionTable;

@@ -11,6 +11,8 @@
 #include <QVariant>
 #include <QVariantList>
 
+struct DbSpec;
+
 class AssetDB
 {
 public:
@@ -26,7 +28,15 @@ public:
 
     const BString& tableName() const { return m_name; }
 
+    // Set once unfinished imports are to be discarded rather than resumed; never cleared.
     static bool s_removeImports;
+
+    // Schema set-up and checks of catalogues and of the root database.
+    static bool initializeDb(unsigned long long db, const DbSpec& spec);
+    static void checkSetup(unsigned long long db);
+    static bool validateDb(unsigned long long db);
+    static bool initializeRootdb(DbConnection& connection);
+    static bool validateRootdb();
 
     // Runs one statement through the query's connection with the values bound in order; a
     // failure is logged as the statement and the database's error text.

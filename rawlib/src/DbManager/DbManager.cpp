@@ -1,11 +1,19 @@
 #include "DbManager.h"
 
+#include "AssetDB.h"
+#include "AssetManager.h"
+#include "BUuid.h"
+#include "CWarningDialog.h"
+#include "FileUtilities.h"
 #include "Globals.h"
+#include "InfoTable.h"
 
 #include <QAtomicPointer>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QMessageBox>
 #include <QRecursiveMutex>
 
 BSqlQueryBusyHandler DbManager::s_busy;
@@ -74,23 +82,124 @@ DbManager::~DbManager()
         delete c;
 }
 
-// Until catalogues open here, the start-up only reserves index 0 and opens the root database:
-// the file "rootdb" in the user data folder, or a scratch database without one.
+// The start-up: the root database "rootdb" in the user data folder, then the cache catalogue
+// "cachedb" in its folder "cache", reopened or made anew. Without a user data folder the root
+// database is a scratch one and there is no cache catalogue.
 void DbManager::init()
 {
     {
         QMutexLocker lock(&m_specLock);
         m_slotCount = 1;
+        m_specs.resize(1);
+        m_connections.resize(1);
+        m_remappings.resize(1);
     }
-    QString path = QStringLiteral(":memory:");
-    if (globals && !globals->userHome.isEmpty()) {
-        const QString home = globals->userHome;
+    const QString home = globals ? QString(globals->userHome) : QString();
+    const bool resetRoot = globals && globals->freshRootDatabase;
+    QString rootPath = QStringLiteral(":memory:");
+    if (!home.isEmpty()) {
         QDir().mkpath(home);
-        path = home + QStringLiteral("/rootdb");
-        if (globals->freshRootDatabase)
-            QFile::remove(path);
+        rootPath = home + QStringLiteral("/rootdb");
+        if (resetRoot)
+            QFile::remove(rootPath);
     }
-    m_root.open(path);
+    const bool existed = rootPath != QLatin1String(":memory:") && QFile::exists(rootPath);
+    m_root.open(rootPath);
+    if (!existed || !AssetDB::validateRootdb())
+        AssetDB::initializeRootdb(m_root);
+
+    if (!home.isEmpty()) {
+        InfoTable info;
+        const quint64 cacheId = info.property(m_root, QStringLiteral("cachedbId")).toULongLong();
+        s_tmpDb = 0;
+        if (cacheId != 0 && !(globals && globals->clearCatalogueCache)) {
+            s_tmpDb = open(cacheId);
+            if (s_tmpDb == 0 && globals)
+                globals->clearCatalogueCache = true;
+        }
+        if (s_tmpDb == 0) {
+            const QString folder = home + QStringLiteral("/cache");
+            if (resetRoot || (globals && globals->clearCatalogueCache)) {
+                // Stops when a pass removes nothing: a folder that cannot go must not hold up the start.
+                int left = QDir(folder).exists() ? QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot |
+                                                                          QDir::Hidden | QDir::System)
+                                                       .size() + 1
+                                                 : 0;
+                while (QDir(folder).exists()) {
+                    rmdirRecursive(folder, true);
+                    const int now = QDir(folder).exists() ? QDir(folder).entryList(QDir::AllEntries |
+                                                                                   QDir::NoDotAndDotDot |
+                                                                                   QDir::Hidden | QDir::System)
+                                                                    .size() + 1
+                                                          : 0;
+                    if (now >= left)
+                        break;
+                    left = now;
+                }
+            }
+            checkAndCreate(folder);
+            s_tmpDb = open(BString("cachedb"), BString("cachedb"), BUuid::createUuid(), BString(folder), true, false,
+                           true);
+            qDebug().noquote() << tr("Created new cache database at: ") + folder;
+            unmount(s_tmpDb);
+            info.setProperty(m_root, QStringLiteral("cachedbId"), QString::number(spec(s_tmpDb).id));
+        }
+        if (s_tmpDb != 0)
+            cleanCacheHistory();
+        qDebug("  Finished cache cleanup");
+    }
+    m_idleTimer->setInterval(10000);
+    m_idleTimer->setSingleShot(false);
+    connect(m_idleTimer, &QTimer::timeout, this, &DbManager::idle);
+    m_idleTimer->start();
+}
+
+// Each version whose settings have a history gets its current settings as its import settings,
+// and all history goes; in one level, so that a crash leaves no version without import settings.
+void DbManager::cleanCacheHistory()
+{
+    qDebug("  Starting cache cleanup");
+    BSqlQuery query(s_tmpDb, true);
+    TransactionLevel level(query);
+    QVariantList ids;
+    if (AssetDB::run(query, QStringLiteral("select id from version where settingid IN (select id from settings where "
+                                           "currentHistory != -1)")))
+        while (query.next())
+            ids.append(query.value(0));
+    if (!ids.isEmpty()) {
+        qDebug() << "  purging history for" << ids.size() << "versions";
+        QStringList marks;
+        for (int i = 0; i < ids.size(); ++i)
+            marks << QStringLiteral("?");
+        const QString list = marks.join(QLatin1Char(','));
+        AssetDB::run(query,
+                     QStringLiteral("DELETE FROM newsettings WHERE settingsID in (select importsettingID from version "
+                                    "where id in (%1))")
+                         .arg(list),
+                     ids);
+        AssetDB::run(query,
+                     QStringLiteral("DELETE FROM id where id in (select importsettingid FROM version WHERE id in (%1))")
+                         .arg(list),
+                     ids);
+        QList<QPair<QVariant, QVariant>> rows;
+        if (AssetDB::run(query, QStringLiteral("SELECT id,settingid FROM version WHERE id in (%1)").arg(list), ids))
+            while (query.next())
+                rows.append(qMakePair(query.value(0), query.value(1)));
+        for (const auto& row : qAsConst(rows)) {
+            BSqlQuery second(s_tmpDb, true);
+            const DbID fresh = AssetManager::instance()->idTable.addID(IDTable::Settings, s_tmpDb, 0);
+            AssetDB::run(second, QStringLiteral("UPDATE version SET importsettingid = ? Where id = ?"),
+                         {AssetDB::key(fresh.id), row.first});
+            AssetDB::run(second,
+                         QStringLiteral("INSERT INTO newsettings (settingsid, layer, name, value, remove) SELECT ?, "
+                                        "layer, name, value, remove FROM newsettings WHERE settingsid=?"),
+                         {AssetDB::key(fresh.id), row.second});
+        }
+        AssetDB::run(query, QStringLiteral("UPDATE SETTINGS set currentHistory = -1 where currentHistory != -1"));
+    }
+    AssetDB::run(query, QStringLiteral("DELETE FROM Revision"));
+    AssetDB::run(query, QStringLiteral("DELETE FROM History"));
+    level.commit();
 }
 
 // ---------------------------------------------------------------- lookups
@@ -145,36 +254,155 @@ DbIndex DbManager::index(const QUuid& guid) const
 
 // ---------------------------------------------------------------- catalogues
 
-DbIndex DbManager::addCatalogue(const DbSpec& description, bool create)
+DbIndex DbManager::open(const BString& localName, const BString& name, const QUuid& guid, const BString& url,
+                        bool registerCatalog, bool, bool createCatalog)
 {
     QMutexLocker open(&m_openLock);
-    DbIndex n;
-    {
-        QMutexLocker lock(&m_specLock);
-        n = m_slotCount;
-        const int size = int(n) + 1;
-        m_specs.resize(size);
-        m_connections.resize(size);
-        m_remappings.resize(size);
-        if (m_specs.size() > 0 && n > 0)
-            m_specs[0] = DbSpec();
-        m_specs[int(n)] = DbSpec(n, description.id, description.localName, description.name, description.guid,
-                                 description.url);
-    }
-    auto* connection = new SimpleDbConnection(n, create);
-    QMutexLocker lock(&m_specLock);
-    if (!connection->database() || !connection->database()->isOpen()) {
-        delete connection;
-        m_specs.resize(int(n));
-        m_connections.resize(int(n));
-        m_remappings.resize(int(n));
+    m_specLock.lock();
+    const DbIndex n = m_slotCount;
+    m_specs.resize(int(n) + 1);
+    m_connections.resize(int(n) + 1);
+    m_remappings.resize(int(n) + 1);
+    m_specs[int(n)] = DbSpec(n, 0, localName, name, guid, url);
+    bool lockMade = false;
+    if (!lockCatalog(m_specs[int(n)], &lockMade) || !updateDbFileFormat(m_specs[int(n)])) {
+        m_specLock.unlock();
+        abandonOpen(n, lockMade);
         return 0;
     }
-    m_connections[int(n)] = connection;
-    m_indexToGuid.insert(n, description.guid);
-    m_guidToIndex.insert(description.guid, n);
-    m_slotCount = n + 1;
+    const DbSpec opened = m_specs[int(n)];
+    m_specLock.unlock();
+    auto* connection = new SimpleDbConnection(n, createCatalog);
+    {
+        QMutexLocker lock(&m_specLock);
+        m_connections[int(n)] = connection;
+    }
+    if (!connection->database() || !connection->database()->isOpen() || (!createCatalog && !AssetDB::validateDb(n))) {
+        abandonOpen(n, lockMade);
+        return 0;
+    }
+    unsigned long long rowId = 0;
+    if (registerCatalog) {
+        BSqlQuery query(m_root, false);
+        if (AssetDB::run(query, QStringLiteral("select id from DB where guid=?"), {guid.toString()}) && query.next()) {
+            rowId = query.value(0).toULongLong();
+        } else if (AssetDB::run(query,
+                                QStringLiteral("insert into DB (localName, name, guid, url, mounted) values (?, ?, ?, "
+                                               "?, 'true')"),
+                                {QString(localName), QString(name), guid.toString(), QString(opened.url)})) {
+            rowId = query.lastInsertId().toULongLong();
+        }
+    }
+    {
+        QMutexLocker lock(&m_specLock);
+        m_specs[int(n)] = DbSpec(n, rowId, localName, name, guid, opened.url);
+        m_indexToGuid.insert(n, guid);
+        m_guidToIndex.insert(guid, n);
+        m_slotCount = n + 1;
+    }
+    if (createCatalog)
+        AssetDB::initializeDb(n, spec(n));
+    loadPathRemappings(n);
+    if (QString(localName) == QLatin1String("cachedb"))
+        purgeRemoved(spec(n));
     return n;
+}
+
+DbIndex DbManager::open(unsigned long long id)
+{
+    QMutexLocker open(&m_openLock);
+    m_specLock.lock();
+    for (DbIndex i = 1; i < m_slotCount; ++i)
+        if (m_specs.at(int(i)).id == id) {
+            m_specLock.unlock();
+            return i;
+        }
+    DbSpec found;
+    {
+        BSqlQuery query(m_root, false);
+        if (!AssetDB::run(query, QStringLiteral("select id, localName, name, guid, url from DB where id = ?"),
+                          {AssetDB::key(id)}) ||
+            !query.next()) {
+            m_specLock.unlock();
+            return 0;
+        }
+        found = DbSpec(m_slotCount, query.value(0).toULongLong(), query.value(1).toString(), query.value(2).toString(),
+                       QUuid(query.value(3).toString()), query.value(4).toString());
+    }
+    const DbIndex n = m_slotCount;
+    m_specs.resize(int(n) + 1);
+    m_connections.resize(int(n) + 1);
+    m_remappings.resize(int(n) + 1);
+    m_specs[int(n)] = found;
+    bool lockMade = false;
+    if (!lockCatalog(m_specs[int(n)], &lockMade)) {
+        m_specLock.unlock();
+        abandonOpen(n, lockMade);
+        return 0;
+    }
+    const bool updated = updateDbFileFormat(m_specs[int(n)]);
+    found = m_specs[int(n)];
+    m_specLock.unlock();
+    auto* connection = new SimpleDbConnection(n, false);
+    {
+        QMutexLocker lock(&m_specLock);
+        m_connections[int(n)] = connection;
+    }
+    if (!updated || !connection->database() || !connection->database()->isOpen() || !AssetDB::validateDb(n)) {
+        abandonOpen(n, lockMade);
+        return 0;
+    }
+    const QUuid stored(InfoTable().property(n, QStringLiteral("guid")).toString());
+    if (stored != found.guid) {
+        if (QString(found.localName) != QLatin1String("cachedb"))
+            showWarningBox(tr("Catalog Not Found"),
+                           tr("The catalog named %1 (%2:%3 is different from the original catalog created in this "
+                              "location. The catalog will not be used.  If you would like to use the new catalog, "
+                              "please reopen it.")
+                               .arg(QString(found.localName), QString(found.name), QString(found.url)),
+                           QMessageBox::Ok, QMessageBox::Ok);
+        BSqlQuery query(m_root, false);
+        AssetDB::run(query, QStringLiteral("delete from DB where id = ?"), {AssetDB::key(id)});
+        abandonOpen(n, lockMade);
+        return 0;
+    }
+    m_specLock.lock();
+    if (alreadyActiveLocked(found)) {
+        m_specLock.unlock();
+        abandonOpen(n, false);
+        return 0;
+    }
+    m_indexToGuid.insert(n, found.guid);
+    m_guidToIndex.insert(found.guid, n);
+    m_slotCount = n + 1;
+    m_specLock.unlock();
+    loadPathRemappings(n);
+    if (QString(found.localName) == QLatin1String("cachedb"))
+        purgeRemoved(found);
+    return n;
+}
+
+// Called with the open lock held and the specification lock free.
+void DbManager::abandonOpen(DbIndex n, bool removeLock)
+{
+    unmount(n);
+    QString lockFile;
+    QMutexLocker lock(&m_specLock);
+    if (removeLock && int(n) < m_specs.size()) {
+        const QFileInfo url(QString(m_specs.at(int(n)).url));
+        lockFile = QDir(url.isDir() ? url.absoluteFilePath() : url.absolutePath()).absoluteFilePath(
+            QLatin1String(kLockFileName));
+    }
+    if (int(n) < m_connections.size()) {
+        delete m_connections.at(int(n));
+        m_connections[int(n)] = nullptr;
+    }
+    m_specs.resize(int(n));
+    m_connections.resize(int(n));
+    m_remappings.resize(int(n));
+    // The lock this open made goes with it; another station may take the catalogue now.
+    if (!lockFile.isEmpty())
+        QFile::remove(lockFile);
 }
 
 int DbManager::busyCallback(void*, int)

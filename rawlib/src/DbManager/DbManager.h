@@ -52,10 +52,28 @@ public:
     QUuid guid(DbIndex index) const;
     DbIndex index(const QUuid& guid) const;
 
-    // Gives the described catalogue the next index with its connection, as the opens do once
-    // the lock and the folder layout are settled; 0 when its database does not open. The
-    // specification's own index and row id are replaced.
-    DbIndex addCatalogue(const DbSpec& description, bool create);
+    // Opens a catalogue by its description: lock, folder layout, connection, schema, registry row,
+    // remappings. The new index, or 0 (the index is handed out again by the next open).
+    DbIndex open(const BString& localName, const BString& name, const QUuid& guid, const BString& url,
+                 bool registerCatalog, bool unused, bool createCatalog);
+    // Opens the catalogue registered under row `id` of table DB; its index when already open.
+    DbIndex open(unsigned long long id);
+
+    void mount(DbIndex index);
+    QList<DbIndex> mounted() const;
+    // Places this station's lock file in the catalogue's folder, or accepts its own; false (told
+    // to the user) when another station holds it or it cannot be made.
+    bool lockCatalog(const DbSpec& spec);
+    // True (told to the user) when the catalogue's identifier is open under another index.
+    bool checkAlreadyActive(const DbSpec& spec);
+    // Brings an older folder layout to the current names; false when declined or failed.
+    bool updateDbFileFormat(DbSpec& spec);
+    // After a cache cleaning that removed something, deletes the rows marked removed.
+    bool purgeRemoved(const DbSpec& spec);
+    // This installation's identifier, from the root database.
+    QUuid stationId();
+
+    static const char* const kLockFileName;
 
     // Catalogue-relative paths: the stored form of a folder and back.
     BString expandFilesystemPath(unsigned long long db, const BString& stored) const;
@@ -76,12 +94,19 @@ signals:
 
 public slots:
     void idle();
+    void unmount(DbIndex index);
+    void unlockAllCatalogs();
     void reloadPathRemappings(DbIndex index) { loadPathRemappings(index); }
 
 private:
     DbManager();
     ~DbManager() override;
     void init();
+    bool lockCatalog(const DbSpec& spec, bool* created);
+    bool alreadyActiveLocked(const DbSpec& spec);
+    // Gives a failed open's index back: unmounted, connection gone, lists at their old size.
+    void abandonOpen(DbIndex n, bool removeLock);
+    void cleanCacheHistory();
 
     mutable QMutex m_specLock;
     QMutex m_openLock;

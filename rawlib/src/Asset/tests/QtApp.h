@@ -11,7 +11,9 @@ inline QCoreApplication* testApp()
     static int argc = 1;
     static char name[] = "rawlib_test";
     static char* argv[] = {name, nullptr};
-    static QCoreApplication* app = new QCoreApplication(argc, argv);
+    // A program that made its own application object (a widget one) keeps it.
+    static QCoreApplication* app =
+        QCoreApplication::instance() ? QCoreApplication::instance() : new QCoreApplication(argc, argv);
     return app;
 }
 

@@ -102,7 +102,12 @@ TEST_F(Catalogue, TableListInUpdateOrder)
     for (AssetDB* t : assets->tables())
         names << QString(t->tableName());
     EXPECT_EQ(names, QStringList({"ID", "Settings", "MasterFile", "Master", "Thumb", "Exif", "Version", "Paths", "Root",
-                                  "Container", "ContainerInfo", "Info", "NEWSETTINGS", "HISTORY", "REVISION"}));
+                                  "Container", "ContainerInfo", "MetaData", "Browse", "Info", "ImportJob",
+                                  "ImportMaster", "ImportPreview", "XmpExport", "BXmpExport", "NEWSETTINGS", "HISTORY",
+                                  "REVISION"}));
+    QStringList root;
     for (AssetDB* t : assets->tables())
-        EXPECT_FALSE(t->isRootDbTable());
+        if (t->isRootDbTable())
+            root << QString(t->tableName());
+    EXPECT_EQ(root, QStringList({"ImportJob", "ImportPreview", "XmpExport", "BXmpExport"}));
 }

@@ -159,7 +159,7 @@ TEST(CataloguePaths, TrailingSlashLocationAndRemappingsInOrder)
     ASSERT_NE(made, 0u);
     DbManager* m = DbManager::instance();
     // The same folder registered again, its location written with a trailing "/".
-    const DbIndex db = m->addCatalogue(DbSpec(0, 0, BString("t"), BString("t"), QUuid::createUuid(), cat + "/"), false);
+    const DbIndex db = m->open(BString("t"), BString("t"), QUuid::createUuid(), BString(cat + "/"), true, false, false);
     ASSERT_NE(db, 0u);
     EXPECT_EQ(QString(m->expandFilesystemPath(db, BString("__CATALOG_ROOT__/assets"))), cat + "/assets");
     EXPECT_EQ(QString(m->compressFilesystemPath(db, cat + "/assets")), QStringLiteral("__CATALOG_ROOT__/assets"));

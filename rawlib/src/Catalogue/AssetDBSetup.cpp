@@ -1,0 +1,240 @@
+// Creation and checks of catalogue schemas and of the root database.
+#include "AssetDB.h"
+
+#include "AssetManager.h"
+#include "BUuid.h"
+#include "CWarningDialog.h"
+#include "DBUpdate.h"
+#include "DbManager.h"
+#include "FileUtilities.h"
+#include "Globals.h"
+#include "Product.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QDir>
+#include <QMessageBox>
+#include <QProgressDialog>
+
+#include <memory>
+
+namespace {
+const char* const kCatalogRootAssets = "__CATALOG_ROOT__/assets";
+const char* const kRootTable = "create table if not exists DB ( \t\tid INTEGER PRIMARY KEY AUTOINCREMENT, \t\tlocalName "
+                               "TEXT, \t\tname TEXT, \t\tguid TEXT, \t\turl TEXT, \t\tmounted INTEGER)";
+
+// A progress box for an update, when widgets can be shown.
+std::unique_ptr<QProgressDialog> upgradeProgress(const QString& label)
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return nullptr;
+    std::unique_ptr<QProgressDialog> dialog(new QProgressDialog(label, QString(), 0, 0, nullptr));
+    dialog->setCancelButton(nullptr);
+    dialog->setWindowModality(Qt::ApplicationModal);
+    dialog->setMinimumDuration(750);
+    return dialog;
+}
+} // namespace
+
+bool AssetDB::initializeDb(unsigned long long db, const DbSpec& spec)
+{
+    AssetManager* assets = AssetManager::instance();
+    BSqlQuery query(db, true);
+    // One level over the whole set-up, the schema version last: a catalogue cut short by a crash
+    // is never stamped current.
+    TransactionLevel level(query);
+    assets->infoTable.initialize(query);
+    assets->infoTable.setProperty(db, QStringLiteral("guid"), spec.guid.toString());
+    assets->infoTable.setProperty(db, QStringLiteral("dbname"), QString(spec.name));
+    assets->idTable.initialize(db);
+    assets->settingsTable.initialize(db);
+    assets->masterFileTable.initialize(db);
+    assets->masterTable.initialize(db);
+    assets->thumbTable.initialize(db);
+    assets->exifTable.initialize(db);
+    assets->versionTable.initialize(db);
+    assets->pathTable.initialize(db);
+    assets->containerTable.initialize(db);
+    assets->containerInfoTable.initialize(db);
+    assets->rootTable.initialize(db);
+    assets->browseTable.initialize(db);
+    assets->metaDataTable.initialize(db);
+    assets->importMasterTable.initialize(db);
+    assets->newSettingsTable.initialize(db);
+    assets->historyTable.initialize(db);
+    assets->revisionTable.initialize(db);
+    checkSetup(db);
+    assets->infoTable.setProperty(db, QStringLiteral("SchemaVersion"), QString::number(DBUpdate::kSchemaVersion));
+    level.commit();
+    return true;
+}
+
+void AssetDB::checkSetup(unsigned long long db)
+{
+    AssetManager* assets = AssetManager::instance();
+    BSqlQuery query(db, true);
+    TransactionLevel level(query);
+    ContainerItem root;
+    root.id = DbID(db, 1);
+    if (!assets->containerInfoTable.getItem(root)) {
+        assets->idTable.addID(IDTable::Container, db, 1);
+        checkAndCreate(QDir(QString(DbManager::instance()->spec(db).url)).absoluteFilePath(QStringLiteral("assets")));
+        PathTableItem path;
+        if (!assets->pathTable.doesPathExist(path, db, BString(kCatalogRootAssets)))
+            assets->pathTable.addItems(path, db, BString(kCatalogRootAssets));
+        ContainerItem container;
+        container.id = DbID(db, 1);
+        container.pathID = path.id;
+        container.parentID = DbID(db, 0);
+        container.topItemID = DbID(db, 0);
+        container.open = false;
+        assets->containerInfoTable.addItem(container, IDTable::Container, db);
+    }
+    MetaDataTable& meta = assets->metaDataTable;
+    if (!meta.isIDValid(meta.getIDForPath(BString("Root of all Meta"), db))) {
+        MetaTableItem metaRoot;
+        meta.getMetaRoot(metaRoot, db);
+        QList<MetaChildItem> children{
+            MetaChildItem(DbID(), BString("Keywords"), BString("KW"), 0),
+            MetaChildItem(DbID(), BString("Rating"), BString("RATING"), 0),
+            MetaChildItem(DbID(), BString("Color Label"), BString("LABEL"), 0),
+            MetaChildItem(DbID(), BString("Tag"), BString("TAG"), 0),
+            MetaChildItem(DbID(), BString("EXIF"), BString("EXIF"), 0),
+            MetaChildItem(DbID(), BString("IPTC"), BString("IPTC"), 0)};
+        meta.addChildren(metaRoot, children, false);
+    }
+    level.commit();
+}
+
+bool AssetDB::validateDb(unsigned long long db)
+{
+    {
+        BSqlQuery query(db, false);
+        if (!runQuiet(query, QStringLiteral("select count(*) from Info")))
+            return false;
+    }
+    AssetManager::instance()->importMasterTable.cleanUp(db, !s_removeImports);
+    AssetManager::instance()->revisionTable.initRevisions(db);
+    const DbSpec spec = DbManager::instance()->spec(db);
+    const QString localName = spec.localName;
+    const QString url = spec.url;
+    switch (DBUpdate::instance()->NeedsToUpdate(db)) {
+    case 0:
+        return true;
+    case 2:
+        showWarningBox(QObject::tr("Updated Catalog"),
+                       QObject::tr("The catalog '%1' (%2) was last used by a newer version of Kestravon.  The updated "
+                                   "catalog cannot be opened with this version of Kestravon.")
+                           .arg(localName, url),
+                       QMessageBox::Ok, QMessageBox::Ok);
+        return false;
+    case 3:
+        showWarningBox(QObject::tr("Incompatible Catalog"),
+                       QObject::tr("The catalog '%1' (%2) is not compatible with this vesrsion and will not be opened.")
+                           .arg(localName, url),
+                       QMessageBox::Ok, QMessageBox::Ok);
+        return false;
+    case 1: {
+        if (localName == QLatin1String("cachedb")) {
+            auto progress = upgradeProgress(QObject::tr("Upgrading Cache..."));
+            return DBUpdate::instance()->Update(db, false, progress.get());
+        }
+        const int answer = showWarningBox(
+            QObject::tr("Catalog Update"),
+            QObject::tr("The catalog '%1' (%2) needs to be updated. The catalog will not be available until the update "
+                        "is performed. Update now?")
+                .arg(localName, url),
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        if (answer != QMessageBox::Yes)
+            return false;
+        auto progress = upgradeProgress(QObject::tr("Upgrading Catalog..."));
+        if (DBUpdate::instance()->Update(db, false, progress.get()))
+            return true;
+        showWarningBox(QObject::tr("Catalog Update"),
+                       QObject::tr("Unable to read the catalog. The catalog might be corrupted."), QMessageBox::Ok,
+                       QMessageBox::Ok);
+        return false;
+    }
+    default:
+        return true;
+    }
+}
+
+bool AssetDB::initializeRootdb(DbConnection& connection)
+{
+    AssetManager* assets = AssetManager::instance();
+    {
+        BSqlQuery query(connection, true);
+        runQuiet(query, QStringLiteral("PRAGMA encoding = \"UTF-16le\""));
+    }
+    BSqlQuery query(connection, true);
+    // One level: a root database cut short is not stamped current, so the next start makes it again.
+    connection.transaction(false);
+    run(query, QLatin1String(kRootTable));
+    {
+        BSqlQuery info(connection, true);
+        assets->infoTable.initialize(info);
+    }
+    assets->importJobTable.initialize();
+    assets->importPreviewTable.initialize();
+    assets->xmpExportTable.initialize();
+    assets->bXmpExportTable.initialize();
+    assets->infoTable.setProperty(connection, QStringLiteral("StationID"), BUuid::createUuid().toString());
+    assets->infoTable.setProperty(connection, QStringLiteral("SchemaVersion"),
+                                  QString::number(DBUpdate::kSchemaVersion));
+    connection.commit();
+    return true;
+}
+
+bool AssetDB::validateRootdb()
+{
+    AssetManager* assets = AssetManager::instance();
+    DbConnection& root = DbManager::instance()->rootConnection();
+    const bool justInstalled =
+        globals && globals->settings.value(QStringLiteral("camera/install/justInstalled"), false).toBool();
+    if (justInstalled) {
+        s_removeImports = true;
+        globals->clearCatalogueCache = true;
+    } else if (globals && (globals->checkImportsAtStart || globals->recoverImportsAtStart)) {
+        int pending = 0;
+        {
+            BSqlQuery query(root, false);
+            for (const char* sql : {"select count(*) from ImportPreview", "select count(*) from ImportJob"})
+                if (runQuiet(query, QLatin1String(sql)) && query.next())
+                    pending += query.value(0).toInt();
+        }
+        if (pending > 0 || globals->recoverImportsAtStart) {
+            const QString product = Product::applicationNameShortWithVersion();
+            bool resume = true;
+            if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+                CWarningDialog dialog(
+                    QObject::tr("A problem occurred the last time %1 was running. For example, a corrupt or "
+                                "unreadable file might have caused the application to shut down.")
+                        .arg(product),
+                    QStringLiteral("crash.continueImport"), globals->dialogParent(),
+                    QObject::tr("Do you want %1 to return to the last set of files you were working with (Resume) "
+                                "or  do you want to clear the last action (Cancel)? ")
+                        .arg(product),
+                    QObject::tr("Resume"), QObject::tr("Cancel"));
+                dialog.setIgnoreWarning(false);
+                resume = dialog.runWarning();
+            }
+            if (resume) {
+                globals->recoverImportsAtStart = false;
+                globals->clearCatalogueCache = false;
+            } else {
+                globals->settings.setValue(QStringLiteral("LastSelection/active"), QStringLiteral("Invalid"));
+                s_removeImports = true;
+            }
+        }
+    }
+    assets->importJobTable.cleanUp(!s_removeImports);
+    assets->importPreviewTable.cleanUp(!s_removeImports);
+    assets->xmpExportTable.cleanUp(!s_removeImports);
+    assets->bXmpExportTable.cleanUp(!s_removeImports);
+    if (justInstalled)
+        globals->settings.setValue(QStringLiteral("camera/install/justInstalled"), false);
+    if (QUuid(assets->infoTable.property(root, QStringLiteral("StationID")).toString()).isNull())
+        assets->infoTable.setProperty(root, QStringLiteral("StationID"), BUuid::createUuid().toString());
+    return DBUpdate::instance()->Update(root, true);
+}

@@ -1,0 +1,38 @@
+#pragma once
+// Table Browse of a catalogue's metadata database: the links of versions to metadata nodes,
+// each with the version's value under the node.
+
+#include "AssetDB.h"
+#include "BrowseTableItem.h"
+#include "MetaTableItem.h"
+
+#include <QList>
+#include <QMap>
+
+struct BUndoData;
+struct MetaVersionList;
+
+// Keyword lists sort by their upper-case forms, compared as the locale does.
+bool keywordsCompar(const QString& a, const QString& b);
+
+class BrowseTable : public AssetDB
+{
+public:
+    BrowseTable() : AssetDB("Browse") {}
+
+    bool initialize(unsigned long long db);
+    bool upgrade(unsigned int version, unsigned long long db, BSqlQuery& query) override;
+    bool isIDValid(HID hid);
+    bool runQuery(const BString& sql, QList<DbID>& versions, QList<DbID>& masters, unsigned long long db);
+    bool getKeywordsForVersions(QMap<QString, int>& counts, const QList<DbID>& versions, const BString& name) const;
+    bool getKeywordsForVersion(BString& text, DbID version, const BString& name) const;
+    bool getChildItem(BrowseTableItem& item);
+    bool addChildItem(const MetaTableItem& node, BrowseTableItem& item, unsigned long long db, bool flag);
+    bool addVersions(DbID node, QList<BrowseTableItem>& items, bool inTransaction);
+    bool setVersionsRemoved(MetaVersionList& list, bool remove, bool inTransaction);
+    bool getVersionData(DbID version, QList<HID>& hids);
+    bool setDataRemoved(QList<HID>& hids, bool remove, bool inTransaction);
+    bool setRemoved(HID hid, bool remove);
+    bool moveItem(BrowseTableItem item, DbID node, QString value, bool inTransaction);
+    bool copyToNewVersion(DbID from, DbID to, BUndoData* undo);
+};

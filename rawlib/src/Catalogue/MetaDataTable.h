@@ -1,0 +1,42 @@
+#pragma once
+// Table MetaData of a catalogue's metadata database: the metadata tree, one row per node,
+// named by its path (the names from "Root of All Meta" down, joined by ";").
+
+#include "AssetDB.h"
+#include "MetaTableItem.h"
+
+#include <QList>
+
+struct BUndoData;
+
+class MetaDataTable : public AssetDB
+{
+public:
+    MetaDataTable() : AssetDB("MetaData") {}
+
+    static const char* const kRootPath; // "Root of All Meta"
+
+    bool initialize(unsigned long long db);
+    // The first live node whose path matches, letters compared without regard to case; 0:0 when none.
+    DbID getIDForPath(const BString& path, unsigned long long db);
+    bool isIDValid(DbID id);
+    bool getItem(MetaTableItem& item, unsigned long long db);
+    bool addItem(MetaTableItem& item, unsigned long long db);
+    bool updateItem(MetaTableItem& item);
+    bool getMetaRoot(MetaTableItem& item, unsigned long long db);
+    DbID getMetaRootID(unsigned long long db);
+    bool addChildren(MetaTableItem parent, QList<MetaChildItem>& children, bool inTransaction);
+    bool addPath(MetaTableItem& item, unsigned long long db, BUndoData* undo);
+    bool setRemoved(DbID id, bool removed);
+    bool setPathRemoved(BString& path, bool removed, unsigned long long db);
+    bool getChildren(MetaTableItem& item);
+    bool getPopulatedChildren(MetaTableItem& item);
+    bool upgrade(unsigned int version, unsigned long long db, BSqlQuery& query) override;
+
+    // A path as a LIKE pattern that matches only itself (up to the case of letters): "%", "_"
+    // and the escape character are escaped with "\".
+    static QString likePattern(const QString& path);
+
+private:
+    bool insert(BSqlQuery& query, DbID id, DbID parent, const QString& path, const QString& type, bool isPrivate);
+};

@@ -1,0 +1,323 @@
+// Schema set-up and checks, locks, folder layouts and the opens of catalogues, with the boxes
+// they show answered offscreen.
+#include "CWarningDialog.h"
+#include "DBUpdate.h"
+
+#include "CatalogueFixture.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFile>
+#include <QMessageBox>
+#include <QTimer>
+
+namespace {
+// Answers every box shown while it lives with `answer` and records the titles.
+class BoxAnswerer
+{
+public:
+    explicit BoxAnswerer(QMessageBox::StandardButton answer = QMessageBox::Ok) : m_answer(answer)
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            QWidget* w = QApplication::activeModalWidget();
+            if (auto* box = qobject_cast<QMessageBox*>(w)) {
+                titles << box->windowTitle();
+                texts << box->text();
+                QAbstractButton* b = box->button(m_answer);
+                if (!b)
+                    b = box->buttons().value(0);
+                b->click();
+            } else if (auto* dialog = qobject_cast<QDialog*>(w)) {
+                titles << QStringLiteral("dialog");
+                m_answer == QMessageBox::Ok ? dialog->accept() : dialog->reject();
+            }
+        });
+        m_timer.start(5);
+    }
+    QStringList titles;
+    QStringList texts;
+
+private:
+    QMessageBox::StandardButton m_answer;
+    QTimer m_timer;
+};
+
+QString lockOf(const QString& folder) { return folder + QStringLiteral("/kestravon.lock"); }
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+class Opening : public Catalogue
+{
+protected:
+    DbManager* manager() { return DbManager::instance(); }
+    QString folder() { return dir.path() + QStringLiteral("/cat"); }
+    void setVersion(const QVariant& version)
+    {
+        BSqlQuery q(db, true);
+        if (version.isValid())
+            q.exec(QString("update Info set value = '%1' where key = 'SchemaVersion'").arg(version.toString()));
+        else
+            q.exec("delete from Info where key = 'SchemaVersion'");
+    }
+};
+} // namespace
+
+TEST_F(Opening, ValidateDbByStoredVersion)
+{
+    struct Case {
+        QVariant version;
+        bool ok;
+        QString box;
+    };
+    const QList<Case> cases{{"20", true, ""},
+                            {"21", false, "Updated Catalog"},
+                            {"19", false, "Incompatible Catalog"},
+                            {QVariant(), false, "Incompatible Catalog"}};
+    for (const Case& c : cases) {
+        setVersion(c.version);
+        BoxAnswerer boxes;
+        EXPECT_EQ(AssetDB::validateDb(db), c.ok) << c.version.toString().toStdString();
+        EXPECT_EQ(boxes.titles, c.box.isEmpty() ? QStringList() : QStringList(c.box))
+            << c.version.toString().toStdString();
+    }
+    {
+        BSqlQuery q(db, true);
+        q.exec("drop table Info");
+    }
+    BoxAnswerer boxes;
+    EXPECT_FALSE(AssetDB::validateDb(db));
+    EXPECT_TRUE(boxes.titles.isEmpty());
+}
+
+TEST_F(Opening, CheckSetupTwiceAddsNothing)
+{
+    const QStringList counts{"select count(*) from ID", "select count(*) from Paths", "select count(*) from ContainerInfo",
+                             "select count(*) from MetaData", "select count(*) from Info"};
+    QList<int> before;
+    for (const QString& c : counts)
+        before << scalar(c).toInt();
+    EXPECT_EQ(scalar("select type from ID where id = 1").toInt(), 4);
+    EXPECT_EQ(scalar("select pathID from ContainerInfo where id = 1").toULongLong(),
+              scalar("select id from Paths where nodeName = 'assets'").toULongLong());
+    EXPECT_TRUE(QFileInfo(folder() + "/assets").isDir());
+    AssetDB::checkSetup(db);
+    AssetDB::initializeDb(db, manager()->spec(db));
+    for (int i = 0; i < counts.size(); ++i)
+        EXPECT_EQ(scalar(counts[i]).toInt(), before[i]) << counts[i].toStdString();
+    EXPECT_EQ(scalar("select value from Info where key = 'SchemaVersion'").toString(), "20");
+    EXPECT_EQ(scalar("select value from Info where key = 'guid'").toString(), manager()->spec(db).guid.toString());
+}
+
+TEST_F(Opening, LockFileOfThisStationAndOfOthers)
+{
+    const QString station = manager()->stationId().toString();
+    ASSERT_FALSE(manager()->stationId().isNull());
+    EXPECT_EQ(readAll(lockOf(folder())), station.toUtf8()) << "the open placed this station's lock";
+    DbSpec spec = manager()->spec(db);
+    EXPECT_TRUE(manager()->lockCatalog(spec)) << "own lock";
+
+    struct Case {
+        QByteArray content;
+        bool ok;
+    };
+    for (const Case& c : {Case{QUuid::createUuid().toString().toUtf8(), false}, Case{"", false},
+                          Case{"not an id", false}}) {
+        ASSERT_TRUE(writeFile(lockOf(folder()), c.content));
+        BoxAnswerer boxes;
+        EXPECT_EQ(manager()->lockCatalog(spec), c.ok) << c.content.toStdString();
+        ASSERT_EQ(boxes.titles, QStringList("Catalog in Use"));
+        EXPECT_TRUE(boxes.texts[0].contains(lockOf(folder())));
+        EXPECT_EQ(readAll(lockOf(folder())), c.content) << "a foreign lock stays";
+    }
+
+    // A location naming a file: the lock goes into its folder.
+    QFile::remove(lockOf(folder()));
+    spec.url = BString(folder() + "/base");
+    EXPECT_TRUE(manager()->lockCatalog(spec));
+    EXPECT_EQ(readAll(lockOf(folder())), station.toUtf8());
+    spec.url = BString(dir.path() + "/missing");
+    EXPECT_FALSE(manager()->lockCatalog(spec));
+}
+
+TEST_F(Opening, MountAndUnmountTellListenersOnceAndReleaseTheLock)
+{
+    QList<DbIndex> mounted, unmounted;
+    QObject::connect(manager(), &DbManager::databaseMounted, [&](DbIndex i) { mounted << i; });
+    QObject::connect(manager(), &DbManager::databaseUnmounted, [&](DbIndex i) { unmounted << i; });
+    manager()->mount(db);
+    manager()->mount(db);
+    EXPECT_EQ(mounted, QList<DbIndex>({db}));
+    BSqlQuery q(manager()->rootConnection(), false);
+    q.exec(QString("select mounted from DB where id = %1").arg(manager()->spec(db).id));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), "true");
+    manager()->unmount(db);
+    manager()->unmount(db);
+    EXPECT_EQ(unmounted, QList<DbIndex>({db}));
+    EXPECT_FALSE(QFile::exists(lockOf(folder())));
+    QObject::disconnect(manager(), nullptr, nullptr, nullptr);
+}
+
+TEST_F(Opening, FailedOpensLeaveNoIndexGapAndNoLock)
+{
+    const DbIndex next = manager()->slotCount();
+    // A folder another station holds.
+    const QString held = dir.path() + "/held";
+    QDir().mkpath(held);
+    const QByteArray other = QUuid::createUuid().toString().toUtf8();
+    writeFile(lockOf(held), other);
+    {
+        BoxAnswerer boxes;
+        EXPECT_EQ(registerTestCatalogue(held, true), 0u);
+        EXPECT_EQ(boxes.titles, QStringList("Catalog in Use"));
+    }
+    EXPECT_EQ(readAll(lockOf(held)), other);
+    // A folder without a catalogue in it: the lock this open made goes again.
+    const QString empty = dir.path() + "/empty";
+    QDir().mkpath(empty);
+    EXPECT_EQ(registerTestCatalogue(empty, false), 0u);
+    EXPECT_FALSE(QFile::exists(lockOf(empty)));
+    EXPECT_EQ(manager()->open(987654u), 0u) << "no such row";
+    EXPECT_EQ(manager()->slotCount(), next);
+    const DbIndex made = registerTestCatalogue(dir.path() + "/made");
+    EXPECT_EQ(made, next);
+    EXPECT_EQ(manager()->slotCount(), next + 1);
+}
+
+TEST_F(Opening, OpenByRowIdAndTheDbRow)
+{
+    const DbSpec spec = manager()->spec(db);
+    EXPECT_EQ(manager()->open(spec.id), db) << "already open";
+    // A name with a quote is stored as it is.
+    const QString quoted = dir.path() + "/cat's toys";
+    QDir().mkpath(quoted);
+    const DbIndex q = manager()->open(BString("cat's toys"), BString("cat's toys"), QUuid::createUuid(),
+                                      BString(quoted), true, false, true);
+    ASSERT_NE(q, 0u);
+    BSqlQuery root(manager()->rootConnection(), false);
+    root.exec(QString("select localName, url from DB where id = %1").arg(manager()->spec(q).id));
+    ASSERT_TRUE(root.next());
+    EXPECT_EQ(root.value(0).toString(), "cat's toys");
+    EXPECT_EQ(root.value(1).toString(), quoted);
+    // The same identifier again: its row is reused.
+    const int rows = [&] {
+        BSqlQuery c(manager()->rootConnection(), false);
+        c.exec("select count(*) from DB");
+        c.next();
+        return c.value(0).toInt();
+    }();
+    {
+        BoxAnswerer boxes;
+        const DbIndex again = manager()->open(BString("x"), BString("x"), spec.guid, BString(folder()), true, false,
+                                              false);
+        EXPECT_EQ(manager()->spec(again).id, spec.id);
+    }
+    BSqlQuery c(manager()->rootConnection(), false);
+    c.exec("select count(*) from DB");
+    c.next();
+    EXPECT_EQ(c.value(0).toInt(), rows);
+    // Opening the registered row of an identifier that is open under another index is refused.
+    {
+        BoxAnswerer boxes;
+        BSqlQuery ins(manager()->rootConnection(), false);
+        ins.exec(QString("insert into DB (localName, name, guid, url, mounted) values ('d', 'd', '%1', '%2', 'false')")
+                     .arg(spec.guid.toString(), QString(folder())));
+        const quint64 row = ins.lastInsertId().toULongLong();
+        EXPECT_EQ(manager()->open(row), 0u);
+        EXPECT_TRUE(boxes.titles.contains("Catalog in Use"));
+    }
+}
+
+TEST_F(Opening, LayoutUpdates)
+{
+    auto make = [](const QString& folder, const QStringList& files) {
+        QDir().mkpath(folder);
+        for (const QString& f : files)
+            writeFile(folder + "/" + f, "x");
+    };
+    // Named files, answered Yes.
+    const QString cat = dir.path() + "/Cat";
+    make(cat, {"Cat", "Cat_meta", "Cat_settings"});
+    DbSpec spec(0, 0, BString("Cat"), BString("Cat"), QUuid::createUuid(), BString(cat));
+    {
+        BoxAnswerer yes(QMessageBox::Yes);
+        ASSERT_TRUE(manager()->updateDbFileFormat(spec));
+        EXPECT_EQ(yes.titles, QStringList("Catalog Update"));
+    }
+    EXPECT_EQ(QDir(cat).entryList(QDir::Files, QDir::Name), QStringList({"base", "meta", "settings"}));
+    EXPECT_EQ(QString(spec.url), cat);
+    // Answered No: nothing changes.
+    const QString cat2 = dir.path() + "/Cat2";
+    make(cat2, {"Cat2", "Cat2_thumbs"});
+    DbSpec spec2(0, 0, BString("Cat2"), BString("Cat2"), QUuid::createUuid(), BString(cat2 + "/Cat2"));
+    {
+        BoxAnswerer no(QMessageBox::No);
+        EXPECT_FALSE(manager()->updateDbFileFormat(spec2));
+    }
+    EXPECT_EQ(QDir(cat2).entryList(QDir::Files, QDir::Name), QStringList({"Cat2", "Cat2_thumbs"}));
+    // A failing rename undoes the others: "meta" is taken by a folder.
+    const QString cat3 = dir.path() + "/Cat3";
+    make(cat3, {"Cat3", "Cat3_meta"});
+    QDir().mkpath(cat3 + "/meta/inside");
+    DbSpec spec3(0, 0, BString("Cat3"), BString("Cat3"), QUuid::createUuid(), BString(cat3));
+    {
+        BoxAnswerer yes(QMessageBox::Yes);
+        EXPECT_FALSE(manager()->updateDbFileFormat(spec3));
+    }
+    EXPECT_TRUE(QFileInfo(cat3 + "/Cat3").isFile());
+    EXPECT_FALSE(QFileInfo::exists(cat3 + "/base"));
+    // Old cache: no question.
+    const QString cache = dir.path() + "/cache";
+    make(cache, {"cachedb", "cachedb_meta"});
+    DbSpec old(0, 0, BString("cachedb"), BString("cachedb"), QUuid::createUuid(), BString(cache + "/cachedb"));
+    {
+        BoxAnswerer boxes;
+        ASSERT_TRUE(manager()->updateDbFileFormat(old));
+        EXPECT_TRUE(boxes.titles.isEmpty());
+    }
+    EXPECT_EQ(QString(old.url), cache);
+    EXPECT_TRUE(QFileInfo(cache + "/base").isFile());
+    // Named data folder, then one with "assets" present.
+    const QString data = dir.path() + "/Data";
+    QDir().mkpath(data + "/Data");
+    DbSpec dataSpec(0, 0, BString("Data"), BString("Data"), QUuid::createUuid(), BString(data));
+    EXPECT_TRUE(manager()->updateDbFileFormat(dataSpec));
+    EXPECT_TRUE(QFileInfo(data + "/assets").isDir());
+    QDir().mkpath(data + "/Data");
+    EXPECT_FALSE(manager()->updateDbFileFormat(dataSpec));
+    // The current layout: nothing to do.
+    DbSpec current = manager()->spec(db);
+    EXPECT_TRUE(manager()->updateDbFileFormat(current));
+}
+
+TEST_F(Opening, WarningDialogAlwaysShowsWhenItMayNotBeHidden)
+{
+    CWarningDialog dialog("head", "test.id", nullptr, "text", "Resume", "Cancel");
+    dialog.setIgnoreWarning(false);
+    {
+        BoxAnswerer accept(QMessageBox::Ok);
+        EXPECT_TRUE(dialog.runWarning());
+    }
+    {
+        BoxAnswerer reject(QMessageBox::Cancel);
+        EXPECT_FALSE(dialog.runWarning());
+    }
+}
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

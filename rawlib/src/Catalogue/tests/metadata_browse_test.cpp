@@ -1,0 +1,417 @@
+// The metadata tree and the browse links of versions to its nodes.
+#include "BUndoData.h"
+#include "BrowseTable.h"
+#include "MetaDataAsset.h"
+#include "MetaDataTable.h"
+#include "MetaVersionList.h"
+
+#include "CatalogueFixture.h"
+
+#include "../../Asset/tests/TestAssets.h"
+
+namespace {
+const QString kRoot = QStringLiteral("Root of All Meta");
+const QString kKeywords = QStringLiteral("Root of All Meta;Keywords");
+
+class MetaTree : public Catalogue
+{
+protected:
+    void SetUp() override
+    {
+        Catalogue::SetUp();
+        ensureResources();
+    }
+    MetaDataTable& meta() { return assets->metaDataTable; }
+    BrowseTable& browse() { return assets->browseTable; }
+
+    DbID add(const QString& path, const QString& type = QStringLiteral("STRING"), DbID parent = DbID())
+    {
+        MetaTableItem item;
+        item.path = BString(path);
+        item.type = BString(type);
+        item.parent = parent;
+        return meta().addItem(item, db) ? item.id : DbID();
+    }
+    HID link(DbID node, DbID version, const QString& value)
+    {
+        MetaTableItem n;
+        n.id = node;
+        BrowseTableItem item;
+        item.childID = version;
+        item.value = BString(value);
+        return browse().addChildItem(n, item, db, false) ? item.hid : HID();
+    }
+    int live(const QString& table) { return scalar("select count(*) from " + table + " where remove = 0").toInt(); }
+};
+} // namespace
+
+TEST_F(MetaTree, SetUpMadeTheRootAndItsSixBranches)
+{
+    const DbID root = meta().getIDForPath(BString("Root of all Meta"), db);
+    ASSERT_TRUE(root.isValid()) << "the lookup ignores the case of letters";
+    MetaTableItem item;
+    item.id = root;
+    ASSERT_TRUE(meta().getItem(item, db));
+    EXPECT_EQ(QString(item.path), kRoot);
+    EXPECT_EQ(QString(item.value), kRoot);
+    EXPECT_EQ(QString(item.type), "INTERNAL");
+    ASSERT_TRUE(meta().getChildren(item));
+    EXPECT_EQ(item.children.size(), 6);
+    const QStringList branches{"Keywords", "Rating", "Color Label", "Tag", "EXIF", "IPTC"};
+    const QStringList types{"KW", "RATING", "LABEL", "TAG", "EXIF", "IPTC"};
+    for (int i = 0; i < branches.size(); ++i) {
+        MetaTableItem branch;
+        branch.path = BString(kRoot + ";" + branches[i]);
+        ASSERT_TRUE(meta().getItem(branch, db)) << branches[i].toStdString();
+        EXPECT_EQ(QString(branch.type), types[i]);
+        EXPECT_EQ(branch.parent, root);
+    }
+    EXPECT_EQ(scalar("select count(*) from ID where type = 8").toInt(), 7);
+}
+
+// Wildcards in a path are its own characters: each path finds only itself (letters in any case).
+TEST_F(MetaTree, PathLookupsMatchOnlyThemselves)
+{
+    const QStringList stored{"a_b", "axb", "a%b", "aXYb", "a\\b", "a\\xb", "O'Brien", "100%5"};
+    QMap<QString, DbID> ids;
+    for (const QString& name : stored) {
+        ids[name] = add(kKeywords + ";" + name);
+        ASSERT_TRUE(ids[name].isValid()) << name.toStdString();
+    }
+    for (const QString& name : stored)
+        EXPECT_EQ(meta().getIDForPath(BString(kKeywords + ";" + name), db), ids[name]) << name.toStdString();
+    EXPECT_EQ(meta().getIDForPath(BString(kKeywords + ";A_B"), db), ids["a_b"]);
+    EXPECT_FALSE(meta().getIDForPath(BString(kKeywords + ";a_"), db).isValid());
+    EXPECT_FALSE(meta().getIDForPath(BString(kKeywords + ";%"), db).isValid());
+    MetaTableItem byPath;
+    byPath.path = BString(kKeywords + ";A%B");
+    ASSERT_TRUE(meta().getItem(byPath, db));
+    EXPECT_EQ(byPath.id, ids["a%b"]);
+    EXPECT_EQ(QString(byPath.path), kKeywords + ";a%b") << "the stored path replaces the one asked for";
+    EXPECT_EQ(scalar("select value from MetaData where path = '" + kKeywords + ";100%5'").toString(), "100%5");
+}
+
+TEST_F(MetaTree, AddItemStoresTheLastNameAndRefusesATakenPath)
+{
+    MetaTableItem item;
+    item.path = BString(kKeywords + ";x");
+    item.value = BString("ignored");
+    ASSERT_TRUE(meta().addItem(item, db));
+    EXPECT_EQ(scalar("select value from MetaData where path = '" + kKeywords + ";x'").toString(), "x");
+    meta().removeID(item.id);
+    MetaTableItem again;
+    again.path = BString(kKeywords + ";x");
+    EXPECT_FALSE(meta().addItem(again, db)) << "a removed row keeps its path reserved";
+    EXPECT_TRUE(again.id.isValid());
+    EXPECT_NE(again.id, item.id);
+    MetaTableItem lookup;
+    lookup.id = item.id;
+    EXPECT_FALSE(meta().getItem(lookup, db));
+    EXPECT_TRUE(meta().isIDValid(item.id));
+    item.type = BString("KW");
+    EXPECT_TRUE(meta().updateItem(item));
+    EXPECT_TRUE(meta().getItem(lookup, db)) << "an update makes the node live again";
+    MetaTableItem none;
+    EXPECT_FALSE(meta().getItem(none, db));
+}
+
+TEST_F(MetaTree, AddChildrenIsOneBatch)
+{
+    MetaTableItem parent;
+    parent.path = BString(kKeywords + ";private");
+    parent.isPrivate = true;
+    ASSERT_TRUE(meta().addItem(parent, db));
+    QList<MetaChildItem> none;
+    EXPECT_TRUE(meta().addChildren(parent, none, false));
+    QList<MetaChildItem> children{MetaChildItem(DbID(), BString("one"), BString("KW"), 0)};
+    ASSERT_TRUE(meta().addChildren(parent, children, false));
+    EXPECT_EQ(scalar("select private from MetaData where path = '" + kKeywords + ";private;one'").toInt(), 1);
+    const int before = scalar("select count(*) from MetaData").toInt();
+    QList<MetaChildItem> clash{MetaChildItem(DbID(), BString("two"), BString("KW"), 0),
+                               MetaChildItem(DbID(), BString("one"), BString("KW"), 0)};
+    EXPECT_FALSE(meta().addChildren(parent, clash, false));
+    EXPECT_EQ(scalar("select count(*) from MetaData").toInt(), before) << "none of the batch stays";
+}
+
+TEST_F(MetaTree, SetRemovedTakesTheNodeItsChildrenAndItsOwnLinks)
+{
+    const DbID a = add(kKeywords + ";A");
+    const DbID b = add(kKeywords + ";A;B", "STRING", a);
+    const DbID c = add(kKeywords + ";A;B;C", "STRING", b);
+    ASSERT_TRUE(c.isValid());
+    link(a, DbID(db, 500), "A");
+    link(b, DbID(db, 500), "B");
+    ASSERT_TRUE(meta().setRemoved(a, true));
+    EXPECT_FALSE(meta().getIDForPath(BString(kKeywords + ";A"), db).isValid());
+    EXPECT_FALSE(meta().getIDForPath(BString(kKeywords + ";A;B"), db).isValid());
+    EXPECT_EQ(meta().getIDForPath(BString(kKeywords + ";A;B;C"), db), c) << "grandchildren stay live";
+    EXPECT_EQ(scalar(QString("select remove from Browse where id = %1").arg(a.id)).toInt(), 1);
+    EXPECT_EQ(scalar(QString("select remove from Browse where id = %1").arg(b.id)).toInt(), 0);
+    MetaTableItem node;
+    node.id = a;
+    ASSERT_TRUE(meta().getChildren(node));
+    EXPECT_EQ(node.children.size(), 1) << "removed children are listed";
+    ASSERT_TRUE(meta().setRemoved(a, false));
+    EXPECT_EQ(meta().getIDForPath(BString(kKeywords + ";A;B"), db), b);
+
+    // A failing step leaves none of the three behind.
+    {
+        BSqlQuery q(db, true);
+        ASSERT_TRUE(q.exec("CREATE TRIGGER metaDb.refuse BEFORE UPDATE ON Browse BEGIN SELECT RAISE(ABORT, 'no'); END"));
+    }
+    EXPECT_FALSE(meta().setRemoved(a, true));
+    EXPECT_EQ(meta().getIDForPath(BString(kKeywords + ";A"), db), a);
+    EXPECT_EQ(meta().getIDForPath(BString(kKeywords + ";A;B"), db), b);
+}
+
+TEST_F(MetaTree, PopulatedChildrenCountsTheNodesOwnLiveLinks)
+{
+    const DbID a = add(kKeywords + ";A");
+    const DbID b = add(kKeywords + ";A;B", "STRING", a);
+    link(a, DbID(db, 1000), "A");
+    const HID gone = link(a, DbID(db, 1001), "A");
+    link(b, DbID(db, 1000), "B");
+    browse().setRemoved(gone, true);
+    MetaTableItem node;
+    node.id = a;
+    ASSERT_TRUE(meta().getPopulatedChildren(node));
+    EXPECT_EQ(node.versionCount, 1);
+}
+
+TEST_F(MetaTree, RecordOperations)
+{
+    MetaTableItem item;
+    item.path = BString(kRoot);
+    EXPECT_EQ(QString(item.getLastNameInPath()), kRoot);
+    item.path = BString(kRoot + ";");
+    EXPECT_EQ(QString(item.getLastNameInPath()), "");
+    item.addChild(MetaChildItem(DbID(db, 5), BString("first"), BString("KW"), 1));
+    item.addChild(MetaChildItem(DbID(db, 5), BString("second"), BString("KW"), 2));
+    EXPECT_EQ(QString(item.children.value(DbID(db, 5)).name), "first");
+    item.value = BString("kept");
+    item.clear();
+    EXPECT_EQ(QString(item.value), "kept");
+    EXPECT_TRUE(item.children.isEmpty());
+    EXPECT_EQ(QString(item.type), "UNKNOWN");
+}
+
+TEST_F(MetaTree, AddPathMakesMissingLevelsThroughTheNodeAssets)
+{
+    BUndoData undo;
+    MetaTableItem item;
+    item.path = BString(kKeywords + ";Places;Paris");
+    item.type = BString("KW");
+    ASSERT_TRUE(meta().addPath(item, db, &undo));
+    const DbID places = meta().getIDForPath(BString(kKeywords + ";Places"), db);
+    const DbID paris = meta().getIDForPath(BString(kKeywords + ";Places;Paris"), db);
+    ASSERT_TRUE(places.isValid());
+    ASSERT_TRUE(paris.isValid());
+    EXPECT_EQ(undo.pathsAdded, QList<DbID>({places, paris}));
+    MetaTableItem node;
+    node.id = paris;
+    ASSERT_TRUE(meta().getItem(node, db));
+    EXPECT_EQ(QString(node.type), "KW");
+    EXPECT_EQ(node.parent, places);
+
+    BUndoData second;
+    EXPECT_TRUE(meta().addPath(item, db, &second));
+    EXPECT_TRUE(second.pathsAdded.isEmpty()) << "an existing path changes nothing";
+
+    undo.undo();
+    EXPECT_FALSE(meta().getIDForPath(BString(kKeywords + ";Places"), db).isValid());
+    EXPECT_TRUE(undo.redo());
+    EXPECT_EQ(meta().getIDForPath(BString(kKeywords + ";Places;Paris"), db), paris);
+    MetaTableItem empty;
+    EXPECT_FALSE(meta().addPath(empty, db, nullptr));
+}
+
+TEST_F(MetaTree, BrowseRowsKeepTheirValuesAndReadBackInOrder)
+{
+    const DbID node = add(kKeywords + ";k");
+    const HID h = link(node, DbID(db, 77), "it's");
+    ASSERT_TRUE(h.isValid());
+    BrowseTableItem item;
+    item.hid = h;
+    item.master = true;
+    ASSERT_TRUE(browse().getChildItem(item));
+    EXPECT_EQ(QString(item.value), "it's");
+    EXPECT_EQ(item.id, node);
+    EXPECT_TRUE(item.master) << "master is left as it was";
+    EXPECT_FALSE(browse().isIDValid(HID(0, h.hid)));
+    EXPECT_TRUE(browse().isIDValid(h));
+
+    BrowseTableItem other;
+    other.childID = DbID(db + 1, 77);
+    other.id = node;
+    EXPECT_FALSE(browse().getChildItem(other)) << "version and node of two catalogues";
+
+    const DbID moved = add(kKeywords + ";m");
+    ASSERT_TRUE(browse().moveItem(item, moved, QStringLiteral("x'); DROP TABLE Browse;--"), false));
+    EXPECT_EQ(scalar(QString("select value from Browse where hid = %1").arg(h.hid)).toString(),
+              "x'); DROP TABLE Browse;--");
+    BrowseTableItem missing;
+    missing.hid = HID(db, 99999);
+    EXPECT_FALSE(browse().moveItem(missing, moved, "v", false));
+
+    QList<HID> hids{HID(db, 1)};
+    ASSERT_TRUE(browse().getVersionData(DbID(db, 77), hids));
+    EXPECT_EQ(hids, QList<HID>({HID(db, 1), h})) << "appended to what the list held";
+    QList<HID> none;
+    EXPECT_FALSE(browse().setDataRemoved(none, true, false));
+    MetaVersionList emptyList;
+    emptyList.metaItem.id = node;
+    EXPECT_FALSE(browse().setVersionsRemoved(emptyList, true, false));
+}
+
+TEST_F(MetaTree, KeywordsOfVersionsSortWithoutCaseAndCountOverCatalogues)
+{
+    QTemporaryDir otherDir;
+    const DbIndex other = registerTestCatalogue(otherDir.path() + "/other");
+    ASSERT_NE(other, 0u);
+    auto version = [](DbIndex catalogue, int id, int setting, const QStringList& words) {
+        BSqlQuery q(catalogue, true);
+        q.exec(QString("insert into Version (id, settingID, remove) values (%1, %2, 0)").arg(id).arg(setting));
+        for (const QString& w : words)
+            q.exec(QString("insert into settingsDb.NewSettingsMulti (settingsID, layer, name, value, remove) values "
+                           "(%1, 0, 'keywordlist', '%2', 0)")
+                       .arg(setting)
+                       .arg(w));
+    };
+    version(db, 10, 20, {"b", "A", "c"});
+    version(other, 10, 20, {"c", " spaced   out "});
+    version(db, 11, 21, {});
+    BString text;
+    ASSERT_TRUE(browse().getKeywordsForVersion(text, DbID(db, 10), BString("keywordlist")));
+    EXPECT_EQ(QString(text), "A,b,c");
+    ASSERT_TRUE(browse().getKeywordsForVersion(text, DbID(db, 11), BString("keywordlist")));
+    EXPECT_EQ(QString(text), "");
+    QMap<QString, int> counts;
+    ASSERT_TRUE(browse().getKeywordsForVersions(counts, {DbID(db, 10), DbID(other, 10)}, BString("keywordlist")));
+    EXPECT_EQ(counts.value("c"), 2);
+    EXPECT_EQ(counts.value("A"), 1);
+}
+
+TEST_F(MetaTree, AddVersionsIsAllOrNothing)
+{
+    const DbID node = add(kKeywords + ";v");
+    {
+        BSqlQuery q(db, true);
+        ASSERT_TRUE(q.exec("CREATE TRIGGER metaDb.refuse BEFORE INSERT ON Browse WHEN NEW.value = 'bad' BEGIN "
+                           "SELECT RAISE(ABORT, 'no'); END"));
+    }
+    auto items = [](const QStringList& values) {
+        QList<BrowseTableItem> list;
+        for (const QString& v : values) {
+            BrowseTableItem i;
+            i.childID = DbID(1, 5);
+            i.value = BString(v);
+            list.append(i);
+        }
+        return list;
+    };
+    QList<BrowseTableItem> good = items({"a", "b"});
+    ASSERT_TRUE(browse().addVersions(node, good, false));
+    EXPECT_TRUE(good[0].hid.isValid());
+    EXPECT_EQ(live("Browse"), 2);
+    QList<BrowseTableItem> mixed = items({"c", "bad", "d"});
+    EXPECT_FALSE(browse().addVersions(node, mixed, false)) << "a failure before the last insert is a failure";
+    EXPECT_EQ(live("Browse"), 2) << "rolled back";
+    EXPECT_EQ(mixed[1].hid.hid, 0u);
+
+    MetaVersionList list;
+    list.metaItem.id = node;
+    list.browseItems = good;
+    BrowseTableItem ghost;
+    ghost.hid = HID(db, 0);
+    list.browseItems.insert(0, ghost);
+    {
+        BSqlQuery q(db, true);
+        ASSERT_TRUE(q.exec("CREATE TRIGGER metaDb.refuseZero BEFORE UPDATE ON Browse WHEN NEW.value = 'a' BEGIN "
+                           "SELECT RAISE(ABORT, 'no'); END"));
+    }
+    EXPECT_FALSE(browse().setVersionsRemoved(list, true, false)) << "the first failure counts";
+    EXPECT_EQ(live("Browse"), 2);
+}
+
+TEST_F(MetaTree, CopyToNewVersionCopiesTheLinks)
+{
+    const DbID k = add(kKeywords + ";copy");
+    const DbID r = add(kRoot + ";Rating;3", "RATING");
+    link(k, DbID(db, 300), "copy");
+    link(k, DbID(db, 300), "again");
+    link(r, DbID(db, 300), "3");
+    const HID gone = link(r, DbID(db, 300), "4");
+    browse().setRemoved(gone, true);
+    BUndoData undo;
+    ASSERT_TRUE(browse().copyToNewVersion(DbID(db, 300), DbID(db, 301), &undo));
+    EXPECT_EQ(scalar("select count(*) from Browse where childid = 301 and remove = 0").toInt(), 3);
+    EXPECT_EQ(scalar(QString("select count(*) from Browse where childid = 301 and id = %1").arg(k.id)).toInt(), 2);
+    EXPECT_EQ(undo.metaVersionsAdded.value(k).browseItems.size(), 2);
+    EXPECT_TRUE(browse().copyToNewVersion(DbID(db, 999), DbID(db, 998), nullptr)) << "nothing to copy";
+}
+
+TEST_F(MetaTree, BrowseStepFifteenKeepsOneOfEachLiveRow)
+{
+    const DbID node = add(kKeywords + ";s");
+    link(node, DbID(db, 1), "  same");
+    link(node, DbID(db, 1), "  same");
+    const HID gone = link(node, DbID(db, 2), "gone");
+    browse().setRemoved(gone, true);
+    {
+        BSqlQuery q(db, true);
+        q.exec("update Browse set private = 1");
+    }
+    BSqlQuery query(db, true);
+    EXPECT_TRUE(browse().upgrade(15, db, query));
+    EXPECT_EQ(scalar("select count(*) from Browse").toInt(), 1);
+    EXPECT_EQ(scalar("select value from Browse").toString(), "same");
+    EXPECT_EQ(scalar("select private from Browse").toInt(), 0);
+    EXPECT_EQ(scalar("select count(*) from metaDb.sqlite_master where type = 'index' and tbl_name = 'Browse'").toInt(),
+              4);
+    EXPECT_TRUE(browse().upgrade(2, db, query));
+}
+
+TEST(MetaVersionLists, RecursiveInsertCases)
+{
+    struct Case {
+        QString path;
+        QString type;
+        QMap<QString, QPair<QString, bool>> expected; // key -> (value, implied)
+    };
+    const QList<Case> cases{
+        {"R;A;B;v", "INTEGER", {{"R;A;B", {"v", false}}, {"R;A", {"B", true}}}},
+        {"R;;v", "STRING", {{"R;", {"v", false}}}},
+        {"R;v", "STRING", {}},
+        {"Root of All Meta;IPTC;S;F;x;y",
+         "STRING",
+         {{"Root of All Meta;IPTC;S;F", {"x;y", false}},
+          {"Root of All Meta;IPTC;S", {"F", true}},
+          {"Root of All Meta;IPTC", {"S", true}}}},
+        {"Root of All Meta;IPTC;S;F;x",
+         "STRING",
+         {{"Root of All Meta;IPTC;S;F", {"x", false}},
+          {"Root of All Meta;IPTC;S", {"F", true}},
+          {"Root of All Meta;IPTC", {"S", true}}}},
+        {"Root of All Meta;IPTC;S;F;x;y",
+         "INTEGER",
+         {{"Root of All Meta;IPTC;S;F;x", {"y", false}},
+          {"Root of All Meta;IPTC;S;F", {"x", true}},
+          {"Root of All Meta;IPTC;S", {"F", true}},
+          {"Root of All Meta;IPTC", {"S", true}}}},
+    };
+    for (const Case& c : cases) {
+        QHash<QString, MetaVersionList> lists;
+        QList<BrowseTableItem> items{BrowseTableItem()};
+        EXPECT_TRUE(MetaVersionList::recursiveMetaInsert(c.path, c.type, lists, items));
+        EXPECT_EQ(lists.size(), c.expected.size()) << c.path.toStdString();
+        for (auto it = c.expected.constBegin(); it != c.expected.constEnd(); ++it) {
+            ASSERT_TRUE(lists.contains(it.key())) << c.path.toStdString() << " " << it.key().toStdString();
+            const MetaVersionList& l = lists.value(it.key());
+            ASSERT_EQ(l.browseItems.size(), 1);
+            EXPECT_EQ(QString(l.browseItems[0].value), it.value().first);
+            EXPECT_EQ(l.browseItems[0].implied, it.value().second) << it.key().toStdString();
+            EXPECT_EQ(QString(l.metaItem.type), c.type);
+        }
+        EXPECT_FALSE(items[0].implied);
+    }
+}

@@ -1,0 +1,3 @@
+#include "CacheReducer.h"
+
+bool reduceCache(const DbSpec&) { return false; }
