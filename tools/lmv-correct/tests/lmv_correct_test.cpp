@@ -3,10 +3,12 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "ImageIO.h"
+#include "MalformedFiles.h"
 #include "RunProgram.h"
 
 namespace io = lmv::imageio;
@@ -146,6 +148,81 @@ TEST_F(LmvCorrect, BadInvocationsFailWithOneLineAndKeepTheOutput)
     const Outcome ls = run({"--json"});
     EXPECT_NE(ls.status, 0);
     EXPECT_EQ(std::system(("test $(ls -A '" + dir + "' | wc -l) -eq 2").c_str()), 0);
+}
+
+// Small malformed files in both modes: each is refused with the reader's reason in one line and a
+// failure status, quickly and without a crash (the GIF cut in its colour table crashed both modes),
+// and the existing output is kept.
+TEST_F(LmvCorrect, MalformedInputsAreRefusedWithTheirReasonInBothModes)
+{
+    using namespace malformed;
+    const Bytes twoColours = {0, 0, 0, 0, 255, 255, 255, 0};
+    lmv::imageio::Image tiny;
+    ASSERT_TRUE(tiny.allocate(16, 16, 3, 8));
+    std::string error;
+    ASSERT_TRUE(lmv::imageio::writeImage(dir + "/tiny.png", tiny, lmv::imageio::FileType::Png, {}, error)) << error;
+    const struct {
+        const char* name;
+        Bytes bytes;
+        const char* reason;
+        bool engineReadsIt;  // the engine mode reads JPEG, PNG and TIFF only
+    } cases[] = {
+        {"cut.gif", gifCutInColourTable(), "not a readable GIF file", false},
+        {"huge.gif", hugeGif(65535, 65535), "more than the file can hold", false},
+        {"huge.png", hugePng(32768, 32768), "more than the file can hold", true},
+        {"huge.jpg", jpegWithSize(65000, 65000), "more than the file can hold", true},
+        {"huge.bmp", bmp(30000, 30000, 24, 0, {}, 384), "truncated pixel data", false},
+        {"huge-rle.bmp", bmp(20000, 20000, 8, 1, twoColours, 900), "more than the file can hold", false},
+        {"lowest-height.bmp", bmp(4, INT32_MIN, 24, 0, {}, 48), "bad size", false},
+        {"huge.tif", tiff(40000, 40000, 8, 3, 2, 1, 1200), "more than the file can hold", true},
+    };
+    const std::string out = dir + "/existing.jpg";
+    std::ofstream(out, std::ios::binary) << "keep me";
+    for (const auto& c : cases) {
+        save(dir + "/" + c.name, c.bytes);
+        for (bool platform : {false, true}) {
+            if (!platform && !c.engineReadsIt)
+                continue;
+            SCOPED_TRACE(std::string(c.name) + (platform ? " --platform" : " engine mode"));
+            std::vector<std::string> args = {dir + "/" + c.name, out};
+            if (platform)
+                args.insert(args.begin(), "--platform");
+            const Outcome r = run(args);
+            EXPECT_EQ(r.status, 1) << r.err;
+            EXPECT_EQ(r.err.rfind("lmv-correct: ", 0), 0u) << r.err;
+            EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+            EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+            EXPECT_EQ(ReadAll(out), "keep me");
+        }
+    }
+    // Too small for the correction: refused on load, with a reason.
+    const Outcome r = run({"--platform", dir + "/tiny.png", out});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("too small"), std::string::npos) << r.err;
+    EXPECT_EQ(ReadAll(out), "keep me");
+}
+
+// Names whose bytes are not UTF-8 reach the file system unchanged: the output is written under its
+// own bytes, and a file whose name is the UTF-8 reading of them is left alone.
+TEST_F(LmvCorrect, PlatformModeKeepsNamesThatAreNotUtf8ByteForByte)
+{
+    const std::string input = dir + "/caf\xe9.png";
+    std::filesystem::copy_file(Photo("coffee.png"), input);
+    const std::string output = dir + "/out-\xff\xfe.jpg";
+    const std::string lookalike = dir + "/out-\xef\xbf\xbd\xef\xbf\xbd.jpg";  // U+FFFD twice
+    std::ofstream(lookalike, std::ios::binary) << "keep me";
+    const Outcome r = run({"--platform", input, output});
+    ASSERT_EQ(r.status, 0) << r.err;
+    lmv::imageio::Image img;
+    std::string error;
+    ASSERT_TRUE(lmv::imageio::readImage(output, img, error)) << error;
+    EXPECT_EQ(img.width, 600);
+    EXPECT_EQ(ReadAll(lookalike), "keep me");
+    // The folder holds the input, the lookalike and the output, nothing else.
+    size_t entries = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        entries += e.path().filename().string()[0] != '.';
+    EXPECT_EQ(entries, 3u);
 }
 
 }  // namespace

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# AddressSanitizer (leaks included) and UndefinedBehaviorSanitizer build in build-asan/ and a run of
+# its tests.   scripts/sanitizers/asan.sh [ctest-regex] [ninja targets...]
+# Without targets the whole tree is built; without a regex every test runs.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+build=${LMV_ASAN_DIR:-$root/build-asan}
+regex=${1:-.}
+shift || true
+flags="-fsanitize=address,undefined -fno-sanitize=vptr -fno-omit-frame-pointer"
+if [ ! -f "$build/build.ninja" ]; then
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLMV_BUILD_BENCHMARKS=OFF \
+    -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
+    -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined"
+fi
+cmake --build "$build" -j"${LMV_JOBS:-4}" ${@:+$(printf -- '--target %s ' "$@")}
+export ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+export LSAN_OPTIONS="suppressions=$root/scripts/sanitizers/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
+export QT_QPA_PLATFORM=offscreen
+ctest --test-dir "$build" -R "$regex" --timeout 900 -j"${LMV_JOBS:-4}" --output-on-failure
