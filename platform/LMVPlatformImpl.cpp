@@ -78,9 +78,9 @@ LmvBitmap LMVPlatformImpl::getOriginalRep(bool fullSize)
     return mac ? mac->getOriginalRep(fullSize) : LmvBitmap();
 }
 
-unsigned char* LMVPlatformImpl::getBGMask(const LMVParamsStack* params, bool fullRes)
+unsigned char* LMVPlatformImpl::getBGMask(const LMVParamsStack* params, bool fullRes, int* width, int* height)
 {
-    return mac ? mac->getBGMaskforParams(params, fullRes) : nullptr;
+    return mac ? mac->getBGMaskforParams(params, fullRes, width, height) : nullptr;
 }
 
 const char* LMVPlatformImpl::engineLibraryName(bool avx2)

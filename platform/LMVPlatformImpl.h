@@ -54,8 +54,8 @@ public:
     LMVPlatformObject* getMac() const { return mac; }
     // The pristine bitmap of one size (a copy; empty without an image).
     LmvBitmap getOriginalRep(bool fullSize);
-    // The background mask of the stack's first layer, or null.
-    unsigned char* getBGMask(const LMVParamsStack* params, bool fullRes);
+    // The background mask of the stack's first layer, or null; its size when asked for.
+    unsigned char* getBGMask(const LMVParamsStack* params, bool fullRes, int* width = nullptr, int* height = nullptr);
     // The thumbnail list: a record is listed while the platform owns its pixels.
     void addRemoveThumbnail(LMVImageTransfer* transfer, bool add);
     void removeAllThumbnails();

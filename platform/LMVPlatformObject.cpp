@@ -92,8 +92,11 @@ int LMVPlatformObject::Destroy(bool all)
     DestroyFullImages();
     m_preview.clear();
     // The mask keeper refers to the analysis: it goes first.
-    delete m_bgMaskManager;
-    m_bgMaskManager = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_bgMaskLock);
+        delete m_bgMaskManager;
+        m_bgMaskManager = nullptr;
+    }
     delete m_precalc;
     m_precalc = nullptr;
     delete m_lastAppliedParams;
@@ -313,11 +316,14 @@ void LMVPlatformObject::doPrecalcPreview(const PrecalcOptions* given)
         fullView = viewOf(m_full.original);
 
     // The mask keeper holds a pointer to the analysis: both are replaced together.
-    delete m_bgMaskManager;
-    m_bgMaskManager = nullptr;
-    delete m_precalc;
-    m_precalc = new PrecalcParams(m_platformImpl);
-    m_bgMaskManager = new BGMaskManager(m_platformImpl, m_precalc);
+    {
+        std::lock_guard<std::mutex> lock(m_bgMaskLock);
+        delete m_bgMaskManager;
+        m_bgMaskManager = nullptr;
+        delete m_precalc;
+        m_precalc = new PrecalcParams(m_platformImpl);
+        m_bgMaskManager = new BGMaskManager(m_platformImpl, m_precalc);
+    }
 
     const std::string camera = m_hasCameraModel ? m_cameraModel.substr(0, 255) : std::string();
     const std::string fingerprint = options.imageFingerprint.substr(0, 32);
@@ -347,9 +353,12 @@ void LMVPlatformObject::initImage(const LmvBitmap& bitmap, bool full)
 
 void LMVPlatformObject::DestroyFullImages()
 {
-    if (m_bgMaskManager && m_detectionParams && m_detectionParams->layers[0].bgm_bEnabled && m_full.present)
-        m_bgMaskManager->createCopyOfOriginal(m_full.original.pixels.data(), int(m_full.corrected.stride),
-                                              m_iFullWidth, m_iFullHeight);
+    {
+        std::lock_guard<std::mutex> lock(m_bgMaskLock);
+        if (m_bgMaskManager && m_detectionParams && m_detectionParams->layers[0].bgm_bEnabled && m_full.present)
+            m_bgMaskManager->createCopyOfOriginal(m_full.original.pixels.data(), int(m_full.corrected.stride),
+                                                  m_iFullWidth, m_iFullHeight);
+    }
     m_full.clear();
 }
 

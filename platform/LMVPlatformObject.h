@@ -75,7 +75,9 @@ public:
     // ---- corrections ------------------------------------------------------------------------
     bool applyCorrection(ParametersLVStack* params, LMVDetector* detector, bool needFull);
     bool applyCorrectionFullAsync(ParametersLVStack* params, LMVProgressCallback callback, void* userData);
-    unsigned char* getBGMaskforParams(const LMVParamsStack* params, bool fullRes);
+    // The mask of the stack's first layer, and its size when asked for.
+    unsigned char* getBGMaskforParams(const LMVParamsStack* params, bool fullRes, int* width = nullptr,
+                                      int* height = nullptr);
 
     // ---- saving and the photo-editor host ---------------------------------------------------
     int processImageFromPath(const std::string& src, const std::string& dst, ParametersLVStack* params,
@@ -161,6 +163,9 @@ private:
     std::string m_loadError;
     std::recursive_mutex m_reloadMutex;
     BGMaskManager* m_bgMaskManager = nullptr;
+    // Guards the mask keeper. A render asks for the mask while it holds m_renderLock, so the
+    // keeper cannot share that lock; taken after m_reloadMutex, never before it.
+    std::mutex m_bgMaskLock;
     // Serialises renders of one size against each other and against the pristine buffers' owner.
     std::mutex m_renderLock;
 };

@@ -63,12 +63,6 @@ bool LMVPlatformObject::applyCorrection(ParametersLVStack* params, LMVDetector* 
         return false;
     }
     waitForPrecalc();
-    if (m_bgMaskManager && params->layers[0].bgm_bEnabled) {
-        LMVParams base;
-        params->layers[0].ToLMVParams(&base);
-        std::lock_guard<std::mutex> render(m_renderLock);
-        m_bgMaskManager->getBGMask(&base, true);
-    }
 
     const bool lowRes = m_bLowRes;
     std::unique_lock<std::recursive_mutex> reload(m_reloadMutex, std::defer_lock);
@@ -81,6 +75,13 @@ bool LMVPlatformObject::applyCorrection(ParametersLVStack* params, LMVDetector* 
                 return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(onQueue ? 1 : 0));
         }
+    }
+    if (params->layers[0].bgm_bEnabled) {
+        // Made before the render lock; the render then finds it current.
+        LMVParams base;
+        params->layers[0].ToLMVParams(&base);
+        const LMVParamsStack one{1, &base, nullptr, nullptr, nullptr, 0};
+        getBGMaskforParams(&one, true);
     }
     const int total = 11 * params->numStackRuns();
     if (applyCallBackInternal(0, total, this))
@@ -179,10 +180,21 @@ void LMVPlatformObject::applyAsyncInternal(ParametersLVStack* copy)
     applyCorrection(copy, &detector, !m_bLowRes);
 }
 
-unsigned char* LMVPlatformObject::getBGMaskforParams(const LMVParamsStack* params, bool fullRes)
+unsigned char* LMVPlatformObject::getBGMaskforParams(const LMVParamsStack* params, bool fullRes, int* width,
+                                                     int* height)
 {
-    if (!m_bgMaskManager || !params || !params->params || params->count < 1)
+    if (!params || !params->params || params->count < 1)
         return nullptr;
-    std::lock_guard<std::mutex> render(m_renderLock);
-    return m_bgMaskManager->getBGMask(&params->params[0], fullRes);
+    // Making a mask reads the image, which in low resolution takes m_reloadMutex: that lock
+    // comes first, as on the render's path.
+    std::unique_lock<std::recursive_mutex> reload(m_reloadMutex, std::defer_lock);
+    if (m_bLowRes)
+        reload.lock();
+    std::lock_guard<std::mutex> lock(m_bgMaskLock);
+    unsigned char* mask = m_bgMaskManager ? m_bgMaskManager->getBGMask(&params->params[0], fullRes) : nullptr;
+    if (width)
+        *width = !mask ? 0 : fullRes ? m_bgMaskManager->maskWidth() : m_bgMaskManager->previewWidth();
+    if (height)
+        *height = !mask ? 0 : fullRes ? m_bgMaskManager->maskHeight() : m_bgMaskManager->previewHeight();
+    return mask;
 }

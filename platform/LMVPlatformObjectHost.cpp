@@ -159,8 +159,11 @@ bool LMVPlatformObject::ProcessImageForPhotoshop(void* filterRecord, ParametersL
         LumivantImageTransfer analysisView = BitmapUtils::transferOf(m_preview.original);
         waitForPrecalc();
         // The mask keeper refers to the analysis it was made for: it goes with it.
-        delete m_bgMaskManager;
-        m_bgMaskManager = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(m_bgMaskLock);
+            delete m_bgMaskManager;
+            m_bgMaskManager = nullptr;
+        }
         delete m_precalc;
         m_precalc = new PrecalcParams(m_platformImpl);
         m_precalc->precalculateParams(&fullView, &analysisView, nullptr, -1, "", false, nullptr, doLV, noise, redEye,

@@ -8,7 +8,11 @@
 #include "ParametersLV.h"
 #include "PixelFormat.h"
 #include "PrecalcParams.h"
+#include "PsHost.h"
 #include "SFB.h"
+#include "ScratchBuffer.h"
+
+#include <QtGlobal>
 
 #include <algorithm>
 #include <cstdio>
@@ -181,11 +185,15 @@ bool applyCorrectionToBuffer(LumivantImageTransfer image, void* before, Paramete
         return true;
     ParametersLV& l = *layer;
     bool cancelled = false;
-    // The photo editor host's progress procedure is not reachable on this platform; a host
-    // filter record only changes that no callback is asked.
+    // Inside the host, progress goes to its progress procedure, which is never asked whether to
+    // stop; elsewhere the callback may cancel.
+    auto* host = static_cast<pshost::FilterRecord*>(filterRecord);
     auto report = [&](int k) {
-        if (filterRecord)
+        if (host) {
+            if (host->progressProc)
+                host->progressProc(base + k, total);
             return;
+        }
         if (callback && k >= 2 && callback(base + k, total, userData))
             cancelled = true;
     };
@@ -198,11 +206,17 @@ bool applyCorrectionToBuffer(LumivantImageTransfer image, void* before, Paramete
     const size_t bytes = size_t(image.iHeight) * size_t(image.iStride);
 
     // 1. A copy of the uncorrected pixels for the opacity blend.
-    uint8_t* copy = nullptr;
+    std::unique_ptr<pshost::ScratchBuffer> copy;
     if (!before && opacity >= 1 && opacity <= 99) {
-        copy = static_cast<uint8_t*>(std::malloc(bytes));
-        if (copy)
-            std::memcpy(copy, image.pRed, bytes);
+        copy = std::make_unique<pshost::ScratchBuffer>(host, bytes);
+        if (*copy) {
+            std::memcpy(copy->data(), image.pRed, bytes);
+        } else {
+            // Without the uncorrected pixels the layer is applied at full strength.
+            qWarning("No memory for a copy of %zu bytes%s: the layer's opacity is not applied", bytes,
+                     copy->fromHost() ? " from the host" : "");
+            copy.reset();
+        }
     }
     report(1);
 
@@ -249,15 +263,14 @@ bool applyCorrectionToBuffer(LumivantImageTransfer image, void* before, Paramete
     // 3. Opacity.
     if (!cancelled && opacity >= 1 && opacity <= 99 && (before || copy)) {
         LumivantImageTransfer old = image;
-        uint8_t* p = before ? static_cast<uint8_t*>(before) : copy;
+        uint8_t* p = before ? static_cast<uint8_t*>(before) : copy->data();
         const int sample = is16 ? 2 : 1;
         old.pRed = p;
         old.pGreen = p + sample;
         old.pBlue = p + 2 * sample;
         DoBlend(&old, &image, opacity, nullptr, false);
     }
-    std::free(copy);
-    copy = nullptr;
+    copy.reset();
     report(4);
 
     if (!cancelled && doRedEyes)

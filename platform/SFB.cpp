@@ -2,6 +2,9 @@
 
 #include "ParametersLV.h"
 #include "PrecalcParams.h"
+#include "ScratchBuffer.h"
+
+#include <QtGlobal>
 
 #include <algorithm>
 #include <cmath>
@@ -218,17 +221,16 @@ void SFB_RGB888toUYVY_422_DEBUG(uint8_t* pixels, int width, int height, int stri
 }
 
 bool SFB_UYVY_422toRGB888(uint8_t* pixels, int width, int height, int stride, bool bgr, bool alpha,
-                          PrecalcParams* /*params*/)
+                          PrecalcParams* params)
 {
     if (!pixels || width <= 0 || height <= 0)
         return false;
     const int step = alpha ? 4 : 3;
-    std::vector<uint8_t> packed;
-    try {
-        packed.resize(size_t(width + 1) * 2);
-    } catch (const std::bad_alloc&) {
+    pshost::ScratchBuffer packed(
+        params ? static_cast<const pshost::FilterRecord*>(params->getFilterRecord()) : nullptr,
+        size_t(width + 1) * 2);
+    if (!packed)
         return false;
-    }
     for (int row = 0; row < height; ++row) {
         uint8_t* line = pixels + size_t(row) * size_t(stride);
         const size_t bytes = std::min(size_t(width + (width & 1)) * 2, size_t(width) * size_t(step));
@@ -650,11 +652,12 @@ bool SFB_Process(const ParametersLV& parameters, LumivantImageTransfer* image, b
     if (image->iWidth <= 0 || image->iHeight <= 0 || !image->pRed)
         return true;
 
-    // The host's buffer services are not available here: the buffer comes from the heap.
-    std::vector<uint8_t> buffer;
-    try {
-        buffer.resize(yuvSize(image->iWidth, image->iHeight));
-    } catch (const std::bad_alloc&) {
+    // Inside the host the converted copy is the host's memory; a refusal leaves the image as it was.
+    const size_t bytes = yuvSize(image->iWidth, image->iHeight);
+    pshost::ScratchBuffer buffer(static_cast<const pshost::FilterRecord*>(params->getFilterRecord()), bytes);
+    if (!buffer) {
+        qWarning("No memory for the face retouching's copy of %zu bytes%s: faces are not retouched", bytes,
+                 buffer.fromHost() ? " from the host" : "");
         return true;
     }
     SFB_RGB888toUYVY_420_P3(image, buffer.data(), bgr);

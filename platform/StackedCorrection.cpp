@@ -8,12 +8,14 @@
 #include "PixelFormat.h"
 #include "Pipeline.h"
 #include "PrecalcParams.h"
+#include "PsHost.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -81,8 +83,13 @@ bool applyCorrectionToBufferStacked(LumivantImageTransfer image, void* before, P
     ParametersLV& layer0 = stack->layers[0];
     if (layer0.bDynamic && layer0.iDynamicLMVStackMode == 0) {
         const bool result = DoDynamic(&image, precalc, layer0.iDynamic, false, layer0.iDynamicWB);
-        if (!filterRecord && callback)
+        auto* host = static_cast<pshost::FilterRecord*>(filterRecord);
+        if (host) {
+            if (host->progressProc)
+                host->progressProc(total - 1, total);
+        } else if (callback) {
             callback(total - 1, total, userData);
+        }
         return result;
     }
     bool result = applyCorrectionToBuffer(image, before, &layer0, precalc, detector, iso, camera, filterRecord, base,
@@ -156,12 +163,31 @@ bool applyCorrectionToBufferStacked(LumivantImageTransfer image, void* before, P
         if (wantBalance && platform->LMV_BGSyncApply) {
             LMVParams p;
             layer0.ToLMVParams(&p);
-            // The platform object's own mask keeper is not reachable from here: the mask is
-            // made from the composite by a keeper that lives for this call.
-            BGMaskManager tmp(platform, precalc);
-            tmp.calcBGMaskFull(&p, image.pRed, image.iWidth, image.iHeight, image.iStride, image.iFormat == 1, false,
-                               hasAlpha(&image));
-            const unsigned char* mask = tmp.getBGMask(&p, true);
+            // A loaded image has its mask kept by the platform object, made once from the
+            // uncorrected image; only without one is a mask made from the composite for this call.
+            bool isRaw = false;
+            std::string camera, lens;
+            int fullWidth = 0, fullHeight = 0;
+            std::unique_ptr<BGMaskManager> tmp;
+            const unsigned char* mask = nullptr;
+            bool own = platform->GetImageProperties(&isRaw, camera, lens, &fullWidth, &fullHeight) != LMVSTATUS_OK;
+            if (!own) {
+                LMVParamsStack one{1, &p, nullptr, nullptr, nullptr, 0};
+                int maskWidth = 0, maskHeight = 0;
+                mask = platform->getBGMask(&one, image.iWidth == fullWidth, &maskWidth, &maskHeight);
+                // A composite of another picture (a save of another file while this one is
+                // loaded) cannot use this picture's mask: reading it would run past its end.
+                if (mask && (maskWidth != image.iWidth || maskHeight != image.iHeight)) {
+                    mask = nullptr;
+                    own = true;
+                }
+            }
+            if (own) {
+                tmp = std::make_unique<BGMaskManager>(platform, precalc);
+                tmp->calcBGMaskFull(&p, image.pRed, image.iWidth, image.iHeight, image.iStride, image.iFormat == 1,
+                                    false, hasAlpha(&image));
+                mask = tmp->getBGMask(&p, true);
+            }
             const uint32_t t = p.bgm_colorTarget;
             platform->LMV_BGSyncApply(&composite, mask, platform->getLMV_Engine(), nullptr, double((t >> 16) & 255),
                                       double((t >> 8) & 255), double(t & 255), p.bgm_iExposure, r, g, b,
@@ -195,7 +221,7 @@ bool BGMaskManager::maskParamsAreCurrent(const LMVParams* p) const
 
 unsigned char* BGMaskManager::getBGMask(const LMVParams* p, bool fullRes)
 {
-    if (maskParamsAreCurrent(p) && m_full)
+    if (maskParamsAreCurrent(p) && m_full && (fullRes || m_preview))
         return fullRes ? m_full : m_preview;
     if (calcBGMask(p))
         return fullRes ? m_full : m_preview;
@@ -206,8 +232,8 @@ bool BGMaskManager::calcBGMask(const LMVParams* p)
 {
     if (!p || !m_platform)
         return false;
-    m_params = *p;
-    m_hasParams = true;
+    // Until a new mask is made, the old one is current for nothing.
+    m_hasParams = false;
     LMVImageTransfer full{};
     if (m_platform->GetImage(&full, true, true) != LMVSTATUS_OK)
         return false;
@@ -275,9 +301,9 @@ bool BGMaskManager::calcBGMaskFull(const LMVParams* p, const unsigned char* pixe
         img.data = const_cast<unsigned char*>(pixels);
     }
     m_params = *p;
-    m_hasParams = true;
+    m_hasParams = false;
     std::free(m_full);
-    m_full = static_cast<unsigned char*>(std::calloc(size_t(width) * height, 1));
+    m_full = static_cast<unsigned char*>(std::malloc(size_t(width) * height));
     if (!m_full)
         return false;
     m_maskWidth = width;
@@ -291,8 +317,10 @@ bool BGMaskManager::calcBGMaskFull(const LMVParams* p, const unsigned char* pixe
     settings.bRemoveSmallSubject = true;
     settings.iMinSubjectArea = p->bgm_iMinRegion;
     settings.iConnectivity = 4;
-    return m_platform->LMV_FillBGMask(&img, m_platform->getLMV_Engine(), m_precalc ? m_precalc->getLMVProfile() : nullptr,
-                                      m_full, &settings) == 0;
+    // A mask the engine could not finish is current for no parameters.
+    m_hasParams = m_platform->LMV_FillBGMask(&img, m_platform->getLMV_Engine(),
+                                             m_precalc ? m_precalc->getLMVProfile() : nullptr, m_full, &settings) == 0;
+    return m_hasParams;
 }
 
 void BGMaskManager::resizeGreyMask(unsigned char* dst, const unsigned char* src, int dw, int dh, int sw, int sh)

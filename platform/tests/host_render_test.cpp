@@ -1,5 +1,6 @@
 // The photo-editor host paths against a fake host record: loading the document, the final
 // render written back in the host's 16-bit range, and the tiled display conversion.
+#include "FakeHostSuite.h"
 #include "PlatformObjectFixture.h"
 
 #include "LMVPlatformObject.h"
@@ -188,4 +189,55 @@ TEST(HostRender, FreshAnalysisDropsTheMaskKeeperOfTheOldOne)
     skip.params.bSkip = true;
     ASSERT_EQ(p.p->ProcessImageForPhotoshop(&host.record, &skip.stack, true, 32, nullptr), LMVSTATUS_OK);
     EXPECT_EQ(p.p->getBGMask(&r.stack, true), nullptr);
+}
+
+// The final render reports 1 of 10 itself and then each report point of each layer to the host's
+// progress procedure (a masked layer's steps start again from its own base, 0 for the first); the
+// half-opaque layer's copy of the document is the host's memory, returned once the blend is done.
+TEST(HostRender, ReportsProgressToTheHostAndReturnsEveryBufferItLent)
+{
+    LibraryFolder libs;
+    FakeHost host(64, 32, 8);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 64; ++x)
+            host.set8(x, y, uint8_t(60 + x), uint8_t(90 + y), 150);
+    FakeHostSuite suite;
+    suite.attach(host.record);
+    Owned p{create(libs.path())};
+    Request r;
+    r.params.bPreprocessEV = true;
+    r.params.iPreprocessEV = 0;  // darkens
+    r.params.lvOpacity = 50;
+    ASSERT_EQ(p.p->ProcessImageForPhotoshop(&host.record, &r.stack, true, 32, nullptr), LMVSTATUS_OK);
+    using Steps = std::vector<std::pair<int, int>>;
+    EXPECT_EQ(suite.progress, (Steps{{1, 10}, {2, 10}, {3, 10}, {4, 10}, {5, 10}, {6, 10}, {7, 10}}));
+    const std::string document = "allocate " + std::to_string(64 * 3 * 32);
+    EXPECT_EQ(suite.calls, (std::vector<std::string>{document, "lock high", "unlock", "free"}));
+    const std::vector<uint8_t> halfway = host.output;
+
+    // A masked second layer runs the six report points again from base 0.
+    suite.progress.clear();
+    suite.calls.clear();
+    r.masks[1].type = MASK_ALL;
+    r.layers[1].lvOpacity = 100;
+    ASSERT_EQ(p.p->ProcessImageForPhotoshop(&host.record, &r.stack, true, 32, nullptr), LMVSTATUS_OK);
+    EXPECT_EQ(suite.progress, (Steps{{1, 10}, {2, 10}, {3, 10}, {4, 10}, {5, 10}, {6, 10}, {7, 10},
+                                     {1, 10}, {2, 10}, {3, 10}, {4, 10}, {5, 10}, {6, 10}}));
+    EXPECT_EQ(suite.count("allocate"), 1);
+    EXPECT_EQ(suite.count("free"), 1);
+
+    // Refused, the copy is skipped: the render still succeeds, at full strength, holding nothing.
+    r.masks[1].type = MASK_NONE;
+    suite.calls.clear();
+    suite.refuse = true;
+    ASSERT_EQ(p.p->ProcessImageForPhotoshop(&host.record, &r.stack, true, 32, nullptr), LMVSTATUS_OK);
+    EXPECT_EQ(suite.calls, std::vector<std::string>{document});
+    const std::vector<uint8_t> refused = host.output;
+    r.params.lvOpacity = 100;
+    suite.refuse = false;
+    suite.calls.clear();
+    ASSERT_EQ(p.p->ProcessImageForPhotoshop(&host.record, &r.stack, true, 32, nullptr), LMVSTATUS_OK);
+    EXPECT_TRUE(suite.calls.empty());
+    EXPECT_EQ(refused, host.output);
+    EXPECT_NE(halfway, host.output);
 }

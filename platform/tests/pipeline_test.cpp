@@ -2,13 +2,18 @@
 #include <gtest/gtest.h>
 
 #include "Curves.h"
+#include "FakeHostSuite.h"
+#include "Lut3D.h"
 #include "ParametersLV.h"
 #include "ParametersLVStack.h"
 #include "Pipeline.h"
 #include "StackedCorrection.h"
 
 #include <cstring>
+#include <memory>
 #include <vector>
+
+using fixture::FakeHostSuite;
 
 namespace {
 
@@ -90,6 +95,148 @@ TEST(Pipeline, CancellationSkipsTheRemainingSteps)
     applyEV(expected.px.data(), 32, 8, 8, false, false, true, 0);
     EXPECT_EQ(img.px, expected.px);
     EXPECT_NE(img.px, orig);
+}
+
+TEST(Pipeline, InsideTheHostProgressGoesToItsProcedureWhichIsNeverAskedToStop)
+{
+    Image8 img(8, 8);
+    ParametersLV layer = Layer(Off());
+    FakeHostSuite host;
+    pshost::FilterRecord record{};
+    host.attach(record);
+    Recorder rec;
+    rec.cancelAt = 5;  // a callback beside a filter record is never asked
+    EXPECT_TRUE(applyCorrectionToBuffer(img.view(), nullptr, &layer, nullptr, nullptr, 0, nullptr, &record, 3, 10,
+                                        Recorder::cb, &rec));
+    const std::vector<std::pair<int, int>> steps = {{4, 10}, {5, 10}, {6, 10}, {7, 10}, {8, 10}, {9, 10}};
+    EXPECT_EQ(host.progress, steps);
+    EXPECT_TRUE(rec.steps.empty());
+    EXPECT_TRUE(host.calls.empty()) << "an opaque layer needs no copy";
+}
+
+// A layer whose only work before the blend is the preprocessing exposure (it darkens).
+LMVParams Darkening(int opacity)
+{
+    LMVParams p = Off();
+    p.bGroupPreprocess = true;
+    p.bPreprocessEV = true;
+    p.iPreprocessEV = 0;
+    p.lvOpacity = opacity;
+    return p;
+}
+
+// Opacities 1 to 99 blend with the uncorrected pixels: sample = (before * o + after * (100 - o)) / 100
+// with o = (255 - opacity * 255 / 100) * 100 / 255; opacity 100 makes no copy and no blend. Inside
+// the host the copy is the host's memory, asked for, locked high, unlocked and freed once.
+TEST(Pipeline, OpacityBlendsFromOneToNinetyNineOnly)
+{
+    Image8 dark(16, 8);
+    applyEV(dark.px.data(), 64, 16, 8, false, false, true, 0);
+    const Image8 orig(16, 8);
+    const std::string size = "allocate " + std::to_string(64 * 8);
+    struct Case {
+        int opacity;
+        int o;  // share of the uncorrected pixels, percent
+        bool copies;
+    };
+    for (const Case& c : {Case{1, 99, true}, Case{50, 50, true}, Case{99, 1, true}, Case{100, 0, false}}) {
+        for (bool inHost : {false, true}) {
+            SCOPED_TRACE("opacity " + std::to_string(c.opacity) + (inHost ? " in the host" : " on the heap"));
+            Image8 img(16, 8);
+            ParametersLV layer = Layer(Darkening(c.opacity));
+            FakeHostSuite host;
+            pshost::FilterRecord record{};
+            host.attach(record);
+            EXPECT_TRUE(applyCorrectionToBuffer(img.view(), nullptr, &layer, nullptr, nullptr, 0, nullptr,
+                                                inHost ? &record : nullptr, 0, 10, nullptr, nullptr));
+            for (size_t i = 0; i < img.px.size(); ++i) {
+                const int expected = i % 4 == 3 ? orig.px[i] : (orig.px[i] * c.o + dark.px[i] * (100 - c.o)) / 100;
+                ASSERT_EQ(img.px[i], expected) << i;
+            }
+            const std::vector<std::string> calls = {size, "lock high", "unlock", "free"};
+            EXPECT_EQ(host.calls, inHost && c.copies ? calls : std::vector<std::string>{});
+            EXPECT_EQ(host.held(), 0u);
+        }
+    }
+}
+
+// A host that refuses the copy (or offers less space than it needs) leaves the layer applied at
+// full strength, the host holding nothing, and the call still succeeds.
+TEST(Pipeline, ARefusedHostCopySkipsOnlyTheBlend)
+{
+    Image8 full(16, 8);
+    applyEV(full.px.data(), 64, 16, 8, false, false, true, 0);
+    for (bool byLimit : {false, true}) {
+        SCOPED_TRACE(byLimit ? "space too small" : "allocation refused");
+        Image8 img(16, 8);
+        ParametersLV layer = Layer(Darkening(50));
+        FakeHostSuite host;
+        pshost::FilterRecord record{};
+        host.attach(record);
+        if (byLimit)
+            host.space = 64 * 8 - 1;
+        else
+            host.refuse = true;
+        EXPECT_TRUE(applyCorrectionToBuffer(img.view(), nullptr, &layer, nullptr, nullptr, 0, nullptr, &record, 0, 10,
+                                            nullptr, nullptr));
+        EXPECT_EQ(img.px, full.px);
+        EXPECT_EQ(host.calls, byLimit ? std::vector<std::string>{}
+                                      : std::vector<std::string>{"allocate " + std::to_string(64 * 8)});
+        EXPECT_EQ(host.held(), 0u);
+        EXPECT_EQ(host.progress.size(), 6u);
+    }
+}
+
+// A two-point table that maps every colour to one grey level.
+struct ConstantLook {
+    AVFilterContext* ctx = createLutContext();
+    explicit ConstantLook(float level)
+    {
+        ctx->priv->lutsize = 2;
+        for (int i = 0; i < 8; ++i)
+            ctx->priv->lut[i & 1][(i >> 1) & 1][(i >> 2) & 1] = {level, level, level};
+    }
+    ~ConstantLook() { deleteLutContext(ctx); }
+};
+
+// Each finishing pair takes its minus table below 1 at strength minus the value and its plus table
+// from 1 on at the value: -1 darkens a little, 0 does nothing, 1 brightens a little.
+TEST(Pipeline, FinishingLooksChooseTheMinusOrPlusTableBySign)
+{
+    const ConstantLook black(0.0f), white(1.0f);
+    const LMVLutSlot minus[] = {LUT_SLOT_SATURATION_MINUS, LUT_SLOT_TEMP_MINUS, LUT_SLOT_TINT_MINUS,
+                                LUT_SLOT_VIBRANCE_MINUS};
+    for (int pair = 0; pair < 4; ++pair) {
+        for (int value : {-100, -1, 0, 1, 100}) {
+            SCOPED_TRACE("pair " + std::to_string(pair) + " value " + std::to_string(value));
+            ParametersLV layer = Layer(Off());
+            layer.lutHandles[minus[pair]] = black.ctx;
+            layer.lutHandles[minus[pair] + 1] = white.ctx;
+            int* field[] = {&layer.iFinishSaturation, &layer.iFinishTemp, &layer.iFinishTint, &layer.iFinishVibrancy};
+            *field[pair] = value;
+            Image8 img(8, 4);
+            const Image8 orig(8, 4);
+            EXPECT_TRUE(applyCorrectionToBuffer(img.view(), nullptr, &layer, nullptr, nullptr, 0, nullptr, nullptr, 0,
+                                                10, nullptr, nullptr));
+            // At strength 1 only samples far enough from the table's level move by a whole step.
+            int moved = 0;
+            for (size_t i = 0; i < img.px.size(); i += 4) {
+                if (value == -100)
+                    ASSERT_EQ(img.px[i], 0) << i;
+                else if (value == 100)
+                    ASSERT_EQ(img.px[i], 255) << i;
+                else if (value == -1)
+                    ASSERT_LE(img.px[i], orig.px[i]) << i;
+                else if (value == 1)
+                    ASSERT_GE(img.px[i], orig.px[i]) << i;
+                else
+                    ASSERT_EQ(img.px[i], orig.px[i]) << i;
+                moved += img.px[i] != orig.px[i];
+            }
+            if (value == 1 || value == -1)
+                EXPECT_GT(moved, 0);
+        }
+    }
 }
 
 TEST(Pipeline, DeltasClampAndScaleFor16Bit)
@@ -176,6 +323,51 @@ TEST(Stacked, MaskedLayersStartFromTheBaseResult)
     for (int y = 0; y < 12; ++y)
         for (int x = 0; x < 12; ++x)
             ASSERT_EQ(img.red(x, y), std::min(255, orig.red(x, y) + 25)) << x << "," << y;
+}
+
+// Layers 1 and 2 start from the base result (layer 2 gets it back after layer 1 used the work
+// buffer), layer 3 from the composite as it stands.
+TEST(Stacked, TheThirdMaskedLayerStartsFromTheComposite)
+{
+    Stack s(4);
+    s.set(0, Delta(5), MASK_NONE);
+    s.set(1, Delta(10), MASK_ALL);
+    s.set(2, Delta(20), MASK_TOP);
+    s.set(3, Delta(40), MASK_ALL);
+    Image8 img(30, 40);
+    const Image8 orig = img;
+    EXPECT_TRUE(s.run(img));
+    // Composite after layer 2: +25 above the middle, +15 below; layer 3 adds 40 to that.
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 30; ++x) {
+            if (y < 19)
+                ASSERT_EQ(img.red(x, y), std::min(255, orig.red(x, y) + 65)) << x << "," << y;
+            else if (y > 21)
+                ASSERT_EQ(img.red(x, y), std::min(255, orig.red(x, y) + 55)) << x << "," << y;
+        }
+}
+
+// The dynamic-only stack reports one step, total - 1, to the host as to a callback.
+TEST(Stacked, DynamicOnlyModeReportsTheLastButOneStep)
+{
+    Stack s(1);
+    LMVParams p = Off();
+    p.bGroupPreprocess = true;
+    p.bDynamic = true;
+    p.iDynamicLMVStackMode = 0;
+    s.set(0, p, MASK_NONE);
+    ASSERT_TRUE(s.stack.layers[0].bDynamic);
+    FakeHostSuite host;
+    pshost::FilterRecord record{};
+    host.attach(record);
+    Image8 img(8, 8);
+    applyCorrectionToBufferStacked(img.view(), nullptr, &s.stack, nullptr, nullptr, 0, nullptr, &record, 2, 10,
+                                   nullptr, nullptr);
+    EXPECT_EQ(host.progress, (std::vector<std::pair<int, int>>{{9, 10}}));
+    Recorder rec;
+    applyCorrectionToBufferStacked(img.view(), nullptr, &s.stack, nullptr, nullptr, 0, nullptr, nullptr, 2, 10,
+                                   Recorder::cb, &rec);
+    EXPECT_EQ(rec.steps, (std::vector<int>{9}));
 }
 
 TEST(Stacked, EngineHelpers)

@@ -6,6 +6,7 @@
 #include "LMVPlatformObject.h"
 #include "MD5.h"
 #include "ParametersLV.h"
+#include "StackedCorrection.h"
 
 #include <gtest/gtest.h>
 
@@ -203,6 +204,137 @@ TEST_F(PlatformTest, UnchangedStackAnswersFailWithTheDetectorFilled)
     Request faces = Request::corrective(true);
     EXPECT_EQ(p->ApplyCorrection(&faces.stack, &second, false), LMVSTATUS_OK);
     EXPECT_EQ(p->ApplyCorrection(&faces.stack, &second, false), LMVSTATUS_OK);
+}
+
+// Counts the engine's mask fills and keeps a copy of the mask each balancing is given.
+struct MaskSpy {
+    static decltype(&::LMV_FillBGMask) fill;
+    static decltype(&::LMV_BGSyncApply) apply;
+    static std::atomic<int> fills;
+    static std::vector<uint8_t> lastMask;
+    static const unsigned char* lastPointer;
+    static bool lastHadMask;
+    static int countingFill(LMVIMAGE* image, LMVENGINE* engine, LMVPROFILE* profile, unsigned char* mask,
+                            const LMVBGMASKPARAM* settings)
+    {
+        ++fills;
+        return fill(image, engine, profile, mask, settings);
+    }
+    static int recordingApply(LMVIMAGE* image, const unsigned char* mask, LMVENGINE* engine,
+                              const LMVBGPROFILE* profile, double tr, double tg, double tb, int strength, double br,
+                              double bg, double bb, int tolerance, int high, int low)
+    {
+        lastHadMask = mask != nullptr;
+        lastPointer = mask;
+        lastMask.assign(mask, mask ? mask + size_t(image->width) * image->height : mask);
+        return apply(image, mask, engine, profile, tr, tg, tb, strength, br, bg, bb, tolerance, high, low);
+    }
+    explicit MaskSpy(LMVPlatformImpl* p)
+    {
+        fill = p->LMV_FillBGMask;
+        apply = p->LMV_BGSyncApply;
+        fills = 0;
+        p->LMV_FillBGMask = &countingFill;
+        p->LMV_BGSyncApply = &recordingApply;
+    }
+};
+decltype(&::LMV_FillBGMask) MaskSpy::fill = nullptr;
+decltype(&::LMV_BGSyncApply) MaskSpy::apply = nullptr;
+std::atomic<int> MaskSpy::fills{0};
+std::vector<uint8_t> MaskSpy::lastMask;
+bool MaskSpy::lastHadMask = false;
+const unsigned char* MaskSpy::lastPointer = nullptr;
+
+// Background balancing uses the object's mask, made once per image and mask parameters from the
+// uncorrected image: renders of the same pair, at either size, make no second one.
+TEST_F(PlatformTest, BackgroundBalancingUsesTheMaskOfTheUncorrectedImageMadeOnce)
+{
+    Owned p{create(m_libs.path())};
+    ASSERT_EQ(load(p.p, picture(240, 160), 120), LMVSTATUS_OK);
+    MaskSpy spy(p.p);
+    Request r;
+    r.params.bgm_bEnabled = true;
+    r.params.bgm_iMaskLevel = 40;
+    r.params.bgm_iMinRegion = 50;
+    r.params.bgm_colorTarget = 0x2060C0;
+    r.params.bgm_iTolerance = 1;
+    r.params.bgm_iExposure = 20;
+    r.params.iDeltaR = 90;  // the composite differs from the uncorrected image
+    r.params.iDeltaB = -60;
+    ASSERT_EQ(p->ApplyCorrection(&r.stack, nullptr, false), LMVSTATUS_OK);
+    EXPECT_EQ(MaskSpy::fills, 1);
+    ASSERT_TRUE(MaskSpy::lastHadMask);
+    const std::vector<uint8_t> previewMask = MaskSpy::lastMask;
+    // Another render of the pair (another exposure is not a mask parameter), then the full size.
+    r.params.bgm_iExposure = 30;
+    ASSERT_EQ(p->ApplyCorrection(&r.stack, nullptr, false), LMVSTATUS_OK);
+    ASSERT_EQ(p->ApplyCorrection(&r.stack, nullptr, true), LMVSTATUS_OK);
+    EXPECT_EQ(MaskSpy::fills, 1);
+    const std::vector<uint8_t> fullMask = MaskSpy::lastMask;
+
+    // The same masks made directly from the uncorrected full-size pixels.
+    LMVImageTransfer original{}, preview{};
+    ASSERT_EQ(p->GetImage(&original, true, true), LMVSTATUS_OK);
+    ASSERT_EQ(p->GetImage(&preview, true, false), LMVSTATUS_OK);
+    const LMVParams record = r.params;
+    BGMaskManager direct(p.p, p->getMac()->getPrecalcParams());
+    ASSERT_TRUE(direct.calcBGMaskFull(&record, original.channels[0], original.iWidth, original.iHeight,
+                                      original.iStride, false, false, original.bAlpha));
+    const unsigned char* made = direct.getBGMask(&record, true);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(fullMask, std::vector<uint8_t>(made, made + size_t(original.iWidth) * original.iHeight));
+    std::vector<uint8_t> resized(size_t(preview.iWidth) * preview.iHeight);
+    BGMaskManager::resizeGreyMask(resized.data(), made, preview.iWidth, preview.iHeight, original.iWidth,
+                                  original.iHeight);
+    EXPECT_EQ(previewMask, resized);
+    // A mask of the corrected composite would differ: the comparison above can tell them apart.
+    LMVImageTransfer corrected{};
+    ASSERT_EQ(p->GetImage(&corrected, false, true), LMVSTATUS_OK);
+    BGMaskManager fromComposite(p.p, p->getMac()->getPrecalcParams());
+    ASSERT_TRUE(fromComposite.calcBGMaskFull(&record, corrected.channels[0], corrected.iWidth, corrected.iHeight,
+                                             corrected.iStride, false, false, corrected.bAlpha));
+    const unsigned char* other = fromComposite.getBGMask(&record, true);
+    EXPECT_NE(fullMask, std::vector<uint8_t>(other, other + size_t(corrected.iWidth) * corrected.iHeight));
+
+    // New mask parameters make a new mask, once.
+    const int before = MaskSpy::fills;
+    r.params.bgm_iMaskLevel = 60;
+    ASSERT_EQ(p->ApplyCorrection(&r.stack, nullptr, false), LMVSTATUS_OK);
+    ASSERT_EQ(p->ApplyCorrection(&r.stack, nullptr, true), LMVSTATUS_OK);
+    EXPECT_EQ(MaskSpy::fills, before + 1);
+}
+
+// Saving another picture while one is loaded cannot balance with the loaded one's mask (of
+// another size): a mask of the saved picture is made for that call.
+TEST_F(PlatformTest, SavingAnotherPictureBalancesWithAMaskOfItsOwn)
+{
+    Owned p{create(m_libs.path())};
+    ASSERT_EQ(load(p.p, picture(240, 160), 120), LMVSTATUS_OK);
+    MaskSpy spy(p.p);
+    Request r;
+    r.params.bgm_bEnabled = true;
+    r.params.bgm_iMaskLevel = 40;
+    r.params.bgm_iMinRegion = 50;
+    ASSERT_EQ(p->ApplyCorrection(&r.stack, nullptr, false), LMVSTATUS_OK);
+    ASSERT_EQ(MaskSpy::fills, 1);
+    const unsigned char* full = p->getBGMask(&r.stack, true);
+    const unsigned char* preview = p->getBGMask(&r.stack, false);
+    ASSERT_NE(full, nullptr);
+    ASSERT_NE(preview, nullptr);
+    LMVSaveSettings save{};
+    save.fJpegQuality = 0.9f;
+    const std::string other = picture(150, 200, "other.png");
+    ASSERT_EQ(p->ProcessImageFromPath(other.c_str(), temp("other.tif").c_str(), &r.stack, true, &save, &r.crop, true,
+                                      "", nullptr, nullptr, nullptr, 1, 1, nullptr, nullptr, nullptr),
+              LMVSTATUS_OK);
+    EXPECT_EQ(MaskSpy::fills, 2);
+    EXPECT_TRUE(MaskSpy::lastHadMask);
+    EXPECT_NE(MaskSpy::lastPointer, full);
+    EXPECT_NE(MaskSpy::lastPointer, preview);
+    EXPECT_EQ(MaskSpy::lastMask.size(), size_t(150) * 200);
+    // The loaded picture's masks stay as they were.
+    EXPECT_EQ(p->getBGMask(&r.stack, true), full);
+    EXPECT_EQ(MaskSpy::fills, 2);
 }
 
 TEST_F(PlatformTest, NullStackIsRefused)

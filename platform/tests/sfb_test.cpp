@@ -1,5 +1,7 @@
 // The face beautification bridge: a layer's settings as the engine's configuration, the YUV
 // conversions, face edits, and retouching a portrait through a layer (only the face changes).
+#include "FakeHostSuite.h"
+#include "LMVPlatformImpl.h"
 #include "ParametersLV.h"
 #include "PortraitFixture.h"
 #include "PrecalcParams.h"
@@ -11,6 +13,7 @@
 #include <QTemporaryDir>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -281,6 +284,56 @@ TEST_F(SfbPortrait, NothingToDoLeavesTheImageAloneAndOddDepthsAreRefused)
     odd.iFormat = 2;
     EXPECT_FALSE(SFB_Process(layer, &odd, false, true, true, params.get()));
     EXPECT_EQ(portrait.rgb.pixels, before.pixels);
+}
+
+// Analysed with a host's filter record, the retouching copy is the host's memory while the
+// platform object uses it, and the heap's when it does not; a refusal leaves the picture as it was.
+TEST_F(SfbPortrait, InsideTheHostTheCopyIsTheHostsMemory)
+{
+    auto* platform = static_cast<LMVPlatformImpl*>(LmvPlatformCreate(
+        "test", (std::string(LMV_STAGE_DIR) + "/lib/lumivant").c_str(), nullptr, nullptr, false, false));
+    ASSERT_NE(platform, nullptr);
+    ParametersLV layer = noRetouching();
+    layer.fbLipstickOn = true;
+    layer.fbLipstick = 100;
+    layer.colorLipstick = 0xFFD00020;
+    lmv::imageio::Image onHeap = portrait.rgb;
+    LumivantImageTransfer heapView = Portrait::view(onHeap);
+    ASSERT_TRUE(SFB_Process(layer, &heapView, false, true, true, params.get()));
+    const std::string size =
+        "allocate " + std::to_string(portrait.rgb.width * portrait.rgb.height +
+                                     2 * SFB_GetChromaSize420(portrait.rgb.width, portrait.rgb.height));
+    {
+        fixture::FakeHostSuite suite;
+        pshost::FilterRecord record{};
+        suite.attach(record);
+        const lmv::imageio::Image before = portrait.rgb;
+        PrecalcParams inHost(platform);
+        ASSERT_EQ(inHost.precalculateParams(&view, &view, nullptr, -1, "", false, &record, false, false, false, true,
+                                            false, false, false, 0, nullptr, 0, nullptr, nullptr),
+                  0);
+        ASSERT_EQ(inHost.sfbFaceCount, 1);
+        ASSERT_TRUE(SFB_Process(layer, &view, false, true, true, &inHost));
+        EXPECT_EQ(suite.calls, (std::vector<std::string>{size, "lock high", "unlock", "free"}));
+        EXPECT_EQ(portrait.rgb.pixels, onHeap.pixels);
+
+        suite.calls.clear();
+        portrait.rgb = before;
+        view = Portrait::view(portrait.rgb);
+        suite.refuse = true;
+        EXPECT_TRUE(SFB_Process(layer, &view, false, true, true, &inHost));
+        EXPECT_EQ(suite.calls, std::vector<std::string>{size});
+        EXPECT_EQ(portrait.rgb.pixels, before.pixels);
+
+        // A platform object that does not use the host's memory takes the copy from the heap.
+        suite.calls.clear();
+        platform->setUsePSMM(false);
+        EXPECT_EQ(inHost.getFilterRecord(), nullptr);
+        EXPECT_TRUE(SFB_Process(layer, &view, false, true, true, &inHost));
+        EXPECT_TRUE(suite.calls.empty());
+        EXPECT_EQ(portrait.rgb.pixels, onHeap.pixels);
+    }
+    platform->Release();
 }
 
 TEST_F(SfbPortrait, FacesFoundAtFullSizeRetouchAHalfSizeCopyInTheRightPlace)

@@ -1,7 +1,8 @@
 // The part of the photo-editor host's filter interface that the platform object uses: the
-// filter record's rectangles, planes, buffers and sampling rates, the image mode and depth, and
-// the advance-state, progress and display-pixels procedures. A host fills the record; the
-// platform object only sets the request fields and calls the procedures.
+// filter record's rectangles, planes, buffers and sampling rates, the image mode and depth, the
+// advance-state, progress and display-pixels procedures, and the host's buffer suite for scratch
+// memory. A host fills the record; the platform object only sets the request fields and calls the
+// procedures.
 #pragma once
 
 #include <cstdint>
@@ -45,6 +46,25 @@ struct PSDrawTarget {
     VRect rect;  // top 0, left 0, bottom = height, right = width
 };
 
+// The host's scratch memory: a buffer is allocated, locked for its address, unlocked and freed.
+// Sizes are 32-bit; the space procedure reports the largest buffer the host will hand out.
+typedef struct HostBufferHandle* BufferID;
+typedef OSErr (*AllocateBufferProc)(int32_t size, BufferID* bufferID);
+typedef void* (*LockBufferProc)(BufferID bufferID, bool moveHigh);
+typedef void (*UnlockBufferProc)(BufferID bufferID);
+typedef void (*FreeBufferProc)(BufferID bufferID);
+typedef int32_t (*BufferSpaceProc)();
+
+struct BufferProcs {
+    int16_t bufferProcsVersion;
+    int16_t numBufferProcs;
+    AllocateBufferProc allocateProc;
+    LockBufferProc lockProc;
+    UnlockBufferProc unlockProc;
+    FreeBufferProc freeProc;
+    BufferSpaceProc spaceProc;  // may be null: no limit below the 32-bit size
+};
+
 struct FilterRecord;
 typedef OSErr (*AdvanceStateProc)(FilterRecord* record);
 typedef void (*ProgressProc)(int32_t done, int32_t total);
@@ -69,6 +89,7 @@ struct FilterRecord {
     AdvanceStateProc advanceState;
     ProgressProc progressProc;
     DisplayPixelsProc displayPixels;
+    BufferProcs* bufferProcs;  // null when the host offers no buffer suite
     void* hostData;  // the host's own, never read by a plug-in
 };
 
