@@ -411,7 +411,8 @@ void NotifySettingsChanged::run()
     if (!settingsAsset.isNull()) {
         AssetCallbackList requestors(settingsAsset);
         while (requestors.next())
-            requestors.requestor()->settingsChanged(settingsAsset, version, &settings, preliminary);
+            if (AssetRequestor* r = requestors.requestor())
+                r->settingsChanged(settingsAsset, version, &settings, preliminary);
     }
     if (!preliminary)
         SnooperHub::postSettingsChanged(settingsAsset, version, &settings);
