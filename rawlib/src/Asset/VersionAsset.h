@@ -7,9 +7,9 @@
 #include "VSettingsWriterAsset.h"
 #include "VersionWriterAsset.h"
 
+class SettingsAsset;
 class ImageMasterAsset;
 class Settings;
-class SettingsAsset;
 
 class VersionAsset : public IoAsset
 {

@@ -268,6 +268,7 @@ bool SettingsAsset::changeSettings(Settings* change)
 
 bool SettingsAsset::merge(Settings* change)
 {
+    QMutexLocker lock(dataLock());
     SettingsHistoryRecord* record = currentHistoryRecord();
     if (!record || record->closed || !lastChange.similar(change))
         return false;
@@ -292,6 +293,8 @@ SettingsHistoryRecord* SettingsAsset::makeNewSettingsHistoryRecord(Settings* cha
 
 bool SettingsAsset::addHistory(SettingsHistoryRecord* record)
 {
+    // The writer walks the history on its own thread.
+    QMutexLocker lock(dataLock());
     while (history.size() > currentHistory + 1)
         delete history.takeLast();
     history.append(record);
@@ -301,6 +304,7 @@ bool SettingsAsset::addHistory(SettingsHistoryRecord* record)
 
 QList<SettingsHistoryRecord*> SettingsAsset::pruneHistory()
 {
+    QMutexLocker lock(dataLock());
     QList<SettingsHistoryRecord*> pruned;
     while (history.size() > currentHistory + 1)
         pruned.prepend(history.takeLast());
@@ -309,11 +313,13 @@ QList<SettingsHistoryRecord*> SettingsAsset::pruneHistory()
 
 void SettingsAsset::restoreHistory(QList<SettingsHistoryRecord*>& records)
 {
+    QMutexLocker lock(dataLock());
     history.append(records);
 }
 
 void SettingsAsset::closeCurrentHistory()
 {
+    QMutexLocker lock(dataLock());
     if (SettingsHistoryRecord* record = currentHistoryRecord())
         record->closed = true;
 }
