@@ -71,6 +71,9 @@ if(LMV_FUZZ)
   add_executable(rawlib_tiffer_fuzz ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/tiffer_fuzz.cpp)
   target_link_libraries(rawlib_tiffer_fuzz PRIVATE dorrin_core)
   target_link_options(rawlib_tiffer_fuzz PRIVATE -fsanitize=fuzzer)
+  add_executable(rawlib_settings_fuzz ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/settings_fuzz.cpp)
+  target_link_libraries(rawlib_settings_fuzz PRIVATE dorrin_core)
+  target_link_options(rawlib_settings_fuzz PRIVATE -fsanitize=fuzzer)
 endif()
 
 # The IPTC block test reads written blocks back with exiv2 as an independent reader.

@@ -1,5 +1,8 @@
 #include "VersionAsset.h"
 
+#include "ImageMasterAsset.h"
+#include "SettingsAsset.h"
+
 #include "VSettingsWriterAsset.h"
 #include "VersionWriterAsset.h"
 
@@ -34,9 +37,16 @@ void VersionAsset::effectiveZeroRefs()
     QMutexLocker lock(dataLock());
     m_versionWriter.set(nullptr);
     m_settingsWriter.set(nullptr);
+    m_settingsAsset.set(nullptr);
 }
 
-AssetPtr<SettingsAsset> VersionAsset::settingsAsset() { return AssetPtr<SettingsAsset>(); }
+AssetPtr<SettingsAsset> VersionAsset::settingsAsset()
+{
+    QMutexLocker lock(dataLock());
+    if (m_settingsAsset.isNull())
+        m_settingsAsset.set(new SettingsAsset(AssetPtr<VersionAsset>(this)));
+    return AssetPtr<SettingsAsset>(static_cast<SettingsAsset*>(m_settingsAsset.get()));
+}
 
 AssetPtr<VersionWriterAsset> VersionAsset::versionWriterAsset()
 {
@@ -83,6 +93,13 @@ AssetPtr<VersionAsset> VSettingsWriterAsset::version() { return AssetPtr<Version
 TMReturnStatus VSettingsWriterAsset::run()
 {
     m_rewriteRequested.store(false);
+    // A failed write keeps the settings' needs-write mark, so the next change's write retries.
+    AssetPtr<VersionAsset> v = version();
+    if (!v.isNull()) {
+        AssetPtr<SettingsAsset> settings = v->settingsAsset();
+        if (!settings.isNull() && settings->valid())
+            settings->write(BaseAssetPtr(this));
+    }
     if (!m_rewriteRequested.load())
         m_valid.store(true);
     return finishRun(0);

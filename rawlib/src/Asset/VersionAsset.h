@@ -10,6 +10,8 @@
 class ProcessingSettings;
 class SettingsAsset;
 class TileStack;
+class ImageMasterAsset;
+class Settings;
 
 class VersionAsset : public IoAsset
 {
@@ -21,7 +23,12 @@ public:
     TMReturnStatus run() override;
     void effectiveZeroRefs() override;
 
-    AssetPtr<SettingsAsset> settingsAsset();
+    // The version's settings, created on first use with the version as parent.
+    virtual AssetPtr<SettingsAsset> settingsAsset();
+    // Takes a change of the settings into account (what to render again, the write mark); the
+    // settings asset passes the result on.
+    virtual bool settingsChanged(Settings* change);
+    virtual AssetPtr<ImageMasterAsset> imageMaster();
     AssetPtr<VersionWriterAsset> versionWriterAsset();
     AssetPtr<VSettingsWriterAsset> vSettingsWriterAsset();
 
@@ -41,6 +48,8 @@ protected:
     bool m_loaded = false;
     ChildAssetPtr<VersionWriterAsset> m_versionWriter{this};
     ChildAssetPtr<VSettingsWriterAsset> m_settingsWriter{this};
+    // Held untyped: the header does not need the settings asset's class.
+    ChildAssetPtr<Asset> m_settingsAsset{this};
 };
 
 // A requestor's hold on a version also covers the version's settings asset.

@@ -1,6 +1,6 @@
 #pragma once
-// One settings value in row form: a row of NewSettings, of NewSettingsMulti (`isMulti`: one
-// element of a list option) or of History.
+// One settings value in row form: a row of NewSettings, of NewSettingsMulti (`isMultiValued`:
+// one element of a list option) or of History.
 
 #include <QString>
 
@@ -15,5 +15,9 @@ struct NewSettingsItem {
     int64_t revision = 0;
     bool isMeta = false;
     QString metaName;
-    bool isMulti = false;
+    // Filled by the keyword handling of the settings-change commands.
+    QString keywordText;
+    bool keywordFlag = false;
+    bool keywordSecondFlag = false;
+    bool isMultiValued = false;
 };

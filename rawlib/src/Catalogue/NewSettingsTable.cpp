@@ -49,7 +49,7 @@ bool NewSettingsTable::addOrUpdate(const QMultiMap<int, NewSettingsItem>& items,
                                           "?, ?, ?)");
     for (auto it = items.constBegin(); it != items.constEnd(); ++it) {
         const NewSettingsItem& item = it.value();
-        if (item.isMulti) {
+        if (item.isMultiValued) {
             lists.insert(qMakePair(quint64(item.settingsID), item.name), true);
             continue;
         }
@@ -67,7 +67,7 @@ bool NewSettingsTable::addOrUpdate(const QMultiMap<int, NewSettingsItem>& items,
                                              "VALUES( ?, ?, ?, ?)");
         for (auto it = items.constBegin(); it != items.constEnd(); ++it) {
             const NewSettingsItem& item = it.value();
-            if (item.isMulti && !run(query, multi, {key(item.settingsID), item.layer, item.name, item.value}))
+            if (item.isMultiValued && !run(query, multi, {key(item.settingsID), item.layer, item.name, item.value}))
                 return fail();
         }
     }

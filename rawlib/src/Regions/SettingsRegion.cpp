@@ -1,6 +1,8 @@
 // The common part of a region and of its XMP form.
 #include "SettingsRegion.h"
 
+#include "XmpNamespaces.h"
+
 #include <QDebug>
 
 SettingsRegion::SettingsRegion(RegionType type) : m_type(type), m_name("SettingsRegion") {}
@@ -103,4 +105,40 @@ bool SettingsRegion::loadXMP(TXMPMeta<XQString> meta, QString path, QString ns)
         return false;
     }
     return haveId && havePos;
+}
+
+QString SettingsRegion::toString()
+{
+    try {
+        TXMPMeta<XQString> meta;
+        registerXMP(meta);
+        if (!saveXMP(meta, QStringLiteral("dor:settings/"), QString::fromLatin1(kXmpNsDorrinToplevel)))
+            return QString();
+        XQString text;
+        meta.SerializeToBuffer(&text, kXMP_OmitPacketWrapper | kXMP_UseCompactFormat, 0);
+        return text.value();
+    } catch (const XMP_Error& e) {
+        qDebug().noquote() << "XMP Error: " << e.GetID() << ", " << e.GetErrMsg();
+    } catch (...) {
+        qDebug("Unknown XMP Error.");
+    }
+    return QString();
+}
+
+bool SettingsRegion::fromString(const QString& text)
+{
+    if (text.isEmpty())
+        return true;
+    try {
+        TXMPMeta<XQString> meta;
+        registerXMP(meta);
+        const QByteArray bytes = text.toUtf8();
+        meta.ParseFromBuffer(bytes.constData(), XMP_StringLen(bytes.size()), 0);
+        return loadXMP(meta, QStringLiteral("dor:settings/"), QString::fromLatin1(kXmpNsDorrinToplevel));
+    } catch (const XMP_Error& e) {
+        qDebug().noquote() << "XMP Error: " << e.GetID() << ", " << e.GetErrMsg();
+    } catch (...) {
+        qDebug("Unknown XMP Error.");
+    }
+    return false;
 }

@@ -9,6 +9,8 @@
 
 #include <QString>
 
+class QTransform;
+
 class SettingsRegion : public ILayer
 {
 public:
@@ -47,6 +49,12 @@ public:
     virtual SettingsRegion* duplicate() const { return nullptr; }
     virtual SettingsRegion& operator=(const SettingsRegion& other);
     virtual void update(const SettingsRegion& other);
+    // The one-region text form kept in the catalogue's settings rows: the region's XMP under
+    // "dor:settings/". An empty text reads as true and changes nothing.
+    virtual QString toString();
+    virtual bool fromString(const QString& text);
+    // Maps the region's geometry through the transform; the common part has none.
+    virtual void applyTransform(const QTransform&) {}
 
     RegionType type() const { return m_type; }
     bool isCloneRegion() const

@@ -3,12 +3,17 @@
 // The same class carries a change (only the layers it touches, with the ids it deletes) and is the
 // base of the render snapshot.
 
+#include "DbID.h"
+#include "NewSettingsItem.h"
 #include "XQString.h"
 #include "XmpToolkit.h"
 
 #include <QList>
 #include <QMap>
+#include <QMultiMap>
 #include <QString>
+
+struct MetaChildItem;
 
 class PluginImageSettingsImpl;
 class SettingsLayer;
@@ -49,6 +54,14 @@ public:
     bool importXMP(TXMPMeta<XQString>& meta, QString prefix, QString ns, bool carry);
     bool writeToString(XQString& text);
     bool readFromString(const XQString& text);
+
+    // Catalogue row form: every value held, or, against a base, the change from it.
+    bool toSettingsItems(QMultiMap<int, NewSettingsItem>& items, DbID id, bool alwaysCurLayer, Settings* base);
+    // Fills settings without layers from rows; `newSide` reads the new texts, else the old ones.
+    bool fromSettingsItems(const QMultiMap<int, NewSettingsItem>& items, DbID id, bool complete, bool newSide);
+
+    // Metadata-browser paths of the metadata options held, with the nodes to create for them.
+    bool metaPaths(QMap<QString, MetaChildItem>& paths, bool withParents, bool unused) const;
 
     QMap<int, SettingsLayer*> layers;
     QMap<int, SettingsLayer*> layersByPosition;

@@ -5,6 +5,7 @@
 
 #include "BString.h"
 #include "ILayer.h"
+#include "NewSettingsItem.h"
 #include "XQString.h"
 #include "XmpToolkit.h"
 
@@ -44,6 +45,8 @@ public:
     bool isOpaque() const;
 
     bool update(SettingsLayer* change, bool mergeLists);
+    // Fills this layer from the rows of its key; `newSide` reads the new texts, else the old ones.
+    bool fromSettingsItems(const QList<NewSettingsItem>& items, bool mainOfComplete, bool newSide);
     bool similar(SettingsLayer* other);
 
     int layerId = -1;

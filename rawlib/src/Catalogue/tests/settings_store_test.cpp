@@ -9,7 +9,7 @@ NewSettingsItem value(quint64 id, int layer, const char* name, const char* text,
     item.layer = layer;
     item.name = QString::fromUtf8(name);
     item.value = QString::fromUtf8(text);
-    item.isMulti = multi;
+    item.isMultiValued = multi;
     return item;
 }
 

@@ -11,6 +11,8 @@
 #include "XmpNamespaces.h"
 
 #include <QByteArray>
+#include <QPointF>
+#include <QTransform>
 #include <QStringList>
 
 // A plain region kind with one property of its own.
@@ -30,13 +32,20 @@ public:
     void update(const SettingsRegion& other) override
     {
         SettingsRegion::update(other);
-        if (const TestRegion* t = dynamic_cast<const TestRegion*>(&other))
+        if (const TestRegion* t = dynamic_cast<const TestRegion*>(&other)) {
             radius = t->radius;
+            centre = t->centre;
+        }
     }
+    void applyTransform(const QTransform& t) override { centre = t.map(centre); }
     bool saveXMP(TXMPMeta<XQString> meta, QString path, QString ns) override
     {
         bool ok = SettingsRegion::saveXMP(meta, path, ns);
         meta.SetProperty_Int(ns.toUtf8().constData(), (path + "breg:radius").toUtf8().constData(), radius, 0);
+        meta.SetProperty(ns.toUtf8().constData(), (path + "breg:cx").toUtf8().constData(),
+                         XQString(QString::number(centre.x(), 'g', 17)), 0);
+        meta.SetProperty(ns.toUtf8().constData(), (path + "breg:cy").toUtf8().constData(),
+                         XQString(QString::number(centre.y(), 'g', 17)), 0);
         return ok;
     }
     bool loadXMP(TXMPMeta<XQString> meta, QString path, QString ns) override
@@ -45,10 +54,16 @@ public:
         XMP_Int32 r = 0;
         if (meta.GetProperty_Int(ns.toUtf8().constData(), (path + "breg:radius").toUtf8().constData(), &r, nullptr))
             radius = r;
+        XQString c;
+        if (meta.GetProperty(ns.toUtf8().constData(), (path + "breg:cx").toUtf8().constData(), &c, nullptr))
+            centre.setX(c.value().toDouble());
+        if (meta.GetProperty(ns.toUtf8().constData(), (path + "breg:cy").toUtf8().constData(), &c, nullptr))
+            centre.setY(c.value().toDouble());
         return ok;
     }
 
     int radius = 0;
+    QPointF centre;
 };
 
 namespace RegionFactory {

@@ -267,6 +267,8 @@ TEST_F(SettingsLayers, LayerConstructorsAndFlags)
     over.layerId = 3;
     over.setEnabled(false);
     EXPECT_FALSE(over.enabled());
+    empty.setEnabled(false);
+    EXPECT_FALSE(empty.enabled()) << "a layer without id yet is no main layer";
 }
 
 TEST_F(SettingsLayers, OpacityThresholds)
