@@ -2,6 +2,7 @@
 
 #include "AssetHub.h"
 #include "AssetRequestor.h"
+#include "ContainerAsset.h"
 #include "ResourceManager.h"
 #include "StackTile.h"
 
@@ -326,9 +327,18 @@ void Asset::sendAssetChanged() { NotifyAssetChanged{this}; }
 
 // The children notifications carry a container asset and are posted by the container kinds,
 // which override these two.
-void Asset::sendChildrenAdded(QList<ContainerChildItem>&) {}
+// Meant for container assets; any other asset has no children to announce.
+void Asset::sendChildrenAdded(QList<ContainerChildItem>& items)
+{
+    if (auto* container = dynamic_cast<ContainerAsset*>(this))
+        NotifyChidrenAdded{container, items};
+}
 
-void Asset::sendChildrenRemoved(QList<ContainerChildItem>&) {}
+void Asset::sendChildrenRemoved(QList<ContainerChildItem>& items)
+{
+    if (auto* container = dynamic_cast<ContainerAsset*>(this))
+        NotifyChidrenRemoved{container, items};
+}
 
 // ---------------------------------------------------------------- use records
 

@@ -1,7 +1,9 @@
 #include "AssetHub.h"
 
 #include "AssetRequestor.h"
+#include "ContainerAsset.h"
 #include "SanitizerAnnotations.h"
+#include "SnooperHub.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -115,6 +117,44 @@ void NotifyAssetChanged::run()
     while (walk.next())
         if (AssetRequestor* r = walk.requestor())
             r->assetChanged(m_asset);
+}
+
+NotifyChidrenAdded::NotifyChidrenAdded(ContainerAsset* container, QList<ContainerChildItem>& items)
+{
+    auto* n = new NotifyChidrenAdded;
+    n->m_container = AssetPtr<ContainerAsset>(container);
+    n->m_items = items;
+    AssetHub::instance()->send(n);
+}
+
+void NotifyChidrenAdded::run()
+{
+    {
+        AssetCallbackList walk(m_container);
+        while (walk.next())
+            if (AssetRequestor* r = walk.requestor())
+                r->containerChildrenAdded(m_container, m_items);
+    }
+    SnooperHub::postContainerChildrenAdded(m_container, m_items);
+}
+
+NotifyChidrenRemoved::NotifyChidrenRemoved(ContainerAsset* container, QList<ContainerChildItem>& items)
+{
+    auto* n = new NotifyChidrenRemoved;
+    n->m_container = AssetPtr<ContainerAsset>(container);
+    n->m_items = items;
+    AssetHub::instance()->send(n);
+}
+
+void NotifyChidrenRemoved::run()
+{
+    {
+        AssetCallbackList walk(m_container);
+        while (walk.next())
+            if (AssetRequestor* r = walk.requestor())
+                r->containerChildrenRemoved(m_container, m_items);
+    }
+    SnooperHub::postContainerChildrenRemoved(m_container, m_items);
 }
 
 NotifyAssetComplete::NotifyAssetComplete(Asset* asset, int error)

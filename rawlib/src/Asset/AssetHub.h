@@ -97,6 +97,34 @@ private:
     int m_error = 0;
 };
 
+class ContainerAsset;
+
+// Children added to or removed from a container: its requestors hear first, then the
+// container snoopers of the whole library.
+class NotifyChidrenAdded : public AssetNotification
+{
+public:
+    NotifyChidrenAdded(ContainerAsset* container, QList<ContainerChildItem>& items);
+    void run() override;
+
+private:
+    NotifyChidrenAdded() = default;
+    AssetPtr<ContainerAsset> m_container;
+    QList<ContainerChildItem> m_items;
+};
+
+class NotifyChidrenRemoved : public AssetNotification
+{
+public:
+    NotifyChidrenRemoved(ContainerAsset* container, QList<ContainerChildItem>& items);
+    void run() override;
+
+private:
+    NotifyChidrenRemoved() = default;
+    AssetPtr<ContainerAsset> m_container;
+    QList<ContainerChildItem> m_items;
+};
+
 class NotifyHeapExhausted : public AssetNotification
 {
 public:

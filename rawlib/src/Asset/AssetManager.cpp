@@ -1,9 +1,11 @@
 #include "AssetManager.h"
 
 #include "BError.h"
+#include "ContainerAsset.h"
 #include "DbManager.h"
 #include "MemoryManager.h"
 #include "NamedAllocators.h"
+#include "PathAsset.h"
 
 #include <QDebug>
 #include <cstring>
@@ -154,8 +156,19 @@ AssetRef BaseAssetManager::getAsset(DbID id, const char* kind, bool)
             if (auto* containers = dynamic_cast<UncachedDbidNamedAllocator*>(
                     memory->getAllocatorByName(QStringLiteral("NContainer"))))
                 return AssetRef(containers->findAsset(id));
+            return AssetRef();
         }
-        return AssetRef();
+        return containerById(id);
+    case IDTable::Path: {
+        // A fresh asset each time; the path allocator is where path assets are shared.
+        PathTableItem row;
+        row.id = id;
+        if (!AssetManager::instance()->pathTable.getItem(row)) {
+            qDebug("Could not get Path by ID");
+            return AssetRef();
+        }
+        return AssetRef(new PathAsset(id, BaseAssetPtr()));
+    }
     case IDTable::MetaData: {
         // A node's asset is filed by its path, which its row gives.
         MetaTableItem node;
@@ -169,6 +182,36 @@ AssetRef BaseAssetManager::getAsset(DbID id, const char* kind, bool)
         // with this manager when they join the library.
         return AssetRef();
     }
+}
+
+// A folder container is the I/O manager's asset of its folder; any other container (a stack)
+// is made by id. The first asset entered under the id wins a race between two threads.
+AssetRef BaseAssetManager::containerById(const DbID& id)
+{
+    AssetRef found;
+    try {
+        ContainerItem row;
+        row.id = id;
+        BString path;
+        if (AssetManager::instance()->containerInfoTable.getItem(row) && row.pathID.isValid())
+            path = ContainerAsset::pathFromID(id);
+        if (path.isEmpty()) {
+            found = AssetRef(new ContainerAsset(id, AssetPtr<ContainerAsset>()));
+        } else {
+            qDebug("Container %s", path.local8Bit());
+            found = AssetManager::instance()->ioAssetManager()->getAsset(BString(), "container", row.pathID);
+        }
+    } catch (...) {
+        found = AssetRef();
+    }
+    if (found.isNull())
+        return found;
+    QMutexLocker lock(&m_lock);
+    auto it = m_idList.constFind(id);
+    if (it != m_idList.constEnd() && !it.value().isNull())
+        return AssetRef(it.value());
+    m_idList.insert(id, BaseAssetPtr(found));
+    return found;
 }
 
 AssetRef BaseAssetManager::getAsset(HID, const char*)
@@ -288,6 +331,17 @@ AssetRef IoAssetManager::getAsset(const BString& name, const char* kind, const D
     return created ? AssetRef(created) : AssetRef();
 }
 
-Asset* IoAssetManager::newAsset(const BString&, const char*, const DbID&) { return nullptr; }
+Asset* IoAssetManager::newAsset(const BString& name, const char* kind, const DbID& id)
+{
+    try {
+        if (isKind(kind, "container"))
+            return new ContainerAsset(name, AssetPtr<ContainerAsset>(), id);
+        if (isKind(kind, "path"))
+            return new PathAsset(name, BaseAssetPtr(), id);
+    } catch (...) {
+        qDebug("Failed to new IoAsset %lld:%lld %s", id.db, id.id, name.local8Bit());
+    }
+    return nullptr;
+}
 
 Asset* IoAssetManager::newAsset(Asset*, const char*) { return nullptr; }

@@ -65,6 +65,7 @@ protected:
     static bool fitsKind(Asset* a, const char* kind);
     static bool isKind(const char* kind, const char* name);
     void clearIdList();
+    AssetRef containerById(const DbID& id);
 
     QHash<DbID, BaseAssetPtr> m_idList;
     QMap<quint64, QHash<NameKey, BaseAssetPtr>> m_named;

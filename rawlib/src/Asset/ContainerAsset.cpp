@@ -9,6 +9,9 @@
 
 namespace {
 
+bool isContainerAsset(Asset* a) { return dynamic_cast<ContainerAsset*>(a) != nullptr; }
+const bool s_containerKind = (BaseAssetManager::registerKindTest("container", &isContainerAsset), true);
+
 ContainerTable& containers() { return AssetManager::instance()->containerTable; }
 ContainerInfoTable& infos() { return AssetManager::instance()->containerInfoTable; }
 
@@ -18,34 +21,6 @@ Allocator* generalAllocator()
     MemoryManager::instance();
     return Asset::s_allocator;
 }
-
-// Children added to or removed from a container, delivered to its requestors on the GUI thread.
-class NotifyContainerChildren : public AssetNotification
-{
-public:
-    NotifyContainerChildren(ContainerAsset* asset, const QList<ContainerChildItem>& items, bool added)
-        : m_asset(asset), m_items(items), m_added(added)
-    {
-    }
-    void run() override
-    {
-        AssetCallbackList walk(m_asset);
-        while (walk.next()) {
-            AssetRequestor* r = walk.requestor();
-            if (!r)
-                continue;
-            if (m_added)
-                r->containerChildrenAdded(m_asset, m_items);
-            else
-                r->containerChildrenRemoved(m_asset, m_items);
-        }
-    }
-
-private:
-    AssetPtr<ContainerAsset> m_asset;
-    QList<ContainerChildItem> m_items;
-    bool m_added;
-};
 
 } // namespace
 
@@ -182,7 +157,11 @@ TMReturnStatus ContainerAsset::run()
     if (stage == 2) {
         if (item.parentID.isValid()) {
             if (parent.isNull()) {
-                parent = AssetPtr<ContainerAsset>(manager()->getAsset(item.parentID, nullptr, false));
+                const DbID parentId = item.parentID;
+                lock.unlock();
+                AssetPtr<ContainerAsset> found(manager()->getAsset(parentId, nullptr, false));
+                lock.relock();
+                parent = found;
                 if (parent.isNull()) {
                     qDebug("ContainerAsset::run() - no parent");
                     lock.unlock();
@@ -348,14 +327,4 @@ ContainerChildItem ContainerAsset::getTopItem()
             return child;
     }
     return ContainerChildItem();
-}
-
-void ContainerAsset::sendChildrenAdded(QList<ContainerChildItem>& items)
-{
-    AssetHub::instance()->send(new NotifyContainerChildren(this, items, true));
-}
-
-void ContainerAsset::sendChildrenRemoved(QList<ContainerChildItem>& items)
-{
-    AssetHub::instance()->send(new NotifyContainerChildren(this, items, false));
 }

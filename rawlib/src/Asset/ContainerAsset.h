@@ -33,9 +33,6 @@ public:
     bool updateChild(ContainerChildItem& child);
     ContainerChildItem getTopItem();
 
-    void sendChildrenAdded(QList<ContainerChildItem>& items) override;
-    void sendChildrenRemoved(QList<ContainerChildItem>& items) override;
-
     // Set under the asset's mutex by callers that want a missing folder created, then re-run.
     ContainerItem item;
     AssetPtr<ContainerAsset> parent;

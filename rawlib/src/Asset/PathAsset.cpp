@@ -11,6 +11,9 @@ QReadWriteLock PathAsset::s_rwlock;
 
 namespace {
 PathTable& pathTable() { return AssetManager::instance()->pathTable; }
+
+bool isPathAsset(Asset* a) { return dynamic_cast<PathAsset*>(a) != nullptr; }
+const bool s_pathKind = (BaseAssetManager::registerKindTest("path", &isPathAsset), true);
 } // namespace
 
 PathAsset::PathAsset(const BString& name, const BaseAssetPtr& parent, DbID id) : IoAsset(parent, s_allocator)

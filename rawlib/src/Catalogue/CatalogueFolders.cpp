@@ -1,10 +1,13 @@
-// What the file utilities ask of the catalogue: its folder, and a folder container for each
-// folder they create inside it. Kept in a file of its own so that a test program may bring its
-// own stand-ins for these two functions.
+// Folders that exist both in a catalogue and on disk: what the file utilities ask of the
+// catalogue (its folder, and a folder container for each folder they create inside it), and the
+// import's level-by-level folder creation through the container assets.
 #include "AssetManager.h"
+#include "ContainerAsset.h"
 #include "DbManager.h"
 #include "FileUtilities.h"
+#include "FolderImportAsset.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace FileUtilitiesServices {
@@ -60,3 +63,70 @@ bool registerFolder(uint64_t catalogue, const QString& parent, const QString& fo
 }
 
 } // namespace FileUtilitiesServices
+
+namespace {
+
+AssetPtr<ContainerAsset> folderContainer(const DbID& path)
+{
+    return AssetPtr<ContainerAsset>(
+        AssetManager::instance()->ioAssetManager()->getAsset(BString(), "container", path));
+}
+
+// Waits for the container; one without rows is then created under parent and waited for again.
+bool ensureContainer(const AssetPtr<ContainerAsset>& container, const AssetPtr<ContainerAsset>& parent,
+                     unsigned long long db, bool reference, AutoUser& held)
+{
+    if (container->waitBlock(held) == 0)
+        return true;
+    {
+        QMutexLocker lock(container->dataLock());
+        container->parent = parent;
+        if (!parent.isNull())
+            container->item.parentID = parent->dbId();
+        container->createIfMissing = true;
+        container->stage = 0;
+        if (container->item.reference.id == 0)
+            container->item.reference = DbID(db, reference ? 1 : 0);
+    }
+    return container->waitBlock(held) == 0;
+}
+
+} // namespace
+
+bool FolderImportAsset::DBmkdirRecursive(BaseAssetPtr, QString path, bool, unsigned long long db, bool reference)
+{
+    AutoUser held;
+    PathTable& paths = AssetManager::instance()->pathTable;
+    const QStringList parts = path.split(QLatin1Char('/'));
+    QString level;
+    AssetPtr<ContainerAsset> parent;
+    AssetPtr<ContainerAsset> grandparent;
+    for (const QString& part : parts) {
+        level += part;
+        if (parent.isNull()) {
+            parent = folderContainer(DbID(db, 1));
+            if (parent.isNull())
+                return false;
+        }
+        if (!ensureContainer(parent, grandparent, db, reference, held))
+            return false;
+        // The empty first level of an absolute path is the catalogue's root record.
+        PathTableItem record;
+        if (level.isEmpty())
+            record.id = DbID(db, 1);
+        else if (!paths.doesPathExist(record, db, BString(level)) && !paths.addItems(record, db, BString(level)))
+            return false;
+        AssetPtr<ContainerAsset> container = folderContainer(record.id);
+        if (container.isNull() || !ensureContainer(container, parent, db, reference, held))
+            return false;
+        grandparent = parent;
+        if (!level.isEmpty()) {
+            const QString onDisk = DbManager::instance()->expandFilesystemPath(db, BString(level));
+            if (!QFileInfo(onDisk).isDir() && !QDir().mkpath(onDisk))
+                return false;
+        }
+        level += QLatin1Char('/');
+        parent = container;
+    }
+    return true;
+}

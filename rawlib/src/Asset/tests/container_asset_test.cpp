@@ -2,21 +2,48 @@
 #include "AssetRequestor.h"
 #include "ContainerAsset.h"
 #include "MemoryManager.h"
+#include "SnooperHub.h"
 #include "TestAssets.h"
 
 #include "../../Catalogue/tests/CatalogueFixture.h"
 
 namespace {
 
+// Who heard what, in order: requestors and snoopers write into one log.
+QStringList g_heard;
+
 struct Listener : AssetRequestor
 {
     Listener() { setBasePriority(1); }
     QMap<Asset*, int> errors;
     QList<QList<ContainerChildItem>> added;
+    QList<QList<ContainerChildItem>> removed;
     void assetComplete(const BaseAssetPtr& a, int error) override { errors[a.asset()] = error; }
     void containerChildrenAdded(const AssetPtr<ContainerAsset>&, const QList<ContainerChildItem>& items) override
     {
         added.append(items);
+        g_heard << QStringLiteral("requestor added %1").arg(items.size());
+    }
+    void containerChildrenRemoved(const AssetPtr<ContainerAsset>&, const QList<ContainerChildItem>& items) override
+    {
+        removed.append(items);
+        g_heard << QStringLiteral("requestor removed %1").arg(items.size());
+    }
+};
+
+struct Snooper : ContainerSnooper
+{
+    QList<ContainerAsset*> containers;
+    void snoopedContainerChildrenAdded(const AssetPtr<ContainerAsset>& c, const QList<ContainerChildItem>& items) override
+    {
+        containers << c.get();
+        g_heard << QStringLiteral("snooper added %1").arg(items.size());
+    }
+    void snoopedContainerChildrenRemoved(const AssetPtr<ContainerAsset>& c,
+                                         const QList<ContainerChildItem>& items) override
+    {
+        containers << c.get();
+        g_heard << QStringLiteral("snooper removed %1").arg(items.size());
     }
 };
 
@@ -201,6 +228,120 @@ TEST_F(Containers, OpenStateIsWritten)
     EXPECT_TRUE(c->item.open) << "memory untouched";
     EXPECT_EQ(scalar(openCol).toInt(), 0);
     EXPECT_FALSE(c->setOpen(true, false, false));
+}
+
+TEST_F(Containers, NoticesReachRequestorsThenSnoopers)
+{
+    AssetPtr<ContainerAsset> c = made("/heard", AssetPtr<ContainerAsset>());
+    listener.addAsset(c, 0);
+    g_heard.clear();
+    {
+        Snooper snooper;
+        QList<ContainerChildItem> kids{version(6001), version(6002)};
+        ASSERT_TRUE(c->addChildren(kids, false, true));
+        QList<ContainerChildItem> one{kids.first()};
+        ASSERT_TRUE(c->removeChildrenRefs(one, false, true));
+        ASSERT_TRUE(spinUntil([&] { return g_heard.size() == 4; }));
+        EXPECT_EQ(g_heard, (QStringList{"requestor added 2", "snooper added 2", "requestor removed 1",
+                                        "snooper removed 1"}));
+        EXPECT_EQ(snooper.containers, (QList<ContainerAsset*>{c.get(), c.get()}));
+    }
+    // A snooper that is gone hears nothing more.
+    QList<ContainerChildItem> none;
+    EXPECT_TRUE(c->addChildren(none, false, true));
+    ASSERT_TRUE(spinUntil([&] { return g_heard.size() == 5; }));
+    EXPECT_EQ(g_heard.last(), "requestor added 0") << "an empty list is still announced";
+    listener.removeAsset(c);
+}
+
+TEST_F(Containers, MemoryOnlyChildOperationsAndUpdate)
+{
+    AssetPtr<ContainerAsset> c = made("/refs", AssetPtr<ContainerAsset>());
+    QList<ContainerChildItem> kids{version(7001), version(7002)};
+    ASSERT_TRUE(c->addChildren(kids, false, false));
+    const int rows = scalar(QStringLiteral("SELECT count(*) FROM Container WHERE remove = 0")).toInt();
+
+    QList<ContainerChildItem> first{kids.first()};
+    EXPECT_TRUE(c->removeChildrenRefs(first, true, false));
+    ContainerChildItem probe;
+    probe.hid = kids.first().hid;
+    EXPECT_FALSE(c->getChildByHid(probe));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM Container WHERE remove = 0")).toInt(), rows)
+        << "memory only";
+
+    first.first().name = BString("renamed");
+    EXPECT_TRUE(c->addChildrenRefs(first, false));
+    ASSERT_TRUE(c->getChildByHid(probe));
+    EXPECT_EQ(QString(probe.name), "renamed");
+
+    probe.userOrder = 9;
+    probe.isStack = true;
+    EXPECT_TRUE(c->updateChild(probe));
+    ContainerChildItem row;
+    row.hid = probe.hid;
+    ASSERT_TRUE(assets->containerTable.getItemByHid(row));
+    EXPECT_EQ(row.userOrder, 9u);
+    EXPECT_TRUE(row.isStack);
+    EXPECT_EQ(QString(row.name), "renamed");
+}
+
+TEST_F(Containers, AssetManagerFindsFoldersStacksAndPaths)
+{
+    AssetPtr<ContainerAsset> folder = made("/managed", AssetPtr<ContainerAsset>());
+    AssetManager* manager = AssetManager::instance();
+
+    // A folder container by id is the I/O manager's asset of its folder, the same each time.
+    AssetPtr<ContainerAsset> byId(manager->getAsset(folder->item.id, "", false));
+    ASSERT_FALSE(byId.isNull());
+    EXPECT_EQ(byId.get(), AssetPtr<ContainerAsset>(manager->getAsset(folder->item.id, "", false)).get());
+    EXPECT_EQ(byId.get(), AssetPtr<ContainerAsset>(manager->ioAssetManager()->getAsset(BString(), "container",
+                                                                                        folder->item.pathID))
+                              .get());
+    AutoUser user;
+    ASSERT_EQ(byId->waitBlock(user), 0);
+    EXPECT_EQ(byId->item.id, folder->item.id);
+
+    // A stack (no folder) is made by id, then found in the id list.
+    ContainerItem stack;
+    stack.parentID = folder->item.id;
+    ASSERT_TRUE(assets->containerInfoTable.addItem(stack, IDTable::Container, db));
+    AssetPtr<ContainerAsset> stackAsset(manager->getAsset(stack.id, "", false));
+    ASSERT_FALSE(stackAsset.isNull());
+    EXPECT_EQ(stackAsset.get(), AssetPtr<ContainerAsset>(manager->getAsset(stack.id, "", false)).get());
+    ASSERT_EQ(stackAsset->waitBlock(user), 0);
+    EXPECT_TRUE(stackAsset->pathName().isEmpty());
+    EXPECT_EQ(ContainerAsset::pathFromID(stack.id), BString("/managed")) << "a stack gives its folder's path";
+
+    // A path id gives a fresh path asset each time, which finds its place when run.
+    const DbID pathId = folder->item.pathID;
+    AssetPtr<PathAsset> p1(manager->getAsset(pathId, "", false));
+    AssetPtr<PathAsset> p2(manager->getAsset(pathId, "", false));
+    ASSERT_FALSE(p1.isNull());
+    EXPECT_NE(p1.get(), p2.get());
+    ASSERT_EQ(p1->waitBlock(user), 0);
+    EXPECT_EQ(QString(p1->getPath()), "/managed");
+    ASSERT_TRUE(assets->pathTable.removeID(pathId));
+    EXPECT_TRUE(manager->getAsset(pathId, "", false).isNull());
+}
+
+TEST_F(Containers, TopFolderRecordHasNoPathAndAMissingParentIsAnError)
+{
+    AssetPtr<ContainerAsset> top(new ContainerAsset(BString(), AssetPtr<ContainerAsset>(), DbID(db, 1)));
+    top->createIfMissing = true;
+    EXPECT_EQ(runToEnd(top), 0);
+    EXPECT_TRUE(top->pathName().isEmpty());
+    EXPECT_TRUE(top->getLastNameInPath().isEmpty());
+
+    // A container whose parent id names no container.
+    ContainerItem orphan;
+    orphan.pathID = folder("/orphan");
+    orphan.parentID = DbID(db, 424242);
+    ASSERT_TRUE(assets->containerInfoTable.addItem(orphan, IDTable::Container, db));
+    AssetPtr<ContainerAsset> c(new ContainerAsset(BString("orphan"), AssetPtr<ContainerAsset>(), orphan.pathID));
+    LogCapture log;
+    EXPECT_EQ(runToEnd(c), 1);
+    EXPECT_TRUE(log.lines().contains(QStringLiteral("ContainerAsset::run() - no parent")));
+    EXPECT_EQ(c->stage, 2);
 }
 
 } // namespace

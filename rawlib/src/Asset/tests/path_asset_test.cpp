@@ -175,6 +175,23 @@ TEST_F(PathAssets, NameIndexOperations)
     EXPECT_TRUE(log.lines().contains(QStringLiteral("**DANGER: Pathname allocated remove by path killed 0")));
 }
 
+TEST_F(PathAssets, ReidMovesTheIdIndexOnly)
+{
+    AssetPtr<PathAsset> r = path("/reid");
+    const DbID oldId = r->dbId();
+    const DbID rootId = path("/")->dbId();
+    const DbID newId(db, oldId.id + 5000);
+    paths->reid(r.get(), newId);
+    EXPECT_EQ(r->dbId(), newId);
+    EXPECT_EQ(AssetRef(paths->findAsset(newId)).asset(), r.get());
+    EXPECT_TRUE(paths->assetExists(BString("reid"), rootId)) << "the name index is untouched";
+
+    LogCapture log;
+    paths->reid(r.get(), DbID(db, 0)); // an unset id is not indexed
+    EXPECT_TRUE(AssetRef(paths->findAsset(newId)).isNull()) << "no row of that id, and no index entry";
+    paths->reid(r.get(), oldId);
+}
+
 struct PlainIo : IoAsset
 {
     PlainIo() : IoAsset(BaseAssetPtr(), Asset::s_allocator) {}

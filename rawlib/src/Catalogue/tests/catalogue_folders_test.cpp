@@ -36,3 +36,215 @@ TEST_F(Catalogue, FoldersCreatedInsideTheCatalogueAreRegistered)
     ASSERT_TRUE(DBcheckAndCreate(home + QStringLiteral("/one/it's two"), db));
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from ContainerInfo")).toInt(), 2);
 }
+
+// ---------------------------------------------------------------- import's folder creation
+
+#include "AssetHub.h"
+#include "ContainerAsset.h"
+#include "FolderImportAsset.h"
+
+#include "../../Asset/tests/TestAssets.h"
+
+#include <unistd.h>
+
+namespace {
+
+class ImportFolders : public Catalogue
+{
+protected:
+    void SetUp() override
+    {
+        Catalogue::SetUp();
+        ensureResources();
+        AssetHub::instance();
+        root = dir.path() + QStringLiteral("/disk");
+    }
+    bool make(const QString& path, bool reference = true)
+    {
+        return FolderImportAsset::DBmkdirRecursive(BaseAssetPtr(), path, false, db, reference);
+    }
+    int count(const char* table) { return scalar(QStringLiteral("select count(*) from %1").arg(table)).toInt(); }
+    // The live container of a stored path, read from the catalogue.
+    ContainerItem containerOf(const QString& stored)
+    {
+        PathTableItem node;
+        ContainerItem c;
+        if (!assets->pathTable.doesPathExist(node, db, BString(stored)))
+            return c;
+        c.pathID = node.id;
+        assets->containerInfoTable.getForLibPath(c, db);
+        assets->containerTable.getItem(c);
+        return c;
+    }
+
+    QString root;
+};
+
+TEST_F(ImportFolders, AbsolutePathGetsRowsContainersAndFolders)
+{
+    const QString leaf = root + QStringLiteral("/a, b/[c]");
+    ASSERT_TRUE(make(leaf));
+    EXPECT_TRUE(QFileInfo(leaf).isDir());
+
+    // Every level is a container listed in the container of the level above; the empty first
+    // level is the catalogue's root record.
+    ContainerItem top;
+    top.pathID = DbID(db, 1);
+    ASSERT_TRUE(assets->containerInfoTable.getForLibPath(top, db));
+    QString stored;
+    ContainerItem above = top;
+    for (const QString& part : leaf.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        stored += QLatin1Char('/') + part;
+        const ContainerItem c = containerOf(stored);
+        ASSERT_TRUE(c.id.isValid()) << stored.toStdString();
+        EXPECT_EQ(c.parentID, above.id) << stored.toStdString();
+        EXPECT_EQ(c.reference, DbID(db, 1)) << stored.toStdString();
+        ContainerItem listing = above;
+        ASSERT_TRUE(assets->containerTable.getItem(listing));
+        bool listed = false;
+        for (const ContainerChildItem& child : listing.childMap)
+            listed = listed || (child.childID == c.id && child.type == 4 && child.hid == c.hid);
+        EXPECT_TRUE(listed) << stored.toStdString();
+        above = c;
+    }
+    EXPECT_EQ(QString(assets->pathTable.getNameRecursive(above.pathID)), leaf);
+}
+
+TEST_F(ImportFolders, PresentOnDiskOnlyInCatalogueOnlyAndBoth)
+{
+    const QString onDisk = root + QStringLiteral("/disk only/x");
+    ASSERT_TRUE(QDir().mkpath(onDisk));
+    ASSERT_TRUE(make(onDisk));
+    EXPECT_TRUE(containerOf(onDisk).id.isValid()) << "rows made for a folder that was on disk";
+
+    // All present: nothing changes.
+    const int paths = count("Paths"), infos = count("ContainerInfo"), rows = count("Container");
+    ASSERT_TRUE(make(onDisk));
+    EXPECT_EQ(count("Paths"), paths);
+    EXPECT_EQ(count("ContainerInfo"), infos);
+    EXPECT_EQ(count("Container"), rows);
+
+    // In the catalogue only: the folder comes back on disk.
+    ASSERT_TRUE(QDir(onDisk).removeRecursively());
+    ASSERT_TRUE(make(onDisk));
+    EXPECT_TRUE(QFileInfo(onDisk).isDir());
+    EXPECT_EQ(count("ContainerInfo"), infos);
+}
+
+TEST_F(ImportFolders, FoldersBelowTheCatalogueUseTheRootMarker)
+{
+    ASSERT_TRUE(make(QStringLiteral("__CATALOG_ROOT__/assets/trip"), false));
+    EXPECT_TRUE(QFileInfo(DbManager::instance()->spec(db).url + QStringLiteral("/assets/trip")).isDir());
+    const ContainerItem trip = containerOf(QStringLiteral("__CATALOG_ROOT__/assets/trip"));
+    ASSERT_TRUE(trip.id.isValid());
+    EXPECT_EQ(trip.reference, DbID(db, 0)) << "the reference flag off";
+    EXPECT_EQ(trip.parentID, containerOf(QStringLiteral("__CATALOG_ROOT__/assets")).id);
+}
+
+TEST_F(ImportFolders, FolderThatCannotBeMadeFailsAndKeepsTheRowsOfThatLevel)
+{
+    // A file where the parent folder should be stops even a privileged process.
+    ASSERT_TRUE(QDir().mkpath(root));
+    QFile blocker(root + QStringLiteral("/blocker"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QString wanted = blocker.fileName() + QStringLiteral("/inside");
+    EXPECT_FALSE(make(wanted));
+    EXPECT_TRUE(containerOf(blocker.fileName()).id.isValid()) << "the level's records stay";
+    EXPECT_FALSE(containerOf(wanted).id.isValid()) << "no level after the failure";
+
+    if (geteuid() == 0)
+        return; // permissions do not bind root
+    const QString locked = root + QStringLiteral("/locked");
+    ASSERT_TRUE(QDir().mkpath(locked));
+    ASSERT_TRUE(QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner));
+    EXPECT_FALSE(make(locked + QStringLiteral("/inside")));
+    QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_FALSE(QFileInfo(locked + QStringLiteral("/inside")).exists());
+    EXPECT_TRUE(containerOf(locked + QStringLiteral("/inside")).id.isValid());
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- rows kept for another process
+
+#include "MemoryManager.h"
+#include "PathAsset.h"
+
+#include <QProcess>
+
+namespace {
+const char* const kChildFolder = "LMV_FOLDERS_CHILD_FOLDER";
+
+// What the child writes: a folder made by the import's folder creation, a path made through
+// the path allocator, and two children of the folder's container.
+void writeFolders(DbIndex db, const QString& disk)
+{
+    ASSERT_TRUE(FolderImportAsset::DBmkdirRecursive(BaseAssetPtr(), disk + QStringLiteral("/it's/Größe"), false,
+                                                    db, true));
+    auto* paths = dynamic_cast<PathAllocator*>(MemoryManager::instance()->getAllocatorByName(QStringLiteral("Path")));
+    ASSERT_NE(paths, nullptr);
+    AssetPtr<PathAsset> extra(AssetRef(paths->findAsset(BString("/extra/a,b"), db)));
+    ASSERT_FALSE(extra.isNull());
+
+    PathTableItem node;
+    ASSERT_TRUE(AssetManager::instance()->pathTable.doesPathExist(node, db, BString(disk + "/it's/Größe")));
+    AssetPtr<ContainerAsset> folder(
+        AssetManager::instance()->ioAssetManager()->getAsset(BString(), "container", node.id));
+    ASSERT_FALSE(folder.isNull());
+    AutoUser user;
+    ASSERT_EQ(folder->waitBlock(user), 0);
+    QList<ContainerChildItem> kids;
+    for (quint64 row : {5001u, 5002u}) {
+        ContainerChildItem child;
+        child.childID = DbID(db, row);
+        child.type = 2;
+        kids << child;
+    }
+    ASSERT_TRUE(folder->addChildren(kids, false, false));
+}
+} // namespace
+
+TEST(FoldersChild, Run)
+{
+    const QString folder = qEnvironmentVariable(kChildFolder);
+    if (folder.isEmpty())
+        GTEST_SKIP() << "runs as a child process only";
+    testApp();
+    ensureResources();
+    AssetHub::instance();
+    const DbIndex db = registerTestCatalogue(folder + QStringLiteral("/cat"));
+    ASSERT_NE(db, 0u);
+    writeFolders(db, folder + QStringLiteral("/disk"));
+}
+
+TEST_F(ImportFolders, RowsWrittenInOneProcessLoadInAnother)
+{
+    const QString folder = dir.path() + QStringLiteral("/other");
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QLatin1String(kChildFolder), folder);
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=FoldersChild.Run")});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    ASSERT_EQ(child.exitCode(), 0) << child.readAllStandardOutput().toStdString();
+
+    const DbIndex other = registerTestCatalogue(folder + QStringLiteral("/cat"), false);
+    ASSERT_NE(other, 0u);
+    const QString leaf = folder + QStringLiteral("/disk/it's/Größe");
+    EXPECT_TRUE(QFileInfo(leaf).isDir());
+    PathTableItem node;
+    ASSERT_TRUE(assets->pathTable.doesPathExist(node, other, BString(leaf)));
+    PathTableItem extra;
+    EXPECT_TRUE(assets->pathTable.doesPathExist(extra, other, BString("/extra/a,b")));
+
+    // The folder's container loads again by its folder, with its two children and its parent.
+    AssetPtr<ContainerAsset> loaded(new ContainerAsset(BString(), AssetPtr<ContainerAsset>(), node.id));
+    AutoUser user;
+    ASSERT_EQ(loaded->waitBlock(user), 0);
+    EXPECT_EQ(loaded->item.children().size(), 2);
+    EXPECT_EQ(QString(loaded->pathName()), leaf);
+    ASSERT_FALSE(loaded->parent.isNull());
+    ASSERT_EQ(loaded->parent->waitBlock(user), 0);
+    EXPECT_EQ(QString(loaded->parent->pathName()), folder + QStringLiteral("/disk/it's"));
+}
