@@ -142,7 +142,7 @@ quint64 importFile(DbIndex db, const QString& path, int n)
         NewSettingsItem kw;
         kw.name = "keywordlist";
         kw.value = word;
-        kw.isMulti = true;
+        kw.isMultiValued = true;
         items.insert(0, kw);
     }
     for (DbID id : {settingsId, importId}) {
