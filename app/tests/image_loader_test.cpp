@@ -183,7 +183,7 @@ TEST_F(ImageLoaderTest, FoldersOfPhotosAndBrokenFilesEndLoadedOrFailedAtBothPage
         for (const QString& f : files)
             docs.push_back(document(f));
         for (const SharedLmvImage& d : docs)
-            QObject::connect(d.data(), &LmvImage::requestLoadStatusChange, [d](LmvImage::LoadStatus s) {
+            QObject::connect(d.data(), &LmvImage::requestLoadStatusChange, [d = d.data()](LmvImage::LoadStatus s) {
                 if (s == LmvImage::ORIGINAL_LOADED)
                     EXPECT_GT(d->sizeFullRes().width(), 0) << d->filePath().toStdString();
             });
