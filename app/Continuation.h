@@ -21,6 +21,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include "SanitizerHandoff.h"
+
 #include <functional>
 #include <type_traits>
 #include <utility>
@@ -162,6 +164,7 @@ private:
     void inputFinished()
     {
         const QFuture<T> input = m_input.future();
+        handoff::acquire(handoff::futureEnd());
         if (input.isCanceled() && !m_alsoWhenCancelled) {
             done();
             return;
@@ -175,6 +178,7 @@ private:
             R inner = m_fn(input);
             m_inner = new QFutureWatcher<Out>(this);
             QObject::connect(m_inner, &QFutureWatcherBase::finished, this, [this] {
+                handoff::acquire(handoff::futureEnd());
                 finishWith(m_out, m_inner->future());
                 done();
             });
@@ -211,6 +215,7 @@ public:
         for (const QFuture<void>& f : inputs) {
             auto* w = new QFutureWatcher<void>(this);
             QObject::connect(w, &QFutureWatcherBase::finished, this, [this] {
+                handoff::acquire(handoff::futureEnd());
                 if (--m_left == 0) {
                     m_out.finish();
                     deleteLater();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "CancellationToken.h"
+#include "SanitizerHandoff.h"
 
 #include <QFuture>
 #include <QFutureInterface>
@@ -22,10 +23,12 @@ public:
     ~ExecutorTaskBase() override = default;
     void run() override
     {
+        handoff::acquire(this);
         if (m_token.isCancelled())
             this->reportCanceled();
         else if (!this->isCanceled())
             runFunctor();
+        handoff::release(handoff::futureEnd());  // what the function wrote, for whoever sees the end
         this->reportFinished();
     }
     virtual void runFunctor() = 0;
@@ -89,6 +92,7 @@ public:
         task->setRunnable(task);
         QFuture<T> future = task->future();
         task->reportStarted();
+        handoff::release(static_cast<executor_detail::ExecutorTaskBase<T>*>(task));
         pool->start(task, priority);  // the pool deletes the task after it has run
         return future;
     }

@@ -183,7 +183,7 @@ TEST_F(ImageLoaderTest, FoldersOfPhotosAndBrokenFilesEndLoadedOrFailedAtBothPage
         for (const QString& f : files)
             docs.push_back(document(f));
         for (const SharedLmvImage& d : docs)
-            QObject::connect(d.data(), &LmvImage::requestLoadStatusChange, [d](LmvImage::LoadStatus s) {
+            QObject::connect(d.data(), &LmvImage::requestLoadStatusChange, [d = d.data()](LmvImage::LoadStatus s) {
                 if (s == LmvImage::ORIGINAL_LOADED)
                     EXPECT_GT(d->sizeFullRes().width(), 0) << d->filePath().toStdString();
             });
@@ -501,4 +501,68 @@ TEST_F(ImageLoaderTest, TurnedPhotographIsUprightAndCorrected)
     if (!out.isEmpty())
         preview.save(QString::fromLocal8Bit(out), "PNG");
     ASSERT_TRUE(settle(loader.unloadForDisplay(d)));
+}
+
+TEST_F(ImageLoaderTest, AnApplicationEndingOnAnUnloadedDocumentLeavesNoRecordBehind)
+{
+    ImageLoader loader(true);
+    SharedLmvImage d = document(copy("chelsea.png"));
+    ASSERT_TRUE(settle(loader.load(d)));
+    ASSERT_TRUE(settle(loader.unload(d, false)));
+    ASSERT_EQ(d->loadStatus(), LmvImage::UNLOADED);
+    QSignalSpy ends(&loader, &ImageLoader::lowResApplicationCountChanged);
+    ASSERT_TRUE(settle(loader.applyLowResCorrections(d)));
+    EXPECT_EQ(ImageLoaderProbe::lowResRecords(loader), 0);
+    EXPECT_EQ(ends.size(), 0);  // nothing published
+    EXPECT_FALSE(d->availableImages().testFlag(LmvImage::EDITED_LOW_RES));
+    // Later renders of the document work again.
+    ASSERT_TRUE(settle(loader.loadForDisplay(d)));
+    EXPECT_EQ(d->loadStatus(), LmvImage::EDITED_LOADED);
+    EXPECT_TRUE(d->availableImages().testFlag(LmvImage::EDITED_LOW_RES));
+    ASSERT_TRUE(settle(loader.unloadForDisplay(d)));
+}
+
+TEST_F(ImageLoaderTest, AFullSizeRequestThePlatformCannotQueueDoesNotHoldUpUnloading)
+{
+    ImageLoader loader(false);
+    SharedLmvImage d = document(copy("chelsea.png"));
+    // A platform without an analysed image in a document that looks loaded.
+    d->setPlatform(new QLMVPlatform(QLMVPlatform::Modes(), d.data()));
+    d->setDetector(QLMVPlatform::defaultDetector());
+    d->setLoadStatus(LmvImage::ORIGINAL_LOADED);
+    d->setAvailableImages(LmvImage::ORIGINAL_LOW_RES | LmvImage::ORIGINAL_FULL_RES);
+    d->setShouldComputeFullRes(true);
+    loader.applyFullResCorrections(d);
+    EXPECT_EQ(ImageLoaderProbe::fullResRecords(loader), 0);
+    QFuture<void> unloaded = loader.unload(d, true);
+    ASSERT_TRUE(settle(unloaded, 5000));
+    EXPECT_EQ(d->loadStatus(), LmvImage::UNLOADED);
+}
+
+TEST_F(ImageLoaderTest, DeferredUnloadsWaitUpToTheCapacityAndDisplayLoadsAreShared)
+{
+    ImageLoader loader(true);
+    loader.setMaxPendingUndloads(2);
+    std::vector<SharedLmvImage> docs;
+    for (int i = 0; i < 3; ++i) {
+        docs.push_back(document(copy("rocket_sky.png", QString("s%1.png").arg(i))));
+        QFuture<void> a = loader.loadForDisplay(docs.back());
+        EXPECT_EQ(loader.loadForDisplay(docs.back()), a);  // one operation
+        ASSERT_TRUE(settle(a));
+    }
+    EXPECT_EQ(loader.numPendingLoads(), 0);
+    loader.unloadLater(docs[0]);
+    loader.unloadLater(docs[1]);
+    EXPECT_EQ(loader.imagesInCache().size(), 1);  // queued ones are left out
+    spin(30);
+    EXPECT_EQ(docs[0]->loadStatus(), LmvImage::EDITED_LOADED);
+    loader.unloadLater(docs[2]);  // the oldest goes
+    ASSERT_TRUE(waitFor([&] { return docs[0]->loadStatus() == LmvImage::UNLOADED; }));
+    EXPECT_EQ(docs[1]->loadStatus(), LmvImage::EDITED_LOADED);
+    // Loading a queued document takes it off the queue.
+    ASSERT_TRUE(settle(loader.loadForDisplay(docs[1])));
+    EXPECT_TRUE(loader.imagesInCache().contains(docs[1]));
+    EXPECT_FALSE(loader.imagesInCache().contains(docs[2]));
+    for (const SharedLmvImage& d : docs)
+        ASSERT_TRUE(settle(loader.unloadForDisplay(d)));
 }
