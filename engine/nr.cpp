@@ -309,6 +309,11 @@ double BlockSigma(const uint8_t* block, int size) {
     return std::sqrt(ss / n);
 }
 
+void NoiseBlockShares(int sensitivity, double* strongShare, double* directionShare) {
+    *strongShare = (60 - 2 * sensitivity) / 100.0;
+    *directionShare = sensitivity == 4 ? 0.35 : sensitivity == 5 ? 0.37 : (30 + sensitivity) / 100.0;
+}
+
 bool IsNoiseOrSignalBlock(int size, int directions, double& strongShare, double& directionShare,
                           double& strongShareOut, double& directionShareOut,
                           const uint8_t* module, const uint8_t* direction, int stride, int x,
@@ -466,8 +471,7 @@ public:
                    int sensitivity, int iso, LMVNProgress progress, const NoiseTables& tables)
         : px_{data, noisePixelLayout(layout), stride}, width_(width), height_(height),
           progress_(progress), t_(tables), iso_(isoThresholds(iso)) {
-        c_ = (60 - 2 * sensitivity) / 100.0;
-        d_ = sensitivity == 4 ? 0.35 : sensitivity == 5 ? 0.37 : (30 + sensitivity) / 100.0;
+        NoiseBlockShares(sensitivity, &c_, &d_);
         w32_ = width / 32 * 32;
         for (int g = 0; g < 256; ++g) map_[g] = static_cast<uint8_t>(g);
     }

@@ -57,6 +57,11 @@ void CalcProbWeakSignal(uint8_t* probability, const uint8_t* module, int width, 
 
 double BlockSigma(const uint8_t* block, int size);
 
+// The shares a noise block is judged by at a detection sensitivity (0..5): more than
+// `strongShare` of its pixels with a strong gradient and less than `directionShare` in one
+// direction.
+void NoiseBlockShares(int sensitivity, double* strongShare, double* directionShare);
+
 bool IsNoiseOrSignalBlock(int size, int directions, double& strongShare, double& directionShare,
                           double& strongShareOut, double& directionShareOut,
                           const uint8_t* module, const uint8_t* direction, int stride, int x,
