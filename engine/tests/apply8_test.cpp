@@ -610,9 +610,30 @@ TEST(Apply8Highlights, PreservationPullsTheBrightGainsTowardOne)
             const int expected = (int)(scaled < 0.0f ? 0.0f : scaled > 255.0f ? 255.0f : scaled);
             ASSERT_EQ(img.bytes[3 * level], expected) << "level " << level;
         }
-        if (amount == 100)  // g = 1: the top level's gain is exactly 1
+        if (amount == 100) {  // g = 1: the top level's gain is exactly 1
             EXPECT_EQ(img.bytes[3 * 255], 255);
+        }
     }
+}
+
+
+// The map's bounds: bins summed from either end until the sum passes a hundredth of the pixels
+// (integer), the key of the last bin added less 1275 below and less 1277 above.
+TEST(Kernel8, MapBoundsAreTheOneAndNinetyNinePercentPoints)
+{
+    std::vector<int64_t> bins(2551, 0);
+    bins[0] = 100;      // exactly a hundredth of 10000: not yet past it
+    bins[1] = 1;        // passes it: the low bound is key 1 - 1275
+    bins[2550] = 101;   // passes it at once: the high bound is key 2550 - 1277
+    bins[1300] = 10000 - 202;
+    int64_t low = 0, high = 0;
+    ContrastMapBounds(bins.data(), 10000, &low, &high);
+    EXPECT_EQ(low, 1 - 1275);
+    EXPECT_EQ(high, 2550 - 1277);
+    // 10099 pixels: a hundredth is still 100.
+    bins[1300] += 99;
+    ContrastMapBounds(bins.data(), 10099, &low, &high);
+    EXPECT_EQ(low, 1 - 1275);
 }
 
 }  // namespace
