@@ -309,6 +309,15 @@ double BlockSigma(const uint8_t* block, int size) {
     return std::sqrt(ss / n);
 }
 
+void BlendPieceSeam(uint8_t* plane, const uint8_t* kept, int width) {
+    for (int r = 0; r < 11; ++r)
+        for (int x = 0; x < width; ++x) {
+            uint8_t& cur = plane[static_cast<size_t>(r) * width + x];
+            const int old = kept[static_cast<size_t>(r) * width + x];
+            cur = static_cast<uint8_t>((cur * r + old * (11 - r) + 5) / 11);
+        }
+}
+
 void NoiseBlockShares(int sensitivity, double* strongShare, double* directionShare) {
     *strongShare = (60 - 2 * sensitivity) / 100.0;
     *directionShare = sensitivity == 4 ? 0.35 : sensitivity == 5 ? 0.37 : (30 + sensitivity) / 100.0;
@@ -1079,14 +1088,9 @@ int NoiseFilterInternal(unsigned char* data, unsigned long layout, int width, in
             if (result != 1) break;
             if (cancelled(q + static_cast<long>(A) * 4 / 5)) { result = 0; break; }
             if (q > 0) {
-                uint8_t* kept[3] = {fp.keptY.data(), fp.keptCb.data(), fp.keptCr.data()};
+                const uint8_t* kept[3] = {fp.keptY.data(), fp.keptCb.data(), fp.keptCr.data()};
                 for (int pIndex = 0; pIndex < 3; ++pIndex)
-                    for (int r = 0; r < 11; ++r)
-                        for (int x = 0; x < W; ++x) {
-                            uint8_t& cur = planes[pIndex][static_cast<size_t>(r) * W + x];
-                            const int old = kept[pIndex][static_cast<size_t>(r) * W + x];
-                            cur = static_cast<uint8_t>((cur * r + old * (11 - r) + 5) / 11);
-                        }
+                    BlendPieceSeam(planes[pIndex], kept[pIndex], W);
             }
             const int rows = std::min(A, height - q);
             for (int r = 0; r < rows; ++r) {

@@ -100,6 +100,25 @@ TEST(NoiseFilterBlend, StrengthWeighsFilteredAgainstUnfilteredLuminance) {
     EXPECT_GT(differing, 1000);  // the filter changed enough pixels for the weights to show
 }
 
+// A piece's seam rows go from the kept rows (row 0) toward its own (row 10), rounded to nearest.
+TEST(NoiseFilterPieces, SeamRowsBlendByElevenths) {
+    const int w = 3;
+    std::vector<uint8_t> plane(11 * w), kept(11 * w);
+    for (int r = 0; r < 11; ++r) {
+        plane[r * w] = 200, kept[r * w] = 100;      // a difference of 100
+        plane[r * w + 1] = 1, kept[r * w + 1] = 0;  // rounding of a tiny difference
+        plane[r * w + 2] = 255, kept[r * w + 2] = 255;
+    }
+    BlendPieceSeam(plane.data(), kept.data(), w);
+    for (int r = 0; r < 11; ++r) {
+        EXPECT_EQ(plane[r * w], (200 * r + 100 * (11 - r) + 5) / 11) << r;
+        EXPECT_EQ(plane[r * w + 1], r >= 6 ? 1 : 0) << r;  // r / 11 rounds up from 5.5 / 11
+        EXPECT_EQ(plane[r * w + 2], 255) << r;
+    }
+    EXPECT_EQ(plane[0], 100);
+    EXPECT_EQ(plane[5 * w], 145);
+}
+
 TEST(NoiseFilterLayout, ChannelOrderAndAlpha) {
     const Rgb8 photo = loadPhoto("chelsea.png");
     ASSERT_GT(photo.width, 0);
