@@ -251,22 +251,8 @@ bool ComputeMap(const Kernel& k, const int16_t* brightness, Allocator& scratch, 
             histogram[b] += hb[i].histogram[b];
     }
 
-    const int64_t one = total / 100;
-    int64_t sum = 0;
-    int lowBin = 0;
-    for (lowBin = 0; lowBin < kMapBins - 1; ++lowBin) {
-        sum += histogram[lowBin];
-        if (sum > one)
-            break;
-    }
-    sum = 0;
-    int highBin = kMapBins - 1;
-    for (; highBin > 0; --highBin) {
-        sum += histogram[highBin];
-        if (sum > one)
-            break;
-    }
-    const int64_t low = lowBin - 1275, high = highBin - 1277;
+    int64_t low = 0, high = 0;
+    ContrastMapBounds(histogram, total, &low, &high);
     // The bounds are kept in map units whichever kernel computed them (the local-layer kernel's
     // keys are map / 128), so a record shared by both kernels gives the same weights.
     out->data = D;
@@ -727,4 +713,25 @@ int PrepareContrastMap8(const LumivantImageTransfer* view, LVIMAGEPARAM* p, int 
                                            nullptr);
     DeallocBuffer(copy);
     return ok;
+}
+
+void ContrastMapBounds(const int64_t* histogram, int64_t total, int64_t* low, int64_t* high)
+{
+    const int64_t one = total / 100;
+    int64_t sum = 0;
+    int lowBin = 0;
+    for (lowBin = 0; lowBin < kMapBins - 1; ++lowBin) {
+        sum += histogram[lowBin];
+        if (sum > one)
+            break;
+    }
+    sum = 0;
+    int highBin = kMapBins - 1;
+    for (; highBin > 0; --highBin) {
+        sum += histogram[highBin];
+        if (sum > one)
+            break;
+    }
+    *low = lowBin - 1275;
+    *high = highBin - 1277;
 }

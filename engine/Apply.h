@@ -13,6 +13,10 @@
 typedef int (*LMVKERNELPROGRESS)(int stage, int stages, void* data);
 
 // 1 on success, 0 on an allocation failure or a cancel.
+// The 1 % and 99 % points of a local-contrast map's histogram (2551 bins of map value >> 5, from
+// -1275), in those keys; the kernel stores them times 32.
+void ContrastMapBounds(const int64_t* histogram, int64_t total, int64_t* low, int64_t* high);
+
 LMV_API int ApplyImageUnifiedParam8(LumivantImageTransfer* view, LUMIVANTIMAGEBLOB* blob, LVIMAGEPARAM* imageParam,
                                     int tileX, int tileY, float mapScale, int gridSize, int tintOn, int tintMode,
                                     float tintScale, int vibrancyOn, int percentileIndex, int blackEnhancement,

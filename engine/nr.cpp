@@ -309,6 +309,20 @@ double BlockSigma(const uint8_t* block, int size) {
     return std::sqrt(ss / n);
 }
 
+void BlendPieceSeam(uint8_t* plane, const uint8_t* kept, int width) {
+    for (int r = 0; r < 11; ++r)
+        for (int x = 0; x < width; ++x) {
+            uint8_t& cur = plane[static_cast<size_t>(r) * width + x];
+            const int old = kept[static_cast<size_t>(r) * width + x];
+            cur = static_cast<uint8_t>((cur * r + old * (11 - r) + 5) / 11);
+        }
+}
+
+void NoiseBlockShares(int sensitivity, double* strongShare, double* directionShare) {
+    *strongShare = (60 - 2 * sensitivity) / 100.0;
+    *directionShare = sensitivity == 4 ? 0.35 : sensitivity == 5 ? 0.37 : (30 + sensitivity) / 100.0;
+}
+
 bool IsNoiseOrSignalBlock(int size, int directions, double& strongShare, double& directionShare,
                           double& strongShareOut, double& directionShareOut,
                           const uint8_t* module, const uint8_t* direction, int stride, int x,
@@ -466,8 +480,7 @@ public:
                    int sensitivity, int iso, LMVNProgress progress, const NoiseTables& tables)
         : px_{data, noisePixelLayout(layout), stride}, width_(width), height_(height),
           progress_(progress), t_(tables), iso_(isoThresholds(iso)) {
-        c_ = (60 - 2 * sensitivity) / 100.0;
-        d_ = sensitivity == 4 ? 0.35 : sensitivity == 5 ? 0.37 : (30 + sensitivity) / 100.0;
+        NoiseBlockShares(sensitivity, &c_, &d_);
         w32_ = width / 32 * 32;
         for (int g = 0; g < 256; ++g) map_[g] = static_cast<uint8_t>(g);
     }
@@ -1075,14 +1088,9 @@ int NoiseFilterInternal(unsigned char* data, unsigned long layout, int width, in
             if (result != 1) break;
             if (cancelled(q + static_cast<long>(A) * 4 / 5)) { result = 0; break; }
             if (q > 0) {
-                uint8_t* kept[3] = {fp.keptY.data(), fp.keptCb.data(), fp.keptCr.data()};
+                const uint8_t* kept[3] = {fp.keptY.data(), fp.keptCb.data(), fp.keptCr.data()};
                 for (int pIndex = 0; pIndex < 3; ++pIndex)
-                    for (int r = 0; r < 11; ++r)
-                        for (int x = 0; x < W; ++x) {
-                            uint8_t& cur = planes[pIndex][static_cast<size_t>(r) * W + x];
-                            const int old = kept[pIndex][static_cast<size_t>(r) * W + x];
-                            cur = static_cast<uint8_t>((cur * r + old * (11 - r) + 5) / 11);
-                        }
+                    BlendPieceSeam(planes[pIndex], kept[pIndex], W);
             }
             const int rows = std::min(A, height - q);
             for (int r = 0; r < rows; ++r) {

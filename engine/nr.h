@@ -57,6 +57,11 @@ void CalcProbWeakSignal(uint8_t* probability, const uint8_t* module, int width, 
 
 double BlockSigma(const uint8_t* block, int size);
 
+// The shares a noise block is judged by at a detection sensitivity (0..5): more than
+// `strongShare` of its pixels with a strong gradient and less than `directionShare` in one
+// direction.
+void NoiseBlockShares(int sensitivity, double* strongShare, double* directionShare);
+
 bool IsNoiseOrSignalBlock(int size, int directions, double& strongShare, double& directionShare,
                           double& strongShareOut, double& directionShareOut,
                           const uint8_t* module, const uint8_t* direction, int stride, int x,
@@ -123,6 +128,10 @@ void FilterCroma(uint8_t* coefficients, const uint8_t* lowPass, const uint8_t* l
                  NoiseBandScratch& scratch);
 
 // Filters one plane; false when the profile is missing.
+// The first 11 rows of a piece's plane (rows `width` apart) blended with the 11 rows kept from
+// the previous piece: row r becomes (current * r + kept * (11 - r) + 5) / 11.
+void BlendPieceSeam(uint8_t* plane, const uint8_t* kept, int width);
+
 bool ProcessYUVPyramid(uint8_t* plane, uint8_t* out, int width, int height, int levels,
                        int blockSize, int planeIndex, int bins, int low, int high,
                        double weakRatio, int detail, const LMVNProfile* profile,

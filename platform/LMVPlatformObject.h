@@ -78,6 +78,9 @@ public:
     // The mask of the stack's first layer, and its size when asked for.
     unsigned char* getBGMaskforParams(const LMVParamsStack* params, bool fullRes, int* width = nullptr,
                                       int* height = nullptr);
+    // Makes the background mask a render of the stack will ask for, before the render lock is
+    // taken: asked for under it, the mask is then found made and the image is not read.
+    void prepareBGMask(ParametersLVStack* params);
 
     // ---- saving and the photo-editor host ---------------------------------------------------
     int processImageFromPath(const std::string& src, const std::string& dst, ParametersLVStack* params,
@@ -164,7 +167,7 @@ private:
     std::recursive_mutex m_reloadMutex;
     BGMaskManager* m_bgMaskManager = nullptr;
     // Guards the mask keeper. A render asks for the mask while it holds m_renderLock, so the
-    // keeper cannot share that lock; taken after m_reloadMutex, never before it.
+    // keeper cannot share that lock. Order: m_reloadMutex, m_renderLock, m_bgMaskLock.
     std::mutex m_bgMaskLock;
     // Serialises renders of one size against each other and against the pristine buffers' owner.
     std::mutex m_renderLock;

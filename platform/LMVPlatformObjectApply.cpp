@@ -76,13 +76,7 @@ bool LMVPlatformObject::applyCorrection(ParametersLVStack* params, LMVDetector* 
             std::this_thread::sleep_for(std::chrono::milliseconds(onQueue ? 1 : 0));
         }
     }
-    if (params->layers[0].bgm_bEnabled) {
-        // Made before the render lock; the render then finds it current.
-        LMVParams base;
-        params->layers[0].ToLMVParams(&base);
-        const LMVParamsStack one{1, &base, nullptr, nullptr, nullptr, 0};
-        getBGMaskforParams(&one, true);
-    }
+    prepareBGMask(params);
     const int total = 11 * params->numStackRuns();
     if (applyCallBackInternal(0, total, this))
         return false;
@@ -180,21 +174,54 @@ void LMVPlatformObject::applyAsyncInternal(ParametersLVStack* copy)
     applyCorrection(copy, &detector, !m_bLowRes);
 }
 
+void LMVPlatformObject::prepareBGMask(ParametersLVStack* params)
+{
+    if (!params || params->layerCount < 1 || !params->layers[0].bgm_bEnabled)
+        return;
+    LMVParams base;
+    params->layers[0].ToLMVParams(&base);
+    const LMVParamsStack one{1, &base, nullptr, nullptr, nullptr, 0};
+    getBGMaskforParams(&one, true);
+}
+
 unsigned char* LMVPlatformObject::getBGMaskforParams(const LMVParamsStack* params, bool fullRes, int* width,
                                                      int* height)
 {
+    if (width)
+        *width = 0;
+    if (height)
+        *height = 0;
     if (!params || !params->params || params->count < 1)
         return nullptr;
-    // Making a mask reads the image, which in low resolution takes m_reloadMutex: that lock
-    // comes first, as on the render's path.
+    const LMVParams* base = &params->params[0];
+    auto answer = [&]() -> unsigned char* {
+        unsigned char* mask = m_bgMaskManager ? m_bgMaskManager->getBGMask(base, fullRes) : nullptr;
+        if (mask && width)
+            *width = fullRes ? m_bgMaskManager->maskWidth() : m_bgMaskManager->previewWidth();
+        if (mask && height)
+            *height = fullRes ? m_bgMaskManager->maskHeight() : m_bgMaskManager->previewHeight();
+        return mask;
+    };
+    {
+        std::lock_guard<std::mutex> lock(m_bgMaskLock);
+        if (!m_bgMaskManager)
+            return nullptr;
+        if (m_bgMaskManager->hasBGMask(base, fullRes))
+            return answer();
+    }
+    // Making a mask reads the image, which waits for a load in progress: m_reloadMutex comes
+    // before the keeper's lock. On a queue a load may hold it while it waits for that queue: give
+    // up when cancelled instead of waiting.
     std::unique_lock<std::recursive_mutex> reload(m_reloadMutex, std::defer_lock);
-    if (m_bLowRes)
+    if (SerialQueue::currentQueue() == nullptr) {
         reload.lock();
+    } else {
+        while (!reload.try_lock()) {
+            if (SerialQueue::currentOperationIsCancelled())
+                return nullptr;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
     std::lock_guard<std::mutex> lock(m_bgMaskLock);
-    unsigned char* mask = m_bgMaskManager ? m_bgMaskManager->getBGMask(&params->params[0], fullRes) : nullptr;
-    if (width)
-        *width = !mask ? 0 : fullRes ? m_bgMaskManager->maskWidth() : m_bgMaskManager->previewWidth();
-    if (height)
-        *height = !mask ? 0 : fullRes ? m_bgMaskManager->maskHeight() : m_bgMaskManager->previewHeight();
-    return mask;
+    return answer();
 }

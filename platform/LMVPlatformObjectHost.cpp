@@ -40,6 +40,7 @@ int LMVPlatformObject::processImageFromPath(const std::string& src, const std::s
     // The loaded image's analysis is read only once it is finished, and no correction of this
     // object uses the analysis or the look cache while the save does.
     PrecalcParams* precalc = doPrecalc ? nullptr : getPrecalcParams();
+    prepareBGMask(params);
     std::lock_guard<std::mutex> render(m_renderLock);
     fillLutContextsInParams(params);
     return BitmapUtils::processImageFromPath(src, dst, params, precalc,
@@ -188,6 +189,7 @@ bool LMVPlatformObject::ProcessImageForPhotoshop(void* filterRecord, ParametersL
     fillLutContextsInParams(&stack);
     LmvBitmap& pixels = m_full.original;
     LumivantImageTransfer view = BitmapUtils::transferOf(pixels);
+    prepareBGMask(&stack);
     {
         std::lock_guard<std::mutex> render(m_renderLock);
         applyCorrectionToBufferStacked(view, nullptr, &stack, m_precalc, nullptr, -1, "", fr, 1, 10, nullptr,

@@ -221,7 +221,7 @@ bool BGMaskManager::maskParamsAreCurrent(const LMVParams* p) const
 
 unsigned char* BGMaskManager::getBGMask(const LMVParams* p, bool fullRes)
 {
-    if (maskParamsAreCurrent(p) && m_full && (fullRes || m_preview))
+    if (hasBGMask(p, fullRes))
         return fullRes ? m_full : m_preview;
     if (calcBGMask(p))
         return fullRes ? m_full : m_preview;

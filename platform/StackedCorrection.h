@@ -26,6 +26,11 @@ public:
 
     unsigned char* getBGMask(const LMVParams* params, bool fullRes);
     bool maskParamsAreCurrent(const LMVParams* params) const;
+    // Whether getBGMask would answer without making a mask.
+    bool hasBGMask(const LMVParams* params, bool fullRes) const
+    {
+        return maskParamsAreCurrent(params) && m_full && (fullRes || m_preview);
+    }
     bool calcBGMask(const LMVParams* params);
     bool calcBGMaskFull(const LMVParams* params, const unsigned char* pixels, int width, int height, int stride,
                         bool is16, bool blueFirst, bool hasAlpha);

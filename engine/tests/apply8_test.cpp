@@ -14,6 +14,7 @@
 #include "Calculate.h"
 #include "Contrast.h"
 #include "Core.h"
+#include "Curves.h"
 #include "LMV.h"
 #include "LmvDrivers.h"
 #include "VibDrCVX.h"
@@ -101,6 +102,7 @@ struct Call {
     int vibrancyOn = 0, percentileIndex = 0, strength = 50, contrastOn = 0;
     float contrastAmount = 0.5f;
     int skinOn = 0, curveKind = 2, biasMode = 4, dynamicRangeOn = 0;
+    int highlightAmount = 0, highlightOn = 0;
     float mapScale = 1.0f;
     int tileX = 0, tileY = 0;
     int run(LumivantImageTransfer* v, LVIMAGEPARAM* p)
@@ -108,7 +110,8 @@ struct Call {
         return ApplyImageUnifiedParam8(v, nullptr, p, tileX, tileY, mapScale, 1, tintOn, tintMode, tintScale,
                                        vibrancyOn, percentileIndex, 12, 0, 1, 100, &strength, contrastOn,
                                        contrastAmount, 0, 1.0f, skinOn, 0, 1.0f, 0, 0, 1.0f, 0, 1.0f, curveKind,
-                                       biasMode, 1.0f, 0, 0, dynamicRangeOn, 1, nullptr, nullptr);
+                                       biasMode, 1.0f, highlightAmount, highlightOn, dynamicRangeOn, 1, nullptr,
+                                       nullptr);
     }
 };
 
@@ -220,6 +223,24 @@ TEST(Kernel8, MapIsStoredWithoutToneMappingInBiasModeFour)
     EXPECT_EQ(p->lContrastLow % 32, 0);
     // No tint, no levels: the colours are those of the (empty) level pass.
     EXPECT_EQ(0, memcmp(img.bytes.data(), Image8(photo, 3, 0).bytes.data(), img.bytes.size()));
+
+    // The bounds are the 1 % and 99 % points of the stored map: values >> 5 binned over -1275..1275,
+    // bins summed from either end while the sum stays within a hundredth of the pixels.
+    std::vector<int64_t> bins(2551, 0);
+    const auto* map = static_cast<const int16_t*>(p->pContrastMap);
+    for (int y = 0; y < photo.height; ++y)
+        for (int x = 0; x < photo.width; ++x) {
+            const int key = map[(size_t)y * p->iWidthAligned + x] >> 5;
+            ++bins[key >= 1275 ? 2550 : key <= -1275 ? 0 : key + 1274];
+        }
+    const int64_t one = (int64_t)photo.width * photo.height / 100;
+    int low = 0, high = 2550;
+    for (int64_t sum = bins[0]; sum <= one && low < 2550;)
+        sum += bins[++low];
+    for (int64_t sum = bins[2550]; sum <= one && high > 0;)
+        sum += bins[--high];
+    EXPECT_EQ(p->lContrastLow, (int64_t)(low - 1275) * 32);
+    EXPECT_EQ(p->lContrastHigh, (int64_t)(high - 1277) * 32);
 }
 
 // The coefficient takes half the radius in floating point: a 25-pixel side gives radius 5 and
@@ -550,6 +571,69 @@ TEST_F(Engine, UnderexposedPhotographIsBrightenedWithTheTableStrength)
         EXPECT_GT(a1, target - 5.0f) << preset;
         EXPECT_LT(fabsf(a1 - target), 0.5f * fabsf(a0 - target)) << preset;
     }
+}
+
+
+// Highlight preservation: curve A[i] + (1 - A[i]) (i / 255)^g with g = 1 + ((100 - amount) / 27)^2
+// for i from 1, carried back by the plain curve stage and the ratio of the bias stage. Each grey
+// level is one pixel of a ramp; it comes out as that arithmetic gives it.
+TEST(Apply8Highlights, PreservationPullsTheBrightGainsTowardOne)
+{
+    Rgb8 ramp{256, 1, std::vector<uint8_t>(256 * 3)};
+    for (int v = 0; v < 256; ++v)
+        ramp.rgb[3 * v] = ramp.rgb[3 * v + 1] = ramp.rgb[3 * v + 2] = (uint8_t)v;
+    for (int amount : {0, 1, 50, 99, 100}) {
+        SCOPED_TRACE(amount);
+        float A[256], B[256];
+        ASSERT_NE(0, s_vfsp_dual_cor5_univ_1a(A, B, 12, 1, 100, 0.5f, 256));
+        if (amount > 0) {
+            const float q = (float)(100 - amount) / 27.0f;
+            const float g = 1.0f + q * q;
+            for (int i = 1; i < 256; ++i)
+                A[i] = A[i] + (1.0f - A[i]) * powf((float)i / 255.0f, g);
+        }
+        Image8 img(ramp, 3, 0);
+        LumivantImageTransfer v = img.view();
+        Record p = blankRecord(256, 1);
+        Call c;
+        c.strength = 100;
+        c.biasMode = 0;
+        c.highlightOn = 1;
+        c.highlightAmount = amount;
+        ASSERT_NE(0, c.run(&v, p.get()));
+        for (int level = 0; level < 256; ++level) {
+            float out = (float)(level * 128) / 128.0f * A[level];
+            out = out < 0.0f ? 0.0f : out > 255.0f ? 255.0f : out;
+            const int target = (int)(out * 128.0f);
+            const float factor = target == 0 ? 0.0f : (float)target / (float)(level > 1 ? level : 1) / 128.0f;
+            const float scaled = (float)level * factor;
+            const int expected = (int)(scaled < 0.0f ? 0.0f : scaled > 255.0f ? 255.0f : scaled);
+            ASSERT_EQ(img.bytes[3 * level], expected) << "level " << level;
+        }
+        if (amount == 100) {  // g = 1: the top level's gain is exactly 1
+            EXPECT_EQ(img.bytes[3 * 255], 255);
+        }
+    }
+}
+
+
+// The map's bounds: bins summed from either end until the sum passes a hundredth of the pixels
+// (integer), the key of the last bin added less 1275 below and less 1277 above.
+TEST(Kernel8, MapBoundsAreTheOneAndNinetyNinePercentPoints)
+{
+    std::vector<int64_t> bins(2551, 0);
+    bins[0] = 100;      // exactly a hundredth of 10000: not yet past it
+    bins[1] = 1;        // passes it: the low bound is key 1 - 1275
+    bins[2550] = 101;   // passes it at once: the high bound is key 2550 - 1277
+    bins[1300] = 10000 - 202;
+    int64_t low = 0, high = 0;
+    ContrastMapBounds(bins.data(), 10000, &low, &high);
+    EXPECT_EQ(low, 1 - 1275);
+    EXPECT_EQ(high, 2550 - 1277);
+    // 10099 pixels: a hundredth is still 100.
+    bins[1300] += 99;
+    ContrastMapBounds(bins.data(), 10099, &low, &high);
+    EXPECT_EQ(low, 1 - 1275);
 }
 
 }  // namespace

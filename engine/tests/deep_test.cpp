@@ -1,13 +1,16 @@
 // Deep analysis: percentile and white levels, exposure strengths, tinted variants, bands.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <numeric>
 #include <vector>
 
+#include "AutoStrength.h"
 #include "Calculate.h"
+#include "Curves.h"
 #include "DeepCalc.h"
 
 namespace {
@@ -85,6 +88,46 @@ TEST(DeepAnalysis, StrengthsRiseWithAggressivenessAndFallWithBrightness)
         EXPECT_LE(p->iExposureStrengthDark[1][0], p->iExposureStrength[1][0]);
     }
     EXPECT_GT(pd->iExposureStrength[1][0], pm->iExposureStrength[1][0]);
+}
+
+// The strengths of pictures of two grey levels, against the stated arithmetic: each level's count
+// weighted by 1.5 - level / 256 (the dark table also by level / 64 below 64), targets 140, 153 and
+// 165, and half of 200 x (T - a0) / (a1 - a0). The second picture is mostly black, which the curve
+// cannot move, so a1 - a0 is small and the strengths show the weight of the other level closely.
+TEST(DeepAnalysis, StrengthsWeighTheLevelsAsStated)
+{
+    float gain[256], second[256];
+    ASSERT_NE(0, s_vfsp_dual_cor5_univ_1a(gain, second, 4, 1, 100, 0.0f, 256));
+    struct Case {
+        int lo, nLo, hi, nHi;
+    };
+    for (const Case& c : {Case{40, 600, 90, 400}, Case{0, 99000, 128, 1000}}) {
+        SCOPED_TRACE(c.lo);
+        Blob b(1000, (c.nLo + c.nHi) / 1000,
+               [&](int x, int y, uint8_t* p) { grey(p, y * 1000 + x < c.nLo ? c.lo : c.hi); });
+        auto p = freshRecord();
+        ASSERT_EQ(1, DeepCalcImageParam8(&b.blob, p.get(), 1, 2, nullptr, nullptr));
+        auto expected = [&](bool dark, int target) {
+            int64_t A[256] = {}, B[256] = {};
+            A[c.lo] = (int64_t)((float)c.nLo * (1.5f - (float)c.lo / 256.0f));
+            A[c.hi] = (int64_t)((float)c.nHi * (1.5f - (float)c.hi / 256.0f));
+            for (int level : {c.lo, c.hi})
+                if (dark && level < 64)  // only levels below 64 fade
+                    A[level] = (int32_t)((float)level / 64.0f * (float)A[level]);
+            const float a0 = CalcWeightedAvg(A, 256);
+            for (int i : {c.lo, c.hi})
+                B[std::min(255, std::max(0, (int)((float)i * gain[i])))] += A[i];
+            const float a1 = CalcWeightedAvg(B, 256);
+            const double value = ((double)((float)target - a0) * 200.0 / (double)(a1 - a0)) / 2.0;
+            return value < 0 ? 0 : (int)value;
+        };
+        const int targets[3] = {140, 153, 165};
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_EQ(expected(false, targets[k]), p->iExposureStrength[k][0]) << k;
+            EXPECT_EQ(expected(true, targets[k]), p->iExposureStrengthDark[k][0]) << k;
+        }
+        EXPECT_GT(p->iExposureStrength[0][0], 0);
+    }
 }
 
 TEST(DeepAnalysis, CurveThatMovesNothingGivesStrengthZero)

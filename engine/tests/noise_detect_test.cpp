@@ -25,6 +25,19 @@ Gradients gradientsOf(const std::vector<uint8_t>& img, int w, int h) {
     return g;
 }
 
+// The shares a noise block must show, per sensitivity: strong gradients above 0.60 down to
+// 0.50, one direction below 0.30 up to 0.33, then 0.35 and 0.37 (not 0.34 and 0.35).
+TEST(NoiseBlockShares, PerSensitivity) {
+    const double strong[6] = {0.60, 0.58, 0.56, 0.54, 0.52, 0.50};
+    const double direction[6] = {0.30, 0.31, 0.32, 0.33, 0.35, 0.37};
+    for (int s = 0; s < 6; ++s) {
+        double c = -1, d = -1;
+        NoiseBlockShares(s, &c, &d);
+        EXPECT_DOUBLE_EQ(c, strong[s]) << s;
+        EXPECT_DOUBLE_EQ(d, direction[s]) << s;
+    }
+}
+
 TEST(NoiseGradients, RampsGiveModuleAndDirection) {
     const int w = 16, h = 16;
     struct Case { int ax, ay, base; int module, direction; };

@@ -76,6 +76,49 @@ TEST(NoiseFilterBlend, FullStrengthSmoothsNoise) {
     EXPECT_GT(psnr(out, flat), psnr(noisy.pixels, flat) + 3.0);
 }
 
+// The written luminance is (Yf * w + Y0 * (255 - w)) >> 8 with w = strength * 255 / 100: full
+// strength gives Yf - 1 for grey (so Yf is known), and any other strength the blend of the two.
+TEST(NoiseFilterBlend, StrengthWeighsFilteredAgainstUnfilteredLuminance) {
+    const int w = 64, h = 48;
+    std::vector<uint8_t> flat(w * h * 3, 120);
+    Rgb8 noisy = withNoise(Rgb8{w, h, flat}, 6.0, 17);
+    for (size_t i = 0; i < noisy.pixels.size(); i += 3)  // grey: the samples are the luminance
+        noisy.pixels[i + 1] = noisy.pixels[i + 2] = noisy.pixels[i];
+    std::vector<uint8_t> full = noisy.pixels;
+    ASSERT_EQ(filter(full, 1, w, h, w * 3, 100, 10, builtIn(6)), 0);
+    int differing = 0;
+    for (int strength : {1, 50, 99}) {
+        std::vector<uint8_t> out = noisy.pixels;
+        ASSERT_EQ(filter(out, 1, w, h, w * 3, strength, 10, builtIn(6)), 0);
+        const int weight = strength * 255 / 100;
+        for (size_t i = 0; i < out.size(); i += 3) {
+            const int y0 = noisy.pixels[i], yf = full[i] + 1;  // no sample is near 0
+            ASSERT_EQ(out[i], (yf * weight + y0 * (255 - weight)) >> 8) << strength << " " << i;
+            differing += yf != y0;
+        }
+    }
+    EXPECT_GT(differing, 1000);  // the filter changed enough pixels for the weights to show
+}
+
+// A piece's seam rows go from the kept rows (row 0) toward its own (row 10), rounded to nearest.
+TEST(NoiseFilterPieces, SeamRowsBlendByElevenths) {
+    const int w = 3;
+    std::vector<uint8_t> plane(11 * w), kept(11 * w);
+    for (int r = 0; r < 11; ++r) {
+        plane[r * w] = 200, kept[r * w] = 100;      // a difference of 100
+        plane[r * w + 1] = 1, kept[r * w + 1] = 0;  // rounding of a tiny difference
+        plane[r * w + 2] = 255, kept[r * w + 2] = 255;
+    }
+    BlendPieceSeam(plane.data(), kept.data(), w);
+    for (int r = 0; r < 11; ++r) {
+        EXPECT_EQ(plane[r * w], (200 * r + 100 * (11 - r) + 5) / 11) << r;
+        EXPECT_EQ(plane[r * w + 1], r >= 6 ? 1 : 0) << r;  // r / 11 rounds up from 5.5 / 11
+        EXPECT_EQ(plane[r * w + 2], 255) << r;
+    }
+    EXPECT_EQ(plane[0], 100);
+    EXPECT_EQ(plane[5 * w], 145);
+}
+
 TEST(NoiseFilterLayout, ChannelOrderAndAlpha) {
     const Rgb8 photo = loadPhoto("chelsea.png");
     ASSERT_GT(photo.width, 0);

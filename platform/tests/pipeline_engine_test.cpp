@@ -91,12 +91,47 @@ TEST_F(EnginePipeline, OpacityBlendsWithTheUncorrectedPixels)
 
 TEST_F(EnginePipeline, AutomaticStrengthIsReportedToTheDetector)
 {
+    // The value written back is the strength the engine chose, not only the done flag: on a dark
+    // copy of the photograph the engine chooses a strength above 0.
+    lmv::imageio::Image dark = original;
+    for (uint8_t& v : dark.pixels)
+        v = uint8_t(v / 4);
+    LumivantImageTransfer darkView = describe(dark);
+    PrecalcParams analysed(platform);
+    ASSERT_EQ(analysed.precalculateParams(&darkView, &darkView, nullptr, -1, "", false, nullptr, true, false, false,
+                                          false, false, false, false, 0, nullptr, 0, "", nullptr),
+              0);
+    ParametersLV automatic = layer(100, true);
+    automatic.governor = 100;  // the most the engine may choose
+    lmv::imageio::Image img = dark;
+    LumivantImageTransfer view = describe(img);
+    int chosen = -1;
+    ASSERT_TRUE(DoLumivant(automatic, &view, &analysed, nullptr, true, &chosen, false, false));
+    ASSERT_GT(chosen, 0);
+    img = dark;
     LMVDetector detector{};
-    run(layer(100, true), &detector);
+    EXPECT_TRUE(applyCorrectionToBuffer(describe(img), nullptr, &automatic, &analysed, &detector, 0, nullptr, nullptr,
+                                        0, 6, nullptr, nullptr));
     EXPECT_TRUE(detector.bAutoExposureDone);
+    EXPECT_EQ(detector.nAutoexposure, chosen);
     LMVDetector manual{};
     run(layer(100, false), &manual);
     EXPECT_FALSE(manual.bAutoExposureDone);
+    EXPECT_EQ(manual.nAutoexposure, 0);
+    // Without a correction profile the engine chooses nothing: the detector still reports, with the
+    // automatic layer's starting value 0 (not the layer's manual strength of 100).
+    PrecalcParams none(platform);
+    ASSERT_EQ(none.precalculateParams(&view, &view, nullptr, -1, "", false, nullptr, false, false, false, false, false,
+                                      false, false, 0, nullptr, 0, "", nullptr),
+              0);
+    ASSERT_EQ(none.getLMVProfile(), nullptr);
+    LMVDetector failed{};
+    failed.nAutoexposure = 77;
+    ParametersLV l = layer(100, true);
+    EXPECT_TRUE(applyCorrectionToBuffer(describe(img), nullptr, &l, &none, &failed, 0, nullptr, nullptr, 0, 6, nullptr,
+                                        nullptr));
+    EXPECT_TRUE(failed.bAutoExposureDone);
+    EXPECT_EQ(failed.nAutoexposure, 0);
 }
 
 TEST_F(EnginePipeline, TheStackReportsTheBackgroundColourAndSharpensOnce)
