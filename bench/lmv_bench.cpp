@@ -5,6 +5,7 @@
 #include "BenchMain.h"
 #include "EngineLibrary.h"
 
+#include <chrono>
 #include <cstdio>
 
 #include <cstdint>
@@ -82,6 +83,33 @@ void BM_Calc(benchmark::State& state)
     }
     g_lib.DestroyEngine(engine);
     SetCounters(state, img);
+}
+
+// LMV_Calc on one engine thread and on four, alternately in every iteration, so that both see
+// the same load of the machine: the counters are each one's seconds and the speed-up of four.
+void BM_CalcThreads(benchmark::State& state)
+{
+    const Generated& g = Image(int(state.range(0)), false);
+    LMVIMAGE img = g.image;
+    LMVENGINE* engines[2] = {g_lib.CreateEngine(), g_lib.CreateEngine()};
+    g_lib.SetSingleThreadedEngine(engines[0], true);
+    g_lib.SetSingleThreadedEngine(engines[1], false);
+    double seconds[2] = {0, 0};
+    for (auto _ : state) {
+        for (int k = 0; k < 2; ++k) {
+            const auto t = std::chrono::steady_clock::now();
+            LMVPROFILE* p = g_lib.Calc(&img, nullptr, engines[k], 0x83, -1, nullptr, nullptr, nullptr, 0);
+            seconds[k] += std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+            benchmark::DoNotOptimize(p);
+            g_lib.ReleaseProfile(p);
+        }
+    }
+    for (LMVENGINE* e : engines)
+        g_lib.DestroyEngine(e);
+    const double n = double(state.iterations());
+    state.counters["calc_1_thread_s"] = seconds[0] / n;
+    state.counters["calc_4_threads_s"] = seconds[1] / n;
+    state.counters["speedup"] = seconds[1] > 0 ? seconds[0] / seconds[1] : 0;
 }
 
 // The core analysis alone (statistics pass, tint, deep analysis), without the noise analysis.
@@ -167,6 +195,7 @@ void Sizes(benchmark::internal::Benchmark* b)
 
 BENCHMARK(BM_Calc)->Apply(Sizes);
 BENCHMARK(BM_CalcCore)->Apply(Sizes);
+BENCHMARK(BM_CalcThreads)->ArgName("MP")->Arg(12)->Arg(24)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Apply)->Apply(Sizes);
 BENCHMARK(BM_ApplyFidelity)->Apply(Sizes);
 BENCHMARK(BM_ApplyPreset8)

@@ -6,6 +6,7 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -38,11 +39,11 @@ LMVNBLOCK* newBlock(LMVIMAGE* image, int iso, const char* model) {
 }
 
 // Runs one detection on the image; 3 when the image record cannot be read.
-int detect(LMVIMAGE* image, LMVNParams& params, LMVNProfile* out) {
+int detect(LMVIMAGE* image, LMVNParams& params, LMVNProfile* out, int threads) {
     if (!image || !image->data || image->width <= 0 || image->height <= 0) return 3;
     const unsigned long layout = datatypeFromLMVFormat(image->format);
-    return NoiseDetect(&params, static_cast<unsigned char*>(image->data), layout, image->width,
-                       image->height, image->stride, nullptr, nullptr, out);
+    return NoiseDetectThreaded(&params, static_cast<unsigned char*>(image->data), layout,
+                               image->width, image->height, image->stride, nullptr, out, threads);
 }
 
 }  // namespace
@@ -74,21 +75,30 @@ void PrefillParams(LMVNParams* params, int preset) {
 }
 
 LMVNBLOCK* PrecalcNoise(LMVIMAGE* image, int iso, char* cameraModel) {
+    return PrecalcNoiseThreaded(image, iso, cameraModel, 1);
+}
+
+LMVNBLOCK* PrecalcNoiseThreaded(LMVIMAGE* image, int iso, char* cameraModel, int threads) {
     LMVNBLOCK* b = newBlock(image, iso, cameraModel);
     if (!b) return nullptr;
     LMVNParams params{iso, 0, 60, 10, b->pCameraModel};
-    b->baseStatus = detect(image, params, b->baseProfile);
+    b->baseStatus = detect(image, params, b->baseProfile, threads);
     params = LMVNParams{iso, 5, 60, 10, b->pCameraModel};
-    b->sensitiveStatus = detect(image, params, b->sensitiveProfile);
+    b->sensitiveStatus = detect(image, params, b->sensitiveProfile, threads);
     return b;
 }
 
 LMVNBLOCK* PrecalcNoisePreset(LMVIMAGE* image, int preset, int iso, char* cameraModel) {
+    return PrecalcNoisePresetThreaded(image, preset, iso, cameraModel, 1);
+}
+
+LMVNBLOCK* PrecalcNoisePresetThreaded(LMVIMAGE* image, int preset, int iso, char* cameraModel,
+                                      int threads) {
     LMVNBLOCK* b = newBlock(image, iso, cameraModel);
     if (!b) return nullptr;
     LMVNParams params{iso, 0, 0, 0, b->pCameraModel};
     PrefillParams(&params, preset);
-    b->baseStatus = detect(image, params, b->baseProfile);
+    b->baseStatus = detect(image, params, b->baseProfile, threads);
     // The one result serves whichever detector a later preset asks for.
     b->sensitiveStatus = b->baseStatus;
     *b->sensitiveProfile = *b->baseProfile;
@@ -137,14 +147,27 @@ void* ApplyFilterThread(void* arg) {
 
 namespace {
 
-// Starts one worker per job; joins them all. False when a worker could not be started (the
-// started ones are joined all the same).
-bool runJobs(std::vector<NoiseStripJob>& jobs) {
-    std::vector<pthread_t> threads(jobs.size());
+struct JobQueue {
+    std::vector<NoiseStripJob>* jobs;
+    std::atomic<size_t> next{0};
+};
+
+void* takeJobs(void* arg) {
+    JobQueue* q = static_cast<JobQueue*>(arg);
+    for (size_t i = q->next++; i < q->jobs->size(); i = q->next++) ApplyFilterThread(&(*q->jobs)[i]);
+    return nullptr;
+}
+
+// Runs the jobs on at most `workers` threads, each taking the next job left; joins them all.
+// False when a worker could not be started (the started ones go on taking jobs until none is left).
+bool runJobs(std::vector<NoiseStripJob>& jobs, int workers) {
+    JobQueue queue{&jobs};
+    const size_t count = std::min(jobs.size(), static_cast<size_t>(std::max(workers, 1)));
+    std::vector<pthread_t> threads(count);
     size_t started = 0;
     bool ok = true;
-    for (; started < jobs.size(); ++started) {
-        if (pthread_create(&threads[started], nullptr, ApplyFilterThread, &jobs[started]) != 0) {
+    for (; started < count; ++started) {
+        if (pthread_create(&threads[started], nullptr, takeJobs, &queue) != 0) {
             ok = false;
             break;
         }
@@ -193,7 +216,7 @@ int NoiseFilterMT(LMVNParams* params, int mode, unsigned char* data, unsigned lo
                         rows, stride, profile, 0});
         if (last) break;
     }
-    if (!runJobs(jobs)) return 3;
+    if (!runJobs(jobs, static_cast<int>(jobs.size()))) return 3;
     for (const NoiseStripJob& j : jobs)
         if (j.result != 0) return 3;
     return 0;
@@ -256,7 +279,8 @@ int RemoveNoisePreset(LMVIMAGE* image, void* blockPtr, int preset, int strengthO
             jobs.push_back({&params, preset, buffer + s.offset, layout, width, rows, stride,
                             &profile, 0});
         }
-        if (!runJobs(jobs)) {
+        // The strips run on the engine's own number of threads.
+        if (!runJobs(jobs, threadCount)) {
             status = kNoiseRemovalFailed;
         } else {
             // A strip that failed leaves the whole image untouched and is reported.

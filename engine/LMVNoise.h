@@ -33,6 +33,10 @@ enum {
 LMVN_API void PrefillParams(LMVNParams* params, int preset);
 LMVN_API LMVNBLOCK* PrecalcNoise(LMVIMAGE* image, int iso, char* cameraModel);
 LMVN_API LMVNBLOCK* PrecalcNoisePreset(LMVIMAGE* image, int preset, int iso, char* cameraModel);
+// The same measured on `threads` threads (the engine's count), with the same result.
+LMVNBLOCK* PrecalcNoiseThreaded(LMVIMAGE* image, int iso, char* cameraModel, int threads);
+LMVNBLOCK* PrecalcNoisePresetThreaded(LMVIMAGE* image, int preset, int iso, char* cameraModel,
+                                      int threads);
 LMVN_API bool IsNoiseDetected(void* block, int preset);
 LMVN_API int RemoveNoisePreset(LMVIMAGE* image, void* block, int preset, int strengthOffset,
                                int detailOffset, int threadCount);

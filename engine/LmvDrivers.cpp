@@ -246,7 +246,8 @@ LMVPROFILE* Calc(LMVIMAGE* image, LMVIMAGE* reduced, LMVENGINE* engine, int mask
             }
             char* model = const_cast<char*>(cameraModel);
             const bool two = noisePreset == -1;
-            profile->pNoise = two ? PrecalcNoise(image, iso, model) : PrecalcNoisePreset(image, noisePreset, iso, model);
+            profile->pNoise = two ? PrecalcNoiseThreaded(image, iso, model, threads)
+                                  : PrecalcNoisePresetThreaded(image, noisePreset, iso, model, threads);
             profile->iNoiseStatus = NoiseStatusOf(profile->pNoise, two);
             if (profile->iNoiseStatus == 4 || profile->iNoiseStatus == 5)
                 profile->iFailureBits |= LMV_FAIL_NOISE;

@@ -1,6 +1,7 @@
 // Noise measurement and removal. Everything per pixel is integer or table driven; the tables
 // and the dither sequence belong to one call, so strips of one image can be filtered at once.
 #include "nr.h"
+#include "ScratchBuffer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <new>
 #include <strings.h>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -165,7 +167,7 @@ void CalcModuleAndOrientationOfGradients(uint8_t* module, uint8_t* direction,
 void CalcProbSignal(uint8_t* strongProbability, uint8_t* directionProbability,
                     const uint8_t* module, uint8_t* direction, int width, int height, int stride,
                     const uint8_t* threshold) {
-    std::vector<uint8_t> dominant(static_cast<size_t>(width) * height);
+    ScratchBytes dominant(static_cast<size_t>(width) * height);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             const size_t i = static_cast<size_t>(y) * stride + x;
@@ -474,12 +476,21 @@ struct PixelReader {
     }
 };
 
+// What the selection pass measured of one 32 x 32 block.
+struct BlockStat {
+    double sigma;
+    int bin;
+    bool noise, flat;
+};
+
 class NoiseEstimator {
 public:
     NoiseEstimator(const uint8_t* data, unsigned long layout, int width, int height, int stride,
-                   int sensitivity, int iso, LMVNProgress progress, const NoiseTables& tables)
+                   int sensitivity, int iso, LMVNProgress progress, const NoiseTables& tables,
+                   int threads)
         : px_{data, noisePixelLayout(layout), stride}, width_(width), height_(height),
-          progress_(progress), t_(tables), iso_(isoThresholds(iso)) {
+          progress_(progress), t_(tables), iso_(isoThresholds(iso)),
+          threads_(threads < 1 ? 1 : threads) {
         NoiseBlockShares(sensitivity, &c_, &d_);
         w32_ = width / 32 * 32;
         for (int g = 0; g < 256; ++g) map_[g] = static_cast<uint8_t>(g);
@@ -490,6 +501,10 @@ public:
 private:
     bool cancelled(int done, int total) const { return progress_ && progress_(done, total); }
     bool selectionPass(bool first, bool& cancel);
+    // Measures the blocks of the band whose top row is `row` (touches no member).
+    void measureBand(int row, bool first, std::vector<uint8_t>& band, std::vector<uint8_t>& module,
+                     std::vector<uint8_t>& direction, std::vector<BlockStat>& out,
+                     long* histogram) const;
     void decideBins(double largestBin, double largestSmallest);
     void readBlock(int x, int y, uint8_t* yb, uint8_t* cb, uint8_t* cr) const;
 
@@ -500,6 +515,7 @@ private:
     IsoThresholds iso_;
     double c_, d_;
     const double e_ = 0.3, f_ = 0.5;
+    int threads_;
     int w32_;
     uint8_t map_[256];
     long histogram_[256] = {};
@@ -508,65 +524,103 @@ private:
     int position_ = 0;
 };
 
+void NoiseEstimator::measureBand(int row, bool first, std::vector<uint8_t>& band,
+                                 std::vector<uint8_t>& module, std::vector<uint8_t>& direction,
+                                 std::vector<BlockStat>& out, long* histogram) const {
+    for (int y = 0; y < 32; ++y) {
+        uint8_t* o = band.data() + static_cast<size_t>(y) * w32_;
+        for (int x = 0; x < w32_; ++x) {
+            int r, g, b;
+            px_.rgb(x, row + y, r, g, b);
+            o[x] = map_[lumaOf(r, g, b)];
+            if (first) ++histogram[o[x]];
+        }
+    }
+    CalcModuleAndOrientationOfGradients(module.data(), direction.data(), band.data(), w32_, 32,
+                                        w32_, t_.sqrtTable, t_.directionCentre());
+    out.clear();
+    for (int bx = 0; bx + 32 <= w32_; bx += 32) {
+        long sum = 0;
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x) sum += band[static_cast<size_t>(y) * w32_ + bx + x];
+        const int mean = static_cast<int>(sum / 1024);
+        double ss = 0.0;
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x) {
+                const int dv = band[static_cast<size_t>(y) * w32_ + bx + x] - mean;
+                ss += static_cast<double>(dv) * dv;
+            }
+        const double sigma = std::min(std::sqrt(ss / 1024.0), 254.0);
+        double s1, s2, s3, s4;
+        bool flat = false;
+        const bool noise = IsNoiseOrSignalBlock(32, 4, s1, s2, s3, s4, module.data(),
+                                                direction.data(), w32_, bx, 0, 1.0, sigma, c_, d_,
+                                                0.0, e_, f_, flat);
+        out.push_back({sigma, std::min(mean / 28, 8), noise, flat});
+    }
+}
+
 bool NoiseEstimator::selectionPass(bool first, bool& cancel) {
     for (BinState& b : bins_) b = BinState();
     blocks_.clear();
-    std::vector<uint8_t> band(static_cast<size_t>(w32_) * 32), module(band.size()),
-        direction(band.size());
-    int bandIndex = 0;
-    for (int row = 0; row < height_ - 32; row += 32, ++bandIndex) {
-        for (int y = 0; y < 32; ++y) {
-            uint8_t* out = band.data() + static_cast<size_t>(y) * w32_;
-            for (int x = 0; x < w32_; ++x) {
-                int r, g, b;
-                px_.rgb(x, row + y, r, g, b);
-                out[x] = map_[lumaOf(r, g, b)];
-                if (first) ++histogram_[out[x]];
-            }
+    const int bandCount = height_ > 32 ? (height_ - 32 + 31) / 32 : 0;
+    // Bands are measured side by side in groups; their blocks are then taken in image order, so
+    // the choices (first block of the lowest sigma, first to reach the mode) stay the same for
+    // any number of threads.
+    const int workers = std::max(1, std::min(threads_, bandCount));
+    const int group = workers * 8;
+    std::vector<std::vector<BlockStat>> stats(static_cast<size_t>(group));
+    std::vector<std::vector<long>> histograms(static_cast<size_t>(workers), std::vector<long>(256, 0));
+    for (int firstBand = 0; firstBand < bandCount; firstBand += group) {
+        const int count = std::min(group, bandCount - firstBand);
+        auto work = [&](int w) {
+            std::vector<uint8_t> band(static_cast<size_t>(w32_) * 32), module(band.size()),
+                direction(band.size());
+            for (int i = w; i < count; i += workers)
+                measureBand((firstBand + i) * 32, first, band, module, direction,
+                            stats[static_cast<size_t>(i)], histograms[static_cast<size_t>(w)].data());
+        };
+        if (workers == 1) {
+            work(0);
+        } else {
+            std::vector<std::thread> pool;
+            pool.reserve(static_cast<size_t>(workers - 1));
+            for (int w = 1; w < workers; ++w) pool.emplace_back(work, w);
+            work(0);
+            for (std::thread& t : pool) t.join();
         }
-        CalcModuleAndOrientationOfGradients(module.data(), direction.data(), band.data(), w32_, 32,
-                                            w32_, t_.sqrtTable, t_.directionCentre());
-        for (int bx = 0; bx + 32 <= w32_; bx += 32) {
-            long sum = 0;
-            for (int y = 0; y < 32; ++y)
-                for (int x = 0; x < 32; ++x) sum += band[static_cast<size_t>(y) * w32_ + bx + x];
-            const int mean = static_cast<int>(sum / 1024);
-            double ss = 0.0;
-            for (int y = 0; y < 32; ++y)
-                for (int x = 0; x < 32; ++x) {
-                    const int dv = band[static_cast<size_t>(y) * w32_ + bx + x] - mean;
-                    ss += static_cast<double>(dv) * dv;
+        for (int i = 0; i < count; ++i) {
+            const int bandIndex = firstBand + i, row = bandIndex * 32;
+            int bx = 0;
+            for (const BlockStat& blk : stats[static_cast<size_t>(i)]) {
+                BinState& st = bins_[blk.bin];
+                if (blk.flat && (!st.hasFlat || blk.sigma < st.flatSigma)) {
+                    st.hasFlat = true;
+                    st.flatSigma = blk.sigma;
+                    st.flatX = bx;
+                    st.flatY = row;
                 }
-            const double sigma = std::min(std::sqrt(ss / 1024.0), 254.0);
-            const int bin = std::min(mean / 28, 8);
-            double s1, s2, s3, s4;
-            bool flat = false;
-            const bool noise = IsNoiseOrSignalBlock(32, 4, s1, s2, s3, s4, module.data(),
-                                                    direction.data(), w32_, bx, 0, 1.0, sigma, c_,
-                                                    d_, 0.0, e_, f_, flat);
-            BinState& st = bins_[bin];
-            if (flat && (!st.hasFlat || sigma < st.flatSigma)) {
-                st.hasFlat = true;
-                st.flatSigma = sigma;
-                st.flatX = bx;
-                st.flatY = row;
-            }
-            if (noise) {
-                const int rs = static_cast<int>(std::floor(sigma + 0.5));
-                if (++st.histogram[rs] > st.bestCount) {
-                    st.bestCount = st.histogram[rs];
-                    st.modeSigma = rs;
-                    st.noiseX = bx;
-                    st.noiseY = row;
+                if (blk.noise) {
+                    const int rs = static_cast<int>(std::floor(blk.sigma + 0.5));
+                    if (++st.histogram[rs] > st.bestCount) {
+                        st.bestCount = st.histogram[rs];
+                        st.modeSigma = rs;
+                        st.noiseX = bx;
+                        st.noiseY = row;
+                    }
                 }
+                blocks_.push_back({bx, row, bandIndex, blk.noise ? blk.sigma : 0.0});
+                bx += 32;
             }
-            blocks_.push_back({bx, row, bandIndex, noise ? sigma : 0.0});
-        }
-        if (first && cancelled(10 + 80 * row / height_, 100)) {
-            cancel = true;
-            return false;
+            if (first && cancelled(10 + 80 * row / height_, 100)) {
+                cancel = true;
+                return false;
+            }
         }
     }
+    if (first)
+        for (const std::vector<long>& h : histograms)
+            for (int g = 0; g < 256; ++g) histogram_[g] += h[static_cast<size_t>(g)];
     debugVisualizeBlocks();
     decideBins(iso_.largestBinSigma, iso_.largestSmallestSigma);
     for (const BinState& b : bins_)
@@ -755,13 +809,13 @@ int NoiseEstimator::run(LMVNProfile* out) {
 
 int CalcNoiseProfile(const uint8_t* data, unsigned long layout, int width, int height,
                      int stride, int sensitivity, int iso, LMVNProgress progress,
-                     LMVNProfile* out) {
+                     LMVNProfile* out, int threads) {
     NoiseTables* tables = CreateNoiseTables();
     if (!tables) return 0;
     int result = 0;
     try {
         NoiseEstimator estimator(data, layout, width, height, stride, sensitivity, iso, progress,
-                                 *tables);
+                                 *tables, threads);
         result = estimator.run(out);
     } catch (const std::bad_alloc&) {
         result = 0;
@@ -772,6 +826,12 @@ int CalcNoiseProfile(const uint8_t* data, unsigned long layout, int width, int h
 
 int NoiseDetect(LMVNParams* params, unsigned char* data, unsigned long layout, int width,
                 int height, int stride, LMVNProgress progress, void* host, LMVNProfile* out) {
+    return NoiseDetectThreaded(params, data, layout, width, height, stride, progress, out, 1);
+}
+
+int NoiseDetectThreaded(LMVNParams* params, unsigned char* data, unsigned long layout, int width,
+                        int height, int stride, LMVNProgress progress, LMVNProfile* out,
+                        int threads) {
     if (!params || params->iISO < -1 || params->iISO > 3200 || params->iSensitivity < 0 ||
         params->iSensitivity > 5)
         return 3;
@@ -793,7 +853,7 @@ int NoiseDetect(LMVNParams* params, unsigned char* data, unsigned long layout, i
     const NoisePixelLayout pl = noisePixelLayout(layout);
     if (stride < static_cast<long>(width) * pl.pixelBytes) return 3;
     switch (CalcNoiseProfile(data, layout, width, height, stride, params->iSensitivity,
-                             params->iISO, progress, out)) {
+                             params->iISO, progress, out, threads)) {
         case 1: return 0;
         case 2: return 1;
         default: return 4;
@@ -803,9 +863,9 @@ int NoiseDetect(LMVNParams* params, unsigned char* data, unsigned long layout, i
 // ---------------------------------------------------------------------------------------------
 // Filter
 
+// Every buffer is written over the whole level before it is read.
 struct NoiseBandScratch {
-    std::vector<uint8_t> module, threshold, weakThreshold, strong, directionProb, weak, previous,
-        direction;
+    ScratchBytes module, threshold, weakThreshold, strong, directionProb, weak, previous, direction;
     explicit NoiseBandScratch(size_t n)
         : module(n), threshold(n), weakThreshold(n), strong(n), directionProb(n), weak(n),
           previous(n), direction(n) {}
@@ -837,7 +897,7 @@ namespace {
 
 // Averages each coefficient with its two neighbours along its direction, `iterations` times.
 void smoothAlongDirections(uint8_t* c, const uint8_t* direction, int width, int height,
-                           int iterations, std::vector<uint8_t>& previous) {
+                           int iterations, ScratchBytes& previous) {
     const size_t n = static_cast<size_t>(width) * height;
     for (int it = 0; it < iterations; ++it) {
         std::memcpy(previous.data(), c, n);
@@ -966,7 +1026,8 @@ bool ProcessYUVPyramid(uint8_t* plane, uint8_t* out, int width, int height, int 
     const int N = static_cast<int>(5.0 * lambda) + 3;
 
     NoiseBandScratch scratch(full);
-    std::vector<uint8_t> coeff(full), signal(full), direction(full), coarseMask, coarseDirection;
+    ScratchBytes coeff(full), signal(full), direction(full);
+    std::vector<uint8_t> coarseMask, coarseDirection;
     const uint8_t* clamp = tables.clampTable;
     for (int i = levels - 1; i >= 0; --i) {
         const int lw = width >> i, lh = height >> i;
@@ -1006,8 +1067,9 @@ bool ProcessYUVPyramid(uint8_t* plane, uint8_t* out, int width, int height, int 
 
 namespace {
 
+// Filled from the image (or copied) before each use.
 struct FilterPlanes {
-    std::vector<uint8_t> y, cb, cr, y0, out, keptY, keptCb, keptCr;
+    ScratchBytes y, cb, cr, y0, out, keptY, keptCb, keptCr;
 };
 
 }  // namespace

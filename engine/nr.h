@@ -73,15 +73,20 @@ int TestNoiseBlock(const uint8_t* block, int size, double k, double minProbabili
 
 void RefineSigmaProfile(double* bins, double multiplier, bool chroma, double ceiling);
 
-// 1 measured, 0 no noise block survived (out untouched), 2 cancelled.
+// 1 measured, 0 no noise block survived (out untouched), 2 cancelled. `threads` measure bands
+// side by side; the result is the same for any number.
 int CalcNoiseProfile(const uint8_t* data, unsigned long layout, int width, int height,
                      int stride, int sensitivity, int iso, LMVNProgress progress,
-                     LMVNProfile* out);
+                     LMVNProfile* out, int threads = 1);
 
 // 0 measured or built-in, 1 cancelled, 3 bad parameters, 4 no noise measurable.
 LMVN_API int NoiseDetect(LMVNParams* params, unsigned char* data, unsigned long layout,
                          int width, int height, int stride, LMVNProgress progress, void* host,
                          LMVNProfile* out);
+// The same on `threads` threads (the engine's own count), with the same result.
+int NoiseDetectThreaded(LMVNParams* params, unsigned char* data, unsigned long layout, int width,
+                        int height, int stride, LMVNProgress progress, LMVNProfile* out,
+                        int threads);
 
 void debugVisualizeBlocks();
 

@@ -39,12 +39,29 @@ bool BitmapUtils::toSRGBA(LmvBitmap& image, const std::vector<uint8_t>& icc, int
         if (!io::convertProfile(image, icc, {}, error))
             return false;
     }
+    if (image.channels == 4 && image.bitsPerSample == bits)
+        return true;  // already the working layout: nothing to copy
     LmvBitmap out;
-    if (!out.allocate(image.width, image.height, 4, bits)) {
+    if (!out.allocate(image.width, image.height, 4, bits, LmvBitmap::Fill::None)) {
         error = "image too large";
         return false;
     }
     const int inCh = image.channels;
+    if (inCh == 3 && image.bitsPerSample == 8 && bits == 8) {
+        // The usual case (an 8-bit RGB file): widen each row.
+        for (int y = 0; y < image.height; ++y) {
+            const uint8_t* s = image.row(y);
+            uint8_t* d = out.row(y);
+            for (int x = 0; x < image.width; ++x, s += 3, d += 4) {
+                d[0] = s[0];
+                d[1] = s[1];
+                d[2] = s[2];
+                d[3] = 255;
+            }
+        }
+        image = std::move(out);
+        return true;
+    }
     for (int y = 0; y < image.height; ++y) {
         for (int x = 0; x < image.width; ++x) {
             for (int c = 0; c < 4; ++c) {
@@ -154,13 +171,14 @@ inline void sourceOf(int n, int x, int y, int w, int h, int& sx, int& sy)
     }
 }
 
+// A turned or mirrored copy for orientation n, 2 to 8.
 LmvBitmap oriented(const LmvBitmap& src, int n)
 {
-    if (n < 2 || n > 8)
-        return src;
     const bool swap = n > 4;
     LmvBitmap out;
-    out.allocate(swap ? src.height : src.width, swap ? src.width : src.height, src.channels, src.bitsPerSample);
+    if (!out.allocate(swap ? src.height : src.width, swap ? src.width : src.height, src.channels, src.bitsPerSample,
+                      LmvBitmap::Fill::None))
+        return out;
     const size_t bpp = src.bytesPerPixel();
     for (int y = 0; y < out.height; ++y) {
         uint8_t* d = out.row(y);
@@ -175,12 +193,20 @@ LmvBitmap oriented(const LmvBitmap& src, int n)
 
 }  // namespace
 
+LmvBitmap BitmapUtils::convertedBits(LmvBitmap&& src, int bits)
+{
+    if (src.bitsPerSample == bits)
+        return std::move(src);
+    return convertedBits(static_cast<const LmvBitmap&>(src), bits);
+}
+
 LmvBitmap BitmapUtils::convertedBits(const LmvBitmap& src, int bits)
 {
     if (src.bitsPerSample == bits)
         return src;
     LmvBitmap out;
-    out.allocate(src.width, src.height, src.channels, bits);
+    if (!out.allocate(src.width, src.height, src.channels, bits, LmvBitmap::Fill::None))
+        return out;
     for (int y = 0; y < src.height; ++y)
         for (int i = 0; i < src.width * src.channels; ++i) {
             if (bits == 8)
@@ -233,26 +259,38 @@ void resampleInto(const LmvBitmap& src, LmvBitmap& out)
     const double max = sizeof(T) == 1 ? 255.0 : 65535.0;
     const auto tx = taps(src.width, out.width);
     const auto ty = taps(src.height, out.height);
-    std::vector<float> mid(size_t(out.width) * ch * src.height);
-    for (int y = 0; y < src.height; ++y) {
+    // The rows resampled across are kept only while the vertical taps still need them: a ring
+    // as deep as the widest tap, instead of the whole narrowed frame.
+    size_t depth = 1;
+    for (const Tap& t : ty)
+        depth = std::max(depth, t.weights.size());
+    const size_t rowFloats = size_t(out.width) * size_t(ch);
+    std::vector<float> ring(depth * rowFloats);
+    int done = 0;  // source rows resampled across so far
+    auto across = [&](int y) {
         const T* s = reinterpret_cast<const T*>(src.row(y));
+        float* m = ring.data() + (size_t(y) % depth) * rowFloats;
         for (int x = 0; x < out.width; ++x)
             for (int c = 0; c < ch; ++c) {
                 float acc = 0;
                 const Tap& t = tx[size_t(x)];
                 for (size_t k = 0; k < t.weights.size(); ++k)
                     acc += t.weights[k] * float(s[size_t(t.first + int(k)) * ch + c]);
-                mid[(size_t(y) * out.width + x) * ch + c] = acc;
+                m[size_t(x) * ch + c] = acc;
             }
-    }
+    };
     for (int y = 0; y < out.height; ++y) {
         T* d = reinterpret_cast<T*>(out.row(y));
         const Tap& t = ty[size_t(y)];
+        const int last = t.first + int(t.weights.size());
+        for (; done < last; ++done)
+            across(done);
         for (int x = 0; x < out.width; ++x)
             for (int c = 0; c < ch; ++c) {
                 float acc = 0;
                 for (size_t k = 0; k < t.weights.size(); ++k)
-                    acc += t.weights[k] * mid[(size_t(t.first + int(k)) * out.width + x) * ch + c];
+                    acc += t.weights[k] *
+                           ring[(size_t(t.first + int(k)) % depth) * rowFloats + size_t(x) * ch + size_t(c)];
                 d[size_t(x) * ch + c] = T(std::clamp(std::lround(acc), 0L, long(max)));
             }
     }
@@ -265,7 +303,7 @@ LmvBitmap BitmapUtils::resampled(const LmvBitmap& src, int width, int height)
     if (width == src.width && height == src.height)
         return src;
     LmvBitmap out;
-    if (width <= 0 || height <= 0 || !out.allocate(width, height, src.channels, src.bitsPerSample))
+    if (width <= 0 || height <= 0 || !out.allocate(width, height, src.channels, src.bitsPerSample, LmvBitmap::Fill::None))
         return LmvBitmap();
     if (src.bitsPerSample == 16)
         resampleInto<uint16_t>(src, out);
@@ -274,10 +312,13 @@ LmvBitmap BitmapUtils::resampled(const LmvBitmap& src, int width, int height)
     return out;
 }
 
-LmvBitmap BitmapUtils::scaledImageRep(const LmvBitmap& source, int orientation, int maxSide, int bitsPerSample)
+namespace {
+
+// scaledImageRep's work. `owned` is the source when the caller gives it up (else null): a step
+// with nothing to do then hands on that buffer, and only a plain request copies.
+LmvBitmap scaleOrTurn(const LmvBitmap& source, LmvBitmap* owned, int orientation, int maxSide, int bitsPerSample)
 {
     const int n = std::abs(orientation);
-    const bool invert = orientation < 0;
     int w = source.width, h = source.height;
     if (n > 4 && n <= 8)
         std::swap(w, h);
@@ -285,23 +326,47 @@ LmvBitmap BitmapUtils::scaledImageRep(const LmvBitmap& source, int orientation, 
     if (maxSide > 0 && (w > maxSide || h > maxSide))
         scale = std::min(float(maxSide) / float(w), float(maxSide) / float(h));
     const int nw = std::max(1, int(float(w) * scale)), nh = std::max(1, int(float(h) * scale));
-    const LmvBitmap bits = convertedBits(source, bitsPerSample == 16 ? 16 : 8);
-    if (invert) {
-        // Back from upright into the stored layout: the inverse turn (6 and 8 swap).
-        const int inv = n == 6 ? 8 : n == 8 ? 6 : n;
-        LmvBitmap turned = oriented(bits, inv);
-        return scale == 1 ? turned : resampled(turned, nw, nh);
+    // Back from upright into the stored layout is the inverse turn (6 and 8 swap).
+    const int turn = orientation < 0 ? (n == 6 ? 8 : n == 8 ? 6 : n) : n;
+    const int bits = bitsPerSample == 16 ? 16 : 8;
+
+    const LmvBitmap* current = &source;
+    LmvBitmap step;
+    if (source.bitsPerSample != bits) {
+        step = BitmapUtils::convertedBits(source, bits);
+        current = owned = &step;
     }
-    LmvBitmap turned = oriented(bits, n);
-    return scale == 1 ? turned : resampled(turned, nw, nh);
+    if (turn >= 2 && turn <= 8) {
+        LmvBitmap turned = oriented(*current, turn);
+        step = std::move(turned);
+        current = owned = &step;
+    }
+    if (scale != 1)
+        return BitmapUtils::resampled(*current, nw, nh);
+    if (owned)
+        return std::move(*owned);
+    return *current;
+}
+
+}  // namespace
+
+LmvBitmap BitmapUtils::scaledImageRep(const LmvBitmap& source, int orientation, int maxSide, int bitsPerSample)
+{
+    return scaleOrTurn(source, nullptr, orientation, maxSide, bitsPerSample);
+}
+
+LmvBitmap BitmapUtils::scaledImageRep(LmvBitmap&& source, int orientation, int maxSide, int bitsPerSample)
+{
+    LmvBitmap given = std::move(source);
+    return scaleOrTurn(given, &given, orientation, maxSide, bitsPerSample);
 }
 
 void BitmapUtils::bitmapExifCompensated(LmvBitmap& bitmap, int orientation, bool invert)
 {
     if (orientation == 1)
         return;
-    bitmap = scaledImageRep(bitmap, invert ? -orientation : orientation, std::max(bitmap.width, bitmap.height),
-                            bitmap.bitsPerSample);
+    const int side = std::max(bitmap.width, bitmap.height), bits = bitmap.bitsPerSample;
+    bitmap = scaledImageRep(std::move(bitmap), invert ? -orientation : orientation, side, bits);
 }
 
 LumivantImageTransfer BitmapUtils::transferOf(LmvBitmap& b)

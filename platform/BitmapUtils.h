@@ -45,9 +45,14 @@ public:
     // The bitmap shown upright for EXIF `orientation` (negative: the inverse, upright back to the
     // stored layout), scaled down to fit `maxSide`, with `bitsPerSample` bits a sample.
     static LmvBitmap scaledImageRep(const LmvBitmap& source, int orientation, int maxSide, int bitsPerSample);
+    // The same from a source the caller gives up: when there is nothing to convert, turn or
+    // scale, its buffer is passed on instead of copied.
+    static LmvBitmap scaledImageRep(LmvBitmap&& source, int orientation, int maxSide, int bitsPerSample);
     static void bitmapExifCompensated(LmvBitmap& bitmap, int orientation, bool invert);
     // A copy with 8 or 16 bits a sample.
     static LmvBitmap convertedBits(const LmvBitmap& source, int bits);
+    // The same from a source the caller gives up (passed on as it is when it has those bits).
+    static LmvBitmap convertedBits(LmvBitmap&& source, int bits);
     // A resampled copy of width x height (tent filter, widened when reducing).
     static LmvBitmap resampled(const LmvBitmap& source, int width, int height);
 
@@ -69,6 +74,9 @@ public:
     // Crops, turns and mirrors `source` (a null crop: the whole frame) and scales it to the save
     // settings' size; the result keeps the source's bits when `keepBits`, else has 8.
     static bool createCropRotatedBitmapImageRep(const LmvBitmap& source, const lmvplatform::CropSettings* crop,
+                                                const SaveSettings* settings, bool keepBits, LmvBitmap& out);
+    // The same from a source the caller gives up: without a crop, turn or resize it becomes `out`.
+    static bool createCropRotatedBitmapImageRep(LmvBitmap&& source, const lmvplatform::CropSettings* crop,
                                                 const SaveSettings* settings, bool keepBits, LmvBitmap& out);
     // The same in 8 bits without save settings.
     static bool createCropRotatedBitmapImageRepWithCurrentSettings(const LmvBitmap& source, const lmvplatform::CropSettings* crop,

@@ -143,11 +143,20 @@ bool BitmapUtils::applyLMVResizeAndSharp(LmvBitmap& bitmap, const SaveSettings& 
 
 // ---- crop, turn and mirror -------------------------------------------------------------------
 
-bool BitmapUtils::createCropRotatedBitmapImageRep(const LmvBitmap& source, const CropSettings* cropIn,
-                                                  const SaveSettings* settings, bool keepBits, LmvBitmap& out)
+namespace {
+
+// createCropRotatedBitmapImageRep's work; `owned` is the source when the caller gives it up.
+bool cropRotate(const LmvBitmap& source, LmvBitmap* owned, const CropSettings* cropIn, const SaveSettings* settings,
+                bool keepBits, LmvBitmap& out)
 {
     const int W = source.width, H = source.height;
-    LmvBitmap src = keepBits ? source : convertedBits(source, 8);
+    const LmvBitmap* current = &source;
+    LmvBitmap converted;
+    if (!keepBits && source.bitsPerSample != 8) {
+        converted = BitmapUtils::convertedBits(source, 8);
+        current = owned = &converted;
+    }
+    const LmvBitmap& src = *current;
     CropSettings crop = cropIn ? *cropIn : CropSettings();
     QSizeF size(W, H);
     if (cropIn) {
@@ -161,7 +170,10 @@ bool BitmapUtils::createCropRotatedBitmapImageRep(const LmvBitmap& source, const
     }
     const int outW = std::max(1, int(size.width())), outH = std::max(1, int(size.height()));
     if (!crop.needCropRotate() && (!settings || !settings->bResize())) {
-        out = std::move(src);
+        if (owned)
+            out = std::move(*owned);
+        else
+            out = src;
         return true;
     }
     // Cut the crop rectangle, turn it clockwise by the quarter turns, mirror top-bottom, then
@@ -172,20 +184,39 @@ bool BitmapUtils::createCropRotatedBitmapImageRep(const LmvBitmap& source, const
     const int cw = std::clamp(int(std::lround(r.width())), 1, W - x0);
     const int ch = std::clamp(int(std::lround(r.height())), 1, H - y0);
     LmvBitmap cut;
-    if (!cut.allocate(cw, ch, src.channels, src.bitsPerSample))
+    if (!cut.allocate(cw, ch, src.channels, src.bitsPerSample, LmvBitmap::Fill::None))
         return false;
     for (int y = 0; y < ch; ++y)
         std::memcpy(cut.row(y), src.row(y0 + y) + size_t(x0) * src.bytesPerPixel(), cut.stride);
     const int turns = crop.getNumber90Rotations();
     // Clockwise quarter turns are the display turns of orientations 6, 3 and 8.
     static const int kTurn[5] = {1, 6, 3, 8, 1};
-    LmvBitmap turned = scaledImageRep(cut, kTurn[std::clamp(turns, 0, 4)], 0, cut.bitsPerSample);
+    const int bits = cut.bitsPerSample;
+    LmvBitmap turned = BitmapUtils::scaledImageRep(std::move(cut), kTurn[std::clamp(turns, 0, 4)], 0, bits);
     if (crop.bFlipY())
-        turned = scaledImageRep(turned, 4, 0, turned.bitsPerSample);
+        turned = BitmapUtils::scaledImageRep(std::move(turned), 4, 0, bits);
     if (crop.bFlipX())
-        turned = scaledImageRep(turned, 2, 0, turned.bitsPerSample);
-    out = resampled(turned, outW, outH);
+        turned = BitmapUtils::scaledImageRep(std::move(turned), 2, 0, bits);
+    if (turned.width == outW && turned.height == outH)
+        out = std::move(turned);
+    else
+        out = BitmapUtils::resampled(turned, outW, outH);
     return !out.pixels.empty();
+}
+
+}  // namespace
+
+bool BitmapUtils::createCropRotatedBitmapImageRep(const LmvBitmap& source, const CropSettings* crop,
+                                                  const SaveSettings* settings, bool keepBits, LmvBitmap& out)
+{
+    return cropRotate(source, nullptr, crop, settings, keepBits, out);
+}
+
+bool BitmapUtils::createCropRotatedBitmapImageRep(LmvBitmap&& source, const CropSettings* crop,
+                                                  const SaveSettings* settings, bool keepBits, LmvBitmap& out)
+{
+    LmvBitmap given = std::move(source);
+    return cropRotate(given, &given, crop, settings, keepBits, out);
 }
 
 bool BitmapUtils::createCropRotatedBitmapImageRepWithCurrentSettings(const LmvBitmap& source, const CropSettings* crop,
@@ -401,22 +432,27 @@ int BitmapUtils::processImageFromPath(const std::string& src, const std::string&
 
     const bool keepBits = outType == io::FileType::Tiff || outType == io::FileType::Png;
     LmvBitmap output;
-    if (!createCropRotatedBitmapImageRep(source, outCrop.get(), &settings, keepBits, output))
+    if (!createCropRotatedBitmapImageRep(std::move(source), outCrop.get(), &settings, keepBits, output))
         return saveFailed(platform, "cannot crop the image (out of memory or an empty crop)");
-    source = LmvBitmap();
     if (!applyLMVResizeAndSharp(output, given, platform))
         return saveFailed(platform, "the engine resize failed");
     if (!outIsSrgb && !io::convertProfile(output, {}, outIcc, error))
         return saveFailed(platform, QString::fromStdString(error));
     if (!info.hasAlpha || outType == io::FileType::Jpeg) {
-        // No real alpha in the source: the file gets RGB.
-        LmvBitmap rgb;
-        rgb.allocate(output.width, output.height, 3, output.bitsPerSample);
-        const size_t sb = size_t(output.bitsPerSample / 8);
-        for (int y = 0; y < output.height; ++y)
-            for (int x = 0; x < output.width; ++x)
-                std::memcpy(rgb.row(y) + size_t(x) * 3 * sb, output.row(y) + size_t(x) * 4 * sb, 3 * sb);
-        output = std::move(rgb);
+        // No real alpha in the source: the file gets RGB, packed within the same buffer (each
+        // pixel moves to a lower or equal offset, so none is overwritten before it is read).
+        const size_t sb = size_t(output.bitsPerSample / 8), packed = size_t(output.width) * 3 * sb;
+        uint8_t* p = output.pixels.data();
+        for (int y = 0; y < output.height; ++y) {
+            const uint8_t* from = p + size_t(y) * output.stride;
+            uint8_t* to = p + size_t(y) * packed;
+            for (int x = 0; x < output.width; ++x, from += 4 * sb)
+                for (size_t b = 0; b < 3 * sb; ++b)
+                    *to++ = from[b];
+        }
+        output.channels = 3;
+        output.stride = size_t(output.width) * 3 * sb;
+        output.pixels.resize(output.stride * size_t(output.height));
     }
 
     io::WriteOptions options;

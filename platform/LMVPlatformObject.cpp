@@ -218,7 +218,8 @@ bool LMVPlatformObject::LoadImageFromPath(const std::string& path, ParametersLVS
         std::free(t.channels[0]);
         if (!ok)
             return false;
-        full = BitmapUtils::scaledImageRep(delivered, orientation, std::max(delivered.width, delivered.height), 8);
+        const int side = std::max(delivered.width, delivered.height);
+        full = BitmapUtils::scaledImageRep(std::move(delivered), orientation, side, 8);
     } else if (!m_destroyed) {
         int iso = -1, orientation = 1;
         bool flashNotFired = false, hasModel = false;
@@ -233,7 +234,8 @@ bool LMVPlatformObject::LoadImageFromPath(const std::string& path, ParametersLVS
             m_hasCameraModel = true;
         }
         m_bFlashNotFired = flashNotFired;
-        full = BitmapUtils::scaledImageRep(decoded, orientation, std::max(decoded.width, decoded.height), 8);
+        const int side = std::max(decoded.width, decoded.height);
+        full = BitmapUtils::scaledImageRep(std::move(decoded), orientation, side, 8);
         m_iFullWidth = full.width;
         m_iFullHeight = full.height;
     }
@@ -254,11 +256,11 @@ bool LMVPlatformObject::LoadImageFromPath(const std::string& path, ParametersLVS
         *originalScaling = float(preview.width) / float(full.width);
     if (m_destroyed)
         return false;
-    initImage(preview, false);
+    initImage(std::move(preview), false);
     if (m_bLowResPrecalc)
         DestroyFullImages();
     else
-        initImage(full, true);
+        initImage(std::move(full), true);
     if (m_destroyed)
         return false;
     PrecalcOptions options;
@@ -336,19 +338,34 @@ void LMVPlatformObject::doPrecalcPreview(const PrecalcOptions* given)
         DestroyFullImages();
 }
 
-void LMVPlatformObject::initImage(const LmvBitmap& bitmap, bool full)
+void LMVPlatformObject::initImage(LmvBitmap bitmap, bool full)
 {
     Sized& s = full ? m_full : m_preview;
-    s.original = bitmap;
+    s.original = std::move(bitmap);
     s.display = LmvBitmap();
     if (isPhotoshopPlugin()) {
-        s.display = bitmap;
+        s.display = s.original;
         applyCS4ColorCorrectionTo(s.display);
     }
-    s.corrected = s.original;
-    if (isPhotoshopPlugin())
+    // The corrected pixels are made from the original when first asked for: a full-size frame
+    // that is never rendered nor shown costs no copy.
+    s.corrected = LmvBitmap();
+    if (isPhotoshopPlugin()) {
+        s.corrected = s.original;
         applyCS4ColorCorrectionTo(s.corrected);
+    }
     s.present = true;
+}
+
+LmvBitmap& LMVPlatformObject::correctedOf(Sized& s, bool* made)
+{
+    std::lock_guard<std::mutex> lock(m_correctedLock);
+    const bool make = s.corrected.pixels.size() != s.original.pixels.size();
+    if (make)
+        s.corrected = s.original;
+    if (made)
+        *made = make;
+    return s.corrected;
 }
 
 void LMVPlatformObject::DestroyFullImages()
@@ -356,7 +373,7 @@ void LMVPlatformObject::DestroyFullImages()
     {
         std::lock_guard<std::mutex> lock(m_bgMaskLock);
         if (m_bgMaskManager && m_detectionParams && m_detectionParams->layers[0].bgm_bEnabled && m_full.present)
-            m_bgMaskManager->createCopyOfOriginal(m_full.original.pixels.data(), int(m_full.corrected.stride),
+            m_bgMaskManager->createCopyOfOriginal(m_full.original.pixels.data(), int(m_full.original.stride),
                                                   m_iFullWidth, m_iFullHeight);
     }
     m_full.clear();
@@ -393,7 +410,7 @@ bool LMVPlatformObject::GetImage(LumivantImageTransfer* out, bool original, bool
     if (!s.present)
         return false;
     const LmvBitmap& shown = s.shown();
-    *out = viewOf(original ? shown : s.corrected);
+    *out = viewOf(original ? shown : correctedOf(const_cast<Sized&>(s)));
     out->iColumnStep = out->iStride < out->iWidth * 4 ? 3 : 4;
     return true;
 }
@@ -435,7 +452,8 @@ bool LMVPlatformObject::CreateThumbnailOS(const std::string& path, int previewSi
     LmvBitmap decoded;
     if (!BitmapUtils::sRGBA8imageFromFileName(path, decoded, &iso, &orientation, &flash, &model, &hasModel))
         return false;
-    LmvBitmap full = BitmapUtils::scaledImageRep(decoded, orientation, std::max(decoded.width, decoded.height), 8);
+    const int side = std::max(decoded.width, decoded.height);
+    LmvBitmap full = BitmapUtils::scaledImageRep(std::move(decoded), orientation, side, 8);
     if (full.pixels.empty())
         return false;
     LmvBitmap thumb = BitmapUtils::scaledImageRep(full, 1, previewSize, 8);

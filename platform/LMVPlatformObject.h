@@ -118,7 +118,11 @@ private:
         AVFilterContext* context;
     };
 
-    void initImage(const LmvBitmap& bitmap, bool full);
+    // Keeps `bitmap` as the original (moved in when the caller gives it up).
+    void initImage(LmvBitmap bitmap, bool full);
+    // The frame's corrected pixels, made from the original the first time they are asked for
+    // (by a render or by GetImage); from then on their buffer stays where it is.
+    LmvBitmap& correctedOf(Sized& s, bool* made = nullptr);
     void DestroyFullImages();
     void newImageState(ParametersLVStack* detectionSource);
     void startPrecalc(const PrecalcOptions& options, bool queued);
@@ -171,4 +175,5 @@ private:
     std::mutex m_bgMaskLock;
     // Serialises renders of one size against each other and against the pristine buffers' owner.
     std::mutex m_renderLock;
+    std::mutex m_correctedLock;  // the first making of a frame's corrected pixels
 };

@@ -105,8 +105,10 @@ bool LMVPlatformObject::applyCorrection(ParametersLVStack* params, LMVDetector* 
         return false;
     }
 
-    std::memcpy(s.corrected.pixels.data(), s.original.pixels.data(),
-                std::min(s.corrected.pixels.size(), s.original.pixels.size()));
+    bool made = false;
+    LmvBitmap& corrected = correctedOf(s, &made);
+    if (!made)
+        std::memcpy(corrected.pixels.data(), s.original.pixels.data(), s.original.pixels.size());
     (full ? m_isFullColorCorrected : m_isColorCorrected) = false;
     // A rendering stopped from here on leaves the working pixels unfinished: it must not count
     // as applied, so an identical next request renders again.

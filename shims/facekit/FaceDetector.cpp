@@ -1,5 +1,7 @@
 #include "FaceDetector.h"
 
+#include <atomic>
+
 #include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 #include <opencv2/objdetect.hpp>
@@ -62,6 +64,12 @@ struct FaceDetector::Impl {
 
 std::string FaceDetector::defaultCascadeFolder() { return LMV_HAAR_FOLDER; }
 
+namespace {
+std::atomic<int> s_cascadeLoads{0};
+}
+
+int FaceDetector::cascadeLoads() { return s_cascadeLoads.load(); }
+
 FaceDetector::FaceDetector(const std::string& cascadeFolder) : m(std::make_unique<Impl>())
 {
 #if defined(__SANITIZE_THREAD__)
@@ -73,6 +81,7 @@ FaceDetector::FaceDetector(const std::string& cascadeFolder) : m(std::make_uniqu
     const std::string folder = cascadeFolder.empty() ? defaultCascadeFolder() : cascadeFolder;
     if (folder.empty())
         return;
+    ++s_cascadeLoads;
     m->face.load(folder + "/haarcascade_frontalface_default.xml");
     m->eye.load(folder + "/haarcascade_eye.xml");
     m->smile.load(folder + "/haarcascade_smile.xml");

@@ -47,6 +47,9 @@ public:
     // One detector for the whole module, made on first use: loading the cascades takes longer
     // than a detection, and the detector serialises its own detections.
     static const FaceDetector& shared();
+    // How many detectors of this process have read the cascade files: one, the shared one, when
+    // the platform, the engine and the red-eye library all use it.
+    static int cascadeLoads();
 
 private:
     struct Impl;

@@ -24,7 +24,7 @@ std::string lower(std::string s)
 }
 }  // namespace
 
-bool Image::allocate(int w, int h, int c, int bits)
+bool Image::allocate(int w, int h, int c, int bits, Fill fill)
 {
     if (w <= 0 || h <= 0 || (c != 3 && c != 4) || (bits != 8 && bits != 16))
         return false;
@@ -36,7 +36,14 @@ bool Image::allocate(int w, int h, int c, int bits)
     bitsPerSample = bits;
     stride = size_t(w) * bytesPerPixel();
     try {
-        pixels.assign(stride * size_t(h), 0);
+        if (fill == Fill::Zero) {
+            pixels.assign(stride * size_t(h), 0);
+        } else {
+            // A fresh buffer: resizing a used one would keep (and copy) its old bytes.
+            PixelBuffer fresh;
+            fresh.resize(stride * size_t(h));
+            pixels.swap(fresh);
+        }
     } catch (const std::bad_alloc&) {
         *this = Image();
         return false;

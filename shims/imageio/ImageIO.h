@@ -6,10 +6,39 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
+#include <type_traits>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace lmv::imageio {
+
+// Leaves new elements of a growing vector uninitialised: a decoded frame is written whole by its
+// decoder, and zero-filling it first costs as much as the decode.
+template <typename T>
+struct UninitializedAllocator : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+        using other = UninitializedAllocator<U>;
+    };
+    UninitializedAllocator() noexcept = default;
+    template <typename U>
+    UninitializedAllocator(const UninitializedAllocator<U>&) noexcept {}
+    template <typename U>
+    void construct(U* p) noexcept(std::is_nothrow_default_constructible<U>::value)
+    {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* p, Args&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
+using PixelBuffer = std::vector<uint8_t, UninitializedAllocator<uint8_t>>;
 
 enum class FileType { Unknown, Jpeg, Png, Tiff, Bmp, Gif };
 
@@ -23,14 +52,16 @@ struct Image {
     int channels = 0;        // 3 (RGB) or 4 (RGBA)
     int bitsPerSample = 0;   // 8 or 16
     size_t stride = 0;
-    std::vector<uint8_t> pixels;
+    PixelBuffer pixels;
 
     size_t bytesPerPixel() const { return size_t(channels) * size_t(bitsPerSample / 8); }
     uint8_t* row(int y) { return pixels.data() + size_t(y) * stride; }
     const uint8_t* row(int y) const { return pixels.data() + size_t(y) * stride; }
-    // Sizes the buffer for the given geometry (tightly packed rows). false when the size
-    // does not fit in memory arithmetic.
-    bool allocate(int width, int height, int channels, int bitsPerSample);
+    enum class Fill { Zero, None };
+    // Sizes the buffer for the given geometry (tightly packed rows), zero-filled unless the
+    // caller writes every byte itself (Fill::None). false when the size does not fit in memory
+    // arithmetic.
+    bool allocate(int width, int height, int channels, int bitsPerSample, Fill fill = Fill::Zero);
 };
 
 // What a decoder learnt about the file beside its pixels.

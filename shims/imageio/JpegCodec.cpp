@@ -108,7 +108,7 @@ bool readJpeg(const std::string& path, Image& out, SourceInfo& info, std::string
         return false;
     }
     jpeg_start_decompress(&cinfo);
-    if (!out.allocate(int(cinfo.output_width), int(cinfo.output_height), 3, 8)) {
+    if (!out.allocate(int(cinfo.output_width), int(cinfo.output_height), 3, 8, Image::Fill::None)) {
         error = "'" + path + "': image too large";
         jpeg_destroy_decompress(&cinfo);
         fclose(f);

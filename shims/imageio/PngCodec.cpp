@@ -92,7 +92,8 @@ bool readPng(const std::string& path, Image& out, SourceInfo& sinfo, std::string
     png_read_update_info(png, info);
     const int channels = png_get_channels(png, info);
     const int bits = png_get_bit_depth(png, info);
-    if (!out.allocate(int(png_get_image_width(png, info)), int(png_get_image_height(png, info)), channels, bits)) {
+    if (!out.allocate(int(png_get_image_width(png, info)), int(png_get_image_height(png, info)), channels, bits,
+                      Image::Fill::None)) {
         png_destroy_read_struct(&png, &info, nullptr);
         fclose(f);
         error = "'" + path + "': unsupported PNG layout or image too large";

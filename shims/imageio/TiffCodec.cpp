@@ -61,7 +61,7 @@ bool readGeneral(TIFF* tif, uint32_t w, uint32_t h, bool keepAlpha, Image& out)
     }
     if (!TIFFReadRGBAImageOriented(tif, w, h, raster.data(), ORIENTATION_TOPLEFT, 0))
         return false;
-    if (!out.allocate(int(w), int(h), keepAlpha ? 4 : 3, 8))
+    if (!out.allocate(int(w), int(h), keepAlpha ? 4 : 3, 8, Image::Fill::None))
         return false;
     for (uint32_t y = 0; y < h; ++y) {
         uint8_t* d = out.row(int(y));
@@ -132,7 +132,7 @@ bool readTiff(const std::string& path, Image& out, SourceInfo& info, std::string
     bool ok = false;
     if (direct) {
         const int channels = (spp == 4 || spp == 2) ? 4 : 3;
-        ok = out.allocate(int(w), int(h), channels, bps);
+        ok = out.allocate(int(w), int(h), channels, bps, Image::Fill::None);
         std::vector<uint8_t> line;
         if (ok) {
             try {

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -93,6 +94,32 @@ TEST(FaceDetector, FindsTheOneFaceOfAPortraitWithBothEyes)
     ASSERT_EQ(again.size(), 1u);
     EXPECT_EQ(again[0].face.x, f.face.x);
     EXPECT_EQ(again[0].eyes[1].x, f.eyes[1].x);
+}
+
+// The one detector of the process serves several threads at once, each getting what a lone
+// caller gets.
+TEST(FaceDetector, SharedDetectorAnswersEveryThreadAlike)
+{
+    const Yuv portrait = loadPortrait();
+    const FaceDetector& shared = FaceDetector::shared();
+    ASSERT_TRUE(shared.isReady());
+    EXPECT_EQ(&shared, &FaceDetector::shared());
+    const auto alone = shared.detect(portrait.data.data(), portrait.width, portrait.height, portrait.width);
+    ASSERT_EQ(alone.size(), 1u);
+    std::vector<std::vector<DetectedFace>> found(4);
+    std::vector<std::thread> threads;
+    for (auto& f : found)
+        threads.emplace_back([&] { f = shared.detect(portrait.data.data(), portrait.width, portrait.height, portrait.width); });
+    for (auto& t : threads)
+        t.join();
+    for (const auto& f : found) {
+        ASSERT_EQ(f.size(), 1u);
+        EXPECT_EQ(f[0].face.x, alone[0].face.x);
+        EXPECT_EQ(f[0].face.width, alone[0].face.width);
+        ASSERT_EQ(f[0].eyes.size(), alone[0].eyes.size());
+        for (size_t e = 0; e < f[0].eyes.size(); ++e)
+            EXPECT_EQ(f[0].eyes[e].x, alone[0].eyes[e].x);
+    }
 }
 
 TEST(FaceDetector, NoFacesInAFlatImageOrWithoutPixels)
