@@ -71,6 +71,12 @@ int StackTile::renderedRevision() const
     return m_renderedRevision;
 }
 
+int StackTile::workingSpace() const
+{
+    QMutexLocker lock(&m_tileLock);
+    return m_workingSpace;
+}
+
 void StackTile::purge()
 {
     QMutexLocker lock(&m_tileLock);
@@ -242,6 +248,7 @@ void StackTile::setRenderedRevision(int revision, int error)
     {
         QMutexLocker lock(&m_tileLock);
         m_renderedRevision = e == 0 ? revision : -1;
+        m_workingSpace = m_stack->workingSpace();
     }
     waitList()->setError(e);
 }

@@ -69,6 +69,8 @@ public:
     // wait list, whose lock the caller holds; the wake releases it.
     void setRenderedRevision(int revision, int error);
     int renderedRevision() const;
+    // The stack's working space when the tile was rendered.
+    int workingSpace() const;
 
     // Per-tile values of the filters, emptied when a new render starts.
     QVariant value(const QString& key) const;
@@ -102,6 +104,7 @@ private:
     BImage* m_alphaImages[kAlphaSlots] = {};
     QMap<QString, QVariant> m_values;
     int m_renderedRevision = -1;
+    int m_workingSpace = -1;
 
     // Render state, touched only by the running task.
     bool m_gathered = false;

@@ -17,7 +17,8 @@ TEST(MemoryManager, BuildsRegisteredAllocatorsWithTheBudget)
 {
     qputenv("MEMORY", "4096");
     qputenv("KSPMEMORY", "2");
-    EXPECT_EQ(MemoryManager::registrations().size(), 5); // the library's (with "Path") and the test's two
+    // The library's (with "Path", "TileStack" and "StackTile") and the test's two.
+    EXPECT_EQ(MemoryManager::registrations().size(), 7);
     MemoryManager* mm = MemoryManager::instance();
     EXPECT_EQ(MemoryManager::s_size, 0.5) << "MEMORY changes no budget";
     EXPECT_EQ(MemoryManager::s_sizePreference, 2.0);
@@ -40,6 +41,11 @@ TEST(MemoryManager, BuildsRegisteredAllocatorsWithTheBudget)
     EXPECT_EQ(cache, s_testSlot);
     EXPECT_EQ(cache->cacheCount(), 8) << "cache counts ignore the size preference";
     EXPECT_EQ(cache->purgeLimit(), 8);
+
+    auto* stacks = dynamic_cast<CachingAllocator*>(mm->getAllocatorByName("TileStack"));
+    ASSERT_NE(stacks, nullptr);
+    EXPECT_EQ(stacks->cacheCount(), 12);
+    EXPECT_NE(dynamic_cast<StackTileAllocator*>(mm->getAllocatorByName("StackTile")), nullptr);
 
     mm->setCachePreference(0.5);
     EXPECT_EQ(cache->cacheCount(), 8);

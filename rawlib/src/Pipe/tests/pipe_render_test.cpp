@@ -4,6 +4,7 @@
 #include "PipeTestFilters.h"
 
 #include "AnonAllocator.h"
+#include "BError.h"
 #include "JpegSrcFilter.h"
 #include "Renderer.h"
 #include "TiffSrcFilter.h"
@@ -210,5 +211,80 @@ TEST_P(RendererSourceTest, TilesQueuedOnceBlockedAndCopied)
 
 INSTANTIATE_TEST_SUITE_P(Sources, RendererSourceTest,
                          ::testing::Values(SourceCase{"GenericTiff", true}, SourceCase{"GenericJpeg", false}));
+
+// ---------------------------------------------------------------- late prerequisites and errors
+
+class LateFilter : public TestFilter
+{
+public:
+    Allocator* valueAllocator = nullptr;
+    QString name() const override { return QStringLiteral("Late"); }
+    void run(const ProcessingSettings&, const PipeSettings&, StackTile& tile) override
+    {
+        ++runs;
+        const QList<BaseAssetPtr> pre = tile.prerequisites();
+        if (pre.isEmpty()) {
+            tile.addLatePrerequisite(AssetPtr<ValueAsset>(new ValueAsset(valueAllocator, BaseAssetPtr(), 21)));
+            throw TMReturnStatus(TMReturnStatus::Yield, nullptr);
+        }
+        auto* v = dynamic_cast<ValueAsset*>(pre.first().asset());
+        if (!v || !v->valid())
+            throw BError(QStringLiteral("late prerequisite not ready"), IBError::NullImage);
+        px(tile.image(), 0, 0, 0) = uint16_t(v->result());
+    }
+};
+
+class FailingSource : public SourceFilter
+{
+public:
+    using SourceFilter::SourceFilter;
+    void run(const ProcessingSettings&, const PipeSettings&, StackTile&) override
+    {
+        ++runs;
+        throw BError(QStringLiteral("image is NULL"), IBError::NullImage);
+    }
+};
+
+struct TileRunTest : ::testing::Test
+{
+    void SetUp() override
+    {
+        ensurePipeEnvironment(8);
+        TileSize::s_width = TileSize::s_height = 256;
+    }
+};
+
+TEST_F(TileRunTest, LatePrerequisiteIsWaitedForOnTheNextRun)
+{
+    static AnonAllocator* s_values = new AnonAllocator(nullptr, 1000, false, QStringLiteral("LateValues"));
+    auto* pipe = new ImagePipeline;
+    pipe->addFilter(new SourceFilter(QSize(300, 300)), ImagePipeline::Last);
+    auto* late = new LateFilter;
+    late->valueAllocator = s_values;
+    pipe->addFilter(late, ImagePipeline::Last);
+    pipe->numberSteps();
+    AssetPtr<TileStack> s(new TileStack(*pipe, nullptr, AssetPtr<VersionAsset>(), 0, true));
+    AutoUser u;
+    ASSERT_EQ(s->tileAt(1, 1)->waitBlock(u), 0);
+    EXPECT_EQ(px(s->tileAt(1, 1)->image(), 0, 0, 0), 42);
+    EXPECT_EQ(px(s->tileAt(1, 1)->image(), 1, 0, 0), sourceValue(257, 256, 0));
+    EXPECT_EQ(late->runs.load(), 2);
+    EXPECT_EQ(s->tileAt(1, 1)->prerequisites().size(), 0); // given back once rendered
+}
+
+TEST_F(TileRunTest, AFailedStepFailsTheStepsAfterIt)
+{
+    auto* pipe = new ImagePipeline;
+    auto* source = new FailingSource(QSize(300, 300));
+    pipe->addFilter(source, ImagePipeline::Last);
+    pipe->addFilter(new GainFilter, ImagePipeline::Last);
+    pipe->numberSteps();
+    AssetPtr<TileStack> s(new TileStack(*pipe, nullptr, AssetPtr<VersionAsset>(), 0, true));
+    AutoUser u;
+    EXPECT_EQ(s->tileAt(0, 0, 0)->waitBlock(u), int(IBError::NullImage));
+    EXPECT_EQ(s->tileAt(0, 1)->waitBlock(u), int(IBError::NullImage));
+    EXPECT_FALSE(s->tileAt(0, 1)->valid());
+    EXPECT_GE(source->runs.load(), 2);
+}
 
 } // namespace
