@@ -224,6 +224,7 @@ bool AssetDB::validateRootdb()
                 globals->clearCatalogueCache = false;
             } else {
                 globals->settings.setValue(QStringLiteral("LastSelection/active"), QStringLiteral("Invalid"));
+                globals->settings.sync();
                 s_removeImports = true;
             }
         }
@@ -232,8 +233,10 @@ bool AssetDB::validateRootdb()
     assets->importPreviewTable.cleanUp(!s_removeImports);
     assets->xmpExportTable.cleanUp(!s_removeImports);
     assets->bXmpExportTable.cleanUp(!s_removeImports);
-    if (justInstalled)
+    if (justInstalled) {
         globals->settings.setValue(QStringLiteral("camera/install/justInstalled"), false);
+        globals->settings.sync(); // on disk at once: a crash later in this run must not drop the next run's work
+    }
     if (QUuid(assets->infoTable.property(root, QStringLiteral("StationID")).toString()).isNull())
         assets->infoTable.setProperty(root, QStringLiteral("StationID"), BUuid::createUuid().toString());
     return DBUpdate::instance()->Update(root, true);

@@ -27,6 +27,15 @@ QAtomicInt s_ready{0};
 bool s_released = false;
 } // namespace
 
+namespace {
+// A root database written before it held the catalogue registry has none to validate.
+bool hasRegistry(DbConnection& root)
+{
+    BSqlQuery query(root, false);
+    return AssetDB::runQuiet(query, QStringLiteral("select count(*) from DB"));
+}
+} // namespace
+
 // ---------------------------------------------------------------- DbSpec
 
 DbSpec::DbSpec(DbIndex i, unsigned long long rowId, BString local, BString displayName, QUuid id, BString folder)
@@ -105,7 +114,7 @@ void DbManager::init()
     }
     const bool existed = rootPath != QLatin1String(":memory:") && QFile::exists(rootPath);
     m_root.open(rootPath);
-    if (!existed || !AssetDB::validateRootdb())
+    if (!existed || !AssetDB::validateRootdb() || !hasRegistry(m_root))
         AssetDB::initializeRootdb(m_root);
 
     if (!home.isEmpty()) {

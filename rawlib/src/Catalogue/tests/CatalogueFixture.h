@@ -1,5 +1,7 @@
 #pragma once
-// A fresh catalogue in a temporary folder for each test, and a way to read the debug log.
+// A fresh catalogue in a temporary folder for each test, and a way to read the debug log. The
+// fixed rows every catalogue is made with (root container, its folder, the metadata root and
+// branches) are cleared unless the test keeps them, so that tests count their own rows only.
 #include "AssetManager.h"
 #include "DbManager.h"
 
@@ -20,6 +22,12 @@ protected:
         db = registerTestCatalogue(dir.path() + QStringLiteral("/cat"));
         ASSERT_NE(db, 0u);
         assets = AssetManager::instance();
+        if (!keepFixedRows) {
+            BSqlQuery q(db, true);
+            for (const char* sql : {"delete from ID where id != 1023", "delete from Paths", "delete from ContainerInfo",
+                                    "delete from MetaData"})
+                ASSERT_TRUE(q.exec(QLatin1String(sql)));
+        }
     }
 
     // Runs one statement and gives the first column of the first row.
@@ -32,6 +40,7 @@ protected:
     }
 
     QTemporaryDir dir;
+    bool keepFixedRows = false;
     DbIndex db = 0;
     AssetManager* assets = nullptr;
 };

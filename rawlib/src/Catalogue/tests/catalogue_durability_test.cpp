@@ -3,6 +3,7 @@
 #include "CatalogueFixture.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QProcess>
 #include <QSet>
 
@@ -93,6 +94,7 @@ TEST(CatalogueChild, Run)
         const DbIndex db = registerTestCatalogue(folder);
         ASSERT_NE(db, 0u);
         writeCatalogue(db);
+        DbManager::instance()->unlockAllCatalogs(); // a writer that ends well releases its lock
         return;
     }
     // "kill": write into all four files inside one transaction, then wait to be killed.
@@ -156,6 +158,8 @@ TEST_F(Catalogue, WriterKilledInsideATransactionLeavesEarlierRowsOnly)
     for (const QString& t : tables)
         before[t] = count(db, t);
 
+    // The child is another station (a root database of its own): this one lets the catalogue go.
+    DbManager::instance()->unlockAllCatalogs();
     QScopedPointer<QProcess> child(startChild(QStringLiteral("kill"), dir.path() + QStringLiteral("/cat")));
     ASSERT_TRUE(child->waitForStarted(10000));
     QByteArray out;
@@ -166,6 +170,9 @@ TEST_F(Catalogue, WriterKilledInsideATransactionLeavesEarlierRowsOnly)
     ASSERT_TRUE(child->waitForFinished(10000));
     EXPECT_EQ(child->exitStatus(), QProcess::CrashExit);
 
+    // The killed station's lock is left behind; it goes by hand, as the "Catalog in Use" text says.
+    ASSERT_TRUE(QFile::exists(dir.path() + QStringLiteral("/cat/kestravon.lock")));
+    QFile::remove(dir.path() + QStringLiteral("/cat/kestravon.lock"));
     const DbIndex reopened = registerTestCatalogue(dir.path() + QStringLiteral("/cat"), false);
     ASSERT_NE(reopened, 0u);
     EXPECT_EQ(integrity(reopened), QStringList({"ok", "ok", "ok", "ok"}));

@@ -59,6 +59,7 @@ bool writeFile(const QString& path, const QByteArray& bytes)
 class Opening : public Catalogue
 {
 protected:
+    Opening() { keepFixedRows = true; }
     DbManager* manager() { return DbManager::instance(); }
     QString folder() { return dir.path() + QStringLiteral("/cat"); }
     void setVersion(const QVariant& version)

@@ -500,7 +500,7 @@ TEST_F(RealRun, AWriterKilledMidImportLeavesItsCommittedBatches)
     // The recovery question, answered Cancel.
     const ChildRun asked = runChildProcess(home(), folder(), "query:ask:" + row);
     ASSERT_EQ(asked.exitCode, 0) << asked.all.toStdString();
-    EXPECT_EQ(asked.boxes, QStringList("question"));
+    EXPECT_EQ(asked.boxes, QStringList("question")) << asked.all.toStdString();
     EXPECT_EQ(asked.said.value("selection"), "Invalid");
 }
 

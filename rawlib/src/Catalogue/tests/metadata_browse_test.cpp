@@ -16,6 +16,7 @@ const QString kKeywords = QStringLiteral("Root of All Meta;Keywords");
 class MetaTree : public Catalogue
 {
 protected:
+    MetaTree() { keepFixedRows = true; }
     void SetUp() override
     {
         Catalogue::SetUp();
