@@ -51,7 +51,8 @@ bool PresetFile::save(const QString& path, bool clearReadOnly) const
         preset->toXml(writer, clearReadOnly);
     writer.writeEndElement();
     writer.writeEndDocument();
-    if (writer.hasError()) {
+    // commit() writes out the last buffered bytes unchecked: flushed and checked here first.
+    if (writer.hasError() || !device.flush()) {
         device.cancelWriting();
         return false;
     }

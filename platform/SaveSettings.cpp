@@ -169,7 +169,9 @@ bool SaveSettings::save() const
         number("iColorSpace", m_iColorSpace);
         xml.writeEndElement();
         xml.writeEndDocument();
-        if (!xml.hasError() && file.commit())
+        // commit() writes out the last buffered bytes unchecked: a full disk would leave the
+        // settings cut short, reported as saved.
+        if (!xml.hasError() && file.flush() && file.commit())
             return true;
     }
     qWarning() << "Could not write document out...";

@@ -413,6 +413,30 @@ TEST_F(PresetFileTest, AFailedSaveKeepsTheEarlierFile)
     EXPECT_FALSE(file.save(dir.path(), true));                     // a folder is no file
 }
 
+TEST_F(PresetFileTest, ASmallSaveThatRunsOutOfDiskKeepsTheEarlierFile)
+{
+    // A document small enough to sit in the file's buffer until the end: the failure comes with
+    // the last write, which the commit alone would not have checked.
+    const QString target = path("small.preset");
+    ASSERT_TRUE(writeAll(target, "earlier"));
+    PresetGroup g(QStringLiteral("Small"));
+    g.appendPreset(QSharedPointer<Preset>(new Preset));
+    PresetFile file;
+    file.setGroups({&g});
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 64;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool ok = file.save(target, true);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(readAll(target), QByteArray("earlier"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1);  // no temporary left behind
+}
+
 TEST_F(PresetFileTest, LookupsAndRemovals)
 {
     auto f = read(goldenPath("version4.preset"));

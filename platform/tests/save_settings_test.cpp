@@ -7,6 +7,11 @@
 
 #include <cmath>
 
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 QStringList g_messages;
@@ -172,6 +177,29 @@ TEST_F(SaveSettingsTest, FailedSaveIsReportedAndChangesNothing)
     EXPECT_EQ(blocker.readAll(), QByteArray("not a folder"));
     blocker.close();
     QFile::remove(folder);
+}
+
+// A disk that fills up during the write (a file-size limit in a child process) fails the save and
+// keeps the stored file.
+TEST_F(SaveSettingsTest, SaveThatRunsOutOfDiskKeepsTheStoredFile)
+{
+    writeStoredFile("stored");
+    const pid_t child = fork();
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{64, 64};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        SaveSettings s;
+        _exit(s.save() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1) << "the save reported success";
+    QFile file(SaveSettings::pathForDataFile());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("stored"));
+    EXPECT_EQ(QDir(QFileInfo(file).path()).entryList(QDir::Files | QDir::Hidden).size(), 1) << "no temporary left";
 }
 
 TEST_F(SaveSettingsTest, JpegQuality)

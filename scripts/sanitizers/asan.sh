@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # AddressSanitizer (leaks included) and UndefinedBehaviorSanitizer build in build-asan/ and a run of
 # its tests.   scripts/sanitizers/asan.sh [ctest-regex] [ninja targets...]
-# Without targets the whole tree is built; without a regex every test runs.
+# Without targets the whole tree is built (programs not built are skipped); without a regex every test runs.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${LMV_ASAN_DIR:-$root/build-asan}
@@ -18,4 +18,4 @@ export ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=1${ASAN_OPTIONS:+:
 export LSAN_OPTIONS="suppressions=$root/scripts/sanitizers/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
 export QT_QPA_PLATFORM=offscreen
-ctest --test-dir "$build" -R "$regex" --timeout 900 -j"${LMV_JOBS:-4}" --output-on-failure
+ctest --test-dir "$build" -R "$regex" -E _NOT_BUILT --timeout 900 -j"${LMV_JOBS:-4}" --output-on-failure

@@ -441,7 +441,7 @@ QSharedPointer<Preset> makePreset(const PresetRecipe& r)
 bool writeText(const QString& path, const QByteArray& text)
 {
     QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.commit();
+    return file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.flush() && file.commit();
 }
 
 }  // namespace

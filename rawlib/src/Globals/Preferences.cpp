@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include "SaveFileCommit.h"
 #include <QThread>
 
 namespace {
@@ -272,5 +273,9 @@ bool saveNoiseNinjaProfiles(BString path, NNProfile_tag& profile)
         stream << qint8(i) << quint32(profile.size[i]);
         stream.writeRawData(reinterpret_cast<const char*>(profile.data[i]), profile.size[i]);
     }
-    return stream.status() == QDataStream::Ok && out.commit();
+    if (stream.status() != QDataStream::Ok) {
+        out.cancelWriting();
+        return false;
+    }
+    return commitSaveFile(out);
 }

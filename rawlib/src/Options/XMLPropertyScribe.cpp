@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QMetaEnum>
 #include <QSaveFile>
+#include "SaveFileCommit.h"
 #include <QTextStream>
 
 namespace {
@@ -263,7 +264,7 @@ bool CXMLPropertyScribe::saveDocument(QString path)
         file.cancelWriting();
         return false;
     }
-    return file.commit();
+    return commitSaveFile(file);
 }
 
 bool CXMLPropertyScribe::loadDocument(QIODevice* device)

@@ -5,6 +5,7 @@
 #include <QDebug>
 #include <QFile>
 #include <QSaveFile>
+#include "SaveFileCommit.h"
 #include <quazip5/quazip.h>
 #include <quazip5/quazipfile.h>
 #include <quazip5/quazipfileinfo.h>
@@ -221,7 +222,7 @@ bool QuaZipUtil::unzip(const QFileInfo& archiveInfo, QString target)
             out.cancelWriting();
             result = false;
         }
-        if (!out.commit() && entryOk)
+        if (entryOk && !commitSaveFile(out))
             result = false;
     }
     archive.close();

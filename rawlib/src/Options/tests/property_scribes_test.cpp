@@ -3,6 +3,8 @@
 #include "OptionTestSupport.h"
 #include "XMLPropertyScribe.h"
 #include "XMPPropertyScribe.h"
+#include "../../../testsupport/FileSizeLimit.h"
+#include <QDir>
 
 #include <QBuffer>
 #include <QColor>
@@ -238,6 +240,27 @@ TEST(XmlPropertyScribe, SaveReplacesWholeFileOrFails)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll().startsWith("<!DOCTYPE PropertyScribe>"));
+}
+
+// A disk that fills up during the write fails the save and keeps the old document.
+TEST(XmlPropertyScribe, SaveThatRunsOutOfDiskKeepsTheOldDocument)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("keep.xml");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("old");
+    }
+    CXMLPropertyScribe scribe;
+    Sample s;
+    scribe.exportXML(&s);
+    EXPECT_EQ(testsupport::saveUnderFileSizeLimit(16, [&] { return scribe.saveDocument(path); }),
+              testsupport::LimitedSave::Failed);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("old"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1) << "no temporary left";
 }
 
 class XmpPropertyScribeTest : public ::testing::Test {

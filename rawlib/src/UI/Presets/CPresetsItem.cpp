@@ -159,7 +159,8 @@ bool CPresetsItem::saveSettings()
         return false;
     }
     const QByteArray bytes = text.value().toUtf8();
-    const bool written = out.write(bytes) == bytes.size() && out.commit();
+    // commit() writes out the last buffered bytes unchecked: flushed and checked here first.
+    const bool written = out.write(bytes) == bytes.size() && out.flush() && out.commit();
     if (!written) {
         out.cancelWriting();
         qDebug().noquote() << "Error writing new Preset: " << file;

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include "SaveFileCommit.h"
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -563,7 +564,7 @@ bool BImage::saveJpeg(BString path, int quality, bool)
         qDebug("Jpeg write failed\n");
         return false;
     }
-    return f.commit();
+    return commitSaveFile(f);
 }
 
 bool BImage::savePng(BString path, int bits)
@@ -578,7 +579,7 @@ bool BImage::savePng(BString path, int bits)
         f.cancelWriting();
         return false;
     }
-    return f.commit();
+    return commitSaveFile(f);
 }
 
 bool BImage::saveTiff(QString path)
@@ -635,7 +636,7 @@ bool BImage::saveTiff(QString path)
             throw BError(QString("Error writing TIFF directory."), IBError::eType(1037), "src/BImage", __LINE__);
         TIFFClose(tif);
         tif = nullptr;
-        const bool committed = file->commit();
+        const bool committed = commitSaveFile(*file);
         delete file;
         return committed;
     } catch (const BError& e) {

@@ -5,12 +5,14 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <cstring>
+#include <functional>
 #include <tiffio.h>
 
 #include "BImage.h"
 #include "BImagePool.h"
 #include "ICancellationSource.h"
 #include "JpegCompressor.h"
+#include "../../../../testsupport/FileSizeLimit.h"
 
 namespace {
 void fill(BImage& img, uint16_t base)
@@ -274,6 +276,44 @@ TEST(BImage, FailedTiffSaveLeavesExistingFileAlone)
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("original"));
+}
+
+// A disk that fills up during a save fails it and keeps the old file, in every format; with room
+// to spare the same save succeeds (so the limit, not the image, is what fails it).
+TEST(BImage, SavesThatRunOutOfDiskKeepTheOriginal)
+{
+    QTemporaryDir dir;
+    BImage img(1, 64, 64, 3, 1, false, 0);
+    fill(img, 3);
+    const struct {
+        const char* name;
+        std::function<bool(const QString&)> save;
+    } savers[] = {
+        {"keep.jpg", [&](const QString& p) { return img.saveJpeg(BString(p), 95, false); }},
+        {"keep.png", [&](const QString& p) { return img.savePng(BString(p), 8); }},
+        {"keep.tif", [&](const QString& p) { return img.saveTiff(p); }},
+    };
+    for (const auto& s : savers) {
+        SCOPED_TRACE(s.name);
+        const QString path = dir.filePath(s.name);
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("original");
+        }
+        EXPECT_EQ(testsupport::saveUnderFileSizeLimit(200, [&] { return s.save(path); }),
+                  testsupport::LimitedSave::Failed);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), QByteArray("original"));
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), int(&s - savers) + 1)
+            << "no temporary left";
+        f.close();
+        EXPECT_EQ(testsupport::saveUnderFileSizeLimit(1 << 20, [&] { return s.save(path); }),
+                  testsupport::LimitedSave::Succeeded);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_GT(f.size(), 200);
+    }
 }
 
 TEST(BImage, JpegMemoryRoundTrip)
