@@ -196,8 +196,13 @@ AssetRef BaseAssetManager::containerById(const DbID& id)
     return found;
 }
 
-AssetRef BaseAssetManager::getAsset(HID, const char*)
+AssetRef BaseAssetManager::getAsset(HID hid, const char* kind)
 {
+    if (!isKind(kind, "ReadOnlyContainer"))
+        return AssetRef();
+    if (auto* containers = dynamic_cast<NContainerAllocator*>(
+            MemoryManager::instance()->getAllocatorByName(QStringLiteral("NContainer"))))
+        return AssetRef(containers->findAsset(hid));
     return AssetRef();
 }
 
