@@ -160,8 +160,8 @@ AssetRef BaseAssetManager::getAsset(DbID id, const char* kind, bool)
         return AssetRef(new PathAsset(id, BaseAssetPtr()));
     }
     default:
-        // Masters, folders, containers and metadata nodes are made by their own asset classes,
-        // which register with this manager when they join the library.
+        // Masters and metadata nodes are made by their own asset classes, which register with
+        // this manager when they join the library.
         return AssetRef();
     }
 }
@@ -325,7 +325,7 @@ Asset* IoAssetManager::newAsset(const BString& name, const char* kind, const DbI
         if (isKind(kind, "path"))
             return new PathAsset(name, BaseAssetPtr(), id);
     } catch (...) {
-        qDebug("Failed to new IoAsset %lld:%lld %s", id.db, id.id, name.local8Bit());
+        qDebug("Failed to new IoAsset %lld:%lld %s", qlonglong(id.db), qlonglong(id.id), name.local8Bit());
     }
     return nullptr;
 }
