@@ -178,8 +178,8 @@ AssetRef BaseAssetManager::getAsset(DbID id, const char* kind, bool)
         return path.isEmpty() ? AssetRef() : AssetManager::instance()->getAsset(path, "metadata", DbID(id.db, 0));
     }
     default:
-        // Masters, folders and containers are made by their own asset classes, which register
-        // with this manager when they join the library.
+        // Masters are made by their own asset class, which registers with this manager when it
+        // joins the library.
         return AssetRef();
     }
 }
@@ -214,8 +214,13 @@ AssetRef BaseAssetManager::containerById(const DbID& id)
     return found;
 }
 
-AssetRef BaseAssetManager::getAsset(HID, const char*)
+AssetRef BaseAssetManager::getAsset(HID hid, const char* kind)
 {
+    if (!isKind(kind, "ReadOnlyContainer"))
+        return AssetRef();
+    if (auto* containers = dynamic_cast<NContainerAllocator*>(
+            MemoryManager::instance()->getAllocatorByName(QStringLiteral("NContainer"))))
+        return AssetRef(containers->findAsset(hid));
     return AssetRef();
 }
 
@@ -339,7 +344,7 @@ Asset* IoAssetManager::newAsset(const BString& name, const char* kind, const DbI
         if (isKind(kind, "path"))
             return new PathAsset(name, BaseAssetPtr(), id);
     } catch (...) {
-        qDebug("Failed to new IoAsset %lld:%lld %s", id.db, id.id, name.local8Bit());
+        qDebug("Failed to new IoAsset %lld:%lld %s", qlonglong(id.db), qlonglong(id.id), name.local8Bit());
     }
     return nullptr;
 }

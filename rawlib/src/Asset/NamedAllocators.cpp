@@ -1,6 +1,7 @@
 #include "NamedAllocators.h"
 
 #include "AssetManager.h"
+#include "DbManager.h"
 #include "IDTable.h"
 #include "IoAsset.h"
 #include "MasterFileTable.h"
@@ -142,6 +143,26 @@ int UncachedDbidNamedAllocator::namedCount()
 {
     QMutexLocker lock(&m_nameLock);
     return m_byId.size();
+}
+
+// ---------------------------------------------------------------- NContainerAllocator
+
+NContainerAllocator::NContainerAllocator(Allocator** slot, const QString& name, int purgeLimit)
+    : UncachedDbidNamedAllocator(slot, purgeLimit, false, name)
+{
+}
+
+BaseAssetPtr NContainerAllocator::findAsset(HID hid)
+{
+    quint64 id = 0;
+    DbManager* catalogues = hid.db ? DbManager::instance() : nullptr;
+    if (catalogues && catalogues->connection(hid.db)) {
+        BSqlQuery query(hid.db, false);
+        if (AssetDB::run(query, QStringLiteral("select id from Container where hid = ?"), {AssetDB::key(hid.hid)}) &&
+            query.next())
+            id = query.value(0).toULongLong();
+    }
+    return UncachedDbidNamedAllocator::findAsset(DbID(hid.db, id));
 }
 
 // ---------------------------------------------------------------- PathNamedAllocator

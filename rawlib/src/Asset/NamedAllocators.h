@@ -58,6 +58,19 @@ protected:
     QMap<DbID, Asset*> m_byId;
 };
 
+// The allocator of virtual containers, registered as "NContainer" by the virtual container's
+// code, which supplies `create`. It also finds the container that holds a Container row.
+class NContainerAllocator : public UncachedDbidNamedAllocator
+{
+    Q_OBJECT
+public:
+    NContainerAllocator(Allocator** slot, const QString& name, int purgeLimit);
+
+    using UncachedDbidNamedAllocator::findAsset;
+    // The container of the row's id column; id 0 of the catalogue when the row is missing.
+    BaseAssetPtr findAsset(HID hid);
+};
+
 class IoAsset;
 
 // Keyed by folder and file name as well as by catalogue id, so that an asset is found again by

@@ -47,6 +47,19 @@ struct Snooper : ContainerSnooper
     }
 };
 
+// A stand-in for the virtual container's allocator: containers found by id are plain assets.
+struct VirtualContainer : ValueAsset
+{
+    VirtualContainer(Allocator* a, DbID id) : ValueAsset(a) { setDbId(id); }
+};
+class TestVirtualContainers : public NContainerAllocator
+{
+public:
+    TestVirtualContainers() : NContainerAllocator(nullptr, QStringLiteral("NContainer"), 2147483647) {}
+    Asset* create(DbID id) override { return new VirtualContainer(this, id); }
+};
+AllocatorRegistration s_virtualContainers([]() -> Allocator* { return new TestVirtualContainers; });
+
 class Containers : public Catalogue
 {
 protected:
@@ -342,6 +355,26 @@ TEST_F(Containers, TopFolderRecordHasNoPathAndAMissingParentIsAnError)
     EXPECT_EQ(runToEnd(c), 1);
     EXPECT_TRUE(log.lines().contains(QStringLiteral("ContainerAsset::run() - no parent")));
     EXPECT_EQ(c->stage, 2);
+}
+
+TEST_F(Containers, VirtualContainersAreFoundByTheRowsTheyHold)
+{
+    AssetPtr<ContainerAsset> c = made("/virtual", AssetPtr<ContainerAsset>());
+    QList<ContainerChildItem> kids{version(8001), version(8002)};
+    ASSERT_TRUE(c->addChildren(kids, false, false));
+    auto* virtuals = dynamic_cast<NContainerAllocator*>(
+        MemoryManager::instance()->getAllocatorByName(QStringLiteral("NContainer")));
+    ASSERT_NE(virtuals, nullptr);
+
+    EXPECT_EQ(virtuals->findAsset(kids[1].hid)->dbId(), c->item.id);
+    EXPECT_EQ(virtuals->findAsset(HID(db, 999999))->dbId(), DbID(db, 0)) << "no row: id 0";
+
+    AssetManager* manager = AssetManager::instance();
+    EXPECT_EQ(manager->getAsset(kids[0].hid, "ReadOnlyContainer")->dbId(), c->item.id);
+    EXPECT_TRUE(manager->getAsset(kids[0].hid, "").isNull());
+    AssetRef byId = manager->getAsset(c->item.id, "ReadOnlyContainer", false);
+    ASSERT_FALSE(byId.isNull());
+    EXPECT_NE(dynamic_cast<VirtualContainer*>(byId.asset()), nullptr);
 }
 
 } // namespace

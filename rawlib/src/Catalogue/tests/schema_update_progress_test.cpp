@@ -18,7 +18,8 @@ TEST(SchemaUpdateProgress, StepsFromEighteenCountEveryTableOnce)
     static int argc = 1;
     static char name[] = "rawlib_test";
     static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
+    static QApplication* app = new QApplication(argc, argv); // lives to the end, like the other test programs' application
+    (void)app;
 
     QTemporaryDir dir;
     const DbIndex db = registerTestCatalogue(dir.path() + QStringLiteral("/cat"));
