@@ -1,7 +1,7 @@
 // Noise measurement and removal. Everything per pixel is integer or table driven; the tables
 // and the dither sequence belong to one call, so strips of one image can be filtered at once.
 #include "nr.h"
-#include "ScratchBuffer.h"
+#include "UninitializedBuffer.h"
 
 #include <algorithm>
 #include <cmath>
