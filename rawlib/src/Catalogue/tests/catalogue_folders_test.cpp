@@ -216,6 +216,7 @@ TEST(FoldersChild, Run)
     const DbIndex db = registerTestCatalogue(folder + QStringLiteral("/cat"));
     ASSERT_NE(db, 0u);
     writeFolders(db, folder + QStringLiteral("/disk"));
+    DbManager::instance()->unlockAllCatalogs(); // a process that ends well releases its lock
 }
 
 TEST_F(ImportFolders, RowsWrittenInOneProcessLoadInAnother)
