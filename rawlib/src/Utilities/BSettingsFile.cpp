@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QTextCodec>
 #include <QTextStream>
+#include <cstdio>
 
 bool qt_verify_key(const QString& path)
 {
@@ -166,12 +167,10 @@ bool replaceFile(const QString& path, const QString& text, bool failedBefore)
     ok = out.flush() && ok;
     out.close();
     ok = ok && out.error() == QFileDevice::NoError;
-    if (ok && !failedBefore) {
-        if (QFile::exists(target) && !QFile::remove(target))
-            ok = false;
-        else if (!QFile::rename(tmp, target))
-            ok = false;
-    }
+    // rename(2) replaces the target in one step: a run killed here leaves the old file or the new one,
+    // never none.
+    if (ok && !failedBefore)
+        ok = ::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(target).constData()) == 0;
     if (QFile::exists(tmp))
         QFile::remove(tmp);
     return ok;
