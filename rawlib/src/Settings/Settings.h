@@ -21,8 +21,8 @@ class SettingsLayer;
 class Settings
 {
 public:
-    static const int kMainLayerId = 0;
-    static const int kHealCloneLayerId = 2147483647;
+    static constexpr int kMainLayerId = 0;
+    static constexpr int kHealCloneLayerId = 2147483647;
     static const unsigned int kSettingsVersion = 66;
 
     explicit Settings(bool withMainLayer);
