@@ -236,12 +236,14 @@ TEST_F(WrapperTest, SaveRightAfterAQueuedLoadUsesTheFinishedAnalysis)
     std::unique_ptr<QLMVPlatform> w(make());
     ASSERT_EQ(w->loadImageFromFile(qs(path), nullptr, 160, nullptr, nullptr, nullptr), LMVSTATUS_OK);
     // The pixels are compared, not the files: the embedded colour profile carries the time of
-    // the save, so two saves a second apart differ in those bytes alone.
+    // the save, so two saves a second apart differ in those bytes alone. Both decode to one
+    // format, so no conversion is needed (Qt converts large images on its own uninstrumented
+    // thread pool, which the race detector then reports).
     const auto saveTo = [&](const QString& out) {
         EXPECT_EQ(w->processImageFromPath(qs(path), out, &params, false, &save, params.crop(), true, "", nullptr, 1,
                                           1, nullptr, nullptr),
                   LMVSTATUS_OK);
-        return QImage(out).convertToFormat(QImage::Format_RGB888);
+        return QImage(out);
     };
     // Saved at once (reading the analysis the load queued), then again with it surely done.
     const QImage immediate = saveTo(m_dir.filePath("a.png"));
