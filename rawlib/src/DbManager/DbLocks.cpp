@@ -92,7 +92,7 @@ bool DbManager::checkAlreadyActive(const DbSpec& spec)
     return alreadyActiveLocked(spec);
 }
 
-// The caller holds the specification lock.
+// The caller holds the lock of the catalogue descriptions.
 bool DbManager::alreadyActiveLocked(const DbSpec& spec)
 {
     auto found = m_guidToIndex.constFind(spec.guid);

@@ -391,7 +391,7 @@ DbIndex DbManager::open(unsigned long long id)
     return n;
 }
 
-// Called with the open lock held and the specification lock free.
+// Called with the open lock held and the lock of the catalogue descriptions free.
 void DbManager::abandonOpen(DbIndex n, bool removeLock)
 {
     unmount(n);
