@@ -116,8 +116,9 @@ TEST(AsyncTaskManager, StopsQueuedTasksOnlyAndForgetsKeys)
     QThreadPool* global = QThreadPool::globalInstance();
     const int threads = global->maxThreadCount();
     QSemaphore entered, release;
+    QList<QFuture<void>> blockers;
     for (int i = 0; i < threads; ++i)
-        Executor::run<void>(100000, [&] {
+        blockers << Executor::run<void>(100000, [&] {
             entered.release();
             release.acquire();
         });
@@ -142,6 +143,9 @@ TEST(AsyncTaskManager, StopsQueuedTasksOnlyAndForgetsKeys)
     // A finished task's key is still known; stopping it changes nothing.
     EXPECT_TRUE(manager.stopTask(b.second));
     EXPECT_EQ(b.first.result(), 2);
+    // The blockers use the semaphores above: they must be done before those go.
+    for (QFuture<void>& f : blockers)
+        f.waitForFinished();
 }
 
 TEST(AsyncTaskManager, StoppingARunningTaskLetsItDeliver)

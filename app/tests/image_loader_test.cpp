@@ -257,7 +257,7 @@ TEST_F(ImageLoaderTest, LoadsFollowTheirPriorities)
     const int threads = pool->maxThreadCount();
     pool->setMaxThreadCount(1);
     QSemaphore entered, release;
-    Executor::run<void>(100000, [&] {
+    QFuture<void> blocker = Executor::run<void>(100000, [&] {
         entered.release();
         release.acquire();
     });
@@ -280,6 +280,7 @@ TEST_F(ImageLoaderTest, LoadsFollowTheirPriorities)
     EXPECT_EQ(loader.numPendingLoads(), 3);
     EXPECT_EQ(loader.maxPendingPriority(), 1000);
     release.release();
+    blocker.waitForFinished();  // it uses the semaphores above
     const bool done = waitFor([&] { return order.size() == 3; });
     pool->setMaxThreadCount(threads);
     ASSERT_TRUE(done);
@@ -294,7 +295,7 @@ TEST_F(ImageLoaderTest, UnloadingAQueuedLoadCancelsIt)
     const int threads = pool->maxThreadCount();
     pool->setMaxThreadCount(1);
     QSemaphore entered, release;
-    Executor::run<void>(100000, [&] {
+    QFuture<void> blocker = Executor::run<void>(100000, [&] {
         entered.release();
         release.acquire();
     });
@@ -308,6 +309,7 @@ TEST_F(ImageLoaderTest, UnloadingAQueuedLoadCancelsIt)
     EXPECT_EQ(loader.unloadForDisplay(d), unload);  // the same operation
     EXPECT_EQ(loader.numPendingLoads(), 0);
     release.release();
+    blocker.waitForFinished();  // it uses the semaphores above
     const bool ok = settle(unload);
     pool->setMaxThreadCount(threads);
     ASSERT_TRUE(ok);
