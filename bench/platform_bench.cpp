@@ -68,27 +68,18 @@ Phases correctOnce()
     platform->GetImageFingerprint(fingerprint);  // waits for the analysis
     p.analyse = now() - t;
 
-    LMVParams params;
-    std::memset(&params, 0, sizeof params);
-    initializeDefaultParams(&params);
-    params.bGroupTone = params.bGroupColor = params.bGroupDetails = params.bGroupFace = true;
-    params.bGroupEyes = params.bGroupSkin = params.bGroupMakeup = params.bGroupLooks = true;
-    params.bGroupPreprocess = params.bGroupQuickCorrect = params.bGroupFinishing = true;
-    LMVMask mask{};
-    mask.type = MASK_ALL;
-    mask.centerX = mask.centerY = 0.5f;
-    LMVCropSettings crop{false, false, 0.0f, 0.5f, 0.5f, 1.0f, 1.0f};
-    LMVParamsStack stack{1, &params, &mask, &crop, nullptr, 0};
+    DefaultCorrectionStack correction;
     LMVDetector detector{};
     t = now();
-    platform->ApplyCorrection(&stack, &detector, false);
+    platform->ApplyCorrection(&correction.stack, &detector, false);
     p.preview = now() - t;
 
     LMVSaveSettings save{};
     save.fJpegQuality = 0.92f;
     const std::string output = g_dir + "/corrected.jpg";
     t = now();
-    const int saved = platform->ProcessImageFromPath(input().c_str(), output.c_str(), &stack, false, &save, &crop,
+    const int saved = platform->ProcessImageFromPath(input().c_str(), output.c_str(),
+                                                     &correction.stack, false, &save, &correction.crop,
                                                      true, "", nullptr, nullptr, nullptr, 1, 1, nullptr, nullptr,
                                                      nullptr);
     p.save = now() - t;

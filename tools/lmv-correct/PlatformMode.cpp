@@ -57,23 +57,14 @@ int runThroughPlatform(const std::string& libraryDir, const std::string& input, 
         return fail(platform.failure());
 
     // The application's default correction with every group of settings switched on.
-    LMVParams params;
-    std::memset(&params, 0, sizeof params);
-    initializeDefaultParams(&params);
-    params.bGroupTone = params.bGroupColor = params.bGroupDetails = params.bGroupFace = true;
-    params.bGroupEyes = params.bGroupSkin = params.bGroupMakeup = params.bGroupLooks = true;
-    params.bGroupPreprocess = params.bGroupQuickCorrect = params.bGroupFinishing = true;
-    LMVMask mask{};
-    mask.type = MASK_ALL;
-    mask.centerX = mask.centerY = 0.5f;
-    LMVCropSettings crop{false, false, 0.0f, 0.5f, 0.5f, 1.0f, 1.0f};
-    LMVParamsStack stack{1, &params, &mask, &crop, nullptr, 0};
+    DefaultCorrectionStack correction;
 
     LMVDetector detector{};
-    const int preview = platform.p->ApplyCorrection(&stack, &detector, false);
+    const int preview = platform.p->ApplyCorrection(&correction.stack, &detector, false);
     LMVSaveSettings save{};
     save.fJpegQuality = 0.92f;
-    const int saved = platform.p->ProcessImageFromPath(input.c_str(), output.c_str(), &stack, false, &save, &crop,
+    const int saved = platform.p->ProcessImageFromPath(input.c_str(), output.c_str(),
+                                                     &correction.stack, false, &save, &correction.crop,
                                                        true, "", nullptr, nullptr, nullptr, 1, 1, nullptr, nullptr,
                                                        nullptr);
     if (saved != LMVSTATUS_OK) {

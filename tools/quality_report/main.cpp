@@ -251,25 +251,15 @@ private:
         float scaling = 0;
         bool ok = p->LoadImageFromPath(src.c_str(), nullptr, 1200, &scaling, nullptr, nullptr, nullptr) == LMVSTATUS_OK;
         if (ok) {
-            LMVParams params;
-            std::memset(&params, 0, sizeof params);
-            initializeDefaultParams(&params);
-            params.bGroupTone = params.bGroupColor = params.bGroupDetails = params.bGroupFace = true;
-            params.bGroupEyes = params.bGroupSkin = params.bGroupMakeup = params.bGroupLooks = true;
-            params.bGroupPreprocess = params.bGroupQuickCorrect = params.bGroupFinishing = true;
-            LMVMask mask{};
-            mask.type = MASK_ALL;
-            mask.centerX = mask.centerY = 0.5f;
-            LMVCropSettings crop{false, false, 0.0f, 0.5f, 0.5f, 1.0f, 1.0f};
-            LMVParamsStack stack{1, &params, &mask, &crop, nullptr, 0};
+            DefaultCorrectionStack correction;
             LMVDetector detector{};
-            p->ApplyCorrection(&stack, &detector, false);
+            p->ApplyCorrection(&correction.stack, &detector, false);
             f.platNoise = detector.bNoiseDetected;
             f.platTint = detector.bTintDetected;
             f.platClipart = detector.CartoonDetected;
             LMVSaveSettings save{};
             save.fJpegQuality = 0.92f;
-            ok = p->ProcessImageFromPath(src.c_str(), dst.c_str(), &stack, false, &save, &crop, true, "", nullptr,
+            ok = p->ProcessImageFromPath(src.c_str(), dst.c_str(), &correction.stack, false, &save, &correction.crop, true, "", nullptr,
                                          nullptr, nullptr, 1, 1, nullptr, nullptr, nullptr) == LMVSTATUS_OK;
             if (!ok)
                 error = "the platform's save failed";
