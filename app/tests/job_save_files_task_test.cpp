@@ -441,3 +441,30 @@ TEST_F(JobSave, FailedSaveLeavesTheOriginalAndCounts)
     EXPECT_EQ(bytes(bad), QByteArray("not a picture"));
     EXPECT_FALSE(QFileInfo::exists(src + "/out/broken.jpg"));
 }
+
+// The last save folder is the folder of the last image of the list, and only when it was saved.
+TEST_F(JobSave, LastSaveFolderFollowsTheLastImage)
+{
+    const QString a = put("rocket.jpg", "a.jpg");
+    const QString bad = src + "/z.jpg";
+    {
+        QFile f(bad);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not a picture");
+    }
+    for (bool lastFails : {false, true}) {
+        SCOPED_TRACE(lastFails);
+        Environment::saveLastSaveFolder("/nowhere");
+        QList<SharedLmvImage> images = {doc(a)};
+        if (lastFails)
+            images << doc(bad);
+        auto task = JobSaveFilesTask::create(images, config(Output::Absolute, m_root.filePath("out"), Backup::Leave,
+                                                            QString()), true);
+        bool done = false;
+        QObject::connect(task.data(), &SaveFilesTask::saveFinished, task.data(), [&] { done = true; });
+        task->start();
+        ASSERT_TRUE(waitFor([&] { return done; }));
+        EXPECT_EQ(Environment::getLastSaveFolder(), lastFails ? QString("/nowhere") : m_root.filePath("out"));
+        QDir(m_root.filePath("out")).removeRecursively();
+    }
+}
