@@ -23,6 +23,7 @@
 
 #include <set>
 #include <string>
+#include <sys/mount.h>
 #include <unistd.h>
 
 using namespace loadertest;
@@ -217,10 +218,16 @@ TEST_F(JobSave, FailedBackupKeepsTheOriginal)
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     std::vector<QString> backupFolders = {m_root.filePath("blocker/bak"), QString(), "relative/bak"};
-    if (geteuid() != 0) {  // permissions bind everyone but root
-        QDir().mkpath(m_root.filePath("ro"));
-        QFile::setPermissions(m_root.filePath("ro"), QFile::ReadOwner | QFile::ExeOwner);
-        backupFolders.push_back(m_root.filePath("ro"));
+    // A read-only folder: permissions bind everyone but root; for root, a read-only mount.
+    const QString readOnly = m_root.filePath("ro");
+    QDir().mkpath(readOnly);
+    bool mounted = false;
+    if (geteuid() != 0) {
+        QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::ExeOwner);
+        backupFolders.push_back(readOnly);
+    } else if (mount("tmpfs", QFile::encodeName(readOnly).constData(), "tmpfs", MS_RDONLY, "size=64k") == 0) {
+        mounted = true;
+        backupFolders.push_back(readOnly);
     }
     for (const QString& folder : backupFolders) {
         SCOPED_TRACE(folder.toStdString());
@@ -232,6 +239,8 @@ TEST_F(JobSave, FailedBackupKeepsTheOriginal)
         QFile::remove(a);
         QFile::remove(src + "/Corrected/a.jpg");
     }
+    if (mounted)
+        umount2(QFile::encodeName(readOnly).constData(), MNT_DETACH);
 }
 
 // Output folder = source folder: the corrected file is the "original"; deleting it would lose it.
