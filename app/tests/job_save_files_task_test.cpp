@@ -7,6 +7,7 @@
 #include "LoaderTestHelpers.h"
 #include "Preset.h"
 #include "PresetGroup.h"
+#include "PresetManager.h"
 
 #include <QCryptographicHash>
 #include <QDirIterator>
@@ -476,4 +477,18 @@ TEST_F(JobSave, LastSaveFolderFollowsTheLastImage)
         EXPECT_EQ(Environment::getLastSaveFolder(), lastFails ? QString("/nowhere") : m_root.filePath("out"));
         QDir(m_root.filePath("out")).removeRecursively();
     }
+}
+
+// An image that asks for a category preset is loaded and classified on the pool first; with a
+// catalogue that has no category group its own preset is kept and the save goes on.
+TEST_F(JobSave, CategoryPresetLoadBeforeTheSave)
+{
+    const QString a = put("rocket.jpg", "a.jpg");
+    SharedLmvImage image = document(a);
+    image->setNeedsCategoryPreset(true);
+    PresetManager manager;
+    image->setPresetManager(&manager);
+    const Result r = run(QList<SharedLmvImage>{image}, config(Output::Relative, "out", Backup::Leave, QString()));
+    EXPECT_EQ(r.failed, 0);
+    EXPECT_TRUE(decodes(src + "/out/a.jpg"));
 }
