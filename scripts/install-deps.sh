@@ -14,7 +14,7 @@ PKGS=(
   libcurl4-openssl-dev libcurlpp-dev libjsoncpp-dev libsqlite3-dev libcrossguid-dev uuid-dev
   colord-data libgif-dev shared-mime-info
   ocl-icd-opencl-dev opencl-headers
-  xvfb xauth
+  xvfb xauth fonts-open-sans
 )
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
 missing=()
