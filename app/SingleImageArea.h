@@ -66,6 +66,8 @@ public:
     // Read-outs for the page grid, the navigator and tests.
     SharedLmvImage lmvImage() const { return m_image; }
     OverlayTarget overlayTarget() const { return m_overlayTarget; }
+    bool showsWhitesClipping() const { return m_showWhitesClipping; }
+    bool showsBlacksClipping() const { return m_showBlacksClipping; }
     float minimumZoom() const { return m_minimumZoom; }
     double devicePixelRatioUsed() const { return m_devicePixelRatio; }
     bool wheelEventsEnabled() const { return m_wheelEventsEnabled; }
