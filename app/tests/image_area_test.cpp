@@ -311,8 +311,12 @@ QImage capture(QWidget& window)
     QImage shot;
     if (QGuiApplication::platformName() != QLatin1String("offscreen"))
         shot = window.screen()->grabWindow(window.winId()).toImage();
-    if (!showsSomething(shot))
-        shot = window.grab().toImage();
+    if (showsSomething(shot)) {
+        shot.setText(QStringLiteral("Source"), QStringLiteral("screen"));
+        return shot;
+    }
+    shot = window.grab().toImage();
+    shot.setText(QStringLiteral("Source"), QStringLiteral("widget"));
     return shot;
 }
 

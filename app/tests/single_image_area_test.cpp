@@ -8,6 +8,7 @@
 #include "SFBFacesLayer.h"
 #include "SFBFacesModel.h"
 #include "SplitView.h"
+#include "SplitViewModel.h"
 #include "ViewTestHelpers.h"
 
 #include <QDir>
@@ -459,6 +460,12 @@ struct Rendered {
         image->setAvailableImages(LmvImage::ORIGINAL_LOW_RES);
         image->setImages(LmvImage::ORIGINAL_LOW_RES);
     }
+    ~Rendered()
+    {
+        // The document and its platform go now, not after the event loop has ended.
+        image.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
     QTemporaryDir dir;
     SharedLmvImage image;
     bool loaded = false;
@@ -468,12 +475,13 @@ struct Rendered {
 
 TEST(ClippingWarnings, AreDrawnOverTheTargetRendering)
 {
-    QImage picture(60, 40, QImage::Format_RGB32);
+    // Three bands: clipping red, mid grey, exact black.
+    QImage picture(300, 200, QImage::Format_RGB32);
     picture.fill(qRgb(128, 128, 128));
-    for (int y = 0; y < 40; ++y)
-        for (int x = 0; x < 20; ++x) {
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 100; ++x) {
             picture.setPixel(x, y, qRgb(254, 10, 10));
-            picture.setPixel(x + 40, y, qRgb(0, 0, 0));
+            picture.setPixel(x + 200, y, qRgb(0, 0, 0));
         }
     Rendered doc(picture);
     ASSERT_TRUE(doc.loaded);
@@ -488,24 +496,24 @@ TEST(ClippingWarnings, AreDrawnOverTheTargetRendering)
     view.setLmvImage(doc.image);
     ASSERT_FALSE(view.whitesWarning().isNull());
 
-    auto at = [&view](QImage shot, double x, double y) {
+    auto at = [&view](QImage shot, double x, double y) {  // scene point to capture pixel
         const QPoint p = view.mapFromScene(QPointF(x, y));
         return shot.pixel(int(p.x() * shot.devicePixelRatio()), int(p.y() * shot.devicePixelRatio()));
     };
     QImage plain = view.grab().toImage();
-    EXPECT_EQ(at(plain, 30, 20), qRgb(128, 128, 128));
-    EXPECT_EQ(at(plain, 50, 20), qRgb(0, 0, 0));
+    EXPECT_EQ(at(plain, 150, 100), qRgb(128, 128, 128));
+    EXPECT_EQ(at(plain, 250, 100), qRgb(0, 0, 0));
 
     view.setWhitesBlacksClipping(true, true);
     QImage warned = view.grab().toImage();
-    EXPECT_EQ(at(warned, 10, 20), qRgb(255, 0, 0));
-    EXPECT_EQ(at(warned, 50, 20), qRgb(0, 0, 255));
-    EXPECT_EQ(at(warned, 30, 20), qRgb(128, 128, 128));
+    EXPECT_EQ(at(warned, 50, 100), qRgb(255, 0, 0));
+    EXPECT_EQ(at(warned, 250, 100), qRgb(0, 0, 255));
+    EXPECT_EQ(at(warned, 150, 100), qRgb(128, 128, 128));
 
     // Over the edited rendering, which this view does not show: the original is plain again.
     view.setOverlayTarget(AbstractImageArea::EditedImage);
     QImage moved = view.grab().toImage();
-    EXPECT_EQ(at(moved, 10, 20), qRgb(254, 10, 10));
+    EXPECT_EQ(at(moved, 50, 100), qRgb(254, 10, 10));
 
     view.setLmvImage(SharedLmvImage());
     EXPECT_TRUE(view.whitesWarning().isNull());
@@ -611,4 +619,28 @@ TEST(MaskDisplay, AViewDestroyedDuringItsComputationIsNotTouched)
     viewtest::spin(100);  // continuations and deferred steps of the dead view are dropped
     SingleImageArea::setMaskComputation(nullptr);
     EXPECT_EQ(gate->started.available(), 0);  // and no further computation started
+}
+
+TEST_F(ViewFixture, APressOnTheImageShowsTheOriginalWholeUntilRelease)
+{
+    auto* faces = new SFBFacesModel(doc, doc.data());
+    doc->setSFBFacesModel(faces);
+    view.centerPreviewSlider();
+    QSignalSpy selected(&view, &SingleImageArea::imageAreaSelected);
+    const QPoint onImage = view.mapFromScene(QPointF(1000, 1000));
+    auto send = [this](QEvent::Type type, QPoint at, Qt::MouseButtons held) {
+        QMouseEvent e(type, QPointF(at), QPointF(view.viewport()->mapToGlobal(at)), Qt::LeftButton, held,
+                      Qt::NoModifier);
+        QCoreApplication::sendEvent(view.viewport(), &e);
+    };
+    send(QEvent::MouseButtonPress, onImage, Qt::LeftButton);
+    EXPECT_EQ(selected.count(), 1);
+    EXPECT_FALSE(view.splitView()->model()->hasSplit());
+    send(QEvent::MouseButtonRelease, onImage, Qt::NoButton);
+    EXPECT_TRUE(view.splitView()->model()->hasSplit());
+
+    faces->startFaceCreation();  // while a face is being added the split stays
+    send(QEvent::MouseButtonPress, onImage, Qt::LeftButton);
+    EXPECT_TRUE(view.splitView()->model()->hasSplit());
+    send(QEvent::MouseButtonRelease, onImage, Qt::NoButton);
 }
