@@ -2,6 +2,7 @@
 
 #include "DoubleImageArea.h"
 #include "FDFacesLayer.h"
+#include "LMVPlatform.h"
 #include "ImageItem.h"
 #include "ImageLoader.h"
 #include "ImageModel.h"
@@ -323,8 +324,9 @@ QImage capture(QWidget& window)
 void keep(const QImage& shot, const char* name)
 {
     const QByteArray dir = qgetenv("LMV_VIEW_CAPTURE_DIR");
-    if (!dir.isEmpty())
+    if (!dir.isEmpty()) {
         EXPECT_TRUE(shot.save(QDir(QString::fromLocal8Bit(dir)).filePath(QString::fromLatin1(name))));
+    }
 }
 
 }  // namespace
@@ -360,14 +362,27 @@ TEST(ImageAreaOnAPhotograph, ShowsSingleDoubleAndClippingOfALoadedDocument)
 
     // The detected faces of the photograph, drawn from the platform's detector list.
     area.addFDLayer();
-    if (FDFacesLayer* fd = view->fdLayer(true)) {
-        EXPECT_EQ(fd->childItems().size() % 3, 0);
-        for (QGraphicsItem* child : fd->childItems()) {
-            auto* rect = dynamic_cast<QGraphicsRectItem*>(child);
+    LMV_FACE_FD* records = nullptr;
+    int count = 0;
+    ASSERT_EQ(doc->platform()->getFaceListFD(&records, &count), 0);
+    ASSERT_GT(count, 0);  // the astronaut's face
+    FDFacesLayer* fd = view->fdLayer(true);
+    ASSERT_NE(fd, nullptr);
+    ASSERT_NE(view->fdLayer(false), nullptr);  // both renderings in the split mode
+    const QList<QGraphicsItem*> rects = fd->childItems();
+    ASSERT_EQ(rects.size(), 3 * count);
+    for (int i = 0; i < count; ++i) {
+        const bool blink = records[i].flag1, smile = records[i].flag2;
+        const QColor faceColour = smile ? Qt::green : Qt::red, eyeColour = blink ? Qt::red : Qt::green;
+        const QColor expected[3] = {faceColour, eyeColour, eyeColour};
+        for (int k = 0; k < 3; ++k) {
+            auto* rect = dynamic_cast<QGraphicsRectItem*>(rects[3 * i + k]);
             ASSERT_NE(rect, nullptr);
             EXPECT_TRUE(rect->pen().isCosmetic());
-            EXPECT_TRUE(rect->pen().color() == Qt::red || rect->pen().color() == Qt::green);
+            EXPECT_EQ(rect->pen().color(), expected[k]);
+            EXPECT_EQ(rect->brush().style(), Qt::NoBrush);
         }
+        EXPECT_GT(rects[3 * i]->boundingRect().width(), 0.0);
     }
     area.addSFBLayer();
     keep(capture(area), "area-single-faces.png");
