@@ -1,0 +1,3 @@
+#include "ImagePointSelectionModel.h"
+
+ImagePointSelectionModel::ImagePointSelectionModel(QObject* parent) : QObject(parent) {}

@@ -1,0 +1,51 @@
+// Helpers of the image view tests: documents with sizes and an image model but no platform, and
+// documents whose renderings come from a platform that loaded a given picture.
+#pragma once
+
+#include "ImageModel.h"
+#include "LmvImage.h"
+#include "QLMVPlatform.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace viewtest {
+
+// A document of the given sizes with its image model, as the loader leaves it, without renderings.
+inline SharedLmvImage document(QSize full = QSize(4000, 3000), QSize low = QSize(1000, 750))
+{
+    SharedLmvImage image(new LmvImage(QString(), nullptr), &QObject::deleteLater);
+    image->setImageSizes(full, low);
+    auto* model = new ImageModel(image.data());
+    model->setSize(low, full);
+    image->setImageModel(model);
+    return image;
+}
+
+inline bool waitFor(const std::function<bool()>& done, int ms = 30000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+inline void spin(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+}  // namespace viewtest

@@ -1,0 +1,407 @@
+#include "ImageArea.h"
+
+#include "DoubleImageArea.h"
+#include "FDFacesLayer.h"
+#include "LMVPlatform.h"
+#include "ImageItem.h"
+#include "ImageLoader.h"
+#include "ImageModel.h"
+#include "ImagePointSelectionLayer.h"
+#include "ImagePointSelectionModel.h"
+#include "LoaderTestHelpers.h"
+#include "SFBFacesLayer.h"
+#include "SFBFacesModel.h"
+#include "SingleImageArea.h"
+#include "ViewTestHelpers.h"
+#include "waitingspinnerwidget.h"
+
+#include <QDir>
+#include <QGraphicsRectItem>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPen>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void wheel(QWidget* viewport, QPoint at, int delta)
+{
+    QWheelEvent e(QPointF(at), QPointF(viewport->mapToGlobal(at)), QPoint(), QPoint(0, delta), Qt::NoButton,
+                  Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(viewport, &e);
+}
+
+void mouse(QWidget* viewport, QEvent::Type type, QPoint at, Qt::MouseButtons held)
+{
+    QMouseEvent e(type, QPointF(at), QPointF(viewport->mapToGlobal(at)), Qt::LeftButton, held, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &e);
+}
+
+struct DoubleFixture : ::testing::Test {
+    void SetUp() override
+    {
+        area.resize(1200, 500);
+        area.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+        area.setLmvImage(doc);
+    }
+    SingleImageArea* left() const { return area.leftView(); }
+    SingleImageArea* right() const { return area.rightView(); }
+    DoubleImageArea area;
+    SharedLmvImage doc = viewtest::document();
+};
+
+}  // namespace
+
+TEST_F(DoubleFixture, AWheelOverTheRightHalfZoomsBothAroundThePointer)
+{
+    area.setZoom(0.5f);
+    EXPECT_FLOAT_EQ(right()->zoom(), 0.5f);
+    const QPoint p(150, 200);
+    const QPointF under = right()->mapToScene(p);
+    wheel(right()->viewport(), p, 120);
+    const double r = left()->devicePixelRatioUsed();
+    const float expected = float((r == 2.0 ? 1.25 : 0.6) / r);
+    EXPECT_FLOAT_EQ(left()->zoom(), expected);
+    EXPECT_FLOAT_EQ(right()->zoom(), expected);
+    EXPECT_NEAR(right()->mapToScene(p).x(), under.x(), 4.0 / expected);
+    EXPECT_NEAR(right()->mapToScene(p).y(), under.y(), 4.0 / expected);
+    EXPECT_EQ(area.zoomMode(), AbstractImageArea::Scaling);
+}
+
+TEST_F(DoubleFixture, DraggingOneHalfMovesTheOther)
+{
+    area.setZoom(1.0f);
+    area.setCenterOn(QPointF(2000, 1500));
+    const QRectF before = left()->shownRegion();
+    mouse(right()->viewport(), QEvent::MouseButtonPress, QPoint(300, 250), Qt::LeftButton);
+    for (int x = 290; x >= 100; x -= 10)
+        mouse(right()->viewport(), QEvent::MouseMove, QPoint(x, 250), Qt::LeftButton);
+    mouse(right()->viewport(), QEvent::MouseButtonRelease, QPoint(100, 250), Qt::NoButton);
+    EXPECT_NEAR(right()->shownRegion().x() - before.x(), 200.0, 20.0);  // the content moved left
+    EXPECT_NEAR(left()->shownRegion().x(), right()->shownRegion().x(), 3.0);
+    EXPECT_NEAR(left()->shownRegion().y(), right()->shownRegion().y(), 3.0);
+    EXPECT_FLOAT_EQ(left()->zoom(), right()->zoom());
+}
+
+TEST_F(DoubleFixture, HalvesTakeTheirOwnShareOfTheOperations)
+{
+    EXPECT_EQ(left()->displayMode(), AbstractImageArea::OriginalImageOnly);
+    EXPECT_EQ(right()->displayMode(), AbstractImageArea::EditedImageOnly);
+    EXPECT_EQ(left()->width(), right()->width());
+    area.setDisplayMode(AbstractImageArea::OriginalImageOnly);
+    EXPECT_EQ(area.displayMode(), AbstractImageArea::PreviewSlider);
+    EXPECT_DOUBLE_EQ(area.sliderPosition(), -1.0);
+
+    area.setWhitesBlacksClipping(true, true);
+    EXPECT_FALSE(left()->showsWhitesClipping());
+    EXPECT_TRUE(right()->showsWhitesClipping());
+    EXPECT_TRUE(right()->showsBlacksClipping());
+
+    auto* faces = new SFBFacesModel(doc, doc.data());
+    doc->setSFBFacesModel(faces);
+    area.addSFBLayer();
+    EXPECT_NE(left()->sfbLayer(true), nullptr);
+    EXPECT_EQ(right()->sfbLayer(false), nullptr);
+
+    ImagePointSelectionModel points;
+    area.addImagePointSelectionLayer(&points);
+    EXPECT_NE(left()->pointSelectionLayer(true), nullptr);
+    EXPECT_NE(right()->pointSelectionLayer(false), nullptr);
+    area.enableWheelEvents(false);
+    EXPECT_FALSE(left()->wheelEventsEnabled());
+    EXPECT_FALSE(right()->wheelEventsEnabled());
+}
+
+TEST_F(DoubleFixture, SignalsComeFromTheLeftHalf)
+{
+    QSignalSpy zooms(&area, &DoubleImageArea::zoomChanged);
+    QSignalSpy regions(&area, &DoubleImageArea::shownRegionChanged);
+    QSignalSpy slider(&area, &DoubleImageArea::sliderPositionChanged);
+    area.setZoom(1.0f);
+    EXPECT_GE(zooms.count(), 1);
+    EXPECT_GE(regions.count(), 1);
+    EXPECT_EQ(slider.count(), 0);
+    EXPECT_EQ(imageAreaInterface(&area), static_cast<AbstractImageArea*>(&area));
+}
+
+// ---- image area ---------------------------------------------------------------------------------
+
+namespace {
+
+struct AreaFixture : ::testing::Test {
+    void SetUp() override
+    {
+        area.resize(900, 600);
+        area.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+    }
+    SingleImageArea* single() const { return qobject_cast<SingleImageArea*>(area.imageArea()); }
+    DoubleImageArea* pair() const { return qobject_cast<DoubleImageArea*>(area.imageArea()); }
+    ImageArea area;
+    SharedLmvImage doc = viewtest::document();
+};
+
+}  // namespace
+
+TEST_F(AreaFixture, SpinnerShowsWhileTheDocumentLoads)
+{
+    WaitingSpinnerWidget* spinner = area.spinner();
+    ASSERT_NE(spinner, nullptr);
+    EXPECT_FALSE(spinner->isVisible());
+    EXPECT_EQ(spinner->text(), QStringLiteral("Applying Lumivant"));
+    EXPECT_EQ(spinner->color(), QColor(70, 210, 242));
+    EXPECT_EQ(spinner->innerRadius(), 20);
+    EXPECT_EQ(spinner->lineLength(), 20);
+    EXPECT_EQ(spinner->lineWidth(), 4);
+    EXPECT_EQ(spinner->textFont().family(), QStringLiteral("Open Sans"));
+    EXPECT_EQ(spinner->textFont().pointSize(), 14);
+
+    ASSERT_EQ(doc->loadStatus(), LmvImage::NOT_LOADED);
+    area.setLmvImage(doc);
+    EXPECT_TRUE(spinner->isSpinning());
+    EXPECT_FALSE(area.isEnabled());
+    doc->setLoadStatus(LmvImage::ORIGINAL_LOADED);
+    EXPECT_TRUE(spinner->isSpinning());
+    doc->setLoadStatus(LmvImage::EDITED_LOADED);
+    EXPECT_FALSE(spinner->isSpinning());
+    EXPECT_FALSE(spinner->isVisible());
+    EXPECT_TRUE(area.isEnabled());
+
+    // A failed load ends it too, and a rendered document hides a spinner left by the previous one.
+    SharedLmvImage failing = viewtest::document();
+    area.setLmvImage(failing);
+    EXPECT_TRUE(spinner->isSpinning());
+    failing->setLoadStatus(LmvImage::LOAD_FAILED);
+    EXPECT_FALSE(spinner->isSpinning());
+    SharedLmvImage loading = viewtest::document();
+    area.setLmvImage(loading);
+    EXPECT_TRUE(spinner->isSpinning());
+    area.setLmvImage(doc);
+    EXPECT_FALSE(spinner->isSpinning());
+    loading->setLoadStatus(LmvImage::ORIGINAL_LOADED);  // no longer followed
+    EXPECT_FALSE(spinner->isSpinning());
+}
+
+TEST_F(AreaFixture, SwitchingViewsKeepsDocumentClippingTargetAndLayers)
+{
+    doc->setLoadStatus(LmvImage::EDITED_LOADED);
+    auto* faces = new SFBFacesModel(doc, doc.data());
+    doc->setSFBFacesModel(faces);
+    area.setLmvImage(doc);
+    area.setWhitesBlacksClipping(true, false);
+    area.setOverlayTarget(AbstractImageArea::OriginalImage);
+    area.addSFBLayer();
+    ImagePointSelectionModel points;
+    area.addImagePointSelectionLayer(&points);
+
+    area.setViewMode(ImageArea::Double);
+    ASSERT_NE(pair(), nullptr);
+    EXPECT_EQ(area.viewMode(), ImageArea::Double);
+    EXPECT_EQ(pair()->leftView()->lmvImage(), doc);
+    EXPECT_EQ(pair()->rightView()->lmvImage(), doc);
+    EXPECT_TRUE(pair()->rightView()->showsWhitesClipping());
+    EXPECT_FALSE(pair()->rightView()->showsBlacksClipping());
+    EXPECT_EQ(pair()->leftView()->overlayTarget(), AbstractImageArea::OriginalImage);
+    EXPECT_EQ(pair()->rightView()->overlayTarget(), AbstractImageArea::OriginalImage);
+    EXPECT_NE(pair()->leftView()->sfbLayer(true), nullptr);
+    EXPECT_NE(pair()->leftView()->pointSelectionLayer(true), nullptr);
+    EXPECT_EQ(pair()->leftView()->imageModel(), doc->imageModel());
+    EXPECT_DOUBLE_EQ(area.sliderPosition(), -1.0);
+    area.setSliderPosition(10.0);
+    EXPECT_DOUBLE_EQ(area.sliderPosition(), -1.0);
+    EXPECT_FALSE(area.spinner()->isVisible());
+
+    area.setViewMode(ImageArea::Single);
+    ASSERT_NE(single(), nullptr);
+    EXPECT_EQ(single()->lmvImage(), doc);
+    EXPECT_TRUE(single()->showsWhitesClipping());
+    EXPECT_EQ(single()->overlayTarget(), AbstractImageArea::OriginalImage);
+    EXPECT_NE(single()->sfbLayer(true), nullptr);
+    EXPECT_NE(single()->sfbLayer(false), nullptr);
+    EXPECT_EQ(single()->pointSelectionLayer(false)->model(), &points);
+    EXPECT_EQ(single()->sfbFacesModel(), faces);
+    EXPECT_EQ(single()->displayMode(), AbstractImageArea::PreviewSlider);
+}
+
+TEST_F(AreaFixture, GridAndTheSameModeChangeNothing)
+{
+    area.setLmvImage(doc);
+    QWidget* inner = area.imageArea();
+    area.setViewMode(ImageArea::Single);
+    EXPECT_EQ(area.imageArea(), inner);
+    area.setViewMode(ImageArea::Grid);
+    EXPECT_EQ(area.imageArea(), inner);
+    EXPECT_EQ(area.viewMode(), ImageArea::Single);
+    ASSERT_NE(single(), nullptr);
+    EXPECT_EQ(single()->lmvImage(), doc);
+}
+
+TEST_F(AreaFixture, AZoomByHandSurvivesASwitchOnceTheEventLoopRan)
+{
+    area.setLmvImage(doc);
+    area.setZoom(1.0f);
+    area.setCenterOn(QPointF(1000, 700));
+    const QPointF centre = single()->shownRegion().center();
+    area.setViewMode(ImageArea::Double);
+    viewtest::spin(50);
+    EXPECT_FLOAT_EQ(area.zoom(), 1.0f);
+    EXPECT_NEAR(pair()->leftView()->shownRegion().center().x(), centre.x(), 2.0);
+    EXPECT_NEAR(pair()->leftView()->shownRegion().center().y(), centre.y(), 2.0);
+
+    area.setZoomMode(AbstractImageArea::Fill);
+    area.setViewMode(ImageArea::Single);
+    viewtest::spin(50);
+    EXPECT_EQ(area.zoomMode(), AbstractImageArea::Fit);
+}
+
+TEST_F(AreaFixture, OnlyTheCurrentInnerViewsSignalsArrive)
+{
+    area.setLmvImage(doc);
+    QSignalSpy zooms(&area, &ImageArea::zoomChanged);
+    QSignalSpy modes(&area, &ImageArea::zoomModeChanged);
+    single()->setZoom(1.0f);
+    EXPECT_GE(zooms.count(), 1);
+    EXPECT_GE(modes.count(), 1);
+    QPointer<SingleImageArea> old = single();
+    area.setViewMode(ImageArea::Double);
+    EXPECT_TRUE(old.isNull());
+    zooms.clear();
+    pair()->leftView()->setZoom(2.0f);
+    EXPECT_GE(zooms.count(), 1);
+    EXPECT_EQ(imageAreaInterface(area.imageArea()), static_cast<AbstractImageArea*>(pair()));
+}
+
+TEST_F(AreaFixture, ADestroyedPointModelIsNotAddedAgain)
+{
+    area.setLmvImage(doc);
+    auto* points = new ImagePointSelectionModel();
+    area.addImagePointSelectionLayer(points);
+    delete points;
+    area.setViewMode(ImageArea::Double);
+    EXPECT_EQ(pair()->leftView()->pointSelectionLayer(true), nullptr);
+    EXPECT_EQ(pair()->rightView()->pointSelectionLayer(false), nullptr);
+}
+
+// ---- a real photograph --------------------------------------------------------------------------
+
+namespace {
+
+// Whether a capture shows more than one colour (a photograph, not an empty or black window).
+bool showsSomething(const QImage& shot)
+{
+    if (shot.isNull())
+        return false;
+    const QRgb first = shot.pixel(0, 0);
+    int differing = 0;
+    for (int y = 0; y < shot.height(); y += 7)
+        for (int x = 0; x < shot.width(); x += 7)
+            differing += shot.pixel(x, y) != first;
+    return differing > 100;
+}
+
+// The window as the screen shows it (QScreen::grabWindow) where the platform can, else the widget.
+QImage capture(QWidget& window)
+{
+    QCoreApplication::processEvents();
+    QImage shot;
+    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+        shot = window.screen()->grabWindow(window.winId()).toImage();
+    if (showsSomething(shot)) {
+        shot.setText(QStringLiteral("Source"), QStringLiteral("screen"));
+        return shot;
+    }
+    shot = window.grab().toImage();
+    shot.setText(QStringLiteral("Source"), QStringLiteral("widget"));
+    return shot;
+}
+
+void keep(const QImage& shot, const char* name)
+{
+    const QByteArray dir = qgetenv("LMV_VIEW_CAPTURE_DIR");
+    if (!dir.isEmpty()) {
+        EXPECT_TRUE(shot.save(QDir(QString::fromLocal8Bit(dir)).filePath(QString::fromLatin1(name))));
+    }
+}
+
+}  // namespace
+
+TEST(ImageAreaOnAPhotograph, ShowsSingleDoubleAndClippingOfALoadedDocument)
+{
+    loadertest::useStagedEngine();
+    ImageLoader loader(true);
+    SharedLmvImage doc = loadertest::document(loadertest::photo("astronaut.png"));
+    ImageArea area;
+    area.resize(1000, 700);
+    area.setWindowTitle(QStringLiteral("image area"));
+    area.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+    area.setLmvImage(doc);
+    EXPECT_TRUE(area.spinner()->isSpinning());
+    keep(capture(area), "area-loading.png");
+    ASSERT_TRUE(loadertest::settle(loader.loadForDisplay(doc)));
+    ASSERT_EQ(doc->loadStatus(), LmvImage::EDITED_LOADED);
+    EXPECT_FALSE(area.spinner()->isSpinning());
+    auto* view = qobject_cast<SingleImageArea*>(area.imageArea());
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->imageModel(), doc->imageModel());
+    EXPECT_FALSE(view->originalItem()->image().isNull());
+    EXPECT_FALSE(view->editedItem()->image().isNull());
+
+    area.centerPreviewSlider();
+    const QRectF shown = view->shownRegion();
+    EXPECT_NEAR(area.sliderPosition(), shown.x() + shown.width() * 0.5, 1e-6);
+    const QImage single = capture(area);
+    EXPECT_TRUE(showsSomething(single));
+    keep(single, "area-single-slider.png");
+
+    // The detected faces of the photograph, drawn from the platform's detector list.
+    area.addFDLayer();
+    LMV_FACE_FD* records = nullptr;
+    int count = 0;
+    ASSERT_EQ(doc->platform()->getFaceListFD(&records, &count), 0);
+    ASSERT_GT(count, 0);  // the astronaut's face
+    FDFacesLayer* fd = view->fdLayer(true);
+    ASSERT_NE(fd, nullptr);
+    ASSERT_NE(view->fdLayer(false), nullptr);  // both renderings in the split mode
+    const QList<QGraphicsItem*> rects = fd->childItems();
+    ASSERT_EQ(rects.size(), 3 * count);
+    for (int i = 0; i < count; ++i) {
+        const bool blink = records[i].flag1, smile = records[i].flag2;
+        const QColor faceColour = smile ? Qt::green : Qt::red, eyeColour = blink ? Qt::red : Qt::green;
+        const QColor expected[3] = {faceColour, eyeColour, eyeColour};
+        for (int k = 0; k < 3; ++k) {
+            auto* rect = dynamic_cast<QGraphicsRectItem*>(rects[3 * i + k]);
+            ASSERT_NE(rect, nullptr);
+            EXPECT_TRUE(rect->pen().isCosmetic());
+            EXPECT_EQ(rect->pen().color(), expected[k]);
+            EXPECT_EQ(rect->brush().style(), Qt::NoBrush);
+        }
+        EXPECT_GT(rects[3 * i]->boundingRect().width(), 0.0);
+    }
+    area.addSFBLayer();
+    keep(capture(area), "area-single-faces.png");
+    area.removeFDLayer();
+
+    area.setViewMode(ImageArea::Double);
+    viewtest::spin(50);
+    const QImage pair = capture(area);
+    EXPECT_TRUE(showsSomething(pair));
+    keep(pair, "area-double.png");
+
+    area.setViewMode(ImageArea::Single);
+    area.removeSFBLayer();
+    area.setWhitesBlacksClipping(true, true);
+    viewtest::spin(50);
+    const QImage clipped = capture(area);
+    EXPECT_TRUE(showsSomething(clipped));
+    keep(clipped, "area-clipping.png");
+
+    area.setLmvImage(SharedLmvImage());
+    ASSERT_TRUE(loadertest::settle(loader.unloadForDisplay(doc)));
+}
