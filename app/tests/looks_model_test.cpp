@@ -81,6 +81,7 @@ TEST_F(LooksModelTest, GroupsSortedWithTheirLooks)
     EXPECT_EQ(m.groups(), (QList<LookGroup*>{A, a, b}));
     const QModelIndex gA = m.index(0, 0);
     EXPECT_EQ(gA.data(Qt::UserRole + 1).value<LookGroup*>(), A);
+    EXPECT_EQ(gA.data(Qt::UserRole + 1).value<ExpandableGroup*>(), A);  // what the views bind to
     EXPECT_EQ(gA.data(Qt::ToolTipRole).toString(), "A");
     EXPECT_EQ(gA.data(Qt::UserRole).toString(), "A");
     ASSERT_EQ(m.rowCount(gA), 2);
