@@ -94,6 +94,7 @@ public:
 
     // ---- look catalogue ---------------------------------------------------------------------
     bool fillMapLutPaths(bool builtIn);
+    static void addLutAliases(std::map<std::string, std::string>& map, const std::string& rootPath);
     static const char* getLutRootFolder(bool input) { return input ? "Input" : "Output"; }
     std::vector<std::string> GetListOfLuts();
     static std::string stringFromGuid(const LMV_GUID& guid);

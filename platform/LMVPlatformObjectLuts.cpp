@@ -7,6 +7,7 @@
 #include "ParametersLVStack.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <cstdio>
@@ -48,7 +49,28 @@ bool LMVPlatformObject::fillMapLutPaths(bool builtIn)
             }
         }
     }
+    if (builtIn)
+        addLutAliases(map, root);
     return found;
+}
+
+// Parameter records name some built-in tables by fixed identifiers that hash no path of ours:
+// the alias table ("<lut>/aliases": identifier and relative path, one pair a line) files those
+// tables under their identifiers too. Only tables the listing above catalogued are taken, so no
+// alias reaches a file outside the lut folder.
+void LMVPlatformObject::addLutAliases(std::map<std::string, std::string>& map, const std::string& rootPath)
+{
+    QFile file(QString::fromStdString(rootPath) + "/aliases");
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return;
+    while (!file.atEnd()) {
+        const QList<QByteArray> words = file.readLine().trimmed().split(' ');
+        if (words.size() != 2 || words[0].size() != 32 || words[0].startsWith('#'))
+            continue;
+        const std::string path = words[1].toStdString();
+        if (map.count(md5(path)) && map[md5(path)] == path)
+            map[words[0].toLower().toStdString()] = path;
+    }
 }
 
 std::vector<std::string> LMVPlatformObject::GetListOfLuts()

@@ -121,8 +121,12 @@ TEST(BuiltInPresets, OnlyTheLooksTheDefaultsName)
             EXPECT_TRUE(l->inLUT == zeroGuid());
             EXPECT_TRUE(l->outLUT == zeroGuid());
             EXPECT_TRUE(l->guidBuiltinInlutSky == zeroGuid());
-            EXPECT_TRUE(l->guidBuiltinInlutFoliageGreen == defaults.guidBuiltinInlutFoliageGreen);
-            EXPECT_TRUE(l->guidBuiltinInlutFoliageBrown == defaults.guidBuiltinInlutFoliageBrown);
+            // Layers 1 and 2 are the new preset's switched-off vignette: empty records, no looks.
+            const bool vignetteLayer = layer == 1 || layer == 2;
+            EXPECT_TRUE(l->guidBuiltinInlutFoliageGreen ==
+                        (vignetteLayer ? zeroGuid() : defaults.guidBuiltinInlutFoliageGreen));
+            EXPECT_TRUE(l->guidBuiltinInlutFoliageBrown ==
+                        (vignetteLayer ? zeroGuid() : defaults.guidBuiltinInlutFoliageBrown));
         }
         EXPECT_FALSE(p->paramsStack()->gradFiltersEnabled());
         EXPECT_TRUE(p->params(0)->bGroupTone);  // every one corrects something

@@ -560,6 +560,28 @@ TEST_F(PlatformTest, BuiltInLooksComeFromTheLibraryFolder)
     EXPECT_TRUE(p->GetListOfLuts().empty());
 }
 
+TEST_F(PlatformTest, BuiltInLooksAlsoAnswerToTheirAliases)
+{
+    const std::string identity = cubeTable([](float r, float g, float b, float* o) { o[0] = r; o[1] = g; o[2] = b; });
+    writeText(m_libs.file("lut/sky/Royal.cube"), identity);
+    writeText(m_libs.file("lut/foliage/green/Max.cube"), identity);
+    writeText(m_libs.file("outside.cube"), identity);
+    writeText(m_libs.file("lut/aliases"), "# identifier path\n"
+                                          "9b898c586addc5d7f27a03b2790523f4 sky/Royal.cube\n"
+                                          "ACBCB87325E4EEAB427DAAB1DDB6BDA3 foliage/green/Max.cube\n"
+                                          "00000000000000000000000000000001 ../outside.cube\n"
+                                          "00000000000000000000000000000002 sky/Missing.cube\n"
+                                          "short sky/Royal.cube\n");
+    Owned p{create(m_libs.path())};
+    ASSERT_EQ(load(p.p, picture(), 100), LMVSTATUS_OK);
+    LMVPlatformObject* mac = p->getMac();
+    EXPECT_NE(mac->getLut("9b898c586addc5d7f27a03b2790523f4", true), nullptr);
+    EXPECT_NE(mac->getLut("acbcb87325e4eeab427daab1ddb6bda3", true), nullptr);
+    EXPECT_NE(mac->getLut(md5("sky/Royal.cube"), true), nullptr);  // the path's own key stays
+    EXPECT_EQ(mac->getLut("00000000000000000000000000000001", true), nullptr);
+    EXPECT_EQ(mac->getLut("00000000000000000000000000000002", true), nullptr);
+}
+
 TEST_F(PlatformTest, LooksChangeThePixelsOfARender)
 {
     const std::string luts = temp("looks");

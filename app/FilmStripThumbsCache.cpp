@@ -1,0 +1,162 @@
+#include "FilmStripThumbsCache.h"
+
+#include "Executor.h"
+#include "OpenFileManager.h"
+#include "QLMVPlatform.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFutureWatcher>
+#include <QMutex>
+#include <QPainter>
+#include <QPixmap>
+#include <QPixmapCache>
+#include <QSvgRenderer>
+#include <QWaitCondition>
+
+#include <functional>
+
+namespace {
+
+const int kPriority = 1050;
+const QSize kThumbSize(94, 94);
+
+}  // namespace
+
+struct FilmStripThumbsCache::Gate {
+    QMutex lock;
+    QWaitCondition answered;
+    bool closed = false;
+
+    void close()
+    {
+        QMutexLocker locker(&lock);
+        closed = true;
+        answered.wakeAll();
+    }
+
+    // Runs `question` on the GUI thread and waits for its answer; false when the gate closes
+    // (or the application goes) first. The question holds the gate, as it may run after the
+    // wait has given up.
+    static bool ask(const QSharedPointer<Gate>& gate, std::function<bool()> question)
+    {
+        struct Answer {
+            bool given = false;
+            bool value = false;
+        };
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!app)
+            return false;
+        auto answer = QSharedPointer<Answer>::create();
+        QMetaObject::invokeMethod(app, [gate, answer, question]() {
+            const bool value = question();
+            QMutexLocker locker(&gate->lock);
+            answer->value = value;
+            answer->given = true;
+            gate->answered.wakeAll();
+        }, Qt::QueuedConnection);
+        QMutexLocker locker(&gate->lock);
+        while (!answer->given && !gate->closed && !QCoreApplication::closingDown())
+            gate->answered.wait(&gate->lock, 50);
+        return answer->given && answer->value;
+    }
+};
+
+QSharedPointer<FilmStripThumbsCache> FilmStripThumbsCache::create()
+{
+    return QSharedPointer<FilmStripThumbsCache>(new FilmStripThumbsCache, &QObject::deleteLater);
+}
+
+FilmStripThumbsCache::FilmStripThumbsCache() : m_gate(QSharedPointer<Gate>::create())
+{
+    connect(this, &FilmStripThumbsCache::thumbObtained, this, &FilmStripThumbsCache::onThumbObtained);
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+        const QSharedPointer<Gate> gate = m_gate;
+        connect(app, &QCoreApplication::aboutToQuit, this, [gate] { gate->close(); });
+    }
+}
+
+FilmStripThumbsCache::~FilmStripThumbsCache()
+{
+    m_gate->close();
+}
+
+void FilmStripThumbsCache::cacheImageAsync(const QString& path, const QModelIndex& index)
+{
+    const QPersistentModelIndex item(index);
+    if (m_itemsInWork.contains(item))
+        return;
+    m_itemsInWork.insert(item);
+
+    // The persistent index stays on this thread; the task knows its item by a ticket.
+    const quint64 ticket = ++m_lastTicket;
+    m_tickets.insert(ticket, item);
+
+    const QWeakPointer<FilmStripThumbsCache> weak = sharedFromThis().toWeakRef();
+    const QList<SharedLmvImage> images = m_fileManager ? m_fileManager->images() : QList<SharedLmvImage>();
+    const QSharedPointer<Gate> gate = m_gate;
+    QFuture<void> task = Executor::run<void>(kPriority, std::function<void()>([weak, images, path, ticket, gate]() {
+        if (!weak.toStrongRef())
+            return;
+        // Whether the item still exists and is still wanted, asked on the GUI thread.
+        const bool wanted = Gate::ask(gate, [weak, path, ticket]() {
+            const QSharedPointer<FilmStripThumbsCache> self = weak.toStrongRef();
+            if (!self)
+                return false;
+            const QPersistentModelIndex item = self->m_tickets.value(ticket);
+            return item.isValid() && emit self->shouldProcess(path, item.row());
+        });
+        if (!wanted)
+            return;
+        for (const SharedLmvImage& image : images) {
+            if (!image || image->filePath() != path)
+                continue;
+            const QWeakPointer<LmvImage> document = image.toWeakRef();
+            if (Gate::ask(gate, [document]() {
+                    const SharedLmvImage d = document.toStrongRef();
+                    return d && d->createAndCacheThumbnail();
+                }))
+                return;  // the document cached its own rendering
+            break;
+        }
+        {
+            QMutexLocker locker(&gate->lock);
+            if (gate->closed)
+                return;
+        }
+        QImage thumb;
+        int status = -1;
+        {
+            QLMVPlatform platform(QLMVPlatform::Modes(), nullptr);
+            status = platform.getThumbnail(thumb, path, kThumbSize);
+        }
+        if (status != 0)
+            return;
+        if (const QSharedPointer<FilmStripThumbsCache> self = weak.toStrongRef())
+            emit self->thumbObtained(path, thumb);
+    }));
+
+    auto* watcher = new QFutureWatcher<void>;
+    watcher->moveToThread(QCoreApplication::instance()->thread());
+    connect(watcher, &QFutureWatcher<void>::finished, watcher, [watcher, weak, ticket]() {
+        watcher->deleteLater();
+        if (const QSharedPointer<FilmStripThumbsCache> self = weak.toStrongRef())
+            self->m_itemsInWork.remove(self->m_tickets.take(ticket));
+    }, Qt::DirectConnection);
+    watcher->setFuture(task);
+}
+
+void FilmStripThumbsCache::onThumbObtained(QString filepath, QImage thumb)
+{
+    QPixmap existing;
+    if (QPixmapCache::find(filepath, &existing))
+        return;  // the open image's own rendering wins over a file thumbnail
+    QPixmap pixmap = QPixmap::fromImage(thumb);
+    {
+        QPainter painter(&pixmap);
+        QSvgRenderer warning(QStringLiteral(":/Style/Images/warning-on.svg"));
+        warning.render(&painter, QRectF(pixmap.width() - 10, 0, 10, 10));
+    }
+    QPixmapCache::insert(filepath, pixmap);
+    emit imageCached();
+}

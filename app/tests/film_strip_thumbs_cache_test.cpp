@@ -1,0 +1,183 @@
+// The film strip's thumbnail cache: one task per item, items that are not wanted or gone, file
+// thumbnails into the pixmap cache, the open image's own rendering winning, a loaded document
+// making its own thumbnail, and the final waits of a program: a GUI thread that waits for the
+// pool while tasks wait for it ends once the cache is gone or the application quits.
+#include "FilmStripThumbsCache.h"
+#include "ImageLoader.h"
+#include "LoaderTestHelpers.h"
+#include "OpenFileManager.h"
+
+#include <gtest/gtest.h>
+
+#include <QPixmapCache>
+#include <QSignalSpy>
+#include <QStandardItemModel>
+#include <QThread>
+#include <QThreadPool>
+#include <QTimer>
+
+using namespace loadertest;
+
+namespace {
+
+class FilmStripThumbsCacheTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        useStagedEngine();
+        QPixmapCache::clear();
+        for (const char* name : {"coffee.png", "chelsea.png", "rocket.jpg"})
+            model.appendRow(new QStandardItem(photo(name)));
+        cache = FilmStripThumbsCache::create();
+        QObject::connect(cache.data(), &FilmStripThumbsCache::shouldProcess, &context, [this](QString path, int row) {
+            asked.append({path, row});
+            return answer;
+        });
+    }
+    void TearDown() override
+    {
+        cache.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QThreadPool::globalInstance()->waitForDone(10000);
+        QCoreApplication::processEvents();
+    }
+    QString key(int row) const { return QDir::toNativeSeparators(model.item(row)->text()); }
+    QModelIndex item(int row) const { return model.index(row, 0); }
+
+    QStandardItemModel model;
+    QSharedPointer<FilmStripThumbsCache> cache;
+    QObject context;
+    QList<QPair<QString, int>> asked;
+    bool answer = true;
+};
+
+// True when the 10 x 10 corner at the top right differs from the rest of the picture's edge:
+// the warning mark is drawn there.
+bool cornerMarked(const QPixmap& pixmap, const QImage& plain)
+{
+    const QImage img = pixmap.toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage ref = plain.convertToFormat(QImage::Format_RGB32);
+    int differing = 0;
+    for (int y = 0; y < 10; ++y)
+        for (int x = img.width() - 10; x < img.width(); ++x)
+            differing += img.pixel(x, y) != ref.pixel(x, y);
+    return differing > 5;
+}
+
+}  // namespace
+
+TEST_F(FilmStripThumbsCacheTest, FileThumbnailOncePerItem)
+{
+    QSignalSpy cached(cache.data(), &FilmStripThumbsCache::imageCached);
+    for (int i = 0; i < 5; ++i)
+        cache->cacheImageAsync(model.item(1)->text(), item(1));
+    EXPECT_EQ(cache->itemsInWork(), 1);
+    ASSERT_TRUE(waitFor([&] { return cached.count() == 1 && cache->itemsInWork() == 0; }));
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0].first, model.item(1)->text());
+    EXPECT_EQ(asked[0].second, 1);
+    QPixmap pixmap;
+    ASSERT_TRUE(QPixmapCache::find(key(1), &pixmap));
+    EXPECT_EQ(std::max(pixmap.width(), pixmap.height()), 94);
+    if (QFile::exists(":/Style/Images/warning-on.svg")) {
+        QImage plain;
+        QLMVPlatform platform;
+        ASSERT_EQ(platform.getThumbnail(plain, model.item(1)->text(), QSize(94, 94)), 0);
+        EXPECT_TRUE(cornerMarked(pixmap, plain));
+    }
+    // Cached: a later paint asks again (the strip answers no for cached items).
+    cache->cacheImageAsync(model.item(1)->text(), item(1));
+    EXPECT_EQ(cache->itemsInWork(), 1);
+    ASSERT_TRUE(waitFor([&] { return cache->itemsInWork() == 0; }));
+    EXPECT_EQ(asked.size(), 2);
+}
+
+TEST_F(FilmStripThumbsCacheTest, UnwantedOrRemovedItemsDecodeNothing)
+{
+    QSignalSpy cached(cache.data(), &FilmStripThumbsCache::imageCached);
+    QSignalSpy obtained(cache.data(), &FilmStripThumbsCache::thumbObtained);
+    answer = false;
+    cache->cacheImageAsync(model.item(0)->text(), item(0));
+    ASSERT_TRUE(waitFor([&] { return cache->itemsInWork() == 0; }));
+    EXPECT_EQ(asked.size(), 1);
+    // Removed before its task asks: the strip is not even asked.
+    answer = true;
+    cache->cacheImageAsync(model.item(2)->text(), item(2));
+    model.removeRow(2);
+    ASSERT_TRUE(waitFor([&] { return cache->itemsInWork() == 0; }));
+    spin(100);
+    EXPECT_EQ(asked.size(), 1);
+    EXPECT_EQ(obtained.count(), 0);
+    EXPECT_EQ(cached.count(), 0);
+    EXPECT_EQ(QPixmapCache::cacheLimit() > 0, true);
+    QPixmap none;
+    EXPECT_FALSE(QPixmapCache::find(key(0), &none));
+}
+
+TEST_F(FilmStripThumbsCacheTest, TheOpenImagesRenderingWins)
+{
+    QSignalSpy cached(cache.data(), &FilmStripThumbsCache::imageCached);
+    QPixmap mine(20, 20);
+    mine.fill(Qt::red);
+    QPixmapCache::insert(key(0), mine);
+    cache->onThumbObtained(key(0), QImage(94, 60, QImage::Format_RGB32));
+    QPixmap found;
+    ASSERT_TRUE(QPixmapCache::find(key(0), &found));
+    EXPECT_EQ(found.size(), QSize(20, 20));
+    EXPECT_EQ(cached.count(), 0);
+}
+
+TEST_F(FilmStripThumbsCacheTest, ALoadedDocumentMakesItsOwnThumbnail)
+{
+    OpenFileManager files(nullptr, 4);
+    SharedLmvImage image = document(photo("chelsea.png"));
+    files.addImages({image}, false);
+    cache->setFileManager(&files);
+    ImageLoader loader(true, nullptr);
+    ASSERT_TRUE(settle(loader.loadForDisplay(image)));
+    ASSERT_TRUE(waitFor([&] { return image->loadStatus() == LmvImage::EDITED_LOADED; }));
+    QPixmapCache::clear();
+    QSignalSpy cached(cache.data(), &FilmStripThumbsCache::imageCached);
+    QSignalSpy changed(image.data(), &LmvImage::requestThumbChanged);
+    cache->cacheImageAsync(image->filePath(), item(1));
+    ASSERT_TRUE(waitFor([&] { return cache->itemsInWork() == 0; }));
+    spin(100);
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(cached.count(), 0);  // no file thumbnail was made
+    QPixmap pixmap;
+    EXPECT_TRUE(QPixmapCache::find(QDir::toNativeSeparators(image->filePath()), &pixmap));
+    cache->setFileManager(nullptr);
+}
+
+// The GUI thread waits for the pool while tasks wait for the GUI thread: releasing the cache
+// ends the tasks' waits, so the pool's wait ends.
+TEST_F(FilmStripThumbsCacheTest, ReleasingTheCacheEndsTasksWaitingForTheGuiThread)
+{
+    for (int row = 0; row < 3; ++row)
+        cache->cacheImageAsync(model.item(row)->text(), item(row));
+    QThread::msleep(200);  // the tasks have asked and wait; this thread does not answer
+    cache.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(5000));
+    QCoreApplication::processEvents();  // the questions left behind find no cache
+    EXPECT_TRUE(asked.isEmpty());
+}
+
+TEST_F(FilmStripThumbsCacheTest, QuittingWithTasksInFlightEnds)
+{
+    bool poolDone = false;
+    const QMetaObject::Connection atQuit =
+        QObject::connect(qApp, &QCoreApplication::aboutToQuit, &context, [&poolDone] {
+            // A program's final wait, with the GUI thread no longer answering.
+            poolDone = QThreadPool::globalInstance()->waitForDone(5000);
+        });
+    QTimer::singleShot(0, &context, [this] {
+        for (int row = 0; row < 3; ++row)
+            cache->cacheImageAsync(model.item(row)->text(), item(row));
+        QThread::msleep(200);
+        QCoreApplication::quit();
+    });
+    QCoreApplication::exec();
+    QObject::disconnect(atQuit);
+    EXPECT_TRUE(poolDone);
+}
