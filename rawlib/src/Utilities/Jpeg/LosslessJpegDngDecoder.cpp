@@ -186,6 +186,11 @@ bool CLosslessJpegDngDecoder::initDecoder(const QByteArray& body)
             break;
         if (pos + 1 + 16 > body.size())
             return false; // counts past the segment
+        int symbols = 0;
+        for (int i = 0; i < 16; ++i)
+            symbols += static_cast<unsigned char>(body[pos + 1 + i]);
+        if (pos + 1 + 16 + symbols > body.size())
+            return false; // symbols past the segment
         int next = 0;
         Node* root = nullptr;
         if (!buildDecoder(body, pos + 1, 0, root, next))
@@ -239,7 +244,10 @@ const uint16_t* CLosslessJpegDngDecoder::decodeRow(int row, BitReader& bits)
         for (int& p : m_firstColumn)
             p = 1 << (P - 1);
         if (row > 0) {
+            // From where the header or the last restart left off: entropy-coded data holds no
+            // marker, so the next one found is this row's.
             ByteSource& in = bits.source();
+            in.seek(m_scanPos);
             int mark = 0;
             for (;;) {
                 const int b = in.next();
@@ -249,6 +257,7 @@ const uint16_t* CLosslessJpegDngDecoder::decodeRow(int row, BitReader& bits)
                 if ((mark & 0xFFF0) == 0xFFD0)
                     break;
             }
+            m_scanPos = in.position();
         }
         bits.reset();
     }
@@ -330,6 +339,7 @@ bool CLosslessJpegDngDecoder::placeInto(IMemoryBufferPtr<unsigned short>* out, u
         return outputRow(*out, yy, m_rawWidth);
     };
     uint16_t* dst = rowAt(0);
+    m_scanPos = in.position();
     BitReader bits(in);
     for (int r = 0; r < h.height; ++r) {
         if (cancel && r % 256 == 255)

@@ -76,4 +76,5 @@ private:
     IWhiteBalanceLookupTable* m_wb = nullptr;
     unsigned short m_slice[3] = {0, 0, 0};
     int m_firstColumn[6] = {0, 0, 0, 0, 0, 0};
+    uint64_t m_scanPos = 0; // where the search for the next restart marker starts
 };
