@@ -783,3 +783,235 @@ TEST(CameraReaderAdapters, LensTextByteOrderAndCancellation)
     RawDecompressionCancelled none(nullptr);
     EXPECT_FALSE(none.isCancelled());
 }
+
+// ---- binning ----
+
+namespace {
+
+// A three-plane tile image of paddedW x paddedH 16-bit samples.
+class PlaneImage : public ICameraImage
+{
+public:
+    PlaneImage(int w, int h, int pad) : m_w(w), m_h(h), m_pad(pad), m_data(size_t(3 * (w + 2 * pad) * (h + 2 * pad)), 7)
+    {
+    }
+    int width() const override { return m_w; }
+    int height() const override { return m_h; }
+    int paddedWidth() const override { return m_w + 2 * m_pad; }
+    int paddedHeight() const override { return m_h + 2 * m_pad; }
+    int planeWords() const override { return paddedWidth() * paddedHeight(); }
+    int rowWords() const override { return paddedWidth(); }
+    int nextPixel16() const override { return 1; }
+    uint16_t* scanLine16(int row) const override
+    {
+        return const_cast<uint16_t*>(m_data.data()) + size_t((row + m_pad) * paddedWidth() + m_pad);
+    }
+    uint16_t at(int plane, int x, int y) const { return scanLine16(y)[x + plane * planeWords()]; }
+
+private:
+    int m_w, m_h, m_pad;
+    std::vector<uint16_t> m_data;
+};
+
+// An image view that does not own the image (the tile hands out new views).
+class ImageView : public ICameraImage
+{
+public:
+    explicit ImageView(PlaneImage* i) : m_i(i) {}
+    int width() const override { return m_i->width(); }
+    int height() const override { return m_i->height(); }
+    int paddedWidth() const override { return m_i->paddedWidth(); }
+    int paddedHeight() const override { return m_i->paddedHeight(); }
+    int planeWords() const override { return m_i->planeWords(); }
+    int rowWords() const override { return m_i->rowWords(); }
+    int nextPixel16() const override { return 1; }
+    uint16_t* scanLine16(int row) const override { return m_i->scanLine16(row); }
+
+private:
+    PlaneImage* m_i;
+};
+
+class Settings : public ICameraImagePipeSettings
+{
+public:
+    int mipLevel = 0, pad = 0, iso = 0;
+    QSize tile;
+    int fileType() const override { return 0; }
+    int mip() const override { return mipLevel; }
+    QSize size(int, int) const override { return QSize(); }
+    QSize tileSize() const override { return tile; }
+    int tilePad() const override { return pad; }
+    int paddedWidth() const override { return tile.width() + 2 * pad; }
+    int paddedHeight() const override { return tile.height() + 2 * pad; }
+    bool crop() const override { return false; }
+    QString versionName() const override { return QString(); }
+    ICameraImageExifList* exifList() const override
+    {
+        auto* list = new CameraImageExifList(new ExifList, true);
+        list->setInt(48, 0, iso);
+        return list;
+    }
+};
+
+class Tile : public ICameraImageTile
+{
+public:
+    PlaneImage* img = nullptr;
+    QSharedPointer<Settings> settings;
+    int tx = 0, ty = 0;
+    int col() const override { return 0; }
+    int row() const override { return 0; }
+    int x() const override { return tx; }
+    int y() const override { return ty; }
+    int step() const override { return 0; }
+    QSize activeSize() const override { return QSize(img->width(), img->height()); }
+    bool valid() const override { return true; }
+    ICameraImage* image() override { return new ImageView(img); }
+    ICameraImage* tmpImage() override { return nullptr; }
+    ICameraImage* originalImage() override { return nullptr; }
+    QSharedPointer<ICameraImagePipeSettings> pipeSettings() override { return settings; }
+    QSharedPointer<ICameraImageUncompressedRawData> uncompressedRawData() override { return {}; }
+};
+
+class RawData : public ICameraImageUncompressedRawData
+{
+public:
+    RawData(const std::vector<uint16_t>& samples, int width, bool spans)
+    {
+        m_buffer.allocate((unsigned long)samples.size(), spans ? width : -1);
+        m_buffer.seek(0);
+        m_buffer.copy(samples.data(), (unsigned long)samples.size());
+    }
+    bool hasBufferedPointer() const override { return true; }
+    unsigned short* rawData() const override { return nullptr; }
+    IMemoryBufferPtr<unsigned short>* rawBufferedPointer() const override
+    {
+        return new MemoryBufferPtrImpl<unsigned short>(const_cast<TBufferedPointer<unsigned short>&>(m_buffer));
+    }
+
+private:
+    TBufferedPointer<unsigned short> m_buffer;
+};
+
+struct BinSetup
+{
+    Engine e;
+    Tile tile;
+    std::unique_ptr<PlaneImage> img;
+    BinSetup(int rawW, int rawH, int tileW, int tileH, int pad, int mip, int iso, int grx = 0, int gry = 0)
+        : e([&] {
+              auto* d = new CameraDescriptor;
+              d->setGrx(grx);
+              d->setGry(gry);
+              return d;
+          }())
+    {
+        e.reader->setRawWidth(rawW);
+        e.reader->setRawHeight(rawH);
+        e.reader->rawClipRect() = QRect(0, 0, rawW, rawH);
+        img.reset(new PlaneImage(tileW, tileH, pad));
+        tile.img = img.get();
+        tile.settings.reset(new Settings);
+        tile.settings->mipLevel = mip;
+        tile.settings->pad = pad;
+        tile.settings->iso = iso;
+        tile.settings->tile = QSize(tileW, tileH);
+    }
+};
+
+} // namespace
+
+TEST(CameraReaderBinning, UniformMosaicGivesItsValueAndHighIsoSmooths)
+{
+    const int rawW = 64, rawH = 32;
+    const std::vector<uint16_t> flat(size_t(rawW * rawH), 300);
+    for (int iso : {3200, 3201}) {
+        BinSetup s(rawW, rawH, 8, 4, 2, 2, iso);
+        RawData raw(flat, rawW, true);
+        ASSERT_TRUE(s.e.reader->runBin(raw, &s.tile));
+        // An inner pixel: plain kernel keeps 300, the smoothed one gives 299 (x 0.3333).
+        const int expected = iso > 3200 ? 299 : 300;
+        for (int plane = 0; plane < 3; ++plane)
+            EXPECT_EQ(s.img->at(plane, 3, 1), expected) << iso << " plane " << plane;
+        // Edge kernels keep the value at any ISO.
+        EXPECT_EQ(s.img->at(0, 0, 0), 300);
+    }
+}
+
+TEST(CameraReaderBinning, RedSitesLastRowsAndTrimming)
+{
+    // A mosaic whose red sites hold 1000 + row and every other site 0: the red output of a
+    // pixel shows which raw row its red sample came from.
+    const int rawW = 40, rawH = 20;
+    for (int grx : {0, 1}) {
+        for (int gry : {0, 1}) {
+            std::vector<uint16_t> m(size_t(rawW * rawH), 0);
+            for (int r = 0; r < rawH; ++r)
+                for (int c = 0; c < rawW; ++c)
+                    if ((r & 1) == gry && (c & 1) != grx)
+                        m[size_t(r * rawW + c)] = uint16_t(1000 + r);
+            BinSetup s(rawW, rawH, 4, 12, 0, 1, 100, grx, gry);
+            RawData raw(m, rawW, true);
+            ASSERT_TRUE(s.e.reader->runBin(raw, &s.tile));
+            // Output row j takes raw red row startY + 2j; the kernel's red row is 2 rows on
+            // with spans. Rows whose raw row reaches the last raw row stay untouched (7).
+            const int startY = gry;
+            for (int j = 0; j < 12; ++j) {
+                const int R = startY + 2 * j;
+                const uint16_t v = s.img->at(0, 2, j);
+                if (R >= rawH - 1)
+                    EXPECT_EQ(v, 7) << "row " << j;
+                else
+                    EXPECT_NE(v, 7) << "row " << j;
+            }
+        }
+    }
+}
+
+TEST(CameraReaderBinning, SpanAndScratchPathsAgreeAndTheLastRowsAreSafe)
+{
+    const int rawW = 48, rawH = 22;
+    std::vector<uint16_t> m(size_t(rawW * rawH));
+    for (size_t i = 0; i < m.size(); ++i)
+        m[i] = uint16_t((i * 7919) % 4096);
+    // Tiles covering the bottom rows (R = rawHeight - 2 included).
+    for (int ty : {0, 4}) {
+        BinSetup a(rawW, rawH, 12, 8, 2, 1, 100);
+        BinSetup b(rawW, rawH, 12, 8, 2, 1, 100);
+        a.tile.ty = b.tile.ty = ty;
+        RawData spans(m, rawW, true);
+        RawData scratch(m, rawW, false);
+        ASSERT_TRUE(a.e.reader->runBin(spans, &a.tile));
+        ASSERT_TRUE(b.e.reader->runBin(scratch, &b.tile));
+        // The two forms place the kernels' red row differently (R + 2 and R): compare the
+        // span form at output row j with the scratch form at row j + 1 (2 raw rows on).
+        int compared = 0;
+        for (int j = -2; j + 1 < 10; ++j)
+            for (int i = 2; i < 10; ++i) {
+                const uint16_t va = a.img->at(0, i, j), vb = b.img->at(0, i, j + 1);
+                if (va == 7 || vb == 7)
+                    continue;
+                const int R = 2 * (ty + j);
+                if (R + 2 + 5 > rawH - 1 || R - 2 < 0)
+                    continue; // replacement rows differ between the forms near the edges
+                EXPECT_EQ(va, vb) << i << "," << j;
+                ++compared;
+            }
+        EXPECT_GT(compared, 0);
+    }
+}
+
+TEST(CameraReaderBinning, OutputExtentIsTrimmedToTheClip)
+{
+    // Mip 2, visible width 256, pad 8: W' = 264, trimmed to 25 when 100 clip columns remain
+    // (1056 - 100 = 956, 956 / 4 = 239): columns -8 to 24.
+    const int rawW = 200, rawH = 40;
+    const std::vector<uint16_t> flat(size_t(rawW * rawH), 50);
+    BinSetup s(rawW, rawH, 256, 2, 8, 2, 100, 1, 0); // grx 1, gry 0: raw (0, 0) is red
+    s.e.reader->rawClipRect() = QRect(0, 0, 100, rawH);
+    RawData raw(flat, rawW, true);
+    ASSERT_TRUE(s.e.reader->runBin(raw, &s.tile));
+    EXPECT_EQ(s.img->at(0, 24, 0), 50);
+    EXPECT_EQ(s.img->at(0, 25, 0), 7);
+    EXPECT_EQ(s.img->at(0, -8, 0), 7); // X = -32: not written
+}
