@@ -30,20 +30,18 @@ CameraReaderFactory::CameraReaderFactory(CameraGroupDescriptor* group) : m_group
 
 CameraReaderFactory::~CameraReaderFactory()
 {
-    // A camera module may register one object as the group and as a descriptor: destroyed once.
-    for (int i = m_descriptors.size() - 1; i >= 0; --i) {
-        CameraDescriptor* d = m_descriptors[i];
-        if (static_cast<void*>(d) != static_cast<void*>(m_group) &&
-            dynamic_cast<void*>(d) != dynamic_cast<void*>(m_group))
-            delete d;
-    }
-    bool groupIsDescriptor = false;
+    // A camera module may register one object as the group and as a descriptor: it is
+    // destroyed once, as the group.
+    void* const shared = m_group ? dynamic_cast<void*>(m_group) : nullptr;
+    QList<bool> isGroup;
     for (CameraDescriptor* d : m_descriptors)
-        if (dynamic_cast<void*>(d) == dynamic_cast<void*>(m_group))
-            groupIsDescriptor = true;
+        isGroup.append(shared && dynamic_cast<void*>(d) == shared);
     delete m_group;
-    if (groupIsDescriptor)
-        m_group = nullptr;
+    m_group = nullptr;
+    for (int i = m_descriptors.size() - 1; i >= 0; --i)
+        if (!isGroup[i])
+            delete m_descriptors[i];
+    m_descriptors.clear();
 }
 
 void CameraReaderFactory::push(CameraReaderFactory* entry)
