@@ -133,7 +133,18 @@ public:
         releaseImage();
         m_image.reset(new unsigned short[w * h]());
         imgdata.rawdata.raw_image = m_image.get();
-        // The data offset moved past the 16-byte header when it was parsed.
+        // The data offset moved past the 16-byte header when it was parsed; the table of strip
+        // sizes follows, padded to 16 bytes.
+        const INT64 blocks = libraw_internal_data.unpacker_data.fuji_total_blocks;
+        INT64 tableEnd = 4 * blocks;
+        if (tableEnd & 0xC)
+            tableEnd += 0x10 - (tableEnd & 0xC);
+        tableEnd += libraw_internal_data.unpacker_data.data_offset;
+        if (blocks <= 0 || tableEnd > m_stream.size()) {
+            releaseImage();
+            qCritical() << "LibRawEmbedded: loading compressed X-Trans file failed:" << "unexpected end of input file";
+            return false;
+        }
         try {
             fuji_compressed_load_raw();
         } catch (const LibRaw_exceptions& e) {
@@ -164,6 +175,12 @@ protected:
     {
         if (count <= 0)
             return;
+        // LibRaw 0.20 cannot pass an exception out of a strip (the process would end), so a
+        // strip the data does not hold in full is refused before any strip is decoded.
+        const INT64 total = m_stream.size();
+        for (int i = 0; i < count; ++i)
+            if (offsets[i] < 0 || sizes[i] == 0 || offsets[i] + INT64(sizes[i]) > total)
+                throw LIBRAW_EXCEPTION_IO_EOF;
         const QVector<int> ranges = XtransCompressed::stripRanges(count, int(m_concurrency));
         const int workers = ranges.size() - 1;
         auto runRange = [&](int first, int last) {
