@@ -101,7 +101,7 @@ QRect& CameraReader::rawClipRect() { return d->rawClipRect; }
 
 bool CameraReader::propsDirty() const { return d->propsDirty; }
 void CameraReader::setPropsDirty(bool v) { d->propsDirty = v; }
-bool CameraReader::hasTone() const { return d->plugin->hasTone(); }
+bool CameraReader::hasTone() const { return plug()->hasTone(); }
 int CameraReader::bitDepth() const { return d->bitDepth; }
 void CameraReader::setBitDepth(int v) { d->bitDepth = v; }
 void CameraReader::setProfileData(const QByteArray& v) { d->profileData = v; }
@@ -111,7 +111,7 @@ QByteArray CameraReader::profileData() const { return d->profileData; }
 QString CameraReader::defaultProfile() const
 {
     QString name;
-    return d->plugin->defaultProfile(name) == 1 ? name : QString();
+    return plug()->defaultProfile(name) == 1 ? name : QString();
 }
 
 float CameraReader::oWbRed() const { return d->oWbRed; }
@@ -240,6 +240,21 @@ void CameraReader::throwBError(QString message, int type, QString file, int line
 
 // ---- delegation ----
 
+namespace {
+// Stands in for a missing plug-in (a descriptor that makes none): every step is not handled.
+class BasePlugin : public CameraReaderPlugin
+{
+public:
+    const CameraTableRow* cameras() const override { return nullptr; }
+};
+}
+
+CameraReaderPlugin* CameraReader::plug() const
+{
+    static BasePlugin base;
+    return d->plugin ? d->plugin : &base;
+}
+
 CameraReaderPlugin* CameraReader::plugin() const { return d->plugin; }
 CameraGroupDescriptor* CameraReader::group() const { return d->group; }
 const CameraDescriptor& CameraReader::descriptor() const { return *d->descriptor; }
@@ -258,9 +273,9 @@ void CameraReader::setModel(const QString& model) { d->model = model; }
 
 int CameraReader::parseMaker(ICameraImageExifList* list)
 {
-    const int rc = d->plugin->parseMaker(list);
+    const int rc = plug()->parseMaker(list);
     applyDeclaredMargins();
-    if (profilerMode() && d->plugin->isRAW()) {
+    if (profilerMode() && plug()->isRAW()) {
         const QRect& r = d->rawClipRect;
         qWarning().noquote().nospace()
             << "Current crop values for " << qualName() << ' ' << d->descriptor->modelName() << ": "
@@ -276,7 +291,7 @@ void CameraReader::setupFromExif(ICameraImageExifList* list)
 {
     if (d->setupDone)
         return;
-    const int rc = d->plugin->setupFromExif(list);
+    const int rc = plug()->setupFromExif(list);
     if (rc == 1) {
         if (list)
             d->setupDone = true;
@@ -290,7 +305,7 @@ void CameraReader::setupFromExif(ICameraImageExifList* list)
 TIFF* CameraReader::openTiff()
 {
     TiffHandle handle;
-    const int rc = d->plugin->openTiff(handle);
+    const int rc = plug()->openTiff(handle);
     if (rc == -1)
         return openTiffDefault();
     return handle.release();
@@ -298,19 +313,19 @@ TIFF* CameraReader::openTiff()
 
 bool CameraReader::extractRawData(IMemoryBufferPtr<unsigned char>& raw)
 {
-    return d->plugin->extractRawData(raw) == 1;
+    return plug()->extractRawData(raw) == 1;
 }
 
 bool CameraReader::decompressRawData(IMemoryBufferPtr<unsigned short>& out, IMemoryBufferPtr<unsigned char>& raw,
                                      int* extra, const ICancellationSource& cancel)
 {
     cancel.throwIfCancelled(QStringLiteral("src/CameraReader"), 1707);
-    return d->plugin->decompressRawData(out, raw, extra, cancel) == 1;
+    return plug()->decompressRawData(out, raw, extra, cancel) == 1;
 }
 
 bool CameraReader::runBin(const ICameraImageUncompressedRawData& rawData, ICameraImageTile* tile)
 {
-    const int rc = d->plugin->runBin(rawData, tile);
+    const int rc = plug()->runBin(rawData, tile);
     if (rc == -1)
         return defaultBin(rawData, tile);
     return rc == 1;
@@ -318,12 +333,12 @@ bool CameraReader::runBin(const ICameraImageUncompressedRawData& rawData, ICamer
 
 bool CameraReader::runDemosaic(ICameraImageTile* tile, ICameraImage* image)
 {
-    return d->plugin->runDemosaic(tile, image) == 1;
+    return plug()->runDemosaic(tile, image) == 1;
 }
 
 bool CameraReader::extractJpegThumb(char** data, int* size)
 {
-    const int rc = d->plugin->extractJpegThumb(data, size);
+    const int rc = plug()->extractJpegThumb(data, size);
     if (rc == -1)
         return extractJpegThumbnailDefault(data, size);
     return rc == 1;
@@ -333,7 +348,7 @@ bool CameraReader::extractJpegPreview(char** data, int* size) { return extractJp
 
 bool CameraReader::calcTemp(float r, float g, float b, int* temp, int* tint)
 {
-    const int rc = d->plugin->calcTemp(r, g, b, temp, tint);
+    const int rc = plug()->calcTemp(r, g, b, temp, tint);
     if (rc == -1)
         return calcTempFromCameraProfile(r, g, b, temp, tint);
     return rc == 1;
@@ -342,7 +357,7 @@ bool CameraReader::calcTemp(float r, float g, float b, int* temp, int* tint)
 QString CameraReader::getCameraProfile()
 {
     QString name;
-    return d->plugin->getCameraProfile(name) == 1 ? name : QString();
+    return plug()->getCameraProfile(name) == 1 ? name : QString();
 }
 
 QString CameraReader::getCameraProfileNew(int iso)
@@ -351,7 +366,7 @@ QString CameraReader::getCameraProfileNew(int iso)
     if (!d->descriptor->hasBinary() && d->descriptor->getCameraProfileNew(d->iso, name))
         return name;
     QString fromPlugin;
-    if (d->plugin->getCameraProfileNew(iso, fromPlugin) == 1)
+    if (plug()->getCameraProfileNew(iso, fromPlugin) == 1)
         return fromPlugin;
     name.clear();
     if (d->descriptor->getCameraProfileNew(d->iso, name))
@@ -365,7 +380,7 @@ QString CameraReader::ninjaName()
     QString name = d->descriptor->hasBinary() ? QString() : d->descriptor->noiseNinjaName();
     if (name.isEmpty()) {
         QString fromPlugin;
-        const int rc = d->plugin->getNinjaName(fromPlugin);
+        const int rc = plug()->getNinjaName(fromPlugin);
         if (rc == 1)
             name = fromPlugin;
         else if (rc == -1)
@@ -379,7 +394,7 @@ QString CameraReader::ninjaName()
 int CameraReader::toneCurve()
 {
     int value = 10;
-    return d->plugin->getToneCurve(value) == 1 ? value : 10;
+    return plug()->getToneCurve(value) == 1 ? value : 10;
 }
 
 double CameraReader::exposureBias()
@@ -388,7 +403,7 @@ double CameraReader::exposureBias()
     if (!d->descriptor->hasBinary() && d->descriptor->getExposureBiasForISO(d->iso, bias))
         return bias;
     double fromPlugin = 0;
-    if (d->plugin->getExposureBias(fromPlugin) == 1)
+    if (plug()->getExposureBias(fromPlugin) == 1)
         return fromPlugin;
     bias = -0.3;
     if (d->descriptor->getExposureBiasForISO(d->iso, bias))
@@ -399,9 +414,9 @@ double CameraReader::exposureBias()
 QString CameraReader::fileType() const
 {
     QString type;
-    if (d->plugin->getFileType(type) == 1)
+    if (plug()->getFileType(type) == 1)
         return type;
     return d->group ? d->group->fileType() : QString();
 }
 
-bool CameraReader::isRAW() const { return d->plugin->isRAW(); }
+bool CameraReader::isRAW() const { return plug()->isRAW(); }

@@ -228,6 +228,8 @@ public:
     struct Private;
 
 private:
+    // The plug-in, or a base plug-in (every step -1) while none is set.
+    CameraReaderPlugin* plug() const;
     // Default binning of one output row span; see CameraReaderBinning.cpp.
     bool defaultBin(const ICameraImageUncompressedRawData& rawData, ICameraImageTile* tile);
     Private* d;

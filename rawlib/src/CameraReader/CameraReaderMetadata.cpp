@@ -106,14 +106,14 @@ TIFF* CameraReader::openThm()
 
 bool CameraReader::readExif(ICameraImageExifList& list)
 {
-    const int rc = d->plugin->readExif(&list);
+    const int rc = plug()->readExif(&list);
     if (rc == 1)
         return true;
     if (rc == 0)
         return false;
     QString path = QString(d->fileName);
     if (list.loadExif(path) != 0) {
-        qDebug() << "Failed to load EXIF for " << path << "in" << typeid(*d->plugin).name();
+        qDebug() << "Failed to load EXIF for " << path << "in" << typeid(*plug()).name();
         return false;
     }
     return parseMaker(&list) != -1;
@@ -132,7 +132,7 @@ bool CameraReader::readTifferExif(ICameraImageExifList* list)
         list->loadExif(tiffer);
     } catch (const IBError& e) {
         e.printMessage();
-        qDebug() << "Failed to load EXIF for " << QString(d->fileName) << " in" << typeid(*d->plugin).name();
+        qDebug() << "Failed to load EXIF for " << QString(d->fileName) << " in" << typeid(*plug()).name();
         return false;
     }
     return parseMaker(list) != -1;
@@ -148,7 +148,7 @@ bool CameraReader::readCommonExif(ICameraImageExifList* list)
     // The list's loader closes the handle.
     if (list->loadExifCommon(tif) == 0)
         return parseMaker(list) >= 0;
-    qDebug() << "Failed to load EXIF for " << QString(d->fileName) << " in" << typeid(*d->plugin).name();
+    qDebug() << "Failed to load EXIF for " << QString(d->fileName) << " in" << typeid(*plug()).name();
     return false;
 }
 
@@ -196,7 +196,7 @@ void CameraReader::setupFromExifDefault(ICameraImageExifList* list)
     buildMakeAndModelString(list);
 
     int temp = d->temp, tint = d->tint;
-    if (d->plugin->calcTemp(d->oWbRed, d->oWbGreen, d->oWbBlue, &temp, &tint) == -1)
+    if (plug()->calcTemp(d->oWbRed, d->oWbGreen, d->oWbBlue, &temp, &tint) == -1)
         calcTempFromCameraProfile(d->oWbRed, d->oWbGreen, d->oWbBlue, &temp, &tint);
     else {
         d->temp = temp;
@@ -244,7 +244,7 @@ void CameraReader::setupFromExifDefault(ICameraImageExifList* list)
     if (found)
         d->apertureValue = double(float(v));
 
-    if (d->plugin->cameras()) {
+    if (plug()->cameras()) {
         if (const QString* black = engineLookup(d->blackByIso, d->iso))
             d->blackLevel = black->toInt();
         if (QString(d->software) == QLatin1String("COOLPIX P7000V1.2"))

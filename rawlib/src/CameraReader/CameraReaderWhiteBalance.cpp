@@ -115,7 +115,7 @@ void CameraReader::getOWB(float& r, float& g, float& b)
         return;
     }
     float pr = 0, pg = 0, pb = 0;
-    const int rc = d->plugin->getOWB(pr, pg, pb);
+    const int rc = plug()->getOWB(pr, pg, pb);
     if (rc == 1) {
         r = pr;
         g = pg;
@@ -133,7 +133,7 @@ bool CameraReader::getWB(float& r, float& g, float& b, int mode)
 {
     if (d->descriptor->hasBinary()) {
         float pr = r, pg = g, pb = b;
-        if (d->plugin->getWB(pr, pg, pb, mode) == 1) {
+        if (plug()->getWB(pr, pg, pb, mode) == 1) {
             r = pr;
             g = pg;
             b = pb;

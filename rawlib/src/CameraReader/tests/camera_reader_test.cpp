@@ -1015,3 +1015,15 @@ TEST(CameraReaderBinning, OutputExtentIsTrimmedToTheClip)
     EXPECT_EQ(s.img->at(0, 25, 0), 7);
     EXPECT_EQ(s.img->at(0, -8, 0), 7); // X = -32: not written
 }
+
+TEST(CameraReaderDelegation, WithoutAPluginEveryStepIsNotHandled)
+{
+    CameraReader r(nullptr, new CameraDescriptor, BString("/x.raw"));
+    EXPECT_TRUE(r.isRAW());
+    EXPECT_EQ(r.toneCurve(), 10);
+    ExifList l;
+    CameraImageExifList w(&l, false);
+    EXPECT_EQ(r.parseMaker(&w), 1);
+    std::unique_ptr<IMemoryBufferPtr<unsigned char>> raw(createNewUint8Buffer());
+    EXPECT_FALSE(r.extractRawData(*raw));
+}
