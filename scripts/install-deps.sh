@@ -8,6 +8,7 @@ PKGS=(
   qtbase5-dev qtbase5-dev-tools libqt5sql5-sqlite libqt5svg5-dev qttools5-dev-tools
   libgtest-dev libgmock-dev libbenchmark-dev
   libjpeg62-turbo-dev libpng-dev libtiff-dev liblcms2-dev libexiv2-dev zlib1g-dev
+  libraw-dev
   libtinyxml2-dev libsvm-dev libyuv-dev
   libopencv-dev opencv-data
   libexempi-dev libexpat1-dev libquazip5-dev libminizip-dev

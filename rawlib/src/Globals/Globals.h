@@ -284,6 +284,7 @@ struct NNProfile_tag {
     QString name;
     unsigned char* data[5] = {nullptr, nullptr, nullptr, nullptr, nullptr};
     int size[5] = {0, 0, 0, 0, 0};
+    bool automatic = false; // the automatic profile (named "AUTO")
 };
 bool saveNoiseNinjaProfiles(BString path, NNProfile_tag& profile);
 

@@ -11,12 +11,6 @@
 #include <QUuid>
 #include <QVBoxLayout>
 
-#define LMV_WEAK __attribute__((weak))
-
-namespace FileUtilitiesServices {
-LMV_WEAK bool supportedUpperCaseExtension(const QString&) { return false; }
-}
-
 namespace {
 QMutex s_renameLock;
 }

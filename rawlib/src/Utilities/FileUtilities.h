@@ -59,8 +59,8 @@ bool checkFolder(const QString& path, const QDir& folder, bool relative);
 }
 
 // What the file utilities ask of other subsystems: camera readers' suffixes and the catalogue's
-// folder tables. A weak stand-in (no raw suffix known) lives in FileUtilities.cpp; the catalogue's
-// two live in Catalogue/CatalogueFolders.cpp.
+// folder tables. The reader registry answers the first (CameraReader.Utils/FileUtilitiesExtensions.cpp);
+// the catalogue's two live in Catalogue/CatalogueFolders.cpp.
 namespace FileUtilitiesServices {
 // ".CR2" style, upper case.
 bool supportedUpperCaseExtension(const QString& dotSuffix);

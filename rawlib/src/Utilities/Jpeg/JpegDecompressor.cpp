@@ -1,5 +1,7 @@
 #include "JpegDecompressor.h"
 
+#include "BufferedJpegDecompressor.h"
+
 #include <cstring>
 
 #include "JpegMarkers.h"
@@ -198,4 +200,14 @@ int JpegDecompressor::readHeader(bool requireImage)
 unsigned JpegDecompressor::readScanlines(unsigned char** rows, unsigned count)
 {
     return jpeg_read_scanlines(&m_block->codec, rows, count);
+}
+
+IBufferedJpegDecompressor* JpegDecompressor::createAndInitBufferedDecompressor(
+    const IMemoryBufferPtr<unsigned char>& buffer) const
+{
+    if (m_block->created.load() == 0)
+        return nullptr;
+    auto* b = new BufferedJpegDecompressor;
+    b->init(&m_block->codec, buffer);
+    return b;
 }

@@ -8,6 +8,9 @@
 
 #include "JpegCompressor.h"
 
+class IBufferedJpegDecompressor;
+template <class T> class IMemoryBufferPtr;
+
 class IJpegDecompressor
 {
 public:
@@ -41,6 +44,9 @@ public:
     virtual bool readIptcProfile(unsigned char** out, unsigned* size) = 0;
     virtual int readHeader(bool requireImage) = 0;
     virtual unsigned readScanlines(unsigned char** rows, unsigned count) = 0;
+    // A new source over the buffer installed on this codec (owned by the caller), or null.
+    virtual IBufferedJpegDecompressor* createAndInitBufferedDecompressor(
+        const IMemoryBufferPtr<unsigned char>& buffer) const = 0;
 };
 
 class JpegDecompressor : public IJpegDecompressor, public JpegMemoryManager
@@ -76,6 +82,8 @@ public:
     bool readIptcProfile(unsigned char** out, unsigned* size) override;
     int readHeader(bool requireImage) override;
     unsigned readScanlines(unsigned char** rows, unsigned count) override;
+    IBufferedJpegDecompressor* createAndInitBufferedDecompressor(
+        const IMemoryBufferPtr<unsigned char>& buffer) const override;
 
     bool useIPP() const { return m_useIPP; }
     jpeg_decompress_struct* codec() const { return &m_block->codec; }

@@ -1,0 +1,62 @@
+#pragma once
+// Base of every reader plug-in. Each step answers 1 (done), 0 (failed) or -1 (not handled,
+// the engine runs its own default); the base answers -1 everywhere. Camera modules derive
+// from this table: the slot order is fixed.
+
+#include "BufferedPointer.h"
+
+#include <QString>
+#include <memory>
+#include <tiffio.h>
+
+class ICameraReaderEngine;
+class ICameraImageExifList;
+class ICameraImageTile;
+class ICameraImageUncompressedRawData;
+class ICameraImage;
+struct CameraTableRow;
+
+// Closes a libtiff handle held in a unique pointer.
+struct TiffCloser
+{
+    void operator()(TIFF* tif) const
+    {
+        if (tif)
+            TIFFClose(tif);
+    }
+};
+using TiffHandle = std::unique_ptr<TIFF, TiffCloser>;
+
+class CameraReaderPlugin
+{
+public:
+    virtual ~CameraReaderPlugin() = default;
+    // The reader's built-in camera table, or null.
+    virtual const CameraTableRow* cameras() const = 0;
+    virtual int getCameraProfile(QString&) { return -1; }
+    virtual int getCameraProfileNew(int /*iso*/, QString&) { return -1; }
+    virtual int getNinjaName(QString&) { return -1; }
+    virtual int defaultProfile(QString&) const { return -1; }
+    virtual int extractRawData(IMemoryBufferPtr<unsigned char>&) { return -1; }
+    virtual int decompressRawData(IMemoryBufferPtr<unsigned short>& /*out*/, IMemoryBufferPtr<unsigned char>& /*raw*/,
+                                  int*, const ICancellationSource&)
+    {
+        return -1;
+    }
+    virtual int getOWB(float&, float&, float&) { return -1; }
+    virtual int getWB(float&, float&, float&, int /*mode*/) { return -1; }
+    virtual int getFileType(QString&) const { return -1; }
+    virtual bool isRAW() const { return true; }
+    virtual int runBin(const ICameraImageUncompressedRawData&, ICameraImageTile*) { return -1; }
+    virtual int runDemosaic(ICameraImageTile*, ICameraImage*) { return -1; }
+    virtual int extractJpegThumb(char**, int*) { return -1; }
+    virtual bool hasTone() const { return true; }
+    virtual int getToneCurve(int&) { return -1; }
+    virtual int parseMaker(ICameraImageExifList*) { return -1; }
+    virtual int setupFromExif(ICameraImageExifList*) { return -1; }
+    virtual int getExposureBias(double&) { return -1; }
+    virtual int readExif(ICameraImageExifList*) { return -1; }
+    virtual int openTiff(TiffHandle&) { return -1; }
+    virtual int calcTemp(float /*r*/, float /*g*/, float /*b*/, int* /*temp*/, int* /*tint*/) { return -1; }
+    virtual void initCameraSubType(const QString&) {}
+};

@@ -1,0 +1,545 @@
+// The three lossless JPEG readers against streams from the test encoder: exact round trips,
+// slices, reduced-size layouts, restarts, and refusal of broken streams.
+
+#include "../../../../testsupport/LosslessJpegWriter.h"
+
+#include "BError.h"
+#include "BufferedPointer.h"
+#include "CameraDescriptor.h"
+#include "CameraReader.h"
+#include "CancellationSource.h"
+#include "LosslessJpeg.h"
+#include "LosslessJpegDecoder.h"
+#include "LosslessJpegDngDecoder.h"
+#include "WhiteBalanceLookupTable.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+
+using namespace LosslessJpegWriter;
+
+namespace {
+
+std::vector<uint16_t> randomSamples(size_t n, int precision, unsigned seed, bool half = false)
+{
+    if (half) // keeps predictions 4-6 inside what a difference can express
+        --precision;
+    std::mt19937 rng(seed);
+    std::vector<uint16_t> v(n);
+    // Smooth ramps with noise, so every predictor sees both small and large differences.
+    for (size_t i = 0; i < n; ++i)
+        v[i] = uint16_t(((i * 37) + (rng() % 97)) % (1u << precision));
+    if (n > 3) {
+        v[1] = uint16_t((1u << precision) - 1);
+        v[2] = 0;
+    }
+    return v;
+}
+
+std::unique_ptr<IMemoryBufferPtr<unsigned char>> byteBuffer(const QByteArray& bytes)
+{
+    std::unique_ptr<IMemoryBufferPtr<unsigned char>> b(createNewUint8Buffer());
+    b->allocate((unsigned long)bytes.size(), -1);
+    b->seek(0);
+    b->copy(reinterpret_cast<const unsigned char*>(bytes.constData()), (unsigned long)bytes.size());
+    b->seek(0);
+    return b;
+}
+
+std::unique_ptr<IMemoryBufferPtr<unsigned short>> sampleBuffer(int width, int height)
+{
+    std::unique_ptr<IMemoryBufferPtr<unsigned short>> b(createNewUint16Buffer());
+    b->allocate((unsigned long)(width * height), width);
+    b->memset(0xAB);
+    return b;
+}
+
+std::vector<uint16_t> contents(IMemoryBufferPtr<unsigned short>& b, size_t n)
+{
+    std::vector<uint16_t> v(n);
+    b.seek(0);
+    b.copyTo(v.data(), (unsigned long)n);
+    return v;
+}
+
+struct Engine
+{
+    std::unique_ptr<CameraReader> reader;
+    Engine(int w, int h, int grx = 0, int gry = 0)
+    {
+        auto* d = new CameraDescriptor;
+        d->setGrx(grx);
+        d->setGry(gry);
+        reader.reset(new CameraReader(nullptr, d, BString("/nonexistent.raw")));
+        reader->setRawWidth(w);
+        reader->setRawHeight(h);
+    }
+};
+
+// What the decoders' default table makes of sample s (black 0, white 2^P - 1, gains 1).
+std::vector<uint16_t> throughTable(const std::vector<uint16_t>& samples, int precision)
+{
+    WhiteBalanceLookupTable t;
+    const float gains[4] = {1, 1, 1, 1};
+    t.init(precision, 0, (1 << precision) - 1, gains);
+    std::vector<uint16_t> out(samples.size());
+    for (size_t i = 0; i < samples.size(); ++i)
+        out[i] = t.lut()[samples[i]];
+    return out;
+}
+
+class ThrowingSource : public ICancellationSource
+{
+public:
+    void throwIfCancelled(QString file, int line) const override
+    {
+        throw BError(QStringLiteral("decompressRawData cancelled"), IBError::Cancelled, file, line);
+    }
+    bool isCancelled() const override { return true; }
+};
+
+} // namespace
+
+TEST(LosslessJpegDecoders, RoundTripEveryPredictorPrecisionAndComponentCount)
+{
+    CancellationSource never;
+    for (int predictor = 1; predictor <= 7; ++predictor) {
+        for (int precision : {8, 10, 12, 14, 15, 16}) {
+            for (int comps = 1; comps <= 4; ++comps) {
+                SCOPED_TRACE(testing::Message() << "psv " << predictor << " P " << precision << " comps " << comps);
+                const int width = 6, height = 5; // frame
+                const int rawW = width * comps, rawH = height;
+                if (rawW % 2)
+                    continue;
+                const auto samples = randomSamples(size_t(rawW * rawH), precision, unsigned(predictor * 100 + precision),
+                                                   predictor >= 4 && predictor <= 6);
+                Options o;
+                o.precision = precision;
+                o.predictor = predictor;
+                o.frameComponents = comps;
+                const QByteArray stream = encode(samples, width, height, o);
+                Engine e(rawW, rawH);
+                auto in = byteBuffer(stream);
+
+                LosslessJpegDecoder dec(e.reader.get());
+                auto out = sampleBuffer(rawW, rawH);
+                ASSERT_TRUE(dec.decode(*out, *in, never));
+                EXPECT_EQ(dec.bitDepth(), precision);
+                EXPECT_EQ(contents(*out, samples.size()), throughTable(samples, precision));
+
+                CLosslessJpegDngDecoder dng(e.reader.get());
+                auto out2 = sampleBuffer(rawW, rawH);
+                ASSERT_TRUE(dng.decode(*out2, *in, never, nullptr));
+                EXPECT_EQ(contents(*out2, samples.size()), samples);
+
+                std::vector<uint16_t> plain(samples.size(), 0);
+                CLosslessJpegDngDecoder dngPlain(e.reader.get());
+                ASSERT_TRUE(dngPlain.decode(reinterpret_cast<unsigned char*>(const_cast<char*>(stream.data())),
+                                            stream.size(), reinterpret_cast<unsigned char*>(plain.data()),
+                                            int(plain.size() * 2), nullptr));
+                EXPECT_EQ(plain, samples);
+            }
+        }
+    }
+}
+
+TEST(LosslessJpegDecoders, LongCodesRestartsPointTransformAndTwoTables)
+{
+    CancellationSource never;
+    struct Case
+    {
+        const char* name;
+        Options o;
+    };
+    std::vector<Case> cases;
+    {
+        Options o;
+        o.precision = 16;
+        o.tables = {Table::Long};
+        cases.push_back({"codes with 28 bits", o});
+    }
+    {
+        Options o;
+        o.restartInterval = 8; // one frame row
+        cases.push_back({"restart every row", o});
+    }
+    {
+        Options o;
+        o.precision = 12;
+        o.pointTransform = 2;
+        cases.push_back({"point transform 2 on 14 bits", o});
+    }
+    {
+        Options o;
+        o.frameComponents = 2;
+        o.tables = {Table::Balanced, Table::Unary};
+        o.precision = 16;
+        cases.push_back({"tables 0 and 1", o});
+    }
+    {
+        Options o;
+        o.tablesAfterFrame = true;
+        o.sof0 = true;
+        cases.push_back({"SOF0 frame", o});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int width = 8, height = 4;
+        const int rawW = width * c.o.frameComponents;
+        const auto samples = randomSamples(size_t(rawW * height), c.o.precision, 7);
+        const QByteArray stream = encode(samples, width, height, c.o);
+        Engine e(rawW, height);
+        auto in = byteBuffer(stream);
+        LosslessJpegDecoder dec(e.reader.get());
+        auto out = sampleBuffer(rawW, height);
+        ASSERT_TRUE(dec.decode(*out, *in, never));
+        EXPECT_EQ(dec.bitDepth(), c.o.precision);
+        EXPECT_EQ(contents(*out, samples.size()), throughTable(samples, c.o.precision));
+        CLosslessJpegDngDecoder dng(e.reader.get());
+        auto out2 = sampleBuffer(rawW, height);
+        ASSERT_TRUE(dng.decode(*out2, *in, never, nullptr));
+        EXPECT_EQ(contents(*out2, samples.size()), samples);
+    }
+}
+
+TEST(LosslessJpegDecoders, Cr2SlicesFillTheImageColumnBandsTopDown)
+{
+    CancellationSource never;
+    const int rawW = 24, rawH = 6, n = 2, w = 8, wl = 8;
+    const auto raw = randomSamples(size_t(rawW * rawH), 12, 3);
+    const auto stream = sliceOrder(raw, rawW, rawH, n, w, wl);
+    Options o;
+    o.frameComponents = 2;
+    const int frameWidth = 4, frameHeight = int(stream.size()) / (frameWidth * 2);
+    const QByteArray bytes = encode(stream, frameWidth, frameHeight, o);
+    Engine e(rawW, rawH);
+    auto in = byteBuffer(bytes);
+    const unsigned short slice[3] = {n, w, wl};
+
+    LosslessJpegDecoder dec(e.reader.get());
+    dec.setCr2Slice(slice);
+    auto out = sampleBuffer(rawW, rawH);
+    ASSERT_TRUE(dec.decode(*out, *in, never));
+    EXPECT_EQ(contents(*out, raw.size()), throughTable(raw, 12));
+
+    // The DNG decoder's slices are as tall as the frame: one frame row per raw row here.
+    const QByteArray bytes2 = encode(stream, 12, rawH, o);
+    auto in2 = byteBuffer(bytes2);
+    CLosslessJpegDngDecoder dng(e.reader.get());
+    dng.setCr2Slice(slice);
+    auto out2 = sampleBuffer(rawW, rawH);
+    ASSERT_TRUE(dng.decode(*out2, *in2, never, nullptr));
+    EXPECT_EQ(contents(*out2, raw.size()), raw);
+    // Slices wider than the raw image are refused.
+    const unsigned short wide[3] = {3, 8, 8};
+    CLosslessJpegDngDecoder dng2(e.reader.get());
+    dng2.setCr2Slice(wide);
+    auto out3 = sampleBuffer(rawW, rawH);
+    EXPECT_FALSE(dng2.decode(*out3, *in2, never, nullptr));
+    LosslessJpegDecoder dec2(e.reader.get());
+    dec2.setCr2Slice(wide);
+    EXPECT_FALSE(dec2.decode(*out3, *in2, never));
+}
+
+TEST(LosslessJpegDecoders, ChannelOffsetsFollowTheCfaPhase)
+{
+    CancellationSource never;
+    // grx 1, gry 1: row 0 is a blue row taking (blue-row green, blue); a gain on blue shows it.
+    const int rawW = 4, rawH = 2;
+    std::vector<uint16_t> samples = {100, 100, 100, 100, 100, 100, 100, 100};
+    const QByteArray bytes = encode(samples, 4, 2, Options());
+    Engine e(rawW, rawH, 1, 1);
+    auto in = byteBuffer(bytes);
+    LosslessJpegDecoder dec(e.reader.get());
+    const float gains[4] = {1, 1, 1, 2}; // red, red-row green, blue-row green, blue
+    dec.setWb(0u, 4095, gains);
+    auto out = sampleBuffer(rawW, rawH);
+    ASSERT_TRUE(dec.decode(*out, *in, never));
+    const auto v = contents(*out, 8);
+    EXPECT_EQ(v[0], 400);
+    EXPECT_EQ(v[1], 800); // blue, doubled
+    EXPECT_EQ(v[4], 400);
+    EXPECT_EQ(v[5], 400); // red row: (red, red-row green)
+}
+
+TEST(LosslessJpegDecoders, BrokenHeadersAreRefusedAndTheOutputUntouched)
+{
+    CancellationSource never;
+    const int width = 8, height = 4;
+    const auto samples = randomSamples(size_t(width * height), 12, 5);
+    const QByteArray good = encode(samples, width, height, Options());
+    const int sof = good.indexOf(QByteArray("\xFF\xC3", 2));
+    const int dht = good.indexOf(QByteArray("\xFF\xC4", 2));
+    ASSERT_GT(sof, 0);
+    ASSERT_GT(dht, 0);
+    struct Case
+    {
+        const char* name;
+        QByteArray bytes;
+        int rawW = 8, rawH = 4;
+        bool dngAccepts = false; // the DNG decoder takes the first table for a missing one
+    };
+    std::vector<Case> cases;
+    auto patched = [&](int at, char value) {
+        QByteArray b = good;
+        b[at] = value;
+        return b;
+    };
+    cases.push_back({"precision 0", patched(sof + 4, 0)});
+    cases.push_back({"precision 17", patched(sof + 4, 17)});
+    cases.push_back({"seven components", patched(sof + 9, 7)});
+    cases.push_back({"frame taller than the output", patched(sof + 6, 40)});
+    cases.push_back({"only table 1", patched(dht + 4, 1), 8, 4, true});
+    cases.push_back({"table counts past the segment", patched(dht + 5 + 3, char(200))});
+    cases.push_back({"no start of image", patched(1, 0)});
+    cases.push_back({"marker below FF01", patched(2, 0)});
+    cases.push_back({"cut in the header", good.left(sof + 6)});
+    cases.push_back({"empty", QByteArray()});
+    cases.push_back({"odd raw width", good, 7, 5, true}); // unmapped samples need no pairs
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Engine e(c.rawW, c.rawH);
+        auto in = byteBuffer(c.bytes);
+        auto out = sampleBuffer(c.rawW, c.rawH);
+        LosslessJpegDecoder dec(e.reader.get());
+        try {
+            EXPECT_FALSE(dec.decode(*out, *in, never));
+        } catch (const IBError& err) {
+            ADD_FAILURE() << "threw " << err.message().toStdString();
+        }
+        EXPECT_EQ(out->size(), uint64_t(c.rawW * c.rawH));
+        EXPECT_EQ(contents(*out, 1)[0], 0xABAB);
+        CLosslessJpegDngDecoder dng(e.reader.get());
+        auto out2 = sampleBuffer(c.rawW, c.rawH);
+        try {
+            EXPECT_EQ(dng.decode(*out2, *in, never, nullptr), c.dngAccepts) << c.name;
+        } catch (const IBError& err) {
+            ADD_FAILURE() << "threw " << err.message().toStdString();
+        }
+        EXPECT_EQ(out2->size(), uint64_t(c.rawW * c.rawH));
+    }
+}
+
+TEST(LosslessJpegDecoders, TruncatedOrCorruptDataThrowsAndReleasesTheOutput)
+{
+    CancellationSource never;
+    const int width = 16, height = 8;
+    const auto samples = randomSamples(size_t(width * height), 12, 9);
+    const QByteArray good = encode(samples, width, height, Options());
+    const int sos = good.indexOf(QByteArray("\xFF\xDA", 2));
+    Engine e(width, height);
+    {
+        auto in = byteBuffer(good.left(sos + 14 + 10));
+        auto out = sampleBuffer(width, height);
+        LosslessJpegDecoder dec(e.reader.get());
+        try {
+            dec.decode(*out, *in, never);
+            ADD_FAILURE() << "no error";
+        } catch (const IBError& err) {
+            EXPECT_EQ(err.type(), IBError::CorruptJpegData);
+            EXPECT_EQ(err.message(), QStringLiteral("Bad data in JPEG stream"));
+        }
+        EXPECT_EQ(out->size(), 0u);
+    }
+    {
+        // A sample outside 0 .. 2^P - 1 ends the decode with false.
+        std::vector<uint16_t> big = samples;
+        big[20] = 5000;
+        Options o;
+        o.precision = 13;
+        QByteArray bytes = encode(big, width, height, o);
+        bytes[good.indexOf(QByteArray("\xFF\xC3", 2)) + 4] = 12; // claims 12 bits
+        auto in = byteBuffer(bytes);
+        auto out = sampleBuffer(width, height);
+        LosslessJpegDecoder dec(e.reader.get());
+        EXPECT_FALSE(dec.decode(*out, *in, never));
+        CLosslessJpegDngDecoder dng(e.reader.get());
+        auto out2 = sampleBuffer(width, height);
+        EXPECT_FALSE(dng.decode(*out2, *in, never, nullptr));
+    }
+}
+
+TEST(LosslessJpegDecoders, CancellationReleasesTheOutput)
+{
+    ThrowingSource cancel;
+    const int width = 8, height = 4;
+    const auto samples = randomSamples(size_t(width * height), 12, 11);
+    const QByteArray good = encode(samples, width, height, Options());
+    Engine e(width, height);
+    auto in = byteBuffer(good);
+    auto out = sampleBuffer(width, height);
+    LosslessJpegDecoder dec(e.reader.get());
+    EXPECT_THROW(dec.decode(*out, *in, cancel), IBError);
+    EXPECT_EQ(out->size(), 0u);
+    auto out2 = sampleBuffer(width, height);
+    CLosslessJpegDngDecoder dng(e.reader.get());
+    EXPECT_THROW(dng.decode(*out2, *in, cancel, nullptr), IBError);
+    EXPECT_EQ(out2->size(), 0u);
+}
+
+TEST(LosslessJpegDngDecoder, CachedTablesServeOnlyTheirOwnShape)
+{
+    CancellationSource never;
+    // The same Huffman segment first at 8 bits and one component, then at 14 bits and two.
+    const auto a = randomSamples(16, 8, 1);
+    const QByteArray sa = encode(a, 16, 1, Options{8});
+    Engine ea(16, 1);
+    auto ina = byteBuffer(sa);
+    auto outa = sampleBuffer(16, 1);
+    CLosslessJpegDngDecoder da(ea.reader.get());
+    ASSERT_TRUE(da.decode(*outa, *ina, never, nullptr));
+    Options ob;
+    ob.precision = 14;
+    ob.frameComponents = 2;
+    const auto b = randomSamples(32, 14, 2);
+    const QByteArray sb = encode(b, 8, 2, ob);
+    Engine eb(16, 2);
+    auto inb = byteBuffer(sb);
+    auto outb = sampleBuffer(16, 2);
+    CLosslessJpegDngDecoder db(eb.reader.get());
+    ASSERT_TRUE(db.decode(*outb, *inb, never, nullptr));
+    EXPECT_EQ(contents(*outb, 32), b);
+}
+
+TEST(LosslessJpegDngDecoder, TooManyCodeNodesIsAnError)
+{
+    CancellationSource never;
+    // One symbol with a 16-bit code needs more tree nodes than its segment has bytes.
+    QByteArray s("\xFF\xD8", 2);
+    QByteArray dht;
+    dht.append(char(0));
+    for (int i = 1; i <= 16; ++i)
+        dht.append(char(i == 16 ? 1 : 0));
+    dht.append(char(0));
+    segment(s, 0xC4, dht);
+    segment(s, 0xC3, QByteArray("\x0C\x00\x01\x00\x02\x01\x01\x11\x00", 9));
+    segment(s, 0xDA, QByteArray("\x01\x01\x00\x01\x00\x00", 6));
+    s.append(QByteArray(8, '\0'));
+    Engine e(2, 1);
+    auto in = byteBuffer(s);
+    auto out = sampleBuffer(2, 1);
+    CLosslessJpegDngDecoder dng(e.reader.get());
+    try {
+        dng.decode(*out, *in, never, nullptr);
+        ADD_FAILURE() << "no error";
+    } catch (const IBError& err) {
+        EXPECT_EQ(err.type(), IBError::TooManyHuffmanTables);
+        EXPECT_EQ(err.message(), QStringLiteral("Too many HuffDecodes used."));
+    }
+    EXPECT_EQ(out->size(), 0u);
+}
+
+TEST(LosslessJpegDngDecoder, PlainMemoryChecksTheDestination)
+{
+    const auto samples = randomSamples(32, 12, 4);
+    const QByteArray s = encode(samples, 8, 4, Options());
+    Engine e(8, 4);
+    std::vector<uint16_t> small(16, 0);
+    CLosslessJpegDngDecoder dng(e.reader.get());
+    EXPECT_FALSE(dng.decode(reinterpret_cast<unsigned char*>(const_cast<char*>(s.data())), s.size(),
+                            reinterpret_cast<unsigned char*>(small.data()), int(small.size() * 2), nullptr));
+    // Frame rows twice the raw width fill two destination rows each.
+    Engine narrow(4, 8);
+    std::vector<uint16_t> plain(32, 0);
+    CLosslessJpegDngDecoder dng2(narrow.reader.get());
+    ASSERT_TRUE(dng2.decode(reinterpret_cast<unsigned char*>(const_cast<char*>(s.data())), s.size(),
+                            reinterpret_cast<unsigned char*>(plain.data()), int(plain.size() * 2), nullptr));
+    EXPECT_EQ(plain, samples);
+}
+
+TEST(LosslessJpegReducedSize, ReducedSizeLayoutsDecodeExactly)
+{
+    for (int sraw : {0, 1, 3}) {
+        for (int psv : {1, 6}) {
+            SCOPED_TRACE(testing::Message() << "sraw " << sraw << " psv " << psv);
+            Options o;
+            o.frameComponents = 3;
+            o.sraw = sraw;
+            o.precision = 15;
+            o.predictor = psv;
+            o.restartInterval = sraw == 1 ? 6 : 0;
+            const int comps = 3 + sraw, width = 6, height = 4;
+            const auto samples = randomSamples(size_t(comps * width * height), 15, unsigned(sraw * 10 + psv));
+            const QByteArray bytes = encode(samples, width, height, o);
+            auto in = byteBuffer(bytes);
+            LosslessJpeg lj;
+            ASSERT_TRUE(lj.init(*in));
+            EXPECT_EQ(lj.sraw(), sraw);
+            EXPECT_EQ(lj.clrs(), comps);
+            EXPECT_EQ(lj.wide(), width);
+            EXPECT_EQ(lj.high(), height);
+            for (int r = 0; r < height; ++r) {
+                const unsigned short* row = lj.decodeRow(r, *in);
+                ASSERT_NE(row, nullptr);
+                for (int i = 0; i < comps * width; ++i)
+                    ASSERT_EQ(row[i], samples[size_t(r * comps * width + i)]) << "row " << r << " at " << i;
+            }
+        }
+    }
+}
+
+TEST(LosslessJpegReducedSize, BitsAndDifferences)
+{
+    // Category 3 with bits 010 is -5, with 110 is 6; category 16 is -32768 without extra bits.
+    const unsigned short table[1 + 4] = {2, (2 << 8) | 3, (2 << 8) | 3, (2 << 8) | 16, (2 << 8) | 16};
+    // 00 010 | 01 110 | 11 : -5, 6, -32768
+    std::unique_ptr<IMemoryBufferPtr<unsigned char>> b = byteBuffer(QByteArray("\x13\xBF", 2));
+    LosslessJpeg lj;
+    EXPECT_EQ(lj.ljpegDiff(const_cast<unsigned short*>(table), *b), -5);
+    EXPECT_EQ(lj.ljpegDiff(const_cast<unsigned short*>(table), *b), 6);
+    EXPECT_EQ(lj.ljpegDiff(const_cast<unsigned short*>(table), *b), -32768);
+}
+
+TEST(LosslessJpegReducedSize, BrokenStreams)
+{
+    // Two components: a one-component frame header (9 bytes) is followed by a skipped byte.
+    Options two;
+    two.frameComponents = 2;
+    const auto samples = randomSamples(48, 12, 8);
+    const QByteArray good = encode(samples, 8, 3, two);
+    {
+        auto in = byteBuffer(QByteArray("\xFF\xD9", 2) + good.mid(2));
+        LosslessJpeg lj;
+        EXPECT_FALSE(lj.init(*in));
+    }
+    {
+        auto in = byteBuffer(QByteArray("\x00\xD8", 2) + good.mid(2));
+        LosslessJpeg lj;
+        EXPECT_TRUE(lj.init(*in));
+    }
+    {
+        const int sos = good.indexOf(QByteArray("\xFF\xDA", 2));
+        auto in = byteBuffer(good.left(sos + 14 + 3));
+        LosslessJpeg lj;
+        ASSERT_TRUE(lj.init(*in));
+        try {
+            for (int r = 0; r < 3; ++r)
+                lj.decodeRow(r, *in);
+            ADD_FAILURE() << "no error";
+        } catch (const IBError& err) {
+            EXPECT_EQ(err.type(), IBError::CorruptJpegData);
+            EXPECT_EQ(err.message(),
+                      QStringLiteral("LosslessJpeg::getbithuff: Error, corrupt data in lossless jpeg stream."));
+        }
+    }
+    {
+        std::vector<uint16_t> big = samples;
+        big[3] = 4096;
+        Options o = two;
+        o.precision = 13;
+        QByteArray bytes = encode(big, 8, 3, o);
+        bytes[good.indexOf(QByteArray("\xFF\xC3", 2)) + 4] = 12;
+        auto in = byteBuffer(bytes);
+        LosslessJpeg lj;
+        ASSERT_TRUE(lj.init(*in));
+        try {
+            lj.decodeRow(0, *in);
+            ADD_FAILURE() << "no error";
+        } catch (const IBError& err) {
+            EXPECT_EQ(err.message(),
+                      QStringLiteral("LosslessJpeg::decodeRow: Error, corrupt data in lossless jpeg stream."));
+        }
+    }
+}
