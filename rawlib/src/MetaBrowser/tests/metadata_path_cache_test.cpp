@@ -14,6 +14,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
 #include <random>
 #include <thread>
 #include <vector>
@@ -165,6 +169,34 @@ TEST_F(PathCache, AMountAfterTheFirstLookupFillsTheNewCatalogue)
     }
     DbManager::instance()->mount(dbs[2]);
     EXPECT_EQ(metaId(dbs[2], key), 0u);
+}
+
+// A report made while its connection is held, with a first lookup waiting for that connection:
+// the lookup must not be holding the cache lock while it waits.
+TEST_F(PathCache, AReportWithItsConnectionHeldDoesNotWaitForALookupThatWaitsForIt)
+{
+    const QString cached = QStringLiteral(";Keywords;Cached before");
+    EXPECT_EQ(metaId(dbs[0], cached), 0u);
+    std::promise<void> reportDone;
+    std::thread watchdog([done = reportDone.get_future()]() mutable {
+        if (done.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            fprintf(stderr, "the report waits for the cache lock while a lookup waits for its connection\n");
+            std::_Exit(1); // two threads wait on each other for ever
+        }
+    });
+    unsigned long long reported = 0;
+    std::thread asking;
+    {
+        BSqlQuery held(dbs[0], true);
+        asking = std::thread([&] { metaId(dbs[0], QStringLiteral(";Keywords;Asked while held")); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(50)); // the lookup waits for `held` by now
+        reported = insertQuietly(dbs[0], cached);
+        MetaDataPathCache::metaIdAdded(kRoot + cached, dbs[0]);
+        reportDone.set_value();
+    }
+    asking.join();
+    watchdog.join();
+    EXPECT_EQ(metaId(dbs[0], cached), reported);
 }
 
 // Lookups, insertions reported while their connection is held, and mounts from eight threads:
