@@ -78,6 +78,9 @@ protected:
         QList<Database*> traced;
     };
 
+    // Keys of this run only: the cache lives as long as the process and forgets nothing.
+    QString k(const QString& key) const { return key + QStringLiteral(" #%1").arg(dbs[0]); }
+
     QTemporaryDir dirs[3];
     DbIndex dbs[3] = {0, 0, 0};
 };
@@ -87,7 +90,7 @@ unsigned long long metaId(DbIndex db, const QString& key) { return MetaDataPathC
 
 TEST_F(PathCache, EachCatalogueAnswersOnceAndAbsenceIsRemembered)
 {
-    const QString key = QStringLiteral(";Keywords;OnlyInFirst");
+    const QString key = k(QStringLiteral(";Keywords;OnlyInFirst"));
     const unsigned long long id = insertQuietly(dbs[0], key);
     EXPECT_EQ(metaId(dbs[0], key), id);
     EXPECT_EQ(metaId(dbs[1], key), 0u);
@@ -114,11 +117,11 @@ TEST_F(PathCache, KeysAreLookedUpExactlyAsGiven)
                           {";Keywords;100%_x", false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
-        const unsigned long long id = insertQuietly(dbs[1], QString::fromUtf8(c.key), c.removed);
-        EXPECT_EQ(metaId(dbs[1], QString::fromUtf8(c.key)), id);
+        const unsigned long long id = insertQuietly(dbs[1], k(QString::fromUtf8(c.key)), c.removed);
+        EXPECT_EQ(metaId(dbs[1], k(QString::fromUtf8(c.key))), id);
     }
-    EXPECT_EQ(metaId(dbs[1], QStringLiteral(";keywords;mike's")), 0u) << "no case folding";
-    EXPECT_EQ(metaId(dbs[1], QStringLiteral(";Keywords;100%")), 0u) << "no pattern matching";
+    EXPECT_EQ(metaId(dbs[1], k(QStringLiteral(";Keywords;Mike's")).toLower()), 0u) << "no case folding";
+    EXPECT_EQ(metaId(dbs[1], k(QStringLiteral(";Keywords;100%"))), 0u) << "no pattern matching";
     EXPECT_TRUE(metaId(dbs[1], QStringLiteral(";Keywords")) != 0);
 }
 
@@ -127,7 +130,7 @@ TEST_F(PathCache, AnInsertionReportTurnsACachedAbsenceIntoTheNewId)
     // Reported by its full path or by its key: the same.
     for (const bool fullPath : {true, false}) {
         SCOPED_TRACE(fullPath ? "full path" : "key");
-        const QString key = fullPath ? QStringLiteral(";Keywords;Late full") : QStringLiteral(";Keywords;Late key");
+        const QString key = fullPath ? k(QStringLiteral(";Keywords;Late full")) : k(QStringLiteral(";Keywords;Late key"));
         EXPECT_EQ(metaId(dbs[1], key), 0u);
         const unsigned long long id = insertQuietly(dbs[1], key);
         EXPECT_EQ(metaId(dbs[1], key), 0u) << "unreported, the cache keeps its answer";
@@ -137,7 +140,7 @@ TEST_F(PathCache, AnInsertionReportTurnsACachedAbsenceIntoTheNewId)
     }
 
     // The catalogue's own insertion reports itself.
-    const QString key = QStringLiteral(";Keywords;Through the table");
+    const QString key = k(QStringLiteral(";Keywords;Through the table"));
     EXPECT_EQ(metaId(dbs[0], key), 0u);
     MetaTableItem item;
     item.path = BString(kRoot + key);
@@ -145,13 +148,13 @@ TEST_F(PathCache, AnInsertionReportTurnsACachedAbsenceIntoTheNewId)
     EXPECT_EQ(metaId(dbs[0], key), item.id.id);
 
     Trace trace({dbs[0], dbs[1]});
-    MetaDataPathCache::metaIdAdded(kRoot + QStringLiteral(";Keywords;Never asked"), dbs[0]);
+    MetaDataPathCache::metaIdAdded(kRoot + k(QStringLiteral(";Keywords;Never asked")), dbs[0]);
     EXPECT_TRUE(trace.texts.isEmpty()) << "a key nobody asked for is not looked up";
 }
 
 TEST_F(PathCache, AMountAfterTheFirstLookupFillsTheNewCatalogue)
 {
-    const QString key = QStringLiteral(";Keywords;Mounted later");
+    const QString key = k(QStringLiteral(";Keywords;Mounted later"));
     const unsigned long long id = insertQuietly(dbs[2], key);
     EXPECT_EQ(metaId(dbs[2], key), 0u) << "not mounted: not asked";
     DbManager::instance()->mount(dbs[2]);
@@ -175,7 +178,7 @@ TEST_F(PathCache, AMountAfterTheFirstLookupFillsTheNewCatalogue)
 // the lookup must not be holding the cache lock while it waits.
 TEST_F(PathCache, AReportWithItsConnectionHeldDoesNotWaitForALookupThatWaitsForIt)
 {
-    const QString cached = QStringLiteral(";Keywords;Cached before");
+    const QString cached = k(QStringLiteral(";Keywords;Cached before"));
     EXPECT_EQ(metaId(dbs[0], cached), 0u);
     std::promise<void> reportDone;
     std::thread watchdog([done = reportDone.get_future()]() mutable {
@@ -188,7 +191,7 @@ TEST_F(PathCache, AReportWithItsConnectionHeldDoesNotWaitForALookupThatWaitsForI
     std::thread asking;
     {
         BSqlQuery held(dbs[0], true);
-        asking = std::thread([&] { metaId(dbs[0], QStringLiteral(";Keywords;Asked while held")); });
+        asking = std::thread([&] { metaId(dbs[0], k(QStringLiteral(";Keywords;Asked while held"))); });
         std::this_thread::sleep_for(std::chrono::milliseconds(50)); // the lookup waits for `held` by now
         reported = insertQuietly(dbs[0], cached);
         MetaDataPathCache::metaIdAdded(kRoot + cached, dbs[0]);
@@ -206,7 +209,7 @@ TEST_F(PathCache, StressWithoutDeadlockAndWithoutLostReports)
     const int kKeys = 24;
     QStringList keys;
     for (int i = 0; i < kKeys; ++i)
-        keys << QStringLiteral(";Keywords;Stress %1").arg(i);
+        keys << k(QStringLiteral(";Keywords;Stress %1").arg(i));
     std::atomic<bool> stop{false};
     std::atomic<int> inserted{0};
     QVector<unsigned long long> ids[2];
