@@ -1,10 +1,17 @@
 #pragma once
-// The process-wide hub of change observers: settings changes and every container's children in the
-// whole catalogue, whether or not the observer holds the container. A snooper registers itself when constructed and leaves when destroyed; a post calls
-// every registered snooper at once, on the poster's thread, under the hub's lock.
+// The process-wide hub of change observers: settings changes, every container's children and
+// manual order, and stacks opening or closing, in the whole catalogue, whether or not the
+// observer holds the asset concerned. A snooper registers itself when constructed and leaves
+// when destroyed; each of its bases registers on its own.
+//
+// A post calls every registered snooper of its kind in registration order, under the hub's lock.
+// Posts made on the GUI thread (or with no application) run at once, on the poster's thread.
+// The snoopers are models and views of the GUI thread, so a post from any other thread goes to
+// the GUI thread with copies of its arguments and is delivered there in posting order.
 
 #include "Asset.h"
 #include "ContainerChildItem.h"
+#include "DbID.h"
 
 #include <QList>
 #include <QMutex>
@@ -14,13 +21,37 @@ class Settings;
 class SettingsAsset;
 class VersionAsset;
 
+class SettingsSnooper
+{
+public:
+    SettingsSnooper();
+    virtual ~SettingsSnooper();
+    virtual void snoopedSettingsChanged(const AssetPtr<SettingsAsset>& settingsAsset,
+                                        const AssetPtr<VersionAsset>& version, Settings* settings);
+    // Kept for the subsystems that override it; the hub never posts it.
+    virtual void snoopedRandomChanged();
+    virtual void snoopedSettingsChanged(const QList<DbID>& versions, Settings* settings);
+    virtual void snoopedVersionsMastersDirty(const QList<DbID>& versions);
+};
+
 class ContainerSnooper
 {
 public:
     ContainerSnooper();
     virtual ~ContainerSnooper();
-    virtual void snoopedContainerChildrenAdded(const AssetPtr<ContainerAsset>&, const QList<ContainerChildItem>&) {}
-    virtual void snoopedContainerChildrenRemoved(const AssetPtr<ContainerAsset>&, const QList<ContainerChildItem>&) {}
+    virtual void snoopedContainerChildrenAdded(const AssetPtr<ContainerAsset>& container,
+                                               const QList<ContainerChildItem>& items);
+    virtual void snoopedContainerChildrenRemoved(const AssetPtr<ContainerAsset>& container,
+                                                 const QList<ContainerChildItem>& items);
+    virtual void snoopedContainerUserOrderChanged(DbID container);
+};
+
+class StackSnooper
+{
+public:
+    StackSnooper();
+    virtual ~StackSnooper();
+    virtual void snoopedStackStateChanged(const DbID& stack, bool open);
 };
 
 class SnooperHub
@@ -28,22 +59,34 @@ class SnooperHub
 public:
     static SnooperHub* the();
 
-    // Passes a version's settings change on to the metadata browser and the thumbnail models.
     static void postSettingsChanged(const AssetPtr<SettingsAsset>& settingsAsset,
                                     const AssetPtr<VersionAsset>& version, Settings* settings);
-
+    static void postSettingsChanged(const QList<DbID>& versions, Settings* settings);
+    static void postVersionsMastersDirty(const QList<DbID>& versions);
     static void postContainerChildrenAdded(const AssetPtr<ContainerAsset>& container,
                                            const QList<ContainerChildItem>& items);
     static void postContainerChildrenRemoved(const AssetPtr<ContainerAsset>& container,
                                              const QList<ContainerChildItem>& items);
+    static void postContainerUserOrderChanged(DbID container);
+    static void postStackStateChanged(const DbID& stack, bool open);
 
+    void addSettingsSnooper(SettingsSnooper* s);
+    void removeSettingsSnooper(SettingsSnooper* s);
     void addContainerSnooper(ContainerSnooper* s);
     void removeContainerSnooper(ContainerSnooper* s);
+    void addStackSnooper(StackSnooper* s);
+    void removeStackSnooper(StackSnooper* s);
+
+    // True where posts run at once: on the application's thread, or with no application.
+    static bool onGuiThread();
 
 private:
+    friend class SnooperPost;
     SnooperHub() = default;
 
     // Not recursive: a snooper must not post, register or leave while it is being called.
     QMutex m_mutex;
+    QList<SettingsSnooper*> m_settingsSnoopers;
     QList<ContainerSnooper*> m_containerSnoopers;
+    QList<StackSnooper*> m_stackSnoopers;
 };

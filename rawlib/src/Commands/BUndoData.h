@@ -1,6 +1,6 @@
 #pragma once
 // What a catalogue command keeps to undo and redo its changes to the metadata tree: the nodes it
-// added and, per node, the browse rows it added.
+// added and, per node, the browse rows it added and removed.
 
 #include "DbID.h"
 #include "MetaVersionList.h"
@@ -16,4 +16,5 @@ struct BUndoData {
 
     QList<DbID> pathsAdded;
     QMap<DbID, MetaVersionList> metaVersionsAdded;
+    QMap<DbID, MetaVersionList> metaVersionsRemoved;
 };

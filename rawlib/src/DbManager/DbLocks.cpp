@@ -177,6 +177,8 @@ void DbManager::unmount(DbIndex index)
 
 QList<DbIndex> DbManager::mounted() const
 {
+    // A copy that shares no data: a shared one released on another thread leaves mount's
+    // in-place append ordered against it only by a relaxed reference-count read.
     QMutexLocker lock(&m_specLock);
-    return m_mounted;
+    return QList<DbIndex>(m_mounted.cbegin(), m_mounted.cend());
 }

@@ -1,11 +1,10 @@
 #include "MetaDataAsset.h"
 
-#include "AssetHub.h"
 #include "AssetManager.h"
+#include "AssetRequestor.h"
 #include "BUndoData.h"
 #include "MemoryManager.h"
 #include "MetaDataTable.h"
-#include "MetaVersionList.h"
 
 #include <QDebug>
 
@@ -18,7 +17,7 @@ bool isMetaDataAsset(Asset* a) { return dynamic_cast<MetaDataAsset*>(a) != nullp
 Asset* makeMetaDataAsset(const BString& path, const DbID& id)
 {
     MemoryManager::instance(); // publishes the allocator of anonymous assets
-    return new MetaDataAsset(path, id);
+    return new MetaDataAsset(path, BaseAssetPtr(), id);
 }
 
 const bool s_registered = [] {
@@ -26,20 +25,54 @@ const bool s_registered = [] {
     BaseAssetManager::registerNamedFactory("metadata", &makeMetaDataAsset);
     return true;
 }();
+
+ContainerChildItem versionRecord(const BrowseTableItem& item)
+{
+    ContainerChildItem record;
+    record.childID = item.childID;
+    record.hid = item.hid;
+    record.id = item.id;
+    record.type = 2;
+    return record;
+}
+
+// The undo record's entry for `node`, made from a copy of the node's item when it has none.
+void recordVersion(QMap<DbID, MetaVersionList>& entries, const MetaTableItem& node, const BrowseTableItem& item)
+{
+    auto found = entries.find(node.id);
+    if (found == entries.end())
+        entries.insert(node.id, MetaVersionList(node, item));
+    else
+        found->browseItems.append(item);
+}
+
+// Blocks the running task on `parent` until it is built; null when it is built already.
+TMWaitList* waitForBuild(MetaDataAsset* parent)
+{
+    if (parent->valid())
+        return nullptr;
+    TMWaitList* list = parent->waitRedispatch();
+    if (!parent->valid())
+        return list; // this task runs again when the parent's run completes
+    list->lock()->unlock();
+    return nullptr;
+}
 } // namespace
 
-MetaDataAsset::MetaDataAsset(const BString& path, const DbID& id) : Asset(BaseAssetPtr(), Asset::s_allocator)
+MetaDataAsset::MetaDataAsset(const BString& path, const BaseAssetPtr&, const DbID& id)
+    : IoAsset(BaseAssetPtr(), Asset::s_allocator)
 {
     (void)s_registered;
-    setDbId(id);
+    setDbId(DbID(id.db, 0));
     m_item.path = path;
-    m_item.id = DbID(id.db, id.id);
 }
+
+MetaDataAsset::~MetaDataAsset() = default;
 
 bool MetaDataAsset::valid()
 {
     QMutexLocker lock(dataLock());
-    return m_state == Valid;
+    return m_valid;
 }
 
 MetaTableItem MetaDataAsset::item()
@@ -54,66 +87,148 @@ AssetPtr<MetaDataAsset> MetaDataAsset::parentAsset()
     return m_parent;
 }
 
+int MetaDataAsset::childCount()
+{
+    QMutexLocker lock(dataLock());
+    return m_item.children.size();
+}
+
+int MetaDataAsset::versionCount()
+{
+    QMutexLocker lock(dataLock());
+    return m_item.versionCount;
+}
+
+QList<MetaChildItem> MetaDataAsset::children()
+{
+    QMutexLocker lock(dataLock());
+    return m_item.children.values();
+}
+
 void MetaDataAsset::prepareCreate(const AssetPtr<MetaDataAsset>& parent)
 {
     QMutexLocker lock(dataLock());
     m_parent = parent;
     m_create = true;
-    m_state = NotRun;
+    m_loadState = NotLoaded;
 }
 
-TMReturnStatus MetaDataAsset::fail()
+TMReturnStatus MetaDataAsset::finish(int error, int loadState, bool isValid)
 {
     {
         QMutexLocker lock(dataLock());
-        m_state = Failed;
+        m_loadState = loadState;
+        m_valid = isValid;
     }
-    return finishRun(1);
+    return finishRun(error);
 }
 
 TMReturnStatus MetaDataAsset::run()
 {
+    int state;
     MetaTableItem node;
     bool create;
+    bool addToParent;
+    AssetPtr<MetaDataAsset> parent;
+    {
+        QMutexLocker lock(dataLock());
+        state = m_loadState;
+        node = m_item;
+        create = m_create;
+        addToParent = m_addToParent;
+        parent = m_parent;
+    }
+    if (state == Done) {
+        allocator()->touchAsset(this);
+        return finishRun(0);
+    }
+    if (state == Loaded)
+        return link(addToParent);
+
+    const unsigned long long db = dbId().db;
+    MetaTableItem row;
+    bool created = false;
+    if (node.id.isValid()) {
+        row.id = node.id;
+        if (!metaTable().getItem(row, node.id.db)) {
+            qDebug() << "MetaDataAsset couldn't find its data " << node.id;
+            return finish(1, Done, false);
+        }
+    } else if (QString(node.path).isEmpty()) {
+        return finishRun(1);
+    } else {
+        row.path = node.path;
+        if (metaTable().getItem(row, db)) {
+            metaTable().getChildren(row);
+            metaTable().getPopulatedChildren(row);
+        } else if (!create) {
+            return finishRun(3);
+        } else {
+            row = MetaTableItem();
+            row.path = node.path;
+            row.value = node.value;
+            row.isPrivate = node.isPrivate;
+            if (!parent.isNull()) {
+                if (TMWaitList* list = waitForBuild(parent.get()))
+                    return TMReturnStatus(TMReturnStatus::Blocked, list);
+                if (parent->valid())
+                    row.parent = parent->item().id;
+            }
+            if (!metaTable().addItem(row, db))
+                return finishRun(1);
+            created = true;
+        }
+    }
+    {
+        QMutexLocker lock(dataLock());
+        // Children announced while the row was read stay listed.
+        for (auto it = m_item.children.constBegin(); it != m_item.children.constEnd(); ++it)
+            row.addChild(it.value());
+        m_item = row;
+        m_loadState = Loaded;
+        m_addToParent = created;
+        m_create = false;
+    }
+    setDbId(row.id);
+    return link(created);
+}
+
+TMReturnStatus MetaDataAsset::link(bool created)
+{
+    MetaTableItem node;
     AssetPtr<MetaDataAsset> parent;
     {
         QMutexLocker lock(dataLock());
         node = m_item;
-        create = m_create;
         parent = m_parent;
     }
-    const unsigned long long db = dbId().db;
-    if (node.id.isValid()) {
-        if (!metaTable().getItem(node, db)) {
-            qDebug() << "MetaDataAsset couldn't find its data " << node.id;
-            return fail();
+    if (node.parent.isValid()) {
+        if (parent.isNull()) {
+            parent = AssetPtr<MetaDataAsset>(AssetManager::instance()->getAsset(node.parent, "", false));
+            if (parent.isNull()) {
+                qDebug() << "MetaDataAsset couldn't find its parent " << node.parent;
+                qDebug() << "MetaTableItem" << node.id << QString(node.path) << QString(node.value)
+                         << QString(node.type);
+                return finish(1, Done, true);
+            }
+            QMutexLocker lock(dataLock());
+            m_parent = parent;
         }
-    } else if (metaTable().getItem(node, db)) {
-        metaTable().getChildren(node);
-        metaTable().getPopulatedChildren(node);
-    } else {
-        if (!create || parent.isNull())
-            return fail();
-        AutoUser user;
-        user.record(parent.get());
-        TMWaitList* parentList = parent->waitRedispatch();
-        if (!parent->valid())
-            return TMReturnStatus(TMReturnStatus::Blocked, parentList); // runs again when it completes
-        parentList->lock()->unlock();
-        node.parent = parent->item().id;
-        node.type = BString("UNKNOWN");
-        if (!metaTable().addItem(node, db))
-            return fail();
-        parent->addChild(MetaChildItem(node.id, node.getLastNameInPath(), node.type, node.versionCount));
+        if (created) {
+            if (TMWaitList* list = waitForBuild(parent.get()))
+                return TMReturnStatus(TMReturnStatus::Blocked, list); // runs again as loaded
+            parent->addChild(MetaChildItem(node.id, BString(node.getLastNameInPath()), node.type, node.versionCount));
+        }
     }
     {
         QMutexLocker lock(dataLock());
-        const QHash<DbID, MetaChildItem> known = m_item.children;
-        m_item = node;
-        for (auto it = known.constBegin(); it != known.constEnd(); ++it)
-            m_item.addChild(it.value());
-        m_create = false;
-        m_state = Valid;
+        m_addToParent = false;
+    }
+    AssetManager::instance()->addToIDList(this);
+    {
+        QMutexLocker lock(dataLock());
+        m_loadState = Done;
+        m_valid = true;
     }
     allocator()->touchAsset(this);
     return finishRun(0);
@@ -121,30 +236,49 @@ TMReturnStatus MetaDataAsset::run()
 
 bool MetaDataAsset::setType(const BString& type)
 {
-    QMutexLocker lock(dataLock());
-    if (m_item.type == type)
-        return true;
-    m_item.type = type;
-    return metaTable().updateItem(m_item);
+    MetaTableItem changed;
+    {
+        QMutexLocker lock(dataLock());
+        if (m_item.type == type)
+            return true;
+        m_item.type = type;
+        changed = m_item;
+    }
+    return metaTable().updateItem(changed);
 }
 
-void MetaDataAsset::addChild(const MetaChildItem& child)
+ContainerChildItem MetaDataAsset::childRecord(DbID child)
 {
-    QMutexLocker lock(dataLock());
-    m_item.addChild(child);
+    ContainerChildItem record;
+    record.childID = child;
+    record.id = item().id;
+    record.type = 2;
+    return record;
 }
 
-void MetaDataAsset::removeChild(DbID child)
+void MetaDataAsset::addChild(const MetaChildItem& child, bool)
 {
-    QMutexLocker lock(dataLock());
-    m_item.removeChild(child);
+    {
+        QMutexLocker lock(dataLock());
+        m_item.addChild(child);
+    }
+    NotifyMetaChildrenAdded(AssetPtr<MetaDataAsset>(this), {childRecord(child.id)});
+}
+
+void MetaDataAsset::removeChild(DbID child, bool)
+{
+    {
+        QMutexLocker lock(dataLock());
+        m_item.removeChild(child);
+    }
+    NotifyMetaChildrenRemoved(AssetPtr<MetaDataAsset>(this), {childRecord(child)});
 }
 
 BString MetaDataAsset::pathFromID(DbID id)
 {
     MetaTableItem node;
     node.id = id;
-    if (!metaTable().getItem(node, id.db)) {
+    if (id.isNull() || !metaTable().getItem(node, id.db)) {
         qDebug() << "Couldn't get meta data path from ID: " << id;
         return BString("");
     }
@@ -154,26 +288,139 @@ BString MetaDataAsset::pathFromID(DbID id)
 bool MetaDataAsset::addVersions(QList<BrowseTableItem>& items, bool notify, BUndoData* undo)
 {
     const MetaTableItem node = item();
-    const unsigned long long db = node.id.db;
-    int added = 0;
+    QList<ContainerChildItem> records;
     for (BrowseTableItem& entry : items) {
-        if (entry.hid.isValid())
-            continue;
-        browseTable().addChildItem(node, entry, db, false);
-        if (undo) {
-            auto found = undo->metaVersionsAdded.find(node.id);
-            if (found == undo->metaVersionsAdded.end())
-                undo->metaVersionsAdded.insert(node.id, MetaVersionList(node, entry));
-            else
-                found->browseItems.append(entry);
-        }
-        ++added;
-    }
-    {
+        if (entry.hid.isNull())
+            browseTable().addChildItem(node, entry, node.id.db, false);
+        if (undo)
+            recordVersion(undo->metaVersionsAdded, node, entry);
+        if (notify)
+            records.append(versionRecord(entry));
         QMutexLocker lock(dataLock());
-        m_item.versionCount += added;
+        ++m_item.versionCount;
     }
-    if (notify && added > 0)
-        NotifyAssetChanged{this};
+    if (notify && !records.isEmpty())
+        NotifyMetaVersionsAdded(AssetPtr<MetaDataAsset>(this), records);
     return true;
+}
+
+bool MetaDataAsset::removeVersions(QList<BrowseTableItem>& items, bool notify, BUndoData* undo)
+{
+    const MetaTableItem node = item();
+    QList<ContainerChildItem> records;
+    for (BrowseTableItem entry : qAsConst(items)) {
+        if (entry.hid.isNull()) {
+            if (entry.id.isNull())
+                entry.id = node.id;
+            browseTable().getChildItem(entry);
+        }
+        if (!browseTable().isIDValid(entry.hid))
+            continue; // already detached: nothing to count, record or announce
+        browseTable().setRemoved(entry.hid, true);
+        {
+            QMutexLocker lock(dataLock());
+            --m_item.versionCount;
+        }
+        if (undo)
+            recordVersion(undo->metaVersionsRemoved, node, entry);
+        if (notify)
+            records.append(versionRecord(entry));
+    }
+    if (notify && !records.isEmpty())
+        NotifyMetaVersionsRemoved(AssetPtr<MetaDataAsset>(this), records);
+    return true;
+}
+
+bool MetaDataAsset::notifyVersions(const MetaVersionList& list, bool added)
+{
+    QList<ContainerChildItem> records;
+    for (const BrowseTableItem& entry : list.browseItems)
+        records.append(versionRecord(entry));
+    if (added)
+        NotifyMetaVersionsAdded(AssetPtr<MetaDataAsset>(this), records);
+    else
+        NotifyMetaVersionsRemoved(AssetPtr<MetaDataAsset>(this), records);
+    const AssetPtr<MetaDataAsset> parent = parentAsset();
+    if (parent.isNull())
+        return true;
+    if (!parent->valid()) {
+        AutoUser user;
+        if (parent->waitBlock(user) != 0)
+            return false;
+    }
+    return parent->notifyVersions(list, added);
+}
+
+bool MetaDataAsset::notifyVersionsAdded(const MetaVersionList& list) { return notifyVersions(list, true); }
+
+bool MetaDataAsset::notifyVersionsRemoved(const MetaVersionList& list) { return notifyVersions(list, false); }
+
+// ---------------------------------------------------------------- notices
+
+NotifyMetaChildrenAdded::NotifyMetaChildrenAdded(const AssetPtr<MetaDataAsset>& node,
+                                                 const QList<ContainerChildItem>& items)
+{
+    auto* n = new NotifyMetaChildrenAdded;
+    n->m_node = node;
+    n->m_items = items;
+    AssetHub::instance()->send(n);
+}
+
+void NotifyMetaChildrenAdded::run()
+{
+    AssetCallbackList walk(m_node);
+    while (walk.next())
+        if (AssetRequestor* r = walk.requestor())
+            r->metaChildrenAdded(m_node, m_items);
+}
+
+NotifyMetaChildrenRemoved::NotifyMetaChildrenRemoved(const AssetPtr<MetaDataAsset>& node,
+                                                     const QList<ContainerChildItem>& items)
+{
+    auto* n = new NotifyMetaChildrenRemoved;
+    n->m_node = node;
+    n->m_items = items;
+    AssetHub::instance()->send(n);
+}
+
+void NotifyMetaChildrenRemoved::run()
+{
+    AssetCallbackList walk(m_node);
+    while (walk.next())
+        if (AssetRequestor* r = walk.requestor())
+            r->metaChildrenRemoved(m_node, m_items);
+}
+
+NotifyMetaVersionsAdded::NotifyMetaVersionsAdded(const AssetPtr<MetaDataAsset>& node,
+                                                 const QList<ContainerChildItem>& items)
+{
+    auto* n = new NotifyMetaVersionsAdded;
+    n->m_node = node;
+    n->m_items = items;
+    AssetHub::instance()->send(n);
+}
+
+void NotifyMetaVersionsAdded::run()
+{
+    AssetCallbackList walk(m_node);
+    while (walk.next())
+        if (AssetRequestor* r = walk.requestor())
+            r->metaVersionsAdded(m_node, m_items);
+}
+
+NotifyMetaVersionsRemoved::NotifyMetaVersionsRemoved(const AssetPtr<MetaDataAsset>& node,
+                                                     const QList<ContainerChildItem>& items)
+{
+    auto* n = new NotifyMetaVersionsRemoved;
+    n->m_node = node;
+    n->m_items = items;
+    AssetHub::instance()->send(n);
+}
+
+void NotifyMetaVersionsRemoved::run()
+{
+    AssetCallbackList walk(m_node);
+    while (walk.next())
+        if (AssetRequestor* r = walk.requestor())
+            r->metaVersionsRemoved(m_node, m_items);
 }

@@ -1,6 +1,147 @@
 #include "MetaDataPathCache.h"
 
-// The cache holds no paths yet, so there is nothing to look up or to store.
-void MetaDataPathCache::dbMounted(unsigned long long) {}
+#include "AssetDB.h"
+#include "Database.h"
+#include "DbManager.h"
+#include "MetaDataTable.h"
 
-void MetaDataPathCache::metaIdAdded(const QString&, unsigned long long) {}
+#include <QMutexLocker>
+
+MetaDataPathCache* MetaDataPathCache::s_instance = nullptr;
+
+MetaDataPathCacheInit::MetaDataPathCacheInit()
+{
+    if (!MetaDataPathCache::s_instance)
+        MetaDataPathCache::s_instance = new MetaDataPathCache;
+}
+
+namespace {
+const MetaDataPathCacheInit s_init;
+
+MetaDataPathCache* cache()
+{
+    // Reached before the library's own static set-up ran (another static's constructor).
+    static MetaDataPathCacheInit s_late;
+    return MetaDataPathCache::s_instance;
+}
+
+const QString& rootPath()
+{
+    static const QString s_root = QLatin1String(MetaDataTable::kRootPath);
+    return s_root;
+}
+} // namespace
+
+QString MetaDataPathCache::keyOf(const QString& path)
+{
+    return path.startsWith(rootPath(), Qt::CaseSensitive) ? path.mid(rootPath().size()) : path;
+}
+
+unsigned long long MetaDataPathCache::lookup(unsigned long long index, const QString& key)
+{
+    // The path is a bound value; "=" compares it exactly, and soft-deleted rows count.
+    BSqlQuery query(index, false);
+    if (!AssetDB::run(query, QStringLiteral("SELECT id FROM MetaData WHERE path = ?"), {rootPath() + key}) ||
+        !query.next())
+        return 0;
+    return query.value(0).toULongLong();
+}
+
+void MetaDataPathCache::storeLocked(Inner& inner, unsigned long long index, unsigned long long id, quint64 ticket)
+{
+    Entry& entry = inner[index];
+    if (entry.ticket > ticket)
+        return;
+    entry.id = id;
+    entry.ticket = ticket;
+}
+
+unsigned long long MetaDataPathCache::metaId(unsigned long long index, const QString& key)
+{
+    MetaDataPathCache* self = cache();
+    QMutexLocker lock(&self->m_lock);
+    auto known = self->m_map.constFind(key);
+    if (known != self->m_map.constEnd())
+        return known->value(index).id;
+
+    // First time for this key: ask every mounted catalogue with the lock released.
+    ++self->m_inFlight[key].callers;
+    struct Leave {
+        MetaDataPathCache* self;
+        const QString& key;
+        ~Leave()
+        {
+            auto it = self->m_inFlight.find(key);
+            if (--it->callers == 0)
+                self->m_inFlight.erase(it);
+        }
+    } leave{self, key}; // destroyed before `lock`, so always under the lock
+    for (;;) {
+        const quint64 stamp = self->m_inFlight.value(key).stamp;
+        const quint64 ticket = self->m_nextTicket++;
+        lock.unlock();
+        QList<QPair<unsigned long long, unsigned long long>> answers;
+        try {
+            const QList<DbIndex> mounted = DbManager::instance()->mounted();
+            for (DbIndex db : mounted)
+                answers.append(qMakePair(db, lookup(db, key)));
+        } catch (...) {
+            lock.relock(); // the map stays as it was
+            throw;
+        }
+        lock.relock();
+        known = self->m_map.constFind(key);
+        if (known != self->m_map.constEnd())
+            return known->value(index).id; // another caller stored it first and is kept current
+        if (self->m_inFlight.value(key).stamp != stamp)
+            continue; // a mount or an insertion of this key came meanwhile: ask again
+        Inner& inner = self->m_map[key];
+        for (const auto& answer : qAsConst(answers))
+            self->storeLocked(inner, answer.first, answer.second, ticket);
+        return inner.value(index).id;
+    }
+}
+
+void MetaDataPathCache::dbMounted(unsigned long long index)
+{
+    MetaDataPathCache* self = cache();
+    QMutexLocker lock(&self->m_lock);
+    for (auto it = self->m_inFlight.begin(); it != self->m_inFlight.end(); ++it)
+        ++it->stamp; // their mounted lists may lack this catalogue
+    if (self->m_map.isEmpty())
+        return;
+    const QStringList keys = self->m_map.keys();
+    const quint64 ticket = self->m_nextTicket++;
+    lock.unlock();
+    QList<unsigned long long> ids;
+    ids.reserve(keys.size());
+    try {
+        for (const QString& key : keys)
+            ids.append(lookup(index, key));
+    } catch (...) {
+        lock.relock();
+        throw;
+    }
+    lock.relock();
+    for (int i = 0; i < keys.size(); ++i)
+        self->storeLocked(self->m_map[keys[i]], index, ids[i], ticket);
+}
+
+void MetaDataPathCache::metaIdAdded(const QString& path, unsigned long long db)
+{
+    const QString key = keyOf(path);
+    MetaDataPathCache* self = cache();
+    QMutexLocker lock(&self->m_lock);
+    if (!self->m_map.contains(key)) {
+        auto flying = self->m_inFlight.find(key);
+        if (flying != self->m_inFlight.end())
+            ++flying->stamp;
+        return;
+    }
+    const quint64 ticket = self->m_nextTicket++;
+    lock.unlock();
+    // The caller may hold this catalogue's connection: it is recursive, and no cache lock is held.
+    const unsigned long long id = lookup(db, key);
+    lock.relock();
+    self->storeLocked(self->m_map[key], db, id, ticket);
+}
