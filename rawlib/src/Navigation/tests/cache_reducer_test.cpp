@@ -53,9 +53,9 @@ protected:
         ASSERT_NE(db, 0u);
         spec = DbManager::instance()->spec(db);
         BSqlQuery q(db, true);
+        ASSERT_TRUE(q.exec(QStringLiteral("drop trigger if exists failing")));
         for (const char* table : kTables)
             ASSERT_TRUE(q.exec(QStringLiteral("delete from %1").arg(QLatin1String(table)))) << table;
-        q.exec(QStringLiteral("drop trigger if exists failing"));
         QDir(cacheFolder() + QStringLiteral("/assets")).removeRecursively();
         QDir(cacheFolder() + QStringLiteral("/Pictures")).removeRecursively();
         for (const char* key : {"runsSinceClean", "sessions", "sizeLimit", "time", "timeUnits"})
@@ -101,7 +101,7 @@ protected:
         for (int i = 0; i < versions; ++i) {
             const qlonglong v = ++next;
             exec(QStringLiteral("insert into Exif (id, remove, exif) values (?, 0, x'00')"), {v});
-            exec(QStringLiteral("insert into Thumb (id, remove) values (?, 0)"), {v});
+            exec(QStringLiteral("insert into Thumb (id, remove, thumb) values (?, 0, x'00')"), {v});
             exec(QStringLiteral("insert into Master (id, exifID, thumbID, remove) values (?, ?, ?, 0)"), {v, v, v});
             exec(QStringLiteral("insert into MasterFile (id, filename, pathId, fileDate, xmpDate, remove) values (?, ?, ?, "
                                 "'', '', 0)"),
@@ -265,6 +265,8 @@ TEST_F(Reducer, SizeLimitZeroEmptiesTheCache)
 {
     addFolder(QStringLiteral("a"), 5, 3);
     addFolder(QStringLiteral("b"), 1, 2);
+    // A few MB: twice that is asked for, six versions a MB, so every folder goes.
+    makeFile(cacheFolder() + QStringLiteral("/assets/big.bin"), 3 << 20, QDateTime::currentDateTime());
     set("runsSinceClean", 1);
     set("time", 0);
     set("sizeLimit", 0);

@@ -1,6 +1,7 @@
 #include "BSplashScreen.h"
 
 #include "Globals.h"
+#include "KitResources.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -122,6 +123,7 @@ QRect BSplashScreen::statusRect(int height, qreal dpiX, qreal dpiY)
 
 QString BSplashScreen::pictureFor(int height)
 {
+    KitResources::ensureRegistered();
     if (height >= 2560)
         return QStringLiteral(":/images/SplashScreenLarge2560.png");
     if (height >= 1080)

@@ -82,8 +82,12 @@ void CEHandler::pipeDone(Pipe* p)
 bool CEHandler::diskIsFull(QString path)
 {
     // On the GUI thread a posted question would wait for the thread that has to answer it.
-    if (QThread::currentThread() == thread())
-        return askUser(path);
+    if (QThread::currentThread() == thread()) {
+        const bool cancelled = askUser(path);
+        QMutexLocker lock(&m_mutex);
+        m_answer = cancelled;
+        return cancelled;
+    }
     DiskFullEvent::Answer answer;
     QMutexLocker lock(&m_mutex);
     QCoreApplication::postEvent(this, new DiskFullEvent(path, &answer), Qt::NormalEventPriority);
@@ -178,8 +182,15 @@ void CEHandler::askDiskFull(DiskFullEvent* event)
     }
     m_asking = true;
     {
+        // The asking thread posted under the mutex and releases it only by waiting: once we hold
+        // it, the caller is waiting and cannot miss the wake-up.
         QMutexLocker lock(&m_mutex);
-        const bool cancelled = askUser(event->path());
+    }
+    // The box is shown without the mutex, so that a caller whose answer is in can take it and go
+    // on while the next question is open.
+    const bool cancelled = askUser(event->path());
+    {
+        QMutexLocker lock(&m_mutex);
         m_answer = cancelled;
         if (DiskFullEvent::Answer* answer = event->answer()) {
             answer->cancelled = cancelled;
@@ -196,8 +207,10 @@ bool CEHandler::askUser(const QString& path)
     const QString text = QString::asprintf("%s\n%s\n\n%s", tr("Disk full:").toLocal8Bit().constData(),
                                            path.toLocal8Bit().constData(),
                                            tr("Please free some disk space and click \"Ok\"").toLocal8Bit().constData());
-    const auto button =
-        QMessageBox::critical(mainWindowWidget(), tr("Disk Full"), text, QMessageBox::Ok, QMessageBox::Cancel);
+    // Qt shows a default button that is not among the buttons as a button of its own, so the box
+    // offers Ok and Cancel.
+    const int button = QMessageBox::critical(mainWindowWidget(), tr("Disk Full"), text, QMessageBox::Ok,
+                                             QMessageBox::Cancel);
     return button == QMessageBox::Cancel;
 }
 

@@ -2,6 +2,7 @@
 
 #include "DummyPaletteEditingWidget.h"
 #include "Globals.h"
+#include "KitResources.h"
 
 #include <QFile>
 #include <QFont>
@@ -47,6 +48,7 @@ void substituteFonts()
 
 Style::Style() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion")))
 {
+    KitResources::ensureRegistered();
     substituteFonts();
 }
 

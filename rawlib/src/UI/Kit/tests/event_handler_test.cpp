@@ -227,6 +227,7 @@ TEST_F(Handler, ReleaseRepostsHeldEventsInOrder)
     QCoreApplication::postEvent(handler, new QEvent(QEvent::Type(1043)));
     flush();
     EXPECT_EQ(handler->heldCount(), 0);
+    flush(); // the re-posted events
     ASSERT_EQ(recorder.statuses.size(), 3);
     EXPECT_EQ(recorder.statuses[0].text, QStringLiteral("one"));
     EXPECT_EQ(recorder.statuses[1].text, QStringLiteral("two"));
@@ -248,44 +249,47 @@ TEST_F(Handler, DestructorDeletesHeldEvents)
     EXPECT_EQ(deleted, 2);
 }
 
-// Closes each disk-full box as it comes: the first with Cancel, the others with Ok.
+// Answers each disk-full box a while after it opens, the first with Cancel and the others with
+// Ok, noting what it saw.
 struct BoxCloser {
-    BoxCloser()
+    explicit BoxCloser(std::function<void()> beforeClose = {}) : before(std::move(beforeClose))
     {
         QObject::connect(&timer, &QTimer::timeout, [this] {
-            const auto boxes = QApplication::topLevelWidgets();
             int open = 0;
-            for (QWidget* w : boxes) {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
                 auto* box = qobject_cast<QMessageBox*>(w);
                 if (!box || !box->isVisible())
                     continue;
                 ++open;
-                if (++ticks % 20 != 0)
+                if (++ticks % 30 != 0)
                     continue; // leave it open a while, so that other questions arrive meanwhile
                 titles.append(box->windowTitle());
                 texts.append(box->text());
-                // A box ended without a button counts as Cancel.
-                if (texts.size() == 1)
-                    box->done(-1);
-                else
-                    box->button(QMessageBox::Ok)->click();
+                buttons.append(box->buttons().size());
+                if (before)
+                    before();
+                box->button(texts.size() == 1 && cancelFirst ? QMessageBox::Cancel : QMessageBox::Ok)->click();
             }
             maxOpen = qMax(maxOpen, open);
         });
         timer.start(5);
     }
+    std::function<void()> before;
+    bool cancelFirst = true;
     QTimer timer;
     int ticks = 0;
     int maxOpen = 0;
     QStringList titles;
     QStringList texts;
+    QList<int> buttons;
 };
 
-TEST_F(Handler, DiskFullFromTwoThreadsAsksInTurnAndEachGetsItsOwnAnswer)
+TEST_F(Handler, DiskFullFromTwoThreadsAsksInTurnAndEachWaitsForItsOwnBox)
 {
-    BoxCloser closer;
     std::atomic<int> finished{0};
-    bool answers[2] = {false, false};
+    QList<int> finishedBeforeClose; // callers done when each box is about to close
+    BoxCloser closer([&] { finishedBeforeClose.append(finished.load()); });
+    bool answers[2] = {true, true};
     QString paths[2] = {QStringLiteral("/data/first.tif"), QStringLiteral("/data/second.tif")};
     std::thread callers[2];
     for (int i = 0; i < 2; ++i)
@@ -297,25 +301,28 @@ TEST_F(Handler, DiskFullFromTwoThreadsAsksInTurnAndEachGetsItsOwnAnswer)
     for (auto& t : callers)
         t.join();
     ASSERT_EQ(closer.texts.size(), 2);
+    // One box at a time, and the second caller still waited while its own box was open.
     EXPECT_EQ(closer.maxOpen, 1);
+    EXPECT_EQ(finishedBeforeClose, (QList<int>{0, 1}));
     EXPECT_EQ(closer.titles[0], QStringLiteral("Disk Full"));
-    // The first box was cancelled: its caller, and only it, gets true.
+    EXPECT_EQ(closer.buttons[0], 2); // Ok, and Cancel as the default
     const int first = closer.texts[0].contains(paths[0]) ? 0 : 1;
-    EXPECT_TRUE(answers[first]);
-    EXPECT_FALSE(answers[1 - first]);
     EXPECT_EQ(closer.texts[0], QStringLiteral("Disk full:\n%1\n\nPlease free some disk space and click \"Ok\"")
                                    .arg(paths[first]));
+    EXPECT_TRUE(closer.texts[1].contains(paths[1 - first]));
+    // Each caller gets the answer of its own box: Cancel is true, Ok false.
+    EXPECT_TRUE(answers[first]);
+    EXPECT_FALSE(answers[1 - first]);
     EXPECT_EQ(handler->heldCount(), 0);
 }
 
 TEST_F(Handler, DiskFullOnTheGuiThreadAsksDirectly)
 {
     BoxCloser closer;
-    closer.texts.append(QString()); // so that this box is answered with Ok
-    closer.titles.append(QString());
+    closer.cancelFirst = false;
     EXPECT_FALSE(handler->diskIsFull(QStringLiteral("/data/here.tif")));
-    ASSERT_EQ(closer.texts.size(), 2);
-    EXPECT_TRUE(closer.texts[1].contains(QStringLiteral("/data/here.tif")));
+    ASSERT_EQ(closer.texts.size(), 1);
+    EXPECT_TRUE(closer.texts[0].contains(QStringLiteral("/data/here.tif")));
 }
 
 } // namespace

@@ -4,7 +4,7 @@
 #include "KitApp.h"
 
 #include <QDesktopWidget>
-#include <QSignalSpy>
+#include <QMouseEvent>
 
 #include <gtest/gtest.h>
 
@@ -37,16 +37,22 @@ TEST(Splash, TextRectanglesByDesktopHeightAndResolution)
     EXPECT_EQ(BSplashScreen::pictureFor(2560), QStringLiteral(":/images/SplashScreenLarge2560.png"));
 }
 
-// Counts the pixels of a region that are neither the background nor far from the pen's grey.
-int greyPixels(const QImage& image, const QRect& region)
+// Counts the pixels of a region that text was drawn on (the picture is black).
+int inkPixels(const QImage& image, const QRect& region, QColor* brightest = nullptr)
 {
     int n = 0;
+    int best = -1;
     const QRect r = region.intersected(image.rect());
     for (int y = r.top(); y <= r.bottom(); ++y)
         for (int x = r.left(); x <= r.right(); ++x) {
             const QColor c = image.pixelColor(x, y);
-            if (c.red() > 20 && qAbs(c.red() - c.green()) < 8 && qAbs(c.green() - c.blue()) < 8)
+            const int sum = c.red() + c.green() + c.blue();
+            if (qMax(c.red(), qMax(c.green(), c.blue())) > 40)
                 ++n;
+            if (brightest && sum > best) {
+                best = sum;
+                *brightest = c;
+            }
         }
     return n;
 }
@@ -57,7 +63,8 @@ TEST(Splash, MessageIsDrawnLeftAlignedInGreyOnACopyOfThePicture)
     QPixmap picture(600, 420);
     picture.fill(Qt::black);
     BSplashScreen splash(picture);
-    QSignalSpy changed(&splash, &BSplashScreen::messageChanged);
+    QStringList changed;
+    QObject::connect(&splash, &BSplashScreen::messageChanged, [&](const QString& text) { changed << text; });
     splash.show();
     splash.message(QStringLiteral("Loading camera modules"));
     EXPECT_EQ(changed.count(), 1);
@@ -65,20 +72,28 @@ TEST(Splash, MessageIsDrawnLeftAlignedInGreyOnACopyOfThePicture)
     EXPECT_EQ(splash.currentColor(), QColor(QStringLiteral("#808080")));
 
     const QImage drawn = splash.palette().brush(splash.backgroundRole()).texture().toImage();
+    if (!qgetenv("LMV_SCREENSHOT_DIR").isEmpty())
+        drawn.save(QString::fromLocal8Bit(qgetenv("LMV_SCREENSHOT_DIR")) + QStringLiteral("/splash_drawn.png"));
     ASSERT_EQ(drawn.size(), QSize(600, 420));
     const int height = QApplication::desktop()->height();
-    const QRect status = BSplashScreen::statusRect(height, drawn.logicalDpiX(), drawn.logicalDpiY());
-    EXPECT_GT(greyPixels(drawn, status), 20);
+    // Whatever the device's resolution, the painter's scale puts the text at these picture pixels.
+    const QRect status = BSplashScreen::statusRect(height, 96, 96);
+    QColor brightest;
+    EXPECT_GT(inkPixels(drawn, status, &brightest), 20);
+    // Full-coverage text pixels carry the pen's grey.
+    EXPECT_NEAR(brightest.red(), 0x80, 12);
+    EXPECT_NEAR(brightest.green(), 0x80, 12);
+    EXPECT_NEAR(brightest.blue(), 0x80, 12);
     // Left-aligned: the text starts in the left part of its rectangle.
-    EXPECT_GT(greyPixels(drawn, QRect(status.left(), status.top(), 60, status.height())), 0);
-    EXPECT_EQ(greyPixels(drawn, QRect(status.left() + 400, status.top(), 100, status.height())), 0);
+    EXPECT_GT(inkPixels(drawn, QRect(status.left(), status.top(), 60, status.height())), 0);
+    EXPECT_EQ(inkPixels(drawn, QRect(status.left() + 400, status.top(), 100, status.height())), 0);
     // The kept picture stays clean.
-    EXPECT_EQ(greyPixels(splash.pixmap().toImage(), status), 0);
+    EXPECT_EQ(inkPixels(splash.pixmap().toImage(), status), 0);
 
     splash.message(QStringLiteral("Loading camera modules"), Qt::AlignRight, QColor(Qt::white));
     splash.clear();
     EXPECT_EQ(changed.count(), 3);
-    EXPECT_TRUE(changed.last().at(0).toString().isEmpty());
+    EXPECT_TRUE(changed.last().isEmpty());
     EXPECT_EQ(splash.currentAlignment(), int(Qt::AlignRight));
     EXPECT_EQ(splash.currentColor(), QColor(Qt::white));
 }

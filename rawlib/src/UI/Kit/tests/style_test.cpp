@@ -140,6 +140,7 @@ TEST(Style, BundleCarriesTheImagesTheCodeLoads)
 TEST(Style, BundlesRegisterAndUnregisterOnRequest)
 {
     kitApp();
+    LinuxStyle registers;
     EXPECT_EQ(qCleanupResources_StyleResources(), 1);
     EXPECT_FALSE(QFile::exists(QStringLiteral(":/stylesheets/stylesheet.css")));
     EXPECT_EQ(qInitResources_StyleResources(), 1);
@@ -153,6 +154,7 @@ TEST(Style, BundlesRegisterAndUnregisterOnRequest)
 TEST(Style, MissingSheetLeavesAnEmptyKeptSheet)
 {
     kitApp();
+    LinuxStyle registers; // the bundles are registered once, with the first style
     ASSERT_EQ(qCleanupResources_StyleResources(), 1);
     WindowsStyle style;
     const QString first = style.styleSheet();

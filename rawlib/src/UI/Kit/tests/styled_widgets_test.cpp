@@ -58,6 +58,7 @@ TEST(StyledWidgets, WindowOfStyledControls)
     std::unique_ptr<KestravonStyle::Style> style(KestravonStyle::Style::makePlatformStyle());
     QWidget window;
     window.setObjectName(QStringLiteral("FramelessDialog"));
+    window.setAttribute(Qt::WA_StyledBackground);
     auto* grid = new QGridLayout(&window);
     auto* button = new QPushButton(QStringLiteral("Apply"));
     auto* disabled = new QPushButton(QStringLiteral("Disabled"));

@@ -43,6 +43,7 @@ protected:
     }
     static void write(const QString& path, const QByteArray& data)
     {
+        QDir().mkpath(QFileInfo(path).absolutePath());
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         ASSERT_EQ(f.write(data), data.size());
