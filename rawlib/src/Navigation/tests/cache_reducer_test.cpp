@@ -188,8 +188,8 @@ TEST_F(Reducer, NothingDueTouchesNothing)
 
 TEST_F(Reducer, AgeLimitInWeeksRemovesFoldersViewedBeforeIt)
 {
-    const qlonglong old = addFolder(QStringLiteral("old"), 20, 3);
-    const qlonglong recent = addFolder(QStringLiteral("recent"), 10, 2);
+    const qlonglong old = addFolder(QStringLiteral("old"), 15, 3);
+    const qlonglong recent = addFolder(QStringLiteral("recent"), 13, 2);
     const QDateTime now = QDateTime::currentDateTime();
     makeFile(cacheFolder() + QStringLiteral("/assets/a/oldprv.noindex"), 10, now.addDays(-30));
     makeFile(cacheFolder() + QStringLiteral("/assets/a/newprv.noindex"), 10, now.addDays(-1));
@@ -230,17 +230,30 @@ TEST_F(Reducer, AgeOffOrNothingOldEnoughRemovesNothing)
     // Months count thirty days.
     set("time", 1);
     set("timeUnits", 2);
-    const qlonglong older = addFolder(QStringLiteral("older"), 31, 1);
+    const qlonglong older = addFolder(QStringLiteral("older"), 30.5, 1);
+    const qlonglong month = addFolder(QStringLiteral("month"), 29.5, 1);
     EXPECT_TRUE(reduceCache(spec));
     EXPECT_EQ(versionsOf(older), 0);
+    EXPECT_EQ(versionsOf(month), 1);
     EXPECT_EQ(versionsOf(recent), 2);
+}
+
+TEST_F(Reducer, DefaultsCleanEveryRunByFourteenDays)
+{
+    const qlonglong old = addFolder(QStringLiteral("old"), 14.5, 1);
+    const qlonglong recent = addFolder(QStringLiteral("recent"), 13.5, 1);
+    set("runsSinceClean", 1); // one run counted; "sessions" is 1 when absent
+    EXPECT_TRUE(reduceCache(spec));
+    EXPECT_EQ(versionsOf(old), 0);
+    EXPECT_EQ(versionsOf(recent), 1);
 }
 
 TEST_F(Reducer, SizeLimitTakesWholeLeastRecentlyViewedFolders)
 {
-    const qlonglong a = addFolder(QStringLiteral("a"), 5, 4);
-    const qlonglong b = addFolder(QStringLiteral("b"), 4, 4);
-    const qlonglong c = addFolder(QStringLiteral("c"), 3, 4);
+    // Five, then one, then one version: six per MB asked for takes exactly the first two.
+    const qlonglong a = addFolder(QStringLiteral("a"), 5, 5);
+    const qlonglong b = addFolder(QStringLiteral("b"), 4, 1);
+    const qlonglong c = addFolder(QStringLiteral("c"), 3, 1);
     makeFile(cacheFolder() + QStringLiteral("/assets/big.bin"), 3 << 20, QDateTime::currentDateTime());
     set("runsSinceClean", 1);
     set("time", 0);
@@ -249,16 +262,16 @@ TEST_F(Reducer, SizeLimitTakesWholeLeastRecentlyViewedFolders)
     // Exactly at the limit: nothing.
     set("sizeLimit", megabytes);
     EXPECT_FALSE(reduceCache(spec));
-    EXPECT_EQ(count("Version"), 12);
+    EXPECT_EQ(count("Version"), 7);
     // One MB above: six versions asked for, so whole folders until at least six are counted.
     set("sizeLimit", megabytes - 1);
     EXPECT_TRUE(reduceCache(spec));
     EXPECT_EQ(versionsOf(a), 0);
     EXPECT_EQ(versionsOf(b), 0);
-    EXPECT_EQ(versionsOf(c), 4);
+    EXPECT_EQ(versionsOf(c), 1);
     EXPECT_EQ(previewsOf(QStringLiteral("a")), 0);
     EXPECT_EQ(previewsOf(QStringLiteral("b")), 0);
-    EXPECT_EQ(previewsOf(QStringLiteral("c")), 4);
+    EXPECT_EQ(previewsOf(QStringLiteral("c")), 1);
 }
 
 TEST_F(Reducer, SizeLimitZeroEmptiesTheCache)
