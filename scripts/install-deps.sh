@@ -17,7 +17,7 @@ PKGS=(
   ocl-icd-opencl-dev opencl-headers
   xvfb xauth
   qtkeychain-qt5-dev gnome-keyring dbus-daemon qttranslations5-l10n
-  fonts-open-sans
+  fonts-open-sans qt5-image-formats-plugins
 )
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
 missing=()

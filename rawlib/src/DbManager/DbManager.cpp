@@ -3,6 +3,7 @@
 #include "AssetDB.h"
 #include "AssetManager.h"
 #include "BUuid.h"
+#include "CacheReducer.h"
 #include "CWarningDialog.h"
 #include "FileUtilities.h"
 #include "Globals.h"
@@ -118,6 +119,8 @@ void DbManager::init()
         AssetDB::initializeRootdb(m_root);
 
     if (!home.isEmpty()) {
+        // One more run towards the scheduled cleaning, counted before the cache catalogue opens.
+        countCacheRun();
         InfoTable info;
         const quint64 cacheId = info.property(m_root, QStringLiteral("cachedbId")).toULongLong();
         s_tmpDb = 0;

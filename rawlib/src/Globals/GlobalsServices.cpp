@@ -33,11 +33,11 @@ LMV_WEAK void destroyRename(Rename*) {}
 LMV_WEAK RenameFormats* createRenameFormats() { return nullptr; }
 LMV_WEAK void destroyRenameFormats(RenameFormats*) {}
 LMV_WEAK void destroyBatchController(BatchController*) {}
-LMV_WEAK void destroyEventHandler(CEHandler*) {}
 LMV_WEAK bool batchQueueCollectable(BatchQueue*) { return false; }
 LMV_WEAK void destroyBatchQueue(BatchQueue*) {}
 LMV_WEAK QWidget* mainWindowWidget(DorrinMainWindow*) { return nullptr; }
-LMV_WEAK QObject* eventHandlerObject(CEHandler*) { return nullptr; }
 LMV_WEAK QWidget* topWindowOf(DorrinMainWindow*) { return nullptr; }
-LMV_WEAK void showMessage(const QString&, int) {}
+// Organise window and main window issues.
+LMV_WEAK void showContainer(const DbID&) {}
+LMV_WEAK void showCameraProgress(int, bool) {}
 }

@@ -24,6 +24,7 @@ class BatchQueue;
 class CEHandler;
 class DorrinMainWindow;
 class ICCManager;
+struct DbID;
 
 namespace GlobalsServices {
 LensDB* createLensDB();
@@ -82,4 +83,11 @@ ICCManager* iccManager();
 
 // A start-up message on the splash screen or status bar, when there is one.
 void showMessage(const QString& text, int milliseconds);
+
+// What the GUI-thread event handler asks of the organise and main windows. showContainer: clear
+// the folder tree's selection, hand the thumbnail view the container unless it shows it already
+// (then stacking goes off), clear the thumbnail selection. showCameraProgress: reset (negative)
+// or set the camera progress bar out of 100, and show the tether status when cameras are attached.
+void showContainer(const DbID& container);
+void showCameraProgress(int progress, bool camerasAttached);
 }

@@ -1,0 +1,58 @@
+#pragma once
+// One widget application per test program, and helpers for the kit's tests.
+#include "Globals.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+inline QApplication* kitApp()
+{
+    static int argc = 1;
+    static char name[] = "rawlib_kit_test";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = new QApplication(argc, argv);
+    return app;
+}
+
+// Runs the event loop until `done` holds or `ms` pass.
+inline bool spinUntil(const std::function<bool()>& done, int ms = 5000)
+{
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (done())
+            loop.quit();
+    });
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    poll.start(1);
+    if (!done())
+        loop.exec();
+    return done();
+}
+
+inline void spinFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Gives the process a globals object for one test.
+struct ScopedGlobals {
+    ScopedGlobals()
+    {
+        kitApp();
+        owned.reset(new Globals);
+        globals = owned.get();
+    }
+    ~ScopedGlobals()
+    {
+        globals = nullptr;
+        owned.reset();
+    }
+    std::unique_ptr<Globals> owned;
+};

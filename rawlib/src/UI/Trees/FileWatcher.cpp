@@ -1,0 +1,260 @@
+#include "FileWatcher.h"
+
+#include "AssetManager.h"
+#include "BUuid.h"
+#include "DbManager.h"
+#include "ImportSettings.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QThread>
+
+namespace {
+QMutex s_WatcherLock;
+FileWatcher* s_pWatcher = nullptr;
+} // namespace
+
+FileWatcher& FileWatcher::instance()
+{
+    QMutexLocker lock(&s_WatcherLock);
+    if (!s_pWatcher)
+        s_pWatcher = new FileWatcher;
+    return *s_pWatcher;
+}
+
+void FileWatcher::destroy()
+{
+    QMutexLocker lock(&s_WatcherLock);
+    delete s_pWatcher;
+    s_pWatcher = nullptr;
+}
+
+FileWatcher::FileWatcher() : QObject(nullptr), m_updateTimer(this), m_ignoreTimer(this)
+{
+    m_updateTimer.setInterval(1000);
+    m_updateTimer.setSingleShot(true);
+    m_ignoreTimer.setInterval(1000);
+    m_ignoreTimer.setSingleShot(true);
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app) {
+        m_watcher = new QFileSystemWatcher;
+        connect(m_watcher, SIGNAL(fileChanged(const QString&)), this, SLOT(fileChanged(const QString&)));
+        // The first caller may be a task thread; notifications and timers belong to the main thread.
+        if (thread() != app->thread()) {
+            m_watcher->moveToThread(app->thread());
+            moveToThread(app->thread());
+        }
+    }
+    connect(&m_updateTimer, SIGNAL(timeout()), this, SLOT(updateFiles()));
+    connect(&m_ignoreTimer, SIGNAL(timeout()), this, SLOT(updateIgnoredFiles()));
+}
+
+FileWatcher::~FileWatcher()
+{
+    delete m_watcher;
+}
+
+void FileWatcher::onOwnThread(std::function<void()> work)
+{
+    if (!m_watcher)
+        return;
+    if (QThread::currentThread() == thread())
+        work();
+    else
+        QMetaObject::invokeMethod(this, std::move(work), Qt::QueuedConnection);
+}
+
+void FileWatcher::watch(const QString& path)
+{
+    onOwnThread([this, path] {
+        if (!m_watcher->files().contains(path))
+            m_watcher->addPath(path);
+    });
+}
+
+void FileWatcher::unwatch(const QString& path)
+{
+    onOwnThread([this, path] { m_watcher->removePath(path); });
+}
+
+bool FileWatcher::isSidecar(const QString& path)
+{
+    return QFileInfo(path).suffix().compare(QLatin1String("xmp"), Qt::CaseInsensitive) == 0;
+}
+
+QString FileWatcher::imagePathOf(const QString& xmpPath)
+{
+    const QFileInfo info(xmpPath);
+    return info.dir().absoluteFilePath(info.completeBaseName());
+}
+
+void FileWatcher::addItems(const QMap<QString, PathData>& items)
+{
+    QMutexLocker lock(&m_mutex);
+    for (auto it = items.constBegin(); it != items.constEnd(); ++it) {
+        const PathData& record = it.value();
+        if (m_hidPaths.contains(record.hid))
+            continue;
+        m_paths.insert(it.key(), record);
+        m_hidPaths.insert(record.hid, it.key());
+        watch(it.key());
+        if (!record.xmpPath.isEmpty())
+            watch(record.xmpPath);
+    }
+}
+
+void FileWatcher::removeItem(HID hid)
+{
+    QMutexLocker lock(&m_mutex);
+    auto found = m_hidPaths.find(hid);
+    if (found == m_hidPaths.end())
+        return;
+    const QString path = found.value();
+    const PathData record = m_paths.value(path);
+    unwatch(path);
+    if (!record.xmpPath.isEmpty())
+        unwatch(record.xmpPath);
+    m_hidPaths.erase(found);
+    m_paths.remove(path);
+}
+
+void FileWatcher::ignoreXmp(const QString& xmpPath)
+{
+    if (!isSidecar(xmpPath))
+        return;
+    QMutexLocker lock(&m_mutex);
+    m_ignored.insert(xmpPath, QDateTime::currentMSecsSinceEpoch());
+    auto record = m_paths.constFind(imagePathOf(xmpPath));
+    if (record != m_paths.constEnd() && !record->xmpPath.isEmpty())
+        unwatch(xmpPath);
+}
+
+void FileWatcher::noticeXmp(const QString& xmpPath)
+{
+    if (!isSidecar(xmpPath))
+        return;
+    QMutexLocker lock(&m_mutex);
+    onOwnThread([this] {
+        if (!m_ignoreTimer.isActive())
+            m_ignoreTimer.start();
+    });
+    auto record = m_paths.constFind(imagePathOf(xmpPath));
+    if (record != m_paths.constEnd() && !record->xmpPath.isEmpty())
+        watch(xmpPath);
+}
+
+void FileWatcher::updateIgnoredFiles()
+{
+    QMutexLocker lock(&m_mutex);
+    const long long now = QDateTime::currentMSecsSinceEpoch();
+    for (auto it = m_ignored.begin(); it != m_ignored.end();) {
+        if (now - it.value() > 1000)
+            it = m_ignored.erase(it);
+        else
+            ++it;
+    }
+    if (!m_ignored.isEmpty() && !m_ignoreTimer.isActive())
+        m_ignoreTimer.start();
+}
+
+void FileWatcher::fileChanged(const QString& reported)
+{
+    QString path = reported;
+    if (isSidecar(path)) {
+        QMutexLocker lock(&m_mutex);
+        if (m_ignored.contains(path))
+            return;
+        path = imagePathOf(path);
+    }
+    m_changed.insert(path);
+    if (!m_updateTimer.isActive())
+        m_updateTimer.start();
+}
+
+void FileWatcher::updateFiles()
+{
+    QMutexLocker lock(&m_mutex);
+    ImportRequest request;
+    for (const QString& path : qAsConst(m_changed)) {
+        auto record = m_paths.constFind(path);
+        if (record == m_paths.constEnd())
+            continue;
+        const QFileInfo info(path);
+        request[record->hid.db].insert(info.absolutePath(), qMakePair(record->hid, info.fileName()));
+    }
+    m_changed.clear();
+    importItems(request);
+}
+
+void FileWatcher::importItems(const ImportRequest& request)
+{
+    for (auto it = request.constBegin(); it != request.constEnd(); ++it)
+        importItems(it.key(), it.value());
+}
+
+void FileWatcher::importItems(unsigned long long db, const FolderItems& folders)
+{
+    AssetManager* assets = AssetManager::instance();
+    for (const QString& folder : folders.uniqueKeys()) {
+        ImportSettings settings;
+        settings.moveCopy = 2;
+        settings.importPath = folder;
+        settings.libraryUuid = DbManager::instance()->guid(db).toString();
+        settings.organize = 0;
+        settings.recurse = false;
+        settings.renameOn = false;
+        bool missing = false;
+        ContainerChildItem first;
+        bool found = false;
+        const QDir dir(folder);
+        const QList<QPair<HID, QString>> items = folders.values(folder);
+        for (const auto& item : qAsConst(items)) {
+            ContainerChildItem child;
+            child.hid = item.first;
+            if (!assets->containerTable.getItemByHid(child) || child.id.db == 0 || child.id.id == 0)
+                continue;
+            if (dir.exists(item.second))
+                settings.folderFilter.append(ImportSettings::literalFilterItem(item.second));
+            else
+                missing = true;
+            FileWatcher::instance().removeItem(item.first);
+            if (!found) {
+                first = child;
+                found = true;
+            }
+        }
+        if (missing && db == DbManager::s_tmpDb)
+            settings.folderFilter.clear();
+        if (db == DbManager::s_tmpDb)
+            settings.libraryID = found ? first.id.id : 0;
+        else
+            settings.libraryID = 1;
+        ImportJobTable::ImportJob job;
+        job.state = 0;
+        job.db = QUuid(settings.libraryUuid);
+        job.tmp = false;
+        job.data = settings.toString();
+        assets->importJobTable.createJob(job, BUuid::createUuid());
+    }
+}
+
+QStringList FileWatcher::watchedPaths() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_paths.keys();
+}
+
+bool FileWatcher::isIgnored(const QString& xmpPath) const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_ignored.contains(xmpPath);
+}
+
+bool FileWatcher::isRegistered(HID hid) const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_hidPaths.contains(hid);
+}

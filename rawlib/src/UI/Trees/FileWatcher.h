@@ -1,0 +1,77 @@
+#pragma once
+// The process-wide watcher of the images shown in thumbnail views and of their XMP sidecars.
+// Outside changes are collected for a second and become in-place import jobs, one per catalogue
+// and folder; the library's own sidecar writes are bracketed by ignoreXmp and noticeXmp.
+//
+// The watcher lives on the application's main thread, where its timers and file notifications
+// are delivered; calls from other threads reach the timers and the file-system watcher through
+// queued calls. Without an application object it only keeps its records.
+
+#include "DbID.h"
+
+#include <QMap>
+#include <QMultiMap>
+#include <QMutex>
+#include <QObject>
+#include <QPair>
+#include <QSet>
+#include <QString>
+#include <QTimer>
+
+#include <functional>
+
+class QFileSystemWatcher;
+
+class FileWatcher : public QObject
+{
+    Q_OBJECT
+public:
+    struct PathData {
+        HID hid;
+        DbID versionId;
+        QString xmpPath;
+    };
+    typedef QMultiMap<QString, QPair<HID, QString>> FolderItems;
+    typedef QMap<unsigned long long, FolderItems> ImportRequest;
+
+    static FileWatcher& instance();
+    static void destroy();
+
+    void addItems(const QMap<QString, PathData>& items);
+    void removeItem(HID hid);
+    void ignoreXmp(const QString& xmpPath);
+    void noticeXmp(const QString& xmpPath);
+
+    static void importItems(const ImportRequest& request);
+    static void importItems(unsigned long long db, const FolderItems& folders);
+
+    // For tests: the registered paths and the sidecars being ignored.
+    QStringList watchedPaths() const;
+    bool isIgnored(const QString& xmpPath) const;
+    bool isRegistered(HID hid) const;
+
+public slots:
+    void fileChanged(const QString& path);
+    void updateFiles();
+    void updateIgnoredFiles();
+
+private:
+    FileWatcher();
+    ~FileWatcher() override;
+
+    static bool isSidecar(const QString& path);
+    static QString imagePathOf(const QString& xmpPath);
+    // On the watcher's thread: at once; from another thread: queued to it.
+    void onOwnThread(std::function<void()> work);
+    void watch(const QString& path);
+    void unwatch(const QString& path);
+
+    QFileSystemWatcher* m_watcher = nullptr;
+    QMap<HID, QString> m_hidPaths;
+    QMap<QString, PathData> m_paths;
+    QSet<QString> m_changed;
+    QMap<QString, long long> m_ignored;
+    QTimer m_updateTimer;
+    QTimer m_ignoreTimer;
+    mutable QMutex m_mutex{QMutex::Recursive};
+};

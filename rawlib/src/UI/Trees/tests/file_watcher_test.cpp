@@ -1,0 +1,246 @@
+// The file watcher on real files: outside changes of images and sidecars become in-place import
+// jobs, one per catalogue and folder; the library's own sidecar writes do not.
+#include "FileWatcher.h"
+#include "ImportJobTable.h"
+#include "ImportSettings.h"
+
+#include "../../../Catalogue/tests/CatalogueFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QThread>
+
+namespace {
+
+class Watcher : public Catalogue
+{
+protected:
+    void SetUp() override
+    {
+        Catalogue::SetUp();
+        assets->importJobTable.cleanUp(false);
+        FileWatcher::destroy();
+        savedTmp = DbManager::s_tmpDb;
+    }
+    void TearDown() override
+    {
+        FileWatcher::destroy();
+        DbManager::s_tmpDb = savedTmp;
+    }
+
+    // A file on disk and its row in a folder container; the hid it was placed under.
+    HID place(const QString& path, quint64 container = 7, DbIndex catalogue = 0)
+    {
+        const DbIndex in = catalogue ? catalogue : db;
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        write(path, "image");
+        BSqlQuery q(in, true);
+        EXPECT_TRUE(AssetDB::run(q, QStringLiteral("insert into Container (id, childID, userOrder, name, type, master, "
+                                                   "isStack, remove) values (?, ?, 0, ?, 2, ?, 0, 0)"),
+                                 {qlonglong(container), qlonglong(++nextVersion), QFileInfo(path).fileName(),
+                                  qlonglong(nextVersion)}));
+        return HID(in, q.lastInsertId().toULongLong());
+    }
+    static void write(const QString& path, const QByteArray& data)
+    {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(f.write(data), data.size());
+    }
+    static void watch(const QString& path, HID hid, const QString& xmp = QString())
+    {
+        QMap<QString, FileWatcher::PathData> items;
+        items.insert(path, FileWatcher::PathData{hid, DbID(hid.db, hid.hid), xmp});
+        FileWatcher::instance().addItems(items);
+    }
+    QList<ImportSettings> jobs()
+    {
+        QList<ImportSettings> result;
+        for (const auto& job : assets->importJobTable.jobs(-1)) {
+            ImportSettings s;
+            s.fromString(QString(job.data));
+            EXPECT_EQ(job.db, QUuid(s.libraryUuid));
+            EXPECT_EQ(job.state, 0);
+            EXPECT_FALSE(job.tmp);
+            result << s;
+        }
+        return result;
+    }
+    // The update timer runs 1000 ms after the first change.
+    QList<ImportSettings> jobsAfterUpdate(int expected)
+    {
+        spinUntil([&] { return assets->importJobTable.jobs(-1).size() >= expected; }, 3000);
+        spinFor(300);
+        return jobs();
+    }
+    static void spinFor(int ms)
+    {
+        QEventLoop loop;
+        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    QString folder(const char* name) { return dir.path() + QLatin1Char('/') + QLatin1String(name); }
+
+    quint64 nextVersion = 100;
+    DbIndex savedTmp = 0;
+};
+
+TEST_F(Watcher, TwoChangesOfOneImageWithinASecondGiveOnePairInOneJob)
+{
+    const QString image = folder("a/IMG_1.JPG");
+    watch(image, place(image));
+    write(image, "changed once");
+    spinFor(200);
+    write(image, "changed twice");
+    const auto found = jobsAfterUpdate(1);
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_EQ(found[0].moveCopy, 2);
+    EXPECT_EQ(found[0].importPath, folder("a"));
+    EXPECT_EQ(found[0].libraryUuid, DbManager::instance()->guid(db).toString());
+    EXPECT_EQ(found[0].organize, 0);
+    EXPECT_FALSE(found[0].recurse);
+    EXPECT_FALSE(found[0].renameOn);
+    EXPECT_EQ(found[0].libraryID, 1u);
+    EXPECT_EQ(found[0].folderFilter, QStringList{ImportSettings::literalFilterItem(QStringLiteral("IMG_1.JPG"))});
+    // Handed on: no longer watched, so a further change gives no job until registered again.
+    assets->importJobTable.cleanUp(false);
+    write(image, "changed again");
+    spinFor(1500);
+    EXPECT_TRUE(jobs().isEmpty());
+}
+
+TEST_F(Watcher, ChangesInTwoFoldersAndTwoCataloguesGiveAJobForEach)
+{
+    QTemporaryDir otherDir;
+    const DbIndex other = registerTestCatalogue(otherDir.path() + QStringLiteral("/cat2"));
+    ASSERT_NE(other, 0u);
+    const QString a = folder("a/one.jpg"), b = folder("b/two.jpg"), c = folder("c/three.jpg");
+    watch(a, place(a));
+    watch(b, place(b));
+    watch(c, place(c, 7, other));
+    write(a, "x");
+    write(b, "x");
+    write(c, "x");
+    const auto found = jobsAfterUpdate(3);
+    ASSERT_EQ(found.size(), 3);
+    QStringList seen;
+    for (const auto& s : found)
+        seen << s.importPath + QLatin1Char('|') + s.libraryUuid;
+    seen.sort();
+    QStringList expected{folder("a") + QLatin1Char('|') + DbManager::instance()->guid(db).toString(),
+                         folder("b") + QLatin1Char('|') + DbManager::instance()->guid(db).toString(),
+                         folder("c") + QLatin1Char('|') + DbManager::instance()->guid(other).toString()};
+    expected.sort();
+    EXPECT_EQ(seen, expected);
+}
+
+TEST_F(Watcher, RemovedItemsAndRepeatRegistrationsChangeNothing)
+{
+    const QString image = folder("a/gone.jpg");
+    const HID hid = place(image);
+    watch(image, hid);
+    // The same hid again, with another path: ignored.
+    watch(folder("a/other.jpg"), hid);
+    EXPECT_EQ(FileWatcher::instance().watchedPaths(), QStringList{image});
+    FileWatcher::instance().removeItem(HID(db, 999999)); // not registered
+    FileWatcher::instance().ignoreXmp(folder("a/gone.txt"));
+    FileWatcher::instance().noticeXmp(folder("a/gone.txt"));
+    EXPECT_FALSE(FileWatcher::instance().isIgnored(folder("a/gone.txt")));
+    EXPECT_TRUE(FileWatcher::instance().isRegistered(hid));
+    write(image, "changed");
+    spinFor(100);
+    FileWatcher::instance().removeItem(hid); // the thumbnail went before the update
+    spinFor(1500);
+    EXPECT_TRUE(jobs().isEmpty());
+}
+
+TEST_F(Watcher, UpperCaseSidecarChangeIsAChangeOfItsImage)
+{
+    const QString image = folder("a/IMG.CR2");
+    const QString xmp = image + QStringLiteral(".XMP");
+    write(folder("a/IMG.CR2.XMP"), "<x/>");
+    watch(image, place(image), xmp);
+    write(xmp, "<x:xmpmeta/>");
+    const auto found = jobsAfterUpdate(1);
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_EQ(found[0].folderFilter, QStringList{ImportSettings::literalFilterItem(QStringLiteral("IMG.CR2"))});
+}
+
+TEST_F(Watcher, DeletedFileInTheTemporaryCatalogueDropsTheFilter)
+{
+    const QString kept = folder("t/kept.jpg"), deleted = folder("t/deleted.jpg");
+    const HID keptHid = place(kept, 41);
+    const HID deletedHid = place(deleted, 41);
+    watch(kept, keptHid);
+    watch(deleted, deletedHid);
+    write(kept, "x");
+    QFile::remove(deleted);
+    // In another catalogue the missing file is left out of the filter.
+    auto found = jobsAfterUpdate(1);
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_EQ(found[0].folderFilter, QStringList{ImportSettings::literalFilterItem(QStringLiteral("kept.jpg"))});
+    EXPECT_EQ(found[0].libraryID, 1u);
+
+    assets->importJobTable.cleanUp(false);
+    DbManager::s_tmpDb = db;
+    write(deleted, "back");
+    watch(kept, keptHid);
+    watch(deleted, deletedHid);
+    write(kept, "y");
+    QFile::remove(deleted);
+    found = jobsAfterUpdate(1);
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_TRUE(found[0].folderFilter.isEmpty());
+    EXPECT_EQ(found[0].libraryID, 41u);
+}
+
+TEST_F(Watcher, OwnSidecarWritesAreIgnoredAndLaterOutsideWritesAreNot)
+{
+    const QString image = folder("s/IMG_2.CR2");
+    const QString xmp = image + QStringLiteral(".xmp");
+    write(xmp, "<x/>");
+    watch(image, place(image), xmp);
+    // The library's write, reported late by the file system: still within the ignore window.
+    FileWatcher::instance().ignoreXmp(xmp);
+    write(xmp, "<own write/>");
+    FileWatcher::instance().noticeXmp(xmp);
+    FileWatcher::instance().fileChanged(xmp); // a report that arrives after the bracket
+    EXPECT_TRUE(FileWatcher::instance().isIgnored(xmp));
+    spinFor(2500);
+    EXPECT_FALSE(FileWatcher::instance().isIgnored(xmp));
+    EXPECT_TRUE(jobs().isEmpty());
+    // Another program rewrites it 2500 ms after noticeXmp: that is a change.
+    write(xmp, "<outside rating=\"4\"/>");
+    const auto found = jobsAfterUpdate(1);
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_EQ(found[0].importPath, folder("s"));
+}
+
+TEST_F(Watcher, NoticeFromATaskThreadArmsTheTimerOnTheMainThread)
+{
+    const QString xmp = folder("s/T.CR2.xmp");
+    FileWatcher::instance();
+    QThread* worker = QThread::create([&] {
+        FileWatcher::instance().ignoreXmp(xmp);
+        FileWatcher::instance().noticeXmp(xmp);
+    });
+    worker->start();
+    worker->wait();
+    delete worker;
+    EXPECT_TRUE(FileWatcher::instance().isIgnored(xmp));
+    // The entry is erased within two periods of the ignore timer.
+    EXPECT_TRUE(spinUntil([&] { return !FileWatcher::instance().isIgnored(xmp); }, 3000));
+}
+
+TEST_F(Watcher, CreatedOnATaskThreadItLivesOnTheMainThread)
+{
+    FileWatcher::destroy();
+    QThread* worker = QThread::create([] { FileWatcher::instance(); });
+    worker->start();
+    worker->wait();
+    delete worker;
+    EXPECT_EQ(FileWatcher::instance().thread(), QCoreApplication::instance()->thread());
+}
+
+} // namespace
