@@ -164,7 +164,7 @@ private:
     void inputFinished()
     {
         const QFuture<T> input = m_input.future();
-        handoff::acquire(handoff::futureEnd());
+        handoff::acquire(handoff::stateOf(input));
         if (input.isCanceled() && !m_alsoWhenCancelled) {
             done();
             return;
@@ -178,7 +178,7 @@ private:
             R inner = m_fn(input);
             m_inner = new QFutureWatcher<Out>(this);
             QObject::connect(m_inner, &QFutureWatcherBase::finished, this, [this] {
-                handoff::acquire(handoff::futureEnd());
+                handoff::acquire(handoff::stateOf(m_inner->future()));
                 finishWith(m_out, m_inner->future());
                 done();
             });
@@ -214,8 +214,8 @@ public:
     {
         for (const QFuture<void>& f : inputs) {
             auto* w = new QFutureWatcher<void>(this);
-            QObject::connect(w, &QFutureWatcherBase::finished, this, [this] {
-                handoff::acquire(handoff::futureEnd());
+            QObject::connect(w, &QFutureWatcherBase::finished, this, [this, w] {
+                handoff::acquire(handoff::stateOf(w->future()));
                 if (--m_left == 0) {
                     m_out.finish();
                     deleteLater();

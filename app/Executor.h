@@ -28,7 +28,7 @@ public:
             this->reportCanceled();
         else if (!this->isCanceled())
             runFunctor();
-        handoff::release(handoff::futureEnd());  // what the function wrote, for whoever sees the end
+        handoff::release(handoff::stateOf(*this));  // what the function wrote, for whoever sees the end
         this->reportFinished();
     }
     virtual void runFunctor() = 0;

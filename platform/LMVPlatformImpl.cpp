@@ -7,14 +7,20 @@
 #include <dlfcn.h>
 #include <libyuv/cpu_id.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
 
-LMVPlatformImpl::LMVPlatformImpl() = default;
+namespace {
+std::atomic<int> g_liveObjects{0};
+}
+
+LMVPlatformImpl::LMVPlatformImpl() { ++g_liveObjects; }
 
 LMVPlatformImpl::~LMVPlatformImpl()
 {
+    --g_liveObjects;
     delete mac;
     removeAllThumbnails();
 }
@@ -244,11 +250,38 @@ uint32_t LMVPlatformImpl::fnReListEmpty(RE_LIST* list)
 // ---- release -------------------------------------------------------------------------------
 
 namespace {
-std::atomic<LMVPlatformImpl*> g_keptForHost{nullptr};
+// The photo-editor host's released objects. The plug-in that created one may still call it (its
+// loads answer -1) as long as the plug-in's code, which is this code, stays loaded; so they are
+// freed when this code is unloaded or the process ends, never while a caller could reach them.
+struct HostKeeper {
+    std::mutex lock;
+    std::vector<LMVPlatformImpl*> kept;
+    ~HostKeeper() { LMVPlatformImpl::freeReleasedHostObjects(); }
+} g_hostKeeper;
+}  // namespace
+
+int LMVPlatformImpl::liveObjects() { return g_liveObjects.load(); }
+
+void LMVPlatformImpl::freeReleasedHostObjects()
+{
+    std::vector<LMVPlatformImpl*> kept;
+    {
+        std::lock_guard<std::mutex> guard(g_hostKeeper.lock);
+        kept.swap(g_hostKeeper.kept);
+    }
+    for (LMVPlatformImpl* p : kept)
+        delete p;
 }
 
 void LMVPlatformImpl::Release()
 {
+    {
+        // A host's object released before is kept as it is; releasing it again frees nothing twice.
+        std::lock_guard<std::mutex> guard(g_hostKeeper.lock);
+        const auto& kept = g_hostKeeper.kept;
+        if (std::find(kept.begin(), kept.end(), this) != kept.end())
+            return;
+    }
     // A load running on another thread notices this and returns before the lock is taken here.
     if (mac)
         mac->setDestroyed();
@@ -263,12 +296,13 @@ void LMVPlatformImpl::Release()
         closeLibraries();
         removeAllThumbnails();
     }
-    // Inside the photo-editor host the object stays, released, for the plug-in that created it;
-    // the one kept before goes then, so that filter runs do not pile released objects up.
-    if (mac && mac->isPhotoshopPlugin())
-        delete g_keptForHost.exchange(this);
-    else
+    // Inside the photo-editor host the object stays, released, for the plug-in that created it.
+    if (mac && mac->isPhotoshopPlugin()) {
+        std::lock_guard<std::mutex> guard(g_hostKeeper.lock);
+        g_hostKeeper.kept.push_back(this);
+    } else {
         delete this;
+    }
 }
 
 // ---- exported entries ----------------------------------------------------------------------

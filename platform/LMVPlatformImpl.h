@@ -170,6 +170,12 @@ public:
         failure = why;
     }
 
+    // Objects of this class alive in the process.
+    static int liveObjects();
+    // Frees the photo-editor host's released objects. Runs when this code is unloaded or the
+    // process ends (the host's plug-in may call a released object until then); tests call it.
+    static void freeReleasedHostObjects();
+
 private:
     mutable std::mutex failureLock;
     std::string failure;

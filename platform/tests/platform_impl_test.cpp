@@ -298,7 +298,45 @@ TEST(PlatformObject, ReleaseFreesHandedOutBuffersAndKeepsAHostsObject)
     EXPECT_EQ(p->getLMV_Engine(), nullptr);
     float scaling = 0;
     EXPECT_EQ(p->LoadImageFromPath("/x.jpg", nullptr, 800, &scaling, nullptr, nullptr, nullptr), LMVSTATUS_FAIL);
-    // The host's plug-in keeps the released object; the test lets it go with the process.
+    // The host's plug-in keeps the released object; it goes when this code does (here, at exit).
+}
+
+TEST(PlatformObject, AHostsReleasedObjectsStayCallableUntilTheirCodeGoesAndAreFreedThen)
+{
+    pshost::FilterRecord host{};
+    host.filterRect = {0, 0, 4, 4};
+    host.advanceState = [](pshost::FilterRecord*) -> pshost::OSErr { return -1; };
+    float scaling = 0;
+    auto hostObject = [&] {
+        LMVPlatformImpl* p = create(kStageLib);
+        EXPECT_EQ(p->LoadImageFromPhotoshop(&host, nullptr, 100, &scaling, true, nullptr), LMVSTATUS_FAIL);
+        return p;
+    };
+    LMVPlatformImpl::freeReleasedHostObjects();
+    const int before = LMVPlatformImpl::liveObjects();
+
+    // An object outside the host goes at once.
+    create(kStageLib)->Release();
+    EXPECT_EQ(LMVPlatformImpl::liveObjects(), before);
+
+    // Two host objects (a plug-in's and a copy's, say): releasing the second leaves the first
+    // callable, and a second Release of either frees nothing twice.
+    LMVPlatformImpl* first = hostObject();
+    LMVPlatformImpl* second = hostObject();
+    first->Release();
+    second->Release();
+    first->Release();
+    second->Release();
+    EXPECT_EQ(LMVPlatformImpl::liveObjects(), before + 2);
+    for (LMVPlatformImpl* p : {first, second}) {
+        EXPECT_TRUE(p->isReleased());
+        EXPECT_EQ(p->LoadImageFromPhotoshop(&host, nullptr, 100, &scaling, true, nullptr), LMVSTATUS_FAIL);
+        EXPECT_EQ(p->LoadImageFromPath("/x.jpg", nullptr, 800, &scaling, nullptr, nullptr, nullptr), LMVSTATUS_FAIL);
+    }
+
+    // What unloading the code does frees them all.
+    LMVPlatformImpl::freeReleasedHostObjects();
+    EXPECT_EQ(LMVPlatformImpl::liveObjects(), before);
 }
 
 TEST(FaceRule, RectangleAndAngleFollowTheEyes)
