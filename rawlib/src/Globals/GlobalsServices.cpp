@@ -6,9 +6,6 @@
 #define LMV_WEAK __attribute__((weak))
 
 namespace GlobalsServices {
-LMV_WEAK LensDB* createLensDB() { return nullptr; }
-LMV_WEAK void destroyLensDB(LensDB*) {}
-LMV_WEAK bool initLensProfileDb(LensDB*) { return false; }
 LMV_WEAK ModeSettings* createModes() { return nullptr; }
 LMV_WEAK void destroyModes(ModeSettings*) {}
 LMV_WEAK void loadAllModes(ModeSettings*) {}

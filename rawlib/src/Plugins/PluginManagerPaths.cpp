@@ -1,0 +1,15 @@
+// Installation folders of the plug-in manager.
+
+#include "PluginManager.h"
+
+#include "Globals.h"
+
+QString PluginManager::getCameraInstallationPath(const QString& home)
+{
+    return home + QLatin1String("/Cameras") + QLatin1String(" (64-bit)");
+}
+
+QString PluginManager::getCameraInstallationPath()
+{
+    return getCameraInstallationPath(globals ? globals->userHome.toQString() : QString());
+}

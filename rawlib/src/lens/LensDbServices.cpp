@@ -1,0 +1,19 @@
+// The library globals' hold on the lens database.
+
+#include "GlobalsServices.h"
+#include "LensDB.h"
+
+LensDB* GlobalsServices::createLensDB()
+{
+    return new LensDB;
+}
+
+void GlobalsServices::destroyLensDB(LensDB* lensDb)
+{
+    delete lensDb;
+}
+
+bool GlobalsServices::initLensProfileDb(LensDB* lensDb)
+{
+    return lensDb && lensDb->initLensProfileDb();
+}
