@@ -598,6 +598,18 @@ TEST_F(Masks, ShowThenHideDrawsNothingAndTheNextShowOnlyResets)
     EXPECT_EQ(gate->calls.load(), 2);
 }
 
+TEST_F(Masks, WithoutAPlatformAnEarlierMaskIsClearedNotKept)
+{
+    emit doc->showMask();
+    ASSERT_TRUE(gate->started.tryAcquire(1, 10000));
+    gate->go.release();
+    ASSERT_TRUE(viewtest::waitFor([this] { return showsGreen(); }, 5000));
+    SingleImageArea::setMaskComputation(nullptr);  // the platform's: this document has none
+    viewtest::spin(20);
+    emit doc->showMask();
+    EXPECT_TRUE(viewtest::waitFor([this] { return !showsGreen(); }, 5000));
+}
+
 TEST(MaskDisplay, AViewDestroyedDuringItsComputationIsNotTouched)
 {
     auto gate = std::make_shared<MaskGate>();
