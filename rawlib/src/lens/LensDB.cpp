@@ -130,8 +130,9 @@ bool LensDB::insertOrUpdateLens(LensNode lens)
 
     for (const std::string& mount : lens.mounts) {
         auto range = d->lensIndex.equal_range(mount);
-        auto same = std::find_if(range.first, range.second,
-                                 [&](const std::pair<const std::string, LensNode>& e) { return e.second.name == lens.name; });
+        auto same = std::find_if(range.first, range.second, [&](const std::pair<const std::string, LensNode>& e) {
+            return e.second.name == lens.name;
+        });
         std::multimap<std::string, LensNode>::iterator stored;
         if (same != range.second) {
             d->removeLensPtrFromNamedMap(same->second);

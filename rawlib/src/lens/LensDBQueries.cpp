@@ -23,7 +23,10 @@ class TrimmedStringsMatcher
 public:
     explicit TrimmedStringsMatcher(const std::string& utf8) : m_text(QString::fromStdString(utf8).trimmed()) {}
     explicit TrimmedStringsMatcher(const char* text) : m_text(QString::fromUtf8(text).trimmed()) {}
-    bool operator()(const std::string& candidate) const { return QString::fromStdString(candidate).trimmed() == m_text; }
+    bool operator()(const std::string& candidate) const
+    {
+        return QString::fromStdString(candidate).trimmed() == m_text;
+    }
 
 private:
     QString m_text;

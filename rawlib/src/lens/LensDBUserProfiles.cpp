@@ -117,19 +117,12 @@ void replaceOrAppend(std::vector<Entry>& list, const Entry& entry)
     list.push_back(entry);
 }
 
-QString profileNameOf(const LensNode& lens)
-{
-    QString name = QString::fromStdString(lens.name);
-    if (name == LensProfile::standardTagName() && !lens.mounts.empty())
-        name += QLatin1Char('_') + QString::fromStdString(lens.mounts.front());
-    return name;
-}
-
 QString missingMessage(const LensCorrectionInfo& info, bool cameraFound)
 {
-    const QString format = cameraFound
-                               ? QStringLiteral("Saving lens profile for camera %1 %2 lens %3 failed: no such lens in the database!")
-                               : QStringLiteral("Saving lens profile for camera %1 %2 lens %3 failed: no such camera in the database!");
+    const QString format =
+        cameraFound
+            ? QStringLiteral("Saving lens profile for camera %1 %2 lens %3 failed: no such lens in the database!")
+            : QStringLiteral("Saving lens profile for camera %1 %2 lens %3 failed: no such camera in the database!");
     return format.arg(info.maker, info.model, info.lens);
 }
 }
@@ -193,7 +186,8 @@ bool LensDB::saveAndGetUserXmlProfilePath(const LensCorrectionInfo& info, QStrin
     replaceOrAppend(lens->vignetting, info.vignetting);
     LensProfile::DbUtils::sortCoefficients(*lens);
 
-    path = LensProfile::generateLensProfileStorePath(profileNameOf(*lens), lens->cropMultiplier);
+    path = LensProfile::generateLensProfileStorePath(LensProfile::DbUtils::profileName(*lens),
+                                                     lens->cropMultiplier);
     if (!saveUserXmlProfile(path, camera.get(), lens.get(), error))
         return false;
     if (!insertOrUpdateLens(*lens)) {
@@ -276,6 +270,7 @@ bool LensDB::resetUserXmlProfileToDefault(const LensCorrectionInfo& info, QStrin
         return false;
     }
     qDebug() << "Lens profile for" << info.lens << "successfully reset to factory default state.";
-    return saveUserXmlProfile(LensProfile::generateLensProfileStorePath(profileNameOf(*record), record->cropMultiplier),
-                              camera.get(), record.get(), error);
+    const QString path = LensProfile::generateLensProfileStorePath(LensProfile::DbUtils::profileName(*record),
+                                                                   record->cropMultiplier);
+    return saveUserXmlProfile(path, camera.get(), record.get(), error);
 }

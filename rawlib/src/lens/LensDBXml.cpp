@@ -20,7 +20,8 @@
 namespace {
 void addMount(std::vector<std::string>& mounts, const QDomElement& element)
 {
-    const std::string mount = Utilities::Xml::readElemText<QString>(element, QString()).trimmed().toLower().toStdString();
+    const QString text = Utilities::Xml::readElemText<QString>(element, QString());
+    const std::string mount = text.trimmed().toLower().toStdString();
     if (!mount.empty() && std::find(mounts.begin(), mounts.end(), mount) == mounts.end())
         mounts.push_back(mount);
 }
@@ -55,13 +56,6 @@ void readCoefficients(LensNode& lens, const QDomElement& holder)
     }
 }
 
-QString profileNameOf(const LensNode& lens)
-{
-    QString name = QString::fromStdString(lens.name);
-    if (name == LensProfile::standardTagName() && !lens.mounts.empty())
-        name += QLatin1Char('_') + QString::fromStdString(lens.mounts.front());
-    return name;
-}
 }
 
 QDomDocument openXmlDocument(const QString& path, QString& error)
@@ -77,7 +71,10 @@ QDomDocument openXmlDocument(const QString& path, QString& error)
     int line = 0;
     int column = 0;
     if (!document.setContent(file.readAll(), false, &message, &line, &column)) {
-        error = QStringLiteral("Parsing lens profile failed: %1 in line:%2 column:%3.").arg(message).arg(line).arg(column);
+        error = QStringLiteral("Parsing lens profile failed: %1 in line:%2 column:%3.")
+                    .arg(message)
+                    .arg(line)
+                    .arg(column);
         return document;
     }
     if (document.documentElement().tagName() != XmlName::Tag::Lens::root())
@@ -156,7 +153,8 @@ bool LensDB::updateDbFromXmlNode(const QDomElement& element, ProcessingResult& f
             ++updated.lensCount;
             if (storeToUser) {
                 QString saveError;
-                const QString path = LensProfile::generateLensProfileStorePath(profileNameOf(*lens), lens->cropMultiplier);
+                const QString path = LensProfile::generateLensProfileStorePath(
+                    LensProfile::DbUtils::profileName(*lens), lens->cropMultiplier);
                 if (!saveUserXmlProfile(path, nullptr, lens.get(), saveError))
                     qDebug() << "Lens" << name << "was not stored to user local storage!" << saveError;
             }

@@ -2,6 +2,8 @@
 
 #include "LensDbUtils.h"
 
+#include "LensProfile.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -41,6 +43,14 @@ void LensProfile::DbUtils::sortCoefficients(LensNode& lens)
                      [](const ChromaticAberrationEntry& l, const ChromaticAberrationEntry& r) {
                          return focalBefore(l.focal, r.focal);
                      });
+}
+
+QString LensProfile::DbUtils::profileName(const LensNode& lens)
+{
+    QString name = QString::fromStdString(lens.name);
+    if (name == LensProfile::standardTagName() && !lens.mounts.empty())
+        name += QLatin1Char('_') + QString::fromStdString(lens.mounts.front());
+    return name;
 }
 
 void LensProfile::DbUtils::ensureLensMountedToCamera(LensNode& lens, CameraNode& camera, const std::string& mount)

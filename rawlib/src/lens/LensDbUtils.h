@@ -20,6 +20,10 @@ std::string convertExif2MenuMaker(const std::string& exifMaker);
 QString convertExif2MenuMaker(const QString& exifMaker);
 std::string convertOld2NewMenuMaker(const std::string& menuMaker);
 
+// The name a lens profile is stored under: the lens name, and for the standard lens "_" and its
+// first mount, so the standard lenses of different mounts get different files.
+QString profileName(const LensNode& lens);
+
 // Makes lens and camera share a mount; the camera is the stored record.
 void ensureLensMountedToCamera(LensNode& lens, CameraNode& camera, const std::string& mount);
 }

@@ -454,7 +454,8 @@ const std::unordered_map<std::string, std::string>& exif2menuMaker()
 
 const std::unordered_map<std::string, std::string>& old2NewMenuMaker()
 {
-    static const std::unordered_map<std::string, std::string> table = build(kOld2NewMenuMaker, rowCount(kOld2NewMenuMaker));
+    static const std::unordered_map<std::string, std::string> table =
+        build(kOld2NewMenuMaker, rowCount(kOld2NewMenuMaker));
     return table;
 }
 

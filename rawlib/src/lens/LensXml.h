@@ -101,7 +101,8 @@ T readElemText(const QDomElement& element, const T& defaultValue)
         return detail::convert<T>(element.text());
     } catch (const ConvertQString::Error& e) {
         const QDomElement parent = element.parentNode().toElement();
-        const QString path = parent.isNull() ? element.tagName() : parent.tagName() + QLatin1Char('/') + element.tagName();
+        const QString path =
+            parent.isNull() ? element.tagName() : parent.tagName() + QLatin1Char('/') + element.tagName();
         throw ConvertQString::Error(QStringLiteral("'%1' element text %2").arg(path, QString::fromUtf8(e.what())));
     }
 }

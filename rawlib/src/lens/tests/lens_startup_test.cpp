@@ -80,6 +80,17 @@ TEST_F(LensStartUp, GlobalsKeepNoDatabaseWhenTheRequiredFilesFail)
     EXPECT_EQ(globals->lensDb, nullptr);
 }
 
+TEST_F(LensStartUp, GlobalsHoldTheLoadedDatabaseAfterStartUp)
+{
+    globals->systemHome = shippedSupportFiles();
+    globals->settings.setValue(globals->userFolderKey, root() + "/user");
+    globals->setDBHome(root() + "/catalogue");
+    globals->setupPaths(false);
+    globals->lateInit();
+    ASSERT_NE(globals->lensDb, nullptr);
+    EXPECT_NE(globals->lensDb->getCamera("Canon", "Canon EOS 5D"), nullptr);
+}
+
 // Eight threads fill lens options from EXIF lists of cameras and lenses the database does not
 // hold while four others query it; the indexes stay sound throughout.
 TEST_F(LensStartUp, ConcurrentExifImportsAndQueries)
