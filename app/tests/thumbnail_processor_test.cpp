@@ -4,6 +4,7 @@
 #include "LoaderTestHelpers.h"
 #include "ParameterHelpers.h"
 #include "QLMVParams.h"
+#include "SanitizerHandoff.h"
 #include "ThumbnailProcessor.h"
 
 #include <gtest/gtest.h>
@@ -50,6 +51,7 @@ struct Receiver {
     {
         QObject::connect(p.data(), &ThumbnailProcessor::setThumbnailAsync, &context,
                          [this](QVariant uid, QImage image, QString path, bool loading) {
+                             handoff::acquire(ThumbnailProcessor::thumbnailHandoff());
                              results.append({uid.toString(), image, path, loading});
                          });
         QObject::connect(p.data(), &ThumbnailProcessor::setThumbnailAsync, p.data(),
