@@ -6,6 +6,7 @@
 #include "ImageLoader.h"
 #include "LoaderTestHelpers.h"
 #include "OpenFileManager.h"
+#include "PoolOrder.h"
 
 #include <gtest/gtest.h>
 
@@ -147,6 +148,26 @@ TEST_F(FilmStripThumbsCacheTest, ALoadedDocumentMakesItsOwnThumbnail)
     QPixmap pixmap;
     EXPECT_TRUE(QPixmapCache::find(QDir::toNativeSeparators(image->filePath()), &pixmap));
     cache->setFileManager(nullptr);
+}
+
+// Film-strip tasks run at pool priority 1050: after work at 1051, before work at 1049. A task
+// holds the one pool thread until this thread has answered its question, so the answer marks
+// its place in the order.
+TEST_F(FilmStripThumbsCacheTest, TasksRunAtPriority1050)
+{
+    answer = false;
+    PoolOrder pool;
+    QObject::connect(cache.data(), &FilmStripThumbsCache::shouldProcess, &context,
+                     [&pool](QString, int) {
+                         pool.append("task");
+                         return false;
+                     });
+    pool.marker(1049);
+    cache->cacheImageAsync(model.item(0)->text(), item(0));
+    pool.marker(1051);
+    pool.release();
+    ASSERT_TRUE(waitFor([&] { return pool.order().size() == 3; }));
+    EXPECT_EQ(pool.order(), QStringList({"1051", "task", "1049"}));
 }
 
 // The GUI thread waits for the pool while tasks wait for the GUI thread: releasing the cache

@@ -2,6 +2,7 @@
 // with the run's path, a copy of a parent platform's image, a failed load, stop with and without
 // waiting, and the release of the last owner in the middle of a run.
 #include "LoaderTestHelpers.h"
+#include "PoolOrder.h"
 #include "ParameterHelpers.h"
 #include "QLMVParams.h"
 #include "SanitizerHandoff.h"
@@ -195,4 +196,26 @@ TEST_F(ThumbnailProcessorTest, ReleasingTheLastOwnerEndsTheRunQuietly)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return watch.isNull();
     }, 5000));
+}
+
+// The render loop runs at pool priority 220: after work at 221, before work at 219.
+TEST_F(ThumbnailProcessorTest, RendersAtPriority220)
+{
+    auto p = ThumbnailProcessor::makeThumbnailProcessor(nullptr);
+    Receiver r(p);
+    p->start(photo("chelsea.png"));
+    p->enqueue({});
+    ASSERT_TRUE(waitFor([&] { return !p->originalThumbnail().isNull(); }));
+    {
+        PoolOrder pool;
+        QObject::connect(p.data(), &ThumbnailProcessor::setThumbnailAsync, p.data(),
+                         [&pool] { pool.append("render"); }, Qt::DirectConnection);
+        pool.marker(219);
+        p->enqueue(items(1));
+        pool.marker(221);
+        pool.release();
+        ASSERT_TRUE(waitFor([&] { return pool.order().size() == 3; }));
+        EXPECT_EQ(pool.order(), QStringList({"221", "render", "219"}));
+    }
+    p->stop(true);
 }
