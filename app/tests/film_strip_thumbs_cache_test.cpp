@@ -80,12 +80,12 @@ TEST_F(FilmStripThumbsCacheTest, FileThumbnailOncePerItem)
     QPixmap pixmap;
     ASSERT_TRUE(QPixmapCache::find(key(1), &pixmap));
     EXPECT_EQ(std::max(pixmap.width(), pixmap.height()), 94);
-    if (QFile::exists(":/Style/Images/warning-on.svg")) {
-        QImage plain;
-        QLMVPlatform platform;
-        ASSERT_EQ(platform.getThumbnail(plain, model.item(1)->text(), QSize(94, 94)), 0);
-        EXPECT_TRUE(cornerMarked(pixmap, plain));
-    }
+    QImage plain;
+    QLMVPlatform platform;
+    ASSERT_EQ(platform.getThumbnail(plain, model.item(1)->text(), QSize(94, 94)), 0);
+    EXPECT_TRUE(cornerMarked(pixmap, plain));  // a file thumbnail carries the warning mark
+    if (qEnvironmentVariableIsSet("LMV_FILMSTRIP_THUMB"))
+        pixmap.scaled(pixmap.size() * 4).save(qEnvironmentVariable("LMV_FILMSTRIP_THUMB"));
     // Cached: a later paint asks again (the strip answers no for cached items).
     cache->cacheImageAsync(model.item(1)->text(), item(1));
     EXPECT_EQ(cache->itemsInWork(), 1);
