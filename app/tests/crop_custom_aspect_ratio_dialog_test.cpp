@@ -79,4 +79,6 @@ TEST(CropCustomAspectRatioDialog, ReadsTheNumbersInTheValidatorsLocale)
     enter(dialog, QStringLiteral("1,5"), QStringLiteral("1"));
     EXPECT_TRUE(okEnabled(dialog));
     EXPECT_DOUBLE_EQ(dialog.aspectRatio(), 1.5);
+    if (qEnvironmentVariableIsSet("LMV_CAPTURE_DIR"))
+        dialog.grab().save(qEnvironmentVariable("LMV_CAPTURE_DIR") + QStringLiteral("/custom-ratio-dialog.png"));
 }

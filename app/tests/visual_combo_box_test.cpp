@@ -84,8 +84,10 @@ TEST(VisualComboBox, OpenListIsAsWideAsTheBoxAndStartsAtItsLeftEdge)
     window.resize(400, 300);
     VisualComboBox* box = new VisualComboBox(&window);
     box->setGeometry(40, 20, 90, 24);  // narrower than an entry
-    for (const char* label : {"Low", "Medium", "High"})
-        box->addItem(QString::fromLatin1(label));
+    const QString photos = QStringLiteral(LMV_TESTDATA_DIR "/photos/");
+    box->addVisualItem(QStringLiteral("Low"), photos + "coffee.png", photos + "chelsea.png");
+    box->addVisualItem(QStringLiteral("Medium"), photos + "rocket_sky.png", photos + "astronaut.png");
+    box->addItem(QStringLiteral("High"));
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     box->showPopup();
@@ -93,5 +95,7 @@ TEST(VisualComboBox, OpenListIsAsWideAsTheBoxAndStartsAtItsLeftEdge)
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(frame->width(), box->width());
     EXPECT_EQ(frame->x(), box->mapToGlobal(QPoint(0, 0)).x());
+    if (qEnvironmentVariableIsSet("LMV_CAPTURE_DIR"))
+        frame->grab().save(qEnvironmentVariable("LMV_CAPTURE_DIR") + QStringLiteral("/visual-combo-list.png"));
     box->hidePopup();
 }
