@@ -34,6 +34,9 @@ public slots:
     void activeImageAreaChanged(ImageArea* newArea, ImageArea* oldArea);
     void update();
 
+public:
+    using QWidget::update;
+
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
