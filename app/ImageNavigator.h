@@ -34,9 +34,6 @@ public slots:
     void activeImageAreaChanged(ImageArea* newArea, ImageArea* oldArea);
     void update();
 
-public:
-    using QWidget::update;
-
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
