@@ -308,3 +308,30 @@ TEST(CropOverlayEditing, MovingStopsAtTheImageEdge)
     mouse(fx.overlay, QEvent::MouseMove, QPoint(600, 500));
     expectRect(fx.overlay->cropFrame(), moved);
 }
+
+TEST(CropOverlayEditing, NarrowFreeFramePressedInTheMiddleDragsRightAndBottom)
+{
+    Fixture fx;
+    fx.overlay->setCropRect(RectFrame(QRectF(0.5, 0.5, 0.025, 0.0375)));  // 20 x 20 pixels
+    const QRectF start = fx.overlay->cropFrame();
+    const QPoint middle = start.center().toPoint();
+    drag(fx.overlay, middle, middle + QPoint(30, 40));
+    const QRectF crop = fx.overlay->cropFrame();
+    EXPECT_NEAR(crop.left(), start.left(), 1e-9);
+    EXPECT_NEAR(crop.top(), start.top(), 1e-9);
+    EXPECT_NEAR(crop.right(), start.right() + 30, 1e-9);
+    EXPECT_NEAR(crop.bottom(), start.bottom() + 40, 1e-9);
+}
+
+TEST(CropOverlayEditing, AspectPressOutsideStartsANewFrameOfTheRatio)
+{
+    Fixture fx;
+    fx.overlay->setAspectRatioMode(1.5);
+    fx.overlay->setCropRect(RectFrame(QRectF(0.6, 0.6, 0.3, 0.3)));
+    drag(fx.overlay, QPoint(100, 100), QPoint(400, 220));
+    const QRectF crop = fx.overlay->cropFrame();
+    EXPECT_NEAR(crop.width() / crop.height(), 1.5, 1e-6);
+    EXPECT_NEAR(crop.left(), 100.0, 0.2);
+    EXPECT_NEAR(crop.top(), 100.0, 0.2);
+    EXPECT_GT(crop.width(), 250.0);
+}
