@@ -1,0 +1,337 @@
+#include "CropOverlay.h"
+#include "RectFrame.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QSvgRenderer>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+void expectRect(const QRectF& actual, const QRectF& expected, double tol = 1e-6)
+{
+    EXPECT_NEAR(actual.x(), expected.x(), tol) << "x";
+    EXPECT_NEAR(actual.y(), expected.y(), tol) << "y";
+    EXPECT_NEAR(actual.width(), expected.width(), tol) << "width";
+    EXPECT_NEAR(actual.height(), expected.height(), tol) << "height";
+}
+
+void mouse(QWidget* w, QEvent::Type type, QPoint pos, Qt::MouseButton button = Qt::LeftButton)
+{
+    const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
+    QMouseEvent e(type, QPointF(pos), w->mapToGlobal(pos), type == QEvent::MouseMove ? Qt::NoButton : button,
+                  buttons, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+void drag(QWidget* w, QPoint from, QPoint to, bool release = true)
+{
+    mouse(w, QEvent::MouseButtonPress, from);
+    mouse(w, QEvent::MouseMove, to);
+    if (release)
+        mouse(w, QEvent::MouseButtonRelease, to);
+}
+
+bool wheel(QWidget* w, QPoint pos, int delta)
+{
+    QWheelEvent e(QPointF(pos), QPointF(w->mapToGlobal(pos)), QPoint(), QPoint(0, delta), Qt::NoButton,
+                  Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(w, &e);
+    return e.isAccepted();
+}
+
+// An overlay over an 805 x 605 widget cropping a 6000 x 4000 image: the image frame is
+// (2.5, 35.83, 800, 533.33).
+struct Fixture {
+    explicit Fixture(QSizeF image = QSizeF(6000, 4000))
+    {
+        parent.resize(805, 605);
+        overlay = new CropOverlay(&parent);
+        overlay->setMaxCropSize(image);
+    }
+    QWidget parent;
+    CropOverlay* overlay = nullptr;
+};
+
+const QRectF kImage(2.5, 35.5 + 1.0 / 3.0, 800.0, 1600.0 / 3.0);
+
+}  // namespace
+
+TEST(RectFrame, HitBandsAroundTheEdges)
+{
+    const RectFrame f(QRectF(100, 100, 200, 100));
+    struct Case {
+        QPointF p;
+        bool left, top, topLeft, click, side;
+    };
+    const Case cases[] = {
+        {QPointF(85, 150), true, false, false, true, true},
+        {QPointF(85, 85), true, true, true, true, true},
+        {QPointF(200, 150), false, false, false, true, false},
+        {QPointF(79, 150), false, false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.p.x() << "," << c.p.y());
+        EXPECT_EQ(f.isClickLeft(c.p), c.left);
+        EXPECT_EQ(f.isClickTop(c.p), c.top);
+        EXPECT_EQ(f.isClickTopLeft(c.p), c.topLeft);
+        EXPECT_EQ(f.isClick(c.p), c.click);
+        EXPECT_EQ(f.isClickSide(c.p), c.side);
+        EXPECT_EQ(f.isClickCorner(c.p), c.topLeft);
+    }
+    const RectFrame small(QRectF(100, 100, 30, 30));
+    EXPECT_TRUE(small.isClickLeft(QPointF(115, 115)));
+    EXPECT_TRUE(small.isClickRight(QPointF(115, 115)));
+}
+
+TEST(RectFrame, EdgeMovesNormaliseAndScaleAboutAPoint)
+{
+    RectFrame f(QRectF(100, 100, 200, 100));
+    f.expandLeft(250);
+    expectRect(f.rect(), QRectF(300, 100, 50, 100));
+    RectFrame g(QRectF(100, 100, 200, 100));
+    g.expandBottom(-150);
+    expectRect(g.rect(), QRectF(100, 50, 200, 50));
+    RectFrame s(QRectF(100, 100, 200, 100));
+    s.scale(2.0, QPointF(100, 100));
+    expectRect(s.rect(), QRectF(100, 100, 400, 200));
+    EXPECT_DOUBLE_EQ(RectFrame(QRectF(0, 0, 3, 0)).aspectRatio(), 0.0);
+    expectRect(RectFrame(QRectF(0, 0, 500, 500)).bound(QRectF(400, -10, 200, 200)), QRectF(400, 0, 100, 190));
+}
+
+TEST(RectFrame, RelativeCoordinatesRoundTripAndEmptyFrames)
+{
+    const QRectF frame(10, 20, 200, 100);
+    const RectFrame f(QRectF(30, 40, 100, 50));
+    const QRectF rel = f.toRelativeCoordinates(frame);
+    expectRect(rel, QRectF(0.1, 0.2, 0.5, 0.5));
+    expectRect(RectFrame(rel).fromRelativeCoordinates(frame), f.rect());
+    EXPECT_EQ(f.toRelativeCoordinates(QRectF(0, 0, 0, 10)), QRectF(0, 0, 0, 0));
+    EXPECT_EQ(f.fromRelativeCoordinates(QRectF(0, 0, 10, -1)), QRectF(0, 0, 0, 0));
+}
+
+TEST(CropOverlay, FitsTheImageIntoItsParent)
+{
+    Fixture fx;
+    expectRect(fx.overlay->imageFrame(), kImage);
+    // Free mode with a new image shape: the crop is the whole image.
+    expectRect(fx.overlay->cropFrame(), kImage);
+    expectRect(fx.overlay->getCropRect(), QRectF(0, 0, 1, 1));
+    EXPECT_EQ(fx.overlay->size(), QSize(805, 605));
+}
+
+TEST(CropOverlay, InvalidImageSizeCollapsesTheImageFrame)
+{
+    Fixture fx;
+    fx.overlay->setMaxCropSize(QSizeF(0, 0));
+    expectRect(fx.overlay->imageFrame(), QRectF(402.5, 302.5, 0, 0));
+    EXPECT_EQ(fx.overlay->getCropRect(), QRectF(0, 0, 0, 0));
+}
+
+TEST(CropOverlay, RelativeCropSurvivesAParentResize)
+{
+    Fixture fx;
+    fx.overlay->setCropRect(RectFrame(QRectF(0.1, 0.2, 0.5, 0.5)));
+    fx.parent.resize(1205, 405);
+    fx.overlay->resize();
+    expectRect(fx.overlay->imageFrame(), QRectF(302.5, 2.5, 600, 400));
+    expectRect(fx.overlay->getCropRect(), QRectF(0.1, 0.2, 0.5, 0.5));
+    // A new image shape resets it instead.
+    fx.overlay->setMaxCropSize(QSizeF(4000, 4000));
+    expectRect(fx.overlay->getCropRect(), QRectF(0, 0, 1, 1));
+}
+
+TEST(CropOverlay, AspectModeFitsOnlyACropOfAnotherRatio)
+{
+    Fixture fx;
+    fx.overlay->setCropRect(RectFrame(QRectF(0.1, 0.1, 0.3, 0.3)));  // 240 x 160: already 3:2
+    fx.overlay->setAspectRatioMode(1.5);
+    EXPECT_TRUE(fx.overlay->isAspectResizeMode());
+    expectRect(fx.overlay->getCropRect(), QRectF(0.1, 0.1, 0.3, 0.3));
+    fx.overlay->setAspectRatioMode(1.0);  // square, as large as fits, centred
+    expectRect(fx.overlay->cropFrame(), QRectF(2.5 + (800 - 1600.0 / 3) / 2, kImage.y(), 1600.0 / 3, 1600.0 / 3));
+    // setCropRect adopts the new crop's own ratio.
+    fx.overlay->setCropRect(RectFrame(QRectF(0, 0, 0.5, 0.25)));
+    EXPECT_NEAR(fx.overlay->aspectRatio(), 3.0, 1e-9);
+    fx.overlay->setFreeResizeMode();
+    EXPECT_TRUE(fx.overlay->isFreeResizeMode());
+    fx.overlay->resetCrop();
+    EXPECT_TRUE(fx.overlay->isAspectResizeMode());
+    EXPECT_NEAR(fx.overlay->aspectRatio(), 1.5, 1e-9);
+    expectRect(fx.overlay->getCropRect(), QRectF(0, 0, 1, 1));
+}
+
+TEST(CropOverlay, GoldenSpiralTurnsUprightForTallFrames)
+{
+    QSvgRenderer spiral(QStringLiteral("://Style/Images/golden-ratio-spiral-outlined.svg"));
+    ASSERT_TRUE(spiral.isValid());
+    EXPECT_NEAR(spiral.viewBoxF().width(), 902.9, 1e-6);
+    EXPECT_NEAR(spiral.viewBoxF().height(), 559.3, 1e-6);
+
+    QWidget parent;
+    parent.resize(1005, 1005);
+    CropOverlay overlay(&parent);
+    overlay.setMaxCropSize(QSizeF(1000, 1000));  // image frame (2.5, 2.5, 1000, 1000)
+    overlay.setCropRect(RectFrame(QRectF(0, 0, 0.3, 0.4)));
+    // The picture's long axis (its x) runs down the 300 x 400 frame.
+    QTransform t = overlay.goldenSpiralTransform();
+    QPointF axis = t.map(QPointF(0.5, 0)) - t.map(QPointF(0, 0));
+    EXPECT_NEAR(axis.x(), 0.0, 1e-9);
+    EXPECT_NEAR(std::abs(axis.y()), 200.0, 1e-9);
+    expectRect(t.mapRect(QRectF(-0.5, -0.5, 1, 1)), overlay.cropFrame());
+    overlay.setCropRect(RectFrame(QRectF(0, 0, 0.4, 0.3)));
+    t = overlay.goldenSpiralTransform();
+    axis = t.map(QPointF(0.5, 0)) - t.map(QPointF(0, 0));
+    EXPECT_NEAR(axis.x(), 200.0, 1e-9);
+    EXPECT_NEAR(axis.y(), 0.0, 1e-9);
+}
+
+TEST(CropOverlayEditing, CornerDragSidewaysGrowsAlongTheDiagonal)
+{
+    Fixture fx;
+    fx.overlay->resetCrop();
+    fx.overlay->setCropRect(RectFrame(QRectF(0.1, 0.3, 0.3, 0.3)));  // (82.5, 195.83, 240, 160)
+    const QRectF start = fx.overlay->cropFrame();
+    const QPointF anchor = start.topLeft();
+    const QPoint corner = start.bottomRight().toPoint();
+    mouse(fx.overlay, QEvent::MouseButtonPress, corner);
+    const QPoint sideways(corner.x() + 150, corner.y());
+    mouse(fx.overlay, QEvent::MouseMove, sideways);
+    QRectF crop = fx.overlay->cropFrame();
+    EXPECT_NEAR(crop.width() / crop.height(), 1.5, 1e-9);
+    expectRect(QRectF(crop.topLeft(), QSizeF()), QRectF(anchor, QSizeF()));
+    EXPECT_GT(crop.height(), start.height());
+    // The new corner is the foot of the mouse position on the diagonal.
+    const QPointF target = crop.bottomRight();
+    const QPointF along = target - anchor, off = QPointF(sideways) - target;
+    EXPECT_NEAR(along.x() * off.x() + along.y() * off.y(), 0.0, 1e-6);
+
+    // Far outside: the diagonal stops on the image frame's bottom edge.
+    mouse(fx.overlay, QEvent::MouseMove, QPoint(2000, 900));
+    expectRect(fx.overlay->cropFrame(), QRectF(anchor.x(), anchor.y(), 560, kImage.bottom() - anchor.y()));
+    mouse(fx.overlay, QEvent::MouseButtonRelease, QPoint(2000, 900));
+    expectRect(fx.overlay->getCropRect(), QRectF(0.1, 0.3, 0.7, 0.7));
+}
+
+TEST(CropOverlayEditing, CornerDragPastTheAnchorFlipsAtTheSameRatio)
+{
+    Fixture fx;
+    fx.overlay->setAspectRatioMode(1.5);
+    fx.overlay->setCropRect(RectFrame(QRectF(0.4, 0.4, 0.3, 0.3)));
+    const QRectF start = fx.overlay->cropFrame();
+    drag(fx.overlay, start.bottomRight().toPoint(), QPoint(100, 100));
+    const QRectF crop = fx.overlay->cropFrame();
+    EXPECT_NEAR(crop.width() / crop.height(), 1.5, 1e-9);
+    EXPECT_NEAR(crop.right(), start.left(), 1e-6);
+    EXPECT_NEAR(crop.bottom(), start.top(), 1e-6);
+}
+
+TEST(CropOverlayEditing, SideDragTooLargeShrinksToTheLargestCentredFrame)
+{
+    struct Case {
+        const char* name;
+        QSizeF image;
+        double ratio;
+        QRectF rel;
+        bool horizontal;
+        QRectF expected;
+    };
+    const QRectF portrait(177.5, 2.5, 450, 600);  // 3000 x 4000 in 805 x 605
+    const Case cases[] = {
+        {"right side, sticks out at the top", QSizeF(6000, 4000), 1.5, QRectF(0.05, 0.1, 0.2, 0.2), true,
+         QRectF(42.5, kImage.y(), 320, 640.0 / 3)},
+        {"bottom side, sticks out on the left", QSizeF(6000, 4000), 1.5, QRectF(0.1, 0.05, 0.2, 0.2), false,
+         QRectF(2.5, kImage.y() + 80.0 / 3, 320, 640.0 / 3)},
+        {"right side, taller than the image", QSizeF(3000, 4000), 0.5, QRectF(0.2, 0.35, 0.2, 0.3), true,
+         QRectF(portrait.x() + 90, 2.5, 300, 600)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture fx(c.image);
+        fx.overlay->setAspectRatioMode(c.ratio);
+        fx.overlay->setCropRect(RectFrame(c.rel));
+        const QRectF start = fx.overlay->cropFrame();
+        ASSERT_NEAR(start.width() / start.height(), c.ratio, 1e-9);
+        const QPoint grip = c.horizontal ? QPoint(qRound(start.right()), qRound(start.center().y()))
+                                         : QPoint(qRound(start.center().x()), qRound(start.bottom()));
+        const QPoint far = c.horizontal ? QPoint(3000, grip.y()) : QPoint(grip.x(), 3000);
+        drag(fx.overlay, grip, far);
+        expectRect(fx.overlay->cropFrame(), c.expected, 1e-6);
+    }
+}
+
+TEST(CropOverlayEditing, WheelScalesOnlyInsideTheImage)
+{
+    Fixture fx;
+    fx.overlay->resetCrop();  // the whole image
+    const QRectF whole = fx.overlay->cropFrame();
+    EXPECT_TRUE(wheel(fx.overlay, QPoint(400, 300), 120));  // would grow past the image: nothing
+    expectRect(fx.overlay->cropFrame(), whole);
+
+    wheel(fx.overlay, QPoint(400, 300), -120);
+    QRectF crop = fx.overlay->cropFrame();
+    EXPECT_NEAR(crop.height(), whole.height() * (1.0 - 120 / 1553.28), 1e-6);
+    EXPECT_NEAR(crop.width() / crop.height(), 1.5, 1e-9);
+    const QRectF shrunk = crop;
+    wheel(fx.overlay, QPoint(1, 1), -120);  // outside the crop: nothing
+    expectRect(fx.overlay->cropFrame(), shrunk);
+}
+
+TEST(CropOverlayEditing, FreePressOutsideStartsANewFrameThatFlips)
+{
+    Fixture fx;
+    fx.overlay->setCropRect(RectFrame(QRectF(0.4, 0.4, 0.2, 0.2)));
+    drag(fx.overlay, QPoint(200, 150), QPoint(100, 60));
+    expectRect(fx.overlay->cropFrame(), QRectF(100, 60, 100, 90));
+    // An edge dragged beyond the image frame is clipped to it.
+    const QRectF c = fx.overlay->cropFrame();
+    drag(fx.overlay, QPoint(qRound(c.right()), qRound(c.center().y())), QPoint(3000, qRound(c.center().y())));
+    EXPECT_NEAR(fx.overlay->cropFrame().right(), kImage.right(), 1e-9);
+    EXPECT_NEAR(fx.overlay->cropFrame().left(), 100, 1e-9);
+}
+
+TEST(CropOverlayEditing, MovingStopsAtTheImageEdge)
+{
+    Fixture fx;
+    fx.overlay->setCropRect(RectFrame(QRectF(0.25, 0.25, 0.5, 0.5)));
+    const QRectF start = fx.overlay->cropFrame();
+    drag(fx.overlay, start.center().toPoint(), start.center().toPoint() + QPoint(-1000, -1000));
+    const QRectF moved = fx.overlay->cropFrame();
+    EXPECT_NEAR(moved.left(), kImage.left(), 1e-6);
+    EXPECT_NEAR(moved.top(), kImage.top(), 1e-6);
+    EXPECT_NEAR(moved.width(), start.width(), 1e-9);
+    // Moves after the release do nothing.
+    mouse(fx.overlay, QEvent::MouseMove, QPoint(600, 500));
+    expectRect(fx.overlay->cropFrame(), moved);
+}
+
+TEST(CropOverlayEditing, NarrowFreeFramePressedInTheMiddleDragsRightAndBottom)
+{
+    Fixture fx;
+    fx.overlay->setCropRect(RectFrame(QRectF(0.5, 0.5, 0.025, 0.0375)));  // 20 x 20 pixels
+    const QRectF start = fx.overlay->cropFrame();
+    const QPoint middle = start.center().toPoint();
+    drag(fx.overlay, middle, middle + QPoint(30, 40));
+    const QRectF crop = fx.overlay->cropFrame();
+    EXPECT_NEAR(crop.left(), start.left(), 1e-9);
+    EXPECT_NEAR(crop.top(), start.top(), 1e-9);
+    EXPECT_NEAR(crop.right(), start.right() + 30, 1e-9);
+    EXPECT_NEAR(crop.bottom(), start.bottom() + 40, 1e-9);
+}
+
+TEST(CropOverlayEditing, AspectPressOutsideStartsANewFrameOfTheRatio)
+{
+    Fixture fx;
+    fx.overlay->setAspectRatioMode(1.5);
+    fx.overlay->setCropRect(RectFrame(QRectF(0.6, 0.6, 0.3, 0.3)));
+    drag(fx.overlay, QPoint(100, 100), QPoint(400, 220));
+    const QRectF crop = fx.overlay->cropFrame();
+    EXPECT_NEAR(crop.width() / crop.height(), 1.5, 1e-6);
+    EXPECT_NEAR(crop.left(), 100.0, 0.2);
+    EXPECT_NEAR(crop.top(), 100.0, 0.2);
+    EXPECT_GT(crop.width(), 250.0);
+}

@@ -1,0 +1,101 @@
+#include "VisualComboBox.h"
+
+#include <QAbstractItemView>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
+#include <QStandardItemModel>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+QString pictureFile(const QTemporaryDir& dir, const char* name, QColor colour)
+{
+    QImage image(150, 50, QImage::Format_RGB32);
+    image.fill(colour);
+    const QString path = dir.filePath(QString::fromLatin1(name));
+    EXPECT_TRUE(image.save(path));
+    return path;
+}
+
+QImage paintEntry(const VisualComboBox& box, int row, bool hovered)
+{
+    QImage out(150, 50, QImage::Format_ARGB32);
+    out.fill(Qt::white);
+    QPainter painter(&out);
+    QStyleOptionViewItem option;
+    option.rect = QRect(0, 0, 150, 50);
+    option.state = QStyle::State_Enabled | (hovered ? QStyle::State_MouseOver : QStyle::State_None);
+    box.itemDelegate()->paint(&painter, option, box.model()->index(row, 0));
+    return out;
+}
+}  // namespace
+
+TEST(VisualComboBox, EntriesAre150PointsWideTimesTheScreensRatio)
+{
+    VisualComboBox box(nullptr);
+    box.addItem(QStringLiteral("plain"));
+    const double ratio = QGuiApplication::primaryScreen()->devicePixelRatio();
+    EXPECT_EQ(box.itemDelegate()->sizeHint(QStyleOptionViewItem(), box.model()->index(0, 0)),
+              QSize(int(ratio * 150.0), 50));
+    if (qEnvironmentVariable("QT_SCALE_FACTOR") == QLatin1String("2")) {
+        EXPECT_EQ(box.itemDelegate()->sizeHint(QStyleOptionViewItem(), box.model()->index(0, 0)), QSize(300, 50));
+    }
+}
+
+TEST(VisualComboBox, DrawsPictureBandLabelAndHoverFrame)
+{
+    QTemporaryDir dir;
+    VisualComboBox box(nullptr);
+    box.addVisualItem(QStringLiteral("Strong"), pictureFile(dir, "active.png", QColor(200, 0, 0)),
+                      pictureFile(dir, "normal.png", QColor(0, 200, 0)));
+    box.addVisualItem(QStringLiteral("Empty"), pictureFile(dir, "active2.png", QColor(200, 0, 0)), QString());
+    box.addItem(QStringLiteral("Plain"));
+    ASSERT_EQ(box.count(), 3);
+    EXPECT_EQ(box.itemText(0), QStringLiteral("Strong"));
+    EXPECT_TRUE(box.itemIcon(0).isNull());
+    EXPECT_TRUE(box.itemData(0, Qt::UserRole).canConvert<QIcon>());
+
+    const QImage normal = paintEntry(box, 0, false);
+    const QImage hovered = paintEntry(box, 0, true);
+    EXPECT_EQ(QColor(normal.pixel(75, 10)), QColor(0, 200, 0));   // the normal picture
+    EXPECT_EQ(QColor(hovered.pixel(75, 10)), QColor(200, 0, 0));  // the active picture
+    EXPECT_EQ(QColor(hovered.pixel(4, 25)), QColor(80, 192, 235));  // hover frame
+    EXPECT_NE(QColor(normal.pixel(4, 25)), QColor(80, 192, 235));
+    // The band darkens towards the bottom: nearly (42, 42, 42) at the last row.
+    const QColor bottom(normal.pixel(140, 49));
+    EXPECT_LE(std::abs(bottom.red() - 42), 4);
+
+    // No picture when not hovered, or none at all: white shows above the band, the band is there.
+    for (int row : {1, 2}) {
+        SCOPED_TRACE(row);
+        const QImage entry = paintEntry(box, row, false);
+        EXPECT_EQ(QColor(entry.pixel(75, 10)), QColor(Qt::white));
+        EXPECT_LE(std::abs(QColor(entry.pixel(140, 49)).red() - 42), 4);
+    }
+}
+
+TEST(VisualComboBox, OpenListIsAsWideAsTheBoxAndStartsAtItsLeftEdge)
+{
+    QWidget window;
+    window.resize(400, 300);
+    VisualComboBox* box = new VisualComboBox(&window);
+    box->setGeometry(40, 20, 90, 24);  // narrower than an entry
+    const QString photos = QStringLiteral(LMV_TESTDATA_DIR "/photos/");
+    box->addVisualItem(QStringLiteral("Low"), photos + "coffee.png", photos + "chelsea.png");
+    box->addVisualItem(QStringLiteral("Medium"), photos + "rocket_sky.png", photos + "astronaut.png");
+    box->addItem(QStringLiteral("High"));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    box->showPopup();
+    QFrame* frame = box->findChild<QFrame*>();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->width(), box->width());
+    EXPECT_EQ(frame->x(), box->mapToGlobal(QPoint(0, 0)).x());
+    if (qEnvironmentVariableIsSet("LMV_CAPTURE_DIR"))
+        frame->grab().save(qEnvironmentVariable("LMV_CAPTURE_DIR") + QStringLiteral("/visual-combo-list.png"));
+    box->hidePopup();
+}
