@@ -266,14 +266,14 @@ bool ApplyMap(const Kernel& k, int16_t* brightness, const float* A, const float*
               int mapH, int mapStride, float scale, int offX, int offY, int64_t lo, int64_t hi)
 {
     const int W = k.W, H = k.H, W4 = k.W4;
-    auto* plane = static_cast<int16_t*>(malloc(((size_t)H * W4 + W4) * sizeof(int16_t) + 16));
-    if (!plane)
+    // The map is resampled one row at a time, just before its row is blended: no frame-sized plane.
+    auto* m = static_cast<int16_t*>(malloc((size_t)W4 * sizeof(int16_t) + 16));
+    if (!m)
         return false;
-    ScaleContrast16(map, plane, W, H, W4, scale, offX, offY, mapW, mapH, mapStride);
     const float span = (float)(hi - lo);
     for (int y = 0; y < H; ++y) {
         int16_t* v = brightness + (ptrdiff_t)y * W4;
-        const int16_t* m = plane + (ptrdiff_t)y * W4;
+        ScaleContrast16Rows(map, m, W, H, W4, scale, offX, offY, mapW, mapH, mapStride, y, 1);
         for (int x = 0; x < W; ++x) {
             float w = 1.0f;
             if (hi > lo)
@@ -286,7 +286,7 @@ bool ApplyMap(const Kernel& k, int16_t* brightness, const float* A, const float*
             v[x] = (int16_t)((int)out * 128);
         }
     }
-    free(plane);
+    free(m);
     return true;
 }
 

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 
 namespace {
 
@@ -201,19 +202,12 @@ void L1NormFilterF(float* plane, int width, int height, const float* table, floa
 
 // ---- Resampling ------------------------------------------------------------------------------
 
-void ScaleContrast16(const int16_t* src, int16_t* dst, int outWidth, int outHeight, int dstStride, float s,
-                     int offsetX, int offsetY, int srcWidth, int srcHeight, int srcStride)
-{
-    if (s > 4.0f)
-        ScaleContrast16HighDef(src, dst, outWidth, outHeight, dstStride, s, offsetX, offsetY, srcWidth, srcHeight,
-                               srcStride);
-    else
-        ScaleContrast16Fast(src, dst, outWidth, outHeight, dstStride, s, offsetX, offsetY, srcWidth, srcHeight,
-                            srcStride);
-}
+namespace {
 
-void ScaleContrast16Fast(const int16_t* src, int16_t* dst, int outWidth, int outHeight, int dstStride, float s,
-                         int offsetX, int offsetY, int srcWidth, int srcHeight, int srcStride)
+// Rows [first, first + rows) of the 16.16 fixed-point resampling; dst holds row `first`. The
+// geometry comes from the whole region, so any split of the rows gives the same pixels.
+void Fast16Rows(const int16_t* src, int16_t* dst, int outWidth, int outHeight, int dstStride, float s, int offsetX,
+                int offsetY, int srcWidth, int srcHeight, int srcStride, int first, int rows)
 {
     if (outWidth <= 0 || outHeight <= 0 || srcWidth <= 0 || srcHeight <= 0)
         return;
@@ -229,14 +223,47 @@ void ScaleContrast16Fast(const int16_t* src, int16_t* dst, int outWidth, int out
     // A region placed outside the source (a map that does not fit the image) reads the nearest
     // edge instead of memory beyond the plane.
     auto clampIndex = [](int64_t v, int n) { return (int)(v < 0 ? 0 : v > n - 1 ? n - 1 : v); };
-    for (int i = 0; i < outHeight; ++i) {
+    // x0 is a whole pixel, so with a step of one pixel every column weight is 0: each output
+    // column is one source column (the edge repeated outside), with no interpolation across x.
+    const bool wholeColumns = dx == 65536;
+    // Columns [inFirst, inEnd) of the output read source columns inside the plane.
+    int inFirst = outWidth, inEnd = outWidth;
+    if (wholeColumns) {
+        const int64_t c0 = x0 >> 16;
+        inFirst = (int)(c0 >= 0 ? 0 : -c0 < outWidth ? -c0 : outWidth);
+        inEnd = (int)(srcWidth - c0 <= 0 ? 0 : srcWidth - c0 < outWidth ? srcWidth - c0 : outWidth);
+        if (inEnd < inFirst)
+            inEnd = inFirst;
+    }
+    for (int i = first; i < first + rows; ++i) {
         const int64_t Y = y0 + i * dy;
         const int r0 = clampIndex(Y >> 16, srcHeight);
         const int r1 = r0 < srcHeight - 1 ? r0 + 1 : r0;
         const int64_t fy = Y & 0xFFFF;
         const int16_t* row0 = src + (ptrdiff_t)r0 * srcStride;
         const int16_t* row1 = src + (ptrdiff_t)r1 * srcStride;
-        int16_t* out = dst + (ptrdiff_t)i * dstStride;
+        int16_t* out = dst + (ptrdiff_t)(i - first) * dstStride;
+        if (wholeColumns) {
+            const int64_t c0 = x0 >> 16;
+            for (int j = 0; j < inFirst; ++j)
+                out[j] = (int16_t)((row0[0] * (65536 - fy) + row1[0] * fy) >> 16);
+            // inFirst + c0 >= 0 whenever inFirst < inEnd.
+            const int16_t* a = row0 + (inFirst + c0);
+            const int16_t* b = row1 + (inFirst + c0);
+            const int n = inEnd - inFirst;
+            int16_t* o = out + inFirst;
+            if (fy == 0) {
+                memcpy(o, a, (size_t)n * sizeof(int16_t));
+            } else {
+                // A weighted mean times 65536 of two 16-bit values fits 32 bits exactly.
+                const int f = (int)fy, g = 65536 - f;
+                for (int j = 0; j < n; ++j)
+                    o[j] = (int16_t)((a[j] * g + b[j] * f) >> 16);
+            }
+            for (int j = inEnd; j < outWidth; ++j)
+                out[j] = (int16_t)((row0[srcWidth - 1] * (65536 - fy) + row1[srcWidth - 1] * fy) >> 16);
+            continue;
+        }
         int64_t X = x0;
         for (int j = 0; j < outWidth; ++j, X += dx) {
             const int xi = clampIndex(X >> 16, srcWidth);
@@ -249,16 +276,16 @@ void ScaleContrast16Fast(const int16_t* src, int16_t* dst, int outWidth, int out
     }
 }
 
-void ScaleContrast16HighDef(const int16_t* src, int16_t* dst, int outWidth, int outHeight, int dstStride, float s,
-                            int offsetX, int offsetY, int srcWidth, int srcHeight, int srcStride)
+void HighDef16Rows(const int16_t* src, int16_t* dst, int outWidth, int outHeight, int dstStride, float s,
+                   int offsetX, int offsetY, int srcWidth, int srcHeight, int srcStride, int first, int rows)
 {
     if (outWidth <= 0 || outHeight <= 0 || srcWidth <= 0 || srcHeight <= 0)
         return;
     auto clampIndex = [](int v, int n) { return v < 0 ? 0 : v > n - 1 ? n - 1 : v; };
-    for (int i = 0; i < outHeight; ++i) {
+    for (int i = first; i < first + rows; ++i) {
         const float sy = (float)(i + offsetY) / s;
         const int y0 = clampIndex((int)sy, srcHeight), y1 = clampIndex((int)sy + 1, srcHeight);
-        int16_t* out = dst + (ptrdiff_t)i * dstStride;
+        int16_t* out = dst + (ptrdiff_t)(i - first) * dstStride;
         for (int j = 0; j < outWidth; ++j) {
             const float sx = (float)(j + offsetX) / s;
             const int x0 = clampIndex((int)sx, srcWidth), x1 = clampIndex((int)sx + 1, srcWidth);
@@ -281,4 +308,40 @@ void ScaleContrast16HighDef(const int16_t* src, int16_t* dst, int outWidth, int 
             out[j] = (int16_t)(int32_t)value;
         }
     }
+}
+
+}  // namespace
+
+void ScaleContrast16Rows(const int16_t* src, int16_t* dst, int outWidth, int outHeight, int dstStride, float s,
+                         int offsetX, int offsetY, int srcWidth, int srcHeight, int srcStride, int firstRow, int rows)
+{
+    if (firstRow < 0 || rows <= 0 || firstRow + rows > outHeight)
+        return;
+    if (s > 4.0f)
+        HighDef16Rows(src, dst, outWidth, outHeight, dstStride, s, offsetX, offsetY, srcWidth, srcHeight, srcStride,
+                      firstRow, rows);
+    else
+        Fast16Rows(src, dst, outWidth, outHeight, dstStride, s, offsetX, offsetY, srcWidth, srcHeight, srcStride,
+                   firstRow, rows);
+}
+
+void ScaleContrast16(const int16_t* src, int16_t* dst, int outWidth, int outHeight, int dstStride, float s,
+                     int offsetX, int offsetY, int srcWidth, int srcHeight, int srcStride)
+{
+    ScaleContrast16Rows(src, dst, outWidth, outHeight, dstStride, s, offsetX, offsetY, srcWidth, srcHeight, srcStride,
+                        0, outHeight);
+}
+
+void ScaleContrast16Fast(const int16_t* src, int16_t* dst, int outWidth, int outHeight, int dstStride, float s,
+                         int offsetX, int offsetY, int srcWidth, int srcHeight, int srcStride)
+{
+    Fast16Rows(src, dst, outWidth, outHeight, dstStride, s, offsetX, offsetY, srcWidth, srcHeight, srcStride, 0,
+               outHeight);
+}
+
+void ScaleContrast16HighDef(const int16_t* src, int16_t* dst, int outWidth, int outHeight, int dstStride, float s,
+                            int offsetX, int offsetY, int srcWidth, int srcHeight, int srcStride)
+{
+    HighDef16Rows(src, dst, outWidth, outHeight, dstStride, s, offsetX, offsetY, srcWidth, srcHeight, srcStride, 0,
+                  outHeight);
 }

@@ -33,6 +33,11 @@ LMV_API void L1NormTable(float a, int n, float* tableF, uint16_t* tableQ15);
 // coordinates, the rest 16.16 fixed point.
 LMV_API void ScaleContrast16(const int16_t* src, int16_t* dst, int outWidth, int outHeight, int dstStride, float s,
                              int offsetX, int offsetY, int srcWidth, int srcHeight, int srcStride);
+// Rows [firstRow, firstRow + rows) of the same resampling, into dst (which holds row firstRow): the
+// pixels equal those of the whole region, so a caller can resample strip by strip.
+LMV_API void ScaleContrast16Rows(const int16_t* src, int16_t* dst, int outWidth, int outHeight, int dstStride,
+                                 float s, int offsetX, int offsetY, int srcWidth, int srcHeight, int srcStride,
+                                 int firstRow, int rows);
 LMV_API void ScaleContrast16Fast(const int16_t* src, int16_t* dst, int outWidth, int outHeight, int dstStride,
                                  float s, int offsetX, int offsetY, int srcWidth, int srcHeight, int srcStride);
 LMV_API void ScaleContrast16HighDef(const int16_t* src, int16_t* dst, int outWidth, int outHeight, int dstStride,
