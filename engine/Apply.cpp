@@ -8,6 +8,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(LMV_AVX2) && defined(__AVX2__)
+#include <immintrin.h>
+#define LMV_APPLY_AVX2 1
+#endif
+
 #include "Allocator.h"
 #include "AutoStrength.h"
 #include "Bias.h"
@@ -261,20 +266,60 @@ bool ComputeMap(const Kernel& k, const int16_t* brightness, Allocator& scratch, 
     return true;
 }
 
+#ifdef LMV_APPLY_AVX2
+// Eight pixels of the blend below, with the same float operations in the same order (the build
+// allows no contraction into fused multiply-adds), so each pixel is what the scalar rule gives.
+inline void BlendGroupAvx2(int16_t* v, const int16_t* m, const float* A, const float* B, bool weighted, float lo,
+                           float span)
+{
+    const __m256i vi = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(v)));
+    const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
+    __m256 w = one;
+    if (weighted) {
+        const __m256i mi = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(m)));
+        w = _mm256_div_ps(_mm256_sub_ps(_mm256_cvtepi32_ps(mi), _mm256_set1_ps(lo)), _mm256_set1_ps(span));
+    }
+    w = _mm256_blendv_ps(w, zero, _mm256_cmp_ps(w, zero, _CMP_LT_OQ));
+    w = _mm256_blendv_ps(w, one, _mm256_cmp_ps(w, one, _CMP_GT_OQ));
+    const __m256i level = _mm256_srai_epi32(vi, 7);
+    const __m256 a = _mm256_i32gather_ps(A, level, 4), b = _mm256_i32gather_ps(B, level, 4);
+    const __m256 gain = _mm256_add_ps(_mm256_mul_ps(a, w), _mm256_mul_ps(b, _mm256_sub_ps(one, w)));
+    __m256 out = _mm256_mul_ps(_mm256_div_ps(_mm256_cvtepi32_ps(vi), _mm256_set1_ps(128.0f)), gain);
+    out = _mm256_blendv_ps(out, zero, _mm256_cmp_ps(out, zero, _CMP_LT_OQ));
+    out = _mm256_blendv_ps(out, _mm256_set1_ps(255.0f), _mm256_cmp_ps(out, _mm256_set1_ps(255.0f), _CMP_GT_OQ));
+    const __m256i scaled = _mm256_slli_epi32(_mm256_cvttps_epi32(out), 7);  // 0 .. 32640
+    const __m128i packed =
+        _mm_packs_epi32(_mm256_castsi256_si128(scaled), _mm256_extracti128_si256(scaled, 1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(v), packed);
+}
+#endif
+
 // 7b: blends curve A and its contrast variant B by the resampled map.
 bool ApplyMap(const Kernel& k, int16_t* brightness, const float* A, const float* B, const int16_t* map, int mapW,
               int mapH, int mapStride, float scale, int offX, int offY, int64_t lo, int64_t hi)
 {
     const int W = k.W, H = k.H, W4 = k.W4;
     // The map is resampled one row at a time, just before its row is blended: no frame-sized plane.
+    ContrastMapRows rows;
     auto* m = static_cast<int16_t*>(malloc((size_t)W4 * sizeof(int16_t) + 16));
-    if (!m)
+    if (!m || !rows.Init(map, W, H, scale, offX, offY, mapW, mapH, mapStride)) {
+        free(m);
         return false;
+    }
     const float span = (float)(hi - lo);
+#ifdef LMV_APPLY_AVX2
+    const int groups = W / 8 * 8;
+#else
+    const int groups = 0;
+#endif
     for (int y = 0; y < H; ++y) {
         int16_t* v = brightness + (ptrdiff_t)y * W4;
-        ScaleContrast16Rows(map, m, W, H, W4, scale, offX, offY, mapW, mapH, mapStride, y, 1);
-        for (int x = 0; x < W; ++x) {
+        rows.Row(y, m);
+#ifdef LMV_APPLY_AVX2
+        for (int x = 0; x < groups; x += 8)
+            BlendGroupAvx2(v + x, m + x, A, B, hi > lo, (float)lo, span);
+#endif
+        for (int x = groups; x < W; ++x) {
             float w = 1.0f;
             if (hi > lo)
                 w = ((float)m[x] - (float)lo) / span;

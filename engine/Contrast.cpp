@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -223,18 +224,6 @@ void Fast16Rows(const int16_t* src, int16_t* dst, int outWidth, int outHeight, i
     // A region placed outside the source (a map that does not fit the image) reads the nearest
     // edge instead of memory beyond the plane.
     auto clampIndex = [](int64_t v, int n) { return (int)(v < 0 ? 0 : v > n - 1 ? n - 1 : v); };
-    // x0 is a whole pixel, so with a step of one pixel every column weight is 0: each output
-    // column is one source column (the edge repeated outside), with no interpolation across x.
-    const bool wholeColumns = dx == 65536;
-    // Columns [inFirst, inEnd) of the output read source columns inside the plane.
-    int inFirst = outWidth, inEnd = outWidth;
-    if (wholeColumns) {
-        const int64_t c0 = x0 >> 16;
-        inFirst = (int)(c0 >= 0 ? 0 : -c0 < outWidth ? -c0 : outWidth);
-        inEnd = (int)(srcWidth - c0 <= 0 ? 0 : srcWidth - c0 < outWidth ? srcWidth - c0 : outWidth);
-        if (inEnd < inFirst)
-            inEnd = inFirst;
-    }
     for (int i = first; i < first + rows; ++i) {
         const int64_t Y = y0 + i * dy;
         const int r0 = clampIndex(Y >> 16, srcHeight);
@@ -243,27 +232,6 @@ void Fast16Rows(const int16_t* src, int16_t* dst, int outWidth, int outHeight, i
         const int16_t* row0 = src + (ptrdiff_t)r0 * srcStride;
         const int16_t* row1 = src + (ptrdiff_t)r1 * srcStride;
         int16_t* out = dst + (ptrdiff_t)(i - first) * dstStride;
-        if (wholeColumns) {
-            const int64_t c0 = x0 >> 16;
-            for (int j = 0; j < inFirst; ++j)
-                out[j] = (int16_t)((row0[0] * (65536 - fy) + row1[0] * fy) >> 16);
-            // inFirst + c0 >= 0 whenever inFirst < inEnd.
-            const int16_t* a = row0 + (inFirst + c0);
-            const int16_t* b = row1 + (inFirst + c0);
-            const int n = inEnd - inFirst;
-            int16_t* o = out + inFirst;
-            if (fy == 0) {
-                memcpy(o, a, (size_t)n * sizeof(int16_t));
-            } else {
-                // A weighted mean times 65536 of two 16-bit values fits 32 bits exactly.
-                const int f = (int)fy, g = 65536 - f;
-                for (int j = 0; j < n; ++j)
-                    o[j] = (int16_t)((a[j] * g + b[j] * f) >> 16);
-            }
-            for (int j = inEnd; j < outWidth; ++j)
-                out[j] = (int16_t)((row0[srcWidth - 1] * (65536 - fy) + row1[srcWidth - 1] * fy) >> 16);
-            continue;
-        }
         int64_t X = x0;
         for (int j = 0; j < outWidth; ++j, X += dx) {
             const int xi = clampIndex(X >> 16, srcWidth);
@@ -312,24 +280,104 @@ void HighDef16Rows(const int16_t* src, int16_t* dst, int outWidth, int outHeight
 
 }  // namespace
 
-void ScaleContrast16Rows(const int16_t* src, int16_t* dst, int outWidth, int outHeight, int dstStride, float s,
-                         int offsetX, int offsetY, int srcWidth, int srcHeight, int srcStride, int firstRow, int rows)
+bool ContrastMapRows::Init(const int16_t* src, int outWidth, int outHeight, float s, int offsetX, int offsetY,
+                           int srcWidth, int srcHeight, int srcStride)
 {
-    if (firstRow < 0 || rows <= 0 || firstRow + rows > outHeight)
+    src_ = src;
+    outWidth_ = outWidth;
+    outHeight_ = outHeight;
+    s_ = s;
+    offsetX_ = offsetX;
+    offsetY_ = offsetY;
+    srcWidth_ = srcWidth;
+    srcHeight_ = srcHeight;
+    srcStride_ = srcStride;
+    empty_ = outWidth <= 0 || outHeight <= 0 || srcWidth <= 0 || srcHeight <= 0;
+    highDef_ = s > 4.0f;
+    if (empty_ || highDef_)
+        return true;
+    // The same geometry as the whole-region resampler.
+    x0_ = (int64_t)(int32_t)((double)offsetX / (double)s) * 65536;
+    y0_ = (int64_t)(int32_t)((double)offsetY / (double)s) * 65536;
+    int64_t xEnd = (int64_t)(int32_t)((float)(offsetX + outWidth) / s) * 65536;
+    int64_t yEnd = (int64_t)(int32_t)((float)(offsetY + outHeight) / s) * 65536;
+    if (xEnd > (int64_t)srcWidth * 65536) xEnd = (int64_t)srcWidth * 65536;
+    if (yEnd > (int64_t)srcHeight * 65536) yEnd = (int64_t)srcHeight * 65536;
+    dx_ = (int64_t)(int32_t)((float)(xEnd - x0_) / (float)outWidth);
+    dy_ = (int64_t)(int32_t)((float)(yEnd - y0_) / (float)outHeight);
+    try {
+        column_.resize((size_t)outWidth);
+        weight_.resize((size_t)outWidth);
+        for (int k = 0; k < 2; ++k)
+            horizontal_[k].resize((size_t)outWidth);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    cached_[0] = cached_[1] = -1;
+    int64_t X = x0_;
+    for (int j = 0; j < outWidth; ++j, X += dx_) {
+        const int64_t c = X >> 16;
+        column_[j] = (int)(c < 0 ? 0 : c > srcWidth - 1 ? srcWidth - 1 : c);
+        weight_[j] = (int)(X & 0xFFFF);
+    }
+    return true;
+}
+
+// The horizontal pass of one source row, kept while the next output rows still read it. `keep` is
+// the slot the caller holds on to.
+const int16_t* ContrastMapRows::Horizontal(int row, int keep)
+{
+    for (int k = 0; k < 2; ++k)
+        if (cached_[k] == row)
+            return horizontal_[k].data();
+    const int slot = keep == 0 ? 1 : 0;
+    const int16_t* in = src_ + (ptrdiff_t)row * srcStride_;
+    int16_t* h = horizontal_[slot].data();
+    const int* column = column_.data();
+    const int* weight = weight_.data();
+    const int last = srcWidth_ - 1;
+    // A weighted mean times 65536 of two 16-bit values fits 32 bits exactly.
+    for (int j = 0; j < outWidth_; ++j) {
+        const int xi = column[j], xi1 = xi < last ? xi + 1 : xi, fx = weight[j];
+        h[j] = (int16_t)((in[xi] * (65536 - fx) + in[xi1] * fx) >> 16);
+    }
+    cached_[slot] = row;
+    return h;
+}
+
+void ContrastMapRows::Row(int i, int16_t* out)
+{
+    if (empty_ || i < 0 || i >= outHeight_)
         return;
-    if (s > 4.0f)
-        HighDef16Rows(src, dst, outWidth, outHeight, dstStride, s, offsetX, offsetY, srcWidth, srcHeight, srcStride,
-                      firstRow, rows);
-    else
-        Fast16Rows(src, dst, outWidth, outHeight, dstStride, s, offsetX, offsetY, srcWidth, srcHeight, srcStride,
-                   firstRow, rows);
+    if (highDef_) {
+        HighDef16Rows(src_, out, outWidth_, outHeight_, outWidth_, s_, offsetX_, offsetY_, srcWidth_, srcHeight_,
+                      srcStride_, i, 1);
+        return;
+    }
+    const int64_t Y = y0_ + i * dy_;
+    const int64_t yi = Y >> 16;
+    const int r0 = (int)(yi < 0 ? 0 : yi > srcHeight_ - 1 ? srcHeight_ - 1 : yi);
+    const int r1 = r0 < srcHeight_ - 1 ? r0 + 1 : r0;
+    const int fy = (int)(Y & 0xFFFF);
+    auto slot = [this](int row) { return cached_[0] == row ? 0 : cached_[1] == row ? 1 : -1; };
+    const int16_t* top = Horizontal(r0, slot(r1));
+    const int16_t* bottom = Horizontal(r1, slot(r0));
+    if (fy == 0) {
+        memcpy(out, top, (size_t)outWidth_ * sizeof(int16_t));
+        return;
+    }
+    const int g = 65536 - fy;
+    for (int j = 0; j < outWidth_; ++j)
+        out[j] = (int16_t)((top[j] * g + bottom[j] * fy) >> 16);
 }
 
 void ScaleContrast16(const int16_t* src, int16_t* dst, int outWidth, int outHeight, int dstStride, float s,
                      int offsetX, int offsetY, int srcWidth, int srcHeight, int srcStride)
 {
-    ScaleContrast16Rows(src, dst, outWidth, outHeight, dstStride, s, offsetX, offsetY, srcWidth, srcHeight, srcStride,
-                        0, outHeight);
+    ContrastMapRows rows;
+    rows.Init(src, outWidth, outHeight, s, offsetX, offsetY, srcWidth, srcHeight, srcStride);
+    for (int i = 0; i < outHeight; ++i)
+        rows.Row(i, dst + (ptrdiff_t)i * dstStride);
 }
 
 void ScaleContrast16Fast(const int16_t* src, int16_t* dst, int outWidth, int outHeight, int dstStride, float s,
