@@ -49,8 +49,8 @@ inline float LocusWeight(int R, int G, int a, const uint16_t* limitG, Thresholds
 #ifdef LMV_DRNG_AVX2
 // Eight 8-bit pixels of Correct at once, with the same float operations in the same order (no
 // fused multiply-add: the build turns contraction off), so every pixel comes out as the scalar
-// rule makes it. The tables are the 8-bit call's, widened to 32 bits for the gathers; curve
-// values must be levels (<= 255), as the locus tables are indexed by them.
+// rule makes it. The tables are the 8-bit call's, widened to 32 bits; curve values must be levels
+// (<= 255), as the locus tables are indexed by them.
 struct Correct8Tables {
     alignas(32) int curve[256], locusG[256], locusB[256], limitG[256];
     const float* gain;
@@ -59,18 +59,30 @@ struct Correct8Tables {
 
 inline void Correct8Avx2(uint8_t* red, uint8_t* green, uint8_t* blue, ptrdiff_t step, const Correct8Tables& T)
 {
-    alignas(32) int in[3][8];
+    // The table lookups are made lane by lane: vector gathers are slower than eight loads.
+    alignas(32) int in[3][8], M[8], a8[8], c8[8], limit8[8], lgC8[8], lbC8[8], lbM8[8];
+    alignas(32) float k8[8];
     for (int i = 0; i < 8; ++i) {
-        in[0][i] = red[i * step];
-        in[1][i] = green[i * step];
-        in[2][i] = blue[i * step];
+        const int r = red[i * step], g = green[i * step], b = blue[i * step];
+        int m = r > g ? r : g;
+        m = m > b ? m : b;
+        if (m == 0) m = 1;
+        in[0][i] = r;
+        in[1][i] = g;
+        in[2][i] = b;
+        M[i] = m;
+        k8[i] = T.gain[m];
+        a8[i] = T.locusG[m];
+        c8[i] = T.curve[m];
+        limit8[i] = T.limitG[r];
+        lbM8[i] = T.locusB[m];
+        lgC8[i] = T.locusG[c8[i]];
+        lbC8[i] = T.locusB[c8[i]];
     }
-    const __m256i R = _mm256_load_si256(reinterpret_cast<const __m256i*>(in[0]));
-    const __m256i G = _mm256_load_si256(reinterpret_cast<const __m256i*>(in[1]));
-    const __m256i B = _mm256_load_si256(reinterpret_cast<const __m256i*>(in[2]));
+    auto load = [](const int* p) { return _mm256_load_si256(reinterpret_cast<const __m256i*>(p)); };
+    const __m256i R = load(in[0]), G = load(in[1]), B = load(in[2]), m = load(M);
     const __m256i one = _mm256_set1_epi32(1);
-    const __m256i m = _mm256_max_epi32(_mm256_max_epi32(_mm256_max_epi32(R, G), B), one);
-    const __m256 k = _mm256_i32gather_ps(T.gain, m, 4);
+    const __m256 k = _mm256_load_ps(k8);
     const __m256 Rf = _mm256_cvtepi32_ps(R), Gf = _mm256_cvtepi32_ps(G), Bf = _mm256_cvtepi32_ps(B);
     __m256i r = _mm256_cvttps_epi32(_mm256_mul_ps(Rf, k));
     __m256i g = _mm256_cvttps_epi32(_mm256_mul_ps(Gf, k));
@@ -78,8 +90,7 @@ inline void Correct8Avx2(uint8_t* red, uint8_t* green, uint8_t* blue, ptrdiff_t 
     const __m256i redMax = _mm256_cmpeq_epi32(R, m);
     if (!_mm256_testz_si256(redMax, redMax)) {
         // Red-dominant pixels (R == m >= 1): the locus blend.
-        const __m256i a = _mm256_i32gather_epi32(T.locusG, m, 4);
-        const __m256i c = _mm256_i32gather_epi32(T.curve, m, 4);
+        const __m256i a = load(a8), c = load(c8);
         const __m256 ratio = _mm256_div_ps(Gf, Rf);
         const __m256 zero = _mm256_setzero_ps(), onef = _mm256_set1_ps(1.0f);
         const __m256 t2 = _mm256_set1_ps(T.t2);
@@ -87,7 +98,7 @@ inline void Correct8Avx2(uint8_t* red, uint8_t* green, uint8_t* blue, ptrdiff_t 
         __m256 wR = _mm256_blendv_ps(zero, mid, _mm256_cmp_ps(ratio, t2, _CMP_GE_OQ));
         wR = _mm256_blendv_ps(wR, onef, _mm256_cmp_ps(ratio, _mm256_set1_ps(T.t1), _CMP_GT_OQ));
         wR = _mm256_blendv_ps(wR, zero, _mm256_cmp_ps(ratio, onef, _CMP_GT_OQ));
-        const __m256i limit = _mm256_i32gather_epi32(T.limitG, R, 4);
+        const __m256i limit = load(limit8);
         const __m256i spanG = _mm256_max_epi32(_mm256_sub_epi32(R, a), one);
         const __m256 toward = _mm256_sub_ps(
             onef, _mm256_div_ps(_mm256_cvtepi32_ps(_mm256_sub_epi32(G, a)), _mm256_cvtepi32_ps(spanG)));
@@ -97,9 +108,7 @@ inline void Correct8Avx2(uint8_t* red, uint8_t* green, uint8_t* blue, ptrdiff_t 
         const __m256 oneMinusS = _mm256_set1_ps(T.oneMinusS);
         const __m256 Y = _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(onef, w), oneMinusS), _mm256_set1_ps(T.s));
         const __m256 Z = _mm256_mul_ps(w, oneMinusS);
-        const __m256i lgC = _mm256_i32gather_epi32(T.locusG, c, 4);
-        const __m256i lbC = _mm256_i32gather_epi32(T.locusB, c, 4);
-        const __m256i lbM = _mm256_i32gather_epi32(T.locusB, m, 4);
+        const __m256i lgC = load(lgC8), lbC = load(lbC8), lbM = load(lbM8);
         const __m256i rl = _mm256_cvttps_epi32(
             _mm256_add_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(r), Y), _mm256_mul_ps(_mm256_cvtepi32_ps(c), Z)));
         const __m256i gl = _mm256_cvttps_epi32(
