@@ -268,6 +268,30 @@ TEST(V8Vibrancy, ShiftAndSubtraction)
     EXPECT_EQ(wide[2], 0);
 }
 
+// Rows of packed pixels take the whole-run path: every sample shifted, row padding left alone,
+// in either channel order.
+TEST(V8Vibrancy, PackedRowsShiftEverySampleOnly)
+{
+    const int width = 37, height = 3, stride = width * 3 + 5;
+    for (bool bgr : {false, true})
+        for (int shift : {0, 1, 57, 254}) {
+            std::vector<uint8_t> bytes((size_t)stride * height), expected;
+            for (size_t i = 0; i < bytes.size(); ++i)
+                bytes[i] = (uint8_t)((i * 97 + 13) % 256);
+            expected = bytes;
+            for (int y = 0; y < height; ++y)
+                for (int i = 0; i < width * 3; ++i) {
+                    uint8_t& v = expected[(size_t)y * stride + i];
+                    v = (uint8_t)(v > shift ? v - shift : 0);
+                }
+            uint8_t* base = bytes.data();
+            LumivantImageData data{0, 3, width, height, stride, 3, bgr ? base + 2 : base, base + 1,
+                                   bgr ? base : base + 2};
+            s_corr_vibr_ua(&data, shift);
+            EXPECT_EQ(bytes, expected) << "shift " << shift << (bgr ? " bgr" : " rgb");
+        }
+}
+
 struct Param {
     std::unique_ptr<LVIMAGEPARAM, void (*)(void*)> p{static_cast<LVIMAGEPARAM*>(calloc(1, sizeof(LVIMAGEPARAM))),
                                                       free};
