@@ -7,6 +7,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 
 #include <cstdint>
 #include <cstring>
@@ -112,6 +114,13 @@ void BM_CalcThreads(benchmark::State& state)
     state.counters["speedup"] = seconds[1] > 0 ? seconds[0] / seconds[1] : 0;
 }
 
+double ProcessCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
 // The core analysis alone (statistics pass, tint, deep analysis), without the noise analysis.
 void BM_CalcCore(benchmark::State& state)
 {
@@ -145,15 +154,20 @@ void RunApply(benchmark::State& state, bool fidelity)
         param.core.eDCFMode = DCF_STANDARD;
         param.core.bLightDiffusion = 1;
     }
+    double cpu = 0;
     for (auto _ : state) {
         state.PauseTiming();
         memcpy(work.data(), g.bytes.data(), work.size());
         state.ResumeTiming();
+        const double before = ProcessCpuSeconds();
         benchmark::DoNotOptimize(g_lib.Apply(&img, engine, p, &param, nullptr, 100, nullptr));
+        cpu += ProcessCpuSeconds() - before;
     }
     g_lib.ReleaseProfile(p);
     g_lib.DestroyEngine(engine);
     SetCounters(state, img);
+    // CPU seconds of all threads per apply: steadier than the wall time on a busy machine.
+    state.counters["cpu_s"] = state.iterations() ? cpu / double(state.iterations()) : 0;
 }
 
 void BM_Apply(benchmark::State& state) { RunApply(state, false); }
@@ -208,7 +222,9 @@ namespace {
 bool loadEngine()
 {
     std::string error;
-    if (!g_lib.load(error, LMV_STAGE_LIB_DIR)) {
+    // LMV_BENCH_ENGINE_DIR times another staged build (a copy kept from before a change) with the same program.
+    const char* dir = std::getenv("LMV_BENCH_ENGINE_DIR");
+    if (!g_lib.load(error, dir && *dir ? dir : LMV_STAGE_LIB_DIR)) {
         std::fprintf(stderr, "lmv-bench: %s\n", error.c_str());
         return false;
     }

@@ -8,6 +8,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(LMV_AVX2) && defined(__AVX2__)
+#include <immintrin.h>
+#define LMV_APPLY_AVX2 1
+#endif
+
 #include "Allocator.h"
 #include "AutoStrength.h"
 #include "Bias.h"
@@ -261,23 +266,76 @@ bool ComputeMap(const Kernel& k, const int16_t* brightness, Allocator& scratch, 
     return true;
 }
 
-// 7b: blends curve A and its contrast variant B by the resampled map.
-bool ApplyMap(const Kernel& k, int16_t* brightness, const float* A, const float* B, const int16_t* map, int mapW,
-              int mapH, int mapStride, float scale, int offX, int offY, int64_t lo, int64_t hi)
+#ifdef LMV_APPLY_AVX2
+// Eight pixels of the blend below, with the same float operations in the same order (the build
+// allows no contraction into fused multiply-adds), so each pixel is what the scalar rule gives.
+inline void BlendGroupAvx2(int16_t* v, const int16_t* m, const float* A, const float* B, bool weighted, float lo,
+                           float span)
 {
-    const int W = k.W, H = k.H, W4 = k.W4;
-    auto* plane = static_cast<int16_t*>(malloc(((size_t)H * W4 + W4) * sizeof(int16_t) + 16));
-    if (!plane)
-        return false;
-    ScaleContrast16(map, plane, W, H, W4, scale, offX, offY, mapW, mapH, mapStride);
-    const float span = (float)(hi - lo);
-    for (int y = 0; y < H; ++y) {
-        int16_t* v = brightness + (ptrdiff_t)y * W4;
-        const int16_t* m = plane + (ptrdiff_t)y * W4;
-        for (int x = 0; x < W; ++x) {
+    const __m256i vi = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(v)));
+    const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
+    __m256 w = one;
+    if (weighted) {
+        const __m256i mi = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(m)));
+        w = _mm256_div_ps(_mm256_sub_ps(_mm256_cvtepi32_ps(mi), _mm256_set1_ps(lo)), _mm256_set1_ps(span));
+    }
+    w = _mm256_blendv_ps(w, zero, _mm256_cmp_ps(w, zero, _CMP_LT_OQ));
+    w = _mm256_blendv_ps(w, one, _mm256_cmp_ps(w, one, _CMP_GT_OQ));
+    // Lane by lane: vector gathers are slower than eight loads.
+    alignas(32) float a8[8], b8[8];
+    for (int i = 0; i < 8; ++i) {
+        const int level = v[i] >> 7;
+        a8[i] = A[level];
+        b8[i] = B[level];
+    }
+    const __m256 a = _mm256_load_ps(a8), b = _mm256_load_ps(b8);
+    const __m256 gain = _mm256_add_ps(_mm256_mul_ps(a, w), _mm256_mul_ps(b, _mm256_sub_ps(one, w)));
+    __m256 out = _mm256_mul_ps(_mm256_div_ps(_mm256_cvtepi32_ps(vi), _mm256_set1_ps(128.0f)), gain);
+    out = _mm256_blendv_ps(out, zero, _mm256_cmp_ps(out, zero, _CMP_LT_OQ));
+    out = _mm256_blendv_ps(out, _mm256_set1_ps(255.0f), _mm256_cmp_ps(out, _mm256_set1_ps(255.0f), _CMP_GT_OQ));
+    const __m256i scaled = _mm256_slli_epi32(_mm256_cvttps_epi32(out), 7);  // 0 .. 32640
+    const __m128i packed =
+        _mm_packs_epi32(_mm256_castsi256_si128(scaled), _mm256_extracti128_si256(scaled, 1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(v), packed);
+}
+#endif
+
+// 7b: blends curve A and its contrast variant B by the resampled map.
+class MapBlend {
+public:
+    bool Init(const Kernel& k, const float* A, const float* B, const int16_t* map, int mapW, int mapH, int mapStride,
+              float scale, int offX, int offY, int64_t lo, int64_t hi)
+    {
+        W_ = k.W;
+        A_ = A;
+        B_ = B;
+        weighted_ = hi > lo;
+        lo_ = (float)lo;
+        span_ = (float)(hi - lo);
+        m_ = static_cast<int16_t*>(malloc((size_t)k.W4 * sizeof(int16_t) + 16));
+        return m_ && rows_.Init(map, k.W, k.H, scale, offX, offY, mapW, mapH, mapStride);
+    }
+    ~MapBlend() { free(m_); }
+
+    // Row y of the image, whose brightness is v: the map row is resampled just before it is blended.
+    void Row(int y, int16_t* v)
+    {
+        const int W = W_;
+        const float* A = A_;
+        const float* B = B_;
+        int16_t* m = m_;
+        rows_.Row(y, m);
+#ifdef LMV_APPLY_AVX2
+        const int groups = W / 8 * 8;
+        for (int x = 0; x < groups; x += 8)
+            BlendGroupAvx2(v + x, m + x, A, B, weighted_, lo_, span_);
+#else
+        const int groups = 0;
+#endif
+        for (int x = groups; x < W; ++x) {
             float w = 1.0f;
-            if (hi > lo)
-                w = ((float)m[x] - (float)lo) / span;
+            if (weighted_)
+                w = ((float)m[x] - lo_) / span_;
             w = w < 0.0f ? 0.0f : w > 1.0f ? 1.0f : w;
             const int level = v[x] >> 7;
             const float gain = A[level] * w + B[level] * (1.0f - w);
@@ -286,8 +344,40 @@ bool ApplyMap(const Kernel& k, int16_t* brightness, const float* A, const float*
             v[x] = (int16_t)((int)out * 128);
         }
     }
-    free(plane);
+
+private:
+    int W_ = 0;
+    const float* A_ = nullptr;
+    const float* B_ = nullptr;
+    bool weighted_ = false;
+    float lo_ = 0.0f, span_ = 0.0f;
+    int16_t* m_ = nullptr;
+    ContrastMapRows rows_;
+};
+
+// 7b: blends curve A and its contrast variant B by the resampled map.
+bool ApplyMap(const Kernel& k, int16_t* brightness, const float* A, const float* B, const int16_t* map, int mapW,
+              int mapH, int mapStride, float scale, int offX, int offY, int64_t lo, int64_t hi)
+{
+    MapBlend blend;
+    if (!blend.Init(k, A, B, map, mapW, mapH, mapStride, scale, offX, offY, lo, hi))
+        return false;
+    for (int y = 0; y < k.H; ++y)
+        blend.Row(y, brightness + (ptrdiff_t)y * k.W4);
     return true;
+}
+
+// 7a: the tone curve alone on rows of the brightness plane.
+void ToneRows(int16_t* brightness, int W, int W4, int rows, const float* A)
+{
+    for (int y = 0; y < rows; ++y) {
+        int16_t* v = brightness + (ptrdiff_t)y * W4;
+        for (int x = 0; x < W; ++x) {
+            float out = ((float)v[x] / 128.0f) * A[v[x] >> 7];
+            out = out < 0.0f ? 0.0f : out > 255.0f ? 255.0f : out;
+            v[x] = (int16_t)(int)(out * 128.0f);
+        }
+    }
 }
 
 struct Settings {
@@ -323,8 +413,7 @@ int RunKernel(Kernel& k, const Settings& s)
     Allocator alloc;
     auto* A = static_cast<float*>(alloc.Allocate(256 * sizeof(float)));
     auto* B = static_cast<float*>(alloc.Allocate(256 * sizeof(float)));
-    auto* brightness = static_cast<int16_t*>(alloc.Allocate((size_t)H * W4 * sizeof(int16_t) + 16));
-    if (!A || !B || !brightness)
+    if (!A || !B)
         return 0;
 
     // 2. Levels.
@@ -372,9 +461,35 @@ int RunKernel(Kernel& k, const Settings& s)
             A[i] = A[i] + (1.0f - A[i]) * powf((float)i / 255.0f, g);
     }
 
+    // 8. Bias stage, 9. skin tone: pixel-local, on strips of rows.
+    uint8_t* red = k.view->pRed;
+    uint8_t* green = k.view->pGreen;
+    uint8_t* blue = k.view->pBlue;
+    const int step = k.view->iColumnStep, stride = k.view->iStride;
+    auto bias = [&](int y0, int rows, const int16_t* target) {
+        const ptrdiff_t at = (ptrdiff_t)y0 * stride;
+        if (s.biasMode == 0)
+            BiasNone8(red + at, green + at, blue + at, target, W, rows, W4, step, stride);
+        else if (s.biasMode != 4)
+            Bias8S(red + at, green + at, blue + at, target, W, rows, W4, step, stride, s.biasMode, s.biasScale);
+    };
+    auto skin = [&](int y0, int rows) {
+        const ptrdiff_t at = (ptrdiff_t)y0 * stride;
+        if (s.skinOn)
+            sdf_modi_skin_ia8(red + at, green + at, blue + at, rows, W, step, stride, s.skinStrength);
+    };
+
     // 6. Level-and-tint pass.
     const bool tint = s.tintOn && p->bTintFound[tintMode];
     const bool percentilePass = k.local || pi != 0;
+    // Without a progress callback, with pixel-local stages only (no percentile bands, and a stored
+    // map or no contrast), every stage runs strip by strip on a strip-sized brightness buffer.
+    const bool mapReady = p->bContrastMapReady && p->pContrastMap;
+    const bool fused = !s.progress && !percentilePass && (!s.contrastOn || mapReady);
+    const int planeRows = fused ? (H < kStripRows ? H : kStripRows) : H;
+    auto* brightness = static_cast<int16_t*>(alloc.Allocate((size_t)planeRows * W4 * sizeof(int16_t) + 16));
+    if (!brightness)
+        return 0;
     if (percentilePass) {
         const bool inBands = !k.local && k.ch.src[0] != k.ch.dst[0];  // with a blob
         const int bands = inBands ? WorkerBands(k.workers) : 1;
@@ -408,8 +523,8 @@ int RunKernel(Kernel& k, const Settings& s)
         int F[3];
         if (tint)
             TintFactors(p->fTintGain[tintMode], s.tintScale, F);
-        for (int y0 = 0; y0 < H; y0 += kStripRows) {
-            const int y1 = y0 + kStripRows < H ? y0 + kStripRows : H;
+        // Rows [y0, y1) of the pass; `level` is the brightness row of y0.
+        auto levelStrip = [&](int y0, int y1, int16_t* level) {
             for (int y = y0; y < y1 && (tint || k.ch.src[0] != k.ch.dst[0]); ++y)
                 for (int x = 0; x < W; ++x) {
                     const ptrdiff_t si = (ptrdiff_t)y * k.ch.srcStride + (ptrdiff_t)x * k.ch.srcStep;
@@ -436,112 +551,113 @@ int RunKernel(Kernel& k, const Settings& s)
                 const uint8_t* r = k.ch.dst[0] + (ptrdiff_t)y * k.ch.dstStride;
                 const uint8_t* g = k.ch.dst[1] + (ptrdiff_t)y * k.ch.dstStride;
                 const uint8_t* b = k.ch.dst[2] + (ptrdiff_t)y * k.ch.dstStride;
-                int16_t* out = brightness + (ptrdiff_t)y * W4;
+                int16_t* out = level + (ptrdiff_t)(y - y0) * W4;
                 for (int x = 0; x < W; ++x) {
                     const ptrdiff_t d = (ptrdiff_t)x * k.ch.dstStep;
                     out[x] = (int16_t)(Max3(r[d], g[d], b[d]) * 128);
                 }
             }
+        };
+        if (!fused) {
+            for (int y0 = 0; y0 < H; y0 += kStripRows)
+                levelStrip(y0, y0 + kStripRows < H ? y0 + kStripRows : H, brightness + (ptrdiff_t)y0 * W4);
+        } else {
+            // 6 to 9 on each strip in turn; the strip's brightness rows are reused by the next.
+            MapBlend blend;
+            const bool blended = s.contrastOn && (s.sharpenOn || s.biasMode != 4);
+            if (blended && !blend.Init(k, A, B, static_cast<const int16_t*>(p->pContrastMap), p->iWidth, p->iHeight,
+                                       p->iWidthAligned, k.mapScale, k.mapX, k.mapY, p->lContrastLow,
+                                       p->lContrastHigh))
+                return 0;
+            for (int y0 = 0; y0 < H; y0 += kStripRows) {
+                const int rows = y0 + kStripRows < H ? kStripRows : H - y0;
+                levelStrip(y0, y0 + rows, brightness);
+                if (!s.contrastOn)
+                    ToneRows(brightness, W, W4, rows, A);
+                else if (blended)
+                    for (int y = 0; y < rows; ++y)
+                        blend.Row(y0 + y, brightness + (ptrdiff_t)y * W4);
+                bias(y0, rows, brightness);
+                skin(y0, rows);
+            }
         }
     }
-    if (Cancelled(s, 1))
-        return 0;
+    if (!fused) {
+        if (Cancelled(s, 1))
+            return 0;
 
-    // 7. Tone mapping of the brightness plane.
-    if (!s.contrastOn) {
-        for (int y = 0; y < H; ++y) {
-            int16_t* v = brightness + (ptrdiff_t)y * W4;
-            for (int x = 0; x < W; ++x) {
-                float out = ((float)v[x] / 128.0f) * A[v[x] >> 7];
-                out = out < 0.0f ? 0.0f : out > 255.0f ? 255.0f : out;
-                v[x] = (int16_t)(int)(out * 128.0f);
-            }
-        }
-        if (Cancelled(s, 2) || Cancelled(s, 3))
-            return 0;
-    } else {
-        Allocator scratch;
-        // The record keeps a map only of its own analysed size, computed from the whole image: a
-        // call on anything else (a tile, another size) smooths its own plane and keeps nothing, so
-        // tiles never write the record.
-        const bool ownsRecordSize = k.mapX == 0 && k.mapY == 0 && W == p->iWidth && H == p->iHeight &&
-                                    W4 == p->iWidthAligned;
-        const int16_t* map = static_cast<const int16_t*>(p->pContrastMap);
-        int mapW = p->iWidth, mapH = p->iHeight, mapStride = p->iWidthAligned;
-        float scale = k.mapScale;
-        int offX = k.mapX, offY = k.mapY;
-        int64_t lo = p->lContrastLow, hi = p->lContrastHigh;
-        int16_t* ownMap = nullptr;
-        if (!p->bContrastMapReady || !map) {
-            Map m;
-            if (!ComputeMap(k, brightness, scratch, &m))
+        // 7. Tone mapping of the brightness plane.
+        if (!s.contrastOn) {
+            ToneRows(brightness, W, W4, H, A);
+            if (Cancelled(s, 2) || Cancelled(s, 3))
                 return 0;
-            if (ownsRecordSize) {
-                p->lContrastHigh = m.high;
-                p->lContrastLow = m.low;
-                p->pContrastMap = m.data;
-                p->bContrastMapReady = 1;
-            } else {
-                ownMap = m.data;
-                mapW = W;
-                mapH = H;
-                mapStride = W4;
-                scale = 1.0f;
-                offX = offY = 0;
+        } else {
+            Allocator scratch;
+            // The record keeps a map only of its own analysed size, computed from the whole image: a
+            // call on anything else (a tile, another size) smooths its own plane and keeps nothing, so
+            // tiles never write the record.
+            const bool ownsRecordSize = k.mapX == 0 && k.mapY == 0 && W == p->iWidth && H == p->iHeight &&
+                                        W4 == p->iWidthAligned;
+            const int16_t* map = static_cast<const int16_t*>(p->pContrastMap);
+            int mapW = p->iWidth, mapH = p->iHeight, mapStride = p->iWidthAligned;
+            float scale = k.mapScale;
+            int offX = k.mapX, offY = k.mapY;
+            int64_t lo = p->lContrastLow, hi = p->lContrastHigh;
+            int16_t* ownMap = nullptr;
+            if (!p->bContrastMapReady || !map) {
+                Map m;
+                if (!ComputeMap(k, brightness, scratch, &m))
+                    return 0;
+                if (ownsRecordSize) {
+                    p->lContrastHigh = m.high;
+                    p->lContrastLow = m.low;
+                    p->pContrastMap = m.data;
+                    p->bContrastMapReady = 1;
+                } else {
+                    ownMap = m.data;
+                    mapW = W;
+                    mapH = H;
+                    mapStride = W4;
+                    scale = 1.0f;
+                    offX = offY = 0;
+                }
+                map = m.data;
+                lo = m.low;
+                hi = m.high;
             }
-            map = m.data;
-            lo = m.low;
-            hi = m.high;
-        }
-        if (Cancelled(s, 2)) {
-            DeallocBuffer(ownMap);
-            return 0;
-        }
-        if (s.sharpenOn || s.biasMode != 4) {
-            if (!ApplyMap(k, brightness, A, B, map, mapW, mapH, mapStride, scale, offX, offY, lo, hi)) {
+            if (Cancelled(s, 2)) {
                 DeallocBuffer(ownMap);
                 return 0;
             }
+            if (s.sharpenOn || s.biasMode != 4) {
+                if (!ApplyMap(k, brightness, A, B, map, mapW, mapH, mapStride, scale, offX, offY, lo, hi)) {
+                    DeallocBuffer(ownMap);
+                    return 0;
+                }
+            }
+            DeallocBuffer(ownMap);
+            if (Cancelled(s, 3))
+                return 0;
         }
-        DeallocBuffer(ownMap);
-        if (Cancelled(s, 3))
-            return 0;
-    }
 
-    // 8. Bias stage, 9. skin tone.
-    uint8_t* red = k.view->pRed;
-    uint8_t* green = k.view->pGreen;
-    uint8_t* blue = k.view->pBlue;
-    const int step = k.view->iColumnStep, stride = k.view->iStride;
-    auto bias = [&](int y0, int rows) {
-        const ptrdiff_t at = (ptrdiff_t)y0 * stride;
-        const int16_t* target = brightness + (ptrdiff_t)y0 * W4;
-        if (s.biasMode == 0)
-            BiasNone8(red + at, green + at, blue + at, target, W, rows, W4, step, stride);
-        else if (s.biasMode != 4)
-            Bias8S(red + at, green + at, blue + at, target, W, rows, W4, step, stride, s.biasMode, s.biasScale);
-    };
-    auto skin = [&](int y0, int rows) {
-        const ptrdiff_t at = (ptrdiff_t)y0 * stride;
-        if (s.skinOn)
-            sdf_modi_skin_ia8(red + at, green + at, blue + at, rows, W, step, stride, s.skinStrength);
-    };
-    if (!s.progress) {
-        // Both stages are pixel-local: run them strip by strip while the rows are in the cache.
-        for (int y0 = 0; y0 < H; y0 += kStripRows) {
-            const int rows = y0 + kStripRows < H ? kStripRows : H - y0;
-            bias(y0, rows);
-            skin(y0, rows);
+        // 8. Bias stage, 9. skin tone.
+        if (!s.progress) {
+            // Both stages are pixel-local: run them strip by strip while the rows are in the cache.
+            for (int y0 = 0; y0 < H; y0 += kStripRows) {
+                const int rows = y0 + kStripRows < H ? kStripRows : H - y0;
+                bias(y0, rows, brightness + (ptrdiff_t)y0 * W4);
+                skin(y0, rows);
+            }
+        } else {
+            // With a progress callback the stages stay apart, so a cancel after the bias stage
+            // leaves the skin stage undone.
+            bias(0, H, brightness);
+            if (Cancelled(s, 4))
+                return 0;
+            skin(0, H);
+            if (Cancelled(s, 5))
+                return 0;
         }
-    } else {
-        // With a progress callback the stages stay apart, so a cancel after the bias stage
-        // leaves the skin stage undone.
-        bias(0, H);
-        if (Cancelled(s, 4))
-            return 0;
-        skin(0, H);
-        if (Cancelled(s, 5))
-            return 0;
     }
 
     // 10. Fidelity and light diffusion.

@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstring>
+#include <new>
 
 namespace {
 
@@ -201,19 +203,12 @@ void L1NormFilterF(float* plane, int width, int height, const float* table, floa
 
 // ---- Resampling ------------------------------------------------------------------------------
 
-void ScaleContrast16(const int16_t* src, int16_t* dst, int outWidth, int outHeight, int dstStride, float s,
-                     int offsetX, int offsetY, int srcWidth, int srcHeight, int srcStride)
-{
-    if (s > 4.0f)
-        ScaleContrast16HighDef(src, dst, outWidth, outHeight, dstStride, s, offsetX, offsetY, srcWidth, srcHeight,
-                               srcStride);
-    else
-        ScaleContrast16Fast(src, dst, outWidth, outHeight, dstStride, s, offsetX, offsetY, srcWidth, srcHeight,
-                            srcStride);
-}
+namespace {
 
-void ScaleContrast16Fast(const int16_t* src, int16_t* dst, int outWidth, int outHeight, int dstStride, float s,
-                         int offsetX, int offsetY, int srcWidth, int srcHeight, int srcStride)
+// Rows [first, first + rows) of the 16.16 fixed-point resampling; dst holds row `first`. The
+// geometry comes from the whole region, so any split of the rows gives the same pixels.
+void Fast16Rows(const int16_t* src, int16_t* dst, int outWidth, int outHeight, int dstStride, float s, int offsetX,
+                int offsetY, int srcWidth, int srcHeight, int srcStride, int first, int rows)
 {
     if (outWidth <= 0 || outHeight <= 0 || srcWidth <= 0 || srcHeight <= 0)
         return;
@@ -229,14 +224,14 @@ void ScaleContrast16Fast(const int16_t* src, int16_t* dst, int outWidth, int out
     // A region placed outside the source (a map that does not fit the image) reads the nearest
     // edge instead of memory beyond the plane.
     auto clampIndex = [](int64_t v, int n) { return (int)(v < 0 ? 0 : v > n - 1 ? n - 1 : v); };
-    for (int i = 0; i < outHeight; ++i) {
+    for (int i = first; i < first + rows; ++i) {
         const int64_t Y = y0 + i * dy;
         const int r0 = clampIndex(Y >> 16, srcHeight);
         const int r1 = r0 < srcHeight - 1 ? r0 + 1 : r0;
         const int64_t fy = Y & 0xFFFF;
         const int16_t* row0 = src + (ptrdiff_t)r0 * srcStride;
         const int16_t* row1 = src + (ptrdiff_t)r1 * srcStride;
-        int16_t* out = dst + (ptrdiff_t)i * dstStride;
+        int16_t* out = dst + (ptrdiff_t)(i - first) * dstStride;
         int64_t X = x0;
         for (int j = 0; j < outWidth; ++j, X += dx) {
             const int xi = clampIndex(X >> 16, srcWidth);
@@ -249,16 +244,16 @@ void ScaleContrast16Fast(const int16_t* src, int16_t* dst, int outWidth, int out
     }
 }
 
-void ScaleContrast16HighDef(const int16_t* src, int16_t* dst, int outWidth, int outHeight, int dstStride, float s,
-                            int offsetX, int offsetY, int srcWidth, int srcHeight, int srcStride)
+void HighDef16Rows(const int16_t* src, int16_t* dst, int outWidth, int outHeight, int dstStride, float s,
+                   int offsetX, int offsetY, int srcWidth, int srcHeight, int srcStride, int first, int rows)
 {
     if (outWidth <= 0 || outHeight <= 0 || srcWidth <= 0 || srcHeight <= 0)
         return;
     auto clampIndex = [](int v, int n) { return v < 0 ? 0 : v > n - 1 ? n - 1 : v; };
-    for (int i = 0; i < outHeight; ++i) {
+    for (int i = first; i < first + rows; ++i) {
         const float sy = (float)(i + offsetY) / s;
         const int y0 = clampIndex((int)sy, srcHeight), y1 = clampIndex((int)sy + 1, srcHeight);
-        int16_t* out = dst + (ptrdiff_t)i * dstStride;
+        int16_t* out = dst + (ptrdiff_t)(i - first) * dstStride;
         for (int j = 0; j < outWidth; ++j) {
             const float sx = (float)(j + offsetX) / s;
             const int x0 = clampIndex((int)sx, srcWidth), x1 = clampIndex((int)sx + 1, srcWidth);
@@ -281,4 +276,120 @@ void ScaleContrast16HighDef(const int16_t* src, int16_t* dst, int outWidth, int 
             out[j] = (int16_t)(int32_t)value;
         }
     }
+}
+
+}  // namespace
+
+bool ContrastMapRows::Init(const int16_t* src, int outWidth, int outHeight, float s, int offsetX, int offsetY,
+                           int srcWidth, int srcHeight, int srcStride)
+{
+    src_ = src;
+    outWidth_ = outWidth;
+    outHeight_ = outHeight;
+    s_ = s;
+    offsetX_ = offsetX;
+    offsetY_ = offsetY;
+    srcWidth_ = srcWidth;
+    srcHeight_ = srcHeight;
+    srcStride_ = srcStride;
+    empty_ = outWidth <= 0 || outHeight <= 0 || srcWidth <= 0 || srcHeight <= 0;
+    highDef_ = s > 4.0f;
+    if (empty_ || highDef_)
+        return true;
+    // The same geometry as the whole-region resampler.
+    x0_ = (int64_t)(int32_t)((double)offsetX / (double)s) * 65536;
+    y0_ = (int64_t)(int32_t)((double)offsetY / (double)s) * 65536;
+    int64_t xEnd = (int64_t)(int32_t)((float)(offsetX + outWidth) / s) * 65536;
+    int64_t yEnd = (int64_t)(int32_t)((float)(offsetY + outHeight) / s) * 65536;
+    if (xEnd > (int64_t)srcWidth * 65536) xEnd = (int64_t)srcWidth * 65536;
+    if (yEnd > (int64_t)srcHeight * 65536) yEnd = (int64_t)srcHeight * 65536;
+    dx_ = (int64_t)(int32_t)((float)(xEnd - x0_) / (float)outWidth);
+    dy_ = (int64_t)(int32_t)((float)(yEnd - y0_) / (float)outHeight);
+    try {
+        column_.resize((size_t)outWidth);
+        weight_.resize((size_t)outWidth);
+        for (int k = 0; k < 2; ++k)
+            horizontal_[k].resize((size_t)outWidth);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    cached_[0] = cached_[1] = -1;
+    int64_t X = x0_;
+    for (int j = 0; j < outWidth; ++j, X += dx_) {
+        const int64_t c = X >> 16;
+        column_[j] = (int)(c < 0 ? 0 : c > srcWidth - 1 ? srcWidth - 1 : c);
+        weight_[j] = (int)(X & 0xFFFF);
+    }
+    return true;
+}
+
+// The horizontal pass of one source row, kept while the next output rows still read it. `keep` is
+// the slot the caller holds on to.
+const int16_t* ContrastMapRows::Horizontal(int row, int keep)
+{
+    for (int k = 0; k < 2; ++k)
+        if (cached_[k] == row)
+            return horizontal_[k].data();
+    const int slot = keep == 0 ? 1 : 0;
+    const int16_t* in = src_ + (ptrdiff_t)row * srcStride_;
+    int16_t* h = horizontal_[slot].data();
+    const int* column = column_.data();
+    const int* weight = weight_.data();
+    const int last = srcWidth_ - 1;
+    // A weighted mean times 65536 of two 16-bit values fits 32 bits exactly.
+    for (int j = 0; j < outWidth_; ++j) {
+        const int xi = column[j], xi1 = xi < last ? xi + 1 : xi, fx = weight[j];
+        h[j] = (int16_t)((in[xi] * (65536 - fx) + in[xi1] * fx) >> 16);
+    }
+    cached_[slot] = row;
+    return h;
+}
+
+void ContrastMapRows::Row(int i, int16_t* out)
+{
+    if (empty_ || i < 0 || i >= outHeight_)
+        return;
+    if (highDef_) {
+        HighDef16Rows(src_, out, outWidth_, outHeight_, outWidth_, s_, offsetX_, offsetY_, srcWidth_, srcHeight_,
+                      srcStride_, i, 1);
+        return;
+    }
+    const int64_t Y = y0_ + i * dy_;
+    const int64_t yi = Y >> 16;
+    const int r0 = (int)(yi < 0 ? 0 : yi > srcHeight_ - 1 ? srcHeight_ - 1 : yi);
+    const int r1 = r0 < srcHeight_ - 1 ? r0 + 1 : r0;
+    const int fy = (int)(Y & 0xFFFF);
+    auto slot = [this](int row) { return cached_[0] == row ? 0 : cached_[1] == row ? 1 : -1; };
+    const int16_t* top = Horizontal(r0, slot(r1));
+    const int16_t* bottom = Horizontal(r1, slot(r0));
+    if (fy == 0) {
+        memcpy(out, top, (size_t)outWidth_ * sizeof(int16_t));
+        return;
+    }
+    const int g = 65536 - fy;
+    for (int j = 0; j < outWidth_; ++j)
+        out[j] = (int16_t)((top[j] * g + bottom[j] * fy) >> 16);
+}
+
+void ScaleContrast16(const int16_t* src, int16_t* dst, int outWidth, int outHeight, int dstStride, float s,
+                     int offsetX, int offsetY, int srcWidth, int srcHeight, int srcStride)
+{
+    ContrastMapRows rows;
+    rows.Init(src, outWidth, outHeight, s, offsetX, offsetY, srcWidth, srcHeight, srcStride);
+    for (int i = 0; i < outHeight; ++i)
+        rows.Row(i, dst + (ptrdiff_t)i * dstStride);
+}
+
+void ScaleContrast16Fast(const int16_t* src, int16_t* dst, int outWidth, int outHeight, int dstStride, float s,
+                         int offsetX, int offsetY, int srcWidth, int srcHeight, int srcStride)
+{
+    Fast16Rows(src, dst, outWidth, outHeight, dstStride, s, offsetX, offsetY, srcWidth, srcHeight, srcStride, 0,
+               outHeight);
+}
+
+void ScaleContrast16HighDef(const int16_t* src, int16_t* dst, int outWidth, int outHeight, int dstStride, float s,
+                            int offsetX, int offsetY, int srcWidth, int srcHeight, int srcStride)
+{
+    HighDef16Rows(src, dst, outWidth, outHeight, dstStride, s, offsetX, offsetY, srcWidth, srcHeight, srcStride, 0,
+                  outHeight);
 }

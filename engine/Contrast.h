@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "LMV.h"
 
@@ -33,6 +34,29 @@ LMV_API void L1NormTable(float a, int n, float* tableF, uint16_t* tableQ15);
 // coordinates, the rest 16.16 fixed point.
 LMV_API void ScaleContrast16(const int16_t* src, int16_t* dst, int outWidth, int outHeight, int dstStride, float s,
                              int offsetX, int offsetY, int srcWidth, int srcHeight, int srcStride);
+// The same resampling one output row at a time, with the pixels of the whole region: the column
+// positions are worked out once and each source row is resampled across once, for the output rows
+// that read it.
+class LMV_API ContrastMapRows {
+public:
+    // False when out of memory.
+    bool Init(const int16_t* src, int outWidth, int outHeight, float s, int offsetX, int offsetY, int srcWidth,
+              int srcHeight, int srcStride);
+    // Writes output row i (outWidth values); nothing for an empty region.
+    void Row(int i, int16_t* out);
+
+private:
+    const int16_t* Horizontal(int row, int keep);
+
+    const int16_t* src_ = nullptr;
+    int outWidth_ = 0, outHeight_ = 0, offsetX_ = 0, offsetY_ = 0, srcWidth_ = 0, srcHeight_ = 0, srcStride_ = 0;
+    float s_ = 1.0f;
+    bool empty_ = true, highDef_ = false;
+    int64_t x0_ = 0, y0_ = 0, dx_ = 0, dy_ = 0;
+    std::vector<int> column_, weight_;
+    std::vector<int16_t> horizontal_[2];
+    int cached_[2] = {-1, -1};
+};
 LMV_API void ScaleContrast16Fast(const int16_t* src, int16_t* dst, int outWidth, int outHeight, int dstStride,
                                  float s, int offsetX, int offsetY, int srcWidth, int srcHeight, int srcStride);
 LMV_API void ScaleContrast16HighDef(const int16_t* src, int16_t* dst, int outWidth, int outHeight, int dstStride,

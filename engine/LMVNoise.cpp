@@ -139,6 +139,10 @@ int GetProfile(int level, LMVNProfile* out, LMVNBLOCK* block) {
 void* ApplyFilterThread(void* arg) {
     NoiseStripJob* job = static_cast<NoiseStripJob*>(arg);
     NoiseStripJob local = *job;
+    if (local.source)
+        for (int r = 0; r < local.rows; ++r)
+            std::memcpy(local.data + static_cast<size_t>(r) * local.stride,
+                        local.source + static_cast<size_t>(r) * local.stride, local.rowBytes);
     job->result = NoiseFilter(local.params, local.mode, local.data, local.layout, local.width,
                               local.rows, 0.0, local.stride, nullptr, nullptr,
                               reinterpret_cast<double*>(local.profile));
@@ -174,6 +178,31 @@ bool runJobs(std::vector<NoiseStripJob>& jobs, int workers) {
     }
     for (size_t i = 0; i < started; ++i) pthread_join(threads[i], nullptr);
     return ok;
+}
+
+// Runs task(i) for i in [0, count) on at most `workers` threads (the calling thread when none can
+// be started), each taking the next index left.
+template <typename Task>
+void runTasks(size_t count, int workers, Task& task) {
+    struct Queue {
+        Task* task;
+        size_t count;
+        std::atomic<size_t> next{0};
+        static void* take(void* arg) {
+            Queue* q = static_cast<Queue*>(arg);
+            for (size_t i = q->next++; i < q->count; i = q->next++) (*q->task)(i);
+            return nullptr;
+        }
+    } queue;
+    queue.task = &task;
+    queue.count = count;
+    const size_t n = std::min(count, static_cast<size_t>(std::max(workers, 1)));
+    std::vector<pthread_t> threads(n);
+    size_t started = 0;
+    for (; started < n; ++started)
+        if (pthread_create(&threads[started], nullptr, Queue::take, &queue) != 0) break;
+    if (started == 0) Queue::take(&queue);
+    for (size_t i = 0; i < started; ++i) pthread_join(threads[i], nullptr);
 }
 
 inline int statusOfFilter(int r) { return r == 0 ? kNoiseRemoved : r == 2 ? kNoiseImageTooLarge : kNoiseRemovalFailed; }
@@ -273,11 +302,9 @@ int RemoveNoisePreset(LMVIMAGE* image, void* blockPtr, int preset, int strengthO
         jobs.reserve(strips.size());
         for (const NoiseStrip& s : strips) {
             const int rows = s.own + s.extra;
-            for (int r = 0; r < rows; ++r)
-                std::memcpy(buffer + s.offset + static_cast<size_t>(r) * stride,
-                            data + static_cast<size_t>(s.start + r) * stride, rowBytes);
+            // Each worker copies its strip in: the image is only read until every strip is done.
             jobs.push_back({&params, preset, buffer + s.offset, layout, width, rows, stride,
-                            &profile, 0});
+                            &profile, 0, data + static_cast<size_t>(s.start) * stride, rowBytes});
         }
         // The strips run on the engine's own number of threads.
         if (!runJobs(jobs, threadCount)) {
@@ -292,7 +319,9 @@ int RemoveNoisePreset(LMVIMAGE* image, void* blockPtr, int preset, int strengthO
         }
         if (status == kNoiseRemoved) {
             const int sampleBytes = sixteen ? 2 : 1;
-            for (size_t k = 0; k < strips.size(); ++k) {
+            // Strip k writes its own rows and the 16 blended rows below its boundary; no two strips
+            // write the same row, and all read only the buffer, so they are written back at once.
+            auto writeBack = [&](size_t k) {
                 const NoiseStrip& s = strips[k];
                 const bool last = k + 1 == strips.size();
                 const int from = k == 0 ? 0 : 16;
@@ -300,7 +329,7 @@ int RemoveNoisePreset(LMVIMAGE* image, void* blockPtr, int preset, int strengthO
                 for (int r = from; r < to; ++r)
                     std::memcpy(data + static_cast<size_t>(s.start + r) * stride,
                                 buffer + s.offset + static_cast<size_t>(r) * stride, rowBytes);
-                if (last) break;
+                if (last) return;
                 // Blend the 16 rows below the boundary from the upper strip into the lower one.
                 const NoiseStrip& lower = strips[k + 1];
                 for (int m = 0; m < 16; ++m) {
@@ -325,7 +354,8 @@ int RemoveNoisePreset(LMVIMAGE* image, void* blockPtr, int preset, int strengthO
                         }
                     }
                 }
-            }
+            };
+            runTasks(strips.size(), threadCount, writeBack);
         }
         std::free(buffer);
     } else {

@@ -64,6 +64,9 @@ struct NoiseStripJob {
     int stride;
     LMVNProfile* profile;
     int result;  // NoiseFilter's status, written by the worker
+    // When set, the worker first copies its `rows` rows of rowBytes bytes from here (same stride).
+    const unsigned char* source = nullptr;
+    size_t rowBytes = 0;
 };
 
 // One strip of the threaded removal: `own` rows from image row `start`, plus `extra` rows below

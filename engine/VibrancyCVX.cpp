@@ -2,6 +2,10 @@
 // sample so that the darkest tones become black.
 #include "VibDrCVX.h"
 
+#include <emmintrin.h>
+
+#include <algorithm>
+
 int s_vibr_shift(int blackPoint)
 {
     const int L = blackPoint > 1 ? blackPoint : 1;
@@ -34,6 +38,27 @@ void s_corr_vibr_ua(LumivantImageData* image, int shift)
     if (shift > 254) shift = 254;
     if (shift < 0) shift = 0;
     if (image->depth == 0) {
+        // Interleaved three-byte pixels: every byte of a row's run is a sample, so the shift is one
+        // saturating subtraction over the run, sixteen bytes at a time.
+        uint8_t* lowest = std::min(image->red, std::min(image->green, image->blue));
+        const bool packed = image->step == 3 && image->width > 0 && image->red != image->green &&
+                            image->red != image->blue && image->green != image->blue &&
+                            std::max(image->red, std::max(image->green, image->blue)) == lowest + 2;
+        if (packed) {
+            const __m128i by = _mm_set1_epi8((char)shift);
+            const size_t bytes = (size_t)image->width * 3;
+            for (int y = 0; y < image->height; ++y) {
+                uint8_t* run = lowest + (ptrdiff_t)y * image->stride;
+                size_t i = 0;
+                for (; i + 16 <= bytes; i += 16) {
+                    __m128i* at = reinterpret_cast<__m128i*>(run + i);
+                    _mm_storeu_si128(at, _mm_subs_epu8(_mm_loadu_si128(at), by));
+                }
+                for (; i < bytes; ++i)
+                    run[i] = (uint8_t)(run[i] > shift ? run[i] - shift : 0);
+            }
+            return;
+        }
         uint8_t table[256];
         for (int i = 0; i < 256; ++i)
             table[i] = (uint8_t)(i > shift ? i - shift : 0);

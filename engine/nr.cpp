@@ -137,12 +137,22 @@ void CalcModuleAndOrientationOfGradients(uint8_t* module, uint8_t* direction,
                                          const uint8_t* sqrtTable,
                                          const uint8_t* directionTable) {
     if (width <= 0 || height <= 0) return;
-    std::vector<int> v(width), hUp(width), hDown(width);
-    auto smoothRow = [&](const uint8_t* row, int* out) {
-        for (int x = 0; x < width; ++x) {
-            const int xm = x > 0 ? x - 1 : x, xp = x < width - 1 ? x + 1 : x;
-            out[x] = row[xm] + 2 * row[x] + row[xp];
+    // Each row is smoothed across once and kept while the rows above and below it need it.
+    std::vector<int> v(width), gx(width), gy(width), smoothed(3 * static_cast<size_t>(width));
+    int cachedRow[3] = {-1, -1, -1};
+    auto smoothRow = [&](int row) -> const int* {
+        int* out = smoothed.data() + static_cast<size_t>(row % 3) * width;
+        if (cachedRow[row % 3] == row) return out;
+        const uint8_t* in = image + static_cast<size_t>(row) * stride;
+        if (width == 1) {
+            out[0] = 4 * in[0];
+        } else {
+            out[0] = in[0] + 2 * in[0] + in[1];
+            for (int x = 1; x < width - 1; ++x) out[x] = in[x - 1] + 2 * in[x] + in[x + 1];
+            out[width - 1] = in[width - 2] + 2 * in[width - 1] + in[width - 1];
         }
+        cachedRow[row % 3] = row;
+        return out;
     };
     for (int y = 0; y < height; ++y) {
         const int ym = y > 0 ? y - 1 : y, yp = y < height - 1 ? y + 1 : y;
@@ -150,16 +160,23 @@ void CalcModuleAndOrientationOfGradients(uint8_t* module, uint8_t* direction,
         const uint8_t* rc = image + static_cast<size_t>(y) * stride;
         const uint8_t* rp = image + static_cast<size_t>(yp) * stride;
         for (int x = 0; x < width; ++x) v[x] = rm[x] + 2 * rc[x] + rp[x];
-        smoothRow(rm, hUp.data());
-        smoothRow(rp, hDown.data());
+        // ym, y and yp fall in distinct slots (or are the same row), so neither row evicts the other.
+        const int* hUp = smoothRow(ym);
+        const int* hDown = smoothRow(yp);
+        if (width == 1) {
+            gx[0] = 0;
+        } else {
+            gx[0] = (v[1] - v[0]) / 4;
+            for (int x = 1; x < width - 1; ++x) gx[x] = (v[x + 1] - v[x - 1]) / 4;
+            gx[width - 1] = (v[width - 1] - v[width - 2]) / 4;
+        }
+        for (int x = 0; x < width; ++x) gy[x] = (hDown[x] - hUp[x]) / 4;
         uint8_t* mo = module + static_cast<size_t>(y) * width;
         uint8_t* di = direction + static_cast<size_t>(y) * width;
         for (int x = 0; x < width; ++x) {
-            const int xm = x > 0 ? x - 1 : x, xp = x < width - 1 ? x + 1 : x;
-            const int gx = (v[xp] - v[xm]) / 4;
-            const int gy = (hDown[x] - hUp[x]) / 4;
-            mo[x] = sqrtTable[std::min(gx * gx + gy * gy, 9999)];
-            di[x] = directionTable[gx + 512 * gy];
+            const int a = gx[x], b = gy[x];
+            mo[x] = sqrtTable[std::min(a * a + b * b, 9999)];
+            di[x] = directionTable[a + 512 * b];
         }
     }
 }

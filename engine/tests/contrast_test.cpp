@@ -196,4 +196,34 @@ TEST(Resample, RegionOutsideTheSourceStaysInside)
         EXPECT_TRUE(v == 10 || v == 20 || v == 30 || v == 40) << v;
 }
 
+// The row-at-a-time resampler gives the whole-region fixed-point resampler's pixels, for
+// magnifications, reductions, unit scale, offsets outside the source and extreme values.
+TEST(Resample, RowsMatchTheWholeRegion)
+{
+    struct Case {
+        float s;
+        int offX, offY, outW, outH;
+    };
+    const Case cases[] = {{1.0f, 0, 0, 13, 9},  {1.0f, 3, 2, 9, 7},   {2.5f, 1, 4, 23, 19}, {3.7f, 5, 0, 31, 27},
+                          {4.0f, 3, 5, 16, 16}, {0.5f, 0, 0, 6, 4},   {1.0f, 9, 8, 5, 4},   {1.9f, -3, -2, 20, 15},
+                          {1.3f, 0, 0, 17, 13}};
+    const int srcW = 11, srcH = 9, srcStride = 12;
+    std::vector<int16_t> src((size_t)srcStride * srcH);
+    for (size_t i = 0; i < src.size(); ++i)
+        src[i] = (int16_t)(i % 3 == 0 ? (i % 2 ? 32767 : -32768) : (int)((i * 7919) % 65536) - 32768);
+    for (const Case& c : cases) {
+        std::vector<int16_t> whole((size_t)c.outW * c.outH), rows((size_t)c.outW * c.outH);
+        ScaleContrast16Fast(src.data(), whole.data(), c.outW, c.outH, c.outW, c.s, c.offX, c.offY, srcW, srcH,
+                            srcStride);
+        ContrastMapRows r;
+        ASSERT_TRUE(r.Init(src.data(), c.outW, c.outH, c.s, c.offX, c.offY, srcW, srcH, srcStride));
+        // Rows out of order too: the cached source rows must not leak into another row.
+        for (int i = c.outH % 2 ? c.outH - 2 : c.outH - 1; i >= 1; i -= 2)  // odd rows, last first
+            r.Row(i, rows.data() + (size_t)i * c.outW);
+        for (int i = 0; i < c.outH; i += 2)
+            r.Row(i, rows.data() + (size_t)i * c.outW);
+        EXPECT_EQ(whole, rows) << "scale " << c.s << " offset " << c.offX << "," << c.offY;
+    }
+}
+
 }  // namespace

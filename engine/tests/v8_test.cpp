@@ -204,6 +204,42 @@ TEST(V8DynamicRange, Pixels)
     EXPECT_EQ(other.at(0, 0)[0], 100);
 }
 
+// Wide rows go through the eight-pixel groups (in the AVX2 build); a one-pixel-wide image through
+// the single-pixel rule. Both must give every colour the same result, red-dominant or not.
+TEST(V8DynamicRange, GroupsMatchSinglePixels)
+{
+#ifdef LMV_TEST_AVX2_BUILD
+    if (!__builtin_cpu_supports("avx2"))
+        GTEST_SKIP() << "no AVX2 on this processor";
+#endif
+    LMVV8DICTIONARY d = dictionary();
+    const int width = 27, height = 256 * 256 / width + 1, n = width * height;
+    const colr colours[] = {colr{0, 0, 0}, colr{200, 150, 120}, colr{90, 80, 10}};
+    for (int whitePoint : {255, 200, 131}) {
+        uint16_t curve[256];
+        s_find_phot_drng_curv_ia(whitePoint, curve);
+        for (const colr& colour : colours) {
+            Pixels8 wide(width, height), column(1, n);
+            unsigned seed = 12345u + (unsigned)whitePoint;
+            for (int i = 0; i < n; ++i) {
+                // Every (red, green) pair with a varied blue, plus grey and black.
+                seed = seed * 1103515245u + 12345u;
+                const int r = i % 256, g = (i / 256) % 256, b = (int)((seed >> 16) % 256);
+                const int rgb[3] = {r, i % 97 == 0 ? r : g, i % 89 == 0 ? 0 : b};
+                wide.set(i % width, i / width, rgb[0], rgb[1], rgb[2]);
+                column.set(0, i, rgb[0], rgb[1], rgb[2]);
+            }
+            LumivantImageData a = wide.data(), b = column.data();
+            s_corr_imag_drng_8b___ua(&a, &d, curve, d.hispG, d.hispB, d.whitG, colour);
+            s_corr_imag_drng_8b___ua(&b, &d, curve, d.hispG, d.hispB, d.whitG, colour);
+            int differing = 0;
+            for (int i = 0; i < n; ++i)
+                differing += memcmp(wide.at(i % width, i / width), column.at(0, i), 3) != 0;
+            EXPECT_EQ(differing, 0) << "white point " << whitePoint << " colour " << colour.r;
+        }
+    }
+}
+
 TEST(V8Vibrancy, ShiftAndSubtraction)
 {
     struct Case {
@@ -230,6 +266,30 @@ TEST(V8Vibrancy, ShiftAndSubtraction)
     EXPECT_EQ(wide[0], 65535 - 25600);
     EXPECT_EQ(wide[1], 0);
     EXPECT_EQ(wide[2], 0);
+}
+
+// Rows of packed pixels take the whole-run path: every sample shifted, row padding left alone,
+// in either channel order.
+TEST(V8Vibrancy, PackedRowsShiftEverySampleOnly)
+{
+    const int width = 37, height = 3, stride = width * 3 + 5;
+    for (bool bgr : {false, true})
+        for (int shift : {0, 1, 57, 254}) {
+            std::vector<uint8_t> bytes((size_t)stride * height), expected;
+            for (size_t i = 0; i < bytes.size(); ++i)
+                bytes[i] = (uint8_t)((i * 97 + 13) % 256);
+            expected = bytes;
+            for (int y = 0; y < height; ++y)
+                for (int i = 0; i < width * 3; ++i) {
+                    uint8_t& v = expected[(size_t)y * stride + i];
+                    v = (uint8_t)(v > shift ? v - shift : 0);
+                }
+            uint8_t* base = bytes.data();
+            LumivantImageData data{0, 3, width, height, stride, 3, bgr ? base + 2 : base, base + 1,
+                                   bgr ? base : base + 2};
+            s_corr_vibr_ua(&data, shift);
+            EXPECT_EQ(bytes, expected) << "shift " << shift << (bgr ? " bgr" : " rgb");
+        }
 }
 
 struct Param {
