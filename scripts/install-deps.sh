@@ -15,6 +15,7 @@ PKGS=(
   colord-data libgif-dev shared-mime-info
   ocl-icd-opencl-dev opencl-headers
   xvfb xauth
+  qtkeychain-qt5-dev gnome-keyring dbus-daemon qttranslations5-l10n
 )
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
 missing=()

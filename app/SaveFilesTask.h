@@ -1,0 +1,80 @@
+// Saves a list of opened images as corrected full-resolution files on the global thread pool:
+// one closure per image, each with a platform object of its own. A subclass decides where each
+// image goes (on the thread that calls start(), before any closure is posted), with which raw
+// settings, save settings and watermark. Closures hold the task only weakly and end quietly when
+// it is gone or stopped. The owner keeps the task in a QSharedPointer until saveFinished.
+#pragma once
+
+#include "LMVRecords.h"
+#include "LmvImage.h"
+
+#include <QAtomicInt>
+#include <QEnableSharedFromThis>
+#include <QList>
+#include <QMutex>
+#include <QObject>
+#include <QSet>
+#include <QSharedPointer>
+#include <QString>
+#include <QWeakPointer>
+
+#include <atomic>
+
+class Preset;
+
+class SaveFilesTask : public QObject, public QEnableSharedFromThis<SaveFilesTask> {
+    Q_OBJECT
+public:
+    SaveFilesTask(QList<SharedLmvImage> images, bool rememberLastSaveFolder);
+    ~SaveFilesTask() override;
+
+    void start();
+    void setPriority(int priority) { m_priority = priority; }
+    int priority() const { return m_priority; }
+
+    static bool checkFolderPermissions(const QString& path);
+    static bool readTaskParams(QWeakPointer<SaveFilesTask> task, LMVImageTransfer*& watermark,
+                               LMVSaveSettings& settings);
+    static bool isStopped(const QWeakPointer<SaveFilesTask>& task);
+
+    // The file the platform really writes for a destination (it turns unwritable types into
+    // ".jpg"), as a clean absolute path: what two destinations are compared by.
+    static QString writtenTarget(const QString& destination);
+
+public slots:
+    void stop();
+
+signals:
+    void saveStarted(int filesCount);
+    void fileProcessed(int status, QString fromPath, QString toPath);
+    void presetGenerated(QSharedPointer<Preset> preset, bool cropOn);
+    void saveFinished(QList<SharedLmvImage> savedImages, QList<QString> savedPaths, int failedCount);
+
+protected:
+    virtual QString getDestinationPath(QSharedPointer<LmvImage> image, int index) const = 0;
+    virtual QSharedPointer<LMVRAWParams> getRawParams(QSharedPointer<LmvImage> image) const = 0;
+    virtual LMVSaveSettings getLmvSaveSettings() const = 0;
+    virtual LMVImageTransfer* getWatermark() = 0;
+
+    // Files this save has planned to write (destinations, and what subclasses add, such as
+    // backups), by writtenTarget(). Only the thread that runs start() touches them.
+    bool isPlannedTarget(const QString& path) const { return m_plannedTargets.contains(writtenTarget(path)); }
+    void planTarget(const QString& path) const { m_plannedTargets.insert(writtenTarget(path)); }
+
+    mutable QMutex mutex;
+    QList<SharedLmvImage> images;
+
+private:
+    static void runClosure(QWeakPointer<SaveFilesTask> weak, SharedLmvImage image, bool isLast, QString fromPath,
+                           QString toPath, QSharedPointer<Preset> preset, LMVCropSettings crop, bool cropOn,
+                           QSharedPointer<LMVRAWParams> raw, QList<LMV_FACE> faces, bool needsCategoryPreset,
+                           PresetManager* presetManager);
+
+    bool rememberLastSaveFolder;
+    QAtomicInt failedCount{0};
+    std::atomic<bool> stopped{false};
+    int m_priority = 0;
+    QList<SharedLmvImage> savedImages;
+    QList<QString> savedPaths;
+    mutable QSet<QString> m_plannedTargets;
+};

@@ -1,0 +1,442 @@
+// The job dialog: defaults, the settings it restores and stores (ten-folder lists), validation,
+// print sizes, the custom upload server, the prepress group, the configuration it builds, and
+// the upload password, which lives in the credential store and never in the settings file.
+#include "CredentialStore.h"
+#include "FolderChooser.h"
+#include "JobDialog.h"
+#include "Preset.h"
+#include "PresetGroup.h"
+#include "PresetManager.h"
+#include "SettingsStore.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Acts on the next modal dialog once exec() shows it.
+void onNextModal(std::function<void(QWidget*)> act)
+{
+    auto* timer = new QTimer();
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+        if (QWidget* w = QApplication::activeModalWidget(); w && w->isVisible()) {
+            timer->stop();
+            timer->deleteLater();
+            act(w);
+        }
+    });
+    timer->start();
+}
+
+QStringList items(QComboBox* box)
+{
+    QStringList out;
+    for (int i = 0; i < box->count(); ++i)
+        out << box->itemText(i);
+    return out;
+}
+
+class JobDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QSettings().clear();
+        CredentialStore::setDefaultStore(&store);
+        for (const char* groupName : {"Basic", "Outdoors"}) {
+            auto* group = new PresetGroup(groupName);
+            for (const char* presetName : {"One", "Two"}) {
+                QSharedPointer<Preset> preset(new Preset());
+                preset->setName(QString("%1 %2").arg(groupName, presetName));
+                group->appendPreset(preset);
+            }
+            manager.appendGroup(group);
+        }
+    }
+    void TearDown() override
+    {
+        CredentialStore::setDefaultStore(nullptr);
+        folderchooser::hook() = nullptr;
+        QSettings().clear();
+    }
+
+    std::unique_ptr<JobDialog> open(JobDialog::OpenType type = JobDialog::OpenType::Folders, bool prepress = true)
+    {
+        return std::make_unique<JobDialog>(dir.path(), &manager, type, false, prepress);
+    }
+
+    template <typename W>
+    static W* child(JobDialog& d, const char* name)
+    {
+        W* w = d.findChild<W*>(name);
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+
+    static QByteArray settingsFileBytes()
+    {
+        QSettings settings;
+        settings.sync();
+        QFile f(settings.fileName());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    MemoryCredentialStore store;
+    PresetManager manager;
+    QTemporaryDir dir;
+};
+
+}  // namespace
+
+TEST_F(JobDialogTest, DefaultsWithNothingStored)
+{
+    auto d = open();
+    EXPECT_EQ(d->windowTitle(), "Session Configuration");
+    EXPECT_EQ(d->width(), 650);
+    EXPECT_TRUE(child<QRadioButton>(*d, "outRelativeFolderRadioButton")->isChecked());
+    EXPECT_EQ(child<QLineEdit>(*d, "outputFolderLineEdit")->text(), "Corrected");
+    EXPECT_TRUE(child<QRadioButton>(*d, "origRelativeFolderRadioButton")->isChecked());
+    EXPECT_EQ(child<QLineEdit>(*d, "backupFolderLineEdit")->text(), "Originals");
+    EXPECT_FALSE(child<QCheckBox>(*d, "includeSubfoldersCheckBox")->isChecked());
+    EXPECT_EQ(child<QComboBox>(*d, "presetGroupComboBox")->currentText(), "Basic");
+    EXPECT_EQ(child<QComboBox>(*d, "presetComboBox")->currentText(), "Basic One");
+    EXPECT_FALSE(child<QCheckBox>(*d, "bUploadHalcyne_CheckBox")->isChecked());
+    EXPECT_TRUE(child<QGroupBox>(*d, "uploadHalcyneGroupBox")->isHidden());
+    EXPECT_EQ(child<QComboBox>(*d, "uploadHalcynePriorityComboBox")->currentText(), "REGULAR");
+    EXPECT_EQ(items(child<QComboBox>(*d, "uploadHalcyneServerComboBox")),
+              QStringList({JobDialog::DEFAULT_UPLOAD_SERVER, JobDialog::EUROPEAN_UPLOAD_SERVER, "+"}));
+    EXPECT_EQ(child<QComboBox>(*d, "uploadHalcyneServerComboBox")->currentIndex(), 0);
+    EXPECT_TRUE(child<QPushButton>(*d, "uploadHalcyneServerButton")->isHidden());
+    EXPECT_FALSE(child<QCheckBox>(*d, "checkBoxResize")->isChecked());
+    EXPECT_FALSE(child<QLineEdit>(*d, "lineEditW")->isEnabled());
+    EXPECT_EQ(child<QComboBox>(*d, "comboBoxSizes")->currentText(), "Custom");
+    EXPECT_EQ(child<QLineEdit>(*d, "lineEditW")->text(), "1800");
+    EXPECT_EQ(child<QLineEdit>(*d, "lineEditH")->text(), "1200");
+    EXPECT_TRUE(child<QRadioButton>(*d, "radioButtonFill")->isChecked());
+    EXPECT_EQ(child<QLineEdit>(*d, "lineEditDPI")->text(), "300");
+    EXPECT_FALSE(child<QCheckBox>(*d, "checkBoxSharpen")->isChecked());
+    EXPECT_EQ(child<QSpinBox>(*d, "spinBoxSharpen")->value(), 0);
+    EXPECT_FALSE(child<QCheckBox>(*d, "checkBoxAutoSharpen")->isChecked());
+    EXPECT_TRUE(child<QPushButton>(*d, "okButton")->isEnabled());
+    EXPECT_TRUE(child<QLabel>(*d, "errorOutRelativePathLabel")->isHidden());
+
+    const JobConfiguration c = d->configuration();
+    EXPECT_EQ(c.outputMode, JobConfiguration::OutputMode::Relative);
+    EXPECT_EQ(c.outputFolder, "Corrected");
+    EXPECT_EQ(c.backupMode, JobConfiguration::BackupMode::Relative);
+    EXPECT_EQ(c.backupFolder, "Originals");
+    ASSERT_TRUE(c.chosenPreset);
+    EXPECT_EQ(c.chosenPreset, manager.groups().at(0)->presets().at(0));
+    EXPECT_EQ(c.inputMode, JobConfiguration::InputMode::Folder);
+    EXPECT_EQ(c.sourceFolder.absolutePath(), QDir(dir.path()).absolutePath());
+    EXPECT_FALSE(c.prepressSettings.bResize);
+    EXPECT_EQ(c.prepressSettings.iResizeMode, 6);
+    EXPECT_EQ(c.prepressSettings.iCustomW, 1800);
+}
+
+// Everything chosen comes back; eleven output folders keep the ten newest.
+TEST_F(JobDialogTest, SettingsRoundTrip)
+{
+    QTemporaryDir folders;
+    for (int i = 0; i < 11; ++i)
+        QDir(folders.path()).mkdir(QString("f%1").arg(i));
+    int next = 0;
+    folderchooser::hook() = [&](QWidget*, const QString&, const QString&) {
+        return folders.filePath(QString("f%1").arg(next++));
+    };
+    {
+        auto d = open();
+        child<QRadioButton>(*d, "outSpecifyFolderRadioButton")->setChecked(true);
+        for (int i = 0; i < 11; ++i)
+            QTest::mouseClick(child<QPushButton>(*d, "chooseOutputFolderButton"), Qt::LeftButton);
+        child<QRadioButton>(*d, "origDeleteRadioButton")->setChecked(true);
+        child<QCheckBox>(*d, "includeSubfoldersCheckBox")->setChecked(true);
+        child<QComboBox>(*d, "presetGroupComboBox")->setCurrentIndex(1);
+        child<QComboBox>(*d, "presetComboBox")->setCurrentIndex(1);
+        child<QCheckBox>(*d, "bUploadHalcyne_CheckBox")->setChecked(true);
+        child<QLineEdit>(*d, "uploadHalcyneUserNameLineEdit")->setText("ann");
+        child<QLineEdit>(*d, "uploadHalcynePasswordLineEdit")->setText("s3cret-pass");
+        child<QLineEdit>(*d, "uploadHalcyneOrderIDLineEdit")->setText("order-7");
+        child<QComboBox>(*d, "uploadHalcynePriorityComboBox")->setCurrentIndex(2);
+        child<QComboBox>(*d, "uploadHalcyneServerComboBox")->setCurrentIndex(1);
+        child<QCheckBox>(*d, "checkBoxResize")->setChecked(true);
+        child<QRadioButton>(*d, "radioButtonFit")->setChecked(true);
+        child<QLineEdit>(*d, "lineEditW")->setText("1000");
+        child<QLineEdit>(*d, "lineEditH")->setText("700");
+        child<QCheckBox>(*d, "checkBoxSharpen")->setChecked(true);
+        child<QSlider>(*d, "sliderSharpen")->setValue(42);
+        child<QCheckBox>(*d, "checkBoxAutoSharpen")->setChecked(true);
+        EXPECT_EQ(child<QSpinBox>(*d, "spinBoxSharpen")->value(), 42);
+        EXPECT_TRUE(child<QPushButton>(*d, "okButton")->isEnabled());
+        const JobConfiguration c = d->configuration();
+        EXPECT_EQ(c.outputMode, JobConfiguration::OutputMode::Absolute);
+        EXPECT_EQ(c.outputFolder, folders.filePath("f10"));
+        EXPECT_EQ(c.backupMode, JobConfiguration::BackupMode::Delete);
+        EXPECT_TRUE(c.backupFolder.isEmpty());
+        EXPECT_EQ(c.chosenPreset, manager.groups().at(1)->presets().at(1));
+        EXPECT_TRUE(c.bUploadHalcyne);
+        EXPECT_EQ(c.uploadHalcyneConfiguration.userName, "ann");
+        EXPECT_EQ(c.uploadHalcyneConfiguration.password, "s3cret-pass");
+        EXPECT_EQ(c.uploadHalcyneConfiguration.orderId, "order-7");
+        EXPECT_EQ(c.uploadHalcyneConfiguration.priority, 2);
+        EXPECT_EQ(c.uploadHalcyneConfiguration.server, JobDialog::EUROPEAN_UPLOAD_SERVER);
+        EXPECT_TRUE(c.prepressSettings.bResize);
+        EXPECT_EQ(c.prepressSettings.iResizeMode, 7);
+        EXPECT_EQ(c.prepressSettings.iCustomW, 1000);
+        EXPECT_EQ(c.prepressSettings.iCustomH, 700);
+        EXPECT_TRUE(c.prepressSettings.bSharpen);
+        EXPECT_TRUE(c.prepressSettings.bAutoShapren);
+        EXPECT_EQ(c.prepressSettings.iSharpen, 42);
+        EXPECT_EQ(c.prepressSettings.fJpegQuality, 0.0f);
+    }
+    EXPECT_EQ(store.entries.value(JobDialog::PASSWORD_KEY), "s3cret-pass");
+    EXPECT_FALSE(settingsFileBytes().contains("s3cret-pass"));
+    EXPECT_FALSE(QSettings().contains("lastHalcynePassword"));
+
+    auto d = open();
+    QStringList expected;
+    for (int i = 1; i <= 10; ++i)
+        expected << folders.filePath(QString("f%1").arg(i));
+    EXPECT_EQ(items(child<QComboBox>(*d, "lastOutputFoldersComboBox")), expected);
+    EXPECT_EQ(child<QComboBox>(*d, "lastOutputFoldersComboBox")->currentText(), folders.filePath("f10"));
+    EXPECT_TRUE(child<QRadioButton>(*d, "outSpecifyFolderRadioButton")->isChecked());
+    EXPECT_TRUE(child<QRadioButton>(*d, "origDeleteRadioButton")->isChecked());
+    EXPECT_TRUE(child<QCheckBox>(*d, "includeSubfoldersCheckBox")->isChecked());
+    EXPECT_EQ(child<QComboBox>(*d, "presetComboBox")->currentText(), "Outdoors Two");
+    EXPECT_FALSE(child<QGroupBox>(*d, "uploadHalcyneGroupBox")->isHidden());
+    EXPECT_EQ(child<QLineEdit>(*d, "uploadHalcynePasswordLineEdit")->text(), "s3cret-pass");
+    EXPECT_EQ(child<QLineEdit>(*d, "uploadHalcynePasswordLineEdit")->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(child<QComboBox>(*d, "uploadHalcynePriorityComboBox")->currentText(), "RUSH");
+    EXPECT_EQ(child<QComboBox>(*d, "uploadHalcyneServerComboBox")->currentIndex(), 1);
+    EXPECT_TRUE(child<QRadioButton>(*d, "radioButtonFit")->isChecked());
+    EXPECT_EQ(child<QLineEdit>(*d, "lineEditW")->text(), "1000");  // the custom size
+    EXPECT_TRUE(child<QCheckBox>(*d, "checkBoxAutoSharpen")->isChecked());
+    EXPECT_EQ(child<QSpinBox>(*d, "spinBoxSharpen")->value(), 42);
+    EXPECT_TRUE(child<QSpinBox>(*d, "spinBoxSharpen")->isEnabled());
+    d->show();
+    QApplication::processEvents();
+    if (!qEnvironmentVariableIsEmpty("LMV_SCREENSHOT_DIR"))
+        d->grab().save(qEnvironmentVariable("LMV_SCREENSHOT_DIR") + "/job-dialog.png");
+}
+
+TEST_F(JobDialogTest, LastUsedListsKeepTheNewestTen)
+{
+    QList<QVariant> values;
+    for (int i = 0; i < 12; ++i)
+        values << QString("v%1").arg(i);
+    values[10] = QVariant();  // a null value uses up its index
+    SettingsStore::saveLast(10, values, "k");
+    QSettings s;
+    EXPECT_EQ(s.value("k-0").toString(), "v11");
+    EXPECT_FALSE(s.contains("k-1"));
+    EXPECT_EQ(s.value("k-9").toString(), "v2");
+    EXPECT_FALSE(s.contains("k-10"));
+    const QList<QVariant> read = SettingsStore::readLast(10, "k");
+    ASSERT_EQ(read.size(), 9);
+    EXPECT_EQ(read.first().toString(), "v2");
+    EXPECT_EQ(read.last().toString(), "v11");
+}
+
+TEST_F(JobDialogTest, ValidationDrivesOkAndTheMessages)
+{
+    auto d = open();
+    auto* ok = child<QPushButton>(*d, "okButton");
+    auto* relative = child<QLineEdit>(*d, "outputFolderLineEdit");
+    relative->clear();
+    EXPECT_FALSE(ok->isEnabled());
+    EXPECT_FALSE(child<QLabel>(*d, "errorOutRelativePathLabel")->isHidden());
+    relative->setText("C");
+    EXPECT_TRUE(ok->isEnabled());
+    EXPECT_TRUE(child<QLabel>(*d, "errorOutRelativePathLabel")->isHidden());
+
+    child<QCheckBox>(*d, "bUploadHalcyne_CheckBox")->setChecked(true);
+    EXPECT_FALSE(ok->isEnabled());
+    EXPECT_EQ(child<QLabel>(*d, "errorHalcyneFormLabel")->text(), "Please enter your Halcyne account info and Order ID");
+    child<QCheckBox>(*d, "bUploadHalcyne_CheckBox")->setChecked(false);
+    EXPECT_TRUE(ok->isEnabled());
+    EXPECT_EQ(child<QLabel>(*d, "errorHalcyneFormLabel")->text(), " ");
+
+    // Specify folder with no folder listed.
+    child<QRadioButton>(*d, "outSpecifyFolderRadioButton")->setChecked(true);
+    EXPECT_FALSE(ok->isEnabled());
+    child<QRadioButton>(*d, "outRelativeFolderRadioButton")->setChecked(true);
+    EXPECT_TRUE(ok->isEnabled());
+
+    // Corrected files and backups never share a folder.
+    child<QLineEdit>(*d, "backupFolderLineEdit")->setText("C/");
+    EXPECT_FALSE(ok->isEnabled());
+    child<QLineEdit>(*d, "backupFolderLineEdit")->setText("Originals");
+    EXPECT_TRUE(ok->isEnabled());
+}
+
+TEST_F(JobDialogTest, PrintSizes)
+{
+    auto d = open();
+    child<QCheckBox>(*d, "checkBoxResize")->setChecked(true);
+    auto* sizes = child<QComboBox>(*d, "comboBoxSizes");
+    auto* dpi = child<QLineEdit>(*d, "lineEditDPI");
+    auto* w = child<QLineEdit>(*d, "lineEditW");
+    auto* h = child<QLineEdit>(*d, "lineEditH");
+    sizes->setCurrentIndex(1);  // 4x6
+    EXPECT_EQ(w->text(), "1200");
+    EXPECT_EQ(h->text(), "1800");
+    dpi->setText("abc");
+    EXPECT_EQ(w->text(), "0");
+    EXPECT_EQ(h->text(), "0");
+    dpi->setText("100");
+    sizes->setCurrentIndex(8);  // 20x24
+    EXPECT_EQ(w->text(), "2000");
+    EXPECT_EQ(h->text(), "2400");
+    sizes->setCurrentIndex(0);
+    w->setText("5");
+    dpi->setText("200");  // Custom: back to the stored custom size
+    EXPECT_EQ(w->text(), "1800");
+    EXPECT_EQ(h->text(), "1200");
+}
+
+TEST_F(JobDialogTest, OpenedForFilesAndWithoutPrepress)
+{
+    QSettings().setValue("includeSubfolders", true);
+    QSettings().setValue("Prepress.bResize", true);
+    QSettings().setValue("Prepress.bSharpen", true);
+    QSettings().setValue("Prepress.iSharpen", 30);
+    auto withPrepress = open();
+    auto d = open(JobDialog::OpenType::Files, false);
+    EXPECT_FALSE(child<QLineEdit>(*d, "sourceFolderLineEdit")->isEnabled());
+    EXPECT_FALSE(child<QPushButton>(*d, "chooseSourceFolderButton")->isEnabled());
+    EXPECT_FALSE(child<QCheckBox>(*d, "includeSubfoldersCheckBox")->isChecked());
+    EXPECT_TRUE(child<QGroupBox>(*d, "prepressGroupBox")->isHidden());
+    EXPECT_LT(d->sizeHint().height(), withPrepress->sizeHint().height());
+    const JobConfiguration c = d->configuration();
+    EXPECT_FALSE(c.includeSubfolders);
+    EXPECT_FALSE(c.prepressSettings.bResize);
+    EXPECT_FALSE(c.prepressSettings.bSharpen);
+    EXPECT_EQ(c.prepressSettings.iSharpen, 0);
+    EXPECT_EQ(c.prepressSettings.iResizeMode, 0);
+    EXPECT_FALSE(QSettings().value("includeSubfolders").toBool());
+    EXPECT_EQ(QSettings().value("Prepress.iSharpen").toInt(), 0);
+}
+
+TEST_F(JobDialogTest, OverwriteMovesTheOriginalsChoiceOffLeave)
+{
+    auto d = open();
+    auto* leave = child<QRadioButton>(*d, "origLeaveRadioButton");
+    leave->setChecked(true);
+    child<QRadioButton>(*d, "outOverwriteRadioButton")->setChecked(true);
+    EXPECT_TRUE(child<QRadioButton>(*d, "origRelativeFolderRadioButton")->isChecked());
+    EXPECT_FALSE(leave->isEnabled());
+    child<QRadioButton>(*d, "outRelativeFolderRadioButton")->setChecked(true);
+    EXPECT_TRUE(leave->isEnabled());
+    EXPECT_EQ(d->configuration().outputMode, JobConfiguration::OutputMode::Relative);
+}
+
+TEST_F(JobDialogTest, CustomUploadServer)
+{
+    auto d = open();
+    auto* servers = child<QComboBox>(*d, "uploadHalcyneServerComboBox");
+    onNextModal([](QWidget* w) { QTest::keyClick(w, Qt::Key_Escape); });
+    servers->setCurrentIndex(2);  // "+": asked, cancelled
+    EXPECT_EQ(servers->currentIndex(), 1);
+    EXPECT_EQ(servers->itemText(2), "+");
+    onNextModal([](QWidget* w) {
+        auto* edit = w->findChild<QLineEdit*>();
+        edit->setText("https://photos.example.org:8443/upload?x=1");
+        QTest::keyClick(edit, Qt::Key_Return);
+    });
+    servers->setCurrentIndex(2);
+    EXPECT_EQ(servers->currentIndex(), 2);
+    EXPECT_EQ(servers->itemText(2), "photos.example.org");
+    EXPECT_FALSE(child<QPushButton>(*d, "uploadHalcyneServerButton")->isHidden());
+    d->configuration();
+    EXPECT_EQ(QSettings().value("lastHalcyneCustomServer").toString(), "photos.example.org");
+    EXPECT_EQ(QSettings().value("lastHalcyneServer").toInt(), 2);
+}
+
+TEST_F(JobDialogTest, UnwritableFolderIsRefusedAndAskedAgain)
+{
+    QTemporaryDir folders;
+    QFile file(folders.filePath("plain"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    int asked = 0;
+    folderchooser::hook() = [&](QWidget*, const QString&, const QString&) {
+        return ++asked == 1 ? folders.filePath("plain") : folders.path();  // a file is no folder
+    };
+    int messages = 0;
+    onNextModal([&](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->objectName(), "largeMessageBox");
+        EXPECT_EQ(box->text(), "You don't have write permissions for this folder.");
+        ++messages;
+        box->accept();
+    });
+    auto d = open();
+    QTest::mouseClick(child<QPushButton>(*d, "chooseOriginalFolderButton"), Qt::LeftButton);  // disabled
+    EXPECT_EQ(asked, 0);
+    child<QRadioButton>(*d, "origSpecifyFolderRadioButton")->setChecked(true);
+    QTest::mouseClick(child<QPushButton>(*d, "chooseOriginalFolderButton"), Qt::LeftButton);
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(messages, 1);
+    EXPECT_EQ(child<QComboBox>(*d, "lastOriginalFoldersComboBox")->currentText(), folders.path());
+    EXPECT_TRUE(JobDialog::folderIsWritable(folders.path()));
+    EXPECT_FALSE(JobDialog::folderIsWritable(folders.filePath("plain")));
+    EXPECT_FALSE(JobDialog::folderIsWritable(folders.filePath("missing")));
+}
+
+// An earlier version kept the password in the settings: it moves into the credential store.
+TEST_F(JobDialogTest, StoredPasswordMovesIntoTheCredentialStore)
+{
+    QSettings().setValue("lastHalcynePassword", "old-secret");
+    auto d = open();
+    EXPECT_EQ(child<QLineEdit>(*d, "uploadHalcynePasswordLineEdit")->text(), "old-secret");
+    EXPECT_EQ(store.entries.value(JobDialog::PASSWORD_KEY), "old-secret");
+    EXPECT_FALSE(QSettings().contains("lastHalcynePassword"));
+    EXPECT_FALSE(settingsFileBytes().contains("old-secret"));
+}
+
+// Without a reachable store the password is not remembered, and never written in the clear.
+TEST_F(JobDialogTest, UnreachableStoreRemembersNoPassword)
+{
+    store.available = false;
+    {
+        auto d = open();
+        child<QLineEdit>(*d, "uploadHalcynePasswordLineEdit")->setText("fresh-secret");
+        EXPECT_EQ(d->configuration().uploadHalcyneConfiguration.password, "fresh-secret");
+    }
+    EXPECT_FALSE(settingsFileBytes().contains("fresh-secret"));
+    EXPECT_TRUE(store.entries.isEmpty());
+    auto again = open();
+    EXPECT_TRUE(child<QLineEdit>(*again, "uploadHalcynePasswordLineEdit")->text().isEmpty());
+}
+
+TEST_F(JobDialogTest, PresetListsFollowTheCatalogue)
+{
+    auto d = open();
+    auto* groups = child<QComboBox>(*d, "presetGroupComboBox");
+    groups->setCurrentIndex(1);
+    auto* extra = new PresetGroup("Extra");
+    manager.setPresetGroups(manager.groups() << extra);  // the list is rebuilt and falls back to its first group
+    EXPECT_EQ(items(groups), QStringList({"Basic", "Outdoors", "Extra"}));
+    EXPECT_EQ(groups->currentIndex(), 0);
+    child<QComboBox>(*d, "presetComboBox")->setEditable(true);
+    child<QComboBox>(*d, "presetComboBox")->setEditText("No such preset");
+    EXPECT_FALSE(d->configuration().chosenPreset);
+}

@@ -1,0 +1,556 @@
+#include "SaveFileDialog.h"
+
+#include "Environment.h"
+#include "FolderChooser.h"
+#include "SettingsStore.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
+#include <QSettings>
+#include <QSpacerItem>
+#include <QStandardPaths>
+#include <QVBoxLayout>
+
+// The form, built in code with the object names the shared style sheet selects by.
+class Ui_SaveFileDialog {
+public:
+    QVBoxLayout* verticalLayout;
+    QGridLayout* gridLayout;
+    QLabel* fileCountLabel;
+    QComboBox* saveLocation;
+    QPushButton* choose;
+    QComboBox* customSaveLocation;
+    QCheckBox* putInSubFolder;
+    QLineEdit* customSubfolderName;
+    QLabel* namingLabel;
+    QComboBox* fileNamePredefinedOptions;
+    QLabel* customLabel;
+    QLineEdit* customFileName;
+    QLabel* label_3;
+    QLabel* exampleFileName;
+    QLabel* label_6;
+    QRadioButton* radioReplaceExisting;
+    QRadioButton* radioKeepBoth;
+    QRadioButton* radioStop;
+    QLabel* fileSettingsLabel;
+    QLabel* label_7;
+    QComboBox* saveFileType;
+    QLabel* label;
+    QComboBox* outputColorSpaceComboBox;
+    QCheckBox* reduceSize;
+    QComboBox* sizeReductionOptions;
+    QCheckBox* saveSettings;
+    QPushButton* saveButton;
+    QPushButton* cancelButton;
+
+    template <typename W>
+    static W* named(W* w, const char* name)
+    {
+        w->setObjectName(QString::fromLatin1(name));
+        return w;
+    }
+
+    void setupUi(QDialog* dialog)
+    {
+        dialog->setObjectName("SaveFileDialog");
+        dialog->resize(692, 472);
+        verticalLayout = new QVBoxLayout(dialog);
+        gridLayout = new QGridLayout();
+        gridLayout->setHorizontalSpacing(20);
+        gridLayout->setVerticalSpacing(12);
+        const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
+
+        fileCountLabel = named(new QLabel(dialog), "fileCountLabel");
+        saveLocation = named(new QComboBox(dialog), "saveLocation");
+        gridLayout->addWidget(fileCountLabel, 0, 0);
+        gridLayout->addWidget(saveLocation, 0, 2);
+        choose = named(new QPushButton(dialog), "choose");
+        choose->setEnabled(false);
+        customSaveLocation = named(new QComboBox(dialog), "customSaveLocation");
+        customSaveLocation->setEnabled(false);
+        gridLayout->addWidget(choose, 1, 1, right);
+        gridLayout->addWidget(customSaveLocation, 1, 2);
+        putInSubFolder = named(new QCheckBox(dialog), "putInSubFolder");
+        customSubfolderName = named(new QLineEdit(dialog), "customSubfolderName");
+        customSubfolderName->setEnabled(false);
+        gridLayout->addWidget(putInSubFolder, 2, 1, right);
+        gridLayout->addWidget(customSubfolderName, 2, 2);
+        gridLayout->addItem(new QSpacerItem(20, 10, QSizePolicy::Minimum, QSizePolicy::Fixed), 3, 0);
+        namingLabel = named(new QLabel(dialog), "namingLabel");
+        fileNamePredefinedOptions = named(new QComboBox(dialog), "fileNamePredefinedOptions");
+        gridLayout->addWidget(namingLabel, 4, 0);
+        gridLayout->addWidget(fileNamePredefinedOptions, 4, 2);
+        customLabel = named(new QLabel(dialog), "customLabel");
+        customLabel->setEnabled(false);
+        customFileName = named(new QLineEdit(dialog), "customFileName");
+        customFileName->setEnabled(false);
+        gridLayout->addWidget(customLabel, 5, 1, right);
+        gridLayout->addWidget(customFileName, 5, 2);
+        label_3 = named(new QLabel(dialog), "label_3");
+        exampleFileName = named(new QLabel(dialog), "exampleFileName");
+        gridLayout->addWidget(label_3, 6, 1, right);
+        gridLayout->addWidget(exampleFileName, 6, 2);
+        label_6 = named(new QLabel(dialog), "label_6");
+        gridLayout->addWidget(label_6, 7, 0, 1, 2);
+        auto* radios = new QHBoxLayout();
+        radioReplaceExisting = named(new QRadioButton(dialog), "radioReplaceExisting");
+        radioReplaceExisting->setChecked(true);
+        radioKeepBoth = named(new QRadioButton(dialog), "radioKeepBoth");
+        radioStop = named(new QRadioButton(dialog), "radioStop");
+        radios->addWidget(radioReplaceExisting);
+        radios->addWidget(radioKeepBoth);
+        radios->addWidget(radioStop);
+        radios->addStretch();
+        gridLayout->addLayout(radios, 7, 2);
+        gridLayout->addItem(new QSpacerItem(20, 10, QSizePolicy::Minimum, QSizePolicy::Fixed), 8, 0);
+        fileSettingsLabel = named(new QLabel(dialog), "fileSettingsLabel");
+        label_7 = named(new QLabel(dialog), "label_7");
+        saveFileType = named(new QComboBox(dialog), "saveFileType");
+        gridLayout->addWidget(fileSettingsLabel, 9, 0);
+        gridLayout->addWidget(label_7, 9, 1, right);
+        gridLayout->addWidget(saveFileType, 9, 2);
+        label = named(new QLabel(dialog), "label");
+        outputColorSpaceComboBox = named(new QComboBox(dialog), "outputColorSpaceComboBox");
+        gridLayout->addWidget(label, 10, 1, right);
+        gridLayout->addWidget(outputColorSpaceComboBox, 10, 2);
+        reduceSize = named(new QCheckBox(dialog), "reduceSize");
+        sizeReductionOptions = named(new QComboBox(dialog), "sizeReductionOptions");
+        sizeReductionOptions->setEnabled(false);
+        gridLayout->addWidget(reduceSize, 11, 1, right);
+        gridLayout->addWidget(sizeReductionOptions, 11, 2);
+        verticalLayout->addLayout(gridLayout);
+        verticalLayout->addItem(new QSpacerItem(20, 20, QSizePolicy::Minimum, QSizePolicy::Expanding));
+
+        auto* bottom = new QHBoxLayout();
+        bottom->setSpacing(16);
+        saveSettings = named(new QCheckBox(dialog), "saveSettings");
+        saveButton = named(new QPushButton(dialog), "saveButton");
+        saveButton->setDefault(true);
+        cancelButton = named(new QPushButton(dialog), "cancelButton");
+        bottom->addWidget(saveSettings);
+        bottom->addStretch();
+        bottom->addWidget(saveButton);
+        bottom->addWidget(cancelButton);
+        verticalLayout->addLayout(bottom);
+        retranslateUi(dialog);
+    }
+
+    void retranslateUi(QDialog* dialog)
+    {
+        auto tr = [](const char* text) { return QCoreApplication::translate("SaveFileDialog", text); };
+        dialog->setWindowTitle(tr("Save files"));
+        saveLocation->clear();
+        saveLocation->addItems(QStringList{tr("Same folder as original"), tr("Custom")});
+        choose->setText(tr("Choose"));
+        putInSubFolder->setText(tr("Put in sub-folder:"));
+        namingLabel->setText(tr("Naming your photo:"));
+        fileNamePredefinedOptions->clear();
+        fileNamePredefinedOptions->addItems(QStringList{tr("<Filename>_Lumivant"), tr("<Custom>-<counter>"),
+                                             tr("<Filename><Custom>")});
+        customLabel->setText(tr("Custom:"));
+        label_3->setText(tr("Example filename:"));
+        label_6->setText(tr("If files with the same name already exist:"));
+        radioReplaceExisting->setText(tr("Replace existing"));
+        radioKeepBoth->setText(tr("Keep both"));
+        radioStop->setText(tr("Stop"));
+        fileSettingsLabel->setText(tr("File Settings:"));
+        label_7->setText(tr("Save file as:"));
+        label->setText(tr("Output Color Space:"));
+        reduceSize->setText(tr("Reduce size:"));
+        sizeReductionOptions->clear();
+        sizeReductionOptions->addItems(QStringList{tr("10 Megapixel"), tr("5 Megapixel"), tr("2 Megapixel"), tr("1 Megapixel"),
+                                        tr("For Facebook"), tr("For Email")});
+        saveSettings->setText(tr("Use these settings without asking next time"));
+        saveButton->setText(tr("Save"));
+        cancelButton->setText(tr("Cancel"));
+    }
+};
+
+namespace {
+
+const char* const kSaveTypeTexts[] = {QT_TRANSLATE_NOOP("SaveFileDialog", "JPEG"), QT_TRANSLATE_NOOP("SaveFileDialog", "TIFF 8bpp"),
+                                      QT_TRANSLATE_NOOP("SaveFileDialog", "TIFF 16bpp"),
+                                      QT_TRANSLATE_NOOP("SaveFileDialog", "To original format"),
+                                      QT_TRANSLATE_NOOP("SaveFileDialog", "RAW to TIFF 16bpp, others to JPEG"),
+                                      QT_TRANSLATE_NOOP("SaveFileDialog", "PNG")};
+
+QString readStyleSheet()
+{
+    QFile file(QStringLiteral(":/Style/dialog-styles.css"));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+}  // namespace
+
+SaveFileDialog::SaveFileDialog(QList<SharedLmvImage> images, QWidget* parent)
+    : QDialog(parent), m_images(std::move(images)), ui(new Ui_SaveFileDialog)
+{
+    if (!m_images.isEmpty())
+        m_firstFile = QFileInfo(m_images.first()->filePath());
+    m_fileListType = 0;
+    ui->setupUi(this);
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    initializeFileCountLabel();
+    QFont bold = ui->fileCountLabel->font();
+    bold.setBold(true);
+    bold.setPointSize(12);
+    for (QLabel* l : {ui->fileCountLabel, ui->namingLabel, ui->fileSettingsLabel})
+        l->setFont(bold);
+    setStyleSheet(readStyleSheet());
+    updateFileListType();
+    populateDialog();
+    generateExampleFileName(ui->fileNamePredefinedOptions->currentIndex(), ui->customFileName->text());
+
+    connect(ui->saveButton, &QPushButton::clicked, this, &SaveFileDialog::saveButtonClicked);
+    connect(ui->cancelButton, &QPushButton::clicked, this, [this] { done(0); });
+    connect(ui->choose, &QPushButton::clicked, this, &SaveFileDialog::customSaveLocationButtonClicked);
+    connect(ui->fileNamePredefinedOptions, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &SaveFileDialog::predefinedFileNameOptionsIndexChanged);
+    connect(ui->saveLocation, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &SaveFileDialog::saveLocationIndexChanged);
+    connect(ui->customFileName, &QLineEdit::textEdited, this, [this](const QString& text) {
+        generateExampleFileName(ui->fileNamePredefinedOptions->currentIndex(), text);
+    });
+    connect(ui->putInSubFolder, &QCheckBox::toggled, ui->customSubfolderName, &QWidget::setEnabled);
+    connect(ui->reduceSize, &QCheckBox::toggled, ui->sizeReductionOptions, &QWidget::setEnabled);
+    connect(ui->saveFileType, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [this](int) {
+        generateExampleFileName(ui->fileNamePredefinedOptions->currentIndex(), ui->customFileName->text());
+    });
+    setCustomFieldValidator();
+}
+
+SaveFileDialog::~SaveFileDialog()
+{
+    delete ui;
+}
+
+QString SaveFileDialog::getDefaultSuffix()
+{
+    return QStringLiteral("Lumivant");
+}
+
+QString SaveFileDialog::getSuffixFor(const QString& suffix, int saveTypeOption)
+{
+    switch (saveTypeOption) {
+    case 0:
+        return "jpg";
+    case 1:
+    case 2:
+        return "tif";
+    case 3:
+    case 4: {
+        const QString s = suffix.toLower();
+        if (s == "jpg" || s == "jpeg")
+            return "jpg";
+        if (s == "png")
+            return "png";
+        return "tif";
+    }
+    case 5:
+        return "png";
+    default:
+        return "jpg";
+    }
+}
+
+void SaveFileDialog::updateFileListType()
+{
+    bool raw = false, jpeg = false, other = false;
+    for (const SharedLmvImage& image : m_images) {
+        const QString suffix = QFileInfo(image->filePath()).suffix().toLower();
+        if (Environment::isSupportedRawExtension(suffix))
+            raw = true;
+        else if (suffix == "jpeg" || suffix == "jpg")
+            jpeg = true;
+        else
+            other = true;
+    }
+    if (raw && jpeg && other)
+        m_fileListType = 5;
+    else if (raw && jpeg)
+        m_fileListType = 4;
+    else if (raw && other)
+        m_fileListType = 6;
+    else if (raw)
+        m_fileListType = 2;
+    else if (jpeg && other)
+        m_fileListType = 3;
+    else if (other)
+        m_fileListType = 1;
+    else
+        m_fileListType = 0;
+}
+
+QList<int> SaveFileDialog::getSaveTypeOptions() const
+{
+    switch (m_fileListType) {
+    case 1:
+    case 3:
+        return {0, 1, 5, 3};
+    case 2:
+        return {2, 1, 0, 5};
+    case 4:
+    case 5:
+    case 6:
+        return {0, 1, 4, 3};
+    default:
+        return {0, 1, 5};
+    }
+}
+
+QStringList SaveFileDialog::getSaveTypeOptionsTexts() const
+{
+    QStringList texts;
+    const bool withRaw = m_fileListType >= 4 && m_fileListType <= 6;
+    for (int value : getSaveTypeOptions()) {
+        if (value == 3 && withRaw)
+            texts << tr("RAW to Tiff 8bpp, others to JPEG");
+        else
+            texts << tr(kSaveTypeTexts[value]);
+    }
+    return texts;
+}
+
+QList<int> SaveFileDialog::getSaveColorSpaceOptions() const
+{
+    return {0, 1, 2, 3, 4, 5};
+}
+
+QStringList SaveFileDialog::getSaveColorSpaceOptionsTexts() const
+{
+    const QString same = tr("Same as original");
+    return {tr("sRGB"), tr("ProPhoto"), tr("Adobe RGB"), same + " / sRGB", same + " / ProPhoto",
+            same + " / Adobe RGB"};
+}
+
+int SaveFileDialog::fileTypeOptionFromIndex(int index) const
+{
+    const QList<int> options = getSaveTypeOptions();
+    return index >= 0 && index < options.size() ? options.at(index) : options.value(0);
+}
+
+int SaveFileDialog::getOverwriteMode() const
+{
+    if (ui->radioKeepBoth->isChecked())
+        return 1;
+    if (ui->radioStop->isChecked())
+        return 2;
+    return 0;
+}
+
+QList<QVariant> SaveFileDialog::getComboboxContents(QComboBox* box) const
+{
+    QList<QVariant> out;
+    for (int i = 0; i < box->count(); ++i)
+        out << box->itemText(i);
+    return out;
+}
+
+void SaveFileDialog::initializeFileCountLabel()
+{
+    ui->fileCountLabel->setText(tr("Saving %n photo(s):", nullptr, m_images.size()));
+}
+
+void SaveFileDialog::populateDialog()
+{
+    QSettings settings;
+    const int location = settings.value("iSaveLocationOption", 0).toInt();
+    if (location >= 0 && location < ui->saveLocation->count())
+        ui->saveLocation->setCurrentIndex(location);
+    for (const QVariant& folder : SettingsStore::readLast(10, "customSaveLocations"))
+        ui->customSaveLocation->addItem(folder.toString());
+    const QString custom = settings.value("sCustomSaveLocation").toString();
+    if (!custom.isEmpty()) {
+        const int at = ui->customSaveLocation->findText(custom);
+        if (at >= 0)
+            ui->customSaveLocation->setCurrentIndex(at);
+        const bool on = ui->saveLocation->currentIndex() == 1;
+        ui->customSaveLocation->setEnabled(on);
+        ui->choose->setEnabled(on);
+    }
+    ui->putInSubFolder->setChecked(settings.value("bSubFolder", false).toBool());
+    ui->customSubfolderName->setText(settings.value("sSubfolder", tr("Corrected")).toString());
+    ui->customSubfolderName->setEnabled(ui->putInSubFolder->isChecked());
+    const int rule = settings.value("iPresetFileNameOption", 0).toInt();
+    if (rule >= 0 && rule < ui->fileNamePredefinedOptions->count())
+        ui->fileNamePredefinedOptions->setCurrentIndex(rule);
+    ui->customFileName->setText(settings.value("sCustomName").toString());
+    const bool customOn = ui->fileNamePredefinedOptions->currentIndex() != 0;
+    ui->customFileName->setEnabled(customOn);
+    ui->customLabel->setEnabled(customOn);
+    switch (settings.value("iOverwriteMode", 0).toInt()) {
+    case 1:
+        ui->radioKeepBoth->setChecked(true);
+        break;
+    case 2:
+        ui->radioStop->setChecked(true);
+        break;
+    case 0:
+        ui->radioReplaceExisting->setChecked(true);
+        break;
+    default:
+        break;
+    }
+    populateFileType();
+    populateOutputColorSpace();
+    ui->reduceSize->setChecked(settings.value("bResize", false).toBool());
+    const int size = settings.value("iResizeMode", 0).toInt();
+    if (size >= 0 && size < ui->sizeReductionOptions->count())
+        ui->sizeReductionOptions->setCurrentIndex(size);
+    ui->sizeReductionOptions->setEnabled(ui->reduceSize->isChecked());
+}
+
+void SaveFileDialog::populateFileType()
+{
+    ui->saveFileType->clear();
+    ui->saveFileType->addItems(getSaveTypeOptionsTexts());
+    const QList<int> options = getSaveTypeOptions();
+    const int stored = QSettings().value("iSaveTypeOption", options.first()).toInt();
+    const int at = options.indexOf(stored);
+    if (at >= 0)
+        ui->saveFileType->setCurrentIndex(at);
+}
+
+void SaveFileDialog::populateOutputColorSpace()
+{
+    ui->outputColorSpaceComboBox->clear();
+    ui->outputColorSpaceComboBox->addItems(getSaveColorSpaceOptionsTexts());
+    const int stored = QSettings().value("iSaveColorSpaceOption", 3).toInt();
+    if (stored >= 0 && stored <= 5)
+        ui->outputColorSpaceComboBox->setCurrentIndex(stored);
+}
+
+void SaveFileDialog::generateExampleFileName(int rule, const QString& custom)
+{
+    const QString suffix =
+        getSuffixFor(m_firstFile.suffix(), fileTypeOptionFromIndex(ui->saveFileType->currentIndex()));
+    const QString base = m_firstFile.completeBaseName();
+    QString name;
+    if (rule == 1)
+        name = QString("%1%2.%3").arg(custom, "1", suffix);
+    else if (rule == 2)
+        name = QString("%1%2.%3").arg(base, custom, suffix);
+    else
+        name = QString("%1_%2.%3").arg(base, getDefaultSuffix(), suffix);
+    ui->exampleFileName->setToolTip(name);
+    ui->exampleFileName->setText(ui->exampleFileName->fontMetrics().elidedText(name, Qt::ElideMiddle, 300));
+}
+
+void SaveFileDialog::setCustomFieldValidator()
+{
+    auto* validator = new QRegularExpressionValidator(QRegularExpression(R"([^\\/?*<>":]*)"), this);
+    ui->customFileName->setValidator(validator);
+}
+
+void SaveFileDialog::predefinedFileNameOptionsIndexChanged(int rule)
+{
+    const bool on = rule == 1 || rule == 2;
+    ui->customFileName->setEnabled(on);
+    ui->customLabel->setEnabled(on);
+    generateExampleFileName(rule, ui->customFileName->text());
+}
+
+void SaveFileDialog::saveLocationIndexChanged(int position)
+{
+    const bool custom = position == 1;
+    ui->customSaveLocation->setEnabled(custom);
+    ui->choose->setEnabled(custom);
+    if (custom && ui->customSaveLocation->count() == 0)
+        chooseCustomSaveDirectory();
+}
+
+void SaveFileDialog::customSaveLocationButtonClicked(bool)
+{
+    if (ui->saveLocation->currentIndex() == 1)
+        chooseCustomSaveDirectory();
+    else
+        ui->saveLocation->setCurrentIndex(1);
+}
+
+void SaveFileDialog::chooseCustomSaveDirectory()
+{
+    QString start = ui->customSaveLocation->currentText();
+    if (start.isEmpty())
+        start = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    const QString folder = folderchooser::choose(this, tr("Select a directory"), start);
+    if (!folder.isEmpty()) {
+        ui->customSaveLocation->addItem(folder);
+        ui->customSaveLocation->setCurrentIndex(ui->customSaveLocation->count() - 1);
+    } else if (ui->customSaveLocation->count() == 0) {
+        ui->saveLocation->setCurrentIndex(0);
+    }
+}
+
+void SaveFileDialog::saveButtonClicked(bool)
+{
+    SaveDialogOptions options;
+    options.saveLocationOption = ui->saveLocation->currentIndex();
+    options.putInSubFolder = ui->putInSubFolder->isChecked();
+    options.fileNameOption = ui->fileNamePredefinedOptions->currentIndex();
+    options.overwriteMode = getOverwriteMode();
+    options.saveTypeOption = fileTypeOptionFromIndex(ui->saveFileType->currentIndex());
+    options.colorSpaceOption = ui->outputColorSpaceComboBox->currentIndex();
+    options.customSaveLocation = ui->customSaveLocation->currentText();
+    options.subfolderName = ui->customSubfolderName->text();
+    options.customFileName = ui->customFileName->text();
+    options.lmvSaveSettings = LMVSaveSettings{};
+    options.lmvSaveSettings.bResize = ui->reduceSize->isChecked();
+    options.lmvSaveSettings.iResizeMode = ui->sizeReductionOptions->currentIndex();
+    options.lmvSaveSettings.fJpegQuality = 0.93f;
+    options.lmvSaveSettings.iColorSpace = options.colorSpaceOption;
+    preserveSettings(options);
+    if (!ui->saveSettings->isChecked())
+        QSettings().setValue("bShouldUsePreservedSettings", false);
+    accept();
+    emit requestSaveImages(options, m_images);
+}
+
+void SaveFileDialog::preserveSettings(SaveDialogOptions options)
+{
+    QSettings settings;
+    settings.setValue("iSaveLocationOption", options.saveLocationOption);
+    settings.setValue("sCustomSaveLocation", options.customSaveLocation);
+    settings.setValue("bSubFolder", options.putInSubFolder);
+    settings.setValue("sSubfolder", options.subfolderName);
+    settings.setValue("iPresetFileNameOption", options.fileNameOption);
+    settings.setValue("sCustomName", options.customFileName);
+    settings.setValue("iOverwriteMode", options.overwriteMode);
+    settings.setValue("iSaveTypeOption", options.saveTypeOption);
+    settings.setValue("iSaveColorSpaceOption", options.colorSpaceOption);
+    settings.setValue("bResize", options.lmvSaveSettings.bResize);
+    settings.setValue("iResizeMode", options.lmvSaveSettings.iResizeMode);
+    settings.setValue("fJpegQuality", options.lmvSaveSettings.fJpegQuality);
+    settings.setValue("bShouldUsePreservedSettings", true);
+    SettingsStore::saveLast(10, getComboboxContents(ui->customSaveLocation), "customSaveLocations");
+}
+
+SaveDialogOptions SaveFileDialog::loadOptionsFromSettings()
+{
+    QSettings settings;
+    SaveDialogOptions options;
+    options.saveLocationOption = settings.value("iSaveLocationOption", QVariant()).toInt();
+    options.putInSubFolder = settings.value("bSubFolder", QVariant()).toBool();
+    options.fileNameOption = settings.value("iPresetFileNameOption", QVariant()).toInt();
+    options.saveTypeOption = settings.value("iSaveTypeOption", QVariant()).toInt();
+    options.colorSpaceOption = settings.value("iSaveColorSpaceOption", QVariant()).toInt();
+    options.overwriteMode = settings.value("iOverwriteMode", QVariant()).toInt();
+    options.subfolderName = settings.value("sSubfolder", QVariant()).toString();
+    options.customFileName = settings.value("sCustomName", QVariant()).toString();
+    options.customSaveLocation = settings.value("sCustomSaveLocation", QVariant()).toString();
+    options.lmvSaveSettings = LMVSaveSettings{};
+    options.lmvSaveSettings.bResize = settings.value("bResize", QVariant()).toBool();
+    options.lmvSaveSettings.iResizeMode = settings.value("iResizeMode", QVariant()).toInt();
+    options.lmvSaveSettings.fJpegQuality = settings.value("fJpegQuality", QVariant()).toFloat();
+    options.lmvSaveSettings.iColorSpace = options.colorSpaceOption;
+    return options;
+}

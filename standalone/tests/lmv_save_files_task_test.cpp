@@ -1,0 +1,318 @@
+// The standalone save task on real files: names by rule and counter, the three overwrite modes
+// with the collision dialog, images of one save that share a name, stop(), a failed save that
+// keeps the old target, and the 16-bit request that stays with the save.
+#include "DialogTestHelpers.h"
+#include "Executor.h"
+#include "LmvSaveFilesTask.h"
+#include "LoaderTestHelpers.h"
+
+#include <QImageReader>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSemaphore>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace loadertest;
+
+namespace {
+
+QByteArray bytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The task's own destination rule, called as start() calls it.
+struct Probe : LmvSaveFilesTask {
+    using LmvSaveFilesTask::LmvSaveFilesTask;
+    using LmvSaveFilesTask::getDestinationPath;
+    using LmvSaveFilesTask::getRawParams;
+    using LmvSaveFilesTask::getLmvSaveSettings;
+};
+
+class StandaloneSave : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { useStagedEngine(); }
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        out = dir.filePath("out");
+    }
+
+    QString put(const char* photoName, const QString& relative)
+    {
+        const QString to = dir.filePath(relative);
+        QDir().mkpath(QFileInfo(to).absolutePath());
+        EXPECT_TRUE(QFile::copy(photo(photoName), to));
+        return to;
+    }
+
+    SaveDialogOptions options(int rule, const QString& custom, int overwrite, int type = 0)
+    {
+        SaveDialogOptions o;
+        o.saveLocationOption = 1;
+        o.customSaveLocation = out;
+        o.fileNameOption = rule;
+        o.customFileName = custom;
+        o.overwriteMode = overwrite;
+        o.saveTypeOption = type;
+        o.lmvSaveSettings.fJpegQuality = 0.93f;
+        return o;
+    }
+
+    static SharedLmvImage doc(const QString& path)
+    {
+        SharedLmvImage image = document(path);
+        image->setNeedsCategoryPreset(false);
+        return image;
+    }
+
+    struct Result {
+        QList<QString> saved;
+        QList<int> statuses;
+        int failed = -1;
+        bool finished = false;
+    };
+
+    Result run(const QList<SharedLmvImage>& images, const SaveDialogOptions& o)
+    {
+        Result r;
+        auto task = LmvSaveFilesTask::create(images, o);
+        QObject::connect(task.data(), &SaveFilesTask::fileProcessed, task.data(),
+                         [&r](int status, QString, QString) { r.statuses << status; });
+        QObject::connect(task.data(), &SaveFilesTask::saveFinished, task.data(),
+                         [&r](QList<SharedLmvImage>, QList<QString> paths, int failed) {
+                             r.saved = paths;
+                             r.failed = failed;
+                             r.finished = true;
+                         });
+        task->start();
+        EXPECT_TRUE(waitFor([&r] { return r.finished; }));
+        return r;
+    }
+
+    QStringList outFiles() const { return QDir(out).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
+
+    QTemporaryDir dir;
+    QString out;
+};
+
+}  // namespace
+
+TEST_F(StandaloneSave, FileNamesByRule)
+{
+    Probe task({}, SaveDialogOptions{});
+    struct Case {
+        int rule;
+        const char* custom;
+        const char* source;
+        int type;
+        int counter;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {1, "Trip", "/p/a.jpg", 0, 1, "Trip1.jpg"},       {1, "Trip", "/p/b.png", 0, 3, "Trip3.jpg"},
+        {1, "", "/p/a.jpg", 0, 2, "2.jpg"},               {0, "", "/p/IMG_0001.CR2", 2, 1, "IMG_0001_Lumivant.tif"},
+        {2, "-edit", "/p/IMG_0001.CR2", 5, 1, "IMG_0001-edit.png"}, {0, "", "/p/a.JPEG", 3, 1, "a_Lumivant.jpg"},
+        {0, "", "/p/a.b.png", 4, 1, "a.b_Lumivant.png"},   {0, "", "/p/scan.bmp", 3, 1, "scan_Lumivant.tif"},
+        {0, "", "/p/x.jpg", 9, 1, "x_Lumivant.jpg"},
+    };
+    for (const Case& c : cases) {
+        SaveDialogOptions o;
+        o.fileNameOption = c.rule;
+        o.customFileName = c.custom;
+        o.saveTypeOption = c.type;
+        EXPECT_EQ(task.getNewFileName(o, c.source, c.counter), c.expected) << c.source;
+    }
+}
+
+TEST_F(StandaloneSave, ThreeImagesWithACustomNameAndCounter)
+{
+    const QList<SharedLmvImage> images = {doc(put("rocket.jpg", "src/a.jpg")), doc(put("chelsea.png", "src/b.png")),
+                                          doc(put("coffee.png", "src/c.png"))};
+    const Result r = run(images, options(1, "Trip", 0));
+    EXPECT_EQ(r.failed, 0);
+    EXPECT_EQ(outFiles(), QStringList({"Trip1.jpg", "Trip2.jpg", "Trip3.jpg"}));
+    EXPECT_EQ(QImageReader(out + "/Trip2.jpg").size(), QSize(451, 300));
+}
+
+// "Stop": the second image's name exists and the user cancels it; the third keeps its number.
+TEST_F(StandaloneSave, CancelledCollisionSkipsOnlyThatImage)
+{
+    QDir().mkpath(out);
+    QFile::copy(photo("coffee.png"), out + "/Trip2.jpg");
+    const QByteArray old = bytes(out + "/Trip2.jpg");
+    const QList<SharedLmvImage> images = {doc(put("rocket.jpg", "src/a.jpg")), doc(put("chelsea.png", "src/b.png")),
+                                          doc(put("coffee.png", "src/c.png"))};
+    int asked = 0;
+    dialogtest::onNextModal([&asked](QDialog* d) {
+        ++asked;
+        QTest::mouseClick(d->findChild<QPushButton*>("cancelButton"), Qt::LeftButton);
+    });
+    const Result r = run(images, options(1, "Trip", 2));
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(r.failed, 1);
+    EXPECT_EQ(outFiles(), QStringList({"Trip1.jpg", "Trip2.jpg", "Trip3.jpg"}));
+    EXPECT_EQ(bytes(out + "/Trip2.jpg"), old);
+}
+
+// The collision dialog's four answers as the task turns them into targets.
+TEST_F(StandaloneSave, CollisionResultsBecomeTargets)
+{
+    QDir().mkpath(out);
+    const QString taken = out + "/a_Lumivant.jpg";
+    QFile::copy(photo("rocket.jpg"), taken);
+    Probe task({}, SaveDialogOptions{});
+    const SaveDialogOptions ask = options(0, QString(), 2);
+    const std::vector<std::pair<const char*, QString>> cases = {{"cancelButton", QString()},
+                                                                {"keepBothButton", out + "/a_Lumivant-1.jpg"},
+                                                                {"changeNameButton", out + "/renamed.jpg"},
+                                                                {"replaceExistingButton", taken}};
+    for (const auto& [button, expected] : cases) {
+        SCOPED_TRACE(button);
+        dialogtest::onNextModal([button = button](QDialog* d) {
+            d->findChild<QLineEdit*>("newNameLineEdit")->setText("renamed");
+            QTest::mouseClick(d->findChild<QPushButton*>(button), Qt::LeftButton);
+        });
+        EXPECT_EQ(task.getFilePathAfterResolvingConflicts(ask, taken), expected);
+    }
+}
+
+TEST_F(StandaloneSave, KeepBothCountsPastTakenNamesAndFolders)
+{
+    QDir().mkpath(out);
+    for (const char* name : {"IMG_0001_Lumivant.jpg", "IMG_0001_Lumivant-1.jpg"})
+        QFile::copy(photo("rocket.jpg"), out + "/" + name);
+    QDir(out).mkdir("IMG_0001_Lumivant-2.jpg");  // a folder of the name counts as taken
+    Probe task({}, SaveDialogOptions{});
+    EXPECT_EQ(task.getFilePathAfterResolvingConflicts(options(0, QString(), 1), out + "/IMG_0001_Lumivant.jpg"),
+              out + "/IMG_0001_Lumivant-3.jpg");
+    EXPECT_EQ(task.addCounterToFileName(out + "/a-1.jpg"), out + "/a-1-1.jpg");
+    // Replace existing leaves the path as it is.
+    EXPECT_EQ(task.getFilePathAfterResolvingConflicts(options(0, QString(), 0), out + "/IMG_0001_Lumivant.jpg"),
+              out + "/IMG_0001_Lumivant.jpg");
+}
+
+// Two images of one save with one name: the later one is numbered even under "Replace
+// existing", which still replaces an older file.
+TEST_F(StandaloneSave, ImagesOfOneSaveNeverReplaceEachOther)
+{
+    const QList<SharedLmvImage> images = {doc(put("rocket.jpg", "a/x.jpg")), doc(put("chelsea.png", "b/x.png"))};
+    for (int mode : {0, 1}) {
+        SCOPED_TRACE(mode);
+        QDir(out).removeRecursively();
+        QDir().mkpath(out);
+        QFile::copy(photo("coffee.png"), out + "/x_Lumivant.jpg");  // an older file
+        const Result r = run(images, options(0, QString(), mode));
+        EXPECT_EQ(r.failed, 0);
+        // Replace existing replaces the older file; keep both keeps it.
+        const QString first = out + (mode == 0 ? "/x_Lumivant.jpg" : "/x_Lumivant-1.jpg");
+        const QString second = out + (mode == 0 ? "/x_Lumivant-1.jpg" : "/x_Lumivant-2.jpg");
+        EXPECT_EQ(QImageReader(first).size(), QSize(640, 427));
+        EXPECT_EQ(QImageReader(second).size(), QSize(451, 300));
+        if (mode == 1)
+            EXPECT_EQ(bytes(out + "/x_Lumivant.jpg"), bytes(photo("coffee.png")));
+    }
+}
+
+TEST_F(StandaloneSave, SubFolderAndSameFolderLocations)
+{
+    const QString a = put("rocket.jpg", "src/IMG_0001.jpg");
+    SaveDialogOptions o = options(0, QString(), 0);
+    o.saveLocationOption = 0;
+    o.putInSubFolder = true;
+    o.subfolderName = "Corrected";
+    Result r = run({doc(a)}, o);
+    EXPECT_EQ(r.saved, QList<QString>({dir.filePath("src/Corrected/IMG_0001_Lumivant.jpg")}));
+    o.putInSubFolder = false;
+    r = run({doc(a)}, o);
+    EXPECT_EQ(r.saved, QList<QString>({dir.filePath("src/IMG_0001_Lumivant.jpg")}));
+    EXPECT_EQ(bytes(a), bytes(photo("rocket.jpg")));
+}
+
+TEST_F(StandaloneSave, UnusableCustomFolderSavesNothing)
+{
+    QFile blocker(dir.filePath("blocker"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QList<SharedLmvImage> images = {doc(put("rocket.jpg", "src/a.jpg")), doc(put("chelsea.png", "src/b.png"))};
+    for (const QString& folder : {dir.filePath("blocker/out"), QString(), QString("relative")}) {
+        SaveDialogOptions o = options(0, QString(), 0);
+        o.customSaveLocation = folder;
+        const Result r = run(images, o);
+        EXPECT_EQ(r.failed, 2);
+        EXPECT_TRUE(r.statuses.isEmpty());
+    }
+}
+
+// The save writes beside the target and renames: a failure leaves the old file whole.
+TEST_F(StandaloneSave, FailedSaveLeavesTheOldTargetIntact)
+{
+    QDir().mkpath(out);
+    const QString target = out + "/broken_Lumivant.jpg";
+    QFile::copy(photo("rocket.jpg"), target);
+    const QString bad = dir.filePath("src/broken.jpg");
+    QDir().mkpath(dir.filePath("src"));
+    {
+        QFile f(bad);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not a picture");
+    }
+    const Result r = run({doc(bad)}, options(0, QString(), 0));
+    EXPECT_EQ(r.failed, 1);
+    ASSERT_EQ(r.statuses.size(), 1);
+    EXPECT_NE(r.statuses.at(0), 0);
+    EXPECT_EQ(bytes(target), bytes(photo("rocket.jpg")));
+    EXPECT_EQ(outFiles(), QStringList({"broken_Lumivant.jpg"}));  // no temporary left behind
+}
+
+TEST_F(StandaloneSave, StopSavesNothingMore)
+{
+    const QList<SharedLmvImage> images = {doc(put("rocket.jpg", "src/a.jpg")), doc(put("chelsea.png", "src/b.png"))};
+    auto task = LmvSaveFilesTask::create(images, options(0, QString(), 0));
+    QSignalSpy processed(task.data(), &SaveFilesTask::fileProcessed);
+    QSignalSpy finished(task.data(), &SaveFilesTask::saveFinished);
+    QSemaphore hold(0), held(0);
+    const int threads = QThreadPool::globalInstance()->maxThreadCount();
+    QList<QFuture<void>> blockers;
+    for (int i = 0; i < threads; ++i)
+        blockers << Executor::run<void>(1000, [&] {
+            held.release();
+            hold.acquire();
+        });
+    held.acquire(threads);
+    task->start();
+    task->stop();
+    hold.release(threads);
+    for (auto& f : blockers)
+        f.waitForFinished();
+    ASSERT_TRUE(waitFor([&] { return finished.size() == 1; }));
+    EXPECT_EQ(processed.size(), 0);
+    EXPECT_TRUE(outFiles().isEmpty());
+}
+
+// The 16-bit request is the save's own: the image's record is not changed.
+TEST_F(StandaloneSave, SixteenBitRequestStaysWithTheSave)
+{
+    SharedLmvImage image = doc(put("rocket.jpg", "src/a.jpg"));
+    image->rawParams()->iBitDepth = 0;
+    for (int type : {2, 4, 0}) {
+        Probe task({image}, options(0, QString(), 0, type));
+        const QSharedPointer<LMVRAWParams> params = task.getRawParams(image);
+        EXPECT_NE(params.data(), image->rawParams().data());
+        EXPECT_EQ(params->iBitDepth, type == 0 ? 0 : 1);
+        EXPECT_EQ(image->rawParams()->iBitDepth, 0);
+    }
+    SaveDialogOptions o = options(0, QString(), 0);
+    o.lmvSaveSettings = LMVSaveSettings{true, 3, 0.93f, 4, 0, 0, false, false, 0, 0};
+    Probe task({}, o);
+    const LMVSaveSettings s = task.getLmvSaveSettings();
+    EXPECT_TRUE(s.bResize);
+    EXPECT_EQ(s.iResizeMode, 3);
+    EXPECT_EQ(s.iColorSpace, 4);
+}

@@ -1,0 +1,116 @@
+// The file-collision dialog: the proposed free name, the four answers and a refused new name.
+#include "DialogTestHelpers.h"
+#include "SaveFileCollisionDialog.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void touch(const QString& path)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+}
+
+class Collision : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        conflict = dir.filePath("IMG_0001_Lumivant.jpg");
+        touch(conflict);
+        touch(dir.filePath("IMG_0001_Lumivant-1.jpg"));
+    }
+    QTemporaryDir dir;
+    QString conflict;
+};
+
+}  // namespace
+
+TEST_F(Collision, ProposesTheFirstFreeNameAndSendsItsPath)
+{
+    SaveFileCollisionDialog dialog(conflict);
+    auto* edit = dialog.findChild<QLineEdit*>("newNameLineEdit");
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->text(), "IMG_0001_Lumivant-2");
+    EXPECT_EQ(dialog.findChild<QLabel*>("conflictingFileName")->text(), "IMG_0001_Lumivant.jpg");
+    EXPECT_EQ(dialog.windowTitle(), "Files already exist");
+    QSignalSpy sent(&dialog, &SaveFileCollisionDialog::requestChangeName);
+    dialogtest::onNextModal([](QDialog* d) {
+        dialogtest::screenshot(d, "save-file-collision-dialog");
+        QTest::mouseClick(d->findChild<QPushButton*>("changeNameButton"), Qt::LeftButton);
+    });
+    EXPECT_EQ(dialog.exec(), 2);
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent.at(0).at(0).toString(), dir.path() + "/IMG_0001_Lumivant-2.jpg");
+}
+
+TEST_F(Collision, EveryButtonGivesItsResult)
+{
+    const std::vector<std::pair<const char*, int>> buttons = {
+        {"cancelButton", 0}, {"keepBothButton", 1}, {"changeNameButton", 2}, {"replaceExistingButton", 3}};
+    for (const auto& [name, result] : buttons) {
+        SCOPED_TRACE(name);
+        SaveFileCollisionDialog dialog(conflict);
+        dialogtest::onNextModal(
+            [name = name](QDialog* d) { QTest::mouseClick(d->findChild<QPushButton*>(name), Qt::LeftButton); });
+        EXPECT_EQ(dialog.exec(), result);
+    }
+    SaveFileCollisionDialog dialog(conflict);
+    dialogtest::onNextModal([](QDialog* d) { QTest::keyClick(d, Qt::Key_Escape); });
+    EXPECT_EQ(dialog.exec(), 0);
+}
+
+TEST_F(Collision, ATakenNewNameIsRefusedInPlace)
+{
+    QDir(dir.path()).mkdir("folder.jpg");
+    SaveFileCollisionDialog dialog(conflict);
+    QSignalSpy sent(&dialog, &SaveFileCollisionDialog::requestChangeName);
+    int shownErrors = 0;
+    dialogtest::onNextModal([&](QDialog* d) {
+        auto* edit = d->findChild<QLineEdit*>("newNameLineEdit");
+        auto* change = d->findChild<QPushButton*>("changeNameButton");
+        auto* error = d->findChild<QLabel*>("conflictingFileErrorMessage");
+        EXPECT_FALSE(error->isVisible());
+        for (const char* taken : {"IMG_0001_Lumivant-1", "folder"}) {
+            edit->setText(taken);
+            QTest::mouseClick(change, Qt::LeftButton);
+            EXPECT_TRUE(d->isVisible());
+            shownErrors += error->isVisible();
+        }
+        edit->setText("fresh");
+        QTest::mouseClick(change, Qt::LeftButton);
+    });
+    EXPECT_EQ(dialog.exec(), 2);
+    EXPECT_EQ(shownErrors, 2);
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent.at(0).at(0).toString(), dir.path() + "/fresh.jpg");
+}
+
+TEST_F(Collision, NewNameRefusesPathCharacters)
+{
+    SaveFileCollisionDialog dialog(conflict);
+    auto* edit = dialog.findChild<QLineEdit*>("newNameLineEdit");
+    edit->clear();
+    QTest::keyClicks(edit, "a/b:c*d?e\"f<g>h\\i");
+    EXPECT_EQ(edit->text(), "abcdefghi");
+}
+
+TEST(CollisionNames, ValidityOfANewName)
+{
+    QTemporaryDir dir;
+    touch(dir.filePath("file.jpg"));
+    QDir(dir.path()).mkdir("folder.jpg");
+    EXPECT_FALSE(SaveFileCollisionDialog::fileNameIsValid(dir.filePath("file.jpg")));
+    EXPECT_FALSE(SaveFileCollisionDialog::fileNameIsValid(dir.filePath("folder.jpg")));
+    EXPECT_TRUE(SaveFileCollisionDialog::fileNameIsValid(dir.filePath("free.jpg")));
+    EXPECT_TRUE(SaveFileCollisionDialog::fileNameIsValid(dir.filePath(".jpg")));
+}

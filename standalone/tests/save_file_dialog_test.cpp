@@ -1,0 +1,266 @@
+// The standalone save dialog: the file types offered per kind of file list, the example name,
+// the custom-name validator, the folder choice, and the settings it stores and restores.
+#include "DialogTestHelpers.h"
+#include "FolderChooser.h"
+#include "LoaderTestHelpers.h"
+#include "SaveFileDialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace loadertest;
+
+namespace {
+
+QList<SharedLmvImage> docs(const QStringList& paths)
+{
+    QList<SharedLmvImage> out;
+    for (const QString& p : paths)
+        out << document(p);
+    return out;
+}
+
+QStringList items(QComboBox* box)
+{
+    QStringList out;
+    for (int i = 0; i < box->count(); ++i)
+        out << box->itemText(i);
+    return out;
+}
+
+class SaveDialog : public ::testing::Test {
+protected:
+    void SetUp() override { QSettings().clear(); }
+    void TearDown() override
+    {
+        folderchooser::hook() = nullptr;
+        QSettings().clear();
+    }
+    template <typename W>
+    static W* child(QDialog& d, const char* name)
+    {
+        W* w = d.findChild<W*>(name);
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+};
+
+}  // namespace
+
+TEST_F(SaveDialog, FileTypesOfferedPerKindOfList)
+{
+    struct Case {
+        QStringList files;
+        int kind;
+        QStringList texts;
+    };
+    const Case cases[] = {
+        {{"/p/a.jpg"}, 0, {"JPEG", "TIFF 8bpp", "PNG"}},
+        {{"/p/a.png"}, 1, {"JPEG", "TIFF 8bpp", "PNG", "To original format"}},
+        {{"/p/a.CR2"}, 2, {"TIFF 16bpp", "TIFF 8bpp", "JPEG", "PNG"}},
+        {{"/p/a.jpg", "/p/b.tif"}, 3, {"JPEG", "TIFF 8bpp", "PNG", "To original format"}},
+        {{"/p/a.nef", "/p/b.JPEG"},
+         4,
+         {"JPEG", "TIFF 8bpp", "RAW to TIFF 16bpp, others to JPEG", "RAW to Tiff 8bpp, others to JPEG"}},
+        {{"/p/a.nef", "/p/b.jpg", "/p/c.png"},
+         5,
+         {"JPEG", "TIFF 8bpp", "RAW to TIFF 16bpp, others to JPEG", "RAW to Tiff 8bpp, others to JPEG"}},
+        {{"/p/a.dng", "/p/c.png"},
+         6,
+         {"JPEG", "TIFF 8bpp", "RAW to TIFF 16bpp, others to JPEG", "RAW to Tiff 8bpp, others to JPEG"}},
+    };
+    for (const Case& c : cases) {
+        SaveFileDialog dialog(docs(c.files));
+        EXPECT_EQ(dialog.fileListType(), c.kind) << c.files.join(",").toStdString();
+        EXPECT_EQ(items(child<QComboBox>(dialog, "saveFileType")), c.texts);
+        EXPECT_EQ(child<QComboBox>(dialog, "saveFileType")->currentIndex(), 0);
+    }
+    // A stored type the list does not offer leaves the first offered one.
+    QSettings().setValue("iSaveTypeOption", 2);
+    SaveFileDialog jpegs(docs({"/p/a.jpg"}));
+    EXPECT_EQ(child<QComboBox>(jpegs, "saveFileType")->currentText(), "JPEG");
+}
+
+TEST_F(SaveDialog, ExampleNameFollowsRuleCustomTextAndType)
+{
+    struct Case {
+        QStringList files;  // the first one names the example
+        int rule;
+        const char* custom;
+        int typeValue;
+        const char* expected;
+    };
+    const Case cases[] = {{{"/p/IMG_0001.CR2", "/p/b.jpg"}, 0, "", 4, "IMG_0001_Lumivant.tif"},
+                          {{"/p/IMG_0001.CR2"}, 1, "Trip", 0, "Trip1.jpg"},
+                          {{"/p/IMG_0001.CR2"}, 2, "-edit", 5, "IMG_0001-edit.png"},
+                          {{"/p/a.JPEG", "/p/b.nef"}, 0, "", 3, "a_Lumivant.jpg"}};
+    for (const Case& c : cases) {
+        SaveFileDialog dialog(docs(c.files));
+        const int at = dialog.getSaveTypeOptions().indexOf(c.typeValue);
+        ASSERT_GE(at, 0);
+        child<QComboBox>(dialog, "fileNamePredefinedOptions")->setCurrentIndex(c.rule);
+        QTest::keyClicks(child<QLineEdit>(dialog, "customFileName"), c.custom);
+        child<QComboBox>(dialog, "saveFileType")->setCurrentIndex(at);
+        EXPECT_EQ(child<QLabel>(dialog, "exampleFileName")->text(), c.expected);
+    }
+}
+
+TEST_F(SaveDialog, CustomNameRefusesPathCharacters)
+{
+    SaveFileDialog dialog(docs({"/p/a.jpg"}));
+    auto* rule = child<QComboBox>(dialog, "fileNamePredefinedOptions");
+    rule->setCurrentIndex(1);
+    auto* custom = child<QLineEdit>(dialog, "customFileName");
+    EXPECT_TRUE(custom->isEnabled());
+    QTest::keyClicks(custom, "a/b\\c:d*e?f\"g<h>i");
+    EXPECT_EQ(custom->text(), "abcdefghi");
+}
+
+TEST_F(SaveDialog, CustomLocationAsksForAFolder)
+{
+    int asked = 0;
+    QString answer;
+    folderchooser::hook() = [&](QWidget*, const QString& title, const QString&) {
+        ++asked;
+        EXPECT_EQ(title, "Select a directory");
+        return answer;
+    };
+    SaveFileDialog dialog(docs({"/p/a.jpg"}));
+    auto* location = child<QComboBox>(dialog, "saveLocation");
+    auto* folders = child<QComboBox>(dialog, "customSaveLocation");
+    location->setCurrentIndex(1);  // none remembered: the chooser opens; cancelled
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(location->currentIndex(), 0);
+    EXPECT_EQ(folders->count(), 0);
+    answer = "/tmp/chosen";
+    location->setCurrentIndex(1);
+    EXPECT_EQ(folders->currentText(), "/tmp/chosen");
+    EXPECT_TRUE(folders->isEnabled());
+    answer.clear();  // cancelled with a remembered folder: nothing changes
+    QTest::mouseClick(child<QPushButton>(dialog, "choose"), Qt::LeftButton);
+    EXPECT_EQ(asked, 3);
+    EXPECT_EQ(location->currentIndex(), 1);
+    EXPECT_EQ(folders->count(), 1);
+}
+
+TEST_F(SaveDialog, DefaultsWithNothingStored)
+{
+    SaveFileDialog dialog(docs({"/p/a.jpg", "/p/b.jpg"}));
+    EXPECT_EQ(dialog.windowTitle(), "Save files");
+    EXPECT_EQ(child<QLabel>(dialog, "fileCountLabel")->text(), "Saving 2 photo(s):");
+    EXPECT_EQ(child<QComboBox>(dialog, "outputColorSpaceComboBox")->currentIndex(), 3);
+    EXPECT_EQ(child<QComboBox>(dialog, "outputColorSpaceComboBox")->currentText(), "Same as original / sRGB");
+    EXPECT_EQ(child<QLineEdit>(dialog, "customSubfolderName")->text(), "Corrected");
+    EXPECT_TRUE(child<QRadioButton>(dialog, "radioReplaceExisting")->isChecked());
+    EXPECT_FALSE(child<QCheckBox>(dialog, "saveSettings")->isChecked());
+    EXPECT_FALSE(child<QComboBox>(dialog, "sizeReductionOptions")->isEnabled());
+    const SaveDialogOptions none = SaveFileDialog::loadOptionsFromSettings();
+    EXPECT_EQ(none.colorSpaceOption, 0);
+    EXPECT_EQ(none.lmvSaveSettings.fJpegQuality, 0.0f);
+}
+
+// What "Save" stores comes back in the next dialog and from loadOptionsFromSettings.
+TEST_F(SaveDialog, SettingsRoundTrip)
+{
+    int n = 0;
+    folderchooser::hook() = [&](QWidget*, const QString&, const QString&) { return QString("/f/%1").arg(n++); };
+    SaveDialogOptions sent;
+    {
+        SaveFileDialog dialog(docs({"/p/a.nef", "/p/b.jpg"}));
+        child<QComboBox>(dialog, "saveLocation")->setCurrentIndex(1);
+        for (int i = 0; i < 10; ++i)  // eleven folders in all
+            QTest::mouseClick(child<QPushButton>(dialog, "choose"), Qt::LeftButton);
+        child<QCheckBox>(dialog, "putInSubFolder")->setChecked(true);
+        child<QLineEdit>(dialog, "customSubfolderName")->setText("Done");
+        child<QComboBox>(dialog, "fileNamePredefinedOptions")->setCurrentIndex(2);
+        child<QLineEdit>(dialog, "customFileName")->setText("-v2");
+        child<QRadioButton>(dialog, "radioStop")->setChecked(true);
+        child<QComboBox>(dialog, "saveFileType")->setCurrentIndex(2);  // value 4
+        child<QComboBox>(dialog, "outputColorSpaceComboBox")->setCurrentIndex(2);
+        child<QCheckBox>(dialog, "reduceSize")->setChecked(true);
+        child<QComboBox>(dialog, "sizeReductionOptions")->setCurrentIndex(4);
+        child<QCheckBox>(dialog, "saveSettings")->setChecked(true);
+        int signals_ = 0;
+        QObject::connect(&dialog, &SaveFileDialog::requestSaveImages,
+                         [&](SaveDialogOptions o, QList<SharedLmvImage> images) {
+                             sent = o;
+                             ++signals_;
+                             EXPECT_EQ(images.size(), 2);
+                         });
+        dialogtest::screenshot(&dialog, "save-file-dialog");
+        QTest::mouseClick(child<QPushButton>(dialog, "saveButton"), Qt::LeftButton);
+        EXPECT_EQ(signals_, 1);
+        EXPECT_EQ(dialog.result(), 1);
+    }
+    EXPECT_EQ(sent.saveLocationOption, 1);
+    EXPECT_EQ(sent.customSaveLocation, "/f/10");
+    EXPECT_TRUE(sent.putInSubFolder);
+    EXPECT_EQ(sent.subfolderName, "Done");
+    EXPECT_EQ(sent.fileNameOption, 2);
+    EXPECT_EQ(sent.customFileName, "-v2");
+    EXPECT_EQ(sent.overwriteMode, 2);
+    EXPECT_EQ(sent.saveTypeOption, 4);
+    EXPECT_EQ(sent.colorSpaceOption, 2);
+    EXPECT_TRUE(sent.lmvSaveSettings.bResize);
+    EXPECT_EQ(sent.lmvSaveSettings.iResizeMode, 4);
+    EXPECT_FLOAT_EQ(sent.lmvSaveSettings.fJpegQuality, 0.93f);
+    EXPECT_EQ(sent.lmvSaveSettings.iColorSpace, 2);
+    EXPECT_TRUE(QSettings().value("bShouldUsePreservedSettings").toBool());
+
+    const SaveDialogOptions loaded = SaveFileDialog::loadOptionsFromSettings();
+    EXPECT_EQ(loaded.saveLocationOption, sent.saveLocationOption);
+    EXPECT_EQ(loaded.customSaveLocation, sent.customSaveLocation);
+    EXPECT_EQ(loaded.putInSubFolder, sent.putInSubFolder);
+    EXPECT_EQ(loaded.subfolderName, sent.subfolderName);
+    EXPECT_EQ(loaded.fileNameOption, sent.fileNameOption);
+    EXPECT_EQ(loaded.customFileName, sent.customFileName);
+    EXPECT_EQ(loaded.overwriteMode, sent.overwriteMode);
+    EXPECT_EQ(loaded.saveTypeOption, sent.saveTypeOption);
+    EXPECT_EQ(loaded.colorSpaceOption, sent.colorSpaceOption);
+    EXPECT_EQ(loaded.lmvSaveSettings.bResize, true);
+    EXPECT_EQ(loaded.lmvSaveSettings.iResizeMode, 4);
+    EXPECT_FLOAT_EQ(loaded.lmvSaveSettings.fJpegQuality, 0.93f);
+    EXPECT_EQ(loaded.lmvSaveSettings.iColorSpace, 2);
+
+    SaveFileDialog again(docs({"/p/a.nef", "/p/b.jpg"}));
+    QStringList expectedFolders;
+    for (int i = 1; i <= 10; ++i)
+        expectedFolders << QString("/f/%1").arg(i);
+    EXPECT_EQ(items(child<QComboBox>(again, "customSaveLocation")), expectedFolders);
+    EXPECT_EQ(child<QComboBox>(again, "customSaveLocation")->currentText(), "/f/10");
+    EXPECT_TRUE(child<QComboBox>(again, "customSaveLocation")->isEnabled());
+    EXPECT_EQ(child<QComboBox>(again, "saveLocation")->currentIndex(), 1);
+    EXPECT_TRUE(child<QCheckBox>(again, "putInSubFolder")->isChecked());
+    EXPECT_EQ(child<QLineEdit>(again, "customSubfolderName")->text(), "Done");
+    EXPECT_EQ(child<QComboBox>(again, "fileNamePredefinedOptions")->currentIndex(), 2);
+    EXPECT_TRUE(child<QRadioButton>(again, "radioStop")->isChecked());
+    EXPECT_EQ(child<QComboBox>(again, "saveFileType")->currentIndex(), 2);
+    EXPECT_EQ(child<QComboBox>(again, "outputColorSpaceComboBox")->currentIndex(), 2);
+    EXPECT_TRUE(child<QComboBox>(again, "sizeReductionOptions")->isEnabled());
+    EXPECT_EQ(child<QComboBox>(again, "sizeReductionOptions")->currentIndex(), 4);
+    EXPECT_FALSE(child<QCheckBox>(again, "saveSettings")->isChecked());
+
+    // Unticked box: every choice is stored, the preserved-settings switch is off.
+    QTest::mouseClick(child<QPushButton>(again, "saveButton"), Qt::LeftButton);
+    EXPECT_FALSE(QSettings().value("bShouldUsePreservedSettings").toBool());
+    EXPECT_EQ(QSettings().value("iSaveTypeOption").toInt(), 4);
+}
+
+TEST_F(SaveDialog, CancelStoresAndSendsNothing)
+{
+    SaveFileDialog dialog(docs({"/p/a.jpg"}));
+    int sent = 0;
+    QObject::connect(&dialog, &SaveFileDialog::requestSaveImages, [&] { ++sent; });
+    dialogtest::onNextModal([](QDialog* d) { QTest::mouseClick(d->findChild<QPushButton*>("cancelButton"), Qt::LeftButton); });
+    EXPECT_EQ(dialog.exec(), 0);
+    EXPECT_EQ(sent, 0);
+    EXPECT_TRUE(QSettings().allKeys().isEmpty());
+}
