@@ -490,6 +490,10 @@ TEST(LosslessJpegReducedSize, BitsAndDifferences)
     EXPECT_EQ(lj.ljpegDiff(const_cast<unsigned short*>(table), *b), -5);
     EXPECT_EQ(lj.ljpegDiff(const_cast<unsigned short*>(table), *b), 6);
     EXPECT_EQ(lj.ljpegDiff(const_cast<unsigned short*>(table), *b), -32768);
+    // A table symbol beyond category 16 is corrupt data, not a shift past the word.
+    const unsigned short wild[1 + 2] = {1, (1 << 8) | 20, (1 << 8) | 20};
+    auto w = byteBuffer(QByteArray("\x00\x00", 2));
+    EXPECT_THROW(lj.ljpegDiff(const_cast<unsigned short*>(wild), *w), IBError);
 }
 
 TEST(LosslessJpegReducedSize, BrokenStreams)
