@@ -2,6 +2,7 @@
 // the notice path through the one live list.
 #include "WorkLineItemWidget.h"
 #include "WorkProgressWidget.h"
+#include "WorkieHub.h"
 #include "../../Kit/tests/KitApp.h"
 
 #include <QLayout>
@@ -159,6 +160,24 @@ TEST_F(WorkListTest, LineTexts)
     s.isCancelled = true;
     line.setValues(s);
     EXPECT_EQ(line.progress()->format(), QString("Cancelled"));
+}
+
+TEST_F(WorkListTest, RemovalNoticeReachesOnlyALiveList)
+{
+    NotifyWorkieRemoved(3).run(); // no list: nothing happens
+    WorkProgressWidget list;
+    Recorder<WorkProgressWidget, int> removed(&list, &WorkProgressWidget::jobRemoved);
+    list.updateJob(status(3, 1, 4));
+    NotifyWorkieRemoved(3).run();
+    ASSERT_EQ(removed.count(), 1);
+    EXPECT_EQ(list.expiry(3), 1000) << "a line with work is due at once";
+    // A job without a line is due after the removal delay; a second request keeps it.
+    list.removeJob(11);
+    EXPECT_EQ(list.expiry(11), 6000);
+    g_now = 2000;
+    list.removeJob(11);
+    EXPECT_EQ(list.expiry(11), 6000);
+    EXPECT_EQ(removed.count(), 3);
 }
 
 } // namespace
