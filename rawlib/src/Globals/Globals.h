@@ -152,7 +152,7 @@ public:
     void setAltRowColor(bool v);
     void setSmallUI(bool v);
     void setMetadataViewerUpdatesOnMouseOver(bool v);
-    void setImageBackground(int v);
+    void setImageBackground(unsigned int const& v);
     void setExifToolIptcDataSet(BString v);
     void setDateFormat(BString v);
     void setMaintainZoomWhenSwitchingImages(bool v);
@@ -257,7 +257,7 @@ public:
     bool altRowColor = false;
     bool smallUI = false;
     bool metadataViewerUpdatesOnMouseOver = false;
-    int imageBackground = int(0xFF000000u);
+    unsigned int imageBackground = 0xFF000000u; // 0xAARRGGBB
     BString exifToolIptcDataSet;
     BString dateFormat;
     bool maintainZoomWhenSwitchingImages = false;

@@ -96,7 +96,8 @@ void Globals::lateInit()
     altRowColor = settings.value(QStringLiteral("altRowColor"), false).toBool();
     smallUI = settings.value(QStringLiteral("smallUI"), false).toBool();
     metadataViewerUpdatesOnMouseOver = settings.value(QStringLiteral("metadataViewerUpdatesOnMouseOver"), false).toBool();
-    imageBackground = int(settings.value(QStringLiteral("imageBackground"), 0xFF000000u).toUInt());
+    // Read as an integer and kept bit for bit: an opaque colour is beyond the signed range.
+    imageBackground = uint(settings.value(QStringLiteral("imageBackground"), 0xFF000000u).toLongLong());
     exifToolIptcDataSet = settings.value(QStringLiteral("exifToolIptcDataSet"), QStringLiteral("Small")).toString();
     dateFormat = settings.value(QStringLiteral("dateFormat"), QStringLiteral("yyyy-MM-dd h:mm:ss a")).toString();
     maintainZoomWhenSwitchingImages = settings.value(QStringLiteral("maintainZoomWhenSwitchingImages"), false).toBool();
@@ -198,7 +199,6 @@ LMV_SETTER(setDoAllowCatalogXMPCreation, bool, DoAllowCatalogXMPCreation, key(kG
 LMV_SETTER(setDoCheckForUpdatesOnStartup, bool, DoCheckForUpdatesOnStartup, key(kGeneral, "DoCheckForUpdatesOnStartup"))
 LMV_TEXT_SETTER(setDefaultJPEGProfile, defaultJPEGProfile, key(kGeneral, "defaultJPEGProfile"))
 LMV_TEXT_SETTER(setDefaultTIFFProfile, defaultTIFFProfile, key(kGeneral, "defaultTIFFProfile"))
-LMV_SETTER(setMaxMultiviewImages, int, maxMultiviewImages, key(kDisplay, "maxMultiviewImages"))
 LMV_SETTER(setShadowWarn, int, shadowWarn, key(kDisplay, "shadowWarn"))
 LMV_SETTER(setHilightWarn, int, highlightWarn, key(kDisplay, "highlightWarn"))
 LMV_SETTER(setUseSystemProfile, bool, useSystemProfile, key(kDisplay, "useSystemProfile"))
@@ -225,10 +225,16 @@ LMV_SETTER(setCropShowSize, int, cropShowSize, key(kCropping, "cropShowSize"))
 LMV_SETTER(setCropFrameOn, int, cropFrameOn, key(kCropping, "cropFrameOn"))
 LMV_SETTER(setCropGridSize, int, cropGridSize, key(kCropping, "cropGridSize"))
 
-void Globals::setImageBackground(int v)
+void Globals::setMaxMultiviewImages(int v)
+{
+    maxMultiviewImages = qBound(2, v, 6);
+    settings.setValue(key(kDisplay, "maxMultiviewImages"), maxMultiviewImages);
+}
+
+void Globals::setImageBackground(unsigned int const& v)
 {
     imageBackground = v;
-    settings.setValue(key(kDisplay, "imageBackground"), uint(v));
+    settings.setValue(key(kDisplay, "imageBackground"), v);
 }
 
 void Globals::setProfilerMode(bool v)

@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTranslator>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -209,7 +210,7 @@ TEST_F(GlobalsTest, PreferencesDefaults)
     EXPECT_EQ(g.shadowWarn, 1);
     EXPECT_EQ(g.highlightWarn, 254);
     EXPECT_EQ(QString(g.monitorProfile), QString(ICCManager::getDefaultMonitorProfileName()));
-    EXPECT_EQ(uint(g.imageBackground), 0xFF000000u);
+    EXPECT_EQ(g.imageBackground, 0xFF000000u);
     EXPECT_EQ(QString(g.exifToolIptcDataSet), QString("Small"));
     EXPECT_EQ(QString(g.dateFormat), QString("yyyy-MM-dd h:mm:ss a"));
     EXPECT_TRUE(g.softProofingProfile.isEmpty()); // no profile in the system folder
@@ -262,7 +263,7 @@ TEST_F(GlobalsTest, StoredPreferencesAreReadWithTheirRules)
     g.setClickSize(-1);
     g.setUseSystemProfile(false);
     g.setMonitorProfile("mine.icc");
-    g.setImageBackground(int(0xFF102030u));
+    g.setImageBackground(0xFF102030u);
     g.setCropOpacity(12.5f);
     g.settings.sync();
     delete globals;
@@ -270,7 +271,7 @@ TEST_F(GlobalsTest, StoredPreferencesAreReadWithTheirRules)
     globals->lateInit();
     EXPECT_EQ(globals->clicktoolsize, -1);
     EXPECT_EQ(QString(globals->monitorProfile), QString("mine.icc"));
-    EXPECT_EQ(uint(globals->imageBackground), 0xFF102030u);
+    EXPECT_EQ(globals->imageBackground, 0xFF102030u);
     EXPECT_FLOAT_EQ(globals->CropOpacity, 12.5f);
 }
 
@@ -396,6 +397,94 @@ TEST_F(GlobalsTest, DefaultFilesKeepUserEdits)
     createDefaultFiles();
     EXPECT_EQ(readAll(user + "preset.xmp"), QByteArray("mine"));
     EXPECT_FALSE(QFile::exists(user + "preset.xmp.tmp"));
+}
+
+// The start-up rules and the write-through setters, each case on a fresh store and a restart.
+TEST_F(GlobalsTest, PreferenceEdgeCases)
+{
+    struct Case {
+        const char* name;
+        std::function<void(BSettings2&)> stored;       // store contents before start
+        std::function<void(Globals&)> act;             // after the first start
+        std::function<void(Globals&)> check;           // after act (and a restart when asked)
+        bool restart;
+    };
+    const QString display = "/Preferences/Display/";
+    const std::vector<Case> cases = {
+        {"multiview clamped low", nullptr, [](Globals& g) { g.setMaxMultiviewImages(1); },
+         [&](Globals& g) {
+             EXPECT_EQ(g.maxMultiviewImages, 2);
+             EXPECT_EQ(g.settings.value(display + "maxMultiviewImages").toInt(), 2);
+         }, false},
+        {"multiview clamped high", nullptr, [](Globals& g) { g.setMaxMultiviewImages(9); },
+         [&](Globals& g) {
+             EXPECT_EQ(g.maxMultiviewImages, 6);
+             EXPECT_EQ(g.settings.value(display + "maxMultiviewImages").toInt(), 6);
+         }, false},
+        {"stored multiview used until set", [&](BSettings2& s) { s.setValue(display + "maxMultiviewImages", 10); },
+         nullptr, [](Globals& g) { EXPECT_EQ(g.maxMultiviewImages, 10); }, false},
+        {"click size capped", [](BSettings2& s) { s.setValue("/Preferences/General/clicktoolsize", 7); }, nullptr,
+         [](Globals& g) { EXPECT_EQ(g.clicktoolsize, 2); }, false},
+        {"negative click size kept", [](BSettings2& s) { s.setValue("/Preferences/General/clicktoolsize", -1); },
+         nullptr, [](Globals& g) { EXPECT_EQ(g.clicktoolsize, -1); }, false},
+        {"monitor profile ignored with system profile",
+         [&](BSettings2& s) {
+             s.setValue(display + "useSystemProfile", true);
+             s.setValue(display + "monitorProfile", "stored.icc");
+         },
+         nullptr,
+         [&](Globals& g) {
+             EXPECT_EQ(QString(g.monitorProfile), QString(ICCManager::getDefaultMonitorProfileName()));
+             EXPECT_EQ(g.settings.value(display + "monitorProfile").toString(), QString("stored.icc"));
+         }, false},
+        {"empty soft-proofing profile kept",
+         [&](BSettings2& s) {
+             s.setValue(display + "softProofingProfile", QString(""));
+             s.setValue(display + "useSoftProofing", true);
+         },
+         nullptr,
+         [&](Globals& g) {
+             EXPECT_TRUE(g.softProofingProfile.isEmpty());
+             EXPECT_TRUE(g.useSoftProofing);
+             EXPECT_TRUE(g.settings.value(display + "useSoftProofing").toBool());
+         }, false},
+        {"batch flight lowered in the member only",
+         [](BSettings2& s) { s.setValue("/Preferences/Devel/batchFlight", ResourceManager::maxBatchItems() + 3); },
+         nullptr,
+         [](Globals& g) {
+             EXPECT_EQ(g.batchFlight, ResourceManager::maxBatchItems());
+             EXPECT_EQ(g.settings.value("/Preferences/Devel/batchFlight").toInt(), ResourceManager::maxBatchItems() + 3);
+         }, false},
+        {"background bit for bit", nullptr, [](Globals& g) { g.setImageBackground(0xff123456u); },
+         [](Globals& g) { EXPECT_EQ(g.imageBackground, 0xff123456u); }, true},
+        {"unchanged value still written", nullptr,
+         [&](Globals& g) {
+             g.settings.remove(display + "shadowWarn");
+             g.setShadowWarn(g.shadowWarn);
+         },
+         [&](Globals& g) { EXPECT_TRUE(g.settings.contains(display + "shadowWarn")); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clearStore();
+        if (c.stored) {
+            BSettings2 store(Product::LibraryType);
+            c.stored(store);
+            store.sync();
+        }
+        initialise(sandboxPath("system5"), sandboxPath("user5"), sandboxPath("cat"));
+        if (c.act)
+            c.act(*globals);
+        if (c.restart) {
+            globals->settings.sync();
+            delete globals;
+            globals = new Globals;
+            globals->lateInit();
+        }
+        c.check(*globals);
+        delete globals;
+        globals = nullptr;
+    }
 }
 
 LMV_XDG_SANDBOX_MAIN

@@ -1,0 +1,7 @@
+#include "BLabel.h"
+
+void BLabel::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    QLabel::mouseDoubleClickEvent(event);
+    Q_EMIT doubleClicked();
+}

@@ -1,0 +1,46 @@
+#include "CImageCountWidget.h"
+
+#include "Globals.h"
+#include "KestravonStyle.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QVBoxLayout>
+
+CImageCountWidget::CountSource CImageCountWidget::s_counts;
+
+CImageCountWidget::CImageCountWidget(QWidget* parent) : QWidget(parent), m_label(new QLabel(this))
+{
+    if (globals && globals->style) {
+        globals->style->applyTo(this);
+        setPalette(globals->style->palette());
+    }
+    QFont font = this->font();
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSize(11);
+    setFont(font);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_label);
+    if (globals)
+        globals->imageCountWidget = this;
+    imageCountChanged();
+}
+
+QString CImageCountWidget::text() const { return m_label->text(); }
+
+void CImageCountWidget::imageCountChanged()
+{
+    int total = 0, shown = 0, selected = 0;
+    if (!s_counts || !s_counts(total, shown, selected))
+        total = shown = selected = 0;
+    QString text;
+    if (selected > 0)
+        text = QCoreApplication::translate("QObject", "%1 selected of %2 image(s)").arg(selected).arg(shown);
+    else
+        text = QCoreApplication::translate("CImageCountWidget", "%1 image(s)").arg(shown);
+    if (shown != total)
+        text += QCoreApplication::translate("QObject", " (%1 hidden)").arg(total - shown);
+    m_label->setText(text);
+}

@@ -1,0 +1,30 @@
+#pragma once
+// The status label of how many images the organize window's grid holds, how many are selected and
+// how many the filter hides.
+
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+
+class CImageCountWidget : public QWidget
+{
+    Q_OBJECT
+public:
+    // The counts of the organize window's grid: the versions of the shown container, those that
+    // pass the filter, and the visible selected ones. The organize window sets it when its
+    // thumbnail view is built; false or unset: no such window.
+    using CountSource = std::function<bool(int& total, int& shown, int& selected)>;
+    static CountSource s_counts;
+
+    explicit CImageCountWidget(QWidget* parent = nullptr);
+
+    QString text() const;
+
+public Q_SLOTS:
+    void imageCountChanged();
+
+private:
+    QLabel* m_label;
+};

@@ -1,0 +1,367 @@
+// The small widgets of the panels: icon buttons and their group, colour wells, the option
+// transformers, the settings-tree base, the double-click label, the count label, the minimizable
+// panel, the position grid and the painted panel.
+#include "BLabel.h"
+#include "BPanel.h"
+#include "CBaseSettingsWidget.h"
+#include "CColorWell.h"
+#include "CIconButton.h"
+#include "CImageCountWidget.h"
+#include "CMinimizableWidget.h"
+#include "CPositionGrid.h"
+#include "CSettingsTreeController.h"
+#include "OptionBot.h"
+#include "../../Kit/tests/KitApp.h"
+
+#include <QGridLayout>
+#include <QImage>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QRadioButton>
+#include <QMouseEvent>
+#include <QVariant>
+#include <QStackedLayout>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Records the arguments of every emission of a signal.
+template <typename Sender, typename... Args>
+struct Recorder {
+    QList<QVariantList> calls;
+    template <typename Signal>
+    Recorder(Sender* sender, Signal signal)
+    {
+        QObject::connect(sender, signal, [this](Args... args) { calls.append(QVariantList{QVariant::fromValue(args)...}); });
+    }
+    int count() const { return calls.size(); }
+    const QVariantList& at(int i) const { return calls.at(i); }
+};
+
+QIcon iconOf(int w, int h)
+{
+    QPixmap p(w, h);
+    p.fill(Qt::red);
+    return QIcon(p);
+}
+
+QStringList g_log;
+void recordLog(QtMsgType, const QMessageLogContext&, const QString& text) { g_log.append(text); }
+
+TEST(IconButton, SizesAndModes)
+{
+    kitApp();
+    CIconButton none;
+    EXPECT_EQ(none.sizeHint(), QSize(-1, -1));
+    EXPECT_EQ(none.maximumSize(), QSize(-1, -1));
+    EXPECT_TRUE(none.hasMouseTracking());
+
+    CIconButton wide;
+    wide.setIcon(iconOf(40, 20));
+    wide.resize(40, 20);
+    EXPECT_EQ(wide.sizeHint(), QSize(40, 20));
+    EXPECT_EQ(wide.sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
+    // Hover look only inside the centred 20 x 20 square (x 10 to 29).
+    EXPECT_EQ(wide.paintMode({15, 10}).first, QIcon::Disabled);
+    EXPECT_EQ(wide.paintMode({5, 10}).first, QIcon::Normal);
+    EXPECT_EQ(wide.paintMode({35, 10}).first, QIcon::Normal);
+    wide.setHighlightOnHover(false);
+    EXPECT_EQ(wide.paintMode({15, 10}).first, QIcon::Normal);
+    EXPECT_FALSE(wide.hasMouseTracking());
+    wide.setHighlightOnHover(true);
+
+    // Pressed and checked: selected, not the hover look. Disabled wins over checked.
+    wide.setCheckable(true);
+    wide.setChecked(true);
+    wide.setDown(true);
+    EXPECT_EQ(wide.paintMode({15, 10}), qMakePair(QIcon::Selected, QIcon::On));
+    wide.setDown(false);
+    wide.setEnabled(false);
+    EXPECT_EQ(wide.paintMode({5, 10}), qMakePair(QIcon::Disabled, QIcon::On));
+}
+
+TEST(IconButton, GroupIdsAndMargins)
+{
+    kitApp();
+    g_log.clear();
+    IconGroupButton group;
+    Recorder<IconGroupButton, int> byId(&group, QOverload<int>::of(&IconGroupButton::buttonClicked));
+    auto* small = new CIconButton;
+    small->setIcon(iconOf(16, 16));
+    group.addButton(small, 1);
+    EXPECT_TRUE(small->isCheckable());
+    EXPECT_FALSE(small->highlightOnHover());
+    EXPECT_EQ(group.grid()->contentsMargins(), QMargins(8, 4, 8, 5));
+    auto* tall = new CIconButton;
+    tall->setIcon(iconOf(24, 24));
+    group.addButton(tall, 7);
+    EXPECT_EQ(group.grid()->contentsMargins(), QMargins(12, 4, 12, 5));
+    auto* low = new CIconButton;
+    low->setIcon(iconOf(10, 10));
+    group.addButton(low, 8);
+    EXPECT_EQ(group.grid()->contentsMargins(), QMargins(12, 4, 12, 5)) << "margins only grow";
+
+    const QtMessageHandler previous = qInstallMessageHandler(recordLog);
+    CIconButton duplicate;
+    group.addButton(&duplicate, 7);
+    group.addButton(nullptr, 9);
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(g_log.contains("IconGroupButton::addButton - ID 7 is already in use.")) << g_log.join('|').toStdString();
+    EXPECT_EQ(group.grid()->count(), 3);
+    EXPECT_EQ(group.button(7), tall);
+    EXPECT_EQ(group.button(9), nullptr);
+
+    tall->click();
+    ASSERT_EQ(byId.count(), 1);
+    EXPECT_EQ(byId.at(0).at(0).toInt(), 7);
+    EXPECT_EQ(group.checkedButton(), tall);
+    group.setExclusive(false);
+    tall->setChecked(false);
+    group.setExclusive(true);
+    EXPECT_EQ(group.checkedButton(), nullptr);
+}
+
+TEST(ColorWell, SignalsAndClicks)
+{
+    kitApp();
+    int dialogs = 0;
+    static int* counter;
+    counter = &dialogs;
+    CColorWell::s_pickColor = [](const QColor&) {
+        ++*counter;
+        return QColor(); // cancelled
+    };
+    CColorWell well;
+    EXPECT_EQ(well.color(), QColor(Qt::blue));
+    EXPECT_EQ(well.sizeHint(), QSize(20, 20));
+    EXPECT_EQ(well.maximumSize(), QSize(20, 20));
+    Recorder<CColorWell, QString> byName(&well, QOverload<QString>::of(&CColorWell::colorChanged));
+    Recorder<CColorWell, QColor> byColor(&well, QOverload<QColor>::of(&CColorWell::colorChanged));
+    well.setColor(QColor(255, 0, 0));
+    well.setColor(QColor(255, 0, 0));
+    ASSERT_EQ(byName.count(), 1);
+    EXPECT_EQ(byName.at(0).at(0).toString(), QString("#ff0000"));
+    EXPECT_EQ(byColor.count(), 1);
+
+    well.click();
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_EQ(well.color(), QColor(255, 0, 0)) << "a cancelled dialog changes nothing";
+    well.setDisplayOnly(true);
+    well.click();
+    well.setDisplayOnly(false);
+    well.setCheckable(true);
+    well.click();
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_TRUE(well.isChecked());
+    CColorWell::s_pickColor = nullptr;
+}
+
+TEST(ColorWell, DisplayOnlyFillsTheWholeWidget)
+{
+    kitApp();
+    CColorWell well;
+    well.resize(20, 20);
+    well.setColor(QColor(0, 200, 0));
+    well.setDisplayOnly(true);
+    well.setCheckable(true);
+    well.setChecked(true);
+    const QImage shot = well.grab().toImage();
+    EXPECT_EQ(QColor(shot.pixel(2, 2)), QColor(0, 200, 0));
+    well.setDisplayOnly(false);
+    const QImage framed = well.grab().toImage();
+    EXPECT_NE(QColor(framed.pixel(1, 10)), QColor(0, 200, 0)) << "a 3-pixel frame around the swatch";
+}
+
+TEST(OptionBot, NewToneRoundTripAndUnknowns)
+{
+    OptionBot& bot = OptionBot::instance();
+    ASSERT_TRUE(bot.contains("newTone"));
+    const OptionTransformer& tone = bot.transformer("newTone");
+    const int display[9] = {4, 1, 7, 8, 0, 2, 3, 5, 6};
+    for (int v = 0; v <= 8; ++v) {
+        EXPECT_EQ(tone.xformFromOption(v), display[v]);
+        EXPECT_EQ(tone.xformFromDisplay(tone.xformFromOption(v)), v);
+    }
+    for (int v : {-1, 9, 100}) {
+        EXPECT_EQ(tone.xformFromOption(v), 0);
+        EXPECT_EQ(tone.xformFromDisplay(v), 0);
+    }
+    EXPECT_FALSE(bot.contains("newtone"));
+    EXPECT_FALSE(bot.contains("exposure"));
+    EXPECT_EQ(bot.transformer("exposure").xformFromOption(3), 0);
+}
+
+struct ProbeView : CBaseSettingsWidget {
+    using CBaseSettingsWidget::CBaseSettingsWidget;
+    void layersChanged() override {}
+    void dataChanged(CSettingsItem*, CSettingsItem*) override {}
+};
+
+TEST(SettingsWidgetBase, ControllerOwnership)
+{
+    kitApp();
+    QPointer<CSettingsTreeController> own;
+    {
+        ProbeView view(nullptr, nullptr);
+        own = view.controller();
+        ASSERT_FALSE(own.isNull());
+    }
+    EXPECT_TRUE(own.isNull()) << "a controller the view made goes with it";
+
+    auto* shared = new CSettingsTreeController;
+    QPointer<CSettingsTreeController> guard(shared);
+    {
+        ProbeView view(nullptr, shared);
+        EXPECT_EQ(view.controller(), shared);
+    }
+    EXPECT_FALSE(guard.isNull()) << "a given controller stays";
+    delete shared;
+}
+
+TEST(DoubleClickLabel, EmitsOncePerDoubleClick)
+{
+    kitApp();
+    BLabel label("text");
+    Recorder<BLabel> spy(&label, &BLabel::doubleClicked);
+    for (int i = 0; i < 2; ++i) {
+        QMouseEvent dbl(QEvent::MouseButtonDblClick, QPointF(2, 2), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&label, &dbl);
+    }
+    EXPECT_EQ(spy.count(), 2);
+}
+
+TEST(ImageCount, Texts)
+{
+    kitApp();
+    const struct {
+        bool window;
+        int total, shown, selected;
+        const char* text;
+    } cases[] = {
+        {false, 0, 0, 0, "0 image(s)"},
+        {true, 12, 9, 0, "9 image(s) (3 hidden)"},
+        {true, 12, 9, 2, "2 selected of 9 image(s) (3 hidden)"},
+        {true, 5, 5, 0, "5 image(s)"},
+    };
+    for (const auto& c : cases) {
+        CImageCountWidget::s_counts = [&c](int& total, int& shown, int& selected) {
+            total = c.total;
+            shown = c.shown;
+            selected = c.selected;
+            return c.window;
+        };
+        CImageCountWidget label;
+        EXPECT_EQ(label.text(), QString(c.text));
+    }
+    CImageCountWidget::s_counts = nullptr;
+}
+
+TEST(Minimizable, MinimizeAndReplace)
+{
+    kitApp();
+    QWidget parent;
+    auto* panel = new CMinimizableWidget(&parent);
+    ASSERT_NE(panel->maximizedWidget(), nullptr);
+    EXPECT_EQ(panel->stack()->currentWidget(), panel->maximizedWidget());
+    panel->minimize();
+    EXPECT_EQ(panel->maximumWidth(), 24);
+    EXPECT_EQ(parent.maximumWidth(), 24);
+    EXPECT_EQ(panel->stack()->currentWidget(), panel->minimizedWidget());
+    panel->maximize();
+    EXPECT_EQ(panel->maximumWidth(), QWIDGETSIZE_MAX);
+    EXPECT_EQ(parent.maximumWidth(), QWIDGETSIZE_MAX);
+
+    QPointer<QWidget> old = panel->maximizedWidget();
+    auto* replacement = new QWidget;
+    panel->setMaximizedWidget(replacement);
+    EXPECT_TRUE(old.isNull());
+    EXPECT_EQ(panel->stack()->indexOf(replacement), -1) << "shown only at the next maximize";
+    panel->maximize();
+    EXPECT_EQ(panel->stack()->currentWidget(), replacement);
+}
+
+TEST(PositionGrid, ClicksAndValues)
+{
+    kitApp();
+    CPositionGrid grid;
+    Recorder<CPositionGrid, int> spy(&grid, &CPositionGrid::positionChanged);
+    EXPECT_EQ(grid.position(), 16);
+    grid.setPosition(16);
+    EXPECT_EQ(spy.count(), 0);
+    grid.button(36)->click();
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_EQ(spy.at(0).at(0).toInt(), 36);
+    grid.setPosition(36);
+    EXPECT_EQ(spy.count(), 1);
+    // A value that is none of the nine is ignored.
+    for (int bad : {16, 0, 11, 64})
+        grid.setPosition(bad);
+    EXPECT_EQ(spy.count(), 1);
+    EXPECT_EQ(grid.position(), 36);
+    EXPECT_TRUE(grid.button(36)->isChecked());
+}
+
+BPanel makePanel(int w, int h, float radius)
+{
+    BPanel p;
+    p.dirty = true;
+    p.width = w;
+    p.height = h;
+    p.radius = radius;
+    p.lightX = w / 2.f;
+    p.lightY = h / 2.f;
+    p.lightZ = 100;
+    p.reach = 1000;
+    p.redGain = p.greenGain = p.blueGain = 1;
+    p.redOffset = p.blueOffset = p.greenOffset = 0;
+    p.img = nullptr;
+    return p;
+}
+
+TEST(PaintedPanel, ImageCacheCornersAndRadiusZero)
+{
+    BPanel clean = makePanel(10, 10, 2);
+    clean.dirty = false;
+    EXPECT_EQ(clean.image(false), nullptr);
+
+    BPanel panel = makePanel(40, 30, 8);
+    QImage* first = panel.image(false);
+    ASSERT_NE(first, nullptr);
+    EXPECT_FALSE(panel.dirty);
+    EXPECT_EQ(qAlpha(first->pixel(0, 0)), 0) << "outside the corner's quarter circle";
+    EXPECT_EQ(qAlpha(first->pixel(39, 29)), 0);
+    EXPECT_EQ(qAlpha(first->pixel(20, 15)), 255);
+    EXPECT_EQ(qAlpha(first->pixel(20, 1)), 255) << "top edge";
+    panel.lightX = 0;
+    panel.dirty = true;
+    EXPECT_EQ(panel.image(false), first) << "a changed light reuses the image";
+    panel.width = 50;
+    panel.dirty = true;
+    QImage* second = panel.image(false);
+    EXPECT_EQ(second->width(), 50);
+    // Open bottom: the bottom corners are gone.
+    panel.dirty = true;
+    EXPECT_EQ(qAlpha(panel.image(true)->pixel(49, 29)), 255);
+    delete panel.img;
+
+    BPanel flat = makePanel(6, 5, 0);
+    QImage* img = flat.image(false);
+    for (int x = 0; x < 6; ++x)
+        EXPECT_EQ(qAlpha(img->pixel(x, 0)), 0);
+    for (int y = 0; y < 5; ++y)
+        EXPECT_EQ(qAlpha(img->pixel(0, y)), 0);
+    for (int y = 1; y < 5; ++y)
+        for (int x = 1; x < 6; ++x)
+            EXPECT_EQ(qAlpha(img->pixel(x, y)), 255) << x << "," << y;
+    delete flat.img;
+
+    BPanel::sphXYZ p{1, 2, 3}, c{0, 0, 0};
+    float mu1 = 5, mu2 = 5;
+    EXPECT_FALSE(BPanel::RaySphere(p, p, c, 4, mu1, mu2));
+    EXPECT_EQ(mu1, 0.f);
+    EXPECT_EQ(mu2, 0.f);
+}
+
+} // namespace
