@@ -3,6 +3,7 @@
 #include "Executor.h"
 #include "OpenFileManager.h"
 #include "QLMVPlatform.h"
+#include "SanitizerHandoff.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -48,7 +49,9 @@ struct FilmStripThumbsCache::Gate {
         if (!app)
             return false;
         auto answer = QSharedPointer<Answer>::create();
+        handoff::release(gate.data());  // the question, for the GUI thread
         QMetaObject::invokeMethod(app, [gate, answer, question]() {
+            handoff::acquire(gate.data());
             const bool value = question();
             QMutexLocker locker(&gate->lock);
             answer->value = value;
@@ -132,13 +135,16 @@ void FilmStripThumbsCache::cacheImageAsync(const QString& path, const QModelInde
         }
         if (status != 0)
             return;
-        if (const QSharedPointer<FilmStripThumbsCache> self = weak.toStrongRef())
+        if (const QSharedPointer<FilmStripThumbsCache> self = weak.toStrongRef()) {
+            handoff::release(gate.data());  // the thumbnail, for the GUI thread
             emit self->thumbObtained(path, thumb);
+        }
     }));
 
     auto* watcher = new QFutureWatcher<void>;
     watcher->moveToThread(QCoreApplication::instance()->thread());
     connect(watcher, &QFutureWatcher<void>::finished, watcher, [watcher, weak, ticket]() {
+        handoff::acquire(handoff::futureEnd());
         watcher->deleteLater();
         if (const QSharedPointer<FilmStripThumbsCache> self = weak.toStrongRef())
             self->m_itemsInWork.remove(self->m_tickets.take(ticket));
@@ -148,6 +154,7 @@ void FilmStripThumbsCache::cacheImageAsync(const QString& path, const QModelInde
 
 void FilmStripThumbsCache::onThumbObtained(QString filepath, QImage thumb)
 {
+    handoff::acquire(m_gate.data());
     QPixmap existing;
     if (QPixmapCache::find(filepath, &existing))
         return;  // the open image's own rendering wins over a file thumbnail

@@ -3,6 +3,7 @@
 #include "ParameterHelpers.h"
 #include "QLMVParams.h"
 #include "QLMVPlatform.h"
+#include "SanitizerHandoff.h"
 
 #include <algorithm>
 
@@ -78,6 +79,7 @@ void LooksModel::groupStatusChanged(QModelIndex groupIndex, bool open)
 
 void LooksModel::setThumbnailAsync(QVariant uid, QImage thumbnail, QString filePath, bool loadingIndicator)
 {
+    handoff::acquire(ThumbnailProcessor::thumbnailHandoff());
     if (filePath != m_processor->thumbnailFilePath())
         return;  // a result of an earlier image
     for (const QModelIndex& index : indexForGuid(uid.toString()))

@@ -4,6 +4,7 @@
 #include "Executor.h"
 #include "QLMVParams.h"
 #include "QLMVPlatform.h"
+#include "SanitizerHandoff.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -18,6 +19,12 @@ const int kPreviewSize = 1200;
 const QLMVPlatform::Modes kModes = QLMVPlatform::LOWRES_ONLY | QLMVPlatform::LOWRES_PRECALC;
 
 }  // namespace
+
+const void* ThumbnailProcessor::thumbnailHandoff()
+{
+    static const char key = 0;
+    return &key;
+}
 
 QSharedPointer<ThumbnailProcessor> ThumbnailProcessor::makeThumbnailProcessor(QLMVPlatform* parent)
 {
@@ -71,6 +78,7 @@ void ThumbnailProcessor::start(const QString& path)
     watcher->moveToThread(QCoreApplication::instance()->thread());
     const QWeakPointer<ThumbnailProcessor> weak = sharedFromThis().toWeakRef();
     QObject::connect(watcher, &QFutureWatcher<int>::finished, watcher, [watcher, weak, platform]() {
+        handoff::acquire(handoff::futureEnd());  // what the load wrote
         const int status = watcher->future().isCanceled() || watcher->future().resultCount() < 1
                                ? -1
                                : watcher->future().result();
@@ -142,6 +150,7 @@ QFuture<void> ThumbnailProcessor::applyCorrectionsThumbnails()
             const QSharedPointer<ThumbnailProcessor> self = weak.toStrongRef();
             if (!self)
                 return;
+            handoff::release(thumbnailHandoff());  // the picture, for the receiver's thread
             emit self->setThumbnailAsync(item.uid, thumbnail, path, false);
         }
     }));

@@ -47,6 +47,9 @@ public:
     void stop(bool wait);
 
     QString thumbnailFilePath() const { return m_filePath; }
+    // Released before each setThumbnailAsync: receivers acquire it (SanitizerHandoff.h), as the
+    // race detector cannot see the lock of Qt's queued delivery.
+    static const void* thumbnailHandoff();
     QImage originalThumbnail() const { return m_originalThumbnail; }
 
 signals:

@@ -6,6 +6,7 @@
 #include "ImageLoader.h"
 #include "LoaderTestHelpers.h"
 #include "OpenFileManager.h"
+#include "PoolOrder.h"
 
 #include <gtest/gtest.h>
 
@@ -79,12 +80,12 @@ TEST_F(FilmStripThumbsCacheTest, FileThumbnailOncePerItem)
     QPixmap pixmap;
     ASSERT_TRUE(QPixmapCache::find(key(1), &pixmap));
     EXPECT_EQ(std::max(pixmap.width(), pixmap.height()), 94);
-    if (QFile::exists(":/Style/Images/warning-on.svg")) {
-        QImage plain;
-        QLMVPlatform platform;
-        ASSERT_EQ(platform.getThumbnail(plain, model.item(1)->text(), QSize(94, 94)), 0);
-        EXPECT_TRUE(cornerMarked(pixmap, plain));
-    }
+    QImage plain;
+    QLMVPlatform platform;
+    ASSERT_EQ(platform.getThumbnail(plain, model.item(1)->text(), QSize(94, 94)), 0);
+    EXPECT_TRUE(cornerMarked(pixmap, plain));  // a file thumbnail carries the warning mark
+    if (qEnvironmentVariableIsSet("LMV_FILMSTRIP_THUMB"))
+        pixmap.scaled(pixmap.size() * 4).save(qEnvironmentVariable("LMV_FILMSTRIP_THUMB"));
     // Cached: a later paint asks again (the strip answers no for cached items).
     cache->cacheImageAsync(model.item(1)->text(), item(1));
     EXPECT_EQ(cache->itemsInWork(), 1);
@@ -147,6 +148,26 @@ TEST_F(FilmStripThumbsCacheTest, ALoadedDocumentMakesItsOwnThumbnail)
     QPixmap pixmap;
     EXPECT_TRUE(QPixmapCache::find(QDir::toNativeSeparators(image->filePath()), &pixmap));
     cache->setFileManager(nullptr);
+}
+
+// Film-strip tasks run at pool priority 1050: after work at 1051, before work at 1049. A task
+// holds the one pool thread until this thread has answered its question, so the answer marks
+// its place in the order.
+TEST_F(FilmStripThumbsCacheTest, TasksRunAtPriority1050)
+{
+    answer = false;
+    PoolOrder pool;
+    QObject::connect(cache.data(), &FilmStripThumbsCache::shouldProcess, &context,
+                     [&pool](QString, int) {
+                         pool.append("task");
+                         return false;
+                     });
+    pool.marker(1049);
+    cache->cacheImageAsync(model.item(0)->text(), item(0));
+    pool.marker(1051);
+    pool.release();
+    ASSERT_TRUE(waitFor([&] { return pool.order().size() == 3; }));
+    EXPECT_EQ(pool.order(), QStringList({"1051", "task", "1049"}));
 }
 
 // The GUI thread waits for the pool while tasks wait for the GUI thread: releasing the cache

@@ -2,8 +2,10 @@
 // with the run's path, a copy of a parent platform's image, a failed load, stop with and without
 // waiting, and the release of the last owner in the middle of a run.
 #include "LoaderTestHelpers.h"
+#include "PoolOrder.h"
 #include "ParameterHelpers.h"
 #include "QLMVParams.h"
+#include "SanitizerHandoff.h"
 #include "ThumbnailProcessor.h"
 
 #include <gtest/gtest.h>
@@ -50,6 +52,7 @@ struct Receiver {
     {
         QObject::connect(p.data(), &ThumbnailProcessor::setThumbnailAsync, &context,
                          [this](QVariant uid, QImage image, QString path, bool loading) {
+                             handoff::acquire(ThumbnailProcessor::thumbnailHandoff());
                              results.append({uid.toString(), image, path, loading});
                          });
         QObject::connect(p.data(), &ThumbnailProcessor::setThumbnailAsync, p.data(),
@@ -193,4 +196,26 @@ TEST_F(ThumbnailProcessorTest, ReleasingTheLastOwnerEndsTheRunQuietly)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return watch.isNull();
     }, 5000));
+}
+
+// The render loop runs at pool priority 220: after work at 221, before work at 219.
+TEST_F(ThumbnailProcessorTest, RendersAtPriority220)
+{
+    auto p = ThumbnailProcessor::makeThumbnailProcessor(nullptr);
+    Receiver r(p);
+    p->start(photo("chelsea.png"));
+    p->enqueue({});
+    ASSERT_TRUE(waitFor([&] { return !p->originalThumbnail().isNull(); }));
+    {
+        PoolOrder pool;
+        QObject::connect(p.data(), &ThumbnailProcessor::setThumbnailAsync, p.data(),
+                         [&pool] { pool.append("render"); }, Qt::DirectConnection);
+        pool.marker(219);
+        p->enqueue(items(1));
+        pool.marker(221);
+        pool.release();
+        ASSERT_TRUE(waitFor([&] { return pool.order().size() == 3; }));
+        EXPECT_EQ(pool.order(), QStringList({"221", "render", "219"}));
+    }
+    p->stop(true);
 }
