@@ -1,5 +1,6 @@
 #include "GenericToolWidget.h"
 
+#include "Environment.h"
 #include "LookGroup.h"
 #include "ParameterHelpers.h"
 
@@ -168,4 +169,9 @@ void GenericToolWidget::showEvent(QShowEvent* event)
     setAccessibleName(objectName());
     for (QWidget* widget : findChildren<QWidget*>())
         widget->setAccessibleName(objectName() + QLatin1Char('/') + widget->objectName());
+}
+
+QUrl GenericToolWidget::helpUrl(const QString& path)
+{
+    return QUrl(Environment::configString(QStringLiteral("https://www.orvalis.example") + path));
 }

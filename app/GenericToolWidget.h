@@ -7,6 +7,7 @@
 #include <QList>
 #include <QObject>
 #include <QSet>
+#include <QUrl>
 #include <QVector>
 #include <QWidget>
 
@@ -70,6 +71,10 @@ public:
 
     // One wheel filter per descendant object (the panel itself gets none).
     void installWheelFilters();
+
+    // A help page of the maker's web site ("/assets/redirect/...") as the configuration
+    // redirects it.
+    static QUrl helpUrl(const QString& path);
 
 protected:
     void showEvent(QShowEvent* event) override;
