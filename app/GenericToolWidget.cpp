@@ -7,6 +7,8 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QRadioButton>
 #include <QSettings>
 #include <QStandardItemModel>
@@ -174,4 +176,13 @@ void GenericToolWidget::showEvent(QShowEvent* event)
 QUrl GenericToolWidget::helpUrl(const QString& path)
 {
     return QUrl(Environment::configString(QStringLiteral("https://www.orvalis.example") + path));
+}
+
+QString GenericToolWidget::dropDownPicture(const QString& name, bool active)
+{
+    const bool doubled =
+        QGuiApplication::primaryScreen() && QGuiApplication::primaryScreen()->devicePixelRatio() >= 2.0;
+    return QStringLiteral(":/Style/Images/LmV_UIDropdown_Images_") + name +
+           (active ? QStringLiteral("__Active") : QString()) +
+           (doubled ? QStringLiteral("@2x.png") : QStringLiteral(".png"));
 }

@@ -75,6 +75,9 @@ public:
     // A help page of the maker's web site ("/assets/redirect/...") as the configuration
     // redirects it.
     static QUrl helpUrl(const QString& path);
+    // The resource picture of a drop-down entry ("FEATURE_Entry"), active or normal, at the
+    // primary screen's resolution.
+    static QString dropDownPicture(const QString& name, bool active);
 
 protected:
     void showEvent(QShowEvent* event) override;

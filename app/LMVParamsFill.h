@@ -16,3 +16,6 @@ public:
     // Adjusts the controls from the detection results, without emitting changed.
     virtual void postApply(QLMVParams* stack, LMVDetector* detector) = 0;
 };
+
+#include <QObject>
+Q_DECLARE_INTERFACE(LMVParamsFill, "com.orvalis.LumivantOmnis.LMVParamsFill/1.0")
