@@ -190,8 +190,10 @@ std::vector<DetectedFace> FaceDetector::detect(const uint8_t* grey, int width, i
 
 const FaceDetector& FaceDetector::shared()
 {
-    static const FaceDetector instance;
-    return instance;
+    // Never destroyed: a detection still running on a pool thread when the process exits
+    // would otherwise use cascades that the exit has already torn down.
+    static const FaceDetector* const instance = new FaceDetector;
+    return *instance;
 }
 
 }  // namespace lmv::facekit

@@ -34,6 +34,10 @@ TEST(SchedulerHeapExhausted, StopsReleasesOwnListsTellsTheMonitorAndClosesTheApp
         hungry.m_list.lock()->unlock();
     });
     QThread::msleep(20);
+    // The close is timed from the failure: start the clock before it, since a loaded machine can
+    // spend most of that second before the event loop below runs.
+    QElapsedTimer t;
+    t.start();
     hungry.start();
     for (int i = 0; i < 3000 && (mon.starved.load() == nullptr || seen.load() == -1); ++i)
         QThread::msleep(1);
@@ -46,8 +50,6 @@ TEST(SchedulerHeapExhausted, StopsReleasesOwnListsTellsTheMonitorAndClosesTheApp
     TMMangler::instance()->setMonitor(nullptr);
 
     // On a worker the application is closed with exit code 1 about a second later.
-    QElapsedTimer t;
-    t.start();
     QTimer::singleShot(5000, [] { QCoreApplication::exit(99); });
     EXPECT_EQ(QCoreApplication::exec(), 1);
     EXPECT_GE(t.elapsed(), 500);
