@@ -1,0 +1,295 @@
+#include "ToneWidget.h"
+#include "PanelTestHelpers.h"
+#include "SliderWrapper.h"
+#include "ui_ToneWidget.h"
+
+#include <QAction>
+#include <QSettings>
+#include <QTest>
+
+using paneltest::makeStack;
+using paneltest::sameBlocks;
+using paneltest::settle;
+
+namespace {
+struct RoundTrip {
+    const char* name;
+    std::function<void(LMVParams*)> edit;
+    std::function<void(LMVParams*)> expected;  // what a clamping control makes of it; empty: unchanged
+};
+
+const RoundTrip kCases[] = {
+    {"defaults", [](LMVParams*) {}, {}},
+    {"every switch on",
+     [](LMVParams* p) {
+         p->bGroupTone = p->exposureOn = p->contrastOn = p->skinDepthOn = p->lightDiffusionOn = true;
+         p->bHighlightPreservation = p->bLocalContrast = p->bDynamic = p->bFinishPositiveContrast = true;
+         p->ASSOn = true;
+         p->bFAE = true;
+     },
+     {}},
+    {"depth 0.37, high def, bright, stack mode 3",
+     [](LMVParams* p) {
+         p->bGroupTone = p->contrastOn = p->skinDepthOn = true;
+         p->contrast = 0.37f;
+         p->contrastMode = 1;
+         p->skinDepthBias = 3;
+         p->iDynamicLMVStackMode = 3;
+         p->skinDepth = 140;
+     },
+     {}},
+    {"fixed exposure",
+     [](LMVParams* p) {
+         p->exposureOn = true;
+         p->ASSOn = false;
+         p->bFAE = false;
+         p->strength = 120;
+         p->aggressive = 2;
+     },
+     {}},
+    {"high level, auto bias, values at the ends",
+     [](LMVParams* p) {
+         p->exposureOn = p->ASSOn = p->skinDepthOn = true;
+         p->aggressive = 2;
+         p->skinDepthBias = 5;
+         p->strength = 0;
+         p->iBlackEnhance = 25;
+         p->iLocalContrast = 50;
+         p->iDynamicWB = 100;
+     },
+     {}},
+    {"out of range values are clamped",
+     [](LMVParams* p) {
+         p->exposureOn = p->ASSOn = true;
+         p->aggressive = 1;
+         p->strength = 400;
+         p->iLocalContrast = 80;
+         p->iBlackEnhance = -3;
+         p->iLightDiffusion = 101;
+     },
+     [](LMVParams* p) {
+         p->strength = 150;
+         p->iLocalContrast = 50;
+         p->iBlackEnhance = 0;
+         p->iLightDiffusion = 100;
+     }},
+};
+}  // namespace
+
+TEST(ToneWidget, ReadThenFillGivesTheSameStackAndEmitsNothing)
+{
+    for (const RoundTrip& c : kCases) {
+        SCOPED_TRACE(c.name);
+        ToneWidget panel;
+        QSignalSpy changed(&panel, SIGNAL(changed(bool)));
+        QLMVParams in;
+        makeStack(in, c.edit);
+        panel.readParams(&in);
+        QLMVParams out(&in);
+        panel.fillParams(&out);
+        settle();
+        EXPECT_EQ(changed.count(), 0);
+        QLMVParams expected(&in);
+        if (c.expected)
+            c.expected(expected.params(0));
+        EXPECT_TRUE(sameBlocks(out, expected));
+    }
+}
+
+TEST(ToneWidget, NothingHappensWithoutABlock)
+{
+    ToneWidget panel;
+    QLMVParams empty(0);
+    panel.readParams(&empty);
+    panel.fillParams(&empty);
+    panel.postApply(&empty, nullptr);
+    panel.readParams(nullptr);
+}
+
+TEST(ToneWidget, AutomaticExposureIsShownAfterAnalysisAndStoredOnTheNextChange)
+{
+    ToneWidget panel;
+    Ui::ToneWidget* ui = panel.form();
+    QLMVParams stack;
+    makeStack(stack, [](LMVParams* p) {
+        p->bGroupTone = p->exposureOn = p->ASSOn = true;
+        p->aggressive = 1;
+        p->strength = 100;
+    });
+    panel.readParams(&stack);
+    LMVDetector detector{};
+    detector.bAutoExposureDone = true;
+    detector.nAutoexposure = 87;
+    QSignalSpy changed(&panel, SIGNAL(changed(bool)));
+    panel.postApply(&stack, &detector);
+    EXPECT_EQ(ui->exposureToneSlider->value(), 87);
+    EXPECT_EQ(ui->exposureSpinBox->value(), 87);
+    panel.readParams(&stack);  // later passes keep it
+    EXPECT_EQ(ui->exposureSpinBox->value(), 87);
+    EXPECT_EQ(stack.params(0)->strength, 100);
+    settle();
+    EXPECT_EQ(changed.count(), 0);
+
+    ui->depthCheckBox->setChecked(true);
+    panel.fillParams(&stack);
+    EXPECT_EQ(stack.params(0)->strength, 87);
+    EXPECT_TRUE(stack.params(0)->ASSOn);
+
+    // Without a finished analysis the stored strength is shown again.
+    detector.bAutoExposureDone = false;
+    stack.params(0)->strength = 60;
+    panel.postApply(&stack, &detector);
+    panel.readParams(&stack);
+    EXPECT_EQ(ui->exposureSpinBox->value(), 60);
+}
+
+TEST(ToneWidget, PressingTheExposureHandleFixesTheExposure)
+{
+    ToneWidget panel;
+    Ui::ToneWidget* ui = panel.form();
+    QLMVParams stack;
+    makeStack(stack, [](LMVParams* p) {
+        p->bGroupTone = p->exposureOn = p->ASSOn = p->bFAE = true;
+        p->aggressive = 2;
+    });
+    panel.readParams(&stack);
+    ASSERT_TRUE(ui->highButton->isChecked());
+    ASSERT_TRUE(ui->FAEOn->isChecked());
+    emit ui->exposureToneSlider->sliderPressed();
+    for (QAbstractButton* b : {ui->lowButton, ui->medButton, ui->highButton, ui->FAEOn, ui->FAEOff})
+        EXPECT_FALSE(b->isChecked());
+    ui->exposureToneSlider->QSlider::setValue(130);
+    panel.fillParams(&stack);
+    EXPECT_FALSE(stack.params(0)->ASSOn);
+    EXPECT_FALSE(stack.params(0)->bFAE);
+    EXPECT_EQ(stack.params(0)->strength, 130);
+    panel.readParams(&stack);
+    EXPECT_FALSE(ui->autoExposureWarningLabel->isHidden());
+}
+
+TEST(ToneWidget, LevelButtonsWriteLevelAndGovernorOnce)
+{
+    struct Case {
+        QAbstractButton* (*button)(Ui::ToneWidget*);
+        int aggressive;
+        int governor;
+    } cases[] = {{[](Ui::ToneWidget* u) -> QAbstractButton* { return u->lowButton; }, 0, 50},
+                 {[](Ui::ToneWidget* u) -> QAbstractButton* { return u->medButton; }, 1, 100},
+                 {[](Ui::ToneWidget* u) -> QAbstractButton* { return u->highButton; }, 2, 150}};
+    for (const Case& c : cases) {
+        ToneWidget panel;
+        Ui::ToneWidget* ui = panel.form();
+        QLMVParams stack;
+        makeStack(stack, [](LMVParams* p) {
+            p->bGroupTone = p->exposureOn = true;
+            p->ASSOn = false;
+            p->governor = 7;
+        });
+        panel.readParams(&stack);
+        panel.show();
+        QSignalSpy changed(&panel, SIGNAL(changed(bool)));
+        QTest::mouseClick(c.button(ui), Qt::LeftButton, Qt::NoModifier, QPoint(6, c.button(ui)->height() / 2));
+        ASSERT_EQ(changed.count(), 1);
+        EXPECT_FALSE(changed.at(0).at(0).toBool());
+        panel.fillParams(&stack);
+        EXPECT_EQ(stack.params(0)->aggressive, c.aggressive);
+        EXPECT_TRUE(stack.params(0)->ASSOn);
+        EXPECT_EQ(stack.params(0)->governor, c.governor);
+        stack.params(0)->governor = 7;
+        ui->depthCheckBox->setChecked(true);
+        panel.fillParams(&stack);
+        EXPECT_EQ(stack.params(0)->governor, 7);
+    }
+}
+
+TEST(ToneWidget, ChangedCarriesTrueForDragsAndSpinEditsQueued)
+{
+    ToneWidget panel;
+    Ui::ToneWidget* ui = panel.form();
+    QSignalSpy changed(&panel, SIGNAL(changed(bool)));
+    ui->depthSlider->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    EXPECT_EQ(changed.count(), 0);  // queued
+    settle();
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_FALSE(changed.takeFirst().at(0).toBool());
+    EXPECT_EQ(ui->depthSpinBox->value(), 10);  // the pair follows silently
+
+    ui->depthSlider->setSliderDown(true);
+    ui->depthSlider->triggerAction(QAbstractSlider::SliderMove);
+    ui->depthSlider->setSliderPosition(40);
+    settle();
+    ASSERT_FALSE(changed.isEmpty());
+    EXPECT_TRUE(changed.takeLast().at(0).toBool());
+    changed.clear();
+
+    ui->hiSpinBox->QSpinBox::setValue(33);
+    settle();
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_TRUE(changed.takeFirst().at(0).toBool());
+    EXPECT_EQ(ui->hiSlider->value(), 33);
+
+    ui->hiCheckBox->setChecked(true);
+    ASSERT_EQ(changed.count(), 1);  // direct
+    EXPECT_FALSE(changed.takeFirst().at(0).toBool());
+}
+
+TEST(ToneWidget, ClickOnDisabledLightDiffusionSwitchesGroupAndRowOn)
+{
+    ToneWidget panel;
+    Ui::ToneWidget* ui = panel.form();
+    panel.show();
+    ui->lightDiffusionSlider->setValue(20);
+    ASSERT_FALSE(ui->lightDiffusionSlider->isEnabled());
+    const QPoint at(100, ui->lightDiffusionSlider->height() / 2);
+    QMouseEvent press(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(ui->lightDiffusionSlider, &press);
+    QApplication::sendEvent(ui->lightDiffusionSlider, &release);
+    EXPECT_TRUE(ui->toneRadioButton->isChecked());
+    EXPECT_TRUE(ui->lightDiffusionCheckBox->isChecked());
+    EXPECT_TRUE(ui->lightDiffusionSlider->isEnabled());
+    EXPECT_EQ(ui->lightDiffusionSlider->value(), 20);
+}
+
+TEST(ToneWidget, DefaultsOnDoubleClickAndHighlightsHasNone)
+{
+    ToneWidget panel;
+    Ui::ToneWidget* ui = panel.form();
+    panel.show();
+    EXPECT_EQ(ui->depthSlider->defaultValue().toInt(), 50);
+    EXPECT_EQ(ui->blackPointSlider->defaultValue().toInt(), 12);
+    EXPECT_EQ(ui->exposureToneSlider->defaultValue().toInt(), 100);
+    EXPECT_FALSE(ui->hiSlider->defaultValue().isValid());
+    EXPECT_FALSE(ui->dynamicWBSlider->defaultValue().isValid());
+    EXPECT_TRUE(ui->positiveContrastSlider->isHidden());
+}
+
+TEST(ToneWidget, ShowStateIsStoredAndTheHelpIconFollowsTheSwitch)
+{
+    QSettings().remove(QStringLiteral("ShowToneTool"));
+    ToneWidget panel;
+    Ui::ToneWidget* ui = panel.form();
+    EXPECT_TRUE(ui->showButton->isChecked());
+    EXPECT_EQ(panel.showAction()->shortcut(), QKeySequence(Qt::Key_T));
+    ui->showButton->click();
+    EXPECT_FALSE(QSettings().value(QStringLiteral("ShowToneTool")).toBool());
+    EXPECT_TRUE(ui->groupBox->isHidden());
+    ToneWidget again;
+    EXPECT_FALSE(again.form()->showButton->isChecked());
+    again.form()->showButton->click();
+    EXPECT_TRUE(QSettings().value(QStringLiteral("ShowToneTool")).toBool());
+
+    const QImage off = ui->helpButton->icon().pixmap(16).toImage();
+    ui->toneRadioButton->setChecked(true);
+    EXPECT_FALSE(ui->helpButton->icon().isNull());
+    EXPECT_NE(ui->helpButton->icon().pixmap(16).toImage(), off);
+}
+
+TEST(ToneWidget, Picture)
+{
+    ToneWidget panel;
+    QLMVParams stack;
+    makeStack(stack, [](LMVParams* p) { p->bGroupTone = p->exposureOn = p->contrastOn = p->ASSOn = true; });
+    panel.readParams(&stack);
+    paneltest::grab(panel, QStringLiteral("ToneWidget"));
+}
