@@ -24,12 +24,6 @@ inline void acquire(const void*) {}
 #endif
 
 namespace handoff {
-// One address for every future's end, for callers that mark a finished future coarsely.
-inline const void* futureEnd()
-{
-    static const char key = 0;
-    return &key;
-}
 // One future's shared state, named by the address of its result store (the rest is private to
 // Qt): every copy of the future and of its interface gives the same address. The worker
 // releases it before the future finishes; whoever continues after the end acquires it.
