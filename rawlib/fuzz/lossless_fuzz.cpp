@@ -61,12 +61,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         CLosslessJpegDngDecoder dng(&engine);
         if (sliced)
             dng.setCr2Slice(slice);
-        auto* table = new WhiteBalanceLookupTable;
-        const float gains[4] = {1, 1, 1, 1};
-        table->init(12, 0, 4095, gains);
-        dng.decode(*out, *in, never, sliced ? table : nullptr);
-        if (!sliced)
-            delete table;
+        // The decoder owns the table it is given.
+        WhiteBalanceLookupTable* table = nullptr;
+        if (sliced) {
+            table = new WhiteBalanceLookupTable;
+            const float gains[4] = {1, 1, 1, 1};
+            table->init(12, 0, 4095, gains);
+        }
+        dng.decode(*out, *in, never, table);
     } catch (const IBError&) {
     } catch (const std::bad_alloc&) {
     }

@@ -109,6 +109,10 @@ public:
         libraw_internal_data.unpacker_data.data_offset = 0;
         libraw_internal_data.unpacker_data.fuji_total_lines = 0;
         imgdata.sizes.raw_width = imgdata.sizes.raw_height = 0;
+        m_headerOk = false;
+        // LibRaw reads its 16-byte header without checking that it got all of it.
+        if (m_stream.size() < 16)
+            return false;
         try {
             parse_fuji_compressed_header();
         } catch (...) {

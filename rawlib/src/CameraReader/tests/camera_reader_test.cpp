@@ -12,6 +12,8 @@
 #include "ICameraImage.h"
 #include "ISpline.h"
 #include "WhiteBalanceLookupTable.h"
+#include "TmTask.h"
+#include "ITiffer.h"
 
 #include <gtest/gtest.h>
 
@@ -1026,4 +1028,79 @@ TEST(CameraReaderDelegation, WithoutAPluginEveryStepIsNotHandled)
     EXPECT_EQ(r.parseMaker(&w), 1);
     std::unique_ptr<IMemoryBufferPtr<unsigned char>> raw(createNewUint8Buffer());
     EXPECT_FALSE(r.extractRawData(*raw));
+}
+
+namespace {
+class FakeTask : public TmTask
+{
+public:
+    int wlp = 0;
+    TMResource* resource() const override { return nullptr; }
+    int waitListPriority() override { return wlp; }
+    TMReturnStatus run() override { return TMReturnStatus(); }
+    QList<TMWaitList*> waitLists() override { return {}; }
+};
+} // namespace
+
+TEST(CameraReaderAdapters, CancelledTaskRaises1013)
+{
+    FakeTask task;
+    RawDecompressionCancelled source(&task);
+    EXPECT_FALSE(source.isCancelled());
+    EXPECT_NO_THROW(source.throwIfCancelled(QString(), -1));
+    task.wlp = -1;
+    task.calculatePriority();
+    ASSERT_TRUE(source.isCancelled());
+    try {
+        source.throwIfCancelled(QString(), -1);
+        ADD_FAILURE() << "no error";
+    } catch (const IBError& e) {
+        EXPECT_EQ(e.type(), IBError::Cancelled);
+        EXPECT_EQ(e.message(), QStringLiteral("decompressRawData cancelled"));
+        EXPECT_EQ(e.file(), QStringLiteral("src/Utilities/Image/CancellationSource"));
+        EXPECT_EQ(e.line(), 31);
+    }
+    try {
+        source.throwIfCancelled(QStringLiteral("x"), 7);
+    } catch (const IBError& e) {
+        EXPECT_EQ(e.file(), QStringLiteral("x"));
+        EXPECT_EQ(e.line(), 7);
+    }
+}
+
+TEST(CameraReaderAdapters, LensModelFromADirectory)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("lens.tif"));
+    for (const char* text : {"  Lens 50mm f/1.8  ", "    "}) {
+        TIFF* t = TIFFOpen(QFile::encodeName(path).constData(), "w");
+        ASSERT_NE(t, nullptr);
+        TIFFSetField(t, TIFFTAG_IMAGEWIDTH, 1);
+        TIFFSetField(t, TIFFTAG_IMAGELENGTH, 1);
+        TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+        TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
+        TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+        TIFFSetField(t, TIFFTAG_ARTIST, text);
+        unsigned char px = 0;
+        TIFFWriteScanline(t, &px, 0, 0);
+        TIFFClose(t);
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        CameraReaderObjectsFactory factory(nullptr);
+        std::unique_ptr<ITiffer> tiffer(factory.createTiffer(f, 0));
+        ITiffer::IIfdBase* ifd = tiffer->getIfd(0);
+        ASSERT_NE(ifd, nullptr);
+        ExifList list;
+        CameraImageExifList w(&list, false);
+        const bool stored = w.tryReadLensModel(*ifd, TIFFTAG_ARTIST);
+        bool found = false;
+        if (QByteArray(text).trimmed().isEmpty()) {
+            EXPECT_FALSE(stored);
+            EXPECT_FALSE(list.contains(49, 0));
+        } else {
+            EXPECT_TRUE(stored);
+            EXPECT_EQ(w.getString(49, 0, found), QStringLiteral("Lens 50mm f/1.8"));
+        }
+        EXPECT_FALSE(w.tryReadLensModel(*ifd, TIFFTAG_IMAGEWIDTH)); // not ASCII
+    }
 }

@@ -233,6 +233,10 @@ int LosslessJpeg::diff(const unsigned short* table, ByteSource& in)
         return -32768;
     if (len == 0)
         return 0;
+    // Categories beyond 16 are not in the format: a table that yields one is corrupt.
+    if (len > 16)
+        throw BError(QStringLiteral("LosslessJpeg::getbithuff: Error, corrupt data in lossless jpeg stream."),
+                     IBError::CorruptJpegData, kSource, __LINE__);
     int d = int(bitHuff(len, nullptr, in));
     if ((d & (1 << (len - 1))) == 0)
         d -= (1 << len) - 1;

@@ -490,6 +490,10 @@ TEST(LosslessJpegReducedSize, BitsAndDifferences)
     EXPECT_EQ(lj.ljpegDiff(const_cast<unsigned short*>(table), *b), -5);
     EXPECT_EQ(lj.ljpegDiff(const_cast<unsigned short*>(table), *b), 6);
     EXPECT_EQ(lj.ljpegDiff(const_cast<unsigned short*>(table), *b), -32768);
+    // A table symbol beyond category 16 is corrupt data, not a shift past the word.
+    const unsigned short wild[1 + 2] = {1, (1 << 8) | 20, (1 << 8) | 20};
+    auto w = byteBuffer(QByteArray("\x00\x00", 2));
+    EXPECT_THROW(lj.ljpegDiff(const_cast<unsigned short*>(wild), *w), IBError);
 }
 
 TEST(LosslessJpegReducedSize, BrokenStreams)
@@ -541,5 +545,41 @@ TEST(LosslessJpegReducedSize, BrokenStreams)
             EXPECT_EQ(err.message(),
                       QStringLiteral("LosslessJpeg::decodeRow: Error, corrupt data in lossless jpeg stream."));
         }
+    }
+}
+
+TEST(LosslessJpegDecoders, OnlyTheLastHuffmanSegmentCountsAndTableOrderDoesNotMatter)
+{
+    CancellationSource never;
+    const int width = 8, height = 3;
+    Options o;
+    o.frameComponents = 2;
+    o.tables = {Table::Balanced, Table::Unary};
+    const auto samples = randomSamples(size_t(width * 2 * height), 12, 21);
+    const QByteArray good = encode(samples, width, height, o);
+    const int dht = good.indexOf(QByteArray("\xFF\xC4", 2));
+    const int len = (uchar(good[dht + 2]) << 8) | uchar(good[dht + 3]);
+    const QByteArray body = good.mid(dht + 4, len - 2);
+    const int half = 1 + 16 + 17; // one table definition
+    // Table 1 defined before table 0, and a bogus segment before the real one.
+    QByteArray swapped = body.mid(half) + body.left(half);
+    QByteArray bogus;
+    bogus.append(char(0));
+    bogus.append(QByteArray(16, '\0'));
+    QByteArray stream = good.left(dht);
+    segment(stream, 0xC4, bogus);
+    segment(stream, 0xC4, swapped);
+    stream += good.mid(dht + 2 + len);
+    for (int pass = 0; pass < 2; ++pass) { // the second decode finds the tables in the cache
+        Engine e(width * 2, height);
+        auto in = byteBuffer(stream);
+        auto out = sampleBuffer(width * 2, height);
+        LosslessJpegDecoder dec(e.reader.get());
+        ASSERT_TRUE(dec.decode(*out, *in, never)) << pass;
+        EXPECT_EQ(contents(*out, samples.size()), throughTable(samples, 12));
+        CLosslessJpegDngDecoder dng(e.reader.get());
+        auto out2 = sampleBuffer(width * 2, height);
+        ASSERT_TRUE(dng.decode(*out2, *in, never, nullptr));
+        EXPECT_EQ(contents(*out2, samples.size()), samples);
     }
 }
