@@ -2,6 +2,7 @@
 
 #include "CameraReaderFactory.h"
 
+#include "BuiltinReaderFamilies.h"
 #include "CameraDescriptor.h"
 #include "CameraReader.h"
 #include "CameraReaderObjectsFactory.h"
@@ -326,5 +327,5 @@ void CameraReaderFactory::initialize()
     if (s_initialized)
         return;
     s_initialized = true;
-    // The built-in families join here as their readers arrive.
+    BuiltinReaderFamilies::registerAll();
 }

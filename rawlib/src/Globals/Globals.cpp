@@ -3,6 +3,7 @@
 #include "Globals.h"
 
 #include "BModulator.h"
+#include "CameraReaderFactory.h"
 #include "GlobalsServices.h"
 #include "OptionList.h"
 #include "ResourceManager.h"
@@ -144,6 +145,7 @@ Globals::~Globals()
     windows.clear();
     // Lists that no early clean-up took away.
     deleteQueueLists();
+    CameraReaderFactory::release();
 }
 
 // ---- start-up ----
@@ -172,6 +174,8 @@ void Globals::setupPaths(bool loadAppCameraModules)
     pluginManager = GlobalsServices::createPluginManager();
     if (pluginManager)
         GlobalsServices::initPluginManager(pluginManager, loadAppCameraModules);
+    else
+        CameraReaderFactory::initialize(); // the plug-in manager does this once it exists
     initProgramArguments();
 }
 

@@ -1,0 +1,3 @@
+#include "ARWReader.h"
+
+ARWReader::ARWReader(ICameraReaderEngine* engine) : SonyReader(engine) {}

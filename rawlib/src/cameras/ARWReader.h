@@ -1,0 +1,10 @@
+#pragma once
+// Sony .ARW files, on the Sony camera table.
+
+#include "SonyReader.h"
+
+class ARWReader : public SonyReader
+{
+public:
+    explicit ARWReader(ICameraReaderEngine* engine);
+};

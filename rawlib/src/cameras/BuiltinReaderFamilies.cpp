@@ -1,0 +1,159 @@
+#include "BuiltinReaderFamilies.h"
+
+#include "ARWReader.h"
+#include "CR2CamerasDescriptor.h"
+#include "CR2Reader.h"
+#include "CRWReader.h"
+#include "CameraDescriptor.h"
+#include "CameraReaderFactory.h"
+#include "CameraTableRow.h"
+#include "DngReader.h"
+#include "FujiReader.h"
+#include "JpegReader.h"
+#include "KodakReader.h"
+#include "MinoltaReader.h"
+#include "NefReader.h"
+#include "OrfReader.h"
+#include "PanasonicReader.h"
+#include "PefCameraGroupDescriptor.h"
+#include "PefReader.h"
+#include "RW2Reader.h"
+#include "SamsungReader.h"
+#include "SonyReader.h"
+#include "TiffReader.h"
+
+#include <initializer_list>
+#include <memory>
+
+namespace {
+
+// A descriptor whose plug-in is the reader class R, built with the engine alone.
+template <class R>
+class ConcreteReaderDescriptor : public CameraDescriptor
+{
+public:
+    CameraReaderPlugin* createPlugin(ICameraReaderEngine* engine, QString const&, QString const&) override
+    {
+        return new R(engine);
+    }
+    CameraDescriptor* clone() const override { return new ConcreteReaderDescriptor(*this); }
+};
+
+// One registry entry type per built-in reader class.
+template <class R>
+class CameraReaderFactoryInstance : public CameraReaderGroupFactory
+{
+public:
+    // Takes the group; the entry joins the head of the registry's list.
+    static CameraReaderFactoryInstance* registerEntry(std::unique_ptr<CameraGroupDescriptor> group, bool single)
+    {
+        auto* entry = new CameraReaderFactoryInstance(group.get());
+        group.release();
+        entry->setSingleDescriptor(single);
+        push(entry);
+        return entry;
+    }
+
+private:
+    explicit CameraReaderFactoryInstance(CameraGroupDescriptor* group) : CameraReaderGroupFactory(group) {}
+};
+
+struct Family
+{
+    const char* qualName;
+    const char* maker;
+    const char* extension;
+    const char* extension1;
+    const char* fileFilter;
+    std::initializer_list<const char*> alternativeMakers;
+    bool easyGetModel;
+};
+
+template <class R, class Group = CameraGroupDescriptor>
+void registerFamily(const Family& f, const CameraTableRow* table)
+{
+    std::unique_ptr<CameraGroupDescriptor> group(
+        new Group(QString::fromLatin1(f.qualName), QString::fromLatin1(f.maker), QString::fromLatin1(f.extension),
+                  QString::fromLatin1(f.extension1), QString::fromLatin1(f.fileFilter)));
+    CameraReaderFactory* entry = CameraReaderFactoryInstance<R>::registerEntry(std::move(group), table == nullptr);
+    for (const char* maker : f.alternativeMakers)
+        entry->group()->registerAlternativeMaker(QString::fromLatin1(maker));
+    if (!f.easyGetModel)
+        entry->group()->setEasyGetModel(false);
+
+    if (!table) {
+        std::unique_ptr<CameraDescriptor> d(new ConcreteReaderDescriptor<R>);
+        if (entry->add(d.get()))
+            d.release();
+        return;
+    }
+    for (const CameraTableRow* row = table; row->type; ++row) {
+        std::unique_ptr<CameraDescriptor> d(new ConcreteReaderDescriptor<R>);
+        d->setType(QString::fromLatin1(row->type));
+        d->setBaseISO(row->baseISO);
+        d->setMaxSaturation(row->maxValue);
+        d->setBlack(QString::fromLatin1(row->black));
+        d->setWhite(QString::fromLatin1(row->white));
+        d->setWhiteR(row->red);
+        d->setWhiteG(row->green);
+        d->setWhiteB(row->blue);
+        d->setThreshold(QString::fromLatin1(row->threshold));
+        d->setGrx(row->grx);
+        d->setGry(row->gry);
+        d->setModelName(QString::fromLatin1(row->model).simplified());
+        d->setHasBinary(true);
+        if (entry->add(d.get())) // a model already present stays out (first row wins)
+            d.release();
+    }
+}
+
+} // namespace
+
+void BuiltinReaderFamilies::registerAll()
+{
+    registerFamily<JpegReader>({"GenericJpeg", "", ".jpg", ".jpeg", "Generic JPEG Files( *.jpg *.JPG *.jpeg *.JPEG)",
+                                {}, true},
+                               nullptr);
+    registerFamily<TiffReader>({"GenericTiff", "", ".tif", ".tiff", "Generic TIFF Files( *.tif *.TIF *.tiff *.TIFF)",
+                                {}, true},
+                               nullptr);
+    registerFamily<DngReader>({"DngReader", "", ".DNG", "NONE", "DNG RAW files ( *.dng *.DNG )", {}, true},
+                              DngReader::builtinCameras());
+    registerFamily<SonyReader>({"SonyReader", "SONY", ".SR2", "NONE", "Sony RAW files ( *.sr2 *.SR2 )", {}, true},
+                               SonyReader::builtinCameras());
+    registerFamily<ARWReader>({"ARWReader", "SONY", ".ARW", "NONE", "Sony RAW files ( *.arw *.ARW )", {}, true},
+                              SonyReader::builtinCameras());
+    registerFamily<CR2Reader, CR2CamerasDescriptor>(
+        {"CanonCR2", "Canon", ".TIF", ".CR2", "Canon RAW Files ( *.tif *.TIF *.cr2 *.CR2)", {}, true},
+        CanonReader::builtinCameras());
+    registerFamily<CRWReader>({"CanonCRW", "Canon", ".CRW", "NONE", "Canon RAW Files ( *.crw *.CRW )", {}, false},
+                              CanonReader::builtinCameras());
+    registerFamily<FujiReader>({"FujiReader", "FUJIFILM", ".RAF", "NONE", "Fuji RAW files ( *.raf *.RAF )", {}, false},
+                               FujiReader::builtinCameras());
+    registerFamily<KodakReader>({"KodakReader", "Kodak", ".DCR", "NONE", "Kodak RAW files ( *.dcr *.DCR )", {}, true},
+                                KodakReader::builtinCameras());
+    registerFamily<MinoltaReader>({"MinoltaReader", "Minolta Co., Ltd.", ".MRW", "NONE",
+                                   "Minolta RAW files ( *.mrw *.MRW )", {"KONICA MINOLTA"}, false},
+                                  MinoltaReader::builtinCameras());
+    registerFamily<NefReader>({"NefReader", "NIKON CORPORATION", ".NEF", ".NRW",
+                               "Nikon RAW files ( *.nef *.NEF *.nrw *.NRW)", {}, true},
+                              NikonReader::builtinCameras());
+    registerFamily<OrfReader>({"OrfReader", "OLYMPUS OPTICAL CO.,LTD", ".ORF", "NONE",
+                               "Olympus RAW files ( *.orf *.ORF )",
+                               {"OLYMPUS CORPORATION", "OLYMPUS IMAGING CORP."}, true},
+                              OlympusReader::builtinCameras());
+    registerFamily<PanasonicReader>({"PanasonicReader", "Panasonic", ".RAW", "NONE",
+                                     "Panasonic RAW files ( *.raw *.RAW )", {"LEICA"}, true},
+                                    PanasonicReader::builtinCameras());
+    registerFamily<RW2Reader>({"RW2Reader", "Panasonic", ".RW2", ".RWL",
+                               "Panasonic RAW files ( *.rw2 *.RW2 *.rwl *.RWL )", {"LEICA"}, true},
+                              PanasonicReader::builtinCameras());
+    registerFamily<PefReader, PefCameraGroupDescriptor>(
+        {"PefReader", "PENTAX Corporation ", ".PEF", ".DNG", "Pentax/Samsung RAW files ( *.pef *.PEF )",
+         {"SAMSUNG TECHWIN", "SAMSUNG TECHWIN Co.", "SAMSUNG DIGITAL IMA", "PENTAX", "RICOH IMAGING COMPANY, LTD."},
+         true},
+        PentaxReader::builtinCameras());
+    registerFamily<SamsungReader>({"SamsungReader", "SAMSUNG", ".SRW", "NONE", "Samsung RAW files ( *.srw *.SRW )",
+                                   {}, true},
+                                  SamsungReader::builtinCameras());
+}

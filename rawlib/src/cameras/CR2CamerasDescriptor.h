@@ -1,0 +1,14 @@
+#pragma once
+// The Canon CR2 family's group: .CR2 files by name, and TIFF files that carry a Canon
+// maker note whose tag 129 points at a JPEG stream (the raw-in-TIFF form of early bodies).
+
+#include "CameraDescriptor.h"
+
+class CR2CamerasDescriptor : public CameraGroupDescriptor
+{
+public:
+    CR2CamerasDescriptor(QString const& qualName, QString const& maker, QString const& extension,
+                         QString const& extension1, QString const& fileFilter);
+    bool handlesFile(QString const& path) const override;
+    bool handlesExtension(QString const& ext) const override;
+};

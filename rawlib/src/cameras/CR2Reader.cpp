@@ -1,0 +1,3 @@
+#include "CR2Reader.h"
+
+CR2Reader::CR2Reader(ICameraReaderEngine* engine) : CanonReader(engine) {}

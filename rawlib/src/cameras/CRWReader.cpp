@@ -1,0 +1,3 @@
+#include "CRWReader.h"
+
+CRWReader::CRWReader(ICameraReaderEngine* engine) : CanonReader(engine) {}

@@ -1,0 +1,23 @@
+#pragma once
+// Canon raw files: the camera table shared by the CR2 and CRW readers; decoding not built yet.
+
+#include "CameraReaderPlugin.h"
+
+struct CameraTableRow;
+
+class CanonReader : public CameraReaderPlugin
+{
+public:
+    explicit CanonReader(ICameraReaderEngine* engine);
+    static const CameraTableRow* builtinCameras();
+    const CameraTableRow* cameras() const override;
+    int extractRawData(IMemoryBufferPtr<unsigned char>& raw) override;
+    int decompressRawData(IMemoryBufferPtr<unsigned short>& out, IMemoryBufferPtr<unsigned char>& raw, int* bits,
+                          const ICancellationSource& cancel) override;
+
+protected:
+    ICameraReaderEngine* engine() const { return m_engine; }
+
+private:
+    ICameraReaderEngine* m_engine;
+};

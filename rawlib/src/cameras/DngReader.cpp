@@ -1,0 +1,50 @@
+#include "DngReader.h"
+
+#include "CameraTableRow.h"
+
+#include <QHash>
+#include <mutex>
+
+namespace {
+const CameraTableRow kCameras[] = {
+#include "tables/DngCameras.inc"
+};
+
+struct DngSubType
+{
+    const char* model;
+    const char* subType;
+};
+const DngSubType kSubTypes[] = {
+#include "tables/DngSubTypes.inc"
+};
+
+QHash<QString, QString>& subTypesMap()
+{
+    static QHash<QString, QString> map;
+    return map;
+}
+std::once_flag s_subTypesOnce;
+} // namespace
+
+DngReader::DngReader(ICameraReaderEngine* engine) : m_engine(engine) {}
+
+const CameraTableRow* DngReader::builtinCameras() { return kCameras; }
+
+const CameraTableRow* DngReader::cameras() const { return kCameras; }
+
+void DngReader::initSubTypesMap()
+{
+    std::call_once(s_subTypesOnce, [] {
+        QHash<QString, QString>& map = subTypesMap();
+        for (const DngSubType& entry : kSubTypes)
+            if (entry.model)
+                map.insert(QString::fromLatin1(entry.model).simplified(), QString::fromLatin1(entry.subType));
+    });
+}
+
+void DngReader::initDngSubType(QString const& model)
+{
+    initSubTypesMap();
+    m_subType = subTypesMap().value(model.simplified(), QStringLiteral("kUnknown"));
+}

@@ -1,0 +1,3 @@
+#include "NefReader.h"
+
+NefReader::NefReader(ICameraReaderEngine* engine) : NikonReader(engine) {}

@@ -1,0 +1,23 @@
+#pragma once
+// Nikon raw files (the base of the NEF reader); decoding not built yet.
+
+#include "CameraReaderPlugin.h"
+
+struct CameraTableRow;
+
+class NikonReader : public CameraReaderPlugin
+{
+public:
+    explicit NikonReader(ICameraReaderEngine* engine);
+    static const CameraTableRow* builtinCameras();
+    const CameraTableRow* cameras() const override;
+    int extractRawData(IMemoryBufferPtr<unsigned char>& raw) override;
+    int decompressRawData(IMemoryBufferPtr<unsigned short>& out, IMemoryBufferPtr<unsigned char>& raw, int* bits,
+                          const ICancellationSource& cancel) override;
+
+protected:
+    ICameraReaderEngine* engine() const { return m_engine; }
+
+private:
+    ICameraReaderEngine* m_engine;
+};

@@ -1,0 +1,3 @@
+#include "OrfReader.h"
+
+OrfReader::OrfReader(ICameraReaderEngine* engine) : OlympusReader(engine) {}

@@ -1,0 +1,10 @@
+#pragma once
+// Olympus .ORF files, on the Olympus camera table.
+
+#include "OlympusReader.h"
+
+class OrfReader : public OlympusReader
+{
+public:
+    explicit OrfReader(ICameraReaderEngine* engine);
+};

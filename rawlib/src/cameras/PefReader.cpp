@@ -1,0 +1,3 @@
+#include "PefReader.h"
+
+PefReader::PefReader(ICameraReaderEngine* engine) : PentaxReader(engine) {}

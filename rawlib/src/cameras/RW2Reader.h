@@ -1,0 +1,10 @@
+#pragma once
+// Panasonic .RW2 and Leica .RWL files, on the Panasonic camera table.
+
+#include "PanasonicReader.h"
+
+class RW2Reader : public PanasonicReader
+{
+public:
+    explicit RW2Reader(ICameraReaderEngine* engine);
+};

@@ -1,0 +1,27 @@
+#include "SamsungReader.h"
+
+#include "CameraTableRow.h"
+#include "RawReaderSkeleton.h"
+
+namespace {
+const CameraTableRow kCameras[] = {
+#include "tables/SamsungCameras.inc"
+};
+} // namespace
+
+SamsungReader::SamsungReader(ICameraReaderEngine* engine) : m_engine(engine) {}
+
+const CameraTableRow* SamsungReader::builtinCameras() { return kCameras; }
+
+const CameraTableRow* SamsungReader::cameras() const { return kCameras; }
+
+int SamsungReader::extractRawData(IMemoryBufferPtr<unsigned char>&)
+{
+    return RawReaderSkeleton::refuseDecoding("Samsung", "extractRawData");
+}
+
+int SamsungReader::decompressRawData(IMemoryBufferPtr<unsigned short>&, IMemoryBufferPtr<unsigned char>&, int*,
+                                const ICancellationSource&)
+{
+    return RawReaderSkeleton::refuseDecoding("Samsung", "decompressRawData");
+}

@@ -1,0 +1,27 @@
+#include "SonyReader.h"
+
+#include "CameraTableRow.h"
+#include "RawReaderSkeleton.h"
+
+namespace {
+const CameraTableRow kCameras[] = {
+#include "tables/SonyCameras.inc"
+};
+} // namespace
+
+SonyReader::SonyReader(ICameraReaderEngine* engine) : m_engine(engine) {}
+
+const CameraTableRow* SonyReader::builtinCameras() { return kCameras; }
+
+const CameraTableRow* SonyReader::cameras() const { return kCameras; }
+
+int SonyReader::extractRawData(IMemoryBufferPtr<unsigned char>&)
+{
+    return RawReaderSkeleton::refuseDecoding("Sony", "extractRawData");
+}
+
+int SonyReader::decompressRawData(IMemoryBufferPtr<unsigned short>&, IMemoryBufferPtr<unsigned char>&, int*,
+                                const ICancellationSource&)
+{
+    return RawReaderSkeleton::refuseDecoding("Sony", "decompressRawData");
+}
