@@ -1,6 +1,6 @@
-#include "CropCustomAspectRatioDialog.h"
+#include "CropCustomRatioDialog.h"
 
-#include "ui_CropCustomAspectRatioDialog.h"
+#include "ui_CropCustomRatioDialog.h"
 
 #include <QDoubleValidator>
 #include <QPushButton>

@@ -1,4 +1,4 @@
-#include "CropCustomAspectRatioDialog.h"
+#include "CropCustomRatioDialog.h"
 
 #include <QDialogButtonBox>
 #include <QLineEdit>
