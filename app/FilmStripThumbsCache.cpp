@@ -144,7 +144,7 @@ void FilmStripThumbsCache::cacheImageAsync(const QString& path, const QModelInde
     auto* watcher = new QFutureWatcher<void>;
     watcher->moveToThread(QCoreApplication::instance()->thread());
     connect(watcher, &QFutureWatcher<void>::finished, watcher, [watcher, weak, ticket]() {
-        handoff::acquire(handoff::futureEnd());
+        handoff::acquire(handoff::stateOf(watcher->future()));
         watcher->deleteLater();
         if (const QSharedPointer<FilmStripThumbsCache> self = weak.toStrongRef())
             self->m_itemsInWork.remove(self->m_tickets.take(ticket));

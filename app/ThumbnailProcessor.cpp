@@ -78,7 +78,7 @@ void ThumbnailProcessor::start(const QString& path)
     watcher->moveToThread(QCoreApplication::instance()->thread());
     const QWeakPointer<ThumbnailProcessor> weak = sharedFromThis().toWeakRef();
     QObject::connect(watcher, &QFutureWatcher<int>::finished, watcher, [watcher, weak, platform]() {
-        handoff::acquire(handoff::futureEnd());  // what the load wrote
+        handoff::acquire(handoff::stateOf(watcher->future()));  // what the load wrote
         const int status = watcher->future().isCanceled() || watcher->future().resultCount() < 1
                                ? -1
                                : watcher->future().result();
