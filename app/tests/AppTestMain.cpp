@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QThreadPool>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -25,5 +26,15 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName("Lumivant Omnis");
     Environment::setLocale(QStringLiteral("en"));  // the interface language of every test
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // Work a test left running ends before the libraries' statics go, as it would in the running
+    // application: the pool's tasks finish, their watchers hear it and let go of what they hold
+    // (a thumbnail run's platform, whose queue thread may still be inside OpenCV, which aborts at
+    // exit once its thread-local storage is gone), and what was left to deleteLater() goes.
+    QThreadPool::globalInstance()->waitForDone();
+    for (int round = 0; round < 4; ++round) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    return result;
 }

@@ -24,6 +24,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -188,11 +189,27 @@ std::vector<Use> everyIdentifier()
     };
 }
 
+// The loader hands its records to the caller; the fixture frees what a test loaded.
+std::vector<std::unique_ptr<LookFile>> g_loadedFiles;
+QList<LookGroup*> g_loadedGroups;
+
 QList<LookGroup*> load(const QString& root, const QString& prefix)
 {
     LookDirectoryLoader loader(root);
     loader.load(prefix);
+    for (LookFile* file : loader.files())
+        g_loadedFiles.emplace_back(file);
+    g_loadedGroups += loader.groups();
     return loader.groups();
+}
+
+void freeLoaded()
+{
+    for (LookGroup* group : g_loadedGroups)
+        qDeleteAll(group->looks());
+    qDeleteAll(g_loadedGroups);
+    g_loadedGroups.clear();
+    g_loadedFiles.clear();
 }
 
 class BuiltInLooks : public ::testing::Test {
@@ -202,7 +219,11 @@ protected:
         m_bin = Environment::binDirectory();
         Environment::setBinDirectory(kLib);
     }
-    void TearDown() override { Environment::setBinDirectory(m_bin); }
+    void TearDown() override
+    {
+        freeLoaded();
+        Environment::setBinDirectory(m_bin);
+    }
     QString m_bin;
 };
 

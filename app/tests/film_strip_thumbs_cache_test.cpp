@@ -148,6 +148,8 @@ TEST_F(FilmStripThumbsCacheTest, ALoadedDocumentMakesItsOwnThumbnail)
     QPixmap pixmap;
     EXPECT_TRUE(QPixmapCache::find(QDir::toNativeSeparators(image->filePath()), &pixmap));
     cache->setFileManager(nullptr);
+    // The loader owns the platform and detector it gave the document: closing releases them.
+    EXPECT_TRUE(settle(loader.unload(image, true)));
 }
 
 // Film-strip tasks run at pool priority 1050: after work at 1051, before work at 1049. A task

@@ -162,6 +162,7 @@ TEST_F(ImageLoaderTest, LoadPublishesSizesBeforeStatusAndUnloadKeepsOrReleasesTh
     ImageLoader full(false);
     ASSERT_TRUE(settle(full.load(image)));
     EXPECT_EQ(image->availableImages(), LmvImage::ORIGINAL_LOW_RES | LmvImage::ORIGINAL_FULL_RES);
+    EXPECT_TRUE(settle(full.unload(image, true)));  // frees the platform and detector the loader gave
 }
 
 TEST_F(ImageLoaderTest, FoldersOfPhotosAndBrokenFilesEndLoadedOrFailedAtBothPageSizes)

@@ -54,9 +54,30 @@ QStringList lookNames(const LookGroup* g)
     return names;
 }
 
+// The loader and description files hand their records to the caller, and a group never deletes
+// its looks: a test frees what it read through this.
+struct Records {
+    ~Records()
+    {
+        for (LookGroup* g : groups)
+            qDeleteAll(g->looks());
+        qDeleteAll(groups);
+        qDeleteAll(files);
+    }
+    void take(const LookDirectoryLoader& loader)
+    {
+        files += loader.files();
+        groups += loader.groups();
+    }
+    void take(const LookFile& file) { groups += file.groups(); }
+    QList<LookFile*> files;
+    QList<LookGroup*> groups;
+};
+
 class LooksTest : public ::testing::Test {
 protected:
     QTemporaryDir dir;
+    Records records;
     QString path(const QString& relative) const { return dir.path() + "/" + relative; }
 };
 
@@ -106,6 +127,7 @@ TEST_F(LooksTest, GuidRule)
         write(base.path() + "/" + c.file);
         LookDirectoryLoader loader(base.path() + "/" + c.root);
         loader.load(c.prefix);
+        records.take(loader);
         ASSERT_EQ(loader.groups().size(), 1);
         ASSERT_EQ(loader.groups()[0]->looks().size(), 1);
         EXPECT_EQ(loader.groups()[0]->looks()[0]->guid(), calculateGuid(c.hashed));
@@ -146,6 +168,7 @@ TEST_F(LooksTest, DescriptionFile)
   <other><group><names><name lang="en">Ignored</name></names></group></other>
 </looks>)");
     std::unique_ptr<LookFile> f(LookFile::fromFile(path("Output/Film/localize.xml"), dir.path(), ""));
+    records.take(*f);
     ASSERT_EQ(f->groups().size(), 2);
     LookGroup* g = f->groups()[0];
     EXPECT_EQ(g->names(), (QMap<QString, QString>{{"en", "Film"}, {"de", "Filme"}}));
@@ -161,6 +184,7 @@ TEST_F(LooksTest, DescriptionFile)
     // Malformed XML keeps what was read before the error; another root yields nothing.
     write(path("broken/localize.xml"), "<looks><group><names><name lang=\"en\">A</name></names></group><group>");
     std::unique_ptr<LookFile> broken(LookFile::fromFile(path("broken/localize.xml"), dir.path(), ""));
+    records.take(*broken);
     EXPECT_EQ(broken->groups().size(), 2);
     write(path("other/localize.xml"), "<presets><group/></presets>");
     EXPECT_TRUE(std::unique_ptr<LookFile>(LookFile::fromFile(path("other/localize.xml"), dir.path(), ""))
@@ -179,6 +203,7 @@ TEST_F(LooksTest, LookFileReread)
           "<look><names><name lang=\"en\">Cool</name><name lang=\"de\">K\xc3\xbchl</name></names>"
           "<filename>cool.cube</filename></look></group></looks>");
     std::unique_ptr<LookFile> first(LookFile::fromFile(path("Output/Film/localize.xml"), dir.path(), ""));
+    records.take(*first);
     ASSERT_TRUE(first->save(path("Output/Film/copy.xml")));
     const QByteArray text = [&] {
         QFile f(path("Output/Film/copy.xml"));
@@ -188,6 +213,7 @@ TEST_F(LooksTest, LookFileReread)
     EXPECT_TRUE(text.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?><looks><group><names>")) << text.data();
     EXPECT_FALSE(text.trimmed().contains('\n'));  // no line breaks between elements
     std::unique_ptr<LookFile> second(LookFile::fromFile(path("Output/Film/copy.xml"), dir.path(), ""));
+    records.take(*second);
     ASSERT_EQ(second->groups().size(), 1);
     EXPECT_EQ(second->groups()[0]->names(), first->groups()[0]->names());
     ASSERT_EQ(second->groups()[0]->looks().size(), 2);
@@ -235,6 +261,7 @@ TEST_F(LooksTest, Loader)
                                              : "LUT_3D_SIZE 2\n");
         LookDirectoryLoader loader(base.path() + "/Output");
         loader.load("");
+        records.take(loader);
         QStringList names = userNames(loader.groups());
         QList<int> sizes;
         for (LookGroup* g : loader.groups())
@@ -253,6 +280,7 @@ TEST_F(LooksTest, Loader)
     write(Environment::looksLocation() + "Output/Film/env.cube");
     LookDirectoryLoader user{QString()};
     user.load("");
+    records.take(user);
     ASSERT_EQ(user.groups().size(), 1);
     EXPECT_EQ(user.groups()[0]->looks()[0]->guid(), calculateGuid("Looks/Output/Film/env.cube"));
     QDir(Environment::looksLocation() + "Output").removeRecursively();
@@ -340,6 +368,8 @@ TEST_F(LooksTest, BuiltInAliases)
     sky.load("");
     LookDirectoryLoader green(path("bin/lut/foliage/green"));
     green.load("foliage/");
+    records.take(sky);
+    records.take(green);
     QMap<QString, QString> guids;
     for (LookGroup* g : sky.groups() + green.groups())
         for (Look* l : g->looks())

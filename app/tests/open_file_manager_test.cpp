@@ -465,7 +465,9 @@ TEST(Balancing, VisitsThePageThenTheFilmstripThenTheRest)
     m.setFilmstripVisibleRange(2, 7);
     QStringList order;
     for (const SharedLmvImage& d : docs)
-        QObject::connect(d.data(), &LmvImage::requestStateChange, [&order, d] { order << d->filePath(); });
+        // A raw pointer: the connection lives in the document, and a shared one would keep it alive.
+        QObject::connect(d.data(), &LmvImage::requestStateChange,
+                         [&order, doc = d.data()] { order << doc->filePath(); });
     QLMVParams mask(4);
     mask.params(0)->bgm_iTolerance = 11;
     mask.params(0)->bgm_iExposure = 12;
