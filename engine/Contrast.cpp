@@ -347,8 +347,14 @@ const int16_t* ContrastMapRows::Horizontal(int row, int keep)
 
 void ContrastMapRows::Row(int i, int16_t* out)
 {
-    if (empty_ || i < 0 || i >= outHeight_)
+    if (i < 0 || i >= outHeight_)
         return;
+    if (empty_) {
+        // No map to sample: the row reads as zero contrast, as the zeroed whole-frame buffer did.
+        if (outWidth_ > 0)
+            memset(out, 0, (size_t)outWidth_ * sizeof(int16_t));
+        return;
+    }
     if (highDef_) {
         HighDef16Rows(src_, out, outWidth_, outHeight_, outWidth_, s_, offsetX_, offsetY_, srcWidth_, srcHeight_,
                       srcStride_, i, 1);

@@ -226,4 +226,18 @@ TEST(Resample, RowsMatchTheWholeRegion)
     }
 }
 
+TEST(ContrastMapRows, AnEmptyMapGivesZeroRows)
+{
+    // Rows of a map with no source are read by the blend: they must be written, as zeros.
+    const int16_t src[4] = {100, 200, 300, 400};
+    for (const int srcW : {0, 2}) {
+        const int srcH = srcW ? 0 : 2;
+        std::vector<int16_t> row(7, int16_t(1234));
+        ContrastMapRows r;
+        ASSERT_TRUE(r.Init(src, 7, 3, 1.0f, 0, 0, srcW, srcH, 2));
+        r.Row(1, row.data());
+        EXPECT_EQ(row, std::vector<int16_t>(7, 0)) << srcW << "x" << srcH;
+    }
+}
+
 }  // namespace
