@@ -10,6 +10,7 @@
 #include "CameraReader.h"
 #include "CameraReaderFactory.h"
 #include "CameraReaderObjectsFactory.h"
+#include "ICameraImage.h"
 #include "CancellationSource.h"
 #include "DngReader.h"
 #include "ExifList.h"
@@ -368,6 +369,90 @@ TEST_F(DngReaderTest, CorruptLosslessJpegDataDecodesOrFailsButStaysInBounds)
         if (b.reader && !b.decoded)
             EXPECT_FALSE(errorOf(*b.reader).isEmpty());
     }
+}
+
+// Images and tiles as the pipeline hands them to the demosaic step.
+struct FakeImage : ICameraImage
+{
+    int w, h, pad, channels;
+    std::vector<uint16_t> data;
+    FakeImage(int width, int height, int p, int c)
+        : w(width), h(height), pad(p), channels(c), data(size_t(width + 2 * p) * size_t(height + 2 * p) * size_t(c))
+    {
+    }
+    int width() const override { return w; }
+    int height() const override { return h; }
+    int paddedWidth() const override { return w + 2 * pad; }
+    int paddedHeight() const override { return h + 2 * pad; }
+    int planeWords() const override { return 1; }
+    int rowWords() const override { return (w + 2 * pad) * channels; }
+    int nextPixel16() const override { return channels; }
+    uint16_t* scanLine16(int row) const override
+    {
+        return const_cast<uint16_t*>(&data[(size_t(row + pad) * size_t(w + 2 * pad) + size_t(pad)) * size_t(channels)]);
+    }
+};
+
+struct FakeTile : ICameraImageTile
+{
+    int tx, ty;
+    FakeImage* img;
+    FakeTile(int x, int y, FakeImage* i) : tx(x), ty(y), img(i) {}
+    int col() const override { return 0; }
+    int row() const override { return 0; }
+    int x() const override { return tx; }
+    int y() const override { return ty; }
+    int step() const override { return 0; }
+    QSize activeSize() const override { return QSize(img->w, img->h); }
+    bool valid() const override { return true; }
+    ICameraImage* image() override { return img; }
+    ICameraImage* tmpImage() override { return nullptr; }
+    ICameraImage* originalImage() override { return nullptr; }
+    QSharedPointer<ICameraImagePipeSettings> pipeSettings() override { return {}; }
+    QSharedPointer<ICameraImageUncompressedRawData> uncompressedRawData() override { return {}; }
+};
+
+TEST_F(DngReaderTest, DemosaicStepPlacesTheTileByTheClipAndPhase)
+{
+    // A flat colour, and an odd crop origin so that the clip moves the CFA phase.
+    DngFixture::Options o = options();
+    QImage flat(80, 60, QImage::Format_RGB888);
+    flat.fill(QColor(200, 140, 60));
+    o.photo = flat;
+    o.cropX = 1;
+    o.cropY = 3;
+    DngFixture::Result r;
+    Opened d = openAndDecode(write(o, r));
+    ASSERT_TRUE(d.decoded);
+    const std::vector<uint16_t> raw = samplesOf(*d.out);
+    const QRect clip = d.reader->rawClipRect();
+    // The decoded value of each colour, read at the clip's corner.
+    int colour[3] = {-1, -1, -1};
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 2; ++x) {
+            const int rx = clip.left() + 10 + x, ry = clip.top() + 10 + y;
+            const bool redRow = (ry & 1) == r.gry;
+            const bool green = redRow ? (rx & 1) == r.grx : (rx & 1) != r.grx;
+            colour[green ? 1 : redRow ? 0 : 2] = raw[size_t(ry) * size_t(r.rawWidth) + size_t(rx)];
+        }
+    ASSERT_GT(std::abs(colour[0] - colour[2]), 1000);
+
+    const int tileX = 16, tileY = 8, tw = 24, th = 16;
+    FakeImage mosaic(tw, th, 8, 1), planes(tw, th, 4, 3);
+    for (int y = -8; y < th + 8; ++y)
+        for (int x = -8; x < tw + 8; ++x)
+            mosaic.scanLine16(y)[x] =
+                raw[size_t(clip.top() + tileY + y) * size_t(r.rawWidth) + size_t(clip.left() + tileX + x)];
+    FakeTile tile(tileX, tileY, &planes);
+    ASSERT_TRUE(d.reader->runDemosaic(&tile, &mosaic));
+    for (int y = -4; y < th + 4; ++y)
+        for (int x = -4; x < tw + 4; ++x)
+            for (int c = 0; c < 3; ++c)
+                ASSERT_NEAR(planes.scanLine16(y)[x * 3 + c], colour[c], 2) << x << "," << y << " channel " << c;
+
+    // A mosaic border too small for the tile's pad is refused.
+    FakeImage thin(tw, th, 4, 1);
+    EXPECT_FALSE(d.reader->runDemosaic(&tile, &thin));
 }
 
 } // namespace
