@@ -28,7 +28,7 @@
 
 namespace DngFixture {
 
-enum class Storage { Uncompressed16, Packed12Curve, LosslessJpeg };
+enum class Storage { Uncompressed16, Packed12Curve, Packed14, LosslessJpeg };
 
 struct Options
 {
@@ -242,7 +242,7 @@ inline bool write(const QString& path, const Options& o, Result& r)
     TIFFSetField(tif, TIFFTAG_SUBFILETYPE, uint32_t(0));
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(rw));
     TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(rh));
-    const int bits = curve ? 12 : 16;
+    const int bits = curve ? 12 : o.storage == Storage::Packed14 ? 14 : 16;
     TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(bits));
     TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(1));
     TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, uint16_t(32803));
@@ -303,16 +303,22 @@ inline bool write(const QString& path, const Options& o, Result& r)
             jo.precision = 16;
             jo.frameComponents = 2;
             bytes = LosslessJpegWriter::encode(samples, pw / 2, rows, jo);
-        } else if (curve) {
-            for (int y = 0; y < rows; ++y)
-                for (int x = 0; x < pw; x += 2) {
-                    const uint16_t a = samples[size_t(y) * size_t(pw) + size_t(x)];
-                    const uint16_t b = x + 1 < pw ? samples[size_t(y) * size_t(pw) + size_t(x) + 1] : 0;
-                    bytes.append(char(a >> 4));
-                    bytes.append(char(((a & 15) << 4) | (b >> 8)));
-                    if (x + 1 < pw)
-                        bytes.append(char(b & 255));
+        } else if (bits < 16) {
+            // First bit first; every row starts on a byte.
+            for (int y = 0; y < rows; ++y) {
+                uint32_t acc = 0;
+                int pending = 0;
+                for (int x = 0; x < pw; ++x) {
+                    acc = (acc << bits) | samples[size_t(y) * size_t(pw) + size_t(x)];
+                    pending += bits;
+                    while (pending >= 8) {
+                        pending -= 8;
+                        bytes.append(char((acc >> pending) & 255));
+                    }
                 }
+                if (pending > 0)
+                    bytes.append(char((acc << (8 - pending)) & 255));
+            }
         } else {
             for (uint16_t s : samples) {
                 if (o.bigEndian) {

@@ -36,6 +36,7 @@ int DngRawRoute::fail(const QString& error)
 
 bool DngRawRoute::load()
 {
+    QMutexLocker once(&m_loadLock);
     {
         QMutexLocker hold(&m_lock);
         if (m_loaded)

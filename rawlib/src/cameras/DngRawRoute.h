@@ -41,6 +41,7 @@ private:
 
     ICameraReaderEngine* m_engine;
     const char* m_family;
+    QMutex m_loadLock; // one reading of the layout at a time
     mutable QMutex m_lock;
     bool m_loaded = false;
     bool m_ok = false;

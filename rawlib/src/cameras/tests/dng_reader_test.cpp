@@ -167,6 +167,8 @@ TEST_F(DngReaderTest, EveryVariantDecodesToTheGeneratorsMosaic)
         {"16-bit tiles, big-endian", S::Uncompressed16, true, true, 3},
         {"packed 12-bit with a curve, strips", S::Packed12Curve, false, false, 0},
         {"packed 12-bit with a curve, big-endian tiles", S::Packed12Curve, true, true, 3},
+        {"packed 14-bit strips", S::Packed14, false, false, 2},
+        {"packed 14-bit big-endian tiles", S::Packed14, true, true, 1},
         {"lossless JPEG tiles, little-endian", S::LosslessJpeg, false, true, 1},
         {"lossless JPEG tiles, big-endian", S::LosslessJpeg, true, true, 2},
     };
