@@ -184,13 +184,10 @@ RenderedImageSupport::JpegSegments RenderedImageSupport::readJpegSegments(QIODev
     return s;
 }
 
-bool RenderedImageSupport::exifThumbnail(const QByteArray& exif, qint64& offset, qint64& length)
+bool RenderedImageSupport::exifThumbnail(QIODevice& device, qint64& offset, qint64& length)
 {
-    if (exif.size() < 8)
-        return false;
-    QByteArray copy = exif;
-    QBuffer device(&copy);
-    if (!device.open(QIODevice::ReadOnly))
+    const qint64 size = device.size();
+    if (size < 8)
         return false;
     try {
         Tiffer tiffer(device, 0);
@@ -201,7 +198,7 @@ bool RenderedImageSupport::exifThumbnail(const QByteArray& exif, qint64& offset,
         if (!ifd1->contains(513) || !ifd1->contains(514))
             return false;
         const qint64 off = ifd1->value(513).toLongLong(), len = ifd1->value(514).toLongLong();
-        if (off <= 0 || len <= 0 || off > exif.size() || len > exif.size() - off)
+        if (off <= 0 || len <= 0 || off > size || len > size - off)
             return false;
         offset = off;
         length = len;
@@ -209,4 +206,11 @@ bool RenderedImageSupport::exifThumbnail(const QByteArray& exif, qint64& offset,
     } catch (const IBError&) {
         return false;
     }
+}
+
+bool RenderedImageSupport::exifThumbnail(const QByteArray& exif, qint64& offset, qint64& length)
+{
+    QByteArray copy = exif;
+    QBuffer device(&copy);
+    return device.open(QIODevice::ReadOnly) && exifThumbnail(device, offset, length);
 }

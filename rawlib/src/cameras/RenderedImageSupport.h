@@ -46,8 +46,9 @@ struct JpegSegments
 // Reads the marker segments before the first scan; every length is checked against the file.
 JpegSegments readJpegSegments(QIODevice& device);
 
-// The JPEG thumbnail of an EXIF structure (its second directory): offset within `exif` and
-// length, both checked. False when there is none.
+// The JPEG thumbnail of an EXIF or TIFF structure (its second directory): offset within the
+// structure and length, both checked against its size. False when there is none.
+bool exifThumbnail(QIODevice& structure, qint64& offset, qint64& length);
 bool exifThumbnail(const QByteArray& exif, qint64& offset, qint64& length);
 
 } // namespace RenderedImageSupport

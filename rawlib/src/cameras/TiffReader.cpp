@@ -38,9 +38,9 @@ int TiffReader::readExif(ICameraImageExifList* list)
     // A JPEG thumbnail in the second directory, as EXIF writes it.
     std::unique_ptr<QFile> file(m_engine->openFile());
     if (file) {
-        const QByteArray whole = file->size() < (64 << 20) ? file->readAll() : QByteArray();
         qint64 offset = 0, length = 0;
-        if (RenderedImageSupport::exifThumbnail(whole, offset, length)) {
+        if (RenderedImageSupport::exifThumbnail(*file, offset, length) && offset <= 0x7fffffff &&
+            length <= 0x7fffffff) {
             m_engine->setThumbnailOffset(int(offset));
             m_engine->setThumbnailLength(int(length));
         }
