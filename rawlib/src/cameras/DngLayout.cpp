@@ -520,7 +520,13 @@ bool DngLayoutReader::read(QIODevice& device, DngLayout& l, QString& error)
             }
             uint64_t off, len;
             int w;
-            if (kind == 1 && jpegOf(d, fileSize, off, len, w)) {
+            bool preview = false;
+            try {
+                preview = kind == 1 && jpegOf(d, fileSize, off, len, w);
+            } catch (const Refusal&) {
+                preview = false; // a broken preview does not spoil the raw image
+            }
+            if (preview) {
                 if (w > previewWidth) {
                     if (previewWidth >= 0 && previewWidth < thumbWidth) {
                         l.thumbnailOffset = l.previewOffset;

@@ -252,9 +252,9 @@ TEST_F(DngReaderTest, PentaxMadeDngReadsTheSameThroughThePentaxReader)
     EXPECT_EQ(samplesOf(*a.out), samplesOf(*b.out));
 }
 
-// Overwrites an entry of the raw image's directory (the one with CFA photometric) in a
-// little-endian file: its count, or its value or offset field.
-bool patchRawEntry(QByteArray& file, quint16 tag, bool count, quint32 value)
+// Overwrites an entry of the raw image's directory (the one with CFA photometric, or another
+// photometric) in a little-endian file: its count, or its value or offset field.
+bool patchRawEntry(QByteArray& file, quint16 tag, bool count, quint32 value, quint16 photometric = 32803)
 {
     auto u16 = [&](int at) { return qFromLittleEndian<quint16>(reinterpret_cast<const uchar*>(file.constData()) + at); };
     auto u32 = [&](int at) { return qFromLittleEndian<quint32>(reinterpret_cast<const uchar*>(file.constData()) + at); };
@@ -271,7 +271,7 @@ bool patchRawEntry(QByteArray& file, quint16 tag, bool count, quint32 value)
                 for (quint32 k = 0; k < c; ++k)
                     dirs << (c == 1 ? u32(e + 8) : u32(int(u32(e + 8) + 4 * k)));
             }
-            if (u16(e) == 262 && u16(e + 8) == 32803)
+            if (u16(e) == 262 && u16(e + 8) == photometric)
                 cfa = true;
             if (u16(e) == tag)
                 hit = e;
@@ -345,6 +345,29 @@ TEST_F(DngReaderTest, BrokenFilesAreRefusedWithAClearMessage)
         if (b.reader && !b.decoded)
             EXPECT_FALSE(errorOf(*b.reader).isEmpty());
     }
+}
+
+TEST_F(DngReaderTest, BrokenPreviewLeavesTheRawImageReadable)
+{
+    DngFixture::Options o = options();
+    DngFixture::Result r;
+    QFile f(write(o, r, QStringLiteral("good.dng")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QByteArray bytes = f.readAll();
+    f.close();
+    // The preview's one strip becomes five whose offsets lie past the end.
+    ASSERT_TRUE(patchRawEntry(bytes, 273, true, 5, PHOTOMETRIC_YCBCR));
+    ASSERT_TRUE(patchRawEntry(bytes, 273, false, 0x7ffffff0u, PHOTOMETRIC_YCBCR));
+    QFile out(dir.filePath(QStringLiteral("preview.dng")));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(bytes);
+    out.close();
+    Opened d = openAndDecode(out.fileName());
+    ASSERT_TRUE(d.reader);
+    EXPECT_TRUE(d.decoded) << errorOf(*d.reader).toStdString();
+    char* data = nullptr;
+    int size = 0;
+    EXPECT_FALSE(d.reader->extractJpegPreview(&data, &size));
 }
 
 TEST_F(DngReaderTest, CorruptLosslessJpegDataDecodesOrFailsButStaysInBounds)
