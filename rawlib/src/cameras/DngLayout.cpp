@@ -192,6 +192,9 @@ private:
     uint64_t m_fileSize;
 };
 
+// A tag value as an int; values no int holds (or not numbers) become -1, which no check takes.
+int whole(double v) { return v >= -2147483648.0 && v <= 2147483647.0 ? int(v) : -1; }
+
 int positive(double v, const char* what)
 {
     if (!(v >= 1) || v > kMaxSide)
@@ -298,7 +301,6 @@ void readCfa(const Directory& dir, DngLayout& l)
         refuse(QStringLiteral("the CFA pattern does not hold four colours"));
     int red = -1, blue = -1, greens = 0;
     for (int i = 0; i < 4; ++i) {
-        l.cfa[i] = uint8_t(p[i]);
         if (p[i] == 0)
             red = red < 0 ? i : 9;
         else if (p[i] == 2)
@@ -307,6 +309,7 @@ void readCfa(const Directory& dir, DngLayout& l)
             ++greens;
         else
             refuse(QStringLiteral("the CFA pattern holds colour %1").arg(p[i]));
+        l.cfa[i] = uint8_t(p[i]);
     }
     // A Bayer pattern: one red, one blue on its diagonal, greens on the other.
     if (red < 0 || red > 3 || blue < 0 || blue > 3 || greens != 2 || red + blue != 3)
@@ -390,17 +393,17 @@ void readColour(const Directory& ifd0, DngLayout& l)
         if (!m.isEmpty() && m.size() != 9)
             refuse(QStringLiteral("colour matrix %1 holds %2 values, not 9").arg(tag).arg(m.size()));
         for (double v : m)
-            if (!std::isfinite(v))
-                refuse(QStringLiteral("colour matrix %1 holds a value that is not finite").arg(tag));
+            if (!(std::fabs(v) <= 1e6))
+                refuse(QStringLiteral("colour matrix %1 holds an impossible value").arg(tag));
         return m;
     };
     l.colorMatrix1 = matrix(kColorMatrix1);
     l.colorMatrix2 = matrix(kColorMatrix2);
-    l.illuminant1 = int(ifd0.number(kIlluminant1, 0));
-    l.illuminant2 = int(ifd0.number(kIlluminant2, 0));
+    l.illuminant1 = whole(ifd0.number(kIlluminant1, 0));
+    l.illuminant2 = whole(ifd0.number(kIlluminant2, 0));
     if (ifd0.has(kAsShotNeutral)) {
         const QVector<double> n = ifd0.numbers(kAsShotNeutral, 4);
-        if (n.size() != 3 || !(n[0] > 0 && n[1] > 0 && n[2] > 0) || !std::isfinite(n[0] + n[1] + n[2]))
+        if (n.size() != 3 || !(n[0] >= 1e-6 && n[1] >= 1e-6 && n[2] >= 1e-6) || !(n[0] + n[1] + n[2] <= 1e6))
             refuse(QStringLiteral("the as-shot neutral is not three positive values"));
         for (int i = 0; i < 3; ++i)
             l.asShotNeutral[i] = n[i];
@@ -413,8 +416,11 @@ bool jpegOf(const Directory& dir, uint64_t fileSize, uint64_t& offset, uint64_t&
 {
     uint64_t off = 0, len = 0;
     if (dir.has(kJpegInterchange) && dir.has(kJpegInterchangeLength)) {
-        off = uint64_t(std::max(0.0, dir.number(kJpegInterchange, 0)));
-        len = uint64_t(std::max(0.0, dir.number(kJpegInterchangeLength, 0)));
+        const double o = dir.number(kJpegInterchange, 0), n = dir.number(kJpegInterchangeLength, 0);
+        if (!(o >= 0 && o <= 4294967295.0 && n >= 0 && n <= 4294967295.0))
+            return false;
+        off = uint64_t(o);
+        len = uint64_t(n);
     } else if (dir.number(kCompression, 1) == 7 || dir.number(kCompression, 1) == 6) {
         const QVector<uint64_t> o = wholeNumbers(dir, kStripOffsets, 1);
         const QVector<uint64_t> c = wholeNumbers(dir, kStripByteCounts, 1);
@@ -509,8 +515,8 @@ bool DngLayoutReader::read(QIODevice& device, DngLayout& l, QString& error)
             views.emplace_back(*c.ifd, fileSize);
         int previewWidth = -1, thumbWidth = 1 << 30;
         for (const Directory& d : views) {
-            const int kind = int(d.number(kNewSubFileType, 0));
-            const int photometric = int(d.number(kPhotometric, 0));
+            const int kind = whole(d.number(kNewSubFileType, 0));
+            const int photometric = whole(d.number(kPhotometric, 0));
             if (kind == 0 && !raw) {
                 if (photometric == 32803)
                     raw = &d;
@@ -558,7 +564,7 @@ bool DngLayoutReader::read(QIODevice& device, DngLayout& l, QString& error)
         if (bits.size() != 1 || bits[0] < 8 || bits[0] > 16)
             refuse(QStringLiteral("%1 bits per sample are not supported (8 to 16)").arg(bits.value(0)));
         l.bits = int(bits[0]);
-        l.compression = int(dir.number(kCompression, 1));
+        l.compression = whole(dir.number(kCompression, 1));
         if (l.compression != 1 && l.compression != 7)
             refuse(QStringLiteral("compression %1 is not supported (uncompressed or lossless JPEG only)").arg(l.compression));
         readClip(dir, l);

@@ -358,6 +358,8 @@ TEST_F(DngReaderTest, BrokenPreviewLeavesTheRawImageReadable)
     // The preview's one strip becomes five whose offsets lie past the end.
     ASSERT_TRUE(patchRawEntry(bytes, 273, true, 5, PHOTOMETRIC_YCBCR));
     ASSERT_TRUE(patchRawEntry(bytes, 273, false, 0x7ffffff0u, PHOTOMETRIC_YCBCR));
+    // And a sub-file type no int holds on the thumbnail directory.
+    ASSERT_TRUE(patchRawEntry(bytes, 254, false, 0x9a000000u, PHOTOMETRIC_RGB));
     QFile out(dir.filePath(QStringLiteral("preview.dng")));
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));
     out.write(bytes);
