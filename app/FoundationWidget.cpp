@@ -12,4 +12,6 @@ FoundationWidget::FoundationWidget(QWidget* parent) : ColorSamplerWidget(parent)
     list->setWrapping(false);
     list->setSpacing(0);
     list->setFixedWidth(153);
+    // The list has no scroll bars: it must be tall enough for every swatch.
+    list->setMinimumHeight(colors().size() * 38);
 }

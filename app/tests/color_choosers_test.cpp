@@ -214,6 +214,7 @@ TEST(FoundationAndBlushWidgets, FixedSwatchLists)
     EXPECT_EQ(foundation.names(), (QStringList{QStringLiteral("White"), QStringLiteral("Pale"), QStringLiteral("Warm"),
                                                QStringLiteral("Tan"), QStringLiteral("Foundation")}));
     EXPECT_EQ(foundation.listView()->width(), 153);
+    EXPECT_EQ(foundation.listView()->minimumHeight(), 5 * 38);  // every swatch reachable
     BlushWidget blush;
     ASSERT_EQ(blush.colors().size(), 12);
     EXPECT_EQ(blush.colors().at(0), QColor(227, 129, 92));

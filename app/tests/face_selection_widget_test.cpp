@@ -2,23 +2,35 @@
 // their thumbnails, picking a face, adding one by two clicks in a view, crop mode, and a platform
 // that gives no image.
 #include "AppStateManager.h"
+#include "EyesWidget.h"
 #include "FaceSelectionWidget.h"
+#include "FaceWidget.h"
 #include "ImageArea.h"
 #include "ImageLoader.h"
 #include "LoaderTestHelpers.h"
+#include "MakeupWidget.h"
 #include "PanelTestHelpers.h"
 #include "SFBFacesLayer.h"
 #include "SFBFacesModel.h"
 #include "SingleImageArea.h"
+#include "SkinWidget.h"
 #include "ui_FaceSelectionWidget.h"
 
 #include <QAction>
+#include <QDir>
 #include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QScreen>
+#include <QScrollArea>
+#include <QVBoxLayout>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
+
+#include "ui_ColorSamplerWidget.h"
+#include "ui_MakeupWidget.h"
 
 #include <gtest/gtest.h>
 
@@ -349,4 +361,68 @@ TEST(FaceSelectionWidget, TheSwitchesFollowTheFaceToolState)
     EXPECT_EQ(panel.showAction()->shortcut(), QKeySequence(Qt::Key_A));
     EXPECT_EQ(panel.width(), 305);
     state->setFaceState(false, false, false);
+}
+
+// The five panels beside a view of the loaded photograph, as the window shows them: a picture of
+// the screen where the platform has one (written to LMV_PANEL_SHOT_DIR when that is set).
+TEST_F(FaceSelectionOnAPhotograph, PictureOfThePanelsBesideThePhotograph)
+{
+    load("astronaut.png");
+    QWidget window;
+    window.setWindowTitle(QStringLiteral("face panels"));
+    auto* row = new QHBoxLayout(&window);
+    auto* area = new ImageArea;
+    area->setMinimumSize(520, 520);
+    row->addWidget(area, 1);
+    auto* scroll = new QScrollArea;
+    auto* column = new QWidget;
+    auto* panels = new QVBoxLayout(column);
+    auto* selection = new FaceSelectionWidget;
+    auto* face = new FaceWidget;
+    auto* eyes = new EyesWidget;
+    auto* skin = new SkinWidget;
+    auto* makeup = new MakeupWidget;
+    for (QWidget* w : std::initializer_list<QWidget*>{selection, face, eyes, skin, makeup})
+        panels->addWidget(w);
+    panels->addStretch();
+    scroll->setWidget(column);
+    scroll->setWidgetResizable(true);
+    scroll->setFixedWidth(330);
+    row->addWidget(scroll);
+    QLMVParams stack;
+    paneltest::makeStack(stack, [](LMVParams* p) {
+        p->bGroupFace = p->fbTeethOn = p->bGroupEyes = p->fbCatchlightOn = p->bGroupSkin = p->bGroupMakeup = true;
+        p->fbSkinToningOn = p->fbBlushOn = true;
+    });
+    for (LMVParamsFill* panel : std::initializer_list<LMVParamsFill*>{face, eyes, skin, makeup})
+        panel->readParams(&stack);
+    makeup->form()->skinSampler->form()->showButton->click();
+    makeup->form()->blushSampler->form()->showButton->click();
+    window.resize(900, 1400);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    area->setLmvImage(m_image);
+    area->addSFBLayer();
+    selection->setSFBFacesModel(m_model);
+    ui = selection->form();
+    ASSERT_EQ(ui->faceListWidget->count(), 1);
+    ui->faceListWidget->setCurrentRow(0);
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+    QTest::qWait(200);
+    QImage shot;
+    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+        shot = window.screen()->grabWindow(window.winId()).toImage();
+    if (shot.isNull())
+        shot = window.grab().toImage();
+    EXPECT_FALSE(shot.isNull());
+    const QString dir = qEnvironmentVariable("LMV_PANEL_SHOT_DIR");
+    if (!dir.isEmpty()) {
+        const QString name = QStringLiteral("face-panels-%1-dpr%2.png")
+                                 .arg(QGuiApplication::platformName())
+                                 .arg(window.devicePixelRatioF());
+        EXPECT_TRUE(shot.save(QDir(dir).filePath(name)));
+    }
+    selection->setSFBFacesModel(nullptr);
+    area->setLmvImage(SharedLmvImage());
 }
