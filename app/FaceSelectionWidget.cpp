@@ -68,6 +68,8 @@ FaceSelectionWidget::~FaceSelectionWidget()
     delete ui;
 }
 
+SFBFacesModel* FaceSelectionWidget::sfbFacesModel() const { return m_model; }
+
 void FaceSelectionWidget::setTitle(int count)
 {
     ui->faceRadioButton->setText(tr("FACE SELECTION (%1 found)").arg(count));

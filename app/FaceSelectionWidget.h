@@ -30,7 +30,7 @@ public:
     ~FaceSelectionWidget() override;
 
     void setSFBFacesModel(SFBFacesModel* model);
-    SFBFacesModel* sfbFacesModel() const { return m_model; }
+    SFBFacesModel* sfbFacesModel() const;
     // Crop mode: adding is suspended and the list disabled.
     void setSuspendFaceAddition(bool suspend);
     void toggleFaceSelectionEnabled(bool enabled);

@@ -209,16 +209,17 @@ TEST(ColorSamplerDelegate, OutlinesInWhiteOrUnderThePointerInBlue)
 TEST(FoundationAndBlushWidgets, FixedSwatchLists)
 {
     FoundationWidget foundation;
-    ASSERT_EQ(foundation.colors().size(), 5);
-    EXPECT_EQ(foundation.colors().at(3), QColor(176, 84, 73));
+    EXPECT_EQ(foundation.colors(), (QList<QColor>{QColor(246, 213, 211), QColor(214, 155, 146), QColor(252, 136, 110),
+                                                  QColor(176, 84, 73), QColor(228, 144, 112)}));
     EXPECT_EQ(foundation.names(), (QStringList{QStringLiteral("White"), QStringLiteral("Pale"), QStringLiteral("Warm"),
                                                QStringLiteral("Tan"), QStringLiteral("Foundation")}));
     EXPECT_EQ(foundation.listView()->width(), 153);
     EXPECT_EQ(foundation.listView()->minimumHeight(), 5 * 38);  // every swatch reachable
     BlushWidget blush;
-    ASSERT_EQ(blush.colors().size(), 12);
-    EXPECT_EQ(blush.colors().at(0), QColor(227, 129, 92));
-    EXPECT_EQ(blush.colors().at(11), QColor(228, 120, 154));
+    EXPECT_EQ(blush.colors(),
+              (QList<QColor>{QColor(227, 129, 92), QColor(223, 143, 118), QColor(232, 135, 116), QColor(203, 136, 120),
+                             QColor(189, 105, 102), QColor(209, 126, 118), QColor(207, 127, 131), QColor(229, 126, 189),
+                             QColor(153, 105, 85), QColor(172, 56, 105), QColor(249, 119, 131), QColor(228, 120, 154)}));
     EXPECT_TRUE(blush.names().isEmpty());
     EXPECT_EQ(blush.listView()->size(), QSize(153, 115));
     EXPECT_EQ(blush.listView()->flow(), QListView::LeftToRight);

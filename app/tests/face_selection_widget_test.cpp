@@ -327,6 +327,7 @@ TEST(FaceSelectionWidget, TheSwitchesFollowTheFaceToolState)
     Ui::FaceSelectionWidget* ui = panel.form();
     AppStateManager* state = AppStateManager::instance();
     ui->fdCheckBox->setChecked(true);
+    EXPECT_TRUE(state->faceSelectionOn());
     EXPECT_TRUE(state->faceDetectionOn());
     EXPECT_FALSE(state->controlPointsOn());
     EXPECT_TRUE(ui->instructionLabel->text().contains(QLatin1String("Shows faces, eyes, and smiles")));
