@@ -254,8 +254,10 @@ TEST(MakeupWidget, CtrlSSavesAtOnceBesideTheShowShortcut)
     window.addAction(&save);
     EXPECT_EQ(panel->form()->showButton->shortcut(), QKeySequence(QStringLiteral("Ctrl+S, Ctrl+W")));
     window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    // Window shortcuts need the window active; without a window manager it is made so here.
     QApplication::setActiveWindow(&window);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_EQ(QApplication::activeWindow(), &window);
     QSignalSpy saved(&save, &QAction::triggered);
     QSignalSpy shown(panel->form()->showButton, &QToolButton::toggled);
     QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier);
