@@ -37,11 +37,11 @@ int firstComponentSampling(CheckedTiff& tiff, uint64_t offset)
 
 CR2Reader::CR2Reader(ICameraReaderEngine* engine) : CanonReader(engine) {}
 
-int CR2Reader::parseMaker(ICameraImageExifList*)
+int CR2Reader::parseMaker(ICameraImageExifList* list)
 {
     if (!engine())
         return -1;
-    prepareDngInfo();
+    prepareDngInfo(list);
     if (isReducedSizeRaw(QString(engine()->fileName())))
         engine()->setDataFormat(kDataFormatReducedRaw);
     return -1; // the rest of the metadata through the engine's defaults

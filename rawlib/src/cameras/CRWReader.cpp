@@ -26,8 +26,8 @@ int CRWReader::readExif(ICameraImageExifList* list)
     return rc == 0 ? 0 : 1;
 }
 
-int CRWReader::parseMaker(ICameraImageExifList*)
+int CRWReader::parseMaker(ICameraImageExifList* list)
 {
-    prepareDngInfo();
+    prepareDngInfo(list);
     return -1;
 }

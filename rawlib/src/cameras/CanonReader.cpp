@@ -2,6 +2,7 @@
 
 #include "CameraTableRow.h"
 #include "ICameraReaderEngine.h"
+#include "ICameraReaderObjectsFactory.h"
 #include "RawReaderSkeleton.h"
 
 #include <algorithm>
@@ -18,12 +19,17 @@ const CameraTableRow* CanonReader::builtinCameras() { return kCameras; }
 
 const CameraTableRow* CanonReader::cameras() const { return kCameras; }
 
-void CanonReader::prepareDngInfo()
+void CanonReader::prepareDngInfo(ICameraImageExifList* list)
 {
     if (!m_engine)
         return;
     static const unsigned char kRggb[4] = {0, 1, 1, 2};
-    m_engine->resetDngInfo(m_engine->model(), 3, 3, 3);
+    QString model = m_engine->model();
+    if (model.isEmpty() && list) {
+        bool found = false;
+        model = list->getString(1 /* "TIFFTAG_MODEL" */, 0, found).simplified();
+    }
+    m_engine->resetDngInfo(model, 3, 3, 3);
     tag_dngcamerainfo& info = m_engine->dngInfo();
     std::fill_n(info.colorMatrix1, 9, 0.0f);
     std::fill_n(info.colorMatrix2, 9, 0.0f);
