@@ -616,6 +616,25 @@ TEST(BuiltinFamilies, Cr2ReducedSizeRawIsDataFormatOne)
     EXPECT_FALSE(CR2Reader::isReducedSizeRaw(writeFile(dir.filePath("far.CR2"), far)));
 }
 
+// Any single damaged byte of a Canon raw TIFF (offsets, counts, types, the maker note) gives an
+// answer from the file tests, never a read outside the file.
+TEST(BuiltinFamilies, DamagedCanonFilesGiveAnAnswer)
+{
+    QTemporaryDir dir;
+    CR2CamerasDescriptor group("CanonCR2", "Canon", ".TIF", ".CR2", "f");
+    const QByteArray good = canonTiff(QByteArray("\xFF\xD8", 2), "Canon EOS-1D", true, 129, losslessHeader(0x21));
+    int accepted = 0;
+    for (int at = 0; at < good.size(); ++at)
+        for (char value : {char(0xFF), char(0x00)}) {
+            QByteArray bad = good;
+            bad[at] = value;
+            const QString path = writeFile(dir.filePath("bad.TIF"), bad);
+            accepted += group.handlesFile(path);
+            CR2Reader::isReducedSizeRaw(path);
+        }
+    EXPECT_GT(accepted, 0); // bytes the tests do not read leave the file accepted
+}
+
 TEST(BuiltinFamilies, CrwTakesItsExifFromTheSideFile)
 {
     CameraReaderFactory::initialize();
