@@ -103,18 +103,26 @@ TEST(BuiltinFamilies, GroupFieldsAsRegistered)
         {"GenericJpeg", "", ".JPG", ".JPEG", "Generic JPEG Files( *.jpg *.JPG *.jpeg *.JPEG)", {}, true, true},
         {"GenericTiff", "", ".TIF", ".TIFF", "Generic TIFF Files( *.tif *.TIF *.tiff *.TIFF)", {}, true, true},
         {"DngReader", "", ".DNG", "NONE", "DNG RAW files ( *.dng *.DNG )", {}, true, false},
+        {"SonyReader", "SONY", ".SR2", "NONE", "Sony RAW files ( *.sr2 *.SR2 )", {}, true, false},
+        {"ARWReader", "SONY", ".ARW", "NONE", "Sony RAW files ( *.arw *.ARW )", {}, true, false},
         {"CanonCR2", "Canon", ".TIF", ".CR2", "Canon RAW Files ( *.tif *.TIF *.cr2 *.CR2)", {}, true, false},
         {"CanonCRW", "Canon", ".CRW", "NONE", "Canon RAW Files ( *.crw *.CRW )", {}, false, false},
         {"FujiReader", "FUJIFILM", ".RAF", "NONE", "Fuji RAW files ( *.raf *.RAF )", {}, false, false},
+        {"KodakReader", "Kodak", ".DCR", "NONE", "Kodak RAW files ( *.dcr *.DCR )", {}, true, false},
         {"MinoltaReader", "Minolta Co., Ltd.", ".MRW", "NONE", "Minolta RAW files ( *.mrw *.MRW )",
          {"KONICA MINOLTA"}, false, false},
+        {"NefReader", "NIKON CORPORATION", ".NEF", ".NRW", "Nikon RAW files ( *.nef *.NEF *.nrw *.NRW)", {}, true,
+         false},
         {"OrfReader", "OLYMPUS OPTICAL CO.,LTD", ".ORF", "NONE", "Olympus RAW files ( *.orf *.ORF )",
          {"OLYMPUS CORPORATION", "OLYMPUS IMAGING CORP."}, true, false},
+        {"PanasonicReader", "Panasonic", ".RAW", "NONE", "Panasonic RAW files ( *.raw *.RAW )", {"LEICA"}, true,
+         false},
         {"RW2Reader", "Panasonic", ".RW2", ".RWL", "Panasonic RAW files ( *.rw2 *.RW2 *.rwl *.RWL )", {"LEICA"},
          true, false},
         {"PefReader", "PENTAX Corporation", ".PEF", ".DNG", "Pentax/Samsung RAW files ( *.pef *.PEF )",
          {"SAMSUNG TECHWIN", "SAMSUNG TECHWIN Co.", "SAMSUNG DIGITAL IMA", "PENTAX", "RICOH IMAGING COMPANY, LTD."},
          true, false},
+        {"SamsungReader", "SAMSUNG", ".SRW", "NONE", "Samsung RAW files ( *.srw *.SRW )", {}, true, false},
     };
     for (const FamilyCase& c : cases) {
         SCOPED_TRACE(c.qualName);
@@ -127,6 +135,7 @@ TEST(BuiltinFamilies, GroupFieldsAsRegistered)
         EXPECT_EQ(g->fileFilter(), QString(c.filter));
         EXPECT_EQ(g->easyGetModel(), c.easyGetModel);
         EXPECT_EQ(e->singleDescriptor(), c.single);
+        EXPECT_EQ(g->alternativeMakers(), c.alternatives); // in registration order
         for (const QString& m : c.alternatives)
             EXPECT_TRUE(g->acceptedMaker(m)) << m.toStdString();
     }
