@@ -30,9 +30,6 @@ using TiffHandle = std::unique_ptr<TIFF, TiffCloser>;
 class CameraReaderPlugin
 {
 public:
-    CameraReaderPlugin() = default;
-    // Readers that pass their engine here can answer cameraSubType from it.
-    explicit CameraReaderPlugin(ICameraReaderEngine* engine) : m_readerEngine(engine) {}
     virtual ~CameraReaderPlugin() = default;
     // The reader's built-in camera table, or null.
     virtual const CameraTableRow* cameras() const = 0;
@@ -69,6 +66,8 @@ public:
     QString cameraSubType(ICameraImageExifList* exif = nullptr);
     // The type key cameraSubType found: the table row of the model, else the descriptor's.
     const QString& cameraTypeKey() const { return m_cameraType; }
+    // The engine binds itself when it takes the plug-in (CameraReader::setPlugin).
+    void setReaderEngine(ICameraReaderEngine* engine) { m_readerEngine = engine; }
 
 protected:
     void setCameraSubType(const QString& subType) { m_cameraSubType = subType; }

@@ -13,7 +13,7 @@ const CameraTableRow kCameras[] = {
 };
 } // namespace
 
-CanonReader::CanonReader(ICameraReaderEngine* engine) : CameraReaderPlugin(engine), m_engine(engine) {}
+CanonReader::CanonReader(ICameraReaderEngine* engine) : m_engine(engine) {}
 
 const CameraTableRow* CanonReader::builtinCameras() { return kCameras; }
 

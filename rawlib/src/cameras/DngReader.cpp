@@ -27,10 +27,7 @@ QHash<QString, QString>& subTypesMap()
 std::once_flag s_subTypesOnce;
 } // namespace
 
-DngReader::DngReader(ICameraReaderEngine* engine)
-    : CameraReaderPlugin(engine), m_engine(engine), m_route(engine, "DngReader")
-{
-}
+DngReader::DngReader(ICameraReaderEngine* engine) : m_engine(engine), m_route(engine, "DngReader") {}
 
 const CameraTableRow* DngReader::builtinCameras() { return kCameras; }
 

@@ -9,7 +9,7 @@ const CameraTableRow kCameras[] = {
 };
 } // namespace
 
-FujiReader::FujiReader(ICameraReaderEngine* engine) : CameraReaderPlugin(engine), m_engine(engine) {}
+FujiReader::FujiReader(ICameraReaderEngine* engine) : m_engine(engine) {}
 
 const CameraTableRow* FujiReader::builtinCameras() { return kCameras; }
 

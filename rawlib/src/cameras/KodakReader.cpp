@@ -9,7 +9,7 @@ const CameraTableRow kCameras[] = {
 };
 } // namespace
 
-KodakReader::KodakReader(ICameraReaderEngine* engine) : CameraReaderPlugin(engine), m_engine(engine) {}
+KodakReader::KodakReader(ICameraReaderEngine* engine) : m_engine(engine) {}
 
 const CameraTableRow* KodakReader::builtinCameras() { return kCameras; }
 

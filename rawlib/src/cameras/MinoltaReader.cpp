@@ -9,7 +9,7 @@ const CameraTableRow kCameras[] = {
 };
 } // namespace
 
-MinoltaReader::MinoltaReader(ICameraReaderEngine* engine) : CameraReaderPlugin(engine), m_engine(engine) {}
+MinoltaReader::MinoltaReader(ICameraReaderEngine* engine) : m_engine(engine) {}
 
 const CameraTableRow* MinoltaReader::builtinCameras() { return kCameras; }
 

@@ -12,7 +12,7 @@ const CameraTableRow kCameras[] = {
 };
 } // namespace
 
-NikonReader::NikonReader(ICameraReaderEngine* engine) : CameraReaderPlugin(engine), m_engine(engine) {}
+NikonReader::NikonReader(ICameraReaderEngine* engine) : m_engine(engine) {}
 
 const CameraTableRow* NikonReader::builtinCameras() { return kCameras; }
 

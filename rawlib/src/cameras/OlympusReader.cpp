@@ -9,7 +9,7 @@ const CameraTableRow kCameras[] = {
 };
 } // namespace
 
-OlympusReader::OlympusReader(ICameraReaderEngine* engine) : CameraReaderPlugin(engine), m_engine(engine) {}
+OlympusReader::OlympusReader(ICameraReaderEngine* engine) : m_engine(engine) {}
 
 const CameraTableRow* OlympusReader::builtinCameras() { return kCameras; }
 

@@ -9,7 +9,7 @@ const CameraTableRow kCameras[] = {
 };
 } // namespace
 
-PanasonicReader::PanasonicReader(ICameraReaderEngine* engine) : CameraReaderPlugin(engine), m_engine(engine) {}
+PanasonicReader::PanasonicReader(ICameraReaderEngine* engine) : m_engine(engine) {}
 
 const CameraTableRow* PanasonicReader::builtinCameras() { return kCameras; }
 

@@ -9,7 +9,7 @@ const CameraTableRow kCameras[] = {
 };
 } // namespace
 
-PentaxReader::PentaxReader(ICameraReaderEngine* engine) : CameraReaderPlugin(engine), m_engine(engine) {}
+PentaxReader::PentaxReader(ICameraReaderEngine* engine) : m_engine(engine) {}
 
 const CameraTableRow* PentaxReader::builtinCameras() { return kCameras; }
 

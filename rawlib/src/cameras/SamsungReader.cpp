@@ -9,7 +9,7 @@ const CameraTableRow kCameras[] = {
 };
 } // namespace
 
-SamsungReader::SamsungReader(ICameraReaderEngine* engine) : CameraReaderPlugin(engine), m_engine(engine) {}
+SamsungReader::SamsungReader(ICameraReaderEngine* engine) : m_engine(engine) {}
 
 const CameraTableRow* SamsungReader::builtinCameras() { return kCameras; }
 

@@ -9,7 +9,7 @@ const CameraTableRow kCameras[] = {
 };
 } // namespace
 
-SonyReader::SonyReader(ICameraReaderEngine* engine) : CameraReaderPlugin(engine), m_engine(engine) {}
+SonyReader::SonyReader(ICameraReaderEngine* engine) : m_engine(engine) {}
 
 const CameraTableRow* SonyReader::builtinCameras() { return kCameras; }
 

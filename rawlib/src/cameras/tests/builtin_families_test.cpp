@@ -103,18 +103,26 @@ TEST(BuiltinFamilies, GroupFieldsAsRegistered)
         {"GenericJpeg", "", ".JPG", ".JPEG", "Generic JPEG Files( *.jpg *.JPG *.jpeg *.JPEG)", {}, true, true},
         {"GenericTiff", "", ".TIF", ".TIFF", "Generic TIFF Files( *.tif *.TIF *.tiff *.TIFF)", {}, true, true},
         {"DngReader", "", ".DNG", "NONE", "DNG RAW files ( *.dng *.DNG )", {}, true, false},
+        {"SonyReader", "SONY", ".SR2", "NONE", "Sony RAW files ( *.sr2 *.SR2 )", {}, true, false},
+        {"ARWReader", "SONY", ".ARW", "NONE", "Sony RAW files ( *.arw *.ARW )", {}, true, false},
         {"CanonCR2", "Canon", ".TIF", ".CR2", "Canon RAW Files ( *.tif *.TIF *.cr2 *.CR2)", {}, true, false},
         {"CanonCRW", "Canon", ".CRW", "NONE", "Canon RAW Files ( *.crw *.CRW )", {}, false, false},
         {"FujiReader", "FUJIFILM", ".RAF", "NONE", "Fuji RAW files ( *.raf *.RAF )", {}, false, false},
+        {"KodakReader", "Kodak", ".DCR", "NONE", "Kodak RAW files ( *.dcr *.DCR )", {}, true, false},
         {"MinoltaReader", "Minolta Co., Ltd.", ".MRW", "NONE", "Minolta RAW files ( *.mrw *.MRW )",
          {"KONICA MINOLTA"}, false, false},
+        {"NefReader", "NIKON CORPORATION", ".NEF", ".NRW", "Nikon RAW files ( *.nef *.NEF *.nrw *.NRW)", {}, true,
+         false},
         {"OrfReader", "OLYMPUS OPTICAL CO.,LTD", ".ORF", "NONE", "Olympus RAW files ( *.orf *.ORF )",
          {"OLYMPUS CORPORATION", "OLYMPUS IMAGING CORP."}, true, false},
+        {"PanasonicReader", "Panasonic", ".RAW", "NONE", "Panasonic RAW files ( *.raw *.RAW )", {"LEICA"}, true,
+         false},
         {"RW2Reader", "Panasonic", ".RW2", ".RWL", "Panasonic RAW files ( *.rw2 *.RW2 *.rwl *.RWL )", {"LEICA"},
          true, false},
         {"PefReader", "PENTAX Corporation", ".PEF", ".DNG", "Pentax/Samsung RAW files ( *.pef *.PEF )",
          {"SAMSUNG TECHWIN", "SAMSUNG TECHWIN Co.", "SAMSUNG DIGITAL IMA", "PENTAX", "RICOH IMAGING COMPANY, LTD."},
          true, false},
+        {"SamsungReader", "SAMSUNG", ".SRW", "NONE", "Samsung RAW files ( *.srw *.SRW )", {}, true, false},
     };
     for (const FamilyCase& c : cases) {
         SCOPED_TRACE(c.qualName);
@@ -127,6 +135,7 @@ TEST(BuiltinFamilies, GroupFieldsAsRegistered)
         EXPECT_EQ(g->fileFilter(), QString(c.filter));
         EXPECT_EQ(g->easyGetModel(), c.easyGetModel);
         EXPECT_EQ(e->singleDescriptor(), c.single);
+        EXPECT_EQ(g->alternativeMakers(), c.alternatives); // in registration order
         for (const QString& m : c.alternatives)
             EXPECT_TRUE(g->acceptedMaker(m)) << m.toStdString();
     }
@@ -614,6 +623,25 @@ TEST(BuiltinFamilies, Cr2ReducedSizeRawIsDataFormatOne)
     const int stripValue = 8 + 2 + 6 * 12 + 8; // the strip offset of IFD0
     far[stripValue + 3] = char(0x7F);
     EXPECT_FALSE(CR2Reader::isReducedSizeRaw(writeFile(dir.filePath("far.CR2"), far)));
+}
+
+// Any single damaged byte of a Canon raw TIFF (offsets, counts, types, the maker note) gives an
+// answer from the file tests, never a read outside the file.
+TEST(BuiltinFamilies, DamagedCanonFilesGiveAnAnswer)
+{
+    QTemporaryDir dir;
+    CR2CamerasDescriptor group("CanonCR2", "Canon", ".TIF", ".CR2", "f");
+    const QByteArray good = canonTiff(QByteArray("\xFF\xD8", 2), "Canon EOS-1D", true, 129, losslessHeader(0x21));
+    int accepted = 0;
+    for (int at = 0; at < good.size(); ++at)
+        for (char value : {char(0xFF), char(0x00)}) {
+            QByteArray bad = good;
+            bad[at] = value;
+            const QString path = writeFile(dir.filePath("bad.TIF"), bad);
+            accepted += group.handlesFile(path);
+            CR2Reader::isReducedSizeRaw(path);
+        }
+    EXPECT_GT(accepted, 0); // bytes the tests do not read leave the file accepted
 }
 
 TEST(BuiltinFamilies, CrwTakesItsExifFromTheSideFile)
