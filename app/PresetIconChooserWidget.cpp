@@ -37,6 +37,9 @@ public:
         iconList->setGridSize(QSize(36, 36));
         iconList->setUniformItemSizes(true);
         iconList->setIconSize(QSize(26, 26));
+        // One row: the list scrolls sideways only.
+        iconList->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        iconList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         horizontalLayout->addWidget(iconList);
         retranslateUi(form);
     }

@@ -12,7 +12,9 @@
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
+#include <QWheelEvent>
 
 using namespace presetview;
 
@@ -149,6 +151,22 @@ TEST_F(DialogTest, ReturnAndEnter)
     QTest::keyClick(name, Qt::Key_Return);
     EXPECT_FALSE(d.isVisible());
     EXPECT_EQ(d.result(), QDialog::Accepted);
+}
+
+TEST(PresetIconChooser, OneRowScrolledSidewaysByTheWheel)
+{
+    PresetIconChooserWidget chooser;
+    chooser.resize(400, 50);
+    chooser.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&chooser));
+    auto* list = chooser.findChild<QListView*>(QStringLiteral("iconList"));
+    // the whole 36-pixel cell is drawn: no scroll bar takes its room
+    EXPECT_GE(list->viewport()->height(), 36);
+    const int before = list->horizontalScrollBar()->value();
+    QWheelEvent wheel(QPointF(50, 20), list->viewport()->mapToGlobal(QPoint(50, 20)), QPoint(), QPoint(0, -120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(list->viewport(), &wheel);
+    EXPECT_GT(list->horizontalScrollBar()->value(), before);
 }
 
 TEST(PresetIconChooser, InitialsThenEveryPictogram)
