@@ -1,6 +1,7 @@
 // The preset carousel: its form, the buttons of the shown group, the digit keys, the checked
 // button of the current preset, the sticky favourites group, the catalogue's group changes and
 // the scroll buttons.
+#include "CategoryBroadcaster.h"
 #include "Environment.h"
 #include "PresetCarousel.h"
 #include "PresetManager.h"
@@ -121,6 +122,19 @@ TEST_F(CarouselTest, DigitKeysAskForPresetsOfTheShownGroup)
     EXPECT_EQ(asked.size(), 3);
 }
 
+TEST_F(CarouselTest, DigitKeysOfTheWindow)
+{
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QSignalSpy asked(&carousel, &PresetCarousel::requestActivatePreset);
+    QTest::keyClick(&window, Qt::Key_0);
+    QTest::keyClick(&window, Qt::Key_3);
+    ASSERT_EQ(asked.size(), 2);
+    EXPECT_EQ(asked[0][0].value<QSharedPointer<Preset>>(), group(0)->preset(9));
+    EXPECT_EQ(asked[1][0].value<QSharedPointer<Preset>>(), group(0)->preset(2));
+}
+
 TEST_F(CarouselTest, TheCurrentPresetPicksItsGroup)
 {
     carousel.setCurrentPreset(group(1)->preset(2));
@@ -181,6 +195,40 @@ TEST_F(CarouselTest, ButtonsFollowPresetsOfTheShownGroup)
     EXPECT_EQ(buttonTexts(), (QStringList{"b", "c", "d"}));
     group(0)->appendPreset(preset("elsewhere"));
     EXPECT_EQ(buttonTexts().size(), 3);
+}
+
+TEST_F(CarouselTest, AChangedPresetGetsItsNewIcon)
+{
+    combo()->setCurrentIndex(1);
+    const QSharedPointer<Preset> p = group(1)->preset(1);
+    const qint64 before = carousel.presetButtons()[1]->icon().cacheKey();
+    p->iconFiles = {{QStringLiteral("builtIn"), QByteArray(":/Style/preset_icons/652-moon.svg")}};
+    p->clearIcon();
+    emit p->changed();
+    EXPECT_NE(carousel.presetButtons()[1]->icon().cacheKey(), before);
+    EXPECT_EQ(carousel.presetButtons()[1]->text(), QStringLiteral("b"));
+}
+
+TEST(CarouselWithClassifier, TheSceneCategoryPresetIsMarked)
+{
+    presetview::ClassifierInstalled classifier;
+    PresetManager manager;
+    PresetGroup* scenes = builtInGroup("Scenes", {"Beach", "Snow"});
+    scenes->setCategoryGroup(true);
+    manager.setPresetGroups({scenes, userGroup("Other", {"x"})});
+    PresetCarousel carousel;
+    carousel.setPresetManager(&manager);
+    auto* combo = carousel.findChild<QComboBox*>(QStringLiteral("groupComboBox"));
+    const QSharedPointer<Preset> snow = scenes->preset(1);
+    CategoryBroadcaster::instance()->setCurrentImagePresets(snow, snow);
+    EXPECT_TRUE(combo->property("categoryMatches").toBool());
+    EXPECT_TRUE(carousel.presetButtons()[1]->isChecked());
+    EXPECT_TRUE(carousel.presetButtons()[1]->property("categoryMatches").toBool());
+    EXPECT_FALSE(carousel.presetButtons()[0]->property("categoryMatches").toBool());
+    CategoryBroadcaster::instance()->setCurrentImagePresets(manager.groups()[1]->preset(0), snow);
+    EXPECT_FALSE(combo->property("categoryMatches").toBool());
+    EXPECT_FALSE(carousel.presetButtons()[1]->isChecked());
+    EXPECT_FALSE(carousel.presetButtons()[1]->property("categoryMatches").toBool());
 }
 
 TEST_F(CarouselTest, ToolTips)

@@ -1,5 +1,6 @@
 // The preset rows' delegate: where its action icon sits, which icon each row shows, what a press
 // and a release on the action area do, and the tool tips.
+#include "CategoryBroadcaster.h"
 #include "PresetDelegate.h"
 #include "PresetModel.h"
 #include "PresetModelTestHelpers.h"
@@ -134,6 +135,21 @@ TEST_F(DelegateTest, WhichIconEachRowShows)
     // a revertable read-only preset shows the revert icon when hovered
     fixed->preset(0)->setRevertState(preset("Stored"));
     EXPECT_TRUE(iconDrawn(painted(row(2, 0), QStyle::State_MouseOver)));
+}
+
+TEST_F(DelegateTest, ACategoryMatchIsPaintedUnselectedWithItsIcon)
+{
+    const QSharedPointer<Preset> own = user->preset(0);
+    const QImage selected = painted(row(3, 0), QStyle::State_Selected);
+    {
+        ClassifierInstalled classifier;
+        CategoryBroadcaster::instance()->setCurrentImagePresets(own, own);
+        const QImage matched = painted(row(3, 0), QStyle::State_Selected);
+        EXPECT_NE(matched.pixel(10, 2), selected.pixel(10, 2));  // no selection background
+        EXPECT_EQ(matched.pixel(10, 2), qRgb(0, 0, 0));
+        EXPECT_TRUE(iconDrawn(matched));  // the row is still selected: its action icon stays
+    }
+    CategoryBroadcaster::instance()->setCurrentImagePresets(QSharedPointer<Preset>(), QSharedPointer<Preset>());
 }
 
 TEST_F(DelegateTest, ARevertableReadOnlyPresetRevertsOnRelease)

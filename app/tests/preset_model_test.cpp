@@ -220,6 +220,17 @@ TEST_F(ModelTest, HighlightFollowsTheCurrentAndPickedPresets)
     EXPECT_TRUE(changed.isEmpty());
 }
 
+TEST_F(ModelTest, FavouriteMarks)
+{
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    model.setFavorite(row(1, 1), true);
+    model.setFavorite(row(1, 1), true);  // unchanged: nothing
+    model.setFavorite(QModelIndex(), true);
+    EXPECT_TRUE(static_cast<PresetItem*>(row(1, 1).internalPointer())->isFavorite());
+    ASSERT_EQ(changed.size(), 1);
+    EXPECT_EQ(changed[0][0].toModelIndex(), row(1, 1));
+}
+
 TEST_F(ModelTest, OnlyUserGroupsAreRenamed)
 {
     QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
