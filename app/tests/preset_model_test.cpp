@@ -262,6 +262,10 @@ TEST_F(ModelTest, GroupsAndPresetsComeAndGo)
     model.setPresetGroups(groups);
     groups[1]->insertPreset(preset("First", 7), 0);
     EXPECT_EQ(namesIn(model, row(1)), (QStringList{"First", "Portrait", "Landscape"}));
+    // no image loaded: the uncorrected (empty) picture, waiting for its job
+    auto* first = static_cast<PresetItem*>(row(1, 0).internalPointer());
+    EXPECT_TRUE(first->thumbnail().isNull());
+    EXPECT_TRUE(first->loadingIndicator());
 
     // removal: while the preset is still in its group; a preset of a group not shown does nothing
     const QSharedPointer<Preset> landscape = groups[1]->preset(2);
