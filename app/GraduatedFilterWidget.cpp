@@ -46,10 +46,10 @@ LMV_GUID chosenLook(const QComboBox* box)
     return guidFromString(data.toString().toStdString());
 }
 
+// A zero GUID selects the "None" row where the drop-down has one: left on an earlier look, the
+// next change of any control would write that look into the layer.
 void showLook(QComboBox* box, const LMV_GUID& guid)
 {
-    if (guid == zeroGuid())
-        return;
     const int row = box->findData(QString::fromStdString(stringFromGuid(guid)), Qt::UserRole + 1, Qt::MatchExactly);
     if (row >= 0)
         box->setCurrentIndex(row);
@@ -288,8 +288,9 @@ void GraduatedFilterWidget::fillParamsMaskFromUI(LMVMask* mask, int layer)
 {
     const QPointF centre = ui->centerButton->selectedPoint();
     GraduatedFilter::fillParamsMaskFromUI(mask, layer, ui->radialGradientButton->isChecked(), ui->shapeSlider->value(),
-                                          ui->sizeSlider->value(), ui->featherSlider->value(), float(centre.x()),
-                                          float(centre.y()), ui->rotationSlider->value(), ui->strengthSlider->value());
+                                          ui->sizeSlider->value(), ui->featherSlider->value(),
+                                          ui->rotationSlider->value(), float(centre.x()), float(centre.y()),
+                                          ui->strengthSlider->value());
 }
 
 void GraduatedFilterWidget::readParamsMask(const LMVMask* mask)
