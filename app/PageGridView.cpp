@@ -153,9 +153,6 @@ void PageGridView::displayImages(QList<SharedLmvImage> images, int nrColumns, in
     const int shown = qMin(images.size(), m_cells.size());
     for (int i = 0; i < shown; ++i) {
         PageItemWidget* cell = m_cells.at(i);
-        QSizePolicy policy = cell->sizePolicy();
-        policy.setRetainSizeWhenHidden(false);
-        cell->setSizePolicy(policy);
         cell->show();
         cell->setLmvImage(images.at(i));
         m_images.append(images.at(i));
