@@ -8,6 +8,7 @@
 
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -303,4 +304,20 @@ TEST_F(CropPanel, TheOverlayGoesWithItsTargetAndWithoutATargetNothingIsCropped)
     ui()->applyCropButton->click();  // just leaves
     EXPECT_FALSE(ui()->cropModeCheckBox->isChecked());
     EXPECT_EQ(settings.count(), 0);
+}
+
+TEST_F(CropPanel, AClickOnStartCroppingWithTheGroupOffDoesBoth)
+{
+    panel.imageChanged(QSize(400, 300), cropped(QRectF(0, 0, 1, 1), false));
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    ASSERT_FALSE(ui()->groupRadioButton->isChecked());
+    ASSERT_FALSE(ui()->startCroppingButton->isEnabled());
+    QSignalSpy settings(&panel, &CropWidget::requestSettingsChange);
+    QTest::mouseClick(ui()->startCroppingButton, Qt::LeftButton);
+    EXPECT_TRUE(ui()->groupRadioButton->isChecked());
+    EXPECT_TRUE(ui()->cropModeCheckBox->isChecked());
+    EXPECT_NE(panel.overlay(), nullptr);
+    ASSERT_GE(settings.count(), 1);
+    EXPECT_TRUE(settingsOf(settings.at(0)).enabled);  // the group switch stores crop on first
 }

@@ -18,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <vector>
 
 using paneltest::makeStack;
 using paneltest::settle;
@@ -59,20 +61,13 @@ void plainStack(QLMVParams& stack)
         QLMVPlatform::initializeEmptyParams(stack.params(i));
 }
 
-QList<LookGroup*> loadLooks(const QString& folder, const QString& prefix)
-{
-    // The built-in looks carry their fixed identifiers only below the program's library folder.
-    Environment::setBinDirectory(QStringLiteral(LMV_STAGE_DIR "/lib/lumivant"));
-    LookDirectoryLoader loader(QStringLiteral(LMV_STAGE_DIR "/lib/lumivant/lut/") + folder);
-    loader.load(prefix);
-    return loader.groups();
-}
-
-// The built-in sky and foliage looks, as the main window hands them to the panel.
+// The built-in sky and foliage looks, as the main window hands them to the panel; the groups,
+// their looks and the loaders' files belong to the caller.
 struct BuiltinLooks {
-    QList<LookGroup*> sky = loadLooks("sky", "");
-    QList<LookGroup*> green = loadLooks("foliage/green", "foliage/");
-    QList<LookGroup*> brown = loadLooks("foliage/brown", "foliage/");
+    std::vector<std::unique_ptr<LookFile>> files;
+    QList<LookGroup*> sky = load("sky", "");
+    QList<LookGroup*> green = load("foliage/green", "foliage/");
+    QList<LookGroup*> brown = load("foliage/brown", "foliage/");
     explicit BuiltinLooks(GraduatedFilterWidget& panel)
     {
         panel.setBuiltinLooksSky(sky);
@@ -80,9 +75,21 @@ struct BuiltinLooks {
     }
     ~BuiltinLooks()
     {
-        qDeleteAll(sky);
-        qDeleteAll(green);
-        qDeleteAll(brown);
+        for (const QList<LookGroup*>& groups : {sky, green, brown})
+            for (LookGroup* group : groups) {
+                qDeleteAll(group->looks());
+                delete group;
+            }
+    }
+    QList<LookGroup*> load(const QString& folder, const QString& prefix)
+    {
+        // The built-in looks carry their fixed identifiers only below the program's library folder.
+        Environment::setBinDirectory(QStringLiteral(LMV_STAGE_DIR "/lib/lumivant"));
+        LookDirectoryLoader loader(QStringLiteral(LMV_STAGE_DIR "/lib/lumivant/lut/") + folder);
+        loader.load(prefix);
+        for (LookFile* file : loader.files())
+            files.emplace_back(file);
+        return loader.groups();
     }
 };
 

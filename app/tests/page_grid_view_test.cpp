@@ -5,6 +5,7 @@
 #include "PageGridView.h"
 #include "PageItemWidget.h"
 #include "PageItemWidgetForm.h"
+#include "Preset.h"
 #include "ParameterHelpers.h"
 #include "QLMVParams.h"
 #include "SingleImageArea.h"
@@ -71,10 +72,11 @@ TEST(PageGridView, PagesFillCellsAndHideTheRest)
     for (int i = 0; i < 6; ++i) {
         PageItemWidget* cell = grid.cells().at(i);
         EXPECT_EQ(cell->isVisibleTo(&grid), i < 4) << i;
-        if (i < 4)
+        if (i < 4) {
             EXPECT_EQ(cell->lmvImage(), four.at(i));
-        else
+        } else {
             EXPECT_TRUE(cell->sizePolicy().retainSizeWhenHidden());
+        }
     }
     EXPECT_EQ(grid.activeCell(), nullptr);
     QSignalSpy activated(&grid, &PageGridView::activeImageAreaChanged);
@@ -304,12 +306,36 @@ TEST(PageGridView, QuickCorrectRowsShowAndHide)
     for (int i = 0; i < 6; ++i) {
         QWidget* row = grid.cells().at(i)->form()->quickCorrectButtons;
         EXPECT_EQ(row->isVisibleTo(&grid), i == 2) << i;
-        if (i != 2)
+        if (i != 2) {
             EXPECT_TRUE(row->sizePolicy().retainSizeWhenHidden());
+        }
     }
     grid.setVisibleAllQuickCorrectButtons(false, false);
     EXPECT_FALSE(grid.cells().at(0)->form()->quickCorrectButtons->sizePolicy().retainSizeWhenHidden());
     EXPECT_EQ(grid.cells().at(0)->area()->displayMode(), AbstractImageArea::PreviewSlider);
     EXPECT_EQ(grid.cells().at(0)->form()->strengthButton->accessibleName(),
               QStringLiteral("pageItemWidget/strengthButton"));
+}
+
+TEST(PageGridView, CellsShowTheirImagesValues)
+{
+    SharedLmvImage image = viewtest::document();
+    image->setUberValue(140, IMMEDIATE);
+    LMVParams p = *image->preset()->params(0);
+    p.iDeltaR = -4;
+    p.iDeltaB = 9;
+    p.ASSOn = false;
+    p.strength = 170;
+    image->setCorrectionParams(p, QStringLiteral("settings"));
+    PageGridView grid;
+    grid.displayImages({image}, 1, 1);
+    PageItemWidget* cell = grid.cells().at(0);
+    EXPECT_EQ(cell->quickCorrectValue(QC_STRENGTH), 140);
+    EXPECT_EQ(cell->quickCorrectValue(QC_EXPOSURE), 150);  // capped
+    EXPECT_EQ(cell->quickCorrectValue(QC_RED), -4);
+    EXPECT_EQ(cell->quickCorrectValue(QC_GREEN), 0);
+    EXPECT_EQ(cell->form()->blueChannelButton->text(), QStringLiteral("9"));
+    cell->unloadItem();
+    EXPECT_EQ(cell->area()->lmvImage(), SharedLmvImage());
+    EXPECT_EQ(cell->lmvImage(), image);  // the cell keeps its reference
 }
