@@ -7,11 +7,17 @@
 #include "GraduatedFilterPresetManager.h"
 #include "GraduatedFilterWidget.h"
 #include "GraduatedFilterWidgetForm.h"
+#include "ImageArea.h"
+#include "ImagePointSelectionLayer.h"
+#include "SingleImageArea.h"
+#include "ViewTestHelpers.h"
 #include "LookDirectoryLoader.h"
 #include "LookGroup.h"
 #include "PanelTestHelpers.h"
 #include "ParameterHelpers.h"
 
+#include <QGraphicsScene>
+#include <QGraphicsSceneMouseEvent>
 #include <QMouseEvent>
 #include <QSignalSpy>
 
@@ -416,4 +422,36 @@ TEST(GraduatedFilterWidget, AZeroLookShowsNoneAndIsWrittenBackAsNone)
     EXPECT_FALSE(ui->skyEnhancementComboBox->itemData(0, Qt::UserRole).value<QIcon>().isNull());
     EXPECT_TRUE(ui->foliageEnhancement1ComboBox->itemData(0, Qt::UserRole).value<QIcon>().isNull());
     EXPECT_FALSE(ui->foliageEnhancement1ComboBox->itemData(1, Qt::UserRole).value<QIcon>().isNull());
+}
+
+TEST(GraduatedFilterWidget, ThePickedCentreIsWrittenIntoBothMasks)
+{
+    GraduatedFilterWidget panel;
+    Ui_GraduatedFilterWidget* ui = panel.form();
+    ui->graduatedFilterRadioButton->setChecked(true);
+    ImageArea area;
+    area.resize(400, 300);
+    area.setLmvImage(viewtest::document(QSize(400, 200), QSize(200, 100)));
+    panel.activeImageAreaChanged(0, &area);
+    QSignalSpy changed(&panel, &GraduatedFilterWidget::changed);
+    ui->centerButton->click();
+    auto* view = qobject_cast<SingleImageArea*>(area.imageArea());
+    ImagePointSelectionLayer* layer = view->pointSelectionLayer(false);
+    ASSERT_NE(layer, nullptr);
+    for (QEvent::Type type : {QEvent::GraphicsSceneMousePress, QEvent::GraphicsSceneMouseRelease}) {
+        QGraphicsSceneMouseEvent event(type);
+        event.setButton(Qt::LeftButton);
+        event.setPos(QPointF(100, 150));
+        layer->scene()->sendEvent(layer, &event);
+        if (type == QEvent::GraphicsSceneMousePress)
+            layer = view->pointSelectionLayer(false);
+    }
+    EXPECT_EQ(view->pointSelectionLayer(false), nullptr);
+    ASSERT_EQ(changed.count(), 2);
+    EXPECT_TRUE(changed.at(0).at(0).toBool());
+    EXPECT_FALSE(changed.at(1).at(0).toBool());
+    for (int layerIndex : {1, 2}) {
+        EXPECT_FLOAT_EQ(panel.storage()->mask(layerIndex)->centerX, 0.25f);
+        EXPECT_FLOAT_EQ(panel.storage()->mask(layerIndex)->centerY, 0.25f);
+    }
 }

@@ -111,6 +111,8 @@ TEST(ToolPanelCapture, CropOverlayInCropMode)
     area->setZoomMode(AbstractImageArea::Fit);
     panel->setOverlayTarget(area);
     panel->imageChanged(doc->sizeFullRes(), doc->cropSettings());
+    spin(300);
+    const QImage plain = area->grab().toImage();
     panel->form()->groupRadioButton->setChecked(true);
     panel->form()->aspectRatioComboBox->setCurrentIndex(CropWidgetUtils::Square);  // starts cropping
     spin(300);
@@ -120,6 +122,13 @@ TEST(ToolPanelCapture, CropOverlayInCropMode)
     const QRectF crop = panel->overlay()->cropFrame();
     EXPECT_NEAR(crop.width(), crop.height(), 1.0);
     save(window, QStringLiteral("crop-mode.png"));
+    // Outside the frame but on the picture it is darkened; inside it is not.
+    const QImage shot = area->grab().toImage();
+    const QRectF image = panel->overlay()->imageFrame();
+    const QPoint outside((int(image.left()) + int(crop.left())) / 2, int(crop.center().y()));
+    const QPoint inside = crop.center().toPoint() + QPoint(crop.width() / 12, crop.height() / 12);  // off the guides
+    EXPECT_LT(qGray(shot.pixel(outside)), qGray(plain.pixel(outside)));
+    EXPECT_NEAR(qGray(shot.pixel(inside)), qGray(plain.pixel(inside)), 3);
 }
 
 TEST(ToolPanelCapture, RadialGraduatedFilterWithItsMask)
