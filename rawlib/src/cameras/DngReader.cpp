@@ -47,4 +47,5 @@ void DngReader::initDngSubType(QString const& model)
 {
     initSubTypesMap();
     m_subType = subTypesMap().value(model.simplified(), QStringLiteral("kUnknown"));
+    setCameraSubType(m_subType);
 }
