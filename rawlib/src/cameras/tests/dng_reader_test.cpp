@@ -236,6 +236,7 @@ TEST_F(DngReaderTest, PentaxMadeDngReadsTheSameThroughThePentaxReader)
 {
     DngFixture::Options o = options();
     o.storage = DngFixture::Storage::LosslessJpeg;
+    o.model = QStringLiteral("M (Typ 240)"); // a model of the built-in DNG table
     DngFixture::Result r1, r2;
     const QString generic = write(o, r1, QStringLiteral("generic.dng"));
     o.make = QStringLiteral("PENTAX");
@@ -243,6 +244,7 @@ TEST_F(DngReaderTest, PentaxMadeDngReadsTheSameThroughThePentaxReader)
     const QString pentax = write(o, r2, QStringLiteral("pentax.dng"));
     Opened a = openAndDecode(generic), b = openAndDecode(pentax);
     ASSERT_TRUE(a.reader && b.reader);
+    EXPECT_EQ(a.reader->qualName(), QStringLiteral("DngReader"));
     EXPECT_EQ(b.reader->qualName(), QStringLiteral("PefReader"));
     EXPECT_NE(dynamic_cast<PefReader*>(b.reader->plugin()), nullptr);
     ASSERT_TRUE(a.decoded && b.decoded) << errorOf(*b.reader).toStdString();
