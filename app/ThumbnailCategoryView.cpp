@@ -36,10 +36,16 @@ void ThumbnailCategoryView::setModel(QAbstractItemModel* model)
             [this](const QModelIndex& topLeft) { updateThumbnailWidget(topLeft); });
     connect(model, &QAbstractItemModel::modelAboutToBeReset, this, &ThumbnailCategoryView::clearWidgets);
     connect(model, &QAbstractItemModel::modelReset, this, &ThumbnailCategoryView::recreateWidgets);
-    connect(model, &QAbstractItemModel::rowsInserted, this,
-            [this](const QModelIndex& parent, int first) { createWidget(parent, first); });
+    // Every row of a range: a model that removes all its groups in one notice leaves no widget behind.
+    connect(model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex& parent, int first, int last) {
+        for (int row = first; row <= last; ++row)
+            createWidget(parent, row);
+    });
     connect(model, &QAbstractItemModel::rowsAboutToBeRemoved, this,
-            [this](const QModelIndex& parent, int first) { removeWidget(parent, first); });
+            [this](const QModelIndex& parent, int first, int last) {
+                for (int row = last; row >= first; --row)
+                    removeWidget(parent, row);
+            });
     delete m_selectionModel;
     m_selectionModel = new QItemSelectionModel(model, this);
     setupSelectionModelConnections();

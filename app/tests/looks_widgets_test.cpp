@@ -242,7 +242,7 @@ TEST_F(LooksFixture, StoredValuesFindTheirLookWhereverTheDashIs)
     }
 }
 
-TEST(PresetsFavorites, CopyIsReadOnlyInTheFavouritesGroupAndOldValuesAreFound)
+TEST(PresetsFavorites, CopyIsReadOnlyAndBelongsToTheFavouritesGroup)
 {
     PresetModel model;
     PresetGroup* mine = presetview::userGroup("My-Group", {"Portrait"});
