@@ -12,6 +12,7 @@
 #include "ParameterHelpers.h"
 #include "PresetModelTestHelpers.h"
 #include "PresetItem.h"
+#include "PresetManager.h"
 #include "PresetModel.h"
 #include "PresetsFavoritesManager.h"
 #include "QLMVParams.h"
@@ -262,6 +263,28 @@ TEST(PresetsFavorites, CopyIsReadOnlyAndBelongsToTheFavouritesGroup)
     EXPECT_EQ(fav->presets().size(), 0);
     delete mine;
     delete fav;
+}
+
+TEST(PresetsFavorites, StoredValuesInBothFormsFindTheirPreset)
+{
+    PresetManager manager;
+    PresetGroup* myGroup = presetview::userGroup("My-Group", {"Portrait"});
+    PresetGroup* my = presetview::userGroup("My", {"Other"});
+    manager.appendGroup(my);
+    manager.appendGroup(myGroup);
+    const QString us(QChar(0x1F));
+    struct Case {
+        QString value;
+        QSharedPointer<Preset> wanted;
+    } cases[] = {
+        {"My-Group-Portrait", myGroup->preset(0)},
+        {"My-Group" + us + "Portrait", myGroup->preset(0)},
+        {"My-Other", my->preset(0)},
+        {"My" + us + "Group-Portrait", nullptr},
+        {"Nothing", nullptr},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PresetsFavoritesManager::findStoredPreset(&manager, c.value), c.wanted) << c.value.toStdString();
 }
 
 // ---- panel and browser on one model ------------------------------------------------------
