@@ -280,3 +280,59 @@ TEST_F(ViewFixture, FavouriteLooksShowACheckedStarFromTheStart)
 }
 
 }  // namespace
+
+// ---- presets ------------------------------------------------------------------------------
+#include "CategoryBroadcaster.h"
+#include "Preset.h"
+#include "PresetGroup.h"
+#include "PresetModel.h"
+#include "PresetModelTestHelpers.h"
+#include "PresetThumbnailCategoryView.h"
+
+#include <QPushButton>
+
+#include <memory>
+
+namespace {
+
+TEST(PresetThumbnails, KeysAnnouncePresetsTooltipsAndTheSceneGroup)
+{
+    PresetGroup* scene = presetview::userGroup("Scene", {"Auto"});
+    scene->setCategoryGroup(true);
+    PresetGroup* mine = presetview::userGroup("Mine", {"Plain", "Described"});
+    std::unique_ptr<PresetGroup> ownScene(scene), ownMine(mine);  // outlive the model and the view
+    mine->preset(1)->descriptions.insert(QStringLiteral("user"), QStringLiteral("Warm & soft"));
+    PresetModel model;
+    PresetThumbnailCategoryView view;
+    view.setModel(&model);
+    model.setPresetGroups({scene, mine});
+    ASSERT_EQ(view.groupWidgets().size(), 2);
+    const QModelIndex sceneRow = model.findGroup("Scene"), mineRow = model.findGroup("Mine");
+
+    // Scene group: apply button, and the match follows the broadcaster.
+    ThumbnailGroup* sceneWidget = view.groupWidgets().value(sceneRow);
+    ASSERT_NE(sceneWidget->applyButton(), nullptr);
+    QSignalSpy apply(&view, &ThumbnailCategoryView::requestCategoryPreset);
+    sceneWidget->applyButton()->click();
+    EXPECT_EQ(apply.count(), 1);
+    EXPECT_EQ(view.groupWidgets().value(mineRow)->applyButton(), nullptr);
+    CategoryBroadcaster::instance()->setCurrentImagePresets(scene->preset(0), scene->preset(0));
+    EXPECT_TRUE(sceneWidget->property("categoryMatches").toBool());
+    CategoryBroadcaster::instance()->setCurrentImagePresets({}, {});
+    EXPECT_FALSE(sceneWidget->property("categoryMatches").toBool());
+
+    // Tooltips.
+    EXPECT_EQ(view.tileWidgets().value(model.index(0, 0, mineRow))->toolTip(), QStringLiteral("<p>Plain</p>"));
+    EXPECT_TRUE(view.tileWidgets().value(model.index(1, 0, mineRow))->toolTip().startsWith("<p><b>Described</b></p><p>"));
+
+    // A key move onto a tile announces its preset; group rows announce nothing.
+    QSignalSpy selected(&view, &PresetThumbnailCategoryView::presetSelected);
+    mine->expand();
+    view.selectionModel()->setCurrentIndex(mineRow, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Current);
+    EXPECT_EQ(selected.count(), 0);
+    QTest::keyClick(&view, Qt::Key_Down);
+    ASSERT_EQ(selected.count(), 1);
+    EXPECT_EQ(selected.first().at(0).value<QSharedPointer<Preset>>(), mine->preset(0));
+}
+
+}  // namespace
