@@ -427,6 +427,25 @@ TEST_F(PanelFixture, ClickingTheSelectedListRowClearsTheLookInBoth)
     EXPECT_FALSE(m->currentLook().isValid());
 }
 
+TEST_F(LooksFixture, AHiddenPictureViewRendersOnlyTheLatestImageWhenShown)
+{
+    LooksViewWidget browser;
+    browser.setOutputLooks(standardGroups());
+    browser.form()->listViewButton->click();
+    browser.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&browser));
+    const QString dirPath = QStringLiteral(LMV_TESTDATA_DIR "/photos/");
+    browser.startThumbnailsProcessing(dirPath + "chelsea.png", nullptr);
+    browser.startThumbnailsProcessing(dirPath + "rocket.jpg", nullptr);
+    auto before = browser.model()->thumbnailProcessor();
+    EXPECT_TRUE(before.isNull() || before->thumbnailFilePath().isEmpty());
+    browser.form()->thumbnailViewButton->click();
+    ASSERT_FALSE(browser.model()->thumbnailProcessor().isNull());
+    EXPECT_EQ(browser.model()->thumbnailProcessor()->thumbnailFilePath(), dirPath + "rocket.jpg");
+    browser.model()->thumbnailProcessor()->stop(true);
+    QSettings().remove(QStringLiteral("LooksPanelView"));
+}
+
 TEST_F(LooksFixture, ViewModeIsKeptBetweenRuns)
 {
     {
