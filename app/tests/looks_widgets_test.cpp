@@ -349,6 +349,25 @@ TEST_F(PanelFixture, AChoiceInEitherShowsInBothAndIsWritten)
     EXPECT_EQ(stringFromGuid(p.outLUT), first->guid().toStdString());
 }
 
+TEST_F(PanelFixture, AClickOnTheSwitchedOffBodySwitchesToolAndLookOn)
+{
+    panel->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
+    QLMVParams off(4);
+    *off.params(0) = LMV::DEFAULT_PARAMS;
+    off.params(0)->bGroupLooks = false;
+    off.params(0)->boutLUT = false;
+    panel->readParams(&off);
+    ASSERT_FALSE(panel->form()->looksRadioButton->isChecked());
+    EXPECT_FALSE(panel->form()->groupBoxMiddle->isEnabled());
+    EXPECT_FALSE(m->currentLook().isValid());
+    QTest::mouseClick(panel->form()->lookComboBox, Qt::LeftButton);
+    EXPECT_TRUE(panel->form()->looksRadioButton->isChecked());
+    EXPECT_TRUE(panel->form()->lookCheckBox->isChecked());
+    EXPECT_TRUE(m->currentLook().isValid());
+    EXPECT_TRUE(browser->form()->thumbnailCategoryView->selectionModel()->isSelected(m->currentLook()));
+}
+
 TEST_F(PanelFixture, StrengthComesFromSliderOrSpinBox)
 {
     QSignalSpy changed(panel.get(), &LooksWidget::changed);
