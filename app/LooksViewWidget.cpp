@@ -142,7 +142,8 @@ bool LooksViewWidget::favoritesGroupExists() const
 
 void LooksViewWidget::createFavoritesGroup()
 {
-    m_model->insertGroup(new LookGroup(Environment::FavoritesName(), nullptr), 0);
+    // Owned by the browser; removeFromFavorites releases it earlier when its last look goes.
+    m_model->insertGroup(new LookGroup(Environment::FavoritesName(), this), 0);
 }
 
 QModelIndex LooksViewWidget::ownIndex(Look* look) const
