@@ -305,6 +305,9 @@ int ImageMasterAsset::runInline()
     AssetManager* assets = AssetManager::instance();
     const MasterTableItem found =
         assets->masterTable.getItemOrAdd(m_fileName, folder->getPath(), BString(), pathId(), HID());
+    // A row that could not be read or added leaves the master invalid: that is no success.
+    if (!found.id.isValid())
+        return 1;
     {
         QMutexLocker lock(dataLock());
         m_row = found;
