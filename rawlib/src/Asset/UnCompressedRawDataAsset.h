@@ -12,7 +12,7 @@ class RawDataAsset;
 class UnCompressedRawDataAsset : public Asset
 {
 public:
-    static const int kPriorityFloor = int(0xF0000000);
+    static constexpr int kPriorityFloor = int(0xF0000000);
 
     explicit UnCompressedRawDataAsset(const AssetPtr<ImageMasterAsset>& master);
     ~UnCompressedRawDataAsset() override;

@@ -35,7 +35,7 @@ class VersionAsset : public IoAsset
 {
 public:
     enum ThumbChangeType { BecameHot = 0, BecameCold = 1, SettingsEdited = 2, Written = 3 };
-    static const int kNoRestart = 2147483647;
+    static constexpr int kNoRestart = 2147483647;
     static const int kMips = 5;
     static const int kCurveTableSize = 262144;
 
