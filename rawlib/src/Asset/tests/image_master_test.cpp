@@ -260,12 +260,13 @@ TEST_F(Masters, MissingFileHasNoReaderUnlessGeneric)
 
 TEST_F(Masters, ExifIsStoredOnceThenDecodedFromTheCatalogue)
 {
-    AssetPtr<ImageMasterAsset> m = loaded(QStringLiteral("IMG_0001.JPG"));
+    AssetPtr<ImageMasterAsset> m = loaded(QStringLiteral("coffee.tif"));
     ASSERT_EQ(m->cameraReaderAsset()->runInline(), 0);
+    m->updateProperties(); // the generic family's reader is made even without its file
     AssetPtr<ExifAsset> exif = m->exifAsset();
     EXPECT_EQ(exif->caption(), QStringLiteral("Exif"));
     if (!exif->runInline())
-        GTEST_SKIP() << "the JPEG reader reads no EXIF data yet";
+        GTEST_SKIP() << "the TIFF reader reads no EXIF data yet";
     const DbID stored = m->exifID();
     ASSERT_TRUE(stored.isValid());
     EXPECT_TRUE(m->isDirty());
@@ -276,9 +277,12 @@ TEST_F(Masters, ExifIsStoredOnceThenDecodedFromTheCatalogue)
     // A second EXIF asset decodes the stored text, even with the file gone.
     exif.reset();
     m->purge();
-    ASSERT_TRUE(QFile::remove(folderPath + QStringLiteral("/IMG_0001.JPG")));
+    ASSERT_TRUE(QFile::remove(folderPath + QStringLiteral("/coffee.tif")));
+    ASSERT_EQ(m->cameraReaderAsset()->runInline(), 0);
     AssetPtr<ExifAsset> again = m->exifAsset();
-    ASSERT_TRUE(again->runInline());
+    LogCapture log;
+    ASSERT_TRUE(again->runInline()) << log.lines().join("\n").toStdString();
+    EXPECT_FALSE(log.lines().contains(QStringLiteral("problem parsing exif xmp")));
     EXPECT_EQ(m->exifID(), stored) << "nothing stored a second time";
     EXPECT_EQ(again->exifList->getInt(134, 0, found), bits);
 }
