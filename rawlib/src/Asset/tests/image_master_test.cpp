@@ -453,3 +453,73 @@ TEST_F(Masters, DeportWithoutReferencesOnlyRemovesTheMaster)
     EXPECT_NE(master(QStringLiteral("IMG_0001.JPG")).get(), m.get());
 }
 } // namespace
+
+namespace {
+// A master with one version filed in the test folder's container, with or without metadata links.
+class Deports : public Masters
+{
+protected:
+    struct Filed {
+        AssetPtr<ImageMasterAsset> master;
+        DbID version;
+        HID reference;
+    };
+
+    Filed file(const QString& name, bool withLinks)
+    {
+        Filed f;
+        f.master = loaded(name);
+        f.version = addVersionRow(f.master, name);
+        if (!folderContainer.isValid()) {
+            ContainerItem info;
+            info.pathID = folder->dbId();
+            EXPECT_TRUE(assets->containerInfoTable.addItem(info, IDTable::Version, db));
+            folderContainer = info.id;
+        }
+        ContainerItem container;
+        container.id = folderContainer;
+        QList<ContainerChildItem> children;
+        ContainerChildItem child;
+        child.childID = f.version;
+        child.type = 2;
+        child.name = BString(name);
+        child.master = f.master->dbId();
+        children << child;
+        EXPECT_TRUE(assets->containerTable.addItem(container, children, false));
+        f.reference = children.first().hid;
+        if (withLinks) {
+            BrowseTableItem link;
+            link.childID = f.version;
+            link.value = BString("linked");
+            QList<BrowseTableItem> links{link};
+            EXPECT_TRUE(assets->browseTable.addVersions(DbID(db, 5555), links, false));
+        }
+        return f;
+    }
+
+    DbID folderContainer;
+};
+
+TEST_F(Deports, ReferencedVersionsGoWithTheirLastReference)
+{
+    const struct {
+        const char* name;
+        bool links;
+    } cases[] = {{"IMG_0001.JPG", true}, {"coffee.tif", false}};
+    for (const auto& c : cases) {
+        Filed f = file(QString::fromLatin1(c.name), c.links);
+        QList<HID> before;
+        ASSERT_TRUE(assets->browseTable.getVersionData(f.version, before));
+        EXPECT_EQ(before.isEmpty(), !c.links);
+        const DbID masterId = f.master->dbId();
+        EXPECT_TRUE(deportMaster(f.master)) << c.name << ": a version without links is no failure";
+        EXPECT_FALSE(assets->versionTable.isIDValid(f.version)) << c.name;
+        EXPECT_EQ(assets->containerTable.countVersionRefs(f.version), 0u) << c.name;
+        EXPECT_FALSE(f.master->versions().contains(f.version)) << c.name;
+        EXPECT_FALSE(assets->masterTable.isIDValid(masterId)) << c.name;
+        QList<HID> after;
+        assets->browseTable.getVersionData(f.version, after);
+        EXPECT_TRUE(after.isEmpty()) << c.name;
+    }
+}
+} // namespace
