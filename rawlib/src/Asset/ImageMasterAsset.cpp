@@ -309,8 +309,10 @@ int ImageMasterAsset::runInline()
     if (!found.id.isValid())
         return 1;
     {
+        // A re-run (a child saw the file come or go) must not drop changes not yet written.
         QMutexLocker lock(dataLock());
-        m_row = found;
+        if (!(isDirty() && m_row.id == found.id))
+            m_row = found;
     }
     reid(found.id);
     bool fill;
