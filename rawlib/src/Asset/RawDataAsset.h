@@ -3,6 +3,8 @@
 
 #include "IoAsset.h"
 
+#include <atomic>
+
 class ImageMasterAsset;
 
 class RawDataAsset : public IoDataAsset
@@ -12,12 +14,12 @@ public:
     ~RawDataAsset() override;
 
     TMReturnStatus run() override;
-    bool valid() override { return rawValid; }
+    bool valid() override { return rawValid.load(); }
     // Waits until nobody uses the asset, then drops the bytes.
     void invalidate();
     AssetPtr<ImageMasterAsset> imageMaster() const;
 
-    bool rawValid = false;
+    std::atomic<bool> rawValid{false};
     static Allocator* s_allocator;
 };
 

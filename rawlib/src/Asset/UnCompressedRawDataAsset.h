@@ -6,6 +6,8 @@
 #include "Asset.h"
 #include "BufferedPointer.h"
 
+#include <atomic>
+
 class ImageMasterAsset;
 class RawDataAsset;
 
@@ -18,12 +20,12 @@ public:
     ~UnCompressedRawDataAsset() override;
 
     TMReturnStatus run() override;
-    bool valid() override { return samplesValid; }
+    bool valid() override { return samplesValid.load(); }
     void purge() override;
     void invalidate();
     AssetPtr<ImageMasterAsset> imageMaster() const;
 
-    bool samplesValid = false;
+    std::atomic<bool> samplesValid{false};
     TBufferedPointer<unsigned short> samples;
     bool decoded = false;
     AssetPtr<RawDataAsset> rawData;

@@ -159,26 +159,27 @@ TEST_F(Masters, StalenessComparesFileAndSidecarDates)
 TEST_F(Masters, WriteStoresTheRowAndTheSidecarWhenAllowed)
 {
     AssetPtr<ImageMasterAsset> m = loaded(QStringLiteral("IMG_0001.JPG"));
-    ASSERT_NE(db, 1u) << "the test catalogue is not the first";
     // The preference lives in the library's globals, kept for the rest of the program.
     if (!globals)
         globals = new Globals;
     const bool allowed = globals->DoAllowCatalogXMPCreation;
     EXPECT_TRUE(m->write(BaseAssetPtr())) << "a clean master";
 
+    // The sidecar writer is not there yet, so a sidecar write that is due fails.
     struct Case {
-        bool sync, allow, result, dirtyAfter;
-    } cases[] = {{false, true, true, false}, {true, false, true, false}, {true, true, false, true}};
+        bool sync, allow;
+    } cases[] = {{false, true}, {true, false}, {true, true}};
     for (const Case& c : cases) {
         globals->DoAllowCatalogXMPCreation = c.allow;
         m->setExifID(DbID(db, 4242));
         m->setSidecarSync(c.sync);
+        const bool sidecarDue = c.sync && (db == 1 || c.allow);
         LogCapture log;
-        EXPECT_EQ(m->write(BaseAssetPtr()), c.result);
-        EXPECT_EQ(m->isDirty(), c.dirtyAfter);
+        EXPECT_EQ(m->write(BaseAssetPtr()), !sidecarDue);
+        EXPECT_EQ(m->isDirty(), sidecarDue);
         EXPECT_EQ(assets->masterTable.getItem(m->dbId()).exifID, DbID(db, 4242)) << "the row is stored first";
-        EXPECT_EQ(log.lines().contains(QStringLiteral("ImageMasterAsset::write() unhandled exception")), !c.result);
-        if (!c.result)
+        EXPECT_EQ(log.lines().contains(QStringLiteral("ImageMasterAsset::write() unhandled exception")), sidecarDue);
+        if (sidecarDue)
             EXPECT_FALSE(m->sidecarSync()) << "a failed sidecar write clears the sync flag";
         m->setDirty(false);
     }
@@ -285,6 +286,9 @@ TEST_F(Masters, ExifIsStoredOnceThenDecodedFromTheCatalogue)
     EXPECT_FALSE(log.lines().contains(QStringLiteral("problem parsing exif xmp")));
     EXPECT_EQ(m->exifID(), stored) << "nothing stored a second time";
     EXPECT_EQ(again->exifList->getInt(134, 0, found), bits);
+    // The reader told the master its file is gone: let that run end before the catalogue goes.
+    EXPECT_TRUE(waitFor([&] { return !m->isActive(); }, 5000));
+    EXPECT_FALSE(m->fileExists());
 }
 
 TEST_F(Masters, ExifIndexGroupsModelsUnderTheirMake)

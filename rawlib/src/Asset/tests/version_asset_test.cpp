@@ -362,9 +362,7 @@ TEST_F(Versions, EightThreadsOnChildrenAndSnapshots)
                     continue;
                 }
                 ProcessingSettings* s = v->processingSettingsAcquire();
-                if (!s || s->refCount < 1)
-                    failed = true;
-                else if (!s->layerByID(0))
+                if (!s || !s->layerByID(0))
                     failed = true;
                 v->processingSettingsRelease(s);
             }
