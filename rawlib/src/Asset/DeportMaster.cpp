@@ -39,6 +39,10 @@ struct AfterCommit
     QList<ContainerChildItem> reference;
     AssetPtr<ContainerAsset> stackParent;
     QList<ContainerChildItem> stackEntry;
+    AssetPtr<ContainerAsset> stack;
+    QList<ContainerChildItem> movedOut;
+    QList<ContainerChildItem> movedIn;
+    AssetPtr<ContainerAsset> moveTarget;
 };
 } // namespace
 
@@ -92,7 +96,9 @@ bool deportMaster(AssetPtr<ImageMasterAsset> master)
     // Second pass: one transaction level per reference.
     bool result = true;
     QMap<DbID, DbID> stacks;
-    for (const ContainerChildItem& ref : qAsConst(references)) {
+    QMap<HID, ContainerChildItem> movedRefs; // members moved out of a stack: their new rows
+    for (const ContainerChildItem& listed : qAsConst(references)) {
+        const ContainerChildItem ref = movedRefs.value(listed.hid, listed);
         AssetPtr<VersionAsset> version = lookUp<VersionAsset>(ref.childID);
         if (version.isNull()) {
             qDebug() << "Deport master skipped a reference without its version: " << ref.childID;
@@ -129,17 +135,38 @@ bool deportMaster(AssetPtr<ImageMasterAsset> master)
                 AssetPtr<ContainerAsset> stackAsset = lookUp<ContainerAsset>(stack.value());
                 if (!stackAsset.isNull()) {
                     AssetPtr<ContainerAsset> parent;
-                    bool empty;
+                    QMap<HID, ContainerChildItem> left;
                     {
                         QMutexLocker lock(stackAsset->dataLock());
                         parent = stackAsset->parent;
-                        QMap<HID, ContainerChildItem> left = stackAsset->item.childItemMap();
+                        left = stackAsset->item.childItemMap();
                         left.remove(ref.hid);
-                        empty = left.isEmpty();
                     }
                     if (parent.isNull())
                         parent = lookUp<ContainerAsset>(stackAsset->item.parentID);
-                    if (empty && !parent.isNull()) {
+                    // A stack's last member moves into the stack's parent, as removing a version
+                    // from a stack does; the stack then goes as an empty one.
+                    if (left.size() == 1 && !parent.isNull()) {
+                        const ContainerChildItem last = left.first();
+                        ContainerChildItem moved = last;
+                        moved.hid = HID();
+                        moved.isStack = false;
+                        ContainerItem parentRow;
+                        {
+                            QMutexLocker lock(parent->dataLock());
+                            parentRow.id = parent->item.id;
+                        }
+                        moved.id = parentRow.id;
+                        if (assets->containerTable.addChildItem(parentRow, moved, true) &&
+                            assets->containerTable.removeHID(last.hid)) {
+                            after.stack = stackAsset;
+                            after.movedOut = {last};
+                            after.movedIn = {moved};
+                            after.moveTarget = parent;
+                            left.clear();
+                        }
+                    }
+                    if (left.isEmpty() && !parent.isNull()) {
                         QMutexLocker lock(parent->dataLock());
                         for (const ContainerChildItem& entry : parent->item.childItemMap()) {
                             if (entry.childID != stack.value())
@@ -168,6 +195,11 @@ bool deportMaster(AssetPtr<ImageMasterAsset> master)
         if (!after.container.isNull() && !after.container->removeChildrenRefs(after.reference, true, true))
             qDebug("problem removing child refs from parent container");
         qDebug("Removed child refs");
+        if (!after.stack.isNull()) {
+            movedRefs.insert(after.movedOut.first().hid, after.movedIn.first());
+            after.stack->removeChildrenRefs(after.movedOut, true, true);
+            after.moveTarget->addChildrenRefs(after.movedIn, true);
+        }
         if (!after.stackParent.isNull())
             after.stackParent->removeChildrenRefs(after.stackEntry, true, true);
     }

@@ -526,4 +526,44 @@ TEST_F(Deports, ReferencedVersionsGoWithTheirLastReference)
         EXPECT_TRUE(after.isEmpty()) << c.name;
     }
 }
+
+// A stack of two versions of two masters in the folder: deporting one master moves the other
+// version into the folder and takes the stack away.
+TEST_F(Deports, AStacksLastMemberMovesIntoTheFolder)
+{
+    Filed kept = file(QStringLiteral("coffee.tif"), true);
+    AssetPtr<ImageMasterAsset> gone = loaded(QStringLiteral("IMG_0001.JPG"));
+    const DbID goneVersion = addVersionRow(gone, QStringLiteral("IMG_0001.JPG"));
+
+    ContainerItem stackInfo;
+    stackInfo.parentID = folderContainer;
+    ASSERT_TRUE(assets->containerInfoTable.addItem(stackInfo, IDTable::Version, db));
+    ContainerItem folderRow;
+    folderRow.id = folderContainer;
+    ContainerChildItem stackEntry;
+    stackEntry.childID = stackInfo.id;
+    stackEntry.isStack = true;
+    ASSERT_TRUE(assets->containerTable.addChildItem(folderRow, stackEntry, false));
+    // The kept version leaves the folder for the stack, where the deported one joins it.
+    ASSERT_TRUE(assets->containerTable.removeHID(kept.reference));
+    ContainerItem stackRow;
+    stackRow.id = stackInfo.id;
+    QList<ContainerChildItem> members;
+    for (const DbID& v : {kept.version, goneVersion}) {
+        ContainerChildItem member;
+        member.childID = v;
+        member.type = 2;
+        members << member;
+    }
+    ASSERT_TRUE(assets->containerTable.addItem(stackRow, members, false));
+
+    EXPECT_TRUE(deportMaster(gone));
+    EXPECT_FALSE(assets->versionTable.isIDValid(goneVersion));
+    const QList<ContainerChildItem> keptRefs = assets->containerTable.getCCIsByID(kept.version);
+    ASSERT_EQ(keptRefs.size(), 1);
+    EXPECT_EQ(keptRefs.first().id, folderContainer) << "the last member is in the folder";
+    EXPECT_TRUE(assets->containerTable.getCCIsByID(stackInfo.id).isEmpty()) << "the stack left the folder";
+    EXPECT_EQ(scalar(QStringLiteral("SELECT remove FROM ContainerInfo WHERE id = %1").arg(stackInfo.id.id)).toInt(), 1);
+    EXPECT_TRUE(assets->versionTable.isIDValid(kept.version));
+}
 } // namespace
