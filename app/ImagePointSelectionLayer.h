@@ -1,7 +1,7 @@
-// The layer an image view lays over an image item while a point of the graduated filter is
-// picked. So far only what the views need: it is a child of the item (drawn in its coordinates
-// and deleted with it), bound to a model by a guarded pointer, sized to the full-resolution image
-// and told the view's zoom. It draws nothing yet and takes no input.
+// The layer an image view lays over an image item while a point is picked: a child of the item
+// (drawn in its coordinates, the image's full-resolution pixels, and deleted with it), bound to a
+// model by a guarded pointer. It draws the model's point as a red dot of constant screen size and
+// turns presses, drags and releases on the image into points of the model.
 #pragma once
 
 #include <QGraphicsItem>
@@ -26,11 +26,25 @@ public:
     QSizeF targetSize() const { return m_targetSize; }
     double zoom() const { return m_zoom; }
 
+    // Relative points (y upwards) to item coordinates and back; the way back does not clamp.
+    QPointF relativeToAbsoluteCoordinates(QPointF point) const;
+    QPointF absoluteToRelativeCoordinates(QPointF point) const;
+    // The dot's rectangle in item coordinates: radius 4 view pixels at the current zoom.
+    QRectF dotRect() const;
+
     QRectF boundingRect() const override;
-    void paint(QPainter*, const QStyleOptionGraphicsItem*, QWidget*) override {}
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+
+protected:
+    void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
+    void mouseMoveEvent(QGraphicsSceneMouseEvent* event) override;
+    void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
 
 private:
+    void pick(QPointF itemPos, bool moving);
+
     QPointer<ImagePointSelectionModel> m_model;
+    QMetaObject::Connection m_modelConnection;
     QSizeF m_targetSize{-1.0, -1.0};
     double m_zoom = 0.0;
 };

@@ -50,6 +50,7 @@ void ThumbnailProcessor::start(const QString& path)
         QMutexLocker locker(&m_lock);
         m_queue.clear();
         m_stopped = false;
+        m_loadEnded = false;
     }
     if (m_parentPlatform) {
         QLMVPlatform* copy = m_parentPlatform->createCopy(kModes);
@@ -97,19 +98,22 @@ void ThumbnailProcessor::loaded(int status, const QSharedPointer<QLMVPlatform>& 
             return;
     }
     QImage preview;
-    if (status != 0 || !platform || platform->getImage(preview, false, false) != 0) {
-        m_originalThumbnail = QImage();
-        return;
+    const bool ok = status == 0 && platform && platform->getImage(preview, false, false) == 0;
+    m_originalThumbnail = ok ? preview.copy() : QImage();  // the platform reuses its buffer
+    {
+        QMutexLocker locker(&m_lock);
+        m_loadEnded = true;
     }
-    m_originalThumbnail = preview.copy();  // the platform reuses its buffer for every correction
-    enqueue(emit imageLoaded());
+    // What was queued meanwhile renders now (without a picture when the load failed).
+    enqueue(ok ? emit imageLoaded() : QList<ThumbnailInfo>());
 }
 
 void ThumbnailProcessor::enqueue(const QList<ThumbnailInfo>& items)
 {
     QMutexLocker locker(&m_lock);
     m_queue.append(items);
-    if (!m_running) {
+    // Items queued while the image still loads wait for it: the platform is busy loading.
+    if (!m_running && m_loadEnded && !m_queue.isEmpty()) {
         m_running = true;
         m_renderFuture = applyCorrectionsThumbnails();
         if (m_renderFuture.isFinished())

@@ -41,6 +41,7 @@ public:
     // Begins a run: loads `path` at preview size (an empty path: copies the parent's image)
     // on the pool, then asks imageLoaded for the items to render.
     void start(const QString& path);
+    // Renders once the run's load has ended; items queued before then wait for it.
     void enqueue(const QList<ThumbnailInfo>& items);
     // Clears the queue and ends the run; with `wait`, returns once the load and the render loop
     // have finished.
@@ -72,4 +73,5 @@ private:
     QQueue<ThumbnailInfo> m_queue;
     bool m_stopped = false;
     bool m_running = false;
+    bool m_loadEnded = false;  // the run's load has ended: rendering may start
 };

@@ -18,6 +18,6 @@ if [ ! -f "$out/build.ninja" ]; then
     -DLMV_FUZZ=ON -DLMV_BUILD_TESTS=OFF -DLMV_BUILD_BENCHMARKS=OFF
 fi
 cmake --build "$out" -j4 --target rawlib_codec_fuzz rawlib_fuzz_seeds rawlib_iptc_fuzz rawlib_tiffer_fuzz \
-  rawlib_settings_fuzz rawlib_lossless_fuzz
+  rawlib_settings_fuzz rawlib_lossless_fuzz rawlib_dng_fuzz rawlib_dng_fuzz_seeds
 mkdir -p "$out/rawlib/corpus" "$out/rawlib/artifacts"
 echo "built $out/rawlib/rawlib_codec_fuzz"

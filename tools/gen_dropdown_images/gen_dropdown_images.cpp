@@ -44,6 +44,21 @@ const Entry kEntries[] = {
     {"NOISE", "NightSky", nullptr, "Night"},
     {"NOISE", "CameraPhone", nullptr, "Phone"},
     {"NOISE", "Strongest", nullptr, "Strongest"},
+    {"LIPS", "Fine", nullptr, "Fine"},
+    {"LIPS", "Medium", nullptr, "Medium"},
+    {"LIPS", "Coarse", nullptr, "Coarse"},
+    {"EYES", "Umbrella", nullptr, "Umbrella"},
+    {"EYES", "Ringlight", nullptr, "Ringlight"},
+    {"EYES", "Softbox", nullptr, "Softbox"},
+    {"EYES", "BeautyDish", nullptr, "Beauty Dish"},
+    {"EYES", "Outdoors", nullptr, "Outdoors"},
+    {"SKINTONINGAREA", "Face", nullptr, "Face Only"},
+    {"SKINTONINGAREA", "FullBody", nullptr, "Full Body"},
+    // The skin panel shows the first two smoothing-type pictures crossed over ("Subtle" shows
+    // "_Default", "Default" shows "_Subtle"), so each carries the word of the entry that shows it.
+    {"SKINSMOOTHINGTYPE", "Default", nullptr, "Subtle"},
+    {"SKINSMOOTHINGTYPE", "Subtle", nullptr, "Default"},
+    {"SKINSMOOTHINGTYPE", "Smooth", nullptr, "Super Smooth"},
 };
 
 const QColor kAccent(0xF5, 0xA6, 0x23);

@@ -1,12 +1,13 @@
 # Runs the generator into a fresh folder and fails on any file that differs from the committed
-# resources, and on committed presets or pictograms the generator no longer writes.
+# resources, and on committed presets, pictograms or action icons the generator no longer writes.
 file(REMOVE_RECURSE ${OUT})
 execute_process(COMMAND ${GENERATOR} ${OUT} RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "gen_presets failed: ${rc}")
 endif()
 file(GLOB_RECURSE written RELATIVE ${OUT} ${OUT}/*)
-file(GLOB_RECURSE committed RELATIVE ${EXPECTED} ${EXPECTED}/presets/* ${EXPECTED}/Style/preset_icons/*)
+file(GLOB_RECURSE committed RELATIVE ${EXPECTED} ${EXPECTED}/presets/* ${EXPECTED}/Style/preset_icons/*
+     ${EXPECTED}/Style/Images/trashcan.svg ${EXPECTED}/Style/Images/clean.svg ${EXPECTED}/Style/Images/play-orange.svg)
 foreach(f ${committed})
   if(NOT EXISTS ${OUT}/${f})
     message(SEND_ERROR "committed but no longer generated: resources/${f}")

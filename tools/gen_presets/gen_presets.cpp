@@ -1,6 +1,7 @@
 // Writes the authored resources of the preset side into a folder:
 //   presets/{corevia,lifestyle,portraiture,outdoors,exposure,legacy}.preset  the built-in presets
 //   Style/preset_icons/*.svg                                                 the 46 pictograms
+//   Style/Images/{trashcan,clean,play-orange}.svg                            the rows' action icons
 //   resources.qrc                                                            the resource list
 // Every built-in preset is a new preset (the platform's default parameters) plus its own
 // settings from the table below, written by the application's own preset writer; the only
@@ -27,6 +28,12 @@ struct Pictogram {
     const char* body;
 };
 #include "Pictograms.inc"
+
+struct ActionIcon {
+    const char* file;
+    const char* body;
+};
+#include "ActionIcons.inc"
 
 // Names or descriptions in the five languages of the built-in files.
 struct Texts {
@@ -454,7 +461,8 @@ int main(int argc, char** argv)
         return 2;
     }
     const QDir out(QFile::decodeName(argv[1]));
-    if (!out.mkpath(QStringLiteral("presets")) || !out.mkpath(QStringLiteral("Style/preset_icons"))) {
+    if (!out.mkpath(QStringLiteral("presets")) || !out.mkpath(QStringLiteral("Style/preset_icons")) ||
+        !out.mkpath(QStringLiteral("Style/Images"))) {
         std::fprintf(stderr, "gen_presets: cannot create the folders in %s\n", argv[1]);
         return 1;
     }
@@ -480,6 +488,18 @@ int main(int argc, char** argv)
                                           "viewBox=\"0 0 32 32\">") +
                                icon.body + "</svg>\n";
         const QString name = QStringLiteral("Style/preset_icons/%1").arg(QLatin1String(icon.file));
+        if (!writeText(out.filePath(name), svg)) {
+            std::fprintf(stderr, "gen_presets: cannot write %s\n", qPrintable(out.filePath(name)));
+            return 1;
+        }
+        qrc += "    <file>" + name.toUtf8() + "</file>\n";
+    }
+    for (const ActionIcon& icon : kActionIcons) {
+        const QByteArray svg = QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                          "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"16\" height=\"24\" "
+                                          "viewBox=\"0 0 16 24\">") +
+                               icon.body + "</svg>\n";
+        const QString name = QStringLiteral("Style/Images/%1").arg(QLatin1String(icon.file));
         if (!writeText(out.filePath(name), svg)) {
             std::fprintf(stderr, "gen_presets: cannot write %s\n", qPrintable(out.filePath(name)));
             return 1;

@@ -266,6 +266,8 @@ void CameraReader::setPlugin(CameraReaderPlugin* plugin, bool)
         return;
     CameraReaderPlugin* old = d->plugin;
     d->plugin = plugin;
+    if (plugin)
+        plugin->setReaderEngine(this);
     delete old;
 }
 

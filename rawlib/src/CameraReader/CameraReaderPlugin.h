@@ -59,4 +59,21 @@ public:
     virtual int openTiff(TiffHandle&) { return -1; }
     virtual int calcTemp(float /*r*/, float /*g*/, float /*b*/, int* /*temp*/, int* /*tint*/) { return -1; }
     virtual void initCameraSubType(const QString&) {}
+
+    // The camera subtype: the one the model's descriptor declares, else the one the reader's own
+    // rule (initCameraSubType) gives for the model; without either, the camera type key. The
+    // model is the engine's, or the EXIF model when the engine has none yet.
+    QString cameraSubType(ICameraImageExifList* exif = nullptr);
+    // The type key cameraSubType found: the table row of the model, else the descriptor's.
+    const QString& cameraTypeKey() const { return m_cameraType; }
+    // The engine binds itself when it takes the plug-in (CameraReader::setPlugin).
+    void setReaderEngine(ICameraReaderEngine* engine) { m_readerEngine = engine; }
+
+protected:
+    void setCameraSubType(const QString& subType) { m_cameraSubType = subType; }
+
+private:
+    ICameraReaderEngine* m_readerEngine = nullptr;
+    QString m_cameraType;
+    QString m_cameraSubType;
 };

@@ -1,5 +1,5 @@
 #pragma once
-// Canon .CRW files, on the Canon camera table.
+// Canon .CRW files, on the Canon camera table. Their EXIF comes from the ".THM" side file.
 
 #include "CanonReader.h"
 
@@ -7,4 +7,6 @@ class CRWReader : public CanonReader
 {
 public:
     explicit CRWReader(ICameraReaderEngine* engine);
+    int readExif(ICameraImageExifList* list) override;
+    int parseMaker(ICameraImageExifList* list) override;
 };

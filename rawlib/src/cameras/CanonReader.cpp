@@ -1,7 +1,11 @@
 #include "CanonReader.h"
 
 #include "CameraTableRow.h"
+#include "ICameraReaderEngine.h"
+#include "ICameraReaderObjectsFactory.h"
 #include "RawReaderSkeleton.h"
+
+#include <algorithm>
 
 namespace {
 const CameraTableRow kCameras[] = {
@@ -14,6 +18,23 @@ CanonReader::CanonReader(ICameraReaderEngine* engine) : m_engine(engine) {}
 const CameraTableRow* CanonReader::builtinCameras() { return kCameras; }
 
 const CameraTableRow* CanonReader::cameras() const { return kCameras; }
+
+void CanonReader::prepareDngInfo(ICameraImageExifList* list)
+{
+    if (!m_engine)
+        return;
+    static const unsigned char kRggb[4] = {0, 1, 1, 2};
+    QString model = m_engine->model();
+    if (model.isEmpty() && list) {
+        bool found = false;
+        model = list->getString(1 /* "TIFFTAG_MODEL" */, 0, found).simplified();
+    }
+    m_engine->resetDngInfo(model, 3, 3, 3);
+    tag_dngcamerainfo& info = m_engine->dngInfo();
+    std::fill_n(info.colorMatrix1, 9, 0.0f);
+    std::fill_n(info.colorMatrix2, 9, 0.0f);
+    m_engine->resetDngCfaPattern(2, 2, kRggb);
+}
 
 int CanonReader::extractRawData(IMemoryBufferPtr<unsigned char>&)
 {

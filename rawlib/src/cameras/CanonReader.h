@@ -17,6 +17,10 @@ public:
 
 protected:
     ICameraReaderEngine* engine() const { return m_engine; }
+    // Resets the engine's DNG record for the model (the engine's, else the EXIF list's): both 3x3
+    // colour matrices (zeroed: no matrix is known for the family yet) and the red-green-green-blue
+    // pattern.
+    void prepareDngInfo(ICameraImageExifList* list);
 
 private:
     ICameraReaderEngine* m_engine;

@@ -27,7 +27,7 @@ QHash<QString, QString>& subTypesMap()
 std::once_flag s_subTypesOnce;
 } // namespace
 
-DngReader::DngReader(ICameraReaderEngine* engine) : m_engine(engine) {}
+DngReader::DngReader(ICameraReaderEngine* engine) : m_engine(engine), m_route(engine, "DngReader") {}
 
 const CameraTableRow* DngReader::builtinCameras() { return kCameras; }
 
@@ -47,4 +47,5 @@ void DngReader::initDngSubType(QString const& model)
 {
     initSubTypesMap();
     m_subType = subTypesMap().value(model.simplified(), QStringLiteral("kUnknown"));
+    setCameraSubType(m_subType);
 }

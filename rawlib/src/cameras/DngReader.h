@@ -1,8 +1,9 @@
 #pragma once
-// DNG files: the DNG camera table and the map from DNG model names to camera subtypes.
-// Decoding goes through the engine's defaults for now.
+// DNG files: the DNG camera table, the map from DNG model names to camera subtypes, and the
+// reading steps of the file's CFA raw image (DngRawRoute).
 
 #include "CameraReaderPlugin.h"
+#include "DngRawRoute.h"
 
 #include <QString>
 
@@ -22,10 +23,24 @@ public:
     void initCameraSubType(const QString& model) override { initDngSubType(model); }
     const QString& subType() const { return m_subType; }
 
+    int parseMaker(ICameraImageExifList* list) override { return m_route.parseMaker(list); }
+    int setupFromExif(ICameraImageExifList* list) override { return m_route.setupFromExif(list); }
+    int extractRawData(IMemoryBufferPtr<unsigned char>& raw) override { return m_route.extractRawData(raw); }
+    int decompressRawData(IMemoryBufferPtr<unsigned short>& out, IMemoryBufferPtr<unsigned char>& raw, int*,
+                          const ICancellationSource& cancel) override
+    {
+        return m_route.decompressRawData(out, raw, cancel);
+    }
+    int runDemosaic(ICameraImageTile* tile, ICameraImage* mosaic) override { return m_route.runDemosaic(tile, mosaic); }
+    int getCameraProfileNew(int, QString& name) override { return m_route.getCameraProfileNew(name); }
+    // Why the file was refused, empty while it reads.
+    QString errorText() const { return m_route.errorText(); }
+
 protected:
     ICameraReaderEngine* engine() const { return m_engine; }
 
 private:
     ICameraReaderEngine* m_engine;
     QString m_subType;
+    DngRawRoute m_route;
 };

@@ -1,9 +1,144 @@
 #include "JpegReader.h"
 
+#include "BError.h"
 #include "ICameraReaderEngine.h"
+#include "ICameraReaderObjectsFactory.h"
+#include "MemoryFiles.h"
+#include "RenderedImageSupport.h"
+#include "TiffClientIo.h"
+
+#include <QBuffer>
+#include <QFile>
+
+#include <algorithm>
+#include <memory>
 
 JpegReader::JpegReader(ICameraReaderEngine* engine) : m_engine(engine)
 {
     if (m_engine)
         m_engine->setDataFormat(kDataFormatRendered);
+}
+
+JpegReader::~JpegReader() { releaseClosedFiles(); }
+
+void JpegReader::releaseClosedFiles()
+{
+    // A memory file is given back once the handle over it was closed; one still open stays.
+    QVector<long> open;
+    for (long fd : m_files)
+        if (mfs_destroy(fd, false) != 0)
+            open.append(fd);
+    m_files = open;
+}
+
+bool JpegReader::loadSegments()
+{
+    if (!m_engine)
+        return false;
+    std::unique_ptr<QFile> file(m_engine->openFile());
+    if (!file)
+        return false;
+    const RenderedImageSupport::JpegSegments s = RenderedImageSupport::readJpegSegments(*file);
+    if (!m_loaded && m_files.isEmpty())
+        m_exif = s.exif;
+    m_loaded = true;
+    if (!s.valid)
+        return false;
+    if (!s.xmp.isEmpty())
+        m_engine->setEmbeddedXMP(s.xmp);
+    if (!s.icc.isEmpty() && m_engine->isValidIccProfile(s.icc)) {
+        m_engine->setProfileData(s.icc);
+        m_engine->setProfileName(BString(RenderedImageSupport::profileName(s.icc)));
+    }
+    qint64 offset = 0, length = 0;
+    if (RenderedImageSupport::exifThumbnail(s.exif, offset, length)) {
+        m_engine->setThumbnailOffset(int(s.exifStart + offset));
+        m_engine->setThumbnailLength(int(length));
+    }
+    // The preview of a JPEG is the file itself.
+    m_engine->setPreviewOffset(0);
+    m_engine->setPreviewLength(int(std::min<qint64>(file->size(), 0x7fffffff)));
+    m_iptc = s.iptc;
+    return true;
+}
+
+int JpegReader::openTiff(TiffHandle& handle)
+{
+    handle.reset();
+    if (!m_loaded)
+        loadSegments();
+    if (m_exif.isEmpty())
+        return 1; // no EXIF: no handle (readExif loads the empty handle itself)
+    const long fd = mfs_open(m_exif.data(), m_exif.size(), m_exif.size(), "r");
+    if (fd < 0)
+        return 1;
+    TIFF* tif = TIFFMemOpen(int(fd), "exif", "rmc");
+    if (!tif) {
+        mfs_close(fd);
+        mfs_destroy(fd, false);
+        return 1;
+    }
+    m_files.append(fd);
+    handle.reset(tif);
+    return 1;
+}
+
+int JpegReader::readExif(ICameraImageExifList* list)
+{
+    if (!m_engine || !list)
+        return 0;
+    const bool jpeg = loadSegments();
+    if (!m_exif.isEmpty()) {
+        const bool common = m_engine->readCommonExif(list);
+        releaseClosedFiles();
+        if (!common)
+            readExifDirectories(list);
+    } else if (jpeg) {
+        // No EXIF segment: the list loads the empty handle, the ISO step runs as usual.
+        list->loadExifCommon(TiffClientIo::emptyHandle());
+        m_engine->parseMakerDefault(list);
+    }
+    if (!m_iptc.isEmpty())
+        list->parseIPTC(m_iptc.constData(), m_iptc.size());
+    return jpeg ? 1 : 0;
+}
+
+void JpegReader::readExifDirectories(ICameraImageExifList* list)
+{
+    // The codec will not open an EXIF structure without image dimensions (as cameras write
+    // it); the directory parser reads it as it is.
+    ICameraReaderObjectsFactory* factory = m_engine->objectsFactory();
+    if (!factory)
+        return;
+    QByteArray copy = m_exif;
+    QBuffer device(&copy);
+    if (!device.open(QIODevice::ReadOnly))
+        return;
+    try {
+        std::unique_ptr<ITiffer> tiffer(factory->createTiffer(device, 0));
+        if (tiffer)
+            list->loadExif(*tiffer);
+    } catch (const IBError& e) {
+        e.printMessage();
+        return;
+    }
+    m_engine->parseMakerDefault(list);
+}
+
+int JpegReader::defaultProfile(QString& name) const
+{
+    name = m_engine ? m_engine->defaultJPEGProfile() : QString();
+    if (name.isEmpty())
+        name = QStringLiteral("srgb.icm");
+    return 1;
+}
+
+int JpegReader::calcTemp(float r, float g, float b, int* temp, int* tint)
+{
+    return m_engine ? RenderedImageSupport::calcTemp(*m_engine, r, g, b, temp, tint) : 0;
+}
+
+int JpegReader::getWB(float& r, float& g, float& b, int mode)
+{
+    return RenderedImageSupport::presetWb(r, g, b, mode);
 }

@@ -1,18 +1,38 @@
 #pragma once
-// Rendered full-colour JPEG files: the engine reads them as data format 2 (no mosaic).
+// Rendered full-colour JPEG files: the engine reads them as data format 2 (no mosaic). EXIF is
+// read from the APP1 segment as a TIFF in memory, IPTC from APP13, XMP from APP1, the ICC
+// profile from APP2; the thumbnail is the EXIF thumbnail and the preview the file itself.
 
 #include "CameraReaderPlugin.h"
+
+#include <QByteArray>
+#include <QVector>
 
 class JpegReader : public CameraReaderPlugin
 {
 public:
     explicit JpegReader(ICameraReaderEngine* engine);
+    ~JpegReader() override;
     // No camera table: one descriptor with default fields serves every file.
     const CameraTableRow* cameras() const override { return nullptr; }
+    bool isRAW() const override { return false; }
+    int readExif(ICameraImageExifList* list) override;
+    int openTiff(TiffHandle& handle) override;
+    int defaultProfile(QString& name) const override;
+    int calcTemp(float r, float g, float b, int* temp, int* tint) override;
+    int getWB(float& r, float& g, float& b, int mode) override;
 
 protected:
     ICameraReaderEngine* engine() const { return m_engine; }
 
 private:
+    bool loadSegments();
+    void releaseClosedFiles();
+    void readExifDirectories(ICameraImageExifList* list);
+
     ICameraReaderEngine* m_engine;
+    bool m_loaded = false;
+    QByteArray m_exif;     // the APP1 TIFF structure; memory files read it in place
+    QVector<long> m_files; // memory files opened over it
+    QByteArray m_iptc;
 };

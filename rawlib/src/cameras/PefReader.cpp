@@ -1,3 +1,44 @@
 #include "PefReader.h"
 
-PefReader::PefReader(ICameraReaderEngine* engine) : PentaxReader(engine) {}
+#include "ICameraReaderEngine.h"
+
+#include <QFileInfo>
+
+PefReader::PefReader(ICameraReaderEngine* engine) : PentaxReader(engine), m_route(engine, "PefReader") {}
+
+bool PefReader::isDng() const
+{
+    return engine() && QFileInfo(QString(engine()->fileName())).suffix().compare(QLatin1String("dng"), Qt::CaseInsensitive) == 0;
+}
+
+int PefReader::parseMaker(ICameraImageExifList* list)
+{
+    return isDng() ? m_route.parseMaker(list) : PentaxReader::parseMaker(list);
+}
+
+int PefReader::setupFromExif(ICameraImageExifList* list)
+{
+    return isDng() ? m_route.setupFromExif(list) : PentaxReader::setupFromExif(list);
+}
+
+int PefReader::extractRawData(IMemoryBufferPtr<unsigned char>& raw)
+{
+    return isDng() ? m_route.extractRawData(raw) : PentaxReader::extractRawData(raw);
+}
+
+int PefReader::decompressRawData(IMemoryBufferPtr<unsigned short>& out, IMemoryBufferPtr<unsigned char>& raw, int* bits,
+                                 const ICancellationSource& cancel)
+{
+    return isDng() ? m_route.decompressRawData(out, raw, cancel)
+                   : PentaxReader::decompressRawData(out, raw, bits, cancel);
+}
+
+int PefReader::runDemosaic(ICameraImageTile* tile, ICameraImage* mosaic)
+{
+    return isDng() ? m_route.runDemosaic(tile, mosaic) : PentaxReader::runDemosaic(tile, mosaic);
+}
+
+int PefReader::getCameraProfileNew(int iso, QString& name)
+{
+    return isDng() ? m_route.getCameraProfileNew(name) : PentaxReader::getCameraProfileNew(iso, name);
+}

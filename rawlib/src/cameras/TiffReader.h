@@ -1,5 +1,7 @@
 #pragma once
-// Rendered full-colour TIFF files: the engine reads them as data format 2 (no mosaic).
+// Rendered full-colour TIFF files: the engine reads them as data format 2 (no mosaic). EXIF and
+// IPTC come through the engine's common reader, XMP and the ICC profile from their tags, the
+// thumbnail from an EXIF JPEG thumbnail.
 
 #include "CameraReaderPlugin.h"
 
@@ -9,6 +11,11 @@ public:
     explicit TiffReader(ICameraReaderEngine* engine);
     // No camera table: one descriptor with default fields serves every file.
     const CameraTableRow* cameras() const override { return nullptr; }
+    bool isRAW() const override { return false; }
+    int readExif(ICameraImageExifList* list) override;
+    int defaultProfile(QString& name) const override;
+    int calcTemp(float r, float g, float b, int* temp, int* tint) override;
+    int getWB(float& r, float& g, float& b, int mode) override;
 
 protected:
     ICameraReaderEngine* engine() const { return m_engine; }

@@ -4,6 +4,7 @@
 #include "CameraDescriptor.h"
 #include "CameraReader.h"
 #include "CameraReaderFactory.h"
+#include "CameraTableRow.h"
 #include "ExifList.h"
 #include "FileUtilities.h"
 #include "ICameraReaderObjectsFactory.h"
@@ -13,11 +14,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <stdexcept>
-
-struct CameraTableRow
-{
-    const char* type;
-};
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include "CameraDescriptor.h"
 #include "CameraReader.h"
 #include "CameraReaderObjectsFactory.h"
+#include "CameraTableRow.h"
 #include "CancellationSource.h"
 #include "ExifList.h"
 #include "Globals.h"
@@ -31,14 +32,10 @@ void get_xy_coord(double temperature, double tint, double& x, double& y);
 void getTemp(double x, double y, double& temperature, double& tint);
 }
 
-// The built-in camera table rows belong to the reader families; a stand-in row for tests.
-struct CameraTableRow
-{
-    const char* type;
-};
 
 namespace {
-const CameraTableRow kTable[] = {{"X"}, {nullptr}};
+const CameraTableRow kTable[] = {{"X", 100, 4095, "100,0", "100,4095", 0.25f, 0.25f, 0.25f, "100,172", 1, 0, "X"},
+                                  {nullptr, 0, 0, nullptr, nullptr, 0.0f, 0.0f, 0.0f, nullptr, 0, 0, nullptr}};
 
 // The EXIF option table, as the library's start-up builds it.
 class ExifTables : public ::testing::Environment

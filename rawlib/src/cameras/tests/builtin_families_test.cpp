@@ -6,16 +6,55 @@
 #include "CameraReaderFactory.h"
 #include "CameraTableRow.h"
 #include "DngReader.h"
+#include "BufferedPointer.h"
+#include "CR2Reader.h"
+#include "CRWReader.h"
+#include "CameraReader.h"
+#include "CameraReaderObjectsFactory.h"
+#include "CancellationSource.h"
+#include "ExifList.h"
+#include "NefReader.h"
 #include "PefCameraGroupDescriptor.h"
+#include "PefReader.h"
 
 #include <gtest/gtest.h>
 
 #include <QByteArray>
 #include <QFile>
 #include <QTemporaryDir>
+#include <memory>
 #include <tiffio.h>
 
 namespace {
+
+// The EXIF option table, as the library's start-up builds it.
+class ExifTables : public ::testing::Environment
+{
+public:
+    void SetUp() override { ExifList::buildFactoryDefaults(); }
+};
+const ::testing::Environment* const kExifTables = ::testing::AddGlobalTestEnvironment(new ExifTables);
+
+// Debug lines written while one is alive.
+class LogCapture
+{
+public:
+    LogCapture() { s_lines.clear(), m_previous = qInstallMessageHandler(&LogCapture::handle); }
+    ~LogCapture() { qInstallMessageHandler(m_previous); }
+    bool has(const QString& text) const
+    {
+        for (const QString& line : s_lines)
+            if (line.contains(text))
+                return true;
+        return false;
+    }
+
+private:
+    static void handle(QtMsgType, const QMessageLogContext&, const QString& message) { s_lines << message; }
+    static QStringList s_lines;
+    QtMessageHandler m_previous;
+};
+QStringList LogCapture::s_lines;
 
 CameraReaderFactory* entryNamed(const QString& qualName)
 {
@@ -64,18 +103,26 @@ TEST(BuiltinFamilies, GroupFieldsAsRegistered)
         {"GenericJpeg", "", ".JPG", ".JPEG", "Generic JPEG Files( *.jpg *.JPG *.jpeg *.JPEG)", {}, true, true},
         {"GenericTiff", "", ".TIF", ".TIFF", "Generic TIFF Files( *.tif *.TIF *.tiff *.TIFF)", {}, true, true},
         {"DngReader", "", ".DNG", "NONE", "DNG RAW files ( *.dng *.DNG )", {}, true, false},
+        {"SonyReader", "SONY", ".SR2", "NONE", "Sony RAW files ( *.sr2 *.SR2 )", {}, true, false},
+        {"ARWReader", "SONY", ".ARW", "NONE", "Sony RAW files ( *.arw *.ARW )", {}, true, false},
         {"CanonCR2", "Canon", ".TIF", ".CR2", "Canon RAW Files ( *.tif *.TIF *.cr2 *.CR2)", {}, true, false},
         {"CanonCRW", "Canon", ".CRW", "NONE", "Canon RAW Files ( *.crw *.CRW )", {}, false, false},
         {"FujiReader", "FUJIFILM", ".RAF", "NONE", "Fuji RAW files ( *.raf *.RAF )", {}, false, false},
+        {"KodakReader", "Kodak", ".DCR", "NONE", "Kodak RAW files ( *.dcr *.DCR )", {}, true, false},
         {"MinoltaReader", "Minolta Co., Ltd.", ".MRW", "NONE", "Minolta RAW files ( *.mrw *.MRW )",
          {"KONICA MINOLTA"}, false, false},
+        {"NefReader", "NIKON CORPORATION", ".NEF", ".NRW", "Nikon RAW files ( *.nef *.NEF *.nrw *.NRW)", {}, true,
+         false},
         {"OrfReader", "OLYMPUS OPTICAL CO.,LTD", ".ORF", "NONE", "Olympus RAW files ( *.orf *.ORF )",
          {"OLYMPUS CORPORATION", "OLYMPUS IMAGING CORP."}, true, false},
+        {"PanasonicReader", "Panasonic", ".RAW", "NONE", "Panasonic RAW files ( *.raw *.RAW )", {"LEICA"}, true,
+         false},
         {"RW2Reader", "Panasonic", ".RW2", ".RWL", "Panasonic RAW files ( *.rw2 *.RW2 *.rwl *.RWL )", {"LEICA"},
          true, false},
         {"PefReader", "PENTAX Corporation", ".PEF", ".DNG", "Pentax/Samsung RAW files ( *.pef *.PEF )",
          {"SAMSUNG TECHWIN", "SAMSUNG TECHWIN Co.", "SAMSUNG DIGITAL IMA", "PENTAX", "RICOH IMAGING COMPANY, LTD."},
          true, false},
+        {"SamsungReader", "SAMSUNG", ".SRW", "NONE", "Samsung RAW files ( *.srw *.SRW )", {}, true, false},
     };
     for (const FamilyCase& c : cases) {
         SCOPED_TRACE(c.qualName);
@@ -88,6 +135,7 @@ TEST(BuiltinFamilies, GroupFieldsAsRegistered)
         EXPECT_EQ(g->fileFilter(), QString(c.filter));
         EXPECT_EQ(g->easyGetModel(), c.easyGetModel);
         EXPECT_EQ(e->singleDescriptor(), c.single);
+        EXPECT_EQ(g->alternativeMakers(), c.alternatives); // in registration order
         for (const QString& m : c.alternatives)
             EXPECT_TRUE(g->acceptedMaker(m)) << m.toStdString();
     }
@@ -152,7 +200,7 @@ TEST(BuiltinFamilies, DngSubTypeUnknownModel)
 
 // ---- group file rules ----
 
-QString writeTiffWithMake(const QString& path, const char* make)
+QString writeTiffWithMake(const QString& path, const char* make, const char* model = nullptr)
 {
     TIFF* tif = TIFFOpen(QFile::encodeName(path).constData(), "w");
     EXPECT_NE(tif, nullptr);
@@ -163,6 +211,8 @@ QString writeTiffWithMake(const QString& path, const char* make)
     TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
     if (make)
         TIFFSetField(tif, TIFFTAG_MAKE, make);
+    if (model)
+        TIFFSetField(tif, TIFFTAG_MODEL, model);
     unsigned char row[2] = {1, 2};
     TIFFWriteScanline(tif, row, 0, 0);
     TIFFClose(tif);
@@ -196,33 +246,59 @@ TEST(BuiltinFamilies, PentaxGroupTakesDngOnlyByMake)
     EXPECT_FALSE(g.handlesFile(junk.fileName()));
 }
 
-// A little-endian TIFF: IFD0 (make, model, EXIF pointer), EXIF IFD (maker note), the maker
-// note's own directory (tag 129 -> offset of two bytes).
-QByteArray canonTiff(const QByteArray& jpegStart)
+// A little-endian TIFF of one 1x1 strip: IFD0 (image fields, make, model and, with a note, the
+// EXIF pointer), the EXIF directory (maker note), the maker note's own directory (`noteTag` ->
+// offset of `noteData`), then the texts, the strip and the note's data.
+QByteArray canonTiff(const QByteArray& noteData, const char* model = "EOS D30", bool withNote = true,
+                     int noteTag = 129, const QByteArray& strip = QByteArray(1, '\0'))
 {
     QByteArray b;
     auto u16 = [&](int v) { b.append(char(v & 0xFF)).append(char(v >> 8 & 0xFF)); };
     auto u32 = [&](quint32 v) { u16(int(v & 0xFFFF)); u16(int(v >> 16)); };
-    const quint32 ifd0 = 8, exif = ifd0 + 2 + 3 * 12 + 4, note = exif + 2 + 12 + 4;
-    const quint32 noteLen = 2 + 12 + 4, make = note + noteLen, model = make + 6, jpeg = model + 8;
+    auto entry = [&](int tag, int type, quint32 count, quint32 value) { u16(tag), u16(type), u32(count), u32(value); };
+    const quint32 modelLen = quint32(qstrlen(model) + 1);
+    const int n0 = withNote ? 10 : 9;
+    const quint32 ifd0 = 8, exif = ifd0 + 2 + quint32(n0) * 12 + 4;
+    const quint32 note = exif + (withNote ? 18 : 0), make = note + (withNote ? 18 : 0);
+    const quint32 modelAt = make + 6, stripAt = modelAt + modelLen, data = stripAt + quint32(strip.size());
     b.append("II", 2);
     u16(42);
     u32(ifd0);
-    u16(3);
-    u16(271), u16(2), u32(6), u32(make);
-    u16(272), u16(2), u32(8), u32(model);
-    u16(34665), u16(4), u32(1), u32(exif);
+    u16(n0);
+    entry(256, 3, 1, 1);
+    entry(257, 3, 1, 1);
+    entry(258, 3, 1, 8);
+    entry(262, 3, 1, 1);
+    entry(271, 2, 6, make);
+    entry(272, 2, modelLen, modelAt);
+    entry(273, 4, 1, stripAt);
+    entry(277, 3, 1, 1);
+    entry(279, 4, 1, quint32(strip.size()));
+    if (withNote)
+        entry(34665, 4, 1, exif);
     u32(0);
-    u16(1);
-    u16(37500), u16(7), u32(noteLen), u32(note);
-    u32(0);
-    u16(1);
-    u16(129), u16(4), u32(1), u32(jpeg);
-    u32(0);
+    if (withNote) {
+        u16(1);
+        entry(37500, 7, 18, note);
+        u32(0);
+        u16(1);
+        entry(noteTag, 4, 1, data);
+        u32(0);
+    }
     b.append("Canon", 6);
-    b.append("EOS D30", 8);
-    b.append(jpegStart);
+    b.append(model, int(modelLen));
+    b.append(strip);
+    b.append(noteData);
     return b;
+}
+
+QString writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    f.close();
+    return path;
 }
 
 TEST(BuiltinFamilies, CanonGroupRecognisesTiffRawByMakerNote)
@@ -234,13 +310,7 @@ TEST(BuiltinFamilies, CanonGroupRecognisesTiffRawByMakerNote)
     EXPECT_FALSE(g.handlesExtension(".tif"));
     EXPECT_TRUE(g.handlesFile(dir.filePath("missing.cr2")));
 
-    auto write = [&](const QString& name, const QByteArray& bytes) {
-        QFile f(dir.filePath(name));
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-        f.close();
-        return f.fileName();
-    };
+    auto write = [&](const QString& name, const QByteArray& bytes) { return writeFile(dir.filePath(name), bytes); };
     const QByteArray good = canonTiff(QByteArray("\xFF\xD8", 2));
     EXPECT_TRUE(g.handlesFile(write("good.TIF", good)));
     EXPECT_FALSE(g.handlesFile(write("notjpeg.TIF", canonTiff(QByteArray("\xFF\xD9", 2)))));
@@ -254,6 +324,355 @@ TEST(BuiltinFamilies, CanonGroupRecognisesTiffRawByMakerNote)
     QByteArray far = good;
     far[4] = char(0xF0);
     EXPECT_FALSE(g.handlesFile(write("far.TIF", far)));
+}
+
+// ---- registry contents ----
+
+TEST(BuiltinFamilies, DescriptorsRegisteredPerFamily)
+{
+    CameraReaderFactory::initialize();
+    const struct
+    {
+        const char* qualName;
+        int count;
+    } cases[] = {{"GenericJpeg", 1},      {"GenericTiff", 1},   {"DngReader", 25},    {"SonyReader", 59},
+                 {"ARWReader", 59},       {"CanonCR2", 107},    {"CanonCRW", 107},    {"FujiReader", 19},
+                 {"KodakReader", 6},      {"MinoltaReader", 13}, {"NefReader", 61},    {"OrfReader", 49},
+                 {"PanasonicReader", 58}, {"RW2Reader", 58},    {"PefReader", 35},    {"SamsungReader", 7}};
+    for (const auto& c : cases) {
+        ASSERT_NE(entryNamed(c.qualName), nullptr) << c.qualName;
+        EXPECT_EQ(entryNamed(c.qualName)->descriptors().size(), c.count) << c.qualName;
+    }
+    // The first row of a duplicated model is the one registered.
+    for (const char* sony : {"SonyReader", "ARWReader"}) {
+        EXPECT_EQ(entryNamed(sony)->getDescriptor("SLT-A37")->type(), QString("SONYA37"));
+        EXPECT_EQ(entryNamed(sony)->getDescriptor("NEX-F3")->type(), QString("SONYNEXF3"));
+    }
+    EXPECT_EQ(entryNamed("OrfReader")->getDescriptor("SP510UZ")->type(), QString("OLYMPUSSP510UZ"));
+    // A model the camera writes with trailing spaces is found with or without them.
+    const CameraDescriptor* e1 = entryNamed("OrfReader")->getDescriptor("E-1             ");
+    ASSERT_NE(e1, nullptr);
+    EXPECT_EQ(entryNamed("OrfReader")->getDescriptor("E-1"), e1);
+    EXPECT_EQ(e1->modelName(), QString("E-1"));
+    // The generic DNG row is registered but no model selects it.
+    EXPECT_EQ(entryNamed("DngReader")->getDescriptor(QString()), nullptr);
+}
+
+TEST(BuiltinFamilies, ExtensionListAndAllSupportedTextInListOrder)
+{
+    CameraReaderFactory::initialize();
+    const QStringList order = {".SRW", ".PEF", ".DNG", ".RW2", ".RWL", ".RAW", ".ORF", ".NEF", ".NRW", ".MRW",
+                               ".DCR", ".RAF", ".CRW", ".TIF", ".CR2", ".ARW", ".SR2", ".TIFF", ".JPG", ".JPEG"};
+    QStringList extensions;
+    CameraReaderFactory::buildExtensionList(extensions);
+    EXPECT_EQ(extensions, order);
+    QString all;
+    for (const QString& ext : order)
+        all += QLatin1Char('*') + ext + QLatin1String(" *") + ext.toLower() + QLatin1Char(' ');
+    EXPECT_EQ(CameraReaderFactory::buildAllSupportedFilesString(), all);
+}
+
+// ---- reader choice on files ----
+
+struct ChoiceCase
+{
+    const char* name;
+    const char* make;
+    const char* model;
+    const char* qualName; // null: no reader
+};
+
+TEST(BuiltinFamilies, ReaderChoiceOnSmallTiffFiles)
+{
+    CameraReaderFactory::initialize();
+    QTemporaryDir dir;
+    const ChoiceCase cases[] = {
+        {"pentax.dng", "PENTAX", "PENTAX K-3", "PefReader"},
+        {"samsung.dng", "SAMSUNG TECHWIN", "SAMSUNG GX-20", "PefReader"},
+        {"ricoh.dng", "PENTAX RICOH IMAGING", "PENTAX K-3", "DngReader"},
+        {"leica.DNG", "Leica Camera AG", "M9 Digital Camera", "DngReader"},
+        // A Pentax make whose model is only in the DNG table goes on to the DNG family.
+        {"mx1.dng", "PENTAX", "PENTAX MX-1", "DngReader"},
+        {"unknown.dng", "PENTAX", "PENTAX K-9000", nullptr},
+        {"nikon.NEF", "NIKON CORPORATION", "NIKON D40", "NefReader"},
+        {"nikon.nrw", "NIKON CORPORATION", "COOLPIX P7800", "NefReader"},
+        {"plain.tif", "Some Maker", "Some Model", "GenericTiff"},
+    };
+    for (const ChoiceCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = writeTiffWithMake(dir.filePath(c.name), c.make, c.model);
+        std::unique_ptr<CameraReader> reader(CameraReaderFactory::createCameraReaderForFile(BString(path)));
+        if (!c.qualName) {
+            EXPECT_EQ(reader, nullptr);
+            continue;
+        }
+        ASSERT_NE(reader, nullptr);
+        EXPECT_EQ(reader->qualName(), QString(c.qualName));
+    }
+    std::unique_ptr<CameraReader> pef(
+        CameraReaderFactory::createCameraReaderForFile(BString(dir.filePath("pentax.dng"))));
+    EXPECT_NE(dynamic_cast<PefReader*>(pef->plugin()), nullptr);
+    std::unique_ptr<CameraReader> dng(
+        CameraReaderFactory::createCameraReaderForFile(BString(dir.filePath("ricoh.dng"))));
+    EXPECT_NE(dynamic_cast<DngReader*>(dng->plugin()), nullptr);
+
+    // Truncated containers: the model can no longer be read whole, so no reader; no crash.
+    QFile whole(dir.filePath("pentax.dng"));
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray bytes = whole.readAll();
+    for (int len = 0; len < bytes.size(); len += 3) {
+        const QString cut = writeFile(dir.filePath("cut.dng"), bytes.left(len));
+        std::unique_ptr<CameraReader> none(CameraReaderFactory::createCameraReaderForFile(BString(cut)));
+        EXPECT_EQ(none, nullptr) << len;
+    }
+}
+
+TEST(BuiltinFamilies, CanonTiffRawGoesToTheCanonFamilyOnlyWithItsMakerNote)
+{
+    CameraReaderFactory::initialize();
+    QTemporaryDir dir;
+    const QByteArray soi("\xFF\xD8", 2);
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+        const char* qualName;
+    } cases[] = {
+        {"raw.TIF", canonTiff(soi, "Canon EOS-1D"), "CanonCR2"},
+        {"nonote.TIF", canonTiff(soi, "Canon EOS-1D", false), "GenericTiff"},
+        {"othertag.TIF", canonTiff(soi, "Canon EOS-1D", true, 130), "GenericTiff"},
+        {"notjpeg.TIF", canonTiff(QByteArray("\xFF\xD9", 2), "Canon EOS-1D"), "GenericTiff"},
+        // A Canon raw TIFF whose model is in no table is still a TIFF.
+        {"model.TIF", canonTiff(soi, "Canon EOS Nothing"), "GenericTiff"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<CameraReader> reader(
+            CameraReaderFactory::createCameraReaderForFile(BString(writeFile(dir.filePath(c.name), c.bytes))));
+        ASSERT_NE(reader, nullptr);
+        EXPECT_EQ(reader->qualName(), QString(c.qualName));
+    }
+}
+
+TEST(BuiltinFamilies, SkeletonFamilyRefusesToDecodeWithItsLine)
+{
+    CameraReaderFactory::initialize();
+    QTemporaryDir dir;
+    const QString path = writeTiffWithMake(dir.filePath("d40.NEF"), "NIKON CORPORATION", "NIKON D40");
+    std::unique_ptr<CameraReader> reader(CameraReaderFactory::createCameraReaderForFile(BString(path)));
+    ASSERT_NE(reader, nullptr);
+    ASSERT_NE(dynamic_cast<NefReader*>(reader->plugin()), nullptr);
+
+    // Its EXIF is read (through the directory parser).
+    ExifList list;
+    CameraImageExifList wrapper(&list, false);
+    EXPECT_TRUE(reader->readExif(wrapper));
+    bool found = false;
+    EXPECT_EQ(wrapper.getString(1, 0, found), QString("NIKON D40"));
+
+    std::unique_ptr<IMemoryBufferPtr<unsigned char>> raw(createNewUint8Buffer());
+    std::unique_ptr<IMemoryBufferPtr<unsigned short>> out(createNewUint16Buffer());
+    LogCapture log;
+    EXPECT_EQ(reader->plugin()->extractRawData(*raw), 0);
+    EXPECT_TRUE(log.has("Nikon: raw decoding is not supported for this family (extractRawData)"));
+    int bits = 0;
+    EXPECT_EQ(reader->plugin()->decompressRawData(*out, *raw, &bits, CancellationSource()), 0);
+    EXPECT_TRUE(log.has("Nikon: raw decoding is not supported for this family (decompressRawData)"));
+    EXPECT_FALSE(reader->extractRawData(*raw));
+}
+
+// ---- camera subtype and the profiling answers ----
+
+TEST(BuiltinFamilies, CameraSubTypeFromDescriptorRuleOrType)
+{
+    CameraReaderFactory::initialize();
+    CameraReaderFactory* nef = entryNamed("NefReader");
+    CameraDescriptor* d40 = nef->getDescriptor("NIKON D40");
+    ASSERT_NE(d40, nullptr);
+
+    // No declared subtype and no rule of the family: the type key, with the debug line.
+    {
+        std::unique_ptr<CameraReader> reader(nef->factoryForDescriptor(*d40, "x.NEF", "NIKON D40"));
+        LogCapture log;
+        EXPECT_EQ(reader->plugin()->cameraSubType(), QString("NIKOND40"));
+        EXPECT_TRUE(log.has("Camera subtype is not initialized for type"));
+        EXPECT_TRUE(log.has("NIKOND40"));
+        // The type follows the engine's model, else the EXIF model.
+        reader->setModel("NIKON D3");
+        EXPECT_EQ(reader->plugin()->cameraSubType(), QString("NIKOND3"));
+        reader->setModel(QString());
+        ExifList list;
+        CameraImageExifList wrapper(&list, false);
+        wrapper.setString(1, 0, QStringLiteral("NIKON Df"));
+        EXPECT_EQ(reader->plugin()->cameraSubType(&wrapper), QString("NIKONDF"));
+    }
+    // A declared subtype wins, without the line.
+    {
+        std::unique_ptr<CameraDescriptor> declared(d40->clone());
+        declared->setSubType("NIKOND40SUB");
+        std::unique_ptr<CameraReader> reader(nef->factoryForDescriptor(*declared, "x.NEF", "NIKON D40"));
+        LogCapture log;
+        EXPECT_EQ(reader->plugin()->cameraSubType(), QString("NIKOND40SUB"));
+        EXPECT_FALSE(log.has("Camera subtype is not initialized"));
+    }
+    // The DNG family's rule: its subtype map, else "kUnknown".
+    CameraReaderFactory* dngEntry = entryNamed("DngReader");
+    CameraDescriptor* m9 = dngEntry->getDescriptor("M9 Digital Camera");
+    ASSERT_NE(m9, nullptr);
+    std::unique_ptr<CameraReader> dng(dngEntry->factoryForDescriptor(*m9, "x.dng", "M9 Digital Camera"));
+    dng->setModel("M9 Digital Camera");
+    EXPECT_EQ(dng->plugin()->cameraSubType(), QString("kLeicaM9"));
+    std::unique_ptr<CameraReader> other(dngEntry->factoryForDescriptor(*m9, "y.dng", "M9 Digital Camera"));
+    other->setModel("Unlisted Camera");
+    EXPECT_EQ(other->plugin()->cameraSubType(), QString("kUnknown"));
+}
+
+TEST(BuiltinFamilies, SkeletonFamiliesLeaveProfilingValuesToTheirDescriptors)
+{
+    CameraReaderFactory::initialize();
+    for (const char* qualName : {"SonyReader", "ARWReader", "CanonCR2", "CanonCRW", "FujiReader", "KodakReader",
+                                 "MinoltaReader", "NefReader", "OrfReader", "PanasonicReader", "RW2Reader",
+                                 "SamsungReader"}) {
+        SCOPED_TRACE(qualName);
+        CameraReaderFactory* entry = entryNamed(qualName);
+        CameraDescriptor* first = entry->descriptors().first();
+        std::unique_ptr<CameraReader> reader(entry->factoryForDescriptor(*first, "x", first->modelName()));
+        CameraReaderPlugin* plugin = reader->plugin();
+        QString text;
+        float r = 0, g = 0, b = 0;
+        double bias = -0.3;
+        EXPECT_EQ(plugin->getCameraProfileNew(0, text), -1);
+        EXPECT_EQ(plugin->getNinjaName(text), -1);
+        EXPECT_EQ(plugin->getOWB(r, g, b), -1);
+        EXPECT_EQ(plugin->getExposureBias(bias), -1);
+        // The engine then answers from the descriptor's table row.
+        reader->getOWB(r, g, b);
+        EXPECT_FLOAT_EQ(r, first->whiteR());
+        EXPECT_FLOAT_EQ(g, first->whiteG());
+        EXPECT_FLOAT_EQ(b, first->whiteB());
+    }
+}
+
+// ---- Canon reduced-size raw and side-file EXIF ----
+
+// The start of a lossless JPEG stream whose first component has the sampling byte `hv`.
+QByteArray losslessHeader(int hv, int frameMarker = 0xC3)
+{
+    QByteArray j("\xFF\xD8", 2);
+    j.append("\xFF\xC4\x00\x04\x00\x00", 6); // a (short) table segment passed over
+    const char sof[] = {char(0xFF), char(frameMarker), 0, 17, 14, 0, 2, 0, 4, 3, 1, char(hv), 0, 2, 0x11, 0, 3, 0x11, 0};
+    j.append(sof, int(sizeof sof));
+    j.append("\xFF\xDA\x00\x02", 4);
+    return j;
+}
+
+TEST(BuiltinFamilies, Cr2ReducedSizeRawIsDataFormatOne)
+{
+    CameraReaderFactory::initialize();
+    QTemporaryDir dir;
+    const QByteArray soi("\xFF\xD8", 2);
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+        bool reduced;
+    } cases[] = {
+        {"full.CR2", canonTiff(soi, "Canon EOS 5D Mark III", false, 129, losslessHeader(0x11)), false},
+        {"sraw.CR2", canonTiff(soi, "Canon EOS 5D Mark III", false, 129, losslessHeader(0x22)), true},
+        {"mraw.CR2", canonTiff(soi, "Canon EOS 5D Mark III", false, 129, losslessHeader(0x21)), true},
+        {"baseline.CR2", canonTiff(soi, "Canon EOS 5D Mark III", false, 129, losslessHeader(0x21, 0xC0)), false},
+        {"nostream.CR2", canonTiff(soi, "Canon EOS 5D Mark III", false, 129, QByteArray("\x00\x00", 2)), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = writeFile(dir.filePath(c.name), c.bytes);
+        EXPECT_EQ(CR2Reader::isReducedSizeRaw(path), c.reduced);
+        std::unique_ptr<CameraReader> reader(CameraReaderFactory::createCameraReaderForFile(BString(path)));
+        ASSERT_NE(reader, nullptr);
+        ASSERT_EQ(reader->qualName(), QString("CanonCR2"));
+        ExifList list;
+        CameraImageExifList wrapper(&list, false);
+        wrapper.setString(1, 0, QStringLiteral("Canon EOS 5D Mark III"));
+        reader->parseMaker(&wrapper);
+        EXPECT_EQ(reader->dataFormat(), c.reduced ? kDataFormatReducedRaw : kDataFormatMosaic);
+        tag_dngcamerainfo& info = reader->dngInfo();
+        EXPECT_EQ(info.uniqueCameraModel, QString("Canon EOS 5D Mark III"));
+        ASSERT_NE(info.colorMatrix1, nullptr);
+        ASSERT_NE(info.colorMatrix2, nullptr);
+        EXPECT_EQ(info.colorMatrix1Rows, 3);
+        EXPECT_EQ(info.colorMatrix2Cols, 3);
+        for (int i = 0; i < 9; ++i)
+            EXPECT_EQ(info.colorMatrix1[i], 0.0f);
+        ASSERT_NE(info.cfaPattern, nullptr);
+        EXPECT_EQ(info.cfaRepeatRows, 2);
+        EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(info.cfaPattern), 4), QByteArray("\x00\x01\x01\x02", 4));
+    }
+
+    // Damaged files: every truncation (the answer needs the frame header up to the first
+    // component's sampling byte), and a directory chain that loops on itself.
+    const QByteArray sraw = cases[1].bytes;
+    const int samplingAt = sraw.indexOf(QByteArray("\xFF\xD8\xFF\xC4", 4)) + 2 + 6 + 4 + 7;
+    for (int len = 0; len < sraw.size(); ++len)
+        EXPECT_EQ(CR2Reader::isReducedSizeRaw(writeFile(dir.filePath("cut.CR2"), sraw.left(len))), len > samplingAt)
+            << len;
+    QByteArray loop = sraw;
+    const int next = 8 + 2 + 9 * 12; // IFD0's link to the next directory
+    loop[next] = 8, loop[next + 1] = 0, loop[next + 2] = 0, loop[next + 3] = 0;
+    EXPECT_TRUE(CR2Reader::isReducedSizeRaw(writeFile(dir.filePath("loop.CR2"), loop)));
+    QByteArray far = sraw;
+    const int stripValue = 8 + 2 + 6 * 12 + 8; // the strip offset of IFD0
+    far[stripValue + 3] = char(0x7F);
+    EXPECT_FALSE(CR2Reader::isReducedSizeRaw(writeFile(dir.filePath("far.CR2"), far)));
+}
+
+// Any single damaged byte of a Canon raw TIFF (offsets, counts, types, the maker note) gives an
+// answer from the file tests, never a read outside the file.
+TEST(BuiltinFamilies, DamagedCanonFilesGiveAnAnswer)
+{
+    QTemporaryDir dir;
+    CR2CamerasDescriptor group("CanonCR2", "Canon", ".TIF", ".CR2", "f");
+    const QByteArray good = canonTiff(QByteArray("\xFF\xD8", 2), "Canon EOS-1D", true, 129, losslessHeader(0x21));
+    int accepted = 0;
+    for (int at = 0; at < good.size(); ++at)
+        for (char value : {char(0xFF), char(0x00)}) {
+            QByteArray bad = good;
+            bad[at] = value;
+            const QString path = writeFile(dir.filePath("bad.TIF"), bad);
+            accepted += group.handlesFile(path);
+            CR2Reader::isReducedSizeRaw(path);
+        }
+    EXPECT_GT(accepted, 0); // bytes the tests do not read leave the file accepted
+}
+
+TEST(BuiltinFamilies, CrwTakesItsExifFromTheSideFile)
+{
+    CameraReaderFactory::initialize();
+    QTemporaryDir dir;
+    const QString crw = writeFile(dir.filePath("IMG_0042.CRW"), QByteArray("II\x1a\x00\x00\x00HEAPCCDR", 14));
+    // Without a side file the model cannot be read: no reader.
+    std::unique_ptr<CameraReader> none(CameraReaderFactory::createCameraReaderForFile(BString(crw)));
+    EXPECT_EQ(none, nullptr);
+
+    writeTiffWithMake(dir.filePath("IMG_0042.THM"), "Canon", "Canon EOS D60");
+    std::unique_ptr<CameraReader> reader(CameraReaderFactory::createCameraReaderForFile(BString(crw)));
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(reader->qualName(), QString("CanonCRW"));
+    EXPECT_NE(dynamic_cast<CRWReader*>(reader->plugin()), nullptr);
+    EXPECT_EQ(reader->descriptor().modelName(), QString("Canon EOS D60"));
+
+    ExifList list;
+    CameraImageExifList wrapper(&list, false);
+    EXPECT_TRUE(reader->readExif(wrapper));
+    bool found = false;
+    EXPECT_EQ(wrapper.getString(1, 0, found).simplified(), QString("Canon EOS D60"));
+    EXPECT_EQ(reader->dngInfo().uniqueCameraModel, QString("Canon EOS D60"));
+    EXPECT_EQ(reader->dngInfo().cfaRepeatCols, 2);
+
+    // A damaged side file: the EXIF step fails, nothing crashes.
+    writeFile(dir.filePath("IMG_0042.THM"), QByteArray("II*\x00\xff\xff\xff\x7f", 8));
+    ExifList again;
+    CameraImageExifList wrapper2(&again, false);
+    reader->readExif(wrapper2);
 }
 
 } // namespace

@@ -1,0 +1,95 @@
+// Helpers of the preset view tests: presets and groups made in place, a scene classifier of the
+// tests' own, and answering the next modal dialog from a timer.
+#pragma once
+
+#include "Environment.h"
+#include "ILMVAIEngine.h"
+#include "Preset.h"
+#include "PresetGroup.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+namespace presetview {
+
+inline QSharedPointer<Preset> preset(const QString& name, int uid = 1, bool readOnly = false)
+{
+    QSharedPointer<Preset> p(new Preset);
+    p->setName(name, QStringLiteral("user"));
+    p->uid = uid;
+    p->readOnly = readOnly;
+    return p;
+}
+
+// A user group (named under "user") of writable presets with the given names.
+inline PresetGroup* userGroup(const QString& name, const QStringList& presets)
+{
+    auto* g = new PresetGroup(name);
+    int uid = 1;
+    for (const QString& p : presets)
+        g->appendPreset(preset(p, uid++));
+    return g;
+}
+
+// A read-only group named per language, as the built-in files name theirs.
+inline PresetGroup* builtInGroup(const QString& name, const QStringList& presets)
+{
+    auto* g = new PresetGroup;
+    g->setName(name, QStringLiteral("en"));
+    g->setReadOnly(true);
+    g->builtIn = true;
+    int uid = 100;
+    for (const QString& p : presets)
+        g->appendPreset(preset(p, uid++, true));
+    return g;
+}
+
+// A classifier that is only there: the views switch their scene-category marks on for it.
+class FakeClassifier : public ILMVAIEngine {
+public:
+    bool GetCategoryPresets(int*, char*) override { return false; }
+};
+
+// Installs a classifier for the life of the object.
+struct ClassifierInstalled {
+    ClassifierInstalled() { Environment::setAiEngine(&engine); }
+    ~ClassifierInstalled() { Environment::setAiEngine(nullptr); }
+    FakeClassifier engine;
+};
+
+// Once a modal dialog is up, runs `answer` on it (from the event loop the dialog runs).
+inline void answerNextDialog(std::function<void(QDialog*)> answer)
+{
+    auto* timer = new QTimer;
+    auto* clock = new QElapsedTimer;
+    clock->start();
+    QObject::connect(timer, &QTimer::timeout, [timer, clock, answer] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog && clock->elapsed() < 10000)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        delete clock;
+        if (dialog)
+            answer(dialog);
+    });
+    timer->start(10);
+}
+
+inline void clickInNextDialog(const char* button)
+{
+    answerNextDialog([button](QDialog* d) {
+        if (auto* b = d->findChild<QAbstractButton*>(QLatin1String(button)))
+            b->click();
+        else
+            d->reject();
+    });
+}
+
+}  // namespace presetview

@@ -1,0 +1,323 @@
+// The crop panel: the aspect-ratio table both ways, quarter turns and flips turning the crop with
+// the image, entering and leaving crop mode over a target, a frame too small to apply, accept and
+// cancel through the global operations manager and suspension by a second operation.
+#include "CropWidget.h"
+#include "CropWidgetForm.h"
+#include "CropWidgetUtils.h"
+#include "PanelTestHelpers.h"
+
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace CropWidgetUtils;
+
+namespace {
+CropSettings settingsOf(const QList<QVariant>& args) { return qvariant_cast<CropSettings>(args.at(0)); }
+
+bool near(const QRectF& a, const QRectF& b, double eps = 1e-6)
+{
+    return std::abs(a.x() - b.x()) < eps && std::abs(a.y() - b.y()) < eps && std::abs(a.width() - b.width()) < eps &&
+           std::abs(a.height() - b.height()) < eps;
+}
+
+CropSettings cropped(QRectF rect, bool enabled = true)
+{
+    CropSettings s;
+    s.enabled = enabled;
+    s.cropRect = rect;
+    return s;
+}
+
+class CropPanel : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        target.resize(800, 500);
+        panel.setGlobalOpsManager(&manager);
+        panel.setOverlayTarget(&target);
+    }
+    Ui_CropWidget* ui() { return panel.form(); }
+
+    QWidget target;
+    GlobalOperationsManager manager;
+    CropWidget panel;
+};
+}  // namespace
+
+TEST(CropWidgetUtils, RatiosOfTheTable)
+{
+    const QSizeF size(400, 300);
+    const struct {
+        AspectRatio entry;
+        double ratio;
+    } table[] = {
+        {Original, 4.0 / 3.0}, {FreeResize, -1},  {Transposed, 0.75},  {Custom, -1},     {Ratio16x10, 1.6},
+        {Ratio16x9, 16.0 / 9}, {Ratio7x5, 1.4},   {Ratio5x4, 1.25},    {Ratio4x3, 4.0 / 3}, {Ratio3x2, 1.5},
+        {Square, 1.0},         {Ratio2x3, 2.0 / 3}, {Ratio3x4, 0.75},  {Ratio4x5, 0.8},   {Ratio5x7, 5.0 / 7},
+        {Ratio9x16, 0.5625},   {Ratio10x16, 0.625},
+    };
+    for (const auto& row : table)
+        EXPECT_DOUBLE_EQ(aspectRatioToReal(row.entry, size), row.ratio) << row.entry;
+    EXPECT_EQ(aspectRatioToReal(AspectRatio(17), size), -1.0);
+    EXPECT_EQ(aspectRatioToReal(Original, QSizeF(0, 300)), 1.0);
+    EXPECT_EQ(aspectRatioToReal(Transposed, QSizeF(400, -1)), 1.0);
+    EXPECT_EQ(entryTexts().size(), 17);
+    EXPECT_EQ(entryTexts().at(10), QStringLiteral("1 : 1 (Square)"));
+}
+
+TEST(CropWidgetUtils, RatioBackToTheEntry)
+{
+    // A 3 : 2 image: "Original" comes before the fixed 3 : 2, "Transposed" before 2 : 3.
+    const QSizeF size(600, 400);
+    EXPECT_EQ(realToAspectRatio(1.5, size), Original);
+    EXPECT_EQ(realToAspectRatio(2.0 / 3.0, size), Transposed);
+    for (int e = Ratio16x10; e <= Ratio10x16; ++e) {
+        const double r = aspectRatioToReal(AspectRatio(e), size);
+        const AspectRatio back = realToAspectRatio(r, size);
+        if (e == Ratio3x2)
+            EXPECT_EQ(back, Original);
+        else if (e == Ratio2x3)
+            EXPECT_EQ(back, Transposed);
+        else
+            EXPECT_EQ(back, AspectRatio(e)) << e;
+    }
+    EXPECT_EQ(realToAspectRatio(4.0 / 3.0 + 1e-14, size), Ratio4x3);  // fuzzy
+    EXPECT_EQ(realToAspectRatio(1.33, size), FreeResize);
+    EXPECT_EQ(realToAspectRatio(1.7, QSizeF(1000, 1000)), FreeResize);
+}
+
+TEST_F(CropPanel, StartsWithOriginalAndTheFormsButtons)
+{
+    EXPECT_EQ(ui()->aspectRatioComboBox->count(), 17);
+    EXPECT_EQ(ui()->aspectRatioComboBox->currentText(), QStringLiteral("Original"));
+    EXPECT_TRUE(ui()->startCroppingButton->isVisibleTo(&panel));
+    EXPECT_FALSE(ui()->applyCropButton->isVisibleTo(&panel));
+    EXPECT_FALSE(ui()->resetCropButton->isVisibleTo(&panel));
+    EXPECT_TRUE(ui()->resetCropButton->sizePolicy().retainSizeWhenHidden());
+    EXPECT_EQ(panel.frameStyle(), CropOverlay::Thirds);
+    EXPECT_TRUE(ui()->thirdsFrameButton->isChecked());
+    EXPECT_EQ(panel.width(), 305);
+}
+
+TEST_F(CropPanel, QuarterTurnsAndFlipsAtEachAngle)
+{
+    panel.imageChanged(QSize(400, 200), cropped(QRectF(0, 0, 0.5, 1)));
+    QSignalSpy spy(&panel, &CropWidget::requestSettingsChange);
+    // A crop in the left half turns into the top, right and bottom halves.
+    const QRectF halves[] = {QRectF(0, 0, 1, 0.5), QRectF(0.5, 0, 0.5, 1), QRectF(0, 0.5, 1, 0.5),
+                             QRectF(0, 0, 0.5, 1)};
+    const double angles[] = {90, 180, 270, 0};
+    for (int i = 0; i < 4; ++i) {
+        ui()->rotateCWButton->click();
+        ASSERT_EQ(spy.count(), i + 1);
+        const CropSettings s = settingsOf(spy.last());
+        EXPECT_TRUE(spy.last().at(1).toBool());
+        EXPECT_DOUBLE_EQ(s.angle, angles[i]);
+        EXPECT_TRUE(near(s.cropRect, halves[i])) << i;
+        EXPECT_TRUE(s.enabled);
+    }
+    EXPECT_EQ(panel.transformedImageSize(), QSizeF(400, 200));
+
+    // A flip asked for on screen is the image's vertical one between 0 and 180 degrees.
+    for (double angle : {0.0, 90.0, 180.0, 270.0}) {
+        const bool before = panel.getCropSettings().flipH;
+        const bool beforeV = panel.getCropSettings().flipV;
+        ui()->horizontalFlipButton->click();
+        const CropSettings s = settingsOf(spy.last());
+        EXPECT_DOUBLE_EQ(s.angle, angle);
+        if (angle == 90.0) {
+            EXPECT_NE(s.flipV, beforeV);
+            EXPECT_EQ(s.flipH, before);
+        } else {
+            EXPECT_NE(s.flipH, before) << angle;
+            EXPECT_EQ(s.flipV, beforeV) << angle;
+        }
+        ui()->verticalFlipButton->click();
+        ui()->rotateCWButton->click();
+    }
+    // Flips mirror the crop: the left half becomes the right half.
+    CropWidget fresh;
+    fresh.imageChanged(QSize(400, 200), cropped(QRectF(0, 0, 0.5, 1)));
+    QSignalSpy freshSpy(&fresh, &CropWidget::requestSettingsChange);
+    fresh.form()->horizontalFlipButton->click();
+    EXPECT_TRUE(near(settingsOf(freshSpy.last()).cropRect, QRectF(0.5, 0, 0.5, 1)));
+    EXPECT_TRUE(settingsOf(freshSpy.last()).flipH);
+}
+
+TEST_F(CropPanel, EnteringShowsTheWholeImageAndKeepsTheCrop)
+{
+    panel.imageChanged(QSize(400, 300), cropped(QRectF(0.1, 0.1, 0.4, 0.4)));
+    QSignalSpy settings(&panel, &CropWidget::requestSettingsChange);
+    QSignalSpy mode(&panel, &CropWidget::requestCropModeChange);
+    ui()->startCroppingButton->click();
+    ASSERT_NE(panel.overlay(), nullptr);
+    EXPECT_EQ(panel.overlay()->parentWidget(), &target);
+    EXPECT_TRUE(ui()->cropModeCheckBox->isChecked());
+    EXPECT_TRUE(panel.cropModePreference());
+    ASSERT_EQ(mode.count(), 1);
+    EXPECT_TRUE(mode.last().at(0).toBool());
+    ASSERT_EQ(settings.count(), 1);  // display only: the whole image
+    EXPECT_EQ(settingsOf(settings.last()).cropRect, QRectF(0, 0, 1, 1));
+    EXPECT_FALSE(settings.last().at(1).toBool());
+    EXPECT_TRUE(near(panel.overlay()->getCropRect(), QRectF(0.1, 0.1, 0.4, 0.4)));
+    EXPECT_EQ(ui()->aspectRatioComboBox->currentIndex(), int(Original));  // 160 x 120 is the image's 4 : 3
+    EXPECT_EQ(manager.operations().size(), 1);
+}
+
+TEST_F(CropPanel, AFrameUnderOnePercentIsResetToTheWholeImage)
+{
+    panel.imageChanged(QSize(400, 300), cropped(QRectF(0, 0, 1, 1)));
+    ui()->aspectRatioComboBox->setCurrentIndex(Ratio16x9);  // starts cropping, at 16 : 9
+    ASSERT_NE(panel.overlay(), nullptr);
+    const QRectF frame = panel.overlay()->getCropRect();
+    EXPECT_NEAR(frame.width() / frame.height() * 400 / 300, 16.0 / 9.0, 1e-9);
+    panel.overlay()->setFreeResizeMode();
+    QSignalSpy settings(&panel, &CropWidget::requestSettingsChange);
+    for (QRectF tiny : {QRectF(0.2, 0.2, 0.005, 0.5), QRectF(0.2, 0.2, 0.5, 0.009)}) {
+        panel.overlay()->setCropRect(RectFrame(tiny));
+        ui()->applyCropButton->click();
+        ASSERT_NE(panel.overlay(), nullptr);
+        EXPECT_TRUE(ui()->cropModeCheckBox->isChecked());
+        EXPECT_TRUE(near(panel.overlay()->getCropRect(), QRectF(0, 0, 1, 1)));
+        EXPECT_EQ(ui()->aspectRatioComboBox->currentIndex(), int(Original));
+        EXPECT_EQ(settings.count(), 0);
+    }
+}
+
+TEST_F(CropPanel, AcceptAndCancelThroughTheOperationsManager)
+{
+    panel.imageChanged(QSize(400, 300), cropped(QRectF(0.1, 0.1, 0.4, 0.4)));
+    ui()->startCroppingButton->click();
+    panel.overlay()->setFreeResizeMode();
+    panel.overlay()->setCropRect(RectFrame(QRectF(0.2, 0.25, 0.5, 0.3)));
+    QSignalSpy settings(&panel, &CropWidget::requestSettingsChange);
+    manager.accept();
+    EXPECT_EQ(panel.overlay(), nullptr);
+    EXPECT_FALSE(ui()->cropModeCheckBox->isChecked());
+    EXPECT_TRUE(manager.operations().isEmpty());
+    ASSERT_EQ(settings.count(), 1);
+    EXPECT_TRUE(near(settingsOf(settings.last()).cropRect, QRectF(0.2, 0.25, 0.5, 0.3)));
+    EXPECT_TRUE(settings.last().at(1).toBool());
+    EXPECT_FALSE(panel.cropModePreference());  // leaving by "Apply Crop" is the user's choice too
+
+    // Cancel puts back the crop from before crop mode, as a user change, and ends the preference.
+    ui()->startCroppingButton->click();
+    panel.overlay()->setCropRect(RectFrame(QRectF(0.0, 0.0, 0.3, 0.3)));
+    settings.clear();
+    manager.cancel();
+    EXPECT_EQ(panel.overlay(), nullptr);
+    EXPECT_TRUE(manager.operations().isEmpty());
+    ASSERT_EQ(settings.count(), 1);
+    EXPECT_TRUE(near(settingsOf(settings.last()).cropRect, QRectF(0.2, 0.25, 0.5, 0.3)));
+    EXPECT_TRUE(settings.last().at(1).toBool());
+    EXPECT_FALSE(panel.cropModePreference());
+    EXPECT_TRUE(near(panel.getCropSettings().cropRect, QRectF(0.2, 0.25, 0.5, 0.3)));
+}
+
+TEST_F(CropPanel, ASecondOperationSuspendsCropModeForGood)
+{
+    GlobalOperationsManager::GlobalOperation other;
+    int resumed = 0;
+    other.resume = [&] { ++resumed; };
+    panel.imageChanged(QSize(400, 300), cropped(QRectF(0.1, 0.1, 0.4, 0.4)));
+    ui()->cropModeCheckBox->click();
+    ASSERT_NE(panel.overlay(), nullptr);
+    QSignalSpy settings(&panel, &CropWidget::requestSettingsChange);
+    manager.addOperation(&other);
+    EXPECT_EQ(panel.overlay(), nullptr);
+    EXPECT_FALSE(ui()->cropModeCheckBox->isChecked());
+    EXPECT_TRUE(panel.cropModePreference());  // suspension is no user choice
+    ASSERT_EQ(manager.operations().size(), 1);
+    EXPECT_EQ(manager.operations().first(), &other);
+    ASSERT_EQ(settings.count(), 1);  // the kept crop is displayed again
+    EXPECT_TRUE(near(settingsOf(settings.last()).cropRect, QRectF(0.1, 0.1, 0.4, 0.4)));
+    EXPECT_FALSE(settings.last().at(1).toBool());
+    manager.removeOperation(&other);
+    EXPECT_EQ(panel.overlay(), nullptr);  // not brought back
+    EXPECT_TRUE(manager.operations().isEmpty());
+}
+
+TEST_F(CropPanel, TheOperationsCallbacks)
+{
+    panel.imageChanged(QSize(400, 300), cropped(QRectF(0.1, 0.1, 0.4, 0.4)));
+    GlobalOperationsManager::GlobalOperation* op = panel.operation();
+    op->resume();  // re-enters without being a user choice
+    ASSERT_NE(panel.overlay(), nullptr);
+    EXPECT_FALSE(panel.cropModePreference());
+    EXPECT_EQ(manager.operations().size(), 1);
+    op->suspend();
+    EXPECT_EQ(panel.overlay(), nullptr);
+    EXPECT_TRUE(manager.operations().isEmpty());
+}
+
+TEST_F(CropPanel, GroupSwitchStoresAndLeavesAndComesBack)
+{
+    panel.imageChanged(QSize(400, 300), cropped(QRectF(0.1, 0.1, 0.4, 0.4)));
+    ui()->startCroppingButton->click();
+    QSignalSpy settings(&panel, &CropWidget::requestSettingsChange);
+    ui()->groupRadioButton->setChecked(false);
+    ASSERT_EQ(settings.count(), 2);
+    EXPECT_FALSE(settingsOf(settings.at(0)).enabled);
+    EXPECT_EQ(settingsOf(settings.at(0)).cropRect, QRectF(0, 0, 1, 1));
+    EXPECT_TRUE(settings.at(0).at(1).toBool());
+    EXPECT_TRUE(near(settingsOf(settings.at(1)).cropRect, QRectF(0.1, 0.1, 0.4, 0.4)));
+    EXPECT_FALSE(settings.at(1).at(1).toBool());
+    EXPECT_EQ(panel.overlay(), nullptr);
+    settings.clear();
+    ui()->groupRadioButton->setChecked(true);
+    ASSERT_GE(settings.count(), 1);
+    EXPECT_TRUE(settingsOf(settings.at(0)).enabled);
+    EXPECT_TRUE(near(settingsOf(settings.at(0)).cropRect, QRectF(0.1, 0.1, 0.4, 0.4)));
+    EXPECT_NE(panel.overlay(), nullptr);  // the preference is set
+}
+
+TEST_F(CropPanel, FrameStyleIsKeptInTheSettings)
+{
+    ui()->groupRadioButton->setChecked(true);
+    ui()->goldenSpiralFrameButton->click();
+    EXPECT_EQ(QSettings().value("CropOverlayStyle").toInt(), 3);
+    CropWidget again;
+    EXPECT_EQ(again.frameStyle(), CropOverlay::GoldenSpiral);
+    EXPECT_TRUE(again.form()->goldenSpiralFrameButton->isChecked());
+    ui()->thirdsFrameButton->click();
+}
+
+TEST_F(CropPanel, TheOverlayGoesWithItsTargetAndWithoutATargetNothingIsCropped)
+{
+    panel.imageChanged(QSize(400, 300), cropped(QRectF(0, 0, 1, 1)));
+    {
+        QWidget shortLived;
+        panel.setOverlayTarget(&shortLived);
+        ui()->startCroppingButton->click();
+        ASSERT_NE(panel.overlay(), nullptr);
+    }
+    EXPECT_EQ(panel.overlay(), nullptr);  // deleted with the target, not left dangling
+    ui()->cropModeCheckBox->setChecked(false);
+    panel.setOverlayTarget(nullptr);
+    QSignalSpy settings(&panel, &CropWidget::requestSettingsChange);
+    ui()->startCroppingButton->click();
+    EXPECT_TRUE(ui()->cropModeCheckBox->isChecked());
+    EXPECT_EQ(settings.count(), 0);
+    ui()->applyCropButton->click();  // just leaves
+    EXPECT_FALSE(ui()->cropModeCheckBox->isChecked());
+    EXPECT_EQ(settings.count(), 0);
+}
+
+TEST_F(CropPanel, AClickOnStartCroppingWithTheGroupOffDoesBoth)
+{
+    panel.imageChanged(QSize(400, 300), cropped(QRectF(0, 0, 1, 1), false));
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    ASSERT_FALSE(ui()->groupRadioButton->isChecked());
+    ASSERT_FALSE(ui()->startCroppingButton->isEnabled());
+    QSignalSpy settings(&panel, &CropWidget::requestSettingsChange);
+    QTest::mouseClick(ui()->startCroppingButton, Qt::LeftButton);
+    EXPECT_TRUE(ui()->groupRadioButton->isChecked());
+    EXPECT_TRUE(ui()->cropModeCheckBox->isChecked());
+    EXPECT_NE(panel.overlay(), nullptr);
+    ASSERT_GE(settings.count(), 1);
+    EXPECT_TRUE(settingsOf(settings.at(0)).enabled);  // the group switch stores crop on first
+}

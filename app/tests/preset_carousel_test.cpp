@@ -1,0 +1,265 @@
+// The preset carousel: its form, the buttons of the shown group, the digit keys, the checked
+// button of the current preset, the sticky favourites group, the catalogue's group changes and
+// the scroll buttons.
+#include "CategoryBroadcaster.h"
+#include "Environment.h"
+#include "PresetCarousel.h"
+#include "PresetManager.h"
+#include "PresetModelTestHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QComboBox>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSettings>
+#include <QSignalSpy>
+
+using namespace presetview;
+
+namespace {
+
+QStringList numbered(const QString& stem, int count)
+{
+    QStringList names;
+    for (int i = 1; i <= count; ++i)
+        names << QStringLiteral("%1 %2").arg(stem).arg(i);
+    return names;
+}
+
+class CarouselTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QSettings().remove(QLatin1String(PresetCarousel::kFavoritesSetting));
+        manager.setPresetGroups({builtInGroup("Ten", numbered("T", 10)), userGroup("Small", {"a", "b", "c"}),
+                                 userGroup(Environment::FavoritesName(), {"fav"})});
+        carousel.setPresetManager(&manager);
+        window.resize(900, 83);
+        carousel.setParent(&window);
+        carousel.resize(900, 83);
+    }
+    QComboBox* combo() const { return carousel.findChild<QComboBox*>(QStringLiteral("groupComboBox")); }
+    QPushButton* scroll(const char* name) const { return carousel.findChild<QPushButton*>(QLatin1String(name)); }
+    QStringList buttonTexts() const
+    {
+        QStringList texts;
+        for (QAbstractButton* b : carousel.presetButtons())
+            texts << b->text();
+        return texts;
+    }
+    int checkedButton() const
+    {
+        const QList<QAbstractButton*> buttons = carousel.presetButtons();
+        for (int i = 0; i < buttons.size(); ++i)
+            if (buttons[i]->isChecked())
+                return i;
+        return -1;
+    }
+    PresetGroup* group(int i) const { return manager.groups()[i]; }
+    void pressDigit(Qt::Key key)
+    {
+        for (QAction* a : carousel.actions())
+            if (a->shortcut() == QKeySequence(key))
+                a->trigger();
+    }
+
+    QWidget window;
+    PresetManager manager;
+    PresetCarousel carousel;
+};
+
+}  // namespace
+
+TEST_F(CarouselTest, FormAndFirstGroup)
+{
+    EXPECT_EQ(carousel.objectName(), QStringLiteral("PresetCarousel"));
+    EXPECT_EQ(carousel.accessibleName(), QStringLiteral("presetCarousel"));
+    EXPECT_EQ(combo()->minimumWidth(), 220);
+    EXPECT_EQ(combo()->accessibleName(), QStringLiteral("presetCarousel/groupComboBox"));
+    EXPECT_EQ(scroll("previousButton")->size(), QSize(13, 50));
+    EXPECT_TRUE(scroll("nextButton")->autoRepeat());
+    auto* area = carousel.findChild<QScrollArea*>(QStringLiteral("scrollArea"));
+    ASSERT_NE(area, nullptr);
+    EXPECT_EQ(area->widget()->objectName(), QStringLiteral("presetButtonsWidget"));
+    EXPECT_EQ(combo()->count(), 3);
+    EXPECT_EQ(combo()->itemText(1), QStringLiteral("Small"));
+    EXPECT_EQ(combo()->itemData(1, Qt::TextAlignmentRole).toInt(), int(Qt::AlignRight));
+    EXPECT_EQ(carousel.currentPresetGroup(), group(0));
+    EXPECT_EQ(buttonTexts(), numbered("T", 10));
+    EXPECT_EQ(area->widget()->width(), 1000);
+    for (QAbstractButton* b : carousel.presetButtons()) {
+        EXPECT_EQ(b->size(), QSize(100, 50));
+        EXPECT_TRUE(b->isCheckable());
+        EXPECT_TRUE(b->property("presetButton").toBool());
+    }
+    int digits = 0;
+    for (QAction* a : carousel.actions())
+        digits += a->shortcutContext() == Qt::WindowShortcut;
+    EXPECT_EQ(digits, 10);
+}
+
+TEST_F(CarouselTest, DigitKeysAskForPresetsOfTheShownGroup)
+{
+    QSignalSpy asked(&carousel, &PresetCarousel::requestActivatePreset);
+    pressDigit(Qt::Key_0);
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(asked[0][0].value<QSharedPointer<Preset>>(), group(0)->preset(9));
+    carousel.setCurrentPreset(group(0)->preset(0));
+    EXPECT_EQ(checkedButton(), 0);
+    pressDigit(Qt::Key_1);  // already the current preset
+    EXPECT_EQ(asked.size(), 1);
+    pressDigit(Qt::Key_2);
+    EXPECT_EQ(asked.size(), 2);
+    carousel.presetButtons()[4]->click();
+    ASSERT_EQ(asked.size(), 3);
+    EXPECT_EQ(asked[2][0].value<QSharedPointer<Preset>>(), group(0)->preset(4));
+
+    combo()->setCurrentIndex(1);  // three presets
+    pressDigit(Qt::Key_5);
+    EXPECT_EQ(asked.size(), 3);
+}
+
+TEST_F(CarouselTest, DigitKeysOfTheWindow)
+{
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QSignalSpy asked(&carousel, &PresetCarousel::requestActivatePreset);
+    QTest::keyClick(&window, Qt::Key_0);
+    QTest::keyClick(&window, Qt::Key_3);
+    ASSERT_EQ(asked.size(), 2);
+    EXPECT_EQ(asked[0][0].value<QSharedPointer<Preset>>(), group(0)->preset(9));
+    EXPECT_EQ(asked[1][0].value<QSharedPointer<Preset>>(), group(0)->preset(2));
+}
+
+TEST_F(CarouselTest, TheCurrentPresetPicksItsGroup)
+{
+    carousel.setCurrentPreset(group(1)->preset(2));
+    EXPECT_EQ(carousel.currentPresetGroup(), group(1));
+    EXPECT_EQ(combo()->currentIndex(), 1);
+    EXPECT_EQ(checkedButton(), 2);
+    carousel.setCurrentPreset(group(1)->preset(0));
+    EXPECT_EQ(checkedButton(), 0);
+    EXPECT_FALSE(carousel.presetButtons()[2]->isChecked());
+    carousel.setCurrentPreset(QSharedPointer<Preset>());
+    EXPECT_EQ(checkedButton(), -1);
+    EXPECT_EQ(carousel.currentPresetGroup(), group(1));
+}
+
+TEST_F(CarouselTest, TheFavouritesGroupStaysShown)
+{
+    combo()->setCurrentIndex(2);
+    ASSERT_EQ(carousel.currentPresetGroup(), group(2));
+    EXPECT_TRUE(QSettings().value(QLatin1String(PresetCarousel::kFavoritesSetting)).toBool());
+    carousel.setCurrentPreset(group(2)->preset(0));
+    EXPECT_EQ(checkedButton(), 0);
+    carousel.setCurrentPreset(group(1)->preset(1));  // applied from another group
+    EXPECT_EQ(carousel.currentPresetGroup(), group(2));
+    EXPECT_EQ(checkedButton(), -1);
+    EXPECT_EQ(carousel.currentPreset(), group(1)->preset(1));
+    // the user's choice in the combo box switches at once
+    combo()->setCurrentIndex(1);
+    EXPECT_EQ(carousel.currentPresetGroup(), group(1));
+    EXPECT_FALSE(QSettings().value(QLatin1String(PresetCarousel::kFavoritesSetting)).toBool());
+}
+
+TEST_F(CarouselTest, RemovingTheShownFavouritesGroupShowsTheFirst)
+{
+    combo()->setCurrentIndex(2);
+    manager.removeGroup(group(2));
+    EXPECT_EQ(carousel.currentPresetGroup(), group(0));
+    EXPECT_EQ(combo()->count(), 2);
+    EXPECT_EQ(combo()->currentIndex(), 0);
+}
+
+TEST_F(CarouselTest, InsertedGroupsKeepTheSelectionOnTheShownGroup)
+{
+    combo()->setCurrentIndex(1);
+    manager.insertGroup(userGroup("Before", {"x"}), 0);
+    EXPECT_EQ(combo()->currentIndex(), 2);
+    EXPECT_EQ(combo()->currentText(), QStringLiteral("Small"));
+    manager.insertGroup(userGroup("After", {"y"}), 4);
+    EXPECT_EQ(combo()->currentIndex(), 2);
+    EXPECT_EQ(carousel.currentPresetGroup()->name(), QStringLiteral("Small"));
+}
+
+TEST_F(CarouselTest, ButtonsFollowPresetsOfTheShownGroup)
+{
+    combo()->setCurrentIndex(1);
+    group(1)->appendPreset(preset("d"));
+    EXPECT_EQ(buttonTexts(), (QStringList{"a", "b", "c", "d"}));
+    group(1)->removePreset(group(1)->preset(0));
+    EXPECT_EQ(buttonTexts(), (QStringList{"b", "c", "d"}));
+    group(0)->appendPreset(preset("elsewhere"));
+    EXPECT_EQ(buttonTexts().size(), 3);
+}
+
+TEST_F(CarouselTest, AChangedPresetGetsItsNewIcon)
+{
+    combo()->setCurrentIndex(1);
+    const QSharedPointer<Preset> p = group(1)->preset(1);
+    const qint64 before = carousel.presetButtons()[1]->icon().cacheKey();
+    p->iconFiles = {{QStringLiteral("builtIn"), QByteArray(":/Style/preset_icons/652-moon.svg")}};
+    p->clearIcon();
+    emit p->changed();
+    EXPECT_NE(carousel.presetButtons()[1]->icon().cacheKey(), before);
+    EXPECT_EQ(carousel.presetButtons()[1]->text(), QStringLiteral("b"));
+}
+
+TEST(CarouselWithClassifier, TheSceneCategoryPresetIsMarked)
+{
+    presetview::ClassifierInstalled classifier;
+    PresetManager manager;
+    PresetGroup* scenes = builtInGroup("Scenes", {"Beach", "Snow"});
+    scenes->setCategoryGroup(true);
+    manager.setPresetGroups({scenes, userGroup("Other", {"x"})});
+    PresetCarousel carousel;
+    carousel.setPresetManager(&manager);
+    auto* combo = carousel.findChild<QComboBox*>(QStringLiteral("groupComboBox"));
+    const QSharedPointer<Preset> snow = scenes->preset(1);
+    CategoryBroadcaster::instance()->setCurrentImagePresets(snow, snow);
+    EXPECT_TRUE(combo->property("categoryMatches").toBool());
+    EXPECT_TRUE(carousel.presetButtons()[1]->isChecked());
+    EXPECT_TRUE(carousel.presetButtons()[1]->property("categoryMatches").toBool());
+    EXPECT_FALSE(carousel.presetButtons()[0]->property("categoryMatches").toBool());
+    CategoryBroadcaster::instance()->setCurrentImagePresets(manager.groups()[1]->preset(0), snow);
+    EXPECT_FALSE(combo->property("categoryMatches").toBool());
+    EXPECT_FALSE(carousel.presetButtons()[1]->isChecked());
+    EXPECT_FALSE(carousel.presetButtons()[1]->property("categoryMatches").toBool());
+}
+
+TEST_F(CarouselTest, ToolTips)
+{
+    combo()->setCurrentIndex(1);
+    const QSharedPointer<Preset> p = group(1)->preset(0);
+    p->descriptions.insert(QStringLiteral("user"), QStringLiteral("Soft\nlight"));
+    const QString longName = QStringLiteral("A name much wider than one hundred pixels");
+    const QSharedPointer<Preset> wide = preset(longName);
+    wide->descriptions.insert(QStringLiteral("user"), QStringLiteral("Wide"));
+    group(1)->appendPreset(wide);
+    const QList<QAbstractButton*> b = carousel.presetButtons();
+    EXPECT_EQ(b[0]->toolTip(), QStringLiteral("<p>Soft<br>light</p>"));
+    EXPECT_EQ(b[1]->toolTip(), QStringLiteral("<p>b</p>"));
+    EXPECT_EQ(b[3]->toolTip(), QStringLiteral("<p><b>%1</b></p><p>Wide</p>").arg(longName));
+    EXPECT_NE(b[3]->text(), longName);  // elided
+}
+
+TEST_F(CarouselTest, ScrollButtonsOnlyWhereThereIsMoreToSee)
+{
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QTest::qWait(20);
+    // ten buttons do not fit beside the combo box: at the start only "next"
+    EXPECT_FALSE(scroll("previousButton")->isVisible());
+    EXPECT_TRUE(scroll("nextButton")->isVisible());
+    scroll("nextButton")->click();
+    EXPECT_TRUE(scroll("previousButton")->isVisible());
+    // three buttons fit: neither
+    combo()->setCurrentIndex(1);
+    QTest::qWait(20);
+    EXPECT_FALSE(scroll("previousButton")->isVisible());
+    EXPECT_FALSE(scroll("nextButton")->isVisible());
+}

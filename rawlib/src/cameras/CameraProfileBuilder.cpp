@@ -1,0 +1,225 @@
+#include "CameraProfileBuilder.h"
+
+#include "Globals.h"
+#include "md5.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+#include <lcms2.h>
+
+#include <cmath>
+#include <mutex>
+
+namespace {
+
+const double kD50[3] = {0.9642, 1.0, 0.8249};
+
+void multiply(const double a[9], const double b[9], double out[9])
+{
+    double r[9];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            r[i * 3 + j] = a[i * 3] * b[j] + a[i * 3 + 1] * b[3 + j] + a[i * 3 + 2] * b[6 + j];
+    std::copy(r, r + 9, out);
+}
+
+void apply(const double m[9], const double v[3], double out[3])
+{
+    for (int i = 0; i < 3; ++i)
+        out[i] = m[i * 3] * v[0] + m[i * 3 + 1] * v[1] + m[i * 3 + 2] * v[2];
+}
+
+bool invert(const double m[9], double out[9])
+{
+    const double a = m[0], b = m[1], c = m[2], d = m[3], e = m[4], f = m[5], g = m[6], h = m[7], i = m[8];
+    const double det = a * (e * i - f * h) - b * (d * i - f * g) + c * (d * h - e * g);
+    if (!std::isfinite(det) || std::fabs(det) < 1e-12)
+        return false;
+    const double r[9] = {(e * i - f * h) / det, (c * h - b * i) / det, (b * f - c * e) / det,
+                         (f * g - d * i) / det, (a * i - c * g) / det, (c * d - a * f) / det,
+                         (d * h - e * g) / det, (b * g - a * h) / det, (a * e - b * d) / det};
+    std::copy(r, r + 9, out);
+    return true;
+}
+
+// Bradford adaptation from white `from` to white `to`.
+bool bradford(const double from[3], const double to[3], double out[9])
+{
+    static const double kB[9] = {0.8951, 0.2664, -0.1614, -0.7502, 1.7135, 0.0367, 0.0389, -0.0685, 1.0296};
+    double inv[9];
+    if (!invert(kB, inv))
+        return false;
+    double s[3], d[3];
+    apply(kB, from, s);
+    apply(kB, to, d);
+    double scale[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
+    for (int k = 0; k < 3; ++k) {
+        if (std::fabs(s[k]) < 1e-12)
+            return false;
+        scale[k * 4] = d[k] / s[k];
+    }
+    double t[9];
+    multiply(scale, kB, t);
+    multiply(inv, t, out);
+    return true;
+}
+
+} // namespace
+
+double CameraProfileBuilder::illuminantTemperature(int code)
+{
+    switch (code) {
+    case 1: case 4: case 9: return 5500;
+    case 2: case 14: return 4150;
+    case 3: return 2850;
+    case 10: return 6500;
+    case 11: return 7500;
+    case 12: return 6430;
+    case 13: return 5000;
+    case 15: return 3450;
+    case 17: return 2856;
+    case 18: return 4874;
+    case 19: return 6774;
+    case 20: return 5503;
+    case 21: return 6504;
+    case 22: return 7504;
+    case 23: return 5003;
+    case 24: return 3200;
+    default: return 0;
+    }
+}
+
+bool CameraProfileBuilder::profileMatrix(const Input& in, double matrix[9])
+{
+    const QVector<double>* chosen = nullptr;
+    const bool has1 = in.colorMatrix1.size() == 9, has2 = in.colorMatrix2.size() == 9;
+    if (has1 && has2) {
+        // An unknown illuminant counts as far from D65.
+        const double t1 = illuminantTemperature(in.illuminant1), t2 = illuminantTemperature(in.illuminant2);
+        const double d1 = t1 > 0 ? std::fabs(1e6 / t1 - 1e6 / 6504.0) : 1e9;
+        const double d2 = t2 > 0 ? std::fabs(1e6 / t2 - 1e6 / 6504.0) : 1e9;
+        chosen = d2 < d1 ? &in.colorMatrix2 : &in.colorMatrix1;
+    } else if (has1) {
+        chosen = &in.colorMatrix1;
+    } else if (has2) {
+        chosen = &in.colorMatrix2;
+    } else {
+        return false;
+    }
+    double xyzToCamera[9], cameraToXyz[9];
+    std::copy(chosen->constBegin(), chosen->constEnd(), xyzToCamera);
+    if (!invert(xyzToCamera, cameraToXyz))
+        return false;
+    // Undo the decoder's gains: decoded value = camera value x gain.
+    for (int k = 0; k < 3; ++k) {
+        if (!(in.gains[k] > 0) || !std::isfinite(in.gains[k]))
+            return false;
+        for (int r = 0; r < 3; ++r)
+            cameraToXyz[r * 3 + k] /= in.gains[k];
+    }
+    const double one[3] = {1, 1, 1};
+    double white[3];
+    apply(cameraToXyz, one, white);
+    if (!(white[1] > 1e-9) || !(white[0] > 0) || !(white[2] > 0))
+        return false;
+    for (double& v : cameraToXyz)
+        v /= white[1];
+    for (double& v : white)
+        v /= white[1];
+    double adapt[9];
+    if (!bradford(white, kD50, adapt))
+        return false;
+    multiply(adapt, cameraToXyz, matrix);
+    for (int k = 0; k < 9; ++k)
+        if (!std::isfinite(matrix[k]))
+            return false;
+    return true;
+}
+
+QByteArray CameraProfileBuilder::profileBytes(const double m[9])
+{
+    cmsHPROFILE p = cmsCreateProfilePlaceholder(nullptr);
+    if (!p)
+        return QByteArray();
+    cmsSetProfileVersion(p, 4.3);
+    cmsSetDeviceClass(p, cmsSigInputClass);
+    cmsSetColorSpace(p, cmsSigRgbData);
+    cmsSetPCS(p, cmsSigXYZData);
+    cmsSetHeaderRenderingIntent(p, INTENT_RELATIVE_COLORIMETRIC);
+    cmsCIEXYZ colorants[3];
+    for (int k = 0; k < 3; ++k)
+        colorants[k] = {m[k], m[3 + k], m[6 + k]};
+    cmsToneCurve* linear = cmsBuildGamma(nullptr, 1.0);
+    cmsMLU* description = cmsMLUalloc(nullptr, 1);
+    cmsMLU* copyright = cmsMLUalloc(nullptr, 1);
+    const QByteArray name = QByteArray("Camera matrix ") + CameraProfileBuilder::matrixKey(m).left(8).toLatin1();
+    cmsMLUsetASCII(description, "en", "US", name.constData());
+    cmsMLUsetASCII(copyright, "en", "US", "No copyright, use freely");
+    bool ok = linear && description && copyright && cmsWriteTag(p, cmsSigMediaWhitePointTag, cmsD50_XYZ()) &&
+              cmsWriteTag(p, cmsSigRedColorantTag, &colorants[0]) &&
+              cmsWriteTag(p, cmsSigGreenColorantTag, &colorants[1]) &&
+              cmsWriteTag(p, cmsSigBlueColorantTag, &colorants[2]) && cmsWriteTag(p, cmsSigRedTRCTag, linear) &&
+              cmsLinkTag(p, cmsSigGreenTRCTag, cmsSigRedTRCTag) && cmsLinkTag(p, cmsSigBlueTRCTag, cmsSigRedTRCTag) &&
+              cmsWriteTag(p, cmsSigProfileDescriptionTag, description) &&
+              cmsWriteTag(p, cmsSigCopyrightTag, copyright);
+    QByteArray bytes;
+    cmsUInt32Number size = 0;
+    if (ok && cmsSaveProfileToMem(p, nullptr, &size) && size > 0) {
+        bytes.resize(int(size));
+        if (!cmsSaveProfileToMem(p, bytes.data(), &size))
+            bytes.clear();
+    }
+    if (linear)
+        cmsFreeToneCurve(linear);
+    if (description)
+        cmsMLUfree(description);
+    if (copyright)
+        cmsMLUfree(copyright);
+    cmsCloseProfile(p);
+    return bytes;
+}
+
+QString CameraProfileBuilder::matrixKey(const double m[9])
+{
+    QByteArray text;
+    for (int k = 0; k < 9; ++k)
+        text += QByteArray::number(m[k], 'g', 9) + ' ';
+    md5_state_t state;
+    md5_byte_t digest[16];
+    md5_init(&state);
+    md5_append(&state, reinterpret_cast<const md5_byte_t*>(text.constData()), text.size());
+    md5_finish(&state, digest);
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(digest), 16).toHex());
+}
+
+QString CameraProfileBuilder::writeProfile(const double m[9], const QString& folder)
+{
+    // One writer at a time in this process; the rename keeps other processes from seeing a
+    // half-written file.
+    static std::mutex lock;
+    std::lock_guard<std::mutex> hold(lock);
+    const QString path = QDir(folder).filePath(matrixKey(m) + QStringLiteral(".icc"));
+    if (QFileInfo(path).isFile() && QFileInfo(path).size() > 128)
+        return path;
+    if (!QDir().mkpath(folder))
+        return QString();
+    const QByteArray bytes = profileBytes(m);
+    if (bytes.isEmpty())
+        return QString();
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        return QString();
+    return path;
+}
+
+QString CameraProfileBuilder::profileFolder()
+{
+    QString base = globals ? QString(globals->cacheFolder) : QString();
+    if (base.isEmpty())
+        base = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    return base + QStringLiteral("/CameraProfiles");
+}

@@ -1,0 +1,213 @@
+#include "DngRawRoute.h"
+
+#include "BayerDemosaic.h"
+#include "BufferedPointer.h"
+#include "CameraProfileBuilder.h"
+#include "DngRawDecoder.h"
+#include "ICameraReaderEngine.h"
+#include "ICameraReaderObjectsFactory.h"
+#include "IWhiteBalanceLookupTable.h"
+#include "LosslessJpegDngDecoder.h"
+
+#include <QDebug>
+#include <QFile>
+
+#include <cmath>
+#include <memory>
+
+DngRawRoute::DngRawRoute(ICameraReaderEngine* engine, const char* family) : m_engine(engine), m_family(family) {}
+
+QString DngRawRoute::errorText() const
+{
+    QMutexLocker hold(&m_lock);
+    return m_error;
+}
+
+int DngRawRoute::fail(const QString& error)
+{
+    {
+        QMutexLocker hold(&m_lock);
+        m_error = error;
+    }
+    qWarning("%s: %s: %s", m_family, QFile::encodeName(QString(m_engine->fileName())).constData(),
+             error.toUtf8().constData());
+    return 0;
+}
+
+bool DngRawRoute::load()
+{
+    QMutexLocker once(&m_loadLock);
+    {
+        QMutexLocker hold(&m_lock);
+        if (m_loaded)
+            return m_ok;
+    }
+    QString error;
+    DngLayout layout;
+    std::unique_ptr<QFile> file(m_engine->openFile());
+    bool ok = false;
+    if (!file)
+        error = QStringLiteral("the file cannot be opened");
+    else
+        ok = DngLayoutReader::read(*file, layout, error);
+    {
+        QMutexLocker hold(&m_lock);
+        m_loaded = true;
+        m_ok = ok;
+        m_layout = layout;
+    }
+    if (!ok) {
+        fail(error);
+        return false;
+    }
+    applyToEngine();
+    return true;
+}
+
+void DngRawRoute::applyToEngine()
+{
+    const DngLayout& l = m_layout;
+    ICameraReaderEngine& e = *m_engine;
+    e.setRawWidth(l.width);
+    e.setRawHeight(l.height);
+    e.setBitDepth(l.bits);
+    e.setWhiteLevel(l.whiteLevel);
+    e.setMaxVal(l.whiteLevel);
+    e.setBlackLevel(int(std::lround((l.black[0] + l.black[1] + l.black[2] + l.black[3]) / 4)));
+    e.set_grx(l.grx);
+    e.set_gry(l.gry);
+    e.rawClipRect() = l.crop;
+    e.setBigEndian(!l.littleEndian);
+    e.setByteOrder(l.littleEndian ? 'I' : 'M');
+
+    // As-shot multipliers: the inverse of the neutral, relative to green.
+    const double* n = l.asShotNeutral;
+    const float red = float(n[1] / n[0]), blue = float(n[1] / n[2]);
+    float* wb = e.whitebal();
+    wb[0] = red;
+    wb[1] = 1.0f;
+    wb[2] = 1.0f;
+    wb[3] = blue;
+    e.setOWbRed(0.25f * red);
+    e.setOWbGreen(0.25f);
+    e.setOWbBlue(0.25f * blue);
+
+    const bool m1 = l.colorMatrix1.size() == 9, m2 = l.colorMatrix2.size() == 9;
+    e.resetDngInfo(l.uniqueCameraModel.isEmpty() ? l.model : l.uniqueCameraModel, (m1 ? 1 : 0) | (m2 ? 2 : 0), 3, 3);
+    tag_dngcamerainfo& info = e.dngInfo();
+    for (int k = 0; k < 9; ++k) {
+        if (m1)
+            info.colorMatrix1[k] = float(l.colorMatrix1[k]);
+        if (m2)
+            info.colorMatrix2[k] = float(l.colorMatrix2[k]);
+    }
+    info.calibrationIlluminant1 = uint32_t(std::max(0, l.illuminant1));
+    info.calibrationIlluminant2 = uint32_t(std::max(0, l.illuminant2));
+    info.whiteLevel = uint16_t(l.whiteLevel);
+    for (int k = 0; k < 3; ++k)
+        info.asShotNeutral[k] = float(n[k]);
+    info.orientation = uint8_t(l.orientation);
+    e.resetDngCfaPattern(2, 2, l.cfa);
+    if (info.cfaPattern)
+        std::copy(l.cfa, l.cfa + 4, info.cfaPattern);
+
+    if (!l.xmp.isEmpty())
+        e.setEmbeddedXMP(l.xmp);
+    e.setPreviewOffset(int(l.previewOffset));
+    e.setPreviewLength(int(l.previewLength));
+    e.setThumbnailOffset(int(l.thumbnailOffset));
+    e.setThumbnailLength(int(l.thumbnailLength));
+}
+
+int DngRawRoute::parseMaker(ICameraImageExifList*)
+{
+    if (!load())
+        return 0;
+    applyToEngine();
+    return 1;
+}
+
+int DngRawRoute::setupFromExif(ICameraImageExifList* list)
+{
+    if (!load())
+        return 0;
+    // The engine's own set-up first (make and model, ISO, lens, per-ISO levels of the table),
+    // then the file's values over it.
+    m_engine->setupFromExifDefault(list);
+    applyToEngine();
+    return 1;
+}
+
+int DngRawRoute::extractRawData(IMemoryBufferPtr<unsigned char>& raw)
+{
+    if (!load())
+        return 0;
+    std::unique_ptr<QFile> file(m_engine->openFile());
+    if (!file)
+        return fail(QStringLiteral("the file cannot be opened"));
+    QString error;
+    if (!DngRawDecoder::gather(m_layout, *file, raw, error))
+        return fail(error);
+    return 1;
+}
+
+int DngRawRoute::decompressRawData(IMemoryBufferPtr<unsigned short>& out, IMemoryBufferPtr<unsigned char>& raw,
+                                   const ICancellationSource& cancel)
+{
+    if (!load())
+        return 0;
+    const DngLayout& l = m_layout;
+    if (m_engine->rawWidth() != l.width || m_engine->rawHeight() != l.height)
+        applyToEngine();
+    ICameraReaderObjectsFactory* factory = m_engine->objectsFactory();
+    if (!factory)
+        return fail(QStringLiteral("the engine has no objects factory"));
+    std::unique_ptr<IWhiteBalanceLookupTable> table(factory->createWhiteBalanceLookupTable());
+    unsigned blacks[4] = {0, 0, 0, 0};
+    for (int p = 0; p < 4; ++p) {
+        const int x = l.activeArea.left() + p % 2, y = l.activeArea.top() + p / 2;
+        blacks[l.channelAt(x, y)] = unsigned(std::lround(l.black[p]));
+    }
+    if (!table || !table->init(l.lookupBits(), blacks, l.whiteLevel, m_engine->whitebal()))
+        return fail(QStringLiteral("the lookup table could not be made"));
+    std::unique_ptr<ILosslessJpegDngDecoder> jpeg;
+    if (l.compression == 7)
+        jpeg.reset(factory->createLosslessJpegDngDecoder());
+    QString error;
+    if (!DngRawDecoder::decode(l, raw, out, *table, jpeg.get(), cancel, error))
+        return fail(error);
+    return 1;
+}
+
+int DngRawRoute::runDemosaic(ICameraImageTile* tile, ICameraImage* mosaic)
+{
+    if (m_engine->dataFormat() != kDataFormatMosaic || m_engine->isXtransFilter())
+        return 0;
+    return BayerDemosaic::runDemosaic(*m_engine, tile, mosaic);
+}
+
+int DngRawRoute::getCameraProfileNew(QString& name)
+{
+    if (!load())
+        return 0;
+    QMutexLocker hold(&m_lock);
+    if (!m_profileTried) {
+        m_profileTried = true;
+        CameraProfileBuilder::Input input;
+        input.colorMatrix1 = m_layout.colorMatrix1;
+        input.colorMatrix2 = m_layout.colorMatrix2;
+        input.illuminant1 = m_layout.illuminant1;
+        input.illuminant2 = m_layout.illuminant2;
+        const float* wb = m_engine->whitebal();
+        input.gains[0] = wb[0];
+        input.gains[1] = wb[1];
+        input.gains[2] = wb[3];
+        double matrix[9];
+        if (CameraProfileBuilder::profileMatrix(input, matrix))
+            m_profilePath = CameraProfileBuilder::writeProfile(matrix, CameraProfileBuilder::profileFolder());
+    }
+    if (m_profilePath.isEmpty())
+        return 0;
+    name = m_profilePath;
+    return 1;
+}

@@ -1,0 +1,244 @@
+// The Bayer demosaic: constant colours and linear ramps in every phase, tiles against one whole
+// run, quality against bilinear interpolation on photographs, and hard edges.
+
+#include "BayerDemosaic.h"
+
+#include "ICameraImage.h"
+#include "ICameraReaderObjectsFactory.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace {
+
+struct Phase
+{
+    int grx, gry;
+};
+const Phase kPhases[] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+
+// A mosaic with a border, sampled from a colour function of raw coordinates.
+struct TestMosaic
+{
+    int width, height, border;
+    std::vector<uint16_t> samples;
+
+    TestMosaic(int w, int h, int b, const Phase& p, const std::function<void(int, int, int[3])>& colour)
+        : width(w), height(h), border(b), samples(size_t(w + 2 * b) * size_t(h + 2 * b))
+    {
+        for (int y = -b; y < h + b; ++y)
+            for (int x = -b; x < w + b; ++x) {
+                int rgb[3];
+                colour(x, y, rgb);
+                const bool redRow = (y & 1) == p.gry;
+                const bool green = redRow ? (x & 1) == p.grx : (x & 1) != p.grx;
+                at(x, y) = uint16_t(green ? rgb[1] : redRow ? rgb[0] : rgb[2]);
+            }
+    }
+    uint16_t& at(int x, int y) { return samples[size_t(y + border) * size_t(width + 2 * border) + size_t(x + border)]; }
+    BayerDemosaic::Mosaic view()
+    {
+        return {&at(0, 0), 1, width + 2 * border, border};
+    }
+};
+
+// Three interleaved planes with a pad.
+struct TestPlanes
+{
+    int width, height, pad;
+    std::vector<uint16_t> samples;
+    TestPlanes(int w, int h, int p) : width(w), height(h), pad(p), samples(size_t(w + 2 * p) * size_t(h + 2 * p) * 3, 7) {}
+    uint16_t* px(int x, int y) { return &samples[(size_t(y + pad) * size_t(width + 2 * pad) + size_t(x + pad)) * 3]; }
+    BayerDemosaic::Planes view() { return {px(0, 0), 3, (width + 2 * pad) * 3, 1, pad}; }
+};
+
+TEST(BayerDemosaic, ConstantColoursAreExactInEveryPhase)
+{
+    for (const Phase& p : kPhases) {
+        SCOPED_TRACE(testing::Message() << "grx " << p.grx << " gry " << p.gry);
+        TestMosaic m(20, 14, 8, p, [](int, int, int rgb[3]) { rgb[0] = 9000; rgb[1] = 4000; rgb[2] = 12345; });
+        TestPlanes out(20, 14, 4);
+        ASSERT_TRUE(BayerDemosaic::run(m.view(), out.view(), 20, 14, 0, 0, p.grx, p.gry, 85));
+        for (int y = -4; y < 18; ++y)
+            for (int x = -4; x < 24; ++x) {
+                const uint16_t* v = out.px(x, y);
+                ASSERT_EQ(v[0], 9000) << x << "," << y;
+                ASSERT_EQ(v[1], 4000) << x << "," << y;
+                ASSERT_EQ(v[2], 12345) << x << "," << y;
+            }
+    }
+}
+
+TEST(BayerDemosaic, LinearRampsWithinOneLevel)
+{
+    for (const Phase& p : kPhases) {
+        for (int threshold : {0, 85, 100000}) {
+            SCOPED_TRACE(testing::Message() << "grx " << p.grx << " gry " << p.gry << " threshold " << threshold);
+            auto ramp = [](int x, int y, int rgb[3]) {
+                rgb[0] = 3000 + 37 * x + 11 * y;
+                rgb[1] = 8000 - 13 * x + 29 * y;
+                rgb[2] = 500 + 5 * x + 41 * y;
+            };
+            TestMosaic m(32, 24, 8, p, ramp);
+            TestPlanes out(32, 24, 4);
+            ASSERT_TRUE(BayerDemosaic::run(m.view(), out.view(), 32, 24, 0, 0, p.grx, p.gry, threshold));
+            for (int y = -4; y < 28; ++y)
+                for (int x = -4; x < 36; ++x) {
+                    int want[3];
+                    ramp(x, y, want);
+                    for (int c = 0; c < 3; ++c)
+                        ASSERT_LE(std::abs(out.px(x, y)[c] - want[c]), 1) << x << "," << y << " channel " << c;
+                }
+        }
+    }
+}
+
+// A photograph's pixels as 16-bit values; the mosaic samples them in the given phase.
+struct Photo
+{
+    QImage image;
+    int width() const { return image.width(); }
+    int height() const { return image.height(); }
+    void colour(int x, int y, int rgb[3]) const
+    {
+        x = std::min(std::max(x, 0), width() - 1);
+        y = std::min(std::max(y, 0), height() - 1);
+        const QRgb c = image.pixel(x, y);
+        rgb[0] = qRed(c) * 257;
+        rgb[1] = qGreen(c) * 257;
+        rgb[2] = qBlue(c) * 257;
+    }
+};
+
+TEST(BayerDemosaic, TilesPutTogetherEqualOneWholeRun)
+{
+    Photo photo{QImage(QStringLiteral(LMV_TESTDATA_DIR "/photos/chelsea.png")).convertToFormat(QImage::Format_RGB32)};
+    ASSERT_FALSE(photo.image.isNull());
+    const int w = 96, h = 64, tile = 32;
+    for (const Phase& p : kPhases) {
+        SCOPED_TRACE(testing::Message() << "grx " << p.grx << " gry " << p.gry);
+        auto colour = [&](int x, int y, int rgb[3]) { photo.colour(x + 100, y + 80, rgb); };
+        TestMosaic whole(w, h, 8, p, colour);
+        TestPlanes all(w, h, 4);
+        ASSERT_TRUE(BayerDemosaic::run(whole.view(), all.view(), w, h, 0, 0, p.grx, p.gry, 85));
+        for (int ty = 0; ty < h; ty += tile)
+            for (int tx = 0; tx < w; tx += tile) {
+                // The tile's own mosaic: the same samples around its corner, in raw coordinates.
+                TestMosaic part(tile, tile, 8, p, [&](int x, int y, int rgb[3]) { colour(x + tx, y + ty, rgb); });
+                TestMosaic shifted = part;
+                for (int y = -8; y < tile + 8; ++y)
+                    for (int x = -8; x < tile + 8; ++x)
+                        shifted.at(x, y) = (tx + x >= -8 && tx + x < w + 8 && ty + y >= -8 && ty + y < h + 8)
+                                               ? whole.at(tx + x, ty + y)
+                                               : part.at(x, y);
+                TestPlanes out(tile, tile, 4);
+                ASSERT_TRUE(BayerDemosaic::run(shifted.view(), out.view(), tile, tile, tx, ty, p.grx, p.gry, 85));
+                for (int y = 0; y < tile; ++y)
+                    for (int x = 0; x < tile; ++x)
+                        for (int c = 0; c < 3; ++c)
+                            ASSERT_EQ(out.px(x, y)[c], all.px(tx + x, ty + y)[c]) << tx + x << "," << ty + y;
+            }
+    }
+}
+
+// Bilinear interpolation of the mosaic, the baseline.
+void bilinear(TestMosaic& m, TestPlanes& out, const Phase& p)
+{
+    for (int y = 0; y < m.height; ++y)
+        for (int x = 0; x < m.width; ++x) {
+            const bool redRow = (y & 1) == p.gry;
+            const bool green = redRow ? (x & 1) == p.grx : (x & 1) != p.grx;
+            const int s = m.at(x, y);
+            const int cross = (m.at(x - 1, y) + m.at(x + 1, y) + m.at(x, y - 1) + m.at(x, y + 1) + 2) / 4;
+            const int diag = (m.at(x - 1, y - 1) + m.at(x + 1, y - 1) + m.at(x - 1, y + 1) + m.at(x + 1, y + 1) + 2) / 4;
+            const int horiz = (m.at(x - 1, y) + m.at(x + 1, y) + 1) / 2, vert = (m.at(x, y - 1) + m.at(x, y + 1) + 1) / 2;
+            uint16_t* v = out.px(x, y);
+            if (green) {
+                v[1] = uint16_t(s);
+                v[0] = uint16_t(redRow ? horiz : vert);
+                v[2] = uint16_t(redRow ? vert : horiz);
+            } else {
+                v[1] = uint16_t(cross);
+                v[redRow ? 0 : 2] = uint16_t(s);
+                v[redRow ? 2 : 0] = uint16_t(diag);
+            }
+        }
+}
+
+double psnr(TestPlanes& out, const Photo& photo, int ox, int oy)
+{
+    double sum = 0;
+    long n = 0;
+    for (int y = 4; y < out.height - 4; ++y)
+        for (int x = 4; x < out.width - 4; ++x) {
+            int want[3];
+            photo.colour(x + ox, y + oy, want);
+            for (int c = 0; c < 3; ++c) {
+                const double d = double(out.px(x, y)[c]) - want[c];
+                sum += d * d;
+                ++n;
+            }
+        }
+    return 10 * std::log10(65535.0 * 65535.0 / (sum / double(n)));
+}
+
+TEST(BayerDemosaic, BeatsBilinearOnPhotographs)
+{
+    for (const char* name : {"/photos/chelsea.png", "/photos/astronaut.png"}) {
+        SCOPED_TRACE(name);
+        Photo photo{QImage(QStringLiteral(LMV_TESTDATA_DIR) + QLatin1String(name)).convertToFormat(QImage::Format_RGB32)};
+        ASSERT_FALSE(photo.image.isNull());
+        const int w = (photo.width() - 16) & ~1, h = (photo.height() - 16) & ~1;
+        const Phase p{1, 0};
+        TestMosaic m(w, h, 8, p, [&](int x, int y, int rgb[3]) { photo.colour(x + 8, y + 8, rgb); });
+        TestPlanes ours(w, h, 4), base(w, h, 4);
+        ASSERT_TRUE(BayerDemosaic::run(m.view(), ours.view(), w, h, 0, 0, p.grx, p.gry, 85 * 4));
+        bilinear(m, base, p);
+        const double a = psnr(ours, photo, 8, 8), b = psnr(base, photo, 8, 8);
+        EXPECT_GE(a, b + 2.0) << "adaptive " << a << " dB, bilinear " << b << " dB";
+        std::printf("%s: adaptive %.2f dB, bilinear %.2f dB\n", name, a, b);
+    }
+}
+
+TEST(BayerDemosaic, HardEdgesStayInRange)
+{
+    for (const Phase& p : kPhases) {
+        SCOPED_TRACE(testing::Message() << "grx " << p.grx << " gry " << p.gry);
+        // A bright square on black, red and blue at opposite extremes: the estimates overshoot.
+        auto edge = [](int x, int y, int rgb[3]) {
+            const bool in = x >= 8 && x < 20 && y >= 6 && y < 16;
+            rgb[0] = in ? 65535 : 0;
+            rgb[1] = in ? 65535 : 0;
+            rgb[2] = in ? 0 : 65535;
+        };
+        TestMosaic m(28, 22, 8, p, edge);
+        TestPlanes out(28, 22, 4);
+        ASSERT_TRUE(BayerDemosaic::run(m.view(), out.view(), 28, 22, 0, 0, p.grx, p.gry, 85));
+        for (int y = 0; y < 22; ++y)
+            for (int x = 0; x < 28; ++x) {
+                // Two pixels from the edge the colour is whole: no value wrapped around.
+                const bool deepIn = x >= 10 && x < 18 && y >= 8 && y < 14;
+                const bool deepOut = x < 6 || x >= 22 || y < 4 || y >= 18;
+                const uint16_t* v = out.px(x, y);
+                if (deepIn)
+                    ASSERT_TRUE(v[0] > 60000 && v[1] > 60000 && v[2] < 5000) << x << "," << y;
+                if (deepOut)
+                    ASSERT_TRUE(v[0] < 5000 && v[1] < 5000 && v[2] > 60000) << x << "," << y;
+            }
+    }
+}
+
+TEST(BayerDemosaic, RefusesABorderTooSmallForThePad)
+{
+    TestMosaic m(8, 8, 6, kPhases[0], [](int, int, int rgb[3]) { rgb[0] = rgb[1] = rgb[2] = 1; });
+    TestPlanes out(8, 8, 4);
+    EXPECT_FALSE(BayerDemosaic::run(m.view(), out.view(), 8, 8, 0, 0, 0, 0, 85));
+}
+
+} // namespace

@@ -1,0 +1,161 @@
+// Camera profiles made from a DNG's colour matrix: they take the file's camera values to the
+// photograph's own colours through lcms2, and one file is written per matrix.
+
+#include "../../../testsupport/DngFixture.h"
+
+#include "CameraDescriptor.h"
+#include "CameraProfileBuilder.h"
+#include "CameraReader.h"
+#include "CameraReaderFactory.h"
+#include "ExifList.h"
+#include "OptionList.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <lcms2.h>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+class CameraProfileTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        // Profiles go to the user's cache location: a folder of this run.
+        static QTemporaryDir cache;
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
+        OptionList::buildFactoryDefaults();
+        ExifList::buildFactoryDefaults();
+        CameraReaderFactory::initialize();
+        for (CameraReaderFactory* e = CameraReaderFactory::s_list; e; e = e->next())
+            if (e->qualName() == QLatin1String("DngReader")) {
+                CameraDescriptor* d = e->getAnyCameraDescriptor();
+                d->setModelName(QStringLiteral("Test Camera"));
+                if (!e->add(d))
+                    delete d;
+            }
+    }
+
+    DngFixture::Options options() const
+    {
+        DngFixture::Options o;
+        o.photo = QImage(QStringLiteral(LMV_TESTDATA_DIR "/photos/coffee.png"));
+        return o;
+    }
+
+    QString profileOf(const DngFixture::Options& o, DngFixture::Result& r, const QString& name)
+    {
+        const QString path = dir.filePath(name);
+        EXPECT_TRUE(DngFixture::write(path, o, r));
+        std::unique_ptr<CameraReader> reader(CameraReaderFactory::createCameraReaderForFile(BString(path)));
+        EXPECT_TRUE(reader);
+        if (!reader)
+            return QString();
+        return reader->getCameraProfileNew(0);
+    }
+
+    QTemporaryDir dir;
+};
+
+void adaptD65ToD50(const double in[3], double out[3])
+{
+    // Bradford, D65 to D50.
+    static const double m[9] = {1.0478112, 0.0228866, -0.0501270, 0.0295424, 0.9904844,
+                                -0.0170491, -0.0092345, 0.0150436, 0.7521316};
+    for (int i = 0; i < 3; ++i)
+        out[i] = m[i * 3] * in[0] + m[i * 3 + 1] * in[1] + m[i * 3 + 2] * in[2];
+}
+
+TEST_F(CameraProfileTest, MapsTheCameraValuesToThePhotographsColours)
+{
+    DngFixture::Options o = options();
+    DngFixture::Result r;
+    const QString profile = profileOf(o, r, QStringLiteral("a.dng"));
+    ASSERT_FALSE(profile.isEmpty());
+    ASSERT_TRUE(QFileInfo(profile).isFile());
+    EXPECT_TRUE(profile.startsWith(CameraProfileBuilder::profileFolder()));
+
+    cmsHPROFILE camera = cmsOpenProfileFromFile(QFile::encodeName(profile).constData(), "r");
+    ASSERT_NE(camera, nullptr);
+    cmsHPROFILE lab = cmsCreateLab4Profile(cmsD50_xyY());
+    cmsHTRANSFORM t = cmsCreateTransform(camera, TYPE_RGB_DBL, lab, TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC,
+                                         cmsFLAGS_NOCACHE | cmsFLAGS_NOOPTIMIZE);
+    ASSERT_NE(t, nullptr);
+    double worst = 0;
+    int checked = 0;
+    for (size_t k = 0; k + 2 < r.cameraRgb.size(); k += 3 * 7) {
+        const double* cam = &r.cameraRgb[k];
+        if (std::max({cam[0], cam[1], cam[2]}) > 1.0 || std::min({cam[0], cam[1], cam[2]}) < 0.0)
+            continue; // out of the profile's input range
+        cmsCIELab got;
+        cmsDoTransform(t, cam, &got, 1);
+        double d50[3];
+        adaptD65ToD50(&r.xyz[k], d50);
+        const cmsCIEXYZ xyz{d50[0], d50[1], d50[2]};
+        cmsCIELab want;
+        cmsXYZ2Lab(cmsD50_XYZ(), &want, &xyz);
+        worst = std::max(worst, cmsDeltaE(&got, &want));
+        ++checked;
+    }
+    cmsDeleteTransform(t);
+    cmsCloseProfile(lab);
+    cmsCloseProfile(camera);
+    EXPECT_GT(checked, 100);
+    EXPECT_LT(worst, 1.0);
+    std::printf("largest difference over %d pixels: %.3f\n", checked, worst);
+}
+
+TEST_F(CameraProfileTest, OneFilePerMatrix)
+{
+    DngFixture::Options o = options();
+    DngFixture::Result r;
+    const QString first = profileOf(o, r, QStringLiteral("a.dng"));
+    o.storage = DngFixture::Storage::LosslessJpeg; // the same colour data in another file
+    const QString again = profileOf(o, r, QStringLiteral("b.dng"));
+    EXPECT_EQ(first, again);
+    const QDir folder(CameraProfileBuilder::profileFolder());
+    const int before = folder.entryList(QDir::Files).size();
+    o.xyzToCamera[0] = 0.8;
+    const QString other = profileOf(o, r, QStringLiteral("c.dng"));
+    EXPECT_NE(other, first);
+    EXPECT_EQ(QDir(CameraProfileBuilder::profileFolder()).entryList(QDir::Files).size(), before + 1);
+    // Nothing left behind but the profiles.
+    for (const QString& f : QDir(CameraProfileBuilder::profileFolder()).entryList(QDir::Files))
+        EXPECT_TRUE(f.endsWith(QLatin1String(".icc"))) << f.toStdString();
+}
+
+TEST_F(CameraProfileTest, NoMatrixNoProfile)
+{
+    CameraProfileBuilder::Input in;
+    double m[9];
+    EXPECT_FALSE(CameraProfileBuilder::profileMatrix(in, m));
+    in.colorMatrix1 = {1, 0, 0, 0, 1, 0, 0, 0, 0}; // singular
+    EXPECT_FALSE(CameraProfileBuilder::profileMatrix(in, m));
+}
+
+TEST_F(CameraProfileTest, TheMatrixOfTheIlluminantNearestD65IsChosen)
+{
+    CameraProfileBuilder::Input a, b;
+    a.colorMatrix1 = {2, 0, 0, 0, 1, 0, 0, 0, 1};
+    a.illuminant1 = 17; // standard light A
+    a.colorMatrix2 = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    a.illuminant2 = 21; // D65
+    b.colorMatrix1 = a.colorMatrix2;
+    double ma[9], mb[9];
+    ASSERT_TRUE(CameraProfileBuilder::profileMatrix(a, ma));
+    ASSERT_TRUE(CameraProfileBuilder::profileMatrix(b, mb));
+    for (int k = 0; k < 9; ++k)
+        EXPECT_NEAR(ma[k], mb[k], 1e-12);
+    // The decoded white lands on D50.
+    for (int row = 0; row < 3; ++row)
+        EXPECT_NEAR(ma[row * 3] + ma[row * 3 + 1] + ma[row * 3 + 2], (row == 0 ? 0.9642 : row == 1 ? 1.0 : 0.8249), 1e-9);
+}
+
+} // namespace

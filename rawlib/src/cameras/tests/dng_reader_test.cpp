@@ -1,0 +1,460 @@
+// DNG files written by the test generator, opened through the reader registry and decoded:
+// every storage variant gives the generator's mosaic through the lookup table with the file's
+// clip, phase, levels and neutral; Pentax-made DNGs read the same through the Pentax reader;
+// truncated and corrupted files are refused with a message and never crash.
+
+#include "../../../testsupport/DngFixture.h"
+
+#include "BufferedPointer.h"
+#include "CameraDescriptor.h"
+#include "CameraReader.h"
+#include "CameraReaderFactory.h"
+#include "CameraReaderObjectsFactory.h"
+#include "ICameraImage.h"
+#include "CancellationSource.h"
+#include "DngReader.h"
+#include "ExifList.h"
+#include "OptionList.h"
+#include "PefReader.h"
+#include "WhiteBalanceLookupTable.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+const QString kTestModel = QStringLiteral("Test Camera");
+
+CameraReaderFactory* entryNamed(const QString& qualName)
+{
+    for (CameraReaderFactory* e = CameraReaderFactory::s_list; e; e = e->next())
+        if (e->qualName() == qualName)
+            return e;
+    return nullptr;
+}
+
+class DngReaderTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        OptionList::buildFactoryDefaults();
+        ExifList::buildFactoryDefaults();
+        CameraReaderFactory::initialize();
+        // A model of our own in the DNG family, as a camera module would add it.
+        CameraReaderFactory* dng = entryNamed(QStringLiteral("DngReader"));
+        ASSERT_NE(dng, nullptr);
+        CameraDescriptor* d = dng->getAnyCameraDescriptor();
+        ASSERT_NE(d, nullptr);
+        d->setModelName(kTestModel);
+        if (!dng->add(d))
+            delete d;
+    }
+
+    QString write(const DngFixture::Options& o, DngFixture::Result& r, const QString& name = QStringLiteral("t.dng"))
+    {
+        const QString path = dir.filePath(name);
+        EXPECT_TRUE(DngFixture::write(path, o, r)) << name.toStdString();
+        return path;
+    }
+
+    static DngFixture::Options options()
+    {
+        DngFixture::Options o;
+        static const QImage photo(QStringLiteral(LMV_TESTDATA_DIR "/photos/coffee.png"));
+        o.photo = photo;
+        return o;
+    }
+
+    QTemporaryDir dir;
+};
+
+struct Opened
+{
+    std::unique_ptr<CameraReader> reader;
+    std::unique_ptr<ExifList> list;
+    std::unique_ptr<CameraImageExifList> wrap;
+    std::unique_ptr<IMemoryBufferPtr<unsigned char>> raw;
+    std::unique_ptr<IMemoryBufferPtr<unsigned short>> out;
+    bool exif = false, extracted = false, decoded = false;
+};
+
+Opened openAndDecode(const QString& path)
+{
+    Opened o;
+    o.reader.reset(CameraReaderFactory::createCameraReaderForFile(BString(path)));
+    if (!o.reader)
+        return o;
+    o.list.reset(new ExifList);
+    o.wrap.reset(new CameraImageExifList(o.list.get(), false));
+    o.exif = o.reader->readExif(*o.wrap);
+    o.reader->setupFromExif(o.wrap.get());
+    o.raw.reset(createNewUint8Buffer());
+    o.out.reset(createNewUint16Buffer());
+    o.extracted = o.reader->extractRawData(*o.raw);
+    CancellationSource never;
+    o.decoded = o.extracted && o.reader->decompressRawData(*o.out, *o.raw, nullptr, never);
+    return o;
+}
+
+QString errorOf(CameraReader& reader)
+{
+    if (auto* d = dynamic_cast<DngReader*>(reader.plugin()))
+        return d->errorText();
+    if (auto* p = dynamic_cast<PefReader*>(reader.plugin()))
+        return p->errorText();
+    return QString();
+}
+
+// The generator's mosaic through a lookup table made from the file's levels and gains.
+std::vector<uint16_t> expectedSamples(const DngFixture::Result& r, CameraReader& reader, int bits)
+{
+    WhiteBalanceLookupTable table;
+    unsigned blacks[4];
+    int offsets[4];
+    auto channel = [&](int x, int y) {
+        const bool redRow = (y & 1) == r.gry;
+        const bool green = redRow ? (x & 1) == r.grx : (x & 1) != r.grx;
+        return green ? (redRow ? 1 : 2) : (redRow ? 0 : 3);
+    };
+    // The black levels are given per position from the active area's corner (margins 4, 2).
+    for (int p = 0; p < 4; ++p)
+        blacks[channel(4 + p % 2, 2 + p / 2)] = unsigned(r.black[p]);
+    table.init(bits, blacks, reader.whiteLevel(), reader.whitebal());
+    offsets[0] = table.redOffset();
+    offsets[1] = table.rGreenOffset();
+    offsets[2] = table.bGreenOffset();
+    offsets[3] = table.blueOffset();
+    std::vector<uint16_t> out(r.linear.size());
+    for (int y = 0; y < r.rawHeight; ++y)
+        for (int x = 0; x < r.rawWidth; ++x) {
+            const size_t k = size_t(y) * size_t(r.rawWidth) + size_t(x);
+            out[k] = table.lut()[offsets[channel(x, y)] + std::min<int>(r.linear[k], table.maxPad() - 1)];
+        }
+    return out;
+}
+
+std::vector<uint16_t> samplesOf(IMemoryBufferPtr<unsigned short>& out)
+{
+    std::vector<uint16_t> v(size_t(out.size()));
+    out.seek(0);
+    out.copyTo(v.data(), (unsigned long)v.size());
+    return v;
+}
+
+struct Variant
+{
+    const char* name;
+    DngFixture::Storage storage;
+    bool bigEndian;
+    bool tiled;
+    int redPosition;
+};
+
+TEST_F(DngReaderTest, EveryVariantDecodesToTheGeneratorsMosaic)
+{
+    using S = DngFixture::Storage;
+    const Variant variants[] = {
+        {"16-bit strips, little-endian", S::Uncompressed16, false, false, 0},
+        {"16-bit strips, big-endian", S::Uncompressed16, true, false, 1},
+        {"16-bit tiles, little-endian", S::Uncompressed16, false, true, 2},
+        {"16-bit tiles, big-endian", S::Uncompressed16, true, true, 3},
+        {"packed 12-bit with a curve, strips", S::Packed12Curve, false, false, 0},
+        {"packed 12-bit with a curve, big-endian tiles", S::Packed12Curve, true, true, 3},
+        {"packed 14-bit strips", S::Packed14, false, false, 2},
+        {"packed 14-bit big-endian tiles", S::Packed14, true, true, 1},
+        {"lossless JPEG tiles, little-endian", S::LosslessJpeg, false, true, 1},
+        {"lossless JPEG tiles, big-endian", S::LosslessJpeg, true, true, 2},
+    };
+    for (const Variant& v : variants) {
+        SCOPED_TRACE(v.name);
+        DngFixture::Options o = options();
+        o.storage = v.storage;
+        o.bigEndian = v.bigEndian;
+        o.tiled = v.tiled;
+        o.redPosition = v.redPosition;
+        DngFixture::Result r;
+        const QString path = write(o, r, QString::fromLatin1(v.name).replace(' ', '_') + ".dng");
+        Opened d = openAndDecode(path);
+        ASSERT_TRUE(d.reader);
+        EXPECT_EQ(d.reader->qualName(), QStringLiteral("DngReader"));
+        EXPECT_TRUE(d.exif);
+        ASSERT_TRUE(d.decoded) << errorOf(*d.reader).toStdString();
+        EXPECT_EQ(d.reader->rawWidth(), r.rawWidth);
+        EXPECT_EQ(d.reader->rawHeight(), r.rawHeight);
+        EXPECT_EQ(d.reader->grx(), r.grx);
+        EXPECT_EQ(d.reader->gry(), r.gry);
+        EXPECT_EQ(d.reader->rawClipRect(), QRect(o.marginLeft + o.cropX, o.marginTop + o.cropY, o.cropWidth, o.cropHeight));
+        EXPECT_EQ(d.reader->whiteLevel(), o.whiteLevel);
+        EXPECT_EQ(d.reader->isBigEndian(), v.bigEndian);
+        // As-shot multipliers: the inverse neutral relative to green, green 0.25.
+        EXPECT_FLOAT_EQ(d.reader->oWbGreen(), 0.25f);
+        EXPECT_NEAR(d.reader->oWbRed(), 0.25 * r.neutral[1] / r.neutral[0], 1e-4);
+        EXPECT_NEAR(d.reader->oWbBlue(), 0.25 * r.neutral[1] / r.neutral[2], 1e-4);
+        EXPECT_NEAR(d.reader->whitebal()[0], r.neutral[1] / r.neutral[0], 1e-4);
+        EXPECT_EQ(d.reader->dngInfo().colorMatrix1Rows, 3);
+        EXPECT_NEAR(d.reader->dngInfo().colorMatrix1[3], o.xyzToCamera[3], 1e-4);
+        EXPECT_EQ(d.reader->dngInfo().calibrationIlluminant1, 21u);
+        EXPECT_EQ(d.reader->embeddedXMP(), o.xmp);
+        // White level 16000: a 14-bit table.
+        const std::vector<uint16_t> got = samplesOf(*d.out), want = expectedSamples(r, *d.reader, 14);
+        ASSERT_EQ(got.size(), want.size());
+        size_t wrong = 0, first = 0;
+        for (size_t k = 0; k < got.size(); ++k)
+            if (got[k] != want[k] && wrong++ == 0)
+                first = k;
+        EXPECT_EQ(wrong, 0u) << "first at " << first % size_t(r.rawWidth) << "," << first / size_t(r.rawWidth)
+                             << ": " << got[first] << " vs " << want[first];
+    }
+}
+
+TEST_F(DngReaderTest, PreviewComesOutOfTheFile)
+{
+    DngFixture::Options o = options();
+    DngFixture::Result r;
+    Opened d = openAndDecode(write(o, r));
+    ASSERT_TRUE(d.reader);
+    char* data = nullptr;
+    int size = 0;
+    ASSERT_TRUE(d.reader->extractJpegPreview(&data, &size));
+    EXPECT_EQ(QByteArray(data, size), r.preview);
+    delete[] data;
+    // No thumbnail of its own: the preview is small enough to serve as it.
+    data = nullptr;
+    ASSERT_TRUE(d.reader->extractJpegThumb(&data, &size));
+    EXPECT_EQ(QByteArray(data, size), r.preview);
+    delete[] data;
+}
+
+TEST_F(DngReaderTest, PentaxMadeDngReadsTheSameThroughThePentaxReader)
+{
+    DngFixture::Options o = options();
+    o.storage = DngFixture::Storage::LosslessJpeg;
+    DngFixture::Result r1, r2;
+    const QString generic = write(o, r1, QStringLiteral("generic.dng"));
+    o.make = QStringLiteral("PENTAX");
+    o.model = QStringLiteral("PENTAX 645Z");
+    const QString pentax = write(o, r2, QStringLiteral("pentax.dng"));
+    Opened a = openAndDecode(generic), b = openAndDecode(pentax);
+    ASSERT_TRUE(a.reader && b.reader);
+    EXPECT_EQ(b.reader->qualName(), QStringLiteral("PefReader"));
+    EXPECT_NE(dynamic_cast<PefReader*>(b.reader->plugin()), nullptr);
+    ASSERT_TRUE(a.decoded && b.decoded) << errorOf(*b.reader).toStdString();
+    // The file's levels win over the Pentax row's.
+    EXPECT_EQ(b.reader->whiteLevel(), o.whiteLevel);
+    EXPECT_EQ(b.reader->rawClipRect(), a.reader->rawClipRect());
+    EXPECT_EQ(samplesOf(*a.out), samplesOf(*b.out));
+}
+
+// Overwrites an entry of the raw image's directory (the one with CFA photometric) in a
+// little-endian file: its count, or its value or offset field.
+bool patchRawEntry(QByteArray& file, quint16 tag, bool count, quint32 value)
+{
+    auto u16 = [&](int at) { return qFromLittleEndian<quint16>(reinterpret_cast<const uchar*>(file.constData()) + at); };
+    auto u32 = [&](int at) { return qFromLittleEndian<quint32>(reinterpret_cast<const uchar*>(file.constData()) + at); };
+    QList<quint32> dirs{u32(4)};
+    for (int n = 0; n < dirs.size(); ++n) {
+        const int at = int(dirs[n]);
+        const int entries = u16(at);
+        int hit = -1;
+        bool cfa = false;
+        for (int i = 0; i < entries; ++i) {
+            const int e = at + 2 + 12 * i;
+            if (u16(e) == 330) {
+                const quint32 c = u32(e + 4);
+                for (quint32 k = 0; k < c; ++k)
+                    dirs << (c == 1 ? u32(e + 8) : u32(int(u32(e + 8) + 4 * k)));
+            }
+            if (u16(e) == 262 && u16(e + 8) == 32803)
+                cfa = true;
+            if (u16(e) == tag)
+                hit = e;
+        }
+        if (cfa && hit >= 0) {
+            qToLittleEndian<quint32>(value, reinterpret_cast<uchar*>(file.data()) + hit + (count ? 4 : 8));
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST_F(DngReaderTest, BrokenFilesAreRefusedWithAClearMessage)
+{
+    DngFixture::Options o = options();
+    o.tiled = true;
+    DngFixture::Result r;
+    QFile f(write(o, r, QStringLiteral("good.dng")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray good = f.readAll();
+    f.close();
+
+    struct Damage
+    {
+        const char* name;
+        quint16 tag;
+        bool count;
+        quint32 value;
+        const char* message; // a part of the refusal text
+        quint16 tag2 = 0;    // a second entry's value, when given
+        quint32 value2 = 0;
+    };
+    const Damage damages[] = {
+        {"tile offsets past the end", 324, false, 0x7ffffff0u, "past the end"},
+        {"too few tile byte counts", 325, true, 2, "do not cover"},
+        {"tile width that does not cover", 322, false, 16, "do not cover"},
+        {"width and height whose product overflows", 256, false, 0xfffeu, "too large", 257, 0xfffeu},
+        {"very tall", 257, false, 0x000ffffeu, "do not cover"},
+        {"impossible CFA pattern length", 33422, true, 0x40000000u, "more than"},
+        {"deflate compression", 259, false, 8, "compression 8"},
+        {"linear raw", 262, false, 34892, "linear DNG"},
+        {"black level table of impossible length", 50714, true, 0x20000000u, "more than"},
+    };
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(d.name);
+        QByteArray bytes = good;
+        ASSERT_TRUE(patchRawEntry(bytes, d.tag, d.count, d.value));
+        if (d.tag2)
+            ASSERT_TRUE(patchRawEntry(bytes, d.tag2, false, d.value2));
+        QFile out(dir.filePath(QStringLiteral("broken.dng")));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(bytes);
+        out.close();
+        Opened b = openAndDecode(out.fileName());
+        ASSERT_TRUE(b.reader);
+        EXPECT_FALSE(b.exif);
+        EXPECT_FALSE(b.extracted);
+        EXPECT_FALSE(b.decoded);
+        EXPECT_TRUE(errorOf(*b.reader).contains(QLatin1String(d.message))) << errorOf(*b.reader).toStdString();
+    }
+
+    // Cut anywhere: refused, never read past the end.
+    for (int size : {8, 16, 200, good.size() / 3, good.size() / 2, good.size() - 300, good.size() - 1}) {
+        SCOPED_TRACE(size);
+        QFile out(dir.filePath(QStringLiteral("short.dng")));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(good.left(size));
+        out.close();
+        Opened b = openAndDecode(out.fileName());
+        // Make and model gone: no family takes it. Otherwise a refusal says why.
+        if (b.reader && !b.decoded)
+            EXPECT_FALSE(errorOf(*b.reader).isEmpty());
+    }
+}
+
+TEST_F(DngReaderTest, CorruptLosslessJpegDataDecodesOrFailsButStaysInBounds)
+{
+    DngFixture::Options o = options();
+    o.storage = DngFixture::Storage::LosslessJpeg;
+    DngFixture::Result r;
+    QFile f(write(o, r, QStringLiteral("lj.dng")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray good = f.readAll();
+    f.close();
+    for (int seed = 1; seed <= 6; ++seed) {
+        QByteArray bytes = good;
+        // Scribble over the tile data (it sits between the thumbnail and the raw directory).
+        for (int i = 0; i < 40; ++i) {
+            const int at = 2000 + (seed * 7919 + i * 104729) % std::max(1, good.size() / 2);
+            bytes[at] = char(bytes[at] ^ char(seed * 37 + i));
+        }
+        QFile out(dir.filePath(QStringLiteral("scribbled.dng")));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(bytes);
+        out.close();
+        Opened b = openAndDecode(out.fileName());
+        if (b.reader && !b.decoded)
+            EXPECT_FALSE(errorOf(*b.reader).isEmpty());
+    }
+}
+
+// Images and tiles as the pipeline hands them to the demosaic step.
+struct FakeImage : ICameraImage
+{
+    int w, h, pad, channels;
+    std::vector<uint16_t> data;
+    FakeImage(int width, int height, int p, int c)
+        : w(width), h(height), pad(p), channels(c), data(size_t(width + 2 * p) * size_t(height + 2 * p) * size_t(c))
+    {
+    }
+    int width() const override { return w; }
+    int height() const override { return h; }
+    int paddedWidth() const override { return w + 2 * pad; }
+    int paddedHeight() const override { return h + 2 * pad; }
+    int planeWords() const override { return 1; }
+    int rowWords() const override { return (w + 2 * pad) * channels; }
+    int nextPixel16() const override { return channels; }
+    uint16_t* scanLine16(int row) const override
+    {
+        return const_cast<uint16_t*>(&data[(size_t(row + pad) * size_t(w + 2 * pad) + size_t(pad)) * size_t(channels)]);
+    }
+};
+
+struct FakeTile : ICameraImageTile
+{
+    int tx, ty;
+    FakeImage* img;
+    FakeTile(int x, int y, FakeImage* i) : tx(x), ty(y), img(i) {}
+    int col() const override { return 0; }
+    int row() const override { return 0; }
+    int x() const override { return tx; }
+    int y() const override { return ty; }
+    int step() const override { return 0; }
+    QSize activeSize() const override { return QSize(img->w, img->h); }
+    bool valid() const override { return true; }
+    ICameraImage* image() override { return img; }
+    ICameraImage* tmpImage() override { return nullptr; }
+    ICameraImage* originalImage() override { return nullptr; }
+    QSharedPointer<ICameraImagePipeSettings> pipeSettings() override { return {}; }
+    QSharedPointer<ICameraImageUncompressedRawData> uncompressedRawData() override { return {}; }
+};
+
+TEST_F(DngReaderTest, DemosaicStepPlacesTheTileByTheClipAndPhase)
+{
+    // A flat colour, and an odd crop origin so that the clip moves the CFA phase.
+    DngFixture::Options o = options();
+    QImage flat(80, 60, QImage::Format_RGB888);
+    flat.fill(QColor(200, 140, 60));
+    o.photo = flat;
+    o.cropX = 1;
+    o.cropY = 3;
+    DngFixture::Result r;
+    Opened d = openAndDecode(write(o, r));
+    ASSERT_TRUE(d.decoded);
+    const std::vector<uint16_t> raw = samplesOf(*d.out);
+    const QRect clip = d.reader->rawClipRect();
+    // The decoded value of each colour, read at the clip's corner.
+    int colour[3] = {-1, -1, -1};
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 2; ++x) {
+            const int rx = clip.left() + 10 + x, ry = clip.top() + 10 + y;
+            const bool redRow = (ry & 1) == r.gry;
+            const bool green = redRow ? (rx & 1) == r.grx : (rx & 1) != r.grx;
+            colour[green ? 1 : redRow ? 0 : 2] = raw[size_t(ry) * size_t(r.rawWidth) + size_t(rx)];
+        }
+    ASSERT_GT(std::abs(colour[0] - colour[2]), 1000);
+
+    const int tileX = 16, tileY = 8, tw = 24, th = 16;
+    FakeImage mosaic(tw, th, 8, 1), planes(tw, th, 4, 3);
+    for (int y = -8; y < th + 8; ++y)
+        for (int x = -8; x < tw + 8; ++x)
+            mosaic.scanLine16(y)[x] =
+                raw[size_t(clip.top() + tileY + y) * size_t(r.rawWidth) + size_t(clip.left() + tileX + x)];
+    FakeTile tile(tileX, tileY, &planes);
+    ASSERT_TRUE(d.reader->runDemosaic(&tile, &mosaic));
+    for (int y = -4; y < th + 4; ++y)
+        for (int x = -4; x < tw + 4; ++x)
+            for (int c = 0; c < 3; ++c)
+                ASSERT_NEAR(planes.scanLine16(y)[x * 3 + c], colour[c], 2) << x << "," << y << " channel " << c;
+
+    // A mosaic border too small for the tile's pad is refused.
+    FakeImage thin(tw, th, 4, 1);
+    EXPECT_FALSE(d.reader->runDemosaic(&tile, &thin));
+}
+
+} // namespace

@@ -1,0 +1,182 @@
+// The TIFF and JPEG readers on testdata photographs whose metadata exiv2 wrote: EXIF, IPTC,
+// XMP and the ICC profile come out as written, thumbnails and previews too; white balance of
+// rendered images is read on ERIMM's D50 white.
+
+#include "../../../testsupport/DngFixture.h"
+
+#include "CameraReader.h"
+#include "CameraReaderFactory.h"
+#include "CameraReaderObjectsFactory.h"
+#include "ExifList.h"
+#include "JpegReader.h"
+#include "OptionList.h"
+#include "RenderedImageSupport.h"
+#include "TiffReader.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <exiv2/exiv2.hpp>
+#include <lcms2.h>
+
+#include <memory>
+
+namespace {
+
+QByteArray srgbProfile()
+{
+    cmsHPROFILE p = cmsCreate_sRGBProfile();
+    cmsUInt32Number size = 0;
+    cmsSaveProfileToMem(p, nullptr, &size);
+    QByteArray bytes(int(size), '\0');
+    cmsSaveProfileToMem(p, bytes.data(), &size);
+    cmsCloseProfile(p);
+    return bytes;
+}
+
+class RenderedReadersTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        OptionList::buildFactoryDefaults();
+        ExifList::buildFactoryDefaults();
+        CameraReaderFactory::initialize();
+    }
+
+    // A copy of a testdata photograph with metadata written by exiv2.
+    QString tagged(const char* photo, const QString& name, const QByteArray& thumbnail)
+    {
+        const QString path = dir.filePath(name);
+        QFile::copy(QStringLiteral(LMV_TESTDATA_DIR "/photos/") + QLatin1String(photo), path);
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        auto image = Exiv2::ImageFactory::open(QFile::encodeName(path).toStdString());
+        image->readMetadata();
+        Exiv2::ExifData& exif = image->exifData();
+        exif["Exif.Image.Make"] = "Lumivant";
+        exif["Exif.Image.Model"] = "Bench Body";
+        exif["Exif.Photo.ISOSpeedRatings"] = uint16_t(400);
+        if (!thumbnail.isEmpty()) {
+            Exiv2::ExifThumb thumb(exif);
+            thumb.setJpegThumbnail(reinterpret_cast<const Exiv2::byte*>(thumbnail.constData()), long(thumbnail.size()));
+        }
+        image->iptcData()["Iptc.Application2.Headline"] = "Dusk launch";
+        image->xmpData()["Xmp.dc.creator"] = "Orvalis test";
+        Exiv2::DataBuf icc(reinterpret_cast<const Exiv2::byte*>(icc_.constData()), long(icc_.size()));
+        image->setIccProfile(icc, true);
+        image->writeMetadata();
+        return path;
+    }
+
+    struct Read
+    {
+        std::unique_ptr<CameraReader> reader;
+        ExifList list;
+        bool exif = false;
+    };
+
+    std::unique_ptr<Read> read(const QString& path)
+    {
+        std::unique_ptr<Read> r(new Read);
+        r->reader.reset(CameraReaderFactory::createCameraReaderForFile(BString(path)));
+        if (r->reader) {
+            CameraImageExifList wrap(&r->list, false);
+            r->exif = r->reader->readExif(wrap);
+        }
+        return r;
+    }
+
+    QTemporaryDir dir;
+    QByteArray icc_ = srgbProfile();
+};
+
+TEST_F(RenderedReadersTest, JpegMetadataThumbnailAndPreview)
+{
+    const QImage small = QImage(QStringLiteral(LMV_TESTDATA_DIR "/photos/rocket_sky.png")).scaled(80, 50);
+    const QByteArray thumbnail = DngFixture::jpegOf(small.convertToFormat(QImage::Format_RGB888));
+    const QString path = tagged("rocket.jpg", QStringLiteral("rocket.jpg"), thumbnail);
+    auto r = read(path);
+    ASSERT_TRUE(r->reader);
+    EXPECT_EQ(QString(r->reader->qualName()), QStringLiteral("GenericJpeg"));
+    EXPECT_NE(dynamic_cast<JpegReader*>(r->reader->plugin()), nullptr);
+    EXPECT_FALSE(r->reader->isRAW());
+    EXPECT_EQ(r->reader->dataFormat(), kDataFormatRendered);
+    EXPECT_TRUE(r->exif);
+    EXPECT_EQ(QString(r->list.getString(QStringLiteral("TIFFTAG_MAKE"))), QStringLiteral("Lumivant"));
+    EXPECT_EQ(QString(r->list.getString(QStringLiteral("TIFFTAG_MODEL"))), QStringLiteral("Bench Body"));
+    EXPECT_EQ(QString(r->list.getString(QStringLiteral("Headline"))), QStringLiteral("Dusk launch"));
+    EXPECT_TRUE(r->reader->embeddedXMP().contains("Orvalis test"));
+    EXPECT_EQ(r->reader->profileData(), icc_);
+    EXPECT_EQ(QString(r->reader->profileName()), QStringLiteral("sRGB built-in"));
+
+    char* data = nullptr;
+    int size = 0;
+    ASSERT_TRUE(r->reader->extractJpegThumb(&data, &size));
+    EXPECT_EQ(QByteArray(data, size), thumbnail);
+    delete[] data;
+    ASSERT_TRUE(r->reader->extractJpegPreview(&data, &size));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QByteArray(data, size), f.readAll());
+    delete[] data;
+}
+
+TEST_F(RenderedReadersTest, JpegWithoutExifStillReads)
+{
+    const QString path = dir.filePath(QStringLiteral("plain.jpg"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(LMV_TESTDATA_DIR "/photos/rocket.jpg"), path));
+    auto r = read(path);
+    ASSERT_TRUE(r->reader);
+    EXPECT_TRUE(r->exif);
+    TiffHandle handle;
+    EXPECT_EQ(r->reader->plugin()->openTiff(handle), 1);
+    EXPECT_EQ(handle.get(), nullptr); // nothing a caller could take for a TIFF
+    QString name;
+    EXPECT_EQ(r->reader->plugin()->defaultProfile(name), 1);
+    EXPECT_EQ(name, QStringLiteral("srgb.icm"));
+}
+
+TEST_F(RenderedReadersTest, TiffMetadata)
+{
+    const QString path = tagged("coffee_rgb16.tif", QStringLiteral("coffee.tif"), QByteArray());
+    auto r = read(path);
+    ASSERT_TRUE(r->reader);
+    EXPECT_EQ(QString(r->reader->qualName()), QStringLiteral("GenericTiff"));
+    EXPECT_NE(dynamic_cast<TiffReader*>(r->reader->plugin()), nullptr);
+    EXPECT_TRUE(r->exif);
+    EXPECT_EQ(QString(r->list.getString(QStringLiteral("TIFFTAG_MAKE"))), QStringLiteral("Lumivant"));
+    EXPECT_EQ(QString(r->list.getString(QStringLiteral("Headline"))), QStringLiteral("Dusk launch"));
+    EXPECT_TRUE(r->reader->embeddedXMP().contains("Orvalis test"));
+    EXPECT_EQ(r->reader->profileData(), icc_);
+    EXPECT_EQ(QString(r->reader->profileName()), QStringLiteral("sRGB built-in"));
+}
+
+TEST_F(RenderedReadersTest, EqualMultipliersAreAboutFiveThousandKelvin)
+{
+    const QString path = dir.filePath(QStringLiteral("plain.jpg"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(LMV_TESTDATA_DIR "/photos/rocket.jpg"), path));
+    auto r = read(path);
+    ASSERT_TRUE(r->reader);
+    int temp = 0, tint = 0;
+    ASSERT_TRUE(r->reader->calcTemp(0.25f, 0.25f, 0.25f, &temp, &tint));
+    EXPECT_NEAR(temp, 5000, 60);
+    EXPECT_NEAR(tint, 0, 15);
+    EXPECT_EQ(r->reader->temp(), temp);
+    EXPECT_FALSE(r->reader->calcTemp(0.0f, 0.25f, 0.25f, &temp, &tint));
+
+    // Each preset's multipliers read back as its temperature.
+    const int temperatures[6] = {3000, 4200, 5200, 6000, 7000, 5400};
+    for (int mode = 0; mode < 6; ++mode) {
+        float red, green, blue;
+        ASSERT_EQ(RenderedImageSupport::presetWb(red, green, blue, mode), 1);
+        EXPECT_FLOAT_EQ(green, 0.25f);
+        ASSERT_TRUE(r->reader->calcTemp(red, green, blue, &temp, &tint));
+        EXPECT_NEAR(temp, temperatures[mode], temperatures[mode] * 0.01) << mode;
+    }
+    float red, green, blue;
+    EXPECT_EQ(RenderedImageSupport::presetWb(red, green, blue, 8), -1);
+}
+
+} // namespace
