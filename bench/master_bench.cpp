@@ -1,6 +1,9 @@
 // Image masters: masters opened per second with their EXIF list decoded from the catalogue (the
 // file is not read again), and a 24-megapixel DNG decoded through the master's raw data and
 // decoded sample assets, in megapixels per second.
+// The DNG generator comes before any Qt header, which would take "emit" for a keyword.
+#include "../rawlib/testsupport/DngFixture.h"
+
 #include <benchmark/benchmark.h>
 
 #include "../rawlib/testsupport/CatalogueSupport.h"
@@ -20,8 +23,6 @@
 #include <QCoreApplication>
 #include <QImage>
 #include <QTemporaryDir>
-
-#include <tiffio.h>
 
 #include <vector>
 
@@ -106,41 +107,25 @@ void BM_OpenMastersWithStoredExif(benchmark::State& state)
 }
 BENCHMARK(BM_OpenMastersWithStoredExif)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// An uncompressed 16-bit colour filter array image with the tags of a DNG file.
+// A 24-megapixel DNG of the tree's generator, lossless JPEG tiles as cameras write them.
 bool writeDng(const QString& path)
 {
-    TIFF* tif = TIFFOpen(QFile::encodeName(path).constData(), "w");
-    if (!tif)
-        return false;
-    const uint8_t version[4] = {1, 4, 0, 0};
-    const uint16_t dims[2] = {2, 2};
-    const uint8_t pattern[4] = {0, 1, 1, 2};
-    TIFFSetField(tif, TIFFTAG_SUBFILETYPE, 0);
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, kDngWidth);
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, kDngHeight);
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 16);
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
-    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, 32803);
-    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 64);
-    TIFFSetField(tif, TIFFTAG_MAKE, "Bench");
-    TIFFSetField(tif, TIFFTAG_MODEL, "Bench 24");
-    TIFFSetField(tif, TIFFTAG_DNGVERSION, version);
-    TIFFSetField(tif, TIFFTAG_UNIQUECAMERAMODEL, "Bench 24");
-    TIFFSetField(tif, TIFFTAG_CFAREPEATPATTERNDIM, dims);
-    TIFFSetField(tif, TIFFTAG_CFAPATTERN, 4, pattern);
-    std::vector<uint16_t> row(kDngWidth);
-    for (int y = 0; y < kDngHeight; ++y) {
-        for (int x = 0; x < kDngWidth; ++x)
-            row[size_t(x)] = uint16_t((x * 7 + y * 13) & 0xfff);
-        if (TIFFWriteScanline(tif, row.data(), uint32_t(y), 0) < 0) {
-            TIFFClose(tif);
-            return false;
-        }
-    }
-    TIFFClose(tif);
-    return true;
+    DngFixture::Options o;
+    o.photo = QImage(QStringLiteral(LMV_TESTDATA_DIR "/photos/coffee.png"))
+                  .scaled(kDngWidth, kDngHeight)
+                  .convertToFormat(QImage::Format_RGB888);
+    o.width = kDngWidth;
+    o.height = kDngHeight;
+    o.marginLeft = o.marginTop = o.marginRight = o.marginBottom = 0;
+    o.cropX = o.cropY = 0;
+    o.cropWidth = kDngWidth;
+    o.cropHeight = kDngHeight;
+    o.storage = DngFixture::Storage::LosslessJpeg;
+    o.tiled = true;
+    o.tileWidth = o.tileHeight = 256;
+    o.preview = false;
+    DngFixture::Result r;
+    return DngFixture::write(path, o, r);
 }
 
 void BM_DecodeDngThroughAssets(benchmark::State& state)

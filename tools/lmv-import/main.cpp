@@ -1,9 +1,12 @@
 // lmv-import: a folder import through the image master and version assets.
-//   lmv-import generate <folder>            writes small JPEG and TIFF photographs
+//   lmv-import generate <folder>            writes small JPEG, TIFF and DNG photographs
 //   lmv-import import <catalogue> <folder>  imports new files, deports and re-imports changed ones
 //   lmv-import check <catalogue> <folder>   reopens the catalogue and reads EXIF, thumbnails,
 //                                           keywords back and renders each version at mip 2
 // Exit status 0 on success, 1 on a usage error, 2 when the catalogue cannot be opened.
+// The DNG generator comes before any Qt header, which would take "emit" for a keyword.
+#include "../../rawlib/testsupport/DngFixture.h"
+
 #include "AssetManager.h"
 #include "CameraReaderAsset.h"
 #include "CameraReaderFactory.h"
@@ -58,6 +61,14 @@ int generate(const QString& folder)
             out() << "could not write " << path << "\n";
             return 1;
         }
+    }
+    DngFixture::Options dng;
+    dng.photo = QImage(64, 48, QImage::Format_RGB888);
+    dng.photo.fill(qRgb(120, 140, 90));
+    DngFixture::Result written;
+    if (!DngFixture::write(folder + QStringLiteral("/photo03.dng"), dng, written)) {
+        out() << "could not write " << folder << "/photo03.dng\n";
+        return 1;
     }
     return 0;
 }
