@@ -137,7 +137,15 @@ void BM_DecodeDngThroughAssets(benchmark::State& state)
         return;
     }
     AssetPtr<ImageMasterAsset> m = openMaster(f, name);
-    if (m.isNull() || m->cameraReaderAsset()->runInline() != 0) {
+    if (!m.isNull() && m->cameraReaderAsset()->runInline() != 0) {
+        // The generated camera is in no table: name the family as a master read before would.
+        MasterTableItem row = m->row();
+        row.camera = BString("DngReader");
+        AssetManager::instance()->masterTable.updateItem(row);
+        m->dissociate();
+        m = openMaster(f, name);
+    }
+    if (m.isNull() || (!m->cameraReaderAsset()->valid() && m->cameraReaderAsset()->runInline() != 0)) {
         state.SkipWithError("no reader for the DNG file");
         return;
     }
