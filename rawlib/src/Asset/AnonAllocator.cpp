@@ -118,7 +118,7 @@ void AnonAllocator::removeLink(Asset* a)
 
 void AnonAllocator::newItemPurgeTail()
 {
-    if (m_count == m_purgeLimit + 1)
+    if (qint64(m_count) == qint64(m_purgeLimit) + 1) // the limit may be the largest int
         m_purgeMark = m_tail;
     setBit(m_tail, Asset::PurgeZoneBit, m_purgeMark != nullptr);
     setBit(m_tail, Asset::CacheBit, false);

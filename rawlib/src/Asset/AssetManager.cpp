@@ -2,10 +2,13 @@
 
 #include "BError.h"
 #include "ContainerAsset.h"
+#include "ImageMasterAllocator.h"
+#include "ImageMasterAsset.h"
 #include "DbManager.h"
 #include "MemoryManager.h"
 #include "NamedAllocators.h"
 #include "PathAsset.h"
+#include "VersionAllocator.h"
 
 #include <QDebug>
 #include <cstring>
@@ -82,6 +85,11 @@ void BaseAssetManager::clearIdList()
 
 AssetRef BaseAssetManager::getAsset(const BString& name, const char* kind, const DbID& id)
 {
+    // Masters are filed by their own allocator, by folder and file name.
+    if (isKind(kind, "Master")) {
+        ImageMasterAllocator* masters = ImageMasterAllocator::instance();
+        return masters ? AssetRef(masters->findAsset(name, id)) : AssetRef();
+    }
     QMutexLocker lock(&m_lock);
     const bool folderImport = isKind(kind, "folderimport");
     if (!folderImport) {
@@ -129,7 +137,7 @@ AssetRef BaseAssetManager::getAsset(const BaseAssetPtr& parent, const char* kind
     return created ? AssetRef(created) : AssetRef();
 }
 
-AssetRef BaseAssetManager::getAsset(DbID id, const char* kind, bool)
+AssetRef BaseAssetManager::getAsset(DbID id, const char* kind, bool dead)
 {
     if (!kind || !*kind) {
         QMutexLocker lock(&m_lock);
@@ -145,11 +153,14 @@ AssetRef BaseAssetManager::getAsset(DbID id, const char* kind, bool)
         type = AssetManager::instance()->idTable.getIDType(id);
     MemoryManager* memory = MemoryManager::instance();
     switch (type) {
+    case IDTable::MasterFile: {
+        ImageMasterAllocator* masters = ImageMasterAllocator::instance();
+        return masters ? AssetRef(masters->findAsset(id)) : AssetRef();
+    }
     case IDTable::Version:
-        // Versions are found through their allocator (which keeps dead versions apart once the
-        // version assets bring their own lookup for them).
-        if (auto* versions = dynamic_cast<DbidNamedAllocator*>(memory->getAllocatorByName(QStringLiteral("Version"))))
-            return AssetRef(versions->findAsset(id));
+        // A removed (dead) version is reached only while it is still live in its allocator.
+        if (auto* versions = dynamic_cast<VersionAllocator*>(memory->getAllocatorByName(QStringLiteral("Version"))))
+            return AssetRef(dead ? versions->findDeadAsset(id) : versions->findAsset(id));
         return AssetRef();
     case IDTable::Container:
         if (isKind(kind, "ReadOnlyContainer")) {
@@ -178,8 +189,6 @@ AssetRef BaseAssetManager::getAsset(DbID id, const char* kind, bool)
         return path.isEmpty() ? AssetRef() : AssetManager::instance()->getAsset(path, "metadata", DbID(id.db, 0));
     }
     default:
-        // Masters are made by their own asset class, which registers with this manager when it
-        // joins the library.
         return AssetRef();
     }
 }

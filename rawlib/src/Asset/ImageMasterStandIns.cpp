@@ -1,14 +1,7 @@
-// Stand-ins until the image master and the raw reader engine arrive: no master knows its size
-// or holds a camera reader.
+// Stand-ins until the master's sidecar writer (issue 61) and the noise profile assets (issue 69)
+// arrive: no sidecar is written and no noise profile is made.
 #include "ImageMasterAsset.h"
 
-__attribute__((weak)) CameraReader* CameraReaderAsset::cameraReader() { return nullptr; }
+__attribute__((weak)) bool ImageMasterAsset::justWrite() { return false; }
 
-__attribute__((weak)) bool cameraReaderIsRAW(const CameraReader*) { return false; }
-
-__attribute__((weak)) QSize ImageMasterAsset::mipSize(int) { return QSize(); }
-
-__attribute__((weak)) AssetPtr<CameraReaderAsset> ImageMasterAsset::cameraReaderAsset()
-{
-    return AssetPtr<CameraReaderAsset>();
-}
+__attribute__((weak)) Asset* makeAutoNoiseProfileAsset(const AssetPtr<ImageMasterAsset>&, int, int) { return nullptr; }

@@ -1,12 +1,37 @@
-// Stand-ins until the version and image master assets are complete: a settings change only
-// marks the version for writing, and no version knows its image master.
-#include "ImageMasterAsset.h"
-#include "VersionAsset.h"
+// Stand-ins for the makers of a version's children until their classes arrive: thumbnails and
+// previews (issue 61), histograms, exposure tables and the JPEG and TIFF source renderers
+// (issue 59), plug-in data and the healing renderer (issue 67), statistics, noise profiles and
+// engines (issue 69), region images (issue 70). Each makes nothing.
+#include "VersionChildFactories.h"
 
-__attribute__((weak)) bool VersionAsset::settingsChanged(Settings*)
+#define LMV_WEAK __attribute__((weak))
+
+LMV_WEAK Asset* makeVersionThumbAsset(const AssetPtr<VersionAsset>&) { return nullptr; }
+LMV_WEAK Asset* makeVersionThumbJpegAsset(const AssetPtr<VersionAsset>&) { return nullptr; }
+LMV_WEAK Asset* makeVersionPreviewAsset(const AssetPtr<VersionAsset>&) { return nullptr; }
+LMV_WEAK Asset* makeVersionPreviewJpegAsset(const AssetPtr<VersionAsset>&) { return nullptr; }
+LMV_WEAK void resetVersionPreview(Asset*) {}
+LMV_WEAK void resetVersionThumb(Asset*, int) {}
+
+LMV_WEAK Asset* makeHistogramAsset(const AssetPtr<VersionAsset>&, int, int) { return nullptr; }
+LMV_WEAK void invalidateHistogram(Asset*) {}
+LMV_WEAK Asset* makeLumivantAsset(const AssetPtr<VersionAsset>&, int, bool) { return nullptr; }
+LMV_WEAK Asset* makePluginDataAsset(const AssetPtr<VersionAsset>&) { return nullptr; }
+LMV_WEAK void invalidatePluginData(Asset*, int) {}
+LMV_WEAK BString shapeRegionCacheID(CShapeRegion*) { return BString(); }
+LMV_WEAK Asset* makeRegionSourceImgAsset(CShapeRegion*, const AssetPtr<VersionAsset>&) { return nullptr; }
+LMV_WEAK Asset* makeRegionAlphaImgAsset(CShapeRegion*, const BaseAssetPtr&, const AssetPtr<VersionAsset>&)
 {
-    setDirty(true);
-    return true;
+    return nullptr;
 }
+LMV_WEAK Asset* makeExposureLutAsset(const SettingsLayer*, const CameraReader*, bool, const AssetPtr<VersionAsset>&)
+{
+    return nullptr;
+}
+LMV_WEAK bool exposureLutIsIdentical(Asset*, const SettingsLayer*, const CameraReader*, bool) { return false; }
+LMV_WEAK BaseAssetPtr findNoiseEngineAsset(const QString&) { return BaseAssetPtr(); }
+LMV_WEAK QString presetNoiseProfile(CameraReader*) { return QString(); }
 
-__attribute__((weak)) AssetPtr<ImageMasterAsset> VersionAsset::imageMaster() { return AssetPtr<ImageMasterAsset>(); }
+LMV_WEAK Asset* makeJpegRenderer(const AssetPtr<TileStack>&) { return nullptr; }
+LMV_WEAK Asset* makeTiffRenderer(const AssetPtr<TileStack>&) { return nullptr; }
+LMV_WEAK Asset* makeHealingRenderer(const AssetPtr<TileStack>&) { return nullptr; }

@@ -133,6 +133,12 @@ bool SettingsAsset::valid()
     return m_valid;
 }
 
+void SettingsAsset::setValidFlag(bool v)
+{
+    QMutexLocker lock(dataLock());
+    m_valid = v;
+}
+
 TMReturnStatus SettingsAsset::run()
 {
     QReadLocker storeLock(&NewSettingsTable::s_rwLock);

@@ -53,6 +53,8 @@ public:
     AssetPtr<VersionAsset> version() const;
     TMReturnStatus run() override;
     bool valid() override;
+    // Cleared by the version allocator so that the next run reads the settings again.
+    void setValidFlag(bool v);
     // Stores the settings and the unsaved history records; false, with nothing marked saved,
     // when any store or the commit fails.
     bool write(const BaseAssetPtr& target) override;

@@ -17,8 +17,9 @@ TEST(MemoryManager, BuildsRegisteredAllocatorsWithTheBudget)
 {
     qputenv("MEMORY", "4096");
     qputenv("KSPMEMORY", "2");
-    // The library's (with "Path", "TileStack" and "StackTile") and the test's two.
-    EXPECT_EQ(MemoryManager::registrations().size(), 7);
+    // The library's (with "Path", "TileStack", "StackTile", "ImageMaster", "Version", "RawData" and
+    // "UncompressedRawData") and the test's two.
+    EXPECT_EQ(MemoryManager::registrations().size(), 11);
     MemoryManager* mm = MemoryManager::instance();
     EXPECT_EQ(MemoryManager::s_size, 0.5) << "MEMORY changes no budget";
     EXPECT_EQ(MemoryManager::s_sizePreference, 2.0);
@@ -41,6 +42,15 @@ TEST(MemoryManager, BuildsRegisteredAllocatorsWithTheBudget)
     EXPECT_EQ(cache, s_testSlot);
     EXPECT_EQ(cache->cacheCount(), 8) << "cache counts ignore the size preference";
     EXPECT_EQ(cache->purgeLimit(), 8);
+    auto* samples = dynamic_cast<CachingAllocator*>(mm->getAllocatorByName("UncompressedRawData"));
+    ASSERT_NE(samples, nullptr);
+    EXPECT_EQ(samples->cacheCount(), cache->cacheCount()) << "the same factors as the test cache";
+    EXPECT_EQ(samples->purgeLimit(), cache->purgeLimit());
+    for (const char* name : {"ImageMaster", "Version", "RawData"}) {
+        Allocator* a = mm->getAllocatorByName(name);
+        ASSERT_NE(a, nullptr) << name;
+        EXPECT_FALSE(a->lightweightAssets()) << name;
+    }
 
     auto* stacks = dynamic_cast<CachingAllocator*>(mm->getAllocatorByName("TileStack"));
     ASSERT_NE(stacks, nullptr);

@@ -72,9 +72,17 @@ protected:
         TMMangler::instance()->setMonitor(nullptr);
     }
 
+    // A loaded version of the test master whose settings id is its own.
     AssetPtr<VersionAsset> version(quint64 row)
     {
-        return AssetPtr<VersionAsset>(new VersionAsset(BaseAssetPtr(), Asset::s_allocator, DbID(db, row)));
+        auto* v = new VersionAsset(testMaster(), Asset::s_allocator);
+        VersionTableItem item;
+        item.id = DbID(db, row);
+        item.masterID = DbID(db, 1);
+        item.settingID = DbID(db, row);
+        v->setRow(item);
+        v->setValid(true);
+        return AssetPtr<VersionAsset>(v);
     }
 
     int runToEnd(const BaseAssetPtr& a)
@@ -142,15 +150,10 @@ protected:
 };
 } // namespace
 
-// The image master of every version of these tests.
-AssetPtr<ImageMasterAsset> VersionAsset::imageMaster() { return testMaster(); }
-
 TEST_F(SettingsAssets, ZeroIdHalfFailsWithCodeOne)
 {
     LogCapture log;
-    AssetPtr<SettingsAsset> s = AssetPtr<VersionAsset>(new VersionAsset(BaseAssetPtr(), Asset::s_allocator,
-                                                                        DbID(db, 0)))
-                                    ->settingsAsset();
+    AssetPtr<SettingsAsset> s = version(0)->settingsAsset();
     EXPECT_EQ(runToEnd(s), 1);
     EXPECT_FALSE(s->valid());
     EXPECT_TRUE(log.lines().contains(QStringLiteral("SettingsAsset::run() - table item has bad ID")));

@@ -1,0 +1,217 @@
+#include "ExifAsset.h"
+
+#include "AssetManager.h"
+#include "CameraReader.h"
+#include "CameraReaderAsset.h"
+#include "CameraReaderObjectsFactory.h"
+#include "ExifList.h"
+#include "ImageMasterAsset.h"
+#include "BModulator.h"
+#include "OptionServices.h"
+
+#include <QDebug>
+
+namespace {
+enum ExifField {
+    kMake = 0,
+    kModel = 1,
+    kFlash = 10,
+    kExposureTime = 15,
+    kFNumber = 17,
+    kExposureBias = 20,
+    kFocalLength = 21,
+    kLight = 23,
+    kWbMode = 28,
+    kFlashMode = 36,
+    kMeteringMode = 38,
+    kIso = 48,
+    kLens = 49,
+    kBitsPerSample = 134,
+    kFileType = 152,
+};
+const int kOwner = 0;
+} // namespace
+
+ExifAsset::ExifAsset(const AssetPtr<ImageMasterAsset>& master) : IoAsset(BaseAssetPtr(master), Asset::s_allocator) {}
+
+ExifAsset::~ExifAsset() { delete exifList; }
+
+AssetPtr<ImageMasterAsset> ExifAsset::imageMaster() const { return AssetPtr<ImageMasterAsset>(AssetRef(parent())); }
+
+bool ExifAsset::valid()
+{
+    QMutexLocker lock(dataLock());
+    return exifList != nullptr;
+}
+
+QString ExifAsset::caption() { return QStringLiteral("Exif"); }
+
+bool ExifAsset::runInline()
+{
+    AssetPtr<ImageMasterAsset> master = imageMaster();
+    if (master.isNull())
+        return false;
+    AssetPtr<CameraReaderAsset> readerAsset = master->cameraReaderAsset();
+    CameraReader* reader = readerAsset->cameraReader();
+    if (!reader)
+        return false;
+    AssetManager* assets = AssetManager::instance();
+    const DbID stored = master->exifID();
+    const bool store = !stored.isValid();
+    if (!store) {
+        if (assets->exifTable.isExifValid(stored)) {
+            const XQString text = assets->exifTable.getExif(stored);
+            if (text.empty()) {
+                qDebug() << "EXIFAsset data is empty for " << stored.id;
+            } else {
+                ExifList* decoded = exifList;
+                if (!decoded)
+                    decoded = new ExifList;
+                if (decoded->decodeXMP(text)) {
+                    {
+                        QMutexLocker lock(dataLock());
+                        exifList = decoded;
+                    }
+                    QMutexLocker readerLock(&readerAsset->readerLock);
+                    readerAsset->parseMakerAndSetupFromExif(exifList);
+                    return true;
+                }
+                qDebug("problem parsing exif xmp");
+                // A list the asset already held stays; a fresh one is released.
+                QMutexLocker lock(dataLock());
+                if (decoded != exifList)
+                    delete decoded;
+            }
+        }
+    }
+    // From the file.
+    auto* read = new ExifList;
+    {
+        CameraImageExifList lent(read, false);
+        if (reader->readExif(lent)) {
+            QMutexLocker lock(dataLock());
+            delete exifList;
+            exifList = read;
+            read = nullptr;
+        }
+    }
+    delete read;
+    bool held;
+    {
+        QMutexLocker lock(dataLock());
+        held = exifList != nullptr;
+    }
+    master->fileExistsHint(held);
+    if (!held)
+        return false;
+    exifList->setInt(kBitsPerSample, kOwner, reader->bitDepth(), false);
+    exifList->setString(kFileType, kOwner, reader->fileType(), false);
+    {
+        QMutexLocker readerLock(&readerAsset->readerLock);
+        readerAsset->setupFromExif(exifList);
+    }
+    if (store) {
+        XQString text;
+        if (exifList->encodeXMP(text)) {
+            const DbID id = assets->exifTable.addExif(text, master->dbId().db);
+            if (id.isValid())
+                master->setExifID(id);
+            bool found = false;
+            const int orientation = exifList->getInt(QStringLiteral("TIFFTAG_ORIENTATION"), kOwner, found);
+            if (found)
+                reader->dngInfo().orientation = uint8_t(orientation);
+        }
+    }
+    return true;
+}
+
+TMReturnStatus ExifAsset::run()
+{
+    if (const int woken = wakeError())
+        return finishRun(woken);
+    AutoUser user;
+    user.record(this);
+    AssetPtr<ImageMasterAsset> master = imageMaster();
+    if (master.isNull()) {
+        qDebug("ExifAsset::run() - no image master");
+        return finishRun(1);
+    }
+    user.record(master.get());
+    TMWaitList* list = master->waitRedispatch();
+    if (!master->valid())
+        return TMReturnStatus(TMReturnStatus::Blocked, list);
+    list->lock()->unlock();
+    AssetPtr<CameraReaderAsset> readerAsset = master->cameraReaderAsset();
+    user.record(readerAsset.get());
+    list = readerAsset->waitRedispatch();
+    if (!readerAsset->valid())
+        return TMReturnStatus(TMReturnStatus::Blocked, list);
+    list->lock()->unlock();
+    if (!runInline()) {
+        qDebug("ExifAsset::runInline() returned an error");
+        return finishRun(1);
+    }
+    touch();
+    return finishRun(0);
+}
+
+bool ExifAsset::appendEXIF(QHash<QString, MetaVersionList>& index)
+{
+    ExifList* list;
+    {
+        QMutexLocker lock(dataLock());
+        list = exifList;
+    }
+    if (!list)
+        return false;
+    AssetPtr<ImageMasterAsset> master = imageMaster();
+    if (master.isNull())
+        return false;
+    MetaTableItem root;
+    AssetManager::instance()->metaDataTable.getMetaRoot(root, master->dbId().db);
+    const BString prefix(QString(root.path) + QStringLiteral(";EXIF;"));
+    {
+        AutoUser user;
+        user.record(master.get());
+        master->waitBlock(user);
+    }
+    QList<BrowseTableItem> items;
+    for (const DbID& version : master->versions()) {
+        BrowseTableItem item;
+        item.childID = version;
+        items.append(item);
+    }
+    enum Kind { Text, Integer, Rational };
+    static const struct {
+        int id;
+        Kind kind;
+    } fields[] = {{kLens, Text},         {kFlashMode, Text},    {kFlash, Integer},      {kIso, Integer},
+                  {kExposureBias, Integer}, {kExposureTime, Rational}, {kWbMode, Integer}, {kMeteringMode, Integer},
+                  {kLight, Integer},     {kFocalLength, Rational}, {kFNumber, Rational}, {kBitsPerSample, Integer},
+                  {kFileType, Text}};
+    bool ok = true;
+    for (const auto& f : fields) {
+        switch (f.kind) {
+        case Text:
+            ok = list->appendMetaString(f.id, kOwner, index, items, prefix, BString());
+            break;
+        case Integer:
+            ok = list->appendMetaInteger(f.id, kOwner, index, items, prefix);
+            break;
+        case Rational:
+            ok = list->appendMetaRational(f.id, kOwner, index, items, prefix);
+            break;
+        }
+        if (!ok)
+            break;
+    }
+    bool found = false;
+    QString make = QString(list->getString(kMake, kOwner, found)).simplified();
+    if (make.isEmpty())
+        make = QStringLiteral("Unknown");
+    if (ok) {
+        const BString modelPrefix(QString(prefix) + QString(optionValueConverter().getName(kMake)) + QLatin1Char(';'));
+        ok = list->appendMetaString(kModel, kOwner, index, items, modelPrefix, BString(make));
+    }
+    return ok;
+}

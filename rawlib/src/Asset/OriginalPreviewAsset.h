@@ -1,0 +1,12 @@
+#pragma once
+// A master's embedded preview, extracted by its camera reader; never stored in the catalogue.
+
+#include "OriginalEJpegAsset.h"
+
+class OriginalPreviewAsset : public OriginalEJpegAsset
+{
+public:
+    using OriginalEJpegAsset::OriginalEJpegAsset;
+
+    TMReturnStatus run() override;
+};

@@ -1,0 +1,123 @@
+#include "OriginalThumbAsset.h"
+
+#include "AssetManager.h"
+#include "CameraReader.h"
+#include "CameraReaderAsset.h"
+#include "ImageMasterAsset.h"
+#include "PathAsset.h"
+
+#include <QDebug>
+
+QString OriginalThumbAsset::caption() { return QStringLiteral("OriginalThumb"); }
+
+bool OriginalThumbAsset::fromCatalogue(ImageMasterAsset* master)
+{
+    ThumbTable& thumbs = AssetManager::instance()->thumbTable;
+    const DbID id = master->thumbID();
+    if (!id.isValid() || !thumbs.isThumbValid(id))
+        return false;
+    ThumbTable::ThumbTableData stored = thumbs.getThumb(id);
+    QMutexLocker lock(dataLock());
+    takeBytes(reinterpret_cast<char*>(stored.data), int(stored.size));
+    return true;
+}
+
+bool OriginalThumbAsset::extract(CameraReader* reader, char** bytes, int* length)
+{
+    if (!reader)
+        return false;
+    *bytes = nullptr;
+    *length = 0;
+    if (reader->extractJpegThumb(bytes, length) && *bytes)
+        return true;
+    delete[] *bytes;
+    *bytes = nullptr;
+    if (reader->extractJpegPreview(bytes, length) && *bytes)
+        return true;
+    delete[] *bytes;
+    *bytes = nullptr;
+    return false;
+}
+
+void OriginalThumbAsset::store(ImageMasterAsset* master, char* bytes, int length)
+{
+    ThumbTable::ThumbTableData data;
+    data.data = reinterpret_cast<unsigned char*>(bytes);
+    data.size = quint32(length);
+    const DbID id = AssetManager::instance()->thumbTable.addThumb(data, master->dbId().db);
+    if (id.isValid())
+        master->setThumbID(id);
+}
+
+TMReturnStatus OriginalThumbAsset::run()
+{
+    if (const int woken = wakeError())
+        return finishRun(woken);
+    AutoUser user;
+    AssetPtr<ImageMasterAsset> master = imageMaster();
+    if (master.isNull()) {
+        qDebug("OriginalThumbAsset::run() - no image master");
+        return finishRun(1);
+    }
+    auto wait = [&](Asset* needed, TMReturnStatus& status) {
+        user.record(needed);
+        TMWaitList* list = needed->waitRedispatch();
+        if (!needed->valid()) {
+            status = TMReturnStatus(TMReturnStatus::Blocked, list);
+            return false;
+        }
+        list->lock()->unlock();
+        return true;
+    };
+    TMReturnStatus blocked;
+    if (!wait(master.get(), blocked))
+        return blocked;
+    AssetPtr<PathAsset> folder = master->pathAsset();
+    if (!folder.isNull() && !wait(folder.get(), blocked))
+        return blocked;
+    AssetPtr<CameraReaderAsset> readerAsset = master->cameraReaderAsset();
+    if (readerAsset.isNull()) {
+        qDebug("OriginalThumbAsset::run() - no camera reader");
+        return finishRun(1);
+    }
+    if (!wait(readerAsset.get(), blocked))
+        return blocked;
+    if (!fromCatalogue(master.get())) {
+        char* bytes = nullptr;
+        int length = 0;
+        if (!extract(readerAsset->cameraReader(), &bytes, &length)) {
+            user.remove(readerAsset.get());
+            qDebug("OriginalThumbAsset::run() - problem extracting jpeg preview");
+            return finishRun(1);
+        }
+        {
+            QMutexLocker lock(dataLock());
+            store(master.get(), bytes, length);
+            master->write(BaseAssetPtr(this));
+            takeBytes(bytes, length);
+        }
+        user.remove(readerAsset.get());
+    }
+    touch();
+    return finishRun(0);
+}
+
+int OriginalThumbAsset::runInline()
+{
+    AssetPtr<ImageMasterAsset> master = imageMaster();
+    if (master.isNull())
+        return 1;
+    AssetPtr<CameraReaderAsset> readerAsset = master->cameraReaderAsset();
+    if (readerAsset.isNull())
+        return 1;
+    if (fromCatalogue(master.get()))
+        return 0;
+    char* bytes = nullptr;
+    int length = 0;
+    if (!extract(readerAsset->cameraReader(), &bytes, &length))
+        return 0;
+    QMutexLocker lock(dataLock());
+    store(master.get(), bytes, length);
+    takeBytes(bytes, length);
+    return 0;
+}

@@ -1,0 +1,44 @@
+#pragma once
+// The "Version" allocator: at most one live version asset per catalogue id, made from its
+// Version row on first demand, and the settings operations over the live versions of a list.
+
+#include "NamedAllocators.h"
+#include "VersionTable.h"
+
+#include <QMultiMap>
+#include <QPair>
+
+class Settings;
+class SettingsAsset;
+class VersionAsset;
+
+class VersionAllocator : public DbidNamedAllocator
+{
+    Q_OBJECT
+public:
+    VersionAllocator(Allocator** slot, const QString& name, unsigned purgeFactor, unsigned cacheFactor,
+                     unsigned cacheMinimum);
+    ~VersionAllocator() override;
+
+    BaseAssetPtr findAsset(DbID id) override;
+    Asset* create(DbID id) override;
+    virtual Asset* create(const BString& name);
+    BaseAssetPtr findDeadAsset(DbID id);
+    int findAssets(QMultiMap<unsigned long long, QPair<DbID, AssetPtr<VersionAsset>>> map);
+    AssetPtr<SettingsAsset> liveSettings(DbID id);
+    void writeSettings(bool reload, QList<DbID> ids);
+    void fakeSettingsChange(const QList<DbID>& ids, Settings* settings);
+    void doGuiSettingsChanged();
+
+    static VersionAllocator* instance();
+
+private:
+    // The live version of an id with a reference; empty when it is not live.
+    AssetPtr<VersionAsset> live(const DbID& id);
+    Asset* build(const VersionTableItem& row, const BaseAssetPtr& master);
+};
+
+struct VersionAllocatorRegistration
+{
+    static Allocator* createAllocator();
+};

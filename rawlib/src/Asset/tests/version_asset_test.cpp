@@ -1,0 +1,374 @@
+// Versions over a test catalogue: the "Version" allocator (one asset per id, also under a race,
+// removed rows), tile stacks and the renderers a stack gets, the restart step of a settings
+// change, counted snapshots, the crop refit's refusal of unusable sizes, preview file names,
+// and eight threads on one master's children and one version's snapshots.
+#include "AssetManager.h"
+#include "CameraReaderAsset.h"
+#include "CameraReaderFactory.h"
+#include "ExifAsset.h"
+#include "ExifList.h"
+#include "ImageMasterAsset.h"
+#include "MemoryManager.h"
+#include "OptionList.h"
+#include "PathAsset.h"
+#include "Pipe.h"
+#include "PipeFilter.h"
+#include "ProcessingSettings.h"
+#include "RawDataAsset.h"
+#include "ReadyWait.h"
+#include "SettingsAsset.h"
+#include "SettingsLayer.h"
+#include "TileStack.h"
+#include "UnCompressedRawDataAsset.h"
+#include "VersionAllocator.h"
+#include "VersionAsset.h"
+#include "VersionChildFactories.h"
+
+#include "../../Catalogue/tests/CatalogueFixture.h"
+#include "../../Settings/tests/SettingsTestSupport.h"
+#include "TestAssets.h"
+
+#include <QFile>
+#include <QThread>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace {
+// A renderer stand-in: it only has to be there, under its name.
+class MarkerRenderer : public Asset
+{
+public:
+    explicit MarkerRenderer(const AssetPtr<TileStack>& stack) : Asset(BaseAssetPtr(stack), Asset::s_allocator) {}
+    bool valid() override { return true; }
+    TMReturnStatus run() override { return finishRun(0); }
+};
+} // namespace
+
+Asset* makeJpegRenderer(const AssetPtr<TileStack>& stack) { return new MarkerRenderer(stack); }
+Asset* makeTiffRenderer(const AssetPtr<TileStack>& stack) { return new MarkerRenderer(stack); }
+Asset* makeHealingRenderer(const AssetPtr<TileStack>& stack) { return new MarkerRenderer(stack); }
+
+namespace {
+const QString kPhotos = QStringLiteral(LMV_TESTDATA_DIR "/photos/");
+
+// Holds every ready poll it is asked in until told to answer.
+struct HoldingRequestor : AssetRequestor
+{
+    void assetWantsToChange(const BaseAssetPtr&, ReadyWait* poll) override { held = poll; }
+    ReadyWait* held = nullptr;
+};
+
+class Versions : public Catalogue
+{
+protected:
+    void SetUp() override
+    {
+        Catalogue::SetUp();
+        setUpCatalogue();
+        ExifList::buildFactoryDefaults();
+        ensureResources();
+        MemoryManager::instance();
+        CameraReaderFactory::initialize();
+        folderPath = dir.path() + QStringLiteral("/photos");
+        QDir().mkpath(folderPath);
+        QFile::copy(kPhotos + QStringLiteral("chelsea_orient6.jpg"), folderPath + QStringLiteral("/IMG_0001.JPG"));
+        auto* paths = dynamic_cast<PathAllocator*>(MemoryManager::instance()->getAllocatorByName(QStringLiteral("Path")));
+        folder = AssetPtr<PathAsset>(AssetRef(paths->findAsset(BString(folderPath), db)));
+        AutoUser user;
+        user.record(folder.get());
+        folder->waitBlock(user);
+        versions = VersionAllocator::instance();
+        ASSERT_NE(versions, nullptr);
+    }
+
+    AssetPtr<ImageMasterAsset> master(const QString& name, const char* camera = "GenericJpeg")
+    {
+        AssetPtr<ImageMasterAsset> m(assets->getAsset(BString(name), "Master", folder->dbId()));
+        EXPECT_EQ(m->runInline(), 0);
+        MasterTableItem row = m->row();
+        row.camera = BString(camera);
+        row.fileWidth = 400;
+        row.fileHeight = 300;
+        assets->masterTable.updateItem(row);
+        m->dissociate();
+        m = AssetPtr<ImageMasterAsset>(assets->getAsset(BString(name), "Master", folder->dbId()));
+        EXPECT_EQ(m->runInline(), 0);
+        return m;
+    }
+
+    // A version row of the master whose settings rows are stored under its own id.
+    DbID versionRow(const AssetPtr<ImageMasterAsset>& m)
+    {
+        const DbID id = m->createVersion(DbID(db, 77), DbID(db, 78));
+        QMultiMap<int, NewSettingsItem> rows;
+        Settings settings(true);
+        settings.toSettingsItems(rows, id, true, nullptr);
+        EXPECT_TRUE(assets->newSettingsTable.addOrUpdate(rows, db, false, false));
+        return id;
+    }
+
+    AssetPtr<VersionAsset> version(const DbID& id) { return AssetPtr<VersionAsset>(AssetRef(versions->findAsset(id))); }
+
+    static Settings* mainChange(const std::function<void(OptionList*)>& fill)
+    {
+        auto* change = new Settings(false);
+        SettingsLayer* l = layer(0, -1);
+        fill(l->options);
+        change->addLayer(l);
+        return change;
+    }
+
+    static int step(const char* name) { return Pipe::instance()->filter(QString::fromLatin1(name))->step(); }
+
+    QString folderPath;
+    AssetPtr<PathAsset> folder;
+    VersionAllocator* versions = nullptr;
+};
+
+TEST_F(Versions, OneAssetPerIdAndNoneForRemovedRows)
+{
+    AssetPtr<ImageMasterAsset> m = master(QStringLiteral("IMG_0001.JPG"));
+    const DbID id = versionRow(m);
+    AssetPtr<VersionAsset> v = version(id);
+    ASSERT_FALSE(v.isNull());
+    EXPECT_TRUE(v->valid());
+    EXPECT_EQ(v.get(), version(id).get());
+    EXPECT_EQ(v.get(), AssetPtr<VersionAsset>(assets->getAsset(id, "", false)).get()) << "the asset manager's lookup";
+    EXPECT_EQ(v->imageMaster().get(), m.get());
+    EXPECT_EQ(versions->create(BString("IMG_0001")), nullptr);
+    EXPECT_TRUE(versions->liveSettings(id).isNull()) << "no settings asset yet";
+    EXPECT_TRUE(versions->liveSettings(DbID(db, 999999)).isNull());
+
+    ASSERT_TRUE(assets->versionTable.removeID(id));
+    EXPECT_TRUE(version(id).isNull()) << "a removed row";
+    EXPECT_EQ(AssetRef(versions->findDeadAsset(id)).asset(), v.get()) << "still live";
+    EXPECT_EQ(assets->getAsset(id, "", true).asset(), v.get()) << "the dead lookup";
+
+    VersionTableItem orphan;
+    orphan.name = BString("orphan");
+    ASSERT_TRUE(assets->versionTable.addItem(orphan, db));
+    EXPECT_EQ(versions->create(orphan.id), nullptr) << "a row without a master";
+}
+
+TEST_F(Versions, TwoRacingLookupsGiveOneVersion)
+{
+    AssetPtr<ImageMasterAsset> m = master(QStringLiteral("IMG_0001.JPG"));
+    for (int round = 0; round < 8; ++round) {
+        const DbID id = versionRow(m);
+        const int before = versions->namedCount();
+        Asset* found[2] = {nullptr, nullptr};
+        std::atomic<int> ready{0};
+        std::vector<std::thread> threads;
+        std::vector<AssetPtr<VersionAsset>> held(2);
+        for (int t = 0; t < 2; ++t)
+            threads.emplace_back([&, t] {
+                ++ready;
+                while (ready.load() < 2) {
+                }
+                held[t] = version(id);
+                found[t] = held[t].get();
+            });
+        for (auto& t : threads)
+            t.join();
+        ASSERT_NE(found[0], nullptr);
+        EXPECT_EQ(found[0], found[1]);
+        EXPECT_EQ(versions->namedCount(), before + 1);
+    }
+}
+
+TEST_F(Versions, StacksAreSharedPerMipAndRowWithTheirRenderers)
+{
+    const struct {
+        const char* camera;
+        int mip;
+        QStringList present;
+        QStringList absent;
+    } cases[] = {
+        {"GenericJpeg", 0, {"JpegRenderer", "HealingRenderer"}, {"TiffRenderer"}},
+        {"GenericJpeg", 1, {"HealingRenderer"}, {"JpegRenderer", "TiffRenderer"}},
+        {"GenericTiff", 0, {"TiffRenderer", "HealingRenderer"}, {"JpegRenderer"}},
+        {"DngReader", 0, {"HealingRenderer"}, {"JpegRenderer", "TiffRenderer"}},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const QString name = QStringLiteral("IMG_%1.JPG").arg(++n);
+        QFile::copy(kPhotos + QStringLiteral("chelsea_orient6.jpg"), folderPath + QLatin1Char('/') + name);
+        AssetPtr<ImageMasterAsset> m = master(name, c.camera);
+        AssetPtr<VersionAsset> v = version(versionRow(m));
+        AssetPtr<TileStack> stack = v->tileStack(c.mip);
+        ASSERT_FALSE(stack.isNull());
+        EXPECT_EQ(stack.get(), v->tileStack(c.mip, true).get());
+        EXPECT_NE(stack.get(), v->tileStack(c.mip, false).get());
+        for (const QString& r : c.present)
+            EXPECT_FALSE(stack->childAsset(r).isNull()) << c.camera << " mip " << c.mip << " " << r.toStdString();
+        for (const QString& r : c.absent)
+            EXPECT_TRUE(stack->childAsset(r).isNull()) << c.camera << " mip " << c.mip << " " << r.toStdString();
+    }
+}
+
+TEST_F(Versions, ChangeRestartsFromTheEarliestStepItTouches)
+{
+    AssetPtr<ImageMasterAsset> m = master(QStringLiteral("IMG_0001.JPG"));
+    AssetPtr<VersionAsset> v = version(versionRow(m));
+    HoldingRequestor holder;
+    holder.addAsset(BaseAssetPtr(v), 0);
+    const int reset = step("CameraRgbToWorkingspace_Rendered") + 1;
+    const struct {
+        const char* what;
+        std::function<Settings*()> change;
+        int expected;
+    } cases[] = {
+        {"sharpen", [] { return mainChange([](OptionList* o) { o->setInt(71, 0, 150, false); }); }, step("Sharpen")},
+        {"reset after sharpen", [] {
+             Settings* s = mainChange([](OptionList* o) { o->setInt(71, 0, 150, false); });
+             s->allChanged = true;
+             return s;
+         },
+         reset},
+        {"other layer", [] {
+             auto* s = new Settings(false);
+             SettingsLayer* l = layer(3, 1);
+             l->options->setDouble(46, 0, 0.5, false);
+             s->addLayer(l);
+             return s;
+         },
+         step("CloneLayer")},
+    };
+    for (const auto& c : cases) {
+        std::unique_ptr<Settings> change(c.change());
+        EXPECT_TRUE(v->settingsChanged(change.get())) << c.what;
+        EXPECT_EQ(v->restartStep(), c.expected) << c.what;
+        EXPECT_TRUE(v->isDirty());
+        ASSERT_NE(holder.held, nullptr);
+        EXPECT_FALSE(v->settingsChanged(change.get())) << "a poll is under way";
+        holder.held->submitState(&holder, ReadyWait::Ready);
+        holder.held = nullptr;
+        EXPECT_EQ(v->restartStep(), VersionAsset::kNoRestart) << "performed and reset";
+    }
+    Settings nothing(false);
+    EXPECT_FALSE(v->settingsChanged(&nothing)) << "an empty change starts no poll";
+    EXPECT_EQ(holder.held, nullptr);
+    holder.removeAsset(BaseAssetPtr(v));
+}
+
+TEST_F(Versions, SnapshotsOutliveTheChangeThatReplacesThem)
+{
+    AssetPtr<ImageMasterAsset> m = master(QStringLiteral("IMG_0001.JPG"));
+    AssetPtr<VersionAsset> v = version(versionRow(m));
+    ProcessingSettings* first = v->processingSettingsAcquire();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(v->processingSettingsAcquire(), first) << "shared until a change";
+    v->processingSettingsRelease(first);
+    std::unique_ptr<Settings> change(mainChange([](OptionList* o) { o->setInt(71, 0, 150, false); }));
+    v->settingsChanged(change.get());
+    EXPECT_EQ(first->refCount, 1) << "still held after the change";
+    ProcessingSettings* second = v->processingSettingsAcquire();
+    EXPECT_NE(second, first);
+    v->processingSettingsRelease(first);
+    v->processingSettingsRelease(second);
+    v->processingSettingsRelease(nullptr);
+}
+
+TEST_F(Versions, CropRefitLeavesUnusableSizesAlone)
+{
+    AssetPtr<ImageMasterAsset> m = master(QStringLiteral("IMG_0001.JPG"));
+    AssetPtr<VersionAsset> v = version(versionRow(m));
+    OptionList exposureOnly(true);
+    exposureOnly.setDouble(46, 0, 1.0, false);
+    v->doDependencies(&exposureOnly);
+    EXPECT_FALSE(exposureOnly.contains(97, 0)) << "no straighten change: nothing added";
+
+    // The stored crop has a zero size: the change keeps only its angle.
+    std::unique_ptr<Settings> zero(mainChange([](OptionList* o) {
+        o->setDouble(100, 0, 0.0, false);
+        o->setDouble(101, 0, 0.0, false);
+    }));
+    AssetPtr<SettingsAsset> s = v->settingsAsset();
+    {
+        AutoUser user;
+        user.record(s.get());
+        s->waitBlock(user);
+    }
+    s->changeSettings(zero.get());
+    OptionList straighten(true);
+    straighten.setDouble(63, 0, 5.0, false);
+    LogCapture log;
+    v->doDependencies(&straighten);
+    for (int id : {97, 100, 101, 102, 103, 105, 106})
+        EXPECT_FALSE(straighten.contains(id, 0)) << id;
+}
+
+TEST_F(Versions, PreviewFileNamesNeedAUuid)
+{
+    AssetPtr<ImageMasterAsset> m = master(QStringLiteral("IMG_0001.JPG"));
+    AssetPtr<VersionAsset> v = version(versionRow(m));
+    const QString uuid = v->row().uuid;
+    const QString name = v->getPreviewFileName(folder);
+    EXPECT_EQ(name, folderPath + QStringLiteral("/.cache.noindex/") + uuid + QStringLiteral(".prv.noindex"));
+    EXPECT_TRUE(QDir(folderPath + QStringLiteral("/.cache.noindex")).exists());
+    for (const char* bad : {"", "NULL"}) {
+        VersionTableItem row = v->row();
+        row.uuid = BString(bad);
+        v->setRow(row);
+        EXPECT_TRUE(QString(v->getPreviewFileName(folder)).isEmpty()) << bad;
+    }
+    EXPECT_FALSE(v->rename(BString("renamed"), false));
+    EXPECT_EQ(QString(v->row().name), QStringLiteral("renamed"));
+}
+
+TEST_F(Versions, BareRowsOfNewVersionGetTheirOwnUuid)
+{
+    AssetPtr<ImageMasterAsset> m = master(QStringLiteral("IMG_0001.JPG"));
+    AssetPtr<VersionAsset> v = version(versionRow(m));
+    AssetPtr<VersionAsset> a = m->newVersion(v->settingsAsset());
+    AssetPtr<VersionAsset> b = m->newVersion(v->settingsAsset());
+    ASSERT_FALSE(a.isNull());
+    ASSERT_FALSE(b.isNull());
+    EXPECT_FALSE(QString(a->row().uuid).isEmpty());
+    EXPECT_NE(QString(a->row().uuid), QString(b->row().uuid));
+    EXPECT_NE(a->getPreviewFileName(folder), b->getPreviewFileName(folder));
+}
+
+// Eight threads: four take and drop the master's children, four take and give back the
+// version's snapshots while one of them keeps replacing the current snapshot.
+TEST_F(Versions, EightThreadsOnChildrenAndSnapshots)
+{
+    AssetPtr<ImageMasterAsset> m = master(QStringLiteral("IMG_0001.JPG"));
+    AssetPtr<VersionAsset> v = version(versionRow(m));
+    ProcessingSettings* warm = v->processingSettingsAcquire();
+    ASSERT_NE(warm, nullptr);
+    v->processingSettingsRelease(warm);
+    std::atomic<bool> failed{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 300; ++i) {
+                switch ((i + t) % 5) {
+                case 0: { AssetPtr<RawDataAsset> r = m->rawDataAsset(); break; }
+                case 1: { AssetPtr<CameraReaderAsset> r = m->cameraReaderAsset(); break; }
+                case 2: { AssetPtr<ExifAsset> e = m->exifAsset(); break; }
+                case 3: { AssetPtr<UnCompressedRawDataAsset> u = m->unCompressedRawDataAsset(); break; }
+                default: m->setExifID(DbID(db, quint64(i))); (void)m->row(); m->purge(); break;
+                }
+            }
+        });
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 300; ++i) {
+                if (t == 0 && i % 10 == 0) {
+                    v->requestorsReady(0);
+                    continue;
+                }
+                ProcessingSettings* s = v->processingSettingsAcquire();
+                if (!s || !s->layerByID(0))
+                    failed = true;
+                v->processingSettingsRelease(s);
+            }
+        });
+    for (auto& t : threads)
+        t.join();
+    EXPECT_FALSE(failed.load());
+}
+} // namespace

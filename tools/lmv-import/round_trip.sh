@@ -1,0 +1,21 @@
+#!/bin/sh
+# Generate, import, reopen and check, change one file, import again and check again. EXIF and
+# thumbnails are reported as far as the readers deliver them, and the DNG file is counted once a
+# reader family takes its camera; the JPEG and TIFF masters and their keywords must be there.
+set -eu
+program=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+"$program" generate "$work/photos"
+"$program" import "$work/cat" "$work/photos" | tee "$work/first.txt"
+grep -Eq '^imported (3|4) ' "$work/first.txt"
+"$program" check "$work/cat" "$work/photos" | tee "$work/check.txt"
+grep -Eq '^checked (3|4) masters, .* (3|4) with keywords' "$work/check.txt"
+"$program" import "$work/cat" "$work/photos" | tee "$work/again.txt"
+grep -Eq '^imported 0 .* (3|4) unchanged' "$work/again.txt"
+sleep 1
+touch "$work/photos/photo01.tif"
+"$program" import "$work/cat" "$work/photos" | tee "$work/changed.txt"
+grep -Eq '^imported 1 .* 1 deported, (2|3) unchanged' "$work/changed.txt"
+"$program" check "$work/cat" "$work/photos" | tee "$work/check2.txt"
+grep -Eq '^checked (3|4) masters, .* (3|4) with keywords' "$work/check2.txt"
