@@ -93,8 +93,14 @@ QByteArray OutputAsset::iccProfileBytes() const
     if (!m_embedProfile || (colorMode() == 0 && m_outputProfilePath.toQString().isEmpty()))
         return QByteArray();
     BString name = m_outputProfilePath.toQString().isEmpty() ? BString("Kestravon Linear RGB.icc") : m_outputProfilePath;
-    QSharedPointer<ICCProfile> profile = ICCManager::instance()->getProfile(name, nullptr, CM_CURRENT);
-    return profile ? profile->data() : QByteArray();
+    try {
+        QSharedPointer<ICCProfile> profile = ICCManager::instance()->getProfile(name, nullptr, CM_CURRENT);
+        return profile ? profile->data() : QByteArray();
+    } catch (...) {
+        // A profile that cannot be had is left out; the image is written without it.
+        qDebug() << "OutputAsset - no colour profile" << name.toQString();
+        return QByteArray();
+    }
 }
 
 QString OutputAsset::copyrightText() const

@@ -85,7 +85,7 @@ public:
 protected:
     // The inputs of the metadata, found at setup.
     ExifList* exifList() const { return m_exifList; }
-    OptionList* optionList() const;
+    virtual OptionList* optionList() const;
     int colorMode() const;
     QByteArray iccProfileBytes() const;
     QString copyrightText() const;

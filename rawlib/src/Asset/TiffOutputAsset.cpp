@@ -98,7 +98,11 @@ bool TiffOutputAsset::setupOutput()
             const int count = (n + 3) / 4 + 3;
             std::vector<uint32_t> words(size_t(count), 0);
             memcpy(words.data(), block.constData() + 26, size_t(n - 26));
-            TIFFSetField(m_tiff, TIFFTAG_RICHTIFFIPTC, uint32_t(count), words.data());
+            // Versions of the codec differ in the type they give the tag: LONG takes the count in
+            // words, the byte form in bytes.
+            const TIFFField* field = TIFFFieldWithTag(m_tiff, TIFFTAG_RICHTIFFIPTC);
+            const bool inWords = field && TIFFFieldDataType(field) == TIFF_LONG;
+            TIFFSetField(m_tiff, TIFFTAG_RICHTIFFIPTC, uint32_t(inWords ? count : count * 4), words.data());
         }
     }
 
