@@ -41,7 +41,7 @@ protected:
         ensurePipeEnvironment();
         OptionList::buildFactoryDefaults();
         ExifList::buildFactoryDefaults();
-        ICCManager::setSystemHomeFolder(BString(QString::fromLocal8Bit(qgetenv("LMV_STAGE_DIR")) + "/lib/lumivant/supportfiles"));
+        ICCManager::setSystemHomeFolder(BString(LMV_STAGE_DIR "/lib/lumivant/supportfiles"));
     }
     void TearDown() override
     {
