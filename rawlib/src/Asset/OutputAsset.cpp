@@ -171,6 +171,13 @@ void OutputAsset::releaseTiles()
 
 TMReturnStatus OutputAsset::finish(int code, AutoUser* user)
 {
+    // A failed output gives up its encoder at once, so that a partial file goes with it.
+    if (code != 0 && !m_setupPending) {
+        try {
+            cleanupOutput();
+        } catch (const Error&) {
+        }
+    }
     releaseTiles();
     if (user)
         user->clear();

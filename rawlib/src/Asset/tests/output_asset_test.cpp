@@ -6,6 +6,7 @@
 #include "SafeFileCommit.h"
 #include "TiffOutputAsset.h"
 
+#include "BError.h"
 #include "ExifList.h"
 
 #include "../../Pipe/tests/PipeTestFilters.h"
@@ -369,6 +370,46 @@ TEST_F(OutputAssets, EmptyOrMissingImage)
     AssetPtr<JpegOutputAsset> out(new JpegOutputAsset(BaseAssetPtr()));
     out->setImage(empty);
     EXPECT_EQ(runOutput(out.get()), 1022);
+}
+
+class BrokenSource : public SourceFilter
+{
+public:
+    using SourceFilter::SourceFilter;
+    void run(const ProcessingSettings& p, const PipeSettings& pipe, StackTile& tile) override
+    {
+        if (tile.row() == 1)
+            throw BError(QStringLiteral("image is NULL"), IBError::NullImage);
+        SourceFilter::run(p, pipe, tile);
+    }
+};
+
+TEST_F(OutputAssets, AFailedTileEndsTheOutputWithItsCode)
+{
+    TileSize::s_width = TileSize::s_height = 64;
+    auto* pipe = new ImagePipeline;
+    pipe->addFilter(new BrokenSource(QSize(100, 100)), ImagePipeline::Last);
+    pipe->numberSteps();
+    AssetPtr<TileStack> stack(new TileStack(*pipe, nullptr, AssetPtr<VersionAsset>(), 0, true));
+    AutoUser u;
+    ASSERT_EQ(stack->waitBlock(u), 0);
+    for (const QString& ext : {QString("jpg"), QString("tif")}) {
+        const QString name = path("broken." + ext);
+        QFile f(name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("before");
+        f.close();
+        AssetPtr<OutputAsset> out(ext == "jpg" ? static_cast<OutputAsset*>(new JpegOutputAsset(BaseAssetPtr()))
+                                               : static_cast<OutputAsset*>(new TiffOutputAsset(BaseAssetPtr())));
+        out->setImage(stack);
+        out->setFileName(BString(name));
+        out->setAllowOverwrite(true);
+        AutoUser v;
+        EXPECT_EQ(out->waitBlock(v), int(IBError::NullImage)) << ext.toStdString();
+        EXPECT_FALSE(out->valid());
+        EXPECT_EQ(readAll(name), QByteArray("before"));
+        EXPECT_TRUE(leftovers(dir.path()).isEmpty());
+    }
 }
 
 TEST(SafeFileCommit, NeverReplacesWithoutOverwrite)
