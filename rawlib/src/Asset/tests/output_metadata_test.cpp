@@ -113,6 +113,30 @@ TEST_F(OutputMetadata, Exiv2ReadsBackWhatWasEmbedded)
         }
 }
 
+TEST_F(OutputMetadata, ExifBlockTooLargeForASegmentKeepsJfif)
+{
+    AssetPtr<TileStack> stack = makeStack();
+    ExifList exif;
+    exif.setString(QStringLiteral("TIFFTAG_MAKE"), 0, QStringLiteral("Maker"));
+    OptionList options(true);
+    // A copyright text longer than a segment holds: the block cannot replace JFIF.
+    ASSERT_TRUE(options.setString(QStringLiteral("rights"), 0, QString(70000, QLatin1Char('c'))));
+    AssetPtr<JpegOutputAsset> out(new WithOptions<JpegOutputAsset>(&options));
+    out->setImage(stack);
+    out->setExifAsset(BaseAssetPtr(), &exif);
+    out->setEmbed(false, true, false, false, true);
+    EXPECT_GT(out->buildExifBlock().size(), JpegOutputAsset::kMaxExifBlock);
+    AutoUser u;
+    ASSERT_EQ(out->waitBlock(u), 0);
+    const QByteArray bytes(out->data(), out->size());
+    EXPECT_EQ(uint8_t(bytes[3]), 0xE0);
+    EXPECT_EQ(bytes.mid(6, 4), QByteArray("JFIF"));
+    EXPECT_FALSE(bytes.contains(QByteArray("Exif\0\0", 6)));
+    // The image itself is whole.
+    EXPECT_EQ(uint8_t(bytes[bytes.size() - 2]), 0xFF);
+    EXPECT_EQ(uint8_t(bytes[bytes.size() - 1]), 0xD9);
+}
+
 TEST_F(OutputMetadata, NothingEmbeddedWithoutMetadataInputs)
 {
     AssetPtr<TileStack> stack = makeStack();
