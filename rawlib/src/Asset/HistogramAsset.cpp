@@ -2,6 +2,8 @@
 
 #include "AnonAllocator.h"
 #include "CameraReader.h"
+#include "ICCManager.h"
+#include "LabbyConversion.h"
 #include "ImageMasterAsset.h"
 #include "MemoryManager.h"
 #include "Pipe.h"
@@ -163,6 +165,19 @@ TMReturnStatus HistogramAsset::run()
             m_data.clear();
         m_data.bits = 14;
         m_data.shift = 6;
+        // Luminance of camera values: the Y row of the camera profile's RGB-to-XYZ matrix.
+        if (reader) {
+            try {
+                BString name(reader->getCameraProfileNew(0));
+                QSharedPointer<ICCProfile> profile = ICCManager::instance()->getProfile(name, nullptr, CM_CURRENT);
+                SLabbyParam* param = profile ? profile->rgbToXyzParam() : nullptr;
+                if (param)
+                    for (int i = 0; i < 3; ++i)
+                        m_data.weights[i] = param->rgbToXyz.m[1][i];
+            } catch (...) {
+                // No usable profile: the weights stay as they are.
+            }
+        }
     } else {
         if (m_data.bits != 16)
             m_data.clear();
