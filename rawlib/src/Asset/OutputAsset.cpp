@@ -1,5 +1,6 @@
 #include "OutputAsset.h"
 
+#include "BatchAsset.h"
 #include "ExifList.h"
 #include "ICCManager.h"
 #include "OptionList.h"
@@ -43,6 +44,8 @@ void OutputAsset::setExifAsset(const BaseAssetPtr& holder, ExifList* list)
     m_exifAsset = holder;
     m_exifList = list;
 }
+
+void OutputAsset::setBatchAsset(const AssetPtr<BatchAsset>& batch) { m_batchAsset = batch; }
 
 void OutputAsset::setSettingsAsset(const BaseAssetPtr& settings) { m_settingsAsset = settings; }
 
@@ -456,6 +459,8 @@ TMReturnStatus OutputAsset::run()
                     qDebug("OutputAsset::run() - cleanupOutput returned an error");
                     return finish(1, &user);
                 }
+                if (!m_batchAsset.isNull())
+                    m_batchAsset->outputComplete();
                 if (doesOwnOutput() || m_fileName.toQString().isEmpty()) {
                     m_valid = true;
                     touch();

@@ -20,6 +20,7 @@ class StackTile;
 class ExifList;
 class OptionList;
 class OutputWriterAsset;
+class BatchAsset;
 
 class OutputAsset : public Asset
 {
@@ -71,7 +72,7 @@ public:
     bool is16Bit() const { return m_16bit; }
     void setDpi(int dpi) { m_dpi = dpi; }
     int dpi() const { return m_dpi; }
-    void setBatchAsset(const BaseAssetPtr& batch) { m_batchAsset = batch; }
+    void setBatchAsset(const AssetPtr<BatchAsset>& batch);
     void setEmbed(bool profile, bool exif, bool xmp, bool iptc, bool copyright);
     void setOutputProfilePath(const BString& path) { m_outputProfilePath = path; }
 
@@ -130,7 +131,7 @@ private:
     bool m_16bit = false;
     int m_dpi = 0;
     AssetPtr<OutputWriterAsset> m_writer;
-    BaseAssetPtr m_batchAsset;
+    AssetPtr<BatchAsset> m_batchAsset;
     int m_width = 0;
     int m_height = 0;
     int m_tile = 0;

@@ -7,6 +7,7 @@
 #include "TiffOutputAsset.h"
 
 #include "BError.h"
+#include "BatchAsset.h"
 #include "ExifList.h"
 
 #include "../../Pipe/tests/PipeTestFilters.h"
@@ -242,6 +243,28 @@ TEST_F(OutputAssets, JpegInMemoryIsCloseToTheTurnedStack)
         const double psnr = 10 * std::log10(255.0 * 255.0 / std::max(mse, 1e-9));
         EXPECT_GT(psnr, 40) << "rotation " << rotation;
     }
+}
+
+class CountingBatch : public BatchAsset
+{
+public:
+    CountingBatch() : BatchAsset(BaseAssetPtr(), Asset::s_allocator) {}
+    bool valid() override { return true; }
+    TMReturnStatus run() override { return finishRun(0); }
+    void outputComplete() override { ++completions; }
+    int completions = 0;
+};
+
+TEST_F(OutputAssets, BatchHearsOfTheFinishedEncoderOnce)
+{
+    AssetPtr<TileStack> stack = makeStack(QSize(100, 140), 64, true);
+    AssetPtr<CountingBatch> batch(new CountingBatch);
+    AssetPtr<JpegOutputAsset> out(new JpegOutputAsset(BaseAssetPtr()));
+    out->setImage(stack);
+    out->setBatchAsset(AssetPtr<BatchAsset>(batch.get()));
+    out->setFileName(BString(path("batch.jpg")));
+    ASSERT_EQ(runOutput(out.get()), 0);
+    EXPECT_EQ(batch->completions, 1);
 }
 
 TEST_F(OutputAssets, ChromaSamplingByQuality)
