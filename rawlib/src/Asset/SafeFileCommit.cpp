@@ -20,7 +20,7 @@ bool openTemporary(const QString& target, QFile& file, QString& tempPath)
     const QString folder = info.absolutePath();
     for (int attempt = 0; attempt < 64; ++attempt) {
         const QString candidate = QStringLiteral("%1/.%2.%3.part")
-                                      .arg(folder, info.fileName(),
+                                      .arg(folder, info.fileName().left(100),
                                            QString::number(QRandomGenerator::global()->generate(), 16));
         file.setFileName(candidate);
         if (file.open(QIODevice::ReadWrite | QIODevice::NewOnly)) {

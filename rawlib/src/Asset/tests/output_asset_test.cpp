@@ -463,6 +463,14 @@ TEST(SafeFileCommit, NeverReplacesWithoutOverwrite)
     QString name = target;
     ASSERT_TRUE(SafeFileCommit::commit(tempPath, name, true));
     EXPECT_EQ(readAll(target), QByteArray("replaced"));
+
+    // A name at the length limit still gets its temporary file beside it.
+    QString longName = dir.path() + "/" + QString(250, QLatin1Char('n')) + ".jpg";
+    QFile longTemp;
+    ASSERT_TRUE(SafeFileCommit::openTemporary(longName, longTemp, tempPath));
+    longTemp.close();
+    ASSERT_TRUE(SafeFileCommit::commit(tempPath, longName, false));
+    EXPECT_TRUE(QFile::exists(longName));
 }
 
 } // namespace
