@@ -8,6 +8,7 @@
 
 #include "MemoryManager.h"
 #include "QtApp.h"
+#include "TestAssets.h"
 
 #include <gtest/gtest.h>
 
@@ -140,6 +141,20 @@ TEST_F(ExposureLut, IdenticalComparesEveryInput)
     EXPECT_FALSE(lut.isIdentical(layerWith({0.5, 10, 21}).get(), nullptr, false));
     EXPECT_TRUE(exposureLutIsIdentical(&lut, layer.get(), nullptr, false));
     EXPECT_FALSE(exposureLutIsIdentical(nullptr, layer.get(), nullptr, false));
+}
+
+TEST_F(ExposureLut, RunBuildsTheTableAndBecomesValid)
+{
+    ensureResources();
+    auto layer = layerWith({1.0, 0, 0});
+    AssetPtr<ExposureLutAsset> lut(new ExposureLutAsset(layer.get(), nullptr, false, AssetPtr<VersionAsset>()));
+    EXPECT_FALSE(lut->valid());
+    EXPECT_EQ(lut->table(), nullptr);
+    AutoUser u;
+    ASSERT_EQ(lut->waitBlock(u), 0);
+    EXPECT_TRUE(lut->valid());
+    ASSERT_NE(lut->table(), nullptr);
+    EXPECT_EQ(lut->table()[1000], 2000);
 }
 
 } // namespace
