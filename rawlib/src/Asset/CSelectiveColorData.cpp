@@ -1,0 +1,137 @@
+#include "CSelectiveColorData.h"
+
+#include <QTextStream>
+
+namespace {
+const double kFixedHues[CSelectiveColorData::kFixedRanges] = {0, 60, 120, 180, 240, 300};
+
+int fixedIndex(double degree)
+{
+    for (int i = 0; i < CSelectiveColorData::kFixedRanges; ++i)
+        if (degree == kFixedHues[i])
+            return i;
+    return -1;
+}
+} // namespace
+
+CSelectiveColorData::CSelectiveColorData() { initDefaults(); }
+
+CSelectiveColorData::~CSelectiveColorData() = default;
+
+void CSelectiveColorData::initDefaults()
+{
+    for (int i = 0; i < kRanges; ++i) {
+        m_ranges[i] = Range();
+        if (i < kFixedRanges)
+            m_ranges[i].degree = kFixedHues[i];
+    }
+}
+
+bool CSelectiveColorData::isDefault(int i) const
+{
+    const Range& r = m_ranges[i];
+    if (i >= kFixedRanges && r.degree != 0)
+        return false;
+    return r.hue == 0 && r.saturation == 0 && r.lightness == 0 && r.window == 20 && r.distance == 30 &&
+           r.saturationFalloff == 0.5 && r.valueFalloff == 0.15 && r.red == 255 && r.green == 255 &&
+           r.blue == 255 && !r.showMask;
+}
+
+QString CSelectiveColorData::data() const
+{
+    QString out;
+    QTextStream s(&out);
+    bool any = false;
+    for (int i = 0; i < kRanges; ++i) {
+        if (isDefault(i))
+            continue;
+        if (!any)
+            s << "Version = " << 1 << "\n";
+        any = true;
+        const Range& r = m_ranges[i];
+        s << "Deg" << " = " << r.degree << " ; ";
+        s << "Hue" << " = " << r.hue << " ; ";
+        s << "Sat" << " = " << r.saturation << " ; ";
+        s << "Lum" << " = " << r.lightness << " ; ";
+        s << "Window" << " = " << r.window << " ; ";
+        s << "Dist" << " = " << r.distance << " ; ";
+        s << "SatFalloff" << " = " << r.saturationFalloff << " ; ";
+        s << "ValFalloff" << " = " << r.valueFalloff << " ; ";
+        s << "Red" << " = " << r.red << " ; ";
+        s << "Grn" << " = " << r.green << " ; ";
+        s << "Blu" << " = " << r.blue << " ; ";
+        s << "ShowMask" << " = " << int(r.showMask) << " ; ";
+        s << "\n";
+    }
+    s.flush();
+    return any ? out : QString();
+}
+
+void CSelectiveColorData::setData(const QString& text)
+{
+    initDefaults();
+    QString copy = text;
+    QTextStream in(&copy, QIODevice::ReadOnly);
+    const QString first = in.readLine();
+    if (first.isEmpty())
+        return;
+    {
+        QString head = first;
+        QTextStream line(&head, QIODevice::ReadOnly);
+        QString w1, w2;
+        int version = 0;
+        line >> w1 >> w2 >> version;
+        if (version != 1)
+            return;
+    }
+    while (!in.atEnd()) {
+        QString text = in.readLine();
+        if (text.isEmpty())
+            break;
+        QTextStream line(&text, QIODevice::ReadOnly);
+        QString w1, w2;
+        double degree = 0;
+        line >> w1 >> w2 >> degree;
+        int index = fixedIndex(degree);
+        if (index < 0) {
+            index = dataIndexForHue(degree);
+            if (index < 0)
+                return;
+            m_ranges[index].degree = degree;
+        }
+        Range& r = m_ranges[index];
+        QString sep, key, eq;
+        double* doubles[] = {&r.hue, &r.saturation, &r.lightness, &r.window, &r.distance, &r.saturationFalloff,
+                             &r.valueFalloff};
+        for (double* d : doubles)
+            line >> sep >> key >> eq >> *d;
+        int* ints[] = {&r.red, &r.green, &r.blue};
+        for (int* v : ints)
+            line >> sep >> key >> eq >> *v;
+        int mask = 0;
+        line >> sep >> key >> eq >> mask;
+        r.showMask = mask != 0;
+    }
+}
+
+int CSelectiveColorData::dataIndexForHue(double degree) const
+{
+    const int fixed = fixedIndex(degree);
+    if (fixed >= 0)
+        return fixed;
+    for (int i = kFixedRanges; i < kRanges; ++i)
+        if (m_ranges[i].degree == 0)
+            return i;
+    return -1;
+}
+
+int CSelectiveColorData::indexForHue(double degree) const
+{
+    const int fixed = fixedIndex(degree);
+    if (fixed >= 0)
+        return fixed;
+    for (int i = kFixedRanges; i < kRanges; ++i)
+        if (m_ranges[i].degree == degree)
+            return i;
+    return -1;
+}

@@ -1,0 +1,160 @@
+// Exposure tone tables: identity, exposure doubling with saturation, the black point's cut,
+// contrast keeping the ends, the fourteen-bit range, and the sharing key.
+#include "ExposureLutAsset.h"
+
+#include "OptionList.h"
+#include "SettingsLayer.h"
+#include "VersionAsset.h"
+
+#include "MemoryManager.h"
+#include "QtApp.h"
+#include "TestAssets.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+struct Inputs
+{
+    double exposure = 0;
+    double blackPoint = 0;
+    int contrast = 0;
+};
+
+std::unique_ptr<SettingsLayer> layerWith(const Inputs& in)
+{
+    auto* options = new OptionList(true);
+    if (in.exposure != 0) {
+        EXPECT_TRUE(options->setDouble(46, 0, in.exposure, false));
+    }
+    if (in.blackPoint != 0) {
+        EXPECT_TRUE(options->setDouble(216, 0, in.blackPoint, false));
+    }
+    if (in.contrast != 0) {
+        EXPECT_TRUE(options->setInt(85, 0, in.contrast, false));
+    }
+    return std::unique_ptr<SettingsLayer>(new SettingsLayer(options, QMap<int, SettingsRegion*>()));
+}
+
+std::unique_ptr<ExposureLutAsset> built(const Inputs& in, bool fourteenBit)
+{
+    auto layer = layerWith(in);
+    std::unique_ptr<ExposureLutAsset> lut(
+        new ExposureLutAsset(layer.get(), nullptr, fourteenBit, AssetPtr<VersionAsset>()));
+    lut->build();
+    return lut;
+}
+
+class ExposureLut : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        testApp();
+        MemoryManager::instance();
+        OptionList::buildFactoryDefaults();
+    }
+};
+
+TEST_F(ExposureLut, NoAdjustmentIsIdentity)
+{
+    for (bool fourteen : {false, true}) {
+        auto lut = built({}, fourteen);
+        for (int i = 0; i < 65536; ++i)
+            ASSERT_EQ(lut->table()[i], i) << i;
+    }
+}
+
+TEST_F(ExposureLut, OneStopDoublesAndSaturates)
+{
+    auto lut = built({1.0, 0, 0}, false);
+    for (int i = 0; i < 65536; ++i)
+        ASSERT_EQ(lut->table()[i], std::min(2 * i, 65535)) << i;
+    EXPECT_EQ(lut->table()[32767], 65534);
+    EXPECT_EQ(lut->table()[32768], 65535);
+}
+
+TEST_F(ExposureLut, BlackPointCutsSixPercent)
+{
+    struct Case
+    {
+        bool fourteen;
+        int h;
+    } cases[] = {{false, 3932}, {true, 982}};
+    for (const Case& c : cases) {
+        auto lut = built({0, 100, 0}, c.fourteen);
+        const int max = c.fourteen ? 16383 : 65535;
+        for (int i = 0; i <= c.h; ++i)
+            ASSERT_EQ(lut->table()[i], 0) << i;
+        EXPECT_GT(lut->table()[c.h + 1], 0);
+        EXPECT_EQ(lut->table()[max], max);
+        // Monotonic over the range.
+        for (int i = 1; i <= max; ++i)
+            ASSERT_GE(lut->table()[i], lut->table()[i - 1]) << i;
+    }
+}
+
+TEST_F(ExposureLut, HugeBlackPointStaysFinite)
+{
+    // Any black point at or beyond 1/0.06 of the range would divide by zero or flip the scale.
+    for (double bp : {1666.67, 1700.0, 1e6}) {
+        auto lut = built({0, bp, 0}, false);
+        EXPECT_EQ(lut->table()[65534], 0) << bp;
+        EXPECT_EQ(lut->table()[65535], 65535) << bp;
+    }
+}
+
+TEST_F(ExposureLut, ContrastKeepsEnds)
+{
+    for (int contrast : {-100, -20, 30, 100}) {
+        auto lut = built({0, 0, contrast}, false);
+        EXPECT_EQ(lut->table()[0], 0) << contrast;
+        EXPECT_EQ(lut->table()[1], 1) << contrast;
+        auto lut14 = built({0, 0, contrast}, true);
+        EXPECT_EQ(lut14->table()[0], 0) << contrast;
+        EXPECT_EQ(lut14->table()[1], lut->table()[4] >> 2) << contrast; // values scaled by 4
+    }
+    // More contrast darkens a shadow value and brightens a highlight value.
+    auto lut = built({0, 0, 50}, false);
+    EXPECT_LT(lut->table()[1000], 1000);
+    EXPECT_GT(lut->table()[50000], 50000);
+}
+
+TEST_F(ExposureLut, StepsApplyInOrder)
+{
+    // Exposure first, then the black point: 1000 doubled is 2000, under the cut of 3932.
+    auto lut = built({1.0, 100, 0}, false);
+    EXPECT_EQ(lut->table()[1000], 0);
+    EXPECT_EQ(lut->table()[32768], 65535);
+}
+
+TEST_F(ExposureLut, IdenticalComparesEveryInput)
+{
+    auto layer = layerWith({0.5, 10, 20});
+    ExposureLutAsset lut(layer.get(), nullptr, false, AssetPtr<VersionAsset>());
+    EXPECT_TRUE(lut.isIdentical(layer.get(), nullptr, false));
+    EXPECT_FALSE(lut.isIdentical(layer.get(), nullptr, true));
+    EXPECT_FALSE(lut.isIdentical(layerWith({0.5000001, 10, 20}).get(), nullptr, false));
+    EXPECT_FALSE(lut.isIdentical(layerWith({0.5, 11, 20}).get(), nullptr, false));
+    EXPECT_FALSE(lut.isIdentical(layerWith({0.5, 10, 21}).get(), nullptr, false));
+    EXPECT_TRUE(exposureLutIsIdentical(&lut, layer.get(), nullptr, false));
+    EXPECT_FALSE(exposureLutIsIdentical(nullptr, layer.get(), nullptr, false));
+}
+
+TEST_F(ExposureLut, RunBuildsTheTableAndBecomesValid)
+{
+    ensureResources();
+    auto layer = layerWith({1.0, 0, 0});
+    AssetPtr<ExposureLutAsset> lut(new ExposureLutAsset(layer.get(), nullptr, false, AssetPtr<VersionAsset>()));
+    EXPECT_FALSE(lut->valid());
+    EXPECT_EQ(lut->table(), nullptr);
+    AutoUser u;
+    ASSERT_EQ(lut->waitBlock(u), 0);
+    EXPECT_TRUE(lut->valid());
+    ASSERT_NE(lut->table(), nullptr);
+    EXPECT_EQ(lut->table()[1000], 2000);
+}
+
+} // namespace

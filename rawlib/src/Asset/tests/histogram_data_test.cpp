@@ -1,0 +1,169 @@
+// Histogram data: clip levels in the steps of the bin shift, sRGB-encoded binning and the
+// decoding of the levels before the stretch, and the vector stretch against the plain one.
+#include "HistogramAssetData.h"
+
+#include "BImage.h"
+#include "CGammaLut.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+
+namespace {
+
+std::unique_ptr<BImage> image16(int w, int h, bool planar)
+{
+    std::unique_ptr<BImage> img(new BImage(1, w, h, 3, 2, planar, 2));
+    return img;
+}
+
+uint16_t& at(BImage& img, int x, int y, int c) { return img.row16(y)[x * img.nextPixel16 + c * img.planeWords()]; }
+
+void fill(BImage& img, uint16_t v)
+{
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width; ++x)
+            for (int c = 0; c < 3; ++c)
+                at(img, x, y, c) = v;
+}
+
+TEST(HistogramData, ClearedLevels)
+{
+    HistogramAssetData d;
+    EXPECT_EQ(d.count, 0u);
+    EXPECT_EQ(d.low[3], 65536);
+    EXPECT_EQ(d.calculatedInLow(0), 0);
+    EXPECT_EQ(d.calculatedInHigh(0), (256 << 6) - 1);
+    EXPECT_EQ(d.calculatedInHigh(5), (256 << 6) - 1); // n = 0 with no pixels
+}
+
+TEST(HistogramData, ClipLevelsComeInBinSteps)
+{
+    struct Case
+    {
+        int bits, shift;
+    } cases[] = {{14, 6}, {16, 8}};
+    for (const Case& c : cases) {
+        HistogramAssetData d;
+        d.bits = c.bits;
+        d.shift = c.shift;
+        d.linear = true;
+        d.weights[0] = d.weights[1] = d.weights[2] = 1.0 / 3;
+        // 100 pixels: values in bins 10..109, one pixel per bin.
+        auto img = image16(100, 1, true);
+        for (int x = 0; x < 100; ++x)
+            for (int ch = 0; ch < 3; ++ch)
+                at(*img, x, 0, ch) = uint16_t(((x + 10) << c.shift) + 1);
+        d.tabulateLinear(img.get(), QSize());
+        EXPECT_EQ(d.count, 100u);
+        EXPECT_EQ(d.bins[3][10], 1u);
+        EXPECT_EQ(d.low[0], (10 << c.shift) + 1);
+        EXPECT_EQ(d.high[0], (109 << c.shift) + 1);
+        EXPECT_EQ(d.peak[0], 1u);
+        // 5 %: n = 5, the sixth bin from either end.
+        EXPECT_EQ(d.calculatedInLow(5), 15 << c.shift);
+        EXPECT_EQ(d.calculatedInHigh(5), ((104 + 1) << c.shift) - 1);
+        EXPECT_EQ(d.calculatedInLow(0.5f), 0); // n = 0
+        EXPECT_EQ(d.calculatedInHigh(0.5f), (256 << c.shift) - 1);
+        EXPECT_EQ(d.calculatedInLow(100), 0); // never exceeded
+        EXPECT_EQ(d.calculatedInHigh(100), (256 << c.shift) - 1);
+    }
+}
+
+TEST(HistogramData, EncodedBinsAndDecodedLevels)
+{
+    HistogramAssetData d;
+    d.bits = 16;
+    d.shift = 8;
+    d.linear = false;
+    auto img = image16(10, 10, false);
+    fill(*img, 0x2000);
+    d.tabulateLinear(img.get(), QSize());
+    std::unique_ptr<uint16_t[]> enc(CGammaLut::create_sRGBLut());
+    const int encoded = enc[0x2000];
+    EXPECT_GT(encoded, 0x2000);
+    EXPECT_EQ(d.bins[0][encoded >> 8], 100u);
+    EXPECT_EQ(d.bins[3][int(0.299 * encoded + 0.587 * encoded + 0.114 * encoded) >> 8], 100u);
+
+    // The stretch decodes the clip levels: a sample at the decoded high level maps to the top.
+    HistogramAssetData s;
+    s.bits = 16;
+    s.shift = 8;
+    s.linear = false;
+    auto ramp = image16(256, 1, true);
+    for (int x = 0; x < 256; ++x)
+        for (int c = 0; c < 3; ++c)
+            at(*ramp, x, 0, c) = uint16_t(x << 8);
+    s.tabulateLinear(ramp.get(), QSize());
+    const int low = s.calculatedInLow(10), high = s.calculatedInHigh(10);
+    std::unique_ptr<uint16_t[]> dec(CGammaLut::create_sRGBInverseLut());
+    const int dlow = dec[low], dhigh = dec[high];
+    auto probe = image16(2, 1, true);
+    for (int c = 0; c < 3; ++c) {
+        at(*probe, 0, 0, c) = uint16_t(dlow);
+        at(*probe, 1, 0, c) = uint16_t(dhigh);
+    }
+    s.apply(probe.get(), QSize(), 10, 10);
+    EXPECT_EQ(at(*probe, 0, 0, 0), 0);
+    EXPECT_GE(at(*probe, 1, 0, 0), 65534);
+}
+
+TEST(HistogramData, VectorStretchEqualsPlain)
+{
+    std::mt19937 rng(7);
+    struct Case
+    {
+        int low, high, bits;
+        bool planar;
+        int width;
+    } cases[] = {{1000, 60000, 16, true, 37}, {0, 16383, 14, true, 8}, {5000, 5001, 16, false, 13},
+                 {64, 15000, 14, false, 5}, {30000, 40000, 16, true, 3}};
+    for (const Case& c : cases) {
+        auto a = image16(c.width, 4, c.planar), b = image16(c.width, 4, c.planar);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < c.width; ++x)
+                for (int ch = 0; ch < 3; ++ch)
+                    at(*a, x, y, ch) = at(*b, x, y, ch) = uint16_t(rng());
+        HistogramAssetData::applyData(a.get(), QSize(), c.low, c.high, c.bits);
+        HistogramAssetData::applyDataSIMD(b.get(), QSize(), c.low, c.high, c.bits);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < c.width; ++x)
+                for (int ch = 0; ch < 3; ++ch)
+                    ASSERT_EQ(at(*a, x, y, ch), at(*b, x, y, ch)) << c.low << " " << x;
+    }
+}
+
+TEST(HistogramData, StretchSaturatesAndKeepsEmptyRange)
+{
+    auto img = image16(3, 1, true);
+    const uint16_t values[3] = {500, 1500, 65535};
+    for (int x = 0; x < 3; ++x)
+        for (int c = 0; c < 3; ++c)
+            at(*img, x, 0, c) = values[x];
+    HistogramAssetData::applyData(img.get(), QSize(), 1000, 2000, 16);
+    EXPECT_EQ(at(*img, 0, 0, 0), 0);
+    EXPECT_EQ(at(*img, 1, 0, 1), uint16_t(500 * (65535.0f / 1000.0f)));
+    EXPECT_EQ(at(*img, 2, 0, 2), 65535);
+    // high <= low: no finite scale, the samples stay.
+    for (int high : {1000, 10}) {
+        for (int x = 0; x < 3; ++x)
+            at(*img, x, 0, 0) = values[x];
+        HistogramAssetData::applyData(img.get(), QSize(), 1000, high, 16);
+        HistogramAssetData::applyDataSIMD(img.get(), QSize(), 1000, high, 16);
+        for (int x = 0; x < 3; ++x)
+            EXPECT_EQ(at(*img, x, 0, 0), values[x]);
+    }
+}
+
+TEST(HistogramData, SizeLimitsTheStretch)
+{
+    auto img = image16(8, 2, true);
+    fill(*img, 3000);
+    HistogramAssetData::applyDataSIMD(img.get(), QSize(5, 1), 2000, 4000, 16);
+    EXPECT_EQ(at(*img, 4, 0, 0), uint16_t(1000 * (65535.0f / 2000.0f)));
+    EXPECT_EQ(at(*img, 5, 0, 0), 3000);
+    EXPECT_EQ(at(*img, 0, 1, 0), 3000);
+}
+
+} // namespace
