@@ -1,7 +1,7 @@
 // Stand-ins for the makers of a version's children until their classes arrive: thumbnails and
-// previews (issue 61), histograms, exposure tables and the JPEG and TIFF source renderers
-// (issue 59), plug-in data and the healing renderer (issue 67), statistics, noise profiles and
-// engines (issue 69), region images (issue 70). Each makes nothing.
+// previews (issue 61), the JPEG and TIFF source renderers (issue 59), plug-in data and the
+// healing renderer (issue 67), statistics, noise profiles and engines (issue 69), region images
+// (issue 70). Each makes nothing.
 #include "VersionChildFactories.h"
 
 #define LMV_WEAK __attribute__((weak))
@@ -13,8 +13,6 @@ LMV_WEAK Asset* makeVersionPreviewJpegAsset(const AssetPtr<VersionAsset>&) { ret
 LMV_WEAK void resetVersionPreview(Asset*) {}
 LMV_WEAK void resetVersionThumb(Asset*, int) {}
 
-LMV_WEAK Asset* makeHistogramAsset(const AssetPtr<VersionAsset>&, int, int) { return nullptr; }
-LMV_WEAK void invalidateHistogram(Asset*) {}
 LMV_WEAK Asset* makeLumivantAsset(const AssetPtr<VersionAsset>&, int, bool) { return nullptr; }
 LMV_WEAK Asset* makePluginDataAsset(const AssetPtr<VersionAsset>&) { return nullptr; }
 LMV_WEAK void invalidatePluginData(Asset*, int) {}
@@ -24,11 +22,6 @@ LMV_WEAK Asset* makeRegionAlphaImgAsset(CShapeRegion*, const BaseAssetPtr&, cons
 {
     return nullptr;
 }
-LMV_WEAK Asset* makeExposureLutAsset(const SettingsLayer*, const CameraReader*, bool, const AssetPtr<VersionAsset>&)
-{
-    return nullptr;
-}
-LMV_WEAK bool exposureLutIsIdentical(Asset*, const SettingsLayer*, const CameraReader*, bool) { return false; }
 LMV_WEAK BaseAssetPtr findNoiseEngineAsset(const QString&) { return BaseAssetPtr(); }
 LMV_WEAK QString presetNoiseProfile(CameraReader*) { return QString(); }
 
