@@ -17,9 +17,9 @@ TEST(MemoryManager, BuildsRegisteredAllocatorsWithTheBudget)
 {
     qputenv("MEMORY", "4096");
     qputenv("KSPMEMORY", "2");
-    // The library's (with "Path", "TileStack", "StackTile", "ImageMaster", "Version", "RawData" and
-    // "UncompressedRawData") and the test's two.
-    EXPECT_EQ(MemoryManager::registrations().size(), 11);
+    // The library's (with "Path", "TileStack", "StackTile", "ImageMaster", "Version", "RawData",
+    // "UncompressedRawData" and "Histogram") and the test's two.
+    EXPECT_EQ(MemoryManager::registrations().size(), 12);
     MemoryManager* mm = MemoryManager::instance();
     EXPECT_EQ(MemoryManager::s_size, 0.5) << "MEMORY changes no budget";
     EXPECT_EQ(MemoryManager::s_sizePreference, 2.0);
