@@ -65,6 +65,7 @@ int generate(const QString& folder)
     DngFixture::Options dng;
     dng.photo = QImage(64, 48, QImage::Format_RGB888);
     dng.photo.fill(qRgb(120, 140, 90));
+    dng.model = QStringLiteral("M (Typ 240)"); // a model the built-in DNG table knows
     DngFixture::Result written;
     if (!DngFixture::write(folder + QStringLiteral("/photo03.dng"), dng, written)) {
         out() << "could not write " << folder << "/photo03.dng\n";
