@@ -4,7 +4,10 @@
 
 #include "Asset.h"
 
+#include <QFileInfo>
 #include <QString>
+
+class ImageMasterAsset;
 
 class FolderImportAsset
 {
@@ -15,4 +18,10 @@ public:
     // level that could not be made; the levels made before it stay.
     static bool DBmkdirRecursive(BaseAssetPtr unused, QString path, bool unusedFlag, unsigned long long db,
                                  bool reference);
+
+    // The master of a file the import has placed: the existing one of that name in that folder
+    // of catalogue `db`, or a new one with its row. A file the import does not take (folder, dot
+    // file, no reader, refused by the file-type preference) sets `skip` and gives null; a
+    // folder without a path asset gives null and leaves `skip` alone.
+    static AssetPtr<ImageMasterAsset> makeImageMaster(QFileInfo& file, unsigned long long db, bool& skip);
 };

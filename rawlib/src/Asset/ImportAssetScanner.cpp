@@ -1,0 +1,148 @@
+#include "ImportAssetScanner.h"
+
+#include "AssetManager.h"
+#include "DbManager.h"
+#include "Globals.h"
+#include "ImportFileTypes.h"
+#include "MemoryManager.h"
+#include "PathAsset.h"
+
+#include <QDebug>
+#include <QReadLocker>
+
+ImportAssetScanner::ImportAssetScanner(QUuid jobUid, DbID pathId, const ImportSettings& settings,
+                                       const BaseAssetPtr& parent)
+    : IoAsset(parent, Asset::s_allocator), m_recordId(pathId), m_jobUid(jobUid)
+{
+    m_settings = settings;
+}
+
+ImportAssetScanner::~ImportAssetScanner()
+{
+    m_iterator.reset();
+    m_folder.reset();
+    m_path.reset();
+}
+
+bool ImportAssetScanner::valid()
+{
+    QMutexLocker lock(dataLock());
+    return m_valid;
+}
+
+int ImportAssetScanner::total()
+{
+    QMutexLocker lock(dataLock());
+    return m_total;
+}
+
+int ImportAssetScanner::completed()
+{
+    QMutexLocker lock(dataLock());
+    return m_completed;
+}
+
+bool ImportAssetScanner::legalFile(QFileInfo& file)
+{
+    if (file.isDir() || file.fileName().startsWith(QLatin1Char('.')))
+        return false;
+    const QString suffix = file.suffix().toUpper();
+    if (suffix == QLatin1String("XMP") || suffix == QLatin1String("DOR"))
+        return false;
+    if (!ImportFileTypes::readableFile(file))
+        return false;
+    const int filter = globals ? globals->importFileTypes : 0;
+    return ImportFileTypes::filterAdmits(file, filter, false);
+}
+
+TMReturnStatus ImportAssetScanner::run()
+{
+    if (m_scanState == 0) {
+        if (m_path.isNull()) {
+            if (auto* paths = dynamic_cast<PathAllocator*>(
+                    MemoryManager::instance()->getAllocatorByName(QStringLiteral("Path"))))
+                m_path = AssetPtr<PathAsset>(AssetRef(paths->findAsset(m_recordId)));
+        }
+        if (m_path.isNull()) {
+            // A record that is no folder of the catalogue: nothing to walk.
+            qDebug() << "ImportAssetScanner::run() - no folder for" << m_recordId;
+            return finish();
+        }
+        AutoUser user;
+        user.record(m_path.get());
+        TMWaitList* list = m_path->waitRedispatch();
+        if (!m_path->valid())
+            return TMReturnStatus(TMReturnStatus::Blocked, list);
+        list->lock()->unlock();
+        m_suffixes.clear();
+        m_iterator.reset();
+        m_folder.reset();
+        m_scanState = 1;
+    }
+    if (m_scanState == 1) {
+        QReadLocker hold(&PathAsset::s_rwlock);
+        DbManager* manager = DbManager::instance();
+        const QString folder =
+            manager ? QString(manager->expandFilesystemPath(m_recordId.db, BString(m_settings.importPath)))
+                    : m_settings.importPath;
+        m_folder.reset(new QDir(folder));
+        m_iterator.reset(new QDirIterator(m_folder->absolutePath(), m_settings.folderFilter,
+                                          QDir::Files | QDir::Readable,
+                                          m_settings.recurse ? QDirIterator::Subdirectories
+                                                             : QDirIterator::NoIteratorFlags));
+        m_scanState = 2;
+    }
+    if (m_scanState == 2)
+        return scanBatch();
+    if (m_scanState == 3)
+        return finish();
+    qDebug() << "ImportAssetScanner::run() - somehow we're in state" << m_scanState << "and we haven't returned yet";
+    return finishRun(1);
+}
+
+TMReturnStatus ImportAssetScanner::scanBatch()
+{
+    QList<ImportMasterTable::ImportMaster> batch;
+    while (batch.size() < kBatch && m_iterator->hasNext() && !m_cancel.load()) {
+        m_iterator->next();
+        QFileInfo file = m_iterator->fileInfo();
+        const QString suffix = file.suffix().toUpper();
+        if (!m_suffixes.contains(suffix)) {
+            if (!legalFile(file))
+                continue;
+            m_suffixes.append(suffix);
+        }
+        ImportMasterTable::ImportMaster row;
+        row.jobUid = m_jobUid;
+        row.path = BString(file.absoluteFilePath());
+        batch.append(row);
+    }
+    if (!batch.isEmpty()) {
+        AssetManager* assets = AssetManager::instance();
+        assets->importMasterTable.addMasters(batch);
+        // The job's own counts come from here once the job is an asset of its own.
+        const QPair<int, int> progress = assets->importMasterTable.getProgress(m_jobUid);
+        {
+            QMutexLocker lock(dataLock());
+            m_completed = progress.first;
+            m_total = progress.second;
+        }
+        if (m_iterator->hasNext() && !m_cancel.load())
+            return TMReturnStatus(TMReturnStatus::Yield, nullptr);
+    }
+    m_scanState = 3;
+    return finish();
+}
+
+TMReturnStatus ImportAssetScanner::finish()
+{
+    m_scanState = 3;
+    ImportJobTable& jobs = AssetManager::instance()->importJobTable;
+    jobs.updateJobState(jobs.job(m_jobUid), 1);
+    {
+        QMutexLocker lock(dataLock());
+        m_valid = true;
+    }
+    touch();
+    return finishRun(0);
+}

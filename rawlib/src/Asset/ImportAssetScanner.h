@@ -1,0 +1,56 @@
+#pragma once
+// The folder walk of one import job: every file the import takes becomes an ImportMaster row
+// of the job in state 0, written 100 at a time so that the job can import the first files
+// while the walk goes on. When the walk ends the job's row is marked scanned.
+
+#include "ImportSettings.h"
+#include "IoAsset.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QStringList>
+#include <QUuid>
+
+#include <atomic>
+#include <memory>
+
+class PathAsset;
+
+class ImportAssetScanner : public IoAsset
+{
+public:
+    static const int kBatch = 100;
+
+    ImportAssetScanner(QUuid jobUid, DbID pathId, const ImportSettings& settings, const BaseAssetPtr& parent);
+    ~ImportAssetScanner() override;
+
+    TMReturnStatus run() override;
+    bool valid() override;
+
+    static bool legalFile(QFileInfo& file);
+    void setCancel() { m_cancel.store(true); }
+
+    // Scan state, for the job and tests: 0 waiting for the folder, 1 opening it, 2 scanning,
+    // 3 finished.
+    int scanState() const { return m_scanState; }
+    // The job's rows (all, finished) as counted after the last batch.
+    int total();
+    int completed();
+
+private:
+    TMReturnStatus scanBatch();
+    TMReturnStatus finish();
+
+    DbID m_recordId;
+    bool m_valid = false;
+    std::atomic<bool> m_cancel{false};
+    AssetPtr<PathAsset> m_path;
+    ImportSettings m_settings;
+    std::unique_ptr<QDirIterator> m_iterator;
+    std::unique_ptr<QDir> m_folder;
+    int m_scanState = 0;
+    QUuid m_jobUid;
+    QStringList m_suffixes;
+    int m_total = 0;
+    int m_completed = 0;
+};

@@ -1,0 +1,150 @@
+// Masters made for placed files: which files the import takes under each file-type preference,
+// and that a file's master is found again rather than made twice.
+#include "CameraReaderFactory.h"
+#include "ExifList.h"
+#include "FolderImportAsset.h"
+#include "Globals.h"
+#include "ImageMasterAsset.h"
+#include "ImportFileTypes.h"
+#include "MemoryManager.h"
+#include "PathAsset.h"
+
+#include "../../Catalogue/tests/CatalogueFixture.h"
+#include "TestAssets.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace {
+
+class ImportMasters : public Catalogue
+{
+protected:
+    void SetUp() override
+    {
+        Catalogue::SetUp();
+        ExifList::buildFactoryDefaults();
+        ensureResources();
+        MemoryManager::instance();
+        CameraReaderFactory::initialize();
+        if (!globals)
+            globals = new Globals;
+        savedFilter = globals->importFileTypes;
+        {
+            QMutexLocker hold(&globals->browseTypesLock);
+            savedTypes = globals->browseTypes;
+        }
+        folderPath = dir.path() + QStringLiteral("/photos");
+        ASSERT_TRUE(QDir().mkpath(folderPath + QStringLiteral("/sub")));
+    }
+
+    void TearDown() override
+    {
+        globals->importFileTypes = savedFilter;
+        QMutexLocker hold(&globals->browseTypesLock);
+        globals->browseTypes = savedTypes;
+    }
+
+    void setTypes(int filter, const QStringList& types)
+    {
+        globals->importFileTypes = filter;
+        QMutexLocker hold(&globals->browseTypesLock);
+        globals->browseTypes = types;
+    }
+
+    QFileInfo touch(const QString& name)
+    {
+        QFile f(folderPath + QLatin1Char('/') + name);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+        return QFileInfo(f.fileName());
+    }
+
+    // Whether the file was taken: a master and no skip, or no master and skip.
+    bool taken(QFileInfo file)
+    {
+        bool skip = false;
+        AssetPtr<ImageMasterAsset> m = FolderImportAsset::makeImageMaster(file, db, skip);
+        EXPECT_NE(m.isNull(), !skip) << file.fileName().toStdString();
+        return !m.isNull();
+    }
+
+    QString folderPath;
+    int savedFilter = 0;
+    QStringList savedTypes;
+};
+
+TEST_F(ImportMasters, FileTypePreferenceDecides)
+{
+    const struct {
+        int filter;
+        QStringList types;
+        const char* name;
+        bool taken;
+    } cases[] = {
+        {0, {}, "a.JPG", true},
+        {0, {}, "b.tif", true},
+        {0, {}, "c.txt", false},          // no reader
+        {0, {}, ".hidden.jpg", false},    // dot file
+        {0, {}, "sub", false},            // folder
+        {0, {}, "d.txt.jpg", true},       // the last dot decides
+        {0, {}, "e.jpg.txt", false},
+        {7, {}, "f.jpg", true},           // unknown filter admits
+        {-1, {}, "f2.tif", true},
+        {1, {}, "g.JPG", false},
+        {1, {}, "h.jpg", false},
+        {1, {}, "i.Jpg", false},
+        {1, {}, "j.jpeg", true},
+        {1, {}, "k.tif", true},
+        {2, {".TIF"}, "l.tif", true},
+        {2, {".TIF"}, "m.jpg", false},
+        {2, {".tif"}, "n.tif", false},    // the list is compared case-sensitively
+        {2, {}, "o.tif", false},          // an empty list takes nothing
+        {2, {".JPEG", ".TIF"}, "p.JPEG", true},
+    };
+    for (const auto& c : cases) {
+        setTypes(c.filter, c.types);
+        const QString name = QString::fromLatin1(c.name);
+        QFileInfo file = name == QLatin1String("sub") ? QFileInfo(folderPath + QStringLiteral("/sub")) : touch(name);
+        EXPECT_EQ(taken(file), c.taken) << c.filter << " " << c.name;
+    }
+}
+
+TEST_F(ImportMasters, SameFileGivesSameMasterAndOneRow)
+{
+    const QString path = folderPath + QStringLiteral("/it's [1], Größe.jpg");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(LMV_TESTDATA_DIR "/photos/chelsea_orient6.jpg"), path));
+    QFileInfo file(path);
+    bool skip = false;
+    AssetPtr<ImageMasterAsset> first = FolderImportAsset::makeImageMaster(file, db, skip);
+    ASSERT_FALSE(first.isNull());
+    // The folder's path asset is built by the scheduler; the master reads its row once it is.
+    auto* paths = dynamic_cast<PathAllocator*>(MemoryManager::instance()->getAllocatorByName(QStringLiteral("Path")));
+    AssetPtr<PathAsset> folder(AssetRef(paths->findAsset(BString(folderPath), db)));
+    ASSERT_FALSE(folder.isNull());
+    AutoUser user;
+    user.record(folder.get());
+    folder->waitBlock(user);
+    EXPECT_EQ(first->runInline(), 0);
+    const QVariant rows = scalar(QStringLiteral("select count(*) from Master"));
+    AssetPtr<ImageMasterAsset> second = FolderImportAsset::makeImageMaster(file, db, skip);
+    EXPECT_FALSE(skip);
+    EXPECT_EQ(first.get(), second.get());
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from Master")), rows);
+    EXPECT_EQ(QString(first->filePathName()), file.absoluteFilePath());
+}
+
+TEST_F(ImportMasters, PresetListIsReplacedWhole)
+{
+    QFileInfo file = touch(QStringLiteral("q.jpg"));
+    bool skip = false;
+    AssetPtr<ImageMasterAsset> m = FolderImportAsset::makeImageMaster(file, db, skip);
+    ASSERT_FALSE(m.isNull());
+    EXPECT_TRUE(m->presetList().isEmpty());
+    m->setPresetList({QStringLiteral("Warm"), QStringLiteral("Crisp")});
+    EXPECT_EQ(m->presetList(), QStringList({QStringLiteral("Warm"), QStringLiteral("Crisp")}));
+    m->setPresetList({});
+    EXPECT_TRUE(m->presetList().isEmpty());
+}
+
+} // namespace

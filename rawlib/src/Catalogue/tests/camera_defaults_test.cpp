@@ -1,0 +1,175 @@
+// Camera default settings files: the camera token, naming versions through the catalogue (by
+// their own make and model rows), the reset-all chains, and loading and saving files.
+#include "CameraDefaults.h"
+#include "Globals.h"
+#include "Settings.h"
+
+#include "CatalogueFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+class Defaults : public Catalogue
+{
+protected:
+    void SetUp() override
+    {
+        Catalogue::SetUp();
+        if (!globals)
+            globals = new Globals;
+        savedFolder = globals->defaultsFolder;
+        folder = dir.path() + QStringLiteral("/defaults/");
+        ASSERT_TRUE(QDir().mkpath(folder));
+        globals->defaultsFolder = BString(folder);
+    }
+    void TearDown() override { globals->defaultsFolder = savedFolder; }
+
+    void exec(const QString& sql)
+    {
+        BSqlQuery q(db, true);
+        ASSERT_TRUE(q.exec(sql)) << sql.toStdString();
+    }
+
+    void put(const QString& name, const QByteArray& bytes = "x")
+    {
+        QFile f(folder + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+
+    // A version of a master with that camera, and its make and model rows when given.
+    DbID version(int id, const QString& camera, const QString& make, const QString& model)
+    {
+        exec(QStringLiteral("insert into Master (id, camera) values (%1, '%2')").arg(id).arg(camera));
+        exec(QStringLiteral("insert into Version (id, masterID) values (%1, %1)").arg(id));
+        if (!make.isNull())
+            exec(QStringLiteral("insert into Browse (id, childID, value) values (1, %1, '%2')").arg(id).arg(make));
+        if (!model.isNull())
+            exec(QStringLiteral("insert into Browse (id, childID, value) values (2, %1, '%2')").arg(id).arg(model));
+        return DbID(db, id);
+    }
+
+    void metadataPaths()
+    {
+        exec(QStringLiteral("insert into MetaData (id, path) values (1, 'Root of All Meta;EXIF;Camera Make')"));
+        exec(QStringLiteral("insert into MetaData (id, path) values (2, 'Root of All Meta;EXIF;Camera Make;Camera "
+                            "Model')"));
+        // A path that only a LIKE pattern would take for the make.
+        exec(QStringLiteral("insert into MetaData (id, path) values (3, 'Root of All Meta_EXIF;Camera Make')"));
+    }
+
+    QString folder;
+    BString savedFolder;
+};
+
+TEST(CameraToken, SimplifiedAndNonWordRunsBecomeOneUnderscore)
+{
+    EXPECT_EQ(cameraToken(QStringLiteral("Acme Co."), QStringLiteral("X-100 II")), QStringLiteral("Acme_Co__X_100_II"));
+    EXPECT_EQ(QStringLiteral("DefaultRaw") + cameraToken(QStringLiteral("Acme Co."), QStringLiteral("X-100 II")) +
+                  QStringLiteral(".xmp"),
+              QStringLiteral("DefaultRawAcme_Co__X_100_II.xmp"));
+    EXPECT_EQ(cameraToken(QStringLiteral("  Big   Lens\tCo "), QStringLiteral("A/B--C")), QStringLiteral("Big_Lens_Co_A_B_C"));
+}
+
+TEST_F(Defaults, CatalogueNamesPairMakeAndModelByVersion)
+{
+    metadataPaths();
+    const DbID jpeg = version(10, QStringLiteral("genericjpeg"), QString(), QString());
+    const DbID tiff = version(11, QStringLiteral("GenericTiff"), QString(), QString());
+    const DbID own = version(12, QStringLiteral("CR2"), QStringLiteral("Acme Co."), QStringLiteral("X-100 II"));
+    const DbID lacksModel = version(13, QStringLiteral("CR2"), QStringLiteral("Acme Co."), QString());
+    const DbID generic = version(14, QStringLiteral("NEF"), QStringLiteral("Zeta"), QStringLiteral("Z 9"));
+    const DbID none = version(15, QStringLiteral("NEF"), QString(), QString());
+    exec(QStringLiteral("insert into Browse (id, childID, value) values (3, 15, 'Wrong')"));
+    put(QStringLiteral("DefaultRawAcme_Co__X_100_II.xmp"));
+
+    QMap<DbID, BString> names;
+    const DbID kept(db, 99);
+    names.insert(kept, BString("Kept.xmp"));
+    ASSERT_TRUE(defaultsNames({jpeg, tiff, own, lacksModel, generic, none}, names));
+    EXPECT_EQ(QString(names.value(jpeg)), QStringLiteral("DefaultRendered.xmp"));
+    EXPECT_EQ(QString(names.value(tiff)), QStringLiteral("DefaultRendered.xmp"));
+    EXPECT_EQ(QString(names.value(own)), QStringLiteral("DefaultRawAcme_Co__X_100_II.xmp"));
+    EXPECT_FALSE(names.contains(lacksModel)) << "a missing model row names nothing";
+    EXPECT_EQ(QString(names.value(generic)), QStringLiteral("DefaultRaw.xmp")) << "missing even so";
+    EXPECT_FALSE(names.contains(none));
+    EXPECT_EQ(QString(names.value(kept)), QStringLiteral("Kept.xmp"));
+
+    QMap<DbID, BString> empty;
+    EXPECT_FALSE(defaultsNames({}, empty));
+    EXPECT_TRUE(empty.isEmpty());
+}
+
+TEST_F(Defaults, ResetAllChainsTakeTheFirstFileThatExists)
+{
+    metadataPaths();
+    const DbID jpeg = version(10, QStringLiteral("GenericJpeg"), QString(), QString());
+    const DbID raw = version(12, QStringLiteral("CR2"), QStringLiteral("Acme Co."), QStringLiteral("X-100 II"));
+    const struct {
+        QStringList files;
+        const char* rendered;
+        const char* raw;
+    } cases[] = {
+        {{}, "DefaultRendered.xmp", "DefaultRaw.xmp"},
+        {{"DefaultRawAcme_Co__X_100_II.xmp"}, "DefaultRendered.xmp", "DefaultRaw.xmp"},
+        {{"ResetAllSettings.xmp"}, "ResetAllSettings.xmp", "ResetAllSettings.xmp"},
+        {{"ResetAllSettings.xmp", "ResetAllSettingsRaw.xmp", "ResetAllSettingsRendered.xmp"},
+         "ResetAllSettingsRendered.xmp", "ResetAllSettingsRaw.xmp"},
+        {{"ResetAllSettingsRaw.xmp", "ResetAllSettingsRawAcme_Co__X_100_II.xmp"}, "DefaultRendered.xmp",
+         "ResetAllSettingsRawAcme_Co__X_100_II.xmp"},
+    };
+    for (const auto& c : cases) {
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        for (const QString& f : c.files)
+            put(f);
+        QMap<DbID, BString> names;
+        ASSERT_TRUE(ResetAllSettingsNames({jpeg, raw}, names));
+        EXPECT_EQ(QString(names.value(jpeg)), QLatin1String(c.rendered)) << c.files.join(' ').toStdString();
+        EXPECT_EQ(QString(names.value(raw)), QLatin1String(c.raw)) << c.files.join(' ').toStdString();
+    }
+}
+
+TEST_F(Defaults, LoadFailuresAndSettingsFreeFiles)
+{
+    Settings settings(true);
+    EXPECT_EQ(loadDefaults(nullptr, BString("DefaultRaw.xmp")), -1);
+    EXPECT_EQ(loadDefaults(&settings, BString("Missing.xmp")), -1);
+    put(QStringLiteral("Empty.xmp"), QByteArray());
+    EXPECT_EQ(loadDefaults(&settings, BString("Empty.xmp")), -1);
+    put(QStringLiteral("Broken.xmp"), "<x:xmpmeta><unclosed");
+    EXPECT_NE(loadDefaults(&settings, BString("Broken.xmp")), 0);
+    put(QStringLiteral("Plain.xmp"), "<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?><x:xmpmeta "
+                                     "xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+                                     "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"/></x:xmpmeta>"
+                                     "<?xpacket end=\"w\"?>");
+    EXPECT_EQ(loadDefaults(&settings, BString("Plain.xmp")), 0) << "no settings property is no failure";
+}
+
+TEST_F(Defaults, SaveThenLoadAndAFailedSaveKeepsTheOldFile)
+{
+    Settings settings(true);
+    settings.mergeWithDefaults();
+    ASSERT_EQ(saveDefaults(&settings, BString("DefaultRaw.xmp")), 0);
+    Settings loaded(true);
+    EXPECT_EQ(loadDefaults(&loaded, BString("DefaultRaw.xmp")), 0);
+    EXPECT_EQ(saveDefaults(nullptr, BString("DefaultRaw.xmp")), -1);
+
+    // A target that cannot be replaced: the save fails, what was there stays, no temporary is left.
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("DefaultRendered.xmp/inside")));
+    EXPECT_EQ(saveDefaults(&settings, BString("DefaultRendered.xmp")), -1);
+    EXPECT_TRUE(QFileInfo(folder + QStringLiteral("DefaultRendered.xmp/inside")).isDir());
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList({QStringLiteral("DefaultRaw.xmp")}));
+
+    // Saving over an existing file replaces it.
+    put(QStringLiteral("DefaultRawX.xmp"), "old");
+    ASSERT_EQ(saveDefaults(&settings, BString("DefaultRawX.xmp")), 0);
+    QFile replaced(folder + QStringLiteral("DefaultRawX.xmp"));
+    ASSERT_TRUE(replaced.open(QIODevice::ReadOnly));
+    EXPECT_NE(replaced.readAll(), QByteArray("old"));
+}
+
+} // namespace
