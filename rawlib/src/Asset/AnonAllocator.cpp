@@ -9,6 +9,7 @@
 #include "TileStack.h"
 
 #include <QDebug>
+#include <QThread>
 #include <QTimer>
 
 #include <typeinfo>
@@ -291,7 +292,16 @@ void AnonAllocator::audit()
     }
     qDebug("Audit: %d assets (%d / %d) heavy %d violations  %d %d %s", walked, heavy, markPos, violations, m_purgeLimit,
            markPos, (markPos >= 0 && markPos != m_purgeLimit) ? "OOPS" : "");
-    QTimer::singleShot(4000, this, &AnonAllocator::audit);
+    if (QThread::currentThread() != thread()) {
+        QTimer::singleShot(4000, this, &AnonAllocator::audit);  // re-armed on the allocator's thread
+        return;
+    }
+    if (!m_auditTimer) {
+        m_auditTimer = new QTimer(this);
+        m_auditTimer->setSingleShot(true);
+        connect(m_auditTimer, &QTimer::timeout, this, &AnonAllocator::audit);
+    }
+    m_auditTimer->start(4000);
 }
 
 // ---------------------------------------------------------------- StackTileAllocator

@@ -11,6 +11,8 @@
 #include <QMutex>
 #include <QObject>
 
+class QTimer;
+
 class AnonAllocator : public QObject, public Allocator
 {
     Q_OBJECT
@@ -64,6 +66,9 @@ protected:
     Asset* m_tail = nullptr;
     Asset* m_purgeMark = nullptr;
     QList<Asset*> m_purgeQueue;
+    // The next audit, a child so that it goes with the allocator (a free single-shot timer is
+    // lost when no event loop ever fires it).
+    QTimer* m_auditTimer = nullptr;
     QMutex m_purgeQueueLock;
     std::atomic<bool> m_purgeIdle{true};
 };

@@ -215,6 +215,7 @@ TEST_F(MetadataTable, TranslatedTextsFollowTheMarks)
     QCoreApplication::removeTranslator(&translator);
     OptionTable* translated = ExifList::s_table;
     ExifList::s_table = plain;
+    const std::unique_ptr<OptionTable> ownTranslated(translated);
     ASSERT_NE(translated, plain);
     for (const ExpectedRow& expected : kExpected) {
         SCOPED_TRACE(expected.name);

@@ -454,7 +454,7 @@ TEST_F(TiffMetadataFailures, FilesThatAreNotTiff)
     const QString jpeg = dir.filePath(QStringLiteral("a.jpg"));
     QFile f(jpeg);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(QByteArray("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00\xFF\xD9", 24));
+    f.write(QByteArray("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00\xFF\xD9", 22));
     f.close();
     DebugLines lines;
     ExifList l;

@@ -21,10 +21,7 @@
 
 namespace {
 
-// The pipeline's tile cache, so that reservations can be counted.
-Allocator* makeTileCache() { return new StackTileAllocator(nullptr, 1000000, false, QStringLiteral("StackTile"), 1000000); }
-const AllocatorRegistration s_tileCache(&makeTileCache);
-
+// The pipeline's tile cache (the library registers it), so that reservations can be counted.
 StackTileAllocator* tileCache()
 {
     return dynamic_cast<StackTileAllocator*>(MemoryManager::instance()->getAllocatorByName(QStringLiteral("StackTile")));
