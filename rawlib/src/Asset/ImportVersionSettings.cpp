@@ -1,5 +1,7 @@
 #include "ImportVersionSettings.h"
 
+#include "BaseOptionList.h"
+
 namespace ImportVersionSettings {
 
 int autorotateForOrientation(int orientation)
@@ -14,6 +16,15 @@ int autorotateForOrientation(int orientation)
     default:
         return 0;
     }
+}
+
+int autorotateFromExif(const BaseOptionList* exif)
+{
+    if (!exif)
+        return 0;
+    bool found = false;
+    const int orientation = exif->getInt(QStringLiteral("TIFFTAG_ORIENTATION"), 0, found);
+    return found ? autorotateForOrientation(orientation) : 0;
 }
 
 } // namespace ImportVersionSettings

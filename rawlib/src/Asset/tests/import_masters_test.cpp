@@ -1,11 +1,15 @@
 // Masters made for placed files: which files the import takes under each file-type preference,
 // and that a file's master is found again rather than made twice.
+#include "CameraReaderAsset.h"
 #include "CameraReaderFactory.h"
 #include "ExifList.h"
 #include "FolderImportAsset.h"
 #include "Globals.h"
 #include "ImageMasterAsset.h"
+#include "ExifAsset.h"
+#include "ExifList.h"
 #include "ImportFileTypes.h"
+#include "ImportVersionSettings.h"
 #include "MemoryManager.h"
 #include "PathAsset.h"
 
@@ -132,6 +136,13 @@ TEST_F(ImportMasters, SameFileGivesSameMasterAndOneRow)
     EXPECT_EQ(first.get(), second.get());
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from Master")), rows);
     EXPECT_EQ(QString(first->filePathName()), file.absoluteFilePath());
+
+    // The photograph is stored turned: orientation 6, three quarter turns for its first version.
+    ASSERT_EQ(first->cameraReaderAsset()->runInline(), 0);
+    AssetPtr<ExifAsset> exif = first->exifAsset();
+    ASSERT_TRUE(exif->runInline());
+    EXPECT_EQ(ImportVersionSettings::autorotateFromExif(exif->exifList), 3);
+    EXPECT_EQ(ImportVersionSettings::autorotateFromExif(nullptr), 0);
 }
 
 TEST_F(ImportMasters, PresetListIsReplacedWhole)
