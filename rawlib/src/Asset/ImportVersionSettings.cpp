@@ -2,6 +2,8 @@
 
 #include "BaseOptionList.h"
 
+#include <QDateTime>
+
 namespace ImportVersionSettings {
 
 int autorotateForOrientation(int orientation)
@@ -25,6 +27,36 @@ int autorotateFromExif(const BaseOptionList* exif)
     bool found = false;
     const int orientation = exif->getInt(QStringLiteral("TIFFTAG_ORIENTATION"), 0, found);
     return found ? autorotateForOrientation(orientation) : 0;
+}
+
+QString xmpSidecar(const QFileInfo& file)
+{
+    const QString stem = file.absolutePath() + QLatin1Char('/') + file.completeBaseName();
+    for (const char* suffix : {".xmp", ".XMP"}) {
+        const QString path = stem + QLatin1String(suffix);
+        if (QFileInfo::exists(path))
+            return path;
+    }
+    return QString();
+}
+
+QString dorSidecar(const QFileInfo& file)
+{
+    const QString path = file.absoluteFilePath() + QStringLiteral(".dor");
+    return QFileInfo::exists(path) ? path : QString();
+}
+
+QString fileDate(const QFileInfo& file)
+{
+    return file.lastModified().toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+}
+
+QString presetFile(const QString& presetsFolder, const QString& name)
+{
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") ||
+        name.contains(QLatin1Char('/')) || name.contains(QChar(0)))
+        return QString();
+    return presetsFolder + QLatin1Char('/') + name + QStringLiteral(".xmp");
 }
 
 } // namespace ImportVersionSettings

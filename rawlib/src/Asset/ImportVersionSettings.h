@@ -1,6 +1,9 @@
 #pragma once
 // Pieces of a newly imported version's settings that depend only on the file's data.
 
+#include <QFileInfo>
+#include <QString>
+
 class BaseOptionList;
 
 namespace ImportVersionSettings {
@@ -10,5 +13,16 @@ namespace ImportVersionSettings {
 int autorotateForOrientation(int orientation);
 // The same from the file's EXIF list ("TIFFTAG_ORIENTATION"); 0 without a list or a value.
 int autorotateFromExif(const BaseOptionList* exif);
+
+// The XMP sidecar beside a file: base name + ".xmp", or ".XMP" when only that exists; empty when
+// neither exists.
+QString xmpSidecar(const QFileInfo& file);
+// The old-format sidecar: the whole file name + ".dor"; empty when it does not exist.
+QString dorSidecar(const QFileInfo& file);
+// The file's last change in UTC as the "Date" option holds it.
+QString fileDate(const QFileInfo& file);
+// The file of a settings preset in the presets folder; empty for a name that is not one plain
+// file name (a separator, "." or ".."), so that no name reaches outside the folder.
+QString presetFile(const QString& presetsFolder, const QString& name);
 
 } // namespace ImportVersionSettings
