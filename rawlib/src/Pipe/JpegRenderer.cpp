@@ -77,14 +77,14 @@ bool JpegRenderer::openSource(TMReturnStatus& status)
         return false;
     }
     if (!m_data->valid()) {
+        // A data asset that failed would otherwise be run again without end.
+        if (m_data->waitList()->isComplete() && m_data->waitList()->error() != 0) {
+            m_error = 1017;
+            m_state = 5;
+            return false;
+        }
         TMWaitList* list = m_data->waitRedispatch();
         if (!m_data->valid()) {
-            if (list->isComplete() && list->error() != 0) {
-                list->lock()->unlock();
-                m_error = 1017;
-                m_state = 5;
-                return false;
-            }
             status = TMReturnStatus(TMReturnStatus::Blocked, list);
             return true;
         }

@@ -68,15 +68,21 @@ bool TiffRenderer::openSource(TMReturnStatus& status)
     AssetPtr<ImageMasterAsset> master = version.isNull() ? AssetPtr<ImageMasterAsset>() : version->imageMaster();
     AssetPtr<CameraReaderAsset> reader = master.isNull() ? AssetPtr<CameraReaderAsset>() : master->cameraReaderAsset();
     AssetPtr<ExifAsset> exif = master.isNull() ? AssetPtr<ExifAsset>() : master->exifAsset();
+    // Queued tiles are released with the error too: left alone they would wait for ever.
     if (reader.isNull() || exif.isNull()) {
         qDebug() << (reader.isNull() ? "TiffRenderer::run() - no camera reader" : "TiffRenderer::run() - no exif");
-        m_state = 0;
-        m_held.reset();
-        status = finishRun(1);
-        return true;
+        m_error = 1;
+        m_state = 5;
+        return false;
     }
     for (Asset* dep : {static_cast<Asset*>(reader.get()), static_cast<Asset*>(exif.get())}) {
         if (!dep->valid()) {
+            // A reader or EXIF that failed would otherwise be run again without end.
+            if (dep->waitList()->isComplete() && dep->waitList()->error() != 0) {
+                m_error = 1;
+                m_state = 5;
+                return false;
+            }
             TMWaitList* list = dep->waitRedispatch();
             if (!dep->valid()) {
                 status = TMReturnStatus(TMReturnStatus::Blocked, list);
