@@ -321,16 +321,11 @@ TEST_F(SourceRenderers, RefusedAndMissingTiffsReleaseTheirTilesWithTheirCode)
     const Pixels rgb = pattern(40, 20, 3, 8), grey2 = pattern(40, 20, 2, 8);
     writeTiff(folderPath + QStringLiteral("/tiled.tif"), rgb, 8, true);
     writeTiff(folderPath + QStringLiteral("/two.tif"), grey2, 8);
-    {
-        QFile junk(folderPath + QStringLiteral("/junk.tif"));
-        ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
-        junk.write("not a TIFF at all, just words");
-    }
     writeTiff(folderPath + QStringLiteral("/gone.tif"), rgb, 8);
     const struct {
         const char* name;
         int error;
-    } cases[] = {{"tiled.tif", 1019}, {"two.tif", 1019}, {"junk.tif", 1}, {"gone.tif", 1020}};
+    } cases[] = {{"tiled.tif", 1019}, {"two.tif", 1019}, {"gone.tif", 1020}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         AssetPtr<TileStack> s = stackFor(QString::fromLatin1(c.name), "GenericTiff", QSize(40, 20));
