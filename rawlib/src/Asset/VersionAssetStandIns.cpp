@@ -1,5 +1,5 @@
 // Stand-ins for the makers of a version's children until their classes arrive: thumbnails and
-// previews (issue 61), the JPEG and TIFF source renderers (issue 59), plug-in data and the
+// previews (issue 61), plug-in data and the
 // healing renderer (issue 67), statistics, noise profiles and engines (issue 69), region images
 // (issue 70). Each makes nothing.
 #include "VersionChildFactories.h"
@@ -25,6 +25,4 @@ LMV_WEAK Asset* makeRegionAlphaImgAsset(CShapeRegion*, const BaseAssetPtr&, cons
 LMV_WEAK BaseAssetPtr findNoiseEngineAsset(const QString&) { return BaseAssetPtr(); }
 LMV_WEAK QString presetNoiseProfile(CameraReader*) { return QString(); }
 
-LMV_WEAK Asset* makeJpegRenderer(const AssetPtr<TileStack>&) { return nullptr; }
-LMV_WEAK Asset* makeTiffRenderer(const AssetPtr<TileStack>&) { return nullptr; }
 LMV_WEAK Asset* makeHealingRenderer(const AssetPtr<TileStack>&) { return nullptr; }

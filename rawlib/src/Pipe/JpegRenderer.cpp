@@ -1,0 +1,222 @@
+#include "JpegRenderer.h"
+
+#include "AnonAllocator.h"
+#include "ImageMasterAsset.h"
+#include "ImagePipeline.h"
+#include "IoAsset.h"
+#include "JpegDecompressor.h"
+#include "MemoryManager.h"
+#include "PipeFilter.h"
+#include "RawDataAsset.h"
+#include "StackTile.h"
+#include "TileStack.h"
+#include "VersionAsset.h"
+#include "VersionChildFactories.h"
+
+#include <QDebug>
+
+namespace {
+
+int jpegStep(const AssetPtr<TileStack>& stack)
+{
+    if (stack.isNull())
+        return -1;
+    PipeFilter* f = stack->pipe().filter(QStringLiteral("JpegSrc"));
+    return f ? f->step() : -1;
+}
+
+// The data asset's bytes in one block (its storage may be split in strips).
+std::vector<unsigned char> bytesOf(IoDataAsset* data)
+{
+    std::vector<unsigned char> out;
+    auto& d = data->data();
+    out.resize(size_t(d.size()));
+    if (!out.empty()) {
+        d.seek(0);
+        d.copyTo(out.data(), static_cast<unsigned long>(out.size()));
+    }
+    return out;
+}
+
+} // namespace
+
+JpegRenderer::JpegRenderer(const AssetPtr<TileStack>& stack)
+    : RingSourceRenderer(stack, jpegStep(stack),
+                         MemoryManager::instance()->getAllocatorByName(QStringLiteral("UncompressedRawData")), 1015),
+      m_ownData(false)
+{
+}
+
+JpegRenderer::JpegRenderer(const AssetPtr<TileStack>& stack, int step, const AssetPtr<IoDataAsset>& data)
+    : RingSourceRenderer(stack, step, nullptr, 1015), m_ownData(true), m_data(data)
+{
+}
+
+JpegRenderer::~JpegRenderer() = default;
+
+void JpegRenderer::started()
+{
+    if (!m_ownData) {
+        m_data.reset();
+        AssetPtr<VersionAsset> version = m_held.isNull() ? AssetPtr<VersionAsset>() : m_held->version();
+        AssetPtr<ImageMasterAsset> master = version.isNull() ? AssetPtr<ImageMasterAsset>() : version->imageMaster();
+        if (!master.isNull()) {
+            AssetPtr<RawDataAsset> raw = master->rawDataAsset();
+            m_data = AssetPtr<IoDataAsset>(raw.get());
+        }
+    }
+    if (!m_data.isNull())
+        m_users.record(m_data.get());
+}
+
+bool JpegRenderer::openSource(TMReturnStatus& status)
+{
+    if (m_data.isNull()) {
+        m_error = 1017;
+        m_state = 5;
+        return false;
+    }
+    if (!m_data->valid()) {
+        // A data asset that failed would otherwise be run again without end.
+        if (m_data->waitList()->isComplete() && m_data->waitList()->error() != 0) {
+            m_error = 1017;
+            m_state = 5;
+            return false;
+        }
+        TMWaitList* list = m_data->waitRedispatch();
+        if (!m_data->valid()) {
+            status = TMReturnStatus(TMReturnStatus::Blocked, list);
+            return true;
+        }
+        list->lock()->unlock();
+    }
+    try {
+        m_decoder.reset(new JpegDecompressor);
+        m_decoder->create();
+        m_decoder->setUseIPP(true);
+        m_decoder->saveMarkers(0xE2, 0xFFFF); // keeps an embedded ICC profile readable
+        m_bytes = bytesOf(m_data.get());
+        m_decoder->setSourceMemory(m_bytes.data(), static_cast<unsigned long>(m_bytes.size()));
+        m_decoder->readHeader(true);
+        m_decoder->setOutputColorSpace(2); // RGB
+        m_decoder->start();
+        m_lines = 0;
+        setSourceFormat(int(m_decoder->outputWidth()), int(m_decoder->outputHeight()),
+                        m_decoder->outputComponetsNumber(), 1);
+        if (m_decoder->outputComponetsNumber() != 3) {
+            m_error = 1016;
+            m_state = 5;
+            return false;
+        }
+    } catch (const LibjpegError&) {
+        m_error = 1016;
+        m_state = 5;
+        return false;
+    }
+    m_state = 2;
+    touched();
+    return false;
+}
+
+bool JpegRenderer::readScanline(uint8_t* row)
+{
+    if (!m_decoder || m_lines >= m_decoder->outputHeight())
+        return false;
+    try {
+        unsigned char* rows[1] = {row};
+        if (m_decoder->readScanlines(rows, 1) != 1)
+            return false;
+    } catch (const LibjpegError&) {
+        return false;
+    }
+    ++m_lines;
+    return true;
+}
+
+void JpegRenderer::closeSource()
+{
+    if (m_decoder) {
+        try {
+            if (m_error == 0)
+                m_decoder->finish();
+        } catch (const LibjpegError&) {
+            // The tiles are out already; the decoder goes anyway.
+        }
+        if (m_error != 1017)
+            m_decoder.reset();
+    }
+    m_bytes.clear();
+    m_bytes.shrink_to_fit();
+    m_users.clear();
+    if (!m_ownData)
+        m_data.reset();
+}
+
+void JpegRenderer::logError() { qDebug() << "JpegReaderAsset::run() - JPEG code has signaled an error"; }
+
+void JpegRenderer::touched()
+{
+    touch();
+    if (m_ownData || m_pinned)
+        return;
+    if (m_allocFlags.load() & PurgeZoneBit)
+        return;
+    AssetPtr<TileStack> s = stack();
+    if (s.isNull())
+        return;
+    auto* tiles = dynamic_cast<StackTileAllocator*>(MemoryManager::instance()->getAllocatorByName(QStringLiteral("StackTile")));
+    QMutexLocker lock(&m_pinLock);
+    if (m_pinned || !tiles)
+        return;
+    const QSize size = s->sizeAt(step());
+    const int count = s->tilesIn(QRect(QPoint(0, 0), size), step()).size();
+    m_pinnedCount = (count + 1) / 2;
+    tiles->pin(m_pinnedCount);
+    m_pinned = true;
+}
+
+void JpegRenderer::purge()
+{
+    if (!m_pinned)
+        return;
+    AssetPtr<TileStack> s = stack();
+    auto* tiles = dynamic_cast<StackTileAllocator*>(MemoryManager::instance()->getAllocatorByName(QStringLiteral("StackTile")));
+    QMutexLocker lock(&m_pinLock);
+    if (!m_pinned)
+        return;
+    if (!s.isNull()) {
+        const QSize size = s->sizeAt(step());
+        for (const AssetPtr<StackTile>& t : s->tilesIn(QRect(QPoint(0, 0), size), step()))
+            t->doPurge();
+    }
+    if (tiles)
+        tiles->unpin(m_pinnedCount);
+    m_pinnedCount = 0;
+    m_pinned = false;
+}
+
+QSize JpegRenderer::readSize(AssetPtr<IoDataAsset>& data)
+{
+    if (data.isNull())
+        return QSize(-1, -1);
+    AutoUser user;
+    user.record(data.get());
+    if (!data->valid()) {
+        TMWaitList* list = data->waitRedispatch();
+        if (!data->valid())
+            throw TMReturnStatus(TMReturnStatus::Blocked, list);
+        list->lock()->unlock();
+    }
+    try {
+        std::vector<unsigned char> bytes = bytesOf(data.get());
+        JpegDecompressor decoder;
+        decoder.create();
+        decoder.setSourceMemory(bytes.data(), static_cast<unsigned long>(bytes.size()));
+        decoder.readHeader(true);
+        return QSize(int(decoder.imageWidth()), int(decoder.imageHeight()));
+    } catch (const LibjpegError&) {
+        return QSize(-1, -1);
+    }
+}
+
+Asset* makeJpegRenderer(const AssetPtr<TileStack>& stack) { return new JpegRenderer(stack); }

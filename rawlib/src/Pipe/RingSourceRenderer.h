@@ -1,0 +1,83 @@
+#pragma once
+// Shared core of the renderers that decode a whole source image once, from the top: a ring of
+// the last 12 scanlines, edge reflection, and the band of one tile row cut into planar tiles.
+
+#include "Renderer.h"
+
+#include <cstdint>
+#include <vector>
+
+// Mirrors an index into [0, n): -1-k reads k, n+k reads n-1-k, repeated for images smaller than
+// the reflection, so no index ever leaves the pixels there are.
+int reflectIndex(int i, int n);
+
+// The last 12 scanlines of a source read strictly forward.
+class SourceRowRing
+{
+public:
+    static constexpr int kSlots = 12;
+    void reset(int rowBytes, int height);
+    void clear();
+    // Row y, reflected at both edges; reads forward as needed. Null when a read failed.
+    template <class Read> const uint8_t* row(int y, Read&& read)
+    {
+        const int m = reflectIndex(y, m_height);
+        while (m_cursor < m) {
+            ++m_cursor;
+            if (!read(m_slots[size_t(m_cursor % kSlots)].data()))
+                return nullptr;
+        }
+        if (m_cursor - m >= kSlots)
+            return nullptr; // fell out of the ring: never in band order
+        return m_slots[size_t(m % kSlots)].data();
+    }
+    int rowBytes() const { return m_rowBytes; }
+
+private:
+    std::vector<std::vector<uint8_t>> m_slots;
+    int m_rowBytes = 0;
+    int m_height = 0;
+    int m_cursor = -1; // last scanline read
+};
+
+class RingSourceRenderer : public Renderer
+{
+public:
+    ~RingSourceRenderer() override;
+    bool valid() override { return true; }
+    TMReturnStatus run() override;
+
+protected:
+    RingSourceRenderer(const AssetPtr<TileStack>& stack, int step, Allocator* allocator, int abortCode);
+
+    // State 1. Returns true when the run must return `status` now (blocked, or completed
+    // without touching a tile); else it has set state 2 (source open) or 5 with an error.
+    virtual bool openSource(TMReturnStatus& status) = 0;
+    // Reads the next scanline; false sets the error of readFailureCode().
+    virtual bool readScanline(uint8_t* row) = 0;
+    virtual int readFailureCode() const = 0;
+    virtual void closeSource() = 0;
+    virtual void logError() = 0;
+    virtual void started() {}
+
+    // Set by openSource.
+    void setSourceFormat(int width, int height, int samplesPerPixel, int bytesPerSample);
+
+    int m_state = 0;
+    int m_error = 0;
+    int m_tileRow = 0;
+    AssetPtr<TileStack> m_held;
+
+private:
+    void renderBand();
+    void abortFrom(int firstRow);
+    void settle();
+    QSize grid() const;
+
+    const int m_abortCode;
+    SourceRowRing m_ring;
+    int m_width = 0;
+    int m_height = 0;
+    int m_samples = 3;
+    int m_bytesPerSample = 1;
+};

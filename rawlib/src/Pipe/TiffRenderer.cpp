@@ -1,0 +1,169 @@
+#include "TiffRenderer.h"
+
+#include "BString.h"
+#include "CameraReaderAsset.h"
+#include "ExifAsset.h"
+#include "ImageMasterAsset.h"
+#include "ImagePipeline.h"
+#include "MemoryManager.h"
+#include "PipeFilter.h"
+#include "ResourceManager.h"
+#include "TileStack.h"
+#include "VersionAsset.h"
+#include "VersionChildFactories.h"
+
+#include <QDebug>
+#include <QFile>
+
+namespace {
+
+tmsize_t fileRead(thandle_t h, void* buf, tmsize_t n) { return static_cast<QFile*>(h)->read(static_cast<char*>(buf), n); }
+tmsize_t fileWrite(thandle_t, void*, tmsize_t) { return -1; }
+toff_t fileSeek(thandle_t h, toff_t off, int whence)
+{
+    auto* f = static_cast<QFile*>(h);
+    qint64 pos = qint64(off);
+    if (whence == SEEK_CUR)
+        pos += f->pos();
+    else if (whence == SEEK_END)
+        pos += f->size();
+    if (pos < 0 || !f->seek(pos))
+        return toff_t(-1);
+    return toff_t(pos);
+}
+int fileClose(thandle_t h)
+{
+    auto* f = static_cast<QFile*>(h);
+    f->close();
+    delete f;
+    return 0;
+}
+toff_t fileSize(thandle_t h) { return toff_t(static_cast<QFile*>(h)->size()); }
+int noMap(thandle_t, void**, toff_t*) { return 0; }
+void noUnmap(thandle_t, void*, toff_t) {}
+
+} // namespace
+
+int TiffRenderer::stepOf(const AssetPtr<TileStack>& stack)
+{
+    if (stack.isNull())
+        return -1;
+    PipeFilter* f = stack->pipe().filter(QStringLiteral("TiffSrc"));
+    return f ? f->step() : -1;
+}
+
+TiffRenderer::TiffRenderer(const AssetPtr<TileStack>& stack)
+    : RingSourceRenderer(stack, stepOf(stack),
+                         MemoryManager::instance()->getAllocatorByName(QStringLiteral("UncompressedRawData")), 1018)
+{
+}
+
+TiffRenderer::~TiffRenderer() { closeSource(); }
+
+TMResource* TiffRenderer::resource() const { return ResourceManager::io(); }
+
+bool TiffRenderer::openSource(TMReturnStatus& status)
+{
+    AssetPtr<VersionAsset> version = m_held.isNull() ? AssetPtr<VersionAsset>() : m_held->version();
+    AssetPtr<ImageMasterAsset> master = version.isNull() ? AssetPtr<ImageMasterAsset>() : version->imageMaster();
+    AssetPtr<CameraReaderAsset> reader = master.isNull() ? AssetPtr<CameraReaderAsset>() : master->cameraReaderAsset();
+    AssetPtr<ExifAsset> exif = master.isNull() ? AssetPtr<ExifAsset>() : master->exifAsset();
+    // Queued tiles are released with the error too: left alone they would wait for ever.
+    if (reader.isNull() || exif.isNull()) {
+        qDebug() << (reader.isNull() ? "TiffRenderer::run() - no camera reader" : "TiffRenderer::run() - no exif");
+        m_error = 1;
+        m_state = 5;
+        return false;
+    }
+    for (Asset* dep : {static_cast<Asset*>(reader.get()), static_cast<Asset*>(exif.get())}) {
+        if (!dep->valid()) {
+            // A reader or EXIF that failed would otherwise be run again without end.
+            if (dep->waitList()->isComplete() && dep->waitList()->error() != 0) {
+                m_error = 1;
+                m_state = 5;
+                return false;
+            }
+            TMWaitList* list = dep->waitRedispatch();
+            if (!dep->valid()) {
+                status = TMReturnStatus(TMReturnStatus::Blocked, list);
+                return true; // state stays 1: starts over when it completes
+            }
+            list->lock()->unlock();
+        }
+    }
+    {
+        QMutexLocker lock(reader->dataLock());
+        reader->parseMakerAndSetupFromExif(exif->exifList);
+    }
+
+    const QString path = master->filePathName();
+    auto* file = new QFile(path);
+    if (!file->open(QIODevice::ReadOnly)) {
+        delete file;
+        master->fileExistsHint(false);
+        m_error = 1020;
+        m_state = 5;
+        return false;
+    }
+    master->fileExistsHint(true);
+    m_file = file;
+    m_tiff = TIFFClientOpen(path.toLocal8Bit().constData(), "rmC", static_cast<thandle_t>(file), fileRead, fileWrite,
+                            fileSeek, fileClose, fileSize, noMap, noUnmap);
+    if (!m_tiff) {
+        // Refused by libtiff: no tag is read from a missing handle.
+        m_error = 1019;
+        m_state = 5;
+        return false;
+    }
+    m_file = nullptr; // the handle owns it now
+
+    uint32_t width = 0, length = 0;
+    uint16_t bits = 0, samples = 0, planar = PLANARCONFIG_CONTIG, photometric = 0;
+    const bool haveTags = TIFFGetField(m_tiff, TIFFTAG_IMAGEWIDTH, &width) == 1 &&
+                          TIFFGetField(m_tiff, TIFFTAG_IMAGELENGTH, &length) == 1 &&
+                          TIFFGetField(m_tiff, TIFFTAG_BITSPERSAMPLE, &bits) == 1 &&
+                          TIFFGetField(m_tiff, TIFFTAG_SAMPLESPERPIXEL, &samples) == 1;
+    TIFFGetFieldDefaulted(m_tiff, TIFFTAG_PLANARCONFIG, &planar);
+    TIFFGetField(m_tiff, TIFFTAG_PHOTOMETRIC, &photometric);
+    // Separate planes, other colour models and odd depths would be read as something they are not.
+    if (TIFFIsTiled(m_tiff) || !haveTags || (samples != 3 && samples != 4) || (bits != 8 && bits != 16) ||
+        planar != PLANARCONFIG_CONTIG || photometric != PHOTOMETRIC_RGB || width == 0 || length == 0) {
+        m_error = 1019;
+        m_state = 5;
+        return false;
+    }
+    m_imageWidth = width;
+    m_imageLength = length;
+    m_bytesPerSample = bits / 8;
+    m_samplesPerPixel = samples;
+    m_scanline = 0;
+    if (tmsize_t(width) * samples * m_bytesPerSample != TIFFScanlineSize(m_tiff)) {
+        m_error = 1019;
+        m_state = 5;
+        return false;
+    }
+    setSourceFormat(int(width), int(length), samples, m_bytesPerSample);
+    m_state = 2;
+    return false;
+}
+
+bool TiffRenderer::readScanline(uint8_t* row)
+{
+    if (!m_tiff || m_scanline >= m_imageLength)
+        return false;
+    return TIFFReadScanline(m_tiff, row, m_scanline++, 0) == 1;
+}
+
+void TiffRenderer::closeSource()
+{
+    if (m_tiff) {
+        TIFFClose(m_tiff); // closes and deletes the file
+        m_tiff = nullptr;
+    }
+    delete m_file;
+    m_file = nullptr;
+}
+
+void TiffRenderer::logError() { qDebug() << "TiffRenderer: error"; }
+
+Asset* makeTiffRenderer(const AssetPtr<TileStack>& stack) { return new TiffRenderer(stack); }

@@ -1,0 +1,36 @@
+#pragma once
+// Source renderer of plain TIFF masters: decodes the file strip by strip from the top, on the
+// I/O resource, and fills the "TiffSrc" step's tiles band by band.
+
+#include "RingSourceRenderer.h"
+
+#include <tiffio.h>
+
+class QFile;
+
+class TiffRenderer : public RingSourceRenderer
+{
+public:
+    explicit TiffRenderer(const AssetPtr<TileStack>& stack);
+    ~TiffRenderer() override;
+
+    TMResource* resource() const override;
+
+    static int stepOf(const AssetPtr<TileStack>& stack);
+
+protected:
+    bool openSource(TMReturnStatus& status) override;
+    bool readScanline(uint8_t* row) override;
+    int readFailureCode() const override { return 1019; }
+    void closeSource() override;
+    void logError() override;
+
+private:
+    QFile* m_file = nullptr;
+    TIFF* m_tiff = nullptr;
+    uint32_t m_imageWidth = 0;
+    uint32_t m_imageLength = 0;
+    int m_bytesPerSample = 0;
+    int m_samplesPerPixel = 0;
+    uint32_t m_scanline = 0;
+};

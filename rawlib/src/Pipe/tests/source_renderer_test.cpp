@@ -1,0 +1,392 @@
+// The TIFF and JPEG source renderers over masters of a test catalogue: every tile of the source
+// step, padding included, equals the decoder's own output with the edge reflections; refused
+// TIFFs, missing files and corrupt JPEGs release their tiles with their codes.
+#include "AssetManager.h"
+#include "CameraReaderAsset.h"
+#include "CameraReaderFactory.h"
+#include "ExifAsset.h"
+#include "ExifList.h"
+#include "ImageMasterAsset.h"
+#include "JpegRenderer.h"
+#include "MemoryManager.h"
+#include "PathAsset.h"
+#include "ImagePipeline.h"
+#include "IoAsset.h"
+#include "JpegSrcFilter.h"
+#include "PipeTestFilters.h"
+#include "TiffSrcFilter.h"
+#include "PipeFilter.h"
+#include "RingSourceRenderer.h"
+#include "StackTile.h"
+#include "TiffRenderer.h"
+#include "TileStack.h"
+#include "VersionAllocator.h"
+#include "VersionAsset.h"
+#include "BImage.h"
+#include "SettingsLayer.h"
+
+#include "../../Catalogue/tests/CatalogueFixture.h"
+#include "../../Settings/tests/SettingsTestSupport.h"
+#include "../../Asset/tests/TestAssets.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QThread>
+
+#include <jpeglib.h>
+#include <tiffio.h>
+
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+// Pixels as the file holds them: rows of width × samples values.
+struct Pixels
+{
+    int w = 0, h = 0, spp = 3;
+    std::vector<uint16_t> v;
+    uint16_t at(int x, int y, int c) const { return v[(size_t(y) * w + x) * spp + c]; }
+};
+
+Pixels pattern(int w, int h, int spp, int bits)
+{
+    Pixels p{w, h, spp, {}};
+    p.v.resize(size_t(w) * h * spp);
+    const int max = bits == 16 ? 65535 : 255;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < spp; ++c)
+                p.v[(size_t(y) * w + x) * spp + c] = uint16_t((x * 37 + y * 101 + c * 71 + x * y * 3) % (max + 1));
+    return p;
+}
+
+void writeTiff(const QString& path, const Pixels& p, int bits, bool tiled = false)
+{
+    TIFF* t = TIFFOpen(path.toLocal8Bit().constData(), "w");
+    ASSERT_NE(t, nullptr);
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, uint32_t(p.w));
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, uint32_t(p.h));
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, uint16_t(bits));
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, uint16_t(p.spp));
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, p.spp >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK);
+    if (p.spp == 4) {
+        uint16_t extra = EXTRASAMPLE_UNASSALPHA;
+        TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, &extra);
+    }
+    const int bps = bits / 8;
+    std::vector<uint8_t> row(size_t(p.w) * p.spp * bps);
+    auto fillRow = [&](int y) {
+        for (int i = 0; i < p.w * p.spp; ++i) {
+            const uint16_t s = p.v[size_t(y) * p.w * p.spp + i];
+            if (bps == 2)
+                std::memcpy(&row[size_t(i) * 2], &s, 2);
+            else
+                row[size_t(i)] = uint8_t(s);
+        }
+    };
+    if (tiled) {
+        TIFFSetField(t, TIFFTAG_TILEWIDTH, 16u);
+        TIFFSetField(t, TIFFTAG_TILELENGTH, 16u);
+        std::vector<uint8_t> tile(size_t(TIFFTileSize(t)), 0);
+        for (int y = 0; y < p.h; y += 16)
+            for (int x = 0; x < p.w; x += 16)
+                TIFFWriteTile(t, tile.data(), uint32_t(x), uint32_t(y), 0, 0);
+    } else {
+        TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 7u);
+        for (int y = 0; y < p.h; ++y) {
+            fillRow(y);
+            TIFFWriteScanline(t, row.data(), uint32_t(y), 0);
+        }
+    }
+    TIFFClose(t);
+}
+
+QByteArray jpegOf(int w, int h)
+{
+    QImage img(w, h, QImage::Format_RGB888);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            img.setPixel(x, y, qRgb((x * 5) & 255, (y * 9) & 255, ((x + y) * 3) & 255));
+    QByteArray out;
+    QBuffer buf(&out);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, "JPEG", 90);
+    return out;
+}
+
+// libjpeg's own RGB decode of the bytes.
+Pixels decodeJpeg(const QByteArray& bytes)
+{
+    jpeg_decompress_struct d;
+    jpeg_error_mgr e;
+    d.err = jpeg_std_error(&e);
+    jpeg_create_decompress(&d);
+    jpeg_mem_src(&d, reinterpret_cast<const unsigned char*>(bytes.constData()), static_cast<unsigned long>(bytes.size()));
+    jpeg_read_header(&d, TRUE);
+    d.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&d);
+    Pixels p{int(d.output_width), int(d.output_height), 3, {}};
+    std::vector<uint8_t> row(size_t(p.w) * 3);
+    while (d.output_scanline < d.output_height) {
+        JSAMPROW r = row.data();
+        jpeg_read_scanlines(&d, &r, 1);
+        for (uint8_t s : row)
+            p.v.push_back(s);
+    }
+    jpeg_finish_decompress(&d);
+    jpeg_destroy_decompress(&d);
+    return p;
+}
+
+// The reflection as stated for images of at least 4 pixels: -1-k reads k, n+k reads n-1-k.
+int mirror(int i, int n) { return i < 0 ? -1 - i : (i >= n ? 2 * n - 1 - i : i); }
+
+class SourceRenderers : public Catalogue
+{
+protected:
+    void SetUp() override
+    {
+        Catalogue::SetUp();
+        setUpCatalogue();
+        ExifList::buildFactoryDefaults();
+        pipetest::ensurePipeEnvironment(8);
+        MemoryManager::instance();
+        CameraReaderFactory::initialize();
+        folderPath = dir.path() + QStringLiteral("/photos");
+        QDir().mkpath(folderPath);
+        auto* paths = dynamic_cast<PathAllocator*>(MemoryManager::instance()->getAllocatorByName(QStringLiteral("Path")));
+        folder = AssetPtr<PathAsset>(AssetRef(paths->findAsset(BString(folderPath), db)));
+        AutoUser user;
+        user.record(folder.get());
+        folder->waitBlock(user);
+    }
+
+    AssetPtr<TileStack> stackFor(const QString& name, const char* camera, QSize size,
+                                 const QByteArray* jpegBytes = nullptr)
+    {
+        AssetPtr<ImageMasterAsset> m(assets->getAsset(BString(name), "Master", folder->dbId()));
+        m->runInline();
+        MasterTableItem row = m->row();
+        row.camera = BString(camera);
+        row.fileWidth = size.width();
+        row.fileHeight = size.height();
+        assets->masterTable.updateItem(row);
+        m->dissociate();
+        m = AssetPtr<ImageMasterAsset>(assets->getAsset(BString(name), "Master", folder->dbId()));
+        m->runInline();
+        masterAsset = m;
+        const DbID id = m->createVersion(DbID(db, 77), DbID(db, 78));
+        QMultiMap<int, NewSettingsItem> rows;
+        Settings settings(true);
+        settings.toSettingsItems(rows, id, true, nullptr);
+        assets->newSettingsTable.addOrUpdate(rows, db, false, false);
+        version = AssetPtr<VersionAsset>(AssetRef(VersionAllocator::instance()->findAsset(id)));
+        if (version.isNull())
+            return AssetPtr<TileStack>();
+        // A pipe of a sized source and the renderer-fed step, so the grid is the file's.
+        const bool tiff = QByteArray(camera) == "GenericTiff";
+        auto* pipe = new ImagePipeline;
+        pipe->addFilter(new pipetest::SourceFilter(size), ImagePipeline::Last);
+        RendererSrcFilter* src = tiff ? static_cast<RendererSrcFilter*>(new TiffSrcFilter)
+                                      : static_cast<RendererSrcFilter*>(new JpegSrcFilter);
+        pipe->addFilter(src, ImagePipeline::Last);
+        pipe->numberSteps();
+        pipes.emplace_back(pipe);
+        AssetPtr<TileStack> s(new TileStack(*pipe, nullptr, version, 0, true));
+        AutoUser u;
+        EXPECT_EQ(s->waitBlock(u), 0);
+        step = src->step();
+        if (tiff)
+            s->addChildAsset(src->rendererName(), AssetPtr<TiffRenderer>(new TiffRenderer(s)));
+        else if (jpegBytes) {
+            // The bytes in a data asset of their own, as thumbnail and preview stacks have them.
+            AssetPtr<IoDataAsset> data(new IoDataAsset(BaseAssetPtr(), Asset::s_allocator));
+            data->data().allocate(static_cast<unsigned long>(jpegBytes->size()), -1);
+            data->data().copy(reinterpret_cast<const unsigned char*>(jpegBytes->constData()),
+                              static_cast<unsigned long>(jpegBytes->size()));
+            data->setValid(true);
+            s->addChildAsset(src->rendererName(), AssetPtr<JpegRenderer>(new JpegRenderer(s, step, data)));
+        } else
+            s->addChildAsset(src->rendererName(), AssetPtr<JpegRenderer>(new JpegRenderer(s)));
+        return s;
+    }
+
+    // Queues every tile of the source step and waits for each; the errors in grid order.
+    std::vector<int> renderAll(const AssetPtr<TileStack>& s, const QString& rendererName, int step,
+                               QList<AssetPtr<StackTile>>& tiles)
+    {
+        auto* r = dynamic_cast<Renderer*>(s->childAsset(rendererName).asset());
+        EXPECT_NE(r, nullptr);
+        std::vector<int> errors;
+        if (!r)
+            return errors;
+        const QSize size = s->sizeAt(step), ts = s->tileSize();
+        for (int row = 0; row * ts.height() < size.height(); ++row)
+            for (int c = 0; c * ts.width() < size.width(); ++c) {
+                tiles.append(s->getCachedBuffer(step, c, row));
+                r->queueTile(c, row);
+            }
+        EXPECT_FALSE(tiles.isEmpty());
+        AutoUser users;
+        for (const AssetPtr<StackTile>& t : tiles)
+            errors.push_back(t->waitBlock(users));
+        return errors;
+    }
+
+    QString folderPath;
+    AssetPtr<PathAsset> folder;
+    AssetPtr<ImageMasterAsset> masterAsset;
+    AssetPtr<VersionAsset> version;
+    std::vector<std::unique_ptr<ImagePipeline>> pipes;
+    int step = -1;
+};
+
+
+// Compares the padded tiles with the source pixels read through `ix`/`iy` (index mirrors).
+template <class MirrorX, class MirrorY>
+void expectTilesEqual(const QList<AssetPtr<StackTile>>& tiles, const TileStack& s, const Pixels& src, int bps,
+                      MirrorX mx, MirrorY my)
+{
+    const int tw = s.tileSize().width(), th = s.tileSize().height(), p = s.tilePad();
+    int wrong = 0;
+    for (const AssetPtr<StackTile>& t : tiles) {
+        BImage* img = t->image();
+        ASSERT_NE(img, nullptr);
+        const int c = t->column(), r = t->row();
+        const int cols = std::min(tw, src.w - c * tw) + 2 * p, rows = std::min(th, src.h - r * th) + 2 * p;
+        for (int ty = 0; ty < rows; ++ty)
+            for (int k = 0; k < cols; ++k)
+                for (int plane = 0; plane < 3; ++plane) {
+                    const uint8_t* base = img->row8(0) + ptrdiff_t(ty - p) * img->rowBytes + ptrdiff_t(plane) * img->planeBytes;
+                    uint16_t got;
+                    if (bps == 2)
+                        std::memcpy(&got, base + ptrdiff_t(k - p) * 2, 2);
+                    else
+                        got = base[k - p];
+                    const uint16_t want = src.at(mx(c * tw - p + k), my(r * th - p + ty), plane);
+                    if (got != want && ++wrong < 5)
+                        ADD_FAILURE() << "tile " << c << "," << r << " at " << k << "," << ty << " plane " << plane
+                                      << ": " << got << " != " << want;
+                }
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST(ReflectIndex, StaysInsideTheImageAndMirrorsAtTheEdges)
+{
+    for (int n : {1, 2, 3, 4, 5, 300})
+        for (int i = -4; i < n + 4; ++i) {
+            const int m = reflectIndex(i, n);
+            ASSERT_GE(m, 0) << i << " of " << n;
+            ASSERT_LT(m, n) << i << " of " << n;
+            if (n >= 4)
+                EXPECT_EQ(m, mirror(i, n)) << i << " of " << n;
+        }
+    // Tiny images mirror again at the far edge.
+    EXPECT_EQ(reflectIndex(-4, 2), 0);
+    EXPECT_EQ(reflectIndex(-3, 2), 1);
+    EXPECT_EQ(reflectIndex(4, 3), 1);
+}
+
+TEST_F(SourceRenderers, TiffTilesEqualTheFileWithReflectedPadding)
+{
+    const struct {
+        int w, h, spp, bits;
+    } cases[] = {{300, 40, 3, 8}, {300, 40, 3, 16}, {300, 30, 4, 8}, {3, 9, 3, 8}, {3, 9, 4, 16}};
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " spp " << c.spp << " bits " << c.bits);
+        const QString name = QStringLiteral("t%1.tif").arg(++n);
+        const Pixels src = pattern(c.w, c.h, c.spp, c.bits);
+        writeTiff(folderPath + QLatin1Char('/') + name, src, c.bits);
+        AssetPtr<TileStack> s = stackFor(name, "GenericTiff", QSize(c.w, c.h));
+        ASSERT_FALSE(s.isNull());
+        ASSERT_EQ(s->sizeAt(step), QSize(c.w, c.h));
+        QList<AssetPtr<StackTile>> tiles;
+        for (int e : renderAll(s, QStringLiteral("TiffRenderer"), step, tiles))
+            EXPECT_EQ(e, 0);
+        expectTilesEqual(tiles, *s, src, c.bits / 8, [&](int i) { return reflectIndex(i, c.w); },
+                         [&](int i) { return mirror(i, c.h); });
+        if (c.w >= 4)
+            expectTilesEqual(tiles, *s, src, c.bits / 8, [&](int i) { return mirror(i, c.w); },
+                             [&](int i) { return mirror(i, c.h); });
+    }
+}
+
+TEST_F(SourceRenderers, RefusedAndMissingTiffsReleaseTheirTilesWithTheirCode)
+{
+    const Pixels rgb = pattern(40, 20, 3, 8), grey2 = pattern(40, 20, 2, 8);
+    writeTiff(folderPath + QStringLiteral("/tiled.tif"), rgb, 8, true);
+    writeTiff(folderPath + QStringLiteral("/two.tif"), grey2, 8);
+    writeTiff(folderPath + QStringLiteral("/gone.tif"), rgb, 8);
+    const struct {
+        const char* name;
+        int error;
+    } cases[] = {{"tiled.tif", 1019}, {"two.tif", 1019}, {"gone.tif", 1020}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AssetPtr<TileStack> s = stackFor(QString::fromLatin1(c.name), "GenericTiff", QSize(40, 20));
+        ASSERT_FALSE(s.isNull());
+        if (c.error == 1020) {
+            // Reader and EXIF are read while the file is there.
+            AutoUser u;
+            ASSERT_EQ(masterAsset->cameraReaderAsset()->waitBlock(u), 0);
+            ASSERT_EQ(masterAsset->exifAsset()->waitBlock(u), 0);
+        }
+        if (c.error == 1020)
+            ASSERT_TRUE(QFile::remove(folderPath + QStringLiteral("/gone.tif")));
+        QList<AssetPtr<StackTile>> tiles;
+        for (int e : renderAll(s, QStringLiteral("TiffRenderer"), step, tiles))
+            EXPECT_EQ(e, c.error);
+        if (c.error == 1020) {
+            // The hint has the master look again, on its own task.
+            for (int i = 0; i < 500 && masterAsset->fileExists(); ++i)
+                QThread::msleep(10);
+            EXPECT_FALSE(masterAsset->fileExists());
+        }
+    }
+}
+
+TEST_F(SourceRenderers, JpegTilesEqualTheDecodeWithReflectedPadding)
+{
+    const QSize sizes[] = {QSize(300, 40), QSize(300, 3), QSize(3, 2)};
+    int n = 0;
+    for (QSize size : sizes) {
+        SCOPED_TRACE(testing::Message() << size.width() << "x" << size.height());
+        const QString name = QStringLiteral("j%1.jpg").arg(++n);
+        const QByteArray bytes = jpegOf(size.width(), size.height());
+        QFile f(folderPath + QLatin1Char('/') + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        const Pixels src = decodeJpeg(bytes);
+        AssetPtr<TileStack> s = stackFor(name, "GenericJpeg", size, &bytes);
+        ASSERT_FALSE(s.isNull());
+        QList<AssetPtr<StackTile>> tiles;
+        for (int e : renderAll(s, QStringLiteral("JpegRenderer"), step, tiles))
+            EXPECT_EQ(e, 0);
+        expectTilesEqual(tiles, *s, src, 1, [&](int i) { return reflectIndex(i, src.w); },
+                         [&](int i) { return reflectIndex(i, src.h); });
+    }
+}
+
+TEST_F(SourceRenderers, CorruptJpegReleasesItsTilesWithTheDecoderCode)
+{
+    QByteArray bytes = jpegOf(64, 40);
+    bytes.truncate(bytes.size() / 3);
+    bytes.append(QByteArray(64, '\x07'));
+    QFile f(folderPath + QStringLiteral("/bad.jpg"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    f.close();
+    AssetPtr<TileStack> s = stackFor(QStringLiteral("bad.jpg"), "GenericJpeg", QSize(64, 40), &bytes);
+    ASSERT_FALSE(s.isNull());
+    QList<AssetPtr<StackTile>> tiles;
+    for (int e : renderAll(s, QStringLiteral("JpegRenderer"), step, tiles))
+        EXPECT_TRUE(e == 1016 || e == 1017) << e;
+}
+
+} // namespace
