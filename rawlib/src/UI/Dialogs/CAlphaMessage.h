@@ -11,7 +11,7 @@ class CAlphaMessage : public QWidget
 {
     Q_OBJECT
 public:
-    enum msgPosition {
+    enum msgPosition : int {  // fixed type: stored positions outside the list stay defined and fall to the centre
         BottomCenter = 0,
         BottomLeft = 1,
         BottomRight = 2,
