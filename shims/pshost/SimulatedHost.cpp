@@ -230,7 +230,7 @@ RunResult SimulatedHost::run(PluginEntry entry, const RunOptions& options)
     RunResult out;
     FilterRecord& r = m_record;
     r.inRect = r.outRect = r.maskRect = {};
-    r.imageMode = options.imageMode ? options.imageMode : (m_doc.depth == 16 ? modeRGB48 : modeRGBColor);
+    r.imageMode = options.imageMode.value_or(m_doc.depth == 16 ? modeRGB48 : modeRGBColor);
     if (m_descriptor.descriptor) {
         handleProcs()->disposeProc(m_descriptor.descriptor);
         m_descriptor.descriptor = nullptr;

@@ -39,7 +39,7 @@ struct RunOptions {
     bool callParameters = true;     // the parameters selector before prepare
     std::optional<int16_t> playInfo;  // set: a descriptor is handed in with this play-info
     std::optional<Descriptor> replay; // the descriptor handed in (empty when only playInfo is set)
-    int16_t imageMode = 0;          // 0: the document's own (3 for 8 bits, 11 for 16 bits)
+    std::optional<int16_t> imageMode; // unset: the document's own (3 for 8 bits, 11 for 16 bits)
 };
 
 struct RunResult {

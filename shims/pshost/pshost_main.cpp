@@ -104,8 +104,8 @@ int main(int argc, char** argv)
         } else if (a == "--record") {
             record = value("--record");
         } else if (a == "--image-mode") {
-            if (!parseInt(value("--image-mode"), 1, 32767, n))
-                return usage("--image-mode takes a positive 16-bit number");
+            if (!parseInt(value("--image-mode"), 0, 32767, n))
+                return usage("--image-mode takes a 16-bit number from 0");
             options.imageMode = int16_t(n);
         } else if (!a.empty() && a[0] == '-') {
             return usage(("unknown option " + a).c_str());
