@@ -2,12 +2,15 @@
 // layout of its own: the plug-in file with lib/lumivant beside it holding the staged engine and,
 // when a case wants one, the fake UI library under the UI library's name.
 #include "HostDescriptor.h"
+#include "HostHandles.h"
 #include "ImageIO.h"
+#include "SimulatedHost.h"
 #include "LmvLibraryNames.h"
 
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -279,4 +282,43 @@ TEST_F(PluginRun, UnsupportedModesLeaveTheDocument)
         EXPECT_EQ(o.result(), 0);
         EXPECT_FALSE(o.changed());
     }
+}
+
+// Two runs in one host: the second, started at prepare with no descriptor, finds the show-window
+// flag cleared by the first and runs without the window on the defaults.
+TEST_F(PluginRun, ARepeatedRunWithoutParametersSkipsTheWindow)
+{
+    installFakeUI();
+    setenv("LMV_FAKE_UI_LOG", (root + "/ui.log").c_str(), 1);
+    setenv("LMV_FAKE_UI_ANSWER", "apply", 1);
+    void* lib = dlopen((root + "/LumivantOmnisPS.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(lib, nullptr) << dlerror();
+    auto entry = reinterpret_cast<PluginEntry>(dlsym(lib, "PluginMain"));
+    ASSERT_NE(entry, nullptr);
+    {
+        Document doc;
+        std::string error;
+        ASSERT_TRUE(readDocument(photo("rocket.jpg"), doc, error)) << error;
+        SimulatedHost host(std::move(doc));
+        const std::string before = documentDigest(host.document());
+        const RunResult first = host.run(entry, RunOptions());
+        EXPECT_EQ(first.result, 0);
+        ASSERT_TRUE(first.recorded);
+        EXPECT_EQ(itemOf(*first.recorded, "iSt0", 0), 140);
+        const std::string once = documentDigest(host.document());
+        EXPECT_NE(once, before);
+
+        RunOptions again;
+        again.callParameters = false;
+        const RunResult second = host.run(entry, again);
+        EXPECT_EQ(second.result, 0);
+        ASSERT_TRUE(second.recorded);
+        EXPECT_EQ(itemOf(*second.recorded, "iSt0", 0), 100);  // the defaults, not the window's
+        EXPECT_NE(documentDigest(host.document()), once);
+    }
+    EXPECT_EQ(uiLog().find("DoUI"), uiLog().rfind("DoUI"));  // one window only
+    dlclose(lib);
+    disposeAllHandles();
+    unsetenv("LMV_FAKE_UI_LOG");
+    unsetenv("LMV_FAKE_UI_ANSWER");
 }
