@@ -227,8 +227,10 @@ void DoStart()
     // The show-window flag is read and cleared here: hold the data block locked meanwhile.
     if (Handle data = dataHandleOf(g); data && handles() && !g.data)
         g.data = static_cast<uint8_t*>(handles()->lockProc(data, true));
-    // A run the host never finished leaves its platform object: it is not reached again.
+    // A run the host never finished (it stops after a failed start) leaves its platform object
+    // and stack behind: each run starts with its own.
     releasePlatform();
+    DeleteParameters();
     InitParameters();
     if (!g.params) {
         setResult(resultOutOfMemory);

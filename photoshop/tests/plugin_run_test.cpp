@@ -322,3 +322,37 @@ TEST_F(PluginRun, ARepeatedRunWithoutParametersSkipsTheWindow)
     unsetenv("LMV_FAKE_UI_LOG");
     unsetenv("LMV_FAKE_UI_ANSWER");
 }
+
+// A start whose correction fails ends the run there (the host calls no finish); the next run
+// starts afresh and corrects.
+TEST_F(PluginRun, ARunAfterAFailedCorrectionStartsAfresh)
+{
+    void* lib = dlopen((root + "/LumivantOmnisPS.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(lib, nullptr) << dlerror();
+    auto entry = reinterpret_cast<PluginEntry>(dlsym(lib, "PluginMain"));
+    ASSERT_NE(entry, nullptr);
+    {
+        Document doc;
+        std::string error;
+        ASSERT_TRUE(readDocument(photo("rocket.jpg"), doc, error)) << error;
+        SimulatedHost host(std::move(doc));
+        const std::string before = documentDigest(host.document());
+        // 32-bit samples are accepted by the plug-in and refused by the platform layer.
+        host.record().depth = 32;
+        RunOptions deep;
+        deep.imageMode = pshost::modeRGB96;
+        deep.playInfo = pshost::playDontDisplay;
+        const RunResult failed = host.run(entry, deep);
+        EXPECT_EQ(failed.result, -128);
+        EXPECT_EQ(documentDigest(host.document()), before);
+
+        host.record().depth = 8;
+        RunOptions plain;
+        plain.playInfo = pshost::playDontDisplay;
+        const RunResult second = host.run(entry, plain);
+        EXPECT_EQ(second.result, 0);
+        EXPECT_NE(documentDigest(host.document()), before);
+    }
+    dlclose(lib);
+    disposeAllHandles();
+}
