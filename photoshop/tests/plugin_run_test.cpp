@@ -226,11 +226,13 @@ TEST_F(PluginRun, TheWindowAppliesWhatTheUserChose)
 
     // Replayed with the dialog, the window is told the parameters came back.
     const Output replay = host({"--replay", file("rec.txt"), photo("rocket.jpg"), file("again.png")});
+    EXPECT_EQ(replay.status, 0) << replay.err;
     EXPECT_EQ(replay.result(), 0);
     EXPECT_NE(uiLog().find("readBack=1"), std::string::npos);
 
     // 16 bits through the window.
     const Output deep = host({photo("coffee_rgb16.tif"), file("coffee.tif")});
+    EXPECT_EQ(deep.status, 0) << deep.err;
     EXPECT_EQ(deep.result(), 0);
     EXPECT_TRUE(deep.changed());
     expectSameSize(photo("coffee_rgb16.tif"), file("coffee.tif"), 16);
@@ -279,6 +281,7 @@ TEST_F(PluginRun, UnsupportedModesLeaveTheDocument)
     for (const char* mode : {"1", "4", "9"}) {
         SCOPED_TRACE(mode);
         const Output o = host({"--play-info", "0", "--image-mode", mode, photo("rocket.jpg"), file("out.png")});
+        EXPECT_EQ(o.status, 0) << o.err;
         EXPECT_EQ(o.result(), 0);
         EXPECT_FALSE(o.changed());
     }
