@@ -7,6 +7,7 @@
 #include "PsHost.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace psplugin {
@@ -31,7 +32,8 @@ struct Globals {
     uint8_t* data = nullptr;                       // the locked data block, or null
     LMVParamsStack* params = nullptr;
     ILMVPlatform* platform = nullptr;
-    AutoDirCookie* dirs = nullptr;
+    // Kept for the life of the loaded plug-in; freed with it when the host unloads it.
+    std::unique_ptr<AutoDirCookie> dirs;
 };
 
 extern Globals g;

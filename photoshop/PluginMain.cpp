@@ -220,7 +220,7 @@ void clearShowWindowFlag()
 void DoStart()
 {
     if (!g.dirs)
-        g.dirs = new AutoDirCookie{libraryFolder(), looksFolder()};
+        g.dirs.reset(new AutoDirCookie{libraryFolder(), looksFolder()});
     FilterRecord* fr = g.filterRecord;
     if (!CheckIfCorrectInput(fr->imageMode))
         return;
@@ -302,7 +302,6 @@ void resetPluginState()
 {
     releasePlatform();
     DeleteParameters();
-    delete g.dirs;
     g = Globals();
 }
 
