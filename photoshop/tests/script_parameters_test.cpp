@@ -270,6 +270,35 @@ TEST(WriteScriptParameters, FourLayersAndTwoFacesGive159KeysInOrder)
     EXPECT_EQ(d->find(code("iFLx"))->items[0].integer, 150);
 }
 
+namespace {
+// The texts go to the host as whole 255-byte buffers, zero after the text.
+std::vector<std::string> g_putBuffers;
+PutStringProc g_hostPutString = nullptr;
+OSErr capturePutString(WriteDescriptorToken t, DescriptorKeyID key, const char* text)
+{
+    g_putBuffers.emplace_back(text, 255);
+    return g_hostPutString(t, key, text);
+}
+}  // namespace
+
+TEST(WriteScriptParameters, TextsAreZeroFilled255ByteBuffers)
+{
+    HostFixture fx;
+    TestStack ts;
+    setParamsToDefault(&ts.stack);
+    ts.stack.params[2].inLUT = guidOf(9);  // switched off: still zeros
+    WriteDescriptorProcs procs = *writeDescriptorProcs();
+    g_hostPutString = procs.putStringProc;
+    procs.putStringProc = capturePutString;
+    fx.host.descriptorParameters().writeDescriptorProcs = &procs;
+    g_putBuffers.clear();
+    FakePlatform platform;
+    ASSERT_EQ(WriteScriptParameters(ts.stack, &platform), 0);
+    ASSERT_EQ(g_putBuffers.size(), 6u);  // five look texts and the fingerprint
+    EXPECT_EQ(g_putBuffers[0], std::string(128, '0') + std::string(127, '\0'));
+    EXPECT_EQ(g_putBuffers[5], platform.fingerprint + std::string(255 - 32, '\0'));
+}
+
 TEST(WriteScriptParameters, NoLayersNoFingerprintNoFaces)
 {
     HostFixture fx;
