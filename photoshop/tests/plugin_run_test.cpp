@@ -215,6 +215,7 @@ TEST_F(PluginRun, TheWindowAppliesWhatTheUserChose)
     ASSERT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(o.result(), 0);
     EXPECT_TRUE(o.changed());
+    EXPECT_NE(o.err.find("wasNotCanceled\nExiting PluginMain with result = 0\n"), std::string::npos) << o.err;
     // The platform object held the document when the window opened; nothing was replayed.
     EXPECT_EQ(uiLog(), "DoUI product=Lumivant Omnis v3 readBack=0 reserved=clear image=640x427 status=0 layers=4 "
                        "opacity0=100\n");
@@ -245,7 +246,8 @@ TEST_F(PluginRun, CancelLeavesTheDocumentAndRecordsTheParameters)
     ASSERT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(o.result(), -128);
     EXPECT_FALSE(o.changed());
-    EXPECT_NE(o.err.find("wasCanceled"), std::string::npos);
+    EXPECT_NE(o.err.find("wasCanceled\nExiting PluginMain with result = -128\n"), std::string::npos) << o.err;
+    EXPECT_EQ(o.err.find("wasNotCanceled"), std::string::npos);
     // The host stops at the failed start: no finish.
     EXPECT_EQ(o.lines("selector 5").size(), 0u);
     const std::optional<Descriptor> d = recorded(file("rec.txt"));
