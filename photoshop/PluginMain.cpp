@@ -255,7 +255,7 @@ void DoStart()
     fr->inHiPlane = 2;
     fr->inputRate = 1;  // the raw fixed-point value, as the host expects it here
     fr->maskRate = 1;
-    setResult(fr->advanceState ? fr->advanceState(fr) : resultBadParameters);
+    setResult(fr->advanceState ? fr->advanceState(fr) : OSErr(resultBadParameters));
     if (fr->depth == 16 && fr->inData)
         TweakInData(fr);
 

@@ -406,7 +406,7 @@ OSErr put(WriteDescriptorToken t, DescriptorKeyID key, const DescValue& v)
 OSErr putInteger(WriteDescriptorToken t, DescriptorKeyID key, int32_t value) { return put(t, key, DescValue::ofInt(value)); }
 OSErr putFloat(WriteDescriptorToken t, DescriptorKeyID key, const double* value)
 {
-    return value ? put(t, key, DescValue::ofFloat(*value)) : resultBadParameters;
+    return value ? put(t, key, DescValue::ofFloat(*value)) : OSErr(resultBadParameters);
 }
 OSErr putBoolean(WriteDescriptorToken t, DescriptorKeyID key, uint8_t value)
 {
