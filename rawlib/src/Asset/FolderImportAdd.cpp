@@ -37,9 +37,12 @@ bool startsWithSeparator(const QString& s)
     return s.startsWith(QLatin1Char('/')) || s.startsWith(QLatin1Char('\\'));
 }
 
-// The raw size a reader reports is sane for a photograph.
+// The raw size a reader reports is sane for a photograph. Readers of rendered files know no raw
+// area before their pixels are decoded; an empty area is no size out of bounds.
 bool clipInBounds(const QRect& clip)
 {
+    if (clip.isEmpty())
+        return true;
     const qint64 width = qint64(clip.right()) - clip.left() + 1;
     const qint64 height = qint64(clip.bottom()) - clip.top() + 1;
     return width * height <= 250000000 && width >= 8 && height >= 8 && width <= 20000 && height <= 20000;
@@ -172,7 +175,8 @@ bool FolderImportAsset::addMastersVersions(TMReturnStatus& end)
             pass.fileTimer.restart();
             AssetPtr<ContainerAsset> container;
             if (!folder.isNull() && folder->waitBlock(pass.held) == 0)
-                container = AssetPtr<ContainerAsset>(assets->getAsset(BString(), "container", folder->dbId()));
+                container = AssetPtr<ContainerAsset>(
+                    assets->ioAssetManager()->getAsset(BString(), "container", folder->dbId()));
             if (container.isNull() || container->waitBlock(pass.held) != 0) {
                 qDebug() << "FolderImportAsset::run() - unable to get container";
                 pass.flushAndCommit();

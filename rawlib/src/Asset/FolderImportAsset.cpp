@@ -373,7 +373,7 @@ TMReturnStatus FolderImportAsset::indexBatch()
                     qDebug() << "FIXME: race";
                     continue;
                 }
-                if (!version->valid() || !version->appendMetadata(m_metaMap)) {
+                if (!version->appendMetadata(m_metaMap)) {
                     qDebug() << "Append Metadata failed for " << master->filePathName();
                     qDebug() << "\t the metadata for this image won't show up in the Browse View";
                 }

@@ -209,6 +209,10 @@ void FolderImportAsset::makeVersion(const QFileInfo& placed, const QFileInfo& so
             date = QDateTime::currentDateTime().toString(QString::fromLatin1(kDateFormat));
         const DbID version = master->addVersion(firstId, secondId, placed, settings, date);
         if (version.db != 0 && version.id != 0) {
+            // The version's settings asset reads the rows kept under the version's own id.
+            QMultiMap<int, NewSettingsItem> items;
+            settings.toSettingsItems(items, version, true, nullptr);
+            assets->newSettingsTable.addOrUpdate(items, db, true, true);
             child.type = 2;
             child.master = master->dbId();
             child.childID = version;
