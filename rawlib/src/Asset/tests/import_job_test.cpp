@@ -108,4 +108,139 @@ TEST_F(ImportJobRun, CopyImportPlacesEveryFileOnceWithSidecarsAndNoOverwrite)
     EXPECT_EQ(setting(odd, "autorotate"), QStringLiteral("0"));
 }
 
+TEST_F(ImportJobRun, MoveFromAnotherFileSystemVerifiesBeforeTheSourceGoes)
+{
+    QTemporaryDir shm(QStringLiteral("/dev/shm/lmv-import-XXXXXX"));
+    if (!shm.isValid())
+        GTEST_SKIP() << "no /dev/shm";
+    source = shm.path() + "/in";
+    ASSERT_TRUE(writeJpeg(source + "/m.jpg", "Acme Co.", "X-100 II", 8, kDate, 5));
+    ASSERT_TRUE(writeSidecar(source + "/m.xmp", 2, {"gamma"}));
+    const QByteArray photo = digest(source + "/m.jpg");
+    const QByteArray sidecar = digest(source + "/m.xmp");
+    const unsigned long long container = containerFor(library, db);
+    ASSERT_EQ(runJob(newJob(settings(0, container))), 0);
+
+    EXPECT_FALSE(QFileInfo::exists(source + "/m.jpg"));
+    EXPECT_FALSE(QFileInfo::exists(source + "/m.xmp"));
+    EXPECT_EQ(digest(library + "/in/m.jpg"), photo);
+    EXPECT_EQ(digest(library + "/in/m.xmp"), sidecar);
+    EXPECT_EQ(versionsOf("m.jpg"), 1);
+    EXPECT_EQ(setting("m.jpg", "autorotate"), QStringLiteral("1"));
+    EXPECT_EQ(setting("m.jpg", "rating"), QStringLiteral("2"));
+    for (const QString& name : QDir(library + "/in").entryList(QDir::Files | QDir::Hidden))
+        EXPECT_FALSE(ImportFilePlacement::isTemporaryName(name)) << name.toStdString();
+}
+
+TEST_F(ImportJobRun, InPlaceImportMarksReferencesAndASecondImportAddsNothing)
+{
+    ASSERT_TRUE(writeJpeg(source + "/p.jpg", "Acme Co.", "X-100 II", 3, kDate, 6));
+    ASSERT_TRUE(writeTiff(source + "/q.tif", 7));
+    const unsigned long long container = containerFor(library, db);
+    ASSERT_EQ(runJob(newJob(settings(2, container))), 0);
+    EXPECT_FALSE(QFileInfo::exists(library + "/in"));
+    EXPECT_EQ(versionsOf("p.jpg"), 1);
+    EXPECT_EQ(versionsOf("q.tif"), 1);
+    EXPECT_EQ(setting("p.jpg", "autorotate"), QStringLiteral("2"));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from Master where reference = 1")), 2);
+    EXPECT_EQ(liveVersionsWithoutContainerRow(), 0);
+
+    // A version that lost its container row (an import killed before its commit) gets one back;
+    // nothing else changes.
+    {
+        BSqlQuery q(db, true);
+        ASSERT_TRUE(q.exec(QStringLiteral("delete from Container where childID in (select v.id from Version v join "
+                                          "MasterFile m on v.masterID = m.id where m.filename = 'q.tif')")));
+    }
+    const QUuid again = newJob(settings(2, container));
+    ASSERT_EQ(runJob(again), 0);
+    EXPECT_EQ(versionsOf("p.jpg"), 1);
+    EXPECT_EQ(versionsOf("q.tif"), 1);
+    EXPECT_EQ(liveVersionsWithoutContainerRow(), 0);
+    for (const auto& row : assets->importMasterTable.getMasters(again, ImportMasterTable::Done, 10))
+        EXPECT_NE(row.id, 0u);
+    EXPECT_EQ(assets->importMasterTable.getProgress(again), qMakePair(2, 2));
+}
+
+// The main road: one file imported where it lies into the temporary catalogue at priority
+// 10000 gives its version; a file that is gone or cannot be placed ends the job without one.
+TEST_F(ImportJobRun, OneFileJobsIntoTheTemporaryCatalogue)
+{
+    const DbIndex savedTmp = DbManager::s_tmpDb;
+    DbManager::s_tmpDb = db;
+    const QString names[] = {QStringLiteral("r.jpg"), QStringLiteral("s.tif"), QStringLiteral("a,b [c] it's.jpg"),
+                             QStringLiteral("über 写真.jpg")};
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        const QString path = source + "/" + name;
+        ASSERT_TRUE(name.endsWith(".tif") ? writeTiff(path, 8) : writeJpeg(path, "Acme Co.", "X-100 II", 1, kDate, 8));
+        ImportSettings s = settings(2, 1);
+        s.recurse = false;
+        s.folderFilter = QStringList{ImportSettings::literalFilterItem(name)};
+        AssetPtr<FolderImportAsset> job;
+        ASSERT_EQ(runJob(newJob(s), 10000, &job), 0);
+        EXPECT_EQ(job->name(), QStringLiteral("Scan"));
+        EXPECT_EQ(versionsOf(name), 1);
+    }
+    EXPECT_EQ(liveVersionsWithoutContainerRow(), 0);
+    DbManager::s_tmpDb = savedTmp;
+}
+
+TEST_F(ImportJobRun, FilesThatCannotBePlacedEndTheJobWithoutAVersion)
+{
+    const unsigned long long container = containerFor(library, db);
+    // A row whose file went away between the scan and the import.
+    {
+        ASSERT_TRUE(writeJpeg(source + "/gone.jpg", "Acme Co.", "X-100 II", 1, kDate, 10));
+        const QUuid job = newJob(settings(1, container));
+        ImportMasterTable::ImportMaster row;
+        row.jobUid = job;
+        row.path = BString(source + "/gone.jpg");
+        ASSERT_TRUE(assets->importMasterTable.addMasters({row}));
+        ImportJobTable& jobs = assets->importJobTable;
+        ASSERT_TRUE(jobs.updateJobState(jobs.job(job), 1));
+        ASSERT_TRUE(QFile::remove(source + "/gone.jpg"));
+        ASSERT_EQ(runJob(job), 0);
+        EXPECT_EQ(versionsOf("gone.jpg"), 0);
+        EXPECT_TRUE(assets->importMasterTable.getMasters(job, ImportMasterTable::Listed, 10).isEmpty());
+    }
+    // A copy that fails: the name is taken at the destination, and the numbered name is longer than
+    // a file name may be.
+    const QString name = QString(250, QLatin1Char('n')) + QStringLiteral(".jpg");
+    ASSERT_TRUE(writeJpeg(library + "/in/" + name, "Other", "Cam", 1, kDate, 12));
+    for (const int answer : {int(ImportProblemMessage::Abort), int(ImportProblemMessage::Ignore)}) {
+        SCOPED_TRACE(answer);
+        PresetAnswer preset(answer);
+        ASSERT_TRUE(writeJpeg(source + "/" + name, "Acme Co.", "X-100 II", 1, kDate, 11));
+        const QByteArray before = digest(source + "/" + name);
+        const QUuid job = newJob(settings(1, container));
+        EXPECT_EQ(runJob(job), 0);
+        EXPECT_EQ(digest(source + "/" + name), before);
+        EXPECT_EQ(QDir(library + "/in").entryList(QDir::Files | QDir::Hidden), QStringList{name});
+        EXPECT_EQ(versionsOf(name), 0);
+        EXPECT_TRUE(assets->importMasterTable.getMasters(job, ImportMasterTable::Listed, 10).isEmpty());
+    }
+}
+
+TEST_F(ImportJobRun, BadContainerAndCancelEndTheJob)
+{
+    ASSERT_TRUE(writeJpeg(source + "/c.jpg", "Acme Co.", "X-100 II", 1, kDate, 12));
+    AssetPtr<FolderImportAsset> job;
+    EXPECT_EQ(runJob(newJob(settings(1, 987654)), 10000, &job), 404);
+    EXPECT_TRUE(job->isComplete());
+    EXPECT_EQ(count(QStringLiteral("select count(*) from Version")), 0);
+
+    const unsigned long long container = containerFor(library, db);
+    AssetPtr<FolderImportAsset> cancelled(new FolderImportAsset(newJob(settings(1, container))));
+    EXPECT_EQ(cancelled->name(), QStringLiteral("Import"));
+    EXPECT_TRUE(cancelled->isIdle());
+    cancelled->setCancel();
+    EXPECT_TRUE(cancelled->isCancelled());
+    AutoUser user;
+    cancelled->waitBlock(user);
+    EXPECT_TRUE(cancelled->isComplete());
+    EXPECT_EQ(cancelled->importStep(), int(FolderImportAsset::StepEnded));
+    EXPECT_EQ(versionsOf("c.jpg"), 0);
+}
+
 } // namespace
