@@ -22,6 +22,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QReadLocker>
 
 namespace {
@@ -217,13 +218,28 @@ bool FolderImportAsset::addMastersVersions(TMReturnStatus& end)
                     continue;
                 for (;;) {
                     QString to = stem + extension;
-                    for (int n = 1; QFileInfo::exists(to) || QFileInfo(to).isSymLink(); ++n)
+                    // A name that already holds these very bytes (placed by an earlier import of
+                    // this file that did not finish) is taken over, so a file is imported once.
+                    bool adopted = false;
+                    for (int n = 1; QFileInfo::exists(to) || QFileInfo(to).isSymLink(); ++n) {
+                        if (!QFileInfo(to).isSymLink() && ImportFilePlacement::sameContent(from, to)) {
+                            adopted = true;
+                            break;
+                        }
                         to = QStringLiteral("%1_%2%3").arg(stem).arg(n).arg(extension);
+                    }
                     if (to != stem + extension)
                         nameChanged = true;
                     QString error;
-                    const bool ok = m_move ? ImportFilePlacement::moveVerified(from, to, error)
-                                           : ImportFilePlacement::copyVerified(from, to, error);
+                    bool ok;
+                    if (adopted)
+                        ok = !m_move || QFileInfo(from).canonicalFilePath() == QFileInfo(to).canonicalFilePath() ||
+                             QFile::remove(from);
+                    else
+                        ok = m_move ? ImportFilePlacement::moveVerified(from, to, error)
+                                    : ImportFilePlacement::copyVerified(from, to, error);
+                    if (adopted && !ok)
+                        error = QStringLiteral("cannot remove ") + from;
                     if (ok) {
                         if (e == 0) {
                             placed = QFileInfo(to);
@@ -233,7 +249,7 @@ bool FolderImportAsset::addMastersVersions(TMReturnStatus& end)
                         break;
                     }
                     // A name taken meanwhile: look for the next free one.
-                    if (QFileInfo::exists(to))
+                    if (!adopted && QFileInfo::exists(to))
                         continue;
                     qDebug() << "FolderImportAsset: placing" << from << "failed:" << error;
                     const QString title =

@@ -118,6 +118,19 @@ bool moveVerified(const QString& source, const QString& target, QString& error)
     return true;
 }
 
+bool sameContent(const QString& first, const QString& second)
+{
+    const QFileInfo a(first), b(second);
+    if (!a.isFile() || !b.isFile() || a.size() != b.size())
+        return false;
+    if (a.canonicalFilePath() == b.canonicalFilePath())
+        return true;
+    QFile fa(first), fb(second);
+    QByteArray da, db;
+    return fa.open(QIODevice::ReadOnly) && fb.open(QIODevice::ReadOnly) && hashOf(fa, da) && hashOf(fb, db) &&
+           da == db;
+}
+
 int removeStaleTemporaries(const QString& folder)
 {
     int removed = 0;

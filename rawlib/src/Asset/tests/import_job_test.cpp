@@ -108,6 +108,24 @@ TEST_F(ImportJobRun, CopyImportPlacesEveryFileOnceWithSidecarsAndNoOverwrite)
     EXPECT_EQ(setting(odd, "autorotate"), QStringLiteral("0"));
 }
 
+// Importing the same folder by copy again takes over the identical copies instead of making
+// numbered duplicates: each file stays imported once.
+TEST_F(ImportJobRun, ASecondCopyImportOfAFolderImportsNothingTwice)
+{
+    for (int i = 0; i < 12; ++i)
+        ASSERT_TRUE(writeJpeg(source + QStringLiteral("/d/f%1.jpg").arg(i), "Acme Co.", "X-100 II", 1, kDate, i));
+    ASSERT_TRUE(writeSidecar(source + "/d/f3.xmp", 5, {"delta"}));
+    const unsigned long long container = containerFor(library, db);
+    ASSERT_EQ(runJob(newJob(settings(1, container))), 0);
+    ASSERT_EQ(count(QStringLiteral("select count(*) from Version")), 12);
+    const QUuid again = newJob(settings(1, container));
+    ASSERT_EQ(runJob(again), 0);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from Version")), 12);
+    EXPECT_EQ(QDir(library + "/in/d").entryList(QDir::Files | QDir::Hidden).size(), 13);
+    EXPECT_EQ(assets->importMasterTable.getProgress(again), qMakePair(12, 12));
+    EXPECT_EQ(liveVersionsWithoutContainerRow(), 0);
+}
+
 TEST_F(ImportJobRun, MoveFromAnotherFileSystemVerifiesBeforeTheSourceGoes)
 {
     QTemporaryDir shm(QStringLiteral("/dev/shm/lmv-import-XXXXXX"));
