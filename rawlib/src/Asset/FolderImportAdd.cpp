@@ -49,6 +49,37 @@ bool clipInBounds(const QRect& clip)
     return width * height <= 250000000 && width >= 8 && height >= 8 && width <= 20000 && height <= 20000;
 }
 
+// New folders that mirror source folders refer to them: walking up both chains together, every
+// folder container whose reference is still unset (1) takes its source folder as reference.
+void linkFolders(AssetPtr<PathAsset> destination, const QString& sourceFolder, unsigned long long db, AutoUser& held)
+{
+    AssetManager* assets = AssetManager::instance();
+    PathAllocator* allocator = paths();
+    DbManager* manager = DbManager::instance();
+    if (!allocator || !manager)
+        return;
+    AssetPtr<PathAsset> source(
+        AssetRef(allocator->findAsset(manager->compressFilesystemPath(db, BString(sourceFolder)), db)));
+    while (!destination.isNull() && !source.isNull()) {
+        if (destination->waitBlock(held) != 0 || source->waitBlock(held) != 0)
+            return;
+        ContainerItem info;
+        info.pathID = destination->dbId();
+        if (!assets->containerInfoTable.getForLibPath(info, destination->dbId().db) || info.reference.id != 1)
+            return;
+        info.reference = source->dbId();
+        assets->containerInfoTable.updateRefereceID(info);
+        AssetPtr<ContainerAsset> container(
+            assets->ioAssetManager()->getAsset(BString(), "container", destination->dbId()));
+        if (!container.isNull()) {
+            QMutexLocker lock(container->dataLock());
+            container->item.reference = source->dbId();
+        }
+        destination = destination->parentPath();
+        source = source->parentPath();
+    }
+}
+
 } // namespace
 
 // State of one pass: the open transaction and what waits to be written.
@@ -173,6 +204,8 @@ bool FolderImportAsset::addMastersVersions(TMReturnStatus& end)
             AssetPtr<PathAsset> folder;
             if (PathAllocator* allocator = paths())
                 folder = AssetPtr<PathAsset>(AssetRef(allocator->findAsset(BString(destinationFolder), db)));
+            if (link && !folder.isNull() && folder->waitBlock(pass.held) == 0)
+                linkFolders(folder, source.path(), db, pass.held);
             pass.fileTimer.restart();
             AssetPtr<ContainerAsset> container;
             if (!folder.isNull() && folder->waitBlock(pass.held) == 0)

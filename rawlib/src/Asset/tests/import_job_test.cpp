@@ -5,6 +5,7 @@
 
 #include "ImageMasterAsset.h"
 #include "ImportFilePlacement.h"
+#include "PathTable.h"
 
 #include <QSet>
 
@@ -162,6 +163,19 @@ TEST_F(ImportJobRun, InPlaceImportMarksReferencesAndASecondImportAddsNothing)
     EXPECT_EQ(setting("p.jpg", "autorotate"), QStringLiteral("2"));
     EXPECT_EQ(count(QStringLiteral("select count(*) from Master where reference = 1")), 2);
     EXPECT_EQ(liveVersionsWithoutContainerRow(), 0);
+    // The versions' folder mirrors the source folder below the library and refers to it, as do
+    // its new parents; the library's own folder keeps its reference.
+    auto pathId = [&](const QString& path) {
+        PathTableItem node;
+        return assets->pathTable.doesPathExist(node, db, BString(path)) ? node.id.id : 0;
+    };
+    auto referenceOf = [&](const QString& path) {
+        return one(QStringLiteral("select reference from ContainerInfo where pathID = ?"), {pathId(path)}).toULongLong();
+    };
+    ASSERT_NE(pathId(library + source), 0u);
+    EXPECT_EQ(referenceOf(library + source), pathId(source));
+    EXPECT_EQ(referenceOf(library + QFileInfo(source).path()), pathId(QFileInfo(source).path()));
+    EXPECT_EQ(referenceOf(library), 0u);
 
     // A version that lost its container row (an import killed before its commit) gets one back;
     // nothing else changes.
