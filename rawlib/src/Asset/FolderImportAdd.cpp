@@ -214,7 +214,8 @@ bool FolderImportAsset::addMastersVersions(TMReturnStatus& end)
             if (container.isNull() || container->waitBlock(pass.held) != 0) {
                 qDebug() << "FolderImportAsset::run() - unable to get container";
                 pass.flushAndCommit();
-                end = finishRun(1);
+                // Ended for good: a waiter on the job sees it end rather than run it again.
+                end = endJob(1);
                 return false;
             }
             m_destinationContainer = container;
@@ -292,8 +293,11 @@ bool FolderImportAsset::addMastersVersions(TMReturnStatus& end)
                                                  : QCoreApplication::translate("FolderImportAsset",
                                                                                "Unable to copy file to Library.\n")) +
                                          from;
+                    // The catalogue is not held while the user thinks: the GUI may need it meanwhile.
+                    pass.commit();
                     ImportProblemMessage question(BaseAssetPtr(this), title, text);
                     const int answer = question.exec();
+                    pass.begin();
                     if (answer == ImportProblemMessage::Retry)
                         continue;
                     if (answer == ImportProblemMessage::Abort)

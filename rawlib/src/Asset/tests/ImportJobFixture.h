@@ -86,8 +86,24 @@ inline QByteArray exifBlock(const QString& make, const QString& model, int orien
 }
 
 // A small JPEG whose APP1 block carries the EXIF data; the pixels differ with `seed`.
+inline QString xmpPacket(int rating, const QStringList& keywords)
+{
+    QString items;
+    for (const QString& k : keywords)
+        items += QStringLiteral("<rdf:li>%1</rdf:li>").arg(k);
+    return QStringLiteral(
+               "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+               "<rdf:Description rdf:about=\"\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" "
+               "xmlns:dc=\"http://purl.org/dc/elements/1.1/\" xmp:Rating=\"%1\"><dc:subject><rdf:Bag>%2</rdf:Bag>"
+               "</dc:subject></rdf:Description></rdf:RDF></x:xmpmeta>")
+        .arg(rating)
+        .arg(items);
+}
+
+// A small JPEG whose APP1 block carries the EXIF data (and a second one an XMP packet, when
+// given); the pixels differ with `seed`.
 inline bool writeJpeg(const QString& path, const QString& make, const QString& model, int orientation,
-                      const QString& date, int seed = 0)
+                      const QString& date, int seed = 0, const QString& xmp = QString())
 {
     QImage image(40, 30, QImage::Format_RGB32);
     image.fill(qRgb(40 + seed % 200, 90, 160 - seed % 100));
@@ -106,6 +122,18 @@ inline bool writeJpeg(const QString& path, const QString& make, const QString& m
     app1.append(char(length & 0xff));
     app1.append("Exif\0\0", 6);
     app1.append(tiff);
+    if (!xmp.isEmpty()) {
+        QByteArray block("http://ns.adobe.com/xap/1.0/", 29); // with its terminating zero
+        block.append(xmp.toUtf8());
+        const int xmpLength = 2 + block.size();
+        QByteArray app1x;
+        app1x.append(char(0xFF));
+        app1x.append(char(0xE1));
+        app1x.append(char((xmpLength >> 8) & 0xff));
+        app1x.append(char(xmpLength & 0xff));
+        app1x.append(block);
+        app1.append(app1x);
+    }
     jpeg.insert(2, app1);
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile f(path);
@@ -122,16 +150,7 @@ inline bool writeTiff(const QString& path, int seed = 0)
 
 inline bool writeSidecar(const QString& path, int rating, const QStringList& keywords)
 {
-    QString items;
-    for (const QString& k : keywords)
-        items += QStringLiteral("<rdf:li>%1</rdf:li>").arg(k);
-    const QString packet = QStringLiteral(
-        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
-        "<rdf:Description rdf:about=\"\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" "
-        "xmlns:dc=\"http://purl.org/dc/elements/1.1/\" xmp:Rating=\"%1\"><dc:subject><rdf:Bag>%2</rdf:Bag>"
-        "</dc:subject></rdf:Description></rdf:RDF></x:xmpmeta>")
-                               .arg(rating)
-                               .arg(items);
+    const QString packet = xmpPacket(rating, keywords);
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(packet.toUtf8()) > 0;
 }

@@ -109,6 +109,40 @@ TEST_F(ImportJobRun, CopyImportPlacesEveryFileOnceWithSidecarsAndNoOverwrite)
     EXPECT_EQ(setting(odd, "autorotate"), QStringLiteral("0"));
 }
 
+// Among the metadata sources the sidecar's values win over the embedded packet's; an upper-case
+// ".XMP" is read when there is no ".xmp"; the import's keywords are appended to the file's.
+TEST_F(ImportJobRun, SidecarBeforeEmbeddedAndImportKeywordsLast)
+{
+    ASSERT_TRUE(writeJpeg(source + "/e1.jpg", "Acme Co.", "X-100 II", 1, kDate, 21, xmpPacket(2, {"emb"})));
+    ASSERT_TRUE(writeSidecar(source + "/e1.xmp", 4, {"side"}));
+    ASSERT_TRUE(writeJpeg(source + "/e2.jpg", "Acme Co.", "X-100 II", 1, kDate, 22, xmpPacket(2, {"emb"})));
+    ASSERT_TRUE(writeJpeg(source + "/e3.jpg", "Acme Co.", "X-100 II", 1, kDate, 23));
+    ASSERT_TRUE(writeSidecar(source + "/e3.XMP", 5, {}));
+    ImportSettings s = settings(2, containerFor(library, db));
+    s.keywordList = QStringLiteral("k1,k2");
+    ASSERT_EQ(runJob(newJob(s)), 0);
+
+    EXPECT_EQ(setting("e1.jpg", "rating"), QStringLiteral("4"));
+    EXPECT_EQ(setting("e2.jpg", "rating"), QStringLiteral("2"));
+    EXPECT_EQ(setting("e3.jpg", "rating"), QStringLiteral("5"));
+    auto keywords = [&](const QString& name) {
+        BSqlQuery q(db, false);
+        q.prepare(QStringLiteral("select b.value from metaDb.Browse b join metaDb.MetaData m on b.id = m.id join "
+                                 "Version v on b.childID = v.id join MasterFile f on v.masterID = f.id where "
+                                 "f.filename = ? and m.path = 'Root of All Meta;Keywords' order by b.value"));
+        q.addBindValue(name);
+        QStringList values;
+        if (q.exec())
+            while (q.next())
+                values << q.value(0).toString();
+        return values;
+    };
+    // Keyword lists are merged from every source; single values come from the first that has one.
+    EXPECT_EQ(keywords("e1.jpg"), QStringList({"emb", "k1", "k2", "side"}));
+    EXPECT_EQ(keywords("e2.jpg"), QStringList({"emb", "k1", "k2"}));
+    EXPECT_EQ(keywords("e3.jpg"), QStringList({"k1", "k2"}));
+}
+
 // Importing the same folder by copy again takes over the identical copies instead of making
 // numbered duplicates: each file stays imported once.
 TEST_F(ImportJobRun, ASecondCopyImportOfAFolderImportsNothingTwice)
@@ -215,6 +249,23 @@ TEST_F(ImportJobRun, OneFileJobsIntoTheTemporaryCatalogue)
         EXPECT_EQ(versionsOf(name), 1);
     }
     EXPECT_EQ(liveVersionsWithoutContainerRow(), 0);
+
+    // The file went away after it was listed: the job ends without a version.
+    const QString gone = source + "/gone.jpg";
+    ASSERT_TRUE(writeJpeg(gone, "Acme Co.", "X-100 II", 1, kDate, 9));
+    ImportSettings s = settings(2, 1);
+    s.recurse = false;
+    s.folderFilter = QStringList{ImportSettings::literalFilterItem("gone.jpg")};
+    const QUuid job = newJob(s);
+    ImportMasterTable::ImportMaster row;
+    row.jobUid = job;
+    row.path = BString(gone);
+    ASSERT_TRUE(assets->importMasterTable.addMasters({row}));
+    ImportJobTable& jobs = assets->importJobTable;
+    ASSERT_TRUE(jobs.updateJobState(jobs.job(job), 1));
+    ASSERT_TRUE(QFile::remove(gone));
+    EXPECT_EQ(runJob(job), 0);
+    EXPECT_EQ(versionsOf("gone.jpg"), 0);
     DbManager::s_tmpDb = savedTmp;
 }
 
