@@ -1,6 +1,7 @@
 // The TIFF and JPEG source renderers over masters of a test catalogue: every tile of the source
 // step, padding included, equals the decoder's own output with the edge reflections; refused
 // TIFFs, missing files and corrupt JPEGs release their tiles with their codes.
+#include "AnonAllocator.h"
 #include "AssetManager.h"
 #include "CameraReaderAsset.h"
 #include "CameraReaderFactory.h"
@@ -281,8 +282,9 @@ TEST(ReflectIndex, StaysInsideTheImageAndMirrorsAtTheEdges)
             const int m = reflectIndex(i, n);
             ASSERT_GE(m, 0) << i << " of " << n;
             ASSERT_LT(m, n) << i << " of " << n;
-            if (n >= 4)
+            if (n >= 4) {
                 EXPECT_EQ(m, mirror(i, n)) << i << " of " << n;
+            }
         }
     // Tiny images mirror again at the far edge.
     EXPECT_EQ(reflectIndex(-4, 2), 0);
@@ -399,9 +401,8 @@ TEST_F(SourceRenderers, RefusedAndMissingTiffsReleaseTheirTilesWithTheirCode)
             AutoUser u;
             ASSERT_EQ(masterAsset->cameraReaderAsset()->waitBlock(u), 0);
             ASSERT_EQ(masterAsset->exifAsset()->waitBlock(u), 0);
-        }
-        if (c.error == 1020)
             ASSERT_TRUE(QFile::remove(folderPath + QStringLiteral("/gone.tif")));
+        }
         QList<AssetPtr<StackTile>> tiles;
         for (int e : renderAll(s, QStringLiteral("TiffRenderer"), step, tiles))
             EXPECT_EQ(e, c.error);
@@ -457,6 +458,36 @@ TEST_F(SourceRenderers, JpegMasterTilesComeFromItsRawData)
     if (!extracted)
         GTEST_SKIP() << "the JPEG reader extracts no raw data yet; tiles released with 1017";
     expectTilesEqual(tiles, *s, src, 1, [](int i) { return mirror(i, 300); }, [](int i) { return mirror(i, 40); });
+}
+
+// A master's JPEG renderer pins half its step's tiles in the tile allocator once it decodes, once
+// only; purging gives them back and lets the step's tiles go.
+TEST_F(SourceRenderers, PurgingReturnsThePinnedSlots)
+{
+    const QByteArray bytes = jpegOf(600, 300);
+    QFile f(folderPath + QStringLiteral("/pin.jpg"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    f.close();
+    AssetPtr<TileStack> s = stackFor(QStringLiteral("pin.jpg"), "GenericJpeg", QSize(600, 300));
+    ASSERT_FALSE(s.isNull());
+    auto* r = dynamic_cast<JpegRenderer*>(s->childAsset(QStringLiteral("JpegRenderer")).asset());
+    ASSERT_NE(r, nullptr);
+    auto* tiles = dynamic_cast<StackTileAllocator*>(MemoryManager::instance()->getAllocatorByName(QStringLiteral("StackTile")));
+    ASSERT_NE(tiles, nullptr);
+    const int before = tiles->pinned();
+    const int count = s->tilesIn(QRect(QPoint(0, 0), s->sizeAt(step)), step).size();
+    ASSERT_GT(count, 1);
+    r->touched();
+    r->touched();
+    EXPECT_TRUE(r->pinned());
+    EXPECT_EQ(r->pinnedCount(), (count + 1) / 2);
+    EXPECT_EQ(tiles->pinned(), before + (count + 1) / 2) << "pinned once";
+    r->purge();
+    EXPECT_FALSE(r->pinned());
+    EXPECT_EQ(tiles->pinned(), before);
+    r->purge();
+    EXPECT_EQ(tiles->pinned(), before) << "nothing given back twice";
 }
 
 TEST_F(SourceRenderers, CorruptJpegReleasesItsTilesWithTheDecoderCode)
