@@ -180,6 +180,7 @@ protected:
         m = AssetPtr<ImageMasterAsset>(assets->getAsset(BString(name), "Master", folder->dbId()));
         m->runInline();
         masterAsset = m;
+        masters.append(m);
         const DbID id = m->createVersion(DbID(db, 77), DbID(db, 78));
         QMultiMap<int, NewSettingsItem> rows;
         Settings settings(true);
@@ -230,15 +231,40 @@ protected:
             for (int c = 0; c * ts.width() < size.width(); ++c)
                 tiles.append(s->tileAt(c, row, step));
         EXPECT_FALSE(tiles.isEmpty());
-        AutoUser users;
         for (const AssetPtr<StackTile>& t : tiles)
-            errors.push_back(t->waitBlock(users));
+            errors.push_back(waitFor(t));
         return errors;
+    }
+
+    // A tile's code, asked again while it comes back aborted: a tile queued in the moment before
+    // its waiter lends it priority can be released with the abort code, which only means "ask
+    // again" (as the output asset does).
+    static int waitFor(const AssetPtr<StackTile>& t)
+    {
+        int code = 1018;
+        for (int i = 0; i < 20 && code == 1018; ++i) {
+            AutoUser user;
+            code = t->waitBlock(user);
+        }
+        return code;
+    }
+
+    // Masters told that their file is gone run again on their own; the catalogue must outlive
+    // that run.
+    void TearDown() override
+    {
+        for (const AssetPtr<ImageMasterAsset>& m : masters)
+            for (Asset* a : {static_cast<Asset*>(m.get()), static_cast<Asset*>(m->exifAsset().get()),
+                             static_cast<Asset*>(m->cameraReaderAsset().get())})
+                for (int i = 0; i < 500 && a->isActive(); ++i)
+                    QThread::msleep(10);
+        Catalogue::TearDown();
     }
 
     QString folderPath;
     AssetPtr<PathAsset> folder;
     AssetPtr<ImageMasterAsset> masterAsset;
+    QList<AssetPtr<ImageMasterAsset>> masters;
     AssetPtr<VersionAsset> version;
     std::vector<std::unique_ptr<ImagePipeline>> pipes;
     int step = -1;
@@ -332,9 +358,8 @@ TEST_F(SourceRenderers, TallTiffRendersEveryBandThroughTheFilter)
     for (int r = 0; r * ts.height() < 600; ++r)
         for (int c = 0; c * ts.width() < 300; ++c)
             tiles.append(s->tileAt(c, r, step));
-    AutoUser users;
     for (const AssetPtr<StackTile>& t : tiles)
-        EXPECT_EQ(t->waitBlock(users), 0) << t->column() << "," << t->row();
+        EXPECT_EQ(waitFor(t), 0) << t->column() << "," << t->row();
     expectTilesEqual(tiles, *s, src, 2, [](int i) { return mirror(i, 300); }, [](int i) { return mirror(i, 600); });
 }
 
