@@ -264,12 +264,29 @@ public:
         }
     }
 
+    // The MasterFile row of a master, read by its id.
+    static bool masterFileRow(const DbID& id, MasterFileTableItem& row)
+    {
+        BSqlQuery query(id.db, false);
+        if (!AssetDB::run(query,
+                          QStringLiteral("SELECT filename, pathID, fileDate, xmpDate, uuid FROM MasterFile WHERE id = ?"),
+                          {AssetDB::key(id.id)}) ||
+            !query.next())
+            return false;
+        row.id = id;
+        row.filename = BString(query.value(0).toString());
+        row.setPathID(DbID(id.db, query.value(1).toULongLong()), true);
+        row.fileDate = BString(query.value(2).toString());
+        row.xmpDate = BString(query.value(3).toString());
+        row.uuid = BString(query.value(4).toString());
+        return true;
+    }
+
     // Points the master's row, key and reader at `path` in folder `pathId`.
     bool repoint(const AssetPtr<ImageMasterAsset>& master, const BString& path, const DbID& pathId)
     {
         MasterFileTableItem row;
-        row.id = master->dbId();
-        if (!tables->masterFileTable.getItem(row))
+        if (!masterFileRow(master->dbId(), row))
             return false;
         row.setPathID(pathId, true);
         // The mover may have given the file a counter suffix: the row names the file as it lies.
@@ -311,8 +328,7 @@ public:
                 abort(QStringLiteral("Failure to move original file"));
             }
             MasterFileTableItem before;
-            before.id = master->dbId();
-            tables->masterFileTable.getItem(before);
+            masterFileRow(master->dbId(), before);
             moves.append(MasterMove{master, source, target, before.path.id, before.filename});
             if (!repoint(master, target, to.first))
                 abort(QStringLiteral("Problem writing the moved master's file row"));

@@ -35,8 +35,8 @@ public:
     AssetPtr<VersionAsset> hotVersion;
 
     // The settle waits, in milliseconds.
-    static const int kSettleMs = 100;
-    static const int kPreviousGapMs = 2000;
+    static constexpr int kSettleMs = 100;
+    static constexpr int kPreviousGapMs = 2000;
 
 public Q_SLOTS:
     virtual void copySettings();

@@ -218,6 +218,7 @@ TEST_F(MetaTree, AddPathMakesMissingLevelsThroughTheNodeAssets)
     EXPECT_TRUE(meta().addPath(item, db, &second));
     EXPECT_TRUE(second.m_pathsAdded.isEmpty()) << "an existing path changes nothing";
 
+    undo.m_db = db;
     EXPECT_TRUE(undo.redo()) << "the first run after the push";
     EXPECT_TRUE(undo.undo());
     EXPECT_FALSE(meta().getIDForPath(BString(kKeywords + ";Places"), db).isValid());

@@ -1,0 +1,270 @@
+// The catalogue change record over a catalogue on disk and a folder of generated files: the
+// first redo after a push, row rewrites, master file moves forward and back in cycles, a
+// failure found by the checking pass, and a failure after a master moved, which leaves rows
+// and files as they were before the replay.
+#include "BUndoData.h"
+#include "CameraReaderFactory.h"
+#include "CommandServices.h"
+#include "Globals.h"
+#include "ExifList.h"
+#include "ImageMasterAsset.h"
+#include "MemoryManager.h"
+#include "PathAsset.h"
+#include "VersionAsset.h"
+
+#include "../../Asset/tests/TestAssets.h"
+#include "../../Catalogue/tests/CatalogueFixture.h"
+#include "../../Settings/tests/SettingsTestSupport.h"
+
+#include <QDir>
+#include <QImage>
+
+namespace {
+struct XmpQueue {
+    QList<QPair<QList<DbID>, bool>> queued;
+    int wakes = 0;
+};
+XmpQueue& xmp()
+{
+    static XmpQueue q;
+    return q;
+}
+} // namespace
+
+namespace CommandServices {
+void queueXmpMasters(const QList<DbID>& masters, bool temporary) { xmp().queued.append(qMakePair(masters, temporary)); }
+void wakeXmpWriter() { ++xmp().wakes; }
+} // namespace CommandServices
+
+namespace {
+
+class UndoData : public Catalogue
+{
+protected:
+    void SetUp() override
+    {
+        Catalogue::SetUp();
+        setUpCatalogue();
+        ExifList::buildFactoryDefaults();
+        ensureResources();
+        MemoryManager::instance();
+        CameraReaderFactory::initialize();
+        here = folder(QStringLiteral("/here"));
+        there = folder(QStringLiteral("/there"));
+    }
+
+    AssetPtr<PathAsset> folder(const QString& name)
+    {
+        const QString path = dir.path() + name;
+        QDir().mkpath(path);
+        auto* paths = dynamic_cast<PathAllocator*>(MemoryManager::instance()->getAllocatorByName(QStringLiteral("Path")));
+        AssetPtr<PathAsset> f(AssetRef(paths->findAsset(BString(path), db)));
+        AutoUser user;
+        user.record(f.get());
+        f->waitBlock(user);
+        return f;
+    }
+    QString pathOf(const AssetPtr<PathAsset>& f) const
+    {
+        return DbManager::instance()->expandFilesystemPath(db, f->getPath()).toQString();
+    }
+
+    AssetPtr<ImageMasterAsset> master(const QString& name)
+    {
+        QImage image(40, 30, QImage::Format_RGB32);
+        image.fill(0xff808040);
+        EXPECT_TRUE(image.save(pathOf(here) + QLatin1Char('/') + name, "JPG"));
+        AssetPtr<ImageMasterAsset> m(assets->getAsset(BString(name), "Master", here->dbId()));
+        EXPECT_EQ(m->runInline(), 0);
+        return m;
+    }
+
+    QStringList files(const AssetPtr<PathAsset>& f) const { return QDir(pathOf(f)).entryList(QDir::Files, QDir::Name); }
+
+    struct FileRow {
+        DbID folder;
+        QString name;
+    };
+    FileRow fileRow(const DbID& m)
+    {
+        BSqlQuery q(db, false);
+        EXPECT_TRUE(q.exec(QStringLiteral("select pathID, filename from MasterFile where id = %1").arg(m.id)));
+        EXPECT_TRUE(q.next());
+        return FileRow{DbID(db, q.value(0).toULongLong()), q.value(1).toString()};
+    }
+
+    // The master found under its name in a folder, as the asset manager keys it.
+    Asset* keyedIn(const QString& name, const AssetPtr<PathAsset>& f)
+    {
+        return assets->getAsset(BString(name), "Master", f->dbId()).asset();
+    }
+
+    AssetPtr<PathAsset> here, there;
+};
+
+TEST_F(UndoData, EmptyRecordCommitsAndClearRestoresTheStart)
+{
+    BUndoData r;
+    EXPECT_TRUE(r.m_firstRedo);
+    EXPECT_EQ(r.m_db, 0u);
+    r.m_db = db;
+    EXPECT_TRUE(r.redo());
+    EXPECT_FALSE(r.m_firstRedo);
+    EXPECT_TRUE(r.undo());
+    EXPECT_FALSE(r.m_firstRedo) << "undo leaves the mark alone";
+    r.m_thumbsRemoved << DbID(db, 3);
+    r.m_pathsAdded << DbID(db, 4);
+    r.m_xmpMasters << DbID(db, 5);
+    r.clear();
+    EXPECT_TRUE(r.m_firstRedo);
+    EXPECT_EQ(r.m_db, 0u);
+    EXPECT_TRUE(r.m_thumbsRemoved.isEmpty());
+    EXPECT_TRUE(r.m_pathsAdded.isEmpty());
+    EXPECT_TRUE(r.m_xmpMasters.isEmpty());
+}
+
+TEST_F(UndoData, FirstRedoRunsOnlyTheRowRewrites)
+{
+    AssetPtr<ImageMasterAsset> m = master(QStringLiteral("v.jpg"));
+    const DbID v = m->createVersion(DbID(db, 77), DbID(db, 78));
+    VersionTableItem before;
+    before.id = v;
+    ASSERT_TRUE(assets->versionTable.getItem(before));
+    VersionTableItem after = before;
+    after.name = BString("renamed");
+    {
+        BSqlQuery q(db, true);
+        ASSERT_TRUE(q.exec(QStringLiteral("insert into Thumb (id, remove, thumb) values (4242, 0, x'00')")));
+    }
+    BUndoData r;
+    r.m_db = db;
+    r.m_versionRows.insert(v, qMakePair(before, after));
+    r.m_thumbsRemoved << DbID(db, 4242);
+    auto name = [&] { return scalar(QStringLiteral("select name from Version where id = %1").arg(v.id)).toString(); };
+    auto thumb = [&] { return scalar(QStringLiteral("select remove from Thumb where id = 4242")).toInt(); };
+
+    ASSERT_TRUE(r.redo());
+    EXPECT_EQ(name(), "renamed") << "step 19 runs on the first redo";
+    EXPECT_EQ(thumb(), 0) << "the command removed the thumb itself; the first redo does not";
+    AssetPtr<VersionAsset> asset(assets->getAsset(v, "", false));
+    ASSERT_FALSE(asset.isNull());
+    EXPECT_EQ(QString(asset->row().name), "renamed");
+
+    for (int cycle = 0; cycle < 2; ++cycle) {
+        ASSERT_TRUE(r.undo());
+        EXPECT_EQ(name(), QString(before.name));
+        EXPECT_EQ(QString(asset->row().name), QString(before.name));
+        EXPECT_EQ(thumb(), 0);
+        ASSERT_TRUE(r.redo());
+        EXPECT_EQ(name(), "renamed");
+        EXPECT_EQ(thumb(), 1) << "later redos replay everything";
+    }
+}
+
+TEST_F(UndoData, MasterFilesMoveWithTheirRowsAndKeysInCycles)
+{
+    AssetPtr<ImageMasterAsset> m = master(QStringLiteral("x.jpg"));
+    QFile side(pathOf(here) + QStringLiteral("/x.xmp"));
+    ASSERT_TRUE(side.open(QIODevice::WriteOnly));
+    side.write("sidecar");
+    side.close();
+    const QString oldPath = pathOf(here) + QStringLiteral("/x.jpg");
+    const QString newPath = pathOf(there) + QStringLiteral("/x.jpg");
+    BUndoData r;
+    r.m_db = db;
+    r.m_firstRedo = false; // as after the push
+    r.m_mastersMoved.insert(m->dbId(), qMakePair(qMakePair(here->dbId(), BString(oldPath)),
+                                                 qMakePair(there->dbId(), BString(newPath))));
+    for (int cycle = 0; cycle < 2; ++cycle) {
+        ASSERT_TRUE(r.redo());
+        EXPECT_EQ(files(there), QStringList({"x.jpg", "x.xmp"}));
+        EXPECT_TRUE(files(here).isEmpty());
+        EXPECT_EQ(fileRow(m->dbId()).folder, there->dbId());
+        EXPECT_EQ(keyedIn(QStringLiteral("x.jpg"), there), m.get());
+        ASSERT_TRUE(r.undo());
+        EXPECT_EQ(files(here), QStringList({"x.jpg", "x.xmp"}));
+        EXPECT_TRUE(files(there).isEmpty());
+        EXPECT_EQ(fileRow(m->dbId()).folder, here->dbId());
+        EXPECT_EQ(keyedIn(QStringLiteral("x.jpg"), here), m.get());
+    }
+}
+
+TEST_F(UndoData, FailureAfterAMasterMovedPutsFilesAndRowsBack)
+{
+    AssetPtr<ImageMasterAsset> m = master(QStringLiteral("y.jpg"));
+    const QString oldPath = pathOf(here) + QStringLiteral("/y.jpg");
+    const QString newPath = pathOf(there) + QStringLiteral("/y.jpg");
+    BUndoData r;
+    r.m_db = db;
+    r.m_firstRedo = false;
+    r.m_mastersMoved.insert(m->dbId(), qMakePair(qMakePair(here->dbId(), BString(oldPath)),
+                                                 qMakePair(there->dbId(), BString(newPath))));
+    ASSERT_TRUE(r.redo());
+    ASSERT_EQ(files(there), QStringList{"y.jpg"});
+    const FileRow before = fileRow(m->dbId());
+
+    // The undo moves the master back (step 7), then fails restoring a master row (step 8).
+    r.m_mastersRemoved << DbID();
+    LogCapture log;
+    EXPECT_FALSE(r.undo());
+    EXPECT_FALSE(log.lines().filter(QStringLiteral("Problems undoing remove master")).isEmpty());
+    EXPECT_EQ(files(there), QStringList{"y.jpg"}) << "the file went back to where the catalogue names it";
+    EXPECT_TRUE(files(here).isEmpty());
+    const FileRow after = fileRow(m->dbId());
+    EXPECT_EQ(after.folder, before.folder);
+    EXPECT_EQ(after.folder, there->dbId());
+    EXPECT_EQ(after.name, before.name);
+    EXPECT_EQ(keyedIn(QStringLiteral("y.jpg"), there), m.get());
+}
+
+TEST_F(UndoData, CheckingPassFailureWritesNothing)
+{
+    AssetPtr<ImageMasterAsset> m = master(QStringLiteral("z.jpg"));
+    const DbID v = m->createVersion(DbID(db, 77), DbID(db, 78));
+    VersionTableItem before;
+    before.id = v;
+    ASSERT_TRUE(assets->versionTable.getItem(before));
+    VersionTableItem after = before;
+    after.name = BString("never");
+    BUndoData r;
+    r.m_db = db;
+    r.m_firstRedo = false;
+    r.m_versionRows.insert(v, qMakePair(before, after));
+    r.m_childrenMoved.insert(HID(db, 5), qMakePair(DbID(db, 424242), DbID(db, 424243)));
+    LogCapture log;
+    EXPECT_FALSE(r.redo());
+    EXPECT_EQ(log.lines().filter(QStringLiteral("Redo Copy/Move can't get O parent container/c")).size(), 1);
+    EXPECT_EQ(scalar(QStringLiteral("select name from Version where id = %1").arg(v.id)).toString(),
+              QString(before.name));
+    EXPECT_FALSE(r.m_firstRedo);
+    EXPECT_EQ(r.m_childrenMoved.size(), 1) << "the record keeps its entries";
+
+    // The undo direction aborts the same way, with its own text.
+    LogCapture undoLog;
+    EXPECT_FALSE(r.undo());
+    EXPECT_EQ(undoLog.lines().filter(QStringLiteral("Undo Copy/Move can't get O parent container/c")).size(), 1);
+}
+
+TEST_F(UndoData, XmpMastersFollowTheCataloguePreferenceOnUndoOnly)
+{
+    if (!globals)
+        globals = new Globals;
+    BUndoData r;
+    r.m_db = db;
+    r.m_xmpMasters << DbID(db, 9);
+    globals->DoAllowCatalogXMPCreation = false;
+    xmp() = XmpQueue();
+    EXPECT_TRUE(r.redo());
+    ASSERT_EQ(xmp().queued.size(), 1) << "redo queues whatever the preference says";
+    EXPECT_EQ(xmp().queued[0].first, QList<DbID>{DbID(db, 9)});
+    EXPECT_FALSE(xmp().queued[0].second) << "not the temporary catalogue";
+    EXPECT_EQ(xmp().wakes, 1);
+    EXPECT_TRUE(r.undo());
+    EXPECT_EQ(xmp().queued.size(), 1) << "undo on an ordinary catalogue with the preference off queues nothing";
+    EXPECT_EQ(xmp().wakes, 2) << "but the writer is still woken";
+    globals->DoAllowCatalogXMPCreation = true;
+    EXPECT_TRUE(r.undo());
+    EXPECT_EQ(xmp().queued.size(), 2);
+}
+
+} // namespace
