@@ -115,12 +115,20 @@ public:
             return;
         QList<ContainerChildItem> items;
         for (const auto& entry : qAsConst(r.m_childrenAdded)) {
-            items.append(versionRow(entry.first, entry.second));
+            ContainerChildItem item = versionRow(entry.first, entry.second);
             const bool ok = forward ? tables->containerTable.unRemoveHID(entry.first)
                                     : tables->containerTable.removeHID(entry.first);
             if (!ok)
                 abort(forward ? QStringLiteral("Redo Copy/Move remove version")
                               : QStringLiteral("Undo Copy/Move remove version"));
+            // addChildren rewrites the whole row: take its version and order from the row itself,
+            // or the version it names would be lost.
+            ContainerChildItem stored = item;
+            if (forward && tables->containerTable.getItemByHid(stored)) {
+                stored.id = entry.second;
+                item = stored;
+            }
+            items.append(item);
         }
         if (forward)
             container->addChildren(items, true, true);

@@ -5,6 +5,8 @@
 #include "BUndoData.h"
 #include "CameraReaderFactory.h"
 #include "CommandServices.h"
+#include "ContainerAsset.h"
+#include "ContainerInfoTable.h"
 #include "Globals.h"
 #include "ExifList.h"
 #include "ImageMasterAsset.h"
@@ -97,6 +99,64 @@ protected:
     Asset* keyedIn(const QString& name, const AssetPtr<PathAsset>& f)
     {
         return assets->getAsset(BString(name), "Master", f->dbId()).asset();
+    }
+
+
+    // A stack container (no folder) with its ContainerInfo row, loaded as the record finds it.
+    AssetPtr<ContainerAsset> stack(const DbID& parent = DbID())
+    {
+        ContainerItem info;
+        info.parentID = parent;
+        EXPECT_TRUE(assets->containerInfoTable.addItem(info, IDTable::Container, db));
+        return container(info.id);
+    }
+    AssetPtr<ContainerAsset> container(const DbID& id)
+    {
+        AssetPtr<ContainerAsset> c(assets->getAsset(id, "", false));
+        EXPECT_FALSE(c.isNull());
+        AutoUser user;
+        EXPECT_EQ(c->waitBlock(user), 0);
+        return c;
+    }
+    // Version rows put into a container the way a command does; their hids.
+    QList<HID> addVersions(const AssetPtr<ContainerAsset>& c, std::initializer_list<quint64> versions)
+    {
+        QList<ContainerChildItem> items;
+        for (quint64 v : versions) {
+            ContainerChildItem item;
+            item.childID = DbID(db, v);
+            item.type = 2;
+            items << item;
+        }
+        EXPECT_TRUE(c->addChildren(items, false, false));
+        QList<HID> hids;
+        for (const ContainerChildItem& i : items)
+            hids << i.hid;
+        return hids;
+    }
+    // Which container holds the live row `hid`: 0 for none.
+    quint64 rowHolder(const HID& hid)
+    {
+        return scalar(QStringLiteral("select id from Container where hid = %1 and remove = 0").arg(hid.hid)).toULongLong();
+    }
+    static bool holds(const AssetPtr<ContainerAsset>& c, const HID& hid)
+    {
+        QMutexLocker lock(c->dataLock());
+        return c->item.childItemMap().contains(hid);
+    }
+    // Moves rows between containers as the command did before it recorded them.
+    static void moveRows(const AssetPtr<ContainerAsset>& from, const AssetPtr<ContainerAsset>& to, QList<HID> hids)
+    {
+        QList<ContainerChildItem> items;
+        for (const HID& h : hids) {
+            ContainerChildItem item;
+            item.hid = h;
+            AssetManager::instance()->containerTable.getItemByHid(item);
+            item.id = to->dbId();
+            items << item;
+        }
+        from->removeChildrenRefs(items, true, false);
+        to->addChildren(items, false, false);
     }
 
     AssetPtr<PathAsset> here, there;
@@ -243,6 +303,111 @@ TEST_F(UndoData, CheckingPassFailureWritesNothing)
     LogCapture undoLog;
     EXPECT_FALSE(r.undo());
     EXPECT_EQ(undoLog.lines().filter(QStringLiteral("Undo Copy/Move can't get O parent container/c")).size(), 1);
+}
+
+TEST_F(UndoData, MovedChildrenGoBackToTheirOwnOriginsAndForwardAgain)
+{
+    AssetPtr<ContainerAsset> a = stack(), c = stack(), target = stack();
+    const QList<HID> fromA = addVersions(a, {5001});
+    const QList<HID> fromC = addVersions(c, {5002});
+    moveRows(a, target, fromA);
+    moveRows(c, target, fromC);
+    for (auto member : {&BUndoData::m_childrenMoved, &BUndoData::m_restoreParents}) {
+        BUndoData r;
+        r.m_db = db;
+        r.m_firstRedo = false;
+        (r.*member).insert(fromA[0], qMakePair(a->dbId(), target->dbId()));
+        (r.*member).insert(fromC[0], qMakePair(c->dbId(), target->dbId()));
+        for (int cycle = 0; cycle < 2; ++cycle) {
+            ASSERT_TRUE(r.undo());
+            EXPECT_EQ(rowHolder(fromA[0]), a->dbId().id);
+            EXPECT_EQ(rowHolder(fromC[0]), c->dbId().id);
+            EXPECT_TRUE(holds(a, fromA[0]));
+            EXPECT_TRUE(holds(c, fromC[0]));
+            EXPECT_FALSE(holds(target, fromA[0]));
+            ASSERT_TRUE(r.redo());
+            EXPECT_EQ(rowHolder(fromA[0]), target->dbId().id);
+            EXPECT_EQ(rowHolder(fromC[0]), target->dbId().id);
+            EXPECT_TRUE(holds(target, fromA[0]));
+            EXPECT_TRUE(holds(target, fromC[0]));
+            EXPECT_FALSE(holds(a, fromA[0]));
+            EXPECT_FALSE(holds(c, fromC[0]));
+        }
+    }
+}
+
+TEST_F(UndoData, AddedChildrenAndRemovedContainersFlipTheirRows)
+{
+    AssetPtr<ContainerAsset> parent = stack();
+    AssetPtr<ContainerAsset> gone = stack(parent->dbId());
+    // The command's own work: a version row added to the parent, and the child container removed.
+    const QList<HID> added = addVersions(parent, {6001});
+    ContainerChildItem row;
+    row.childID = gone->dbId();
+    row.type = 4;
+    QList<ContainerChildItem> rows{row};
+    ASSERT_TRUE(parent->addChildren(rows, false, false));
+    const HID goneHid = rows[0].hid;
+    ASSERT_TRUE(assets->containerTable.removeHID(goneHid));
+    ASSERT_TRUE(assets->containerInfoTable.removeID(gone->dbId()));
+    parent->removeChildrenRefs(rows, true, false);
+
+    BUndoData r;
+    r.m_db = db;
+    r.m_childrenAdded << qMakePair(added[0], parent->dbId());
+    r.m_containersRemoved.insert(gone->dbId(), qMakePair(parent->dbId(), goneHid));
+    auto infoRemoved = [&] {
+        return scalar(QStringLiteral("select remove from ContainerInfo where id = %1").arg(gone->dbId().id)).toInt();
+    };
+    ASSERT_TRUE(r.redo()) << "the first redo leaves the command's own work alone";
+    EXPECT_EQ(rowHolder(added[0]), parent->dbId().id);
+    EXPECT_EQ(rowHolder(goneHid), 0u);
+    for (int cycle = 0; cycle < 2; ++cycle) {
+        ASSERT_TRUE(r.undo());
+        EXPECT_EQ(rowHolder(added[0]), 0u);
+        EXPECT_FALSE(holds(parent, added[0]));
+        EXPECT_EQ(rowHolder(goneHid), parent->dbId().id);
+        EXPECT_TRUE(holds(parent, goneHid));
+        EXPECT_EQ(infoRemoved(), 0);
+        ASSERT_TRUE(r.redo());
+        EXPECT_EQ(rowHolder(added[0]), parent->dbId().id);
+        EXPECT_EQ(scalar(QStringLiteral("select childID from Container where hid = %1").arg(added[0].hid)).toInt(), 6001)
+            << "the row keeps the version it names";
+        EXPECT_TRUE(holds(parent, added[0]));
+        EXPECT_EQ(rowHolder(goneHid), 0u);
+        EXPECT_FALSE(holds(parent, goneHid));
+        EXPECT_EQ(infoRemoved(), 1);
+    }
+}
+
+TEST_F(UndoData, ToggledStacksAndChildRowsFollowTheReplay)
+{
+    AssetPtr<ContainerAsset> s = stack();
+    const QList<HID> hids = addVersions(s, {7001});
+    ContainerChildItem before;
+    before.hid = hids[0];
+    ASSERT_TRUE(assets->containerTable.getItemByHid(before));
+    ContainerChildItem after = before;
+    after.userOrder = 9;
+    after.name = BString("nine");
+    BUndoData r;
+    r.m_db = db;
+    r.m_firstRedo = false;
+    r.m_stacksToggled << s->dbId();
+    r.m_childRows << qMakePair(before, after);
+    auto open = [&] { return scalar(QStringLiteral("select open from ContainerInfo where id = %1").arg(s->dbId().id)).toInt(); };
+    auto order = [&] { return scalar(QStringLiteral("select userOrder from Container where hid = %1").arg(hids[0].hid)).toInt(); };
+    const bool wasOpen = s->item.open;
+    ASSERT_TRUE(r.redo());
+    EXPECT_EQ(s->item.open, !wasOpen);
+    EXPECT_EQ(open(), int(!wasOpen));
+    EXPECT_EQ(order(), 9);
+    EXPECT_EQ(s->item.childItemMap().value(hids[0]).userOrder, 9u);
+    ASSERT_TRUE(r.undo());
+    EXPECT_EQ(s->item.open, wasOpen);
+    EXPECT_EQ(open(), int(wasOpen));
+    EXPECT_EQ(order(), int(before.userOrder));
+    EXPECT_EQ(QString(s->item.childItemMap().value(hids[0]).name), QString(before.name));
 }
 
 TEST_F(UndoData, XmpMastersFollowTheCataloguePreferenceOnUndoOnly)
