@@ -410,6 +410,115 @@ TEST_F(UndoData, ToggledStacksAndChildRowsFollowTheReplay)
     EXPECT_EQ(QString(s->item.childItemMap().value(hids[0]).name), QString(before.name));
 }
 
+// Members that only flip removed marks: the command marked the rows, undo clears the marks and
+// redo sets them again.
+TEST_F(UndoData, RemovedMarksFlipBackAndForth)
+{
+    AssetPtr<ImageMasterAsset> m = master(QStringLiteral("r.jpg"));
+    const DbID v = m->createVersion(DbID(db, 77), DbID(db, 78));
+    const DbID settingsId = v;
+    {
+        QMultiMap<int, NewSettingsItem> rows;
+        Settings settings(true);
+        settings.toSettingsItems(rows, settingsId, true, nullptr);
+        ASSERT_TRUE(assets->newSettingsTable.addOrUpdate(rows, db, false, false));
+        ASSERT_TRUE(assets->settingsTable.addSettings(settingsId, db));
+        BSqlQuery q(db, true);
+        ASSERT_TRUE(q.exec(QStringLiteral("insert into Thumb (id, remove, thumb) values (4343, 0, x'00')")));
+        ASSERT_TRUE(q.exec(QStringLiteral("insert into Browse (hid, id, childID, value, master, private, implied, "
+                                          "remove) values (8080, 1, %1, 'v', 0, 0, 0, 0)")
+                               .arg(v.id)));
+    }
+    struct Case {
+        const char* what;
+        std::function<void(BUndoData&)> fill;
+        QString markQuery;
+    };
+    const QList<Case> cases = {
+        {"master rows", [&](BUndoData& r) { r.m_mastersRemoved << m->dbId(); },
+         QStringLiteral("select (select remove from Master where id = %1) + (select remove from MasterFile where id = "
+                        "%1)")
+             .arg(m->dbId().id)},
+        {"settings rows", [&](BUndoData& r) { r.m_settingsRemoved << settingsId; },
+         QStringLiteral("select remove from Settings where id = %1").arg(settingsId.id)},
+        {"thumb row", [&](BUndoData& r) { r.m_thumbsRemoved << DbID(db, 4343); },
+         QStringLiteral("select remove from Thumb where id = 4343")},
+        {"version metadata", [&](BUndoData& r) { r.m_versionMetaRemoved << HID(db, 8080); },
+         QStringLiteral("select remove from Browse where hid = 8080")},
+    };
+    for (const Case& c : cases) {
+        BUndoData r;
+        r.m_db = db;
+        c.fill(r);
+        r.m_firstRedo = false;
+        ASSERT_TRUE(r.redo()) << c.what;
+        const int removed = scalar(c.markQuery).toInt();
+        EXPECT_GT(removed, 0) << c.what;
+        ASSERT_TRUE(r.undo()) << c.what;
+        EXPECT_EQ(scalar(c.markQuery).toInt(), 0) << c.what;
+        ASSERT_TRUE(r.redo()) << c.what;
+        EXPECT_EQ(scalar(c.markQuery).toInt(), removed) << c.what;
+        ASSERT_TRUE(r.undo()) << c.what;
+    }
+}
+
+TEST_F(UndoData, RemovedVersionComesBackToItsMasterAndContainer)
+{
+    AssetPtr<ImageMasterAsset> m = master(QStringLiteral("w.jpg"));
+    const DbID v = m->createVersion(DbID(db, 77), DbID(db, 78));
+    m->appendVersion(v);
+    AssetPtr<ContainerAsset> s = stack();
+    const HID hid = addVersions(s, {v.id})[0];
+    // The command's own removal.
+    ASSERT_TRUE(assets->versionTable.removeID(v));
+    ASSERT_TRUE(assets->containerTable.removeHID(hid));
+    ContainerChildItem row;
+    row.hid = hid;
+    QList<ContainerChildItem> rows{row};
+    s->removeChildrenRefs(rows, true, false);
+    m->removeVersion(v);
+
+    BUndoData r;
+    r.m_db = db;
+    r.m_versionsRemoved.insert(qMakePair(v, hid), qMakePair(m->dbId(), s->dbId()));
+    ASSERT_TRUE(r.redo());
+    auto versionRemoved = [&] { return scalar(QStringLiteral("select remove from Version where id = %1").arg(v.id)).toInt(); };
+    for (int cycle = 0; cycle < 2; ++cycle) {
+        ASSERT_TRUE(r.undo());
+        EXPECT_EQ(versionRemoved(), 0);
+        EXPECT_EQ(rowHolder(hid), s->dbId().id);
+        EXPECT_TRUE(holds(s, hid));
+        EXPECT_TRUE(m->versions().contains(v));
+        ASSERT_TRUE(r.redo());
+        EXPECT_EQ(versionRemoved(), 1);
+        EXPECT_EQ(rowHolder(hid), 0u);
+        EXPECT_FALSE(holds(s, hid));
+        EXPECT_FALSE(m->versions().contains(v));
+    }
+}
+
+TEST_F(UndoData, MasterFileRowsAreRewrittenAndRekeyed)
+{
+    AssetPtr<ImageMasterAsset> m = master(QStringLiteral("old.jpg"));
+    const FileRow start = fileRow(m->dbId());
+    MasterFileTableItem before;
+    before.id = m->dbId();
+    before.filename = BString("old.jpg");
+    before.setPathID(here->dbId(), true);
+    MasterFileTableItem after = before;
+    after.filename = BString("new.jpg");
+    ASSERT_TRUE(QFile::rename(pathOf(here) + QStringLiteral("/old.jpg"), pathOf(here) + QStringLiteral("/new.jpg")));
+    BUndoData r;
+    r.m_db = db;
+    r.m_masterFileRows.insert(m->dbId(), qMakePair(before, after));
+    ASSERT_TRUE(r.redo()) << "a rename's row is written by the first redo";
+    EXPECT_EQ(fileRow(m->dbId()).name, "new.jpg");
+    EXPECT_EQ(keyedIn(QStringLiteral("new.jpg"), here), m.get());
+    ASSERT_TRUE(r.undo());
+    EXPECT_EQ(fileRow(m->dbId()).name, start.name);
+    EXPECT_EQ(keyedIn(QStringLiteral("old.jpg"), here), m.get());
+}
+
 TEST_F(UndoData, XmpMastersFollowTheCataloguePreferenceOnUndoOnly)
 {
     if (!globals)
