@@ -2,15 +2,18 @@
 // first redo after a push, row rewrites, master file moves forward and back in cycles, a
 // failure found by the checking pass, and a failure after a master moved, which leaves rows
 // and files as they were before the replay.
+#include "AssetHub.h"
+#include "AssetRequestor.h"
 #include "BUndoData.h"
 #include "CameraReaderFactory.h"
 #include "CommandServices.h"
 #include "ContainerAsset.h"
 #include "ContainerInfoTable.h"
-#include "Globals.h"
 #include "ExifList.h"
+#include "Globals.h"
 #include "ImageMasterAsset.h"
 #include "MemoryManager.h"
+#include "MetaDataAsset.h"
 #include "PathAsset.h"
 #include "VersionAsset.h"
 
@@ -517,6 +520,141 @@ TEST_F(UndoData, MasterFileRowsAreRewrittenAndRekeyed)
     ASSERT_TRUE(r.undo());
     EXPECT_EQ(fileRow(m->dbId()).name, start.name);
     EXPECT_EQ(keyedIn(QStringLiteral("old.jpg"), here), m.get());
+}
+
+// The record's metadata members over real nodes: two sibling keywords, each told of its own
+// versions only.
+struct MetaListener : AssetRequestor {
+    MetaListener() { setBasePriority(1); }
+    QStringList heard;
+    void metaVersionsAdded(const AssetPtr<MetaDataAsset>& n, const QList<ContainerChildItem>& i) override
+    {
+        heard << QStringLiteral("added %1 %2").arg(QString(n->item().path).section(';', -1)).arg(i.size());
+    }
+    void metaVersionsRemoved(const AssetPtr<MetaDataAsset>& n, const QList<ContainerChildItem>& i) override
+    {
+        heard << QStringLiteral("removed %1 %2").arg(QString(n->item().path).section(';', -1)).arg(i.size());
+    }
+};
+
+class UndoDataMeta : public UndoData
+{
+protected:
+    UndoDataMeta() { keepFixedRows = true; }
+    void SetUp() override
+    {
+        UndoData::SetUp();
+        AssetHub::instance();
+        TMMangler::instance()->setMonitor(AssetHub::instance());
+        a = node(QStringLiteral("A"));
+        b = node(QStringLiteral("B"));
+        listener.addAsset(a, 0);
+        listener.addAsset(b, 0);
+    }
+    void TearDown() override
+    {
+        listener.removeAsset(a);
+        listener.removeAsset(b);
+        QCoreApplication::processEvents();
+        TMMangler::instance()->setMonitor(nullptr);
+    }
+    AssetPtr<MetaDataAsset> node(const QString& name)
+    {
+        MetaTableItem item;
+        item.path = BString(QStringLiteral("Root of All Meta;Keywords;") + name);
+        item.type = BString("KW");
+        EXPECT_TRUE(assets->metaDataTable.addPath(item, db, nullptr));
+        AssetPtr<MetaDataAsset> n(assets->getAsset(item.path, "metadata", DbID(db, 0)));
+        AutoUser user;
+        EXPECT_EQ(n->waitBlock(user), 0);
+        return n;
+    }
+    QList<BrowseTableItem> versions(std::initializer_list<quint64> ids)
+    {
+        QList<BrowseTableItem> list;
+        for (quint64 id : ids) {
+            BrowseTableItem item;
+            item.childID = DbID(db, id);
+            item.value = BString("v");
+            list << item;
+        }
+        return list;
+    }
+    int live(const AssetPtr<MetaDataAsset>& n)
+    {
+        return scalar(QStringLiteral("select count(*) from Browse where id = %1 and remove = 0").arg(n->item().id.id)).toInt();
+    }
+    QStringList heard()
+    {
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        QStringList h = listener.heard;
+        listener.heard.clear();
+        h.sort();
+        return h;
+    }
+    AssetPtr<MetaDataAsset> a, b;
+    MetaListener listener;
+};
+
+TEST_F(UndoDataMeta, AttachedAndDetachedVersionsAreReplayedPerNode)
+{
+    BUndoData added;
+    added.m_db = db;
+    QList<BrowseTableItem> forA = versions({1, 2});
+    QList<BrowseTableItem> forB = versions({3});
+    ASSERT_TRUE(a->addVersions(forA, false, &added));
+    ASSERT_TRUE(b->addVersions(forB, false, &added));
+    ASSERT_EQ(added.m_associationsAdded.size(), 2);
+    ASSERT_TRUE(added.redo());
+    heard();
+    for (int cycle = 0; cycle < 2; ++cycle) {
+        ASSERT_TRUE(added.undo());
+        EXPECT_EQ(live(a), 0);
+        EXPECT_EQ(live(b), 0);
+        EXPECT_EQ(heard(), QStringList({"removed A 2", "removed B 1"})) << "each node with its own versions";
+        ASSERT_TRUE(added.redo());
+        EXPECT_EQ(live(a), 2);
+        EXPECT_EQ(live(b), 1);
+        EXPECT_EQ(heard(), QStringList({"added A 2", "added B 1"}));
+    }
+
+    BUndoData removed;
+    removed.m_db = db;
+    ASSERT_TRUE(a->removeVersions(forA, false, &removed));
+    ASSERT_TRUE(removed.redo());
+    heard();
+    ASSERT_TRUE(removed.undo());
+    EXPECT_EQ(live(a), 2);
+    EXPECT_EQ(heard(), QStringList{"added A 2"});
+    ASSERT_TRUE(removed.redo());
+    EXPECT_EQ(live(a), 0);
+    EXPECT_EQ(heard(), QStringList{"removed A 2"});
+}
+
+TEST_F(UndoDataMeta, MovedAssociationGoesBackToItsNodeAndValue)
+{
+    QList<BrowseTableItem> one = versions({9});
+    ASSERT_TRUE(a->addVersions(one, false, nullptr));
+    const HID row = one[0].hid;
+    ASSERT_TRUE(assets->browseTable.moveItem(one[0], b->item().id, QStringLiteral("y"), false));
+    BUndoData r;
+    r.m_db = db;
+    r.m_associationsMoved.insert(row, qMakePair(qMakePair(a->item().id, QStringLiteral("v")),
+                                                qMakePair(b->item().id, QStringLiteral("y"))));
+    auto place = [&] {
+        BSqlQuery q(db, false);
+        q.exec(QStringLiteral("select id, value from Browse where hid = %1").arg(row.hid));
+        return q.next() ? QStringLiteral("%1 %2").arg(q.value(0).toULongLong()).arg(q.value(1).toString()) : QString();
+    };
+    const QString onB = QStringLiteral("%1 y").arg(b->item().id.id);
+    const QString onA = QStringLiteral("%1 v").arg(a->item().id.id);
+    ASSERT_TRUE(r.redo());
+    EXPECT_EQ(place(), onB);
+    ASSERT_TRUE(r.undo());
+    EXPECT_EQ(place(), onA);
+    ASSERT_TRUE(r.redo());
+    EXPECT_EQ(place(), onB);
 }
 
 TEST_F(UndoData, XmpMastersFollowTheCataloguePreferenceOnUndoOnly)
