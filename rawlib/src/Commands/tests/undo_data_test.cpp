@@ -383,6 +383,46 @@ TEST_F(UndoData, AddedChildrenAndRemovedContainersFlipTheirRows)
     }
 }
 
+TEST_F(UndoData, AddedContainersAreRemovedAndRestoredWithTheirRows)
+{
+    AssetPtr<ContainerAsset> parent = stack();
+    QList<HID> hids;
+    QList<DbID> made;
+    BUndoData r;
+    r.m_db = db;
+    for (int i = 0; i < 2; ++i) {
+        AssetPtr<ContainerAsset> child = stack(parent->dbId());
+        ContainerChildItem row;
+        row.childID = child->dbId();
+        row.type = 4;
+        QList<ContainerChildItem> rows{row};
+        ASSERT_TRUE(parent->addChildren(rows, false, false));
+        hids << rows[0].hid;
+        made << child->dbId();
+        r.m_containersAdded.insert(child->dbId(), qMakePair(parent->dbId(), rows[0].hid));
+    }
+    auto infoRemoved = [&](const DbID& id) {
+        return scalar(QStringLiteral("select remove from ContainerInfo where id = %1").arg(id.id)).toInt();
+    };
+    ASSERT_TRUE(r.redo());
+    for (int cycle = 0; cycle < 2; ++cycle) {
+        ASSERT_TRUE(r.undo());
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(rowHolder(hids[i]), 0u);
+            EXPECT_FALSE(holds(parent, hids[i]));
+            EXPECT_EQ(infoRemoved(made[i]), 1);
+        }
+        ASSERT_TRUE(r.redo());
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(rowHolder(hids[i]), parent->dbId().id);
+            EXPECT_TRUE(holds(parent, hids[i]));
+            EXPECT_EQ(infoRemoved(made[i]), 0);
+            EXPECT_EQ(scalar(QStringLiteral("select childID from Container where hid = %1").arg(hids[i].hid)).toULongLong(),
+                      made[i].id);
+        }
+    }
+}
+
 TEST_F(UndoData, ToggledStacksAndChildRowsFollowTheReplay)
 {
     AssetPtr<ContainerAsset> s = stack();
