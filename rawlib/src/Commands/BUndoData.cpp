@@ -379,6 +379,10 @@ public:
                 }
             }
         }
+        // Before the applying pass has cleared their marks the nodes are still removed; an asset
+        // made for one then would stay behind as a failed one, so the redo fetches them only there.
+        if (forward && !applying)
+            return;
         for (const DbID& id : qAsConst(r.m_pathsAdded)) {
             AssetPtr<MetaDataAsset> node = fetch<MetaDataAsset>(id);
             if (node.isNull())

@@ -672,6 +672,39 @@ TEST_F(UndoDataMeta, AttachedAndDetachedVersionsAreReplayedPerNode)
     EXPECT_EQ(heard(), QStringList{"removed A 2"});
 }
 
+TEST_F(UndoDataMeta, AddedPathsLeaveAndRejoinTheirParentNode)
+{
+    AssetPtr<MetaDataAsset> keywords(assets->getAsset(BString("Root of All Meta;Keywords"), "metadata", DbID(db, 0)));
+    AutoUser user;
+    ASSERT_EQ(keywords->waitBlock(user), 0);
+    BUndoData r;
+    r.m_db = db;
+    MetaTableItem item;
+    item.path = BString("Root of All Meta;Keywords;C;D");
+    item.type = BString("KW");
+    ASSERT_TRUE(assets->metaDataTable.addPath(item, db, &r));
+    ASSERT_EQ(r.m_pathsAdded.size(), 2);
+    const DbID c = r.m_pathsAdded[0];
+    auto childOfKeywords = [&] {
+        for (const MetaChildItem& child : keywords->children())
+            if (child.id == c)
+                return true;
+        return false;
+    };
+    auto removed = [&] { return scalar(QStringLiteral("select remove from MetaData where id = %1").arg(c.id)).toInt(); };
+    ASSERT_TRUE(r.redo());
+    for (int cycle = 0; cycle < 2; ++cycle) {
+        ASSERT_TRUE(r.undo());
+        EXPECT_EQ(removed(), 1);
+        EXPECT_FALSE(childOfKeywords());
+        LogCapture log;
+        ASSERT_TRUE(r.redo());
+        EXPECT_EQ(log.lines().filter(QStringLiteral("KeywordCommand: Unremoving Paths")).size(), 2) << "once per pass";
+        EXPECT_EQ(removed(), 0);
+        EXPECT_TRUE(childOfKeywords());
+    }
+}
+
 TEST_F(UndoDataMeta, MovedAssociationGoesBackToItsNodeAndValue)
 {
     QList<BrowseTableItem> one = versions({9});
