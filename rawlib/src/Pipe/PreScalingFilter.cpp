@@ -59,7 +59,14 @@ void PreScalingFilter::validateCameraReader(const PipeSettings& pipe)
 
 bool PreScalingFilter::needsToRun(const ProcessingSettings&, const PipeSettings& pipe)
 {
-    validateCameraReader(pipe);
+    // Asked while a stack works out its steps, where an exception would end the task thread:
+    // an unsupported camera does not run this step (its tiles' raw data step reports it).
+    try {
+        validateCameraReader(pipe);
+    } catch (const BError& e) {
+        qDebug().noquote() << "PreScalingFilter::needsToRun -" << e.message();
+        return false;
+    }
     CameraReader* r = reader(pipe);
     if (!r)
         return false;

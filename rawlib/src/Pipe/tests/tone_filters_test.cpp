@@ -158,6 +158,12 @@ TEST_F(ToneTest, ExposureLeavesPixelsOutsideTheMaskAlone)
         auto* f = new ExposureFilter;
         OneTile t(f, &ps, reader.reader.get(), "GenericTiff", 250, 65535);
         t.tile->setAlphaImage(1, LayerFilter::newAlphaImage(t.pipe(), 0));
+        if (table) { // the layer's table built beforehand, as the tile's prerequisite would be
+            BaseAssetPtr lut = t.pipe().version()->exposureLut(layer, reader.reader.get(), false);
+            ASSERT_TRUE(lut.asset());
+            AutoUser users;
+            ASSERT_EQ(lut.asset()->waitBlock(users), 0);
+        }
         f->runLayer(ps, t.pipe(), *t.tile, layer);
         for (int x : {0, 7, 100, 256, 257})
             EXPECT_EQ(t.at(x, 5, 0), 65535) << x << " table " << table;
@@ -638,14 +644,12 @@ TEST_F(ToneTest, PreScalingResamplesBilinearlyAtBothTileSizes)
     ASSERT_EQ(out.w, 451);
     ASSERT_EQ(out.h, 452);
     const QTransform inverse = PreScalingFilter::scaling(0.75, 1.5, QSize(601, 301)).inverted();
-    int outside = 0;
     for (int y = 0; y < out.h; y += 7)
         for (int x = 0; x < out.w; x += 5) {
             double px, py;
             inverse.map(double(x), double(y), &px, &py);
             const int ix = int(std::trunc(px)), iy = int(std::trunc(py));
             if (px <= -1 || py <= -1 || ix >= 601 || iy >= 301) {
-                ++outside;
                 for (int c = 0; c < 3; ++c)
                     ASSERT_EQ(out.at(x, y, c), 32767) << x << "," << y;
                 continue;
@@ -656,39 +660,49 @@ TEST_F(ToneTest, PreScalingResamplesBilinearlyAtBothTileSizes)
             for (int c = 0; c < 3; ++c) {
                 const double v = (plane.at(ix, iy, c) * (1 - fx) + plane.at(ix + 1, iy, c) * fx) * (1 - fy) +
                                  (plane.at(ix, iy + 1, c) * (1 - fx) + plane.at(ix + 1, iy + 1, c) * fx) * fy;
-                ASSERT_EQ(out.at(x, y, c), uint16_t(v)) << x << "," << y;
+                // beside the input's edge the weights reach past 0..1: results are limited
+                ASSERT_EQ(out.at(x, y, c), uint16_t(std::min(65535.0, std::max(0.0, v)))) << x << "," << y;
             }
         }
-    EXPECT_GT(outside, 0); // the last rows map beyond the input
 }
 
-TEST_F(ToneTest, PreScalingRefusesAnUnsupportedCameraOffTheGuiThread)
+TEST_F(ToneTest, PreScalingRefusesAnUnsupportedCameraInItsTasks)
 {
+    // On a task thread a reader asset that is not valid after it ran is an unsupported camera.
     TestReader reader;
+    reader.reader->setScaleX(0.75);
     ProcessingSettings ps;
     addLayer(ps, 0, 0);
-    auto* f = new PreScalingFilter;
-    OneTile t(f, &ps, reader.reader.get(), "NIKON", 256, 0);
-    static_cast<TestReaderAsset*>(PipeCameraReader::asset(t.pipe()))->m_valid = false;
-    QString message;
-    int code = 0;
-    std::unique_ptr<QThread> worker(QThread::create([&] {
-        try {
-            PreScalingFilter::validateCameraReader(t.pipe());
-        } catch (const BError& e) {
-            message = e.message();
-            code = int(e.type());
-        }
-    }));
-    worker->start();
-    worker->wait();
-    EXPECT_EQ(message, QStringLiteral("Not supported camera!"));
-    EXPECT_EQ(code, 1004);
+    TileSize::s_width = TileSize::s_height = 256;
+    auto* pipe = new ImagePipeline;
+    static Plane3 s_plane = gradient(800, 300);
+    pipe->addFilter(new PlaneSource(s_plane), ImagePipeline::Last);
+    pipe->addFilter(new PreScalingFilter, ImagePipeline::Last);
+    pipe->numberSteps();
+    AssetPtr<VersionAsset> version(new TestVersion("NIKON", &ps, reader.reader.get()));
+    AssetPtr<TileStack> stack(new TileStack(*pipe, nullptr, version, 0, true));
+    ASSERT_TRUE(stack->runsStep(1));
+    // the border of the first tile maps before the input: the outside value
+    {
+        AssetPtr<StackTile> first = stack->tileAt(0, 0, 1);
+        first->validate();
+        AutoUser users;
+        ASSERT_EQ(first->waitBlock(users), 0);
+        EXPECT_EQ(first->image()->data16[0], PreScalingFilter::kOutside);
+        EXPECT_EQ(first->image()->data16[size_t(2) * first->image()->planeWords()], PreScalingFilter::kOutside);
+    }
+    static_cast<TestReaderAsset*>(PipeCameraReader::asset(stack->pipeSettings()))->m_valid = false;
+    stack->versionSettingsChanged(0);
+    AssetPtr<StackTile> tile = stack->tileAt(1, 0, 1);
+    ASSERT_FALSE(tile.isNull());
+    tile->validate();
+    AutoUser users;
+    EXPECT_EQ(tile->waitBlock(users), 1004);
 }
 
 TEST_F(ToneTest, PreScalingWithoutExifLeavesTheReaderAlone)
 {
-    TestReader reader(QString()); // not yet set up: no camera type
+    TestReader reader{QString()}; // not yet set up: no camera type
     ProcessingSettings ps;
     addLayer(ps, 0, 0);
     auto* f = new PreScalingFilter;
