@@ -75,7 +75,7 @@ public:
     }
 };
 
-Allocator* allocator()
+Allocator* benchAllocator()
 {
     static AnonAllocator* s = new AnonAllocator(nullptr, 1000, false, QStringLiteral("ToneBench"));
     return s;
@@ -84,7 +84,7 @@ Allocator* allocator()
 class ReaderAsset : public CameraReaderAsset
 {
 public:
-    explicit ReaderAsset(CameraReader* r) : CameraReaderAsset(BaseAssetPtr(), allocator()), m_reader(r) {}
+    explicit ReaderAsset(CameraReader* r) : CameraReaderAsset(BaseAssetPtr(), benchAllocator()), m_reader(r) {}
     bool valid() override { return true; }
     CameraReader* cameraReader() override { return m_reader; }
 
@@ -96,7 +96,7 @@ class Version : public VersionAsset
 {
 public:
     Version(ProcessingSettings* ps, CameraReader* reader)
-        : VersionAsset(BaseAssetPtr(), allocator(), DbID()), m_ps(ps), m_reader(new ReaderAsset(reader))
+        : VersionAsset(BaseAssetPtr(), benchAllocator(), DbID()), m_ps(ps), m_reader(new ReaderAsset(reader))
     {
     }
     bool valid() override { return true; }
@@ -131,6 +131,7 @@ struct World
         reader = new CameraReader(nullptr, new CameraDescriptor, BString("/bench.tif"));
         reader->setPlugin(new Plugin, false);
         reader->setWhiteLevel(65535);
+        reader->setProfileName(BString("srgb.icm")); // the file's profile, from the installation
         auto* main = new SettingsLayer(new OptionList(true), QMap<int, SettingsRegion*>());
         main->layerId = 0;
         main->layerPos = 0;
