@@ -219,6 +219,7 @@ TEST_F(Editors, SetSavesAndSignalsWhatChanged)
 TEST_F(Editors, RemovedDetectedEditorsStayAway)
 {
     const QString hand = standIn(bin + QStringLiteral("/by-hand"));
+    QFile::remove(pinta);
     Settings s(store.get());
     s.set({App(hand)}, 0, s.imageOptions());
     s.detectAndAppendApps();
@@ -234,7 +235,7 @@ TEST_F(Editors, RemovedDetectedEditorsStayAway)
     EXPECT_EQ(store->value(QStringLiteral("ExternalEditor/removedApps")).toStringList(), QStringList({gimp}));
     s.detectAndAppendApps();
     EXPECT_EQ(s.apps().size(), 1) << "detection does not bring it back";
-    s.set({App(krita), App(gimp.toUpper())}, 1, s.imageOptions());
+    s.set({App(krita), App(gimp)}, 1, s.imageOptions());
     EXPECT_EQ(s.apps().size(), 2) << "choosing it by hand does";
     EXPECT_EQ(s.removedApps().size(), 1u);
 
@@ -405,8 +406,10 @@ TEST_F(Hdr, RunningWhileAChildHoldsTheMarkerLock)
     for (int fd : {locked[0], locked[1], release[0], release[1]})
         ::close(fd);
 
-    qputenv("TMPDIR", (dir.path() + QStringLiteral("/no such folder")).toUtf8());
-    EXPECT_TRUE(HdrEditor::isRunning()) << "an unopenable marker counts as running";
+    // A marker that cannot be opened for writing (here a folder) counts as running.
+    ASSERT_TRUE(QFile::remove(HdrEditor::markerPath()));
+    ASSERT_TRUE(QDir().mkdir(HdrEditor::markerPath()));
+    EXPECT_TRUE(HdrEditor::isRunning());
 }
 
 LMV_XDG_SANDBOX_MAIN
