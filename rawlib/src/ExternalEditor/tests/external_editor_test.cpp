@@ -76,7 +76,7 @@ struct Spy
     int n = 0;
 };
 
-class Editors : public ::testing::Test
+class ExternalEditors : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -104,7 +104,7 @@ protected:
 };
 } // namespace
 
-TEST_F(Editors, LookupAndDetectionThroughDesktopEntries)
+TEST_F(ExternalEditors, LookupAndDetectionThroughDesktopEntries)
 {
     EXPECT_EQ(appFromIdentifier(QStringLiteral("gimp.desktop")).path(), gimp);
     EXPECT_EQ(appFromIdentifier(QStringLiteral("org.kde.krita")).path(), krita) << "quoted Exec, id without suffix";
@@ -128,7 +128,7 @@ TEST_F(Editors, LookupAndDetectionThroughDesktopEntries)
     EXPECT_TRUE(App::fromValidPath(bin + QStringLiteral("/none")).isEmpty());
 }
 
-TEST_F(Editors, StoredValuesAreBroughtIntoRange)
+TEST_F(ExternalEditors, StoredValuesAreBroughtIntoRange)
 {
     const struct {
         QVariant format, space, dpi;
@@ -160,7 +160,7 @@ TEST_F(Editors, StoredValuesAreBroughtIntoRange)
     EXPECT_EQ(s.removedApps()[0].path(), QStringLiteral("/x"));
 }
 
-TEST_F(Editors, IdentifierOfTheEarlierFormatIsMigrated)
+TEST_F(ExternalEditors, IdentifierOfTheEarlierFormatIsMigrated)
 {
     put(QStringLiteral("identifier"), QStringLiteral("gimp.desktop"));
     put(QStringLiteral("apps"), QStringList({krita}));
@@ -184,7 +184,7 @@ TEST_F(Editors, IdentifierOfTheEarlierFormatIsMigrated)
     EXPECT_EQ(none.selectedEditorIndex(), -1);
 }
 
-TEST_F(Editors, SetSavesAndSignalsWhatChanged)
+TEST_F(ExternalEditors, SetSavesAndSignalsWhatChanged)
 {
     Settings s(store.get());
     Spy editors(&s, &Settings::selectedEditorChanged);
@@ -216,7 +216,7 @@ TEST_F(Editors, SetSavesAndSignalsWhatChanged)
     EXPECT_EQ(s.selectedEditorIndex(), -1) << "an index outside the list selects nothing";
 }
 
-TEST_F(Editors, RemovedDetectedEditorsStayAway)
+TEST_F(ExternalEditors, RemovedDetectedEditorsStayAway)
 {
     const QString hand = standIn(bin + QStringLiteral("/by-hand"));
     QFile::remove(pinta);
@@ -244,7 +244,7 @@ TEST_F(Editors, RemovedDetectedEditorsStayAway)
     EXPECT_EQ(reread.apps().size(), 2) << "the removed list is stored";
 }
 
-TEST_F(Editors, DeletedProgramsLeaveTheList)
+TEST_F(ExternalEditors, DeletedProgramsLeaveTheList)
 {
     const QString third = standIn(bin + QStringLiteral("/third"));
     Settings s(store.get());
@@ -278,7 +278,7 @@ TEST_F(Editors, DeletedProgramsLeaveTheList)
     EXPECT_EQ(reread.selectedEditorIndex(), -1);
 }
 
-TEST_F(Editors, EveryFileReachesTheEditorAsOneArgument)
+TEST_F(ExternalEditors, EveryFileReachesTheEditorAsOneArgument)
 {
     Settings s(store.get());
     const QStringList files = {dir.path() + QStringLiteral("/with blank.tif"),
@@ -302,7 +302,7 @@ TEST_F(Editors, EveryFileReachesTheEditorAsOneArgument)
 
 // ---- the HDR program ----
 
-class Hdr : public ::testing::Test
+class HdrLaunch : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -334,7 +334,7 @@ protected:
     QStringList messages;
 };
 
-TEST_F(Hdr, ArgumentListsPerModeAndLanguage)
+TEST_F(HdrLaunch, ArgumentListsPerModeAndLanguage)
 {
     const QStringList files = {QStringLiteral("/photos/with blank.jpg"), QStringLiteral("/photos/\"q\" $x `y`.tif")};
     const struct {
@@ -354,7 +354,7 @@ TEST_F(Hdr, ArgumentListsPerModeAndLanguage)
     EXPECT_TRUE(messages.isEmpty());
 }
 
-TEST_F(Hdr, MissingProgramShowsItsMessageAndStartsNothing)
+TEST_F(HdrLaunch, MissingProgramShowsItsMessageAndStartsNothing)
 {
     QFile::remove(program);
     LogCapture log;
@@ -371,7 +371,7 @@ TEST_F(Hdr, MissingProgramShowsItsMessageAndStartsNothing)
     EXPECT_FALSE(HdrEditor::programPath().contains(QStringLiteral("..")));
 }
 
-TEST_F(Hdr, RunningWhileAChildHoldsTheMarkerLock)
+TEST_F(HdrLaunch, RunningWhileAChildHoldsTheMarkerLock)
 {
     EXPECT_EQ(HdrEditor::markerPath(), dir.path() + QStringLiteral("/VeltroKestravonHDR"));
     EXPECT_FALSE(HdrEditor::isRunning());

@@ -58,7 +58,7 @@ QSet<QString> lines(const QByteArray& bytes)
 }
 
 // The library globals of this program, with the user data folder in a temporary folder.
-class UserFolder : public ::testing::Test
+class RenameEngine : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -256,7 +256,7 @@ TEST_F(RenameMasters, VersionNamesAndFolderTemplates)
 
 // ---- widths, case marks and counters without a master ----
 
-TEST_F(UserFolder, WidthsCutAndFill)
+TEST_F(RenameEngine, WidthsCutAndFill)
 {
     Rename r;
     const struct {
@@ -277,7 +277,7 @@ TEST_F(UserFolder, WidthsCutAndFill)
     }
 }
 
-TEST_F(UserFolder, OutputsOfOneItemShareTheirNumbers)
+TEST_F(RenameEngine, OutputsOfOneItemShareTheirNumbers)
 {
     Rename r;
     BatchItem item;
@@ -313,7 +313,7 @@ TEST_F(UserFolder, OutputsOfOneItemShareTheirNumbers)
     EXPECT_EQ(r.m_hash.value(QStringLiteral("cseq")), 1);
 }
 
-TEST_F(UserFolder, SessionsAdvanceWhatTheyReadUnlessDry)
+TEST_F(RenameEngine, SessionsAdvanceWhatTheyReadUnlessDry)
 {
     Rename r;
     EXPECT_EQ(expand(r, QStringLiteral("[seq]-[cseq]-[rseq]")), QStringLiteral("1-1-1"));
@@ -347,7 +347,7 @@ TEST_F(UserFolder, SessionsAdvanceWhatTheyReadUnlessDry)
     EXPECT_EQ(r.increaseSequence(QStringLiteral("new")), 1);
 }
 
-TEST_F(UserFolder, EightThreadsNeverShareANumber)
+TEST_F(RenameEngine, EightThreadsNeverShareANumber)
 {
     QSet<QString> values;
     {
@@ -372,7 +372,7 @@ TEST_F(UserFolder, EightThreadsNeverShareANumber)
 
 // ---- the counters file ----
 
-TEST_F(UserFolder, CountersFileLines)
+TEST_F(RenameEngine, CountersFileLines)
 {
     {
         Rename first;
@@ -397,7 +397,7 @@ TEST_F(UserFolder, CountersFileLines)
                              QStringLiteral("rseq|||1"), QStringLiteral("job:A|||4")}));
 }
 
-TEST_F(UserFolder, FailedWritesKeepTheOldFiles)
+TEST_F(RenameEngine, FailedWritesKeepTheOldFiles)
 {
     const QByteArray old = "seq|||41\ncseq|||7\nrseq|||1\njob:X|||9\n";
     writeFile(sequences(), old);
@@ -425,7 +425,7 @@ TEST_F(UserFolder, FailedWritesKeepTheOldFiles)
 
 // ---- the rename formats store ----
 
-TEST_F(UserFolder, FormatsFileLines)
+TEST_F(RenameEngine, FormatsFileLines)
 {
     const QString path = home.path() + QStringLiteral("/locale/en/rename.txt");
     {
@@ -473,7 +473,7 @@ TEST_F(UserFolder, FormatsFileLines)
     EXPECT_EQ(store.m_templates.size(), 5);
 }
 
-TEST_F(UserFolder, ShippedDefaultTemplatesParse)
+TEST_F(RenameEngine, ShippedDefaultTemplatesParse)
 {
     Globals* held = globals;
     for (int i = 0; i < Language::count; ++i) {
