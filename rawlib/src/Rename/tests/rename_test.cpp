@@ -3,7 +3,10 @@
 // counters file, the rename formats store and the shipped default templates.
 #include <exiv2/exiv2.hpp>
 
+#include "BModulator.h"
 #include "BatchItem.h"
+#include "ContainerTable.h"
+#include "MasterTable.h"
 #include "CameraReaderAsset.h"
 #include "CameraReaderFactory.h"
 #include "ExifAsset.h"
@@ -252,6 +255,108 @@ TEST_F(RenameMasters, VersionNamesAndFolderTemplates)
     EXPECT_EQ(folderName, QStringLiteral("_/_/2014/_x")) << "a '.' or '..' value cannot climb out";
     EXPECT_EQ(fileName, QStringLiteral("IMG_0042.NEF_..")) << "a file name is one component";
     EXPECT_EQ(plain, QStringLiteral("IMG_0042.NEF")) << "the version name's last part, uncut";
+
+    // As the master's primary version (its container entry names it) the name loses its suffix.
+    ContainerItem holder;
+    holder.id = DbID(db, 9);
+    ContainerChildItem entry;
+    entry.childID = id;
+    ASSERT_TRUE(assets->containerTable.addChildItem(holder, entry, false));
+    MasterTableItem row = m->row();
+    row.masterVersionHID = entry.hid;
+    ASSERT_TRUE(assets->masterTable.updateItem(row));
+    m->dissociate();
+    AssetPtr<ImageMasterAsset> primary = master(QStringLiteral("IMG_0042.NEF"));
+    ASSERT_FALSE(primary.isNull());
+    r.sessionStart(false, false);
+    EXPECT_EQ(r.generateFilename(primary, v, &item, 0, nullptr), QStringLiteral("IMG_0042_.."));
+    EXPECT_EQ(r.generateFilename(primary, v, &tmpl, nullptr, false), QStringLiteral("IMG_0042"));
+    EXPECT_EQ(r.tokenize(primary, v, false, nullptr, 0, nullptr, &tmpl), QStringLiteral("IMG_0042.NEF"))
+        << "tokenize keeps the whole name";
+    r.sessionEnd();
+}
+
+// Every metadata token reads its own option: each option holds a value of its own.
+TEST_F(RenameEngine, MetadataTokensReadTheirOptions)
+{
+    Rename r;
+    OptionList::buildFactoryDefaults();
+    ExifList::buildFactoryDefaults();
+    BModulator modulator;
+    ExifList exif;
+    int n = 0;
+    for (auto it = r.m_exifTokens.begin(); it != r.m_exifTokens.end(); ++it, ++n) {
+        bool found = false;
+        const int type = exif.getType(it.value(), 0, found);
+        ASSERT_TRUE(found) << it.key().toStdString();
+        if (type == 1)
+            exif.setInt(it.value(), 0, 100 + n, false);
+        else if (type == 2)
+            exif.setDouble(it.value(), 0, 100.5 + n, false);
+        else if (type == 4)
+            exif.setString(it.value(), 0, QStringLiteral("exif %1").arg(n), false);
+    }
+    std::unique_ptr<ProcessingSettings> settings(snapshot({}));
+    OptionList* options = settings->layerByID(0)->options;
+    n = 0;
+    for (auto it = r.m_iptcTokens.begin(); it != r.m_iptcTokens.end(); ++it, ++n) {
+        bool found = false;
+        const int type = options->getType(it.value(), 0, found);
+        if (type == 4)
+            options->setString(it.value(), 0, QStringLiteral("iptc %1").arg(it.value()), false);
+        else if (type == 1)
+            options->setInt(it.value(), 0, it.value() % 5 + 1, false);
+    }
+    const struct {
+        const char* token;
+        int id;
+        bool exifList;
+    } cases[] = {{"iso", 48, true},          {"lens", 49, true},         {"make", 0, true},
+                 {"model", 1, true},         {"width", 2, true},         {"length", 3, true},
+                 {"fnumber", 17, true},      {"software", 9, true},      {"exposure", 15, true},
+                 {"maxaperture", 19, true},  {"focallength", 21, true},  {"exposurebias", 20, true},
+                 {"meteringmode", 38, true}, {"exposureprogram", 35, true},
+                 {"copyright", 134, false},  {"imagename", 128, false},  {"priority", 129, false},
+                 {"category", 130, false},   {"byline", 132, false},     {"bylinetitle", 133, false},
+                 {"title", 128, false},      {"jobid", 144, false},      {"caption", 136, false},
+                 {"captionwriter", 137, false}, {"city", 138, false},    {"location", 338, false},
+                 {"state", 139, false},      {"country", 140, false},    {"source", 145, false},
+                 {"headline", 142, false},   {"label", 226, false},      {"rating", 171, false},
+                 {"tag", 2, false},          {"flag", 2, false},         {"keywords", 170, false},
+                 {"creatorcity", 229, false}, {"creatorcountry", 230, false}, {"creatoraddress", 231, false},
+                 {"creatorpostalcode", 232, false}, {"creatorregion", 233, false}, {"creatoremail", 334, false},
+                 {"creatorphone", 335, false}, {"creatorwww", 336, false}, {"usageterms", 337, false}};
+    EXPECT_EQ(r.m_exifTokens.size(), 15);
+    EXPECT_EQ(r.m_iptcTokens.size(), 31);
+    for (const auto& c : cases) {
+        BaseOptionList* list = c.exifList ? static_cast<BaseOptionList*>(&exif) : options;
+        bool found = false;
+        QVariant value;
+        switch (list->getType(c.id, 0, found)) {
+        case 1: value = list->getInt(c.id, 0, found); break;
+        case 2: value = list->getDouble(c.id, 0, found); break;
+        case 3: value = list->getBool(c.id, 0, found); break;
+        default: value = QString(list->getString(c.id, 0, found));
+        }
+        QString expected = modulator.displayString(value, list->getName(c.id, 0));
+        if (c.exifList)
+            expected = modulator.quoteForFileName(BString(expected));
+        QString token = QString::fromLatin1(c.token).toUpper();
+        ASSERT_TRUE(r.replaceWithSetting(&token, AssetPtr<ImageMasterAsset>(), settings.get(), &exif)) << c.token;
+        EXPECT_EQ(token.toStdString(), expected.toStdString()) << c.token;
+    }
+    for (const char* token : {"subsec", "date"}) {
+        QString t = QLatin1String(token);
+        EXPECT_FALSE(r.replaceWithSetting(&t, AssetPtr<ImageMasterAsset>(), settings.get(), &exif))
+            << token << " is a date token";
+    }
+
+    LogCapture log;
+    Settings bare(false);
+    ProcessingSettings noLayer(&bare);
+    QString t = QStringLiteral("caption");
+    EXPECT_FALSE(r.replaceWithSetting(&t, AssetPtr<ImageMasterAsset>(), &noLayer, nullptr));
+    EXPECT_TRUE(log.lines().contains(QStringLiteral("Rename::replaceWithSetting() - no layer 0 in the settings")));
 }
 
 // ---- widths, case marks and counters without a master ----
