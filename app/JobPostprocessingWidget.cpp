@@ -17,6 +17,7 @@ const char* const kGreen = "QSlider::sub-page:horizontal {background-color: gree
 JobPostprocessingWidget::JobPostprocessingWidget(QWidget* parent)
     : GenericToolWidget(parent), ui(new Ui_JobPostprocessingWidget)
 {
+    qRegisterMetaType<JobPostrpocessAction>("JobPostprocessingWidget::JobPostrpocessAction");
     ui->setupUi(this);
     setFixedWidth(305);
 

@@ -16,6 +16,7 @@ const char* const kOpenSetting = "AlwaysOpenRawEditor";
 RAWAdjustmentsWidget::RAWAdjustmentsWidget(QWidget* parent)
     : GenericToolWidget(parent), ui(new Ui_RAWAdjustmentsWidget)
 {
+    qRegisterMetaType<EditorMode>("RAWAdjustmentsWidget::EditorMode");
     ui->setupUi(this);
     setFixedWidth(305);
     installWheelFilters();

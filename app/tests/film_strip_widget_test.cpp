@@ -12,6 +12,7 @@
 #include <QPixmapCache>
 #include <QScrollBar>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QStandardItemModel>
 
 #include <gtest/gtest.h>
@@ -85,7 +86,6 @@ TEST_F(Strip, ButtonsHideAtTheEndsAndTheRangeFollowsRebuilds)
     EXPECT_EQ(strip.visibleRange(), qMakePair(0, -1));  // fewer than fit: nothing at the right edge
     EXPECT_TRUE(strip.isIndexVisible(1));
     EXPECT_TRUE(strip.isIndexVisible(7));
-    EXPECT_EQ(files.imagesVisibleOnFilmstrip().size(), 2);  // reported at once, not after the delay
     auto* model = qobject_cast<QStandardItemModel*>(strip.form()->filmStrip->model());
     ASSERT_NE(model, nullptr);
     EXPECT_EQ(model->item(1)->data(Qt::ToolTipRole).toString(), "<p>chelsea.png</p>");
@@ -100,6 +100,8 @@ TEST_F(Strip, ButtonsHideAtTheEndsAndTheRangeFollowsRebuilds)
     const QPair<int, int> range = strip.visibleRange();
     EXPECT_EQ(range.first, 0);
     EXPECT_GT(range.second, 1);
+    // Reported at once after the rebuild, not after the delay.
+    EXPECT_EQ(files.imagesVisibleOnFilmstrip().size(), range.second);
     EXPECT_FALSE(strip.isIndexVisible(range.second + 1));
 
     strip.form()->nextButton->click();

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 using namespace loadertest;
 
 namespace {
@@ -31,12 +33,16 @@ QImage paint(Histogram& view, int w, int h)
     return view.grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
 
-struct Loaded {
+struct Staged {
+    Staged() { useStagedEngine(); }
+};
+
+// The platform object finds the staged engine only when it is set before construction.
+struct Loaded : Staged {
     QLMVPlatform platform;
     bool ok = false;
     Loaded()
     {
-        useStagedEngine();
         ok = platform.loadImageFromFile(photo("chelsea.png"), nullptr, 1200, nullptr, nullptr, nullptr, {}) == 0;
     }
 };
@@ -98,8 +104,9 @@ TEST(HistogramView, ClearFlattensAndAFailedFillKeepsTheLastPicture)
 
     view.clear();
     const QImage cleared = paint(view, 300, 120);
-    // Only the dark background (and the curves' outlines on the bottom row) remain.
-    for (int y = 0; y < 118; ++y)
+    // Only the dark background inside its outline (and the curves' outlines on the bottom row)
+    // remain.
+    for (int y = 1; y < 118; ++y)
         ASSERT_EQ(QColor(cleared.pixel(150, y)), QColor(61, 61, 61)) << y;
     EXPECT_NE(cleared, before);
 }

@@ -92,7 +92,8 @@ TEST_F(BalancingPanel, StateTable)
          {JobPostprocessingWidget::syncAllToAverage}, 1, "Disabled", false, true, true},
         {"disable all", [&] { ui->UnSyncAllBGButton->click(); }, {JobPostprocessingWidget::unsyncAll}, -1,
          "Disabled", true, false, false},
-        {"apply to current", [&] {
+        {"apply to current after a correction", [&] {
+             panel.postApply(nullptr, nullptr);  // the target choice is enabled again
              ui->btnToCurrent->click();
              ui->SyncAllBGButton->click();
          },

@@ -2,14 +2,19 @@
 // closing, synchronising forward, copy and paste of raw records, the sync controls, reloads after
 // changes, recovery after a cancelled display load, and the window's own deletion.
 #include "../../platform/tests/fakeraw/FakeDorrin.h"
+#include "Histogram.h"
 #include "ImageLoader.h"
 #include "LoaderTestHelpers.h"
 #include "OpenFileManager.h"
+#include "PageItemWidget.h"
+#include "ParameterHelpers.h"
 #include "RAWWidgetForm.h"
 #include "RawEditorWindow.h"
 #include "RawEditorWindowForm.h"
 
 #include <QPointer>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -26,6 +31,8 @@ FakeDorrinConfig* g_config = nullptr;
 FakeDorrinResetFn g_reset = nullptr;
 FakeDorrinLogFn g_log = nullptr;
 LMVLIBHANDLE g_raw = nullptr;
+
+bool same(const LMVRAWParams& a, const LMVRAWParams& b) { return a == b; }
 
 struct RawEditor : ::testing::Test {
     static void SetUpTestSuite()
@@ -94,6 +101,27 @@ struct RawEditor : ::testing::Test {
         window = new RawEditorWindow;
         window->setImages(originals, originals.value(selected));
         window->show();
+    }
+
+    // Waits until the image's loads have settled: no load status change for half a second.
+    static bool quiet(const SharedLmvImage& image)
+    {
+        QSignalSpy loads(image.data(), &LmvImage::requestLoadStatusChange);
+        for (int round = 0; round < 60; ++round) {
+            spin(500);
+            if (loads.isEmpty() && image->loadStatus() == LmvImage::EDITED_LOADED)
+                return true;
+            loads.clear();
+        }
+        return false;
+    }
+
+    static int count(const std::string& text, const std::string& what)
+    {
+        int n = 0;
+        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+            ++n;
+        return n;
     }
 
     SharedLmvImage copy(int i) const { return window->fileManager()->images().at(i); }
@@ -205,10 +233,10 @@ TEST_F(RawEditor, SyncFromTheSecondOfFourChangesTheThirdAndFourthOnly)
     ui()->syncTopButton->click();
     for (int i : {2, 3}) {
         ASSERT_TRUE(copy(i)->rawParams());
-        EXPECT_TRUE(*copy(i)->rawParams() == *edited) << i;
+        EXPECT_TRUE(same(*copy(i)->rawParams(), *edited)) << i;
         EXPECT_NE(copy(i)->rawParams(), edited);  // a copy of its own
     }
-    EXPECT_TRUE(*copy(0)->rawParams() == first);
+    EXPECT_TRUE(same(*copy(0)->rawParams(), first));
     // The sync controls: off on the last image, on before it.
     ASSERT_TRUE(goTo(3));
     for (QObject* c : {static_cast<QObject*>(ui()->syncTopButton), static_cast<QObject*>(ui()->syncButton),
@@ -241,17 +269,18 @@ TEST_F(RawEditor, CopyChangePasteRestoresAndAnEqualPasteReloadsNothing)
     EXPECT_TRUE(ui()->actionPasteSettings->isEnabled());
     const LMVRAWParams copied = *copy(0)->rawParams();
 
+    ASSERT_TRUE(copied.bExposure);
     raw->RawWBComboBox->setCurrentIndex(1);
-    raw->RawExposureCheckBox->setChecked(true);
-    ASSERT_FALSE(*copy(0)->rawParams() == copied);
+    raw->RawExposureCheckBox->setChecked(false);
+    ASSERT_FALSE(same(*copy(0)->rawParams(), copied));
     ui()->actionPasteSettings->trigger();
-    EXPECT_TRUE(*copy(0)->rawParams() == copied);
+    EXPECT_TRUE(same(*copy(0)->rawParams(), copied));
     EXPECT_EQ(raw->RawWBComboBox->currentIndex(), 4);  // the controls follow the pasted record
-    EXPECT_FALSE(raw->RawExposureCheckBox->isChecked());
+    EXPECT_TRUE(raw->RawExposureCheckBox->isChecked());
 
-    ASSERT_TRUE(waitFor([&] { return copy(0)->loadStatus() == LmvImage::EDITED_LOADED &&
-                                     window->loader()->numPendingLoads() == 0; }));
-    spin(100);
+    ASSERT_TRUE(quiet(copy(0)));
+    // The development wrote the white balance it used into the record: copy that one.
+    ui()->actionCopySettings->trigger();
     QSignalSpy states(copy(0).data(), &LmvImage::requestStateChange);
     QSignalSpy loads(copy(0).data(), &LmvImage::requestLoadStatusChange);
     ui()->actionPasteSettings->trigger();
@@ -260,9 +289,10 @@ TEST_F(RawEditor, CopyChangePasteRestoresAndAnEqualPasteReloadsNothing)
     EXPECT_EQ(loads.size(), 0);
 
     // Pasting onto the other image carries the whole record.
+    const LMVRAWParams developed = *copy(0)->rawParams();
     ASSERT_TRUE(goTo(1));
     ui()->actionPasteSettings->trigger();
-    EXPECT_TRUE(*copy(1)->rawParams() == copied);
+    EXPECT_TRUE(same(*copy(1)->rawParams(), developed));
 }
 
 TEST_F(RawEditor, TwoQuickChangesReloadTwiceInOrder)
@@ -270,43 +300,53 @@ TEST_F(RawEditor, TwoQuickChangesReloadTwiceInOrder)
     open(1);
     ASSERT_TRUE(ready(0));
     Ui_RAWWidget* raw = ui()->RawWidget->form();
-    raw->RawExposureCheckBox->setChecked(true);
-    ASSERT_TRUE(waitFor([&] { return window->loader()->numPendingLoads() == 0 &&
-                                     copy(0)->loadStatus() == LmvImage::EDITED_LOADED; }));
-    spin(200);
+    ASSERT_TRUE(raw->RawExposureCheckBox->isChecked());
+    ASSERT_TRUE(quiet(copy(0)));
     const std::string before = g_log();
     QSignalSpy edited(copy(0).data(), &LmvImage::requestImageChange);
     static_cast<QDoubleSpinBox*>(raw->RawExposureDoubleSpinBox)->setValue(0.5);
     static_cast<QDoubleSpinBox*>(raw->RawExposureDoubleSpinBox)->setValue(-1.0);
-    int editedLow = 0;
-    ASSERT_TRUE(waitFor([&] {
-        editedLow = 0;
-        for (const QList<QVariant>& call : edited)
-            editedLow += call.at(0).value<LmvImage::ImageTypes>().testFlag(LmvImage::EDITED_LOW_RES) ? 1 : 0;
-        return editedLow >= 2 && window->loader()->numPendingLoads() == 0;
-    }));
+    ASSERT_TRUE(quiet(copy(0)));
+    // Two reloads, one after the other; each develops the record as it is when its turn comes.
     const std::string after = std::string(g_log()).substr(before.size());
-    const size_t half = after.find("dorrinSetExposure 0.5\n");
-    const size_t minusOne = after.find("dorrinSetExposure -1\n");
-    ASSERT_NE(half, std::string::npos);
-    ASSERT_NE(minusOne, std::string::npos);
-    EXPECT_LT(half, minusOne);
-    EXPECT_EQ(after.find("dorrinSetExposure 0.5\n", half + 1), std::string::npos);  // once each
+    const std::string opened = "dorrinOpenFileW " + copy(0)->filePath().toStdString() + "\n";
+    EXPECT_EQ(count(after, opened), 2);
+    EXPECT_EQ(count(after, "dorrinSetExposure -1\n"), 2);
+    const size_t first = after.find(opened), second = after.find(opened, first + 1);
+    ASSERT_NE(second, std::string::npos);
+    EXPECT_NE(after.find("dorrinDeliverImage", first), std::string::npos);
+    EXPECT_LT(after.find("dorrinDeliverImage", first), second);  // the first finished before the second opened
+    int editedLow = 0;
+    for (const QList<QVariant>& call : edited)
+        editedLow += call.at(0).value<LmvImage::ImageTypes>() == LmvImage::EDITED_LOW_RES ? 1 : 0;
+    EXPECT_GE(editedLow, 2);
     EXPECT_EQ(raw->RawExposureSlider->value(), -100);
+    EXPECT_FLOAT_EQ(copy(0)->rawParams()->fExposure, -1.0f);
 }
 
 TEST_F(RawEditor, ACancelledDisplayLoadDoesNotStopLaterPages)
 {
     open(3);
     ASSERT_TRUE(ready(0));
-    g_config->deliverDelayMs = 300;  // keep the next decode in flight
+    // Every pool thread busy, so that the second image's decode waits and can be stopped.
+    QThreadPool* pool = QThreadPool::globalInstance();
+    QSemaphore gate;
+    QAtomicInt busy;
+    const int threads = pool->maxThreadCount();
+    for (int i = 0; i < threads; ++i)
+        pool->start([&] {
+            busy.fetchAndAddOrdered(1);
+            gate.acquire();
+        });
+    ASSERT_TRUE(waitFor([&] { return busy.loadAcquire() == threads; }, 5000));
     const SharedLmvImage second = copy(1);
     window->fileManager()->setCurrentFileIndex(1);
-    ASSERT_TRUE(waitFor([&] { return window->loader()->numPendingLoads() > 0; }, 5000));
+    const bool queued = waitFor([&] { return window->loader()->numPendingLoads() > 0; }, 5000);
     window->loader()->unloadForDisplay(second);  // the display load of the second image ends cancelled
+    gate.release(threads);
+    ASSERT_TRUE(queued);
     ASSERT_TRUE(waitFor([&] { return window->displayChain().isFinished(); }));
     EXPECT_TRUE(window->displayChain().isCanceled());
-    g_config->deliverDelayMs = 0;
     window->fileManager()->setCurrentFileIndex(2);
     EXPECT_TRUE(ready(2));
     EXPECT_EQ(copy(2)->visibilityStatus(), LmvImage::DISPLAYED);

@@ -62,7 +62,7 @@ TEST_F(RawPanel, ReadThenFillRoundTrips)
              EXPECT_TRUE(u->RawExposureSlider->isEnabled());
          },
          [](const LMVRAWParams& p) { EXPECT_FLOAT_EQ(p.fExposure, 0.29f); EXPECT_TRUE(p.bExposure); }},
-        {"negative exposure", [](LMVRAWParams& p) { p.fExposure = -1.5f; },
+        {"negative exposure", [](LMVRAWParams& p) { p.bExposure = false; p.fExposure = -1.5f; },
          [](Ui_RAWWidget* u) { EXPECT_EQ(u->RawExposureSlider->value(), -150); },
          [](const LMVRAWParams& p) { EXPECT_FLOAT_EQ(p.fExposure, -1.5f); EXPECT_FALSE(p.bExposure); }},
         {"fill light times 40", [](LMVRAWParams& p) { p.bFillLight = true; p.dFillLight = 0.9; },
@@ -279,6 +279,12 @@ TEST(RawAdjustmentsPanel, SupportedImageHoldsTheSwitchOn)
     EXPECT_TRUE(ui->RawRadioButton->isChecked());
     EXPECT_FALSE(ui->RawLensCheckBox->isChecked());
     EXPECT_EQ(changed.size(), 0);
+    QSignalSpy editor(&panel, &RAWAdjustmentsWidget::requestEditor);
+    ui->reprocessAllButton->click();
+    ui->reprocessButton->click();
+    ASSERT_EQ(editor.size(), 2);
+    EXPECT_EQ(editor.at(0).at(0).value<RAWAdjustmentsWidget::EditorMode>(), RAWAdjustmentsWidget::AllFiles);
+    EXPECT_EQ(editor.at(1).at(0).value<RAWAdjustmentsWidget::EditorMode>(), RAWAdjustmentsWidget::SingleFile);
 }
 
 TEST(RawAdjustmentsPanel, UnsupportedImageTogglesFreely)
@@ -294,12 +300,7 @@ TEST(RawAdjustmentsPanel, UnsupportedImageTogglesFreely)
     panel.fillParamsRaw(p);
     EXPECT_TRUE(p->bUseParams);
     EXPECT_TRUE(ui->reprocessButton->isHidden());
-    QSignalSpy editor(&panel, &RAWAdjustmentsWidget::requestEditor);
-    ui->reprocessAllButton->click();
-    ui->reprocessButton->click();
-    ASSERT_EQ(editor.size(), 2);
-    EXPECT_EQ(editor.at(0).at(0).value<RAWAdjustmentsWidget::EditorMode>(), RAWAdjustmentsWidget::AllFiles);
-    EXPECT_EQ(editor.at(1).at(0).value<RAWAdjustmentsWidget::EditorMode>(), RAWAdjustmentsWidget::SingleFile);
+    EXPECT_FALSE(panel.acceptClicksOnDisabled());
 }
 
 TEST(RawAdjustmentsPanel, MenuMarksTheStoredChoiceAndWritesTheChosenOne)

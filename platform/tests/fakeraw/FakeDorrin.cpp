@@ -12,7 +12,6 @@
 #include <cwchar>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #define FAKE_EXPORT extern "C" __attribute__((visibility("default")))
@@ -435,8 +434,6 @@ FAKE_EXPORT bool dorrinDeliverImage(void* handle, const DorrinRowTransfer* t)
            t->firstRow, t->rowCount, t->bitsPerSample);
     if (!fakeDorrinConfig.deliverOk || t->firstRow < 0)
         return false;
-    if (fakeDorrinConfig.deliverDelayMs > 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(fakeDorrinConfig.deliverDelayMs));
     const FakeFile* file = fileOf(handle);
     const bool picture = file && !file->rgb.empty();
     const int width = picture ? file->width : fakeDorrinConfig.width;

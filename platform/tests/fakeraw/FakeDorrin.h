@@ -29,7 +29,6 @@ struct FakeDorrinConfig {
     const char* model;           // null: "FX-1"
     const char* lens;            // null: "50mm F1.8"
     bool wbFollowsSettings;      // dorrinGetWB reports the white balance the file was developed with
-    int deliverDelayMs;          // dorrinDeliverImage waits this long first (a decode in flight)
 };
 
 // The symbols the tests look up.
