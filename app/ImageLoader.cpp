@@ -381,11 +381,12 @@ QFuture<void> ImageLoader::applyLowResCorrections(SharedLmvImage image)
         QLMVPlatform::resetDetector(detector, image->needsPostprocessBGinDetector());
     const int priority =
         image->visibilityStatus() == LmvImage::HIDDEN ? image->loadPriority() : PREVIEW_PRIORITY;
-    const QLMVParams* params = record.params;
     // The platform and detector are taken here: both stay until this application has settled.
-    const QFuture<void> job = Executor::run<void>(priority, [image, platform, detector, params] {
-        QLMVParams copy(params);
-        platform->applyCorrection(&copy, detector, false);
+    // The job renders a stack of its own: the record's goes with the loader, which may be
+    // destroyed while the job still runs.
+    const QSharedPointer<QLMVParams> stack(new QLMVParams(record.params));
+    const QFuture<void> job = Executor::run<void>(priority, [image, platform, detector, stack] {
+        platform->applyCorrection(stack.data(), detector, false);
     });
     const QFuture<void> future =
         cont::then(this, job, [this, image](const QFuture<void>&) { return lowResCompletion(image); });

@@ -68,6 +68,7 @@ public:
         label = h.label;
         showButton = h.showButton;
         showButton->setStyleSheet(QStringLiteral("text-align: left; border: none;"));
+        h.headerLayout->setContentsMargins(6, 0, 4, 0);
 
         groupBox = named(new QFrame(content), "groupBox");
         groupBox->setEnabled(false);
@@ -88,7 +89,7 @@ public:
             s->setRange(min, max);
             s->setSingleStep(step);
             s->setValue(0.0);
-            s->setFixedWidth(40);
+            s->setFixedWidth(48);
             s->setFrame(false);
             s->setButtonSymbols(QAbstractSpinBox::NoButtons);
             s->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -102,7 +103,7 @@ public:
         };
         auto numbers = [this](const char* name, int min, int max, int value) {
             SpinBoxWrapper* s = spinBox(groupBox, name, min, max, value);
-            s->setFixedWidth(40);
+            s->setFixedWidth(48);
             s->setAccelerated(false);
             s->setEnabled(false);
             return s;
@@ -137,8 +138,8 @@ public:
         RawWBCheckBox = check("RawWBCheckBox");
         RawWBComboBox = named(new QComboBox(groupBox), "RawWBComboBox");
         RawWBComboBox->setEnabled(false);
-        gridLayout->addWidget(RawWBCheckBox, row, 0, 1, 2);
-        gridLayout->addWidget(RawWBComboBox, row++, 1, 1, 2, Qt::AlignRight);
+        gridLayout->addWidget(RawWBCheckBox, row++, 0, 1, 3);
+        gridLayout->addWidget(RawWBComboBox, row++, 1, 1, 2);
         RawTempLabel = named(new QLabel(groupBox), "RawTempLabel");
         RawTempLabel->setEnabled(false);
         RawTempSlider = bar("RawTempSlider", 1500, 10000, 5000);

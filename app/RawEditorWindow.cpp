@@ -277,6 +277,12 @@ void RawEditorWindow::on_actionPasteSettings_triggered()
 
 void RawEditorWindow::closeEvent(QCloseEvent* event)
 {
+    // A second close before the deletion comes (Escape after Cancel) announces nothing more.
+    if (m_closed) {
+        event->accept();
+        return;
+    }
+    m_closed = true;
     emit closed(m_confirmed ? m_copies : RawEditorCopies());
     QMainWindow::closeEvent(event);
     // Nobody else holds the window: once closed() is handled it goes, with its copies, loader

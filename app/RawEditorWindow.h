@@ -71,6 +71,7 @@ private:
     RawEditorCopies m_copies;
     SharedLmvImage m_displayedImage;
     bool m_confirmed = false;
+    bool m_closed = false;
     QSharedPointer<LMVRAWParams> m_copiedRawParams;
 };
 

@@ -8,10 +8,14 @@
 #include "OpenFileManager.h"
 #include "PageItemWidget.h"
 #include "ParameterHelpers.h"
+#include "JobPostprocessingWidget.h"
+#include "RAWAdjustmentsWidget.h"
 #include "RAWWidgetForm.h"
 #include "RawEditorWindow.h"
 #include "RawEditorWindowForm.h"
 
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QPointer>
 #include <QSemaphore>
 #include <QThreadPool>
@@ -31,6 +35,9 @@ FakeDorrinConfig* g_config = nullptr;
 FakeDorrinResetFn g_reset = nullptr;
 FakeDorrinLogFn g_log = nullptr;
 LMVLIBHANDLE g_raw = nullptr;
+
+// The application's look stands in for the style sheet the suite does not have yet.
+const char* const kAppStyle = "QWidget { background-color: rgb(40, 40, 40); color: white; font-size: 11px; }";
 
 bool same(const LMVRAWParams& a, const LMVRAWParams& b) { return a == b; }
 
@@ -69,6 +76,7 @@ struct RawEditor : ::testing::Test {
         g_config->wbFollowsSettings = true;
         g_config->model = "FX-1";
         g_config->lens = "50mm F1.8";
+        g_config->exifCount = 3;  // up to the orientation: the pictures are upright
     }
     void TearDown() override
     {
@@ -191,6 +199,7 @@ TEST_F(RawEditor, CancelEscapeAndCloseGiveAnEmptyMap)
         } else {
             window->close();
         }
+        window->close();  // a second close before the deletion announces nothing
         EXPECT_EQ(calls, 1);
         EXPECT_TRUE(seen.isEmpty());
         settleDeletes();
@@ -378,6 +387,7 @@ TEST_F(RawEditor, TabHidesAndShowsBothSidePanels)
 TEST_F(RawEditor, Capture)
 {
     open(3, 1);
+    window->setStyleSheet(QLatin1String(kAppStyle));
     window->resize(1200, 760);
     ASSERT_TRUE(ready(1));
     spin(1500);  // film-strip thumbnails
@@ -386,4 +396,49 @@ TEST_F(RawEditor, Capture)
     const QString out = qEnvironmentVariable("LMV_RAW_EDITOR_SHOTS");
     if (!out.isEmpty())
         EXPECT_TRUE(shot.save(QDir(out).filePath("raw-editor.png")));
+}
+
+// The main window's RAW panel beside a photograph developed by the test raw library, with the
+// background-balancing panel under it (LMV_RAW_EDITOR_SHOTS).
+TEST_F(RawEditor, CaptureAdjustmentsPanel)
+{
+    const QString path = rawFile("astronaut.png", "IMG_9.cr2");
+    QLMVPlatform platform;
+    LMVRAWParams developed = *LMV::DEFAULT_RAW_PARAMS;
+    ASSERT_EQ(platform.loadImageFromFile(path, nullptr, 1200, nullptr, g_raw, &developed, {}), 0);
+    bool isRaw = false;
+    std::string camera, lens;
+    int width = 0, height = 0;
+    ASSERT_EQ(platform.getImageProperties(&isRaw, camera, lens, &width, &height), 0);
+    EXPECT_TRUE(isRaw);
+    QImage picture;
+    ASSERT_EQ(platform.getImage(picture, true, false), 0);
+    picture = picture.copy();
+
+    QWidget host;
+    host.setStyleSheet(QLatin1String(kAppStyle));
+    auto* row = new QHBoxLayout(&host);
+    auto* view = new QLabel(&host);
+    view->setPixmap(QPixmap::fromImage(picture.scaledToWidth(480, Qt::SmoothTransformation)));
+    row->addWidget(view, 0, Qt::AlignTop);
+    auto* column = new QVBoxLayout;
+    auto* rawPanel = new RAWAdjustmentsWidget(&host);
+    rawPanel->setObjectName(QStringLiteral("RawAdjustmentsWidget"));
+    rawPanel->setRawProperties(isRaw, QString::fromStdString(camera), QString::fromStdString(lens));
+    rawPanel->readParamsRaw(QSharedPointer<LMVRAWParams>::create(developed));
+    auto* balancing = new JobPostprocessingWidget(&host);
+    balancing->setBGBalEnabled(1);
+    balancing->postApply(nullptr, nullptr);
+    column->addWidget(rawPanel);
+    column->addWidget(balancing);
+    column->addStretch(1);
+    row->addLayout(column);
+    host.show();
+    spin(200);
+    EXPECT_TRUE(rawPanel->rawSupported());
+    const QPixmap shot = host.grab();
+    EXPECT_FALSE(shot.isNull());
+    const QString out = qEnvironmentVariable("LMV_RAW_EDITOR_SHOTS");
+    if (!out.isEmpty())
+        EXPECT_TRUE(shot.save(QDir(out).filePath("raw-adjustments-panel.png")));
 }
