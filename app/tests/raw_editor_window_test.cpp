@@ -361,6 +361,30 @@ TEST_F(RawEditor, ACancelledDisplayLoadDoesNotStopLaterPages)
     EXPECT_EQ(copy(2)->visibilityStatus(), LmvImage::DISPLAYED);
 }
 
+// Quick steps display each image in turn, after the previous display request, and leave only
+// the last one displayed.
+TEST_F(RawEditor, QuickStepsDisplayInOrderAndHideThePrevious)
+{
+    open(4);
+    ASSERT_TRUE(ready(0));
+    QList<int> displayed;
+    for (int i = 0; i < 4; ++i)
+        QObject::connect(copy(i).data(), &LmvImage::requestVisibilityStatusChange, window,
+                         [&displayed, i](LmvImage::VisibilityStatus status) {
+                             if (status == LmvImage::DISPLAYED)
+                                 displayed << i;
+                         });
+    for (int step = 1; step <= 3; ++step) {
+        window->fileManager()->setCurrentFileIndex(step);
+        spin(5);
+    }
+    ASSERT_TRUE(ready(3));
+    EXPECT_EQ(displayed, (QList<int>{1, 2, 3}));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(copy(i)->visibilityStatus(), LmvImage::HIDDEN) << i;
+    EXPECT_EQ(copy(3)->visibilityStatus(), LmvImage::DISPLAYED);
+}
+
 TEST_F(RawEditor, TabHidesAndShowsBothSidePanels)
 {
     open(1);
