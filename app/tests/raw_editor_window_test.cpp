@@ -385,6 +385,34 @@ TEST_F(RawEditor, QuickStepsDisplayInOrderAndHideThePrevious)
     EXPECT_EQ(copy(3)->visibilityStatus(), LmvImage::DISPLAYED);
 }
 
+// Right and Left need the focus in the page view; Shift and an arrow act anywhere in the window.
+TEST_F(RawEditor, ArrowKeysStepThroughTheImages)
+{
+    open(3);
+    ASSERT_TRUE(ready(0));
+    QApplication::setActiveWindow(window);
+    OpenFileManager* files = window->fileManager();
+    ui()->openButton->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    spin(200);
+    EXPECT_EQ(files->currentFileIndex(), 0);
+    ui()->pageGridView->setFocus();
+    QTest::keyClick(ui()->pageGridView, Qt::Key_Right);
+    spin(200);
+    EXPECT_EQ(files->currentFileIndex(), 1);
+    QTest::keyClick(ui()->pageGridView, Qt::Key_Left);
+    spin(200);
+    EXPECT_EQ(files->currentFileIndex(), 0);
+    ui()->openButton->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down, Qt::ShiftModifier);
+    spin(200);
+    EXPECT_EQ(files->currentFileIndex(), 2);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up, Qt::ShiftModifier);
+    spin(200);
+    EXPECT_EQ(files->currentFileIndex(), 0);
+    EXPECT_TRUE(ready(0));
+}
+
 TEST_F(RawEditor, TabHidesAndShowsBothSidePanels)
 {
     open(1);

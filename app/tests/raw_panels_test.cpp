@@ -120,6 +120,14 @@ TEST_F(RawPanel, ReadThenFillRoundTrips)
         EXPECT_EQ(out->iProfile, 3);
         EXPECT_TRUE(out->bPreview);
     }
+    // Mode 7 has no row of its own: it shows as the last row and is written back as 129.
+    panel.readParamsRaw(record([](LMVRAWParams& p) { p.iWB = 7; }));
+    EXPECT_EQ(ui->RawWBComboBox->currentText(), "Custom");
+    {
+        auto out = record();
+        panel.fillParamsRaw(out);
+        EXPECT_EQ(out->iWB, 129);
+    }
     panel.fillParamsRaw(nullptr);  // ignored
     panel.readParamsRaw(nullptr);
     EXPECT_FALSE(ui->RawRadioButton->isChecked());
@@ -173,6 +181,15 @@ TEST_F(RawPanel, TemperatureSelectsCustomOnceAndTheLastPairComesBack)
     EXPECT_EQ(ui->RawTempSlider->value(), 4000);
     EXPECT_EQ(ui->RawTintSlider->value(), -12);
     EXPECT_EQ(panel.mapWBfromCombo(), 129);
+    // A tint edit does the same.
+    ui->RawWBComboBox->setCurrentIndex(5);
+    changed.clear();
+    userSets(ui->RawTintSpinBox, 33);
+    EXPECT_EQ(changed.size(), 1);
+    EXPECT_EQ(ui->RawWBComboBox->currentIndex(), RAWWidget::CUSTOM_ROW);
+    EXPECT_EQ(ui->RawTintSlider->value(), 33);
+    EXPECT_EQ(panel.customTint(), 33);
+    EXPECT_EQ(panel.customTemperature(), 4000);
 }
 
 TEST_F(RawPanel, PostApplyShowsTheDevelopedPairSilently)
