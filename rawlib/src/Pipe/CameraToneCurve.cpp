@@ -1,6 +1,5 @@
 #include "CameraToneCurve.h"
 
-#include "CLManager.h"
 #include "Spline.h"
 
 #include <QDebug>
@@ -8,7 +7,6 @@
 #include <QStringList>
 #include <QVector>
 
-#include <CL/cl.h>
 #include <cmath>
 
 const CameraToneCurve::CurveData CameraToneCurve::s_cameraCurves[] = {
@@ -77,25 +75,4 @@ const uint16_t* CameraToneCurve::CurveLut::lut()
     if (!m_lut.load())
         initLut();
     return m_lut.load();
-}
-
-cl_mem CameraToneCurve::CurveLut::lutCL()
-{
-    if (cl_mem b = m_lutCL.load())
-        return b;
-    const uint16_t* table = lut();
-    QMutexLocker lock(&m_mutex);
-    if (cl_mem b = m_lutCL.load())
-        return b;
-    cl_int error = CL_INVALID_CONTEXT;
-    cl_mem buffer = nullptr;
-    if (cl_context context = CLManager::instance()->context())
-        buffer = clCreateBuffer(context, CL_MEM_READ_ONLY | CL_MEM_COPY_HOST_PTR, 131072,
-                                const_cast<uint16_t*>(table), &error);
-    if (error != CL_SUCCESS || !buffer) {
-        qDebug() << "CameraToneCurve::CurveLut::lutCL(): OpenCL error:" << error;
-        return nullptr;
-    }
-    m_lutCL.store(buffer);
-    return buffer;
 }

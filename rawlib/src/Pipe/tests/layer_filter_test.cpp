@@ -20,7 +20,7 @@ constexpr int kValueOption = 85; // an int option the test filter writes as its 
 class ValueFilter : public LayerFilter
 {
 public:
-    std::atomic<int> runs[4] = {};
+    std::atomic<int> runs[6] = {};
     bool direct = false;
     QString name() const override { return QStringLiteral("Value"); }
     bool needsToRunLayer(const ProcessingSettings&, const PipeSettings&, SettingsLayer* layer) const override
@@ -30,7 +30,7 @@ public:
     void runLayer(const ProcessingSettings&, const PipeSettings&, StackTile& tile,
                   SettingsLayer* layer) const override
     {
-        ++const_cast<ValueFilter*>(this)->runs[qBound(0, layer->layerId, 3)];
+        ++const_cast<ValueFilter*>(this)->runs[qBound(0, layer->layerId, 5)];
         bool found = false;
         const uint16_t v = uint16_t(layer->options->getInt(kValueOption, 0, found));
         if (layer->layerId != 0 && direct)
@@ -164,11 +164,12 @@ TEST_F(LayerFilterTest, AlphaImagesFollowEnablingPositionRegionsAndOpacity)
         Stack s(filter, &l.ps, plane);
         AssetPtr<StackTile> tile = s.tile(c.column);
         filter->allocateAlphaImages(l.ps, s.stack->pipeSettings(), *tile);
-        BImage* alpha = tile->alphaImage(qMin(c.position, 10));
         if (c.expected < 0) {
-            EXPECT_TRUE(c.position > 10 || alpha == nullptr) << c.what;
+            for (int slot = 0; slot < StackTile::kAlphaSlots; ++slot)
+                EXPECT_EQ(tile->alphaImage(slot), nullptr) << c.what << " slot " << slot;
             continue;
         }
+        BImage* alpha = tile->alphaImage(c.position);
         ASSERT_NE(alpha, nullptr) << c.what;
         EXPECT_TRUE(alpha->isFormat(1, 256, 256, 1, 2, false, TileSize::s_pad)) << c.what;
         EXPECT_EQ(alpha->data16[0], c.expected) << c.what;
@@ -261,11 +262,13 @@ TEST_F(LayerFilterTest, AdjustmentLayersBlendThroughTheirAlphaOnly)
         masked->addRegion(region);
         SettingsLayer* disabled = l.adjustment(3, 3, 5);
         disabled->setEnabled(false);
+        l.adjustment(4, 11, 7); // beyond the alpha slots
         auto* filter = new ValueFilter;
         const Plane3 plane = gradient(600, 20);
         Render r = renderThrough(plane, {filter}, tileSize, "GenericTiff", &l.ps, nullptr);
         ASSERT_EQ(r.error, 0);
         EXPECT_EQ(filter->runs[3].load(), 0);
+        EXPECT_EQ(filter->runs[4].load(), 0);
         const uint16_t afterHalf = uint16_t((32768u * 1000 + 32767u * 65535) >> 16);
         const uint16_t afterMask = uint16_t((0u * afterHalf + 65535u * 3000) >> 16);
         for (int x = 0; x < 600; ++x) {
