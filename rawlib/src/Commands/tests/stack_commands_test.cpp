@@ -236,6 +236,24 @@ TEST_F(Stacks, StackingNeedsTwoRecordsAndValidRows)
     }
 }
 
+// A record that fails after earlier ones were unstacked: the constructor takes back what it did.
+TEST_F(Stacks, FailedUnstackLeavesTheCatalogueAsBefore)
+{
+    AssetPtr<ContainerAsset> two = stackIn(folder);
+    const SelectionRecord a = version(two), b = version(two);
+    SelectionRecord bad = a;
+    bad.hid = HID(db, 999999);
+    bad.id = DbID(db, 999999);
+    const QList<quint64> folderRows = rowsOf(folder->dbId());
+    std::unique_ptr<SelectionList> l(listOf({a, bad}));
+    EXPECT_THROW(UnStackCommand cmd(*l), int);
+    EXPECT_EQ(rowsOf(two->dbId()), (QList<quint64>{a.hid.hid, b.hid.hid}));
+    EXPECT_EQ(rowsOf(folder->dbId()), folderRows);
+    EXPECT_EQ(stacksOf(folder->dbId()), QList<quint64>{two->dbId().id});
+    QMutexLocker lock(two->dataLock());
+    EXPECT_EQ(two->item.childItemMap().size(), 2) << "memory follows the rows";
+}
+
 TEST_F(Stacks, ClosingReducesTheSelectionToTheTopItemAndUndoReopens)
 {
     AssetPtr<ContainerAsset> s = stackIn(folder);
