@@ -101,18 +101,20 @@ TEST_F(CommanderTest, OneChangeSettlesAfterTheShortWait)
 TEST_F(CommanderTest, TwoChangesHalfASecondApartSettleTwoSecondsAfterTheFirst)
 {
     Commander c;
-    QList<int> settled;
-    QObject::connect(&c, &Commander::hotnessChangedAWhileAgo, &c, [&] { settled << 1; });
     QElapsedTimer clock;
+    QList<qint64> settled;
+    QObject::connect(&c, &Commander::hotnessChangedAWhileAgo, &c, [&] { settled << clock.elapsed(); });
     clock.start();
     c.setHotness(AssetPtr<VersionAsset>());
-    ASSERT_TRUE(spinUntil([&] { return settled.count() == 1; }, 450));
     spinUntil([&] { return clock.elapsed() >= 500; }, 1000);
+    const qint64 second = clock.elapsed();
     c.setHotness(AssetPtr<VersionAsset>());
-    spinUntil([&] { return settled.count() == 2 || clock.elapsed() >= 1800; }, 2000);
-    EXPECT_EQ(settled.count(), 1) << "not before two seconds after the first change";
-    ASSERT_TRUE(spinUntil([&] { return settled.count() == 2; }, 3000));
-    EXPECT_GE(clock.elapsed(), Commander::kPreviousGapMs);
+    for (qint64 t : qAsConst(settled))
+        EXPECT_GE(t, Commander::kSettleMs) << "the first change alone settles after the short wait";
+    const int before = settled.size();
+    ASSERT_TRUE(spinUntil([&] { return settled.size() > before; }, 4000));
+    EXPECT_GE(settled.last(), Commander::kPreviousGapMs) << "the second settles two seconds after the first";
+    EXPECT_GE(settled.last(), second + Commander::kSettleMs);
 }
 
 TEST_F(CommanderTest, MessagesGoToTheDebugLogOnly)

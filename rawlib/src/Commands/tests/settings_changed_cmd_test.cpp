@@ -211,6 +211,7 @@ TEST_F(SettingsCommand, NewBranchCutsTheOldOneAndUndoSwapsThemBack)
     EXPECT_EQ(historyMark(v, old[1]), "live");
     EXPECT_EQ(historyMark(v, old[2]), "live");
     EXPECT_EQ(revisionMark(old[2]).toInt(), 0);
+    EXPECT_EQ(currentHistoryRow(v).toLongLong(), old[0]);
 
     LogCapture log;
     stack.redo();

@@ -199,15 +199,24 @@ TEST_F(UndoData, FirstRedoRunsOnlyTheRowRewrites)
         BSqlQuery q(db, true);
         ASSERT_TRUE(q.exec(QStringLiteral("insert into Thumb (id, remove, thumb) values (4242, 0, x'00')")));
     }
+    AssetPtr<ContainerAsset> s = stack();
+    ContainerChildItem rowBefore;
+    rowBefore.hid = addVersions(s, {v.id})[0];
+    ASSERT_TRUE(assets->containerTable.getItemByHid(rowBefore));
+    ContainerChildItem rowAfter = rowBefore;
+    rowAfter.userOrder = 5;
     BUndoData r;
     r.m_db = db;
     r.m_versionRows.insert(v, qMakePair(before, after));
+    r.m_childRows << qMakePair(rowBefore, rowAfter);
     r.m_thumbsRemoved << DbID(db, 4242);
     auto name = [&] { return scalar(QStringLiteral("select name from Version where id = %1").arg(v.id)).toString(); };
     auto thumb = [&] { return scalar(QStringLiteral("select remove from Thumb where id = 4242")).toInt(); };
 
     ASSERT_TRUE(r.redo());
     EXPECT_EQ(name(), "renamed") << "step 19 runs on the first redo";
+    EXPECT_EQ(scalar(QStringLiteral("select userOrder from Container where hid = %1").arg(rowBefore.hid.hid)).toInt(), 5)
+        << "and so does step 1";
     EXPECT_EQ(thumb(), 0) << "the command removed the thumb itself; the first redo does not";
     AssetPtr<VersionAsset> asset(assets->getAsset(v, "", false));
     ASSERT_FALSE(asset.isNull());
