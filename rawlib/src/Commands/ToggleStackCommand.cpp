@@ -71,6 +71,10 @@ ToggleStackCommand::ToggleStackCommand(const SelectionList& items) : SelectionCo
             if (c->item.pathID.isNull())
                 stacks.insert(c->dbId(), c);
         }
+        // A catalogue with no stacks gets no transaction and no record: replaying an empty
+        // record would open a transaction on no catalogue.
+        if (stacks.isEmpty())
+            continue;
         QMap<DbID, bool> newState;
         for (const AssetPtr<ContainerAsset>& s : qAsConst(stacks)) {
             bool open;

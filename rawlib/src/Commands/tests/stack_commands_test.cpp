@@ -285,3 +285,18 @@ TEST_F(Stacks, ClosingReducesTheSelectionToTheTopItemAndUndoReopens)
 }
 
 } // namespace
+
+namespace {
+TEST_F(Stacks, FolderItemsToggleNothingAndAnEmptyListThrows)
+{
+    AssetPtr<ContainerAsset> s = stackIn(folder);
+    version(s);
+    const SelectionRecord f = version(folder);
+    std::unique_ptr<SelectionList> live(listOf({f}));
+    ToggleStackCommand cmd(*live);
+    EXPECT_TRUE(cmd.records().isEmpty());
+    EXPECT_TRUE(isOpen(s->dbId()));
+    std::unique_ptr<SelectionList> empty(listOf({}));
+    EXPECT_THROW(ToggleStackCommand none(*empty), int);
+}
+} // namespace
