@@ -1,0 +1,363 @@
+// The built plug-in run by the simulated host program on real photographs, from an install
+// layout of its own: the plug-in file with lib/lumivant beside it holding the staged engine and,
+// when a case wants one, the fake UI library under the UI library's name.
+#include "HostDescriptor.h"
+#include "HostHandles.h"
+#include "ImageIO.h"
+#include "SimulatedHost.h"
+#include "LmvLibraryNames.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+using namespace pshost::sim;
+
+namespace {
+
+std::string slurp(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+struct Output {
+    int status = -1;
+    std::string out, err;
+
+    std::vector<std::string> lines(const std::string& prefix) const
+    {
+        std::vector<std::string> found;
+        std::istringstream in(out);
+        std::string line;
+        while (std::getline(in, line))
+            if (line.rfind(prefix, 0) == 0)
+                found.push_back(line.substr(prefix.size()));
+        return found;
+    }
+    int result() const
+    {
+        const auto r = lines("result ");
+        return r.empty() ? 99999 : std::stoi(r.back());
+    }
+    bool changed() const
+    {
+        const auto d = lines("document ");
+        return d.size() == 2 && d[0] != d[1];
+    }
+    std::string after() const
+    {
+        const auto d = lines("document ");
+        return d.size() == 2 ? d[1] : std::string();
+    }
+};
+
+class PluginRun : public ::testing::Test {
+protected:
+    std::string root;
+
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/lmv-psrun-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        root = pattern;
+        for (const char* d : {"/lib", "/lib/lumivant", "/xdg", "/xdg/config", "/xdg/data", "/xdg/cache"})
+            ASSERT_EQ(mkdir((root + d).c_str(), 0755), 0);
+        ASSERT_EQ(symlink(PLUGIN_PATH, (root + "/LumivantOmnisPS.so").c_str()), 0);
+        const std::string staged = std::string(LMV_STAGE_DIR) + "/lib/lumivant";
+        DIR* dir = opendir(staged.c_str());
+        ASSERT_NE(dir, nullptr);
+        while (dirent* e = readdir(dir)) {
+            const std::string name = e->d_name;
+            if (name == "." || name == ".." || name == LMV_UI_LIB_NAME)
+                continue;
+            ASSERT_EQ(symlink((staged + "/" + name).c_str(), (root + "/lib/lumivant/" + name).c_str()), 0);
+        }
+        closedir(dir);
+    }
+
+    void TearDown() override
+    {
+        const std::vector<std::string> argv = {"/bin/rm", "-rf", root};
+        spawn(argv, {});
+    }
+
+    void installFakeUI()
+    {
+        ASSERT_EQ(symlink(FAKE_UI_PATH, (root + "/lib/lumivant/" LMV_UI_LIB_NAME).c_str()), 0);
+    }
+
+    static int spawn(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv,
+                     const std::string& outPath = "/dev/null", const std::string& errPath = "/dev/null")
+    {
+        std::vector<char*> argv;
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        std::vector<std::string> envStore;
+        for (char** e = environ; *e; ++e)
+            envStore.emplace_back(*e);
+        for (const std::string& e : extraEnv)
+            envStore.push_back(e);
+        std::vector<char*> env;
+        for (std::string& e : envStore)
+            env.push_back(e.data());
+        env.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        pid_t pid = 0;
+        const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), env.data());
+        posix_spawn_file_actions_destroy(&actions);
+        if (rc != 0)
+            return -1;
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    // Runs the host program on the plug-in of this layout; answer tells the fake window.
+    Output host(std::vector<std::string> args, const std::string& answer = "apply")
+    {
+        std::vector<std::string> argv = {PSHOST_PATH, "--plugin", root + "/LumivantOmnisPS.so"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        Output o;
+        o.status = spawn(argv,
+                         {"LMV_FAKE_UI_ANSWER=" + answer, "LMV_FAKE_UI_LOG=" + root + "/ui.log",
+                          "XDG_CONFIG_HOME=" + root + "/xdg/config", "XDG_DATA_HOME=" + root + "/xdg/data",
+                          "XDG_CACHE_HOME=" + root + "/xdg/cache"},
+                         root + "/stdout", root + "/stderr");
+        o.out = slurp(root + "/stdout");
+        o.err = slurp(root + "/stderr");
+        return o;
+    }
+
+    std::string photo(const char* name) const { return std::string(LMV_TESTDATA_DIR) + "/photos/" + name; }
+    std::string file(const char* name) const { return root + "/" + name; }
+    std::string uiLog() const { return slurp(root + "/ui.log"); }
+
+    static void expectSameSize(const std::string& a, const std::string& b, int bits)
+    {
+        lmv::imageio::Image ia, ib;
+        std::string error;
+        ASSERT_TRUE(lmv::imageio::readImage(a, ia, error)) << error;
+        ASSERT_TRUE(lmv::imageio::readImage(b, ib, error)) << error;
+        EXPECT_EQ(ia.width, ib.width);
+        EXPECT_EQ(ia.height, ib.height);
+        EXPECT_EQ(ib.bitsPerSample, bits);
+    }
+
+    static std::optional<Descriptor> recorded(const std::string& path) { return Descriptor::fromText(slurp(path)); }
+};
+
+int32_t itemOf(const Descriptor& d, const char (&key)[5], size_t i)
+{
+    const DescEntry* e = d.find(pshost::fourCharCode(key));
+    if (!e || e->items.size() <= i)
+        return INT32_MIN;
+    const DescValue& v = e->items[i];
+    return v.type == pshost::typeBoolean ? int32_t(v.boolean) : v.integer;
+}
+
+}  // namespace
+
+TEST_F(PluginRun, WindowlessRunsCorrectTheDocumentAndTheirReplayGivesTheSameOutput)
+{
+    struct Case {
+        const char* photo;
+        const char* output;
+        int bits;
+    } cases[] = {{"rocket.jpg", "rocket.png", 8}, {"coffee_rgb16.tif", "coffee.tif", 16}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.photo);
+        // Play-info 0 with an empty descriptor: no window, default parameters.
+        const Output first = host({"--play-info", "0", "--record", file("rec.txt"), photo(c.photo), file(c.output)});
+        ASSERT_EQ(first.status, 0) << first.err;
+        EXPECT_EQ(first.result(), 0);
+        EXPECT_TRUE(first.changed());
+        expectSameSize(photo(c.photo), file(c.output), c.bits);
+        const std::optional<Descriptor> d = recorded(file("rec.txt"));
+        ASSERT_TRUE(d);
+        EXPECT_GE(d->entries.size(), 154u);
+        EXPECT_EQ(itemOf(*d, "iSt0", 0), 100);
+
+        const Output replay =
+            host({"--skip-parameters", "--replay", file("rec.txt"), "--play-info", "0", photo(c.photo), file("again.tif")});
+        ASSERT_EQ(replay.status, 0) << replay.err;
+        EXPECT_EQ(replay.result(), 0);
+        EXPECT_EQ(replay.after(), first.after());
+        EXPECT_EQ(replay.lines("selector 1").size(), 0u);
+    }
+    EXPECT_EQ(uiLog(), "");  // no window was asked for
+}
+
+TEST_F(PluginRun, TheWindowAppliesWhatTheUserChose)
+{
+    installFakeUI();
+    const Output o = host({"--record", file("rec.txt"), photo("rocket.jpg"), file("out.png")});
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.result(), 0);
+    EXPECT_TRUE(o.changed());
+    EXPECT_NE(o.err.find("wasNotCanceled\nExiting PluginMain with result = 0\n"), std::string::npos) << o.err;
+    // The platform object held the document when the window opened; nothing was replayed.
+    EXPECT_EQ(uiLog(), "DoUI product=Lumivant Omnis v3 readBack=0 reserved=clear image=640x427 status=0 layers=4 "
+                       "opacity0=100\n");
+    const std::optional<Descriptor> d = recorded(file("rec.txt"));
+    ASSERT_TRUE(d);
+    EXPECT_EQ(itemOf(*d, "iSt0", 0), 140);
+    EXPECT_EQ(itemOf(*d, "bTc0", 0), 1);
+    EXPECT_EQ(itemOf(*d, "iTc0", 0), 70);
+
+    // Replayed with the dialog, the window is told the parameters came back.
+    const Output replay = host({"--replay", file("rec.txt"), photo("rocket.jpg"), file("again.png")});
+    EXPECT_EQ(replay.status, 0) << replay.err;
+    EXPECT_EQ(replay.result(), 0);
+    EXPECT_NE(uiLog().find("readBack=1"), std::string::npos);
+
+    // 16 bits through the window.
+    const Output deep = host({photo("coffee_rgb16.tif"), file("coffee.tif")});
+    EXPECT_EQ(deep.status, 0) << deep.err;
+    EXPECT_EQ(deep.result(), 0);
+    EXPECT_TRUE(deep.changed());
+    expectSameSize(photo("coffee_rgb16.tif"), file("coffee.tif"), 16);
+}
+
+TEST_F(PluginRun, CancelLeavesTheDocumentAndRecordsTheParameters)
+{
+    installFakeUI();
+    const Output o = host({"--record", file("rec.txt"), photo("rocket.jpg"), file("out.png")}, "cancel");
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.result(), -128);
+    EXPECT_FALSE(o.changed());
+    EXPECT_NE(o.err.find("wasCanceled\nExiting PluginMain with result = -128\n"), std::string::npos) << o.err;
+    EXPECT_EQ(o.err.find("wasNotCanceled"), std::string::npos);
+    // The host stops at the failed start: no finish.
+    EXPECT_EQ(o.lines("selector 5").size(), 0u);
+    const std::optional<Descriptor> d = recorded(file("rec.txt"));
+    ASSERT_TRUE(d);
+    EXPECT_EQ(itemOf(*d, "iSt0", 0), 140);
+    EXPECT_EQ(itemOf(*d, "iOp0", 0), -1);  // the window's not-replayed marker stays
+}
+
+TEST_F(PluginRun, WithoutTheUILibraryTheDocumentIsLeftAndTheHostHearsAFailure)
+{
+    const Output o = host({photo("rocket.jpg"), file("out.png")});
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_NE(o.result(), 0);
+    EXPECT_FALSE(o.changed());
+    EXPECT_NE(o.err.find("failed to load " + root + "/lib/lumivant/" LMV_UI_LIB_NAME), std::string::npos) << o.err;
+
+    // The about box: nothing to show, nothing fails.
+    const Output about = host({"--about"});
+    EXPECT_EQ(about.status, 0);
+    EXPECT_NE(about.err.find("failed to load"), std::string::npos);
+}
+
+TEST_F(PluginRun, AboutShowsTheBoxWithTheVersion)
+{
+    installFakeUI();
+    const Output o = host({"--about"});
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(uiLog(), "DoAbout product=Lumivant Omnis v3 version=" LMV_VERSION_TEXT "\n");
+}
+
+TEST_F(PluginRun, UnsupportedModesLeaveTheDocument)
+{
+    for (const char* mode : {"1", "4", "9"}) {
+        SCOPED_TRACE(mode);
+        const Output o = host({"--play-info", "0", "--image-mode", mode, photo("rocket.jpg"), file("out.png")});
+        EXPECT_EQ(o.status, 0) << o.err;
+        EXPECT_EQ(o.result(), 0);
+        EXPECT_FALSE(o.changed());
+    }
+}
+
+// Two runs in one host: the second, started at prepare with no descriptor, finds the show-window
+// flag cleared by the first and runs without the window on the defaults.
+TEST_F(PluginRun, ARepeatedRunWithoutParametersSkipsTheWindow)
+{
+    installFakeUI();
+    setenv("LMV_FAKE_UI_LOG", (root + "/ui.log").c_str(), 1);
+    setenv("LMV_FAKE_UI_ANSWER", "apply", 1);
+    void* lib = dlopen((root + "/LumivantOmnisPS.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(lib, nullptr) << dlerror();
+    auto entry = reinterpret_cast<PluginEntry>(dlsym(lib, "PluginMain"));
+    ASSERT_NE(entry, nullptr);
+    {
+        Document doc;
+        std::string error;
+        ASSERT_TRUE(readDocument(photo("rocket.jpg"), doc, error)) << error;
+        SimulatedHost host(std::move(doc));
+        const std::string before = documentDigest(host.document());
+        const RunResult first = host.run(entry, RunOptions());
+        EXPECT_EQ(first.result, 0);
+        ASSERT_TRUE(first.recorded);
+        EXPECT_EQ(itemOf(*first.recorded, "iSt0", 0), 140);
+        const std::string once = documentDigest(host.document());
+        EXPECT_NE(once, before);
+
+        RunOptions again;
+        again.callParameters = false;
+        const RunResult second = host.run(entry, again);
+        EXPECT_EQ(second.result, 0);
+        ASSERT_TRUE(second.recorded);
+        EXPECT_EQ(itemOf(*second.recorded, "iSt0", 0), 100);  // the defaults, not the window's
+        EXPECT_NE(documentDigest(host.document()), once);
+    }
+    EXPECT_EQ(uiLog().find("DoUI"), uiLog().rfind("DoUI"));  // one window only
+    dlclose(lib);
+    disposeAllHandles();
+    unsetenv("LMV_FAKE_UI_LOG");
+    unsetenv("LMV_FAKE_UI_ANSWER");
+}
+
+// A start whose correction fails ends the run there (the host calls no finish); the next run
+// starts afresh and corrects.
+TEST_F(PluginRun, ARunAfterAFailedCorrectionStartsAfresh)
+{
+    void* lib = dlopen((root + "/LumivantOmnisPS.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(lib, nullptr) << dlerror();
+    auto entry = reinterpret_cast<PluginEntry>(dlsym(lib, "PluginMain"));
+    ASSERT_NE(entry, nullptr);
+    {
+        Document doc;
+        std::string error;
+        ASSERT_TRUE(readDocument(photo("rocket.jpg"), doc, error)) << error;
+        SimulatedHost host(std::move(doc));
+        const std::string before = documentDigest(host.document());
+        // 32-bit samples are accepted by the plug-in and refused by the platform layer.
+        host.record().depth = 32;
+        RunOptions deep;
+        deep.imageMode = pshost::modeRGB96;
+        deep.playInfo = pshost::playDontDisplay;
+        const RunResult failed = host.run(entry, deep);
+        EXPECT_EQ(failed.result, -128);
+        EXPECT_EQ(documentDigest(host.document()), before);
+
+        host.record().depth = 8;
+        RunOptions plain;
+        plain.playInfo = pshost::playDontDisplay;
+        const RunResult second = host.run(entry, plain);
+        EXPECT_EQ(second.result, 0);
+        EXPECT_NE(documentDigest(host.document()), before);
+    }
+    dlclose(lib);
+    disposeAllHandles();
+}

@@ -1,0 +1,191 @@
+// The simulated host: its descriptors (text form, list grouping, failing values), its delivery
+// of rectangles on advance-state and the taking back of output, and its 16-bit sample range.
+#include "HostDescriptor.h"
+#include "HostHandles.h"
+#include "SimulatedHost.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include <unistd.h>
+
+using namespace pshost;
+using namespace pshost::sim;
+
+namespace {
+
+Document gradient(int w, int h, int depth)
+{
+    Document d;
+    d.width = w;
+    d.height = h;
+    d.depth = depth;
+    d.samples.resize(size_t(w) * h * 3);
+    for (size_t i = 0; i < d.samples.size(); ++i)
+        d.samples[i] = uint16_t(depth == 16 ? (i * 331) % 32769 : i % 256);
+    return d;
+}
+
+}  // namespace
+
+TEST(HostDescriptor, TextFormKeepsEveryValueExactly)
+{
+    Descriptor d;
+    DescEntry list;
+    list.key = fourCharCode("fCo0");
+    list.counted = true;
+    list.count = 3;
+    list.items = {DescValue::ofFloat(double(0.1f)), DescValue::failing(typeFloat, -7), DescValue::ofFloat(-1e-300)};
+    DescEntry text;
+    text.key = fourCharCode("tILn");
+    text.items = {DescValue::ofText(std::string("a b\n\0c", 6))};
+    DescEntry empty;
+    empty.key = fourCharCode("cIFp");
+    empty.items = {DescValue::ofText("")};
+    DescEntry broken;
+    broken.key = fourCharCode("iFId");
+    broken.counted = true;
+    broken.countError = -5;
+    d.entries = {list, text, empty, broken};
+
+    const std::optional<Descriptor> back = Descriptor::fromText(d.toText());
+    ASSERT_TRUE(back);
+    ASSERT_EQ(back->entries.size(), 4u);
+    EXPECT_EQ(back->entries[0].items[0].real, double(0.1f));
+    EXPECT_EQ(back->entries[0].items[1].error, -7);
+    EXPECT_EQ(back->entries[0].items[2].real, -1e-300);
+    EXPECT_EQ(back->entries[1].items[0].text, std::string("a b\n\0c", 6));
+    EXPECT_FALSE(back->entries[1].counted);
+    EXPECT_EQ(back->entries[2].items[0].text, "");
+    EXPECT_EQ(back->entries[3].countError, -5);
+
+    for (const char* junk : {"zz", "62546930 626f6f6c 1 2\n", "62546930 6c6f6e67 1 x\n", "6254693 6c6f6e67 - 1\n"})
+        EXPECT_FALSE(Descriptor::fromText(junk)) << junk;
+}
+
+TEST(HostDescriptor, WriterGroupsItemsUnderTheirCount)
+{
+    WriteDescriptorProcs* w = writeDescriptorProcs();
+    WriteDescriptorToken t = w->openWriteDescriptorProc();
+    ASSERT_NE(t, nullptr);
+    w->putCountProc(t, fourCharCode("iSt0"), 2);
+    w->putIntegerProc(t, fourCharCode("iSt0"), 1);
+    w->putIntegerProc(t, fourCharCode("iSt0"), 2);
+    w->putIntegerProc(t, fourCharCode("iSt0"), 3);  // beyond the count: a value of its own
+    const std::string longText(300, 'x');
+    w->putStringProc(t, fourCharCode("tILn"), longText.c_str());
+    Handle h = nullptr;
+    ASSERT_EQ(w->closeWriteDescriptorProc(t, &h), 0);
+    const std::optional<Descriptor> d = descriptorOf(h);
+    ASSERT_TRUE(d);
+    ASSERT_EQ(d->entries.size(), 3u);
+    EXPECT_EQ(d->entries[0].items.size(), 2u);
+    EXPECT_FALSE(d->entries[1].counted);
+    EXPECT_EQ(d->entries[2].items[0].text.size(), 255u);
+    handleProcs()->disposeProc(h);
+    EXPECT_EQ(liveHandles(), 0u);
+}
+
+TEST(HostDescriptor, ReaderDeliversKeysCountsAndFailures)
+{
+    Descriptor d;
+    DescEntry a;
+    a.key = fourCharCode("iSt0");
+    a.counted = true;
+    a.count = 2;
+    a.items = {DescValue::ofInt(5), DescValue::failing(typeInteger, -9)};
+    DescEntry b;
+    b.key = fourCharCode("bTi0");
+    b.items = {DescValue::ofBool(true)};
+    d.entries = {a, b};
+    Handle h = descriptorHandle(d);
+    ReadDescriptorProcs* r = readDescriptorProcs();
+    const DescriptorKeyID keys[] = {fourCharCode("iSt0"), 0};
+    ReadDescriptorToken t = r->openReadDescriptorProc(h, keys);
+    ASSERT_NE(t, nullptr);
+    DescriptorKeyID key = 0;
+    DescType type = 0;
+    uint32_t count = 0;
+    int32_t i = 0;
+    uint8_t flag = 0;
+    ASSERT_TRUE(r->getKeyProc(t, &key, &type, nullptr));
+    EXPECT_EQ(key, fourCharCode("iSt0"));
+    EXPECT_EQ(r->getCountProc(t, &count), 0);
+    EXPECT_EQ(count, 2u);
+    EXPECT_EQ(r->getBooleanProc(t, &flag), resultWrongType);  // an integer asked for as a boolean
+    EXPECT_EQ(r->getIntegerProc(t, &i), -9);
+    ASSERT_TRUE(r->getKeyProc(t, &key, &type, nullptr));
+    EXPECT_EQ(type, typeBoolean);
+    EXPECT_NE(r->getCountProc(t, &count), 0);  // a plain value has no count
+    EXPECT_EQ(r->getBooleanProc(t, &flag), 0);
+    EXPECT_EQ(flag, 1);
+    EXPECT_FALSE(r->getKeyProc(t, &key, &type, nullptr));
+    r->closeReadDescriptorProc(t);
+    EXPECT_EQ(descriptorLog().openKeys.size(), 1u);
+    handleProcs()->disposeProc(h);
+    // A handle that is no descriptor gives no token.
+    const std::string junk = "junk";
+    Handle j = newHandleWith(std::vector<uint8_t>(junk.begin(), junk.end()));
+    EXPECT_EQ(r->openReadDescriptorProc(j, keys), nullptr);
+    disposeAllHandles();
+}
+
+TEST(SimulatedHost, DeliversRequestsAndTakesBackOutput)
+{
+    SimulatedHost host(gradient(5, 4, 16));
+    FilterRecord& r = host.record();
+    r.inRect = {1, 2, 3, 5};
+    r.inLoPlane = 1;
+    r.inHiPlane = 2;
+    ASSERT_EQ(r.advanceState(&r), 0);
+    ASSERT_NE(r.inData, nullptr);
+    EXPECT_EQ(r.inRowBytes, 3 * 2 * 2);
+    auto* in = static_cast<uint16_t*>(r.inData);
+    EXPECT_EQ(in[0], host.document().at(2, 1, 1));
+    EXPECT_EQ(in[5], host.document().at(4, 1, 2));
+    EXPECT_EQ(in[6], host.document().at(2, 2, 1));
+    // The same request again keeps what the plug-in did to the buffer.
+    in[0] = 7;
+    ASSERT_EQ(r.advanceState(&r), 0);
+    EXPECT_EQ(static_cast<uint16_t*>(r.inData)[0], 7);
+
+    r.outRect = {0, 0, 1, 2};
+    r.outLoPlane = 0;
+    r.outHiPlane = 0;
+    ASSERT_EQ(r.advanceState(&r), 0);
+    auto* out = static_cast<uint16_t*>(r.outData);
+    out[0] = 40000;  // beyond the host's range: kept at its largest
+    out[1] = 123;
+    r.outRect = {};
+    ASSERT_EQ(r.advanceState(&r), 0);
+    EXPECT_EQ(host.document().at(0, 0, 0), 32768);
+    EXPECT_EQ(host.document().at(1, 0, 0), 123);
+
+    r.inRect = {0, 0, 5, 5};  // beyond the document
+    EXPECT_NE(r.advanceState(&r), 0);
+}
+
+TEST(SimulatedHost, SixteenBitFilesMapOntoTheHostRange)
+{
+    EXPECT_EQ(hostFrom16(65535), 32768);
+    EXPECT_EQ(hostFrom16(0), 0);
+    EXPECT_EQ(fileFromHost(32768), 65535);
+    for (uint32_t v = 0; v <= 32768; ++v)
+        ASSERT_EQ(hostFrom16(fileFromHost(uint16_t(v))), v);
+
+    char dir[] = "/tmp/lmv-pshost-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string path = std::string(dir) + "/doc.tif";
+    const Document doc = gradient(7, 3, 16);
+    std::string error;
+    ASSERT_TRUE(writeDocument(path, doc, error)) << error;
+    Document back;
+    ASSERT_TRUE(readDocument(path, back, error)) << error;
+    EXPECT_EQ(back.depth, 16);
+    EXPECT_EQ(back.samples, doc.samples);
+    EXPECT_EQ(documentDigest(back), documentDigest(doc));
+    std::remove(path.c_str());
+    rmdir(dir);
+}
