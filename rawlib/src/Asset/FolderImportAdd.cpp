@@ -496,12 +496,10 @@ bool FolderImportAsset::namesFromTemplates(const QFileInfo& source, QString& new
     AssetPtr<ExifAsset> exif = master->exifAsset();
     if (!exif.isNull())
         exif->runInline();
-    bool named = !exif.isNull() && exif->exifList != nullptr;
+    Rename* renamer = globals ? globals->rename : nullptr;
+    const bool named = renamer && !exif.isNull() && exif->exifList != nullptr;
 
     if (named) {
-        Rename* renamer = globals ? globals->rename : nullptr;
-        if (!renamer)
-            return false;
         renamer->m_jobName = m_settings.jobName;
         renamer->sessionStart(false, false);
         if (!m_fileTemplate.isEmpty()) {
