@@ -16,7 +16,10 @@
 #include "ImportAssetScanner.h"
 #include "ImportFilePlacement.h"
 #include "MemoryManager.h"
+#include "BModulator.h"
+#include "Globals.h"
 #include "PathAsset.h"
+#include "Rename.h"
 #include "WorkieHub.h"
 
 #include <QCoreApplication>
@@ -78,6 +81,22 @@ void linkFolders(AssetPtr<PathAsset> destination, const QString& sourceFolder, u
         destination = destination->parentPath();
         source = source->parentPath();
     }
+}
+
+// A leading dot would hide the placed file or folder, and the import passes hidden files by.
+QString unhidden(QString name)
+{
+    for (int i = 0; i < name.size() && name.at(i) == QLatin1Char('.'); ++i)
+        name[i] = QLatin1Char('_');
+    return name;
+}
+
+BModulator& modulator()
+{
+    if (globals && globals->modulator)
+        return *globals->modulator;
+    static BModulator own;
+    return own;
 }
 
 } // namespace
@@ -149,9 +168,20 @@ bool FolderImportAsset::addMastersVersions(TMReturnStatus& end)
     for (ImportMasterTable::ImportMaster& row : batch) {
         const QFileInfo source(QString(row.path));
         qDebug().noquote() << "Scanning file " << QStringLiteral("\"%1\"").arg(source.filePath());
-        // Names from templates need the renamer; without one the file keeps its name.
-        const QString newName = source.fileName();
+        QString newName = source.fileName();
+        QString templateFolder;
         bool nameChanged = false;
+        if (!m_fileTemplate.isEmpty() || !m_folderTemplate.isEmpty()) {
+            pass.flushAndCommit();
+            const bool named = namesFromTemplates(source, newName, templateFolder, pass.held);
+            pass.begin();
+            if (!named) {
+                qDebug() << "addMastersVersions() couldn't get meta data to do the renaming";
+                rows.removeMaster(row);
+                continue;
+            }
+            nameChanged = true;
+        }
 
         // Destination folder.
         QString destination;
@@ -161,7 +191,9 @@ bool FolderImportAsset::addMastersVersions(TMReturnStatus& end)
             const QString base = QString(m_destinationPath->getPath());
             const QString sourceRoot = m_sourcePath.isNull() ? QString() : QString(m_sourcePath->getPath());
             QString sub;
-            if (m_destinationPath->dbId().db == DbManager::s_tmpDb && DbManager::s_tmpDb != 0) {
+            if (!templateFolder.isEmpty()) {
+                sub = templateFolder;
+            } else if (m_destinationPath->dbId().db == DbManager::s_tmpDb && DbManager::s_tmpDb != 0) {
                 link = true;
                 if (m_settings.queueType != 0) {
                     sub = source.path();
@@ -239,15 +271,25 @@ bool FolderImportAsset::addMastersVersions(TMReturnStatus& end)
                 m_sweptFolders.insert(targetFolder);
             }
             QString stem = targetFolder + QLatin1Char('/') + targetInfo.completeBaseName();
-            const QString suffix = QLatin1Char('.') + targetInfo.suffix();
+            // A template may change the suffix or drop it: the file and its sidecars are looked
+            // up under the source's own name and placed under the new one.
+            const QString suffix = targetInfo.suffix().isEmpty() ? QString() : QLatin1Char('.') + targetInfo.suffix();
+            const QString sourceSuffix = source.suffix().isEmpty() ? QString() : QLatin1Char('.') + source.suffix();
             const QStringList extensions = {suffix, suffix + QStringLiteral(".xmp"), QStringLiteral(".xmp"),
                                             QStringLiteral(".thm"), QStringLiteral(".wav"), QStringLiteral(".dor")};
+            const QStringList sourceExtensions = {sourceSuffix, sourceSuffix + QStringLiteral(".xmp"),
+                                                  QStringLiteral(".xmp"), QStringLiteral(".thm"),
+                                                  QStringLiteral(".wav"), QStringLiteral(".dor")};
             pass.begin();
             bool aborted = false;
             bool filePlaced = false;
             for (int e = 0; e < extensions.size() && !aborted; ++e) {
                 const QString& extension = extensions.at(e);
-                const QString from = source.path() + QLatin1Char('/') + source.completeBaseName() + extension;
+                if (e == 1 && sourceSuffix.isEmpty())
+                    continue; // would be the plain ".xmp" sidecar, placed next
+                const QString from = e == 0 ? source.filePath()
+                                            : source.path() + QLatin1Char('/') + source.completeBaseName() +
+                                                  sourceExtensions.at(e);
                 if (!QFileInfo::exists(from))
                     continue;
                 for (;;) {
@@ -420,6 +462,72 @@ bool FolderImportAsset::addMastersVersions(TMReturnStatus& end)
     }
     end = TMReturnStatus(TMReturnStatus::Yield, nullptr);
     return false;
+}
+
+bool FolderImportAsset::namesFromTemplates(const QFileInfo& source, QString& newName, QString& templateFolder,
+                                           AutoUser& held)
+{
+    DbManager* manager = DbManager::instance();
+    PathAllocator* allocator = paths();
+    const unsigned long long tmpDb = DbManager::s_tmpDb;
+    if (!manager || !allocator || tmpDb == 0)
+        return false;
+    AssetManager* assets = AssetManager::instance();
+    const BString folderPath = manager->compressFilesystemPath(tmpDb, BString(source.absolutePath()));
+    PathTableItem folderRow;
+    if (!assets->pathTable.getItemOrAdd(folderRow, tmpDb, folderPath))
+        return false;
+    AssetPtr<PathAsset> folder(AssetRef(allocator->findAsset(folderPath, tmpDb)));
+    if (folder.isNull() || folder->waitBlock(held) != 0)
+        return false;
+    const BString fileName(source.fileName());
+    bool existed = false;
+    if (auto* masters = dynamic_cast<PathNamedAllocator*>(
+            MemoryManager::instance()->getAllocatorByName(QStringLiteral("ImageMaster"))))
+        existed = masters->assetExists(fileName, folder->dbId());
+    AssetPtr<ImageMasterAsset> master(assets->getAsset(fileName, "Master", folder->dbId()));
+    if (master.isNull())
+        return false;
+    master->runInline();
+    // The EXIF asset reads through the file's camera reader.
+    AssetPtr<CameraReaderAsset> reader = master->cameraReaderAsset();
+    if (!reader.isNull())
+        reader->runInline();
+    AssetPtr<ExifAsset> exif = master->exifAsset();
+    if (!exif.isNull())
+        exif->runInline();
+    Rename* renamer = globals ? globals->rename : nullptr;
+    const bool named = renamer && !exif.isNull() && exif->exifList != nullptr;
+
+    if (named) {
+        renamer->m_jobName = m_settings.jobName;
+        renamer->sessionStart(false, false);
+        if (!m_fileTemplate.isEmpty()) {
+            QString tmpl = QString(m_fileTemplate);
+            // Metadata is outside input: the result must stay one name inside the folder.
+            const QString name = QString(
+                modulator().quoteForFileName(BString(renamer->tokenize(master, nullptr, false, nullptr, 0, nullptr,
+                                                                       &tmpl, nullptr))));
+            if (!name.isEmpty())
+                newName = unhidden(name);
+        }
+        if (!m_folderTemplate.isEmpty()) {
+            QString tmpl = QString(m_folderTemplate);
+            const QString folders = QString(modulator().quoteForDirectoryName(
+                BString(renamer->tokenize(master, nullptr, true, nullptr, 0, nullptr, &tmpl, nullptr))));
+            QStringList parts = folders.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+            for (QString& part : parts)
+                part = unhidden(part);
+            templateFolder = parts.join(QLatin1Char('/'));
+        }
+        renamer->sessionEnd();
+    }
+    if (!existed) {
+        MasterFileTableItem fileRow = assets->masterFileTable.getItem(master->dbId());
+        if (fileRow.id.isValid())
+            assets->masterFileTable.setRemoveItem(fileRow, 1);
+    }
+    return named;
 }
 
 void FolderImportAsset::addMissingContainerRows(QList<ContainerChildItem>& childItems)

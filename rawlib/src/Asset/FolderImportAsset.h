@@ -103,6 +103,9 @@ private:
     // A master already in the catalogue keeps its versions; a version without any container row
     // (left by an interrupted import) gets one in the destination container.
     void addMissingContainerRows(QList<ContainerChildItem>& childItems);
+    // Expands the name templates for `source` from its metadata (read through a master of the
+    // temporary catalogue). False when the file has no EXIF data to name it by.
+    bool namesFromTemplates(const QFileInfo& source, QString& newName, QString& templateFolder, AutoUser& held);
     TMReturnStatus indexBatch();
     TMReturnStatus makeMetadataPaths();
     TMReturnStatus commitBatch();

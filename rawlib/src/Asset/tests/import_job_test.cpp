@@ -6,7 +6,9 @@
 #include "ImageMasterAsset.h"
 #include "ImportFilePlacement.h"
 #include "PathTable.h"
+#include "Rename.h"
 
+#include <QDirIterator>
 #include <QSet>
 
 using namespace importfixture;
@@ -324,6 +326,113 @@ TEST_F(ImportJobRun, BadContainerAndCancelEndTheJob)
     EXPECT_TRUE(cancelled->isComplete());
     EXPECT_EQ(cancelled->importStep(), int(FolderImportAsset::StepEnded));
     EXPECT_EQ(versionsOf("c.jpg"), 0);
+}
+
+// Name templates: the renamer names files and sub-folders from each file's metadata, read
+// through a master of the temporary catalogue.
+class ImportTemplates : public ImportJobRun
+{
+protected:
+    void SetUp() override
+    {
+        ImportJobRun::SetUp();
+        savedTmp = DbManager::s_tmpDb;
+        DbManager::s_tmpDb = db;
+        savedRename = globals->rename;
+        savedHome = globals->userHome;
+        globals->userHome = BString(dir.path());
+        globals->rename = &renamer;
+    }
+    void TearDown() override
+    {
+        globals->rename = savedRename;
+        globals->userHome = savedHome;
+        DbManager::s_tmpDb = savedTmp;
+        ImportJobRun::TearDown();
+    }
+
+    ImportSettings templated(const QString& fileTemplate, const QString& folderTemplate)
+    {
+        ImportSettings s = settings(1, containerFor(library, db));
+        s.renameOn = !fileTemplate.isEmpty();
+        s.fileTemplate = fileTemplate;
+        s.organize = folderTemplate.isEmpty() ? 0 : 2;
+        s.folderTemplate = folderTemplate;
+        s.jobName = QStringLiteral("Trip");
+        return s;
+    }
+
+    // Every file below `root`, relative to it.
+    static QStringList filesBelow(const QString& root)
+    {
+        QStringList found;
+        QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            found << QDir(root).relativeFilePath(it.next());
+        found.sort();
+        return found;
+    }
+
+    Rename renamer;
+    DbIndex savedTmp = 0;
+    Rename* savedRename = nullptr;
+    BString savedHome;
+};
+
+TEST_F(ImportTemplates, FilesAndFoldersAreNamedFromMetadataWithTheirSidecars)
+{
+    ASSERT_TRUE(writeJpeg(source + "/a.jpg", "Acme Co.", "X-100 II", 1, kDate, 1));
+    ASSERT_TRUE(writeSidecar(source + "/a.xmp", 4, {"alpha"}));
+    ASSERT_TRUE(writeJpeg(source + "/sub/b.jpg", "Brio", "B2", 1, kDate, 2));
+    ASSERT_EQ(runJob(newJob(templated("[jobname]_[model]_[oname][<oext]", "[make]"))), 0);
+
+    EXPECT_EQ(filesBelow(library), (QStringList{"Acme Co./Trip_X-100 II_a.jpg", "Acme Co./Trip_X-100 II_a.xmp",
+                                                "Brio/Trip_B2_b.jpg"}));
+    EXPECT_EQ(versionsOf("Trip_X-100 II_a.jpg"), 1);
+    EXPECT_EQ(versionsOf("Trip_B2_b.jpg"), 1);
+    EXPECT_EQ(digest(library + "/Acme Co./Trip_X-100 II_a.jpg"), digest(source + "/a.jpg"));
+    EXPECT_EQ(liveVersionsWithoutContainerRow(), 0);
+    // The masters that lent their metadata are not left in the catalogue.
+    EXPECT_EQ(count(QStringLiteral("select count(*) from MasterFile where filename in ('a.jpg', 'b.jpg') and "
+                                   "coalesce(remove, 0) = 0")),
+              0);
+}
+
+TEST_F(ImportTemplates, FilesTheTemplateNamesAlikeGetNumberedNames)
+{
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(writeJpeg(source + QStringLiteral("/f%1.jpg").arg(i), "Acme Co.", "X-100 II", 1, kDate, 20 + i));
+    ASSERT_TRUE(writeSidecar(source + "/f1.xmp", 2, {}));
+    ASSERT_EQ(runJob(newJob(templated("[model][oext]", QString()))), 0);
+
+    EXPECT_EQ(filesBelow(library), (QStringList{"X-100 II.jpg", "X-100 II_1.jpg", "X-100 II_1.xmp", "X-100 II_2.jpg"}));
+    QSet<QByteArray> contents;
+    for (const QString& name : {"X-100 II.jpg", "X-100 II_1.jpg", "X-100 II_2.jpg"}) {
+        EXPECT_EQ(versionsOf(name), 1) << name.toStdString();
+        contents.insert(digest(library + "/" + name));
+    }
+    EXPECT_EQ(contents.size(), 3); // no file replaced another
+    EXPECT_EQ(digest(library + "/X-100 II_1.jpg"), digest(source + "/f1.jpg"));
+}
+
+TEST_F(ImportTemplates, MetadataThatIsNoFileNameStaysInsideTheLibrary)
+{
+    ASSERT_TRUE(writeJpeg(source + "/p.jpg", "../..", "../../../x/y", 1, kDate, 30));
+    ASSERT_TRUE(writeJpeg(source + "/q.jpg", "..", "..", 1, kDate, 31));
+    ASSERT_EQ(runJob(newJob(templated("[model][<oext]", "[make]/[model]"))), 0);
+
+    const QStringList placed = filesBelow(library);
+    ASSERT_EQ(placed.size(), 2) << placed.join(", ").toStdString();
+    const QString root = QFileInfo(library).canonicalFilePath() + "/";
+    for (const QString& name : placed) {
+        EXPECT_TRUE(QFileInfo(library + "/" + name).canonicalFilePath().startsWith(root)) << name.toStdString();
+        for (const QString& part : name.split('/'))
+            EXPECT_FALSE(part.startsWith('.')) << name.toStdString(); // hidden files are not imported
+    }
+    // Nothing was written beside or above the library folder.
+    EXPECT_FALSE(QFileInfo::exists(dir.path() + "/x"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).filter(".jpg").size(), 0);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from Version")), 2) << placed.join(", ").toStdString();
 }
 
 } // namespace
