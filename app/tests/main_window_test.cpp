@@ -1,0 +1,292 @@
+// The correction window over real photographs: what each option changes at construction, the
+// stored view and geometry, paging with the loads settling, and edits as undoable changes. With
+// LMV_CAPTURE_DIR set, the windows are written there for looking at.
+#include "MainWindow.h"
+#include "MainWindowForm.h"
+
+#include "ImageLoader.h"
+#include "LoaderTestHelpers.h"
+#include "OpenFileManager.h"
+#include "PresetGroup.h"
+#include "PresetManager.h"
+#include "PresetWidgetForm.h"
+#include "QLMVParams.h"
+
+#include <QDir>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTest>
+#include <QUndoGroup>
+#include <QUndoStack>
+
+#include <gtest/gtest.h>
+
+using namespace loadertest;
+
+namespace {
+
+void capture(QWidget& window, const QString& name)
+{
+    const QImage shot = window.grab().toImage();
+    ASSERT_FALSE(shot.isNull());
+    const QString dir = qEnvironmentVariable("LMV_CAPTURE_DIR");
+    if (!dir.isEmpty())
+        EXPECT_TRUE(shot.save(QDir(dir).filePath(name)));
+}
+
+MainWindowOptions* standaloneOptions(const QStringList& files)
+{
+    auto* o = new MainWindowOptions;
+    o->hasFileControls = true;
+    o->preloadImages = true;
+    o->hasMenu = true;
+    o->hideToolRaw = false;
+    o->showCropTool = true;
+    o->preloadSizeRatio = 3;
+    o->fileList = files;
+    o->defaultPresetName = QStringLiteral("Zentro '21");
+    return o;
+}
+
+class MainWindowFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        useStagedEngine();
+        qputenv("LMV_NO_MODAL_MESSAGES", "1");
+        Environment::setSupportedFileTypes({"jpg", "tif", "png"});
+        QSettings s;
+        for (const char* key : {"ViewMode", "WindowGemetry", "WindowState", "favorite-presets", "PresetPanelView"})
+            s.remove(QLatin1String(key));
+    }
+    void TearDown() override { Environment::setSupportedFileTypes({}); }
+
+    // Waits until the window has shown its current page and bound the current image.
+    static bool settled(MainWindow& w)
+    {
+        return waitFor([&w] {
+            return !w.pageLoading() && w.currentImage() &&
+                   w.currentImage()->visibilityStatus() == LmvImage::DISPLAYED &&
+                   w.currentImage()->loadStatus() == LmvImage::EDITED_LOADED &&
+                   w.imageLoader()->numPendingLoads() == 0;
+        });
+    }
+};
+
+TEST_F(MainWindowFixture, DefaultOptionsGiveThePlugInWindow)
+{
+    MainWindow w(nullptr, nullptr, new MainWindowOptions);
+    w.show();
+    Ui_MainWindow* ui = w.form();
+    EXPECT_TRUE(w.canShow());
+    EXPECT_FALSE(ui->menubar->isVisible());
+    EXPECT_FALSE(ui->RawAdjustmentsWidget->isVisible());
+    EXPECT_FALSE(ui->cropWidget->isVisible());
+    EXPECT_FALSE(ui->jobPostprocessingWidget->isVisible());
+    EXPECT_FALSE(ui->openFileBrowser->isVisible());
+    EXPECT_FALSE(ui->filmStripWidget->isVisible());
+    EXPECT_FALSE(ui->nUpViewButton->isVisible());
+    EXPECT_TRUE(ui->applyButton->isVisible());
+    EXPECT_EQ(ui->applyButton->text(), "Apply");  // the form's texts stay in plug-in mode
+    EXPECT_EQ(ui->cancelButton->text(), "Cancel");
+    EXPECT_TRUE(ui->hwlButtonMainwindow->isVisible());
+    EXPECT_TRUE(ui->actionSave->isVisible());
+    EXPECT_TRUE(ui->actionSaveAll->isVisible());
+    EXPECT_TRUE(ui->actionExport_To_API->isVisible());  // turned on by the window itself
+    EXPECT_TRUE(w.options().hasFaceDetectionControls);
+    EXPECT_FALSE(ui->actionHelpPartner->isVisible());
+    EXPECT_EQ(w.fileManager()->pageSize(), 1);
+}
+
+TEST_F(MainWindowFixture, StandaloneOptionsShowTheirControlsAndNameTheSaveButton)
+{
+    struct Case {
+        QStringList files;
+        const char* apply;
+    };
+    for (const Case& c : {Case{{photo("rocket.jpg")}, "Save"}, Case{{photo("rocket.jpg"), photo("coffee.png")}, "Save All"}}) {
+        MainWindow w(nullptr, nullptr, standaloneOptions(c.files));
+        w.show();
+        Ui_MainWindow* ui = w.form();
+        EXPECT_EQ(ui->applyButton->text(), c.apply);
+        EXPECT_EQ(ui->cancelButton->text(), "Close");
+        EXPECT_TRUE(ui->RawAdjustmentsWidget->isVisibleTo(ui->rightToolbarScrollAreaContents));
+        EXPECT_TRUE(ui->cropWidget->isVisibleTo(ui->rightToolbarScrollAreaContents));
+        EXPECT_TRUE(ui->openFileBrowser->isVisible());
+        EXPECT_TRUE(ui->menubar->isVisible());
+        EXPECT_EQ(w.fileManager()->files().size(), c.files.size());
+        EXPECT_EQ(w.fileManager()->defaultPreset()->name("en"), "Zentro '21");
+        ASSERT_TRUE(settled(w));
+    }
+}
+
+TEST_F(MainWindowFixture, PanelsHiddenAtConstructionLeaveTheLayout)
+{
+    auto* o = standaloneOptions({});
+    o->hideToolEyes = true;
+    o->hideToolMakeup = true;
+    MainWindow w(nullptr, nullptr, o);
+    EXPECT_EQ(w.form()->verticalLayout_5->indexOf(w.form()->eyesWidget), -1);
+    EXPECT_EQ(w.form()->verticalLayout_5->indexOf(w.form()->makeupWidget), -1);
+    EXPECT_NE(w.form()->verticalLayout_5->indexOf(w.form()->skinWidget), -1);
+}
+
+TEST_F(MainWindowFixture, UnsupportedFilesAreRefused)
+{
+    QTemporaryDir dir;
+    const QString text = dir.filePath("notes.txt");
+    QFile f(text);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("x");
+    f.close();
+    {
+        MainWindow w(nullptr, nullptr, standaloneOptions({text}));
+        EXPECT_FALSE(w.canShow());
+    }
+    MainWindow w(nullptr, nullptr, standaloneOptions({text, photo("rocket.jpg")}));
+    EXPECT_TRUE(w.canShow());
+    EXPECT_EQ(w.fileManager()->files(), QStringList{photo("rocket.jpg")});
+}
+
+TEST_F(MainWindowFixture, StoredViewModeAndMissingGeometry)
+{
+    QSettings().setValue("ViewMode", 1);
+    MainWindow w(nullptr, nullptr, standaloneOptions({}));
+    EXPECT_TRUE(w.form()->doubleViewButton->isChecked());
+    EXPECT_TRUE(w.windowState() & Qt::WindowMaximized);
+
+    QSettings().setValue("ViewMode", 7);
+    MainWindow other(nullptr, nullptr, standaloneOptions({}));
+    EXPECT_FALSE(other.form()->singleViewButton->isChecked());
+    EXPECT_FALSE(other.form()->doubleViewButton->isChecked());
+}
+
+TEST_F(MainWindowFixture, TeardownStoresGeometryAndFavourites)
+{
+    {
+        MainWindow w(nullptr, nullptr, standaloneOptions({}));
+        auto preset = w.presetManager()->theVeryFirstPreset();
+        w.form()->presetWidget->presetFavorited(preset, true);
+        QSettings().remove("favorite-presets");
+    }
+    QSettings s;
+    EXPECT_FALSE(s.value("WindowGemetry").toByteArray().isEmpty());
+    EXPECT_FALSE(s.value("WindowState").toByteArray().isEmpty());
+    s.beginGroup("favorite-presets");
+    EXPECT_EQ(s.childKeys().size(), 1);
+}
+
+TEST_F(MainWindowFixture, PagingThreePhotographsInBothViews)
+{
+    const QStringList files = {photo("rocket.jpg"), photo("chelsea.png"), photo("coffee.png")};
+    MainWindow w(nullptr, nullptr, standaloneOptions(files));
+    w.showNormal();
+    w.resize(1400, 860);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_TRUE(settled(w));
+    EXPECT_EQ(w.currentImage()->filePath(), files.at(0));
+    spin(300);
+    capture(w, QStringLiteral("main-single-rocket.png"));
+
+    QSignalSpy loaded(&w, &MainWindow::pageLoaded);
+    // Rapid paging: the next page is asked for while the one before still loads; the
+    // newest page is the one shown in the end.
+    w.form()->actionNextPage->trigger();
+    ASSERT_TRUE(waitFor([&] { return w.fileManager()->currentFileIndex() == 1 && w.pageLoading(); }));
+    w.form()->actionNextPage->trigger();
+    ASSERT_TRUE(waitFor([&] { return w.fileManager()->currentFileIndex() == 2; }));
+    ASSERT_TRUE(settled(w));
+    ASSERT_FALSE(loaded.isEmpty());
+    EXPECT_EQ(loaded.last().at(0).value<QList<SharedLmvImage>>(), w.fileManager()->imagesOnCurrentPage());
+    EXPECT_EQ(w.currentImage()->filePath(), files.at(2));
+    w.form()->doubleViewButton->click();
+    spin(500);
+    capture(w, QStringLiteral("main-before-after-coffee.png"));
+    EXPECT_EQ(QSettings().value("ViewMode").toInt(), 1);
+
+    // Preloads follow the page and wrap around the end of the list.
+    QList<SharedLmvImage> page{w.fileManager()->images().at(2)};
+    EXPECT_EQ(w.getImagesToPreload(page),
+              (QList<SharedLmvImage>{w.fileManager()->images().at(0), w.fileManager()->images().at(1)}));
+
+    w.form()->presetWidget->form()->listViewButton->click();
+    spin(200);
+    capture(w, QStringLiteral("main-preset-list.png"));
+    w.form()->presetWidget->form()->thumbnailViewButton->click();
+    spin(500);
+    capture(w, QStringLiteral("main-preset-tiles.png"));
+}
+
+TEST_F(MainWindowFixture, SixUpPageWithMultipleMotifs)
+{
+    const QStringList files = {photo("rocket.jpg"), photo("chelsea.png"), photo("coffee.png"), photo("astronaut.png"),
+                               photo("camera.png"), photo("rocket_sky.png")};
+    auto* o = standaloneOptions(files);
+    o->supportsMultipleMotifsOnScreen = true;
+    MainWindow w(nullptr, nullptr, o);
+    w.showNormal();
+    w.resize(1400, 860);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_TRUE(settled(w));
+    EXPECT_TRUE(w.form()->nUpViewButton->isVisible());
+    w.form()->nUpViewButton->click();
+    EXPECT_EQ(w.fileManager()->pageSize(), N_UP_VIEW_PAGE_SIZE);
+    ASSERT_TRUE(waitFor([&] { return w.form()->pageGridView->pageImages().size() == 6; }));
+    ASSERT_TRUE(settled(w));
+    spin(800);
+    capture(w, QStringLiteral("main-6up.png"));
+    QSettings().remove("ViewMode");
+}
+
+TEST_F(MainWindowFixture, EditsAreUndoableChanges)
+{
+    MainWindow w(nullptr, nullptr, standaloneOptions({photo("rocket.jpg")}));
+    w.showNormal();
+    w.resize(1400, 860);
+    ASSERT_TRUE(settled(w));
+    SharedLmvImage image = w.currentImage();
+    QUndoStack* stack = image->undoStack();
+    ASSERT_EQ(w.undoGroup()->activeStack(), stack);
+    const int before = stack->count();
+
+    // A slider drag: moving values merge, the final release records nothing more.
+    for (int v : {101, 104, 110})
+        w.on_uberChanged(v, true);
+    w.on_uberChanged(110, false);
+    EXPECT_EQ(stack->count(), before + 1);
+
+    // Exposure +3 then -5 from zero: the finishing exposure carries the negative result.
+    w.changeExposure(image, 0, true);
+    w.changeExposure(image, 3);
+    w.changeExposure(image, -5);
+    const LMVParams* main = image->preset()->paramsStack()->params(0);
+    EXPECT_EQ(main->strength, 0);
+    EXPECT_FALSE(main->exposureOn);
+    EXPECT_EQ(main->iFinishExposure, -2);
+    EXPECT_TRUE(main->bFinishExposure);
+    w.changeExposure(SharedLmvImage(), 5);  // no image: nothing
+
+    // A built-in preset from the carousel, then undone.
+    QSharedPointer<Preset> first = w.presetManager()->theVeryFirstPreset();
+    const int count = stack->count();
+    emit w.form()->presetCarousel->requestActivatePreset(first);
+    EXPECT_EQ(image->preset(), first);
+    EXPECT_EQ(stack->count(), count + 1);
+    spin(800);
+    capture(w, QStringLiteral("main-carousel-preset.png"));
+    stack->undo();
+    EXPECT_NE(image->preset(), first);
+    spin(800);
+    capture(w, QStringLiteral("main-carousel-undone.png"));
+
+    // Pasting a stored preset's stack selects that preset.
+    image->setPreset(first, QStringLiteral("x"), IMMEDIATE);
+    w.form()->actionCopySettings->trigger();
+    EXPECT_TRUE(w.form()->actionPasteSettings->isEnabled());
+    w.changeExposure(image, 20, true);
+    ASSERT_NE(image->preset(), first);
+    w.form()->actionPasteSettings->trigger();
+    EXPECT_EQ(image->preset(), w.presetManager()->findMatchingToParams(first->paramsStack()));
+}
+
+}  // namespace
