@@ -190,7 +190,7 @@ MainWindow::MainWindow(QLMVPlatform* platform, QLMVParams* params, MainWindowOpt
         m_ui->presetWidget->hidePresetActionsMenu();
     if (!m_options->hasCorrectionPanel) {
         m_ui->rightToolBarToggle->hide();
-        m_ui->right_toolbar->hide();
+        on_rightToolBarToggled(false);
     }
     if (m_options->hasPartnerHelpButton) {
         m_ui->actionUserManual->setVisible(false);
@@ -223,6 +223,9 @@ MainWindow::MainWindow(QLMVPlatform* platform, QLMVParams* params, MainWindowOpt
 
     wireViews();
     wireEdits();
+    setUpShortCuts();
+    connect(m_ui->leftToolBarToggle, &QToolButton::clicked, this, &MainWindow::on_leftToolBarToggled);
+    connect(m_ui->rightToolBarToggle, &QToolButton::clicked, this, &MainWindow::on_rightToolBarToggled);
 
     loadPresets();
     restoreUiState();
@@ -461,6 +464,7 @@ void MainWindow::wireEdits()
 
 void MainWindow::restoreUiState()
 {
+    restoreToolBarToggleStates();
     QSettings settings;
     const bool blacks = settings.value(QStringLiteral("ShowBlacksClipping"), false).toBool();
     const bool whites = settings.value(QStringLiteral("ShowWhitesClipping"), false).toBool();

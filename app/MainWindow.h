@@ -7,6 +7,9 @@
 #include "JobConfiguration.h"
 #include "LmvImage.h"
 #include "MainWindowOptions.h"
+#include "QuickCorrectAction.h"
+
+#include <QHash>
 
 #include <QList>
 #include <QMainWindow>
@@ -17,6 +20,7 @@
 #include <memory>
 
 class FloatingWidget;
+class QAction;
 class ImageArea;
 class ImageLoader;
 class OpenFileManager;
@@ -46,6 +50,13 @@ public:
     const MainWindowOptions& options() const { return *m_options; }
     bool pageLoading() const { return m_pageLoading; }
     QList<SharedLmvImage> getImagesToPreload(QList<SharedLmvImage> imagesOnPage) const;
+    void zoomIn();
+    // Triggers at most one of the seven actions by mouse button and modifiers.
+    void performQuickCorrect(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QAction* increment,
+                             QAction* decrement, QAction* increase, QAction* decrease, QAction* setMin,
+                             QAction* setMax, QAction* reset);
+    // The seven actions of a quick-correction target, in the order of performQuickCorrect.
+    QList<QAction*> quickCorrectActions(QuickCorrectAction target) const;
 
 signals:
     void applyActivated();
@@ -75,8 +86,16 @@ private slots:
     void on_actionClose_triggered();
     void on_actionCloseAll_triggered();
     void on_toggleQuickCorrectButton_toggled(bool checked);
+    void on_leftToolBarToggled(bool checked);
+    void on_rightToolBarToggled(bool checked);
 
 private:
+    enum ColorChannel { Red = 0, Green = 1, Blue = 2 };
+    void setUpShortCuts();
+    void restoreToolBarToggleStates();
+    void changeStrength(int value);
+    void changeColorChannel(ColorChannel channel, int step);
+    void setColorChannel(ColorChannel channel, int value);
     void loadPresets();
     void chooseDefaultPreset();
     void wireViews();
@@ -112,6 +131,9 @@ private:
     bool m_bIsPhotoshopPlugin = false;
     bool m_bCanShow = true;
     QSharedPointer<Preset> m_latestPersistantPreset;
+    QAction* m_zoomInAction = nullptr;
+    QList<QAction*> m_zoomControls;
+    QHash<int, QList<QAction*>> m_quickCorrectActions;
     QLMVParams* m_copiedParams = nullptr;
     FloatingWidget* m_floatingStrenghtWidget;
     JobConfiguration m_jobConfiguration;

@@ -290,3 +290,108 @@ TEST_F(MainWindowFixture, EditsAreUndoableChanges)
 }
 
 }  // namespace
+
+namespace {
+TEST_F(MainWindowFixture, QuickCorrectClicksPickOneOfSevenActions)
+{
+    MainWindow w(nullptr, nullptr, standaloneOptions({}));
+    QList<QAction*> seven;
+    QList<QAction*> fired;
+    for (int i = 0; i < 7; ++i) {
+        auto* a = new QAction(&w);
+        QObject::connect(a, &QAction::triggered, [a, &fired]() { fired << a; });
+        seven << a;
+    }
+    enum { Inc, Dec, Increase, Decrease, Min, Max, Reset, None };
+    struct Case {
+        Qt::MouseButton button;
+        Qt::KeyboardModifiers modifiers;
+        int expected;
+    };
+    const Case cases[] = {
+        {Qt::LeftButton, Qt::NoModifier, Increase},   {Qt::RightButton, Qt::NoModifier, Decrease},
+        {Qt::LeftButton, Qt::ShiftModifier, Inc},     {Qt::RightButton, Qt::ShiftModifier, Dec},
+        {Qt::LeftButton, Qt::AltModifier, Min},       {Qt::RightButton, Qt::AltModifier, Max},
+        {Qt::LeftButton, Qt::ControlModifier, Reset}, {Qt::RightButton, Qt::ControlModifier, Reset},
+        {Qt::LeftButton, Qt::ShiftModifier | Qt::AltModifier, Inc},
+        {Qt::LeftButton, Qt::AltModifier | Qt::ControlModifier, Min},
+        {Qt::LeftButton, Qt::MetaModifier, None},     {Qt::MiddleButton, Qt::NoModifier, None},
+        {Qt::MiddleButton, Qt::ShiftModifier, None},
+    };
+    for (const Case& c : cases) {
+        fired.clear();
+        w.performQuickCorrect(c.button, c.modifiers, seven[0], seven[1], seven[2], seven[3], seven[4], seven[5],
+                              seven[6]);
+        if (c.expected == None) {
+            EXPECT_TRUE(fired.isEmpty()) << int(c.button) << " " << int(c.modifiers);
+        } else {
+            ASSERT_EQ(fired.size(), 1) << int(c.button) << " " << int(c.modifiers);
+            EXPECT_EQ(fired.first(), seven[c.expected]) << int(c.button) << " " << int(c.modifiers);
+        }
+    }
+}
+
+TEST_F(MainWindowFixture, ChannelKeysSaturateAndExposureClicksSetTheBounds)
+{
+    MainWindow w(nullptr, nullptr, standaloneOptions({photo("rocket.jpg")}));
+    w.showNormal();
+    ASSERT_TRUE(settled(w));
+    SharedLmvImage image = w.currentImage();
+    auto main = [&image]() { return image->preset()->paramsStack()->params(0); };
+    const QList<QAction*> red = w.quickCorrectActions(QC_RED);
+    ASSERT_EQ(red.size(), 7);
+    EXPECT_EQ(red[2]->shortcut(), QKeySequence(Qt::Key_Comma));
+
+    LMVParams p = *main();
+    p.iDeltaR = 253;
+    image->setCorrectionParams(p, QStringLiteral("x"), IMMEDIATE);
+    red[2]->trigger();  // comma: +5
+    EXPECT_EQ(main()->iDeltaR, 255);
+    EXPECT_TRUE(main()->bGroupQuickCorrect);
+    const int count = image->undoStack()->count();
+    red[2]->trigger();
+    EXPECT_EQ(main()->iDeltaR, 255);
+    EXPECT_EQ(image->undoStack()->count(), count);  // unchanged: no undo entry
+    p = *main();
+    p.iDeltaR = -252;
+    image->setCorrectionParams(p, QStringLiteral("x"), IMMEDIATE);
+    red[3]->trigger();  // Shift+comma: -5
+    EXPECT_EQ(main()->iDeltaR, -255);
+
+    const QList<QAction*> exposure = w.quickCorrectActions(QC_EXPOSURE);
+    w.performQuickCorrect(Qt::RightButton, Qt::AltModifier, exposure[0], exposure[1], exposure[2], exposure[3],
+                          exposure[4], exposure[5], exposure[6]);
+    EXPECT_EQ(main()->strength, 150);
+    w.performQuickCorrect(Qt::LeftButton, Qt::AltModifier, exposure[0], exposure[1], exposure[2], exposure[3],
+                          exposure[4], exposure[5], exposure[6]);
+    EXPECT_EQ(main()->iFinishExposure, -100);
+
+    const QList<QAction*> strength = w.quickCorrectActions(QC_STRENGTH);
+    strength[5]->trigger();
+    EXPECT_EQ(image->uber()->uberStrength, 200);
+    EXPECT_EQ(w.form()->strengthWidget->value(), 200);
+    strength[2]->trigger();  // ] past the top stays at 200
+    EXPECT_EQ(image->uber()->uberStrength, 200);
+}
+
+TEST_F(MainWindowFixture, ShiftTabCyclesTheToolBars)
+{
+    MainWindow w(nullptr, nullptr, standaloneOptions({}));
+    w.show();
+    QAction* cycle = w.findChild<QAction*>("toggleRightPanelAction");
+    ASSERT_TRUE(cycle);
+    auto state = [&w]() {
+        return QPair<bool, bool>(w.form()->left_toolbar->isVisible(), w.form()->right_toolbar->isVisible());
+    };
+    ASSERT_EQ(state(), qMakePair(true, true));
+    const QPair<bool, bool> expected[] = {{false, true}, {true, false}, {true, true}, {false, true}};
+    for (const auto& e : expected) {
+        cycle->trigger();
+        EXPECT_EQ(state(), e);
+    }
+    w.findChild<QAction*>("togglePanelsAction")->trigger();
+    w.findChild<QAction*>("togglePanelsAction")->trigger();
+    EXPECT_EQ(state(), qMakePair(true, true));
+    EXPECT_TRUE(QSettings().value("leftToolBar").toBool());
+}
+}  // namespace
