@@ -23,6 +23,8 @@
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QMessageBox>
+#include <QProcess>
+#include <QXmlStreamReader>
 #include <QScreen>
 #include <QScrollBar>
 #include <QSettings>
@@ -234,13 +236,84 @@ MainWindow::MainWindow(QLMVPlatform* platform, QLMVParams* params, MainWindowOpt
     m_ui->looksViewWidget->loadFavorites();
     chooseDefaultPreset();
 
-    if (!m_bCanShow)
-        return;
-    if (m_bIsPhotoshopPlugin) {
-        // The host's image is shown by the plug-in window; it is never unloaded here.
-    } else if (!m_options->fileList.isEmpty() && !m_options->hasJobs) {
-        addFiles(m_options->fileList);
+    if (m_bCanShow) {
+        if (m_bIsPhotoshopPlugin)
+            openHostImage();
+        else if (!m_options->fileList.isEmpty() && !m_options->hasJobs)
+            addFiles(m_options->fileList);
     }
+
+    m_ui->aboutButton->setText(tr("About v:") + QCoreApplication::applicationVersion());
+    if (!m_options->hasPartnerHelpButton)
+        startCompanionCheck();
+    if (!m_options->hasFaceDetectionControls) {
+        m_ui->faceSelectionWidget->hideFD();
+        m_ui->actionShow_Face_Detection->setVisible(false);
+    }
+    connect(m_ui->savePresetMainButton, &QPushButton::clicked, m_ui->presetWidget, &PresetWidget::exportPreset);
+    if (!m_options->isBundledWithHWL)
+        m_ui->hwlButtonMainwindow->hide();
+}
+
+void MainWindow::startCompanionCheck()
+{
+    if (!Environment::useHWL() || !Environment::doOnceaNumerOfMinutes(QStringLiteral("checkupdate"), 1440) ||
+        !m_options->isBundledWithHWL)
+        return;
+    auto* process = new QProcess;
+    connect(process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), process, &QObject::deleteLater);
+    connect(process, &QProcess::errorOccurred, process, [process](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            process->deleteLater();
+    });
+    // An argument list: the product id never passes through a shell.
+    process->start(Environment::getHWLPath(), {QStringLiteral("-c"), QStringLiteral("checkupdate"), QStringLiteral("-p"),
+                                               Environment::getLMVProductID()});
+}
+
+QSharedPointer<Preset> MainWindow::readLastUsedPreset()
+{
+    QFile file(Environment::getLastPresetFilePath());
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return QSharedPointer<Preset>();
+    QXmlStreamReader reader(&file);
+    while (!reader.atEnd()) {
+        if (reader.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (reader.name() != QLatin1String("profile"))
+            return QSharedPointer<Preset>();  // a group file or anything else: no last-used preset
+        QSharedPointer<Preset> preset = Preset::fromXml(reader, false, 1.0f);
+        return reader.hasError() ? QSharedPointer<Preset>() : preset;
+    }
+    return QSharedPointer<Preset>();
+}
+
+void MainWindow::openHostImage()
+{
+    if (!m_hostPlatform)
+        return;
+    SharedLmvImage image(new LmvImage(QString(), nullptr), &QObject::deleteLater);
+    image->setPresetManager(m_presetManager);
+    const LMVParams* first = m_hostParams ? m_hostParams->params(0) : nullptr;
+    if (first && first->lvOpacity != -1) {
+        if (QSharedPointer<Preset> stored = m_presetManager->findMatchingToParams(m_hostParams)) {
+            image->setPreset(stored, QString(), NONE);
+        } else {
+            QLMVParams copy(m_hostParams);
+            image->setCorrectionParamsGF(copy, QString(), NONE);
+        }
+    } else if (m_fileManager->defaultPreset()) {
+        image->setPreset(m_fileManager->defaultPreset(), QString(), NONE);
+    }
+    image->setPlatform(m_hostPlatform);
+    image->setDetector(QLMVPlatform::defaultDetector(), false);
+    image->setImageSizes(m_hostPlatform->fullResImageSize(), m_hostPlatform->lowResImageSize());
+    image->setLoadStatus(LmvImage::ORIGINAL_LOADED);
+    const LmvImage::ImageTypes originals(LmvImage::ORIGINAL_LOW_RES | LmvImage::ORIGINAL_FULL_RES);
+    image->setAvailableImages(originals);
+    image->setImages(originals);
+    m_hostImage = image;
+    m_fileManager->addImages({image}, true);
 }
 
 MainWindow::~MainWindow()
@@ -291,17 +364,25 @@ void MainWindow::loadPresets()
 void MainWindow::chooseDefaultPreset()
 {
     QSharedPointer<Preset> chosen = m_presetManager->theVeryFirstPreset();
+    if (m_bIsPhotoshopPlugin && chosen)
+        chosen = m_presetManager->defaultPresetForProduct(Environment::productId());
+    // An empty catalogue never hands a null preset on, in either mode.
     if (!chosen) {
         qDebug() << "No presets loaded";
         m_bCanShow = false;
         QCoreApplication::exit(2);
         return;
     }
-    if (!m_options->defaultPresetName.isEmpty()) {
+    if (m_bIsPhotoshopPlugin) {
+        // the product's default
+    } else if (!m_options->defaultPresetName.isEmpty()) {
         if (QSharedPointer<Preset> named = m_presetManager->preset(m_options->defaultPresetName))
             chosen = named;
         else
             qDebug() << "Chosen preset not found:" << m_options->defaultPresetName;
+    } else if (QSharedPointer<Preset> lastUsed = readLastUsedPreset()) {
+        QSharedPointer<Preset> matching = m_presetManager->findMatchingToParams(lastUsed->paramsStack());
+        chosen = matching ? matching : lastUsed;
     }
     m_fileManager->setDefaultPreset(chosen);
 }
@@ -679,8 +760,11 @@ void MainWindow::updatePreloadCache(QList<QSharedPointer<LmvImage>> images, bool
         image->setShouldComputeFullRes(false);
         image->setVisibilityStatus(LmvImage::HIDDEN);
     }
+    // The host's image is never unloaded: it holds the host's platform.
+    lowCandidates.remove(m_hostImage);
+    fullCandidates.remove(m_hostImage);
     for (const SharedLmvImage& image : cached) {
-        if (open.contains(image))
+        if (open.contains(image) || image == m_hostImage)
             continue;
         unloads << m_imageLoader->unloadForDisplay(image);
         if (fullCandidates.remove(image))
@@ -753,13 +837,15 @@ void MainWindow::on_actionCloseAll_triggered()
     const QList<SharedLmvImage> keep = m_fileManager->images();
     m_fileManager->removeAllImages();
     for (const SharedLmvImage& image : m_imageLoader->imagesInCache())
-        m_imageLoader->unloadForDisplay(image);
+        if (image != m_hostImage)
+            m_imageLoader->unloadForDisplay(image);
 }
 
 void MainWindow::cancelPreloading()
 {
     for (const SharedLmvImage& image : m_fileManager->images())
-        m_imageLoader->unloadForDisplay(image);
+        if (image != m_hostImage)  // holds the host's platform, which is not ours
+            m_imageLoader->unloadForDisplay(image);
 }
 
 void MainWindow::startThumbnailsProcessing()

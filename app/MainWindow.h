@@ -97,6 +97,9 @@ private:
     void changeColorChannel(ColorChannel channel, int step);
     void setColorChannel(ColorChannel channel, int value);
     void loadPresets();
+    void startCompanionCheck();
+    QSharedPointer<Preset> readLastUsedPreset();
+    void openHostImage();
     void chooseDefaultPreset();
     void wireViews();
     void wireFileControls();
@@ -149,5 +152,6 @@ private:
     ImageLoader* m_imageLoader;
     PresetFileSystemSynchronizer* m_presetSynchronizer;
     QLMVPlatform* m_hostPlatform;
+    SharedLmvImage m_hostImage;
     QLMVParams* m_hostParams;
 };

@@ -11,6 +11,8 @@
 #include "PresetManager.h"
 #include "PresetWidgetForm.h"
 #include "QLMVParams.h"
+#include "QLMVPlatform.h"
+#include <QTemporaryDir>
 
 #include <QDir>
 #include <QSettings>
@@ -393,5 +395,65 @@ TEST_F(MainWindowFixture, ShiftTabCyclesTheToolBars)
     w.findChild<QAction*>("togglePanelsAction")->trigger();
     EXPECT_EQ(state(), qMakePair(true, true));
     EXPECT_TRUE(QSettings().value("leftToolBar").toBool());
+}
+}  // namespace
+
+namespace {
+// The companion stand-in: records its command line in a file beside it.
+TEST_F(MainWindowFixture, CompanionCheckRunsOnceADayWithAnArgumentList)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(QDir(root.path()).mkpath("lib/lumivant"));
+    ASSERT_TRUE(QDir(root.path()).mkpath("bin"));
+    const QString record = root.filePath("bin/args.txt");
+    QFile script(root.filePath("bin/Hubwell"));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> \"$(dirname \"$0\")/args.txt\"; done\n");
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    Environment::setProductId("Lumivant Omnis v3");
+    Environment::setBinDirectory(root.filePath("lib/lumivant"));
+    QSettings().remove("checkupdate");
+    {
+        MainWindow w(nullptr, nullptr, standaloneOptions({}));
+        ASSERT_TRUE(waitFor([&] { return QFile::exists(record); }, 10000));
+        spin(200);
+    }
+    {
+        MainWindow again(nullptr, nullptr, standaloneOptions({}));  // within the day: no second start
+        spin(500);
+    }
+    useStagedEngine();
+    QFile f(record);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts),
+              (QStringList{"-c", "checkupdate", "-p", Environment::getLMVProductID()}));
+    EXPECT_FALSE(QSettings().value("checkupdate").toString().isEmpty());
+}
+
+TEST_F(MainWindowFixture, PlugInModeShowsTheHostsPhotographWithTheProductsDefault)
+{
+    QLMVPlatform platform(QStringLiteral("Lumivant Omnis v3"), QStringLiteral(LMV_STAGE_DIR "/lib/lumivant"),
+                          QDir::tempPath(), QString());
+    ASSERT_NE(platform.platform(), nullptr);
+    ASSERT_EQ(platform.loadImageFromFile(photo("chelsea.png"), nullptr, 1200, nullptr, nullptr, nullptr), 0);
+    QLMVParams params(4);
+    params.params(0)->lvOpacity = -1;  // not forced: the product's default preset
+    {
+        MainWindow w(&platform, &params, new MainWindowOptions);
+        ASSERT_TRUE(w.canShow());
+        ASSERT_EQ(w.fileManager()->images().size(), 1);
+        SharedLmvImage image = w.fileManager()->images().first();
+        EXPECT_EQ(image->platform(), &platform);
+        EXPECT_EQ(image->preset(), w.presetManager()->defaultPresetForProduct(Environment::productId()));
+        w.showNormal();
+        w.resize(1400, 860);
+        ASSERT_TRUE(waitFor([&] { return !w.pageLoading() && w.currentImage(); }));
+        spin(800);
+        capture(w, QStringLiteral("main-plugin-chelsea.png"));
+        w.form()->actionCloseAll->trigger();
+        spin(100);
+    }
+    EXPECT_NE(platform.platform(), nullptr);  // the host's platform is still whole
 }
 }  // namespace
