@@ -16,13 +16,17 @@
 #include "PresetManager.h"
 #include "QLMVParams.h"
 #include "QLMVPlatform.h"
+#include "RawEditorWindow.h"
 #include "SFBFacesModel.h"
 
 #include <QApplication>
 #include <QDebug>
 #include <QFileInfo>
 #include <QFutureWatcher>
+#include <QCheckBox>
+#include <QFileDialog>
 #include <QMessageBox>
+#include <QStandardPaths>
 #include <QProcess>
 #include <QXmlStreamReader>
 #include <QScreen>
@@ -56,14 +60,6 @@ void whenSettled(QObject* context, const QFuture<void>& future, std::function<vo
     watcher->setFuture(future);
 }
 
-void message(QWidget* parent, const QString& text)
-{
-    QMessageBox box(QMessageBox::Warning, QString(), text, QMessageBox::Ok, parent);
-    box.setObjectName(QStringLiteral("smallMessageBox"));
-    if (qEnvironmentVariableIsSet("LMV_NO_MODAL_MESSAGES"))
-        return;  // test runs: the text is logged instead
-    box.exec();
-}
 }  // namespace
 
 MainWindow::MainWindow(QLMVPlatform* platform, QLMVParams* params, MainWindowOptions* options, QWidget* parent)
@@ -240,7 +236,7 @@ MainWindow::MainWindow(QLMVPlatform* platform, QLMVParams* params, MainWindowOpt
         if (m_bIsPhotoshopPlugin)
             openHostImage();
         else if (!m_options->fileList.isEmpty() && !m_options->hasJobs)
-            addFiles(m_options->fileList);
+            openStartFiles();
     }
 
     m_ui->aboutButton->setText(tr("About v:") + QCoreApplication::applicationVersion());
@@ -253,6 +249,28 @@ MainWindow::MainWindow(QLMVPlatform* platform, QLMVParams* params, MainWindowOpt
     connect(m_ui->savePresetMainButton, &QPushButton::clicked, m_ui->presetWidget, &PresetWidget::exportPreset);
     if (!m_options->isBundledWithHWL)
         m_ui->hwlButtonMainwindow->hide();
+}
+
+void MainWindow::openStartFiles()
+{
+    const QStringList supported = OpenFileManager::supportedFileList(m_options->fileList);
+    if (supported.size() < m_options->fileList.size()) {
+        if (supported.isEmpty()) {
+            unsupportedFilesDialog(tr("Files are in unsupported format, the application will close"));
+            qDebug() << "Files are in unsupported format";
+            m_bCanShow = false;
+            QCoreApplication::exit(2);
+        } else {
+            unsupportedFilesDialog(tr("One or more files are in unsupported format"));
+        }
+    }
+    if (!supported.isEmpty())
+        m_fileManager->setFiles(supported);
+    m_ui->actionSync->setEnabled(!supported.isEmpty());
+    m_ui->actionSyncAll->setEnabled(!supported.isEmpty());
+    m_ui->syncButton->setEnabled(!supported.isEmpty());
+    m_ui->syncAllButton->setEnabled(!supported.isEmpty());
+    updateMenuItemsEnabled(!supported.isEmpty());
 }
 
 void MainWindow::startCompanionCheck()
@@ -426,12 +444,13 @@ void MainWindow::wireFileControls()
 
 void MainWindow::updateMenuItemsEnabled(bool enabled)
 {
-    for (QAction* a : {m_ui->actionSave, m_ui->actionSaveAs, m_ui->actionSaveAll, m_ui->actionClose,
-                       m_ui->actionCloseAll, m_ui->actionPrint, m_ui->actionCopySettings, m_ui->actionFirstImage,
+    for (QAction* a : {m_ui->actionSave, m_ui->actionSaveAs, m_ui->actionSaveAll, m_ui->actionSaveAndClose,
+                       m_ui->actionClose, m_ui->actionCloseAll, m_ui->actionPrint, m_ui->actionCopySettings,
+                       m_ui->actionSingleView, m_ui->actionDualView, m_ui->actionSixUpView, m_ui->actionFirstImage,
                        m_ui->actionPreviousPage, m_ui->actionNextPage, m_ui->actionLastImage})
         a->setEnabled(enabled);
-    m_ui->applyButton->setEnabled(enabled);
-    m_ui->saveAllButton->setEnabled(enabled);
+    for (QPushButton* b : {m_ui->closeAndSaveButton, m_ui->saveAllButton, m_ui->applyButton})
+        b->setEnabled(enabled);
 }
 
 void MainWindow::wireViews()
@@ -619,30 +638,132 @@ void MainWindow::setHomeScreenVisibility(bool visible)
 
 // Opening
 
-void MainWindow::addFiles(QStringList paths)
+void MainWindow::on_actionOpen_triggered()
 {
-    QStringList expanded;
-    for (const QString& path : paths) {
-        if (QFileInfo(path).isDir())
-            expanded += OpenFileManager::getFilesFromPath(path);
-        else
-            expanded << path;
+    if (!m_options->hasJobs)
+        openFilesDialog();
+    // Job folders come with the job operations.
+}
+
+void MainWindow::openFilesDialog()
+{
+    QString filter = tr("Images (%1)").arg(QString());
+    filter = filter.left(filter.indexOf(QLatin1Char(' '))) + QStringLiteral(" (");
+    for (const QString& extension : Environment::supportedExtensions())
+        filter += QStringLiteral("*.") + extension + QLatin1Char(' ');
+    filter = filter.trimmed() + QLatin1Char(')');
+    QSettings settings;
+    const QString start = settings.value(QStringLiteral("LastOpenPath"),
+                                         QStandardPaths::writableLocation(QStandardPaths::PicturesLocation))
+                              .toString();
+    const QStringList chosen =
+        QFileDialog::getOpenFileNames(this, tr("Select one or more files to open"), start, filter);
+    if (!chosen.isEmpty())
+        settings.setValue(QStringLiteral("LastOpenPath"), chosen.first());
+    addFiles(chosen, true);
+}
+
+void MainWindow::addFiles(QStringList fileList, bool bLoadAdded)
+{
+    if (fileList.size() == 1 && QFileInfo(fileList.first()).isDir()) {
+        const QDir folder(fileList.first());
+        QStringList files;
+        for (const QFileInfo& entry : folder.entryInfoList(QDir::Files, QDir::Name | QDir::IgnoreCase))
+            files << entry.absoluteFilePath();
+        fileList = files;
     }
-    const QStringList supported = OpenFileManager::supportedFileList(expanded);
-    if (supported.isEmpty() && !expanded.isEmpty()) {
-        qDebug() << "Files are in unsupported format";
-        if (m_fileManager->images().isEmpty() && !isVisible()) {
-            m_bCanShow = false;
-            QCoreApplication::exit(2);
-            message(this, tr("Files are in unsupported format, the application will close"));
-        } else {
-            message(this, tr("One or more files are in unsupported format"));
-        }
+    const QStringList supported = OpenFileManager::supportedFileList(fileList);
+    if (supported.size() < fileList.size())
+        unsupportedFilesDialog(QString());
+    if (supported.isEmpty())
+        return;
+    m_fileManager->addFiles(supported, bLoadAdded, m_jobConfiguration.bCalcAverageBG);
+    handleRawFiles(fileList);
+}
+
+void MainWindow::unsupportedFilesDialog(const QString& text)
+{
+    QMessageBox box;
+    box.setObjectName(QStringLiteral("largeMessageBox"));
+    box.setText(text.isEmpty() ? tr("One or more files are in unsupported format") : text);
+    box.setInformativeText(tr("Supported files formats are: ") + Environment::supportedFileTypes().join(QLatin1Char(' ')));
+    box.setStandardButtons(QMessageBox::Ok);
+    box.button(QMessageBox::Ok)->setStyleSheet(QStringLiteral(
+        "  QPushButton:hover {border-color: rgba(255,255,255,255);} QPushButton{border-color: rgba(66,128,146,255); "
+        "background-color: rgba(66,128,146,255); color: rgba(61,61,61,255);}"));
+    box.exec();
+}
+
+void MainWindow::handleRawFiles(QStringList files)
+{
+    QList<SharedLmvImage> raws;
+    for (const SharedLmvImage& image : m_fileManager->rawImages())
+        if (files.contains(image->filePath()) && QLMVPlatform::isRaw(image->filePath()))
+            raws << image;
+    if (raws.isEmpty() || m_options->hideToolRaw)
+        return;
+    openRawEditorDialog(raws);
+}
+
+void MainWindow::openRawEditorDialog(QList<QSharedPointer<LmvImage>> images)
+{
+    const int choice = QSettings().value(QStringLiteral("AlwaysOpenRawEditor"), 2).toInt();
+    if (choice == 0) {
+        openRawEditor(images);
         return;
     }
-    if (supported.size() < expanded.size())
-        message(this, tr("One or more files are in unsupported format"));
-    m_fileManager->addFiles(supported, true, false);
+    if (choice == 1)
+        return;
+    QMessageBox box(this);
+    box.setObjectName(QStringLiteral("largeMessageBox"));
+    box.setInformativeText(tr("You are opening RAW files. Would you like to develop them in the RAW Editor or open "
+                              "them with default settings?"));
+    QPushButton* open = box.addButton(tr("Open"), QMessageBox::RejectRole);
+    QPushButton* develop = box.addButton(tr("Develop"), QMessageBox::AcceptRole);
+    box.setDefaultButton(open);
+    auto* remember = new QCheckBox(tr("Remember this choice"), &box);
+    box.setCheckBox(remember);
+    box.raise();
+    box.activateWindow();
+    box.exec();
+    const bool developChosen = box.clickedButton() == develop;
+    if (remember->isChecked())
+        QSettings().setValue(QStringLiteral("AlwaysOpenRawEditor"), developChosen ? 0 : 1);
+    if (developChosen)
+        openRawEditor(images);
+}
+
+void MainWindow::openRawEditor(QList<QSharedPointer<LmvImage>> images)
+{
+    openRawEditor(images, images.isEmpty() ? SharedLmvImage() : images.first());
+}
+
+void MainWindow::openRawEditor(QList<QSharedPointer<LmvImage>> images, QSharedPointer<LmvImage> selectedImage)
+{
+    if (images.isEmpty())
+        return;
+    auto* editor = new RawEditorWindow;
+    editor->setImages(images, selectedImage);
+    connect(editor, &RawEditorWindow::closed, this, [this, images](RawEditorCopies changes) {
+        for (const SharedLmvImage& image : images) {
+            QSharedPointer<LMVRAWParams> params(new LMVRAWParams);
+            const SharedLmvImage edited = changes.value(image);
+            const QSharedPointer<LMVRAWParams> from = edited ? edited->rawParams() : image->rawParams();
+            if (from) {
+                *params = *from;
+            } else {
+                auto defaults = std::make_shared<LMVRAWParams>();
+                QLMVPlatform::initializeDefaultRawParams(defaults);
+                *params = *defaults;
+            }
+            params->bPreview = false;  // from now on the raw file is developed at full resolution
+            image->setCorrectionParamsRaw(params);
+        }
+        setEnabled(true);
+    });
+    editor->show();
+    setEnabled(false);
+    m_rawEditor = editor;
 }
 
 // Paging

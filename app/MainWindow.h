@@ -13,6 +13,9 @@
 
 #include <QList>
 #include <QMainWindow>
+#include <QPointer>
+
+#include <functional>
 #include <QMetaObject>
 #include <QSet>
 #include <QSharedPointer>
@@ -21,6 +24,7 @@
 
 class FloatingWidget;
 class QAction;
+class QMessageBox;
 class ImageArea;
 class ImageLoader;
 class OpenFileManager;
@@ -42,6 +46,7 @@ public:
     void cancelPreloading();
 
     Ui_MainWindow* form() const { return m_ui; }
+    QWidget* rawEditor() const { return m_rawEditor; }
     OpenFileManager* fileManager() const { return m_fileManager; }
     PresetManager* presetManager() const { return m_presetManager; }
     ImageLoader* imageLoader() const { return m_imageLoader; }
@@ -68,7 +73,9 @@ signals:
     void pageLoaded(QList<QSharedPointer<LmvImage>> imagesOnPage);
 
 public slots:
-    void addFiles(QStringList paths);
+    void addFiles(QStringList fileList, bool bLoadAdded = true);
+    void openRawEditor(QList<QSharedPointer<LmvImage>> images);
+    void openRawEditor(QList<QSharedPointer<LmvImage>> images, QSharedPointer<LmvImage> selectedImage);
     void showPage(QList<QSharedPointer<LmvImage>> images);
     void updatePreloadCache(QList<QSharedPointer<LmvImage>> images, bool bPreloadOnlyPassedImages);
     void updateProgressIndicator(int iCur, int iTotal);
@@ -81,6 +88,7 @@ public slots:
     void on_histogramClippingChanged(bool whites, bool blacks);
 
 private slots:
+    void on_actionOpen_triggered();
     void on_actionCopySettings_triggered();
     void on_actionPasteSettings_triggered();
     void on_actionClose_triggered();
@@ -96,6 +104,11 @@ private:
     void changeStrength(int value);
     void changeColorChannel(ColorChannel channel, int step);
     void setColorChannel(ColorChannel channel, int value);
+    void openFilesDialog();
+    void openStartFiles();
+    void unsupportedFilesDialog(const QString& text);
+    void handleRawFiles(QStringList files);
+    void openRawEditorDialog(QList<QSharedPointer<LmvImage>> images);
     void loadPresets();
     void startCompanionCheck();
     QSharedPointer<Preset> readLastUsedPreset();
@@ -153,5 +166,6 @@ private:
     PresetFileSystemSynchronizer* m_presetSynchronizer;
     QLMVPlatform* m_hostPlatform;
     SharedLmvImage m_hostImage;
+    QPointer<QWidget> m_rawEditor;
     QLMVParams* m_hostParams;
 };

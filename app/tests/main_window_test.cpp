@@ -8,6 +8,7 @@
 #include "LoaderTestHelpers.h"
 #include "OpenFileManager.h"
 #include "PresetGroup.h"
+#include "PresetModelTestHelpers.h"
 #include "PresetManager.h"
 #include "PresetWidgetForm.h"
 #include "QLMVParams.h"
@@ -15,6 +16,7 @@
 #include <QTemporaryDir>
 
 #include <QDir>
+#include <QMessageBox>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
@@ -55,7 +57,6 @@ protected:
     void SetUp() override
     {
         useStagedEngine();
-        qputenv("LMV_NO_MODAL_MESSAGES", "1");
         Environment::setSupportedFileTypes({"jpg", "tif", "png"});
         QSettings s;
         for (const char* key : {"ViewMode", "WindowGemetry", "WindowState", "favorite-presets", "PresetPanelView"})
@@ -141,13 +142,26 @@ TEST_F(MainWindowFixture, UnsupportedFilesAreRefused)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("x");
     f.close();
-    {
-        MainWindow w(nullptr, nullptr, standaloneOptions({text}));
-        EXPECT_FALSE(w.canShow());
-    }
+    QString shown;
+    auto answer = [&shown](QDialog* d) {
+        auto* box = qobject_cast<QMessageBox*>(d);
+        shown = box ? box->objectName() + ": " + box->text() : QString();
+        d->accept();
+    };
+    presetview::answerNextDialog(answer);
     MainWindow w(nullptr, nullptr, standaloneOptions({text, photo("rocket.jpg")}));
     EXPECT_TRUE(w.canShow());
+    EXPECT_EQ(shown, "largeMessageBox: One or more files are in unsupported format");
     EXPECT_EQ(w.fileManager()->files(), QStringList{photo("rocket.jpg")});
+
+    // A folder: its files are added, not its subfolders; the text file raises the message once.
+    ASSERT_TRUE(QDir(dir.path()).mkpath("sub"));
+    ASSERT_TRUE(QFile::copy(photo("coffee.png"), dir.filePath("b.PNG")));
+    shown.clear();
+    presetview::answerNextDialog(answer);
+    w.addFiles({dir.path()});
+    EXPECT_EQ(shown, "largeMessageBox: One or more files are in unsupported format");
+    EXPECT_EQ(w.fileManager()->files(), (QStringList{photo("rocket.jpg"), dir.filePath("b.PNG")}));
 }
 
 TEST_F(MainWindowFixture, StoredViewModeAndMissingGeometry)
@@ -455,5 +469,29 @@ TEST_F(MainWindowFixture, PlugInModeShowsTheHostsPhotographWithTheProductsDefaul
         spin(100);
     }
     EXPECT_NE(platform.platform(), nullptr);  // the host's platform is still whole
+}
+}  // namespace
+
+namespace {
+// Last in this program: the window asks the application to exit, which ends every event loop
+// started afterwards in this process.
+TEST_F(MainWindowFixture, OnlyUnsupportedFilesCloseTheApplication)
+{
+    QTemporaryDir dir;
+    const QString text = dir.filePath("notes.txt");
+    QFile f(text);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("x");
+    f.close();
+    QString shown;
+    presetview::answerNextDialog([&shown](QDialog* d) {
+        auto* box = qobject_cast<QMessageBox*>(d);
+        shown = box ? box->objectName() + ": " + box->text() : QString();
+        d->accept();
+    });
+    MainWindow w(nullptr, nullptr, standaloneOptions({text}));
+    EXPECT_FALSE(w.canShow());
+    EXPECT_EQ(shown, "largeMessageBox: Files are in unsupported format, the application will close");
+    EXPECT_TRUE(w.fileManager()->files().isEmpty());
 }
 }  // namespace
