@@ -473,6 +473,28 @@ TEST_F(MainWindowFixture, PlugInModeShowsTheHostsPhotographWithTheProductsDefaul
 }  // namespace
 
 namespace {
+TEST_F(MainWindowFixture, ClosingDuringALoadStillShowsTheNextPage)
+{
+    const QStringList files = {photo("rocket.jpg"), photo("chelsea.png"), photo("coffee.png"), photo("astronaut.png")};
+    MainWindow w(nullptr, nullptr, standaloneOptions(files));
+    w.showNormal();
+    ASSERT_TRUE(settled(w));
+    w.form()->actionNextPage->trigger();
+    ASSERT_TRUE(waitFor([&] { return w.fileManager()->currentFileIndex() == 1 && w.pageLoading(); }));
+    // The page's own loads outrank everything queued before.
+    EXPECT_GT(w.fileManager()->currentImage()->loadPriority(), 1000);
+    w.form()->actionClose->trigger();  // closes the image whose load is running
+    ASSERT_TRUE(waitFor([&] { return !w.pageLoading() && w.currentImage() &&
+                                     w.currentImage()->visibilityStatus() == LmvImage::DISPLAYED; }, 30000));
+    ASSERT_TRUE(settled(w));
+    EXPECT_EQ(w.fileManager()->files().size(), 3);
+    EXPECT_EQ(w.form()->pageGridView->pageImages(), w.fileManager()->imagesOnCurrentPage());
+    EXPECT_EQ(w.currentImage(), w.fileManager()->currentImage());
+}
+
+}  // namespace
+
+namespace {
 // Last in this program: the window asks the application to exit, which ends every event loop
 // started afterwards in this process.
 TEST_F(MainWindowFixture, OnlyUnsupportedFilesCloseTheApplication)
