@@ -7,6 +7,9 @@
 #include "ImageArea.h"
 #include "ImageLoader.h"
 #include "ImageModel.h"
+#include "Look.h"
+#include "LookDirectoryLoader.h"
+#include "LookGroup.h"
 #include "MainWindowForm.h"
 #include "OpenFileManager.h"
 #include "PageItemWidget.h"
@@ -46,6 +49,30 @@ const QStringList kBuiltInPresetFiles = {
     QStringLiteral(":/presets/exposure.preset"), QStringLiteral(":/presets/legacy.preset")};
 
 // Runs `done` on the GUI thread once `future` has finished, cancelled or not.
+// The look records read at construction: the panels keep pointers to them for the window's life.
+// A child created after the form, so it goes after the widgets that use the looks.
+class LookRecords : public QObject {
+public:
+    using QObject::QObject;
+    ~LookRecords() override
+    {
+        for (LookGroup* g : groups)
+            qDeleteAll(g->looks());
+        qDeleteAll(groups);
+        qDeleteAll(files);
+    }
+    QList<LookGroup*> load(const QString& root, const QString& prefix)
+    {
+        LookDirectoryLoader loader(root);
+        loader.load(prefix);
+        files += loader.files();
+        groups += loader.groups();
+        return loader.groups();
+    }
+    QList<LookFile*> files;
+    QList<LookGroup*> groups;
+};
+
 void whenSettled(QObject* context, const QFuture<void>& future, std::function<void()> done)
 {
     auto* watcher = new QFutureWatcher<void>(context);
@@ -219,6 +246,7 @@ MainWindow::MainWindow(QLMVPlatform* platform, QLMVParams* params, MainWindowOpt
         m_ui->applyButton->setText(m_options->fileList.size() > 1 ? tr("Save All") : tr("Save"));
     }
 
+    loadLooks();
     wireViews();
     wireEdits();
     setUpShortCuts();
@@ -355,6 +383,26 @@ MainWindow::~MainWindow()
     delete m_imageLoader;
     delete m_presetSynchronizer;
     delete m_presetManager;
+}
+
+void MainWindow::loadLooks()
+{
+    auto* records = new LookRecords(this);
+    const QString looks = Environment::looksLocation();
+    const QString lut = Environment::binDirectory() + QStringLiteral("/lut");
+    const QList<LookGroup*> input = records->load(looks + QStringLiteral("/Input"), QString());
+    const QList<LookGroup*> output = records->load(looks + QStringLiteral("/Output"), QString());
+    const QList<LookGroup*> sky = records->load(lut + QStringLiteral("/sky"), QString());
+    const QList<LookGroup*> green = records->load(lut + QStringLiteral("/foliage/green"), QStringLiteral("foliage/"));
+    const QList<LookGroup*> brown = records->load(lut + QStringLiteral("/foliage/brown"), QStringLiteral("foliage/"));
+    m_ui->preprocessWidget->setInputLooks(input);
+    m_ui->looksViewWidget->setOutputLooks(output);
+    m_ui->looksWidget->setLooksModel(m_ui->looksViewWidget->model());
+    connect(m_ui->looksViewWidget, &LooksViewWidget::strengthChanged, m_ui->looksWidget, &LooksWidget::setStrength);
+    m_ui->colorWidget->setBuiltinLooksSky(sky);
+    m_ui->colorWidget->setBuiltinLooksFoliage(green, brown);
+    m_ui->graduatedFilterWidget->setBuiltinLooksSky(sky);
+    m_ui->graduatedFilterWidget->setBuiltinLooksFoliage(green, brown);
 }
 
 void MainWindow::loadPresets()

@@ -109,6 +109,7 @@ private:
     void unsupportedFilesDialog(const QString& text);
     void handleRawFiles(QStringList files);
     void openRawEditorDialog(QList<QSharedPointer<LmvImage>> images);
+    void loadLooks();
     void loadPresets();
     void startCompanionCheck();
     QSharedPointer<Preset> readLastUsedPreset();
