@@ -236,7 +236,7 @@ TEST_F(MainWindowFixture, PagingThreePhotographsInBothViews)
 TEST_F(MainWindowFixture, SixUpPageWithMultipleMotifs)
 {
     const QStringList files = {photo("rocket.jpg"), photo("chelsea.png"), photo("coffee.png"), photo("astronaut.png"),
-                               photo("camera.png"), photo("rocket_sky.png")};
+                               photo("chelsea_orient6.jpg"), photo("rocket_sky.png")};
     auto* o = standaloneOptions(files);
     o->supportsMultipleMotifsOnScreen = true;
     MainWindow w(nullptr, nullptr, o);
