@@ -1,0 +1,172 @@
+// The one editing window of every build: opens images, pages through them with a preload cache,
+// binds the current image to the tool panels and records each change as an undoable state of
+// that image. Saving and applying are requested by signal; the shells carry them out.
+#pragma once
+
+#include "GlobalOperationsManager.h"
+#include "JobConfiguration.h"
+#include "LmvImage.h"
+#include "MainWindowOptions.h"
+#include "QuickCorrectAction.h"
+
+#include <QHash>
+
+#include <QList>
+#include <QMainWindow>
+#include <QPointer>
+
+#include <functional>
+#include <QMetaObject>
+#include <QSet>
+#include <QSharedPointer>
+
+#include <memory>
+
+class FloatingWidget;
+class QAction;
+class QMessageBox;
+class ImageArea;
+class ImageLoader;
+class OpenFileManager;
+class PresetFileSystemSynchronizer;
+class PresetManager;
+class QLMVParams;
+class QLMVPlatform;
+class QUndoGroup;
+class Ui_MainWindow;
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    MainWindow(QLMVPlatform* platform, QLMVParams* params, MainWindowOptions* options, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    bool canShow() const { return m_bCanShow; }
+    void restoreUiState();
+    void cancelPreloading();
+
+    Ui_MainWindow* form() const { return m_ui; }
+    QWidget* rawEditor() const { return m_rawEditor; }
+    OpenFileManager* fileManager() const { return m_fileManager; }
+    PresetManager* presetManager() const { return m_presetManager; }
+    ImageLoader* imageLoader() const { return m_imageLoader; }
+    QUndoGroup* undoGroup() const { return m_undoGroup; }
+    SharedLmvImage currentImage() const { return m_currentImage; }
+    const MainWindowOptions& options() const { return *m_options; }
+    bool pageLoading() const { return m_pageLoading; }
+    QList<SharedLmvImage> getImagesToPreload(QList<SharedLmvImage> imagesOnPage) const;
+    void zoomIn();
+    // Triggers at most one of the seven actions by mouse button and modifiers.
+    void performQuickCorrect(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QAction* increment,
+                             QAction* decrement, QAction* increase, QAction* decrease, QAction* setMin,
+                             QAction* setMax, QAction* reset);
+    // The seven actions of a quick-correction target, in the order of performQuickCorrect.
+    QList<QAction*> quickCorrectActions(QuickCorrectAction target) const;
+
+signals:
+    void applyActivated();
+    void cancelActivated();
+    void requestSaveFiles(QList<QSharedPointer<LmvImage>> images, bool forceDialog = false);
+    void requestUploadHalcyne(QList<QString> savedPaths, const JobConfigurationUploadHalcyne& upload,
+                              bool withProgressDialog);
+    void pageSizeChanged(int newPageSize);
+    void pageLoaded(QList<QSharedPointer<LmvImage>> imagesOnPage);
+
+public slots:
+    void addFiles(QStringList fileList, bool bLoadAdded = true);
+    void openRawEditor(QList<QSharedPointer<LmvImage>> images);
+    void openRawEditor(QList<QSharedPointer<LmvImage>> images, QSharedPointer<LmvImage> selectedImage);
+    void showPage(QList<QSharedPointer<LmvImage>> images);
+    void updatePreloadCache(QList<QSharedPointer<LmvImage>> images, bool bPreloadOnlyPassedImages);
+    void updateProgressIndicator(int iCur, int iTotal);
+    void setCurrentImage();
+    void on_settingsChanged(bool moving);
+    void on_settingsChanged_raw();
+    void on_uberChanged(int value, bool moving);
+    void changeExposure(SharedLmvImage image, int newExposure, bool abs = false);
+    void setCurrentParams(QLMVParams* params);
+    void on_histogramClippingChanged(bool whites, bool blacks);
+
+private slots:
+    void on_actionOpen_triggered();
+    void on_actionCopySettings_triggered();
+    void on_actionPasteSettings_triggered();
+    void on_actionClose_triggered();
+    void on_actionCloseAll_triggered();
+    void on_toggleQuickCorrectButton_toggled(bool checked);
+    void on_leftToolBarToggled(bool checked);
+    void on_rightToolBarToggled(bool checked);
+
+private:
+    enum ColorChannel { Red = 0, Green = 1, Blue = 2 };
+    void setUpShortCuts();
+    void restoreToolBarToggleStates();
+    void changeStrength(int value);
+    void changeColorChannel(ColorChannel channel, int step);
+    void setColorChannel(ColorChannel channel, int value);
+    void openFilesDialog();
+    void openStartFiles();
+    void unsupportedFilesDialog(const QString& text);
+    void handleRawFiles(QStringList files);
+    void openRawEditorDialog(QList<QSharedPointer<LmvImage>> images);
+    void loadLooks();
+    void loadPresets();
+    void startCompanionCheck();
+    QSharedPointer<Preset> readLastUsedPreset();
+    void openHostImage();
+    void chooseDefaultPreset();
+    void wireViews();
+    void wireFileControls();
+    void wireEdits();
+    void selectInitialView();
+    void applyCurrentZoomMode();
+    ImageArea* activeImageArea() const;
+    void setHomeScreenVisibility(bool visible);
+    void updateMenuItemsEnabled(bool enabled);
+    void pageSettled(const QList<SharedLmvImage>& page);
+    void startThumbnailsProcessing();
+
+    void connectCurrentImage();
+    void disconnectCurrentImage();
+    void onStateChanged(SharedLmvImageState state, LmvImage::StateProperties properties);
+    void applyUberToControls(int value);
+    void updateControls();
+    void doLowResPostApply(SharedLmvImage image);
+    void fillHistogram();
+    void updateRawWidget();
+    void applyCropSettings(const CropSettings& settings);
+    void publishPresets();
+
+protected:
+    OpenFileManager* m_fileManager;
+    std::unique_ptr<MainWindowOptions> m_options;
+
+private:
+    Ui_MainWindow* m_ui;
+    PresetManager* m_presetManager;
+    double m_devicePixelRatio = 1.0;
+    bool m_bIsPhotoshopPlugin = false;
+    bool m_bCanShow = true;
+    QSharedPointer<Preset> m_latestPersistantPreset;
+    QAction* m_zoomInAction = nullptr;
+    QList<QAction*> m_zoomControls;
+    QHash<int, QList<QAction*>> m_quickCorrectActions;
+    QLMVParams* m_copiedParams = nullptr;
+    FloatingWidget* m_floatingStrenghtWidget;
+    JobConfiguration m_jobConfiguration;
+    QUndoGroup* m_undoGroup;
+    GlobalOperationsManager* m_globalOpsManager;
+    std::unique_ptr<GlobalOperationsManager::GlobalOperation> m_applyPresetOp;
+    SharedLmvImage m_currentImage;
+    QList<QMetaObject::Connection> m_currentImageConnections;
+    QList<QMetaObject::Connection> m_maskConnections;
+    QSet<SharedLmvImage> m_lastLoadedImages;
+    QList<SharedLmvImage> m_preloadedImages;
+    bool m_pageLoading = false;
+    ImageLoader* m_imageLoader;
+    PresetFileSystemSynchronizer* m_presetSynchronizer;
+    QLMVPlatform* m_hostPlatform;
+    SharedLmvImage m_hostImage;
+    QPointer<QWidget> m_rawEditor;
+    QLMVParams* m_hostParams;
+};

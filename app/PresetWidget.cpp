@@ -1,0 +1,378 @@
+#include "PresetWidget.h"
+
+#include "Environment.h"
+#include "GenericToolWidget.h"
+#include "PresetDelegate.h"
+#include "PresetGroup.h"
+#include "PresetGroupItem.h"
+#include "PresetItem.h"
+#include "PresetManager.h"
+#include "PresetModel.h"
+#include "PresetWidgetForm.h"
+#include "PresetsFavoritesManager.h"
+
+#include <QDesktopServices>
+#include <QFile>
+#include <QMenu>
+#include <QScopedValueRollback>
+#include <QSettings>
+
+namespace {
+const char* const kViewKey = "PresetPanelView";
+const char* const kShowKey = "ShowPresetsPanel";
+const char* const kFavoritesGroup = "favorite-presets";
+const QChar kUnitSeparator(0x1F);
+
+PresetCatalogItem* itemAt(const QModelIndex& index)
+{
+    return index.isValid() ? static_cast<PresetCatalogItem*>(index.internalPointer()) : nullptr;
+}
+}
+
+PresetWidget::PresetWidget(QWidget* parent)
+    : QWidget(parent), ui(new Ui_PresetWidget), m_model(new PresetModel(this)), m_favoritesManager(nullptr),
+      m_delegate(nullptr)
+{
+    m_favoritesManager = new PresetsFavoritesManager(m_model, this);
+    ui->setupUi(this);
+    setAccessibleName(QStringLiteral("presetWidget"));
+
+    QTreeView* list = ui->presetTextView;
+    m_delegate = new PresetDelegate(list);
+    list->setItemDelegate(m_delegate);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list->setModel(m_model);
+    list->setIconSize(QSize(0, 0));
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setDragEnabled(true);
+    list->setAcceptDrops(true);
+    list->viewport()->setAcceptDrops(true);
+    list->setDropIndicatorShown(true);
+    list->setDragDropMode(QAbstractItemView::InternalMove);
+    list->setSelectionBehavior(QAbstractItemView::SelectItems);
+
+    QSettings settings;
+    if (settings.value(QLatin1String(kViewKey), 0).toInt() == 0)
+        ui->thumbnailViewButton->click();
+    else
+        ui->listViewButton->click();
+
+    QFile css(QStringLiteral(":/Style/thumbnail-view-styles.css"));
+    if (css.open(QIODevice::ReadOnly))
+        setStyleSheet(QString::fromUtf8(css.readAll()));
+    ui->thumbnailCategoryView->setModel(m_model);
+
+    // Marking the current preset moves the tiles' current index too; that is no pick.
+    connect(ui->thumbnailCategoryView, &PresetThumbnailCategoryView::presetSelected, this,
+            [this](QSharedPointer<Preset> preset) {
+                if (!m_marking)
+                    emit requestActivatePreset(preset);
+            });
+    connect(ui->thumbnailCategoryView, &PresetThumbnailCategoryView::presetFavorited, this,
+            &PresetWidget::presetFavorited);
+    connect(ui->thumbnailCategoryView, &ThumbnailCategoryView::requestCategoryPreset, this,
+            &PresetWidget::requestCategoryPreset);
+    connect(list->selectionModel(), &QItemSelectionModel::currentChanged, this, &PresetWidget::listCurrentChanged);
+    connect(ui->showButton, &QToolButton::toggled, this, [this](bool checked) {
+        ui->showButton->setArrowType(checked ? Qt::DownArrow : Qt::RightArrow);
+        QSettings().setValue(QLatin1String(kShowKey), checked);
+    });
+    connect(ui->groupNameEdit, &QLineEdit::returnPressed, this, &PresetWidget::tryAcceptGroupName);
+    connect(ui->groupNameEdit, &QLineEdit::textChanged, this, &PresetWidget::groupNameChanged);
+    connect(ui->groupNameEdit, &AcceptableLineEdit::accepted, this, &PresetWidget::tryAcceptGroupName);
+    connect(ui->okAddGroupButton, &QPushButton::clicked, this, [this]() { onPresetAdded(ui->groupNameEdit->text()); });
+
+    ui->addGroupGroup->hide();
+
+    connect(m_delegate, &PresetDelegate::requestDeleteGroup, this, &PresetWidget::requestDeleteGroup);
+    connect(m_delegate, &PresetDelegate::requestDeletePreset, this, &PresetWidget::requestDeletePreset);
+    connect(m_delegate, &PresetDelegate::requestCategoryPreset, this, &PresetWidget::requestCategoryPreset);
+
+    ui->showButton->setChecked(settings.value(QLatin1String(kShowKey), true).toBool());
+
+    m_menu = new QMenu(this);
+    m_menu->setObjectName(QStringLiteral("presetMenu"));
+    m_menu->addAction(tr("+ Add or edit a preset"), this, &PresetWidget::addEditPreset);
+    m_menu->addAction(tr("+ Add a group"), this, &PresetWidget::addPresetGroup);
+    m_menu->addAction(tr("   Export presets"), this, &PresetWidget::exportPreset);
+    m_menu->addAction(tr("   Import presets"), this, &PresetWidget::importPreset);
+    m_menu->addAction(tr("   Buy more"), this, &PresetWidget::buyPreset);
+    ui->presetMenuButton->setMenu(m_menu);
+    connect(ui->helpButton, &QPushButton::clicked, this, &PresetWidget::helpButtonClicked);
+}
+
+PresetWidget::~PresetWidget() { delete ui; }
+
+QList<PresetGroup*> PresetWidget::presetGroups() const { return m_model->presetGroups(); }
+
+void PresetWidget::on_thumbnailViewButton_clicked()
+{
+    ui->presetTextView->hide();
+    ui->thumbnailCategoryView->show();
+    QSettings().setValue(QLatin1String(kViewKey), 0);
+}
+
+void PresetWidget::on_listViewButton_clicked()
+{
+    ui->thumbnailCategoryView->hide();
+    ui->presetTextView->show();
+    QSettings().setValue(QLatin1String(kViewKey), 1);
+}
+
+void PresetWidget::on_showButton_toggled(bool checked)
+{
+    QSizePolicy policy = sizePolicy();
+    policy.setVerticalPolicy(checked ? QSizePolicy::Expanding : QSizePolicy::Fixed);
+    setSizePolicy(policy);
+}
+
+void PresetWidget::refreshExpandedState() { on_showButton_toggled(ui->showButton->isChecked()); }
+
+void PresetWidget::hidePresetActionsMenu() { ui->presetMenuButton->hide(); }
+
+QItemSelectionModel* PresetWidget::activeSelectionModel() const
+{
+    if (ui->presetTextView->isVisible())
+        return ui->presetTextView->selectionModel();
+    return ui->thumbnailCategoryView->selectionModel();
+}
+
+void PresetWidget::appendPresetGroup(PresetGroup* group) { m_model->appendPresetGroup(group); }
+
+void PresetWidget::insertPresetGroup(PresetGroup* group, int position) { m_model->insertPresetGroup(group, position); }
+
+void PresetWidget::presetGroupAboutToBeRemoved(PresetGroup* group) { m_model->removeGroup(group); }
+
+void PresetWidget::presetAboutToBeRemoved(QSharedPointer<Preset> preset) { m_model->removePreset(preset); }
+
+void PresetWidget::setPresetManager(PresetManager* manager)
+{
+    m_presetManager = manager;
+    connect(manager, &PresetManager::presetGroupsChanged, this, &PresetWidget::setPresetGroups);
+    connect(manager, &PresetManager::presetGroupAdded, this, &PresetWidget::insertPresetGroup);
+    connect(manager, &PresetManager::presetGroupAboutToBeRemoved, this, &PresetWidget::presetGroupAboutToBeRemoved);
+    connect(manager, &PresetManager::presetAboutToBeRemoved, this, &PresetWidget::presetAboutToBeRemoved);
+    connect(this, &PresetWidget::requestSortedAddPresetGroup, manager, &PresetManager::sortedAddGroup);
+    setPresetGroups(manager->groups());
+}
+
+void PresetWidget::setPresetGroups(QList<PresetGroup*> groups)
+{
+    m_model->setPresetGroups(groups);
+    if (m_currentPreset && m_presetManager)
+        setCurrentPreset(m_presetManager->preset(m_currentPreset->name(QString())));
+}
+
+void PresetWidget::setCurrentPreset(QSharedPointer<Preset> preset)
+{
+    if (m_model->presetGroups().isEmpty()) {
+        m_currentPreset.reset();
+        return;
+    }
+    m_currentPreset = preset;
+    const QScopedValueRollback<bool> marking(m_marking, true);
+    const QModelIndex index = m_model->indexFor(preset);
+    const auto flags = QItemSelectionModel::Clear | QItemSelectionModel::Select | QItemSelectionModel::Current;
+    for (QItemSelectionModel* selection :
+         {ui->presetTextView->selectionModel(), ui->thumbnailCategoryView->selectionModel()}) {
+        if (!selection)
+            continue;
+        if (index.isValid())
+            selection->setCurrentIndex(index, flags);
+        else
+            selection->clear();
+    }
+}
+
+void PresetWidget::listCurrentChanged(const QModelIndex& current)
+{
+    auto* item = dynamic_cast<PresetItem*>(itemAt(current));
+    if (!item || !item->preset() || !m_currentPreset)
+        return;
+    if (*item->preset() != *m_currentPreset)
+        emit requestActivatePreset(item->preset());
+}
+
+void PresetWidget::addEditPreset()
+{
+    PresetGroup* target = nullptr;
+    const QModelIndexList selected = ui->presetTextView->selectionModel()->selectedIndexes();
+    if (!selected.isEmpty())
+        if (auto* groupItem = dynamic_cast<PresetGroupItem*>(itemAt(selected.first())))
+            target = groupItem->group();
+    emit requestCreateNewPreset(target, QString());
+    emit appEventGenerated("presets", "created");
+}
+
+void PresetWidget::addPresetGroup()
+{
+    ui->addGroupGroup->show();
+    ui->groupNameEdit->setFocus();
+}
+
+bool PresetWidget::groupNameTaken(const QString& name) const
+{
+    return m_presetManager && m_presetManager->findGroup(name);
+}
+
+void PresetWidget::groupNameChanged(const QString& text) { ui->okAddGroupButton->setEnabled(!groupNameTaken(text)); }
+
+void PresetWidget::tryAcceptGroupName()
+{
+    const QString name = ui->groupNameEdit->text();
+    if (!groupNameTaken(name))
+        onPresetAdded(name);
+}
+
+void PresetWidget::onPresetAdded(const QString& name)
+{
+    if (name.isEmpty())
+        return;
+    ui->groupNameEdit->clear();
+    emit requestSortedAddPresetGroup(new PresetGroup(name));
+    ui->addGroupGroup->hide();
+}
+
+void PresetWidget::helpButtonClicked()
+{
+    const QString page = GenericToolWidget::helpUrl(QStringLiteral("/assets/redirect/v3-help-presetsgroup.html")).toString();
+    QDesktopServices::openUrl(QUrl(Environment::configString(page)));
+}
+
+void PresetWidget::groupRadioButtonToggled(bool b)
+{
+    ui->helpButton->setIcon(QIcon(b ? QStringLiteral(":/Style/Images/question-on.svg")
+                                    : QStringLiteral(":/Style/Images/question-off.svg")));
+}
+
+void PresetWidget::buyPreset()
+{
+    const QString page = GenericToolWidget::helpUrl(QStringLiteral("/assets/redirect/v3-presets-store.html")).toString();
+    QDesktopServices::openUrl(QUrl(Environment::configString(page)));
+    emit appEventGenerated("presets", "buy");
+}
+
+// Import and export of preset files come with their own dialogs; until then the menu entries
+// do nothing.
+void PresetWidget::exportPreset() {}
+void PresetWidget::importPreset() {}
+
+// Favourites: read-only copies in a group of their own at the top of the catalogue.
+
+bool PresetWidget::favoritesGroupExists() const
+{
+    return m_presetManager && m_presetManager->findGroup(Environment::FavoritesName());
+}
+
+void PresetWidget::createFavoritesGroup()
+{
+    auto* group = new PresetGroup(Environment::FavoritesName());
+    group->setReadOnly(true);
+    m_presetManager->insertGroup(group, 0);
+}
+
+void PresetWidget::addPresetToFavorites(QSharedPointer<Preset> preset, bool checked)
+{
+    if (!m_presetManager || !preset)
+        return;
+    if (checked) {
+        if (!favoritesGroupExists())
+            createFavoritesGroup();
+        addToFavorites(preset);
+    } else {
+        removeFromFavorites(preset);
+    }
+}
+
+void PresetWidget::presetFavorited(QSharedPointer<Preset> preset, bool checked)
+{
+    addPresetToFavorites(preset, checked);
+    saveFavorites();
+}
+
+void PresetWidget::addToFavorites(QSharedPointer<Preset> preset)
+{
+    const QModelIndex index = m_model->indexFor(preset);
+    if (!dynamic_cast<PresetItem*>(itemAt(index)))
+        return;
+    const QModelIndex copy = m_favoritesManager->addToFavorites(index);
+    if (!copy.isValid())
+        return;
+    m_model->setFavorite(m_model->indexFor(preset), true);
+    m_model->setFavorite(copy, true);
+}
+
+void PresetWidget::removeFromFavorites(QSharedPointer<Preset> preset)
+{
+    PresetGroup* favorites = m_presetManager->findGroup(Environment::FavoritesName());
+    const QModelIndex source = m_favoritesManager->removeFromFavorites(m_model->indexFor(preset));
+    if (source.isValid())
+        m_model->setFavorite(source, false);
+    if (favorites && favorites->presets().isEmpty())
+        m_presetManager->removeGroup(favorites);
+}
+
+void PresetWidget::saveFavorites() const
+{
+    QSettings settings;
+    settings.beginGroup(QLatin1String(kFavoritesGroup));
+    settings.remove(QString());
+    // Numbered keys: two favourites of one name in different groups both survive.
+    int n = 0;
+    for (const QSharedPointer<Preset>& preset : m_favoritesManager->getFavoritePresets()) {
+        const QString group = preset->group ? preset->group->name(QString()) : QString();
+        settings.setValue(FavoritesManager::storageKey(n++), group + kUnitSeparator + preset->name(QString()));
+    }
+    settings.endGroup();
+}
+
+void PresetWidget::loadFavorites()
+{
+    QStringList values;
+    {
+        QSettings settings;
+        settings.beginGroup(QLatin1String(kFavoritesGroup));
+        for (const QString& key : settings.childKeys())
+            values << settings.value(key).toString();
+    }
+    for (const QString& value : values) {
+        if (value.contains(kUnitSeparator))
+            loadFavoriteV2(value);
+        else
+            loadFavoriteV1(value);
+    }
+}
+
+void PresetWidget::loadFavoriteV2(const QString& value)
+{
+    const QStringList parts = value.split(kUnitSeparator);
+    if (!m_presetManager || parts.size() < 2)
+        return;
+    if (QSharedPointer<Preset> preset = m_presetManager->presetInGroup(parts.at(0), parts.at(1)))
+        addPresetToFavorites(preset, true);
+}
+
+void PresetWidget::loadFavoriteV1(const QString& value)
+{
+    if (!m_presetManager)
+        return;
+    for (const auto& split : FavoritesManager::dashSplits(value)) {
+        if (QSharedPointer<Preset> preset = m_presetManager->presetInGroup(split.first, split.second)) {
+            addPresetToFavorites(preset, true);
+            return;
+        }
+    }
+}
+
+void PresetWidget::startThumbnailsProcessing(QString path, QLMVPlatform* platform)
+{
+    if (ui->thumbnailCategoryView->isVisible()) {
+        m_model->startThumbnailsProcessing(path, platform);
+        return;
+    }
+    disconnect(m_pendingStart);
+    m_pendingStart = connect(ui->thumbnailCategoryView, &ThumbnailCategoryView::shown, this, [this, path, platform]() {
+        disconnect(m_pendingStart);
+        m_model->startThumbnailsProcessing(path, platform);
+    });
+}

@@ -1,0 +1,519 @@
+// The correction window over real photographs: what each option changes at construction, the
+// stored view and geometry, paging with the loads settling, and edits as undoable changes. With
+// LMV_CAPTURE_DIR set, the windows are written there for looking at.
+#include "MainWindow.h"
+#include "MainWindowForm.h"
+
+#include "ImageLoader.h"
+#include "LoaderTestHelpers.h"
+#include "OpenFileManager.h"
+#include "PresetGroup.h"
+#include "PresetModelTestHelpers.h"
+#include "PresetManager.h"
+#include "PresetWidgetForm.h"
+#include "QLMVParams.h"
+#include "QLMVPlatform.h"
+#include <QTemporaryDir>
+
+#include <QDir>
+#include <QMessageBox>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTest>
+#include <QUndoGroup>
+#include <QUndoStack>
+
+#include <gtest/gtest.h>
+
+using namespace loadertest;
+
+namespace {
+
+void capture(QWidget& window, const QString& name)
+{
+    const QImage shot = window.grab().toImage();
+    ASSERT_FALSE(shot.isNull());
+    const QString dir = qEnvironmentVariable("LMV_CAPTURE_DIR");
+    if (!dir.isEmpty())
+        EXPECT_TRUE(shot.save(QDir(dir).filePath(name)));
+}
+
+MainWindowOptions* standaloneOptions(const QStringList& files)
+{
+    auto* o = new MainWindowOptions;
+    o->hasFileControls = true;
+    o->preloadImages = true;
+    o->hasMenu = true;
+    o->hideToolRaw = false;
+    o->showCropTool = true;
+    o->preloadSizeRatio = 3;
+    o->fileList = files;
+    o->defaultPresetName = QStringLiteral("Zentro '21");
+    return o;
+}
+
+class MainWindowFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        useStagedEngine();
+        Environment::setSupportedFileTypes({"jpg", "tif", "png"});
+        QSettings s;
+        for (const char* key : {"ViewMode", "WindowGemetry", "WindowState", "favorite-presets", "PresetPanelView"})
+            s.remove(QLatin1String(key));
+    }
+    void TearDown() override { Environment::setSupportedFileTypes({}); }
+
+    // Waits until the window has shown its current page and bound the current image.
+    static bool settled(MainWindow& w)
+    {
+        return waitFor([&w] {
+            return !w.pageLoading() && w.currentImage() &&
+                   w.currentImage()->visibilityStatus() == LmvImage::DISPLAYED &&
+                   w.currentImage()->loadStatus() == LmvImage::EDITED_LOADED &&
+                   w.imageLoader()->numPendingLoads() == 0;
+        });
+    }
+};
+
+TEST_F(MainWindowFixture, DefaultOptionsGiveThePlugInWindow)
+{
+    MainWindow w(nullptr, nullptr, new MainWindowOptions);
+    w.show();
+    Ui_MainWindow* ui = w.form();
+    EXPECT_TRUE(w.canShow());
+    EXPECT_FALSE(ui->menubar->isVisible());
+    EXPECT_FALSE(ui->RawAdjustmentsWidget->isVisible());
+    EXPECT_FALSE(ui->cropWidget->isVisible());
+    EXPECT_FALSE(ui->jobPostprocessingWidget->isVisible());
+    EXPECT_FALSE(ui->openFileBrowser->isVisible());
+    EXPECT_FALSE(ui->filmStripWidget->isVisible());
+    EXPECT_FALSE(ui->nUpViewButton->isVisible());
+    EXPECT_TRUE(ui->applyButton->isVisible());
+    EXPECT_EQ(ui->applyButton->text(), "Apply");  // the form's texts stay in plug-in mode
+    EXPECT_EQ(ui->cancelButton->text(), "Cancel");
+    EXPECT_TRUE(ui->hwlButtonMainwindow->isVisible());
+    EXPECT_TRUE(ui->actionSave->isVisible());
+    EXPECT_TRUE(ui->actionSaveAll->isVisible());
+    EXPECT_TRUE(ui->actionExport_To_API->isVisible());  // turned on by the window itself
+    EXPECT_TRUE(w.options().hasFaceDetectionControls);
+    EXPECT_FALSE(ui->actionHelpPartner->isVisible());
+    EXPECT_EQ(w.fileManager()->pageSize(), 1);
+}
+
+TEST_F(MainWindowFixture, StandaloneOptionsShowTheirControlsAndNameTheSaveButton)
+{
+    struct Case {
+        QStringList files;
+        const char* apply;
+    };
+    for (const Case& c : {Case{{photo("rocket.jpg")}, "Save"}, Case{{photo("rocket.jpg"), photo("coffee.png")}, "Save All"}}) {
+        MainWindow w(nullptr, nullptr, standaloneOptions(c.files));
+        w.show();
+        Ui_MainWindow* ui = w.form();
+        EXPECT_EQ(ui->applyButton->text(), c.apply);
+        EXPECT_EQ(ui->cancelButton->text(), "Close");
+        EXPECT_TRUE(ui->RawAdjustmentsWidget->isVisibleTo(ui->rightToolbarScrollAreaContents));
+        EXPECT_TRUE(ui->cropWidget->isVisibleTo(ui->rightToolbarScrollAreaContents));
+        EXPECT_TRUE(ui->openFileBrowser->isVisible());
+        EXPECT_TRUE(ui->menubar->isVisible());
+        EXPECT_EQ(w.fileManager()->files().size(), c.files.size());
+        EXPECT_EQ(w.fileManager()->defaultPreset()->name("en"), "Zentro '21");
+        ASSERT_TRUE(settled(w));
+    }
+}
+
+TEST_F(MainWindowFixture, PanelsHiddenAtConstructionLeaveTheLayout)
+{
+    auto* o = standaloneOptions({});
+    o->hideToolEyes = true;
+    o->hideToolMakeup = true;
+    MainWindow w(nullptr, nullptr, o);
+    EXPECT_EQ(w.form()->verticalLayout_5->indexOf(w.form()->eyesWidget), -1);
+    EXPECT_EQ(w.form()->verticalLayout_5->indexOf(w.form()->makeupWidget), -1);
+    EXPECT_NE(w.form()->verticalLayout_5->indexOf(w.form()->skinWidget), -1);
+}
+
+TEST_F(MainWindowFixture, UnsupportedFilesAreRefused)
+{
+    QTemporaryDir dir;
+    const QString text = dir.filePath("notes.txt");
+    QFile f(text);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("x");
+    f.close();
+    QString shown;
+    auto answer = [&shown](QDialog* d) {
+        auto* box = qobject_cast<QMessageBox*>(d);
+        shown = box ? box->objectName() + ": " + box->text() : QString();
+        d->accept();
+    };
+    presetview::answerNextDialog(answer);
+    MainWindow w(nullptr, nullptr, standaloneOptions({text, photo("rocket.jpg")}));
+    EXPECT_TRUE(w.canShow());
+    EXPECT_EQ(shown, "largeMessageBox: One or more files are in unsupported format");
+    EXPECT_EQ(w.fileManager()->files(), QStringList{photo("rocket.jpg")});
+
+    // A folder: its files are added, not its subfolders; the text file raises the message once.
+    ASSERT_TRUE(QDir(dir.path()).mkpath("sub"));
+    ASSERT_TRUE(QFile::copy(photo("coffee.png"), dir.filePath("b.PNG")));
+    shown.clear();
+    presetview::answerNextDialog(answer);
+    w.addFiles({dir.path()});
+    EXPECT_EQ(shown, "largeMessageBox: One or more files are in unsupported format");
+    EXPECT_EQ(w.fileManager()->files(), (QStringList{photo("rocket.jpg"), dir.filePath("b.PNG")}));
+}
+
+TEST_F(MainWindowFixture, StoredViewModeAndMissingGeometry)
+{
+    QSettings().setValue("ViewMode", 1);
+    MainWindow w(nullptr, nullptr, standaloneOptions({}));
+    EXPECT_TRUE(w.form()->doubleViewButton->isChecked());
+    EXPECT_TRUE(w.windowState() & Qt::WindowMaximized);
+
+    QSettings().setValue("ViewMode", 7);
+    MainWindow other(nullptr, nullptr, standaloneOptions({}));
+    EXPECT_FALSE(other.form()->singleViewButton->isChecked());
+    EXPECT_FALSE(other.form()->doubleViewButton->isChecked());
+}
+
+TEST_F(MainWindowFixture, TeardownStoresGeometryAndFavourites)
+{
+    {
+        MainWindow w(nullptr, nullptr, standaloneOptions({}));
+        auto preset = w.presetManager()->theVeryFirstPreset();
+        w.form()->presetWidget->presetFavorited(preset, true);
+        QSettings().remove("favorite-presets");
+    }
+    QSettings s;
+    EXPECT_FALSE(s.value("WindowGemetry").toByteArray().isEmpty());
+    EXPECT_FALSE(s.value("WindowState").toByteArray().isEmpty());
+    s.beginGroup("favorite-presets");
+    EXPECT_EQ(s.childKeys().size(), 1);
+}
+
+TEST_F(MainWindowFixture, PagingThreePhotographsInBothViews)
+{
+    const QStringList files = {photo("rocket.jpg"), photo("chelsea.png"), photo("coffee.png")};
+    MainWindow w(nullptr, nullptr, standaloneOptions(files));
+    w.showNormal();
+    w.resize(1400, 860);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_TRUE(settled(w));
+    EXPECT_EQ(w.currentImage()->filePath(), files.at(0));
+    spin(300);
+    capture(w, QStringLiteral("main-single-rocket.png"));
+
+    QSignalSpy loaded(&w, &MainWindow::pageLoaded);
+    // Rapid paging: the next page is asked for while the one before still loads; the
+    // newest page is the one shown in the end.
+    w.form()->actionNextPage->trigger();
+    ASSERT_TRUE(waitFor([&] { return w.fileManager()->currentFileIndex() == 1 && w.pageLoading(); }));
+    w.form()->actionNextPage->trigger();
+    ASSERT_TRUE(waitFor([&] { return w.fileManager()->currentFileIndex() == 2; }));
+    ASSERT_TRUE(settled(w));
+    ASSERT_FALSE(loaded.isEmpty());
+    EXPECT_EQ(loaded.last().at(0).value<QList<SharedLmvImage>>(), w.fileManager()->imagesOnCurrentPage());
+    EXPECT_EQ(w.currentImage()->filePath(), files.at(2));
+    w.form()->doubleViewButton->click();
+    spin(500);
+    capture(w, QStringLiteral("main-before-after-coffee.png"));
+    EXPECT_EQ(QSettings().value("ViewMode").toInt(), 1);
+
+    // Preloads follow the page and wrap around the end of the list.
+    QList<SharedLmvImage> page{w.fileManager()->images().at(2)};
+    EXPECT_EQ(w.getImagesToPreload(page),
+              (QList<SharedLmvImage>{w.fileManager()->images().at(0), w.fileManager()->images().at(1)}));
+
+    w.form()->presetWidget->form()->listViewButton->click();
+    spin(200);
+    capture(w, QStringLiteral("main-preset-list.png"));
+    w.form()->presetWidget->form()->thumbnailViewButton->click();
+    spin(500);
+    capture(w, QStringLiteral("main-preset-tiles.png"));
+}
+
+TEST_F(MainWindowFixture, SixUpPageWithMultipleMotifs)
+{
+    const QStringList files = {photo("rocket.jpg"), photo("chelsea.png"), photo("coffee.png"), photo("astronaut.png"),
+                               photo("chelsea_orient6.jpg"), photo("rocket_sky.png")};
+    auto* o = standaloneOptions(files);
+    o->supportsMultipleMotifsOnScreen = true;
+    MainWindow w(nullptr, nullptr, o);
+    w.showNormal();
+    w.resize(1400, 860);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_TRUE(settled(w));
+    EXPECT_TRUE(w.form()->nUpViewButton->isVisible());
+    w.form()->nUpViewButton->click();
+    EXPECT_EQ(w.fileManager()->pageSize(), N_UP_VIEW_PAGE_SIZE);
+    ASSERT_TRUE(waitFor([&] { return w.form()->pageGridView->pageImages().size() == 6; }));
+    ASSERT_TRUE(settled(w));
+    spin(800);
+    capture(w, QStringLiteral("main-6up.png"));
+    QSettings().remove("ViewMode");
+}
+
+TEST_F(MainWindowFixture, EditsAreUndoableChanges)
+{
+    MainWindow w(nullptr, nullptr, standaloneOptions({photo("rocket.jpg")}));
+    w.showNormal();
+    w.resize(1400, 860);
+    ASSERT_TRUE(settled(w));
+    SharedLmvImage image = w.currentImage();
+    QUndoStack* stack = image->undoStack();
+    ASSERT_EQ(w.undoGroup()->activeStack(), stack);
+    const int before = stack->count();
+
+    // A slider drag: moving values merge, the final release records nothing more.
+    for (int v : {101, 104, 110})
+        w.on_uberChanged(v, true);
+    w.on_uberChanged(110, false);
+    EXPECT_EQ(stack->count(), before + 1);
+
+    // Exposure +3 then -5 from zero: the finishing exposure carries the negative result.
+    w.changeExposure(image, 0, true);
+    w.changeExposure(image, 3);
+    w.changeExposure(image, -5);
+    const LMVParams* main = image->preset()->paramsStack()->params(0);
+    EXPECT_EQ(main->strength, 0);
+    EXPECT_FALSE(main->exposureOn);
+    EXPECT_EQ(main->iFinishExposure, -2);
+    EXPECT_TRUE(main->bFinishExposure);
+    w.changeExposure(SharedLmvImage(), 5);  // no image: nothing
+
+    // A built-in preset from the carousel, then undone.
+    QSharedPointer<Preset> first = w.presetManager()->theVeryFirstPreset();
+    const int count = stack->count();
+    emit w.form()->presetCarousel->requestActivatePreset(first);
+    EXPECT_EQ(image->preset(), first);
+    EXPECT_EQ(stack->count(), count + 1);
+    spin(800);
+    capture(w, QStringLiteral("main-carousel-preset.png"));
+    stack->undo();
+    EXPECT_NE(image->preset(), first);
+    spin(800);
+    capture(w, QStringLiteral("main-carousel-undone.png"));
+
+    // Pasting a stored preset's stack selects that preset.
+    image->setPreset(first, QStringLiteral("x"), IMMEDIATE);
+    w.form()->actionCopySettings->trigger();
+    EXPECT_TRUE(w.form()->actionPasteSettings->isEnabled());
+    w.changeExposure(image, 20, true);
+    ASSERT_NE(image->preset(), first);
+    w.form()->actionPasteSettings->trigger();
+    EXPECT_EQ(image->preset(), w.presetManager()->findMatchingToParams(first->paramsStack()));
+}
+
+}  // namespace
+
+namespace {
+TEST_F(MainWindowFixture, QuickCorrectClicksPickOneOfSevenActions)
+{
+    MainWindow w(nullptr, nullptr, standaloneOptions({}));
+    QList<QAction*> seven;
+    QList<QAction*> fired;
+    for (int i = 0; i < 7; ++i) {
+        auto* a = new QAction(&w);
+        QObject::connect(a, &QAction::triggered, [a, &fired]() { fired << a; });
+        seven << a;
+    }
+    enum { Inc, Dec, Increase, Decrease, Min, Max, Reset, None };
+    struct Case {
+        Qt::MouseButton button;
+        Qt::KeyboardModifiers modifiers;
+        int expected;
+    };
+    const Case cases[] = {
+        {Qt::LeftButton, Qt::NoModifier, Increase},   {Qt::RightButton, Qt::NoModifier, Decrease},
+        {Qt::LeftButton, Qt::ShiftModifier, Inc},     {Qt::RightButton, Qt::ShiftModifier, Dec},
+        {Qt::LeftButton, Qt::AltModifier, Min},       {Qt::RightButton, Qt::AltModifier, Max},
+        {Qt::LeftButton, Qt::ControlModifier, Reset}, {Qt::RightButton, Qt::ControlModifier, Reset},
+        {Qt::LeftButton, Qt::ShiftModifier | Qt::AltModifier, Inc},
+        {Qt::LeftButton, Qt::AltModifier | Qt::ControlModifier, Min},
+        {Qt::LeftButton, Qt::MetaModifier, None},     {Qt::MiddleButton, Qt::NoModifier, None},
+        {Qt::MiddleButton, Qt::ShiftModifier, None},
+    };
+    for (const Case& c : cases) {
+        fired.clear();
+        w.performQuickCorrect(c.button, c.modifiers, seven[0], seven[1], seven[2], seven[3], seven[4], seven[5],
+                              seven[6]);
+        if (c.expected == None) {
+            EXPECT_TRUE(fired.isEmpty()) << int(c.button) << " " << int(c.modifiers);
+        } else {
+            ASSERT_EQ(fired.size(), 1) << int(c.button) << " " << int(c.modifiers);
+            EXPECT_EQ(fired.first(), seven[c.expected]) << int(c.button) << " " << int(c.modifiers);
+        }
+    }
+}
+
+TEST_F(MainWindowFixture, ChannelKeysSaturateAndExposureClicksSetTheBounds)
+{
+    MainWindow w(nullptr, nullptr, standaloneOptions({photo("rocket.jpg")}));
+    w.showNormal();
+    ASSERT_TRUE(settled(w));
+    SharedLmvImage image = w.currentImage();
+    auto main = [&image]() { return image->preset()->paramsStack()->params(0); };
+    const QList<QAction*> red = w.quickCorrectActions(QC_RED);
+    ASSERT_EQ(red.size(), 7);
+    EXPECT_EQ(red[2]->shortcut(), QKeySequence(Qt::Key_Comma));
+
+    LMVParams p = *main();
+    p.iDeltaR = 253;
+    image->setCorrectionParams(p, QStringLiteral("x"), IMMEDIATE);
+    red[2]->trigger();  // comma: +5
+    EXPECT_EQ(main()->iDeltaR, 255);
+    EXPECT_TRUE(main()->bGroupQuickCorrect);
+    const int count = image->undoStack()->count();
+    red[2]->trigger();
+    EXPECT_EQ(main()->iDeltaR, 255);
+    EXPECT_EQ(image->undoStack()->count(), count);  // unchanged: no undo entry
+    p = *main();
+    p.iDeltaR = -252;
+    image->setCorrectionParams(p, QStringLiteral("x"), IMMEDIATE);
+    red[3]->trigger();  // Shift+comma: -5
+    EXPECT_EQ(main()->iDeltaR, -255);
+
+    const QList<QAction*> exposure = w.quickCorrectActions(QC_EXPOSURE);
+    w.performQuickCorrect(Qt::RightButton, Qt::AltModifier, exposure[0], exposure[1], exposure[2], exposure[3],
+                          exposure[4], exposure[5], exposure[6]);
+    EXPECT_EQ(main()->strength, 150);
+    w.performQuickCorrect(Qt::LeftButton, Qt::AltModifier, exposure[0], exposure[1], exposure[2], exposure[3],
+                          exposure[4], exposure[5], exposure[6]);
+    EXPECT_EQ(main()->iFinishExposure, -100);
+
+    const QList<QAction*> strength = w.quickCorrectActions(QC_STRENGTH);
+    strength[5]->trigger();
+    EXPECT_EQ(image->uber()->uberStrength, 200);
+    EXPECT_EQ(w.form()->strengthWidget->value(), 200);
+    strength[2]->trigger();  // ] past the top stays at 200
+    EXPECT_EQ(image->uber()->uberStrength, 200);
+}
+
+TEST_F(MainWindowFixture, ShiftTabCyclesTheToolBars)
+{
+    MainWindow w(nullptr, nullptr, standaloneOptions({}));
+    w.show();
+    QAction* cycle = w.findChild<QAction*>("toggleRightPanelAction");
+    ASSERT_TRUE(cycle);
+    auto state = [&w]() {
+        return QPair<bool, bool>(w.form()->left_toolbar->isVisible(), w.form()->right_toolbar->isVisible());
+    };
+    ASSERT_EQ(state(), qMakePair(true, true));
+    const QPair<bool, bool> expected[] = {{false, true}, {true, false}, {true, true}, {false, true}};
+    for (const auto& e : expected) {
+        cycle->trigger();
+        EXPECT_EQ(state(), e);
+    }
+    w.findChild<QAction*>("togglePanelsAction")->trigger();
+    w.findChild<QAction*>("togglePanelsAction")->trigger();
+    EXPECT_EQ(state(), qMakePair(true, true));
+    EXPECT_TRUE(QSettings().value("leftToolBar").toBool());
+}
+}  // namespace
+
+namespace {
+// The companion stand-in: records its command line in a file beside it.
+TEST_F(MainWindowFixture, CompanionCheckRunsOnceADayWithAnArgumentList)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(QDir(root.path()).mkpath("lib/lumivant"));
+    ASSERT_TRUE(QDir(root.path()).mkpath("bin"));
+    const QString record = root.filePath("bin/args.txt");
+    QFile script(root.filePath("bin/Hubwell"));
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> \"$(dirname \"$0\")/args.txt\"; done\n");
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    Environment::setProductId("Lumivant Omnis v3");
+    Environment::setBinDirectory(root.filePath("lib/lumivant"));
+    QSettings().remove("checkupdate");
+    {
+        MainWindow w(nullptr, nullptr, standaloneOptions({}));
+        ASSERT_TRUE(waitFor([&] { return QFile::exists(record); }, 10000));
+        spin(200);
+    }
+    {
+        MainWindow again(nullptr, nullptr, standaloneOptions({}));  // within the day: no second start
+        spin(500);
+    }
+    useStagedEngine();
+    QFile f(record);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(f.readAll()).split('\n', Qt::SkipEmptyParts),
+              (QStringList{"-c", "checkupdate", "-p", Environment::getLMVProductID()}));
+    EXPECT_FALSE(QSettings().value("checkupdate").toString().isEmpty());
+}
+
+TEST_F(MainWindowFixture, PlugInModeShowsTheHostsPhotographWithTheProductsDefault)
+{
+    QLMVPlatform platform(QStringLiteral("Lumivant Omnis v3"), QStringLiteral(LMV_STAGE_DIR "/lib/lumivant"),
+                          QDir::tempPath(), QString());
+    ASSERT_NE(platform.platform(), nullptr);
+    ASSERT_EQ(platform.loadImageFromFile(photo("chelsea.png"), nullptr, 1200, nullptr, nullptr, nullptr), 0);
+    QLMVParams params(4);
+    params.params(0)->lvOpacity = -1;  // not forced: the product's default preset
+    {
+        MainWindow w(&platform, &params, new MainWindowOptions);
+        ASSERT_TRUE(w.canShow());
+        ASSERT_EQ(w.fileManager()->images().size(), 1);
+        SharedLmvImage image = w.fileManager()->images().first();
+        EXPECT_EQ(image->platform(), &platform);
+        EXPECT_EQ(image->preset(), w.presetManager()->defaultPresetForProduct(Environment::productId()));
+        w.showNormal();
+        w.resize(1400, 860);
+        ASSERT_TRUE(waitFor([&] { return !w.pageLoading() && w.currentImage(); }));
+        spin(800);
+        capture(w, QStringLiteral("main-plugin-chelsea.png"));
+        w.form()->actionCloseAll->trigger();
+        spin(100);
+    }
+    EXPECT_NE(platform.platform(), nullptr);  // the host's platform is still whole
+}
+}  // namespace
+
+namespace {
+TEST_F(MainWindowFixture, ClosingDuringALoadStillShowsTheNextPage)
+{
+    const QStringList files = {photo("rocket.jpg"), photo("chelsea.png"), photo("coffee.png"), photo("astronaut.png")};
+    MainWindow w(nullptr, nullptr, standaloneOptions(files));
+    w.showNormal();
+    ASSERT_TRUE(settled(w));
+    w.form()->actionNextPage->trigger();
+    ASSERT_TRUE(waitFor([&] { return w.fileManager()->currentFileIndex() == 1 && w.pageLoading(); }));
+    // The page's own loads outrank everything queued before.
+    EXPECT_GT(w.fileManager()->currentImage()->loadPriority(), 1000);
+    w.form()->actionClose->trigger();  // closes the image whose load is running
+    ASSERT_TRUE(waitFor([&] { return !w.pageLoading() && w.currentImage() &&
+                                     w.currentImage()->visibilityStatus() == LmvImage::DISPLAYED; }, 30000));
+    ASSERT_TRUE(settled(w));
+    EXPECT_EQ(w.fileManager()->files().size(), 3);
+    EXPECT_EQ(w.form()->pageGridView->pageImages(), w.fileManager()->imagesOnCurrentPage());
+    EXPECT_EQ(w.currentImage(), w.fileManager()->currentImage());
+}
+
+}  // namespace
+
+namespace {
+// Last in this program: the window asks the application to exit, which ends every event loop
+// started afterwards in this process.
+TEST_F(MainWindowFixture, OnlyUnsupportedFilesCloseTheApplication)
+{
+    QTemporaryDir dir;
+    const QString text = dir.filePath("notes.txt");
+    QFile f(text);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("x");
+    f.close();
+    QString shown;
+    presetview::answerNextDialog([&shown](QDialog* d) {
+        auto* box = qobject_cast<QMessageBox*>(d);
+        shown = box ? box->objectName() + ": " + box->text() : QString();
+        d->accept();
+    });
+    MainWindow w(nullptr, nullptr, standaloneOptions({text}));
+    EXPECT_FALSE(w.canShow());
+    EXPECT_EQ(shown, "largeMessageBox: Files are in unsupported format, the application will close");
+    EXPECT_TRUE(w.fileManager()->files().isEmpty());
+}
+}  // namespace

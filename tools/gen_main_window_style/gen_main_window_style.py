@@ -1,0 +1,99 @@
+#!/usr/bin/env python3
+"""Writes the correction window's authored pictures and style sheet into resources/Style.
+
+Usage: gen_main_window_style.py <repository root> [--check]
+With --check nothing is written; the exit code tells whether the files equal what would be written.
+
+The view buttons, zoom toggles, clipping warning, quick-correction toggle and the undo and redo
+buttons get small flat SVG pictures: grey (#9B9B9B) when off or disabled, the accent (#4ED2F0) when
+on or enabled. The style sheet holds the rules the windows rely on: the two message-box sizes by
+object name, group headers by the "isGroup" property, preset buttons by "presetButton" and the
+scene-category highlight (#F95A00) by "categoryMatches".
+"""
+import os
+import sys
+
+GREY = "#9B9B9B"
+ACCENT = "#4ED2F0"
+HIGHLIGHT = "#F95A00"
+
+
+def svg(body, colour, size=20):
+    return ('<svg xmlns="http://www.w3.org/2000/svg" width="%d" height="%d" viewBox="0 0 20 20">\n'
+            '  <g fill="none" stroke="%s" stroke-width="1.5" stroke-linecap="round" stroke-linejoin="round">%s</g>\n'
+            '</svg>\n') % (size, size, colour, body)
+
+
+SHAPES = {
+    "view-single": '<rect x="3" y="4" width="14" height="12" rx="1"/>',
+    "view-dual": '<rect x="2" y="4" width="7" height="12" rx="1"/><rect x="11" y="4" width="7" height="12" rx="1"/>',
+    "view-6up": ''.join('<rect x="%d" y="%d" width="4" height="5" rx="0.5"/>' % (2 + 6 * c, 4 + 7 * r)
+                        for r in range(2) for c in range(3)),
+    "zoom-lock": '<circle cx="8" cy="8" r="5"/><path d="M12 12 L17 17"/><rect x="6" y="7" width="4" height="3"/>'
+                 '<path d="M7 7 V6 a1 1 0 0 1 2 0 V7"/>',
+    "zoom-fill": '<rect x="2" y="4" width="16" height="12"/><path d="M5 7 L2 4 M15 7 L18 4 M5 13 L2 16 M15 13 L18 16"/>',
+    "warning": '<path d="M10 2 L18 17 H2 Z"/><path d="M10 8 V12"/><circle cx="10" cy="14.5" r="0.5"/>',
+    "quick-correct": '<path d="M4 16 L12 8"/><path d="M13 3 L14 6 L17 7 L14 8 L13 11 L12 8 L9 7 L12 6 Z"/>',
+    "undo": '<path d="M7 5 L3 9 L7 13"/><path d="M3 9 H12 a5 5 0 0 1 0 10 H9"/>',
+    "redo": '<path d="M13 5 L17 9 L13 13"/><path d="M17 9 H8 a5 5 0 0 0 0 10 H11"/>',
+}
+
+# (file name, shape, colour)
+PICTURES = [("view-single", "view-single", GREY), ("view-dual", "view-dual", GREY), ("view-6up", "view-6up", GREY),
+            ("zoom-lock", "zoom-lock", GREY), ("zoom-lock-on", "zoom-lock", ACCENT),
+            ("zoom-fill", "zoom-fill", GREY), ("zoom-fill-on", "zoom-fill", ACCENT),
+            ("warning", "warning", GREY),
+            ("quick-correct", "quick-correct", GREY), ("quick-correct-on", "quick-correct", ACCENT),
+            ("undo-enabled", "undo", ACCENT), ("undo-disabled", "undo", GREY),
+            ("redo-enabled", "redo", ACCENT), ("redo-disabled", "redo", GREY)]
+
+STYLESHEET = """/* The correction window's style sheet: authored by tools/gen_main_window_style. */
+QMessageBox#largeMessageBox { min-width: 520px; font-size: 13px; }
+QMessageBox#smallMessageBox { min-width: 320px; font-size: 12px; }
+QMessageBox#largeMessageBox QLabel, QMessageBox#smallMessageBox QLabel { color: #E0E0E0; }
+QMessageBox#largeMessageBox, QMessageBox#smallMessageBox { background-color: #323232; }
+QFrame[isGroup="true"] { background-color: #2B2B2B; border-bottom: 1px solid #3C3C3C; }
+QPushButton[presetButton="true"] { background-color: #1E1E1E; border: 1px solid #3C3C3C; color: #E0E0E0; }
+QPushButton[presetButton="true"]:checked { border: 1px solid %(accent)s; color: %(accent)s; }
+QPushButton[categoryMatches="true"] { border: 1px solid %(highlight)s; color: %(highlight)s; }
+""" % {"accent": ACCENT, "highlight": HIGHLIGHT}
+
+
+def outputs():
+    files = {}
+    for name, shape, colour in PICTURES:
+        files["Style/Images/%s.svg" % name] = svg(SHAPES[shape], colour)
+    files["Style/stylesheet.css"] = STYLESHEET
+    entries = "".join("    <file>Images/%s.svg</file>\n" % name for name, _, _ in PICTURES)
+    files["Style/main-window.qrc"] = (
+        "<!-- Written by tools/gen_main_window_style; do not edit. -->\n<RCC>\n  <qresource prefix=\"/Style\">\n"
+        + entries + "    <file>stylesheet.css</file>\n  </qresource>\n</RCC>\n")
+    return files
+
+
+def main():
+    if len(sys.argv) < 2:
+        print(__doc__)
+        return 2
+    root = os.path.join(sys.argv[1], "resources")
+    check = "--check" in sys.argv[2:]
+    differ = []
+    for rel, text in sorted(outputs().items()):
+        path = os.path.join(root, rel)
+        if check:
+            try:
+                with open(path, encoding="utf-8") as f:
+                    if f.read() != text:
+                        differ.append(rel)
+            except OSError:
+                differ.append(rel)
+        else:
+            with open(path, "w", encoding="utf-8") as f:
+                f.write(text)
+    for rel in differ:
+        print("differs: " + rel)
+    return 1 if differ else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
