@@ -44,7 +44,9 @@ endforeach()
 
 add_executable(gen_icc_profiles ${CMAKE_SOURCE_DIR}/tools/gen_icc_profiles.cpp)
 target_link_libraries(gen_icc_profiles PRIVATE PkgConfig::LCMS2)
-set(lmv_generated_profiles "LStar-RGB.icc" "rimm.icm" "Kestravon Linear RGB.icc" "nklab.icm")
+set(lmv_generated_profiles "LStar-RGB.icc" "rimm.icm" "Kestravon Linear RGB.icc" "nklab.icm"
+    "DCSPortraitLook.icm" "DCSProductLook.icm" "DCSWeddingLook.icm" "DCSEventLook.icm" "DCSProductLookRed.icm"
+    "DCSProductGrayscale.icm" "DCSPortraitLookRed.icm" "DCSPortraitGrayscale.icm" "DCSHiContrast.icm")
 set(lmv_generated_outputs)
 foreach(p ${lmv_generated_profiles})
   list(APPEND lmv_generated_outputs "${LMV_PROFILE_DIR}/${p}")

@@ -6,6 +6,9 @@
 //   rimm.icm                 ROMM primaries, D50, the RIMM encoding curve (Rec. 709 form)
 //   Kestravon Linear RGB.icc ROMM primaries, D50, linear (the library's linear working space)
 //   nklab.icm                CIE Lab (ICC version 2 encoding), D50
+//   DCS*.icm                 the nine look profiles chained behind ERIMM input profiles:
+//                            neutral ROMM RGB (gamma 1.8, D50) with A2B0/B2A0 tables, so a
+//                            look changes no colour
 
 #include <lcms2.h>
 #include <cmath>
@@ -60,6 +63,52 @@ cmsToneCurve* rimmCurve()
     }
     return cmsBuildTabulatedToneCurveFloat(nullptr, cmsUInt32Number(table.size()), table.data());
 }
+// Samples a transform from `from` to `to` into a 17-point table stage.
+cmsStage* sampled(cmsHPROFILE from, cmsUInt32Number inType, cmsHPROFILE to, cmsUInt32Number outType)
+{
+    cmsHTRANSFORM t = cmsCreateTransform(from, inType, to, outType, INTENT_RELATIVE_COLORIMETRIC,
+                                         cmsFLAGS_NOOPTIMIZE | cmsFLAGS_HIGHRESPRECALC);
+    if (!t)
+        return nullptr;
+    cmsStage* clut = cmsStageAllocCLut16bit(nullptr, 17, 3, 3, nullptr);
+    cmsStageSampleCLut16bit(
+        clut,
+        [](const cmsUInt16Number in[], cmsUInt16Number out[], void* cargo) -> cmsInt32Number {
+            cmsDoTransform(static_cast<cmsHTRANSFORM>(cargo), in, out, 1);
+            return 1;
+        },
+        t, 0);
+    cmsDeleteTransform(t);
+    return clut;
+}
+
+// A neutral look: ROMM RGB both ways through 16-bit tables with a Lab connection space.
+cmsHPROFILE neutralLook(const cmsCIExyYTRIPLE& romm)
+{
+    cmsHPROFILE p = rgb(romm, cmsBuildGamma(nullptr, 1.8));
+    cmsCIExyY d50 = kD50;
+    cmsHPROFILE lab = cmsCreateLab2Profile(&d50);
+    cmsStage* toLab = sampled(p, TYPE_RGB_16, lab, TYPE_Lab_16);
+    cmsStage* fromLab = sampled(lab, TYPE_Lab_16, p, TYPE_RGB_16);
+    cmsCloseProfile(lab);
+    if (!toLab || !fromLab) {
+        cmsCloseProfile(p);
+        return nullptr;
+    }
+    cmsPipeline* a2b = cmsPipelineAlloc(nullptr, 3, 3);
+    cmsPipelineInsertStage(a2b, cmsAT_END, toLab);
+    cmsPipeline* b2a = cmsPipelineAlloc(nullptr, 3, 3);
+    cmsPipelineInsertStage(b2a, cmsAT_END, fromLab);
+    cmsSetPCS(p, cmsSigLabData);
+    const bool ok = cmsWriteTag(p, cmsSigAToB0Tag, a2b) && cmsWriteTag(p, cmsSigBToA0Tag, b2a);
+    cmsPipelineFree(a2b);
+    cmsPipelineFree(b2a);
+    if (!ok) {
+        cmsCloseProfile(p);
+        return nullptr;
+    }
+    return p;
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -67,7 +116,8 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             std::printf("usage: gen_icc_profiles OUTPUT_FOLDER\n"
-                        "Writes LStar-RGB.icc, rimm.icm, Kestravon Linear RGB.icc and nklab.icm into the folder.\n");
+                        "Writes LStar-RGB.icc, rimm.icm, Kestravon Linear RGB.icc, nklab.icm and the\n"
+                        "nine neutral DCS*.icm look profiles into the folder.\n");
             return 0;
         }
     if (argc == 2 && argv[1][0] == '-') {
@@ -92,5 +142,10 @@ int main(int argc, char** argv)
 
     cmsCIExyY d50 = kD50;
     ok &= save(cmsCreateLab2Profile(&d50), out, "nklab.icm", "Lab D50");
+
+    for (const char* look : {"DCSPortraitLook.icm", "DCSProductLook.icm", "DCSWeddingLook.icm", "DCSEventLook.icm",
+                             "DCSProductLookRed.icm", "DCSProductGrayscale.icm", "DCSPortraitLookRed.icm",
+                             "DCSPortraitGrayscale.icm", "DCSHiContrast.icm"})
+        ok &= save(neutralLook(romm), out, look, "Neutral look (ROMM RGB)");
     return ok ? 0 : 1;
 }

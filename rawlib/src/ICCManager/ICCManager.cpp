@@ -1,5 +1,7 @@
 #include "ICCManager.h"
 
+#include <QCryptographicHash>
+
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -39,7 +41,8 @@ SLabbyParam* ICCProfile::rgbToXyzParam()
     if (m_param)
         return m_param;
     QMutexLocker locker(&m_paramLock);
-    if (!m_param) {
+    // A profile read from bytes is not the installed file of its name.
+    if (!m_param && m_digest.isEmpty()) {
         BString path;
         ICCManager::getProfileFullPathName(m_name, path);
         if (!path.isEmpty() && QFileInfo::exists(path.toQString())) {
@@ -337,8 +340,14 @@ QSharedPointer<ICCProfile> ICCManager::getProfile(BString& name, QByteArray* dat
     if (name.isEmpty())
         return {};
     int e = engine == CM_CURRENT ? m_colorManager : int(engine);
+    // Profiles that come with their bytes are told apart by them: a file embedding a profile
+    // under an installed profile's name, or two files embedding different profiles under one
+    // name, never share a cache entry.
+    const QByteArray digest = (data && !data->isEmpty())
+                                  ? QCryptographicHash::hash(*data, QCryptographicHash::Md5)
+                                  : QByteArray();
     for (auto it = m_profiles.begin(); it != m_profiles.end(); ++it) {
-        if ((*it)->m_name.toQString() == name.toQString() && (*it)->getType() == e) {
+        if ((*it)->m_name.toQString() == name.toQString() && (*it)->m_digest == digest && (*it)->getType() == e) {
             m_profiles.splice(m_profiles.begin(), m_profiles, it);
             return m_profiles.front();
         }
@@ -352,6 +361,7 @@ QSharedPointer<ICCProfile> ICCManager::getProfile(BString& name, QByteArray* dat
         qDebug("Load profile fails");
         return {};
     }
+    p->m_digest = digest;
     m_profiles.push_front(p);
     if (m_profiles.size() > kMaxProfiles)
         m_profiles.pop_back();

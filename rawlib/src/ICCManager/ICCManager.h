@@ -40,6 +40,9 @@ public:
     virtual bool init8bitGamma() { return false; }
 
     BString m_name;
+    // MD5 of the bytes a profile was read from when they came with it (embedded profiles);
+    // empty for profiles read from their file. Part of the cache key with the name.
+    QByteArray m_digest;
 
 protected:
     QRecursiveMutex m_paramLock;

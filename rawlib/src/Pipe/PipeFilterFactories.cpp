@@ -1,7 +1,6 @@
 // Stand-ins for the filter factories, each until the issue that builds the class: 63 (raw data,
-// demosaic, mip, pre-scaling), 67 (geometry, clone and heal, post image), 62 (colour
-// management and tone), 64 (curves, colour, vignettes, raw noise, local contrast, sharpen,
-// equalizer), 70 (healing-clone step), 69 (engine noise), 83 (red-eye, watermark) and 88
+// demosaic, mip), 67 (geometry, clone and heal, post image), 64 (curves, colour, vignettes, raw
+// noise, local contrast, sharpen, equalizer), 70 (healing-clone step), 69 (engine noise), 83 (red-eye, watermark) and 88
 // (plug-in filters through the hub).
 #include "PipeFilterFactories.h"
 
@@ -17,33 +16,22 @@ PipeFilter* standIn(const char* name) { return new PassThroughFilter(QString::fr
 LMV_WEAK PipeFilter* createRawDataFilter() { return standIn("RawData"); }
 LMV_WEAK PipeFilter* createDemosaicFilter() { return standIn("Demosaic"); }
 LMV_WEAK PipeFilter* createMipFilter() { return standIn("Mip"); }
-LMV_WEAK PipeFilter* createPreScalingFilter() { return standIn("PreScalingFilter"); }
 LMV_WEAK PipeFilter* createSpatialDistortionFilter() { return standIn("SpatialDistortion"); }
 LMV_WEAK PipeFilter* createPositiveVignetteFilter() { return standIn("Positive Vignette"); }
 LMV_WEAK PipeFilter* createMirrorFilter() { return standIn("Mirror"); }
 LMV_WEAK PipeFilter* createCropFilter() { return standIn("Crop"); }
 LMV_WEAK PipeFilter* createRawNoiseFilter() { return standIn("RawNoise"); }
 LMV_WEAK PipeFilter* createEqualizerFilter() { return standIn("Equalizer_Builtin"); }
-LMV_WEAK PipeFilter* createCameraRgbToWsRenderedFilter() { return standIn("CameraRgbToWorkingspace_Rendered"); }
 LMV_WEAK PipeFilter* createCloneLayerFilter() { return standIn("CloneLayer"); }
 LMV_WEAK PipeFilter* createHealingCloneFilter() { return standIn("HealingCloneLayer"); }
 LMV_WEAK PipeFilter* createHealRendererFilter() { return standIn("HealRendererFilter"); }
-LMV_WEAK PipeFilter* createHighlightFilter() { return standIn("Highlights"); }
-LMV_WEAK PipeFilter* createWhiteBalanceFilter() { return standIn("WhiteBalance"); }
-LMV_WEAK PipeFilter* createAutoLevelFilter() { return standIn("AutoLevel"); }
-LMV_WEAK PipeFilter* createExposureFilter() { return standIn("Exposure"); }
-LMV_WEAK PipeFilter* createFillLightFilter() { return standIn("FillLight"); }
 LMV_WEAK PipeFilter* createLocalContrastFilter() { return standIn("USM"); }
-LMV_WEAK PipeFilter* createCameraRgbToWsRawFilter() { return standIn("CameraRgbToWorkingspace_Raw"); }
 LMV_WEAK PipeFilter* createSharpenFilter() { return standIn("Sharpen"); }
 LMV_WEAK PipeFilter* createInvertFilter() { return standIn("Invert"); }
 LMV_WEAK PipeFilter* createColorFilter() { return standIn("Color"); }
 LMV_WEAK PipeFilter* createSelectiveColorFilter() { return standIn("SelectiveColor"); }
-LMV_WEAK PipeFilter* createRgbToLabFilter() { return standIn("RgbToLab"); }
-LMV_WEAK PipeFilter* createLabToRgbFilter() { return standIn("LabToRgb"); }
 LMV_WEAK PipeFilter* createCurvesFilter() { return standIn("Curves"); }
 LMV_WEAK PipeFilter* createNegativeVignetteFilter() { return standIn("Negative Vignette"); }
-LMV_WEAK PipeFilter* createSdkCmFilter() { return standIn("SDKCMFilter"); }
 LMV_WEAK PipeFilter* createWatermarkFilter() { return standIn("Watermark"); }
 LMV_WEAK PipeFilter* createPostImageFilter() { return standIn("PostImage"); }
 LMV_WEAK PipeFilter* createEngineNoiseFilter() { return standIn("OrvalisLMVNoise"); }

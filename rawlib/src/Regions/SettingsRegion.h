@@ -2,6 +2,7 @@
 // The part that every region of a settings layer shares: kind, identity, name, flags, blend mode
 // and the revision of the stored form it was read from, with the common part of its XMP form.
 
+#include "Asset.h"
 #include "BString.h"
 #include "ILayer.h"
 #include "XQString.h"
@@ -9,7 +10,12 @@
 
 #include <QString>
 
+class BImage;
+class PipeSettings;
 class QTransform;
+class SettingsLayer;
+class StackTile;
+class VersionAsset;
 
 class SettingsRegion : public ILayer
 {
@@ -55,6 +61,14 @@ public:
     virtual bool fromString(const QString& text);
     // Maps the region's geometry through the transform; the common part has none.
     virtual void applyTransform(const QTransform&) {}
+    // Mask rendering for the layer filters. The common part paints nothing and reaches no tile;
+    // each region class renders its own shape.
+    virtual bool alphaInTile(StackTile&, SettingsLayer*, const PipeSettings&) { return false; }
+    virtual TMReturnStatus renderAlpha(StackTile&, BImage*, const PipeSettings&, bool /*invert*/, SettingsLayer*)
+    {
+        return TMReturnStatus(TMReturnStatus::Done, nullptr);
+    }
+    virtual QList<BaseAssetPtr> dependencies(const AssetPtr<VersionAsset>&) { return {}; }
 
     RegionType type() const { return m_type; }
     bool isCloneRegion() const

@@ -103,15 +103,21 @@ TEST_F(IccManager, ProfileCacheKeepsTenMostRecent)
     EXPECT_NE(again.data(), p0.data()); // dropped and loaded anew
 }
 
-TEST_F(IccManager, CachedNameWinsOverEmbeddedBytes)
+TEST_F(IccManager, EmbeddedBytesAreKeptApartFromTheCachedName)
 {
+    // Profiles that come with bytes are cached by name and the bytes' digest: bytes under an
+    // installed profile's name neither get nor replace the installed profile.
     ICCManager* m = ICCManager::instance();
     BString name("srgb.icm");
     auto fromFile = m->getProfile(name, nullptr, CM_CURRENT);
     QFile f(profilePath("Adobe.icm"));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     QByteArray other = f.readAll();
-    EXPECT_EQ(m->getProfile(name, &other, CM_CURRENT), fromFile);
+    auto fromBytes = m->getProfile(name, &other, CM_CURRENT);
+    ASSERT_TRUE(fromBytes);
+    EXPECT_NE(fromBytes, fromFile);
+    EXPECT_EQ(m->getProfile(name, &other, CM_CURRENT), fromBytes);
+    EXPECT_EQ(m->getProfile(name, nullptr, CM_CURRENT), fromFile);
     BString embedded("camera-embedded");
     auto p = m->getProfile(embedded, &other, CM_CURRENT);
     ASSERT_TRUE(p);

@@ -1,0 +1,105 @@
+#include "CMRgbToLabFilter.h"
+
+#include "BError.h"
+#include "CameraReader.h"
+#include "Globals.h"
+#include "ICCManager.h"
+#include "OptionList.h"
+#include "PipeCameraReader.h"
+#include "PipeSettings.h"
+#include "ProcessingSettings.h"
+#include "SettingsLayer.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+const QString kSource = QStringLiteral("src/Pipe/CMRgbToLabFilter");
+constexpr int kEnableInputProfile = 214;
+constexpr int kInputProfile = 215;
+
+QSharedPointer<ICCProfile> load(BString name, QByteArray* bytes = nullptr)
+{
+    if (name.isEmpty())
+        return {};
+    return ICCManager::instance()->getProfile(name, bytes, CM_CURRENT);
+}
+} // namespace
+
+QSharedPointer<ICCProfile> CMRgbToLabFilter::getInputProfile(const ProcessingSettings& ps, const PipeSettings& pipe)
+{
+    SettingsLayer* main = ps.layerByID(0);
+    if (!main)
+        throw BError(QStringLiteral("Main layer is NULL"), IBError::NullSettingsLayer, kSource, __LINE__);
+    if (!main->options)
+        throw BError(QStringLiteral("Option list is NULL"), IBError::NullOptionList, kSource, __LINE__);
+    const OptionList* o = main->options;
+    bool found = false;
+    if (o->contains(kEnableInputProfile, 0) && o->getBool(kEnableInputProfile, 0, found)) {
+        QString name = o->contains(kInputProfile, 0) ? QString(o->getString(kInputProfile, 0, found)) : QString();
+        if (!name.isEmpty()) {
+            if (QFileInfo(name).isRelative() && globals)
+                name = QDir(globals->userProfilesFolder()).filePath(name);
+            if (QSharedPointer<ICCProfile> custom = load(BString(name)))
+                return custom;
+        }
+    }
+    AutoUser users;
+    CameraReader* reader = PipeCameraReader::waitReader(pipe, users);
+    if (pipe.fileType() == PipeSettings::CameraRaw) {
+        if (!reader)
+            return {};
+        return load(BString(reader->getCameraProfileNew(0)));
+    }
+    return getEmbeddedProfile(pipe);
+}
+
+QSharedPointer<ICCProfile> CMRgbToLabFilter::getEmbeddedProfile(const PipeSettings& pipe)
+{
+    AutoUser users;
+    CameraReader* reader = PipeCameraReader::waitReader(pipe, users);
+    if (!reader)
+        return {};
+    BString name = reader->profileName();
+    QSharedPointer<ICCProfile> profile;
+    QByteArray bytes = reader->profileData();
+    if (!name.isEmpty() && !bytes.isEmpty()) {
+        profile = load(name, &bytes);
+        if (!profile) {
+            qDebug().noquote() << "Problem loading embedded profile " + name.toQString();
+            name = BString();
+        }
+    } else if (!name.isEmpty()) {
+        profile = load(name);
+        if (!profile) {
+            qDebug().noquote() << "Problem loading profile " + name.toQString();
+            name = BString();
+        }
+    }
+    if (name.isEmpty()) {
+        const BString fallback(reader->defaultProfile());
+        profile = load(fallback);
+        if (!profile)
+            qDebug().noquote() << "Problem loading default profile " + fallback.toQString();
+    }
+    return profile;
+}
+
+BString CMRgbToLabFilter::lookProfile(int look, bool& isLook)
+{
+    static const char* const names[] = {"DCSPortraitLook.icm",     "DCSProductLook.icm",     "DCSWeddingLook.icm",
+                                        "DCSEventLook.icm",        "DCSProductLookRed.icm",  "DCSProductGrayscale.icm",
+                                        "DCSPortraitLookRed.icm",  "DCSPortraitGrayscale.icm", "DCSHiContrast.icm",
+                                        "nklab.icm"};
+    isLook = look != 9;
+    if (look < 0 || look > 9)
+        return BString(names[4]);
+    return BString(names[look]);
+}
+
+BString CMRgbToLabFilter::lookProfile(int look)
+{
+    bool isLook = true;
+    return lookProfile(look, isLook);
+}

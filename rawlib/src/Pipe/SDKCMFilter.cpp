@@ -1,0 +1,50 @@
+#include "SDKCMFilter.h"
+
+#include "BError.h"
+#include "ICCManager.h"
+#include "OptionList.h"
+#include "ProcessingSettings.h"
+#include "RgbToLabFilter.h"
+#include "SettingsLayer.h"
+#include "StackTile.h"
+
+#include <QCoreApplication>
+
+namespace {
+const QString kSource = QStringLiteral("src/Pipe/SDKCMFilter");
+constexpr int kWorkingSpace = 34;
+} // namespace
+
+bool SDKCMFilter::needsToRun(const ProcessingSettings& ps, const PipeSettings&)
+{
+    SettingsLayer* main = ps.layerByID(0);
+    if (!main)
+        return false;
+    if (!main->options)
+        throw BError(QStringLiteral("Option list is NULL"), IBError::NullOptionList, kSource, __LINE__);
+    return main->options->contains(kWorkingSpace, 0);
+}
+
+void SDKCMFilter::run(const ProcessingSettings& ps, const PipeSettings& pipe, StackTile& tile)
+{
+    RgbToLabFilter::checkTileFormat(tile, pipe);
+    SettingsLayer* main = ps.layerByID(0);
+    if (!main || !main->options)
+        throw BError(QStringLiteral("Option list is NULL"), IBError::NullOptionList, kSource, __LINE__);
+    bool found = false;
+    // The manager's table holds the working-space files the installation ships.
+    const BString target = ICCManager::workingSpace(main->options->getInt(kWorkingSpace, 0, found));
+    BString names[2] = {BString("Kestravon Linear RGB.icc"), target};
+    QSharedPointer<ICCTransform> transform = ICCManager::instance()->getTransform(2, names, false, 161, nullptr);
+    if (!transform)
+        throw BError(QCoreApplication::translate("SDKCMFilter", "Transform fails for working profile %1")
+                         .arg(target.toQString()),
+                     IBError::MissingIccTransform, kSource, __LINE__);
+    volatile bool cancel = false;
+    transform->Apply(tile.image(), cancel, 0, 0, false, 0);
+    transform->releaseTransform();
+}
+
+#include "PipeFilterFactories.h"
+
+PipeFilter* PipeFilterFactories::createSdkCmFilter() { return new SDKCMFilter; }

@@ -1,0 +1,13 @@
+#pragma once
+// The last colour step: linear working RGB into the working space the main layer's
+// `workingspace` names, for the images the exported interface delivers.
+
+#include "PipeFilter.h"
+
+class SDKCMFilter : public PipeFilter
+{
+public:
+    QString name() const override { return QStringLiteral("SDKCMFilter"); }
+    bool needsToRun(const ProcessingSettings& ps, const PipeSettings& pipe) override;
+    void run(const ProcessingSettings& ps, const PipeSettings& pipe, StackTile& tile) override;
+};
