@@ -81,13 +81,31 @@ private:
     ExifList* m_exif;
 };
 
-CameraReader* readerOf(const PipeSettings& pipe)
+// A reader that has a camera type may not have read its file's layout yet (raw size, clip
+// and phase): it is set up from the EXIF list once, before the step asks it any of those.
+CameraReader* setUpReader(const PipeSettings& pipe)
 {
+    PreScalingFilter::validateCameraReader(pipe);
     CameraReaderAsset* a = PipeCameraReader::asset(pipe);
     if (!a)
         return nullptr;
+    {
+        QMutexLocker lock(&a->readerLock);
+        CameraReader* r = a->cameraReader();
+        if (!r || r->setupDone())
+            return r;
+    }
+    const AssetPtr<VersionAsset>& version = pipe.version();
+    AssetPtr<ImageMasterAsset> master = version.isNull() ? AssetPtr<ImageMasterAsset>() : version->imageMaster();
+    AssetPtr<ExifAsset> exif = master.isNull() ? AssetPtr<ExifAsset>() : master->exifAsset();
+    AutoUser users;
+    if (!exif.isNull())
+        exif->waitBlock(users); // never while holding the reader's lock
     QMutexLocker lock(&a->readerLock);
-    return a->cameraReader();
+    CameraReader* r = a->cameraReader();
+    if (r && !r->setupDone() && !exif.isNull() && exif->exifList)
+        a->parseMakerAndSetupFromExif(exif->exifList);
+    return r;
 }
 
 } // namespace
@@ -117,13 +135,13 @@ bool UncompressedRawDataFilter::needsToRun(const ProcessingSettings&, const Pipe
 QSize UncompressedRawDataFilter::size(const ProcessingSettings&, const PipeSettings& pipe, const QSize& in)
 {
     // Asked while the stack works out its steps: an unsupported camera is reported by the tiles.
+    CameraReader* r = nullptr;
     try {
-        PreScalingFilter::validateCameraReader(pipe);
+        r = setUpReader(pipe);
     } catch (const BError& e) {
         qDebug().noquote() << "UncompressedRawDataFilter::size -" << e.message();
         return in;
     }
-    CameraReader* r = readerOf(pipe);
     return r ? r->getMipSize(pipe.mip()) : in;
 }
 
@@ -138,8 +156,7 @@ QList<BaseAssetPtr> UncompressedRawDataFilter::prerequisites(const ProcessingSet
 
 void UncompressedRawDataFilter::run(const ProcessingSettings&, const PipeSettings& pipe, StackTile& tile)
 {
-    PreScalingFilter::validateCameraReader(pipe);
-    CameraReader* reader = readerOf(pipe);
+    CameraReader* reader = setUpReader(pipe);
     if (!reader)
         throw BError(QCoreApplication::translate("UncompressedRawDataFilter", "The image has no camera reader"),
                      IBError::NullCameraReader, kFile, __LINE__);
