@@ -250,7 +250,13 @@ TEST_F(RawDevelopment, FullSizeTilesEqualOneWholeImageDemosaicAndCarryThePhase)
 
 TEST_F(RawDevelopment, ReducedSizeFollowsTheAreaMeans)
 {
+    // A smooth photograph: binning weighs a neighbourhood a little wider than its 4 x 4 area.
     DngFixture::Options o;
+    QImage smooth(200, 140, QImage::Format_RGB888);
+    for (int y = 0; y < smooth.height(); ++y)
+        for (int x = 0; x < smooth.width(); ++x)
+            smooth.setPixel(x, y, qRgb(40 + x, 30 + y, 200 - (x + y) / 2));
+    o.photo = smooth;
     o.width = 192;
     o.height = 128;
     o.cropX = 0;
@@ -303,19 +309,18 @@ TEST_F(RawDevelopment, ReducedSizeFollowsTheAreaMeans)
                 }
             }
     }
-    // Binning weighs its neighbourhood differently from a plain mean; the bound is loose but
-    // catches a misplaced or mis-phased tile.
-    EXPECT_LT(worst, 0.12) << "worst difference " << worst;
+    // A misplaced or mis-phased tile is far beyond this.
+    EXPECT_LT(worst, 0.03) << "worst difference " << worst;
 }
 
-TEST_F(RawDevelopment, JpegMipsAreTheTwoByTwoMeansOfTheLevelAbove)
+TEST_F(RawDevelopment, TiffMipsAreTheTwoByTwoMeansOfTheLevelAbove)
 {
     QImage img(150, 101, QImage::Format_RGB888);
     for (int y = 0; y < img.height(); ++y)
         for (int x = 0; x < img.width(); ++x)
             img.setPixel(x, y, qRgb((x * 7 + y) & 255, (y * 5) & 255, ((x + y) * 3) & 255));
-    ASSERT_TRUE(img.save(folderPath + QStringLiteral("/j.jpg"), "JPEG", 95));
-    AssetPtr<VersionAsset> v = versionOf(QStringLiteral("j.jpg"), "GenericJpeg", img.size());
+    ASSERT_TRUE(img.save(folderPath + QStringLiteral("/j.tif"), "TIFF"));
+    AssetPtr<VersionAsset> v = versionOf(QStringLiteral("j.tif"), "GenericTiff", img.size());
     ASSERT_FALSE(v.isNull());
     const int mipStep = stepOf("Mip");
     for (int mip : {1, 2}) {
