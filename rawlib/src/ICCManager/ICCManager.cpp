@@ -434,9 +434,13 @@ QSharedPointer<ICCTransform> ICCManager::getTransform(int count, QSharedPointer<
     }
 
     QSharedPointer<ICCTransform> result;
-    try {
-        result.reset(new DorrinIccTransform(profiles, count, flags));
-    } catch (const IBError&) {
+    if (!(flags & kExactTransform)) {
+        try {
+            result.reset(new DorrinIccTransform(profiles, count, flags));
+        } catch (const IBError&) {
+        }
+    }
+    if (!result) {
         if (m_colorManager != CM_LCMS)
             throw BError(QString("Unknown color management -  %1").arg(m_colorManager), IBError::eType(-1),
                          "src/ICCManager", __LINE__);
@@ -479,7 +483,7 @@ QSharedPointer<ICCTransform> ICCManager::getTransform(int count, QSharedPointer<
                                            : code == 2 ? INTENT_ABSOLUTE_COLORIMETRIC
                                                        : INTENT_PERCEPTUAL;
             cmsUInt32Number lf = cmsFLAGS_HIGHRESPRECALC;
-            if (labIn || labOut)
+            if (labIn || labOut || (flags & kExactTransform))
                 lf |= cmsFLAGS_NOOPTIMIZE;
             t->m_transform = cmsCreateMultiprofileTransform(handles.data(), cmsUInt32Number(count),
                                                             lcmsFormat(labIn, flags), lcmsFormat(labOut, flags), intent, lf);

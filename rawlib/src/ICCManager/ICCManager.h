@@ -121,6 +121,11 @@ public:
     ICCManager();
     virtual ~ICCManager();
 
+    // Transform flag: lcms2 alone, unoptimised (float pipeline). The matrix engine and lcms2's
+    // precalculated tables round the linear side to 16 bits, up to 13 levels near black in a
+    // gamma space; steps that must match the exact conversion ask for this.
+    static constexpr int kExactTransform = 0x200;
+
     static ICCManager* instance();
     void init() {}
     void cleanUp();

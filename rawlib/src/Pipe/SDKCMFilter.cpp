@@ -34,8 +34,9 @@ void SDKCMFilter::run(const ProcessingSettings& ps, const PipeSettings& pipe, St
     bool found = false;
     // The manager's table holds the working-space files the installation ships.
     const BString target = ICCManager::workingSpace(main->options->getInt(kWorkingSpace, 0, found));
+    // Exact: the matrix engine's 16-bit linear side is worth up to 13 levels near black.
     BString names[2] = {BString("Kestravon Linear RGB.icc"), target};
-    QSharedPointer<ICCTransform> transform = ICCManager::instance()->getTransform(2, names, false, 161, nullptr);
+    QSharedPointer<ICCTransform> transform = ICCManager::instance()->getTransform(2, names, false, 161 | ICCManager::kExactTransform, nullptr);
     if (!transform)
         throw BError(QCoreApplication::translate("SDKCMFilter", "Transform fails for working profile %1")
                          .arg(target.toQString()),

@@ -486,9 +486,7 @@ TEST_F(ColourTest, PhotographsEnterTheWorkingSpaceAndLeaveAsSRgb)
         ASSERT_EQ(out.error, 0) << c.file;
         const Plane3 expectedOut =
             lcmsConvert(in.out, profilePath("Kestravon Linear RGB.icc"), profilePath("srgb.icm"));
-        // Into sRGB one level of the linear input is worth up to 12.92 levels near black (the
-        // slope of the sRGB curve there): the bound is that one linear level.
-        EXPECT_LE(maxDifference(out.out, expectedOut), 13) << c.file;
+        EXPECT_LE(maxDifference(out.out, expectedOut), 1) << c.file;
     }
 }
 

@@ -10,6 +10,7 @@
 #include "ExposureLutAsset.h"
 #include "FillLightFilter.h"
 #include "HighlightFilter.h"
+#include "HistogramAsset.h"
 #include "PipeCameraReader.h"
 #include "PreScalingFilter.h"
 #include "WhiteBalanceFilter.h"
@@ -598,6 +599,72 @@ TEST_F(ToneTest, AutoLevelFollowsTheMainLayerOnly)
     } catch (const BError& e) {
         EXPECT_EQ(e.message(), QStringLiteral("AutoLevelFilter has no histogram"));
         EXPECT_EQ(int(e.type()), 1012);
+    }
+}
+
+namespace {
+// A histogram that is ready from the start, with the counts a test gives it.
+class FixedHistogram : public HistogramAsset
+{
+public:
+    FixedHistogram() : HistogramAsset(AssetPtr<VersionAsset>(), 0, 4) {}
+    bool valid() override { return true; }
+    TMReturnStatus run() override { return finishRun(0); }
+};
+
+// Auto level whose histogram is the test's instead of one gathered from the version.
+class AutoLevelWithHistogram : public AutoLevelFilter
+{
+public:
+    explicit AutoLevelWithHistogram(BaseAssetPtr histogram) : m_histogram(histogram) {}
+    QList<BaseAssetPtr> prerequisites(const ProcessingSettings&, const PipeSettings&, StackTile&) override
+    {
+        return {m_histogram};
+    }
+
+private:
+    BaseAssetPtr m_histogram;
+};
+} // namespace
+
+TEST_F(ToneTest, AutoLevelStretchesPixelsByTheHistogram)
+{
+    // Grey pixels 8200..40899: linear 16-bit bins of 256 put the range at 8192..40959, which
+    // auto level stretches to 0..65535 on every tile alike.
+    Plane3 plane(300, 200);
+    auto* histogram = new FixedHistogram;
+    BaseAssetPtr held(histogram);
+    HistogramAssetData& d = histogram->data();
+    d.clear();
+    d.bits = 16;
+    d.shift = 8;
+    d.linear = true;
+    for (int y = 0; y < plane.h; ++y)
+        for (int x = 0; x < plane.w; ++x) {
+            const uint16_t v = uint16_t(8200 + (x * 97 + y * 31) % 32700);
+            for (int c = 0; c < 3; ++c)
+                plane.at(x, y, c) = v;
+            for (int c = 0; c < 4; ++c)
+                ++d.bins[c][v >> 8];
+            ++d.count;
+        }
+    ProcessingSettings ps;
+    SettingsLayer* main = addLayer(ps, 0, 0);
+    main->options->setBool(30, 0, true, false);
+    // 0.1 % of 60000 pixels is less than the end bins hold; at 0 % the range is the whole scale.
+    main->options->setDouble(31, 0, 0.1, false);
+    main->options->setDouble(32, 0, 0.1, false);
+    for (int size : {256, 512}) {
+        Render r = renderThrough(plane, {new AutoLevelWithHistogram(held)}, size, "GenericJpeg", &ps, nullptr);
+        ASSERT_EQ(r.error, 0) << size;
+        int worst = 0;
+        for (int y = 0; y < plane.h; ++y)
+            for (int x = 0; x < plane.w; ++x) {
+                const double expected = std::min(65535.0, (plane.at(x, y, 0) - 8192) * 65535.0 / 32767.0);
+                for (int c = 0; c < 3; ++c)
+                    worst = std::max(worst, int(std::lround(std::abs(r.out.at(x, y, c) - expected))));
+            }
+        EXPECT_LE(worst, 1) << size;
     }
 }
 
