@@ -81,6 +81,8 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // Panels that know their image cannot use the tool switch the enabler groups off.
+    void setAcceptClicksOnDisabled(bool accept) { m_acceptClicksOnDisabled = accept; }
     // The enabler rule, called with a group's leading widget.
     bool enablerRule(QWidget* leading);
 

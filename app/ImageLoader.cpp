@@ -54,6 +54,11 @@ struct DecodeInput {
 // A decode's findings, handed to the GUI thread before the result handler runs.
 struct ImageLoader::Decoded {
     int detectedClass = -1;
+    // The raw record as handed to the decode and as the raw development left it (it writes the
+    // white balance it used back into the record).
+    bool raw = false;
+    LMVRAWParams rawGiven{};
+    LMVRAWParams rawDeveloped{};
 };
 
 ImageLoader::ImageLoader(bool lowRes, QObject* parent) : QObject(parent), m_lowRes(lowRes)
@@ -89,10 +94,17 @@ QFuture<void> ImageLoader::load(SharedLmvImage image)
     QLMVPlatform* platform = image->platform();
     const DecodeInput input(image);
     auto decoded = QSharedPointer<Decoded>::create();
+    if (input.raw) {
+        decoded->raw = true;
+        decoded->rawGiven = *input.raw;
+    }
     const auto task = m_taskManager.startTask(image->loadPriority(), [platform, input, decoded]() -> int {
         const int result = input.decodeInto(platform);
-        if (result == 0)
+        if (result == 0) {
             decoded->detectedClass = platform->detectClass();
+            if (input.raw)
+                decoded->rawDeveloped = *input.raw;
+        }
         return result;
     });
     m_loadTasks.insert(image, task.second);
@@ -120,6 +132,13 @@ QFuture<void> ImageLoader::loadSettled(SharedLmvImage image, const QFuture<int>&
         }
         // The worker's findings are written here, on the document's thread, before the result.
         applyDetectedClass(image, decoded->detectedClass);
+        // The white balance the raw development used goes into the document's record, as into
+        // the caller's record of a direct load, unless the record was changed meanwhile.
+        const QSharedPointer<LMVRAWParams> raw = image->rawParams();
+        if (decoded->raw && raw && *raw == decoded->rawGiven) {
+            raw->iTint = decoded->rawDeveloped.iTint;
+            raw->iTemperature = decoded->rawDeveloped.iTemperature;
+        }
         QLMVPlatform* platform = image->platform();
         bool isRaw = false;
         std::string camera, lens;
@@ -362,11 +381,12 @@ QFuture<void> ImageLoader::applyLowResCorrections(SharedLmvImage image)
         QLMVPlatform::resetDetector(detector, image->needsPostprocessBGinDetector());
     const int priority =
         image->visibilityStatus() == LmvImage::HIDDEN ? image->loadPriority() : PREVIEW_PRIORITY;
-    const QLMVParams* params = record.params;
     // The platform and detector are taken here: both stay until this application has settled.
-    const QFuture<void> job = Executor::run<void>(priority, [image, platform, detector, params] {
-        QLMVParams copy(params);
-        platform->applyCorrection(&copy, detector, false);
+    // The job renders a stack of its own: the record's goes with the loader, which may be
+    // destroyed while the job still runs.
+    const QSharedPointer<QLMVParams> stack(new QLMVParams(record.params));
+    const QFuture<void> job = Executor::run<void>(priority, [image, platform, detector, stack] {
+        platform->applyCorrection(stack.data(), detector, false);
     });
     const QFuture<void> future =
         cont::then(this, job, [this, image](const QFuture<void>&) { return lowResCompletion(image); });

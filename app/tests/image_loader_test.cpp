@@ -569,3 +569,28 @@ TEST_F(ImageLoaderTest, DeferredUnloadsWaitUpToTheCapacityAndDisplayLoadsAreShar
     for (const SharedLmvImage& d : docs)
         ASSERT_TRUE(settle(loader.unloadForDisplay(d)));
 }
+
+// A render still waiting for the pool when its loader goes renders the stack it was given.
+TEST_F(ImageLoaderTest, ARenderOutlivesItsLoader)
+{
+    SharedLmvImage d = document(copy("chelsea.png"));
+    auto* loader = new ImageLoader(true);
+    ASSERT_TRUE(settle(loader->load(d)));
+    QThreadPool* pool = QThreadPool::globalInstance();
+    QSemaphore gate;
+    QAtomicInt busy;
+    const int threads = pool->maxThreadCount();
+    for (int i = 0; i < threads; ++i)
+        pool->start([&] {
+            busy.fetchAndAddOrdered(1);
+            gate.acquire();
+        });
+    ASSERT_TRUE(waitFor([&] { return busy.loadAcquire() == threads; }, 5000));
+    loader->applyLowResCorrections(d);
+    delete loader;
+    gate.release(threads);
+    pool->waitForDone();
+    QImage rendered;
+    ASSERT_EQ(d->platform()->getImage(rendered, false, false), 0);
+    EXPECT_GT(psnr(rendered, renderAlone(d)), 40.0);
+}

@@ -4,22 +4,64 @@
 
 #include "../../DorrinInterface.h"
 
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #define FAKE_EXPORT extern "C" __attribute__((visibility("default")))
 
 namespace {
 
+std::mutex g_lock;
 std::string g_log;
 int g_liveTexts = 0;
 DorrinProgressCallback g_callback = nullptr;
 void* g_callbackData = nullptr;
-int g_fileToken = 0;
+
+// One opened file: its pixels when it holds a PPM picture, and the settings it was given.
+struct FakeFile {
+    std::vector<unsigned char> rgb;
+    int width = 0, height = 0;
+    float exposure = 0;
+    int32_t wb = 0;
+    int32_t tint = 0, temperature = 0;
+};
+
+// White balance presets 1..6 as the fake reports them (tint, kelvin).
+const int32_t kPresetTemperature[6] = {2850, 3800, 5200, 6000, 7000, 5500};
+
+FakeFile* fileOf(void* handle) { return static_cast<FakeFile*>(handle); }
+
+// Reads a binary 8-bit PPM; false for anything else (the bytes stay a plain fake raw file).
+bool readPpm(const std::string& path, FakeFile* file)
+{
+    FILE* f = fopen(path.c_str(), "rb");
+    if (!f)
+        return false;
+    int w = 0, h = 0, maxval = 0;
+    char magic[3] = {0, 0, 0};
+    bool ok = fread(magic, 1, 2, f) == 2 && magic[0] == 'P' && magic[1] == '6' &&
+              fscanf(f, "%d %d %d", &w, &h, &maxval) == 3 && w > 0 && h > 0 && w <= 20000 && h <= 20000 &&
+              maxval == 255 && fgetc(f) != EOF;
+    if (ok) {
+        file->rgb.resize(size_t(w) * size_t(h) * 3);
+        ok = fread(file->rgb.data(), 1, file->rgb.size(), f) == file->rgb.size();
+        file->width = w;
+        file->height = h;
+    }
+    fclose(f);
+    if (!ok) {
+        file->rgb.clear();
+        file->width = file->height = 0;
+    }
+    return ok;
+}
 
 void record(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void record(const char* format, ...)
@@ -29,6 +71,7 @@ void record(const char* format, ...)
     va_start(args, format);
     vsnprintf(line, sizeof line, format, args);
     va_end(args);
+    std::lock_guard<std::mutex> hold(g_lock);
     g_log += line;
     g_log += '\n';
 }
@@ -43,6 +86,7 @@ std::string narrow(const wchar_t* text)
 
 char* newText(const char* text)
 {
+    std::lock_guard<std::mutex> hold(g_lock);
     ++g_liveTexts;
     return strdup(text);
 }
@@ -50,6 +94,7 @@ char* newText(const char* text)
 void freeText(char* text)
 {
     if (text) {
+        std::lock_guard<std::mutex> hold(g_lock);
         --g_liveTexts;
         free(text);
     }
@@ -96,12 +141,17 @@ FAKE_EXPORT void fakeDorrinReset()
     fakeDorrinConfig.wbTint = 7;
     fakeDorrinConfig.wbTemperature = 5100;
     fakeDorrinConfig.exifCount = int(sizeof kExif / sizeof kExif[0]);
+    std::lock_guard<std::mutex> hold(g_lock);
     g_log.clear();
     g_callback = nullptr;
     g_callbackData = nullptr;
 }
 
-FAKE_EXPORT const char* fakeDorrinLog() { return g_log.c_str(); }
+FAKE_EXPORT const char* fakeDorrinLog()
+{
+    std::lock_guard<std::mutex> hold(g_lock);
+    return g_log.c_str();
+}
 FAKE_EXPORT int fakeDorrinLiveTexts() { return g_liveTexts; }
 
 // ---- the library's functions ---------------------------------------------------------------
@@ -140,10 +190,39 @@ FAKE_EXPORT bool dorrinHandlesFile(const char* path)
 FAKE_EXPORT void* dorrinOpenFileW(const wchar_t* path)
 {
     record("dorrinOpenFileW %s", narrow(path).c_str());
-    return fakeDorrinConfig.openOk ? &g_fileToken : nullptr;
+    if (!fakeDorrinConfig.openOk)
+        return nullptr;
+    auto* file = new FakeFile;
+    file->tint = fakeDorrinConfig.wbTint;
+    file->temperature = fakeDorrinConfig.wbTemperature;
+    std::string bytes;
+    for (; path && *path; ++path) {  // UTF-32 to UTF-8, for fopen
+        const uint32_t c = uint32_t(*path);
+        if (c < 0x80) {
+            bytes += char(c);
+        } else if (c < 0x800) {
+            bytes += char(0xC0 | (c >> 6));
+            bytes += char(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            bytes += char(0xE0 | (c >> 12));
+            bytes += char(0x80 | ((c >> 6) & 0x3F));
+            bytes += char(0x80 | (c & 0x3F));
+        } else {
+            bytes += char(0xF0 | (c >> 18));
+            bytes += char(0x80 | ((c >> 12) & 0x3F));
+            bytes += char(0x80 | ((c >> 6) & 0x3F));
+            bytes += char(0x80 | (c & 0x3F));
+        }
+    }
+    readPpm(bytes, file);
+    return file;
 }
 
-FAKE_EXPORT void dorrinCloseFile(void* handle) { record("dorrinCloseFile %s", handle ? "file" : "(null)"); }
+FAKE_EXPORT void dorrinCloseFile(void* handle)
+{
+    record("dorrinCloseFile %s", handle ? "file" : "(null)");
+    delete fileOf(handle);
+}
 
 #ifndef FAKE_DORRIN_MINIMAL
 FAKE_EXPORT int32_t dorrinGetExifCount(void*)
@@ -199,8 +278,8 @@ FAKE_EXPORT DorrinLensInfo* dorrinGetLensInfo(void*)
         info->make = newText(std::string(size_t(fakeDorrinConfig.makeLength), 'M').c_str());
     else
         info->make = newText("Fakemaker");
-    info->model = newText("FX-1");
-    info->lens = newText("50mm F1.8");
+    info->model = newText(fakeDorrinConfig.model ? fakeDorrinConfig.model : "FX-1");
+    info->lens = newText(fakeDorrinConfig.lens ? fakeDorrinConfig.lens : "50mm F1.8");
     info->numbers[0] = 50.0;
     return info;
 }
@@ -227,9 +306,11 @@ FAKE_EXPORT bool dorrinSetBlacks(void*, double v)
     return true;
 }
 #ifndef FAKE_DORRIN_MINIMAL
-FAKE_EXPORT bool dorrinSetExposure(void*, float v)
+FAKE_EXPORT bool dorrinSetExposure(void* handle, float v)
 {
     record("dorrinSetExposure %g", double(v));
+    if (handle)
+        fileOf(handle)->exposure = v;
     return true;
 }
 FAKE_EXPORT bool dorrinSetHighlights(void*, int32_t v)
@@ -263,9 +344,19 @@ FAKE_EXPORT bool dorrinSetSharpen(void*, int32_t v)
     record("dorrinSetSharpen %d", v);
     return true;
 }
-FAKE_EXPORT bool dorrinSetWB(void*, int32_t v)
+FAKE_EXPORT bool dorrinSetWB(void* handle, int32_t v)
 {
     record("dorrinSetWB %d", v);
+    if (FakeFile* file = fileOf(handle)) {
+        file->wb = v;
+        if (v >= 1 && v <= 6) {
+            file->tint = 0;
+            file->temperature = kPresetTemperature[v - 1];
+        } else if (v != 129) {
+            file->tint = fakeDorrinConfig.wbTint;
+            file->temperature = fakeDorrinConfig.wbTemperature;
+        }
+    }
     return true;
 }
 FAKE_EXPORT bool dorrinSetProfile(void*, int32_t v)
@@ -278,9 +369,13 @@ FAKE_EXPORT bool dorrinSetCustomWB(void*, int32_t x, int32_t y)
     record("dorrinSetCustomWB %d %d", x, y);
     return true;
 }
-FAKE_EXPORT bool dorrinSetWB_Tint_and_Temperature(void*, int32_t tint, int32_t temperature)
+FAKE_EXPORT bool dorrinSetWB_Tint_and_Temperature(void* handle, int32_t tint, int32_t temperature)
 {
     record("dorrinSetWB_Tint_and_Temperature %d %d", tint, temperature);
+    if (FakeFile* file = fileOf(handle)) {
+        file->tint = tint;
+        file->temperature = temperature;
+    }
     return true;
 }
 
@@ -300,29 +395,35 @@ FAKE_EXPORT bool dorrinPrepareFinalImage(void*)
     return fakeDorrinConfig.finalOk;
 }
 
-FAKE_EXPORT int32_t dorrinGetImageWidth(void*)
+FAKE_EXPORT int32_t dorrinGetImageWidth(void* handle)
 {
     record("dorrinGetImageWidth");
-    return fakeDorrinConfig.width;
+    const FakeFile* file = fileOf(handle);
+    return file && file->width ? file->width : fakeDorrinConfig.width;
 }
-FAKE_EXPORT int32_t dorrinGetImageHeight(void*)
+FAKE_EXPORT int32_t dorrinGetImageHeight(void* handle)
 {
     record("dorrinGetImageHeight");
-    return fakeDorrinConfig.height;
+    const FakeFile* file = fileOf(handle);
+    return file && file->height ? file->height : fakeDorrinConfig.height;
 }
-FAKE_EXPORT int32_t dorrinGetFinalWidth(void*)
+FAKE_EXPORT int32_t dorrinGetFinalWidth(void* handle)
 {
     record("dorrinGetFinalWidth");
-    return fakeDorrinConfig.finalWidth;
+    const FakeFile* file = fileOf(handle);
+    return file && file->width ? file->width : fakeDorrinConfig.finalWidth;
 }
-FAKE_EXPORT int32_t dorrinGetFinalHeight(void*)
+FAKE_EXPORT int32_t dorrinGetFinalHeight(void* handle)
 {
     record("dorrinGetFinalHeight");
-    return fakeDorrinConfig.finalHeight;
+    const FakeFile* file = fileOf(handle);
+    return file && file->height ? file->height : fakeDorrinConfig.finalHeight;
 }
 
-// Pixel (x, y) gets red x, green y, blue 200 (times 257 with 16-bit samples); progress after
-// each row, stopping when the callback answers false.
+// Pixel (x, y) gets red x, green y, blue 200 (times 257 with 16-bit samples); a PPM file gives its
+// own pixels, scaled by 2^exposure and tinted by the white balance against the as-shot one
+// (warmer kelvin: more red, less blue; positive tint: less green). Progress after each row,
+// stopping when the callback answers false.
 FAKE_EXPORT bool dorrinDeliverImage(void* handle, const DorrinRowTransfer* t)
 {
     if (!t) {
@@ -333,11 +434,31 @@ FAKE_EXPORT bool dorrinDeliverImage(void* handle, const DorrinRowTransfer* t)
            t->firstRow, t->rowCount, t->bitsPerSample);
     if (!fakeDorrinConfig.deliverOk || t->firstRow < 0)
         return false;
-    const int rows = t->rowCount < fakeDorrinConfig.height ? t->rowCount : fakeDorrinConfig.height;
+    const FakeFile* file = fileOf(handle);
+    const bool picture = file && !file->rgb.empty();
+    const int width = picture ? file->width : fakeDorrinConfig.width;
+    const int height = picture ? file->height : fakeDorrinConfig.height;
+    double gain[3] = {1, 1, 1};
+    if (picture) {
+        const double e = std::pow(2.0, double(file->exposure));
+        const double k = double(file->temperature > 0 ? file->temperature : 1) /
+                         double(fakeDorrinConfig.wbTemperature > 0 ? fakeDorrinConfig.wbTemperature : 1);
+        gain[0] = e * std::pow(k, 0.6);
+        gain[1] = e * (1.0 - double(file->tint - fakeDorrinConfig.wbTint) / 300.0);
+        gain[2] = e / std::pow(k, 0.6);
+    }
+    const int rows = t->rowCount < height ? t->rowCount : height;
     for (int y = 0; y < rows; ++y) {
-        for (int x = 0; x < fakeDorrinConfig.width; ++x) {
+        for (int x = 0; x < width; ++x) {
             const size_t at = size_t(y) * size_t(t->rowStride) + size_t(x) * size_t(t->pixelStride);
-            const int values[3] = {x, y, 200};
+            int values[3] = {x, y, 200};
+            if (picture) {
+                const unsigned char* src = &file->rgb[(size_t(y) * size_t(width) + size_t(x)) * 3];
+                for (int c = 0; c < 3; ++c) {
+                    const double v = double(src[c]) * gain[c];
+                    values[c] = v > 255.0 ? 255 : (v < 0.0 ? 0 : int(v + 0.5));
+                }
+            }
             unsigned char* dst[3] = {t->red + at, t->green + at, t->blue + at};
             for (int c = 0; c < 3; ++c) {
                 if (t->bitsPerSample == 16) {
@@ -355,9 +476,17 @@ FAKE_EXPORT bool dorrinDeliverImage(void* handle, const DorrinRowTransfer* t)
 }
 
 #ifndef FAKE_DORRIN_MINIMAL
-FAKE_EXPORT bool dorrinGetWB(void*, bool* on, int32_t* mode, int32_t* tint, int32_t* temperature)
+FAKE_EXPORT bool dorrinGetWB(void* handle, bool* on, int32_t* mode, int32_t* tint, int32_t* temperature)
 {
     record("dorrinGetWB tint=%d temperature=%d", *tint, *temperature);
+    const FakeFile* file = fileOf(handle);
+    if (fakeDorrinConfig.wbFollowsSettings && file) {
+        *on = true;
+        *mode = file->wb;
+        *tint = file->tint;
+        *temperature = file->temperature;
+        return true;
+    }
     *on = fakeDorrinConfig.wbOn;
     *mode = fakeDorrinConfig.wbMode;
     *tint = fakeDorrinConfig.wbTint;

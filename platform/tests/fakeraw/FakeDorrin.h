@@ -1,6 +1,12 @@
 // A stand-in raw library for the bridge tests: it exports the dorrin functions the bridge looks
 // up, records every call it receives (one line each) and answers as its configuration says.
 // Tests open it by path and reach the configuration and the log with dlsym.
+//
+// A file whose bytes are a binary PPM ("P6", 8-bit) is developed from its own pixels: it is the
+// size of the picture, exposure scales the samples by 2^EV, and the white balance tints them
+// (see dorrinDeliverImage). Any other file gets the configured size and the x/y gradient.
+// Calls may come from several threads at once (a loader decodes on the pool): the log and the
+// files' states are guarded by one lock.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +26,9 @@ struct FakeDorrinConfig {
     bool wbOn;
     int32_t wbMode, wbTint, wbTemperature;
     int exifCount;               // items served from the built-in table (at most its size)
+    const char* model;           // null: "FX-1"
+    const char* lens;            // null: "50mm F1.8"
+    bool wbFollowsSettings;      // dorrinGetWB reports the white balance the file was developed with
 };
 
 // The symbols the tests look up.

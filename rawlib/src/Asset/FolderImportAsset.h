@@ -1,17 +1,75 @@
 #pragma once
-// The folder import job. For now it carries the one operation that other code needs before the
-// job itself exists: making a folder both in a catalogue and on disk.
+// The folder import job: one row of the ImportJob table run as a resumable task. It starts the
+// folder scanner, places the files that the scanner found and makes their masters and first
+// versions, indexes the new versions' metadata, and keeps its progress in the job's
+// ImportMaster rows. Everything a later call needs is a member.
 
-#include "Asset.h"
+#include "AssetHub.h"
+#include "ImportMasterTable.h"
+#include "ImportSettings.h"
+#include "IoAsset.h"
+#include "MetaVersionList.h"
+#include "Settings.h"
+#include "Workie.h"
 
 #include <QFileInfo>
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QSet>
 #include <QString>
+#include <QUuid>
 
+#include <atomic>
+
+class ContainerAsset;
 class ImageMasterAsset;
+class ImportAssetScanner;
+class PathAsset;
 
-class FolderImportAsset
+class FolderImportAsset : public IoAsset, public Workie
 {
 public:
+    // Row states of the job's files.
+    enum { Listed = 0, MasterMade = 1, Indexed = 2, Finished = 3 };
+    // Steps of run().
+    enum { StepStart = 0, StepSetUp = 1, StepAdd = 2, StepIndex = 4, StepPaths = 5, StepCommit = 6, StepEnded = 8 };
+    static const int kRowsPerPass = 10;
+    static const int kIndexBatch = 1000;
+
+    explicit FolderImportAsset(const QUuid& jobUid);
+    ~FolderImportAsset() override;
+
+    TMReturnStatus run() override;
+    void queued() override;
+    bool valid() override;
+
+    // Progress list
+    QString name() override;
+    QString description() override;
+    QString currentJob() override;
+    QString currentItem() override;
+    int remaining() override;
+    int completed() override;
+    int totalJobs() override;
+    bool isPaused() override;
+    void setPaused(bool paused) override;
+    bool isIdle() override;
+    bool isComplete() override;
+    bool isCancelled() override;
+
+    void setCancel();
+    static bool setup();
+    void updateStatus();
+    void addQueuedChildItems();
+    void addCurrentAssetToQueue();
+    bool deportImageMaster(AssetPtr<ImageMasterAsset> master);
+
+    int importStep() const { return m_importStep; }
+    QUuid jobUid() const { return m_jobUid; }
+    // Counts written by the scanner after each of its batches.
+    void setProgress(int completed, int total);
+
     // Makes every level of a stored catalogue path ("__CATALOG_ROOT__/..." or absolute) exist
     // as a Paths row, a folder container under the level above, and a folder on disk. The
     // reference flag becomes the id part of a new container's reference. False at the first
@@ -24,4 +82,95 @@ public:
     // file, no reader, refused by the file-type preference) sets `skip` and gives null; a
     // folder without a path asset gives null and leaves `skip` alone.
     static AssetPtr<ImageMasterAsset> makeImageMaster(QFileInfo& file, unsigned long long db, bool& skip);
+
+private:
+    class Pass;
+    friend class Pass;
+
+    // Waits for `asset`: records it in `user`; the locked wait list when it is not valid yet.
+    TMWaitList* waitOn(Asset* asset, AutoUser& user);
+    // Whether the last blocking wait ended with an error on `asset`.
+    bool lastWaitFailed(Asset* asset) const;
+    AssetPtr<ContainerAsset> libraryContainer();
+    TMReturnStatus finishJob();
+    TMReturnStatus endJob(int error);
+    // One adding pass; true when it set the step to 4 and run goes on, otherwise `end` ends the call.
+    bool addMastersVersions(TMReturnStatus& end);
+    // The first version of a new master, with its settings and metadata; its child item is
+    // appended to `childItems`.
+    void makeVersion(const QFileInfo& placed, const QFileInfo& source, bool nameChanged,
+                     QList<ContainerChildItem>& childItems);
+    // A master already in the catalogue keeps its versions; a version without any container row
+    // (left by an interrupted import) gets one in the destination container.
+    void addMissingContainerRows(QList<ContainerChildItem>& childItems);
+    TMReturnStatus indexBatch();
+    TMReturnStatus makeMetadataPaths();
+    TMReturnStatus commitBatch();
+
+    std::atomic<bool> m_complete{false};
+    int m_importStep = StepStart;
+    BString m_description;
+    AssetPtr<PathAsset> m_sourcePath;
+    AssetPtr<PathAsset> m_destinationPath;
+    DbID m_destinationRecord;
+    AssetPtr<ContainerAsset> m_destinationContainer;
+    AssetPtr<ImageMasterAsset> m_currentMaster;
+    bool m_inPlace = false;
+    bool m_whereTheyLie = false;
+    bool m_move = false;
+    bool m_recurse = false;
+    bool m_flat = false;
+    BString m_fileTemplate;
+    BString m_folderTemplate;
+    QList<DbID> m_newVersions;
+    QList<QPair<AssetPtr<ContainerAsset>, QList<ContainerChildItem>>> m_queuedChildItems;
+    AssetPtr<ImportAssetScanner> m_scanner;
+    Settings m_devSettings{false};
+    BString m_workingText;
+    std::atomic<bool> m_cancel{false};
+    ImportSettings m_settings;
+    QUuid m_jobUid;
+    AutoUser m_held;
+    int m_fetchMarker = -1;
+    QHash<QString, MetaVersionList> m_metaMap;
+    QStringList m_metaKeys;
+    int m_metaPosition = 0;
+    QList<ImportMasterTable::ImportMaster> m_pendingRows;
+    QList<ImportMasterTable::ImportMaster> m_finishedRows;
+    bool m_progressFlag = false;
+    std::atomic<quint32> m_total{0};
+    std::atomic<quint32> m_completed{0};
+
+    // The asset of the last wait that ended the call blocked.
+    Asset* m_lastWait = nullptr;
+    // Destination folders whose stale temporaries were already removed in this job.
+    QSet<QString> m_sweptFolders;
+};
+
+// The job's question to the user when a file cannot be placed: Retry (1), Ignore (2) or
+// Abort (3). exec() blocks the asking task until the GUI thread has the answer.
+class ImportProblemMessage : public AssetNotification
+{
+public:
+    enum { Retry = 1, Ignore = 2, Abort = 3 };
+    ImportProblemMessage(const BaseAssetPtr& asker, const QString& title, const QString& text);
+    ~ImportProblemMessage() override;
+
+    int exec();
+    void run() override;
+    int answer() const { return m_answer.load(); }
+
+    // Stands in for the message box where no user can answer (tests, programs without a window).
+    static std::atomic<int>* s_presetAnswer;
+
+private:
+    ImportProblemMessage(ImportProblemMessage* source);
+    void ask();
+
+    BaseAssetPtr m_asker;
+    QString m_title;
+    QString m_text;
+    std::atomic<int> m_answer{Retry};
+    ImportProblemMessage* m_source;
+    bool m_answered = false; // under the answer lock
 };

@@ -146,6 +146,10 @@ TMReturnStatus HistogramAsset::run()
         if (!master->valid())
             return TMReturnStatus(TMReturnStatus::Blocked, list);
         list->lock()->unlock();
+        // Nothing to count for a missing file: the histogram stays invalid without failing. Checked
+        // before the reader, whose failure on the missing file would otherwise end the run first.
+        if (!master->fileExists())
+            return complete(0);
         AssetPtr<CameraReaderAsset> readerAsset = master->cameraReaderAsset();
         if (!readerAsset.isNull()) {
             user.record(readerAsset.asset());

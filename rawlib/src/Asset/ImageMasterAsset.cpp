@@ -265,6 +265,24 @@ long ImageMasterAsset::updateProperties()
     return 0;
 }
 
+void ImageMasterAsset::setReference(bool reference)
+{
+    QMutexLocker lock(dataLock());
+    m_row.reference = reference;
+}
+
+void ImageMasterAsset::clearAdded()
+{
+    QMutexLocker lock(dataLock());
+    m_row.isNew = false;
+}
+
+void ImageMasterAsset::setMasterVersionHID(const HID& hid)
+{
+    QMutexLocker lock(dataLock());
+    m_row.masterVersionHID = hid;
+}
+
 void ImageMasterAsset::update(bool)
 {
     // The row is copied under the master lock whoever holds it; the statement runs outside.

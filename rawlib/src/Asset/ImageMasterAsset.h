@@ -73,6 +73,11 @@ public:
 
     // The Master row: read and written under the master lock (several threads change it).
     MasterTableItem row();
+    // Import marks on the row: a file referenced where it lies, a row no longer new, and the
+    // container placement of the master's one version.
+    void setReference(bool reference);
+    void clearAdded();
+    void setMasterVersionHID(const HID& hid);
     void setExifID(const DbID& id);
     void setThumbID(const DbID& id);
     DbID exifID();

@@ -2,6 +2,7 @@
 
 #include "AssetManager.h"
 #include "DbManager.h"
+#include "FolderImportAsset.h"
 #include "Globals.h"
 #include "ImportFileTypes.h"
 #include "MemoryManager.h"
@@ -120,13 +121,14 @@ TMReturnStatus ImportAssetScanner::scanBatch()
     if (!batch.isEmpty()) {
         AssetManager* assets = AssetManager::instance();
         assets->importMasterTable.addMasters(batch);
-        // The job's own counts come from here once the job is an asset of its own.
         const QPair<int, int> progress = assets->importMasterTable.getProgress(m_jobUid);
         {
             QMutexLocker lock(dataLock());
             m_completed = progress.first;
             m_total = progress.second;
         }
+        if (auto* job = dynamic_cast<FolderImportAsset*>(parent().asset()))
+            job->setProgress(progress.first, progress.second);
         if (m_iterator->hasNext() && !m_cancel.load())
             return TMReturnStatus(TMReturnStatus::Yield, nullptr);
     }

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace ImportFilePlacement {
@@ -71,6 +72,8 @@ bool copyVerified(const QString& source, const QString& target, QString& error)
         error = QStringLiteral("cannot write beside ") + target;
         return false;
     }
+    // Held until the temporary is named or gone: a sweep by another import leaves it alone.
+    ::flock(out.handle(), LOCK_EX);
     QCryptographicHash sourceHash(QCryptographicHash::Sha256);
     qint64 copied = 0;
     bool ok = true;
@@ -87,19 +90,21 @@ bool copyVerified(const QString& source, const QString& target, QString& error)
     ok = ok && out.flush() && ::fsync(out.handle()) == 0 && out.size() == copied && copied == in.size();
     QByteArray written;
     ok = ok && hashOf(out, written) && written == sourceHash.result();
-    out.close();
     if (ok)
         out.setPermissions(in.permissions());
     if (!ok) {
         SafeFileCommit::discard(temp);
+        out.close();
         error = QStringLiteral("the copy of ") + source + QStringLiteral(" did not match it");
         return false;
     }
     if (!renameNoReplace(temp, target)) {
         error = QStringLiteral("cannot name ") + target + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
         SafeFileCommit::discard(temp);
+        out.close();
         return false;
     }
+    out.close();
     return true;
 }
 
@@ -118,13 +123,34 @@ bool moveVerified(const QString& source, const QString& target, QString& error)
     return true;
 }
 
+bool sameContent(const QString& first, const QString& second)
+{
+    const QFileInfo a(first), b(second);
+    if (!a.isFile() || !b.isFile() || a.size() != b.size())
+        return false;
+    if (a.canonicalFilePath() == b.canonicalFilePath())
+        return true;
+    QFile fa(first), fb(second);
+    QByteArray da, db;
+    return fa.open(QIODevice::ReadOnly) && fb.open(QIODevice::ReadOnly) && hashOf(fa, da) && hashOf(fb, db) &&
+           da == db;
+}
+
 int removeStaleTemporaries(const QString& folder)
 {
     int removed = 0;
     const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString& name : names)
-        if (isTemporaryName(name) && QFile::remove(folder + QLatin1Char('/') + name))
+    for (const QString& name : names) {
+        if (!isTemporaryName(name))
+            continue;
+        // A temporary that another import is still writing holds a lock; only orphans go.
+        const QString path = folder + QLatin1Char('/') + name;
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly) || ::flock(file.handle(), LOCK_EX | LOCK_NB) != 0)
+            continue;
+        if (QFile::remove(path))
             ++removed;
+    }
     return removed;
 }
 

@@ -17,6 +17,9 @@ bool copyVerified(const QString& source, const QString& target, QString& error);
 // and then the removal of the source.
 bool moveVerified(const QString& source, const QString& target, QString& error);
 
+// Whether two files hold the same bytes (size, then SHA-256).
+bool sameContent(const QString& first, const QString& second);
+
 // Whether a file name is one of our temporaries.
 bool isTemporaryName(const QString& fileName);
 

@@ -200,7 +200,7 @@ bool MetaDataTable::addPath(MetaTableItem& item, unsigned long long db, BUndoDat
         return true; // the node's own wait shows the failure to those who wait on it
     node->setType(item.type);
     if (undo)
-        undo->pathsAdded.append(node->item().id);
+        undo->m_pathsAdded.append(node->item().id);
     return true;
 }
 

@@ -1,40 +1,727 @@
+// The replay of a catalogue change record. Both directions run their steps twice: the checking
+// pass fetches and waits for every asset a step needs and aborts on a missing one before
+// anything is written; the applying pass repeats the steps inside one transaction with all
+// their effects. A step that fails raises Abort; the transaction is rolled back, and the master
+// files the applying pass had moved go back to where they were, so that rows and files agree.
 #include "BUndoData.h"
 
 #include "AssetManager.h"
+#include "CameraReader.h"
+#include "CameraReaderAsset.h"
+#include "CommandServices.h"
+#include "ContainerAsset.h"
+#include "CopyMoveDBCommand.h"
+#include "DbManager.h"
+#include "Globals.h"
+#include "ImageMasterAsset.h"
 #include "MetaDataAsset.h"
-#include "MetaDataTable.h"
+#include "PathAsset.h"
+#include "SnooperHub.h"
+#include "VersionAsset.h"
 
 #include <QDebug>
+#include <QFileInfo>
+#include <QMessageBox>
 
-void BUndoData::undo()
+#include <memory>
+
+namespace {
+
+struct Abort {
+    QString message;
+    bool endsFirstRedo = false;
+};
+
+// One master file move made by the applying pass, to be taken back when the replay fails.
+struct MasterMove {
+    AssetPtr<ImageMasterAsset> master;
+    BString from;
+    BString to;
+    DbID fromPath;
+    BString fromName;
+};
+
+typedef QMap<HID, QPair<DbID, DbID>> ChildMoves;
+
+class Replay
 {
-    MetaDataTable& table = AssetManager::instance()->metaDataTable;
-    for (const DbID& id : qAsConst(pathsAdded)) {
-        MetaTableItem node;
-        node.id = id;
-        if (table.getItem(node, id.db)) {
-            const QString path = node.path;
-            const QString above = path.left(qMax(0, path.lastIndexOf(QLatin1Char(';'))));
-            AssetPtr<MetaDataAsset> parent(
-                AssetManager::instance()->getAsset(BString(above), "metadata", DbID(id.db, 0)));
-            if (!parent.isNull())
-                parent->removeChild(id);
-        }
-        if (!table.setRemoved(id, true))
-            qDebug("Problem undoing pathsAdded");
+public:
+    Replay(BUndoData& record, bool applying) : r(record), applying(applying), tables(AssetManager::instance()) {}
+
+    template <class T> AssetPtr<T> fetch(const DbID& id)
+    {
+        return AssetPtr<T>(tables->getAsset(id, "", false));
     }
+    bool ready(const BaseAssetPtr& a) { return !a.isNull() && a->waitBlock(user) == 0; }
+    void wait(const BaseAssetPtr& a)
+    {
+        if (!a.isNull())
+            a->waitBlock(user);
+    }
+    [[noreturn]] void abort(const QString& message = QString(), bool endsFirstRedo = false)
+    {
+        throw Abort{message, endsFirstRedo};
+    }
+    void waitMetaNode(const AssetPtr<MetaDataAsset>& node)
+    {
+        if (node.isNull())
+            return;
+        if (!node->valid())
+            wait(node);
+        for (AssetPtr<MetaDataAsset> p = node->parentAsset(); !p.isNull(); p = p->parentAsset())
+            wait(p);
+    }
+
+    static ContainerChildItem versionRow(const HID& hid, const DbID& container)
+    {
+        ContainerChildItem item;
+        item.hid = hid;
+        item.id = container;
+        item.type = 2;
+        return item;
+    }
+
+    // ---- steps ----
+
+    void childRows(bool forward)
+    {
+        for (const auto& pair : qAsConst(r.m_childRows)) {
+            AssetPtr<ContainerAsset> container = fetch<ContainerAsset>(pair.first.id);
+            wait(container);
+            if (!applying)
+                continue;
+            ContainerChildItem row = forward ? pair.second : pair.first;
+            if (!forward && !tables->containerTable.updateChildItem(row))
+                abort(QStringLiteral("Problem writing container row"));
+            if (!container.isNull()) {
+                QMutexLocker lock(container->dataLock());
+                container->item.childItemMap()[pair.first.hid] = row;
+                container->item.childListStale = true;
+            }
+            if (forward && !tables->containerTable.updateChildItem(row))
+                abort(QStringLiteral("Problem writing container row"));
+        }
+    }
+
+    void childrenAdded(bool forward)
+    {
+        if (r.m_childrenAdded.isEmpty())
+            return;
+        AssetPtr<ContainerAsset> container = fetch<ContainerAsset>(r.m_childrenAdded.first().second);
+        if (!ready(container))
+            abort(forward ? QStringLiteral("Redo Copy/Move can't get container")
+                          : QStringLiteral("Undo Copy/Move can't get container"));
+        if (!applying)
+            return;
+        QList<ContainerChildItem> items;
+        for (const auto& entry : qAsConst(r.m_childrenAdded)) {
+            ContainerChildItem item = versionRow(entry.first, entry.second);
+            const bool ok = forward ? tables->containerTable.unRemoveHID(entry.first)
+                                    : tables->containerTable.removeHID(entry.first);
+            if (!ok)
+                abort(forward ? QStringLiteral("Redo Copy/Move remove version")
+                              : QStringLiteral("Undo Copy/Move remove version"));
+            // addChildren rewrites the whole row: take its version and order from the row itself,
+            // or the version it names would be lost.
+            ContainerChildItem stored = item;
+            if (forward && tables->containerTable.getItemByHid(stored)) {
+                stored.id = entry.second;
+                item = stored;
+            }
+            items.append(item);
+        }
+        if (forward)
+            container->addChildren(items, true, true);
+        else
+            container->removeChildrenRefs(items, true, true);
+    }
+
+    // Checks every distinct parent named by the map's values.
+    void checkParents(const QMap<DbID, QPair<DbID, HID>>& map, const QString& message)
+    {
+        QList<DbID> seen;
+        for (const auto& value : map) {
+            if (seen.contains(value.first))
+                continue;
+            seen.append(value.first);
+            if (!ready(fetch<ContainerAsset>(value.first)))
+                abort(message);
+        }
+    }
+
+    void containersAdded(bool forward)
+    {
+        if (r.m_containersAdded.isEmpty())
+            return;
+        checkParents(r.m_containersAdded, forward ? QStringLiteral("Redo Copy/Move can't get target container")
+                                                  : QStringLiteral("Undo Copy/Move can't get target container"));
+        if (!applying)
+            return;
+        const QString prefix = forward ? QStringLiteral("Redo") : QStringLiteral("Undo");
+        QList<ContainerChildItem> items;
+        for (auto it = r.m_containersAdded.constBegin(); it != r.m_containersAdded.constEnd(); ++it) {
+            const HID hid = it.value().second;
+            ContainerChildItem item;
+            item.hid = hid;
+            if (forward) {
+                if (!tables->containerTable.unRemoveHID(hid))
+                    abort(prefix + QStringLiteral(" Copy/Move remove containerhid"));
+                if (!tables->containerInfoTable.unRemoveID(it.key()))
+                    abort(prefix + QStringLiteral(" Copy/Move remove container info"));
+                if (!tables->containerTable.getItemByHid(item))
+                    abort(prefix + QStringLiteral(" Copy/Move getItemByHid"));
+            } else {
+                if (!tables->containerTable.getItemByHid(item))
+                    abort(prefix + QStringLiteral(" Copy/Move getItemByHid"));
+                if (!tables->containerTable.removeHID(hid))
+                    abort(prefix + QStringLiteral(" Copy/Move remove containerhid"));
+                if (!tables->containerInfoTable.removeID(it.key()))
+                    abort(prefix + QStringLiteral(" Copy/Move remove container info"));
+            }
+            items.append(item);
+        }
+        // All entries share one parent; the batch goes to the one named last.
+        AssetPtr<ContainerAsset> parent = fetch<ContainerAsset>(r.m_containersAdded.last().first);
+        if (parent.isNull())
+            abort(prefix + QStringLiteral(" Copy/Move can't get target container"));
+        if (forward)
+            parent->addChildren(items, true, true);
+        else
+            parent->removeChildrenRefs(items, true, true);
+    }
+
+    // Moves child rows from the first container of each value to the second (fromFirst) or back.
+    void moveChildren(const ChildMoves& moves, bool fromFirst, const QString& originMessage,
+                      const QString& targetMessage, bool endsFirstRedo)
+    {
+        for (const auto& value : moves) {
+            if (!ready(fetch<ContainerAsset>(value.first)))
+                abort(originMessage, endsFirstRedo);
+            if (!ready(fetch<ContainerAsset>(value.second)))
+                abort(targetMessage, endsFirstRedo);
+        }
+        if (!applying || moves.isEmpty())
+            return;
+        QList<ContainerChildItem> items;
+        QPair<DbID, DbID> group = moves.constBegin().value();
+        auto flush = [&]() {
+            if (items.isEmpty())
+                return;
+            const DbID from = fromFirst ? group.first : group.second;
+            const DbID to = fromFirst ? group.second : group.first;
+            AssetPtr<ContainerAsset> origin = fetch<ContainerAsset>(from);
+            AssetPtr<ContainerAsset> target = fetch<ContainerAsset>(to);
+            if (origin.isNull() || target.isNull())
+                abort(origin.isNull() ? originMessage : targetMessage, endsFirstRedo);
+            origin->removeChildrenRefs(items, true, true);
+            target->addChildren(items, true, true);
+            items.clear();
+        };
+        for (auto it = moves.constBegin(); it != moves.constEnd(); ++it) {
+            if (it.value() != group) {
+                flush();
+                group = it.value();
+            }
+            ContainerChildItem item;
+            item.hid = it.key();
+            tables->containerTable.getItemByHid(item);
+            item.id = fromFirst ? group.second : group.first;
+            items.append(item);
+        }
+        flush();
+    }
+
+    void containersRemoved(bool forward)
+    {
+        if (r.m_containersRemoved.isEmpty())
+            return;
+        const QString prefix = forward ? QStringLiteral("Redo") : QStringLiteral("Undo");
+        checkParents(r.m_containersRemoved, prefix + QStringLiteral(" Copy/Move can't get restore parent container"));
+        if (!applying)
+            return;
+        for (auto it = r.m_containersRemoved.constBegin(); it != r.m_containersRemoved.constEnd(); ++it) {
+            AssetPtr<ContainerAsset> parent = fetch<ContainerAsset>(it.value().first);
+            if (parent.isNull())
+                abort(prefix + QStringLiteral(" Copy/Move can't get restore parent container"));
+            const HID hid = it.value().second;
+            QList<ContainerChildItem> items;
+            if (forward) {
+                ContainerChildItem item;
+                item.hid = hid;
+                item.childID = it.key();
+                item.id = parent->dbId();
+                item.type = 4;
+                items.append(item);
+                if (!tables->containerTable.removeHID(hid))
+                    abort(QStringLiteral("Redo Copy/Move remove containerhid"));
+                if (!tables->containerInfoTable.removeID(it.key()))
+                    abort(QStringLiteral("Redo Copy/Move remove container info"));
+                parent->removeChildrenRefs(items, true, true);
+            } else {
+                if (!tables->containerTable.unRemoveHID(hid))
+                    abort(QStringLiteral("Undo Copy/Move remove containerhid"));
+                if (!tables->containerInfoTable.unRemoveID(it.key()))
+                    abort(QStringLiteral("Undo Copy/Move remove container info"));
+                ContainerChildItem item;
+                item.hid = hid;
+                if (!tables->containerTable.getItemByHid(item))
+                    abort(QStringLiteral("Undo Copy/Move restoring removed containers"));
+                items.append(item);
+                parent->addChildren(items, true, true);
+            }
+        }
+    }
+
+    // The MasterFile row of a master, read by its id.
+    static bool masterFileRow(const DbID& id, MasterFileTableItem& row)
+    {
+        BSqlQuery query(id.db, false);
+        if (!AssetDB::run(query,
+                          QStringLiteral("SELECT filename, pathID, fileDate, xmpDate, uuid FROM MasterFile WHERE id = ?"),
+                          {AssetDB::key(id.id)}) ||
+            !query.next())
+            return false;
+        row.id = id;
+        row.filename = BString(query.value(0).toString());
+        row.setPathID(DbID(id.db, query.value(1).toULongLong()), true);
+        row.fileDate = BString(query.value(2).toString());
+        row.xmpDate = BString(query.value(3).toString());
+        row.uuid = BString(query.value(4).toString());
+        return true;
+    }
+
+    // Points the master's row, key and reader at `path` in folder `pathId`.
+    bool repoint(const AssetPtr<ImageMasterAsset>& master, const BString& path, const DbID& pathId)
+    {
+        MasterFileTableItem row;
+        if (!masterFileRow(master->dbId(), row))
+            return false;
+        row.setPathID(pathId, true);
+        // The mover may have given the file a counter suffix: the row names the file as it lies.
+        row.filename = BString(QFileInfo(path.toQString()).fileName());
+        if (!tables->masterFileTable.updateItem(row))
+            return false;
+        master->rekey(row.filename, pathId);
+        giveReaderPath(master, path);
+        return true;
+    }
+
+    static void giveReaderPath(const AssetPtr<ImageMasterAsset>& master, const BString& path)
+    {
+        AssetPtr<CameraReaderAsset> reader = master->cameraReaderAsset();
+        if (!reader.isNull() && reader->cameraReader())
+            reader->cameraReader()->setFileName(path);
+    }
+
+    void mastersMoved(bool forward)
+    {
+        for (auto it = r.m_mastersMoved.constBegin(); it != r.m_mastersMoved.constEnd(); ++it) {
+            AssetPtr<ImageMasterAsset> master = fetch<ImageMasterAsset>(it.key());
+            if (!ready(master))
+                abort(QStringLiteral("Could get/validate master during undo master move"));
+            if (!applying)
+                continue;
+            const auto& from = forward ? it.value().first : it.value().second;
+            const auto& to = forward ? it.value().second : it.value().first;
+            QMutexLocker lock(master->dataLock());
+            BString source = from.second;
+            BString target = to.second;
+            const int answer = CopyMoveDBCommand::CopySimilarFiles(source, target);
+            if (answer == QMessageBox::Abort) {
+                lock.unlock();
+                if (forward) {
+                    qDebug("Failure to move origianl file");
+                    continue;
+                }
+                abort(QStringLiteral("Failure to move original file"));
+            }
+            MasterFileTableItem before;
+            masterFileRow(master->dbId(), before);
+            moves.append(MasterMove{master, source, target, before.path.id, before.filename});
+            if (!repoint(master, target, to.first))
+                abort(QStringLiteral("Problem writing the moved master's file row"));
+        }
+    }
+
+    // Puts back the files of every master the applying pass moved, newest first, and the
+    // masters' keys with them; the rows go back with the rollback.
+    void moveBack()
+    {
+        for (int i = moves.size() - 1; i >= 0; --i) {
+            MasterMove& m = moves[i];
+            QMutexLocker lock(m.master->dataLock());
+            BString from = m.to;
+            BString to = m.from;
+            const int answer = CopyMoveDBCommand::CopySimilarFiles(from, to);
+            if (answer == QMessageBox::Abort || to.toQString() != m.from.toQString() ||
+                !QFileInfo::exists(m.from.toQString()))
+                qDebug() << "Could not move master file back from" << m.to.toQString() << "to"
+                         << m.from.toQString();
+            m.master->rekey(m.fromName, m.fromPath);
+            giveReaderPath(m.master, to);
+        }
+        moves.clear();
+    }
+
+    void pathsAdded(bool forward)
+    {
+        if (r.m_pathsAdded.isEmpty())
+            return;
+        if (forward) {
+            qDebug("KeywordCommand: Unremoving Paths");
+            if (applying) {
+                for (const DbID& id : qAsConst(r.m_pathsAdded)) {
+                    if (!tables->metaDataTable.setRemoved(id, false)) {
+                        qDebug() << "Problem unremoving:" << id;
+                        qDebug("Rolling back transaction");
+                        abort();
+                    }
+                }
+            }
+        }
+        // Before the applying pass has cleared their marks the nodes are still removed; an asset
+        // made for one then would stay behind as a failed one, so the redo fetches them only there.
+        if (forward && !applying)
+            return;
+        for (const DbID& id : qAsConst(r.m_pathsAdded)) {
+            AssetPtr<MetaDataAsset> node = fetch<MetaDataAsset>(id);
+            if (node.isNull())
+                continue;
+            waitMetaNode(node);
+            if (!applying)
+                continue;
+            AssetPtr<MetaDataAsset> parent = node->parentAsset();
+            if (parent.isNull())
+                continue;
+            if (!parent->valid())
+                wait(parent);
+            if (forward) {
+                const MetaTableItem item = node->item();
+                const QString path = item.path.toQString();
+                parent->addChild(MetaChildItem(id, BString(path.section(QLatin1Char(';'), -1)), item.type,
+                                               node->versionCount()),
+                                 true);
+            } else {
+                parent->removeChild(id, true);
+            }
+        }
+        if (!forward && applying) {
+            for (const DbID& id : qAsConst(r.m_pathsAdded))
+                if (!tables->metaDataTable.setRemoved(id, true))
+                    abort(QStringLiteral("Problem undoing pathsAdded"));
+        }
+    }
+
+    void removedMarks(AssetDB& table, const QList<DbID>& ids, bool remove)
+    {
+        if (!applying)
+            return;
+        for (const DbID& id : ids)
+            if (!(remove ? table.removeID(id) : table.unRemoveID(id)))
+                abort();
+    }
+
+    void versionMeta(bool remove)
+    {
+        if (!applying || r.m_versionMetaRemoved.isEmpty())
+            return;
+        QList<HID> rows = r.m_versionMetaRemoved;
+        if (!tables->browseTable.setDataRemoved(rows, remove, true))
+            abort(QStringLiteral("Problem removing version's meta data"));
+    }
+
+    void versionsRemoved(bool forward)
+    {
+        for (auto it = r.m_versionsRemoved.constBegin(); it != r.m_versionsRemoved.constEnd(); ++it) {
+            AssetPtr<ImageMasterAsset> master = fetch<ImageMasterAsset>(it.value().first);
+            if (!ready(master))
+                abort(QStringLiteral("Undo remove version can't get image master asset"));
+            AssetPtr<ContainerAsset> container = fetch<ContainerAsset>(it.value().second);
+            if (!ready(container))
+                abort(QStringLiteral("Undo remove version can't get container asset"));
+            if (!applying)
+                continue;
+            const DbID version = it.key().first;
+            const HID hid = it.key().second;
+            if (forward) {
+                tables->versionTable.removeID(version);
+                tables->containerTable.removeHID(hid);
+            } else {
+                tables->versionTable.unRemoveID(version);
+                tables->containerTable.unRemoveHID(hid);
+            }
+            ContainerChildItem item;
+            item.hid = hid;
+            tables->containerTable.getItemByHid(item);
+            QList<ContainerChildItem> items{item};
+            if (forward) {
+                container->removeChildrenRefs(items, true, true);
+                master->removeVersion(version);
+            } else {
+                container->addChildrenRefs(items, true);
+                master->appendVersion(version);
+            }
+        }
+    }
+
+    void associations(const QMap<DbID, MetaVersionList>& map, bool remove, const QString& failure,
+                      bool undoing)
+    {
+        if (map.isEmpty())
+            return;
+        if (applying) {
+            for (auto it = map.constBegin(); it != map.constEnd(); ++it) {
+                MetaVersionList copy = it.value();
+                if (!tables->browseTable.setVersionsRemoved(copy, remove, true)) {
+                    if (!undoing)
+                        qDebug("Rolling back transaction");
+                    abort(failure);
+                }
+            }
+        }
+        for (auto it = map.constBegin(); it != map.constEnd(); ++it) {
+            AssetPtr<MetaDataAsset> node = fetch<MetaDataAsset>(it.key());
+            if (node.isNull()) {
+                if (undoing && remove)
+                    qDebug("MDA is null during undo");
+                continue;
+            }
+            waitMetaNode(node);
+            if (!applying || !node->valid())
+                continue;
+            const bool told = remove ? node->notifyVersionsRemoved(it.value()) : node->notifyVersionsAdded(it.value());
+            if (!told)
+                break;
+        }
+    }
+
+    void mastersRemoved(bool remove)
+    {
+        if (!applying)
+            return;
+        for (const DbID& id : qAsConst(r.m_mastersRemoved)) {
+            const bool ok = remove ? tables->masterTable.removeID(id) && tables->masterFileTable.removeID(id)
+                                   : tables->masterTable.unRemoveID(id) && tables->masterFileTable.unRemoveID(id);
+            if (!ok)
+                abort(remove ? QStringLiteral("Problems redoing remove master")
+                             : QStringLiteral("Problems undoing remove master"));
+        }
+    }
+
+    void stacksToggled(bool forward)
+    {
+        if (r.m_stacksToggled.isEmpty())
+            return;
+        const QString way = forward ? QStringLiteral("redoing") : QStringLiteral("undoing");
+        qDebug().noquote() << way + QStringLiteral(" toggled stacks");
+        for (const DbID& id : qAsConst(r.m_stacksToggled)) {
+            AssetPtr<ContainerAsset> stack = fetch<ContainerAsset>(id);
+            wait(stack);
+            if (stack.isNull() || !stack->valid())
+                abort(QStringLiteral("Stack asset not valid %1 toggled stacks").arg(way));
+            if (!applying)
+                continue;
+            bool open;
+            {
+                QMutexLocker lock(stack->dataLock());
+                open = stack->item.open;
+            }
+            if (!stack->setOpen(!open, true, true))
+                abort();
+            stack->sendAssetChanged();
+            SnooperHub::postStackStateChanged(id, !open);
+        }
+    }
+
+    void masterFileRows(bool after)
+    {
+        for (auto it = r.m_masterFileRows.constBegin(); it != r.m_masterFileRows.constEnd(); ++it) {
+            AssetPtr<ImageMasterAsset> master = fetch<ImageMasterAsset>(it.key());
+            if (master.isNull())
+                continue;
+            wait(master);
+            AssetPtr<PathAsset> folder = master->pathAsset();
+            if (folder.isNull())
+                continue;
+            wait(folder);
+            if (!applying)
+                continue;
+            MasterFileTableItem row = after ? it.value().second : it.value().first;
+            QMutexLocker lock(master->dataLock());
+            if (!tables->masterFileTable.updateItem(row))
+                abort(QStringLiteral("Problem writing master file row"));
+            master->rekey(row.filename, folder->dbId());
+            giveReaderPath(master, master->filePathName());
+        }
+    }
+
+    void associationsMoved(bool forward)
+    {
+        if (!applying)
+            return;
+        for (auto it = r.m_associationsMoved.constBegin(); it != r.m_associationsMoved.constEnd(); ++it) {
+            BrowseTableItem row;
+            row.hid = it.key();
+            tables->browseTable.getChildItem(row);
+            const auto& place = forward ? it.value().second : it.value().first;
+            if (!tables->browseTable.moveItem(row, place.first, place.second, true))
+                abort(QStringLiteral("Problems redoing m_associationsMoved"));
+        }
+    }
+
+    void versionRows(bool after)
+    {
+        for (auto it = r.m_versionRows.constBegin(); it != r.m_versionRows.constEnd(); ++it) {
+            AssetPtr<VersionAsset> version = fetch<VersionAsset>(it.key());
+            if (version.isNull())
+                continue;
+            wait(version);
+            if (!applying)
+                continue;
+            VersionTableItem row = after ? it.value().second : it.value().first;
+            if (!tables->versionTable.updateItem(row))
+                abort(QStringLiteral("Problem writing version row"));
+            version->setRow(row);
+            version->sendAssetChanged();
+        }
+    }
+
+    void xmpMasters(bool always)
+    {
+        if (!applying || r.m_xmpMasters.isEmpty())
+            return;
+        const bool temporary = r.m_db == DbManager::s_tmpDb;
+        if (always || temporary || !globals || globals->DoAllowCatalogXMPCreation)
+            CommandServices::queueXmpMasters(r.m_xmpMasters, temporary);
+    }
+
+    void redoSteps()
+    {
+        childRows(true);
+        if (!r.m_firstRedo) {
+            childrenAdded(true);
+            containersAdded(true);
+            moveChildren(r.m_childrenMoved, true, QStringLiteral("Redo Copy/Move can't get O parent container/c"),
+                         QStringLiteral("Redo Copy/Move can't get t parent container/c"), true);
+            const QString parents = QStringLiteral("Redo Copy/Move can't get restore parent container");
+            moveChildren(r.m_restoreParents, true, parents, parents, true);
+            containersRemoved(true);
+            mastersMoved(true);
+            pathsAdded(true);
+            removedMarks(tables->thumbTable, r.m_thumbsRemoved, true);
+            removedMarks(tables->newSettingsTable, r.m_settingsRemoved, true);
+            versionMeta(true);
+            versionsRemoved(true);
+            if (!r.m_associationsAdded.isEmpty())
+                qDebug("Redoing associations added");
+            associations(r.m_associationsAdded, false, QString(), false);
+            if (!r.m_associationsRemoved.isEmpty())
+                qDebug("redoing associations removed");
+            associations(r.m_associationsRemoved, true, QString(), false);
+            mastersRemoved(true);
+            stacksToggled(true);
+        }
+        masterFileRows(true);
+        associationsMoved(true);
+        versionRows(true);
+        xmpMasters(true);
+    }
+
+    void undoSteps()
+    {
+        childRows(false);
+        childrenAdded(false);
+        containersRemoved(false);
+        const QString parents = QStringLiteral("Undo Copy/Move can't get restore parent container");
+        moveChildren(r.m_restoreParents, false, parents, parents, false);
+        containersAdded(false);
+        moveChildren(r.m_childrenMoved, false, QStringLiteral("Undo Copy/Move can't get O parent container/c"),
+                     QStringLiteral("Undo Copy/Move can't get t parent container/c"), false);
+        mastersMoved(false);
+        mastersRemoved(false);
+        masterFileRows(false);
+        versionsRemoved(false);
+        removedMarks(tables->thumbTable, r.m_thumbsRemoved, false);
+        removedMarks(tables->newSettingsTable, r.m_settingsRemoved, false);
+        versionMeta(false);
+        associations(r.m_associationsAdded, true, QStringLiteral("Problem undoing associationsAdded"), true);
+        associationsMoved(false);
+        pathsAdded(false);
+        associations(r.m_associationsRemoved, false, QString(), true);
+        versionRows(false);
+        stacksToggled(false);
+        xmpMasters(false);
+    }
+
+    BUndoData& r;
+    const bool applying;
+    AssetManager* tables;
+    AutoUser user;
+    QList<MasterMove> moves;
+};
+
+} // namespace
+
+BUndoData::BUndoData() = default;
+
+void BUndoData::clear()
+{
+    *this = BUndoData();
 }
 
 bool BUndoData::redo()
 {
-    qDebug("KeywordCommand: Unremoving Paths");
-    MetaDataTable& table = AssetManager::instance()->metaDataTable;
-    for (const DbID& id : qAsConst(pathsAdded)) {
-        if (!table.setRemoved(id, false)) {
-            qDebug("Problem unremoving: %d", int(id.id));
-            qDebug("Rolling back transaction");
-            return false;
+    return replay(true);
+}
+
+bool BUndoData::undo()
+{
+    return replay(false);
+}
+
+bool BUndoData::replay(bool forward)
+{
+    std::unique_ptr<BSqlQuery> query;
+    std::unique_ptr<Replay> applying;
+    bool begun = false;
+    bool ok = false;
+    try {
+        {
+            Replay check(*this, false);
+            forward ? check.redoSteps() : check.undoSteps();
         }
+        query.reset(new BSqlQuery(m_db, true));
+        query->connection().transaction(false);
+        begun = true;
+        applying.reset(new Replay(*this, true));
+        forward ? applying->redoSteps() : applying->undoSteps();
+        query->connection().commit();
+        begun = false;
+        ok = true;
+    } catch (const Abort& failure) {
+        if (!failure.message.isEmpty())
+            QMessageLogger().debug().noquote() << failure.message;
+        if (failure.endsFirstRedo)
+            m_firstRedo = false;
+    } catch (...) {
+        qDebug("Catalogue change replay failed");
     }
+    if (!ok) {
+        if (begun) {
+            try {
+                query->connection().rollback();
+            } catch (...) {
+            }
+        }
+        query.reset();
+        if (applying)
+            applying->moveBack();
+        return false;
+    }
+    query.reset();
+    if (!m_xmpMasters.isEmpty())
+        CommandServices::wakeXmpWriter();
+    if (forward)
+        m_firstRedo = false;
     return true;
 }

@@ -1,20 +1,77 @@
 #pragma once
-// What a catalogue command keeps to undo and redo its changes to the metadata tree: the nodes it
-// added and, per node, the browse rows it added and removed.
+// The record of the catalogue changes one command made, and their replay: redo() makes them
+// again, undo() takes them back. A record covers one catalogue; each replay runs its steps
+// twice, a checking pass that only fetches and waits for the assets, then an applying pass in
+// one transaction. Rows are all-or-nothing; master files moved by a replay that then fails are
+// moved back (see BUndoData.cpp).
 
+#include "BString.h"
+#include "ContainerChildItem.h"
 #include "DbID.h"
+#include "MasterFileTable.h"
 #include "MetaVersionList.h"
+#include "NewSettingsItem.h"
+#include "VersionTable.h"
 
 #include <QList>
 #include <QMap>
+#include <QPair>
+#include <QString>
 
 struct BUndoData {
-    // Marks the added nodes removed again, each taken out of its parent's children.
-    void undo();
-    // Marks them live again; stops at the first that fails.
-    bool redo();
+    BUndoData();
+    BUndoData(const BUndoData&) = default;
+    BUndoData& operator=(const BUndoData&) = default;
+    ~BUndoData() = default;
 
-    QList<DbID> pathsAdded;
-    QMap<DbID, MetaVersionList> metaVersionsAdded;
-    QMap<DbID, MetaVersionList> metaVersionsRemoved;
+    // Back to the empty record: every member empty, m_firstRedo true, m_db 0.
+    void clear();
+    // True when every step succeeded and the transaction was committed.
+    bool redo();
+    bool undo();
+
+    // The next redo() is the one run right after the push: the command made the changes of
+    // the structural steps itself, so only the row rewrites, moves and sidecar queueing run.
+    bool m_firstRedo = true;
+    // container -> (parent container, hid of its row in the parent)
+    QMap<DbID, QPair<DbID, HID>> m_containersAdded;
+    // (hid of the version row, container)
+    QList<QPair<HID, DbID>> m_childrenAdded;
+    // hid -> (origin container, target container)
+    QMap<HID, QPair<DbID, DbID>> m_childrenMoved;
+    // hid -> (parent to restore on undo, new parent)
+    QMap<HID, QPair<DbID, DbID>> m_restoreParents;
+    // master -> ((old path id, old full path), (new path id, new full path))
+    QMap<DbID, QPair<QPair<DbID, BString>, QPair<DbID, BString>>> m_mastersMoved;
+    // Replayed by the owning command, not here.
+    QList<QPair<BString, BString>> m_filesMoved;
+    QList<QPair<BString, BString>> m_filesCopied;
+    QList<DbID> m_stacksToggled;
+    QMap<DbID, QPair<DbID, HID>> m_containersRemoved;
+    // (version, hid of its row) -> (master, container)
+    QMap<QPair<DbID, HID>, QPair<DbID, DbID>> m_versionsRemoved;
+    QList<DbID> m_mastersRemoved;
+    QList<DbID> m_settingsRemoved;
+    QList<DbID> m_thumbsRemoved;
+    QList<DbID> m_pathsAdded;
+    QMap<DbID, MetaVersionList> m_associationsAdded;
+    QMap<DbID, MetaVersionList> m_associationsRemoved;
+    // browse row -> ((old node, old value), (new node, new value))
+    QMap<HID, QPair<QPair<DbID, QString>, QPair<DbID, QString>>> m_associationsMoved;
+    QList<HID> m_versionMetaRemoved;
+    QList<QPair<DbID, QString>> m_spareIdTextsA;
+    QList<QPair<DbID, QString>> m_spareIdTextsB;
+    // version -> (row before, row after)
+    QMap<DbID, QPair<VersionTableItem, VersionTableItem>> m_versionRows;
+    // master -> (row before, row after)
+    QMap<DbID, QPair<MasterFileTableItem, MasterFileTableItem>> m_masterFileRows;
+    // (container row before, after); hid and container are the same in both
+    QList<QPair<ContainerChildItem, ContainerChildItem>> m_childRows;
+    QList<NewSettingsItem> m_spareSettingsA;
+    QList<NewSettingsItem> m_spareSettingsB;
+    QList<DbID> m_xmpMasters;
+    unsigned long long m_db = 0;
+
+private:
+    bool replay(bool forward);
 };

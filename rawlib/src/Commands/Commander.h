@@ -1,36 +1,71 @@
 #pragma once
-// The process-wide command stack and the hub of the hot version: the version the user works on.
-// The undo stack's commands join with the command work; so far it carries the hot version.
+// The library's one command stack (undo limit 255) and the hub of state that many views share:
+// the hot version with its immediate and settled notices, hover relays, status messages (to
+// the debug log only), the last browsed selection and preview rebuilds.
 
 #include "Asset.h"
+#include "BUndoStack.h"
 
-#include <QObject>
+#include <QElapsedTimer>
+#include <QPointF>
+#include <QTimer>
 
 class VersionAsset;
-
-class BUndoStack : public QObject
-{
-    Q_OBJECT
-public:
-    explicit BUndoStack(QObject* parent = nullptr) : QObject(parent) {}
-};
 
 class Commander : public BUndoStack
 {
     Q_OBJECT
 public:
-    // Made on first use.
+    explicit Commander(QObject* parent = nullptr);
+
+    // Made on first use, never deleted.
     static Commander* instance();
     static Commander* s_instance;
 
-    AssetPtr<VersionAsset> hotVersion() const { return m_hot; }
-    // Makes the version hot and announces it when it differs from the hot one.
     void setHotness(const AssetPtr<VersionAsset>& version);
+    void sendMouseHover(DbID id, QPointF pos);
+    void sendMouseHoverLeave();
+    // Debug log only; the duration and the area flag change nothing.
+    void showMessage(const QString& text, double seconds, bool area);
+    void setupAlphaMessages();
+    void setLastDBSelection(const QList<DbID>& containers);
+    void setLastFSSelection(QString folder);
+    void restoreLastSelection();
+
+    AssetPtr<VersionAsset> hotVersion;
+
+    // The settle waits, in milliseconds.
+    static constexpr int kSettleMs = 100;
+    static constexpr int kPreviousGapMs = 2000;
+
+public Q_SLOTS:
+    virtual void copySettings();
+    virtual void copySelectiveSettings();
+    virtual void pasteSettings(bool justHot);
+    void pasteSettings() { pasteSettings(false); }
+    virtual void pasteSettingsHot();
+    virtual void rebuildPreviews();
+    void containerSelectionChanged(QWidget* view, bool addSelection);
+    void containerSelectionChanged(QWidget* view) { containerSelectionChanged(view, false); }
+    void containerSelectionChanged() { containerSelectionChanged(nullptr, false); }
+    void hotTimeout();
+    void handleSelectionListChange();
 
 Q_SIGNALS:
-    void hotnessChanged(const AssetPtr<VersionAsset>& version);
+    void hotnessChanged(AssetPtr<VersionAsset> newhot);
+    void hotnessChangedAWhileAgo(AssetPtr<VersionAsset> newhot);
+    void hotnessVisibilityChanged(bool visible);
+    void versionHover(DbID id, QPointF pos);
+    void hoverLeave();
 
 private:
-    Commander() = default;
-    AssetPtr<VersionAsset> m_hot;
+    // Milliseconds since the stamp on the monotonic clock; a missing stamp is long ago.
+    qint64 sinceStamp(qint64 stamp) const;
+
+    bool m_restoring = false;
+    QTimer m_hotTimer;
+    QElapsedTimer m_clock;
+    qint64 m_lastHotChange = -1;
+    qint64 m_previousHotChange = -1;
+    bool m_hotChanged = false;
 };

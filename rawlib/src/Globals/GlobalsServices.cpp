@@ -25,10 +25,6 @@ LMV_WEAK CIptcDataManager* createIptcDataManager() { return nullptr; }
 LMV_WEAK void destroyIptcDataManager(CIptcDataManager*) {}
 LMV_WEAK SoftProofingDataController* createSoftProofingDataController() { return nullptr; }
 LMV_WEAK void destroySoftProofingDataController(SoftProofingDataController*) {}
-LMV_WEAK Rename* createRename() { return nullptr; }
-LMV_WEAK void destroyRename(Rename*) {}
-LMV_WEAK RenameFormats* createRenameFormats() { return nullptr; }
-LMV_WEAK void destroyRenameFormats(RenameFormats*) {}
 LMV_WEAK void destroyBatchController(BatchController*) {}
 LMV_WEAK bool batchQueueCollectable(BatchQueue*) { return false; }
 LMV_WEAK void destroyBatchQueue(BatchQueue*) {}

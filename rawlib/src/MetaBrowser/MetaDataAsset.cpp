@@ -293,7 +293,7 @@ bool MetaDataAsset::addVersions(QList<BrowseTableItem>& items, bool notify, BUnd
         if (entry.hid.isNull())
             browseTable().addChildItem(node, entry, node.id.db, false);
         if (undo)
-            recordVersion(undo->metaVersionsAdded, node, entry);
+            recordVersion(undo->m_associationsAdded, node, entry);
         if (notify)
             records.append(versionRecord(entry));
         QMutexLocker lock(dataLock());
@@ -322,7 +322,7 @@ bool MetaDataAsset::removeVersions(QList<BrowseTableItem>& items, bool notify, B
             --m_item.versionCount;
         }
         if (undo)
-            recordVersion(undo->metaVersionsRemoved, node, entry);
+            recordVersion(undo->m_associationsRemoved, node, entry);
         if (notify)
             records.append(versionRecord(entry));
     }

@@ -50,6 +50,7 @@ enum Tag : unsigned short {
     kDefaultCropSize = 50720,
     kColorMatrix1 = 50721,
     kColorMatrix2 = 50722,
+    kAnalogBalance = 50727,
     kAsShotNeutral = 50728,
     kIlluminant1 = 50778,
     kIlluminant2 = 50779,
@@ -408,6 +409,13 @@ void readColour(const Directory& ifd0, DngLayout& l)
         for (int i = 0; i < 3; ++i)
             l.asShotNeutral[i] = n[i];
         l.hasNeutral = true;
+    }
+    if (ifd0.has(kAnalogBalance)) {
+        const QVector<double> b = ifd0.numbers(kAnalogBalance, 4);
+        if (b.size() != 3 || !(b[0] >= 1e-6 && b[1] >= 1e-6 && b[2] >= 1e-6) || !(b[0] + b[1] + b[2] <= 1e6))
+            refuse(QStringLiteral("the analog balance is not three positive values"));
+        for (int i = 0; i < 3; ++i)
+            l.analogBalance[i] = b[i];
     }
 }
 

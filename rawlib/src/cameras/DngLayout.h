@@ -47,6 +47,8 @@ struct DngLayout
     // Colour.
     bool hasNeutral = false;
     double asShotNeutral[3] = {1, 1, 1};
+    // Gains already in the stored samples, per colour; the neutral is given in their space.
+    double analogBalance[3] = {1, 1, 1};
     QVector<double> colorMatrix1, colorMatrix2; // 3x3, XYZ to camera, row by row
     int illuminant1 = 0, illuminant2 = 0;
 

@@ -80,8 +80,10 @@ void DngRawRoute::applyToEngine()
     e.setBigEndian(!l.littleEndian);
     e.setByteOrder(l.littleEndian ? 'I' : 'M');
 
-    // As-shot multipliers: the inverse of the neutral, relative to green.
-    const double* n = l.asShotNeutral;
+    // As-shot multipliers: the inverse of the neutral, relative to green. The neutral is given in
+    // the space of the stored samples; without their analog balance it is the camera's own.
+    const double* ab = l.analogBalance;
+    const double n[3] = {l.asShotNeutral[0] / ab[0], l.asShotNeutral[1] / ab[1], l.asShotNeutral[2] / ab[2]};
     const float red = float(n[1] / n[0]), blue = float(n[1] / n[2]);
     float* wb = e.whitebal();
     wb[0] = red;
@@ -168,7 +170,11 @@ int DngRawRoute::decompressRawData(IMemoryBufferPtr<unsigned short>& out, IMemor
         const int x = l.activeArea.left() + p % 2, y = l.activeArea.top() + p / 2;
         blacks[l.channelAt(x, y)] = unsigned(std::lround(l.black[p]));
     }
-    if (!table || !table->init(l.lookupBits(), blacks, l.whiteLevel, m_engine->whitebal()))
+    // Gains already in the samples are divided out before the reader's own are applied.
+    const float* wb = m_engine->whitebal();
+    const float gains[4] = {float(wb[0] / l.analogBalance[0]), float(wb[1] / l.analogBalance[1]),
+                            float(wb[2] / l.analogBalance[1]), float(wb[3] / l.analogBalance[2])};
+    if (!table || !table->init(l.lookupBits(), blacks, l.whiteLevel, gains))
         return fail(QStringLiteral("the lookup table could not be made"));
     std::unique_ptr<ILosslessJpegDngDecoder> jpeg;
     if (l.compression == 7)

@@ -13,6 +13,8 @@
 
 #include <sys/stat.h>
 
+#include <sys/file.h>
+
 namespace {
 
 QByteArray bytes(int size)
@@ -116,6 +118,18 @@ TEST(ImportFilePlacement, StaleTemporariesGoAndNothingElse)
     EXPECT_EQ(ImportFilePlacement::removeStaleTemporaries(dir.path()), 2);
     EXPECT_EQ(entries(dir.path()), QStringList({QStringLiteral(".hidden.jpg"), QStringLiteral(".x.jpg.notHex.part"),
                                                 QStringLiteral("c.jpg"), QStringLiteral("keep.part")}));
+
+    // A temporary that a running import still writes (and so holds locked) is no orphan.
+    const QString busy = dir.path() + QStringLiteral("/.d.jpg.12ab.part");
+    write(busy, "x");
+    QFile writer(busy);
+    ASSERT_TRUE(writer.open(QIODevice::ReadWrite));
+    ASSERT_EQ(::flock(writer.handle(), LOCK_EX), 0);
+    EXPECT_EQ(ImportFilePlacement::removeStaleTemporaries(dir.path()), 0);
+    EXPECT_TRUE(QFileInfo::exists(busy));
+    writer.close();
+    EXPECT_EQ(ImportFilePlacement::removeStaleTemporaries(dir.path()), 1);
+    EXPECT_FALSE(QFileInfo::exists(busy));
 }
 
 } // namespace

@@ -21,6 +21,7 @@
 #include <tiffio.h>
 
 #include <cmath>
+#include <functional>
 #include <cstdio>
 #include <vector>
 
@@ -31,10 +32,13 @@ namespace {
 // A smooth image, so that the JPEG comparison measures the codec and not noise.
 uint16_t smoothValue(int x, int y, int c) { return uint16_t((x * 97 + y * 53 + c * 9000) % 60000 + 2000); }
 
-class SmoothSource : public TestFilter
+using ValueOf = std::function<uint16_t(int x, int y, int c)>;
+
+// A source step whose pixels a function gives.
+class FunctionSource : public TestFilter
 {
 public:
-    explicit SmoothSource(QSize size) : m_size(size) {}
+    FunctionSource(QSize size, ValueOf value) : m_size(size), m_value(std::move(value)) {}
     QString name() const override { return QStringLiteral("Source"); }
     bool isPixelSource(const ProcessingSettings&, const PipeSettings&) override { return true; }
     QSize size(const ProcessingSettings&, const PipeSettings&, const QSize&) override { return m_size; }
@@ -46,12 +50,45 @@ public:
         for (int c = 0; c < 3; ++c)
             for (int y = 0; y < a.height(); ++y)
                 for (int x = 0; x < a.width(); ++x)
-                    px(img, x, y, c) = smoothValue(tile.x() + x, tile.y() + y, c);
+                    px(img, x, y, c) = m_value(tile.x() + x, tile.y() + y, c);
     }
 
 private:
     QSize m_size;
+    ValueOf m_value;
 };
+
+// The 16-bit photograph of the test data (600 x 400 RGB), as libtiff decodes it.
+struct Photo
+{
+    int w = 0, h = 0;
+    std::vector<uint16_t> v;
+    uint16_t at(int x, int y, int c) const { return v[(size_t(y) * size_t(w) + size_t(x)) * 3 + size_t(c)]; }
+};
+
+const Photo& photograph()
+{
+    static const Photo photo = [] {
+        Photo p;
+        TIFF* tif = TIFFOpen(LMV_TESTDATA_DIR "/photos/coffee_rgb16.tif", "r");
+        if (!tif)
+            return p;
+        uint32_t w = 0, h = 0;
+        TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
+        TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
+        p.w = int(w);
+        p.h = int(h);
+        p.v.resize(size_t(w) * h * 3);
+        for (uint32_t y = 0; y < h; ++y)
+            if (TIFFReadScanline(tif, p.v.data() + size_t(y) * w * 3, y, 0) != 1) {
+                p.v.clear();
+                break;
+            }
+        TIFFClose(tif);
+        return p;
+    }();
+    return photo;
+}
 
 // The source pixel that lands at output (ox, oy) under a rotation.
 QPoint sourceOf(int rotation, int ox, int oy, int w, int h)
@@ -139,12 +176,12 @@ protected:
         TileSize::s_width = savedW;
         TileSize::s_height = savedH;
     }
-    AssetPtr<TileStack> makeStack(QSize size, int tile, bool smooth)
+    AssetPtr<TileStack> makeStack(QSize size, int tile, const ValueOf& value = ValueOf())
     {
         TileSize::s_width = TileSize::s_height = tile;
         auto* pipe = new ImagePipeline; // kept for the tiles that outlive the test
-        if (smooth)
-            pipe->addFilter(new SmoothSource(size), ImagePipeline::Last);
+        if (value)
+            pipe->addFilter(new FunctionSource(size, value), ImagePipeline::Last);
         else
             pipe->addFilter(new SourceFilter(size), ImagePipeline::Last);
         pipe->numberSteps();
@@ -163,85 +200,107 @@ protected:
 
 TEST_F(OutputAssets, TiffRowsEqualTheTurnedStack)
 {
-    const int w = 300, h = 170;
-    AssetPtr<TileStack> stack = makeStack(QSize(w, h), 128, false);
-    for (bool sixteen : {true, false})
-        for (int rotation = 0; rotation < 4; ++rotation) {
-            const QString name = path(QString("r%1_%2.tif").arg(rotation).arg(sixteen ? 16 : 8));
-            AssetPtr<TiffOutputAsset> out(new TiffOutputAsset(BaseAssetPtr()));
-            out->setImage(stack);
-            out->setFileName(BString(name));
-            out->setRotation(rotation);
-            out->set16Bit(sixteen);
-            ASSERT_EQ(runOutput(out.get()), 0) << rotation;
-            EXPECT_TRUE(out->valid());
-            TIFF* tif = TIFFOpen(QFile::encodeName(name).constData(), "r");
-            ASSERT_NE(tif, nullptr) << name.toStdString();
-            uint32_t tw = 0, th = 0;
-            uint16_t bps = 0, spp = 0;
-            TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &tw);
-            TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &th);
-            TIFFGetField(tif, TIFFTAG_BITSPERSAMPLE, &bps);
-            TIFFGetField(tif, TIFFTAG_SAMPLESPERPIXEL, &spp);
-            const QSize expected = (rotation & 1) ? QSize(h, w) : QSize(w, h);
-            EXPECT_EQ(int(tw), expected.width());
-            EXPECT_EQ(int(th), expected.height());
-            EXPECT_EQ(bps, sixteen ? 16 : 8);
-            EXPECT_EQ(spp, 3);
-            std::vector<unsigned char> row(size_t(TIFFScanlineSize(tif)));
-            int mismatches = 0;
-            for (uint32_t oy = 0; oy < th; ++oy) {
-                ASSERT_EQ(TIFFReadScanline(tif, row.data(), oy, 0), 1);
-                for (uint32_t ox = 0; ox < tw; ++ox) {
-                    const QPoint s = sourceOf(rotation, int(ox), int(oy), w, h);
-                    for (int c = 0; c < 3; ++c) {
-                        const uint16_t want = sourceValue(s.x(), s.y(), c);
-                        const int got = sixteen ? reinterpret_cast<uint16_t*>(row.data())[ox * 3 + c]
-                                                : row[ox * 3 + c];
-                        if (got != (sixteen ? want : want >> 8))
-                            ++mismatches;
+    const Photo& photo = photograph();
+    ASSERT_FALSE(photo.v.empty());
+    const struct {
+        const char* name;
+        QSize size;
+        ValueOf value;
+    } sources[] = {{"pattern", QSize(300, 170), sourceValue},
+                   {"photograph", QSize(photo.w, photo.h), [&](int x, int y, int c) { return photo.at(x, y, c); }}};
+    for (const auto& src : sources) {
+        SCOPED_TRACE(src.name);
+        const int w = src.size.width(), h = src.size.height();
+        AssetPtr<TileStack> stack = makeStack(src.size, 128, src.value);
+        for (bool sixteen : {true, false})
+            for (int rotation = 0; rotation < 4; ++rotation) {
+                const QString name = path(QString("%3_r%1_%2.tif").arg(rotation).arg(sixteen ? 16 : 8).arg(src.name));
+                AssetPtr<TiffOutputAsset> out(new TiffOutputAsset(BaseAssetPtr()));
+                out->setImage(stack);
+                out->setFileName(BString(name));
+                out->setRotation(rotation);
+                out->set16Bit(sixteen);
+                ASSERT_EQ(runOutput(out.get()), 0) << rotation;
+                EXPECT_TRUE(out->valid());
+                TIFF* tif = TIFFOpen(QFile::encodeName(name).constData(), "r");
+                ASSERT_NE(tif, nullptr) << name.toStdString();
+                uint32_t tw = 0, th = 0;
+                uint16_t bps = 0, spp = 0;
+                TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &tw);
+                TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &th);
+                TIFFGetField(tif, TIFFTAG_BITSPERSAMPLE, &bps);
+                TIFFGetField(tif, TIFFTAG_SAMPLESPERPIXEL, &spp);
+                const QSize expected = (rotation & 1) ? QSize(h, w) : QSize(w, h);
+                EXPECT_EQ(int(tw), expected.width());
+                EXPECT_EQ(int(th), expected.height());
+                EXPECT_EQ(bps, sixteen ? 16 : 8);
+                EXPECT_EQ(spp, 3);
+                std::vector<unsigned char> row(size_t(TIFFScanlineSize(tif)));
+                int mismatches = 0;
+                for (uint32_t oy = 0; oy < th; ++oy) {
+                    ASSERT_EQ(TIFFReadScanline(tif, row.data(), oy, 0), 1);
+                    for (uint32_t ox = 0; ox < tw; ++ox) {
+                        const QPoint s = sourceOf(rotation, int(ox), int(oy), w, h);
+                        for (int c = 0; c < 3; ++c) {
+                            const uint16_t want = src.value(s.x(), s.y(), c);
+                            const int got = sixteen ? reinterpret_cast<uint16_t*>(row.data())[ox * 3 + c]
+                                                    : row[ox * 3 + c];
+                            if (got != (sixteen ? want : want >> 8))
+                                ++mismatches;
+                        }
                     }
                 }
+                EXPECT_EQ(mismatches, 0) << "rotation " << rotation << " bits " << (sixteen ? 16 : 8);
+                TIFFClose(tif);
             }
-            EXPECT_EQ(mismatches, 0) << "rotation " << rotation << " bits " << (sixteen ? 16 : 8);
-            TIFFClose(tif);
-        }
+    }
     EXPECT_TRUE(leftovers(dir.path()).isEmpty());
 }
 
 TEST_F(OutputAssets, JpegInMemoryIsCloseToTheTurnedStack)
 {
-    const int w = 200, h = 130;
-    AssetPtr<TileStack> stack = makeStack(QSize(w, h), 64, true);
-    for (int rotation = 0; rotation < 4; ++rotation) {
-        AssetPtr<JpegOutputAsset> out(new JpegOutputAsset(BaseAssetPtr()));
-        out->setImage(stack);
-        out->setQuality(95);
-        out->setRotation(rotation);
-        ASSERT_EQ(runOutput(out.get()), 0);
-        ASSERT_TRUE(out->valid());
-        const QByteArray bytes(out->data(), out->size());
-        ASSERT_GT(bytes.size(), 100);
-        // No EXIF list: the JFIF segment follows the start of image.
-        EXPECT_EQ(uint8_t(bytes[2]), 0xFF);
-        EXPECT_EQ(uint8_t(bytes[3]), 0xE0);
-        EXPECT_EQ(bytes.mid(6, 4), QByteArray("JFIF"));
-        const Decoded d = decodeJpeg(bytes);
-        const QSize expected = (rotation & 1) ? QSize(h, w) : QSize(w, h);
-        ASSERT_EQ(QSize(d.width, d.height), expected);
-        double se = 0;
-        for (int oy = 0; oy < d.height; ++oy)
-            for (int ox = 0; ox < d.width; ++ox) {
-                const QPoint s = sourceOf(rotation, ox, oy, w, h);
-                for (int c = 0; c < 3; ++c) {
-                    const double diff = double(d.rgb[(size_t(oy) * d.width + ox) * 3 + c]) -
-                                        double(smoothValue(s.x(), s.y(), c) >> 8);
-                    se += diff * diff;
+    const Photo& photo = photograph();
+    ASSERT_FALSE(photo.v.empty());
+    const struct {
+        const char* name;
+        QSize size;
+        ValueOf value;
+    } sources[] = {{"smooth", QSize(200, 130), smoothValue},
+                   {"photograph", QSize(photo.w, photo.h), [&](int x, int y, int c) { return photo.at(x, y, c); }}};
+    for (const auto& src : sources) {
+        SCOPED_TRACE(src.name);
+        const int w = src.size.width(), h = src.size.height();
+        AssetPtr<TileStack> stack = makeStack(src.size, 64, src.value);
+        for (int rotation = 0; rotation < 4; ++rotation) {
+            AssetPtr<JpegOutputAsset> out(new JpegOutputAsset(BaseAssetPtr()));
+            out->setImage(stack);
+            out->setQuality(95);
+            out->setRotation(rotation);
+            ASSERT_EQ(runOutput(out.get()), 0);
+            ASSERT_TRUE(out->valid());
+            const QByteArray bytes(out->data(), out->size());
+            ASSERT_GT(bytes.size(), 100);
+            // No EXIF list: the JFIF segment follows the start of image.
+            EXPECT_EQ(uint8_t(bytes[2]), 0xFF);
+            EXPECT_EQ(uint8_t(bytes[3]), 0xE0);
+            EXPECT_EQ(bytes.mid(6, 4), QByteArray("JFIF"));
+            const Decoded d = decodeJpeg(bytes);
+            const QSize expected = (rotation & 1) ? QSize(h, w) : QSize(w, h);
+            ASSERT_EQ(QSize(d.width, d.height), expected);
+            double se = 0;
+            for (int oy = 0; oy < d.height; ++oy)
+                for (int ox = 0; ox < d.width; ++ox) {
+                    const QPoint s = sourceOf(rotation, ox, oy, w, h);
+                    for (int c = 0; c < 3; ++c) {
+                        const double diff = double(d.rgb[(size_t(oy) * d.width + ox) * 3 + c]) -
+                                            double(src.value(s.x(), s.y(), c) >> 8);
+                        se += diff * diff;
+                    }
                 }
-            }
-        const double mse = se / (double(d.width) * d.height * 3);
-        const double psnr = 10 * std::log10(255.0 * 255.0 / std::max(mse, 1e-9));
-        EXPECT_GT(psnr, 40) << "rotation " << rotation;
+            const double mse = se / (double(d.width) * d.height * 3);
+            const double psnr = 10 * std::log10(255.0 * 255.0 / std::max(mse, 1e-9));
+            EXPECT_GT(psnr, 40) << "rotation " << rotation;
+        }
     }
 }
 
@@ -257,7 +316,7 @@ public:
 
 TEST_F(OutputAssets, BatchHearsOfTheFinishedEncoderOnce)
 {
-    AssetPtr<TileStack> stack = makeStack(QSize(100, 140), 64, true);
+    AssetPtr<TileStack> stack = makeStack(QSize(100, 140), 64, smoothValue);
     AssetPtr<CountingBatch> batch(new CountingBatch);
     AssetPtr<JpegOutputAsset> out(new JpegOutputAsset(BaseAssetPtr()));
     out->setImage(stack);
@@ -269,7 +328,7 @@ TEST_F(OutputAssets, BatchHearsOfTheFinishedEncoderOnce)
 
 TEST_F(OutputAssets, ChromaSamplingByQuality)
 {
-    AssetPtr<TileStack> stack = makeStack(QSize(64, 48), 64, true);
+    AssetPtr<TileStack> stack = makeStack(QSize(64, 48), 64, smoothValue);
     struct Case
     {
         int quality, samp;
@@ -291,7 +350,7 @@ TEST_F(OutputAssets, ExifReplacesJfifWithAFilledLength)
     ExifList exif;
     exif.setString(QStringLiteral("TIFFTAG_MAKE"), 0, QStringLiteral("Maker"));
     exif.setString(QStringLiteral("TIFFTAG_MODEL"), 0, QStringLiteral("Model One"));
-    AssetPtr<TileStack> stack = makeStack(QSize(64, 48), 64, true);
+    AssetPtr<TileStack> stack = makeStack(QSize(64, 48), 64, smoothValue);
     AssetPtr<JpegOutputAsset> out(new JpegOutputAsset(BaseAssetPtr()));
     out->setImage(stack);
     out->setExifAsset(BaseAssetPtr(), &exif);
@@ -320,7 +379,7 @@ TEST_F(OutputAssets, ExifReplacesJfifWithAFilledLength)
 
 TEST_F(OutputAssets, CollisionTakesTheNextFreeName)
 {
-    AssetPtr<TileStack> stack = makeStack(QSize(64, 48), 64, true);
+    AssetPtr<TileStack> stack = makeStack(QSize(64, 48), 64, smoothValue);
     const QString name = path("name.jpg");
     {
         QFile f(name);
@@ -350,7 +409,7 @@ TEST_F(OutputAssets, CollisionTakesTheNextFreeName)
 
 TEST_F(OutputAssets, FailuresLeaveTheExistingFileAndNoTemporary)
 {
-    AssetPtr<TileStack> stack = makeStack(QSize(80, 150), 64, true);
+    AssetPtr<TileStack> stack = makeStack(QSize(80, 150), 64, smoothValue);
     const QByteArray original("original bytes");
     for (const QString& ext : {QString("jpg"), QString("tif")}) {
         const QString name = path("keep." + ext);
@@ -389,7 +448,7 @@ TEST_F(OutputAssets, EmptyOrMissingImage)
 {
     AssetPtr<JpegOutputAsset> none(new JpegOutputAsset(BaseAssetPtr()));
     EXPECT_EQ(runOutput(none.get()), 1003);
-    AssetPtr<TileStack> empty = makeStack(QSize(0, 40), 64, true);
+    AssetPtr<TileStack> empty = makeStack(QSize(0, 40), 64, smoothValue);
     AssetPtr<JpegOutputAsset> out(new JpegOutputAsset(BaseAssetPtr()));
     out->setImage(empty);
     EXPECT_EQ(runOutput(out.get()), 1022);

@@ -207,7 +207,7 @@ TEST_F(MetaTree, AddPathMakesMissingLevelsThroughTheNodeAssets)
     const DbID paris = meta().getIDForPath(BString(kKeywords + ";Places;Paris"), db);
     ASSERT_TRUE(places.isValid());
     ASSERT_TRUE(paris.isValid());
-    EXPECT_EQ(undo.pathsAdded, QList<DbID>({places, paris}));
+    EXPECT_EQ(undo.m_pathsAdded, QList<DbID>({places, paris}));
     MetaTableItem node;
     node.id = paris;
     ASSERT_TRUE(meta().getItem(node, db));
@@ -216,9 +216,11 @@ TEST_F(MetaTree, AddPathMakesMissingLevelsThroughTheNodeAssets)
 
     BUndoData second;
     EXPECT_TRUE(meta().addPath(item, db, &second));
-    EXPECT_TRUE(second.pathsAdded.isEmpty()) << "an existing path changes nothing";
+    EXPECT_TRUE(second.m_pathsAdded.isEmpty()) << "an existing path changes nothing";
 
-    undo.undo();
+    undo.m_db = db;
+    EXPECT_TRUE(undo.redo()) << "the first run after the push";
+    EXPECT_TRUE(undo.undo());
     EXPECT_FALSE(meta().getIDForPath(BString(kKeywords + ";Places"), db).isValid());
     EXPECT_TRUE(undo.redo());
     EXPECT_EQ(meta().getIDForPath(BString(kKeywords + ";Places;Paris"), db), paris);
@@ -347,7 +349,7 @@ TEST_F(MetaTree, CopyToNewVersionCopiesTheLinks)
     ASSERT_TRUE(browse().copyToNewVersion(DbID(db, 300), DbID(db, 301), &undo));
     EXPECT_EQ(scalar("select count(*) from Browse where childid = 301 and remove = 0").toInt(), 3);
     EXPECT_EQ(scalar(QString("select count(*) from Browse where childid = 301 and id = %1").arg(k.id)).toInt(), 2);
-    EXPECT_EQ(undo.metaVersionsAdded.value(k).browseItems.size(), 2);
+    EXPECT_EQ(undo.m_associationsAdded.value(k).browseItems.size(), 2);
     EXPECT_TRUE(browse().copyToNewVersion(DbID(db, 999), DbID(db, 998), nullptr)) << "nothing to copy";
 }
 

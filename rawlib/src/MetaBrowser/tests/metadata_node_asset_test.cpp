@@ -213,9 +213,9 @@ TEST_F(MetaNodes, VersionsAreAttachedAndDetachedWithUndoRecordsAndOneNoticeEach)
     EXPECT_EQ(items[1].id, id);
     EXPECT_EQ(n->versionCount(), 2);
     EXPECT_EQ(liveLinks(id), 2);
-    ASSERT_EQ(undo.metaVersionsAdded.value(id).browseItems.size(), 2);
-    EXPECT_EQ(undo.metaVersionsAdded.value(id).browseItems[1].hid, items[1].hid);
-    EXPECT_EQ(undo.metaVersionsAdded.value(id).metaItem.id, id);
+    ASSERT_EQ(undo.m_associationsAdded.value(id).browseItems.size(), 2);
+    EXPECT_EQ(undo.m_associationsAdded.value(id).browseItems[1].hid, items[1].hid);
+    EXPECT_EQ(undo.m_associationsAdded.value(id).metaItem.id, id);
 
     QList<BrowseTableItem> quiet = versions({102});
     n->addVersions(quiet, false, nullptr);
@@ -244,8 +244,8 @@ TEST_F(MetaNodes, VersionsAreAttachedAndDetachedWithUndoRecordsAndOneNoticeEach)
     EXPECT_EQ(n->versionCount(), 1) << "the row removed before is not counted";
     EXPECT_EQ(liveLinks(id), 0);
     EXPECT_TRUE(remove[2].hid.isNull()) << "the caller's list is left as it was";
-    ASSERT_EQ(removal.metaVersionsRemoved.value(id).browseItems.size(), 2);
-    EXPECT_EQ(removal.metaVersionsRemoved.value(id).browseItems[1].hid, items[1].hid);
+    ASSERT_EQ(removal.m_associationsRemoved.value(id).browseItems.size(), 2);
+    EXPECT_EQ(removal.m_associationsRemoved.value(id).browseItems[1].hid, items[1].hid);
     ASSERT_TRUE(spinUntil([&] { return listener.heard.size() == 2; }));
     EXPECT_EQ(listener.heard[1].kind, "versions removed");
     EXPECT_EQ(listener.heard[1].items.size(), 2);

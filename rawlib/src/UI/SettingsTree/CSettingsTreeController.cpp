@@ -132,8 +132,8 @@ CSettingsTreeController::CSettingsTreeController(CBaseSettingsWidget* view)
     if (view)
         addView(view);
     Commander* commander = Commander::instance();
-    if (!commander->hotVersion().isNull())
-        setVersion(commander->hotVersion());
+    if (!commander->hotVersion.isNull())
+        setVersion(commander->hotVersion);
     connect(commander, SIGNAL(hotnessChanged(const AssetPtr<VersionAsset>&)), this,
             SLOT(setVersion(const AssetPtr<VersionAsset>&)));
 }

@@ -6,12 +6,17 @@
 #include "MemoryManager.h"
 #include "ResourceManager.h"
 
+#include <new>
+
 namespace {
 void ensureWorkers()
 {
     if (!ResourceManager::cpu()) {
         qputenv("CORES", "4");
-        static ResourceManager resources(0, 2);
+        // The scheduler's workers live until the process ends and keep reading their pools, so the
+        // pools are never destroyed: at exit, a worker finishing its last task would read freed ones.
+        alignas(ResourceManager) static unsigned char pools[sizeof(ResourceManager)];
+        new (pools) ResourceManager(0, 2);
         qunsetenv("CORES");
     }
     MemoryManager::instance();

@@ -1,0 +1,162 @@
+// The film strip: its remembered shown state, the scroll buttons at the ends, the visible range
+// after rebuilds, centring and the cells' painting.
+#include "FilmStripItemDelegate.h"
+#include "FilmStripThumbsCache.h"
+#include "FilmStripWidget.h"
+#include "FilmStripWidgetForm.h"
+#include "LoaderTestHelpers.h"
+#include "OpenFileManager.h"
+
+#include <QAction>
+#include <QPainter>
+#include <QPixmapCache>
+#include <QScrollBar>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QStandardItemModel>
+
+#include <gtest/gtest.h>
+
+using namespace loadertest;
+
+namespace {
+
+QList<SharedLmvImage> documents(int n)
+{
+    const char* names[] = {"rocket.jpg", "chelsea.png", "coffee.png", "astronaut.png", "camera.png"};
+    QList<SharedLmvImage> out;
+    for (int i = 0; i < n; ++i)
+        out << document(photo(names[i % 5]) + (i >= 5 ? QStringLiteral("?%1").arg(i) : QString()));
+    return out;
+}
+
+struct Strip : ::testing::Test {
+    void SetUp() override
+    {
+        useStagedEngine();
+        QSettings().remove(QStringLiteral("filmStripBar"));
+    }
+    void TearDown() override { QSettings().remove(QStringLiteral("filmStripBar")); }
+};
+
+}  // namespace
+
+TEST_F(Strip, ShownWithoutASettingAndTheToggleStoresTheChoice)
+{
+    {
+        FilmStripWidget strip;
+        strip.show();
+        EXPECT_TRUE(strip.toggled());
+        EXPECT_TRUE(strip.form()->filmStripContainer->isVisible());
+        EXPECT_EQ(strip.form()->filmStripToggle->arrowType(), Qt::DownArrow);
+        EXPECT_EQ(QPixmapCache::cacheLimit(), 100240);
+        strip.form()->filmStripToggle->click();
+        EXPECT_FALSE(strip.form()->filmStripContainer->isVisible());
+        EXPECT_EQ(strip.form()->filmStripToggle->arrowType(), Qt::UpArrow);
+        EXPECT_FALSE(QSettings().value(QStringLiteral("filmStripBar")).toBool());
+        // Shift+Space inverts it.
+        QAction* shortcut = nullptr;
+        for (QAction* a : strip.actions())
+            if (a->shortcut() == QKeySequence(Qt::SHIFT + Qt::Key_Space))
+                shortcut = a;
+        ASSERT_NE(shortcut, nullptr);
+        shortcut->trigger();
+        EXPECT_TRUE(strip.toggled());
+        strip.toggle(false);
+    }
+    FilmStripWidget hidden;
+    hidden.show();
+    EXPECT_FALSE(hidden.toggled());
+    EXPECT_FALSE(hidden.form()->filmStripContainer->isVisible());
+}
+
+TEST_F(Strip, ButtonsHideAtTheEndsAndTheRangeFollowsRebuilds)
+{
+    OpenFileManager files(nullptr, 1);
+    FilmStripWidget strip;
+    strip.resize(622, 136);
+    strip.setFileManager(&files);
+    strip.show();
+    QSignalSpy preload(&files, &OpenFileManager::requestPreloadImages);
+
+    files.addImages(documents(2), true);
+    spin(30);
+    EXPECT_TRUE(strip.form()->previousButton->isHidden());
+    EXPECT_TRUE(strip.form()->nextButton->isHidden());
+    EXPECT_EQ(strip.visibleRange(), qMakePair(0, -1));  // fewer than fit: nothing at the right edge
+    EXPECT_TRUE(strip.isIndexVisible(1));
+    EXPECT_TRUE(strip.isIndexVisible(7));
+    auto* model = qobject_cast<QStandardItemModel*>(strip.form()->filmStrip->model());
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(model->item(1)->data(Qt::ToolTipRole).toString(), "<p>chelsea.png</p>");
+    EXPECT_EQ(model->item(1)->text(), QDir::toNativeSeparators(photo("chelsea.png")));
+
+    files.addImages(documents(20).mid(2), false);
+    spin(30);
+    QScrollBar* bar = strip.form()->filmStrip->horizontalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    EXPECT_TRUE(strip.form()->previousButton->isHidden());
+    EXPECT_FALSE(strip.form()->nextButton->isHidden());
+    const QPair<int, int> range = strip.visibleRange();
+    EXPECT_EQ(range.first, 0);
+    EXPECT_GT(range.second, 1);
+    // Reported at once after the rebuild, not after the delay.
+    EXPECT_EQ(files.imagesVisibleOnFilmstrip().size(), range.second);
+    EXPECT_FALSE(strip.isIndexVisible(range.second + 1));
+
+    strip.form()->nextButton->click();
+    EXPECT_EQ(bar->value(), 1);
+    EXPECT_FALSE(strip.form()->previousButton->isHidden());
+    EXPECT_TRUE(strip.rangeTimer()->isActive());
+    EXPECT_EQ(strip.rangeTimer()->interval(), 1000);
+    bar->setValue(bar->maximum());
+    EXPECT_TRUE(strip.form()->nextButton->isHidden());
+    EXPECT_FALSE(strip.isIndexVisible(0));
+
+    strip.centerScrollList(0);
+    EXPECT_EQ(bar->value(), 0);  // the negative start is clamped
+    strip.centerScrollList(10);
+    EXPECT_EQ(bar->value(), 10 - bar->pageStep() / 2);
+    // The delayed report comes 1000 ms after the last scroll.
+    const int before = preload.size();
+    spin(300);
+    EXPECT_EQ(preload.size(), before);
+    ASSERT_TRUE(waitFor([&] { return preload.size() > before; }, 3000));
+    EXPECT_EQ(files.imagesVisibleOnFilmstrip().first(), files.images().at(strip.visibleRange().first));
+
+    files.selectFileByIndex(4);
+    spin(150);
+    EXPECT_EQ(strip.form()->filmStrip->currentIndex().row(), 4);
+    files.removeAllImages();
+    spin(30);
+    EXPECT_EQ(strip.form()->filmStrip->model()->rowCount(), 0);
+}
+
+TEST(FilmStripDelegate, SelectedCellIsLightAndThumbnailsAreCentred)
+{
+    FilmStripItemDelegate delegate(QSharedPointer<FilmStripThumbsCache>(), nullptr);
+    QStandardItemModel model;
+    const QString key = QStringLiteral("/no/such/portrait.cr2");
+    model.appendRow(new QStandardItem(key));
+    QPixmap portrait(50, 100);
+    portrait.fill(QColor(255, 0, 0));
+    QPixmapCache::insert(key, portrait);
+    for (bool selected : {true, false}) {
+        SCOPED_TRACE(selected);
+        QImage canvas(300, 100, QImage::Format_RGB32);
+        canvas.fill(Qt::black);
+        QPainter painter(&canvas);
+        QStyleOptionViewItem option;
+        option.rect = QRect(100, 0, 100, 100);
+        option.state = selected ? QStyle::State_Selected : QStyle::State_None;
+        delegate.paint(&painter, option, model.index(0, 0));
+        painter.end();
+        EXPECT_EQ(QColor(canvas.pixel(105, 50)), QColor(selected ? "#D8D8D8" : "#3d3d3d"));
+        EXPECT_EQ(QColor(canvas.pixel(125, 50)), QColor(255, 0, 0));  // x = 100 + (100 - 50) / 2
+        EXPECT_EQ(QColor(canvas.pixel(174, 50)), QColor(255, 0, 0));
+        EXPECT_NE(QColor(canvas.pixel(176, 50)), QColor(255, 0, 0));
+        EXPECT_EQ(QColor(canvas.pixel(50, 50)), QColor(Qt::black));  // nothing outside the cell
+    }
+    EXPECT_EQ(delegate.sizeHint(QStyleOptionViewItem(), QModelIndex()), QSize(100, 100));
+    QPixmapCache::remove(key);
+}

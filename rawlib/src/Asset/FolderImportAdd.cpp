@@ -1,0 +1,446 @@
+// One adding pass of the import job: the next files the scanner found are placed in their
+// destination folders with their sidecars, become masters, and new masters get their first
+// version. Files are placed by verified copies and never replace a file.
+#include "FolderImportAsset.h"
+
+#include "AssetManager.h"
+#include "CameraReader.h"
+#include "CameraReaderAsset.h"
+#include "ContainerAsset.h"
+#include "Database.h"
+#include "DbManager.h"
+#include "ExifAsset.h"
+#include "ExifList.h"
+#include "FileUtilities.h"
+#include "ImageMasterAsset.h"
+#include "ImportAssetScanner.h"
+#include "ImportFilePlacement.h"
+#include "MemoryManager.h"
+#include "PathAsset.h"
+#include "WorkieHub.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QReadLocker>
+
+namespace {
+
+PathAllocator* paths()
+{
+    return dynamic_cast<PathAllocator*>(MemoryManager::instance()->getAllocatorByName(QStringLiteral("Path")));
+}
+
+bool endsWithSeparator(const QString& s) { return s.endsWith(QLatin1Char('/')) || s.endsWith(QLatin1Char('\\')); }
+bool startsWithSeparator(const QString& s)
+{
+    return s.startsWith(QLatin1Char('/')) || s.startsWith(QLatin1Char('\\'));
+}
+
+// The raw size a reader reports is sane for a photograph. Readers of rendered files know no raw
+// area before their pixels are decoded; an empty area is no size out of bounds.
+bool clipInBounds(const QRect& clip)
+{
+    if (clip.isEmpty())
+        return true;
+    const qint64 width = qint64(clip.right()) - clip.left() + 1;
+    const qint64 height = qint64(clip.bottom()) - clip.top() + 1;
+    return width * height <= 250000000 && width >= 8 && height >= 8 && width <= 20000 && height <= 20000;
+}
+
+// New folders that mirror source folders refer to them: walking up both chains together, every
+// folder container whose reference is still unset (1) takes its source folder as reference.
+void linkFolders(AssetPtr<PathAsset> destination, const QString& sourceFolder, unsigned long long db, AutoUser& held)
+{
+    AssetManager* assets = AssetManager::instance();
+    PathAllocator* allocator = paths();
+    DbManager* manager = DbManager::instance();
+    if (!allocator || !manager)
+        return;
+    AssetPtr<PathAsset> source(
+        AssetRef(allocator->findAsset(manager->compressFilesystemPath(db, BString(sourceFolder)), db)));
+    while (!destination.isNull() && !source.isNull()) {
+        if (destination->waitBlock(held) != 0 || source->waitBlock(held) != 0)
+            return;
+        ContainerItem info;
+        info.pathID = destination->dbId();
+        if (!assets->containerInfoTable.getForLibPath(info, destination->dbId().db) || info.reference.id != 1)
+            return;
+        info.reference = source->dbId();
+        assets->containerInfoTable.updateRefereceID(info);
+        AssetPtr<ContainerAsset> container(
+            assets->ioAssetManager()->getAsset(BString(), "container", destination->dbId()));
+        if (!container.isNull()) {
+            QMutexLocker lock(container->dataLock());
+            container->item.reference = source->dbId();
+        }
+        destination = destination->parentPath();
+        source = source->parentPath();
+    }
+}
+
+} // namespace
+
+// State of one pass: the open transaction and what waits to be written.
+class FolderImportAsset::Pass
+{
+public:
+    Pass(FolderImportAsset& job, unsigned long long db) : m_job(job), transaction(db, true) {}
+
+    void begin() { transaction.transaction(); }
+    void commit() { transaction.commit(); }
+    // Writes the row updates and hands the new child items to the job; the caller commits.
+    void flush()
+    {
+        if (!rowUpdates.isEmpty())
+            AssetManager::instance()->importMasterTable.updateMaster(rowUpdates);
+        rowUpdates.clear();
+        if (!newChildItems.isEmpty())
+            m_job.m_queuedChildItems.append(qMakePair(m_job.m_destinationContainer, newChildItems));
+        newChildItems.clear();
+    }
+    void flushAndCommit()
+    {
+        flush();
+        commit();
+    }
+
+    FolderImportAsset& m_job;
+    BSqlTransaction transaction;
+    QList<ImportMasterTable::ImportMaster> rowUpdates;
+    QList<ContainerChildItem> newChildItems;
+    QString previousFolder;
+    QElapsedTimer fileTimer;
+    int flushCounter = -1;
+    bool flushDue = false;
+    AutoUser held;
+};
+
+bool FolderImportAsset::addMastersVersions(TMReturnStatus& end)
+{
+    AssetManager* assets = AssetManager::instance();
+    ImportMasterTable& rows = assets->importMasterTable;
+    if (m_cancel.load()) {
+        end = endJob(0);
+        return false;
+    }
+    const unsigned long long db = pathId().db;
+    Pass pass(*this, db);
+    QList<ImportMasterTable::ImportMaster> batch = rows.getMasters(m_jobUid, ImportMasterTable::Listed, kRowsPerPass);
+    if (batch.isEmpty() && !m_scanner.isNull()) {
+        AutoUser user;
+        if (lastWaitFailed(m_scanner.get())) {
+            qDebug() << "FolderImportAsset::run() - scanner isn't valid";
+            end = endJob(1);
+            return false;
+        }
+        if (TMWaitList* list = waitOn(m_scanner.get(), user)) {
+            end = TMReturnStatus(TMReturnStatus::Blocked, list);
+            return false;
+        }
+        m_lastWait = nullptr;
+        batch = rows.getMasters(m_jobUid, ImportMasterTable::Listed, kRowsPerPass);
+    }
+    DbManager* manager = DbManager::instance();
+    if (!batch.isEmpty())
+        pass.begin();
+
+    for (ImportMasterTable::ImportMaster& row : batch) {
+        const QFileInfo source(QString(row.path));
+        qDebug().noquote() << "Scanning file " << QStringLiteral("\"%1\"").arg(source.filePath());
+        // Names from templates need the renamer; without one the file keeps its name.
+        const QString newName = source.fileName();
+        bool nameChanged = false;
+
+        // Destination folder.
+        QString destination;
+        bool link = false;
+        {
+            QReadLocker hold(&PathAsset::s_rwlock);
+            const QString base = QString(m_destinationPath->getPath());
+            const QString sourceRoot = m_sourcePath.isNull() ? QString() : QString(m_sourcePath->getPath());
+            QString sub;
+            if (m_destinationPath->dbId().db == DbManager::s_tmpDb && DbManager::s_tmpDb != 0) {
+                link = true;
+                if (m_settings.queueType != 0) {
+                    sub = source.path();
+                    sub.remove(sourceRoot);
+                }
+            } else if (sourceRoot == QLatin1String("empty")) {
+            } else if (!m_whereTheyLie) {
+                const QString root = manager ? QString(manager->expandFilesystemPath(pathId().db, BString(sourceRoot)))
+                                             : sourceRoot;
+                sub = source.path().mid(root.lastIndexOf(QLatin1Char('/')) + 1);
+            } else {
+                sub = makeTmpDBPath(source.path());
+                link = true;
+            }
+            if (!m_flat) {
+                destination = base;
+                if (!sub.isEmpty()) {
+                    if (!endsWithSeparator(base) && !startsWithSeparator(sub))
+                        destination += QLatin1Char('/');
+                    destination += sub;
+                }
+            } else {
+                destination = base;
+                AssetPtr<ContainerAsset> library = libraryContainer();
+                if (!library.isNull() && library->valid() && QString(library->pathName()) == base &&
+                    library->dbId().id == 1)
+                    destination += QStringLiteral("/Flat Import");
+            }
+            if (!endsWithSeparator(destination))
+                destination += QLatin1Char('/');
+            destination += newName;
+        }
+        const QString destinationFolder = QFileInfo(destination).path();
+        if (destinationFolder == pass.previousFolder) {
+            pass.fileTimer.restart();
+        } else {
+            pass.flushAndCommit();
+            if (!DBmkdirRecursive(BaseAssetPtr(this), destinationFolder, false, db, link))
+                qDebug() << "FolderImportAsset: could not make the folder" << destinationFolder;
+            AssetPtr<PathAsset> folder;
+            if (PathAllocator* allocator = paths())
+                folder = AssetPtr<PathAsset>(AssetRef(allocator->findAsset(BString(destinationFolder), db)));
+            if (link && !folder.isNull() && folder->waitBlock(pass.held) == 0)
+                linkFolders(folder, source.path(), db, pass.held);
+            pass.fileTimer.restart();
+            AssetPtr<ContainerAsset> container;
+            if (!folder.isNull() && folder->waitBlock(pass.held) == 0)
+                container = AssetPtr<ContainerAsset>(
+                    assets->ioAssetManager()->getAsset(BString(), "container", folder->dbId()));
+            if (container.isNull() || container->waitBlock(pass.held) != 0) {
+                qDebug() << "FolderImportAsset::run() - unable to get container";
+                pass.flushAndCommit();
+                // Ended for good: a waiter on the job sees it end rather than run it again.
+                end = endJob(1);
+                return false;
+            }
+            m_destinationContainer = container;
+            pass.previousFolder = destinationFolder;
+            pass.begin();
+        }
+
+        // Placing the file.
+        QFileInfo placed;
+        if (m_inPlace) {
+            placed = QFileInfo(source.filePath());
+        } else {
+            pass.flushAndCommit();
+            const QString target = manager ? QString(manager->expandFilesystemPath(
+                                                 m_destinationContainer->dbId().db, BString(destination)))
+                                           : destination;
+            const QFileInfo targetInfo(target);
+            const QString targetFolder = targetInfo.absolutePath();
+            if (!m_sweptFolders.contains(targetFolder)) {
+                ImportFilePlacement::removeStaleTemporaries(targetFolder);
+                m_sweptFolders.insert(targetFolder);
+            }
+            QString stem = targetFolder + QLatin1Char('/') + targetInfo.completeBaseName();
+            const QString suffix = QLatin1Char('.') + targetInfo.suffix();
+            const QStringList extensions = {suffix, suffix + QStringLiteral(".xmp"), QStringLiteral(".xmp"),
+                                            QStringLiteral(".thm"), QStringLiteral(".wav"), QStringLiteral(".dor")};
+            pass.begin();
+            bool aborted = false;
+            bool filePlaced = false;
+            for (int e = 0; e < extensions.size() && !aborted; ++e) {
+                const QString& extension = extensions.at(e);
+                const QString from = source.path() + QLatin1Char('/') + source.completeBaseName() + extension;
+                if (!QFileInfo::exists(from))
+                    continue;
+                for (;;) {
+                    QString to = stem + extension;
+                    // A name that already holds these very bytes (placed by an earlier import of
+                    // this file that did not finish) is taken over, so a file is imported once.
+                    bool adopted = false;
+                    for (int n = 1; QFileInfo::exists(to) || QFileInfo(to).isSymLink(); ++n) {
+                        if (!QFileInfo(to).isSymLink() && ImportFilePlacement::sameContent(from, to)) {
+                            adopted = true;
+                            break;
+                        }
+                        to = QStringLiteral("%1_%2%3").arg(stem).arg(n).arg(extension);
+                    }
+                    if (to != stem + extension)
+                        nameChanged = true;
+                    QString error;
+                    bool ok;
+                    if (adopted)
+                        ok = !m_move || QFileInfo(from).canonicalFilePath() == QFileInfo(to).canonicalFilePath() ||
+                             QFile::remove(from);
+                    else
+                        ok = m_move ? ImportFilePlacement::moveVerified(from, to, error)
+                                    : ImportFilePlacement::copyVerified(from, to, error);
+                    if (adopted && !ok)
+                        error = QStringLiteral("cannot remove ") + from;
+                    if (ok) {
+                        if (e == 0) {
+                            placed = QFileInfo(to);
+                            filePlaced = true;
+                            stem = to.left(to.size() - extension.size());
+                        }
+                        break;
+                    }
+                    // A name taken meanwhile: look for the next free one.
+                    if (!adopted && QFileInfo::exists(to))
+                        continue;
+                    qDebug() << "FolderImportAsset: placing" << from << "failed:" << error;
+                    const QString title =
+                        QCoreApplication::translate("FolderImportAsset", "Importing folder: ") + description();
+                    const QString text = (m_move ? QCoreApplication::translate("FolderImportAsset",
+                                                                               "Unable to move file to Library.\n")
+                                                 : QCoreApplication::translate("FolderImportAsset",
+                                                                               "Unable to copy file to Library.\n")) +
+                                         from;
+                    // The catalogue is not held while the user thinks: the GUI may need it meanwhile.
+                    pass.commit();
+                    ImportProblemMessage question(BaseAssetPtr(this), title, text);
+                    const int answer = question.exec();
+                    pass.begin();
+                    if (answer == ImportProblemMessage::Retry)
+                        continue;
+                    if (answer == ImportProblemMessage::Abort)
+                        aborted = true;
+                    break;
+                }
+                if (e == 0 && !filePlaced)
+                    break; // the file itself stays where it is; its sidecars stay with it
+            }
+            if (!filePlaced) {
+                // A row left in state 0 would head every later pass: the file is given up.
+                qDebug() << "FolderImportAsset: file not placed, dropped from the import:" << source.filePath();
+                rows.removeMaster(row);
+                continue;
+            }
+        }
+
+        // The master.
+        bool skip = false;
+        m_currentMaster = makeImageMaster(placed, m_destinationPath->dbId().db, skip);
+        if (m_currentMaster.isNull() || skip) {
+            rows.removeMaster(row);
+            m_currentMaster.reset();
+            continue;
+        }
+        AssetPtr<PathAsset> masterFolder = m_currentMaster->pathAsset();
+        if (!masterFolder.isNull() && !masterFolder->valid()) {
+            pass.flushAndCommit();
+            masterFolder->waitBlock(pass.held);
+            pass.begin();
+        }
+        m_currentMaster->runInline();
+        bool isNew = m_currentMaster->row().isNew;
+        if (!isNew && m_currentMaster->isStale(false)) {
+            qDebug().noquote() << "**** Found an old file in the import" << QStringLiteral("\"%1\"").arg(placed.filePath());
+            if (db == DbManager::s_tmpDb) {
+                pass.flushAndCommit();
+                deportImageMaster(m_currentMaster);
+                pass.begin();
+                m_currentMaster = makeImageMaster(placed, m_destinationPath->dbId().db, skip);
+                if (m_currentMaster.isNull() || skip) {
+                    rows.removeMaster(row);
+                    m_currentMaster.reset();
+                    continue;
+                }
+                m_currentMaster->runInline();
+                isNew = m_currentMaster->row().isNew;
+            } else {
+                // The user's versions stay; the master takes the file's present state.
+                m_currentMaster->updateProperties();
+                m_currentMaster->update(false);
+            }
+        }
+        if (!isNew) {
+            row.id = m_currentMaster->dbId().id;
+            row.state = ImportMasterTable::Done;
+            addMissingContainerRows(pass.newChildItems);
+            if (m_settings.queueType != 0 && !m_settings.queueOnlyNewFiles)
+                addCurrentAssetToQueue();
+            pass.rowUpdates.append(row);
+            continue;
+        }
+
+        qDebug().noquote() << "Importing:" << QStringLiteral("\"%1\"").arg(placed.filePath());
+        if (m_inPlace)
+            m_currentMaster->setReference(true);
+        m_currentMaster->clearAdded();
+        m_currentMaster->update(false);
+        bool keep = true;
+        AssetPtr<CameraReaderAsset> reader = m_currentMaster->cameraReaderAsset();
+        if (reader.isNull() || reader->runInline() != 0 || !reader->cameraReader()) {
+            keep = false;
+        } else {
+            AssetPtr<ExifAsset> exif = m_currentMaster->exifAsset();
+            bool exifOk = !exif.isNull();
+            if (exifOk) {
+                exif->runInline();
+                exifOk = exif->exifList != nullptr;
+            }
+            bool clipOk;
+            {
+                QMutexLocker lock(&reader->readerLock);
+                clipOk = clipInBounds(static_cast<const CameraReader*>(reader->cameraReader())->rawClipRect());
+            }
+            if (!exifOk || !clipOk) {
+                qDebug() << "\tLoading EXIF failed";
+                keep = false;
+            }
+        }
+        if (!keep) {
+            rows.removeMaster(row);
+        } else {
+            makeVersion(placed, source, nameChanged, pass.newChildItems);
+            row.id = m_currentMaster->dbId().id;
+            row.state = ImportMasterTable::MasterMade;
+            if (m_settings.queueType != 0)
+                addCurrentAssetToQueue();
+            pass.rowUpdates.append(row);
+        }
+
+        // Commits are grouped while files go quickly.
+        if (!pass.flushDue) {
+            ++pass.flushCounter;
+            pass.flushDue = pass.fileTimer.isValid() && pass.fileTimer.elapsed() > 250;
+        }
+        if (pass.flushDue && !pass.newChildItems.isEmpty() && pass.newChildItems.size() >= pass.flushCounter) {
+            pass.flushAndCommit();
+            pass.begin();
+        }
+    }
+
+    pass.flushAndCommit();
+    m_currentMaster.reset();
+    m_progressFlag = true;
+    if (!rows.getMasters(m_jobUid, ImportMasterTable::MasterMade, 1).isEmpty() ||
+        rows.getMasters(m_jobUid, ImportMasterTable::Listed, 1).isEmpty()) {
+        m_importStep = StepIndex;
+        m_fetchMarker = -1;
+        return true;
+    }
+    end = TMReturnStatus(TMReturnStatus::Yield, nullptr);
+    return false;
+}
+
+void FolderImportAsset::addMissingContainerRows(QList<ContainerChildItem>& childItems)
+{
+    if (m_currentMaster.isNull() || m_destinationContainer.isNull())
+        return;
+    ContainerTable& containers = AssetManager::instance()->containerTable;
+    for (const DbID& version : m_currentMaster->versions()) {
+        if (!containers.getCCIsByID(version).isEmpty())
+            continue;
+        ContainerItem target;
+        {
+            QMutexLocker lock(m_destinationContainer->dataLock());
+            target.id = m_destinationContainer->item.id;
+        }
+        ContainerChildItem child;
+        child.type = 2;
+        child.master = m_currentMaster->dbId();
+        child.childID = version;
+        child.name = m_currentMaster->fileName();
+        if (containers.addChildItem(target, child, true))
+            childItems.append(child);
+    }
+}

@@ -1,0 +1,560 @@
+// The folder import job's steps: set-up, the scanner, the adding passes, indexing the new
+// versions' metadata and committing each batch.
+#include "FolderImportAsset.h"
+
+#include "AssetManager.h"
+#include "ContainerAsset.h"
+#include "Database.h"
+#include "DbManager.h"
+#include "DeportMaster.h"
+#include "ExifAsset.h"
+#include "Globals.h"
+#include "ImageMasterAsset.h"
+#include "ImportAssetScanner.h"
+#include "ImportJobTable.h"
+#include "MemoryManager.h"
+#include "MetaDataAsset.h"
+#include "PathAsset.h"
+#include "VersionAsset.h"
+#include "WorkieHub.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDebug>
+#include <QMessageBox>
+#include <QReadLocker>
+#include <QThread>
+#include <QWaitCondition>
+
+namespace {
+
+// A step that ends without ending the call: run goes on with the next step.
+const int kGoOn = -1;
+
+PathAllocator* pathAllocator()
+{
+    return dynamic_cast<PathAllocator*>(MemoryManager::instance()->getAllocatorByName(QStringLiteral("Path")));
+}
+
+} // namespace
+
+FolderImportAsset::FolderImportAsset(const QUuid& jobUid) : IoAsset(BaseAssetPtr(), Asset::s_allocator), m_jobUid(jobUid)
+{
+    AssetManager* assets = AssetManager::instance();
+    const ImportJobTable::ImportJob job = assets->importJobTable.job(jobUid);
+    m_settings.fromString(QString(job.data));
+    DbManager* manager = DbManager::instance();
+    const unsigned long long db = manager ? manager->index(job.db) : 0;
+    if (PathAllocator* paths = pathAllocator()) {
+        if (!m_settings.importPath.isEmpty() && db != 0)
+            m_sourcePath = AssetPtr<PathAsset>(AssetRef(paths->findAsset(BString(m_settings.importPath), db)));
+    }
+    if (!m_sourcePath.isNull())
+        setPath(m_sourcePath->dbId());
+}
+
+FolderImportAsset::~FolderImportAsset()
+{
+    m_held.clear();
+    m_currentMaster.reset();
+    m_queuedChildItems.clear();
+    m_scanner.reset();
+}
+
+bool FolderImportAsset::valid() { return m_complete.load(); }
+
+void FolderImportAsset::queued()
+{
+    Asset::queued();
+    WorkieHub::jobChanged(this);
+}
+
+QString FolderImportAsset::name()
+{
+    DbManager* manager = DbManager::instance();
+    const bool temporary =
+        manager && DbManager::s_tmpDb != 0 && manager->index(QUuid(m_settings.libraryUuid)) == DbManager::s_tmpDb;
+    return temporary ? QCoreApplication::translate("FolderImportAsset", "Scan")
+                     : QCoreApplication::translate("FolderImportAsset", "Import");
+}
+
+QString FolderImportAsset::description() { return QString(m_description); }
+QString FolderImportAsset::currentJob() { return QString(); }
+QString FolderImportAsset::currentItem() { return QString(); }
+int FolderImportAsset::remaining() { return int(m_total.load()) - int(m_completed.load()); }
+int FolderImportAsset::completed() { return int(m_completed.load()); }
+int FolderImportAsset::totalJobs() { return int(m_total.load()); }
+bool FolderImportAsset::isPaused() { return false; }
+void FolderImportAsset::setPaused(bool) {}
+bool FolderImportAsset::isIdle() { return m_total.load() == m_completed.load(); }
+bool FolderImportAsset::isComplete() { return m_complete.load(); }
+bool FolderImportAsset::isCancelled() { return m_cancel.load(); }
+
+void FolderImportAsset::setCancel()
+{
+    QMutexLocker lock(dataLock());
+    if (!m_scanner.isNull())
+        m_scanner->setCancel();
+    m_cancel.store(true);
+}
+
+bool FolderImportAsset::setup() { return true; }
+
+void FolderImportAsset::setProgress(int completed, int total)
+{
+    m_completed.store(quint32(completed));
+    m_total.store(quint32(total));
+    WorkieHub::jobChanged(this);
+}
+
+void FolderImportAsset::updateStatus()
+{
+    const QPair<int, int> progress = AssetManager::instance()->importMasterTable.getProgress(m_jobUid);
+    setProgress(progress.first, progress.second);
+}
+
+void FolderImportAsset::addQueuedChildItems()
+{
+    for (auto& entry : m_queuedChildItems) {
+        if (!entry.first.isNull() && !entry.second.isEmpty())
+            entry.first->addChildren(entry.second, true, true);
+    }
+    m_queuedChildItems.clear();
+}
+
+void FolderImportAsset::addCurrentAssetToQueue()
+{
+    if (m_settings.queueType == 3 || m_currentMaster.isNull())
+        return;
+    AutoUser user;
+    QList<DbID> ids;
+    for (const DbID& id : m_currentMaster->versions()) {
+        AssetRef version = AssetManager::instance()->getAsset(id, "", false);
+        if (version.isNull()) {
+            qDebug() << "FIXME: race";
+            continue;
+        }
+        user.record(version.asset());
+        ids.append(id);
+    }
+    QList<HID> hids;
+    for (const ContainerChildItem& item : AssetManager::instance()->containerTable.getCCIsByID(ids))
+        hids.append(item.hid);
+    // The batch and print queues take these once they exist; until then nothing is posted.
+    Q_UNUSED(hids);
+}
+
+bool FolderImportAsset::deportImageMaster(AssetPtr<ImageMasterAsset> master) { return deportMaster(master); }
+
+TMWaitList* FolderImportAsset::waitOn(Asset* asset, AutoUser& user)
+{
+    user.record(asset);
+    TMWaitList* list = asset->waitRedispatch();
+    if (!asset->valid()) {
+        m_lastWait = asset;
+        return list;
+    }
+    list->lock()->unlock();
+    return nullptr;
+}
+
+bool FolderImportAsset::lastWaitFailed(Asset* asset) const
+{
+    return asset && m_lastWait == asset && wakeError() != 0 && !asset->valid();
+}
+
+AssetPtr<ContainerAsset> FolderImportAsset::libraryContainer()
+{
+    DbManager* manager = DbManager::instance();
+    if (!manager)
+        return AssetPtr<ContainerAsset>();
+    const DbIndex db = manager->index(QUuid(m_settings.libraryUuid));
+    if (db == 0)
+        return AssetPtr<ContainerAsset>();
+    return AssetPtr<ContainerAsset>(AssetManager::instance()->getAsset(DbID(db, m_settings.libraryID), "", false));
+}
+
+TMReturnStatus FolderImportAsset::endJob(int error)
+{
+    if (!m_scanner.isNull()) {
+        m_scanner->removeDependent(this);
+        m_scanner.reset();
+    }
+    m_importStep = StepEnded;
+    m_complete.store(true);
+    WorkieHub::jobChanged(this);
+    m_held.clear();
+    m_currentMaster.reset();
+    touch();
+    return finishRun(error);
+}
+
+TMReturnStatus FolderImportAsset::finishJob()
+{
+    addQueuedChildItems();
+    if (!m_scanner.isNull() && !m_scanner->valid()) {
+        m_importStep = StepAdd;
+        return TMReturnStatus(TMReturnStatus::Yield, nullptr);
+    }
+    return endJob(0);
+}
+
+TMReturnStatus FolderImportAsset::run()
+{
+    if (m_importStep == StepEnded) {
+        touch();
+        return finishRun(0);
+    }
+    AutoUser user;
+    if (m_importStep == StepStart) {
+        qDebug().noquote() << "Starting import with settings :" << m_settings.toString();
+        if (m_settings.moveCopy == 2)
+            m_settings.organize = 0;
+        AssetPtr<ContainerAsset> container = libraryContainer();
+        if (container.isNull()) {
+            DbManager* manager = DbManager::instance();
+            qDebug() << "Bad container id "
+                     << DbID(manager ? manager->index(QUuid(m_settings.libraryUuid)) : 0, m_settings.libraryID);
+            return endJob(404);
+        }
+        if (lastWaitFailed(container.get())) {
+            qDebug() << "FolderImportAsset::run() - no container";
+            return endJob(1);
+        }
+        if (TMWaitList* list = waitOn(container.get(), user))
+            return TMReturnStatus(TMReturnStatus::Blocked, list);
+        {
+            QReadLocker hold(&PathAsset::s_rwlock);
+            QMutexLocker lock(container->dataLock());
+            m_destinationRecord = container->item.pathID;
+        }
+        m_inPlace = m_settings.moveCopy > 1;
+        m_whereTheyLie = m_settings.moveCopy == 2;
+        m_move = m_settings.moveCopy == 0;
+        m_recurse = m_settings.recurse;
+        if (m_settings.renameOn && m_settings.moveCopy <= 1)
+            m_fileTemplate = BString(m_settings.fileTemplate);
+        if (m_settings.organize == 2 && m_settings.moveCopy != 2)
+            m_folderTemplate = BString(m_settings.folderTemplate);
+        m_flat = m_settings.organize == 1;
+
+        const ImportJobTable::ImportJob job = AssetManager::instance()->importJobTable.job(m_jobUid);
+        {
+            QMutexLocker lock(dataLock());
+            const DbID own = pathId();
+            if (!m_cancel.load() && own.db != 0 && own.id != 0 && job.state == 0) {
+                m_scanner = AssetPtr<ImportAssetScanner>(
+                    new ImportAssetScanner(m_jobUid, own, m_settings, BaseAssetPtr(this)));
+                m_scanner->addDependent(this, 1);
+                TMMangler::instance()->run(m_scanner.get(), true);
+            }
+        }
+        m_importStep = StepSetUp;
+    }
+
+    if (m_destinationPath.isNull()) {
+        if (PathAllocator* paths = pathAllocator())
+            m_destinationPath = AssetPtr<PathAsset>(AssetRef(paths->findAsset(m_destinationRecord)));
+        if (m_destinationPath.isNull()) {
+            qDebug() << "FolderImportAsset::run() - no db path";
+            return endJob(1);
+        }
+    }
+    if (lastWaitFailed(m_destinationPath.get()) || lastWaitFailed(m_sourcePath.get())) {
+        qDebug() << "FolderImportAsset::run() - no db path";
+        return endJob(1);
+    }
+    if (TMWaitList* list = waitOn(m_destinationPath.get(), user))
+        return TMReturnStatus(TMReturnStatus::Blocked, list);
+    if (!m_sourcePath.isNull()) {
+        if (TMWaitList* list = waitOn(m_sourcePath.get(), user))
+            return TMReturnStatus(TMReturnStatus::Blocked, list);
+    }
+    if (m_destinationContainer.isNull()) {
+        m_destinationContainer = libraryContainer();
+        if (m_destinationContainer.isNull()) {
+            qDebug() << "FolderImportAsset::run() - no container";
+            return endJob(1);
+        }
+    }
+    if (lastWaitFailed(m_destinationContainer.get())) {
+        qDebug() << "FolderImportAsset::run() - no container";
+        return endJob(1);
+    }
+    if (TMWaitList* list = waitOn(m_destinationContainer.get(), user))
+        return TMReturnStatus(TMReturnStatus::Blocked, list);
+    m_lastWait = nullptr;
+
+    if (m_importStep == StepSetUp)
+        m_importStep = StepAdd;
+    if (m_importStep == StepAdd) {
+        qDebug() << "Adding master versions";
+        TMReturnStatus end;
+        if (!addMastersVersions(end))
+            return end;
+    }
+    if (m_importStep == StepIndex) {
+        TMReturnStatus end = indexBatch();
+        if (end.status != kGoOn)
+            return end;
+    }
+    if (m_importStep == StepPaths) {
+        TMReturnStatus end = makeMetadataPaths();
+        if (end.status != kGoOn)
+            return end;
+    }
+    if (m_importStep == StepCommit)
+        return commitBatch();
+    touch();
+    return finishRun(0);
+}
+
+TMReturnStatus FolderImportAsset::indexBatch()
+{
+    AssetManager* assets = AssetManager::instance();
+    const unsigned long long db = pathId().db;
+    if (m_fetchMarker == -1) {
+        m_pendingRows = assets->importMasterTable.getMasters(m_jobUid, ImportMasterTable::MasterMade, kIndexBatch);
+        if (m_pendingRows.isEmpty())
+            return finishJob();
+        m_fetchMarker = 0;
+    }
+    m_finishedRows.clear();
+
+    // Everything gathered stays held, so that a call that blocked resumes where it stopped.
+    for (int i = 0; i < m_pendingRows.size();) {
+        AssetPtr<ImageMasterAsset> master(assets->getAsset(DbID(db, m_pendingRows[i].id), "", false));
+        AssetPtr<ExifAsset> exif = master.isNull() ? AssetPtr<ExifAsset>() : master->exifAsset();
+        if (master.isNull() || lastWaitFailed(master.get()) || lastWaitFailed(exif.get())) {
+            ImportMasterTable::ImportMaster row = m_pendingRows.takeAt(i);
+            row.state = ImportMasterTable::MetadataAdded;
+            m_finishedRows.append(row);
+            continue;
+        }
+        if (m_held.count(master.get()) == 0) {
+            if (TMWaitList* list = waitOn(master.get(), m_held))
+                return TMReturnStatus(TMReturnStatus::Blocked, list);
+        }
+        if (!exif.isNull() && m_held.count(exif.get()) == 0) {
+            if (TMWaitList* list = waitOn(exif.get(), m_held))
+                return TMReturnStatus(TMReturnStatus::Blocked, list);
+        }
+        for (const DbID& id : master->versions()) {
+            AssetRef version = assets->getAsset(id, "", false);
+            if (version.isNull()) {
+                qDebug() << "FIXME: race";
+                continue;
+            }
+            if (lastWaitFailed(version.asset()) || m_held.count(version.asset()) != 0)
+                continue;
+            if (TMWaitList* list = waitOn(version.asset(), m_held))
+                return TMReturnStatus(TMReturnStatus::Blocked, list);
+        }
+        ++i;
+    }
+    m_lastWait = nullptr;
+
+    m_newVersions.clear();
+    m_metaMap.clear();
+    for (const ImportMasterTable::ImportMaster& pending : qAsConst(m_pendingRows)) {
+        ImportMasterTable::ImportMaster row = pending;
+        AssetPtr<ImageMasterAsset> master(assets->getAsset(DbID(db, row.id), "", false));
+        AssetPtr<ExifAsset> exif = master.isNull() ? AssetPtr<ExifAsset>() : master->exifAsset();
+        if (!master.isNull() && !exif.isNull() && exif->valid()) {
+            if (!exif->appendEXIF(m_metaMap)) {
+                qDebug() << "Append EXIF failed for " << master->filePathName();
+                qDebug() << "\t the EXIF for this image won't show up in the Browse View";
+            }
+        }
+        if (!master.isNull()) {
+            for (const DbID& id : master->versions()) {
+                AssetPtr<VersionAsset> version(assets->getAsset(id, "", false));
+                if (version.isNull()) {
+                    qDebug() << "FIXME: race";
+                    continue;
+                }
+                if (!version->appendMetadata(m_metaMap)) {
+                    qDebug() << "Append Metadata failed for " << master->filePathName();
+                    qDebug() << "\t the metadata for this image won't show up in the Browse View";
+                }
+                m_newVersions.append(id);
+            }
+        }
+        row.state = ImportMasterTable::MetadataAdded;
+        m_finishedRows.append(row);
+    }
+    m_held.clear();
+    m_metaKeys = m_metaMap.keys();
+    m_metaPosition = 0;
+    m_importStep = StepPaths;
+    return TMReturnStatus(kGoOn, nullptr);
+}
+
+TMReturnStatus FolderImportAsset::makeMetadataPaths()
+{
+    AssetManager* assets = AssetManager::instance();
+    const unsigned long long db = pathId().db;
+    AutoUser user;
+    while (m_metaPosition < m_metaKeys.size()) {
+        const QString path = m_metaKeys.at(m_metaPosition);
+        bool present = assets->metaDataTable.getIDForPath(BString(path), db).isValid();
+        if (!present) {
+            const QStringList levels = path.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+            DbID parent(0, 0);
+            QString prefix;
+            bool added = true;
+            for (const QString& level : levels) {
+                prefix = prefix.isEmpty() ? level : prefix + QLatin1Char(';') + level;
+                DbID id = assets->metaDataTable.getIDForPath(BString(prefix), db);
+                if (!id.isValid()) {
+                    MetaTableItem node = m_metaMap.value(path).metaItem;
+                    node.path = BString(prefix);
+                    node.parent = parent;
+                    node.id = DbID();
+                    node.children.clear();
+                    if (!assets->metaDataTable.addItem(node, db) || !node.id.isValid()) {
+                        qDebug() << "Problem adding path" << prefix << "in importer";
+                        added = false;
+                        break;
+                    }
+                    id = node.id;
+                }
+                parent = id;
+            }
+            if (!added) {
+                ++m_metaPosition;
+                continue;
+            }
+        }
+        AssetPtr<MetaDataAsset> node(assets->getAsset(BString(path), "metadata", DbID(db, 0)));
+        if (!node.isNull() && !lastWaitFailed(node.get())) {
+            if (TMWaitList* list = waitOn(node.get(), user))
+                return TMReturnStatus(TMReturnStatus::Blocked, list);
+            AssetPtr<MetaDataAsset> parentNode = node->parentAsset();
+            if (parentNode.isNull())
+                qDebug() << "FolderImportAsset: mda->parent() is NULL, mda: " << node->dbId();
+            else if (!lastWaitFailed(parentNode.get())) {
+                if (TMWaitList* list = waitOn(parentNode.get(), user))
+                    return TMReturnStatus(TMReturnStatus::Blocked, list);
+            }
+        }
+        ++m_metaPosition;
+    }
+    m_lastWait = nullptr;
+    m_importStep = StepCommit;
+    return TMReturnStatus(kGoOn, nullptr);
+}
+
+TMReturnStatus FolderImportAsset::commitBatch()
+{
+    AssetManager* assets = AssetManager::instance();
+    const unsigned long long db = pathId().db;
+    {
+        BSqlTransaction transaction(db, true);
+        transaction.transaction();
+        for (auto it = m_metaMap.begin(); it != m_metaMap.end(); ++it) {
+            AssetPtr<MetaDataAsset> node(assets->getAsset(BString(it.key()), "metadata", DbID(db, 0)));
+            if (node.isNull() || !node->valid())
+                continue;
+            node->addVersions(it.value().browseItems, true, nullptr);
+        }
+        addQueuedChildItems();
+        assets->importMasterTable.updateMaster(m_finishedRows);
+        // Previews of imported versions come with the preview builder; nothing is queued here.
+        transaction.commit();
+    }
+    for (ImportMasterTable::ImportMaster& row : m_finishedRows)
+        row.state = ImportMasterTable::Done;
+    assets->importMasterTable.updateMaster(m_finishedRows);
+    m_finishedRows.clear();
+    if (m_progressFlag) {
+        m_progressFlag = false;
+        updateStatus();
+    }
+    m_importStep = StepAdd;
+    m_newVersions.clear();
+    m_pendingRows.clear();
+    m_metaMap.clear();
+    m_metaKeys.clear();
+    return TMReturnStatus(TMReturnStatus::Yield, nullptr);
+}
+
+// ---------------------------------------------------------------- the question to the user
+
+std::atomic<int>* ImportProblemMessage::s_presetAnswer = nullptr;
+
+namespace {
+QMutex s_answerLock;
+QWaitCondition s_answered;
+} // namespace
+
+ImportProblemMessage::ImportProblemMessage(const BaseAssetPtr& asker, const QString& title, const QString& text)
+    : m_asker(asker), m_title(title), m_text(text), m_source(this)
+{
+}
+
+ImportProblemMessage::ImportProblemMessage(ImportProblemMessage* source)
+    : m_asker(source->m_asker), m_title(source->m_title), m_text(source->m_text), m_source(source)
+{
+    m_answer.store(0);
+}
+
+ImportProblemMessage::~ImportProblemMessage()
+{
+    // A copy that is dropped unshown (the hub stopped) answers Abort, so the task never hangs.
+    if (m_source != this && m_answer.load() == 0) {
+        QMutexLocker lock(&s_answerLock);
+        m_source->m_answer.store(Abort);
+        m_source->m_answered = true;
+        s_answered.wakeAll();
+    }
+}
+
+int ImportProblemMessage::exec()
+{
+    if (s_presetAnswer) {
+        m_answer.store(s_presetAnswer->load());
+        return m_answer.load();
+    }
+    // Without a window there is nobody to ask: the file is given up, never waited on forever.
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        m_answer.store(Abort);
+        return Abort;
+    }
+    {
+        QMutexLocker lock(&s_answerLock);
+        m_answered = false;
+    }
+    AssetHub::instance()->send(new ImportProblemMessage(this));
+    QMutexLocker lock(&s_answerLock);
+    while (!m_answered)
+        s_answered.wait(&s_answerLock);
+    return m_answer.load();
+}
+
+void ImportProblemMessage::run()
+{
+    if (m_source == this)
+        return;
+    m_source->ask();
+    m_answer.store(m_source->m_answer.load());
+    QMutexLocker lock(&s_answerLock);
+    m_source->m_answered = true;
+    s_answered.wakeAll();
+}
+
+void ImportProblemMessage::ask()
+{
+    QWidget* window = nullptr;
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
+        window = app->activeWindow();
+    const int button = QMessageBox::critical(window, m_title, m_text,
+                                             QMessageBox::Retry | QMessageBox::Ignore | QMessageBox::Abort,
+                                             QMessageBox::Retry);
+    int answer = Retry;
+    if (button == QMessageBox::Ignore)
+        answer = Ignore;
+    else if (button == QMessageBox::Abort)
+        answer = Abort;
+    m_answer.store(answer);
+}

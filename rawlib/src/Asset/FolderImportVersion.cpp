@@ -1,0 +1,247 @@
+// The first version of a newly imported master: its settings are the camera defaults, then the
+// camera's own readings, the EXIF metadata, the sidecar, embedded and old-format metadata (each
+// only where nothing is set yet), the import's presets and keywords.
+#include "FolderImportAsset.h"
+
+#include "AssetManager.h"
+#include "CameraDefaults.h"
+#include "CameraReader.h"
+#include "CameraReaderAsset.h"
+#include "ContainerAsset.h"
+#include "ExifAsset.h"
+#include "ExifList.h"
+#include "Globals.h"
+#include "ImageMasterAsset.h"
+#include "ImportVersionSettings.h"
+#include "LegacyFiles.h"
+#include "LensDB.h"
+#include "OptionList.h"
+#include "OriginalThumbAsset.h"
+#include "PathAsset.h"
+#include "SettingsLayer.h"
+#include "XmpNamespaces.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QFile>
+#include <QReadLocker>
+
+namespace {
+
+const char* const kDateFormat = "yyyy-MM-dd HH:mm:ss.zzz";
+
+// Parses an XMP packet and fills the options still absent; false (logged by the caller) on a
+// toolkit error.
+bool importPacket(OptionList* options, const QByteArray& bytes, QString& error)
+{
+    try {
+        TXMPMeta<XQString> meta;
+        registerXMP(meta);
+        meta.ParseFromBuffer(bytes.constData(), XMP_StringLen(bytes.size()), 0);
+        options->importExternalMeta(meta, false, true);
+        return true;
+    } catch (const XMP_Error& e) {
+        error = QStringLiteral("%1, %2").arg(e.GetID()).arg(QString::fromUtf8(e.GetErrMsg()));
+        return false;
+    } catch (...) {
+        error = QStringLiteral("unknown");
+        return false;
+    }
+}
+
+QString presetsFolder() { return globals ? globals->userHome.toQString() + QStringLiteral("/Presets") : QString(); }
+
+} // namespace
+
+void FolderImportAsset::makeVersion(const QFileInfo& placed, const QFileInfo& source, bool nameChanged,
+                                    QList<ContainerChildItem>& childItems)
+{
+    AssetManager* assets = AssetManager::instance();
+    AssetPtr<ImageMasterAsset> master = m_currentMaster;
+    AssetPtr<CameraReaderAsset> readerAsset = master->cameraReaderAsset();
+    AssetPtr<ExifAsset> exif = master->exifAsset();
+    const unsigned long long db = master->dbId().db;
+
+    master->setImportKeywords(BString(m_settings.keywordList));
+    master->setPresetList(m_settings.presetList);
+
+    ContainerChildItem child;
+    DbID containerId;
+    {
+        QMutexLocker lock(m_destinationContainer->dataLock());
+        containerId = m_destinationContainer->item.id;
+    }
+    const QFileInfo carrier(m_move ? QString(master->filePathName()) : source.filePath());
+    const DbID existing = master->read(carrier, containerId, nameChanged ? placed.fileName() : QString());
+    if (existing.db != 0 && existing.id != 0) {
+        if (master->versions().size() == 1) {
+            child.hid = master->row().masterVersionHID;
+            assets->containerTable.getItemByHid(child);
+        }
+    } else {
+        CameraReader* reader = readerAsset->cameraReader();
+        BString name;
+        if (reader && reader->isRAW()) {
+            name = defaultsName(readerAsset, true);
+            if (!defaultsExists(name))
+                name = defaultsName(readerAsset, false);
+        } else {
+            name = defaultsName(readerAsset, false);
+        }
+        if (name != m_workingText) {
+            m_workingText = name;
+            bool loaded = false;
+            if (defaultsExists(name)) {
+                m_devSettings = Settings(false);
+                loaded = loadDefaults(&m_devSettings, name) == 0;
+                if (loaded)
+                    qDebug().noquote() << "defaults: " << QStringLiteral("\"%1\"").arg(QString(name));
+            }
+            if (!loaded) {
+                qDebug() << "defaults: program defaults";
+                m_devSettings = Settings(true);
+                SettingsLayer* main = m_devSettings.layerByID(0);
+                if (main && main->options && globals && globals->defaultOptions)
+                    *main->options = *globals->defaultOptions;
+            }
+        }
+        Settings settings(m_devSettings);
+        SettingsLayer* main = settings.layerByID(0);
+        if (!main || !main->options) {
+            settings = Settings(true);
+            main = settings.layerByID(0);
+        }
+        OptionList* options = main->options;
+        options->setBool(1, 0, false, false);
+        ExifList* list = exif.isNull() ? nullptr : exif->exifList;
+        options->setInt(QStringLiteral("autorotate"), 0, ImportVersionSettings::autorotateFromExif(list));
+        if (reader) {
+            QMutexLocker lock(&readerAsset->readerLock);
+            const int temp = reader->temp();
+            const int tint = reader->tint();
+            for (const char* option : {"kelvin", "okelvin", "ckelvin", "lkelvin"})
+                options->setInt(QString::fromLatin1(option), 0, temp);
+            for (const char* option : {"tint", "otint", "ctint", "ltint"})
+                options->setInt(QString::fromLatin1(option), 0, tint);
+        }
+        if (list)
+            options->copyMetaData(list);
+        if (!options->contains(126, 0))
+            options->setString(126, 0, ImportVersionSettings::fileDate(placed), false);
+        if (globals && globals->lensDb && list)
+            globals->lensDb->getSettingsFromEXIF(list, options, false);
+
+        AssetPtr<PathAsset> folder = master->pathAsset();
+        if (!folder.isNull() && !folder->valid()) {
+            AutoUser user;
+            folder->waitBlock(user);
+        }
+        const QFileInfo masterFile(QString(master->filePathName()));
+        {
+            QReadLocker hold(&PathAsset::s_rwlock);
+            const QString xmp = ImportVersionSettings::xmpSidecar(masterFile);
+            QFile sidecar(xmp);
+            if (!xmp.isEmpty() && sidecar.open(QIODevice::ReadOnly)) {
+                qDebug().noquote() << "\tParsing external XMP file " << QStringLiteral("\"%1\"").arg(xmp);
+                QString error;
+                if (!importPacket(options, sidecar.readAll(), error)) {
+                    qDebug().noquote() << "Parse external XMP file:  XMP Error: " << error;
+                    qDebug() << "External information not read";
+                }
+            }
+            QByteArray embedded;
+            if (reader) {
+                QMutexLocker lock(&readerAsset->readerLock);
+                embedded = reader->embeddedXMP();
+            }
+            if (!embedded.isEmpty()) {
+                QString error;
+                if (!importPacket(options, embedded, error)) {
+                    qDebug().noquote() << "Problems parsing embedded XMP : " << error;
+                    qDebug().noquote() << "Metadata not loaded for " << masterFile.filePath();
+                }
+            }
+            const QString dor = ImportVersionSettings::dorSidecar(masterFile);
+            if (!dor.isEmpty()) {
+                OptionList old(true);
+                if (dorrin::loadDorFile(dor, &old)) {
+                    qDebug().noquote() << "Parsing dor file" << QStringLiteral("\"%1\"").arg(dor);
+                    options->mergeMetaData(&old);
+                }
+            }
+        }
+        for (const QString& preset : m_settings.presetList) {
+            const QString file = ImportVersionSettings::presetFile(presetsFolder(), preset);
+            if (file.isEmpty())
+                continue;
+            Settings presetSettings(false);
+            if (dorrin::loadSettings(file, &presetSettings)) {
+                settings.update(&presetSettings, false);
+                main = settings.layerByID(0);
+                options = main ? main->options : options;
+            }
+        }
+        if (!m_settings.keywordList.isEmpty()) {
+            bool found = false;
+            QString keywords = QString(options->getString(QStringLiteral("keywordlist"), 0, found));
+            if (!keywords.isEmpty())
+                keywords += QLatin1Char(',');
+            keywords += m_settings.keywordList;
+            options->setString(QStringLiteral("keywordlist"), 0, keywords);
+        }
+        for (const int id : {226, 171, 2}) {
+            if (!options->contains(id, 0))
+                options->setInt(id, 0, 0, false);
+        }
+
+        SettingsTableItem first;
+        SettingsTableItem second;
+        const DbID firstId = assets->settingsTable.addSettings(first, db);
+        const DbID secondId = assets->settingsTable.addSettings(second, db);
+        for (const DbID& id : {firstId, secondId}) {
+            QMultiMap<int, NewSettingsItem> items;
+            settings.toSettingsItems(items, id, true, nullptr);
+            assets->newSettingsTable.addOrUpdate(items, db, true, true);
+        }
+        bool found = false;
+        QString date = QString(options->getString(126, 0, found));
+        if (date.isEmpty())
+            date = QDateTime::currentDateTime().toString(QString::fromLatin1(kDateFormat));
+        const DbID version = master->addVersion(firstId, secondId, placed, settings, date);
+        if (version.db != 0 && version.id != 0) {
+            // The version's settings asset reads the rows kept under the version's own id.
+            QMultiMap<int, NewSettingsItem> items;
+            settings.toSettingsItems(items, version, true, nullptr);
+            assets->newSettingsTable.addOrUpdate(items, db, true, true);
+            child.type = 2;
+            child.master = master->dbId();
+            child.childID = version;
+            child.name = master->fileName();
+            ContainerItem target;
+            target.id = containerId;
+            if (assets->containerTable.addChildItem(target, child, true)) {
+                master->setMasterVersionHID(child.hid);
+                master->update(false);
+            }
+        }
+    }
+
+    if (!exif.isNull() && exif->exifList) {
+        AssetPtr<OriginalThumbAsset> thumb = master->originalThumbAsset();
+        if (!thumb.isNull())
+            thumb->runInline();
+        master->updateProperties();
+    }
+    const QList<DbID> versions = master->versions();
+    if (versions.size() < 2) {
+        if (child.hid.isValid())
+            childItems.append(child);
+    } else {
+        ContainerChildItem stack;
+        stack.type = 4;
+        stack.isStack = true;
+        stack.master = master->dbId();
+        stack.childID = versions.last();
+        childItems.append(stack);
+    }
+}

@@ -1,0 +1,329 @@
+// Import jobs run by the scheduler from start to end: copy, move and in-place imports of a folder
+// tree with sidecars, clashing and odd names; the one-file job of the main road; files that
+// vanish or cannot be placed; the job's progress interface.
+#include "ImportJobFixture.h"
+
+#include "ImageMasterAsset.h"
+#include "ImportFilePlacement.h"
+#include "PathTable.h"
+
+#include <QSet>
+
+using namespace importfixture;
+
+namespace {
+
+const QString kDate = QStringLiteral("2021:06:05 10:20:30");
+
+class ImportJobRun : public ImportJob
+{
+protected:
+    QVariant one(const QString& sql, const QVariantList& values = {})
+    {
+        BSqlQuery q(db, false);
+        if (!q.prepare(sql))
+            return QVariant();
+        for (const QVariant& v : values)
+            q.addBindValue(v);
+        if (!q.exec() || !q.next())
+            return QVariant();
+        return q.value(0);
+    }
+
+    int count(const QString& sql, const QVariantList& values = {}) { return one(sql, values).toInt(); }
+
+    // Live versions whose master file is `name`.
+    int versionsOf(const QString& name)
+    {
+        return count(QStringLiteral("select count(*) from Version v join MasterFile m on v.masterID = m.id "
+                                    "where m.filename = ? and coalesce(v.remove, 0) = 0"),
+                     {name});
+    }
+
+    // The settings value of the version of master file `name`.
+    QString setting(const QString& name, const QString& option)
+    {
+        return one(QStringLiteral("select s.value from Version v join MasterFile m on v.masterID = m.id join "
+                                  "settingsDb.NewSettings s on s.settingsID = v.settingID where m.filename = ? and "
+                                  "s.name = ?"),
+                   {name, option})
+            .toString();
+    }
+
+    int liveVersionsWithoutContainerRow()
+    {
+        return count(QStringLiteral("select count(*) from Version v where coalesce(v.remove, 0) = 0 and not exists "
+                                    "(select 1 from Container c where c.childID = v.id and coalesce(c.remove, 0) = 0)"));
+    }
+};
+
+TEST_F(ImportJobRun, CopyImportPlacesEveryFileOnceWithSidecarsAndNoOverwrite)
+{
+    const QString odd = QStringLiteral("odd, [x] 'q' \u00e9t\u00e9.jpg");
+    ASSERT_TRUE(writeJpeg(source + "/a.jpg", "Acme Co.", "X-100 II", 6, kDate, 1));
+    ASSERT_TRUE(writeSidecar(source + "/a.xmp", 4, {"alpha", "beta"}));
+    ASSERT_TRUE(writeJpeg(source + "/" + odd, "Acme Co.", "X-100 II", 1, kDate, 2));
+    ASSERT_TRUE(writeTiff(source + "/sub/b.tif", 3));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(LMV_TESTDATA_DIR "/photos/chelsea_orient6.jpg"), source + "/chelsea.jpg"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(LMV_TESTDATA_DIR "/photos/coffee_rgb16.tif"), source + "/coffee.tif"));
+    // A file of the same name already lies where a.jpg goes.
+    ASSERT_TRUE(writeJpeg(library + "/in/a.jpg", "Other", "Cam", 1, kDate, 9));
+    const QByteArray clashBefore = digest(library + "/in/a.jpg");
+
+    const unsigned long long container = containerFor(library, db);
+    ASSERT_NE(container, 0u);
+    const QUuid job = newJob(settings(1, container));
+    AssetPtr<FolderImportAsset> asset;
+    ASSERT_EQ(runJob(job, 10000, &asset), 0);
+
+    EXPECT_EQ(digest(library + "/in/a.jpg"), clashBefore);
+    EXPECT_EQ(digest(library + "/in/a_1.jpg"), digest(source + "/a.jpg"));
+    EXPECT_EQ(digest(library + "/in/a_1.xmp"), digest(source + "/a.xmp"));
+    EXPECT_EQ(digest(library + "/in/" + odd), digest(source + "/" + odd));
+    EXPECT_EQ(digest(library + "/in/sub/b.tif"), digest(source + "/sub/b.tif"));
+    for (const QString& f : {QStringLiteral("a.jpg"), QStringLiteral("a.xmp"), odd, QStringLiteral("sub/b.tif")})
+        EXPECT_TRUE(QFileInfo::exists(source + "/" + f)) << f.toStdString();
+
+    EXPECT_EQ(versionsOf("a_1.jpg"), 1);
+    EXPECT_EQ(versionsOf(odd), 1);
+    EXPECT_EQ(versionsOf("b.tif"), 1);
+    EXPECT_EQ(versionsOf("chelsea.jpg"), 1);
+    EXPECT_EQ(versionsOf("coffee.tif"), 1);
+    EXPECT_EQ(versionsOf("a.jpg"), 0);
+    EXPECT_EQ(liveVersionsWithoutContainerRow(), 0);
+    // Every row finished, and the progress says so.
+    EXPECT_EQ(assets->importMasterTable.getProgress(job), qMakePair(5, 5));
+    EXPECT_EQ(asset->totalJobs(), 5);
+    EXPECT_TRUE(asset->isIdle());
+
+    EXPECT_EQ(setting("a_1.jpg", "autorotate"), QStringLiteral("3"));
+    EXPECT_EQ(setting("a_1.jpg", "rating"), QStringLiteral("4"));
+    EXPECT_EQ(setting("chelsea.jpg", "autorotate"), QStringLiteral("3"));
+    EXPECT_EQ(setting("a_1.jpg", "profilemake"), QStringLiteral("Acme Co."));
+    // The sidecar's keywords reach the metadata index with the version under them.
+    EXPECT_EQ(count(QStringLiteral("select count(*) from metaDb.Browse b join metaDb.MetaData m on b.id = m.id join "
+                                   "Version v on b.childID = v.id join MasterFile f on v.masterID = f.id where "
+                                   "f.filename = 'a_1.jpg' and m.path = 'Root of All Meta;Keywords' and b.value = 'alpha'")),
+              1);
+    EXPECT_EQ(setting(odd, "rating"), QStringLiteral("0"));
+    EXPECT_EQ(setting(odd, "autorotate"), QStringLiteral("0"));
+}
+
+// Among the metadata sources the sidecar's values win over the embedded packet's; an upper-case
+// ".XMP" is read when there is no ".xmp"; the import's keywords are appended to the file's.
+TEST_F(ImportJobRun, SidecarBeforeEmbeddedAndImportKeywordsLast)
+{
+    ASSERT_TRUE(writeJpeg(source + "/e1.jpg", "Acme Co.", "X-100 II", 1, kDate, 21, xmpPacket(2, {"emb"})));
+    ASSERT_TRUE(writeSidecar(source + "/e1.xmp", 4, {"side"}));
+    ASSERT_TRUE(writeJpeg(source + "/e2.jpg", "Acme Co.", "X-100 II", 1, kDate, 22, xmpPacket(2, {"emb"})));
+    ASSERT_TRUE(writeJpeg(source + "/e3.jpg", "Acme Co.", "X-100 II", 1, kDate, 23));
+    ASSERT_TRUE(writeSidecar(source + "/e3.XMP", 5, {}));
+    ImportSettings s = settings(2, containerFor(library, db));
+    s.keywordList = QStringLiteral("k1,k2");
+    ASSERT_EQ(runJob(newJob(s)), 0);
+
+    EXPECT_EQ(setting("e1.jpg", "rating"), QStringLiteral("4"));
+    EXPECT_EQ(setting("e2.jpg", "rating"), QStringLiteral("2"));
+    EXPECT_EQ(setting("e3.jpg", "rating"), QStringLiteral("5"));
+    auto keywords = [&](const QString& name) {
+        BSqlQuery q(db, false);
+        q.prepare(QStringLiteral("select b.value from metaDb.Browse b join metaDb.MetaData m on b.id = m.id join "
+                                 "Version v on b.childID = v.id join MasterFile f on v.masterID = f.id where "
+                                 "f.filename = ? and m.path = 'Root of All Meta;Keywords' order by b.value"));
+        q.addBindValue(name);
+        QStringList values;
+        if (q.exec())
+            while (q.next())
+                values << q.value(0).toString();
+        return values;
+    };
+    // Keyword lists are merged from every source; single values come from the first that has one.
+    EXPECT_EQ(keywords("e1.jpg"), QStringList({"emb", "k1", "k2", "side"}));
+    EXPECT_EQ(keywords("e2.jpg"), QStringList({"emb", "k1", "k2"}));
+    EXPECT_EQ(keywords("e3.jpg"), QStringList({"k1", "k2"}));
+}
+
+// Importing the same folder by copy again takes over the identical copies instead of making
+// numbered duplicates: each file stays imported once.
+TEST_F(ImportJobRun, ASecondCopyImportOfAFolderImportsNothingTwice)
+{
+    for (int i = 0; i < 12; ++i)
+        ASSERT_TRUE(writeJpeg(source + QStringLiteral("/d/f%1.jpg").arg(i), "Acme Co.", "X-100 II", 1, kDate, i));
+    ASSERT_TRUE(writeSidecar(source + "/d/f3.xmp", 5, {"delta"}));
+    const unsigned long long container = containerFor(library, db);
+    ASSERT_EQ(runJob(newJob(settings(1, container))), 0);
+    ASSERT_EQ(count(QStringLiteral("select count(*) from Version")), 12);
+    const QUuid again = newJob(settings(1, container));
+    ASSERT_EQ(runJob(again), 0);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from Version")), 12);
+    EXPECT_EQ(QDir(library + "/in/d").entryList(QDir::Files | QDir::Hidden).size(), 13);
+    EXPECT_EQ(assets->importMasterTable.getProgress(again), qMakePair(12, 12));
+    EXPECT_EQ(liveVersionsWithoutContainerRow(), 0);
+}
+
+TEST_F(ImportJobRun, MoveFromAnotherFileSystemVerifiesBeforeTheSourceGoes)
+{
+    QTemporaryDir shm(QStringLiteral("/dev/shm/lmv-import-XXXXXX"));
+    if (!shm.isValid())
+        GTEST_SKIP() << "no /dev/shm";
+    source = shm.path() + "/in";
+    ASSERT_TRUE(writeJpeg(source + "/m.jpg", "Acme Co.", "X-100 II", 8, kDate, 5));
+    ASSERT_TRUE(writeSidecar(source + "/m.xmp", 2, {"gamma"}));
+    const QByteArray photo = digest(source + "/m.jpg");
+    const QByteArray sidecar = digest(source + "/m.xmp");
+    const unsigned long long container = containerFor(library, db);
+    ASSERT_EQ(runJob(newJob(settings(0, container))), 0);
+
+    EXPECT_FALSE(QFileInfo::exists(source + "/m.jpg"));
+    EXPECT_FALSE(QFileInfo::exists(source + "/m.xmp"));
+    EXPECT_EQ(digest(library + "/in/m.jpg"), photo);
+    EXPECT_EQ(digest(library + "/in/m.xmp"), sidecar);
+    EXPECT_EQ(versionsOf("m.jpg"), 1);
+    EXPECT_EQ(setting("m.jpg", "autorotate"), QStringLiteral("1"));
+    EXPECT_EQ(setting("m.jpg", "rating"), QStringLiteral("2"));
+    for (const QString& name : QDir(library + "/in").entryList(QDir::Files | QDir::Hidden))
+        EXPECT_FALSE(ImportFilePlacement::isTemporaryName(name)) << name.toStdString();
+}
+
+TEST_F(ImportJobRun, InPlaceImportMarksReferencesAndASecondImportAddsNothing)
+{
+    ASSERT_TRUE(writeJpeg(source + "/p.jpg", "Acme Co.", "X-100 II", 3, kDate, 6));
+    ASSERT_TRUE(writeTiff(source + "/q.tif", 7));
+    const unsigned long long container = containerFor(library, db);
+    ASSERT_EQ(runJob(newJob(settings(2, container))), 0);
+    EXPECT_FALSE(QFileInfo::exists(library + "/in"));
+    EXPECT_EQ(versionsOf("p.jpg"), 1);
+    EXPECT_EQ(versionsOf("q.tif"), 1);
+    EXPECT_EQ(setting("p.jpg", "autorotate"), QStringLiteral("2"));
+    EXPECT_EQ(count(QStringLiteral("select count(*) from Master where reference = 1")), 2);
+    EXPECT_EQ(liveVersionsWithoutContainerRow(), 0);
+    // The versions' folder mirrors the source folder below the library and refers to it, as do
+    // its new parents; the library's own folder keeps its reference.
+    auto pathId = [&](const QString& path) {
+        PathTableItem node;
+        return assets->pathTable.doesPathExist(node, db, BString(path)) ? node.id.id : 0;
+    };
+    auto referenceOf = [&](const QString& path) {
+        return one(QStringLiteral("select reference from ContainerInfo where pathID = ?"), {pathId(path)}).toULongLong();
+    };
+    ASSERT_NE(pathId(library + source), 0u);
+    EXPECT_EQ(referenceOf(library + source), pathId(source));
+    EXPECT_EQ(referenceOf(library + QFileInfo(source).path()), pathId(QFileInfo(source).path()));
+    EXPECT_EQ(referenceOf(library), 0u);
+
+    // A version that lost its container row (an import killed before its commit) gets one back;
+    // nothing else changes.
+    {
+        BSqlQuery q(db, true);
+        ASSERT_TRUE(q.exec(QStringLiteral("delete from Container where childID in (select v.id from Version v join "
+                                          "MasterFile m on v.masterID = m.id where m.filename = 'q.tif')")));
+    }
+    const QUuid again = newJob(settings(2, container));
+    ASSERT_EQ(runJob(again), 0);
+    EXPECT_EQ(versionsOf("p.jpg"), 1);
+    EXPECT_EQ(versionsOf("q.tif"), 1);
+    EXPECT_EQ(liveVersionsWithoutContainerRow(), 0);
+    for (const auto& row : assets->importMasterTable.getMasters(again, ImportMasterTable::Done, 10))
+        EXPECT_NE(row.id, 0u);
+    EXPECT_EQ(assets->importMasterTable.getProgress(again), qMakePair(2, 2));
+}
+
+// The main road: one file imported where it lies into the temporary catalogue at priority
+// 10000 gives its version; a file that is gone or cannot be placed ends the job without one.
+TEST_F(ImportJobRun, OneFileJobsIntoTheTemporaryCatalogue)
+{
+    const DbIndex savedTmp = DbManager::s_tmpDb;
+    DbManager::s_tmpDb = db;
+    const QString names[] = {QStringLiteral("r.jpg"), QStringLiteral("s.tif"), QStringLiteral("a,b [c] it's.jpg"),
+                             QStringLiteral("über 写真.jpg")};
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        const QString path = source + "/" + name;
+        ASSERT_TRUE(name.endsWith(".tif") ? writeTiff(path, 8) : writeJpeg(path, "Acme Co.", "X-100 II", 1, kDate, 8));
+        ImportSettings s = settings(2, 1);
+        s.recurse = false;
+        s.folderFilter = QStringList{ImportSettings::literalFilterItem(name)};
+        AssetPtr<FolderImportAsset> job;
+        ASSERT_EQ(runJob(newJob(s), 10000, &job), 0);
+        EXPECT_EQ(job->name(), QStringLiteral("Scan"));
+        EXPECT_EQ(versionsOf(name), 1);
+    }
+    EXPECT_EQ(liveVersionsWithoutContainerRow(), 0);
+
+    // The file went away after it was listed: the job ends without a version.
+    const QString gone = source + "/gone.jpg";
+    ASSERT_TRUE(writeJpeg(gone, "Acme Co.", "X-100 II", 1, kDate, 9));
+    ImportSettings s = settings(2, 1);
+    s.recurse = false;
+    s.folderFilter = QStringList{ImportSettings::literalFilterItem("gone.jpg")};
+    const QUuid job = newJob(s);
+    ImportMasterTable::ImportMaster row;
+    row.jobUid = job;
+    row.path = BString(gone);
+    ASSERT_TRUE(assets->importMasterTable.addMasters({row}));
+    ImportJobTable& jobs = assets->importJobTable;
+    ASSERT_TRUE(jobs.updateJobState(jobs.job(job), 1));
+    ASSERT_TRUE(QFile::remove(gone));
+    EXPECT_EQ(runJob(job), 0);
+    EXPECT_EQ(versionsOf("gone.jpg"), 0);
+    DbManager::s_tmpDb = savedTmp;
+}
+
+TEST_F(ImportJobRun, FilesThatCannotBePlacedEndTheJobWithoutAVersion)
+{
+    const unsigned long long container = containerFor(library, db);
+    // A row whose file went away between the scan and the import.
+    {
+        ASSERT_TRUE(writeJpeg(source + "/gone.jpg", "Acme Co.", "X-100 II", 1, kDate, 10));
+        const QUuid job = newJob(settings(1, container));
+        ImportMasterTable::ImportMaster row;
+        row.jobUid = job;
+        row.path = BString(source + "/gone.jpg");
+        ASSERT_TRUE(assets->importMasterTable.addMasters({row}));
+        ImportJobTable& jobs = assets->importJobTable;
+        ASSERT_TRUE(jobs.updateJobState(jobs.job(job), 1));
+        ASSERT_TRUE(QFile::remove(source + "/gone.jpg"));
+        ASSERT_EQ(runJob(job), 0);
+        EXPECT_EQ(versionsOf("gone.jpg"), 0);
+        EXPECT_TRUE(assets->importMasterTable.getMasters(job, ImportMasterTable::Listed, 10).isEmpty());
+    }
+    // A copy that fails: the name is taken at the destination, and the numbered name is longer than
+    // a file name may be.
+    const QString name = QString(250, QLatin1Char('n')) + QStringLiteral(".jpg");
+    ASSERT_TRUE(writeJpeg(library + "/in/" + name, "Other", "Cam", 1, kDate, 12));
+    for (const int answer : {int(ImportProblemMessage::Abort), int(ImportProblemMessage::Ignore)}) {
+        SCOPED_TRACE(answer);
+        PresetAnswer preset(answer);
+        ASSERT_TRUE(writeJpeg(source + "/" + name, "Acme Co.", "X-100 II", 1, kDate, 11));
+        const QByteArray before = digest(source + "/" + name);
+        const QUuid job = newJob(settings(1, container));
+        EXPECT_EQ(runJob(job), 0);
+        EXPECT_EQ(digest(source + "/" + name), before);
+        EXPECT_EQ(QDir(library + "/in").entryList(QDir::Files | QDir::Hidden), QStringList{name});
+        EXPECT_EQ(versionsOf(name), 0);
+        EXPECT_TRUE(assets->importMasterTable.getMasters(job, ImportMasterTable::Listed, 10).isEmpty());
+    }
+}
+
+TEST_F(ImportJobRun, BadContainerAndCancelEndTheJob)
+{
+    ASSERT_TRUE(writeJpeg(source + "/c.jpg", "Acme Co.", "X-100 II", 1, kDate, 12));
+    AssetPtr<FolderImportAsset> job;
+    EXPECT_EQ(runJob(newJob(settings(1, 987654)), 10000, &job), 404);
+    EXPECT_TRUE(job->isComplete());
+    EXPECT_EQ(count(QStringLiteral("select count(*) from Version")), 0);
+
+    const unsigned long long container = containerFor(library, db);
+    AssetPtr<FolderImportAsset> cancelled(new FolderImportAsset(newJob(settings(1, container))));
+    EXPECT_EQ(cancelled->name(), QStringLiteral("Import"));
+    EXPECT_TRUE(cancelled->isIdle());
+    cancelled->setCancel();
+    EXPECT_TRUE(cancelled->isCancelled());
+    AutoUser user;
+    cancelled->waitBlock(user);
+    EXPECT_TRUE(cancelled->isComplete());
+    EXPECT_EQ(cancelled->importStep(), int(FolderImportAsset::StepEnded));
+    EXPECT_EQ(versionsOf("c.jpg"), 0);
+}
+
+} // namespace

@@ -1,0 +1,36 @@
+#pragma once
+// One image queued on a batch queue: where its outputs go, the job and queue it belongs to and
+// its own copies of the queue's output records, which it owns.
+
+#include "BString.h"
+#include "DbID.h"
+#include "OutputFormat.h"
+
+#include <QList>
+
+class BatchQueue;
+
+class BatchItem
+{
+public:
+    BatchItem() = default;
+    BatchItem(const BatchItem&) = delete;
+    BatchItem& operator=(const BatchItem&) = delete;
+    ~BatchItem() { qDeleteAll(outputs); }
+
+    BString leading1;
+    BString leading2;
+    BString destination;
+    BString queueName;
+    BString jobName;
+    bool relativeDestination = false;
+    QList<OutputFormat*> outputs;
+    qint32 forceMip = 2;
+    bool copyOnly = false;
+    bool held = true;
+    bool cancelled = false;
+    qint32 startMarker = -1;
+    DbID versionId;
+    HID hid;
+    BatchQueue* queue = nullptr;
+};

@@ -1,0 +1,415 @@
+// Outside editors over desktop entries of stand-in programs in the sandbox's XDG folders: the
+// stored state and its limits, the "identifier" migration, set() and its signals, list upkeep,
+// and launches whose every path reaches the program as one argument. The HDR program: its
+// argument lists, a missing program, and its running marker locked by a child process.
+#include "ExternalEditorSettings.h"
+#include "Globals.h"
+#include "HdrEditor.h"
+#include "Product.h"
+
+#include "../../Catalogue/tests/CatalogueFixture.h"
+#include "../../Globals/tests/XdgSandbox.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace ExternalEditor;
+
+namespace {
+// A program that records its arguments, NUL-separated, in "<program>.args".
+QString standIn(const QString& path)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return QString();
+    f.write("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\0' \"$a\"; done > \"$0.args.tmp\" && mv \"$0.args.tmp\" "
+            "\"$0.args\"\n");
+    f.close();
+    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+}
+
+// The arguments a stand-in recorded, waiting for it up to five seconds; null when it never ran.
+QStringList recorded(const QString& program, int ms = 5000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    const QString record = program + QStringLiteral(".args");
+    while (!QFileInfo::exists(record) && timer.elapsed() < ms)
+        QThread::msleep(10);
+    QFile f(record);
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringList();
+    QStringList args;
+    for (const QByteArray& a : f.readAll().split('\0'))
+        args << QString::fromUtf8(a);
+    args.removeLast();
+    return args;
+}
+
+void desktopEntry(const QString& id, const QString& exec)
+{
+    const QString dir = sandboxPath("data/applications");
+    QDir().mkpath(dir);
+    QFile f(dir + QLatin1Char('/') + id);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("[Desktop Entry]\nType=Application\nName=Stand-in\n");
+    f.write(("Exec=" + exec + "\n").toUtf8());
+    f.write("[Desktop Action New]\nExec=/bin/false\n");
+}
+
+// Counts the emissions of one signal.
+struct Spy
+{
+    template <class Signal> Spy(Settings* s, Signal signal)
+    {
+        QObject::connect(s, signal, [this] { ++n; });
+    }
+    int count() const { return n; }
+    int n = 0;
+};
+
+class ExternalEditors : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        store.reset(new QSettings(dir.path() + QStringLiteral("/store.ini"), QSettings::IniFormat));
+        bin = dir.path() + QStringLiteral("/bin");
+        gimp = standIn(bin + QStringLiteral("/gimp-standin"));
+        krita = standIn(bin + QStringLiteral("/krita standin"));
+        pinta = standIn(bin + QStringLiteral("/pinta-standin"));
+        qputenv("PATH", (bin + QStringLiteral(":/usr/bin:/bin")).toUtf8());
+        desktopEntry(QStringLiteral("gimp.desktop"), gimp + QStringLiteral(" %U"));
+        desktopEntry(QStringLiteral("org.kde.krita.desktop"), QLatin1Char('"') + krita + QStringLiteral("\" %F"));
+        desktopEntry(QStringLiteral("pinta.desktop"), QStringLiteral("pinta-standin %F"));
+    }
+    void TearDown() override { QDir(sandboxPath("data/applications")).removeRecursively(); }
+
+    void put(const QString& key, const QVariant& value)
+    {
+        store->setValue(QStringLiteral("ExternalEditor/") + key, value);
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<QSettings> store;
+    QString bin, gimp, krita, pinta;
+};
+} // namespace
+
+TEST_F(ExternalEditors, LookupAndDetectionThroughDesktopEntries)
+{
+    EXPECT_EQ(appFromIdentifier(QStringLiteral("gimp.desktop")).path(), gimp);
+    EXPECT_EQ(appFromIdentifier(QStringLiteral("org.kde.krita")).path(), krita) << "quoted Exec, id without suffix";
+    EXPECT_EQ(appFromIdentifier(QStringLiteral("pinta.desktop")).path(), pinta) << "found on the PATH";
+    EXPECT_TRUE(appFromIdentifier(QStringLiteral("missing.desktop")).isEmpty());
+    EXPECT_TRUE(appFromIdentifier(QString()).isEmpty());
+    QFile::remove(pinta);
+    EXPECT_TRUE(appFromIdentifier(QStringLiteral("pinta.desktop")).isEmpty()) << "a deleted program is not found";
+
+    const std::vector<App> found = detectApps();
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0].path(), gimp) << "table order";
+    EXPECT_EQ(found[1].path(), krita);
+    EXPECT_EQ(found[1].uiName(), QStringLiteral("krita standin"));
+    EXPECT_TRUE(found[1].icon().isNull());
+
+    EXPECT_EQ(comparePaths(QStringLiteral("/usr/bin/Preview"), QStringLiteral("/USR/bin/preview")), 0);
+    EXPECT_LT(comparePaths(QStringLiteral("/a"), QStringLiteral("/B")), 0);
+    EXPECT_TRUE(App(QStringLiteral("/usr/bin/Preview")) == App(QStringLiteral("/usr/BIN/preview")));
+    EXPECT_TRUE(App::fromValidPath(bin + QStringLiteral("/../bin/gimp-standin")) == App(gimp));
+    EXPECT_TRUE(App::fromValidPath(bin + QStringLiteral("/none")).isEmpty());
+}
+
+TEST_F(ExternalEditors, StoredValuesAreBroughtIntoRange)
+{
+    const struct {
+        QVariant format, space, dpi;
+        ImageOptions expected;
+    } cases[] = {
+        {QVariant(), QVariant(), QVariant(), {2, 1, 150}}, {0, 14, 0, {2, 0, 1}},  {3, -1, 50000, {2, 0, 20000}},
+        {1, 13, 20000, {1, 13, 20000}},                     {2, 0, 1, {2, 0, 1}},
+    };
+    for (const auto& c : cases) {
+        store->clear();
+        for (const auto& kv : {std::make_pair("fileFormat", c.format), std::make_pair("colorSpace", c.space),
+                               std::make_pair("dpi", c.dpi)})
+            if (kv.second.isValid())
+                put(QLatin1String(kv.first), kv.second);
+        Settings s(store.get());
+        EXPECT_EQ(s.imageOptions().fileFormat, c.expected.fileFormat) << c.format.toString().toStdString();
+        EXPECT_EQ(s.imageOptions().colorSpace, c.expected.colorSpace) << c.space.toString().toStdString();
+        EXPECT_EQ(s.imageOptions().dpi, c.expected.dpi) << c.dpi.toString().toStdString();
+    }
+
+    store->clear();
+    put(QStringLiteral("selectedEditorIndex"), 5);
+    put(QStringLiteral("apps"), QStringList({gimp, krita, pinta}));
+    put(QStringLiteral("removedApps"), QStringList({QStringLiteral("/x")}));
+    Settings s(store.get());
+    EXPECT_EQ(s.selectedEditorIndex(), -1);
+    EXPECT_EQ(s.apps().size(), 3);
+    ASSERT_EQ(s.removedApps().size(), 1u);
+    EXPECT_EQ(s.removedApps()[0].path(), QStringLiteral("/x"));
+}
+
+TEST_F(ExternalEditors, IdentifierOfTheEarlierFormatIsMigrated)
+{
+    put(QStringLiteral("identifier"), QStringLiteral("gimp.desktop"));
+    put(QStringLiteral("apps"), QStringList({krita}));
+    put(QStringLiteral("removedApps"), QStringList({pinta}));
+    {
+        Settings s(store.get());
+        ASSERT_EQ(s.apps().size(), 1);
+        EXPECT_EQ(s.apps()[0].path(), gimp);
+        EXPECT_EQ(s.selectedEditorIndex(), 0);
+        EXPECT_TRUE(s.removedApps().empty());
+        s.set(s.apps(), 0, s.imageOptions());
+    }
+    EXPECT_EQ(store->value(QStringLiteral("ExternalEditor/selectedEditorIndex")).toInt(), 0);
+    EXPECT_EQ(store->value(QStringLiteral("ExternalEditor/identifier")).toString(), QStringLiteral("gimp.desktop"))
+        << "never removed";
+
+    store->clear();
+    put(QStringLiteral("identifier"), QStringLiteral("nothing.desktop"));
+    Settings none(store.get());
+    EXPECT_TRUE(none.apps().isEmpty());
+    EXPECT_EQ(none.selectedEditorIndex(), -1);
+}
+
+TEST_F(ExternalEditors, SetSavesAndSignalsWhatChanged)
+{
+    Settings s(store.get());
+    Spy editors(&s, &Settings::selectedEditorChanged);
+    Spy options(&s, &Settings::imageOptionsChanged);
+
+    s.set(QList<App>(), -1, s.imageOptions());
+    EXPECT_EQ(editors.count() + options.count(), 0);
+    EXPECT_EQ(store->value(QStringLiteral("ExternalEditor/dpi")).toInt(), 150) << "the first set saves";
+    store->setValue(QStringLiteral("ExternalEditor/dpi"), 999);
+    s.set(QList<App>(), -1, s.imageOptions());
+    EXPECT_EQ(store->value(QStringLiteral("ExternalEditor/dpi")).toInt(), 999) << "nothing changed: no save";
+
+    ImageOptions other = s.imageOptions();
+    other.dpi = 300;
+    s.set(QList<App>(), -1, other);
+    EXPECT_EQ(editors.count(), 0);
+    EXPECT_EQ(options.count(), 1);
+    EXPECT_EQ(store->value(QStringLiteral("ExternalEditor/dpi")).toInt(), 300);
+
+    s.set({App(gimp), App(krita)}, 1, other);
+    EXPECT_EQ(editors.count(), 1);
+    EXPECT_EQ(options.count(), 1);
+    EXPECT_EQ(store->value(QStringLiteral("ExternalEditor/apps")).toStringList(), QStringList({gimp, krita}));
+    EXPECT_EQ(store->value(QStringLiteral("ExternalEditor/selectedEditorIndex")).toInt(), 1);
+
+    s.set({App(gimp.toUpper()), App(krita)}, 1, other);
+    EXPECT_EQ(editors.count(), 1) << "paths that differ in case only are the same editor";
+    s.set({App(gimp)}, 4, other);
+    EXPECT_EQ(s.selectedEditorIndex(), -1) << "an index outside the list selects nothing";
+}
+
+TEST_F(ExternalEditors, RemovedDetectedEditorsStayAway)
+{
+    const QString hand = standIn(bin + QStringLiteral("/by-hand"));
+    QFile::remove(pinta);
+    Settings s(store.get());
+    s.set({App(hand)}, 0, s.imageOptions());
+    s.detectAndAppendApps();
+    ASSERT_EQ(s.apps().size(), 3);
+    EXPECT_EQ(s.apps()[1].path(), gimp);
+    EXPECT_EQ(s.apps()[2].path(), krita);
+    EXPECT_EQ(s.selectedEditorIndex(), 0);
+
+    // Dropping a detected editor remembers it; dropping one chosen by hand does not.
+    s.set({App(krita)}, 0, s.imageOptions());
+    ASSERT_EQ(s.removedApps().size(), 1u);
+    EXPECT_EQ(s.removedApps()[0].path(), gimp);
+    EXPECT_EQ(store->value(QStringLiteral("ExternalEditor/removedApps")).toStringList(), QStringList({gimp}));
+    s.detectAndAppendApps();
+    EXPECT_EQ(s.apps().size(), 1) << "detection does not bring it back";
+    s.set({App(krita), App(gimp)}, 1, s.imageOptions());
+    EXPECT_EQ(s.apps().size(), 2) << "choosing it by hand does";
+    EXPECT_EQ(s.removedApps().size(), 1u);
+
+    Settings reread(store.get());
+    reread.detectAndAppendApps();
+    EXPECT_EQ(reread.apps().size(), 2) << "the removed list is stored";
+}
+
+TEST_F(ExternalEditors, DeletedProgramsLeaveTheList)
+{
+    const QString third = standIn(bin + QStringLiteral("/third"));
+    Settings s(store.get());
+    s.set({App(gimp), App(krita), App(third)}, 1, s.imageOptions());
+    Spy editors(&s, &Settings::selectedEditorChanged);
+
+    QFile::remove(gimp);
+    s.removeAppsThatAreNotOnDisk();
+    ASSERT_EQ(s.apps().size(), 2);
+    EXPECT_EQ(s.selectedEditorIndex(), 0);
+    EXPECT_EQ(editors.count(), 0);
+
+    QFile::remove(krita);
+    s.removeAppsThatAreNotOnDisk();
+    EXPECT_EQ(s.apps().size(), 1);
+    EXPECT_EQ(s.selectedEditorIndex(), -1);
+    EXPECT_EQ(editors.count(), 1);
+
+    s.set({App(third)}, 0, s.imageOptions());
+    QFile::remove(third);
+    s.removeSelectedAppIfItIsNotOnDisk();
+    EXPECT_TRUE(s.apps().isEmpty());
+    EXPECT_EQ(s.selectedEditorIndex(), -1);
+    EXPECT_EQ(editors.count(), 3);
+
+    // Read back from the store, a selected program that is gone is dropped at once.
+    put(QStringLiteral("selectedEditorIndex"), 0);
+    put(QStringLiteral("apps"), QStringList({third, pinta}));
+    Settings reread(store.get());
+    EXPECT_EQ(reread.apps().size(), 1);
+    EXPECT_EQ(reread.selectedEditorIndex(), -1);
+}
+
+TEST_F(ExternalEditors, EveryFileReachesTheEditorAsOneArgument)
+{
+    Settings s(store.get());
+    const QStringList files = {dir.path() + QStringLiteral("/with blank.tif"),
+                               dir.path() + QStringLiteral("/quote\"d.tif"), QStringLiteral("/tmp/$HOME.tif"),
+                               QStringLiteral("/tmp/`touch x`.tif"), QStringLiteral("/tmp/a;b|c&d.tif")};
+    s.openInSelectedApp(files);
+    EXPECT_TRUE(recorded(krita, 200).isEmpty()) << "no editor selected";
+
+    s.set({App(gimp), App(krita)}, 1, s.imageOptions());
+    s.openInSelectedApp(files);
+    EXPECT_EQ(recorded(krita), files);
+
+    QFile::remove(krita + QStringLiteral(".args"));
+    QFile::remove(krita);
+    LogCapture log;
+    s.openInSelectedApp(files);
+    EXPECT_TRUE(log.lines().contains(QLatin1Char('"') + krita + QStringLiteral("\" was removed during image format "
+                                                                                "conversion!")));
+    EXPECT_TRUE(recorded(krita, 300).isEmpty());
+}
+
+// ---- the HDR program ----
+
+class HdrLaunch : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!globals)
+            globals = new Globals;
+        qputenv("TMPDIR", dir.path().toUtf8());
+        program = standIn(dir.path() + QStringLiteral("/hdr/Kestravon HDR"));
+        globals->settings.setValue(HdrEditor::programSettingKey(), program);
+        HdrEditor::showMessageHook = [this](const QString& text) { messages << text; };
+    }
+    void TearDown() override
+    {
+        HdrEditor::showMessageHook = nullptr;
+        globals->settings.remove(HdrEditor::programSettingKey());
+        setLanguage(0);
+        qunsetenv("TMPDIR");
+    }
+    static void setLanguage(int index)
+    {
+        Globals* held = globals;
+        globals = nullptr;
+        CurrentLanguage::set(Language(index), true);
+        globals = held;
+    }
+
+    QTemporaryDir dir;
+    QString program;
+    QStringList messages;
+};
+
+TEST_F(HdrLaunch, ArgumentListsPerModeAndLanguage)
+{
+    const QStringList files = {QStringLiteral("/photos/with blank.jpg"), QStringLiteral("/photos/\"q\" $x `y`.tif")};
+    const struct {
+        int language;
+        const char* mode;
+        int count;
+        const char* code;
+    } cases[] = {{0, "-a", 1, "EN"}, {1, "-h", 2, "DE"}, {2, "-h", 2, "JP"}, {2, "-a", 1, "JP"}};
+    for (const auto& c : cases) {
+        QFile::remove(program + QStringLiteral(".args"));
+        setLanguage(c.language);
+        HdrEditor::open(QLatin1String(c.mode), files.mid(0, c.count));
+        QStringList expected = {QLatin1String(c.mode)};
+        expected << files.mid(0, c.count) << QStringLiteral("-lang") << QLatin1String(c.code);
+        EXPECT_EQ(recorded(program), expected) << c.mode << " " << c.code;
+    }
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(HdrLaunch, MissingProgramShowsItsMessageAndStartsNothing)
+{
+    QFile::remove(program);
+    LogCapture log;
+    HdrEditor::open(QStringLiteral("-b"), {QStringLiteral("/photos/a.jpg")});
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0],
+              QStringLiteral("Unable to launch Kestravon HDR. Please verify that it is installed and try again."));
+    for (const QString& line : log.lines())
+        EXPECT_FALSE(line.startsWith(QStringLiteral("launching: "))) << line.toStdString();
+    EXPECT_TRUE(recorded(program, 200).isEmpty());
+
+    globals->settings.remove(HdrEditor::programSettingKey());
+    EXPECT_TRUE(HdrEditor::programPath().endsWith(QStringLiteral("/Veltro Kestravon HDR/Veltro Kestravon HDR")));
+    EXPECT_FALSE(HdrEditor::programPath().contains(QStringLiteral("..")));
+}
+
+TEST_F(HdrLaunch, RunningWhileAChildHoldsTheMarkerLock)
+{
+    EXPECT_EQ(HdrEditor::markerPath(), dir.path() + QStringLiteral("/VeltroKestravonHDR"));
+    EXPECT_FALSE(HdrEditor::isRunning());
+    EXPECT_TRUE(QFileInfo::exists(HdrEditor::markerPath()));
+
+    int locked[2], release[2];
+    ASSERT_EQ(pipe(locked), 0);
+    ASSERT_EQ(pipe(release), 0);
+    const QByteArray marker = QFile::encodeName(HdrEditor::markerPath());
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Only system calls here: the child of a threaded program.
+        const int fd = ::open(marker.constData(), O_WRONLY);
+        char c = fd >= 0 && lockf(fd, F_LOCK, 0) == 0 ? 'y' : 'n';
+        if (write(locked[1], &c, 1) != 1)
+            _exit(2);
+        if (read(release[0], &c, 1) < 0)
+            _exit(3);
+        _exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(read(locked[0], &c, 1), 1);
+    ASSERT_EQ(c, 'y');
+    EXPECT_TRUE(HdrEditor::isRunning());
+    EXPECT_TRUE(HdrEditor::isRunning()) << "asking does not take the lock away";
+    ASSERT_EQ(write(release[1], "x", 1), 1);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_FALSE(HdrEditor::isRunning());
+    EXPECT_TRUE(QFileInfo::exists(HdrEditor::markerPath()));
+    for (int fd : {locked[0], locked[1], release[0], release[1]})
+        ::close(fd);
+
+    // A marker that cannot be opened for writing (here a folder) counts as running.
+    ASSERT_TRUE(QFile::remove(HdrEditor::markerPath()));
+    ASSERT_TRUE(QDir().mkdir(HdrEditor::markerPath()));
+    EXPECT_TRUE(HdrEditor::isRunning());
+}
+
+LMV_XDG_SANDBOX_MAIN

@@ -1,0 +1,26 @@
+// The library globals make the renaming engine and the rename formats store at start-up and
+// delete them (store first) with the globals.
+
+#include "GlobalsServices.h"
+#include "Rename.h"
+#include "RenameFormats.h"
+
+Rename* GlobalsServices::createRename()
+{
+    return new Rename;
+}
+
+void GlobalsServices::destroyRename(Rename* rename)
+{
+    delete rename;
+}
+
+RenameFormats* GlobalsServices::createRenameFormats()
+{
+    return new RenameFormats;
+}
+
+void GlobalsServices::destroyRenameFormats(RenameFormats* formats)
+{
+    delete formats;
+}

@@ -1,0 +1,18 @@
+#include "TextFileCommit.h"
+
+#include <QSaveFile>
+
+std::function<bool(const QString&)> TextFileCommit::failBeforeCommit;
+
+bool TextFileCommit::write(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(bytes) != bytes.size() || (failBeforeCommit && failBeforeCommit(path))) {
+        file.cancelWriting();
+        file.commit();
+        return false;
+    }
+    return file.commit();
+}
