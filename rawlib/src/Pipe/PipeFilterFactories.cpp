@@ -1,5 +1,4 @@
-// Stand-ins for the filter factories, each until the issue that builds the class: 63 (raw data,
-// demosaic, mip), 67 (geometry, clone and heal, post image), 64 (curves, colour, vignettes, raw
+// Stand-ins for the filter factories, each until the issue that builds the class: 67 (geometry, clone and heal, post image), 64 (curves, colour, vignettes, raw
 // noise, local contrast, sharpen, equalizer), 70 (healing-clone step), 69 (engine noise), 83 (red-eye, watermark) and 88
 // (plug-in filters through the hub).
 #include "PipeFilterFactories.h"
@@ -13,9 +12,6 @@ namespace {
 PipeFilter* standIn(const char* name) { return new PassThroughFilter(QString::fromLatin1(name)); }
 } // namespace
 
-LMV_WEAK PipeFilter* createRawDataFilter() { return standIn("RawData"); }
-LMV_WEAK PipeFilter* createDemosaicFilter() { return standIn("Demosaic"); }
-LMV_WEAK PipeFilter* createMipFilter() { return standIn("Mip"); }
 LMV_WEAK PipeFilter* createSpatialDistortionFilter() { return standIn("SpatialDistortion"); }
 LMV_WEAK PipeFilter* createPositiveVignetteFilter() { return standIn("Positive Vignette"); }
 LMV_WEAK PipeFilter* createMirrorFilter() { return standIn("Mirror"); }

@@ -1,10 +1,12 @@
 #include "RendererSrcFilter.h"
 
 #include "BError.h"
+#include "ImageMasterAsset.h"
 #include "PipeSettings.h"
 #include "Renderer.h"
 #include "StackTile.h"
 #include "TileStack.h"
+#include "VersionAsset.h"
 
 RendererSrcFilter::RendererSrcFilter(const QString& name, const QString& rendererName, int fileType)
     : m_name(name), m_rendererName(rendererName), m_fileType(fileType)
@@ -17,6 +19,14 @@ bool RendererSrcFilter::needsToRun(const ProcessingSettings&, const PipeSettings
 }
 
 bool RendererSrcFilter::isPixelSource(const ProcessingSettings&, const PipeSettings&) { return true; }
+
+QSize RendererSrcFilter::size(const ProcessingSettings&, const PipeSettings& pipe, const QSize& in)
+{
+    if (!in.isEmpty() || pipe.version().isNull())
+        return in;
+    AssetPtr<ImageMasterAsset> master = pipe.version()->imageMaster();
+    return master.isNull() ? in : master->mipSize(pipe.mip());
+}
 
 void RendererSrcFilter::run(const ProcessingSettings&, const PipeSettings&, StackTile& tile)
 {

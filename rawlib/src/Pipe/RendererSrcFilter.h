@@ -12,6 +12,8 @@ public:
     QString name() const override { return m_name; }
     bool needsToRun(const ProcessingSettings& ps, const PipeSettings& pipe) override;
     bool isPixelSource(const ProcessingSettings& ps, const PipeSettings& pipe) override;
+    // The file's size from the master when no step before gives one.
+    QSize size(const ProcessingSettings& ps, const PipeSettings& pipe, const QSize& in) override;
     void run(const ProcessingSettings& ps, const PipeSettings& pipe, StackTile& tile) override;
 
     QString rendererName() const { return m_rendererName; }

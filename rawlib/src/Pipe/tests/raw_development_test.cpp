@@ -1,0 +1,367 @@
+// The raw data, demosaic and mip steps over masters and versions of a test catalogue: a
+// generated DNG's full-size tiles put together equal one whole-image demosaic of the decoded
+// samples, the mosaic tiles' phase values agree with the generator's mosaic, reduced sizes
+// follow the area means, and JPEG mips are the 2 x 2 means of the level above.
+#include "../../../testsupport/DngFixture.h"
+
+#include "AssetManager.h"
+#include "BImage.h"
+#include "BayerDemosaic.h"
+#include "CameraDescriptor.h"
+#include "CameraReader.h"
+#include "CameraReaderAsset.h"
+#include "CameraReaderFactory.h"
+#include "DemosaicFilter.h"
+#include "ExifList.h"
+#include "ImageMasterAsset.h"
+#include "MemoryManager.h"
+#include "MipFilter.h"
+#include "PathAsset.h"
+#include "Pipe.h"
+#include "PipeFilter.h"
+#include "StackTile.h"
+#include "TileStack.h"
+#include "UnCompressedRawDataAsset.h"
+#include "UncompressedRawDataFilter.h"
+#include "VersionAllocator.h"
+#include "VersionAsset.h"
+
+#include "../../Catalogue/tests/CatalogueFixture.h"
+#include "../../Settings/tests/SettingsTestSupport.h"
+#include "../../Asset/tests/TestAssets.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+CameraReaderFactory* entryNamed(const QString& qualName)
+{
+    for (CameraReaderFactory* e = CameraReaderFactory::s_list; e; e = e->next())
+        if (e->qualName() == qualName)
+            return e;
+    return nullptr;
+}
+
+int stepOf(const char* name) { return Pipe::instance()->filter(QString::fromLatin1(name))->step(); }
+
+class RawDevelopment : public Catalogue
+{
+protected:
+    void SetUp() override
+    {
+        Catalogue::SetUp();
+        setUpCatalogue();
+        ExifList::buildFactoryDefaults();
+        ensureResources();
+        MemoryManager::instance();
+        CameraReaderFactory::initialize();
+        static bool added = false;
+        if (!added) {
+            added = true;
+            CameraReaderFactory* dng = entryNamed(QStringLiteral("DngReader"));
+            ASSERT_NE(dng, nullptr);
+            CameraDescriptor* d = dng->getAnyCameraDescriptor();
+            ASSERT_NE(d, nullptr);
+            d->setModelName(QStringLiteral("Test Camera"));
+            if (!dng->add(d))
+                delete d;
+        }
+        folderPath = dir.path() + QStringLiteral("/photos");
+        QDir().mkpath(folderPath);
+        auto* paths = dynamic_cast<PathAllocator*>(MemoryManager::instance()->getAllocatorByName(QStringLiteral("Path")));
+        folder = AssetPtr<PathAsset>(AssetRef(paths->findAsset(BString(folderPath), db)));
+        AutoUser user;
+        user.record(folder.get());
+        folder->waitBlock(user);
+    }
+
+    AssetPtr<VersionAsset> versionOf(const QString& name, const char* camera, QSize size)
+    {
+        AssetPtr<ImageMasterAsset> m(assets->getAsset(BString(name), "Master", folder->dbId()));
+        EXPECT_EQ(m->runInline(), 0);
+        MasterTableItem row = m->row();
+        row.camera = BString(camera);
+        row.fileWidth = size.width();
+        row.fileHeight = size.height();
+        assets->masterTable.updateItem(row);
+        m->dissociate();
+        m = AssetPtr<ImageMasterAsset>(assets->getAsset(BString(name), "Master", folder->dbId()));
+        EXPECT_EQ(m->runInline(), 0);
+        master = m;
+        const DbID id = m->createVersion(DbID(db, 77), DbID(db, 78));
+        QMultiMap<int, NewSettingsItem> rows;
+        Settings settings(true);
+        settings.toSettingsItems(rows, id, true, nullptr);
+        EXPECT_TRUE(assets->newSettingsTable.addOrUpdate(rows, db, false, false));
+        return AssetPtr<VersionAsset>(AssetRef(VersionAllocator::instance()->findAsset(id)));
+    }
+
+    QString writeDng(const QString& name, DngFixture::Options o, DngFixture::Result& r)
+    {
+        static const QImage photo(QStringLiteral(LMV_TESTDATA_DIR "/photos/coffee.png"));
+        if (o.photo.isNull())
+            o.photo = photo;
+        const QString path = folderPath + QLatin1Char('/') + name;
+        EXPECT_TRUE(DngFixture::write(path, o, r));
+        return name;
+    }
+
+    // Renders every tile of `step` and waits for it; the errors, and the tiles in grid order.
+    static std::vector<int> render(const AssetPtr<TileStack>& s, int step, QList<AssetPtr<StackTile>>& tiles)
+    {
+        const QSize size = s->sizeAt(step), ts = s->tileSize();
+        for (int row = 0; row * ts.height() < size.height(); ++row)
+            for (int c = 0; c * ts.width() < size.width(); ++c)
+                tiles.append(s->tileAt(c, row, step));
+        std::vector<int> errors;
+        AutoUser users;
+        for (const AssetPtr<StackTile>& t : tiles)
+            errors.push_back(t.isNull() ? -1 : t->waitBlock(users));
+        return errors;
+    }
+
+    QString folderPath;
+    AssetPtr<PathAsset> folder;
+    AssetPtr<ImageMasterAsset> master;
+};
+
+std::vector<uint16_t> samplesOf(UnCompressedRawDataAsset& u)
+{
+    std::vector<uint16_t> v(size_t(u.samples.size()));
+    TBufferedPointer<unsigned short> cursor(u.samples);
+    cursor.seek(0);
+    cursor.copyTo(v.data(), (unsigned long)v.size());
+    return v;
+}
+
+uint16_t planeAt(const BImage& img, int x, int y, int c)
+{
+    return reinterpret_cast<const uint16_t*>(img.row8(y) + ptrdiff_t(c) * img.planeBytes)[x];
+}
+
+TEST(RawDevelopmentMirror, KeepsTheParityInsideTheArea)
+{
+    for (int n : {2, 3, 5, 64})
+        for (int i = -12; i < n + 12; ++i) {
+            const int m = UncompressedRawDataFilter::mirrorEven(i, n);
+            ASSERT_GE(m, 0);
+            ASSERT_LT(m, n);
+            EXPECT_EQ((m - i) & 1, 0) << i << " of " << n;
+        }
+    EXPECT_EQ(UncompressedRawDataFilter::mirrorEven(-1, 10), 1);
+    EXPECT_EQ(UncompressedRawDataFilter::mirrorEven(10, 10), 8);
+}
+
+TEST_F(RawDevelopment, FullSizeTilesEqualOneWholeImageDemosaicAndCarryThePhase)
+{
+    const int phases[] = {0, 1, 2, 3};
+    for (int red : phases) {
+        SCOPED_TRACE(testing::Message() << "red position " << red);
+        DngFixture::Options o;
+        o.width = 160;
+        o.height = 120;
+        o.cropX = 3;
+        o.cropY = 1;
+        o.cropWidth = 150;
+        o.cropHeight = 110;
+        o.redPosition = red;
+        DngFixture::Result r;
+        const QString name = writeDng(QStringLiteral("p%1.dng").arg(red), o, r);
+        AssetPtr<VersionAsset> v = versionOf(name, "DngReader", QSize(o.cropWidth, o.cropHeight));
+        ASSERT_FALSE(v.isNull());
+        AssetPtr<TileStack> s = v->tileStack(0, true);
+        ASSERT_FALSE(s.isNull());
+        const int rawStep = stepOf("RawData"), demosaicStep = stepOf("Demosaic");
+        ASSERT_TRUE(s->runsStep(rawStep));
+        ASSERT_TRUE(s->runsStep(demosaicStep));
+        const QSize size = s->sizeAt(demosaicStep);
+        ASSERT_FALSE(size.isEmpty());
+
+        QList<AssetPtr<StackTile>> mosaics, tiles;
+        for (int e : render(s, rawStep, mosaics))
+            ASSERT_EQ(e, 0);
+        for (int e : render(s, demosaicStep, tiles))
+            ASSERT_EQ(e, 0);
+
+        AssetPtr<UnCompressedRawDataAsset> u = master->unCompressedRawDataAsset();
+        AutoUser users;
+        ASSERT_EQ(u->waitBlock(users), 0);
+        const std::vector<uint16_t> raw = samplesOf(*u);
+        CameraReader* reader = master->cameraReaderAsset()->cameraReader();
+        const QRect clip = reader->rawClipRect();
+        const int W = reader->rawWidth();
+
+        // The mosaic tiles: every sample the tile's phase calls green is green in the generator.
+        for (const AssetPtr<StackTile>& t : mosaics) {
+            const int grx = t->value(QStringLiteral("grx")).toInt(), gry = t->value(QStringLiteral("gry")).toInt();
+            EXPECT_EQ(t->value(QStringLiteral("dataFormat")).toInt(), 0);
+            BImage* img = t->image();
+            ASSERT_NE(img, nullptr);
+            ASSERT_EQ(img->padWidth, 2 * s->tilePad());
+            for (int j = 0; j < img->paddedHeight(); ++j)
+                for (int k = 0; k < img->paddedWidth(); ++k) {
+                    const int rx = clip.left() + t->x() - img->padWidth + k;
+                    const int ry = clip.top() + t->y() - img->padLines + j;
+                    const bool tileGreen = ((j + k) & 1) == ((grx ^ gry) & 1);
+                    const bool redRow = (ry & 1) == r.gry;
+                    const bool green = redRow ? (rx & 1) == r.grx : (rx & 1) != r.grx;
+                    ASSERT_EQ(tileGreen, green) << "tile " << t->column() << "," << t->row() << " at " << k << "," << j;
+                    if (rx >= 0 && ry >= 0 && rx < W && ry < reader->rawHeight())
+                        ASSERT_EQ(img->data16[size_t(j) * (img->rowBytes / 2) + size_t(k)],
+                                  raw[size_t(ry) * size_t(W) + size_t(rx)]);
+                }
+        }
+
+        // One demosaic of the whole clip, from the same samples.
+        const int w = size.width(), h = size.height(), b = 8;
+        std::vector<uint16_t> mosaic(size_t(w + 2 * b) * size_t(h + 2 * b));
+        for (int y = -b; y < h + b; ++y)
+            for (int x = -b; x < w + b; ++x) {
+                const int rx = UncompressedRawDataFilter::mirrorEven(clip.left() + x, W);
+                const int ry = UncompressedRawDataFilter::mirrorEven(clip.top() + y, reader->rawHeight());
+                mosaic[size_t(y + b) * size_t(w + 2 * b) + size_t(x + b)] = raw[size_t(ry) * size_t(W) + size_t(rx)];
+            }
+        std::vector<uint16_t> whole(size_t(w) * size_t(h) * 3);
+        BayerDemosaic::Mosaic in{mosaic.data() + b * (w + 2 * b) + b, 1, w + 2 * b, b};
+        BayerDemosaic::Planes out{whole.data(), 3, ptrdiff_t(w) * 3, 1, 0};
+        ASSERT_TRUE(BayerDemosaic::run(in, out, w, h, clip.left(), clip.top(), reader->grx(), reader->gry(),
+                                       reader->interpThresh()));
+        int wrong = 0;
+        for (const AssetPtr<StackTile>& t : tiles) {
+            BImage* img = t->image();
+            ASSERT_NE(img, nullptr);
+            const QSize a = t->activeSize();
+            for (int y = 0; y < a.height(); ++y)
+                for (int x = 0; x < a.width(); ++x)
+                    for (int c = 0; c < 3; ++c) {
+                        const uint16_t want = whole[(size_t(t->y() + y) * size_t(w) + size_t(t->x() + x)) * 3 + c];
+                        if (planeAt(*img, x, y, c) != want && ++wrong < 5)
+                            ADD_FAILURE() << "seam at " << t->x() + x << "," << t->y() + y << " plane " << c;
+                    }
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+TEST_F(RawDevelopment, ReducedSizeFollowsTheAreaMeans)
+{
+    // A smooth photograph: binning weighs a neighbourhood a little wider than its 4 x 4 area.
+    DngFixture::Options o;
+    QImage smooth(200, 140, QImage::Format_RGB888);
+    for (int y = 0; y < smooth.height(); ++y)
+        for (int x = 0; x < smooth.width(); ++x)
+            smooth.setPixel(x, y, qRgb(40 + x, 30 + y, 200 - (x + y) / 2));
+    o.photo = smooth;
+    o.width = 192;
+    o.height = 128;
+    o.cropX = 0;
+    o.cropY = 0;
+    o.cropWidth = 192;
+    o.cropHeight = 128;
+    DngFixture::Result r;
+    const QString name = writeDng(QStringLiteral("m.dng"), o, r);
+    AssetPtr<VersionAsset> v = versionOf(name, "DngReader", QSize(o.cropWidth, o.cropHeight));
+    ASSERT_FALSE(v.isNull());
+    AssetPtr<TileStack> s = v->tileStack(2, true);
+    const int rawStep = stepOf("RawData");
+    ASSERT_FALSE(s->runsStep(stepOf("Demosaic")));
+    const QSize size = s->sizeAt(rawStep);
+    EXPECT_EQ(size, QSize(48, 32));
+    QList<AssetPtr<StackTile>> tiles;
+    for (int e : render(s, rawStep, tiles))
+        ASSERT_EQ(e, 0);
+
+    AssetPtr<UnCompressedRawDataAsset> u = master->unCompressedRawDataAsset();
+    AutoUser users;
+    ASSERT_EQ(u->waitBlock(users), 0);
+    const std::vector<uint16_t> raw = samplesOf(*u);
+    CameraReader* reader = master->cameraReaderAsset()->cameraReader();
+    const QRect clip = reader->rawClipRect();
+    const int W = reader->rawWidth();
+    // Each output pixel against the mean of its 4 x 4 raw area, per colour (greens together).
+    double worst = 0;
+    for (const AssetPtr<StackTile>& t : tiles) {
+        BImage* img = t->image();
+        ASSERT_NE(img, nullptr);
+        ASSERT_EQ(img->numChannels, 3);
+        const QSize a = t->activeSize();
+        for (int y = 1; y + 1 < a.height(); ++y)
+            for (int x = 1; x + 1 < a.width(); ++x) {
+                double sum[3] = {0, 0, 0};
+                int n[3] = {0, 0, 0};
+                for (int j = 0; j < 4; ++j)
+                    for (int i = 0; i < 4; ++i) {
+                        const int rx = clip.left() + (t->x() + x) * 4 + i, ry = clip.top() + (t->y() + y) * 4 + j;
+                        const bool redRow = (ry & 1) == r.gry;
+                        const bool green = redRow ? (rx & 1) == r.grx : (rx & 1) != r.grx;
+                        const int c = green ? 1 : (redRow ? 0 : 2);
+                        sum[c] += raw[size_t(ry) * size_t(W) + size_t(rx)];
+                        ++n[c];
+                    }
+                for (int c = 0; c < 3; ++c) {
+                    const double mean = sum[c] / n[c];
+                    worst = std::max(worst, std::abs(planeAt(*img, x, y, c) - mean) / 16383.0);
+                }
+            }
+    }
+    // A misplaced or mis-phased tile is far beyond this.
+    EXPECT_LT(worst, 0.03) << "worst difference " << worst;
+}
+
+TEST_F(RawDevelopment, TiffMipsAreTheTwoByTwoMeansOfTheLevelAbove)
+{
+    QImage img(150, 101, QImage::Format_RGB888);
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            img.setPixel(x, y, qRgb((x * 7 + y) & 255, (y * 5) & 255, ((x + y) * 3) & 255));
+    ASSERT_TRUE(img.save(folderPath + QStringLiteral("/j.tif"), "TIFF"));
+    AssetPtr<VersionAsset> v = versionOf(QStringLiteral("j.tif"), "GenericTiff", img.size());
+    ASSERT_FALSE(v.isNull());
+    const int mipStep = stepOf("Mip");
+    for (int mip : {1, 2}) {
+        SCOPED_TRACE(testing::Message() << "mip " << mip);
+        AssetPtr<TileStack> s = v->tileStack(mip, true), above = v->tileStack(mip - 1, true);
+        ASSERT_TRUE(s->runsStep(mipStep));
+        const QSize size = s->sizeAt(mipStep), up = above->sizeAt(mipStep);
+        ASSERT_FALSE(up.isEmpty());
+        EXPECT_EQ(size, MipFilter::halved(up));
+        QList<AssetPtr<StackTile>> tiles, upper;
+        for (int e : render(s, mipStep, tiles))
+            ASSERT_EQ(e, 0);
+        for (int e : render(above, mipStep, upper))
+            ASSERT_EQ(e, 0);
+        auto upAt = [&](int x, int y, int c) -> int {
+            x = std::min(x, up.width() - 1);
+            y = std::min(y, up.height() - 1);
+            AssetPtr<StackTile> t = above->tileAtXY(x, y, mipStep);
+            const BImage* im = t->image();
+            const uint8_t* row = im->row8(y - t->y()) + ptrdiff_t(c) * im->planeBytes;
+            return im->bytesPerChannel == 2 ? reinterpret_cast<const uint16_t*>(row)[x - t->x()]
+                                            : row[x - t->x()] * 257;
+        };
+        int wrong = 0;
+        for (const AssetPtr<StackTile>& t : tiles) {
+            const QSize a = t->activeSize();
+            for (int y = 0; y < a.height(); ++y)
+                for (int x = 0; x < a.width(); ++x)
+                    for (int c = 0; c < 3; ++c) {
+                        const int X = t->x() + x, Y = t->y() + y;
+                        const double mean =
+                            (upAt(2 * X, 2 * Y, c) + upAt(2 * X + 1, 2 * Y, c) + upAt(2 * X, 2 * Y + 1, c) +
+                             upAt(2 * X + 1, 2 * Y + 1, c)) / 4.0;
+                        if (std::abs(planeAt(*t->image(), x, y, c) - mean) > 1.0 && ++wrong < 5)
+                            ADD_FAILURE() << X << "," << Y << " plane " << c;
+                    }
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+    // Full size is the source renderer's: the step does not run there.
+    EXPECT_FALSE(v->tileStack(0, true)->runsStep(mipStep));
+}
+
+} // namespace
