@@ -274,13 +274,25 @@ TEST(ImportTree, ChildCheck)
             EXPECT_EQ(setting(QStringLiteral("profilemake")), f.make);
         }
         EXPECT_EQ(setting(QStringLiteral("rating")), QString::number(f.rating));
-        QStringList keywords;
-        for (const auto& r : rows(QStringLiteral("select b.value from metaDb.Browse b join metaDb.MetaData m on b.id = "
-                                                 "m.id where b.childID = ? and m.path = 'Root of All Meta;Keywords' "
-                                                 "order by b.value"),
-                                  {versions[0][0]}))
-            keywords << r[0].toString();
-        EXPECT_EQ(keywords, f.keywords);
+        // The metadata index rows of the version under `path`.
+        auto meta = [&](const QString& path) {
+            QStringList values;
+            for (const auto& r : rows(QStringLiteral("select b.value from metaDb.Browse b join metaDb.MetaData m on "
+                                                     "b.id = m.id where b.childID = ? and m.path = ? order by b.value"),
+                                      {versions[0][0], QStringLiteral("Root of All Meta;") + path}))
+                values << r[0].toString();
+            return values;
+        };
+        EXPECT_EQ(meta(QStringLiteral("Keywords")), f.keywords);
+        EXPECT_EQ(meta(QStringLiteral("Rating")), QStringList(QString::number(f.rating)));
+        if (!f.tiff) {
+            EXPECT_EQ(meta(QStringLiteral("EXIF;Camera Make")), QStringList(f.make));
+            EXPECT_EQ(meta(QStringLiteral("EXIF;Camera Make;") + f.make), QStringList(f.model));
+            const QStringList ymd = f.date.left(10).split(QLatin1Char(':'));
+            EXPECT_EQ(meta(QStringLiteral("EXIF;Date/Time")), QStringList(ymd[0]));
+            EXPECT_EQ(meta(QStringLiteral("EXIF;Date/Time;") + ymd[0]), QStringList(ymd[1]));
+            EXPECT_EQ(meta(QStringLiteral("EXIF;Date/Time;%1;%2").arg(ymd[0], ymd[1])), QStringList(ymd[2]));
+        }
     }
 
     // Nothing more than the tree in the catalogue, no temporary left, and the clashing file untouched.
