@@ -34,7 +34,12 @@
 #include <QFile>
 #include <QImage>
 
+#include <tiffio.h>
+
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -362,6 +367,42 @@ TEST_F(RawDevelopment, TiffMipsAreTheTwoByTwoMeansOfTheLevelAbove)
     }
     // Full size is the source renderer's: the step does not run there.
     EXPECT_FALSE(v->tileStack(0, true)->runsStep(mipStep));
+}
+
+// A family whose decoding is not built: every tile fails with a clear error, none is done.
+TEST_F(RawDevelopment, SkeletonFamilyFailsEveryTileClearly)
+{
+    const QString path = folderPath + QStringLiteral("/d40.NEF");
+    TIFF* tif = TIFFOpen(QFile::encodeName(path).constData(), "w");
+    ASSERT_NE(tif, nullptr);
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 2);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 1);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(tif, TIFFTAG_MAKE, "NIKON CORPORATION");
+    TIFFSetField(tif, TIFFTAG_MODEL, "NIKON D40");
+    unsigned char row[2] = {1, 2};
+    TIFFWriteScanline(tif, row, 0, 0);
+    TIFFClose(tif);
+
+    AssetPtr<VersionAsset> v = versionOf(QStringLiteral("d40.NEF"), "NefReader", QSize(300, 200));
+    ASSERT_FALSE(v.isNull());
+    AssetPtr<TileStack> s = v->tileStack(0, true);
+    ASSERT_FALSE(s.isNull());
+    const int demosaicStep = stepOf("Demosaic");
+    ASSERT_TRUE(s->runsStep(demosaicStep));
+    // The reader reads no layout: the stack keeps the master's size so its tiles can say why.
+    ASSERT_EQ(s->sizeAt(demosaicStep), QSize(300, 200));
+    QList<AssetPtr<StackTile>> tiles;
+    const std::vector<int> errors = render(s, demosaicStep, tiles);
+    ASSERT_FALSE(errors.empty());
+    for (size_t i = 0; i < errors.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "tile " << i);
+        EXPECT_NE(errors[i], 0);
+        EXPECT_NE(errors[i], -1);
+        EXPECT_FALSE(tiles[int(i)]->valid());
+    }
 }
 
 } // namespace
