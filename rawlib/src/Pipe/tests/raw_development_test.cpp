@@ -36,6 +36,7 @@
 
 #include <tiffio.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -402,6 +403,89 @@ TEST_F(RawDevelopment, SkeletonFamilyFailsEveryTileClearly)
         EXPECT_NE(errors[i], 0);
         EXPECT_NE(errors[i], -1);
         EXPECT_FALSE(tiles[int(i)]->valid());
+    }
+}
+
+// The active area of a full-size tile, three planes.
+std::vector<uint16_t> pixelsOf(const StackTile& t)
+{
+    std::vector<uint16_t> v;
+    const BImage* img = t.image();
+    if (!img)
+        return v;
+    const QSize a = t.activeSize();
+    for (int c = 0; c < 3; ++c)
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x)
+                v.push_back(planeAt(*img, x, y, c));
+    return v;
+}
+
+// Settings changing while the tiles render cancel them: a tile either finished before with the
+// whole result or reports the stale revision and is not valid; the next render is whole again.
+TEST_F(RawDevelopment, CancellingMidRenderLeavesNoPartialTileDone)
+{
+    DngFixture::Options o;
+    o.width = 400;
+    o.height = 300;
+    o.cropX = 0;
+    o.cropY = 0;
+    o.cropWidth = 400;
+    o.cropHeight = 300;
+    DngFixture::Result r;
+    const QString name = writeDng(QStringLiteral("c.dng"), o, r);
+    AssetPtr<VersionAsset> v = versionOf(name, "DngReader", QSize(o.cropWidth, o.cropHeight));
+    ASSERT_FALSE(v.isNull());
+    AssetPtr<TileStack> s = v->tileStack(0, true);
+    const int rawStep = stepOf("RawData"), demosaicStep = stepOf("Demosaic");
+    QList<AssetPtr<StackTile>> first;
+    for (int e : render(s, demosaicStep, first))
+        ASSERT_EQ(e, 0);
+    ASSERT_GT(first.size(), 1);
+    std::vector<std::vector<uint16_t>> reference;
+    for (const AssetPtr<StackTile>& t : first)
+        reference.push_back(pixelsOf(*t));
+    first.clear();
+
+    // Tiles render one after another here: a sweep of delays lands the cancel inside some render.
+    for (int delayMs = 0; delayMs < 10; ++delayMs) {
+        SCOPED_TRACE(testing::Message() << "cancel " << delayMs << " ms after the first tile");
+        s->versionSettingsChanged(rawStep);
+        const QSize size = s->sizeAt(demosaicStep), ts = s->tileSize();
+        QList<AssetPtr<StackTile>> tiles;
+        for (int row = 0; row * ts.height() < size.height(); ++row)
+            for (int c = 0; c * ts.width() < size.width(); ++c)
+                tiles.append(s->tileAt(c, row, demosaicStep));
+        std::vector<int> errors(size_t(tiles.size()), -1);
+        std::atomic<bool> firstDone{false};
+        // The cancel lands while the next tiles are in flight.
+        std::thread renderer([&] {
+            AutoUser users;
+            for (int i = 0; i < tiles.size(); ++i) {
+                errors[size_t(i)] = tiles[i]->waitBlock(users);
+                firstDone = true;
+            }
+        });
+        while (!firstDone)
+            std::this_thread::yield();
+        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+        s->versionSettingsChanged(rawStep);
+        renderer.join();
+        ASSERT_EQ(size_t(tiles.size()), reference.size());
+        std::printf("cancel %d ms after the first tile: %d of %d tiles stale\n", delayMs,
+                    int(std::count(errors.begin(), errors.end(), StackTile::kStaleRevision)), int(errors.size()));
+        for (int i = 0; i < tiles.size(); ++i) {
+            if (errors[size_t(i)] == 0)
+                EXPECT_EQ(pixelsOf(*tiles[i]), reference[size_t(i)]) << "tile " << i << " done with a partial image";
+            else
+                EXPECT_EQ(errors[size_t(i)], StackTile::kStaleRevision) << "tile " << i;
+        }
+        tiles.clear();
+        QList<AssetPtr<StackTile>> again;
+        for (int e : render(s, demosaicStep, again))
+            ASSERT_EQ(e, 0);
+        for (int i = 0; i < again.size(); ++i)
+            EXPECT_EQ(pixelsOf(*again[i]), reference[size_t(i)]) << "tile " << i;
     }
 }
 
