@@ -489,4 +489,55 @@ TEST_F(RawDevelopment, CancellingMidRenderLeavesNoPartialTileDone)
     }
 }
 
+// Full size against the generator's camera-space image of a photograph: at least the quality
+// the demosaic reaches alone on the same photograph (38.9 dB); a wrong phase, scale or tile
+// placement falls far below.
+TEST_F(RawDevelopment, FullSizeMatchesTheCameraSpaceImage)
+{
+    DngFixture::Options o;
+    o.photo = QImage(QStringLiteral(LMV_TESTDATA_DIR "/photos/chelsea.png"));
+    ASSERT_FALSE(o.photo.isNull());
+    o.width = 440;
+    o.height = 292;
+    o.cropX = 0;
+    o.cropY = 0;
+    o.cropWidth = 440;
+    o.cropHeight = 292;
+    DngFixture::Result r;
+    const QString name = writeDng(QStringLiteral("chelsea.dng"), o, r);
+    AssetPtr<VersionAsset> v = versionOf(name, "DngReader", QSize(o.cropWidth, o.cropHeight));
+    ASSERT_FALSE(v.isNull());
+    AssetPtr<TileStack> s = v->tileStack(0, true);
+    const int demosaicStep = stepOf("Demosaic");
+    ASSERT_EQ(s->sizeAt(demosaicStep), QSize(o.width, o.height));
+    QList<AssetPtr<StackTile>> tiles;
+    for (int e : render(s, demosaicStep, tiles))
+        ASSERT_EQ(e, 0);
+
+    // The decoded scale: white at 16383, the as-shot balance taking each colour to green's.
+    const double scale = 16383.0 * o.exposure * r.neutral[1];
+    double sum = 0, ratio = 0;
+    long n = 0;
+    for (const AssetPtr<StackTile>& t : tiles) {
+        const QSize a = t->activeSize();
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x) {
+                const int X = t->x() + x, Y = t->y() + y;
+                if (X < 4 || Y < 4 || X >= o.width - 4 || Y >= o.height - 4)
+                    continue;
+                for (int c = 0; c < 3; ++c) {
+                    const double want = std::min(16383.0, std::max(0.0, scale * r.cameraRgb[(size_t(Y) * size_t(o.width) + size_t(X)) * 3 + size_t(c)]));
+                    const double got = planeAt(*t->image(), x, y, c);
+                    sum += (got - want) * (got - want);
+                    ratio += want > 1000 ? got / want : 1;
+                    ++n;
+                }
+            }
+    }
+    ASSERT_GT(n, 0);
+    const double psnr = 10 * std::log10(16383.0 * 16383.0 / (sum / double(n)));
+    std::printf("full size against camera space: %.2f dB (mean ratio %.4f)\n", psnr, ratio / double(n));
+    EXPECT_GT(psnr, 38.5);
+}
+
 } // namespace
