@@ -142,7 +142,14 @@ QSize UncompressedRawDataFilter::size(const ProcessingSettings&, const PipeSetti
         qDebug().noquote() << "UncompressedRawDataFilter::size -" << e.message();
         return in;
     }
-    return r ? r->getMipSize(pipe.mip()) : in;
+    // A reader that could not read its layout (a family it cannot decode) keeps the master's
+    // size, so that the tiles exist to report why nothing develops.
+    const QSize mipSize = r ? r->getMipSize(pipe.mip()) : QSize();
+    if (!mipSize.isEmpty())
+        return mipSize;
+    AssetPtr<ImageMasterAsset> master = pipe.version().isNull() ? AssetPtr<ImageMasterAsset>()
+                                                                 : pipe.version()->imageMaster();
+    return master.isNull() || !in.isEmpty() ? in : master->mipSize(pipe.mip());
 }
 
 QList<BaseAssetPtr> UncompressedRawDataFilter::prerequisites(const ProcessingSettings&, const PipeSettings& pipe,

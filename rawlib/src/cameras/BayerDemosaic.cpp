@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -97,7 +98,9 @@ int BayerDemosaic::runDemosaic(const ICameraReaderEngine& engine, ICameraImageTi
 {
     if (!tile || !mosaic)
         return 0;
-    ICameraImage* image = tile->image();
+    // The tile hands out a wrapper the caller owns.
+    const std::unique_ptr<ICameraImage> owned(tile->image());
+    ICameraImage* image = owned.get();
     if (!image)
         return 0;
     const int width = image->width(), height = image->height();

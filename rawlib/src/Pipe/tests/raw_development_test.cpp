@@ -34,7 +34,13 @@
 #include <QFile>
 #include <QImage>
 
+#include <tiffio.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -362,6 +368,176 @@ TEST_F(RawDevelopment, TiffMipsAreTheTwoByTwoMeansOfTheLevelAbove)
     }
     // Full size is the source renderer's: the step does not run there.
     EXPECT_FALSE(v->tileStack(0, true)->runsStep(mipStep));
+}
+
+// A family whose decoding is not built: every tile fails with a clear error, none is done.
+TEST_F(RawDevelopment, SkeletonFamilyFailsEveryTileClearly)
+{
+    const QString path = folderPath + QStringLiteral("/d40.NEF");
+    TIFF* tif = TIFFOpen(QFile::encodeName(path).constData(), "w");
+    ASSERT_NE(tif, nullptr);
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 2);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 1);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(tif, TIFFTAG_MAKE, "NIKON CORPORATION");
+    TIFFSetField(tif, TIFFTAG_MODEL, "NIKON D40");
+    unsigned char row[2] = {1, 2};
+    TIFFWriteScanline(tif, row, 0, 0);
+    TIFFClose(tif);
+
+    AssetPtr<VersionAsset> v = versionOf(QStringLiteral("d40.NEF"), "NefReader", QSize(300, 200));
+    ASSERT_FALSE(v.isNull());
+    AssetPtr<TileStack> s = v->tileStack(0, true);
+    ASSERT_FALSE(s.isNull());
+    const int demosaicStep = stepOf("Demosaic");
+    ASSERT_TRUE(s->runsStep(demosaicStep));
+    // The reader reads no layout: the stack keeps the master's size so its tiles can say why.
+    ASSERT_EQ(s->sizeAt(demosaicStep), QSize(300, 200));
+    QList<AssetPtr<StackTile>> tiles;
+    const std::vector<int> errors = render(s, demosaicStep, tiles);
+    ASSERT_FALSE(errors.empty());
+    for (size_t i = 0; i < errors.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "tile " << i);
+        EXPECT_NE(errors[i], 0);
+        EXPECT_NE(errors[i], -1);
+        EXPECT_FALSE(tiles[int(i)]->valid());
+    }
+}
+
+// The active area of a full-size tile, three planes.
+std::vector<uint16_t> pixelsOf(const StackTile& t)
+{
+    std::vector<uint16_t> v;
+    const BImage* img = t.image();
+    if (!img)
+        return v;
+    const QSize a = t.activeSize();
+    for (int c = 0; c < 3; ++c)
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x)
+                v.push_back(planeAt(*img, x, y, c));
+    return v;
+}
+
+// Settings changing while the tiles render cancel them: a tile either finished before with the
+// whole result or reports the stale revision and is not valid; the next render is whole again.
+TEST_F(RawDevelopment, CancellingMidRenderLeavesNoPartialTileDone)
+{
+    DngFixture::Options o;
+    o.width = 400;
+    o.height = 300;
+    o.cropX = 0;
+    o.cropY = 0;
+    o.cropWidth = 400;
+    o.cropHeight = 300;
+    DngFixture::Result r;
+    const QString name = writeDng(QStringLiteral("c.dng"), o, r);
+    AssetPtr<VersionAsset> v = versionOf(name, "DngReader", QSize(o.cropWidth, o.cropHeight));
+    ASSERT_FALSE(v.isNull());
+    AssetPtr<TileStack> s = v->tileStack(0, true);
+    const int rawStep = stepOf("RawData"), demosaicStep = stepOf("Demosaic");
+    QList<AssetPtr<StackTile>> first;
+    for (int e : render(s, demosaicStep, first))
+        ASSERT_EQ(e, 0);
+    ASSERT_GT(first.size(), 1);
+    std::vector<std::vector<uint16_t>> reference;
+    for (const AssetPtr<StackTile>& t : first)
+        reference.push_back(pixelsOf(*t));
+    first.clear();
+
+    // Tiles render one after another here: a sweep of delays lands the cancel inside some render.
+    for (int delayMs = 0; delayMs < 10; ++delayMs) {
+        SCOPED_TRACE(testing::Message() << "cancel " << delayMs << " ms after the first tile");
+        s->versionSettingsChanged(rawStep);
+        const QSize size = s->sizeAt(demosaicStep), ts = s->tileSize();
+        QList<AssetPtr<StackTile>> tiles;
+        for (int row = 0; row * ts.height() < size.height(); ++row)
+            for (int c = 0; c * ts.width() < size.width(); ++c)
+                tiles.append(s->tileAt(c, row, demosaicStep));
+        std::vector<int> errors(size_t(tiles.size()), -1);
+        std::atomic<bool> firstDone{false};
+        // The cancel lands while the next tiles are in flight.
+        std::thread renderer([&] {
+            AutoUser users;
+            for (int i = 0; i < tiles.size(); ++i) {
+                errors[size_t(i)] = tiles[i]->waitBlock(users);
+                firstDone = true;
+            }
+        });
+        while (!firstDone)
+            std::this_thread::yield();
+        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+        s->versionSettingsChanged(rawStep);
+        renderer.join();
+        ASSERT_EQ(size_t(tiles.size()), reference.size());
+        std::printf("cancel %d ms after the first tile: %d of %d tiles stale\n", delayMs,
+                    int(std::count(errors.begin(), errors.end(), StackTile::kStaleRevision)), int(errors.size()));
+        for (int i = 0; i < tiles.size(); ++i) {
+            if (errors[size_t(i)] == 0)
+                EXPECT_EQ(pixelsOf(*tiles[i]), reference[size_t(i)]) << "tile " << i << " done with a partial image";
+            else
+                EXPECT_EQ(errors[size_t(i)], StackTile::kStaleRevision) << "tile " << i;
+        }
+        tiles.clear();
+        QList<AssetPtr<StackTile>> again;
+        for (int e : render(s, demosaicStep, again))
+            ASSERT_EQ(e, 0);
+        for (int i = 0; i < again.size(); ++i)
+            EXPECT_EQ(pixelsOf(*again[i]), reference[size_t(i)]) << "tile " << i;
+    }
+}
+
+// Full size against the generator's camera-space image of a photograph: at least the quality
+// the demosaic reaches alone on the same photograph (38.9 dB); a wrong phase, scale or tile
+// placement falls far below.
+TEST_F(RawDevelopment, FullSizeMatchesTheCameraSpaceImage)
+{
+    DngFixture::Options o;
+    o.photo = QImage(QStringLiteral(LMV_TESTDATA_DIR "/photos/chelsea.png"));
+    ASSERT_FALSE(o.photo.isNull());
+    o.width = 440;
+    o.height = 292;
+    o.cropX = 0;
+    o.cropY = 0;
+    o.cropWidth = 440;
+    o.cropHeight = 292;
+    DngFixture::Result r;
+    const QString name = writeDng(QStringLiteral("chelsea.dng"), o, r);
+    AssetPtr<VersionAsset> v = versionOf(name, "DngReader", QSize(o.cropWidth, o.cropHeight));
+    ASSERT_FALSE(v.isNull());
+    AssetPtr<TileStack> s = v->tileStack(0, true);
+    const int demosaicStep = stepOf("Demosaic");
+    ASSERT_EQ(s->sizeAt(demosaicStep), QSize(o.width, o.height));
+    QList<AssetPtr<StackTile>> tiles;
+    for (int e : render(s, demosaicStep, tiles))
+        ASSERT_EQ(e, 0);
+
+    // The decoded scale: white at 16383, the as-shot balance taking each colour to green's.
+    const double scale = 16383.0 * o.exposure * r.neutral[1];
+    double sum = 0, ratio = 0;
+    long n = 0;
+    for (const AssetPtr<StackTile>& t : tiles) {
+        const QSize a = t->activeSize();
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x) {
+                const int X = t->x() + x, Y = t->y() + y;
+                if (X < 4 || Y < 4 || X >= o.width - 4 || Y >= o.height - 4)
+                    continue;
+                for (int c = 0; c < 3; ++c) {
+                    const double want = std::min(16383.0, std::max(0.0, scale * r.cameraRgb[(size_t(Y) * size_t(o.width) + size_t(X)) * 3 + size_t(c)]));
+                    const double got = planeAt(*t->image(), x, y, c);
+                    sum += (got - want) * (got - want);
+                    ratio += want > 1000 ? got / want : 1;
+                    ++n;
+                }
+            }
+    }
+    ASSERT_GT(n, 0);
+    const double psnr = 10 * std::log10(16383.0 * 16383.0 / (sum / double(n)));
+    std::printf("full size against camera space: %.2f dB (mean ratio %.4f)\n", psnr, ratio / double(n));
+    EXPECT_GT(psnr, 38.5);
 }
 
 } // namespace

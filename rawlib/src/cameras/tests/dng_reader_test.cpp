@@ -422,6 +422,21 @@ struct FakeImage : ICameraImage
     }
 };
 
+// A wrapper that does not own the image, as the pipeline's tiles hand out (the caller deletes it).
+struct FakeView : ICameraImage
+{
+    FakeImage* img;
+    explicit FakeView(FakeImage* i) : img(i) {}
+    int width() const override { return img->width(); }
+    int height() const override { return img->height(); }
+    int paddedWidth() const override { return img->paddedWidth(); }
+    int paddedHeight() const override { return img->paddedHeight(); }
+    int planeWords() const override { return img->planeWords(); }
+    int rowWords() const override { return img->rowWords(); }
+    int nextPixel16() const override { return img->nextPixel16(); }
+    uint16_t* scanLine16(int row) const override { return img->scanLine16(row); }
+};
+
 struct FakeTile : ICameraImageTile
 {
     int tx, ty;
@@ -434,7 +449,7 @@ struct FakeTile : ICameraImageTile
     int step() const override { return 0; }
     QSize activeSize() const override { return QSize(img->w, img->h); }
     bool valid() const override { return true; }
-    ICameraImage* image() override { return img; }
+    ICameraImage* image() override { return new FakeView(img); }
     ICameraImage* tmpImage() override { return nullptr; }
     ICameraImage* originalImage() override { return nullptr; }
     QSharedPointer<ICameraImagePipeSettings> pipeSettings() override { return {}; }
