@@ -1,6 +1,7 @@
 #include "JpegReader.h"
 
 #include "BError.h"
+#include "BufferedPointer.h"
 #include "ICameraReaderEngine.h"
 #include "ICameraReaderObjectsFactory.h"
 #include "MemoryFiles.h"
@@ -80,6 +81,27 @@ int JpegReader::openTiff(TiffHandle& handle)
     }
     m_files.append(fd);
     handle.reset(tif);
+    return 1;
+}
+
+int JpegReader::extractRawData(IMemoryBufferPtr<unsigned char>& raw)
+{
+    if (!m_engine)
+        return 0;
+    std::unique_ptr<QFile> file(m_engine->openFile());
+    if (!file)
+        return 0;
+    const qint64 size = file->size();
+    if (size <= 0 || uint64_t(size) > kMaxBufferedElements)
+        return 0;
+    raw.allocate(static_cast<unsigned long>(size), -1);
+    raw.seek(0);
+    // A file cut short while read leaves no half-filled buffer behind.
+    if (raw.read(file.get(), 0, static_cast<unsigned long>(size), nullptr) != size) {
+        raw.dealloc();
+        return 0;
+    }
+    raw.seek(0);
     return 1;
 }
 

@@ -18,6 +18,8 @@ public:
     bool isRAW() const override { return false; }
     int readExif(ICameraImageExifList* list) override;
     int openTiff(TiffHandle& handle) override;
+    // The raw data of a JPEG is the whole file: the JPEG renderer decodes it from memory.
+    int extractRawData(IMemoryBufferPtr<unsigned char>& raw) override;
     int defaultProfile(QString& name) const override;
     int calcTemp(float r, float g, float b, int* temp, int* tint) override;
     int getWB(float& r, float& g, float& b, int mode) override;

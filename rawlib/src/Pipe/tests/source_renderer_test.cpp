@@ -464,7 +464,7 @@ TEST_F(SourceRenderers, JpegTilesEqualTheDecodeWithReflectedPadding)
 }
 
 // A JPEG master's own route: the renderer takes the file's bytes from the master's raw data
-// asset. When that asset fails, the tiles are released with the data code instead.
+// asset, which holds the whole file.
 TEST_F(SourceRenderers, JpegMasterTilesComeFromItsRawData)
 {
     const QByteArray bytes = jpegOf(300, 40);
@@ -476,13 +476,42 @@ TEST_F(SourceRenderers, JpegMasterTilesComeFromItsRawData)
     AssetPtr<TileStack> s = stackFor(QStringLiteral("master.jpg"), "GenericJpeg", QSize(300, 40));
     ASSERT_FALSE(s.isNull());
     AutoUser u;
-    const bool extracted = masterAsset->rawDataAsset()->waitBlock(u) == 0;
+    AssetPtr<RawDataAsset> raw = masterAsset->rawDataAsset();
+    ASSERT_EQ(raw->waitBlock(u), 0);
+    auto& held = raw->data();
+    ASSERT_EQ(held.size(), uint64_t(bytes.size()));
+    QByteArray copy(bytes.size(), '\0');
+    held.seek(0);
+    held.copyTo(reinterpret_cast<unsigned char*>(copy.data()), static_cast<unsigned long>(copy.size()));
+    EXPECT_EQ(copy, bytes) << "the raw data is the file's bytes";
     QList<AssetPtr<StackTile>> tiles;
     for (int e : renderAll(s, QStringLiteral("JpegRenderer"), step, tiles))
-        EXPECT_EQ(e, extracted ? 0 : 1017);
-    if (!extracted)
-        GTEST_SKIP() << "the JPEG reader extracts no raw data yet; tiles released with 1017";
+        EXPECT_EQ(e, 0);
     expectTilesEqual(tiles, *s, src, 1, [](int i) { return mirror(i, 300); }, [](int i) { return mirror(i, 40); });
+}
+
+// The file gone once the master's reader has opened it: the raw data asset fails, and the
+// renderer releases its tiles with the data code instead of waiting on it again.
+TEST_F(SourceRenderers, JpegMasterWithoutItsFileReleasesTilesWithTheDataCode)
+{
+    const QString path = folderPath + QStringLiteral("/gone.jpg");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(jpegOf(64, 40));
+    f.close();
+    AssetPtr<TileStack> s = stackFor(QStringLiteral("gone.jpg"), "GenericJpeg", QSize(64, 40));
+    ASSERT_FALSE(s.isNull());
+    for (Asset* a : {static_cast<Asset*>(masterAsset->cameraReaderAsset().get()),
+                     static_cast<Asset*>(masterAsset->exifAsset().get())}) {
+        AutoUser u;
+        ASSERT_EQ(a->waitBlock(u), 0);
+    }
+    ASSERT_TRUE(QFile::remove(path));
+    AutoUser u;
+    EXPECT_NE(masterAsset->rawDataAsset()->waitBlock(u), 0);
+    QList<AssetPtr<StackTile>> tiles;
+    for (int e : renderAll(s, QStringLiteral("JpegRenderer"), step, tiles))
+        EXPECT_EQ(e, 1017);
 }
 
 // A master's JPEG renderer pins half its step's tiles in the tile allocator once it decodes, once
