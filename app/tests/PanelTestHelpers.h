@@ -55,7 +55,8 @@ inline void grab(QWidget& panel, const QString& name)
     const QPixmap shot = panel.grab();
     EXPECT_FALSE(shot.isNull());
     const QString dir = qEnvironmentVariable("LMV_PANEL_SHOT_DIR");
-    if (!dir.isEmpty())
+    if (!dir.isEmpty()) {
         EXPECT_TRUE(shot.save(QDir(dir).filePath(name + QStringLiteral(".png"))));
+    }
 }
 }  // namespace paneltest

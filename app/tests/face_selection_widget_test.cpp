@@ -58,8 +58,9 @@ protected:
     void TearDown() override
     {
         m_panel.setSFBFacesModel(nullptr);
-        if (m_image)
+        if (m_image) {
             ASSERT_TRUE(settle(m_loader.unloadForDisplay(m_image)));
+        }
     }
 
     ImageLoader m_loader{true};
