@@ -12,6 +12,7 @@
 #include "CameraReaderAsset.h"
 #include "CameraReaderFactory.h"
 #include "DemosaicFilter.h"
+#include "ExifAsset.h"
 #include "ExifList.h"
 #include "ImageMasterAsset.h"
 #include "MemoryManager.h"
@@ -30,6 +31,7 @@
 #include "../../Settings/tests/SettingsTestSupport.h"
 #include "../../Asset/tests/TestAssets.h"
 
+#include <QThread>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -84,6 +86,18 @@ protected:
         AutoUser user;
         user.record(folder.get());
         folder->waitBlock(user);
+    }
+
+    // A master whose reader failed runs again on its own; the catalogue must outlive that run.
+    void TearDown() override
+    {
+        if (!master.isNull())
+            for (Asset* a : {static_cast<Asset*>(master.get()), static_cast<Asset*>(master->exifAsset().get()),
+                             static_cast<Asset*>(master->cameraReaderAsset().get()),
+                             static_cast<Asset*>(master->unCompressedRawDataAsset().get())})
+                for (int i = 0; a && i < 500 && a->isActive(); ++i)
+                    QThread::msleep(10);
+        Catalogue::TearDown();
     }
 
     AssetPtr<VersionAsset> versionOf(const QString& name, const char* camera, QSize size)
