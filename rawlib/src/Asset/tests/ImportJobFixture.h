@@ -176,6 +176,26 @@ private:
     std::atomic<int> m_answer;
 };
 
+// The container of a library folder, made with its path rows as an import would make them; 0 if it fails.
+inline unsigned long long libraryContainer(const QString& library, DbIndex db)
+{
+    if (!FolderImportAsset::DBmkdirRecursive(BaseAssetPtr(), library, false, db, false))
+        return 0;
+    auto* paths = dynamic_cast<PathAllocator*>(MemoryManager::instance()->getAllocatorByName(QStringLiteral("Path")));
+    AssetPtr<PathAsset> path(AssetRef(paths->findAsset(BString(library), db)));
+    if (path.isNull())
+        return 0;
+    AutoUser user;
+    path->waitBlock(user);
+    AssetPtr<ContainerAsset> container(
+        AssetManager::instance()->ioAssetManager()->getAsset(BString(), "container", path->dbId()));
+    if (container.isNull())
+        return 0;
+    container->waitBlock(user);
+    QMutexLocker lock(container->dataLock());
+    return container->item.id.id;
+}
+
 } // namespace importfixture
 
 class ImportJob : public Catalogue

@@ -56,25 +56,6 @@ DbIndex openShared(const QString& shared, const QUuid& guid, bool create)
                                        false, create);
 }
 
-unsigned long long libraryContainer(const QString& library, DbIndex db)
-{
-    if (!FolderImportAsset::DBmkdirRecursive(BaseAssetPtr(), library, false, db, false))
-        return 0;
-    auto* paths = dynamic_cast<PathAllocator*>(MemoryManager::instance()->getAllocatorByName(QStringLiteral("Path")));
-    AssetPtr<PathAsset> path(AssetRef(paths->findAsset(BString(library), db)));
-    if (path.isNull())
-        return 0;
-    AutoUser user;
-    path->waitBlock(user);
-    AssetPtr<ContainerAsset> container(
-        AssetManager::instance()->ioAssetManager()->getAsset(BString(), "container", path->dbId()));
-    if (container.isNull())
-        return 0;
-    container->waitBlock(user);
-    QMutexLocker lock(container->dataLock());
-    return container->item.id.id;
-}
-
 QUuid copyJob(const QString& shared, DbIndex db, unsigned long long container)
 {
     ImportSettings s;
