@@ -181,6 +181,27 @@ QList<Picture> pictures()
       << Picture{"triangle.svg", 16, 16, triangle("5,3 12,8 5,13", "#cccccc")}
       << Picture{"triangle-expanded.svg", 16, 16, triangle("3,5 13,5 8,12", "#cccccc")}
       << Picture{"addtab.svg", 16, 16, "<path d=\"M8 3 V13 M3 8 H13\" stroke=\"#cccccc\" stroke-width=\"2\"/>"};
+    // status bar toggles and the colour pages' folder button, 20 x 20
+    p << Picture{"softproof.svg", 20, 20,
+                 "<rect x=\"2.5\" y=\"4.5\" width=\"15\" height=\"11\" rx=\"1.5\" fill=\"none\" stroke=\"#cccccc\"/>"
+                 "<path d=\"M3 15 L17 5 L17 15 z\" fill=\"#cccccc\"/>"}
+      << Picture{"thumbs.svg", 20, 20,
+                 "<g fill=\"#cccccc\"><rect x=\"2\" y=\"3\" width=\"7\" height=\"6\" rx=\"1\"/>"
+                 "<rect x=\"11\" y=\"3\" width=\"7\" height=\"6\" rx=\"1\"/>"
+                 "<rect x=\"2\" y=\"11\" width=\"7\" height=\"6\" rx=\"1\"/>"
+                 "<rect x=\"11\" y=\"11\" width=\"7\" height=\"6\" rx=\"1\"/></g>"}
+      << Picture{"warning.svg", 20, 20,
+                 triangle("10,2.5 18.5,17.5 1.5,17.5", "#e0a030") +
+                     "<path d=\"M10 7.5 V12.5\" stroke=\"#1c1c1c\" stroke-width=\"2\"/>" +
+                     circle(10, 15, 1.1, "#1c1c1c")}
+      << Picture{"lock.svg", 20, 20,
+                 "<path d=\"M6.5 9 V6.5 a3.5 3.5 0 0 1 7 0 V9\" fill=\"none\" stroke=\"#cccccc\" stroke-width=\"2\"/>"
+                 "<rect x=\"4\" y=\"9\" width=\"12\" height=\"9\" rx=\"1.5\" fill=\"#cccccc\"/>"}
+      << Picture{"unlock.svg", 20, 20,
+                 "<path d=\"M6.5 9 V6.5 a3.5 3.5 0 0 1 7 0\" fill=\"none\" stroke=\"#929292\" stroke-width=\"2\"/>"
+                 "<rect x=\"4\" y=\"9\" width=\"12\" height=\"9\" rx=\"1.5\" fill=\"none\" stroke=\"#929292\"/>"}
+      << Picture{"folder.svg", 20, 20,
+                 "<path d=\"M2.5 5.5 h5 l2 2 h8 v9 h-15 z\" fill=\"#5c5c5c\" stroke=\"#cccccc\"/>"};
     // splash pictures: large enough for the text band of their desktop height
     p << Picture{"SplashScreen.png", 600, 420, splash(600, 420)}
       << Picture{"SplashScreenLarge1080.png", 640, 600, splash(640, 600)}

@@ -23,8 +23,6 @@ LMV_WEAK CopySetDataController* createCopySetDataController() { return nullptr; 
 LMV_WEAK void destroyCopySetDataController(CopySetDataController*) {}
 LMV_WEAK CIptcDataManager* createIptcDataManager() { return nullptr; }
 LMV_WEAK void destroyIptcDataManager(CIptcDataManager*) {}
-LMV_WEAK SoftProofingDataController* createSoftProofingDataController() { return nullptr; }
-LMV_WEAK void destroySoftProofingDataController(SoftProofingDataController*) {}
 LMV_WEAK void destroyBatchController(BatchController*) {}
 LMV_WEAK bool batchQueueCollectable(BatchQueue*) { return false; }
 LMV_WEAK void destroyBatchQueue(BatchQueue*) {}

@@ -1,0 +1,113 @@
+// The status bar's colour part: its buttons and the main window's actions follow each other,
+// the starting states, fonts and icons, and the soft-proofing menu on its button.
+#include "../../Preferences/tests/PreferencesFixture.h"
+#include "../../../Globals/tests/XdgSandbox.h"
+
+#include "ColorStatusWidget.h"
+#include "SoftProofingMenu.h"
+
+namespace {
+
+struct StatusBar : PreferencesFixture {
+    void SetUp() override
+    {
+        PreferencesFixture::SetUp();
+        globals->systemHome = QStringLiteral(LMV_STAGE_DIR "/lib/lumivant/supportfiles");
+        warning = window.addToggle("Toggle &Clipping Warning", QKeySequence("W"));
+        lock = window.addToggle("Lock Position and Zoom", QKeySequence("!"));
+        multi = window.addToggle("Toggle Multi-Image View", QKeySequence("M"));
+        proof = window.addToggle("Toggle Soft Proofing");
+        QObject::connect(proof, &QAction::toggled, &window, &FakeMainWindow::handleToggleSoftProofing);
+    }
+    FakeMainWindow window;
+    QAction *warning, *lock, *multi, *proof;
+};
+
+TEST_F(StatusBar, ButtonsAndActionsFollowEachOther)
+{
+    // The main window's actions start as its preferences say.
+    lock->setChecked(globals->lockZoom);
+    multi->setChecked(globals->multiView);
+    setMainWindow(&window);
+    ColorStatusWidget bar(nullptr);
+    struct Pair { QToolButton* button; QAction* action; } pairs[] = {
+        {bar.btnWarning, warning}, {bar.btnLock, lock}, {bar.btnMultiView, multi}};
+    for (const Pair& p : pairs) {
+        SCOPED_TRACE(p.action->text().toStdString());
+        const bool start = p.button->isChecked();
+        p.action->trigger(); // what its shortcut does
+        EXPECT_EQ(p.button->isChecked(), !start);
+        p.button->click();
+        EXPECT_EQ(p.action->isChecked(), start);
+        EXPECT_EQ(p.button->isChecked(), start);
+    }
+    // The soft-proofing button goes through the main window's toggle to the menu's switch.
+    ASSERT_FALSE(globals->useSoftProofing);
+    bar.btnSoftProof->click();
+    EXPECT_TRUE(proof->isChecked());
+    EXPECT_TRUE(globals->useSoftProofing);
+    EXPECT_TRUE(bar.softProofingMenu()->menuAction()->isChecked());
+    EXPECT_EQ(window.view->refreshes, 1);
+}
+
+TEST_F(StatusBar, StartingStatesComeFromTheActionAndThePreferences)
+{
+    setMainWindow(&window);
+    warning->setChecked(true);
+    globals->lockZoom = false;
+    globals->multiView = true;
+    globals->useSoftProofing = true;
+    ColorStatusWidget bar(nullptr);
+    EXPECT_TRUE(bar.btnWarning->isChecked());
+    EXPECT_FALSE(bar.btnLock->isChecked());
+    EXPECT_TRUE(bar.btnMultiView->isChecked());
+    EXPECT_TRUE(bar.btnSoftProof->isChecked());
+    EXPECT_EQ(bar.btnSoftProof->menu(), bar.softProofingMenu());
+    EXPECT_TRUE(bar.softProofingMenu()->isOnToolbar());
+    EXPECT_EQ(bar.btnSoftProof->toolTip(), QStringLiteral("Soft Proofing"));
+    EXPECT_EQ(bar.font().pointSize(), 11);
+}
+
+TEST_F(StatusBar, AMissingActionLeavesItsButtonUnconnected)
+{
+    delete warning;
+    setMainWindow(&window);
+    ColorStatusWidget bar(nullptr);
+    EXPECT_FALSE(bar.btnWarning->isChecked());
+    bar.btnWarning->click();
+    EXPECT_TRUE(bar.btnWarning->isChecked());
+    for (QAction* a : {lock, multi, proof})
+        EXPECT_FALSE(a->isChecked() && a != lock) << a->text().toStdString();
+    lock->trigger();
+    EXPECT_EQ(bar.btnLock->isChecked(), lock->isChecked());
+
+    // Without a main window nothing is connected and the warning starts unchecked.
+    setMainWindow(nullptr);
+    ColorStatusWidget alone(nullptr);
+    EXPECT_FALSE(alone.btnWarning->isChecked());
+    alone.btnMultiView->click();
+    EXPECT_FALSE(multi->isChecked());
+}
+
+TEST_F(StatusBar, SmallInterfaceFontAndIcons)
+{
+    globals->smallUI = true;
+    ColorStatusWidget bar(nullptr);
+    EXPECT_EQ(bar.font().pointSize(), 9);
+    for (QToolButton* b : {bar.btnSoftProof, bar.btnMultiView, bar.btnWarning}) {
+        EXPECT_EQ(b->iconSize(), QSize(14, 14));
+        EXPECT_FALSE(b->icon().pixmap(14, 14).isNull()) << b->objectName().toStdString();
+    }
+    EXPECT_EQ(bar.btnLock->iconSize(), QSize(20, 20));
+    const QImage locked = bar.btnLock->icon().pixmap(QSize(14, 14), QIcon::Normal, QIcon::On).toImage();
+    const QImage open = bar.btnLock->icon().pixmap(QSize(14, 14), QIcon::Normal, QIcon::Off).toImage();
+    EXPECT_FALSE(locked.isNull());
+    EXPECT_NE(locked, open);
+    EXPECT_EQ(bar.btnLock->icon().pixmap(QSize(14, 14), QIcon::Active, QIcon::On).toImage(), locked);
+}
+
+} // namespace
+
+#include "../../Preferences/tests/moc_PreferencesFixture.cpp"
+
+LMV_XDG_SANDBOX_MAIN
