@@ -92,7 +92,7 @@ TEST_F(Captures, StatusBarOverAPhotograph)
     const QPoint at(photo.width() / 2, photo.height() / 2);
     Commander::instance()->sendMouseHover(version->dbId(), QPointF(at));
     ASSERT_TRUE(spinUntil([&] { return readout->imageStatus->text() != QStringLiteral("X ----  Y ----"); }));
-    QCoreApplication::processEvents();
+    spinFor(100); // the layouts settle on the new texts
     QPixmap shot = window.grab();
     {
         // Where the pointer was.
