@@ -176,6 +176,27 @@ TEST_F(Readout, CameraSpaceScalesRawFilesOnly)
         << w.label_RVal->text().toStdString();
 }
 
+TEST_F(Readout, LabSpaceFromTheStoredSettingShowsLabValues)
+{
+    globals->settings.setValue("rgbStatus/sourceStep", 1);
+    globals->settings.setValue("rgbStatus/gamma", 0);
+    globals->settings.setValue("rgbStatus/sampleSize", 0);
+    CRGBStatusWidget w;
+    ASSERT_EQ(w.sourceStep(), CRGBStatusWidget::LabSpace);
+    w.label_LVal->setText(QStringLiteral("kept"));
+    AssetPtr<VersionAsset> v = version("GenericTiff", big, 7);
+    w.hotnessChangedAWhileAgo(v);
+    ASSERT_TRUE(hover(w, v, 12, 3));
+    EXPECT_EQ(QStringList({w.labelR->text(), w.labelG->text(), w.labelB->text(), w.labelL->text()}),
+              QStringList({"L", "a", "b", "L"}));
+    // Encoded 16-bit Lab (L 100 at 0xFF00): 65535 reads as L 100.39.
+    EXPECT_EQ(w.label_RVal->text(), QStringLiteral("100.39"));
+    EXPECT_TRUE(w.label_LVal->text().isEmpty());
+    // Back to working space the channel names return.
+    w.setSourceStep(CRGBStatusWidget::WorkingSpace);
+    EXPECT_EQ(w.labelR->text(), QStringLiteral("R"));
+}
+
 TEST_F(Readout, SourceStepsAndPipesWithoutTheCameraStep)
 {
     ImagePipeline without;
