@@ -49,8 +49,9 @@ struct Captures : PreferencesFixture {
     }
     void TearDown() override
     {
-        if (globals)
-            globals->style = nullptr;
+        if (!owned)
+            return; // skipped before the fixture was set up
+        globals->style = nullptr;
         PreferencesFixture::TearDown();
     }
     std::unique_ptr<KestravonStyle::Style> style;
