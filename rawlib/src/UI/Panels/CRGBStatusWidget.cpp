@@ -1,5 +1,6 @@
 #include "CRGBStatusWidget.h"
 
+#include "AssetHub.h"
 #include "BImage.h"
 #include "CGammaLut.h"
 #include "Commander.h"
@@ -80,6 +81,8 @@ CRGBStatusWidget::CRGBStatusWidget(QWidget* parent) : QWidget(parent)
     connect(colorWell, &QAbstractButton::clicked, this, &CRGBStatusWidget::showPopup);
 
     setBasePriority(200000);
+    // Tiles report their completion through the hub; made here on the GUI thread if nobody has yet.
+    AssetHub::instance();
 
     colorWell->setColor(QColor(0, 0, 0));
     colorWell->setDisplayOnly(true);
