@@ -19,6 +19,9 @@
 #include "Settings.h"
 #include "VersionAllocator.h"
 #include "VersionAsset.h"
+#include "BImage.h"
+#include "StackTile.h"
+#include "TileStack.h"
 
 #include <QDir>
 #include <QThread>
@@ -192,6 +195,39 @@ TEST_F(CatalogueReadout, DngCameraSpaceIsScaledToSixteenBits)
     ASSERT_TRUE(hover(w, v, 12, 3));
     EXPECT_EQ(w.imageStatus->text(), QStringLiteral("X 0012  Y 0003"));
     EXPECT_EQ(w.label_GVal->text(), QStringLiteral("65535"));
+}
+
+TEST_F(CatalogueReadout, DngCameraSpaceShowsTheStepsSampleTimes65535Over16383)
+{
+    DngFixture::Options o;
+    QImage grey(64, 48, QImage::Format_RGB888);
+    grey.fill(QColor(128, 128, 128));
+    o.photo = grey;
+    DngFixture::Result r;
+    ASSERT_TRUE(DngFixture::write(folderPath + "/grey.dng", o, r));
+    AssetPtr<VersionAsset> v = versionOf("grey.dng", "DngReader", QSize(o.cropWidth, o.cropHeight), 97);
+    ASSERT_FALSE(v.isNull());
+    CRGBStatusWidget w;
+    w.setSampleSize(CRGBStatusWidget::Sample1x1);
+    w.setGamma(CRGBStatusWidget::GammaLinear);
+    w.setDisplayFormat(CRGBStatusWidget::Format16Bit);
+    w.setSourceStep(CRGBStatusWidget::CameraSpace);
+    w.hotnessChangedAWhileAgo(v);
+    ASSERT_TRUE(hover(w, v, 10, 6));
+    // The sample of the step before the camera-to-working-space conversion, read here directly.
+    AssetPtr<TileStack> stack = v->tileStack(0, true);
+    AssetPtr<StackTile> tile = stack->tileAtXY(10, 6, w.filterStep());
+    ASSERT_FALSE(tile.isNull());
+    AutoUser use;
+    ASSERT_EQ(tile->waitBlock(use), 0);
+    const BImage* img = tile->image();
+    const int planeWords = (img->stripes && img->stripeCount > 0 ? img->stripes[0]->planeBytes : img->planeBytes) / 2;
+    const uint16_t* at = img->row16(6 - tile->y()) + ptrdiff_t(10 - tile->x()) * img->nextPixel16;
+    QStringList expected;
+    for (int c = 0; c < 3; ++c)
+        expected << QString::number(std::lround(at[ptrdiff_t(c) * planeWords] * 65535.0 / 16383.0));
+    EXPECT_LT(at[planeWords], 16383) << "a grey well inside the 14-bit range";
+    EXPECT_EQ(QStringList({w.label_RVal->text(), w.label_GVal->text(), w.label_BVal->text()}), expected);
 }
 
 } // namespace
