@@ -1,0 +1,189 @@
+// Hot photosites of a generated DNG through the real raw data and raw noise steps of the main
+// pipe: with the raw noise held on they are gone from the mosaic, without it they stay.
+#include "../../../testsupport/DngFixture.h"
+
+#include "AssetManager.h"
+#include "BImage.h"
+#include "CameraDescriptor.h"
+#include "CameraReaderFactory.h"
+#include "ExifAsset.h"
+#include "ExifList.h"
+#include "ImageMasterAsset.h"
+#include "MemoryManager.h"
+#include "OptionList.h"
+#include "PathAsset.h"
+#include "Pipe.h"
+#include "PipeFilter.h"
+#include "SettingsLayer.h"
+#include "StackTile.h"
+#include "TileStack.h"
+#include "UnCompressedRawDataAsset.h"
+#include "VersionAllocator.h"
+#include "VersionAsset.h"
+
+#include "../../Catalogue/tests/CatalogueFixture.h"
+#include "../../Settings/tests/SettingsTestSupport.h"
+#include "../../Asset/tests/TestAssets.h"
+
+#include <QDir>
+#include <QImage>
+#include <QThread>
+
+#include <vector>
+
+namespace {
+
+CameraReaderFactory* entryNamed(const QString& qualName)
+{
+    for (CameraReaderFactory* e = CameraReaderFactory::s_list; e; e = e->next())
+        if (e->qualName() == qualName)
+            return e;
+    return nullptr;
+}
+
+int stepOf(const char* name) { return Pipe::instance()->filter(QString::fromLatin1(name))->step(); }
+
+class RawNoiseDng : public Catalogue
+{
+protected:
+    void SetUp() override
+    {
+        Catalogue::SetUp();
+        setUpCatalogue();
+        ExifList::buildFactoryDefaults();
+        ensureResources();
+        MemoryManager::instance();
+        CameraReaderFactory::initialize();
+        static bool added = false;
+        if (!added) {
+            added = true;
+            CameraReaderFactory* dng = entryNamed(QStringLiteral("DngReader"));
+            ASSERT_NE(dng, nullptr);
+            CameraDescriptor* d = dng->getAnyCameraDescriptor();
+            ASSERT_NE(d, nullptr);
+            d->setModelName(QStringLiteral("Test Camera"));
+            if (!dng->add(d))
+                delete d;
+        }
+        folderPath = dir.path() + QStringLiteral("/photos");
+        QDir().mkpath(folderPath);
+        auto* paths = dynamic_cast<PathAllocator*>(MemoryManager::instance()->getAllocatorByName(QStringLiteral("Path")));
+        folder = AssetPtr<PathAsset>(AssetRef(paths->findAsset(BString(folderPath), db)));
+        AutoUser user;
+        user.record(folder.get());
+        folder->waitBlock(user);
+    }
+
+    void TearDown() override
+    {
+        for (const AssetPtr<ImageMasterAsset>& m : masters)
+            for (Asset* a : {static_cast<Asset*>(m.get()), static_cast<Asset*>(m->exifAsset().get()),
+                             static_cast<Asset*>(m->cameraReaderAsset().get()),
+                             static_cast<Asset*>(m->unCompressedRawDataAsset().get())})
+                for (int i = 0; a && i < 500 && a->isActive(); ++i)
+                    QThread::msleep(10);
+        masters.clear();
+        Catalogue::TearDown();
+    }
+
+    AssetPtr<VersionAsset> versionOf(const QString& name, QSize size, bool rawNoise)
+    {
+        AssetPtr<ImageMasterAsset> m(assets->getAsset(BString(name), "Master", folder->dbId()));
+        EXPECT_EQ(m->runInline(), 0);
+        MasterTableItem row = m->row();
+        row.camera = BString("DngReader");
+        row.fileWidth = size.width();
+        row.fileHeight = size.height();
+        assets->masterTable.updateItem(row);
+        m->dissociate();
+        m = AssetPtr<ImageMasterAsset>(assets->getAsset(BString(name), "Master", folder->dbId()));
+        EXPECT_EQ(m->runInline(), 0);
+        masters.append(m);
+        const DbID id = m->createVersion(DbID(db, 77), DbID(db, 78));
+        QMultiMap<int, NewSettingsItem> rows;
+        Settings settings(true);
+        settings.layerByID(0)->options->setBool(400, 0, rawNoise, false);
+        settings.toSettingsItems(rows, id, true, nullptr);
+        EXPECT_TRUE(assets->newSettingsTable.addOrUpdate(rows, db, false, false));
+        return AssetPtr<VersionAsset>(AssetRef(VersionAllocator::instance()->findAsset(id)));
+    }
+
+    // The mosaic after a step, stitched over the visible area (one value per photosite).
+    static std::vector<uint16_t> mosaicAfter(const AssetPtr<TileStack>& s, int step, QSize size)
+    {
+        std::vector<uint16_t> out(size_t(size.width()) * size_t(size.height()));
+        const QSize ts = s->tileSize();
+        AutoUser users;
+        for (int row = 0; row * ts.height() < size.height(); ++row)
+            for (int c = 0; c * ts.width() < size.width(); ++c) {
+                AssetPtr<StackTile> t = s->tileAt(c, row, step);
+                EXPECT_FALSE(t.isNull());
+                if (t.isNull())
+                    continue;
+                EXPECT_EQ(t->waitBlock(users), 0);
+                BImage* img = t->image();
+                const QSize a = t->activeSize();
+                for (int y = 0; y < a.height(); ++y)
+                    for (int x = 0; x < a.width(); ++x)
+                        out[size_t(t->y() + y) * size.width() + size_t(t->x() + x)] =
+                            img->data16[size_t(y + img->padLines) * (img->rowBytes / 2) + size_t(x + img->padWidth)];
+            }
+        return out;
+    }
+
+    QString folderPath;
+    AssetPtr<PathAsset> folder;
+    QList<AssetPtr<ImageMasterAsset>> masters;
+};
+
+TEST_F(RawNoiseDng, HotPhotositesAreGone)
+{
+    // A dim smooth photograph with single white pixels: each lands on one photosite as the white
+    // level among dim neighbours of its colour.
+    QImage photo(96, 80, QImage::Format_RGB888);
+    for (int y = 0; y < photo.height(); ++y)
+        for (int x = 0; x < photo.width(); ++x)
+            photo.setPixel(x, y, qRgb(40 + x / 4, 50 + y / 4, 45));
+    const QPoint hot[] = {{20, 21}, {41, 30}, {60, 61}, {77, 12}};
+    for (const QPoint& p : hot)
+        photo.setPixel(p, qRgb(255, 255, 255));
+    DngFixture::Options o;
+    o.photo = photo;
+    o.width = 96;
+    o.height = 80;
+    o.cropX = o.cropY = 0;
+    o.cropWidth = 96;
+    o.cropHeight = 80;
+    DngFixture::Result r;
+    for (bool rawNoise : {false, true}) {
+        SCOPED_TRACE(rawNoise ? "raw noise held on" : "raw noise not held");
+        const QString name = rawNoise ? QStringLiteral("on.dng") : QStringLiteral("off.dng");
+        ASSERT_TRUE(DngFixture::write(folderPath + QLatin1Char('/') + name, o, r));
+        AssetPtr<VersionAsset> v = versionOf(name, QSize(o.cropWidth, o.cropHeight), rawNoise);
+        ASSERT_FALSE(v.isNull());
+        AssetPtr<TileStack> s = v->tileStack(0, true);
+        ASSERT_FALSE(s.isNull());
+        const int rawStep = stepOf("RawData"), noiseStep = stepOf("RawNoise");
+        ASSERT_EQ(s->runsStep(noiseStep), rawNoise);
+        const QSize size = s->sizeAt(rawStep);
+        const std::vector<uint16_t> before = mosaicAfter(s, rawStep, size);
+        const std::vector<uint16_t> after = mosaicAfter(s, s->runningStep(noiseStep), size);
+        for (const QPoint& p : hot) {
+            const int w = size.width();
+            int hi = 0;
+            for (int dy : {-2, 0, 2})
+                for (int dx : {-2, 0, 2})
+                    if (dx || dy)
+                        hi = std::max(hi, int(before[size_t(p.y() + dy) * w + size_t(p.x() + dx)]));
+            const int was = before[size_t(p.y()) * w + size_t(p.x())];
+            const int now = after[size_t(p.y()) * w + size_t(p.x())];
+            EXPECT_GT(was, 3 * hi) << p.x() << "," << p.y(); // the generator made it hot
+            if (rawNoise)
+                EXPECT_LE(now, hi + 64) << p.x() << "," << p.y();
+            else
+                EXPECT_EQ(now, was) << p.x() << "," << p.y();
+        }
+    }
+}
+
+} // namespace
