@@ -727,6 +727,16 @@ TEST_F(DetailTest, PhotographThroughTheChainIsWrittenAsATiff)
     const QString path = folder + QStringLiteral("/coffee_developed.tif");
     ASSERT_TRUE(writeTiff16(path, out));
     ASSERT_TRUE(writeTiff16(folder + QStringLiteral("/coffee_source.tif"), linear));
+    if (!look.isEmpty()) // 8-bit copies for an image viewer
+        for (const Plane3* p : {&linear, &out}) {
+            QImage view(p->w, p->h, QImage::Format_RGB888);
+            const uint16_t* encode = Zizevadi::sRgbLut()->m_inverseLut;
+            for (int y = 0; y < p->h; ++y)
+                for (int x = 0; x < p->w; ++x)
+                    view.setPixel(x, y, qRgb(encode[p->at(x, y, 0)] >> 8, encode[p->at(x, y, 1)] >> 8,
+                                             encode[p->at(x, y, 2)] >> 8));
+            view.save(folder + (p == &out ? QStringLiteral("/coffee_developed.png") : QStringLiteral("/coffee_source.png")));
+        }
     TIFF* t = TIFFOpen(QFile::encodeName(path).constData(), "r");
     ASSERT_NE(t, nullptr);
     uint32_t w = 0, h = 0;
