@@ -1,5 +1,6 @@
-// Hot photosites of a generated DNG through the real raw data and raw noise steps of the main
-// pipe: with the raw noise held on they are gone from the mosaic, without it they stay.
+// The filters inside versions of a real catalogue: hot photosites of a generated DNG through the
+// raw data and raw noise steps of the main pipe (gone with the raw noise held on, kept without),
+// and the curve tables that only a change of the curve options marks for rebuilding.
 #include "../../../testsupport/DngFixture.h"
 
 #include "AssetManager.h"
@@ -26,9 +27,14 @@
 #include "../../Asset/tests/TestAssets.h"
 
 #include <QDir>
+#include <QFile>
+#include <QReadLocker>
+#include <QWriteLocker>
 #include <QImage>
 #include <QThread>
 
+#include <functional>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -43,7 +49,7 @@ CameraReaderFactory* entryNamed(const QString& qualName)
 
 int stepOf(const char* name) { return Pipe::instance()->filter(QString::fromLatin1(name))->step(); }
 
-class RawNoiseDng : public Catalogue
+class CatalogueVersions : public Catalogue
 {
 protected:
     void SetUp() override
@@ -86,12 +92,12 @@ protected:
         Catalogue::TearDown();
     }
 
-    AssetPtr<VersionAsset> versionOf(const QString& name, QSize size, bool rawNoise)
+    AssetPtr<VersionAsset> versionOf(const QString& name, QSize size, bool rawNoise, const char* camera = "DngReader")
     {
         AssetPtr<ImageMasterAsset> m(assets->getAsset(BString(name), "Master", folder->dbId()));
         EXPECT_EQ(m->runInline(), 0);
         MasterTableItem row = m->row();
-        row.camera = BString("DngReader");
+        row.camera = BString(camera);
         row.fileWidth = size.width();
         row.fileHeight = size.height();
         assets->masterTable.updateItem(row);
@@ -136,7 +142,7 @@ protected:
     QList<AssetPtr<ImageMasterAsset>> masters;
 };
 
-TEST_F(RawNoiseDng, HotPhotositesAreGone)
+TEST_F(CatalogueVersions, HotPhotositesAreGone)
 {
     // A dim smooth photograph with single white pixels: each lands on one photosite as the white
     // level among dim neighbours of its colour.
@@ -184,6 +190,42 @@ TEST_F(RawNoiseDng, HotPhotositesAreGone)
                 EXPECT_EQ(now, was) << p.x() << "," << p.y();
         }
     }
+}
+
+TEST_F(CatalogueVersions, CurveTablesAreMarkedByACurvesChangeOnly)
+{
+    QFile::copy(QStringLiteral(LMV_TESTDATA_DIR "/photos/chelsea_orient6.jpg"), folderPath + QStringLiteral("/c.jpg"));
+    AssetPtr<VersionAsset> v = versionOf(QStringLiteral("c.jpg"), QSize(400, 300), false, "GenericJpeg");
+    ASSERT_FALSE(v.isNull());
+    v->processingSettingsRelease(v->processingSettingsAcquire());
+    {
+        QWriteLocker lock(&v->curveLock); // tables of layers 0 and 4, built and current
+        for (int id : {0, 4}) {
+            v->curveTables.insert(id, new unsigned short[VersionAsset::kCurveTableSize]);
+            v->curveRebuild.insert(id, false);
+        }
+    }
+    auto changeOf = [](const std::function<void(OptionList*)>& fill) {
+        auto* change = new Settings(false);
+        auto* layer = new SettingsLayer(new OptionList(true), QMap<int, SettingsRegion*>());
+        layer->layerId = 0;
+        fill(layer->options);
+        change->addLayer(layer);
+        return std::unique_ptr<Settings>(change);
+    };
+    auto marked = [&v] {
+        QReadLocker lock(&v->curveLock);
+        return v->curveRebuild.value(0) && v->curveRebuild.value(4);
+    };
+    std::unique_ptr<Settings> sharpen = changeOf([](OptionList* o) { o->setInt(71, 0, 150, false); });
+    ASSERT_TRUE(v->settingsChanged(sharpen.get()));
+    v->processingSettingsRelease(v->processingSettingsAcquire());
+    EXPECT_FALSE(marked()) << "a change outside the curves";
+    std::unique_ptr<Settings> curves = changeOf([](OptionList* o) { o->setBool(67, 0, true, false); }); // curveson
+    ASSERT_TRUE(v->settingsChanged(curves.get()));
+    EXPECT_FALSE(marked()) << "marked when the next snapshot is made";
+    v->processingSettingsRelease(v->processingSettingsAcquire());
+    EXPECT_TRUE(marked());
 }
 
 } // namespace
