@@ -35,6 +35,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -92,7 +93,8 @@ protected:
         Catalogue::TearDown();
     }
 
-    AssetPtr<VersionAsset> versionOf(const QString& name, QSize size, bool rawNoise, const char* camera = "DngReader")
+    AssetPtr<VersionAsset> versionOf(const QString& name, QSize size, bool rawNoise, const char* camera = "DngReader",
+                                     const std::function<void(OptionList*)>& more = {})
     {
         AssetPtr<ImageMasterAsset> m(assets->getAsset(BString(name), "Master", folder->dbId()));
         EXPECT_EQ(m->runInline(), 0);
@@ -109,6 +111,8 @@ protected:
         QMultiMap<int, NewSettingsItem> rows;
         Settings settings(true);
         settings.layerByID(0)->options->setBool(400, 0, rawNoise, false);
+        if (more)
+            more(settings.layerByID(0)->options);
         settings.toSettingsItems(rows, id, true, nullptr);
         EXPECT_TRUE(assets->newSettingsTable.addOrUpdate(rows, db, false, false));
         return AssetPtr<VersionAsset>(AssetRef(VersionAllocator::instance()->findAsset(id)));
@@ -226,6 +230,68 @@ TEST_F(CatalogueVersions, CurveTablesAreMarkedByACurvesChangeOnly)
     EXPECT_FALSE(marked()) << "marked when the next snapshot is made";
     v->processingSettingsRelease(v->processingSettingsAcquire());
     EXPECT_TRUE(marked());
+}
+
+TEST_F(CatalogueVersions, EveryStepRendersARealVersion)
+{
+    // Every filter of the family switched on in a DNG's version, rendered through the main pipe
+    // at full size (cropped, so the negative vignette runs too) and at mip 1.
+    DngFixture::Options o;
+    o.photo = QImage(QStringLiteral(LMV_TESTDATA_DIR "/photos/coffee.png"));
+    o.width = 320;
+    o.height = 240;
+    o.cropX = o.cropY = 0;
+    o.cropWidth = 320;
+    o.cropHeight = 240;
+    DngFixture::Result r;
+    ASSERT_TRUE(DngFixture::write(folderPath + QStringLiteral("/all.dng"), o, r));
+    ASSERT_TRUE(DngFixture::write(folderPath + QStringLiteral("/none.dng"), o, r));
+    const QSize size(o.cropWidth, o.cropHeight);
+    AssetPtr<VersionAsset> plain = versionOf(QStringLiteral("none.dng"), size, false);
+    AssetPtr<VersionAsset> all = versionOf(QStringLiteral("all.dng"), size, true, "DngReader", [](OptionList* l) {
+        l->setBool(401, 0, true, false); // smoothing
+        l->setBool(410, 0, true, false); // local contrast
+        l->setBool(72, 0, true, false);  // sharpen
+        l->setInt(71, 0, 150, false);
+        l->setBool(209, 0, true, false); // invert
+        l->setInt(80, 0, 30, false);     // saturation
+        l->setString(227, 0, QStringLiteral("Version = 1\nDeg = 240 ; Hue = -20 ; Sat = 0 ; Lum = 0 ; Window = 20 ; "
+                                            "Dist = 30 ; SatFalloff = 0.5 ; ValFalloff = 0.15 ; Red = 255 ; Grn = 255 ; "
+                                            "Blu = 255 ; ShowMask = 0 ; \n"),
+                     false);
+        l->setBool(67, 0, true, false); // curves (their defaults)
+        l->setBool(203, 0, true, false);
+        l->setDouble(205, 0, -0.5, false); // the negative vignette
+    });
+    ASSERT_FALSE(plain.isNull());
+    ASSERT_FALSE(all.isNull());
+    const char* steps[] = {"RawNoise", "USM", "Sharpen", "Invert", "Color", "SelectiveColor", "Curves",
+                           "Negative Vignette"};
+    for (int mip : {0, 1}) {
+        SCOPED_TRACE(testing::Message() << "mip " << mip);
+        AssetPtr<TileStack> s = all->tileStack(mip, true);
+        AssetPtr<TileStack> p = plain->tileStack(mip, true);
+        for (const char* name : steps)
+            EXPECT_EQ(s->runsStep(stepOf(name)), mip == 0 || std::string(name) != "RawNoise") << name;
+        const int last = stepOf("Negative Vignette");
+        const QSize at = s->sizeAt(last);
+        ASSERT_FALSE(at.isEmpty());
+        int differing = 0;
+        AutoUser users;
+        const QSize ts = s->tileSize();
+        for (int row = 0; row * ts.height() < at.height(); ++row)
+            for (int c = 0; c * ts.width() < at.width(); ++c) {
+                AssetPtr<StackTile> a = s->tileAt(c, row, s->runningStep(last));
+                AssetPtr<StackTile> b = p->tileAt(c, row, p->runningStep(last));
+                ASSERT_EQ(a->waitBlock(users), 0);
+                ASSERT_EQ(b->waitBlock(users), 0);
+                const QSize act = a->activeSize();
+                for (int y = 0; y < act.height(); ++y)
+                    for (int x = 0; x < act.width(); ++x)
+                        differing += a->image()->row16(y)[x] != b->image()->row16(y)[x];
+            }
+        EXPECT_GT(differing, at.width() * at.height() / 2); // inverted, at the least
+    }
 }
 
 } // namespace
