@@ -11,6 +11,7 @@
 #include "EqualizerFilter_Builtin.h"
 #include "InvertFilter.h"
 #include "OptionArrays.h"
+#include "Pipe.h"
 #include "SelectiveColorFilter.h"
 #include "VignetteFilter.h"
 #include "Zizevadi.h"
@@ -676,6 +677,28 @@ TEST_F(LayerColourTest, EqualizerDoublesOnHeldOptionsOnly)
             f->run(ps, t.pipe(), *t.tile);
         EXPECT_EQ(t.at(0, 0, 2), c.out) << c.what;
     }
+}
+
+TEST_F(LayerColourTest, TheMainPipeHoldsTheRealSteps)
+{
+    // Every step of this family by its name, the two vignettes as one class; the equalizer only
+    // in a profiling pipe, after the moved geometry group and before the rendered camera step.
+    Pipe normal(false), profiling(true);
+    const char* names[] = {"RawNoise", "USM", "Sharpen", "Invert", "Color", "SelectiveColor", "Curves",
+                           "Negative Vignette", "Positive Vignette"};
+    for (const char* n : names) {
+        const QString name = QString::fromLatin1(n);
+        ASSERT_TRUE(normal.hasFilter(name)) << n;
+        EXPECT_EQ(normal.filter(name)->name(), name);
+    }
+    EXPECT_NE(dynamic_cast<VignetteFilter*>(normal.filter(QStringLiteral("Negative Vignette"))), nullptr);
+    EXPECT_TRUE(dynamic_cast<VignetteFilter*>(normal.filter(QStringLiteral("Positive Vignette")))->positive);
+    EXPECT_FALSE(dynamic_cast<VignetteFilter*>(normal.filter(QStringLiteral("Negative Vignette")))->positive);
+    EXPECT_FALSE(normal.hasFilter(QStringLiteral("Equalizer_Builtin")));
+    ASSERT_TRUE(profiling.hasFilter(QStringLiteral("Equalizer_Builtin")));
+    const int eq = profiling.filter(QStringLiteral("Equalizer_Builtin"))->step();
+    EXPECT_EQ(profiling.filter(QStringLiteral("Crop"))->step(), eq - 1);
+    EXPECT_EQ(profiling.filter(QStringLiteral("CameraRgbToWorkingspace_Rendered"))->step(), eq + 1);
 }
 
 } // namespace
