@@ -18,6 +18,7 @@
 #include "SettingsLayer.h"
 #include "StackTile.h"
 #include "TileStack.h"
+#include "USMFilter.h"
 #include "UnCompressedRawDataAsset.h"
 #include "VersionAllocator.h"
 #include "VersionAsset.h"
@@ -273,6 +274,11 @@ TEST_F(CatalogueVersions, EveryStepRendersARealVersion)
         AssetPtr<TileStack> p = plain->tileStack(mip, true);
         for (const char* name : steps)
             EXPECT_EQ(s->runsStep(stepOf(name)), mip == 0 || std::string(name) != "RawNoise") << name;
+        // The radius from the uncropped width at this level: 50 x 320 >> 10 = 15 (+2, to 16); 7 at mip 1 (to 8).
+        auto* usm = dynamic_cast<USMFilter*>(Pipe::instance()->filter(QStringLiteral("USM")));
+        ASSERT_NE(usm, nullptr);
+        AssetPtr<StackTile> first = s->tileAt(0, 0, stepOf("USM"));
+        EXPECT_EQ(usm->blurRadius(nullptr, s->pipeSettings(), *first), mip == 0 ? 16 : 8);
         const int last = stepOf("Negative Vignette");
         const QSize at = s->sizeAt(last);
         ASSERT_FALSE(at.isEmpty());
