@@ -13,21 +13,11 @@ PipeFilter* standIn(const char* name) { return new PassThroughFilter(QString::fr
 } // namespace
 
 LMV_WEAK PipeFilter* createSpatialDistortionFilter() { return standIn("SpatialDistortion"); }
-LMV_WEAK PipeFilter* createPositiveVignetteFilter() { return standIn("Positive Vignette"); }
 LMV_WEAK PipeFilter* createMirrorFilter() { return standIn("Mirror"); }
 LMV_WEAK PipeFilter* createCropFilter() { return standIn("Crop"); }
-LMV_WEAK PipeFilter* createRawNoiseFilter() { return standIn("RawNoise"); }
-LMV_WEAK PipeFilter* createEqualizerFilter() { return standIn("Equalizer_Builtin"); }
 LMV_WEAK PipeFilter* createCloneLayerFilter() { return standIn("CloneLayer"); }
 LMV_WEAK PipeFilter* createHealingCloneFilter() { return standIn("HealingCloneLayer"); }
 LMV_WEAK PipeFilter* createHealRendererFilter() { return standIn("HealRendererFilter"); }
-LMV_WEAK PipeFilter* createLocalContrastFilter() { return standIn("USM"); }
-LMV_WEAK PipeFilter* createSharpenFilter() { return standIn("Sharpen"); }
-LMV_WEAK PipeFilter* createInvertFilter() { return standIn("Invert"); }
-LMV_WEAK PipeFilter* createColorFilter() { return standIn("Color"); }
-LMV_WEAK PipeFilter* createSelectiveColorFilter() { return standIn("SelectiveColor"); }
-LMV_WEAK PipeFilter* createCurvesFilter() { return standIn("Curves"); }
-LMV_WEAK PipeFilter* createNegativeVignetteFilter() { return standIn("Negative Vignette"); }
 LMV_WEAK PipeFilter* createWatermarkFilter() { return standIn("Watermark"); }
 LMV_WEAK PipeFilter* createPostImageFilter() { return standIn("PostImage"); }
 LMV_WEAK PipeFilter* createEngineNoiseFilter() { return standIn("OrvalisLMVNoise"); }

@@ -17,6 +17,7 @@
 #include "ImageMasterAsset.h"
 #include "MemoryManager.h"
 #include "MipFilter.h"
+#include "OptionList.h"
 #include "PathAsset.h"
 #include "Pipe.h"
 #include "PipeFilter.h"
@@ -116,6 +117,8 @@ protected:
         const DbID id = m->createVersion(DbID(db, 77), DbID(db, 78));
         QMultiMap<int, NewSettingsItem> rows;
         Settings settings(true);
+        // These tests compare the demosaic with the decoded samples: no raw noise step between.
+        settings.layerByID(0)->options->setBool(400, 0, false, false);
         settings.toSettingsItems(rows, id, true, nullptr);
         EXPECT_TRUE(assets->newSettingsTable.addOrUpdate(rows, db, false, false));
         return AssetPtr<VersionAsset>(AssetRef(VersionAllocator::instance()->findAsset(id)));

@@ -1,0 +1,219 @@
+#include "RawNoiseFilter.h"
+
+#include "BError.h"
+#include "BImage.h"
+#include "ExifAsset.h"
+#include "ExifList.h"
+#include "ImageMasterAsset.h"
+#include "LayerFilter.h"
+#include "OptionList.h"
+#include "PipeFilterFactories.h"
+#include "PipeSettings.h"
+#include "ProcessingSettings.h"
+#include "SettingsLayer.h"
+#include "StackTile.h"
+#include "TileStack.h"
+#include "VersionAsset.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <vector>
+
+namespace {
+const QString kSource = QStringLiteral("src/Pipe/RawNoiseFilter");
+constexpr int kEnabled = 400, kSmooth = 401, kThreshold = 402, kLimit = 403;
+constexpr int kExifIso = 48;
+
+// The nearest photosites of the same colour.
+constexpr int kGreen[8][2] = {{-2, 0}, {-1, -1}, {-1, 1}, {0, -2}, {0, 2}, {1, -1}, {1, 1}, {2, 0}};
+constexpr int kOther[8][2] = {{-2, -2}, {-2, 0}, {-2, 2}, {0, -2}, {0, 2}, {2, -2}, {2, 0}, {2, 2}};
+
+OptionList* mainOptions(const ProcessingSettings& ps)
+{
+    SettingsLayer* main = ps.layers.value(0, nullptr);
+    if (!ps.layers.contains(0) || !main)
+        throw BError(QCoreApplication::translate("RawNoiseFilter", "Current settings layer is NULL"),
+                     IBError::NullSettingsLayer, kSource, __LINE__);
+    if (!main->options)
+        throw BError(QCoreApplication::translate("RawNoiseFilter", "Current option list is NULL"),
+                     IBError::NullOptionList, kSource, __LINE__);
+    return main->options;
+}
+
+inline void sort2(int& a, int& b)
+{
+    if (a > b)
+        std::swap(a, b);
+}
+
+// Median of nine by a fixed exchange network; min and max come out of the same pass.
+inline void medianMinMax(int* p, int& med, int& lo, int& hi)
+{
+    lo = hi = p[0];
+    for (int i = 1; i < 9; ++i) {
+        lo = std::min(lo, p[i]);
+        hi = std::max(hi, p[i]);
+    }
+    sort2(p[1], p[2]); sort2(p[4], p[5]); sort2(p[7], p[8]);
+    sort2(p[0], p[1]); sort2(p[3], p[4]); sort2(p[6], p[7]);
+    sort2(p[1], p[2]); sort2(p[4], p[5]); sort2(p[7], p[8]);
+    sort2(p[0], p[3]); sort2(p[5], p[8]); sort2(p[4], p[7]);
+    sort2(p[3], p[6]); sort2(p[1], p[4]); sort2(p[2], p[5]);
+    sort2(p[4], p[7]); sort2(p[4], p[2]); sort2(p[6], p[4]);
+    sort2(p[4], p[2]);
+    med = p[4];
+}
+
+struct Mosaic
+{
+    uint16_t* data;
+    size_t stride;
+    int rows, cols;
+    int greenParity;
+    bool green(int r, int c) const { return ((r + c) & 1) == greenParity; }
+    uint16_t& at(int r, int c) const { return data[size_t(r) * stride + size_t(c)]; }
+};
+
+template <typename Visit> void forEachPair(const Mosaic& m, Visit visit)
+{
+    for (int r = 2; r <= m.rows - 3; ++r)
+        for (int c = 2; c - 2 + ((r - 2) % 2) < m.cols - 4; c += 2) {
+            const int g = m.green(r, c) ? c : c + 1;
+            const int o = g == c ? c + 1 : c;
+            visit(r, g, o);
+        }
+}
+
+void clampSite(const Mosaic& m, int r, int c, const int (&n)[8][2])
+{
+    int lo = INT_MAX, hi = INT_MIN;
+    for (const auto& d : n) {
+        const int v = m.at(r + d[0], c + d[1]);
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+    }
+    uint16_t& s = m.at(r, c);
+    if (s > hi)
+        s = uint16_t(hi);
+    else if (s < lo)
+        s = uint16_t(lo);
+}
+
+// Pulls one site towards its median; false when its neighbourhood spans T or more.
+bool smoothSite(const Mosaic& out, const Mosaic& in, int r, int c, const int (&n)[8][2], int T, int L)
+{
+    int v[9];
+    v[0] = in.at(r, c);
+    for (int i = 0; i < 8; ++i)
+        v[i + 1] = in.at(r + n[i][0], c + n[i][1]);
+    const int site = v[0];
+    int med = 0, lo = 0, hi = 0;
+    medianMinMax(v, med, lo, hi);
+    const int X = hi - lo;
+    if (X >= T)
+        return false;
+    const int64_t Xp = std::max(X, L);
+    out.at(r, c) = uint16_t((int64_t(T - Xp) * med + Xp * site) / T);
+    return true;
+}
+// A value the raw data filter stored on the mosaic tile. This step's tile holds a copy of that
+// tile's image but a value map of its own, so the value is looked up on the input tile too.
+QVariant mosaicProperty(const StackTile& tile, int step, const QString& key)
+{
+    if (tile.hasValue(key))
+        return tile.value(key);
+    TileStack* stack = tile.stackPointer();
+    const int input = stack ? stack->runningStep(step - 1) : -1;
+    if (input < 0)
+        return {};
+    AssetPtr<StackTile> in = stack->tileAt(tile.column(), tile.row(), input);
+    return in.isNull() ? QVariant() : in->value(key);
+}
+} // namespace
+
+bool RawNoiseFilter::needsToRun(const ProcessingSettings& ps, const PipeSettings& pipe)
+{
+    OptionList* o = mainOptions(ps);
+    if (!o->contains(kEnabled, 0))
+        return false;
+    bool found = false;
+    return o->getBool(kEnabled, 0, found) && pipe.mip() == 0;
+}
+
+int RawNoiseFilter::smoothingSpan(int iso, int threshold)
+{
+    const double t = std::trunc(std::pow(2.0, threshold / 50.0) * double(iso / 2));
+    return t >= double(INT_MAX) ? INT_MAX : (t <= double(INT_MIN) ? INT_MIN : int(t));
+}
+
+static Mosaic mosaicOf(BImage* image, int grx, int gry)
+{
+    return Mosaic{image->data16, size_t(image->rowBytes) / 2, image->paddedHeight(), image->paddedWidth(),
+                  (grx ^ gry) & 1};
+}
+
+void RawNoiseFilter::clampPass(BImage* image, int grx, int gry)
+{
+    const Mosaic m = mosaicOf(image, grx, gry);
+    forEachPair(m, [&](int r, int g, int o) {
+        clampSite(m, r, o, kOther);
+        clampSite(m, r, g, kGreen);
+    });
+}
+
+void RawNoiseFilter::smoothPass(BImage* image, int grx, int gry, int T, int L)
+{
+    if (T <= 0) // no site's span is below T
+        return;
+    const Mosaic m = mosaicOf(image, grx, gry);
+    std::vector<uint16_t> copy(m.stride * size_t(m.rows));
+    std::copy(m.data, m.data + copy.size(), copy.begin());
+    const Mosaic in{copy.data(), m.stride, m.rows, m.cols, m.greenParity};
+    forEachPair(m, [&](int r, int g, int o) {
+        if (smoothSite(m, in, r, g, kGreen, T, L))
+            smoothSite(m, in, r, o, kOther, T, L);
+    });
+}
+
+void RawNoiseFilter::run(const ProcessingSettings& ps, const PipeSettings& pipe, StackTile& tile)
+{
+    const QVariant format = mosaicProperty(tile, step(), QStringLiteral("dataFormat"));
+    if (format.isValid() && format.toInt() != 0)
+        return;
+    OptionList* o = mainOptions(ps);
+    bool found = false;
+    const bool smooth = o->contains(kSmooth, 0) && o->getBool(kSmooth, 0, found);
+    int thr = 0, lim = 50;
+    if (smooth) {
+        if (o->contains(kThreshold, 0))
+            thr = std::min(100, std::max(-100, o->getInt(kThreshold, 0, found)));
+        if (o->contains(kLimit, 0))
+            lim = std::min(100, std::max(0, 100 - o->getInt(kLimit, 0, found)));
+    }
+    int T = 400;
+    AssetPtr<ImageMasterAsset> master = pipe.version().isNull() ? AssetPtr<ImageMasterAsset>()
+                                                                 : pipe.version()->imageMaster();
+    AssetPtr<ExifAsset> exif = master.isNull() ? AssetPtr<ExifAsset>() : master->exifAsset();
+    if (!exif.isNull()) {
+        AutoUser users;
+        LayerFilter::waitValid(exif.get(), users);
+        const int iso = exif->exifList ? exif->exifList->getInt(kExifIso, 0, found) : 0;
+        T = smoothingSpan(iso, thr);
+    }
+    const int L = int(int64_t(lim) * T / 100);
+    const int grx = mosaicProperty(tile, step(), QStringLiteral("grx")).toInt();
+    const int gry = mosaicProperty(tile, step(), QStringLiteral("gry")).toInt();
+
+    BImage* image = tile.image();
+    // Only a one-channel 16-bit mosaic is cleaned; anything else passes through.
+    if (!image || image->numChannels != 1 || image->bytesPerChannel != 2 || !image->data16)
+        return;
+    clampPass(image, grx, gry);
+    if (smooth)
+        smoothPass(image, grx, gry, T, L);
+}
+
+PipeFilter* PipeFilterFactories::createRawNoiseFilter() { return new RawNoiseFilter; }

@@ -1,0 +1,47 @@
+#include "SharpenFilter.h"
+
+#include "BError.h"
+#include "OptionList.h"
+#include "PipeFilterFactories.h"
+#include "PipeSettings.h"
+#include "SettingsLayer.h"
+
+namespace {
+const QString kSource = QStringLiteral("src/Pipe/SharpenFilter");
+constexpr int kSharpenOn = 72, kAmount = 71, kSense = 69;
+
+bool switchedOn(const OptionList* o)
+{
+    bool found = false;
+    return o->contains(kSharpenOn, 0) && o->getBool(kSharpenOn, 0, found);
+}
+} // namespace
+
+bool SharpenFilter::needsToRunLayer(const ProcessingSettings&, const PipeSettings&, SettingsLayer* layer) const
+{
+    if (!layer)
+        return false;
+    if (!layer->options)
+        throw BError(QStringLiteral("Option list is NULL"), IBError::NullOptionList, kSource, __LINE__);
+    if (!switchedOn(layer->options))
+        return false;
+    bool found = false;
+    return layer->options->getInt(kAmount, 0, found) != 0;
+}
+
+void SharpenFilter::runLayer(const ProcessingSettings&, const PipeSettings& pipe, StackTile& tile,
+                             SettingsLayer* layer) const
+{
+    if (!layer || !layer->options)
+        throw BError(QStringLiteral("Option list is NULL"), IBError::NullOptionList, kSource, __LINE__);
+    const OptionList* o = layer->options;
+    bool found = false;
+    // An amount the list does not hold counts as none, although the catalogue's default is 100.
+    const int amount = o->contains(kAmount, 0) ? o->getInt(kAmount, 0, found) : 0;
+    const int sense = o->getInt(kSense, 0, found);
+    if (!switchedOn(o) || amount == 0)
+        return;
+    rgbSharpenSIMD(tile, pipe.mip(), amount, sense, layer->layerId == 0);
+}
+
+PipeFilter* PipeFilterFactories::createSharpenFilter() { return new SharpenFilter; }
