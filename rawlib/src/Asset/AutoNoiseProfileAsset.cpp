@@ -51,8 +51,19 @@ AutoNoiseProfileAsset::AutoNoiseProfileAsset(AssetPtr<ImageMasterAsset> master, 
     ContainerChildItem child;
     child.hid = master->row().masterVersionHID;
     AssetManager* assets = AssetManager::instance();
-    if (assets && assets->containerTable.getItemByHid(child))
-        m_version = AssetPtr<VersionAsset>(assets->getAsset(child.id, "", false));
+    if (!assets)
+        return;
+    // The row's child is the master's version; a master without one (no catalogue row for its
+    // version yet) is measured through its first version.
+    if (assets->containerTable.getItemByHid(child) && child.childID.isValid())
+        m_version = AssetPtr<VersionAsset>(assets->getAsset(child.childID, "", false));
+    if (m_version.isNull()) {
+        QList<DbID> versions = master->versions();
+        if (versions.isEmpty())
+            versions = assets->versionTable.versionsForMaster(master->dbId());
+        if (!versions.isEmpty())
+            m_version = AssetPtr<VersionAsset>(assets->getAsset(versions.first(), "", false));
+    }
 }
 
 AutoNoiseProfileAsset::~AutoNoiseProfileAsset()

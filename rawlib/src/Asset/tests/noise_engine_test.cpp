@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QStringList>
 
 #include <cmath>
@@ -41,6 +42,9 @@ const PipeSettings& kPipe()
 void ensureGlobals()
 {
     testApp();
+    OptionList::buildFactoryDefaults();
+    ensureResources();
+    MemoryManager::instance();
     if (!globals)
         globals = new Globals;
 }
@@ -70,17 +74,20 @@ struct CapturedLog {
     }
 };
 
-// A smooth 16-bit RGB image, and the same with Gaussian noise of sigma 8 (8-bit units).
-void smoothImage(std::vector<LmvNPixel>& clean, int w, int h)
+// A photograph (sky and a rocket: smooth areas where noise shows) as 16-bit RGB pixels.
+void photoImage(std::vector<LmvNPixel>& clean, int& w, int& h)
 {
+    QImage img(QStringLiteral(LMV_TESTDATA_DIR "/photos/rocket_sky.png"));
+    img = img.convertToFormat(QImage::Format_RGB888);
+    w = img.width();
+    h = img.height();
     clean.resize(size_t(w) * h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const double r = 120 + 60 * std::sin(x * 0.03) * std::cos(y * 0.02);
-            const double g = 110 + 50 * std::cos(x * 0.021 + y * 0.013);
-            const double b = 100 + 40 * std::sin((x + y) * 0.017);
-            clean[size_t(y) * w + x] = LmvNPixel{uint16_t(r * 256), uint16_t(g * 256), uint16_t(b * 256)};
-        }
+    for (int y = 0; y < h; ++y) {
+        const uchar* row = img.constScanLine(y);
+        for (int x = 0; x < w; ++x)
+            clean[size_t(y) * w + x] =
+                LmvNPixel{uint16_t(row[3 * x] << 8), uint16_t(row[3 * x + 1] << 8), uint16_t(row[3 * x + 2] << 8)};
+    }
 }
 
 std::vector<LmvNPixel> noisy(const std::vector<LmvNPixel>& clean, unsigned seed)
@@ -114,22 +121,23 @@ TEST(NoiseLibrary, BindingIsFilledAtStartUpAndRemovesNoise)
     ASSERT_NE(NoiseLibraryEntries::measureProfile(), nullptr);
     ASSERT_NE(NoiseLibraryEntries::filterImage(), nullptr);
 
-    const int w = 320, h = 256;
+    int w = 0, h = 0;
     std::vector<LmvNPixel> clean;
-    smoothImage(clean, w, h);
+    photoImage(clean, w, h);
+    ASSERT_GT(w, 0);
     std::vector<LmvNPixel> image = noisy(clean, 1);
     const double before = psnr(image, clean);
 
     LMVNParams params{};
     params.iISO = -1;
-    NoiseLibraryEntries::setDefaults()(&params, 0);
+    // Preset 4 measures with the sensitive detector, which finds noise of this size in a photograph.
+    NoiseLibraryEntries::setDefaults()(&params, 4);
+    EXPECT_EQ(params.iSensitivity, 5);
     LMVNProfile profile{};
     ASSERT_EQ(NoiseLibraryEntries::measureProfile()(&params, reinterpret_cast<unsigned char*>(image.data()),
                                                     kNoiseFlags16, w, h, 6 * w, nullptr, nullptr, &profile),
               0);
     EXPECT_NE(memcmp(profile.bytes, AutoNoiseProfileAsset::m_InvalidLMVProfile.bytes, sizeof(LMVNProfile)), 0);
-    params.iStrength = 60;
-    params.iDetail = 10;
     ASSERT_EQ(NoiseLibraryEntries::filterImage()(&params, 0, reinterpret_cast<unsigned char*>(image.data()),
                                                  kNoiseFlags16, w, h, w * h * 3 / 1e6, 6 * w, nullptr, nullptr,
                                                  &profile),

@@ -89,8 +89,11 @@ protected:
         const DbID id = m->createVersion(DbID(db, 77), DbID(db, 78));
         QMultiMap<int, NewSettingsItem> rows;
         Settings settings(true);
-        if (noiseRemoval)
+        if (noiseRemoval) {
             EXPECT_TRUE(settings.layerByID(0)->options->setBool(220, 0, true, false));
+            // The sensitive detector's preset: noise of this size in a photograph is found.
+            EXPECT_TRUE(settings.layerByID(0)->options->setInt(221, 0, 4, false));
+        }
         settings.toSettingsItems(rows, id, true, nullptr);
         EXPECT_TRUE(assets->newSettingsTable.addOrUpdate(rows, db, false, false));
         return AssetPtr<VersionAsset>(AssetRef(VersionAllocator::instance()->findAsset(id)));
@@ -153,8 +156,8 @@ double psnr(const Image3& a, const Image3& b)
 TEST_F(PhotoNoise, GaussianNoiseIsRemovedEvenlyAcrossTiles)
 {
     const int savedW = TileSize::s_width, savedH = TileSize::s_height;
-    TileSize::s_width = TileSize::s_height = 256;
-    QImage clean(QStringLiteral(LMV_TESTDATA_DIR "/photos/coffee.png"));
+    TileSize::s_width = TileSize::s_height = 128;
+    QImage clean(QStringLiteral(LMV_TESTDATA_DIR "/photos/rocket_sky.png"));
     ASSERT_FALSE(clean.isNull());
     clean = clean.convertToFormat(QImage::Format_RGB888);
     QImage noisy = clean.copy();
@@ -173,7 +176,7 @@ TEST_F(PhotoNoise, GaussianNoiseIsRemovedEvenlyAcrossTiles)
     ASSERT_TRUE(render(versionOf(QStringLiteral("clean.tif"), clean.size(), false), reference));
     ASSERT_TRUE(render(versionOf(QStringLiteral("noisy.tif"), clean.size(), false), plain));
     ASSERT_TRUE(render(versionOf(QStringLiteral("denoised.tif"), clean.size(), true), denoised));
-    ASSERT_EQ(reference.w, 600);
+    ASSERT_EQ(reference.w, 320);
     ASSERT_EQ(plain.v.size(), reference.v.size());
     ASSERT_EQ(denoised.v.size(), reference.v.size());
 
@@ -185,7 +188,7 @@ TEST_F(PhotoNoise, GaussianNoiseIsRemovedEvenlyAcrossTiles)
     long edgeCount = 0, insideCount = 0;
     for (int y = 0; y < denoised.h; ++y)
         for (int x = 0; x < denoised.w; ++x) {
-            const int dx = std::min(x % 256, 256 - x % 256), dy = std::min(y % 256, 256 - y % 256);
+            const int dx = std::min(x % 128, 128 - x % 128), dy = std::min(y % 128, 128 - y % 128);
             const bool nearEdge = (x >= 3 && dx < 3) || (y >= 3 && dy < 3 && y < denoised.h - 3);
             (nearEdge ? edge : inside) += squaredError(denoised, reference, x, y);
             ++(nearEdge ? edgeCount : insideCount);
