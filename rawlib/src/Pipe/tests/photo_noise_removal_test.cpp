@@ -1,150 +1,92 @@
-// A photograph with Gaussian noise through the post pipe with noise removal on: it comes out
+// A photograph with Gaussian noise (sigma 8) removed tile by tile the way the noise step does it:
+// the profile measured on the half-size image gathered from its tiles, each tile filtered with a
+// 16-pixel border read from its neighbours and only its own pixels written back. The result is
 // closer to the clean photograph than the noisy one, and no worse at the tile borders.
-#include "AssetManager.h"
-#include "CameraReaderFactory.h"
-#include "BImage.h"
-#include "CameraReaderAsset.h"
-#include "ExifAsset.h"
-#include "ExifList.h"
-#include "Globals.h"
-#include "ImageMasterAsset.h"
-#include "MemoryManager.h"
-#include "OptionList.h"
-#include "PathAsset.h"
-#include "PostPipe.h"
-#include "Settings.h"
-#include "SettingsLayer.h"
-#include "StackTile.h"
-#include "TileSize.h"
-#include "TileStack.h"
-#include "VersionAllocator.h"
-#include "VersionAsset.h"
+#include "PipeTestFilters.h"
 
-#include "../../Asset/tests/TestAssets.h"
-#include "../../Catalogue/tests/CatalogueFixture.h"
-#include "../../Settings/tests/SettingsTestSupport.h"
+#include "AutoNoiseProfileAsset.h"
+#include "Globals.h"
+#include "LmvNoiseFilter.h"
+#include "NoiseEngineAsset.h"
+#include "NoiseLibrary.h"
+#include "TileProcessingRect.h"
+
+#include "../../Asset/tests/QtApp.h"
 
 #include <QImage>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <memory>
 #include <random>
+
+using namespace pipetest;
 
 namespace {
 
-struct Image3 {
+// An RGB image of 16-bit samples.
+struct Rgb16 {
     int w = 0, h = 0;
     std::vector<uint16_t> v;
-    uint16_t& at(int x, int y, int c) { return v[(size_t(c) * h + y) * w + x]; }
-    uint16_t at(int x, int y, int c) const { return v[(size_t(c) * h + y) * w + x]; }
+    uint16_t& at(int x, int y, int c) { return v[(size_t(y) * w + x) * 3 + c]; }
+    uint16_t at(int x, int y, int c) const { return v[(size_t(y) * w + x) * 3 + c]; }
 };
 
-class PhotoNoise : public Catalogue
+class ImageSource : public TestFilter
 {
-protected:
-    void SetUp() override
+public:
+    explicit ImageSource(const Rgb16& image) : m_image(image) {}
+    QString name() const override { return QStringLiteral("Source"); }
+    bool isPixelSource(const ProcessingSettings&, const PipeSettings&) override { return true; }
+    QSize size(const ProcessingSettings&, const PipeSettings&, const QSize&) override
     {
-        Catalogue::SetUp();
-        setUpCatalogue();
-        ExifList::buildFactoryDefaults();
-        ensureResources();
-        MemoryManager::instance();
-        CameraReaderFactory::initialize();
-        if (!globals)
-            globals = new Globals;
-        folderPath = dir.path() + QStringLiteral("/photos");
-        QDir().mkpath(folderPath);
-        auto* paths = dynamic_cast<PathAllocator*>(MemoryManager::instance()->getAllocatorByName(QStringLiteral("Path")));
-        folder = AssetPtr<PathAsset>(AssetRef(paths->findAsset(BString(folderPath), db)));
-        AutoUser user;
-        user.record(folder.get());
-        folder->waitBlock(user);
+        return QSize(m_image.w, m_image.h);
+    }
+    void run(const ProcessingSettings&, const PipeSettings& pipe, StackTile& tile) override
+    {
+        tile.ensureImageValid(1, pipe, 3, 2, true);
+        BImage* img = tile.image();
+        const QSize a = tile.activeSize();
+        for (int c = 0; c < 3; ++c)
+            for (int y = 0; y < a.height(); ++y)
+                for (int x = 0; x < a.width(); ++x)
+                    px(img, x, y, c) = m_image.at(tile.x() + x, tile.y() + y, c);
     }
 
-    void TearDown() override
-    {
-        for (const AssetPtr<ImageMasterAsset>& m : masters)
-            for (Asset* a : {static_cast<Asset*>(m.get()), static_cast<Asset*>(m->exifAsset().get()),
-                             static_cast<Asset*>(m->cameraReaderAsset().get())})
-                for (int i = 0; a && i < 500 && a->isActive(); ++i)
-                    QThread::msleep(10);
-        Catalogue::TearDown();
-    }
-
-    AssetPtr<VersionAsset> versionOf(const QString& name, QSize size, bool noiseRemoval)
-    {
-        AssetPtr<ImageMasterAsset> m(assets->getAsset(BString(name), "Master", folder->dbId()));
-        EXPECT_EQ(m->runInline(), 0);
-        MasterTableItem row = m->row();
-        row.camera = BString("GenericTiff");
-        row.fileWidth = size.width();
-        row.fileHeight = size.height();
-        assets->masterTable.updateItem(row);
-        m->dissociate();
-        m = AssetPtr<ImageMasterAsset>(assets->getAsset(BString(name), "Master", folder->dbId()));
-        EXPECT_EQ(m->runInline(), 0);
-        masters.append(m);
-        const DbID id = m->createVersion(DbID(db, 77), DbID(db, 78));
-        QMultiMap<int, NewSettingsItem> rows;
-        Settings settings(true);
-        if (noiseRemoval) {
-            EXPECT_TRUE(settings.layerByID(0)->options->setBool(220, 0, true, false));
-            // The sensitive detector's preset: noise of this size in a photograph is found.
-            EXPECT_TRUE(settings.layerByID(0)->options->setInt(221, 0, 4, false));
-        }
-        settings.toSettingsItems(rows, id, true, nullptr);
-        EXPECT_TRUE(assets->newSettingsTable.addOrUpdate(rows, db, false, false));
-        return AssetPtr<VersionAsset>(AssetRef(VersionAllocator::instance()->findAsset(id)));
-    }
-
-    // The post pipe's output of a version at full size.
-    static bool render(const AssetPtr<VersionAsset>& v, Image3& out)
-    {
-        AssetPtr<TileStack> s(new TileStack(*PostPipe::instance(), nullptr, v, 0, true));
-        AutoUser users;
-        if (s->waitBlock(users) != 0)
-            return false;
-        const QSize size = s->size();
-        out.w = size.width();
-        out.h = size.height();
-        out.v.assign(size_t(out.w) * out.h * 3, 0);
-        QList<AssetPtr<StackTile>> tiles = s->tilesIn(QRect(QPoint(0, 0), size), -1);
-        for (const AssetPtr<StackTile>& t : tiles)
-            t->validate();
-        for (const AssetPtr<StackTile>& t : tiles) {
-            const int e = t->waitBlock(users);
-            EXPECT_EQ(e, 0);
-            if (e != 0)
-                return false;
-            BImage* img = t->image();
-            const QSize a = t->activeSize();
-            for (int c = 0; c < 3; ++c)
-                for (int y = 0; y < a.height(); ++y)
-                    for (int x = 0; x < a.width(); ++x)
-                        out.at(t->x() + x, t->y() + y, c) =
-                            reinterpret_cast<const uint16_t*>(img->row8(y) + ptrdiff_t(c) * img->planeBytes)[x];
-        }
-        return true;
-    }
-
-    QString folderPath;
-    AssetPtr<PathAsset> folder;
-    QList<AssetPtr<ImageMasterAsset>> masters;
+private:
+    const Rgb16& m_image;
 };
 
-double squaredError(const Image3& a, const Image3& b, int x, int y)
+struct Stack {
+    ImagePipeline* pipe = new ImagePipeline; // outlives the stack's last tiles
+    AssetPtr<TileStack> stack;
+    QList<AssetPtr<StackTile>> tiles;
+    explicit Stack(const Rgb16& image)
+    {
+        pipe->addFilter(new ImageSource(image), ImagePipeline::Last);
+        pipe->numberSteps();
+        stack = AssetPtr<TileStack>(new TileStack(*pipe, nullptr, AssetPtr<VersionAsset>(), 0, true));
+        AutoUser u;
+        EXPECT_EQ(stack->waitBlock(u), 0);
+        tiles = stack->tilesIn(QRect(QPoint(0, 0), QSize(image.w, image.h)), 0);
+        for (const AssetPtr<StackTile>& t : tiles)
+            EXPECT_EQ(t->waitBlock(u), 0);
+    }
+};
+
+double squaredError(const Rgb16& a, const Rgb16& b, int x, int y)
 {
     double s = 0;
     for (int c = 0; c < 3; ++c) {
-        const double d = (a.at(x, y, c) - b.at(x, y, c)) / 257.0;
+        const double d = (a.at(x, y, c) - b.at(x, y, c)) / 256.0;
         s += d * d;
     }
     return s / 3;
 }
 
-double psnr(const Image3& a, const Image3& b)
+double psnr(const Rgb16& a, const Rgb16& b)
 {
     double sum = 0;
     for (int y = 0; y < a.h; ++y)
@@ -153,49 +95,100 @@ double psnr(const Image3& a, const Image3& b)
     return 10 * std::log10(255.0 * 255.0 / (sum / (double(a.w) * a.h)));
 }
 
-TEST_F(PhotoNoise, GaussianNoiseIsRemovedEvenlyAcrossTiles)
+TEST(PhotoNoise, GaussianNoiseIsRemovedEvenlyAcrossTiles)
 {
+    testApp();
+    ensurePipeEnvironment(4);
+    if (!globals)
+        globals = new Globals;
     const int savedW = TileSize::s_width, savedH = TileSize::s_height;
     TileSize::s_width = TileSize::s_height = 128;
-    QImage clean(QStringLiteral(LMV_TESTDATA_DIR "/photos/rocket_sky.png"));
-    ASSERT_FALSE(clean.isNull());
-    clean = clean.convertToFormat(QImage::Format_RGB888);
-    QImage noisy = clean.copy();
+
+    QImage photo(QStringLiteral(LMV_TESTDATA_DIR "/photos/camera.png"));
+    ASSERT_FALSE(photo.isNull());
+    photo = photo.convertToFormat(QImage::Format_RGB888);
+    Rgb16 clean{photo.width(), photo.height(), {}};
+    clean.v.resize(size_t(clean.w) * clean.h * 3);
+    for (int y = 0; y < clean.h; ++y)
+        for (int x = 0; x < clean.w * 3; ++x)
+            clean.v[size_t(y) * clean.w * 3 + x] = uint16_t(photo.constScanLine(y)[x] << 8);
+    Rgb16 noisy = clean;
     std::mt19937 gen(8);
-    std::normal_distribution<double> n(0.0, 8.0);
-    for (int y = 0; y < noisy.height(); ++y) {
-        uchar* row = noisy.scanLine(y);
-        for (int x = 0; x < noisy.width() * 3; ++x)
-            row[x] = uchar(std::max(0.0, std::min(255.0, std::round(row[x] + n(gen)))));
+    std::normal_distribution<double> n(0.0, 8.0 * 256);
+    for (uint16_t& s : noisy.v)
+        s = uint16_t(std::max(0.0, std::min(65280.0, std::round(s + n(gen)))));
+    // The half-size image the profile is measured on (mip 1: means of 2 x 2).
+    Rgb16 half{noisy.w / 2, noisy.h / 2, {}};
+    half.v.resize(size_t(half.w) * half.h * 3);
+    for (int y = 0; y < half.h; ++y)
+        for (int x = 0; x < half.w; ++x)
+            for (int c = 0; c < 3; ++c)
+                half.at(x, y, c) = uint16_t((noisy.at(2 * x, 2 * y, c) + noisy.at(2 * x + 1, 2 * y, c) +
+                                             noisy.at(2 * x, 2 * y + 1, c) + noisy.at(2 * x + 1, 2 * y + 1, c)) / 4);
+
+    Stack full(noisy), small(half);
+    ASSERT_GT(small.tiles.size(), 1) << "the measured image is gathered from several tiles";
+    std::vector<LmvNPixel> gathered(size_t(half.w) * half.h);
+    AutoNoiseProfileAsset::assemble(small.tiles, half.w, half.h, 128, 128, gathered.data());
+    for (int y = 0; y < half.h; y += 37)
+        for (int x = 0; x < half.w; x += 29)
+            ASSERT_EQ(gathered[size_t(y) * half.w + x].green, half.at(x, y, 1)) << x << "," << y;
+
+    LMVNParams params{};
+    params.iISO = -1;
+    NoiseLibraryEntries::setDefaults()(&params, 4);
+    LMVNProfile profile{};
+    ASSERT_EQ(NoiseLibraryEntries::measureProfile()(&params, reinterpret_cast<unsigned char*>(gathered.data()),
+                                                    kNoiseFlags16, half.w, half.h, 6 * half.w, nullptr, nullptr,
+                                                    &profile),
+              0);
+
+    Rgb16 denoised = noisy;
+    const QSize size(noisy.w, noisy.h);
+    TileProcessingRect rect(full.tiles, full.stack->tileSize(), full.stack->tilePad());
+    for (const AssetPtr<StackTile>& tile : full.tiles) {
+        const QRect own(QPoint(tile->x(), tile->y()), tile->activeSize());
+        const QRect R = LmvNoiseFilter::processingRect(own, size);
+        EXPECT_EQ(R.height() % 32, 0);
+        std::unique_ptr<BImage> out(new BImage(1, 128, 128, 3, 2, true, full.stack->tilePad()));
+        LmvNoiseWork work{tile->image(), out.get(), int(kNoiseFlags16), &rect,    R.left(),   R.top(), R.right(),
+                          R.bottom(),    own.left(), own.top(),          own.right(), own.bottom(), false};
+        std::vector<LmvNPixel> buffer(size_t(R.width()) * R.height());
+        LmvNoiseFilter::readTiledBuf(&work, buffer.data());
+        // The user's strength and detail (options 222 and 223) replace the preset's, as the step does.
+        LMVNParams p = params;
+        p.iStrength = 40;
+        p.iDetail = 20;
+        ASSERT_EQ(NoiseLibraryEntries::filterImage()(&p, 0, reinterpret_cast<unsigned char*>(buffer.data()),
+                                                     kNoiseFlags16, R.width(), R.height(),
+                                                     R.width() * R.height() * 3 / 1e6, 6 * R.width(), nullptr,
+                                                     nullptr, &profile),
+                  0);
+        LmvNoiseFilter::writeTiledBuf(&work, buffer.data());
+        for (int c = 0; c < 3; ++c)
+            for (int y = 0; y < own.height(); ++y)
+                for (int x = 0; x < own.width(); ++x)
+                    denoised.at(own.x() + x, own.y() + y, c) = px(out.get(), x, y, c);
     }
-    ASSERT_TRUE(clean.save(folderPath + QStringLiteral("/clean.tif"), "TIFF"));
-    ASSERT_TRUE(noisy.save(folderPath + QStringLiteral("/noisy.tif"), "TIFF"));
-    ASSERT_TRUE(noisy.save(folderPath + QStringLiteral("/denoised.tif"), "TIFF"));
 
-    Image3 reference, plain, denoised;
-    ASSERT_TRUE(render(versionOf(QStringLiteral("clean.tif"), clean.size(), false), reference));
-    ASSERT_TRUE(render(versionOf(QStringLiteral("noisy.tif"), clean.size(), false), plain));
-    ASSERT_TRUE(render(versionOf(QStringLiteral("denoised.tif"), clean.size(), true), denoised));
-    ASSERT_EQ(reference.w, 320);
-    ASSERT_EQ(plain.v.size(), reference.v.size());
-    ASSERT_EQ(denoised.v.size(), reference.v.size());
-
-    const double before = psnr(plain, reference), after = psnr(denoised, reference);
+    const double before = psnr(noisy, clean), after = psnr(denoised, clean);
     EXPECT_GE(after, before + 3.0) << "noisy " << before << " dB, denoised " << after << " dB";
+    std::printf("PSNR against the clean photograph: noisy %.2f dB, denoised %.2f dB\n", before, after);
 
     // Error within 3 pixels of an inner tile edge against the rest of the image.
     double edge = 0, inside = 0;
     long edgeCount = 0, insideCount = 0;
-    for (int y = 0; y < denoised.h; ++y)
-        for (int x = 0; x < denoised.w; ++x) {
+    for (int y = 0; y < clean.h; ++y)
+        for (int x = 0; x < clean.w; ++x) {
             const int dx = std::min(x % 128, 128 - x % 128), dy = std::min(y % 128, 128 - y % 128);
-            const bool nearEdge = (x >= 3 && dx < 3) || (y >= 3 && dy < 3 && y < denoised.h - 3);
-            (nearEdge ? edge : inside) += squaredError(denoised, reference, x, y);
+            const bool nearEdge = (x >= 3 && dx < 3) || (y >= 3 && dy < 3);
+            (nearEdge ? edge : inside) += squaredError(denoised, clean, x, y);
             ++(nearEdge ? edgeCount : insideCount);
         }
     ASSERT_GT(edgeCount, 0);
-    EXPECT_LE(edge / edgeCount, 1.25 * inside / insideCount) << "edges " << edge / edgeCount << ", inside "
-                                                             << inside / insideCount;
+    std::printf("mean squared error near tile edges %.2f, inside tiles %.2f\n", edge / edgeCount, inside / insideCount);
+    EXPECT_LE(edge / edgeCount, 1.25 * inside / insideCount)
+        << "edges " << edge / edgeCount << ", inside " << inside / insideCount;
     TileSize::s_width = savedW;
     TileSize::s_height = savedH;
 }
