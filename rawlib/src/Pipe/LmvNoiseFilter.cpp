@@ -182,6 +182,11 @@ void LmvNoiseFilter::readTiledBuf(void* workPointer, LmvNPixel* out)
             BImage* image = tile.isNull() ? nullptr : tile->image();
             if (!image || !image->origin)
                 continue;
+            // Rows and columns past the image lie in no tile's active area: they read as zero
+            // rather than as whatever the tile buffer holds there.
+            const QSize active = tile->activeSize();
+            if (x - tile->x() >= active.width() || y - tile->y() >= active.height())
+                continue;
             const int row = y % th, column = x % tw;
             if (image->bytesPerChannel == 2) {
                 *next = LmvNPixel{*sampleAt<uint16_t>(image, 0, row, column), *sampleAt<uint16_t>(image, 1, row, column),
