@@ -2,7 +2,12 @@
 // filter derives, the tile copies, and a tile-by-tile correction against a whole-image one.
 #include "LumivantAsset.h"
 #include "LumivantFilter.h"
+#include "BError.h"
 #include "MemoryManager.h"
+#include "OptionList.h"
+#include "PipeSettings.h"
+#include "ProcessingSettings.h"
+#include "SettingsLayer.h"
 #include "TileProcessingRect.h"
 
 #include "../../Pipe/tests/PipeTestFilters.h"
@@ -85,6 +90,33 @@ TEST(LumivantStatistics, ScalesOfTheMapAndTheSharpening)
     EXPECT_FLOAT_EQ(LumivantFilter::detailScale(0), 1.0f);
     EXPECT_FLOAT_EQ(LumivantFilter::detailScale(1), 0.5f);
     EXPECT_FLOAT_EQ(LumivantFilter::detailScale(3), 0.125f);
+}
+
+TEST(LumivantFilterLayers, TheStepRunsOnlyWhereEnabled)
+{
+    testApp();
+    OptionList::buildFactoryDefaults();
+    ProcessingSettings ps;
+    PipeSettings pipe(0, true, QSize(256, 256), 8, AssetPtr<VersionAsset>(), BString(), nullptr);
+    LumivantFilter filter;
+    EXPECT_EQ(filter.name(), QStringLiteral("Lumivant"));
+    auto codeOf = [&](SettingsLayer* layer) {
+        try {
+            filter.needsToRunLayer(ps, pipe, layer);
+        } catch (const BError& e) {
+            return int(e.type());
+        }
+        return 0;
+    };
+    EXPECT_EQ(codeOf(nullptr), 1001);
+    SettingsLayer bare(nullptr, {});
+    EXPECT_EQ(codeOf(&bare), 1002);
+    SettingsLayer layer(new OptionList(true), {});
+    EXPECT_FALSE(filter.needsToRunLayer(ps, pipe, &layer)) << "without \"lvenabled\" the step does not run";
+    ASSERT_TRUE(layer.options->setBool(224, 0, true, false));
+    EXPECT_TRUE(filter.needsToRunLayer(ps, pipe, &layer));
+    ASSERT_TRUE(layer.options->setBool(224, 0, false, false));
+    EXPECT_FALSE(filter.needsToRunLayer(ps, pipe, &layer));
 }
 
 TEST(LumivantStatistics, ProgressCallbackAndRecordComparison)
