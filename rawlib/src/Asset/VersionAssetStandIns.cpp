@@ -1,7 +1,6 @@
 // Stand-ins for the makers of a version's children until their classes arrive: thumbnails and
 // previews (issue 61), plug-in data and the
-// healing renderer (issue 67), statistics, noise profiles and engines (issue 69), region images
-// (issue 70). Each makes nothing.
+// healing renderer (issue 67), region images (issue 70). Each makes nothing.
 #include "VersionChildFactories.h"
 
 #define LMV_WEAK __attribute__((weak))
@@ -13,7 +12,6 @@ LMV_WEAK Asset* makeVersionPreviewJpegAsset(const AssetPtr<VersionAsset>&) { ret
 LMV_WEAK void resetVersionPreview(Asset*) {}
 LMV_WEAK void resetVersionThumb(Asset*, int) {}
 
-LMV_WEAK Asset* makeLumivantAsset(const AssetPtr<VersionAsset>&, int, bool) { return nullptr; }
 LMV_WEAK Asset* makePluginDataAsset(const AssetPtr<VersionAsset>&) { return nullptr; }
 LMV_WEAK void invalidatePluginData(Asset*, int) {}
 LMV_WEAK BString shapeRegionCacheID(CShapeRegion*) { return BString(); }
@@ -22,7 +20,5 @@ LMV_WEAK Asset* makeRegionAlphaImgAsset(CShapeRegion*, const BaseAssetPtr&, cons
 {
     return nullptr;
 }
-LMV_WEAK BaseAssetPtr findNoiseEngineAsset(const QString&) { return BaseAssetPtr(); }
-LMV_WEAK QString presetNoiseProfile(CameraReader*) { return QString(); }
 
 LMV_WEAK Asset* makeHealingRenderer(const AssetPtr<TileStack>&) { return nullptr; }

@@ -5,6 +5,7 @@
 #include "BModulator.h"
 #include "CameraReaderFactory.h"
 #include "GlobalsServices.h"
+#include "NoiseLibrary.h"
 #include "OptionList.h"
 #include "ResourceManager.h"
 #include "SystemUtilities.h"
@@ -75,6 +76,7 @@ Globals::Globals()
     dateFormat = "yyyy-MM-dd h:mm:ss a";
     modulator = new BModulator;
     modes = GlobalsServices::createModes();
+    NoiseLibraryEntries::fill(&noiseLibrary, noiseEntryPoints);
 
     const QString defaultUserFolder =
         macUserApplicationSupportPath() + QLatin1Char('/') + Product::applicationNameWithVersion();

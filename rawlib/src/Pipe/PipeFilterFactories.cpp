@@ -1,5 +1,5 @@
 // Stand-ins for the filter factories, each until the issue that builds the class: 67 (geometry, clone and heal, post image), 64 (curves, colour, vignettes, raw
-// noise, local contrast, sharpen, equalizer), 70 (healing-clone step), 69 (engine noise), 83 (red-eye, watermark) and 88
+// noise, local contrast, sharpen, equalizer), 70 (healing-clone step), 83 (red-eye, watermark) and 88
 // (plug-in filters through the hub).
 #include "PipeFilterFactories.h"
 
@@ -20,7 +20,6 @@ LMV_WEAK PipeFilter* createHealingCloneFilter() { return standIn("HealingCloneLa
 LMV_WEAK PipeFilter* createHealRendererFilter() { return standIn("HealRendererFilter"); }
 LMV_WEAK PipeFilter* createWatermarkFilter() { return standIn("Watermark"); }
 LMV_WEAK PipeFilter* createPostImageFilter() { return standIn("PostImage"); }
-LMV_WEAK PipeFilter* createEngineNoiseFilter() { return standIn("OrvalisLMVNoise"); }
 LMV_WEAK PipeFilter* createRedeyeFilter() { return standIn("Redeye"); }
 LMV_WEAK void insertPluginFilters(ImagePipeline*) {}
 } // namespace PipeFilterFactories

@@ -1,0 +1,476 @@
+// The older analysis and apply routines, at 8 and 16 bits: the levels, limits and constants the
+// correction depends on, and the guards against flat images.
+#include "LumivantClassic.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <vector>
+
+using namespace lvclassic;
+
+namespace {
+
+// An interleaved image: channel 0 at offset 2, as the copy routines store it.
+template <typename T> struct Blob {
+    std::vector<T> pixels;
+    LUMIVANTIMAGEBLOB blob{};
+    Blob(int w, int h)
+        : pixels(size_t(w) * h * 3)
+    {
+        blob.pData = pixels.data();
+        blob.iFormat = sizeof(T) == 2 ? 1 : 0;
+        blob.iWidth = w;
+        blob.iHeight = h;
+        blob.iStride = w * 3 * int(sizeof(T));
+    }
+    void set(int x, int y, int c0, int c1, int c2)
+    {
+        T* p = pixels.data() + (size_t(y) * blob.iWidth + x) * 3;
+        p[2] = T(c0);
+        p[1] = T(c1);
+        p[0] = T(c2);
+    }
+};
+
+template <typename T> struct Planes {
+    std::vector<T> p[3];
+    LumivantImageTransfer t{};
+    Planes(int w, int h)
+    {
+        for (auto& v : p)
+            v.assign(size_t(w) * h, 0);
+        t.iFormat = sizeof(T) == 2 ? 1 : 0;
+        t.iWidth = w;
+        t.iHeight = h;
+        t.iStride = w * int(sizeof(T));
+        t.iColumnStep = int(sizeof(T));
+        t.pRed = reinterpret_cast<uint8_t*>(p[0].data());
+        t.pGreen = reinterpret_cast<uint8_t*>(p[1].data());
+        t.pBlue = reinterpret_cast<uint8_t*>(p[2].data());
+    }
+};
+
+// A record whose levels make the stretch the identity: no black, top at the working maximum.
+LVIMAGEPARAM identityRecord(bool sixteen)
+{
+    LVIMAGEPARAM r{};
+    for (int p = 0; p < 5; ++p)
+        r.iTopClip[p] = sixteen ? 65280 : 255;
+    for (int m = 0; m < 4; ++m)
+        for (int k = 0; k < 3; ++k)
+            r.tint_corr_1a[m][k] = 1.0f;
+    return r;
+}
+
+template <typename T>
+int apply(Planes<T>& out, Blob<T>& in, LVIMAGEPARAM& r, int tintOn, float tintScale, int contrastOn, int sharpenOn,
+          BIASCURVE bias, int autoStrength = 0, int ceiling = 100, int* strength = nullptr)
+{
+    int local = 50;
+    return sizeof(T) == 1
+               ? ApplyImageBlobParamOrig8(&out.t, &in.blob, &r, 0, 0, 1.0f, 1.0f, tintOn, 0, tintScale, 0, 0, 12,
+                                          autoStrength, 1, ceiling, strength ? strength : &local, contrastOn, 0.95f,
+                                          sharpenOn, 1.0f, 0, kSkinTone0, 1.0f, 0, kDcfMode0, 0, 18, bias, 1.0f,
+                                          nullptr, nullptr)
+               : ApplyImageBlobParamOrig16(&out.t, &in.blob, &r, 0, 0, 1.0f, 1.0f, tintOn, 0, tintScale, 0, 0, 3072,
+                                           autoStrength, 1, ceiling, strength ? strength : &local, contrastOn, 0.95f,
+                                           sharpenOn, 1.0f, 0, kSkinTone0, 1.0f, 0, kDcfMode0, 0, 18, bias, 1.0f,
+                                           nullptr, nullptr);
+}
+
+template <typename T> void fillNoise(Blob<T>& b, int lo, int hi, unsigned seed)
+{
+    std::mt19937 gen(seed);
+    std::uniform_int_distribution<int> d(lo, hi);
+    for (int y = 0; y < b.blob.iHeight; ++y)
+        for (int x = 0; x < b.blob.iWidth; ++x)
+            b.set(x, y, d(gen), d(gen), d(gen));
+}
+
+template <typename T> class Classic : public ::testing::Test
+{
+};
+using Depths = ::testing::Types<uint8_t, uint16_t>;
+TYPED_TEST_SUITE(Classic, Depths);
+
+TEST(ClassicStretch, ThousandthsAreTruncatedAndLimited)
+{
+    struct Case {
+        int64_t t;
+        bool sixteen;
+        int64_t expected;
+    } cases[] = {
+        {255999, false, 255}, {256000, false, 255}, {255998, false, 255}, {254999, false, 254},
+        {-999, false, 0},     {-1000, false, 0},    {1999, false, 1},     {999, false, 0},
+        {65280999, true, 65280}, {65281000, true, 65280}, {65279999, true, 65279}, {-999, true, 0},
+        {-1000, true, 0},     {300000, true, 300},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Stretch(c.t, c.sixteen), c.expected) << c.t << (c.sixteen ? " at 16 bits" : " at 8 bits");
+}
+
+TEST(ClassicContrast, HistogramBinsOfMapValues)
+{
+    struct Case {
+        float value;
+        int half;
+        int bin;
+    } cases[] = {
+        {1275.0f, 1275, 2550},   {-1275.0f, 1275, 0},        {0.7f, 1275, 1274},       {-0.7f, 1275, 1274},
+        {1274.5f, 1275, 2548},   {-1274.5f, 1275, 0},        {5000.0f, 1275, 2550},    {326400.0f, 326400, 652800},
+        {-326400.0f, 326400, 0}, {0.7f, 326400, 326399},     {10.0f, 326400, 326409},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ContrastBin(c.value, c.half), c.bin) << c.value;
+}
+
+TEST(ClassicTint, CompressionBringsTheLargestChannelToTheTop)
+{
+    int64_t s[3] = {300, 100, 100};
+    compressTint(s, 256, 255);
+    EXPECT_EQ(s[0], 255);
+    EXPECT_GE(s[1], 144);
+    EXPECT_LE(s[1], 145);
+    EXPECT_EQ(s[1], s[2]);
+    int64_t under[3] = {255, 10, 0};
+    compressTint(under, 256, 255);
+    EXPECT_EQ(under[0], 255) << "below the threshold nothing moves";
+    EXPECT_EQ(under[1], 10);
+    int64_t wide[3] = {70000, 1000, 30000};
+    compressTint(wide, 65536, 65535);
+    EXPECT_EQ(wide[0], 65535);
+    EXPECT_LT(wide[1], wide[2]);
+}
+
+TEST(ClassicKernel, SharpeningOperatorAndBorderNorm)
+{
+    for (float s : {0.0f, 0.5f, 1.0f, 2.0f}) {
+        float op[3], bn[2] = {0, 0};
+        BuildFullOper(s, 3, op, bn);
+        EXPECT_FLOAT_EQ(op[0], -0.25f * s);
+        EXPECT_FLOAT_EQ(op[1], 1.0f + 0.5f * s);
+        EXPECT_FLOAT_EQ(op[2], -0.25f * s);
+        EXPECT_FLOAT_EQ(bn[0], 1.0f / (1.0f + 0.25f * s));
+    }
+}
+
+TYPED_TEST(Classic, SharpeningWithStrengthZeroKeepsThePlane)
+{
+    const bool sixteen = sizeof(TypeParam) == 2;
+    std::mt19937 gen(7);
+    std::uniform_real_distribution<float> d(0.0f, sixteen ? 65280.0f : 255.0f);
+    std::vector<float> plane(23 * 17);
+    for (float& v : plane)
+        v = std::floor(d(gen));
+    std::vector<float> copy = plane;
+    if (sixteen)
+        Sharpen16S(plane.data(), 23, 17, 0.0f);
+    else
+        Sharpen8S(plane.data(), 23, 17, 0.0f);
+    EXPECT_EQ(plane, copy);
+    // A strong sharpening of an edge overshoots and is limited to the working range.
+    std::vector<float> edge(8 * 8);
+    const float top = sixteen ? 65280.0f : 255.0f;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            edge[y * 8 + x] = x < 4 ? 0.0f : top;
+    if (sixteen)
+        Sharpen16S(edge.data(), 8, 8, 4.0f);
+    else
+        Sharpen8S(edge.data(), 8, 8, 4.0f);
+    for (float v : edge) {
+        EXPECT_GE(v, 0.0f);
+        EXPECT_LE(v, top);
+    }
+    EXPECT_EQ(edge[3], 0.0f);
+    EXPECT_EQ(edge[4], top);
+}
+
+TEST(ClassicSmoothing, NormalisedAtTheBordersAndAnIdentityWithoutDecay)
+{
+    const int w = 9, h = 5;
+    const float a = 0.6f;
+    std::vector<float> c(9);
+    float sum = 0, power = 1;
+    for (int k = 0; k < 9; ++k) {
+        sum += power;
+        power *= a;
+        c[k] = 1.0f / sum;
+    }
+    std::vector<float> flat(w * h, 40.0f);
+    L1NormFilter(flat.data(), w, h, c.data(), a);
+    for (float v : flat)
+        EXPECT_NEAR(v, 40.0f, 0.01f) << "a flat plane stays flat";
+    std::vector<float> one(9, 1.0f);
+    std::vector<float> plane(w * h);
+    for (int i = 0; i < w * h; ++i)
+        plane[i] = float(i % 7);
+    std::vector<float> copy = plane;
+    L1NormFilter(plane.data(), w, h, one.data(), 0.0f);
+    EXPECT_EQ(plane, copy);
+}
+
+TEST(ClassicContrast, MapLookupInterpolatesAndClampsAtTheEdges)
+{
+    const float map[] = {0, 1, 2, 3}; // 2 x 2
+    struct Case {
+        float scale;
+        int ox, oy, column, row;
+        float expected;
+    } cases[] = {
+        {1, 0, 0, 0, 0, 0.0f}, {1, 0, 0, 1, 0, 1.0f}, {1, 0, 0, 0, 1, 2.0f}, {2, 0, 0, 1, 0, 0.5f},
+        {2, 0, 0, 1, 1, 1.5f}, {1, 0, 0, 9, 9, 3.0f}, {1, 5, 0, 0, 0, 1.0f}, {4, 2, 0, 0, 0, 0.5f},
+    };
+    for (const Case& c : cases)
+        EXPECT_FLOAT_EQ(GetContrastRatio(map, c.scale, 2, 2, c.ox, c.oy, c.column, c.row), c.expected)
+            << c.scale << " " << c.column << "," << c.row;
+}
+
+TYPED_TEST(Classic, BlackLevelIsFoundAndTheImageComesBackUnchanged)
+{
+    const int unit = sizeof(TypeParam) == 2 ? 256 : 1;
+    Blob<TypeParam> b(40, 30);
+    fillNoise(b, 12 * unit, 200 * unit, 3);
+    b.set(5, 5, 12 * unit, 12 * unit, 12 * unit);
+    const std::vector<TypeParam> before = b.pixels;
+    LVIMAGEPARAM r{};
+    ASSERT_EQ(sizeof(TypeParam) == 2 ? CalcImageBlobParamOrig16(&b.blob, &r) : CalcImageBlobParamOrig8(&b.blob, &r),
+              1);
+    EXPECT_EQ(r.blackLevel, 12 * unit);
+    EXPECT_EQ(b.pixels, before);
+    EXPECT_EQ(r.mapWidth, 40);
+    EXPECT_EQ(r.mapHeight, 30);
+}
+
+TYPED_TEST(Classic, NeutralImageNeedsNoTintAndAllPassesAgree)
+{
+    const int unit = sizeof(TypeParam) == 2 ? 256 : 1;
+    Blob<TypeParam> b(64, 48);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const int v = (20 + (x * 3 + y * 2) % 200) * unit;
+            b.set(x, y, v, v, v);
+        }
+    LVIMAGEPARAM r{};
+    ASSERT_EQ(sizeof(TypeParam) == 2 ? CalcImageBlobParamOrig16(&b.blob, &r) : CalcImageBlobParamOrig8(&b.blob, &r),
+              1);
+    for (int m = 0; m < 4; ++m) {
+        EXPECT_EQ(r.bNeedTintCorrectionArray[m], 0) << m;
+        for (int k = 0; k < 3; ++k)
+            EXPECT_EQ(r.tint_corr_1a[m][k], 1.0f);
+    }
+    for (int p = 1; p < 5; ++p) {
+        EXPECT_EQ(std::memcmp(r.iTCC[p], r.iTCC[0], sizeof(r.iTCC[0])), 0) << p;
+        EXPECT_EQ(r.iTopClip[p], r.iTopClip[0]);
+        for (int row = 0; row < 3; ++row)
+            EXPECT_EQ(r.iRecommendedStrength[row][p], r.iRecommendedStrength[row][0]);
+    }
+}
+
+TYPED_TEST(Classic, ThousandPixelsHaveStepThreeAndKeep999)
+{
+    const int unit = sizeof(TypeParam) == 2 ? 256 : 1;
+    Blob<TypeParam> b(100, 10);
+    for (int i = 0; i < 1000; ++i)
+        b.set(i % 100, i / 100, 100 * unit, 100 * unit, 100 * unit);
+    b.set(0, 0, 200 * unit, 10 * unit, 10 * unit); // one pixel alone at the top
+    b.set(1, 0, 150 * unit, 150 * unit, 150 * unit);
+    LVIMAGEPARAM r{};
+    const int ok = sizeof(TypeParam) == 2 ? DeepCalcImageParam16(&b.blob, &r, 6, nullptr, nullptr)
+                                          : DeepCalcImageParam8(&b.blob, &r, 6, nullptr, nullptr);
+    ASSERT_EQ(ok, 1);
+    // At least two pixels have their largest channel at or above the clip: 150, not 200.
+    EXPECT_EQ(r.iTopClip[0], 150 * unit);
+    // Two samples at 10 lie below the first percentile step of 3 samples: it is the next level.
+    EXPECT_EQ(r.iTCC[0][0], 100 * unit);
+    Blob<TypeParam> three(100, 10);
+    for (int i = 0; i < 1000; ++i)
+        three.set(i % 100, i / 100, 100 * unit, 100 * unit, 100 * unit);
+    three.set(0, 0, 10 * unit, 10 * unit, 10 * unit);
+    three.set(1, 0, 10 * unit, 100 * unit, 100 * unit);
+    ASSERT_EQ(sizeof(TypeParam) == 2 ? DeepCalcImageParam16(&three.blob, &r, 6, nullptr, nullptr)
+                                     : DeepCalcImageParam8(&three.blob, &r, 6, nullptr, nullptr),
+              1);
+    EXPECT_EQ(r.iTCC[0][0], 10 * unit) << "four samples at 10 exceed the step of 3";
+}
+
+TYPED_TEST(Classic, BrightImageGetsNoNegativeStrength)
+{
+    const int unit = sizeof(TypeParam) == 2 ? 256 : 1;
+    Blob<TypeParam> b(32, 32);
+    fillNoise(b, 215 * unit, 240 * unit, 9);
+    LVIMAGEPARAM r{};
+    ASSERT_EQ(sizeof(TypeParam) == 2 ? DeepCalcImageParam16(&b.blob, &r, 6, nullptr, nullptr)
+                                     : DeepCalcImageParam8(&b.blob, &r, 6, nullptr, nullptr),
+              1);
+    for (int row = 0; row < 3; ++row)
+        EXPECT_EQ(r.iRecommendedStrength[row][0], 0) << row;
+    // A dark image gets a positive strength for every target.
+    Blob<TypeParam> dark(32, 32);
+    fillNoise(dark, 20 * unit, 60 * unit, 10);
+    ASSERT_EQ(sizeof(TypeParam) == 2 ? DeepCalcImageParam16(&dark.blob, &r, 6, nullptr, nullptr)
+                                     : DeepCalcImageParam8(&dark.blob, &r, 6, nullptr, nullptr),
+              1);
+    EXPECT_GT(r.iRecommendedStrength[0][0], 0);
+    EXPECT_LE(r.iRecommendedStrength[0][0], r.iRecommendedStrength[2][0]);
+}
+
+TYPED_TEST(Classic, CancelledDeepAnalysisReturnsZero)
+{
+    Blob<TypeParam> b(8, 8);
+    LVIMAGEPARAM r{};
+    auto cancel = [](int, int, void*) { return 1; };
+    EXPECT_EQ(sizeof(TypeParam) == 2 ? DeepCalcImageParam16(&b.blob, &r, 6, cancel, nullptr)
+                                     : DeepCalcImageParam8(&b.blob, &r, 6, cancel, nullptr),
+              0);
+}
+
+TYPED_TEST(Classic, BiasCurveFourLeavesTheStretchedPlanes)
+{
+    const bool sixteen = sizeof(TypeParam) == 2;
+    Blob<TypeParam> b(24, 16);
+    fillNoise(b, 0, sixteen ? 65280 : 255, 21);
+    LVIMAGEPARAM r = identityRecord(sixteen);
+    r.contrastReady = 1;
+    r.contrastLow = -10;
+    r.contrastHigh = 10;
+    std::vector<float> map(24 * 16, 3.0f);
+    r.contrastMap = map.data();
+    r.mapWidth = 24;
+    r.mapHeight = 16;
+    Planes<TypeParam> out(24, 16);
+    ASSERT_EQ(apply(out, b, r, 0, 1.0f, 1, 1, BIASCURVE(4)), 1);
+    r.contrastMap = nullptr;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 24; ++x) {
+            const TypeParam* px = b.pixels.data() + (y * 24 + x) * 3;
+            // The identity stretch: every plane holds its channel.
+            EXPECT_EQ(out.p[0][y * 24 + x], px[2]);
+            EXPECT_EQ(out.p[1][y * 24 + x], px[1]);
+            EXPECT_EQ(out.p[2][y * 24 + x], px[0]);
+        }
+}
+
+TYPED_TEST(Classic, TintScaleZeroMakesTheTintPassTheUntintedOne)
+{
+    const bool sixteen = sizeof(TypeParam) == 2;
+    Blob<TypeParam> b(20, 20);
+    fillNoise(b, 0, sixteen ? 60000 : 230, 5);
+    LVIMAGEPARAM r = identityRecord(sixteen);
+    r.bNeedTintCorrectionArray[0] = 1;
+    r.tint_corr_1a[0][0] = 1.4f;
+    r.tint_corr_1a[0][2] = 0.7f;
+    r.iTopClip[1] = sixteen ? 30000 : 120; // a tinted level that must not be used either
+    Planes<TypeParam> tinted(20, 20), plain(20, 20), full(20, 20);
+    ASSERT_EQ(apply(tinted, b, r, 1, 0.0f, 0, 0, kBiasNone), 1);
+    ASSERT_EQ(apply(plain, b, r, 0, 1.0f, 0, 0, kBiasNone), 1);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(tinted.p[k], plain.p[k]) << k;
+    ASSERT_EQ(apply(full, b, r, 1, 1.0f, 0, 0, kBiasNone), 1);
+    EXPECT_NE(full.p[0], plain.p[0]) << "with the full scale the tint does change the image";
+}
+
+TYPED_TEST(Classic, AutomaticStrengthIsHeldAtTheCeiling)
+{
+    const bool sixteen = sizeof(TypeParam) == 2;
+    Blob<TypeParam> b(8, 8);
+    LVIMAGEPARAM r = identityRecord(sixteen);
+    for (int p = 0; p < 5; ++p)
+        r.iRecommendedStrength[1][p] = 90;
+    Planes<TypeParam> out(8, 8);
+    int strength = 7;
+    ASSERT_EQ(apply(out, b, r, 0, 1.0f, 0, 0, kBiasNone, 1, 65, &strength), 1);
+    EXPECT_EQ(strength, 65);
+    strength = 7;
+    ASSERT_EQ(apply(out, b, r, 0, 1.0f, 0, 0, kBiasNone, 1, 100, &strength), 1);
+    EXPECT_EQ(strength, 90);
+    strength = 7;
+    ASSERT_EQ(apply(out, b, r, 0, 1.0f, 0, 0, kBiasNone, 0, 65, &strength), 1);
+    EXPECT_EQ(strength, 7) << "written only with the automatic strength on";
+}
+
+TYPED_TEST(Classic, FlatImageWithNoRangeAndEqualLimitsStaysFinite)
+{
+    const bool sixteen = sizeof(TypeParam) == 2;
+    Blob<TypeParam> b(16, 16);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            b.set(x, y, 77, 77, 77);
+    LVIMAGEPARAM r{};
+    for (int p = 0; p < 5; ++p)
+        r.iTopClip[p] = 0; // T - J = 0
+    Planes<TypeParam> out(16, 16);
+    ASSERT_EQ(apply(out, b, r, 0, 1.0f, 1, 0, kBiasNone), 1);
+    EXPECT_EQ(r.contrastReady, 1);
+    EXPECT_EQ(r.contrastLow, r.contrastHigh + 2) << "a flat map's limits cross: no contrast weight";
+    const int top = sixteen ? 65280 : 255;
+    for (int k = 0; k < 3; ++k)
+        for (TypeParam v : out.p[k])
+            EXPECT_LE(int(v), top);
+    free(r.contrastMap);
+}
+
+TYPED_TEST(Classic, WholeAnalysisBuildsTheContrastMap)
+{
+    const bool sixteen = sizeof(TypeParam) == 2;
+    const int unit = sixteen ? 256 : 1;
+    Blob<TypeParam> b(64, 40);
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 64; ++x)
+            b.set(x, y, (30 + x * 3) * unit, (40 + y * 4) * unit, (60 + (x + y) % 50) * unit);
+    const std::vector<TypeParam> before = b.pixels;
+    LVIMAGEPARAM* r = CalcImageBlobParam(&b.blob, nullptr, nullptr);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->contrastReady, 1);
+    EXPECT_NE(r->contrastMap, nullptr);
+    EXPECT_EQ(r->mapWidth, 64);
+    EXPECT_EQ(r->mapHeight, 40);
+    EXPECT_LE(r->contrastLow, r->contrastHigh + 2);
+    EXPECT_EQ(b.pixels, before);
+    FreeImageParam(r);
+
+    // A cancelled correction pass gives no record; an unknown format an unmeasured one.
+    auto cancel = [](int, int, void*) { return 1; };
+    EXPECT_EQ(CalcImageBlobParam(&b.blob, cancel, nullptr), nullptr);
+    b.blob.iFormat = 7;
+    LVIMAGEPARAM* raw = CalcImageBlobParam(&b.blob, nullptr, nullptr);
+    ASSERT_NE(raw, nullptr);
+    EXPECT_EQ(raw->contrastReady, 0);
+    EXPECT_EQ(raw->mapWidth, 0);
+    FreeImageParam(raw);
+}
+
+TYPED_TEST(Classic, RegionVariantMatchesTheWholeImageAtTheSamePixels)
+{
+    const bool sixteen = sizeof(TypeParam) == 2;
+    Blob<TypeParam> b(32, 24);
+    fillNoise(b, 10, sixteen ? 50000 : 200, 13);
+    LVIMAGEPARAM* r = CalcImageBlobParam(&b.blob, nullptr, nullptr);
+    ASSERT_NE(r, nullptr);
+    Planes<TypeParam> whole(32, 24), part(10, 8);
+    int s1 = 40, s2 = 40;
+    ASSERT_EQ(ApplyImageBlobParam(&whole.t, &b.blob, r, 0, 0, 1.0f, 1.0f, 0, 0, 1.0f, 0, 0, 0, 1, 100, &s1, 1, 0.5f,
+                                  kContrastMode1, 12, kBiasNone, 1.0f, 0, 1.0f, 0, kSkinTone0, 1.0f, 0, kDcfMode0, 0,
+                                  nullptr, nullptr),
+              0);
+    ASSERT_EQ(ApplyImageBlobParamLocal(&part.t, &b.blob, r, 0, 0, 0.0f, 12, 9, 0, 0, 0, 0, 1.0f, 0, 0, 0, 1, 100, &s2,
+                                       1, 0.5f, kContrastMode1, 12, kBiasNone, 1.0f, 0, 1.0f, 0, kSkinTone0, 1.0f, 0,
+                                       kDcfMode0, 0, nullptr, nullptr),
+              1);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 10; ++x)
+            for (int k = 0; k < 3; ++k)
+                EXPECT_EQ(part.p[k][y * 10 + x], whole.p[k][(y + 9) * 32 + x + 12]) << x << "," << y;
+    // A region reaching past the blob is refused.
+    EXPECT_EQ(ApplyImageBlobParamLocal(&part.t, &b.blob, r, 0, 0, 0.0f, 25, 0, 0, 0, 0, 0, 1.0f, 0, 0, 0, 1, 100, &s2,
+                                       1, 0.5f, kContrastMode1, 12, kBiasNone, 1.0f, 0, 1.0f, 0, kSkinTone0, 1.0f, 0,
+                                       kDcfMode0, 0, nullptr, nullptr),
+              0);
+    FreeImageParam(r);
+}
+
+} // namespace
