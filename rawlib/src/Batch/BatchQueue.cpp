@@ -267,7 +267,11 @@ int BatchQueue::activeCount() const
     return m_active.size();
 }
 
-int BatchQueue::completedCount() const { return m_completed; }
+int BatchQueue::completedCount() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_completed;
+}
 
 QList<BatchItem*> BatchQueue::waitingItems() const
 {
@@ -325,13 +329,25 @@ QString BatchQueue::currentJob() { return QStringLiteral("%CURRENT_JOB%"); }
 QString BatchQueue::currentItem() { return QStringLiteral("%ACTIVE_ITEM%"); }
 int BatchQueue::remaining() { return runableCount(); }
 int BatchQueue::completed() { return completedCount(); }
-int BatchQueue::totalJobs() { return m_completed + totalCount() + activeCount(); }
-bool BatchQueue::isPaused() { return m_paused; }
+int BatchQueue::totalJobs()
+{
+    QMutexLocker lock(&m_mutex);
+    return m_completed + totalCount() + activeCount();
+}
+bool BatchQueue::isPaused()
+{
+    QMutexLocker lock(&m_mutex);
+    return m_paused;
+}
 bool BatchQueue::isIdle() { return runableCount() + activeCount() == 0; }
 bool BatchQueue::isPausable() { return true; }
 bool BatchQueue::isCancelable() { return true; }
 bool BatchQueue::isComplete() { return totalCount() + activeCount() == 0; }
-bool BatchQueue::isCancelled() { return m_cancelled; }
+bool BatchQueue::isCancelled()
+{
+    QMutexLocker lock(&m_mutex);
+    return m_cancelled;
+}
 
 // ---- debug text ----
 

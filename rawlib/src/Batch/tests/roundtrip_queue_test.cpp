@@ -236,6 +236,46 @@ TEST_F(RoundtripImport, AnEditedFileBecomesAnImportJobThatAFolderImportRuns)
     EXPECT_EQ(names, QStringList({"IMG [1]_edit.jpg"}));
 }
 
+// Registering a queue drops the temporary queues whose import is over and that are idle.
+TEST_F(RoundtripImport, FinishedTemporaryQueuesAreCollectedWhenAQueueIsAdded)
+{
+    if (!globals->batchQueues)
+        globals->batchQueues = new QList<BatchQueue*>;
+    globals->batchQueues->clear();
+    ImportJobTable::ImportJob running;
+    running.db = DbManager::instance()->spec(db).guid;
+    const QUuid scanned = assets->importJobTable.createJob(running, QUuid::createUuid()).uid;
+    ASSERT_TRUE(assets->importJobTable.updateJobState(assets->importJobTable.job(scanned), 1));
+
+    auto temp = [&](const char* name, const QUuid& job, bool canDelete) {
+        auto* q = new BatchQueue(BString(name));
+        q->importJobId = job;
+        q->isTempQueue = true;
+        q->canDeleteIfTempQueue = canDelete;
+        globals->addBatchQueue(q);
+        return q;
+    };
+    temp("over", QUuid::createUuid(), true);     // its job is gone: collected
+    temp("kept", QUuid::createUuid(), false);    // may not be deleted
+    temp("scanning", scanned, true);             // its job is still going
+    BatchQueue* busy = temp("busy", QUuid::createUuid(), true);
+    busy->queueItem(new BatchItem);              // not idle
+    globals->addBatchQueue(new BatchQueue(BString("user")));  // no import job
+
+    QStringList names;
+    for (BatchQueue* q : *globals->batchQueues)
+        names << q->name();
+    EXPECT_EQ(names, QStringList({"kept", "scanning", "busy", "user"}));
+    busy->doCancel();
+    globals->addBatchQueue(new BatchQueue(BString("last")));
+    names.clear();
+    for (BatchQueue* q : *globals->batchQueues)
+        names << q->name();
+    EXPECT_EQ(names, QStringList({"kept", "scanning", "user", "last"}));
+    qDeleteAll(*globals->batchQueues);
+    globals->batchQueues->clear();
+}
+
 // ---- the slot controller ----
 
 namespace {
