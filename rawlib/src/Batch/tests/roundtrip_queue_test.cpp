@@ -289,6 +289,7 @@ struct PlainAsset : Asset
 
 TEST_F(BatchTest, SlotControllerFlightCancelAndForeignAssets)
 {
+    MemoryManager::instance(); // the default allocator of assets
     const int savedFlight = globals->batchFlight;
     globals->batchFlight = 3;
     BatchController c;
@@ -324,6 +325,8 @@ TEST_F(BatchTest, SlotControllerFlightCancelAndForeignAssets)
 
 TEST_F(BatchTest, SlotControllerFillsSlotsRoundRobinAndFreesThemWhenAssetsComplete)
 {
+    MemoryManager::instance();
+    ensureResources(); // task threads that run the assets
     const int savedFlight = globals->batchFlight;
     globals->batchFlight = 2;
     BatchController c;
