@@ -97,7 +97,8 @@ void RoundtripQueue::importFile(BatchItem* item, QString path)
     settings.libraryID = 1;
 
     AssetManager* assets = AssetManager::instance();
-    if (item->hid.db == quint64(DbManager::s_tmpDb)) {
+    // Index 0 is no catalogue: without a temporary catalogue no hid belongs to it.
+    if (DbManager::s_tmpDb != 0 && item->hid.db == quint64(DbManager::s_tmpDb)) {
         ContainerChildItem row;
         row.hid = item->hid;
         if (!assets->containerTable.getItemByHid(row) || row.id.isNull()) {

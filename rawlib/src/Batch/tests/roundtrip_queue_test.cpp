@@ -276,6 +276,48 @@ TEST_F(RoundtripImport, FinishedTemporaryQueuesAreCollectedWhenAQueueIsAdded)
     globals->batchQueues->clear();
 }
 
+// In the temporary catalogue the target folder comes from the container rows above the version.
+TEST_F(RoundtripImport, TemporaryCatalogueTakesTheLibraryFromTheFirstContainerRow)
+{
+    const DbIndex savedTmp = DbManager::s_tmpDb;
+    DbManager::s_tmpDb = db;
+    const struct {
+        const char* rows; // Container rows (hid, id, childID, isStack) above the version's row
+        quint64 hid;
+        int jobs;
+        quint64 libraryId;
+        const char* note;
+    } cases[] = {
+        {"(501, 10, 40, 0), (502, 11, 40, 1)", 500, 1, 40, "Version in more that one container"},
+        {"(501, 12, 40, 1)", 500, 1, 12, nullptr},
+        {"(501, 10, 40, 0)", 999, 0, 0, "Couldn't get container child by hid"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rows);
+        assets->importJobTable.cleanUp(false);
+        BSqlQuery q(db, true);
+        ASSERT_TRUE(q.exec(QStringLiteral("delete from Container")));
+        ASSERT_TRUE(q.exec(QStringLiteral("insert into Container (hid, id, childID, isStack, remove) values "
+                                          "(500, 40, 77, 0, 0), ")
+                           + QString::fromLatin1(c.rows).replace(QStringLiteral(")"), QStringLiteral(", 0)"))));
+        BatchItem item;
+        item.versionId = DbID(db, 77);
+        item.hid = HID(db, c.hid);
+        LogCapture log;
+        RoundtripQueue::importFile(&item, dir.path() + QStringLiteral("/x_edit.tif"));
+        const QList<ImportJobTable::ImportJob> jobs = assets->importJobTable.jobs(0);
+        ASSERT_EQ(jobs.size(), c.jobs);
+        if (c.jobs) {
+            ImportSettings s;
+            s.fromString(jobs[0].data);
+            EXPECT_EQ(s.libraryID, c.libraryId);
+        }
+        EXPECT_EQ(log.lines().contains(QLatin1String(c.note ? c.note : "Version in more that one container")),
+                  c.note != nullptr);
+    }
+    DbManager::s_tmpDb = savedTmp;
+}
+
 // ---- the slot controller ----
 
 namespace {
