@@ -4,9 +4,8 @@
 
 #include "BString.h"
 #include "DbID.h"
-#include "OutputFormat.h"
-
-#include <QList>
+#include "OptionList.h"
+#include "OutputList.h"
 
 class BatchQueue;
 
@@ -16,7 +15,6 @@ public:
     BatchItem() = default;
     BatchItem(const BatchItem&) = delete;
     BatchItem& operator=(const BatchItem&) = delete;
-    ~BatchItem() { qDeleteAll(outputs); }
 
     BString leading1;
     BString leading2;
@@ -24,7 +22,8 @@ public:
     BString queueName;
     BString jobName;
     bool relativeDestination = false;
-    QList<OutputFormat*> outputs;
+    OutputList outputs; // owned
+    OptionList options{false};
     qint32 forceMip = 2;
     bool copyOnly = false;
     bool held = true;

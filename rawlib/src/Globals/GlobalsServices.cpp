@@ -23,12 +23,11 @@ LMV_WEAK CopySetDataController* createCopySetDataController() { return nullptr; 
 LMV_WEAK void destroyCopySetDataController(CopySetDataController*) {}
 LMV_WEAK CIptcDataManager* createIptcDataManager() { return nullptr; }
 LMV_WEAK void destroyIptcDataManager(CIptcDataManager*) {}
-LMV_WEAK void destroyBatchController(BatchController*) {}
-LMV_WEAK bool batchQueueCollectable(BatchQueue*) { return false; }
-LMV_WEAK void destroyBatchQueue(BatchQueue*) {}
 LMV_WEAK QWidget* mainWindowWidget(DorrinMainWindow*) { return nullptr; }
 LMV_WEAK QWidget* topWindowOf(DorrinMainWindow*) { return nullptr; }
 // Organise window and main window issues.
 LMV_WEAK void showContainer(const DbID&) {}
 LMV_WEAK void showCameraProgress(int, bool) {}
+// Main window issue: no menu bar to rebuild.
+LMV_WEAK void updateExportPresetMenu() {}
 }

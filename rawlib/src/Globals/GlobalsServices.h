@@ -67,6 +67,8 @@ void destroyEventHandler(CEHandler*);
 // Batch queue registration: whether a queue may be dropped (temporary, job finished, idle).
 bool batchQueueCollectable(BatchQueue*);
 void destroyBatchQueue(BatchQueue*);
+// The main window's menu bar rebuilds its export preset menu after the queues changed.
+void updateExportPresetMenu();
 
 // The main window as a widget (dialog parent) and the event handler as an event receiver.
 QWidget* mainWindowWidget(DorrinMainWindow*);

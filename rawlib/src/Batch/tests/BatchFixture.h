@@ -1,0 +1,55 @@
+#pragma once
+// Globals whose user folder is a fresh temporary folder per test, with an empty queue list, and
+// a way to read the debug log.
+#include "BatchItem.h"
+#include "BatchQueue.h"
+#include "Globals.h"
+
+#include "../../Catalogue/tests/CatalogueFixture.h"
+#include "../../Globals/tests/XdgSandbox.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+class BatchTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!globals)
+            globals = new Globals;
+        savedHome = globals->userHome;
+        globals->userHome = BString(home.path());
+        if (!globals->batchQueues)
+            globals->batchQueues = new QList<BatchQueue*>;
+        globals->batchQueues->clear();
+    }
+    void TearDown() override
+    {
+        for (BatchQueue* q : *globals->batchQueues)
+            if (!BatchQueue::isExcluded(q))
+                delete q;
+        globals->batchQueues->clear();
+        globals->userHome = savedHome;
+    }
+
+    QString batches() const { return home.path() + QStringLiteral("/batches"); }
+
+    static QByteArray bytes(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    static bool write(const QString& path, const QByteArray& content)
+    {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(content) == content.size();
+    }
+
+    QTemporaryDir home;
+    BString savedHome;
+};
