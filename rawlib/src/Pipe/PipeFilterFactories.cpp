@@ -1,6 +1,5 @@
-// Stand-ins for the filter factories, each until the issue that builds the class: 67 (geometry, clone and heal, post image), 64 (curves, colour, vignettes, raw
-// noise, local contrast, sharpen, equalizer), 70 (healing-clone step), 83 (red-eye, watermark) and 88
-// (plug-in filters through the hub).
+// Stand-ins for the filter factories, each until the issue that builds the class: 67 (geometry, clone and
+// heal, post image), 70 (healing-clone step), 83 (red-eye, watermark) and 88 (plug-in filters through the hub).
 #include "PipeFilterFactories.h"
 
 #include "PassThroughFilter.h"
