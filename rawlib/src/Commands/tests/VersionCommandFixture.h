@@ -16,6 +16,12 @@
 
 #include <memory>
 
+// Readable failures for the state lists.
+inline void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
 class VersionCommands : public ImportJob
 {
 protected:
