@@ -227,4 +227,24 @@ TEST_F(NewVersions, ARunEndsAtAFailingRecordAndKeepsWhatItMade)
     EXPECT_EQ(state(), before);
 }
 
+// A failure inside the record's transaction takes the built default settings back with it.
+TEST_F(NewVersions, AFailedDefaultsRecordLeavesNoSettingsBehind)
+{
+    const SelectionRecord a = item("IMG_0001.jpg");
+    const QStringList before = state();
+    auto count = [&](const char* table) {
+        return one(QStringLiteral("select count(*) from settingsDb.%1").arg(QLatin1String(table))).toInt();
+    };
+    const int settingsRows = count("Settings"), values = count("NewSettings");
+    ASSERT_TRUE(exec(QStringLiteral("create trigger injected before insert on ContainerInfo begin select "
+                                    "raise(abort, 'injected'); end")));
+    ASSERT_TRUE(Commander::instance()->push(make({a}, NewVersionCommand::FromDefaults)));
+    ASSERT_TRUE(exec(QStringLiteral("drop trigger injected")));
+    EXPECT_TRUE(static_cast<const NewVersionCommand*>(Commander::instance()->command(0))->records().isEmpty());
+    EXPECT_EQ(count("Settings"), settingsRows);
+    EXPECT_EQ(count("NewSettings"), values);
+    EXPECT_EQ(state(), before);
+    EXPECT_EQ(one("select count(*) from Version where name like 'IMG_0001_v%'").toInt(), 0);
+}
+
 } // namespace
