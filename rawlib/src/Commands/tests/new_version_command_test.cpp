@@ -247,4 +247,26 @@ TEST_F(NewVersions, AFailedDefaultsRecordLeavesNoSettingsBehind)
     EXPECT_EQ(one("select count(*) from Version where name like 'IMG_0001_v%'").toInt(), 0);
 }
 
+// Records run from the last selected to the first; a master is queued for its sidecar once, and
+// only where sidecars may be written for the catalogue.
+TEST_F(NewVersions, RecordsRunBackwardsAndAMasterIsQueuedOnce)
+{
+    const bool allowed = globals->DoAllowCatalogXMPCreation;
+    const SelectionRecord own = item("IMG_0002.jpg");
+    ASSERT_TRUE(Commander::instance()->push(make({own}, NewVersionCommand::FromCurrent)));
+    Commander::instance()->clear();
+    const SelectionRecord first = item("IMG_0002.jpg"), second = item("IMG_0002_v2");
+    for (bool allow : {true, false}) {
+        globals->DoAllowCatalogXMPCreation = allow;
+        std::unique_ptr<NewVersionCommand> cmd(make({first, second}, NewVersionCommand::FromImport));
+        ASSERT_EQ(cmd->records().size(), 2);
+        EXPECT_EQ(cmd->records().at(0).sourceRowBefore.childID, second.id);
+        EXPECT_EQ(cmd->records().at(1).sourceRowBefore.childID, first.id);
+        const QVariant master = one("select masterID from Version where id = ?", {qlonglong(first.id.id)});
+        EXPECT_EQ(cmd->undoData().m_xmpMasters,
+                  allow ? QList<DbID>{DbID(db, master.toULongLong())} : QList<DbID>()) << allow;
+    }
+    globals->DoAllowCatalogXMPCreation = allowed;
+}
+
 } // namespace

@@ -92,6 +92,20 @@ TEST_F(RenameVersions, TheImageAndItsSidecarsTakeOneNewStemAndComeBackOnUndo)
     EXPECT_EQ(state(), renamed);
 }
 
+TEST_F(RenameVersions, AnUpperCaseExtensionTemplateRenamesTheExtensionFormsToo)
+{
+    const SelectionRecord own = item(QStringLiteral("IMG_0001.jpg"));
+    const auto filesBefore = libraryFiles();
+    ASSERT_TRUE(Commander::instance()->push(renaming({own}, QStringLiteral("Trip[>oext]"))));
+    const auto after = libraryFiles();
+    EXPECT_EQ(after.value(QStringLiteral("in/Trip.JPG")), filesBefore.value(QStringLiteral("in/IMG_0001.jpg")));
+    EXPECT_EQ(after.value(QStringLiteral("in/Trip.JPG.dor")), filesBefore.value(QStringLiteral("in/IMG_0001.jpg.dor")));
+    EXPECT_EQ(after.value(QStringLiteral("in/Trip.xmp")), filesBefore.value(QStringLiteral("in/IMG_0001.xmp")));
+    EXPECT_EQ(after.value(QStringLiteral("in/Trip.thm")), filesBefore.value(QStringLiteral("in/IMG_0001.thm")));
+    EXPECT_EQ(after.size(), filesBefore.size());
+    EXPECT_EQ(masterFile(own), QStringLiteral("Trip.JPG"));
+}
+
 TEST_F(RenameVersions, AnOrphanSidecarAtTheDestinationMovesTheSetToTheNextStem)
 {
     const SelectionRecord own = item(QStringLiteral("IMG_0001.jpg"));
