@@ -71,6 +71,33 @@ TEST_F(RemoveVersions, ADerivedVersionGoesAloneAndItsStackOfTwoIsDissolved)
     EXPECT_EQ(state(), before);
 }
 
+TEST_F(RemoveVersions, ADerivedVersionTakesOnlyItsPreviewToTheTrash)
+{
+    const SelectionRecord v2 = derive(QStringLiteral("IMG_0002.jpg"));
+    const SelectionRecord own = item(QStringLiteral("IMG_0002.jpg"));
+    // Previews lie in the folder's cache, named by the version's uuid.
+    auto preview = [&](const SelectionRecord& r) {
+        return library + QStringLiteral("/in/.cache.noindex/") +
+               one("select uuid from Version where id = ?", {qlonglong(r.id.id)}).toString() +
+               QStringLiteral(".prv.noindex");
+    };
+    for (const SelectionRecord& r : {v2, own}) {
+        QDir().mkpath(QFileInfo(preview(r)).absolutePath());
+        QFile f(preview(r));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray::number(qulonglong(r.id.id)));
+    }
+    const auto filesBefore = libraryFiles();
+    ASSERT_TRUE(Commander::instance()->push(removal({v2}, true)));
+    auto expected = filesBefore;
+    const QByteArray bytes = expected.take(QStringLiteral("in/.cache.noindex/") + QFileInfo(preview(v2)).fileName());
+    EXPECT_FALSE(bytes.isEmpty());
+    EXPECT_EQ(libraryFiles(), expected) << "the master's file and preview stay";
+    EXPECT_EQ(trash().values(), QList<QByteArray>{bytes});
+    Commander::instance()->undo();
+    EXPECT_EQ(libraryFiles(), filesBefore);
+}
+
 TEST_F(RemoveVersions, AMasterVersionTakesItsFilesToTheTrashAndUndoBringsThemBack)
 {
     const SelectionRecord v2 = derive(QStringLiteral("IMG_0001.jpg"));
