@@ -4,11 +4,16 @@
 // before and after, and redo/undo apply one or the other to the live list, found again by uid
 // because the view that owns it may be gone by then.
 
+#include "BUndoData.h"
 #include "BUndoStack.h"
 #include "DbID.h"
 #include "SelectionList.h"
 
 #include <QList>
+#include <QMap>
+#include <QSet>
+
+#include <functional>
 
 class SelectionCommand : public BCommand
 {
@@ -44,4 +49,37 @@ private:
     HID m_lastTouchedAfter;
     QList<SelectionRecord> m_before;
     QList<SelectionRecord> m_after;
+};
+
+// Removes versions as one undoable step: their rows, metadata links and version records, and for
+// a master version the whole master with its file and sidecars, which go to the trash (or, on a
+// volume without one and with the user's consent, are deleted at once). One record per version.
+class RemoveVersionCommand : public SelectionCommand
+{
+public:
+    RemoveVersionCommand(const SelectionList& selection, bool visibleOnly, bool keepMasterVersions,
+                         bool removeMasterFiles, const SelectionList& items);
+    ~RemoveVersionCommand() override;
+
+    bool undo() override;
+    bool redo() override;
+
+    const QMap<DbID, BUndoData>& records() const { return m_records; }
+
+    // Whether a file can go to the trash; null asks the desktop.
+    static std::function<bool(const QString&)> s_canMoveToTrash;
+    // The user's answer to deleting at once; null shows the box.
+    static std::function<bool()> s_confirmImmediateDeletion;
+    // A failure injected once the files are in the trash.
+    static std::function<bool()> s_failAfterTrash;
+
+private:
+    // Takes back every record and brings its trashed files back (a failed constructor).
+    void restoreAll();
+    bool trashFilesOf(BUndoData& record);
+
+    QMap<DbID, BUndoData> m_records;
+    // Records that are undone at the moment; a retried undo or redo skips what is already done.
+    QSet<DbID> m_undone;
+    bool m_doneInConstructor = true;
 };

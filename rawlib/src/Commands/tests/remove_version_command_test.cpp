@@ -1,0 +1,232 @@
+// Removing versions of imported files: a derived version, a master version with its files to the
+// test's own trash and back, one of a stack of two, immediate deletion, and failures that must
+// leave catalogue and files as they were.
+#include "NewVersionCommand.h"
+#include "SelectionCommand.h"
+
+#include "VersionCommandFixture.h"
+
+namespace {
+
+class RemoveVersions : public VersionCommands
+{
+protected:
+    void TearDown() override
+    {
+        RemoveVersionCommand::s_canMoveToTrash = nullptr;
+        RemoveVersionCommand::s_confirmImmediateDeletion = nullptr;
+        RemoveVersionCommand::s_failAfterTrash = nullptr;
+        VersionCommands::TearDown();
+    }
+    RemoveVersionCommand* removal(const QList<SelectionRecord>& records, bool withFiles)
+    {
+        SelectionList none;
+        auto* cmd = new RemoveVersionCommand(select(records), true, false, withFiles, none);
+        cmd->finalize();
+        return cmd;
+    }
+    // A derived version of `name`, stacked with it; the undo history is cleared after.
+    SelectionRecord derive(const QString& name)
+    {
+        auto* cmd = new NewVersionCommand(select({item(name)}), NewVersionCommand::FromCurrent);
+        cmd->finalize();
+        EXPECT_TRUE(Commander::instance()->push(cmd));
+        const QString made = QString(nameFrom(cmd->records().first().newVersionRow.childID));
+        Commander::instance()->clear();
+        return item(made);
+    }
+    BString nameFrom(const DbID& id)
+    {
+        return BString(one("select name from Version where id = ?", {qlonglong(id.id)}).toString());
+    }
+    QMap<QString, QByteArray> trash() { return files(xdg + QStringLiteral("/Trash/files")); }
+};
+
+TEST_F(RemoveVersions, ADerivedVersionGoesAloneAndItsStackOfTwoIsDissolved)
+{
+    const SelectionRecord v2 = derive(QStringLiteral("IMG_0001.jpg"));
+    const DbID stackId = v2.parentId;
+    const QStringList before = state();
+    const auto filesBefore = libraryFiles();
+    Commander* stack = Commander::instance();
+    ASSERT_TRUE(stack->push(removal({v2}, true)));
+    const QStringList removed = state();
+    EXPECT_EQ(one("select remove from Version where id = ?", {qlonglong(v2.id.id)}).toInt(), 1);
+    EXPECT_EQ(one("select remove from ContainerInfo where id = ?", {qlonglong(stackId.id)}).toInt(), 1);
+    // The last member is back in the folder; the master and its file stay.
+    const SelectionRecord master = item(QStringLiteral("IMG_0001.jpg"));
+    EXPECT_NE(master.parentId, stackId);
+    EXPECT_EQ(one("select pathID is not null and pathID != 0 from ContainerInfo where id = ?",
+                  {qlonglong(master.parentId.id)})
+                  .toInt(),
+              1);
+    EXPECT_EQ(libraryFiles(), filesBefore);
+    EXPECT_TRUE(live->selectedRecords().isEmpty()) << "the removed version leaves the selection";
+
+    stack->undo();
+    EXPECT_EQ(state(), before);
+    stack->redo();
+    EXPECT_EQ(state(), removed);
+    stack->undo();
+    EXPECT_EQ(state(), before);
+}
+
+TEST_F(RemoveVersions, ADerivedVersionTakesOnlyItsPreviewToTheTrash)
+{
+    const SelectionRecord v2 = derive(QStringLiteral("IMG_0002.jpg"));
+    const SelectionRecord own = item(QStringLiteral("IMG_0002.jpg"));
+    // Previews lie in the folder's cache, named by the version's uuid.
+    auto preview = [&](const SelectionRecord& r) {
+        return library + QStringLiteral("/in/.cache.noindex/") +
+               one("select uuid from Version where id = ?", {qlonglong(r.id.id)}).toString() +
+               QStringLiteral(".prv.noindex");
+    };
+    for (const SelectionRecord& r : {v2, own}) {
+        QDir().mkpath(QFileInfo(preview(r)).absolutePath());
+        QFile f(preview(r));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray::number(qulonglong(r.id.id)));
+    }
+    const auto filesBefore = libraryFiles();
+    ASSERT_TRUE(Commander::instance()->push(removal({v2}, true)));
+    auto expected = filesBefore;
+    const QByteArray bytes = expected.take(QStringLiteral("in/.cache.noindex/") + QFileInfo(preview(v2)).fileName());
+    EXPECT_FALSE(bytes.isEmpty());
+    EXPECT_EQ(libraryFiles(), expected) << "the master's file and preview stay";
+    EXPECT_EQ(trash().values(), QList<QByteArray>{bytes});
+    Commander::instance()->undo();
+    EXPECT_EQ(libraryFiles(), filesBefore);
+}
+
+TEST_F(RemoveVersions, AMasterVersionTakesItsFilesToTheTrashAndUndoBringsThemBack)
+{
+    const SelectionRecord v2 = derive(QStringLiteral("IMG_0001.jpg"));
+    const SelectionRecord master = item(QStringLiteral("IMG_0001.jpg"));
+    const QStringList before = state();
+    const auto filesBefore = libraryFiles();
+    ASSERT_TRUE(filesBefore.contains(QStringLiteral("in/IMG_0001.jpg")));
+    ASSERT_TRUE(filesBefore.contains(QStringLiteral("in/IMG_0001.xmp")));
+    Commander* stack = Commander::instance();
+    ASSERT_TRUE(stack->push(removal({master}, true)));
+    EXPECT_FALSE(static_cast<const RemoveVersionCommand*>(stack->command(0))->clearUndoHistory);
+    // The master goes with every version of it.
+    EXPECT_EQ(one("select count(*) from Version where id in (?, ?) and remove = 1",
+                  {qlonglong(master.id.id), qlonglong(v2.id.id)})
+                  .toInt(),
+              2);
+    EXPECT_EQ(one("select remove from Master where id = (select masterID from Version where id = ?)",
+                  {qlonglong(master.id.id)})
+                  .toInt(),
+              1);
+    QMap<QString, QByteArray> gone = filesBefore;
+    const QByteArray image = gone.take(QStringLiteral("in/IMG_0001.jpg"));
+    const QByteArray sidecar = gone.take(QStringLiteral("in/IMG_0001.xmp"));
+    EXPECT_EQ(libraryFiles(), gone);
+    const QList<QByteArray> trashed = trash().values();
+    EXPECT_TRUE(trashed.contains(image) && trashed.contains(sidecar));
+    const QStringList removed = state();
+
+    stack->undo();
+    EXPECT_EQ(libraryFiles(), filesBefore) << "back byte for byte";
+    EXPECT_EQ(state(), before);
+    EXPECT_TRUE(trash().isEmpty());
+    stack->redo();
+    EXPECT_EQ(libraryFiles(), gone);
+    EXPECT_EQ(state(), removed);
+    stack->undo();
+    EXPECT_EQ(libraryFiles(), filesBefore);
+    EXPECT_EQ(state(), before);
+}
+
+TEST_F(RemoveVersions, UndoNeverOverwritesAFileThatTookTheFormerPlace)
+{
+    const SelectionRecord master = item(QStringLiteral("IMG_0002.jpg"));
+    const QString path = library + QStringLiteral("/in/IMG_0002.jpg");
+    Commander* stack = Commander::instance();
+    ASSERT_TRUE(stack->push(removal({master}, true)));
+    const QStringList removed = state();
+    ASSERT_FALSE(QFileInfo::exists(path));
+    ASSERT_TRUE(importfixture::writeTiff(path, 77));
+    const QByteArray newcomer = importfixture::digest(path);
+    stack->undo();
+    EXPECT_EQ(stack->index(), 1) << "the undo failed";
+    EXPECT_EQ(importfixture::digest(path), newcomer);
+    EXPECT_EQ(state(), removed) << "the record stays removed while its file stays in the trash";
+    EXPECT_EQ(trash().size(), 1);
+    // Once the place is free again, undo goes through.
+    ASSERT_TRUE(QFile::remove(path));
+    stack->undo();
+    EXPECT_EQ(stack->index(), 0);
+    EXPECT_TRUE(QFileInfo::exists(path));
+}
+
+TEST_F(RemoveVersions, ImmediateDeletionEmptiesTheHistoryAndCancelChangesNothing)
+{
+    const SelectionRecord master = item(QStringLiteral("IMG_0003.tif"));
+    const QStringList before = state();
+    const auto filesBefore = libraryFiles();
+    RemoveVersionCommand::s_canMoveToTrash = [](const QString&) { return false; };
+    int asked = 0;
+    RemoveVersionCommand::s_confirmImmediateDeletion = [&] {
+        ++asked;
+        return false;
+    };
+    try {
+        removal({master}, true);
+        ADD_FAILURE() << "no throw";
+    } catch (int code) {
+        EXPECT_EQ(code, 1025);
+    }
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(state(), before);
+    EXPECT_EQ(libraryFiles(), filesBefore);
+
+    RemoveVersionCommand::s_confirmImmediateDeletion = [&] { return ++asked > 0; };
+    RemoveVersionCommand* cmd = removal({master}, true);
+    EXPECT_TRUE(cmd->clearUndoHistory);
+    ASSERT_TRUE(Commander::instance()->push(cmd));
+    EXPECT_FALSE(QFileInfo::exists(library + QStringLiteral("/in/IMG_0003.tif")));
+    EXPECT_TRUE(trash().isEmpty());
+    // The creator clears the stack when the flag is set.
+    Commander::instance()->clear();
+    EXPECT_EQ(Commander::instance()->count(), 0);
+}
+
+TEST_F(RemoveVersions, AFailureAfterTheTrashLeavesCatalogueAndFilesAsBefore)
+{
+    const SelectionRecord v2 = derive(QStringLiteral("IMG_0001.jpg"));
+    const SelectionRecord master = item(QStringLiteral("IMG_0001.jpg"));
+    const QStringList before = state();
+    const auto filesBefore = libraryFiles();
+    RemoveVersionCommand::s_failAfterTrash = [] { return true; };
+    try {
+        removal({master, v2}, true);
+        ADD_FAILURE() << "no throw";
+    } catch (int code) {
+        EXPECT_EQ(code, 1);
+    }
+    EXPECT_EQ(state(), before);
+    EXPECT_EQ(libraryFiles(), filesBefore);
+    EXPECT_TRUE(trash().isEmpty());
+}
+
+TEST_F(RemoveVersions, NothingToRemoveThrows401)
+{
+    SelectionRecord master = item(QStringLiteral("IMG_0004.tif"));
+    SelectionList none;
+    try {
+        RemoveVersionCommand cmd(select({master}), true, true, false, none);
+        ADD_FAILURE() << "no throw";
+    } catch (int code) {
+        EXPECT_EQ(code, 401) << "a kept master version is all there was";
+    }
+    master.flags = 0;
+    try {
+        RemoveVersionCommand cmd(select({master}), true, false, false, none);
+        ADD_FAILURE() << "no throw";
+    } catch (int code) {
+        EXPECT_EQ(code, 401) << "an invisible record is skipped";
+    }
+}
+
+} // namespace
