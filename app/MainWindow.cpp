@@ -1,5 +1,8 @@
 #include "MainWindow.h"
 
+#include "ATApp.h"
+#include "ATConfig.h"
+
 #include "CategoryBroadcaster.h"
 #include "Continuation.h"
 #include "Environment.h"
@@ -17,6 +20,7 @@
 #include "PresetFileSystemSynchronizer.h"
 #include "PresetGroup.h"
 #include "PresetManager.h"
+#include "PresetUsage.h"
 #include "QLMVParams.h"
 #include "QLMVPlatform.h"
 #include "RawEditorWindow.h"
@@ -24,6 +28,7 @@
 
 #include <QApplication>
 #include <QDebug>
+#include <QDir>
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QCheckBox>
@@ -255,6 +260,7 @@ MainWindow::MainWindow(QLMVPlatform* platform, QLMVParams* params, MainWindowOpt
 
     loadPresets();
     restoreUiState();
+    startUsageTracking();
     selectInitialView();
     m_ui->presetWidget->loadFavorites();
     m_ui->looksViewWidget->loadFavorites();
@@ -292,8 +298,10 @@ void MainWindow::openStartFiles()
             unsupportedFilesDialog(tr("One or more files are in unsupported format"));
         }
     }
-    if (!supported.isEmpty())
+    if (!supported.isEmpty()) {
+        appNumEventTriggered("import", "image_opened", supported.size());
         m_fileManager->setFiles(supported);
+    }
     m_ui->actionSync->setEnabled(!supported.isEmpty());
     m_ui->actionSyncAll->setEnabled(!supported.isEmpty());
     m_ui->syncButton->setEnabled(!supported.isEmpty());
@@ -374,6 +382,10 @@ MainWindow::~MainWindow()
     delete m_copiedParams;
     m_globalOpsManager->removeOperation(m_applyPresetOp.get());
     m_globalOpsManager->deleteLater();
+    if (m_ATApp) {
+        m_ATApp->Stop();
+        m_ATConfig->WriteJsonFile(m_ATApp.get(), true);  // a failed write keeps the events for the next run
+    }
     QSettings settings;
     settings.setValue(QStringLiteral("WindowGemetry"), saveGeometry());
     settings.setValue(QStringLiteral("WindowState"), saveState(0));
@@ -383,6 +395,53 @@ MainWindow::~MainWindow()
     delete m_imageLoader;
     delete m_presetSynchronizer;
     delete m_presetManager;
+}
+
+void MainWindow::startUsageTracking()
+{
+    // One folder for the event files whatever its case: the environment's usage-event folder.
+    const QString eventFolder = Environment::appTrackLocation();
+    const QString dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QDir().mkpath(eventFolder);
+    QDir().mkpath(dataFolder);
+    QString name = QCoreApplication::applicationName();
+    if (Environment::getLMVProductID() == QLatin1String("Lumivant Omnis v3")) {
+        name = QStringLiteral("Lumivant Omnis");
+        if (m_bIsPhotoshopPlugin)
+            name += QStringLiteral(" PS");
+        else if (!m_options->hasMenu)
+            name += QStringLiteral(" LR");
+    }
+    m_ATConfig = std::make_unique<ATConfig>(std::string(), QFile::encodeName(eventFolder).toStdString(),
+                                            name.toStdString(),
+                                            QCoreApplication::applicationVersion().toStdString(), "v3");
+    m_ATApp = std::make_unique<ATApp>(QFile::encodeName(dataFolder + QStringLiteral("/metrics.db")).toStdString());
+    m_ATApp->Start();
+    if (m_bIsPhotoshopPlugin)
+        appNumEventTriggered("import", "image_opened", 1);
+}
+
+void MainWindow::appEventTriggered(std::string category, std::string name)
+{
+    if (m_ATApp)
+        m_ATApp->EventTrack(category, name);
+}
+
+void MainWindow::appNumEventTriggered(std::string category, std::string name, double value)
+{
+    if (m_ATApp)
+        m_ATApp->EventTrackNum(category, name, value);
+}
+
+void MainWindow::appTxtEventTriggered(std::string category, std::string name, std::string text)
+{
+    if (m_ATApp)
+        m_ATApp->EventTrackTxt(category, name, text);
+}
+
+void MainWindow::appTxtEventTriggeredImageSaved(QSharedPointer<Preset> preset, bool cropOn)
+{
+    appTxtEventTriggered("export", "image_saved", getEventStringForParams(preset, cropOn));
 }
 
 void MainWindow::loadLooks()
@@ -424,6 +483,15 @@ void MainWindow::loadPresets()
     connect(m_presetManager, &PresetManager::presetRemoved, this, [this](QSharedPointer<Preset> preset) {
         if (m_latestPersistantPreset == preset)
             m_latestPersistantPreset.reset();
+    });
+    PresetWidget* browser = m_ui->presetWidget;
+    connect(browser, &PresetWidget::appEventGenerated, this,
+            [this](QByteArray category, QByteArray name) { appEventTriggered(category.toStdString(), name.toStdString()); });
+    connect(browser, &PresetWidget::appNumEventGenerated, this, [this](QByteArray category, QByteArray name, double value) {
+        appNumEventTriggered(category.toStdString(), name.toStdString(), value);
+    });
+    connect(browser, &PresetWidget::appTxtEventGenerated, this, [this](QByteArray category, QByteArray name, QByteArray text) {
+        appTxtEventTriggered(category.toStdString(), name.toStdString(), text.toStdString());
     });
 }
 
@@ -725,6 +793,7 @@ void MainWindow::addFiles(QStringList fileList, bool bLoadAdded)
         unsupportedFilesDialog(QString());
     if (supported.isEmpty())
         return;
+    appNumEventTriggered("import", "image_opened", supported.size());
     m_fileManager->addFiles(supported, bLoadAdded, m_jobConfiguration.bCalcAverageBG);
     handleRawFiles(fileList);
 }
@@ -790,6 +859,7 @@ void MainWindow::openRawEditor(QList<QSharedPointer<LmvImage>> images, QSharedPo
 {
     if (images.isEmpty())
         return;
+    appNumEventTriggered("actions", "develop", images.size());
     auto* editor = new RawEditorWindow;
     editor->setImages(images, selectedImage);
     connect(editor, &RawEditorWindow::closed, this, [this, images](RawEditorCopies changes) {

@@ -21,7 +21,10 @@
 #include <QSharedPointer>
 
 #include <memory>
+#include <string>
 
+class ATApp;
+class ATConfig;
 class FloatingWidget;
 class QAction;
 class QMessageBox;
@@ -86,6 +89,11 @@ public slots:
     void changeExposure(SharedLmvImage image, int newExposure, bool abs = false);
     void setCurrentParams(QLMVParams* params);
     void on_histogramClippingChanged(bool whites, bool blacks);
+    // Usage events, recorded in the session's metrics store.
+    void appEventTriggered(std::string category, std::string name);
+    void appNumEventTriggered(std::string category, std::string name, double value);
+    void appTxtEventTriggered(std::string category, std::string name, std::string text);
+    void appTxtEventTriggeredImageSaved(QSharedPointer<Preset> preset, bool cropOn);
 
 private slots:
     void on_actionOpen_triggered();
@@ -136,6 +144,7 @@ private:
     void updateRawWidget();
     void applyCropSettings(const CropSettings& settings);
     void publishPresets();
+    void startUsageTracking();
 
 protected:
     OpenFileManager* m_fileManager;
@@ -143,6 +152,8 @@ protected:
 
 private:
     Ui_MainWindow* m_ui;
+    std::unique_ptr<ATConfig> m_ATConfig;
+    std::unique_ptr<ATApp> m_ATApp;
     PresetManager* m_presetManager;
     double m_devicePixelRatio = 1.0;
     bool m_bIsPhotoshopPlugin = false;

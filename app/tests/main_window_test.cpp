@@ -16,6 +16,9 @@
 #include <QTemporaryDir>
 
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMessageBox>
 #include <QSettings>
 #include <QSignalSpy>
@@ -492,6 +495,68 @@ TEST_F(MainWindowFixture, ClosingDuringALoadStillShowsTheNextPage)
     EXPECT_EQ(w.currentImage(), w.fileManager()->currentImage());
 }
 
+}  // namespace
+
+namespace {
+// The one event file a window's session leaves in the usage-event folder, taken out of it.
+QJsonObject takeEventFile()
+{
+    QDir folder(Environment::appTrackLocation());
+    const QStringList names = folder.entryList({"*.json"}, QDir::Files);
+    if (names.size() != 1)
+        return QJsonObject{{"files", names.size()}};
+    QFile f(folder.filePath(names.first()));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QJsonObject doc = QJsonDocument::fromJson(f.readAll()).object();
+    f.remove();
+    return doc;
+}
+
+QStringList eventNames(const QJsonObject& doc)
+{
+    QStringList names;
+    for (const QJsonValue& e : doc.value("Events").toArray())
+        names << e["category"].toString() + "/" + e["name"].toString() +
+                     (e.toObject().contains("value") ? "=" + QString::number(e["value"].toDouble()) : QString());
+    return names;
+}
+
+TEST_F(MainWindowFixture, ASessionsUsageEventsGoToOneEventFileAtTeardown)
+{
+    const QByteArray product = Environment::productId() ? QByteArray(Environment::productId()) : QByteArray();
+    Environment::setProductId("Lumivant Omnis v3");
+    QDir(Environment::appTrackLocation()).removeRecursively();
+    struct Case {
+        bool plugIn;
+        bool menu;
+        QStringList files;
+        const char* appName;
+        QStringList events;  // between the session's start and stop
+    };
+    const Case cases[] = {
+        {false, true, {photo("rocket.jpg"), photo("coffee.png")}, "Lumivant Omnis",
+         {"import/image_opened=2", "presets/buy"}},
+        {false, false, {}, "Lumivant Omnis LR", {"presets/buy"}},
+        {true, false, {}, "Lumivant Omnis PS", {"import/image_opened=1", "presets/buy"}},
+    };
+    for (const Case& c : cases) {
+        {
+            MainWindowOptions* o = c.plugIn ? new MainWindowOptions : standaloneOptions(c.files);
+            o->hasMenu = c.menu;
+            MainWindow w(nullptr, nullptr, o);
+            emit w.form()->presetWidget->appEventGenerated("presets", "buy");
+            if (!c.files.isEmpty())
+                ASSERT_TRUE(settled(w));
+        }
+        const QJsonObject doc = takeEventFile();
+        EXPECT_EQ(doc["SysInfo"]["AppName"].toString(), c.appName);
+        EXPECT_EQ(doc["SysInfo"]["AppBuild"].toString(), "v3");
+        EXPECT_EQ(eventNames(doc), QStringList{"session/session_start"} + c.events + QStringList{"session/session_stop"})
+            << c.appName;
+    }
+    Environment::setProductId(product.isNull() ? nullptr : product.constData());
+}
 }  // namespace
 
 namespace {
