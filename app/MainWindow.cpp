@@ -31,6 +31,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFutureWatcher>
+#include <QGraphicsPixmapItem>
+#include <QGraphicsScene>
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -122,6 +124,7 @@ MainWindow::MainWindow(QLMVPlatform* platform, QLMVParams* params, MainWindowOpt
     m_globalOpsManager->addOperation(m_applyPresetOp.get());
     m_ui->cropWidget->setGlobalOpsManager(m_globalOpsManager);
     m_ui->graduatedFilterWidget->setGlobalOpsManager(m_globalOpsManager);
+    updateQuickCorrectButtonVisibility();
     m_jobConfiguration.bCalcAverageBG = false;
 
     // The undo group holds the stacks of all open images.
@@ -162,12 +165,7 @@ MainWindow::MainWindow(QLMVPlatform* platform, QLMVParams* params, MainWindowOpt
     });
     connect(m_ui->histogram, &HistogramWidget::changed, this, &MainWindow::on_histogramClippingChanged);
 
-    // The standard layout: the second row of view buttons is for the extended build only.
-    for (QWidget* w : std::initializer_list<QWidget*>{m_ui->zoomLockButton, m_ui->zoomToFillButton,
-                                                      m_ui->clippingWarningButton, m_ui->toggleQuickCorrectButton})
-        w->hide();
-    m_ui->menuView->removeAction(m_ui->actionSixUpView);
-    m_ui->menuFile->removeAction(m_ui->actionSaveAndClose);
+    removeExtendedViewControls();
     m_ui->closeAndSaveButton->hide();
     connect(m_fileManager, &OpenFileManager::currentFileWillChange, m_ui->cropWidget, &CropWidget::imageWillChange);
 
@@ -182,9 +180,13 @@ MainWindow::MainWindow(QLMVPlatform* platform, QLMVParams* params, MainWindowOpt
         menuBar()->clear();
         menuBar()->hide();
     }
-    setHomeScreenVisibility(true);
-    connect(m_fileManager, &OpenFileManager::openImagesChanged, this,
-            [this](QList<SharedLmvImage> images) { setHomeScreenVisibility(images.isEmpty()); });
+    setupHomeScreen();
+    setHomeScreenVisibility(m_fileManager->images().isEmpty(), m_options->hasMenu, false);
+    m_ui->homeScreen->installEventFilter(this);
+    m_ui->homeScreen->viewport()->installEventFilter(this);
+    connect(m_fileManager, &OpenFileManager::openImagesChanged, this, [this](QList<SharedLmvImage> images) {
+        setHomeScreenVisibility(images.isEmpty(), m_options->hasMenu, false);
+    });
 
     if (!m_options->hasPartnerHelpButton) {
         m_options->hasExportToAPI = true;
@@ -253,6 +255,7 @@ MainWindow::MainWindow(QLMVPlatform* platform, QLMVParams* params, MainWindowOpt
 
     loadLooks();
     wireViews();
+    wireChrome();
     wireEdits();
     setUpShortCuts();
     connect(m_ui->leftToolBarToggle, &QToolButton::clicked, this, &MainWindow::on_leftToolBarToggled);
@@ -280,6 +283,7 @@ MainWindow::MainWindow(QLMVPlatform* platform, QLMVParams* params, MainWindowOpt
         m_ui->faceSelectionWidget->hideFD();
         m_ui->actionShow_Face_Detection->setVisible(false);
     }
+    installSpaceBarFilter();
     connect(m_ui->savePresetMainButton, &QPushButton::clicked, m_ui->presetWidget, &PresetWidget::exportPreset);
     if (!m_options->isBundledWithHWL)
         m_ui->hwlButtonMainwindow->hide();
@@ -377,6 +381,8 @@ MainWindow::~MainWindow()
     m_ui->presetWidget->saveFavorites();
     m_ui->looksViewWidget->saveFavorites();
     disconnectCurrentImage();
+    if (m_homescreenItemDrop && !m_homescreenItemDrop->scene())
+        delete m_homescreenItemDrop;  // taken off the home screen, so ours
     delete m_ui;
     m_ui = nullptr;
     delete m_copiedParams;
@@ -539,6 +545,8 @@ void MainWindow::wireFileControls()
     connect(m_ui->actionSync, &QAction::triggered, m_fileManager, &OpenFileManager::synchronizeCurrentPresetForward);
     connect(m_ui->syncAllButton, &QPushButton::clicked, m_fileManager, &OpenFileManager::synchronizeCurrentPresetToAll);
     connect(m_ui->actionSyncAll, &QAction::triggered, m_fileManager, &OpenFileManager::synchronizeCurrentPresetToAll);
+    connect(m_ui->jobPostprocessingWidget, &JobPostprocessingWidget::jobPostprocessingAction,
+            [this](JobPostprocessingWidget::JobPostrpocessAction action) { onJobPostprocessingAction(action); });
     auto syncState = [this]() {
         const int n = m_fileManager->images().size();
         const int i = m_fileManager->currentFileIndex();
@@ -574,11 +582,14 @@ void MainWindow::wireViews()
     PageGridView* grid = m_ui->pageGridView;
     connect(grid, &PageGridView::requestCurrentImageChange, m_fileManager,
             [this](int index, SharedLmvImage) { m_fileManager->selectFileByIndexOnCurrentPage(index); });
+    if (ImageArea* area = activeImageArea()) {
+        m_ui->navigator->setImageArea(area, false);
+        m_ui->graduatedFilterWidget->activeImageAreaChanged(0, area);
+        connect(area, &ImageArea::zoomChanged, this, &MainWindow::on_activeImageArea_zoomChanged, Qt::UniqueConnection);
+    }
+    connect(grid, &PageGridView::activeImageAreaChanged, this, &MainWindow::activeImageAreaChanged);
     connect(grid, &PageGridView::activeImageAreaChanged, m_ui->graduatedFilterWidget,
-            [this](int index, ImageArea* area, ImageArea*) {
-                m_ui->graduatedFilterWidget->activeImageAreaChanged(index, area);
-                m_ui->navigator->setImageArea(area, true);
-            });
+            [this](int index, ImageArea* area, ImageArea*) { m_ui->graduatedFilterWidget->activeImageAreaChanged(index, area); });
     connect(m_ui->zoomSlider, &QSlider::valueChanged, [this](int value) {
         if (ImageArea* area = activeImageArea())
             area->setZoom(float(value / (m_devicePixelRatio * 100.0)), QPoint());
@@ -717,20 +728,6 @@ void MainWindow::selectInitialView()
     }
 }
 
-void MainWindow::on_histogramClippingChanged(bool whites, bool blacks)
-{
-    QSettings settings;
-    settings.setValue(QStringLiteral("ShowWhitesClipping"), whites);
-    settings.setValue(QStringLiteral("ShowBlacksClipping"), blacks);
-    for (ImageArea* area : m_ui->pageGridView->imageAreas())
-        area->setWhitesBlacksClipping(whites, blacks);
-}
-
-void MainWindow::on_toggleQuickCorrectButton_toggled(bool checked)
-{
-    QSettings().setValue(QStringLiteral("ShowAllQuickCorrect"), checked);
-}
-
 ImageArea* MainWindow::activeImageArea() const
 {
     PageItemWidget* cell = m_ui->pageGridView->activeCell();
@@ -744,12 +741,6 @@ void MainWindow::applyCurrentZoomMode()
         m_ui->pageGridView->setZoomMode(AbstractImageArea::Fill);
     else if (area)
         m_ui->pageGridView->setZoomMode(area->zoomMode());
-}
-
-void MainWindow::setHomeScreenVisibility(bool visible)
-{
-    m_ui->homeScreen->setVisible(visible);
-    m_ui->pageGridView->setVisible(!visible);
 }
 
 // Opening

@@ -29,6 +29,8 @@ class FloatingWidget;
 class QAction;
 class QMessageBox;
 class ImageArea;
+class QGraphicsPixmapItem;
+class WaitingSpinnerWidget;
 class ImageLoader;
 class OpenFileManager;
 class PresetFileSystemSynchronizer;
@@ -89,6 +91,11 @@ public slots:
     void changeExposure(SharedLmvImage image, int newExposure, bool abs = false);
     void setCurrentParams(QLMVParams* params);
     void on_histogramClippingChanged(bool whites, bool blacks);
+    void activeImageAreaChanged(int index, ImageArea* current, ImageArea* previous);
+    void on_activeImageArea_zoomChanged(float zoom);
+    void on_applyProgress(int done, int total);
+    void initLongProgressIndication();
+    void onExportToAPI(QWidget* parent);
     // Usage events, recorded in the session's metrics store.
     void appEventTriggered(std::string category, std::string name);
     void appNumEventTriggered(std::string category, std::string name, double value);
@@ -129,7 +136,16 @@ private:
     void selectInitialView();
     void applyCurrentZoomMode();
     ImageArea* activeImageArea() const;
-    void setHomeScreenVisibility(bool visible);
+    void setupHomeScreen();
+    void setHomeScreenVisibility(bool visible, bool showDrop, bool showLoader);
+    void updateQuickCorrectButtonVisibility();
+    void removeExtendedViewControls();
+    void positionFloatingStrengthWidget();
+    void toggleZoomControls(bool enabled);
+    void onCropModeChange(bool enabled, bool userTriggered);
+    void onJobPostprocessingAction(int action);
+    void wireChrome();
+    void installSpaceBarFilter();
     void updateMenuItemsEnabled(bool enabled);
     void pageSettled(const QList<SharedLmvImage>& page);
     void startThumbnailsProcessing();
@@ -147,6 +163,9 @@ private:
     void startUsageTracking();
 
 protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
     OpenFileManager* m_fileManager;
     std::unique_ptr<MainWindowOptions> m_options;
 
@@ -165,6 +184,9 @@ private:
     QLMVParams* m_copiedParams = nullptr;
     FloatingWidget* m_floatingStrenghtWidget;
     JobConfiguration m_jobConfiguration;
+    WaitingSpinnerWidget* m_fileLoadingSpinner = nullptr;
+    QGraphicsPixmapItem* m_homescreenItemDrop = nullptr;
+    QPointer<QObject> m_longProgressGuard;
     QUndoGroup* m_undoGroup;
     GlobalOperationsManager* m_globalOpsManager;
     std::unique_ptr<GlobalOperationsManager::GlobalOperation> m_applyPresetOp;

@@ -4,7 +4,14 @@
 #include "MainWindow.h"
 #include "MainWindowForm.h"
 
+#include "AppStateManager.h"
+#include "FloatingWidget.h"
+#include "ImageArea.h"
 #include "ImageLoader.h"
+#include "JobPostprocessingWidget.h"
+#include "PageItemWidget.h"
+#include "SingleImageArea.h"
+#include "waitingspinnerwidget.h"
 #include "LoaderTestHelpers.h"
 #include "OpenFileManager.h"
 #include "PresetGroup.h"
@@ -16,6 +23,9 @@
 #include <QTemporaryDir>
 
 #include <QDir>
+#include <QGraphicsPixmapItem>
+#include <QGraphicsScene>
+#include <QGraphicsView>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -255,6 +265,17 @@ TEST_F(MainWindowFixture, SixUpPageWithMultipleMotifs)
     spin(800);
     capture(w, QStringLiteral("main-6up.png"));
     QSettings().remove("ViewMode");
+
+    w.on_histogramClippingChanged(true, false);  // every item of the page shows it
+    for (ImageArea* area : w.form()->pageGridView->imageAreas()) {
+        auto* view = qobject_cast<SingleImageArea*>(area->imageArea());
+        ASSERT_NE(view, nullptr);
+        EXPECT_TRUE(view->showsWhitesClipping());
+        EXPECT_FALSE(view->showsBlacksClipping());
+    }
+    EXPECT_EQ(w.form()->pageGridView->imageAreas().size(), 6);
+    EXPECT_TRUE(QSettings().value("ShowWhitesClipping").toBool());
+    EXPECT_FALSE(QSettings().value("ShowBlacksClipping").toBool());
 }
 
 TEST_F(MainWindowFixture, EditsAreUndoableChanges)
@@ -556,6 +577,189 @@ TEST_F(MainWindowFixture, ASessionsUsageEventsGoToOneEventFileAtTeardown)
             << c.appName;
     }
     Environment::setProductId(product.isNull() ? nullptr : product.constData());
+}
+}  // namespace
+
+namespace {
+TEST_F(MainWindowFixture, HiddenRightToolBarLeavesTheFloatingStrengthAtTheRightEdge)
+{
+    QSettings().setValue("rightToolBar", true);
+    MainWindow w(nullptr, nullptr, standaloneOptions({}));
+    w.showNormal();
+    w.resize(1200, 800);
+    auto* floating = w.findChild<FloatingWidget*>();
+    ASSERT_NE(floating, nullptr);
+    EXPECT_FALSE(floating->isVisible());
+    w.form()->rightToolBarToggle->click();  // hide
+    EXPECT_FALSE(w.form()->right_toolbar->isVisible());
+    ASSERT_TRUE(floating->isVisible());
+    EXPECT_EQ(floating->pos(), QPoint(w.width() - floating->width(), w.form()->top_toolbar->height()));
+    w.resize(1000, 700);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(floating->pos(), QPoint(w.width() - floating->width(), w.form()->top_toolbar->height()));
+    EXPECT_FALSE(QSettings().value("rightToolBar").toBool());
+
+    // A new window starts as the last one was left.
+    MainWindow next(nullptr, nullptr, standaloneOptions({}));
+    next.show();
+    EXPECT_FALSE(next.form()->right_toolbar->isVisible());
+    EXPECT_FALSE(next.form()->rightToolBarToggle->isChecked());
+    EXPECT_TRUE(next.findChild<FloatingWidget*>()->isVisible());
+    next.form()->rightToolBarToggle->click();
+    EXPECT_TRUE(next.form()->right_toolbar->isVisible());
+    EXPECT_FALSE(next.findChild<FloatingWidget*>()->isVisible());
+}
+
+TEST_F(MainWindowFixture, ZoomReadOutFollowsOnlyTheNewestActiveArea)
+{
+    MainWindow w(nullptr, nullptr, standaloneOptions({}));
+    Ui_MainWindow* ui = w.form();
+    struct Case {
+        float zoom;
+        const char* text;
+        int slider;
+    };
+    for (const Case& c : {Case{0.5f, "50%", 50}, Case{0.01f, "1%", 5}, Case{1.234f, "123%", 123},
+                          Case{4.0f, "400%", 300}}) {
+        QSignalSpy moved(ui->zoomSlider, &QSlider::valueChanged);
+        w.on_activeImageArea_zoomChanged(c.zoom);
+        EXPECT_EQ(ui->zoomLabel->text(), c.text);
+        EXPECT_EQ(ui->zoomIcon->text(), c.text);
+        EXPECT_EQ(ui->zoomSlider->value(), c.slider);
+        EXPECT_TRUE(moved.isEmpty());  // the slider's own handler does not zoom back
+    }
+    ImageArea first, second, third;
+    const QList<ImageArea*> areas = {&first, &second, &third};
+    w.activeImageAreaChanged(1, areas[1], areas[0]);
+    w.activeImageAreaChanged(2, areas[2], areas[1]);
+    emit areas[0]->zoomChanged(0.25f);
+    emit areas[1]->zoomChanged(0.3f);
+    EXPECT_NE(ui->zoomLabel->text(), "25%");
+    EXPECT_NE(ui->zoomLabel->text(), "30%");
+    emit areas[2]->zoomChanged(0.7f);
+    EXPECT_EQ(ui->zoomLabel->text(), "70%");
+}
+
+TEST_F(MainWindowFixture, HomeScreenOpensOnAPressUnlessItIsLoading)
+{
+    for (bool menu : {true, false}) {
+        auto* o = standaloneOptions({});
+        o->hasMenu = menu;
+        MainWindow w(nullptr, nullptr, o);
+        w.showNormal();
+        w.resize(1200, 800);
+        QGraphicsView* home = w.form()->homeScreen;
+        ASSERT_TRUE(home->isVisible());
+        EXPECT_FALSE(w.form()->pageGridView->isVisible());
+        // The drop picture only with the menu, and there is one for the language.
+        const QList<QGraphicsItem*> items = home->scene()->items();
+        ASSERT_EQ(items.size(), menu ? 1 : 0);
+        if (menu)
+            EXPECT_FALSE(static_cast<QGraphicsPixmapItem*>(items.first())->pixmap().isNull());
+    }
+    MainWindow w(nullptr, nullptr, standaloneOptions({}));
+    w.showNormal();
+    w.resize(1200, 800);
+    QWidget* viewport = w.form()->homeScreen->viewport();
+    auto* spinner = w.findChild<WaitingSpinnerWidget*>();
+    ASSERT_NE(spinner, nullptr);
+    spinner->start();
+    QString shown;
+    auto noteDialog = [&shown](QDialog* d) {
+        shown = d->metaObject()->className();
+        d->reject();
+    };
+    presetview::answerNextDialog(noteDialog);  // answers the first dialog that comes up
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, viewport->rect().center());
+    spin(100);
+    EXPECT_TRUE(shown.isEmpty());
+    spinner->stop();
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, viewport->rect().center());
+    EXPECT_EQ(shown, "QFileDialog");
+}
+
+TEST_F(MainWindowFixture, SpaceBarShowsTheOriginalWhileHeld)
+{
+    MainWindow w(nullptr, nullptr, standaloneOptions({photo("rocket.jpg")}));
+    w.showNormal();
+    ASSERT_TRUE(settled(w));
+    ImageArea* area = w.form()->pageGridView->activeCell()->area();
+    ASSERT_EQ(area->displayMode(), AbstractImageArea::PreviewSlider);
+    QTest::keyPress(w.form()->pageGridView, Qt::Key_Space);
+    EXPECT_EQ(area->displayMode(), AbstractImageArea::OriginalImageOnly);
+    QTest::keyRelease(w.form()->pageGridView, Qt::Key_Space);
+    EXPECT_EQ(area->displayMode(), AbstractImageArea::PreviewSlider);
+}
+
+TEST_F(MainWindowFixture, FaceDetectionMenuAndStateAgree)
+{
+    MainWindow w(nullptr, nullptr, standaloneOptions({}));
+    QAction* action = w.form()->actionShow_Face_Detection;
+    action->trigger();
+    EXPECT_EQ(AppStateManager::instance()->faceDetectionOn(), action->isChecked());
+    AppStateManager::instance()->setFaceDetectionOn(!action->isChecked());
+    EXPECT_EQ(AppStateManager::instance()->faceDetectionOn(), action->isChecked());
+}
+
+TEST_F(MainWindowFixture, CropModeLocksTheViewAndReturnsToTheGrid)
+{
+    auto* o = standaloneOptions({});
+    o->supportsMultipleMotifsOnScreen = true;
+    MainWindow w(nullptr, nullptr, o);
+    Ui_MainWindow* ui = w.form();
+    ui->nUpViewButton->click();
+    ASSERT_EQ(w.fileManager()->pageSize(), 6);
+    emit ui->cropWidget->requestCropModeChange(true, true);
+    EXPECT_TRUE(ui->singleViewButton->isChecked());
+    EXPECT_EQ(w.fileManager()->pageSize(), 1);
+    EXPECT_FALSE(ui->zoomSlider->isEnabled());
+    EXPECT_FALSE(ui->actionDualView->isEnabled());
+    EXPECT_FALSE(w.findChild<QAction*>("zoomInAction")->isEnabled());
+    emit ui->cropWidget->requestCropModeChange(false, true);
+    EXPECT_TRUE(ui->nUpViewButton->isChecked());
+    EXPECT_EQ(w.fileManager()->pageSize(), 6);
+    EXPECT_TRUE(ui->zoomSlider->isEnabled());
+    EXPECT_TRUE(w.findChild<QAction*>("zoomInAction")->isEnabled());
+
+    // Entered by the program: leaving keeps the view it is in.
+    emit ui->cropWidget->requestCropModeChange(true, false);
+    emit ui->cropWidget->requestCropModeChange(false, false);
+    EXPECT_EQ(w.fileManager()->pageSize(), 1);
+}
+
+TEST_F(MainWindowFixture, BackgroundSyncProgressCountsDownThePendingImages)
+{
+    MainWindow w(nullptr, nullptr, standaloneOptions({}));
+    QStringList files;
+    for (int i = 0; i < 10; ++i)
+        files << QStringLiteral("/nonexistent/%1.jpg").arg(i);
+    w.fileManager()->addFiles(files, false, false);
+    ASSERT_EQ(w.fileManager()->images().size(), 10);
+    QLabel* label = w.form()->progressLabel;
+    w.initLongProgressIndication();
+    EXPECT_EQ(label->text(), "Syncing: 0%");
+    struct Step {
+        int pending;
+        const char* text;
+    };
+    // 1 is not below a tenth of 10, so the display goes on; 0 ends it for good.
+    for (const Step& s : {Step{9, "Syncing: 10%"}, Step{1, "Syncing: 90%"}, Step{0, ""}, Step{5, "saved"}}) {
+        emit w.imageLoader()->lowResApplicationCountChanged(s.pending);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(label->text(), s.text) << s.pending;
+        if (s.pending == 0)
+            label->setText("saved");  // anything later must not be overwritten by the ended display
+    }
+}
+
+TEST_F(MainWindowFixture, BackgroundActionsWithNothingToSyncChangeNothing)
+{
+    MainWindow w(nullptr, nullptr, standaloneOptions({photo("rocket.jpg")}));
+    ASSERT_TRUE(settled(w));
+    const int undo = w.currentImage()->undoStack()->count();
+    emit w.form()->jobPostprocessingWidget->jobPostprocessingAction(JobPostprocessingWidget::syncAllToAverage);
+    EXPECT_TRUE(w.form()->progressLabel->text().isEmpty());  // one measured image: no average
+    EXPECT_EQ(w.currentImage()->undoStack()->count(), undo);
 }
 }  // namespace
 
