@@ -98,7 +98,9 @@ void MainWindow::restoreToolBarToggleStates()
 
 void MainWindow::positionFloatingStrengthWidget()
 {
-    m_floatingStrenghtWidget->move(width() - m_floatingStrenghtWidget->width(), m_ui->top_toolbar->height());
+    // Directly below the top tool bar, which itself sits below the menu bar when there is one.
+    const int below = m_ui->top_toolbar->mapTo(this, QPoint(0, m_ui->top_toolbar->height())).y();
+    m_floatingStrenghtWidget->move(width() - m_floatingStrenghtWidget->width(), below);
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event)

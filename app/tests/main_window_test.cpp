@@ -584,20 +584,26 @@ namespace {
 TEST_F(MainWindowFixture, HiddenRightToolBarLeavesTheFloatingStrengthAtTheRightEdge)
 {
     QSettings().setValue("rightToolBar", true);
-    MainWindow w(nullptr, nullptr, standaloneOptions({}));
+    MainWindow w(nullptr, nullptr, standaloneOptions({photo("chelsea.png")}));
     w.showNormal();
     w.resize(1200, 800);
+    ASSERT_TRUE(settled(w));
     auto* floating = w.findChild<FloatingWidget*>();
     ASSERT_NE(floating, nullptr);
     EXPECT_FALSE(floating->isVisible());
     w.form()->rightToolBarToggle->click();  // hide
     EXPECT_FALSE(w.form()->right_toolbar->isVisible());
     ASSERT_TRUE(floating->isVisible());
-    EXPECT_EQ(floating->pos(), QPoint(w.width() - floating->width(), w.form()->top_toolbar->height()));
+    QWidget* top = w.form()->top_toolbar;
+    const int below = top->mapTo(&w, QPoint(0, top->height())).y();
+    EXPECT_GE(below, top->height());
+    EXPECT_EQ(floating->pos(), QPoint(w.width() - floating->width(), below));
     w.resize(1000, 700);
     QCoreApplication::processEvents();
-    EXPECT_EQ(floating->pos(), QPoint(w.width() - floating->width(), w.form()->top_toolbar->height()));
+    EXPECT_EQ(floating->pos(), QPoint(w.width() - floating->width(), below));
     EXPECT_FALSE(QSettings().value("rightToolBar").toBool());
+    spin(500);
+    capture(w, QStringLiteral("main-floating-strength.png"));
 
     // A new window starts as the last one was left.
     MainWindow next(nullptr, nullptr, standaloneOptions({}));
@@ -660,6 +666,8 @@ TEST_F(MainWindowFixture, HomeScreenOpensOnAPressUnlessItIsLoading)
     MainWindow w(nullptr, nullptr, standaloneOptions({}));
     w.showNormal();
     w.resize(1200, 800);
+    spin(300);
+    capture(w, QStringLiteral("main-home-screen.png"));
     QWidget* viewport = w.form()->homeScreen->viewport();
     auto* spinner = w.findChild<WaitingSpinnerWidget*>();
     ASSERT_NE(spinner, nullptr);
