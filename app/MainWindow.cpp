@@ -272,8 +272,8 @@ MainWindow::MainWindow(QLMVPlatform* platform, QLMVParams* params, MainWindowOpt
     if (m_bCanShow) {
         if (m_bIsPhotoshopPlugin)
             openHostImage();
-        else if (!m_options->fileList.isEmpty() && !m_options->hasJobs)
-            openStartFiles();
+        else
+            openFirstContent();
     }
 
     m_ui->aboutButton->setText(tr("About v:") + QCoreApplication::applicationVersion());
@@ -289,7 +289,26 @@ MainWindow::MainWindow(QLMVPlatform* platform, QLMVParams* params, MainWindowOpt
         m_ui->hwlButtonMainwindow->hide();
 }
 
-void MainWindow::openStartFiles()
+void MainWindow::openFirstContent()
+{
+    QStringList supported;
+    if (m_options->hasJobs) {
+        // A file list is opened by the shell once its event loop runs.
+        if (m_options->fileList.isEmpty() && !m_options->jobConfiguration.presetName.isEmpty()) {
+            configureJob(m_options->jobConfiguration);
+            supported = m_fileManager->files();
+        }
+    } else if (!m_options->fileList.isEmpty()) {
+        supported = openStartFiles();
+    }
+    m_ui->actionSync->setEnabled(!supported.isEmpty());
+    m_ui->actionSyncAll->setEnabled(!supported.isEmpty());
+    m_ui->syncButton->setEnabled(!supported.isEmpty());
+    m_ui->syncAllButton->setEnabled(!supported.isEmpty());
+    updateMenuItemsEnabled(!supported.isEmpty());
+}
+
+QStringList MainWindow::openStartFiles()
 {
     const QStringList supported = OpenFileManager::supportedFileList(m_options->fileList);
     if (supported.size() < m_options->fileList.size()) {
@@ -306,11 +325,7 @@ void MainWindow::openStartFiles()
         appNumEventTriggered("import", "image_opened", supported.size());
         m_fileManager->setFiles(supported);
     }
-    m_ui->actionSync->setEnabled(!supported.isEmpty());
-    m_ui->actionSyncAll->setEnabled(!supported.isEmpty());
-    m_ui->syncButton->setEnabled(!supported.isEmpty());
-    m_ui->syncAllButton->setEnabled(!supported.isEmpty());
-    updateMenuItemsEnabled(!supported.isEmpty());
+    return supported;
 }
 
 void MainWindow::startCompanionCheck()
@@ -747,9 +762,10 @@ void MainWindow::applyCurrentZoomMode()
 
 void MainWindow::on_actionOpen_triggered()
 {
-    if (!m_options->hasJobs)
+    if (m_options->hasJobs)
+        openJobFolderDialog();
+    else
         openFilesDialog();
-    // Job folders come with the job operations.
 }
 
 void MainWindow::openFilesDialog()

@@ -5,6 +5,7 @@
 
 #include "GlobalOperationsManager.h"
 #include "JobConfiguration.h"
+#include "JobDialog.h"
 #include "LmvImage.h"
 #include "MainWindowOptions.h"
 #include "QuickCorrectAction.h"
@@ -68,6 +69,16 @@ public:
     // The seven actions of a quick-correction target, in the order of performQuickCorrect.
     QList<QAction*> quickCorrectActions(QuickCorrectAction target) const;
 
+    // Job mode.
+    void handleJobOpening(QStringList fileNames);
+    void configureJob(QString sourceFolder);
+    void configureJob(QStringList sourceFiles);
+    void configureJob(JobConfiguration jobFromManifest);
+    bool openJobDialog(QString sourceFolder, JobDialog::OpenType openType);
+    const JobConfiguration& jobConfiguration() const { return m_jobConfiguration; }
+    // The folder of the first path, shortened until every path starts with its text.
+    static QString jobFolderOf(const QStringList& paths);
+
 signals:
     void applyActivated();
     void cancelActivated();
@@ -120,7 +131,10 @@ private:
     void changeColorChannel(ColorChannel channel, int step);
     void setColorChannel(ColorChannel channel, int value);
     void openFilesDialog();
-    void openStartFiles();
+    QStringList openStartFiles();
+    void openFirstContent();
+    void openJobFolderDialog();
+    void applyJobPreset();
     void unsupportedFilesDialog(const QString& text);
     void handleRawFiles(QStringList files);
     void openRawEditorDialog(QList<QSharedPointer<LmvImage>> images);

@@ -14,6 +14,8 @@
 #include "waitingspinnerwidget.h"
 #include "LoaderTestHelpers.h"
 #include "OpenFileManager.h"
+#include "JobConfiguration.h"
+#include "Preset.h"
 #include "PresetGroup.h"
 #include "PresetModelTestHelpers.h"
 #include "PresetManager.h"
@@ -37,6 +39,8 @@
 #include <QUndoStack>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace loadertest;
 
@@ -768,6 +772,136 @@ TEST_F(MainWindowFixture, BackgroundActionsWithNothingToSyncChangeNothing)
     emit w.form()->jobPostprocessingWidget->jobPostprocessingAction(JobPostprocessingWidget::syncAllToAverage);
     EXPECT_TRUE(w.form()->progressLabel->text().isEmpty());  // one measured image: no average
     EXPECT_EQ(w.currentImage()->undoStack()->count(), undo);
+}
+}  // namespace
+
+namespace {
+TEST(MainWindowJobFolder, ShortensTheFirstFoldersTextUntilEveryPathStartsWithIt)
+{
+    struct Case {
+        QStringList paths;
+        const char* folder;
+    };
+    for (const Case& c : {Case{{"/pics/a/1.jpg", "/pics/b/2.jpg"}, "/pics"},
+                          Case{{"/pics/ab/1.jpg", "/pics/a/2.jpg"}, "/pics"},
+                          Case{{"/pics/a/2.jpg", "/pics/ab/1.jpg"}, "/pics/a"},  // a text prefix
+                          Case{{"/pics/a/1.jpg"}, "/pics/a"},
+                          Case{{"/x/1.jpg", "/y/2.jpg"}, "/"}})
+        EXPECT_EQ(MainWindow::jobFolderOf(c.paths), c.folder) << c.paths.join(' ').toStdString();
+}
+
+struct JobFixture : MainWindowFixture {
+    // A manifest naming the first preset of the first built-in group.
+    static JobConfiguration manifest(const MainWindow& w, const QStringList& files)
+    {
+        JobConfiguration job;
+        QSharedPointer<Preset> preset = w.presetManager()->theVeryFirstPreset();
+        job.presetGroupName = preset->group->name();
+        job.presetName = preset->name();
+        job.outputMode = JobConfiguration::OutputMode::Relative;
+        job.backupMode = JobConfiguration::BackupMode::Leave;
+        job.sourceFolder = QDir(QFileInfo(files.first()).absolutePath());
+        job.sourceFiles = files;
+        return job;
+    }
+    static MainWindowOptions* jobOptions()
+    {
+        auto* o = standaloneOptions({});
+        o->hasJobs = true;
+        o->defaultPresetName.clear();
+        return o;
+    }
+};
+
+TEST_F(JobFixture, AManifestWithWhatItNamesMissingIsRefusedWithTheReason)
+{
+    MainWindow w(nullptr, nullptr, jobOptions());
+    QTemporaryDir dir;
+    struct Case {
+        std::function<void(JobConfiguration&)> change;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {[](JobConfiguration& j) { j.presetGroupName = "No Such Group"; },
+         "Preset group requested in job manifest does not exist. "},
+        {[](JobConfiguration& j) { j.presetName = "No Such Preset"; }, "Preset requested in job manifest does not exist. "},
+        {[](JobConfiguration& j) {
+             j.outputMode = JobConfiguration::OutputMode::Absolute;
+             j.outputFolder = "/nonexistent/deep/out";
+             j.backupMode = JobConfiguration::BackupMode::Absolute;
+             j.backupFolder = "/nonexistent/deep/backup";
+         },
+         "Output folder requested in job manifest is not writable. "},
+        {[&dir](JobConfiguration& j) {
+             j.outputMode = JobConfiguration::OutputMode::Absolute;
+             j.outputFolder = dir.filePath("out");  // its parent is writable
+             j.backupMode = JobConfiguration::BackupMode::Absolute;
+             j.backupFolder = "/nonexistent/deep/backup";
+         },
+         "Backup folder requested in job manifest is not writable. "},
+    };
+    for (const Case& c : cases) {
+        JobConfiguration job = manifest(w, {photo("rocket.jpg")});
+        c.change(job);
+        QString shown;
+        presetview::answerNextDialog([&shown](QDialog* d) {
+            auto* box = qobject_cast<QMessageBox*>(d);
+            shown = box ? box->text() + "|" + box->informativeText() : QString();
+            d->accept();
+        });
+        w.configureJob(job);
+        EXPECT_EQ(shown, QString("Failed to load job manifest:|") + c.reason);
+        EXPECT_TRUE(w.fileManager()->files().isEmpty());
+        EXPECT_TRUE(w.jobConfiguration().presetName.isEmpty());
+    }
+}
+
+TEST_F(JobFixture, AManifestAtStartOpensItsFilesWithItsPresetAndLaterDropsJoinTheJob)
+{
+    QTemporaryDir dir;
+    const QString trigger = dir.filePath("job.trigger");
+    QFile t(trigger);
+    ASSERT_TRUE(t.open(QIODevice::WriteOnly));
+    t.close();
+    QSharedPointer<Preset> chosen;
+    auto* o = jobOptions();
+    {
+        MainWindow probe(nullptr, nullptr, standaloneOptions({}));
+        o->jobConfiguration = manifest(probe, {photo("rocket.jpg")});
+        o->jobConfiguration.triggerFilePath = trigger;
+    }
+    MainWindow w(nullptr, nullptr, o);
+    ASSERT_EQ(w.fileManager()->files(), QStringList{photo("rocket.jpg")});
+    chosen = w.jobConfiguration().chosenPreset;
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(chosen->name(), o->jobConfiguration.presetName);
+    EXPECT_FALSE(QFile::exists(trigger));
+    EXPECT_TRUE(w.form()->syncAllButton->isEnabled());
+    ASSERT_TRUE(settled(w));
+    EXPECT_EQ(w.currentImage()->preset(), chosen);
+    EXPECT_EQ(w.currentImage()->undoStack()->count(), 0);  // not an undoable change
+
+    // A file under the job's folder joins it without the job dialog; another manifest while
+    // images are open is asked about first, and No keeps everything.
+    QString dialog;
+    presetview::answerNextDialog([&dialog](QDialog* d) {
+        auto* box = qobject_cast<QMessageBox*>(d);
+        dialog = box ? box->text() : QString(d->metaObject()->className());
+        if (box)
+            box->button(QMessageBox::No)->click();
+        else
+            d->reject();
+    });
+    w.handleJobOpening({photo("chelsea.png")});
+    EXPECT_TRUE(dialog.isEmpty());
+    ASSERT_EQ(w.fileManager()->images().size(), 2);
+    for (const SharedLmvImage& image : w.fileManager()->images())
+        EXPECT_EQ(image->preset(), chosen);
+
+    w.configureJob(manifest(w, {photo("coffee.png")}));
+    EXPECT_EQ(dialog, "Lumivant Omnis was asked to start a new job.");
+    EXPECT_EQ(w.fileManager()->images().size(), 2);
+    ASSERT_TRUE(settled(w));
 }
 }  // namespace
 
