@@ -35,6 +35,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTranslator>
 #include <QUndoGroup>
 #include <QUndoStack>
 
@@ -902,6 +903,39 @@ TEST_F(JobFixture, AManifestAtStartOpensItsFilesWithItsPresetAndLaterDropsJoinTh
     EXPECT_EQ(dialog, "Lumivant Omnis was asked to start a new job.");
     EXPECT_EQ(w.fileManager()->images().size(), 2);
     ASSERT_TRUE(settled(w));
+}
+}  // namespace
+
+namespace {
+TEST_F(MainWindowFixture, CompiledInTranslationsNameTheMenusAndActions)
+{
+    struct Case {
+        const char* locale;
+        const char* file;
+        const char* open;
+        const char* close;   // the window's own text for the cancel button
+        const char* pages;   // next-page action with six images a page
+    };
+    for (const Case& c : {Case{"de", "&Datei", "Ö&ffnen...", "Schließen", "Nächste Bilder"},
+                          Case{"fr", "&Fichier", "&Ouvrir...", "Fermer", "Images suivantes"},
+                          Case{"es", "&Archivo", "&Abrir...", "Cerrar", "Imágenes siguientes"},
+                          Case{"ru", "&Файл", "&Открыть...", "Закрыть", "Следующие снимки"},
+                          Case{"zh", "文件(&F)", "打开(&O)...", "关闭", "下一张图像"},
+                          Case{"en", "&File", "&Open...", "Close", "Next Images"}}) {
+        std::unique_ptr<QTranslator> translator(Environment::loadTranslation(QLocale(c.locale)));
+        ASSERT_TRUE(translator) << c.locale;
+        QCoreApplication::installTranslator(translator.get());
+        auto* o = standaloneOptions({});
+        o->supportsMultipleMotifsOnScreen = true;
+        MainWindow w(nullptr, nullptr, o);
+        EXPECT_EQ(w.form()->menuFile->title(), QString::fromUtf8(c.file));
+        EXPECT_EQ(w.form()->actionOpen->text(), QString::fromUtf8(c.open));
+        EXPECT_EQ(w.form()->cancelButton->text(), QString::fromUtf8(c.close));
+        w.form()->nUpViewButton->click();
+        EXPECT_EQ(w.form()->actionNextPage->text(), QString::fromUtf8(c.pages));
+        QCoreApplication::removeTranslator(translator.get());
+    }
+    QSettings().remove("ViewMode");
 }
 }  // namespace
 
