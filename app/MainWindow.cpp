@@ -821,9 +821,12 @@ void MainWindow::unsupportedFilesDialog(const QString& text)
 void MainWindow::handleRawFiles(QStringList files)
 {
     QList<SharedLmvImage> raws;
-    for (const SharedLmvImage& image : m_fileManager->rawImages())
-        if (files.contains(image->filePath()) && QLMVPlatform::isRaw(image->filePath()))
+    for (const SharedLmvImage& image : m_fileManager->rawImages()) {
+        // The raw library confirms a raw file only when it may report camera and lens too.
+        std::string camera, lens;
+        if (files.contains(image->filePath()) && QLMVPlatform::isRaw(image->filePath(), &camera, &lens))
             raws << image;
+    }
     if (raws.isEmpty() || m_options->hideToolRaw)
         return;
     openRawEditorDialog(raws);
