@@ -203,6 +203,20 @@ TEST_F(RawRouting, EditorSettingsComeBackForFullResolutionDevelopment)
     ASSERT_TRUE(settled(w));
 }
 
+TEST_F(RawRouting, ClosingTheEditorDuringItsFirstLoadLosesNothing)
+{
+    QSettings().setValue("AlwaysOpenRawEditor", 0);
+    MainWindow w(nullptr, nullptr, options());
+    w.addFiles({rawFile("astronaut.png", "IMG_5.cr2")});
+    auto* editor = qobject_cast<RawEditorWindow*>(w.rawEditor());
+    ASSERT_NE(editor, nullptr);
+    editor->close();  // its copy's decode is still running
+    EXPECT_TRUE(w.isEnabled());
+    ASSERT_TRUE(quiet(w.fileManager()->images().first()));
+    ASSERT_TRUE(settled(w));
+    QThreadPool::globalInstance()->waitForDone();
+}
+
 TEST_F(RawRouting, WithoutTheRawToolNothingIsRouted)
 {
     QSettings().setValue("AlwaysOpenRawEditor", 0);

@@ -4,6 +4,7 @@
 #include "MainWindow.h"
 #include "MainWindowForm.h"
 
+#include "ApiExport.h"
 #include "AppStateManager.h"
 #include "FloatingWidget.h"
 #include "ImageArea.h"
@@ -25,6 +26,7 @@
 #include <QTemporaryDir>
 
 #include <QDir>
+#include <QFileDialog>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
 #include <QGraphicsView>
@@ -936,6 +938,44 @@ TEST_F(MainWindowFixture, CompiledInTranslationsNameTheMenusAndActions)
         QCoreApplication::removeTranslator(translator.get());
     }
     QSettings().remove("ViewMode");
+}
+}  // namespace
+
+namespace {
+TEST_F(MainWindowFixture, ExportToApiWritesTheCurrentStackAsSourceText)
+{
+    MainWindow w(nullptr, nullptr, standaloneOptions({photo("rocket.jpg")}));
+    ASSERT_TRUE(settled(w));
+    QTemporaryDir dir;
+    struct Case {
+        bool image;
+        const char* message;
+    };
+    for (const Case& c : {Case{true, "API parameters successfully exported to:\napi.txt"},
+                          Case{false, "Failed to export API to:\napi.txt"}}) {
+        if (!c.image)
+            w.form()->actionCloseAll->trigger();
+        QString shown;
+        presetview::answerNextDialog([&](QDialog* d) {
+            auto* files = qobject_cast<QFileDialog*>(d);
+            ASSERT_NE(files, nullptr);
+            presetview::answerNextDialog([&shown](QDialog* box) {
+                shown = box->objectName() + ": " + static_cast<QMessageBox*>(box)->text();
+                box->accept();
+            });
+            files->selectFile(dir.filePath("api"));  // ".txt" is added
+            static_cast<QDialog*>(files)->accept();
+        });
+        w.form()->actionExport_To_API->trigger();
+        EXPECT_EQ(shown, QString("largeMessageBox: ") + c.message);
+        QFile written(dir.filePath("api.txt"));
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly | QIODevice::Text));
+        const QString text = QString::fromUtf8(written.readAll());
+        if (c.image)
+            EXPECT_TRUE(text.startsWith(getAPIStringV7(w.currentImage()->preset()->paramsStack(), false) + "\n"));
+        else
+            EXPECT_TRUE(text.isEmpty());  // the earlier export is replaced, not appended to
+    }
 }
 }  // namespace
 
