@@ -98,7 +98,9 @@ QFuture<void> ImageLoader::load(SharedLmvImage image)
         decoded->raw = true;
         decoded->rawGiven = *input.raw;
     }
-    const auto task = m_taskManager.startTask(image->loadPriority(), [platform, input, decoded]() -> int {
+    // The task holds the document, whose child the platform is: a document let go meanwhile (a
+    // window closed during its first load) keeps its platform until the decode has ended.
+    const auto task = m_taskManager.startTask(image->loadPriority(), [platform, input, decoded, image]() -> int {
         const int result = input.decodeInto(platform);
         if (result == 0) {
             decoded->detectedClass = platform->detectClass();

@@ -1,5 +1,8 @@
 #include "MainWindow.h"
 
+#include "ATApp.h"
+#include "ATConfig.h"
+
 #include "CategoryBroadcaster.h"
 #include "Continuation.h"
 #include "Environment.h"
@@ -17,6 +20,7 @@
 #include "PresetFileSystemSynchronizer.h"
 #include "PresetGroup.h"
 #include "PresetManager.h"
+#include "PresetUsage.h"
 #include "QLMVParams.h"
 #include "QLMVPlatform.h"
 #include "RawEditorWindow.h"
@@ -24,8 +28,11 @@
 
 #include <QApplication>
 #include <QDebug>
+#include <QDir>
 #include <QFileInfo>
 #include <QFutureWatcher>
+#include <QGraphicsPixmapItem>
+#include <QGraphicsScene>
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -117,6 +124,7 @@ MainWindow::MainWindow(QLMVPlatform* platform, QLMVParams* params, MainWindowOpt
     m_globalOpsManager->addOperation(m_applyPresetOp.get());
     m_ui->cropWidget->setGlobalOpsManager(m_globalOpsManager);
     m_ui->graduatedFilterWidget->setGlobalOpsManager(m_globalOpsManager);
+    updateQuickCorrectButtonVisibility();
     m_jobConfiguration.bCalcAverageBG = false;
 
     // The undo group holds the stacks of all open images.
@@ -157,12 +165,7 @@ MainWindow::MainWindow(QLMVPlatform* platform, QLMVParams* params, MainWindowOpt
     });
     connect(m_ui->histogram, &HistogramWidget::changed, this, &MainWindow::on_histogramClippingChanged);
 
-    // The standard layout: the second row of view buttons is for the extended build only.
-    for (QWidget* w : std::initializer_list<QWidget*>{m_ui->zoomLockButton, m_ui->zoomToFillButton,
-                                                      m_ui->clippingWarningButton, m_ui->toggleQuickCorrectButton})
-        w->hide();
-    m_ui->menuView->removeAction(m_ui->actionSixUpView);
-    m_ui->menuFile->removeAction(m_ui->actionSaveAndClose);
+    removeExtendedViewControls();
     m_ui->closeAndSaveButton->hide();
     connect(m_fileManager, &OpenFileManager::currentFileWillChange, m_ui->cropWidget, &CropWidget::imageWillChange);
 
@@ -177,9 +180,13 @@ MainWindow::MainWindow(QLMVPlatform* platform, QLMVParams* params, MainWindowOpt
         menuBar()->clear();
         menuBar()->hide();
     }
-    setHomeScreenVisibility(true);
-    connect(m_fileManager, &OpenFileManager::openImagesChanged, this,
-            [this](QList<SharedLmvImage> images) { setHomeScreenVisibility(images.isEmpty()); });
+    setupHomeScreen();
+    setHomeScreenVisibility(m_fileManager->images().isEmpty(), m_options->hasMenu, false);
+    m_ui->homeScreen->installEventFilter(this);
+    m_ui->homeScreen->viewport()->installEventFilter(this);
+    connect(m_fileManager, &OpenFileManager::openImagesChanged, this, [this](QList<SharedLmvImage> images) {
+        setHomeScreenVisibility(images.isEmpty(), m_options->hasMenu, false);
+    });
 
     if (!m_options->hasPartnerHelpButton) {
         m_options->hasExportToAPI = true;
@@ -248,6 +255,7 @@ MainWindow::MainWindow(QLMVPlatform* platform, QLMVParams* params, MainWindowOpt
 
     loadLooks();
     wireViews();
+    wireChrome();
     wireEdits();
     setUpShortCuts();
     connect(m_ui->leftToolBarToggle, &QToolButton::clicked, this, &MainWindow::on_leftToolBarToggled);
@@ -255,6 +263,7 @@ MainWindow::MainWindow(QLMVPlatform* platform, QLMVParams* params, MainWindowOpt
 
     loadPresets();
     restoreUiState();
+    startUsageTracking();
     selectInitialView();
     m_ui->presetWidget->loadFavorites();
     m_ui->looksViewWidget->loadFavorites();
@@ -263,8 +272,8 @@ MainWindow::MainWindow(QLMVPlatform* platform, QLMVParams* params, MainWindowOpt
     if (m_bCanShow) {
         if (m_bIsPhotoshopPlugin)
             openHostImage();
-        else if (!m_options->fileList.isEmpty() && !m_options->hasJobs)
-            openStartFiles();
+        else
+            openFirstContent();
     }
 
     m_ui->aboutButton->setText(tr("About v:") + QCoreApplication::applicationVersion());
@@ -274,12 +283,32 @@ MainWindow::MainWindow(QLMVPlatform* platform, QLMVParams* params, MainWindowOpt
         m_ui->faceSelectionWidget->hideFD();
         m_ui->actionShow_Face_Detection->setVisible(false);
     }
+    installSpaceBarFilter();
     connect(m_ui->savePresetMainButton, &QPushButton::clicked, m_ui->presetWidget, &PresetWidget::exportPreset);
     if (!m_options->isBundledWithHWL)
         m_ui->hwlButtonMainwindow->hide();
 }
 
-void MainWindow::openStartFiles()
+void MainWindow::openFirstContent()
+{
+    QStringList supported;
+    if (m_options->hasJobs) {
+        // A file list is opened by the shell once its event loop runs.
+        if (m_options->fileList.isEmpty() && !m_options->jobConfiguration.presetName.isEmpty()) {
+            configureJob(m_options->jobConfiguration);
+            supported = m_fileManager->files();
+        }
+    } else if (!m_options->fileList.isEmpty()) {
+        supported = openStartFiles();
+    }
+    m_ui->actionSync->setEnabled(!supported.isEmpty());
+    m_ui->actionSyncAll->setEnabled(!supported.isEmpty());
+    m_ui->syncButton->setEnabled(!supported.isEmpty());
+    m_ui->syncAllButton->setEnabled(!supported.isEmpty());
+    updateMenuItemsEnabled(!supported.isEmpty());
+}
+
+QStringList MainWindow::openStartFiles()
 {
     const QStringList supported = OpenFileManager::supportedFileList(m_options->fileList);
     if (supported.size() < m_options->fileList.size()) {
@@ -292,13 +321,11 @@ void MainWindow::openStartFiles()
             unsupportedFilesDialog(tr("One or more files are in unsupported format"));
         }
     }
-    if (!supported.isEmpty())
+    if (!supported.isEmpty()) {
+        appNumEventTriggered("import", "image_opened", supported.size());
         m_fileManager->setFiles(supported);
-    m_ui->actionSync->setEnabled(!supported.isEmpty());
-    m_ui->actionSyncAll->setEnabled(!supported.isEmpty());
-    m_ui->syncButton->setEnabled(!supported.isEmpty());
-    m_ui->syncAllButton->setEnabled(!supported.isEmpty());
-    updateMenuItemsEnabled(!supported.isEmpty());
+    }
+    return supported;
 }
 
 void MainWindow::startCompanionCheck()
@@ -369,11 +396,17 @@ MainWindow::~MainWindow()
     m_ui->presetWidget->saveFavorites();
     m_ui->looksViewWidget->saveFavorites();
     disconnectCurrentImage();
+    if (m_homescreenItemDrop && !m_homescreenItemDrop->scene())
+        delete m_homescreenItemDrop;  // taken off the home screen, so ours
     delete m_ui;
     m_ui = nullptr;
     delete m_copiedParams;
     m_globalOpsManager->removeOperation(m_applyPresetOp.get());
     m_globalOpsManager->deleteLater();
+    if (m_ATApp) {
+        m_ATApp->Stop();
+        m_ATConfig->WriteJsonFile(m_ATApp.get(), true);  // a failed write keeps the events for the next run
+    }
     QSettings settings;
     settings.setValue(QStringLiteral("WindowGemetry"), saveGeometry());
     settings.setValue(QStringLiteral("WindowState"), saveState(0));
@@ -383,6 +416,53 @@ MainWindow::~MainWindow()
     delete m_imageLoader;
     delete m_presetSynchronizer;
     delete m_presetManager;
+}
+
+void MainWindow::startUsageTracking()
+{
+    // One folder for the event files whatever its case: the environment's usage-event folder.
+    const QString eventFolder = Environment::appTrackLocation();
+    const QString dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QDir().mkpath(eventFolder);
+    QDir().mkpath(dataFolder);
+    QString name = QCoreApplication::applicationName();
+    if (Environment::getLMVProductID() == QLatin1String("Lumivant Omnis v3")) {
+        name = QStringLiteral("Lumivant Omnis");
+        if (m_bIsPhotoshopPlugin)
+            name += QStringLiteral(" PS");
+        else if (!m_options->hasMenu)
+            name += QStringLiteral(" LR");
+    }
+    m_ATConfig = std::make_unique<ATConfig>(std::string(), QFile::encodeName(eventFolder).toStdString(),
+                                            name.toStdString(),
+                                            QCoreApplication::applicationVersion().toStdString(), "v3");
+    m_ATApp = std::make_unique<ATApp>(QFile::encodeName(dataFolder + QStringLiteral("/metrics.db")).toStdString());
+    m_ATApp->Start();
+    if (m_bIsPhotoshopPlugin)
+        appNumEventTriggered("import", "image_opened", 1);
+}
+
+void MainWindow::appEventTriggered(std::string category, std::string name)
+{
+    if (m_ATApp)
+        m_ATApp->EventTrack(category, name);
+}
+
+void MainWindow::appNumEventTriggered(std::string category, std::string name, double value)
+{
+    if (m_ATApp)
+        m_ATApp->EventTrackNum(category, name, value);
+}
+
+void MainWindow::appTxtEventTriggered(std::string category, std::string name, std::string text)
+{
+    if (m_ATApp)
+        m_ATApp->EventTrackTxt(category, name, text);
+}
+
+void MainWindow::appTxtEventTriggeredImageSaved(QSharedPointer<Preset> preset, bool cropOn)
+{
+    appTxtEventTriggered("export", "image_saved", getEventStringForParams(preset, cropOn));
 }
 
 void MainWindow::loadLooks()
@@ -424,6 +504,15 @@ void MainWindow::loadPresets()
     connect(m_presetManager, &PresetManager::presetRemoved, this, [this](QSharedPointer<Preset> preset) {
         if (m_latestPersistantPreset == preset)
             m_latestPersistantPreset.reset();
+    });
+    PresetWidget* browser = m_ui->presetWidget;
+    connect(browser, &PresetWidget::appEventGenerated, this,
+            [this](QByteArray category, QByteArray name) { appEventTriggered(category.toStdString(), name.toStdString()); });
+    connect(browser, &PresetWidget::appNumEventGenerated, this, [this](QByteArray category, QByteArray name, double value) {
+        appNumEventTriggered(category.toStdString(), name.toStdString(), value);
+    });
+    connect(browser, &PresetWidget::appTxtEventGenerated, this, [this](QByteArray category, QByteArray name, QByteArray text) {
+        appTxtEventTriggered(category.toStdString(), name.toStdString(), text.toStdString());
     });
 }
 
@@ -471,6 +560,8 @@ void MainWindow::wireFileControls()
     connect(m_ui->actionSync, &QAction::triggered, m_fileManager, &OpenFileManager::synchronizeCurrentPresetForward);
     connect(m_ui->syncAllButton, &QPushButton::clicked, m_fileManager, &OpenFileManager::synchronizeCurrentPresetToAll);
     connect(m_ui->actionSyncAll, &QAction::triggered, m_fileManager, &OpenFileManager::synchronizeCurrentPresetToAll);
+    connect(m_ui->jobPostprocessingWidget, &JobPostprocessingWidget::jobPostprocessingAction,
+            [this](JobPostprocessingWidget::JobPostrpocessAction action) { onJobPostprocessingAction(action); });
     auto syncState = [this]() {
         const int n = m_fileManager->images().size();
         const int i = m_fileManager->currentFileIndex();
@@ -506,11 +597,14 @@ void MainWindow::wireViews()
     PageGridView* grid = m_ui->pageGridView;
     connect(grid, &PageGridView::requestCurrentImageChange, m_fileManager,
             [this](int index, SharedLmvImage) { m_fileManager->selectFileByIndexOnCurrentPage(index); });
+    if (ImageArea* area = activeImageArea()) {
+        m_ui->navigator->setImageArea(area, false);
+        m_ui->graduatedFilterWidget->activeImageAreaChanged(0, area);
+        connect(area, &ImageArea::zoomChanged, this, &MainWindow::on_activeImageArea_zoomChanged, Qt::UniqueConnection);
+    }
+    connect(grid, &PageGridView::activeImageAreaChanged, this, &MainWindow::activeImageAreaChanged);
     connect(grid, &PageGridView::activeImageAreaChanged, m_ui->graduatedFilterWidget,
-            [this](int index, ImageArea* area, ImageArea*) {
-                m_ui->graduatedFilterWidget->activeImageAreaChanged(index, area);
-                m_ui->navigator->setImageArea(area, true);
-            });
+            [this](int index, ImageArea* area, ImageArea*) { m_ui->graduatedFilterWidget->activeImageAreaChanged(index, area); });
     connect(m_ui->zoomSlider, &QSlider::valueChanged, [this](int value) {
         if (ImageArea* area = activeImageArea())
             area->setZoom(float(value / (m_devicePixelRatio * 100.0)), QPoint());
@@ -649,20 +743,6 @@ void MainWindow::selectInitialView()
     }
 }
 
-void MainWindow::on_histogramClippingChanged(bool whites, bool blacks)
-{
-    QSettings settings;
-    settings.setValue(QStringLiteral("ShowWhitesClipping"), whites);
-    settings.setValue(QStringLiteral("ShowBlacksClipping"), blacks);
-    for (ImageArea* area : m_ui->pageGridView->imageAreas())
-        area->setWhitesBlacksClipping(whites, blacks);
-}
-
-void MainWindow::on_toggleQuickCorrectButton_toggled(bool checked)
-{
-    QSettings().setValue(QStringLiteral("ShowAllQuickCorrect"), checked);
-}
-
 ImageArea* MainWindow::activeImageArea() const
 {
     PageItemWidget* cell = m_ui->pageGridView->activeCell();
@@ -678,19 +758,14 @@ void MainWindow::applyCurrentZoomMode()
         m_ui->pageGridView->setZoomMode(area->zoomMode());
 }
 
-void MainWindow::setHomeScreenVisibility(bool visible)
-{
-    m_ui->homeScreen->setVisible(visible);
-    m_ui->pageGridView->setVisible(!visible);
-}
-
 // Opening
 
 void MainWindow::on_actionOpen_triggered()
 {
-    if (!m_options->hasJobs)
+    if (m_options->hasJobs)
+        openJobFolderDialog();
+    else
         openFilesDialog();
-    // Job folders come with the job operations.
 }
 
 void MainWindow::openFilesDialog()
@@ -725,6 +800,7 @@ void MainWindow::addFiles(QStringList fileList, bool bLoadAdded)
         unsupportedFilesDialog(QString());
     if (supported.isEmpty())
         return;
+    appNumEventTriggered("import", "image_opened", supported.size());
     m_fileManager->addFiles(supported, bLoadAdded, m_jobConfiguration.bCalcAverageBG);
     handleRawFiles(fileList);
 }
@@ -745,9 +821,12 @@ void MainWindow::unsupportedFilesDialog(const QString& text)
 void MainWindow::handleRawFiles(QStringList files)
 {
     QList<SharedLmvImage> raws;
-    for (const SharedLmvImage& image : m_fileManager->rawImages())
-        if (files.contains(image->filePath()) && QLMVPlatform::isRaw(image->filePath()))
+    for (const SharedLmvImage& image : m_fileManager->rawImages()) {
+        // The raw library confirms a raw file only when it may report camera and lens too.
+        std::string camera, lens;
+        if (files.contains(image->filePath()) && QLMVPlatform::isRaw(image->filePath(), &camera, &lens))
             raws << image;
+    }
     if (raws.isEmpty() || m_options->hideToolRaw)
         return;
     openRawEditorDialog(raws);
@@ -790,6 +869,7 @@ void MainWindow::openRawEditor(QList<QSharedPointer<LmvImage>> images, QSharedPo
 {
     if (images.isEmpty())
         return;
+    appNumEventTriggered("actions", "develop", images.size());
     auto* editor = new RawEditorWindow;
     editor->setImages(images, selectedImage);
     connect(editor, &RawEditorWindow::closed, this, [this, images](RawEditorCopies changes) {

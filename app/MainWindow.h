@@ -5,6 +5,7 @@
 
 #include "GlobalOperationsManager.h"
 #include "JobConfiguration.h"
+#include "JobDialog.h"
 #include "LmvImage.h"
 #include "MainWindowOptions.h"
 #include "QuickCorrectAction.h"
@@ -21,11 +22,16 @@
 #include <QSharedPointer>
 
 #include <memory>
+#include <string>
 
+class ATApp;
+class ATConfig;
 class FloatingWidget;
 class QAction;
 class QMessageBox;
 class ImageArea;
+class QGraphicsPixmapItem;
+class WaitingSpinnerWidget;
 class ImageLoader;
 class OpenFileManager;
 class PresetFileSystemSynchronizer;
@@ -63,6 +69,16 @@ public:
     // The seven actions of a quick-correction target, in the order of performQuickCorrect.
     QList<QAction*> quickCorrectActions(QuickCorrectAction target) const;
 
+    // Job mode.
+    void handleJobOpening(QStringList fileNames);
+    void configureJob(QString sourceFolder);
+    void configureJob(QStringList sourceFiles);
+    void configureJob(JobConfiguration jobFromManifest);
+    bool openJobDialog(QString sourceFolder, JobDialog::OpenType openType);
+    const JobConfiguration& jobConfiguration() const { return m_jobConfiguration; }
+    // The folder of the first path, shortened until every path starts with its text.
+    static QString jobFolderOf(const QStringList& paths);
+
 signals:
     void applyActivated();
     void cancelActivated();
@@ -86,6 +102,16 @@ public slots:
     void changeExposure(SharedLmvImage image, int newExposure, bool abs = false);
     void setCurrentParams(QLMVParams* params);
     void on_histogramClippingChanged(bool whites, bool blacks);
+    void activeImageAreaChanged(int index, ImageArea* current, ImageArea* previous);
+    void on_activeImageArea_zoomChanged(float zoom);
+    void on_applyProgress(int done, int total);
+    void initLongProgressIndication();
+    void onExportToAPI(QWidget* parent);
+    // Usage events, recorded in the session's metrics store.
+    void appEventTriggered(std::string category, std::string name);
+    void appNumEventTriggered(std::string category, std::string name, double value);
+    void appTxtEventTriggered(std::string category, std::string name, std::string text);
+    void appTxtEventTriggeredImageSaved(QSharedPointer<Preset> preset, bool cropOn);
 
 private slots:
     void on_actionOpen_triggered();
@@ -105,7 +131,10 @@ private:
     void changeColorChannel(ColorChannel channel, int step);
     void setColorChannel(ColorChannel channel, int value);
     void openFilesDialog();
-    void openStartFiles();
+    QStringList openStartFiles();
+    void openFirstContent();
+    void openJobFolderDialog();
+    void applyJobPreset();
     void unsupportedFilesDialog(const QString& text);
     void handleRawFiles(QStringList files);
     void openRawEditorDialog(QList<QSharedPointer<LmvImage>> images);
@@ -121,7 +150,16 @@ private:
     void selectInitialView();
     void applyCurrentZoomMode();
     ImageArea* activeImageArea() const;
-    void setHomeScreenVisibility(bool visible);
+    void setupHomeScreen();
+    void setHomeScreenVisibility(bool visible, bool showDrop, bool showLoader);
+    void updateQuickCorrectButtonVisibility();
+    void removeExtendedViewControls();
+    void positionFloatingStrengthWidget();
+    void toggleZoomControls(bool enabled);
+    void onCropModeChange(bool enabled, bool userTriggered);
+    void onJobPostprocessingAction(int action);
+    void wireChrome();
+    void installSpaceBarFilter();
     void updateMenuItemsEnabled(bool enabled);
     void pageSettled(const QList<SharedLmvImage>& page);
     void startThumbnailsProcessing();
@@ -136,13 +174,19 @@ private:
     void updateRawWidget();
     void applyCropSettings(const CropSettings& settings);
     void publishPresets();
+    void startUsageTracking();
 
 protected:
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
     OpenFileManager* m_fileManager;
     std::unique_ptr<MainWindowOptions> m_options;
 
 private:
     Ui_MainWindow* m_ui;
+    std::unique_ptr<ATConfig> m_ATConfig;
+    std::unique_ptr<ATApp> m_ATApp;
     PresetManager* m_presetManager;
     double m_devicePixelRatio = 1.0;
     bool m_bIsPhotoshopPlugin = false;
@@ -154,6 +198,9 @@ private:
     QLMVParams* m_copiedParams = nullptr;
     FloatingWidget* m_floatingStrenghtWidget;
     JobConfiguration m_jobConfiguration;
+    WaitingSpinnerWidget* m_fileLoadingSpinner = nullptr;
+    QGraphicsPixmapItem* m_homescreenItemDrop = nullptr;
+    QPointer<QObject> m_longProgressGuard;
     QUndoGroup* m_undoGroup;
     GlobalOperationsManager* m_globalOpsManager;
     std::unique_ptr<GlobalOperationsManager::GlobalOperation> m_applyPresetOp;

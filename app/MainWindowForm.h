@@ -524,7 +524,7 @@ private:
         zoomSlider->setValue(5);
         gridLayout->addWidget(zoomSlider, 2, 1);
         zoomLabel = named(new QLabel(navGroupView), "zoomLabel");
-        zoomLabel->setMinimumWidth(30);
+        zoomLabel->setMinimumWidth(44);  // room for "300%"
         zoomLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         gridLayout->addWidget(zoomLabel, 2, 2);
         navigator = named(new ImageNavigator(navGroupView), "navigator");

@@ -290,27 +290,4 @@ void MainWindow::setColorChannel(ColorChannel channel, int value)
     m_currentImage->setCorrectionParams(params, QStringLiteral("color"), IMMEDIATE);
 }
 
-void MainWindow::on_leftToolBarToggled(bool checked)
-{
-    m_ui->left_toolbar->setVisible(checked);
-    m_ui->leftToolBarToggle->setChecked(checked);
-    m_ui->leftToolBarToggle->setArrowType(checked ? Qt::LeftArrow : Qt::RightArrow);
-    QSettings().setValue(QStringLiteral("leftToolBar"), checked);
-}
-
-void MainWindow::on_rightToolBarToggled(bool checked)
-{
-    m_ui->right_toolbar->setVisible(checked);
-    m_ui->rightToolBarToggle->setChecked(checked);
-    m_ui->rightToolBarToggle->setArrowType(checked ? Qt::RightArrow : Qt::LeftArrow);
-    QSettings().setValue(QStringLiteral("rightToolBar"), checked);
-}
-
-void MainWindow::restoreToolBarToggleStates()
-{
-    QSettings settings;
-    on_leftToolBarToggled(settings.value(QStringLiteral("leftToolBar"), true).toBool());
-    on_rightToolBarToggled(settings.value(QStringLiteral("rightToolBar"), true).toBool());
-}
-
 void MainWindow::zoomIn() { m_zoomInAction->trigger(); }

@@ -4,9 +4,19 @@
 #include "MainWindow.h"
 #include "MainWindowForm.h"
 
+#include "ApiExport.h"
+#include "AppStateManager.h"
+#include "FloatingWidget.h"
+#include "ImageArea.h"
 #include "ImageLoader.h"
+#include "JobPostprocessingWidget.h"
+#include "PageItemWidget.h"
+#include "SingleImageArea.h"
+#include "waitingspinnerwidget.h"
 #include "LoaderTestHelpers.h"
 #include "OpenFileManager.h"
+#include "JobConfiguration.h"
+#include "Preset.h"
 #include "PresetGroup.h"
 #include "PresetModelTestHelpers.h"
 #include "PresetManager.h"
@@ -16,14 +26,24 @@
 #include <QTemporaryDir>
 
 #include <QDir>
+#include <QFileDialog>
+#include <QGraphicsPixmapItem>
+#include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMessageBox>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTranslator>
 #include <QUndoGroup>
 #include <QUndoStack>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace loadertest;
 
@@ -252,6 +272,17 @@ TEST_F(MainWindowFixture, SixUpPageWithMultipleMotifs)
     spin(800);
     capture(w, QStringLiteral("main-6up.png"));
     QSettings().remove("ViewMode");
+
+    w.on_histogramClippingChanged(true, false);  // every item of the page shows it
+    for (ImageArea* area : w.form()->pageGridView->imageAreas()) {
+        auto* view = qobject_cast<SingleImageArea*>(area->imageArea());
+        ASSERT_NE(view, nullptr);
+        EXPECT_TRUE(view->showsWhitesClipping());
+        EXPECT_FALSE(view->showsBlacksClipping());
+    }
+    EXPECT_EQ(w.form()->pageGridView->imageAreas().size(), 6);
+    EXPECT_TRUE(QSettings().value("ShowWhitesClipping").toBool());
+    EXPECT_FALSE(QSettings().value("ShowBlacksClipping").toBool());
 }
 
 TEST_F(MainWindowFixture, EditsAreUndoableChanges)
@@ -492,6 +523,460 @@ TEST_F(MainWindowFixture, ClosingDuringALoadStillShowsTheNextPage)
     EXPECT_EQ(w.currentImage(), w.fileManager()->currentImage());
 }
 
+}  // namespace
+
+namespace {
+// The one event file a window's session leaves in the usage-event folder, taken out of it.
+QJsonObject takeEventFile()
+{
+    QDir folder(Environment::appTrackLocation());
+    const QStringList names = folder.entryList({"*.json"}, QDir::Files);
+    if (names.size() != 1)
+        return QJsonObject{{"files", names.size()}};
+    QFile f(folder.filePath(names.first()));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QJsonObject doc = QJsonDocument::fromJson(f.readAll()).object();
+    f.remove();
+    return doc;
+}
+
+QStringList eventNames(const QJsonObject& doc)
+{
+    QStringList names;
+    for (const QJsonValue& e : doc.value("Events").toArray())
+        names << e["category"].toString() + "/" + e["name"].toString() +
+                     (e.toObject().contains("value") ? "=" + QString::number(e["value"].toDouble()) : QString());
+    return names;
+}
+
+TEST_F(MainWindowFixture, ASessionsUsageEventsGoToOneEventFileAtTeardown)
+{
+    const QByteArray product = Environment::productId() ? QByteArray(Environment::productId()) : QByteArray();
+    Environment::setProductId("Lumivant Omnis v3");
+    QDir(Environment::appTrackLocation()).removeRecursively();
+    struct Case {
+        bool plugIn;
+        bool menu;
+        QStringList files;
+        const char* appName;
+        QStringList events;  // between the session's start and stop
+    };
+    const Case cases[] = {
+        {false, true, {photo("rocket.jpg"), photo("coffee.png")}, "Lumivant Omnis",
+         {"import/image_opened=2", "presets/buy"}},
+        {false, false, {}, "Lumivant Omnis LR", {"presets/buy"}},
+        {true, false, {}, "Lumivant Omnis PS", {"import/image_opened=1", "presets/buy"}},
+    };
+    for (const Case& c : cases) {
+        {
+            MainWindowOptions* o = c.plugIn ? new MainWindowOptions : standaloneOptions(c.files);
+            o->hasMenu = c.menu;
+            MainWindow w(nullptr, nullptr, o);
+            emit w.form()->presetWidget->appEventGenerated("presets", "buy");
+            if (!c.files.isEmpty())
+                ASSERT_TRUE(settled(w));
+        }
+        const QJsonObject doc = takeEventFile();
+        EXPECT_EQ(doc["SysInfo"]["AppName"].toString(), c.appName);
+        EXPECT_EQ(doc["SysInfo"]["AppBuild"].toString(), "v3");
+        EXPECT_EQ(eventNames(doc), QStringList{"session/session_start"} + c.events + QStringList{"session/session_stop"})
+            << c.appName;
+    }
+    Environment::setProductId(product.isNull() ? nullptr : product.constData());
+}
+}  // namespace
+
+namespace {
+TEST_F(MainWindowFixture, HiddenRightToolBarLeavesTheFloatingStrengthAtTheRightEdge)
+{
+    QSettings().setValue("rightToolBar", true);
+    MainWindow w(nullptr, nullptr, standaloneOptions({photo("chelsea.png")}));
+    w.showNormal();
+    w.resize(1200, 800);
+    ASSERT_TRUE(settled(w));
+    auto* floating = w.findChild<FloatingWidget*>();
+    ASSERT_NE(floating, nullptr);
+    EXPECT_FALSE(floating->isVisible());
+    w.form()->rightToolBarToggle->click();  // hide
+    EXPECT_FALSE(w.form()->right_toolbar->isVisible());
+    ASSERT_TRUE(floating->isVisible());
+    QWidget* top = w.form()->top_toolbar;
+    const int below = top->mapTo(&w, QPoint(0, top->height())).y();
+    EXPECT_GE(below, top->height());
+    EXPECT_EQ(floating->pos(), QPoint(w.width() - floating->width(), below));
+    w.resize(1000, 700);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(floating->pos(), QPoint(w.width() - floating->width(), below));
+    EXPECT_FALSE(QSettings().value("rightToolBar").toBool());
+    spin(500);
+    capture(w, QStringLiteral("main-floating-strength.png"));
+
+    // A new window starts as the last one was left.
+    MainWindow next(nullptr, nullptr, standaloneOptions({}));
+    next.show();
+    EXPECT_FALSE(next.form()->right_toolbar->isVisible());
+    EXPECT_FALSE(next.form()->rightToolBarToggle->isChecked());
+    EXPECT_TRUE(next.findChild<FloatingWidget*>()->isVisible());
+    next.form()->rightToolBarToggle->click();
+    EXPECT_TRUE(next.form()->right_toolbar->isVisible());
+    EXPECT_FALSE(next.findChild<FloatingWidget*>()->isVisible());
+}
+
+TEST_F(MainWindowFixture, ZoomReadOutFollowsOnlyTheNewestActiveArea)
+{
+    MainWindow w(nullptr, nullptr, standaloneOptions({}));
+    Ui_MainWindow* ui = w.form();
+    struct Case {
+        float zoom;
+        const char* text;
+        int slider;
+    };
+    for (const Case& c : {Case{0.5f, "50%", 50}, Case{0.01f, "1%", 5}, Case{1.234f, "123%", 123},
+                          Case{4.0f, "400%", 300}}) {
+        QSignalSpy moved(ui->zoomSlider, &QSlider::valueChanged);
+        w.on_activeImageArea_zoomChanged(c.zoom);
+        EXPECT_EQ(ui->zoomLabel->text(), c.text);
+        EXPECT_EQ(ui->zoomIcon->text(), c.text);
+        EXPECT_EQ(ui->zoomSlider->value(), c.slider);
+        EXPECT_TRUE(moved.isEmpty());  // the slider's own handler does not zoom back
+    }
+    ImageArea first, second, third;
+    const QList<ImageArea*> areas = {&first, &second, &third};
+    w.activeImageAreaChanged(1, areas[1], areas[0]);
+    w.activeImageAreaChanged(2, areas[2], areas[1]);
+    emit areas[0]->zoomChanged(0.25f);
+    emit areas[1]->zoomChanged(0.3f);
+    EXPECT_NE(ui->zoomLabel->text(), "25%");
+    EXPECT_NE(ui->zoomLabel->text(), "30%");
+    emit areas[2]->zoomChanged(0.7f);
+    EXPECT_EQ(ui->zoomLabel->text(), "70%");
+}
+
+TEST_F(MainWindowFixture, HomeScreenOpensOnAPressUnlessItIsLoading)
+{
+    for (bool menu : {true, false}) {
+        auto* o = standaloneOptions({});
+        o->hasMenu = menu;
+        MainWindow w(nullptr, nullptr, o);
+        w.showNormal();
+        w.resize(1200, 800);
+        QGraphicsView* home = w.form()->homeScreen;
+        ASSERT_TRUE(home->isVisible());
+        EXPECT_FALSE(w.form()->pageGridView->isVisible());
+        // The drop picture only with the menu, and there is one for the language.
+        const QList<QGraphicsItem*> items = home->scene()->items();
+        ASSERT_EQ(items.size(), menu ? 1 : 0);
+        if (menu)
+            EXPECT_FALSE(static_cast<QGraphicsPixmapItem*>(items.first())->pixmap().isNull());
+    }
+    MainWindow w(nullptr, nullptr, standaloneOptions({}));
+    w.showNormal();
+    w.resize(1200, 800);
+    spin(300);
+    capture(w, QStringLiteral("main-home-screen.png"));
+    QWidget* viewport = w.form()->homeScreen->viewport();
+    auto* spinner = w.findChild<WaitingSpinnerWidget*>();
+    ASSERT_NE(spinner, nullptr);
+    spinner->start();
+    QString shown;
+    auto noteDialog = [&shown](QDialog* d) {
+        shown = d->metaObject()->className();
+        d->reject();
+    };
+    presetview::answerNextDialog(noteDialog);  // answers the first dialog that comes up
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, viewport->rect().center());
+    spin(100);
+    EXPECT_TRUE(shown.isEmpty());
+    spinner->stop();
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, viewport->rect().center());
+    EXPECT_EQ(shown, "QFileDialog");
+}
+
+TEST_F(MainWindowFixture, SpaceBarShowsTheOriginalWhileHeld)
+{
+    MainWindow w(nullptr, nullptr, standaloneOptions({photo("rocket.jpg")}));
+    w.showNormal();
+    ASSERT_TRUE(settled(w));
+    ImageArea* area = w.form()->pageGridView->activeCell()->area();
+    ASSERT_EQ(area->displayMode(), AbstractImageArea::PreviewSlider);
+    QTest::keyPress(w.form()->pageGridView, Qt::Key_Space);
+    EXPECT_EQ(area->displayMode(), AbstractImageArea::OriginalImageOnly);
+    QTest::keyRelease(w.form()->pageGridView, Qt::Key_Space);
+    EXPECT_EQ(area->displayMode(), AbstractImageArea::PreviewSlider);
+}
+
+TEST_F(MainWindowFixture, FaceDetectionMenuAndStateAgree)
+{
+    MainWindow w(nullptr, nullptr, standaloneOptions({}));
+    QAction* action = w.form()->actionShow_Face_Detection;
+    action->trigger();
+    EXPECT_EQ(AppStateManager::instance()->faceDetectionOn(), action->isChecked());
+    AppStateManager::instance()->setFaceDetectionOn(!action->isChecked());
+    EXPECT_EQ(AppStateManager::instance()->faceDetectionOn(), action->isChecked());
+}
+
+TEST_F(MainWindowFixture, CropModeLocksTheViewAndReturnsToTheGrid)
+{
+    auto* o = standaloneOptions({});
+    o->supportsMultipleMotifsOnScreen = true;
+    MainWindow w(nullptr, nullptr, o);
+    Ui_MainWindow* ui = w.form();
+    ui->nUpViewButton->click();
+    ASSERT_EQ(w.fileManager()->pageSize(), 6);
+    emit ui->cropWidget->requestCropModeChange(true, true);
+    EXPECT_TRUE(ui->singleViewButton->isChecked());
+    EXPECT_EQ(w.fileManager()->pageSize(), 1);
+    EXPECT_FALSE(ui->zoomSlider->isEnabled());
+    EXPECT_FALSE(ui->actionDualView->isEnabled());
+    EXPECT_FALSE(w.findChild<QAction*>("zoomInAction")->isEnabled());
+    emit ui->cropWidget->requestCropModeChange(false, true);
+    EXPECT_TRUE(ui->nUpViewButton->isChecked());
+    EXPECT_EQ(w.fileManager()->pageSize(), 6);
+    EXPECT_TRUE(ui->zoomSlider->isEnabled());
+    EXPECT_TRUE(w.findChild<QAction*>("zoomInAction")->isEnabled());
+
+    // Entered by the program: leaving keeps the view it is in.
+    emit ui->cropWidget->requestCropModeChange(true, false);
+    emit ui->cropWidget->requestCropModeChange(false, false);
+    EXPECT_EQ(w.fileManager()->pageSize(), 1);
+}
+
+TEST_F(MainWindowFixture, BackgroundSyncProgressCountsDownThePendingImages)
+{
+    MainWindow w(nullptr, nullptr, standaloneOptions({}));
+    QStringList files;
+    for (int i = 0; i < 10; ++i)
+        files << QStringLiteral("/nonexistent/%1.jpg").arg(i);
+    w.fileManager()->addFiles(files, false, false);
+    ASSERT_EQ(w.fileManager()->images().size(), 10);
+    QLabel* label = w.form()->progressLabel;
+    w.initLongProgressIndication();
+    EXPECT_EQ(label->text(), "Syncing: 0%");
+    struct Step {
+        int pending;
+        const char* text;
+    };
+    // 1 is not below a tenth of 10, so the display goes on; 0 ends it for good.
+    for (const Step& s : {Step{9, "Syncing: 10%"}, Step{1, "Syncing: 90%"}, Step{0, ""}, Step{5, "saved"}}) {
+        emit w.imageLoader()->lowResApplicationCountChanged(s.pending);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(label->text(), s.text) << s.pending;
+        if (s.pending == 0)
+            label->setText("saved");  // anything later must not be overwritten by the ended display
+    }
+}
+
+TEST_F(MainWindowFixture, BackgroundActionsWithNothingToSyncChangeNothing)
+{
+    MainWindow w(nullptr, nullptr, standaloneOptions({photo("rocket.jpg")}));
+    ASSERT_TRUE(settled(w));
+    const int undo = w.currentImage()->undoStack()->count();
+    emit w.form()->jobPostprocessingWidget->jobPostprocessingAction(JobPostprocessingWidget::syncAllToAverage);
+    EXPECT_TRUE(w.form()->progressLabel->text().isEmpty());  // one measured image: no average
+    EXPECT_EQ(w.currentImage()->undoStack()->count(), undo);
+}
+}  // namespace
+
+namespace {
+TEST(MainWindowJobFolder, ShortensTheFirstFoldersTextUntilEveryPathStartsWithIt)
+{
+    struct Case {
+        QStringList paths;
+        const char* folder;
+    };
+    for (const Case& c : {Case{{"/pics/a/1.jpg", "/pics/b/2.jpg"}, "/pics"},
+                          Case{{"/pics/ab/1.jpg", "/pics/a/2.jpg"}, "/pics"},
+                          Case{{"/pics/a/2.jpg", "/pics/ab/1.jpg"}, "/pics/a"},  // a text prefix
+                          Case{{"/pics/a/1.jpg"}, "/pics/a"},
+                          Case{{"/x/1.jpg", "/y/2.jpg"}, "/"}})
+        EXPECT_EQ(MainWindow::jobFolderOf(c.paths), c.folder) << c.paths.join(' ').toStdString();
+}
+
+struct JobFixture : MainWindowFixture {
+    // A manifest naming the first preset of the first built-in group.
+    static JobConfiguration manifest(const MainWindow& w, const QStringList& files)
+    {
+        JobConfiguration job;
+        QSharedPointer<Preset> preset = w.presetManager()->theVeryFirstPreset();
+        job.presetGroupName = preset->group->name();
+        job.presetName = preset->name();
+        job.outputMode = JobConfiguration::OutputMode::Relative;
+        job.backupMode = JobConfiguration::BackupMode::Leave;
+        job.sourceFolder = QDir(QFileInfo(files.first()).absolutePath());
+        job.sourceFiles = files;
+        return job;
+    }
+    static MainWindowOptions* jobOptions()
+    {
+        auto* o = standaloneOptions({});
+        o->hasJobs = true;
+        o->defaultPresetName.clear();
+        return o;
+    }
+};
+
+TEST_F(JobFixture, AManifestWithWhatItNamesMissingIsRefusedWithTheReason)
+{
+    MainWindow w(nullptr, nullptr, jobOptions());
+    QTemporaryDir dir;
+    struct Case {
+        std::function<void(JobConfiguration&)> change;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {[](JobConfiguration& j) { j.presetGroupName = "No Such Group"; },
+         "Preset group requested in job manifest does not exist. "},
+        {[](JobConfiguration& j) { j.presetName = "No Such Preset"; }, "Preset requested in job manifest does not exist. "},
+        {[](JobConfiguration& j) {
+             j.outputMode = JobConfiguration::OutputMode::Absolute;
+             j.outputFolder = "/nonexistent/deep/out";
+             j.backupMode = JobConfiguration::BackupMode::Absolute;
+             j.backupFolder = "/nonexistent/deep/backup";
+         },
+         "Output folder requested in job manifest is not writable. "},
+        {[&dir](JobConfiguration& j) {
+             j.outputMode = JobConfiguration::OutputMode::Absolute;
+             j.outputFolder = dir.filePath("out");  // its parent is writable
+             j.backupMode = JobConfiguration::BackupMode::Absolute;
+             j.backupFolder = "/nonexistent/deep/backup";
+         },
+         "Backup folder requested in job manifest is not writable. "},
+    };
+    for (const Case& c : cases) {
+        JobConfiguration job = manifest(w, {photo("rocket.jpg")});
+        c.change(job);
+        QString shown;
+        presetview::answerNextDialog([&shown](QDialog* d) {
+            auto* box = qobject_cast<QMessageBox*>(d);
+            shown = box ? box->text() + "|" + box->informativeText() : QString();
+            d->accept();
+        });
+        w.configureJob(job);
+        EXPECT_EQ(shown, QString("Failed to load job manifest:|") + c.reason);
+        EXPECT_TRUE(w.fileManager()->files().isEmpty());
+        EXPECT_TRUE(w.jobConfiguration().presetName.isEmpty());
+    }
+}
+
+TEST_F(JobFixture, AManifestAtStartOpensItsFilesWithItsPresetAndLaterDropsJoinTheJob)
+{
+    QTemporaryDir dir;
+    const QString trigger = dir.filePath("job.trigger");
+    QFile t(trigger);
+    ASSERT_TRUE(t.open(QIODevice::WriteOnly));
+    t.close();
+    QSharedPointer<Preset> chosen;
+    auto* o = jobOptions();
+    {
+        MainWindow probe(nullptr, nullptr, standaloneOptions({}));
+        o->jobConfiguration = manifest(probe, {photo("rocket.jpg")});
+        o->jobConfiguration.triggerFilePath = trigger;
+    }
+    MainWindow w(nullptr, nullptr, o);
+    ASSERT_EQ(w.fileManager()->files(), QStringList{photo("rocket.jpg")});
+    chosen = w.jobConfiguration().chosenPreset;
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(chosen->name(), o->jobConfiguration.presetName);
+    EXPECT_FALSE(QFile::exists(trigger));
+    EXPECT_TRUE(w.form()->syncAllButton->isEnabled());
+    ASSERT_TRUE(settled(w));
+    EXPECT_EQ(w.currentImage()->preset(), chosen);
+    EXPECT_EQ(w.currentImage()->undoStack()->count(), 0);  // not an undoable change
+
+    // A file under the job's folder joins it without the job dialog; another manifest while
+    // images are open is asked about first, and No keeps everything.
+    QString dialog;
+    presetview::answerNextDialog([&dialog](QDialog* d) {
+        auto* box = qobject_cast<QMessageBox*>(d);
+        dialog = box ? box->text() : QString(d->metaObject()->className());
+        if (box)
+            box->button(QMessageBox::No)->click();
+        else
+            d->reject();
+    });
+    w.handleJobOpening({photo("chelsea.png")});
+    EXPECT_TRUE(dialog.isEmpty());
+    ASSERT_EQ(w.fileManager()->images().size(), 2);
+    for (const SharedLmvImage& image : w.fileManager()->images())
+        EXPECT_EQ(image->preset(), chosen);
+
+    w.configureJob(manifest(w, {photo("coffee.png")}));
+    EXPECT_EQ(dialog, "Lumivant Omnis was asked to start a new job.");
+    EXPECT_EQ(w.fileManager()->images().size(), 2);
+    ASSERT_TRUE(settled(w));
+}
+}  // namespace
+
+namespace {
+TEST_F(MainWindowFixture, CompiledInTranslationsNameTheMenusAndActions)
+{
+    struct Case {
+        const char* locale;
+        const char* file;
+        const char* open;
+        const char* close;   // the window's own text for the cancel button
+        const char* pages;   // next-page action with six images a page
+    };
+    for (const Case& c : {Case{"de", "&Datei", "Ö&ffnen...", "Schließen", "Nächste Bilder"},
+                          Case{"fr", "&Fichier", "&Ouvrir...", "Fermer", "Images suivantes"},
+                          Case{"es", "&Archivo", "&Abrir...", "Cerrar", "Imágenes siguientes"},
+                          Case{"ru", "&Файл", "&Открыть...", "Закрыть", "Следующие снимки"},
+                          Case{"zh", "文件(&F)", "打开(&O)...", "关闭", "下一张图像"},
+                          Case{"en", "&File", "&Open...", "Close", "Next Images"}}) {
+        std::unique_ptr<QTranslator> translator(Environment::loadTranslation(QLocale(c.locale)));
+        ASSERT_TRUE(translator) << c.locale;
+        QCoreApplication::installTranslator(translator.get());
+        auto* o = standaloneOptions({});
+        o->supportsMultipleMotifsOnScreen = true;
+        MainWindow w(nullptr, nullptr, o);
+        EXPECT_EQ(w.form()->menuFile->title(), QString::fromUtf8(c.file));
+        EXPECT_EQ(w.form()->actionOpen->text(), QString::fromUtf8(c.open));
+        EXPECT_EQ(w.form()->cancelButton->text(), QString::fromUtf8(c.close));
+        w.form()->nUpViewButton->click();
+        EXPECT_EQ(w.form()->actionNextPage->text(), QString::fromUtf8(c.pages));
+        QCoreApplication::removeTranslator(translator.get());
+    }
+    QSettings().remove("ViewMode");
+}
+}  // namespace
+
+namespace {
+TEST_F(MainWindowFixture, ExportToApiWritesTheCurrentStackAsSourceText)
+{
+    MainWindow w(nullptr, nullptr, standaloneOptions({photo("rocket.jpg")}));
+    ASSERT_TRUE(settled(w));
+    QTemporaryDir dir;
+    struct Case {
+        bool image;
+        const char* message;
+    };
+    for (const Case& c : {Case{true, "API parameters successfully exported to:\napi.txt"},
+                          Case{false, "Failed to export API to:\napi.txt"}}) {
+        if (!c.image)
+            w.form()->actionCloseAll->trigger();
+        QString shown;
+        presetview::answerNextDialog([&](QDialog* d) {
+            auto* files = qobject_cast<QFileDialog*>(d);
+            ASSERT_NE(files, nullptr);
+            presetview::answerNextDialog([&shown](QDialog* box) {
+                shown = box->objectName() + ": " + static_cast<QMessageBox*>(box)->text();
+                box->accept();
+            });
+            files->selectFile(dir.filePath("api"));  // ".txt" is added
+            static_cast<QDialog*>(files)->accept();
+        });
+        w.form()->actionExport_To_API->trigger();
+        EXPECT_EQ(shown, QString("largeMessageBox: ") + c.message);
+        QFile written(dir.filePath("api.txt"));
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly | QIODevice::Text));
+        const QString text = QString::fromUtf8(written.readAll());
+        if (c.image)
+            EXPECT_TRUE(text.startsWith(getAPIStringV7(w.currentImage()->preset()->paramsStack(), false) + "\n"));
+        else
+            EXPECT_TRUE(text.isEmpty());  // the earlier export is replaced, not appended to
+    }
+}
 }  // namespace
 
 namespace {

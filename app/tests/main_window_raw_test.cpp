@@ -1,0 +1,230 @@
+// Camera raw files opened in the correction window: the stored choice or the question decides
+// whether the RAW editor opens, and the editor's settings come back for full-resolution
+// development. The raw files are developed by the test raw library.
+#include "../../platform/tests/fakeraw/FakeDorrin.h"
+#include "LoaderTestHelpers.h"
+#include "MainWindow.h"
+#include "MainWindowForm.h"
+#include "OpenFileManager.h"
+#include "PresetModelTestHelpers.h"
+#include "RawEditorWindow.h"
+#include "RawEditorWindowForm.h"
+
+#include <QCheckBox>
+#include <QMessageBox>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QThreadPool>
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+
+using namespace loadertest;
+
+namespace {
+
+FakeDorrinConfig* g_config = nullptr;
+FakeDorrinResetFn g_reset = nullptr;
+LMVLIBHANDLE g_raw = nullptr;
+
+struct RawRouting : ::testing::Test {
+    static void SetUpTestSuite()
+    {
+        useStagedEngine();
+        const std::wstring support = L"/support", cache = L"/cache";
+        g_raw = LmvPlatformRawInit(FAKE_DORRIN_PATH, reinterpret_cast<const uint16_t*>(support.c_str()),
+                                   reinterpret_cast<const uint16_t*>(cache.c_str()), nullptr);
+        if (void* self = dlopen(FAKE_DORRIN_PATH, RTLD_LAZY | RTLD_NOLOAD)) {
+            g_config = static_cast<FakeDorrinConfig*>(dlsym(self, FAKE_DORRIN_CONFIG));
+            g_reset = reinterpret_cast<FakeDorrinResetFn>(dlsym(self, FAKE_DORRIN_RESET));
+            dlclose(self);
+        }
+        Environment::setRawLibHandle(g_raw);
+    }
+    static void TearDownTestSuite()
+    {
+        QThreadPool::globalInstance()->waitForDone();
+        Environment::setRawLibHandle(nullptr);
+        LmvPlatformRawTerminate(g_raw);
+    }
+
+    QTemporaryDir dir;
+
+    void SetUp() override
+    {
+        ASSERT_NE(g_raw, nullptr);
+        ASSERT_NE(g_config, nullptr);
+        g_reset();
+        g_config->model = "FX-1";
+        g_config->exifCount = 3;
+        Environment::setSupportedFileTypes({"jpg", "cr2"});
+        QSettings s;
+        for (const char* key : {"ViewMode", "WindowGemetry", "WindowState", "AlwaysOpenRawEditor"})
+            s.remove(QLatin1String(key));
+    }
+    void TearDown() override
+    {
+        Environment::setSupportedFileTypes({});
+        // Documents let go later take their raw developments with them while the library is loaded.
+        for (int i = 0; i < 4; ++i) {
+            spin(20);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+
+    QString rawFile(const char* photoName, const QString& name)
+    {
+        const QString path = dir.filePath(name);
+        QImage(photo(photoName)).convertToFormat(QImage::Format_RGB888).save(path, "PPM");
+        return path;
+    }
+
+    static MainWindowOptions* options(bool hideRaw = false)
+    {
+        auto* o = new MainWindowOptions;
+        o->hasFileControls = true;
+        o->hasMenu = true;
+        o->hideToolRaw = hideRaw;
+        o->defaultPresetName = QStringLiteral("Zentro '21");
+        return o;
+    }
+
+    static bool settled(MainWindow& w)
+    {
+        return waitFor([&w] {
+            return !w.pageLoading() && w.currentImage() && w.currentImage()->loadStatus() == LmvImage::EDITED_LOADED &&
+                   w.imageLoader()->numPendingLoads() == 0;
+        });
+    }
+
+    // No load status change for half a second, and loaded.
+    static bool quiet(const SharedLmvImage& image)
+    {
+        for (int round = 0; round < 60; ++round) {
+            QSignalSpy loads(image.data(), &LmvImage::requestLoadStatusChange);
+            spin(500);
+            if (loads.isEmpty() && image->loadStatus() == LmvImage::EDITED_LOADED)
+                return true;
+        }
+        return false;
+    }
+
+    // The editor is closed only once its first picture is up, as its own tests do.
+    static bool editorReady(RawEditorWindow* editor)
+    {
+        return waitFor([editor] {
+            return editor->currentImage() && editor->displayedImage() == editor->currentImage() &&
+                   editor->displayChain().isFinished() && editor->currentImage()->loadStatus() == LmvImage::EDITED_LOADED;
+        });
+    }
+
+    // Answers the raw question with `button`, ticking the remember box when asked to.
+    static void answerRawQuestion(const QString& button, bool remember, QString* asked)
+    {
+        presetview::answerNextDialog([=](QDialog* d) {
+            auto* box = qobject_cast<QMessageBox*>(d);
+            if (!box) {
+                d->reject();
+                return;
+            }
+            *asked = box->objectName() + ": " + box->informativeText();
+            if (box->checkBox())
+                box->checkBox()->setChecked(remember);
+            for (QAbstractButton* b : box->buttons())
+                if (b->text() == button)
+                    b->click();
+        });
+    }
+};
+
+TEST_F(RawRouting, StoredChoiceOrAnswerDecidesWhetherTheEditorOpens)
+{
+    struct Case {
+        int stored;            // -1: nothing stored
+        const char* answer;    // null: no question expected
+        bool remember;
+        bool editor;
+        int storedAfter;       // -1: still nothing stored
+    };
+    const Case cases[] = {
+        {0, nullptr, false, true, 0},
+        {1, nullptr, false, false, 1},
+        {-1, "Develop", true, true, 0},
+        {-1, "Open", true, false, 1},
+        {2, "Open", false, false, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored * 10 + (c.answer ? c.answer[0] : '-'));
+        QSettings().remove("AlwaysOpenRawEditor");
+        if (c.stored >= 0)
+            QSettings().setValue("AlwaysOpenRawEditor", c.stored);
+        MainWindow w(nullptr, nullptr, options());
+        const QString raw = rawFile("rocket.jpg", "IMG_1.cr2");
+        QString asked;
+        if (c.answer)
+            answerRawQuestion(c.answer, c.remember, &asked);
+        w.addFiles({raw});
+        if (c.answer)
+            EXPECT_EQ(asked, "largeMessageBox: You are opening RAW files. Would you like to develop them in the RAW "
+                             "Editor or open them with default settings?");
+        EXPECT_EQ(w.rawEditor() != nullptr, c.editor);
+        EXPECT_EQ(w.isEnabled(), !c.editor);
+        EXPECT_EQ(QSettings().value("AlwaysOpenRawEditor", -1).toInt(), c.storedAfter);
+        if (auto* editor = qobject_cast<RawEditorWindow*>(w.rawEditor())) {
+            ASSERT_TRUE(editorReady(editor));
+            editor->close();
+            EXPECT_TRUE(w.isEnabled());
+        }
+        ASSERT_TRUE(settled(w));
+    }
+}
+
+TEST_F(RawRouting, EditorSettingsComeBackForFullResolutionDevelopment)
+{
+    QSettings().setValue("AlwaysOpenRawEditor", 0);
+    MainWindow w(nullptr, nullptr, options());
+    w.addFiles({rawFile("chelsea.png", "IMG_2.cr2"), rawFile("coffee.png", "IMG_3.cr2"), photo("rocket.jpg")});
+    auto* editor = qobject_cast<RawEditorWindow*>(w.rawEditor());
+    ASSERT_NE(editor, nullptr);
+    ASSERT_EQ(editor->fileManager()->images().size(), 2);  // the raw files only
+    ASSERT_TRUE(editorReady(editor));
+    editor->form()->openButton->click();
+    EXPECT_TRUE(w.isEnabled());
+    const QList<SharedLmvImage> images = w.fileManager()->images();
+    ASSERT_EQ(images.size(), 3);
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(images[i]->rawParams()) << i;
+        EXPECT_FALSE(images[i]->rawParams()->bPreview) << i;
+    }
+    // The one on the page is developed again with those settings before the window goes.
+    ASSERT_TRUE(quiet(images[0]));
+    ASSERT_TRUE(settled(w));
+}
+
+TEST_F(RawRouting, ClosingTheEditorDuringItsFirstLoadLosesNothing)
+{
+    QSettings().setValue("AlwaysOpenRawEditor", 0);
+    MainWindow w(nullptr, nullptr, options());
+    w.addFiles({rawFile("astronaut.png", "IMG_5.cr2")});
+    auto* editor = qobject_cast<RawEditorWindow*>(w.rawEditor());
+    ASSERT_NE(editor, nullptr);
+    editor->close();  // its copy's decode is still running
+    EXPECT_TRUE(w.isEnabled());
+    ASSERT_TRUE(quiet(w.fileManager()->images().first()));
+    ASSERT_TRUE(settled(w));
+    QThreadPool::globalInstance()->waitForDone();
+}
+
+TEST_F(RawRouting, WithoutTheRawToolNothingIsRouted)
+{
+    QSettings().setValue("AlwaysOpenRawEditor", 0);
+    MainWindow w(nullptr, nullptr, options(true));
+    w.addFiles({rawFile("rocket.jpg", "IMG_4.cr2")});
+    EXPECT_EQ(w.rawEditor(), nullptr);
+    EXPECT_TRUE(w.isEnabled());
+    ASSERT_TRUE(settled(w));
+}
+
+}  // namespace
