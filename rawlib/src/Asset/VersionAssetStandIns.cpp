@@ -16,12 +16,7 @@ LMV_WEAK void resetVersionThumb(Asset*, int) {}
 LMV_WEAK Asset* makeLumivantAsset(const AssetPtr<VersionAsset>&, int, bool) { return nullptr; }
 LMV_WEAK Asset* makePluginDataAsset(const AssetPtr<VersionAsset>&) { return nullptr; }
 LMV_WEAK void invalidatePluginData(Asset*, int) {}
-LMV_WEAK BString shapeRegionCacheID(CShapeRegion*) { return BString(); }
 LMV_WEAK Asset* makeRegionSourceImgAsset(CShapeRegion*, const AssetPtr<VersionAsset>&) { return nullptr; }
-LMV_WEAK Asset* makeRegionAlphaImgAsset(CShapeRegion*, const BaseAssetPtr&, const AssetPtr<VersionAsset>&)
-{
-    return nullptr;
-}
 LMV_WEAK BaseAssetPtr findNoiseEngineAsset(const QString&) { return BaseAssetPtr(); }
 LMV_WEAK QString presetNoiseProfile(CameraReader*) { return QString(); }
 
