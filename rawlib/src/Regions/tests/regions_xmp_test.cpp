@@ -102,9 +102,9 @@ TEST_F(RegionXmp, SevenKindsRoundTripThroughALayer)
     layer.addRegion(cclone);
 
     Meta meta = freshMeta();
-    ASSERT_TRUE(layer.saveXMP(meta, QStringLiteral("dor:settings/bset:layers[1]/"), ns(), false));
+    ASSERT_TRUE(layer.saveXMP(meta, kPath, ns(), false));
     SettingsLayer back;
-    ASSERT_TRUE(back.loadXMP(meta, QStringLiteral("dor:settings/bset:layers[1]/"), false, ns(), 66, false));
+    ASSERT_TRUE(back.loadXMP(meta, kPath, false, ns(), 66, false));
     ASSERT_EQ(back.regions.size(), 7);
 
     auto* c = dynamic_cast<CircularSettingsRegion*>(back.regions.value(1));
@@ -240,6 +240,7 @@ TEST_F(RegionXmp, RefusedAndAdjustedReads)
         set(m, QStringLiteral("breg:cloneVersion"), QStringLiteral("2"));
         PolygonCloneRegion refused;
         EXPECT_FALSE(refused.loadXMP(m, kPath, ns()));
+        m.DeleteProperty(kXmpNsDorrinToplevel, (kPath + "breg:location").toUtf8().constData());
         CircularSettingsRegion c;
         ASSERT_TRUE(c.loadXMP(m, kPath, ns()));
         EXPECT_EQ(c.blendMode(), SettingsRegion::Subtractive);
@@ -253,6 +254,7 @@ TEST_F(RegionXmp, RefusedAndAdjustedReads)
     }
     {   // a heal-mode circle clone read with radii beyond the heal limits
         Meta m = base(QStringLiteral("CircleClone"));
+        m.DeleteProperty(kXmpNsDorrinToplevel, (kPath + "breg:location").toUtf8().constData());
         set(m, QStringLiteral("breg:rad1"), QStringLiteral("80"));
         set(m, QStringLiteral("breg:rad2"), QStringLiteral("200"));
         set(m, QStringLiteral("breg:cloneOffset"), QStringLiteral("1 1"));
@@ -267,7 +269,7 @@ TEST_F(RegionXmp, RefusedAndAdjustedReads)
 TEST_F(RegionXmp, LayerReaderDropsRegionsWithoutIdAndReadsCapitalTypeWords)
 {
     Meta m = freshMeta();
-    const QString layer = QStringLiteral("dor:settings/bset:layers[1]/");
+    const QString layer = kPath;
     const QByteArray regions = (layer + "blay:regions").toUtf8();
     m.SetProperty(kXmpNsDorrinToplevel, (layer + "blay:layerId").toUtf8().constData(), "2", 0);
     m.SetProperty(kXmpNsDorrinToplevel, regions.constData(), nullptr, kXMP_PropValueIsArray | kXMP_PropArrayIsOrdered);
@@ -346,12 +348,12 @@ TEST_F(RegionXmp, BrushStrokeCases)
         Meta m = freshMeta();
         ASSERT_TRUE(r.saveXMP(m, kPath, ns()));
         set(m, QStringLiteral("breg:brushSize"), QStringLiteral("500"));
-        CBrushRegion full(QSize());
+        CBrushRegion full{QSize()};
         ASSERT_TRUE(full.loadXMP(m, kPath, ns()));
         EXPECT_EQ(full.strokes().size(), 1);
         EXPECT_EQ(full.brushSize(), 500);
         m.DeleteProperty(kXmpNsDorrinToplevel, (kPath + "breg:color").toUtf8().constData());
-        CBrushRegion noColour(QSize());
+        CBrushRegion noColour{QSize()};
         EXPECT_TRUE(noColour.loadXMP(m, kPath, ns()));
         EXPECT_TRUE(noColour.strokes().isEmpty());
     }
