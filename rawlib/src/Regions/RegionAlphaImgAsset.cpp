@@ -99,7 +99,8 @@ void CRegionAlphaImgAsset::build()
 TMReturnStatus CRegionAlphaImgAsset::run()
 {
     build();
-    return TMReturnStatus(TMReturnStatus::Done, nullptr);
+    touch();
+    return finishRun(0);
 }
 
 BString shapeRegionCacheID(CShapeRegion* region) { return BString(region ? region->getCacheID() : QString()); }
