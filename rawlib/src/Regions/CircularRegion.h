@@ -43,6 +43,9 @@ public:
     bool operator==(const SettingsRegion& other) const override;
     bool hasFeather() const override { return rad2 - rad1 > 2; }
 
+    // The plain kind of a clone region's copy (a duplicated heal/clone layer).
+    void setPlainType(SettingsRegion::RegionType type) { m_type = type; }
+
     QPoint centre;
     int rad1 = 0;
     int rad2 = 0;

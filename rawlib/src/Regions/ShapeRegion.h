@@ -153,6 +153,9 @@ public:
     // Nearest integer with halves upward.
     static int roundHalfUp(double v);
 
+    // The plain kind of a clone region's copy (a duplicated heal/clone layer).
+    void setPlainType(SettingsRegion::RegionType type) { m_type = type; }
+
     void loadClonePrefs() { CloneRegionBase::loadPrefs(regionText()); }
     void saveClonePrefs(int) const { CloneRegionBase::savePrefs(regionText()); }
 
