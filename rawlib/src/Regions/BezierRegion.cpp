@@ -350,6 +350,7 @@ void CBezierRegion::scale(double f)
         qDebug("Couldn't compute Centroid - WTF!!!");
         return;
     }
+    const QList<QPoint> before = m_points;
     {
         QMutexLocker lock(&m_lock);
         for (QPoint& p : m_points)
@@ -357,7 +358,10 @@ void CBezierRegion::scale(double f)
         m_dirty = true;
     }
     if (polyCentroid(m_points, c1, nullptr) != 0) {
+        // A failed centroid leaves the shape as it was.
         qDebug("Couldn't compute Centroid - WTF!!!");
+        QMutexLocker lock(&m_lock);
+        m_points = before;
         return;
     }
     {

@@ -159,6 +159,23 @@ TEST(ShapeGeometry, CentroidsAndOrientation)
     EXPECT_NE(CShapeRegion::isClockwise(square()), CShapeRegion::isClockwise(reversed));
 }
 
+TEST(ShapeGeometry, ScalingKeepsTheCentroidAndAFailedCentroidChangesNothing)
+{
+    std::unique_ptr<CPolygonRegion> p(polygon({QPoint(0, 0), QPoint(100, 0), QPoint(100, 100), QPoint(0, 100)}));
+    p->scale(2.0);
+    EXPECT_EQ(p->points(), (QList<QPoint>{QPoint(-50, -50), QPoint(150, -50), QPoint(150, 150), QPoint(-50, 150)}));
+    // collinear: no centroid, nothing changes
+    const QList<QPoint> line = {QPoint(0, 0), QPoint(10, 10), QPoint(20, 20)};
+    std::unique_ptr<CPolygonRegion> flat(polygon(line));
+    flat->scale(3.0);
+    EXPECT_EQ(flat->points(), line);
+    // a triangle whose scaled copy collapses onto a line: the second centroid fails
+    const QList<QPoint> thin = {QPoint(0, 0), QPoint(1, 0), QPoint(0, 1)};
+    std::unique_ptr<CPolygonRegion> tiny(polygon(thin));
+    tiny->scale(0.1);
+    EXPECT_EQ(tiny->points(), thin);
+}
+
 TEST(ShapeGeometry, LineTests)
 {
     EXPECT_TRUE(CShapeRegion::linesIntersectY(QPoint(0, 0), QPoint(0, 10), 10));
