@@ -400,6 +400,52 @@ TEST_F(RegionAlpha, ShapeAlphaEightBitSamplesAndSubtraction)
     }
 }
 
+// A step that turns the image a quarter (its pixels are only filled; the alpha is what is read).
+class QuarterTurn : public pipetest::TestFilter
+{
+public:
+    QString name() const override { return QStringLiteral("QuarterTurn"); }
+    QTransform transform(const ProcessingSettings&, const PipeSettings&, const QSize& in) override
+    {
+        return QTransform(0, 1, -1, 0, in.height() - 1, 0); // (x, y) -> (h - 1 - y, x)
+    }
+    QSize size(const ProcessingSettings&, const PipeSettings&, const QSize& in) override { return in.transposed(); }
+    void run(const ProcessingSettings&, const PipeSettings& pipe, StackTile& tile) override
+    {
+        tile.ensureImageValid(1, pipe, 3, 2, true);
+        tile.image()->clear(1000, 1000, 1000);
+    }
+};
+
+TEST_F(RegionAlpha, RotatedStepSamplesTheShapeThroughTheInverseTransform)
+{
+    ProcessingSettings ps;
+    addLayer(ps, 0, 0);
+    SettingsLayer* layer = addLayer(ps, 1, 1);
+    layer->addRegion(finished(new CPolygonRegion, {QPoint(10, 20), QPoint(40, 20), QPoint(40, 30), QPoint(10, 30)},
+                              QPoint(0, 0), 2));
+    auto* filter = new AlphaProbe;
+    TileSize::s_width = TileSize::s_height = 256;
+    auto* pipe = new ImagePipeline;
+    static const Plane3 flat = gradient(64, 64);
+    pipe->addFilter(new PlaneSource(flat), ImagePipeline::Last);
+    pipe->addFilter(new QuarterTurn, ImagePipeline::Last);
+    pipe->addFilter(filter, ImagePipeline::Last);
+    pipe->numberSteps();
+    AssetPtr<VersionAsset> version(new TestVersion("GenericTiff", &ps, nullptr));
+    AssetPtr<TileStack> stack(new TileStack(*pipe, nullptr, version, 0, true));
+    Plane3 out(64, 64);
+    int error = 0;
+    ASSERT_TRUE(pipetest::renderAll(*stack, out, &error)) << error;
+    ASSERT_FALSE(filter->alpha.empty());
+    // region (25, 25) lies at (63 - 25, 25) after the turn; region (25, 50) is outside the box
+    EXPECT_EQ(filter->at(38, 25), 65280);
+    EXPECT_EQ(filter->at(13, 25), 0);
+    // the box is 30 wide in x: after the turn it spans rows 10..40 at column 38
+    EXPECT_EQ(filter->at(38, 12), 65280);
+    EXPECT_EQ(filter->at(38, 45), 0);
+}
+
 TEST_F(RegionAlpha, MovingAShapeKeepsItsAlphaImageChangingAPointDoesNot)
 {
     std::unique_ptr<CPolygonRegion> p(
