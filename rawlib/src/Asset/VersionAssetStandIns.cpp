@@ -14,11 +14,6 @@ LMV_WEAK void resetVersionThumb(Asset*, int) {}
 
 LMV_WEAK Asset* makePluginDataAsset(const AssetPtr<VersionAsset>&) { return nullptr; }
 LMV_WEAK void invalidatePluginData(Asset*, int) {}
-LMV_WEAK BString shapeRegionCacheID(CShapeRegion*) { return BString(); }
 LMV_WEAK Asset* makeRegionSourceImgAsset(CShapeRegion*, const AssetPtr<VersionAsset>&) { return nullptr; }
-LMV_WEAK Asset* makeRegionAlphaImgAsset(CShapeRegion*, const BaseAssetPtr&, const AssetPtr<VersionAsset>&)
-{
-    return nullptr;
-}
 
 LMV_WEAK Asset* makeHealingRenderer(const AssetPtr<TileStack>&) { return nullptr; }

@@ -1,12 +1,39 @@
-// Stand-ins until the region classes arrive with the regions and masks work: no class is known
-// yet, and no region caches anything.
+// Regions made from their stored type word, and the cache reset of shape regions.
 #include "RegionFactory.h"
 
+#include "BrushRegion.h"
+#include "CircularRegion.h"
+#include "ShapeCloneRegions.h"
+
 namespace RegionFactory {
-__attribute__((weak)) SettingsRegion* createFromTypeWord(const QString&)
+
+SettingsRegion* createFromTypeWord(const QString& word)
 {
+    if (word == QLatin1String("circular"))
+        return new CircularSettingsRegion;
+    if (word == QLatin1String("bezier"))
+        return new CBezierRegion;
+    if (word == QLatin1String("polygon"))
+        return new CPolygonRegion;
+    if (word == QLatin1String("brush"))
+        return new CBrushRegion(QSize());
+    if (word == QLatin1String("polygonclone"))
+        return new PolygonCloneRegion;
+    if (word == QLatin1String("bezierclone")) {
+        auto* region = new BezierCloneRegion;
+        region->setOffset(QPoint(200, 200));
+        return region;
+    }
+    if (word == QLatin1String("circleclone"))
+        return new CircularCloneRegion;
     return nullptr;
 }
 
-__attribute__((weak)) void resetShapeCache(SettingsRegion*) {}
+void resetShapeCache(SettingsRegion* region)
+{
+    if (auto* shape = dynamic_cast<CShapeRegion*>(region)) {
+        shape->resetCaches();
+    }
+}
+
 }

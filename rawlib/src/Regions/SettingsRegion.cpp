@@ -9,6 +9,13 @@ SettingsRegion::SettingsRegion(RegionType type) : m_type(type), m_name("Settings
 
 SettingsRegion::~SettingsRegion() = default;
 
+SettingsRegionItem* SettingsRegion::createGraphicsItem(const AssetPtr<VersionAsset>&, const AssetPtr<SettingsAsset>&,
+                                                       int, int, int, QGraphicsScene*, QGraphicsItem*)
+{
+    qDebug("SettingsRegion::createGraphicsItem: no item for a region of type %d", int(m_type));
+    return nullptr;
+}
+
 SettingsRegion& SettingsRegion::operator=(const SettingsRegion& other)
 {
     update(other);

@@ -11,8 +11,15 @@
 #include <QString>
 
 class BImage;
+class BImageTileAsset;
 class PipeSettings;
+class QGraphicsItem;
+class QGraphicsScene;
+class QPainter;
 class QTransform;
+class Settings;
+class SettingsAsset;
+class SettingsRegionItem;
 class SettingsLayer;
 class StackTile;
 class VersionAsset;
@@ -63,12 +70,22 @@ public:
     virtual void applyTransform(const QTransform&) {}
     // Mask rendering for the layer filters. The common part paints nothing and reaches no tile;
     // each region class renders its own shape.
+    virtual bool paintRegion(QPainter*, Settings*, int, int) { return false; }
+    virtual bool alphaInTile(BImageTileAsset*, Settings*, int, int, int) { return false; }
     virtual bool alphaInTile(StackTile&, SettingsLayer*, const PipeSettings&) { return false; }
     virtual TMReturnStatus renderAlpha(StackTile&, BImage*, const PipeSettings&, bool /*invert*/, SettingsLayer*)
     {
         return TMReturnStatus(TMReturnStatus::Done, nullptr);
     }
     virtual QList<BaseAssetPtr> dependencies(const AssetPtr<VersionAsset>&) { return {}; }
+    // The editing item of the region on the viewer; every region kind makes its own, the common
+    // part none.
+    virtual SettingsRegionItem* createGraphicsItem(const AssetPtr<VersionAsset>& version,
+                                                   const AssetPtr<SettingsAsset>& settingsAsset, int layerId,
+                                                   int layerPosition, int regionId, QGraphicsScene* scene,
+                                                   QGraphicsItem* parent);
+    virtual bool operator==(const SettingsRegion&) const { return false; }
+    virtual bool hasFeather() const { return false; }
 
     RegionType type() const { return m_type; }
     bool isCloneRegion() const

@@ -1,0 +1,15 @@
+#pragma once
+// The one-bit mask of a region for the clone and heal renderer.
+
+#include "Array2D.h"
+
+#include <QRect>
+#include <QTransform>
+
+class IRegionAlphaMaskProvider
+{
+public:
+    virtual ~IRegionAlphaMaskProvider() = default;
+    // 1 inside, 0 outside, over `outRect` (set here) at the mip level, mapped by `t`.
+    virtual Utilities::Array2D<char> createMask(const QTransform& t, int mip, QRect& outRect, bool flag) = 0;
+};

@@ -1,0 +1,21 @@
+#pragma once
+// Small helpers shared by the region XMP writers and readers.
+
+#include "XQString.h"
+#include "XmpToolkit.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QPoint>
+#include <QString>
+
+namespace regionxmp {
+inline QByteArray key(const QString& path, const char* name) { return (path + QLatin1String(name)).toUtf8(); }
+// "<operation>  XMP Error: <id> , <message>" in the debug log.
+void logError(const char* operation, const XMP_Error& e);
+// "x y; x y; ..." with nothing after the last point.
+QString pointListToString(const QList<QPoint>& points);
+QList<QPoint> pointListFromString(const QString& text);
+// Reads the text of items 1, 2, ... of an array until one is missing.
+QStringList arrayItems(const TXMPMeta<XQString>& meta, const QByteArray& ns, const QByteArray& array);
+}

@@ -1,0 +1,253 @@
+// Shape regions in the pipe: whether a tile is reached, the alpha combined into a layer's alpha
+// tile from the region's alpha image, the one-bit source image and the binary mask.
+#include "ShapeRegion.h"
+
+#include "BImage.h"
+#include "BTiledImageAsset.h"
+#include "OptionList.h"
+#include "PipeSettings.h"
+#include "RegionAlphaImgAsset.h"
+#include "RegionMaskUtilities.h"
+#include "Settings.h"
+#include "SettingsLayer.h"
+#include "StackTile.h"
+#include "TileStack.h"
+#include "VersionAsset.h"
+
+#include <QDebug>
+#include <QPainterPathStroker>
+
+#include <cmath>
+#include <stdexcept>
+
+namespace {
+QTransform stepTransform(StackTile& tile)
+{
+    AssetPtr<TileStack> stack = tile.stack();
+    return stack.isNull() ? QTransform() : stack->transformAt(tile.step());
+}
+
+bool layerInverts(SettingsLayer* layer)
+{
+    return layer && layer->options && layer->options->getBool(QStringLiteral("invertRegions"));
+}
+}
+
+// The layer's opacity in 16.16 fixed point; a damaged value outside 0..1 is held to that range so
+// that the combine rule cannot wrap the 16-bit alpha.
+uint32_t regionOpacity16(SettingsLayer* layer)
+{
+    bool found = false;
+    double v = 1.0;
+    if (layer && layer->options)
+        v = layer->options->getDouble(210, 0, found);
+    if (!found || !std::isfinite(v))
+        return 65536u;
+    v = qBound(0.0, v, 1.0);
+    return uint32_t(int(v * 65536));
+}
+
+bool CShapeRegion::alphaInTile(StackTile& tile, SettingsLayer* layer, const PipeSettings& ps)
+{
+    if (m_inputMode == CreatingShape || !enabled())
+        return false;
+    m_invertsAlpha = layerInverts(layer);
+    if (m_invertsAlpha)
+        return true;
+    const double f = std::ldexp(1.0, ps.mip());
+    QRectF r = boundingRect().translated(getPos());
+    r = QRectF(r.x() / f, r.y() / f, r.width() / f, r.height() / f);
+    r = stepTransform(tile).mapRect(r);
+    const QRectF t(tile.x(), tile.y(), ps.tileSize().width(), ps.tileSize().height());
+    return r.intersects(t);
+}
+
+bool CShapeRegion::alphaInTile(BImageTileAsset* tile, Settings* settings, int layerId, int, int mip)
+{
+    if (m_inputMode == CreatingShape || !enabled() || !tile)
+        return false;
+    m_invertsAlpha = layerInverts(settings ? settings->layerByID(layerId) : nullptr);
+    if (m_invertsAlpha)
+        return true;
+    CShapeRegion* s = getMipShape(mip);
+    if (!s)
+        return false;
+    const QRectF r = s->boundingRect().translated(s->getPos());
+    return r.intersects(QRectF(tile->tileX, tile->tileY, tile->width, tile->height));
+}
+
+QList<BaseAssetPtr> CShapeRegion::dependencies(const AssetPtr<VersionAsset>& version)
+{
+    if (version.isNull())
+        return {};
+    return {version->regionAlphaImgAsset(this)};
+}
+
+TMReturnStatus CShapeRegion::renderAlpha(StackTile& tile, BImage* alpha, const PipeSettings& ps, bool inverted,
+                                         SettingsLayer* layer)
+{
+    const TMReturnStatus done(TMReturnStatus::Done, nullptr);
+    m_invertsAlpha = inverted;
+    const int m = ps.mip();
+    CShapeRegion* s = getMipShape(m);
+    if (!s)
+        return done;
+    if (ps.version().isNull()) {
+        qDebug("CShapeRegion::renderAlpha: VersionAsset is NULL!");
+        return done;
+    }
+    s->buildShape();
+    BaseAssetPtr held = ps.version()->regionAlphaImgAsset(this);
+    auto* A = dynamic_cast<CRegionAlphaImgAsset*>(held.asset());
+    if (!A)
+        throw TMReturnStatus(TMReturnStatus::Blocked, nullptr);
+    if (A->cacheString() != getCacheString())
+        A->updateRegion(this);
+    AutoUser users;
+    users.record(A);
+    if (!A->valid()) {
+        TMWaitList* list = A->waitRedispatch();
+        if (!A->valid())
+            throw TMReturnStatus(TMReturnStatus::Blocked, list);
+        list->lock()->unlock();
+    }
+    const std::shared_ptr<const CRegionAlphaImgAsset::Data> data = A->data();
+    if (!data)
+        throw TMReturnStatus(TMReturnStatus::Blocked, nullptr);
+
+    const int pad = ps.tilePad();
+    const int tw = ps.tileSize().width(), th = ps.tileSize().height();
+    const QRect rTile(QPoint(tile.x() - pad, tile.y() - pad), QPoint(tile.x() + pad + tw - 1, tile.y() + pad + th - 1));
+
+    QPainterPath* path = s->shapePath();
+    const QRectF b = path ? path->boundingRect() : QRectF();
+    const int l = int(1.5 * s->getFeatherRadius());
+    QRect rect(qRound(b.x()) - l, qRound(b.y()) - l, data->width, data->height);
+    rect.translate(s->getPos());
+    const QPoint o = rect.topLeft();
+
+    const QTransform T = stepTransform(tile);
+    const QTransform Ti = T.inverted();
+    const QRect R = T.mapRect(rect);
+    if (!rTile.intersects(R)) {
+        if (!m_invertsAlpha)
+            qDebug() << "CShapeRegion::renderAlpha  rects don't intersect (possible error), rTile = " << rTile;
+        return done;
+    }
+
+    const int u = 1 << m;
+    const QRect I = rTile & R;
+    const uint32_t op = regionOpacity16(layer);
+    const bool add = (blendMode() == Additive) != m_invertsAlpha;
+    auto combine = [&](uint16_t& d, uint32_t sample) {
+        if (add) {
+            const uint32_t v = (sample * op) >> 16;
+            if (v > d)
+                d = uint16_t(v);
+        } else {
+            const uint32_t v = ((65535u - sample) * op) >> 16;
+            if (v < d)
+                d = uint16_t(v);
+        }
+    };
+    auto destRow = [&](int dy) {
+        return reinterpret_cast<uint16_t*>(alpha->data8 + size_t(dy) * size_t(alpha->rowBytes));
+    };
+    const int aw = data->width, ah = data->height;
+
+    if (T.type() <= QTransform::TxTranslate) {
+        const int sx0 = qMax(0, (I.x() - R.x()) * u), sy0 = qMax(0, (I.y() - R.y()) * u);
+        const int sx1 = qMin((I.right() + 1 - R.x()) * u, aw), sy1 = qMin((I.bottom() + 1 - R.y()) * u, ah);
+        const int dx0 = I.x() - rTile.x(), dy0 = I.y() - rTile.y();
+        const int dx1 = dx0 + I.width(), dy1 = dy0 + I.height();
+        for (int dy = dy0, sy = sy0; dy < dy1 && sy < sy1; ++dy, sy += u) {
+            if (sy < 0) {
+                qDebug() << "CShapeRegion::renderAlpha, index out of bounds: " << sy;
+                continue;
+            }
+            if (sx0 >= sx1 || I.width() <= 0)
+                continue;
+            uint16_t* d = destRow(dy) + size_t(dx0) * size_t(alpha->nextPixel16);
+            for (int dx = dx0, sx = sx0; sx < sx1 && dx < dx1; ++dx, sx += u, d += alpha->nextPixel16)
+                combine(*d, data->sample16(sx, sy));
+        }
+    } else {
+        for (int y = I.top(); y <= I.bottom(); ++y) {
+            uint16_t* row = destRow(y - rTile.y());
+            for (int x = I.left(); x <= I.right(); ++x) {
+                const QPointF mp = Ti.map(QPointF(x, y));
+                const double gx = mp.x() * u - o.x() * u, gy = mp.y() * u - o.y() * u;
+                if (gx < 0 || gy < 0 || gx >= aw - 1 || gy >= ah - 1)
+                    continue;
+                const int ix = int(gx), iy = int(gy);
+                const double fx = gx - ix, fy = gy - iy;
+                const double p00 = data->sample16(ix, iy), p10 = data->sample16(ix + 1, iy);
+                const double p01 = data->sample16(ix, iy + 1), p11 = data->sample16(ix + 1, iy + 1);
+                const uint32_t v =
+                    uint32_t(int((p00 * (1 - fx) + p10 * fx) * (1 - fy) + (p01 * (1 - fx) + p11 * fx) * fy));
+                combine(row[size_t(x - rTile.x()) * size_t(alpha->nextPixel16)], qMin(v, 65535u));
+            }
+        }
+    }
+    return done;
+}
+
+QPainterPath* CShapeRegion::createFeatherPath(const QPainterPath& path, double radius) const
+{
+    if (m_points.size() < 2)
+        return nullptr;
+    QPainterPathStroker stroker;
+    stroker.setCapStyle(Qt::RoundCap);
+    stroker.setJoinStyle(Qt::RoundJoin);
+    stroker.setWidth(2 * radius);
+    return new QPainterPath(stroker.createStroke(path).united(path));
+}
+
+Utilities::Array2D<char> CShapeRegion::createMask(const QTransform& t, int mip, QRect& outRect, bool noFeather)
+{
+    if (m_inputMode == CreatingShape || !enabled())
+        return Utilities::Array2D<char>();
+    buildShape();
+    QPainterPath* shapeP = shapePath();
+    if (!shapeP)
+        throw std::runtime_error("Invalid region shape!");
+    QPainterPath p = *shapeP;
+    if (!noFeather) {
+        QPainterPath* feather = createFeatherPath(p, m_featherRadius);
+        if (!feather)
+            throw std::runtime_error("Invalid region shape!");
+        p = *feather;
+        delete feather;
+    }
+    const QPoint q = getPos();
+    const double s = std::ldexp(1.0, mip);
+    QRectF b = p.boundingRect().translated(q);
+    b = QRectF(b.x() / s, b.y() / s, b.width() / s, b.height() / s);
+    b = t.mapRect(b);
+    outRect = QRect(qRound(b.x()), qRound(b.y()), qRound(b.width()), qRound(b.height()));
+    // Qt prepends: a point p becomes t(p / s + q).
+    QTransform M = t;
+    M.translate(q.x(), q.y());
+    M.scale(1 / s, 1 / s);
+    const QImage img = RegionMaskUtilities::createShapeMaskImage(M.map(p));
+    return RegionMaskUtilities::createMaskForImage(outRect, img);
+}
+
+QImage CShapeRegion::createSourceAlphaImg()
+{
+    buildShape();
+    QPainterPath* p = shapePath();
+    if (!p || p->isEmpty())
+        return QImage();
+    const QRectF r = boundingRect();
+    QImage image(qRound(r.width()), qRound(r.height()), QImage::Format_Mono);
+    if (image.isNull())
+        return image;
+    image.setColorCount(2);
+    image.setColor(0, qRgb(0, 0, 0));
+    image.setColor(1, qRgb(255, 255, 255));
+    const double f = 1.5 * m_featherRadius;
+    const QRectF pb = p->boundingRect();
+    RegionMaskUtilities::paintShapeMaskOnImage(image, *p, QPointF(f - pb.x(), f - pb.y()), 0.5 * m_featherRadius);
+    return image;
+}

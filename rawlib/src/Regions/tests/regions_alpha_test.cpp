@@ -1,0 +1,545 @@
+// Region alpha on real pixels: a layer that doubles the image (exposure +1) blended through the
+// alpha of each region kind over chelsea.png, at mip 0 and 2 and tile sizes 256 and 512; and the
+// combine rules of the circle, brush and shape alphas on single tiles.
+#include "../../Pipe/tests/FilterTestSupport.h"
+
+#include "BrushRegion.h"
+#include "CircularRegion.h"
+#include "LayerFilter.h"
+#include "LayerHelper.h"
+#include "RegionAlphaImgAsset.h"
+#include "ShapeCloneRegions.h"
+#include "TileStack.h"
+
+#include <QImage>
+#include <gtest/gtest.h>
+
+using namespace filtertest;
+
+namespace {
+
+// The adjustment layer's temp image is the tile doubled: exposure +1.
+class DoubleFilter : public LayerFilter
+{
+public:
+    QString name() const override { return QStringLiteral("Double"); }
+    bool needsToRunLayer(const ProcessingSettings&, const PipeSettings&, SettingsLayer* layer) const override
+    {
+        return layer && layer->layerId != 0;
+    }
+    void runLayer(const ProcessingSettings&, const PipeSettings&, StackTile& tile, SettingsLayer* layer) const override
+    {
+        if (layer->layerId == 0)
+            return;
+        BImage* src = tile.image();
+        BImage* dst = tile.tempImage();
+        const size_t n = size_t(src->planeBytes / 2) * 3;
+        for (size_t i = 0; i < n; ++i)
+            dst->data16[i] = uint16_t(qMin(65535, 2 * int(src->data16[i])));
+        tile.usesTempImage = true;
+    }
+};
+
+Plane3 chelsea()
+{
+    QImage img(QStringLiteral(LMV_TESTDATA_DIR "/photos/chelsea.png"));
+    img = img.convertToFormat(QImage::Format_RGB32);
+    Plane3 p(img.width(), img.height());
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const QRgb c = img.pixel(x, y);
+            p.at(x, y, 0) = uint16_t(qRed(c) * 257);
+            p.at(x, y, 1) = uint16_t(qGreen(c) * 257);
+            p.at(x, y, 2) = uint16_t(qBlue(c) * 257);
+        }
+    return p;
+}
+
+Render renderAt(const Plane3& plane, int mip, int tileSize, ProcessingSettings* ps)
+{
+    TileSize::s_width = TileSize::s_height = tileSize;
+    auto* pipe = new ImagePipeline; // outlives the stack's tiles
+    pipe->addFilter(new PlaneSource(plane), ImagePipeline::Last);
+    pipe->addFilter(new DoubleFilter, ImagePipeline::Last);
+    pipe->numberSteps();
+    AssetPtr<VersionAsset> version(new TestVersion("GenericTiff", ps, nullptr));
+    AssetPtr<TileStack> stack(new TileStack(*pipe, nullptr, version, mip, true));
+    Render r;
+    const QSize size = stack->size();
+    r.out = Plane3(size.width(), size.height());
+    if (!pipetest::renderAll(*stack, r.out, &r.error) && r.error == 0)
+        r.error = -1;
+    return r;
+}
+
+uint16_t blended(uint16_t v, uint32_t a)
+{
+    const uint32_t d = qMin(65535u, 2u * v);
+    return uint16_t(((65535u - a) * v + a * d) >> 16);
+}
+
+template <class T>
+T* finished(T* r, const QList<QPoint>& pts, QPoint pos, int feather)
+{
+    for (const QPoint& p : pts)
+        r->addPoint(p, -1);
+    r->setPos(pos);
+    r->setFeatherRadius(feather);
+    r->setInputMode(CShapeRegion::EditingShape);
+    r->regionid = r->regionpos = 0;
+    return r;
+}
+
+struct Kind {
+    const char* name;
+    std::function<SettingsRegion*()> make;
+    QPoint inside;  // full-size pixel inside the region
+    QPoint outside; // full-size pixel well away from it
+    uint32_t full;  // the alpha inside: 8-bit samples of shapes and strokes give 255 x 256
+};
+
+class RegionAlpha : public ::testing::Test
+{
+protected:
+    void SetUp() override { ensureEnvironment(); }
+};
+
+TEST_F(RegionAlpha, ExposureInsideEachKindAtMipZeroAndTwoWithEitherTileSize)
+{
+    const Plane3 plane = chelsea();
+    ASSERT_GT(plane.w, 300);
+    const QList<QPoint> pentagon = {QPoint(0, 0), QPoint(120, -20), QPoint(160, 80), QPoint(60, 140), QPoint(-20, 70)};
+    const Kind kinds[] = {
+        {"circle",
+         [] {
+             auto* c = new CircularSettingsRegion;
+             c->centre = QPoint(200, 150);
+             c->rad1 = 40;
+             c->rad2 = 80;
+             c->regionid = c->regionpos = 0;
+             return c;
+         },
+         QPoint(200, 150), QPoint(20, 20), 65535},
+        {"polygon", [&] { return finished(new CPolygonRegion, pentagon, QPoint(100, 100), 4); }, QPoint(160, 160),
+         QPoint(420, 20), 65280},
+        {"bezier", [&] { return finished(new CBezierRegion, pentagon, QPoint(100, 100), 4); }, QPoint(160, 160),
+         QPoint(420, 20), 65280},
+        {"brush",
+         [] {
+             auto* b = new CBrushRegion(QSize(451, 300));
+             b->regionid = b->regionpos = 0;
+             auto* s = new CBrushStroke(40, 1.0, Qt::white, CBrushRegion::PaintNormal);
+             s->setPoints(QList<QPoint>{QPoint(50, 250), QPoint(400, 250)});
+             b->appendStroke(s);
+             return b;
+         },
+         QPoint(220, 250), QPoint(220, 20), 65280},
+    };
+    for (const Kind& k : kinds) {
+        for (int mip : {0, 2}) {
+            Render results[2];
+            for (int t = 0; t < 2; ++t) {
+                ProcessingSettings ps;
+                addLayer(ps, 0, 0);
+                SettingsLayer* layer = addLayer(ps, 1, 1);
+                layer->addRegion(k.make());
+                results[t] = renderAt(plane, mip, t == 0 ? 256 : 512, &ps);
+                ASSERT_EQ(results[t].error, 0) << k.name;
+            }
+            ASSERT_EQ(results[0].out.v, results[1].out.v) << k.name << " mip " << mip;
+            const Plane3& out = results[0].out;
+            const int s = 1 << mip;
+            const QPoint in = k.inside / s, away = k.outside / s;
+            for (int c = 0; c < 3; ++c) {
+                EXPECT_EQ(out.at(in.x(), in.y(), c), blended(plane.at(in.x(), in.y(), c), k.full))
+                    << k.name << " mip " << mip;
+                EXPECT_EQ(out.at(away.x(), away.y(), c), plane.at(away.x(), away.y(), c)) << k.name << " mip " << mip;
+            }
+        }
+    }
+}
+
+// One 64 x 64 tile over a flat source, the layer's alpha read back through a probe filter.
+struct AlphaProbe : public LayerFilter
+{
+    mutable std::vector<uint16_t> alpha;
+    mutable int width = 0;
+    QString name() const override { return QStringLiteral("Probe"); }
+    bool needsToRunLayer(const ProcessingSettings&, const PipeSettings&, SettingsLayer* l) const override
+    {
+        return l && l->layerId != 0;
+    }
+    void runLayer(const ProcessingSettings&, const PipeSettings&, StackTile& tile, SettingsLayer* l) const override
+    {
+        const BImage* a = tile.alphaImage(l->layerPos);
+        if (!a)
+            return;
+        width = a->width;
+        alpha.assign(size_t(a->width) * a->height, 0);
+        for (int y = 0; y < a->height; ++y)
+            for (int x = 0; x < a->width; ++x)
+                alpha[size_t(y) * a->width + x] =
+                    reinterpret_cast<const uint16_t*>(a->data8 + size_t(y + a->padLines) * a->rowBytes)[x + a->padWidth];
+    }
+    uint16_t at(int x, int y) const { return alpha[size_t(y) * width + x]; }
+};
+
+std::vector<uint16_t> probe(SettingsLayer* layer, ProcessingSettings& ps, AlphaProbe*& filter, int mip = 0)
+{
+    filter = new AlphaProbe;
+    TileSize::s_width = TileSize::s_height = 256;
+    auto* pipe = new ImagePipeline;
+    static const Plane3 flat = gradient(64, 64);
+    pipe->addFilter(new PlaneSource(flat), ImagePipeline::Last);
+    pipe->addFilter(filter, ImagePipeline::Last);
+    pipe->numberSteps();
+    AssetPtr<VersionAsset> version(new TestVersion("GenericTiff", &ps, nullptr));
+    AssetPtr<TileStack> stack(new TileStack(*pipe, nullptr, version, mip, true));
+    Plane3 out(64, 64);
+    int error = 0;
+    pipetest::renderAll(*stack, out, &error);
+    (void)layer;
+    return filter->alpha;
+}
+
+TEST_F(RegionAlpha, CircleRampModesAndOpacity)
+{
+    struct Case {
+        const char* name;
+        SettingsRegion::eBlendMode mode;
+        bool invertLayer;
+        double opacity; // < 0: not set
+        QPoint probe;
+        int expected;
+    } cases[] = {
+        {"centre, additive", SettingsRegion::Additive, false, -1, QPoint(32, 32), 65535},
+        {"at rad1 full", SettingsRegion::Additive, false, -1, QPoint(42, 32), 65535},
+        {"half way on the ramp", SettingsRegion::Additive, false, -1, QPoint(47, 32), int(float(5) / 10 * 65535.0f)},
+        {"at rad2 untouched", SettingsRegion::Additive, false, -1, QPoint(52, 32), 0},
+        {"opacity 0.5", SettingsRegion::Additive, false, 0.5, QPoint(32, 32), 32767},
+        {"damaged opacity 7 held at 1", SettingsRegion::Additive, false, 7, QPoint(32, 32), 65535},
+        {"subtractive cuts its centre", SettingsRegion::Subtractive, false, -1, QPoint(32, 32), 0},
+        {"inverted layer: min rule", SettingsRegion::Additive, true, -1, QPoint(32, 32), 0},
+        {"inverted layer outside keeps fill", SettingsRegion::Additive, true, -1, QPoint(60, 60), 65535},
+    };
+    for (const Case& c : cases) {
+        ProcessingSettings ps;
+        addLayer(ps, 0, 0);
+        SettingsLayer* layer = addLayer(ps, 1, 1);
+        if (c.opacity >= 0)
+            layer->options->setDouble(210, 0, c.opacity, false);
+        if (c.invertLayer)
+            layer->options->setBool(QStringLiteral("invertRegions"), 0, true);
+        auto* circle = new CircularSettingsRegion;
+        circle->centre = QPoint(32, 32);
+        circle->rad1 = 10;
+        circle->rad2 = 20;
+        circle->regionid = circle->regionpos = 0;
+        circle->setBlendMode(c.mode);
+        if (c.mode == SettingsRegion::Subtractive) {
+            // a second, larger additive circle first so that the cut shows
+            auto* big = new CircularSettingsRegion;
+            big->centre = QPoint(32, 32);
+            big->rad1 = big->rad2 = 30;
+            big->regionid = big->regionpos = 0;
+            circle->regionid = circle->regionpos = 1;
+            layer->addRegion(big);
+        }
+        layer->addRegion(circle);
+        AlphaProbe* filter = nullptr;
+        probe(layer, ps, filter);
+        ASSERT_FALSE(filter->alpha.empty()) << c.name;
+        EXPECT_NEAR(filter->at(c.probe.x(), c.probe.y()), c.expected, 1) << c.name;
+    }
+}
+
+TEST_F(RegionAlpha, CircleAtMipThreeAndFarCoordinates)
+{
+    // mip 3: centre (100, 100), radii (10, 20) become (12, 12), (1, 2)
+    ProcessingSettings ps;
+    addLayer(ps, 0, 0);
+    SettingsLayer* layer = addLayer(ps, 1, 1);
+    auto* circle = new CircularSettingsRegion;
+    circle->centre = QPoint(100, 100);
+    circle->rad1 = 10;
+    circle->rad2 = 20;
+    circle->regionid = circle->regionpos = 0;
+    layer->addRegion(circle);
+    AlphaProbe* filter = nullptr;
+    probe(layer, ps, filter, 3);
+    ASSERT_FALSE(filter->alpha.empty());
+    EXPECT_EQ(filter->at(12, 12), 65535);
+    EXPECT_EQ(filter->at(13, 12), 65535); // d = 1 = R1
+    EXPECT_EQ(filter->at(14, 12), 0);     // d = 2 = R2: untouched
+    EXPECT_EQ(filter->at(12, 16), 0);
+
+    struct Case {
+        QRect rect;
+        QPoint centre;
+        int r;
+        bool expected;
+    } cases[] = {
+        {QRect(0, 0, 10, 10), QPoint(5, 5), 0, true},     // point inside: true for every r
+        {QRect(0, 0, 10, 10), QPoint(12, 13), 5, false},  // nearest corner (9, 9) at exactly 5
+        {QRect(0, 0, 10, 10), QPoint(12, 13), 6, true},
+        {QRect(0, 0, 10, 10), QPoint(-3, 5), 3, false},   // edge at exactly r
+        {QRect(0, 0, 10, 10), QPoint(-3, 5), 4, true},
+        // panoramas: 60 000 pixels away, squares past 32 bits
+        {QRect(0, 0, 10, 10), QPoint(60009, 60009), 84853, true},
+        {QRect(0, 0, 10, 10), QPoint(60009, 60009), 84852, false},
+    };
+    for (Case& c : cases) {
+        QRect r = c.rect;
+        QPoint p = c.centre;
+        EXPECT_EQ(Check_Intersect(&r, &p, c.r), c.expected) << c.centre.x() << "," << c.centre.y() << " r " << c.r;
+        EXPECT_EQ(r, c.rect.translated(-c.centre));
+    }
+}
+
+TEST_F(RegionAlpha, BrushStrokesEraserOrderAndOpacity)
+{
+    auto stroke = [](CBrushRegion::PaintMode mode) {
+        auto* s = new CBrushStroke(20, 1.0, Qt::white, mode);
+        s->setPoints(QList<QPoint>{QPoint(10, 32), QPoint(54, 32)});
+        return s;
+    };
+    struct Case {
+        const char* name;
+        bool eraserFirst;
+        bool eraserLast;
+        double opacity;
+        SettingsRegion::eBlendMode mode;
+        int expected;
+    } cases[] = {
+        {"normal stroke", false, false, -1, SettingsRegion::Additive, 65280},
+        {"eraser after erases", false, true, -1, SettingsRegion::Additive, 0},
+        {"eraser before has no effect", true, false, -1, SettingsRegion::Additive, 65280},
+        {"opacity 0.5", false, false, 0.5, SettingsRegion::Additive, 32640},
+        {"damaged opacity -3 held at 0", false, false, -3, SettingsRegion::Additive, 0},
+    };
+    for (const Case& c : cases) {
+        ProcessingSettings ps;
+        addLayer(ps, 0, 0);
+        SettingsLayer* layer = addLayer(ps, 1, 1);
+        if (c.opacity != -1)
+            layer->options->setDouble(210, 0, c.opacity, false);
+        auto* brush = new CBrushRegion(QSize(64, 64));
+        brush->regionid = brush->regionpos = 0;
+        brush->setBlendMode(c.mode);
+        if (c.eraserFirst)
+            brush->appendStroke(stroke(CBrushRegion::PaintEraser));
+        brush->appendStroke(stroke(CBrushRegion::PaintNormal));
+        if (c.eraserLast)
+            brush->appendStroke(stroke(CBrushRegion::PaintEraser));
+        layer->addRegion(brush);
+        AlphaProbe* filter = nullptr;
+        probe(layer, ps, filter);
+        ASSERT_FALSE(filter->alpha.empty()) << c.name;
+        EXPECT_EQ(filter->at(32, 32), c.expected) << c.name;
+        EXPECT_EQ(filter->at(32, 5), 0) << c.name; // far from the stroke
+    }
+
+    // the raster of a size-10 stroke through (0, 0) and (20, 0)
+    CBrushStroke s(10, 1.0, Qt::white, CBrushRegion::PaintNormal);
+    s.setPoints(QList<QPoint>{QPoint(0, 0), QPoint(20, 0)});
+    EXPECT_EQ(s.boundingRect(), QRect(QPoint(-5, -5), QPoint(25, 5)));
+    EXPECT_EQ(s.image().size(), QSize(31, 11));
+    std::unique_ptr<QImage> brushImage(CBrushRegion::createBrushImage(10, Qt::white, 1.0, 1.0));
+    EXPECT_EQ(brushImage->size(), QSize(12, 12));
+    EXPECT_EQ(qAlpha(brushImage->pixel(0, 0)), 0);
+    EXPECT_EQ(qAlpha(brushImage->pixel(6, 6)), 255);
+    // one point gives no coverage
+    CBrushStroke dot(10, 1.0, Qt::white, CBrushRegion::PaintNormal);
+    dot.setPoints(QList<QPoint>{QPoint(5, 5)});
+    const QImage d = dot.image();
+    for (int y = 0; y < d.height(); ++y)
+        for (int x = 0; x < d.width(); ++x)
+            ASSERT_EQ(qAlpha(d.pixel(x, y)), 0);
+    // mip 2 copy of a size-80 stroke
+    CBrushRegion region(QSize(100, 100));
+    auto* big = new CBrushStroke(80, 1.0, Qt::white, CBrushRegion::PaintNormal);
+    big->setPoints(QList<QPoint>{QPoint(10, 10), QPoint(50, 10)});
+    region.appendStroke(big);
+    std::unique_ptr<CShapeRegion> m2(region.createMipShape(2));
+    auto* b2 = static_cast<CBrushRegion*>(m2.get());
+    EXPECT_EQ(b2->strokes()[0]->brushSize(), 20);
+    EXPECT_EQ(b2->strokes()[0]->points(), QPolygon(QVector<QPoint>{QPoint(3, 3), QPoint(13, 3)}));
+    region.setBrushSize(1);
+    EXPECT_EQ(region.brushSize(), 2);
+    region.setBrushSize(500);
+    EXPECT_EQ(region.brushSize(), 400);
+}
+
+TEST_F(RegionAlpha, ShapeAlphaEightBitSamplesAndSubtraction)
+{
+    const QList<QPoint> box = {QPoint(0, 0), QPoint(30, 0), QPoint(30, 30), QPoint(0, 30)};
+    struct Case {
+        const char* name;
+        SettingsRegion::eBlendMode mode;
+        double opacity;
+        int expectedInside;
+    } cases[] = {
+        {"8-bit full sample", SettingsRegion::Additive, -1, 65280},
+        {"opacity 0.5", SettingsRegion::Additive, 0.5, (65280 * 32768) >> 16},
+        {"damaged opacity 2 held at 1", SettingsRegion::Additive, 2, 65280},
+    };
+    for (const Case& c : cases) {
+        ProcessingSettings ps;
+        addLayer(ps, 0, 0);
+        SettingsLayer* layer = addLayer(ps, 1, 1);
+        if (c.opacity >= 0)
+            layer->options->setDouble(210, 0, c.opacity, false);
+        auto* p = finished(new CPolygonRegion, box, QPoint(16, 16), 4);
+        p->setBlendMode(c.mode);
+        layer->addRegion(p);
+        AlphaProbe* filter = nullptr;
+        probe(layer, ps, filter);
+        ASSERT_FALSE(filter->alpha.empty()) << c.name;
+        EXPECT_EQ(filter->at(30, 30), c.expectedInside) << c.name;
+        EXPECT_EQ(filter->at(2, 60), 0) << c.name;
+    }
+}
+
+// A step that turns the image a quarter (its pixels are only filled; the alpha is what is read).
+class QuarterTurn : public pipetest::TestFilter
+{
+public:
+    QString name() const override { return QStringLiteral("QuarterTurn"); }
+    QTransform transform(const ProcessingSettings&, const PipeSettings&, const QSize& in) override
+    {
+        return QTransform(0, 1, -1, 0, in.height() - 1, 0); // (x, y) -> (h - 1 - y, x)
+    }
+    QSize size(const ProcessingSettings&, const PipeSettings&, const QSize& in) override { return in.transposed(); }
+    void run(const ProcessingSettings&, const PipeSettings& pipe, StackTile& tile) override
+    {
+        tile.ensureImageValid(1, pipe, 3, 2, true);
+        tile.image()->clear(1000, 1000, 1000);
+    }
+};
+
+TEST_F(RegionAlpha, RotatedStepSamplesTheShapeThroughTheInverseTransform)
+{
+    ProcessingSettings ps;
+    addLayer(ps, 0, 0);
+    SettingsLayer* layer = addLayer(ps, 1, 1);
+    layer->addRegion(finished(new CPolygonRegion, {QPoint(10, 20), QPoint(40, 20), QPoint(40, 30), QPoint(10, 30)},
+                              QPoint(0, 0), 2));
+    auto* filter = new AlphaProbe;
+    TileSize::s_width = TileSize::s_height = 256;
+    auto* pipe = new ImagePipeline;
+    static const Plane3 flat = gradient(64, 64);
+    pipe->addFilter(new PlaneSource(flat), ImagePipeline::Last);
+    pipe->addFilter(new QuarterTurn, ImagePipeline::Last);
+    pipe->addFilter(filter, ImagePipeline::Last);
+    pipe->numberSteps();
+    AssetPtr<VersionAsset> version(new TestVersion("GenericTiff", &ps, nullptr));
+    AssetPtr<TileStack> stack(new TileStack(*pipe, nullptr, version, 0, true));
+    Plane3 out(64, 64);
+    int error = 0;
+    ASSERT_TRUE(pipetest::renderAll(*stack, out, &error)) << error;
+    ASSERT_FALSE(filter->alpha.empty());
+    // region (25, 25) lies at (63 - 25, 25) after the turn; region (25, 50) is outside the box
+    EXPECT_EQ(filter->at(38, 25), 65280);
+    EXPECT_EQ(filter->at(13, 25), 0);
+    // the box is 30 wide in x: after the turn it spans rows 10..40 at column 38
+    EXPECT_EQ(filter->at(38, 12), 65280);
+    EXPECT_EQ(filter->at(38, 45), 0);
+}
+
+TEST_F(RegionAlpha, MovingAShapeKeepsItsAlphaImageChangingAPointDoesNot)
+{
+    std::unique_ptr<CPolygonRegion> p(
+        finished(new CPolygonRegion, {QPoint(0, 0), QPoint(30, 0), QPoint(30, 30)}, QPoint(5, 5), 4));
+    const QString cache = p->getCacheString();
+    p->setPos(QPoint(90, 90));
+    EXPECT_EQ(p->getCacheString(), cache);
+    p->setPoint(1, QPoint(31, 0));
+    p->buildShape();
+    EXPECT_NE(p->getCacheString(), cache);
+
+    // the source image: the outline at 1.5 x feather from the corner; empty outline gives a null image
+    const QImage src = p->createSourceAlphaImg();
+    EXPECT_FALSE(src.isNull());
+    EXPECT_EQ(src.format(), QImage::Format_Mono);
+    CPolygonRegion empty;
+    EXPECT_TRUE(empty.createSourceAlphaImg().isNull());
+}
+
+TEST_F(RegionAlpha, MasksForTheCloneRenderer)
+{
+    std::unique_ptr<CPolygonRegion> one(finished(new CPolygonRegion, {QPoint(3, 3)}, QPoint(0, 0), 4));
+    QRect rect(1, 2, 3, 4);
+    EXPECT_THROW(one->createMask(QTransform(), 0, rect, false), std::runtime_error);
+    std::unique_ptr<CPolygonRegion> creating(new CPolygonRegion({QPoint(0, 0), QPoint(9, 0), QPoint(9, 9)}));
+    EXPECT_TRUE(creating->createMask(QTransform(), 0, rect, true).isEmpty());
+    EXPECT_EQ(rect, QRect(1, 2, 3, 4));
+
+    std::unique_ptr<CPolygonRegion> box(
+        finished(new CPolygonRegion, {QPoint(0, 0), QPoint(40, 0), QPoint(40, 40), QPoint(0, 40)}, QPoint(10, 10), 4));
+    const auto m = box->createMask(QTransform(), 0, rect, true);
+    EXPECT_EQ(rect, QRect(10, 10, 40, 40));
+    EXPECT_EQ(int(m.at(20, 20)), 1);
+
+    CircularSettingsRegion c;
+    c.centre = QPoint(100, 100);
+    c.rad1 = 20;
+    c.rad2 = 40;
+    const auto inner = c.createMask(QTransform(), 1, rect, true);
+    EXPECT_TRUE(QRect(40, 40, 20, 20).contains(rect));
+    EXPECT_EQ(rect.width(), 20);
+    EXPECT_EQ(int(inner.at(10, 10)), 1);
+    EXPECT_EQ(int(inner.at(0, 0)), 0);
+}
+
+TEST_F(RegionAlpha, CloneLimitsAndLayerHelper)
+{
+    CircularCloneRegion c;
+    c.rad1 = 600;
+    c.rad2 = 700;
+    c.setCompositionMode(ICloneRegion::Heal);
+    EXPECT_EQ(c.rad1, 50);
+    EXPECT_EQ(c.rad2, 125);
+    c.setCompositionMode(ICloneRegion::eCompositionMode(7)); // unknown: no limits applied
+    EXPECT_EQ(c.rad1, 50);
+    c.setCompositionMode(ICloneRegion::Heal);
+    const QPoint centre = c.centre;
+    c.swapOffset();
+    EXPECT_EQ(c.centre, centre);
+
+    ProcessingSettings ps;
+    addLayer(ps, 0, 0);
+    EXPECT_EQ(LayerHelper::healCloneLayer(ps), nullptr);
+    SettingsLayer* heal = addLayer(ps, Settings::kHealCloneLayerId, 1);
+    auto add = [&](SettingsRegion* r, int id, int pos) {
+        r->regionid = id;
+        r->regionpos = pos;
+        heal->addRegion(r);
+    };
+    add(new CPolygonRegion, 9, 0); // a plain polygon carries the clone part, mode Clone
+    auto* blemish = new PolygonCloneRegion;
+    blemish->setCompositionMode(ICloneRegion::Blemish);
+    add(blemish, 4, 1);
+    auto* disabled = new CircularCloneRegion;
+    disabled->setEnabled(false);
+    add(disabled, 2, 2);
+    EXPECT_EQ(LayerHelper::healCloneLayer(ps), heal);
+    const auto byId = LayerHelper::filterCloneRegions(*heal, ICloneRegion::Clone, true, false);
+    ASSERT_EQ(byId.size(), 2u);
+    EXPECT_EQ(byId[0]->regionid, 2);
+    EXPECT_EQ(byId[1]->regionid, 9);
+    const auto byPos = LayerHelper::filterOrderedCloneRegions(*heal, ICloneRegion::Clone, true, false);
+    ASSERT_EQ(byPos.size(), 2u);
+    EXPECT_EQ(byPos[0]->regionid, 9);
+    EXPECT_EQ(LayerHelper::filterOrderedCloneRegions(*heal, ICloneRegion::Clone, true, true).size(), 1u);
+    EXPECT_TRUE(LayerHelper::containsCloneRegions(ps, ICloneRegion::Blemish, true));
+    EXPECT_FALSE(LayerHelper::containsCloneRegions(ps, ICloneRegion::Heal, false));
+    heal->regions.insert(77, nullptr);
+    EXPECT_THROW(LayerHelper::filterCloneRegions(*heal, ICloneRegion::Clone, true, false), BError);
+    EXPECT_EQ(LayerHelper::filterCloneRegions(*heal, ICloneRegion::Clone, false, false).size(), 2u);
+    heal->regions.remove(77);
+    heal->setEnabled(false);
+    EXPECT_FALSE(LayerHelper::containsCloneRegions(ps, ICloneRegion::Blemish, false));
+    EXPECT_TRUE(LayerHelper::filterCloneRegions(*heal, ICloneRegion::Blemish, true, false).empty());
+}
+
+} // namespace
