@@ -1,6 +1,6 @@
 // Stand-ins for the makers of a version's children until their classes arrive: thumbnails and
-// previews (issue 61), plug-in data and the
-// healing renderer (issue 67), region images (issue 70). Each makes nothing.
+// previews (issue 61), plug-in data and the healing renderer (issue 67), region images (issue 70).
+// Each makes nothing.
 #include "VersionChildFactories.h"
 
 #define LMV_WEAK __attribute__((weak))
