@@ -1,6 +1,6 @@
 #pragma once
 // A test program's main that points HOME and the XDG folders at a temporary folder before Qt
-// looks at them, and runs the tests inside a QApplication (offscreen).
+// looks at them, and runs the tests inside a QApplication (offscreen unless a platform is given).
 
 #include <QApplication>
 #include <QDir>
@@ -30,7 +30,7 @@ inline QString sandboxPath(const QString& relative)
         setenv("XDG_DATA_HOME", (root + "/data").constData(), 1);                                         \
         setenv("XDG_CACHE_HOME", (root + "/cache").constData(), 1);                                       \
         setenv("XDG_DATA_DIRS", (root + "/shared").constData(), 1);                                       \
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);                                                        \
+        setenv("QT_QPA_PLATFORM", "offscreen", 0); /* a platform given from outside (xcb) is kept */     \
         QApplication app(argc, argv);                                                                     \
         ::testing::InitGoogleTest(&argc, argv);                                                           \
         return RUN_ALL_TESTS();                                                                           \
