@@ -1,6 +1,7 @@
 #include "RendererSrcFilter.h"
 
 #include "BError.h"
+#include "BImage.h"
 #include "ImageMasterAsset.h"
 #include "PipeSettings.h"
 #include "Renderer.h"
@@ -51,5 +52,15 @@ void RendererSrcFilter::run(const ProcessingSettings&, const PipeSettings&, Stac
         }
         list->lock()->unlock();
     }
-    tile.setImage(cached->image(), false);
+    BImage* source = cached->image();
+    if (source && source->bytesPerChannel == 1) {
+        // The steps after the source work on 16-bit samples: an 8-bit file is widened as it is copied.
+        tile.ensureImageValid(source->stripeCount, QSize(source->width, source->height), source->numChannels, 2,
+                              true, source->padWidth);
+        BImage* own = tile.image();
+        if (!own || !own->copy(source))
+            throw BError(QStringLiteral("source tile not copied"), IBError::NullTile, file, __LINE__);
+        return;
+    }
+    tile.setImage(source, false);
 }

@@ -288,11 +288,14 @@ void expectTilesEqual(const QList<AssetPtr<StackTile>>& tiles, const TileStack& 
                 for (int plane = 0; plane < 3; ++plane) {
                     const uint8_t* base = img->row8(0) + ptrdiff_t(ty - p) * img->rowBytes + ptrdiff_t(plane) * img->planeBytes;
                     uint16_t got;
-                    if (bps == 2)
+                    if (img->bytesPerChannel == 2)
                         std::memcpy(&got, base + ptrdiff_t(k - p) * 2, 2);
                     else
                         got = base[k - p];
-                    const uint16_t want = src.at(mx(c * tw - p + k), my(r * th - p + ty), plane);
+                    uint16_t want = src.at(mx(c * tw - p + k), my(r * th - p + ty), plane);
+                    // The pipe's own tiles hold an 8-bit file widened to 16 bits.
+                    if (bps == 1 && img->bytesPerChannel == 2)
+                        want = uint16_t(want << 8);
                     if (got != want && ++wrong < 5)
                         ADD_FAILURE() << "tile " << c << "," << r << " at " << k << "," << ty << " plane " << plane
                                       << ": " << got << " != " << want;
