@@ -3,6 +3,7 @@
 #include "BrushRegion.h"
 
 #include "BImage.h"
+#include "BrushRegionItem.h"
 #include "OptionList.h"
 #include "PipeSettings.h"
 #include "QImageTile.h"
@@ -22,6 +23,7 @@
 #include <QMutexLocker>
 #include <QPainter>
 #include <QRadialGradient>
+#include <QStyleOptionGraphicsItem>
 #include <QTransform>
 
 #include <cmath>
@@ -42,7 +44,38 @@ CBrushStroke::CBrushStroke(const CBrushStroke& other)
     copy(other);
 }
 
-CBrushStroke::~CBrushStroke() = default;
+CBrushStroke::~CBrushStroke() { QImageTile::deleteTiles(m_tiles); }
+
+void CBrushStroke::clearTiles()
+{
+    QImageTile::deleteTiles(m_tiles);
+    m_tileMatrix = QMatrix(0, 0, 0, 0, 0, 0);
+}
+
+QList<QImageTile*> CBrushStroke::tilesAt(QPoint p, QSize s) { return QImageTile::tilesAt(m_tiles, p, s); }
+
+const QMap<int, QImageTile*>& CBrushStroke::tiledImage(QMatrix M)
+{
+    if (M == m_tileMatrix)
+        return m_tiles;
+    QMutexLocker lock(&m_mutex);
+    if (M == m_tileMatrix)
+        return m_tiles;
+    QImageTile::deleteTiles(m_tiles);
+    QList<QPoint> pts;
+    pts.reserve(m_points.size());
+    for (const QPoint& p : m_points)
+        pts.append(M.map(p));
+    const QPainterPath path = CBrushRegion::buildPath(pts, 0, pts.size() - 1);
+    if (!path.isEmpty()) {
+        const double f = std::sqrt(M.m11() * M.m11() + M.m12() * M.m12());
+        QImage* brush = CBrushRegion::createBrushImage(m_brushSize, m_color, m_intensity, f);
+        CBrushRegion::dabAlong(path, *brush, m_tiles);
+        delete brush;
+    }
+    m_tileMatrix = M;
+    return m_tiles;
+}
 
 void CBrushStroke::copy(const CBrushStroke& other)
 {
@@ -56,6 +89,7 @@ void CBrushStroke::copy(const CBrushStroke& other)
     m_paintMode = other.m_paintMode;
     m_image = QImage();
     m_dirty = true;
+    m_tileMatrix = QMatrix(0, 0, 0, 0, 0, 0);
 }
 
 CBrushStroke& CBrushStroke::operator=(const CBrushStroke& other)
@@ -68,30 +102,35 @@ void CBrushStroke::setBrushSize(int size)
 {
     m_brushSize = size;
     m_dirty = true;
+    m_tileMatrix = QMatrix(0, 0, 0, 0, 0, 0);
 }
 
 void CBrushStroke::setIntensity(double v)
 {
     m_intensity = v;
     m_dirty = true;
+    m_tileMatrix = QMatrix(0, 0, 0, 0, 0, 0);
 }
 
 void CBrushStroke::setPoints(const QList<QPoint>& points)
 {
     m_points = QPolygon(points.toVector());
     m_dirty = true;
+    m_tileMatrix = QMatrix(0, 0, 0, 0, 0, 0);
 }
 
 void CBrushStroke::setPoints(const QPolygon& points)
 {
     m_points = points;
     m_dirty = true;
+    m_tileMatrix = QMatrix(0, 0, 0, 0, 0, 0);
 }
 
 void CBrushStroke::append(QPoint p)
 {
     m_points.append(p);
     m_dirty = true;
+    m_tileMatrix = QMatrix(0, 0, 0, 0, 0, 0);
 }
 
 QRect CBrushStroke::boundingRect() const
@@ -107,6 +146,7 @@ void CBrushStroke::scale(double f)
         p = QPoint(qRound((p.x() + 0.5) * f), qRound((p.y() + 0.5) * f));
     m_brushSize = qMax(2, int((m_brushSize + 0.5) * f));
     m_dirty = true;
+    m_tileMatrix = QMatrix(0, 0, 0, 0, 0, 0);
     m_image = QImage();
 }
 
@@ -114,6 +154,7 @@ void CBrushStroke::applyTransform(const QTransform& t)
 {
     m_points = t.map(m_points);
     m_dirty = true;
+    m_tileMatrix = QMatrix(0, 0, 0, 0, 0, 0);
 }
 
 QImage CBrushStroke::image()
@@ -212,6 +253,7 @@ bool CBrushStroke::loadXMP(TXMPMeta<XQString> meta, QString path, QString ns)
             }
         }
         m_dirty = true;
+        m_tileMatrix = QMatrix(0, 0, 0, 0, 0, 0);
     } catch (const XMP_Error& e) {
         regionxmp::logError("CBrushStroke::loadXMP:", e);
         return false;
@@ -372,6 +414,21 @@ void CBrushRegion::drawBrush(QPainter& painter, QSize size, QColor color, double
     painter.setPen(Qt::NoPen);
     const int e = (w - 2) / 2;
     painter.drawEllipse(QRect(int((w + 0.5) * 0.5) - e, int((h + 0.5) * 0.5) - e, 2 * e, 2 * e));
+}
+
+void CBrushRegion::dabAlong(const QPainterPath& path, const QImage& brush, QMap<int, QImageTile*>& tiles)
+{
+    const double L = path.length();
+    if (!(L > 0) || brush.isNull())
+        return;
+    const int hw = int((brush.width() + 0.5) * 0.5), hh = int((brush.height() + 0.5) * 0.5);
+    const double step = brush.width() * 0.125 / L;
+    for (double t = 0; t < 1; t += step) {
+        const QPointF pf = path.pointAtPercent(t);
+        const QPoint p(qRound(pf.x()), qRound(pf.y()));
+        for (QImageTile* tile : QImageTile::tilesAt(tiles, p, brush.size()))
+            tile->painter->drawImage(QPoint(p.x() - hw, p.y() - hh), brush);
+    }
 }
 
 QImage* CBrushRegion::createBrushImage(int size, QColor color, double intensity, double scale)
@@ -548,6 +605,8 @@ void CBrushRegion::mouseReleaseEvent(QGraphicsSceneMouseEvent*, SettingsRegionIt
     m_tempEraser = false;
     auto* copy = static_cast<CBrushRegion*>(createMipShape(0));
     stroke->setPoints(m_points);
+    if (auto* brushItem = dynamic_cast<CBrushRegionItem*>(item))
+        brushItem->clearTiles();
     {
         QMutexLocker lock(&m_lock);
         m_points.clear();
@@ -558,6 +617,13 @@ void CBrushRegion::mouseReleaseEvent(QGraphicsSceneMouseEvent*, SettingsRegionIt
     copy->m_points.clear();
     copy->m_drawnIndex = 0;
     postShapeChange(copy, item, QCoreApplication::translate("QObject", "Add brush stroke"), false);
+    if (item)
+        item->scheduleChange();
+}
+
+void CBrushRegion::mouseDoubleClickEvent(QGraphicsSceneMouseEvent*, SettingsRegionItem* item)
+{
+    setInputMode(EditingShape);
     if (item)
         item->scheduleChange();
 }
@@ -603,25 +669,62 @@ void CBrushRegion::keyPressEvent(QKeyEvent* event, SettingsRegionItem* item)
         item->update();
 }
 
-// The committed strokes while painting, with "Show Strokes" or with Space held, and the stroke
-// being drawn; the view-resolution tile caches are left to the viewer.
-void CBrushRegion::paint(QPainter& painter, const QStyleOptionGraphicsItem*, CShapeRegionItem*)
+// The strokes from the item's view-resolution tiles, then the brush cursor. At 1:1 or below the
+// tiles are built in device pixels and drawn unscaled; zoomed in they are built at image
+// resolution and the painter enlarges them, so zooming in needs no rebuild.
+void CBrushRegion::paint(QPainter& painter, const QStyleOptionGraphicsItem* option, CShapeRegionItem* shapeItem)
 {
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    if (!m_points.isEmpty() || m_showStrokes || m_spaceHeld) {
-        painter.setOpacity(0.6);
-        for (CBrushStroke* s : m_strokes)
-            painter.drawImage(s->boundingRect().topLeft(), s->image());
-        painter.setOpacity(1.0);
+    if (!enabled() || !shapeItem)
+        return;
+    const QTransform w = painter.worldTransform();
+    painter.setWorldTransform(QTransform(w.m11(), w.m12(), w.m21(), w.m22(), qRound(w.dx()), qRound(w.dy())), false);
+    if (QGraphicsItem* image = shapeItem->parentItem()) {
+        const QRectF b = image->boundingRect();
+        const QRect B(qRound(b.x()), qRound(b.y()), qRound(b.width()), qRound(b.height()));
+        if (B != m_imageRect) {
+            m_imageRect = B;
+            shapeItem->update();
+        }
     }
-    buildShape();
-    if (m_pathCache && !m_pathCache->isEmpty()) {
-        const double zoom = painterZoom(painter);
-        QColor c = m_brushColor;
-        c.setAlpha(int(255 * m_intensity));
-        painter.strokePath(*m_pathCache, QPen(c, m_brushSize, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        (void)zoom;
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    painter.setClipRect(shapeItem->boundingRect(), Qt::ReplaceClip);
+
+    painter.save();
+    painter.setOpacity(0.8);
+    const QMatrix m = painter.worldTransform().toAffine();
+    const QRectF V = m.mapRect(boundingRect());
+    const QPointF o = m.inverted().map(V.topLeft()) - m.inverted().map(QPointF(0, 0));
+    QMatrix shifted = m;
+    shifted.translate(-o.x(), -o.y());
+    const QRectF exposed = option ? option->exposedRect : shapeItem->boundingRect();
+    const QRectF E = shifted.mapRect(exposed);
+    if (qRound(E.width()) < 1 || qRound(E.height()) < 1) {
+        painter.restore();
+        return;
+    }
+    const double f = std::sqrt(m.m11() * m.m11() + m.m12() * m.m12());
+    QMatrix W;
+    if (f <= 1) {
+        painter.setWorldTransform(QTransform::fromTranslate(qRound(V.x()), qRound(V.y())), false);
+        W = QMatrix(shifted.m11(), shifted.m12(), shifted.m21(), shifted.m22(), qRound(shifted.dx()),
+                    qRound(shifted.dy()));
+    }
+    if (auto* item = dynamic_cast<CBrushRegionItem*>(shapeItem)) {
+        item->buildTiledImage(W);
+        item->paintTiles(painter);
     }
     painter.restore();
+
+    if (shapeItem->isHovered() && RegionViewer::cursorMode() == RegionViewer::CUR_BRUSH) {
+        const int r = int((m_brushSize + 0.5) * 0.5);
+        const QPointF c = shapeItem->lastPos();
+        const double z = painterZoom(painter);
+        const QRectF circle(c - QPointF(r, r), QSizeF(2 * r, 2 * r));
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(QColor(255, 255, 255, 120), 4 / z));
+        painter.drawEllipse(circle);
+        painter.setPen(QPen(Qt::black, 2 / z));
+        painter.drawEllipse(circle);
+    }
 }

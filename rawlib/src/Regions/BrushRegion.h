@@ -5,11 +5,14 @@
 #include "ShapeRegion.h"
 
 #include <QColor>
+#include <QMap>
+#include <QMatrix>
 #include <QImage>
 #include <QMutex>
 #include <QPolygon>
 
 class CBrushStroke;
+class QImageTile;
 
 class CBrushRegion : public CShapeRegion
 {
@@ -22,6 +25,11 @@ public:
     ~CBrushRegion() override;
 
     bool operator==(const SettingsRegion&) const override { return false; }
+    // A CBrushRegionItem below its sibling items.
+    SettingsRegionItem* createGraphicsItem(const AssetPtr<VersionAsset>& version,
+                                           const AssetPtr<SettingsAsset>& settingsAsset, int layerId,
+                                           int layerPosition, int regionId, QGraphicsScene* scene,
+                                           QGraphicsItem* parent) override;
     bool saveXMP(TXMPMeta<XQString> meta, QString path, QString ns) override;
     bool loadXMP(TXMPMeta<XQString> meta, QString path, QString ns) override;
     const char* regionText() const override { return "Brush"; }
@@ -53,7 +61,7 @@ public:
     bool mouseMoveEvent(QGraphicsSceneMouseEvent* event, SettingsRegionItem* item) override;
     void mousePressEvent(QGraphicsSceneMouseEvent* event, SettingsRegionItem* item) override;
     void mouseReleaseEvent(QGraphicsSceneMouseEvent* event, SettingsRegionItem* item) override;
-    void mouseDoubleClickEvent(QGraphicsSceneMouseEvent*, SettingsRegionItem*) override {}
+    void mouseDoubleClickEvent(QGraphicsSceneMouseEvent*, SettingsRegionItem* item) override;
     void keyPressEvent(QKeyEvent* event, SettingsRegionItem* item) override;
     void wheelEvent(QGraphicsSceneWheelEvent* event, SettingsRegionItem* item) override;
 
@@ -69,6 +77,9 @@ public:
     PaintMode paintMode() const { return m_paintMode; }
     bool tempEraser() const { return m_tempEraser; }
     QRect imageRect() const { return m_imageRect; }
+    // The first point of the stroke being drawn not yet painted into the view tiles.
+    int drawnIndex() const { return m_drawnIndex; }
+    void setDrawnIndex(int i) { m_drawnIndex = i; }
 
     const QList<CBrushStroke*>& strokes() const { return m_strokes; }
     // Takes ownership of the stroke.
@@ -79,6 +90,9 @@ public:
     static QPainterPath buildPath(const QList<QPoint>& points, int first, int last);
     static QImage* createBrushImage(int size, QColor color, double intensity, double scale);
     static void drawBrush(QPainter& painter, QSize size, QColor color, double intensity);
+    // Dabs of the brush image along the path, one every eighth of the brush width, into the tiles
+    // of the map under each dab.
+    static void dabAlong(const QPainterPath& path, const QImage& brush, QMap<int, QImageTile*>& tiles);
 
 protected:
     void copyBrush(const CBrushRegion& other);
@@ -115,7 +129,13 @@ public:
     virtual QRect boundingRect() const;
     // The stroke's raster, its pixel (0, 0) at boundingRect's top-left; rebuilt when dirty.
     virtual QImage image();
-    virtual void clearTiles() {}
+    // Deletes the view tiles; the next tiledImage builds them again.
+    virtual void clearTiles();
+    // The stroke at view resolution in 256-pixel tiles for the view matrix M, rebuilt only when
+    // M differs from the matrix they were built for.
+    virtual const QMap<int, QImageTile*>& tiledImage(QMatrix M);
+    QList<QImageTile*> tilesAt(QPoint p, QSize s);
+    QMatrix tileMatrix() const { return m_tileMatrix; }
     virtual void scale(double f);
     virtual CBrushStroke& operator=(const CBrushStroke& other);
     virtual bool saveXMP(TXMPMeta<XQString> meta, QString path, QString ns);
@@ -137,4 +157,6 @@ private:
     QImage m_image;
     bool m_dirty = true;
     QMutex m_mutex;
+    QMap<int, QImageTile*> m_tiles;
+    QMatrix m_tileMatrix{0, 0, 0, 0, 0, 0};
 };

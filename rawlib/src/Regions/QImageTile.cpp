@@ -1,5 +1,6 @@
 #include "QImageTile.h"
 
+#include <cmath>
 #include <cstring>
 
 QImageTile::QImageTile(QRect r, int c, int rw)
@@ -34,4 +35,28 @@ QImageTile* QImageTile::createTile(int key)
     const int column = key >> 16;
     const int row = int(short(key & 0xFFFF));
     return new QImageTile(QRect(column * kSize, row * kSize, kSize, kSize), column, row);
+}
+
+QList<QImageTile*> QImageTile::tilesAt(QMap<int, QImageTile*>& tiles, QPoint p, QSize s)
+{
+    const int x0 = p.x() - int((s.width() + 0.5) * 0.5), x1 = x0 + s.width() - 1;
+    const int y0 = p.y() - int((s.height() + 0.5) * 0.5), y1 = y0 + s.height() - 1;
+    const int c0 = int(std::floor(x0 / double(kSize))), c1 = int(std::floor(x1 / double(kSize)));
+    const int r0 = int(std::floor(y0 / double(kSize))), r1 = int(std::floor(y1 / double(kSize)));
+    QList<QImageTile*> out;
+    for (int c = c0; c <= c1; ++c)
+        for (int r = r0; r <= r1; ++r) {
+            const int k = keyForXY(short(c), short(r));
+            QImageTile*& t = tiles[k];
+            if (!t)
+                t = createTile(k);
+            out.append(t);
+        }
+    return out;
+}
+
+void QImageTile::deleteTiles(QMap<int, QImageTile*>& tiles)
+{
+    qDeleteAll(tiles);
+    tiles.clear();
 }

@@ -4,6 +4,8 @@
 // the square, and its painter paints in surface coordinates.
 
 #include <QImage>
+#include <QList>
+#include <QMap>
 #include <QPainter>
 #include <QRect>
 
@@ -21,6 +23,10 @@ public:
     static void fastZero(QImage* image);
     // The tile of a key; the caller owns it.
     static QImageTile* createTile(int key);
+    // The tiles of a map under a dab of size s centred on p, created when missing, column by
+    // column (all rows of the first column first).
+    static QList<QImageTile*> tilesAt(QMap<int, QImageTile*>& tiles, QPoint p, QSize s);
+    static void deleteTiles(QMap<int, QImageTile*>& tiles);
 
     QImage* image;
     QPainter* painter;

@@ -26,6 +26,8 @@ public:
     CShapeRegion* region() const;
     bool isHovered() const { return m_hovered; }
     bool isPressed() const { return m_pressed; }
+    // The pointer's last position in item coordinates.
+    QPointF lastPos() const { return m_lastPos; }
 
 public Q_SLOTS:
     void shapeDeleted();

@@ -4,6 +4,7 @@
 #include "../../Catalogue/tests/CatalogueFixture.h"
 
 #include "BrushRegion.h"
+#include "BrushRegionItem.h"
 #include "CircularRegion.h"
 #include "CircularRegionItem.h"
 #include "Commander.h"
@@ -11,6 +12,7 @@
 #include "SettingsAsset.h"
 #include "SettingsChangedCmd.h"
 #include "ShapeCloneRegions.h"
+#include "QImageTile.h"
 #include "ShapeRegionItem.h"
 
 #include <QApplication>
@@ -20,11 +22,19 @@
 #include <QGraphicsSceneHoverEvent>
 #include <QGraphicsSceneMouseEvent>
 #include <QGraphicsSceneWheelEvent>
+#include <QGraphicsView>
+#include <QStyleOptionGraphicsItem>
 #include <QKeyEvent>
 #include <QPainter>
 #include <gtest/gtest.h>
 
 using namespace filtertest;
+
+// The tool bar's cursor mode, set by the tests (the brush item takes the mouse only in brush mode).
+static int gCursorMode = RegionViewer::CUR_BRUSH;
+namespace RegionViewer {
+int cursorMode() { return gCursorMode; }
+}
 
 namespace {
 
@@ -97,6 +107,7 @@ protected:
     }
     void TearDown() override
     {
+        gCursorMode = RegionViewer::CUR_BRUSH;
         setRegionManagerReceiver(nullptr);
         delete item;
         Catalogue::TearDown();
@@ -309,6 +320,265 @@ TEST_F(RegionItems, OneStrokePerBrushDrag)
     EXPECT_FALSE(b->tempEraser());
 }
 
+// Columns of the tiles under a dab of width 10 (x0 = p.x - 5, x1 = x0 + 9).
+TEST(BrushTiles, DabTouchesTheColumnsItCovers)
+{
+    struct Case {
+        int px;
+        QList<int> columns;
+    } cases[] = {{-251, {-1}}, {0, {-1, 0}}, {5, {0}}, {255, {0, 1}}, {-512 + 5, {-2}}};
+    for (const Case& c : cases) {
+        QMap<int, QImageTile*> tiles;
+        QList<int> got;
+        for (QImageTile* t : QImageTile::tilesAt(tiles, QPoint(c.px, 100), QSize(10, 10))) {
+            EXPECT_EQ(t->row, 0);
+            EXPECT_EQ(t->rect.topLeft(), QPoint(t->column * 256, 0));
+            got.append(t->column);
+        }
+        EXPECT_EQ(got, c.columns) << "p.x " << c.px;
+        QImageTile::deleteTiles(tiles);
+    }
+    // a dab on a tile corner: four tiles, all rows of the first column first, reused on a second call
+    QMap<int, QImageTile*> tiles;
+    const QList<QImageTile*> four = QImageTile::tilesAt(tiles, QPoint(256, 256), QSize(10, 10));
+    ASSERT_EQ(four.size(), 4);
+    const QList<QPoint> order = {{0, 0}, {0, 1}, {1, 0}, {1, 1}};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(QPoint(four[i]->column, four[i]->row), order[i]);
+    EXPECT_EQ(QImageTile::tilesAt(tiles, QPoint(260, 260), QSize(4, 4)).first(), four[3]);
+    EXPECT_EQ(tiles.size(), 4);
+    QImageTile::deleteTiles(tiles);
+}
+
+int alphaAt(const QMap<int, QImageTile*>& tiles, QPoint p)
+{
+    for (QImageTile* t : tiles)
+        if (t->rect.contains(p))
+            return qAlpha(t->image->pixel(p - t->rect.topLeft()));
+    return 0;
+}
+
+TEST(BrushTiles, StrokeTilesFollowTheViewMatrixOnly)
+{
+    CBrushStroke s(20, 1.0, Qt::white, CBrushRegion::PaintNormal);
+    s.setPoints(QList<QPoint>{QPoint(20, 40), QPoint(400, 40)});
+    const QMatrix identity;
+    const QMap<int, QImageTile*> first = s.tiledImage(identity);
+    EXPECT_EQ(s.tileMatrix(), identity);
+    EXPECT_EQ(first.size(), 2); // columns 0 and 1 of row 0
+    EXPECT_GT(alphaAt(first, QPoint(300, 40)), 200);
+    EXPECT_EQ(alphaAt(first, QPoint(300, 80)), 0);
+    EXPECT_EQ(s.tiledImage(identity), first); // same matrix: the same tiles, not rebuilt
+
+    const QMatrix half(0.5, 0, 0, 0.5, 100, 0); // zoomed out and scrolled
+    const QMap<int, QImageTile*>& small = s.tiledImage(half);
+    EXPECT_EQ(s.tileMatrix(), half);
+    EXPECT_GT(alphaAt(small, QPoint(250, 20)), 200); // image (300, 40)
+    EXPECT_EQ(alphaAt(small, QPoint(250, 40)), 0);   // outside the half-width brush
+
+    s.setPoints(QList<QPoint>{QPoint(10, 200), QPoint(400, 200)}); // new points: the tiles are stale
+    EXPECT_GT(alphaAt(s.tiledImage(half), QPoint(250, 100)), 200);
+    s.clearTiles();
+    EXPECT_EQ(s.tileMatrix(), QMatrix(0, 0, 0, 0, 0, 0));
+}
+
+TEST_F(RegionItems, EraserStrokesClearTheCompositeAndStrokesShowOnlyWhenAsked)
+{
+    auto* b = add(new CBrushRegion(QSize(400, 300)), 1);
+    auto* normal = new CBrushStroke(20, 1.0, Qt::white, CBrushRegion::PaintNormal);
+    normal->setPoints(QList<QPoint>{QPoint(10, 50), QPoint(300, 50)});
+    auto* eraser = new CBrushStroke(40, 1.0, Qt::white, CBrushRegion::PaintEraser);
+    eraser->setPoints(QList<QPoint>{QPoint(150, 50), QPoint(300, 50)});
+    b->appendStroke(normal);
+    b->appendStroke(eraser);
+    auto* it = show<CBrushRegionItem>(b);
+    ASSERT_TRUE(it);
+    EXPECT_EQ(it->zValue(), -10000);
+    EXPECT_EQ(it->tileMatrix(), QMatrix(0, 0, 0, 0, 0, 0));
+
+    it->drawTiledStrokes(QMatrix());
+    EXPECT_GT(alphaAt(it->strokeTileMap(), QPoint(60, 50)), 200);
+    EXPECT_EQ(alphaAt(it->strokeTileMap(), QPoint(200, 50)), 0); // erased by the later stroke
+
+    // "Show Strokes" off and nothing being drawn: the composite is not built and not drawn
+    it->clearStrokeTiles();
+    it->buildTiledImage(QMatrix());
+    EXPECT_TRUE(it->strokeTileMap().isEmpty());
+    QImage target(400, 300, QImage::Format_ARGB32_Premultiplied);
+    target.fill(Qt::transparent);
+    {
+        QPainter p(&target);
+        it->paintTiles(p);
+    }
+    EXPECT_EQ(qAlpha(target.pixel(60, 50)), 0);
+
+    b->setShowStrokes(true);
+    it->buildTiledImage(QMatrix());
+    EXPECT_EQ(it->tileMatrix(), QMatrix());
+    {
+        QPainter p(&target);
+        it->paintTiles(p);
+    }
+    EXPECT_GT(qAlpha(target.pixel(60, 50)), 200);
+    EXPECT_EQ(qAlpha(target.pixel(200, 50)), 0);
+}
+
+TEST_F(RegionItems, LiveTilesPaintEachNewSegmentAndClearOnRelease)
+{
+    auto* b = add(new CBrushRegion(QSize(400, 300)), 1);
+    b->setBrushSize(20);
+    b->setIntensity(1.0);
+    auto* it = show<CBrushRegionItem>(b);
+    ASSERT_TRUE(it);
+    mouse(QEvent::GraphicsSceneMousePress, QPointF(20, 100));
+    mouse(QEvent::GraphicsSceneMouseMove, QPointF(100, 100));
+    it->buildTiledImage(QMatrix());
+    EXPECT_EQ(b->drawnIndex(), 1);
+    EXPECT_GT(alphaAt(it->liveTileMap(), QPoint(50, 100)), 200);
+    EXPECT_EQ(alphaAt(it->liveTileMap(), QPoint(200, 100)), 0);
+    mouse(QEvent::GraphicsSceneMouseMove, QPointF(300, 100));
+    it->buildTiledImage(QMatrix());
+    EXPECT_EQ(b->drawnIndex(), 2);
+    EXPECT_GT(alphaAt(it->liveTileMap(), QPoint(280, 100)), 200); // in column 1
+    EXPECT_EQ(it->liveTileMap().size(), 2);
+    mouse(QEvent::GraphicsSceneMouseRelease, QPointF(300, 100));
+    EXPECT_TRUE(it->liveTileMap().isEmpty());
+    EXPECT_EQ(it->tileMatrix(), QMatrix(0, 0, 0, 0, 0, 0));
+    EXPECT_EQ(b->drawnIndex(), 0);
+    ASSERT_EQ(posted().size(), 1);
+
+    // the next stroke without Shift takes the region's own mode again
+    mouse(QEvent::GraphicsSceneMousePress, QPointF(10, 200), Qt::ShiftModifier);
+    mouse(QEvent::GraphicsSceneMouseRelease, QPointF(20, 200));
+    mouse(QEvent::GraphicsSceneMousePress, QPointF(10, 220));
+    mouse(QEvent::GraphicsSceneMouseRelease, QPointF(20, 220));
+    const QList<Posted> out = posted();
+    ASSERT_EQ(out.size(), 3);
+    EXPECT_EQ(static_cast<CBrushRegion*>(out[1].region)->strokes().last()->paintMode(), CBrushRegion::PaintEraser);
+    EXPECT_EQ(static_cast<CBrushRegion*>(out[2].region)->strokes().last()->paintMode(), CBrushRegion::PaintNormal);
+}
+
+TEST_F(RegionItems, BrushItemTakesTheMouseOnlyInBrushMode)
+{
+    auto* b = add(new CBrushRegion(QSize(400, 300)), 1);
+    show<CBrushRegionItem>(b);
+    gCursorMode = RegionViewer::CUR_CIRC;
+    QGraphicsSceneMouseEvent press(QEvent::GraphicsSceneMousePress);
+    press.setPos(QPointF(10, 10));
+    press.setButton(Qt::LeftButton);
+    press.setButtons(Qt::LeftButton);
+    press.accept();
+    scene.sendEvent(item, &press);
+    EXPECT_FALSE(press.isAccepted());
+    EXPECT_TRUE(b->points().isEmpty());
+    mouse(QEvent::GraphicsSceneMouseRelease, QPointF(10, 10));
+    EXPECT_TRUE(posted().isEmpty());
+
+    gCursorMode = RegionViewer::CUR_BRUSH;
+    QGraphicsSceneMouseEvent again(QEvent::GraphicsSceneMousePress);
+    again.setPos(QPointF(10, 10));
+    again.setButton(Qt::LeftButton);
+    again.setButtons(Qt::LeftButton);
+    scene.sendEvent(item, &again);
+    EXPECT_TRUE(again.isAccepted());
+    EXPECT_EQ(b->points().size(), 1);
+}
+
+TEST_F(RegionItems, BrushWheelAndBracketKeysKeepTheSizeInRange)
+{
+    auto* b = add(new CBrushRegion(QSize(400, 300)), 1);
+    show<CBrushRegionItem>(b);
+    struct Case {
+        int delta;
+        Qt::KeyboardModifiers mods;
+        int size;
+    } cases[] = {{120, Qt::NoModifier, 87}, {-120, Qt::NoModifier, 72}, {120, Qt::ShiftModifier, 81},
+                 {-120, Qt::ShiftModifier, 78}};
+    for (const Case& c : cases) {
+        b->setBrushSize(80);
+        wheel(QPointF(5, 5), c.delta, c.mods);
+        EXPECT_EQ(b->brushSize(), c.size) << c.delta << " " << int(c.mods);
+    }
+    b->setBrushSize(80);
+    for (int i = 0; i < 10; ++i)
+        wheel(QPointF(5, 5), -120);
+    EXPECT_EQ(b->brushSize(), 2);
+    key(QEvent::KeyPress, Qt::Key_BracketLeft);
+    EXPECT_EQ(b->brushSize(), 2);
+    b->setBrushSize(400);
+    key(QEvent::KeyPress, Qt::Key_BracketRight);
+    EXPECT_EQ(b->brushSize(), 400);
+    key(QEvent::KeyPress, Qt::Key_BracketLeft);
+    EXPECT_EQ(b->brushSize(), 399);
+    EXPECT_TRUE(posted().isEmpty());
+}
+
+// The brush cursor over a hovered item; an exposed area under one device pixel paints nothing.
+TEST_F(RegionItems, BrushCursorAndAnEmptyExposedArea)
+{
+    auto* b = add(new CBrushRegion(QSize(400, 300)), 1);
+    b->setBrushSize(40);
+    auto* it = show<CBrushRegionItem>(b);
+    QGraphicsSceneHoverEvent enter(QEvent::GraphicsSceneHoverEnter);
+    scene.sendEvent(item, &enter);
+    QGraphicsSceneHoverEvent move(QEvent::GraphicsSceneHoverMove);
+    move.setPos(QPointF(100, 100));
+    move.setScenePos(QPointF(100, 100));
+    scene.sendEvent(item, &move);
+    ASSERT_TRUE(it->isHovered());
+
+    auto render = [&](QRectF exposed) {
+        QImage target(400, 300, QImage::Format_ARGB32_Premultiplied);
+        target.fill(Qt::transparent);
+        QPainter p(&target);
+        QStyleOptionGraphicsItem option;
+        option.exposedRect = exposed;
+        it->paint(&p, &option, nullptr);
+        return target;
+    };
+    const QImage whole = render(QRectF(0, 0, 400, 300));
+    EXPECT_GT(qAlpha(whole.pixel(120, 100)), 0); // on the circle of radius int(40.5 / 2) = 20
+    EXPECT_EQ(qAlpha(whole.pixel(100, 100)), 0); // inside it
+    const QImage none = render(QRectF(100, 100, 0.2, 0.2));
+    EXPECT_EQ(qAlpha(none.pixel(120, 100)), 0);
+
+    gCursorMode = RegionViewer::CUR_POLY; // another region tool: no cursor
+    EXPECT_EQ(qAlpha(render(QRectF(0, 0, 400, 300)).pixel(120, 100)), 0);
+}
+
+// At 1:1 and below the tiles are built in device pixels relative to the region's corner; zoomed
+// in they are built at image resolution and the painter enlarges them.
+TEST_F(RegionItems, StrokeTilesLandUnderTheStrokeAtEveryZoom)
+{
+    auto* b = add(new CBrushRegion(QSize(400, 300)), 1);
+    b->setShowStrokes(true);
+    auto* s = new CBrushStroke(20, 1.0, Qt::white, CBrushRegion::PaintNormal);
+    s->setPoints(QList<QPoint>{QPoint(40, 50), QPoint(160, 50)});
+    b->appendStroke(s);
+    auto* it = show<CBrushRegionItem>(b);
+    struct Case {
+        double zoom;
+        QMatrix tiles;
+    } cases[] = {{0.5, QMatrix(0.5, 0, 0, 0.5, 0, 0)}, {1, QMatrix()}, {2, QMatrix()}};
+    for (const Case& c : cases) {
+        QImage target(900, 700, QImage::Format_ARGB32_Premultiplied);
+        target.fill(Qt::transparent);
+        {
+            QPainter p(&target);
+            p.translate(7.3, 3.6);
+            p.scale(c.zoom, c.zoom);
+            QStyleOptionGraphicsItem option;
+            option.exposedRect = QRectF(0, 0, 400, 300);
+            it->paint(&p, &option, nullptr);
+        }
+        EXPECT_EQ(it->tileMatrix(), c.tiles) << c.zoom;
+        const auto device = [&](QPointF q) { return QPoint(7, 4) + (q * c.zoom).toPoint(); };
+        EXPECT_GT(qAlpha(target.pixel(device(QPointF(100, 50)))), 100) << c.zoom;
+        EXPECT_EQ(qAlpha(target.pixel(device(QPointF(100, 80)))), 0) << c.zoom;
+        EXPECT_EQ(qAlpha(target.pixel(device(QPointF(200, 50)))), 0) << c.zoom;
+    }
+}
+
 TEST_F(RegionItems, CircleWheelKeysAndMove)
 {
     auto* c = add(new CircularSettingsRegion, 1);
@@ -384,6 +654,10 @@ TEST_F(RegionItems, ScreenshotOverAPhotograph)
         QGraphicsSceneHoverEvent enter(QEvent::GraphicsSceneHoverEnter);
         scene.sendEvent(i, &enter); // hovered: feathers, points and handles are drawn
     }
+    QGraphicsSceneHoverEvent hover(QEvent::GraphicsSceneHoverMove);
+    hover.setPos(QPointF(215, 245));
+    hover.setScenePos(QPointF(215, 245));
+    scene.sendEvent(items[3], &hover); // the brush cursor at the stroke's end
     QImage shot(photo.size(), QImage::Format_ARGB32);
     shot.fill(Qt::black);
     {
@@ -401,8 +675,22 @@ TEST_F(RegionItems, ScreenshotOverAPhotograph)
         changed += shot.pixel(x, 90) != plain.pixel(x, 90);
     EXPECT_GT(changed, 4);
     const QByteArray target = qgetenv("LMV_REGION_CAPTURE");
-    if (!target.isEmpty())
+    if (!target.isEmpty()) {
         EXPECT_TRUE(shot.save(QString::fromLocal8Bit(target)));
+        // the same scene in a shown view, as the window system draws it
+        QGraphicsView view(&scene);
+        view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        view.setFrameShape(QFrame::NoFrame);
+        view.resize(photo.size());
+        view.setSceneRect(QRectF(QPointF(0, 0), photo.size()));
+        view.show();
+        for (int i = 0; i < 20; ++i)
+            QApplication::processEvents();
+        QString viewTarget = QString::fromLocal8Bit(target);
+        viewTarget.insert(viewTarget.lastIndexOf(QLatin1Char('.')), QStringLiteral("-view"));
+        EXPECT_TRUE(view.viewport()->grab().save(viewTarget));
+    }
     qDeleteAll(items);
 }
 
@@ -410,7 +698,8 @@ TEST_F(RegionItems, ScreenshotOverAPhotograph)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
