@@ -2,6 +2,7 @@
 #include "AssetRequestor.h"
 #include "ContainerAsset.h"
 #include "MemoryManager.h"
+#include "NContainerAsset.h"
 #include "SnooperHub.h"
 #include "TestAssets.h"
 
@@ -46,19 +47,6 @@ struct Snooper : ContainerSnooper
         g_heard << QStringLiteral("snooper removed %1").arg(items.size());
     }
 };
-
-// A stand-in for the virtual container's allocator: containers found by id are plain assets.
-struct VirtualContainer : ValueAsset
-{
-    VirtualContainer(Allocator* a, DbID id) : ValueAsset(a) { setDbId(id); }
-};
-class TestVirtualContainers : public NContainerAllocator
-{
-public:
-    TestVirtualContainers() : NContainerAllocator(nullptr, QStringLiteral("NContainer"), 2147483647) {}
-    Asset* create(DbID id) override { return new VirtualContainer(this, id); }
-};
-AllocatorRegistration s_virtualContainers([]() -> Allocator* { return new TestVirtualContainers; });
 
 class Containers : public Catalogue
 {
@@ -374,7 +362,7 @@ TEST_F(Containers, VirtualContainersAreFoundByTheRowsTheyHold)
     EXPECT_TRUE(manager->getAsset(kids[0].hid, "").isNull());
     AssetRef byId = manager->getAsset(c->item.id, "ReadOnlyContainer", false);
     ASSERT_FALSE(byId.isNull());
-    EXPECT_NE(dynamic_cast<VirtualContainer*>(byId.asset()), nullptr);
+    EXPECT_NE(dynamic_cast<NContainerAsset*>(byId.asset()), nullptr);
 }
 
 } // namespace
