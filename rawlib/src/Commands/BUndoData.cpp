@@ -107,13 +107,16 @@ public:
     {
         if (r.m_childrenAdded.isEmpty())
             return;
-        AssetPtr<ContainerAsset> container = fetch<ContainerAsset>(r.m_childrenAdded.first().second);
-        if (!ready(container))
-            abort(forward ? QStringLiteral("Redo Copy/Move can't get container")
-                          : QStringLiteral("Undo Copy/Move can't get container"));
+        // Each row leaves and rejoins its own container.
+        QMap<DbID, QList<ContainerChildItem>> byContainer;
+        for (const auto& entry : qAsConst(r.m_childrenAdded)) {
+            if (!byContainer.contains(entry.second) && !ready(fetch<ContainerAsset>(entry.second)))
+                abort(forward ? QStringLiteral("Redo Copy/Move can't get container")
+                              : QStringLiteral("Undo Copy/Move can't get container"));
+            byContainer[entry.second];
+        }
         if (!applying)
             return;
-        QList<ContainerChildItem> items;
         for (const auto& entry : qAsConst(r.m_childrenAdded)) {
             ContainerChildItem item = versionRow(entry.first, entry.second);
             const bool ok = forward ? tables->containerTable.unRemoveHID(entry.first)
@@ -128,12 +131,17 @@ public:
                 stored.id = entry.second;
                 item = stored;
             }
-            items.append(item);
+            byContainer[entry.second].append(item);
         }
-        if (forward)
-            container->addChildren(items, true, true);
-        else
-            container->removeChildrenRefs(items, true, true);
+        for (auto it = byContainer.begin(); it != byContainer.end(); ++it) {
+            AssetPtr<ContainerAsset> container = fetch<ContainerAsset>(it.key());
+            if (container.isNull())
+                abort(QStringLiteral("Copy/Move can't get container"));
+            if (forward)
+                container->addChildren(it.value(), true, true);
+            else
+                container->removeChildrenRefs(it.value(), true, true);
+        }
     }
 
     // Checks every distinct parent named by the map's values.
@@ -331,6 +339,16 @@ public:
                 lock.unlock();
                 if (forward) {
                     qDebug("Failure to move origianl file");
+                    continue;
+                }
+                abort(QStringLiteral("Failure to move original file"));
+            }
+            // The row follows the file only: a file that did not arrive leaves the row naming
+            // where the file still is.
+            if (!QFileInfo::exists(target.toQString())) {
+                lock.unlock();
+                if (forward) {
+                    qDebug("Master file not moved; its row is left as it is");
                     continue;
                 }
                 abort(QStringLiteral("Failure to move original file"));
