@@ -1,5 +1,5 @@
-// Stand-ins for the filter factories, each until the issue that builds the class: 67 (geometry, clone and
-// heal, post image), 70 (healing-clone step), 83 (red-eye, watermark) and 88 (plug-in filters through the hub).
+// Stand-ins for the filter factories, each until the issue that builds the class: 70 (healing-clone step),
+// 83 (red-eye, watermark) and 88 (plug-in filters through the hub).
 #include "PipeFilterFactories.h"
 
 #include "PassThroughFilter.h"
@@ -11,14 +11,8 @@ namespace {
 PipeFilter* standIn(const char* name) { return new PassThroughFilter(QString::fromLatin1(name)); }
 } // namespace
 
-LMV_WEAK PipeFilter* createSpatialDistortionFilter() { return standIn("SpatialDistortion"); }
-LMV_WEAK PipeFilter* createMirrorFilter() { return standIn("Mirror"); }
-LMV_WEAK PipeFilter* createCropFilter() { return standIn("Crop"); }
-LMV_WEAK PipeFilter* createCloneLayerFilter() { return standIn("CloneLayer"); }
 LMV_WEAK PipeFilter* createHealingCloneFilter() { return standIn("HealingCloneLayer"); }
-LMV_WEAK PipeFilter* createHealRendererFilter() { return standIn("HealRendererFilter"); }
 LMV_WEAK PipeFilter* createWatermarkFilter() { return standIn("Watermark"); }
-LMV_WEAK PipeFilter* createPostImageFilter() { return standIn("PostImage"); }
 LMV_WEAK PipeFilter* createRedeyeFilter() { return standIn("Redeye"); }
 LMV_WEAK void insertPluginFilters(ImagePipeline*) {}
 } // namespace PipeFilterFactories
