@@ -1,6 +1,9 @@
 #include "BulkSettingsChangedCmd.h"
 
 #include "AssetDB.h"
+#include "AssetManager.h"
+#include "BulkSettingsSql.h"
+#include "VersionAsset.h"
 
 void BulkSettingsChangedCmd::addRemoveRevisions(QMap<DbID, QList<qint64>>& revisions, bool add)
 {
@@ -30,4 +33,99 @@ void BulkSettingsChangedCmd::addRemoveRevisions(QMap<DbID, QList<qint64>>& revis
             // A catalogue without a connection: nothing to mark.
         }
     }
+}
+
+namespace {
+// A version's current step and the distinct revisions of its visible history, ascending; false
+// when the history cannot be read.
+bool visibleHistory(const DbID& version, qint64& current, QList<qint64>& revisions)
+{
+    AssetManager* assets = AssetManager::instance();
+    SettingsTableItem row;
+    row.id = version;
+    current = assets->settingsTable.getItem(row) ? row.currentHistory : -1;
+    QMultiMap<long long, NewSettingsItem> history;
+    if (!assets->historyTable.getHistory(history, version))
+        return false;
+    revisions.clear();
+    for (long long r : history.uniqueKeys())
+        revisions.append(r);
+    return true;
+}
+
+// The revisions after the current step; all of them when the current step is not among them.
+QList<qint64> after(qint64 current, const QList<qint64>& revisions)
+{
+    const int at = revisions.indexOf(current);
+    return at < 0 ? revisions : revisions.mid(at + 1);
+}
+
+bool hasVersionAsset(const DbID& version)
+{
+    return !AssetPtr<VersionAsset>(AssetManager::instance()->getAsset(version, "", false)).isNull();
+}
+} // namespace
+
+void BulkSettingsChangedCmd::pruneHistory(QList<DbID>& versions)
+{
+    versionsByDb.clear();
+    for (const DbID& v : versions)
+        if (v.db != 0 && v.id != 0)
+            versionsByDb.insert(v.db, v);
+
+    QMap<DbID, QList<qint64>> local;
+    for (quint64 db : versionsByDb.uniqueKeys()) {
+        QList<qint64> ids;
+        for (const DbID& v : versionsByDb.values(db))
+            ids.append(qint64(v.id));
+        QList<DbID> candidates;
+        try {
+            BSqlQuery query(db, true);
+            // A version's settings rows are those filed under its own id.
+            if (!AssetDB::run(query, QStringLiteral("SELECT v.id, s.currentHistory, max(h.revision) FROM Version v "
+                                                    "JOIN Settings s ON s.id = v.id JOIN History h ON h.settingsID = "
+                                                    "v.id WHERE v.id IN (%1) GROUP BY v.id")
+                                         .arg(bulksql::idList(ids))))
+                continue;
+            while (query.next())
+                if (query.value(1).isNull() || query.value(1).toLongLong() != query.value(2).toLongLong())
+                    candidates.append(DbID(db, query.value(0).toULongLong()));
+        } catch (...) {
+            continue;
+        }
+        for (const DbID& v : candidates) {
+            if (!hasVersionAsset(v))
+                continue;
+            qint64 current = -1;
+            QList<qint64> revisions;
+            if (!visibleHistory(v, current, revisions))
+                continue;
+            const QList<qint64> pruned = after(current, revisions);
+            if (pruned.isEmpty())
+                continue;
+            prunedRevisions[v] = pruned;
+            local[v] = pruned;
+        }
+    }
+    addRemoveRevisions(local, false);
+}
+
+void BulkSettingsChangedCmd::restoreHistory()
+{
+    QMap<DbID, QList<qint64>> hide;
+    QMap<DbID, QList<qint64>> show;
+    for (const DbID& v : qAsConst(versions)) {
+        if (!prunedRevisions.contains(v) || !hasVersionAsset(v))
+            continue;
+        qint64 current = -1;
+        QList<qint64> revisions;
+        if (!visibleHistory(v, current, revisions))
+            continue;
+        const QList<qint64> own = after(current, revisions);
+        undoneRevisions[v] = own;
+        hide[v] = own;
+        show[v] = prunedRevisions.take(v);
+    }
+    addRemoveRevisions(hide, false);
+    addRemoveRevisions(show, true);
 }

@@ -30,4 +30,11 @@ void queuePreviews(const QList<DbID>& versions, bool flag);
 // Queues masters for sidecar export; wakes the writer of the library's own sidecars.
 void queueXmpMasters(const QList<DbID>& masters, bool temporary);
 void wakeXmpWriter();
+// Whether the version still waits in the preview queue.
+bool previewQueued(const DbID& version);
+
+// The metadata browser's per-node version counts: versions taken out before a bulk change and
+// counted again after it.
+void uncountVersions(const QList<DbID>& versions);
+void recountVersions(const QList<DbID>& versions);
 } // namespace CommandServices

@@ -10,6 +10,7 @@
 #include <QPointF>
 #include <QTimer>
 
+class Settings;
 class VersionAsset;
 
 class Commander : public BUndoStack
@@ -31,6 +32,10 @@ public:
     void setLastDBSelection(const QList<DbID>& containers);
     void setLastFSSelection(QString folder);
     void restoreLastSelection();
+
+    // Settings text on the system clipboard: the settings read from it (owned by the caller), or null.
+    Settings* copySettingsFromClipboard();
+    bool clipboardContainsSettings();
 
     AssetPtr<VersionAsset> hotVersion;
 

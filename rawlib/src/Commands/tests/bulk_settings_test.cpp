@@ -1,0 +1,375 @@
+// The bulk settings change over versions imported from generated JPEGs into catalogues on disk:
+// after every push, undo and redo the catalogue tables are read by SQL and compared with dumps
+// taken before; the metadata browse index and keyword rows; history branches hidden and shown;
+// a failed statement in one catalogue rolls that catalogue back and fails the step.
+#include "BulkMetaIndex.h"
+#include "BulkSettingsChangedCmd.h"
+#include "BulkSettingsSql.h"
+#include "BulkSettingsFixture.h"
+#include "CommandServices.h"
+
+namespace {
+QList<DbID> g_previews;
+}
+
+// The preview queue, as the tests see it.
+void CommandServices::queuePreviews(const QList<DbID>& versions, bool)
+{
+    g_previews += versions;
+}
+
+namespace {
+using namespace bulkfixture;
+
+// Browse values of one version under the node of `path`, sorted.
+QString browseUnder(BulkSettings& t, DbIndex db, const DbID& v, const QString& path);
+
+TEST_F(BulkSettings, RatingOnTwoHundredVersionsUndoesAndRedoesToTheSameRows)
+{
+    const QList<DbID> versions = importVersions(200, db);
+    ASSERT_EQ(versions.size(), 200);
+    const QStringList before = dump(db);
+    stack()->clear();
+
+    QList<DbID> list = versions;
+    std::unique_ptr<Settings> change(mainOptions([](OptionList& o) { o.setInt(QStringLiteral("rating"), 0, 3); }));
+    auto* command = new BulkSettingsChangedCmd(list, change.get(), QStringLiteral("Rate"), QString());
+    ASSERT_EQ(command->newRevisions.size(), 1);
+    const qint64 revision = qint64(command->newRevisions.first().id);
+    EXPECT_EQ(command->previousSteps.value(db).size(), 200);
+    EXPECT_TRUE(command->metaOnly);
+    ASSERT_TRUE(stack()->push(command));
+    const QStringList applied = dump(db);
+    const QString stepRows = QStringLiteral("select count(*) from History where revision = %1").arg(revision);
+    const int rowsOfStep = value(db, stepRows).toInt();
+
+    EXPECT_EQ(value(db, "select count(*) from Version where rating = 3").toInt(), 200);
+    EXPECT_EQ(value(db, "select count(*) from NewSettings where name = 'rating' and value = '3'").toInt(), 200);
+    EXPECT_EQ(value(db, QStringLiteral("select count(*) from Settings where currentHistory = %1").arg(revision)).toInt(),
+              200);
+    EXPECT_EQ(value(db, QStringLiteral("select count(*) from History where revision = %1 and name = 'rating' and "
+                                       "newValue = '3' and remove = 0")
+                            .arg(revision))
+                  .toInt(),
+              200);
+    EXPECT_EQ(value(db, QStringLiteral("select newValue from Revision where revision = %1").arg(revision)).toString(),
+              QStringLiteral("Rate"));
+
+    for (int cycle = 0; cycle < 2; ++cycle) {
+        ASSERT_TRUE(stack()->canUndo());
+        stack()->undo();
+        EXPECT_EQ(differ(dump(db), before), "") << "cycle " << cycle;
+        // The step stays as the branch after the restored step.
+        EXPECT_EQ(value(db, stepRows).toInt(), rowsOfStep);
+        stack()->redo();
+        EXPECT_EQ(differ(dump(db), applied), "") << "cycle " << cycle;
+    }
+    stack()->clear();
+}
+
+TEST_F(BulkSettings, FirstRedoTouchesNothingAndMergeRefusesOtherCommands)
+{
+    QList<DbID> versions = importVersions(2, db);
+    std::unique_ptr<Settings> change(mainOptions([](OptionList& o) { o.setInt(QStringLiteral("label"), 0, 2); }));
+    BulkSettingsChangedCmd command(versions, change.get(), QStringLiteral("Label"), QString());
+    const QStringList after = dump(db);
+    EXPECT_TRUE(command.redo());
+    EXPECT_EQ(differ(dump(db), after), "");
+    EXPECT_FALSE(command.mergeWith(nullptr));
+    BulkSettingsChangedCmd other;
+    EXPECT_FALSE(command.mergeWith(&other)) << "no command sets the mergeable flag";
+    EXPECT_EQ(command.id(), 1);
+}
+
+TEST_F(BulkSettings, OnlyChangesOfTheImageQueuePreviews)
+{
+    QList<DbID> versions = importVersions(2, db);
+    LogCapture log;
+    g_previews.clear();
+    std::unique_ptr<Settings> rating(mainOptions([](OptionList& o) { o.setInt(QStringLiteral("rating"), 0, 2); }));
+    BulkSettingsChangedCmd rate(versions, rating.get(), QStringLiteral("Rate"), QString());
+    EXPECT_TRUE(rate.metaOnly);
+    EXPECT_TRUE(g_previews.isEmpty());
+    EXPECT_TRUE(log.lines().contains(QStringLiteral("Applying Rating, with settings on 1 layers to 2 items, named: Rate")))
+        << log.lines().join('\n').toStdString();
+
+    std::unique_ptr<Settings> exposure(mainOptions([](OptionList& o) { o.setDouble(46, 0, 0.3, false); }));
+    BulkSettingsChangedCmd brighter(versions, exposure.get(), QStringLiteral("Exposure"), QString());
+    EXPECT_FALSE(brighter.metaOnly);
+    EXPECT_EQ(g_previews, versions);
+}
+
+TEST_F(BulkSettings, OptionFilterKeepsOnlyKnownNames)
+{
+    EXPECT_EQ(BulkSettingsChangedCmd::filterNames(QStringLiteral("'rating', \"label\",'no such',x') OR 1=1 --")),
+              QStringList({QStringLiteral("rating"), QStringLiteral("label")}));
+    EXPECT_TRUE(BulkSettingsChangedCmd::filterNames(QString()).isEmpty());
+}
+
+TEST_F(BulkSettings, OptionFilterClearsTheNamedRowsBeforeTheNewOnes)
+{
+    QList<DbID> versions = importVersions(2, db);
+    BSqlQuery q(db, true);
+    ASSERT_TRUE(q.exec(QStringLiteral("insert into NewSettingsMulti (settingsID, layer, name, value, remove) values "
+                                      "(%1, 0, 'keywordlist', 'old', 0)")
+                           .arg(versions[0].id)));
+    std::unique_ptr<Settings> change(mainOptions([](OptionList& o) { o.setInt(QStringLiteral("tag"), 0, 1); }));
+    BulkSettingsChangedCmd command(versions, change.get(), QStringLiteral("Paste"), QStringLiteral("'keywordlist'"));
+    EXPECT_EQ(value(db, "select count(*) from NewSettingsMulti where name = 'keywordlist'").toInt(), 0);
+    EXPECT_EQ(value(db, "select count(*) from Version where tag = 1").toInt(), 2);
+}
+
+TEST_F(BulkSettings, KeywordsAndMetadataReachTheBrowseIndexAndComeBack)
+{
+    QList<DbID> versions = importVersions(3, db);
+    QList<DbID> two = versions.mid(0, 2);
+    const QStringList before = dump(db);
+    stack()->clear();
+
+    struct Case {
+        const char* what;
+        std::function<void(OptionList&)> fill;
+        const char* node;      // node path whose Browse rows are read
+        const char* expected;  // Browse values of the first version under it
+    };
+    const Case cases[] = {
+        {"hierarchical keyword", [](OptionList& o) { o.setString(QStringLiteral("keywordlist"), 0, QStringLiteral("Places;Europe;Paris")); },
+         "Root of All Meta;Keywords;Places;Europe", "Paris"},
+        {"its ancestors", [](OptionList& o) { o.setString(QStringLiteral("keywordlist"), 0, QStringLiteral("Places;Europe;Paris")); },
+         "Root of All Meta;Keywords", "Places"},
+        {"add and remove cancel", [](OptionList& o) { o.setString(QStringLiteral("keywordlist"), 0, QStringLiteral("Sunset,-Sunset")); },
+         "Root of All Meta;Keywords", ""},
+        {"date levels", [](OptionList& o) { o.setString(QStringLiteral("Date"), 0, QStringLiteral("2013-04-05T10:11:12")); },
+         "Root of All Meta;EXIF;Date/Time;2013;04;05", "10"},
+        {"date year", [](OptionList& o) { o.setString(QStringLiteral("Date"), 0, QStringLiteral("2013-04-05T10:11:12")); },
+         "Root of All Meta;EXIF;Date/Time", "2013"},
+        {"IPTC value with ;", [](OptionList& o) { o.setString(QStringLiteral("City"), 0, QStringLiteral("Paris; France")); },
+         "Root of All Meta;IPTC;Image;City", "Paris; France"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<Settings> change(mainOptions(c.fill));
+        const QString untouched = browseUnder(*this, db, versions[2], QLatin1String(c.node));
+        ASSERT_TRUE(stack()->push(new BulkSettingsChangedCmd(two, change.get(), QString::fromLatin1(c.what), QString())));
+        EXPECT_EQ(browseUnder(*this, db, versions[0], QLatin1String(c.node)).toStdString(), c.expected);
+        EXPECT_EQ(browseUnder(*this, db, versions[1], QLatin1String(c.node)).toStdString(), c.expected);
+        EXPECT_EQ(browseUnder(*this, db, versions[2], QLatin1String(c.node)), untouched) << "not in the change";
+        stack()->undo();
+        EXPECT_EQ(differ(dump(db), before), "");
+        stack()->redo();
+        EXPECT_EQ(browseUnder(*this, db, versions[0], QLatin1String(c.node)).toStdString(), c.expected);
+        stack()->undo();
+    }
+    stack()->clear();
+}
+
+TEST_F(BulkSettings, KeywordAddedThenRemovedLeavesTheOtherVersionsRows)
+{
+    QList<DbID> versions = importVersions(3, db);
+    QList<DbID> all = versions;
+    QList<DbID> two = versions.mid(0, 2);
+    stack()->clear();
+    std::unique_ptr<Settings> add(mainOptions([](OptionList& o) { o.setString(QStringLiteral("keywordlist"), 0, QStringLiteral("Paris")); }));
+    ASSERT_TRUE(stack()->push(new BulkSettingsChangedCmd(all, add.get(), QStringLiteral("Add"), QString())));
+    EXPECT_EQ(value(db, "select count(*) from NewSettingsMulti where name = 'keywordlist' and value = 'Paris'").toInt(), 3);
+    const QStringList added = dump(db);
+
+    std::unique_ptr<Settings> remove(mainOptions([](OptionList& o) { o.setString(QStringLiteral("keywordlist"), 0, QStringLiteral("-Paris")); }));
+    ASSERT_TRUE(stack()->push(new BulkSettingsChangedCmd(two, remove.get(), QStringLiteral("Remove"), QString())));
+    EXPECT_EQ(rows(db, "select settingsID from NewSettingsMulti where name = 'keywordlist' and value = 'Paris'"),
+              QStringList({QString::number(versions[2].id)}));
+    EXPECT_EQ(browseUnder(*this, db, versions[0], QStringLiteral("Root of All Meta;Keywords")), QString());
+    EXPECT_EQ(browseUnder(*this, db, versions[2], QStringLiteral("Root of All Meta;Keywords")), QStringLiteral("Paris"));
+    stack()->undo();
+    EXPECT_EQ(differ(dump(db), added), "");
+    stack()->clear();
+}
+
+TEST_F(BulkSettings, CityUpdateKeepsTheAncestorRows)
+{
+    QList<DbID> versions = importVersions(1, db);
+    stack()->clear();
+    std::unique_ptr<Settings> london(mainOptions([](OptionList& o) { o.setString(QStringLiteral("City"), 0, QStringLiteral("London")); }));
+    ASSERT_TRUE(stack()->push(new BulkSettingsChangedCmd(versions, london.get(), QStringLiteral("City"), QString())));
+    const QStringList ancestors = rows(db, QStringLiteral("select hid, value from Browse where childID = %1 and implied = 1 "
+                                                          "order by hid").arg(versions[0].id));
+    ASSERT_FALSE(ancestors.isEmpty());
+    const QStringList withLondon = dump(db);
+    std::unique_ptr<Settings> paris(mainOptions([](OptionList& o) { o.setString(QStringLiteral("City"), 0, QStringLiteral("Paris")); }));
+    ASSERT_TRUE(stack()->push(new BulkSettingsChangedCmd(versions, paris.get(), QStringLiteral("City"), QString())));
+    EXPECT_EQ(browseUnder(*this, db, versions[0], QStringLiteral("Root of All Meta;IPTC;Image;City")), QStringLiteral("Paris"));
+    EXPECT_EQ(rows(db, QStringLiteral("select hid, value from Browse where childID = %1 and implied = 1 order by hid")
+                           .arg(versions[0].id)),
+              ancestors);
+    stack()->undo();
+    EXPECT_EQ(differ(dump(db), withLondon), "");
+    stack()->clear();
+}
+
+TEST_F(BulkSettings, UndoRestoresThePrunedBranchAndRedoHidesItAgain)
+{
+    QList<DbID> versions = importVersions(1, db);
+    const DbID v = versions[0];
+    stack()->clear();
+    std::unique_ptr<Settings> one(mainOptions([](OptionList& o) { o.setInt(QStringLiteral("rating"), 0, 1); }));
+    std::unique_ptr<Settings> two(mainOptions([](OptionList& o) { o.setInt(QStringLiteral("rating"), 0, 2); }));
+    std::unique_ptr<Settings> three(mainOptions([](OptionList& o) { o.setInt(QStringLiteral("rating"), 0, 5); }));
+    auto* first = new BulkSettingsChangedCmd(versions, one.get(), QStringLiteral("One"), QString());
+    const qint64 r1 = qint64(first->newRevisions.first().id);
+    ASSERT_TRUE(stack()->push(first));
+    auto* second = new BulkSettingsChangedCmd(versions, two.get(), QStringLiteral("Two"), QString());
+    const qint64 r2 = qint64(second->newRevisions.first().id);
+    EXPECT_TRUE(second->prunedRevisions.isEmpty()) << "on its newest revision nothing is pruned";
+    ASSERT_TRUE(stack()->push(second));
+    stack()->undo();
+    EXPECT_EQ(value(db, QStringLiteral("select currentHistory from Settings where id = %1").arg(v.id)).toLongLong(), r1);
+
+    // A new step from r1 hides r2 (the abandoned branch).
+    auto* third = new BulkSettingsChangedCmd(versions, three.get(), QStringLiteral("Five"), QString());
+    const qint64 r3 = qint64(third->newRevisions.first().id);
+    EXPECT_EQ(third->prunedRevisions.value(v), QList<qint64>({r2}));
+    ASSERT_TRUE(stack()->push(third));
+    auto hidden = [&](qint64 r) {
+        return value(db, QStringLiteral("select min(remove) from History where revision = %1").arg(r)).toInt();
+    };
+    EXPECT_EQ(hidden(r2), 1);
+    EXPECT_EQ(hidden(r3), 0);
+    EXPECT_EQ(value(db, QStringLiteral("select rating from Version where id = %1").arg(v.id)).toInt(), 5);
+
+    stack()->undo();
+    EXPECT_EQ(hidden(r2), 0) << "the pruned branch is visible again";
+    EXPECT_EQ(hidden(r3), 1);
+    EXPECT_EQ(value(db, QStringLiteral("select rating from Version where id = %1").arg(v.id)).toInt(), 1);
+    stack()->redo();
+    EXPECT_EQ(hidden(r2), 1);
+    EXPECT_EQ(hidden(r3), 0);
+    EXPECT_EQ(value(db, QStringLiteral("select currentHistory from Settings where id = %1").arg(v.id)).toLongLong(), r3);
+    stack()->clear();
+}
+
+// Three catalogues; a statement of the second fails: the first stays done, the second is
+// rolled back, the third untouched, and the step reports failure.
+TEST_F(BulkSettings, AFailedStatementRollsBackItsCatalogueAndFailsTheStep)
+{
+    const DbIndex db2 = registerTestCatalogue(dir.path() + QStringLiteral("/cat2"));
+    const DbIndex db3 = registerTestCatalogue(dir.path() + QStringLiteral("/cat3"));
+    ASSERT_TRUE(db < db2 && db2 < db3);
+    QList<DbID> all = importVersions(2, db, QStringLiteral("a"));
+    all += importVersions(2, db2, QStringLiteral("b"));
+    all += importVersions(2, db3, QStringLiteral("c"));
+    const QStringList before[] = {dump(db), dump(db2), dump(db3)};
+    stack()->clear();
+    LogCapture log;
+
+    // First application: the second catalogue refuses its Version update.
+    {
+        BSqlQuery q(db2, true);
+        ASSERT_TRUE(q.exec("create trigger refuse before update on Version begin select raise(abort, 'refused'); end"));
+    }
+    std::unique_ptr<Settings> change(mainOptions([](OptionList& o) { o.setInt(QStringLiteral("rating"), 0, 4); }));
+    auto* failed = new BulkSettingsChangedCmd(all, change.get(), QStringLiteral("Rate"), QString());
+    EXPECT_EQ(failed->newRevisions.size(), 1) << "no entry for the rolled-back catalogue";
+    EXPECT_FALSE(failed->previousSteps.contains(db2));
+    EXPECT_EQ(value(db, "select count(*) from Version where rating = 4").toInt(), 2);
+    EXPECT_EQ(differ(dump(db2), before[1]), "");
+    EXPECT_EQ(value(db2, "select count(*) from History").toInt(), 0);
+    EXPECT_EQ(differ(dump(db3), before[2]), "") << "not reached";
+    delete failed;
+    {
+        BSqlQuery q(db2, true);
+        ASSERT_TRUE(q.exec("drop trigger refuse"));
+    }
+
+    // Replay: all three applied, then the second refuses during undo.
+    std::unique_ptr<Settings> five(mainOptions([](OptionList& o) { o.setInt(QStringLiteral("rating"), 0, 5); }));
+    auto* command = new BulkSettingsChangedCmd(all, five.get(), QStringLiteral("Rate"), QString());
+    ASSERT_EQ(command->newRevisions.size(), 3);
+    ASSERT_TRUE(stack()->push(command));
+    const QStringList applied[] = {dump(db), dump(db2), dump(db3)};
+    {
+        BSqlQuery q(db2, true);
+        ASSERT_TRUE(q.exec("create trigger refuse before update on Version begin select raise(abort, 'refused'); end"));
+    }
+    stack()->undo();
+    EXPECT_EQ(stack()->index(), 1) << "the stack keeps its place";
+    EXPECT_TRUE(log.lines().join('\n').contains(QStringLiteral(" Failed")));
+    EXPECT_EQ(value(db, "select count(*) from Version where rating = 4").toInt(), 2) << "first restored";
+    EXPECT_EQ(differ(dump(db2), applied[1]), "") << "second rolled back";
+    EXPECT_EQ(differ(dump(db3), applied[2]), "") << "third untouched";
+    stack()->clear();
+}
+
+TEST(BulkMetaItems, NodeItemsOfKeywordsDatesAndLanguageValues)
+{
+    if (!OptionList::s_table)
+        OptionList::buildFactoryDefaults();
+    auto item = [](const char* name, const char* value, const char* meta) {
+        NewSettingsItem i;
+        i.name = QLatin1String(name);
+        i.value = QString::fromUtf8(value);
+        i.isMeta = true;
+        i.metaName = QLatin1String(meta);
+        return i;
+    };
+    struct Case {
+        NewSettingsItem in;
+        // value/path/implied/nuke of each node item, joined
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {item("keywordlist", "Places;Europe;Paris", "Root of All Meta;Keywords"),
+         {"Paris|Root of All Meta;Keywords;Places;Europe|0|0", "Europe|Root of All Meta;Keywords;Places|1|0",
+          "Places|Root of All Meta;Keywords|1|0"}},
+        {item("keywordlist", "-Paris", "Root of All Meta;Keywords"), {"Paris|Root of All Meta;Keywords|0|1"}},
+        {item("Date", "2013-04-05T10:11:12", "Root of All Meta;EXIF;Date/Time"),
+         {"Date/Time|Root of All Meta;EXIF|1|0", "10|Root of All Meta;EXIF;Date/Time;2013;04;05|0|0",
+          "05|Root of All Meta;EXIF;Date/Time;2013;04|1|0", "04|Root of All Meta;EXIF;Date/Time;2013|1|0",
+          "2013|Root of All Meta;EXIF;Date/Time|1|0"}},
+        {item("City", "Paris; France", "Root of All Meta;IPTC;Image;City"),
+         {"Paris; France|Root of All Meta;IPTC;Image;City|0|0", "City|Root of All Meta;IPTC;Image|1|0",
+          "Image|Root of All Meta;IPTC|1|0"}},
+        {item("title", "x-default|", "Root of All Meta;IPTC;Other;title"),
+         {"x-default||Root of All Meta;IPTC;Other;title|0|1", "title|Root of All Meta;IPTC;Other|1|1",
+          "Other|Root of All Meta;IPTC|1|1"}},
+    };
+    for (const Case& c : cases) {
+        QList<bulkmeta::NodeItem> keywords;
+        QList<bulkmeta::NodeItem> metadata;
+        bulkmeta::buildItems({c.in}, keywords, metadata);
+        QStringList got;
+        for (const auto& n : keywords + metadata)
+            got << QStringLiteral("%1|%2|%3|%4").arg(n.value, n.path).arg(int(n.implied)).arg(int(n.nuke));
+        EXPECT_EQ(got, c.expected) << c.in.name.toStdString() << " " << c.in.value.toStdString();
+    }
+}
+
+TEST(BulkMetaItems, LanguageTagsAreStrippedOnlyWhenTheyMatch)
+{
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {{"x-default|Sunset", "Sunset"}, {"en-US|Hello", "Hello"}, {"Hello", "Hello"},
+                 {"english|Hello", "english|Hello"}, {"a-b|c|d", "c|d"}, {"abcdefghi-x|y", "abcdefghi-x|y"},
+                 {"x-default|", ""}};
+    for (const auto& c : cases)
+        EXPECT_EQ(bulksql::stripLanguage(QLatin1String(c.in)), QLatin1String(c.out)) << c.in;
+    EXPECT_EQ(bulksql::dateForm(QStringLiteral("2013-04-05T10:11:12")), QStringLiteral("2013;04;05;10"));
+    EXPECT_EQ(bulksql::pathElements(QStringLiteral("Root of All Meta;IPTC;Image;City;a;b")),
+              QStringList({"Root of All Meta", "IPTC", "Image", "City", "a;b"}));
+}
+
+QString browseUnder(BulkSettings& t, DbIndex db, const DbID& v, const QString& path)
+{
+    BSqlQuery q(db, false);
+    q.prepare(QStringLiteral("select b.value from Browse b join MetaData m on m.id = b.id where m.path = ? and "
+                             "b.childID = ? and coalesce(b.remove, 0) = 0 order by b.value"));
+    q.addBindValue(path);
+    q.addBindValue(qlonglong(v.id));
+    QStringList values;
+    if (q.exec())
+        while (q.next())
+            values << q.value(0).toString();
+    (void)t;
+    return values.join(QLatin1Char(','));
+}
+} // namespace

@@ -1,0 +1,272 @@
+// Defaults, reset-all, lens paste and rotate over imported versions: one bulk sub-command per
+// group of versions that receive the same settings, undone backwards and redone forwards, and a
+// result that is true only when every sub-command succeeded.
+#include "BulkSettingsChangedCmd.h"
+#include "BulkSettingsFixture.h"
+#include "CameraDefaults.h"
+#include "Globals.h"
+#include "GroupedSettingsCommands.h"
+#include "LensDB.h"
+
+namespace {
+using namespace bulkfixture;
+
+class Grouped : public BulkSettings
+{
+protected:
+    void SetUp() override
+    {
+        BulkSettings::SetUp();
+        savedFolder = globals->defaultsFolder;
+        defaults = dir.path() + QStringLiteral("/defaults/");
+        QDir().mkpath(defaults);
+        globals->defaultsFolder = BString(defaults);
+    }
+    void TearDown() override
+    {
+        globals->defaultsFolder = savedFolder;
+        BulkSettings::TearDown();
+    }
+
+    // Makes the version's master a raw file of the given camera, as the defaults names see it.
+    void makeRaw(const DbID& v, const QString& make, const QString& model)
+    {
+        BSqlQuery q(db, true);
+        ASSERT_TRUE(q.exec(QStringLiteral("update Master set camera = 'RawCam' where id = (select masterID from Version "
+                                          "where id = %1)")
+                               .arg(v.id)));
+        for (const auto& node : {qMakePair(QStringLiteral("Root of All Meta;EXIF;Camera Make"), make),
+                                 qMakePair(QStringLiteral("Root of All Meta;EXIF;Camera Make;Model"), model)}) {
+            q.prepare(QStringLiteral("insert or ignore into MetaData (path, value, type, private, remove) values (?, '', "
+                                     "'STRING', 0, 0)"));
+            q.addBindValue(node.first);
+            ASSERT_TRUE(q.exec());
+            q.prepare(QStringLiteral("insert into Browse (id, childID, value, master, private, implied, remove) values "
+                                     "((select id from MetaData where path = ?), ?, ?, 0, 0, 0, 0)"));
+            q.addBindValue(node.first);
+            q.addBindValue(qlonglong(v.id));
+            q.addBindValue(node.second);
+            ASSERT_TRUE(q.exec());
+        }
+    }
+
+    void setRow(const DbID& v, const QString& name, const QString& val, int layer = 0)
+    {
+        BSqlQuery q(db, true);
+        q.prepare(QStringLiteral("insert or replace into NewSettings (settingsID, layer, name, value, remove) values "
+                                 "(?, ?, ?, ?, 0)"));
+        q.addBindValue(qlonglong(v.id));
+        q.addBindValue(layer);
+        q.addBindValue(name);
+        q.addBindValue(val);
+        ASSERT_TRUE(q.exec());
+    }
+
+    QString rowOf(const DbID& v, const QString& name, int layer = 0)
+    {
+        return value(db, QStringLiteral("select value from NewSettings where settingsID = %1 and name = '%2' and layer "
+                                        "= %3")
+                             .arg(v.id)
+                             .arg(name)
+                             .arg(layer))
+            .toString();
+    }
+
+    void writeDefaults(const QString& name, double exposure)
+    {
+        Settings s(true);
+        s.layerByID(0)->options->setDouble(46, 0, exposure, false);
+        ASSERT_EQ(saveDefaults(&s, BString(name)), 0);
+    }
+
+    QString defaults;
+    BString savedFolder;
+};
+
+TEST_F(Grouped, DefaultsOnTwoCamerasOneWithoutFileAndUndo)
+{
+    QList<DbID> versions = importVersions(4, db);
+    makeRaw(versions[2], "Acme", "R1");
+    makeRaw(versions[3], "Acme", "R1");
+    writeDefaults(QStringLiteral("DefaultRendered.xmp"), 0.75);
+    // An adjustment layer on the first version: defaults empty it.
+    for (const auto& row : {qMakePair(QStringLiteral("-layerID"), QStringLiteral("1")),
+                            qMakePair(QStringLiteral("-layerPos"), QStringLiteral("1")),
+                            qMakePair(QStringLiteral("exposureval"), QStringLiteral("1.5"))})
+        setRow(versions[0], row.first, row.second, 1);
+    const QStringList before = dump(db);
+    stack()->clear();
+
+    auto* command = new SetToDefaultsCommand(versions);
+    ASSERT_EQ(command->subCommands.size(), 2);
+    QStringList texts;
+    for (BulkSettingsChangedCmd* sub : command->subCommands) {
+        texts << sub->text;
+        SettingsLayer* main = sub->settings->layerByID(0);
+        bool found = false;
+        EXPECT_FALSE(main->options->getBool(1, 0, found)) << "hasSettings cleared";
+        EXPECT_TRUE(found);
+        EXPECT_TRUE(sub->settings->allChanged);
+    }
+    EXPECT_EQ(texts, QStringList({"Apply default: Factory Defaults", "Apply default: DefaultRendered.xmp"}));
+    ASSERT_TRUE(stack()->push(command));
+    EXPECT_EQ(rowOf(versions[0], "exposureval").toDouble(), 0.75);
+    EXPECT_EQ(rowOf(versions[2], "hasSettings"), QStringLiteral("0"));
+    EXPECT_EQ(value(db, QStringLiteral("select count(*) from NewSettings where settingsID = %1 and layer = 1")
+                            .arg(versions[0].id))
+                  .toInt(),
+              0)
+        << "adjustment layers emptied";
+    const QStringList applied = dump(db);
+    stack()->undo();
+    EXPECT_EQ(differ(dump(db), before), "");
+    stack()->redo();
+    EXPECT_EQ(differ(dump(db), applied), "");
+    stack()->clear();
+}
+
+TEST_F(Grouped, ResetAllSkipsAFileThatCannotBeLoaded)
+{
+    QList<DbID> versions = importVersions(3, db);
+    makeRaw(versions[2], "Acme", "R1");
+    QFile bad(defaults + QStringLiteral("ResetAllSettingsRendered.xmp"));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("not settings");
+    bad.close();
+    LogCapture log;
+    ReSetAllSettingsCommand command(versions);
+    ASSERT_EQ(command.subCommands.size(), 1);
+    EXPECT_EQ(command.subCommands[0]->text, QStringLiteral("Reset all adjustments"));
+    EXPECT_EQ(command.subCommands[0]->versions, QList<DbID>({versions[2]}));
+    EXPECT_TRUE(log.lines().join('\n').contains(QStringLiteral("Couldn't load Reset-all-settings \"ResetAllSettingsRendered.xmp\"")));
+}
+
+TEST_F(Grouped, ResultIsFalseWhenAnySubCommandFails)
+{
+    QList<DbID> versions = importVersions(2, db);
+    makeRaw(versions[1], "Acme", "R1");
+    stack()->clear();
+    auto* command = new SetToDefaultsCommand(versions);
+    ASSERT_EQ(command->subCommands.size(), 2);
+    // The second sub-command (the rendered file's group) fails; the first still runs.
+    ASSERT_EQ(command->subCommands[1]->versions, QList<DbID>({versions[0]}));
+    ASSERT_TRUE(stack()->push(command));
+    {
+        BSqlQuery q(db, true);
+        ASSERT_TRUE(q.exec(QStringLiteral("create temp trigger refuse before update on settingsDb.Settings when old.id = %1 begin "
+                                          "select raise(abort, 'refused'); end")
+                               .arg(versions[0].id)));
+    }
+    EXPECT_FALSE(command->undo());
+    EXPECT_FALSE(command->redo());
+    {
+        BSqlQuery q(db, true);
+        ASSERT_TRUE(q.exec("drop trigger temp.refuse"));
+    }
+    EXPECT_TRUE(command->undo());
+    EXPECT_TRUE(command->redo());
+    stack()->clear();
+}
+
+TEST_F(Grouped, RotateStepsWrapAndSkipVersionsWithoutRow)
+{
+    QList<DbID> versions = importVersions(4, db);
+    setRow(versions[0], "autorotate", "0");
+    setRow(versions[1], "autorotate", "1");
+    setRow(versions[2], "autorotate", "3");
+    BSqlQuery(db, true).exec(QStringLiteral("delete from NewSettings where settingsID = %1 and name = 'autorotate'")
+                                 .arg(versions[3].id));
+    stack()->clear();
+    auto* command = new IncrementalChangeCommand(versions, QStringLiteral("autorotate"), -1, QStringLiteral("Rotate"));
+    EXPECT_EQ(command->subCommands.size(), 3);
+    ASSERT_TRUE(stack()->push(command));
+    EXPECT_EQ(rowOf(versions[0], "autorotate"), QStringLiteral("3"));
+    EXPECT_EQ(rowOf(versions[1], "autorotate"), QStringLiteral("0"));
+    EXPECT_EQ(rowOf(versions[2], "autorotate"), QStringLiteral("2"));
+    EXPECT_EQ(rowOf(versions[3], "autorotate"), QString()) << "no stored row, not rotated";
+    QList<DbID> one = {versions[2]};
+    setRow(versions[2], "autorotate", "3");
+    IncrementalChangeCommand plus(one, QStringLiteral("autorotate"), 1, QStringLiteral("Rotate"));
+    EXPECT_EQ(rowOf(versions[2], "autorotate"), QStringLiteral("0"));
+    stack()->undo();
+    stack()->clear();
+}
+
+TEST_F(Grouped, LensPasteGivesEachLensItsOwnCoefficients)
+{
+    QList<DbID> versions = importVersions(4, db);
+    LensDB* saved = globals->lensDb;
+    LensDB lensDb;
+    globals->lensDb = &lensDb;
+    CameraNode camera;
+    camera.mounts = {"m1"};
+    camera.exifMaker = "Acme";
+    camera.model = "Cam One";
+    ASSERT_TRUE(lensDb.insertOrUpdateCamera(camera));
+    LensNode lens;
+    lens.mounts = {"m1"};
+    lens.name = "Zoom 24-70";
+    lens.distortion = {{24, 0.01, 0.02, 0.03}, {70, 0.04, 0.05, 0.06}};
+    lens.focalMin = 24;
+    lens.focalMax = 70;
+    ASSERT_TRUE(lensDb.insertOrUpdateLens(lens));
+    for (const DbID& v : versions) {
+        setRow(v, "profilemake", "Acme");
+        setRow(v, "profilemodel", "Cam One");
+    }
+    setRow(versions[0], "warpfocal", "24");
+    setRow(versions[1], "warpfocal", "70");
+    setRow(versions[2], "warpfocal", "70");
+    setRow(versions[3], "warpfocal", "0");
+
+    struct Case {
+        const char* what;
+        bool pasteWarpA;
+        QStringList expectedA; // warpa of the four versions
+        int groups;
+    };
+    const Case cases[] = {
+        {"lens name only", false, {"0.01", "0.04", "0.04", ""}, 3},
+        {"warpa pasted stays", true, {"0.5", "0.5", "0.5", "0.5"}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        stack()->clear();
+        std::unique_ptr<Settings> pasted(mainOptions([&](OptionList& o) {
+            o.setString(QStringLiteral("profilelens"), 0, QStringLiteral("Zoom 24-70"));
+            if (c.pasteWarpA)
+                o.setDouble(197, 0, 0.5, false);
+        }));
+        auto* command = new PasteLensCommand(versions, pasted.get());
+        EXPECT_EQ(command->subCommands.size(), c.groups);
+        ASSERT_TRUE(stack()->push(command));
+        QStringList a;
+        for (const DbID& v : versions)
+            a << rowOf(v, "warpa");
+        EXPECT_EQ(a, c.expectedA);
+        EXPECT_EQ(rowOf(versions[1], "warpc"), QStringLiteral("0.06"));
+        EXPECT_EQ(rowOf(versions[3], "warpc"), QString()) << "focal length 0: no coefficients";
+        stack()->undo();
+        EXPECT_EQ(rowOf(versions[0], "warpa"), QString());
+    }
+    stack()->clear();
+    globals->lensDb = saved;
+}
+
+TEST_F(Grouped, AFailedLookupMakesNoSubCommand)
+{
+    QList<DbID> versions = importVersions(2, db);
+    const QStringList before = dump(db);
+    BSqlQuery(db, true).exec("alter table NewSettings rename to NewSettingsAway");
+    std::unique_ptr<Settings> pasted(mainOptions([](OptionList& o) { o.setDouble(111, 0, 35, false); }));
+    PasteLensCommand lens(versions, pasted.get());
+    IncrementalChangeCommand rotate(versions, QStringLiteral("autorotate"), 1, QStringLiteral("Rotate"));
+    BSqlQuery(db, true).exec("alter table NewSettingsAway rename to NewSettings");
+    EXPECT_TRUE(lens.subCommands.isEmpty());
+    EXPECT_TRUE(rotate.subCommands.isEmpty());
+    EXPECT_EQ(differ(dump(db), before), "");
+    QList<DbID> none;
+    EXPECT_TRUE(PasteLensCommand(none, pasted.get()).subCommands.isEmpty());
+    EXPECT_TRUE(IncrementalChangeCommand(versions, QString(), 1, QString()).redo()) << "empty command succeeds";
+}
+} // namespace
