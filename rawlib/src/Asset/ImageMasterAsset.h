@@ -20,6 +20,7 @@ class UnCompressedRawDataAsset;
 class RawDataAsset;
 class SettingsAsset;
 class Settings;
+class OptionList;
 class VersionAsset;
 
 // Whether the reader reads a camera raw file.
@@ -70,6 +71,16 @@ public:
     bool sidecarSync();
     // Writes the master's own-format sidecar; false when it could not be written.
     bool justWrite();
+    // Descriptive metadata read afresh (sidecar, embedded XMP, EXIF): into `settings` as layer 0,
+    // or, without one, for every version through the undo stack. 0 or an error code.
+    int loadMetaData(Settings* settings);
+    // As loadMetaData without settings, also keeping the versions' own values and an old
+    // settings file's.
+    int syncMetaData(bool unused);
+    // The metadata sidecar of an image (its suffix replaced by ".xmp", else ".XMP").
+    static QString metadataSidecarName(const QString& imagePath);
+    // The quoted names a reload clears first: those the list lacks, and the three list fields.
+    static QString metadataFilter(const OptionList& options);
 
     // The Master row: read and written under the master lock (several threads change it).
     MasterTableItem row();
@@ -120,6 +131,7 @@ private:
     bool dropChild(Asset* child);
     int sweepChildren();
     template <class T> AssetPtr<T> child(ChildAssetPtr<Asset>& slot);
+    int reloadMetaData(Settings* target, bool sync);
 
     MasterTableItem m_row;
     QList<DbID> m_versions;

@@ -87,7 +87,7 @@ void SettingsRequestor::timeUp()
     }
 }
 
-void SettingsRequestor::assetComplete(const BaseAssetPtr& asset, int)
+void SettingsRequestor::assetComplete(const BaseAssetPtr& asset, int error)
 {
     AssetPtr<VSettingsWriterAsset> writer{AssetRef(asset)};
     if (writer.isNull())
@@ -95,7 +95,11 @@ void SettingsRequestor::assetComplete(const BaseAssetPtr& asset, int)
     AssetPtr<VersionAsset> version = writer->version();
     const DbID id = version.isNull() ? DbID() : version->dbId();
     QMutexLocker lock(&m_mutex);
-    if (!writer->valid()) {
+    if (error != 0) {
+        // A writer without its version, master or settings would fail again at once.
+        m_inFlight.remove(id);
+        removeTask(writer.get(), true);
+    } else if (!writer->valid()) {
         writer->waitRedispatch()->lock()->unlock();
     } else if (writer->m_rewriteRequested.load()) {
         writer->m_valid.store(false);

@@ -1,6 +1,8 @@
 #include "JpegSrcFilter.h"
 
 #include "PipeSettings.h"
+#include "SimpleJpegExtraPipeSettings.h"
+#include "VersionAsset.h"
 
 JpegSrcFilter::JpegSrcFilter(bool always)
     : RendererSrcFilter(QStringLiteral("JpegSrc"), QStringLiteral("JpegRenderer"), PipeSettings::Jpeg),
@@ -11,4 +13,12 @@ JpegSrcFilter::JpegSrcFilter(bool always)
 bool JpegSrcFilter::needsToRun(const ProcessingSettings& ps, const PipeSettings& pipe)
 {
     return m_always || RendererSrcFilter::needsToRun(ps, pipe);
+}
+
+QSize JpegSrcFilter::size(const ProcessingSettings& ps, const PipeSettings& pipe, const QSize& in)
+{
+    if (in.isEmpty() && pipe.version().isNull())
+        if (auto* jpeg = dynamic_cast<SimpleJpegExtraPipeSettings*>(pipe.extraPipeSettings()))
+            return jpeg->jpegSize;
+    return RendererSrcFilter::size(ps, pipe, in);
 }

@@ -165,7 +165,8 @@ TEST_F(Masters, WriteStoresTheRowAndTheSidecarWhenAllowed)
     const bool allowed = globals->DoAllowCatalogXMPCreation;
     EXPECT_TRUE(m->write(BaseAssetPtr())) << "a clean master";
 
-    // The sidecar writer is not there yet, so a sidecar write that is due fails.
+    // A sidecar write that is due writes image.ext.xmp beside the image.
+    const QString sidecar = QString(m->filePathName()) + QStringLiteral(".xmp");
     struct Case {
         bool sync, allow;
     } cases[] = {{false, true}, {true, false}, {true, true}};
@@ -174,13 +175,13 @@ TEST_F(Masters, WriteStoresTheRowAndTheSidecarWhenAllowed)
         m->setExifID(DbID(db, 4242));
         m->setSidecarSync(c.sync);
         const bool sidecarDue = c.sync && (db == 1 || c.allow);
+        QFile::remove(sidecar);
         LogCapture log;
-        EXPECT_EQ(m->write(BaseAssetPtr()), !sidecarDue);
-        EXPECT_EQ(m->isDirty(), sidecarDue);
+        EXPECT_TRUE(m->write(BaseAssetPtr()));
+        EXPECT_FALSE(m->isDirty());
         EXPECT_EQ(assets->masterTable.getItem(m->dbId()).exifID, DbID(db, 4242)) << "the row is stored first";
-        EXPECT_EQ(log.lines().contains(QStringLiteral("ImageMasterAsset::write() unhandled exception")), sidecarDue);
-        if (sidecarDue)
-            EXPECT_FALSE(m->sidecarSync()) << "a failed sidecar write clears the sync flag";
+        EXPECT_EQ(QFileInfo::exists(sidecar), sidecarDue);
+        EXPECT_FALSE(log.lines().contains(QStringLiteral("ImageMasterAsset::write() unhandled exception")));
         m->setDirty(false);
     }
     globals->DoAllowCatalogXMPCreation = allowed;

@@ -46,7 +46,7 @@ public:
 };
 } // namespace
 
-Asset* makeJpegRenderer(const AssetPtr<TileStack>& stack) { return new MarkerRenderer(stack); }
+// The JPEG renderer is the real one: the version's thumbnail code links it in.
 Asset* makeTiffRenderer(const AssetPtr<TileStack>& stack) { return new MarkerRenderer(stack); }
 Asset* makeHealingRenderer(const AssetPtr<TileStack>& stack) { return new MarkerRenderer(stack); }
 

@@ -1,0 +1,146 @@
+// The master's own-format sidecar (image.ext.xmp): every version's name and settings, kept beside
+// what other programs put in the same file. The file is replaced whole through a temporary file,
+// so a failed write leaves the old sidecar (or none) in place.
+#include "ImageMasterAsset.h"
+
+#include "AssetManager.h"
+#include "BModulator.h"
+#include "Commander.h"
+#include "FileWatcher.h"
+#include "OptionServices.h"
+#include "SettingsAsset.h"
+#include "VersionAsset.h"
+#include "XQString.h"
+#include "XmpNamespaces.h"
+#include "XmpToolkit.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace {
+
+const char* const kSoftware = "dorrin";
+const char* const kSoftwareVersion = "2008.1";
+
+bool waitReady(Asset* asset)
+{
+    AutoUser user;
+    user.record(asset);
+    return asset->waitBlock(user) == 0 && asset->valid();
+}
+
+} // namespace
+
+bool ImageMasterAsset::justWrite()
+{
+    const QString name = QString(filePathName()) + QStringLiteral(".xmp");
+    const QString shortName = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
+    QByteArray existing;
+    {
+        QFile old(name);
+        if (old.exists() && old.open(QIODevice::ReadOnly))
+            existing = old.readAll();
+    }
+    QSaveFile file(name);
+    if (!file.open(QIODevice::WriteOnly)) {
+        qDebug().noquote() << file.errorString() << name;
+        const QString message = QObject::tr("Unable to write XMP %1: %2").arg(shortName, file.errorString());
+        // A commander is made on the GUI thread; this may run on a task thread before there is one.
+        if (Commander::s_instance)
+            Commander::s_instance->showMessage(message, 5, true);
+        else
+            qDebug().noquote() << message;
+        qDebug("ImageMasterAsset::justWrite:  Unknown Error.");
+        return false;
+    }
+    const QList<DbID> ids = versions();
+    const char* dmf = kXmpNsDigitalMasterFile;
+    const char* dmfv = kXmpNsDigitalMasterFileVersion;
+    QByteArray text;
+    try {
+        TXMPMeta<XQString> packet;
+        registerXMP(packet);
+        if (!existing.isEmpty())
+            packet.ParseFromBuffer(existing.constData(), XMP_StringLen(existing.size()), 0);
+        packet.SetProperty(dmf, "versionCount", QString::number(ids.size()).toUtf8().constData(), 0);
+        for (int i = 1; i <= ids.size(); ++i) {
+            XMP_Index count = 0;
+            try {
+                count = packet.CountArrayItems(dmf, "versions");
+            } catch (const XMP_Error&) {
+                count = 0;
+            }
+            if (count < i)
+                packet.AppendArrayItem(dmf, "versions", 0x600, nullptr, 0x100);
+            XQString item;
+            TXMPUtils<XQString>::ComposeArrayItemPath(dmf, "versions", i, &item);
+            const QByteArray itemPath = item.value().toUtf8();
+            packet.SetStructField(dmf, itemPath.constData(), dmfv, "software", kSoftware, 0);
+            packet.SetStructField(dmf, itemPath.constData(), dmfv, "softwareVersion", kSoftwareVersion, 0);
+            XQString old;
+            XMP_OptionBits options = 0;
+            if (packet.GetStructField(dmf, itemPath.constData(), dmfv, "settings", &old, &options) &&
+                !(options & 0x100))
+                packet.DeleteStructField(dmf, itemPath.constData(), dmfv, "settings");
+
+            AssetPtr<VersionAsset> version(AssetManager::instance()->getAsset(ids.at(i - 1), "", false));
+            if (version.isNull() || !waitReady(version.get()))
+                continue;
+            AssetPtr<SettingsAsset> settings = version->settingsAsset();
+            if (settings.isNull() || !waitReady(settings.get()))
+                continue;
+            packet.SetStructField(dmf, itemPath.constData(), dmfv, "versionName",
+                                  QString(version->row().name).toUtf8().constData(), 0);
+            QMutexLocker lock(settings->dataLock());
+            XQString settingsPath;
+            TXMPUtils<XQString>::ComposeStructFieldPath(dmf, itemPath.constData(), dmfv, "settings", &settingsPath);
+            settings->settings.exportXMP(packet, settingsPath.value() + QLatin1Char('/'), QString::fromLatin1(dmf),
+                                         true);
+        }
+        XQString serialized;
+        packet.SerializeToBuffer(&serialized, 0x50, 0);
+        text = serialized.value().toUtf8();
+    } catch (const XMP_Error& e) {
+        file.cancelWriting();
+        qDebug().noquote() << QStringLiteral("ImageMasterAsset::justWrite:  XMP Error: %1, %2")
+                                  .arg(e.GetID())
+                                  .arg(QString::fromUtf8(e.GetErrMsg()));
+        return false;
+    } catch (...) {
+        file.cancelWriting();
+        qDebug("ImageMasterAsset::justWrite:  Unknown Error.");
+        return false;
+    }
+
+    FileWatcher::instance().ignoreXmp(name);
+    const bool written = file.write(text) == text.size() && file.commit();
+    FileWatcher::instance().noticeXmp(name);
+    if (!written) {
+        qDebug().noquote() << file.errorString() << name;
+        qDebug("ImageMasterAsset::justWrite:  Unknown Error.");
+        return false;
+    }
+
+    const BString when =
+        optionValueConverter().toSQLDate(QFileInfo(name).lastModified().toUTC());
+    AssetManager* assets = AssetManager::instance();
+    MasterFileTableItem fileRow = assets->masterFileTable.getItem(dbId());
+    if (fileRow.id.isValid()) {
+        fileRow.xmpDate = when;
+        assets->masterFileTable.updateItem(fileRow);
+    }
+    for (const DbID& id : ids) {
+        AssetPtr<VersionAsset> version(assets->getAsset(id, "", false));
+        if (version.isNull() || !waitReady(version.get()))
+            continue;
+        SettingsTableItem settingsRow;
+        settingsRow.id = version->row().settingID;
+        if (assets->settingsTable.getItem(settingsRow)) {
+            settingsRow.modifiedDate = when;
+            assets->settingsTable.updateSettings(settingsRow);
+        }
+    }
+    return true;
+}

@@ -1,0 +1,76 @@
+#include "VSettingsWriterAsset.h"
+
+#include "ImageMasterAsset.h"
+#include "NewSettingsTable.h"
+#include "SettingsAsset.h"
+#include "VersionAsset.h"
+
+#include <QWriteLocker>
+
+namespace {
+
+bool waitValid(AutoUser& user, Asset* needed, TMReturnStatus& blocked)
+{
+    user.record(needed);
+    TMWaitList* list = needed->waitRedispatch();
+    if (!needed->valid()) {
+        blocked = TMReturnStatus(TMReturnStatus::Blocked, list);
+        return false;
+    }
+    list->lock()->unlock();
+    return true;
+}
+
+Allocator* heavy() { return Asset::s_heavyAllocator ? Asset::s_heavyAllocator : Asset::s_allocator; }
+
+} // namespace
+
+VSettingsWriterAsset::VSettingsWriterAsset(const BaseAssetPtr& version) : IoAsset(version, heavy()) {}
+
+VSettingsWriterAsset::~VSettingsWriterAsset() = default;
+
+AssetPtr<VersionAsset> VSettingsWriterAsset::version() { return AssetPtr<VersionAsset>(AssetRef(parent())); }
+
+TMReturnStatus VSettingsWriterAsset::run()
+{
+    // What it waited for failed: waiting again would only fail again.
+    if (const int woken = wakeError())
+        return finishRun(woken);
+    m_rewriteRequested.store(false);
+    AutoUser user;
+    TMReturnStatus blocked;
+    AssetPtr<VersionAsset> v = version();
+    if (v.isNull())
+        return finishRun(1);
+    if (!waitValid(user, v.get(), blocked))
+        return blocked;
+    AssetPtr<ImageMasterAsset> master = v->imageMaster();
+    if (master.isNull())
+        return finishRun(1);
+    if (!waitValid(user, master.get(), blocked))
+        return blocked;
+    AssetPtr<SettingsAsset> settings = v->settingsAsset();
+    if (settings.isNull())
+        return finishRun(1);
+    if (!waitValid(user, settings.get(), blocked))
+        return blocked;
+    {
+        // The same order as the settings writes of commands, so the two never interleave.
+        QWriteLocker store(&NewSettingsTable::s_rwLock);
+        QMutexLocker data(settings->dataLock());
+        // A failed write keeps the settings dirty, so the next run tries again.
+        if (settings->isDirty())
+            settings->write(BaseAssetPtr(this));
+    }
+    if (master->isDirty())
+        master->write(BaseAssetPtr(this));
+    user.clear();
+    {
+        QMutexLocker lock(dataLock());
+        if (!m_rewriteRequested.load())
+            m_valid.store(true);
+    }
+    if (Allocator* a = allocator())
+        a->touchAsset(this);
+    return finishRun(0);
+}

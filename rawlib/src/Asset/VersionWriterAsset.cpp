@@ -1,0 +1,199 @@
+#include "VersionWriterAsset.h"
+
+#include "AssetDB.h"
+#include "AssetManager.h"
+#include "Database.h"
+#include "ICCManager.h"
+#include "ImageMasterAsset.h"
+#include "JpegOutputAsset.h"
+#include "PathAsset.h"
+#include "PostImageExtraPipeSettings.h"
+#include "PostPipe.h"
+#include "SettingsAsset.h"
+#include "TileStack.h"
+#include "VersionAsset.h"
+#include "VersionJpegAssets.h"
+
+#include <QDataStream>
+#include <QDebug>
+#include <QReadLocker>
+#include <QSaveFile>
+
+namespace {
+
+bool waitValid(AutoUser& user, Asset* needed, TMReturnStatus& blocked)
+{
+    user.record(needed);
+    TMWaitList* list = needed->waitRedispatch();
+    if (!needed->valid()) {
+        blocked = TMReturnStatus(TMReturnStatus::Blocked, list);
+        return false;
+    }
+    list->lock()->unlock();
+    return true;
+}
+
+Allocator* heavy() { return Asset::s_heavyAllocator ? Asset::s_heavyAllocator : Asset::s_allocator; }
+
+QSize stackSize(const AssetPtr<VersionAsset>& version, int level)
+{
+    AssetPtr<TileStack> stack = version->tileStack(level);
+    return stack.isNull() ? QSize() : stack->size();
+}
+
+} // namespace
+
+VersionWriterAsset::VersionWriterAsset(const BaseAssetPtr& version) : IoAsset(version, heavy()) {}
+
+VersionWriterAsset::~VersionWriterAsset() = default;
+
+AssetPtr<VersionAsset> VersionWriterAsset::version() { return AssetPtr<VersionAsset>(AssetRef(parent())); }
+
+bool VersionWriterAsset::valid()
+{
+    AssetPtr<VersionAsset> v = version();
+    return !v.isNull() && !v->isDirty();
+}
+
+int VersionWriterAsset::thumbnailLevel(const QSize& full)
+{
+    int m = qMax(full.width(), full.height());
+    int level = 0;
+    for (;;) {
+        if (m <= 512)
+            break;
+        if (++level == 4)
+            break;
+        m /= 2;
+    }
+    return level;
+}
+
+AssetPtr<JpegOutputAsset> VersionWriterAsset::makeOutput(const AssetPtr<VersionAsset>& version, int level,
+                                                         int quality)
+{
+    AssetPtr<JpegOutputAsset> output(new JpegOutputAsset(BaseAssetPtr()));
+    auto* extra = new PostImageExtraPipeSettings;
+    extra->inputProfile = BString(QStringLiteral("Kestravon Linear RGB.icc"));
+    extra->outputProfile = ICCManager::workingSpace(0);
+    AssetPtr<TileStack> stack(new TileStack(*PostPipe::instance(), extra, version, level, true));
+    output->setImage(stack);
+    output->setQuality(quality);
+    return output;
+}
+
+TMReturnStatus VersionWriterAsset::run()
+{
+    if (const int woken = wakeError())
+        return finishRun(woken);
+    m_rewriteRequested.store(false);
+    AutoUser user;
+    TMReturnStatus blocked;
+
+    AssetPtr<VersionAsset> v = version();
+    if (v.isNull())
+        return finishRun(1);
+    if (!waitValid(user, v.get(), blocked))
+        return blocked;
+    AssetPtr<ImageMasterAsset> master = v->imageMaster();
+    if (master.isNull())
+        return finishRun(1);
+    if (!waitValid(user, master.get(), blocked))
+        return blocked;
+    if (!master->fileExists())
+        return finishRun(1);
+    AssetPtr<PathAsset> masterFolder = master->pathAsset();
+    if (!masterFolder.isNull() && !waitValid(user, masterFolder.get(), blocked))
+        return blocked;
+
+    if (!v->hasSettingsAsset()) {
+        qDebug("No Sa!!!");
+    } else {
+        AssetPtr<SettingsAsset> settings = v->settingsAsset();
+        if (!waitValid(user, settings.get(), blocked))
+            return blocked;
+        if (settings->isDirty())
+            settings->write(BaseAssetPtr(this));
+    }
+
+    if (!previewContainer(*v, user, m_container, blocked))
+        return blocked;
+    if (m_container.isNull())
+        return finishRun(1);
+    AssetPtr<PathAsset> folder = m_container->pathAsset();
+    if (folder.isNull())
+        return finishRun(1);
+    if (!waitValid(user, folder.get(), blocked))
+        return blocked;
+
+    try {
+        if (m_thumbOutput.isNull())
+            m_thumbOutput = makeOutput(v, thumbnailLevel(stackSize(v, 0)), 75);
+        if (m_previewOutput.isNull())
+            m_previewOutput =
+                makeOutput(v, previewLevel([&](int level) { return stackSize(v, level).width(); }), 80);
+    } catch (const TMReturnStatus& status) {
+        return status;
+    }
+    if (!waitValid(user, m_thumbOutput.get(), blocked))
+        return blocked;
+    if (!waitValid(user, m_previewOutput.get(), blocked))
+        return blocked;
+
+    if (m_previewOutput->size() != 0) {
+        QReadLocker paths(&PathAsset::s_rwlock);
+        const QString name = v->getPreviewFileName(folder).toQString();
+        // Written beside the old preview and renamed over it: a cut-off file would load as a
+        // valid preview.
+        QSaveFile file(name);
+        if (!name.isEmpty() && file.open(QIODevice::WriteOnly)) {
+            QDataStream stream(&file);
+            m_previewOutput->writeOutput(stream);
+            if (stream.status() != QDataStream::Ok || !file.commit())
+                qDebug().noquote() << QStringLiteral("VersionWriterAsset::run() - preview not written to \"%1\"").arg(name);
+        }
+    }
+    user.clear();
+
+    {
+        QMutexLocker lock(dataLock());
+        VersionTableItem row = v->row();
+        bool added = false;
+        AssetManager* assets = AssetManager::instance();
+        // The new Thumb row and the Version row naming it are stored together or not at all.
+        BSqlQuery query(row.id.db, true);
+        TransactionLevel level(query);
+        if (m_thumbOutput->size() != 0) {
+            ThumbTable::ThumbTableData blob;
+            blob.data = reinterpret_cast<unsigned char*>(const_cast<char*>(m_thumbOutput->data()));
+            blob.size = quint32(m_thumbOutput->size());
+            if (row.thumbID.db == 0 || row.thumbID.id == 0) {
+                const DbID id = assets->thumbTable.addThumb(blob, row.id.db);
+                if (id.isValid()) {
+                    row.thumbID = id;
+                    added = true;
+                }
+            } else {
+                assets->thumbTable.updateThumb(row.thumbID, blob);
+            }
+        }
+        m_thumbOutput->setImage(AssetPtr<TileStack>());
+        m_previewOutput->setImage(AssetPtr<TileStack>());
+        m_thumbOutput.reset();
+        m_previewOutput.reset();
+        m_container.reset();
+        if (added) {
+            if (assets->versionTable.updateItem(row) && level.commit())
+                v->setRow(row);
+            else
+                level.rollback();
+        } else {
+            level.commit();
+        }
+        v->invalidateThumb(VersionAsset::Written);
+        v->setDirty(false);
+    }
+    if (Allocator* a = allocator())
+        a->touchAsset(this);
+    return finishRun(0);
+}

@@ -1,0 +1,201 @@
+#include "XmpWriterAsset.h"
+
+#include "AssetManager.h"
+#include "ExifAsset.h"
+#include "ExifList.h"
+#include "ImageMasterAsset.h"
+#include "OptionList.h"
+#include "PathAsset.h"
+#include "SettingsAsset.h"
+#include "SettingsLayer.h"
+#include "VersionAsset.h"
+#include "XQString.h"
+#include "XmpNamespaces.h"
+#include "XmpToolkit.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QReadLocker>
+#include <QSaveFile>
+
+namespace {
+
+bool waitValid(AutoUser& user, Asset* needed, TMReturnStatus& blocked)
+{
+    user.record(needed);
+    TMWaitList* list = needed->waitRedispatch();
+    if (!needed->valid()) {
+        blocked = TMReturnStatus(TMReturnStatus::Blocked, list);
+        return false;
+    }
+    list->lock()->unlock();
+    return true;
+}
+
+Allocator* heavy() { return Asset::s_heavyAllocator ? Asset::s_heavyAllocator : Asset::s_allocator; }
+
+} // namespace
+
+XmpWriterAsset::XmpWriterAsset(DbID masterId, bool ownFormat)
+    : IoAsset(BaseAssetPtr(), heavy()), m_masterId(masterId), m_ownFormat(ownFormat)
+{
+}
+
+XmpWriterAsset::~XmpWriterAsset()
+{
+    m_settings.reset();
+    m_version.reset();
+    m_master.reset();
+}
+
+bool XmpWriterAsset::valid()
+{
+    QMutexLocker lock(dataLock());
+    return m_valid;
+}
+
+QString XmpWriterAsset::caption() { return QStringLiteral("XmpWriter"); }
+
+QString XmpWriterAsset::sidecarName(const QString& imagePath)
+{
+    const QFileInfo info(imagePath);
+    QString folder = info.path();
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    return folder + info.completeBaseName() + QStringLiteral(".xmp");
+}
+
+QByteArray XmpWriterAsset::sidecarBytes(QString packet)
+{
+    if (packet.size() % 2)
+        packet += QLatin1Char(' ');
+    return packet.toUtf8();
+}
+
+TMReturnStatus XmpWriterAsset::run()
+{
+    if (const int woken = wakeError())
+        return finishRun(woken);
+    if (m_masterId.db == 0 || m_masterId.id == 0) {
+        qDebug("XmpWriterAsset::run() - no masterID set");
+        return finishRun(1);
+    }
+    AutoUser user;
+    TMReturnStatus blocked;
+    AssetManager* assets = AssetManager::instance();
+    if (m_master.isNull()) {
+        m_master = AssetPtr<ImageMasterAsset>(assets->getAsset(m_masterId, "", false));
+        if (m_master.isNull()) {
+            qDebug("XmpWriterAsset::run() - unable to get image master asset");
+            return finishRun(1);
+        }
+    }
+    if (!waitValid(user, m_master.get(), blocked))
+        return blocked;
+
+    if (m_ownFormat) {
+        if (!m_master->justWrite())
+            qDebug("XmpWriterAsset::run() - XMP not written");
+    } else {
+        AssetPtr<ExifAsset> exif = m_master->exifAsset();
+        if (exif.isNull())
+            return finishRun(1);
+        if (!waitValid(user, exif.get(), blocked))
+            return blocked;
+        if (m_version.isNull()) {
+            ContainerChildItem child;
+            child.hid = m_master->row().masterVersionHID;
+            assets->containerTable.getItemByHid(child);
+            if (child.childID.db == 0 || child.childID.id == 0) {
+                qDebug().noquote() << QStringLiteral("XmpWriterAsset::run() - unable to get item with HID %1:%2 It might have been removed.")
+                                          .arg(child.hid.db)
+                                          .arg(child.hid.hid);
+                if (Allocator* a = allocator())
+                    a->touchAsset(this);
+                return finishRun(0);
+            }
+            m_version = AssetPtr<VersionAsset>(assets->getAsset(child.childID, "", false));
+            if (m_version.isNull()) {
+                qDebug().noquote() << QStringLiteral("XmpWriterAsset::run() - Unable to get version %1:%2")
+                                          .arg(child.childID.db)
+                                          .arg(child.childID.id);
+                return finishRun(1);
+            }
+        }
+        user.record(m_version.get());
+        {
+            TMWaitList* list = m_version->waitRedispatch();
+            if (!m_version->valid()) {
+                // Waited for once; a version that has run and is still not valid is an error.
+                if (!m_versionWaited) {
+                    m_versionWaited = true;
+                    return TMReturnStatus(TMReturnStatus::Blocked, list);
+                }
+                list->lock()->unlock();
+                const DbID id = m_version->dbId();
+                qDebug().noquote() << QStringLiteral("XmpWriterAsset::run() - Unable to validate version %1:%2")
+                                          .arg(id.db)
+                                          .arg(id.id);
+                return finishRun(1);
+            }
+            list->lock()->unlock();
+        }
+        if (m_settings.isNull()) {
+            m_settings = m_version->settingsAsset();
+            if (m_settings.isNull()) {
+                qDebug("XmpWriterAsset::run() - no settings");
+                return finishRun(1);
+            }
+        }
+        if (!waitValid(user, m_settings.get(), blocked))
+            return blocked;
+
+        QString name;
+        {
+            QReadLocker paths(&PathAsset::s_rwlock);
+            name = sidecarName(QString(m_master->filePathName()));
+        }
+        try {
+            TXMPMeta<XQString> packet;
+            registerXMP(packet);
+            QFile old(name);
+            if (old.open(QIODevice::ReadOnly)) {
+                const QByteArray existing = old.readAll();
+                old.close();
+                if (!existing.isEmpty())
+                    packet.ParseFromBuffer(existing.constData(), XMP_StringLen(existing.size()), 0);
+            }
+            if (exif->exifList)
+                exif->exifList->encodeStandardXMP(packet, false);
+            SettingsLayer* main = m_settings->settings.layerByID(0);
+            if (main && main->options)
+                main->options->encodeStandardXMP(packet);
+            XQString serialized;
+            packet.SerializeToBuffer(&serialized, 0x50, 0);
+            const QByteArray bytes = sidecarBytes(serialized.value());
+            // Replaced whole through a temporary file: what other programs keep here survives a
+            // failed write.
+            QSaveFile file(name);
+            if (file.open(QIODevice::WriteOnly)) {
+                if (file.write(bytes) != bytes.size() || !file.commit())
+                    qDebug().noquote() << QStringLiteral("XmpWriterAsset::run() - not written:") << file.errorString();
+            }
+        } catch (const XMP_Error& e) {
+            qDebug().noquote()
+                << QStringLiteral("XmpWriterAsset::run:  XMP Error: %1, %2").arg(e.GetID()).arg(QString::fromUtf8(e.GetErrMsg()));
+            if (Allocator* a = allocator())
+                a->touchAsset(this);
+            return finishRun(0);
+        } catch (...) {
+            qDebug("XmpWriterAsset::run:  Unknown XMP Error.");
+        }
+    }
+    {
+        QMutexLocker lock(dataLock());
+        m_valid = true;
+    }
+    if (Allocator* a = allocator())
+        a->touchAsset(this);
+    return finishRun(0);
+}
