@@ -2,21 +2,20 @@
 // a disk folder, and within stacks; after each push, undo and redo the tables and both disk
 // folders are compared with what they must hold. Failures part way must leave everything as it was.
 #include "CopyMoveVersionCommand.h"
-#include "NewVersionCommand.h"
 
+#include "CopyMoveFixture.h"
 #include "ImportFilePlacement.h"
-#include "VersionCommandFixture.h"
 
 #include <QTemporaryDir>
 
 namespace {
 
-class CopyMoveVersions : public VersionCommands
+class CopyMoveVersions : public CopyMoveFixture
 {
 protected:
     void SetUp() override
     {
-        VersionCommands::SetUp();
+        CopyMoveFixture::SetUp();
         CopyMoveVersionCommand::s_retryPauseMs = 1;
         CopyMoveVersionCommand::s_inform = [this](const QString& id, const QString&, const QString& text) {
             dialogs << id + QLatin1Char(':') + text;
@@ -27,24 +26,7 @@ protected:
         CopyMoveVersionCommand::s_transfer = nullptr;
         CopyMoveVersionCommand::s_inform = nullptr;
         CopyMoveVersionCommand::s_retryPauseMs = 1000;
-        VersionCommands::TearDown();
-    }
-
-    // A catalogue folder for `path`; with `referencing` it references that disk folder.
-    DbID folder(const QString& path, bool referencing)
-    {
-        const unsigned long long id = containerFor(path, db);
-        EXPECT_NE(id, 0u);
-        const DbID container(db, id);
-        if (referencing) {
-            EXPECT_TRUE(exec(QStringLiteral("update ContainerInfo set reference = pathID where id = %1").arg(id)));
-            AssetPtr<ContainerAsset> c(AssetManager::instance()->getAsset(container, "", false));
-            AutoUser user;
-            c->waitBlock(user);
-            QMutexLocker lock(c->dataLock());
-            c->item.reference = c->item.pathID;
-        }
-        return container;
+        CopyMoveFixture::TearDown();
     }
 
     CopyMoveVersionCommand* command(const QList<SelectionRecord>& records, const DbID& target, bool move)
@@ -63,42 +45,6 @@ protected:
         }
         return 0;
     }
-    SelectionRecord derive(const QString& name)
-    {
-        auto* cmd = new NewVersionCommand(select({item(name)}), NewVersionCommand::FromCurrent);
-        cmd->finalize();
-        EXPECT_TRUE(Commander::instance()->push(cmd));
-        const DbID made = cmd->records().first().newVersionRow.childID;
-        Commander::instance()->clear();
-        return item(one("select name from Version where id = ?", {qlonglong(made.id)}).toString());
-    }
-    QString masterFile(const SelectionRecord& r)
-    {
-        return one("select f.filename || '@' || f.pathID from Version v join MasterFile f on f.id = v.masterID "
-                   "where v.id = ?",
-                   {qlonglong(r.id.id)})
-            .toString();
-    }
-    QString pathIdOf(const QString& path)
-    {
-        return one("select pathID from ContainerInfo where id = ?", {qlonglong(containerFor(path, db))}).toString();
-    }
-    // The stack's step; false when the command reported a failure.
-    bool undo() { return step(true); }
-    bool redo() { return step(false); }
-    bool step(bool back)
-    {
-        Commander* stack = Commander::instance();
-        bool failed = false;
-        auto mark = [&](const BUndoCommand*) { failed = true; };
-        const auto c = back ? QObject::connect(stack, &BUndoStack::undoFailed, mark)
-                            : QObject::connect(stack, &BUndoStack::redoFailed, mark);
-        back ? stack->undo() : stack->redo();
-        QObject::disconnect(c);
-        return !failed;
-    }
-    QString in() const { return library + QStringLiteral("/in"); }
-
     QStringList dialogs;
 };
 
