@@ -39,6 +39,8 @@ struct MasterMove {
     BString to;
     DbID fromPath;
     BString fromName;
+    // False when the owning command had moved the files and the replay only re-pointed the row.
+    bool filesMoved = true;
 };
 
 typedef QMap<HID, QPair<DbID, DbID>> ChildMoves;
@@ -321,41 +323,44 @@ public:
             reader->cameraReader()->setFileName(path);
     }
 
+    // A master's files move only when they can arrive under their recorded names: the master
+    // file at its recorded place and nothing in the way; otherwise the replay is refused before
+    // anything is written, so that the catalogue keeps naming the file's real place. A file the
+    // owning command has already moved itself is only followed by its row.
     void mastersMoved(bool forward)
     {
         for (auto it = r.m_mastersMoved.constBegin(); it != r.m_mastersMoved.constEnd(); ++it) {
             AssetPtr<ImageMasterAsset> master = fetch<ImageMasterAsset>(it.key());
             if (!ready(master))
                 abort(QStringLiteral("Could get/validate master during undo master move"));
-            if (!applying)
-                continue;
             const auto& from = forward ? it.value().first : it.value().second;
             const auto& to = forward ? it.value().second : it.value().first;
+            const bool atSource = QFileInfo::exists(from.second.toQString());
+            if (atSource ? !CopyMoveDBCommand::SimilarFilesFit(from.second, to.second)
+                         : !QFileInfo::exists(to.second.toQString()))
+                abort(QStringLiteral("Master file cannot be moved: ") + from.second.toQString() +
+                      QStringLiteral(" to ") + to.second.toQString());
+            if (!applying)
+                continue;
             QMutexLocker lock(master->dataLock());
-            BString source = from.second;
             BString target = to.second;
-            const int answer = CopyMoveDBCommand::CopySimilarFiles(source, target);
-            if (answer == QMessageBox::Abort) {
-                lock.unlock();
-                if (forward) {
-                    qDebug("Failure to move origianl file");
-                    continue;
+            if (atSource) {
+                BString source = from.second;
+                const int answer = CopyMoveDBCommand::CopySimilarFiles(source, target);
+                // The row follows the file only: a file that did not arrive leaves the row naming
+                // where the file still is.
+                if (answer == QMessageBox::Abort || !QFileInfo::exists(target.toQString())) {
+                    lock.unlock();
+                    if (forward) {
+                        qDebug("Failure to move origianl file");
+                        continue;
+                    }
+                    abort(QStringLiteral("Failure to move original file"));
                 }
-                abort(QStringLiteral("Failure to move original file"));
-            }
-            // The row follows the file only: a file that did not arrive leaves the row naming
-            // where the file still is.
-            if (!QFileInfo::exists(target.toQString())) {
-                lock.unlock();
-                if (forward) {
-                    qDebug("Master file not moved; its row is left as it is");
-                    continue;
-                }
-                abort(QStringLiteral("Failure to move original file"));
             }
             MasterFileTableItem before;
             masterFileRow(master->dbId(), before);
-            moves.append(MasterMove{master, source, target, before.path.id, before.filename});
+            moves.append(MasterMove{master, from.second, target, before.path.id, before.filename, atSource});
             if (!repoint(master, target, to.first))
                 abort(QStringLiteral("Problem writing the moved master's file row"));
         }
@@ -370,13 +375,15 @@ public:
             QMutexLocker lock(m.master->dataLock());
             BString from = m.to;
             BString to = m.from;
-            const int answer = CopyMoveDBCommand::CopySimilarFiles(from, to);
-            if (answer == QMessageBox::Abort || to.toQString() != m.from.toQString() ||
-                !QFileInfo::exists(m.from.toQString()))
-                qDebug() << "Could not move master file back from" << m.to.toQString() << "to"
-                         << m.from.toQString();
+            if (m.filesMoved) {
+                const int answer = CopyMoveDBCommand::CopySimilarFiles(from, to);
+                if (answer == QMessageBox::Abort || to.toQString() != m.from.toQString() ||
+                    !QFileInfo::exists(m.from.toQString()))
+                    qDebug() << "Could not move master file back from" << m.to.toQString() << "to"
+                             << m.from.toQString();
+            }
             m.master->rekey(m.fromName, m.fromPath);
-            giveReaderPath(m.master, to);
+            giveReaderPath(m.master, m.filesMoved ? to : m.from);
         }
         moves.clear();
     }

@@ -176,6 +176,13 @@ struct MasterPlan {
     QList<PlannedFile> files;
 };
 
+// A change of a container's rows in memory, taken back on failure with the transaction.
+struct MemoryChange {
+    AssetPtr<ContainerAsset> container;
+    QList<ContainerChildItem> rows;
+    bool added;
+};
+
 // A master pointed at its new file, with what to give back on failure.
 struct Repointed {
     AssetPtr<ImageMasterAsset> master;
@@ -188,9 +195,9 @@ class Builder
 {
 public:
     Builder(SelectionList& selection, const DbID& target, bool keepStacks, bool isMove,
-            QMap<DbID, BUndoData>& records, QList<DbID>& copied)
+            QMap<DbID, BUndoData>& records, QList<DbID>& copied, QMap<DbID, QList<ContainerChildItem>>& dropped)
         : selection(selection), targetId(target), keepStacks(keepStacks), isMove(isMove), records(records),
-          copied(copied), tables(AssetManager::instance())
+          copied(copied), dropped(dropped), tables(AssetManager::instance())
     {
     }
 
@@ -210,10 +217,13 @@ private:
     void sourceCheck();
     void cataloguePass();
     void closeGroup(const DbID& source, QList<ContainerChildItem>& group, const QList<DbID>& originals);
+    void dropRows();
+    bool addRows(const AssetPtr<ContainerAsset>& c, QList<ContainerChildItem>& rows, bool inTransaction);
+    void removeRows(const AssetPtr<ContainerAsset>& c, QList<ContainerChildItem> rows);
     void setCopiedMasterVersions(const QList<ContainerChildItem>& group, const QList<HID>& originalHids);
     DbID copyVersion(const DbID& v, const AssetPtr<ImageMasterAsset>& master);
     void filePass();
-    void repointMasters();
+    void repoint(const MasterPlan& plan);
     void fileDates();
     BUndoData& record(const DbID& v)
     {
@@ -228,6 +238,7 @@ private:
     bool isMove;
     QMap<DbID, BUndoData>& records;
     QList<DbID>& copied;
+    QMap<DbID, QList<ContainerChildItem>>& dropped;
     AssetManager* tables;
     AutoUser user;
 
@@ -256,6 +267,7 @@ private:
     QList<QPair<QString, QString>> movedFiles;
     QList<QPair<QString, QString>> copiedFiles;
     QList<Repointed> repointed;
+    QList<MemoryChange> memory;
     DbID lastHandled;
     DbID handling;
     QList<ContainerChildItem> added; // the rows the last copy group added
@@ -320,7 +332,6 @@ void Builder::run()
     cataloguePass();
     if (!plans.isEmpty())
         filePass();
-    repointMasters();
     if (!isMove && referenceId.isValid())
         fileDates();
     if (!query->connection().commit())
@@ -590,7 +601,8 @@ void Builder::cataloguePass()
             record(v);
             if (!isMove && referenceId.isValid()) {
                 AssetPtr<VersionAsset> version = fetch<VersionAsset>(v);
-                waitFor(version);
+                if (!waitFor(version) || !waitFor(version->imageMaster()))
+                    fail(1, QStringLiteral("CopyMoveVersionCommand failed to get version"));
                 w.childID = copyVersion(v, version->imageMaster());
                 w.master = copyMasterOf.value(version->imageMaster()->dbId());
             }
@@ -603,6 +615,8 @@ void Builder::cataloguePass()
         if (!isMove && referenceId.isValid())
             setCopiedMasterVersions(added, originalHids);
     }
+    if (isMove)
+        dropRows();
     handling = DbID();
 }
 
@@ -610,6 +624,7 @@ void Builder::closeGroup(const DbID& source, QList<ContainerChildItem>& group, c
 {
     BUndoData& last = record(originals.last());
     DbID entered = targetId;
+    QList<ContainerChildItem> before = group;
     if (sourceStacks.contains(source) && group.size() > 1 && keepStacks) {
         ContainerItem info;
         info.open = true;
@@ -622,7 +637,7 @@ void Builder::closeGroup(const DbID& source, QList<ContainerChildItem>& group, c
         stackRow.isStack = true;
         stackRow.id = targetId;
         QList<ContainerChildItem> rows{stackRow};
-        if (!target->addChildren(rows, false, true))
+        if (!addRows(target, rows, false))
             fail(1, QStringLiteral("CopyMoveVersionCommand failed to add new stack"));
         last.m_containersAdded.insert(info.id, qMakePair(targetId, rows.first().hid));
         ContainerItem stack;
@@ -635,29 +650,18 @@ void Builder::closeGroup(const DbID& source, QList<ContainerChildItem>& group, c
     } else {
         for (ContainerChildItem& w : group)
             w.id = targetId;
-        if (!target->addChildren(group, true, true))
+        if (!addRows(target, group, true))
             fail(1, QStringLiteral("CopyMoveVersionCommand failed to add children"));
     }
     if (!isMove)
         added = group;
     if (isMove) {
         AssetPtr<ContainerAsset> s = fetch<ContainerAsset>(source);
-        waitFor(s);
-        if (!s->removeChildrenRefs(group, false, true))
-            fail(1, QStringLiteral("problem removing child refs from parent container"));
+        if (!waitFor(s))
+            fail(1, QStringLiteral("CopyMoveVersionCommand failed to get parent container"));
+        removeRows(s, before);
         for (int i = 0; i < group.size(); ++i)
-            record(originals[i]).m_childrenMoved.insert(group[i].hid, qMakePair(source, entered));
-        if (!rowsToDrop.isEmpty()) {
-            QList<ContainerChildItem> drop = rowsToDrop;
-            target->removeChildrenRefs(drop, true, true);
-            for (const ContainerChildItem& d : qAsConst(drop)) {
-                if (!tables->containerTable.removeHID(d.hid))
-                    fail(1, QStringLiteral("CopyMoveVersionCommand failed to remove a row"));
-                record(d.childID).m_versionsRemoved.insert(qMakePair(d.childID, d.hid),
-                                                           qMakePair(d.master, targetId));
-            }
-            rowsToDrop.clear();
-        }
+            record(originals[i]).m_restoreParents.insert(group[i].hid, qMakePair(source, entered));
         const ContainerItem info = infoOf(s);
         if (info.pathID.isNull()) {
             // The rows left are read from the catalogue: the stack's memory may not hold them all.
@@ -680,11 +684,11 @@ void Builder::closeGroup(const DbID& source, QList<ContainerChildItem>& group, c
                 fail(1, QStringLiteral("CopyMoveVersionCommand failed to get stack's parent"));
             if (left.size() == 1) {
                 QList<ContainerChildItem> one{left.first()};
-                s->removeChildrenRefs(one, true, true);
+                removeRows(s, one);
                 one.first().id = info.parentID;
-                if (!parent->addChildren(one, true, true))
+                if (!addRows(parent, one, true))
                     fail(1, QStringLiteral("CopyMoveVersionCommand failed to move the last stack member"));
-                last.m_childrenMoved.insert(one.first().hid, qMakePair(source, info.parentID));
+                last.m_restoreParents.insert(one.first().hid, qMakePair(source, info.parentID));
             }
             if (left.size() <= 1) {
                 ContainerChildItem stackRow;
@@ -692,10 +696,11 @@ void Builder::closeGroup(const DbID& source, QList<ContainerChildItem>& group, c
                     if (c.childID == source)
                         stackRow = c;
                 }
+                if (stackRow.hid.isNull())
+                    fail(1, QStringLiteral("CopyMoveVersionCommand failed to remove the emptied stack"));
                 QList<ContainerChildItem> rows{stackRow};
-                parent->removeChildrenRefs(rows, false, true);
-                if (stackRow.hid.isNull() || !tables->containerTable.removeHID(stackRow.hid) ||
-                    !tables->containerInfoTable.removeID(source))
+                removeRows(parent, rows);
+                if (!tables->containerTable.removeHID(stackRow.hid) || !tables->containerInfoTable.removeID(source))
                     fail(1, QStringLiteral("CopyMoveVersionCommand failed to remove the emptied stack"));
                 last.m_containersRemoved.insert(source, qMakePair(info.parentID, stackRow.hid));
             }
@@ -705,6 +710,40 @@ void Builder::closeGroup(const DbID& source, QList<ContainerChildItem>& group, c
             record(originals[i]).m_childrenAdded.append(qMakePair(group[i].hid, entered));
     }
     group.clear();
+}
+
+// Rows a move leaves doubled in T go once every group is in: T keeps one row per version. They
+// are kept apart from the record, whose replay of removed versions would remove the versions.
+void Builder::dropRows()
+{
+    if (rowsToDrop.isEmpty())
+        return;
+    for (ContainerChildItem d : qAsConst(rowsToDrop)) {
+        if (!tables->containerTable.getItemByHid(d) || d.id != targetId)
+            continue;
+        QList<ContainerChildItem> one{d};
+        removeRows(target, one);
+        if (!tables->containerTable.removeHID(d.hid))
+            fail(1, QStringLiteral("CopyMoveVersionCommand failed to remove a row"));
+        dropped[d.childID].append(d);
+    }
+    rowsToDrop.clear();
+}
+
+bool Builder::addRows(const AssetPtr<ContainerAsset>& c, QList<ContainerChildItem>& rows, bool inTransaction)
+{
+    if (!c->addChildren(rows, inTransaction, true))
+        return false;
+    memory.append(MemoryChange{c, rows, true});
+    return true;
+}
+
+void Builder::removeRows(const AssetPtr<ContainerAsset>& c, QList<ContainerChildItem> rows)
+{
+    for (ContainerChildItem& r : rows)
+        r.id = c->dbId();
+    c->removeChildrenRefs(rows, true, true);
+    memory.append(MemoryChange{c, rows, false});
 }
 
 // A copied master's master version is the copy of the source master's master version.
@@ -831,9 +870,10 @@ void Builder::filePass()
     int total = 0;
     for (const MasterPlan& plan : qAsConst(plans))
         total += plan.files.size();
-    progress->setValue(0);
+    progress.reset(new Progress(isMove ? QObject::tr("Moving files") : QObject::tr("Copying files"), total));
     int done = 0;
     for (MasterPlan& plan : plans) {
+        const QString masterPath = QFileInfo(plan.master->filePathName().toQString()).absoluteFilePath();
         for (PlannedFile& f : plan.files) {
             progress->setValue(++done);
             if (!QFileInfo::exists(f.from))
@@ -868,41 +908,39 @@ void Builder::filePass()
                 copiedFiles.append(qMakePair(f.from, to));
                 r.m_filesCopied.append(qMakePair(BString(f.from), BString(to)));
             }
-            if (QFileInfo(f.from).absoluteFilePath() == QFileInfo(plan.master->filePathName().toQString()).absoluteFilePath())
+            if (QFileInfo(f.from).absoluteFilePath() == masterPath)
                 plan.masterTo = to;
         }
+        if (plan.repoint)
+            repoint(plan);
     }
 }
 
-// Points each moved master at the file it now is, inside the transaction.
-void Builder::repointMasters()
+// Points a moved master at the file it now is, once its files are there, inside the transaction.
+void Builder::repoint(const MasterPlan& plan)
 {
-    for (const MasterPlan& plan : qAsConst(plans)) {
-        if (!plan.repoint)
-            continue;
-        const AssetPtr<ImageMasterAsset>& m = plan.master;
-        const BString oldFull = m->filePathName();
-        if (QFileInfo::exists(oldFull.toQString()) || !QFileInfo::exists(plan.masterTo))
-            continue; // its file did not move
-        QMutexLocker lock(m->dataLock());
-        MasterFileTableItem row;
-        if (!masterFileRow(m->dbId(), row))
-            fail(1, QStringLiteral("CopyMoveVersionCommand failed to read the master's file row"));
-        Repointed back{m, row.filename, row.path.id, oldFull};
-        row.setPathID(plan.destPathId, true);
-        row.filename = BString(QFileInfo(plan.masterTo).fileName());
-        if (!tables->masterFileTable.updateItem(row))
-            fail(1, QStringLiteral("CopyMoveVersionCommand failed to write the master's file row"));
-        repointed.append(back);
-        m->rekey(row.filename, plan.destPathId);
-        AssetPtr<CameraReaderAsset> reader = m->cameraReaderAsset();
-        if (!reader.isNull() && reader->cameraReader())
-            reader->cameraReader()->setFileName(BString(plan.masterTo));
-        lock.unlock();
-        // With the file pairs: undo puts the files back before it re-points the master.
-        record(lastHandled).m_mastersMoved.insert(
-            m->dbId(), qMakePair(qMakePair(back.oldPath, oldFull), qMakePair(plan.destPathId, BString(plan.masterTo))));
-    }
+    const AssetPtr<ImageMasterAsset>& m = plan.master;
+    const BString oldFull = m->filePathName();
+    if (QFileInfo::exists(oldFull.toQString()) || !QFileInfo::exists(plan.masterTo))
+        return; // its file did not move
+    QMutexLocker lock(m->dataLock());
+    MasterFileTableItem row;
+    if (!masterFileRow(m->dbId(), row))
+        fail(1, QStringLiteral("CopyMoveVersionCommand failed to read the master's file row"));
+    Repointed back{m, row.filename, row.path.id, oldFull};
+    row.setPathID(plan.destPathId, true);
+    row.filename = BString(QFileInfo(plan.masterTo).fileName());
+    if (!tables->masterFileTable.updateItem(row))
+        fail(1, QStringLiteral("CopyMoveVersionCommand failed to write the master's file row"));
+    repointed.append(back);
+    m->rekey(row.filename, plan.destPathId);
+    AssetPtr<CameraReaderAsset> reader = m->cameraReaderAsset();
+    if (!reader.isNull() && reader->cameraReader())
+        reader->cameraReader()->setFileName(BString(plan.masterTo));
+    lock.unlock();
+    // With the file pairs: undo puts the files back before it re-points the master.
+    record(lastHandled).m_mastersMoved.insert(
+        m->dbId(), qMakePair(qMakePair(back.oldPath, oldFull), qMakePair(plan.destPathId, BString(plan.masterTo))));
 }
 
 void Builder::fileDates()
@@ -939,7 +977,17 @@ void Builder::rollback()
             reader->cameraReader()->setFileName(back.oldFull);
     }
     repointed.clear();
-    for (const auto& m : qAsConst(movedFiles)) {
+    // Rows in memory follow the rows of the catalogue back.
+    for (int i = memory.size() - 1; i >= 0; --i) {
+        MemoryChange& c = memory[i];
+        if (c.added)
+            c.container->removeChildrenRefs(c.rows, true, true);
+        else
+            c.container->addChildrenRefs(c.rows, true);
+    }
+    memory.clear();
+    for (int i = movedFiles.size() - 1; i >= 0; --i) {
+        const auto& m = movedFiles.at(i);
         if (!retried([&] {
                 QString error;
                 return transfer(m.second, m.first, true, error);
@@ -955,6 +1003,7 @@ void Builder::rollback()
     // Rows made and changed are gone with the transaction: no record may replay them.
     records.clear();
     copied.clear();
+    dropped.clear();
 }
 
 } // namespace
@@ -963,7 +1012,8 @@ CopyMoveVersionCommand::CopyMoveVersionCommand(const SelectionList& selection, D
                                                bool isMove, unsigned)
     : SelectionCommand(selection)
 {
-    Builder builder(*workingList(), target, keepStacks, isMove, m_undoDataByVersion, m_copiedVersions);
+    Builder builder(*workingList(), target, keepStacks, isMove, m_undoDataByVersion, m_copiedVersions,
+                    m_droppedRows);
     builder.prepare();
     try {
         builder.run();
@@ -984,31 +1034,58 @@ CopyMoveVersionCommand::CopyMoveVersionCommand(const SelectionList& selection, D
 
 CopyMoveVersionCommand::~CopyMoveVersionCommand() = default;
 
+bool CopyMoveVersionCommand::filesCanGo(bool back) const
+{
+    for (const BUndoData& r : m_undoDataByVersion) {
+        for (const auto& m : r.m_filesMoved) {
+            const QString from = (back ? m.second : m.first).toQString();
+            const QString to = (back ? m.first : m.second).toQString();
+            if (!QFileInfo::exists(from) || QFileInfo::exists(to)) {
+                say(QStringLiteral("%1 CopyMoveVersionCommand failed to move %2\n\tto:%3")
+                        .arg(back ? QStringLiteral("Undo") : QStringLiteral("Redo"), from, to));
+                return false;
+            }
+        }
+        for (const auto& c : r.m_filesCopied) {
+            const QString source = c.first.toQString(), copy = c.second.toQString();
+            // A copy goes only while its source is there as it was copied: else it is the one left.
+            const bool fine = back ? !QFileInfo::exists(copy) || ImportFilePlacement::sameContent(source, copy)
+                                   : QFileInfo::exists(source) && !QFileInfo::exists(copy);
+            if (!fine) {
+                say(QStringLiteral("CopyMoveVersionCommand: the copy %1 of %2 cannot be %3").arg(copy, source,
+                        back ? QStringLiteral("removed") : QStringLiteral("made again")));
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+void CopyMoveVersionCommand::replayDropped(const DbID& version, bool back)
+{
+    AssetManager* tables = AssetManager::instance();
+    for (ContainerChildItem d : m_droppedRows.value(version)) {
+        AssetPtr<ContainerAsset> c = fetch<ContainerAsset>(d.id);
+        waitFor(c);
+        QList<ContainerChildItem> one{d};
+        if (back) {
+            tables->containerTable.unRemoveHID(d.hid);
+            if (!c.isNull())
+                c->addChildrenRefs(one, true);
+        } else {
+            tables->containerTable.removeHID(d.hid);
+            if (!c.isNull())
+                c->removeChildrenRefs(one, true, true);
+        }
+    }
+}
+
 bool CopyMoveVersionCommand::undo()
 {
     Progress progress(QObject::tr("Undo moving files"), 0, !m_undoDataByVersion.isEmpty());
-    bool ok = true;
+    bool ok = filesCanGo(true);
     for (auto it = m_undoDataByVersion.begin(); it != m_undoDataByVersion.end() && ok; ++it) {
         BUndoData& r = it.value();
-        // A record goes back only when all of its files can: a former path now taken, or a copy
-        // whose source is gone or changed, leaves the record as it is.
-        for (const auto& m : qAsConst(r.m_filesMoved)) {
-            if (QFileInfo::exists(m.first.toQString()) || !QFileInfo::exists(m.second.toQString())) {
-                say(QStringLiteral("Undo CopyMoveVersionCommand failed to move %1\n\tto:%2")
-                        .arg(m.second.toQString(), m.first.toQString()));
-                ok = false;
-            }
-        }
-        for (const auto& c : qAsConst(r.m_filesCopied)) {
-            const QString copy = c.second.toQString();
-            if (QFileInfo::exists(copy) && !ImportFilePlacement::sameContent(c.first.toQString(), copy)) {
-                say(QStringLiteral("Undo CopyMoveVersionCommand keeps the copy %1: its source is gone or changed")
-                        .arg(copy));
-                ok = false;
-            }
-        }
-        if (!ok)
-            break;
         QList<QPair<BString, BString>> back;
         for (const auto& m : qAsConst(r.m_filesMoved)) {
             const QString from = m.second.toQString(), to = m.first.toQString();
@@ -1026,54 +1103,54 @@ bool CopyMoveVersionCommand::undo()
         if (ok) {
             for (const auto& c : qAsConst(r.m_filesCopied)) {
                 const QString copy = c.second.toQString();
-                if (!retried([&] { return QFile::remove(copy) || !QFileInfo::exists(copy); })) {
-                    say(QStringLiteral("trying to remove ") + copy);
+                if (!retried([&] {
+                        say(QStringLiteral("trying to remove ") + copy);
+                        return QFile::remove(copy) || !QFileInfo::exists(copy);
+                    }))
                     ok = false;
-                }
             }
         }
-        if (ok)
+        if (ok) {
+            replayDropped(it.key(), true);
             ok = r.undo();
+            if (!ok)
+                replayDropped(it.key(), false);
+        }
         if (!ok) {
             // The rows still name the new places: the files go there again.
             for (const auto& m : qAsConst(back)) {
                 QString error;
                 transfer(m.first.toQString(), m.second.toQString(), true, error);
             }
-            say(QStringLiteral("CopyMoveVersionCommand::undo error. Aborting"));
         }
         progress.advance();
     }
-    for (const DbID& id : qAsConst(m_copiedVersions)) {
-        BSqlQuery q(id.db, true);
-        if (!q.exec(QStringLiteral("UPDATE Browse SET remove = 1 WHERE childID = %1").arg(id.id)))
-            ok = false;
+    if (ok) {
+        for (const DbID& id : qAsConst(m_copiedVersions)) {
+            BSqlQuery q(id.db, true);
+            if (!q.exec(QStringLiteral("UPDATE Browse SET remove = 1 WHERE childID = %1").arg(id.id)))
+                ok = false;
+        }
     }
-    if (ok)
+    if (ok) {
         SelectionCommand::undo();
-    else
+    } else {
+        say(QStringLiteral("CopyMoveVersionCommand::undo error. Aborting"));
         say(QStringLiteral("CopyMoveVersionCommand::undo() error"));
+    }
     return ok;
 }
 
 bool CopyMoveVersionCommand::redo()
 {
     Progress progress(QObject::tr("Redo moving files"), 0, !m_doneInConstructor);
-    bool ok = true;
+    bool ok = m_doneInConstructor || filesCanGo(false);
     for (auto it = m_undoDataByVersion.begin(); it != m_undoDataByVersion.end() && ok; ++it) {
         BUndoData& r = it.value();
         QList<QPair<BString, BString>> done;
+        QStringList made;
         if (!m_doneInConstructor) {
             for (const auto& m : qAsConst(r.m_filesMoved)) {
-                if (QFileInfo::exists(m.second.toQString()) || !QFileInfo::exists(m.first.toQString())) {
-                    say(QStringLiteral("Redo CopyMoveVersionCommand failed to move %1\n\tto:%2")
-                            .arg(m.first.toQString(), m.second.toQString()));
-                    ok = false;
-                }
-            }
-            for (const auto& m : qAsConst(r.m_filesMoved)) {
-                if (!ok)
-                    break;
                 const QString from = m.first.toQString(), to = m.second.toQString();
                 if (!retried([&] {
                         QString error;
@@ -1090,33 +1167,42 @@ bool CopyMoveVersionCommand::redo()
                     break;
                 const QString from = c.first.toQString(), to = c.second.toQString();
                 if (!retried([&] {
+                        say(QStringLiteral("trying to re-copy %1\t\tto:%2").arg(from, to));
                         QString error;
                         return transfer(from, to, false, error);
-                    })) {
-                    say(QStringLiteral("trying to re-copy %1\t\tto:%2").arg(from, to));
+                    }))
                     ok = false;
-                }
+                else
+                    made << to;
             }
         }
-        if (ok)
+        if (ok) {
             ok = r.redo();
+            if (ok && !m_doneInConstructor)
+                replayDropped(it.key(), false);
+        }
         if (!ok) {
             for (const auto& m : qAsConst(done)) {
                 QString error;
                 transfer(m.second.toQString(), m.first.toQString(), true, error);
             }
-            say(QStringLiteral("CopyMoveVersionCommand::redo() error. Aborting"));
+            for (const QString& copy : qAsConst(made))
+                QFile::remove(copy);
         }
         if (!m_doneInConstructor)
             progress.advance();
     }
-    for (const DbID& id : qAsConst(m_copiedVersions)) {
-        BSqlQuery q(id.db, true);
-        if (!q.exec(QStringLiteral("UPDATE Browse SET remove = 0 WHERE childID = %1").arg(id.id)))
-            ok = false;
+    if (ok) {
+        for (const DbID& id : qAsConst(m_copiedVersions)) {
+            BSqlQuery q(id.db, true);
+            if (!q.exec(QStringLiteral("UPDATE Browse SET remove = 0 WHERE childID = %1").arg(id.id)))
+                ok = false;
+        }
     }
     if (ok)
         SelectionCommand::redo();
+    else
+        say(QStringLiteral("CopyMoveVersionCommand::redo() error. Aborting"));
     m_doneInConstructor = false;
     return ok;
 }

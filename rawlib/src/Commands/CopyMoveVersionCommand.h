@@ -43,4 +43,12 @@ private:
     QMap<DbID, BUndoData> m_undoDataByVersion;
     QList<DbID> m_copiedVersions;
     bool m_doneInConstructor = true;
+    // Rows a move left doubled in the target and removed, by version: replayed beside the
+    // records, whose removed-version replay would remove the versions themselves.
+    QMap<DbID, QList<ContainerChildItem>> m_droppedRows;
+
+    // Whether every recorded file can go back (undo) or forward again (redo) without
+    // overwriting anything; false names the first that cannot.
+    bool filesCanGo(bool back) const;
+    void replayDropped(const DbID& version, bool back);
 };

@@ -23,62 +23,88 @@ int askWithBox(const QString& from, const QString& to)
                                  QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore, QMessageBox::Retry);
 }
 
-// The target of a listed file under counter n: its name up to the first dot, "(n)" for n > 0,
-// then the rest of its name.
-QString targetFor(const QString& folder, const QString& name, int n)
+// The target of a listed file under counter n: its name with the master's base name replaced by
+// that of the wanted path (the same in a plain move; a replay names the file it had before), up
+// to the first dot, "(n)" for n > 0, then the rest of its name.
+QString targetFor(const QString& folder, const QString& name, int n, const QString& fromBase, const QString& toBase)
 {
-    const int dot = name.indexOf(QLatin1Char('.'));
-    QString target = folder + QLatin1Char('/') + (dot < 0 ? name : name.left(dot));
+    QString renamed = name;
+    if (fromBase != toBase && name.startsWith(fromBase, Qt::CaseInsensitive))
+        renamed = toBase + name.mid(fromBase.size());
+    const int dot = renamed.indexOf(QLatin1Char('.'));
+    QString target = folder + QLatin1Char('/') + (dot < 0 ? renamed : renamed.left(dot));
     if (n > 0)
         target += QStringLiteral("(%1)").arg(n);
     if (dot >= 0)
-        target += name.mid(dot);
+        target += renamed.mid(dot);
     return target;
+}
+
+// The files of the master's folder that share its base name, sorted ignoring case. Names are
+// compared literally: brackets, stars and question marks in a name are its own.
+QStringList similarNames(const QFileInfo& master)
+{
+    const QString base = master.completeBaseName();
+    const QString fileName = master.fileName();
+    const QString prefix = base + QLatin1Char('.');
+    QStringList names;
+    for (const QString& name : QDir(master.absolutePath()).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (name.compare(fileName, Qt::CaseInsensitive) == 0 || name.startsWith(prefix, Qt::CaseInsensitive))
+            names.append(name);
+    }
+    std::sort(names.begin(), names.end(),
+              [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    return names;
+}
+
+// Whether no target under counter n exists (a file's own place counts as taken).
+bool targetsFree(const QStringList& names, const QString& folder, int n, const QString& fromBase,
+                 const QString& toBase)
+{
+    for (const QString& name : names) {
+        if (QFileInfo::exists(targetFor(folder, name, n, fromBase, toBase)))
+            return false;
+    }
+    return true;
 }
 } // namespace
 
 int CopyMoveDBCommand::s_retryPauseMs = 1000;
 std::function<int(const QString&, const QString&)> CopyMoveDBCommand::s_askUser = askWithBox;
 
+bool CopyMoveDBCommand::SimilarFilesFit(const BString& from, const BString& to)
+{
+    const QFileInfo master(from.toQString());
+    if (!master.isFile())
+        return false;
+    const QFileInfo wanted(to.toQString());
+    return targetsFree(similarNames(master), wanted.absolutePath(), 0, master.completeBaseName(),
+                       wanted.completeBaseName());
+}
+
 int CopyMoveDBCommand::CopySimilarFiles(BString& from, BString& to)
 {
     const QFileInfo master(from.toQString());
     const QString sourceFolder = master.absolutePath();
     const QString base = master.completeBaseName();
-    const QString fileName = master.fileName();
-    const QString targetFolder = QFileInfo(to.toQString()).absolutePath();
+    const QFileInfo wanted(to.toQString());
+    const QString targetFolder = wanted.absolutePath();
+    const QString toBase = wanted.completeBaseName();
 
-    // Names are compared literally: brackets, stars and question marks in a name are its own.
-    const QString prefix = base + QLatin1Char('.');
-    QStringList names;
-    for (const QString& name : QDir(sourceFolder).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        if (name.compare(fileName, Qt::CaseInsensitive) == 0 || name.startsWith(prefix, Qt::CaseInsensitive))
-            names.append(name);
-    }
-    std::sort(names.begin(), names.end(),
-              [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    const QStringList names = similarNames(master);
     qDebug("%s %s", qUtf8Printable(sourceFolder), qUtf8Printable(base));
     if (names.isEmpty())
         return 0;
 
     int n = 0;
-    for (;; ++n) {
-        bool free = true;
-        for (const QString& name : qAsConst(names)) {
-            if (QFileInfo::exists(targetFor(targetFolder, name, n))) {
-                free = false;
-                break;
-            }
-        }
-        if (free)
-            break;
-    }
+    while (!targetsFree(names, targetFolder, n, base, toBase))
+        ++n;
 
     int answer = 0;
     const QString masterPath = master.absoluteFilePath();
     for (const QString& name : qAsConst(names)) {
         const QString source = sourceFolder + QLatin1Char('/') + name;
-        const QString target = targetFor(targetFolder, name, n);
+        const QString target = targetFor(targetFolder, name, n, base, toBase);
         const bool isMaster = QFileInfo(source).absoluteFilePath() == masterPath;
         bool moved = false;
         for (;;) {

@@ -2,21 +2,23 @@
 // a disk folder, and within stacks; after each push, undo and redo the tables and both disk
 // folders are compared with what they must hold. Failures part way must leave everything as it was.
 #include "CopyMoveVersionCommand.h"
-#include "NewVersionCommand.h"
 
+#include "CopyMoveFixture.h"
 #include "ImportFilePlacement.h"
-#include "VersionCommandFixture.h"
 
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
-class CopyMoveVersions : public VersionCommands
+class CopyMoveVersions : public CopyMoveFixture
 {
 protected:
     void SetUp() override
     {
-        VersionCommands::SetUp();
+        CopyMoveFixture::SetUp();
         CopyMoveVersionCommand::s_retryPauseMs = 1;
         CopyMoveVersionCommand::s_inform = [this](const QString& id, const QString&, const QString& text) {
             dialogs << id + QLatin1Char(':') + text;
@@ -27,24 +29,7 @@ protected:
         CopyMoveVersionCommand::s_transfer = nullptr;
         CopyMoveVersionCommand::s_inform = nullptr;
         CopyMoveVersionCommand::s_retryPauseMs = 1000;
-        VersionCommands::TearDown();
-    }
-
-    // A catalogue folder for `path`; with `referencing` it references that disk folder.
-    DbID folder(const QString& path, bool referencing)
-    {
-        const unsigned long long id = containerFor(path, db);
-        EXPECT_NE(id, 0u);
-        const DbID container(db, id);
-        if (referencing) {
-            EXPECT_TRUE(exec(QStringLiteral("update ContainerInfo set reference = pathID where id = %1").arg(id)));
-            AssetPtr<ContainerAsset> c(AssetManager::instance()->getAsset(container, "", false));
-            AutoUser user;
-            c->waitBlock(user);
-            QMutexLocker lock(c->dataLock());
-            c->item.reference = c->item.pathID;
-        }
-        return container;
+        CopyMoveFixture::TearDown();
     }
 
     CopyMoveVersionCommand* command(const QList<SelectionRecord>& records, const DbID& target, bool move)
@@ -63,42 +48,6 @@ protected:
         }
         return 0;
     }
-    SelectionRecord derive(const QString& name)
-    {
-        auto* cmd = new NewVersionCommand(select({item(name)}), NewVersionCommand::FromCurrent);
-        cmd->finalize();
-        EXPECT_TRUE(Commander::instance()->push(cmd));
-        const DbID made = cmd->records().first().newVersionRow.childID;
-        Commander::instance()->clear();
-        return item(one("select name from Version where id = ?", {qlonglong(made.id)}).toString());
-    }
-    QString masterFile(const SelectionRecord& r)
-    {
-        return one("select f.filename || '@' || f.pathID from Version v join MasterFile f on f.id = v.masterID "
-                   "where v.id = ?",
-                   {qlonglong(r.id.id)})
-            .toString();
-    }
-    QString pathIdOf(const QString& path)
-    {
-        return one("select pathID from ContainerInfo where id = ?", {qlonglong(containerFor(path, db))}).toString();
-    }
-    // The stack's step; false when the command reported a failure.
-    bool undo() { return step(true); }
-    bool redo() { return step(false); }
-    bool step(bool back)
-    {
-        Commander* stack = Commander::instance();
-        bool failed = false;
-        auto mark = [&](const BUndoCommand*) { failed = true; };
-        const auto c = back ? QObject::connect(stack, &BUndoStack::undoFailed, mark)
-                            : QObject::connect(stack, &BUndoStack::redoFailed, mark);
-        back ? stack->undo() : stack->redo();
-        QObject::disconnect(c);
-        return !failed;
-    }
-    QString in() const { return library + QStringLiteral("/in"); }
-
     QStringList dialogs;
 };
 
@@ -256,9 +205,16 @@ TEST_F(CopyMoveVersions, UndoKeepsACopyWhoseSourceIsGone)
     ASSERT_EQ(push({item(QStringLiteral("IMG_0004.tif"))}, ref, false), 0);
     const QByteArray copy = importfixture::digest(refPath + "/IMG_0004.tif");
     ASSERT_FALSE(copy.isEmpty());
+    const QStringList copied = state();
     ASSERT_TRUE(QFile::remove(in() + "/IMG_0004.tif"));
     EXPECT_FALSE(undo());
     EXPECT_EQ(importfixture::digest(refPath + "/IMG_0004.tif"), copy) << "the only file left is kept";
+    EXPECT_EQ(state(), copied) << "the copy keeps its version, row and links";
+
+    // A source changed since the copy counts as gone too.
+    ASSERT_TRUE(importfixture::writeTiff(in() + "/IMG_0004.tif", 5));
+    EXPECT_FALSE(undo());
+    EXPECT_EQ(importfixture::digest(refPath + "/IMG_0004.tif"), copy);
 }
 
 TEST_F(CopyMoveVersions, UndoOfAMoveWhoseFormerPathIsTakenOverwritesNothing)
@@ -353,6 +309,21 @@ TEST_F(CopyMoveVersions, AMoveAcrossFileSystemsArrivesWhole)
     ASSERT_TRUE(undo());
     EXPECT_EQ(importfixture::digest(in() + "/IMG_0003.tif"), bytes);
     EXPECT_FALSE(QFileInfo::exists(tmpfs.path() + "/IMG_0003.tif"));
+
+    // From memory to a disk folder: the copy is checked before the source goes.
+    ASSERT_TRUE(redo());
+    Commander::instance()->clear();
+    const QString diskPath = dir.path() + QStringLiteral("/disk");
+    const DbID disk = folder(diskPath, true);
+    const QStringList before = state();
+    ASSERT_EQ(push({item(QStringLiteral("IMG_0003.tif"))}, disk, true), 0);
+    EXPECT_EQ(importfixture::digest(diskPath + "/IMG_0003.tif"), bytes);
+    EXPECT_FALSE(QFileInfo::exists(tmpfs.path() + "/IMG_0003.tif"));
+    EXPECT_EQ(QDir(diskPath).entryList(QDir::Files | QDir::Hidden), QStringList{"IMG_0003.tif"}) << "no temporary left";
+    EXPECT_EQ(masterFile(v), "IMG_0003.tif@" + pathIdOf(diskPath));
+    ASSERT_TRUE(undo());
+    EXPECT_EQ(state(), before);
+    EXPECT_EQ(importfixture::digest(tmpfs.path() + "/IMG_0003.tif"), bytes);
 }
 
 } // namespace
@@ -424,6 +395,152 @@ TEST_F(CopyMoveVersions, AReplayRepointsAMasterOnlyWhenItsFileMoved)
     EXPECT_FALSE(mastersOnly.undo());
     EXPECT_EQ(masterFile(v), named);
     EXPECT_FALSE(QFileInfo::exists(in() + "/IMG_0002.jpg"));
+}
+
+} // namespace
+
+namespace {
+
+// Two masters go to a folder on another file system; the second cannot be read part way. Every
+// row, key, row in memory and file is where it was, and nothing is pushed.
+TEST_F(CopyMoveVersions, AFileThatCannotBeReadRollsBackRowsKeysAndFiles)
+{
+    struct stat shm, disk;
+    if (stat("/dev/shm", &shm) != 0 || stat(library.toLocal8Bit().constData(), &disk) != 0 || shm.st_dev == disk.st_dev)
+        GTEST_SKIP() << "no separate memory file system";
+    QTemporaryDir memory(QStringLiteral("/dev/shm/lmv-cmv-XXXXXX"));
+    ASSERT_TRUE(memory.isValid());
+    const DbID ref = folder(memory.path(), true);
+    const SelectionRecord first = item(QStringLiteral("IMG_0003.tif"));
+    const SelectionRecord second = item(QStringLiteral("IMG_0004.tif"));
+    const QString unreadable = in() + QStringLiteral("/IMG_0004.tif");
+    // Permissions do not bind the superuser: there the read fails as the mover would report it.
+    if (::geteuid() == 0) {
+        CopyMoveVersionCommand::s_transfer = [&](const QString& from, const QString& to, bool move, QString& error) {
+            if (from == unreadable) {
+                error = QStringLiteral("cannot read ") + from + QStringLiteral(": Permission denied");
+                return false;
+            }
+            return move ? ImportFilePlacement::moveVerified(from, to, error)
+                        : ImportFilePlacement::copyVerified(from, to, error);
+        };
+    }
+    const QStringList before = state();
+    const auto filesBefore = libraryFiles();
+    for (bool move : {true, false}) {
+        ASSERT_TRUE(QFile::setPermissions(unreadable, QFileDevice::WriteOwner));
+        EXPECT_EQ(push({first, second}, ref, move), 4113) << move;
+        ASSERT_TRUE(QFile::setPermissions(unreadable, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        EXPECT_EQ(Commander::instance()->count(), 0) << move;
+        EXPECT_EQ(state(), before) << move;
+        EXPECT_EQ(libraryFiles(), filesBefore) << move;
+        EXPECT_TRUE(files(memory.path()).isEmpty()) << move;
+        EXPECT_EQ(masterPath(first), in() + "/IMG_0003.tif") << move << ": the first master's key went back";
+        AssetPtr<ContainerAsset> target(AssetManager::instance()->getAsset(ref, "", false));
+        AssetPtr<ContainerAsset> source(AssetManager::instance()->getAsset(first.parentId, "", false));
+        QMutexLocker lockT(target->dataLock());
+        EXPECT_TRUE(target->item.childItemMap().isEmpty()) << move;
+        QMutexLocker lockS(source->dataLock());
+        EXPECT_TRUE(source->item.childItemMap().contains(first.hid)) << move;
+        EXPECT_TRUE(source->item.childItemMap().contains(second.hid)) << move;
+    }
+}
+
+TEST_F(CopyMoveVersions, StacksAcrossPlainFolders)
+{
+    const SelectionRecord v2 = derive(QStringLiteral("IMG_0002.jpg"));
+    const SelectionRecord v1 = item(QStringLiteral("IMG_0002.jpg"));
+    const DbID stack = v1.parentId;
+    const DbID other = folder(library + QStringLiteral("/other"), false);
+    const QStringList before = state();
+    const auto files = libraryFiles();
+    // Every member of a stack: a new stack in the target holds both, the old one is gone.
+    ASSERT_EQ(push({v1, v2}, other, true), 0);
+    EXPECT_EQ(placeOf(v1), placeOf(v2));
+    EXPECT_NE(placeOf(v1), stack);
+    EXPECT_EQ(one("select parentID from ContainerInfo where id = ?", {qlonglong(placeOf(v1).id)}).toULongLong(), other.id);
+    EXPECT_EQ(one("select remove from ContainerInfo where id = ?", {qlonglong(stack.id)}).toInt(), 1);
+    EXPECT_EQ(libraryFiles(),
+              moved(files, "in/IMG_0002.jpg", "other/IMG_0002.jpg")) << "the master version took its file";
+    const QStringList after = state();
+    ASSERT_TRUE(undo());
+    EXPECT_EQ(state(), before);
+    EXPECT_EQ(libraryFiles(), files);
+    ASSERT_TRUE(redo());
+    EXPECT_EQ(state(), after);
+    ASSERT_TRUE(undo());
+    Commander::instance()->clear();
+
+    // Onto a stack: the row joins the stack, the files stay in the stack's folder.
+    const SelectionRecord c = item(QStringLiteral("IMG_0003.tif"));
+    ASSERT_EQ(push({c}, stack, true), 0);
+    EXPECT_EQ(placeOf(c), stack);
+    EXPECT_EQ(libraryFiles(), files);
+    EXPECT_EQ(masterFile(c), "IMG_0003.tif@" + pathIdOf(in()));
+    Commander::instance()->clear();
+
+    // A copy of one version into a plain folder: a second row, no file.
+    const QStringList beforeCopy = state();
+    ASSERT_EQ(push({item(QStringLiteral("IMG_0004.tif"))}, other, false), 0);
+    EXPECT_EQ(one("select count(*) from Container where childID = ? and remove = 0",
+                  {qlonglong(item(QStringLiteral("IMG_0004.tif")).id.id)})
+                  .toInt(),
+              2);
+    EXPECT_EQ(libraryFiles(), files);
+    ASSERT_TRUE(undo());
+    EXPECT_EQ(state(), beforeCopy);
+}
+
+// A master version moved into a folder that already holds a row of it: that row goes, and no
+// replay ever removes the version itself.
+TEST_F(CopyMoveVersions, AMoveOntoARowOfTheSameVersionKeepsOneRowAndTheVersion)
+{
+    const DbID other = folder(library + QStringLiteral("/other"), false);
+    const SelectionRecord b = item(QStringLiteral("IMG_0002.jpg"));
+    ASSERT_EQ(push({b}, other, false), 0);
+    Commander::instance()->clear();
+    const QStringList before = state();
+    const auto files = libraryFiles();
+    ASSERT_EQ(push({b}, other, true), 0);
+    const QString rowsOfB = QStringLiteral("select hid || '@' || id from Container where childID = %1 and remove = 0");
+    EXPECT_EQ(rows(rowsOfB.arg(b.id.id)), QStringList{QString::number(b.hid.hid) + "@" + QString::number(other.id)});
+    EXPECT_EQ(libraryFiles(), moved(files, "in/IMG_0002.jpg", "other/IMG_0002.jpg"));
+    const QStringList after = state();
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(undo());
+        EXPECT_EQ(state(), before) << i;
+        ASSERT_TRUE(redo());
+        EXPECT_EQ(state(), after) << i;
+        EXPECT_EQ(one("select remove from Version where id = ?", {qlonglong(b.id.id)}).toInt(), 0) << i;
+    }
+    AssetPtr<ContainerAsset> target(AssetManager::instance()->getAsset(other, "", false));
+    QMutexLocker lock(target->dataLock());
+    EXPECT_EQ(target->item.childItemMap().size(), 1);
+}
+
+// Previews of a copy are named after the copy and arrive byte for byte.
+TEST_F(CopyMoveVersions, CopiedPreviewsArriveUnderTheCopysName)
+{
+    const QString refPath = dir.path() + QStringLiteral("/outside");
+    const DbID ref = folder(refPath, true);
+    const SelectionRecord a = item(QStringLiteral("IMG_0001.jpg"));
+    const QString sourcePreview = in() + "/" + makePreview(a, in(), "preview of a");
+    const auto libraryBefore = libraryFiles();
+    ASSERT_EQ(push({a}, ref, false), 0);
+    auto* cmd = static_cast<const CopyMoveVersionCommand*>(Commander::instance()->command(0));
+    ASSERT_EQ(cmd->copiedVersions().size(), 1);
+    const QString uuid =
+        QFileInfo(one("select uuid from Version where id = ?", {qlonglong(cmd->copiedVersions().first().id)}).toString())
+            .fileName();
+    const QString preview = ".cache.noindex/" + uuid + ".prv.noindex";
+    const auto copied = files(refPath);
+    ASSERT_TRUE(copied.contains(preview));
+    EXPECT_EQ(copied.value(preview), importfixture::digest(sourcePreview));
+    EXPECT_EQ(libraryFiles(), libraryBefore);
+    ASSERT_TRUE(undo());
+    EXPECT_FALSE(files(refPath).contains(preview));
+    ASSERT_TRUE(redo());
+    EXPECT_EQ(files(refPath), copied);
 }
 
 } // namespace

@@ -219,3 +219,30 @@ TEST_F(SimilarFiles, FromMemoryToDiskIsVerified)
 }
 
 } // namespace
+
+namespace {
+
+// A replay putting back a set that a clash had renamed: the set takes the wanted base name.
+TEST_F(SimilarFiles, ARenamedSetGoesBackUnderTheWantedName)
+{
+    make(dst, QStringLiteral("IMG_1(1).CR2"));
+    make(dst, QStringLiteral("IMG_1(1).xmp"));
+    make(dst, QStringLiteral("IMG_1.CR2"), "theirs");
+    BString from(dst + QStringLiteral("/IMG_1(1).CR2"));
+    BString to(src + QStringLiteral("/IMG_1.CR2"));
+    EXPECT_TRUE(CopyMoveDBCommand::SimilarFilesFit(from, to));
+    EXPECT_EQ(CopyMoveDBCommand::CopySimilarFiles(from, to), 0);
+    EXPECT_EQ(to.toQString(), src + QStringLiteral("/IMG_1.CR2"));
+    EXPECT_EQ(names(src), QStringList({"IMG_1.CR2", "IMG_1.xmp"}));
+    EXPECT_EQ(names(dst), QStringList{"IMG_1.CR2"});
+
+    // Whether a set fits: not from a missing file, not when one of its names is taken.
+    EXPECT_FALSE(CopyMoveDBCommand::SimilarFilesFit(BString(dst + QStringLiteral("/gone.CR2")), to));
+    make(dst, QStringLiteral("B.jpg"));
+    make(dst, QStringLiteral("B.xmp"));
+    make(src, QStringLiteral("B.xmp"), "taken");
+    EXPECT_FALSE(CopyMoveDBCommand::SimilarFilesFit(BString(dst + QStringLiteral("/B.jpg")),
+                                                    BString(src + QStringLiteral("/B.jpg"))));
+}
+
+} // namespace
