@@ -466,7 +466,7 @@ TEST(SearchQuery, WordsBecomeBoundPatterns)
 {
     EXPECT_TRUE(ContainerSelectionController::createSearchQuery(QString()).text.isEmpty());
     const RefinementCondition q = ContainerSelectionController::createSearchQuery(QStringLiteral(" dog  o'brien "));
-    EXPECT_EQ(q.text, QStringLiteral("C.childID in (select childID from Browse where (value like ? or value like ?) "
+    EXPECT_EQ(q.text, QStringLiteral("C.childID in (select childID from Browse where remove = 0 and (value like ? or value like ?) "
                                      "union select id from Version where (name like ? or name like ?))"));
     const QVariantList patterns{QStringLiteral("%dog%"), QStringLiteral("%o'brien%")};
     EXPECT_EQ(q.values, patterns + patterns);
