@@ -1,19 +1,68 @@
 #pragma once
-// Couples the organize window's ways of choosing what the thumbnail view shows. For now it
-// holds the search condition built from the search field's text.
+// Couples the organize window's four ways of choosing what the thumbnail view shows: the
+// catalogue tree, the metadata browser, the search field and the folder tree. A change in one
+// clears the competing choices in the others, keeps the metadata counts in step, is recorded
+// as one undoable "Change Container" step, and gives the thumbnail view a new virtual container
+// (or has the window browse a folder of the file system).
 
+#include "BrowseMetaView.h"
+#include "BrowseMetaWidget.h"
+#include "CSimpleSearchWidget.h"
+#include "ContainerChangeCommand.h"
+#include "DBView.h"
+#include "DirectoryView.h"
 #include "RefinementStrings.h"
 
 #include <QObject>
+
+class ThumbView;
+class UberWindow;
 
 class ContainerSelectionController : public QObject
 {
     Q_OBJECT
 public:
-    using QObject::QObject;
+    ContainerSelectionController(QObject* parent, DBView* tree, BrowseMetaWidget* browser, CSimpleSearchWidget* search,
+                                 DirectoryView* folders);
+    ~ContainerSelectionController() override;
+
+    // Hands the selected catalogue folders and the recursive switch to the metadata browser.
+    void updateMetaView();
+    // Builds and shows the thumbnail view's content.
+    void updateThumbView();
 
     // Entries whose version name or indexed metadata value contains any word of the text
     // (words split at spaces). The words are bound values; "%" and "_" in them stay wildcards.
-    // Empty text: an empty condition.
+    // No words: an empty condition.
     static RefinementCondition createSearchQuery(const QString& text);
+
+    bool commandsEnabled() const { return m_enabled; }
+    // The step opened by the last containerSelectionAboutToChange and not yet pushed.
+    ContainerChangeCommand* pendingCommand() const { return m_pending; }
+
+public slots:
+    void containerSelectionAboutToChange(QWidget* view);
+    void containerSelectionChanged(QWidget* view, bool addSelection);
+    void setCommandsEnabled(bool enabled);
+    DBView* dbView() { return m_dbView; }
+    BrowseMetaView* metaView() { return m_metaView; }
+    BrowseMetaWidget* metaWidget() { return m_metaWidget; }
+    CSimpleSearchWidget* searchWidget() { return m_searchWidget; }
+    DirectoryView* dirView() { return m_dirView; }
+
+private:
+    ContainerChangeCommand::ViewState currentState();
+    void pushPending();
+    static UberWindow* topWindow();
+    static ThumbView* topThumbView();
+
+    DBView* m_dbView;
+    BrowseMetaWidget* m_metaWidget;
+    BrowseMetaView* m_metaView;
+    CSimpleSearchWidget* m_searchWidget;
+    DirectoryView* m_dirView;
+    bool m_enabled = true;
+    // Set while the controller itself clears selections, so the notices this causes are ignored.
+    bool m_busy = false;
+    ContainerChangeCommand* m_pending = nullptr;
 };

@@ -50,7 +50,8 @@ public:
     void reset() {}
     void reload() {}
 
-    // Item sizes of newly added entries (called by the run, under the lock).
+    // Item sizes of newly added entries (called by the run, without the lock: it reads the
+    // catalogue's connection).
     void addItemSizeInfo(NCPairList* pairs);
     // Per catalogue, the comma-separated version ids of the content; callers hold the lock.
     void buildVersionStrings();

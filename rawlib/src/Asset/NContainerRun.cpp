@@ -77,6 +77,10 @@ bool NContainerAsset::list(unsigned long long db, const QList<quint64>& pendingI
     QVariantList values;
     {
         QMutexLocker locker(lock());
+        // A queued entry of a catalogue the source does not cover is not listed, whatever
+        // refinement that catalogue has.
+        if (!coveredByCatalogue.contains(db))
+            return true;
         QList<quint64> ids;
         for (const DbID& c : coveredByCatalogue.value(db))
             ids << c.id;
@@ -271,7 +275,11 @@ TMReturnStatus NContainerAsset::run()
     else
         delete removed;
     if (!added->isEmpty()) {
+        // The sizes are read on the catalogue's connection, which a command may hold while it
+        // tells the snoopers (who take this lock): they are read without the lock.
+        m->unlock();
         addItemSizeInfo(added);
+        m->lock();
         sendChildrenAdded(added);
     } else {
         delete added;

@@ -352,7 +352,7 @@ TEST_F(Virtual, NewSubFolderRestartsTheListingAndRemovalsComeFirst)
 
 TEST_F(Virtual, ItemSizesFollowCropAndRotation)
 {
-    const quint64 d = 700010, e = 700011, f = 700012, g = 700013;
+    const quint64 d = 700010, e = 700011, f = 700012, g = 700013, h = 700014;
     const quint64 master = masterOfVersion(a);
     ASSERT_TRUE(exec(QStringLiteral("update Master set fileWidth = 640, fileHeight = 480 where id = %1").arg(master)));
     struct Case
@@ -366,6 +366,7 @@ TEST_F(Virtual, ItemSizesFollowCropAndRotation)
         {e, {{"cropstyle", "0"}, {"cropwidth", "4"}, {"cropheight", "6"}, {"cropdpi", "-1"}, {"autorotate", "1"}}, 640, 480, false},
         {f, {{"cropstyle", "2"}, {"cropwidth", "4"}, {"cropheight", "6"}, {"cropdpi", "300"}, {"autorotate", "3"}}, 640, 480, false},
         {g, {}, 640, 480, true},
+        {h, {{"cropstyle", "0"}, {"cropwidth", "4"}, {"cropheight", "6"}, {"cropdpi", "0"}}, 640, 480, true},
     };
     for (const Case& t : cases) {
         ASSERT_TRUE(exec(QStringLiteral("insert into Version (id, masterID, thumbID, settingID, importSettingID, name, "
@@ -398,7 +399,7 @@ TEST_F(Virtual, ItemSizesFollowCropAndRotation)
     }
     QMutexLocker lock(nc->lock());
     const QStringList versions = nc->versionString(db).split(',');
-    EXPECT_EQ(versions.size(), 5);
+    EXPECT_EQ(versions.size(), 6);
     EXPECT_TRUE(nc->versionString(db + 1000).isEmpty());
 }
 
@@ -466,7 +467,7 @@ TEST(SearchQuery, WordsBecomeBoundPatterns)
 {
     EXPECT_TRUE(ContainerSelectionController::createSearchQuery(QString()).text.isEmpty());
     const RefinementCondition q = ContainerSelectionController::createSearchQuery(QStringLiteral(" dog  o'brien "));
-    EXPECT_EQ(q.text, QStringLiteral("C.childID in (select childID from Browse where (value like ? or value like ?) "
+    EXPECT_EQ(q.text, QStringLiteral("C.childID in (select childID from Browse where remove = 0 and (value like ? or value like ?) "
                                      "union select id from Version where (name like ? or name like ?))"));
     const QVariantList patterns{QStringLiteral("%dog%"), QStringLiteral("%o'brien%")};
     EXPECT_EQ(q.values, patterns + patterns);

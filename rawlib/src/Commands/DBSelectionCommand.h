@@ -1,0 +1,36 @@
+#pragma once
+// A change of the folders selected in the catalogue tree as one undoable step, with the
+// thumbnail selection. Folders are kept by container id, not by row, so the step still holds
+// after the tree was rebuilt or sorted again.
+
+#include "DbID.h"
+#include "SelectionCommand.h"
+
+#include <QItemSelection>
+#include <QList>
+#include <QPointer>
+
+class DBView;
+
+class DBSelectionCommand : public SelectionCommand
+{
+public:
+    // `before` and `after` are selections of the view's proxy model.
+    DBSelectionCommand(const SelectionList& list, const QItemSelection& before, const QItemSelection& after,
+                       DBView* view);
+
+    bool undo() override;
+    bool redo() override;
+
+    const QList<DbID>& idsBefore() const { return m_before; }
+    const QList<DbID>& idsAfter() const { return m_after; }
+
+private:
+    QList<DbID> idsOf(const QItemSelection& selection) const;
+    void restore(const QList<DbID>& ids);
+
+    bool m_firstRedo = true;
+    QPointer<DBView> m_view;
+    QList<DbID> m_before;
+    QList<DbID> m_after;
+};

@@ -1,0 +1,28 @@
+#pragma once
+// The thumbnail grid. Only what the container selection controller and the thumbnail path
+// loader use is declared so far; the grid comes with the organize window.
+
+#include "DbID.h"
+#include "NContainerAsset.h"
+#include "SelectionList.h"
+
+#include <QGraphicsView>
+#include <QMap>
+#include <QMutex>
+
+class ThumbItem;
+
+class ThumbView : public QGraphicsView
+{
+public:
+    using QGraphicsView::QGraphicsView;
+
+    // Shows the versions of that virtual container.
+    void setContainer(AssetPtr<NContainerAsset> container);
+
+    // The shown items by entry; guarded by m_itemLock against the grid's assets.
+    QMap<HID, ThumbItem*> m_items;
+    QMutex m_itemLock;
+    // The view's own selection; every selection command is built against it.
+    SelectionList m_selection;
+};
