@@ -1,4 +1,4 @@
-// Stand-ins until the main window and its tool boxes arrive (issue 110): no tab to switch, no
+// Stand-ins until the main window and its tool boxes arrive (issue 107): no tab to switch, no
 // view mode to restore, no stack actions to enable.
 #include "BToolBox.h"
 #include "DorrinMainWindow.h"

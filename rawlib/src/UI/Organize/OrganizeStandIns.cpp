@@ -1,4 +1,4 @@
-// Stand-ins until the organize window and its thumbnail grid arrive (issue 110): nothing is
+// Stand-ins until the organize window and its thumbnail grid arrive (issues 107 and 109): nothing is
 // shown and no folder is browsed.
 #include "ThumbView.h"
 #include "UberWindow.h"
