@@ -113,6 +113,46 @@ TEST_F(BulkSettings, OnlyChangesOfTheImageQueuePreviews)
     EXPECT_EQ(g_previews, versions);
 }
 
+// metaOnly is decided by the layers at positions 0 to n - 1; a missing position is logged.
+TEST_F(BulkSettings, InitLogsAMissingLayerPositionAndJudgesTheOthers)
+{
+    auto layer = [](int id, int position, std::function<void(OptionList&)> fill) {
+        auto* l = new SettingsLayer(new OptionList(true), QMap<int, SettingsRegion*>());
+        fill(*l->options);
+        l->layerId = id;
+        l->layerPos = position;
+        return l;
+    };
+    auto rating = [](OptionList& o) { o.setInt(QStringLiteral("rating"), 0, 1); };
+    auto exposure = [](OptionList& o) { o.setDouble(46, 0, 0.2, false); };
+    struct Case {
+        const char* what;
+        std::function<void(OptionList&)> atTwo, atThree;
+        bool metaOnly;
+    };
+    const Case cases[] = {
+        {"image option beyond the count", rating, exposure, true},
+        {"image option at a counted position", exposure, rating, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Settings s(false);
+        s.addLayer(layer(0, 0, rating));
+        s.addLayer(layer(1, 2, c.atTwo));
+        s.addLayer(layer(2, 3, c.atThree));
+        ASSERT_EQ(s.layers.size(), 3);
+        ASSERT_EQ(s.layersByPosition.keys(), QList<int>({0, 2, 3}));
+        LogCapture log;
+        BulkSettingsChangedCmd command;
+        QList<DbID> none;
+        command.init(none, &s, QStringLiteral("Layers"));
+        EXPECT_EQ(log.lines().filter(QStringLiteral("Nonexistent layer ")),
+                  QStringList({QStringLiteral("Nonexistent layer  1 in BulkSettingsChangedCmd")}));
+        EXPECT_EQ(command.metaOnly, c.metaOnly);
+        EXPECT_NE(command.settings, &s) << "a copy is kept";
+    }
+}
+
 TEST_F(BulkSettings, OptionFilterKeepsOnlyKnownNames)
 {
     EXPECT_EQ(BulkSettingsChangedCmd::filterNames(QStringLiteral("'rating', \"label\",'no such',x') OR 1=1 --")),
