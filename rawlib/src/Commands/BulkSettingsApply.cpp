@@ -332,6 +332,11 @@ void workCatalogue(BSqlQuery& query, quint64 db, const QList<DbID>& versions, qi
                                   "importSettingID FROM Version WHERE id = ?"));
     for (const DbID& v : versions)
         runPrepared(query, {revision, qlonglong(v.id)});
+    // A version whose settings row is missing stands on its newest visible step, as its settings
+    // asset reads it; the row is made so that the step it leaves can be recorded and restored.
+    run(query, QStringLiteral("INSERT OR IGNORE INTO Settings (id, currentHistory, modifiedDate, remove) SELECT "
+                              "t1.settingsID, coalesce((SELECT max(h.revision) FROM History h WHERE h.settingsID = "
+                              "t1.settingsID AND coalesce(h.remove, 0) = 0), -1), '', 0 FROM temp1 t1"));
     collectStep(query, r, settings, ownsHistory);
     run(query, QStringLiteral("SELECT 1 FROM temp3 LIMIT 1"));
     if (query.next())

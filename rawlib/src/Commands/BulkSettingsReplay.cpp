@@ -79,8 +79,9 @@ QString metaPathOf(const QString& name, int owner)
     OptionList* list = settingsDefaultOptions();
     if (!list)
         return QString();
+    // A plug-in option is "group.name"; the owner names the group.
     const int dot = name.indexOf(QLatin1Char('.'));
-    return list->getMetaName(list->idFromName(dot < 0 ? name : name.mid(dot + 1), owner), owner);
+    return list->getMetaName(dot < 0 ? name : name.mid(dot + 1), owner);
 }
 
 // `stored` null stands for a value the option did not hold; its levels carry a null full name.
@@ -379,13 +380,15 @@ bool BulkSettingsChangedCmd::doUndoRedo(bool undo)
     }
 
     NewSettingsTable::s_rwLock.lockForWrite();
-    bool locked = true;
     VersionAllocator* allocator = versionAllocator();
     if (allocator)
         allocator->writeSettings(true, versions);
     CommandServices::uncountVersions(versions);
 
     bool result = true;
+    // A pass that failed ends the replay before the counts are taken again; a version still
+    // waiting for its preview only makes the answer false.
+    bool passFailed = false;
     for (const DbID& entry : qAsConst(newRevisions)) {
         const quint64 db = entry.db;
         const qint64 revision = qint64(entry.id);
@@ -412,18 +415,20 @@ bool BulkSettingsChangedCmd::doUndoRedo(bool undo)
         } catch (const Failed& failure) {
             qDebug().noquote() << "Bulk settings replay rolled back on catalogue" << db << failure.statement
                                << failure.error;
-            result = false;
+            passFailed = true;
             break;
         } catch (...) {
             qDebug().noquote() << "Bulk settings replay rolled back on catalogue" << db;
-            result = false;
+            passFailed = true;
             break;
         }
 
         if (!allocator)
             continue;
-        bool queued = false;
-        for (const DbID& v : versionsByDb.values(db)) {
+        QList<DbID> previews;
+        for (const DbID& v : qAsConst(versions)) {
+            if (v.db != db || !versionsByDb.contains(db, v))
+                continue;
             if (CommandServices::previewQueued(v)) {
                 result = false;
                 continue;
@@ -440,21 +445,20 @@ bool BulkSettingsChangedCmd::doUndoRedo(bool undo)
                 allocator->fakeSettingsChange({v}, &built);
                 NewSettingsTable::s_rwLock.lockForWrite();
             }
-            if (!metaOnly) {
-                CommandServices::queuePreviews({v}, true);
-                queued = true;
-            }
+            if (!metaOnly)
+                previews.append(v);
         }
+        if (!previews.isEmpty())
+            CommandServices::queuePreviews(previews, true);
         if (!masters.isEmpty() && (db == 1 || (globals && globals->DoAllowCatalogXMPCreation))) {
             CommandServices::queueXmpMasters(masters, db == 1);
             QTimer::singleShot(2000, [] { CommandServices::wakeXmpWriter(); });
         }
-        (void)queued;
     }
 
-    if (locked)
-        NewSettingsTable::s_rwLock.unlock();
-    if (result)
-        CommandServices::recountVersions(versions);
+    NewSettingsTable::s_rwLock.unlock();
+    if (passFailed)
+        return false;
+    CommandServices::recountVersions(versions);
     return result;
 }

@@ -68,16 +68,17 @@ bool hasVersionAsset(const DbID& version)
 
 void BulkSettingsChangedCmd::pruneHistory(QList<DbID>& versions)
 {
-    versionsByDb.clear();
+    // A grouping of its own: a redo re-prunes only the versions undo reached, and the replay
+    // still refreshes every version of the command.
+    QMap<quint64, QList<qint64>> byDb;
     for (const DbID& v : versions)
         if (v.db != 0 && v.id != 0)
-            versionsByDb.insert(v.db, v);
+            byDb[v.db].append(qint64(v.id));
 
     QMap<DbID, QList<qint64>> local;
-    for (quint64 db : versionsByDb.uniqueKeys()) {
-        QList<qint64> ids;
-        for (const DbID& v : versionsByDb.values(db))
-            ids.append(qint64(v.id));
+    for (auto group = byDb.constBegin(); group != byDb.constEnd(); ++group) {
+        const quint64 db = group.key();
+        const QList<qint64>& ids = group.value();
         QList<DbID> candidates;
         try {
             BSqlQuery query(db, true);

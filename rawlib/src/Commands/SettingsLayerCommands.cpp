@@ -83,6 +83,7 @@ bool AddSettingsLayer::undo()
 RemoveSettingsLayer::~RemoveSettingsLayer()
 {
     qDeleteAll(removedLayers);
+    qDeleteAll(m_unplaced);
 }
 
 bool RemoveSettingsLayer::redo()
@@ -113,25 +114,40 @@ bool RemoveSettingsLayer::undo()
     for (const DbID& v : qAsConst(versions)) {
         int current = -1;
         bool reached = false;
+        bool placed = false;
+        bool taken = false;
         SettingsLayer* layer = nullptr;
+        // Every version redo reached has its entry, so each one takes its own, even when its
+        // settings cannot be had now; otherwise the later versions would get the wrong layers.
+        auto takeEntry = [&] {
+            if (!taken && !removedLayers.isEmpty())
+                layer = removedLayers.takeFirst();
+            taken = true;
+        };
         const Reach r = withSettings(
             v,
             [&](Settings* s) {
+                takeEntry();
                 if (!s)
                     return;
                 reached = true;
-                layer = removedLayers.isEmpty() ? nullptr : removedLayers.takeFirst();
-                if (layer)
+                if (layer) {
                     s->addLayer(layer);
-                current = s->curLayer;
+                    layer = nullptr;
+                    placed = true;
+                    current = s->curLayer;
+                }
             },
             [&] {
                 // Nothing was taken for this version (main layer current): nothing comes back.
-                if (!reached || layer)
+                if (!reached || placed)
                     emit layerAdded(v, current);
             });
         if (r == Reach::NoAsset)
             return false;
+        takeEntry();
+        if (layer)
+            m_unplaced.append(layer);
     }
     return true;
 }
@@ -160,17 +176,27 @@ bool SelectSettingsLayer::undo()
 {
     for (const DbID& v : qAsConst(versions)) {
         int id = 0;
+        bool taken = false;
+        int entry = 0;
+        // As with removed layers, each version redo reached takes its own entry.
+        auto takeEntry = [&] {
+            if (!taken && !previousLayers.isEmpty())
+                entry = previousLayers.takeFirst();
+            taken = true;
+        };
         const Reach r = withSettings(
             v,
             [&](Settings* s) {
-                if (!s || previousLayers.isEmpty())
+                takeEntry();
+                if (!s)
                     return;
-                id = previousLayers.takeFirst();
+                id = entry;
                 s->curLayer = id;
             },
             [&] { emit layerSelected(v, id); });
         if (r == Reach::NoAsset)
             return false;
+        takeEntry();
     }
     return true;
 }

@@ -47,6 +47,10 @@ public:
     bool undo() override;
 
     QList<SettingsLayer*> removedLayers;
+
+private:
+    // Layers whose version's settings could not be had when undo would have put them back.
+    QList<SettingsLayer*> m_unplaced;
 };
 
 class SelectSettingsLayer : public SettingsLayerCommandBase

@@ -137,6 +137,7 @@ public:
 
     // Option values filed into the catalogue's metadata browse index.
     QString getMetaName(int id, int owner) const;
+    QString getMetaName(const QString& name, int owner) const;
     QString getMetaType(int id, int owner) const;
     MetaChildItem getMetaItem(int id, int owner) const;
     bool appendMetaString(int id, int owner, QHash<QString, MetaVersionList>& index, QList<BrowseTableItem> entries,

@@ -31,6 +31,11 @@ bool inIptcGroup(const OptionDefinition& d)
 
 } // namespace
 
+QString BaseOptionList::getMetaName(const QString& name, int owner) const
+{
+    return getMetaName(idFromName(name, owner), owner);
+}
+
 QString BaseOptionList::getMetaName(int id, int owner) const
 {
     const OptionDefinition* d = indexed(*this, id, owner);

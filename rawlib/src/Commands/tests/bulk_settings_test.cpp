@@ -7,15 +7,29 @@
 #include "BulkSettingsSql.h"
 #include "BulkSettingsFixture.h"
 #include "CommandServices.h"
+#include "SettingsAsset.h"
+#include "VersionAsset.h"
 
 namespace {
 QList<DbID> g_previews;
-}
+QList<DbID> g_waiting;
+int g_recounts = 0;
+} // namespace
 
-// The preview queue, as the tests see it.
+// The preview queue and the metadata counts, as the tests see them.
 void CommandServices::queuePreviews(const QList<DbID>& versions, bool)
 {
     g_previews += versions;
+}
+
+bool CommandServices::previewQueued(const DbID& version)
+{
+    return g_waiting.contains(version);
+}
+
+void CommandServices::recountVersions(const QList<DbID>&)
+{
+    ++g_recounts;
 }
 
 namespace {
@@ -99,6 +113,46 @@ TEST_F(BulkSettings, OnlyChangesOfTheImageQueuePreviews)
     EXPECT_EQ(g_previews, versions);
 }
 
+// metaOnly is decided by the layers at positions 0 to n - 1; a missing position is logged.
+TEST_F(BulkSettings, InitLogsAMissingLayerPositionAndJudgesTheOthers)
+{
+    auto layer = [](int id, int position, std::function<void(OptionList&)> fill) {
+        auto* l = new SettingsLayer(new OptionList(true), QMap<int, SettingsRegion*>());
+        fill(*l->options);
+        l->layerId = id;
+        l->layerPos = position;
+        return l;
+    };
+    auto rating = [](OptionList& o) { o.setInt(QStringLiteral("rating"), 0, 1); };
+    auto exposure = [](OptionList& o) { o.setDouble(46, 0, 0.2, false); };
+    struct Case {
+        const char* what;
+        std::function<void(OptionList&)> atTwo, atThree;
+        bool metaOnly;
+    };
+    const Case cases[] = {
+        {"image option beyond the count", rating, exposure, true},
+        {"image option at a counted position", exposure, rating, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Settings s(false);
+        s.addLayer(layer(0, 0, rating));
+        s.addLayer(layer(1, 2, c.atTwo));
+        s.addLayer(layer(2, 3, c.atThree));
+        ASSERT_EQ(s.layers.size(), 3);
+        ASSERT_EQ(s.layersByPosition.keys(), QList<int>({0, 2, 3}));
+        LogCapture log;
+        BulkSettingsChangedCmd command;
+        QList<DbID> none;
+        command.init(none, &s, QStringLiteral("Layers"));
+        EXPECT_EQ(log.lines().filter(QStringLiteral("Nonexistent layer ")),
+                  QStringList({QStringLiteral("Nonexistent layer  1 in BulkSettingsChangedCmd")}));
+        EXPECT_EQ(command.metaOnly, c.metaOnly);
+        EXPECT_NE(command.settings, &s) << "a copy is kept";
+    }
+}
+
 TEST_F(BulkSettings, OptionFilterKeepsOnlyKnownNames)
 {
     EXPECT_EQ(BulkSettingsChangedCmd::filterNames(QStringLiteral("'rating', \"label\",'no such',x') OR 1=1 --")),
@@ -139,10 +193,21 @@ TEST_F(BulkSettings, KeywordsAndMetadataReachTheBrowseIndexAndComeBack)
          "Root of All Meta;Keywords", "Places"},
         {"add and remove cancel", [](OptionList& o) { o.setString(QStringLiteral("keywordlist"), 0, QStringLiteral("Sunset,-Sunset")); },
          "Root of All Meta;Keywords", ""},
-        {"date levels", [](OptionList& o) { o.setString(QStringLiteral("Date"), 0, QStringLiteral("2013-04-05T10:11:12")); },
+        {"date hour", [](OptionList& o) { o.setString(QStringLiteral("Date"), 0, QStringLiteral("2013-04-05T10:11:12")); },
          "Root of All Meta;EXIF;Date/Time;2013;04;05", "10"},
+        {"date day", [](OptionList& o) { o.setString(QStringLiteral("Date"), 0, QStringLiteral("2013-04-05T10:11:12")); },
+         "Root of All Meta;EXIF;Date/Time;2013;04", "05"},
+        {"date month", [](OptionList& o) { o.setString(QStringLiteral("Date"), 0, QStringLiteral("2013-04-05T10:11:12")); },
+         "Root of All Meta;EXIF;Date/Time;2013", "04"},
         {"date year", [](OptionList& o) { o.setString(QStringLiteral("Date"), 0, QStringLiteral("2013-04-05T10:11:12")); },
          "Root of All Meta;EXIF;Date/Time", "2013"},
+        // Of the language alternatives the catalogue indexes the copyright.
+        {"language tag", [](OptionList& o) { o.setString(QStringLiteral("rights"), 0, QStringLiteral("x-default|Sunset")); },
+         "Root of All Meta;IPTC;Status;rights", "Sunset"},
+        {"value without tag", [](OptionList& o) { o.setString(QStringLiteral("rights"), 0, QStringLiteral("Sunset")); },
+         "Root of All Meta;IPTC;Status;rights", "Sunset"},
+        {"no tag in front", [](OptionList& o) { o.setString(QStringLiteral("rights"), 0, QStringLiteral("english|Sunset")); },
+         "Root of All Meta;IPTC;Status;rights", "english|Sunset"},
         {"IPTC value with ;", [](OptionList& o) { o.setString(QStringLiteral("City"), 0, QStringLiteral("Paris; France")); },
          "Root of All Meta;IPTC;Image;City", "Paris; France"},
     };
@@ -267,7 +332,9 @@ TEST_F(BulkSettings, AFailedStatementRollsBackItsCatalogueAndFailsTheStep)
         ASSERT_TRUE(q.exec("create trigger refuse before update on Version begin select raise(abort, 'refused'); end"));
     }
     std::unique_ptr<Settings> change(mainOptions([](OptionList& o) { o.setInt(QStringLiteral("rating"), 0, 4); }));
+    g_recounts = 0;
     auto* failed = new BulkSettingsChangedCmd(all, change.get(), QStringLiteral("Rate"), QString());
+    EXPECT_EQ(g_recounts, 0) << "the counts are not taken again after a rollback";
     EXPECT_EQ(failed->newRevisions.size(), 1) << "no entry for the rolled-back catalogue";
     EXPECT_FALSE(failed->previousSteps.contains(db2));
     EXPECT_EQ(value(db, "select count(*) from Version where rating = 4").toInt(), 2);
@@ -290,12 +357,106 @@ TEST_F(BulkSettings, AFailedStatementRollsBackItsCatalogueAndFailsTheStep)
         BSqlQuery q(db2, true);
         ASSERT_TRUE(q.exec("create trigger refuse before update on Version begin select raise(abort, 'refused'); end"));
     }
+    g_recounts = 0;
     stack()->undo();
+    EXPECT_EQ(g_recounts, 0);
     EXPECT_EQ(stack()->index(), 1) << "the stack keeps its place";
     EXPECT_TRUE(log.lines().join('\n').contains(QStringLiteral(" Failed")));
     EXPECT_EQ(value(db, "select count(*) from Version where rating = 4").toInt(), 2) << "first restored";
     EXPECT_EQ(differ(dump(db2), applied[1]), "") << "second rolled back";
     EXPECT_EQ(differ(dump(db3), applied[2]), "") << "third untouched";
+    stack()->clear();
+}
+
+TEST_F(BulkSettings, TwoCataloguesGetOneStepEachAndComeBackExactly)
+{
+    const DbIndex db2 = registerTestCatalogue(dir.path() + QStringLiteral("/cat2"));
+    QList<DbID> all = importVersions(3, db, QStringLiteral("a"));
+    all += importVersions(3, db2, QStringLiteral("b"));
+    const QStringList before[] = {dump(db), dump(db2)};
+    stack()->clear();
+
+    std::unique_ptr<Settings> change(mainOptions([](OptionList& o) {
+        o.setInt(QStringLiteral("tag"), 0, 1);
+        o.setDouble(46, 0, 0.25, false);
+    }));
+    auto* command = new BulkSettingsChangedCmd(all, change.get(), QStringLiteral("Tag and exposure"), QString());
+    ASSERT_EQ(command->newRevisions.size(), 2);
+    EXPECT_EQ(command->newRevisions[0].db, db);
+    EXPECT_EQ(command->newRevisions[1].db, db2);
+    EXPECT_EQ(command->previousSteps.value(db).size(), 3);
+    EXPECT_EQ(command->previousSteps.value(db2).size(), 3);
+    for (const DbID& step : command->newRevisions)
+        EXPECT_EQ(value(DbIndex(step.db), QStringLiteral("select newValue from Revision where revision = %1").arg(step.id))
+                      .toString(),
+                  QStringLiteral("Tag and exposure"));
+    ASSERT_TRUE(stack()->push(command));
+    const QStringList applied[] = {dump(db), dump(db2)};
+    EXPECT_EQ(value(db2, "select count(*) from Version where tag = 1").toInt(), 3);
+
+    for (int cycle = 0; cycle < 2; ++cycle) {
+        stack()->undo();
+        EXPECT_EQ(differ(dump(db), before[0]), "") << "cycle " << cycle;
+        EXPECT_EQ(differ(dump(db2), before[1]), "") << "cycle " << cycle;
+        stack()->redo();
+        EXPECT_EQ(differ(dump(db), applied[0]), "") << "cycle " << cycle;
+        EXPECT_EQ(differ(dump(db2), applied[1]), "") << "cycle " << cycle;
+    }
+    stack()->clear();
+}
+
+TEST_F(BulkSettings, AVersionWaitingForItsPreviewFailsTheUndoButItsRowsAreRestored)
+{
+    QList<DbID> versions = importVersions(2, db);
+    const QStringList before = dump(db);
+    stack()->clear();
+    std::unique_ptr<Settings> change(mainOptions([](OptionList& o) { o.setDouble(46, 0, 0.3, false); }));
+    ASSERT_TRUE(stack()->push(new BulkSettingsChangedCmd(versions, change.get(), QStringLiteral("Exposure"), QString())));
+    g_waiting = {versions[1]};
+    g_recounts = 0;
+    LogCapture log;
+    stack()->undo();
+    g_waiting.clear();
+    EXPECT_EQ(stack()->index(), 1) << "the step is reported as failed";
+    EXPECT_TRUE(log.lines().join('\n').contains(QStringLiteral(" Failed")));
+    EXPECT_EQ(differ(dump(db), before), "") << "the rows are restored all the same";
+    EXPECT_EQ(g_recounts, 1) << "the counts are taken again";
+    stack()->clear();
+}
+
+TEST_F(BulkSettings, AVersionWithoutSettingsRowGetsOneAndItsLiveSettingsFollowTheStep)
+{
+    const DbID v = importVersions(1, db).first();
+    ASSERT_TRUE(BSqlQuery(db, true).exec(QStringLiteral("delete from Settings where id = %1").arg(v.id)));
+    auto settingsOf = [&] {
+        AssetPtr<VersionAsset> version(assets->getAsset(v, "", false));
+        AutoUser user;
+        version->waitBlock(user);
+        AssetPtr<SettingsAsset> s = version->settingsAsset();
+        s->waitBlock(user);
+        return s;
+    };
+    // Held throughout, so that the version's settings stay loaded (live).
+    const AssetPtr<SettingsAsset> held = settingsOf();
+    ASSERT_EQ(held->currentHistory, -1);
+    stack()->clear();
+    QList<DbID> list = {v};
+    std::unique_ptr<Settings> change(mainOptions([](OptionList& o) { o.setInt(QStringLiteral("rating"), 0, 2); }));
+    auto* command = new BulkSettingsChangedCmd(list, change.get(), QStringLiteral("Rate"), QString());
+    const qint64 revision = qint64(command->newRevisions.value(0).id);
+    ASSERT_TRUE(stack()->push(command));
+    const QString current = QStringLiteral("select currentHistory from Settings where id = %1").arg(v.id);
+    EXPECT_EQ(value(db, current).toLongLong(), revision);
+    EXPECT_EQ(settingsOf()->currentHistory, 0);
+
+    stack()->undo();
+    EXPECT_EQ(value(db, current).toLongLong(), -1) << "back on no step";
+    AssetPtr<SettingsAsset> live = settingsOf();
+    EXPECT_EQ(live->currentHistory, -1) << "the live settings read the restored step";
+    EXPECT_EQ(live->history.size(), 1) << "the step stays as the branch after it";
+    stack()->redo();
+    EXPECT_EQ(value(db, current).toLongLong(), revision);
+    EXPECT_EQ(settingsOf()->currentHistory, 0);
     stack()->clear();
 }
 

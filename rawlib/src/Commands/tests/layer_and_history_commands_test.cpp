@@ -105,6 +105,42 @@ TEST_F(LiveSettings, RemovingTheMainLayerTakesNothingAndAMissingVersionStops)
     EXPECT_NE(settingsOf(v[1])->settings.curLayer, 5);
 }
 
+// Undo gives every version the entry its redo recorded, even when one version's settings
+// cannot be had at undo time.
+TEST_F(LiveSettings, UndoEntriesStayWithTheirVersionsWhenSettingsCannotBeHad)
+{
+    const QList<DbID> v = importVersions(2, db);
+    const AssetPtr<SettingsAsset> first = settingsOf(v[0]);
+    const AssetPtr<SettingsAsset> second = settingsOf(v[1]);
+    for (const auto& s : {first, second}) {
+        auto* layer = new SettingsLayer(new OptionList(false), QMap<int, SettingsRegion*>());
+        layer->layerId = s->settings.nextLayerID();
+        s->settings.addLayer(layer);
+    }
+    first->settings.curLayer = 0;
+    second->settings.curLayer = second->settings.layersByPosition.last()->layerId;
+    const int secondLayer = second->settings.curLayer;
+
+    SelectSettingsLayer select;
+    select.versions = v;
+    select.targetLayer = 0;
+    ASSERT_TRUE(select.redo());
+    ASSERT_EQ(select.previousLayers, QList<int>({0, secondLayer}));
+
+    // The first version's settings fail to load: its history cannot be read.
+    first->setValidFlag(false);
+    first->loadStage = 0;
+    ASSERT_TRUE(BSqlQuery(db, true).exec("alter table settingsDb.History rename to HistoryAway"));
+    record(select);
+    const bool undone = select.undo();
+    ASSERT_TRUE(BSqlQuery(db, true).exec("alter table settingsDb.HistoryAway rename to History"));
+    EXPECT_TRUE(undone);
+    EXPECT_EQ(second->settings.curLayer, secondLayer) << "the second version's own previous layer";
+    EXPECT_EQ(emitted, QStringList({QStringLiteral("selected %1 0").arg(v[0].id),
+                                    QStringLiteral("selected %1 %2").arg(v[1].id).arg(secondLayer)}));
+    EXPECT_TRUE(select.previousLayers.isEmpty());
+}
+
 class HistoryRevert : public LiveSettings
 {
 protected:
@@ -164,9 +200,11 @@ TEST_F(HistoryRevert, RevertsToAChosenRowAndBack)
         else
             EXPECT_TRUE(exposure(v) == QLatin1String("0") || exposure(v).isEmpty()) << exposure(v).toStdString();
         EXPECT_EQ(currentRow(v), c.revision);
+        EXPECT_EQ(settingsOf(v)->currentHistory, c.row - 1) << "the live settings stand on the row";
         stack()->undo();
         EXPECT_EQ(exposure(v), QStringLiteral("0.5"));
         EXPECT_EQ(currentRow(v), r[4]);
+        EXPECT_EQ(settingsOf(v)->currentHistory, 4);
         stack()->redo();
         EXPECT_EQ(currentRow(v), c.revision) << "the same forward change again";
         stack()->undo();
@@ -191,6 +229,33 @@ TEST_F(HistoryRevert, AfterAnEarlierRevertTheLaterRecordsAreRedone)
     stack()->undo();
     EXPECT_EQ(exposure(v), QStringLiteral("0.5"));
     EXPECT_EQ(currentRow(v), r[4]);
+    stack()->clear();
+}
+
+TEST_F(HistoryRevert, TheCurrentRowGivesAnEmptyChangeAndEachDirectionKeepsItsFirstChange)
+{
+    const DbID v = versionWithFiveRecords();
+    const QList<qint64> r = revisions(v);
+    const AssetPtr<SettingsAsset> held = settingsOf(v);
+
+    // Reverting to the row that is current changes no row and keeps the step.
+    const QStringList before = dump(db);
+    ASSERT_TRUE(stack()->push(new CHistoryCommand(v, 5, QStringLiteral("Revert History"))));
+    EXPECT_EQ(differ(dump(db), before), "");
+    EXPECT_EQ(currentRow(v), r[4]);
+    EXPECT_EQ(exposure(v), QStringLiteral("0.5"));
+    stack()->clear();
+
+    auto* command = new CHistoryCommand(v, 3, QStringLiteral("Revert History"));
+    ASSERT_TRUE(stack()->push(command));
+    EXPECT_EQ(exposure(v), QStringLiteral("0.3"));
+    stack()->undo();
+    EXPECT_EQ(exposure(v), QStringLiteral("0.5"));
+    // The history moves meanwhile: computed again from here the change would be empty.
+    settingsOf(v)->currentHistory = 2;
+    stack()->redo();
+    EXPECT_EQ(exposure(v), QStringLiteral("0.3")) << "the first forward change again";
+    EXPECT_EQ(currentRow(v), r[2]);
     stack()->clear();
 }
 

@@ -3,6 +3,8 @@
 // one step; an empty or foreign clipboard pastes nothing.
 #include "BulkSettingsChangedCmd.h"
 #include "BulkSettingsFixture.h"
+#include "CSettingsTreeController.h"
+#include "CSettingsTreeDialog.h"
 #include "CommandServices.h"
 #include "GroupedSettingsCommands.h"
 #include "ImageMasterAsset.h"
@@ -135,25 +137,48 @@ TEST_F(Clipboard, SelectiveCopyPutsTheChoiceOnTheClipboardOnlyWhenAccepted)
 {
     const QList<DbID> versions = importVersions(6, db);
     setExposure({versions[0]}, 0.4);
+    {
+        QList<DbID> hotOne = {versions[0]};
+        std::unique_ptr<Settings> s(mainOptions([](OptionList& o) { o.setInt(QStringLiteral("rating"), 0, 4); }));
+        BulkSettingsChangedCmd rate(hotOne, s.get(), QStringLiteral("Rate"), QString());
+    }
     hot(versions[0]);
-    auto answer = [](int result) {
-        QTimer::singleShot(0, [result] {
-            if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
-                d->done(result);
+    // Answers the dialog once it runs; `only` narrows the choice to the options it holds.
+    auto answer = [](int result, std::shared_ptr<Settings> only) {
+        QTimer::singleShot(0, [result, only] {
+            auto* d = dynamic_cast<CSettingsTreeDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(d, nullptr);
+            if (only)
+                d->controller()->enableForSpecificSettings(only.get());
+            d->done(result);
         });
     };
     QGuiApplication::clipboard()->setText(QStringLiteral("kept"));
-    answer(0);
+    answer(0, nullptr);
     stack()->copySelectiveSettings();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("kept")) << "cancelled";
 
-    answer(1);
+    std::shared_ptr<Settings> ratingOnly(mainOptions([](OptionList& o) { o.setInt(QStringLiteral("rating"), 0, 0); }));
+    answer(1, ratingOnly);
     stack()->copySelectiveSettings();
     std::unique_ptr<Settings> copied(stack()->copySettingsFromClipboard());
     ASSERT_TRUE(copied) << QGuiApplication::clipboard()->text().toStdString();
     select(versions.mid(1, 5));
     stack()->pasteSettings(false);
     EXPECT_EQ(stack()->count(), 1);
+    for (int i = 1; i <= 5; ++i) {
+        EXPECT_EQ(value(db, QStringLiteral("select rating from Version where id = %1").arg(versions[i].id)).toInt(), 4)
+            << i;
+        EXPECT_NE(exposureOf(versions[i]), QStringLiteral("0.4")) << "not chosen: " << i;
+    }
+    EXPECT_EQ(value(db, QStringLiteral("select rating from Version where id = %1").arg(versions[0].id)).toInt(), 4);
+
+    // The whole choice of the dialog as it opens takes the exposure too.
+    answer(1, nullptr);
+    stack()->copySelectiveSettings();
+    stack()->pasteSettings(false);
+    for (int i = 1; i <= 5; ++i)
+        EXPECT_EQ(exposureOf(versions[i]), QStringLiteral("0.4")) << i;
 }
 
 TEST_F(Clipboard, NothingIsPastedFromAnEmptyOrForeignClipboardOrWithoutSelection)
