@@ -403,9 +403,15 @@ bool RenameVersionCommand::redo()
         const bool moved = first || replayMoves(it.value(), true);
         if (!moved || !it.value().redo()) {
             say(QStringLiteral("RenameVersionCommand::redo() error. Aborting"));
-            // The stack drops a command whose first run fails: its files go back with it.
-            if (first)
+            // The stack drops a command whose first run fails: the sets already written and
+            // every moved file go back with it, so the catalogue names only files that exist.
+            if (first) {
+                for (auto done = it; done != m_records.begin();) {
+                    --done;
+                    done.value().undo();
+                }
                 moveAllBack();
+            }
             return false;
         }
     }

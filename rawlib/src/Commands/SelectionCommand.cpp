@@ -211,6 +211,7 @@ AssetPtr<PathAsset> previewFolder(const ContainerChildItem& row)
 std::function<bool(const QString&)> RemoveVersionCommand::s_canMoveToTrash;
 std::function<bool()> RemoveVersionCommand::s_confirmImmediateDeletion;
 std::function<bool()> RemoveVersionCommand::s_failAfterTrash;
+std::function<bool(const QStringList&, QStringList&)> RemoveVersionCommand::s_moveToTrash;
 
 RemoveVersionCommand::RemoveVersionCommand(const SelectionList& selection, bool visibleOnly, bool keepMasterVersions,
                                            bool removeMasterFiles, const SelectionList& items)
@@ -539,7 +540,7 @@ bool RemoveVersionCommand::trashFilesOf(BUndoData& record)
     if (former.isEmpty())
         return true;
     QStringList trashed;
-    const bool all = dorrin::moveToTrash(former, trashed);
+    const bool all = s_moveToTrash ? s_moveToTrash(former, trashed) : dorrin::moveToTrash(former, trashed);
     for (int i = 0; i < record.m_filesMoved.size(); ++i)
         record.m_filesMoved[i].second = BString(i < trashed.size() ? trashed.at(i) : QString());
     if (all)

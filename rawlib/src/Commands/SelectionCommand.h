@@ -72,6 +72,8 @@ public:
     static std::function<bool()> s_confirmImmediateDeletion;
     // A failure injected once the files are in the trash.
     static std::function<bool()> s_failAfterTrash;
+    // Moves files to the trash as dorrin::moveToTrash does; null uses it.
+    static std::function<bool(const QStringList&, QStringList&)> s_moveToTrash;
 
 private:
     // Takes back every record and brings its trashed files back (a failed constructor).

@@ -106,6 +106,39 @@ TEST_F(BatchCommands, UndoOfARenameFailsWhenTheQueueMovedOn)
     EXPECT_EQ(a->name(), QStringLiteral("B"));
 }
 
+// A rename whose new file cannot be written keeps the old file and name; so do undo and redo.
+TEST_F(BatchCommands, ARenameThatCannotWriteKeepsTheOldFile)
+{
+    BatchQueue* a = queue(QStringLiteral("A"));
+    const QByteArray old = bytes(file(QStringLiteral("A")));
+    // The store cannot create its temporary file where a folder stands.
+    auto block = [&](const QString& name) { return QDir().mkpath(file(name) + QStringLiteral(".new.tmp")); };
+    auto unblock = [&](const QString& name) { return QDir(file(name) + QStringLiteral(".new.tmp")).removeRecursively(); };
+    ASSERT_TRUE(block(QStringLiteral("C")));
+    EXPECT_FALSE(stack.push(new RenameBatchQueueCommand(a, QStringLiteral("C"))));
+    EXPECT_EQ(a->name(), QStringLiteral("A"));
+    EXPECT_EQ(bytes(file(QStringLiteral("A"))), old);
+    EXPECT_EQ(files(), QStringList({"A.batch"}));
+    ASSERT_TRUE(unblock(QStringLiteral("C")));
+
+    ASSERT_TRUE(stack.push(new RenameBatchQueueCommand(a, QStringLiteral("C"))));
+    const QByteArray renamed = bytes(file(QStringLiteral("C")));
+    ASSERT_TRUE(block(QStringLiteral("A")));
+    stack.undo();
+    EXPECT_EQ(stack.index(), 1) << "the undo failed";
+    EXPECT_EQ(a->name(), QStringLiteral("C"));
+    EXPECT_EQ(bytes(file(QStringLiteral("C"))), renamed);
+    ASSERT_TRUE(unblock(QStringLiteral("A")));
+    stack.undo();
+    EXPECT_EQ(a->name(), QStringLiteral("A"));
+    EXPECT_EQ(files(), QStringList({"A.batch"}));
+    ASSERT_TRUE(block(QStringLiteral("C")));
+    stack.redo();
+    EXPECT_EQ(a->name(), QStringLiteral("A"));
+    EXPECT_FALSE(bytes(file(QStringLiteral("A"))).isEmpty());
+    EXPECT_EQ(files(), QStringList({"A.batch"}));
+}
+
 TEST_F(BatchCommands, DeleteSkipsMissingFilesAndRestoresTheOthers)
 {
     queue(QStringLiteral("Web"));

@@ -3,6 +3,7 @@
 // leave catalogue and files as they were.
 #include "NewVersionCommand.h"
 #include "SelectionCommand.h"
+#include "SystemUtilities.h"
 
 #include "VersionCommandFixture.h"
 
@@ -16,6 +17,7 @@ protected:
         RemoveVersionCommand::s_canMoveToTrash = nullptr;
         RemoveVersionCommand::s_confirmImmediateDeletion = nullptr;
         RemoveVersionCommand::s_failAfterTrash = nullptr;
+        RemoveVersionCommand::s_moveToTrash = nullptr;
         VersionCommands::TearDown();
     }
     RemoveVersionCommand* removal(const QList<SelectionRecord>& records, bool withFiles)
@@ -208,6 +210,50 @@ TEST_F(RemoveVersions, AFailureAfterTheTrashLeavesCatalogueAndFilesAsBefore)
     EXPECT_EQ(state(), before);
     EXPECT_EQ(libraryFiles(), filesBefore);
     EXPECT_TRUE(trash().isEmpty());
+}
+
+// One master's image file refuses to go to the trash: that master keeps its rows and its other
+// files, the other master goes as usual, and undo and redo follow what was really done.
+TEST_F(RemoveVersions, AVersionWhoseFilesStayKeepsItsRows)
+{
+    const SelectionRecord kept = item(QStringLiteral("IMG_0001.jpg"));
+    const SelectionRecord gone = item(QStringLiteral("IMG_0002.jpg"));
+    const QStringList before = state();
+    const auto filesBefore = libraryFiles();
+    RemoveVersionCommand::s_moveToTrash = [](const QStringList& paths, QStringList& trashed) {
+        trashed.clear();
+        bool all = true;
+        for (const QString& path : paths) {
+            QStringList one;
+            if (path.endsWith(QLatin1String("/IMG_0001.jpg")) || !dorrin::moveToTrash({path}, one)) {
+                trashed << QString();
+                all = false;
+            } else {
+                trashed << one.first();
+            }
+        }
+        return all;
+    };
+    Commander* stack = Commander::instance();
+    ASSERT_TRUE(stack->push(removal({kept, gone}, true)));
+    const auto* cmd = static_cast<const RemoveVersionCommand*>(stack->command(0));
+    EXPECT_EQ(cmd->records().keys(), QList<DbID>{gone.id});
+    EXPECT_EQ(one("select remove from Version where id = ?", {qlonglong(kept.id.id)}).toInt(), 0);
+    EXPECT_EQ(one("select remove from Version where id = ?", {qlonglong(gone.id.id)}).toInt(), 1);
+    auto expected = filesBefore;
+    const QByteArray image = expected.take(QStringLiteral("in/IMG_0002.jpg"));
+    EXPECT_EQ(libraryFiles(), expected) << "IMG_0001 keeps its image and its sidecar";
+    EXPECT_EQ(trash().values(), QList<QByteArray>{image});
+    EXPECT_EQ(item(QStringLiteral("IMG_0001.jpg")).hid, kept.hid) << "its row is live where it was";
+    const QStringList removed = state();
+
+    stack->undo();
+    EXPECT_EQ(state(), before);
+    EXPECT_EQ(libraryFiles(), filesBefore);
+    EXPECT_TRUE(trash().isEmpty());
+    stack->redo();
+    EXPECT_EQ(state(), removed);
+    EXPECT_EQ(libraryFiles(), expected);
 }
 
 TEST_F(RemoveVersions, NothingToRemoveThrows401)

@@ -119,6 +119,25 @@ TEST_F(RenameVersions, AnOrphanSidecarAtTheDestinationMovesTheSetToTheNextStem)
     EXPECT_EQ(masterFile(own), QStringLiteral("Trip_1.jpg"));
 }
 
+// The first run writes the catalogue set by set; when a later set fails, the stack drops the
+// command, so the sets already written and every moved file go back to the old names.
+TEST_F(RenameVersions, AFailedFirstRunLeavesCatalogueAndFilesAsBefore)
+{
+    const SelectionRecord a = item(QStringLiteral("IMG_0001.jpg")), b = item(QStringLiteral("IMG_0002.jpg"));
+    ASSERT_LT(a.id.id, b.id.id);
+    const QStringList before = state();
+    const auto filesBefore = libraryFiles();
+    RenameVersionCommand* cmd = renaming({a, b}, QStringLiteral("Trip[oext]"));
+    EXPECT_NE(libraryFiles(), filesBefore) << "the constructor moved the files";
+    ASSERT_TRUE(exec(QStringLiteral("create trigger injected before update on Version when new.name = 'Trip_1.jpg' "
+                                    "begin select raise(abort, 'injected'); end")));
+    EXPECT_FALSE(Commander::instance()->push(cmd));
+    ASSERT_TRUE(exec(QStringLiteral("drop trigger injected")));
+    EXPECT_EQ(Commander::instance()->count(), 0);
+    EXPECT_EQ(state(), before);
+    EXPECT_EQ(libraryFiles(), filesBefore);
+}
+
 TEST_F(RenameVersions, IgnoreAndAbortLeaveFilesAndRecordsInAgreement)
 {
     const SelectionRecord own = item(QStringLiteral("IMG_0001.jpg"));

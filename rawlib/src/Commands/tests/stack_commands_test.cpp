@@ -254,6 +254,76 @@ TEST_F(Stacks, FailedUnstackLeavesTheCatalogueAsBefore)
     EXPECT_EQ(two->item.childItemMap().size(), 2) << "memory follows the rows";
 }
 
+// A failure after the new stack was made and rows moved (an old stack that has no row in its
+// folder cannot be dissolved): the constructor takes everything back.
+TEST_F(Stacks, FailedStackLeavesTheCatalogueAsBefore)
+{
+    ContainerItem info;
+    info.parentID = folder->dbId();
+    info.open = true;
+    ASSERT_TRUE(assets->containerInfoTable.addItem(info, IDTable::Container, db));
+    AssetPtr<ContainerAsset> orphan = container(info.id);
+    const SelectionRecord f = version(folder), s = version(orphan);
+    const QList<quint64> folderRows = rowsOf(folder->dbId());
+    int inMemory;
+    {
+        QMutexLocker lock(folder->dataLock());
+        inMemory = folder->item.childItemMap().size();
+    }
+    std::unique_ptr<SelectionList> l(listOf({f, s}));
+    EXPECT_THROW(StackCommand cmd(*l), int);
+    EXPECT_EQ(rowsOf(folder->dbId()), folderRows);
+    EXPECT_EQ(rowsOf(orphan->dbId()), QList<quint64>{s.hid.hid});
+    EXPECT_EQ(stacksOf(folder->dbId()), QList<quint64>{orphan->dbId().id}) << "the new stack is gone";
+    QMutexLocker lock(folder->dataLock());
+    EXPECT_EQ(folder->item.childItemMap().size(), inMemory) << "memory follows the rows";
+}
+
+// Stacks of two catalogues: each catalogue toggled with its own record; a failure in the
+// second catalogue takes back the first one's toggle.
+TEST_F(Stacks, TwoCataloguesToggleApartAndAFailureTakesBothBack)
+{
+    QTemporaryDir otherDir;
+    const DbIndex other = registerTestCatalogue(otherDir.path() + QStringLiteral("/cat2"));
+    ASSERT_GT(other, db) << "catalogues are handled in index order";
+    AssetPtr<ContainerAsset> here = stackIn(folder);
+    const SelectionRecord a = version(here);
+    ContainerItem info;
+    info.open = false;
+    ASSERT_TRUE(assets->containerInfoTable.addItem(info, IDTable::Container, other));
+    AssetPtr<ContainerAsset> there = container(info.id);
+    const SelectionRecord b(HID(other, 1), there->dbId(), DbID());
+    std::unique_ptr<SelectionList> live(listOf({a, b}));
+    auto* cmd = new ToggleStackCommand(*live);
+    cmd->finalize();
+    ASSERT_TRUE(Commander::instance()->push(cmd));
+    EXPECT_EQ(cmd->records().keys(), (QList<unsigned long long>{db, other}));
+    EXPECT_EQ(cmd->records().value(db).m_stacksToggled, QList<DbID>{here->dbId()});
+    EXPECT_EQ(cmd->records().value(other).m_stacksToggled, QList<DbID>{there->dbId()});
+    EXPECT_FALSE(isOpen(here->dbId()));
+    BSqlQuery q(other, false);
+    auto openThere = [&] {
+        return q.exec(QStringLiteral("select open from ContainerInfo where id = %1").arg(there->dbId().id)) && q.next() &&
+               q.value(0).toBool();
+    };
+    EXPECT_TRUE(openThere());
+    Commander::instance()->undo();
+    EXPECT_TRUE(isOpen(here->dbId()));
+    EXPECT_FALSE(openThere());
+    Commander::instance()->redo();
+    EXPECT_FALSE(isOpen(here->dbId()));
+    EXPECT_TRUE(openThere());
+    Commander::instance()->clear();
+
+    // The second catalogue's record names a container that is not there.
+    const bool wasOpen = isOpen(here->dbId());
+    std::unique_ptr<SelectionList> broken(listOf({a, SelectionRecord(HID(other, 1), DbID(other, 999999), DbID())}));
+    EXPECT_THROW(ToggleStackCommand failing(*broken), int);
+    EXPECT_EQ(isOpen(here->dbId()), wasOpen);
+    QMutexLocker lock(here->dataLock());
+    EXPECT_EQ(here->item.open, wasOpen) << "the asset follows the row";
+}
+
 TEST_F(Stacks, ClosingReducesTheSelectionToTheTopItemAndUndoReopens)
 {
     AssetPtr<ContainerAsset> s = stackIn(folder);
