@@ -187,6 +187,8 @@ TEST_F(StoredVersion, WriterOfAnOfflineMasterWritesNothing)
 {
     ASSERT_TRUE(QFile::rename(image, image + QStringLiteral(".away")));
     master->fileExistsHint(false);
+    // The hint runs the master again, which finds the file gone.
+    ASSERT_TRUE(spinUntil([&] { return !master->fileExists(); }));
     version->setDirty(true);
     AssetPtr<VersionWriterAsset> writer = version->versionWriterAsset();
     EXPECT_EQ(runBlocking(writer.get()), 1);
