@@ -27,6 +27,7 @@
 #include "BModulator.h"
 #include "Globals.h"
 #include "NewSettingsTable.h"
+#include "PreviewRequestor.h"
 #include "SettingsRequestor.h"
 
 #include <QElapsedTimer>
@@ -179,6 +180,18 @@ protected:
         return bytes;
     }
 
+    void TearDown() override
+    {
+        // Writes still under way end before the catalogue goes away with the test.
+        SettingsRequestor* sr = SettingsRequestor::instance();
+        PreviewRequestor* pr = PreviewRequestor::instance();
+        spinUntil([&] {
+            return sr->queuedCount() == 0 && sr->inFlightCount() == 0 && pr->pendingCount() == 0 &&
+                   pr->inFlightCount() == 0;
+        }, 20000);
+        ImportJob::TearDown();
+    }
+
     VersionTableItem storedRow()
     {
         VersionTableItem row;
@@ -261,6 +274,8 @@ TEST_F(StoredVersion, WriterOfAnOfflineMasterWritesNothing)
     EXPECT_FALSE(storedRow().thumbID.isValid());
     QFile::rename(image + QStringLiteral(".away"), image);
     master->fileExistsHint(true);
+    // Its run ends before the catalogue goes away with the test.
+    ASSERT_TRUE(spinUntil([&] { return master->fileExists(); }));
 }
 
 TEST_F(StoredVersion, OwnSidecarHoldsEveryVersionAndKeepsOtherContent)
