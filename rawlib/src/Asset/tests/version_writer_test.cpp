@@ -708,3 +708,110 @@ TEST_F(StoredVersion, WriterStoppedAtAnyMomentLeavesAWholeSidecar)
     // Each rewrite put a new file in place of the old one.
     EXPECT_GT(inodes.size(), 3);
 }
+
+TEST_F(StoredVersion, ExposureEditIsStoredThenShownFromTheStoredJpegAfterARestart)
+{
+    if (childMode() == QLatin1String("restart")) {
+        // A fresh program: the catalogue as the first one left it.
+        const DbIndex other = registerTestCatalogue(qEnvironmentVariable("LMV_RESTART_CATALOGUE"), false);
+        ASSERT_NE(other, 0u);
+        const DbID id(other, qEnvironmentVariable("LMV_RESTART_VERSION").toULongLong());
+        AssetPtr<VersionAsset> v(AssetRef(VersionAllocator::instance()->findAsset(id)));
+        ASSERT_FALSE(v.isNull());
+        ASSERT_EQ(runBlocking(v.get()), 0);
+        AssetPtr<VersionThumbAsset> t(AssetRef(v->thumb()));
+        ASSERT_EQ(runBlocking(t.get()), 0);
+        EXPECT_EQ(t->state(), VersionThumbAsset::ThumbFromVersion);
+        EXPECT_EQ(t->workingSpace(), 0);
+        const QImage stored(qEnvironmentVariable("LMV_RESTART_THUMB"), "JPG");
+        AssetPtr<ThumbQImageAsset> image(new ThumbQImageAsset(v));
+        ASSERT_EQ(runBlocking(image.get()), 0);
+        const QImage shown = image->image();
+        ASSERT_EQ(shown.size(), stored.size());
+        int far = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                far += qAbs(qGray(shown.pixel(x, y)) - qGray(stored.pixel(x, y))) > 3;
+        EXPECT_LT(far, shown.width() * shown.height() / 100) << "the image is the stored JPEG's";
+        printf("RESTART-OK\n");
+        return;
+    }
+    // Written once as it was imported, for comparison.
+    version->setDirty(true);
+    ASSERT_EQ(runBlocking(version->versionWriterAsset().get()), 0);
+    const QImage before = QImage::fromData(thumbBlob(), "JPG");
+    ASSERT_FALSE(before.isNull());
+
+    const bool allowed = globals->DoAllowCatalogXMPCreation;
+    globals->DoAllowCatalogXMPCreation = true;
+    master->setSidecarSync(true); // as the settings-change commands mark it
+    const QString sidecar = image + QStringLiteral(".xmp");
+    const QString previewFile = QString(version->getPreviewFileName(master->pathAsset()));
+    const QDateTime previewBefore = QFileInfo(previewFile).lastModified();
+    QFile::remove(sidecar);
+
+    AssetPtr<SettingsAsset> settings = version->settingsAsset();
+    ASSERT_EQ(runBlocking(settings.get()), 0);
+    auto* change = new Settings(false);
+    SettingsLayer* main = layer(0, -1);
+    main->name = BString();
+    main->options->setDouble(QStringLiteral("exposureval"), 0, 1.5);
+    change->addLayer(main);
+    QElapsedTimer clock;
+    clock.start();
+    settings->changeSettings(change);
+    delete change;
+
+    qint64 storedAt = -1;
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            if (storedAt < 0 && storedValue(versionId, QStringLiteral("exposureval")).toDouble() == 1.5)
+                storedAt = clock.elapsed();
+            return storedAt >= 0 && !version->isDirty() && QFileInfo::exists(sidecar) &&
+                   QFileInfo(previewFile).lastModified() != previewBefore;
+        },
+        30000));
+    // The change waited for the settings requestor's timer.
+    EXPECT_GE(storedAt, 1900);
+    globals->DoAllowCatalogXMPCreation = allowed;
+
+    const QByteArray blob = thumbBlob();
+    const QImage after = QImage::fromData(blob, "JPG");
+    ASSERT_EQ(after.size(), before.size());
+    EXPECT_GT(meanLevel(after), meanLevel(before) + 20) << "+1.5 EV shows in the stored thumbnail";
+    const QImage preview(previewFile, "JPG");
+    ASSERT_FALSE(preview.isNull());
+    EXPECT_GT(meanLevel(preview), meanLevel(before) + 20);
+    EXPECT_TRUE(readAll(sidecar).contains("exposureval")) << "the sidecar holds the settings";
+
+    const QString keep = qEnvironmentVariable("LMV_KEEP_OUTPUT");
+    if (!keep.isEmpty()) {
+        QDir().mkpath(keep);
+        before.save(keep + QStringLiteral("/thumb-before.png"));
+        writeFile(keep + QStringLiteral("/thumb-after.jpg"), blob);
+        QFile::copy(previewFile, keep + QStringLiteral("/preview-after.jpg"));
+        after.save(keep + QStringLiteral("/thumb-after.png"));
+        preview.save(keep + QStringLiteral("/preview-after.png"));
+    }
+
+    // Another run of the program opens this catalogue and shows the stored thumbnail.
+    const QString thumbFile = dir.path() + QStringLiteral("/stored-thumb.jpg");
+    ASSERT_TRUE(writeFile(thumbFile, blob));
+    // As a program that ends does, this one gives up its hold on the catalogue.
+    DbManager::instance()->unlockAllCatalogs();
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QTemporaryDir scratch;
+    env.insert(QStringLiteral("LMV_WRITER_CHILD"), QStringLiteral("restart"));
+    env.insert(QStringLiteral("LMV_RESTART_CATALOGUE"), dir.path() + QStringLiteral("/cat"));
+    env.insert(QStringLiteral("LMV_RESTART_VERSION"), QString::number(versionId.id));
+    env.insert(QStringLiteral("LMV_RESTART_THUMB"), thumbFile);
+    env.insert(QStringLiteral("TMPDIR"), scratch.path());
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=StoredVersion.ExposureEditIsStoredThenShownFromTheStoredJpegAfterARestart")});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    const QByteArray out = child.readAllStandardOutput();
+    EXPECT_EQ(child.exitCode(), 0) << out.right(3000).constData();
+    EXPECT_TRUE(out.contains("RESTART-OK"));
+}
