@@ -1,5 +1,5 @@
 // Stand-ins until the organize window and its trees (issues 110 and 99) and the managers of the
-// preview queue and of the sidecar export queues (the issue of those queue managers) bring the
+// preview queue and of the sidecar export queues (issue 82) bring the
 // real services; each of those deletes its own lines.
 #include "CommandServices.h"
 
