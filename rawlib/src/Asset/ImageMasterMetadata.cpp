@@ -47,6 +47,23 @@ bool parseInto(OptionList* options, const QByteArray& bytes, QString& error)
     return false;
 }
 
+// The metadata a version's main layer really holds. That layer answers every option, with the
+// table's empty texts where the version has none; an empty text is no value (as in the XMP
+// import), so it must not shut out the sources merged after it.
+void heldMetaData(const OptionList& main, OptionList& held)
+{
+    for (int i = 0; OptionList::metadataNames[i]; ++i) {
+        const QString name = QString::fromLatin1(OptionList::metadataNames[i]);
+        if (!main.contains(name, 0))
+            continue;
+        bool found = false;
+        if (main.getType(name, 0, found) == OptionTable::StringType &&
+            QString(main.getString(name, 0, found)).simplified().isEmpty())
+            continue;
+        held.copyOption(&main, main.idFromName(name, 0), 0);
+    }
+}
+
 int waitFor(Asset* asset)
 {
     AutoUser user;
@@ -163,9 +180,18 @@ int ImageMasterAsset::reloadMetaData(Settings* target, bool sync)
                     AssetPtr<SettingsAsset> settings = version->settingsAsset();
                     if (!settings.isNull())
                         waitFor(settings.get());
-                    SettingsLayer* main = settings.isNull() ? nullptr : settings->settings.layerByID(0);
-                    if (main && main->options)
-                        options->mergeMetaData(main->options);
+                    OptionList held(true);
+                    bool merged = false;
+                    if (!settings.isNull()) {
+                        QMutexLocker lock(settings->dataLock());
+                        SettingsLayer* main = settings->settings.layerByID(0);
+                        if (main && main->options) {
+                            heldMetaData(*main->options, held);
+                            merged = true;
+                        }
+                    }
+                    if (merged)
+                        options->mergeMetaData(&held);
                     else
                         qDebug("Couldn't merge main layer meta data");
                 }
