@@ -23,6 +23,8 @@ int healStep(const AssetPtr<TileStack>& stack)
 }
 } // namespace
 
+void (*HealingRenderer::s_passStarting)(HealingRenderer*, int) = nullptr;
+
 HealingRenderer::HealingRenderer(const AssetPtr<TileStack>& stack) : Renderer(stack, healStep(stack)) {}
 
 HealingRenderer::~HealingRenderer() = default;
@@ -157,6 +159,8 @@ TMReturnStatus HealingRenderer::run()
                     e.second->done.store(false);
                 }
                 phase = 1;
+                if (s_passStarting)
+                    s_passStarting(this, iteration);
             };
             if (phase == 0) {
                 startPass();

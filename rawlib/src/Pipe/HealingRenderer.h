@@ -30,6 +30,10 @@ public:
     // The heal tile of the grid cell holding (x, y); null off the grid.
     AssetPtr<HealTileAsset> tileAtXY(int x, int y);
 
+    // Called as each pass starts, with its number (a seam for tests that change the settings
+    // during the passes).
+    static void (*s_passStarting)(HealingRenderer*, int iteration);
+
     int state = kStart;
     int phase = 1;
     int iteration = 0;
