@@ -61,7 +61,22 @@ protected:
     HealingRenderer* renderer = nullptr;
 };
 
-TEST_F(Healing, TouchedAndUntouchedTilesComeBackUnchanged)
+// Outside the region's outer radius nothing moves; at its centre the heal changed the pixel.
+void expectHealedOnlyInside(const Plane3& src, const Plane3& out, QPoint centre, int radius)
+{
+    int changedOutside = 0;
+    for (int c = 0; c < 3; ++c)
+        for (int y = 0; y < src.h; ++y)
+            for (int x = 0; x < src.w; ++x) {
+                const int dx = x - centre.x(), dy = y - centre.y();
+                if (dx * dx + dy * dy >= radius * radius && out.at(x, y, c) != src.at(x, y, c))
+                    ++changedOutside;
+            }
+    EXPECT_EQ(changedOutside, 0);
+    EXPECT_NE(out.at(centre.x(), centre.y(), 0), src.at(centre.x(), centre.y(), 0));
+}
+
+TEST_F(Healing, TouchedTilesHealInsideTheRegionOnly)
 {
     const Plane3 src = gradient(600, 400);
     addHeal(QPoint(100, 100));
@@ -69,7 +84,7 @@ TEST_F(Healing, TouchedAndUntouchedTilesComeBackUnchanged)
     Plane3 out(600, 400);
     int error = 0;
     ASSERT_TRUE(pipetest::renderAll(*stack, out, &error)) << error;
-    EXPECT_EQ(out.v, src.v);
+    expectHealedOnlyInside(src, out, QPoint(100, 100), 30);
     EXPECT_EQ(renderer->iteration, HealingRenderer::kLastIteration + 1);
     // After the render the heal tiles are gone.
     EXPECT_TRUE(renderer->tileAtXY(10, 10).isNull());
@@ -84,7 +99,7 @@ TEST_F(Healing, RegionsTouchingNoTileRunNoPass)
     int error = 0;
     ASSERT_TRUE(pipetest::renderAll(*stack, out, &error)) << error;
     EXPECT_EQ(out.v, src.v);
-    EXPECT_EQ(renderer->iteration, HealingRenderer::kLastIteration + 1); // passes over no tile
+    EXPECT_EQ(renderer->passRuns(), 0); // no heal tile ran a pass
 }
 
 QStringList& logged()
@@ -150,7 +165,7 @@ TEST_F(Healing, ASettingsChangeDuringThePassesAbortsAndTheNextRequestRendersTheN
     EXPECT_GT(stack->revision(), watch.revisionBefore);
     EXPECT_EQ(renderer->revision, stack->revision());
     EXPECT_EQ(renderer->iteration, HealingRenderer::kLastIteration + 1);
-    EXPECT_EQ(out.v, src.v);
+    expectHealedOnlyInside(src, out, QPoint(100, 100), 30);
     EXPECT_TRUE(watch.insideFound.load());
     EXPECT_TRUE(watch.insidePassThrough.load());
     EXPECT_TRUE(watch.outsideNull.load());
