@@ -92,18 +92,6 @@ QString CRegionAlphaImgAsset::cacheString() const
     return m_shape ? m_shape->getCacheString() : QString();
 }
 
-int CRegionAlphaImgAsset::rowPassCount() const
-{
-    QMutexLocker lock(&m_lock);
-    return m_rows.size();
-}
-
-int CRegionAlphaImgAsset::columnPassCount() const
-{
-    QMutexLocker lock(&m_lock);
-    return m_columns.size();
-}
-
 bool CRegionAlphaImgAsset::allocate()
 {
     if (m_source.isNull())
@@ -199,6 +187,8 @@ TMReturnStatus CRegionAlphaImgAsset::run()
                 m_rows = rows;
                 m_columns = columns;
             }
+            m_rowPassesMade.store(rows.size());
+            m_columnPassesMade.store(columns.size());
             for (const AssetPtr<CBlurRowAsset>& r : rows) {
                 r->addDependent(this, -1);
                 dispatch(r.get());

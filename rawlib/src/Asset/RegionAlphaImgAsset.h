@@ -58,8 +58,9 @@ public:
     // The shape copy's cache string, read under the lock.
     QString cacheString() const;
     int stage() const { return m_stage.load(); }
-    int rowPassCount() const;
-    int columnPassCount() const;
+    // The passes the last computation made.
+    int rowPassCount() const { return m_rowPassesMade.load(); }
+    int columnPassCount() const { return m_columnPassesMade.load(); }
     // Null until the image is valid.
     std::shared_ptr<const Data> data();
 
@@ -77,6 +78,7 @@ private:
     std::atomic<int> m_stage{kPrepare};
     std::atomic<bool> m_sixteenBit{false};
     std::atomic<bool> m_valid{false};
+    std::atomic<int> m_rowPassesMade{0}, m_columnPassesMade{0};
     // Released outside the lock: a tile let go can call back into this image.
     std::unique_ptr<AutoUser> m_tileHold{new AutoUser};
     void releaseTileHold();

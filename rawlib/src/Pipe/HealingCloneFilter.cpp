@@ -156,7 +156,12 @@ void HealingCloneFilter::renderRegion(StackTile& tile, const PipeSettings& pipe,
         alpha.reset(new BImage(1, ts.width(), ts.height(), 1, 2, false, p));
     }
     alpha->clear(0, 0, 0);
-    const TMReturnStatus status = region->renderAlpha(tile, alpha.get(), pipe, false, layer);
+    TMReturnStatus status(TMReturnStatus::Done, nullptr);
+    try {
+        status = region->renderAlpha(tile, alpha.get(), pipe, false, layer);
+    } catch (TMReturnStatus& waiting) {
+        status = waiting; // a shape region throws while its alpha image computes
+    }
     if (status.status != TMReturnStatus::Done) {
         qDebug() << "Throwing from HealingCloneFilter::cloneRegion - Region asset wasn't ready. :-(";
         throw status;
