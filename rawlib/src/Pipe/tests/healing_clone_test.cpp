@@ -8,12 +8,15 @@
 #include "HealingClone.h"
 #include "HealingCloneFilter.h"
 #include "HealingCloneRenderer.h"
+#include "HealingRenderer.h"
 #include "PipeFilterFactories.h"
 #include "Settings.h"
 #include "ShapeCloneRegions.h"
 #include "TileProcessingRect.h"
 #include "TileStack.h"
 
+#include <QDir>
+#include <QImage>
 #include <QMutex>
 #include <QStringList>
 
@@ -445,5 +448,76 @@ TEST_F(HealingCloneStep, TheFactoryMakesTheStep)
     std::unique_ptr<PipeFilter> f(PipeFilterFactories::createHealingCloneFilter());
     EXPECT_NE(dynamic_cast<HealingCloneFilter*>(f.get()), nullptr);
     EXPECT_EQ(f->name(), "HealingCloneLayer");
+}
+} // namespace
+
+namespace {
+// A photograph with a painted blemish, one blemish region over it and one heal region elsewhere,
+// through the clone, healing-clone and heal steps in the main pipe's order; written out to be
+// looked at. At tile borders the result shows no seam: it equals the render at 512-pixel tiles.
+TEST_F(HealingCloneStep, APhotographWithABlemishHealsWithoutSeams)
+{
+    QImage photo(QStringLiteral(LMV_TESTDATA_DIR "/photos/chelsea.png"));
+    ASSERT_FALSE(photo.isNull());
+    photo = photo.convertToFormat(QImage::Format_RGB32);
+    Plane3 src(photo.width(), photo.height());
+    for (int y = 0; y < src.h; ++y)
+        for (int x = 0; x < src.w; ++x) {
+            const QRgb c = photo.pixel(x, y);
+            src.at(x, y, 0) = uint16_t(qRed(c) * 257);
+            src.at(x, y, 1) = uint16_t(qGreen(c) * 257);
+            src.at(x, y, 2) = uint16_t(qBlue(c) * 257);
+        }
+    // A dark blemish painted across the tile corner at (256, 256).
+    const QPoint spot(250, 262);
+    for (int y = 0; y < src.h; ++y)
+        for (int x = 0; x < src.w; ++x)
+            if (insideDisc(x, y, spot, 12))
+                for (int c = 0; c < 3; ++c)
+                    src.at(x, y, c) = uint16_t(src.at(x, y, c) / 6);
+    addBlemish(spot, 18, 24, QPoint(-60, 0), 1);
+    auto* h = new CircularCloneRegion;
+    h->setCompositionMode(ICloneRegion::Heal);
+    h->centre = QPoint(330, 120);
+    h->rad1 = 10;
+    h->rad2 = 14;
+    h->regionid = h->regionpos = 2;
+    heal->addRegion(h);
+
+    auto renderAt = [&](int ts) {
+        TileSize::s_width = TileSize::s_height = ts;
+        auto* pipe = new ImagePipeline; // outlives the stack's tiles
+        pipe->addFilter(new PlaneSource(src), ImagePipeline::Last);
+        pipe->addFilter(PipeFilterFactories::createCloneLayerFilter(), ImagePipeline::Last);
+        pipe->addFilter(PipeFilterFactories::createHealingCloneFilter(), ImagePipeline::Last);
+        pipe->addFilter(PipeFilterFactories::createHealRendererFilter(), ImagePipeline::Last);
+        pipe->numberSteps();
+        version = AssetPtr<VersionAsset>(new TestVersion("GenericTiff", &ps, nullptr));
+        AssetPtr<TileStack> stack(new TileStack(*pipe, nullptr, version, 0, true));
+        stack->addChildAsset(QStringLiteral("HealingRenderer"), BaseAssetPtr(new HealingRenderer(stack)));
+        return render(*stack);
+    };
+    const Plane3 out = renderAt(256);
+    const Plane3 big = renderAt(512);
+    EXPECT_EQ(out.v, big.v) << "the 256-pixel tiles differ from the 512-pixel ones";
+    // The blemish is gone: its centre is back near the surroundings' brightness.
+    double before = 0, after = 0, around = 0;
+    for (int c = 0; c < 3; ++c) {
+        before += src.at(spot.x(), spot.y(), c);
+        after += out.at(spot.x(), spot.y(), c);
+        around += src.at(spot.x() - 30, spot.y(), c);
+    }
+    EXPECT_GT(after, 2 * before);
+    EXPECT_LT(std::fabs(after - around), around * 0.5);
+
+    QImage shot(out.w, out.h, QImage::Format_RGB32);
+    QImage given(src.w, src.h, QImage::Format_RGB32);
+    for (int y = 0; y < out.h; ++y)
+        for (int x = 0; x < out.w; ++x) {
+            shot.setPixel(x, y, qRgb(out.at(x, y, 0) >> 8, out.at(x, y, 1) >> 8, out.at(x, y, 2) >> 8));
+            given.setPixel(x, y, qRgb(src.at(x, y, 0) >> 8, src.at(x, y, 1) >> 8, src.at(x, y, 2) >> 8));
+        }
+    EXPECT_TRUE(shot.save(QDir::tempPath() + QStringLiteral("/blemish_healed_chelsea.png")));
+    EXPECT_TRUE(given.save(QDir::tempPath() + QStringLiteral("/blemish_painted_chelsea.png")));
 }
 } // namespace
