@@ -212,6 +212,8 @@ TEST_F(CorrectionStep, TileByTileThroughThePipeEqualsOneWholeImageCorrection)
         ASSERT_FALSE(statistics.isNull());
         ASSERT_TRUE(statistics->valid());
         EXPECT_EQ(statistics->mip(), 0) << "under 500,000 pixels the analysis is at full size";
+        statistics->setMip(statistics->mip());
+        EXPECT_TRUE(statistics->valid()) << "the same level keeps the statistics";
         LumivantData& data = statistics->data();
         ASSERT_NE(data.statistics, nullptr);
         TileProcessingRect rect(in, s->tileSize(), s->tilePad());
@@ -262,6 +264,45 @@ TEST_F(CorrectionStep, TileByTileThroughThePipeEqualsOneWholeImageCorrection)
     }
 }
 
+// The tiles of one step against those of the step before, on a sparse grid of samples.
+void expectUnchanged(const AssetPtr<TileStack>& s, const QList<AssetPtr<StackTile>>& out, int step, const char* what)
+{
+    for (const AssetPtr<StackTile>& t : out) {
+        const AssetPtr<StackTile> before = s->tileAt(t->column(), t->row(), step - 1);
+        const QSize a = t->activeSize();
+        for (int k = 0; k < 3; ++k)
+            for (int y = 0; y < a.height(); y += 7)
+                for (int x = 0; x < a.width(); x += 5)
+                    ASSERT_EQ(sample(t->image(), k, x, y), sample(before->image(), k, x, y)) << what;
+    }
+}
+
+TEST_F(CorrectionStep, StatisticsWithoutARecordLeaveTheTiles)
+{
+    const int step = Pipe::instance()->filter(QStringLiteral("Lumivant"))->step();
+    QImage photo(QStringLiteral(LMV_TESTDATA_DIR "/photos/chelsea.png"));
+    photo = photo.convertToFormat(QImage::Format_RGB888);
+    ASSERT_TRUE(writeTiff(folderPath + QStringLiteral("/norecord.tif"), photo));
+    const AssetPtr<VersionAsset> v = versionOf(QStringLiteral("norecord.tif"), photo.size(), 1, -1, 400);
+    AssetPtr<LumivantAsset> statistics(AssetRef(v->lumivant(true)));
+    ASSERT_FALSE(statistics.isNull());
+    {
+        AutoUser u;
+        ASSERT_EQ(statistics->waitBlock(u), 0);
+    }
+    // As a measurement that a settings change overtook leaves it: valid, with nothing measured.
+    lvclassic::FreeImageParam(statistics->data().statistics);
+    statistics->data().statistics = nullptr;
+    // The measurement rendered the steps before the correction only; its own tiles render now.
+    AssetPtr<TileStack> s = v->tileStack(0, true);
+    ASSERT_FALSE(s.isNull());
+    {
+        AutoUser u;
+        ASSERT_EQ(s->waitBlock(u), 0);
+    }
+    expectUnchanged(s, tilesOf(s, step), step, "no record");
+}
+
 TEST_F(CorrectionStep, WithoutTheSwitchTheStepLeavesTheTiles)
 {
     const int step = Pipe::instance()->filter(QStringLiteral("Lumivant"))->step();
@@ -276,15 +317,7 @@ TEST_F(CorrectionStep, WithoutTheSwitchTheStepLeavesTheTiles)
             AutoUser u;
             ASSERT_EQ(s->waitBlock(u), 0);
         }
-        const QList<AssetPtr<StackTile>> out = tilesOf(s, step);
-        for (const AssetPtr<StackTile>& t : out) {
-            const AssetPtr<StackTile> before = s->tileAt(t->column(), t->row(), step - 1);
-            const QSize a = t->activeSize();
-            for (int k = 0; k < 3; ++k)
-                for (int y = 0; y < a.height(); y += 7)
-                    for (int x = 0; x < a.width(); x += 5)
-                        ASSERT_EQ(sample(t->image(), k, x, y), sample(before->image(), k, x, y)) << enabled;
-        }
+        expectUnchanged(s, tilesOf(s, step), step, enabled < 0 ? "switch not held" : "switch off");
     }
 }
 
