@@ -286,10 +286,15 @@ TEST_F(CorrectionStep, StatisticsWithoutARecordLeaveTheTiles)
     const AssetPtr<VersionAsset> v = versionOf(QStringLiteral("norecord.tif"), photo.size(), 1, -1, 400);
     AssetPtr<LumivantAsset> statistics(AssetRef(v->lumivant(true)));
     ASSERT_FALSE(statistics.isNull());
-    {
+    // A tile the measurement waited on may come back with 1018 ("ask again"), which the
+    // asset passes on as its own error.
+    int code = 1018;
+    for (int i = 0; i < 20 && code == 1018; ++i) {
         AutoUser u;
-        ASSERT_EQ(statistics->waitBlock(u), 0);
+        code = statistics->waitBlock(u);
     }
+    ASSERT_EQ(code, 0);
+    ASSERT_TRUE(statistics->valid());
     // As a measurement that a settings change overtook leaves it: valid, with nothing measured.
     lvclassic::FreeImageParam(statistics->data().statistics);
     statistics->data().statistics = nullptr;
