@@ -17,7 +17,7 @@ TEST(MemoryManager, BuildsRegisteredAllocatorsWithTheBudget)
 {
     qputenv("MEMORY", "4096");
     qputenv("KSPMEMORY", "2");
-    // The library's (with "Path", "TileStack", "StackTile", "ImageMaster", "Version", "RawData",
+    // The library's ("Asset", "Heavy Asset", "Path", "TileStack", "StackTile", "ImageMaster", "Version", "RawData",
     // "UncompressedRawData", "Histogram", "NoiseEngine", "NContainer", "BTiledImage", "BImageTile",
     // "RegionImageTile" and "Lumivant") and the test's two.
     EXPECT_EQ(MemoryManager::registrations().size(), 18);
