@@ -165,7 +165,8 @@ ThumbOrderCommand::ThumbOrderCommand(DbID target, QList<HID> order, int insertAt
                 }
                 ContainerChildItem row;
                 row.hid = hid;
-                if (!rows().getItemByHid(row))
+                // The table answers true for a missing row too; a missing row leaves no container.
+                if (!rows().getItemByHid(row) || !row.id.isValid())
                     fail("ThumbOrderCommand failed to get container child by hid");
                 row.hid = hid;
                 ContainerChildItem after = row;
