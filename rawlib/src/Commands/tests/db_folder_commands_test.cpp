@@ -3,7 +3,19 @@
 // directories listed with the digests of their files.
 #include "DBFolderCommands.h"
 
+#include "DBModel.h"
 #include "FolderCommandFixture.h"
+
+namespace {
+// The tree items told to show their folder again, with the folder's id.
+QList<DbID>& refreshedItems()
+{
+    static QList<DbID> items;
+    return items;
+}
+} // namespace
+
+void DBItem::setItemData(const BaseAssetPtr& asset, int) { refreshedItems() << asset->dbId(); }
 
 namespace {
 
@@ -37,8 +49,12 @@ protected:
     }
     bool pushRename(const DbID& folder, const QString& name)
     {
-        return Commander::instance()->push(new DBRenameFolderCommand(folder, BString(name), nullptr, nullptr));
+        refreshedItems().clear();
+        auto* cmd = new DBRenameFolderCommand(folder, BString(name), &treeItem, nullptr);
+        EXPECT_EQ(cmd->text(), "Rename catalog folder to: " + name);
+        return Commander::instance()->push(cmd);
     }
+    DBItem treeItem;
     // The live folder below `parent` named `name`, by its Paths row.
     DbID childFolder(const DbID& parent, const QString& name)
     {
@@ -229,6 +245,7 @@ TEST_F(DBFolders, RenameUndoRedoMoveDirectoryRowAndTheImagesBelow)
         EXPECT_EQ(masterPath(image), lib() + "/Renamed/IMG_0001.jpg") << round;
         EXPECT_EQ(importfixture::digest(masterPath(image)), bytes) << round << ": the image opens at its new path";
         EXPECT_EQ(folderOf(lib() + "/Renamed"), folder) << round << ": the new path finds the same folder";
+        EXPECT_EQ(refreshedItems().last(), folder) << round << ": the tree item shows the new name";
         ASSERT_TRUE(undo());
         EXPECT_EQ(libraryFiles(), files) << round;
         EXPECT_EQ(one(nodeSql, {qlonglong(folder.id)}).toString(), "in") << round;
@@ -261,6 +278,7 @@ TEST_F(DBFolders, ARenameWhosePathRowCannotBeWrittenPutsTheDirectoryBack)
     const auto treeBefore = everything();
     failUpdatesOf("Paths");
     EXPECT_FALSE(pushRename(folder, "Renamed"));
+    EXPECT_TRUE(refreshedItems().isEmpty());
     EXPECT_EQ(folderRows(), before);
     EXPECT_EQ(everything(), treeBefore) << "the directory has its old name again";
     EXPECT_EQ(masterPath(image), in() + "/IMG_0002.jpg") << "and so has the path in memory";
