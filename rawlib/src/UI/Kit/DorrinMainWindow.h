@@ -4,6 +4,8 @@
 
 #include <QMainWindow>
 
+class TopToolBar;
+
 class DorrinMainWindow : public QMainWindow
 {
 public:
@@ -17,4 +19,6 @@ public:
     void enableStacking(bool on);
 
     int viewMode = StandardViewMode;
+    // The browse tool bar with the sort box; null until the window makes it.
+    TopToolBar* topToolBar = nullptr;
 };
