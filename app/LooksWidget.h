@@ -13,6 +13,7 @@ class Look;
 class LookGroup;
 class LooksModel;
 class QAction;
+class QComboBox;
 class QStandardItem;
 class QStandardItemModel;
 class Ui_LooksWidget;
@@ -59,6 +60,7 @@ private:
     void radioToggled(bool checked);
     QStandardItemModel* groupListModel() const;
     QStandardItemModel* lookListModel() const;
+    void replaceListModel(QComboBox* box);
 
     Ui_LooksWidget* ui;
     QList<LookGroup*> m_groups;
