@@ -1099,10 +1099,14 @@ void MainWindow::cancelPreloading()
 
 void MainWindow::startThumbnailsProcessing()
 {
-    const QString path = m_currentImage ? m_currentImage->filePath() : QString();
-    QLMVPlatform* platform = m_currentImage && path.isEmpty() ? m_currentImage->platform() : nullptr;
-    m_ui->presetWidget->startThumbnailsProcessing(path, platform);
+    const SharedLmvImage image = m_fileManager->currentImage();
+    if (!image)
+        return;
+    // A host's image has no file: the thumbnails render from its platform.
+    const QString path = image->filePath();
+    QLMVPlatform* platform = path.isEmpty() ? image->platform() : nullptr;
     m_ui->looksViewWidget->startThumbnailsProcessing(path, platform);
+    m_ui->presetWidget->startThumbnailsProcessing(path, platform);
 }
 
 // Binding the current image

@@ -8,6 +8,7 @@
 #include "AppStateManager.h"
 #include "FloatingWidget.h"
 #include "ImageArea.h"
+#include "GraduatedFilterWidget.h"
 #include "ImageLoader.h"
 #include "JobPostprocessingWidget.h"
 #include "PageItemWidget.h"
@@ -37,15 +38,21 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QTranslator>
 #include <QUndoGroup>
 #include <QUndoStack>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 using namespace loadertest;
+
+// The application bundle's registration (built-in presets, pictograms), made by rcc.
+int qInitResources_resources();
+int qCleanupResources_resources();
 
 namespace {
 
@@ -54,8 +61,9 @@ void capture(QWidget& window, const QString& name)
     const QImage shot = window.grab().toImage();
     ASSERT_FALSE(shot.isNull());
     const QString dir = qEnvironmentVariable("LMV_CAPTURE_DIR");
-    if (!dir.isEmpty())
+    if (!dir.isEmpty()) {
         EXPECT_TRUE(shot.save(QDir(dir).filePath(name)));
+    }
 }
 
 MainWindowOptions* standaloneOptions(const QStringList& files)
@@ -78,6 +86,7 @@ protected:
     {
         useStagedEngine();
         Environment::setSupportedFileTypes({"jpg", "tif", "png"});
+        Environment::setIsPhotoshopPlugin(false);  // a plug-in window of an earlier test announced it
         QSettings s;
         for (const char* key : {"ViewMode", "WindowGemetry", "WindowState", "favorite-presets", "PresetPanelView"})
             s.remove(QLatin1String(key));
@@ -225,14 +234,20 @@ TEST_F(MainWindowFixture, PagingThreePhotographsInBothViews)
     capture(w, QStringLiteral("main-single-rocket.png"));
 
     QSignalSpy loaded(&w, &MainWindow::pageLoaded);
+    int stale = 0;
+    QObject::connect(&w, &MainWindow::pageLoaded, [&](QList<SharedLmvImage> page) {
+        if (page != w.fileManager()->imagesOnCurrentPage())
+            ++stale;
+    });
     // Rapid paging: the next page is asked for while the one before still loads; the
-    // newest page is the one shown in the end.
+    // newest page is the one shown in the end, and a page no longer current is never announced.
     w.form()->actionNextPage->trigger();
     ASSERT_TRUE(waitFor([&] { return w.fileManager()->currentFileIndex() == 1 && w.pageLoading(); }));
     w.form()->actionNextPage->trigger();
     ASSERT_TRUE(waitFor([&] { return w.fileManager()->currentFileIndex() == 2; }));
     ASSERT_TRUE(settled(w));
     ASSERT_FALSE(loaded.isEmpty());
+    EXPECT_EQ(stale, 0);
     EXPECT_EQ(loaded.last().at(0).value<QList<SharedLmvImage>>(), w.fileManager()->imagesOnCurrentPage());
     EXPECT_EQ(w.currentImage()->filePath(), files.at(2));
     w.form()->doubleViewButton->click();
@@ -526,6 +541,126 @@ TEST_F(MainWindowFixture, ClosingDuringALoadStillShowsTheNextPage)
 }  // namespace
 
 namespace {
+// Copies of one small photograph, each its own open image.
+QStringList copiesOf(const QTemporaryDir& dir, const char* name, int count)
+{
+    QStringList files;
+    for (int i = 0; i < count; ++i) {
+        files << dir.filePath(QStringLiteral("%1.png").arg(i));
+        if (!QFile::copy(photo(name), files.last()))
+            return {};
+    }
+    return files;
+}
+
+TEST_F(MainWindowFixture, ACacheAboveItsCapIsTrimmedToHalfFromTheStartOfTheList)
+{
+    QTemporaryDir dir;
+    const QStringList files = copiesOf(dir, "rocket_sky.png", 6);
+    ASSERT_EQ(files.size(), 6);
+    auto* o = standaloneOptions(files);
+    o->preloadSizeRatio = 1;  // one image ahead
+    o->preloadCacheSize = 4;
+    o->preloadCacheSizeFull = 100;
+    // Not shown: the film strip then has no visible range, which the trimming would spare.
+    MainWindow w(nullptr, nullptr, o);
+    const QList<SharedLmvImage> images = w.fileManager()->images();
+    auto cached = [&]() {
+        QList<int> indices;
+        for (const SharedLmvImage& image : w.imageLoader()->imagesInCache())
+            indices << images.indexOf(image);
+        std::sort(indices.begin(), indices.end());
+        return indices;
+    };
+    auto preloaded = [&](int page) {
+        const SharedLmvImage next = images.at((page + 1) % images.size());
+        return settled(w) && waitFor([&] {
+                   return w.imageLoader()->imagesInCache().contains(next) && w.imageLoader()->numPendingLoads() == 0;
+               });
+    };
+    ASSERT_TRUE(preloaded(0));
+    // Five cached at page 4 is above the cap of 4: the first ones in the list go until 2 are
+    // left, then the image after the page is preloaded.
+    const QList<int> expected[] = {{0, 1}, {0, 1, 2}, {0, 1, 2, 3}, {0, 1, 2, 3, 4}, {3, 4, 5}};
+    EXPECT_EQ(cached(), expected[0]);
+    for (int page = 1; page <= 4; ++page) {
+        w.form()->actionNextPage->trigger();
+        ASSERT_TRUE(waitFor([&] { return w.fileManager()->currentFileIndex() == page; }));
+        ASSERT_TRUE(preloaded(page)) << page;
+        EXPECT_EQ(cached(), expected[page]) << page;
+    }
+}
+
+TEST_F(MainWindowFixture, FullResolutionOriginalsAboveTheirCapAreTrimmedToHalf)
+{
+    QTemporaryDir dir;
+    const QStringList files = copiesOf(dir, "rocket_sky.png", 5);
+    ASSERT_EQ(files.size(), 5);
+    auto* o = standaloneOptions(files);
+    o->preloadSizeRatio = 1;  // the default cap of 2 originals, half of it 1
+    MainWindow w(nullptr, nullptr, o);
+    const QList<SharedLmvImage> images = w.fileManager()->images();
+    auto full = [&]() {
+        QList<int> indices;
+        for (const SharedLmvImage& image : w.imageLoader()->imagesInCache())
+            if (image->availableImages() & LmvImage::ORIGINAL_FULL_RES)
+                indices << images.indexOf(image);
+        std::sort(indices.begin(), indices.end());
+        return indices;
+    };
+    // Each page's image is looked at in full resolution before the next page comes.
+    for (int page = 0; page < 3; ++page) {
+        if (page > 0)
+            w.form()->actionNextPage->trigger();
+        ASSERT_TRUE(waitFor([&] { return w.fileManager()->currentFileIndex() == page; }));
+        ASSERT_TRUE(settled(w));
+        SharedLmvImage image = w.currentImage();
+        image->setShouldComputeFullRes(true);
+        ASSERT_TRUE(waitFor([&] {
+            return (image->availableImages() & LmvImage::ORIGINAL_FULL_RES) && w.imageLoader()->numPendingLoads() == 0;
+        })) << page;
+    }
+    EXPECT_EQ(full(), (QList<int>{0, 1, 2}));
+    // Three originals off the next page, above the cap of 2: the first two in the list go.
+    w.form()->actionNextPage->trigger();
+    ASSERT_TRUE(waitFor([&] { return w.fileManager()->currentFileIndex() == 3; }));
+    ASSERT_TRUE(settled(w));
+    ASSERT_TRUE(waitFor([&] {
+        return w.imageLoader()->imagesInCache().contains(images.at(4)) && w.imageLoader()->numPendingLoads() == 0;
+    }));
+    EXPECT_EQ(full(), QList<int>{2});
+    EXPECT_FALSE(w.imageLoader()->imagesInCache().contains(images.at(0)));
+    EXPECT_FALSE(w.imageLoader()->imagesInCache().contains(images.at(1)));
+}
+
+TEST_F(MainWindowFixture, OnlyTheCurrentImageShowsTheGraduatedFiltersMask)
+{
+    MainWindow w(nullptr, nullptr, standaloneOptions({photo("rocket.jpg"), photo("chelsea.png")}));
+    ASSERT_TRUE(settled(w));
+    const SharedLmvImage first = w.currentImage();
+    w.form()->actionNextPage->trigger();
+    ASSERT_TRUE(waitFor([&] { return w.currentImage() && w.currentImage() != first; }));
+    ASSERT_TRUE(settled(w));
+    const SharedLmvImage second = w.currentImage();
+    QSignalSpy firstShown(first.data(), &LmvImage::showMask);
+    QSignalSpy secondShown(second.data(), &LmvImage::showMask);
+    QSignalSpy secondHidden(second.data(), &LmvImage::hideMask);
+    emit w.form()->graduatedFilterWidget->maskChanging();
+    emit w.form()->graduatedFilterWidget->maskChangeFinished();
+    EXPECT_EQ(firstShown.size(), 0);
+    EXPECT_EQ(secondShown.size(), 1);
+    EXPECT_EQ(secondHidden.size(), 1);
+
+    w.form()->actionPreviousPage->trigger();
+    ASSERT_TRUE(waitFor([&] { return w.currentImage() == first; }));
+    ASSERT_TRUE(settled(w));
+    emit w.form()->graduatedFilterWidget->maskChanging();
+    EXPECT_EQ(firstShown.size(), 1);  // bound once, though it was bound before
+    EXPECT_EQ(secondShown.size(), 1);
+}
+}  // namespace
+
+namespace {
 // The one event file a window's session leaves in the usage-event folder, taken out of it.
 QJsonObject takeEventFile()
 {
@@ -574,8 +709,9 @@ TEST_F(MainWindowFixture, ASessionsUsageEventsGoToOneEventFileAtTeardown)
             o->hasMenu = c.menu;
             MainWindow w(nullptr, nullptr, o);
             emit w.form()->presetWidget->appEventGenerated("presets", "buy");
-            if (!c.files.isEmpty())
+            if (!c.files.isEmpty()) {
                 ASSERT_TRUE(settled(w));
+            }
         }
         const QJsonObject doc = takeEventFile();
         EXPECT_EQ(doc["SysInfo"]["AppName"].toString(), c.appName);
@@ -667,8 +803,9 @@ TEST_F(MainWindowFixture, HomeScreenOpensOnAPressUnlessItIsLoading)
         // The drop picture only with the menu, and there is one for the language.
         const QList<QGraphicsItem*> items = home->scene()->items();
         ASSERT_EQ(items.size(), menu ? 1 : 0);
-        if (menu)
+        if (menu) {
             EXPECT_FALSE(static_cast<QGraphicsPixmapItem*>(items.first())->pixmap().isNull());
+        }
     }
     MainWindow w(nullptr, nullptr, standaloneOptions({}));
     w.showNormal();
@@ -980,8 +1117,52 @@ TEST_F(MainWindowFixture, ExportToApiWritesTheCurrentStackAsSourceText)
 }  // namespace
 
 namespace {
-// Last in this program: the window asks the application to exit, which ends every event loop
-// started afterwards in this process.
+// Runs `make` inside the application's own loop, as a shell's start does, and returns the code
+// the loop ended with: an exit requested while the window is built ends it with that code. The
+// loop's own end clears the request, so event loops of later tests run as usual.
+int runInApplicationLoop(const std::function<void()>& make)
+{
+    QTimer start;
+    start.setSingleShot(true);
+    QObject::connect(&start, &QTimer::timeout, [&start, &make] {
+        make();
+        QTimer::singleShot(0, &start, [] { QCoreApplication::exit(0); });
+    });
+    start.start(0);
+    return QCoreApplication::exec();
+}
+
+QStringList g_debugLines;
+void keepDebugLine(QtMsgType, const QMessageLogContext&, const QString& text) { g_debugLines << text; }
+
+TEST_F(MainWindowFixture, AnEmptyCatalogueKeepsTheWindowHiddenInBothModes)
+{
+    QLMVPlatform platform(QStringLiteral("Lumivant Omnis v3"), QStringLiteral(LMV_STAGE_DIR "/lib/lumivant"),
+                          QDir::tempPath(), QString());
+    ASSERT_EQ(platform.loadImageFromFile(photo("chelsea.png"), nullptr, 1200, nullptr, nullptr, nullptr), 0);
+    QLMVParams params(4);
+    params.params(0)->lvOpacity = -1;
+    qCleanupResources_resources();  // the built-in preset files go with the bundle
+    for (bool plugIn : {false, true}) {
+        std::unique_ptr<MainWindow> w;
+        g_debugLines.clear();
+        QtMessageHandler previous = qInstallMessageHandler(keepDebugLine);
+        const int code = runInApplicationLoop([&] {
+            w.reset(plugIn ? new MainWindow(&platform, &params, new MainWindowOptions)
+                           : new MainWindow(nullptr, nullptr, standaloneOptions({photo("rocket.jpg")})));
+        });
+        qInstallMessageHandler(previous);
+        ASSERT_TRUE(w);
+        EXPECT_EQ(code, 2) << plugIn;
+        EXPECT_FALSE(w->canShow()) << plugIn;
+        EXPECT_TRUE(g_debugLines.contains("No presets loaded")) << g_debugLines.join('|').toStdString();
+        EXPECT_FALSE(w->fileManager()->defaultPreset());
+        EXPECT_TRUE(w->fileManager()->images().isEmpty());  // nothing is opened with a null preset
+    }
+    qInitResources_resources();
+    EXPECT_NE(platform.platform(), nullptr);
+}
+
 TEST_F(MainWindowFixture, OnlyUnsupportedFilesCloseTheApplication)
 {
     QTemporaryDir dir;
@@ -996,9 +1177,19 @@ TEST_F(MainWindowFixture, OnlyUnsupportedFilesCloseTheApplication)
         shown = box ? box->objectName() + ": " + box->text() : QString();
         d->accept();
     });
-    MainWindow w(nullptr, nullptr, standaloneOptions({text}));
-    EXPECT_FALSE(w.canShow());
+    std::unique_ptr<MainWindow> w;
+    EXPECT_EQ(runInApplicationLoop([&] { w.reset(new MainWindow(nullptr, nullptr, standaloneOptions({text}))); }), 2);
+    EXPECT_FALSE(w->canShow());
     EXPECT_EQ(shown, "largeMessageBox: Files are in unsupported format, the application will close");
-    EXPECT_TRUE(w.fileManager()->files().isEmpty());
+    EXPECT_TRUE(w->fileManager()->files().isEmpty());
+
+    // One supported file among them: the window shows and no exit is asked for.
+    presetview::answerNextDialog([](QDialog* d) { d->accept(); });
+    EXPECT_EQ(runInApplicationLoop([&] {
+                  w.reset(new MainWindow(nullptr, nullptr, standaloneOptions({text, photo("rocket.jpg")})));
+              }),
+              0);
+    EXPECT_TRUE(w->canShow());
+    ASSERT_TRUE(settled(*w));
 }
 }  // namespace
