@@ -88,7 +88,8 @@ protected:
         Environment::setSupportedFileTypes({"jpg", "tif", "png"});
         Environment::setIsPhotoshopPlugin(false);  // a plug-in window of an earlier test announced it
         QSettings s;
-        for (const char* key : {"ViewMode", "WindowGemetry", "WindowState", "favorite-presets", "PresetPanelView"})
+        for (const char* key : {"ViewMode", "WindowGemetry", "WindowState", "favorite-presets", "PresetPanelView",
+                                "ShowWhitesClipping", "ShowBlacksClipping"})
             s.remove(QLatin1String(key));
     }
     void TearDown() override { Environment::setSupportedFileTypes({}); }
