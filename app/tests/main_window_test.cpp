@@ -207,6 +207,50 @@ TEST_F(MainWindowFixture, StoredViewModeAndMissingGeometry)
     EXPECT_FALSE(other.form()->doubleViewButton->isChecked());
 }
 
+TEST_F(MainWindowFixture, FirstStartDefaultsAndGeometryOnlyWithItsState)
+{
+    QSettings s;
+    for (const char* key : {"leftToolBar", "rightToolBar", "ShowNavigator", "ShowAllQuickCorrect"})
+        s.remove(QLatin1String(key));
+    QByteArray geometry, state;
+    QSize stored;
+    {
+        MainWindow w(nullptr, nullptr, standaloneOptions({}));
+        Ui_MainWindow* ui = w.form();
+        w.show();
+        EXPECT_TRUE(ui->left_toolbar->isVisible());
+        EXPECT_TRUE(ui->right_toolbar->isVisible());
+        EXPECT_FALSE(w.findChild<FloatingWidget*>()->isVisible());
+        EXPECT_TRUE(ui->showButton->isChecked());
+        EXPECT_TRUE(ui->toggleQuickCorrectButton->isChecked());
+        EXPECT_TRUE(ui->singleViewButton->isChecked());
+        EXPECT_TRUE(w.windowState() & Qt::WindowMaximized);
+        EXPECT_FALSE(s.value("ShowWhitesClipping").toBool());
+        EXPECT_FALSE(s.value("ShowBlacksClipping").toBool());
+        w.showNormal();
+        w.setGeometry(40, 50, 1300, 800);
+        stored = w.size();
+        geometry = w.saveGeometry();
+        state = w.saveState(0);
+    }
+    struct Case {
+        bool geometry, state, maximised;
+    };
+    for (const Case& c : {Case{true, false, true}, Case{false, true, true}, Case{true, true, false}}) {
+        s.remove("WindowGemetry");
+        s.remove("WindowState");
+        if (c.geometry)
+            s.setValue("WindowGemetry", geometry);
+        if (c.state)
+            s.setValue("WindowState", state);
+        MainWindow w(nullptr, nullptr, standaloneOptions({}));
+        EXPECT_EQ(bool(w.windowState() & Qt::WindowMaximized), c.maximised) << c.geometry << c.state;
+        if (!c.maximised) {
+            EXPECT_EQ(w.size(), stored);
+        }
+    }
+}
+
 TEST_F(MainWindowFixture, TeardownStoresGeometryAndFavourites)
 {
     {
