@@ -40,6 +40,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTranslator>
+#include <QXmlStreamWriter>
 #include <QUndoGroup>
 #include <QUndoStack>
 
@@ -249,6 +250,66 @@ TEST_F(MainWindowFixture, FirstStartDefaultsAndGeometryOnlyWithItsState)
             EXPECT_EQ(w.size(), stored);
         }
     }
+}
+
+// The preset the window starts with: the named one, else the last-used preset file's, matched to
+// the catalogue when its stack is there.
+TEST_F(MainWindowFixture, DefaultPresetFromTheNameOrTheLastUsedFile)
+{
+    QSharedPointer<Preset> first, second;
+    {
+        MainWindow probe(nullptr, nullptr, standaloneOptions({}));
+        first = probe.presetManager()->theVeryFirstPreset();
+        second = first->group->presets().value(1);
+    }
+    ASSERT_TRUE(second);
+    auto profile = [](const QSharedPointer<Preset>& preset, int redShift) {
+        QSharedPointer<Preset> copy(new Preset);
+        copy->copyValues(preset);
+        if (redShift) {
+            copy->paramsStack()->params(0)->bGroupQuickCorrect = true;
+            copy->paramsStack()->params(0)->iDeltaR += redShift;
+        }
+        QByteArray xml;
+        QXmlStreamWriter writer(&xml);
+        writer.writeStartDocument();
+        copy->toXml(writer);
+        writer.writeEndDocument();
+        return xml;
+    };
+    struct Case {
+        const char* what;
+        QString name;
+        QByteArray lastUsed;  // empty: no file
+        QString expected;     // the chosen preset's name
+        bool inCatalogue;
+    };
+    const Case cases[] = {
+        {"named", second->name(), profile(first, 0), second->name(), true},
+        {"named but missing", "No Such Preset", QByteArray(), first->name(), true},
+        {"nothing", QString(), QByteArray(), first->name(), true},
+        {"last used, stored", QString(), profile(second, 0), second->name(), true},
+        {"last used, edited", QString(), profile(second, 7), second->name(), false},
+        {"a group file", QString(), "<profiles><profile/></profiles>", first->name(), true},
+        {"not well-formed", QString(), "<profile><name>", first->name(), true},
+    };
+    const QString path = Environment::getLastPresetFilePath();
+    for (const Case& c : cases) {
+        QFile::remove(path);
+        if (!c.lastUsed.isEmpty()) {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.lastUsed);
+        }
+        auto* o = standaloneOptions({});
+        o->defaultPresetName = c.name;
+        MainWindow w(nullptr, nullptr, o);
+        QSharedPointer<Preset> chosen = w.fileManager()->defaultPreset();
+        ASSERT_TRUE(chosen) << c.what;
+        EXPECT_EQ(chosen->name(), c.expected) << c.what;
+        EXPECT_EQ(w.presetManager()->findMatchingToParams(chosen->paramsStack()) == chosen, c.inCatalogue) << c.what;
+    }
+    QFile::remove(path);
 }
 
 TEST_F(MainWindowFixture, TeardownStoresGeometryAndFavourites)
