@@ -622,6 +622,64 @@ TEST_F(MainWindowFixture, PlugInModeShowsTheHostsPhotographWithTheProductsDefaul
     }
     EXPECT_NE(platform.platform(), nullptr);  // the host's platform is still whole
 }
+
+// The host's parameters count as forced unless the first layer's opacity is -1: forced, a stored
+// preset with the same stack is chosen, else the parameters themselves.
+TEST_F(MainWindowFixture, ForcedHostParametersChooseTheirStoredPresetOrStayTheirOwn)
+{
+    QLMVPlatform platform(QStringLiteral("Lumivant Omnis v3"), QStringLiteral(LMV_STAGE_DIR "/lib/lumivant"),
+                          QDir::tempPath(), QString());
+    ASSERT_EQ(platform.loadImageFromFile(photo("rocket.jpg"), nullptr, 1200, nullptr, nullptr, nullptr), 0);
+    QSharedPointer<Preset> stored;
+    {
+        MainWindow probe(nullptr, nullptr, standaloneOptions({}));
+        const QSharedPointer<Preset> productDefault =
+            probe.presetManager()->defaultPresetForProduct(Environment::productId());
+        for (const QSharedPointer<Preset>& p : productDefault->group->presets())
+            if (p != productDefault && !stored)
+                stored = p;
+    }
+    ASSERT_TRUE(stored);
+    ASSERT_NE(stored->paramsStack()->params(0)->lvOpacity, -1);  // a stored stack counts as forced
+    enum Expect { Stored, Own, ProductDefault };
+    struct Case {
+        const char* what;
+        bool forced;   // else the first layer's opacity is -1
+        int redShift;  // away from the stored stack
+        Expect expected;
+    };
+    const Case cases[] = {
+        {"forced, stored", true, 0, Stored},
+        {"forced, edited", true, 9, Own},
+        {"not forced, stored", false, 0, ProductDefault},
+    };
+    for (const Case& c : cases) {
+        QLMVParams params(stored->paramsStack());
+        if (!c.forced)
+            params.params(0)->lvOpacity = -1;
+        if (c.redShift) {
+            params.params(0)->bGroupQuickCorrect = true;
+            params.params(0)->iDeltaR += c.redShift;
+        }
+        MainWindow w(&platform, &params, new MainWindowOptions);
+        ASSERT_EQ(w.fileManager()->images().size(), 1) << c.what;
+        const QSharedPointer<Preset> chosen = w.fileManager()->images().first()->preset();
+        ASSERT_TRUE(chosen) << c.what;
+        switch (c.expected) {
+        case Stored:
+            EXPECT_EQ(chosen->name(), stored->name()) << c.what;
+            EXPECT_EQ(w.presetManager()->findMatchingToParams(chosen->paramsStack()), chosen) << c.what;
+            break;
+        case Own:
+            EXPECT_EQ(chosen->paramsStack()->params(0)->iDeltaR, params.params(0)->iDeltaR) << c.what;
+            EXPECT_FALSE(w.presetManager()->findMatchingToParams(chosen->paramsStack())) << c.what;
+            break;
+        case ProductDefault:
+            EXPECT_EQ(chosen, w.presetManager()->defaultPresetForProduct(Environment::productId())) << c.what;
+            break;
+        }
+    }
+}
 }  // namespace
 
 namespace {
