@@ -490,11 +490,25 @@ void MainWindow::loadPresets()
     m_presetSynchronizer->setBuiltInPresetFiles(kBuiltInPresetFiles);
     m_presetSynchronizer->setSynchronizedPresetManager(m_presetManager);
     m_presetSynchronizer->watch();
+    const QString moved = m_presetSynchronizer->movedCategoryGroup();
+    if (!moved.isEmpty()) {
+        QTimer::singleShot(0, this, [this, moved]() {
+            QMessageBox box(QMessageBox::NoIcon, tr("New Scene Detection Presets"),
+                            tr("<p><h3>Scene Detection just got better!</h3>New Scenes and/or presets have been "
+                               "installed, and your personalized presets were moved to the group:<ul><li>%1</li>"
+                               "</ul></p>")
+                                .arg(moved),
+                            QMessageBox::Ok, this);
+            box.setObjectName(QStringLiteral("smallMessageBox"));
+            box.exec();
+        });
+    }
+    m_imageLoader->setPresetManager(m_presetManager);
+    m_ui->pageGridView->setPresetManager(m_presetManager);
     m_ui->presetWidget->setPresetManager(m_presetManager);
     m_ui->presetCarousel->setPresetManager(m_presetManager);
-    m_ui->pageGridView->setPresetManager(m_presetManager);
+    m_ui->quickCorrectWidget->setPresetManager(m_presetManager);
     m_fileManager->setPresetManager(m_presetManager);
-    m_imageLoader->setPresetManager(m_presetManager);
     // Favourites come back after every reload of the preset files.
     connect(m_presetManager, &PresetManager::presetGroupsChanged, this, [this]() { m_ui->presetWidget->loadFavorites(); });
     connect(m_presetManager, &PresetManager::presetGroupAboutToBeRemoved, this, [this](PresetGroup* group) {

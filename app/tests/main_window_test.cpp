@@ -7,6 +7,7 @@
 #include "ApiExport.h"
 #include "AppStateManager.h"
 #include "FloatingWidget.h"
+#include "ILMVAIEngine.h"
 #include "ImageArea.h"
 #include "GraduatedFilterWidget.h"
 #include "ImageLoader.h"
@@ -47,6 +48,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 
 using namespace loadertest;
@@ -310,6 +312,54 @@ TEST_F(MainWindowFixture, DefaultPresetFromTheNameOrTheLastUsedFile)
         EXPECT_EQ(w.presetManager()->findMatchingToParams(chosen->paramsStack()) == chosen, c.inCatalogue) << c.what;
     }
     QFile::remove(path);
+}
+
+// A scene classifier of the tests: one category group of one preset.
+class SceneClassifier : public ILMVAIEngine {
+public:
+    bool GetCategoryPresets(int* size, char* buffer) override
+    {
+        const QByteArray xml = "<?xml version=\"1.0\"?><profiles><group uuid=\"scenes-1\"><names><name lang=\"en\">"
+                               "Scenes</name></names><profile><names><name lang=\"en\">Sky</name></names><uid>3</uid>"
+                               "</profile></group></profiles>";
+        if (!buffer) {
+            *size = xml.size() + 1;
+            return true;
+        }
+        std::memcpy(buffer, xml.constData(), size_t(xml.size()));
+        return true;
+    }
+};
+
+TEST_F(MainWindowFixture, MovedScenePresetsAreAnnouncedOnceTheLoopRuns)
+{
+    QDir presets(Environment::presetsLocation());
+    ASSERT_TRUE(presets.mkpath("."));
+    QFile old(presets.filePath("Scenes.preset"));  // an older category group holding a preset of the user's
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("<?xml version=\"1.0\"?><profiles><group uuid=\"scenes-0\"><names><name lang=\"en\">Scenes</name>"
+              "</names><profile><names><name lang=\"en\">Mine</name></names><uid>9</uid></profile></group>"
+              "</profiles>");
+    old.close();
+    SceneClassifier classifier;
+    Environment::setAiEngine(&classifier);
+    QString shown;
+    {
+        MainWindow w(nullptr, nullptr, standaloneOptions({}));
+        Environment::setAiEngine(nullptr);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);  // not during construction
+        presetview::answerNextDialog([&shown](QDialog* d) {
+            auto* box = qobject_cast<QMessageBox*>(d);
+            shown = box ? box->objectName() + "|" + box->windowTitle() + "|" + box->text() : QString();
+            d->accept();
+        });
+        ASSERT_TRUE(waitFor([&] { return !shown.isEmpty(); }));
+    }
+    EXPECT_TRUE(shown.startsWith("smallMessageBox|New Scene Detection Presets|<p><h3>Scene Detection just got better!"))
+        << shown.toStdString();
+    EXPECT_TRUE(shown.contains("<li>Scenes Copy</li>")) << shown.toStdString();
+    for (const QString& name : presets.entryList({"*.preset"}, QDir::Files))
+        presets.remove(name);
 }
 
 TEST_F(MainWindowFixture, TeardownStoresGeometryAndFavourites)
