@@ -6,6 +6,7 @@
 #include "GenericToolWidget.h"
 #include "LMVParamsFill.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QModelIndex>
 
@@ -39,6 +40,8 @@ public:
 
 signals:
     void changed(bool moving);
+    // A usage event for the window's metrics.
+    void appEventGenerated(QByteArray category, QByteArray name);
 
 public slots:
     void setStrength(int value, bool moving);

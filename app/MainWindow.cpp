@@ -522,6 +522,11 @@ void MainWindow::loadPresets()
     PresetWidget* browser = m_ui->presetWidget;
     connect(browser, &PresetWidget::appEventGenerated, this,
             [this](QByteArray category, QByteArray name) { appEventTriggered(category.toStdString(), name.toStdString()); });
+    auto recordEvent = [this](QByteArray category, QByteArray name) {
+        appEventTriggered(category.toStdString(), name.toStdString());
+    };
+    connect(m_ui->looksViewWidget, &LooksViewWidget::appEventGenerated, this, recordEvent);
+    connect(m_ui->looksWidget, &LooksWidget::appEventGenerated, this, recordEvent);
     connect(browser, &PresetWidget::appNumEventGenerated, this, [this](QByteArray category, QByteArray name, double value) {
         appNumEventTriggered(category.toStdString(), name.toStdString(), value);
     });
@@ -619,6 +624,16 @@ void MainWindow::wireViews()
     connect(grid, &PageGridView::activeImageAreaChanged, this, &MainWindow::activeImageAreaChanged);
     connect(grid, &PageGridView::activeImageAreaChanged, m_ui->graduatedFilterWidget,
             [this](int index, ImageArea* area, ImageArea*) { m_ui->graduatedFilterWidget->activeImageAreaChanged(index, area); });
+    // A face picked in the panel is shown with as much again around it as it is wide and high.
+    connect(m_ui->faceSelectionWidget, &FaceSelectionWidget::faceSelected, [this](QRect face) {
+        ImageArea* area = activeImageArea();
+        if (!area)
+            return;
+        const int w = face.width();
+        const int h = face.height();
+        const QRect region(qMax(0, face.left() - w / 2), qMax(0, face.top() - h / 2), 2 * w, 2 * h);
+        area->setShownRegion(area->regionLimitedToMaxZoom(region));
+    });
     connect(m_ui->zoomSlider, &QSlider::valueChanged, [this](int value) {
         if (ImageArea* area = activeImageArea())
             area->setZoom(float(value / (m_devicePixelRatio * 100.0)), QPoint());
@@ -678,6 +693,12 @@ void MainWindow::wireViews()
     connect(m_ui->actionSixUpView, &QAction::triggered, m_ui->nUpViewButton, &QToolButton::click);
 
     connect(m_fileManager, &OpenFileManager::currentFileWillChange, [this]() {
+        if (!m_currentImage)
+            return;
+        // A face being added is dropped unsaved: it belongs to the image that goes.
+        SFBFacesModel* faces = m_currentImage->sfbFacesModel();
+        if (faces && faces->isAddingFaces())
+            faces->endFaceCreation(faces->currentlyAddedFaceId(), false);
         disconnectCurrentImage();
         m_currentImage.reset();
     });
@@ -696,6 +717,15 @@ void MainWindow::wireEdits()
         on_settingsChanged(moving);
     });
     connect(m_ui->RawAdjustmentsWidget, &RAWAdjustmentsWidget::changed, this, &MainWindow::on_settingsChanged_raw);
+    connect(m_ui->RawAdjustmentsWidget, &RAWAdjustmentsWidget::requestEditor, this,
+            [this](RAWAdjustmentsWidget::EditorMode mode) {
+                if (mode == RAWAdjustmentsWidget::SingleFile) {
+                    if (m_currentImage)
+                        openRawEditor({m_currentImage});
+                } else if (!m_fileManager->rawImages().isEmpty()) {
+                    openRawEditor(m_fileManager->rawImages(), m_currentImage);
+                }
+            });
     connect(m_floatingStrenghtWidget, &FloatingWidget::uberChanged, this, &MainWindow::on_uberChanged);
     connect(m_ui->strengthWidget, &StrengthWidget::valueChanged, this, &MainWindow::on_uberChanged);
     connect(m_ui->strengthWidget, &StrengthWidget::strengthReset, this, [this]() {

@@ -913,9 +913,9 @@ TEST_F(MainWindowFixture, ASessionsUsageEventsGoToOneEventFileAtTeardown)
     };
     const Case cases[] = {
         {false, true, {photo("rocket.jpg"), photo("coffee.png")}, "Lumivant Omnis",
-         {"import/image_opened=2", "presets/buy"}},
-        {false, false, {}, "Lumivant Omnis LR", {"presets/buy"}},
-        {true, false, {}, "Lumivant Omnis PS", {"import/image_opened=1", "presets/buy"}},
+         {"import/image_opened=2", "presets/buy", "looks/browser", "looks/panel"}},
+        {false, false, {}, "Lumivant Omnis LR", {"presets/buy", "looks/browser", "looks/panel"}},
+        {true, false, {}, "Lumivant Omnis PS", {"import/image_opened=1", "presets/buy", "looks/browser", "looks/panel"}},
     };
     for (const Case& c : cases) {
         {
@@ -923,6 +923,8 @@ TEST_F(MainWindowFixture, ASessionsUsageEventsGoToOneEventFileAtTeardown)
             o->hasMenu = c.menu;
             MainWindow w(nullptr, nullptr, o);
             emit w.form()->presetWidget->appEventGenerated("presets", "buy");
+            emit w.form()->looksViewWidget->appEventGenerated("looks", "browser");
+            emit w.form()->looksWidget->appEventGenerated("looks", "panel");
             if (!c.files.isEmpty()) {
                 ASSERT_TRUE(settled(w));
             }
@@ -1042,6 +1044,24 @@ TEST_F(MainWindowFixture, HomeScreenOpensOnAPressUnlessItIsLoading)
     spinner->stop();
     QTest::mouseClick(viewport, Qt::LeftButton, {}, viewport->rect().center());
     EXPECT_EQ(shown, "QFileDialog");
+}
+
+TEST_F(MainWindowFixture, APickedFaceIsShownWithRoomAroundIt)
+{
+    MainWindow w(nullptr, nullptr, standaloneOptions({photo("astronaut.png")}));
+    w.showNormal();
+    w.resize(1400, 860);
+    ASSERT_TRUE(settled(w));
+    ImageArea* area = w.form()->pageGridView->activeCell()->area();
+    const QRectF whole = area->shownRegion();
+    // 101 wide at left 30: the region starts at 0 (30 - 50 kept inside the picture), 202 by 160.
+    const QRect face(30, 60, 101, 80);
+    emit w.form()->faceSelectionWidget->faceSelected(face);
+    const QRectF shown = area->shownRegion();
+    EXPECT_LT(shown.width(), whole.width());  // zoomed in
+    EXPECT_TRUE(shown.contains(QRectF(face).center()));
+    EXPECT_LE(shown.left(), 30.0);
+    EXPECT_GE(shown.left(), 0.0);
 }
 
 TEST_F(MainWindowFixture, SpaceBarShowsTheOriginalWhileHeld)
