@@ -1,0 +1,365 @@
+// View tiles: the task that renders one square of a tile list, and the scaler.
+#include "ViewTile.h"
+
+#include "BImage.h"
+#include "ResourceManager.h"
+#include "StackTile.h"
+#include "TileStack.h"
+#include "ViewFrameSpec.h"
+#include "ViewTileList.h"
+
+#include <QDebug>
+#include <QMutexLocker>
+
+namespace {
+const int kFloor = -268435456;
+const int kMaxSamples = 520;
+const char* const kApronKey = "viewTileApron";
+}
+
+ViewTile::ViewTile() : m_waitList(this) { m_waitList.setPriorityFloor(kFloor); }
+
+ViewTile::~ViewTile() = default;
+
+void ViewTile::initialize(const ViewTileList& list, int index)
+{
+    m_list = const_cast<ViewTileList*>(&list);
+    m_index = index;
+    m_sourcesCollected = false;
+    m_deadWalking = false;
+    m_state = Idle;
+    if (m_image.width() != list.tileSize)
+        m_image = QImage(list.tileSize, list.tileSize, QImage::Format_RGB32);
+    m_pixmap = QPixmap();
+}
+
+void ViewTile::setDeadWalking() { m_deadWalking = true; }
+
+QPoint ViewTile::position() const
+{
+    if (!m_list || m_list->columns <= 0)
+        return QPoint(0, 0);
+    return QPoint((m_index % m_list->columns) * m_list->tileSize, (m_index / m_list->columns) * m_list->tileSize);
+}
+
+const QPixmap& ViewTile::pixmap()
+{
+    if (m_pixmap.size() != m_image.size())
+        m_pixmap = QPixmap::fromImage(m_image);
+    return m_pixmap;
+}
+
+TMResource* ViewTile::resource() const { return ResourceManager::cpu(); }
+
+int ViewTile::waitListPriority() { return m_waitList.priority(); }
+
+QList<TMWaitList*> ViewTile::waitLists() { return {&m_waitList}; }
+
+void ViewTile::queued()
+{
+    // The caller holds the wait list's lock.
+    m_queueGate.acquire();
+    m_waitList.setComplete(false);
+    m_waitList.setError(0);
+    m_state = Queued;
+}
+
+void ViewTile::dequeued()
+{
+    for (const BaseAssetPtr& s : qAsConst(m_sourceDependencies))
+        s->removeDependent(this);
+    m_sourceDependencies.clear();
+    m_sourceTiles.clear();
+    m_queueGate.release();
+}
+
+TMReturnStatus ViewTile::fail(int error)
+{
+    m_waitList.lock()->lock();
+    m_state = Failed;
+    m_waitList.setError(error);
+    return TMReturnStatus(TMReturnStatus::Done, &m_waitList);
+}
+
+TMReturnStatus ViewTile::finish()
+{
+    m_waitList.lock()->lock();
+    m_state = Done;
+    m_waitList.setError(0);
+    return TMReturnStatus(TMReturnStatus::Done, &m_waitList);
+}
+
+TMReturnStatus ViewTile::run()
+{
+    const int woken = wakeError();
+    if (woken != 0 && woken != ViewError::NoPixels &&
+        !(priority() > 0 && (woken == 1013 || woken == 1015 || woken == 1018)))
+        return fail(woken);
+    {
+        QMutexLocker l(m_waitList.lock());
+        if (m_deadWalking || priority() < 0) {
+            m_state = Failed;
+            m_waitList.setError(ViewError::Stopped);
+            l.unlock();
+            return fail(ViewError::Stopped);
+        }
+        m_state = Running;
+    }
+    AssetPtr<TileStack> stack = m_list->source;
+    if (stack.isNull())
+        return fail(ViewError::NoSource);
+    {
+        AutoUser user;
+        if (stack->waitBlock(user) != 0)
+            return fail(ViewError::NoSource);
+    }
+    const int size = m_list->tileSize;
+    const QPoint pos = position();
+
+    if (m_list->unity) {
+        if (!m_sourcesCollected) {
+            m_sourcesCollected = true;
+            AssetPtr<StackTile> t = stack->tileAtXY(pos.x(), pos.y());
+            if (!t.isNull())
+                m_sourceTiles.append(t);
+        }
+        if (m_sourceTiles.isEmpty())
+            return fail(ViewError::NoSource);
+        AssetPtr<StackTile> t = m_sourceTiles.first();
+        AutoUser user;
+        user.record(t.get());
+        TMWaitList* l = t->waitRedispatch();
+        if (!t->valid())
+            return TMReturnStatus(TMReturnStatus::Blocked, l);
+        l->lock()->unlock();
+        BImage* img = t->image();
+        if (!img)
+            return fail(ViewError::NoPixels);
+        toImage(*img, m_image);
+        return finish();
+    }
+
+    if (!m_sourcesCollected) {
+        m_sourcesCollected = true;
+        const QRect area = QRect(pos, QSize(size, size)).adjusted(-2, -2, 2, 2);
+        const QSize srcSize = stack->size();
+        const QRect mapped = m_list->transform.mapRect(QRectF(area)).toAlignedRect() & QRect(QPoint(0, 0), srcSize);
+        const QList<AssetPtr<StackTile>> found = mapped.isEmpty() ? QList<AssetPtr<StackTile>>() : stack->tilesIn(mapped);
+        for (int i = found.size() - 1; i >= 0; --i)
+            m_sourceTiles.append(found.at(i));
+    }
+    if (m_sourceTiles.isEmpty())
+        return fail(ViewError::NoSource);
+    if (m_sourceDependencies.isEmpty()) {
+        for (const AssetPtr<StackTile>& t : qAsConst(m_sourceTiles)) {
+            m_sourceDependencies.append(t);
+            t->addDependent(this, -1);
+            t->waitRedispatch()->lock()->unlock();
+        }
+    }
+    AutoUser user;
+    for (const AssetPtr<StackTile>& t : qAsConst(m_sourceTiles)) {
+        user.record(t.get());
+        TMWaitList* l = t->waitRedispatch();
+        if (!t->valid())
+            return TMReturnStatus(TMReturnStatus::Blocked, l);
+        l->lock()->unlock();
+    }
+    std::unique_ptr<BImage> destination(new BImage(1, size, size, 3, 2, true, 0));
+    if (!scale(stack, m_list->transform, pos, size, destination)) {
+        qDebug() << "Cancelled";
+        return fail(ViewError::NoPixels);
+    }
+    toImage(*destination, m_image);
+    return finish();
+}
+
+bool ViewTile::scale(const AssetPtr<TileStack>& stack, const QTransform& transform, QPoint position, int size,
+                     std::unique_ptr<BImage>& destination)
+{
+    const QPointF src = transform.map(QPointF(position));
+    const QPointF o = transform.map(QPointF(0, 0));
+    const QPointF a = transform.map(QPointF(1, 0)) - o;
+    const QPointF b = transform.map(QPointF(0, 1)) - o;
+    const QSize srcSize = stack->size();
+    const int M = stack->tileSize().width();
+    Scaler scaler(destination->planeWords(), destination, srcSize.width(), srcSize.height(), size, size,
+                  float(src.x()), float(src.y()), nullptr, stack, M, 2);
+    if (a.x() != 0)
+        return scaler.runsOverScanline(size, size, float(a.x()), float(b.y()), 1, 1, 0);
+    return scaler.runsOverScanline(size, size, float(b.x()), float(a.y()), destination->rowWords(), 0, 1);
+}
+
+void ViewTile::toImage(const BImage& source, QImage& image)
+{
+    const int plane = source.planeWords();
+    const int h = qMin(source.height, image.height());
+    const int w = qMin(source.width, image.width());
+    for (int r = 0; r < h; ++r) {
+        const uint16_t* s = source.row16(r);
+        auto* d = reinterpret_cast<QRgb*>(image.scanLine(r));
+        for (int x = 0; x < w; ++x)
+            d[x] = 0xFF000000u | (unsigned(s[x] >> 8) << 16) | (unsigned(s[x + plane] >> 8) << 8) |
+                   unsigned(s[x + 2 * plane] >> 8);
+    }
+}
+
+// ------------------------------------------------------------------ scaler
+
+ViewTile::Scaler::Scaler(int destinationPlaneStride, std::unique_ptr<BImage>& destination, int sourceWidth,
+                         int sourceHeight, int width, int height, float x, float y, const ViewTileList* list,
+                         const AssetPtr<TileStack>& stack, int stackTileSize, int apron)
+    : m_destinationPlaneStride(destinationPlaneStride), m_destination(destination), m_sourceWidth(sourceWidth),
+      m_sourceHeight(sourceHeight), m_width(width), m_height(height), m_x(x), m_y(y), m_list(list), m_stack(stack),
+      m_tileSize(stackTileSize), m_apron(apron)
+{
+}
+
+void ViewTile::Scaler::writeScanlineToDestination(unsigned short* destination, const unsigned short* source,
+                                                  int weightTop, int weightBottom, int weightLeft, int weightRight,
+                                                  int sourcePlaneStride, int sourceRowStride,
+                                                  int destinationPlaneStride)
+{
+    for (int p = 0; p < 3; ++p) {
+        const unsigned short* s = source + p * sourcePlaneStride;
+        const unsigned s0 = s[0], sr = s[1], sb = s[sourceRowStride], sbr = s[sourceRowStride + 1];
+        const unsigned v = (unsigned(weightTop) * (unsigned(weightLeft) * s0 + unsigned(weightRight) * sr) +
+                            unsigned(weightBottom) * (unsigned(weightLeft) * sb + unsigned(weightRight) * sbr)) >>
+                           14;
+        destination[p * destinationPlaneStride] = (unsigned short)v;
+    }
+}
+
+bool ViewTile::Scaler::fillApron(TileStack& stack, StackTile& tile, int M, int apron)
+{
+    QMutexLocker l(tile.tileMutex());
+    BImage* img = tile.image();
+    if (!img)
+        return false;
+    if (tile.value(QLatin1String(kApronKey)).toBool())
+        return true;
+    const int plane = img->planeWords();
+    const int row = img->rowWords();
+    uint16_t* base = img->row16(0);
+    const QSize active = tile.activeSize();
+    const QSize whole = stack.size();
+    bool complete = true;
+
+    // Right: the neighbour's first columns, or the last column repeated at the image's edge.
+    AssetPtr<StackTile> right =
+        tile.x() + M < whole.width() ? stack.tileAtXY(tile.x() + M, tile.y(), tile.step()) : AssetPtr<StackTile>();
+    const int rows = qMin(img->height, active.height() + apron);
+    if (!right.isNull()) {
+        BImage* n = right->valid() ? right->image() : nullptr;
+        if (!right->valid())
+            complete = false;
+        for (int p = 0; p < 3; ++p)
+            for (int r = 0; r < img->height; ++r)
+                for (int c = 0; c < apron; ++c)
+                    base[p * plane + r * row + M + c] =
+                        n ? n->row16(0)[p * n->planeWords() + r * n->rowWords() + c] : 0;
+    } else {
+        const int last = active.width() - 1;
+        for (int p = 0; p < 3; ++p)
+            for (int r = 0; r < rows; ++r)
+                for (int c = 1; c <= apron; ++c)
+                    base[p * plane + r * row + last + c] = base[p * plane + r * row + last];
+    }
+    // Below: the neighbour's first rows, or the last row repeated.
+    AssetPtr<StackTile> below =
+        tile.y() + M < whole.height() ? stack.tileAtXY(tile.x(), tile.y() + M, tile.step()) : AssetPtr<StackTile>();
+    const int width = qMin(img->width + apron, active.width() + apron);
+    if (!below.isNull()) {
+        BImage* n = below->valid() ? below->image() : nullptr;
+        if (!below->valid())
+            complete = false;
+        for (int p = 0; p < 3; ++p)
+            for (int r = 0; r < apron; ++r)
+                for (int c = 0; c < img->width; ++c)
+                    base[p * plane + (M + r) * row + c] =
+                        n ? n->row16(0)[p * n->planeWords() + r * n->rowWords() + c] : 0;
+    } else {
+        const int last = active.height() - 1;
+        for (int p = 0; p < 3; ++p)
+            for (int r = 1; r <= apron; ++r)
+                for (int c = 0; c < width; ++c)
+                    base[p * plane + (last + r) * row + c] = base[p * plane + last * row + c];
+    }
+    if (complete)
+        tile.setValue(QLatin1String(kApronKey), true);
+    return true;
+}
+
+bool ViewTile::Scaler::runsOverScanline(int lines, int samples, float stepAlong, float stepAcross,
+                                        int destinationStep, unsigned lineRowFactor, unsigned lineColumnFactor)
+{
+    const bool forced = !(stepAlong > 1.0f || stepAcross > 1.0f);
+    BImage& dst = *m_destination;
+    uint16_t* dbase = dst.row16(0);
+    const int drow = dst.rowWords();
+    const int M = m_tileSize;
+
+    const uint16_t* ptr[kMaxSamples];
+    int wl[kMaxSamples];
+    int plane[kMaxSamples];
+    int rowStride[kMaxSamples];
+    samples = qMin(samples, kMaxSamples);
+    bool haveTable = false;
+    int tableTop = 0;
+
+    float y = m_y;
+    for (int i = 0; i < lines; ++i) {
+        uint16_t* d0 = dbase + int(lineRowFactor * unsigned(i)) * drow + int(lineColumnFactor * unsigned(i));
+        if (y < 0 || y >= m_sourceHeight) {
+            for (int s = 0; s < samples; ++s)
+                for (int p = 0; p < 3; ++p)
+                    d0[s * destinationStep + p * m_destinationPlaneStride] = 0;
+            y += stepAcross;
+            continue;
+        }
+        const int yi = int(y);
+        const int f = forced ? 0 : int((y - float(yi)) * 128);
+        if (!haveTable || yi - tableTop < 0 || yi - tableTop >= M) {
+            haveTable = true;
+            tableTop = (yi / M) * M;
+            AssetPtr<StackTile> current;
+            int left = 0, right = -1;
+            float x = m_x;
+            for (int s = 0; s < samples; ++s, x += stepAlong) {
+                if (x < 0 || x >= m_sourceWidth) {
+                    ptr[s] = nullptr;
+                    continue;
+                }
+                const int xi = int(x);
+                if (current.isNull() || xi < left || xi > right) {
+                    current = m_stack->tileAtXY(xi, yi);
+                    if (current.isNull() || !fillApron(*m_stack, *current, M, m_apron))
+                        return false;
+                    left = current->x();
+                    right = left + M - 1;
+                }
+                BImage* img = current->image();
+                ptr[s] = img->row16(0) + (xi - left);
+                plane[s] = img->planeWords();
+                rowStride[s] = img->rowWords();
+                wl[s] = forced ? 0 : int((x - float(xi)) * 128);
+            }
+        }
+        const int j = yi - tableTop;
+        for (int s = 0; s < samples; ++s) {
+            uint16_t* d = d0 + s * destinationStep;
+            if (!ptr[s]) {
+                for (int p = 0; p < 3; ++p)
+                    d[p * m_destinationPlaneStride] = 0;
+                continue;
+            }
+            writeScanlineToDestination(d, ptr[s] + j * rowStride[s], 128 - f, f, 128 - wl[s], wl[s], plane[s],
+                                       rowStride[s], m_destinationPlaneStride);
+        }
+        y += stepAcross;
+    }
+    (void)m_width;
+    (void)m_height;
+    (void)m_list;
+    return true;
+}

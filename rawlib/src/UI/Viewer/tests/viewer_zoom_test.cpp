@@ -1,0 +1,189 @@
+// Zoom steps, fit and the minimum step of image viewports, the level choice of view images,
+// the coalesced change notice of the image item and the debug text forms.
+#include "ImageItem.h"
+#include "ImageViewportItem.h"
+#include "LumivantAsset.h"
+#include "ViewFrameSpec.h"
+#include "ViewImage.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void spin(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// An image item of a fixed size, without a version.
+class SizedItem : public ImageItem
+{
+public:
+    explicit SizedItem(QSizeF s) : m_size(s) {}
+    QRectF boundingRect() const override { return QRectF(QPointF(0, 0), m_size); }
+    int changes = 0;
+
+private:
+    QSizeF m_size;
+};
+
+TEST(ZoomSteps, TableHasSeventeenHalfPowersOfTwo)
+{
+    const QList<double>& z = *ImageViewportItem::zoomValues();
+    ASSERT_EQ(z.size(), 17);
+    EXPECT_DOUBLE_EQ(z.at(0), 0.03125);
+    EXPECT_DOUBLE_EQ(z.at(10), 1.0);
+    EXPECT_DOUBLE_EQ(z.at(16), 8.0);
+    const int labels[] = {3, 4, 6, 9, 13, 18, 25, 35, 50, 71, 100, 141, 200, 283, 400, 566, 800};
+    for (int i = 0; i < 17; ++i)
+        EXPECT_EQ(qRound(z.at(i) * 100), labels[i]) << i;
+}
+
+struct FitCase
+{
+    QSizeF image;
+    bool fit;
+    int zoomIndex;
+    int minimum;
+};
+
+TEST(ZoomSteps, NewViewportFitsLargeImagesAndShowsSmallOnesAtFullSize)
+{
+    const FitCase cases[] = {
+        {QSizeF(1600, 1200), true, -2, -3}, // twice the viewport: fit step 0.5, minimum one below
+        {QSizeF(400, 300), false, 0, 0},    // smaller: 100 %, cannot zoom out
+    };
+    for (const FitCase& c : cases) {
+        ImageViewportItem vp;
+        vp.setImageItem(new SizedItem(c.image));
+        vp.setSize(QSizeF(800, 600));
+        EXPECT_EQ(vp.fitToScreen(), c.fit) << c.image.width();
+        EXPECT_EQ(vp.zoomIndex(), c.zoomIndex) << c.image.width();
+        EXPECT_EQ(vp.minimumZoomIndex(), c.minimum) << c.image.width();
+    }
+}
+
+TEST(ZoomSteps, OrientationFiveMeansNinetyDegreesAndRepeatingChangesNothing)
+{
+    ImageViewportItem vp;
+    vp.setImageItem(new SizedItem(QSizeF(1600, 800)));
+    vp.setSize(QSizeF(800, 600));
+    vp.imageOrientationChanged(5);
+    EXPECT_DOUBLE_EQ(vp.rotation(), 90.0);
+    const QTransform before = vp.transform();
+    vp.imageOrientationChanged(1);
+    EXPECT_EQ(vp.transform(), before);
+}
+
+TEST(ZoomSteps, SettledViewportClampsFitRequestToItsMinimum)
+{
+    ImageViewportItem vp;
+    vp.setImageItem(new SizedItem(QSizeF(1600, 1200)));
+    vp.setSize(QSizeF(800, 600));
+    vp.setFitToScreen(false);
+    vp.setZoomIndex(-20, false);
+    EXPECT_EQ(vp.zoomIndex(), -3);
+    vp.setZoomIndex(0, false);
+    EXPECT_DOUBLE_EQ(ViewportItem::zoomOf(vp.transform()), 1.0);
+}
+
+struct LevelCase
+{
+    double zoom;
+    bool highQuality;
+    int level;
+};
+
+TEST(ViewImageLevels, IdealLevelFollowsTheZoomUpToTheCoarsestDisplayLevel)
+{
+    const LevelCase cases[] = {{1.0, false, 0}, {0.3, false, 1}, {0.01, false, 3}, {0.01, true, 2},
+                               {4.0, false, 0}, {0.5, false, 1}, {0.26, false, 1}, {0.25, false, 2}};
+    for (const LevelCase& c : cases)
+        EXPECT_EQ(ViewImage::idealLevel(c.zoom, c.highQuality), c.level) << c.zoom << " " << c.highQuality;
+}
+
+TEST(ImageItemChange, BurstOfScheduledChangesEndsInOneTimeout)
+{
+    SizedItem item(QSizeF(10, 10));
+    QTimer* timer = item.findChild<QTimer*>();
+    ASSERT_NE(timer, nullptr);
+    int fired = 0;
+    qint64 firedAt = -1;
+    QElapsedTimer clock;
+    clock.start();
+    QObject::connect(timer, &QTimer::timeout, [&] {
+        ++fired;
+        firedAt = clock.elapsed();
+    });
+    item.scheduleChange();
+    spin(30);
+    item.scheduleChange();
+    const qint64 second = clock.elapsed();
+    EXPECT_TRUE(timer->isSingleShot());
+    EXPECT_EQ(timer->interval(), 50);
+    spin(200);
+    EXPECT_EQ(fired, 1);
+    EXPECT_GE(firedAt, second + 45);
+}
+
+QString text(const std::function<void(QDebug&)>& write, bool spaced)
+{
+    QString out;
+    {
+        QDebug dbg(&out);
+        if (!spaced)
+            dbg.nospace();
+        write(dbg);
+    }
+    return out;
+}
+
+TEST(DebugForms, FrameSpecificationInDefaultSpacing)
+{
+    ViewFrameSpec s;
+    s.mip = 2;
+    s.orientation = 1;
+    s.zoom = 0.25;
+    s.rev = 7;
+    s.quality = 1;
+    s.unity = false;
+    EXPECT_EQ(text([&](QDebug& d) { d << s; }, true),
+              QStringLiteral("ViewFrameSpec(mip: 2 zoom: 0.25 orientation: 1 rev: 7 quality: 1 unity: false ) "));
+    EXPECT_EQ(text([&](QDebug& d) { d << s; }, false),
+              QStringLiteral("ViewFrameSpec(mip:2zoom:0.25orientation:1rev:7quality:1unity:false)"));
+    ViewFrameInfo info;
+    info.size = QSize(3, 4);
+    EXPECT_EQ(text([&](QDebug& d) { d << info; }, false), QStringLiteral("ViewFrameInfo(size:QSize(3, 4))"));
+}
+
+TEST(DebugForms, CorrectionRecordWithEverySwitchOff)
+{
+    LumivantVariables v;
+    v.tintOn = v.vibrancyOn = v.autoStrengthOn = v.contrastOn = v.sharpenOn = v.skinToneOn = v.dcfOn =
+        v.dcfDiffusion = false;
+    v.tintType = 3;
+    v.autoStrengthTarget = 5;
+    v.autoStrengthCeiling = 9;
+    const QString t = text([&](QDebug& d) { d << v; }, false);
+    EXPECT_EQ(t.count(QStringLiteral("off ")), 8);
+    EXPECT_TRUE(t.startsWith(QStringLiteral("\n===== Lumivant parameters =====\n\tTint off type 3 scale ")));
+    EXPECT_TRUE(t.contains(QStringLiteral("\tAuto strength off target 5 ceiling 9\n")));
+    EXPECT_TRUE(t.endsWith(QStringLiteral(" diffusion off \n=====================================\n")));
+}
+
+}
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
