@@ -33,8 +33,14 @@ public:
     QString name;
     QString displayName;
     QKeySequence hotkey;
-    // -1: new or cleared; 0: registration found the key empty or refused it.
-    int shortcutId = -1;
+    // Marks of a set without a registered shortcut. Qt numbers shortcuts from -1 downwards, so
+    // neither mark can be the id of a real one.
+    static constexpr int kNewShortcutId = 1;
+    static constexpr int kRefusedShortcutId = 0;
+
+    // kNewShortcutId: new or cleared; kRefusedShortcutId: registration found the key empty or
+    // refused it; otherwise the id of its shortcut.
+    int shortcutId = kNewShortcutId;
     CopyLayers copyLayersMode = NoLayer;
     bool modified = false;
 

@@ -220,7 +220,7 @@ void CopySetDataController::registerActions()
 {
     for (CopySetData* set : copySets) {
         if (set->hotkey.isEmpty()) {
-            set->shortcutId = 0;
+            set->shortcutId = CopySetData::kRefusedShortcutId;
             continue;
         }
         QKeySequence key = set->hotkey;
@@ -234,7 +234,12 @@ bool CopySetDataController::setCopySetHotkey(QKeySequence& key, CopySetData* set
     if (!set || !window)
         return false;
     QString owner;
-    if (!key.isEmpty() && window->hotkeyInUse(key, owner, nullptr)) {
+    bool inUse = !key.isEmpty() && window->hotkeyInUse(key, owner, nullptr);
+    // While the constructor registers, the globals do not hold this controller yet, so the main
+    // window cannot see its shortcuts.
+    if (!inUse && !key.isEmpty() && globals->copySetDataController != this)
+        inUse = hotkeyInUse(key, owner);
+    if (inUse) {
         const QString keyText = key.toString(QKeySequence::PortableText);
         if (showDialog) {
             CWarningDialog dialog(tr("The shortcut was not set."), QStringLiteral("hotkeyInUse"), window,
@@ -243,11 +248,11 @@ bool CopySetDataController::setCopySetHotkey(QKeySequence& key, CopySetData* set
         }
         qDebug() << "The shortcut " << keyText << "is in use by " << owner;
         set->hotkey = QKeySequence();
-        set->shortcutId = 0;
+        set->shortcutId = CopySetData::kRefusedShortcutId;
         return false;
     }
 
-    if (set->shortcutId != -1) {
+    if (set->shortcutId != CopySetData::kNewShortcutId) {
         auto it = shortcuts.find(set->shortcutId);
         if (it != shortcuts.end()) {
             QShortcut* old = it.value();
@@ -260,7 +265,7 @@ bool CopySetDataController::setCopySetHotkey(QKeySequence& key, CopySetData* set
     }
     set->hotkey = key;
     if (key.isEmpty()) {
-        set->shortcutId = -1;
+        set->shortcutId = CopySetData::kNewShortcutId;
         return true;
     }
     qDebug() << "Trying to set copyset shortcut " << key.toString(QKeySequence::PortableText) << " for "
