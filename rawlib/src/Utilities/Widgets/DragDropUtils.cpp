@@ -2,6 +2,7 @@
 
 #include "DragDropUtils.h"
 
+#include "CFileOpener.h"
 #include "FileUtilities.h"
 
 #include <QDebug>
@@ -12,7 +13,11 @@
 #include <QMimeData>
 #include <QUrl>
 
-__attribute__((weak)) void DragDropUtils::openFiles(const QStringList&) {}
+// The opener deletes itself when it is done.
+void DragDropUtils::openFiles(const QStringList& paths)
+{
+    new CFileOpener(paths, false);
+}
 
 void DragDropUtils::ExternalFile::dragEnterEvent(QDragEnterEvent* event)
 {
