@@ -21,6 +21,7 @@
 #include "MemoryManager.h"
 #include "PathAsset.h"
 #include "PluginManager.h"
+#include "ProgramArguments.h"
 #include "Product.h"
 
 #include <QApplication>
@@ -473,6 +474,16 @@ void CFileOpener::queueImports(const QStringList& files)
         }
     }
     m_snoop->addHIDsToContainer(kept);
+}
+
+CFileOpener* CFileOpener::openProgramArguments()
+{
+    if (!globals || !globals->programArguments)
+        return nullptr;
+    const QStringList files = globals->programArguments->filenamesList();
+    if (files.isEmpty())
+        return nullptr;
+    return new CFileOpener(files, true);
 }
 
 void CFileOpener::watchJobs()

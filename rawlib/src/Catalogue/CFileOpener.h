@@ -73,6 +73,10 @@ public:
     // The uids of the import jobs it queued.
     const QList<QUuid>& jobs() const { return m_jobs; }
 
+    // The files of the command line, replacing what "Opened Files" holds: what the organise
+    // window opens when it is first shown. Null when the command line named no file.
+    static CFileOpener* openProgramArguments();
+
     // How often the opener looks whether its jobs have ended.
     static const int kJobPollMs = 250;
 
