@@ -5,6 +5,7 @@
 
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QScreen>
 
 namespace {
@@ -19,9 +20,10 @@ NewSettingsLocationDialog::NewSettingsLocationDialog(QWidget* parent) : QDialog(
 {
     setupUi(this);
     // 613 pixels wide, from 300 left of the screen's middle to 312 right of it, centred vertically.
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->geometry();
-        QRect placed = geometry();
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->geometry() : QRect();
+    QRect placed = geometry();
+    if (screen) {
         placed.setLeft(area.width() / 2 - 300);
         placed.setRight(area.width() / 2 + 312);
         placed.moveTop(area.height() / 2 - placed.height() / 2);
@@ -32,6 +34,16 @@ NewSettingsLocationDialog::NewSettingsLocationDialog(QWidget* parent) : QDialog(
     for (QWidget* w : {static_cast<QWidget*>(groupBox), static_cast<QWidget*>(groupBox_2),
                        static_cast<QWidget*>(label), static_cast<QWidget*>(label_2)})
         w->setFont(font);
+    // The larger text must not be cut off: the dialog grows to what its layout needs at that
+    // width, and stays centred.
+    if (screen && layout() && layout()->hasHeightForWidth()) {
+        const int needed = layout()->totalHeightForWidth(placed.width());
+        if (needed > placed.height()) {
+            placed.setHeight(needed);
+            placed.moveTop(area.height() / 2 - needed / 2);
+            setGeometry(placed);
+        }
+    }
 }
 
 void NewSettingsLocationDialog::on_m_settingsBrowse_clicked()
