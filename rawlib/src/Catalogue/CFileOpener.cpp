@@ -519,3 +519,4 @@ void CFileOpener::doneListening()
         m_snoop->listening = false;
     finishAndDelete();
 }
+

@@ -142,8 +142,9 @@ protected:
     {
         delete globals->copySetDataController;
         globals->copySetDataController = nullptr;
-        controller = new CopySetDataController;
-        globals->copySetDataController = controller;
+        globals->initCopySetDataController();
+        controller = globals->copySetDataController;
+        EXPECT_NE(controller, nullptr);
         return controller;
     }
 

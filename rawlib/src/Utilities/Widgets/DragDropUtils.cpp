@@ -2,7 +2,6 @@
 
 #include "DragDropUtils.h"
 
-#include "CFileOpener.h"
 #include "FileUtilities.h"
 
 #include <QDebug>
@@ -13,11 +12,7 @@
 #include <QMimeData>
 #include <QUrl>
 
-// The opener deletes itself when it is done.
-void DragDropUtils::openFiles(const QStringList& paths)
-{
-    new CFileOpener(paths, false);
-}
+// DragDropUtils::openFiles belongs to the file opener (Catalogue/FileOpenerDrops.cpp).
 
 void DragDropUtils::ExternalFile::dragEnterEvent(QDragEnterEvent* event)
 {
