@@ -67,7 +67,13 @@ struct FilmStripThumbsCache::Gate {
 
 QSharedPointer<FilmStripThumbsCache> FilmStripThumbsCache::create()
 {
-    return QSharedPointer<FilmStripThumbsCache>(new FilmStripThumbsCache, &QObject::deleteLater);
+    // The gate closes with the last owner, not with the deferred delete: a task waiting for an
+    // answer from the GUI thread must not wait for an event loop that may never run again (a
+    // program waiting for the thread pool at its end).
+    return QSharedPointer<FilmStripThumbsCache>(new FilmStripThumbsCache, [](FilmStripThumbsCache* cache) {
+        cache->m_gate->close();
+        cache->deleteLater();
+    });
 }
 
 FilmStripThumbsCache::FilmStripThumbsCache() : m_gate(QSharedPointer<Gate>::create())

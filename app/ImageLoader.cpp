@@ -577,7 +577,9 @@ QFuture<void> ImageLoader::upgradeToFullRes(SharedLmvImage image)
         const DecodeInput input(image);
         const QString path = quoted(image);
         auto decoded = up->decoded;
-        return Executor::run<int>(0, CancellationToken(), [full, preview, input, path, decoded]() -> int {
+        // The task holds the document (both platforms are its children) and the upgrade record:
+        // a loader or window that goes meanwhile frees nothing the task still works on.
+        return Executor::run<int>(0, CancellationToken(), [full, preview, input, path, decoded, image, up]() -> int {
             qDebug().noquote() << "toFullRes=" + path;
             const int result = input.decodeInto(full);
             if (result == 0)
@@ -603,7 +605,7 @@ QFuture<void> ImageLoader::upgradeToFullRes(SharedLmvImage image)
         up->rendered = params;
         QLMVPlatform* full = up->platform.data();
         LMVDetector* detector = up->detector.get();
-        return Executor::run<void>(0, CancellationToken(), [full, detector, params] {
+        return Executor::run<void>(0, CancellationToken(), [full, detector, params, image, up] {
             QLMVParams copy(params.get());
             full->applyCorrection(&copy, detector, false);
             QLMVParams copy2(params.get());

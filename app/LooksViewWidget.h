@@ -5,6 +5,7 @@
 #include "LMVParamsFill.h"
 
 #include <QItemSelection>
+#include <QByteArray>
 #include <QList>
 #include <QMetaObject>
 #include <QWidget>
@@ -40,6 +41,8 @@ public:
 
 signals:
     void strengthChanged(int value, bool moving);
+    // A usage event for the window's metrics.
+    void appEventGenerated(QByteArray category, QByteArray name);
 
 public slots:
     void changeCurrentLook();

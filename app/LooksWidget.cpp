@@ -61,14 +61,22 @@ QStandardItemModel* LooksWidget::lookListModel() const
     return qobject_cast<QStandardItemModel*>(ui->lookComboBox->model());
 }
 
+// A fresh list model of the panel's own for a drop-down. The drop-down deletes the model it
+// replaces itself when that one is its child (its first), so ownership is read before the change.
+void LooksWidget::replaceListModel(QComboBox* box)
+{
+    QAbstractItemModel* old = box->model();
+    const bool ours = old && old->parent() == this;
+    box->setModel(new QStandardItemModel(this));
+    if (ours)
+        old->deleteLater();
+}
+
 void LooksWidget::setOutputLooks(QList<LookGroup*> groups)
 {
     ui->groupLookComboBox->clear();
     m_groups = groups;
-    QAbstractItemModel* old = ui->groupLookComboBox->model();
-    ui->groupLookComboBox->setModel(new QStandardItemModel(this));
-    if (old && old->parent() == this)
-        old->deleteLater();
+    replaceListModel(ui->groupLookComboBox);
     for (LookGroup* group : m_groups)
         appendGroup(group);
     ui->lookCheckBox->setCheckable(!m_groups.isEmpty());
@@ -134,10 +142,7 @@ void LooksWidget::groupSelectionChanged(int index)
 {
     if (index < 0 || index >= m_groups.size())
         return;
-    QAbstractItemModel* old = ui->lookComboBox->model();
-    ui->lookComboBox->setModel(new QStandardItemModel(this));
-    if (old && old->parent() == this)
-        old->deleteLater();
+    replaceListModel(ui->lookComboBox);
     loadLooksForCurrentGroup(m_groups[index]);
     const QModelIndex look = getCurrentLook();
     if (look.isValid() && ui->looksRadioButton->isChecked())

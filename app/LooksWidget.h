@@ -6,6 +6,7 @@
 #include "GenericToolWidget.h"
 #include "LMVParamsFill.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QModelIndex>
 
@@ -13,6 +14,7 @@ class Look;
 class LookGroup;
 class LooksModel;
 class QAction;
+class QComboBox;
 class QStandardItem;
 class QStandardItemModel;
 class Ui_LooksWidget;
@@ -38,6 +40,8 @@ public:
 
 signals:
     void changed(bool moving);
+    // A usage event for the window's metrics.
+    void appEventGenerated(QByteArray category, QByteArray name);
 
 public slots:
     void setStrength(int value, bool moving);
@@ -59,6 +63,7 @@ private:
     void radioToggled(bool checked);
     QStandardItemModel* groupListModel() const;
     QStandardItemModel* lookListModel() const;
+    void replaceListModel(QComboBox* box);
 
     Ui_LooksWidget* ui;
     QList<LookGroup*> m_groups;

@@ -490,11 +490,25 @@ void MainWindow::loadPresets()
     m_presetSynchronizer->setBuiltInPresetFiles(kBuiltInPresetFiles);
     m_presetSynchronizer->setSynchronizedPresetManager(m_presetManager);
     m_presetSynchronizer->watch();
+    const QString moved = m_presetSynchronizer->movedCategoryGroup();
+    if (!moved.isEmpty()) {
+        QTimer::singleShot(0, this, [this, moved]() {
+            QMessageBox box(QMessageBox::NoIcon, tr("New Scene Detection Presets"),
+                            tr("<p><h3>Scene Detection just got better!</h3>New Scenes and/or presets have been "
+                               "installed, and your personalized presets were moved to the group:<ul><li>%1</li>"
+                               "</ul></p>")
+                                .arg(moved),
+                            QMessageBox::Ok, this);
+            box.setObjectName(QStringLiteral("smallMessageBox"));
+            box.exec();
+        });
+    }
+    m_imageLoader->setPresetManager(m_presetManager);
+    m_ui->pageGridView->setPresetManager(m_presetManager);
     m_ui->presetWidget->setPresetManager(m_presetManager);
     m_ui->presetCarousel->setPresetManager(m_presetManager);
-    m_ui->pageGridView->setPresetManager(m_presetManager);
+    m_ui->quickCorrectWidget->setPresetManager(m_presetManager);
     m_fileManager->setPresetManager(m_presetManager);
-    m_imageLoader->setPresetManager(m_presetManager);
     // Favourites come back after every reload of the preset files.
     connect(m_presetManager, &PresetManager::presetGroupsChanged, this, [this]() { m_ui->presetWidget->loadFavorites(); });
     connect(m_presetManager, &PresetManager::presetGroupAboutToBeRemoved, this, [this](PresetGroup* group) {
@@ -508,6 +522,11 @@ void MainWindow::loadPresets()
     PresetWidget* browser = m_ui->presetWidget;
     connect(browser, &PresetWidget::appEventGenerated, this,
             [this](QByteArray category, QByteArray name) { appEventTriggered(category.toStdString(), name.toStdString()); });
+    auto recordEvent = [this](QByteArray category, QByteArray name) {
+        appEventTriggered(category.toStdString(), name.toStdString());
+    };
+    connect(m_ui->looksViewWidget, &LooksViewWidget::appEventGenerated, this, recordEvent);
+    connect(m_ui->looksWidget, &LooksWidget::appEventGenerated, this, recordEvent);
     connect(browser, &PresetWidget::appNumEventGenerated, this, [this](QByteArray category, QByteArray name, double value) {
         appNumEventTriggered(category.toStdString(), name.toStdString(), value);
     });
@@ -605,6 +624,16 @@ void MainWindow::wireViews()
     connect(grid, &PageGridView::activeImageAreaChanged, this, &MainWindow::activeImageAreaChanged);
     connect(grid, &PageGridView::activeImageAreaChanged, m_ui->graduatedFilterWidget,
             [this](int index, ImageArea* area, ImageArea*) { m_ui->graduatedFilterWidget->activeImageAreaChanged(index, area); });
+    // A face picked in the panel is shown with as much again around it as it is wide and high.
+    connect(m_ui->faceSelectionWidget, &FaceSelectionWidget::faceSelected, [this](QRect face) {
+        ImageArea* area = activeImageArea();
+        if (!area)
+            return;
+        const int w = face.width();
+        const int h = face.height();
+        const QRect region(qMax(0, face.left() - w / 2), qMax(0, face.top() - h / 2), 2 * w, 2 * h);
+        area->setShownRegion(area->regionLimitedToMaxZoom(region));
+    });
     connect(m_ui->zoomSlider, &QSlider::valueChanged, [this](int value) {
         if (ImageArea* area = activeImageArea())
             area->setZoom(float(value / (m_devicePixelRatio * 100.0)), QPoint());
@@ -664,6 +693,12 @@ void MainWindow::wireViews()
     connect(m_ui->actionSixUpView, &QAction::triggered, m_ui->nUpViewButton, &QToolButton::click);
 
     connect(m_fileManager, &OpenFileManager::currentFileWillChange, [this]() {
+        if (!m_currentImage)
+            return;
+        // A face being added is dropped unsaved: it belongs to the image that goes.
+        SFBFacesModel* faces = m_currentImage->sfbFacesModel();
+        if (faces && faces->isAddingFaces())
+            faces->endFaceCreation(faces->currentlyAddedFaceId(), false);
         disconnectCurrentImage();
         m_currentImage.reset();
     });
@@ -682,6 +717,15 @@ void MainWindow::wireEdits()
         on_settingsChanged(moving);
     });
     connect(m_ui->RawAdjustmentsWidget, &RAWAdjustmentsWidget::changed, this, &MainWindow::on_settingsChanged_raw);
+    connect(m_ui->RawAdjustmentsWidget, &RAWAdjustmentsWidget::requestEditor, this,
+            [this](RAWAdjustmentsWidget::EditorMode mode) {
+                if (mode == RAWAdjustmentsWidget::SingleFile) {
+                    if (m_currentImage)
+                        openRawEditor({m_currentImage});
+                } else if (!m_fileManager->rawImages().isEmpty()) {
+                    openRawEditor(m_fileManager->rawImages(), m_currentImage);
+                }
+            });
     connect(m_floatingStrenghtWidget, &FloatingWidget::uberChanged, this, &MainWindow::on_uberChanged);
     connect(m_ui->strengthWidget, &StrengthWidget::valueChanged, this, &MainWindow::on_uberChanged);
     connect(m_ui->strengthWidget, &StrengthWidget::strengthReset, this, [this]() {
@@ -1099,10 +1143,14 @@ void MainWindow::cancelPreloading()
 
 void MainWindow::startThumbnailsProcessing()
 {
-    const QString path = m_currentImage ? m_currentImage->filePath() : QString();
-    QLMVPlatform* platform = m_currentImage && path.isEmpty() ? m_currentImage->platform() : nullptr;
-    m_ui->presetWidget->startThumbnailsProcessing(path, platform);
+    const SharedLmvImage image = m_fileManager->currentImage();
+    if (!image)
+        return;
+    // A host's image has no file: the thumbnails render from its platform.
+    const QString path = image->filePath();
+    QLMVPlatform* platform = path.isEmpty() ? image->platform() : nullptr;
     m_ui->looksViewWidget->startThumbnailsProcessing(path, platform);
+    m_ui->presetWidget->startThumbnailsProcessing(path, platform);
 }
 
 // Binding the current image

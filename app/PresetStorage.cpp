@@ -119,10 +119,14 @@ bool PresetGroupDeleter::deleteGroup(QString folder)
 {
     if (!m_group)
         return false;
+    // A read-only group (built in, or the favourites) and a group read from elsewhere own no file
+    // here: a file of their name belongs to a user's group and stays.
+    if (m_group->isReadOnly())
+        return false;
     folder = folderOrPresets(folder);
     const QString stored = m_group->storedFile();
-    if (!stored.isEmpty() && QFileInfo(stored).absolutePath() == QDir(folder).absolutePath())
-        return QFile::remove(stored);
+    if (!stored.isEmpty())
+        return QFileInfo(stored).absolutePath() == QDir(folder).absolutePath() && QFile::remove(stored);
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
     return QFile::remove(folder + PresetFileNameSanitizer::sanitizeFileName(m_group->name()) +

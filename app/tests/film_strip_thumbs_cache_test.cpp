@@ -186,6 +186,17 @@ TEST_F(FilmStripThumbsCacheTest, ReleasingTheCacheEndsTasksWaitingForTheGuiThrea
     EXPECT_TRUE(asked.isEmpty());
 }
 
+// A program whose event loop has ended releases its window and then waits for the pool: the
+// cache's deferred delete never runs, yet the waiting tasks end with its last owner.
+TEST_F(FilmStripThumbsCacheTest, ReleasingTheCacheEndsTheWaitsBeforeItsDeferredDelete)
+{
+    for (int row = 0; row < 3; ++row)
+        cache->cacheImageAsync(model.item(row)->text(), item(row));
+    QThread::msleep(200);
+    cache.reset();
+    EXPECT_TRUE(QThreadPool::globalInstance()->waitForDone(5000));
+}
+
 TEST_F(FilmStripThumbsCacheTest, QuittingWithTasksInFlightEnds)
 {
     bool poolDone = false;

@@ -16,6 +16,7 @@
 #include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QThreadPool>
 #include <QUndoStack>
 
@@ -571,6 +572,39 @@ TEST_F(ImageLoaderTest, DeferredUnloadsWaitUpToTheCapacityAndDisplayLoadsAreShar
 }
 
 // A render still waiting for the pool when its loader goes renders the stack it was given.
+// The loader goes while the full-size render of an upgrade waits for the pool: the task keeps the
+// upgrade's detector and platform until it has ended (a sanitized run sees no use after free).
+TEST_F(ImageLoaderTest, AFullResolutionUpgradeOutlivesItsLoader)
+{
+    auto* loader = new ImageLoader(true);
+    SharedLmvImage d = document(copy("rocket.jpg"));
+    d->setVisibilityStatus(LmvImage::VISIBLE);
+    display(*loader, d);
+    QThreadPool* pool = QThreadPool::globalInstance();
+    ASSERT_TRUE(waitFor([&] { return pool->activeThreadCount() == 0; }));
+    d->setShouldComputeFullRes(true);
+    ASSERT_TRUE(waitFor([&] { return platformsOf(d) == 2; }));  // the upgrade's decode has started
+    // Its end is not heard until the pool is held, so the render it starts has to wait.
+    for (int i = 0; i < 2000 && pool->activeThreadCount() > 0; ++i)
+        QThread::msleep(5);
+    ASSERT_EQ(pool->activeThreadCount(), 0);
+    QSemaphore gate;
+    QAtomicInt busy;
+    const int threads = pool->maxThreadCount();
+    for (int i = 0; i < threads; ++i)
+        pool->start([&] {
+            busy.fetchAndAddOrdered(1);
+            gate.acquire();
+        });
+    ASSERT_TRUE(waitFor([&] { return busy.loadAcquire() == threads; }, 5000));
+    spin(200);  // the decode's end is heard: the render is queued
+    delete loader;
+    gate.release(threads);
+    pool->waitForDone();
+    spin(50);
+    EXPECT_FALSE(d->availableImages().testFlag(LmvImage::ORIGINAL_FULL_RES));  // nobody took the result
+}
+
 TEST_F(ImageLoaderTest, ARenderOutlivesItsLoader)
 {
     SharedLmvImage d = document(copy("chelsea.png"));

@@ -217,6 +217,35 @@ TEST_F(RawRouting, ClosingTheEditorDuringItsFirstLoadLosesNothing)
     QThreadPool::globalInstance()->waitForDone();
 }
 
+// The RAW panel's two develop buttons: the current image, or every raw file open with the
+// current one selected.
+TEST_F(RawRouting, ThePanelsButtonsOpenTheEditorOnTheCurrentOrEveryRawFile)
+{
+    QSettings().setValue("AlwaysOpenRawEditor", 1);  // opened with default settings
+    MainWindow w(nullptr, nullptr, options());
+    w.addFiles({photo("rocket.jpg"), rawFile("chelsea.png", "IMG_6.cr2"), rawFile("coffee.png", "IMG_7.cr2")});
+    ASSERT_TRUE(settled(w));
+    ASSERT_EQ(w.rawEditor(), nullptr);
+    w.fileManager()->setCurrentFileIndex(1);
+    ASSERT_TRUE(waitFor([&] { return w.currentImage() == w.fileManager()->images().at(1); }));
+    ASSERT_TRUE(settled(w));
+    struct Case {
+        RAWAdjustmentsWidget::EditorMode mode;
+        int images;
+    };
+    for (const Case& c : {Case{RAWAdjustmentsWidget::SingleFile, 1}, Case{RAWAdjustmentsWidget::AllFiles, 2}}) {
+        emit w.form()->RawAdjustmentsWidget->requestEditor(c.mode);
+        auto* editor = qobject_cast<RawEditorWindow*>(w.rawEditor());
+        ASSERT_NE(editor, nullptr) << c.mode;
+        EXPECT_EQ(editor->fileManager()->images().size(), c.images) << c.mode;
+        EXPECT_FALSE(w.isEnabled());
+        ASSERT_TRUE(editorReady(editor));
+        editor->close();
+        EXPECT_TRUE(w.isEnabled());
+        ASSERT_TRUE(settled(w));
+    }
+}
+
 TEST_F(RawRouting, WithoutTheRawToolNothingIsRouted)
 {
     QSettings().setValue("AlwaysOpenRawEditor", 0);

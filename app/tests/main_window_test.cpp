@@ -7,7 +7,9 @@
 #include "ApiExport.h"
 #include "AppStateManager.h"
 #include "FloatingWidget.h"
+#include "ILMVAIEngine.h"
 #include "ImageArea.h"
+#include "GraduatedFilterWidget.h"
 #include "ImageLoader.h"
 #include "JobPostprocessingWidget.h"
 #include "PageItemWidget.h"
@@ -37,15 +39,23 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QTranslator>
+#include <QXmlStreamWriter>
 #include <QUndoGroup>
 #include <QUndoStack>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
 
 using namespace loadertest;
+
+// The application bundle's registration (built-in presets, pictograms), made by rcc.
+int qInitResources_resources();
+int qCleanupResources_resources();
 
 namespace {
 
@@ -54,8 +64,9 @@ void capture(QWidget& window, const QString& name)
     const QImage shot = window.grab().toImage();
     ASSERT_FALSE(shot.isNull());
     const QString dir = qEnvironmentVariable("LMV_CAPTURE_DIR");
-    if (!dir.isEmpty())
+    if (!dir.isEmpty()) {
         EXPECT_TRUE(shot.save(QDir(dir).filePath(name)));
+    }
 }
 
 MainWindowOptions* standaloneOptions(const QStringList& files)
@@ -78,8 +89,10 @@ protected:
     {
         useStagedEngine();
         Environment::setSupportedFileTypes({"jpg", "tif", "png"});
+        Environment::setIsPhotoshopPlugin(false);  // a plug-in window of an earlier test announced it
         QSettings s;
-        for (const char* key : {"ViewMode", "WindowGemetry", "WindowState", "favorite-presets", "PresetPanelView"})
+        for (const char* key : {"ViewMode", "WindowGemetry", "WindowState", "favorite-presets", "PresetPanelView",
+                                "ShowWhitesClipping", "ShowBlacksClipping"})
             s.remove(QLatin1String(key));
     }
     void TearDown() override { Environment::setSupportedFileTypes({}); }
@@ -197,6 +210,158 @@ TEST_F(MainWindowFixture, StoredViewModeAndMissingGeometry)
     EXPECT_FALSE(other.form()->doubleViewButton->isChecked());
 }
 
+TEST_F(MainWindowFixture, FirstStartDefaultsAndGeometryOnlyWithItsState)
+{
+    QSettings s;
+    for (const char* key : {"leftToolBar", "rightToolBar", "ShowNavigator", "ShowAllQuickCorrect"})
+        s.remove(QLatin1String(key));
+    QByteArray geometry, state;
+    QSize stored;
+    {
+        MainWindow w(nullptr, nullptr, standaloneOptions({}));
+        Ui_MainWindow* ui = w.form();
+        w.show();
+        EXPECT_TRUE(ui->left_toolbar->isVisible());
+        EXPECT_TRUE(ui->right_toolbar->isVisible());
+        EXPECT_FALSE(w.findChild<FloatingWidget*>()->isVisible());
+        EXPECT_TRUE(ui->showButton->isChecked());
+        EXPECT_TRUE(ui->toggleQuickCorrectButton->isChecked());
+        EXPECT_TRUE(ui->singleViewButton->isChecked());
+        EXPECT_TRUE(w.windowState() & Qt::WindowMaximized);
+        EXPECT_FALSE(s.value("ShowWhitesClipping").toBool());
+        EXPECT_FALSE(s.value("ShowBlacksClipping").toBool());
+        w.showNormal();
+        w.setGeometry(40, 50, 1300, 800);
+        stored = w.size();
+        geometry = w.saveGeometry();
+        state = w.saveState(0);
+    }
+    struct Case {
+        bool geometry, state, maximised;
+    };
+    for (const Case& c : {Case{true, false, true}, Case{false, true, true}, Case{true, true, false}}) {
+        s.remove("WindowGemetry");
+        s.remove("WindowState");
+        if (c.geometry)
+            s.setValue("WindowGemetry", geometry);
+        if (c.state)
+            s.setValue("WindowState", state);
+        MainWindow w(nullptr, nullptr, standaloneOptions({}));
+        EXPECT_EQ(bool(w.windowState() & Qt::WindowMaximized), c.maximised) << c.geometry << c.state;
+        if (!c.maximised) {
+            EXPECT_EQ(w.size(), stored);
+        }
+    }
+}
+
+// The preset the window starts with: the named one, else the last-used preset file's, matched to
+// the catalogue when its stack is there.
+TEST_F(MainWindowFixture, DefaultPresetFromTheNameOrTheLastUsedFile)
+{
+    QSharedPointer<Preset> first, second;
+    {
+        MainWindow probe(nullptr, nullptr, standaloneOptions({}));
+        first = probe.presetManager()->theVeryFirstPreset();
+        second = first->group->presets().value(1);
+    }
+    ASSERT_TRUE(second);
+    auto profile = [](const QSharedPointer<Preset>& preset, int redShift) {
+        QSharedPointer<Preset> copy(new Preset);
+        copy->copyValues(preset);
+        if (redShift) {
+            copy->paramsStack()->params(0)->bGroupQuickCorrect = true;
+            copy->paramsStack()->params(0)->iDeltaR += redShift;
+        }
+        QByteArray xml;
+        QXmlStreamWriter writer(&xml);
+        writer.writeStartDocument();
+        copy->toXml(writer);
+        writer.writeEndDocument();
+        return xml;
+    };
+    struct Case {
+        const char* what;
+        QString name;
+        QByteArray lastUsed;  // empty: no file
+        QString expected;     // the chosen preset's name
+        bool inCatalogue;
+    };
+    const Case cases[] = {
+        {"named", second->name(), profile(first, 0), second->name(), true},
+        {"named but missing", "No Such Preset", QByteArray(), first->name(), true},
+        {"nothing", QString(), QByteArray(), first->name(), true},
+        {"last used, stored", QString(), profile(second, 0), second->name(), true},
+        {"last used, edited", QString(), profile(second, 7), second->name(), false},
+        {"a group file", QString(), "<profiles><profile/></profiles>", first->name(), true},
+        {"not well-formed", QString(), "<profile><name>", first->name(), true},
+    };
+    const QString path = Environment::getLastPresetFilePath();
+    for (const Case& c : cases) {
+        QFile::remove(path);
+        if (!c.lastUsed.isEmpty()) {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.lastUsed);
+        }
+        auto* o = standaloneOptions({});
+        o->defaultPresetName = c.name;
+        MainWindow w(nullptr, nullptr, o);
+        QSharedPointer<Preset> chosen = w.fileManager()->defaultPreset();
+        ASSERT_TRUE(chosen) << c.what;
+        EXPECT_EQ(chosen->name(), c.expected) << c.what;
+        EXPECT_EQ(w.presetManager()->findMatchingToParams(chosen->paramsStack()) == chosen, c.inCatalogue) << c.what;
+    }
+    QFile::remove(path);
+}
+
+// A scene classifier of the tests: one category group of one preset.
+class SceneClassifier : public ILMVAIEngine {
+public:
+    bool GetCategoryPresets(int* size, char* buffer) override
+    {
+        const QByteArray xml = "<?xml version=\"1.0\"?><profiles><group uuid=\"scenes-1\"><names><name lang=\"en\">"
+                               "Scenes</name></names><profile><names><name lang=\"en\">Sky</name></names><uid>3</uid>"
+                               "</profile></group></profiles>";
+        if (!buffer) {
+            *size = xml.size() + 1;
+            return true;
+        }
+        std::memcpy(buffer, xml.constData(), size_t(xml.size()));
+        return true;
+    }
+};
+
+TEST_F(MainWindowFixture, MovedScenePresetsAreAnnouncedOnceTheLoopRuns)
+{
+    QDir presets(Environment::presetsLocation());
+    ASSERT_TRUE(presets.mkpath("."));
+    QFile old(presets.filePath("Scenes.preset"));  // an older category group holding a preset of the user's
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("<?xml version=\"1.0\"?><profiles><group uuid=\"scenes-0\"><names><name lang=\"en\">Scenes</name>"
+              "</names><profile><names><name lang=\"en\">Mine</name></names><uid>9</uid></profile></group>"
+              "</profiles>");
+    old.close();
+    SceneClassifier classifier;
+    Environment::setAiEngine(&classifier);
+    QString shown;
+    {
+        MainWindow w(nullptr, nullptr, standaloneOptions({}));
+        Environment::setAiEngine(nullptr);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);  // not during construction
+        presetview::answerNextDialog([&shown](QDialog* d) {
+            auto* box = qobject_cast<QMessageBox*>(d);
+            shown = box ? box->objectName() + "|" + box->windowTitle() + "|" + box->text() : QString();
+            d->accept();
+        });
+        ASSERT_TRUE(waitFor([&] { return !shown.isEmpty(); }));
+    }
+    EXPECT_TRUE(shown.startsWith("smallMessageBox|New Scene Detection Presets|<p><h3>Scene Detection just got better!"))
+        << shown.toStdString();
+    EXPECT_TRUE(shown.contains("<li>Scenes Copy</li>")) << shown.toStdString();
+    for (const QString& name : presets.entryList({"*.preset"}, QDir::Files))
+        presets.remove(name);
+}
+
 TEST_F(MainWindowFixture, TeardownStoresGeometryAndFavourites)
 {
     {
@@ -225,14 +390,20 @@ TEST_F(MainWindowFixture, PagingThreePhotographsInBothViews)
     capture(w, QStringLiteral("main-single-rocket.png"));
 
     QSignalSpy loaded(&w, &MainWindow::pageLoaded);
+    int stale = 0;
+    QObject::connect(&w, &MainWindow::pageLoaded, [&](QList<SharedLmvImage> page) {
+        if (page != w.fileManager()->imagesOnCurrentPage())
+            ++stale;
+    });
     // Rapid paging: the next page is asked for while the one before still loads; the
-    // newest page is the one shown in the end.
+    // newest page is the one shown in the end, and a page no longer current is never announced.
     w.form()->actionNextPage->trigger();
     ASSERT_TRUE(waitFor([&] { return w.fileManager()->currentFileIndex() == 1 && w.pageLoading(); }));
     w.form()->actionNextPage->trigger();
     ASSERT_TRUE(waitFor([&] { return w.fileManager()->currentFileIndex() == 2; }));
     ASSERT_TRUE(settled(w));
     ASSERT_FALSE(loaded.isEmpty());
+    EXPECT_EQ(stale, 0);
     EXPECT_EQ(loaded.last().at(0).value<QList<SharedLmvImage>>(), w.fileManager()->imagesOnCurrentPage());
     EXPECT_EQ(w.currentImage()->filePath(), files.at(2));
     w.form()->doubleViewButton->click();
@@ -501,6 +672,64 @@ TEST_F(MainWindowFixture, PlugInModeShowsTheHostsPhotographWithTheProductsDefaul
     }
     EXPECT_NE(platform.platform(), nullptr);  // the host's platform is still whole
 }
+
+// The host's parameters count as forced unless the first layer's opacity is -1: forced, a stored
+// preset with the same stack is chosen, else the parameters themselves.
+TEST_F(MainWindowFixture, ForcedHostParametersChooseTheirStoredPresetOrStayTheirOwn)
+{
+    QLMVPlatform platform(QStringLiteral("Lumivant Omnis v3"), QStringLiteral(LMV_STAGE_DIR "/lib/lumivant"),
+                          QDir::tempPath(), QString());
+    ASSERT_EQ(platform.loadImageFromFile(photo("rocket.jpg"), nullptr, 1200, nullptr, nullptr, nullptr), 0);
+    QSharedPointer<Preset> stored;
+    {
+        MainWindow probe(nullptr, nullptr, standaloneOptions({}));
+        const QSharedPointer<Preset> productDefault =
+            probe.presetManager()->defaultPresetForProduct(Environment::productId());
+        for (const QSharedPointer<Preset>& p : productDefault->group->presets())
+            if (p != productDefault && !stored)
+                stored = p;
+    }
+    ASSERT_TRUE(stored);
+    ASSERT_NE(stored->paramsStack()->params(0)->lvOpacity, -1);  // a stored stack counts as forced
+    enum Expect { Stored, Own, ProductDefault };
+    struct Case {
+        const char* what;
+        bool forced;   // else the first layer's opacity is -1
+        int redShift;  // away from the stored stack
+        Expect expected;
+    };
+    const Case cases[] = {
+        {"forced, stored", true, 0, Stored},
+        {"forced, edited", true, 9, Own},
+        {"not forced, stored", false, 0, ProductDefault},
+    };
+    for (const Case& c : cases) {
+        QLMVParams params(stored->paramsStack());
+        if (!c.forced)
+            params.params(0)->lvOpacity = -1;
+        if (c.redShift) {
+            params.params(0)->bGroupQuickCorrect = true;
+            params.params(0)->iDeltaR += c.redShift;
+        }
+        MainWindow w(&platform, &params, new MainWindowOptions);
+        ASSERT_EQ(w.fileManager()->images().size(), 1) << c.what;
+        const QSharedPointer<Preset> chosen = w.fileManager()->images().first()->preset();
+        ASSERT_TRUE(chosen) << c.what;
+        switch (c.expected) {
+        case Stored:
+            EXPECT_EQ(chosen->name(), stored->name()) << c.what;
+            EXPECT_EQ(w.presetManager()->findMatchingToParams(chosen->paramsStack()), chosen) << c.what;
+            break;
+        case Own:
+            EXPECT_EQ(chosen->paramsStack()->params(0)->iDeltaR, params.params(0)->iDeltaR) << c.what;
+            EXPECT_FALSE(w.presetManager()->findMatchingToParams(chosen->paramsStack())) << c.what;
+            break;
+        case ProductDefault:
+            EXPECT_EQ(chosen, w.presetManager()->defaultPresetForProduct(Environment::productId())) << c.what;
+            break;
+        }
+    }
+}
 }  // namespace
 
 namespace {
@@ -523,6 +752,126 @@ TEST_F(MainWindowFixture, ClosingDuringALoadStillShowsTheNextPage)
     EXPECT_EQ(w.currentImage(), w.fileManager()->currentImage());
 }
 
+}  // namespace
+
+namespace {
+// Copies of one small photograph, each its own open image.
+QStringList copiesOf(const QTemporaryDir& dir, const char* name, int count)
+{
+    QStringList files;
+    for (int i = 0; i < count; ++i) {
+        files << dir.filePath(QStringLiteral("%1.png").arg(i));
+        if (!QFile::copy(photo(name), files.last()))
+            return {};
+    }
+    return files;
+}
+
+TEST_F(MainWindowFixture, ACacheAboveItsCapIsTrimmedToHalfFromTheStartOfTheList)
+{
+    QTemporaryDir dir;
+    const QStringList files = copiesOf(dir, "rocket_sky.png", 6);
+    ASSERT_EQ(files.size(), 6);
+    auto* o = standaloneOptions(files);
+    o->preloadSizeRatio = 1;  // one image ahead
+    o->preloadCacheSize = 4;
+    o->preloadCacheSizeFull = 100;
+    // Not shown: the film strip then has no visible range, which the trimming would spare.
+    MainWindow w(nullptr, nullptr, o);
+    const QList<SharedLmvImage> images = w.fileManager()->images();
+    auto cached = [&]() {
+        QList<int> indices;
+        for (const SharedLmvImage& image : w.imageLoader()->imagesInCache())
+            indices << images.indexOf(image);
+        std::sort(indices.begin(), indices.end());
+        return indices;
+    };
+    auto preloaded = [&](int page) {
+        const SharedLmvImage next = images.at((page + 1) % images.size());
+        return settled(w) && waitFor([&] {
+                   return w.imageLoader()->imagesInCache().contains(next) && w.imageLoader()->numPendingLoads() == 0;
+               });
+    };
+    ASSERT_TRUE(preloaded(0));
+    // Five cached at page 4 is above the cap of 4: the first ones in the list go until 2 are
+    // left, then the image after the page is preloaded.
+    const QList<int> expected[] = {{0, 1}, {0, 1, 2}, {0, 1, 2, 3}, {0, 1, 2, 3, 4}, {3, 4, 5}};
+    EXPECT_EQ(cached(), expected[0]);
+    for (int page = 1; page <= 4; ++page) {
+        w.form()->actionNextPage->trigger();
+        ASSERT_TRUE(waitFor([&] { return w.fileManager()->currentFileIndex() == page; }));
+        ASSERT_TRUE(preloaded(page)) << page;
+        EXPECT_EQ(cached(), expected[page]) << page;
+    }
+}
+
+TEST_F(MainWindowFixture, FullResolutionOriginalsAboveTheirCapAreTrimmedToHalf)
+{
+    QTemporaryDir dir;
+    const QStringList files = copiesOf(dir, "rocket_sky.png", 5);
+    ASSERT_EQ(files.size(), 5);
+    auto* o = standaloneOptions(files);
+    o->preloadSizeRatio = 1;  // the default cap of 2 originals, half of it 1
+    MainWindow w(nullptr, nullptr, o);
+    const QList<SharedLmvImage> images = w.fileManager()->images();
+    auto full = [&]() {
+        QList<int> indices;
+        for (const SharedLmvImage& image : w.imageLoader()->imagesInCache())
+            if (image->availableImages() & LmvImage::ORIGINAL_FULL_RES)
+                indices << images.indexOf(image);
+        std::sort(indices.begin(), indices.end());
+        return indices;
+    };
+    // Each page's image is looked at in full resolution before the next page comes.
+    for (int page = 0; page < 3; ++page) {
+        if (page > 0)
+            w.form()->actionNextPage->trigger();
+        ASSERT_TRUE(waitFor([&] { return w.fileManager()->currentFileIndex() == page; }));
+        ASSERT_TRUE(settled(w));
+        SharedLmvImage image = w.currentImage();
+        image->setShouldComputeFullRes(true);
+        ASSERT_TRUE(waitFor([&] {
+            return (image->availableImages() & LmvImage::ORIGINAL_FULL_RES) && w.imageLoader()->numPendingLoads() == 0;
+        })) << page;
+    }
+    EXPECT_EQ(full(), (QList<int>{0, 1, 2}));
+    // Three originals off the next page, above the cap of 2: the first two in the list go.
+    w.form()->actionNextPage->trigger();
+    ASSERT_TRUE(waitFor([&] { return w.fileManager()->currentFileIndex() == 3; }));
+    ASSERT_TRUE(settled(w));
+    ASSERT_TRUE(waitFor([&] {
+        return w.imageLoader()->imagesInCache().contains(images.at(4)) && w.imageLoader()->numPendingLoads() == 0;
+    }));
+    EXPECT_EQ(full(), QList<int>{2});
+    EXPECT_FALSE(w.imageLoader()->imagesInCache().contains(images.at(0)));
+    EXPECT_FALSE(w.imageLoader()->imagesInCache().contains(images.at(1)));
+}
+
+TEST_F(MainWindowFixture, OnlyTheCurrentImageShowsTheGraduatedFiltersMask)
+{
+    MainWindow w(nullptr, nullptr, standaloneOptions({photo("rocket.jpg"), photo("chelsea.png")}));
+    ASSERT_TRUE(settled(w));
+    const SharedLmvImage first = w.currentImage();
+    w.form()->actionNextPage->trigger();
+    ASSERT_TRUE(waitFor([&] { return w.currentImage() && w.currentImage() != first; }));
+    ASSERT_TRUE(settled(w));
+    const SharedLmvImage second = w.currentImage();
+    QSignalSpy firstShown(first.data(), &LmvImage::showMask);
+    QSignalSpy secondShown(second.data(), &LmvImage::showMask);
+    QSignalSpy secondHidden(second.data(), &LmvImage::hideMask);
+    emit w.form()->graduatedFilterWidget->maskChanging();
+    emit w.form()->graduatedFilterWidget->maskChangeFinished();
+    EXPECT_EQ(firstShown.size(), 0);
+    EXPECT_EQ(secondShown.size(), 1);
+    EXPECT_EQ(secondHidden.size(), 1);
+
+    w.form()->actionPreviousPage->trigger();
+    ASSERT_TRUE(waitFor([&] { return w.currentImage() == first; }));
+    ASSERT_TRUE(settled(w));
+    emit w.form()->graduatedFilterWidget->maskChanging();
+    EXPECT_EQ(firstShown.size(), 1);  // bound once, though it was bound before
+    EXPECT_EQ(secondShown.size(), 1);
+}
 }  // namespace
 
 namespace {
@@ -564,9 +913,9 @@ TEST_F(MainWindowFixture, ASessionsUsageEventsGoToOneEventFileAtTeardown)
     };
     const Case cases[] = {
         {false, true, {photo("rocket.jpg"), photo("coffee.png")}, "Lumivant Omnis",
-         {"import/image_opened=2", "presets/buy"}},
-        {false, false, {}, "Lumivant Omnis LR", {"presets/buy"}},
-        {true, false, {}, "Lumivant Omnis PS", {"import/image_opened=1", "presets/buy"}},
+         {"import/image_opened=2", "presets/buy", "looks/browser", "looks/panel"}},
+        {false, false, {}, "Lumivant Omnis LR", {"presets/buy", "looks/browser", "looks/panel"}},
+        {true, false, {}, "Lumivant Omnis PS", {"import/image_opened=1", "presets/buy", "looks/browser", "looks/panel"}},
     };
     for (const Case& c : cases) {
         {
@@ -574,8 +923,11 @@ TEST_F(MainWindowFixture, ASessionsUsageEventsGoToOneEventFileAtTeardown)
             o->hasMenu = c.menu;
             MainWindow w(nullptr, nullptr, o);
             emit w.form()->presetWidget->appEventGenerated("presets", "buy");
-            if (!c.files.isEmpty())
+            emit w.form()->looksViewWidget->appEventGenerated("looks", "browser");
+            emit w.form()->looksWidget->appEventGenerated("looks", "panel");
+            if (!c.files.isEmpty()) {
                 ASSERT_TRUE(settled(w));
+            }
         }
         const QJsonObject doc = takeEventFile();
         EXPECT_EQ(doc["SysInfo"]["AppName"].toString(), c.appName);
@@ -667,8 +1019,9 @@ TEST_F(MainWindowFixture, HomeScreenOpensOnAPressUnlessItIsLoading)
         // The drop picture only with the menu, and there is one for the language.
         const QList<QGraphicsItem*> items = home->scene()->items();
         ASSERT_EQ(items.size(), menu ? 1 : 0);
-        if (menu)
+        if (menu) {
             EXPECT_FALSE(static_cast<QGraphicsPixmapItem*>(items.first())->pixmap().isNull());
+        }
     }
     MainWindow w(nullptr, nullptr, standaloneOptions({}));
     w.showNormal();
@@ -691,6 +1044,24 @@ TEST_F(MainWindowFixture, HomeScreenOpensOnAPressUnlessItIsLoading)
     spinner->stop();
     QTest::mouseClick(viewport, Qt::LeftButton, {}, viewport->rect().center());
     EXPECT_EQ(shown, "QFileDialog");
+}
+
+TEST_F(MainWindowFixture, APickedFaceIsShownWithRoomAroundIt)
+{
+    MainWindow w(nullptr, nullptr, standaloneOptions({photo("astronaut.png")}));
+    w.showNormal();
+    w.resize(1400, 860);
+    ASSERT_TRUE(settled(w));
+    ImageArea* area = w.form()->pageGridView->activeCell()->area();
+    const QRectF whole = area->shownRegion();
+    // 101 wide at left 30: the region starts at 0 (30 - 50 kept inside the picture), 202 by 160.
+    const QRect face(30, 60, 101, 80);
+    emit w.form()->faceSelectionWidget->faceSelected(face);
+    const QRectF shown = area->shownRegion();
+    EXPECT_LT(shown.width(), whole.width());  // zoomed in
+    EXPECT_TRUE(shown.contains(QRectF(face).center()));
+    EXPECT_LE(shown.left(), 30.0);
+    EXPECT_GE(shown.left(), 0.0);
 }
 
 TEST_F(MainWindowFixture, SpaceBarShowsTheOriginalWhileHeld)
@@ -980,8 +1351,52 @@ TEST_F(MainWindowFixture, ExportToApiWritesTheCurrentStackAsSourceText)
 }  // namespace
 
 namespace {
-// Last in this program: the window asks the application to exit, which ends every event loop
-// started afterwards in this process.
+// Runs `make` inside the application's own loop, as a shell's start does, and returns the code
+// the loop ended with: an exit requested while the window is built ends it with that code. The
+// loop's own end clears the request, so event loops of later tests run as usual.
+int runInApplicationLoop(const std::function<void()>& make)
+{
+    QTimer start;
+    start.setSingleShot(true);
+    QObject::connect(&start, &QTimer::timeout, [&start, &make] {
+        make();
+        QTimer::singleShot(0, &start, [] { QCoreApplication::exit(0); });
+    });
+    start.start(0);
+    return QCoreApplication::exec();
+}
+
+QStringList g_debugLines;
+void keepDebugLine(QtMsgType, const QMessageLogContext&, const QString& text) { g_debugLines << text; }
+
+TEST_F(MainWindowFixture, AnEmptyCatalogueKeepsTheWindowHiddenInBothModes)
+{
+    QLMVPlatform platform(QStringLiteral("Lumivant Omnis v3"), QStringLiteral(LMV_STAGE_DIR "/lib/lumivant"),
+                          QDir::tempPath(), QString());
+    ASSERT_EQ(platform.loadImageFromFile(photo("chelsea.png"), nullptr, 1200, nullptr, nullptr, nullptr), 0);
+    QLMVParams params(4);
+    params.params(0)->lvOpacity = -1;
+    qCleanupResources_resources();  // the built-in preset files go with the bundle
+    for (bool plugIn : {false, true}) {
+        std::unique_ptr<MainWindow> w;
+        g_debugLines.clear();
+        QtMessageHandler previous = qInstallMessageHandler(keepDebugLine);
+        const int code = runInApplicationLoop([&] {
+            w.reset(plugIn ? new MainWindow(&platform, &params, new MainWindowOptions)
+                           : new MainWindow(nullptr, nullptr, standaloneOptions({photo("rocket.jpg")})));
+        });
+        qInstallMessageHandler(previous);
+        ASSERT_TRUE(w);
+        EXPECT_EQ(code, 2) << plugIn;
+        EXPECT_FALSE(w->canShow()) << plugIn;
+        EXPECT_TRUE(g_debugLines.contains("No presets loaded")) << g_debugLines.join('|').toStdString();
+        EXPECT_FALSE(w->fileManager()->defaultPreset());
+        EXPECT_TRUE(w->fileManager()->images().isEmpty());  // nothing is opened with a null preset
+    }
+    qInitResources_resources();
+    EXPECT_NE(platform.platform(), nullptr);
+}
+
 TEST_F(MainWindowFixture, OnlyUnsupportedFilesCloseTheApplication)
 {
     QTemporaryDir dir;
@@ -996,9 +1411,19 @@ TEST_F(MainWindowFixture, OnlyUnsupportedFilesCloseTheApplication)
         shown = box ? box->objectName() + ": " + box->text() : QString();
         d->accept();
     });
-    MainWindow w(nullptr, nullptr, standaloneOptions({text}));
-    EXPECT_FALSE(w.canShow());
+    std::unique_ptr<MainWindow> w;
+    EXPECT_EQ(runInApplicationLoop([&] { w.reset(new MainWindow(nullptr, nullptr, standaloneOptions({text}))); }), 2);
+    EXPECT_FALSE(w->canShow());
     EXPECT_EQ(shown, "largeMessageBox: Files are in unsupported format, the application will close");
-    EXPECT_TRUE(w.fileManager()->files().isEmpty());
+    EXPECT_TRUE(w->fileManager()->files().isEmpty());
+
+    // One supported file among them: the window shows and no exit is asked for.
+    presetview::answerNextDialog([](QDialog* d) { d->accept(); });
+    EXPECT_EQ(runInApplicationLoop([&] {
+                  w.reset(new MainWindow(nullptr, nullptr, standaloneOptions({text, photo("rocket.jpg")})));
+              }),
+              0);
+    EXPECT_TRUE(w->canShow());
+    ASSERT_TRUE(settled(*w));
 }
 }  // namespace

@@ -124,6 +124,29 @@ TEST_F(FolderTest, AForeignFileOfTheSameNameIsNotOverwritten)
     EXPECT_TRUE(QFile::exists(folder + "Notes 2.preset"));
 }
 
+// A user's file of the same name survives the deletion of a group that owns no file there.
+TEST_F(FolderTest, DeleterLeavesFilesItsGroupDoesNotOwn)
+{
+    struct Case {
+        const char* what;
+        bool readOnly;
+        QString stored;
+    };
+    const Case cases[] = {
+        {"read-only, like the favourites", true, QString()},
+        {"built in", true, QStringLiteral(":/presets/lifestyle.preset")},
+        {"stored elsewhere", false, QDir::tempPath() + QStringLiteral("/Mine.preset")},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(writeAll(folder + "Mine.preset", "a user's group"));
+        std::unique_ptr<PresetGroup> g(group(QStringLiteral("Mine")));
+        g->setReadOnly(c.readOnly);
+        g->setStoredFile(c.stored);
+        EXPECT_FALSE(PresetGroupDeleter(g.get()).deleteGroup()) << c.what;
+        EXPECT_EQ(readAll(folder + "Mine.preset"), QByteArray("a user's group")) << c.what;
+    }
+}
+
 TEST_F(FolderTest, DeleterWithoutAStoredFileUsesTheName)
 {
     std::unique_ptr<PresetGroup> g(group(QStringLiteral("a/b")));

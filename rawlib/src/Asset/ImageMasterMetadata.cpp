@@ -24,6 +24,8 @@
 #include <QFileInfo>
 #include <QReadLocker>
 
+#include <memory>
+
 namespace {
 
 const struct {
@@ -43,6 +45,23 @@ bool parseInto(OptionList* options, const QByteArray& bytes, QString& error)
         error = QString::fromUtf8(e.GetErrMsg());
     }
     return false;
+}
+
+// The metadata a version's main layer really holds. That layer answers every option, with the
+// table's empty texts where the version has none; an empty text is no value (as in the XMP
+// import), so it must not shut out the sources merged after it.
+void heldMetaData(const OptionList& main, OptionList& held)
+{
+    for (int i = 0; OptionList::metadataNames[i]; ++i) {
+        const QString name = QString::fromLatin1(OptionList::metadataNames[i]);
+        if (!main.contains(name, 0))
+            continue;
+        bool found = false;
+        if (main.getType(name, 0, found) == OptionTable::StringType &&
+            QString(main.getString(name, 0, found)).simplified().isEmpty())
+            continue;
+        held.copyOption(&main, main.idFromName(name, 0), 0);
+    }
 }
 
 int waitFor(Asset* asset)
@@ -118,90 +137,104 @@ int ImageMasterAsset::reloadMetaData(Settings* target, bool sync)
     }
 
     for (const DbID& versionId : qAsConst(chosen)) {
-        auto* options = new OptionList(true);
-        bool optionsOwned = true;
-        AssetPtr<PathAsset> folder = pathAsset();
-        if (!folder.isNull())
-            waitFor(folder.get());
-        QReadLocker paths(&PathAsset::s_rwlock);
-        const QString imagePath = QString(filePathName());
+        // An error code raised inside a pass ends the operation with that code.
+        try {
+            // Owned here until the metadata layer takes it.
+            std::unique_ptr<OptionList> options(new OptionList(true));
+            AssetPtr<PathAsset> folder = pathAsset();
+            if (!folder.isNull())
+                waitFor(folder.get());
+            QReadLocker paths(&PathAsset::s_rwlock);
+            const QString imagePath = QString(filePathName());
 
-        const QString sidecar = metadataSidecarName(imagePath);
-        QFile file(sidecar);
-        if (file.open(QIODevice::ReadOnly)) {
-            qDebug().noquote() << QStringLiteral("%1() - Parsing external XMP file ").arg(QLatin1String(op)) + sidecar;
-            QString error;
-            if (!parseInto(options, file.readAll(), error)) {
-                qDebug().noquote() << QStringLiteral("\tError parsing external XMP file: ") + error;
-                qDebug().noquote() << QStringLiteral("\tMeta data not loaded from: ") + sidecar;
-            }
-        }
-        QByteArray embedded;
-        {
-            QMutexLocker lock(&readerAsset->readerLock);
-            embedded = reader->embeddedXMP();
-        }
-        if (!embedded.isEmpty()) {
-            QString error;
-            if (!parseInto(options, embedded, error)) {
-                qDebug().noquote() << QStringLiteral("\tError parsing embedded XMP: ") + error;
-                qDebug().noquote() << QStringLiteral("\tMeta data not loaded from: ") + QFileInfo(imagePath).absoluteFilePath();
-            }
-        }
-        if (exif->exifList)
-            options->copyMetaData(exif->exifList);
-
-        if (sync) {
-            AssetPtr<VersionAsset> version(assets->getAsset(versionId, "", false));
-            if (version.isNull() || waitFor(version.get()) != 0) {
-                qDebug("syncMetaData - Couldn't validate version asset");
-            } else {
-                AssetPtr<SettingsAsset> settings = version->settingsAsset();
-                if (!settings.isNull())
-                    waitFor(settings.get());
-                SettingsLayer* main = settings.isNull() ? nullptr : settings->settings.layerByID(0);
-                if (main && main->options)
-                    options->mergeMetaData(main->options);
-                else
-                    qDebug("Couldn't merge main layer meta data");
-            }
-            const QString dor = QFileInfo(imagePath).absoluteFilePath() + QStringLiteral(".dor");
-            if (QFile::exists(dor)) {
-                OptionList old(true);
-                if (dorrin::loadDorFile(dor, &old)) {
-                    qDebug().noquote() << "syncMetaData() - Parsing dor file" << QStringLiteral("\"%1\"").arg(dor);
-                    options->mergeMetaData(&old);
+            const QString sidecar = metadataSidecarName(imagePath);
+            QFile file(sidecar);
+            if (file.open(QIODevice::ReadOnly)) {
+                qDebug().noquote() << QStringLiteral("%1() - Parsing external XMP file ").arg(QLatin1String(op)) + sidecar;
+                QString error;
+                if (!parseInto(options.get(), file.readAll(), error)) {
+                    qDebug().noquote() << QStringLiteral("\tError parsing external XMP file: ") + error;
+                    qDebug().noquote() << QStringLiteral("\tMeta data not loaded from: ") + sidecar;
                 }
             }
-        }
+            QByteArray embedded;
+            {
+                QMutexLocker lock(&readerAsset->readerLock);
+                embedded = reader->embeddedXMP();
+            }
+            if (!embedded.isEmpty()) {
+                QString error;
+                if (!parseInto(options.get(), embedded, error)) {
+                    qDebug().noquote() << QStringLiteral("\tError parsing embedded XMP: ") + error;
+                    qDebug().noquote() << QStringLiteral("\tMeta data not loaded from: ") + QFileInfo(imagePath).absoluteFilePath();
+                }
+            }
+            if (exif->exifList)
+                options->copyMetaData(exif->exifList);
 
-        for (const auto& flag : kFlags)
-            if (!options->contains(flag.id, 0))
-                options->setInt(QString::fromLatin1(flag.name), 0, 0);
+            if (sync) {
+                AssetPtr<VersionAsset> version(assets->getAsset(versionId, "", false));
+                if (version.isNull() || waitFor(version.get()) != 0) {
+                    qDebug("syncMetaData - Couldn't validate version asset");
+                } else {
+                    AssetPtr<SettingsAsset> settings = version->settingsAsset();
+                    if (!settings.isNull())
+                        waitFor(settings.get());
+                    OptionList held(true);
+                    bool merged = false;
+                    if (!settings.isNull()) {
+                        QMutexLocker lock(settings->dataLock());
+                        SettingsLayer* main = settings->settings.layerByID(0);
+                        if (main && main->options) {
+                            heldMetaData(*main->options, held);
+                            merged = true;
+                        }
+                    }
+                    if (merged)
+                        options->mergeMetaData(&held);
+                    else
+                        qDebug("Couldn't merge main layer meta data");
+                }
+                const QString dor = QFileInfo(imagePath).absoluteFilePath() + QStringLiteral(".dor");
+                if (QFile::exists(dor)) {
+                    OptionList old(true);
+                    if (dorrin::loadDorFile(dor, &old)) {
+                        qDebug().noquote() << "syncMetaData() - Parsing dor file" << QStringLiteral("\"%1\"").arg(dor);
+                        options->mergeMetaData(&old);
+                    }
+                }
+            }
 
-        Settings* settings = target ? target : new Settings(false);
-        if (target && target->layerByID(0))
-            target->removeLayer(0);
-        const QString filter = metadataFilter(*options);
-        auto* layer = new SettingsLayer(options, QMap<int, SettingsRegion*>());
-        optionsOwned = false;
-        layer->layerId = 0;
-        layer->layerPos = 0;
-        settings->curLayer = 0;
-        settings->addLayer(layer);
-        if (target)
-            return 0;
+            for (const auto& flag : kFlags)
+                if (!options->contains(flag.id, 0))
+                    options->setInt(QString::fromLatin1(flag.name), 0, 0);
 
-        QList<DbID> one{versionId};
-        auto* command = new BulkSettingsChangedCmd(one, settings, QObject::tr("Reload Metadata"), filter);
-        const bool pushed = Commander::instance()->push(command);
-        delete settings;
-        if (!pushed) {
-            qDebug().noquote() << QStringLiteral("Adding BulkSettingsChangedCmd failed for %1:%2").arg(versionId.db).arg(versionId.id);
+            std::unique_ptr<Settings> own(target ? nullptr : new Settings(false));
+            Settings* settings = target ? target : own.get();
+            if (target && target->layerByID(0))
+                target->removeLayer(0);
+            const QString filter = metadataFilter(*options);
+            auto* layer = new SettingsLayer(options.release(), QMap<int, SettingsRegion*>());
+            layer->layerId = 0;
+            layer->layerPos = 0;
+            settings->curLayer = 0;
+            settings->addLayer(layer);
+            if (target)
+                return 0;
+
+            QList<DbID> one{versionId};
+            auto* command = new BulkSettingsChangedCmd(one, settings, QObject::tr("Reload Metadata"), filter);
+            const bool pushed = Commander::instance()->push(command);
+            own.reset();
+            if (!pushed) {
+                qDebug().noquote() << QStringLiteral("Adding BulkSettingsChangedCmd failed for %1:%2").arg(versionId.db).arg(versionId.id);
+                qDebug().noquote() << QStringLiteral("Error in %1()").arg(QLatin1String(op));
+                return 400;
+            }
+        } catch (int code) {
             qDebug().noquote() << QStringLiteral("Error in %1()").arg(QLatin1String(op));
-            return 400;
+            return code;
         }
-        (void)optionsOwned;
     }
     return 0;
 }

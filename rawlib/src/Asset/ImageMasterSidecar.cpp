@@ -37,16 +37,9 @@ bool ImageMasterAsset::justWrite()
 {
     const QString name = QString(filePathName()) + QStringLiteral(".xmp");
     const QString shortName = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
-    QByteArray existing;
-    {
-        QFile old(name);
-        if (old.exists() && old.open(QIODevice::ReadOnly))
-            existing = old.readAll();
-    }
-    QSaveFile file(name);
-    if (!file.open(QIODevice::WriteOnly)) {
-        qDebug().noquote() << file.errorString() << name;
-        const QString message = QObject::tr("Unable to write XMP %1: %2").arg(shortName, file.errorString());
+    auto unableToWrite = [&](const QString& error) {
+        qDebug().noquote() << error << name;
+        const QString message = QObject::tr("Unable to write XMP %1: %2").arg(shortName, error);
         // A commander is made on the GUI thread; this may run on a task thread before there is one.
         if (Commander::s_instance)
             Commander::s_instance->showMessage(message, 5, true);
@@ -54,7 +47,19 @@ bool ImageMasterAsset::justWrite()
             qDebug().noquote() << message;
         qDebug("ImageMasterAsset::justWrite:  Unknown Error.");
         return false;
+    };
+    // A sidecar that cannot be read is not replaced: what other programs keep in it would be lost.
+    QByteArray existing;
+    QFile old(name);
+    if (old.exists()) {
+        if (!old.open(QIODevice::ReadOnly))
+            return unableToWrite(old.errorString());
+        existing = old.readAll();
+        old.close();
     }
+    QSaveFile file(name);
+    if (!file.open(QIODevice::WriteOnly))
+        return unableToWrite(file.errorString());
     const QList<DbID> ids = versions();
     const char* dmf = kXmpNsDigitalMasterFile;
     const char* dmfv = kXmpNsDigitalMasterFileVersion;

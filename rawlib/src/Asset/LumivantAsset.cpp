@@ -218,7 +218,7 @@ int LumivantAsset::chooseMip(const QSize sizes[5])
 {
     int choice = 0;
     for (int level = 0; level <= 4; ++level)
-        if (sizes[level].width() * sizes[level].height() > kMinimumPixels - 1)
+        if (qint64(sizes[level].width()) * sizes[level].height() > kMinimumPixels - 1) // panoramas pass 2^31
             choice = level;
     return choice;
 }

@@ -45,10 +45,12 @@ struct LVIMAGEPARAM {
     int32_t mapHeight;
 };
 
-enum CONTRASTMODE { kContrastMode0 = 0, kContrastMode1 = 1 };
-enum BIASCURVE { kBiasNone = 0, kBias1 = 1, kBias2 = 2, kBias3 = 3 };
-enum SKINTONEVERSION { kSkinTone0 = 0 };
-enum DCFMODE { kDcfMode0 = 0 };
+// Plain ints underneath: the settings hand over any value (a bias curve of 4 leaves the planes
+// as they are), and every int has to be a value of the type.
+enum CONTRASTMODE : int { kContrastMode0 = 0, kContrastMode1 = 1 };
+enum BIASCURVE : int { kBiasNone = 0, kBias1 = 1, kBias2 = 2, kBias3 = 3 };
+enum SKINTONEVERSION : int { kSkinTone0 = 0 };
+enum DCFMODE : int { kDcfMode0 = 0 };
 
 using Progress = int (*)(int done, int total, void* data);
 

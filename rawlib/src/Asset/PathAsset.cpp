@@ -119,8 +119,13 @@ BString PathAsset::nodeName() const { return m_item.nodeName; }
 
 void PathAsset::setNodeName(const BString& name)
 {
+    // The allocator finds the asset by (parent, name): its key follows the name.
+    if (auto* named = dynamic_cast<PathNamedAllocator*>(allocator()))
+        named->rekey(this, name, pathId());
+    else
+        setFileName(name);
+    QMutexLocker lock(dataLock());
     m_item.nodeName = name;
-    setFileName(name);
 }
 
 bool PathAsset::updatePTI(DbID newParent)
@@ -132,6 +137,19 @@ bool PathAsset::updatePTI(DbID newParent)
     if (!written)
         m_item.parentID = previous;
     return written;
+}
+
+void PathAsset::setParentPath(const AssetPtr<PathAsset>& parent)
+{
+    const DbID parentId = parent.isNull() ? DbID(dbId().db, 0) : parent->dbId();
+    // The allocator's index is keyed by (parent, name); rekey takes the asset's mutex itself.
+    if (auto* named = dynamic_cast<PathNamedAllocator*>(allocator()))
+        named->rekey(this, nodeName(), parentId);
+    else
+        setPath(parentId);
+    QMutexLocker lock(dataLock());
+    m_item.parentID = parentId;
+    m_parentPath = parent;
 }
 
 void PathAsset::remove(const BString& name, const DbID& folder)

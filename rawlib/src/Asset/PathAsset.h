@@ -23,11 +23,16 @@ public:
     BString getPath();
     BString nodeName() const;
     BString getLastNameInPath() const { return nodeName(); }
+    // This and setParentPath change the asset in memory and in the allocator's index by
+    // (parent, name), so they are for the allocator's own assets; the Paths row is written by
+    // updatePTI.
     void setNodeName(const BString& name);
     const PathTableItem& item() const { return m_item; }
     AssetPtr<PathAsset> parentPath();
     // Writes name and parent; a null id keeps the parent. A failed write keeps the old parent.
     bool updatePTI(DbID newParent);
+    // Places the asset below `parent`.
+    void setParentPath(const AssetPtr<PathAsset>& parent);
     using Asset::remove;
     void remove(const BString& name, const DbID& folder);
 

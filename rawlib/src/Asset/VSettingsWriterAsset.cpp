@@ -54,14 +54,18 @@ TMReturnStatus VSettingsWriterAsset::run()
         return finishRun(1);
     if (!waitValid(user, settings.get(), blocked))
         return blocked;
+    bool written = true;
     {
         // The same order as the settings writes of commands, so the two never interleave.
         QWriteLocker store(&NewSettingsTable::s_rwLock);
         QMutexLocker data(settings->dataLock());
-        // A failed write keeps the settings dirty, so the next run tries again.
         if (settings->isDirty())
-            settings->write(BaseAssetPtr(this));
+            written = settings->write(BaseAssetPtr(this));
     }
+    // Settings the store did not take are no write: they stay dirty for the next edit's writer,
+    // and no preview is made of what was not stored.
+    if (!written)
+        return finishRun(1);
     if (master->isDirty())
         master->write(BaseAssetPtr(this));
     user.clear();

@@ -1,9 +1,8 @@
-// Stand-ins for the makers of a version's children until their classes arrive: plug-in data (issue 88)
-// and region images (issue 70). Each makes nothing.
+// Stand-ins for the makers of a version's children until their classes arrive: plug-in data (issue 88).
+// Each makes nothing.
 #include "VersionChildFactories.h"
 
 #define LMV_WEAK __attribute__((weak))
 
 LMV_WEAK Asset* makePluginDataAsset(const AssetPtr<VersionAsset>&) { return nullptr; }
 LMV_WEAK void invalidatePluginData(Asset*, int) {}
-LMV_WEAK Asset* makeRegionSourceImgAsset(CShapeRegion*, const AssetPtr<VersionAsset>&) { return nullptr; }

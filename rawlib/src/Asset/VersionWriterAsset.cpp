@@ -52,7 +52,7 @@ AssetPtr<VersionAsset> VersionWriterAsset::version() { return AssetPtr<VersionAs
 bool VersionWriterAsset::valid()
 {
     AssetPtr<VersionAsset> v = version();
-    return !v.isNull() && !v->isDirty();
+    return v.isNull() || !v->isDirty();
 }
 
 int VersionWriterAsset::thumbnailLevel(const QSize& full)
@@ -148,50 +148,60 @@ TMReturnStatus VersionWriterAsset::run()
         QSaveFile file(name);
         if (!name.isEmpty() && file.open(QIODevice::WriteOnly)) {
             QDataStream stream(&file);
-            m_previewOutput->writeOutput(stream);
-            if (stream.status() != QDataStream::Ok || !file.commit())
+            if (!m_previewOutput->writeOutput(stream) || stream.status() != QDataStream::Ok || !file.commit())
                 qDebug().noquote() << QStringLiteral("VersionWriterAsset::run() - preview not written to \"%1\"").arg(name);
         }
     }
     user.clear();
 
+    bool stored = true;
     {
         QMutexLocker lock(dataLock());
         VersionTableItem row = v->row();
-        bool added = false;
         AssetManager* assets = AssetManager::instance();
-        // The new Thumb row and the Version row naming it are stored together or not at all.
-        BSqlQuery query(row.id.db, true);
-        TransactionLevel level(query);
-        if (m_thumbOutput->size() != 0) {
-            ThumbTable::ThumbTableData blob;
-            blob.data = reinterpret_cast<unsigned char*>(const_cast<char*>(m_thumbOutput->data()));
-            blob.size = quint32(m_thumbOutput->size());
-            if (row.thumbID.db == 0 || row.thumbID.id == 0) {
-                const DbID id = assets->thumbTable.addThumb(blob, row.id.db);
-                if (id.isValid()) {
-                    row.thumbID = id;
-                    added = true;
+        {
+            // The new Thumb row and the Version row naming it are stored together or not at all.
+            BSqlQuery query(row.id.db, true);
+            TransactionLevel level(query);
+            bool added = false;
+            if (m_thumbOutput->size() != 0) {
+                ThumbTable::ThumbTableData blob;
+                blob.data = reinterpret_cast<unsigned char*>(const_cast<char*>(m_thumbOutput->data()));
+                blob.size = quint32(m_thumbOutput->size());
+                if (row.thumbID.db == 0 || row.thumbID.id == 0) {
+                    const DbID id = assets->thumbTable.addThumb(blob, row.id.db);
+                    stored = id.isValid();
+                    if (stored) {
+                        row.thumbID = id;
+                        added = true;
+                    }
+                } else {
+                    stored = assets->thumbTable.updateThumb(row.thumbID, blob);
                 }
-            } else {
-                assets->thumbTable.updateThumb(row.thumbID, blob);
             }
+            if (stored && added)
+                stored = assets->versionTable.updateItem(row);
+            if (stored)
+                stored = level.commit();
+            else
+                level.rollback();
+            if (stored && added)
+                v->setRow(row);
         }
         m_thumbOutput->setImage(AssetPtr<TileStack>());
         m_previewOutput->setImage(AssetPtr<TileStack>());
         m_thumbOutput.reset();
         m_previewOutput.reset();
         m_container.reset();
-        if (added) {
-            if (assets->versionTable.updateItem(row) && level.commit())
-                v->setRow(row);
-            else
-                level.rollback();
-        } else {
-            level.commit();
+        if (stored) {
+            v->invalidateThumb(VersionAsset::Written);
+            v->setDirty(false);
         }
-        v->invalidateThumb(VersionAsset::Written);
-        v->setDirty(false);
+    }
+    // A thumbnail the catalogue did not take is no write: the version stays dirty for the next one.
+    if (!stored) {
+        qDebug("VersionWriterAsset::run() - the thumbnail could not be stored");
+        return finishRun(1);
     }
     if (Allocator* a = allocator())
         a->touchAsset(this);

@@ -39,7 +39,10 @@ BulkSettingsChangedCmd::BulkSettingsChangedCmd(QList<DbID>& versions, Settings* 
     }
     init(versions, settings, text);
     pruneHistory(this->versions);
-    doSetttingsWork(versions, settings, text, optionFilter, -2, nullptr);
+    // A catalogue that rolled back is left out of the step; the user is told, and the
+    // catalogues that took the change stay undoable.
+    if (!doSetttingsWork(versions, settings, text, optionFilter, -2, nullptr))
+        Commander::instance()->showMessage(text + QObject::tr(" Failed"), 1.0, false);
     if (!notified && this->settings && allocator)
         allocator->fakeSettingsChange(versions, this->settings);
     reannounceHot();

@@ -1,5 +1,6 @@
-// Stand-ins until the organize window and its trees (issues 110 and 99) and the preview queue
-// and sidecar writer (issue 61) bring the real services; each of those deletes its own lines.
+// Stand-ins until the organize window and its trees (issues 110 and 99) and the managers of the
+// preview queue and of the sidecar export queues (issue 82) bring the
+// real services; each of those deletes its own lines.
 #include "CommandServices.h"
 
 #define LMV_WEAK __attribute__((weak))

@@ -23,6 +23,8 @@ int healStep(const AssetPtr<TileStack>& stack)
 }
 } // namespace
 
+void (*HealingRenderer::s_passStarting)(HealingRenderer*, int) = nullptr;
+
 HealingRenderer::HealingRenderer(const AssetPtr<TileStack>& stack) : Renderer(stack, healStep(stack)) {}
 
 HealingRenderer::~HealingRenderer() = default;
@@ -80,7 +82,8 @@ TMReturnStatus HealingRenderer::run()
         case kCollectTiles: {
             const AssetPtr<VersionAsset>& version = m_stack->version();
             m_settings = version.isNull() ? nullptr : version->processingSettingsAcquire();
-            SettingsLayer* layer = m_settings ? LayerHelper::healCloneLayer(*m_settings) : nullptr;
+            ProcessingSettings* settings = m_settings.load();
+            SettingsLayer* layer = settings ? LayerHelper::healCloneLayer(*settings) : nullptr;
             if (!layer) {
                 state = kError;
                 break;
@@ -157,6 +160,8 @@ TMReturnStatus HealingRenderer::run()
                     e.second->done.store(false);
                 }
                 phase = 1;
+                if (s_passStarting)
+                    s_passStarting(this, iteration);
             };
             if (phase == 0) {
                 startPass();
@@ -252,9 +257,9 @@ TMReturnStatus HealingRenderer::run()
 
         case kFinish: {
             forEachHealTile([this](HealTileAsset* h) { h->removeDependent(this); });
-            if (m_settings && !m_stack.isNull() && !m_stack->version().isNull())
-                m_stack->version()->processingSettingsRelease(m_settings);
-            m_settings = nullptr;
+            ProcessingSettings* settings = m_settings.exchange(nullptr);
+            if (settings && !m_stack.isNull() && !m_stack->version().isNull())
+                m_stack->version()->processingSettingsRelease(settings);
             {
                 QMutexLocker lock(&m_mapLock);
                 m_passInputs.clear();

@@ -7,6 +7,9 @@
 
 #include <QPoint>
 
+#include <atomic>
+#include <functional>
+
 #include <map>
 #include <set>
 #include <utility>
@@ -29,6 +32,15 @@ public:
 
     // The heal tile of the grid cell holding (x, y); null off the grid.
     AssetPtr<HealTileAsset> tileAtXY(int x, int y);
+    // The settings of the render in progress; null outside a render and after an abort.
+    ProcessingSettings* processingSettings() const { return m_settings.load(); }
+    // Heal tiles run for their passes, counted over the renderer's life.
+    int passRuns() const { return m_passRuns.load(); }
+    void countPass() { ++m_passRuns; }
+
+    // Called as each pass starts, with its number (a seam for tests that change the settings
+    // during the passes).
+    static void (*s_passStarting)(HealingRenderer*, int iteration);
 
     int state = kStart;
     int phase = 1;
@@ -42,7 +54,8 @@ private:
     // Hands a tile back marked rendered for the render's revision.
     void handBack(StackTile* tile);
 
-    ProcessingSettings* m_settings = nullptr;
+    std::atomic<ProcessingSettings*> m_settings{nullptr};
+    std::atomic<int> m_passRuns{0};
     AutoUser m_users;
     AssetPtr<TileStack> m_stack;
     std::map<Origin, AssetPtr<StackTile>> m_passInputs;

@@ -1,5 +1,5 @@
-// Stand-ins for the filter factories, each until the issue that builds the class: 70 (healing-clone step),
-// 83 (red-eye, watermark) and 88 (plug-in filters through the hub).
+// Stand-ins for the filter factories, each until the issue that builds the class: 83 (red-eye,
+// watermark) and 88 (plug-in filters through the hub).
 #include "PipeFilterFactories.h"
 
 #include "PassThroughFilter.h"
@@ -11,7 +11,6 @@ namespace {
 PipeFilter* standIn(const char* name) { return new PassThroughFilter(QString::fromLatin1(name)); }
 } // namespace
 
-LMV_WEAK PipeFilter* createHealingCloneFilter() { return standIn("HealingCloneLayer"); }
 LMV_WEAK PipeFilter* createWatermarkFilter() { return standIn("Watermark"); }
 LMV_WEAK PipeFilter* createRedeyeFilter() { return standIn("Redeye"); }
 LMV_WEAK void insertPluginFilters(ImagePipeline*) {}

@@ -11,7 +11,9 @@
 class ICloneRegion
 {
 public:
-    enum eCompositionMode { Clone = 0, Heal = 1, Blemish = 2 };
+    // An int underneath: preferences and packets can hold any number, which must stay a value
+    // of the type (an unknown mode has no limits).
+    enum eCompositionMode : int { Clone = 0, Heal = 1, Blemish = 2 };
     virtual ~ICloneRegion() = default;
     virtual QPoint offset() const = 0;
     virtual void setOffset(QPoint offset) = 0;

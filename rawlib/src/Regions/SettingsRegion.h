@@ -36,7 +36,8 @@ public:
         BezierClone = 8,
         CircularClone = 9,
     };
-    enum eBlendMode { Additive = 0, Subtractive = 1 };
+    // An int underneath: a damaged packet's number must still be a value of the type.
+    enum eBlendMode : int { Additive = 0, Subtractive = 1 };
 
     explicit SettingsRegion(RegionType type);
     SettingsRegion(const SettingsRegion&) = delete;

@@ -43,6 +43,10 @@ TEST(LumivantStatistics, CoarsestMipWithHalfAMillionPixels)
     EXPECT_EQ(LumivantAsset::chooseMip(edge), 0) << "499,999 pixels do not qualify";
     edge[1] = QSize(500000, 1);
     EXPECT_EQ(LumivantAsset::chooseMip(edge), 1);
+    // A level whose area passes 2^31 still qualifies.
+    const QSize wide[5] = {QSize(800000, 800000), QSize(400000, 400000), QSize(200000, 200000),
+                           QSize(100000, 100000), QSize(50000, 50000)};
+    EXPECT_EQ(LumivantAsset::chooseMip(wide), 4);
 }
 
 TEST(LumivantStatistics, TintOptionsAndVariables)

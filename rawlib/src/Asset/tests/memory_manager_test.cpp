@@ -17,9 +17,10 @@ TEST(MemoryManager, BuildsRegisteredAllocatorsWithTheBudget)
 {
     qputenv("MEMORY", "4096");
     qputenv("KSPMEMORY", "2");
-    // The library's (with "Path", "TileStack", "StackTile", "ImageMaster", "Version", "RawData",
-    // "UncompressedRawData", "Histogram", "NoiseEngine", "NContainer" and "Lumivant") and the test's two.
-    EXPECT_EQ(MemoryManager::registrations().size(), 15);
+    // The library's ("Asset", "Heavy Asset", "Path", "TileStack", "StackTile", "ImageMaster", "Version", "RawData",
+    // "UncompressedRawData", "Histogram", "NoiseEngine", "NContainer", "BTiledImage", "BImageTile",
+    // "RegionImageTile" and "Lumivant") and the test's two.
+    EXPECT_EQ(MemoryManager::registrations().size(), 18);
     MemoryManager* mm = MemoryManager::instance();
     EXPECT_EQ(MemoryManager::s_size, 0.5) << "MEMORY changes no budget";
     EXPECT_EQ(MemoryManager::s_sizePreference, 2.0);

@@ -2,6 +2,8 @@
 // failures, and the noise filter's rectangles and tile buffers (8-bit tiles widened and narrowed).
 #include "AutoNoiseProfileAsset.h"
 #include "BError.h"
+#include "ExifAsset.h"
+#include "ExifList.h"
 #include "Globals.h"
 #include "LmvNoiseFilter.h"
 #include "MemoryManager.h"
@@ -348,6 +350,100 @@ TEST(NoiseFilterBuffers, EightBitTilesAreWidenedAndNarrowedWithinTheirPlanes)
             else
                 ASSERT_EQ(got, 0) << "outside T nothing is written: " << x << "," << y;
         }
+    TileSize::s_width = savedW;
+    TileSize::s_height = savedH;
+}
+
+TEST(NoiseProfileParts, ExifIsoAndModel)
+{
+    ensureGlobals();
+    ExifList::buildFactoryDefaults();
+    struct Case {
+        int iso;          // -1: not in the list
+        const char* model; // null: not in the list
+        int expectedIso;
+    } cases[] = {
+        {6400, "Test Camera", 3200}, {3200, nullptr, 3200}, {400, "X", 400}, {-1, "X", -1}, {-1, nullptr, -1},
+    };
+    for (const Case& c : cases) {
+        ExifAsset exif{AssetPtr<ImageMasterAsset>()};
+        exif.exifList = new ExifList;
+        if (c.iso >= 0)
+            ASSERT_TRUE(exif.exifList->setInt(48, 0, c.iso, false));
+        if (c.model)
+            ASSERT_TRUE(exif.exifList->setString(1, 0, QString::fromLatin1(c.model), false));
+        int iso = 0;
+        QByteArray model;
+        bool hasModel = true;
+        AutoNoiseProfileAsset::exifParameters(&exif, iso, model, hasModel);
+        EXPECT_EQ(iso, c.expectedIso) << c.iso;
+        EXPECT_EQ(hasModel, c.model != nullptr) << c.iso;
+        if (c.model)
+            EXPECT_EQ(model, QByteArray(c.model));
+    }
+    int iso = 0;
+    QByteArray model("old");
+    bool hasModel = true;
+    AutoNoiseProfileAsset::exifParameters(nullptr, iso, model, hasModel);
+    EXPECT_EQ(iso, -1);
+    EXPECT_FALSE(hasModel);
+    EXPECT_TRUE(model.isEmpty());
+}
+
+TEST(NoiseProfileParts, StoringIntoAFilledSlotReplacesItAndMipsPastFourHaveNone)
+{
+    ensureGlobals();
+    NNProfile_tag set;
+    set.name = QStringLiteral("Cam");
+    set.data[2] = new unsigned char[4]{1, 2, 3, 4};
+    set.size[2] = 4;
+    {
+        CapturedLog log;
+        AutoNoiseProfileAsset profile(AssetPtr<ImageMasterAsset>(), 2, 0);
+        ASSERT_TRUE(profile.getProfile(set));
+        EXPECT_TRUE(log.has(QStringLiteral("Deleting old Cam data for mip 2")));
+    }
+    EXPECT_NE(set.data[2], nullptr);
+    EXPECT_EQ(set.size[2], 0) << "an unmeasured asset stores its empty profile";
+    {
+        CapturedLog log;
+        AutoNoiseProfileAsset empty(AssetPtr<ImageMasterAsset>(), 3, 0);
+        ASSERT_TRUE(empty.getProfile(set));
+        EXPECT_FALSE(log.has(QStringLiteral("Deleting old"))) << "an empty slot is simply filled";
+    }
+    AutoNoiseProfileAsset beyond(AssetPtr<ImageMasterAsset>(), 5, 0);
+    EXPECT_FALSE(beyond.getProfile(set));
+    for (unsigned char*& d : set.data)
+        delete[] d;
+}
+
+TEST(NoiseProfileParts, TilesOfAWidthThatIsNoMultipleOfTheTileFillTheBufferExactly)
+{
+    ensurePipeEnvironment(4);
+    const int savedW = TileSize::s_width, savedH = TileSize::s_height;
+    TileSize::s_width = TileSize::s_height = 128;
+    const QSize size(300, 150); // 3 x 2 tiles; the last column holds 44 pixels
+    auto* pipe = new ImagePipeline; // outlives the stacks' last tiles
+    pipe->addFilter(new Source8(size), ImagePipeline::Last);
+    pipe->numberSteps();
+    AssetPtr<TileStack> stack(new TileStack(*pipe, nullptr, AssetPtr<VersionAsset>(), 0, true));
+    AutoUser u;
+    ASSERT_EQ(stack->waitBlock(u), 0);
+    QList<AssetPtr<StackTile>> tiles = stack->tilesIn(QRect(QPoint(0, 0), size), 0);
+    ASSERT_EQ(tiles.size(), 6);
+    for (const AssetPtr<StackTile>& t : tiles)
+        ASSERT_EQ(t->waitBlock(u), 0);
+    // One pixel past the image's end shows what the gathering wrote beyond W x H.
+    std::vector<LmvNPixel> buffer(size_t(size.width()) * size.height() + 1, LmvNPixel{7, 7, 7});
+    AutoNoiseProfileAsset::assemble(tiles, size.width(), size.height(), 128, 128, buffer.data());
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x) {
+            const LmvNPixel& p = buffer[size_t(y) * size.width() + x];
+            ASSERT_EQ(p.red, Source8::value(x, y, 0) << 8) << x << "," << y;
+            ASSERT_EQ(p.green, Source8::value(x, y, 1) << 8) << x << "," << y;
+            ASSERT_EQ(p.blue, Source8::value(x, y, 2) << 8) << x << "," << y;
+        }
+    EXPECT_EQ(buffer.back().red, 7);
     TileSize::s_width = savedW;
     TileSize::s_height = savedH;
 }

@@ -23,10 +23,15 @@
 #include "../../Catalogue/tests/CatalogueFixture.h"
 #include "../../Settings/tests/SettingsTestSupport.h"
 #include "TestAssets.h"
+#include "../../Pipe/tests/PipeTestFilters.h"
+
+#include "Commander.h"
+#include "JpegRenderer.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <QSemaphore>
 
 namespace {
 const QString kPhotos = QStringLiteral(LMV_TESTDATA_DIR "/photos/");
@@ -304,4 +309,263 @@ TEST_F(VersionThumbs, PreviewResetKeepsItsSource)
     p->reset();
     EXPECT_FALSE(p->valid());
     EXPECT_EQ(p->state(), fellBack);
+}
+
+namespace {
+
+// A version without a catalogue row whose first run waits until the test lets it finish.
+class HeldVersion : public VersionAsset
+{
+public:
+    HeldVersion() : VersionAsset(BaseAssetPtr(), heldAllocator(), DbID()) {}
+    static Allocator* heldAllocator()
+    {
+        static AnonAllocator* s_alloc = new AnonAllocator(nullptr, 1000, false, QStringLiteral("HeldVersions"));
+        return s_alloc;
+    }
+    bool valid() override { return m_done.load(); }
+    AssetPtr<ImageMasterAsset> imageMaster() override { return AssetPtr<ImageMasterAsset>(); }
+    TMReturnStatus run() override
+    {
+        started.release();
+        go.acquire();
+        m_done = true;
+        return finishRun(0);
+    }
+    QSemaphore started, go;
+
+private:
+    std::atomic<bool> m_done{false};
+};
+
+class RunCountingThumb : public VersionThumbAsset
+{
+public:
+    using VersionThumbAsset::VersionThumbAsset;
+    TMReturnStatus run() override
+    {
+        ++runs;
+        return VersionThumbAsset::run();
+    }
+    void sendAssetChanged() override { ++announced; }
+    std::atomic<int> runs{0};
+    int announced = 0;
+};
+
+} // namespace
+
+TEST(VersionThumbRun, ResetDuringARunOnlyMarksItAndTheRunEndsAgain)
+{
+    testApp();
+    ensureResources();
+    MemoryManager::instance();
+    AssetPtr<HeldVersion> v(new HeldVersion);
+    AssetPtr<RunCountingThumb> t(new RunCountingThumb(AssetPtr<VersionAsset>(v.get())));
+    t->waitRedispatch()->lock()->unlock();
+    // The thumbnail's run waits for the version, whose run is held.
+    ASSERT_TRUE(v->started.tryAcquire(1, 5000));
+    ASSERT_TRUE(spinUntil([&] { return t->runs.load() == 1 && t->isBlocked(); }));
+    ASSERT_TRUE(t->isActive());
+    t->reset(VersionAsset::SettingsEdited);
+    EXPECT_TRUE(t->resetPending());
+    EXPECT_EQ(t->announced, 0) << "a reset during a run announces nothing";
+    v->go.release();
+    ASSERT_TRUE(spinUntil([&] { return t->valid(); }));
+    // Woken, it ran to its end, found the reset and ended "again"; the next run decided afresh.
+    EXPECT_EQ(t->runs.load(), 3);
+    EXPECT_FALSE(t->resetPending());
+    EXPECT_EQ(t->announced, 0);
+}
+
+namespace {
+
+// The known samples of a full-size image, drawn at whatever mip level the stack renders.
+class MipSource : public pipetest::TestFilter
+{
+public:
+    explicit MipSource(QSize full) : m_full(full) {}
+    QString name() const override { return QStringLiteral("Source"); }
+    bool isPixelSource(const ProcessingSettings&, const PipeSettings&) override { return true; }
+    QSize size(const ProcessingSettings&, const PipeSettings& pipe, const QSize&) override
+    {
+        return QSize(m_full.width() >> pipe.mip(), m_full.height() >> pipe.mip());
+    }
+    void run(const ProcessingSettings&, const PipeSettings& pipe, StackTile& tile) override
+    {
+        tile.ensureImageValid(1, pipe, 3, 2, true);
+        BImage* img = tile.image();
+        const QSize a = tile.activeSize();
+        for (int c = 0; c < 3; ++c)
+            for (int y = 0; y < a.height(); ++y)
+                for (int x = 0; x < a.width(); ++x)
+                    pipetest::px(img, x, y, c) = pipetest::sourceValue(tile.x() + x, tile.y() + y, c);
+    }
+
+private:
+    QSize m_full;
+};
+
+// A version of a real master whose stacks are the synthetic image above.
+class SyntheticVersion : public VersionAsset
+{
+public:
+    SyntheticVersion(const AssetPtr<ImageMasterAsset>& master, QSize full)
+        : VersionAsset(master, HeldVersion::heldAllocator())
+    {
+        m_pipe.addFilter(new MipSource(full), ImagePipeline::Last);
+        m_pipe.numberSteps();
+    }
+    bool valid() override { return true; }
+    TMReturnStatus run() override { return finishRun(0); }
+    ProcessingSettings* processingSettingsAcquire() override { return nullptr; }
+    void processingSettingsRelease(ProcessingSettings*) override {}
+    AssetPtr<TileStack> tileStack(int mip, bool) override
+    {
+        QMutexLocker lock(&m_lock);
+        if (m_stacks[mip].isNull())
+            m_stacks[mip] = AssetPtr<TileStack>(new TileStack(m_pipe, nullptr, AssetPtr<VersionAsset>(), mip, true));
+        return m_stacks[mip];
+    }
+    void dropStacks()
+    {
+        for (auto& s : m_stacks)
+            s.reset();
+    }
+
+private:
+    ImagePipeline m_pipe;
+    QMutex m_lock;
+    AssetPtr<TileStack> m_stacks[kMips];
+};
+
+} // namespace
+
+TEST_F(VersionThumbs, LiveThumbnailImageAtTheLevelOfItsSize)
+{
+    pipetest::ensurePipeEnvironment(4);
+    const struct {
+        QSize full;
+        QSize image;
+    } cases[] = {{QSize(6000, 4000), QSize(375, 250)}, {QSize(1000, 800), QSize(500, 400)}};
+    AssetPtr<ImageMasterAsset> m = master(QStringLiteral("IMG_0001.JPG"));
+    ASSERT_TRUE(m->fileExists());
+    Commander* commander = Commander::instance();
+    for (const auto& c : cases) {
+        AssetPtr<SyntheticVersion> v(new SyntheticVersion(m, c.full));
+        commander->hotVersion = AssetPtr<VersionAsset>(v.get());
+        AssetPtr<VersionThumbAsset> t = thumbOf(AssetPtr<VersionAsset>(v.get()));
+        t->reset(VersionAsset::BecameHot);
+        ASSERT_EQ(runBlocking(t.get()), 0);
+        ASSERT_EQ(t->state(), VersionThumbAsset::ThumbLivePipe);
+        {
+            QMutexLocker lock(t->waitList()->lock());
+            EXPECT_TRUE(t->tileStack().isNull()) << "the live pipe gives no JPEG stack";
+        }
+        AssetPtr<ThumbQImageAsset> image(new ThumbQImageAsset(AssetPtr<VersionAsset>(v.get())));
+        ASSERT_EQ(runBlocking(image.get()), 0);
+        ASSERT_TRUE(image->valid());
+        const QImage got = image->image();
+        ASSERT_EQ(got.size(), c.image) << c.full.width();
+        ASSERT_EQ(got.format(), QImage::Format_RGB32);
+        // Every pixel holds the high bytes of the samples, across the tiles' edges.
+        int wrong = 0;
+        for (int y = 0; y < got.height(); ++y)
+            for (int x = 0; x < got.width(); ++x) {
+                const QRgb p = got.pixel(x, y);
+                const QRgb want = qRgb(pipetest::sourceValue(x, y, 0) >> 8, pipetest::sourceValue(x, y, 1) >> 8,
+                                       pipetest::sourceValue(x, y, 2) >> 8);
+                wrong += p != want;
+            }
+        EXPECT_EQ(wrong, 0) << c.full.width();
+        EXPECT_EQ(qAlpha(got.pixel(0, 0)), 255);
+
+        // Cold again, the thumbnail leaves the live pipe.
+        commander->hotVersion.reset();
+        t->reset(VersionAsset::BecameCold);
+        EXPECT_FALSE(t->hotCheck());
+        ASSERT_EQ(runBlocking(t.get()), 0);
+        EXPECT_NE(t->state(), VersionThumbAsset::ThumbLivePipe);
+        v->dropStacks();
+    }
+}
+
+TEST_F(VersionThumbs, HotAndColdSwitchBetweenLivePipeAndJpeg)
+{
+    AssetPtr<VersionAsset> v = newVersion();
+    giveThumb(v, jpegBytes(QSize(64, 48), Qt::blue));
+    AssetPtr<VersionThumbAsset> t = thumbOf(v);
+    ASSERT_EQ(runBlocking(t.get()), 0);
+    ASSERT_EQ(t->state(), VersionThumbAsset::ThumbFromVersion);
+    Commander* commander = Commander::instance();
+
+    // Hot for a while: the live pipe; a version that is not the hot one stays on its JPEG.
+    commander->hotVersion.reset();
+    v->invalidateThumb(VersionAsset::BecameHot);
+    ASSERT_EQ(runBlocking(t.get()), 0);
+    EXPECT_EQ(t->state(), VersionThumbAsset::ThumbFromVersion) << "the hot check alone is not enough";
+    commander->hotVersion = v;
+    v->invalidateThumb(VersionAsset::BecameHot);
+    ASSERT_EQ(runBlocking(t.get()), 0);
+    EXPECT_EQ(t->state(), VersionThumbAsset::ThumbLivePipe);
+    {
+        QMutexLocker lock(t->waitList()->lock());
+        EXPECT_TRUE(t->tileStack().isNull());
+    }
+    // An edit keeps it there; cold brings the JPEG back.
+    v->invalidateThumb(VersionAsset::SettingsEdited);
+    ASSERT_EQ(runBlocking(t.get()), 0);
+    EXPECT_EQ(t->state(), VersionThumbAsset::ThumbLivePipe);
+    commander->hotVersion.reset();
+    v->invalidateThumb(VersionAsset::BecameCold);
+    ASSERT_EQ(runBlocking(t.get()), 0);
+    EXPECT_EQ(t->state(), VersionThumbAsset::ThumbFromVersion);
+    QMutexLocker lock(t->waitList()->lock());
+    AssetPtr<TileStack> stack = t->tileStack();
+    ASSERT_FALSE(stack.isNull());
+    EXPECT_EQ(stack->size(), QSize(64, 48));
+}
+
+TEST_F(VersionThumbs, FallBackChainEndsInNone)
+{
+    // The version's blob is missing in each case; the master's thumbnail decides the rest.
+    const QByteArray good = jpegBytes(QSize(120, 80), Qt::green);
+    const struct {
+        const char* what;
+        QByteArray masterThumb; // empty: the master's thumbnail asset fails
+        VersionThumbAsset::ThumbSource state;
+        QSize size;
+    } cases[] = {
+        {"master thumbnail", good, VersionThumbAsset::ThumbFromMaster, QSize(120, 80)},
+        {"unreadable master thumbnail", QByteArray("no jpeg"), VersionThumbAsset::ThumbNone, QSize(-1, -1)},
+        {"failing master thumbnail", QByteArray(), VersionThumbAsset::ThumbNone, QSize(-1, -1)},
+    };
+    for (const auto& c : cases) {
+        // A file that offers no embedded thumbnail of its own.
+        const QString name = QStringLiteral("plain%1.jpg").arg(int(&c - cases));
+        QImage plain(16, 16, QImage::Format_RGB32);
+        plain.fill(Qt::gray);
+        ASSERT_TRUE(plain.save(folderPath + QLatin1Char('/') + name, "JPG"));
+        AssetPtr<ImageMasterAsset> m = master(name);
+        if (!c.masterThumb.isEmpty()) {
+            ThumbTable::ThumbTableData data;
+            data.data = reinterpret_cast<unsigned char*>(const_cast<char*>(c.masterThumb.data()));
+            data.size = quint32(c.masterThumb.size());
+            m->setThumbID(assets->thumbTable.addThumb(data, db));
+        }
+        const DbID id = m->createVersion(DbID(db, 77), DbID(db, 78));
+        AssetPtr<VersionAsset> v(AssetRef(versions->findAsset(id)));
+        ASSERT_EQ(runBlocking(v.get()), 0);
+        VersionTableItem row = v->row();
+        row.thumbID = DbID(db, 987654); // names no row
+        v->setRow(row);
+        AssetPtr<VersionThumbAsset> t = thumbOf(v);
+        for (int i = 0; i < 4 && !t->valid(); ++i)
+            runBlocking(t.get());
+        ASSERT_TRUE(t->valid()) << c.what;
+        EXPECT_EQ(t->state(), c.state) << c.what;
+        EXPECT_EQ(t->jpegSize(), c.size) << c.what;
+        EXPECT_EQ(t->workingSpace(), 1) << c.what;
+        QMutexLocker lock(t->waitList()->lock());
+        EXPECT_EQ(t->tileStack().isNull(), c.state == VersionThumbAsset::ThumbNone) << c.what;
+    }
 }

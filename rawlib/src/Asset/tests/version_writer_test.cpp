@@ -25,8 +25,19 @@
 #include "XmpToolkit.h"
 #include "XmpWriterAsset.h"
 #include "BModulator.h"
+#include "Globals.h"
+#include "NewSettingsTable.h"
+#include "PreviewRequestor.h"
+#include "SettingsRequestor.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QProcess>
+#include <QReadLocker>
+#include <QWriteLocker>
+
+#include <signal.h>
+#include <sys/stat.h>
 
 #include <exiv2/exiv2.hpp>
 
@@ -62,14 +73,22 @@ QString property(TXMPMeta<XQString>& meta, const char* ns, const QString& path)
     return value.value();
 }
 
+// Set in a copy of this program that a test starts as a second process.
+QString childMode() { return qEnvironmentVariable("LMV_WRITER_CHILD"); }
+
 class StoredVersion : public ImportJob
 {
 protected:
     void SetUp() override
     {
         ImportJob::SetUp();
+        // Made on this thread, so that completions reach the requestors through its event loop.
+        AssetHub::instance();
         static const BString s_home(LMV_STAGE_DIR "/lib/lumivant/supportfiles");
         ICCManager::setSystemHomeFolder(s_home);
+        // A restarted program opens the catalogue it is given instead.
+        if (childMode() == QLatin1String("restart"))
+            return;
         ASSERT_TRUE(QFile::copy(QStringLiteral(LMV_TESTDATA_DIR "/photos/chelsea_orient6.jpg"),
                                 source + "/chelsea.jpg"));
         const unsigned long long container = containerFor(library, db);
@@ -112,6 +131,65 @@ protected:
         ASSERT_FALSE(version.isNull());
         ASSERT_EQ(runBlocking(version.get()), 0);
         ASSERT_EQ(version->imageMaster().get(), master.get());
+    }
+
+    // Another version of `m`, with default settings stored.
+    AssetPtr<VersionAsset> addVersion(const AssetPtr<ImageMasterAsset>& m)
+    {
+        const DbID id = m->createVersion(DbID(db, 77), DbID(db, 78));
+        m->appendVersion(id);
+        QMultiMap<int, NewSettingsItem> rows;
+        Settings defaults(true);
+        defaults.toSettingsItems(rows, id, true, nullptr);
+        EXPECT_TRUE(assets->newSettingsTable.addOrUpdate(rows, db, false, false));
+        AssetPtr<VersionAsset> v(AssetRef(VersionAllocator::instance()->findAsset(id)));
+        EXPECT_EQ(runBlocking(v.get()), 0);
+        return v;
+    }
+
+    // A master of a copy of the photograph named `name` beside it.
+    AssetPtr<ImageMasterAsset> masterNamed(const QString& name)
+    {
+        const QString path = QFileInfo(image).path() + QLatin1Char('/') + name;
+        EXPECT_TRUE(QFile::copy(image, path));
+        AssetPtr<ImageMasterAsset> m(assets->getAsset(BString(name), "Master", master->pathId()));
+        EXPECT_FALSE(m.isNull());
+        if (!m.isNull())
+            EXPECT_EQ(m->runInline(), 0);
+        return m;
+    }
+
+    QString storedValue(const DbID& id, const QString& option)
+    {
+        QMultiMap<int, NewSettingsItem> rows;
+        assets->newSettingsTable.getItems(rows, id, -1);
+        for (const NewSettingsItem& item : qAsConst(rows))
+            if (item.layer == 0 && item.name == option)
+                return item.value;
+        return QString();
+    }
+
+    QByteArray thumbBlob()
+    {
+        const DbID id = storedRow().thumbID;
+        if (!id.isValid())
+            return QByteArray();
+        ThumbTable::ThumbTableData blob = assets->thumbTable.getThumb(id);
+        const QByteArray bytes(reinterpret_cast<const char*>(blob.data), int(blob.size));
+        delete[] blob.data;
+        return bytes;
+    }
+
+    void TearDown() override
+    {
+        // Writes still under way end before the catalogue goes away with the test.
+        SettingsRequestor* sr = SettingsRequestor::instance();
+        PreviewRequestor* pr = PreviewRequestor::instance();
+        spinUntil([&] {
+            return sr->queuedCount() == 0 && sr->inFlightCount() == 0 && pr->pendingCount() == 0 &&
+                   pr->inFlightCount() == 0;
+        }, 20000);
+        ImportJob::TearDown();
     }
 
     VersionTableItem storedRow()
@@ -187,6 +265,8 @@ TEST_F(StoredVersion, WriterOfAnOfflineMasterWritesNothing)
 {
     ASSERT_TRUE(QFile::rename(image, image + QStringLiteral(".away")));
     master->fileExistsHint(false);
+    // The hint runs the master again, which finds the file gone.
+    ASSERT_TRUE(spinUntil([&] { return !master->fileExists(); }));
     version->setDirty(true);
     AssetPtr<VersionWriterAsset> writer = version->versionWriterAsset();
     EXPECT_EQ(runBlocking(writer.get()), 1);
@@ -194,6 +274,8 @@ TEST_F(StoredVersion, WriterOfAnOfflineMasterWritesNothing)
     EXPECT_FALSE(storedRow().thumbID.isValid());
     QFile::rename(image + QStringLiteral(".away"), image);
     master->fileExistsHint(true);
+    // Its run ends before the catalogue goes away with the test.
+    ASSERT_TRUE(spinUntil([&] { return master->fileExists(); }));
 }
 
 TEST_F(StoredVersion, OwnSidecarHoldsEveryVersionAndKeepsOtherContent)
@@ -379,3 +461,357 @@ TEST(MetadataReload, SidecarNamesAndFilter)
     EXPECT_TRUE(filter.contains(QStringLiteral("\"keywordlist\""))) << "list fields are always rewritten whole";
 }
 
+
+namespace {
+
+double meanLevel(const QImage& image)
+{
+    double sum = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            sum += qGray(image.pixel(x, y));
+    return image.isNull() ? 0 : sum / (double(image.width()) * image.height());
+}
+
+// The quality whose standard luminance table (as libjpeg scales it) the JPEG carries; -1 if none.
+int jpegQuality(const QByteArray& jpeg)
+{
+    static const int base[64] = {16, 11, 10, 16, 24,  40,  51,  61,  12, 12, 14, 19, 26,  58,  60,  55,
+                                 14, 13, 16, 24, 40,  57,  69,  56,  14, 17, 22, 29, 51,  87,  80,  62,
+                                 18, 22, 37, 56, 68,  109, 103, 77,  24, 35, 55, 64, 81,  104, 113, 92,
+                                 49, 64, 78, 87, 103, 121, 120, 101, 72, 92, 95, 98, 112, 100, 103, 99};
+    const int at = jpeg.indexOf(QByteArray("\xFF\xDB", 2));
+    if (at < 0 || at + 5 + 64 > jpeg.size() || (jpeg.at(at + 4) & 0xF0) != 0)
+        return -1;
+    // The table is stored in zig-zag order; the standard table above is in natural order.
+    static const int zigzag[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
+                                   12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
+                                   35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
+                                   58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
+    for (int q = 1; q <= 100; ++q) {
+        const int scale = q < 50 ? 5000 / q : 200 - 2 * q;
+        bool same = true;
+        for (int i = 0; i < 64 && same; ++i) {
+            const int want = qBound(1, (base[zigzag[i]] * scale + 50) / 100, 255);
+            same = quint8(jpeg.at(at + 5 + i)) == want;
+        }
+        if (same)
+            return q;
+    }
+    return -1;
+}
+
+} // namespace
+
+TEST_F(StoredVersion, StoredFormsAreRenderedAtTheirLevelsAndQualities)
+{
+    version->setDirty(true);
+    ASSERT_EQ(runBlocking(version->versionWriterAsset().get()), 0);
+    const QSize full = master->mipSize(0);
+    const int thumbLevel = VersionWriterAsset::thumbnailLevel(full);
+    const QImage thumb = QImage::fromData(thumbBlob(), "JPG");
+    ASSERT_FALSE(thumb.isNull());
+    EXPECT_EQ(thumb.size(), version->tileStack(thumbLevel)->size());
+    EXPECT_EQ(jpegQuality(thumbBlob()), 75);
+    const QString previewFile = QString(version->getPreviewFileName(master->pathAsset()));
+    const QByteArray preview = readAll(previewFile);
+    const int previewLevel =
+        VersionWriterAsset::previewLevel([&](int level) { return version->tileStack(level)->size().width(); });
+    EXPECT_EQ(QImage::fromData(preview, "JPG").size(), version->tileStack(previewLevel)->size());
+    EXPECT_EQ(jpegQuality(preview), 80);
+}
+
+TEST_F(StoredVersion, ThumbnailAndVersionRowsAreStoredTogetherOrNotAtAll)
+{
+    const qlonglong thumbsBefore = scalar(QStringLiteral("select count(*) from Thumb")).toLongLong();
+    // The Version row cannot be written: the new Thumb row goes too and the version stays dirty.
+    {
+        BSqlQuery q(db, true);
+        ASSERT_TRUE(q.exec(QStringLiteral("alter table Version rename to VersionAway")));
+    }
+    version->setDirty(true);
+    AssetPtr<VersionWriterAsset> writer = version->versionWriterAsset();
+    EXPECT_EQ(runBlocking(writer.get()), 1);
+    {
+        BSqlQuery q(db, true);
+        ASSERT_TRUE(q.exec(QStringLiteral("alter table VersionAway rename to Version")));
+    }
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from Thumb")).toLongLong(), thumbsBefore);
+    EXPECT_FALSE(version->row().thumbID.isValid());
+    EXPECT_TRUE(version->isDirty());
+    EXPECT_FALSE(writer->valid());
+    // The next write stores both.
+    EXPECT_EQ(runBlocking(writer.get()), 0);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from Thumb")).toLongLong(), thumbsBefore + 1);
+    EXPECT_TRUE(storedRow().thumbID.isValid());
+}
+
+namespace {
+// Records whether each writer it ran came out valid.
+class RecordingRequestor : public AssetRequestor
+{
+public:
+    void assetComplete(const BaseAssetPtr& asset, int error) override
+    {
+        completions.append(qMakePair(error, asset->valid()));
+    }
+    QList<QPair<int, bool>> completions;
+};
+} // namespace
+
+TEST_F(StoredVersion, SettingsWriterChangedAgainWhileRunningIsNotValid)
+{
+    AssetPtr<SettingsAsset> settings = version->settingsAsset();
+    ASSERT_EQ(runBlocking(settings.get()), 0);
+    settings->setDirty(true);
+    AssetPtr<VSettingsWriterAsset> writer = version->vSettingsWriterAsset();
+    RecordingRequestor requestor;
+    requestor.setBasePriority(10000);
+    requestor.addAsset(writer, 0);
+    {
+        // The run stops at the settings store's lock, after it cleared its pending flag.
+        QReadLocker store(&NewSettingsTable::s_rwLock);
+        writer->m_rewriteRequested.store(true);
+        requestor.startAsset(writer);
+        ASSERT_TRUE(spinUntil([&] { return !writer->m_rewriteRequested.load(); }));
+        // The version changes again now.
+        writer->m_rewriteRequested.store(true);
+    }
+    ASSERT_TRUE(spinUntil([&] { return requestor.completions.size() == 1; }));
+    EXPECT_EQ(requestor.completions.at(0), qMakePair(0, false)) << "a pending run does not become valid";
+    requestor.startAsset(writer);
+    ASSERT_TRUE(spinUntil([&] { return requestor.completions.size() == 2; }));
+    EXPECT_EQ(requestor.completions.at(1), qMakePair(0, true));
+    EXPECT_FALSE(settings->isDirty());
+    requestor.removeAsset(writer);
+}
+
+TEST_F(StoredVersion, OwnSidecarOfTwoVersionsWrittenAfresh)
+{
+    AssetPtr<ImageMasterAsset> m = masterNamed(QStringLiteral("pair.jpg"));
+    AssetPtr<VersionAsset> one = addVersion(m), two = addVersion(m);
+    ASSERT_EQ(m->versions().size(), 2);
+    const QString sidecar = QString(m->filePathName()) + QStringLiteral(".xmp");
+    ASSERT_FALSE(QFileInfo::exists(sidecar));
+    ASSERT_TRUE(m->justWrite());
+    TXMPMeta<XQString> meta;
+    const QByteArray written = readAll(sidecar);
+    meta.ParseFromBuffer(written.constData(), XMP_StringLen(written.size()), 0);
+    const char* dmf = kXmpNsDigitalMasterFile;
+    EXPECT_EQ(property(meta, dmf, "versionCount"), QStringLiteral("2"));
+    ASSERT_EQ(meta.CountArrayItems(dmf, "versions"), 2);
+    const QString names[] = {QString(one->row().name), QString(two->row().name)};
+    ASSERT_NE(names[0], names[1]);
+    for (int i = 1; i <= 2; ++i) {
+        const QString item = QStringLiteral("versions[%1]/dmfversion:").arg(i);
+        EXPECT_EQ(property(meta, dmf, item + "software"), QStringLiteral("dorrin"));
+        EXPECT_EQ(property(meta, dmf, item + "softwareVersion"), QStringLiteral("2008.1"));
+        EXPECT_EQ(property(meta, dmf, item + "versionName"), names[i - 1]);
+        EXPECT_NE(property(meta, dmf, item + "settings/bset:settingsVersion"), QStringLiteral("<absent>"));
+    }
+    // Nothing beside the image but the sidecar.
+    QStringList beside = QDir(QFileInfo(sidecar).path()).entryList({QStringLiteral("pair*")}, QDir::Files);
+    EXPECT_EQ(beside, QStringList({QStringLiteral("pair.jpg"), QStringLiteral("pair.jpg.xmp")}));
+}
+
+TEST_F(StoredVersion, OwnSidecarThatCannotBeReplacedStaysWhole)
+{
+    // A name so long that no temporary name beside it fits: the replacement cannot be linked in.
+    const QString name = QString(246, QLatin1Char('a')) + QStringLiteral(".jpg");
+    AssetPtr<ImageMasterAsset> m = masterNamed(name);
+    addVersion(m);
+    const QString sidecar = QString(m->filePathName()) + QStringLiteral(".xmp");
+    const QByteArray old = "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"/>";
+    ASSERT_TRUE(writeFile(sidecar, old));
+    const QStringList before = QDir(QFileInfo(sidecar).path()).entryList(QDir::Files | QDir::Hidden);
+    EXPECT_FALSE(m->justWrite());
+    EXPECT_EQ(readAll(sidecar), old);
+    EXPECT_EQ(QDir(QFileInfo(sidecar).path()).entryList(QDir::Files | QDir::Hidden), before);
+
+    // A sidecar name taken by a folder is not written either, and says so.
+    const QString taken = image + QStringLiteral(".xmp");
+    ASSERT_TRUE(QDir().mkpath(taken));
+    LogCapture log;
+    EXPECT_FALSE(master->justWrite());
+    EXPECT_TRUE(QFileInfo(taken).isDir());
+    EXPECT_TRUE(log.lines().join('\n').contains(QStringLiteral("Unable to write XMP chelsea.jpg.xmp: ")));
+    QDir().rmdir(taken);
+}
+
+TEST_F(StoredVersion, WriterStoppedAtAnyMomentLeavesAWholeSidecar)
+{
+    const QString sidecar = image + QStringLiteral(".xmp");
+    if (childMode() == QLatin1String("sidecar-loop")) {
+        // Another program's large description, kept through every rewrite.
+        const QByteArray other =
+            "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+            "<rdf:Description rdf:about=\"\" xmlns:oth=\"http://example.com/other/1.0/\"><oth:note>" +
+            QByteArray(1 << 20, 'n') + "</oth:note><oth:marker>kept-whole</oth:marker></rdf:Description></rdf:RDF></x:xmpmeta>";
+        ASSERT_TRUE(writeFile(sidecar, other));
+        ASSERT_TRUE(master->justWrite());
+        printf("SIDECAR-READY %s\n", sidecar.toUtf8().constData());
+        fflush(stdout);
+        for (;;)
+            master->justWrite();
+    }
+    QTemporaryDir scratch;
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LMV_WRITER_CHILD"), QStringLiteral("sidecar-loop"));
+    env.insert(QStringLiteral("TMPDIR"), scratch.path());
+    child.setProcessEnvironment(env);
+    child.setStandardErrorFile(QProcess::nullDevice());
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=StoredVersion.WriterStoppedAtAnyMomentLeavesAWholeSidecar")});
+    ASSERT_TRUE(child.waitForStarted());
+    QString path;
+    QElapsedTimer clock;
+    clock.start();
+    while (path.isEmpty() && clock.elapsed() < 60000 && child.state() == QProcess::Running) {
+        child.waitForReadyRead(200);
+        while (child.canReadLine()) {
+            const QString line = QString::fromUtf8(child.readLine()).trimmed();
+            if (line.startsWith(QStringLiteral("SIDECAR-READY ")))
+                path = line.mid(14);
+        }
+    }
+    ASSERT_FALSE(path.isEmpty()) << "the writer process did not start writing";
+    const qint64 pid = child.processId();
+    auto stopped = [pid] {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray text = stat.readAll();
+        const int close = text.lastIndexOf(')');
+        return close > 0 && text.mid(close + 2, 1) == "T";
+    };
+    auto whole = [](const QByteArray& bytes) {
+        return bytes.size() > (1 << 20) && bytes.contains("kept-whole") && bytes.right(64).contains("</x:xmpmeta>") &&
+               bytes.contains("versionCount");
+    };
+    QSet<quint64> inodes;
+    int broken = 0;
+    for (int i = 0; i < 200; ++i) {
+        QThread::usleep(300 + unsigned(i * 7919) % 3000);
+        ::kill(pid_t(pid), SIGSTOP);
+        ASSERT_TRUE(spinUntil(stopped, 2000));
+        struct stat info;
+        if (::stat(QFile::encodeName(path).constData(), &info) == 0)
+            inodes.insert(quint64(info.st_ino));
+        broken += !whole(readAll(path));
+        ::kill(pid_t(pid), SIGCONT);
+    }
+    child.kill();
+    child.waitForFinished();
+    EXPECT_EQ(broken, 0) << "the sidecar was seen cut off or missing";
+    EXPECT_TRUE(whole(readAll(path))) << "after the writer was killed";
+    // Each rewrite put a new file in place of the old one.
+    EXPECT_GT(inodes.size(), 3);
+}
+
+TEST_F(StoredVersion, ExposureEditIsStoredThenShownFromTheStoredJpegAfterARestart)
+{
+    if (childMode() == QLatin1String("restart")) {
+        // A fresh program: the catalogue as the first one left it.
+        const DbIndex other = registerTestCatalogue(qEnvironmentVariable("LMV_RESTART_CATALOGUE"), false);
+        ASSERT_NE(other, 0u);
+        const DbID id(other, qEnvironmentVariable("LMV_RESTART_VERSION").toULongLong());
+        AssetPtr<VersionAsset> v(AssetRef(VersionAllocator::instance()->findAsset(id)));
+        ASSERT_FALSE(v.isNull());
+        ASSERT_EQ(runBlocking(v.get()), 0);
+        AssetPtr<VersionThumbAsset> t(AssetRef(v->thumb()));
+        ASSERT_EQ(runBlocking(t.get()), 0);
+        EXPECT_EQ(t->state(), VersionThumbAsset::ThumbFromVersion);
+        EXPECT_EQ(t->workingSpace(), 0);
+        const QImage stored(qEnvironmentVariable("LMV_RESTART_THUMB"), "JPG");
+        AssetPtr<ThumbQImageAsset> image(new ThumbQImageAsset(v));
+        ASSERT_EQ(runBlocking(image.get()), 0);
+        const QImage shown = image->image();
+        ASSERT_EQ(shown.size(), stored.size());
+        int far = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                far += qAbs(qGray(shown.pixel(x, y)) - qGray(stored.pixel(x, y))) > 3;
+        EXPECT_LT(far, shown.width() * shown.height() / 100) << "the image is the stored JPEG's";
+        printf("RESTART-OK\n");
+        return;
+    }
+    // Written once as it was imported, for comparison.
+    version->setDirty(true);
+    ASSERT_EQ(runBlocking(version->versionWriterAsset().get()), 0);
+    const QImage before = QImage::fromData(thumbBlob(), "JPG");
+    ASSERT_FALSE(before.isNull());
+
+    const bool allowed = globals->DoAllowCatalogXMPCreation;
+    globals->DoAllowCatalogXMPCreation = true;
+    master->setSidecarSync(true); // as the settings-change commands mark it
+    const QString sidecar = image + QStringLiteral(".xmp");
+    const QString previewFile = QString(version->getPreviewFileName(master->pathAsset()));
+    const QDateTime previewBefore = QFileInfo(previewFile).lastModified();
+    QFile::remove(sidecar);
+
+    AssetPtr<SettingsAsset> settings = version->settingsAsset();
+    ASSERT_EQ(runBlocking(settings.get()), 0);
+    auto* change = new Settings(false);
+    SettingsLayer* main = layer(0, -1);
+    main->name = BString();
+    main->options->setDouble(QStringLiteral("exposureval"), 0, 1.5);
+    change->addLayer(main);
+    QElapsedTimer clock;
+    clock.start();
+    settings->changeSettings(change);
+    delete change;
+
+    qint64 storedAt = -1;
+    ASSERT_TRUE(spinUntil(
+        [&] {
+            if (storedAt < 0 && storedValue(versionId, QStringLiteral("exposureval")).toDouble() == 1.5)
+                storedAt = clock.elapsed();
+            return storedAt >= 0 && !version->isDirty() && QFileInfo::exists(sidecar) &&
+                   QFileInfo(previewFile).lastModified() != previewBefore;
+        },
+        30000));
+    // The change waited for the settings requestor's timer.
+    EXPECT_GE(storedAt, 1900);
+    globals->DoAllowCatalogXMPCreation = allowed;
+
+    const QByteArray blob = thumbBlob();
+    const QImage after = QImage::fromData(blob, "JPG");
+    ASSERT_EQ(after.size(), before.size());
+    EXPECT_GT(meanLevel(after), meanLevel(before) + 20) << "+1.5 EV shows in the stored thumbnail";
+    const QImage preview(previewFile, "JPG");
+    ASSERT_FALSE(preview.isNull());
+    EXPECT_GT(meanLevel(preview), meanLevel(before) + 20);
+    EXPECT_TRUE(readAll(sidecar).contains("exposureval")) << "the sidecar holds the settings";
+
+    const QString keep = qEnvironmentVariable("LMV_KEEP_OUTPUT");
+    if (!keep.isEmpty()) {
+        QDir().mkpath(keep);
+        before.save(keep + QStringLiteral("/thumb-before.png"));
+        writeFile(keep + QStringLiteral("/thumb-after.jpg"), blob);
+        QFile::copy(previewFile, keep + QStringLiteral("/preview-after.jpg"));
+        after.save(keep + QStringLiteral("/thumb-after.png"));
+        preview.save(keep + QStringLiteral("/preview-after.png"));
+    }
+
+    // Another run of the program opens this catalogue and shows the stored thumbnail.
+    const QString thumbFile = dir.path() + QStringLiteral("/stored-thumb.jpg");
+    ASSERT_TRUE(writeFile(thumbFile, blob));
+    // As a program that ends does, this one gives up its hold on the catalogue.
+    DbManager::instance()->unlockAllCatalogs();
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QTemporaryDir scratch;
+    env.insert(QStringLiteral("LMV_WRITER_CHILD"), QStringLiteral("restart"));
+    env.insert(QStringLiteral("LMV_RESTART_CATALOGUE"), dir.path() + QStringLiteral("/cat"));
+    env.insert(QStringLiteral("LMV_RESTART_VERSION"), QString::number(versionId.id));
+    env.insert(QStringLiteral("LMV_RESTART_THUMB"), thumbFile);
+    env.insert(QStringLiteral("TMPDIR"), scratch.path());
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=StoredVersion.ExposureEditIsStoredThenShownFromTheStoredJpegAfterARestart")});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    const QByteArray out = child.readAllStandardOutput();
+    EXPECT_EQ(child.exitCode(), 0) << out.right(3000).constData();
+    EXPECT_TRUE(out.contains("RESTART-OK"));
+}

@@ -335,6 +335,7 @@ TEST_F(BulkSettings, AFailedStatementRollsBackItsCatalogueAndFailsTheStep)
     g_recounts = 0;
     auto* failed = new BulkSettingsChangedCmd(all, change.get(), QStringLiteral("Rate"), QString());
     EXPECT_EQ(g_recounts, 0) << "the counts are not taken again after a rollback";
+    EXPECT_TRUE(log.lines().join('\n').contains(QStringLiteral("Rate Failed"))) << "the failure is shown";
     EXPECT_EQ(failed->newRevisions.size(), 1) << "no entry for the rolled-back catalogue";
     EXPECT_FALSE(failed->previousSteps.contains(db2));
     EXPECT_EQ(value(db, "select count(*) from Version where rating = 4").toInt(), 2);

@@ -32,6 +32,15 @@ using namespace filtertest;
 
 namespace {
 
+// Tiles can outlive the test that made them, and their pipe must outlive them: kept, and
+// reachable, to the end of the program.
+ImagePipeline* keptPipe()
+{
+    static auto* s_pipes = new std::vector<ImagePipeline*>;
+    s_pipes->push_back(new ImagePipeline);
+    return s_pipes->back();
+}
+
 class DetailTest : public ::testing::Test
 {
 protected:
@@ -62,7 +71,7 @@ bool renderTiles(TileStack& stack, QList<AssetPtr<StackTile>>& tiles)
 Render renderRgb(const Plane3& plane, PipeFilter* filter, int tileSize, ProcessingSettings* ps, int mip = 0)
 {
     TileSize::s_width = TileSize::s_height = tileSize;
-    auto* pipe = new ImagePipeline; // outlives the stack's tiles: never deleted
+    auto* pipe = keptPipe();
     pipe->addFilter(new PlaneSource(plane), ImagePipeline::Last);
     pipe->addFilter(filter, ImagePipeline::Last);
     pipe->numberSteps();
@@ -281,7 +290,7 @@ std::vector<uint16_t> renderMosaic(const std::vector<uint16_t>& mosaic, int w, i
                                    ProcessingSettings* ps)
 {
     TileSize::s_width = TileSize::s_height = tileSize;
-    auto* pipe = new ImagePipeline;
+    auto* pipe = keptPipe();
     pipe->addFilter(new MosaicSource(mosaic, w, h, grx, gry), ImagePipeline::Last);
     pipe->addFilter(new RawNoiseFilter, ImagePipeline::Last);
     pipe->numberSteps();
@@ -517,7 +526,7 @@ struct SharpenTile
     SharpenTile(ProcessingSettings* ps, uint16_t fill)
     {
         TileSize::s_width = TileSize::s_height = 256;
-        auto* pipe = new ImagePipeline;
+        auto* pipe = keptPipe();
         pipe->addFilter(new PlaneSource(plane), ImagePipeline::Last);
         pipe->addFilter(new SharpenFilter, ImagePipeline::Last);
         pipe->numberSteps();
@@ -707,7 +716,7 @@ TEST_F(DetailTest, PhotographThroughTheChainIsWrittenAsATiff)
     o->setVariant(QStringLiteral("curves_m_cy"), 0, QVariant::fromValue(cy));
 
     TileSize::s_width = TileSize::s_height = 256;
-    auto* pipe = new ImagePipeline;
+    auto* pipe = keptPipe();
     pipe->addFilter(new PlaneSource(linear), ImagePipeline::Last);
     for (PipeFilter* f : {static_cast<PipeFilter*>(new USMFilter), static_cast<PipeFilter*>(new SharpenFilter),
                           static_cast<PipeFilter*>(new ColorFilter), static_cast<PipeFilter*>(new SelectiveColorFilter),

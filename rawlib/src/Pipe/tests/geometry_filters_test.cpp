@@ -9,8 +9,12 @@
 #include "SpatialDistortionFilter.h"
 #include "TileStack.h"
 
+#include <QMutex>
+#include <QStringList>
+
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 
 using namespace filtertest;
@@ -189,6 +193,111 @@ TEST_F(Geometry, StrongDistortionRepeatsTheEdgeAndTilesAgree)
     EXPECT_TRUE(samePlanes(r.out, r2.out));
 }
 
+// Leaves the last source tile out of one tile's prerequisites, as a warped outline can, and
+// counts that tile's runs.
+class ShortListedDistortion : public SpatialDistortionFilter
+{
+public:
+    ShortListedDistortion(int column, int row) : m_column(column), m_row(row) {}
+    QList<BaseAssetPtr> prerequisites(const ProcessingSettings& ps, const PipeSettings& pipe, StackTile& tile) override
+    {
+        QList<BaseAssetPtr> all = SpatialDistortionFilter::prerequisites(ps, pipe, tile);
+        if (tile.column() == m_column && tile.row() == m_row && all.size() > 1) {
+            all.removeLast();
+            dropped = true;
+        }
+        return all;
+    }
+    void run(const ProcessingSettings& ps, const PipeSettings& pipe, StackTile& tile) override
+    {
+        if (tile.column() == m_column && tile.row() == m_row)
+            ++runs;
+        SpatialDistortionFilter::run(ps, pipe, tile);
+    }
+    std::atomic<int> runs{0};
+    std::atomic<bool> dropped{false};
+
+private:
+    int m_column, m_row;
+};
+
+QStringList& capturedLines()
+{
+    static QStringList s_lines;
+    return s_lines;
+}
+QMutex& capturedLock()
+{
+    static QMutex s_lock;
+    return s_lock;
+}
+void captureMessages(QtMsgType, const QMessageLogContext&, const QString& text)
+{
+    QMutexLocker lock(&capturedLock());
+    capturedLines().append(text);
+}
+
+TEST_F(Geometry, AMissedSourceTileBecomesLatePrerequisiteAndTheSecondRunCompletes)
+{
+    const Plane3 src = gradient(600, 500);
+    setB(WarpOn, true);
+    setD(WarpA, 0.08);
+    const Render whole = renderThrough(src, {new SpatialDistortionFilter}, 256, "GenericTiff", &ps, nullptr);
+    ASSERT_EQ(whole.error, 0);
+
+    auto* shortListed = new ShortListedDistortion(1, 1);
+    capturedLines().clear();
+    QtMessageHandler old = qInstallMessageHandler(&captureMessages);
+    const Render r = renderThrough(src, {shortListed}, 256, "GenericTiff", &ps, nullptr);
+    qInstallMessageHandler(old);
+    ASSERT_EQ(r.error, 0);
+    ASSERT_TRUE(shortListed->dropped.load());
+    EXPECT_EQ(shortListed->runs.load(), 2);
+    EXPECT_TRUE(capturedLines().contains(
+        QStringLiteral("<<<<<<<<<<<<<<<<<<<<<<<<<<<<< Extreme Warping! >>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>>")));
+    EXPECT_TRUE(samePlanes(r.out, whole.out));
+}
+
+TEST_F(Geometry, TurnedAndWarpedCornersRepeatTheImageEdge)
+{
+    // A smooth image: the warped and turned output's corners read far outside it.
+    const Plane3 src = smooth(400, 300);
+    setD(RotateAngle, 20);
+    setB(WarpOn, true);
+    setD(WarpA, 0.3);
+    const Render a = renderThrough(src, {new SpatialDistortionFilter}, 256, "GenericTiff", &ps, nullptr);
+    const Render b = renderThrough(src, {new SpatialDistortionFilter}, 512, "GenericTiff", &ps, nullptr);
+    ASSERT_EQ(a.error, 0);
+    ASSERT_EQ(b.error, 0);
+    EXPECT_TRUE(samePlanes(a.out, b.out));
+    // Every output sample, fill never written: each comes from an image pixel (the clamped edge
+    // where the source lies outside), so it lies within the image's range.
+    for (int c = 0; c < 3; ++c) {
+        uint16_t lo = 65535, hi = 0;
+        for (int y = 0; y < src.h; ++y)
+            for (int x = 0; x < src.w; ++x) {
+                lo = std::min(lo, src.at(x, y, c));
+                hi = std::max(hi, src.at(x, y, c));
+            }
+        for (const QPoint corner : {QPoint(0, 0), QPoint(a.out.w - 1, 0), QPoint(0, a.out.h - 1),
+                                    QPoint(a.out.w - 1, a.out.h - 1)}) {
+            const uint16_t v = a.out.at(corner.x(), corner.y(), c);
+            EXPECT_NE(v, 32768);
+            EXPECT_GE(v, lo);
+            EXPECT_LE(v, hi);
+        }
+    }
+    // Each output corner reads far beyond the matching image corner: that corner repeats. Past
+    // the right and bottom edges the sample is the edge pixel itself; past the left and top the
+    // clamped position keeps its fraction, so the value is within one pixel's step of the corner.
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_EQ(a.out.at(a.out.w - 1, 0, c), src.at(399, 0, c));
+        EXPECT_EQ(a.out.at(0, a.out.h - 1, c), src.at(0, 299, c));
+        EXPECT_EQ(a.out.at(a.out.w - 1, a.out.h - 1, c), src.at(399, 299, c));
+        EXPECT_NEAR(a.out.at(0, 0, c), src.at(0, 0, c), 40 + 25);
+    }
+}
+
 TEST_F(Geometry, IdentityCoefficientsLeaveTheTile)
 {
     // Rotation by a full turn is not 0: the step runs; with 0 and a zero-term warp it does not.
@@ -248,6 +357,9 @@ TEST_F(Geometry, MirrorFlipsRowsAndReflectsTheBorders)
         const Plane3 src = gradient(w, 300);
         const KeptRender r = renderKept(src, new MirrorFilter, 256, &ps);
         ASSERT_EQ(r.error, 0);
+        const Render big = renderThrough(src, {new MirrorFilter}, 512, "GenericTiff", &ps, nullptr);
+        ASSERT_EQ(big.error, 0);
+        EXPECT_TRUE(samePlanes(r.out, big.out)) << "tiles of 256 and 512 differ";
         for (int c = 0; c < 3; ++c)
             for (int y = 0; y < src.h; ++y)
                 for (int x = 0; x < w; ++x)

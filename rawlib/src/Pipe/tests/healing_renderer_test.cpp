@@ -11,9 +11,13 @@
 #include "Settings.h"
 #include "TileStack.h"
 
+#include <QMutex>
+#include <QStringList>
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 using namespace filtertest;
 
@@ -23,9 +27,11 @@ class Healing : public ::testing::Test
 protected:
     void SetUp() override
     {
+        pipetest::ensurePipeEnvironment(8); // eight workers, also under the thread sanitizer
         ensureEnvironment();
         addLayer(ps, 0, 0);
     }
+    void TearDown() override { HealingRenderer::s_passStarting = nullptr; }
     SettingsLayer* addHeal(QPoint centre)
     {
         SettingsLayer* heal = addLayer(ps, Settings::kHealCloneLayerId, 1);
@@ -55,7 +61,22 @@ protected:
     HealingRenderer* renderer = nullptr;
 };
 
-TEST_F(Healing, TouchedAndUntouchedTilesComeBackUnchanged)
+// Outside the region's outer radius nothing moves; at its centre the heal changed the pixel.
+void expectHealedOnlyInside(const Plane3& src, const Plane3& out, QPoint centre, int radius)
+{
+    int changedOutside = 0;
+    for (int c = 0; c < 3; ++c)
+        for (int y = 0; y < src.h; ++y)
+            for (int x = 0; x < src.w; ++x) {
+                const int dx = x - centre.x(), dy = y - centre.y();
+                if (dx * dx + dy * dy >= radius * radius && out.at(x, y, c) != src.at(x, y, c))
+                    ++changedOutside;
+            }
+    EXPECT_EQ(changedOutside, 0);
+    EXPECT_NE(out.at(centre.x(), centre.y(), 0), src.at(centre.x(), centre.y(), 0));
+}
+
+TEST_F(Healing, TouchedTilesHealInsideTheRegionOnly)
 {
     const Plane3 src = gradient(600, 400);
     addHeal(QPoint(100, 100));
@@ -63,7 +84,7 @@ TEST_F(Healing, TouchedAndUntouchedTilesComeBackUnchanged)
     Plane3 out(600, 400);
     int error = 0;
     ASSERT_TRUE(pipetest::renderAll(*stack, out, &error)) << error;
-    EXPECT_EQ(out.v, src.v);
+    expectHealedOnlyInside(src, out, QPoint(100, 100), 30);
     EXPECT_EQ(renderer->iteration, HealingRenderer::kLastIteration + 1);
     // After the render the heal tiles are gone.
     EXPECT_TRUE(renderer->tileAtXY(10, 10).isNull());
@@ -78,7 +99,77 @@ TEST_F(Healing, RegionsTouchingNoTileRunNoPass)
     int error = 0;
     ASSERT_TRUE(pipetest::renderAll(*stack, out, &error)) << error;
     EXPECT_EQ(out.v, src.v);
-    EXPECT_EQ(renderer->iteration, HealingRenderer::kLastIteration + 1); // passes over no tile
+    EXPECT_EQ(renderer->passRuns(), 0); // no heal tile ran a pass
+}
+
+QStringList& logged()
+{
+    static QStringList s_lines;
+    return s_lines;
+}
+QMutex& loggedLock()
+{
+    static QMutex s_lock;
+    return s_lock;
+}
+void keepMessage(QtMsgType, const QMessageLogContext&, const QString& text)
+{
+    QMutexLocker lock(&loggedLock());
+    logged().append(text);
+}
+
+// What the pass hook saw.
+struct PassWatch
+{
+    AssetPtr<TileStack> stack;
+    std::atomic<int> passesAt50{0};
+    std::atomic<bool> changed{false};
+    std::atomic<bool> insideFound{false}, insidePassThrough{false}, outsideNull{false}, leftNull{false};
+    int revisionBefore = 0;
+};
+PassWatch* g_watch = nullptr;
+
+void onPass(HealingRenderer* r, int iteration)
+{
+    if (iteration != 50)
+        return;
+    ++g_watch->passesAt50;
+    // During the passes the renderer finds heal tiles by pixel, and nothing off the grid.
+    const AssetPtr<HealTileAsset> far = r->tileAtXY(500, 350); // a cell no region touches
+    g_watch->insideFound = !far.isNull();
+    g_watch->insidePassThrough = !far.isNull() && far->isPassThrough();
+    g_watch->outsideNull = r->tileAtXY(800, 10).isNull();
+    g_watch->leftNull = r->tileAtXY(-300, 10).isNull();
+    if (!g_watch->changed.exchange(true)) {
+        g_watch->revisionBefore = g_watch->stack->revision();
+        g_watch->stack->versionSettingsChanged(0);
+    }
+}
+
+TEST_F(Healing, ASettingsChangeDuringThePassesAbortsAndTheNextRequestRendersTheNewRevision)
+{
+    const Plane3 src = gradient(600, 400);
+    addHeal(QPoint(100, 100));
+    AssetPtr<TileStack> stack = makeStack(src);
+    PassWatch watch;
+    watch.stack = stack;
+    g_watch = &watch;
+    HealingRenderer::s_passStarting = &onPass;
+    Plane3 out(600, 400);
+    int error = 0;
+    ASSERT_TRUE(pipetest::renderAll(*stack, out, &error)) << error;
+    HealingRenderer::s_passStarting = nullptr;
+    ASSERT_TRUE(watch.changed.load());
+    // The aborted render reached pass 50 once, the render of the new revision once more.
+    EXPECT_EQ(watch.passesAt50.load(), 2);
+    EXPECT_GT(stack->revision(), watch.revisionBefore);
+    EXPECT_EQ(renderer->revision, stack->revision());
+    EXPECT_EQ(renderer->iteration, HealingRenderer::kLastIteration + 1);
+    expectHealedOnlyInside(src, out, QPoint(100, 100), 30);
+    EXPECT_TRUE(watch.insideFound.load());
+    EXPECT_TRUE(watch.insidePassThrough.load());
+    EXPECT_TRUE(watch.outsideNull.load());
+    EXPECT_TRUE(watch.leftNull.load());
 }
 
 TEST_F(Healing, NoHealLayerHandsEveryTileBack)
@@ -87,6 +178,8 @@ TEST_F(Healing, NoHealLayerHandsEveryTileBack)
     AssetPtr<TileStack> stack = makeStack(src);
     ASSERT_GE(renderer->step(), 1);
     QList<AssetPtr<StackTile>> cached;
+    logged().clear();
+    QtMessageHandler old = qInstallMessageHandler(&keepMessage);
     for (int row = 0; row < 2; ++row)
         for (int col = 0; col < 3; ++col) {
             cached.append(stack->getCachedBuffer(renderer->step(), col, row));
@@ -94,7 +187,12 @@ TEST_F(Healing, NoHealLayerHandsEveryTileBack)
         }
     for (int i = 0; i < 500 && (renderer->isActive() || renderer->queuedCount() > 0); ++i)
         QThread::msleep(10);
+    qInstallMessageHandler(old);
     ASSERT_FALSE(renderer->isActive());
+    {
+        QMutexLocker lock(&loggedLock());
+        EXPECT_TRUE(logged().contains(QStringLiteral("HealingRenderer - kError")));
+    }
     // Every tile handed back, marked rendered for the render's revision with no error.
     for (const AssetPtr<StackTile>& t : cached) {
         EXPECT_FALSE(renderer->isQueued(t->column(), t->row()));

@@ -26,6 +26,15 @@ using namespace filtertest;
 
 namespace {
 
+// Tiles can outlive the test that made them, and their pipe must outlive them: kept, and
+// reachable, to the end of the program.
+ImagePipeline* keptPipe()
+{
+    static auto* s_pipes = new std::vector<ImagePipeline*>;
+    s_pipes->push_back(new ImagePipeline);
+    return s_pipes->back();
+}
+
 class LayerColourTest : public ::testing::Test
 {
 protected:
@@ -42,7 +51,7 @@ struct OneTile
         : plane(image.width(), image.height())
     {
         TileSize::s_width = TileSize::s_height = tileSize;
-        auto* pipe = new ImagePipeline; // outlives the stack's tiles: never deleted
+        auto* pipe = keptPipe();
         pipe->addFilter(new PlaneSource(plane), ImagePipeline::Last);
         pipe->addFilter(filter, ImagePipeline::Last);
         pipe->numberSteps();

@@ -4,6 +4,7 @@
 
 #include "BError.h"
 #include "Plugin.h"
+#include "PipeFilterFactories.h"
 #include "PluginWrapperFilter.h"
 #include "TileStack.h"
 
@@ -17,6 +18,8 @@ extern int testPluginWantsCopy;
 extern int testPluginSetsTemp;
 extern int testPluginCalls;
 extern unsigned char testPluginLastRecord[336];
+extern unsigned char testPluginRecords[2][336];
+extern uint16_t testPluginSeen[3];
 bool testPluginQuery(DorrinPluginData*, BPluginPipeData*, int*);
 int testPluginRoutine(DorrinPluginData*, BPluginPipeData*);
 }
@@ -33,11 +36,28 @@ void fillTemp(void* tile, uint16_t value)
         t->data16[i] = value;
 }
 
+// The sample at the tile's pixel (0, 0), all three planes.
+void readSample(void* tile, uint16_t* out)
+{
+    BImage* img = static_cast<StackTile*>(tile)->image();
+    for (int c = 0; c < 3; ++c)
+        out[c] = img->data16[size_t(c) * img->planeWords() + size_t(img->padLines) * img->rowWords() + img->padWidth];
+}
+
 template <class T>
 T field(int offset)
 {
     T v;
     std::memcpy(&v, testPluginLastRecord + offset, sizeof v);
+    return v;
+}
+
+// A field of the last record the plug-in got for a layer position.
+template <class T>
+T fieldAt(int position, int offset)
+{
+    T v;
+    std::memcpy(&v, testPluginRecords[position] + offset, sizeof v);
     return v;
 }
 
@@ -51,6 +71,7 @@ protected:
         testPluginWantsCopy = 0;
         testPluginSetsTemp = 0;
         testPluginCalls = 0;
+        std::memset(testPluginRecords, 0, sizeof testPluginRecords);
         plugin.data.tables[0] = reinterpret_cast<void*>(&fillTemp);
         plugin.stageQuery = &testPluginQuery;
         BRegisterPipeRoutines(long(&plugin), &testPluginRoutine, 50, 10);
@@ -108,6 +129,45 @@ TEST_F(PluginWrapper, RecordOffsets)
         ASSERT_EQ(testPluginLastRecord[i], 0) << i;
     for (int i = 65; i < 68; ++i)
         EXPECT_EQ(testPluginLastRecord[i], 0) << i;
+}
+
+TEST_F(PluginWrapper, EachLayerGetsItsAlphaAndTheCopyOnlyWhenAskedFor)
+{
+    SettingsLayer* adj = addLayer(ps, 5, 1);
+    const Plane3 src = gradient(300, 200);
+    struct Case { int wants; bool copyExpected; };
+    for (const Case c : {Case{0, false}, Case{1, true}}) {
+        SCOPED_TRACE(c.wants);
+        testPluginWantsCopy = c.wants;
+        std::memset(testPluginRecords, 0, sizeof testPluginRecords);
+        const Render r = renderThrough(src, {new PluginWrapperFilter(&plugin, 50)}, 256, "GenericTiff", &ps, nullptr);
+        ASSERT_EQ(r.error, 0);
+        // The main layer has no alpha image; the adjustment layer its own.
+        EXPECT_EQ(fieldAt<void*>(0, 8), nullptr);
+        EXPECT_NE(fieldAt<void*>(1, 8), nullptr);
+        EXPECT_EQ(fieldAt<void*>(1, 40), static_cast<void*>(adj->options));
+        EXPECT_EQ(fieldAt<void*>(0, 40), static_cast<void*>(ps.layers.value(0)->options));
+        EXPECT_EQ(fieldAt<int32_t>(1, 48), 1);
+        // The main-layer copy goes only to a plug-in that asked for it, for a layer above the main one.
+        EXPECT_EQ(fieldAt<void*>(1, 24) != nullptr, c.copyExpected);
+        EXPECT_EQ(fieldAt<void*>(0, 16) != nullptr, true);
+    }
+}
+
+TEST_F(PluginWrapper, AStage350RoutineSeesLabTiles)
+{
+    BRegisterPipeRoutines(long(&plugin), &testPluginRoutine, 350, 1);
+    plugin.data.tables[1] = reinterpret_cast<void*>(&readSample);
+    Plane3 grey(64, 64);
+    std::fill(grey.v.begin(), grey.v.end(), uint16_t(5000));
+    const Render r = renderThrough(grey, {PipeFilterFactories::createRgbToLabFilter(), new PluginWrapperFilter(&plugin, 350),
+                                          PipeFilterFactories::createLabToRgbFilter()},
+                                   256, "GenericTiff", &ps, nullptr);
+    ASSERT_EQ(r.error, 0);
+    // Linear grey 5000 is L* 33.2 (stored x 652.8), a* and b* 0 (stored at 32768); as RGB it was 5000.
+    EXPECT_NEAR(testPluginSeen[0], 21674, 400);
+    EXPECT_NEAR(testPluginSeen[1], 32768, 600);
+    EXPECT_NEAR(testPluginSeen[2], 32768, 600);
 }
 
 TEST_F(PluginWrapper, TempImageBlendsOnlyWhenTheRoutineSaysSo)

@@ -14,9 +14,20 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using namespace filtertest;
 
 namespace {
+
+// Tiles can outlive the test that made them, and their pipe must outlive them: kept, and
+// reachable, to the end of the program.
+ImagePipeline* keptPipe()
+{
+    static auto* s_pipes = new std::vector<ImagePipeline*>;
+    s_pipes->push_back(new ImagePipeline);
+    return s_pipes->back();
+}
 
 // The adjustment layer's temp image is the tile doubled: exposure +1.
 class DoubleFilter : public LayerFilter
@@ -58,7 +69,7 @@ Plane3 chelsea()
 Render renderAt(const Plane3& plane, int mip, int tileSize, ProcessingSettings* ps)
 {
     TileSize::s_width = TileSize::s_height = tileSize;
-    auto* pipe = new ImagePipeline; // outlives the stack's tiles
+    auto* pipe = keptPipe();
     pipe->addFilter(new PlaneSource(plane), ImagePipeline::Last);
     pipe->addFilter(new DoubleFilter, ImagePipeline::Last);
     pipe->numberSteps();
@@ -188,7 +199,7 @@ std::vector<uint16_t> probe(SettingsLayer* layer, ProcessingSettings& ps, AlphaP
 {
     filter = new AlphaProbe;
     TileSize::s_width = TileSize::s_height = 256;
-    auto* pipe = new ImagePipeline;
+    auto* pipe = keptPipe();
     static const Plane3 flat = gradient(64, 64);
     pipe->addFilter(new PlaneSource(flat), ImagePipeline::Last);
     pipe->addFilter(filter, ImagePipeline::Last);
@@ -426,7 +437,7 @@ TEST_F(RegionAlpha, RotatedStepSamplesTheShapeThroughTheInverseTransform)
                               QPoint(0, 0), 2));
     auto* filter = new AlphaProbe;
     TileSize::s_width = TileSize::s_height = 256;
-    auto* pipe = new ImagePipeline;
+    auto* pipe = keptPipe();
     static const Plane3 flat = gradient(64, 64);
     pipe->addFilter(new PlaneSource(flat), ImagePipeline::Last);
     pipe->addFilter(new QuarterTurn, ImagePipeline::Last);

@@ -18,7 +18,6 @@ using Meta = TXMPMeta<XQString>;
 const QString kPath = QStringLiteral("dor:settings/");
 
 QString ns() { return QString::fromLatin1(kXmpNsDorrinToplevel); }
-QByteArray nsBytes() { return QByteArray(kXmpNsDorrinToplevel); }
 
 Meta freshMeta()
 {

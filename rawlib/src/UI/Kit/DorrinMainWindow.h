@@ -8,6 +8,8 @@
 
 class ShortcutSettingsModel;
 
+class TopToolBar;
+
 class DorrinMainWindow : public QMainWindow
 {
 public:
@@ -32,4 +34,6 @@ public:
     ShortcutSettingsModel* shortcutModel();
 
     int viewMode = StandardViewMode;
+    // The browse tool bar with the sort box; null until the window makes it.
+    TopToolBar* topToolBar = nullptr;
 };

@@ -14,6 +14,9 @@
 class DBItem : public QObject
 {
 public:
+    // Shows the container's name and image count again.
+    void setItemData(const BaseAssetPtr& asset, int role);
+
     // The container the item shows; null for the root.
     AssetPtr<ContainerAsset> container;
 };

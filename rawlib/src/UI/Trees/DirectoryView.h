@@ -17,6 +17,8 @@ public:
     virtual void clearSelection();
     // The current folder; empty when none is chosen.
     virtual QString cleanDir();
+    // Reads the tree again and selects the current folder again.
+    virtual void refresh();
 
     ContainerSelectionController* selectionController = nullptr;
 };

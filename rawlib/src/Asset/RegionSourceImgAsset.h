@@ -1,0 +1,44 @@
+#pragma once
+// The hard-edged mask of one shape region, rendered once at full resolution into 256 x 256 tiles
+// of one 8-bit channel over the shape's rounded bounding rectangle: 255 inside, 0 outside. The
+// input of the region's feathered alpha image.
+
+#include "BTiledImageAsset.h"
+
+#include <QMutex>
+
+#include <atomic>
+#include <memory>
+
+class CShapeRegion;
+
+class CRegionSourceImgAsset : public BTiledImageAsset
+{
+public:
+    static constexpr int kTileSize = 256;
+
+    CRegionSourceImgAsset(const CShapeRegion* region, const BaseAssetPtr& parent, Allocator* allocator);
+    ~CRegionSourceImgAsset() override;
+
+    TMReturnStatus run() override;
+    int removeUse() override;
+    bool valid() override;
+    void purge() override;
+    bool allocate() override;
+    TMReturnStatus runTile(BaseTileAsset* const& tile) override;
+    void tilePurged() override;
+    // Takes the region's state into the shape copy; a changed region makes the image render again.
+    virtual void updateRegion(const CShapeRegion* region);
+    virtual CShapeRegion* shape() const;
+    // The shape copy's cache string, read under the lock.
+    QString cacheString() const;
+
+private:
+    mutable QMutex m_lock; // the shape copy and the tile hold list
+    CShapeRegion* m_shape = nullptr;
+    // Released outside the lock: a tile let go can call back into this image.
+    std::unique_ptr<AutoUser> m_tileHold{new AutoUser};
+    void releaseTileHold();
+    std::atomic<bool> m_valid{false};
+    std::atomic<int> m_generation{0}; // raised by every change that makes a render stale
+};

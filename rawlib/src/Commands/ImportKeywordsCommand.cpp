@@ -1,0 +1,54 @@
+#include "ImportKeywordsCommand.h"
+
+#include "AssetManager.h"
+#include "MetaTableItem.h"
+
+#include <QDebug>
+#include <QStringList>
+#include <QTextStream>
+
+ImportKeywordsCommand::ImportKeywordsCommand(QTextStream& stream, DbID parent)
+{
+    MetaDataTable& metaData = AssetManager::instance()->metaDataTable;
+    const unsigned long long db = parent.db;
+    MetaTableItem item;
+    QString root;
+    if (parent.db != 0 && parent.id != 0) {
+        item.id = parent;
+        if (!metaData.getItem(item, parent.db)) {
+            qDebug().noquote().nospace() << "importKeywords() - couldn't get parent keyword with ID: " << parent;
+            return;
+        }
+        root = item.path.toQString();
+    } else {
+        metaData.getMetaRoot(item, db);
+        root = item.path.toQString() + QStringLiteral(";Keywords");
+    }
+    // The names below the root, one per level.
+    QStringList levels;
+    int previousDepth = -1;
+    while (!stream.atEnd()) {
+        const QString line = stream.readLine();
+        const int depth = line.count(QLatin1Char('\t'));
+        const QString keyword = line.simplified();
+        if (keyword.isEmpty())
+            continue;
+        item.clear();
+        item.type = BString("STRING");
+        if (depth == previousDepth) {
+            if (!levels.isEmpty())
+                levels.removeLast();
+        } else if (depth < previousDepth) {
+            const int drop = previousDepth - depth + 1;
+            // Never above the import's root: such a line lands at the first level.
+            if (drop >= levels.size())
+                levels.clear();
+            else
+                levels.erase(levels.end() - drop, levels.end());
+        }
+        levels.append(keyword);
+        item.path = BString(root + QLatin1Char(';') + levels.join(QLatin1Char(';')));
+        metaData.addPath(item, db, &m_undo);
+        previousDepth = depth;
+    }
+}

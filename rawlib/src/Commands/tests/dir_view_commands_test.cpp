@@ -1,0 +1,255 @@
+// The folder tree's commands on real directories and on the favourites list, over doubles of
+// the folder tree, its items, the queue views and the favourites file.
+#include "DirViewCommands.h"
+
+#include "BaseDirectory.h"
+#include "CommandServices.h"
+#include "Commander.h"
+#include "DirectoryView.h"
+#include "FolderQueue.h"
+#include "Globals.h"
+#include "QueueWidget.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QKeySequence>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Record {
+    int refreshes = 0;
+    QStringList announced;
+    QString favouritesFile;
+    QStringList log;
+};
+Record& record()
+{
+    static Record r;
+    return r;
+}
+
+class TreeDouble : public DirectoryView
+{
+public:
+    void refresh() override { ++record().refreshes; }
+    QSize sizeHint() const override { return QSize(100, 77); }
+};
+
+TreeDouble* tree()
+{
+    static TreeDouble* t = new TreeDouble;
+    return t;
+}
+
+class FolderItem : public BaseDirectory
+{
+public:
+    explicit FolderItem(const QString& path) : m_path(path) {}
+    QString fullName() override { return m_path; }
+
+private:
+    QString m_path;
+};
+
+void messages(QtMsgType, const QMessageLogContext&, const QString& text) { record().log << text; }
+
+} // namespace
+
+// The doubles of what the commands call.
+QWidget* CommandServices::folderTree() { return tree(); }
+void QueueWidget::staticItemAdded(Queue* q) { record().announced << "added " + q->name(); }
+void QueueWidget::staticItemRemoved(Queue* q) { record().announced << "removed " + q->name(); }
+// The favourites file as the folder bookmarks write it: path|||name|||hotkey per line.
+bool FolderQueue::saveQueue()
+{
+    if (loading)
+        return true;
+    QFile file(record().favouritesFile);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return true;
+    QTextStream out(&file);
+    for (FolderQueue* q : *globals->folderQueues)
+        out << q->folderPath << "|||" << q->folderName << "|||" << q->hotkey.toString(QKeySequence::PortableText) << "\n";
+    return true;
+}
+
+namespace {
+
+QApplication* widgets()
+{
+    static int argc = 1;
+    static char name[] = "rawlib_dir_view_commands_test";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = QApplication::instance() ? qobject_cast<QApplication*>(QApplication::instance())
+                                                        : new QApplication(argc, argv);
+    return app;
+}
+
+class DirView : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        widgets();
+        if (!globals)
+            globals = new Globals;
+        if (!globals->folderQueues)
+            globals->folderQueues = new QList<FolderQueue*>;
+        qDeleteAll(*globals->folderQueues);
+        globals->folderQueues->clear();
+        record() = Record();
+        record().favouritesFile = dir.path() + "/folders.txt";
+        root = dir.path() + "/disk";
+        QDir().mkpath(root);
+        tree()->setMaximumHeight(QWIDGETSIZE_MAX);
+        previous = qInstallMessageHandler(messages);
+    }
+    void TearDown() override
+    {
+        qInstallMessageHandler(previous);
+        Commander::instance()->clear();
+    }
+
+    bool push(BUndoCommand* cmd) { return Commander::instance()->push(cmd); }
+    QString favourites()
+    {
+        QFile file(record().favouritesFile);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QStringLiteral("<none>");
+    }
+    QStringList entries(const QString& path) { return QDir(path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot); }
+
+    QTemporaryDir dir;
+    QString root;
+    QtMessageHandler previous = nullptr;
+};
+
+TEST_F(DirView, NewFolderMakesTheLastLevelAndUndoRemovesIt)
+{
+    QString path = root + "/Trip";
+    ASSERT_TRUE(push(new DirViewNewFolderCommand(path)));
+    EXPECT_TRUE(QFileInfo(path).isDir());
+    EXPECT_EQ(record().refreshes, 1);
+    Commander::instance()->undo();
+    EXPECT_FALSE(QFileInfo::exists(path));
+    Commander::instance()->redo();
+    EXPECT_TRUE(QFileInfo(path).isDir());
+    EXPECT_EQ(record().refreshes, 3);
+
+    QString missingParent = root + "/none/Trip";
+    EXPECT_FALSE(push(new DirViewNewFolderCommand(missingParent)));
+    EXPECT_FALSE(push(new DirViewNewFolderCommand(path))) << "an existing folder";
+    EXPECT_EQ(Commander::instance()->count(), 1);
+}
+
+TEST_F(DirView, ATypedNameThatLeavesTheChosenFolderMakesNothing)
+{
+    QDir().mkpath(root + "/chosen");
+    for (const QString& typed : {QStringLiteral("../x"), QStringLiteral("."), QStringLiteral(".."), QString()}) {
+        record().log.clear();
+        QString path = root + "/chosen/" + typed;
+        EXPECT_FALSE(push(new DirViewNewFolderCommand(path))) << typed.toStdString();
+        EXPECT_FALSE(record().log.isEmpty()) << typed.toStdString() << ": the status line says why";
+    }
+    EXPECT_EQ(entries(root), QStringList({"chosen"}));
+    EXPECT_EQ(entries(root + "/chosen"), QStringList());
+    EXPECT_EQ(record().refreshes, 0);
+}
+
+TEST_F(DirView, RenameAndBackAndATargetThatExistsIsRefused)
+{
+    QDir().mkpath(root + "/old/inner");
+    QDir().mkpath(root + "/taken");
+    QString from = root + "/old", to = root + "/new";
+    ASSERT_TRUE(push(new DirViewRenameFolderCommand(from, to)));
+    EXPECT_EQ(entries(root), QStringList({"new", "taken"}));
+    EXPECT_EQ(entries(to), QStringList({"inner"}));
+    Commander::instance()->undo();
+    EXPECT_EQ(entries(root), QStringList({"old", "taken"}));
+    Commander::instance()->redo();
+    EXPECT_EQ(entries(root), QStringList({"new", "taken"}));
+
+    QString taken = root + "/taken", escape = root + "/../escaped", nested = root + "/taken/x";
+    for (QString* target : {&taken, &escape, &nested}) {
+        record().log.clear();
+        EXPECT_FALSE(push(new DirViewRenameFolderCommand(to, *target))) << target->toStdString();
+        EXPECT_FALSE(record().log.isEmpty());
+    }
+    record().log.clear();
+    EXPECT_FALSE(push(new DirViewRenameFolderCommand(to, taken)));
+    EXPECT_TRUE(record().log.join('\n').contains("Unable to rename folder.")) << record().log.join('\n').toStdString();
+    EXPECT_EQ(entries(root), QStringList({"new", "taken"}));
+    EXPECT_EQ(entries(root + "/taken"), QStringList());
+    EXPECT_FALSE(QFileInfo::exists(dir.path() + "/escaped"));
+}
+
+TEST_F(DirView, RemoveTakesOnlyAnEmptyFolderAndUndoMakesItAgain)
+{
+    QString empty = root + "/empty", full = root + "/full";
+    QDir().mkpath(empty);
+    QDir().mkpath(full);
+    QFile keep(full + "/keep.jpg");
+    ASSERT_TRUE(keep.open(QIODevice::WriteOnly));
+    keep.write("bytes");
+    keep.close();
+    ASSERT_TRUE(push(new DirViewRemoveEmptyFolderCommand(empty)));
+    EXPECT_FALSE(QFileInfo::exists(empty));
+    Commander::instance()->undo();
+    EXPECT_TRUE(QFileInfo(empty).isDir());
+    EXPECT_EQ(entries(empty), QStringList());
+    ASSERT_TRUE(push(new DirViewRemoveEmptyFolderCommand(full))) << "pushed although nothing goes";
+    EXPECT_EQ(entries(full), QStringList({"keep.jpg"}));
+    Commander::instance()->undo();
+    EXPECT_EQ(entries(full), QStringList({"keep.jpg"}));
+}
+
+TEST_F(DirView, AddFavouriteUndoRedoRewriteTheFavouritesFile)
+{
+    FolderItem folder(root + "/Pictures");
+    ASSERT_TRUE(push(new DirViewAddFavoriteCommand(&folder)));
+    const QString line = root + "/Pictures|||" + root + "/Pictures|||\n";
+    EXPECT_EQ(favourites(), line);
+    EXPECT_EQ(tree()->maximumHeight(), 77) << "the tree's height follows its size hint";
+    Commander::instance()->undo();
+    EXPECT_EQ(favourites(), "");
+    EXPECT_TRUE(globals->folderQueues->isEmpty());
+    Commander::instance()->redo();
+    EXPECT_EQ(favourites(), line) << "a new favourite, without hotkey";
+    ASSERT_EQ(globals->folderQueues->size(), 1);
+    EXPECT_TRUE(globals->folderQueues->first()->hotkey.isEmpty());
+    EXPECT_EQ(record().announced, QStringList({"added " + root + "/Pictures", "removed " + root + "/Pictures",
+                                               "added " + root + "/Pictures"}));
+}
+
+TEST_F(DirView, RemovedFavouriteComesBackLastAndOutlivesItsDiscardedCommand)
+{
+    QString a = root + "/a", b = root + "/b";
+    auto* first = new FolderQueue(a, a);
+    auto* second = new FolderQueue(b, b);
+    second->hotkey = QKeySequence(QStringLiteral("Ctrl+1"));
+    *globals->folderQueues << second << first;
+    ASSERT_TRUE(push(new DirViewRemoveFavoriteCommand(second)));
+    EXPECT_EQ(favourites(), a + "|||" + a + "|||\n");
+    Commander::instance()->undo();
+    EXPECT_EQ(favourites(), a + "|||" + a + "|||\n" + b + "|||" + b + "|||Ctrl+1\n");
+    // A new command drops the undone one; the favourite is the list's again.
+    QString path = root + "/later";
+    ASSERT_TRUE(push(new DirViewNewFolderCommand(path)));
+    ASSERT_EQ(globals->folderQueues->size(), 2);
+    EXPECT_EQ(globals->folderQueues->last()->name(), b);
+    EXPECT_EQ(record().announced, QStringList({"removed " + b, "added " + b}));
+}
+
+TEST_F(DirView, NullFolderOrFavouriteIsRefused)
+{
+    EXPECT_THROW(DirViewAddFavoriteCommand(nullptr), int);
+    EXPECT_THROW(DirViewRemoveFavoriteCommand(nullptr), int);
+    EXPECT_TRUE(record().log.contains("DirViewAddFavoriteCommand invalid BaseDirectory"));
+    EXPECT_TRUE(record().log.contains("DirViewRemoveFavoriteCommand invalid FolderQueue"));
+}
+
+} // namespace
