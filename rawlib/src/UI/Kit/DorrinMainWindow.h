@@ -7,7 +7,6 @@
 #include <QString>
 
 class ShortcutSettingsModel;
-
 class TopToolBar;
 
 class DorrinMainWindow : public QMainWindow
