@@ -19,8 +19,6 @@ LMV_WEAK QStringList pluginLocaleFiles(PluginManager*) { return QStringList(); }
 LMV_WEAK QString pluginInfoReport() { return QString(); }
 LMV_WEAK CKeywordManager* createKeywordManager() { return nullptr; }
 LMV_WEAK void destroyKeywordManager(CKeywordManager*) {}
-LMV_WEAK CopySetDataController* createCopySetDataController() { return nullptr; }
-LMV_WEAK void destroyCopySetDataController(CopySetDataController*) {}
 LMV_WEAK CIptcDataManager* createIptcDataManager() { return nullptr; }
 LMV_WEAK void destroyIptcDataManager(CIptcDataManager*) {}
 LMV_WEAK QWidget* mainWindowWidget(DorrinMainWindow*) { return nullptr; }

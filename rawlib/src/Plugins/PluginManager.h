@@ -3,6 +3,7 @@
 // here so far; the registry itself comes with the plug-in hosting.
 
 #include <QString>
+#include <QStringList>
 
 class PluginManager
 {
@@ -11,4 +12,8 @@ public:
     static QString getCameraInstallationPath(const QString& home);
     // The same below the library's user home folder.
     static QString getCameraInstallationPath();
+
+    // Install plug-ins, respectively camera modules, from their archives.
+    void installPlugins(const QStringList& archives);
+    void installCameras(const QStringList& archives);
 };

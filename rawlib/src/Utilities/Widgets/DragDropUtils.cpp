@@ -12,7 +12,7 @@
 #include <QMimeData>
 #include <QUrl>
 
-__attribute__((weak)) void DragDropUtils::openFiles(const QStringList&) {}
+// DragDropUtils::openFiles belongs to the file opener (Catalogue/FileOpenerDrops.cpp).
 
 void DragDropUtils::ExternalFile::dragEnterEvent(QDragEnterEvent* event)
 {

@@ -15,8 +15,7 @@ public:
     static void dragEnterEvent(QDragEnterEvent* event);
     static void dropEvent(QDropEvent* event);
 };
-// Opens the dropped files by their kind; the file opener of the import subsystem provides it
-// (a weak stand-in opens nothing).
+// Opens the dropped files by their kind, through a file opener that adds to "Opened Files".
 void openFiles(const QStringList& paths);
 }
 

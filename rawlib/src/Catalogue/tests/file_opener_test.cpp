@@ -1,0 +1,247 @@
+// The file opener against a temporary catalogue on disk: generated JPEG and TIFF files in two
+// folders, sidecars, folders, repeated paths and work-queue files. The import manager does not run
+// jobs yet, so the test does its part: it runs each queued job and then drops the job's row.
+#include "CFileOpener.h"
+
+#include "ContainerAsset.h"
+#include "DbManager.h"
+#include "DragDropUtils.h"
+#include "ProgramArguments.h"
+
+#include "../../Asset/tests/ImportJobFixture.h"
+
+#include <QApplication>
+#include <QDropEvent>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPointer>
+#include <QUrl>
+
+namespace {
+using namespace importfixture;
+
+QApplication* guiApp()
+{
+    static int argc = 1;
+    static char name[] = "file_opener_test";
+    static char* argv[] = {name, nullptr};
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QApplication* app = new QApplication(argc, argv);
+    return app;
+}
+
+class FileOpener : public ImportJob
+{
+protected:
+    void SetUp() override
+    {
+        guiApp();
+        // The hub that carries container notices to this thread lives here.
+        AssetHub::instance();
+        ImportJob::SetUp();
+        savedTmp = DbManager::s_tmpDb;
+        DbManager::s_tmpDb = db;
+        one = dir.path() + "/one";
+        two = dir.path() + "/two";
+        ASSERT_TRUE(writeJpeg(one + "/a.jpg", "Acme", "Cam One", 1, "2021:06:01 10:00:00", 1));
+        ASSERT_TRUE(writeTiff(one + "/b.tif", 2));
+        ASSERT_TRUE(writeJpeg(two + "/c.jpg", "Acme", "Cam One", 1, "2021:06:01 10:00:00", 3));
+        ASSERT_TRUE(writeSidecar(two + "/c.xmp", 3, {"kw"}));
+        boxes.clear();
+        QObject::connect(&closeBoxes, &QTimer::timeout, [this] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                boxes << box->text();
+                box->accept();
+            }
+        });
+        closeBoxes.start(5);
+    }
+    void TearDown() override
+    {
+        closeBoxes.stop();
+        DbManager::s_tmpDb = savedTmp;
+        ImportJob::TearDown();
+    }
+
+    // Does the import manager's part for every queued job: runs it, then drops its row.
+    void runQueuedJobs()
+    {
+        for (const ImportJobTable::ImportJob& job : assets->importJobTable.jobs(-1)) {
+            EXPECT_EQ(runJob(job.uid), 0);
+            assets->importJobTable.removeJob(job);
+        }
+    }
+
+    // Opens, does the import manager's part and waits until the opener is gone.
+    QList<ImportSettings> open(const QStringList& paths, bool replace)
+    {
+        auto* opener = new CFileOpener(paths, replace);
+        QPointer<CFileOpener> alive(opener);
+        EXPECT_EQ(opener->error(), 0);
+        if (opener->snoop() && !opener->snoop()->openedFiles().isNull())
+            opened = opener->snoop()->openedFiles()->dbId();
+        QList<ImportSettings> settings;
+        for (const ImportJobTable::ImportJob& job : assets->importJobTable.jobs(-1)) {
+            ImportSettings s;
+            s.fromString(QString(job.data));
+            settings << s;
+            EXPECT_TRUE(job.tmp);
+            EXPECT_EQ(job.db, DbManager::instance()->spec(db).guid);
+        }
+        runQueuedJobs();
+        EXPECT_TRUE(spinUntil([&] { return alive.isNull(); }, 10000)) << "the opener is released";
+        return settings;
+    }
+
+    // The names of the masters of the versions that "Opened Files" shows.
+    QStringList openedNames()
+    {
+        return namesIn(opened);
+    }
+    QStringList namesIn(const DbID& container)
+    {
+        QStringList names;
+        BSqlQuery q(db, false);
+        EXPECT_TRUE(q.exec(QStringLiteral("select mf.filename from Container c join Version v on v.id = c.childID "
+                                          "join Master m on m.id = v.masterID join MasterFile mf on mf.id = m.id "
+                                          "where c.id = %1 and c.remove = 0 order by mf.filename")
+                               .arg(container.id)));
+        while (q.next())
+            names << q.value(0).toString();
+        return names;
+    }
+    int versions() { return scalar("select count(*) from Version").toInt(); }
+
+    QString one, two;
+    DbIndex savedTmp = 0;
+    DbID opened;
+    QStringList boxes;
+    // Closes every message box as soon as it shows, keeping its text.
+    QTimer closeBoxes;
+};
+
+TEST_F(FileOpener, ImagesOfTwoFoldersOneBoxTwoJobsAndTheOpenedFiles)
+{
+    QFile work(dir.path() + "/list.work");
+    ASSERT_TRUE(work.open(QIODevice::WriteOnly));
+    work.write(QStringLiteral("Queue\nCtrl+Q\n%1\n%2\n").arg(two + "/c.jpg", one + "/a.jpg").toUtf8());
+    work.close();
+    const QStringList paths = {one + "/a.jpg", two + "/c.xmp", one, one + "/b.tif", one + "/a.jpg",
+                               dir.path() + "/list.work"};
+
+    LogCapture log;
+    const QList<ImportSettings> jobs = open(paths, false);
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].startsWith("The file format or color mode of one or more images is not supported."));
+    ASSERT_EQ(jobs.size(), 2);
+    QMap<QString, QStringList> byFolder;
+    for (const ImportSettings& s : jobs) {
+        byFolder[s.importPath] = s.folderFilter;
+        EXPECT_EQ(s.moveCopy, 2);
+        EXPECT_FALSE(s.recurse);
+        EXPECT_FALSE(s.renameOn);
+        EXPECT_EQ(s.libraryUuid, DbManager::instance()->spec(db).guid.toString());
+        EXPECT_NE(s.libraryID, 0u);
+    }
+    EXPECT_EQ(byFolder.value(one), (QStringList{"a.jpg", "b.tif"}));
+    EXPECT_EQ(byFolder.value(two), (QStringList{"c.jpg"}));
+    EXPECT_TRUE(opened.isValid());
+    EXPECT_EQ(openedNames(), (QStringList{"a.jpg", "b.tif", "c.jpg"}));
+    EXPECT_EQ(versions(), 3);
+
+    // Again: the catalogue holds them unchanged, so nothing is imported or added twice.
+    boxes.clear();
+    EXPECT_TRUE(open({one + "/a.jpg", one + "/b.tif", two + "/c.jpg"}, false).isEmpty());
+    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_EQ(openedNames(), (QStringList{"a.jpg", "b.tif", "c.jpg"}));
+    EXPECT_EQ(versions(), 3);
+
+    // A sidecar deleted after cataloguing makes its file stale: imported again, nothing doubled.
+    ASSERT_TRUE(QFile::remove(two + "/c.xmp"));
+    LogCapture again;
+    const QList<ImportSettings> stale = open({one + "/a.jpg", two + "/c.jpg"}, false);
+    ASSERT_EQ(stale.size(), 1);
+    EXPECT_EQ(stale[0].importPath, two);
+    EXPECT_EQ(stale[0].folderFilter, QStringList{"c.jpg"});
+    EXPECT_TRUE(again.lines().contains(QStringLiteral("File Opener found stale file  \"%1\"").arg(two + "/c.jpg")))
+        << again.lines().join('\n').toStdString();
+    EXPECT_EQ(openedNames(), (QStringList{"a.jpg", "b.tif", "c.jpg"}));
+
+    // Replace empties "Opened Files" first.
+    EXPECT_TRUE(open({one + "/b.tif"}, true).isEmpty());
+    EXPECT_EQ(openedNames(), QStringList{"b.tif"});
+}
+
+TEST_F(FileOpener, NamesWithWildcardsAreLiteralFilterItems)
+{
+    ASSERT_TRUE(writeJpeg(one + "/[x]*.jpg", "Acme", "Cam One", 1, "2021:06:01 10:00:00", 4));
+    const QList<ImportSettings> jobs = open({one + "/[x]*.jpg"}, false);
+    ASSERT_EQ(jobs.size(), 1);
+    EXPECT_EQ(jobs[0].folderFilter, QStringList{"[[]x][*].jpg"});
+    EXPECT_EQ(openedNames(), QStringList{"[x]*.jpg"}) << "only that file, not a.jpg";
+}
+
+TEST_F(FileOpener, NothingToOpen)
+{
+    // Only unsupported paths: one box, no container touched, released at once.
+    const int containers = scalar("select count(*) from ContainerInfo").toInt();
+    auto* opener = new CFileOpener({one, two + "/c.xmp", dir.path() + "/missing.dor"}, false);
+    QPointer<CFileOpener> alive(opener);
+    EXPECT_EQ(opener->snoop(), nullptr);
+    EXPECT_TRUE(spinUntil([&] { return alive.isNull(); }));
+    EXPECT_EQ(boxes.size(), 1);
+    EXPECT_EQ(scalar("select count(*) from ContainerInfo").toInt(), containers);
+
+    // Only archives: no box, no container.
+    boxes.clear();
+    opener = new CFileOpener({dir.path() + "/x.kvzplug", dir.path() + "/y.kvzcam"}, false);
+    alive = opener;
+    EXPECT_EQ(opener->snoop(), nullptr);
+    EXPECT_TRUE(spinUntil([&] { return alive.isNull(); }));
+    EXPECT_TRUE(boxes.isEmpty());
+    EXPECT_EQ(scalar("select count(*) from ContainerInfo").toInt(), containers);
+}
+
+TEST_F(FileOpener, AnOpenerIsReleasedWhenItsJobsEndedEvenIfAFileNeverArrived)
+{
+    // The job fails to import the file (it is gone when the job runs): it never arrives.
+    auto* opener = new CFileOpener({one + "/a.jpg"}, false);
+    QPointer<CFileOpener> alive(opener);
+    ASSERT_EQ(opener->jobs().size(), 1);
+    EXPECT_EQ(opener->snoop()->waitingCount(), 1);
+    ASSERT_TRUE(QFile::remove(one + "/a.jpg"));
+    spinUntil([] { return false; }, 3 * CFileOpener::kJobPollMs);
+    EXPECT_FALSE(alive.isNull()) << "kept while its job is queued";
+    runQueuedJobs();
+    EXPECT_TRUE(spinUntil([&] { return alive.isNull(); }, 10000));
+}
+
+TEST_F(FileOpener, DroppedFilesAndTheCommandLineAreOpened)
+{
+    QWidget target;
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(one + "/a.jpg"), QUrl::fromLocalFile(one)});
+    QDropEvent drop(QPointF(1, 1), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    DragDropUtils::ExternalFile::dropEvent(&drop);
+    ASSERT_EQ(assets->importJobTable.jobs(-1).size(), 1);
+    runQueuedJobs();
+    ASSERT_TRUE(spinUntil([&] { return scalar("select count(*) from Version").toInt() == 1; }));
+    EXPECT_TRUE(boxes.isEmpty()) << "a dropped folder is passed over";
+
+    // The command line's files replace what "Opened Files" shows.
+    ProgramArguments* saved = globals->programArguments;
+    ProgramArguments arguments({QStringLiteral("prog"), two + "/c.jpg", QStringLiteral("-nuke")});
+    globals->programArguments = &arguments;
+    CFileOpener* opener = CFileOpener::openProgramArguments();
+    globals->programArguments = saved;
+    ASSERT_NE(opener, nullptr);
+    QPointer<CFileOpener> alive(opener);
+    opened = opener->snoop()->openedFiles()->dbId();
+    EXPECT_EQ(openedNames(), QStringList()) << "emptied first";
+    runQueuedJobs();
+    EXPECT_TRUE(spinUntil([&] { return alive.isNull(); }, 10000));
+    EXPECT_EQ(openedNames(), QStringList{"c.jpg"});
+}
+
+} // namespace
