@@ -97,6 +97,12 @@ QString MetaCountingAsset::type(const QString& path)
     return m_types.value(path);
 }
 
+bool MetaCountingAsset::pathIsActive(const QString& path)
+{
+    QMutexLocker lock(&m_dataLock);
+    return m_activePaths.contains(path);
+}
+
 // ---------------------------------------------------------------- requests
 
 void MetaCountingAsset::request()

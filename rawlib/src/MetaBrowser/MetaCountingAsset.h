@@ -57,6 +57,8 @@ public:
     static void recount(QList<DbID> versions, bool force);
     static void uncount(QList<DbID> versions);
 
+    // Whether the children of `path` are being counted.
+    bool pathIsActive(const QString& path);
     bool countsEverything() const { return m_countsEverything.load(); }
     int runState() const { return m_runState.load(); }
     bool restartPending() const { return m_restartPending.load(); }
@@ -73,6 +75,7 @@ public slots:
     void doRestartAsset();
 
 private:
+    friend struct MetaCountingTestAccess;
     typedef QMap<quint64, QList<DbID>> ByCatalogue;
 
     void request();

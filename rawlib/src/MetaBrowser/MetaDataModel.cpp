@@ -194,7 +194,8 @@ bool MetaDataModel::hasChildren(const QModelIndex& parent) const
     BrowseItem* item = itemOf(parent);
     if (!parent.isValid() || item == m_root)
         return true;
-    return m_counting->hasChildren(item->fullPath());
+    // Rows it holds count too: a node whose own path has no count yet may already show children.
+    return item->childCount() > 0 || m_counting->hasChildren(item->fullPath());
 }
 
 QVariant MetaDataModel::data(const QModelIndex& index, int role) const
@@ -218,8 +219,9 @@ QVariant MetaDataModel::headerData(int, Qt::Orientation orientation, int role) c
 
 Qt::ItemFlags MetaDataModel::flags(const QModelIndex& index) const
 {
+    // The invisible root carries no flags, as item views expect of it.
     if (!index.isValid())
-        return Qt::ItemIsEnabled;
+        return Qt::NoItemFlags;
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
 }
 
