@@ -77,6 +77,16 @@ MetaCountingAsset::~MetaCountingAsset()
         removeAsset(m_container);
 }
 
+void MetaCountingAsset::shutDown()
+{
+    m_restartPending.store(false);
+    m_retryTimer.stop();
+    m_quietTimer.stop();
+    disconnect(DbManager::instance(), nullptr, this, nullptr);
+    if (!m_container.isNull())
+        disconnect(m_container.get(), nullptr, this, nullptr);
+}
+
 // ---------------------------------------------------------------- accessors
 
 int MetaCountingAsset::count(const QString& path)

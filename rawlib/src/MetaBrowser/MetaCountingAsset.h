@@ -42,6 +42,8 @@ public:
     virtual void containerChildrenChanged(const AssetPtr<NContainerAsset>&, const NCPairList&) {}
 
     void setContainer(const AssetPtr<NContainerAsset>& container);
+    // Its owner is going: no timer or signal reaches it any more (on its own thread).
+    void shutDown();
     void addPath(const QString& path);
     void removePath(const QString& path);
     int count(const QString& path);

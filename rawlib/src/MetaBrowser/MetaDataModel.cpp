@@ -1,5 +1,7 @@
 #include "MetaDataModel.h"
 
+#include "MemoryManager.h"
+
 #include <QCoreApplication>
 
 // ---------------------------------------------------------------- SQString
@@ -131,6 +133,8 @@ void BrowseItem::clearOldItems()
 
 MetaDataModel::MetaDataModel(QObject* parent) : QAbstractItemModel(parent)
 {
+    // The assets below live in the library's allocators.
+    MemoryManager::instance();
     m_counting = AssetPtr<MetaCountingAsset>(new MetaCountingAsset(this));
     addAsset(m_counting, 0);
     m_container = AssetPtr<NContainerAsset>(new NContainerAsset);
@@ -145,6 +149,8 @@ MetaDataModel::~MetaDataModel()
 {
     delete m_root;
     m_root = nullptr;
+    // The asset may outlive the model in the scheduler's hands; its timers stop here, on their thread.
+    m_counting->shutDown();
     removeAsset(m_counting);
     m_counting.reset();
     removeAsset(m_container);
