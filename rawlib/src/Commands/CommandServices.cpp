@@ -20,7 +20,4 @@ LMV_WEAK void queuePreviews(const QList<DbID>&, bool) {}
 LMV_WEAK void queueXmpMasters(const QList<DbID>&, bool) {}
 LMV_WEAK void wakeXmpWriter() {}
 LMV_WEAK bool previewQueued(const DbID&) { return false; }
-// The metadata browser's counts come with issue 79.
-LMV_WEAK void uncountVersions(const QList<DbID>&) {}
-LMV_WEAK void recountVersions(const QList<DbID>&) {}
 } // namespace CommandServices

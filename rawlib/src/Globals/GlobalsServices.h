@@ -77,6 +77,9 @@ QObject* eventHandlerObject(CEHandler*);
 // The organise window of the main window when it has a central widget, else null.
 QWidget* topWindowOf(DorrinMainWindow*);
 
+// The image-count widget the globals hold (it has the slot imageCountChanged()); null without one.
+QObject* imageCountWidget();
+
 // Whether the OpenCL manager has OpenCL in use (the start-up then allows large tiles).
 bool openClEnabled();
 // Given by the colour manager (ICCManager.cpp), which has no stand-in.

@@ -1,8 +1,7 @@
-// Stand-ins until the metadata browser's panel, view and model arrive (issue 79): nothing is
-// selected, nothing is locked and no counts follow.
+// Stand-ins until the metadata browser's panel and view arrive: nothing is selected and nothing
+// is locked.
 #include "BrowseMetaView.h"
 #include "BrowseMetaWidget.h"
-#include "MetaDataModel.h"
 
 #define LMV_WEAK __attribute__((weak))
 
@@ -18,8 +17,6 @@ LMV_WEAK MetaSelectionModel::MetaSelectionModel(QAbstractItemModel* model, Brows
 {
 }
 LMV_WEAK QStringList MetaSelectionModel::selectedPaths() { return QStringList(); }
-
-LMV_WEAK QModelIndex MetaDataModel::index(const QString&) { return QModelIndex(); }
 
 LMV_WEAK BrowseMetaWidget::BrowseMetaWidget(QWidget* parent) : QWidget(parent), m_view(new BrowseMetaView(this, nullptr))
 {

@@ -1,6 +1,6 @@
 #pragma once
-// The thumbnail grid. Only what the container selection controller and the thumbnail path
-// loader use is declared so far; the grid comes with the organize window.
+// The thumbnail grid. Only what the container selection controller and the thumbnail path, data
+// and image loaders use is declared so far; the grid comes with the organize window.
 
 #include "DbID.h"
 #include "NContainerAsset.h"
@@ -14,6 +14,7 @@ class ThumbItem;
 
 class ThumbView : public QGraphicsView
 {
+    Q_OBJECT
 public:
     using QGraphicsView::QGraphicsView;
 
@@ -25,4 +26,8 @@ public:
     QMutex m_itemLock;
     // The view's own selection; every selection command is built against it.
     SelectionList m_selection;
+
+signals:
+    // The loaders filled items in: the scene is refreshed on the GUI thread.
+    void doSceneUpdate();
 };

@@ -1,0 +1,38 @@
+#pragma once
+// The private connection of one thumbnail list model: an in-memory database of its own that
+// holds the model's working table. To read a catalogue the model has it attach the catalogue's
+// "base" and "meta" files as db<N> and db<N>_meta, and detach them after the read. It takes no
+// lock: it belongs to its model's thread.
+
+#include "DbConnection.h"
+
+#include <QMap>
+
+class ThumbFilterDbConnection : public DbConnection
+{
+public:
+    ThumbFilterDbConnection();
+    ~ThumbFilterDbConnection() override;
+
+    bool aquire(bool) override { return true; }
+    void release() override {}
+    Database* database() override { return memoryDb; }
+    void idle() override {}
+    bool transaction(bool exclusive) override;
+    bool commit() override;
+    bool rollback() override;
+    bool exec(BSqlQuery& query, const QString& text) override;
+    bool exec(BSqlQuery& query) override;
+    int blockedReaderCount() override { return 0; }
+
+    // Attaches catalogue `index` unless it is attached already.
+    void use(unsigned long long index);
+    // Detaches every attached catalogue.
+    void unuse();
+
+    bool isAttached(unsigned long long index) const { return attached.contains(index); }
+
+private:
+    Database* memoryDb;
+    QMap<unsigned long long, bool> attached;
+};

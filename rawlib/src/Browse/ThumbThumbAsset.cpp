@@ -1,0 +1,109 @@
+// The image loader of the thumbnail grid: per pass, the items without a thumbnail (on screen
+// first) start their images while fewer than four are loading; a finished image frees its slot.
+#include "ThumbLoaders.h"
+
+#include "ThumbItem.h"
+#include "ThumbQImageAsset.h"
+#include "ThumbView.h"
+
+ThumbThumbAsset::ThumbThumbAsset(ThumbView* v) : Asset(BaseAssetPtr(), Asset::s_allocator), view(v) {}
+
+ThumbThumbAsset::~ThumbThumbAsset() = default;
+
+int ThumbThumbAsset::inFlightCount()
+{
+    QMutexLocker lock(waitList()->lock());
+    return inFlight.size();
+}
+
+void ThumbThumbAsset::restart()
+{
+    QMutex* lock = waitList()->lock();
+    lock->lock();
+    done.store(false);
+    m_restarted = true;
+    waitRedispatchLocked();
+    lock->unlock();
+}
+
+void ThumbThumbAsset::thumbComplete(ThumbQImageAsset* image)
+{
+    QMutexLocker lock(waitList()->lock());
+    image->removeDependent(this);
+    for (auto it = inFlight.begin(); it != inFlight.end();) {
+        if (it.value().second.get() == image) {
+            m_finished.append(it.value().second);
+            it = inFlight.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    done.store(false);
+    m_restarted = true;
+    waitRedispatchLocked();
+}
+
+TMReturnStatus ThumbThumbAsset::run()
+{
+    for (;;) {
+        QList<AssetPtr<ThumbQImageAsset>> release;
+        int free = 0;
+        {
+            QMutexLocker lock(waitList()->lock());
+            m_restarted = false;
+            release.swap(m_finished);
+            free = kMaxInFlight - inFlight.size();
+        }
+        release.clear();
+
+        QList<ThumbItem*> candidates;
+        int onScreenCount = 0;
+        QMutexLocker items(&view->m_itemLock);
+        for (auto it = view->m_items.constBegin(); it != view->m_items.constEnd(); ++it) {
+            ThumbItem* item = it.value();
+            if (item && !item->hasThumb()) {
+                if (onScreen.value(it.key())) {
+                    candidates.prepend(item);
+                    ++onScreenCount;
+                } else {
+                    candidates.append(item);
+                }
+            }
+            if (onScreenCount == free)
+                break;
+        }
+        const bool high = onScreenCount > 0;
+        while (free > 0 && !candidates.isEmpty()) {
+            ThumbItem* item = candidates.takeFirst();
+            AssetPtr<ThumbQImageAsset> image = item->startImage(high);
+            if (image.isNull())
+                continue;
+            image->addDependent(this, 120000 - priority());
+            image->setWaiter(BaseAssetPtr(this));
+            QMutexLocker imageLock(image->waitList()->lock());
+            if (!image->valid()) {
+                QMutexLocker lock(waitList()->lock());
+                inFlight.insert(item->hid(), qMakePair(item, image));
+                --free;
+            }
+        }
+        items.unlock();
+
+        TMReturnStatus status = finishRun(0);
+        if (inFlight.size() > kMaxInFlight - 1 || candidates.isEmpty()) {
+            if (!m_restarted) {
+                done.store(true);
+                touch();
+                return status;
+            }
+        }
+        status.list->lock()->unlock();
+    }
+}
+
+// The image's notice reaches the loader that started it.
+void thumbImageComplete(Asset* waiter, ThumbQImageAsset* image)
+{
+    if (auto* loader = dynamic_cast<ThumbThumbAsset*>(waiter))
+        loader->thumbComplete(image);
+}

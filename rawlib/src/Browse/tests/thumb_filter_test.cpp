@@ -1,0 +1,455 @@
+// The thumbnail list model over a catalogue made by importing generated files and setting their
+// values through the bulk command: sort orders, filters, selection, stacks, re-sorting after a
+// change, a second catalogue going away; the filter expression and the private connection alone.
+#include "BrowseLibrary.h"
+
+#include "CImageCountWidget.h"
+#include "SortFields.h"
+#include "ThumbFilter.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <memory>
+
+using namespace browselib;
+
+void PrintTo(const DbID& id, std::ostream* os) { *os << id.db << ":" << id.id; }
+
+namespace {
+
+// Counts a model's containerChanged() signals.
+struct Changes {
+    explicit Changes(ThumbFilter* model)
+    {
+        QObject::connect(model, &ThumbFilter::containerChanged, [this] { ++n; });
+    }
+    int count() const { return n; }
+    int n = 0;
+};
+
+QApplication* widgets()
+{
+    static int argc = 1;
+    static char name[] = "rawlib_thumb_filter_test";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = QApplication::instance() ? nullptr : new QApplication(argc, argv);
+    return app;
+}
+
+// The image-count widget needs a widget application before anything makes a plain one.
+struct WidgetApp : ::testing::Environment {
+    void SetUp() override { widgets(); }
+};
+const auto* const s_app = ::testing::AddGlobalTestEnvironment(new WidgetApp);
+
+// ---------------------------------------------------------------- the filter expression
+
+TEST(FilterString, CasesOfTheFilterBar)
+{
+    struct Case {
+        unsigned mask;
+        bool any, selected;
+        const char* text;
+    };
+    const auto r = [](int rating) { return 1u << (rating + 1); };
+    const auto l = [](int label) { return 1u << (label + 7); };
+    const auto t = [](int flag) { return 1u << (flag + 13); };
+    const Case cases[] = {
+        {0, false, true, "1"},
+        {0xffff, true, true, "1"},
+        {0xffff, false, false, "1"},
+        {1, false, true, "1"},
+        {r(0), false, false, "((rating = '0'))"},
+        {r(4) | r(5), false, false, "((rating = '4' or rating = '5'))"},
+        {r(4) | r(5) | l(1), false, true, "((rating = '4' or rating = '5') and (label = '1') or selected = '1')"},
+        {r(4) | l(1), true, true, "((rating = '4') or  (label = '1') or selected = '1')"},
+        {r(2) | l(0) | l(1) | l(2) | l(3) | l(4) | l(5), false, true, "((rating = '2') or selected = '1')"},
+        {t(0) | t(2), false, false, "((tag = '0' or tag = '2'))"},
+        {t(0) | t(1) | t(2) | r(3), false, false, "((rating = '3'))"},
+        {r(1) | l(5) | t(1), true, false, "((rating = '1') or  (label = '5') or  (tag = '1'))"},
+        // Bits outside the three kinds carry nothing.
+        {r(5) | (1u << 16) | (1u << 31), false, false, "((rating = '5'))"},
+    };
+    for (const Case& c : cases) {
+        FilterSpec spec;
+        spec.mask = c.mask;
+        spec.matchAny = c.any;
+        spec.includeSelected = c.selected;
+        EXPECT_EQ(ThumbFilter::createFilterString(spec).toStdString(), c.text) << std::hex << c.mask;
+    }
+    const FilterSpec fresh;
+    EXPECT_EQ(fresh.mask, 0u);
+    EXPECT_FALSE(fresh.matchAny);
+    EXPECT_TRUE(fresh.includeSelected);
+}
+
+// ---------------------------------------------------------------- the private connection
+
+TEST(FilterConnection, AttachesOnceByBoundPathAndDetachesEverything)
+{
+    testApp();
+    QTemporaryDir dir;
+    const DbIndex db = registerTestCatalogue(dir.path() + QStringLiteral("/it's 100%"));
+    ASSERT_NE(db, 0u);
+    {
+        BSqlQuery w(db, true);
+        ASSERT_TRUE(w.exec(QStringLiteral("insert into Version (id, name, remove) values (77, 'seen', 0)")));
+    }
+    ThumbFilterDbConnection c;
+    QStringList trace;
+    c.database()->setTrace(&trace);
+    c.unuse();
+    EXPECT_TRUE(trace.isEmpty()) << "nothing attached, nothing detached";
+
+    c.use(db);
+    c.use(db);
+    EXPECT_EQ(trace.filter(QStringLiteral("attach database")).size(), 2) << "base and meta, once";
+    {
+        BSqlQuery q(c, false);
+        ASSERT_TRUE(c.exec(q, QStringLiteral("select name from db%1.Version where id = 77").arg(db)));
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(0).toString(), QStringLiteral("seen"));
+        EXPECT_TRUE(c.exec(q, QStringLiteral("select count(*) from db%1_meta.MetaData").arg(db)));
+    }
+    c.unuse();
+    EXPECT_EQ(trace.filter(QStringLiteral("detach database")).size(), 2);
+    EXPECT_FALSE(c.isAttached(db));
+    BSqlQuery q(c, false);
+    EXPECT_FALSE(c.exec(q, QStringLiteral("select name from db%1.Version").arg(db)));
+    c.database()->setTrace(nullptr);
+}
+
+// ---------------------------------------------------------------- the model over a catalogue
+
+class Listing : public Library
+{
+protected:
+    void SetUp() override
+    {
+        widgets();
+        Library::SetUp();
+    }
+    void TearDown() override
+    {
+        model.reset();
+        Library::TearDown();
+    }
+
+    // A model over the two folders, filled and idle.
+    void open(const QList<DbID>& over = QList<DbID>())
+    {
+        container = AssetPtr<NContainerAsset>(new NContainerAsset);
+        container->initialize(RefinementStrings(), over.isEmpty() ? folders : over, false);
+        model.reset(new ThumbFilter);
+        model->setContainer(container);
+        model->selection = &selection;
+        connect();
+        ASSERT_TRUE(settle());
+    }
+    void connect()
+    {
+        QObject::connect(&selection,
+                         static_cast<void (SelectionList::*)(QList<SelectionRecord>&, QList<SelectionRecord>&,
+                                                             QList<SelectionRecord>&)>(&SelectionList::selectionChanged),
+                         model.get(), &ThumbFilter::updateSelection);
+    }
+    // Until the container and the model have nothing left to do.
+    bool settle()
+    {
+        return spinUntil([&] {
+            return container->valid() && model->entries && model->pendingAdded.isEmpty() &&
+                   model->pendingRemoved.isEmpty() && model->pendingChanged.isEmpty() && !model->updateTimer.isActive();
+        });
+    }
+    QList<DbID> shown() const
+    {
+        QList<DbID> out;
+        for (int i = 0; i < model->listed.size(); ++i)
+            out << model->entries->at(i).id;
+        return out;
+    }
+    QVariant value(const QString& sql)
+    {
+        BSqlQuery q(db, false);
+        return q.exec(sql) && q.next() ? q.value(0) : QVariant();
+    }
+
+    // The order the grid must show for sort key `key` (key 2 the date), both keys in `order`:
+    // computed from the generated values and the rows the catalogue holds.
+    QList<DbID> expectedOrder(int key, ThumbFilter::SortOrder order)
+    {
+        struct Row {
+            DbID version;
+            QVariant k1, k2;
+            quint64 parent, hid;
+            qint64 userOrder;
+        };
+        QList<Row> rows;
+        for (const Photo& p : qAsConst(photos)) {
+            Row r;
+            r.version = p.version;
+            r.hid = p.hid.hid;
+            r.parent = value(QStringLiteral("select id from Container where hid = %1").arg(p.hid.hid)).toULongLong();
+            r.userOrder = value(QStringLiteral("select userOrder from Container where hid = %1").arg(p.hid.hid)).toLongLong();
+            r.k2 = value(QStringLiteral("select sortdate from Version where id = %1").arg(p.version.id));
+            switch (key) {
+            case 0: r.k1 = p.file; break;
+            case 1: r.k1 = r.k2; break;
+            case 2: r.k1 = p.rating; break;
+            case 5: r.k1 = r.userOrder; break;
+            case 6: r.k1 = p.jpeg ? QVariant(p.focal) : QVariant(); break;
+            }
+            rows << r;
+        }
+        // Stack members take the keys of their first member by manual order; under the manual
+        // order the stack sorts by its own place in its folder.
+        const Row* top = nullptr;
+        for (const Row& r : rows)
+            if (r.parent == stack.id && (!top || r.userOrder < top->userOrder || (r.userOrder == top->userOrder && r.hid < top->hid)))
+                top = &r;
+        const QVariant t1 = key == 5 ? value(QStringLiteral("select userOrder from Container where childID = %1").arg(stack.id))
+                                     : top->k1;
+        const QVariant t2 = top->k2;
+        for (Row& r : rows)
+            if (r.parent == stack.id) {
+                r.k1 = t1;
+                r.k2 = t2;
+            }
+        // The database's order: empty first, numbers before texts, texts without regard to case.
+        auto compare = [](const QVariant& a, const QVariant& b) {
+            const int ra = a.isNull() ? 0 : (a.type() == QVariant::String ? 2 : 1);
+            const int rb = b.isNull() ? 0 : (b.type() == QVariant::String ? 2 : 1);
+            if (ra != rb)
+                return ra < rb ? -1 : 1;
+            if (ra == 1)
+                return a.toDouble() < b.toDouble() ? -1 : (a.toDouble() > b.toDouble() ? 1 : 0);
+            if (ra == 2)
+                return a.toString().compare(b.toString(), Qt::CaseInsensitive);
+            return 0;
+        };
+        const int sign = order == ThumbFilter::Descending ? -1 : 1;
+        std::stable_sort(rows.begin(), rows.end(), [&](const Row& a, const Row& b) {
+            if (int c = compare(a.k1, b.k1))
+                return sign * c < 0;
+            if (int c = compare(a.k2, b.k2))
+                return sign * c < 0;
+            if (a.parent != b.parent)
+                return a.parent < b.parent;
+            return a.userOrder < b.userOrder;
+        });
+        QList<DbID> out;
+        for (const Row& r : rows)
+            out << r.version;
+        return out;
+    }
+
+    AssetPtr<NContainerAsset> container;
+    std::unique_ptr<ThumbFilter> model;
+    SelectionList selection;
+};
+
+TEST_F(Listing, SortKeysAndOrdersGiveTheCataloguesOrderWithTheStackTogether)
+{
+    open();
+    ASSERT_EQ(model->entries->size(), 40);
+    ASSERT_EQ(model->listed.size(), 40);
+    EXPECT_EQ(model->stackCount(stack), 3);
+    EXPECT_TRUE(model->isAStack(stack));
+    EXPECT_FALSE(model->isAStack(folders[0]));
+    EXPECT_EQ(model->stackCount(folders[0]), 0);
+    const QList<SortField> fields = SortFields::instance()->list();
+    for (int key : {0, 1, 2, 5, 6}) {
+        for (ThumbFilter::SortOrder order : {ThumbFilter::Ascending, ThumbFilter::Descending}) {
+            SCOPED_TRACE(fields[key].name.toStdString() + (order ? " descending" : " ascending"));
+            model->setSort1(key);
+            model->setOrders(order);
+            const QList<DbID> got = shown();
+            EXPECT_EQ(got, expectedOrder(key, order));
+            // The three members stand side by side.
+            QList<int> places;
+            for (const DbID& v : qAsConst(stacked))
+                places << got.indexOf(v);
+            std::sort(places.begin(), places.end());
+            EXPECT_EQ(places.last() - places.first(), 2);
+        }
+    }
+}
+
+TEST_F(Listing, FilterTablesShowTheMatchingRowsAndKeepTheTotal)
+{
+    open();
+    const unsigned ratings45 = (1u << 5) | (1u << 6), label1 = 1u << 8;
+    const Photo& extra = photos[2];
+    ASSERT_FALSE((extra.rating >= 4 && extra.label == 1) || extra.rating >= 4 || extra.label == 1);
+    selection.beginChange();
+    selection.addItem(SelectionRecord(extra.hid, folders[0], extra.version));
+    selection.endChange();
+    struct Case {
+        bool any, includeSelected;
+    };
+    for (const Case& c : {Case{false, false}, Case{false, true}, Case{true, false}, Case{true, true}}) {
+        SCOPED_TRACE(std::string(c.any ? "any" : "all") + (c.includeSelected ? ", with selected" : ""));
+        FilterSpec spec;
+        spec.mask = ratings45 | label1;
+        spec.matchAny = c.any;
+        spec.includeSelected = c.includeSelected;
+        model->setFilterSpec(spec);
+        QSet<DbID> want;
+        for (const Photo& p : qAsConst(photos)) {
+            const bool rating = p.rating >= 4, label = p.label == 1;
+            if ((c.any ? rating || label : rating && label) || (c.includeSelected && p.version == extra.version))
+                want.insert(p.version);
+        }
+        const QList<DbID> got = shown();
+        EXPECT_EQ(QSet<DbID>(got.begin(), got.end()), want);
+        EXPECT_EQ(got.size(), want.size()) << "each version once";
+        EXPECT_EQ(model->entries->size(), 40) << "the total stays";
+        for (int i = got.size(); i < model->entries->size(); ++i)
+            EXPECT_EQ(model->entries->at(i).kind, 0);
+        EXPECT_EQ(selection.visibleDbIDs().contains(extra.version), c.includeSelected);
+    }
+}
+
+TEST_F(Listing, SelectingAHiddenRowListsItAndDeselectingHidesIt)
+{
+    open();
+    FilterSpec spec;
+    spec.mask = 1u << 6; // rating 5
+    model->setFilterSpec(spec);
+    const Photo& hidden = photos[0];
+    ASSERT_NE(hidden.rating, 5);
+    ASSERT_FALSE(shown().contains(hidden.version));
+    Changes changed(model.get());
+    selection.beginChange();
+    selection.addItem(SelectionRecord(hidden.hid, folders[0], hidden.version));
+    selection.endChange();
+    EXPECT_TRUE(shown().contains(hidden.version));
+    EXPECT_EQ(changed.count(), 1) << "the output was rebuilt once";
+    EXPECT_TRUE(selection.visibleDbIDs().contains(hidden.version));
+
+    // A shown row's selection changes only its mark.
+    const DbID five = versionsWhere([](const Photo& p) { return p.rating == 5; }).first();
+    const Photo* p = photoOf(five);
+    selection.beginChange();
+    selection.addItem(SelectionRecord(p->hid, DbID(), five));
+    selection.endChange();
+    EXPECT_EQ(changed.count(), 1);
+
+    selection.beginChange();
+    selection.removeItem(hidden.hid);
+    selection.endChange();
+    EXPECT_FALSE(shown().contains(hidden.version));
+    EXPECT_EQ(changed.count(), 2);
+
+    spec.includeSelected = false;
+    model->setFilterSpec(spec);
+    selection.beginChange();
+    selection.addItem(SelectionRecord(hidden.hid, folders[0], hidden.version));
+    selection.endChange();
+    EXPECT_FALSE(shown().contains(hidden.version));
+    EXPECT_TRUE(selection.selectedDbIDs().contains(hidden.version));
+    EXPECT_FALSE(selection.visibleDbIDs().contains(hidden.version)) << "selected but hidden by the filter";
+}
+
+TEST_F(Listing, ARatingChangedThroughTheBulkCommandResortsInOnePass)
+{
+    open();
+    model->setSort1(2);
+    ASSERT_EQ(shown(), expectedOrder(2, ThumbFilter::Ascending));
+    Photo& moved = photos[1];
+    ASSERT_NE(moved.rating, 5);
+    Changes changed(model.get());
+    {
+        QList<DbID> one{moved.version};
+        Settings change(true);
+        change.layerByID(0)->options->setInt(QStringLiteral("rating"), 0, 5);
+        ASSERT_TRUE(Commander::instance()->push(new BulkSettingsChangedCmd(one, &change, QStringLiteral("Rate"), QString())));
+    }
+    moved.rating = 5;
+    ASSERT_TRUE(spinUntil([&] { return changed.count() > 0; }));
+    ASSERT_TRUE(settle());
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(shown(), expectedOrder(2, ThumbFilter::Ascending));
+}
+
+TEST_F(Listing, SortIndexesOutsideTheListAndUnchangedValuesDoNothing)
+{
+    open();
+    Changes changed(model.get());
+    model->setSort1(13);
+    model->setSort1(-1);
+    model->setSort2(99);
+    model->setSort1(0);
+    model->setOrders(ThumbFilter::Ascending);
+    model->setOrder1(ThumbFilter::Ascending);
+    model->postUpdate();
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_EQ(model->sort1, 0);
+    EXPECT_EQ(model->sort2, 1);
+    model->setFilterSpec(model->filterSpec);
+    EXPECT_EQ(changed.count(), 1) << "a filter is always applied";
+}
+
+TEST_F(Listing, TheImageCountWidgetFollowsTheModel)
+{
+    if (!globals)
+        globals = new Globals;
+    CImageCountWidget counter;
+    ThumbFilter* current = nullptr;
+    CImageCountWidget::s_counts = [&](int& total, int& shownCount, int& selected) {
+        if (!current || !current->entries)
+            return false;
+        total = current->entries->size();
+        shownCount = current->listed.size();
+        selected = 0;
+        return true;
+    };
+    open();
+    current = model.get();
+    FilterSpec spec;
+    spec.mask = 1u << 6;
+    model->setFilterSpec(spec);
+    const int fives = versionsWhere([](const Photo& p) { return p.rating == 5; }).size();
+    EXPECT_EQ(counter.text(), QStringLiteral("%1 image(s) (%2 hidden)").arg(fives).arg(40 - fives));
+    model.reset();
+    CImageCountWidget::s_counts = nullptr;
+    globals->imageCountWidget = nullptr;
+}
+
+TEST_F(Listing, ASecondCatalogueUnmountedWhileListedLeavesWithoutError)
+{
+    // The second catalogue lives in a folder whose name holds a quote.
+    const DbIndex second = registerTestCatalogue(dir.path() + QStringLiteral("/cat o'two"));
+    ASSERT_NE(second, 0u);
+    DbManager::instance()->mount(second);
+    const QString from = dir.path() + QStringLiteral("/second");
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(writePhoto(from + QStringLiteral("/far_%1.jpg").arg(i), exif("Acme", dateOf(i), 100, 50, QString()), i));
+    const QString lib = dir.path() + QStringLiteral("/lib2");
+    QDir().mkpath(lib);
+    ImportSettings s = settings(1, containerFor(lib, second), second);
+    s.importPath = from;
+    ASSERT_EQ(runJob(newJob(s, second)), 0);
+    const DbID far(second, containerFor(lib + QStringLiteral("/second"), second));
+    ASSERT_TRUE(far.isValid());
+
+    open(QList<DbID>() << folders << far);
+    ASSERT_EQ(model->entries->size(), 43);
+    ASSERT_EQ(model->listed.size(), 43);
+    Changes changed(model.get());
+    DbManager::instance()->unmount(second);
+    ASSERT_TRUE(spinUntil([&] { return changed.count() > 0; }));
+    EXPECT_EQ(model->entries->size(), 40);
+    EXPECT_EQ(model->listed.size(), 40);
+    for (const DbID& v : shown())
+        EXPECT_EQ(v.db, db);
+    // Later passes leave the gone catalogue out as well.
+    model->setSort1(6);
+    EXPECT_EQ(model->listed.size(), 40);
+}
+
+} // namespace

@@ -1,0 +1,302 @@
+// The grid's data and image loaders against a test view: the data loader over an imported
+// catalogue serves on-screen items first and ends even for an item the catalogue never answers;
+// the image loader starts on-screen images first and never has more than four loading.
+#include "BrowseLibrary.h"
+
+#include "ThumbItem.h"
+#include "ThumbLoaders.h"
+#include "ThumbView.h"
+
+#include <QApplication>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+using namespace browselib;
+
+namespace {
+
+// What the test items received; the grid's own items come with the organize window.
+struct ItemState {
+    QMap<QString, int> settings;
+    bool hasData = false, thumbRequested = false, highRequest = false;
+    QString name;
+    HID master;
+    bool reference = false;
+};
+QMutex g_stateLock;
+QMap<const ThumbItem*, ItemState> g_state;
+QList<HID> g_dataOrder; // items in the order they first received a value
+QList<HID> g_started;   // items in the order their images were started
+std::function<AssetPtr<ThumbQImageAsset>(ThumbItem*)> g_makeImage;
+
+} // namespace
+
+bool ThumbItem::hasSettings()
+{
+    QMutexLocker lock(&g_stateLock);
+    return g_state[this].hasData;
+}
+void ThumbItem::setSettings(const QString& name, int value)
+{
+    QMutexLocker lock(&g_stateLock);
+    ItemState& s = g_state[this];
+    if (!s.hasData)
+        g_dataOrder << m_hid;
+    s.hasData = true;
+    s.settings[name] = value;
+}
+void ThumbItem::setFilename(const QString& name)
+{
+    QMutexLocker lock(&g_stateLock);
+    g_state[this].name = name;
+}
+void ThumbItem::setMasterVersionHid(HID master, bool reference)
+{
+    QMutexLocker lock(&g_stateLock);
+    g_state[this].master = master;
+    g_state[this].reference = reference;
+}
+bool ThumbItem::hasThumb()
+{
+    QMutexLocker lock(&g_stateLock);
+    return g_state[this].thumbRequested;
+}
+AssetPtr<ThumbQImageAsset> ThumbItem::startImage(bool high)
+{
+    AssetPtr<ThumbQImageAsset> image = g_makeImage ? g_makeImage(this) : AssetPtr<ThumbQImageAsset>();
+    QMutexLocker lock(&g_stateLock);
+    if (!image.isNull()) {
+        g_state[this].thumbRequested = true;
+        g_state[this].highRequest = high;
+        g_started << m_hid;
+    }
+    return image;
+}
+
+namespace {
+
+// An image that finishes when the test says so, telling its loader as a real one does.
+class HeldImage : public ThumbQImageAsset
+{
+public:
+    HeldImage() : ThumbQImageAsset(AssetPtr<VersionAsset>()) {}
+    bool valid() override { return done.load(); }
+    void finish(ThumbThumbAsset* loader)
+    {
+        QMutexLocker lock(waitList()->lock());
+        done = true;
+        loader->thumbComplete(this);
+    }
+    std::atomic<bool> done{false};
+};
+
+void widgets()
+{
+    static int argc = 1;
+    static char name[] = "rawlib_thumb_loaders_test";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = QApplication::instance() ? nullptr : new QApplication(argc, argv);
+    Q_UNUSED(app);
+}
+struct WidgetApp : ::testing::Environment {
+    void SetUp() override { widgets(); }
+};
+const auto* const s_app = ::testing::AddGlobalTestEnvironment(new WidgetApp);
+
+struct Holder : AssetRequestor {
+    Holder() { setBasePriority(30000); }
+};
+
+// A view with one item per entry, `onScreen` of them visible.
+struct TestView {
+    explicit TestView(const QList<HID>& hids)
+    {
+        for (const HID& h : hids) {
+            auto* item = new ThumbItem;
+            item->m_hid = h;
+            items << item;
+            view.m_items.insert(h, item);
+        }
+    }
+    ~TestView()
+    {
+        QMutexLocker lock(&g_stateLock);
+        for (ThumbItem* item : qAsConst(items))
+            g_state.remove(item);
+        qDeleteAll(items);
+    }
+    QMap<HID, bool> visible(const QList<HID>& on)
+    {
+        QMap<HID, bool> map;
+        for (const HID& h : view.m_items.keys())
+            map.insert(h, on.contains(h));
+        return map;
+    }
+    ThumbView view;
+    QList<ThumbItem*> items;
+};
+
+void reset()
+{
+    QMutexLocker lock(&g_stateLock);
+    g_state.clear();
+    g_dataOrder.clear();
+    g_started.clear();
+    g_makeImage = nullptr;
+}
+
+class DataLoader : public Library
+{
+protected:
+    void TearDown() override
+    {
+        reset();
+        Library::TearDown();
+    }
+};
+
+TEST_F(DataLoader, OnScreenItemsFirstAndTheLoaderEndsForAnItemNeverAnswered)
+{
+    reset();
+    QList<HID> hids;
+    for (const Photo& p : qAsConst(photos))
+        hids << p.hid;
+    const HID unknown(db, 987654321);
+    hids << unknown;
+    TestView t(hids);
+    const QList<HID> on{photos[30].hid, photos[31].hid, photos[35].hid};
+    int updates = 0;
+    QObject::connect(&t.view, &ThumbView::doSceneUpdate, [&] { ++updates; });
+
+    AssetPtr<ThumbDataAsset> loader(new ThumbDataAsset(&t.view));
+    Holder holder;
+    holder.addAsset(loader, 30000);
+    {
+        QMutexLocker lock(&t.view.m_itemLock);
+        loader->onScreen = t.visible(on);
+    }
+    loader->restart();
+    ASSERT_TRUE(spinUntil([&] { return loader->valid() && !loader->isActive(); }, 20000)) << "the loader ends";
+    QCoreApplication::processEvents();
+    EXPECT_GE(updates, 2) << "one scene update per pass";
+
+    QMutexLocker lock(&g_stateLock);
+    ASSERT_EQ(g_dataOrder.size(), photos.size());
+    EXPECT_EQ(QSet<HID>(g_dataOrder.begin(), g_dataOrder.begin() + 3), QSet<HID>(on.begin(), on.end()));
+    for (int i = 0; i < photos.size(); ++i) {
+        const ItemState& s = g_state[t.items[i]];
+        SCOPED_TRACE(photos[i].file.toStdString());
+        // The values stored under the version's settings id (see the report on which rows those are).
+        for (const char* name : {"rating", "label", "tag", "metaDirty"})
+            EXPECT_TRUE(s.settings.contains(QLatin1String(name))) << name;
+        EXPECT_EQ(s.name, photos[i].file);
+        EXPECT_EQ(s.master.db, db);
+    }
+    EXPECT_FALSE(g_state[t.items.last()].hasData) << "nothing to give, but the loader still ends";
+    // A master's own version is its master version: at least one item per master is.
+    int own = 0;
+    for (int i = 0; i < photos.size(); ++i)
+        own += g_state[t.items[i]].master == photos[i].hid;
+    EXPECT_GT(own, 0);
+}
+
+TEST(DataLoaderAlone, AViewWithoutItemsIsDoneAtOnce)
+{
+    widgets();
+    ensureResources();
+    MemoryManager::instance();
+    reset();
+    TestView t({});
+    AssetPtr<ThumbDataAsset> data(new ThumbDataAsset(&t.view));
+    AssetPtr<ThumbThumbAsset> thumbs(new ThumbThumbAsset(&t.view));
+    Holder holder;
+    holder.addAsset(data, 30000);
+    holder.addAsset(thumbs, 30000);
+    EXPECT_FALSE(data->valid());
+    data->restart();
+    thumbs->restart();
+    EXPECT_TRUE(spinUntil([&] { return data->valid() && thumbs->valid() && !data->isActive() && !thumbs->isActive(); }));
+}
+
+TEST(ImageLoader, OnScreenFirstAndNeverMoreThanFourLoading)
+{
+    widgets();
+    ensureResources();
+    MemoryManager::instance();
+    reset();
+    QList<HID> hids;
+    for (quint64 h = 1; h <= 10; ++h)
+        hids << HID(1, h);
+    TestView t(hids);
+    AssetPtr<ThumbThumbAsset> loader(new ThumbThumbAsset(&t.view));
+    QList<AssetPtr<HeldImage>> images;
+    std::atomic<int> loading{0}, most{0};
+    QMutex imagesLock;
+    // Item 3 has no thumbnail the first two times it is asked; item 9's image is ready at once.
+    int askedThree = 0;
+    g_makeImage = [&](ThumbItem* item) {
+        if (item->hid().hid == 3 && ++askedThree <= 2)
+            return AssetPtr<ThumbQImageAsset>();
+        auto* image = new HeldImage;
+        if (item->hid().hid == 9) {
+            image->done = true;
+        } else {
+            const int now = ++loading;
+            most = std::max(most.load(), now);
+        }
+        QMutexLocker lock(&imagesLock);
+        images << AssetPtr<HeldImage>(image);
+        return AssetPtr<ThumbQImageAsset>(image);
+    };
+    Holder holder;
+    holder.addAsset(loader, 30000);
+    const QList<HID> on{HID(1, 6), HID(1, 7), HID(1, 8)};
+    {
+        QMutexLocker lock(&t.view.m_itemLock);
+        loader->onScreen = t.visible(on);
+    }
+    loader->restart();
+    ASSERT_TRUE(spinUntil([&] { return loader->valid(); }));
+    EXPECT_EQ(loader->inFlightCount(), 4);
+    {
+        QMutexLocker lock(&g_stateLock);
+        ASSERT_GE(g_started.size(), 4);
+        EXPECT_EQ(QSet<HID>(g_started.begin(), g_started.begin() + 3), QSet<HID>(on.begin(), on.end()));
+        for (const HID& h : on)
+            EXPECT_TRUE(g_state[t.view.m_items.value(h)].highRequest);
+    }
+    // Finish images one at a time: a slot frees, the next item starts, never more than four.
+    for (int round = 0; round < 12; ++round) {
+        AssetPtr<HeldImage> next;
+        {
+            QMutexLocker lock(&imagesLock);
+            for (const AssetPtr<HeldImage>& image : qAsConst(images))
+                if (!image->done) {
+                    next = image;
+                    break;
+                }
+        }
+        if (next.isNull())
+            break;
+        --loading;
+        next->finish(loader.get());
+        ASSERT_TRUE(spinUntil([&] { return loader->valid(); }));
+        EXPECT_LE(loader->inFlightCount(), 4);
+    }
+    EXPECT_LE(most.load(), 4);
+    {
+        QMutexLocker lock(&g_stateLock);
+        EXPECT_EQ(g_started.size(), 10) << "every item got its image";
+    }
+    EXPECT_EQ(askedThree, 3) << "an item without a thumbnail is asked again in a later pass";
+    EXPECT_EQ(loader->inFlightCount(), 0);
+    // The view outlives its loaders' last runs.
+    images.clear();
+    g_makeImage = nullptr;
+    EXPECT_TRUE(spinUntil([&] { return loader->valid() && !loader->isActive(); }));
+    holder.removeAsset(loader);
+}
+
+} // namespace

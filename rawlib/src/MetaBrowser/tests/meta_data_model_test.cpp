@@ -1,0 +1,260 @@
+// The metadata tree model driven by counts placed in its counting asset: rows created, updated and
+// removed one at a time under Qt's model tester, the browse order, IPTC values holding ";", the
+// lookup by path; and the full display names of browse items.
+#include "MetaDataModel.h"
+
+#include "AssetHub.h"
+#include "MemoryManager.h"
+
+#include "../../Asset/tests/QtApp.h"
+#include "../../Asset/tests/TestAssets.h"
+
+#include <QAbstractItemModelTester>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+// Places published results in a counting asset, as a completed run would.
+struct MetaCountingTestAccess {
+    static void publish(MetaCountingAsset* c, const QMap<QString, int>& counts, const QMap<QString, bool>& children,
+                        const QMap<QString, QString>& types = QMap<QString, QString>())
+    {
+        QMutexLocker lock(&c->m_dataLock);
+        c->m_counts = counts;
+        c->m_hasChildren = children;
+        for (auto it = types.constBegin(); it != types.constEnd(); ++it)
+            c->m_types.insert(it.key(), it.value());
+    }
+};
+
+namespace {
+
+struct Signals {
+    explicit Signals(QAbstractItemModel* m)
+    {
+        QObject::connect(m, &QAbstractItemModel::rowsInserted, [this] { ++inserted; });
+        QObject::connect(m, &QAbstractItemModel::rowsRemoved, [this] { ++removed; });
+        QObject::connect(m, &QAbstractItemModel::dataChanged, [this] { ++changed; });
+        QObject::connect(m, &QAbstractItemModel::layoutChanged, [this] { ++layouts; });
+        QObject::connect(m, &QAbstractItemModel::modelReset, [this] { ++resets; });
+    }
+    int inserted = 0, removed = 0, changed = 0, layouts = 0, resets = 0;
+};
+
+class Tree : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        testApp();
+        ensureResources();
+        MemoryManager::instance();
+        TMMangler::instance()->setMonitor(AssetHub::instance());
+        model.reset(new MetaDataModel);
+        // The first runs find no catalogue; afterwards the asset is idle until asked again.
+        MetaCountingAsset* c = model->counter();
+        ASSERT_TRUE(spinUntil([c] {
+            return c->valid() && !c->restartPending() && !c->isActive() && c->pathIsActive(QString());
+        })) << c->runState() << c->restartPending() << c->isActive() << c->pathIsActive(QString());
+        QCoreApplication::processEvents();
+        tester.reset(new QAbstractItemModelTester(model.get(), QAbstractItemModelTester::FailureReportingMode::Fatal));
+    }
+    void TearDown() override
+    {
+        tester.reset();
+        model.reset();
+        QCoreApplication::processEvents();
+        TMMangler::instance()->setMonitor(nullptr);
+    }
+
+    void show(const QMap<QString, int>& counts, const QMap<QString, bool>& children = QMap<QString, bool>(),
+              const QMap<QString, QString>& types = QMap<QString, QString>())
+    {
+        MetaCountingTestAccess::publish(model->counter(), counts, children, types);
+        model->updateTree();
+    }
+    QStringList rowsUnder(const QModelIndex& parent) const
+    {
+        QStringList out;
+        for (int r = 0; r < model->rowCount(parent); ++r)
+            out << model->index(r, 0, parent).data().toString();
+        return out;
+    }
+
+    std::unique_ptr<MetaDataModel> model;
+    std::unique_ptr<QAbstractItemModelTester> tester;
+};
+
+TEST_F(Tree, ANewModelHasNoRowsButTheTopLevelHasChildren)
+{
+    EXPECT_EQ(model->rowCount(), 0);
+    EXPECT_TRUE(model->hasChildren());
+    EXPECT_EQ(model->columnCount(), 1);
+    EXPECT_EQ(model->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Name"));
+    EXPECT_FALSE(model->headerData(0, Qt::Vertical).isValid());
+    EXPECT_EQ(model->flags(QModelIndex()), Qt::NoItemFlags);
+}
+
+TEST_F(Tree, RowsFollowTheCountsOneAtATime)
+{
+    Signals s(model.get());
+    show({{";EXIF", 5}, {";EXIF;Lens", 3}}, {{";EXIF", true}});
+    ASSERT_EQ(rowsUnder(QModelIndex()), QStringList{"EXIF (5)"});
+    const QModelIndex exif = model->index(0, 0);
+    EXPECT_EQ(rowsUnder(exif), QStringList{"Lens (3)"});
+    EXPECT_EQ(model->flags(exif), Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    EXPECT_TRUE(model->hasChildren(exif));
+    EXPECT_EQ(s.inserted, 2);
+    EXPECT_EQ(s.resets, 0);
+
+    const QPersistentModelIndex kept(exif);
+    show({{";EXIF", 5}}, {{";EXIF", true}});
+    EXPECT_EQ(s.removed, 1);
+    EXPECT_EQ(rowsUnder(QModelIndex()), QStringList{"EXIF (5)"});
+    EXPECT_TRUE(rowsUnder(exif).isEmpty());
+    EXPECT_TRUE(kept.isValid()) << "the surviving row keeps its index";
+}
+
+TEST_F(Tree, AncestorsWithoutCountsAppearAndLeaveInTheSameUpdate)
+{
+    Signals s(model.get());
+    show({{";A;B;C", 2}});
+    EXPECT_EQ(s.inserted, 3);
+    EXPECT_EQ(s.removed, 2) << "B below A, then A with what is left below it";
+    EXPECT_EQ(model->rowCount(), 0);
+}
+
+TEST_F(Tree, ChildrenSortNumericallyWhenBothAreNumbers)
+{
+    show({{";ISO", 6}, {";ISO;1600", 1}, {";ISO;200", 1}, {";ISO;100", 1}, {";ISO;10", 1}, {";ISO;9", 1}},
+         {{";ISO", true}});
+    EXPECT_EQ(rowsUnder(model->index(0, 0)),
+              (QStringList{"9 (1)", "10 (1)", "100 (1)", "200 (1)", "1600 (1)"}));
+    SQString a(QStringLiteral("Apple")), b(QStringLiteral("banana"));
+    EXPECT_TRUE(a < b);
+    EXPECT_FALSE(b < a);
+}
+
+TEST_F(Tree, AnIptcValueWithASemicolonStaysOneNode)
+{
+    const QString value = QStringLiteral(";IPTC;Image;City;Paris; France");
+    show({{";IPTC", 1}, {";IPTC;Image", 1}, {";IPTC;Image;City", 1}, {value, 1}});
+    const QModelIndex city = model->index(QStringLiteral(";IPTC;Image;City"));
+    ASSERT_TRUE(city.isValid());
+    EXPECT_EQ(rowsUnder(city), QStringList{"Paris; France (1)"});
+    EXPECT_FALSE(model->index(value).isValid()) << "a name holding \";\" is not found by path";
+    EXPECT_FALSE(model->index(QStringLiteral(";IPTC;Nowhere")).isValid());
+    EXPECT_FALSE(model->index(QString()).isValid());
+    const QModelIndex image = model->index(QStringLiteral(";IPTC;Image"));
+    EXPECT_EQ(model->parent(city), image);
+    EXPECT_EQ(city.row(), 0);
+}
+
+TEST_F(Tree, NamesCountsAndTypes)
+{
+    show({{";Rating", -268435456}, {";Rating;1", 1}, {";Rating;4", 7}, {";Keywords", 2}},
+         {{";Rating", true}, {";Keywords", true}},
+         {{QString(), QStringLiteral("ROOT")}, {";Rating", QStringLiteral("RATING")}});
+    EXPECT_EQ(rowsUnder(QModelIndex()), (QStringList{"Keywords (2)", "Rating"})) << "no number for a marker count";
+    const QModelIndex rating = model->index(QStringLiteral(";Rating"));
+    EXPECT_EQ(rowsUnder(rating), (QStringList{"1 (1)", "4 (7)"}));
+    EXPECT_EQ(model->index(0, 0, rating).data(Qt::UserRole).toString(), QStringLiteral("RATING"));
+    EXPECT_EQ(rating.data(Qt::UserRole).toString(), QStringLiteral("ROOT"));
+    EXPECT_FALSE(rating.data(Qt::DecorationRole).isValid());
+    EXPECT_FALSE(model->data(QModelIndex()).isValid());
+}
+
+TEST_F(Tree, ACountChangeIsOneDataChangeAndAChildrenChangeAlsoALayout)
+{
+    show({{";EXIF", 5}}, {{";EXIF", false}});
+    Signals s(model.get());
+    show({{";EXIF", 6}}, {{";EXIF", false}});
+    EXPECT_EQ(s.changed, 1);
+    EXPECT_EQ(s.layouts, 0);
+    show({{";EXIF", 6}}, {{";EXIF", false}});
+    EXPECT_EQ(s.changed, 1) << "nothing changed, nothing announced";
+    show({{";EXIF", 6}}, {{";EXIF", true}});
+    EXPECT_EQ(s.changed, 2);
+    EXPECT_EQ(s.layouts, 1);
+    EXPECT_TRUE(model->hasChildren(model->index(0, 0)));
+}
+
+// ---------------------------------------------------------------- full display names
+
+TEST(FullDisplayName, TextsByTypeAndAncestors)
+{
+    testApp();
+    BrowseItem root(QString(), nullptr, nullptr);
+    auto item = [](const QString& name, BrowseItem* parent, const QString& type) {
+        auto* i = new BrowseItem(name, parent, nullptr);
+        i->setType(type);
+        return std::unique_ptr<BrowseItem>(i);
+    };
+    auto exifGroup = item("EXIF", &root, "");
+    auto dateNode = item("Date/Time", exifGroup.get(), "EXIF");
+    auto year = item("2015", dateNode.get(), "DATETIME");
+    auto month = item("06", year.get(), "DATETIME");
+    auto day = item("21", month.get(), "DATETIME");
+    auto midnight = item("00", day.get(), "DATETIME");
+    auto afternoon = item("14", day.get(), "DATETIME");
+    auto make = item("Camera Make", exifGroup.get(), "EXIF");
+    auto acme = item("Acme", make.get(), "TEXT");
+    auto mystery = item("Mystery", exifGroup.get(), "EXIF");
+    auto odd = item("Odd", mystery.get(), "TEXT");
+    auto iptcGroup = item("IPTC", &root, "");
+    auto city = item("City", iptcGroup.get(), "IPTC");
+    auto paris = item("Paris", city.get(), "TEXT");
+    auto kw = item("Keywords", &root, "");
+    auto animals = item("Animals", kw.get(), "KW");
+    auto dogs = item("Dogs", animals.get(), "KW");
+    auto puppies = item("Puppies", dogs.get(), "KW");
+    auto loose = item("Whatever", &root, "TEXT");
+    auto group = item("EXIF", &root, "GROUP");
+
+    struct Case {
+        std::unique_ptr<BrowseItem> own;
+        const BrowseItem* item;
+        const char* text;
+    };
+    auto alone = [&](const char* name, const char* type) { return item(name, &root, type); };
+    std::vector<Case> cases;
+    auto add = [&](std::unique_ptr<BrowseItem> own, const char* text) {
+        const BrowseItem* p = own.get();
+        cases.push_back(Case{std::move(own), p, text});
+    };
+    auto check = [&](const BrowseItem* i, const char* text) { cases.push_back(Case{nullptr, i, text}); };
+    add(alone("1", "RATING"), "1 Star");
+    add(alone("0", "rating"), "0 Stars");
+    add(alone("5", "RATING"), "5 Stars");
+    add(alone("high", "RATING"), "0 Stars");
+    add(alone("rating", "RATING"), "Rating");
+    add(alone("Unrated", "RATING"), "Unrated");
+    add(alone("0", "LABEL"), "Label: None");
+    add(alone("3", "LABEL"), "Label: Green");
+    add(alone("9", "LABEL"), "Label: ");
+    add(alone("Color Label", ""), "Label");
+    add(alone("1", "TAG"), "Flag as Pick");
+    add(alone("2", "Tag"), "Flag as Reject");
+    add(alone("0", "TAG"), "No Flag");
+    add(alone("7", "TAG"), "Flag");
+    add(alone("Tag", ""), "Flag");
+    check(animals.get(), "Keywords: Animals");
+    check(puppies.get(), "Keywords: Animals; Dogs; Puppies");
+    check(year.get(), "Date: 2015");
+    check(month.get(), "Date: June 2015");
+    check(day.get(), "Date: June 21 2015");
+    check(midnight.get(), "Date: June 21 2015  midnight");
+    check(afternoon.get(), "Date: June 21 2015 2 PM");
+    check(acme.get(), "Camera Make: Acme");
+    check(odd.get(), "Odd");
+    check(paris.get(), "City: Paris");
+    check(loose.get(), "Whatever");
+    check(group.get(), "Photo Info");
+    for (const Case& c : cases)
+        EXPECT_EQ(c.item->FullDisplayName().toStdString(), c.text) << c.item->name().toStdString();
+    // The walk leaves the items it passes untouched.
+    EXPECT_EQ(puppies->fullPath(), QStringLiteral(";Keywords;Animals;Dogs;Puppies"));
+}
+
+} // namespace
