@@ -63,6 +63,12 @@ QList<BaseAssetPtr> RedeyeFilter::prerequisites(const ProcessingSettings& ps, co
     if (renderer.isNull())
         return list;
     renderer->getRedeyeTileList(ps, list);
+    // Only the buffer tile under this one matters here; the renderer waits for the others.
+    for (int i = list.size() - 1; i >= 0; --i) {
+        StackTile* t = list.at(i).tile();
+        if (!t || t->x() != tile.x() || t->y() != tile.y())
+            list.removeAt(i);
+    }
     list.prepend(renderer);
     return list;
 }

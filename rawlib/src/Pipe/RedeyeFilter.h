@@ -15,7 +15,7 @@ public:
     bool isPixelSource(const ProcessingSettings& ps, const PipeSettings& pipe) override;
     void invalidate(const ProcessingSettings& ps, const PipeSettings& pipe, TileStack& stack) override;
     QSize size(const ProcessingSettings& ps, const PipeSettings& pipe, const QSize& in) override;
-    // The renderer first, then the buffer tiles the areas touch.
+    // The renderer, then the buffer tile at the tile's own position when an area touches it.
     QList<BaseAssetPtr> prerequisites(const ProcessingSettings& ps, const PipeSettings& pipe,
                                       StackTile& tile) override;
     void run(const ProcessingSettings& ps, const PipeSettings& pipe, StackTile& tile) override;
