@@ -17,7 +17,12 @@
 #include "RedeyeRenderer.h"
 #include "Settings.h"
 #include "SettingsLayer.h"
+#include "AnonAllocator.h"
+#include "MemoryManager.h"
 #include "StackTile.h"
+#include "Watermark.h"
+#include "WatermarkFilter.h"
+#include "WatermarkRenderer.h"
 #include "TileSize.h"
 #include "TileStack.h"
 #include "TiffOutputAsset.h"
@@ -26,13 +31,17 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QPainter>
 
 #include <gtest/gtest.h>
 
 #include <tiffio.h>
 
+#include <QProcess>
+
 #include <cmath>
+#include <functional>
 #include <vector>
 
 using namespace importfixture;
@@ -130,7 +139,13 @@ class RedeyePhoto : public ImportJob
 protected:
     void SetUp() override
     {
-        ensureResources(8); // the first call decides the task threads
+        // A GUI application for the watermark's fonts; the task threads: the first call decides.
+        static int argc = 1;
+        static char name[] = "redeye_photo_test";
+        static char* argv[] = {name, nullptr};
+        if (!QCoreApplication::instance())
+            new QGuiApplication(argc, argv);
+        ensureResources(8);
         ImportJob::SetUp();
         AssetHub::instance();
         static const BString s_home(LMV_STAGE_DIR "/lib/lumivant/supportfiles");
@@ -158,17 +173,19 @@ protected:
         painted = photo;
         ASSERT_TRUE(photo.save(source + QStringLiteral("/astronaut.jpg"), "JPG", 95));
         ASSERT_TRUE(writeTiff16(source + QStringLiteral("/astronaut.tif"), photo));
+        ASSERT_TRUE(writeTiff16(source + QStringLiteral("/chelsea.tif"), QImage(QStringLiteral(LMV_TESTDATA_DIR "/photos/chelsea.png"))));
         const unsigned long long container = containerFor(library, db);
         ASSERT_NE(container, 0u);
         ASSERT_EQ(runJob(newJob(settings(1, container))), 0);
         for (const char* name : {"astronaut.jpg", "astronaut.tif"})
-            masters.append(freshMaster(QString::fromLatin1(name)));
+            masters.append(freshMaster(QString::fromLatin1(name), size));
+        chelsea = freshMaster(QStringLiteral("chelsea.tif"), QSize(451, 300));
         for (const QPoint& p : pupils)
             track += RedeyeRect(p.x(), p.y(), float(discRadius * 2.5)).toTrackString(size);
     }
 
     // The imported master with its file's size stored, read again.
-    AssetPtr<ImageMasterAsset> freshMaster(const QString& name)
+    AssetPtr<ImageMasterAsset> freshMaster(const QString& name, QSize fileSize)
     {
         BSqlQuery q(db, false);
         EXPECT_TRUE(q.exec(QStringLiteral("select v.id from Version v join MasterFile m on v.masterID = m.id "
@@ -186,8 +203,8 @@ protected:
         const QString file = QString(old->filePathName());
         const DbID folderId = old->pathId();
         MasterTableItem row = old->row();
-        row.fileWidth = quint32(size.width());
-        row.fileHeight = quint32(size.height());
+        row.fileWidth = quint32(fileSize.width());
+        row.fileHeight = quint32(fileSize.height());
         EXPECT_TRUE(assets->masterTable.updateItem(row));
         old->dissociate();
         AssetPtr<ImageMasterAsset> m(assets->getAsset(BString(QFileInfo(file).fileName()), "Master", folderId));
@@ -200,12 +217,19 @@ protected:
     // A new version of the master with red-eye removal on or off.
     AssetPtr<VersionAsset> versionOf(const AssetPtr<ImageMasterAsset>& m, bool redeye)
     {
+        return versionWith(m, [&](OptionList* o) {
+            o->setBool(QStringLiteral("redeyeEnable"), 0, redeye);
+            o->setString(QStringLiteral("redeyeTrack"), 0, redeye ? track : QString());
+        });
+    }
+
+    // A new version of the master whose main layer `set` gives its options.
+    AssetPtr<VersionAsset> versionWith(const AssetPtr<ImageMasterAsset>& m, const std::function<void(OptionList*)>& set)
+    {
         const DbID id = m->createVersion(DbID(db, 77), DbID(db, 78));
         m->appendVersion(id);
         Settings s(true);
-        OptionList* o = s.layerByID(0)->options;
-        o->setBool(QStringLiteral("redeyeEnable"), 0, redeye);
-        o->setString(QStringLiteral("redeyeTrack"), 0, redeye ? track : QString());
+        set(s.layerByID(0)->options);
         QMultiMap<int, NewSettingsItem> rows;
         s.toSettingsItems(rows, id, true, nullptr);
         EXPECT_TRUE(assets->newSettingsTable.addOrUpdate(rows, db, false, false));
@@ -271,8 +295,18 @@ protected:
     int discRadius = 5;
     QString track;
     QList<AssetPtr<ImageMasterAsset>> masters;
+    AssetPtr<ImageMasterAsset> chelsea;
     int savedTile = TileSize::s_width;
 };
+
+// Set in a copy of this program started with a tile allocator that keeps only a few tiles.
+QString childMode() { return qEnvironmentVariable("LMV_REDEYE_CHILD"); }
+
+int stackTileLimit()
+{
+    auto* a = dynamic_cast<StackTileAllocator*>(MemoryManager::instance()->getAllocatorByName(QStringLiteral("StackTile")));
+    return a ? a->purgeLimit() : -1;
+}
 
 TEST_F(RedeyePhoto, PaintedPupilsAreCorrectedFromJpegAndTiffAtEveryTileSize)
 {
@@ -320,6 +354,79 @@ TEST_F(RedeyePhoto, PaintedPupilsAreCorrectedFromJpegAndTiffAtEveryTileSize)
                 both.save(keep + QStringLiteral("/redeye_%1_eyes.png").arg(QLatin1String(kind)));
             }
         }
+    }
+    if (childMode() == QLatin1String("tiny")) {
+        printf("TINY-OK limit %d\n", stackTileLimit());
+        return;
+    }
+    // Again in a process whose tile allocator purges tiles while they are rendered.
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LMV_REDEYE_CHILD"), QStringLiteral("tiny"));
+    env.insert(QStringLiteral("KSPMEMORY"), QStringLiteral("0"));
+    env.remove(QStringLiteral("LMV_KEEP_OUTPUT"));
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=RedeyePhoto.PaintedPupilsAreCorrectedFromJpegAndTiffAtEveryTileSize")});
+    ASSERT_TRUE(child.waitForFinished(600000));
+    const QByteArray out = child.readAllStandardOutput();
+    EXPECT_EQ(child.exitCode(), 0) << out.right(3000).constData();
+    const int at = out.indexOf("TINY-OK limit ");
+    ASSERT_GE(at, 0) << out.right(3000).constData();
+    const int limit = out.mid(at + 14, 8).trimmed().split('\n').first().toInt();
+    EXPECT_LT(limit, 16) << "a tile allocator that keeps fewer tiles than one development has";
+}
+
+// A text watermark with the defaults on a photograph imported as 16-bit TIFF: drawn once, by the
+// post pipe (the main pipe's step leaves the tiles), placed bottom left and blended by the formula.
+TEST_F(RedeyePhoto, TextWatermarkOnATiffIsCompositedOnce)
+{
+    if (!childMode().isEmpty())
+        GTEST_SKIP();
+    ASSERT_FALSE(chelsea.isNull());
+    TileSize::s_width = TileSize::s_height = 256;
+    const Rgb16 off = develop(versionWith(chelsea, [](OptionList*) {}), QStringLiteral("chelsea_plain"));
+    AssetPtr<TileStack> stack;
+    AssetPtr<VersionAsset> v = versionWith(chelsea, [](OptionList* o) {
+        o->setBool(QStringLiteral("watermark_enabled"), 0, true);
+        o->setInt(QStringLiteral("watermark_mode"), 0, 1);
+        o->setString(QStringLiteral("watermark_text"), 0, QStringLiteral("Lumivant"));
+    });
+    const Rgb16 on = develop(v, QStringLiteral("chelsea_watermark"), &stack);
+    ASSERT_EQ(on.w, 451);
+    ASSERT_EQ(off.w, 451);
+    EXPECT_TRUE(v->tileStack(0)->childAsset(WatermarkFilter::getWatermarkRenderKey(0, 0)).isNull())
+        << "the main pipe draws no watermark";
+    auto* r = dynamic_cast<WatermarkRenderer*>(stack->childAsset(WatermarkFilter::getWatermarkRenderKey(0, 0)).asset());
+    ASSERT_NE(r, nullptr);
+    QMutexLocker lock(r->mutex());
+    const QImage mark = r->image();
+    ASSERT_FALSE(mark.isNull());
+    OptionList defaults(true);
+    const QRect at = WatermarkFilter::placement(defaults, 0, QSize(451, 300), mark.size());
+    EXPECT_EQ(at.left(), 0);
+    EXPECT_EQ(at.bottom(), 299);
+    EXPECT_NEAR(mark.height(), 30, 1) << "10 % of the image height";
+    int differ = 0, changed = 0;
+    for (int y = 0; y < on.h; ++y)
+        for (int x = 0; x < on.w; ++x)
+            for (int c = 0; c < 3; ++c) {
+                uint16_t want = off.at(x, y, c);
+                if (at.contains(x, y)) {
+                    const QRgb p = mark.pixel(x - at.left(), y - at.top());
+                    const int value = c == 0 ? qRed(p) : c == 1 ? qGreen(p) : qBlue(p);
+                    const float a = (float(qAlpha(p)) / 255.0f) * 0.5f;
+                    want = uint16_t(std::trunc(float(value) * 256.0f * a + float(want) * (1.0f - a)));
+                }
+                differ += on.at(x, y, c) != want;
+                changed += on.at(x, y, c) != off.at(x, y, c);
+            }
+    EXPECT_EQ(differ, 0) << "composited once, by the formula";
+    EXPECT_GT(changed, 500);
+    const QString keep = qEnvironmentVariable("LMV_KEEP_OUTPUT");
+    if (!keep.isEmpty()) {
+        QDir().mkpath(keep);
+        toImage(on).save(keep + QStringLiteral("/watermark_chelsea_tiff.png"));
     }
 }
 

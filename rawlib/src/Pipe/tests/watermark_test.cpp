@@ -393,6 +393,31 @@ TEST_F(WatermarkStep, TwoLayersCompositeInLayerOrder)
     }
 }
 
+TEST_F(WatermarkStep, InvalidationRedrawsOnlyTheCurrentLayer)
+{
+    enableText(main, QStringLiteral("first"));
+    SettingsLayer* top = addLayer(ps, 1, 1);
+    enableText(top, QStringLiteral("second"));
+    const Plane3 src = gradient(200, 150);
+    render(src);
+    WatermarkRenderer* r0 = rendererOf(0);
+    WatermarkRenderer* r1 = rendererOf(1);
+    ASSERT_NE(r0, nullptr);
+    ASSERT_NE(r1, nullptr);
+    ASSERT_TRUE(r0->valid() && r1->valid());
+    const QSize before = r1->image().size();
+    top->options->setString(kText, 0, QStringLiteral("a much longer second text"), false);
+    ps.curLayer = 1;
+    lastStack->pipe().filterAt(1)->invalidate(ps, lastStack->pipeSettings(), *lastStack);
+    EXPECT_FALSE(r1->valid());
+    EXPECT_TRUE(r1->image().isNull());
+    EXPECT_TRUE(r0->valid()) << "other layers keep theirs";
+    AutoUser u;
+    ASSERT_EQ(r1->waitBlock(u), 0);
+    EXPECT_GT(r1->image().width(), before.width());
+    ps.curLayer = 0;
+}
+
 TEST_F(WatermarkStep, TextOnAPhotographForEveryPlacementAndDistortion)
 {
     const Plane3 src = photo(QStringLiteral(LMV_TESTDATA_DIR "/photos/chelsea.png"));
