@@ -151,14 +151,21 @@ protected:
         static const BString s_home(LMV_STAGE_DIR "/lib/lumivant/supportfiles");
         ICCManager::setSystemHomeFolder(s_home);
 
-        QImage photo(QStringLiteral(LMV_TESTDATA_DIR "/photos/astronaut.png"));
-        ASSERT_FALSE(photo.isNull());
-        photo = photo.convertToFormat(QImage::Format_RGB32);
+        // Pixel by pixel: Qt's own conversions of large images run on its thread pool, which the
+        // thread sanitizer cannot follow.
+        const QImage loaded(QStringLiteral(LMV_TESTDATA_DIR "/photos/astronaut.png"));
+        ASSERT_FALSE(loaded.isNull());
+        QImage photo(loaded.size(), QImage::Format_RGB32);
+        std::vector<uint8_t> grey(size_t(loaded.width()) * loaded.height());
+        for (int y = 0; y < loaded.height(); ++y)
+            for (int x = 0; x < loaded.width(); ++x) {
+                photo.setPixel(x, y, loaded.pixel(x, y));
+                grey[size_t(y) * loaded.width() + x] = uint8_t(qGray(loaded.pixel(x, y)));
+            }
         size = photo.size();
         // The pupils where the eye detector finds the eyes.
-        const QImage grey = photo.convertToFormat(QImage::Format_Grayscale8);
-        const auto faces = lmv::facekit::FaceDetector::shared().detect(grey.constBits(), grey.width(), grey.height(),
-                                                                        grey.bytesPerLine());
+        const auto faces = lmv::facekit::FaceDetector::shared().detect(grey.data(), size.width(), size.height(),
+                                                                        size.width());
         ASSERT_FALSE(faces.empty());
         ASSERT_EQ(faces[0].eyes.size(), 2u);
         for (const lmv::facekit::Rect& e : faces[0].eyes) {
