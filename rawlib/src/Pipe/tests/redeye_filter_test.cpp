@@ -4,6 +4,7 @@
 #include "FilterTestSupport.h"
 
 #include "BError.h"
+#include "CMask08.h"
 #include "ColourMaths.h"
 #include "PipeFilterFactories.h"
 #include "RedeyeBufFilter.h"
@@ -273,6 +274,44 @@ TEST_F(RedeyeStep, ANewTrackIsReadAfterInvalidationAndTheOldAreaIsBack)
         for (int x = 40; x < 90; ++x)
             for (int c = 0; c < 3; ++c)
                 ASSERT_EQ(out.at(x, y, c), src.at(x, y, c)) << "the first eye is no longer corrected at " << x << "," << y;
+}
+
+TEST_F(RedeyeStep, PupilMaskFadesBetweenHalfAndAllOfTheAreasRadius)
+{
+    // A red field: the whole area is one colour, so only the radial fade shapes the mask.
+    Plane3 red(128, 128);
+    for (int y = 0; y < 128; ++y)
+        for (int x = 0; x < 128; ++x)
+            red.at(x, y, 0) = 50000, red.at(x, y, 1) = 8000, red.at(x, y, 2) = 9000;
+    setTrack(QString());
+    AssetPtr<TileStack> stack = makeStack(red, 64);
+    QList<AssetPtr<StackTile>> tiles = stack->tilesIn(QRect(0, 0, 128, 128), 1);
+    AutoUser u;
+    for (const AssetPtr<StackTile>& t : tiles)
+        ASSERT_EQ(t->waitBlock(u), 0);
+    RedeyeRenderer renderer(stack);
+    const QRect area(44, 44, 40, 40);
+    CMask08 mask(41, 41, 0, area.left(), area.top());
+    renderer.buildMask(mask, tiles, area);
+    // Centre (20, 20), outer radius 41 / 2 - 1 = 19, inner radius 9.5.
+    EXPECT_EQ(mask.getValue(20, 20), 255);
+    EXPECT_EQ(mask.getValue(20 + 8, 20), 255);
+    EXPECT_EQ(mask.getValue(0, 0), 0);
+    EXPECT_EQ(mask.getValue(20, 40), 0);
+    EXPECT_LT(mask.getValue(20, 20 + 19), 10) << "zero at the outer radius, but for the blur";
+    const double w = 255.9999 * (19 - 15) / 9.5;
+    EXPECT_NEAR(mask.getValue(20 + 15, 20), w, 3) << "linear between the radii";
+    EXPECT_NEAR(mask.getValue(20, 20 - 15), w, 3);
+
+    // Three pixels wide: no room for a fade, every weight is one half (before the blur).
+    CMask08 tiny(3, 3, 0, 60, 60);
+    renderer.buildMask(tiny, tiles, QRect(60, 60, 2, 2));
+    int most = 0;
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 3; ++x)
+            most = std::max(most, int(tiny.getValue(x, y)));
+    EXPECT_GT(most, 0);
+    EXPECT_LE(most, 127);
 }
 
 TEST_F(RedeyeStep, TilePassErrorsCarryTheirCodes)
