@@ -384,56 +384,101 @@ TEST_F(RedeyePhoto, PaintedPupilsAreCorrectedFromJpegAndTiffAtEveryTileSize)
     EXPECT_LT(limit, 16) << "a tile allocator that keeps fewer tiles than one development has";
 }
 
-// A text watermark with the defaults on a photograph imported as 16-bit TIFF: drawn once, by the
-// post pipe (the main pipe's step leaves the tiles), placed bottom left and blended by the formula.
-TEST_F(RedeyePhoto, TextWatermarkOnATiffIsCompositedOnce)
+// Watermarks on a photograph imported as 16-bit TIFF: text with the defaults, every placement and
+// distortion, and a picture with alpha from the internal folder. Drawn once, by the post pipe
+// (the main pipe's step leaves the tiles), placed as computed and blended by the formula.
+TEST_F(RedeyePhoto, WatermarksOnATiffAreCompositedOnce)
 {
     if (!childMode().isEmpty())
         GTEST_SKIP();
     ASSERT_FALSE(chelsea.isNull());
     TileSize::s_width = TileSize::s_height = 256;
+    // The internal picture folder below this test's user folder, fixed at its first use.
+    globals->userHome = BString(dir.path() + QStringLiteral("/home"));
+    QDir().mkpath(Watermark::internalImageDirectory());
+    ASSERT_TRUE(Watermark::internalImageDirectory().startsWith(dir.path())) << "the folder was fixed before";
+    QImage logo(60, 24, QImage::Format_ARGB32);
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 60; ++x)
+            logo.setPixel(x, y, qRgba(30 + 3 * x, 200 - 6 * y, 90, (x * 255) / 59));
+    ASSERT_TRUE(logo.save(Watermark::internalImageDirectory() + QStringLiteral("logo.png")));
+
     const Rgb16 off = develop(versionWith(chelsea, [](OptionList*) {}), QStringLiteral("chelsea_plain"));
-    AssetPtr<TileStack> stack;
-    AssetPtr<VersionAsset> v = versionWith(chelsea, [](OptionList* o) {
-        o->setBool(QStringLiteral("watermark_enabled"), 0, true);
-        o->setInt(QStringLiteral("watermark_mode"), 0, 1);
-        o->setString(QStringLiteral("watermark_text"), 0, QStringLiteral("Lumivant"));
-    });
-    const Rgb16 on = develop(v, QStringLiteral("chelsea_watermark"), &stack);
-    ASSERT_EQ(on.w, 451);
     ASSERT_EQ(off.w, 451);
-    EXPECT_TRUE(v->tileStack(0)->childAsset(WatermarkFilter::getWatermarkRenderKey(0, 0)).isNull())
-        << "the main pipe draws no watermark";
-    auto* r = dynamic_cast<WatermarkRenderer*>(stack->childAsset(WatermarkFilter::getWatermarkRenderKey(0, 0)).asset());
-    ASSERT_NE(r, nullptr);
-    QMutexLocker lock(r->mutex());
-    const QImage mark = r->image();
-    ASSERT_FALSE(mark.isNull());
-    OptionList defaults(true);
-    const QRect at = WatermarkFilter::placement(defaults, 0, QSize(451, 300), mark.size());
-    EXPECT_EQ(at.left(), 0);
-    EXPECT_EQ(at.bottom(), 299);
-    EXPECT_NEAR(mark.height(), 30, 1) << "10 % of the image height";
-    int differ = 0, changed = 0;
-    for (int y = 0; y < on.h; ++y)
-        for (int x = 0; x < on.w; ++x)
-            for (int c = 0; c < 3; ++c) {
-                uint16_t want = off.at(x, y, c);
-                if (at.contains(x, y)) {
-                    const QRgb p = mark.pixel(x - at.left(), y - at.top());
-                    const int value = c == 0 ? qRed(p) : c == 1 ? qGreen(p) : qBlue(p);
-                    const float a = (float(qAlpha(p)) / 255.0f) * 0.5f;
-                    want = uint16_t(std::trunc(float(value) * 256.0f * a + float(want) * (1.0f - a)));
-                }
-                differ += on.at(x, y, c) != want;
-                changed += on.at(x, y, c) != off.at(x, y, c);
-            }
-    EXPECT_EQ(differ, 0) << "composited once, by the formula";
-    EXPECT_GT(changed, 500);
+    struct Case
+    {
+        const char* name;
+        int mode, ui, rotation, hstretch, vskew, hproject, autorotate, opacity;
+    };
+    const Case cases[] = {
+        {"text-defaults", 1, 3, 0, 100, 0, 0, 0, 50}, {"text-top-left", 1, 0, 0, 100, 0, 0, 0, 50},
+        {"text-top-right", 1, 1, 0, 100, 0, 0, 0, 50}, {"text-centre", 1, 2, 0, 100, 0, 0, 0, 50},
+        {"text-bottom-right", 1, 4, 0, 100, 0, 0, 0, 50}, {"text-rotated", 1, 2, 25, 100, 0, 0, 0, 50},
+        {"text-stretched", 1, 2, 0, 170, 0, 0, 0, 50}, {"text-sheared", 1, 2, 0, 100, 30, 0, 0, 50},
+        {"text-perspective", 1, 2, 0, 100, 0, 40, 0, 50}, {"text-autorotate", 1, 4, 0, 100, 0, 0, 1, 50},
+        {"picture", 0, 4, 0, 100, 0, 0, 0, 80}, {"picture-opacity-0", 0, 4, 0, 100, 0, 0, 0, 0},
+    };
     const QString keep = qEnvironmentVariable("LMV_KEEP_OUTPUT");
-    if (!keep.isEmpty()) {
-        QDir().mkpath(keep);
-        toImage(on).save(keep + QStringLiteral("/watermark_chelsea_tiff.png"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AssetPtr<TileStack> stack;
+        AssetPtr<VersionAsset> v = versionWith(chelsea, [&](OptionList* o) {
+            o->setBool(QStringLiteral("watermark_enabled"), 0, true);
+            o->setInt(QStringLiteral("watermark_mode"), 0, c.mode);
+            o->setString(QStringLiteral("watermark_text"), 0, QStringLiteral("Lumivant"));
+            o->setString(QStringLiteral("watermark_imageFilename"), 0, QStringLiteral("logo.png"));
+            o->setInt(QStringLiteral("watermark_alignment"), 0, c.ui);
+            o->setInt(QStringLiteral("watermark_rotation"), 0, c.rotation);
+            o->setInt(QStringLiteral("watermark_hstretch"), 0, c.hstretch);
+            o->setInt(QStringLiteral("watermark_vskew"), 0, c.vskew);
+            o->setInt(QStringLiteral("watermark_hproject"), 0, c.hproject);
+            o->setInt(QStringLiteral("watermark_opacity"), 0, c.opacity);
+            o->setInt(QStringLiteral("autorotate"), 0, c.autorotate);
+        });
+        const Rgb16 on = develop(v, QStringLiteral("chelsea_%1").arg(QLatin1String(c.name)), &stack);
+        ASSERT_EQ(on.w, off.w);
+        ASSERT_EQ(on.h, off.h);
+        EXPECT_TRUE(v->tileStack(0)->childAsset(WatermarkFilter::getWatermarkRenderKey(0, 0)).isNull())
+            << "the main pipe draws no watermark";
+        auto* r = dynamic_cast<WatermarkRenderer*>(stack->childAsset(WatermarkFilter::getWatermarkRenderKey(0, 0)).asset());
+        ASSERT_NE(r, nullptr);
+        QMutexLocker lock(r->mutex());
+        const QImage mark = r->image();
+        ASSERT_FALSE(mark.isNull());
+        OptionList placed(true);
+        placed.setInt(QStringLiteral("watermark_alignment"), 0, c.ui);
+        const QRect at = WatermarkFilter::placement(placed, c.autorotate, QSize(451, 300), mark.size());
+        if (QByteArray(c.name) == "text-defaults") {
+            EXPECT_EQ(at.left(), 0);
+            EXPECT_EQ(at.bottom(), 299);
+            EXPECT_NEAR(mark.height(), 30, 1) << "10 % of the image height";
+        }
+        if (c.mode == 0)
+            EXPECT_EQ(mark.size(), QSize(75, 30)) << "the picture scaled to 10 % of the height";
+        const float aop = c.opacity / 100.0f;
+        int differ = 0, changed = 0;
+        for (int y = 0; y < on.h; ++y)
+            for (int x = 0; x < on.w; ++x)
+                for (int ch = 0; ch < 3; ++ch) {
+                    uint16_t want = off.at(x, y, ch);
+                    if (at.contains(x, y)) {
+                        const QRgb p = mark.pixel(x - at.left(), y - at.top());
+                        const int value = ch == 0 ? qRed(p) : ch == 1 ? qGreen(p) : qBlue(p);
+                        const float a = (float(qAlpha(p)) / 255.0f) * aop;
+                        want = uint16_t(std::trunc(float(value) * 256.0f * a + float(want) * (1.0f - a)));
+                    }
+                    differ += on.at(x, y, ch) != want;
+                    changed += on.at(x, y, ch) != off.at(x, y, ch);
+                }
+        EXPECT_EQ(differ, 0) << "composited once, by the formula";
+        if (c.opacity == 0)
+            EXPECT_EQ(changed, 0);
+        else
+            EXPECT_GT(changed, 300);
+        if (!keep.isEmpty()) {
+            QDir().mkpath(keep);
+            toImage(on).save(keep + QStringLiteral("/watermark_chelsea_%1.png").arg(QLatin1String(c.name)));
+        }
     }
 }
 
