@@ -24,6 +24,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <new>
 
 namespace {
 const QString kSource = QStringLiteral("src/Pipe/RedeyeRenderer");
@@ -241,6 +242,10 @@ TMReturnStatus RedeyeRenderer::run()
     } catch (BError& e) {
         qDebug() << "Red eye rendered failed:" << e.message();
         return finishRun(e.type() != 0 ? int(e.type()) : 1);
+    } catch (std::bad_alloc&) {
+        // The masks of a huge area: fails like any other error instead of ending the task thread.
+        qDebug() << "Red eye rendered failed: out of memory";
+        return finishRun(1);
     }
 }
 
