@@ -340,11 +340,12 @@ TEST_F(RedeyeStep, TilePassErrorsCarryTheirCodes)
     }
 }
 
-TEST_F(RedeyeStep, AnEmptyTrackLeavesEveryTileAsItIs)
+TEST_F(RedeyeStep, ATrackOfUnusableEntriesLeavesEveryTileAsItIs)
 {
     const QSize size(128, 100);
     const Plane3 src = eyes(size.width(), size.height(), {QPoint(64, 50)});
-    setTrack(QStringLiteral("0.0001,0.5,0.5;x,y,z;")); // a radius below half a pixel, a broken entry
+    // A radius below half a pixel, a broken entry, numbers that are not finite, a huge radius.
+    setTrack(QStringLiteral("0.0001,0.5,0.5;x,y,z;inf,0.5,0.5;0.01,nan,0.5;1e30,0.5,0.5;"));
     AssetPtr<TileStack> stack = makeStack(src, 64);
     EXPECT_EQ(render(*stack).v, src.v);
 }
