@@ -80,6 +80,8 @@ bool deliver(DorrinImageHandle* handle, const DorrinRowTransfer* transfer)
     for (const AssetPtr<StackTile>& t : tiles)
         listed.append(BaseAssetPtr(t.get()));
     const TileMapper mapper(listed, stack->mip());
+    // The last step may not run: its tiles are those of the running step before it.
+    const int tileStep = tiles.isEmpty() ? last : tiles.first()->step();
 
     DeliveryRequestor requestor(10000);
     for (const BaseAssetPtr& t : qAsConst(listed))
@@ -118,7 +120,7 @@ bool deliver(DorrinImageHandle* handle, const DorrinRowTransfer* transfer)
         if (y / tileSize.height() != tileRow) {
             tileRow = y / tileSize.height();
             for (int c = 0; c < tilesAcross; ++c) {
-                StackTile* tile = mapper.tileAt(c, tileRow, last);
+                StackTile* tile = mapper.tileAt(c, tileRow, tileStep);
                 tile->waitBlock(users);
                 if (!tile->image()) {
                     qCritical("Null image in dorrinDeliverImage.");

@@ -100,11 +100,20 @@ DorrinImageHandle* openFile(const QString& path)
         if (!catalogued)
             return nullptr;
         AssetPtr<VersionAsset> version(catalogued);
+        // The row is read when the version is built; the proxy copies it whole.
+        {
+            AutoUser user;
+            version->waitBlock(user);
+        }
 
         AssetPtr<ImageMasterAsset> imageMaster = version->imageMaster();
         Allocator* heavy = Asset::s_heavyAllocator ? Asset::s_heavyAllocator : Asset::s_allocator;
         AssetPtr<ProxyVersionAsset> proxy(new ProxyVersionAsset(imageMaster, heavy));
         proxy->setRow(version->row());
+        {
+            AutoUser user;
+            proxy->waitBlock(user);
+        }
         auto* handle = new DorrinImageHandle;
         handle->version = proxy;
         return handle;
