@@ -352,6 +352,382 @@ TEST_F(SuiteRawPath, FourThreadsDevelopAtOnce)
     std::free(reference[1].channels[0]);
 }
 
+// ---- the exported functions one by one, on the same library -------------------------------
+
+// The library's records are laid out as the bridge's.
+static_assert(sizeof(lib::DorrinTagItem) == sizeof(DorrinTagItem) &&
+                  offsetof(lib::DorrinTagItem, index) == offsetof(DorrinTagItem, index) &&
+                  offsetof(lib::DorrinTagItem, name) == offsetof(DorrinTagItem, name) &&
+                  offsetof(lib::DorrinTagItem, text) == offsetof(DorrinTagItem, text) &&
+                  offsetof(lib::DorrinTagItem, integer) == offsetof(DorrinTagItem, intValue) &&
+                  offsetof(lib::DorrinTagItem, real) == offsetof(DorrinTagItem, numberValue) &&
+                  offsetof(lib::DorrinTagItem, flag) == offsetof(DorrinTagItem, boolValue),
+              "tag items");
+static_assert(sizeof(lib::DorrinLensInfo) == sizeof(DorrinLensInfo) &&
+                  offsetof(lib::DorrinLensInfo, lens) == offsetof(DorrinLensInfo, lens) &&
+                  offsetof(lib::DorrinLensInfo, focalLength) == offsetof(DorrinLensInfo, numbers),
+              "lens records");
+static_assert(sizeof(lib::DorrinRowTransfer) == sizeof(DorrinRowTransfer) &&
+                  offsetof(lib::DorrinRowTransfer, pixelStride) == offsetof(DorrinRowTransfer, pixelStride) &&
+                  offsetof(lib::DorrinRowTransfer, firstRow) == offsetof(DorrinRowTransfer, firstRow) &&
+                  offsetof(lib::DorrinRowTransfer, rowCount) == offsetof(DorrinRowTransfer, rowCount) &&
+                  offsetof(lib::DorrinRowTransfer, red) == offsetof(DorrinRowTransfer, red) &&
+                  offsetof(lib::DorrinRowTransfer, blue) == offsetof(DorrinRowTransfer, blue) &&
+                  offsetof(lib::DorrinRowTransfer, bitsPerSample) == offsetof(DorrinRowTransfer, bitsPerSample),
+              "row transfers");
+
+using Handle = lib::DorrinImageHandle*;
+
+class Exported : public SuiteRawPath
+{
+protected:
+    void SetUp() override
+    {
+        SuiteRawPath::SetUp();
+        if (dng.isEmpty())
+            dng = writeDng(folder(QStringLiteral("exported")));
+    }
+    static Handle open(const QString& path)
+    {
+        const std::wstring w = path.toStdWString();
+        return fn<lib::DorrinImageHandle* (*)(const wchar_t*)>("dorrinOpenFileW")(w.c_str());
+    }
+    static void close(Handle h) { fn<void (*)(Handle)>("dorrinCloseFile")(h); }
+    static bool setInt(const char* name, Handle h, int32_t v) { return fn<bool (*)(Handle, int32_t)>(name)(h, v); }
+    static int32_t get(const char* name, Handle h) { return fn<int32_t (*)(Handle)>(name)(h); }
+    static bool prepareFinal(Handle h) { return fn<bool (*)(Handle)>("dorrinPrepareFinalImage")(h); }
+    static bool deliver(Handle h, const lib::DorrinRowTransfer* t)
+    {
+        return fn<bool (*)(Handle, const lib::DorrinRowTransfer*)>("dorrinDeliverImage")(h, t);
+    }
+    static bool setCallBack(lib::DorrinProgressCallback c, void* data)
+    {
+        return fn<bool (*)(lib::DorrinProgressCallback, void*)>("dorrinSetCallBack")(c, data);
+    }
+    // The prepared image in one buffer of width x height pixels of `pixel` bytes.
+    static std::vector<unsigned char> rows(Handle h, int bits, int pixel, bool* ok = nullptr, unsigned char fill = 0)
+    {
+        const int w = get("dorrinGetImageWidth", h), ht = get("dorrinGetImageHeight", h);
+        std::vector<unsigned char> buffer(size_t(w) * size_t(ht) * size_t(pixel), fill);
+        const int sample = bits == 16 ? 2 : 1;
+        lib::DorrinRowTransfer t{w * pixel, pixel, 0, ht, buffer.data(), buffer.data() + sample,
+                                 buffer.data() + 2 * sample, bits};
+        const bool delivered = deliver(h, &t);
+        if (ok)
+            *ok = delivered;
+        return buffer;
+    }
+    static std::vector<unsigned char> developed(Handle h, int bits = 8)
+    {
+        prepareFinal(h);
+        return rows(h, bits, bits == 16 ? 6 : 3);
+    }
+    static QString dng;
+};
+QString Exported::dng;
+
+TEST_F(Exported, SharpenLevelsOutsideTheTableSharpenAsLevelOneAndFourSwitchesItOff)
+{
+    Handle h = open(dng);
+    ASSERT_NE(h, nullptr);
+    auto at = [&](int level) {
+        EXPECT_TRUE(setInt("dorrinSetSharpen", h, level));
+        return developed(h);
+    };
+    const std::vector<unsigned char> off = at(4), one = at(1), three = at(3);
+    EXPECT_NE(off, one);
+    EXPECT_NE(one, three);
+    EXPECT_EQ(at(7), one);
+    EXPECT_EQ(at(-1), one);
+    EXPECT_EQ(at(4), off) << "off again after sharpening was on";
+    close(h);
+}
+
+TEST_F(Exported, WhiteBalanceCodesReadBack)
+{
+    Handle h = open(dng);
+    ASSERT_NE(h, nullptr);
+    auto getWB = fn<bool (*)(Handle, bool*, int32_t*, int32_t*, int32_t*)>("dorrinGetWB");
+    struct Read { bool on; int32_t code, tint, kelvin; };
+    auto read = [&] {
+        Read r{true, -5, -5, -5};
+        EXPECT_TRUE(getWB(h, &r.on, &r.code, &r.tint, &r.kelvin));
+        return r;
+    };
+    const Read asShot = read();
+    EXPECT_EQ(asShot.code, -5) << "the file's own white balance (type 8) leaves the code alone";
+
+    ASSERT_TRUE(setInt("dorrinSetWB", h, 3));
+    Read r = read();
+    EXPECT_TRUE(r.on);
+    EXPECT_EQ(r.code, 3);
+
+    ASSERT_TRUE(setInt("dorrinSetWB", h, 0));
+    r = read();
+    EXPECT_FALSE(r.on);
+    EXPECT_EQ(r.code, 3) << "code 0 leaves the preset as it was";
+
+    ASSERT_TRUE(setInt("dorrinSetWB", h, 129));
+    ASSERT_TRUE((fn<bool (*)(Handle, int32_t, int32_t)>("dorrinSetWB_Tint_and_Temperature")(h, 10, 6500)));
+    r = read();
+    EXPECT_TRUE(r.on);
+    EXPECT_EQ(r.code, 129);
+    EXPECT_EQ(r.tint, 10);
+    EXPECT_EQ(r.kelvin, 6500);
+
+    // A click on the painted grey.
+    ASSERT_TRUE(setInt("dorrinSetWB", h, 128));
+    auto custom = fn<bool (*)(Handle, int32_t, int32_t)>("dorrinSetCustomWB");
+    ASSERT_TRUE(custom(h, kPatch.center().x() - kCropX, kPatch.center().y() - kCropY));
+    r = read();
+    EXPECT_TRUE(r.on);
+    EXPECT_EQ(r.code, 128);
+    EXPECT_GT(r.kelvin, 1000);
+    EXPECT_NE(r.kelvin, 6500);
+
+    // Past the image's corner the square is cut to the image; outside it altogether nothing
+    // changes and the call says so.
+    EXPECT_TRUE(custom(h, kCropW - 1, kCropH - 1));
+    const Read corner = read();
+    EXPECT_FALSE(custom(h, kCropW + 100, kCropH + 100));
+    const Read after = read();
+    EXPECT_EQ(after.kelvin, corner.kelvin);
+    EXPECT_EQ(after.tint, corner.tint);
+    close(h);
+}
+
+std::vector<std::pair<int, int>> g_steps;
+int g_stopAt = -1;
+bool recordSteps(lib::DorrinImageHandle*, int32_t step, int32_t total, void*)
+{
+    g_steps.emplace_back(step, total);
+    return step != g_stopAt;
+}
+
+TEST_F(Exported, ProgressCountsTilesThenTileRowsAndAZeroAnswerCopiesNothing)
+{
+    Handle h = open(dng);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(get("dorrinGetImageWidth", h), 0) << "nothing prepared yet";
+    lib::DorrinRowTransfer none{};
+    unsigned char byte = 0;
+    none.red = none.green = none.blue = &byte;
+    g_steps.clear();
+    g_stopAt = -1;
+    ASSERT_TRUE(setCallBack(recordSteps, nullptr));
+    EXPECT_FALSE(deliver(h, &none)) << "before a prepare call";
+    EXPECT_TRUE(g_steps.empty());
+
+    // 480 x 360 in tiles of 256: two by two.
+    ASSERT_TRUE(prepareFinal(h));
+    EXPECT_EQ(g_steps, (std::vector<std::pair<int, int>>{{0, 4}, {1, 4}, {2, 4}, {3, 4}}));
+    ASSERT_EQ(get("dorrinGetImageWidth", h), kCropW);
+    EXPECT_EQ(get("dorrinGetImageHeight", h), kCropH);
+    g_steps.clear();
+    bool ok = false;
+    rows(h, 8, 3, &ok);
+    EXPECT_TRUE(ok);
+    std::vector<std::pair<int, int>> whole;
+    for (int i = 0; i < 8; ++i)
+        whole.emplace_back(i, 8);
+    EXPECT_EQ(g_steps, whole);
+
+    // Rows 100 to 199 lie in one tile row, 200 to 299 in two.
+    for (auto range : {std::make_pair(100, 1), std::make_pair(200, 2)}) {
+        std::vector<unsigned char> buffer(size_t(kCropW) * 3 * 100);
+        lib::DorrinRowTransfer t{kCropW * 3, 3, range.first, 100, buffer.data(), buffer.data() + 1, buffer.data() + 2, 8};
+        g_steps.clear();
+        EXPECT_TRUE(deliver(h, &t));
+        ASSERT_FALSE(g_steps.empty());
+        EXPECT_EQ(g_steps.back().second, 4 + 2 * range.second);
+    }
+
+    g_steps.clear();
+    g_stopAt = 0;
+    const std::vector<unsigned char> stopped = rows(h, 8, 3, &ok, 0xAB);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(g_steps.size(), 1u);
+    EXPECT_TRUE(std::all_of(stopped.begin(), stopped.end(), [](unsigned char b) { return b == 0xAB; }));
+
+    // A negative first row and a record without its channels are refused before anything.
+    g_stopAt = -1;
+    g_steps.clear();
+    std::vector<unsigned char> buffer(size_t(kCropW) * 3, 0xCD);
+    lib::DorrinRowTransfer bad{kCropW * 3, 3, -1, 1, buffer.data(), buffer.data() + 1, buffer.data() + 2, 8};
+    EXPECT_FALSE(deliver(h, &bad));
+    EXPECT_TRUE(g_steps.empty());
+    bad.firstRow = 0;
+    bad.green = nullptr;
+    EXPECT_FALSE(deliver(h, &bad));
+    EXPECT_TRUE(g_steps.empty());
+    EXPECT_TRUE(std::all_of(buffer.begin(), buffer.end(), [](unsigned char b) { return b == 0xCD; }));
+
+    // Rows past the end: those up to the last row; none at all for a first row past it.
+    bad.green = buffer.data() + 1;
+    bad.firstRow = kCropH - 1;
+    bad.rowCount = 5;
+    EXPECT_TRUE(deliver(h, &bad));
+    bad.firstRow = kCropH;
+    EXPECT_TRUE(deliver(h, &bad));
+    EXPECT_TRUE(setCallBack(nullptr, nullptr));
+    close(h);
+}
+
+TEST_F(Exported, SamplesAtEightBitsAreTheUpperBytesAndStridesAreKept)
+{
+    Handle h = open(dng);
+    ASSERT_NE(h, nullptr);
+    ASSERT_TRUE(prepareFinal(h));
+    const int w = get("dorrinGetImageWidth", h), ht = get("dorrinGetImageHeight", h);
+    const std::vector<unsigned char> wide = rows(h, 16, 6), narrow = rows(h, 8, 3);
+    int differing = 0;
+    for (size_t i = 0; i < narrow.size(); ++i) {
+        uint16_t v;
+        memcpy(&v, &wide[i * 2], 2);
+        differing += narrow[i] != uint8_t(v >> 8);
+    }
+    EXPECT_EQ(differing, 0);
+
+    // A 16-bit stride of 7 bytes is taken as 6; the seventh byte of each pixel is left alone.
+    std::vector<unsigned char> seven(size_t(w) * 7 * size_t(ht), 0xEE);
+    lib::DorrinRowTransfer t{w * 7, 7, 0, ht, seven.data(), seven.data() + 2, seven.data() + 4, 16};
+    ASSERT_TRUE(deliver(h, &t));
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < w; ++x) {
+            const unsigned char* got = &seven[size_t(y) * size_t(w) * 7 + size_t(x) * 6];
+            ASSERT_EQ(memcmp(got, &wide[(size_t(y) * size_t(w) + size_t(x)) * 6], 6), 0) << x << "," << y;
+        }
+    EXPECT_EQ(seven.back(), 0xEE);
+    close(h);
+}
+
+TEST_F(Exported, SizesBeforeAndAfterPreparing)
+{
+    Handle h = open(dng);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(get("dorrinGetImageWidth", h), 0);
+    EXPECT_EQ(get("dorrinGetFinalWidth", h), kCropW);
+    EXPECT_EQ(get("dorrinGetFinalHeight", h), kCropH);
+    EXPECT_EQ(get("dorrinGetPreviewWidth", h), kCropW / 4);
+    ASSERT_TRUE((fn<bool (*)(Handle, bool)>("dorrinPreparePreviewImage")(h, false)));
+    EXPECT_EQ(get("dorrinGetImageWidth", h), get("dorrinGetPreviewWidth", h));
+    EXPECT_EQ(get("dorrinGetImageHeight", h), get("dorrinGetPreviewHeight", h));
+    close(h);
+}
+
+TEST_F(Exported, TheExifLoopEndsOnItsLastEntryAndItemsCarryTheirTypes)
+{
+    Handle h = open(dng);
+    ASSERT_NE(h, nullptr);
+    const int count = get("dorrinGetExifCount", h);
+    ASSERT_GT(count, 0);
+    EXPECT_EQ(get("dorrinGetFirstExifIndex", h), 0);
+    auto getExif = fn<int32_t (*)(Handle, int32_t, lib::DorrinTagItem*)>("dorrinGetExif");
+    auto release = fn<void (*)(lib::DorrinTagItem*)>("dorrinReleaseTagItem");
+    std::vector<lib::DorrinTagItem> items(static_cast<size_t>(count));
+    // The host's loop; a variant entry fails its fill (-2) and the loop goes on after it here,
+    // to reach the end.
+    int index = 0, filled = 0, last = 0, variants = 0;
+    while (index >= 0 && filled < count) {
+        last = index;
+        index = getExif(h, index, &items[size_t(filled++)]);
+        if (index == -2) {
+            ++variants;
+            index = last + 1;
+        }
+    }
+    EXPECT_EQ(index, -1);
+    EXPECT_EQ(last, count - 1);
+    EXPECT_EQ(filled, count);
+    EXPECT_GT(variants, 0) << "the list has array entries";
+    int seen = 0;
+    for (lib::DorrinTagItem& item : items) {
+        ASSERT_NE(item.name, nullptr) << "every filled item has its name, variants too";
+        if (strcmp(item.name, "TIFFTAG_MAKE") == 0) {
+            EXPECT_EQ(item.type, 3);
+            EXPECT_STREQ(item.text, "Lumivant");
+            ++seen;
+        } else if (strcmp(item.name, "TIFFTAG_ORIENTATION") == 0) {
+            EXPECT_EQ(item.type, 1);
+            EXPECT_EQ(item.text, nullptr);
+            EXPECT_EQ(item.integer, 1);
+            ++seen;
+        } else if (item.type == 2) {
+            EXPECT_EQ(item.text, nullptr);
+        }
+        release(&item);
+        EXPECT_EQ(item.name, nullptr);
+        EXPECT_EQ(item.text, nullptr);
+        release(&item); // twice is harmless
+    }
+    EXPECT_EQ(seen, 2);
+
+    lib::DorrinTagItem item{};
+    EXPECT_EQ(getExif(h, -1, &item), -2) << "before the list";
+    EXPECT_EQ(getExif(h, 0, nullptr), -2);
+    EXPECT_EQ(getExif(h, count, &item), -1);
+    EXPECT_EQ(item.type, 4);
+    EXPECT_STREQ(item.name, "");
+    release(&item);
+
+    auto value = fn<bool (*)(Handle, const char*, lib::DorrinTagItem*)>("dorrinGetExifValue");
+    EXPECT_TRUE(value(h, "NO_SUCH_TAG", &item));
+    EXPECT_EQ(item.type, 4);
+    EXPECT_STREQ(item.name, "NO_SUCH_TAG");
+    release(&item);
+    EXPECT_FALSE(value(h, nullptr, &item));
+
+    auto lens = fn<lib::DorrinLensInfo* (*)(Handle)>("dorrinGetLensInfo");
+    auto destroy = fn<void (*)(lib::DorrinLensInfo*)>("dorrinDestroyLensInfo");
+    lib::DorrinLensInfo* info = lens(h);
+    ASSERT_NE(info, nullptr);
+    EXPECT_NE(info->make, nullptr);
+    EXPECT_STREQ(info->lens, "Lens") << "the lens correction options' default";
+    destroy(info);
+    destroy(nullptr);
+    close(h);
+}
+
+TEST_F(Exported, SuffixesInEitherCaseMissingFilesAndNullHandles)
+{
+    auto handles = fn<bool (*)(const wchar_t*)>("dorrinHandlesFileW");
+    auto handles8 = fn<bool (*)(const char*)>("dorrinHandlesFile");
+    EXPECT_TRUE(handles(L"/x/a.dng"));
+    EXPECT_TRUE(handles(L"/x/a.DNG"));
+    EXPECT_TRUE(handles8("/x/a.Dng"));
+    EXPECT_FALSE(handles(L"/x/adng"));
+    EXPECT_FALSE(handles(L"/x/a.nothing"));
+    EXPECT_FALSE(handles(nullptr));
+    EXPECT_EQ(open(folder(QStringLiteral("missing")) + QStringLiteral("/gone.dng")), nullptr);
+
+    // Calls without a handle answer with their failure results.
+    close(nullptr);
+    EXPECT_FALSE(prepareFinal(nullptr));
+    EXPECT_EQ(get("dorrinGetFinalWidth", nullptr), 0);
+    EXPECT_EQ(get("dorrinGetExifCount", nullptr), 0);
+    EXPECT_EQ(get("dorrinGetIPTCCount", nullptr), -1);
+    EXPECT_FALSE(setInt("dorrinSetSharpen", nullptr, 1));
+    EXPECT_EQ(fn<lib::DorrinLensInfo* (*)(Handle)>("dorrinGetLensInfo")(nullptr), nullptr);
+}
+
+TEST_F(Exported, TwoHandlesOfOneFileKeepTheirOwnSettings)
+{
+    Handle a = open(dng), b = open(dng);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    ASSERT_NE(a, b);
+    const std::vector<unsigned char> before = developed(b);
+    ASSERT_TRUE((fn<bool (*)(Handle, float)>("dorrinSetExposure")(a, 1.5f)));
+    const std::vector<unsigned char> brighter = developed(a);
+    EXPECT_NE(brighter, before);
+    EXPECT_EQ(developed(b), before);
+    // A change after a delivery reaches the next one.
+    ASSERT_TRUE((fn<bool (*)(Handle, float)>("dorrinSetExposure")(a, 0.0f)));
+    EXPECT_EQ(developed(a), before);
+    close(a);
+    close(b);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
