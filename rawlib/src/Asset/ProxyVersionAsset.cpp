@@ -45,10 +45,17 @@ void ProxyVersionAsset::singleRefChild(Asset* child)
 
 void ProxyVersionAsset::effectiveZeroRefs()
 {
+    auto unused = [this] { return !m_proxySettings.isNull() && m_proxySettings->refs() == 1; };
+    bool drop = false;
     if (effectiveRefs() == 0) {
+        QMutexLocker lock(dataLock());
+        drop = unused();
+    }
+    if (drop) {
+        // Held while the settings go: their release reaches this version again.
         BaseAssetPtr hold(this);
         QMutexLocker lock(dataLock());
-        if (!m_proxySettings.isNull() && m_proxySettings->refs() == 1)
+        if (unused())
             m_proxySettings.set(nullptr);
     }
     VersionAsset::effectiveZeroRefs();

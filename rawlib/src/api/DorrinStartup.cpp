@@ -6,6 +6,7 @@
 #include "DorrinImageHandle.h"
 #include "DorrinProgress.h"
 
+#include "AssetHub.h"
 #include "DbManager.h"
 #include "Globals.h"
 #include "MemoryManager.h"
@@ -15,6 +16,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QMutex>
+#include <QThread>
 
 #include <atomic>
 #include <cstdarg>
@@ -57,6 +59,47 @@ void WarningHandler(const char* module, const char* format, va_list arguments)
     qDebug("%s: %s.", module ? module : "", text);
 }
 
+// Notices for the hub are posted to the thread it lives on. A host without a Qt application runs
+// no event loop there: the notices would pile up, each holding its asset, and a later start-up's
+// temporary application would destroy them while Qt holds its post lock, which their assets'
+// destructors need again. Such a host's hub lives on a thread of the library's that takes its
+// notices as they come (Qt drops them undelivered while no application exists).
+class NoticePump : public QThread
+{
+public:
+    std::atomic<bool> stop{false};
+
+protected:
+    void run() override
+    {
+        while (!stop.load()) {
+            QCoreApplication::sendPostedEvents(nullptr, 0);
+            QThread::msleep(10);
+        }
+        QCoreApplication::sendPostedEvents(nullptr, 0);
+    }
+};
+
+void pumpNoticesWithoutApplication()
+{
+    static NoticePump* pump = nullptr;
+    if (QCoreApplication::instance())
+        return;
+    AssetHub* hub = AssetHub::instance();
+    if (!pump) {
+        pump = new NoticePump;
+        pump->setObjectName(QStringLiteral("dorrin notices"));
+        pump->start();
+        // Stopped before the statics made earlier (the hub among them) go.
+        std::atexit([] {
+            pump->stop = true;
+            pump->wait();
+        });
+    }
+    if (hub->thread() == QThread::currentThread())
+        hub->moveToThread(pump);
+}
+
 bool startUp(const QString& support, const QString& user, const QString& catalogue, const QString& log,
              bool keepGlobals)
 {
@@ -85,6 +128,7 @@ bool startUp(const QString& support, const QString& user, const QString& catalog
     }
     globals->setupPaths(s_cameraModules.load());
     globals->lateInit();
+    pumpNoticesWithoutApplication();
     globals->setMakeImportPreviews(false);
 
     QCoreApplication* temporary = nullptr;

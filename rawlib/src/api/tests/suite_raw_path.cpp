@@ -728,6 +728,55 @@ TEST_F(Exported, TwoHandlesOfOneFileKeepTheirOwnSettings)
     close(b);
 }
 
+// Last in the file: it unloads the library the other tests use and starts it again.
+class Restart : public SuiteRawPath
+{
+};
+
+TEST_F(Restart, AfterUnloadingTheHandlersStayAndASecondStartUpWorks)
+{
+    const QString dng = writeDng(folder(QStringLiteral("again")));
+    ASSERT_EQ(LmvPlatformRawTerminate(library()), 0);
+    library() = nullptr;
+    // The library's log handler and libtiff handlers are still installed and still mapped.
+    qWarning("a host warning after the library went");
+    TIFFWarning("host", "a libtiff warning after the library went: %d", 1);
+
+    void* again = dlopen(stagedLibrary().c_str(), RTLD_LAZY | RTLD_LOCAL);
+    ASSERT_NE(again, nullptr);
+    library() = again;
+    const QString log = folder(QStringLiteral("log")) + QStringLiteral("/dorrin.log");
+    const std::wstring support = wide(supportFolder()), user = wide(folder(QStringLiteral("rawcache2"))),
+                       logFile = wide(log);
+    auto init = fn<bool (*)(const wchar_t*, const wchar_t*, const wchar_t*, const wchar_t*)>("dorrinInitLibraryExW");
+    ASSERT_TRUE(init(support.c_str(), user.c_str(), user.c_str(), logFile.c_str()));
+
+    qWarning("host warning");
+    qInfo("host note");
+    TIFFWarning("mod", "%s", std::string(2000, 'x').c_str());
+    QFile file(log);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    EXPECT_FALSE(lines.contains("Warning: dorrinInitLibrary may only be called once."))
+        << "the first start-up named no log file";
+    EXPECT_TRUE(lines.contains("Warning: host warning"));
+    EXPECT_TRUE(lines.contains("Critical: host note"));
+    EXPECT_TRUE(lines.contains("Debug: mod: " + QByteArray(1023, 'x') + "."));
+
+    Handle h = fn<lib::DorrinImageHandle* (*)(const wchar_t*)>("dorrinOpenFileW")(dng.toStdWString().c_str());
+    ASSERT_NE(h, nullptr) << "the second start-up opens files";
+    ASSERT_TRUE(fn<bool (*)(Handle)>("dorrinPrepareFinalImage")(h));
+    EXPECT_EQ(fn<int32_t (*)(Handle)>("dorrinGetImageWidth")(h), kCropW);
+    fn<void (*)(Handle)>("dorrinCloseFile")(h);
+    // Terminating twice is harmless.
+    fn<void (*)()>("dorrinTerminateLibrary")();
+    fn<void (*)()>("dorrinTerminateLibrary")();
+    EXPECT_EQ(fn<lib::DorrinImageHandle* (*)(const wchar_t*)>("dorrinOpenFileW")(dng.toStdWString().c_str()), nullptr)
+        << "after the termination";
+    library() = nullptr;
+    dlclose(again);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
