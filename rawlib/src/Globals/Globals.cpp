@@ -109,7 +109,7 @@ Globals::~Globals()
     qDebug("delete globals");
     delete modulator;
     modulator = nullptr;
-    delete resourceManager;
+    // The resources outlive the globals: the task threads keep running on them.
     resourceManager = nullptr;
     GlobalsServices::destroyBatchController(batchController);
     batchController = nullptr;

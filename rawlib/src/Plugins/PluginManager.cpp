@@ -222,6 +222,7 @@ bool PluginManager::cleanup()
     settingsButtonValues.clear();
     m_pipeStages.clear();
     stopFollowingHotVersion();
-    CameraReaderFactory::release();
+    // CameraReaderFactory::release() would free the families that the readers of cached masters
+    // still point into; they stay registered until the process ends.
     return true;
 }

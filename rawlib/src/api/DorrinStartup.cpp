@@ -64,6 +64,10 @@ void WarningHandler(const char* module, const char* format, va_list arguments)
 // temporary application would destroy them while Qt holds its post lock, which their assets'
 // destructors need again. Such a host's hub lives on a thread of the library's that takes its
 // notices as they come (Qt drops them undelivered while no application exists).
+// Held by the pump while it hands out notices and by a start-up while its temporary application
+// exists: Qt delivers through that object, which must not go while a notice is on its way.
+QMutex s_pumpLock;
+
 class NoticePump : public QThread
 {
 public:
@@ -73,10 +77,12 @@ protected:
     void run() override
     {
         while (!stop.load()) {
-            QCoreApplication::sendPostedEvents(nullptr, 0);
+            {
+                QMutexLocker hold(&s_pumpLock);
+                QCoreApplication::sendPostedEvents(nullptr, 0);
+            }
             QThread::msleep(10);
         }
-        QCoreApplication::sendPostedEvents(nullptr, 0);
     }
 };
 
@@ -132,6 +138,7 @@ bool startUp(const QString& support, const QString& user, const QString& catalog
     globals->setMakeImportPreviews(false);
 
     QCoreApplication* temporary = nullptr;
+    QMutexLocker pumpPaused(&s_pumpLock);
     if (!QCoreApplication::instance()) {
         static int argc = 1;
         static char name[] = "dummy.exe";
@@ -144,6 +151,7 @@ bool startUp(const QString& support, const QString& user, const QString& catalog
     TIFFSetErrorHandler(WarningHandler);
     qInstallMessageHandler(myMessageOutput);
     delete temporary;
+    pumpPaused.unlock();
     s_started = true;
     return true;
 }
