@@ -7,6 +7,7 @@
 #include "../DorrinImageHandle.h"
 
 #include "AssetManager.h"
+#include "Globals.h"
 #include "DbManager.h"
 #include "OptionList.h"
 #include "PathTable.h"
@@ -17,7 +18,10 @@
 
 #include <QFileInfo>
 
+#include <atomic>
 #include <stdexcept>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -41,6 +45,17 @@ TEST(DorrinGuard, ExceptionsFromBelowBecomeTheFailureResult)
     EXPECT_EQ(dorrinapi::guarded("f", -2, []() -> int { throw 7; }), -2);
     dorrinTerminateLibrary();
     EXPECT_EQ(dorrinapi::guarded("f", -2, [] { return 1; }), -2) << "after the termination";
+
+    // The two-text start-up keeps a global state it finds; the four-text one makes a new one.
+    const std::wstring base = wide(sandboxPath("base"));
+    ASSERT_TRUE(dorrinInitLibraryW(base.c_str(), nullptr));
+    Globals* kept = globals;
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(QString(kept->systemHome), sandboxPath("base"));
+    ASSERT_TRUE(dorrinInitLibrary(sandboxPath("base").toLatin1().constData(), nullptr));
+    EXPECT_EQ(globals, kept);
+    dorrinTerminateLibrary();
+    EXPECT_EQ(globals, nullptr);
 }
 
 class DorrinInProcess : public ::testing::Test
@@ -151,6 +166,36 @@ TEST_F(DorrinInProcess, IptcEntriesAndTheirEnds)
     EXPECT_EQ(seen, count);
     dorrinReleaseTagItem(nullptr);
     dorrinCloseFile(h);
+}
+
+// The suite's pool: four threads open, develop and close files at once, two of them the same file.
+TEST_F(DorrinInProcess, FourThreadsAtOnce)
+{
+    const QString first = writeDng(sandboxPath("pool1")), second = writeDng(sandboxPath("pool2"));
+    std::atomic<int> delivered{0};
+    std::vector<std::thread> pool;
+    for (int i = 0; i < 4; ++i)
+        pool.emplace_back([&, i] {
+            DorrinImageHandle* h = dorrinOpenFileW(wide(i < 2 ? first : second).c_str());
+            if (!h)
+                return;
+            dorrinSetSharpen(h, i);
+            dorrinSetWB(h, i + 1);
+            if (dorrinPrepareFinalImage(h)) {
+                const int w = dorrinGetImageWidth(h), ht = dorrinGetImageHeight(h);
+                std::vector<unsigned char> buffer(size_t(w) * size_t(ht) * 3);
+                DorrinRowTransfer t{w * 3, 3, 0, ht, buffer.data(), buffer.data() + 1, buffer.data() + 2, 8};
+                if (w > 0 && dorrinDeliverImage(h, &t))
+                    ++delivered;
+            }
+            DorrinTagItem item{};
+            if (dorrinGetExif(h, 0, &item) != -2)
+                dorrinReleaseTagItem(&item);
+            dorrinCloseFile(h);
+        });
+    for (std::thread& t : pool)
+        t.join();
+    EXPECT_EQ(delivered.load(), 4);
 }
 
 } // namespace

@@ -271,7 +271,7 @@ int sampleAt(const LMVImageTransfer& t, int x, int y, int c)
 TEST_F(SuiteRawPath, AJpegWithExifIsRecognisedAndItsExifReachesTheBridge)
 {
     const QString photos = folder(QStringLiteral("jpeg"));
-    const QString jpeg = writeJpeg(photos, 1);
+    const QString jpeg = writeJpeg(photos, 6);
     const QStringList before = folderState(photos);
     std::string camera, lens;
     ASSERT_TRUE(LmvPlatformRawIsSupported(WidePath(jpeg).bytes(), &camera, &lens, library()));
@@ -283,7 +283,7 @@ TEST_F(SuiteRawPath, AJpegWithExifIsRecognisedAndItsExifReachesTheBridge)
     bool flash = true;
     ASSERT_TRUE(engine.getExif(&iso, &flash, &orientation));
     EXPECT_EQ(iso, 400);
-    EXPECT_EQ(orientation, 1);
+    EXPECT_EQ(orientation, 6);
 
     EXPECT_EQ(folderState(photos), before);
 }
