@@ -129,6 +129,7 @@ protected:
         static LMVCallbackWithData callback{countReports, nullptr};
         if (!library())
             library() = start(&callback);
+        // The bridge names no log file, so the library drops every message; LMV_RAW_DEBUG shows them.
         if (qEnvironmentVariableIsSet("LMV_RAW_DEBUG"))
             qInstallMessageHandler(nullptr);
     }
