@@ -3,7 +3,6 @@
 #include "Globals.h"
 
 #include "BModulator.h"
-#include "CameraReaderFactory.h"
 #include "GlobalsServices.h"
 #include "NoiseLibrary.h"
 #include "OptionList.h"
@@ -110,7 +109,7 @@ Globals::~Globals()
     qDebug("delete globals");
     delete modulator;
     modulator = nullptr;
-    delete resourceManager;
+    // The resources outlive the globals: the task threads keep running on them.
     resourceManager = nullptr;
     GlobalsServices::destroyBatchController(batchController);
     batchController = nullptr;
@@ -147,7 +146,6 @@ Globals::~Globals()
     windows.clear();
     // Lists that no early clean-up took away.
     deleteQueueLists();
-    CameraReaderFactory::release();
 }
 
 // ---- start-up ----
@@ -173,11 +171,9 @@ void Globals::setupPaths(bool loadAppCameraModules)
     qDebug("Loading plugins");
     if (pluginManager)
         GlobalsServices::destroyPluginManager(pluginManager);
+    // The manager registers the camera readers as it is made, and releases them in its clean-up.
     pluginManager = GlobalsServices::createPluginManager();
-    if (pluginManager)
-        GlobalsServices::initPluginManager(pluginManager, loadAppCameraModules);
-    else
-        CameraReaderFactory::initialize(); // the plug-in manager does this once it exists
+    GlobalsServices::initPluginManager(pluginManager, loadAppCameraModules);
     initProgramArguments();
 }
 

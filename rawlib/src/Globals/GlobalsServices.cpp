@@ -10,11 +10,7 @@ LMV_WEAK ModeSettings* createModes() { return nullptr; }
 LMV_WEAK void destroyModes(ModeSettings*) {}
 LMV_WEAK void loadAllModes(ModeSettings*) {}
 LMV_WEAK void clearModeLists(ModeSettings*) {}
-LMV_WEAK PluginManager* createPluginManager() { return nullptr; }
-LMV_WEAK void initPluginManager(PluginManager*, bool) {}
-LMV_WEAK void cleanupPluginManager(PluginManager*) {}
-LMV_WEAK void destroyPluginManager(PluginManager*) {}
-LMV_WEAK bool pluginManagerForcesSlowTiles(PluginManager*) { return false; }
+// Plug-in hosting (issue 88): the locale files and versions come from the manifests.
 LMV_WEAK QStringList pluginLocaleFiles(PluginManager*) { return QStringList(); }
 LMV_WEAK QString pluginInfoReport() { return QString(); }
 LMV_WEAK CKeywordManager* createKeywordManager() { return nullptr; }

@@ -123,8 +123,12 @@ void Globals::lateInit()
     cropGridSize = settings.value(QStringLiteral("cropGridSize"), 3).toInt();
     settings.endGroup();
 
-    delete resourceManager;
-    resourceManager = new ResourceManager(maxCPU, maxIO);
+    // The task threads work on these resources until the process ends, so a library started
+    // again keeps the first ones.
+    static ResourceManager* s_resources = nullptr;
+    if (!s_resources)
+        s_resources = new ResourceManager(maxCPU, maxIO);
+    resourceManager = s_resources;
 
     TileSize::s_width = TileSize::s_height = GlobalsServices::pluginManagerForcesSlowTiles(pluginManager) ? 256 : 512;
     TileSize::s_pad = 4;

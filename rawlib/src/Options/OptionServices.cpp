@@ -1,22 +1,22 @@
 #include "OptionServices.h"
 
 #include "BModulator.h"
+#include "Globals.h"
+#include "PluginManager.h"
 
 #include <QLocale>
 #include <QStringList>
 
-// No plug-in group is known until the plug-in manager answers here: every grouped field of a
-// packet then counts as one of a missing plug-in, and is kept for the next export.
+// Without a plug-in manager no group is known: every grouped field of a packet then counts as
+// one of a missing plug-in, and is kept for the next export.
 int optionPluginGroupId(const QString& group)
 {
-    (void)group;
-    return -1;
+    return globals && globals->pluginManager ? globals->pluginManager->groupId(group) : -1;
 }
 
 QString optionPluginGroupName(int owner)
 {
-    (void)owner;
-    return QString();
+    return globals && globals->pluginManager ? globals->pluginManager->groupName(owner) : QString();
 }
 
 void registerPluginOptions()

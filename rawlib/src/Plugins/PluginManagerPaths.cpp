@@ -13,3 +13,9 @@ QString PluginManager::getCameraInstallationPath()
 {
     return getCameraInstallationPath(globals ? globals->userHome.toQString() : QString());
 }
+
+QString PluginManager::getPluginInstallationPath()
+{
+    return (globals ? globals->userHome.toQString() : QString()) + QLatin1String("/Plugins") +
+           QLatin1String(" (64-bit)");
+}

@@ -47,6 +47,7 @@ PluginManager* createPluginManager() { return reinterpret_cast<PluginManager*>(&
 void initPluginManager(PluginManager*, bool load) { g_calls.push_back(load ? "plugins+app" : "plugins"); }
 void cleanupPluginManager(PluginManager* p) { if (p) g_calls.push_back("pluginCleanup"); }
 void destroyPluginManager(PluginManager* p) { if (p) g_calls.push_back("pluginManager"); }
+bool pluginManagerForcesSlowTiles(PluginManager*) { return false; }
 Rename* createRename() { return reinterpret_cast<Rename*>(&g_fake[4]); }
 void destroyRename(Rename* p) { if (p) g_calls.push_back("rename"); }
 RenameFormats* createRenameFormats() { return reinterpret_cast<RenameFormats*>(&g_fake[5]); }

@@ -1,0 +1,32 @@
+// What the library globals ask of the plug-in manager.
+#include "GlobalsServices.h"
+#include "PluginManager.h"
+
+namespace GlobalsServices {
+PluginManager* createPluginManager()
+{
+    return new PluginManager;
+}
+
+void initPluginManager(PluginManager* manager, bool loadAppCameraModules)
+{
+    if (manager)
+        manager->init(loadAppCameraModules);
+}
+
+void cleanupPluginManager(PluginManager* manager)
+{
+    if (manager)
+        manager->cleanup();
+}
+
+void destroyPluginManager(PluginManager* manager)
+{
+    delete manager;
+}
+
+bool pluginManagerForcesSlowTiles(PluginManager* manager)
+{
+    return manager && manager->slowTiles();
+}
+} // namespace GlobalsServices

@@ -1,0 +1,215 @@
+// The exported functions inside the library's own process: what they answer before the start-up
+// and when the layers beneath throw, that a missing file makes no import, and that a handle's
+// settings never reach the catalogue.
+#include "../../../testsupport/DngFixture.h"
+
+#include "../DorrinApi.h"
+#include "../DorrinImageHandle.h"
+
+#include "AssetManager.h"
+#include "Globals.h"
+#include "DbManager.h"
+#include "OptionList.h"
+#include "PathTable.h"
+#include "SettingsAsset.h"
+#include "SettingsLayer.h"
+
+#include "../../Globals/tests/XdgSandbox.h"
+
+#include <QFileInfo>
+
+#include <atomic>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::wstring wide(const QString& text) { return text.toStdWString(); }
+
+TEST(DorrinGuard, ExceptionsFromBelowBecomeTheFailureResult)
+{
+    // Before the start-up every guarded call answers with its failure result.
+    EXPECT_EQ(dorrinapi::guarded("f", -2, [] { return 1; }), -2);
+    EXPECT_FALSE(dorrinHandlesFileW(L"/x/a.dng"));
+    EXPECT_EQ(dorrinOpenFileW(L"/x/a.dng"), nullptr);
+    EXPECT_TRUE(dorrinSetCallBack(nullptr, nullptr));
+    dorrinTerminateLibrary();
+
+    const QString support = QStringLiteral(LMV_STAGE_DIR "/lib/lumivant/supportfiles");
+    const std::wstring s = wide(support), user = wide(sandboxPath("guard"));
+    ASSERT_TRUE(dorrinInitLibraryExW(s.c_str(), user.c_str(), user.c_str(), nullptr));
+    EXPECT_EQ(dorrinapi::guarded("f", -2, [] { return 1; }), 1);
+    EXPECT_EQ(dorrinapi::guarded("f", -2, []() -> int { throw BError(QStringLiteral("below"), IBError::eType(1)); }), -2);
+    EXPECT_EQ(dorrinapi::guarded("f", -2, []() -> int { throw std::runtime_error("below"); }), -2);
+    EXPECT_EQ(dorrinapi::guarded("f", -2, []() -> int { throw 7; }), -2);
+    dorrinTerminateLibrary();
+    EXPECT_EQ(dorrinapi::guarded("f", -2, [] { return 1; }), -2) << "after the termination";
+
+    // The two-text start-up keeps a global state it finds; the four-text one makes a new one.
+    const std::wstring base = wide(sandboxPath("base"));
+    ASSERT_TRUE(dorrinInitLibraryW(base.c_str(), nullptr));
+    Globals* kept = globals;
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(QString(kept->systemHome), sandboxPath("base"));
+    ASSERT_TRUE(dorrinInitLibrary(sandboxPath("base").toLatin1().constData(), nullptr));
+    EXPECT_EQ(globals, kept);
+    dorrinTerminateLibrary();
+    EXPECT_EQ(globals, nullptr);
+}
+
+class DorrinInProcess : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        const QString support = QStringLiteral(LMV_STAGE_DIR "/lib/lumivant/supportfiles");
+        const std::wstring s = wide(support), user = wide(sandboxPath("raw"));
+        ASSERT_TRUE(dorrinInitLibraryExW(s.c_str(), user.c_str(), user.c_str(), nullptr));
+        qInstallMessageHandler(nullptr);
+    }
+    static void TearDownTestSuite() { dorrinTerminateLibrary(); }
+
+    static QString writeDng(const QString& folderPath)
+    {
+        QDir().mkpath(folderPath);
+        DngFixture::Options o;
+        o.photo = QImage(QStringLiteral(LMV_TESTDATA_DIR "/photos/coffee.png"));
+        o.model = QStringLiteral("X2");
+        o.xmp = QByteArray("<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+                           "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"/></x:xmpmeta>");
+        DngFixture::Result r;
+        const QString path = folderPath + QStringLiteral("/a.dng");
+        EXPECT_TRUE(DngFixture::write(path, o, r));
+        return path;
+    }
+    static bool inTemporaryCatalogue(const QString& folderPath)
+    {
+        const DbIndex db = DbManager::s_tmpDb;
+        PathTableItem item;
+        return AssetManager::instance()->pathTable.doesPathExist(
+            item, db, DbManager::instance()->compressFilesystemPath(db, BString(folderPath)));
+    }
+    static double exposureOf(DorrinImageHandle* h)
+    {
+        AssetPtr<SettingsAsset> settings = h->version->settingsAsset();
+        AutoUser user;
+        settings->waitBlock(user);
+        bool found = false;
+        return settings->settings.layerByID(0)->options->getDouble(46, 0, found);
+    }
+};
+
+TEST_F(DorrinInProcess, AMissingFileImportsNothing)
+{
+    const QString empty = sandboxPath("nothing-here");
+    QDir().mkpath(empty);
+    EXPECT_EQ(dorrinOpenFileW(wide(empty + QStringLiteral("/gone.dng")).c_str()), nullptr);
+    EXPECT_FALSE(inTemporaryCatalogue(empty));
+
+    const QString dng = writeDng(sandboxPath("present"));
+    DorrinImageHandle* h = dorrinOpenFileW(wide(dng).c_str());
+    ASSERT_NE(h, nullptr);
+    EXPECT_TRUE(inTemporaryCatalogue(QFileInfo(dng).absolutePath()));
+    EXPECT_TRUE(h->prepared.isNull());
+    dorrinCloseFile(h);
+    // Still listed, and opened again.
+    EXPECT_TRUE(inTemporaryCatalogue(QFileInfo(dng).absolutePath()));
+    h = dorrinOpenFileW(wide(dng).c_str());
+    EXPECT_NE(h, nullptr);
+    dorrinCloseFile(h);
+}
+
+TEST_F(DorrinInProcess, AHandlesSettingsStayInMemory)
+{
+    const QString dng = writeDng(sandboxPath("memory"));
+    DorrinImageHandle* a = dorrinOpenFileW(wide(dng).c_str());
+    ASSERT_NE(a, nullptr);
+    const double stored = exposureOf(a);
+    ASSERT_TRUE(dorrinSetExposure(a, 0.5f));
+    EXPECT_DOUBLE_EQ(exposureOf(a), 0.5);
+    EXPECT_FALSE(a->version->settingsAsset()->write()) << "stores nothing";
+    EXPECT_EQ(a->version->write(), 0);
+
+    DorrinImageHandle* b = dorrinOpenFileW(wide(dng).c_str());
+    ASSERT_NE(b, nullptr);
+    EXPECT_DOUBLE_EQ(exposureOf(b), stored) << "a second handle reads what the catalogue holds";
+
+    // Dropping the settings reads them from the catalogue again.
+    a->version->clearSettingsAsset();
+    EXPECT_DOUBLE_EQ(exposureOf(a), stored);
+    dorrinCloseFile(a);
+    dorrinCloseFile(b);
+}
+
+TEST_F(DorrinInProcess, IptcEntriesAndTheirEnds)
+{
+    const QString dng = writeDng(sandboxPath("iptc"));
+    DorrinImageHandle* h = dorrinOpenFileW(wide(dng).c_str());
+    ASSERT_NE(h, nullptr);
+    const int count = dorrinGetIPTCCount(h);
+    EXPECT_GT(count, 0);
+    DorrinTagItem item{};
+    EXPECT_EQ(dorrinGetIPTC(h, 0, nullptr), -2);
+    EXPECT_EQ(dorrinGetIPTC(h, -1, &item), -2);
+    int index = dorrinGetFirstIPTCIndex(h), seen = 0;
+    ASSERT_GE(index, 0);
+    while (index >= 0) {
+        DorrinTagItem entry{};
+        const int next = dorrinGetIPTC(h, index, &entry);
+        ASSERT_NE(next, -2) << index;
+        EXPECT_TRUE(next == -1 || next > index);
+        dorrinReleaseTagItem(&entry);
+        ++seen;
+        index = next;
+    }
+    EXPECT_EQ(seen, count);
+    dorrinReleaseTagItem(nullptr);
+    dorrinCloseFile(h);
+}
+
+// The suite's pool: four threads open, develop and close files at once, two of them the same file.
+TEST_F(DorrinInProcess, FourThreadsAtOnce)
+{
+    const QString first = writeDng(sandboxPath("pool1")), second = writeDng(sandboxPath("pool2"));
+    std::atomic<int> delivered{0};
+    std::vector<std::thread> pool;
+    for (int i = 0; i < 4; ++i)
+        pool.emplace_back([&, i] {
+            DorrinImageHandle* h = dorrinOpenFileW(wide(i < 2 ? first : second).c_str());
+            if (!h)
+                return;
+            dorrinSetSharpen(h, i);
+            dorrinSetWB(h, i + 1);
+            if (dorrinPrepareFinalImage(h)) {
+                const int w = dorrinGetImageWidth(h), ht = dorrinGetImageHeight(h);
+                std::vector<unsigned char> buffer(size_t(w) * size_t(ht) * 3);
+                DorrinRowTransfer t{w * 3, 3, 0, ht, buffer.data(), buffer.data() + 1, buffer.data() + 2, 8};
+                if (w > 0 && dorrinDeliverImage(h, &t))
+                    ++delivered;
+            }
+            DorrinTagItem item{};
+            if (dorrinGetExif(h, 0, &item) != -2)
+                dorrinReleaseTagItem(&item);
+            dorrinCloseFile(h);
+        });
+    for (std::thread& t : pool)
+        t.join();
+    EXPECT_EQ(delivered.load(), 4);
+}
+
+} // namespace
+
+// As the suite's pool hosts: no Qt application object.
+int main(int argc, char** argv)
+{
+    const QByteArray root = sandbox().path().toUtf8();
+    for (const char* sub : {"home", "config", "data", "cache"})
+        QDir(sandbox().path()).mkpath(QString::fromLatin1(sub));
+    setenv("HOME", (root + "/home").constData(), 1);
+    setenv("XDG_CONFIG_HOME", (root + "/config").constData(), 1);
+    setenv("XDG_DATA_HOME", (root + "/data").constData(), 1);
+    setenv("XDG_CACHE_HOME", (root + "/cache").constData(), 1);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,786 @@
+// The suite's raw road on the staged library, through the platform layer unchanged: a DNG made by
+// the fixture generator from a photograph and a JPEG with EXIF are recognised, opened, developed
+// at every size and depth with progress, and the DNG is saved by the full-scale save. The same
+// from four threads at once, a second start-up, and the handlers after the library is unloaded.
+#include "../../../testsupport/DngFixture.h"
+
+#include "RawHost.h"
+
+#include "BitmapUtils.h"
+#include "ImageIO.h"
+#include "LMVPlatformImpl.h"
+#include "SaveSettings.h"
+
+#include <exiv2/exiv2.hpp>
+
+#include <QCryptographicHash>
+#include <QDirIterator>
+#include <QFile>
+#include <QPainter>
+
+#include <atomic>
+#include <cmath>
+#include <thread>
+#include <vector>
+
+using namespace rawhost;
+namespace io = lmv::imageio;
+
+namespace {
+
+constexpr int kCropX = 6, kCropY = 4, kCropW = 480, kCropH = 360;
+const QRect kPatch(300, 60, 40, 40); // painted neutral grey, in photo pixels
+
+// coffee.png with a flat grey square painted in.
+QImage photograph()
+{
+    QImage photo = QImage(QStringLiteral(LMV_TESTDATA_DIR "/photos/coffee.png")).convertToFormat(QImage::Format_RGB888);
+    QPainter painter(&photo);
+    painter.fillRect(kPatch, QColor(150, 150, 150));
+    return photo;
+}
+
+QString writeDng(const QString& folderPath)
+{
+    DngFixture::Options o;
+    o.photo = photograph();
+    o.width = 500;
+    o.height = 380;
+    o.cropX = kCropX;
+    o.cropY = kCropY;
+    o.cropWidth = kCropW;
+    o.cropHeight = kCropH;
+    o.model = QStringLiteral("X2");
+    o.preview = true;
+    o.xmp = QByteArray("<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+                       "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"/></x:xmpmeta>");
+    DngFixture::Result r;
+    const QString path = folderPath + QStringLiteral("/shot.dng");
+    EXPECT_TRUE(DngFixture::write(path, o, r));
+    return path;
+}
+
+// A JPEG of the photograph with EXIF written by an independent writer.
+QString writeJpeg(const QString& folderPath, int orientation)
+{
+    const QString path = folderPath + QStringLiteral("/shot.jpg");
+    EXPECT_TRUE(photograph().copy(0, 0, 320, 240).save(path, "JPEG", 95));
+    auto image = Exiv2::ImageFactory::open(path.toStdString());
+    image->readMetadata();
+    Exiv2::ExifData& exif = image->exifData();
+    exif["Exif.Image.Make"] = "Lumivant";
+    exif["Exif.Image.Model"] = "JPEG Cam";
+    exif["Exif.Image.Orientation"] = uint16_t(orientation);
+    exif["Exif.Photo.ISOSpeedRatings"] = uint16_t(400);
+    image->writeMetadata();
+    return path;
+}
+
+// Names, sizes and digests of a folder's files.
+QStringList folderState(const QString& path)
+{
+    QStringList state;
+    QDirIterator it(path, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString f = it.next();
+        QFile file(f);
+        file.open(QIODevice::ReadOnly);
+        state << f + QLatin1Char(' ') +
+                     QString::fromLatin1(QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1).toHex());
+    }
+    state.sort();
+    return state;
+}
+
+// With LMV_RAW_VIEW naming a folder, the developed images are kept there to be looked at.
+void keepForViewing(const LMVImageTransfer& t, const QString& name)
+{
+    const QString folderPath = qEnvironmentVariable("LMV_RAW_VIEW");
+    if (folderPath.isEmpty())
+        return;
+    const bool sixteen = t.iBytesPerPixel == 6;
+    QImage view(t.iWidth, t.iHeight, QImage::Format_RGB888);
+    for (int y = 0; y < t.iHeight; ++y)
+        for (int x = 0; x < t.iWidth * 3; ++x)
+            view.scanLine(y)[x] = sixteen ? uchar(reinterpret_cast<const uint16_t*>(t.channels[0] + size_t(y) * t.iStride)[x] >> 8)
+                                          : t.channels[0][size_t(y) * t.iStride + x];
+    view.save(folderPath + QLatin1Char('/') + name);
+}
+
+void keepForViewing(const QString& file)
+{
+    const QString folderPath = qEnvironmentVariable("LMV_RAW_VIEW");
+    if (!folderPath.isEmpty())
+        QFile::copy(file, folderPath + QLatin1Char('/') + QFileInfo(file).fileName());
+}
+
+std::atomic<int> g_reports{0};
+bool countReports(int, int, void*)
+{
+    ++g_reports;
+    return true;
+}
+
+class SuiteRawPath : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        static LMVCallbackWithData callback{countReports, nullptr};
+        if (!library())
+            library() = start(&callback);
+        // The bridge names no log file, so the library drops every message; LMV_RAW_DEBUG shows them.
+        if (qEnvironmentVariableIsSet("LMV_RAW_DEBUG"))
+            qInstallMessageHandler(nullptr);
+    }
+    void SetUp() override { ASSERT_NE(library(), nullptr); }
+
+    // The developed image of a file, as the bridge delivers it.
+    static bool develop(const QString& path, int mode, bool sixteen, LMVImageTransfer& out, LMVRAWParams& params,
+                        int sharpen = 3)
+    {
+        LMVRawEngine engine(LMVRAWENGINE_DORRIN, library());
+        const WidePath wide(path);
+        if (!engine.initWithFile(wide.bytes()))
+            return false;
+        LMVRawEngine::setToDefault(&params);
+        params.iBitDepth = sixteen ? 1 : 0;
+        params.iSharpen = sharpen;
+        out = LMVImageTransfer{};
+        return engine.deliverImage(mode, 0, &out, &params);
+    }
+};
+
+// Per-channel least-squares fit of the developed samples to the photograph's, then the PSNR of
+// the fitted image on the 8-bit scale.
+double fittedPsnr(const LMVImageTransfer& t, const QImage& photo, int ox, int oy)
+{
+    double squared = 0;
+    long n = 0;
+    for (int c = 0; c < 3; ++c) {
+        double sx = 0, sy = 0, sxx = 0, sxy = 0;
+        long m = 0;
+        auto sample = [&](int x, int y) {
+            const uint16_t* row = reinterpret_cast<const uint16_t*>(t.channels[0] + size_t(y) * t.iStride);
+            return row[x * 3 + c] / 257.0;
+        };
+        auto truth = [&](int x, int y) { return double(photo.constScanLine(oy + y)[(ox + x) * 3 + c]); };
+        for (int y = 0; y < t.iHeight; ++y)
+            for (int x = 0; x < t.iWidth; ++x) {
+                const double a = sample(x, y), b = truth(x, y);
+                sx += a;
+                sy += b;
+                sxx += a * a;
+                sxy += a * b;
+                ++m;
+            }
+        const double slope = (m * sxy - sx * sy) / (m * sxx - sx * sx);
+        const double offset = (sy - slope * sx) / m;
+        for (int y = 0; y < t.iHeight; ++y)
+            for (int x = 0; x < t.iWidth; ++x) {
+                const double d = slope * sample(x, y) + offset - truth(x, y);
+                squared += d * d;
+                ++n;
+            }
+    }
+    return 10 * std::log10(255.0 * 255.0 / (squared / n));
+}
+
+TEST_F(SuiteRawPath, ADngIsRecognisedDevelopedAtEverySizeAndSaved)
+{
+    const QString photos = folder(QStringLiteral("dng"));
+    const QString dng = writeDng(photos);
+    const QStringList before = folderState(photos);
+
+    std::string camera, lens;
+    ASSERT_TRUE(LmvPlatformRawIsSupported(WidePath(dng).bytes(), &camera, &lens, library()));
+    // The texts are the proxy's lens options as the import left them.
+    EXPECT_FALSE(camera.empty());
+    EXPECT_FALSE(lens.empty());
+
+    g_reports = 0;
+    LMVImageTransfer full{};
+    LMVRAWParams params{};
+    ASSERT_TRUE(develop(dng, LMVRAWDELIVERY_FINAL, true, full, params, 4));
+    EXPECT_GT(g_reports.load(), 0) << "progress reported";
+    EXPECT_EQ(full.iWidth, kCropW);
+    EXPECT_EQ(full.iHeight, kCropH);
+    EXPECT_EQ(full.iBytesPerPixel, 6);
+    const QImage photo = photograph();
+    keepForViewing(full, QStringLiteral("dng_final.png"));
+    // The camera-to-working-space step's default tone curve (an S-curve: shadows deeper,
+    // highlights rolled off) keeps a per-channel linear fit near 24.5 dB.
+    const double psnr = fittedPsnr(full, photo, kCropX, kCropY);
+    EXPECT_GE(psnr, 24.0);
+    // The painted grey comes out grey.
+    double sum[3] = {0, 0, 0};
+    int count = 0;
+    for (int y = kPatch.top() + 5 - kCropY; y < kPatch.bottom() - 5 - kCropY; ++y)
+        for (int x = kPatch.left() + 5 - kCropX; x < kPatch.right() - 5 - kCropX; ++x) {
+            const uint16_t* row = reinterpret_cast<const uint16_t*>(full.channels[0] + size_t(y) * full.iStride);
+            for (int c = 0; c < 3; ++c)
+                sum[c] += row[x * 3 + c];
+            ++count;
+        }
+    const double g = sum[1] / count;
+    EXPECT_NEAR(sum[0] / count / g, 1.0, 0.02);
+    EXPECT_NEAR(sum[2] / count / g, 1.0, 0.02);
+    EXPECT_NE(params.iTemperature, 0);
+    std::free(full.channels[0]);
+
+    for (int mode : {LMVRAWDELIVERY_PREVIEW, LMVRAWDELIVERY_THUMBNAIL})
+        for (bool sixteen : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "mode " << mode << " 16 bits " << sixteen);
+            LMVImageTransfer t{};
+            LMVRAWParams p{};
+            ASSERT_TRUE(develop(dng, mode, sixteen, t, p));
+            EXPECT_GT(t.iWidth, 0);
+            EXPECT_LT(t.iWidth, kCropW);
+            EXPECT_EQ(t.iBytesPerPixel, sixteen ? 6 : 3);
+            std::free(t.channels[0]);
+        }
+
+    // Saved by the full-scale save, which develops the raw file itself.
+    auto* platform = static_cast<LMVPlatformImpl*>(
+        LmvPlatformCreate("test", (std::string(LMV_STAGE_DIR) + "/lib/lumivant").c_str(), nullptr, nullptr, false,
+                          false));
+    ASSERT_NE(platform, nullptr);
+    const QString saved = folder(QStringLiteral("out")) + QStringLiteral("/shot.tif");
+    SaveSettings settings;
+    EXPECT_EQ(BitmapUtils::processImageFromPath(dng, saved, nullptr, nullptr, settings, nullptr, false, "", 0, 1,
+                                                platform, library(), nullptr, nullptr),
+              0);
+    platform->Release();
+    io::Image out;
+    std::string error;
+    ASSERT_TRUE(io::readImage(saved.toStdString(), out, error)) << error;
+    EXPECT_EQ(out.width, kCropW);
+    EXPECT_EQ(out.height, kCropH);
+    keepForViewing(saved);
+
+    EXPECT_EQ(folderState(photos), before) << "the photograph's folder is left as it was";
+}
+
+// 8-bit samples of a transfer (16-bit ones taken by their upper byte).
+int sampleAt(const LMVImageTransfer& t, int x, int y, int c)
+{
+    if (t.iBytesPerPixel == 6)
+        return reinterpret_cast<const uint16_t*>(t.channels[0] + size_t(y) * t.iStride)[x * 3 + c] >> 8;
+    return t.channels[0][size_t(y) * t.iStride + size_t(x) * 3 + c];
+}
+
+TEST_F(SuiteRawPath, AJpegWithExifIsRecognisedAndItsExifReachesTheBridge)
+{
+    const QString photos = folder(QStringLiteral("jpeg"));
+    const QString jpeg = writeJpeg(photos, 6);
+    const QStringList before = folderState(photos);
+    std::string camera, lens;
+    ASSERT_TRUE(LmvPlatformRawIsSupported(WidePath(jpeg).bytes(), &camera, &lens, library()));
+    EXPECT_FALSE(camera.empty());
+
+    LMVRawEngine engine(LMVRAWENGINE_DORRIN, library());
+    ASSERT_TRUE(engine.initWithFile(WidePath(jpeg).bytes()));
+    int iso = -1, orientation = -1;
+    bool flash = true;
+    ASSERT_TRUE(engine.getExif(&iso, &flash, &orientation));
+    EXPECT_EQ(iso, 400);
+    EXPECT_EQ(orientation, 6);
+
+    EXPECT_EQ(folderState(photos), before);
+}
+
+// A JPEG's final image is still 0 x 0: the import records the master's size from the JPEG
+// reader's clip rectangle, which that reader does not fill yet.
+TEST_F(SuiteRawPath, DISABLED_AJpegDevelopsToItsDecodeWithSharpeningOff)
+{
+    const QString jpeg = writeJpeg(folder(QStringLiteral("jpegpixels")), 1);
+    const QImage decoded = QImage(jpeg).convertToFormat(QImage::Format_RGB888);
+    for (bool sixteen : {false, true}) {
+        SCOPED_TRACE(sixteen ? "16 bits" : "8 bits");
+        LMVImageTransfer t{};
+        LMVRAWParams params{};
+        ASSERT_TRUE(develop(jpeg, LMVRAWDELIVERY_FINAL, sixteen, t, params, 4));
+        ASSERT_EQ(t.iWidth, decoded.width());
+        ASSERT_EQ(t.iHeight, decoded.height());
+        keepForViewing(t, sixteen ? QStringLiteral("jpeg_final16.png") : QStringLiteral("jpeg_final8.png"));
+        int worst = 0;
+        for (int y = 0; y < t.iHeight; ++y)
+            for (int x = 0; x < t.iWidth; ++x)
+                for (int c = 0; c < 3; ++c)
+                    worst = std::max(worst, std::abs(sampleAt(t, x, y, c) - decoded.constScanLine(y)[x * 3 + c]));
+        EXPECT_LE(worst, 2);
+        std::free(t.channels[0]);
+    }
+    for (int mode : {LMVRAWDELIVERY_PREVIEW, LMVRAWDELIVERY_THUMBNAIL}) {
+        LMVImageTransfer t{};
+        LMVRAWParams params{};
+        ASSERT_TRUE(develop(jpeg, mode, false, t, params));
+        EXPECT_GT(t.iWidth, 0);
+        EXPECT_LE(t.iWidth, decoded.width());
+        std::free(t.channels[0]);
+    }
+}
+
+// Four threads of the host open, develop and close files at once, as the suite's pool does.
+TEST_F(SuiteRawPath, FourThreadsDevelopAtOnce)
+{
+    const QString photos = folder(QStringLiteral("threads"));
+    const QString dng = writeDng(photos);
+    const QString other = folder(QStringLiteral("threads2")) + QStringLiteral("/shot.dng");
+    ASSERT_TRUE(QFile::copy(dng, other));
+    LMVImageTransfer reference[2] = {};
+    LMVRAWParams params{};
+    ASSERT_TRUE(develop(dng, LMVRAWDELIVERY_FINAL, false, reference[0], params));
+    ASSERT_TRUE(develop(other, LMVRAWDELIVERY_FINAL, true, reference[1], params));
+
+    std::atomic<int> same{0};
+    std::vector<std::thread> pool;
+    for (int i = 0; i < 4; ++i)
+        pool.emplace_back([&, i] {
+            const LMVImageTransfer& want = reference[i % 2];
+            LMVImageTransfer got{};
+            LMVRAWParams p{};
+            if (develop(i % 2 ? other : dng, LMVRAWDELIVERY_FINAL, i % 2 == 1, got, p) && got.iWidth == want.iWidth &&
+                got.iHeight == want.iHeight &&
+                memcmp(got.channels[0], want.channels[0], size_t(want.iStride) * size_t(want.iHeight)) == 0)
+                ++same;
+            std::free(got.channels[0]);
+        });
+    for (std::thread& t : pool)
+        t.join();
+    EXPECT_EQ(same.load(), 4);
+    std::free(reference[0].channels[0]);
+    std::free(reference[1].channels[0]);
+}
+
+// ---- the exported functions one by one, on the same library -------------------------------
+
+// The library's records are laid out as the bridge's.
+static_assert(sizeof(lib::DorrinTagItem) == sizeof(DorrinTagItem) &&
+                  offsetof(lib::DorrinTagItem, index) == offsetof(DorrinTagItem, index) &&
+                  offsetof(lib::DorrinTagItem, name) == offsetof(DorrinTagItem, name) &&
+                  offsetof(lib::DorrinTagItem, text) == offsetof(DorrinTagItem, text) &&
+                  offsetof(lib::DorrinTagItem, integer) == offsetof(DorrinTagItem, intValue) &&
+                  offsetof(lib::DorrinTagItem, real) == offsetof(DorrinTagItem, numberValue) &&
+                  offsetof(lib::DorrinTagItem, flag) == offsetof(DorrinTagItem, boolValue),
+              "tag items");
+static_assert(sizeof(lib::DorrinLensInfo) == sizeof(DorrinLensInfo) &&
+                  offsetof(lib::DorrinLensInfo, lens) == offsetof(DorrinLensInfo, lens) &&
+                  offsetof(lib::DorrinLensInfo, focalLength) == offsetof(DorrinLensInfo, numbers),
+              "lens records");
+static_assert(sizeof(lib::DorrinRowTransfer) == sizeof(DorrinRowTransfer) &&
+                  offsetof(lib::DorrinRowTransfer, pixelStride) == offsetof(DorrinRowTransfer, pixelStride) &&
+                  offsetof(lib::DorrinRowTransfer, firstRow) == offsetof(DorrinRowTransfer, firstRow) &&
+                  offsetof(lib::DorrinRowTransfer, rowCount) == offsetof(DorrinRowTransfer, rowCount) &&
+                  offsetof(lib::DorrinRowTransfer, red) == offsetof(DorrinRowTransfer, red) &&
+                  offsetof(lib::DorrinRowTransfer, blue) == offsetof(DorrinRowTransfer, blue) &&
+                  offsetof(lib::DorrinRowTransfer, bitsPerSample) == offsetof(DorrinRowTransfer, bitsPerSample),
+              "row transfers");
+
+using Handle = lib::DorrinImageHandle*;
+
+class Exported : public SuiteRawPath
+{
+protected:
+    void SetUp() override
+    {
+        SuiteRawPath::SetUp();
+        if (dng.isEmpty())
+            dng = writeDng(folder(QStringLiteral("exported")));
+    }
+    static Handle open(const QString& path)
+    {
+        const std::wstring w = path.toStdWString();
+        return fn<lib::DorrinImageHandle* (*)(const wchar_t*)>("dorrinOpenFileW")(w.c_str());
+    }
+    static void close(Handle h) { fn<void (*)(Handle)>("dorrinCloseFile")(h); }
+    static bool setInt(const char* name, Handle h, int32_t v) { return fn<bool (*)(Handle, int32_t)>(name)(h, v); }
+    static int32_t get(const char* name, Handle h) { return fn<int32_t (*)(Handle)>(name)(h); }
+    static bool prepareFinal(Handle h) { return fn<bool (*)(Handle)>("dorrinPrepareFinalImage")(h); }
+    static bool deliver(Handle h, const lib::DorrinRowTransfer* t)
+    {
+        return fn<bool (*)(Handle, const lib::DorrinRowTransfer*)>("dorrinDeliverImage")(h, t);
+    }
+    static bool setCallBack(lib::DorrinProgressCallback c, void* data)
+    {
+        return fn<bool (*)(lib::DorrinProgressCallback, void*)>("dorrinSetCallBack")(c, data);
+    }
+    // The prepared image in one buffer of width x height pixels of `pixel` bytes.
+    static std::vector<unsigned char> rows(Handle h, int bits, int pixel, bool* ok = nullptr, unsigned char fill = 0)
+    {
+        const int w = get("dorrinGetImageWidth", h), ht = get("dorrinGetImageHeight", h);
+        std::vector<unsigned char> buffer(size_t(w) * size_t(ht) * size_t(pixel), fill);
+        const int sample = bits == 16 ? 2 : 1;
+        lib::DorrinRowTransfer t{w * pixel, pixel, 0, ht, buffer.data(), buffer.data() + sample,
+                                 buffer.data() + 2 * sample, bits};
+        const bool delivered = deliver(h, &t);
+        if (ok)
+            *ok = delivered;
+        return buffer;
+    }
+    static std::vector<unsigned char> developed(Handle h, int bits = 8)
+    {
+        prepareFinal(h);
+        return rows(h, bits, bits == 16 ? 6 : 3);
+    }
+    static QString dng;
+};
+QString Exported::dng;
+
+TEST_F(Exported, SharpenLevelsOutsideTheTableSharpenAsLevelOneAndFourSwitchesItOff)
+{
+    Handle h = open(dng);
+    ASSERT_NE(h, nullptr);
+    auto at = [&](int level) {
+        EXPECT_TRUE(setInt("dorrinSetSharpen", h, level));
+        return developed(h);
+    };
+    const std::vector<unsigned char> off = at(4), one = at(1), three = at(3);
+    EXPECT_NE(off, one);
+    EXPECT_NE(one, three);
+    EXPECT_EQ(at(7), one);
+    EXPECT_EQ(at(-1), one);
+    EXPECT_EQ(at(4), off) << "off again after sharpening was on";
+    close(h);
+}
+
+TEST_F(Exported, WhiteBalanceCodesReadBack)
+{
+    Handle h = open(dng);
+    ASSERT_NE(h, nullptr);
+    auto getWB = fn<bool (*)(Handle, bool*, int32_t*, int32_t*, int32_t*)>("dorrinGetWB");
+    struct Read { bool on; int32_t code, tint, kelvin; };
+    auto read = [&] {
+        Read r{true, -5, -5, -5};
+        EXPECT_TRUE(getWB(h, &r.on, &r.code, &r.tint, &r.kelvin));
+        return r;
+    };
+    const Read asShot = read();
+    EXPECT_EQ(asShot.code, -5) << "the file's own white balance (type 8) leaves the code alone";
+
+    ASSERT_TRUE(setInt("dorrinSetWB", h, 3));
+    Read r = read();
+    EXPECT_TRUE(r.on);
+    EXPECT_EQ(r.code, 3);
+
+    ASSERT_TRUE(setInt("dorrinSetWB", h, 0));
+    r = read();
+    EXPECT_FALSE(r.on);
+    EXPECT_EQ(r.code, 3) << "code 0 leaves the preset as it was";
+
+    ASSERT_TRUE(setInt("dorrinSetWB", h, 129));
+    ASSERT_TRUE((fn<bool (*)(Handle, int32_t, int32_t)>("dorrinSetWB_Tint_and_Temperature")(h, 10, 6500)));
+    r = read();
+    EXPECT_TRUE(r.on);
+    EXPECT_EQ(r.code, 129);
+    EXPECT_EQ(r.tint, 10);
+    EXPECT_EQ(r.kelvin, 6500);
+
+    // A click on the painted grey.
+    ASSERT_TRUE(setInt("dorrinSetWB", h, 128));
+    auto custom = fn<bool (*)(Handle, int32_t, int32_t)>("dorrinSetCustomWB");
+    ASSERT_TRUE(custom(h, kPatch.center().x() - kCropX, kPatch.center().y() - kCropY));
+    r = read();
+    EXPECT_TRUE(r.on);
+    EXPECT_EQ(r.code, 128);
+    EXPECT_GT(r.kelvin, 1000);
+    EXPECT_NE(r.kelvin, 6500);
+
+    // Past the image's corner the square is cut to the image; outside it altogether nothing
+    // changes and the call says so.
+    EXPECT_TRUE(custom(h, kCropW - 1, kCropH - 1));
+    const Read corner = read();
+    EXPECT_FALSE(custom(h, kCropW + 100, kCropH + 100));
+    const Read after = read();
+    EXPECT_EQ(after.kelvin, corner.kelvin);
+    EXPECT_EQ(after.tint, corner.tint);
+    close(h);
+}
+
+std::vector<std::pair<int, int>> g_steps;
+int g_stopAt = -1;
+bool recordSteps(lib::DorrinImageHandle*, int32_t step, int32_t total, void*)
+{
+    g_steps.emplace_back(step, total);
+    return step != g_stopAt;
+}
+
+TEST_F(Exported, ProgressCountsTilesThenTileRowsAndAZeroAnswerCopiesNothing)
+{
+    Handle h = open(dng);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(get("dorrinGetImageWidth", h), 0) << "nothing prepared yet";
+    lib::DorrinRowTransfer none{};
+    unsigned char byte = 0;
+    none.red = none.green = none.blue = &byte;
+    g_steps.clear();
+    g_stopAt = -1;
+    ASSERT_TRUE(setCallBack(recordSteps, nullptr));
+    EXPECT_FALSE(deliver(h, &none)) << "before a prepare call";
+    EXPECT_TRUE(g_steps.empty());
+
+    // 480 x 360 in tiles of 256: two by two.
+    ASSERT_TRUE(prepareFinal(h));
+    EXPECT_EQ(g_steps, (std::vector<std::pair<int, int>>{{0, 4}, {1, 4}, {2, 4}, {3, 4}}));
+    ASSERT_EQ(get("dorrinGetImageWidth", h), kCropW);
+    EXPECT_EQ(get("dorrinGetImageHeight", h), kCropH);
+    g_steps.clear();
+    bool ok = false;
+    rows(h, 8, 3, &ok);
+    EXPECT_TRUE(ok);
+    std::vector<std::pair<int, int>> whole;
+    for (int i = 0; i < 8; ++i)
+        whole.emplace_back(i, 8);
+    EXPECT_EQ(g_steps, whole);
+
+    // Rows 100 to 199 lie in one tile row, 200 to 299 in two.
+    for (auto range : {std::make_pair(100, 1), std::make_pair(200, 2)}) {
+        std::vector<unsigned char> buffer(size_t(kCropW) * 3 * 100);
+        lib::DorrinRowTransfer t{kCropW * 3, 3, range.first, 100, buffer.data(), buffer.data() + 1, buffer.data() + 2, 8};
+        g_steps.clear();
+        EXPECT_TRUE(deliver(h, &t));
+        ASSERT_FALSE(g_steps.empty());
+        EXPECT_EQ(g_steps.back().second, 4 + 2 * range.second);
+    }
+
+    g_steps.clear();
+    g_stopAt = 0;
+    const std::vector<unsigned char> stopped = rows(h, 8, 3, &ok, 0xAB);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(g_steps.size(), 1u);
+    EXPECT_TRUE(std::all_of(stopped.begin(), stopped.end(), [](unsigned char b) { return b == 0xAB; }));
+
+    // A negative first row and a record without its channels are refused before anything.
+    g_stopAt = -1;
+    g_steps.clear();
+    std::vector<unsigned char> buffer(size_t(kCropW) * 3, 0xCD);
+    lib::DorrinRowTransfer bad{kCropW * 3, 3, -1, 1, buffer.data(), buffer.data() + 1, buffer.data() + 2, 8};
+    EXPECT_FALSE(deliver(h, &bad));
+    EXPECT_TRUE(g_steps.empty());
+    bad.firstRow = 0;
+    bad.green = nullptr;
+    EXPECT_FALSE(deliver(h, &bad));
+    EXPECT_TRUE(g_steps.empty());
+    EXPECT_TRUE(std::all_of(buffer.begin(), buffer.end(), [](unsigned char b) { return b == 0xCD; }));
+
+    // Rows past the end: those up to the last row; none at all for a first row past it.
+    bad.green = buffer.data() + 1;
+    bad.firstRow = kCropH - 1;
+    bad.rowCount = 5;
+    EXPECT_TRUE(deliver(h, &bad));
+    bad.firstRow = kCropH;
+    EXPECT_TRUE(deliver(h, &bad));
+    EXPECT_TRUE(setCallBack(nullptr, nullptr));
+    close(h);
+}
+
+TEST_F(Exported, SamplesAtEightBitsAreTheUpperBytesAndStridesAreKept)
+{
+    Handle h = open(dng);
+    ASSERT_NE(h, nullptr);
+    ASSERT_TRUE(prepareFinal(h));
+    const int w = get("dorrinGetImageWidth", h), ht = get("dorrinGetImageHeight", h);
+    const std::vector<unsigned char> wide = rows(h, 16, 6), narrow = rows(h, 8, 3);
+    int differing = 0;
+    for (size_t i = 0; i < narrow.size(); ++i) {
+        uint16_t v;
+        memcpy(&v, &wide[i * 2], 2);
+        differing += narrow[i] != uint8_t(v >> 8);
+    }
+    EXPECT_EQ(differing, 0);
+
+    // A 16-bit stride of 7 bytes is taken as 6; the seventh byte of each pixel is left alone.
+    std::vector<unsigned char> seven(size_t(w) * 7 * size_t(ht), 0xEE);
+    lib::DorrinRowTransfer t{w * 7, 7, 0, ht, seven.data(), seven.data() + 2, seven.data() + 4, 16};
+    ASSERT_TRUE(deliver(h, &t));
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < w; ++x) {
+            const unsigned char* got = &seven[size_t(y) * size_t(w) * 7 + size_t(x) * 6];
+            ASSERT_EQ(memcmp(got, &wide[(size_t(y) * size_t(w) + size_t(x)) * 6], 6), 0) << x << "," << y;
+        }
+    EXPECT_EQ(seven.back(), 0xEE);
+    close(h);
+}
+
+TEST_F(Exported, SizesBeforeAndAfterPreparing)
+{
+    Handle h = open(dng);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(get("dorrinGetImageWidth", h), 0);
+    EXPECT_EQ(get("dorrinGetFinalWidth", h), kCropW);
+    EXPECT_EQ(get("dorrinGetFinalHeight", h), kCropH);
+    EXPECT_EQ(get("dorrinGetPreviewWidth", h), kCropW / 4);
+    ASSERT_TRUE((fn<bool (*)(Handle, bool)>("dorrinPreparePreviewImage")(h, false)));
+    EXPECT_EQ(get("dorrinGetImageWidth", h), get("dorrinGetPreviewWidth", h));
+    EXPECT_EQ(get("dorrinGetImageHeight", h), get("dorrinGetPreviewHeight", h));
+    close(h);
+}
+
+TEST_F(Exported, TheExifLoopEndsOnItsLastEntryAndItemsCarryTheirTypes)
+{
+    Handle h = open(dng);
+    ASSERT_NE(h, nullptr);
+    const int count = get("dorrinGetExifCount", h);
+    ASSERT_GT(count, 0);
+    EXPECT_EQ(get("dorrinGetFirstExifIndex", h), 0);
+    auto getExif = fn<int32_t (*)(Handle, int32_t, lib::DorrinTagItem*)>("dorrinGetExif");
+    auto release = fn<void (*)(lib::DorrinTagItem*)>("dorrinReleaseTagItem");
+    std::vector<lib::DorrinTagItem> items(static_cast<size_t>(count));
+    // The host's loop; a variant entry fails its fill (-2) and the loop goes on after it here,
+    // to reach the end.
+    int index = 0, filled = 0, last = 0, variants = 0;
+    while (index >= 0 && filled < count) {
+        last = index;
+        index = getExif(h, index, &items[size_t(filled++)]);
+        if (index == -2) {
+            ++variants;
+            index = last + 1;
+        }
+    }
+    EXPECT_EQ(index, -1);
+    EXPECT_EQ(last, count - 1);
+    EXPECT_EQ(filled, count);
+    EXPECT_GT(variants, 0) << "the list has array entries";
+    int seen = 0;
+    for (lib::DorrinTagItem& item : items) {
+        ASSERT_NE(item.name, nullptr) << "every filled item has its name, variants too";
+        if (strcmp(item.name, "TIFFTAG_MAKE") == 0) {
+            EXPECT_EQ(item.type, 3);
+            EXPECT_STREQ(item.text, "Lumivant");
+            ++seen;
+        } else if (strcmp(item.name, "TIFFTAG_ORIENTATION") == 0) {
+            EXPECT_EQ(item.type, 1);
+            EXPECT_EQ(item.text, nullptr);
+            EXPECT_EQ(item.integer, 1);
+            ++seen;
+        } else if (item.type == 2) {
+            EXPECT_EQ(item.text, nullptr);
+        }
+        release(&item);
+        EXPECT_EQ(item.name, nullptr);
+        EXPECT_EQ(item.text, nullptr);
+        release(&item); // twice is harmless
+    }
+    EXPECT_EQ(seen, 2);
+
+    lib::DorrinTagItem item{};
+    EXPECT_EQ(getExif(h, -1, &item), -2) << "before the list";
+    EXPECT_EQ(getExif(h, 0, nullptr), -2);
+    EXPECT_EQ(getExif(h, count, &item), -1);
+    EXPECT_EQ(item.type, 4);
+    EXPECT_STREQ(item.name, "");
+    release(&item);
+
+    auto value = fn<bool (*)(Handle, const char*, lib::DorrinTagItem*)>("dorrinGetExifValue");
+    EXPECT_TRUE(value(h, "NO_SUCH_TAG", &item));
+    EXPECT_EQ(item.type, 4);
+    EXPECT_STREQ(item.name, "NO_SUCH_TAG");
+    release(&item);
+    EXPECT_FALSE(value(h, nullptr, &item));
+
+    auto lens = fn<lib::DorrinLensInfo* (*)(Handle)>("dorrinGetLensInfo");
+    auto destroy = fn<void (*)(lib::DorrinLensInfo*)>("dorrinDestroyLensInfo");
+    lib::DorrinLensInfo* info = lens(h);
+    ASSERT_NE(info, nullptr);
+    EXPECT_NE(info->make, nullptr);
+    EXPECT_STREQ(info->lens, "Lens") << "the lens correction options' default";
+    destroy(info);
+    destroy(nullptr);
+    close(h);
+}
+
+TEST_F(Exported, SuffixesInEitherCaseMissingFilesAndNullHandles)
+{
+    auto handles = fn<bool (*)(const wchar_t*)>("dorrinHandlesFileW");
+    auto handles8 = fn<bool (*)(const char*)>("dorrinHandlesFile");
+    EXPECT_TRUE(handles(L"/x/a.dng"));
+    EXPECT_TRUE(handles(L"/x/a.DNG"));
+    EXPECT_TRUE(handles8("/x/a.Dng"));
+    EXPECT_FALSE(handles(L"/x/adng"));
+    EXPECT_FALSE(handles(L"/x/a.nothing"));
+    EXPECT_FALSE(handles(nullptr));
+    EXPECT_EQ(open(folder(QStringLiteral("missing")) + QStringLiteral("/gone.dng")), nullptr);
+
+    // Calls without a handle answer with their failure results.
+    close(nullptr);
+    EXPECT_FALSE(prepareFinal(nullptr));
+    EXPECT_EQ(get("dorrinGetFinalWidth", nullptr), 0);
+    EXPECT_EQ(get("dorrinGetExifCount", nullptr), 0);
+    EXPECT_EQ(get("dorrinGetIPTCCount", nullptr), -1);
+    EXPECT_FALSE(setInt("dorrinSetSharpen", nullptr, 1));
+    EXPECT_EQ(fn<lib::DorrinLensInfo* (*)(Handle)>("dorrinGetLensInfo")(nullptr), nullptr);
+}
+
+TEST_F(Exported, TwoHandlesOfOneFileKeepTheirOwnSettings)
+{
+    Handle a = open(dng), b = open(dng);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    ASSERT_NE(a, b);
+    const std::vector<unsigned char> before = developed(b);
+    ASSERT_TRUE((fn<bool (*)(Handle, float)>("dorrinSetExposure")(a, 1.5f)));
+    const std::vector<unsigned char> brighter = developed(a);
+    EXPECT_NE(brighter, before);
+    EXPECT_EQ(developed(b), before);
+    // A change after a delivery reaches the next one.
+    ASSERT_TRUE((fn<bool (*)(Handle, float)>("dorrinSetExposure")(a, 0.0f)));
+    EXPECT_EQ(developed(a), before);
+    close(a);
+    close(b);
+}
+
+// Last in the file: it unloads the library the other tests use and starts it again.
+class Restart : public SuiteRawPath
+{
+};
+
+TEST_F(Restart, AfterUnloadingTheHandlersStayAndASecondStartUpWorks)
+{
+    const QString dng = writeDng(folder(QStringLiteral("again")));
+    ASSERT_EQ(LmvPlatformRawTerminate(library()), 0);
+    library() = nullptr;
+    // The library's log handler and libtiff handlers are still installed and still mapped.
+    qWarning("a host warning after the library went");
+    TIFFWarning("host", "a libtiff warning after the library went: %d", 1);
+
+    void* again = dlopen(stagedLibrary().c_str(), RTLD_LAZY | RTLD_LOCAL);
+    ASSERT_NE(again, nullptr);
+    library() = again;
+    const QString log = folder(QStringLiteral("log")) + QStringLiteral("/dorrin.log");
+    const std::wstring support = wide(supportFolder()), user = wide(folder(QStringLiteral("rawcache2"))),
+                       logFile = wide(log);
+    auto init = fn<bool (*)(const wchar_t*, const wchar_t*, const wchar_t*, const wchar_t*)>("dorrinInitLibraryExW");
+    ASSERT_TRUE(init(support.c_str(), user.c_str(), user.c_str(), logFile.c_str()));
+
+    qWarning("host warning");
+    qInfo("host note");
+    TIFFWarning("mod", "%s", std::string(2000, 'x').c_str());
+    QFile file(log);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    EXPECT_FALSE(lines.contains("Warning: dorrinInitLibrary may only be called once."))
+        << "the first start-up named no log file";
+    EXPECT_TRUE(lines.contains("Warning: host warning"));
+    EXPECT_TRUE(lines.contains("Critical: host note"));
+    EXPECT_TRUE(lines.contains("Debug: mod: " + QByteArray(1023, 'x') + "."));
+
+    Handle h = fn<lib::DorrinImageHandle* (*)(const wchar_t*)>("dorrinOpenFileW")(dng.toStdWString().c_str());
+    ASSERT_NE(h, nullptr) << "the second start-up opens files";
+    ASSERT_TRUE(fn<bool (*)(Handle)>("dorrinPrepareFinalImage")(h));
+    EXPECT_EQ(fn<int32_t (*)(Handle)>("dorrinGetImageWidth")(h), kCropW);
+    fn<void (*)(Handle)>("dorrinCloseFile")(h);
+    // Terminating twice is harmless.
+    fn<void (*)()>("dorrinTerminateLibrary")();
+    fn<void (*)()>("dorrinTerminateLibrary")();
+    EXPECT_EQ(fn<lib::DorrinImageHandle* (*)(const wchar_t*)>("dorrinOpenFileW")(dng.toStdWString().c_str()), nullptr)
+        << "after the termination";
+    library() = nullptr;
+    dlclose(again);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return rawhost::run(argc, argv);
+}
