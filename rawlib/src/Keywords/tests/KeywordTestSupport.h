@@ -4,6 +4,8 @@
 #include "CKeyword.h"
 #include "CKeywordsController.h"
 #include "Commander.h"
+#include "ExifList.h"
+#include "OptionList.h"
 #include "Globals.h"
 #include "Product.h"
 
@@ -36,7 +38,11 @@ inline QApplication* app()
         qputenv("QT_QPA_PLATFORM", "offscreen");
         for (const char* var : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
             qputenv(var, QFile::encodeName(xdg.path() + QLatin1Char('/') + QLatin1String(var)));
-        return new QApplication(argc, argv);
+        auto* made = new QApplication(argc, argv);
+        // The option and EXIF tables that field names, groups and keyword options come from.
+        OptionList::buildFactoryDefaults();
+        ExifList::buildFactoryDefaults();
+        return made;
     }();
     return instance;
 }
