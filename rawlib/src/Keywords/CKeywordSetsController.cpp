@@ -6,6 +6,7 @@
 #include "CKeywordsController.h"
 #include "Commander.h"
 #include "KeywordSupport.h"
+#include "OptionServices.h"
 #include "XMLPropertyScribe.h"
 
 #include <QDebug>
@@ -441,7 +442,9 @@ void CKeywordSetsController::registerActions(QObject* setsWidget)
 
 void CKeywordSetsController::postKeywords(QString text)
 {
-    if (!KeywordSupport::pushAddKeywords(text.simplified(), tr("Add Keywords"))) {
+    // The paths come joined by ", ": blanks around the separators would become part of the
+    // keywords, so the list is normalised as typed keyword lists are.
+    if (!KeywordSupport::pushAddKeywords(trimKeywordList(text.simplified()), tr("Add Keywords"))) {
         qDebug() << "CKeywordSetsController::postKeywords - Error adding keywords: " << text;
         return;
     }
