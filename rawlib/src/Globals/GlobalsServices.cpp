@@ -24,4 +24,9 @@ LMV_WEAK void showContainer(const DbID&) {}
 LMV_WEAK void showCameraProgress(int, bool) {}
 // Main window issue: no menu bar to rebuild.
 LMV_WEAK void updateExportPresetMenu() {}
+// Keyword hooks: the main window issue registers the actions and reads the view mode, the
+// thumbnail grid issue gives the selection.
+LMV_WEAK void addMainWindowAction(DorrinMainWindow*, QAction*, int) {}
+LMV_WEAK int mainWindowViewMode(DorrinMainWindow*) { return -1; }
+LMV_WEAK QList<DbID> topWindowVersions(bool) { return QList<DbID>(); }
 }

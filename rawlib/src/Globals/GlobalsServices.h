@@ -4,6 +4,9 @@
 // is not built yet has a weak stand-in in GlobalsServices.cpp that behaves as if the subsystem
 // were absent; the subsystem that brings the real one deletes the stand-in.
 
+#include "DbID.h"
+
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -24,6 +27,7 @@ class BatchQueue;
 class CEHandler;
 class DorrinMainWindow;
 class ICCManager;
+class QAction;
 struct DbID;
 
 namespace GlobalsServices {
@@ -95,4 +99,12 @@ void showMessage(const QString& text, int milliseconds);
 // or set the camera progress bar out of 100, and show the tether status when cameras are attached.
 void showContainer(const DbID& container);
 void showCameraProgress(int progress, bool camerasAttached);
+
+// What keyword shortcuts and keyword changes ask of the main and organise windows: the main
+// window's addAction(action, id); its view mode (DorrinMainWindow::viewModes, 1 the thumbnail
+// view); the versions of the organise window's thumbnail selection, its active ones or all its
+// selected ones (none without an organise window).
+void addMainWindowAction(DorrinMainWindow* window, QAction* action, int id);
+int mainWindowViewMode(DorrinMainWindow* window);
+QList<DbID> topWindowVersions(bool activeOnly);
 }

@@ -1,5 +1,6 @@
 #pragma once
-// The interface of tree nodes whose children are written and rebuilt with them.
+// The interface of tree nodes whose children are written and rebuilt with them (keywords and
+// metadata fields).
 
 #include <QObject>
 

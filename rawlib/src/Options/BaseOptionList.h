@@ -73,6 +73,7 @@ public:
     int getType(int id, int owner, bool& found) const;
     QString getName(int id, int owner) const;
     QString getDisplayName(int id, int owner) const;
+    QString getDisplayName(const QString& name, int owner) const;
     QString getGroup(int id, int owner) const;
     QString getDescription(int id, int owner, bool& found) const;
     bool layered(int id, int owner) const;

@@ -1,0 +1,354 @@
+#include "CIptcDataSetController.h"
+
+#include "CIptcData.h"
+#include "CIptcDataController.h"
+#include "CIptcDataSet.h"
+#include "CIptcDataSetCommands.h"
+#include "Commander.h"
+#include "KeywordSupport.h"
+#include "XMLPropertyScribe.h"
+
+#include <QDebug>
+
+namespace {
+QObject* createSet()
+{
+    return CIptcDataSet::createIptcDataSet();
+}
+
+int insertionRow(int row, int count)
+{
+    return row < 0 || row > count ? count : row;
+}
+} // namespace
+
+CIptcDataSetController::CIptcDataSetController(CIptcDataController* data) : m_data(data)
+{
+    loadSets();
+}
+
+CIptcDataSetController::~CIptcDataSetController()
+{
+    qDeleteAll(m_sets);
+}
+
+void CIptcDataSetController::setView(CIptcDataManagerWidget* view)
+{
+    m_view = view;
+}
+
+CIptcDataManagerWidget* CIptcDataSetController::managerView()
+{
+    return m_view;
+}
+
+int CIptcDataSetController::row(const CIptcDataSet* set) const
+{
+    return m_sets.indexOf(const_cast<CIptcDataSet*>(set));
+}
+
+CIptcDataSet* CIptcDataSetController::getSet(int row) const
+{
+    return m_sets.value(row, nullptr);
+}
+
+int CIptcDataSetController::setCount()
+{
+    return m_sets.size();
+}
+
+bool CIptcDataSetController::containsSet(QString name)
+{
+    return findSet(name) != nullptr;
+}
+
+CIptcDataSet* CIptcDataSetController::findSet(QString name)
+{
+    for (CIptcDataSet* set : m_sets)
+        if (set->name() == name)
+            return set;
+    return nullptr;
+}
+
+QList<CIptcData*> CIptcDataSetController::findIptcData(QString path)
+{
+    QList<CIptcData*> members;
+    for (CIptcDataSet* set : m_sets)
+        if (CIptcData* member = set->findIptcData(path))
+            members.append(member);
+    return members;
+}
+
+// ---- requests ----
+
+void CIptcDataSetController::addSet()
+{
+    if (!m_view)
+        return;
+    auto* command = new CIptcDataSetAddCmd(this);
+    if (!command->isValid()) {
+        delete command;
+        return;
+    }
+    Commander::instance()->push(command);
+}
+
+void CIptcDataSetController::removeSets()
+{
+    // The selection of the manager window's sets tree; without the window there is none.
+    if (!m_view)
+        return;
+}
+
+bool CIptcDataSetController::addIptcData(const QList<QObject*>& objects, CIptcDataSet* set, int row)
+{
+    auto* command = new CIptcDataSetAddIptcDataCmd(this, set, objects, row);
+    if (!command->isValid()) {
+        delete command;
+        return false;
+    }
+    Commander::instance()->push(command);
+    return true;
+}
+
+bool CIptcDataSetController::addSets(const QList<QObject*>& objects, int row)
+{
+    auto* command = new CIptcDataSetAddCmd(this, objects, row);
+    if (!command->isValid()) {
+        delete command;
+        return false;
+    }
+    Commander::instance()->push(command);
+    return true;
+}
+
+bool CIptcDataSetController::moveSets(const QList<QObject*>& objects, int row)
+{
+    Commander::instance()->push(new CIptcDataSetMoveCmd(this, objects, row));
+    return true;
+}
+
+bool CIptcDataSetController::moveIptcData(const QList<QObject*>&, CIptcDataSet*, int)
+{
+    return false;
+}
+
+bool CIptcDataSetController::removeIptcData(const QList<QObject*>&)
+{
+    return false;
+}
+
+void CIptcDataSetController::setName(CIptcDataSet* set, QString name)
+{
+    if (!set || set->name() == name)
+        return;
+    Commander::instance()->push(new CIptcDataSetNameCmd(this, set, name));
+}
+
+void CIptcDataSetController::beginEdit(CIptcDataSet* set)
+{
+    if (!set || !m_view)
+        return;
+}
+
+void CIptcDataSetController::preferencesChanged()
+{
+    emit preferenceChanged();
+}
+
+// ---- carrying out ----
+
+void CIptcDataSetController::doAddSet(CIptcDataSet* set, int row)
+{
+    if (!set)
+        return;
+    const int r = insertionRow(row, m_sets.size());
+    modelBeginInsert(nullptr, r, r);
+    m_sets.insert(r, set);
+    modelEndInsert();
+    synchronizeSet(set);
+    emit setCountChanged(m_sets.size());
+}
+
+bool CIptcDataSetController::doRemoveSet(CIptcDataSet* set)
+{
+    if (!set || !m_sets.contains(set))
+        return false;
+    modelBeginRemove(set);
+    m_sets.removeAll(set);
+    modelEndRemove();
+    delete set;
+    emit setCountChanged(m_sets.size());
+    return true;
+}
+
+bool CIptcDataSetController::doMoveSet(CIptcDataSet* set, int row)
+{
+    if (!set || !m_sets.contains(set))
+        return false;
+    modelBeginRemove(set);
+    m_sets.removeAll(set);
+    modelEndRemove();
+    const int r = insertionRow(row, m_sets.size());
+    modelBeginInsert(nullptr, r, r);
+    m_sets.insert(r, set);
+    modelEndInsert();
+    return true;
+}
+
+bool CIptcDataSetController::doMoveSets(const QList<CIptcDataSet*>& sets, int row)
+{
+    for (int i = 0; i < sets.size(); ++i)
+        if (!doMoveSet(sets.at(i), row > 0 ? row + i : row))
+            return false;
+    return true;
+}
+
+bool CIptcDataSetController::doAddIptcData(const QList<QObject*>& objects, CIptcDataSet* set, int row)
+{
+    if (!set || objects.isEmpty())
+        return false;
+    const int first = row == -1 ? set->memberCount() : row;
+    modelBeginInsert(set, first, first + objects.size() - 1);
+    set->addIptcData(objects, row);
+    modelEndInsert();
+    emit setDataChanged(set);
+    modelSetChanged(set);
+    synchronizeSet(set);
+    return true;
+}
+
+bool CIptcDataSetController::doRemoveIptcData(QString setName, QString path)
+{
+    CIptcDataSet* set = findSet(setName);
+    CIptcData* member = set ? set->findIptcData(path) : nullptr;
+    if (!member)
+        return false;
+    modelBeginRemove(member);
+    const bool removed = set->removeIptcData(member);
+    modelEndRemove();
+    emit setDataChanged(set);
+    return removed;
+}
+
+void CIptcDataSetController::setItemName(CIptcDataSet* set, QString name)
+{
+    if (!set)
+        return;
+    const QString old = set->name();
+    set->setName(name);
+    modelSetChanged(set);
+    emit setNameChanged(set, old);
+}
+
+// ---- in step with the field tree ----
+
+void CIptcDataSetController::synchronizeIptcData()
+{
+    for (CIptcDataSet* set : m_sets)
+        synchronizeSet(set);
+}
+
+void CIptcDataSetController::synchronizeSet(CIptcDataSet* set)
+{
+    if (!set || !m_data)
+        return;
+    QList<CIptcData*> gone;
+    for (CIptcData* member : set->members()) {
+        CIptcData* node = m_data->findIptcData(member->internalPath());
+        if (!node) {
+            gone.append(member);
+            continue;
+        }
+        member->setParent(node->parentData());
+        member->setDisplayLabel(node->displayLabel());
+    }
+    // No listener hears of it; the model only so that it holds no row of a deleted member.
+    for (CIptcData* member : gone) {
+        modelBeginRemove(member);
+        set->removeIptcData(member);
+        modelEndRemove();
+    }
+}
+
+void CIptcDataSetController::updateIptcDataName(const CIptcData* pIptcData, QString sOldName)
+{
+    if (!pIptcData)
+        return;
+    QStringList parts = pIptcData->path().split(QLatin1Char(';'), QString::KeepEmptyParts);
+    parts.removeLast();
+    parts.append(sOldName);
+    for (CIptcData* member : findIptcData(parts.join(QLatin1Char(';')))) {
+        member->setName(pIptcData->name());
+        member->setInternalPath(pIptcData->path());
+        modelMemberChanged(member);
+    }
+}
+
+void CIptcDataSetController::updateIptcDataPath(const CIptcData* pIptcData, QString sOldPath)
+{
+    if (!pIptcData)
+        return;
+    for (CIptcData* member : findIptcData(sOldPath)) {
+        member->setInternalPath(pIptcData->path());
+        modelMemberChanged(member);
+    }
+}
+
+void CIptcDataSetController::IptcDataDeleted(QString sPath)
+{
+    for (CIptcDataSet* set : m_sets) {
+        CIptcData* member = set->findIptcData(sPath);
+        if (!member)
+            continue;
+        modelBeginRemove(member);
+        set->removeIptcData(member);
+        modelEndRemove();
+    }
+}
+
+// ---- the file ----
+
+bool CIptcDataSetController::loadSets()
+{
+    CXMLPropertyScribe scribe;
+    const bool loaded = scribe.loadDocument(KeywordSupport::path(QString::fromLatin1(fileName())));
+    qDeleteAll(m_sets);
+    m_sets.clear();
+    QList<QObject*> read;
+    const bool imported = loaded && scribe.importXML(read, createSet);
+    if (!loaded || !imported) {
+        qDebug() << "CIptcDataSetController::loadSets - Error loading sets";
+        qDeleteAll(read);
+        return false;
+    }
+    for (QObject* object : read)
+        m_sets.append(static_cast<CIptcDataSet*>(object));
+    return true;
+}
+
+bool CIptcDataSetController::saveSets()
+{
+    CXMLPropertyScribe scribe;
+    QList<QObject*> sets;
+    for (CIptcDataSet* set : m_sets)
+        sets.append(set);
+    const bool exported = scribe.exportXML(sets);
+    const QString path = KeywordSupport::path(QString::fromLatin1(fileName()));
+    const bool saved = KeywordSupport::makeFolder() && scribe.saveDocument(path);
+    if (!exported || !saved) {
+        qDebug() << "CIptcDataSetController::saveSets - Error saving sets";
+        return false;
+    }
+    return true;
+}
+
+// ---- the set model, reached through the manager window ----
+
+void CIptcDataSetController::modelBeginInsert(CIptcDataSet*, int, int) {}
+void CIptcDataSetController::modelEndInsert() {}
+void CIptcDataSetController::modelBeginRemove(CIptcDataSet*) {}
+void CIptcDataSetController::modelBeginRemove(CIptcData*) {}
+void CIptcDataSetController::modelEndRemove() {}
+void CIptcDataSetController::modelSetChanged(CIptcDataSet*) {}
+void CIptcDataSetController::modelMemberChanged(CIptcData*) {}

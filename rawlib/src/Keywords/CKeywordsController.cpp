@@ -1,0 +1,393 @@
+#include "CKeywordsController.h"
+
+#include "CKeyword.h"
+#include "CKeywordAction.h"
+#include "CKeywordCommands.h"
+#include "Commander.h"
+#include "KeywordSupport.h"
+#include "OptionServices.h"
+#include "XMLPropertyScribe.h"
+
+#include <QDebug>
+
+namespace {
+// "Animals;Dogs" and ";Animals;Dogs" alike: empty levels kept, a leading separator dropped.
+QStringList splitKeywordPath(const QString& path)
+{
+    QStringList parts = path.split(QLatin1Char(';'), QString::KeepEmptyParts);
+    if (path.startsWith(QLatin1Char(';')))
+        parts.removeFirst();
+    return parts;
+}
+
+// The row a keyword lands on: `row` within 0 to count, else the end.
+int landingRow(const CKeyword* parent, int row)
+{
+    return row >= 0 && row <= parent->childCount() ? row : parent->childCount();
+}
+} // namespace
+
+CKeywordsController::CKeywordsController()
+{
+    if (!loadKeywords()) {
+        delete m_root;
+        m_root = new CKeyword(QString(), nullptr, true);
+    }
+    registerActions(m_root);
+}
+
+CKeywordsController::~CKeywordsController()
+{
+    delete m_root;
+}
+
+CKeyword* CKeywordsController::getRoot()
+{
+    return m_root;
+}
+
+void CKeywordsController::setView(CKeywordManagerWidget* view)
+{
+    m_view = view;
+}
+
+CKeywordManagerWidget* CKeywordsController::view()
+{
+    return m_view;
+}
+
+// ---- requests ----
+
+void CKeywordsController::setKeywordName(const CKeyword* keyword, QString name)
+{
+    if (!keyword || name == keyword->name())
+        return;
+    Commander::instance()->push(new CKeywordNameCmd(this, keyword, trimKeywordList(name)));
+}
+
+void CKeywordsController::setKeywordPrivate(QString path, bool isPrivate)
+{
+    Commander::instance()->push(new CKeywordPrivateCmd(this, path, isPrivate));
+}
+
+void CKeywordsController::setKeywordHotkey(QString path, QKeySequence hotkey)
+{
+    Commander::instance()->push(new CKeywordHotkeyCmd(this, path, hotkey));
+}
+
+void CKeywordsController::addKeyword()
+{
+    if (!m_view)
+        return;
+    const QList<CKeyword*> selected = selectedKeywords();
+    CKeyword* parent = m_root;
+    if (!selected.isEmpty()) {
+        CKeyword* first = selected.first() ? selected.first() : m_root;
+        parent = first->parentKeyword() ? first->parentKeyword() : first;
+    }
+    pushAddKeyword(parent);
+}
+
+void CKeywordsController::addChildKeyword()
+{
+    if (!m_view)
+        return;
+    const QList<CKeyword*> selected = selectedKeywords();
+    CKeyword* parent = selected.isEmpty() || !selected.first() ? m_root : selected.first();
+    pushAddKeyword(parent);
+}
+
+void CKeywordsController::removeKeyword()
+{
+    if (!m_view)
+        return;
+    const QList<CKeyword*> selected = selectedKeywords();
+    QList<CKeyword*> keywords;
+    for (CKeyword* keyword : selected) {
+        if (!keyword || !keyword->parentKeyword())
+            break;
+        keywords.append(keyword);
+    }
+    if (!selected.isEmpty())
+        pushRemoveKeywords(keywords);
+}
+
+void CKeywordsController::pushAddKeyword(CKeyword* parent)
+{
+    auto* command = new CKeywordAddCmd(this, parent);
+    if (!command->isValid()) {
+        delete command;
+        return;
+    }
+    Commander::instance()->push(command);
+}
+
+void CKeywordsController::pushRemoveKeywords(QList<CKeyword*> keywords)
+{
+    Commander::instance()->push(new CKeywordRemoveCmd(this, keywords));
+}
+
+bool CKeywordsController::addKeywords(const QList<QObject*>& objects, CKeyword* parent, int row)
+{
+    auto* command = new CKeywordAddCmd(this, parent, objects, row);
+    if (!command->isValid()) {
+        delete command;
+        return false;
+    }
+    Commander::instance()->push(command);
+    return true;
+}
+
+bool CKeywordsController::moveKeywords(const QList<QObject*>& objects, CKeyword* parent, int row)
+{
+    auto* command = new CKeywordMoveCmd(this, parent, objects, row);
+    if (!command->isValid()) {
+        delete command;
+        return false;
+    }
+    return Commander::instance()->push(command);
+}
+
+bool CKeywordsController::removeKeywords(const QList<QObject*>& objects)
+{
+    for (QObject* object : objects) {
+        auto* keyword = qobject_cast<CKeyword*>(object);
+        if (!keyword)
+            continue;
+        QStringList parts = keyword->internalPath().split(QLatin1Char(';'), QString::KeepEmptyParts);
+        qDebug() << "remove path: " << parts;
+        parts.removeFirst();
+        CKeyword* found = m_root->find(parts);
+        if (!found || !found->parentKeyword())
+            continue;
+        CKeyword* parent = found->parentKeyword();
+        modelBeginRemove(found);
+        parent->removeChild(found);
+        modelEndRemove();
+        modelChanged(parent);
+    }
+    return true;
+}
+
+// ---- carrying out ----
+
+void CKeywordsController::setItemName(CKeyword* keyword, QString name)
+{
+    if (!keyword || keyword->name() == name)
+        return;
+    const QString old = keyword->name();
+    keyword->setName(name);
+    modelChanged(keyword);
+    emit keywordNameChanged(keyword, old);
+}
+
+void CKeywordsController::setItemPrivate(CKeyword* keyword, bool isPrivate)
+{
+    if (!keyword)
+        return;
+    keyword->setPrivate(isPrivate);
+    modelChanged(keyword);
+}
+
+void CKeywordsController::setItemHotkey(CKeyword* keyword, QKeySequence hotkey)
+{
+    if (!keyword || keyword->hotkey() == hotkey)
+        return;
+    keyword->setHotkey(hotkey);
+    keyword->setAction(hotkey.isEmpty() ? nullptr : new CKeywordAction(keyword, this));
+    modelChanged(keyword);
+    emit keywordHotkeyChanged(keyword);
+}
+
+void CKeywordsController::doAddKeywords(CKeyword* parent, QList<CKeyword*>& keywords, int row)
+{
+    if (!parent || keywords.isEmpty())
+        return;
+    const int first = landingRow(parent, row);
+    modelBeginInsert(parent, first, first + keywords.size() - 1);
+    parent->addChildren(keywords, row);
+    modelEndInsert();
+    modelChanged(parent);
+}
+
+void CKeywordsController::doRemoveKeywords(QStringList& paths)
+{
+    for (const QString& path : paths) {
+        CKeyword* keyword = findKeyword(path);
+        if (!keyword || !keyword->parentKeyword())
+            continue;
+        CKeyword* parent = keyword->parentKeyword();
+        postKeywordDeleted(keyword);
+        modelBeginRemove(keyword);
+        parent->removeChild(keyword);
+        modelEndRemove();
+        modelChanged(parent);
+    }
+}
+
+bool CKeywordsController::doMoveKeyword(CKeyword* newParent, CKeyword* keyword, int row)
+{
+    if (!keyword || !keyword->parentKeyword() || !newParent)
+        return false;
+    // Under itself or its own subtree the moved keywords would leave the tree for good.
+    if (newParent == keyword || keyword->isAncestorOf(newParent))
+        return false;
+    CKeyword::resetInternalPath(keyword);
+    modelBeginRemove(keyword);
+    keyword->parentKeyword()->takeChild(keyword);
+    modelEndRemove();
+    const int target = landingRow(newParent, row);
+    modelBeginInsert(newParent, target, target);
+    newParent->addChild(keyword, target);
+    modelEndInsert();
+    postKeywordPathChanged(keyword, newParent);
+    CKeyword::resetInternalPath(keyword);
+    return true;
+}
+
+bool CKeywordsController::doMoveKeywords(CKeyword* newParent, QList<CKeyword*>& keywords, int row)
+{
+    for (CKeyword* keyword : keywords)
+        if (!doMoveKeyword(newParent, keyword, row))
+            return false;
+    return true;
+}
+
+void CKeywordsController::postKeywordPathChanged(CKeyword* keyword, CKeyword* newParent)
+{
+    if (!keyword || !newParent)
+        return;
+    const QString oldPath = keyword->internalPath();
+    const QList<CKeyword*> placed = newParent->findChild(keyword->name());
+    if (placed.isEmpty())
+        return;
+    CKeyword* moved = placed.first();
+    emit keywordPathChanged(moved, oldPath);
+    for (CKeyword* child : keyword->children())
+        postKeywordPathChanged(child, moved);
+}
+
+void CKeywordsController::postKeywordDeleted(CKeyword* keyword)
+{
+    if (!keyword)
+        return;
+    emit keywordDeleted(keyword->path());
+    for (CKeyword* child : keyword->children())
+        postKeywordDeleted(child);
+}
+
+// ---- applying ----
+
+void CKeywordsController::applyKeyword(CKeyword* keyword)
+{
+    if (!keyword)
+        return;
+    QString path = keyword->internalPath();
+    if (path.isNull())
+        path = keyword->path();
+    const int separator = path.indexOf(QLatin1Char(';'));
+    applyKeywords(separator < 0 ? path : path.mid(separator + 1));
+}
+
+void CKeywordsController::applyKeywords(QString text)
+{
+    if (KeywordSupport::pushAddKeywords(trimKeywordList(text), tr("Add Keywords")))
+        qDebug() << "Added Keywords: " << text;
+    else
+        qDebug() << "CKeywordsController::applyKeywords - Error adding keywords: " << text;
+}
+
+// ---- lookup ----
+
+CKeyword* CKeywordsController::findKeyword(QString path)
+{
+    if (path.isEmpty())
+        return m_root;
+    QStringList parts = splitKeywordPath(path);
+    return m_root->find(parts);
+}
+
+CKeywordCompleter* CKeywordsController::createCompleter(QObject* parent)
+{
+    auto* completer = new CKeywordCompleter(parent);
+    completer->setCaseSensitivity(Qt::CaseInsensitive);
+    return completer;
+}
+
+void CKeywordsController::beginEdit(CKeyword* keyword)
+{
+    if (!keyword || !m_view)
+        return;
+}
+
+// ---- the file ----
+
+bool CKeywordsController::loadKeywords()
+{
+    CXMLPropertyScribe scribe;
+    if (!scribe.loadDocument(KeywordSupport::path(QString::fromLatin1(fileName()))))
+        return false;
+    delete m_root;
+    m_root = new CKeyword(QString(), nullptr, false);
+    const bool imported = scribe.importXML(m_root);
+    m_root->setPrivate(true);
+    if (!imported) {
+        qDebug() << "CKeywordsController::loadKeywords - Error loading keywords";
+        return false;
+    }
+    return true;
+}
+
+bool CKeywordsController::saveKeywords(QString path)
+{
+    CXMLPropertyScribe scribe;
+    const bool exported = scribe.exportXML(m_root);
+    if (path.isNull()) {
+        KeywordSupport::makeFolder();
+        path = KeywordSupport::path(QString::fromLatin1(fileName()));
+    }
+    const bool saved = !path.isEmpty() && scribe.saveDocument(path);
+    if (!exported || !saved) {
+        qDebug() << "CKeywordsController::saveKeywords - Error saving keywords";
+        return false;
+    }
+    return true;
+}
+
+void CKeywordsController::registerActions(CKeyword* keyword)
+{
+    if (!keyword)
+        return;
+    if (!keyword->hotkey().isEmpty())
+        keyword->setAction(new CKeywordAction(keyword, this));
+    for (CKeyword* child : keyword->children())
+        registerActions(child);
+}
+
+// ---- the keyword model, reached through the manager window ----
+
+void CKeywordsController::modelChanged(CKeyword*) {}
+void CKeywordsController::modelBeginInsert(CKeyword*, int, int) {}
+void CKeywordsController::modelEndInsert() {}
+void CKeywordsController::modelBeginRemove(CKeyword*) {}
+void CKeywordsController::modelEndRemove() {}
+
+QList<CKeyword*> CKeywordsController::selectedKeywords()
+{
+    return QList<CKeyword*>();
+}
+
+// ---- completer ----
+
+QString CKeywordCompleter::pathFromIndex(const QModelIndex& index) const
+{
+    auto* object = static_cast<QObject*>(index.internalPointer());
+    if (auto* keyword = qobject_cast<CKeyword*>(object))
+        return keyword->path();
+    return QString();
+}
+
+QStringList CKeywordCompleter::splitPath(const QString& path) const
+{
+    return splitKeywordPath(path);
+}

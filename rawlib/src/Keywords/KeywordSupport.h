@@ -1,0 +1,23 @@
+#pragma once
+// What the keyword and set controllers share: their per-user files, one folder per interface
+// language below the user folder ("<user folder>/locale/<en|de|ja>/<file>"), and putting
+// keywords on the target images.
+
+#include "DbID.h"
+
+#include <QList>
+#include <QString>
+
+namespace KeywordSupport {
+QString path(const QString& fileName);
+// Saves must not fail merely because a fresh user folder has no language folder yet.
+bool makeFolder();
+// The versions that keyword changes go to: with the multi-view preference on and the main window
+// not in its thumbnail mode, the active versions of the organise window's selection, otherwise
+// all its selected versions; none without an organise window.
+QList<DbID> targetVersions();
+// Pushes one undoable step `title` that adds the keywords of `keywordList` to the target versions
+// (a keyword beginning with "-" is taken off them). Nothing is pushed without target versions.
+// False when making or pushing the step threw.
+bool pushAddKeywords(const QString& keywordList, const QString& title);
+} // namespace KeywordSupport
