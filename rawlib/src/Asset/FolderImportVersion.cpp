@@ -194,22 +194,24 @@ void FolderImportAsset::makeVersion(const QFileInfo& placed, const QFileInfo& so
                 options->setInt(id, 0, 0, false);
         }
 
-        SettingsTableItem first;
-        SettingsTableItem second;
-        const DbID firstId = assets->settingsTable.addSettings(first, db);
-        const DbID secondId = assets->settingsTable.addSettings(second, db);
-        for (const DbID& id : {firstId, secondId}) {
+        // The version's settings are kept under its own id, where its settings asset, the bulk
+        // commands and every reader through settingID meet; only the import settings get an id
+        // of their own.
+        SettingsTableItem importRow;
+        const DbID importId = assets->settingsTable.addSettings(importRow, db);
+        {
             QMultiMap<int, NewSettingsItem> items;
-            settings.toSettingsItems(items, id, true, nullptr);
+            settings.toSettingsItems(items, importId, true, nullptr);
             assets->newSettingsTable.addOrUpdate(items, db, true, true);
         }
         bool found = false;
         QString date = QString(options->getString(126, 0, found));
         if (date.isEmpty())
             date = QDateTime::currentDateTime().toString(QString::fromLatin1(kDateFormat));
-        const DbID version = master->addVersion(firstId, secondId, placed, settings, date);
+        const DbID version = master->addVersion(DbID(), importId, placed, settings, date);
         if (version.db != 0 && version.id != 0) {
-            // The version's settings asset reads the rows kept under the version's own id.
+            assets->versionTable.setSettingID(version, version);
+            assets->settingsTable.addSettings(version, db);
             QMultiMap<int, NewSettingsItem> items;
             settings.toSettingsItems(items, version, true, nullptr);
             assets->newSettingsTable.addOrUpdate(items, db, true, true);

@@ -188,9 +188,11 @@ TEST_F(DataLoader, OnScreenItemsFirstAndTheLoaderEndsForAnItemNeverAnswered)
     for (int i = 0; i < photos.size(); ++i) {
         const ItemState& s = g_state[t.items[i]];
         SCOPED_TRACE(photos[i].file.toStdString());
-        // The values stored under the version's settings id (see the report on which rows those are).
-        for (const char* name : {"rating", "label", "tag", "metaDirty"})
-            EXPECT_TRUE(s.settings.contains(QLatin1String(name))) << name;
+        // The values the bulk changes of the library set, read through the version's settingID.
+        EXPECT_EQ(s.settings.value(QStringLiteral("rating"), -1), photos[i].rating);
+        EXPECT_EQ(s.settings.value(QStringLiteral("label"), -1), photos[i].label);
+        EXPECT_EQ(s.settings.value(QStringLiteral("tag"), -1), photos[i].tag);
+        EXPECT_TRUE(s.settings.contains(QStringLiteral("metaDirty")));
         EXPECT_EQ(s.name, photos[i].file);
         EXPECT_EQ(s.master.db, db);
     }

@@ -38,12 +38,6 @@ protected:
         EXPECT_TRUE(q.exec(QStringLiteral("select v.id from Version v order by v.id")));
         while (q.next())
             ids.append(DbID(index, q.value(0).toULongLong()));
-        // The settings row of each version's own id, which its settings asset keeps current.
-        BSqlQuery w(index, true);
-        for (const DbID& v : ids)
-            EXPECT_TRUE(w.exec(QStringLiteral("insert or ignore into Settings (id, currentHistory, modifiedDate, remove) "
-                                              "values (%1, -1, '', 0)")
-                                   .arg(v.id)));
         return ids;
     }
 

@@ -461,6 +461,50 @@ TEST_F(BulkSettings, AVersionWithoutSettingsRowGetsOneAndItsLiveSettingsFollowTh
     stack()->clear();
 }
 
+// The grid reads a version's values through its Version row's settingID, its settings asset by
+// the version's own id: after an import and a bulk change both must see the change, and the
+// import settings must keep what the file came with.
+TEST_F(BulkSettings, AnImportedVersionsRatingChangeIsSeenThroughSettingIDAndItsSettingsAsset)
+{
+    const DbID v = importVersions(1, db).first();
+    const QString ownRow = QStringLiteral("select currentHistory from Settings where id = %1 and remove = 0").arg(v.id);
+    EXPECT_EQ(value(db, ownRow).toLongLong(), -1) << "the import makes the settings row of the version";
+    auto ratingThrough = [&](const char* column) {
+        return value(db, QStringLiteral("select S.value from Version V join NewSettings S on S.settingsID = V.%1 "
+                                        "where V.id = %2 and S.name = 'rating' and S.layer = 0")
+                             .arg(QLatin1String(column))
+                             .arg(v.id));
+    };
+    EXPECT_EQ(ratingThrough("settingID").toString().toStdString(), "0");
+
+    stack()->clear();
+    QList<DbID> list = {v};
+    std::unique_ptr<Settings> change(mainOptions([](OptionList& o) { o.setInt(QStringLiteral("rating"), 0, 4); }));
+    ASSERT_TRUE(stack()->push(new BulkSettingsChangedCmd(list, change.get(), QStringLiteral("Rate"), QString())));
+
+    EXPECT_EQ(ratingThrough("settingID").toString().toStdString(), "4") << "what the grid's data loader reads";
+    EXPECT_EQ(ratingThrough("importSettingID").toString().toStdString(), "0") << "the import settings stay";
+    EXPECT_EQ(value(db, QStringLiteral("select rating from Version where id = %1").arg(v.id)).toInt(), 4);
+
+    AssetPtr<VersionAsset> version(assets->getAsset(v, "", false));
+    ASSERT_FALSE(version.isNull());
+    AutoUser user;
+    version->waitBlock(user);
+    AssetPtr<SettingsAsset> s = version->settingsAsset();
+    s->waitBlock(user);
+    ASSERT_TRUE(s->valid());
+    SettingsLayer* main = s->settings.layerByID(0);
+    ASSERT_TRUE(main && main->options);
+    bool found = false;
+    EXPECT_EQ(main->options->getInt(QStringLiteral("rating"), 0, found), 4);
+    EXPECT_TRUE(found);
+    EXPECT_EQ(s->history.size(), 1) << "the step is the settings' history";
+
+    stack()->undo();
+    EXPECT_EQ(ratingThrough("settingID").toString().toStdString(), "0");
+    stack()->clear();
+}
+
 TEST(BulkMetaItems, NodeItemsOfKeywordsDatesAndLanguageValues)
 {
     if (!OptionList::s_table)
