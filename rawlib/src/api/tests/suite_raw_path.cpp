@@ -289,9 +289,8 @@ TEST_F(SuiteRawPath, AJpegWithExifIsRecognisedAndItsExifReachesTheBridge)
     EXPECT_EQ(folderState(photos), before);
 }
 
-// A JPEG's final image is still 0 x 0: the import records the master's size from the JPEG
-// reader's clip rectangle, which that reader does not fill yet.
-TEST_F(SuiteRawPath, DISABLED_AJpegDevelopsToItsDecodeWithSharpeningOff)
+// With sharpening off nothing but the decode and the 16-bit round trip touches a JPEG's pixels.
+TEST_F(SuiteRawPath, AJpegDevelopsToItsDecodeWithSharpeningOff)
 {
     const QString jpeg = writeJpeg(folder(QStringLiteral("jpegpixels")), 1);
     const QImage decoded = QImage(jpeg).convertToFormat(QImage::Format_RGB888);
