@@ -128,8 +128,10 @@ void FolderImportAsset::makeVersion(const QFileInfo& placed, const QFileInfo& so
             options->copyMetaData(list);
         if (!options->contains(126, 0))
             options->setString(126, 0, ImportVersionSettings::fileDate(placed), false);
+        // The program defaults already hold the lens options' placeholders: only overwriting
+        // lets the file's camera and lens reach them.
         if (globals && globals->lensDb && list)
-            globals->lensDb->getSettingsFromEXIF(list, options, false);
+            globals->lensDb->getSettingsFromEXIF(list, options, true);
 
         AssetPtr<PathAsset> folder = master->pathAsset();
         if (!folder.isNull() && !folder->valid()) {

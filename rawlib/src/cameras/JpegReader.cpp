@@ -4,6 +4,7 @@
 #include "BufferedPointer.h"
 #include "ICameraReaderEngine.h"
 #include "ICameraReaderObjectsFactory.h"
+#include "JpegDecompressor.h"
 #include "MemoryFiles.h"
 #include "RenderedImageSupport.h"
 #include "TiffClientIo.h"
@@ -60,7 +61,52 @@ bool JpegReader::loadSegments()
     m_engine->setPreviewOffset(0);
     m_engine->setPreviewLength(int(std::min<qint64>(file->size(), 0x7fffffff)));
     m_iptc = s.iptc;
+    applyFrameSize();
     return true;
+}
+
+bool JpegReader::applyFrameSize()
+{
+    // The EXIF may come from the catalogue, so the size is read from the file itself, once.
+    if (m_frameWidth < 0) {
+        m_frameWidth = m_frameHeight = 0;
+        std::unique_ptr<QFile> file(m_engine->openFile());
+        ICameraReaderObjectsFactory* factory = m_engine->objectsFactory();
+        std::unique_ptr<IJpegDecompressor> codec(factory ? factory->createJpegDecompressor() : nullptr);
+        if (file && codec) {
+            try {
+                codec->create();
+                codec->setSourceFile(file.get());
+                codec->readHeader(true);
+                m_frameWidth = int(codec->imageWidth());
+                m_frameHeight = int(codec->imageHeight());
+            } catch (const LibjpegError& e) {
+                qWarning("JpegReader: %s: %s", QFile::encodeName(QString(m_engine->fileName())).constData(), e.what());
+                m_frameWidth = m_frameHeight = 0;
+            }
+        }
+    }
+    if (m_frameWidth <= 0 || m_frameHeight <= 0)
+        return false;
+    m_engine->setRawWidth(m_frameWidth);
+    m_engine->setRawHeight(m_frameHeight);
+    m_engine->rawClipRect() = QRect(0, 0, m_frameWidth, m_frameHeight);
+    return true;
+}
+
+// Both steps only add the frame size; the engine's own steps follow (-1).
+int JpegReader::parseMaker(ICameraImageExifList*)
+{
+    if (m_engine)
+        applyFrameSize();
+    return -1;
+}
+
+int JpegReader::setupFromExif(ICameraImageExifList*)
+{
+    if (m_engine)
+        applyFrameSize();
+    return -1;
 }
 
 int JpegReader::openTiff(TiffHandle& handle)

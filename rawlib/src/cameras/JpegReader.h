@@ -1,7 +1,8 @@
 #pragma once
 // Rendered full-colour JPEG files: the engine reads them as data format 2 (no mosaic). EXIF is
 // read from the APP1 segment as a TIFF in memory, IPTC from APP13, XMP from APP1, the ICC
-// profile from APP2; the thumbnail is the EXIF thumbnail and the preview the file itself.
+// profile from APP2; the thumbnail is the EXIF thumbnail and the preview the file itself. The
+// image size comes from the frame header: the whole frame is the clip rectangle.
 
 #include "CameraReaderPlugin.h"
 
@@ -17,6 +18,8 @@ public:
     const CameraTableRow* cameras() const override { return nullptr; }
     bool isRAW() const override { return false; }
     int readExif(ICameraImageExifList* list) override;
+    int parseMaker(ICameraImageExifList* list) override;
+    int setupFromExif(ICameraImageExifList* list) override;
     int openTiff(TiffHandle& handle) override;
     // The raw data of a JPEG is the whole file: the JPEG renderer decodes it from memory.
     int extractRawData(IMemoryBufferPtr<unsigned char>& raw) override;
@@ -29,6 +32,7 @@ protected:
 
 private:
     bool loadSegments();
+    bool applyFrameSize();
     void releaseClosedFiles();
     void readExifDirectories(ICameraImageExifList* list);
 
@@ -37,4 +41,6 @@ private:
     QByteArray m_exif;     // the APP1 TIFF structure; memory files read it in place
     QVector<long> m_files; // memory files opened over it
     QByteArray m_iptc;
+    int m_frameWidth = -1; // -1 until the header was read, 0 when it could not be
+    int m_frameHeight = -1;
 };

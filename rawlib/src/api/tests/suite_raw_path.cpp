@@ -61,17 +61,20 @@ QString writeDng(const QString& folderPath)
 }
 
 // A JPEG of the photograph with EXIF written by an independent writer.
-QString writeJpeg(const QString& folderPath, int orientation)
+QString writeJpeg(const QString& folderPath, int orientation, const char* make = "Lumivant",
+                  const char* model = "JPEG Cam")
 {
     const QString path = folderPath + QStringLiteral("/shot.jpg");
     EXPECT_TRUE(photograph().copy(0, 0, 320, 240).save(path, "JPEG", 95));
     auto image = Exiv2::ImageFactory::open(path.toStdString());
     image->readMetadata();
     Exiv2::ExifData& exif = image->exifData();
-    exif["Exif.Image.Make"] = "Lumivant";
-    exif["Exif.Image.Model"] = "JPEG Cam";
+    exif["Exif.Image.Make"] = make;
+    exif["Exif.Image.Model"] = model;
     exif["Exif.Image.Orientation"] = uint16_t(orientation);
     exif["Exif.Photo.ISOSpeedRatings"] = uint16_t(400);
+    exif["Exif.Photo.FocalLength"] = Exiv2::URational(35, 1);
+    exif["Exif.Photo.LensModel"] = "Orvalis 35mm F2";
     image->writeMetadata();
     return path;
 }
@@ -276,7 +279,15 @@ TEST_F(SuiteRawPath, AJpegWithExifIsRecognisedAndItsExifReachesTheBridge)
     const QStringList before = folderState(photos);
     std::string camera, lens;
     ASSERT_TRUE(LmvPlatformRawIsSupported(WidePath(jpeg).bytes(), &camera, &lens, library()));
-    EXPECT_FALSE(camera.empty());
+    // The file's own camera, not the lens options' placeholders; the lens database knows neither
+    // the camera nor the lens, so the lens is its "Lens".
+    EXPECT_EQ(camera, "Lumivant JPEG Cam");
+    EXPECT_EQ(lens, "Lens");
+    // A camera the lens database knows comes back under its menu maker.
+    const QString known = writeJpeg(folder(QStringLiteral("jpegknown")), 1, "FUJIFILM", "X-T1");
+    std::string knownCamera, knownLens;
+    ASSERT_TRUE(LmvPlatformRawIsSupported(WidePath(known).bytes(), &knownCamera, &knownLens, library()));
+    EXPECT_EQ(knownCamera, "Fujifilm X-T1");
 
     LMVRawEngine engine(LMVRAWENGINE_DORRIN, library());
     ASSERT_TRUE(engine.initWithFile(WidePath(jpeg).bytes()));
@@ -289,9 +300,8 @@ TEST_F(SuiteRawPath, AJpegWithExifIsRecognisedAndItsExifReachesTheBridge)
     EXPECT_EQ(folderState(photos), before);
 }
 
-// A JPEG's final image is still 0 x 0: the import records the master's size from the JPEG
-// reader's clip rectangle, which that reader does not fill yet.
-TEST_F(SuiteRawPath, DISABLED_AJpegDevelopsToItsDecodeWithSharpeningOff)
+// With sharpening off nothing but the decode and the 16-bit round trip touches a JPEG's pixels.
+TEST_F(SuiteRawPath, AJpegDevelopsToItsDecodeWithSharpeningOff)
 {
     const QString jpeg = writeJpeg(folder(QStringLiteral("jpegpixels")), 1);
     const QImage decoded = QImage(jpeg).convertToFormat(QImage::Format_RGB888);

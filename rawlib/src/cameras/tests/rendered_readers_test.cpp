@@ -179,4 +179,51 @@ TEST_F(RenderedReadersTest, EqualMultipliersAreAboutFiveThousandKelvin)
     EXPECT_EQ(RenderedImageSupport::presetWb(red, green, blue, 8), -1);
 }
 
+// The frame header gives the clip rectangle, whichever step comes first: the EXIF may come from
+// the catalogue, so the set-up steps alone must fill it too.
+TEST_F(RenderedReadersTest, JpegFrameIsTheClipRectangle)
+{
+    const QString path = tagged("rocket.jpg", QStringLiteral("rocket.jpg"), QByteArray());
+    const QRect frame(0, 0, 640, 427);
+    {
+        auto r = read(path);
+        ASSERT_TRUE(r->reader);
+        EXPECT_EQ(r->reader->rawClipRect(), frame);
+        EXPECT_EQ(r->reader->rawWidth(), 640);
+        EXPECT_EQ(r->reader->rawHeight(), 427);
+        EXPECT_EQ(r->reader->getMipSize(0), QSize(640, 427));
+    }
+    for (int step = 0; step < 2; ++step) {
+        SCOPED_TRACE(step == 0 ? "parseMaker" : "setupFromExif");
+        std::unique_ptr<CameraReader> reader(CameraReaderFactory::createCameraReaderForFile(BString(path)));
+        ASSERT_TRUE(reader);
+        ExifList list;
+        CameraImageExifList wrap(&list, false);
+        if (step == 0)
+            reader->parseMaker(&wrap);
+        else
+            reader->setupFromExif(&wrap);
+        EXPECT_EQ(reader->rawClipRect(), frame);
+    }
+
+    // A file cut inside its frame header keeps the empty rectangle.
+    QFile whole(path);
+    ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+    const QByteArray bytes = whole.readAll();
+    const int sof = bytes.indexOf(QByteArray("\xFF\xC0", 2));
+    ASSERT_GT(sof, 0);
+    const QString cut = dir.filePath(QStringLiteral("cut.jpg"));
+    QFile out(cut);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(bytes.left(sof + 5));
+    out.close();
+    std::unique_ptr<CameraReader> reader(CameraReaderFactory::createCameraReaderForFile(BString(cut)));
+    ASSERT_TRUE(reader);
+    ExifList list;
+    CameraImageExifList wrap(&list, false);
+    reader->setupFromExif(&wrap);
+    EXPECT_TRUE(reader->rawClipRect().isEmpty());
+    EXPECT_EQ(reader->rawWidth(), 0);
+}
+
 } // namespace
