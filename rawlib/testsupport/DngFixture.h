@@ -51,7 +51,7 @@ struct Options
     QString make = QStringLiteral("Lumivant");
     QString model = QStringLiteral("Test Camera");
     bool preview = true;
-    QByteArray xmp = QByteArray("<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF/></x:xmpmeta>");
+    QByteArray xmp = QByteArray("<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"/></x:xmpmeta>");
     int orientation = 1;
 };
 
