@@ -121,12 +121,21 @@ AssetPtr<VersionAsset> ImageMasterAsset::newVersion(const AssetPtr<SettingsAsset
     QMutexLocker lock(dataLock());
     if (!m_row.id.isValid() || settings.isNull() || !settings->dbId().isValid())
         return AssetPtr<VersionAsset>();
+    AssetManager* tables = AssetManager::instance();
+    const unsigned long long db = dbId().db;
+    BSqlQuery query(db, true);
+    TransactionLevel level(query);
     VersionTableItem item;
     item.masterID = dbId();
-    item.settingID = settings->dbId();
     // A row without a uuid would share its preview file with every other such row.
     item.uuid = BString(newUuidText());
-    if (!AssetManager::instance()->versionTable.addItem(item, dbId().db))
+    if (!tables->versionTable.addItem(item, db))
+        return AssetPtr<VersionAsset>();
+    // The new row keeps a copy of the stored settings under its own id, where its settings asset,
+    // the bulk commands and every reader through settingID meet.
+    if (!tables->newSettingsTable.duplicateSettings(settings->dbId(), item.id, true).isValid() ||
+        !tables->settingsTable.addSettings(item.id, db) || !tables->versionTable.setSettingID(item.id, item.id) ||
+        !level.commit())
         return AssetPtr<VersionAsset>();
     lock.unlock();
     return AssetPtr<VersionAsset>(AssetManager::instance()->getAsset(item.id, "", false));

@@ -773,12 +773,8 @@ DbID Builder::copyVersion(const DbID& v, const AssetPtr<ImageMasterAsset>& maste
     if (!tables->versionTable.getItem(source))
         fail(1, QStringLiteral("New Version Command failed to make new version"));
     DbID settings, importSettings;
-    if (source.settingID.isValid()) {
-        settings = tables->newSettingsTable.duplicateSettings(source.settingID, DbID(), true);
+    if (source.settingID.isValid())
         importSettings = tables->newSettingsTable.duplicateSettings(source.settingID, DbID(), true);
-        if (settings.isValid())
-            tables->settingsTable.addSettings(settings, targetId.db);
-    }
     QString copyPath;
     for (const MasterPlan& plan : qAsConst(plans)) {
         if (plan.master == master)
@@ -825,6 +821,15 @@ DbID Builder::copyVersion(const DbID& v, const AssetPtr<ImageMasterAsset>& maste
     item.sortdate = source.sortdate;
     if (!tables->versionTable.addItem(item, targetId.db) || item.id.isNull())
         fail(1, QStringLiteral("New Version Command failed to make new version"));
+    // The copy's settings are kept under its own id, where its settings asset, the bulk commands
+    // and every reader through settingID meet.
+    if (source.settingID.isValid()) {
+        settings = item.id;
+        if (!tables->newSettingsTable.duplicateSettings(source.settingID, settings, true).isValid() ||
+            !tables->settingsTable.addSettings(settings, targetId.db))
+            fail(1, QStringLiteral("New Version Command failed to make new version"));
+        item.settingID = settings;
+    }
     {
         BSqlQuery q(targetId.db, true);
         const QString sql = QStringLiteral("INSERT INTO Browse (id,childID,value,master,private,implied,remove) SELECT "

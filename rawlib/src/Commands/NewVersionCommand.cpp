@@ -197,25 +197,28 @@ bool NewVersionCommand::makeOne(const SelectionRecord& r, int action)
         say("Failed to duplicate settings in NewVersionCommand");
         return false;
     }
-    if (action == FromDefaults) {
-        rec.newSettings = rec.sourceSettings;
-        rec.newImportSettings = tables->newSettingsTable.duplicateSettings(rec.sourceSettings, DbID(), true);
-    } else {
-        rec.newSettings = tables->newSettingsTable.duplicateSettings(rec.sourceSettings, DbID(), true);
-        rec.newImportSettings = tables->newSettingsTable.duplicateSettings(rec.sourceSettings, DbID(), true);
-        if (rec.newSettings.isValid() && !tables->settingsTable.addSettings(rec.newSettings, db))
-            rec.newSettings = DbID();
-    }
-    if (rec.newSettings.isNull() || rec.newImportSettings.isNull()) {
+    // The built defaults are the new version's import settings; any other source is copied for them.
+    rec.newImportSettings = action == FromDefaults
+                                ? rec.sourceSettings
+                                : tables->newSettingsTable.duplicateSettings(rec.sourceSettings, DbID(), true);
+    if (rec.newImportSettings.isNull()) {
         say("Failed to duplicate settings in NewVersionCommand");
         return false;
     }
-    newVersion = master->createVersion(rec.newSettings, rec.newImportSettings);
+    newVersion = master->createVersion(DbID(), rec.newImportSettings);
     if (newVersion.isNull()) {
         say("New Version Command failed to make new version");
         return false;
     }
-    if (action != FromDefaults) {
+    // The version's settings are kept under its own id, where its settings asset, the bulk
+    // commands and every reader through settingID meet.
+    rec.newSettings = newVersion;
+    if (!tables->newSettingsTable.duplicateSettings(rec.sourceSettings, rec.newSettings, true).isValid() ||
+        !tables->settingsTable.addSettings(rec.newSettings, db)) {
+        say("Failed to duplicate settings in NewVersionCommand");
+        return false;
+    }
+    {
         SettingsTableItem from, to;
         from.id = rec.sourceSettings;
         to.id = rec.newSettings;
@@ -230,6 +233,7 @@ bool NewVersionCommand::makeOne(const SelectionRecord& r, int action)
         say("New Version Command failed to make new version");
         return false;
     }
+    row.settingID = rec.newSettings;
     readMainValues(rec.newSettings, row.rating, row.label, row.tag);
     row.sortdate = BString(sortDate);
     if (!tables->versionTable.updateItem(row)) {
@@ -363,8 +367,9 @@ bool NewVersionCommand::makeOne(const SelectionRecord& r, int action)
                 if (!ready(node))
                     continue;
                 QList<BrowseTableItem> items = it.value().browseItems;
-                node->removeVersions(items, true, nullptr);
-                node->addVersions(items, true, nullptr);
+                // Recorded, so that undo and redo replay them with the copied links.
+                node->removeVersions(items, true, &m_undo);
+                node->addVersions(items, true, &m_undo);
             }
         }
     }
@@ -445,6 +450,9 @@ bool NewVersionCommand::redoOne(const NvRecord& rec)
     const DbID newVersion = rec.newVersionRow.childID;
     if (newVersion.isValid()) {
         if (!tables->containerTable.unRemoveHID(rec.newVersionRow.hid) || !tables->versionTable.unRemoveID(newVersion))
+            return fail();
+        // Undo hid the Settings rows with the version; they come back with it.
+        if (!tables->settingsTable.unRemoveID(rec.newSettings) || !tables->settingsTable.unRemoveID(rec.newImportSettings))
             return fail();
         if (rec.newThumb.isValid() && !tables->thumbTable.unRemoveID(rec.newThumb))
             return fail();

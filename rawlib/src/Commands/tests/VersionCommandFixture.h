@@ -2,7 +2,12 @@
 // A folder of generated JPEG and TIFF files imported by copy into a catalogue on disk, with the
 // means to read the catalogue's tables by SQL and to list and hash the library's files, so that
 // a test can compare the whole state after a push, an undo and a redo.
+#include "BulkSettingsChangedCmd.h"
 #include "Commander.h"
+#include "OptionList.h"
+#include "Settings.h"
+#include "SettingsAsset.h"
+#include "SettingsLayer.h"
 #include "ContainerAsset.h"
 #include "ImageMasterAsset.h"
 #include "SelectionList.h"
@@ -136,6 +141,41 @@ protected:
         return rows(QStringLiteral("select layer, name, value from settingsDb.NewSettings where settingsID = ? order by "
                                    "layer, name"),
                     {id});
+    }
+    // Rates the versions through the bulk settings command, as the grid's rating keys do.
+    bool rate(QList<DbID> versions, int rating)
+    {
+        Settings change(true);
+        change.layerByID(0)->options->setInt(QStringLiteral("rating"), 0, rating);
+        return Commander::instance()->push(
+            new BulkSettingsChangedCmd(versions, &change, QStringLiteral("Rate"), QString()));
+    }
+    // The version's main-layer rating as the grid reads it, through its Version row's settingID.
+    QString ratingThroughSettingID(const DbID& version)
+    {
+        return one(QStringLiteral("select s.value from Version v join settingsDb.NewSettings s on s.settingsID = "
+                                  "v.settingID where v.id = ? and s.layer = 0 and s.name = 'rating'"),
+                   {qlonglong(version.id)})
+            .toString();
+    }
+    // The same rating as the version's settings asset holds it; -1 when it has none.
+    int ratingThroughSettingsAsset(const DbID& version)
+    {
+        AssetPtr<VersionAsset> v(AssetManager::instance()->getAsset(version, "", false));
+        if (v.isNull())
+            return -1;
+        AutoUser user;
+        v->waitBlock(user);
+        AssetPtr<SettingsAsset> s = v->settingsAsset();
+        if (s.isNull())
+            return -1;
+        s->waitBlock(user);
+        SettingsLayer* main = s->valid() ? s->settings.layerByID(0) : nullptr;
+        if (!main || !main->options)
+            return -1;
+        bool found = false;
+        const int rating = main->options->getInt(QStringLiteral("rating"), 0, found);
+        return found ? rating : -1;
     }
     // Every file under the library and the trash, relative, with its digest.
     QMap<QString, QByteArray> files(const QString& root)

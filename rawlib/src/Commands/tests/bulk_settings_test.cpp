@@ -7,6 +7,7 @@
 #include "BulkSettingsSql.h"
 #include "BulkSettingsFixture.h"
 #include "CommandServices.h"
+#include "ImageMasterAsset.h"
 #include "SettingsAsset.h"
 #include "VersionAsset.h"
 
@@ -502,6 +503,53 @@ TEST_F(BulkSettings, AnImportedVersionsRatingChangeIsSeenThroughSettingIDAndItsS
 
     stack()->undo();
     EXPECT_EQ(ratingThrough("settingID").toString().toStdString(), "0");
+    stack()->clear();
+}
+
+// A bare row a master makes for a settings asset keeps a copy of the stored settings under its
+// own id: a bulk change of it reaches the reader through settingID and its settings asset.
+TEST_F(BulkSettings, ARatingChangeOfAMastersNewRowIsSeenThroughSettingIDAndItsSettingsAsset)
+{
+    const DbID source = importVersions(1, db).first();
+    AutoUser user;
+    AssetPtr<VersionAsset> from(assets->getAsset(source, "", false));
+    ASSERT_FALSE(from.isNull());
+    from->waitBlock(user);
+    AssetPtr<ImageMasterAsset> master = from->imageMaster();
+    ASSERT_FALSE(master.isNull());
+    master->waitBlock(user);
+    AssetPtr<VersionAsset> made = master->newVersion(from->settingsAsset());
+    ASSERT_FALSE(made.isNull());
+    const DbID v = made->dbId();
+    EXPECT_EQ(value(db, QStringLiteral("select settingID from Version where id = %1").arg(v.id)).toULongLong(), v.id);
+    EXPECT_EQ(value(db, QStringLiteral("select count(*) from Settings where id = %1 and remove = 0").arg(v.id)).toInt(), 1);
+
+    stack()->clear();
+    QList<DbID> list = {v};
+    std::unique_ptr<Settings> change(mainOptions([](OptionList& o) { o.setInt(QStringLiteral("rating"), 0, 2); }));
+    ASSERT_TRUE(stack()->push(new BulkSettingsChangedCmd(list, change.get(), QStringLiteral("Rate"), QString())));
+    EXPECT_EQ(value(db, QStringLiteral("select S.value from Version V join NewSettings S on S.settingsID = V.settingID "
+                                       "where V.id = %1 and S.name = 'rating' and S.layer = 0")
+                            .arg(v.id))
+                  .toString()
+                  .toStdString(),
+              "2");
+    made->waitBlock(user);
+    AssetPtr<SettingsAsset> s = made->settingsAsset();
+    ASSERT_FALSE(s.isNull());
+    s->waitBlock(user);
+    SettingsLayer* main = s->valid() ? s->settings.layerByID(0) : nullptr;
+    ASSERT_TRUE(main && main->options);
+    bool found = false;
+    EXPECT_EQ(main->options->getInt(QStringLiteral("rating"), 0, found), 2);
+    EXPECT_TRUE(found);
+    EXPECT_EQ(value(db, QStringLiteral("select S.value from NewSettings S where S.settingsID = %1 and S.name = 'rating' "
+                                       "and S.layer = 0")
+                            .arg(source.id))
+                  .toString()
+                  .toStdString(),
+              "0")
+        << "the source keeps its own";
     stack()->clear();
 }
 

@@ -143,6 +143,30 @@ TEST_F(CopyMoveVersions, CopyIntoAReferencingFolderBringsByteIdenticalFilesAndNe
     (void)before;
 }
 
+// A copied version's settings live under its own id: a rating change through the bulk command
+// reaches both the grid's reader through settingID and the copy's settings asset.
+TEST_F(CopyMoveVersions, ARatingChangeOfACopyIsSeenThroughSettingIDAndItsSettingsAsset)
+{
+    const QString refPath = dir.path() + QStringLiteral("/outside");
+    const DbID ref = folder(refPath, true);
+    ASSERT_EQ(push({item(QStringLiteral("IMG_0002.jpg"))}, ref, false), 0);
+    auto* cmd = static_cast<const CopyMoveVersionCommand*>(Commander::instance()->command(0));
+    ASSERT_EQ(cmd->copiedVersions().size(), 1);
+    const DbID copy = cmd->copiedVersions().first();
+    EXPECT_EQ(one("select settingID from Version where id = ?", {qlonglong(copy.id)}).toULongLong(), copy.id);
+    EXPECT_EQ(one("select count(*) from settingsDb.Settings where id = ? and remove = 0", {qlonglong(copy.id)}).toInt(), 1);
+    const QString copied = ratingThroughSettingID(copy);
+    ASSERT_FALSE(copied.isEmpty());
+    ASSERT_NE(copied, QStringLiteral("5"));
+
+    ASSERT_TRUE(rate({copy}, 5));
+    EXPECT_EQ(ratingThroughSettingID(copy), QStringLiteral("5"));
+    EXPECT_EQ(ratingThroughSettingsAsset(copy), 5);
+    EXPECT_EQ(one("select rating from Version where id = ?", {qlonglong(copy.id)}).toInt(), 5);
+    Commander::instance()->undo();
+    EXPECT_EQ(ratingThroughSettingID(copy), copied);
+}
+
 TEST_F(CopyMoveVersions, DuplicatesInTheReferencedFolderAreSkippedOrReported)
 {
     const QString refPath = dir.path() + QStringLiteral("/outside");

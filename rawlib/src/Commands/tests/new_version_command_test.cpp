@@ -172,7 +172,8 @@ TEST_F(NewVersions, UndoneVersionsComeBackWithTheirOwnSettings)
 
     ASSERT_TRUE(stack->push(make({item("IMG_0004.tif")}, NewVersionCommand::FromDefaults)));
     const NvRecord defaults = static_cast<const NewVersionCommand*>(stack->command(0))->records().first();
-    EXPECT_EQ(defaults.newSettings, defaults.sourceSettings);
+    EXPECT_EQ(defaults.newSettings, defaults.newVersionRow.childID) << "its own id";
+    EXPECT_EQ(defaults.newImportSettings, defaults.sourceSettings) << "the built defaults";
     const QStringList built = settingsOf(qlonglong(defaults.newSettings.id));
     ASSERT_FALSE(built.isEmpty());
     EXPECT_FALSE(one("select modifiedDate from settingsDb.Settings where id = ?", {qlonglong(defaults.newSettings.id)})
@@ -183,6 +184,41 @@ TEST_F(NewVersions, UndoneVersionsComeBackWithTheirOwnSettings)
     stack->redo();
     EXPECT_EQ(settingsOf(qlonglong(defaults.newSettings.id)), built);
     EXPECT_FALSE(settingsOf(qlonglong(defaults.newImportSettings.id)).isEmpty());
+}
+
+// The grid reads a version through its row's settingID, its settings asset by the version's
+// own id, and the bulk commands write under that id: for a new version from any source, a rating
+// change must reach both readers, and undo and redo of the version hide and bring back its rows.
+TEST_F(NewVersions, ARatingChangeOfANewVersionIsSeenThroughSettingIDAndItsSettingsAsset)
+{
+    Commander* stack = Commander::instance();
+    for (int action : {NewVersionCommand::FromCurrent, NewVersionCommand::FromMaster, NewVersionCommand::FromImport,
+                       NewVersionCommand::FromDefaults}) {
+        SCOPED_TRACE(action);
+        ASSERT_TRUE(stack->push(make({item("IMG_0002.jpg")}, action)));
+        const NvRecord rec = static_cast<const NewVersionCommand*>(stack->command(0))->records().first();
+        const DbID v = rec.newVersionRow.childID;
+        EXPECT_EQ(column(v, "settingID").toULongLong(), v.id);
+        EXPECT_EQ(rec.newSettings, v);
+        EXPECT_EQ(one("select count(*) from settingsDb.Settings where id = ? and remove = 0", {qlonglong(v.id)}).toInt(), 1);
+
+        const QString made = ratingThroughSettingID(v); // empty where the defaults store no rating
+        ASSERT_NE(made, QStringLiteral("4"));
+        ASSERT_TRUE(rate({v}, 4));
+        EXPECT_EQ(ratingThroughSettingID(v), QStringLiteral("4"));
+        EXPECT_EQ(ratingThroughSettingsAsset(v), 4);
+        EXPECT_EQ(column(v, "rating").toInt(), 4);
+
+        stack->undo();
+        EXPECT_EQ(ratingThroughSettingID(v), made);
+        stack->undo();
+        EXPECT_EQ(one("select count(*) from settingsDb.Settings where id = ? and remove = 0", {qlonglong(v.id)}).toInt(), 0);
+        stack->redo();
+        EXPECT_EQ(one("select count(*) from settingsDb.Settings where id = ? and remove = 0", {qlonglong(v.id)}).toInt(), 1)
+            << "the Settings row comes back with the version";
+        EXPECT_EQ(ratingThroughSettingID(v), made);
+        stack->clear();
+    }
 }
 
 TEST_F(NewVersions, DefaultsFitTheImageAndAnEmptySelectionThrows)
