@@ -62,6 +62,8 @@ int peerMain(int argc, char** argv)
         });
         return app.exec();
     }
+    if (mode == "hold")  // a secondary that keeps the block attached until it is killed
+        return app.exec();
     QList<QByteArray> messages;
     for (int i = 3; i < argc; ++i)
         messages << payloadOf(QString::fromLocal8Bit(argv[i]));
@@ -89,6 +91,8 @@ struct Peer {
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("LMV_PEER_VERSION", version);
+        // Tests run side by side: each its own build identity, so its own primary.
+        env.insert("LMV_PEER_APP", QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         process.setProcessEnvironment(env);
         process.start(program, QStringList{"--peer"} + args);
         ASSERT_TRUE(process.waitForStarted(5000));
@@ -253,19 +257,20 @@ TEST(Channel, TerminationSignalFreesTheRole)
 
 TEST(Channel, SenderWithoutPrimaryIsToldSo)
 {
-    // A secondary whose primary vanished without giving up the role cannot send.
+    // A primary killed outright leaves the block naming it while another process keeps the
+    // block attached: a later process is secondary, and its send reports that nothing listens.
     Peer primary;
     primary.start({"primary"});
-    Peer waiting;
-    waiting.start({"send"});  // secondary, sends nothing and ends
-    EXPECT_EQ(waiting.finish(), 0);
-    primary.process.kill();  // SIGKILL: the block still names a primary
+    ASSERT_EQ(primary.role, "primary");
+    Peer holder;
+    holder.start({"hold"});
+    ASSERT_EQ(holder.role, "secondary");
+    primary.process.kill();  // SIGKILL: no handler runs
     primary.finish();
     Peer lone;
     lone.start({"send", "x"});
-    // Either the block was discarded (this one became primary) or no server answers.
-    if (lone.role == "secondary")
-        EXPECT_EQ(lone.finish(), 4);
+    EXPECT_EQ(lone.role, "secondary");
+    EXPECT_EQ(lone.finish(), 4);
 }
 
 }  // namespace
