@@ -173,4 +173,62 @@ TEST(StandaloneWindow, OpenRequestsWithin100msOpenAsOneBatch)
     QThreadPool::globalInstance()->waitForDone();
 }
 
+// The closing offer's texts and buttons, with and without failures; only "Close photo(s)"
+// closes the saved photos.
+TEST(StandaloneWindow, ClosingOfferTellsFailuresAndClosesOnlyOnRequest)
+{
+    useStagedEngine();
+    Environment::setSupportedFileTypes({"JPEG", "TIF", "bmp", "png"});
+    const struct {
+        int failed;
+        const char* press;  // a button caption, or null for the window's close control
+        const char* text;
+        const char* info;
+        const char* keep;
+        bool closes;
+    } cases[] = {
+        {0, "Close photo(s)", "Corrections complete, 1 photo(s) saved.",
+         "Click below to close the photo(s) you just saved, or click 'Done' to leave them open in Lumivant Omnis.",
+         "Done", true},
+        {2, "Leave photo(s) open", "Corrections complete, 1 photo(s) saved.\n2 photo(s) not saved.",
+         "Warning: 2 photo(s) was not saved.  Click 'Leave Photo(s) Open' and save again - and verify the folder "
+         "where the images will be saved.",
+         "Leave photo(s) open", false},
+        {0, nullptr, "Corrections complete, 1 photo(s) saved.",
+         "Click below to close the photo(s) you just saved, or click 'Done' to leave them open in Lumivant Omnis.",
+         "Done", false},
+    };
+    for (const auto& c : cases) {
+        QLMVParams params(4);
+        auto* options = standaloneOptions();
+        options->fileList = QStringList{photo("rocket.jpg")};
+        options->preloadImages = false;
+        LMVMainWindow w(nullptr, &params, options);
+        ASSERT_EQ(w.fileManager()->images().size(), 1);
+        QString text, info;
+        QStringList captions;
+        onNextMessageBox([&](QMessageBox* box) {
+            text = box->text();
+            info = box->informativeText();
+            for (QAbstractButton* b : box->buttons())
+                captions << b->text();
+            EXPECT_EQ(box->defaultButton()->text(), "Close photo(s)");
+            if (!c.press) {
+                box->reject();
+                return;
+            }
+            for (QAbstractButton* b : box->buttons())
+                if (b->text() == c.press)
+                    b->click();
+        });
+        QMetaObject::invokeMethod(&w, "closeProgress", Q_ARG(QList<SharedLmvImage>, w.fileManager()->images()),
+                                  Q_ARG(QList<QString>, QList<QString>{"x"}), Q_ARG(int, c.failed));
+        EXPECT_EQ(text, c.text);
+        EXPECT_EQ(info, c.info);
+        EXPECT_EQ(captions.size(), 2);
+        EXPECT_TRUE(captions.contains(c.keep));
+        EXPECT_EQ(w.fileManager()->images().isEmpty(), c.closes);
+    }
+}
+
 }  // namespace
