@@ -19,16 +19,16 @@
 
 namespace {
 
-QByteArray payloadOf(const QString& spec)
+QByteArray payloadOf(const QString& form)
 {
-    if (spec.startsWith("big:")) {
-        const int n = spec.mid(4).toInt();
+    if (form.startsWith("big:")) {
+        const int n = form.mid(4).toInt();
         QByteArray bytes(n, Qt::Uninitialized);
         for (int i = 0; i < n; ++i)
             bytes[i] = char('a' + (i * 7) % 26);
         return bytes;
     }
-    return spec.toUtf8();
+    return form.toUtf8();
 }
 
 QByteArray digest(const QByteArray& bytes)
