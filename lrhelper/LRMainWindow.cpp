@@ -1,0 +1,102 @@
+#include "LRMainWindow.h"
+
+#include "Environment.h"
+#include "ExportSession.h"
+#include "LMVPlatform.h"
+#include "OpenFileManager.h"
+#include "Preset.h"
+#include "QLMVPlatform.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QXmlStreamWriter>
+
+#include <cstdio>
+
+LRMainWindow::LRMainWindow(QLMVPlatform* platform, QLMVParams* params, MainWindowOptions* options, QWidget* parent)
+    : MainWindow(platform, params, options, parent)
+{
+    connect(this, &MainWindow::applyActivated, this, &LRMainWindow::slotApplyActivated);
+    connect(this, &MainWindow::cancelActivated, this, &LRMainWindow::slotCancelActivated);
+    m_fJpegQuality = options->jpegQuality;
+}
+
+void LRMainWindow::openFile(QString& fileName) { addFiles(QStringList{fileName}, true); }
+
+void LRMainWindow::openFiles(const QStringList& fileNames)
+{
+    const bool wasEmpty = m_fileManager->images().isEmpty();
+    addFiles(fileNames, wasEmpty);
+}
+
+void LRMainWindow::slotCancelActivated() { QCoreApplication::exit(0); }
+
+void LRMainWindow::slotApplyActivated()
+{
+    const QList<SharedLmvImage> images = m_fileManager->images();
+    if (images.isEmpty()) {
+        QCoreApplication::exit(0);
+        return;
+    }
+    QFile last(Environment::getLastPresetFilePath());
+    const SharedLmvImage current = m_fileManager->currentImage();
+    if (current && current->preset() && last.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)) {
+        QXmlStreamWriter writer(&last);
+        writer.writeStartDocument();
+        current->preset()->toXml(writer, false);
+        writer.writeEndDocument();
+    }
+
+    QProgressDialog progress(tr("Processing files..."), QString(), 0, images.size(), this);
+    progress.setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowTitleHint);
+    progress.setCancelButton(nullptr);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(0);
+    progress.setAutoClose(false);
+    progress.setAutoReset(false);
+    progress.show();
+
+    LMVSaveSettings save{};
+    save.fJpegQuality = m_fJpegQuality;
+    save.iColorSpace = 3;
+    m_failedPaths.clear();
+    for (int i = 0; i < images.size(); ++i) {
+        progress.setValue(i);
+        const SharedLmvImage& image = images[i];
+        const QString path = image->filePath();
+        QSharedPointer<Preset> preset = image->preset();
+        LMVCropSettings crop{false, false, 0.0f, 0.5f, 0.5f, 1.0f, 1.0f};
+        int status = LMVSTATUS_FAIL;
+        if (preset && !outputReplacesAnotherFile(path)) {
+            QLMVPlatform platform;
+            status = platform.processImageFromPath(path, path, preset->paramsStack(), true, &save, &crop, false,
+                                                   QStringLiteral("Lumivant Omnis v3"), nullptr, 0, 0, nullptr,
+                                                   nullptr, image->sfbFaces());
+        }
+        if (status == LMVSTATUS_OK)
+            appTxtEventTriggeredImageSaved(preset, false);
+        else
+            m_failedPaths << path;
+    }
+    progress.setValue(images.size());
+
+    if (m_failedPaths.isEmpty()) {
+        QCoreApplication::exit(0);
+        return;
+    }
+    // The caller takes the files back as they are: it must hear which ones were not corrected.
+    QStringList names;
+    for (const QString& p : m_failedPaths) {
+        fprintf(stderr, "LumivantOmnisLR: not written: %s\n", QFile::encodeName(p).constData());
+        names << QFileInfo(p).fileName();
+    }
+    QMessageBox box(QMessageBox::Warning, QCoreApplication::applicationName(),
+                    tr("%n photo(s) could not be written:", nullptr, m_failedPaths.size()), QMessageBox::Ok, this);
+    box.setObjectName(QStringLiteral("largeMessageBox"));
+    box.setInformativeText(names.join('\n'));
+    box.exec();
+    QCoreApplication::exit(LRStatus::WriteFailed);
+}

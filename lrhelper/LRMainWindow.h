@@ -1,0 +1,26 @@
+// The export helper's correction window: on confirm every opened photograph is corrected with
+// its own settings and written over its file, and the program ends; on cancel it ends unwritten.
+#pragma once
+
+#include "MainWindow.h"
+
+class LRMainWindow : public MainWindow {
+    Q_OBJECT
+public:
+    LRMainWindow(QLMVPlatform* platform, QLMVParams* params, MainWindowOptions* options, QWidget* parent = nullptr);
+
+    // Paths of the last export that could not be written.
+    QStringList failedPaths() const { return m_failedPaths; }
+
+public slots:
+    void openFile(QString& fileName);
+    void openFiles(const QStringList& fileNames);
+
+private slots:
+    void slotApplyActivated();
+    void slotCancelActivated();
+
+private:
+    float m_fJpegQuality;
+    QStringList m_failedPaths;
+};

@@ -1,0 +1,189 @@
+// The export helper's window on a list file: Save corrects every open photograph over its file
+// with a progress dialog counting them; a photograph that cannot be written is named and the
+// run is not reported as a success. With LMV_SCREENSHOT_DIR set, the steps are written there.
+#include "InputFileParser.h"
+#include "LRMainWindow.h"
+#include "LoaderTestHelpers.h"
+#include "MainWindowForm.h"
+#include "OpenFileManager.h"
+#include "Preset.h"
+#include "PresetLookup.h"
+#include "QLMVParams.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QProgressDialog>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace loadertest;
+
+namespace {
+
+void screenshot(QWidget* widget, const QString& name)
+{
+    const QString folder = qEnvironmentVariable("LMV_SCREENSHOT_DIR");
+    if (!folder.isEmpty()) {
+        QDir().mkpath(folder);
+        widget->grab().save(folder + "/" + name + ".png");
+    }
+}
+
+QByteArray bytesOf(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+MainWindowOptions* listOptions(const QString& listFile)
+{
+    InputFileParser parser(listFile);
+    EXPECT_TRUE(parser.parse());
+    auto* o = new MainWindowOptions;
+    o->hasFileControls = true;
+    o->preloadImages = true;
+    o->preloadSizeRatio = 3;
+    o->fileList = parser.files();
+    o->defaultPresetName = getPresetWithName(parser.preset())->name(QString());
+    return o;
+}
+
+// Follows the bar of every progress dialog shown while it lives.
+class ProgressWatch : public QObject {
+public:
+    explicit ProgressWatch(std::function<void(QProgressDialog*, int)> seen) : m_seen(std::move(seen))
+    {
+        qApp->installEventFilter(this);
+    }
+    ~ProgressWatch() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* dialog = qobject_cast<QProgressDialog*>(watched);
+        if (dialog && event->type() == QEvent::Show && !m_followed.contains(dialog)) {
+            m_followed << dialog;
+            auto* bar = dialog->findChild<QProgressBar*>();
+            connect(bar, &QProgressBar::valueChanged, this, [this, dialog](int v) { m_seen(dialog, v); });
+            if (bar->value() >= bar->minimum())
+                m_seen(dialog, bar->value());
+        }
+        return false;
+    }
+
+private:
+    std::function<void(QProgressDialog*, int)> m_seen;
+    QList<QProgressDialog*> m_followed;
+};
+
+// The export ends the application's event loop; without one running (as here) the request
+// would end the next dialog's loop at once. The application's own loop takes it back.
+void clearQuitRequest()
+{
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    qApp->exec();
+}
+
+bool loaded(LRMainWindow& w, int count)
+{
+    return waitFor([&] {
+        return w.fileManager()->images().size() == count && !w.pageLoading() && w.currentImage() &&
+               w.currentImage()->loadStatus() == LmvImage::EDITED_LOADED;
+    });
+}
+
+TEST(ExportHelperWindow, ListFileExportWritesEveryPhotographInPlace)
+{
+    useStagedEngine();
+    Environment::setSupportedFileTypes({"JPEG", "TIF", "BMP", "PNG"});
+    QTemporaryDir dir;
+    QStringList paths;
+    for (const char* name : {"rocket.jpg", "chelsea.png", "coffee_rgb16.tif"}) {
+        paths << dir.filePath(name);
+        QFile::copy(photo(name), paths.last());
+    }
+    const QString list = dir.filePath("export.txt");
+    {
+        QFile f(list);
+        f.open(QIODevice::WriteOnly);
+        f.write(("header\nZentro '21\nx\n0.8\n" + paths.join('\n') + '\n').toUtf8());
+    }
+    QLMVParams params(4);
+    LRMainWindow w(nullptr, &params, listOptions(list));
+    ASSERT_TRUE(w.canShow());
+    EXPECT_EQ(w.form()->applyButton->text(), "Save All");
+    w.resize(1280, 820);
+    w.show();
+    ASSERT_TRUE(loaded(w, 3));
+    spin(300);
+    screenshot(&w, "lr-list-window");
+
+    // Every value the export's progress dialog takes, with a picture of each.
+    QList<int> counted;
+    ProgressWatch watch([&](QProgressDialog* progress, int value) {
+        counted << value;
+        screenshot(progress, QString("lr-progress-%1").arg(value));
+    });
+    QMetaObject::invokeMethod(&w, "slotApplyActivated");
+
+    EXPECT_EQ(counted, (QList<int>{0, 1, 2, 3}));
+    EXPECT_TRUE(w.failedPaths().isEmpty());
+    for (const QString& p : paths) {
+        EXPECT_NE(bytesOf(p), bytesOf(photo(QFileInfo(p).fileName().toUtf8().constData()))) << p.toStdString();
+        EXPECT_FALSE(QImage(p).isNull());
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 4);  // nothing beside them
+    EXPECT_TRUE(QFile::exists(Environment::getLastPresetFilePath()));
+    clearQuitRequest();
+    w.cancelPreloading();
+    QThreadPool::globalInstance()->waitForDone();
+}
+
+TEST(ExportHelperWindow, UnwrittenPhotographIsNamed)
+{
+    useStagedEngine();
+    Environment::setSupportedFileTypes({"JPEG", "TIF", "BMP", "PNG"});
+    QTemporaryDir dir;
+    const QString good = dir.filePath("rocket.jpg"), bmp = dir.filePath("scene.bmp");
+    QFile::copy(photo("rocket.jpg"), good);
+    ASSERT_TRUE(QImage(photo("rocket_sky.png")).convertToFormat(QImage::Format_RGB888).save(bmp, "BMP"));
+    auto* options = new MainWindowOptions;
+    options->hasFileControls = true;
+    options->preloadImages = true;
+    options->fileList = QStringList{good, bmp};
+    QLMVParams params(4);
+    LRMainWindow w(nullptr, &params, options);
+    w.show();
+    ASSERT_TRUE(loaded(w, 2));
+    // The BMP would be written as scene.jpg, a name another photograph took meanwhile.
+    const QString other = dir.filePath("scene.jpg");
+    QFile::copy(photo("chelsea_orient6.jpg"), other);
+    const QByteArray bmpBefore = bytesOf(bmp);
+
+    QString named;
+    auto* poll = new QTimer(&w);
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, [&] {
+        for (QMessageBox* box : w.findChildren<QMessageBox*>()) {
+            if (!box->isVisible() || box->objectName() != "largeMessageBox")
+                continue;
+            poll->stop();
+            named = box->informativeText();
+            screenshot(box, "lr-not-written");
+            box->accept();
+        }
+    });
+    poll->start();
+    QMetaObject::invokeMethod(&w, "slotApplyActivated");
+    EXPECT_EQ(w.failedPaths(), QStringList{bmp});
+    EXPECT_EQ(named, "scene.bmp");
+    EXPECT_EQ(bytesOf(other), bytesOf(photo("chelsea_orient6.jpg")));
+    EXPECT_EQ(bytesOf(bmp), bmpBefore);
+    EXPECT_NE(bytesOf(good), bytesOf(photo("rocket.jpg")));
+    w.cancelPreloading();
+    QThreadPool::globalInstance()->waitForDone();
+}
+
+}  // namespace

@@ -1,0 +1,17 @@
+#include "LMVApplication.h"
+
+#include <QFileOpenEvent>
+
+LMVApplication::LMVApplication(int& argc, char** argv)
+    : SingleApplication(argc, argv, true, SingleApplication::UserScope, 1000)
+{
+}
+
+bool LMVApplication::event(QEvent* event)
+{
+    if (event->type() == QEvent::FileOpen) {
+        QString fileName = static_cast<QFileOpenEvent*>(event)->file();
+        emit requestOpenFile(fileName);
+    }
+    return SingleApplication::event(event);
+}

@@ -1,0 +1,183 @@
+#include "LMVMainWindow.h"
+
+#include "LmvSaveFilesTask.h"
+#include "MainWindowForm.h"
+#include "OpenFileManager.h"
+
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QSettings>
+#include <QTimer>
+#include <QUrl>
+
+LMVMainWindow::LMVMainWindow(QLMVPlatform* platform, QLMVParams* params, MainWindowOptions* options, QWidget* parent)
+    : MainWindow(platform, params, options, parent)
+{
+    connect(this, &MainWindow::applyActivated, this, &LMVMainWindow::slotApplyActivated);
+    connect(this, &MainWindow::requestSaveFiles, this, &LMVMainWindow::saveFiles);
+    connect(this, &MainWindow::cancelActivated, this, &LMVMainWindow::slotCancelActivated);
+    setAcceptDrops(true);
+    configureControls();
+}
+
+LMVMainWindow::~LMVMainWindow()
+{
+    m_openFileBuffer.clear();
+    m_worker.reset();
+}
+
+// The shell's own captions: no cancel, "Save" on the apply button, the save-all button as the
+// options say.
+void LMVMainWindow::configureControls()
+{
+    form()->cancelButton->hide();
+    form()->saveAllButton->setVisible(m_options->showSaveAllButton);
+    form()->applyButton->setText(tr("Save"));
+}
+
+void LMVMainWindow::raiseWindow()
+{
+    if (isMinimized())
+        showNormal();
+    show();
+    activateWindow();
+    raise();
+}
+
+void LMVMainWindow::stopSaving()
+{
+    if (m_worker)
+        m_worker->stop();
+}
+
+void LMVMainWindow::closeEvent(QCloseEvent* event) { Q_UNUSED(event); }
+
+void LMVMainWindow::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void LMVMainWindow::dropEvent(QDropEvent* event)
+{
+    QStringList names;
+    for (const QUrl& url : event->mimeData()->urls())
+        names << url.toLocalFile();
+    raiseWindow();
+    addFiles(names, true);
+}
+
+void LMVMainWindow::openFile(QString& fileName)
+{
+    if (!m_isOpenFileBuffering) {
+        m_isOpenFileBuffering = true;
+        QTimer::singleShot(100, this, [this] {
+            addFiles(QStringList(m_openFileBuffer), true);
+            m_isOpenFileBuffering = false;
+            m_openFileBuffer.clear();
+        });
+    }
+    m_openFileBuffer << fileName;
+}
+
+void LMVMainWindow::slotApplyActivated()
+{
+    saveFiles(QList<SharedLmvImage>{m_fileManager->currentImage()}, false);
+}
+
+void LMVMainWindow::slotCancelActivated() {}
+
+void LMVMainWindow::saveFiles(QList<SharedLmvImage> images, bool forceDialog)
+{
+    images.removeAll(SharedLmvImage());
+    if (images.isEmpty())
+        return;
+    const bool preserved = QSettings().value(QStringLiteral("bShouldUsePreservedSettings"), false).toBool();
+    if (preserved && !forceDialog) {
+        saveCorrectedImages(SaveFileDialog::loadOptionsFromSettings(), images);
+        return;
+    }
+    SaveFileDialog dialog(images, this);
+    connect(&dialog, &SaveFileDialog::requestSaveImages, this, &LMVMainWindow::saveCorrectedImages);
+    dialog.exec();
+}
+
+void LMVMainWindow::saveCorrectedImages(SaveDialogOptions saveOptions, QList<SharedLmvImage> images)
+{
+    m_worker = LmvSaveFilesTask::create(images, saveOptions);
+    connect(m_worker.data(), &SaveFilesTask::saveStarted, this, &LMVMainWindow::showProgress);
+    connect(m_worker.data(), &SaveFilesTask::fileProcessed, this, &LMVMainWindow::updateProgress,
+            Qt::BlockingQueuedConnection);
+    connect(m_worker.data(), &SaveFilesTask::presetGenerated, this, &LMVMainWindow::onPresetGenerated);
+    connect(m_worker.data(), &SaveFilesTask::saveFinished, this, &LMVMainWindow::closeProgress);
+    m_worker->start();
+}
+
+void LMVMainWindow::showProgress(int filesCount)
+{
+    delete m_progress;
+    m_progress = new QProgressDialog(tr("Processing files..."), tr("Cancel"), 0, filesCount, this);
+    if (m_worker)
+        connect(m_progress, &QProgressDialog::canceled, m_worker.data(), &SaveFilesTask::stop);
+    m_progress->setAutoClose(false);
+    m_progress->setAutoReset(false);
+    m_progress->setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowTitleHint);
+    m_progress->setWindowModality(Qt::WindowModal);
+    m_progress->setValue(0);
+    m_progress->setMinimumWidth(300);
+    m_progress->setMinimumHeight(100);
+    m_progress->show();
+}
+
+void LMVMainWindow::updateProgress()
+{
+    if (m_progress && m_progress->isVisible())
+        m_progress->setValue(m_progress->value() + 1);
+}
+
+void LMVMainWindow::onPresetGenerated(QSharedPointer<Preset> preset, bool cropOn)
+{
+    appTxtEventTriggeredImageSaved(preset, cropOn);
+}
+
+void LMVMainWindow::closeProgress(QList<SharedLmvImage> savedImages, QList<QString> savedPaths, int failedCount)
+{
+    Q_UNUSED(savedPaths);
+    if (m_progress)
+        m_progress->hide();
+    showKeepOrCloseDialog(savedImages, failedCount);
+}
+
+void LMVMainWindow::showKeepOrCloseDialog(QList<SharedLmvImage> savedImages, int failedCount)
+{
+    const int n = savedImages.size();
+    QMessageBox box(this);
+    box.setObjectName(QStringLiteral("largeMessageBox"));
+    QString text = tr("Corrections complete, %n photo(s) saved.", nullptr, n);
+    QString info = tr("Click below to close the photo(s) you just saved, or click 'Done' to leave them open in %1.",
+                      nullptr, n)
+                       .arg(QCoreApplication::applicationName());
+    if (failedCount > 0) {
+        text += '\n' + tr("%n photo(s) not saved.", nullptr, failedCount);
+        info = tr("Warning: %n photo(s) was not saved.  Click 'Leave Photo(s) Open' and save again - and verify the "
+                  "folder where the images will be saved.",
+                  nullptr, failedCount);
+        box.addButton(tr("Leave photo(s) open", nullptr, n), QMessageBox::RejectRole);
+    } else {
+        box.addButton(tr("Done", nullptr, n), QMessageBox::RejectRole);
+    }
+    box.setText(text);
+    box.setInformativeText(info);
+    QPushButton* close = box.addButton(tr("Close photo(s)", nullptr, n), QMessageBox::AcceptRole);
+    box.setDefaultButton(close);
+    box.exec();
+    if (box.clickedButton() == close)
+        m_fileManager->removeImages(savedImages);
+}

@@ -1,0 +1,51 @@
+// The standalone program's window: the shared correction window plus dropped files, batched
+// file-open requests and the save flow (dialog or remembered options, save task, progress and
+// the offer to close the saved photos).
+#pragma once
+
+#include "MainWindow.h"
+#include "SaveFileDialog.h"
+
+#include <QSharedPointer>
+#include <QStringList>
+
+class QProgressDialog;
+class SaveFilesTask;
+
+class LMVMainWindow : public MainWindow {
+    Q_OBJECT
+public:
+    LMVMainWindow(QLMVPlatform* platform, QLMVParams* params, MainWindowOptions* options, QWidget* parent = nullptr);
+    ~LMVMainWindow() override;
+
+    // Asks a running save to skip what it has not begun, before the window goes.
+    void stopSaving();
+
+public slots:
+    void openFile(QString& fileName);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+
+private slots:
+    void slotApplyActivated();
+    void slotCancelActivated();
+    void saveFiles(QList<SharedLmvImage> images, bool forceDialog = false);
+    void showProgress(int filesCount);
+    void updateProgress();
+    void onPresetGenerated(QSharedPointer<Preset> preset, bool cropOn);
+    void closeProgress(QList<SharedLmvImage> savedImages, QList<QString> savedPaths, int failedCount);
+
+private:
+    void saveCorrectedImages(SaveDialogOptions saveOptions, QList<SharedLmvImage> images);
+    void showKeepOrCloseDialog(QList<SharedLmvImage> savedImages, int failedCount);
+    void raiseWindow();
+    void configureControls();
+
+    QProgressDialog* m_progress = nullptr;
+    QSharedPointer<SaveFilesTask> m_worker;
+    QStringList m_openFileBuffer;
+    bool m_isOpenFileBuffering = false;
+};

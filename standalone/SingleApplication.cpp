@@ -1,0 +1,462 @@
+#include "SingleApplication.h"
+#include "SingleApplication_p.h"
+
+#include <QCryptographicHash>
+#include <QDataStream>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QSharedMemory>
+#include <QSocketNotifier>
+#include <QStandardPaths>
+#include <QThread>
+#include <QtEndian>
+
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// Fixed seed of every instance key: 17 ASCII bytes.
+const char KeySeed[] = "LumivantInstance1";
+static_assert(sizeof(KeySeed) - 1 == 17, "the key seed is 17 bytes");
+
+constexpr int HandshakeWaitMs = 100;
+constexpr int BlockResetAfterMs = 5000;
+
+SingleApplicationPrivate* runningInstance = nullptr;
+int signalPipe[2] = {-1, -1};
+
+// Signals that ask the process to end: handled from the event loop, where the role can be
+// given up under the block's lock. A fault signal leaves the lock alone: the handler may have
+// interrupted this very process inside it.
+const int TerminationSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ};
+const int FaultSignals[] = {SIGILL, SIGABRT, SIGFPE, SIGBUS, SIGSEGV, SIGSYS};
+
+extern "C" void onTerminationSignal(int signal)
+{
+    const unsigned char number = static_cast<unsigned char>(signal);
+    const int saved = errno;
+    if (signalPipe[1] < 0 || ::write(signalPipe[1], &number, 1) != 1)
+        _exit(128 + signal);
+    errno = saved;
+}
+
+extern "C" void onFaultSignal(int signal)
+{
+    // Only async-signal-safe work: the block is discarded by the next start once no process is
+    // attached to it.
+    _exit(128 + signal);
+}
+
+}  // namespace
+
+// ---- wire form ------------------------------------------------------------------------------
+
+QString SingleApplication::deriveKey(const QString& application, const QString& organisation,
+                                     const QString& domain, const QString& version, const QString& executablePath,
+                                     Options options, const QByteArray& user)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(KeySeed, 17);
+    hash.addData(application.toUtf8());
+    hash.addData(organisation.toUtf8());
+    hash.addData(domain.toUtf8());
+    if (!options.testFlag(KeyWithoutVersion))
+        hash.addData(version.toUtf8());
+    if (!options.testFlag(KeyWithoutPath))
+        hash.addData(executablePath.toUtf8());
+    if (options.testFlag(UserScope))
+        hash.addData(user);
+    return QString::fromLatin1(hash.result().toBase64()).replace(QLatin1Char('/'), QLatin1Char('_'));
+}
+
+QByteArray SingleApplication::checksumText(quint16 checksum)
+{
+    auto digit = [](int d) { return char(d < 10 ? d + 48 : (d + 87) % 256); };
+    QByteArray text;
+    if (checksum >= 256)
+        text += digit(checksum >> 8);
+    text += digit(checksum & 0xff);
+    return text;
+}
+
+QByteArray SingleApplication::handshake(const QString& key, char type, quint32 instanceId)
+{
+    QByteArray bytes = key.toLatin1();
+    bytes += type;
+    char id[4];
+    qToLittleEndian(instanceId, id);
+    bytes.append(id, 4);
+    bytes += checksumText(qChecksum(bytes.constData(), uint(bytes.size())));
+    return bytes;
+}
+
+QByteArray SingleApplication::frame(const QByteArray& message)
+{
+    char length[4];
+    qToBigEndian(quint32(message.size()), length);
+    return QByteArray(length, 4) + message;
+}
+
+bool SingleApplication::writeMessage(QLocalSocket* socket, const QByteArray& message, int timeout)
+{
+    if (!socket || socket->state() != QLocalSocket::ConnectedState)
+        return false;
+    if (socket->write(frame(message)) != message.size() + 4)
+        return false;
+    const bool flushed = socket->flush();
+    if (socket->bytesToWrite() > 0)
+        socket->waitForBytesWritten(timeout);
+    return flushed || socket->bytesToWrite() == 0;
+}
+
+// ---- private --------------------------------------------------------------------------------
+
+SingleApplicationPrivate::SingleApplicationPrivate(SingleApplication* q) : q(q) {}
+
+SingleApplicationPrivate::~SingleApplicationPrivate()
+{
+    if (socket) {
+        disconnect(socket, nullptr, this, nullptr);
+        socket->close();
+        delete socket;
+        socket = nullptr;
+    }
+    if (memory) {
+        memory->lock();
+        if (server) {
+            for (QLocalSocket* peer : server->findChildren<QLocalSocket*>())
+                disconnect(peer, nullptr, this, nullptr);
+            buffers.clear();
+            server->close();
+            delete server;
+            server = nullptr;
+            auto* block = static_cast<InstanceBlock*>(memory->data());
+            block->primaryRunning = false;
+            block->primaryPid = -1;
+            block->checksum = blockChecksum();
+        }
+        memory->unlock();
+        delete memory;
+        memory = nullptr;
+    }
+    if (runningInstance == this)
+        runningInstance = nullptr;
+}
+
+void SingleApplicationPrivate::genBlockServerName()
+{
+    instanceKey = SingleApplication::deriveKey(
+        QCoreApplication::applicationName(), QCoreApplication::organizationName(),
+        QCoreApplication::organizationDomain(), QCoreApplication::applicationVersion(),
+        QCoreApplication::applicationFilePath(), options, QByteArray::number(qulonglong(::getuid())));
+}
+
+void SingleApplicationPrivate::initializeMemoryBlock()
+{
+    auto* block = static_cast<InstanceBlock*>(memory->data());
+    memset(static_cast<void*>(block), 0, sizeof(InstanceBlock));
+    block->primaryRunning = false;
+    block->secondaryCount = 0;
+    block->primaryPid = -1;
+    block->checksum = blockChecksum();
+}
+
+quint16 SingleApplicationPrivate::blockChecksum() const
+{
+    return qChecksum(static_cast<const char*>(memory->constData()), 16);
+}
+
+qint64 SingleApplicationPrivate::primaryPid() const
+{
+    memory->lock();
+    const qint64 pid = static_cast<const InstanceBlock*>(memory->constData())->primaryPid;
+    memory->unlock();
+    return pid;
+}
+
+void SingleApplicationPrivate::startPrimary()
+{
+    crashHandler();
+    QLocalServer::removeServer(instanceKey);
+    server = new QLocalServer();
+    server->setSocketOptions(options.testFlag(SingleApplication::UserScope) ? QLocalServer::UserAccessOption
+                                                                             : QLocalServer::WorldAccessOption);
+    if (!server->listen(instanceKey))
+        qWarning() << "single instance: cannot listen on" << instanceKey << server->errorString();
+    connect(server, &QLocalServer::newConnection, this, &SingleApplicationPrivate::slotConnectionEstablished);
+    auto* block = static_cast<InstanceBlock*>(memory->data());
+    block->primaryRunning = true;
+    block->primaryPid = QCoreApplication::applicationPid();
+    block->checksum = blockChecksum();
+    instanceNumber = 0;
+}
+
+void SingleApplicationPrivate::startSecondary() { crashHandler(); }
+
+bool SingleApplicationPrivate::connectToPrimary(int timeout, char connectionType)
+{
+    if (!socket) {
+        socket = new QLocalSocket();
+        connect(socket, &QLocalSocket::readyRead, this, [this] { slotDataAvailable(socket, 0); });
+        connect(socket, &QLocalSocket::disconnected, this, [this] {
+            slotDataAvailable(socket, 0);
+            emit q->primaryConnectionLost();
+        });
+    }
+    if (socket->state() == QLocalSocket::ConnectedState)
+        return true;
+    if (socket->state() == QLocalSocket::UnconnectedState || socket->state() == QLocalSocket::ClosingState)
+        socket->connectToServer(instanceKey, QIODevice::ReadWrite);
+    if (socket->state() == QLocalSocket::ConnectingState)
+        socket->waitForConnected(timeout);
+    if (socket->state() != QLocalSocket::ConnectedState)
+        return false;
+    socket->write(SingleApplication::handshake(instanceKey, connectionType, instanceNumber));
+    socket->flush();
+    if (socket->bytesToWrite() > 0)
+        socket->waitForBytesWritten(timeout);
+    return socket->state() == QLocalSocket::ConnectedState;
+}
+
+void SingleApplicationPrivate::crashHandler()
+{
+    runningInstance = this;
+    if (signalPipe[0] < 0) {
+        if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+            signalPipe[0] = signalPipe[1] = -1;
+    }
+    if (signalPipe[0] >= 0 && !signalNotifier) {
+        signalNotifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, this);
+        connect(signalNotifier, &QSocketNotifier::activated, this, &SingleApplicationPrivate::slotSignalArrived);
+    }
+    struct sigaction action {};
+    sigemptyset(&action.sa_mask);
+    action.sa_handler = onTerminationSignal;
+    for (int s : TerminationSignals)
+        sigaction(s, &action, nullptr);
+    action.sa_handler = onFaultSignal;
+    for (int s : FaultSignals)
+        sigaction(s, &action, nullptr);
+}
+
+void SingleApplicationPrivate::slotSignalArrived()
+{
+    unsigned char number = 0;
+    if (::read(signalPipe[0], &number, 1) != 1)
+        return;
+    terminate(number);
+}
+
+void SingleApplicationPrivate::terminate(int signal)
+{
+    if (runningInstance) {
+        SingleApplication* app = runningInstance->q;
+        delete runningInstance;  // gives up the primary role under the block's lock
+        if (app)
+            app->d = nullptr;
+    }
+    fflush(stdout);
+    fflush(stderr);
+    _exit(128 + signal);
+}
+
+void SingleApplicationPrivate::slotConnectionEstablished()
+{
+    while (server && server->hasPendingConnections()) {
+        QLocalSocket* next = server->nextPendingConnection();
+        if (!next)
+            return;
+        // The handshake: key, type, id and its checksum text, within the first 100 ms.
+        const int keyLength = instanceKey.size();
+        QElapsedTimer waited;
+        waited.start();
+        auto reject = [next] {
+            next->close();
+            delete next;
+        };
+        while (next->bytesAvailable() < keyLength + 6 && waited.elapsed() < HandshakeWaitMs &&
+               next->state() == QLocalSocket::ConnectedState)
+            next->waitForReadyRead(int(HandshakeWaitMs - waited.elapsed()));
+        if (next->bytesAvailable() < keyLength + 6) {
+            reject();
+            continue;
+        }
+        const QByteArray key = next->read(keyLength);
+        if (key != instanceKey.toLatin1()) {
+            reject();
+            continue;
+        }
+        char type = 0;
+        next->getChar(&type);
+        if (type != 'N' && type != 'R' && type != 'S') {
+            reject();
+            continue;
+        }
+        const QByteArray idBytes = next->read(4);
+        const quint32 id = qFromLittleEndian<quint32>(idBytes.constData());
+        const QByteArray head = key + type + idBytes;
+        const QByteArray expected = SingleApplication::checksumText(qChecksum(head.constData(), uint(head.size())));
+        while (next->bytesAvailable() < expected.size() && waited.elapsed() < HandshakeWaitMs &&
+               next->state() == QLocalSocket::ConnectedState)
+            next->waitForReadyRead(int(HandshakeWaitMs - waited.elapsed()));
+        if (next->read(expected.size()) != expected) {
+            reject();
+            continue;
+        }
+        next->setParent(server);
+        buffers.insert(next, QByteArray());
+        connect(next, &QLocalSocket::aboutToClose, this, [this, next, id] { slotClientConnectionClosed(next, id); });
+        connect(next, &QLocalSocket::disconnected, this, [this, next, id] { slotClientConnectionClosed(next, id); });
+        connect(next, &QLocalSocket::readyRead, this, [this, next, id] { slotDataAvailable(next, id); });
+        if (type == 'N' || (type == 'S' && options.testFlag(SingleApplication::NotifyOnSecondary)))
+            emit q->instanceStarted();
+        if (next->bytesAvailable() > 0)
+            slotDataAvailable(next, id);
+    }
+}
+
+bool SingleApplicationPrivate::deliverFrames(QLocalSocket* from, QByteArray& buffer, quint32 instanceId)
+{
+    buffer += from->readAll();
+    while (buffer.size() >= 4) {
+        const quint32 length = qFromBigEndian<quint32>(buffer.constData());
+        if (length > SingleApplication::MaxMessageSize)
+            return false;
+        if (quint32(buffer.size()) - 4 < length)
+            break;
+        const QByteArray message = buffer.mid(4, int(length));
+        buffer.remove(0, int(length) + 4);
+        emit q->receivedMessage(instanceId, message, from);
+    }
+    return true;
+}
+
+void SingleApplicationPrivate::slotDataAvailable(QLocalSocket* from, quint32 instanceId)
+{
+    if (!from)
+        return;
+    if (from == socket) {
+        if (!deliverFrames(from, answerBuffer, instanceId)) {
+            answerBuffer.clear();
+            from->abort();
+        }
+        return;
+    }
+    auto it = buffers.find(from);
+    if (it == buffers.end())
+        return;
+    // A receiver may be slow (a whole photograph per message): the frame buffer is looked up
+    // afresh after each signal, since a handler may have closed the connection meanwhile.
+    QByteArray pending = std::move(*it);
+    buffers.erase(it);
+    const bool ok = deliverFrames(from, pending, instanceId);
+    if (!ok) {
+        from->abort();
+        return;
+    }
+    if (from->state() == QLocalSocket::ConnectedState)
+        buffers.insert(from, std::move(pending));
+    else
+        from->deleteLater();
+}
+
+void SingleApplicationPrivate::slotClientConnectionClosed(QLocalSocket* from, quint32 instanceId)
+{
+    if (!buffers.contains(from))
+        return;
+    if (from->bytesAvailable() > 0)
+        slotDataAvailable(from, instanceId);
+    buffers.remove(from);
+    from->deleteLater();
+}
+
+// ---- application ----------------------------------------------------------------------------
+
+SingleApplication::SingleApplication(int& argc, char** argv, bool allowSecondary, Options options, int timeout)
+    : QApplication(argc, argv), d(new SingleApplicationPrivate(this))
+{
+    qRegisterMetaType<QLocalSocket*>("QLocalSocket*");
+    d->options = options;
+    d->genBlockServerName();
+
+    // A block left by a process that no longer runs goes away when the last attachment does.
+    d->memory = new QSharedMemory(d->instanceKey);
+    if (d->memory->attach())
+        d->memory->detach();
+    if (d->memory->create(sizeof(InstanceBlock))) {
+        d->memory->lock();
+        d->initializeMemoryBlock();
+        d->memory->unlock();
+    } else if (!d->memory->attach()) {
+        fprintf(stderr, "single instance: cannot create or attach the shared block: %s\n",
+                qPrintable(d->memory->errorString()));
+        delete d;
+        d = nullptr;
+        ::exit(1);
+    }
+
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        d->memory->lock();
+        if (d->blockChecksum() == static_cast<InstanceBlock*>(d->memory->data())->checksum)
+            break;
+        if (waited.elapsed() > BlockResetAfterMs)
+            d->initializeMemoryBlock();
+        d->memory->unlock();
+        QThread::msleep(10);
+    }
+
+    auto* block = static_cast<InstanceBlock*>(d->memory->data());
+    if (!block->primaryRunning) {
+        d->startPrimary();
+        d->memory->unlock();
+        return;
+    }
+    if (allowSecondary) {
+        block->secondaryCount += 1;
+        block->checksum = d->blockChecksum();
+        d->instanceNumber = block->secondaryCount;
+        d->startSecondary();
+        if (d->options.testFlag(NotifyOnSecondary))
+            d->connectToPrimary(timeout, 'S');
+        d->memory->unlock();
+        return;
+    }
+    d->memory->unlock();
+    d->connectToPrimary(timeout, 'N');
+    delete d;
+    d = nullptr;
+    ::exit(0);
+}
+
+SingleApplication::~SingleApplication()
+{
+    delete d;
+    d = nullptr;
+}
+
+bool SingleApplication::isPrimary() const { return d && d->server != nullptr; }
+bool SingleApplication::isSecondary() const { return !isPrimary(); }
+quint32 SingleApplication::instanceId() const { return d ? d->instanceNumber : 0; }
+qint64 SingleApplication::primaryPid() const { return d ? d->primaryPid() : -1; }
+QString SingleApplication::instanceKey() const { return d ? d->instanceKey : QString(); }
+
+bool SingleApplication::sendMessage(const QByteArray& message, int timeout)
+{
+    if (!d || isPrimary())
+        return false;
+    if (!d->connectToPrimary(timeout, 'R'))
+        return false;
+    if (d->socket->write(frame(message)) != message.size() + 4)
+        return false;
+    const bool flushed = d->socket->flush();
+    if (d->socket->bytesToWrite() > 0)
+        d->socket->waitForBytesWritten(timeout);
+    return flushed || d->socket->bytesToWrite() == 0;
+}

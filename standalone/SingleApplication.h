@@ -1,0 +1,62 @@
+// One primary instance per user and build: the first process listens on a local socket, later
+// ones connect and send messages to it and read its answers on the same connection. Every
+// message and answer travels as a length-prefixed frame, so a receiver always gets whole
+// messages: never a piece of one, never two run together.
+#pragma once
+
+#include <QApplication>
+#include <QByteArray>
+#include <QFlags>
+
+class QLocalSocket;
+class SingleApplicationPrivate;
+
+class SingleApplication : public QApplication {
+    Q_OBJECT
+public:
+    enum Mode {
+        UserScope = 1,
+        NotifyOnSecondary = 4,
+        KeyWithoutVersion = 8,
+        KeyWithoutPath = 16,
+    };
+    Q_DECLARE_FLAGS(Options, Mode)
+
+    SingleApplication(int& argc, char** argv, bool allowSecondary = true, Options options = UserScope,
+                      int timeout = 1000);
+    ~SingleApplication() override;
+
+    bool isPrimary() const;
+    bool isSecondary() const;
+    quint32 instanceId() const;
+    qint64 primaryPid() const;
+    QString instanceKey() const;
+
+    // Secondary only: sends one message over this process's connection to the primary. False
+    // when this is the primary or no primary could be reached.
+    bool sendMessage(const QByteArray& message, int timeout);
+    // Writes one framed message (an answer) on a connection that came with receivedMessage.
+    static bool writeMessage(QLocalSocket* socket, const QByteArray& message, int timeout);
+
+    // The parts of the channel's wire form, shared by both ends.
+    static QString deriveKey(const QString& application, const QString& organisation, const QString& domain,
+                             const QString& version, const QString& executablePath, Options options,
+                             const QByteArray& user);
+    static QByteArray checksumText(quint16 checksum);
+    static QByteArray handshake(const QString& key, char type, quint32 instanceId);
+    static QByteArray frame(const QByteArray& message);
+    // Largest message a receiver takes; a larger announced length ends the connection.
+    static constexpr quint32 MaxMessageSize = 64u * 1024u * 1024u;
+
+signals:
+    void instanceStarted();
+    void receivedMessage(quint32 instanceId, QByteArray message, QLocalSocket* socket);
+    // Secondary: the connection to the primary closed; no further answer can come.
+    void primaryConnectionLost();
+
+private:
+    friend class SingleApplicationPrivate;
+    SingleApplicationPrivate* d;
+};
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(SingleApplication::Options)

@@ -1,0 +1,161 @@
+// LumivantOmnis: runs once per user; a later start hands its files to the running instance and
+// ends. The first instance opens the raw-photo library for the session and shows the window.
+#include "AutoDorrinHandle.h"
+#include "Environment.h"
+#include "LMVApplication.h"
+#include "LMVMainWindow.h"
+#include "MainWindowOptions.h"
+#include "QLMVParams.h"
+
+#include <QCommandLineParser>
+#include <QDataStream>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QLocalSocket>
+#include <QLockFile>
+#include <QSettings>
+#include <QThreadPool>
+#include <QTranslator>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+// Waits for loads and saves still running, delivering the events they wait on (a save reports
+// each file through a blocking connection to this thread).
+void settleBackgroundWork(LMVMainWindow* window)
+{
+    window->cancelPreloading();
+    window->stopSaving();
+    while (!QThreadPool::globalInstance()->waitForDone(20))
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QCoreApplication::sendPostedEvents();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    Environment::initApp(QStringLiteral("Orvalis"), QStringLiteral("Lumivant Omnis v3"), QStringLiteral(LMV_VERSION));
+    Environment::initLogging();
+    qInfo() << "LumivantOmnis" << LMV_VERSION;
+
+    auto lock = std::make_unique<QLockFile>(QDir::tempPath() + QStringLiteral("/LumivantOmnisStandalone.lock"));
+    if (!lock->lock())
+        return -1;
+
+    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    auto app = std::make_unique<LMVApplication>(argc, argv);
+
+    Environment::setProductId("Lumivant Omnis v3");
+    QDir contents(QCoreApplication::applicationDirPath());
+    contents.cdUp();
+    const QString root = contents.absolutePath();
+    Environment::setBinDirectory(root + QStringLiteral("/lib/lumivant"));
+    Environment::setResourcesDirectory(root + QStringLiteral("/share/lumivant"));
+    Environment::ensurePathsExist();
+    QStringList types{"JPEG", "TIF", "bmp", "png"};
+    types += Environment::supportedRawExtensions();
+    Environment::setSupportedFileTypes(types);
+
+    QString style;
+    QFile styleFile(QStringLiteral(":/Style/stylesheet.css"));
+    if (styleFile.open(QIODevice::ReadOnly)) {
+        QByteArray bytes = styleFile.readAll();
+        const int zero = bytes.indexOf('\0');
+        if (zero >= 0)
+            bytes.truncate(zero);
+        style = QString::fromUtf8(bytes);
+    }
+    app->setStyleSheet(style);
+    const int fontId = QFontDatabase::addApplicationFont(QStringLiteral(":/Fonts/OpenSans-Regular.ttf"));
+    if (fontId >= 0)
+        QApplication::setFont(QFontDatabase().font(QStringLiteral("Open Sans"), QStringLiteral("normal"), 12));
+
+    auto params = std::make_unique<QLMVParams>(4);
+    auto parser = std::make_unique<QCommandLineParser>();
+    if (!parser->parse(app->arguments())) {
+        fprintf(stderr, "%s\n", qPrintable(parser->errorText()));
+        lock->unlock();
+        return 1;
+    }
+
+    auto* options = new MainWindowOptions;
+    options->fileList = parser->positionalArguments();
+    options->defaultPresetName = QStringLiteral("Zentro '21");
+    options->preloadImages = true;
+    options->hasMenu = true;
+    options->hasFileControls = true;
+    options->showCropTool = true;
+    options->hideToolRaw = false;
+    options->preloadSizeRatio = QSettings().value(QStringLiteral("preloadSizeRatio"), 3).toInt();
+
+    if (app->isSecondary()) {
+        // The running instance works in another folder: it gets absolute paths.
+        QStringList files;
+        for (const QString& name : options->fileList)
+            files << (name.isEmpty() ? name : QFileInfo(name).absoluteFilePath());
+        delete options;
+        QByteArray message;
+        QDataStream stream(&message, QIODevice::WriteOnly);
+        stream << files;
+        const bool sent = app->sendMessage(message, 100);
+        lock->unlock();
+        if (!sent) {
+            fprintf(stderr, "LumivantOmnis: the running instance could not be reached; %d file(s) not opened\n",
+                    int(files.size()));
+            return 1;
+        }
+        return 0;
+    }
+
+    const QLocale locale = Environment::locale();
+    std::unique_ptr<QTranslator> qtTranslator(Environment::loadQtTranslation(locale));
+    std::unique_ptr<QTranslator> translator(Environment::loadTranslation(locale));
+    if (qtTranslator)
+        app->installTranslator(qtTranslator.get());
+    if (translator)
+        app->installTranslator(translator.get());
+
+    auto dorrin = std::make_unique<AutoDorrinHandle>(nullptr);
+    Environment::setRawLibHandle(dorrin->handle());
+    Environment::initLogging();
+
+    auto* window = new LMVMainWindow(nullptr, params.get(), options, nullptr);
+    int result = 1;
+    if (!window->canShow()) {
+        lock->unlock();
+    } else {
+        QObject::connect(
+            app.get(), &SingleApplication::receivedMessage, app.get(),
+            [window](quint32, QByteArray message, QLocalSocket*) {
+                QDataStream stream(message);
+                QStringList files;
+                stream >> files;
+                if (stream.status() != QDataStream::Ok)
+                    files.clear();
+                window->addFiles(files, true);
+            },
+            Qt::DirectConnection);
+        QObject::connect(app.get(), &LMVApplication::requestOpenFile, window, &LMVMainWindow::openFile);
+        window->show();
+        lock->unlock();
+        result = app->exec();
+    }
+    settleBackgroundWork(window);
+    lock->unlock();
+
+    delete window;
+    dorrin.reset();
+    translator.reset();
+    qtTranslator.reset();
+    parser.reset();
+    params.reset();
+    app.reset();
+    lock.reset();
+    return result;
+}

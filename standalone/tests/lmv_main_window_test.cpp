@@ -1,0 +1,234 @@
+// The standalone window over real photographs: files dropped on it open, and a save through the
+// dialog runs with its progress and ends in the offer to close the saved photos. With
+// LMV_SCREENSHOT_DIR set, each step is written there for looking at.
+#include "DialogTestHelpers.h"
+#include "LMVMainWindow.h"
+#include "LoaderTestHelpers.h"
+#include "MainWindowForm.h"
+#include "OpenFileManager.h"
+#include "QLMVParams.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+using namespace loadertest;
+
+namespace {
+
+MainWindowOptions* standaloneOptions()
+{
+    auto* o = new MainWindowOptions;
+    o->defaultPresetName = QStringLiteral("Zentro '21");
+    o->preloadImages = true;
+    o->hasMenu = true;
+    o->hasFileControls = true;
+    o->showCropTool = true;
+    o->hideToolRaw = false;
+    o->preloadSizeRatio = 3;
+    return o;
+}
+
+QByteArray bytesOf(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Calls `act` on the first message box shown modally (the save dialog may still be closing).
+void onNextMessageBox(std::function<void(QMessageBox*)> act)
+{
+    auto* timer = new QTimer();
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            if (box->isVisible()) {
+                timer->stop();
+                timer->deleteLater();
+                act(box);
+            }
+        }
+    });
+    timer->start();
+}
+
+TEST(StandaloneWindow, DroppedPhotographsSavedThroughTheDialog)
+{
+    useStagedEngine();
+    Environment::setSupportedFileTypes({"JPEG", "TIF", "bmp", "png"});
+    QSettings().clear();
+    QTemporaryDir dir;
+    const QString a = dir.filePath("rocket.jpg"), b = dir.filePath("chelsea.png");
+    QFile::copy(photo("rocket.jpg"), a);
+    QFile::copy(photo("chelsea.png"), b);
+
+    QLMVParams params(4);
+    LMVMainWindow w(nullptr, &params, standaloneOptions());
+    ASSERT_TRUE(w.canShow());
+    EXPECT_FALSE(w.form()->cancelButton->isVisibleTo(&w));
+    EXPECT_EQ(w.form()->applyButton->text(), "Save");
+    w.resize(1280, 820);
+    w.show();
+
+    QMimeData urls;
+    urls.setUrls({QUrl::fromLocalFile(a), QUrl::fromLocalFile(b)});
+    QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &urls, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&w, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QMimeData text;
+    text.setText("not a file");
+    QDragEnterEvent refused(QPoint(50, 50), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&w, &refused);
+    EXPECT_FALSE(refused.isAccepted());
+    QDropEvent drop(QPointF(50, 50), Qt::CopyAction, &urls, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&w, &drop);
+    ASSERT_TRUE(waitFor([&] {
+        return w.fileManager()->images().size() == 2 && !w.pageLoading() && w.currentImage() &&
+               w.currentImage()->loadStatus() == LmvImage::EDITED_LOADED;
+    }));
+    spin(300);
+    dialogtest::screenshot(&w, "standalone-two-dropped");
+
+    // Progress: the window-modal dialog counts the saved files; pictures of it as it goes.
+    QList<int> counted;
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* progress = w.findChild<QProgressDialog*>();
+        if (progress && progress->isVisible() && (counted.isEmpty() || counted.last() != progress->value())) {
+            counted << progress->value();
+            EXPECT_EQ(progress->labelText(), "Processing files...");
+            dialogtest::screenshot(progress, QString("standalone-progress-%1").arg(progress->value()));
+        }
+    });
+    watch.start();
+
+    QString closingText;
+    dialogtest::onNextModal([&](QDialog* dialog) {
+        dialogtest::screenshot(dialog, "standalone-save-dialog");
+        onNextMessageBox([&](QMessageBox* message) {
+            QDialog* box = message;
+            EXPECT_EQ(message->objectName(), "largeMessageBox");
+            closingText = message->text();
+            QStringList buttons;
+            QAbstractButton* close = nullptr;
+            for (QAbstractButton* button : message->buttons()) {
+                buttons << button->text();
+                if (button->text() == "Close photo(s)")
+                    close = button;
+            }
+            EXPECT_EQ(buttons.size(), 2);
+            EXPECT_TRUE(buttons.contains("Done"));
+            dialogtest::screenshot(box, "standalone-keep-or-close");
+            ASSERT_NE(close, nullptr);
+            close->click();
+        });
+        QTest::mouseClick(dialog->findChild<QPushButton*>("saveButton"), Qt::LeftButton);
+    });
+    const QList<SharedLmvImage> images = w.fileManager()->images();
+    QMetaObject::invokeMethod(&w, "saveFiles", Q_ARG(QList<SharedLmvImage>, images), Q_ARG(bool, true));
+    ASSERT_TRUE(waitFor([&] { return w.fileManager()->images().isEmpty(); }));
+    watch.stop();
+
+    EXPECT_EQ(closingText, "Corrections complete, 2 photo(s) saved.");
+    ASSERT_FALSE(counted.isEmpty());
+    EXPECT_EQ(counted.first(), 0);
+    EXPECT_LE(counted.last(), 2);
+    // The originals stay; the corrected copies sit beside them.
+    EXPECT_EQ(bytesOf(a), bytesOf(photo("rocket.jpg")));
+    EXPECT_EQ(bytesOf(b), bytesOf(photo("chelsea.png")));
+    EXPECT_GE(QDir(dir.path()).entryList(QDir::Files).size() + QDir(dir.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 3);
+    w.cancelPreloading();
+    QThreadPool::globalInstance()->waitForDone();
+}
+
+TEST(StandaloneWindow, OpenRequestsWithin100msOpenAsOneBatch)
+{
+    useStagedEngine();
+    Environment::setSupportedFileTypes({"JPEG", "TIF", "bmp", "png"});
+    QLMVParams params(4);
+    auto* options = standaloneOptions();
+    options->preloadImages = false;
+    LMVMainWindow w(nullptr, &params, options);
+    QString first = photo("rocket.jpg"), second = photo("chelsea.png"), late = photo("coffee.png");
+    w.openFile(first);
+    w.openFile(second);
+    spin(50);
+    EXPECT_TRUE(w.fileManager()->images().isEmpty());  // still collecting
+    spin(120);
+    EXPECT_EQ(w.fileManager()->images().size(), 2);
+    w.openFile(late);  // a new period
+    spin(150);
+    EXPECT_EQ(w.fileManager()->images().size(), 3);
+    w.cancelPreloading();
+    QThreadPool::globalInstance()->waitForDone();
+}
+
+// The closing offer's texts and buttons, with and without failures; only "Close photo(s)"
+// closes the saved photos.
+TEST(StandaloneWindow, ClosingOfferTellsFailuresAndClosesOnlyOnRequest)
+{
+    useStagedEngine();
+    Environment::setSupportedFileTypes({"JPEG", "TIF", "bmp", "png"});
+    const struct {
+        int failed;
+        const char* press;  // a button caption, or null for the window's close control
+        const char* text;
+        const char* info;
+        const char* keep;
+        bool closes;
+    } cases[] = {
+        {0, "Close photo(s)", "Corrections complete, 1 photo(s) saved.",
+         "Click below to close the photo(s) you just saved, or click 'Done' to leave them open in Lumivant Omnis.",
+         "Done", true},
+        {2, "Leave photo(s) open", "Corrections complete, 1 photo(s) saved.\n2 photo(s) not saved.",
+         "Warning: 2 photo(s) was not saved.  Click 'Leave Photo(s) Open' and save again - and verify the folder "
+         "where the images will be saved.",
+         "Leave photo(s) open", false},
+        {0, nullptr, "Corrections complete, 1 photo(s) saved.",
+         "Click below to close the photo(s) you just saved, or click 'Done' to leave them open in Lumivant Omnis.",
+         "Done", false},
+    };
+    for (const auto& c : cases) {
+        QLMVParams params(4);
+        auto* options = standaloneOptions();
+        options->fileList = QStringList{photo("rocket.jpg")};
+        options->preloadImages = false;
+        LMVMainWindow w(nullptr, &params, options);
+        ASSERT_EQ(w.fileManager()->images().size(), 1);
+        QString text, info;
+        QStringList captions;
+        onNextMessageBox([&](QMessageBox* box) {
+            text = box->text();
+            info = box->informativeText();
+            for (QAbstractButton* b : box->buttons())
+                captions << b->text();
+            EXPECT_EQ(box->defaultButton()->text(), "Close photo(s)");
+            if (!c.press) {
+                box->reject();
+                return;
+            }
+            for (QAbstractButton* b : box->buttons())
+                if (b->text() == c.press)
+                    b->click();
+        });
+        QMetaObject::invokeMethod(&w, "closeProgress", Q_ARG(QList<SharedLmvImage>, w.fileManager()->images()),
+                                  Q_ARG(QList<QString>, QList<QString>{"x"}), Q_ARG(int, c.failed));
+        EXPECT_EQ(text, c.text);
+        EXPECT_EQ(info, c.info);
+        EXPECT_EQ(captions.size(), 2);
+        EXPECT_TRUE(captions.contains(c.keep));
+        EXPECT_EQ(w.fileManager()->images().isEmpty(), c.closes);
+    }
+}
+
+}  // namespace
