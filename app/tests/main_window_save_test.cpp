@@ -12,6 +12,9 @@
 #include "PresetManager.h"
 #include "PresetModelTestHelpers.h"
 #include "PrintLayout.h"
+#include "PresetWidget.h"
+#include <QMessageBox>
+#include <QPushButton>
 #include "QLMVParams.h"
 #include "LmvImageState.h"
 #include "StackManager.h"
@@ -23,6 +26,10 @@
 #include <QLineEdit>
 #include <QPdfWriter>
 #include <QPrinter>
+#include <QProgressDialog>
+#include <QScreen>
+#include <QTimer>
+#include <QGuiApplication>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -179,6 +186,20 @@ TEST_F(SaveFixture, SaveAllClosesTheSavedImageKeepsTheFailedOneAndTheLastSaveMak
     // The second original goes away after opening: its save fails.
     const QByteArray coffeeBytes = readAll(coffee);
     ASSERT_TRUE(QFile::remove(coffee));
+    // With LMV_CAPTURE_DIR set, the screen is written there while the progress dialog shows.
+    QTimer watch;
+    const QString captures = qEnvironmentVariable("LMV_CAPTURE_DIR");
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* progress = w.findChild<QProgressDialog*>();
+        if (captures.isEmpty() || !progress || !progress->isVisible())
+            return;
+        watch.stop();
+        QTimer::singleShot(150, [captures] {  // once the window system has shown it
+            if (QScreen* screen = QGuiApplication::primaryScreen())
+                screen->grabWindow(0).save(QDir(captures).filePath("save-all-progress.png"));
+        });
+    });
+    watch.start(5);
     w.form()->actionSaveAll->trigger();
     ASSERT_TRUE(waitFor([&] { return w.fileManager()->images().size() == 1; }));
     spin(100);
@@ -252,6 +273,14 @@ TEST_F(SaveFixture, SaveAllOutsideJobModeAsksTheShellForEveryImage)
 // Presets made from the window: what the dialog proposes, and what saving it does.
 class PresetFromWindow : public SaveFixture {
 protected:
+    static QStringList names(const PresetGroup* g)
+    {
+        QStringList n;
+        for (const auto& p : g->presets())
+            n << p->name();
+        return n;
+    }
+
     // Runs createPreset and answers its dialog: name and group typed in, saved when given.
     QString create(MainWindow& w, PresetGroup* group, const QString& name = {}, const QString& groupName = {})
     {
@@ -339,6 +368,47 @@ TEST_F(PresetFromWindow, NamesAreProposedAndSavingMakesOrOverwritesAUserPreset)
     EXPECT_EQ(made->uid, uid);
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(history->count(), stepsBefore);  // the image keeps its state
+}
+
+TEST_F(PresetFromWindow, TheBrowsersDeleteRequestsAskFirst)
+{
+    MainWindow w(nullptr, nullptr, jobOptions());
+    PresetManager* catalogue = w.presetManager();
+    catalogue->sortedAddGroup(presetview::userGroup("Trio", {"One", "Two", "Three"}));
+    catalogue->sortedAddGroup(presetview::userGroup("Empty", {}));
+    PresetWidget* browser = w.form()->presetWidget;
+    struct Asked {
+        QString text, detail;
+    };
+    auto answer = [](Asked* asked, QMessageBox::StandardButton button) {
+        presetview::answerNextDialog([asked, button](QDialog* d) {
+            auto* box = qobject_cast<QMessageBox*>(d);
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(box->objectName(), "largeMessageBox");
+            asked->text = box->text();
+            asked->detail = box->informativeText();
+            box->button(button)->click();
+        });
+    };
+    Asked asked;
+    PresetGroup* trio = catalogue->findGroup("Trio");
+    answer(&asked, QMessageBox::No);
+    emit browser->requestDeleteGroup(trio);
+    EXPECT_EQ(asked.text, "Are you sure you want to delete the group:\n'Trio'?");
+    EXPECT_EQ(asked.detail,
+              "There are 3 preset(s) in this group that will also be deleted.  This operation cannot be undone.");
+    ASSERT_EQ(catalogue->findGroup("Trio"), trio);  // No keeps it
+
+    answer(&asked, QMessageBox::Yes);
+    emit browser->requestDeletePreset(trio->preset("Two"));
+    EXPECT_EQ(asked.text, "Are you sure you want to delete the preset:\n'Two'?");
+    EXPECT_EQ(asked.detail, "This operation cannot be undone.");
+    EXPECT_EQ(names(trio), (QStringList{"One", "Three"}));
+
+    answer(&asked, QMessageBox::Yes);
+    emit browser->requestDeleteGroup(catalogue->findGroup("Empty"));
+    EXPECT_EQ(asked.detail, "This operation cannot be undone.");
+    EXPECT_EQ(catalogue->findGroup("Empty"), nullptr);
 }
 
 TEST_F(PresetFromWindow, NothingWithoutAnImage)

@@ -249,6 +249,27 @@ TEST_F(UILibraryHost, TheAboutBoxNamesTheProductAndItsVersion)
     EXPECT_EQ(windowTitle, "About Lumivant Omnis v3");
 }
 
+TEST_F(UILibraryHost, AnotherProductIsItsOwnApplication)
+{
+    struct Case {
+        const char* product;
+        const char* application;
+    } cases[] = {{"Lumivant Omnis v3", "Lumivant Omnis PS v3"}, {"Other Tool 2", "Other Tool 2"}};
+    for (const Case& c : cases) {
+        QString application, organisation;
+        uidriver::Script& s = uidriver::script();
+        s.window = QStringLiteral("AboutDialog");
+        s.act = [&](QWidget* w) {
+            application = QCoreApplication::applicationName();
+            organisation = QCoreApplication::organizationName();
+            w->close();
+        };
+        install().doAbout(c.product, nullptr, nullptr, "1", nullptr, 0, 0, nullptr);
+        EXPECT_EQ(application, c.application);
+        EXPECT_EQ(organisation, "Orvalis");
+    }
+}
+
 TEST_F(UILibraryHost, ACompanionThatAnswersClosesTheAboutBoxASilentOneLeavesItOpen)
 {
     struct Case {
