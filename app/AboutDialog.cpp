@@ -40,8 +40,11 @@ AboutDialog::AboutDialog(QString productName, QString productVersion, MainWindow
     ui->labelTitle->setStyleSheet(QStringLiteral("font-size: 36px; color:rgba(67,128,147,255);"));
     ui->labelTitle->setText(productName);
     ui->label_4->setStyleSheet(QStringLiteral("font-size: 20px; color:rgba(67,128,147,255);"));
+    // Placed by hand: out of the layout, which would move it back.
+    ui->topRow->removeWidget(ui->labelVersion);
     ui->labelVersion->move(20, 40);
     ui->labelVersion->setText(tr("Version ") + productVersion);
+    ui->labelVersion->adjustSize();
     ui->hwlButton1->hide();
     ui->hwlButton2->hide();
 }
