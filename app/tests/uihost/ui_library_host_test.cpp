@@ -202,6 +202,29 @@ TEST_F(UILibraryHost, CancelAndTheCloseBoxReturnFalseAndLeaveTheStack)
     }
 }
 
+TEST_F(UILibraryHost, TheCloseBoxKeepsTheWindowsGeometryForLaterCalls)
+{
+    HostStack host;
+    EXPECT_FALSE(runWindow(host, true, [](QWidget* w) {
+        w->resize(1111, 777);
+        QTimer::singleShot(100, w, [w] { w->close(); });
+    }));
+    // A later call ended with Apply stores its size only under the base window's keys, which
+    // are applied first: the close box's keys still win.
+    QSize reopened, again;
+    EXPECT_TRUE(runWindow(host, true, [&reopened](QWidget* w) {
+        reopened = w->size();
+        w->resize(900, 600);
+        QTimer::singleShot(100, w, [w] { uidriver::click(w, "applyButton"); });
+    }));
+    EXPECT_TRUE(runWindow(host, true, [&again](QWidget* w) {
+        again = w->size();
+        uidriver::click(w, "applyButton");
+    }));
+    EXPECT_EQ(reopened, QSize(1111, 777));
+    EXPECT_EQ(again, QSize(1111, 777));
+}
+
 TEST_F(UILibraryHost, ANullPlatformReturnsFalseAtOnce)
 {
     HostStack host;
