@@ -153,6 +153,31 @@ TEST_F(HelpFixture, TheCompanionAndTheCallerGetTheirArguments)
     QSettings().remove("sLastSaveFolder");
 }
 
+TEST_F(HelpFixture, PrintingAsksForThePrinterOnceTheImageHasItsFullResolution)
+{
+    auto* o = new MainWindowOptions;
+    o->hasFileControls = true;
+    o->hasMenu = true;
+    MainWindow w(nullptr, nullptr, o);
+    QString shown;
+    presetview::answerNextDialog([&shown](QDialog* d) {
+        shown = d->metaObject()->className();
+        d->reject();
+    });
+    w.form()->actionPrint->trigger();  // no image: nothing
+    spin(100);
+    EXPECT_EQ(shown, "");
+
+    w.addFiles({photo("rocket.jpg")});
+    ASSERT_TRUE(waitFor([&] {
+        return w.currentImage() && w.currentImage()->loadStatus() == LmvImage::EDITED_LOADED && !w.pageLoading();
+    }));
+    w.form()->actionPrint->trigger();
+    ASSERT_TRUE(waitFor([&] { return !shown.isEmpty(); }, 20000));
+    EXPECT_EQ(shown, "QPrintDialog");
+    EXPECT_TRUE(w.currentImage()->availableImages().testFlag(LmvImage::ORIGINAL_FULL_RES));
+}
+
 }  // namespace
 
 #include "main_window_help_test.moc"

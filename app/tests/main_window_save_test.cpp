@@ -12,6 +12,8 @@
 #include "PresetManager.h"
 #include "PresetModelTestHelpers.h"
 #include "PrintLayout.h"
+#include "PoolOrder.h"
+#include <QThreadPool>
 #include "PresetWidget.h"
 #include <QMessageBox>
 #include <QPushButton>
@@ -245,6 +247,33 @@ TEST_F(SaveFixture, CloseAndSaveOnTheLastPageSavesAndSettlesThePendingCount)
         const QString written = dir.filePath(QString("out/%1.jpg").arg(c.name));
         EXPECT_EQ(QFileInfo(written).size() > 0, c.absoluteOutput);
     }
+}
+
+TEST_F(SaveFixture, WaitingForPendingSavesShowsTheCountAndEndsWhenTheyAreDone)
+{
+    MainWindow w(nullptr, nullptr, jobOptions());
+    w.resize(1200, 800);
+    w.show();
+    const QString rocket = source("rocket.jpg", "waited.jpg");
+    JobConfiguration job = fileListJob(w, {rocket}, dir.filePath("out"));
+    w.configureJob(job);
+    ASSERT_TRUE(loaded(w, 1));
+    ASSERT_TRUE(waitFor([] { return QThreadPool::globalInstance()->activeThreadCount() == 0; }));
+    {
+        PoolOrder held;  // the save's work waits for the pool's one thread
+        w.form()->closeAndSaveButton->click();
+        ASSERT_TRUE(waitFor([&] { return w.pendingSaves() == 1; }, 10000));
+        EXPECT_EQ(w.form()->progressLabel->text(), "Saving: 1");
+        QTimer::singleShot(300, [&held] { held.release(); });
+        w.warnIfPendingSaves();  // returns when the dialog has seen the last save
+        EXPECT_EQ(w.pendingSaves(), 0);
+        auto* waiting = w.findChild<QProgressDialog*>();
+        ASSERT_NE(waiting, nullptr);
+        EXPECT_FALSE(waiting->isVisible());
+        EXPECT_EQ(waiting->labelText(), QCoreApplication::applicationName() + ": Saving images...");
+    }
+    EXPECT_TRUE(QFileInfo(dir.filePath("out/waited.jpg")).size() > 0);
+    EXPECT_EQ(w.form()->progressLabel->text(), "");
 }
 
 TEST_F(SaveFixture, SaveAllOutsideJobModeAsksTheShellForEveryImage)
