@@ -321,6 +321,31 @@ TEST_F(UILibraryHost, ACompanionThatAnswersClosesTheAboutBoxASilentOneLeavesItOp
     }
 }
 
+// Last: the application it makes lasts for the rest of the process (ctest runs each case in
+// a process of its own).
+TEST_F(UILibraryHost, StartQApplicationWinMakesOneLastingApplication)
+{
+    using Start = void (*)(const char*, const char*, const char*);
+    auto start = reinterpret_cast<Start>(dlsym(install().library, "startQApplicationWin"));
+    ASSERT_NE(start, nullptr);
+    ASSERT_EQ(QCoreApplication::instance(), nullptr);
+    const QString plugins = install().root.filePath("plugins"), elsewhere = install().root.filePath("elsewhere");
+    QDir().mkpath(plugins);
+    QDir().mkpath(elsewhere);
+    start(QFile::encodeName(plugins).constData(), "/nowhere/lib", kProduct);
+    QCoreApplication* first = QCoreApplication::instance();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(QCoreApplication::applicationName(), "Lumivant Omnis PS v3");
+    EXPECT_TRUE(QCoreApplication::libraryPaths().contains(plugins));
+    EXPECT_FALSE(qApp->styleSheet().isEmpty());
+    qApp->setStyleSheet(QString());
+    start(QFile::encodeName(elsewhere).constData(), "/nowhere/lib", "Other Tool 2");
+    EXPECT_EQ(QCoreApplication::instance(), first);  // none made the second time
+    EXPECT_FALSE(QCoreApplication::libraryPaths().contains(elsewhere));
+    EXPECT_EQ(QCoreApplication::applicationName(), "Other Tool 2");  // the identity is set again
+    EXPECT_FALSE(qApp->styleSheet().isEmpty());  // and the style sheet applied again
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
