@@ -321,6 +321,17 @@ TEST_F(UILibraryHost, ACompanionThatAnswersClosesTheAboutBoxASilentOneLeavesItOp
     }
 }
 
+TEST_F(UILibraryHost, ThePluginsFolderIsFoundBelowTheLibrarysOwnFolder)
+{
+    using Add = QString (*)();
+    auto add = reinterpret_cast<Add>(dlsym(install().library, "addQtPluginsPathOrvalis"));
+    ASSERT_NE(add, nullptr);
+    const QString folder = install().root.filePath("lib/lumivant");
+    QDir().mkpath(folder + "/plugins");
+    EXPECT_EQ(add(), folder);  // where the library was loaded from, not where its file lies
+    EXPECT_TRUE(QCoreApplication::libraryPaths().contains(folder + "/plugins"));
+}
+
 // Last: the application it makes lasts for the rest of the process (ctest runs each case in
 // a process of its own).
 TEST_F(UILibraryHost, StartQApplicationWinMakesOneLastingApplication)
