@@ -120,7 +120,7 @@ MainWindow::MainWindow(QLMVPlatform* platform, QLMVParams* params, MainWindowOpt
     m_imageLoader->setMaxPendingUndloads(0);
 
     m_applyPresetOp.reset(new GlobalOperationsManager::GlobalOperation{
-        [this]() { emit applyActivated(); }, [this]() { emit cancelActivated(); }, []() {}, []() {}});
+        [this]() { mainApplyClicked(); }, [this]() { mainCancelClicked(); }, []() {}, []() {}});
     m_globalOpsManager->addOperation(m_applyPresetOp.get());
     m_ui->cropWidget->setGlobalOpsManager(m_globalOpsManager);
     m_ui->graduatedFilterWidget->setGlobalOpsManager(m_globalOpsManager);
@@ -520,6 +520,10 @@ void MainWindow::loadPresets()
             m_latestPersistantPreset.reset();
     });
     PresetWidget* browser = m_ui->presetWidget;
+    connect(browser, &PresetWidget::requestCreateNewPreset, this,
+            [this](PresetGroup* group, QString name) { createPreset(group, name); });
+    connect(browser, &PresetWidget::requestDeletePreset, this, &MainWindow::deletePreset);
+    connect(browser, &PresetWidget::requestDeleteGroup, this, &MainWindow::deleteGroup);
     connect(browser, &PresetWidget::appEventGenerated, this,
             [this](QByteArray category, QByteArray name) { appEventTriggered(category.toStdString(), name.toStdString()); });
     auto recordEvent = [this](QByteArray category, QByteArray name) {
@@ -738,8 +742,8 @@ void MainWindow::wireEdits()
     m_ui->pageGridView->setQuickCorrectValue(QC_STRENGTH, 100);
     m_ui->quickCorrectWidget->setQuickCorrectValue(QC_STRENGTH, 100);
     m_floatingStrenghtWidget->setLooksDefault(LMV::DEFAULT_PARAMS.iOutLUTstrength);
-    connect(m_ui->cancelButton, &QPushButton::clicked, this, [this]() { emit cancelActivated(); });
-    connect(m_ui->applyButton, &QPushButton::clicked, this, [this]() { emit applyActivated(); });
+    connect(m_ui->cancelButton, &QPushButton::clicked, this, &MainWindow::mainCancelClicked);
+    connect(m_ui->applyButton, &QPushButton::clicked, this, &MainWindow::mainApplyClicked);
     connect(m_ui->presetWidget, &PresetWidget::requestCategoryPreset, this, [this]() {
         if (!m_currentImage)
             return;

@@ -10,6 +10,7 @@
 #include "MainWindowOptions.h"
 #include "QuickCorrectAction.h"
 
+#include <QAtomicInt>
 #include <QHash>
 
 #include <QList>
@@ -28,6 +29,9 @@ class ATApp;
 class ATConfig;
 class FloatingWidget;
 class QAction;
+class QPainter;
+class QProgressDialog;
+class PresetGroup;
 class QMessageBox;
 class ImageArea;
 class QGraphicsPixmapItem;
@@ -78,6 +82,14 @@ public:
     const JobConfiguration& jobConfiguration() const { return m_jobConfiguration; }
     // The folder of the first path, shortened until every path starts with its text.
     static QString jobFolderOf(const QStringList& paths);
+    // The job's trigger file: made only where nothing is, removed only when it is an empty
+    // regular file (never through a symbolic link). The path comes from outside the program.
+    static bool createTriggerFile(const QString& path);
+    static bool removeTriggerFile(const QString& path);
+
+    // Saving: blocks until the background saves are done (for a shell about to quit).
+    void warnIfPendingSaves();
+    int pendingSaves() const { return m_pendingSaves.loadAcquire(); }
 
 signals:
     void applyActivated();
@@ -112,6 +124,10 @@ public slots:
     void appNumEventTriggered(std::string category, std::string name, double value);
     void appTxtEventTriggered(std::string category, std::string name, std::string text);
     void appTxtEventTriggeredImageSaved(QSharedPointer<Preset> preset, bool cropOn);
+    // Presets from the window.
+    void createPreset(PresetGroup* group = nullptr, QString defaultName = QString());
+    void deletePreset(QSharedPointer<Preset> preset);
+    void deleteGroup(PresetGroup* group);
 
 private slots:
     void on_actionOpen_triggered();
@@ -122,6 +138,19 @@ private slots:
     void on_toggleQuickCorrectButton_toggled(bool checked);
     void on_leftToolBarToggled(bool checked);
     void on_rightToolBarToggled(bool checked);
+    void on_actionSave_triggered();
+    void on_actionSaveAs_triggered();
+    void on_actionSaveAll_triggered();
+    void on_closeAndSaveButton_clicked();
+    void mainApplyClicked();
+    void mainCancelClicked();
+    void on_aboutButton_clicked();
+    void on_actionAbout_triggered();
+    void on_learnButton_clicked();
+    void on_actionUserManual_triggered();
+    void on_actionGetSupport_triggered();
+    void on_hwlButtonMainwindow_clicked();
+    void on_actionPrint_triggered();
 
 private:
     enum ColorChannel { Red = 0, Green = 1, Blue = 2 };
@@ -175,8 +204,17 @@ private:
     void applyCropSettings(const CropSettings& settings);
     void publishPresets();
     void startUsageTracking();
+    void saveImages(const QList<QSharedPointer<LmvImage>>& images, const JobConfiguration& job);
+    void saveAndCloseImagesWithProgress(const QList<QSharedPointer<LmvImage>>& images, const JobConfiguration& job);
+    void finishSavedImages(const QList<QSharedPointer<LmvImage>>& savedImages, bool unload);
+    void showAboutBox();
+    void printCurrentImage();
+    void drawImageForPrinting(QPainter& painter, QImage& image);
 
 protected:
+    void updateProgressIndicatorSaving(bool uploading = false);
+    void configureLmvControls();
+    void processRaiseMainWindow();
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -216,4 +254,7 @@ private:
     SharedLmvImage m_hostImage;
     QPointer<QWidget> m_rawEditor;
     QLMVParams* m_hostParams;
+    QAtomicInt m_pendingSaves = 0;
+    QProgressDialog* m_saveDialog = nullptr;
+    QProgressDialog* m_pendingSavesDialog = nullptr;
 };

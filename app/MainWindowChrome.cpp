@@ -364,35 +364,3 @@ void MainWindow::initLongProgressIndication()
 }
 
 void MainWindow::on_applyProgress(int done, int total) { updateProgressIndicator(done, total); }
-
-// Parameter export
-
-void MainWindow::onExportToAPI(QWidget* parent)
-{
-    const QString proposed =
-        QStandardPaths::writableLocation(QStandardPaths::DesktopLocation) + QStringLiteral("/LV_API_param.txt");
-    QString name = QFileDialog::getSaveFileName(this, tr("Export API Parameters To"), proposed, QStringLiteral("*.txt"));
-    if (name.isEmpty())
-        return;
-    if (!name.endsWith(QLatin1String(".txt")))
-        name += QStringLiteral(".txt");
-    if (QFile::exists(name))
-        QFile::remove(name);
-    const QString shortName = QFileInfo(name).fileName();
-    QString message = tr("API parameters successfully exported to:\n%1").arg(shortName);
-    QFile file(name);
-    const QLMVParams* stack =
-        m_currentImage && m_currentImage->preset() ? m_currentImage->preset()->paramsStack() : nullptr;
-    if (file.open(QIODevice::ReadWrite | QIODevice::Text) && stack) {
-        QTextStream out(&file);
-        out << getAPIStringV7(stack, false) << "\n" << getAPIStringV7(stack, true) << "\n"
-            << getAPIStringV6(stack->params(0)) << "\n" << Qt::endl;
-    } else {
-        message = tr("Failed to export API to:\n%1").arg(shortName);
-    }
-    QMessageBox box(parent);
-    box.setObjectName(QStringLiteral("largeMessageBox"));
-    box.setWindowTitle(Environment::windowTitle());
-    box.setText(message);
-    box.exec();
-}

@@ -177,8 +177,7 @@ void MainWindow::configureJob(JobConfiguration jobFromManifest)
     on_actionCloseAll_triggered();
     m_jobConfiguration = jobFromManifest;
     m_jobConfiguration.chosenPreset = preset;
-    if (!m_jobConfiguration.triggerFilePath.isEmpty() && QFile::exists(m_jobConfiguration.triggerFilePath))
-        QFile::remove(m_jobConfiguration.triggerFilePath);  // a failure is of no consequence
+    removeTriggerFile(m_jobConfiguration.triggerFilePath);  // a failure is of no consequence
     addFiles(m_jobConfiguration.sourceFiles, true);
     applyJobPreset();
     appEventTriggered("import", "manifest");

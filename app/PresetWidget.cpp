@@ -10,8 +10,16 @@
 #include "PresetModel.h"
 #include "PresetWidgetForm.h"
 #include "PresetsFavoritesManager.h"
+#include "GroupNameCollisionDialog.h"
+#include "PresetFile.h"
+#include "PresetNameCollisionDialog.h"
 
 #include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QStandardPaths>
 #include <QFile>
 #include <QMenu>
 #include <QScopedValueRollback>
@@ -252,10 +260,219 @@ void PresetWidget::buyPreset()
     emit appEventGenerated("presets", "buy");
 }
 
-// Import and export of preset files come with their own dialogs; until then the menu entries
-// do nothing.
-void PresetWidget::exportPreset() {}
-void PresetWidget::importPreset() {}
+// Export and import of preset files.
+
+void PresetWidget::exportPreset()
+{
+    PresetFile file;
+    QString proposedName;
+    QItemSelectionModel* selection = activeSelectionModel();
+    const QModelIndexList selected = selection ? selection->selectedIndexes() : QModelIndexList();
+    if (selected.isEmpty()) {
+        if (!m_currentPreset)
+            return;
+        QSharedPointer<Preset> copy(new Preset(), &QObject::deleteLater);
+        copy->copyValues(m_currentPreset);
+        copy->group = nullptr;
+        copy->readOnly = false;
+        const QString suffix = QStringLiteral(" - ") + tr("edited");
+        for (auto it = copy->names.begin(); it != copy->names.end(); ++it)
+            it.value() += suffix;
+        file.setUngroupedPresets({copy});
+        proposedName = copy->name(Environment::languageIsoCode());
+    } else {
+        PresetCatalogItem* item = itemAt(selected.first());
+        if (auto* presetItem = dynamic_cast<PresetItem*>(item)) {
+            PresetGroup* group = presetItem->preset()->group;
+            if (group && group->isCategoryGroup()) {
+                file.setGroups({group});
+                proposedName = group->name(Environment::languageIsoCode());
+            } else {
+                file.setUngroupedPresets({presetItem->preset()});
+                proposedName = presetItem->displayData().toString();
+            }
+        } else if (auto* groupItem = dynamic_cast<PresetGroupItem*>(item)) {
+            file.setGroups({groupItem->group()});
+            proposedName = groupItem->displayData().toString();
+        } else {
+            return;
+        }
+    }
+    const QString proposed = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation) + QStringLiteral("/") +
+                             proposedName + QStringLiteral(".preset");
+    QString path = QFileDialog::getSaveFileName(this, tr("Export to file\u2026"), proposed, QStringLiteral("*.preset"));
+    if (path.isEmpty())
+        return;
+    if (!path.endsWith(QLatin1String(".preset")))
+        path += QStringLiteral(".preset");
+    if (!file.save(path, true)) {
+        // A failed write keeps any earlier file; the user hears of it.
+        QMessageBox box(QMessageBox::Warning, tr("Export to file\u2026"),
+                        tr("The presets could not be written to:\n%1").arg(QDir::toNativeSeparators(path)),
+                        QMessageBox::Ok, this);
+        box.setObjectName(QStringLiteral("smallMessageBox"));
+        box.exec();
+    }
+    emit appEventGenerated("presets", "export");
+}
+
+void PresetWidget::importIntoGroup(QSharedPointer<Preset> preset, PresetGroup* group)
+{
+    if (!preset || !group)
+        return;
+    QSharedPointer<Preset> existing = group->preset(preset->name(), QString());
+    if (!existing) {
+        preset->group = group;
+        group->appendPreset(preset);
+        return;
+    }
+    PresetNameCollisionDialog dialog(preset, group, this);
+    const int answer = dialog.exec();
+    if (answer == 1) {
+        // The existing preset stays where it is; the imported one's group is about to go.
+        existing->copyValues(preset);
+        existing->group = group;
+        emit existing->changed();
+    } else if (answer == 2) {
+        preset->setName(dialog.newName(), QString());
+        preset->group = group;
+        group->appendPreset(preset);
+    }
+}
+
+void PresetWidget::appendToImportedPresets(PresetFile const& file)
+{
+    const QString name = tr("Imported Presets");
+    if (PresetGroup* group = m_presetManager ? m_presetManager->findGroup(name) : nullptr) {
+        for (const QSharedPointer<Preset>& preset : file.ungroupedPresets())
+            importIntoGroup(preset, group);
+        return;
+    }
+    PresetGroup* group = file.ungroupedAsGroup(name);
+    for (const QSharedPointer<Preset>& preset : group->presets())
+        preset->group = group;
+    emit requestSortedAddPresetGroup(group);
+}
+
+void PresetWidget::importPreset()
+{
+    QSettings settings;
+    const QString start =
+        settings.value(QStringLiteral("presetSavePath"), QStandardPaths::writableLocation(QStandardPaths::DesktopLocation))
+            .toString();
+    const QStringList files =
+        QFileDialog::getOpenFileNames(nullptr, tr("Import presets"), start, QStringLiteral("*.preset *.xml"));
+    if (files.isEmpty())
+        return;
+    settings.setValue(QStringLiteral("presetSavePath"), QDir(files.first()).canonicalPath());
+    if (!m_presetManager)
+        return;
+    const QString lang = Environment::languageIsoCode();
+    QStringList listed;
+    QStringList unreadable;
+    QString targetName;
+    for (const QString& path : files) {
+        PresetFile file = PresetFile::fromFile(path, false, true);
+        if (file.groups().isEmpty() && file.ungroupedPresets().isEmpty()) {
+            // Nothing readable: reported as such, and no group is made for it.
+            unreadable << QFileInfo(path).fileName();
+            emit appEventGenerated("presets", "import");
+            continue;
+        }
+        if (file.groups().isEmpty()) {
+            PresetGroup* target = nullptr;
+            QItemSelectionModel* selection = activeSelectionModel();
+            const QModelIndex current = selection ? selection->currentIndex() : QModelIndex();
+            PresetCatalogItem* item = itemAt(current);
+            if (auto* groupItem = dynamic_cast<PresetGroupItem*>(item))
+                target = groupItem->group();
+            else if (auto* presetItem = dynamic_cast<PresetItem*>(item))
+                target = presetItem->preset()->group;
+            if (target && !target->isReadOnly()) {
+                targetName = target->name(lang);
+                for (const QSharedPointer<Preset>& preset : file.ungroupedPresets())
+                    importIntoGroup(preset, target);
+            } else {
+                targetName = tr("Imported Presets");
+                appendToImportedPresets(file);
+            }
+        }
+        for (PresetGroup* group : file.groups()) {
+            PresetGroup* category = m_presetManager->categoryPresetGroup();
+            if (category && group->uuid() == category->uuid()) {
+                const int n = std::min(category->count(), group->count());
+                for (int i = 0; i < n; ++i)
+                    category->preset(i)->copyValues(group->preset(i));
+                for (int i = 0; i < n; ++i)
+                    category->preset(i)->group = category;
+                group->deleteLater();
+                continue;
+            }
+            const QString name = group->name(lang);
+            if (!m_presetManager->group(name)) {
+                emit requestSortedAddPresetGroup(group);
+                listed << name;
+                continue;
+            }
+            if (!group->uuid().isEmpty()) {
+                QString renamed;
+                for (int n = 2;; ++n) {
+                    renamed = QStringLiteral("%1-%2").arg(name).arg(n);
+                    if (!m_presetManager->group(renamed))
+                        break;
+                }
+                group->setName(renamed, QStringLiteral("user"));
+                for (const QSharedPointer<Preset>& preset : group->presets()) {
+                    const QString presetName = preset->name(lang);
+                    if (!m_presetManager->preset(presetName))
+                        continue;
+                    for (int m = 2;; ++m) {
+                        const QString candidate = QStringLiteral("%1-%2").arg(presetName).arg(m);
+                        if (!m_presetManager->preset(candidate)) {
+                            preset->setName(candidate, lang);
+                            break;
+                        }
+                    }
+                }
+                emit requestSortedAddPresetGroup(group);
+                listed << group->name(lang);
+                continue;
+            }
+            GroupNameCollisionDialog dialog(group, m_presetManager, this);
+            const int answer = dialog.exec();
+            if (answer == 1) {
+                PresetGroup* existing = m_presetManager->group(name);
+                for (const QSharedPointer<Preset>& preset : group->presets())
+                    importIntoGroup(preset, existing);
+                group->deleteLater();
+                listed << existing->name(lang);
+            } else if (answer == 2) {
+                group->setName(dialog.newName(), QStringLiteral("user"));
+                emit requestSortedAddPresetGroup(group);
+                listed << group->name(lang);
+            } else {
+                group->deleteLater();
+            }
+        }
+        emit appEventGenerated("presets", "import");
+    }
+    if (!targetName.isEmpty())
+        listed << targetName;
+    if (listed.isEmpty() && unreadable.isEmpty())
+        return;
+    QString text;
+    if (!listed.isEmpty())
+        text = tr("<p>Your presets have been imported into the group(s):<ul>%1</ul>Drag and Drop presets from the List "
+                  "View to move them to different preset groups.</p>",
+                  nullptr, listed.size())
+                   .arg(QStringLiteral("<li>") + listed.join(QStringLiteral("<li>")));
+    if (!unreadable.isEmpty())
+        text += tr("<p>These files hold no presets that could be read and were not imported:<ul>%1</ul></p>")
+                    .arg(QStringLiteral("<li>") + unreadable.join(QStringLiteral("<li>")));
+    QMessageBox box(QMessageBox::NoIcon, tr("Import result"), text, QMessageBox::Ok, this);
+    box.setObjectName(QStringLiteral("smallMessageBox"));
+    box.exec();
+}
 
 // Favourites: read-only copies in a group of their own at the top of the catalogue.
 

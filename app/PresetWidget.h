@@ -13,6 +13,7 @@
 #include <QWidget>
 
 class PresetDelegate;
+class PresetFile;
 class PresetGroup;
 class PresetManager;
 class PresetModel;
@@ -88,6 +89,8 @@ private:
     void removeFromFavorites(QSharedPointer<Preset> preset);
     void loadFavoriteV1(const QString& value);
     void loadFavoriteV2(const QString& value);
+    void importIntoGroup(QSharedPointer<Preset> preset, PresetGroup* group);
+    void appendToImportedPresets(PresetFile const& file);
 
     Ui_PresetWidget* ui;
     PresetModel* m_model;

@@ -1322,6 +1322,7 @@ TEST_F(MainWindowFixture, ExportToApiWritesTheCurrentStackAsSourceText)
         bool image;
         const char* message;
     };
+    QString earlier;
     for (const Case& c : {Case{true, "API parameters successfully exported to:\napi.txt"},
                           Case{false, "Failed to export API to:\napi.txt"}}) {
         if (!c.image)
@@ -1342,10 +1343,12 @@ TEST_F(MainWindowFixture, ExportToApiWritesTheCurrentStackAsSourceText)
         QFile written(dir.filePath("api.txt"));
         ASSERT_TRUE(written.open(QIODevice::ReadOnly | QIODevice::Text));
         const QString text = QString::fromUtf8(written.readAll());
-        if (c.image)
+        if (c.image) {
             EXPECT_TRUE(text.startsWith(getAPIStringV7(w.currentImage()->preset()->paramsStack(), false) + "\n"));
-        else
-            EXPECT_TRUE(text.isEmpty());  // the earlier export is replaced, not appended to
+            earlier = text;
+        } else {
+            EXPECT_EQ(text, earlier);  // a failed export leaves the earlier file as it was
+        }
     }
 }
 }  // namespace

@@ -133,17 +133,25 @@ protected:
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
+    // The staged UI library itself in place of the fake.
+    void installRealUI()
+    {
+        const std::string staged = std::string(LMV_STAGE_DIR) + "/lib/lumivant/" LMV_UI_LIB_NAME;
+        ASSERT_EQ(symlink(staged.c_str(), (root + "/lib/lumivant/" LMV_UI_LIB_NAME).c_str()), 0);
+    }
+
     // Runs the host program on the plug-in of this layout; answer tells the fake window.
-    Output host(std::vector<std::string> args, const std::string& answer = "apply")
+    Output host(std::vector<std::string> args, const std::string& answer = "apply",
+                std::vector<std::string> extraEnv = {})
     {
         std::vector<std::string> argv = {PSHOST_PATH, "--plugin", root + "/LumivantOmnisPS.so"};
         argv.insert(argv.end(), args.begin(), args.end());
         Output o;
-        o.status = spawn(argv,
-                         {"LMV_FAKE_UI_ANSWER=" + answer, "LMV_FAKE_UI_LOG=" + root + "/ui.log",
-                          "XDG_CONFIG_HOME=" + root + "/xdg/config", "XDG_DATA_HOME=" + root + "/xdg/data",
-                          "XDG_CACHE_HOME=" + root + "/xdg/cache"},
-                         root + "/stdout", root + "/stderr");
+        std::vector<std::string> env = {"LMV_FAKE_UI_ANSWER=" + answer, "LMV_FAKE_UI_LOG=" + root + "/ui.log",
+                                        "XDG_CONFIG_HOME=" + root + "/xdg/config",
+                                        "XDG_DATA_HOME=" + root + "/xdg/data", "XDG_CACHE_HOME=" + root + "/xdg/cache"};
+        env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+        o.status = spawn(argv, env, root + "/stdout", root + "/stderr");
         o.out = slurp(root + "/stdout");
         o.err = slurp(root + "/stderr");
         return o;
@@ -268,6 +276,26 @@ TEST_F(PluginRun, WithoutTheUILibraryTheDocumentIsLeftAndTheHostHearsAFailure)
     const Output about = host({"--about"});
     EXPECT_EQ(about.status, 0);
     EXPECT_NE(about.err.find("failed to load"), std::string::npos);
+}
+
+TEST_F(PluginRun, TheRealWindowAppliesOrIsLeftWithEscape)
+{
+    installRealUI();
+    const char* captures = getenv("LMV_CAPTURE_DIR");
+    const std::string shot = captures ? std::string(captures) + "/plugin-host-window.png" : std::string();
+    const Output applied = host({photo("rocket.jpg"), file("out.png")}, "apply",
+                                {"LMV_UI_DRIVER=apply", "LMV_UI_DRIVER_CAPTURE=" + shot,
+                                 std::string("LD_PRELOAD=") + UI_DRIVER_PATH});
+    ASSERT_EQ(applied.status, 0) << applied.err;
+    EXPECT_EQ(applied.result(), 0) << applied.err;
+    EXPECT_TRUE(applied.changed());
+    expectSameSize(photo("rocket.jpg"), file("out.png"), 8);
+
+    const Output escaped = host({photo("rocket.jpg"), file("left.png")}, "apply",
+                                {"LMV_UI_DRIVER=escape", std::string("LD_PRELOAD=") + UI_DRIVER_PATH});
+    ASSERT_EQ(escaped.status, 0) << escaped.err;
+    EXPECT_EQ(escaped.result(), -128);
+    EXPECT_FALSE(escaped.changed());
 }
 
 TEST_F(PluginRun, AboutShowsTheBoxWithTheVersion)

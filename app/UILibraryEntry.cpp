@@ -1,0 +1,185 @@
+// The UI library's entries. The host runs no Qt event loop: each call makes its own application
+// object, runs a modal loop and tears everything down before it returns.
+#include "UILibraryEntry.h"
+
+#include "AboutDialog.h"
+#include "Environment.h"
+#include "KeyPressEventMonitor.h"
+#include "LmvLibraryNames.h"
+#include "MainWindowOptions.h"
+#include "PluginMainWindow.h"
+#include "QLMVParams.h"
+#include "QLMVPlatform.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTranslator>
+
+#include <dlfcn.h>
+
+#include <memory>
+
+extern "C" {
+LMV_PLATFORM_API QString configureApp(const char* productId);
+LMV_PLATFORM_API void startQApplicationWin(const char* pluginsPath, const char* binDirectory, const char* productId);
+LMV_PLATFORM_API QString addQtPluginsPathOrvalis();
+}
+
+namespace {
+
+const char* const kOrganisation = "Orvalis";
+const char* const kFullProduct = "Lumivant Omnis v3";
+
+// The file this library was loaded from, empty when the loader cannot tell.
+QString libraryFile()
+{
+    Dl_info info{};
+    if (!dladdr(reinterpret_cast<void*>(&libraryFile), &info) || !info.dli_fname)
+        return QString();
+    return QFileInfo(QFile::decodeName(info.dli_fname)).absoluteFilePath();
+}
+
+QString libraryFolder()
+{
+    const QString file = libraryFile();
+    return file.isEmpty() ? QString() : QFileInfo(file).absolutePath();
+}
+
+bool isFullProduct(const char* productId) { return productId && qstrcmp(productId, kFullProduct) == 0; }
+
+// What DoUI and DoAbout share; the members go in reverse order of making.
+struct CallApplication {
+    std::unique_ptr<QApplication> app;
+    std::unique_ptr<QTranslator> translator;
+    QString styleSheet;
+
+    explicit CallApplication(const char* productId)
+    {
+        // Qt plug-ins come from a folder below the library's own; the library's folder holds
+        // the engine, the look tables and the support files.
+        const QString folder = libraryFolder();
+        if (!folder.isEmpty())
+            QCoreApplication::addLibraryPath(folder + QStringLiteral("/plugins"));
+        const QString binDirectory = isFullProduct(productId) ? folder : QString();
+        QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
+        QCoreApplication::setAttribute(Qt::AA_PluginApplication, true);
+        static int argc = 0;
+        app.reset(new QApplication(argc, nullptr));
+        styleSheet = configureApp(productId);
+        Environment::setBinDirectory(binDirectory);
+        app->setStyleSheet(styleSheet);
+        translator.reset(Environment::loadTranslation(Environment::locale()));
+        if (translator)
+            app->installTranslator(translator.get());
+    }
+    ~CallApplication()
+    {
+        if (translator && app)
+            app->removeTranslator(translator.get());
+        translator.reset();
+        styleSheet.clear();
+        app.reset();
+    }
+};
+
+}  // namespace
+
+QString configureApp(const char* productId)
+{
+    // The resource bundles register themselves when the library is loaded.
+    const QString application = isFullProduct(productId) ? QStringLiteral("Lumivant Omnis PS v3")
+                                                         : QString::fromUtf8(productId ? productId : "");
+    Environment::initApp(QLatin1String(kOrganisation), application, QStringLiteral(LMV_VERSION_TEXT));
+    Environment::initLogging();
+    Environment::setProductId(productId);
+    Environment::ensurePathsExist();
+    QFile css(QStringLiteral(":/Style/stylesheet.css"));
+    if (!css.open(QIODevice::ReadOnly))
+        return QString();
+    QByteArray bytes = css.readAll();
+    const int zero = bytes.indexOf('\0');
+    if (zero >= 0)
+        bytes.truncate(zero);
+    return QString::fromUtf8(bytes);
+}
+
+void startQApplicationWin(const char* pluginsPath, const char* binDirectory, const char* productId)
+{
+    Environment::setBinDirectory(binDirectory ? QFile::decodeName(binDirectory) : QString());
+    const QString styleSheet = configureApp(productId);
+    if (!QCoreApplication::instance()) {
+        if (pluginsPath)
+            QCoreApplication::addLibraryPath(QFile::decodeName(pluginsPath));
+        QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
+        static int argc = 0;
+        auto* app = new QApplication(argc, nullptr);  // the host's for the rest of the process
+        if (QTranslator* translator = Environment::loadTranslation(Environment::locale())) {
+            translator->setParent(app);
+            app->installTranslator(translator);
+        }
+    }
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
+        app->setStyleSheet(styleSheet);
+}
+
+QString addQtPluginsPathOrvalis()
+{
+    const QString file = libraryFile();
+    if (file.isEmpty())
+        return QString();
+    qWarning() << "Plugin executable path: " << file;
+    const QString folder = QFileInfo(file).absolutePath();
+    QCoreApplication::addLibraryPath(folder + QStringLiteral("/plugins/"));
+    qWarning() << "Library path(s): " << QCoreApplication::libraryPaths().join(QLatin1Char(','));
+    return folder;
+}
+
+bool DoUI(const char* productId, void*, void*, bool readBack, ILMVPlatform* platform, LMVParamsStack* stack, void*,
+          int)
+{
+    if (!platform || !stack)
+        return false;
+    CallApplication call(productId);
+    std::unique_ptr<QLMVParams> params(new QLMVParams(stack));
+    if (!readBack && params->params(0))
+        params->params(0)->lvOpacity = -1;
+    auto* options = new MainWindowOptions;
+    // The wrapper outlives the window and every image that refers to it, and never releases
+    // the host's object.
+    auto* hostPlatform = new QLMVPlatform(platform, true, nullptr);
+    int code = 1;
+    {
+        std::unique_ptr<PluginMainWindow> window(new PluginMainWindow(hostPlatform, params.get(), options, nullptr));
+        if (window->canShow()) {
+            window->setWindowModality(Qt::WindowModal);
+            window->setWindowFlags(Qt::Dialog);
+            window->show();
+            std::unique_ptr<KeyPressEventMonitor> monitor(
+                new KeyPressEventMonitor([w = window.get()]() { w->zoomIn(); }));
+            code = call.app->exec();
+            monitor.reset();
+        }
+        window.reset();
+        // Images let go with deleteLater; they go before the platform wrapper they use.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    params.reset();
+    delete hostPlatform;
+    return code == 0;
+}
+
+bool DoAbout(const char* productId, void*, void*, const char* version, void*, int, int, void*)
+{
+    CallApplication call(productId);
+    int code = 1;
+    {
+        AboutDialog box(QString::fromUtf8(productId ? productId : ""), QString::fromUtf8(version ? version : ""));
+        box.setModal(true);
+        box.show();
+        code = call.app->exec();
+    }
+    return code == 0;
+}

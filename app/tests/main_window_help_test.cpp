@@ -1,0 +1,183 @@
+// The ways out of the correction window: the about box in both looks, the web pages, the
+// companion program and the partner's caller program, each started with its argument list.
+#include "MainWindow.h"
+#include "MainWindowForm.h"
+
+#include "AboutDialog.h"
+#include "AboutDialogForm.h"
+#include "Environment.h"
+#include "LoaderTestHelpers.h"
+#include "MainWindowOptions.h"
+#include "PresetModelTestHelpers.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+using namespace loadertest;
+
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls << url; }
+};
+
+namespace {
+
+// A program that writes its arguments, one a line, beside itself.
+QString recorder(const QTemporaryDir& dir, const QString& name)
+{
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > \"$0.tmp\"\nmv \"$0.tmp\" \"$0.args\"\n");
+    f.close();
+    f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return path;
+}
+
+QString recorded(const QString& program)
+{
+    QFile f(program + ".args");
+    return waitFor([&f] { return f.exists(); }, 5000) && f.open(QIODevice::ReadOnly)
+               ? QString::fromUtf8(f.readAll())
+               : QString("<not started>");
+}
+
+TEST(AboutBox, TheStandardAndThePartnerLook)
+{
+    AboutDialog box("Lumivant Omnis v3", "3.1.4");
+    Ui_AboutDialog* ui = box.form();
+    EXPECT_EQ(ui->labelTitle->text(), "Lumivant Omnis v3");
+    EXPECT_EQ(ui->labelVersion->text(), "Version 3.1.4");
+    EXPECT_EQ(box.windowTitle(), "About Lumivant Omnis v3");
+    EXPECT_EQ(box.minimumSize(), QSize(700, 500));
+    EXPECT_EQ(box.maximumSize(), QSize(700, 500));
+    EXPECT_TRUE(box.isModal());
+    EXPECT_EQ(ui->verticalLayout->indexOf(ui->label_3), 1);  // the spacer under the top row is gone
+    EXPECT_FALSE(box.windowFlags().testFlag(Qt::WindowContextHelpButtonHint));
+    // The pictures are in the resources: the face layer's credit and the companion's button.
+    ASSERT_NE(ui->label_2->pixmap(), nullptr);
+    EXPECT_FALSE(ui->label_2->pixmap()->isNull());
+    EXPECT_EQ(QPixmap(":/images/HWL.png").size(), QSize(20, 24));
+    EXPECT_FALSE(ui->hwlButton2->icon().isNull());
+    EXPECT_EQ(ui->labelVersion->accessibleName(), "AboutDialog/labelVersion");
+
+    MainWindowOptions plain, partner;
+    partner.hasPartnerHelpButton = true;
+    AboutDialog same("Tool", "1", &plain);
+    EXPECT_EQ(same.windowTitle(), "About Lumivant Omnis");  // the form's, unchanged
+    AboutDialog other("Tool", "2.0", &partner);
+    other.show();
+    EXPECT_EQ(other.windowTitle(), "About Tool");
+    EXPECT_EQ(other.form()->labelTitle->text(), "Tool");
+    EXPECT_EQ(other.form()->labelVersion->text(), "Version 2.0");
+    EXPECT_EQ(other.form()->labelVersion->pos(), QPoint(20, 40));
+    EXPECT_FALSE(other.form()->hwlButton1->isVisible());
+    EXPECT_FALSE(other.form()->hwlButton2->isVisible());
+}
+
+class HelpFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        useStagedEngine();
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
+        QSettings().remove("sLastSaveFolder");
+    }
+    void TearDown() override
+    {
+        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+        useStagedEngine();
+    }
+    UrlCatcher catcher;
+};
+
+TEST_F(HelpFixture, TheHelpEntriesOpenTheirPagesAndTheAboutButtonTheBox)
+{
+    auto* o = new MainWindowOptions;
+    o->hasFileControls = true;
+    o->hasMenu = true;
+    MainWindow w(nullptr, nullptr, o);
+    w.form()->actionUserManual->trigger();
+    w.form()->actionGetSupport->trigger();
+    w.form()->learnButton->click();
+    ASSERT_EQ(catcher.urls.size(), 3);
+    EXPECT_EQ(catcher.urls[0].path(), "/assets/redirect/lumivantomnis-manual.html");
+    EXPECT_EQ(catcher.urls[1].path(), "/assets/redirect/support.html");
+    EXPECT_EQ(catcher.urls[2].path(), "/assets/redirect/lumivantomnis-learn.html");
+
+    QString shown;
+    presetview::answerNextDialog([&shown](QDialog* d) {
+        shown = QString(d->metaObject()->className()) + ": " + d->windowTitle();
+        d->reject();
+    });
+    w.form()->aboutButton->click();
+    EXPECT_EQ(shown, "AboutDialog: About " + QCoreApplication::applicationName());
+}
+
+TEST_F(HelpFixture, TheCompanionAndTheCallerGetTheirArguments)
+{
+    QTemporaryDir dir;
+    QDir().mkpath(dir.filePath("lib/lumivant"));
+    QDir().mkpath(dir.filePath("bin"));
+    const QString companion = recorder(dir, "bin/Hubwell");
+    const QString caller = recorder(dir, "caller");
+    Environment::setBinDirectory(dir.filePath("lib/lumivant"));  // the companion lives in bin beside lib
+    ASSERT_EQ(Environment::getHWLPath(), companion);
+
+    auto* o = new MainWindowOptions;
+    o->hasFileControls = true;
+    o->hasMenu = true;
+    o->hasPartnerHelpButton = true;
+    o->callerPath = caller;
+    MainWindow w(nullptr, nullptr, o);
+    w.form()->hwlButtonMainwindow->click();
+    EXPECT_EQ(recorded(companion), "-c\nshow\n-p\n" + Environment::getLMVProductID() + "\n");
+
+    // The partner's learn button starts the caller; without a saved folder or an open file, bare.
+    w.form()->learnButton->click();
+    EXPECT_EQ(recorded(caller), "");
+    QFile::remove(caller + ".args");
+    QSettings().setValue("sLastSaveFolder", "/photos/saved");
+    w.form()->learnButton->click();
+    EXPECT_EQ(recorded(caller), "-last-used-photo-path:/photos/saved\n");
+    EXPECT_TRUE(catcher.urls.isEmpty());
+    QSettings().remove("sLastSaveFolder");
+}
+
+TEST_F(HelpFixture, PrintingAsksForThePrinterOnceTheImageHasItsFullResolution)
+{
+    auto* o = new MainWindowOptions;
+    o->hasFileControls = true;
+    o->hasMenu = true;
+    MainWindow w(nullptr, nullptr, o);
+    QString shown;
+    presetview::answerNextDialog([&shown](QDialog* d) {
+        shown = d->metaObject()->className();
+        d->reject();
+    });
+    w.form()->actionPrint->trigger();  // no image: nothing
+    spin(100);
+    EXPECT_EQ(shown, "");
+
+    w.addFiles({photo("rocket.jpg")});
+    ASSERT_TRUE(waitFor([&] {
+        return w.currentImage() && w.currentImage()->loadStatus() == LmvImage::EDITED_LOADED && !w.pageLoading();
+    }));
+    w.form()->actionPrint->trigger();
+    ASSERT_TRUE(waitFor([&] { return !shown.isEmpty(); }, 20000));
+    EXPECT_EQ(shown, "QPrintDialog");
+    EXPECT_TRUE(w.currentImage()->availableImages().testFlag(LmvImage::ORIGINAL_FULL_RES));
+}
+
+}  // namespace
+
+#include "main_window_help_test.moc"
