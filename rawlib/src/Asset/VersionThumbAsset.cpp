@@ -1,5 +1,6 @@
 #include "VersionThumbAsset.h"
 
+#include "AssetWaits.h"
 #include "Commander.h"
 #include "ImageMasterAsset.h"
 #include "JpegRenderer.h"
@@ -13,18 +14,6 @@
 
 namespace {
 
-// Puts `needed` in use for the run; false (with `blocked` set) while it is not valid.
-bool waitValid(AutoUser& user, Asset* needed, TMReturnStatus& blocked)
-{
-    user.record(needed);
-    TMWaitList* list = needed->waitRedispatch();
-    if (!needed->valid()) {
-        blocked = TMReturnStatus(TMReturnStatus::Blocked, list);
-        return false;
-    }
-    list->lock()->unlock();
-    return true;
-}
 
 // Whether this run was woken with an error from the wait list of `source`.
 bool sourceFailed(const TmTask& task, const AssetPtr<IoAsset>& source)
@@ -92,7 +81,7 @@ TMReturnStatus VersionThumbAsset::run()
     if (version.isNull())
         return finishRun(1);
     TMReturnStatus blocked;
-    if (!waitValid(user, version.get(), blocked))
+    if (!waitAssetValid(user, version.get(), blocked))
         return blocked;
     m_version = version;
 
@@ -130,7 +119,7 @@ TMReturnStatus VersionThumbAsset::run()
             m_state = state;
             m_source = source;
         }
-        if (!waitValid(user, source.get(), blocked)) {
+        if (!waitAssetValid(user, source.get(), blocked)) {
             m_version.reset();
             return blocked;
         }
@@ -200,7 +189,7 @@ void VersionThumbAsset::reset(VersionAsset::ThumbChangeType change)
 // ---------------------------------------------------------------- preview
 
 VersionPreviewAsset::VersionPreviewAsset(const AssetPtr<VersionAsset>& version)
-    : Asset(BaseAssetPtr(version), Asset::s_heavyAllocator ? Asset::s_heavyAllocator : Asset::s_allocator)
+    : Asset(BaseAssetPtr(version), heavyOrDefaultAllocator())
 {
 }
 
@@ -236,7 +225,7 @@ TMReturnStatus VersionPreviewAsset::run()
     if (version.isNull())
         return finishRun(1);
     TMReturnStatus blocked;
-    if (!waitValid(user, version.get(), blocked))
+    if (!waitAssetValid(user, version.get(), blocked))
         return blocked;
     m_version = version;
 
@@ -248,7 +237,7 @@ TMReturnStatus VersionPreviewAsset::run()
         } else if (state == PreviewFromMaster) {
             AssetPtr<ImageMasterAsset> master = version->imageMaster();
             if (!master.isNull()) {
-                if (!waitValid(user, master.get(), blocked)) {
+                if (!waitAssetValid(user, master.get(), blocked)) {
                     m_version.reset();
                     return blocked;
                 }
@@ -266,7 +255,7 @@ TMReturnStatus VersionPreviewAsset::run()
             m_state = state;
             m_source = source;
         }
-        if (!waitValid(user, source.get(), blocked)) {
+        if (!waitAssetValid(user, source.get(), blocked)) {
             m_version.reset();
             return blocked;
         }
