@@ -47,8 +47,6 @@ public:
     // Region part
     bool saveXMP(TXMPMeta<XQString> meta, QString path, QString ns) override;
     bool loadXMP(TXMPMeta<XQString> meta, QString path, QString ns) override;
-    QString toString() override;
-    bool fromString(const QString& text) override;
     const char* regionText() const override { return "Shape Base"; }
     TMReturnStatus renderAlpha(StackTile& tile, BImage* alpha, const PipeSettings& ps, bool inverted,
                                SettingsLayer* layer) override;
