@@ -175,6 +175,9 @@ Q_SIGNALS:
     void deleted();
 
 protected:
+    // Called by scale() under the lock once the points are scaled by f and moved by shift, for
+    // points a subclass keeps besides the outline's.
+    virtual void scaleExtraPoints(double, const QPoint&) {}
     // The shape fields copied by assignment and update (the pen only by assignment).
     void copyShapeFields(const CShapeRegion& other, bool withPen);
 

@@ -132,6 +132,7 @@ void CShapeRegion::scale(double f)
         const QPoint shift(qRound(c0.x() - c1.x()), qRound(c0.y() - c1.y()));
         for (QPoint& p : m_points)
             p += shift;
+        scaleExtraPoints(f, shift);
         m_tempPointPresent = false;
     }
     emit shapeChanged();
