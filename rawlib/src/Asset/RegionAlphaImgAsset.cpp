@@ -298,15 +298,7 @@ int CRegionAlphaImgAsset::removeUse()
 
 void CRegionAlphaImgAsset::purge() { releaseTileHold(); }
 
-void CRegionAlphaImgAsset::releaseTileHold()
-{
-    std::unique_ptr<AutoUser> old;
-    {
-        QMutexLocker lock(&m_lock);
-        old.swap(m_tileHold);
-        m_tileHold.reset(new AutoUser);
-    }
-}
+void CRegionAlphaImgAsset::releaseTileHold() { releaseHeldTiles(m_lock, m_tileHold); }
 
 void CRegionAlphaImgAsset::tilePurged()
 {

@@ -4,6 +4,7 @@
 #include "ShapeRegion.h"
 
 #include <QDebug>
+#include <QMutexLocker>
 
 TMReturnStatus runRenderedImageTile(Asset* image, BaseTileAsset* tile, const char* who)
 {
@@ -26,4 +27,14 @@ TMReturnStatus runRenderedImageTile(Asset* image, BaseTileAsset* tile, const cha
 bool shapeCacheDiffers(CShapeRegion* changed, CShapeRegion* held)
 {
     return changed->getCacheID() != held->getCacheID() || changed->getCacheString() != held->getCacheString();
+}
+
+void releaseHeldTiles(QMutex& lock, std::unique_ptr<AutoUser>& hold)
+{
+    std::unique_ptr<AutoUser> old;
+    {
+        QMutexLocker locker(&lock);
+        old.swap(hold);
+        hold.reset(new AutoUser);
+    }
 }

@@ -1,8 +1,13 @@
 #pragma once
 // What the region source and alpha images do alike: a tile run once the whole image is rendered,
-// and the test of whether a region change makes the image stale.
+// the test of whether a region change makes the image stale, and dropping the tiles they hold.
 
 #include "TmTask.h"
+
+#include <memory>
+
+class AutoUser;
+class QMutex;
 
 class Asset;
 class BaseTileAsset;
@@ -14,3 +19,6 @@ TMReturnStatus runRenderedImageTile(Asset* image, BaseTileAsset* tile, const cha
 
 // Whether `changed` differs from the image's copy `held` in cache identity or cache string.
 bool shapeCacheDiffers(CShapeRegion* changed, CShapeRegion* held);
+
+// Swaps in an empty hold under `lock`; the tiles of the old one are released after it is let go.
+void releaseHeldTiles(QMutex& lock, std::unique_ptr<AutoUser>& hold);

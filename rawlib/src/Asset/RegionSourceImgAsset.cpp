@@ -159,15 +159,7 @@ int CRegionSourceImgAsset::removeUse()
 
 void CRegionSourceImgAsset::purge() { releaseTileHold(); }
 
-void CRegionSourceImgAsset::releaseTileHold()
-{
-    std::unique_ptr<AutoUser> old;
-    {
-        QMutexLocker lock(&m_lock);
-        old.swap(m_tileHold);
-        m_tileHold.reset(new AutoUser);
-    }
-}
+void CRegionSourceImgAsset::releaseTileHold() { releaseHeldTiles(m_lock, m_tileHold); }
 
 void CRegionSourceImgAsset::tilePurged()
 {
