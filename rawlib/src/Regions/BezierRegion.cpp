@@ -409,35 +409,7 @@ bool CBezierRegion::loadXMP(TXMPMeta<XQString> meta, QString path, QString ns)
 
 void CBezierRegion::mousePressEvent(QGraphicsSceneMouseEvent* event, SettingsRegionItem* item)
 {
-    const QPoint pos = eventPoint(event->pos());
-    if (m_inputMode == CreatingShape) {
-        CShapeRegion* copy = createMipShape(0);
-        copy->addPoint(pos, -1);
-        postShapeChange(copy, item, QCoreApplication::translate("QObject", "Add Point"), false);
-        return;
-    }
-    if (m_inputMode != EditingShape)
-        return;
-    const int i = findPointIndex(pos);
-    if (i < 0) {
-        if (!(event->modifiers() & Qt::ShiftModifier))
-            return;
-        int segment = -1;
-        const double d = std::sqrt(distSquared(QPointF(pos), &segment));
-        qDebug("Add Point at: %d, dist = %f", segment + 1, d);
-        if (d <= kPickDistance) {
-            CShapeRegion* copy = createMipShape(0);
-            copy->addPoint(pos, segment + 1);
-            postShapeChange(copy, item, QCoreApplication::translate("QObject", "Add Point"), false);
-        }
-    } else if (event->modifiers() & Qt::AltModifier) {
-        CShapeRegion* copy = createMipShape(0);
-        copy->removePoint(i);
-        postShapeChange(copy, item, QCoreApplication::translate("QObject", "Remove Point"), false);
-    } else {
-        setTempPoint(m_points[i]);
-        setTempIndex(i);
-    }
+    editPointsOnPress(event, item, false);
 }
 
 bool CBezierRegion::mouseMoveEvent(QGraphicsSceneMouseEvent* event, SettingsRegionItem*)

@@ -178,6 +178,9 @@ protected:
     // Called by scale() under the lock once the points are scaled by f and moved by shift, for
     // points a subclass keeps besides the outline's.
     virtual void scaleExtraPoints(double, const QPoint&) {}
+    // A press adds a point while creating; while editing it picks a point to drag, removes it
+    // (Alt) or inserts one on the outline (Shift). `flag` goes with the edits posted while editing.
+    void editPointsOnPress(QGraphicsSceneMouseEvent* event, SettingsRegionItem* item, bool flag);
     // The shape fields copied by assignment and update (the pen only by assignment).
     void copyShapeFields(const CShapeRegion& other, bool withPen);
 
