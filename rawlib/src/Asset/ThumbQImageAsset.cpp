@@ -9,6 +9,7 @@
 #include "TileStack.h"
 #include "VersionAsset.h"
 #include "VersionThumbAsset.h"
+#include "VersionWriterAsset.h"
 
 #include <QDebug>
 
@@ -25,19 +26,8 @@ ThumbQImageAsset::~ThumbQImageAsset()
     releaseTiles();
 }
 
-int ThumbQImageAsset::liveMipLevel(const QSize& size)
-{
-    int m = qMax(size.width(), size.height());
-    int level = 0;
-    for (;;) {
-        if (m <= 512)
-            break;
-        if (++level == 4)
-            break;
-        m /= 2;
-    }
-    return level;
-}
+// Drawn live at the level the stored thumbnail is written at.
+int ThumbQImageAsset::liveMipLevel(const QSize& size) { return VersionWriterAsset::thumbnailLevel(size); }
 
 void ThumbQImageAsset::setWaiter(const BaseAssetPtr& waiter)
 {
