@@ -1,6 +1,7 @@
 #include "RegionAlphaImgAsset.h"
 
 #include "MemoryManager.h"
+#include "RegionImgTiles.h"
 #include "RegionBlurPasses.h"
 #include "RegionSourceImgAsset.h"
 #include "ShapeRegion.h"
@@ -266,20 +267,7 @@ TMReturnStatus CRegionAlphaImgAsset::run()
 
 TMReturnStatus CRegionAlphaImgAsset::runTile(BaseTileAsset* const& tile)
 {
-    AutoUser users;
-    users.record(tile);
-    users.record(this);
-    TMWaitList* list = waitRedispatch();
-    if (!valid())
-        return TMReturnStatus(TMReturnStatus::Blocked, list);
-    list->lock()->unlock();
-    if (tile->valid()) {
-        if (tile->allocator())
-            tile->allocator()->touchAsset(tile);
-        return tile->finishRun(0);
-    }
-    qDebug() << "CRegionAlphaImgAsset::runTile() - We validated our image but we're still not valid! The sky is falling!";
-    return tile->finishRun(1);
+    return runRenderedImageTile(this, tile, "CRegionAlphaImgAsset::runTile()");
 }
 
 void CRegionAlphaImgAsset::updateRegion(const CShapeRegion* region)
@@ -290,7 +278,7 @@ void CRegionAlphaImgAsset::updateRegion(const CShapeRegion* region)
     QMutexLocker lock(&m_lock);
     if (!m_shape)
         return;
-    if (r->getCacheID() != m_shape->getCacheID() || r->getCacheString() != m_shape->getCacheString()) {
+    if (shapeCacheDiffers(r, m_shape)) {
         m_valid.store(false);
         m_stage.store(kPrepare);
         if (!m_source.isNull())
@@ -310,15 +298,7 @@ int CRegionAlphaImgAsset::removeUse()
 
 void CRegionAlphaImgAsset::purge() { releaseTileHold(); }
 
-void CRegionAlphaImgAsset::releaseTileHold()
-{
-    std::unique_ptr<AutoUser> old;
-    {
-        QMutexLocker lock(&m_lock);
-        old.swap(m_tileHold);
-        m_tileHold.reset(new AutoUser);
-    }
-}
+void CRegionAlphaImgAsset::releaseTileHold() { releaseHeldTiles(m_lock, m_tileHold); }
 
 void CRegionAlphaImgAsset::tilePurged()
 {

@@ -1,6 +1,7 @@
 #include "RegionSourceImgAsset.h"
 
 #include "MemoryManager.h"
+#include "RegionImgTiles.h"
 #include "ShapeRegion.h"
 #include "VersionAsset.h"
 #include "VersionChildFactories.h"
@@ -130,20 +131,7 @@ TMReturnStatus CRegionSourceImgAsset::run()
 
 TMReturnStatus CRegionSourceImgAsset::runTile(BaseTileAsset* const& tile)
 {
-    AutoUser users;
-    users.record(tile);
-    users.record(this);
-    TMWaitList* list = waitRedispatch();
-    if (!valid())
-        return TMReturnStatus(TMReturnStatus::Blocked, list);
-    list->lock()->unlock();
-    if (tile->valid()) {
-        if (tile->allocator())
-            tile->allocator()->touchAsset(tile);
-        return tile->finishRun(0);
-    }
-    qDebug() << "CRegionSourceImgAsset::runTile() - We validated our image but we're still not valid! The sky is falling!";
-    return tile->finishRun(1);
+    return runRenderedImageTile(this, tile, "CRegionSourceImgAsset::runTile()");
 }
 
 void CRegionSourceImgAsset::updateRegion(const CShapeRegion* region)
@@ -154,7 +142,7 @@ void CRegionSourceImgAsset::updateRegion(const CShapeRegion* region)
     QMutexLocker lock(&m_lock);
     if (!m_shape)
         return;
-    if (r->getCacheID() != m_shape->getCacheID() || r->getCacheString() != m_shape->getCacheString()) {
+    if (shapeCacheDiffers(r, m_shape)) {
         ++m_generation;
         m_valid.store(false);
     }
@@ -171,15 +159,7 @@ int CRegionSourceImgAsset::removeUse()
 
 void CRegionSourceImgAsset::purge() { releaseTileHold(); }
 
-void CRegionSourceImgAsset::releaseTileHold()
-{
-    std::unique_ptr<AutoUser> old;
-    {
-        QMutexLocker lock(&m_lock);
-        old.swap(m_tileHold);
-        m_tileHold.reset(new AutoUser);
-    }
-}
+void CRegionSourceImgAsset::releaseTileHold() { releaseHeldTiles(m_lock, m_tileHold); }
 
 void CRegionSourceImgAsset::tilePurged()
 {

@@ -1,5 +1,6 @@
 #include "ThumbQImageAsset.h"
 
+#include "AssetWaits.h"
 #include "BError.h"
 #include "BImage.h"
 #include "CameraReaderAsset.h"
@@ -8,24 +9,9 @@
 #include "TileStack.h"
 #include "VersionAsset.h"
 #include "VersionThumbAsset.h"
+#include "VersionWriterAsset.h"
 
 #include <QDebug>
-
-namespace {
-
-bool waitValid(AutoUser& user, Asset* needed, TMReturnStatus& blocked)
-{
-    user.record(needed);
-    TMWaitList* list = needed->waitRedispatch();
-    if (!needed->valid()) {
-        blocked = TMReturnStatus(TMReturnStatus::Blocked, list);
-        return false;
-    }
-    list->lock()->unlock();
-    return true;
-}
-
-} // namespace
 
 ThumbQImageAsset::ThumbQImageAsset(const AssetPtr<VersionAsset>& version)
     : Asset(BaseAssetPtr(), Asset::s_allocator), m_version(version)
@@ -40,19 +26,8 @@ ThumbQImageAsset::~ThumbQImageAsset()
     releaseTiles();
 }
 
-int ThumbQImageAsset::liveMipLevel(const QSize& size)
-{
-    int m = qMax(size.width(), size.height());
-    int level = 0;
-    for (;;) {
-        if (m <= 512)
-            break;
-        if (++level == 4)
-            break;
-        m /= 2;
-    }
-    return level;
-}
+// Drawn live at the level the stored thumbnail is written at.
+int ThumbQImageAsset::liveMipLevel(const QSize& size) { return VersionWriterAsset::thumbnailLevel(size); }
 
 void ThumbQImageAsset::setWaiter(const BaseAssetPtr& waiter)
 {
@@ -129,12 +104,12 @@ TMReturnStatus ThumbQImageAsset::run()
             AssetPtr<ImageMasterAsset> master = m_version->imageMaster();
             if (master.isNull())
                 return finishWith(1);
-            if (!waitValid(user, master.get(), blocked))
+            if (!waitAssetValid(user, master.get(), blocked))
                 return blocked;
             AssetPtr<CameraReaderAsset> reader = master->cameraReaderAsset();
             if (reader.isNull())
                 return finishWith(1);
-            if (!waitValid(user, reader.get(), blocked))
+            if (!waitAssetValid(user, reader.get(), blocked))
                 return blocked;
             ProcessingSettings* snapshot = m_version->processingSettingsAcquire();
             QSize full;
@@ -183,7 +158,7 @@ TMReturnStatus ThumbQImageAsset::run()
         }
     }
     for (const AssetPtr<StackTile>& tile : qAsConst(m_tiles))
-        if (!tile.isNull() && !waitValid(user, tile.get(), blocked))
+        if (!tile.isNull() && !waitAssetValid(user, tile.get(), blocked))
             return blocked;
 
     notifyWaiter();

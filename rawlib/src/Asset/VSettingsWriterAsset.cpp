@@ -1,5 +1,6 @@
 #include "VSettingsWriterAsset.h"
 
+#include "AssetWaits.h"
 #include "ImageMasterAsset.h"
 #include "NewSettingsTable.h"
 #include "SettingsAsset.h"
@@ -7,25 +8,7 @@
 
 #include <QWriteLocker>
 
-namespace {
-
-bool waitValid(AutoUser& user, Asset* needed, TMReturnStatus& blocked)
-{
-    user.record(needed);
-    TMWaitList* list = needed->waitRedispatch();
-    if (!needed->valid()) {
-        blocked = TMReturnStatus(TMReturnStatus::Blocked, list);
-        return false;
-    }
-    list->lock()->unlock();
-    return true;
-}
-
-Allocator* heavy() { return Asset::s_heavyAllocator ? Asset::s_heavyAllocator : Asset::s_allocator; }
-
-} // namespace
-
-VSettingsWriterAsset::VSettingsWriterAsset(const BaseAssetPtr& version) : IoAsset(version, heavy()) {}
+VSettingsWriterAsset::VSettingsWriterAsset(const BaseAssetPtr& version) : IoAsset(version, heavyOrDefaultAllocator()) {}
 
 VSettingsWriterAsset::~VSettingsWriterAsset() = default;
 
@@ -40,19 +23,13 @@ TMReturnStatus VSettingsWriterAsset::run()
     AutoUser user;
     TMReturnStatus blocked;
     AssetPtr<VersionAsset> v = version();
-    if (v.isNull())
-        return finishRun(1);
-    if (!waitValid(user, v.get(), blocked))
-        return blocked;
-    AssetPtr<ImageMasterAsset> master = v->imageMaster();
-    if (master.isNull())
-        return finishRun(1);
-    if (!waitValid(user, master.get(), blocked))
+    AssetPtr<ImageMasterAsset> master;
+    if (!waitVersionAndMaster(*this, v, user, master, blocked))
         return blocked;
     AssetPtr<SettingsAsset> settings = v->settingsAsset();
     if (settings.isNull())
         return finishRun(1);
-    if (!waitValid(user, settings.get(), blocked))
+    if (!waitAssetValid(user, settings.get(), blocked))
         return blocked;
     bool written = true;
     {

@@ -1,5 +1,6 @@
 #include "VersionThumbAsset.h"
 
+#include "AssetWaits.h"
 #include "Commander.h"
 #include "ImageMasterAsset.h"
 #include "JpegRenderer.h"
@@ -13,19 +14,6 @@
 
 namespace {
 
-// Puts `needed` in use for the run; false (with `blocked` set) while it is not valid.
-bool waitValid(AutoUser& user, Asset* needed, TMReturnStatus& blocked)
-{
-    user.record(needed);
-    TMWaitList* list = needed->waitRedispatch();
-    if (!needed->valid()) {
-        blocked = TMReturnStatus(TMReturnStatus::Blocked, list);
-        return false;
-    }
-    list->lock()->unlock();
-    return true;
-}
-
 // Whether this run was woken with an error from the wait list of `source`.
 bool sourceFailed(const TmTask& task, const AssetPtr<IoAsset>& source)
 {
@@ -36,6 +24,38 @@ bool sourceFailed(const TmTask& task, const AssetPtr<IoAsset>& source)
 }
 
 bool hasThumb(const DbID& id) { return id.db != 0 && id.id != 0; }
+
+// Under the wait-list lock at the start of a run: a source that failed falls back a step (the
+// version's JPEG to the master's, the master's to none); any other wake error is returned.
+template <class Source>
+int fallBackFromFailedSource(const TmTask& task, Source& state, AssetPtr<IoAsset>& source, Source fromMaster,
+                             Source fromVersion, Source none)
+{
+    if (sourceFailed(task, source)) {
+        if (state == fromMaster)
+            state = none;
+        else if (state == fromVersion)
+            state = fromMaster;
+        source.reset();
+        return 0;
+    }
+    return task.wakeError();
+}
+
+// Waits for the chosen JPEG and reads its size; false with `status` set to what the run returns.
+bool readJpegSize(AutoUser& user, const AssetPtr<IoAsset>& source, QSize& size, TMReturnStatus& status)
+{
+    if (!waitAssetValid(user, source.get(), status))
+        return false;
+    AssetPtr<IoDataAsset> data{AssetRef(BaseAssetPtr(source))};
+    try {
+        size = JpegRenderer::readSize(data);
+    } catch (const TMReturnStatus& thrown) {
+        status = thrown;
+        return false;
+    }
+    return true;
+}
 
 } // namespace
 
@@ -72,15 +92,7 @@ TMReturnStatus VersionThumbAsset::run()
     AssetPtr<IoAsset> source;
     {
         QMutexLocker lock(waitList()->lock());
-        if (sourceFailed(*this, m_source)) {
-            if (m_state == ThumbFromMaster)
-                m_state = ThumbNone;
-            else if (m_state == ThumbFromVersion)
-                m_state = ThumbFromMaster;
-            m_source.reset();
-        } else if (wakeError() != 0) {
-            failed = wakeError();
-        }
+        failed = fallBackFromFailedSource(*this, m_state, m_source, ThumbFromMaster, ThumbFromVersion, ThumbNone);
         state = m_state;
         source = m_source;
     }
@@ -92,7 +104,7 @@ TMReturnStatus VersionThumbAsset::run()
     if (version.isNull())
         return finishRun(1);
     TMReturnStatus blocked;
-    if (!waitValid(user, version.get(), blocked))
+    if (!waitAssetValid(user, version.get(), blocked))
         return blocked;
     m_version = version;
 
@@ -130,16 +142,9 @@ TMReturnStatus VersionThumbAsset::run()
             m_state = state;
             m_source = source;
         }
-        if (!waitValid(user, source.get(), blocked)) {
+        if (!readJpegSize(user, source, size, blocked)) {
             m_version.reset();
             return blocked;
-        }
-        AssetPtr<IoDataAsset> data{AssetRef(BaseAssetPtr(source))};
-        try {
-            size = JpegRenderer::readSize(data);
-        } catch (const TMReturnStatus& status) {
-            m_version.reset();
-            return status;
         }
         if (size == QSize(-1, -1))
             state = ThumbNone;
@@ -200,7 +205,7 @@ void VersionThumbAsset::reset(VersionAsset::ThumbChangeType change)
 // ---------------------------------------------------------------- preview
 
 VersionPreviewAsset::VersionPreviewAsset(const AssetPtr<VersionAsset>& version)
-    : Asset(BaseAssetPtr(version), Asset::s_heavyAllocator ? Asset::s_heavyAllocator : Asset::s_allocator)
+    : Asset(BaseAssetPtr(version), heavyOrDefaultAllocator())
 {
 }
 
@@ -216,15 +221,7 @@ TMReturnStatus VersionPreviewAsset::run()
     AssetPtr<IoAsset> source;
     {
         QMutexLocker lock(waitList()->lock());
-        if (sourceFailed(*this, m_source)) {
-            if (m_state == PreviewFromMaster)
-                m_state = PreviewNone;
-            else if (m_state == PreviewFromVersion)
-                m_state = PreviewFromMaster;
-            m_source.reset();
-        } else if (wakeError() != 0) {
-            failed = wakeError();
-        }
+        failed = fallBackFromFailedSource(*this, m_state, m_source, PreviewFromMaster, PreviewFromVersion, PreviewNone);
         state = m_state;
         source = m_source;
     }
@@ -236,7 +233,7 @@ TMReturnStatus VersionPreviewAsset::run()
     if (version.isNull())
         return finishRun(1);
     TMReturnStatus blocked;
-    if (!waitValid(user, version.get(), blocked))
+    if (!waitAssetValid(user, version.get(), blocked))
         return blocked;
     m_version = version;
 
@@ -248,7 +245,7 @@ TMReturnStatus VersionPreviewAsset::run()
         } else if (state == PreviewFromMaster) {
             AssetPtr<ImageMasterAsset> master = version->imageMaster();
             if (!master.isNull()) {
-                if (!waitValid(user, master.get(), blocked)) {
+                if (!waitAssetValid(user, master.get(), blocked)) {
                     m_version.reset();
                     return blocked;
                 }
@@ -266,16 +263,9 @@ TMReturnStatus VersionPreviewAsset::run()
             m_state = state;
             m_source = source;
         }
-        if (!waitValid(user, source.get(), blocked)) {
+        if (!readJpegSize(user, source, size, blocked)) {
             m_version.reset();
             return blocked;
-        }
-        AssetPtr<IoDataAsset> data{AssetRef(BaseAssetPtr(source))};
-        try {
-            size = JpegRenderer::readSize(data);
-        } catch (const TMReturnStatus& status) {
-            m_version.reset();
-            return status;
         }
     }
     const int ws = state == PreviewFromVersion ? 0 : 1;

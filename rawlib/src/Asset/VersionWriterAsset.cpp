@@ -1,5 +1,6 @@
 #include "VersionWriterAsset.h"
 
+#include "AssetWaits.h"
 #include "AssetDB.h"
 #include "AssetManager.h"
 #include "Database.h"
@@ -21,20 +22,6 @@
 
 namespace {
 
-bool waitValid(AutoUser& user, Asset* needed, TMReturnStatus& blocked)
-{
-    user.record(needed);
-    TMWaitList* list = needed->waitRedispatch();
-    if (!needed->valid()) {
-        blocked = TMReturnStatus(TMReturnStatus::Blocked, list);
-        return false;
-    }
-    list->lock()->unlock();
-    return true;
-}
-
-Allocator* heavy() { return Asset::s_heavyAllocator ? Asset::s_heavyAllocator : Asset::s_allocator; }
-
 QSize stackSize(const AssetPtr<VersionAsset>& version, int level)
 {
     AssetPtr<TileStack> stack = version->tileStack(level);
@@ -43,7 +30,7 @@ QSize stackSize(const AssetPtr<VersionAsset>& version, int level)
 
 } // namespace
 
-VersionWriterAsset::VersionWriterAsset(const BaseAssetPtr& version) : IoAsset(version, heavy()) {}
+VersionWriterAsset::VersionWriterAsset(const BaseAssetPtr& version) : IoAsset(version, heavyOrDefaultAllocator()) {}
 
 VersionWriterAsset::~VersionWriterAsset() = default;
 
@@ -91,26 +78,20 @@ TMReturnStatus VersionWriterAsset::run()
     TMReturnStatus blocked;
 
     AssetPtr<VersionAsset> v = version();
-    if (v.isNull())
-        return finishRun(1);
-    if (!waitValid(user, v.get(), blocked))
-        return blocked;
-    AssetPtr<ImageMasterAsset> master = v->imageMaster();
-    if (master.isNull())
-        return finishRun(1);
-    if (!waitValid(user, master.get(), blocked))
+    AssetPtr<ImageMasterAsset> master;
+    if (!waitVersionAndMaster(*this, v, user, master, blocked))
         return blocked;
     if (!master->fileExists())
         return finishRun(1);
     AssetPtr<PathAsset> masterFolder = master->pathAsset();
-    if (!masterFolder.isNull() && !waitValid(user, masterFolder.get(), blocked))
+    if (!masterFolder.isNull() && !waitAssetValid(user, masterFolder.get(), blocked))
         return blocked;
 
     if (!v->hasSettingsAsset()) {
         qDebug("No Sa!!!");
     } else {
         AssetPtr<SettingsAsset> settings = v->settingsAsset();
-        if (!waitValid(user, settings.get(), blocked))
+        if (!waitAssetValid(user, settings.get(), blocked))
             return blocked;
         if (settings->isDirty())
             settings->write(BaseAssetPtr(this));
@@ -123,7 +104,7 @@ TMReturnStatus VersionWriterAsset::run()
     AssetPtr<PathAsset> folder = m_container->pathAsset();
     if (folder.isNull())
         return finishRun(1);
-    if (!waitValid(user, folder.get(), blocked))
+    if (!waitAssetValid(user, folder.get(), blocked))
         return blocked;
 
     try {
@@ -135,9 +116,9 @@ TMReturnStatus VersionWriterAsset::run()
     } catch (const TMReturnStatus& status) {
         return status;
     }
-    if (!waitValid(user, m_thumbOutput.get(), blocked))
+    if (!waitAssetValid(user, m_thumbOutput.get(), blocked))
         return blocked;
-    if (!waitValid(user, m_previewOutput.get(), blocked))
+    if (!waitAssetValid(user, m_previewOutput.get(), blocked))
         return blocked;
 
     if (m_previewOutput->size() != 0) {

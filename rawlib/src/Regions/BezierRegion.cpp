@@ -258,27 +258,6 @@ QPointF CBezierRegion::nearestPointToSegment(int i, int j, const QPointF& p, dou
     return QPointF(r.x, r.y);
 }
 
-double CBezierRegion::distSquared(const QPointF& p, int* segment)
-{
-    if (!segment && contains(p))
-        return 0;
-    const int n = m_points.size();
-    if (n == 0)
-        return 0;
-    double best = segmentDistSquared(n - 1, 0, p);
-    int index = n - 1;
-    for (int i = 0; i < n - 1; ++i) {
-        const double d = segmentDistSquared(i, i + 1, p);
-        if (d < best) {
-            best = d;
-            index = i;
-        }
-    }
-    if (segment)
-        *segment = index;
-    return best;
-}
-
 double CBezierRegion::featheredDist(const QPointF& p)
 {
     if (contains(p))
@@ -321,61 +300,14 @@ void CBezierRegion::findIntersectionsForSegment(int i, int j, int y, QList<int>&
     }
 }
 
-double CBezierRegion::featheredDistForPolys(QList<CPolygonRegion*>& list, int x, int y)
-{
-    QList<int> indexes;
-    {
-        QMutexLocker lock(&m_scaledLock);
-        for (CPolygonRegion* poly : list)
-            indexes.append(m_scaledPolys.indexOf(poly));
-    }
-    const int n = m_points.size();
-    double D = 10000000.0;
-    for (int m : indexes)
-        if (m >= 0 && n > 0)
-            D = qMin(D, segmentDistSquared(m, (m + 1) % n, QPointF(x, y)));
-    const double R = double(m_featherRadius * m_featherRadius);
-    if (D > R)
-        return 0.0;
-    const double w = 1 - D / R;
-    return w * w * w;
-}
-
 // ---- scaling ----
 
-void CBezierRegion::scale(double f)
+void CBezierRegion::scaleExtraPoints(double f, const QPoint& shift)
 {
-    QPointF c0, c1;
-    if (polyCentroid(m_points, c0, nullptr) != 0) {
-        qDebug("Couldn't compute Centroid - WTF!!!");
-        return;
+    for (Handles& h : m_pairs) {
+        h.first = QPoint(qRound(h.first.x() * f), qRound(h.first.y() * f)) + shift;
+        h.second = QPoint(qRound(h.second.x() * f), qRound(h.second.y() * f)) + shift;
     }
-    const QList<QPoint> before = m_points;
-    {
-        QMutexLocker lock(&m_lock);
-        for (QPoint& p : m_points)
-            p = QPoint(qRound(p.x() * f), qRound(p.y() * f));
-        m_dirty = true;
-    }
-    if (polyCentroid(m_points, c1, nullptr) != 0) {
-        // A failed centroid leaves the shape as it was.
-        qDebug("Couldn't compute Centroid - WTF!!!");
-        QMutexLocker lock(&m_lock);
-        m_points = before;
-        return;
-    }
-    {
-        QMutexLocker lock(&m_lock);
-        const QPoint shift(qRound(c0.x() - c1.x()), qRound(c0.y() - c1.y()));
-        for (QPoint& p : m_points)
-            p += shift;
-        for (Handles& h : m_pairs) {
-            h.first = QPoint(qRound(h.first.x() * f), qRound(h.first.y() * f)) + shift;
-            h.second = QPoint(qRound(h.second.x() * f), qRound(h.second.y() * f)) + shift;
-        }
-        m_tempPointPresent = false;
-    }
-    emit shapeChanged();
 }
 
 // ---- XMP ----
@@ -477,35 +409,7 @@ bool CBezierRegion::loadXMP(TXMPMeta<XQString> meta, QString path, QString ns)
 
 void CBezierRegion::mousePressEvent(QGraphicsSceneMouseEvent* event, SettingsRegionItem* item)
 {
-    const QPoint pos = eventPoint(event->pos());
-    if (m_inputMode == CreatingShape) {
-        CShapeRegion* copy = createMipShape(0);
-        copy->addPoint(pos, -1);
-        postShapeChange(copy, item, QCoreApplication::translate("QObject", "Add Point"), false);
-        return;
-    }
-    if (m_inputMode != EditingShape)
-        return;
-    const int i = findPointIndex(pos);
-    if (i < 0) {
-        if (!(event->modifiers() & Qt::ShiftModifier))
-            return;
-        int segment = -1;
-        const double d = std::sqrt(distSquared(QPointF(pos), &segment));
-        qDebug("Add Point at: %d, dist = %f", segment + 1, d);
-        if (d <= kPickDistance) {
-            CShapeRegion* copy = createMipShape(0);
-            copy->addPoint(pos, segment + 1);
-            postShapeChange(copy, item, QCoreApplication::translate("QObject", "Add Point"), false);
-        }
-    } else if (event->modifiers() & Qt::AltModifier) {
-        CShapeRegion* copy = createMipShape(0);
-        copy->removePoint(i);
-        postShapeChange(copy, item, QCoreApplication::translate("QObject", "Remove Point"), false);
-    } else {
-        setTempPoint(m_points[i]);
-        setTempIndex(i);
-    }
+    editPointsOnPress(event, item, false);
 }
 
 bool CBezierRegion::mouseMoveEvent(QGraphicsSceneMouseEvent* event, SettingsRegionItem*)

@@ -29,10 +29,8 @@ public:
     void removePoint(int index) override;
     void addTempPoint(const QPoint& p) override;
     void removeTempPoint() override;
-    void scale(double f) override;
     void paint(QPainter& painter, const QStyleOptionGraphicsItem* option, CShapeRegionItem* item) override;
     void paintPoints(QPainter& painter) override;
-    double distSquared(const QPointF& p, int* segment = nullptr) override;
     double featheredDist(const QPointF& p) override;
     CShapeRegion* createMipShape(int mip) const override;
     void buildShape() override;
@@ -47,7 +45,6 @@ public:
     virtual bool segmentIsClose(int i, int j, QPointF p, double unused);
     virtual void calculateControlPoints();
     void findIntersectionsForSegment(int i, int j, int y, QList<int>& xs) override;
-    double featheredDistForPolys(QList<CPolygonRegion*>& list, int x, int y) override;
 
     void removeLastControlPoint();
     static QString controlPointListToString(const QList<Handles>& pairs);
@@ -58,6 +55,7 @@ public:
     bool showHandles() const { return m_showHandles; }
 
 protected:
+    void scaleExtraPoints(double f, const QPoint& shift) override;
     // The four control points of segment i -> j.
     void segmentControls(int i, int j, QPointF v[4]) const;
 

@@ -123,42 +123,6 @@ bool CircularSettingsRegion::loadXMP(TXMPMeta<XQString> meta, QString path, QStr
     return result;
 }
 
-QString CircularSettingsRegion::toString()
-{
-    try {
-        TXMPMeta<XQString> meta;
-        registerXMP(meta);
-        if (!saveXMP(meta, QStringLiteral("dor:settings/"), QString::fromLatin1(kXmpNsDorrinToplevel)))
-            return QString();
-        XQString text;
-        meta.SerializeToBuffer(&text, kXMP_OmitPacketWrapper | kXMP_UseCompactFormat, 0);
-        return text.value();
-    } catch (const XMP_Error& e) {
-        qDebug().noquote() << "XMP Error: " << e.GetID() << ", " << e.GetErrMsg();
-    } catch (...) {
-        qDebug("Unknown XMP Error.");
-    }
-    return QString();
-}
-
-bool CircularSettingsRegion::fromString(const QString& text)
-{
-    if (text.isEmpty())
-        return true;
-    try {
-        TXMPMeta<XQString> meta;
-        registerXMP(meta);
-        const QByteArray bytes = text.toUtf8();
-        meta.ParseFromBuffer(bytes.constData(), XMP_StringLen(bytes.size()), 0);
-        return loadXMP(meta, QStringLiteral("dor:settings/"), QString::fromLatin1(kXmpNsDorrinToplevel));
-    } catch (const XMP_Error& e) {
-        qDebug().noquote() << "XMP Error: " << e.GetID() << ", " << e.GetErrMsg();
-    } catch (...) {
-        qDebug("Unknown XMP Error.");
-    }
-    return false;
-}
-
 void CircularSettingsRegion::savePrefs(int mode) const
 {
     if (mode != 0 || !globals)

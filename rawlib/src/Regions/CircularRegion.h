@@ -22,8 +22,6 @@ public:
     bool loadXMP(TXMPMeta<XQString> meta, QString path, QString ns) override;
     void savePrefs(int mode) const override;
     void loadPrefs() override;
-    QString toString() override;
-    bool fromString(const QString& text) override;
     const char* regionText() const override { return "Circular"; }
     BString genericName() const override;
     TMReturnStatus renderAlpha(StackTile& tile, BImage* alpha, const PipeSettings& ps, bool invert,

@@ -64,11 +64,124 @@ QPoint roundedDelta(const QGraphicsSceneMouseEvent* event)
 
 } // namespace
 
+// ---- what both clone shapes share ----
+
+template <class Shape>
+SettingsRegion& ShapeCloneRegion<Shape>::operator=(const SettingsRegion& other)
+{
+    Shape::operator=(other);
+    return *this;
+}
+
+template <class Shape>
+void ShapeCloneRegion<Shape>::update(const SettingsRegion& other)
+{
+    Shape::update(other);
+}
+
+template <class Shape>
+void ShapeCloneRegion<Shape>::swapOffset()
+{
+    if (this->m_mode == ICloneRegion::Heal)
+        return;
+    this->setPos(this->getPos() + this->m_offset);
+    this->m_offset = -this->m_offset;
+}
+
+template <class Shape>
+bool ShapeCloneRegion<Shape>::saveXMP(TXMPMeta<XQString> meta, QString path, QString ns)
+{
+    if (!Shape::saveXMP(meta, path, ns))
+        return false;
+    QMutexLocker lock(&this->m_lock);
+    return CloneRegionXmpSerializer::saveXMP(meta, path, ns, this);
+}
+
+template <class Shape>
+bool ShapeCloneRegion<Shape>::loadXMP(TXMPMeta<XQString> meta, QString path, QString ns)
+{
+    if (!Shape::loadXMP(meta, path, ns))
+        return false;
+    QMutexLocker lock(&this->m_lock);
+    return CloneRegionXmpSerializer::loadXMP(meta, path, ns, this);
+}
+
+template <class Shape>
+QPainterPath ShapeCloneRegion<Shape>::clonePath()
+{
+    this->buildShape();
+    return this->m_shapePath ? this->m_shapePath->translated(this->m_offset) : QPainterPath();
+}
+
+template <class Shape>
+QPainterPath ShapeCloneRegion<Shape>::cloneFeatherPath()
+{
+    this->buildShape();
+    return this->m_featherPath ? this->m_featherPath->translated(this->m_offset) : QPainterPath();
+}
+
+template <class Shape>
+QPainterPath ShapeCloneRegion<Shape>::shape()
+{
+    return Shape::shape().united(cloneFeatherPath());
+}
+
+template <class Shape>
+QRectF ShapeCloneRegion<Shape>::itemBoundingRect()
+{
+    return this->boundingRect().united(cloneFeatherPath().boundingRect());
+}
+
+template <class Shape>
+void ShapeCloneRegion<Shape>::paint(QPainter& painter, const QStyleOptionGraphicsItem* option, CShapeRegionItem* item)
+{
+    Shape::paint(painter, option, item);
+    paintSource(painter, *this, this->m_shapePath, this->m_featherPath, item);
+}
+
+template <class Shape>
+void ShapeCloneRegion<Shape>::mousePressEvent(QGraphicsSceneMouseEvent* event, SettingsRegionItem* item)
+{
+    if (this->m_inputMode == CShapeRegion::EditingShape && cloneFeatherPath().contains(event->pos())) {
+        m_dragPoint = event->pos();
+        return;
+    }
+    Shape::mousePressEvent(event, item);
+}
+
+template <class Shape>
+bool ShapeCloneRegion<Shape>::mouseMoveEvent(QGraphicsSceneMouseEvent* event, SettingsRegionItem* item)
+{
+    if (this->m_inputMode == CShapeRegion::EditingShape && !m_dragPoint.isNull()) {
+        this->m_offset += roundedDelta(event);
+        return true;
+    }
+    if (this->m_tempPointPresent)
+        return Shape::mouseMoveEvent(event, item);
+    return false;
+}
+
+template <class Shape>
+void ShapeCloneRegion<Shape>::mouseReleaseEvent(QGraphicsSceneMouseEvent* event, SettingsRegionItem* item)
+{
+    if (this->m_inputMode == CShapeRegion::EditingShape && !m_dragPoint.isNull()) {
+        this->m_offset += roundedDelta(event);
+        CShapeRegion* copy = this->createMipShape(0);
+        this->postShapeChange(copy, item, QCoreApplication::translate("QObject", "Move Clone"), false);
+        m_dragPoint = QPointF();
+        return;
+    }
+    Shape::mouseReleaseEvent(event, item);
+}
+
+template class ShapeCloneRegion<CPolygonRegion>;
+template class ShapeCloneRegion<CBezierRegion>;
+
 // ---- polygon clone ----
 
 PolygonCloneRegion::PolygonCloneRegion() { m_type = PolygonClone; }
 
-PolygonCloneRegion::PolygonCloneRegion(const PolygonCloneRegion* source, int mip) : CPolygonRegion(source, mip) {}
+PolygonCloneRegion::PolygonCloneRegion(const PolygonCloneRegion* source, int mip) : ShapeCloneRegion(source, mip) {}
 
 BString PolygonCloneRegion::genericName() const
 {
@@ -78,92 +191,6 @@ BString PolygonCloneRegion::genericName() const
 SettingsRegion* PolygonCloneRegion::duplicate() const { return new PolygonCloneRegion(this, 0); }
 CShapeRegion* PolygonCloneRegion::createMipShape(int mip) const { return new PolygonCloneRegion(this, mip); }
 
-SettingsRegion& PolygonCloneRegion::operator=(const SettingsRegion& other)
-{
-    CPolygonRegion::operator=(other);
-    return *this;
-}
-
-void PolygonCloneRegion::update(const SettingsRegion& other) { CPolygonRegion::update(other); }
-
-void PolygonCloneRegion::swapOffset()
-{
-    if (m_mode == Heal)
-        return;
-    setPos(getPos() + m_offset);
-    m_offset = -m_offset;
-}
-
-bool PolygonCloneRegion::saveXMP(TXMPMeta<XQString> meta, QString path, QString ns)
-{
-    if (!CPolygonRegion::saveXMP(meta, path, ns))
-        return false;
-    QMutexLocker lock(&m_lock);
-    return CloneRegionXmpSerializer::saveXMP(meta, path, ns, this);
-}
-
-bool PolygonCloneRegion::loadXMP(TXMPMeta<XQString> meta, QString path, QString ns)
-{
-    if (!CPolygonRegion::loadXMP(meta, path, ns))
-        return false;
-    QMutexLocker lock(&m_lock);
-    return CloneRegionXmpSerializer::loadXMP(meta, path, ns, this);
-}
-
-QPainterPath PolygonCloneRegion::clonePath()
-{
-    buildShape();
-    return m_shapePath ? m_shapePath->translated(m_offset) : QPainterPath();
-}
-
-QPainterPath PolygonCloneRegion::cloneFeatherPath()
-{
-    buildShape();
-    return m_featherPath ? m_featherPath->translated(m_offset) : QPainterPath();
-}
-
-QPainterPath PolygonCloneRegion::shape() { return CPolygonRegion::shape().united(cloneFeatherPath()); }
-
-QRectF PolygonCloneRegion::itemBoundingRect() { return boundingRect().united(cloneFeatherPath().boundingRect()); }
-
-void PolygonCloneRegion::paint(QPainter& painter, const QStyleOptionGraphicsItem* option, CShapeRegionItem* item)
-{
-    CPolygonRegion::paint(painter, option, item);
-    paintSource(painter, *this, m_shapePath, m_featherPath, item);
-}
-
-void PolygonCloneRegion::mousePressEvent(QGraphicsSceneMouseEvent* event, SettingsRegionItem* item)
-{
-    if (m_inputMode == EditingShape && cloneFeatherPath().contains(event->pos())) {
-        m_dragPoint = event->pos();
-        return;
-    }
-    CPolygonRegion::mousePressEvent(event, item);
-}
-
-bool PolygonCloneRegion::mouseMoveEvent(QGraphicsSceneMouseEvent* event, SettingsRegionItem* item)
-{
-    if (m_inputMode == EditingShape && !m_dragPoint.isNull()) {
-        m_offset += roundedDelta(event);
-        return true;
-    }
-    if (m_tempPointPresent)
-        return CPolygonRegion::mouseMoveEvent(event, item);
-    return false;
-}
-
-void PolygonCloneRegion::mouseReleaseEvent(QGraphicsSceneMouseEvent* event, SettingsRegionItem* item)
-{
-    if (m_inputMode == EditingShape && !m_dragPoint.isNull()) {
-        m_offset += roundedDelta(event);
-        CShapeRegion* copy = createMipShape(0);
-        postShapeChange(copy, item, QCoreApplication::translate("QObject", "Move Clone"), false);
-        m_dragPoint = QPointF();
-        return;
-    }
-    CPolygonRegion::mouseReleaseEvent(event, item);
-}
-
 // ---- bezier clone ----
 
 BezierCloneRegion::BezierCloneRegion()
@@ -172,7 +199,7 @@ BezierCloneRegion::BezierCloneRegion()
     m_offset = QPoint(200, 200);
 }
 
-BezierCloneRegion::BezierCloneRegion(const BezierCloneRegion* source, int mip) : CBezierRegion(source, mip) {}
+BezierCloneRegion::BezierCloneRegion(const BezierCloneRegion* source, int mip) : ShapeCloneRegion(source, mip) {}
 
 BString BezierCloneRegion::genericName() const
 {
@@ -181,89 +208,3 @@ BString BezierCloneRegion::genericName() const
 
 SettingsRegion* BezierCloneRegion::duplicate() const { return new BezierCloneRegion(this, 0); }
 CShapeRegion* BezierCloneRegion::createMipShape(int mip) const { return new BezierCloneRegion(this, mip); }
-
-SettingsRegion& BezierCloneRegion::operator=(const SettingsRegion& other)
-{
-    CBezierRegion::operator=(other);
-    return *this;
-}
-
-void BezierCloneRegion::update(const SettingsRegion& other) { CBezierRegion::update(other); }
-
-void BezierCloneRegion::swapOffset()
-{
-    if (m_mode == Heal)
-        return;
-    setPos(getPos() + m_offset);
-    m_offset = -m_offset;
-}
-
-bool BezierCloneRegion::saveXMP(TXMPMeta<XQString> meta, QString path, QString ns)
-{
-    if (!CBezierRegion::saveXMP(meta, path, ns))
-        return false;
-    QMutexLocker lock(&m_lock);
-    return CloneRegionXmpSerializer::saveXMP(meta, path, ns, this);
-}
-
-bool BezierCloneRegion::loadXMP(TXMPMeta<XQString> meta, QString path, QString ns)
-{
-    if (!CBezierRegion::loadXMP(meta, path, ns))
-        return false;
-    QMutexLocker lock(&m_lock);
-    return CloneRegionXmpSerializer::loadXMP(meta, path, ns, this);
-}
-
-QPainterPath BezierCloneRegion::clonePath()
-{
-    buildShape();
-    return m_shapePath ? m_shapePath->translated(m_offset) : QPainterPath();
-}
-
-QPainterPath BezierCloneRegion::cloneFeatherPath()
-{
-    buildShape();
-    return m_featherPath ? m_featherPath->translated(m_offset) : QPainterPath();
-}
-
-QPainterPath BezierCloneRegion::shape() { return CBezierRegion::shape().united(cloneFeatherPath()); }
-
-QRectF BezierCloneRegion::itemBoundingRect() { return boundingRect().united(cloneFeatherPath().boundingRect()); }
-
-void BezierCloneRegion::paint(QPainter& painter, const QStyleOptionGraphicsItem* option, CShapeRegionItem* item)
-{
-    CBezierRegion::paint(painter, option, item);
-    paintSource(painter, *this, m_shapePath, m_featherPath, item);
-}
-
-void BezierCloneRegion::mousePressEvent(QGraphicsSceneMouseEvent* event, SettingsRegionItem* item)
-{
-    if (m_inputMode == EditingShape && cloneFeatherPath().contains(event->pos())) {
-        m_dragPoint = event->pos();
-        return;
-    }
-    CBezierRegion::mousePressEvent(event, item);
-}
-
-bool BezierCloneRegion::mouseMoveEvent(QGraphicsSceneMouseEvent* event, SettingsRegionItem* item)
-{
-    if (m_inputMode == EditingShape && !m_dragPoint.isNull()) {
-        m_offset += roundedDelta(event);
-        return true;
-    }
-    if (m_tempPointPresent)
-        return CBezierRegion::mouseMoveEvent(event, item);
-    return false;
-}
-
-void BezierCloneRegion::mouseReleaseEvent(QGraphicsSceneMouseEvent* event, SettingsRegionItem* item)
-{
-    if (m_inputMode == EditingShape && !m_dragPoint.isNull()) {
-        m_offset += roundedDelta(event);
-        CShapeRegion* copy = createMipShape(0);
-        postShapeChange(copy, item, QCoreApplication::translate("QObject", "Move Clone"), false);
-        m_dragPoint = QPointF();
-        return;
-    }
-    CBezierRegion::mouseReleaseEvent(event, item);
-}

@@ -226,42 +226,6 @@ bool CShapeRegion::loadXMP(TXMPMeta<XQString> meta, QString path, QString ns)
     return ok;
 }
 
-QString CShapeRegion::toString()
-{
-    try {
-        TXMPMeta<XQString> meta;
-        registerXMP(meta);
-        if (!saveXMP(meta, QStringLiteral("dor:settings/"), QString::fromLatin1(kXmpNsDorrinToplevel)))
-            return QString();
-        XQString text;
-        meta.SerializeToBuffer(&text, kXMP_OmitPacketWrapper | kXMP_UseCompactFormat, 0);
-        return text.value();
-    } catch (const XMP_Error& e) {
-        qDebug().noquote() << "XMP Error: " << e.GetID() << ", " << e.GetErrMsg();
-    } catch (...) {
-        qDebug("Unknown XMP Error.");
-    }
-    return QString();
-}
-
-bool CShapeRegion::fromString(const QString& text)
-{
-    if (text.isEmpty())
-        return true;
-    try {
-        TXMPMeta<XQString> meta;
-        registerXMP(meta);
-        const QByteArray bytes = text.toUtf8();
-        meta.ParseFromBuffer(bytes.constData(), XMP_StringLen(bytes.size()), 0);
-        return loadXMP(meta, QStringLiteral("dor:settings/"), QString::fromLatin1(kXmpNsDorrinToplevel));
-    } catch (const XMP_Error& e) {
-        qDebug().noquote() << "XMP Error: " << e.GetID() << ", " << e.GetErrMsg();
-    } catch (...) {
-        qDebug("Unknown XMP Error.");
-    }
-    return false;
-}
-
 QString CShapeRegion::pointListToString(const QList<QPoint>& points) { return regionxmp::pointListToString(points); }
 
 QList<QPoint> CShapeRegion::pointListFromString(const QString& text) { return regionxmp::pointListFromString(text); }

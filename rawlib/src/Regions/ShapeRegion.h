@@ -47,8 +47,6 @@ public:
     // Region part
     bool saveXMP(TXMPMeta<XQString> meta, QString path, QString ns) override;
     bool loadXMP(TXMPMeta<XQString> meta, QString path, QString ns) override;
-    QString toString() override;
-    bool fromString(const QString& text) override;
     const char* regionText() const override { return "Shape Base"; }
     TMReturnStatus renderAlpha(StackTile& tile, BImage* alpha, const PipeSettings& ps, bool inverted,
                                SettingsLayer* layer) override;
@@ -177,6 +175,12 @@ Q_SIGNALS:
     void deleted();
 
 protected:
+    // Called by scale() under the lock once the points are scaled by f and moved by shift, for
+    // points a subclass keeps besides the outline's.
+    virtual void scaleExtraPoints(double, const QPoint&) {}
+    // A press adds a point while creating; while editing it picks a point to drag, removes it
+    // (Alt) or inserts one on the outline (Shift). `flag` goes with the edits posted while editing.
+    void editPointsOnPress(QGraphicsSceneMouseEvent* event, SettingsRegionItem* item, bool flag);
     // The shape fields copied by assignment and update (the pen only by assignment).
     void copyShapeFields(const CShapeRegion& other, bool withPen);
 

@@ -132,6 +132,7 @@ void CShapeRegion::scale(double f)
         const QPoint shift(qRound(c0.x() - c1.x()), qRound(c0.y() - c1.y()));
         for (QPoint& p : m_points)
             p += shift;
+        scaleExtraPoints(f, shift);
         m_tempPointPresent = false;
     }
     emit shapeChanged();
@@ -231,6 +232,11 @@ void CShapeRegion::hoverMoveEvent(QGraphicsSceneHoverEvent* event, SettingsRegio
 
 void CShapeRegion::mousePressEvent(QGraphicsSceneMouseEvent* event, SettingsRegionItem* item)
 {
+    editPointsOnPress(event, item, true);
+}
+
+void CShapeRegion::editPointsOnPress(QGraphicsSceneMouseEvent* event, SettingsRegionItem* item, bool flag)
+{
     const QPoint pos = eventPoint(event->pos());
     if (m_inputMode == CreatingShape) {
         CShapeRegion* copy = createMipShape(0);
@@ -244,7 +250,7 @@ void CShapeRegion::mousePressEvent(QGraphicsSceneMouseEvent* event, SettingsRegi
     if (i >= 0 && (event->modifiers() & Qt::AltModifier)) {
         CShapeRegion* copy = createMipShape(0);
         copy->removePoint(i);
-        postShapeChange(copy, item, QCoreApplication::translate("QObject", "Remove Point"), true);
+        postShapeChange(copy, item, QCoreApplication::translate("QObject", "Remove Point"), flag);
     } else if (i >= 0) {
         setTempPoint(m_points[i]);
         setTempIndex(i);
@@ -255,7 +261,7 @@ void CShapeRegion::mousePressEvent(QGraphicsSceneMouseEvent* event, SettingsRegi
         if (d <= kPickDistance) {
             CShapeRegion* copy = createMipShape(0);
             copy->addPoint(pos, segment + 1);
-            postShapeChange(copy, item, QCoreApplication::translate("QObject", "Add Point"), true);
+            postShapeChange(copy, item, QCoreApplication::translate("QObject", "Add Point"), flag);
         }
     }
 }

@@ -288,6 +288,22 @@ TEST(PolygonGeometry, HullsOffsetsAndDistances)
     EXPECT_EQ(empty->boundingRect(), empty->baseBoundingRect().adjusted(-1000, -1000, 1000, 1000));
 }
 
+TEST(BezierGeometry, ScalingMovesTheHandlesWithThePoints)
+{
+    CBezierRegion b;
+    for (const QPoint& p : square())
+        b.addPoint(p, -1);
+    const QList<CBezierRegion::Handles> before = b.controlPoints();
+    // doubled about the centroid (50, 50): every point and handle q goes to 2q - (50, 50)
+    b.scale(2.0);
+    EXPECT_EQ(b.points(), (QList<QPoint>{QPoint(-50, -50), QPoint(150, -50), QPoint(150, 150), QPoint(-50, 150)}));
+    ASSERT_EQ(b.controlPoints().size(), before.size());
+    for (int i = 0; i < before.size(); ++i) {
+        EXPECT_EQ(b.controlPoints()[i].first, 2 * before[i].first - QPoint(50, 50)) << i;
+        EXPECT_EQ(b.controlPoints()[i].second, 2 * before[i].second - QPoint(50, 50)) << i;
+    }
+}
+
 TEST(BezierGeometry, HandlesOfTheSquareAndTheTwoPointLens)
 {
     CBezierRegion b;

@@ -238,6 +238,30 @@ TEST_F(RegionItems, AltClickRemovesAPointOrDeletesATwoPointShape)
     EXPECT_EQ(catcher.requests[0], qMakePair(1, 2));
 }
 
+TEST_F(RegionItems, CurvePointsAreInsertedOnTheCurveAndRemovedWithAlt)
+{
+    auto* b = add(finished(new CBezierRegion, kSquare), 1);
+    show(b);
+    // the first edge bulges to y = -13.5 at its middle: a click there is on the curve, not the chord
+    mouse(QEvent::GraphicsSceneMousePress, QPointF(50, -14), Qt::ShiftModifier);
+    mouse(QEvent::GraphicsSceneMouseRelease, QPointF(50, -14), Qt::ShiftModifier);
+    mouse(QEvent::GraphicsSceneMousePress, QPointF(100, 100), Qt::AltModifier);
+    mouse(QEvent::GraphicsSceneMouseRelease, QPointF(100, 100), Qt::AltModifier);
+    const QList<Posted> out = posted();
+    ASSERT_EQ(out.size(), 2);
+    EXPECT_EQ(out[0].text, QStringLiteral("Add Point"));
+    auto* added = dynamic_cast<CBezierRegion*>(out[0].region);
+    ASSERT_TRUE(added);
+    EXPECT_EQ(added->points(), (QList<QPoint>{QPoint(0, 0), QPoint(50, -14), QPoint(100, 0), QPoint(100, 100), QPoint(0, 100)}));
+    EXPECT_EQ(added->controlPoints().size(), 5);
+    EXPECT_EQ(out[1].text, QStringLiteral("Remove Point"));
+    auto* removed = dynamic_cast<CBezierRegion*>(out[1].region);
+    ASSERT_TRUE(removed);
+    EXPECT_EQ(removed->points(), (QList<QPoint>{QPoint(0, 0), QPoint(100, 0), QPoint(0, 100)}));
+    EXPECT_EQ(removed->controlPoints().size(), 3);
+    EXPECT_EQ(b->points(), kSquare); // the stored region is not touched
+}
+
 TEST_F(RegionItems, BracketKeysChangeTheLiveRadiusAndPostOnRelease)
 {
     auto* p = add(finished(new CPolygonRegion, kSquare, 10), 1);
