@@ -691,7 +691,11 @@ TEST_F(StoredVersion, WriterStoppedAtAnyMomentLeavesAWholeSidecar)
     };
     QSet<quint64> inodes;
     int broken = 0;
-    for (int i = 0; i < 200; ++i) {
+    // At least 200 stops; on a loaded machine the writer may rewrite slowly, so stopping goes on
+    // until several rewrites were seen (or half a minute passed).
+    QElapsedTimer sampling;
+    sampling.start();
+    for (int i = 0; i < 200 || (inodes.size() <= 3 && sampling.elapsed() < 30000); ++i) {
         QThread::usleep(300 + unsigned(i * 7919) % 3000);
         ::kill(pid_t(pid), SIGSTOP);
         ASSERT_TRUE(spinUntil(stopped, 2000));
