@@ -118,41 +118,11 @@ protected:
         return AssetPtr<VersionAsset>(AssetRef(VersionAllocator::instance()->findAsset(id)));
     }
 
-    // Every tile of a stack's last step; false on a failure.
-    static bool renderAll(const AssetPtr<TileStack>& s)
-    {
-        {
-            AutoUser users;
-            if (s->waitBlock(users) != 0)
-                return false;
-        }
-        QList<AssetPtr<StackTile>> tiles = s->tilesIn(QRect(QPoint(0, 0), s->size()), -1);
-        for (const AssetPtr<StackTile>& t : tiles) {
-            int e = 1018; // a tile the source's ring passed by: ask again
-            for (int i = 0; i < 20 && e == 1018; ++i) {
-                AutoUser user;
-                e = t->waitBlock(user);
-            }
-            if (e != 0)
-                return false;
-        }
-        return true;
-    }
-
     // The post pipe's output of a version at full size.
     static bool render(const AssetPtr<VersionAsset>& v, Image3& out)
     {
         if (v.isNull())
             return false;
-        // The version's own stacks at full and half size first, one after the other: rendered at
-        // the same time (the noise step measures at half size while the full size renders), a
-        // tile of the TIFF source's full-size stack now and then comes out partly unwritten, a
-        // fault of the source stage that this test is not about.
-        for (int mip : {0, 1}) {
-            AssetPtr<TileStack> own = v->tileStack(mip, true);
-            if (own.isNull() || !renderAll(own))
-                return false;
-        }
         AssetPtr<TileStack> s(new TileStack(*PostPipe::instance(), nullptr, v, 0, true));
         AutoUser users;
         if (s->waitBlock(users) != 0)
@@ -165,12 +135,12 @@ protected:
         for (const AssetPtr<StackTile>& t : tiles)
             t->validate();
         for (const AssetPtr<StackTile>& t : tiles) {
-            // 1018 releases a tile the source's ring passed by: it only means "ask again".
+            // 1018 releases a tile the source's ring passed by: it only means "ask again". The
+            // tile stays used while it is read, or the allocator may purge it first.
+            AutoUser user;
             int e = 1018;
-            for (int i = 0; i < 20 && e == 1018; ++i) {
-                AutoUser user;
+            for (int i = 0; i < 20 && e == 1018; ++i)
                 e = t->waitBlock(user);
-            }
             EXPECT_EQ(e, 0);
             if (e != 0)
                 return false;
