@@ -24,8 +24,6 @@ const CameraToneCurve::CurveData CameraToneCurve::s_cameraCurves[] = {
 };
 
 namespace {
-CameraToneCurve s_camToneCurve;
-
 QVector<double> numbers(const char* text)
 {
     QVector<double> out;
@@ -44,7 +42,13 @@ CameraToneCurve::CameraToneCurve()
         m_curves.insert(d->type, new CurveLut(*d));
 }
 
-CameraToneCurve* CameraToneCurve::instance() { return &s_camToneCurve; }
+CameraToneCurve* CameraToneCurve::instance()
+{
+    // Never deleted, so the curves stay reachable to the end of the process: a global object's
+    // destructor would drop the map that holds them while worker threads may still read a table.
+    static CameraToneCurve* const s_instance = new CameraToneCurve;
+    return s_instance;
+}
 
 void CameraToneCurve::CurveLut::initLut()
 {

@@ -50,7 +50,7 @@ public:
     static const CurveData s_cameraCurves[];
 
     CameraToneCurve();
-    ~CameraToneCurve() = default; // the curves live until the process ends
+    ~CameraToneCurve() = default; // the instance and its curves live until the process ends
 
 private:
     QMap<eCurveType, CurveLut*> m_curves;

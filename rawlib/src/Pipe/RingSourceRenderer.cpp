@@ -4,6 +4,8 @@
 #include "StackTile.h"
 #include "TileStack.h"
 
+#include <QVector>
+
 #include <cstring>
 
 int reflectIndex(int i, int n)
@@ -139,11 +141,26 @@ void RingSourceRenderer::renderBand()
     const int r = m_tileRow;
 
     QList<AssetPtr<StackTile>> tiles;
+    QVector<BImage*> images;
+    // Used while the band is written: the allocator purges only unused tiles, and a purge in the
+    // middle of the band would free the image under the writes and hand its memory to another tile.
+    AutoUser users;
     for (int c = 0; c < columns; ++c) {
         AssetPtr<StackTile> tile = m_held->getCachedBuffer(step(), c, r);
-        if (!tile.isNull())
-            tile->ensureImageValid(1, ts, 3, m_bytesPerSample, true, p);
+        BImage* img = nullptr;
+        if (!tile.isNull()) {
+            users.record(tile.get());
+            // A tile still valid from an earlier pass may be read by the source step right now:
+            // left alone. Only the renderer makes a cached tile valid, so an invalid one has no reader.
+            if (tile->valid()) {
+                tile.reset();
+            } else {
+                tile->ensureImageValid(1, ts, 3, m_bytesPerSample, true, p);
+                img = tile->image();
+            }
+        }
         tiles.append(tile);
+        images.append(img);
     }
 
     const int bps = m_bytesPerSample, spp = m_samples;
@@ -159,8 +176,7 @@ void RingSourceRenderer::renderBand()
         }
         const int ty = y - r * th; // -p .. rowsHere+p-1
         for (int c = 0; c < columns; ++c) {
-            StackTile* tile = tiles[c].get();
-            BImage* img = tile ? tile->image() : nullptr;
+            BImage* img = images[c];
             if (!img)
                 continue;
             const int first = c * tw - p;

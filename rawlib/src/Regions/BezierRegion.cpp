@@ -158,8 +158,8 @@ void CBezierRegion::segmentControls(int i, int j, QPointF v[4]) const
 
 void CBezierRegion::buildShape()
 {
-    if (!m_dirty && m_shapePath)
-        return;
+    // Always under the lock: tiles rendering at once ask the same region, and a check outside it
+    // would read the outline while another thread is still building it.
     QMutexLocker lock(&m_lock);
     if (!m_dirty && m_shapePath)
         return;

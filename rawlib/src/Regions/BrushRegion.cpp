@@ -159,8 +159,7 @@ void CBrushStroke::applyTransform(const QTransform& t)
 
 QImage CBrushStroke::image()
 {
-    if (!m_dirty)
-        return m_image;
+    // Always under the lock: tiles rendering at once ask the same stroke for its image.
     QMutexLocker lock(&m_mutex);
     if (!m_dirty)
         return m_image;
@@ -372,8 +371,8 @@ QRectF CBrushRegion::baseBoundingRect()
 
 void CBrushRegion::buildShape()
 {
-    if (!m_dirty && m_pathCache)
-        return;
+    // Always under the lock: tiles rendering at once ask the same region, and a check outside it
+    // would read the outline while another thread is still building it.
     QMutexLocker lock(&m_lock);
     if (!m_dirty && m_pathCache)
         return;
@@ -458,7 +457,7 @@ TMReturnStatus CBrushRegion::renderAlpha(StackTile& tile, BImage* alpha, const P
                                          SettingsLayer* layer)
 {
     const TMReturnStatus done(TMReturnStatus::Done, nullptr);
-    setInvertsAlpha(invert);
+    // Tiles render at once: `invert` is used as given, never stored in the shared region.
     auto* M = dynamic_cast<CBrushRegion*>(getMipShape(ps.mip()));
     if (!M)
         return done;

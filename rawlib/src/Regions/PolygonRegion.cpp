@@ -60,8 +60,8 @@ void CPolygonRegion::update(const SettingsRegion& other)
 
 void CPolygonRegion::buildShape()
 {
-    if (!m_dirty && m_shapePath)
-        return;
+    // Always under the lock: tiles rendering at once ask the same region, and a check outside it
+    // would read the outline while another thread is still building it.
     QMutexLocker lock(&m_lock);
     if (!m_dirty && m_shapePath)
         return;

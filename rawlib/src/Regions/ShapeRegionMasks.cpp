@@ -51,8 +51,9 @@ bool CShapeRegion::alphaInTile(StackTile& tile, SettingsLayer* layer, const Pipe
 {
     if (m_inputMode == CreatingShape || !enabled())
         return false;
-    m_invertsAlpha = layerInverts(layer);
-    if (m_invertsAlpha)
+    // Asked by many tiles at once: the layer's flag is read, never stored in the shared region
+    // (the settings set the region's own flag from the same option).
+    if (layerInverts(layer))
         return true;
     const double f = std::ldexp(1.0, ps.mip());
     QRectF r = boundingRect().translated(getPos());
@@ -66,8 +67,7 @@ bool CShapeRegion::alphaInTile(BImageTileAsset* tile, Settings* settings, int la
 {
     if (m_inputMode == CreatingShape || !enabled() || !tile)
         return false;
-    m_invertsAlpha = layerInverts(settings ? settings->layerByID(layerId) : nullptr);
-    if (m_invertsAlpha)
+    if (layerInverts(settings ? settings->layerByID(layerId) : nullptr))
         return true;
     CShapeRegion* s = getMipShape(mip);
     if (!s)
@@ -87,7 +87,6 @@ TMReturnStatus CShapeRegion::renderAlpha(StackTile& tile, BImage* alpha, const P
                                          SettingsLayer* layer)
 {
     const TMReturnStatus done(TMReturnStatus::Done, nullptr);
-    m_invertsAlpha = inverted;
     const int m = ps.mip();
     CShapeRegion* s = getMipShape(m);
     if (!s)
@@ -130,7 +129,7 @@ TMReturnStatus CShapeRegion::renderAlpha(StackTile& tile, BImage* alpha, const P
     const QTransform Ti = T.inverted();
     const QRect R = T.mapRect(rect);
     if (!rTile.intersects(R)) {
-        if (!m_invertsAlpha)
+        if (!inverted)
             qDebug() << "CShapeRegion::renderAlpha  rects don't intersect (possible error), rTile = " << rTile;
         return done;
     }
@@ -138,7 +137,7 @@ TMReturnStatus CShapeRegion::renderAlpha(StackTile& tile, BImage* alpha, const P
     const int u = 1 << m;
     const QRect I = rTile & R;
     const uint32_t op = regionOpacity16(layer);
-    const bool add = (blendMode() == Additive) != m_invertsAlpha;
+    const bool add = (blendMode() == Additive) != inverted;
     auto combine = [&](uint16_t& d, uint32_t sample) {
         if (add) {
             const uint32_t v = (sample * op) >> 16;

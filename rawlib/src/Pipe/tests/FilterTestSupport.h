@@ -20,6 +20,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace filtertest {
 using pipetest::Plane3;
@@ -190,7 +191,8 @@ public:
     }
 
 private:
-    const Plane3& m_plane;
+    // A copy: callers pass temporaries, and the pipe (with this step) outlives the test.
+    const Plane3 m_plane;
 };
 
 // Renders `plane` through the given filters (after the source) at one tile size; `steps` may
@@ -205,7 +207,7 @@ inline Render renderThrough(const Plane3& plane, const QList<PipeFilter*>& steps
                             const char* readerName, ProcessingSettings* ps, CameraReader* reader)
 {
     TileSize::s_width = TileSize::s_height = tileSize;
-    auto* pipe = new ImagePipeline; // outlives the stack's tiles: never deleted
+    ImagePipeline* pipe = pipetest::newKeptPipe();
     pipe->addFilter(new PlaneSource(plane), ImagePipeline::Last);
     for (PipeFilter* f : steps)
         pipe->addFilter(f, ImagePipeline::Last);

@@ -19,9 +19,19 @@
 #include <QRect>
 
 #include <atomic>
+#include <memory>
 #include <vector>
 
 namespace pipetest {
+
+// A new empty pipe that is never deleted but stays reachable to the end of the program: tiles
+// the allocators keep can outlive the test that made them, and their pipe must outlive them.
+inline ImagePipeline* newKeptPipe()
+{
+    static auto* s_pipes = new std::vector<std::unique_ptr<ImagePipeline>>;
+    s_pipes->emplace_back(new ImagePipeline);
+    return s_pipes->back().get();
+}
 
 inline void ensurePipeEnvironment(int workers = 8)
 {

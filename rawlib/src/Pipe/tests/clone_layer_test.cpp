@@ -40,7 +40,7 @@ protected:
     Render render(const Plane3& src, int mip, int tileSize)
     {
         TileSize::s_width = TileSize::s_height = tileSize;
-        auto* pipe = new ImagePipeline; // outlives the stack's tiles
+        auto* pipe = pipetest::newKeptPipe();
         pipe->addFilter(new PlaneSource(src), ImagePipeline::Last);
         pipe->addFilter(new CloneLayerFilter, ImagePipeline::Last);
         pipe->numberSteps();

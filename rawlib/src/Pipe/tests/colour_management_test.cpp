@@ -404,7 +404,7 @@ TEST_F(ColourTest, LabPairConvertsOnlyAroundARunningStep)
         for (int c = 0; c < 3; ++c)
             plane.at(10, 10, c) = 32768;
         TileSize::s_width = TileSize::s_height = 256;
-        auto* pipe = new ImagePipeline;
+        auto* pipe = pipetest::newKeptPipe();
         auto* probe = new Probe;
         probe->on = probeRuns;
         pipe->addFilter(new PlaneSource(plane), ImagePipeline::Last);
@@ -430,7 +430,7 @@ TEST_F(ColourTest, LabPairConvertsOnlyAroundARunningStep)
     // the built-in pipe: the two steps stand next to each other and neither runs
     ProcessingSettings ps;
     PipeSettings pipe(0, true, QSize(256, 256), 4, AssetPtr<VersionAsset>(), BString("GenericTiff"), nullptr);
-    ImagePipeline* adjacent = new ImagePipeline;
+    ImagePipeline* adjacent = pipetest::newKeptPipe();
     auto* toLab = new RgbToLabFilter(adjacent);
     auto* toRgb = new LabToRgbFilter(adjacent);
     adjacent->addFilter(toLab, ImagePipeline::Last);

@@ -322,7 +322,7 @@ struct KeptRender
 KeptRender renderKept(const Plane3& plane, PipeFilter* step, int tileSize, ProcessingSettings* ps)
 {
     TileSize::s_width = TileSize::s_height = tileSize;
-    auto* pipe = new ImagePipeline; // outlives the stack's tiles
+    auto* pipe = pipetest::newKeptPipe();
     pipe->addFilter(new PlaneSource(plane), ImagePipeline::Last);
     pipe->addFilter(step, ImagePipeline::Last);
     pipe->numberSteps();

@@ -214,7 +214,7 @@ protected:
     AssetPtr<TileStack> makeStack(const Plane3& src, PipeFilter* step = nullptr)
     {
         TileSize::s_width = TileSize::s_height = 256;
-        auto* pipe = new ImagePipeline; // outlives the stack's tiles
+        auto* pipe = pipetest::newKeptPipe();
         pipe->addFilter(new PlaneSource(src), ImagePipeline::Last);
         pipe->addFilter(step ? step : new HealingCloneFilter, ImagePipeline::Last);
         pipe->numberSteps();
@@ -486,7 +486,7 @@ TEST_F(HealingCloneStep, APhotographWithABlemishHealsWithoutSeams)
 
     auto renderAt = [&](int ts) {
         TileSize::s_width = TileSize::s_height = ts;
-        auto* pipe = new ImagePipeline; // outlives the stack's tiles
+        auto* pipe = pipetest::newKeptPipe();
         pipe->addFilter(new PlaneSource(src), ImagePipeline::Last);
         pipe->addFilter(PipeFilterFactories::createCloneLayerFilter(), ImagePipeline::Last);
         pipe->addFilter(PipeFilterFactories::createHealingCloneFilter(), ImagePipeline::Last);

@@ -47,7 +47,7 @@ protected:
     AssetPtr<TileStack> makeStack(const Plane3& src)
     {
         TileSize::s_width = TileSize::s_height = 256;
-        auto* pipe = new ImagePipeline; // outlives the stack's tiles
+        auto* pipe = pipetest::newKeptPipe();
         pipe->addFilter(new PlaneSource(src), ImagePipeline::Last);
         pipe->addFilter(new HealRendererFilter, ImagePipeline::Last);
         pipe->numberSteps();

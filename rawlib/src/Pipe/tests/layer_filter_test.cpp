@@ -106,7 +106,7 @@ struct Stack
     Stack(LayerFilter* filter, ProcessingSettings* ps, const Plane3& plane)
     {
         TileSize::s_width = TileSize::s_height = 256;
-        auto* pipe = new ImagePipeline;
+        auto* pipe = pipetest::newKeptPipe();
         pipe->addFilter(new PlaneSource(plane), ImagePipeline::Last);
         pipe->addFilter(filter, ImagePipeline::Last);
         pipe->numberSteps();

@@ -60,7 +60,7 @@ private:
 };
 
 struct Stack {
-    ImagePipeline* pipe = new ImagePipeline; // outlives the stack's last tiles
+    ImagePipeline* pipe = pipetest::newKeptPipe();
     AssetPtr<TileStack> stack;
     QList<AssetPtr<StackTile>> tiles;
     explicit Stack(const Rgb16& image)

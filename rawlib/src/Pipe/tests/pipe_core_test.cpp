@@ -196,7 +196,7 @@ struct StackFixture : ::testing::Test
     AssetPtr<TileStack> makeStack(QSize size, int tile)
     {
         TileSize::s_width = TileSize::s_height = tile;
-        auto* pipe = new ImagePipeline; // kept for the tiles that outlive the test
+        auto* pipe = pipetest::newKeptPipe();
         pipe->addFilter(new SourceFilter(size), ImagePipeline::Last);
         pipe->addFilter(new SkippedFilter, ImagePipeline::Last);
         pipe->numberSteps();

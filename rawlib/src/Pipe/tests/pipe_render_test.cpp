@@ -178,7 +178,7 @@ TEST_P(RendererSourceTest, TilesQueuedOnceBlockedAndCopied)
 {
     static AnonAllocator* s_versions = new AnonAllocator(nullptr, 1000, false, QStringLiteral("TestVersions"));
     const SourceCase c = GetParam();
-    auto* pipe = new ImagePipeline;
+    auto* pipe = pipetest::newKeptPipe();
     pipe->addFilter(new SourceFilter(QSize(600, 300)), ImagePipeline::Last); // gives the size only
     RendererSrcFilter* src = c.tiff ? static_cast<RendererSrcFilter*>(new TiffSrcFilter)
                                     : static_cast<RendererSrcFilter*>(new JpegSrcFilter);
@@ -257,7 +257,7 @@ struct TileRunTest : ::testing::Test
 TEST_F(TileRunTest, LatePrerequisiteIsWaitedForOnTheNextRun)
 {
     static AnonAllocator* s_values = new AnonAllocator(nullptr, 1000, false, QStringLiteral("LateValues"));
-    auto* pipe = new ImagePipeline;
+    auto* pipe = pipetest::newKeptPipe();
     pipe->addFilter(new SourceFilter(QSize(300, 300)), ImagePipeline::Last);
     auto* late = new LateFilter;
     late->valueAllocator = s_values;
@@ -274,7 +274,7 @@ TEST_F(TileRunTest, LatePrerequisiteIsWaitedForOnTheNextRun)
 
 TEST_F(TileRunTest, AFailedStepFailsTheStepsAfterIt)
 {
-    auto* pipe = new ImagePipeline;
+    auto* pipe = pipetest::newKeptPipe();
     auto* source = new FailingSource(QSize(300, 300));
     pipe->addFilter(source, ImagePipeline::Last);
     pipe->addFilter(new GainFilter, ImagePipeline::Last);

@@ -31,7 +31,7 @@ protected:
     Render render(const Plane3& src, PostImageExtraPipeSettings* extra, int tileSize)
     {
         TileSize::s_width = TileSize::s_height = tileSize;
-        auto* pipe = new ImagePipeline; // outlives the stack's tiles
+        auto* pipe = pipetest::newKeptPipe();
         pipe->addFilter(new PlaneSource(src), ImagePipeline::Last);
         pipe->addFilter(new PostImageFilter, ImagePipeline::Last);
         pipe->numberSteps();
@@ -211,7 +211,7 @@ TEST_F(PostImage, PhotographThroughTheGeometryStepsAndHalfSizeOutput)
     e->sharpenAmount = 100;
     e->sharpenThreshold = 1;
     TileSize::s_width = TileSize::s_height = 256;
-    auto* pipe = new ImagePipeline; // outlives the stack's tiles
+    auto* pipe = pipetest::newKeptPipe();
     pipe->addFilter(new PlaneSource(src), ImagePipeline::Last);
     pipe->addFilter(new SpatialDistortionFilter, ImagePipeline::Last);
     pipe->addFilter(new MirrorFilter, ImagePipeline::Last);

@@ -13,6 +13,7 @@
 #include "ICCManager.h"
 #include "ImageMasterAsset.h"
 #include "MemoryManager.h"
+#include "NoiseLibrary.h"
 #include "OptionList.h"
 #include "PathAsset.h"
 #include "PipeFilter.h"
@@ -118,41 +119,11 @@ protected:
         return AssetPtr<VersionAsset>(AssetRef(VersionAllocator::instance()->findAsset(id)));
     }
 
-    // Every tile of a stack's last step; false on a failure.
-    static bool renderAll(const AssetPtr<TileStack>& s)
-    {
-        {
-            AutoUser users;
-            if (s->waitBlock(users) != 0)
-                return false;
-        }
-        QList<AssetPtr<StackTile>> tiles = s->tilesIn(QRect(QPoint(0, 0), s->size()), -1);
-        for (const AssetPtr<StackTile>& t : tiles) {
-            int e = 1018; // a tile the source's ring passed by: ask again
-            for (int i = 0; i < 20 && e == 1018; ++i) {
-                AutoUser user;
-                e = t->waitBlock(user);
-            }
-            if (e != 0)
-                return false;
-        }
-        return true;
-    }
-
     // The post pipe's output of a version at full size.
     static bool render(const AssetPtr<VersionAsset>& v, Image3& out)
     {
         if (v.isNull())
             return false;
-        // The version's own stacks at full and half size first, one after the other: rendered at
-        // the same time (the noise step measures at half size while the full size renders), a
-        // tile of the TIFF source's full-size stack now and then comes out partly unwritten, a
-        // fault of the source stage that this test is not about.
-        for (int mip : {0, 1}) {
-            AssetPtr<TileStack> own = v->tileStack(mip, true);
-            if (own.isNull() || !renderAll(own))
-                return false;
-        }
         AssetPtr<TileStack> s(new TileStack(*PostPipe::instance(), nullptr, v, 0, true));
         AutoUser users;
         if (s->waitBlock(users) != 0)
@@ -165,12 +136,12 @@ protected:
         for (const AssetPtr<StackTile>& t : tiles)
             t->validate();
         for (const AssetPtr<StackTile>& t : tiles) {
-            // 1018 releases a tile the source's ring passed by: it only means "ask again".
+            // 1018 releases a tile the source's ring passed by: it only means "ask again". The
+            // tile stays used while it is read, or the allocator may purge it first.
+            AutoUser user;
             int e = 1018;
-            for (int i = 0; i < 20 && e == 1018; ++i) {
-                AutoUser user;
+            for (int i = 0; i < 20 && e == 1018; ++i)
                 e = t->waitBlock(user);
-            }
             EXPECT_EQ(e, 0);
             if (e != 0)
                 return false;
@@ -232,6 +203,46 @@ double squaredError(const Image3& a, const Image3& b, int x, int y)
     return s / 3;
 }
 
+// The engine alone on a whole image: the profile measured on its 2 x 2 means, then one filter call
+// over every pixel with the step's preset, strength and detail.
+Image3 engineOnWholeImage(const Image3& in, int preset, int strength, int detail)
+{
+    const int W = in.w, H = in.h;
+    std::vector<LmvNPixel> half(size_t(W / 2) * (H / 2)), full(size_t(W) * H);
+    for (int y = 0; y < H / 2; ++y)
+        for (int x = 0; x < W / 2; ++x) {
+            uint16_t v[3];
+            for (int c = 0; c < 3; ++c)
+                v[c] = uint16_t((in.at(2 * x, 2 * y, c) + in.at(2 * x + 1, 2 * y, c) + in.at(2 * x, 2 * y + 1, c) +
+                                 in.at(2 * x + 1, 2 * y + 1, c)) / 4);
+            half[size_t(y) * (W / 2) + x] = LmvNPixel{v[0], v[1], v[2]};
+        }
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x)
+            full[size_t(y) * W + x] = LmvNPixel{in.at(x, y, 0), in.at(x, y, 1), in.at(x, y, 2)};
+    LMVNParams params{};
+    params.iISO = -1;
+    NoiseLibraryEntries::setDefaults()(&params, preset);
+    LMVNProfile profile{};
+    EXPECT_EQ(NoiseLibraryEntries::measureProfile()(&params, reinterpret_cast<unsigned char*>(half.data()),
+                                                    kNoiseFlags16, W / 2, H / 2, 6 * (W / 2), nullptr, nullptr, &profile),
+              0);
+    params.iStrength = strength;
+    params.iDetail = detail;
+    EXPECT_EQ(NoiseLibraryEntries::filterImage()(&params, 0, reinterpret_cast<unsigned char*>(full.data()),
+                                                 kNoiseFlags16, W, H, W * H * 3 / 1e6, 6 * W, nullptr, nullptr, &profile),
+              0);
+    Image3 out = in;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const LmvNPixel& p = full[size_t(y) * W + x];
+            out.at(x, y, 0) = p.red;
+            out.at(x, y, 1) = p.green;
+            out.at(x, y, 2) = p.blue;
+        }
+    return out;
+}
+
 double psnr(const Image3& a, const Image3& b)
 {
     double sum = 0;
@@ -276,6 +287,14 @@ TEST_F(PostPipeNoise, GaussianNoiseIsRemovedEvenlyAcrossTiles)
     // The pipe's output space holds the noise at about 0.8 of its input size (31.96 dB before
     // removal, against 30.1 dB in the input); the removal gains 2.26 dB there.
     EXPECT_GE(after, before + 2.0) << "noisy " << before << " dB, denoised " << after << " dB";
+    // That gain is the engine's own on this image: run once over the whole of the same input, its
+    // profile measured on the image's 2 x 2 means, the engine gives the step's pixels but for the
+    // tile seams (the step loses nothing of its own through its tiles, borders or parameters).
+    const Image3 whole = engineOnWholeImage(plain, 4, 40, 20);
+    std::printf("the engine on the whole image: %.2f dB; the step against it: %.2f dB\n", psnr(whole, reference),
+                psnr(denoised, whole));
+    EXPECT_GE(psnr(denoised, whole), 42.0);
+    EXPECT_LT(std::fabs(after - psnr(whole, reference)), 0.2);
 
     // The step measured its own profile at mip 1 with the preset of the version's options.
     AssetPtr<AutoNoiseProfileAsset> profile(AssetRef(masters.last()->autoNoiseProfileAsset(0, 4)));

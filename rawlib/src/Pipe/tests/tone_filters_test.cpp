@@ -42,7 +42,7 @@ struct OneTile
     {
         TileSize::s_width = TileSize::s_height = tileSize;
         static Plane3 s_plane(8, 8);
-        auto* pipe = new ImagePipeline;
+        auto* pipe = pipetest::newKeptPipe();
         pipe->addFilter(new PlaneSource(s_plane), ImagePipeline::Last);
         pipe->addFilter(filter, ImagePipeline::Last);
         pipe->numberSteps();
@@ -741,7 +741,7 @@ TEST_F(ToneTest, PreScalingRefusesAnUnsupportedCameraInItsTasks)
     ProcessingSettings ps;
     addLayer(ps, 0, 0);
     TileSize::s_width = TileSize::s_height = 256;
-    auto* pipe = new ImagePipeline;
+    auto* pipe = pipetest::newKeptPipe();
     static Plane3 s_plane = gradient(800, 300);
     pipe->addFilter(new PlaneSource(s_plane), ImagePipeline::Last);
     pipe->addFilter(new PreScalingFilter, ImagePipeline::Last);

@@ -9,7 +9,10 @@
 #include <QGuiApplication>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -239,6 +242,57 @@ TEST(ShapeGeometry, CacheStringFollowsPointsAndFeatherButNotPosition)
     p->setFeatherRadius(500);
     p->setCompositionMode(ICloneRegion::Blemish);
     EXPECT_EQ(p->getFeatherRadius(), 400);
+}
+
+// Tiles rendering at once ask the same region for its outline before anything has built it:
+// every thread sees the one outline a single thread builds (and the sanitized run sees no race).
+TEST(ShapeGeometry, ThreadsAskingAFreshShapeAtOnceSeeTheOutlineOfOneThread)
+{
+    struct Seen {
+        QRectF bounds, hit;
+        bool inside = false;
+        bool operator==(const Seen& o) const { return bounds == o.bounds && hit == o.hit && inside == o.inside; }
+    };
+    auto ask = [](CShapeRegion& r) {
+        Seen s;
+        s.bounds = r.boundingRect();
+        s.hit = r.shape().boundingRect();
+        s.inside = r.contains(QPointF(50, 50));
+        return s;
+    };
+    const QList<QPoint> outline{QPoint(0, 0), QPoint(100, 10), QPoint(120, 90), QPoint(10, 110)};
+    auto make = [&](bool curved) -> std::unique_ptr<CShapeRegion> {
+        std::unique_ptr<CPolygonRegion> r(curved ? new CBezierRegion : new CPolygonRegion);
+        for (const QPoint& p : outline)
+            r->addPoint(p, -1);
+        r->setFeatherRadius(12);
+        r->setInputMode(CShapeRegion::EditingShape);
+        r->setDirty(true);
+        return r;
+    };
+    for (bool curved : {false, true}) {
+        const std::unique_ptr<CShapeRegion> alone = make(curved);
+        const Seen reference = ask(*alone);
+        ASSERT_TRUE(reference.inside);
+        for (int round = 0; round < 20; ++round) {
+            const std::unique_ptr<CShapeRegion> shared = make(curved);
+            constexpr int kThreads = 8;
+            std::vector<Seen> seen(kThreads);
+            std::atomic<int> ready{0};
+            std::vector<std::thread> threads;
+            for (int t = 0; t < kThreads; ++t)
+                threads.emplace_back([&, t] {
+                    ++ready;
+                    while (ready.load() < kThreads) {
+                    }
+                    seen[size_t(t)] = ask(*shared);
+                });
+            for (std::thread& t : threads)
+                t.join();
+            for (const Seen& s : seen)
+                EXPECT_TRUE(s == reference) << (curved ? "bezier" : "polygon") << ", round " << round;
+        }
+    }
 }
 
 TEST(PolygonGeometry, HullsOffsetsAndDistances)
