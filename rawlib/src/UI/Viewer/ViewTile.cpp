@@ -15,6 +15,8 @@ namespace {
 const int kFloor = -268435456;
 const int kMaxSamples = 520;
 const char* const kApronKey = "viewTileApron";
+const int kApronLocks = 64;
+QMutex s_apronLocks[kApronLocks];
 }
 
 ViewTile::ViewTile() : m_waitList(this) { m_waitList.setPriorityFloor(kFloor); }
@@ -232,7 +234,9 @@ void ViewTile::Scaler::writeScanlineToDestination(unsigned short* destination, c
 
 bool ViewTile::Scaler::fillApron(TileStack& stack, StackTile& tile, int M, int apron)
 {
-    QMutexLocker l(tile.tileMutex());
+    // The stack tile's own mutex is taken by each of its accessors and is not recursive, so the
+    // fill is serialised by a lock of the viewer's chosen by the tile's address.
+    QMutexLocker l(&s_apronLocks[(reinterpret_cast<quintptr>(&tile) >> 4) % kApronLocks]);
     BImage* img = tile.image();
     if (!img)
         return false;
@@ -242,48 +246,54 @@ bool ViewTile::Scaler::fillApron(TileStack& stack, StackTile& tile, int M, int a
     const int row = img->rowWords();
     uint16_t* base = img->row16(0);
     const QSize active = tile.activeSize();
+    const int w = active.width(), h = active.height();
     const QSize whole = stack.size();
     bool complete = true;
 
-    // Right: the neighbour's first columns, or the last column repeated at the image's edge.
-    AssetPtr<StackTile> right =
-        tile.x() + M < whole.width() ? stack.tileAtXY(tile.x() + M, tile.y(), tile.step()) : AssetPtr<StackTile>();
-    const int rows = qMin(img->height, active.height() + apron);
-    if (!right.isNull()) {
-        BImage* n = right->valid() ? right->image() : nullptr;
-        if (!right->valid())
+    // A neighbour's pixels, null (read as zeros) while it is not valid or has none.
+    auto pixelsOf = [&](const AssetPtr<StackTile>& n) -> BImage* {
+        if (n.isNull() || !n->valid()) {
             complete = false;
-        for (int p = 0; p < 3; ++p)
-            for (int r = 0; r < img->height; ++r)
-                for (int c = 0; c < apron; ++c)
-                    base[p * plane + r * row + M + c] =
-                        n ? n->row16(0)[p * n->planeWords() + r * n->rowWords() + c] : 0;
-    } else {
-        const int last = active.width() - 1;
+            return nullptr;
+        }
+        return n->image();
+    };
+    // Copies a block of a neighbour's top-left samples into this tile at (x, y).
+    auto copyFrom = [&](BImage* n, int x, int y, int columns, int rows) {
         for (int p = 0; p < 3; ++p)
             for (int r = 0; r < rows; ++r)
-                for (int c = 1; c <= apron; ++c)
-                    base[p * plane + r * row + last + c] = base[p * plane + r * row + last];
+                for (int c = 0; c < columns; ++c)
+                    base[p * plane + (y + r) * row + x + c] =
+                        n ? n->row16(0)[p * n->planeWords() + r * n->rowWords() + c] : 0;
+    };
+
+    const bool hasRight = tile.x() + M < whole.width();
+    const bool hasBelow = tile.y() + M < whole.height();
+    // Right: the neighbour's first columns, or the last column repeated at the image's edge.
+    if (hasRight) {
+        copyFrom(pixelsOf(stack.tileAtXY(tile.x() + M, tile.y(), tile.step())), M, 0, apron, h);
+    } else {
+        for (int p = 0; p < 3; ++p)
+            for (int r = 0; r < h; ++r)
+                for (int c = 0; c < apron; ++c)
+                    base[p * plane + r * row + w + c] = base[p * plane + r * row + w - 1];
     }
-    // Below: the neighbour's first rows, or the last row repeated.
-    AssetPtr<StackTile> below =
-        tile.y() + M < whole.height() ? stack.tileAtXY(tile.x(), tile.y() + M, tile.step()) : AssetPtr<StackTile>();
-    const int width = qMin(img->width + apron, active.width() + apron);
-    if (!below.isNull()) {
-        BImage* n = below->valid() ? below->image() : nullptr;
-        if (!below->valid())
-            complete = false;
+    // Below, including the corner: the neighbours' first rows, or the last row repeated.
+    if (hasBelow) {
+        copyFrom(pixelsOf(stack.tileAtXY(tile.x(), tile.y() + M, tile.step())), 0, M, w, apron);
+        if (hasRight) {
+            copyFrom(pixelsOf(stack.tileAtXY(tile.x() + M, tile.y() + M, tile.step())), M, M, apron, apron);
+        } else {
+            for (int p = 0; p < 3; ++p)
+                for (int r = 0; r < apron; ++r)
+                    for (int c = 0; c < apron; ++c)
+                        base[p * plane + (M + r) * row + w + c] = base[p * plane + (M + r) * row + w - 1];
+        }
+    } else {
         for (int p = 0; p < 3; ++p)
             for (int r = 0; r < apron; ++r)
-                for (int c = 0; c < img->width; ++c)
-                    base[p * plane + (M + r) * row + c] =
-                        n ? n->row16(0)[p * n->planeWords() + r * n->rowWords() + c] : 0;
-    } else {
-        const int last = active.height() - 1;
-        for (int p = 0; p < 3; ++p)
-            for (int r = 1; r <= apron; ++r)
-                for (int c = 0; c < width; ++c)
-                    base[p * plane + (last + r) * row + c] = base[p * plane + last * row + c];
+                for (int c = 0; c < w + apron; ++c)
+                    base[p * plane + (h + r) * row + c] = base[p * plane + (h - 1) * row + c];
     }
     if (complete)
         tile.setValue(QLatin1String(kApronKey), true);
