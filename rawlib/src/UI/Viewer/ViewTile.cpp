@@ -300,6 +300,15 @@ bool ViewTile::Scaler::fillApron(TileStack& stack, StackTile& tile, int M, int a
     return true;
 }
 
+// The n-th position of a run, computed afresh rather than summed: a sum drifts, and on a
+// reflected axis the last position, exactly 0, would fall just below it and come out black.
+// What is left of the rounding at 0 is taken as 0.
+static float runPosition(float start, float step, int n)
+{
+    const double p = double(start) + double(step) * n;
+    return float(p < 0 && p > -1e-3 ? 0.0 : p);
+}
+
 bool ViewTile::Scaler::runsOverScanline(int lines, int samples, float stepAlong, float stepAcross,
                                         int destinationStep, unsigned lineRowFactor, unsigned lineColumnFactor)
 {
@@ -317,14 +326,13 @@ bool ViewTile::Scaler::runsOverScanline(int lines, int samples, float stepAlong,
     bool haveTable = false;
     int tableTop = 0;
 
-    float y = m_y;
     for (int i = 0; i < lines; ++i) {
+        const float y = runPosition(m_y, stepAcross, i);
         uint16_t* d0 = dbase + int(lineRowFactor * unsigned(i)) * drow + int(lineColumnFactor * unsigned(i));
         if (y < 0 || y >= m_sourceHeight) {
             for (int s = 0; s < samples; ++s)
                 for (int p = 0; p < 3; ++p)
                     d0[s * destinationStep + p * m_destinationPlaneStride] = 0;
-            y += stepAcross;
             continue;
         }
         const int yi = int(y);
@@ -334,8 +342,8 @@ bool ViewTile::Scaler::runsOverScanline(int lines, int samples, float stepAlong,
             tableTop = (yi / M) * M;
             AssetPtr<StackTile> current;
             int left = 0, right = -1;
-            float x = m_x;
-            for (int s = 0; s < samples; ++s, x += stepAlong) {
+            for (int s = 0; s < samples; ++s) {
+                const float x = runPosition(m_x, stepAlong, s);
                 if (x < 0 || x >= m_sourceWidth) {
                     ptr[s] = nullptr;
                     continue;
@@ -366,7 +374,6 @@ bool ViewTile::Scaler::runsOverScanline(int lines, int samples, float stepAlong,
             writeScanlineToDestination(d, ptr[s] + j * rowStride[s], 128 - f, f, 128 - wl[s], wl[s], plane[s],
                                        rowStride[s], m_destinationPlaneStride);
         }
-        y += stepAcross;
     }
     (void)m_width;
     (void)m_height;

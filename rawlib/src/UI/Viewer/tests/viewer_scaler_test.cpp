@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 
 using namespace pipetest;
@@ -131,6 +132,13 @@ TEST_F(ScalerFixture, OneToOneRepeatsTheStackForEveryRotationAndIsZeroOutside)
     }
 }
 
+// The n-th source position of a run (the rounding left at 0 is 0).
+float nth(float start, float step, int n)
+{
+    const double p = double(start) + double(step) * n;
+    return float(std::fabs(p) < 1e-3 ? 0.0 : p);
+}
+
 // The bilinear blend of the stack's samples with the scaler's 7-bit weights, the image's last
 // column and row standing in for the samples beyond it.
 uint16_t blended(float x, float y, int c, bool nearest)
@@ -175,10 +183,10 @@ TEST_F(ScalerFixture, MinifiedBlendsOnlyImageSamplesAcrossSeamsCornersAndEdges)
                 // Runs walk source rows: list rows unturned, list columns when turned.
                 const float along = float(odd ? by.x() : ax.x()), across = float(odd ? ax.y() : by.y());
                 const bool nearest = !(along > 1.0f || across > 1.0f);
-                float sy = float(start.y());
-                for (int i = 0; i < 256; ++i, sy += across) {
-                    float sx = float(start.x());
-                    for (int s = 0; s < 256; ++s, sx += along) {
+                for (int i = 0; i < 256; ++i) {
+                    const float sy = nth(float(start.y()), across, i);
+                    for (int s = 0; s < 256; ++s) {
+                        const float sx = nth(float(start.x()), along, s);
                         const int lx = tx * 256 + (odd ? i : s), ly = ty * 256 + (odd ? s : i);
                         const bool inside = sx >= 0 && sx < kSource.width() && sy >= 0 && sy < kSource.height();
                         for (int c = 0; c < 3; ++c) {
