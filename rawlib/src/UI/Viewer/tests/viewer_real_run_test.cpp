@@ -11,17 +11,17 @@
 #include "ImageMasterAsset.h"
 #include "StackTile.h"
 #include "TileStack.h"
-#include "UnCompressedRawDataAsset.h"
 #include "VersionAllocator.h"
 #include "VersionAsset.h"
+#include "ViewFrame.h"
 #include "ViewImage.h"
+#include "ViewTileList.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QImageReader>
-#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -354,6 +354,42 @@ TEST_F(ViewerRealRun, AnOrientationTagIsShownTurned)
     EXPECT_GT(layoutCorrelation(shot.copy(area), turned), 0.95);
 }
 
+
+TEST_F(ViewerRealRun, SeveralViewImagesRenderAtOnceAndGiveEveryTileBack)
+{
+    AssetPtr<VersionAsset> v = import(QStringLiteral("rocket.jpg"), 1);
+    ASSERT_FALSE(v.isNull());
+    // Three view images of the one version, panned and zoomed while their frames render; two
+    // are deleted with frames still running, the third handed to delayed deletion.
+    QList<ViewImage*> images;
+    for (int i = 0; i < 3; ++i) {
+        auto* image = new ViewImage;
+        image->setBasePriority(170000);
+        image->orientation = i == 2 ? 5 : 0;
+        image->setVersion(v);
+        images << image;
+    }
+    const double zooms[] = {1.0, 0.5, 2.0, 0.3, 4.0};
+    int frames = 0;
+    for (int round = 0; round < 12; ++round) {
+        for (int i = 0; i < images.size(); ++i) {
+            const double z = zooms[(round + i) % 5];
+            const QRect rect(QPoint((round * 37 + i * 50) % 200, (round * 23) % 120), QSize(300, 200));
+            images[i]->prepareFrame(rect, z, false);
+            ++frames;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    // One frame waited for to its end, to know the rendering really runs.
+    AssetPtr<ViewFrame>& done = images[0]->blockOnFrame(QRect(0, 0, 256, 256), 1.0, false);
+    EXPECT_EQ(done->waitList()->error(), 0);
+    EXPECT_GT(ViewTileList::tilesMade(), 0);
+    delete images.takeFirst();
+    delete images.takeFirst();
+    images.takeFirst()->delayedDelete();
+    const bool back = spinUntil([] { return ViewTileList::poolSize() == ViewTileList::tilesMade(); }, 20000);
+    EXPECT_TRUE(back) << ViewTileList::poolSize() << " of " << ViewTileList::tilesMade() << " tiles in the pool";
+}
 }
 
 int main(int argc, char** argv)
