@@ -20,6 +20,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QGraphicsScene>
+#include <QGraphicsSceneMouseEvent>
+#include <QGraphicsSceneWheelEvent>
 #include <QGraphicsView>
 #include <QImageReader>
 
@@ -354,6 +356,78 @@ TEST_F(ViewerRealRun, AnOrientationTagIsShownTurned)
     EXPECT_GT(layoutCorrelation(shot.copy(area), turned), 0.95);
 }
 
+
+TEST_F(ViewerRealRun, WheelZoomsAboutThePointerAndDragsPanWithinTheImage)
+{
+    AssetPtr<VersionAsset> v = import(QStringLiteral("rocket.jpg"), 1);
+    ASSERT_FALSE(v.isNull());
+    Window w(v, QSize(400, 300));
+    w.settle();
+    w.viewport->setZoomOneToOne();
+    w.settle();
+    ASSERT_EQ(w.viewport->zoomIndex(), 0);
+    auto under = [&](QPointF p) { return w.viewport->transform().inverted().map(p); };
+
+    // Control + wheel up at (300, 100): one step in, the image point under the pointer stays.
+    const QPointF pointer(300, 100);
+    const QPointF before = under(pointer);
+    QGraphicsSceneWheelEvent wheel(QEvent::GraphicsSceneWheel);
+    wheel.setPos(pointer);
+    wheel.setScenePos(w.viewport->mapToScene(pointer));
+    wheel.setDelta(120);
+    wheel.setModifiers(Qt::ControlModifier);
+    wheel.setOrientation(Qt::Vertical);
+    w.scene.sendEvent(w.viewport, &wheel);
+    const QImage zoomed = w.settle();
+    saveShot(zoomed, "viewer_wheel");
+    EXPECT_EQ(w.viewport->zoomIndex(), 1);
+    EXPECT_NEAR(ViewportItem::zoomOf(w.viewport->transform()), std::sqrt(2.0), 1e-6);
+    const QPointF after = under(pointer);
+    EXPECT_NEAR(after.x(), before.x(), 1.0);
+    EXPECT_NEAR(after.y(), before.y(), 1.0);
+
+    // A middle-button drag moves the image with the pointer.
+    auto drag = [&](QPointF from, QPointF to) {
+        QGraphicsSceneMouseEvent press(QEvent::GraphicsSceneMousePress);
+        press.setButton(Qt::MiddleButton);
+        press.setButtons(Qt::MiddleButton);
+        press.setPos(from);
+        press.setScenePos(w.viewport->mapToScene(from));
+        w.scene.sendEvent(w.viewport, &press);
+        QGraphicsSceneMouseEvent move(QEvent::GraphicsSceneMouseMove);
+        move.setButtons(Qt::MiddleButton);
+        move.setPos(to);
+        move.setScenePos(w.viewport->mapToScene(to));
+        move.setLastPos(from);
+        move.setLastScenePos(w.viewport->mapToScene(from));
+        w.scene.sendEvent(w.viewport, &move);
+        QGraphicsSceneMouseEvent release(QEvent::GraphicsSceneMouseRelease);
+        release.setButton(Qt::MiddleButton);
+        release.setPos(to);
+        release.setScenePos(w.viewport->mapToScene(to));
+        w.scene.sendEvent(w.viewport, &release);
+    };
+    const QPointF centre(200, 150);
+    const QPointF was = under(centre);
+    drag(QPointF(200, 150), QPointF(230, 170));
+    const QPointF now = under(centre);
+    EXPECT_NEAR(now.x(), was.x() - 30 / std::sqrt(2.0), 0.5);
+    EXPECT_NEAR(now.y(), was.y() - 20 / std::sqrt(2.0), 0.5);
+
+    // Dragged far past its corner, the image still covers the whole viewport.
+    drag(QPointF(100, 100), QPointF(2100, 2100));
+    const QRectF shown = w.viewport->transform().mapRect(w.item->boundingRect());
+    EXPECT_LE(shown.left(), 0.5);
+    EXPECT_LE(shown.top(), 0.5);
+    EXPECT_GE(shown.right(), 399.5);
+    EXPECT_GE(shown.bottom(), 299.5);
+    const QImage panned = w.settle();
+    saveShot(panned, "viewer_panned");
+    EXPECT_EQ(paintedArea(panned, qRgb(255, 0, 255)), QRect(0, 0, 400, 300));
+    // The image's top-left corner is in the window's top-left corner.
+    EXPECT_LT(under(QPointF(0, 0)).x(), 1.0);
+    EXPECT_LT(under(QPointF(0, 0)).y(), 1.0);
+}
 
 TEST_F(ViewerRealRun, SeveralViewImagesRenderAtOnceAndGiveEveryTileBack)
 {
