@@ -11,6 +11,8 @@
 #include <QDebug>
 #include <QMutexLocker>
 
+#include <functional>
+
 namespace {
 const int kFloor = -268435456;
 const int kMaxSamples = 520;
@@ -222,13 +224,20 @@ void ViewTile::Scaler::writeScanlineToDestination(unsigned short* destination, c
                                                   int sourcePlaneStride, int sourceRowStride,
                                                   int destinationPlaneStride)
 {
+    // A neighbour with no weight is not read: it may lie in an apron not yet filled.
     for (int p = 0; p < 3; ++p) {
         const unsigned short* s = source + p * sourcePlaneStride;
-        const unsigned s0 = s[0], sr = s[1], sb = s[sourceRowStride], sbr = s[sourceRowStride + 1];
-        const unsigned v = (unsigned(weightTop) * (unsigned(weightLeft) * s0 + unsigned(weightRight) * sr) +
-                            unsigned(weightBottom) * (unsigned(weightLeft) * sb + unsigned(weightRight) * sbr)) >>
-                           14;
-        destination[p * destinationPlaneStride] = (unsigned short)v;
+        unsigned top = unsigned(weightLeft) * s[0];
+        if (weightRight)
+            top += unsigned(weightRight) * s[1];
+        unsigned bottom = 0;
+        if (weightBottom) {
+            bottom = unsigned(weightLeft) * s[sourceRowStride];
+            if (weightRight)
+                bottom += unsigned(weightRight) * s[sourceRowStride + 1];
+        }
+        destination[p * destinationPlaneStride] =
+            (unsigned short)((unsigned(weightTop) * top + unsigned(weightBottom) * bottom) >> 14);
     }
 }
 
@@ -240,63 +249,86 @@ bool ViewTile::Scaler::fillApron(TileStack& stack, StackTile& tile, int M, int a
     BImage* img = tile.image();
     if (!img)
         return false;
-    if (tile.value(QLatin1String(kApronKey)).toBool())
-        return true;
     const int plane = img->planeWords();
     const int row = img->rowWords();
     uint16_t* base = img->row16(0);
     const QSize active = tile.activeSize();
     const int w = active.width(), h = active.height();
     const QSize whole = stack.size();
-    bool complete = true;
+    const bool hasRight = tile.x() + M < whole.width();
+    const bool hasBelow = tile.y() + M < whole.height();
 
-    // A neighbour's pixels, null (read as zeros) while it is not valid or has none.
-    auto pixelsOf = [&](const AssetPtr<StackTile>& n) -> BImage* {
-        if (n.isNull() || !n->valid()) {
-            complete = false;
-            return nullptr;
-        }
-        return n->image();
+    // A neighbour's pixels; null while it is not valid (its part of the apron waits).
+    auto pixelsOf = [&](int dx, int dy) -> BImage* {
+        AssetPtr<StackTile> n = stack.tileAtXY(tile.x() + dx, tile.y() + dy, tile.step());
+        return !n.isNull() && n->valid() ? n->image() : nullptr;
     };
-    // Copies a block of a neighbour's top-left samples into this tile at (x, y).
-    auto copyFrom = [&](BImage* n, int x, int y, int columns, int rows) {
+    // Copies columns x0.. and rows y0.. of a neighbour into this tile at (x, y).
+    auto copy = [&](const BImage* n, int x0, int y0, int x, int y, int columns, int rows) {
         for (int p = 0; p < 3; ++p)
             for (int r = 0; r < rows; ++r)
                 for (int c = 0; c < columns; ++c)
                     base[p * plane + (y + r) * row + x + c] =
-                        n ? n->row16(0)[p * n->planeWords() + r * n->rowWords() + c] : 0;
+                        n->row16(0)[p * n->planeWords() + (y0 + r) * n->rowWords() + x0 + c];
     };
-
-    const bool hasRight = tile.x() + M < whole.width();
-    const bool hasBelow = tile.y() + M < whole.height();
-    // Right: the neighbour's first columns, or the last column repeated at the image's edge.
-    if (hasRight) {
-        copyFrom(pixelsOf(stack.tileAtXY(tile.x() + M, tile.y(), tile.step())), M, 0, apron, h);
-    } else {
-        for (int p = 0; p < 3; ++p)
-            for (int r = 0; r < h; ++r)
-                for (int c = 0; c < apron; ++c)
-                    base[p * plane + r * row + w + c] = base[p * plane + r * row + w - 1];
-    }
-    // Below, including the corner: the neighbours' first rows, or the last row repeated.
-    if (hasBelow) {
-        copyFrom(pixelsOf(stack.tileAtXY(tile.x(), tile.y() + M, tile.step())), 0, M, w, apron);
-        if (hasRight) {
-            copyFrom(pixelsOf(stack.tileAtXY(tile.x() + M, tile.y() + M, tile.step())), M, M, apron, apron);
-        } else {
-            for (int p = 0; p < 3; ++p)
-                for (int r = 0; r < apron; ++r)
-                    for (int c = 0; c < apron; ++c)
-                        base[p * plane + (M + r) * row + w + c] = base[p * plane + (M + r) * row + w - 1];
+    // Each of the three parts (right, below, corner) is written once per render of the tile, and
+    // only from pixels that are there: a part is read with a weight only by a view tile that
+    // has waited for the neighbour it comes from, and a part once written never changes, so
+    // readers need no lock. At the image's right and bottom edges the last column and row are
+    // repeated.
+    auto part = [&](const char* key, const std::function<bool()>& fill) {
+        const QString k = QLatin1String(kApronKey) + QLatin1String(key);
+        if (!tile.value(k).toBool() && fill())
+            tile.setValue(k, true);
+    };
+    part("Right", [&] {
+        if (!hasRight) {
+            copy(img, w - 1, 0, w, 0, 1, h);
+            copy(img, w - 1, 0, w + 1, 0, 1, h);
+            return true;
         }
-    } else {
-        for (int p = 0; p < 3; ++p)
-            for (int r = 0; r < apron; ++r)
-                for (int c = 0; c < w + apron; ++c)
-                    base[p * plane + (h + r) * row + c] = base[p * plane + (h - 1) * row + c];
-    }
-    if (complete)
-        tile.setValue(QLatin1String(kApronKey), true);
+        const BImage* n = pixelsOf(M, 0);
+        if (n)
+            copy(n, 0, 0, M, 0, apron, h);
+        return n != nullptr;
+    });
+    part("Below", [&] {
+        if (!hasBelow) {
+            copy(img, 0, h - 1, 0, h, w, 1);
+            copy(img, 0, h - 1, 0, h + 1, w, 1);
+            return true;
+        }
+        const BImage* n = pixelsOf(0, M);
+        if (n)
+            copy(n, 0, 0, 0, M, w, apron);
+        return n != nullptr;
+    });
+    part("Corner", [&] {
+        const BImage* n = nullptr;
+        int x0 = 0, y0 = 0, columns = apron, rows = apron;
+        if (hasRight && hasBelow) {
+            n = pixelsOf(M, M);
+        } else if (hasRight) {
+            n = pixelsOf(M, 0); // its last row, repeated
+            y0 = h - 1;
+            rows = 1;
+        } else if (hasBelow) {
+            n = pixelsOf(0, M); // its last column, repeated
+            x0 = w - 1;
+            columns = 1;
+        } else {
+            n = img;
+            x0 = w - 1;
+            y0 = h - 1;
+            columns = rows = 1;
+        }
+        if (!n)
+            return false;
+        for (int r = 0; r < apron; ++r)
+            for (int c = 0; c < apron; ++c)
+                copy(n, x0 + (columns > 1 ? c : 0), y0 + (rows > 1 ? r : 0), w + c, h + r, 1, 1);
+        return true;
+    });
     return true;
 }
 
