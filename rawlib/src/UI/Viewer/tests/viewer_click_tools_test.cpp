@@ -439,5 +439,10 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // Deliver the notices the workers posted last, while the application still runs.
+    QThread::msleep(200);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    return result;
 }
