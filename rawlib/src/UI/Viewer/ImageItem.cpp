@@ -387,7 +387,10 @@ void ImageItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option,
         return;
     }
     const double s = std::sqrt(M.m11() * M.m11() + M.m12() * M.m12());
-    const QRect F(qRound(E.x() - P.x()), qRound(E.y() - P.y()), qRound(E.width()), qRound(E.height()));
+    // The device pixels the exposed part touches, counted from the rounded corner the tiles are
+    // drawn from: rounding the exposed part against the unrounded corner instead loses the
+    // first row or column whenever the corner lies on a half pixel.
+    const QRect F = E.translated(-QPointF(origin)).toAlignedRect();
     painter->setClipRect(F, Qt::ReplaceClip);
     bool drawn = false;
     if (d->viewImage && d->viewport && d->viewport->noWaitPaint) {
@@ -402,6 +405,10 @@ void ImageItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option,
         AssetPtr<ImageMasterAsset> master = d->version->imageMaster();
         if (frame->waitList()->error() == 0 && !master.isNull() && master->fileExists()) {
             const int t = frame->tileList ? frame->tileList->tileSize : -1;
+            // The last tiles reach past the image, where they hold zeros: keep them off the
+            // screen rather than draw a black line where the zoomed size was truncated.
+            if (frame->tileList)
+                painter->setClipRect(F & QRect(QPoint(0, 0), frame->tileList->outputSize), Qt::ReplaceClip);
             for (ViewTile* tile : qAsConst(frame->tiles)) {
                 const QPoint at = tile->position();
                 if (t == -1)

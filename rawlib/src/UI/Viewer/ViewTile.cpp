@@ -11,10 +11,14 @@
 #include <QDebug>
 #include <QMutexLocker>
 
+#include <functional>
+
 namespace {
 const int kFloor = -268435456;
 const int kMaxSamples = 520;
 const char* const kApronKey = "viewTileApron";
+const int kApronLocks = 64;
+QMutex s_apronLocks[kApronLocks];
 }
 
 ViewTile::ViewTile() : m_waitList(this) { m_waitList.setPriorityFloor(kFloor); }
@@ -220,74 +224,121 @@ void ViewTile::Scaler::writeScanlineToDestination(unsigned short* destination, c
                                                   int sourcePlaneStride, int sourceRowStride,
                                                   int destinationPlaneStride)
 {
+    // A neighbour with no weight is not read: it may lie in an apron not yet filled.
     for (int p = 0; p < 3; ++p) {
         const unsigned short* s = source + p * sourcePlaneStride;
-        const unsigned s0 = s[0], sr = s[1], sb = s[sourceRowStride], sbr = s[sourceRowStride + 1];
-        const unsigned v = (unsigned(weightTop) * (unsigned(weightLeft) * s0 + unsigned(weightRight) * sr) +
-                            unsigned(weightBottom) * (unsigned(weightLeft) * sb + unsigned(weightRight) * sbr)) >>
-                           14;
-        destination[p * destinationPlaneStride] = (unsigned short)v;
+        unsigned top = unsigned(weightLeft) * s[0];
+        if (weightRight)
+            top += unsigned(weightRight) * s[1];
+        unsigned bottom = 0;
+        if (weightBottom) {
+            bottom = unsigned(weightLeft) * s[sourceRowStride];
+            if (weightRight)
+                bottom += unsigned(weightRight) * s[sourceRowStride + 1];
+        }
+        destination[p * destinationPlaneStride] =
+            (unsigned short)((unsigned(weightTop) * top + unsigned(weightBottom) * bottom) >> 14);
     }
 }
 
 bool ViewTile::Scaler::fillApron(TileStack& stack, StackTile& tile, int M, int apron)
 {
-    QMutexLocker l(tile.tileMutex());
+    // The stack tile's own mutex is taken by each of its accessors and is not recursive, so the
+    // fill is serialised by a lock of the viewer's chosen by the tile's address.
+    QMutexLocker l(&s_apronLocks[(reinterpret_cast<quintptr>(&tile) >> 4) % kApronLocks]);
     BImage* img = tile.image();
     if (!img)
         return false;
-    if (tile.value(QLatin1String(kApronKey)).toBool())
-        return true;
     const int plane = img->planeWords();
     const int row = img->rowWords();
     uint16_t* base = img->row16(0);
     const QSize active = tile.activeSize();
+    const int w = active.width(), h = active.height();
     const QSize whole = stack.size();
-    bool complete = true;
+    const bool hasRight = tile.x() + M < whole.width();
+    const bool hasBelow = tile.y() + M < whole.height();
 
-    // Right: the neighbour's first columns, or the last column repeated at the image's edge.
-    AssetPtr<StackTile> right =
-        tile.x() + M < whole.width() ? stack.tileAtXY(tile.x() + M, tile.y(), tile.step()) : AssetPtr<StackTile>();
-    const int rows = qMin(img->height, active.height() + apron);
-    if (!right.isNull()) {
-        BImage* n = right->valid() ? right->image() : nullptr;
-        if (!right->valid())
-            complete = false;
-        for (int p = 0; p < 3; ++p)
-            for (int r = 0; r < img->height; ++r)
-                for (int c = 0; c < apron; ++c)
-                    base[p * plane + r * row + M + c] =
-                        n ? n->row16(0)[p * n->planeWords() + r * n->rowWords() + c] : 0;
-    } else {
-        const int last = active.width() - 1;
+    // A neighbour's pixels; null while it is not valid (its part of the apron waits).
+    auto pixelsOf = [&](int dx, int dy) -> BImage* {
+        AssetPtr<StackTile> n = stack.tileAtXY(tile.x() + dx, tile.y() + dy, tile.step());
+        return !n.isNull() && n->valid() ? n->image() : nullptr;
+    };
+    // Copies columns x0.. and rows y0.. of a neighbour into this tile at (x, y).
+    auto copy = [&](const BImage* n, int x0, int y0, int x, int y, int columns, int rows) {
         for (int p = 0; p < 3; ++p)
             for (int r = 0; r < rows; ++r)
-                for (int c = 1; c <= apron; ++c)
-                    base[p * plane + r * row + last + c] = base[p * plane + r * row + last];
-    }
-    // Below: the neighbour's first rows, or the last row repeated.
-    AssetPtr<StackTile> below =
-        tile.y() + M < whole.height() ? stack.tileAtXY(tile.x(), tile.y() + M, tile.step()) : AssetPtr<StackTile>();
-    const int width = qMin(img->width + apron, active.width() + apron);
-    if (!below.isNull()) {
-        BImage* n = below->valid() ? below->image() : nullptr;
-        if (!below->valid())
-            complete = false;
-        for (int p = 0; p < 3; ++p)
-            for (int r = 0; r < apron; ++r)
-                for (int c = 0; c < img->width; ++c)
-                    base[p * plane + (M + r) * row + c] =
-                        n ? n->row16(0)[p * n->planeWords() + r * n->rowWords() + c] : 0;
-    } else {
-        const int last = active.height() - 1;
-        for (int p = 0; p < 3; ++p)
-            for (int r = 1; r <= apron; ++r)
-                for (int c = 0; c < width; ++c)
-                    base[p * plane + (last + r) * row + c] = base[p * plane + last * row + c];
-    }
-    if (complete)
-        tile.setValue(QLatin1String(kApronKey), true);
+                for (int c = 0; c < columns; ++c)
+                    base[p * plane + (y + r) * row + x + c] =
+                        n->row16(0)[p * n->planeWords() + (y0 + r) * n->rowWords() + x0 + c];
+    };
+    // Each of the three parts (right, below, corner) is written once per render of the tile, and
+    // only from pixels that are there: a part is read with a weight only by a view tile that
+    // has waited for the neighbour it comes from, and a part once written never changes, so
+    // readers need no lock. At the image's right and bottom edges the last column and row are
+    // repeated.
+    auto part = [&](const char* key, const std::function<bool()>& fill) {
+        const QString k = QLatin1String(kApronKey) + QLatin1String(key);
+        if (!tile.value(k).toBool() && fill())
+            tile.setValue(k, true);
+    };
+    part("Right", [&] {
+        if (!hasRight) {
+            copy(img, w - 1, 0, w, 0, 1, h);
+            copy(img, w - 1, 0, w + 1, 0, 1, h);
+            return true;
+        }
+        const BImage* n = pixelsOf(M, 0);
+        if (n)
+            copy(n, 0, 0, M, 0, apron, h);
+        return n != nullptr;
+    });
+    part("Below", [&] {
+        if (!hasBelow) {
+            copy(img, 0, h - 1, 0, h, w, 1);
+            copy(img, 0, h - 1, 0, h + 1, w, 1);
+            return true;
+        }
+        const BImage* n = pixelsOf(0, M);
+        if (n)
+            copy(n, 0, 0, 0, M, w, apron);
+        return n != nullptr;
+    });
+    part("Corner", [&] {
+        const BImage* n = nullptr;
+        int x0 = 0, y0 = 0, columns = apron, rows = apron;
+        if (hasRight && hasBelow) {
+            n = pixelsOf(M, M);
+        } else if (hasRight) {
+            n = pixelsOf(M, 0); // its last row, repeated
+            y0 = h - 1;
+            rows = 1;
+        } else if (hasBelow) {
+            n = pixelsOf(0, M); // its last column, repeated
+            x0 = w - 1;
+            columns = 1;
+        } else {
+            n = img;
+            x0 = w - 1;
+            y0 = h - 1;
+            columns = rows = 1;
+        }
+        if (!n)
+            return false;
+        for (int r = 0; r < apron; ++r)
+            for (int c = 0; c < apron; ++c)
+                copy(n, x0 + (columns > 1 ? c : 0), y0 + (rows > 1 ? r : 0), w + c, h + r, 1, 1);
+        return true;
+    });
     return true;
+}
+
+// The n-th position of a run, computed afresh rather than summed: a sum drifts, and on a
+// reflected axis the last position, exactly 0, would fall just below it and come out black.
+// What is left of the rounding at 0 is taken as 0.
+static float runPosition(float start, float step, int n)
+{
+    const double p = double(start) + double(step) * n;
+    return float(p < 0 && p > -1e-3 ? 0.0 : p);
 }
 
 bool ViewTile::Scaler::runsOverScanline(int lines, int samples, float stepAlong, float stepAcross,
@@ -307,14 +358,13 @@ bool ViewTile::Scaler::runsOverScanline(int lines, int samples, float stepAlong,
     bool haveTable = false;
     int tableTop = 0;
 
-    float y = m_y;
     for (int i = 0; i < lines; ++i) {
+        const float y = runPosition(m_y, stepAcross, i);
         uint16_t* d0 = dbase + int(lineRowFactor * unsigned(i)) * drow + int(lineColumnFactor * unsigned(i));
         if (y < 0 || y >= m_sourceHeight) {
             for (int s = 0; s < samples; ++s)
                 for (int p = 0; p < 3; ++p)
                     d0[s * destinationStep + p * m_destinationPlaneStride] = 0;
-            y += stepAcross;
             continue;
         }
         const int yi = int(y);
@@ -324,8 +374,8 @@ bool ViewTile::Scaler::runsOverScanline(int lines, int samples, float stepAlong,
             tableTop = (yi / M) * M;
             AssetPtr<StackTile> current;
             int left = 0, right = -1;
-            float x = m_x;
-            for (int s = 0; s < samples; ++s, x += stepAlong) {
+            for (int s = 0; s < samples; ++s) {
+                const float x = runPosition(m_x, stepAlong, s);
                 if (x < 0 || x >= m_sourceWidth) {
                     ptr[s] = nullptr;
                     continue;
@@ -356,7 +406,6 @@ bool ViewTile::Scaler::runsOverScanline(int lines, int samples, float stepAlong,
             writeScanlineToDestination(d, ptr[s] + j * rowStride[s], 128 - f, f, 128 - wl[s], wl[s], plane[s],
                                        rowStride[s], m_destinationPlaneStride);
         }
-        y += stepAcross;
     }
     (void)m_width;
     (void)m_height;

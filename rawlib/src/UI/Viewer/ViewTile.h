@@ -59,9 +59,10 @@ public:
                                                int weightTop, int weightBottom, int weightLeft, int weightRight,
                                                int sourcePlaneStride, int sourceRowStride,
                                                int destinationPlaneStride);
-        // Fills the 2-sample apron right of and below a stack tile from its neighbours, once per
-        // render of the tile, under its lock; at the image's right and bottom edges the last
-        // column and row are repeated. False when the tile has no pixels.
+        // Fills the 2-sample apron right of and below a stack tile (and the corner) from its
+        // neighbours, each part once per render of the tile and only once its neighbour is
+        // valid; at the image's right and bottom edges the last column and row are repeated.
+        // False when the tile has no pixels.
         static bool fillApron(TileStack& stack, StackTile& tile, int tileSize, int apron);
 
     private:

@@ -121,7 +121,9 @@ void ViewportItem::mouseMoveEvent(QGraphicsSceneMouseEvent* event)
         event->accept();
         return;
     }
-    if (locked()) {
+    // Locked viewports pan together through their host; one without a host pans itself, as
+    // its wheel zoom does.
+    if (locked() && m_view) {
         QTransform m = m_transform;
         const QPointF v = m.map(QPointF(1, 0)) - m.map(QPointF(0, 0));
         const double a = qRadiansToDegrees(std::atan2(v.y(), v.x()));

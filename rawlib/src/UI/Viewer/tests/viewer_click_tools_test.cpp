@@ -1,0 +1,448 @@
+// The click tools of the image item on a version of a catalogue on disk: the white balance
+// refuses a spot of luminance 63 and takes one of 64, the curves points write their arrays, and
+// the region tools number, name and refuse regions by layer; the region items' stacking and
+// visibility follow the cursor mode.
+#include "../../../Catalogue/tests/CatalogueFixture.h"
+#include "../../../Asset/tests/TestAssets.h"
+#include "../../../Settings/tests/SettingsTestSupport.h"
+
+#include "AssetHub.h"
+#include "CGammaLut.h"
+#include "CameraReaderFactory.h"
+#include "Commander.h"
+#include "ExifList.h"
+#include "ICCManager.h"
+#include "ImageItem.h"
+#include "ImageMasterAsset.h"
+#include "MemoryManager.h"
+#include "OptionArrays.h"
+#include "OptionList.h"
+#include "PathAsset.h"
+#include "Pipe.h"
+#include "PipeFilter.h"
+#include "Settings.h"
+#include "SettingsAsset.h"
+#include "SettingsChangedCmd.h"
+#include "SettingsLayer.h"
+#include "SettingsRegion.h"
+#include "SettingsRegionItem.h"
+#include "VersionAllocator.h"
+#include "VersionAsset.h"
+#include "Zizevadi.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QGraphicsScene>
+#include <QGraphicsSceneMouseEvent>
+#include <QThread>
+
+#include <tiffio.h>
+
+namespace {
+
+const int kPatch = 24, kColumns = 16, kRows = 8;
+
+// A 16-bit TIFF of 24 x 24 grey patches, patch i (row-major) of value first + i x step.
+bool writePatches(const QString& path, int first, int step)
+{
+    const int w = kPatch * kColumns, h = kPatch * kRows;
+    TIFF* tif = TIFFOpen(QFile::encodeName(path).constData(), "w");
+    if (!tif)
+        return false;
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(w));
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(h));
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(3));
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(16));
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(h));
+    std::vector<uint16_t> row(size_t(w) * 3);
+    bool ok = true;
+    for (int y = 0; y < h && ok; ++y) {
+        for (int x = 0; x < w; ++x)
+            for (int c = 0; c < 3; ++c)
+                row[size_t(x) * 3 + c] = uint16_t(first + ((y / kPatch) * kColumns + x / kPatch) * step);
+        ok = TIFFWriteScanline(tif, row.data(), uint32_t(y), 0) == 1;
+    }
+    TIFFClose(tif);
+    return ok;
+}
+
+QPointF patchCentre(int i) { return QPointF((i % kColumns) * kPatch + kPatch / 2, (i / kColumns) * kPatch + kPatch / 2); }
+
+int stepOf(const char* name) { return Pipe::instance()->filter(QLatin1String(name))->step(); }
+
+class ClickTools : public Catalogue
+{
+protected:
+    void SetUp() override
+    {
+        Catalogue::SetUp();
+        setUpCatalogue();
+        ExifList::buildFactoryDefaults();
+        ensureResources();
+        MemoryManager::instance();
+        AssetHub::instance();
+        ICCManager::setSystemHomeFolder(BString(LMV_STAGE_DIR "/lib/lumivant/supportfiles"));
+        CameraReaderFactory::initialize();
+        const QString folderPath = dir.path() + QStringLiteral("/photos");
+        QDir().mkpath(folderPath);
+        auto* paths = dynamic_cast<PathAllocator*>(MemoryManager::instance()->getAllocatorByName(QStringLiteral("Path")));
+        folder = AssetPtr<PathAsset>(AssetRef(paths->findAsset(BString(folderPath), db)));
+        AutoUser user;
+        user.record(folder.get());
+        folder->waitBlock(user);
+        // Encoded 16-bit greys from 700 in steps of 2: linear values around 54 to 75.
+        ASSERT_TRUE(writePatches(folderPath + QStringLiteral("/patches.tif"), 700, 2));
+        version = versionOf(QStringLiteral("patches.tif"), QSize(kPatch * kColumns, kPatch * kRows));
+        ASSERT_FALSE(version.isNull());
+        scene.addItem(item);
+        ASSERT_TRUE(item->setImage(version));
+        settings = version->settingsAsset();
+        ASSERT_FALSE(settings.isNull());
+        bar.setCursorMode(DorrinToolBar::CUR_ZOOM);
+        DorrinToolBar::setTop(&bar);
+    }
+
+    void TearDown() override
+    {
+        DorrinToolBar::setTop(nullptr);
+        scene.removeItem(item);
+        delete item;
+        AssetPtr<ImageMasterAsset> m = version.isNull() ? AssetPtr<ImageMasterAsset>() : version->imageMaster();
+        version.reset();
+        settings.reset();
+        for (int i = 0; !m.isNull() && i < 500 && m->isActive(); ++i)
+            QThread::msleep(10);
+        Catalogue::TearDown();
+    }
+
+    AssetPtr<VersionAsset> versionOf(const QString& name, QSize size)
+    {
+        AssetPtr<ImageMasterAsset> m(assets->getAsset(BString(name), "Master", folder->dbId()));
+        EXPECT_EQ(m->runInline(), 0);
+        MasterTableItem row = m->row();
+        row.camera = BString("GenericTiff");
+        row.fileWidth = size.width();
+        row.fileHeight = size.height();
+        assets->masterTable.updateItem(row);
+        m->dissociate();
+        m = AssetPtr<ImageMasterAsset>(assets->getAsset(BString(name), "Master", folder->dbId()));
+        EXPECT_EQ(m->runInline(), 0);
+        const DbID vid = m->createVersion(DbID(db, 77), DbID(db, 78));
+        QMultiMap<int, NewSettingsItem> rows;
+        Settings s(true);
+        s.toSettingsItems(rows, vid, true, nullptr);
+        EXPECT_TRUE(assets->newSettingsTable.addOrUpdate(rows, db, false, false));
+        AssetPtr<VersionAsset> v(AssetRef(VersionAllocator::instance()->findAsset(vid)));
+        AutoUser user;
+        EXPECT_EQ(v->waitBlock(user), 0);
+        return v;
+    }
+
+    // A press (or another event) of a button at an item position, in a cursor mode.
+    bool press(DorrinToolBar::cursorModes mode, QPointF at, Qt::MouseButton button = Qt::LeftButton)
+    {
+        bar.setCursorMode(mode);
+        QGraphicsSceneMouseEvent e(QEvent::GraphicsSceneMousePress);
+        e.setButton(button);
+        e.setButtons(button);
+        e.setPos(at);
+        e.setScenePos(item->mapToScene(at));
+        e.setAccepted(false);
+        scene.sendEvent(item, &e);
+        return e.isAccepted();
+    }
+
+    const SettingsChangedCmd* lastCommand() const
+    {
+        Commander* c = Commander::instance();
+        return c->count() > 0 ? dynamic_cast<const SettingsChangedCmd*>(c->command(c->count() - 1)) : nullptr;
+    }
+
+    int luminanceAt(int patch)
+    {
+        float r, g, b;
+        item->sampleSpot(patchCentre(patch), stepOf("SpatialDistortion"), r, g, b);
+        return qRound(0.299 * r + 0.587 * g + 0.114 * b);
+    }
+
+    // Adds region layers (and makes `current` the current layer) in the settings asset.
+    void addLayers(const QList<int>& ids, int current)
+    {
+        QMutexLocker lock(settings->dataLock());
+        for (int id : ids) {
+            auto* layer = new SettingsLayer(new OptionList(true), QMap<int, SettingsRegion*>());
+            layer->layerId = id;
+            layer->layerPos = id == Settings::kHealCloneLayerId ? 99 : id;
+            settings->settings.addLayer(layer);
+        }
+        settings->settings.curLayer = current;
+    }
+
+    QGraphicsScene scene;
+    ImageItem* item = new ImageItem;
+    DorrinToolBar bar;
+    AssetPtr<PathAsset> folder;
+    AssetPtr<VersionAsset> version;
+    AssetPtr<SettingsAsset> settings;
+};
+
+TEST_F(ClickTools, WhiteBalanceRefusesLuminance63AndTakes64)
+{
+    int dark = -1, light = -1;
+    for (int i = 0; i < kColumns * kRows && light < 0; ++i) {
+        const int lum = luminanceAt(i);
+        if (lum == 63)
+            dark = i;
+        if (lum == 64)
+            light = i;
+    }
+    ASSERT_GE(dark, 0) << "no patch of luminance 63 (first patch: " << luminanceAt(0) << ")";
+    ASSERT_GE(light, 0) << "no patch of luminance 64";
+
+    struct Case
+    {
+        int patch;
+        Qt::MouseButton button;
+        bool pushes;
+    };
+    const Case cases[] = {{dark, Qt::LeftButton, false}, {light, Qt::RightButton, false}, {light, Qt::LeftButton, true}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(::testing::Message() << "luminance " << luminanceAt(k.patch) << " button " << int(k.button));
+        const int before = Commander::instance()->count();
+        const bool accepted = press(DorrinToolBar::CUR_WHITE, patchCentre(k.patch), k.button);
+        ASSERT_EQ(Commander::instance()->count(), before + (k.pushes ? 1 : 0));
+        EXPECT_EQ(accepted, k.pushes);
+        if (!k.pushes)
+            continue;
+        const SettingsChangedCmd* cmd = lastCommand();
+        ASSERT_NE(cmd, nullptr);
+        EXPECT_EQ(cmd->text, QStringLiteral("Set Click White Balance"));
+        ASSERT_NE(cmd->settings, nullptr);
+        EXPECT_EQ(cmd->settings->curLayer, 0);
+        const SettingsLayer* layer = cmd->settings->layerByID(0);
+        ASSERT_NE(layer, nullptr);
+        OptionList* o = layer->options;
+        bool ok = false;
+        const int kelvin = o->getInt(87, 0, ok);
+        ASSERT_TRUE(ok);
+        for (int id : {93, 91})
+            EXPECT_EQ(o->getInt(id, 0, ok), kelvin) << id;
+        const int tint = o->getInt(88, 0, ok);
+        for (int id : {94, 92})
+            EXPECT_EQ(o->getInt(id, 0, ok), tint) << id;
+        EXPECT_EQ(o->getInt(38, 0, ok), 6);
+        EXPECT_TRUE(o->getBool(37, 0, ok));
+        EXPECT_TRUE(o->getBool(QStringLiteral("hasSettings"), 0, ok));
+    }
+}
+
+int2Array curve(std::initializer_list<int> counts)
+{
+    int2Array a;
+    a.resize(4, 1);
+    int r = 1;
+    for (int n : counts)
+        a.set(0, r++, uint16_t(n));
+    return a;
+}
+
+TEST_F(ClickTools, CurvesPointsWriteTheirArraysAndActOnce)
+{
+    // Red with two points, green with three, blue with four.
+    int2Array X, Y;
+    X.resize(4, 20);
+    Y.resize(4, 20);
+    for (int c = 1; c <= 3; ++c)
+        for (int i = 0; i < 4; ++i) {
+            X.set(i, c, uint16_t(1000 + 100 * i + c));
+            Y.set(i, c, uint16_t(2000 + 100 * i + c));
+        }
+    {
+        QMutexLocker lock(settings->dataLock());
+        OptionList* o = settings->settings.layerByID(0)->options;
+        o->setVariant(160, 0, QVariant::fromValue(X), false);
+        o->setVariant(161, 0, QVariant::fromValue(Y), false);
+        o->setVariant(162, 0, QVariant::fromValue(curve({2, 3, 4})), false);
+    }
+    const QPointF at = patchCentre(70);
+    float r, g, b;
+    item->sampleSpot(at, stepOf("Curves") - 1, r, g, b);
+    const uint16_t* lut = Zizevadi::sRgbLut()->m_inverseLut;
+    const uint16_t enc[4] = {0, lut[unsigned(r) % 65536], lut[unsigned(g) % 65536], lut[unsigned(b) % 65536]};
+    ASSERT_GT(enc[2], 0);
+
+    bar.setCursorMode(DorrinToolBar::CUR_PAN);
+    struct Case
+    {
+        DorrinToolBar::cursorModes mode;
+        int arrayId; // the level array, or -1 for the grey point's three
+        const char* text;
+    };
+    const Case cases[] = {{DorrinToolBar::CUR_CWHITE, 163, "Set Curves White Point"},
+                          {DorrinToolBar::CUR_CBLACK, 164, "Set Curves Black Point"},
+                          {DorrinToolBar::CUR_CGREY, -1, "Set Curves Gray Point"}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.text);
+        const int before = Commander::instance()->count();
+        ASSERT_TRUE(press(k.mode, at));
+        ASSERT_EQ(Commander::instance()->count(), before + 1);
+        const SettingsChangedCmd* cmd = lastCommand();
+        ASSERT_NE(cmd, nullptr);
+        EXPECT_EQ(cmd->text, QString::fromLatin1(k.text));
+        OptionList* o = cmd->settings->layerByID(0)->options;
+        bool ok = false;
+        EXPECT_TRUE(o->getBool(67, 0, ok)) << "curves on";
+        if (k.arrayId > 0) {
+            const int2Array a = o->getVariant(k.arrayId, 0, ok).value<int2Array>();
+            ASSERT_TRUE(ok);
+            for (int c = 1; c <= 3; ++c)
+                EXPECT_EQ(a.get(0, c), enc[c]) << "channel " << c;
+        } else {
+            const int2Array n = o->getVariant(162, 0, ok).value<int2Array>();
+            const int2Array x = o->getVariant(160, 0, ok).value<int2Array>();
+            const int2Array y = o->getVariant(161, 0, ok).value<int2Array>();
+            // Two points become three, with the third mapping the channel's sample to green.
+            EXPECT_EQ(n.get(0, 1), 3);
+            EXPECT_EQ(x.get(2, 1), enc[1]);
+            EXPECT_EQ(y.get(2, 1), enc[2]);
+            // Three points: the third is replaced.
+            EXPECT_EQ(n.get(0, 2), 3);
+            EXPECT_EQ(x.get(2, 2), enc[2]);
+            EXPECT_EQ(y.get(2, 2), enc[2]);
+            // Four points: left as they were.
+            EXPECT_EQ(n.get(0, 3), 4);
+            for (int i = 0; i < 4; ++i) {
+                EXPECT_EQ(x.get(i, 3), X.get(i, 3));
+                EXPECT_EQ(y.get(i, 3), Y.get(i, 3));
+            }
+            EXPECT_EQ(x.get(0, 1), X.get(0, 1)) << "the other points stay";
+        }
+        // Releasing the button returns the tool bar to the mode before.
+        QGraphicsSceneMouseEvent release(QEvent::GraphicsSceneMouseRelease);
+        release.setButton(Qt::LeftButton);
+        scene.sendEvent(item, &release);
+        EXPECT_EQ(bar.cursorMode(), DorrinToolBar::CUR_PAN);
+        bar.setCursorMode(DorrinToolBar::CUR_PAN);
+    }
+}
+
+TEST_F(ClickTools, RegionsAreNumberedNamedAndRefusedByLayer)
+{
+    const int clone = Settings::kHealCloneLayerId;
+    addLayers({1, clone}, 0);
+    struct Case
+    {
+        int layer;
+        DorrinToolBar::cursorModes mode;
+        bool adds;
+        int id; // id and position expected
+        const char* text;
+        const char* type; // the region's class, by its generic name
+    };
+    const Case cases[] = {
+        {0, DorrinToolBar::CUR_CIRC, false, 0, nullptr, nullptr}, // the main layer holds no regions
+        {1, DorrinToolBar::CUR_CIRC, true, 0, "Add Circular Region", nullptr},
+        {1, DorrinToolBar::CUR_POLY, true, 1, "Add Polygonal Region", nullptr},
+        {1, DorrinToolBar::CUR_CURV, true, 2, "Add Curved Region", nullptr},
+        {1, DorrinToolBar::CUR_BRUSH, true, 3, "Add Brush Region", nullptr},
+        {clone, DorrinToolBar::CUR_BRUSH, false, 0, nullptr, nullptr}, // no brush in a clone layer
+        {clone, DorrinToolBar::CUR_CIRC, true, 0, "Add Circular Region", nullptr},
+    };
+    QStringList cloneNames, plainNames;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(::testing::Message() << "layer " << k.layer << " mode " << int(k.mode));
+        {
+            QMutexLocker lock(settings->dataLock());
+            settings->settings.curLayer = k.layer;
+        }
+        const int before = Commander::instance()->count();
+        const bool accepted = press(k.mode, QPointF(100.4, 50.6));
+        ASSERT_EQ(Commander::instance()->count(), before + (k.adds ? 1 : 0));
+        EXPECT_EQ(accepted, k.adds);
+        if (!k.adds)
+            continue;
+        const SettingsChangedCmd* cmd = lastCommand();
+        ASSERT_NE(cmd, nullptr);
+        EXPECT_EQ(cmd->text, QString::fromLatin1(k.text));
+        EXPECT_EQ(cmd->settings->curLayer, k.layer);
+        const SettingsLayer* layer = cmd->settings->layerByID(k.layer);
+        ASSERT_NE(layer, nullptr);
+        EXPECT_EQ(layer->options, nullptr);
+        ASSERT_EQ(layer->regions.size(), 1);
+        SettingsRegion* region = layer->regions.first();
+        EXPECT_EQ(region->regionid, k.id);
+        EXPECT_EQ(region->regionpos, k.id);
+        EXPECT_EQ(layer->currentRegion, k.id);
+        EXPECT_EQ(region->name().toQString(), region->genericName().toQString() + QStringLiteral(" %1").arg(k.id + 1));
+        (k.layer == clone ? cloneNames : plainNames) << region->genericName().toQString();
+        // The command has put the region into the version's settings.
+        QMutexLocker lock(settings->dataLock());
+        EXPECT_TRUE(settings->settings.layerByID(k.layer)->regions.contains(k.id));
+    }
+    // The clone layer's circle is the clone variant, not the plain circle.
+    ASSERT_EQ(cloneNames.size(), 1);
+    EXPECT_NE(cloneNames.first(), plainNames.first());
+}
+
+TEST_F(ClickTools, RegionItemsStackAndShowByCursorMode)
+{
+    addLayers({1}, 1);
+    bar.setCursorMode(DorrinToolBar::CUR_CIRC);
+    ASSERT_TRUE(press(DorrinToolBar::CUR_CIRC, QPointF(60, 60)));
+    ASSERT_TRUE(press(DorrinToolBar::CUR_BRUSH, QPointF(80, 80)));
+    spinUntil([&] { return item->getBrushItem() != nullptr; }, 5000);
+    QGraphicsItem* brush = item->getBrushItem();
+    ASSERT_NE(brush, nullptr) << "no brush item after the brush region";
+    QList<QGraphicsItem*> others;
+    for (QGraphicsItem* c : item->regionSurface()->childItems())
+        if (c != brush && dynamic_cast<SettingsRegionItem*>(c))
+            others << c;
+    ASSERT_FALSE(others.isEmpty()) << "no item for the circle";
+
+    struct Case
+    {
+        DorrinToolBar::cursorModes mode;
+        double brushZ;
+        bool shown;
+    };
+    const Case cases[] = {{DorrinToolBar::CUR_BRUSH, 10000, true}, {DorrinToolBar::CUR_CIRC, -10000, true},
+                          {DorrinToolBar::CUR_ZOOM, -10000, false}, {DorrinToolBar::CUR_POLY, -10000, true},
+                          {DorrinToolBar::CUR_PAN, -10000, false}, {DorrinToolBar::CUR_BRUSH, 10000, true}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(int(k.mode));
+        bar.setCursorMode(k.mode);
+        item->cursorModeChanged(k.mode);
+        EXPECT_EQ(brush->zValue(), k.brushZ);
+        EXPECT_EQ(brush->isVisible(), k.shown);
+        for (QGraphicsItem* o : others)
+            EXPECT_EQ(o->isVisible(), k.shown);
+    }
+    // A disabled layer's regions stay hidden when a region mode is entered.
+    bar.setCursorMode(DorrinToolBar::CUR_ZOOM);
+    item->cursorModeChanged(DorrinToolBar::CUR_ZOOM);
+    {
+        QMutexLocker lock(settings->dataLock());
+        settings->settings.layerByID(1)->setEnabled(false);
+    }
+    bar.setCursorMode(DorrinToolBar::CUR_CIRC);
+    item->cursorModeChanged(DorrinToolBar::CUR_CIRC);
+    for (QGraphicsItem* o : others)
+        EXPECT_FALSE(o->isVisible());
+}
+
+}
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    const int result = RUN_ALL_TESTS();
+    // Deliver the notices the workers posted last, while the application still runs.
+    QThread::msleep(200);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    return result;
+}

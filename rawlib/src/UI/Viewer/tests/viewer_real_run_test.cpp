@@ -1,0 +1,476 @@
+// A photograph imported by the folder import job into a catalogue on disk, shown by an image
+// item in an image viewport of a graphics view: the painted window is the photograph, at fit
+// and at 1:1, and the photograph with an orientation tag is shown turned upright.
+// With LMV_SCREENSHOT_DIR set, the windows are written there as PNG files.
+#include "../../../Asset/tests/ImportJobFixture.h"
+
+#include "ICCManager.h"
+#include "ImageItem.h"
+#include "ImageViewportItem.h"
+#include "BImage.h"
+#include "ImageMasterAsset.h"
+#include "StackTile.h"
+#include "TileStack.h"
+#include "VersionAllocator.h"
+#include "VersionAsset.h"
+#include "ViewFrame.h"
+#include "ViewImage.h"
+#include "ViewTileList.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QGraphicsScene>
+#include <QGraphicsSceneMouseEvent>
+#include <QGraphicsSceneWheelEvent>
+#include <QGraphicsView>
+#include <QImageReader>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace importfixture;
+
+namespace {
+
+void spin(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+void saveShot(const QImage& shot, const char* name)
+{
+    const QByteArray dir = qgetenv("LMV_SCREENSHOT_DIR");
+    if (!dir.isEmpty())
+        shot.save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"));
+}
+
+// Mean of each channel over a rectangle.
+QVector<double> meanOf(const QImage& img, const QRect& r)
+{
+    QVector<double> m(3, 0.0);
+    int n = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const QRgb p = img.pixel(x, y);
+            m[0] += qRed(p);
+            m[1] += qGreen(p);
+            m[2] += qBlue(p);
+            ++n;
+        }
+    for (double& v : m)
+        v /= qMax(1, n);
+    return m;
+}
+
+// The correlation of two images' grey values on a grid of cells (their layout, not their exact
+// pixels: the viewer's resampling and the reference's differ).
+double layoutCorrelation(const QImage& a, const QImage& b, int cells = 8)
+{
+    QVector<double> x, y;
+    for (int j = 0; j < cells; ++j)
+        for (int i = 0; i < cells; ++i) {
+            auto cell = [&](const QImage& img) {
+                const QRect r(img.width() * i / cells, img.height() * j / cells, img.width() / cells,
+                              img.height() / cells);
+                const QVector<double> m = meanOf(img, r);
+                return (m[0] + m[1] + m[2]) / 3;
+            };
+            x << cell(a);
+            y << cell(b);
+        }
+    double mx = 0, my = 0;
+    for (int k = 0; k < x.size(); ++k) {
+        mx += x[k];
+        my += y[k];
+    }
+    mx /= x.size();
+    my /= y.size();
+    double sxy = 0, sxx = 0, syy = 0;
+    for (int k = 0; k < x.size(); ++k) {
+        sxy += (x[k] - mx) * (y[k] - my);
+        sxx += (x[k] - mx) * (x[k] - mx);
+        syy += (y[k] - my) * (y[k] - my);
+    }
+    return sxx > 0 && syy > 0 ? sxy / std::sqrt(sxx * syy) : 0;
+}
+
+// The bounding box of the pixels that differ from the window's background.
+QRect paintedArea(const QImage& shot, QRgb background)
+{
+    QRect r;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            if (shot.pixel(x, y) != background)
+                r |= QRect(x, y, 1, 1);
+    return r;
+}
+
+class ViewerRealRun : public ImportJob
+{
+protected:
+    void SetUp() override
+    {
+        ImportJob::SetUp();
+        ICCManager::setSystemHomeFolder(BString(LMV_STAGE_DIR "/lib/lumivant/supportfiles"));
+    }
+
+    // A photograph of the test data written as a JPEG with a camera's EXIF block (and an
+    // orientation tag), imported by the folder import job; its version.
+    AssetPtr<VersionAsset> import(const QString& photo, int orientation)
+    {
+        const QImage pixels(QStringLiteral(LMV_TESTDATA_DIR "/photos/") + photo);
+        EXPECT_FALSE(pixels.isNull());
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        EXPECT_TRUE(pixels.save(&buffer, "JPG", 95));
+        const QByteArray tiff = exifBlock(QStringLiteral("Acme Co."), QStringLiteral("X-100 II"), orientation,
+                                          QStringLiteral("2021:06:05 10:20:30"));
+        QByteArray app1("\xFF\xE1", 2);
+        const int length = 2 + 6 + tiff.size();
+        app1.append(char((length >> 8) & 0xff));
+        app1.append(char(length & 0xff));
+        app1.append("Exif\0\0", 6);
+        app1.append(tiff);
+        jpeg.insert(2, app1);
+        const QString name = QFileInfo(photo).completeBaseName() + QStringLiteral(".jpg");
+        QFile f(source + QLatin1Char('/') + name);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly) && f.write(jpeg) == jpeg.size());
+        f.close();
+
+        const unsigned long long container = containerFor(library, db);
+        EXPECT_NE(container, 0u);
+        EXPECT_EQ(runJob(newJob(settings(1, container))), 0);
+        BSqlQuery q(db, false);
+        q.prepare(QStringLiteral("select v.id from Version v join MasterFile m on v.masterID = m.id where m.filename = ? "
+                                 "and coalesce(v.remove, 0) = 0"));
+        q.addBindValue(name);
+        if (!q.exec() || !q.next())
+            return AssetPtr<VersionAsset>();
+        const DbID versionId(db, q.value(0).toULongLong());
+        // The import records no size for a rendered file (its reader has none before decoding),
+        // so the master row is given the photograph's, as the pipe tests do, and the master is
+        // read again.
+        BSqlQuery m(db, false);
+        m.prepare(QStringLiteral("select masterID from Version where id = ?"));
+        m.addBindValue(versionId.id);
+        if (!m.exec() || !m.next())
+            return AssetPtr<VersionAsset>();
+        const DbID masterId(db, m.value(0).toULongLong());
+        {
+            AssetPtr<ImageMasterAsset> master(assets->getAsset(masterId, "", false));
+            if (master.isNull() || master->runInline() != 0)
+                return AssetPtr<VersionAsset>();
+            // Write what the import left unwritten, so that the master reads its row again.
+            master->write(BaseAssetPtr());
+            MasterTableItem row = master->row();
+            row.fileWidth = quint32(pixels.width());
+            row.fileHeight = quint32(pixels.height());
+            assets->masterTable.updateItem(row);
+            qWarning() << "DIAGd" << master->isDirty() << assets->masterTable.getItem(masterId).fileWidth;
+            EXPECT_EQ(master->runInline(), 0);
+            qWarning() << "DIAGe" << master->mipSize(0);
+        }
+        AssetPtr<VersionAsset> v(AssetRef(VersionAllocator::instance()->findAsset(versionId)));
+        AutoUser user;
+        if (v.isNull() || v->waitBlock(user) != 0 || v->imageMaster().isNull())
+            return AssetPtr<VersionAsset>();
+        EXPECT_EQ(v->imageMaster()->mipSize(0), pixels.size());
+        return v;
+    }
+
+    // A view of a viewport of `size` showing the version, shown and settled.
+    struct Window
+    {
+        QGraphicsScene scene;
+        QGraphicsView view{&scene};
+        ImageViewportItem* viewport = new ImageViewportItem;
+        ImageItem* item = new ImageItem;
+
+        Window(const AssetPtr<VersionAsset>& v, QSize size)
+        {
+            view.setFrameShape(QFrame::NoFrame);
+            view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            view.setBackgroundBrush(QColor(255, 0, 255));
+            scene.setSceneRect(QRectF(QPointF(0, 0), QSizeF(size)));
+            scene.addItem(viewport);
+            EXPECT_TRUE(item->setImage(v));
+            viewport->setImageItem(item);
+            viewport->setSize(QSizeF(size));
+            view.resize(size);
+            view.show();
+        }
+        ~Window()
+        {
+            // The image item is the viewport's; the viewport the scene's.
+            scene.removeItem(viewport);
+            delete viewport;
+        }
+        // Repaints until the view image has its best frame for the current zoom, then grabs.
+        QImage settle()
+        {
+            QImage shot;
+            for (int i = 0; i < 60; ++i) {
+                spin(100);
+                viewport->update();
+                view.viewport()->repaint();
+                QImage now = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+                if (now == shot && i > 5)
+                    break;
+                shot = now;
+            }
+            return shot;
+        }
+    };
+};
+
+// No black line along an edge of the shown image (the photographs have none).
+void expectNoBlackEdge(const QImage& shot, const QRect& area)
+{
+    for (const QRect& edge : {QRect(area.left(), area.top(), area.width(), 1), QRect(area.left(), area.bottom(), area.width(), 1),
+                              QRect(area.left(), area.top(), 1, area.height()), QRect(area.right(), area.top(), 1, area.height())}) {
+        const QVector<double> m = meanOf(shot, edge);
+        EXPECT_GT(m[0] + m[1] + m[2], 15) << "black edge at " << edge.x() << "," << edge.y();
+    }
+}
+
+// The version's full-size render: the high bytes of its last step's tiles.
+QImage fullRender(const AssetPtr<VersionAsset>& v)
+{
+    AssetPtr<TileStack> s = v->tileStack(0, true);
+    AutoUser users;
+    if (s.isNull() || s->waitBlock(users) != 0)
+        return QImage();
+    const QSize size = s->size();
+    QImage out(size, QImage::Format_RGB32);
+    for (const AssetPtr<StackTile>& t : s->tilesIn(QRect(QPoint(0, 0), size))) {
+        if (t->waitBlock(users) != 0)
+            return QImage();
+        const BImage* img = t->image();
+        const QSize a = t->activeSize();
+        for (int y = 0; y < a.height(); ++y) {
+            const uint16_t* r = img->row16(y);
+            for (int x = 0; x < a.width(); ++x)
+                out.setPixel(t->x() + x, t->y() + y,
+                             qRgb(r[x] >> 8, r[x + img->planeWords()] >> 8, r[x + 2 * img->planeWords()] >> 8));
+        }
+    }
+    return out;
+}
+
+// Where `part` lies in `whole`, searched around `guess`; null when it is nowhere near.
+QPoint findIn(const QImage& whole, const QImage& part, QPoint guess, int reach = 3)
+{
+    for (int dy = -reach; dy <= reach; ++dy)
+        for (int dx = -reach; dx <= reach; ++dx) {
+            const QRect r(guess + QPoint(dx, dy), part.size());
+            if (whole.rect().contains(r) && whole.copy(r) == part)
+                return r.topLeft();
+        }
+    return QPoint(-1, -1);
+}
+
+TEST_F(ViewerRealRun, FitOneToOneAndFourHundredPercentShowTheVersion)
+{
+    AssetPtr<VersionAsset> v = import(QStringLiteral("rocket.jpg"), 1);
+    ASSERT_FALSE(v.isNull());
+    const QImage photo(QStringLiteral(LMV_TESTDATA_DIR "/photos/rocket.jpg"));
+    ASSERT_EQ(photo.size(), QSize(640, 427));
+    const QImage render = fullRender(v);
+    ASSERT_EQ(render.size(), photo.size());
+
+    Window w(v, QSize(400, 300));
+    EXPECT_TRUE(w.viewport->fitToScreen());
+    const QImage fit = w.settle();
+    saveShot(fit, "viewer_fit");
+    // At fit the photograph fills the width, 400 x 267, centred, and looks like it.
+    const QRect area = paintedArea(fit, qRgb(255, 0, 255));
+    ASSERT_FALSE(area.isEmpty()) << "nothing painted";
+    EXPECT_NEAR(area.width(), 400, 1);
+    EXPECT_NEAR(area.height(), 267, 1);
+    EXPECT_NEAR(area.center().y(), 150, 1);
+    const QImage shown = fit.copy(area);
+    EXPECT_GT(layoutCorrelation(shown, photo), 0.97);
+    const QVector<double> mean = meanOf(shown, shown.rect()), want = meanOf(render, render.rect());
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(mean[c], want[c], 3) << "channel " << c;
+    expectNoBlackEdge(fit, area);
+
+    // At 1:1 the window shows the centre of the render, pixel for pixel.
+    w.viewport->setZoomOneToOne();
+    const QImage one = w.settle();
+    saveShot(one, "viewer_one_to_one");
+    EXPECT_EQ(paintedArea(one, qRgb(255, 0, 255)), QRect(0, 0, 400, 300)) << "background shows at 1:1";
+    const QImage middle = one.copy(QRect(50, 50, 300, 200));
+    const QPoint at = findIn(render, middle, QPoint(120 + 50, 63 + 50));
+    EXPECT_NE(at, QPoint(-1, -1)) << "the window's pixels are not the render's";
+
+    // At 400 % each render pixel is a 4 x 4 block.
+    w.viewport->setZoomIndex(4, false);
+    EXPECT_EQ(w.viewport->zoomIndex(), 4);
+    const QImage four = w.settle();
+    saveShot(four, "viewer_400");
+    int blocks = 0, uniform = 0;
+    for (int y = 8; y + 8 < 300; y += 37)
+        for (int x = 8; x + 8 < 400; x += 41) {
+            ++blocks;
+            // Of the 4 x 4 grid's phase, one holds a single colour in every block.
+            for (int phase = 0; phase < 16; ++phase) {
+                const QRect b(x + phase % 4, y + phase / 4, 4, 4);
+                const QRgb c = four.pixel(b.topLeft());
+                bool same = true;
+                for (int j = 0; j < 4 && same; ++j)
+                    for (int i = 0; i < 4 && same; ++i)
+                        same = four.pixel(b.x() + i, b.y() + j) == c;
+                if (same) {
+                    ++uniform;
+                    break;
+                }
+            }
+        }
+    EXPECT_EQ(uniform, blocks);
+    const QImage quarter = four.scaled(100, 75, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    EXPECT_GT(layoutCorrelation(quarter, render.copy(QRect(270, 176, 100, 75))), 0.9);
+}
+
+TEST_F(ViewerRealRun, AnOrientationTagIsShownTurned)
+{
+    // The cat stored as it is, 451 x 300, with a tag that asks for it to be turned a quarter
+    // clockwise: shown 300 x 451, fitted into the window.
+    AssetPtr<VersionAsset> v = import(QStringLiteral("chelsea.png"), 6);
+    ASSERT_FALSE(v.isNull());
+    const QImage turned = QImage(QStringLiteral(LMV_TESTDATA_DIR "/photos/chelsea.png")).transformed(QTransform().rotate(90));
+    Window w(v, QSize(400, 300));
+    const QImage shot = w.settle();
+    saveShot(shot, "viewer_turned");
+    const QRect area = paintedArea(shot, qRgb(255, 0, 255));
+    ASSERT_FALSE(area.isEmpty()) << "nothing painted";
+    EXPECT_NEAR(area.height(), 300, 2);
+    EXPECT_NEAR(area.width(), 200, 1);
+    expectNoBlackEdge(shot, area);
+    EXPECT_GT(layoutCorrelation(shot.copy(area), turned), 0.95);
+}
+
+
+TEST_F(ViewerRealRun, WheelZoomsAboutThePointerAndDragsPanWithinTheImage)
+{
+    AssetPtr<VersionAsset> v = import(QStringLiteral("rocket.jpg"), 1);
+    ASSERT_FALSE(v.isNull());
+    Window w(v, QSize(400, 300));
+    w.settle();
+    w.viewport->setZoomOneToOne();
+    w.settle();
+    ASSERT_EQ(w.viewport->zoomIndex(), 0);
+    auto under = [&](QPointF p) { return w.viewport->transform().inverted().map(p); };
+
+    // Control + wheel up at (300, 100): one step in, the image point under the pointer stays.
+    const QPointF pointer(300, 100);
+    const QPointF before = under(pointer);
+    QGraphicsSceneWheelEvent wheel(QEvent::GraphicsSceneWheel);
+    wheel.setPos(pointer);
+    wheel.setScenePos(w.viewport->mapToScene(pointer));
+    wheel.setDelta(120);
+    wheel.setModifiers(Qt::ControlModifier);
+    wheel.setOrientation(Qt::Vertical);
+    w.scene.sendEvent(w.viewport, &wheel);
+    const QImage zoomed = w.settle();
+    saveShot(zoomed, "viewer_wheel");
+    EXPECT_EQ(w.viewport->zoomIndex(), 1);
+    EXPECT_NEAR(ViewportItem::zoomOf(w.viewport->transform()), std::sqrt(2.0), 1e-6);
+    const QPointF after = under(pointer);
+    EXPECT_NEAR(after.x(), before.x(), 1.0);
+    EXPECT_NEAR(after.y(), before.y(), 1.0);
+
+    // A middle-button drag moves the image with the pointer.
+    auto drag = [&](QPointF from, QPointF to) {
+        QGraphicsSceneMouseEvent press(QEvent::GraphicsSceneMousePress);
+        press.setButton(Qt::MiddleButton);
+        press.setButtons(Qt::MiddleButton);
+        press.setPos(from);
+        press.setScenePos(w.viewport->mapToScene(from));
+        w.scene.sendEvent(w.viewport, &press);
+        QGraphicsSceneMouseEvent move(QEvent::GraphicsSceneMouseMove);
+        move.setButtons(Qt::MiddleButton);
+        move.setPos(to);
+        move.setScenePos(w.viewport->mapToScene(to));
+        move.setLastPos(from);
+        move.setLastScenePos(w.viewport->mapToScene(from));
+        w.scene.sendEvent(w.viewport, &move);
+        QGraphicsSceneMouseEvent release(QEvent::GraphicsSceneMouseRelease);
+        release.setButton(Qt::MiddleButton);
+        release.setPos(to);
+        release.setScenePos(w.viewport->mapToScene(to));
+        w.scene.sendEvent(w.viewport, &release);
+    };
+    const QPointF centre(200, 150);
+    const QPointF was = under(centre);
+    drag(QPointF(200, 150), QPointF(230, 170));
+    const QPointF now = under(centre);
+    EXPECT_NEAR(now.x(), was.x() - 30 / std::sqrt(2.0), 0.5);
+    EXPECT_NEAR(now.y(), was.y() - 20 / std::sqrt(2.0), 0.5);
+
+    // Dragged far past its corner, the image still covers the whole viewport.
+    drag(QPointF(100, 100), QPointF(2100, 2100));
+    const QRectF shown = w.viewport->transform().mapRect(w.item->boundingRect());
+    EXPECT_LE(shown.left(), 0.5);
+    EXPECT_LE(shown.top(), 0.5);
+    EXPECT_GE(shown.right(), 399.5);
+    EXPECT_GE(shown.bottom(), 299.5);
+    const QImage panned = w.settle();
+    saveShot(panned, "viewer_panned");
+    EXPECT_EQ(paintedArea(panned, qRgb(255, 0, 255)), QRect(0, 0, 400, 300));
+    // The image's top-left corner is in the window's top-left corner.
+    EXPECT_LT(under(QPointF(0, 0)).x(), 1.0);
+    EXPECT_LT(under(QPointF(0, 0)).y(), 1.0);
+}
+
+TEST_F(ViewerRealRun, SeveralViewImagesRenderAtOnceAndGiveEveryTileBack)
+{
+    AssetPtr<VersionAsset> v = import(QStringLiteral("rocket.jpg"), 1);
+    ASSERT_FALSE(v.isNull());
+    // Three view images of the one version, panned and zoomed while their frames render; two
+    // are deleted with frames still running, the third handed to delayed deletion.
+    QList<ViewImage*> images;
+    for (int i = 0; i < 3; ++i) {
+        auto* image = new ViewImage;
+        image->setBasePriority(170000);
+        image->orientation = i == 2 ? 5 : 0;
+        image->setVersion(v);
+        images << image;
+    }
+    const double zooms[] = {1.0, 0.5, 2.0, 0.3, 4.0};
+    int frames = 0;
+    for (int round = 0; round < 12; ++round) {
+        for (int i = 0; i < images.size(); ++i) {
+            const double z = zooms[(round + i) % 5];
+            const QRect rect(QPoint((round * 37 + i * 50) % 200, (round * 23) % 120), QSize(300, 200));
+            images[i]->prepareFrame(rect, z, false);
+            ++frames;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    // One frame waited for to its end, to know the rendering really runs.
+    AssetPtr<ViewFrame>& done = images[0]->blockOnFrame(QRect(0, 0, 256, 256), 1.0, false);
+    EXPECT_EQ(done->waitList()->error(), 0);
+    EXPECT_GT(ViewTileList::tilesMade(), 0);
+    delete images.takeFirst();
+    delete images.takeFirst();
+    images.takeFirst()->delayedDelete();
+    const bool back = spinUntil([] { return ViewTileList::poolSize() == ViewTileList::tilesMade(); }, 20000);
+    EXPECT_TRUE(back) << ViewTileList::poolSize() << " of " << ViewTileList::tilesMade() << " tiles in the pool";
+}
+}
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
