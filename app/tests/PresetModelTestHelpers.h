@@ -12,6 +12,7 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QTest>
+#include <QPointer>
 #include <QTimer>
 
 #include <functional>
@@ -63,14 +64,17 @@ struct ClassifierInstalled {
     FakeClassifier engine;
 };
 
-// Once a modal dialog is up, runs `answer` on it (from the event loop the dialog runs).
-inline void answerNextDialog(std::function<void(QDialog*)> answer)
+// Once a modal dialog is up, runs `answer` on it (from the event loop the dialog runs). A dialog
+// already answered (`previous`) may still be the active modal one for a moment: it is passed over.
+inline void answerNextDialog(std::function<void(QDialog*)> answer, QPointer<QDialog> previous = nullptr)
 {
     auto* timer = new QTimer;
     auto* clock = new QElapsedTimer;
     clock->start();
-    QObject::connect(timer, &QTimer::timeout, [timer, clock, answer] {
+    QObject::connect(timer, &QTimer::timeout, [timer, clock, answer, previous] {
         auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (dialog && previous && dialog == previous.data())
+            dialog = nullptr;
         if (!dialog && clock->elapsed() < 10000)
             return;
         timer->stop();

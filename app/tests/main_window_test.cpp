@@ -29,6 +29,7 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
 #include <QGraphicsView>
@@ -1336,6 +1337,9 @@ TEST_F(MainWindowFixture, ExportToApiWritesTheCurrentStackAsSourceText)
                 box->accept();
             });
             files->selectFile(dir.filePath("api"));  // ".txt" is added
+            // The folder is read on the dialog's own thread, which can clear the selection.
+            if (auto* edit = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                edit->setText(dir.filePath("api"));
             static_cast<QDialog*>(files)->accept();
         });
         w.form()->actionExport_To_API->trigger();

@@ -18,6 +18,10 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <QLineEdit>
+#include <QPointer>
+#include <QTimer>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -28,16 +32,19 @@ namespace {
 
 using Answer = std::function<void(QDialog*)>;
 
-// Answers the dialogs that come up one after the other, in order.
-void answerInTurn(QList<Answer> answers)
+// Answers the dialogs that come up one after the other, in order; each answer waits for a dialog
+// other than the one answered before it.
+void answerInTurn(QList<Answer> answers, QPointer<QDialog> previous = nullptr)
 {
     if (answers.isEmpty())
         return;
     const Answer first = answers.takeFirst();
-    presetview::answerNextDialog([first, answers](QDialog* d) {
-        answerInTurn(answers);
-        first(d);
-    });
+    presetview::answerNextDialog(
+        [first, answers](QDialog* d) {
+            answerInTurn(answers, QPointer<QDialog>(d));
+            first(d);
+        },
+        previous);
 }
 
 Answer chooseFile(const QString& path)
@@ -45,8 +52,29 @@ Answer chooseFile(const QString& path)
     return [path](QDialog* d) {
         auto* files = qobject_cast<QFileDialog*>(d);
         ASSERT_NE(files, nullptr);
-        files->selectFile(path);
-        d->accept();
+        // The dialog's folder is still being read on its own thread, which can clear a selection
+        // made now: the name goes into the name field as well, and accepting is tried again until
+        // the dialog takes it.
+        QPointer<QFileDialog> guard(files);
+        auto take = [guard, path] {
+            if (!guard || !guard->isVisible())
+                return true;
+            guard->selectFile(path);
+            if (auto* edit = guard->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                edit->setText(path);
+            static_cast<QDialog*>(guard.data())->accept();
+            return !guard || !guard->isVisible();
+        };
+        if (take())
+            return;
+        auto* retry = new QTimer;
+        QObject::connect(retry, &QTimer::timeout, [retry, take] {
+            if (take()) {
+                retry->stop();
+                retry->deleteLater();
+            }
+        });
+        retry->start(20);
     };
 }
 
