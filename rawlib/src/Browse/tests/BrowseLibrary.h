@@ -182,7 +182,11 @@ protected:
             else
                 ASSERT_TRUE(writeTiff(path, i));
         }
-        ASSERT_EQ(runJob(newJob(settings(1, containerFor(library, db)))), 0);
+        {
+            // The widget application would put an import question on screen, where nobody answers.
+            PresetAnswer abort(ImportProblemMessage::Abort);
+            ASSERT_EQ(runJob(newJob(settings(1, containerFor(library, db)))), 0);
+        }
         for (const QString& f : {QStringLiteral("alpha"), QStringLiteral("o'brien")})
             folders << DbID(db, containerFor(library + QStringLiteral("/in/") + f, db));
         ASSERT_TRUE(folders[0].isValid() && folders[1].isValid());

@@ -433,6 +433,7 @@ TEST_F(Listing, ASecondCatalogueUnmountedWhileListedLeavesWithoutError)
     QDir().mkpath(lib);
     ImportSettings s = settings(1, containerFor(lib, second), second);
     s.importPath = from;
+    PresetAnswer abortQuestions(ImportProblemMessage::Abort);  // nobody answers a question on screen
     ASSERT_EQ(runJob(newJob(s, second)), 0);
     const DbID far(second, containerFor(lib + QStringLiteral("/second"), second));
     ASSERT_TRUE(far.isValid());

@@ -144,6 +144,7 @@ protected:
 
         const unsigned long long container = containerFor(library, db);
         EXPECT_NE(container, 0u);
+        PresetAnswer abortQuestions(ImportProblemMessage::Abort);  // nobody answers a question on screen
         EXPECT_EQ(runJob(newJob(settings(1, container))), 0);
         BSqlQuery q(db, false);
         q.prepare(QStringLiteral("select v.id from Version v join MasterFile m on v.masterID = m.id where m.filename = ? "
