@@ -698,7 +698,8 @@ TEST_F(StoredVersion, WriterStoppedAtAnyMomentLeavesAWholeSidecar)
     for (int i = 0; i < 200 || (inodes.size() <= 3 && sampling.elapsed() < 30000); ++i) {
         QThread::usleep(300 + unsigned(i * 7919) % 3000);
         ::kill(pid_t(pid), SIGSTOP);
-        ASSERT_TRUE(spinUntil(stopped, 2000));
+        // A writer inside a file sync stops only when the sync returns, which a busy disk delays.
+        ASSERT_TRUE(spinUntil(stopped, 30000));
         struct stat info;
         if (::stat(QFile::encodeName(path).constData(), &info) == 0)
             inodes.insert(quint64(info.st_ino));
