@@ -15,6 +15,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QThreadPool>
 
 #include <gtest/gtest.h>
@@ -45,6 +46,14 @@ struct RawRouting : ::testing::Test {
     }
     static void TearDownTestSuite()
     {
+        // Documents still waiting for deletion hold raw developments of the library: they go
+        // before it is unloaded, however long a loaded machine keeps them queued.
+        for (int i = 0; i < 50; ++i) {
+            QThreadPool::globalInstance()->waitForDone();
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QThread::msleep(10);
+        }
         QThreadPool::globalInstance()->waitForDone();
         Environment::setRawLibHandle(nullptr);
         LmvPlatformRawTerminate(g_raw);
