@@ -35,6 +35,7 @@ int TiffReader::readExif(ICameraImageExifList* list)
         }
     }
     tif.reset();
+    applyFrameSize();
     // A JPEG thumbnail in the second directory, as EXIF writes it.
     std::unique_ptr<QFile> file(m_engine->openFile());
     if (file) {
@@ -64,4 +65,41 @@ int TiffReader::calcTemp(float r, float g, float b, int* temp, int* tint)
 int TiffReader::getWB(float& r, float& g, float& b, int mode)
 {
     return RenderedImageSupport::presetWb(r, g, b, mode);
+}
+
+bool TiffReader::applyFrameSize()
+{
+    // The EXIF may come from the catalogue, so the size is read from the file itself, once.
+    if (m_frameWidth < 0) {
+        m_frameWidth = m_frameHeight = 0;
+        TiffHandle tif(m_engine->openTiffDefault());
+        uint32_t width = 0, height = 0;
+        if (tif && TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &width) &&
+            TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &height) && width <= 0x7fffffff &&
+            height <= 0x7fffffff) {
+            m_frameWidth = int(width);
+            m_frameHeight = int(height);
+        }
+    }
+    if (m_frameWidth <= 0 || m_frameHeight <= 0)
+        return false;
+    m_engine->setRawWidth(m_frameWidth);
+    m_engine->setRawHeight(m_frameHeight);
+    m_engine->rawClipRect() = QRect(0, 0, m_frameWidth, m_frameHeight);
+    return true;
+}
+
+// Both steps only add the frame size; the engine's own steps follow (-1).
+int TiffReader::parseMaker(ICameraImageExifList*)
+{
+    if (m_engine)
+        applyFrameSize();
+    return -1;
+}
+
+int TiffReader::setupFromExif(ICameraImageExifList*)
+{
+    if (m_engine)
+        applyFrameSize();
+    return -1;
 }

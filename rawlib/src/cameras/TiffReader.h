@@ -16,10 +16,17 @@ public:
     int defaultProfile(QString& name) const override;
     int calcTemp(float r, float g, float b, int* temp, int* tint) override;
     int getWB(float& r, float& g, float& b, int mode) override;
+    int parseMaker(ICameraImageExifList* list) override;
+    int setupFromExif(ICameraImageExifList* list) override;
 
 protected:
     ICameraReaderEngine* engine() const { return m_engine; }
 
 private:
+    // Raw size and clip rectangle from the first directory; false when it has none.
+    bool applyFrameSize();
+
     ICameraReaderEngine* m_engine;
+    int m_frameWidth = -1; // -1 until the directory was read, 0 when it could not be
+    int m_frameHeight = -1;
 };

@@ -226,4 +226,31 @@ TEST_F(RenderedReadersTest, JpegFrameIsTheClipRectangle)
     EXPECT_EQ(reader->rawWidth(), 0);
 }
 
+// A TIFF master gets its size the same way, from the first directory.
+TEST_F(RenderedReadersTest, TiffFirstDirectoryIsTheClipRectangle)
+{
+    const QString path = tagged("coffee_rgb16.tif", QStringLiteral("coffee.tif"), QByteArray());
+    const QRect frame(0, 0, 600, 400);
+    {
+        auto r = read(path);
+        ASSERT_TRUE(r->reader);
+        EXPECT_EQ(r->reader->rawClipRect(), frame);
+        EXPECT_EQ(r->reader->getMipSize(0), frame.size());
+    }
+    for (int step = 0; step < 2; ++step) {
+        SCOPED_TRACE(step == 0 ? "parseMaker" : "setupFromExif");
+        std::unique_ptr<CameraReader> reader(CameraReaderFactory::createCameraReaderForFile(BString(path)));
+        ASSERT_TRUE(reader);
+        ExifList list;
+        CameraImageExifList wrap(&list, false);
+        if (step == 0)
+            reader->parseMaker(&wrap);
+        else
+            reader->setupFromExif(&wrap);
+        EXPECT_EQ(reader->rawClipRect(), frame);
+        EXPECT_EQ(reader->rawWidth(), frame.width());
+        EXPECT_EQ(reader->rawHeight(), frame.height());
+    }
+}
+
 } // namespace
