@@ -222,6 +222,47 @@ TEST(DataLoaderAlone, AViewWithoutItemsIsDoneAtOnce)
     EXPECT_TRUE(spinUntil([&] { return data->valid() && thumbs->valid() && !data->isActive() && !thumbs->isActive(); }));
 }
 
+// A version with nothing to draw ends its image at once; its slot must free, or the grid's
+// loader stays at four in flight and never loads another thumbnail.
+TEST(ImageLoader, AnImageWithNothingToDrawFreesItsSlot)
+{
+    widgets();
+    ensureResources();
+    MemoryManager::instance();
+    reset();
+    TestView t({HID(1, 1), HID(1, 2)});
+    AssetPtr<ThumbThumbAsset> loader(new ThumbThumbAsset(&t.view));
+    QList<AssetPtr<ThumbQImageAsset>> images;
+    QMutex imagesLock;
+    g_makeImage = [&](ThumbItem*) {
+        AssetPtr<ThumbQImageAsset> image(new ThumbQImageAsset(AssetPtr<VersionAsset>()));
+        QMutexLocker lock(&imagesLock);
+        images << image;
+        return image;
+    };
+    Holder holder;
+    holder.addAsset(loader, 30000);
+    {
+        QMutexLocker lock(&t.view.m_itemLock);
+        loader->onScreen = t.visible({});
+    }
+    loader->restart();
+    ASSERT_TRUE(spinUntil([&] { return loader->valid(); }));
+    ASSERT_EQ(loader->inFlightCount(), 2);
+    {
+        QMutexLocker lock(&imagesLock);
+        for (const AssetPtr<ThumbQImageAsset>& image : qAsConst(images)) {
+            holder.addAsset(image, 1000);
+            holder.startAsset(image);
+        }
+    }
+    EXPECT_TRUE(spinUntil([&] { return loader->inFlightCount() == 0; }))
+        << "the images are still held, so only their finished runs can free the slots";
+    g_makeImage = nullptr;
+    EXPECT_TRUE(spinUntil([&] { return loader->valid() && !loader->isActive(); }));
+    images.clear();
+}
+
 TEST(ImageLoader, OnScreenFirstAndNeverMoreThanFourLoading)
 {
     widgets();
