@@ -446,6 +446,10 @@ bool NewVersionCommand::redoOne(const NvRecord& rec)
                             : tables->newSettingsTable.duplicateSettings(rec.sourceSettings, id, true).isValid();
         if (!ok)
             return fail();
+        // The history too: a later command's redo (a rating, say) steps through it.
+        auto history = m_keptHistory.constFind(id);
+        if (history != m_keptHistory.constEnd() && !writeStoredHistory(id, history.value()))
+            return fail();
     }
     const DbID newVersion = rec.newVersionRow.childID;
     if (newVersion.isValid()) {
@@ -523,11 +527,14 @@ bool NewVersionCommand::undoOne(const NvRecord& rec)
 
     // Keep what is deleted, to write exactly that back on redo.
     QMap<DbID, QList<StoredSettingsRow>> kept;
+    QMap<DbID, StoredHistory> keptHistory;
     for (const DbID& id : {rec.newSettings, rec.newImportSettings}) {
         QList<StoredSettingsRow> rows;
-        if (!readStoredSettings(id, rows))
+        StoredHistory history;
+        if (!readStoredSettings(id, rows) || !readStoredHistory(id, history))
             return false;
         kept.insert(id, rows);
+        keptHistory.insert(id, history);
     }
     BSqlQuery query(newVersion.db, true);
     TransactionLevel level(query);
@@ -552,6 +559,8 @@ bool NewVersionCommand::undoOne(const NvRecord& rec)
         return false;
     for (auto it = kept.constBegin(); it != kept.constEnd(); ++it)
         m_keptSettings.insert(it.key(), it.value());
+    for (auto it = keptHistory.constBegin(); it != keptHistory.constEnd(); ++it)
+        m_keptHistory.insert(it.key(), it.value());
     master->removeVersion(newVersion);
     if (rec.newStack.isValid()) {
         QList<ContainerChildItem> members{rec.sourceRowInStack, rec.newVersionRow};

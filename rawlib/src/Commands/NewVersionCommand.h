@@ -65,4 +65,5 @@ private:
     bool m_doneInConstructor = true;
     // The settings rows undo deleted, by settings id; redo writes exactly these back.
     QMap<DbID, QList<versioncommands::StoredSettingsRow>> m_keptSettings;
+    QMap<DbID, versioncommands::StoredHistory> m_keptHistory;
 };

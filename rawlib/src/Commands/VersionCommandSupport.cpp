@@ -45,4 +45,54 @@ bool writeStoredSettings(const DbID& id, const QList<StoredSettingsRow>& rows)
     return true;
 }
 
+namespace {
+bool readRows(BSqlQuery& query, const QString& sql, const DbID& id, int columns, QList<QVariantList>& rows)
+{
+    if (!AssetDB::run(query, sql, {AssetDB::key(id.id)}))
+        return false;
+    while (query.next()) {
+        QVariantList row;
+        for (int c = 0; c < columns; ++c)
+            row << query.value(c);
+        rows << row;
+    }
+    return true;
+}
+} // namespace
+
+bool readStoredHistory(const DbID& id, StoredHistory& stored)
+{
+    stored = StoredHistory();
+    BSqlQuery query(id.db, false);
+    return readRows(query,
+                    QStringLiteral("SELECT settingsID, revision, name, newValue, oldValue, layer, remove FROM History "
+                                   "WHERE settingsID = ?"),
+                    id, 7, stored.history) &&
+           readRows(query,
+                    QStringLiteral("SELECT revision, newValue, remove FROM Revision WHERE revision IN (SELECT "
+                                   "revision FROM History WHERE settingsID = ?)"),
+                    id, 3, stored.revisions);
+}
+
+bool writeStoredHistory(const DbID& id, const StoredHistory& stored)
+{
+    BSqlQuery query(id.db, true);
+    if (!AssetDB::run(query, QStringLiteral("SELECT count(*) FROM History WHERE settingsID = ?"), {AssetDB::key(id.id)}) ||
+        !query.next())
+        return false;
+    if (query.value(0).toLongLong() > 0)
+        return true;
+    for (const QVariantList& row : stored.revisions)
+        if (!AssetDB::run(query, QStringLiteral("INSERT OR IGNORE INTO Revision (revision, newValue, remove) VALUES (?, ?, ?)"),
+                          row))
+            return false;
+    for (const QVariantList& row : stored.history)
+        if (!AssetDB::run(query,
+                          QStringLiteral("INSERT INTO History (settingsID, revision, name, newValue, oldValue, layer, "
+                                         "remove) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                          row))
+            return false;
+    return true;
+}
+
 } // namespace versioncommands

@@ -217,6 +217,10 @@ TEST_F(NewVersions, ARatingChangeOfANewVersionIsSeenThroughSettingIDAndItsSettin
         EXPECT_EQ(one("select count(*) from settingsDb.Settings where id = ? and remove = 0", {qlonglong(v.id)}).toInt(), 1)
             << "the Settings row comes back with the version";
         EXPECT_EQ(ratingThroughSettingID(v), made);
+        // The rating's own redo needs the history the version had when it was undone.
+        stack->redo();
+        EXPECT_EQ(ratingThroughSettingID(v), QStringLiteral("4"));
+        EXPECT_EQ(ratingThroughSettingsAsset(v), 4);
         stack->clear();
     }
 }
