@@ -19,10 +19,6 @@ LMV_WEAK void BatchAsset::outputComplete() {}
 LMV_WEAK BaseAssetPtr BatchAsset::preflightAsset() { return BaseAssetPtr(); }
 
 // Built-in queues and queue views issue.
-LMV_WEAK FileExportBatch* FileExportBatch::instance(int) { return nullptr; }
-LMV_WEAK QString FileExportBatch::BuildFilename() { return QString(); }
-LMV_WEAK FileDownloadBatch* FileDownloadBatch::instance() { return nullptr; }
-LMV_WEAK QString FileDownloadBatch::BuildFilename() { return QString(); }
 LMV_WEAK void QueueWidget::staticItemAdded(Queue*) {}
 LMV_WEAK void QueueWidget::staticItemRemoved(Queue*) {}
 LMV_WEAK void QueueWidget::staticItemUpdated(Queue*) {}

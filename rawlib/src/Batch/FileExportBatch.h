@@ -1,23 +1,56 @@
 #pragma once
-// The built-in export and download batches, as far as the queue model uses them: their single
-// objects and the files they are stored in. Their settings and dialogs come with the built-in
-// queues' own code.
+// The library's own export and download batches behind the menu bar's commands. Each is one
+// long-lived object with a fixed settings file directly in the user data folder (not in
+// "batches"); its name and hot key are set after loading, so the file's values do not count.
+// They are never deleted by their owners: the objects live until the library is unloaded.
 
 #include "BatchQueue.h"
+
+// The path of a built-in queue's file ("/Name.batch") in the user data folder; empty while
+// there is no user data folder.
+QString builtInQueuePath(const char* fileName);
 
 class FileExportBatch : public BatchQueue
 {
 public:
-    // The export batch of a mode (0, 1 or 2); null while the built-in queues are not built in.
+    enum exportModes { exportFiles = 0, exportCopy = 1, exportGallery = 2 };
+
+    // The export batch of a mode. The first call creates all three (files, copy, gallery, in
+    // that order); any other mode is logged and answered with the files batch.
     static FileExportBatch* instance(int mode);
+    FileExportBatch(const FileExportBatch&) = delete;
+    ~FileExportBatch() override;
+
+    bool isOnHeap() override;
+    // Runs the export dialog on this batch and stores it back when accepted.
+    void showDialog() override;
+
+    bool Init();
     QString BuildFilename();
-    bool isOnHeap() override { return false; }
+
+    // Files, copy or web gallery: what the export dialog edits.
+    int exportMode = exportFiles;
+
+private:
+    explicit FileExportBatch(int mode);
+
+    QString m_filename;
 };
 
 class FileDownloadBatch : public BatchQueue
 {
 public:
     static FileDownloadBatch* instance();
+    FileDownloadBatch(const FileDownloadBatch&) = delete;
+    ~FileDownloadBatch() override;
+
+    bool isOnHeap() override;
+
+    bool Init();
     QString BuildFilename();
-    bool isOnHeap() override { return false; }
+
+private:
+    FileDownloadBatch();
+
+    QString m_filename;
 };
