@@ -1,23 +1,14 @@
 #include "ExportTabWidget.h"
 
 #include "ExportTabBar.h"
+#include "KitResources.h"
 
 #include <QIcon>
 
-int qInitResources_QueueResources();
-
-namespace {
-// A program linking the static library gets the icon's bundle only when something names it.
-void registerIcons()
-{
-    static const bool done = (qInitResources_QueueResources(), true);
-    (void)done;
-}
-} // namespace
-
 ExportTabWidget::ExportTabWidget(QWidget* parent) : QTabWidget(parent), m_tabBar(new ExportTabBar(this))
 {
-    registerIcons();
+    // The add tab's icon is in the style bundle.
+    KitResources::ensureRegistered();
     setTabBar(m_tabBar);
 }
 
