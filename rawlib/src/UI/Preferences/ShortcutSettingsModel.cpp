@@ -130,7 +130,10 @@ QVariant ShortcutSettingsModel::headerData(int section, Qt::Orientation orientat
 
 Qt::ItemFlags ShortcutSettingsModel::flags(const QModelIndex& index) const
 {
-    if (index.isValid() && index.column() == 1)
+    // The root is no item: views and proxies expect no flags there.
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    if (index.column() == 1)
         return Qt::ItemIsSelectable | Qt::ItemIsEditable | Qt::ItemIsEnabled;
     return Qt::ItemIsEnabled;
 }
