@@ -165,12 +165,14 @@ bool ShortcutSettingsModel::setData(const QModelIndex& index, const QVariant& va
             GlobalsServices::setHotkeyForQueue(mainWindow(), owner.left(bar), holder, QKeySequence());
         }
     }
-    // The entry may have been replaced while the dialog ran.
+    // The question runs an event loop: the entries may have been replaced meanwhile.
     auto it = m_entries.find(name);
-    if (it == m_entries.end())
+    const int row = m_rows.indexOf(name);
+    if (it == m_entries.end() || row < 0)
         return false;
     it->setKey(key);
-    emit dataChanged(index, index);
+    const QModelIndex cell = createIndex(row, 1);
+    emit dataChanged(cell, cell);
     return true;
 }
 

@@ -248,6 +248,30 @@ TEST_F(HudFixture, RoundFlagRebuildsTheMask)
     EXPECT_TRUE(hud.mask().contains(QPoint(4, 4)));
 }
 
+TEST_F(HudFixture, OutlineAndTitleStrip)
+{
+    CHudWidget hud("Title", "painted", nullptr, CHudWidget::kFreeSize);
+    hud.resize(160, 90);
+    QImage image(hud.size(), QImage::Format_ARGB32);
+    image.fill(Qt::black);
+    hud.render(&image);
+    const QColor outline(0xA4, 0xA4, 0xA4);
+    EXPECT_EQ(image.pixelColor(80, 0), outline);      // the window's top edge (and the strip's)
+    EXPECT_EQ(image.pixelColor(0, 60), outline);      // its left edge
+    EXPECT_EQ(image.pixelColor(159, 60), outline);    // its right edge
+    const int strip = hud.titleBar()->height();
+    ASSERT_GT(strip, 6);
+    EXPECT_EQ(image.pixelColor(30, strip / 2), QColor(0x18, 0x18, 0x18));
+    EXPECT_NE(image.pixelColor(80, strip + 10), QColor(0x18, 0x18, 0x18));
+
+    CHudWidget round("", "paintedRound", nullptr, CHudWidget::kNoTitleBar | CHudWidget::kRound | CHudWidget::kFreeSize);
+    round.resize(160, 90);
+    QImage plain(round.size(), QImage::Format_ARGB32);
+    plain.fill(Qt::black);
+    round.render(&plain);
+    EXPECT_NE(plain.pixelColor(80, 0), outline);
+}
+
 TEST_F(HudFixture, PositionsOnScreenAndCentred)
 {
     const QRect s = screenRect();
