@@ -15,6 +15,12 @@ bool ShortcutSettingsEditor::eventFilter(QObject* watched, QEvent* event)
 {
     if (!hasFocus() && !m_grabAll)
         return QLineEdit::eventFilter(watched, event);
+    // A key that an action uses would run the action before its press arrived here: the
+    // field claims every key while it records.
+    if (event->type() == QEvent::ShortcutOverride) {
+        event->accept();
+        return true;
+    }
     if (event->type() == QEvent::KeyPress) {
         keyPressEvent(static_cast<QKeyEvent*>(event));
         return true;

@@ -12,6 +12,7 @@
 #include <QKeyEvent>
 #include <QSignalSpy>
 #include <QSortFilterProxyModel>
+#include <QTest>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -134,6 +135,23 @@ TEST_F(Recording, TabReturnEscapeAndMetaAreRecorded)
     press(Qt::Key_Meta, Qt::MetaModifier);
     press(Qt::Key_J, Qt::MetaModifier, "j");
     EXPECT_EQ(editor->text(), "J");
+}
+
+// A key that an action of the window uses is recorded, and the action does not run.
+TEST_F(Recording, AKeyInUseIsRecordedNotTriggered)
+{
+    QAction refresh("Refresh", host.get());
+    refresh.setShortcut(QKeySequence("F9"));
+    host->addAction(&refresh);
+    int runs = 0;
+    QObject::connect(&refresh, &QAction::triggered, [&] { ++runs; });
+    other->setFocus();
+    QTest::keyClick(other, Qt::Key_F9);
+    ASSERT_EQ(runs, 1); // the shortcut works elsewhere in the window
+    editor->setFocus();
+    QTest::keyClick(editor, Qt::Key_F9);
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(editor->text(), "F9");
 }
 
 TEST_F(Recording, KeysOfOtherWidgetsPassWithoutTheFocus)
