@@ -9,6 +9,7 @@
 #include "../../../Globals/tests/XdgSandbox.h"
 
 #include <QDomDocument>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QSignalSpy>
 #include <QSortFilterProxyModel>
@@ -418,6 +419,61 @@ TEST_F(Page, ShowingAgainRefillsFromTheCurrentModel)
     page->hide();
     page->show();
     EXPECT_EQ(listed("Zoom to Fit"), "Ctrl+0");
+    EXPECT_EQ(live("Zoom to Fit"), "Ctrl+9");
+}
+
+// Answers the file dialogs with `path` while it lives (empty: cancels them).
+struct FileAnswer {
+    explicit FileAnswer(const QString& path)
+    {
+        QObject::connect(&poll, &QTimer::timeout, [this, path] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible())
+                return;
+            titles.removeAll(dialog->windowTitle());
+            titles << dialog->windowTitle();
+            filters = dialog->nameFilters();
+            if (path.isEmpty()) {
+                dialog->reject();
+                return;
+            }
+            // The folder is read on another thread and may clear the selection: the name goes
+            // into the name field too, and accepting is tried again until the dialog is gone.
+            dialog->selectFile(path);
+            if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                name->setText(path);
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        poll.start(5);
+    }
+    QStringList titles, filters;
+    QTimer poll;
+};
+
+TEST_F(Page, SaveAndLoadShortcutFiles)
+{
+    open();
+    edit("Zoom to Fit", "Ctrl+9");
+    const QString saved = dir.path() + "/mine.xml";
+    {
+        FileAnswer answer(saved);
+        page->saveButton->click();
+        EXPECT_EQ(answer.titles, QStringList({"Save Shortcuts to File"}));
+        EXPECT_EQ(answer.filters, QStringList({"XML files (*.xml)"}));
+    }
+    EXPECT_EQ(inFile(saved, "Zoom to Fit"), "Ctrl+9");
+    edit("Zoom to Fit", "Ctrl+8");
+    {
+        FileAnswer answer(saved);
+        page->loadButton->click();
+        EXPECT_EQ(answer.titles, QStringList({"Open Shortcuts file"}));
+    }
+    EXPECT_EQ(listed("Zoom to Fit"), "Ctrl+9");
+    EXPECT_EQ(live("Zoom to Fit"), "Ctrl+9"); // at once
+    {
+        FileAnswer cancel{QString()};
+        page->loadButton->click();
+    }
     EXPECT_EQ(live("Zoom to Fit"), "Ctrl+9");
 }
 
