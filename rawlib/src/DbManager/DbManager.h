@@ -58,6 +58,10 @@ public:
                  bool registerCatalog, bool unused, bool createCatalog);
     // Opens the catalogue registered under row `id` of table DB; its index when already open.
     DbIndex open(unsigned long long id);
+    // Opens the catalogue in a folder by the identity stored in its own database: the index it
+    // is open under, its registered row, or (with `registerCatalog`) a new registration. 0 when
+    // the folder holds no readable catalogue.
+    DbIndex open(const BString& url, bool registerCatalog);
 
     void mount(DbIndex index);
     QList<DbIndex> mounted() const;
@@ -97,6 +101,10 @@ public slots:
     void unmount(DbIndex index);
     void unlockAllCatalogs();
     void reloadPathRemappings(DbIndex index) { loadPathRemappings(index); }
+    // The File menu's commands: a folder dialog, then a new catalogue created there or the one
+    // there opened, mounted. The flag is the action's toggle state and is not used.
+    void newCatalog(bool checked = false);
+    void openCatalog(bool checked = false);
 
 private:
     DbManager();
