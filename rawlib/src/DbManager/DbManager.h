@@ -51,6 +51,9 @@ public:
     DbIndex slotCount() const;
     QUuid guid(DbIndex index) const;
     DbIndex index(const QUuid& guid) const;
+    // The catalogue in which queued background work (previews, sidecars) for `guid` runs: a
+    // mounted one, or the cache catalogue, which stays unmounted; 0 for any other.
+    DbIndex workIndex(const QUuid& guid) const;
 
     // Opens a catalogue by its description: lock, folder layout, connection, schema, registry row,
     // remappings. The new index, or 0 (the index is handed out again by the next open).
