@@ -22,9 +22,9 @@ class ImportManager : public QObject, public AssetRequestor
 public:
     static ImportManager* instance();
 
-    static const int kBasePriority = 120000;
-    static const int kTopJobPriority = 1000;
-    static const int kMaxTemporaryJobs = 2;
+    static constexpr int kBasePriority = 120000;
+    static constexpr int kTopJobPriority = 1000;
+    static constexpr int kMaxTemporaryJobs = 2;
 
     // Connects the notification and starts the jobs already queued. Once.
     void init();

@@ -20,10 +20,10 @@ class PreviewManager : public QObject, public BatchQueue
 public:
     static PreviewManager* instance();
 
-    static const int kBlock = 20;
-    static const int kRefillAt = 5;
-    static const int kRemoveDelayMs = 5000;
-    static const int kRetryMs = 100;
+    static constexpr int kBlock = 20;
+    static constexpr int kRefillAt = 5;
+    static constexpr int kRemoveDelayMs = 5000;
+    static constexpr int kRetryMs = 100;
 
     // Processes the queue once.
     void init();

@@ -22,7 +22,7 @@ public:
     static XmpManager* instanceStandard();
     static XmpManager* instanceDorrin();
 
-    static const int kBasePriority = 120000;
+    static constexpr int kBasePriority = 120000;
 
     void init();
     void assetComplete(const BaseAssetPtr& asset, int code) override;
