@@ -88,6 +88,14 @@ TEST_F(Manager, BeforeInitNothingRuns)
     EXPECT_TRUE(spinUntil([&] { return !queued(uid); }, 30000)) << "init starts the jobs left in the table";
 }
 
+TEST_F(Manager, CastsByName)
+{
+    ImportManager* m = ImportManager::instance();
+    EXPECT_STREQ(m->metaObject()->className(), "ImportManager");
+    EXPECT_EQ(m->qt_metacast("ImportManager"), static_cast<void*>(m));
+    EXPECT_EQ(m->qt_metacast("AssetRequestor"), static_cast<void*>(static_cast<AssetRequestor*>(m)));
+}
+
 TEST_F(Manager, AtMostTwoTemporaryJobsAtATime)
 {
     ImportManager* m = started();

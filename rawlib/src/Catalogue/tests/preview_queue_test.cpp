@@ -10,6 +10,8 @@
 
 #include <QSet>
 
+#include <thread>
+
 namespace {
 
 class PreviewQueue : public Queues
@@ -232,6 +234,20 @@ TEST_F(Previews, IdleAtTheLastVersionAndANewRunCountsAfresh)
     EXPECT_FALSE(pm->isIdle());
     pm->doRemoveCompleted();
     EXPECT_EQ(table().count(), 1);
+}
+
+TEST_F(Previews, AnItemFinishedOnAnotherThreadStartsTheTimerOnTheManagersThread)
+{
+    queueVersions(1, 2);
+    pm->doPreviewAdded();
+    pm->doRemoveCompleted();
+    const QList<BatchItem*> items = start(1);
+    ASSERT_EQ(items.size(), 1);
+    std::thread controller([&] { pm->removeItem(items.first()); });
+    controller.join();
+    EXPECT_EQ(pm->doneList(), QList<DbID>{DbID(db, 1)});
+    EXPECT_TRUE(spinUntil([&] { return pm->removeTimerActive(); }, 2000)) << "delivered through the event loop";
+    EXPECT_EQ(pm->completed(), 1);
 }
 
 TEST_F(Previews, PausedNoPreviewStarts)
