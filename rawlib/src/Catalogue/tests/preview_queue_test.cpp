@@ -6,7 +6,7 @@
 #include "CommandServices.h"
 #include "ImportPreviewTable.h"
 #include "OutputList.h"
-#include "../PreviewManager.h"
+#include "PreviewManager.h"
 
 #include <QSet>
 

@@ -12,7 +12,7 @@
 #include "XmpExportTable.h"
 #include "XmpManager.h"
 #include "XmpWriterAsset.h"
-#include "../PreviewManager.h"
+#include "PreviewManager.h"
 
 #include "AssetHub.h"
 #include "BatchItem.h"
