@@ -390,6 +390,34 @@ TEST_F(ClickTools, RegionsAreNumberedNamedAndRefusedByLayer)
     EXPECT_NE(cloneNames.first(), plainNames.first());
 }
 
+// Hears the settings notices of one settings asset.
+class RefreshListener : public AssetRequestor
+{
+public:
+    void settingsChanged(const AssetPtr<SettingsAsset>&, const AssetPtr<VersionAsset>&, Settings* change,
+                         bool before) override
+    {
+        if (!before && change && change->allChanged)
+            ++refreshes;
+    }
+    int refreshes = 0;
+};
+
+// A new region alone makes the version render nothing again: its region item, made from the
+// change, asks the image item for the coalesced refresh notice, so that the region shows at once.
+TEST_F(ClickTools, ANewRegionIsFollowedByOneRefreshNotice)
+{
+    addLayers({1}, 1);
+    RefreshListener listener;
+    listener.addAsset(settings, 0);
+    ASSERT_TRUE(press(DorrinToolBar::CUR_CIRC, QPointF(60, 60)));
+    ASSERT_TRUE(press(DorrinToolBar::CUR_POLY, QPointF(90, 90)));
+    EXPECT_TRUE(spinUntil([&] { return listener.refreshes > 0; }, 2000)) << "no refresh after the new regions";
+    spinUntil([] { return false; }, 200);
+    EXPECT_EQ(listener.refreshes, 1) << "two regions in a burst, one refresh";
+    listener.removeAsset(settings);
+}
+
 TEST_F(ClickTools, RegionItemsStackAndShowByCursorMode)
 {
     addLayers({1}, 1);
