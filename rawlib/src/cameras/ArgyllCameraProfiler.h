@@ -36,9 +36,11 @@ public:
     ~ArgyllCameraProfiler() override;
     QString createProfile(const AssetPtr<VersionAsset>& version) override;
 
-    eChartType chartType = ColorCheckerSG;
-
 private:
     QString m_binFolder;
     QString m_refFolder;
+
+public:
+    // Set by the caller before each profile.
+    eChartType chartType = ColorCheckerSG;
 };
