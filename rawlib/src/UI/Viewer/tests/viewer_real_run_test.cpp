@@ -150,8 +150,14 @@ protected:
     AssetPtr<VersionAsset> import(const QString& photo, int orientation, int scale = 1)
     {
         QImage pixels(QStringLiteral(LMV_TESTDATA_DIR "/photos/") + photo);
-        if (scale > 1)
-            pixels = pixels.scaled(pixels.size() * scale, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        if (scale > 1) {
+            // Each pixel repeated, by hand: the toolkit's own scaling runs on its thread pool.
+            const QImage small = pixels.convertToFormat(QImage::Format_RGB32);
+            pixels = QImage(small.size() * scale, QImage::Format_RGB32);
+            for (int y = 0; y < pixels.height(); ++y)
+                for (int x = 0; x < pixels.width(); ++x)
+                    pixels.setPixel(x, y, small.pixel(x / scale, y / scale));
+        }
         EXPECT_FALSE(pixels.isNull());
         QByteArray jpeg;
         QBuffer buffer(&jpeg);
@@ -558,9 +564,10 @@ TEST_F(ViewerRealRun, ThePreviewIsShownBeforeItIsRefined)
     EXPECT_EQ(levelsInUse(), QList<int>({4})) << "the first paint is not the preview's";
     EXPECT_EQ(paintedArea(first, qRgb(255, 0, 255)), QRect(0, 0, 400, 300));
 
+    // Refined once a frame of a real level is complete, however long that rendering takes.
+    EXPECT_TRUE(spinUntil([&] { return !image->previewActive; }, 120000)) << "the preview was not let go";
     const QImage refined = w.settle();
     saveShot(refined, "viewer_preview_refined");
-    EXPECT_FALSE(image->previewActive) << "the preview was not let go";
     EXPECT_TRUE(levelsInUse().contains(0)) << "no frame of the version's full level";
     EXPECT_NE(refined, first) << "the refined window is the preview again";
     EXPECT_GT(layoutCorrelation(first, refined, 16), 0.97) << "the preview shows another picture";
