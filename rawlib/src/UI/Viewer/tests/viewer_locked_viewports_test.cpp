@@ -202,6 +202,26 @@ TEST_F(LockedViewports, FitIsEnteredEverywhereAndLeftAloneWhenUnlocked)
     EXPECT_TRUE(b->fitToScreen());
 }
 
+
+TEST_F(LockedViewports, ACentreAnnouncedMovesLockedViewportsOnly)
+{
+    oneToOne();
+    a->setZoomIndex(-2, false);
+    emit host.viewportCenterChanged(QPointF(300, 200), 0);
+    EXPECT_EQ(a->zoomIndex(), 0);
+    for (ImageViewportItem* v : {a, b}) {
+        EXPECT_NEAR(v->center().x(), 300, 1e-6);
+        EXPECT_NEAR(v->center().y(), 200, 1e-6);
+    }
+    EXPECT_NEAR(c->center().x(), 100, 1e-6) << "the small image stays centred";
+
+    // Unlocked, with three viewports shown, the announcement changes nothing.
+    globals->lockZoom = false;
+    const QPointF ca = a->center();
+    emit host.viewportCenterChanged(QPointF(500, 400), -1);
+    EXPECT_EQ(a->center(), ca);
+    EXPECT_EQ(a->zoomIndex(), 0);
+}
 }
 
 LMV_XDG_SANDBOX_MAIN
