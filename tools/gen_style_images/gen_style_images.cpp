@@ -202,6 +202,17 @@ QList<Picture> pictures()
                  "<rect x=\"4\" y=\"9\" width=\"12\" height=\"9\" rx=\"1.5\" fill=\"none\" stroke=\"#929292\"/>"}
       << Picture{"folder.svg", 20, 20,
                  "<path d=\"M2.5 5.5 h5 l2 2 h8 v9 h-15 z\" fill=\"#5c5c5c\" stroke=\"#cccccc\"/>"};
+    // heads-up and floating tool title bars and the shortcut field, drawn at 13 x 13
+    p << Picture{"floatClose.svg", 13, 13,
+                 circle(6.5, 6.5, 6, "#3d3d3d", "#929292") +
+                     "<path d=\"M4.5 4.5 L8.5 8.5 M8.5 4.5 L4.5 8.5\" stroke=\"#e0e0e0\" stroke-width=\"1.4\"/>"}
+      << Picture{"floatRevert.svg", 13, 13,
+                 circle(6.5, 6.5, 6, "#3d3d3d", "#929292") +
+                     "<path d=\"M9.3 5 A3.2 3.2 0 1 0 9.6 7.6\" fill=\"none\" stroke=\"#e0e0e0\" stroke-width=\"1.3\"/>" +
+                     triangle("10.8,2.9 10.6,6.4 7.4,5.4", "#e0e0e0")}
+      << Picture{"floatAccept.png", 13, 13,
+                 circle(6.5, 6.5, 6, "#3d3d3d", "#929292") +
+                     "<path d=\"M3.8 6.8 L5.8 8.8 L9.4 4.4\" fill=\"none\" stroke=\"#5fd35f\" stroke-width=\"1.6\"/>"};
     // splash pictures: large enough for the text band of their desktop height
     p << Picture{"SplashScreen.png", 600, 420, splash(600, 420)}
       << Picture{"SplashScreenLarge1080.png", 640, 600, splash(640, 600)}

@@ -1,9 +1,8 @@
 // Stand-ins for what the queues use of code built elsewhere: the batch execution (the item
-// asset), the built-in export, download and preview queues, and the queue views. Each acts as
+// asset), the built-in export and download queues, and the queue views. Each acts as
 // if that code were absent.
 #include "BatchAsset.h"
 #include "FileExportBatch.h"
-#include "PreviewManager.h"
 #include "QueueWidget.h"
 
 #define LMV_WEAK __attribute__((weak))
@@ -23,5 +22,3 @@ LMV_WEAK void QueueWidget::staticItemAdded(Queue*) {}
 LMV_WEAK void QueueWidget::staticItemRemoved(Queue*) {}
 LMV_WEAK void QueueWidget::staticItemUpdated(Queue*) {}
 
-// Preview issue.
-LMV_WEAK PreviewManager* PreviewManager::instance() { return nullptr; }

@@ -1,13 +1,64 @@
 #pragma once
-// The import manager, which runs queued import jobs. The job table wakes it when a job is added;
-// until it runs jobs itself, the notice changes nothing.
+// The runner of the import queue: started by init(), it gives every queued import job an
+// importer of its own as a task of its requestor, lets one job (the top job) run ahead, runs at
+// most two jobs of the temporary catalogue at a time, and deletes each job with its file rows
+// once its importer completes. A caller that runs a job's importer itself claims the job first,
+// so that the manager never imports it a second time.
 
-class ImportManager
+#include "AssetRequestor.h"
+
+#include <QList>
+#include <QMap>
+#include <QMutex>
+#include <QObject>
+#include <QSet>
+#include <QUuid>
+
+class FolderImportAsset;
+
+class ImportManager : public QObject, public AssetRequestor
 {
+    Q_OBJECT
 public:
     static ImportManager* instance();
+
+    static constexpr int kBasePriority = 120000;
+    static constexpr int kTopJobPriority = 1000;
+    static constexpr int kMaxTemporaryJobs = 2;
+
+    // Connects the notification and starts the jobs already queued. Once.
+    void init();
     void jobAdded();
+    void setTopJob(QUuid uid);
+    void cancelJob(QUuid uid);
+    void assetComplete(const BaseAssetPtr& asset, int code) override;
+
+    // Called before the job's row is inserted by a caller that runs its importer itself, and
+    // again once that caller has deleted the row.
+    void claimJob(const QUuid& uid);
+    void releaseJob(const QUuid& uid);
+
+    // The jobs whose importer this manager runs now, and the top job.
+    QList<QUuid> runningJobs() const;
+    QUuid topJob() const;
+    // The relative priority of a running job's importer; -1 when it has none.
+    int jobPriority(const QUuid& uid);
+
+signals:
+    void fireJob();
+
+public slots:
+    void doJobAdded();
 
 private:
     ImportManager() = default;
+    ~ImportManager() override = default;
+
+    mutable QMutex m_lock;
+    int m_runningTemporary = 0;
+    QMap<QUuid, AssetPtr<FolderImportAsset>> m_importers;
+    QMap<const Asset*, QUuid> m_jobs;
+    QUuid m_topJob;
+    QSet<QUuid> m_claimed;
+    QSet<QUuid> m_temporary;
 };

@@ -1,9 +1,13 @@
 #pragma once
-// Table ImportPreview of the root database: the queue of versions whose catalogue preview is to
-// be built. Here its creation and its start-up clean-up; the queue operations come with the
-// preview manager.
+// Table ImportPreview of the root database: the persistent queue of versions whose catalogue
+// preview is to be built. A row names a version by its catalogue's identifier and its row id;
+// it waits (inflight 0) until the preview manager takes it (inflight 1), and goes when the
+// preview is done. Rows marked tmp are taken first.
 
 #include "AssetDB.h"
+
+#include <QList>
+#include <QUuid>
 
 class ImportPreviewTable : public AssetDB
 {
@@ -11,9 +15,30 @@ public:
     ImportPreviewTable() : AssetDB("ImportPreview") {}
 
     bool isRootDbTable() const override { return true; }
-    bool upgrade(unsigned int, unsigned long long, BSqlQuery&) override { return true; }
+    // Step 1 rebuilds the table; every other step has nothing to do.
+    bool upgrade(unsigned int step, unsigned long long db, BSqlQuery& query) override;
 
     bool initialize();
     // keep: rows in flight wait again; otherwise the queue is emptied.
     void cleanUp(bool keep);
+
+    int count();
+    bool containVersion(DbID version);
+    // False, without a log, when the version is queued already.
+    bool addVersion(DbID version, QUuid job, bool tmp);
+    // The whole list or nothing.
+    bool addVersions(QList<DbID>& versions, bool tmp);
+    bool removeVersion(BSqlQuery& query, DbID version);
+    bool removeVersion(DbID version);
+    bool removeVersions(const QList<DbID>& versions);
+    // The next waiting version, marked in flight; rows of catalogues no longer open for
+    // background work are deleted on the way. 0:0 when none.
+    DbID grabNextVersion(BSqlQuery& query);
+    DbID grabNextVersion();
+    QList<DbID> grabNextVersions(int n);
+    // Deletes the job's waiting rows.
+    bool removeAll(QUuid job);
+
+private:
+    bool insert(BSqlQuery& query, DbID version, const QUuid& job, bool tmp);
 };

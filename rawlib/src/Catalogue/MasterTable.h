@@ -38,6 +38,7 @@ public:
     // The master of a file in a folder, found or created with its file row.
     MasterTableItem getItemOrAdd(const BString& fileName, const BString& folderPath, const BString& uuid, DbID folder,
                                  HID versionHID);
-    // The stored formats of the table are converted by the schema update of another change.
-    bool upgrade(unsigned int, unsigned long long, BSqlQuery&) override { return true; }
+    // Steps 2 (camera properties dropped, sizes worked out again), 10 (index on remove) and 13
+    // (sizes of two readers corrected); every other step has nothing to do.
+    bool upgrade(unsigned int step, unsigned long long db, BSqlQuery& query) override;
 };

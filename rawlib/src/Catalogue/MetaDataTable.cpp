@@ -32,12 +32,16 @@ QString MetaDataTable::likePattern(const QString& path)
     return pattern;
 }
 
+QString MetaDataTable::createStatement()
+{
+    return QStringLiteral("CREATE TABLE IF NOT EXISTS metaDb.MetaData (id INTEGER PRIMARY KEY, parent INTEGER, path "
+                          "TEXT UNIQUE, value TEXT, type TEXT, private INTEGER, remove INTEGER)");
+}
+
 bool MetaDataTable::initialize(unsigned long long db)
 {
     BSqlQuery query(db, true);
-    return run(query, QStringLiteral("CREATE TABLE IF NOT EXISTS metaDb.MetaData (id INTEGER PRIMARY KEY, parent "
-                                     "INTEGER, path TEXT UNIQUE, value TEXT, type TEXT, private INTEGER, remove "
-                                     "INTEGER)"));
+    return run(query, createStatement());
 }
 
 DbID MetaDataTable::getIDForPath(const BString& path, unsigned long long db)
@@ -255,6 +259,3 @@ bool MetaDataTable::getPopulatedChildren(MetaTableItem& item)
     item.versionCount = query.value(0).toInt();
     return true;
 }
-
-// The steps of this table's older shapes come with the keyword import.
-bool MetaDataTable::upgrade(unsigned int, unsigned long long, BSqlQuery&) { return true; }

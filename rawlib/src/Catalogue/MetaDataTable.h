@@ -8,6 +8,7 @@
 #include <QList>
 
 struct BUndoData;
+class QTextStream;
 
 class MetaDataTable : public AssetDB
 {
@@ -31,7 +32,21 @@ public:
     bool setPathRemoved(BString& path, bool removed, unsigned long long db);
     bool getChildren(MetaTableItem& item);
     bool getPopulatedChildren(MetaTableItem& item);
+    // Steps 12 (the table rebuilt) and 15 (keywords stored with a leading space merged into
+    // their twins or renamed).
     bool upgrade(unsigned int version, unsigned long long db, BSqlQuery& query) override;
+
+    // Reads a tab-indented keyword list into keyword nodes below `parent` (the keyword root for
+    // the zero id) through a command on the application's command stack. False when the import
+    // raised an error; the nodes made before it stay.
+    bool importKeywords(QTextStream& stream, DbID parent);
+    // The statement that lists the version links (Browse.childID) of the nodes whose path holds
+    // the comma-separated keywords: all of them in one path (`matchAll`) or any. False, `sql`
+    // untouched, when no keyword is given.
+    bool buildQueryForKeywords(const QString& keywords, bool matchAll, QString& sql);
+
+    // The table's definition, as set-up and the rebuild of step 12 make it.
+    static QString createStatement();
 
     // A path as a LIKE pattern that matches only itself (up to the case of letters): "%", "_"
     // and the escape character are escaped with "\".

@@ -1,9 +1,12 @@
 #pragma once
-// Tables XmpExport and BXmpExport of the root database: the queues of masters whose sidecar is to
-// be written. Here their creation and their start-up clean-up; the queue operations come with
-// the sidecar managers.
+// Tables XmpExport and BXmpExport of the root database: the persistent queues of masters whose
+// standard or own-format sidecar is to be written. A row names a master by its catalogue's
+// identifier and its row id; it waits (inflight 0) until its writer starts (inflight 1) and
+// goes when the writer completes.
 
 #include "AssetDB.h"
+
+#include <QList>
 
 class XmpExportTable : public AssetDB
 {
@@ -11,9 +14,21 @@ public:
     explicit XmpExportTable(const char* name) : AssetDB(name) {}
 
     bool isRootDbTable() const override { return true; }
-    bool upgrade(unsigned int, unsigned long long, BSqlQuery&) override { return true; }
+    // Step 1 rebuilds the table; every other step has nothing to do.
+    bool upgrade(unsigned int step, unsigned long long db, BSqlQuery& query) override;
 
     bool initialize();
     // keep: temporary rows go and rows in flight wait again; otherwise the queue is emptied.
     void cleanUp(bool keep);
+
+    int count();
+    // True also when the master is queued already.
+    bool addMaster(DbID master, bool tmp);
+    bool addMasters(QList<DbID> masters, bool tmp);
+    bool removeMaster(DbID master);
+    // The next waiting master, marked in flight; rows of catalogues no longer open for
+    // background work are deleted on the way. 0:0 when none.
+    DbID grabNextMaster();
+    // Deletes every waiting row; the rows in flight stay.
+    bool removeAll();
 };

@@ -264,6 +264,13 @@ DbIndex DbManager::index(const QUuid& guid) const
     return m_guidToIndex.value(guid, 0);
 }
 
+DbIndex DbManager::workIndex(const QUuid& guid) const
+{
+    QMutexLocker lock(&m_specLock);
+    const DbIndex found = m_guidToIndex.value(guid, 0);
+    return found != 0 && (found == s_tmpDb || m_mounted.contains(found)) ? found : 0;
+}
+
 // ---------------------------------------------------------------- catalogues
 
 DbIndex DbManager::open(const BString& localName, const BString& name, const QUuid& guid, const BString& url,

@@ -51,6 +51,9 @@ public:
     DbIndex slotCount() const;
     QUuid guid(DbIndex index) const;
     DbIndex index(const QUuid& guid) const;
+    // The catalogue in which queued background work (previews, sidecars) for `guid` runs: a
+    // mounted one, or the cache catalogue, which stays unmounted; 0 for any other.
+    DbIndex workIndex(const QUuid& guid) const;
 
     // Opens a catalogue by its description: lock, folder layout, connection, schema, registry row,
     // remappings. The new index, or 0 (the index is handed out again by the next open).
@@ -58,6 +61,10 @@ public:
                  bool registerCatalog, bool unused, bool createCatalog);
     // Opens the catalogue registered under row `id` of table DB; its index when already open.
     DbIndex open(unsigned long long id);
+    // Opens the catalogue in a folder by the identity stored in its own database: the index it
+    // is open under, its registered row, or (with `registerCatalog`) a new registration. 0 when
+    // the folder holds no readable catalogue.
+    DbIndex open(const BString& url, bool registerCatalog);
 
     void mount(DbIndex index);
     QList<DbIndex> mounted() const;
@@ -97,6 +104,10 @@ public slots:
     void unmount(DbIndex index);
     void unlockAllCatalogs();
     void reloadPathRemappings(DbIndex index) { loadPathRemappings(index); }
+    // The File menu's commands: a folder dialog, then a new catalogue created there or the one
+    // there opened, mounted. The flag is the action's toggle state and is not used.
+    void newCatalog(bool checked = false);
+    void openCatalog(bool checked = false);
 
 private:
     DbManager();

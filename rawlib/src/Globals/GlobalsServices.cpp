@@ -29,4 +29,18 @@ LMV_WEAK void updateExportPresetMenu() {}
 LMV_WEAK void addMainWindowAction(DorrinMainWindow*, QAction*, int) {}
 LMV_WEAK int mainWindowViewMode(DorrinMainWindow*) { return -1; }
 LMV_WEAK QList<DbID> topWindowVersions(bool) { return QList<DbID>(); }
+// Raw library main window: action catalogue, menu bar and its commands, view modes, hotkeys, …
+// (issue 107) owns the hotkey holders and the shortcut models: until then every key is free,
+// no hotkey is cleared and there are no models.
+LMV_WEAK bool hotkeyInUse(DorrinMainWindow*, QKeySequence&, QString& owner, ShortcutSettingsModel*)
+{
+    owner.clear();
+    return false;
+}
+LMV_WEAK void setHotkeyForQueue(DorrinMainWindow*, const QString&, const QString&, const QKeySequence&) {}
+LMV_WEAK ShortcutSettingsModel* currentShortcutModel(DorrinMainWindow*) { return nullptr; }
+LMV_WEAK ShortcutSettingsModel* defaultShortcutModel(DorrinMainWindow*) { return nullptr; }
+// Raw library settings receiver, option dependencies, settings widget and settings forms
+// (issue 100): no settings form to tell of its panel.
+LMV_WEAK void attachSettingsFormPanel(QWidget*, DWidget*) {}
 }

@@ -28,6 +28,9 @@ class CEHandler;
 class DorrinMainWindow;
 class ICCManager;
 class QAction;
+class QKeySequence;
+class ShortcutSettingsModel;
+class DWidget;
 struct DbID;
 
 namespace GlobalsServices {
@@ -107,4 +110,15 @@ void showCameraProgress(int progress, bool camerasAttached);
 void addMainWindowAction(DorrinMainWindow* window, QAction* action, int id);
 int mainWindowViewMode(DorrinMainWindow* window);
 QList<DbID> topWindowVersions(bool activeOnly);
+
+// What the keyboard shortcuts ask of the main window: its hotkey check (queues, export presets,
+// copy sets, then `model`'s actions; `owner` gets "Kind|name" or an action's name), clearing a
+// queue's or copy set's hotkey, and its current and defaults shortcut models (null without).
+bool hotkeyInUse(DorrinMainWindow* window, QKeySequence& key, QString& owner, ShortcutSettingsModel* model);
+void setHotkeyForQueue(DorrinMainWindow* window, const QString& kind, const QString& name, const QKeySequence& key);
+ShortcutSettingsModel* currentShortcutModel(DorrinMainWindow* window);
+ShortcutSettingsModel* defaultShortcutModel(DorrinMainWindow* window);
+
+// A settings form put into a dock panel learns its panel (nothing for other widgets).
+void attachSettingsFormPanel(QWidget* content, DWidget* panel);
 }

@@ -11,6 +11,7 @@
 #include "DbManager.h"
 #include "FolderImportAsset.h"
 #include "ImageMasterAsset.h"
+#include "ImportManager.h"
 #include "ImportJobTable.h"
 #include "ImportMasterTable.h"
 #include "ImportSettings.h"
@@ -52,6 +53,8 @@ void importIntoTemporaryCatalogue(const QFileInfo& file, DbManager* catalogues)
     job.tmp = true;
     job.data = BString(settings.toString());
     const QUuid uid = QUuid::createUuid();
+    // This call runs the importer itself: a started import manager must not run a second one.
+    ImportManager::instance()->claimJob(uid);
     assets->importJobTable.createJob(job, uid);
     {
         AssetRequestor requestor;
@@ -64,6 +67,7 @@ void importIntoTemporaryCatalogue(const QFileInfo& file, DbManager* catalogues)
     }
     assets->importMasterTable.removeMasters(uid);
     assets->importJobTable.removeJob(assets->importJobTable.job(uid));
+    ImportManager::instance()->releaseJob(uid);
 }
 
 DorrinImageHandle* openFile(const QString& path)

@@ -5,6 +5,7 @@
 
 #include "CEHandler.h"
 #include "CustomEvents.h"
+#include "PreviewManager.h"
 #include "RoundtripQueue.h"
 
 #include <QCoreApplication>
@@ -400,8 +401,8 @@ TEST_F(BatchTest, LoadAllQueuesReadsBatchFilesByNameAndRegistersTheBuiltIns)
     QStringList names;
     for (BatchQueue* q : *globals->batchQueues)
         names << q->name();
-    EXPECT_EQ(names, QStringList({"A", "b", "Export Files", "Make a Copy", "Create a Web Gallery", "Download",
-                                  RoundtripQueue::instance()->name()}))
+    EXPECT_EQ(names, QStringList({"A", "b", PreviewManager::instance()->name(), "Export Files", "Make a Copy",
+                                  "Create a Web Gallery", "Download", RoundtripQueue::instance()->name()}))
         << "by name ignoring case; the nameless queue deleted; the built-ins last";
     EXPECT_EQ(messages.texts, QStringList({"added batch: A", "added batch: b", "added batch: "}));
 }

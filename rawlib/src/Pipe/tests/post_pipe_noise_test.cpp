@@ -1,7 +1,8 @@
 // A photograph with Gaussian noise (sigma 8) as a catalogue version, rendered through the post
 // pipe with noise removal on: the step measures the automatic profile itself and filters tile by
 // tile, and the result is closer to the clean photograph than the noisy one, no worse at the
-// tile borders than inside the tiles.
+// tile borders than inside the tiles. In sRGB, the working space the suite asks for, the post
+// pipe holds the photograph itself; in the default working space it holds it re-encoded.
 #include "AssetManager.h"
 #include "AutoNoiseProfileAsset.h"
 #include "BImage.h"
@@ -90,7 +91,8 @@ protected:
         Catalogue::TearDown();
     }
 
-    AssetPtr<VersionAsset> versionOf(const QString& name, QSize size, bool noiseRemoval)
+    // `workingSpace` -1 keeps the new version's own.
+    AssetPtr<VersionAsset> versionOf(const QString& name, QSize size, bool noiseRemoval, int workingSpace)
     {
         AssetPtr<ImageMasterAsset> m(assets->getAsset(BString(name), "Master", folder->dbId()));
         EXPECT_EQ(m->runInline(), 0);
@@ -106,6 +108,9 @@ protected:
         const DbID id = m->createVersion(DbID(db, 77), DbID(db, 78));
         QMultiMap<int, NewSettingsItem> rows;
         Settings settings(true);
+        if (workingSpace >= 0) {
+            EXPECT_TRUE(settings.layerByID(0)->options->setInt(34, 0, workingSpace, false));
+        }
         if (noiseRemoval) {
             OptionList* o = settings.layerByID(0)->options;
             EXPECT_TRUE(o->setBool(220, 0, true, false));
@@ -252,49 +257,82 @@ double psnr(const Image3& a, const Image3& b)
     return 10 * std::log10(255.0 * 255.0 / (sum / (double(a.w) * a.h)));
 }
 
+// The photograph at 16 bits, and the same with Gaussian noise of sigma 8 on its 8-bit scale.
+struct Photo {
+    Rgb16 clean, noisy;
+    Photo()
+    {
+        QImage photo(QStringLiteral(LMV_TESTDATA_DIR "/photos/camera.png"));
+        EXPECT_FALSE(photo.isNull());
+        photo = photo.convertToFormat(QImage::Format_RGB888);
+        clean = Rgb16{photo.width(), photo.height(), {}};
+        clean.v.resize(size_t(clean.w) * clean.h * 3);
+        for (int y = 0; y < clean.h; ++y)
+            for (int x = 0; x < clean.w * 3; ++x)
+                clean.v[size_t(y) * clean.w * 3 + x] = uint16_t(photo.constScanLine(y)[x] << 8);
+        noisy = clean;
+        std::mt19937 gen(8);
+        std::normal_distribution<double> n(0.0, 8.0 * 256);
+        for (uint16_t& s : noisy.v)
+            s = uint16_t(std::max(0.0, std::min(65280.0, std::round(s + n(gen)))));
+    }
+    QSize size() const { return QSize(clean.w, clean.h); }
+};
+
+// The photograph itself in the planar form of the pipe's output.
+Image3 planar(const Rgb16& in)
+{
+    Image3 out{in.w, in.h, std::vector<uint16_t>(in.v.size())};
+    for (int y = 0; y < in.h; ++y)
+        for (int x = 0; x < in.w; ++x)
+            for (int c = 0; c < 3; ++c)
+                out.at(x, y, c) = in.v[(size_t(y) * in.w + x) * 3 + c];
+    return out;
+}
+
+double greenMean(const Image3& image)
+{
+    double sum = 0;
+    for (int y = 0; y < image.h; ++y)
+        for (int x = 0; x < image.w; ++x)
+            sum += image.at(x, y, 1);
+    return sum / (double(image.w) * image.h);
+}
+
 TEST_F(PostPipeNoise, GaussianNoiseIsRemovedEvenlyAcrossTiles)
 {
     TileSize::s_width = TileSize::s_height = 128;
-    QImage photo(QStringLiteral(LMV_TESTDATA_DIR "/photos/camera.png"));
-    ASSERT_FALSE(photo.isNull());
-    photo = photo.convertToFormat(QImage::Format_RGB888);
-    Rgb16 clean{photo.width(), photo.height(), {}};
-    clean.v.resize(size_t(clean.w) * clean.h * 3);
-    for (int y = 0; y < clean.h; ++y)
-        for (int x = 0; x < clean.w * 3; ++x)
-            clean.v[size_t(y) * clean.w * 3 + x] = uint16_t(photo.constScanLine(y)[x] << 8);
-    Rgb16 noisy = clean;
-    std::mt19937 gen(8);
-    std::normal_distribution<double> n(0.0, 8.0 * 256);
-    for (uint16_t& s : noisy.v)
-        s = uint16_t(std::max(0.0, std::min(65280.0, std::round(s + n(gen)))));
-    ASSERT_TRUE(writeTiff(folderPath + QStringLiteral("/clean.tif"), clean));
-    ASSERT_TRUE(writeTiff(folderPath + QStringLiteral("/noisy.tif"), noisy));
-    ASSERT_TRUE(writeTiff(folderPath + QStringLiteral("/denoised.tif"), noisy));
-    const QSize size(clean.w, clean.h);
+    const Photo photo;
+    ASSERT_TRUE(writeTiff(folderPath + QStringLiteral("/clean.tif"), photo.clean));
+    ASSERT_TRUE(writeTiff(folderPath + QStringLiteral("/noisy.tif"), photo.noisy));
+    ASSERT_TRUE(writeTiff(folderPath + QStringLiteral("/denoised.tif"), photo.noisy));
+    const QSize size = photo.size();
 
+    // sRGB, as the suite asks for every image it has the library develop: the main pipe hands the
+    // post pipe the photograph unchanged, so the comparison is with the clean original itself.
+    const int srgb = 1;
     Image3 reference, plain, denoised;
-    ASSERT_TRUE(render(versionOf(QStringLiteral("clean.tif"), size, false), reference));
-    ASSERT_TRUE(render(versionOf(QStringLiteral("noisy.tif"), size, false), plain));
-    const AssetPtr<VersionAsset> version = versionOf(QStringLiteral("denoised.tif"), size, true);
+    ASSERT_TRUE(render(versionOf(QStringLiteral("clean.tif"), size, false, srgb), reference));
+    ASSERT_TRUE(render(versionOf(QStringLiteral("noisy.tif"), size, false, srgb), plain));
+    const AssetPtr<VersionAsset> version = versionOf(QStringLiteral("denoised.tif"), size, true, srgb);
     ASSERT_TRUE(render(version, denoised));
-    ASSERT_EQ(reference.w, clean.w);
+    ASSERT_EQ(reference.w, photo.clean.w);
     ASSERT_EQ(plain.v.size(), reference.v.size());
     ASSERT_EQ(denoised.v.size(), reference.v.size());
+    const Image3 original = planar(photo.clean);
+    EXPECT_GE(psnr(reference, original), 60.0) << "the clean version leaves the pipe as it went in";
 
-    const double before = psnr(plain, reference), after = psnr(denoised, reference);
-    std::printf("PSNR through the post pipe: noisy %.2f dB, denoised %.2f dB\n", before, after);
-    // The pipe's output space holds the noise at about 0.8 of its input size (31.96 dB before
-    // removal, against 30.1 dB in the input); the removal gains 2.26 dB there.
-    EXPECT_GE(after, before + 2.0) << "noisy " << before << " dB, denoised " << after << " dB";
-    // That gain is the engine's own on this image: run once over the whole of the same input, its
-    // profile measured on the image's 2 x 2 means, the engine gives the step's pixels but for the
-    // tile seams (the step loses nothing of its own through its tiles, borders or parameters).
+    const double before = psnr(plain, original), after = psnr(denoised, original);
+    std::printf("PSNR against the clean original: noisy %.2f dB, denoised %.2f dB\n", before, after);
+    EXPECT_GE(after, before + 3.0) << "noisy " << before << " dB, denoised " << after << " dB";
+    // The engine run once over the whole of the same input, its profile measured on the image's
+    // 2 x 2 means, gives the step's pixels but for the tile seams: the step loses nothing of its
+    // own through its tiles, borders or parameters.
     const Image3 whole = engineOnWholeImage(plain, 4, 40, 20);
-    std::printf("the engine on the whole image: %.2f dB; the step against it: %.2f dB\n", psnr(whole, reference),
+    std::printf("the engine on the whole image: %.2f dB; the step against it: %.2f dB\n", psnr(whole, original),
                 psnr(denoised, whole));
     EXPECT_GE(psnr(denoised, whole), 42.0);
-    EXPECT_LT(std::fabs(after - psnr(whole, reference)), 0.2);
+    EXPECT_LT(std::fabs(after - psnr(whole, original)), 0.2);
 
     // The step measured its own profile at mip 1 with the preset of the version's options.
     AssetPtr<AutoNoiseProfileAsset> profile(AssetRef(masters.last()->autoNoiseProfileAsset(0, 4)));
@@ -309,13 +347,37 @@ TEST_F(PostPipeNoise, GaussianNoiseIsRemovedEvenlyAcrossTiles)
         for (int x = 0; x < denoised.w; ++x) {
             const int dx = std::min(x % 128, 128 - x % 128), dy = std::min(y % 128, 128 - y % 128);
             const bool nearEdge = (x >= 3 && x < denoised.w - 3 && dx < 3) || (y >= 3 && y < denoised.h - 3 && dy < 3);
-            (nearEdge ? edge : inside) += squaredError(denoised, reference, x, y);
+            (nearEdge ? edge : inside) += squaredError(denoised, original, x, y);
             ++(nearEdge ? edgeCount : insideCount);
         }
     ASSERT_GT(edgeCount, 0);
     std::printf("mean squared error near tile edges %.2f, inside tiles %.2f\n", edge / edgeCount, inside / insideCount);
     EXPECT_LE(edge / edgeCount, 1.25 * inside / insideCount)
         << "edges " << edge / edgeCount << ", inside " << inside / insideCount;
+}
+
+// A new version's own working space (ProPhoto RGB, gamma 1.8) re-encodes the sRGB photograph
+// before the post pipe: the green mean falls from 33 040 to about 29 950, the noise shrinks with
+// the shadows and the engine gains less against the clean version developed the same way.
+TEST_F(PostPipeNoise, TheDefaultWorkingSpaceReencodesThePhotographAndItsNoise)
+{
+    TileSize::s_width = TileSize::s_height = 128;
+    const Photo photo;
+    ASSERT_TRUE(writeTiff(folderPath + QStringLiteral("/clean.tif"), photo.clean));
+    ASSERT_TRUE(writeTiff(folderPath + QStringLiteral("/noisy.tif"), photo.noisy));
+    ASSERT_TRUE(writeTiff(folderPath + QStringLiteral("/denoised.tif"), photo.noisy));
+    const QSize size = photo.size();
+    Image3 reference, plain, denoised;
+    ASSERT_TRUE(render(versionOf(QStringLiteral("clean.tif"), size, false, -1), reference));
+    ASSERT_TRUE(render(versionOf(QStringLiteral("noisy.tif"), size, false, -1), plain));
+    ASSERT_TRUE(render(versionOf(QStringLiteral("denoised.tif"), size, true, -1), denoised));
+    const Image3 original = planar(photo.clean);
+    EXPECT_NEAR(greenMean(original), 33040, 1);
+    EXPECT_NEAR(greenMean(reference), 29954, 30);
+    const double before = psnr(plain, reference), after = psnr(denoised, reference);
+    std::printf("PSNR in the default working space: noisy %.2f dB, denoised %.2f dB\n", before, after);
+    EXPECT_GT(before, psnr(planar(photo.noisy), original) + 1.0) << "the re-encoding shrinks the noise";
+    EXPECT_GE(after, before + 2.0) << "noisy " << before << " dB, denoised " << after << " dB";
 }
 
 } // namespace

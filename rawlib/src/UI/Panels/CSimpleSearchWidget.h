@@ -1,6 +1,6 @@
 #pragma once
-// The catalogue search field. Only what the container selection controller and its command
-// call is declared so far; the field comes with the library's panels.
+// The catalogue search field: Return or clearing has the container selection controller
+// re-select the browsed container, recorded as one undoable container change.
 
 #include <QLineEdit>
 #include <QString>
@@ -9,13 +9,20 @@ class ContainerSelectionController;
 
 class CSimpleSearchWidget : public QLineEdit
 {
+    Q_OBJECT
 public:
-    explicit CSimpleSearchWidget(QWidget* parent);
+    explicit CSimpleSearchWidget(QWidget* parent = nullptr);
 
     QString searchString();
     void setSearchString(const QString& text);
-    // Empties the field, telling the controller around the change.
-    void clear();
 
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    // Registered by the controller's constructor; not owned.
     ContainerSelectionController* controller = nullptr;
+
+public Q_SLOTS:
+    // Empties the field, telling the controller around the change.
+    virtual void clear();
+    virtual void slotReturnPressed();
 };

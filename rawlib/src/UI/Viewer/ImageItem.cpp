@@ -2,18 +2,23 @@
 // handshake.
 #include "ImageItem.h"
 
+#include "ArgyllCameraProfiler.h"
 #include "AssetHub.h"
+#include "BError.h"
 #include "CameraReaderAsset.h"
 #include "Commander.h"
+#include "CroppingItem.h"
 #include "Globals.h"
 #include "ImageMasterAsset.h"
 #include "ImageViewportItem.h"
 #include "OptionList.h"
 #include "ReadyWait.h"
+#include "RedeyeItem.h"
 #include "Settings.h"
 #include "SettingsAsset.h"
 #include "SettingsLayer.h"
 #include "SettingsRegionItem.h"
+#include "StraightenTool.h"
 #include "TileStack.h"
 #include "VersionAsset.h"
 #include "VersionThumbAsset.h"
@@ -57,6 +62,23 @@ public:
     QSize viewportSize{-1, -1};
     ReadyWait* readyWait = nullptr;
     QVariant properties[2];
+    ArgyllCameraProfiler* profiler = nullptr;
+
+    Private()
+    {
+        if (!globals || !globals->profilerMode)
+            return;
+        const QString bin = globals->settings.value(QStringLiteral("ArgyllCms/binPath"), QString()).toString();
+        const QString ref = globals->settings.value(QStringLiteral("ArgyllCms/refPath"), QString()).toString();
+        // An unusable program or reference folder leaves the item without a profiler: its
+        // profiling menu then does nothing.
+        try {
+            profiler = new ArgyllCameraProfiler(bin, ref);
+        } catch (const IBError& e) {
+            e.printMessage();
+        }
+    }
+    ~Private() { delete profiler; }
 };
 
 namespace {
@@ -79,8 +101,11 @@ public:
             AssetCallbackList list(m_version);
             requested = list.contains(m_item);
         }
-        if (requested)
-            m_item->settingsChanged(m_settings, m_version, &m_change, m_before);
+        if (!requested)
+            return;
+        if (CroppingItem* crop = m_item->cropFrame())
+            crop->settingsChanged(m_settings, m_version, &m_change, m_before);
+        m_item->settingsChanged(m_settings, m_version, &m_change, m_before);
     }
 
 private:
@@ -129,6 +154,12 @@ ImageItem::~ImageItem()
     }
     delete m_changeTimer;
     m_changeTimer = nullptr;
+    delete m_cropFrame;
+    delete m_redeyeMarks;
+    delete m_straightenLine;
+    m_cropFrame = nullptr;
+    m_redeyeMarks = nullptr;
+    m_straightenLine = nullptr;
     removeVersionAsset(d->version);
     if (d->viewImage)
         d->viewImage->delayedDelete();
@@ -142,6 +173,15 @@ QSize ImageItem::imageSize() const { return QSize(d->width, d->height); }
 int ImageItem::orientation() const { return d->orientation; }
 bool ImageItem::isUncropped() const { return d->uncropped; }
 bool ImageItem::paintedSinceChange() const { return d->paintedSinceChange; }
+ArgyllCameraProfiler* ImageItem::profiler() const { return d->profiler; }
+
+void ImageItem::setProfiler(ArgyllCameraProfiler* profiler)
+{
+    if (profiler == d->profiler)
+        return;
+    delete d->profiler;
+    d->profiler = profiler;
+}
 RegionSurfaceItem* ImageItem::regionSurface() const { return d->surface; }
 QRectF ImageItem::boundingRect() const { return d->bounds; }
 QVariant ImageItem::property(Properties i) const { return d->properties[i & 1]; }
@@ -221,8 +261,7 @@ bool ImageItem::setImage(const AssetPtr<VersionAsset>& v)
         d->viewImage->setBasePriority(170000);
         connect(d->viewImage, &ViewImage::betterFrameAvailable, this, &ImageItem::doRepaint);
     }
-    if (DorrinToolBar::currentMode() == DorrinToolBar::CUR_CROP)
-        d->uncropped = true;
+    createToolOverlay(previous.asset() != v.asset());
     readSizeFromStack();
     const QRect crop = v->cropRect();
     const double w = d->width, h = d->height;
@@ -566,8 +605,70 @@ void ImageItem::snoopedSettingsChanged(const QList<DbID>& versions, Settings* ch
                 new NotifySettingsGrossHackChanged(this, d->version->settingsAsset(), d->version, change, false));
 }
 
+void ImageItem::createToolOverlay(bool newVersion)
+{
+    // An overlay made for another version is made afresh; one of this version stays as it is,
+    // gesture and all.
+    auto renew = [newVersion](auto*& overlay) {
+        if (overlay && newVersion) {
+            delete overlay;
+            overlay = nullptr;
+        }
+        return !overlay;
+    };
+    switch (DorrinToolBar::currentMode()) {
+    case DorrinToolBar::CUR_ROTATE:
+        if (renew(m_straightenLine)) {
+            m_straightenLine = new StraightenTool(this);
+            m_straightenLine->setPos(0, 0);
+        }
+        break;
+    case DorrinToolBar::CUR_REDEYE:
+        if (renew(m_redeyeMarks))
+            m_redeyeMarks = new RedeyeItem(this, d->version->tileStack(0));
+        break;
+    case DorrinToolBar::CUR_CROP:
+        if (renew(m_cropFrame)) {
+            m_cropFrame = new CroppingItem(this);
+            m_cropFrame->setPos(0, 0);
+        }
+        d->uncropped = true;
+        break;
+    default:
+        break;
+    }
+}
+
+void ImageItem::redeyeToolEnable(bool enabled)
+{
+    if (enabled && !m_redeyeMarks && !d->version.isNull())
+        m_redeyeMarks = new RedeyeItem(this, d->version->tileStack(0));
+    else if (!enabled && m_redeyeMarks) {
+        delete m_redeyeMarks;
+        m_redeyeMarks = nullptr;
+    }
+}
+
+void ImageItem::straightenToolEnabled(bool enabled)
+{
+    if (enabled && !m_straightenLine) {
+        m_straightenLine = new StraightenTool(this);
+        m_straightenLine->setPos(0, 0);
+    } else if (!enabled && m_straightenLine) {
+        delete m_straightenLine;
+        m_straightenLine = nullptr;
+    }
+}
+
 void ImageItem::cropToolEnabled(bool enabled)
 {
+    if (enabled && !m_cropFrame) {
+        m_cropFrame = new CroppingItem(this);
+        m_cropFrame->setPos(0, 0);
+    } else if (!enabled && m_cropFrame) {
+        delete m_cropFrame;
+        m_cropFrame = nullptr;
+    }
     startUpdateImageParameters();
     d->uncropped = enabled;
     readSizeFromStack();

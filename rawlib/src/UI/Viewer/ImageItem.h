@@ -13,10 +13,14 @@
 #include <QTransform>
 #include <QVariant>
 
+class ArgyllCameraProfiler;
+class CroppingItem;
 class ImageViewportItem;
 class QTimer;
+class RedeyeItem;
 class SettingsRegion;
 class SettingsRegionItem;
+class StraightenTool;
 class ViewImage;
 class VersionAsset;
 
@@ -65,6 +69,15 @@ public:
     bool isUncropped() const;
     bool paintedSinceChange() const;
 
+    // The tool overlays, each present only while its tool is on.
+    CroppingItem* cropFrame() const { return m_cropFrame; }
+    RedeyeItem* redeyeMarks() const { return m_redeyeMarks; }
+    StraightenTool* straightenLine() const { return m_straightenLine; }
+    // The camera profiler of the profiling menu, null outside profiler mode; the item takes
+    // ownership of a replacement and deletes the one it had.
+    ArgyllCameraProfiler* profiler() const;
+    void setProfiler(ArgyllCameraProfiler* profiler);
+
     void assetComplete(const BaseAssetPtr& asset, int error) override;
     void assetChanged(const BaseAssetPtr& asset) override;
     void assetWantsToChange(const BaseAssetPtr& asset, ReadyWait* wait) override;
@@ -94,8 +107,8 @@ public Q_SLOTS:
     void doRepaint();
     void actionTriggered(bool) {}
     void cropToolEnabled(bool enabled);
-    void redeyeToolEnable(bool) {}
-    void straightenToolEnabled(bool) {}
+    void redeyeToolEnable(bool enabled);
+    void straightenToolEnabled(bool enabled);
     void sendChange();
     void cursorModeChanged(DorrinToolBar::cursorModes eMode);
     void guiSettingsChanged();
@@ -106,6 +119,7 @@ protected:
     void hoverLeaveEvent(QGraphicsSceneHoverEvent* event) override;
     void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
     void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
+    void contextMenuEvent(QGraphicsSceneContextMenuEvent* event) override;
     bool sceneEventFilter(QGraphicsItem* watched, QEvent* event) override;
 
 private:
@@ -118,7 +132,11 @@ private:
     bool clickCurvesPoint(QGraphicsSceneMouseEvent* event, int mode);
     bool clickRegion(QGraphicsSceneMouseEvent* event, int mode);
     void readSizeFromStack();
+    void createToolOverlay(bool newVersion);
 
+    CroppingItem* m_cropFrame = nullptr;
+    RedeyeItem* m_redeyeMarks = nullptr;
+    StraightenTool* m_straightenLine = nullptr;
     Private* d;
     QMap<int, QMap<int, SettingsRegionItem*>*> m_regionItems;
     int m_regionLayer = -1;

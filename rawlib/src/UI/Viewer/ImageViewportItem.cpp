@@ -5,6 +5,7 @@
 #include "DorrinToolBar.h"
 #include "Globals.h"
 #include "ImageItem.h"
+#include "MultiImageView.h"
 #include "VersionAsset.h"
 
 #include <QGraphicsSceneMouseEvent>
@@ -111,7 +112,7 @@ void ImageViewportItem::updateMinimum(double f)
 void ImageViewportItem::announceToggleState(int flags)
 {
     if (m_view) {
-        m_view->viewportSetToggleState(flags, false, false);
+        emit m_view->viewportSetToggleState(flags, false, false);
         return;
     }
     if (flags & 2)
@@ -331,7 +332,7 @@ void ImageViewportItem::wheelEvent(QGraphicsSceneWheelEvent* event)
     if (index <= m_minZoom)
         index = -10;
     if (locked() && m_view)
-        m_view->viewportZoomChanged(index);
+        emit m_view->viewportZoomChanged(index);
     else
         setZoomIndex(index, animatePreference());
     if (m_view)
@@ -362,7 +363,7 @@ void ImageViewportItem::toggleZoomFit()
     if (prev == 2)
         setZoomIndexFit();
     else if (locked() && m_view)
-        m_view->viewportToggleFitZoom(false, m_prevZoom);
+        emit m_view->viewportToggleFitZoom(false, m_prevZoom);
     else
         setZoomIndex(m_prevZoom, animatePreference());
 }
@@ -371,7 +372,7 @@ void ImageViewportItem::setZoomIndexFit()
 {
     m_fit = true;
     if (locked() && m_view) {
-        m_view->viewportToggleFitZoom(true, m_prevZoom);
+        emit m_view->viewportToggleFitZoom(true, m_prevZoom);
         return;
     }
     m_prevZoom = m_zoomIndex;
@@ -440,7 +441,7 @@ void ImageViewportItem::sliderValueChanged(int index)
     if (index <= m_minZoom)
         index = -10;
     if (locked() && m_view)
-        m_view->viewportZoomChanged(index);
+        emit m_view->viewportZoomChanged(index);
     else
         setZoomIndex(index, animatePreference());
     if (m_view)
@@ -490,7 +491,7 @@ void ImageViewportItem::doViewportSetToggleState(int nFlag, bool bFit, bool bOne
 
 void ImageViewportItem::doViewportCenterChanged(QPointF pos, int zoomLevel)
 {
-    if (locked() || !m_view || m_view->viewportCount() < 2) {
+    if (locked() || !m_view || m_view->viewportItems().size() < 2) {
         setZoomIndex(zoomLevel, false);
         centerOn(pos);
     }

@@ -3,6 +3,7 @@
 
 #include "DorrinToolBar.h"
 #include "Globals.h"
+#include "MultiImageView.h"
 
 #include <QApplication>
 #include <QGraphicsSceneContextMenuEvent>
@@ -59,14 +60,13 @@ void ViewportItem::centerOn(QPointF p)
 
 double ViewportItem::zoomOf(const QTransform& t) { return std::sqrt(t.m11() * t.m11() + t.m12() * t.m12()); }
 
-bool ViewportItem::locked()
+bool ViewportItem::locked() { return locked(QApplication::keyboardModifiers(), QApplication::mouseButtons()); }
+
+bool ViewportItem::locked(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons)
 {
     if (globals && !globals->lockZoom)
         return false;
-    const Qt::KeyboardModifiers mods = QApplication::keyboardModifiers();
-    if (mods == (Qt::ControlModifier | Qt::AltModifier) && QApplication::mouseButtons() != Qt::NoButton)
-        return false;
-    return true;
+    return !(modifiers == (Qt::ControlModifier | Qt::AltModifier) && buttons != Qt::NoButton);
 }
 
 void ViewportItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
@@ -123,7 +123,7 @@ void ViewportItem::mouseMoveEvent(QGraphicsSceneMouseEvent* event)
     }
     // Locked viewports pan together through their host; one without a host pans itself, as
     // its wheel zoom does.
-    if (locked() && m_view) {
+    if (locked(event->modifiers(), event->buttons()) && m_view) {
         QTransform m = m_transform;
         const QPointF v = m.map(QPointF(1, 0)) - m.map(QPointF(0, 0));
         const double a = qRadiansToDegrees(std::atan2(v.y(), v.x()));
@@ -131,7 +131,7 @@ void ViewportItem::mouseMoveEvent(QGraphicsSceneMouseEvent* event)
         m = m.inverted();
         const QPointF d = m.map(now) - m.map(last);
         if (m_view)
-            m_view->viewportPosChanged(float(d.x()), float(d.y()));
+            emit m_view->viewportPosChanged(float(d.x()), float(d.y()));
     } else {
         const QTransform inv = m_transform.inverted();
         translateBy(inv.map(now) - inv.map(last));
@@ -139,7 +139,7 @@ void ViewportItem::mouseMoveEvent(QGraphicsSceneMouseEvent* event)
         update();
     }
     if (m_view)
-        m_view->viewportMoved(reinterpret_cast<ImageViewportItem*>(this));
+        m_view->viewportMoved(this);
     event->accept();
 }
 

@@ -8,22 +8,7 @@
 #include <QTimeLine>
 #include <QTransform>
 
-class ImageViewportItem;
-
-// What a viewport needs of the multi-image view that hosts it: its announcements to every
-// viewport, and the layout calls.
-class ViewportHost
-{
-public:
-    virtual ~ViewportHost() = default;
-    virtual void viewportMoved(ImageViewportItem* item) = 0;
-    virtual void positionItems() = 0;
-    virtual int viewportCount() const = 0;
-    virtual void viewportPosChanged(float dx, float dy) = 0;
-    virtual void viewportZoomChanged(int index) = 0;
-    virtual void viewportToggleFitZoom(bool fit, int previous) = 0;
-    virtual void viewportSetToggleState(int flags, bool fit, bool oneToOne) = 0;
-};
+class MultiImageView;
 
 class ViewportItem : public QObject, public QGraphicsItem
 {
@@ -47,10 +32,13 @@ public:
     static double zoomOf(const QTransform& t);
     QGraphicsScene* innerScene() { return &m_scene; }
     QTimeLine* timeLine() { return &m_timeline; }
-    void setHost(ViewportHost* host) { m_view = host; }
-    ViewportHost* host() const { return m_view; }
+    // The multi-image view hosting the item; null for other hosts.
+    void setView(MultiImageView* view) { m_view = view; }
+    MultiImageView* view() const { return m_view; }
     // The viewports are locked together: lock-zoom on, unless Control + Alt are held with a button.
     static bool locked();
+    // The same for the keys and buttons an event carries.
+    static bool locked(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons);
 
 protected Q_SLOTS:
     void handleSceneChange(QList<QRectF> region);
@@ -73,7 +61,7 @@ protected:
     QTimeLine m_timeline{500};
     QTransform m_start;
     QTransform m_end;
-    ViewportHost* m_view = nullptr;
+    MultiImageView* m_view = nullptr;
     bool m_antKiller = false;
     bool m_sized = false;
 };

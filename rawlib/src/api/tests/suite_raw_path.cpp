@@ -18,6 +18,8 @@
 #include <QFile>
 #include <QPainter>
 
+#include <lcms2.h>
+
 #include <atomic>
 #include <cmath>
 #include <thread>
@@ -154,39 +156,161 @@ protected:
     }
 };
 
-// Per-channel least-squares fit of the developed samples to the photograph's, then the PSNR of
-// the fitted image on the 8-bit scale.
-double fittedPsnr(const LMVImageTransfer& t, const QImage& photo, int ox, int oy)
+// 8-bit-scale samples, three to a pixel, row by row.
+struct Rgb {
+    int w = 0, h = 0;
+    std::vector<double> v;
+    double at(int x, int y, int c) const { return v[(size_t(y) * size_t(w) + size_t(x)) * 3 + size_t(c)]; }
+};
+
+Rgb samplesOf(const QImage& photo)
 {
+    Rgb out{photo.width(), photo.height(), {}};
+    out.v.reserve(size_t(out.w) * size_t(out.h) * 3);
+    for (int y = 0; y < out.h; ++y)
+        for (int x = 0; x < out.w * 3; ++x)
+            out.v.push_back(photo.constScanLine(y)[x]);
+    return out;
+}
+
+// PSNR on the 8-bit scale of a 16-bit transfer against `truth` (offset by ox, oy), the
+// developed samples first fitted per channel by least squares when `fit` is set.
+double psnrOf(const LMVImageTransfer& t, const Rgb& truth, int ox, int oy, bool fit)
+{
+    auto sample = [&](int x, int y, int c) {
+        return reinterpret_cast<const uint16_t*>(t.channels[0] + size_t(y) * t.iStride)[x * 3 + c] / 257.0;
+    };
     double squared = 0;
     long n = 0;
     for (int c = 0; c < 3; ++c) {
-        double sx = 0, sy = 0, sxx = 0, sxy = 0;
-        long m = 0;
-        auto sample = [&](int x, int y) {
-            const uint16_t* row = reinterpret_cast<const uint16_t*>(t.channels[0] + size_t(y) * t.iStride);
-            return row[x * 3 + c] / 257.0;
-        };
-        auto truth = [&](int x, int y) { return double(photo.constScanLine(oy + y)[(ox + x) * 3 + c]); };
+        double slope = 1, offset = 0;
+        if (fit) {
+            double sx = 0, sy = 0, sxx = 0, sxy = 0;
+            long m = 0;
+            for (int y = 0; y < t.iHeight; ++y)
+                for (int x = 0; x < t.iWidth; ++x) {
+                    const double a = sample(x, y, c), b = truth.at(ox + x, oy + y, c);
+                    sx += a;
+                    sy += b;
+                    sxx += a * a;
+                    sxy += a * b;
+                    ++m;
+                }
+            slope = (m * sxy - sx * sy) / (m * sxx - sx * sx);
+            offset = (sy - slope * sx) / m;
+        }
         for (int y = 0; y < t.iHeight; ++y)
             for (int x = 0; x < t.iWidth; ++x) {
-                const double a = sample(x, y), b = truth(x, y);
-                sx += a;
-                sy += b;
-                sxx += a * a;
-                sxy += a * b;
-                ++m;
-            }
-        const double slope = (m * sxy - sx * sy) / (m * sxx - sx * sx);
-        const double offset = (sy - slope * sx) / m;
-        for (int y = 0; y < t.iHeight; ++y)
-            for (int x = 0; x < t.iWidth; ++x) {
-                const double d = slope * sample(x, y) + offset - truth(x, y);
+                const double d = slope * sample(x, y, c) + offset - truth.at(ox + x, oy + y, c);
                 squared += d * d;
                 ++n;
             }
     }
     return 10 * std::log10(255.0 * 255.0 / (squared / n));
+}
+
+// The same as delivered, over the pixels whose 5 x 5 neighbourhood in the photograph spans at
+// most 6 levels in every channel.
+double flatPsnr(const LMVImageTransfer& t, const QImage& photo, const Rgb& truth, int ox, int oy)
+{
+    double squared = 0;
+    long n = 0;
+    for (int y = 2; y < t.iHeight - 2; ++y)
+        for (int x = 2; x < t.iWidth - 2; ++x) {
+            bool flat = true;
+            for (int c = 0; c < 3 && flat; ++c) {
+                int lo = 255, hi = 0;
+                for (int dy = -2; dy <= 2; ++dy)
+                    for (int dx = -2; dx <= 2; ++dx) {
+                        const int v = photo.constScanLine(oy + y + dy)[(ox + x + dx) * 3 + c];
+                        lo = std::min(lo, v);
+                        hi = std::max(hi, v);
+                    }
+                flat = hi - lo <= 6;
+            }
+            if (!flat)
+                continue;
+            const uint16_t* row = reinterpret_cast<const uint16_t*>(t.channels[0] + size_t(y) * t.iStride);
+            for (int c = 0; c < 3; ++c) {
+                const double d = row[x * 3 + c] / 257.0 - truth.at(ox + x, oy + y, c);
+                squared += d * d;
+                ++n;
+            }
+        }
+    EXPECT_GT(n, 3 * t.iWidth * t.iHeight / 20) << "a twentieth of the image is flat";
+    return 10 * std::log10(255.0 * 255.0 / (squared / std::max(1L, n)));
+}
+
+// A natural cubic spline through points of increasing x.
+class NaturalSpline
+{
+public:
+    NaturalSpline(std::vector<double> x, std::vector<double> y) : m_x(std::move(x)), m_y(std::move(y))
+    {
+        const size_t n = m_x.size();
+        m_second.assign(n, 0);
+        std::vector<double> diag(n, 1), rhs(n, 0), upper(n, 0);
+        for (size_t i = 1; i + 1 < n; ++i) {
+            const double h0 = m_x[i] - m_x[i - 1], h1 = m_x[i + 1] - m_x[i];
+            const double lower = h0;
+            diag[i] = 2 * (h0 + h1) - lower * upper[i - 1];
+            upper[i] = h1 / diag[i];
+            rhs[i] = (6 * ((m_y[i + 1] - m_y[i]) / h1 - (m_y[i] - m_y[i - 1]) / h0) - lower * rhs[i - 1]) / diag[i];
+        }
+        for (size_t i = n - 2; i >= 1; --i)
+            m_second[i] = rhs[i] - upper[i] * m_second[i + 1];
+    }
+    double operator()(double v) const
+    {
+        size_t i = 0;
+        while (i + 2 < m_x.size() && v > m_x[i + 1])
+            ++i;
+        const double h = m_x[i + 1] - m_x[i], a = (m_x[i + 1] - v) / h, b = (v - m_x[i]) / h;
+        return a * m_y[i] + b * m_y[i + 1] +
+               ((a * a * a - a) * m_second[i] + (b * b * b - b) * m_second[i + 1]) * h * h / 6;
+    }
+
+private:
+    std::vector<double> m_x, m_y, m_second;
+};
+
+// The photograph as the raw road develops the fixture: the photograph's light in the linear
+// working space at the generator's exposure, the camera's default exposure bias (-0.3 EV, a
+// reader that names none) and its default tone curve (type 10) on each working-space channel,
+// then the sRGB the bridge asks for. Profiles through lcms2; the curve is made here from its
+// points.
+Rgb developedAsTheCameraLooks(const QImage& photo)
+{
+    const std::vector<double> x{0, 1497.12, 3252.98, 7171.51, 10460, 18432.3, 28966.5, 45481.3, 65535};
+    const std::vector<double> y{0, 978.341, 3291.07, 10556.6, 17072.6, 28496.4, 39149.5, 50905.4, 65535};
+    std::vector<double> xs, ys;
+    for (size_t i = 0; i < x.size(); ++i) {
+        xs.push_back(x[i] / 65535);
+        ys.push_back(y[i] / 65535);
+    }
+    const NaturalSpline curve(xs, ys);
+    const double gain = DngFixture::Options().exposure * std::pow(2.0, -0.3);
+    const std::string profiles = std::string(LMV_STAGE_DIR) + "/lib/lumivant/supportfiles/Profiles/";
+    cmsHPROFILE srgb = cmsOpenProfileFromFile((profiles + "srgb.icm").c_str(), "r");
+    cmsHPROFILE working = cmsOpenProfileFromFile((profiles + "Kestravon Linear RGB.icc").c_str(), "r");
+    EXPECT_TRUE(srgb && working);
+    cmsHTRANSFORM in = cmsCreateTransform(srgb, TYPE_RGB_DBL, working, TYPE_RGB_DBL, INTENT_PERCEPTUAL, 0);
+    cmsHTRANSFORM out = cmsCreateTransform(working, TYPE_RGB_DBL, srgb, TYPE_RGB_DBL, INTENT_PERCEPTUAL, 0);
+    Rgb r = samplesOf(photo);
+    for (size_t i = 0; i < r.v.size(); i += 3) {
+        double p[3] = {r.v[i] / 255, r.v[i + 1] / 255, r.v[i + 2] / 255}, q[3];
+        cmsDoTransform(in, p, q, 1);
+        for (double& v : q)
+            v = curve(std::min(1.0, std::max(0.0, v * gain)));
+        cmsDoTransform(out, q, p, 1);
+        for (int c = 0; c < 3; ++c)
+            r.v[i + size_t(c)] = 255 * std::min(1.0, std::max(0.0, p[c]));
+    }
+    cmsDeleteTransform(in);
+    cmsDeleteTransform(out);
+    cmsCloseProfile(srgb);
+    cmsCloseProfile(working);
+    return r;
 }
 
 TEST_F(SuiteRawPath, ADngIsRecognisedDevelopedAtEverySizeAndSaved)
@@ -211,10 +335,20 @@ TEST_F(SuiteRawPath, ADngIsRecognisedDevelopedAtEverySizeAndSaved)
     EXPECT_EQ(full.iBytesPerPixel, 6);
     const QImage photo = photograph();
     keepForViewing(full, QStringLiteral("dng_final.png"));
-    // The camera-to-working-space step's default tone curve (an S-curve: shadows deeper,
-    // highlights rolled off) keeps a per-channel linear fit near 24.5 dB.
-    const double psnr = fittedPsnr(full, photo, kCropX, kCropY);
-    EXPECT_GE(psnr, 24.0);
+    // Against the photograph itself the camera's look (its default bias and tone curve on each
+    // working-space channel) is beyond a per-channel linear fit (24.5 dB). Against the
+    // photograph given that look the development is exact where the photograph is flat; what is
+    // left is the demosaic's at edges and texture, which the look and the sRGB encoding enlarge
+    // in dark and saturated channels (27.9 dB).
+    const double plain = psnrOf(full, samplesOf(photo), kCropX, kCropY, true);
+    const Rgb looked = developedAsTheCameraLooks(photo);
+    const double fitted = psnrOf(full, looked, kCropX, kCropY, true);
+    const double flat = flatPsnr(full, photo, looked, kCropX, kCropY);
+    std::printf("DNG against the photograph, fitted: %.2f dB; against the photograph with the camera's look: "
+                "fitted %.2f dB, as delivered %.2f dB, where the photograph is flat %.2f dB\n",
+                plain, fitted, psnrOf(full, looked, kCropX, kCropY, false), flat);
+    EXPECT_GE(fitted, 27.5);
+    EXPECT_GE(flat, 42.0);
     // The painted grey comes out grey.
     double sum[3] = {0, 0, 0};
     int count = 0;
@@ -228,6 +362,8 @@ TEST_F(SuiteRawPath, ADngIsRecognisedDevelopedAtEverySizeAndSaved)
     const double g = sum[1] / count;
     EXPECT_NEAR(sum[0] / count / g, 1.0, 0.02);
     EXPECT_NEAR(sum[2] / count / g, 1.0, 0.02);
+    // ... at the level the look gives it.
+    EXPECT_NEAR(g / 257, looked.at(kPatch.center().x(), kPatch.center().y(), 1), 1.0);
     EXPECT_NE(params.iTemperature, 0);
     std::free(full.channels[0]);
 

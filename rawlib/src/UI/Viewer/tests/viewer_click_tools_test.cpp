@@ -12,7 +12,11 @@
 #include "Commander.h"
 #include "ExifList.h"
 #include "ICCManager.h"
+#include "CroppingItem.h"
 #include "ImageItem.h"
+#include "RedeyeItem.h"
+#include "StraightenTool.h"
+#include "ViewImage.h"
 #include "ImageMasterAsset.h"
 #include "MemoryManager.h"
 #include "OptionArrays.h"
@@ -386,6 +390,34 @@ TEST_F(ClickTools, RegionsAreNumberedNamedAndRefusedByLayer)
     EXPECT_NE(cloneNames.first(), plainNames.first());
 }
 
+// Hears the settings notices of one settings asset.
+class RefreshListener : public AssetRequestor
+{
+public:
+    void settingsChanged(const AssetPtr<SettingsAsset>&, const AssetPtr<VersionAsset>&, Settings* change,
+                         bool before) override
+    {
+        if (!before && change && change->allChanged)
+            ++refreshes;
+    }
+    int refreshes = 0;
+};
+
+// A new region alone makes the version render nothing again: its region item, made from the
+// change, asks the image item for the coalesced refresh notice, so that the region shows at once.
+TEST_F(ClickTools, ANewRegionIsFollowedByOneRefreshNotice)
+{
+    addLayers({1}, 1);
+    RefreshListener listener;
+    listener.addAsset(settings, 0);
+    ASSERT_TRUE(press(DorrinToolBar::CUR_CIRC, QPointF(60, 60)));
+    ASSERT_TRUE(press(DorrinToolBar::CUR_POLY, QPointF(90, 90)));
+    EXPECT_TRUE(spinUntil([&] { return listener.refreshes > 0; }, 2000)) << "no refresh after the new regions";
+    spinUntil([] { return false; }, 200);
+    EXPECT_EQ(listener.refreshes, 1) << "two regions in a burst, one refresh";
+    listener.removeAsset(settings);
+}
+
 TEST_F(ClickTools, RegionItemsStackAndShowByCursorMode)
 {
     addLayers({1}, 1);
@@ -432,6 +464,73 @@ TEST_F(ClickTools, RegionItemsStackAndShowByCursorMode)
         EXPECT_FALSE(o->isVisible());
 }
 
+
+// The overlay of the current tool comes with the image; the tool switches make and delete
+// overlays as children of the item, and only the crop tool shows the image uncropped.
+TEST_F(ClickTools, ToolOverlaysFollowTheCurrentToolAndTheToolSwitches)
+{
+    struct Case
+    {
+        DorrinToolBar::cursorModes mode;
+        bool crop, redeye, straighten;
+    };
+    const Case cases[] = {{DorrinToolBar::CUR_ZOOM, false, false, false},
+                          {DorrinToolBar::CUR_CROP, true, false, false},
+                          {DorrinToolBar::CUR_REDEYE, false, true, false},
+                          {DorrinToolBar::CUR_ROTATE, false, false, true},
+                          {DorrinToolBar::CUR_BRUSH, false, false, false}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(int(k.mode));
+        auto* shown = new ImageItem;
+        scene.addItem(shown);
+        bar.setCursorMode(k.mode);
+        ASSERT_TRUE(shown->setImage(version));
+        EXPECT_EQ(shown->cropFrame() != nullptr, k.crop);
+        EXPECT_EQ(shown->redeyeMarks() != nullptr, k.redeye);
+        EXPECT_EQ(shown->straightenLine() != nullptr, k.straighten);
+        EXPECT_EQ(shown->isUncropped(), k.crop);
+        for (QGraphicsItem* overlay : QList<QGraphicsItem*>{shown->cropFrame(), shown->redeyeMarks(),
+                                                            shown->straightenLine()})
+            if (overlay) {
+                EXPECT_EQ(overlay->parentItem(), shown);
+                EXPECT_EQ(overlay->pos(), QPointF(0, 0));
+            }
+        // Showing the same version again keeps the overlay it has.
+        QGraphicsItem* before = shown->cropFrame();
+        ASSERT_TRUE(shown->setImage(version));
+        EXPECT_EQ(shown->cropFrame(), before);
+        scene.removeItem(shown);
+        delete shown;
+    }
+    bar.setCursorMode(DorrinToolBar::CUR_ZOOM);
+
+    // The switches, each twice on and twice off.
+    for (int round = 0; round < 2; ++round) {
+        item->cropToolEnabled(true);
+        item->redeyeToolEnable(true);
+        item->straightenToolEnabled(true);
+    }
+    ASSERT_NE(item->cropFrame(), nullptr);
+    ASSERT_NE(item->redeyeMarks(), nullptr);
+    ASSERT_NE(item->straightenLine(), nullptr);
+    EXPECT_TRUE(item->isUncropped());
+    EXPECT_TRUE(item->viewImage()->uncropped);
+    int children = 0;
+    for (QGraphicsItem* c : item->childItems())
+        children += c == item->cropFrame() || c == item->redeyeMarks() || c == item->straightenLine();
+    EXPECT_EQ(children, 3);
+    for (int round = 0; round < 2; ++round) {
+        item->cropToolEnabled(false);
+        item->redeyeToolEnable(false);
+        item->straightenToolEnabled(false);
+    }
+    EXPECT_EQ(item->cropFrame(), nullptr);
+    EXPECT_EQ(item->redeyeMarks(), nullptr);
+    EXPECT_EQ(item->straightenLine(), nullptr);
+    EXPECT_FALSE(item->isUncropped());
+    EXPECT_FALSE(item->viewImage()->uncropped);
+    EXPECT_EQ(item->childItems().size(), 1) << "only the region surface is left";
+}
 }
 
 int main(int argc, char** argv)

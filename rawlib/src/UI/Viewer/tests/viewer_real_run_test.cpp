@@ -4,7 +4,18 @@
 // With LMV_SCREENSHOT_DIR set, the windows are written there as PNG files.
 #include "../../../Asset/tests/ImportJobFixture.h"
 
+#include "AssetHub.h"
+#include "Commander.h"
+#include "DorrinToolBar.h"
 #include "ICCManager.h"
+#include "OptionList.h"
+#include "PreviewRequestor.h"
+#include "Settings.h"
+#include "SettingsAsset.h"
+#include "SettingsChangedCmd.h"
+#include "SettingsLayer.h"
+#include "SettingsRequestor.h"
+#include "VersionWriterAsset.h"
 #include "ImageItem.h"
 #include "ImageViewportItem.h"
 #include "BImage.h"
@@ -115,14 +126,38 @@ protected:
     void SetUp() override
     {
         ImportJob::SetUp();
+        // The hub delivers on the thread that made it: the GUI thread, before any worker.
+        AssetHub::instance();
         ICCManager::setSystemHomeFolder(BString(LMV_STAGE_DIR "/lib/lumivant/supportfiles"));
+    }
+
+    void TearDown() override
+    {
+        DorrinToolBar::setTop(nullptr);
+        // Settings changes write the version and its preview a while later: those writes end
+        // before the catalogue goes away with the test.
+        SettingsRequestor* sr = SettingsRequestor::instance();
+        PreviewRequestor* pr = PreviewRequestor::instance();
+        spinUntil([&] {
+            return sr->queuedCount() == 0 && sr->inFlightCount() == 0 && pr->pendingCount() == 0 &&
+                   pr->inFlightCount() == 0;
+        }, 20000);
+        ImportJob::TearDown();
     }
 
     // A photograph of the test data written as a JPEG with a camera's EXIF block (and an
     // orientation tag), imported by the folder import job; its version.
-    AssetPtr<VersionAsset> import(const QString& photo, int orientation)
+    AssetPtr<VersionAsset> import(const QString& photo, int orientation, int scale = 1)
     {
-        const QImage pixels(QStringLiteral(LMV_TESTDATA_DIR "/photos/") + photo);
+        QImage pixels(QStringLiteral(LMV_TESTDATA_DIR "/photos/") + photo);
+        if (scale > 1) {
+            // Each pixel repeated, by hand: the toolkit's own scaling runs on its thread pool.
+            const QImage small = pixels.convertToFormat(QImage::Format_RGB32);
+            pixels = QImage(small.size() * scale, QImage::Format_RGB32);
+            for (int y = 0; y < pixels.height(); ++y)
+                for (int x = 0; x < pixels.width(); ++x)
+                    pixels.setPixel(x, y, small.pixel(x / scale, y / scale));
+        }
         EXPECT_FALSE(pixels.isNull());
         QByteArray jpeg;
         QBuffer buffer(&jpeg);
@@ -172,9 +207,7 @@ protected:
             row.fileWidth = quint32(pixels.width());
             row.fileHeight = quint32(pixels.height());
             assets->masterTable.updateItem(row);
-            qWarning() << "DIAGd" << master->isDirty() << assets->masterTable.getItem(masterId).fileWidth;
             EXPECT_EQ(master->runInline(), 0);
-            qWarning() << "DIAGe" << master->mipSize(0);
         }
         AssetPtr<VersionAsset> v(AssetRef(VersionAllocator::instance()->findAsset(versionId)));
         AutoUser user;
@@ -464,6 +497,218 @@ TEST_F(ViewerRealRun, SeveralViewImagesRenderAtOnceAndGiveEveryTileBack)
     images.takeFirst()->delayedDelete();
     const bool back = spinUntil([] { return ViewTileList::poolSize() == ViewTileList::tilesMade(); }, 20000);
     EXPECT_TRUE(back) << ViewTileList::poolSize() << " of " << ViewTileList::tilesMade() << " tiles in the pool";
+}
+
+namespace {
+// Pushes one undoable change of the version's settings, as the panels do.
+void pushChange(const AssetPtr<VersionAsset>& v, Settings* change, const char* text)
+{
+    Commander::instance()->push(
+        new SettingsChangedCmd(QList<DbID>() << v->dbId(), change, QString::fromLatin1(text), QStringList()));
+}
+
+double levelAt(const QImage& shot, QPoint p, int r = 3)
+{
+    const QVector<double> m = meanOf(shot, QRect(p - QPoint(r, r), QSize(2 * r + 1, 2 * r + 1)));
+    return (m[0] + m[1] + m[2]) / 3;
+}
+
+}
+
+// The version's stored preview, written by the version writer from a coarser level, is what
+// the first paint at 1:1 shows while nothing of the edited version is rendered; the frames
+// that follow refine it from the version's full level, pixel for pixel, and let it go.
+TEST_F(ViewerRealRun, ThePreviewIsShownBeforeItIsRefined)
+{
+    // Twice the photograph, 1280 x 854, its preview stored at level 1.
+    AssetPtr<VersionAsset> v = import(QStringLiteral("rocket.jpg"), 1, 2);
+    ASSERT_FALSE(v.isNull());
+    v->setDirty(true);
+    AssetPtr<VersionWriterAsset> writer = v->versionWriterAsset();
+    {
+        AutoUser user;
+        user.record(writer.get());
+        ASSERT_EQ(writer->waitBlock(user), 0);
+    }
+    // Then an edit, so that no level of the version is rendered any more: the stored preview is
+    // all there is to show at once.
+    auto* edit = new Settings(false);
+    auto* main = new SettingsLayer(new OptionList(true), QMap<int, SettingsRegion*>());
+    main->layerId = 0;
+    main->layerPos = 0;
+    main->options->setDouble(QStringLiteral("exposureval"), 0, 0.5);
+    edit->addLayer(main);
+    pushChange(v, edit, "Exposure");
+
+    const bool animate = globals->doImageViewZoomAnimation;
+    globals->doImageViewZoomAnimation = false;
+    Window w(v, QSize(400, 300));
+    w.viewport->setZoomOneToOne();
+    globals->doImageViewZoomAnimation = animate;
+    ASSERT_EQ(w.viewport->zoomIndex(), 0);
+    ViewImage* image = w.item->viewImage();
+    ASSERT_NE(image, nullptr);
+    ASSERT_TRUE(image->previewActive) << "no stored preview to show";
+    auto levelsInUse = [&] {
+        QList<int> levels;
+        for (const AssetPtr<ViewFrame>& f : image->frames)
+            if (f->tileList && !f->tileList->source.isNull())
+                levels << f->tileList->mip;
+        return levels;
+    };
+    EXPECT_TRUE(levelsInUse().isEmpty());
+
+    // The first paint, before the event loop had a chance to refine anything.
+    const QImage first = w.view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    saveShot(first, "viewer_preview_first");
+    EXPECT_EQ(levelsInUse(), QList<int>({4})) << "the first paint is not the preview's";
+    EXPECT_EQ(paintedArea(first, qRgb(255, 0, 255)), QRect(0, 0, 400, 300));
+
+    // Refined once a frame of a real level is complete, however long that rendering takes.
+    EXPECT_TRUE(spinUntil([&] { return !image->previewActive; }, 120000)) << "the preview was not let go";
+    const QImage refined = w.settle();
+    saveShot(refined, "viewer_preview_refined");
+    EXPECT_TRUE(levelsInUse().contains(0)) << "no frame of the version's full level";
+    EXPECT_NE(refined, first) << "the refined window is the preview again";
+    EXPECT_GT(layoutCorrelation(first, refined, 16), 0.97) << "the preview shows another picture";
+    // 1:1 about the centre: the window's pixels are the full render's from (440, 277).
+    const QImage render = fullRender(v);
+    ASSERT_EQ(render.size(), QSize(1280, 854));
+    EXPECT_NE(findIn(render, refined.copy(QRect(50, 50, 300, 200)), QPoint(490, 327)), QPoint(-1, -1))
+        << "the refined window is not the render";
+    EXPECT_EQ(findIn(render, first.copy(QRect(50, 50, 300, 200)), QPoint(490, 327)), QPoint(-1, -1))
+        << "the first paint was already the full level";
+}
+
+namespace {
+// A left-button press, drag along `path` and release in a viewport (item coordinates).
+void stroke(QGraphicsScene& scene, ImageViewportItem* vp, const QList<QPointF>& path)
+{
+    auto send = [&](QEvent::Type t, QPointF at, QPointF last, Qt::MouseButtons buttons) {
+        QGraphicsSceneMouseEvent e(t);
+        e.setButton(t == QEvent::GraphicsSceneMouseMove ? Qt::NoButton : Qt::LeftButton);
+        e.setButtons(buttons);
+        e.setPos(at);
+        e.setScenePos(vp->mapToScene(at));
+        e.setLastPos(last);
+        e.setLastScenePos(vp->mapToScene(last));
+        e.setButtonDownPos(Qt::LeftButton, path.first());
+        e.setButtonDownScenePos(Qt::LeftButton, vp->mapToScene(path.first()));
+        scene.sendEvent(vp, &e);
+    };
+    send(QEvent::GraphicsSceneMousePress, path.first(), path.first(), Qt::LeftButton);
+    for (int i = 1; i < path.size(); ++i)
+        send(QEvent::GraphicsSceneMouseMove, path[i], path[i - 1], Qt::LeftButton);
+    send(QEvent::GraphicsSceneMouseRelease, path.last(), path.last(), Qt::NoButton);
+}
+}
+
+// A version turned a quarter by "autorotate" and cropped, with a layer whose circle and brush
+// stroke are drawn on the shown image: the window shows the cropped render turned, and once the
+// layer brightens, the picture is brighter where the regions were drawn, and only there.
+TEST_F(ViewerRealRun, TurnedAndCroppedWithACircleAndABrushStrokeDrawnOnIt)
+{
+    AssetPtr<VersionAsset> v = import(QStringLiteral("rocket.jpg"), 1);
+    ASSERT_FALSE(v.isNull());
+    DorrinToolBar bar;
+    bar.setCursorMode(DorrinToolBar::CUR_ZOOM);
+    DorrinToolBar::setTop(&bar);
+    Window w(v, QSize(400, 300));
+    saveShot(w.settle(), "viewer_before_edits");
+
+    // A quarter turn counter-clockwise ("autorotate" 1) and a crop of 320 x 200 at (160, 85).
+    auto* turn = new Settings(false);
+    auto* main = new SettingsLayer(new OptionList(true), QMap<int, SettingsRegion*>());
+    main->layerId = 0;
+    main->layerPos = 0;
+    main->options->setInt(QStringLiteral("autorotate"), 0, 1);
+    main->options->setBool(QStringLiteral("cropon"), 0, true);
+    main->options->setInt(QStringLiteral("cropstyle"), 0, 1);
+    main->options->setDouble(QStringLiteral("cropwidth"), 0, 320);
+    main->options->setDouble(QStringLiteral("cropheight"), 0, 200);
+    main->options->setDouble(QStringLiteral("cropleft"), 0, 0.25);
+    main->options->setDouble(QStringLiteral("croptop"), 0, 0.2);
+    turn->addLayer(main);
+    pushChange(v, turn, "Turn and crop");
+    const QImage turned = w.settle();
+    saveShot(turned, "viewer_turned_cropped");
+    EXPECT_EQ(w.item->imageSize(), QSize(320, 200));
+    EXPECT_EQ(v->cropRect(), QRect(160, 85, 320, 200));
+    EXPECT_EQ(w.viewport->rotation(), 90.0);
+    // 200 x 320 fitted into 400 x 300: 187.5 x 300, centred.
+    const QRect area = paintedArea(turned, qRgb(255, 0, 255));
+    ASSERT_FALSE(area.isEmpty()) << "nothing painted";
+    EXPECT_NEAR(area.width(), 188, 1);
+    EXPECT_EQ(area.height(), 300);
+    EXPECT_NEAR(area.center().x(), 200, 1);
+    expectNoBlackEdge(turned, area);
+    const QImage crop = fullRender(v);
+    ASSERT_EQ(crop.size(), QSize(320, 200));
+    const double ccw = layoutCorrelation(turned.copy(area), crop.transformed(QTransform().rotate(-90)));
+    const double cw = layoutCorrelation(turned.copy(area), crop.transformed(QTransform().rotate(90)));
+    EXPECT_GT(ccw, 0.95) << "not the cropped render turned counter-clockwise";
+    EXPECT_LT(cw, ccw - 0.2);
+
+    // A layer, still without adjustments, to draw on.
+    auto* add = new Settings(false);
+    auto* layer = new SettingsLayer(new OptionList(true), QMap<int, SettingsRegion*>());
+    layer->layerId = 1;
+    layer->layerPos = 1;
+    layer->name = BString("brighter");
+    add->addLayer(layer);
+    add->curLayer = 1;
+    pushChange(v, add, "Add Layer");
+    w.settle();
+
+    // A circle clicked near the top of the shown image, and a brush stroke drawn across the
+    // right half of its bottom; the bottom left, beyond both, stays as it was.
+    const QPoint circleAt(area.center().x(), area.top() + 40);
+    QList<QPointF> path; // a drag reports the pointer every few pixels
+    for (int x = area.center().x(); x <= area.right() - 30; x += 3)
+        path << QPointF(x, area.bottom() - 25);
+    const QPoint strokeAt(area.center().x() + 30, area.bottom() - 25);
+    const QPoint untouched(area.left() + 15, area.bottom() - 25);
+
+    bar.setCursorMode(DorrinToolBar::CUR_CIRC);
+    const int before = Commander::instance()->count();
+    stroke(w.scene, w.viewport, {QPointF(circleAt)});
+    ASSERT_EQ(Commander::instance()->count(), before + 1);
+    EXPECT_EQ(Commander::instance()->text(before), QStringLiteral("Add Circular Region"));
+    saveShot(w.settle(), "viewer_circle_drawn");
+
+    bar.setCursorMode(DorrinToolBar::CUR_BRUSH);
+    stroke(w.scene, w.viewport, {path.first()});
+    ASSERT_TRUE(spinUntil([&] { return w.item->getBrushItem() != nullptr; }, 5000)) << "no brush region";
+    const int strokes = Commander::instance()->count();
+    stroke(w.scene, w.viewport, path);
+    ASSERT_EQ(Commander::instance()->count(), strokes + 1);
+    EXPECT_EQ(Commander::instance()->text(strokes), QStringLiteral("Add brush stroke"));
+    saveShot(w.settle(), "viewer_brush_drawn");
+    {
+        AssetPtr<SettingsAsset> sa = v->settingsAsset();
+        QMutexLocker lock(sa->dataLock());
+        SettingsLayer* drawn = sa->settings.layerByID(1);
+        ASSERT_NE(drawn, nullptr);
+        EXPECT_EQ(drawn->regions.size(), 2) << "a circle and a brush region";
+    }
+
+    // The layer brightens by 1.5 stops: inside its regions only.
+    auto* brighten = new Settings(false);
+    auto* exposure = new SettingsLayer(new OptionList(true), QMap<int, SettingsRegion*>());
+    exposure->layerId = 1;
+    exposure->layerPos = 1;
+    exposure->options->setDouble(QStringLiteral("exposureval"), 0, 1.5);
+    brighten->addLayer(exposure);
+    pushChange(v, brighten, "Exposure");
+    bar.setCursorMode(DorrinToolBar::CUR_ZOOM);
+    w.item->cursorModeChanged(DorrinToolBar::CUR_ZOOM); // region outlines off for the picture
+    const QImage brightened = w.settle();
+    saveShot(brightened, "viewer_circle_and_brush");
+
+    EXPECT_GT(levelAt(brightened, circleAt), levelAt(turned, circleAt) + 25) << "the circle does not brighten";
+    EXPECT_GT(levelAt(brightened, strokeAt), levelAt(turned, strokeAt) + 25) << "the stroke does not brighten";
+    EXPECT_NEAR(levelAt(brightened, untouched), levelAt(turned, untouched), 3) << "the regions reach past themselves";
+    EXPECT_EQ(paintedArea(brightened, qRgb(255, 0, 255)), area);
 }
 }
 

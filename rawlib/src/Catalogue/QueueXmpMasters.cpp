@@ -1,0 +1,10 @@
+#include "CommandServices.h"
+
+#include "AssetManager.h"
+#include "XmpExportTable.h"
+
+// The commands queue the library's own sidecars; the writer is woken separately.
+void CommandServices::queueXmpMasters(const QList<DbID>& masters, bool temporary)
+{
+    AssetManager::instance()->bXmpExportTable.addMasters(masters, temporary);
+}

@@ -1,0 +1,5 @@
+#include "CommandServices.h"
+
+#include "XmpManager.h"
+
+void CommandServices::wakeXmpWriter() { XmpManager::instanceDorrin()->itemAdded(); }

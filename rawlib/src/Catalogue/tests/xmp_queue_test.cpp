@@ -1,0 +1,165 @@
+// The sidecar export queues and their two managers. The writers run for real; the masters named
+// here have no rows, so each writer fails at once, which ends it like any other.
+#include "QueueFixture.h"
+
+#include "CommandServices.h"
+#include "XmpExportTable.h"
+#include "XmpManager.h"
+
+#include <QRegularExpression>
+#include <QSet>
+
+namespace {
+
+class XmpQueue : public Queues
+{
+protected:
+    XmpExportTable& standard() { return assets->xmpExportTable; }
+    XmpExportTable& own() { return assets->bXmpExportTable; }
+    QStringList queue(const XmpExportTable& t) { return rows(QString(t.tableName())); }
+    void addRange(XmpExportTable& t, DbIndex index, int from, int to, bool tmp = false)
+    {
+        QList<DbID> list;
+        for (int i = from; i <= to; ++i)
+            list << DbID(index, quint64(i));
+        ASSERT_TRUE(t.addMasters(list, tmp));
+    }
+};
+
+TEST_F(XmpQueue, AMasterIsQueuedOncePerQueue)
+{
+    LogCapture log;
+    EXPECT_TRUE(standard().addMaster(DbID(db, 3), false));
+    EXPECT_TRUE(standard().addMaster(DbID(db, 3), true)) << "already queued counts as success";
+    EXPECT_TRUE(own().addMaster(DbID(db, 3), false)) << "a master may be in both queues";
+    EXPECT_TRUE(standard().addMasters({DbID(db, 1), DbID(db, 3), DbID(db, 2)}, false));
+    EXPECT_TRUE(log.lines().isEmpty()) << log.lines().join('\n').toStdString();
+    EXPECT_EQ(queue(standard()), QStringList({row(db, 1, 0), row(db, 2, 0), row(db, 3, 0)}));
+    EXPECT_EQ(queue(own()), QStringList{row(db, 3, 0)});
+    EXPECT_EQ(standard().count(), 3);
+    EXPECT_TRUE(standard().removeMaster(DbID(db, 2)));
+    EXPECT_EQ(standard().count(), 2);
+}
+
+TEST_F(XmpQueue, GrabsSkipClosedCataloguesAndKeepTheCache)
+{
+    addRange(standard(), closed, 1, 2);
+    addRange(standard(), cache, 3, 3, true);
+    rootSql("update XmpExport set inflight = 1 where id = 2");
+    EXPECT_EQ(standard().grabNextMaster(), DbID(cache, 3));
+    EXPECT_EQ(queue(standard()), QStringList{row(cache, 3, 1)}) << "the closed catalogue's rows went, in flight too";
+    EXPECT_EQ(standard().grabNextMaster(), DbID());
+
+    addRange(standard(), db, 4, 5);
+    EXPECT_TRUE(standard().removeAll());
+    EXPECT_EQ(queue(standard()), QStringList{row(cache, 3, 1)}) << "the writer's row stays";
+
+    addRange(standard(), db, 6, 6);
+    standard().cleanUp(true);
+    EXPECT_EQ(queue(standard()), QStringList{row(db, 6, 0)}) << "temporary rows go, the rest waits again";
+    standard().cleanUp(false);
+    EXPECT_TRUE(queue(standard()).isEmpty());
+}
+
+TEST_F(XmpQueue, TheRebuildKeepsTheRows)
+{
+    addRange(own(), db, 1, 2);
+    BSqlQuery q(DbManager::instance()->rootConnection(), true);
+    q.connection().transaction(true);
+    EXPECT_TRUE(own().upgrade(1, 0, q));
+    EXPECT_TRUE(own().upgrade(7, 0, q));
+    q.connection().commit();
+    EXPECT_EQ(queue(own()), QStringList({row(db, 1, 0), row(db, 2, 0)}));
+    EXPECT_TRUE(own().addMaster(DbID(db, 1), false));
+    EXPECT_EQ(own().count(), 2);
+}
+
+class XmpManagers : public XmpQueue
+{
+protected:
+    void TearDown() override
+    {
+        for (XmpManager* m : {XmpManager::instanceStandard(), XmpManager::instanceDorrin()})
+            spinUntil([m] { return m->writing() == DbID(); }, 30000);
+        XmpQueue::TearDown();
+    }
+    int inflight(const XmpExportTable& t) { return queue(t).filter(QRegularExpression(":1$")).size(); }
+};
+
+TEST_F(XmpManagers, TheTwoManagers)
+{
+    XmpManager* s = XmpManager::instanceStandard();
+    XmpManager* d = XmpManager::instanceDorrin();
+    EXPECT_FALSE(s->ownFormat());
+    EXPECT_TRUE(d->ownFormat());
+    EXPECT_EQ(s->table(), &standard());
+    EXPECT_EQ(d->table(), &own());
+    EXPECT_EQ(s->name(), "Export XMP");
+    EXPECT_EQ(d->name(), "Save Settings");
+    EXPECT_TRUE(s->description().isEmpty());
+    EXPECT_TRUE(s->isCancelable());
+    EXPECT_FALSE(d->isCancelable());
+    EXPECT_FALSE(s->isPausable());
+    EXPECT_FALSE(s->isPaused());
+
+    s->itemAdded();
+    EXPECT_EQ(s->writing(), DbID()) << "an empty queue starts no writer";
+    EXPECT_TRUE(s->isIdle());
+    EXPECT_TRUE(s->isComplete());
+}
+
+TEST_F(XmpManagers, OneWriterAtATimeAndEveryRowGoes)
+{
+    XmpManager* d = XmpManager::instanceDorrin();
+    addRange(own(), db, 1, 6);
+    d->itemAdded();
+    EXPECT_NE(d->writing(), DbID());
+    EXPECT_EQ(d->remaining(), 6);
+    int most = 0;
+    EXPECT_TRUE(spinUntil(
+        [&] {
+            most = std::max(most, inflight(own()));
+            return own().count() == 0;
+        },
+        30000));
+    EXPECT_EQ(most, 1);
+    EXPECT_TRUE(spinUntil([d] { return d->writing() == DbID(); }, 5000));
+    EXPECT_EQ(d->completed(), 6);
+    EXPECT_EQ(d->remaining(), 0);
+    EXPECT_TRUE(d->isComplete());
+
+    d->cancel();
+    EXPECT_FALSE(d->isCancelled()) << "the own-format manager cannot be cancelled";
+    addRange(own(), db, 7, 7);
+    d->itemAdded();
+    EXPECT_EQ(d->completed(), 0) << "a new run";
+    EXPECT_TRUE(spinUntil([&] { return own().count() == 0; }, 30000));
+}
+
+TEST_F(XmpManagers, CancellingTheStandardManager)
+{
+    XmpManager* s = XmpManager::instanceStandard();
+    addRange(standard(), db, 1, 5);
+    s->itemAdded();
+    const DbID running = s->writing();
+    ASSERT_NE(running, DbID());
+    s->cancel();
+    EXPECT_TRUE(s->isCancelled());
+    EXPECT_EQ(queue(standard()), QStringList{row(db, running.id, 1)}) << "the waiting rows are gone at once";
+    EXPECT_TRUE(spinUntil([&] { return standard().count() == 0; }, 30000)) << "the running writer finishes";
+    EXPECT_TRUE(spinUntil([s] { return s->remaining() == 0; }, 5000));
+    EXPECT_TRUE(s->isCancelled()) << "until the next notice";
+    s->itemAdded();
+    EXPECT_FALSE(s->isCancelled());
+}
+
+TEST_F(XmpManagers, TheCommandsQueueTheLibrarysOwnSidecars)
+{
+    CommandServices::queueXmpMasters({DbID(cache, 1), DbID(db, 2)}, true);
+    EXPECT_EQ(own().count(), 2);
+    EXPECT_EQ(standard().count(), 0);
+    CommandServices::wakeXmpWriter();
+    EXPECT_TRUE(spinUntil([&] { return own().count() == 0; }, 30000));
+}
+
+} // namespace

@@ -1,0 +1,398 @@
+// Opening a catalogue from its folder, and the New and Open catalogue commands with their folder
+// dialogs and messages answered by the test.
+#include "DbManager.h"
+
+#include "AssetDB.h"
+#include "Globals.h"
+
+#include "../../../testsupport/CatalogueSupport.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPointer>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+// One process-wide library: the XDG folders, the widget application and the globals.
+struct Library
+{
+    Library()
+    {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        for (const char* var : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+            qputenv(var, (home.path() + "/" + var).toUtf8());
+        static int argc = 1;
+        static char name[] = "catalogue_commands_test";
+        static char* argv[] = {name, nullptr};
+        app = new QApplication(argc, argv);
+        globals = new Globals;
+        globals->catalogFolder = BString(home.path() + "/Pictures/Catalogs");
+        manager = DbManager::instance();
+    }
+    QTemporaryDir home;
+    QApplication* app = nullptr;
+    DbManager* manager = nullptr;
+};
+
+Library& library()
+{
+    static Library* l = new Library;
+    return *l;
+}
+
+// What the user saw, one entry per dialog or message box, answered in order from a script; any
+// window beyond the script is cancelled or acknowledged.
+struct Seen
+{
+    QString kind; // "dialog" or "box"
+    QString title;
+    QString text; // the box's text, or the dialog's starting folder
+};
+
+class Answers
+{
+public:
+    // An empty text cancels a folder dialog; a box is always acknowledged.
+    explicit Answers(QStringList folders = QStringList()) : m_folders(folders)
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { poll(); });
+        m_timer.start(5);
+    }
+    QList<Seen> seen;
+
+private:
+    void poll()
+    {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || modal == m_last)
+            return;
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            m_last = modal;
+            seen.append({QStringLiteral("box"), box->windowTitle(), box->text()});
+            box->buttons().value(0)->click();
+        } else if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+            m_last = modal;
+            seen.append({QStringLiteral("dialog"), dialog->windowTitle(), dialog->directory().absolutePath()});
+            const QString folder = m_folders.isEmpty() ? QString() : m_folders.takeFirst();
+            if (folder.isEmpty()) {
+                dialog->reject();
+                return;
+            }
+            dialog->setDirectory(folder);
+            dialog->selectFile(folder);
+            static_cast<QDialog*>(dialog)->accept();
+        }
+    }
+    QStringList m_folders;
+    QTimer m_timer;
+    QPointer<QWidget> m_last;
+};
+
+QStringList entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+}
+
+// A copy of a catalogue's files under another identity and name: a catalogue this process has
+// never opened.
+bool cloneCatalogue(const QString& from, const QString& to, const QUuid& guid, const QString& name,
+                    const QString& baseName = QStringLiteral("base"))
+{
+    QDir().mkpath(to);
+    for (const char* file : {"base", "meta", "thumbs", "settings"})
+        if (!QFile::copy(from + "/" + file, to + "/" + (QLatin1String(file) == QLatin1String("base") ? baseName
+                                                                                                    : QString(file))))
+            return false;
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "clone");
+        db.setDatabaseName(to + "/" + baseName);
+        if (db.open()) {
+            QSqlQuery q(db);
+            ok = q.exec(QString("update info set value = '%1' where key = 'guid'").arg(guid.toString())) &&
+                 q.exec(QString("update info set value = '%1' where key = 'dbname'").arg(name));
+        }
+    }
+    QSqlDatabase::removeDatabase("clone");
+    return ok;
+}
+
+QList<QPair<unsigned long long, QString>> registryRows(const QUuid& guid)
+{
+    BSqlQuery q(DbManager::instance()->rootConnection(), false);
+    QList<QPair<unsigned long long, QString>> rows;
+    if (AssetDB::run(q, "select id, url from DB where guid = ?", {guid.toString()}))
+        while (q.next())
+            rows.append({q.value(0).toULongLong(), q.value(1).toString()});
+    return rows;
+}
+
+DbIndex indexOfFolder(const QString& folder)
+{
+    DbManager* m = DbManager::instance();
+    for (DbIndex i = 1; i < m->slotCount(); ++i)
+        if (QString(m->spec(i).url) == folder)
+            return i;
+    return 0;
+}
+
+class CatalogueCommands : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m = library().manager;
+        ASSERT_NE(m, nullptr);
+        ASSERT_TRUE(dir.isValid());
+        source = dir.path() + "/source";
+        QDir().mkpath(source);
+        sourceIndex = m->open(BString("source"), BString("source"), QUuid::createUuid(), BString(source), true, false,
+                              true);
+        ASSERT_NE(sourceIndex, 0u);
+        globals->settings.remove("/LastPrompt/dbLocation");
+    }
+    QString lastLocation() { return globals->settings.value("/LastPrompt/dbLocation").toString(); }
+
+    QTemporaryDir dir;
+    DbManager* m = nullptr;
+    QString source;
+    DbIndex sourceIndex = 0;
+};
+
+TEST_F(CatalogueCommands, FolderFormRegistersOnceAndWarnsWhileMounted)
+{
+    const QString folder = dir.path() + "/found";
+    const QUuid guid = QUuid::createUuid();
+    ASSERT_TRUE(cloneCatalogue(source, folder, guid, "Holidays"));
+    Answers answers;
+
+    EXPECT_EQ(m->open(BString(folder), false), 0u) << "unregistered and not to be registered";
+    EXPECT_TRUE(registryRows(guid).isEmpty());
+    const DbIndex k = m->open(BString(folder), true);
+    ASSERT_NE(k, 0u);
+    EXPECT_EQ(QString(m->spec(k).localName), "Holidays");
+    EXPECT_EQ(QString(m->spec(k).name), "Holidays");
+    EXPECT_EQ(m->spec(k).guid, guid);
+    ASSERT_EQ(registryRows(guid).size(), 1);
+    EXPECT_EQ(registryRows(guid).first().second, folder);
+
+    EXPECT_EQ(m->open(BString(folder), true), k) << "open already: the same index";
+    EXPECT_TRUE(answers.seen.isEmpty()) << "no warning while unmounted";
+    m->mount(k);
+    EXPECT_EQ(m->open(BString(folder), true), k);
+    ASSERT_EQ(answers.seen.size(), 1);
+    EXPECT_EQ(answers.seen[0].title, "Catalog in Use");
+    EXPECT_EQ(answers.seen[0].text,
+              QString("The catalog (\"Holidays\" @ %1) is already in use as \"Holidays\" (\"Holidays\" @ %1).").arg(folder));
+    EXPECT_EQ(registryRows(guid).size(), 1);
+    m->unmount(k);
+}
+
+TEST_F(CatalogueCommands, FolderFormReopensItsRowOrForgetsRowsOfAnotherFolder)
+{
+    const QUuid same = QUuid::createUuid(), moved = QUuid::createUuid();
+    const QString here = dir.path() + "/here", there = dir.path() + "/there";
+    ASSERT_TRUE(cloneCatalogue(source, here, same, "Same"));
+    ASSERT_TRUE(cloneCatalogue(source, there, moved, "Moved"));
+    unsigned long long sameRow = 0;
+    {
+        BSqlQuery q(m->rootConnection(), true);
+        const QString insert = "insert into DB (localName, name, guid, url, mounted) values (?, ?, ?, ?, 'false')";
+        ASSERT_TRUE(AssetDB::run(q, insert, {"Local", "Same", same.toString(), here}));
+        sameRow = q.lastInsertId().toULongLong();
+        for (const char* old : {"/old/place", "/older/place"})
+            ASSERT_TRUE(AssetDB::run(q, insert, {"Moved", "Moved", moved.toString(), QString(old)}));
+    }
+    Answers answers;
+    const DbIndex a = m->open(BString(here), true);
+    ASSERT_NE(a, 0u);
+    EXPECT_EQ(m->spec(a).id, sameRow) << "reopened by its row";
+    EXPECT_EQ(QString(m->spec(a).localName), "Local") << "as the row describes it";
+
+    const DbIndex b = m->open(BString(there), true);
+    ASSERT_NE(b, 0u);
+    const auto rows = registryRows(moved);
+    ASSERT_EQ(rows.size(), 1) << "both rows of the old folder went";
+    EXPECT_EQ(rows.first().second, there);
+    EXPECT_EQ(m->spec(b).id, rows.first().first);
+    EXPECT_EQ(m->spec(b).guid, moved);
+    EXPECT_TRUE(answers.seen.isEmpty());
+}
+
+TEST_F(CatalogueCommands, FolderWithoutCatalogueAnswersZeroAndStaysEmpty)
+{
+    const QString empty = dir.path() + "/empty";
+    QDir().mkpath(empty);
+    EXPECT_EQ(m->open(BString(empty), true), 0u);
+    EXPECT_TRUE(entries(empty).isEmpty()) << "no database made by the identity read";
+    EXPECT_EQ(m->open(BString(dir.path() + "/missing"), true), 0u);
+
+    // A database without the identity keys is no catalogue either.
+    const QString bare = dir.path() + "/bare";
+    QDir().mkpath(bare);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "bare");
+        db.setDatabaseName(bare + "/base");
+        ASSERT_TRUE(db.open());
+        QSqlQuery(db).exec("create table info (key TEXT, value TEXT)");
+        QSqlQuery(db).exec("insert into info values ('guid', '{00000000-0000-0000-0000-000000000001}')");
+    }
+    QSqlDatabase::removeDatabase("bare");
+    EXPECT_EQ(m->open(BString(bare), true), 0u) << "no dbname";
+}
+
+TEST_F(CatalogueCommands, OlderLayoutFileNamedLikeTheFolderIsRead)
+{
+    const QString older = dir.path() + "/Older";
+    ASSERT_TRUE(cloneCatalogue(source, older, m->spec(sourceIndex).guid, "source", "Older"));
+    EXPECT_FALSE(QFile::exists(older + "/base"));
+    EXPECT_EQ(m->open(BString(older), false), sourceIndex) << "its identity is that of an open catalogue";
+}
+
+TEST_F(CatalogueCommands, IdentityReadWaitsForAWriter)
+{
+    const QString written = dir.path() + "/written";
+    ASSERT_TRUE(cloneCatalogue(source, written, m->spec(sourceIndex).guid, "source"));
+    std::atomic<int> stage{0};
+    std::thread writer([&] {
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "writer");
+            db.setDatabaseName(written + "/base");
+            db.open();
+            QSqlQuery q(db);
+            q.exec("BEGIN EXCLUSIVE TRANSACTION");
+            q.exec("update info set value = value where key = 'dbname'");
+            stage = 1;
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            q.exec("COMMIT");
+        }
+        QSqlDatabase::removeDatabase("writer");
+        stage = 2;
+    });
+    while (stage == 0)
+        std::this_thread::yield();
+    EXPECT_EQ(m->open(BString(written), false), sourceIndex) << "read once the writer committed";
+    writer.join();
+}
+
+TEST_F(CatalogueCommands, NewCatalogInAFolderOfHiddenFilesOnly)
+{
+    const QString parent = dir.path() + "/new";
+    const QString folder = parent + "/Family";
+    QDir().mkpath(folder);
+    QFile hidden(folder + "/.hidden");
+    ASSERT_TRUE(hidden.open(QIODevice::WriteOnly));
+    hidden.close();
+    globals->settings.setValue("/LastPrompt/dbLocation", parent);
+
+    Answers answers({folder});
+    m->newCatalog(false);
+    ASSERT_EQ(answers.seen.size(), 1);
+    EXPECT_EQ(answers.seen[0].title, "Create and Choose new Catalog Folder");
+    EXPECT_EQ(answers.seen[0].text, parent) << "starts in the remembered folder";
+    const DbIndex made = indexOfFolder(folder);
+    ASSERT_NE(made, 0u);
+    EXPECT_EQ(QString(m->spec(made).name), "Family");
+    EXPECT_EQ(QString(m->spec(made).localName), "Family");
+    EXPECT_TRUE(m->mounted().contains(made));
+    EXPECT_TRUE(QFile::exists(folder + "/base"));
+    EXPECT_EQ(registryRows(m->spec(made).guid).size(), 1);
+    EXPECT_EQ(lastLocation(), parent);
+    m->unmount(made);
+}
+
+TEST_F(CatalogueCommands, NewCatalogRefusesAFolderThatIsNotEmpty)
+{
+    const QString folder = dir.path() + "/full";
+    QDir().mkpath(folder);
+    QFile visible(folder + "/photo.jpg");
+    ASSERT_TRUE(visible.open(QIODevice::WriteOnly));
+    visible.close();
+    const DbIndex slotsBefore = m->slotCount();
+
+    Answers answers({folder});
+    m->newCatalog(false);
+    ASSERT_EQ(answers.seen.size(), 2);
+    EXPECT_EQ(answers.seen[1].kind, "box");
+    EXPECT_EQ(answers.seen[1].title, "Cannot create a new catalog.");
+    EXPECT_EQ(answers.seen[1].text,
+              "The folder specified for the new catalog is not empty.\n New Catalog cancelled.\n\n" + folder);
+    EXPECT_EQ(m->slotCount(), slotsBefore);
+    EXPECT_EQ(entries(folder), QStringList{"photo.jpg"});
+    EXPECT_TRUE(lastLocation().isEmpty()) << "refused before anything is remembered";
+}
+
+TEST_F(CatalogueCommands, NewCatalogStartsInTheDefaultFolderAndEndsOnCancel)
+{
+    const QString defaults = QString(globals->catalogFolder);
+    QDir(defaults).removeRecursively();
+    globals->settings.setValue("/LastPrompt/dbLocation", dir.path() + "/gone");
+    const DbIndex slotsBefore = m->slotCount();
+    Answers answers;
+    m->newCatalog(false);
+    ASSERT_EQ(answers.seen.size(), 1);
+    EXPECT_EQ(answers.seen[0].text, defaults);
+    EXPECT_TRUE(QFileInfo(defaults).isDir()) << "the default folder is made";
+    EXPECT_EQ(m->slotCount(), slotsBefore);
+    EXPECT_EQ(lastLocation(), dir.path() + "/gone") << "a cancelled dialog changes nothing";
+}
+
+TEST_F(CatalogueCommands, OpenCatalogAsksAgainAfterAFailure)
+{
+    const QString nothing = dir.path() + "/nothing";
+    QDir().mkpath(nothing);
+    const QString folder = dir.path() + "/shelf/Archive";
+    const QUuid guid = QUuid::createUuid();
+    ASSERT_TRUE(cloneCatalogue(source, folder, guid, "Archive"));
+    globals->settings.setValue("/LastPrompt/dbLocation", dir.path());
+
+    auto answers = std::make_unique<Answers>(QStringList{nothing, folder});
+    m->openCatalog(false);
+    const QList<Seen> seen = answers->seen;
+    answers.reset();
+    ASSERT_EQ(seen.size(), 3);
+    EXPECT_EQ(seen[0].title, "Open existing Catalog Folder");
+    EXPECT_EQ(seen[0].text, dir.path());
+    EXPECT_EQ(seen[1].title, "Cannot open catalog.");
+    EXPECT_EQ(seen[1].text, "Unable to open a catalog at:\n" + nothing);
+    EXPECT_EQ(seen[2].kind, "dialog");
+    EXPECT_EQ(seen[2].text, dir.path()) << "asked again at the same starting folder";
+    const DbIndex opened = m->index(guid);
+    ASSERT_NE(opened, 0u);
+    EXPECT_TRUE(m->mounted().contains(opened));
+    EXPECT_TRUE(QFile::exists(folder + "/" + DbManager::kLockFileName));
+    EXPECT_EQ(lastLocation(), dir.path() + "/shelf");
+
+    // Unmounted and opened again: the same index, mounted and locked again.
+    m->unmount(opened);
+    EXPECT_FALSE(QFile::exists(folder + "/" + DbManager::kLockFileName));
+    {
+        Answers again({folder});
+        m->openCatalog(false);
+        EXPECT_EQ(again.seen.size(), 1);
+    }
+    EXPECT_TRUE(m->mounted().contains(opened));
+    EXPECT_TRUE(QFile::exists(folder + "/" + DbManager::kLockFileName));
+    m->unmount(opened);
+
+    Answers cancelled;
+    m->openCatalog(false);
+    EXPECT_EQ(cancelled.seen.size(), 1);
+}
+
+} // namespace
