@@ -2,6 +2,7 @@
 
 #include "BModulator.h"
 #include "Globals.h"
+#include "PluginHubImpl.h"
 #include "PluginManager.h"
 
 #include <QLocale>
@@ -21,6 +22,9 @@ QString optionPluginGroupName(int owner)
 
 void registerPluginOptions()
 {
+    // The hub is made only when there are plug-ins to ask.
+    if (globals && globals->pluginManager && !globals->pluginManager->libraries().isEmpty())
+        PluginHubImpl::instance()->registerPluginOptions();
 }
 
 BModulator& optionValueConverter()

@@ -192,11 +192,13 @@ void PluginManager::settingsChanged(const AssetPtr<SettingsAsset>& settings, con
     SettingsLayer* base = settings->settings.layerByID(0);
     if (!given || !current || !base)
         return;
-    OptionData data;
+    BString empty;
+    OptionData data{};
     data.layerId = layerId;
-    data.passed = given->options;
-    data.current = current->options;
-    data.base = base->options;
+    data.passed = BHandle(given->options);
+    data.current = BHandle(current->options);
+    data.base = BHandle(base->options);
+    data.text = BHandle(&empty);
     for (PluginLibrary* library : qAsConst(m_libraries))
         if (library->pluginData)
             notifyPluginData(library, data, aboutToChange);

@@ -72,7 +72,7 @@ protected:
         testPluginSetsTemp = 0;
         testPluginCalls = 0;
         std::memset(testPluginRecords, 0, sizeof testPluginRecords);
-        plugin.data.tables[0] = reinterpret_cast<void*>(&fillTemp);
+        plugin.data.handle = BHandle(reinterpret_cast<intptr_t>(&fillTemp)); // the test routine reads its helper there
         plugin.stageQuery = &testPluginQuery;
         BRegisterPipeRoutines(long(&plugin), &testPluginRoutine, 50, 10);
         addLayer(ps, 0, 0);

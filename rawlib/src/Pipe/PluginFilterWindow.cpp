@@ -1,0 +1,20 @@
+// The main pipe's window for plug-in filters: after its own filters, before its steps are
+// numbered, the hub inserts into it while each plug-in registers its filters. (A file of its
+// own, so a test program can put its own filters there instead.)
+#include "PipeFilterFactories.h"
+
+#include "Globals.h"
+#include "PluginHubImpl.h"
+#include "PluginManager.h"
+
+namespace PipeFilterFactories {
+void insertPluginFilters(ImagePipeline* pipe)
+{
+    if (!globals || !globals->pluginManager)
+        return;
+    PluginHubImpl* hub = PluginHubImpl::instance();
+    hub->setPipe(pipe);
+    globals->pluginManager->initializePlugins();
+    hub->setPipe(nullptr);
+}
+} // namespace PipeFilterFactories
