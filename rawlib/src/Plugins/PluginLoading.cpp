@@ -37,8 +37,11 @@ void PluginManager::loadPluginsInFolder(const QString& folder)
         } else if (!library->plugin) {
             failure = QStringLiteral("Plugin library contained no recognizable symbols.");
         } else {
-            name = library->plugin->name();
-            const QString group = library->plugin->group();
+            // Own copies: a literal of the plug-in lives in its library's memory.
+            const QString given = library->plugin->name();
+            const QString givenGroup = library->plugin->group();
+            name = QString(given.constData(), given.size());
+            const QString group(givenGroup.constData(), givenGroup.size());
             identifier = library->manifest.identifier();
             if (lib(name)) {
                 failure = QStringLiteral("A plugin with the same name has already loaded.");

@@ -61,7 +61,12 @@ PluginManager::~PluginManager()
 {
     delete m_receiver;
     m_receiver = nullptr;
-    // The libraries stay loaded until the process ends; their records go with the manager.
+    // The registry goes before the libraries, whose records it names.
+    m_byNumber.clear();
+    m_byName.clear();
+    m_byIdentifier.clear();
+    m_groupNames.clear();
+    m_groupIds.clear();
     qDeleteAll(m_libraries);
     m_libraries.clear();
 }

@@ -157,7 +157,8 @@ TEST_F(PluginWrapper, EachLayerGetsItsAlphaAndTheCopyOnlyWhenAskedFor)
 TEST_F(PluginWrapper, AStage350RoutineSeesLabTiles)
 {
     BRegisterPipeRoutines(long(&plugin), &testPluginRoutine, 350, 1);
-    plugin.data.tables[1] = reinterpret_cast<void*>(&readSample);
+    void* helper = reinterpret_cast<void*>(&readSample); // the test routine's second helper, at offset 8
+    std::memcpy(reinterpret_cast<char*>(&plugin.data) + 8, &helper, sizeof helper);
     Plane3 grey(64, 64);
     std::fill(grey.v.begin(), grey.v.end(), uint16_t(5000));
     const Render r = renderThrough(grey, {PipeFilterFactories::createRgbToLabFilter(), new PluginWrapperFilter(&plugin, 350),
