@@ -4,6 +4,7 @@
 #include "PipeFilterFactories.h"
 
 #include "Globals.h"
+#include "Pipe.h"
 #include "PluginHubImpl.h"
 #include "PluginManager.h"
 
@@ -16,5 +17,7 @@ void insertPluginFilters(ImagePipeline* pipe)
     hub->setPipe(pipe);
     globals->pluginManager->initializePlugins();
     hub->setPipe(nullptr);
+    // The stage routines of function-table plug-ins, by stage number.
+    globals->pluginManager->addPluginFilters(static_cast<Pipe*>(pipe));
 }
 } // namespace PipeFilterFactories

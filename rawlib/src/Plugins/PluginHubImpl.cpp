@@ -186,6 +186,8 @@ void PluginHubImpl::registerPluginOptions(PluginLibrary* library)
     try {
         if (library->plugin)
             library->plugin->registerOptions();
+        else if (library->pluginData)
+            failure = library->buildDefaults();
     } catch (const QString& thrown) {
         failure = thrown;
     }

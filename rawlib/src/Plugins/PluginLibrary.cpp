@@ -1,6 +1,7 @@
 #include "PluginLibrary.h"
 
 #include "BuiltinPlugin.h"
+#include "Plugin.h"
 #include "PluginHub_0.h"
 
 #include <QDebug>
@@ -43,5 +44,24 @@ bool PluginLibrary::init()
     setFileName(library);
     if (auto factory = reinterpret_cast<DorrinPluginFactory>(resolve("d5plugin")))
         plugin = factory();
+    else if (resolve("RegisterPlugin"))
+        pluginData = new Plugin(this);
     return true;
+}
+
+PluginLibrary::~PluginLibrary()
+{
+    delete pluginData;
+}
+
+QString PluginLibrary::buildDefaults()
+{
+    auto build = reinterpret_cast<BBuildDefaultsFunction>(resolve("buildDefaults"));
+    if (!build)
+        return QStringLiteral("No buildDefaults function");
+    BAddOptionFunctions table;
+    initBAddOptionFunctions(table);
+    if (build(&pluginData->data, &table) != 0)
+        return QStringLiteral("Build Defaults failed.");
+    return QString();
 }

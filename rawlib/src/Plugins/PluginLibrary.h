@@ -25,6 +25,11 @@ public:
     static const QString kBuiltinPath;
 
     explicit PluginLibrary(const QString& path) : bundlePath(path) {}
+    ~PluginLibrary() override;
+
+    // Calls the library's "buildDefaults" with its record and the add-option table; the failure
+    // text, or empty.
+    QString buildDefaults();
 
     // Reads and checks the manifest, sets the library file and makes the plug-in object; false
     // leaves the reason in error.
@@ -35,7 +40,8 @@ public:
     int number = -1;
     int groupId = -1;
     QString error;
-    // The record of a function-table plug-in.
+    // The record of a function-table plug-in: one whose library exports "RegisterPlugin" and no
+    // "d5plugin". Owned.
     Plugin* pluginData = nullptr;
     Plugin_0* plugin = nullptr;
 };

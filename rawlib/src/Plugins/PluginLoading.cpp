@@ -5,7 +5,11 @@
 #include "BuiltinPlugin.h"
 #include "Globals.h"
 #include "ImagePipeline.h"
+#include "Pipe.h"
+#include "PipeFilter.h"
+#include "PluginWrapperFilter.h"
 #include "PluginHubImpl.h"
+#include "Plugin.h"
 #include "PluginLibrary.h"
 
 #include <QDebug>
@@ -32,14 +36,31 @@ void PluginManager::loadPluginsInFolder(const QString& folder)
         QString failure;
         QString name;
         QString identifier;
+        QString given;
+        QString givenGroup;
         if (!library->init()) {
             failure = QString(); // logged by init
+        } else if (library->pluginData) {
+            auto registerPlugin = reinterpret_cast<BRegisterPluginFunction>(library->resolve("RegisterPlugin"));
+            auto getVersion = reinterpret_cast<BGetVersionFunction>(library->resolve("getVersion"));
+            if (!registerPlugin)
+                failure = QStringLiteral("Unable to resolve function: 'RegisterPlugin'");
+            else if (!getVersion)
+                failure = QStringLiteral("Unable to resolve function: 'getVersion'");
+            else if (!checkPluginVersion(getVersion()))
+                failure = QStringLiteral("Plugin SDK version mismatch: %1 (expected %2)").arg(getVersion()).arg(7);
+            else if (registerPlugin(&library->pluginData->data) != 0)
+                failure = QStringLiteral("Error registering plugin (RegisterPluginPtr).");
+            given = library->pluginData->name();
+            givenGroup = library->pluginData->group();
         } else if (!library->plugin) {
             failure = QStringLiteral("Plugin library contained no recognizable symbols.");
         } else {
+            given = library->plugin->name();
+            givenGroup = library->plugin->group();
+        }
+        if (failure.isEmpty() && library->number < 0 && (library->plugin || library->pluginData)) {
             // Own copies: a literal of the plug-in lives in its library's memory.
-            const QString given = library->plugin->name();
-            const QString givenGroup = library->plugin->group();
             name = QString(given.constData(), given.size());
             const QString group(givenGroup.constData(), givenGroup.size());
             identifier = library->manifest.identifier();
@@ -52,15 +73,18 @@ void PluginManager::loadPluginsInFolder(const QString& folder)
                 // fails its checks leaves nothing behind that points at its library.
                 const int number = m_nextNumber;
                 const int groupId = m_groupIds.value(group, number);
-                const int version = library->plugin->version();
+                const int version = library->plugin ? library->plugin->version() : 3;
                 if (!m_pluginVersions.contains(version)) {
                     failure = QStringLiteral("Invalid plugin version number: %1. Plugin must be recompiled against "
                                              "the current SDK.")
                                   .arg(version);
-                } else if (!library->plugin->init(PluginHubImpl::instance(), number, groupId, entry)) {
+                } else if (library->plugin &&
+                           !library->plugin->init(PluginHubImpl::instance(), number, groupId, entry)) {
                     failure = QStringLiteral("Plugin reported an initialization error.");
                 } else {
                     enter(library.get(), name, identifier, group);
+                    if (library->pluginData)
+                        library->pluginData->data.handle = BHandle(library->number);
                 }
             }
         }
@@ -113,5 +137,63 @@ void PluginManager::initializePlugins()
         qDebug().noquote() << "Registering Kestravon plugin... " + entry.second->name();
         entry.second->registerFilters();
         entry.second->finish();
+    }
+}
+
+// ---- function-table plug-ins ----
+
+void PluginManager::notifyPluginData(PluginLibrary* library, OptionData& data, bool aboutToChange)
+{
+    Plugin* record = library ? library->pluginData : nullptr;
+    if (!record)
+        return;
+    BOptionCallback callback = aboutToChange ? record->optionAboutToChange : record->settingsChanged;
+    if (callback)
+        callback(&record->data, &data);
+}
+
+void PluginManager::unregisterPluginData(PluginLibrary* library)
+{
+    if (!library || !library->pluginData)
+        return;
+    if (auto unregister = reinterpret_cast<BUnRegisterPluginFunction>(library->resolve("unRegisterPlugin")))
+        unregister(&library->pluginData->data);
+}
+
+void PluginManager::addPluginFilters(Pipe* target)
+{
+    ImagePipeline* pipe = target;
+    if (!pipe)
+        return;
+    for (auto stage = m_pipeStages.cbegin(); stage != m_pipeStages.cend(); ++stage) {
+        // (priority, record), later loads first among equal priorities.
+        QList<QPair<int, Plugin*>> records;
+        for (int i = m_libraries.size() - 1; i >= 0; --i) {
+            Plugin* record = m_libraries.at(i)->pluginData;
+            if (record && record->pipeRoutines.contains(stage.key()))
+                records.append({record->stagePriorities.value(stage.key(), 0), record});
+        }
+        if (records.isEmpty())
+            continue;
+        std::stable_sort(records.begin(), records.end(),
+                         [](const QPair<int, Plugin*>& a, const QPair<int, Plugin*>& b) { return a.first < b.first; });
+        QString anchor = stage.value().toQString();
+        for (const auto& entry : qAsConst(records)) {
+            auto* filter = new PluginWrapperFilter(entry.second, stage.key());
+            const QString name = filter->name();
+            bool added;
+            if (stage.key() == Plugin::kLastStage) {
+                PipeFilter* last = pipe->filters().isEmpty() ? nullptr : pipe->filters().last();
+                added = last && pipe->addFilter(filter, ImagePipeline::After, last->name());
+            } else {
+                added = pipe->addFilter(filter, ImagePipeline::Before, anchor);
+            }
+            if (added) {
+                anchor = name;
+            } else {
+                qDebug().noquote() << "Plugin filter not added " + name;
+                delete filter;
+            }
+        }
     }
 }

@@ -223,7 +223,7 @@ bool PluginManager::cleanup()
         if (!library->pluginData)
             continue;
         unregisterPluginData(library);
-        library->pluginData->registeredName.clear();
+        library->pluginData->cleanup();
     }
     buttonCallbacks.clear();
     settingsButtonValues.clear();

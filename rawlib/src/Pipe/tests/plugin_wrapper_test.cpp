@@ -3,6 +3,7 @@
 #include "FilterTestSupport.h"
 
 #include "BError.h"
+#include "FunctionTables.h"
 #include "Plugin.h"
 #include "PipeFilterFactories.h"
 #include "PluginWrapperFilter.h"
