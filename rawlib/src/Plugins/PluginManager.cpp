@@ -4,6 +4,7 @@
 #include "PluginManager.h"
 
 #include "BuiltinReaderFamilies.h"
+#include "CameraModuleLibrary.h"
 #include "CameraReaderFactory.h"
 #include "Commander.h"
 #include "Globals.h"

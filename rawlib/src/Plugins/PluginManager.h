@@ -14,6 +14,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <map>
+
+class CameraModuleLibrary;
 class Pipe;
 class PluginLibrary;
 class PluginManager;
@@ -100,6 +103,7 @@ public:
     const QSet<int>& acceptedPluginVersions() const { return m_pluginVersions; }
     const QSet<int>& acceptedSdkVersions() const { return m_sdkVersions; }
     const QMap<int, BString>& pipeStages() const { return m_pipeStages; }
+    int cameraModuleCount() const { return int(m_cameraModules.size()); }
     int nextPluginNumber() const { return m_nextNumber; }
     AssetPtr<VersionAsset> hotVersion() const { return m_hotVersion; }
     PluginReceiver* receiver() const { return m_receiver; }
@@ -128,4 +132,6 @@ private:
     AssetPtr<VersionAsset> m_hotVersion;
     PluginReceiver* m_receiver = nullptr;
     int m_nextNumber = 1;
+    // By bundle folder base name; destroyed with the manager, which unloads their libraries.
+    std::map<QString, CameraModuleLibrary> m_cameraModules;
 };
