@@ -14,9 +14,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <map>
 
 class CameraModuleLibrary;
+class CWarningDialog;
+class PluginFileDataLoader;
 class Pipe;
 class PluginLibrary;
 class PluginManager;
@@ -58,9 +61,22 @@ public:
     // The same below the library's user home folder.
     static QString getCameraInstallationPath();
 
-    // Install plug-ins, respectively camera modules, from their archives.
+    // Install plug-ins, respectively camera modules, from their archives; every outcome is
+    // reported in a dialog.
     void installPlugins(const QStringList& archives);
     void installCameras(const QStringList& archives);
+    void installPlugin(const QString& archive);
+    void installCamera(const QString& archive);
+    // Unpacks the archive into a temporary folder, checks that it holds one folder and loads and
+    // validates its manifest into loader; throws a QString.
+    void readInfoFromKvpxmlFile(const QString& archive, const QString& kind, QString& folderName,
+                                PluginFileDataLoader& loader);
+
+    // Test hooks: the first answers each installation dialog while it is shown (true accepts);
+    // the second, asked before each step of replacing an installed bundle ("aside", "moveIn",
+    // "removeOld"), fails that step when it returns false.
+    static std::function<bool(CWarningDialog&)> s_installDialogHook;
+    static std::function<bool(const QString&)> s_installStepHook;
 
     // Bundle loading; each failed bundle is logged and the next one tried.
     void loadPluginsInFolder(const QString& folder);
