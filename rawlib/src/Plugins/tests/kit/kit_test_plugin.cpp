@@ -44,12 +44,10 @@ public:
             list.append(before);
         return list;
     }
-    bool run(const PluginImageSettings_0&, const PluginPipeSettings_0& pipe, PluginTile_0& tile) const override
+    // The tile's image holds the step before's pixels already (the filter works in place).
+    bool run(const PluginImageSettings_0&, const PluginPipeSettings_0&, PluginTile_0& tile) const override
     {
-        PluginTile_0* before = pipe.tileAt(tile.col(), tile.row(), tile.step() - 1, -1);
         PluginImage_0* image = tile.image();
-        if (before && before->image())
-            image->copy(before->image());
         // The first pixel of every tile becomes a marker the test finds in the output.
         for (int c = 0; c < image->numChannels(); ++c)
             image->scanLine16(0)[c * image->planeWords()] = 12345;
@@ -92,6 +90,7 @@ public:
     }
     int run(const PluginImageSettings_0&, const PluginPipeSettings_0&) override
     {
+        s_state.dataRuns.ref();
         return ++m_runs < 3 ? 2 : 1;
     }
     bool requiresDisk() const override { return false; }
