@@ -22,9 +22,9 @@ QString optionPluginGroupName(int owner)
 
 void registerPluginOptions()
 {
-    // The hub is made only when there are plug-ins to ask.
-    if (globals && globals->pluginManager && !globals->pluginManager->libraries().isEmpty())
-        PluginHubImpl::instance()->registerPluginOptions();
+    // Loading a plug-in makes the hub; without one there is nobody to ask.
+    if (PluginHubImpl* hub = PluginHubImpl::existing())
+        hub->registerPluginOptions();
 }
 
 BModulator& optionValueConverter()

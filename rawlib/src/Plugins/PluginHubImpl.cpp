@@ -20,7 +20,13 @@
 #include <QVariant>
 #include <QWidget>
 
+#include <atomic>
+
 const char* const PluginHubImpl::kVersionText = "9.0.2.0";
+
+namespace {
+std::atomic<PluginHubImpl*> s_existing{nullptr};
+} // namespace
 
 PluginHubImpl* PluginHubImpl::instance()
 {
@@ -28,8 +34,14 @@ PluginHubImpl* PluginHubImpl::instance()
     return &s_hub;
 }
 
+PluginHubImpl* PluginHubImpl::existing()
+{
+    return s_existing.load();
+}
+
 PluginHubImpl::PluginHubImpl()
 {
+    s_existing.store(this);
     connect(Commander::instance(), &Commander::hotnessChanged, this, &PluginHubImpl::doHotnessChanged);
 }
 

@@ -30,6 +30,8 @@ public:
     static const char* const kVersionText;
 
     static PluginHubImpl* instance();
+    // The hub when something made it already (loading a plug-in does), else null.
+    static PluginHubImpl* existing();
 
     bool addFilter(PluginFilter_0* filter, Placement placement, const QString& step) override;
     bool addFilter(PluginLayerFilter_0* filter, Placement placement, const QString& step) override;

@@ -104,6 +104,7 @@ void PluginManager::loadPluginsInFolder(const QString& folder)
             m_slowTiles = true;
         }
         admit(library.release());
+        PluginHubImpl::instance(); // every loaded plug-in may declare options through it
     }
 }
 

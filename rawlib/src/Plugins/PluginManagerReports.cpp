@@ -3,6 +3,7 @@
 #include "GlobalsServices.h"
 
 #include "Globals.h"
+#include "PluginHubImpl.h"
 #include "PluginLibrary.h"
 #include "PluginManager.h"
 
@@ -10,7 +11,8 @@ namespace GlobalsServices {
 QStringList pluginLocaleFiles(PluginManager* manager)
 {
     QStringList files;
-    if (!manager)
+    // Loading a plug-in makes the hub: without it nothing is loaded.
+    if (!manager || !PluginHubImpl::existing())
         return files;
     for (PluginLibrary* library : manager->libraries())
         files += library->manifest.absoluteLocaleFiles();
@@ -20,7 +22,7 @@ QStringList pluginLocaleFiles(PluginManager* manager)
 QString pluginInfoReport()
 {
     QString report;
-    if (!globals || !globals->pluginManager)
+    if (!globals || !globals->pluginManager || !PluginHubImpl::existing())
         return report;
     for (PluginLibrary* library : globals->pluginManager->libraries())
         if (library->bundlePath != PluginLibrary::kBuiltinPath)
