@@ -8,6 +8,10 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <quazip5/quazip.h>
+#include <quazip5/quazipfile.h>
+#include <zlib.h>
+
 namespace {
 bool validateNonNegativeInt(const QString& text)
 {
@@ -236,4 +240,42 @@ bool CameraFileData::deleteBundle() const
     if (!QDir(dir.absolutePath()).removeRecursively())
         throw QCoreApplication::translate("CameraFileData", "Unable to delete %1").arg(bundlePath);
     return true;
+}
+
+bool CameraFileData::createBundle(QDir& folder, const QString& zipFileName)
+{
+    folder.refresh();
+    QuaZip archive(zipFileName);
+    bool created = archive.open(QuaZip::mdCreate);
+    if (!created)
+        qDebug().noquote() << QLatin1String("CameraFileData::createBundle cannot create zip file with name: ") + zipFileName;
+    const QFileInfoList entries = folder.entryInfoList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::System |
+                                                           QDir::NoDotAndDotDot,
+                                                       QDir::DirsFirst | QDir::Name);
+    for (const QFileInfo& entry : entries) {
+        if (!entry.isFile())
+            continue;
+        QFile input(entry.absoluteFilePath());
+        if (!archive.isOpen() || !input.open(QIODevice::ReadOnly)) {
+            qDebug().noquote() << QLatin1String("CameraFileData::createBundle cannot open input file for reading with name: ") +
+                                      entry.filePath();
+            return false;
+        }
+        QuaZipFile output(&archive);
+        if (!output.open(QIODevice::WriteOnly, QuaZipNewInfo(entry.fileName(), entry.absoluteFilePath()), nullptr, 0,
+                         Z_DEFLATED, Z_DEFAULT_COMPRESSION)) {
+            qDebug().noquote() << QLatin1String("CameraFileData::createBundle cannot open zip file for writting with name: ") +
+                                      entry.fileName();
+            return false;
+        }
+        output.write(input.readAll());
+        if (output.getZipError() != UNZ_OK) {
+            qDebug().noquote() << QLatin1String("CameraFileData::createBundle cannot write file to zip file: ") +
+                                      entry.absoluteFilePath();
+            return false;
+        }
+        output.close();
+    }
+    archive.close();
+    return created && archive.getZipError() == UNZ_OK;
 }

@@ -7,6 +7,7 @@
 #include "CameraDescriptor.h"
 #include "PluginFileData.h"
 
+#include <QDir>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -94,6 +95,8 @@ public:
 
     // Deletes this platform's library file (moved aside when in use), then the whole folder.
     bool deleteBundle() const;
+    // Packs the folder's regular files (not its sub-folders) into a new zip archive.
+    bool createBundle(QDir& folder, const QString& zipFileName);
 
     PluginInfo info;
 

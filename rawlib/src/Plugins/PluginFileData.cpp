@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <memory>
+
 // ---- PluginInfo ----
 
 QString PluginInfo::dialogInfoString(QString text) const
@@ -303,4 +305,115 @@ bool PluginFileData::deleteFiles() const
     deletePluginFile(dir, info.linuxLibFile);
     deletePluginFile(dir, info.windowsLibFile);
     return true;
+}
+
+// ---- making a bundle ----
+
+namespace {
+bool ensureFolder(const QDir& bundle, const QString& name, const char* message, const QString& bundlePath)
+{
+    if (bundle.exists(name) || bundle.mkdir(name))
+        return true;
+    qDebug().noquote() << QLatin1String(message) + bundlePath;
+    return false;
+}
+
+// Copies each existing source into folder; the list becomes folder/<name> for those copied.
+QStringList copyInto(const QStringList& sources, const QDir& bundle, const QString& folder, const char* copyMessage,
+                     const char* missingMessage)
+{
+    QStringList copied;
+    for (const QString& entry : sources) {
+        const QFileInfo source(entry);
+        if (!source.isFile()) {
+            qDebug().noquote() << QLatin1String(missingMessage) + entry;
+            continue;
+        }
+        const QString target = bundle.filePath(folder + QLatin1Char('/') + source.fileName());
+        if (!QFile::copy(source.absoluteFilePath(), target)) {
+            qDebug().noquote() << QLatin1String(copyMessage) + source.absoluteFilePath() + QLatin1String("' to '") +
+                                      target + QLatin1Char('\'');
+            continue;
+        }
+        copied.append(folder + QLatin1Char('/') + source.fileName());
+    }
+    return copied;
+}
+} // namespace
+
+PluginFileData* PluginFileData::createBundle(const QString& parentFolder)
+{
+    if (!QFileInfo(parentFolder).isDir())
+        return nullptr;
+    const QString path = parentFolder + QLatin1Char('/') + m_name + QLatin1String(".kvplugin");
+    QDir bundle(path);
+    if (!bundle.exists() && !QDir().mkpath(path)) {
+        qDebug().noquote() << QLatin1String("Error creating bundle folder: ") + path;
+        return nullptr;
+    }
+    if (!bundle.exists() || !bundle.isReadable()) {
+        qDebug().noquote() << QLatin1String("Couln't 'cd' to new bundle folder: ") + path;
+        return nullptr;
+    }
+    std::unique_ptr<PluginFileData> result(new PluginFileData(this));
+    result->bundlePath = path;
+    result->filePath.clear();
+
+    if (!m_resourcesPath.isEmpty()) {
+        if (!QFileInfo(m_resourcesPath).isDir())
+            return nullptr;
+        if (!ensureFolder(bundle, QStringLiteral("resources"), "Error creating 'resources' folder: ", path))
+            return nullptr;
+        dorrin::copyFiles(m_resourcesPath, bundle.filePath(QStringLiteral("resources")));
+        result->setResourcesPath(QStringLiteral("resources"));
+    }
+    if (!ensureFolder(bundle, QStringLiteral("ui"), "Error creating 'ui' folder: ", path))
+        return nullptr;
+    result->setUiFiles(copyInto(m_uiFiles, bundle, QStringLiteral("ui"), "Error copying UI file from '",
+                                "Error: UI file does not exist or is not a file: "));
+    if (!ensureFolder(bundle, QStringLiteral("locale"), "Error creating 'locale' folder: ", path))
+        return nullptr;
+    result->setLocaleFiles(copyInto(m_localeFiles, bundle, QStringLiteral("locale"), "Error copying Locale file from '",
+                                    "Error: Locale file does not exist or is not a file: "));
+    if (!ensureFolder(bundle, QStringLiteral("lib"), "Error creating 'lib' folder: ", path))
+        return nullptr;
+    struct Lib
+    {
+        QString entry;
+        void (PluginFileData::*set)(const QString&);
+        const char* missing;
+    };
+    const Lib libs[] = {
+        {info.macLibFile, &PluginFileData::setMacLibFile, "Error: Mac library file does not exist or is not a file: "},
+        {info.linuxLibFile, &PluginFileData::setLinuxLibFile, "Error: Linux library file does not exist or is not a file: "},
+        {info.windowsLibFile, &PluginFileData::setWindowsLibFile,
+         "Error: Windows library file does not exist or is not a file: "},
+    };
+    for (const Lib& lib : libs) {
+        if (lib.entry.isEmpty())
+            continue;
+        const QFileInfo source(lib.entry);
+        if (!source.isFile()) {
+            qDebug().noquote() << QLatin1String(lib.missing) + lib.entry;
+            continue;
+        }
+        const QString target = bundle.filePath(QStringLiteral("lib/") + source.fileName());
+        if (!QFile::copy(source.absoluteFilePath(), target)) {
+            qDebug().noquote() << QLatin1String("Error copying library file from '") + source.absoluteFilePath() +
+                                      QLatin1String("' to '") + target + QLatin1Char('\'');
+            continue;
+        }
+        (result.get()->*lib.set)(QStringLiteral("lib/") + source.fileName());
+    }
+    CXMLPropertyScribe scribe;
+    if (!scribe.exportXML(result.get())) {
+        qDebug() << "Error exporting plugin data to XML.";
+        return nullptr;
+    }
+    const QString manifest = bundle.filePath(QStringLiteral("Info.kvpxml"));
+    if (!scribe.saveDocument(manifest)) {
+        qDebug().noquote() << QLatin1String("Error saving Info.kvpxml file: ") + manifest;
+        return nullptr;
+    }
+    return result.release();
 }

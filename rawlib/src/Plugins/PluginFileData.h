@@ -142,6 +142,9 @@ public:
     bool loadPrivate(QIODevice* device) override;
 
     bool deleteFiles() const;
+    // A new record (the caller's) describing this plug-in inside a new bundle folder made in
+    // parentFolder from its loose files; null on failure, which keeps what was made.
+    PluginFileData* createBundle(const QString& parentFolder);
 
     PluginInfo info;
 

@@ -18,6 +18,7 @@
 #include "../../Globals/tests/XdgSandbox.h"
 
 #include <QDir>
+#include <quazip5/quazip.h>
 #include <QFile>
 #include <QLibrary>
 #include <QTemporaryDir>
@@ -250,4 +251,26 @@ TEST_F(CameraModules, ABinaryModuleReadsThroughItsFactoryAndFailuresAreRefused)
     EXPECT_EQ(created() - before, 2);
 }
 
+} // namespace
+
+namespace {
+TEST(CameraFileDataRules, PackingAFolderTakesItsFilesOnly)
+{
+    QTemporaryDir dir;
+    QDir folder(dir.path() + QStringLiteral("/module"));
+    QDir().mkpath(folder.filePath(QStringLiteral("sub")));
+    for (const char* name : {"a.txt", "b.txt", "sub/c.txt"}) {
+        QFile f(folder.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(name);
+    }
+    CameraFileData m;
+    const QString archive = dir.path() + QStringLiteral("/m.zip");
+    ASSERT_TRUE(m.createBundle(folder, archive));
+    QuaZip zip(archive);
+    ASSERT_TRUE(zip.open(QuaZip::mdUnzip));
+    QStringList names = zip.getFileNameList();
+    names.sort();
+    EXPECT_EQ(names, (QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt")}));
+}
 } // namespace

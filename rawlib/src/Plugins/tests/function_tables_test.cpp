@@ -6,6 +6,8 @@
 #include "Globals.h"
 #include "OptionList.h"
 #include "OptionTable.h"
+#include "Pipe.h"
+#include "PipeFilter.h"
 #include "Plugin.h"
 #include "PluginFileData.h"
 #include "PluginHubImpl.h"
@@ -172,6 +174,7 @@ TEST_F(FunctionTables, AFunctionTablePluginRegistersAndCallsEachTable)
     PluginManager manager;
     globals->pluginManager = &manager;
     manager.loadPluginsInFolder(dir.path() + QStringLiteral("/plugins"));
+    manager.initPipeStages();
     PluginLibrary* library = manager.lib(QStringLiteral("KitTable"));
     ASSERT_NE(library, nullptr);
     ASSERT_NE(library->pluginData, nullptr);
@@ -210,8 +213,17 @@ TEST_F(FunctionTables, AFunctionTablePluginRegistersAndCallsEachTable)
     EXPECT_EQ(BGetOptionIDByName(name, 2), 1);
     BStringFree(name);
 
+    // Its stage routine stands directly before the step of its stage in a pipe built now.
+    {
+        Pipe pipe(false);
+        ASSERT_TRUE(pipe.hasFilter(QStringLiteral("KitTable:150")));
+        EXPECT_EQ(pipe.filter(QStringLiteral("KitTable:150"))->step() + 1,
+                  pipe.filter(QStringLiteral("WhiteBalance"))->step());
+    }
+
     manager.cleanup();
     EXPECT_EQ(state->unregistered, 1);
+    EXPECT_TRUE(manager.pipeStages().isEmpty());
     EXPECT_EQ(library->pluginData->data.name, 0);
 }
 

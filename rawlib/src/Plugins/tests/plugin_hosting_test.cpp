@@ -296,3 +296,106 @@ TEST(PluginViews, ImagesAndPipeSettings)
 }
 
 } // namespace
+
+namespace {
+
+TEST(PluginBundles, MakingABundleCopiesWhatExistsAndListsOnlyThat)
+{
+    QTemporaryDir dir;
+    const QString loose = dir.path() + QStringLiteral("/loose");
+    QDir().mkpath(loose + QStringLiteral("/res/sub"));
+    auto touch = [](const QString& path) {
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+    };
+    touch(loose + QStringLiteral("/a.ui"));
+    touch(loose + QStringLiteral("/lib.so"));
+    touch(loose + QStringLiteral("/res/sub/r.txt"));
+    PluginFileData m;
+    m.setName(QStringLiteral("Made"));
+    m.setIdentifier(QStringLiteral("org.made"));
+    m.setUiFiles({loose + QStringLiteral("/a.ui"), loose + QStringLiteral("/missing.ui")});
+    m.setLinuxLibFile(loose + QStringLiteral("/lib.so"));
+    m.setWindowsLibFile(loose + QStringLiteral("/none.dll"));
+    m.setResourcesPath(loose + QStringLiteral("/res"));
+    const QString parent = dir.path() + QStringLiteral("/out");
+    QDir().mkpath(parent);
+    std::unique_ptr<PluginFileData> made(m.createBundle(parent));
+    ASSERT_TRUE(made);
+    const QString bundle = parent + QStringLiteral("/Made.kvplugin");
+    EXPECT_EQ(made->bundlePath, bundle);
+    EXPECT_EQ(made->uiFiles(), QStringList{QStringLiteral("ui/a.ui")});
+    EXPECT_EQ(made->linuxLibFile(), QStringLiteral("lib/lib.so"));
+    EXPECT_EQ(made->windowsLibFile(), loose + QStringLiteral("/none.dll")); // kept as it was
+    EXPECT_EQ(made->resourcesPath(), QStringLiteral("resources"));
+    EXPECT_TRUE(QFileInfo::exists(bundle + QStringLiteral("/resources/sub/r.txt")));
+    PluginFileData reread;
+    ASSERT_TRUE(reread.loadBundle(bundle));
+    EXPECT_EQ(reread.uiFiles(), QStringList{QStringLiteral("ui/a.ui")});
+    QStringList errors;
+    reread.setWindowsLibFile(QString());
+    EXPECT_TRUE(reread.isValid(errors)) << errors.join(QLatin1Char('|')).toStdString();
+
+    // A resources path that names a file: no bundle, only its empty folder stays.
+    PluginFileData bad;
+    bad.setName(QStringLiteral("Bad"));
+    bad.setResourcesPath(loose + QStringLiteral("/a.ui"));
+    EXPECT_EQ(bad.createBundle(parent), nullptr);
+    EXPECT_TRUE(QFileInfo(parent + QStringLiteral("/Bad.kvplugin")).isDir());
+    EXPECT_TRUE(QDir(parent + QStringLiteral("/Bad.kvplugin")).isEmpty());
+    EXPECT_EQ(bad.createBundle(dir.path() + QStringLiteral("/nowhere")), nullptr);
+}
+
+TEST(PluginHubDetails, NoiseStageIsReanchoredAndTheWindowCloses)
+{
+    PluginHubImpl* hub = PluginHubImpl::instance();
+    struct Named : PluginFilter_0
+    {
+        QString n;
+        explicit Named(const QString& name) : n(name) {}
+        QString name() const override { return n; }
+        bool needsToRun(const PluginImageSettings_0&, const PluginPipeSettings_0&) const override { return false; }
+        bool isSlow(const PluginImageSettings_0&, const PluginPipeSettings_0&) const override { return false; }
+        bool isLargeRadius(const PluginImageSettings_0&, const PluginPipeSettings_0&) const override { return false; }
+        bool isPixelSource(const PluginImageSettings_0&, const PluginPipeSettings_0&) const override { return false; }
+        QTransform transform(const PluginImageSettings_0&, const PluginPipeSettings_0&, const QSize&) const override
+        {
+            return {};
+        }
+        QSize size(const PluginImageSettings_0&, const PluginPipeSettings_0&, const QSize& s) const override { return s; }
+        QList<PluginDependency*> prerequisites(const PluginImageSettings_0&, const PluginPipeSettings_0&,
+                                               PluginTile_0&) const override
+        {
+            return {};
+        }
+        bool run(const PluginImageSettings_0&, const PluginPipeSettings_0&, PluginTile_0&) const override { return true; }
+    };
+    Named before(QStringLiteral("N1")), other(QStringLiteral("N2")), twice(QStringLiteral("N2"));
+    ImagePipeline pipe;
+    struct Plain : PipeFilter
+    {
+        QString n;
+        explicit Plain(const QString& name) : n(name) {}
+        QString name() const override { return n; }
+        void run(const ProcessingSettings&, const PipeSettings&, StackTile&) override {}
+    };
+    for (const char* n : {"Highlights", "X", "SpatialDistortion"})
+        pipe.addFilter(new Plain(QString::fromLatin1(n)), ImagePipeline::Last);
+    EXPECT_FALSE(hub->addFilter(&before, PluginHub_0::Before, QStringLiteral("NoiseNinja"))); // window closed
+    hub->setPipe(&pipe);
+    EXPECT_TRUE(hub->addFilter(&before, PluginHub_0::Before, QStringLiteral("NoiseNinja")));
+    EXPECT_TRUE(hub->addFilter(&other, PluginHub_0::Append, QStringLiteral("NoiseNinja")));
+    EXPECT_FALSE(hub->addFilter(&twice, PluginHub_0::Append, QString())); // the name is taken
+    EXPECT_FALSE(hub->addFilter(&twice, PluginHub_0::Placement(7), QString()));
+    hub->setPipe(nullptr);
+    QStringList names;
+    for (PipeFilter* f : pipe.filters())
+        names.append(f->name());
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Highlights"), QStringLiteral("N1"), QStringLiteral("X"),
+                                  QStringLiteral("N2"), QStringLiteral("SpatialDistortion")}));
+    EXPECT_TRUE(hub->pluginStorageHomeProperty().endsWith(QStringLiteral("/PluginData")));
+    EXPECT_EQ(hub->property("dorrinMajorVersion").toUInt(), 9u);
+}
+
+} // namespace
