@@ -14,6 +14,8 @@
 #include "PluginLibrary.h"
 #include "PluginManager.h"
 #include "PluginOptionListImpl.h"
+#include "PluginPipeSettingsImpl.h"
+#include "TileMapper.h"
 
 #include "../../Globals/tests/XdgSandbox.h"
 #include "kit/KitTestState.h"
@@ -282,6 +284,16 @@ TEST(PluginViews, ImagesAndPipeSettings)
     PipeSettings copy(settings);
     EXPECT_NE(copy.proxy(), settings.proxy());
     EXPECT_EQ(copy.proxy()->paddedHeight(), 288);
+
+    // Over no prerequisites a run finds no tile (and must run again) and no data.
+    TileMapper mapper(QList<BaseAssetPtr>(), 2);
+    PluginPipeSettingsTileMapper during(&settings, mapper, QList<BaseAssetPtr>());
+    EXPECT_TRUE(during.tilesIn(QRect(0, 0, 10, 10), -1, -1).isEmpty());
+    EXPECT_FALSE(during.rerun());
+    EXPECT_EQ(during.dependency(QStringLiteral("DorrinBuiltin:exiflist")), nullptr);
+    EXPECT_EQ(during.tileAt(0, 0, 3, -1), nullptr);
+    EXPECT_TRUE(during.rerun());
+    EXPECT_EQ(during.paddedWidth(), 288);
 
     unsigned int a, b, c;
     QString revision;
