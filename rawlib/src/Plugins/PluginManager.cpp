@@ -16,6 +16,10 @@
 #include "SystemUtilities.h"
 #include "VersionAsset.h"
 
+#include <QFile>
+
+#include <dlfcn.h>
+
 namespace {
 // Plug-ins that keep up with the large tiles. Besides the built-in one these are the names the
 // raw application's own and its partners' plug-ins register.
@@ -68,6 +72,11 @@ PluginManager::~PluginManager()
     m_byIdentifier.clear();
     m_groupNames.clear();
     m_groupIds.clear();
+    // Loaded plug-ins stay mapped until the process ends: the main pipe keeps their filters, and
+    // their objects are never deleted.
+    for (PluginLibrary* library : qAsConst(m_libraries))
+        if (library->isLoaded())
+            dlopen(QFile::encodeName(library->fileName()).constData(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
     qDeleteAll(m_libraries);
     m_libraries.clear();
 }

@@ -27,6 +27,10 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
+#include <memory>
+
 namespace {
 
 // Lays out a bundle: Info.kvpxml from the record, the library copied into lib/.
@@ -159,10 +163,16 @@ TEST_F(PluginHosting, BundlesLoadAfterTheBuiltinAndFailuresLeaveNothingBehind)
     ASSERT_TRUE(plain.open(QIODevice::WriteOnly)); // a file with the suffix is no bundle
     plain.close();
 
-    PluginManager manager;
+    auto owned = std::make_unique<PluginManager>();
+    PluginManager& manager = *owned;
     globals->pluginManager = &manager;
     manager.loadPluginsInFolder(folder);
     ASSERT_EQ(manager.libraries().size(), 2);
+    // A bundle that failed is unloaded at once.
+    EXPECT_EQ(dlopen(QFile::encodeName(folder + QStringLiteral("/Bare.kvplugin/lib/") +
+                                       QFileInfo(QStringLiteral(KIT_NO_FACTORY)).fileName()).constData(),
+                     RTLD_LAZY | RTLD_NOLOAD),
+              nullptr);
     EXPECT_EQ(manager.lib(1)->bundlePath, PluginLibrary::kBuiltinPath);
     EXPECT_EQ(manager.groupId(QStringLiteral("DorrinBuiltin")), 1);
     PluginLibrary* kit = manager.lib(QStringLiteral("KitTest"));
@@ -184,6 +194,15 @@ TEST_F(PluginHosting, BundlesLoadAfterTheBuiltinAndFailuresLeaveNothingBehind)
     manager.loadPluginsInFolder(second);
     EXPECT_EQ(manager.libraries().size(), 2);
     EXPECT_EQ(manager.lib(QStringLiteral("KitOther")), nullptr);
+
+    // A loaded plug-in stays mapped after the manager is gone: the main pipe keeps its filters.
+    const QByteArray loaded = QFile::encodeName(kit->fileName());
+    globals->pluginManager = nullptr;
+    owned.reset();
+    void* still = dlopen(loaded.constData(), RTLD_LAZY | RTLD_NOLOAD);
+    EXPECT_NE(still, nullptr);
+    if (still)
+        dlclose(still);
 }
 
 TEST_F(PluginHosting, APluginFailingItsChecksIsNotRegisteredAndItsNumberIsReused)
@@ -209,6 +228,10 @@ TEST_F(PluginHosting, APluginFailingItsChecksIsNotRegisteredAndItsNumberIsReused
         EXPECT_EQ(manager.lib(2), nullptr) << c.variable;
         EXPECT_EQ(manager.groupId(QStringLiteral("KitGroup")), -1) << c.variable;
         EXPECT_EQ(manager.nextPluginNumber(), 2) << c.variable;
+        // Its object went and its library was unloaded.
+        const QString copy = local.path() + QStringLiteral("/Good.kvplugin/lib/") +
+                             QFileInfo(QStringLiteral(KIT_TEST_PLUGIN)).fileName();
+        EXPECT_EQ(dlopen(QFile::encodeName(copy).constData(), RTLD_LAZY | RTLD_NOLOAD), nullptr) << c.variable;
         globals->pluginManager = nullptr;
     }
 }
