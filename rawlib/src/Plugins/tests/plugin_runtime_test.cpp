@@ -311,6 +311,13 @@ TEST_F(PluginRuntime, TheHubSignalsTheHotVersionAndAChangeIsOneUndoStep)
     EXPECT_EQ(hot, 1);
     EXPECT_EQ(inside, nullptr);
 
+    int changes = 0, layer = -2;
+    using Changed = void (PluginHubImpl::*)(const PluginImageSettings&, const PluginImageSettings&, int);
+    QObject::connect(hub, static_cast<Changed>(&PluginHubImpl::settingsChanged), &receiver,
+                     [&](const PluginImageSettings&, const PluginImageSettings&, int current) {
+                         ++changes;
+                         layer = current;
+                     });
     const int commands = Commander::instance()->count();
     hub->endSettingChange(); // nothing open: nothing pushed
     EXPECT_EQ(Commander::instance()->count(), commands);
@@ -324,6 +331,24 @@ TEST_F(PluginRuntime, TheHubSignalsTheHotVersionAndAChangeIsOneUndoStep)
     waitFor(settings.get());
     bool found = false;
     EXPECT_EQ(settings->settings.layerByID(0)->options->getInt(1, groupId(), found), 5);
+    for (int i = 0; i < 200 && changes == 0; ++i) {
+        QCoreApplication::processEvents();
+        QThread::msleep(5);
+    }
+    EXPECT_GE(changes, 1); // the hot version's change reached the plug-ins
+    EXPECT_EQ(layer, 0);
+
+    // A control change lets plug-ins add to the change being made.
+    OptionList pending(true);
+    QObject::connect(hub, &PluginHubImpl::controlChanged, &receiver,
+                     [&](const QString& option, int group, int, const PluginImageSettings&, const PluginOptionList&,
+                         PluginOptionList& list) {
+                         if (option == QLatin1String("kitstrength"))
+                             list.setInt(1, group, 8);
+                     });
+    hub->postControlChange(QStringLiteral("kitstrength"), groupId(), settings, &pending);
+    EXPECT_EQ(pending.getInt(1, groupId(), found), 8);
+    EXPECT_TRUE(found);
 
     hub->doHotnessChanged(AssetPtr<VersionAsset>());
     EXPECT_EQ(cleared, 1);
