@@ -21,17 +21,11 @@
 #include <dlfcn.h>
 
 namespace {
-// Plug-ins that keep up with the large tiles. Besides the built-in one these are the names the
-// raw application's own and its partners' plug-ins register.
+// Plug-ins known to keep up with the large tiles: only the built-in one is known here, and a
+// guessed name would let an unknown plug-in run with large tiles.
 const char* const kWhiteList[] = {
-    "DorrinBuiltin",     "KestravonNoise",    "KestravonLocal",    "KestravonPerfectly",
-    "KestravonLensPro",  "KestravonDefringe", "KestravonFilmLook", "KestravonBW",
-    "KestravonHDRBlend", "KestravonToneMap",  "KestravonVignette", "KestravonGrain",
-    "KestravonSkin",     "KestravonSharpen",  "KestravonChannel",  "KestravonPortrait",
-    "KestravonGradient", "KestravonRetouch",  "KestravonExport",   "KestravonColorLab",
-    "KestravonPreset",
+    "DorrinBuiltin",
 };
-static_assert(sizeof(kWhiteList) / sizeof(kWhiteList[0]) == 21, "the white list holds 21 names");
 } // namespace
 
 // ---- receiver ----

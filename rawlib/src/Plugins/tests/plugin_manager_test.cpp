@@ -106,7 +106,7 @@ TEST_F(PluginManagerTest, FoldersVersionsAndTheWhiteList)
     PluginManager manager;
     EXPECT_EQ(manager.acceptedPluginVersions(), QSet<int>{3});
     EXPECT_EQ(manager.acceptedSdkVersions(), QSet<int>{8});
-    EXPECT_EQ(manager.whiteList().size(), 21);
+    EXPECT_EQ(manager.whiteList().keys(), QStringList{QStringLiteral("DorrinBuiltin")});
     EXPECT_TRUE(manager.whiteList().contains(QStringLiteral("DorrinBuiltin")));
 }
 
