@@ -2,7 +2,10 @@
 // filters run on every tile of a developed photograph, its option round-trips through XMP, the
 // built-in histogram data equals the histogram asset's, plug-in data that asks to run again, the
 // invalidation of data, the hub's hot-version signal and a settings change as one undo step.
+#include "../../../testsupport/DngFixture.h" // first: it has a function named like a Qt macro
+
 #include "AssetManager.h"
+#include "CameraFileData.h"
 #include "BImage.h"
 #include "Commander.h"
 #include "ExifAsset.h"
@@ -94,8 +97,25 @@ PluginManager* processManager()
         m.setIdentifier(QStringLiteral("org.kit"));
         m.setLinuxLibFile(QStringLiteral("lib/kit.so"));
         m.save(bundle);
-        auto* created = new PluginManager;
+        // A data-only camera module adding a model to the DNG family.
+        const QString cameras = bundles.path() + QStringLiteral("/cameras/KitCam.kvcamera");
+        QDir().mkpath(cameras);
+        CameraFileData camera;
+        camera.setModelNameProperty(QStringLiteral("KitCam X1"));
+        camera.setMakerProperty(QStringLiteral("Kitmaker"));
+        camera.setBlackProperty(QStringLiteral("100,512"));
+        camera.setWhiteProperty(QStringLiteral("100,16000"));
+        camera.setThresholdProperty(QStringLiteral("100,0"));
+        camera.setExposureBiasValuesProperty(QStringLiteral("100,0"));
+        camera.setCameraProfilesProperty(QStringLiteral("100,Kit.icc"));
+        camera.setQualNameProperty(QStringLiteral("DngReader"));
+        camera.setExtensionProperty(QStringLiteral(".DNG"));
+        camera.setExtension1Property(QStringLiteral("NONE"));
+        camera.setHasBinaryProperty(false);
+        camera.save(cameras);
+        auto* created = new PluginManager; // registers the reader families
         created->loadPluginsInFolder(bundles.path());
+        created->loadCamerasInFolder(bundles.path() + QStringLiteral("/cameras"));
         created->initPipeStages();
         return created;
     }();
@@ -156,12 +176,17 @@ protected:
         photo = photo.convertToFormat(QImage::Format_RGB888);
         const QString name = QStringLiteral("coffee%1.tif").arg(id);
         EXPECT_TRUE(writeTiff(folderPath + QLatin1Char('/') + name, photo));
+        return versionOf(name, "GenericTiff", photo.size(), id);
+    }
+
+    AssetPtr<VersionAsset> versionOf(const QString& name, const char* camera, QSize size, quint64 id)
+    {
         AssetPtr<ImageMasterAsset> m(assets->getAsset(BString(name), "Master", folder->dbId()));
         EXPECT_EQ(m->runInline(), 0);
         MasterTableItem row = m->row();
-        row.camera = BString("GenericTiff");
-        row.fileWidth = photo.width();
-        row.fileHeight = photo.height();
+        row.camera = BString(camera);
+        row.fileWidth = size.width();
+        row.fileHeight = size.height();
         assets->masterTable.updateItem(row);
         m->dissociate();
         m = AssetPtr<ImageMasterAsset>(assets->getAsset(BString(name), "Master", folder->dbId()));
@@ -215,6 +240,30 @@ TEST_F(PluginRuntime, TheFiltersRunOnEveryTileOfADevelopedPhotograph)
         const BImage* image = t->image();
         ASSERT_NE(image, nullptr);
         EXPECT_EQ(reinterpret_cast<const uint16_t*>(image->rowTable[0])[0], 12345) << t->column() << "," << t->row();
+    }
+}
+
+TEST_F(PluginRuntime, ADngOfTheCameraModulesModelDevelops)
+{
+    DngFixture::Options o;
+    o.photo = QImage(QStringLiteral(LMV_TESTDATA_DIR "/photos/coffee.png"));
+    o.model = QStringLiteral("KitCam X1");
+    o.make = QStringLiteral("Kitmaker");
+    DngFixture::Result r;
+    ASSERT_TRUE(DngFixture::write(folderPath + QStringLiteral("/kit.dng"), o, r));
+    const AssetPtr<VersionAsset> v = versionOf(QStringLiteral("kit.dng"), "DngReader", QSize(o.cropWidth, o.cropHeight), 500);
+    ASSERT_FALSE(v.isNull());
+    AssetPtr<TileStack> stack = v->tileStack(0, true);
+    ASSERT_FALSE(stack.isNull());
+    const int last = stack->lastStep();
+    EXPECT_EQ(stack->sizeAt(last), QSize(o.cropWidth, o.cropHeight));
+    QList<AssetPtr<StackTile>> tiles = stack->tilesIn(QRect(QPoint(0, 0), stack->sizeAt(last)), last);
+    ASSERT_FALSE(tiles.isEmpty());
+    for (const AssetPtr<StackTile>& t : tiles)
+        t->validate();
+    for (const AssetPtr<StackTile>& t : tiles) {
+        ASSERT_EQ(waitFor(t.get()), 0);
+        ASSERT_NE(t->image(), nullptr);
     }
 }
 
