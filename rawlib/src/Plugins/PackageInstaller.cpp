@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <memory>
@@ -338,10 +339,16 @@ QString formatFullCameraName(const CameraFileData& record)
 void PluginManager::readInfoFromKvpxmlFile(const QString& archive, const QString& kind, QString& folderName,
                                            PluginFileDataLoader& loader)
 {
-    const QString temporary = QDir::tempPath() + QLatin1Char('/') + kind +
-                              QDateTime::currentDateTimeUtc().toString(QStringLiteral(" yyyy-MM-dd-hh-mm-ss"));
-    if (!QDir().mkpath(temporary))
-        throw trManager("Error: failed to create %1 path %2").arg(kind, temporary);
+    // Unique: two packages read within one second (or by two processes) must not share a folder,
+    // or one read would remove what the other unpacked.
+    const QString pattern = QDir::tempPath() + QLatin1Char('/') + kind +
+                            QDateTime::currentDateTimeUtc().toString(QStringLiteral(" yyyy-MM-dd-hh-mm-ss")) +
+                            QLatin1String("-XXXXXX");
+    QTemporaryDir made(pattern);
+    if (!made.isValid())
+        throw trManager("Error: failed to create %1 path %2").arg(kind, pattern);
+    made.setAutoRemove(false);
+    const QString temporary = made.path();
     DirRemover remover(temporary);
     if (!QuaZipUtil::unzip(QFileInfo(archive), temporary))
         throw trManager("Error: opening %1 archive failed.").arg(kind);

@@ -274,3 +274,6 @@ TEST(CameraFileDataRules, PackingAFolderTakesItsFilesOnly)
     EXPECT_EQ(names, (QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt")}));
 }
 } // namespace
+
+// Settings and installation folders live in a sandbox of the program's own.
+LMV_XDG_SANDBOX_MAIN

@@ -228,3 +228,6 @@ TEST_F(FunctionTables, AFunctionTablePluginRegistersAndCallsEachTable)
 }
 
 } // namespace
+
+// Settings and installation folders live in a sandbox of the program's own.
+LMV_XDG_SANDBOX_MAIN

@@ -434,3 +434,6 @@ TEST(PluginHubDetails, NoiseStageIsReanchoredAndTheWindowCloses)
 }
 
 } // namespace
+
+// Settings and installation folders live in a sandbox of the program's own.
+LMV_XDG_SANDBOX_MAIN

@@ -347,3 +347,6 @@ TEST_F(Packages, ACameraModuleInstallsAndMarksTheInstallation)
 }
 
 } // namespace
+
+// Settings and installation folders live in a sandbox of the program's own.
+LMV_XDG_SANDBOX_MAIN

@@ -39,6 +39,7 @@
 #include "../../Asset/tests/TestAssets.h"
 #include "../../Catalogue/tests/CatalogueFixture.h"
 #include "../../Settings/tests/SettingsTestSupport.h"
+#include "../../Globals/tests/XdgSandbox.h"
 #include "kit/KitTestState.h"
 
 #include <QCoreApplication>
@@ -405,3 +406,6 @@ TEST_F(PluginRuntime, TheHubSignalsTheHotVersionAndAChangeIsOneUndoStep)
 }
 
 } // namespace
+
+// Settings and installation folders live in a sandbox of the program's own.
+LMV_XDG_SANDBOX_MAIN
