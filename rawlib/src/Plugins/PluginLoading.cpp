@@ -73,8 +73,8 @@ void PluginManager::loadPluginsInFolder(const QString& folder)
                 // fails its checks leaves nothing behind that points at its library.
                 const int number = m_nextNumber;
                 const int groupId = m_groupIds.value(group, number);
-                const int version = library->plugin ? library->plugin->version() : 3;
-                if (!m_pluginVersions.contains(version)) {
+                const int version = library->plugin ? library->plugin->version() : 0;
+                if (library->plugin && !m_pluginVersions.contains(version)) {
                     failure = QStringLiteral("Invalid plugin version number: %1. Plugin must be recompiled against "
                                              "the current SDK.")
                                   .arg(version);
