@@ -145,3 +145,5 @@ int PrintQueue::getItemPriority(PrintItem* item)
         return waitingAt + 10;
     return INT_MAX;
 }
+
+PrintProgressDialog* PrintQueue::existingDialog() const { return printDialog.data(); }

@@ -84,7 +84,7 @@ public:
     bool isRunnable();
     PrintProgressDialog* dialog();
     // The dialog when it exists; never creates it.
-    PrintProgressDialog* existingDialog() const { return printDialog.data(); }
+    PrintProgressDialog* existingDialog() const;
     void updateDialog();
     void updateNumPages();
     void changeFormat(printFormats format);
