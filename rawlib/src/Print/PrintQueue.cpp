@@ -22,7 +22,7 @@ QString tr(const char* text) { return QCoreApplication::translate("QObject", tex
 PrintQueue::PrintQueue(BString name) : m_name(name)
 {
     for (int i = 0; i < Language::count; ++i)
-        m_names << QString();
+        m_names << QString(QLatin1String(""));
     formats[Custom] = new CustomPrintFormat;
     formats[FixedSize] = new FixedSizePrintFormat;
     formats[NxM] = new NxMPrintFormat;

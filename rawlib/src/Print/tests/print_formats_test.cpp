@@ -10,6 +10,8 @@
 #include <QPainter>
 #include <QTextCodec>
 
+#include <cmath>
+
 namespace {
 
 class PrintFormats : public PrintTest
