@@ -29,7 +29,7 @@ LMV_WEAK bool FilePrintBatch::isOnHeap() { return false; }
 
 // Print settings dialog and preview: issue "Raw library queue interface: print settings dialog
 // with its format panels and preview, ...". The dialog is a bare window holding the widgets the
-// queue reaches, under the form's object names; the preview draws nothing.
+// queue reaches, under the form's object names; the preview keeps its page and draws nothing.
 namespace {
 template <class W> W* child(QDialog* dialog, const char* name)
 {
@@ -56,7 +56,11 @@ LMV_WEAK QTableWidget* PrintProgressDialog::imageTable()
         table->setColumnCount(2);
     return table;
 }
-LMV_WEAK PrintPreviewWidget* PrintProgressDialog::previewWidget() { return nullptr; }
+LMV_WEAK PrintPreviewWidget* PrintProgressDialog::previewWidget()
+{
+    auto* preview = dynamic_cast<PrintPreviewWidget*>(findChild<QWidget*>(QStringLiteral("m_previewWidget")));
+    return preview ? preview : new PrintPreviewWidget(this, "m_previewWidget");
+}
 LMV_WEAK QPushButton* PrintProgressDialog::printButton() { return child<QPushButton>(this, "m_pauseButton"); }
 LMV_WEAK QComboBox* PrintProgressDialog::printerComboBox() { return child<QComboBox>(this, "m_printerComboBox"); }
 
