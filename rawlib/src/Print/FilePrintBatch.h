@@ -13,6 +13,6 @@ public:
     ~FilePrintBatch() override;
     bool isOnHeap() override;
 
-private:
+protected:
     FilePrintBatch();
 };
