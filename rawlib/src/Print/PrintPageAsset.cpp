@@ -128,7 +128,9 @@ TMReturnStatus PrintPageAsset::step()
             const double scale = double(m_image->width()) / double(paper.right() - paper.left() + 1);
             pageRect = QRectF(area.left() * scale, area.top() * scale, (area.right() - area.left() + 1) * scale,
                               (area.bottom() - area.top() + 1) * scale);
-            dpi = m_queue->paperWidth > 0 ? m_image->width() / m_queue->paperWidth : dpi;
+            // The image's pixels per inch across the paper as it lies: the queue's paper width
+            // is the portrait one, which a landscape page has upright.
+            dpi = scale * printer->resolution();
             m_painter->setTransform(QTransform::fromTranslate(pageRect.left(), pageRect.top()));
             qDebug() << "printer resolution: " << printer->resolution() << "pageRect: " << printer->pageRect()
                      << "paperRect: " << paper << "orientation: " << printer->orientation() << "scale: " << scale;
@@ -233,6 +235,12 @@ TMReturnStatus PrintPageAsset::step()
             return full.isNull() ? nextCell() : blocked;
         }
         const QSize size = full->size();
+        if (size.isEmpty()) {
+            if (ps)
+                m_copy->processingSettingsRelease(ps);
+            qDebug("PrintPageAsset: cell %d skipped, its image has no size", int(m_current));
+            return nextCell();
+        }
         QRect source(0, 0, size.width(), size.height());
         rotation = 0;
         if (ps) {
@@ -272,7 +280,7 @@ TMReturnStatus PrintPageAsset::step()
             if (!waitAssetValid(user, m_stack.get(), blocked))
                 return blocked;
             const QSize size = m_stack->size();
-            m_tiles = m_stack->tilesIn(QRect(0, 0, size.width(), size.height()), -1);
+                m_tiles = m_stack->tilesIn(QRect(0, 0, size.width(), size.height()), -1);
             for (int i = 0; i < m_tiles.size(); ++i) {
                 StackTile* tile = m_tiles.at(i).get();
                 tile->addDependent(this, -i);

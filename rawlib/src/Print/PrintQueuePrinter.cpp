@@ -55,8 +55,9 @@ void PrintQueue::rebuildPrinter(bool force)
         printer->setCopyCount(copies);
     printer->setColorMode(QPrinter::ColorMode(colorMode));
     printer->setPaperSource(QPrinter::PaperSource(paperSource));
-    setCustomPaperSizeProperty();
+    // The orientation goes first: the engine turns the custom paper by the orientation it has.
     printer->setOrientation(QPrinter::Orientation(orientation));
+    setCustomPaperSizeProperty();
     if (hadPrinter)
         return;
     regenCurrent();
@@ -86,6 +87,10 @@ void PrintQueue::setCustomPaperSizeProperty()
         return;
     QSizeF points(paperWidth * 72.0, paperHeight * 72.0);
     if (orientation == 1)
+        points.transpose();
+    // That is the paper as the page must measure it. Qt's engines turn the custom paper by their
+    // own orientation once more: hand them the paper as it lies before that turn.
+    if (printer->pageLayout().orientation() == QPageLayout::Landscape)
         points.transpose();
     printer->printEngine()->setProperty(QPrintEngine::PPK_CustomPaperSize, points);
 }
@@ -117,8 +122,8 @@ void PrintQueue::enablePrintingToFile(bool on)
     printer->setOutputFileName(printFileName);
     printer->printEngine()->setProperty(QPrintEngine::PPK_Resolution, dpi);
     printer->setPageMargins(leftMargin, topMargin, rightMargin, bottomMargin, QPrinter::Inch);
-    setCustomPaperSizeProperty();
     printer->printEngine()->setProperty(QPrintEngine::PPK_Orientation, orientation);
+    setCustomPaperSizeProperty();
 }
 
 bool PrintQueue::showGetPrintFileName()
