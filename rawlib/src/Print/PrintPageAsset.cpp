@@ -370,7 +370,7 @@ TMReturnStatus PrintPageAsset::step()
             if (!controller.isNull())
                 controller->assetDone(m_queue);
         }
-        return finishRun(1);
+        return finishRun(0); // done, without error
     default:
         return finishRun(0);
     }

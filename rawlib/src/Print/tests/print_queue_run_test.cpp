@@ -289,11 +289,22 @@ TEST_F(PrintRun, TheEngineGetsThePaperInPointsTurnedForLandscape)
     PrintQueue q(BString("Paper"));
     q.paperWidth = 8.5;
     q.paperHeight = 11;
+    q.setMargins(0.25, 0.25, 0.25, 0.25);
+    q.dpi = 100;
     q.rebuildPrinter(true);
     EXPECT_EQ(q.printer->printEngine()->property(QPrintEngine::PPK_CustomPaperSize).toSizeF(), QSizeF(612, 792));
+    EXPECT_EQ(q.printer->paperRect(), QRect(0, 0, 850, 1100));
     q.orientation = 1;
-    q.setCustomPaperSizeProperty();
+    q.rebuildPrinter(false);
     EXPECT_EQ(q.printer->printEngine()->property(QPrintEngine::PPK_CustomPaperSize).toSizeF(), QSizeF(792, 612));
+    // The page lies as the queue says, once turned.
+    EXPECT_EQ(q.printer->paperRect(), QRect(0, 0, 1100, 850));
+    EXPECT_EQ(q.printer->width(), 1050);
+    q.printFileName = home.path() + QStringLiteral("/landscape.pdf");
+    q.enablePrintingToFile(true);
+    EXPECT_EQ(q.printer->paperRect(), QRect(0, 0, 1100, 850));
+    q.rebuildPrinter(true);
+    EXPECT_EQ(q.printer->paperRect(), QRect(0, 0, 1100, 850));
 }
 
 TEST_F(PrintRun, PrintingToFileNamesThePrintFile)
