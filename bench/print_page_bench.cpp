@@ -188,7 +188,7 @@ void printGridPage(benchmark::State& state)
         requestor.setBasePriority(110000);
         requestor.addAsset(page, 0);
         requestor.startAsset(page);
-        const bool ended = spin([&] { return requestor.done; }, 600000);
+        const bool ended = spin([&] { return requestor.done || (page->stage == 5 && !page->isActive()); }, 1200000);
         requestor.removeAsset(page);
         painter.end();
 

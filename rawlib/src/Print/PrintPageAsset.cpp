@@ -95,6 +95,7 @@ TMReturnStatus PrintPageAsset::run()
 TMReturnStatus PrintPageAsset::nextCell()
 {
     ++m_current;
+    m_retries = 0;
     m_stack.reset();
     m_tiles.clear();
     new NotifyAssetChanged(this);
@@ -106,12 +107,16 @@ TMReturnStatus PrintPageAsset::step()
 {
     // A cell whose assets failed (a version deleted after it was queued, a master gone) is
     // skipped, so the page always comes to its end.
+    // A source that streams its image gives the tiles it passed by an error and renders them
+    // again when asked: a failed asset is asked a few times before its cell is given up.
     if (m_resumed && wakeError() != 0 && stage >= 1 && stage <= 4) {
-        qDebug("PrintPageAsset: cell %d skipped, its image could not be rendered (error %d)", int(m_current),
-               wakeError());
-        for (const AssetPtr<StackTile>& tile : m_tiles)
-            removeDependent(tile.get());
-        return nextCell();
+        if (++m_retries > kRetries) {
+            qDebug("PrintPageAsset: cell %d skipped, its image could not be rendered (error %d)", int(m_current),
+                   wakeError());
+            for (const AssetPtr<StackTile>& tile : m_tiles)
+                removeDependent(tile.get());
+            return nextCell();
+        }
     }
     QPrinter* printer = m_queue ? m_queue->printer : nullptr;
     switch (stage) {

@@ -70,4 +70,6 @@ private:
     QRect m_imageRect;
     QTransform m_pageTransform;
     bool m_resumed = false; // the run before this one ended blocked
+    int m_retries = 0;      // failed waits of the current cell
+    static const int kRetries = 20;
 };
