@@ -3,7 +3,6 @@
 #include "Commander.h"
 #include "Globals.h"
 #include "PrintControllerAsset.h"
-#include "PrintFormat.h"
 #include "PrintPreviewWidget.h"
 #include "PrintProgressDialog.h"
 #include "PrintQueue.h"
@@ -103,12 +102,8 @@ void NotifyPrintQueueComplete::run()
         QCoreApplication::translate("QObject", "Print batch \"%1\" complete.").arg(queue->name()), 2, false);
     if (queue->printToFile)
         queue->rebuildPrinter(false);
-    if (queue->printer) {
-        PrintFormat* format = queue->formats[queue->formatIndex];
-        format->regenLayout(queue->printer);
-        queue->currentLayout = format->layout();
-        queue->updateNumPages();
-    }
+    // With a printer: the current format's layout regenerated, made current, pages recounted.
+    queue->regenLayout();
     if (PrintProgressDialog* d = queue->existingDialog()) {
         if (PrintPreviewWidget* preview = d->previewWidget()) {
             preview->regenPreview();

@@ -71,7 +71,12 @@ PrintPageAsset::PrintPageAsset(PrintQueue* queue, QPainter* painter, QImage* ima
         dpi = queue->printer->resolution();
 }
 
-PrintPageAsset::~PrintPageAsset() = default;
+PrintPageAsset::~PrintPageAsset()
+{
+    // Tiles not drawn yet still lend their priority to the page.
+    for (const AssetPtr<StackTile>& tile : m_tiles)
+        tile->removeDependent(this);
+}
 
 TMResource* PrintPageAsset::resource() const { return ResourceManager::gui(); }
 
@@ -114,7 +119,7 @@ TMReturnStatus PrintPageAsset::step()
             qDebug("PrintPageAsset: cell %d skipped, its image could not be rendered (error %d)", int(m_current),
                    wakeError());
             for (const AssetPtr<StackTile>& tile : m_tiles)
-                removeDependent(tile.get());
+                tile->removeDependent(this);
             return nextCell();
         }
     }
@@ -326,7 +331,7 @@ TMReturnStatus PrintPageAsset::step()
                 place = m_pageTransform.mapRect(place);
             }
             user.remove(tile.get());
-            removeDependent(tile.get());
+            tile->removeDependent(this);
             m_tiles.removeFirst();
             m_painter->drawImage(place.topLeft() - QPoint(TileSize::s_pad, TileSize::s_pad), picture);
             return yield();
