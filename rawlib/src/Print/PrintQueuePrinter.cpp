@@ -157,7 +157,11 @@ void PrintQueue::checkShowPrintDialog()
 {
     PrintLayout* l = layout();
     const int perPage = l ? l->numImages() : 0;
-    if (totalCount() == 0 || perPage == 0 || !continuous)
+    bool imageCell = false;
+    if (l)
+        for (const PrintCell* cell : l->cells)
+            imageCell = imageCell || !cell->caption;
+    if (totalCount() == 0 || !imageCell || !continuous)
         return;
     if (waitCount() < perPage && clearedToPrintCount() == 0)
         return;
