@@ -10,9 +10,6 @@ LMV_WEAK ModeSettings* createModes() { return nullptr; }
 LMV_WEAK void destroyModes(ModeSettings*) {}
 LMV_WEAK void loadAllModes(ModeSettings*) {}
 LMV_WEAK void clearModeLists(ModeSettings*) {}
-// Plug-in hosting (issue 88): the locale files and versions come from the manifests.
-LMV_WEAK QStringList pluginLocaleFiles(PluginManager*) { return QStringList(); }
-LMV_WEAK QString pluginInfoReport() { return QString(); }
 LMV_WEAK CKeywordManager* createKeywordManager() { return nullptr; }
 LMV_WEAK void destroyKeywordManager(CKeywordManager*) {}
 LMV_WEAK CIptcDataManager* createIptcDataManager() { return nullptr; }

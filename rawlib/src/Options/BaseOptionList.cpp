@@ -1,6 +1,7 @@
 // Storage of an option list: the presence mask, the static block and the variable area, the
 // typed reads and writes by key, and the merges of lists.
 #include "BaseOptionList.h"
+#include "PluginOptionListImpl.h"
 
 #include <QDataStream>
 #include <QIODevice>
@@ -32,14 +33,15 @@ bool isVariableType(int type)
 
 } // namespace
 
-BaseOptionList::BaseOptionList() = default;
+BaseOptionList::BaseOptionList() : m_proxy(new PluginOptionListImpl(this)) {}
 
-BaseOptionList::BaseOptionList(OptionTable* table)
+BaseOptionList::BaseOptionList(OptionTable* table) : m_proxy(new PluginOptionListImpl(this))
 {
     init(table);
 }
 
-BaseOptionList::BaseOptionList(const BaseOptionList& other) : m_table(other.m_table)
+BaseOptionList::BaseOptionList(const BaseOptionList& other)
+    : m_table(other.m_table), m_proxy(new PluginOptionListImpl(this))
 {
     init(other);
 }
@@ -56,6 +58,7 @@ BaseOptionList& BaseOptionList::operator=(const BaseOptionList& other)
 
 BaseOptionList::~BaseOptionList()
 {
+    delete m_proxy;
     releaseStorage();
 }
 

@@ -18,6 +18,7 @@
 #include <QStringList>
 #include <QVariant>
 
+class PluginOptionListImpl;
 struct NewSettingsItem;
 struct BrowseTableItem;
 struct MetaChildItem;
@@ -32,6 +33,8 @@ public:
     BaseOptionList(const BaseOptionList& other);
     BaseOptionList& operator=(const BaseOptionList& other);
     virtual ~BaseOptionList();
+    // The plug-in view of this list, made and deleted with it.
+    PluginOptionListImpl* proxy() const { return m_proxy; }
     virtual OptionTable* table() const { return m_table; }
     virtual OptionTable* constTable() const { return m_table; }
 
@@ -196,6 +199,7 @@ private:
     int m_staticSize = 0;
     char* m_variable = nullptr;
     OptionTable* m_table = nullptr;
+    PluginOptionListImpl* m_proxy;
     bool m_autoCompact = false;
     int32_t m_variableCapacity = 4096;
     int32_t m_variableUsed = 0;

@@ -2,6 +2,7 @@
 
 #include "BModulator.h"
 #include "Globals.h"
+#include "PluginHubImpl.h"
 #include "PluginManager.h"
 
 #include <QLocale>
@@ -21,6 +22,9 @@ QString optionPluginGroupName(int owner)
 
 void registerPluginOptions()
 {
+    // Loading a plug-in makes the hub; without one there is nobody to ask.
+    if (PluginHubImpl* hub = PluginHubImpl::existing())
+        hub->registerPluginOptions();
 }
 
 BModulator& optionValueConverter()

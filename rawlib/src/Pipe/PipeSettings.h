@@ -7,6 +7,8 @@
 #include <QSize>
 
 class ExtraPipeSettings;
+class PluginPipeSettings_0;
+class PluginPipeSettingsImpl;
 class VersionAsset;
 
 class PipeSettings
@@ -16,6 +18,13 @@ public:
 
     PipeSettings(int mip, bool crop, QSize tileSize, int tilePad, const AssetPtr<VersionAsset>& version,
                  const BString& readerType, ExtraPipeSettings* extra);
+    // A copy has a view of its own.
+    PipeSettings(const PipeSettings& other);
+    PipeSettings& operator=(const PipeSettings& other);
+    ~PipeSettings();
+
+    // The plug-in view of these settings, made and deleted with them.
+    const PluginPipeSettings_0* proxy() const;
 
     // 0 for the reader "GenericJpeg", 1 for "GenericTiff", 3 for "Other" or with extra settings,
     // 2 (camera raw) for any other reader.
@@ -42,4 +51,5 @@ private:
     int m_fileType;
     BaseAssetPtr m_cameraReader;
     ExtraPipeSettings* m_extra;
+    PluginPipeSettingsImpl* m_proxy;
 };

@@ -1,4 +1,5 @@
 #include "StackTile.h"
+#include "PluginTileImpl.h"
 
 #include "BError.h"
 #include "BImage.h"
@@ -36,6 +37,7 @@ StackTile::StackTile(TileStack* stack, int step, int column, int row, Allocator*
 
 StackTile::~StackTile()
 {
+    delete m_proxy;
     releasePrerequisites();
     regionUsers.clear();
     delete m_image;
@@ -155,6 +157,14 @@ void StackTile::copyIntoMainLayerImage(BImage* image)
         m_mainLayerImage = fresh;
     }
     m_mainLayerImage->copy(image);
+}
+
+PluginTile_0* StackTile::proxy()
+{
+    QMutexLocker lock(&m_tileLock);
+    if (!m_proxy)
+        m_proxy = new PluginTileImpl(this);
+    return m_proxy;
 }
 
 BImage* StackTile::alphaImage(int position) const

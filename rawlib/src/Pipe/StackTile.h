@@ -17,6 +17,8 @@
 
 class BImage;
 class PipeSettings;
+class PluginTile_0;
+class PluginTileImpl;
 class TileStack;
 
 class StackTile : public Asset
@@ -77,6 +79,8 @@ public:
     void setValue(const QString& key, const QVariant& value);
     bool hasValue(const QString& key) const;
     QMutex* tileMutex() const { return &m_tileLock; }
+    // The plug-in view of the tile, made on first demand and kept as long as the tile.
+    PluginTile_0* proxy();
 
     // Layer state kept for the layer filters.
     int alphaState = 0;
@@ -103,6 +107,7 @@ private:
     BImage* m_mainLayerImage = nullptr;
     BImage* m_alphaImages[kAlphaSlots] = {};
     QMap<QString, QVariant> m_values;
+    PluginTileImpl* m_proxy = nullptr;
     int m_renderedRevision = -1;
     int m_workingSpace = -1;
 

@@ -1,6 +1,9 @@
 #pragma once
-// One loaded plug-in of the old kind: its interface block (handed to every call it gets), its
-// stage-query function and its pipe routines by stage, and the record a pipe routine receives.
+// One loaded plug-in of the old kind: its interface record (handed to every call it gets; the
+// tables point into the library), then what only the library reads: the callbacks it registered,
+// its pipe routines and their priorities by stage, and its library.
+
+#include "DorrinPluginData.h"
 
 #include <QMap>
 #include <QString>
@@ -8,62 +11,55 @@
 #include <cstddef>
 #include <cstdint>
 
-// The function tables a plug-in calls back through; their contents come with the plug-in hosting.
-struct DorrinPluginData
-{
-    void* tables[16] = {};
-};
-
-// Handed to a plug-in's pipe routine for each tile and layer: 336 bytes, little-endian, every byte
-// zero unless set. The pointers are opaque handles for the callback tables.
-struct BPluginPipeData
-{
-    void* tile;            // the StackTile being processed
-    void* alphaImage;      // the layer's alpha image, null when the tile has none
-    void* tempImage;       // the tile's temp image
-    void* mainLayerImage;  // the tile as it entered the filter, when the plug-in asked for it
-    void* mainOptions;     // option list of the main layer
-    void* layerOptions;    // option list of this layer
-    int32_t layerPosition;
-    int32_t layerCount;
-    int32_t stage;
-    int32_t mip;
-    uint8_t usesTempImage; // set by the routine: the layer's result is in the temp image
-    uint8_t reserved0[3];
-    int32_t width;         // full-resolution size of the image entering the filter
-    int32_t height;
-    uint8_t crop;          // the pipe's crop flag
-    uint8_t reserved1[259];
-};
-static_assert(sizeof(BPluginPipeData) == 336, "the plug-in pipe record is 336 bytes");
-static_assert(offsetof(BPluginPipeData, alphaImage) == 8 && offsetof(BPluginPipeData, tempImage) == 16 &&
-                  offsetof(BPluginPipeData, mainLayerImage) == 24 && offsetof(BPluginPipeData, mainOptions) == 32 &&
-                  offsetof(BPluginPipeData, layerOptions) == 40 && offsetof(BPluginPipeData, layerPosition) == 48 &&
-                  offsetof(BPluginPipeData, layerCount) == 52 && offsetof(BPluginPipeData, stage) == 56 &&
-                  offsetof(BPluginPipeData, mip) == 60 && offsetof(BPluginPipeData, usesTempImage) == 64 &&
-                  offsetof(BPluginPipeData, width) == 68 && offsetof(BPluginPipeData, height) == 72 &&
-                  offsetof(BPluginPipeData, crop) == 76,
-              "the plug-in pipe record's offsets are fixed");
+class PluginLibrary;
 
 extern "C" {
 typedef bool (*PluginStageQuery)(DorrinPluginData* plugin, BPluginPipeData* data, int* wantsMainLayerCopy);
 typedef int (*PluginPipeRoutine)(DorrinPluginData* plugin, BPluginPipeData* data);
-// Ignored for a null plug-in or a stage above 650; replaces the stage's routine and priority.
-void BRegisterPipeRoutines(long pluginData, PluginPipeRoutine routine, int stage, int priority);
 }
 
 class Plugin
 {
 public:
     static constexpr int kLastStage = 650;
+    static constexpr int kVersion = 7;
 
+    // The record as a plug-in gets it: its own address as handle, version 7, size 3192, two new
+    // empty strings, the folders and the nine tables.
+    explicit Plugin(PluginLibrary* owner);
+    // A record without tables, named for the pipe's key (the stage wrapper's tests).
     explicit Plugin(const QString& name = QString()) : registeredName(name) {}
-    // The name the plug-in registered, empty if none.
-    QString name() const { return registeredName; }
+    ~Plugin();
+    Plugin(const Plugin&) = delete;
+    Plugin& operator=(const Plugin&) = delete;
 
-    DorrinPluginData data; // first: the plug-in's calls get this block's address
+    // The name the plug-in registered, empty if none.
+    QString name() const;
+    QString group() const;
+    // Frees the name and group strings.
+    void cleanup();
+
+    DorrinPluginData data{}; // first: the plug-in's calls get this block's address
     PluginStageQuery stageQuery = nullptr;
+    BOptionCallback optionAboutToChange = nullptr;
+    BOptionCallback doDependencies = nullptr;
+    BOptionsInitCallback optionsInit = nullptr;
+    BOptionCallback hotnessChanged = nullptr;
+    BOptionCallback settingsChanged = nullptr;
     QMap<int, int> stagePriorities;
     QMap<int, PluginPipeRoutine> pipeRoutines;
+    PluginLibrary* owner = nullptr;
     QString registeredName;
 };
+
+// The fill functions of the tables.
+void initBUtilityFunctions(BUtilityFunctions& table);
+void initBStringFunctions(BStringFunctions& table);
+void initBImageFunctions(BImageFunctions& table);
+void initBTileFunctions(BTileFunctions& table);
+void initRegistrationFunctions(BRegistrationFunctions& table);
+void initBMemoryFunctions(BMemoryFunctions& table);
+void initBOptionsFunctions(BOptionsFunctions& table);
+void initBComboBoxFunctions(BComboBoxFunctions& table);
+void initBSettingsWidgetFunctions(BSettingsWidgetFunctions& table);
+void initBAddOptionFunctions(BAddOptionFunctions& table);

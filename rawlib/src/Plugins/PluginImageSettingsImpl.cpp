@@ -1,11 +1,26 @@
 #include "PluginImageSettingsImpl.h"
 
+#include "OptionList.h"
+#include "PluginOptionListImpl.h"
 #include "Settings.h"
 #include "SettingsLayer.h"
 
 int PluginImageSettingsImpl::count() const
 {
     return m_settings ? m_settings->layers.size() : 0;
+}
+
+PluginOptionList_0* PluginImageSettingsImpl::options(int layer) const
+{
+    if (!m_settings)
+        return nullptr;
+    const SettingsLayer* found = m_settings->layersByPosition.value(layer, nullptr);
+    if (!found) {
+        for (const SettingsLayer* l : m_settings->layers)
+            if (l && l->layerPos == layer)
+                found = l;
+    }
+    return found && found->options ? found->options->proxy() : nullptr;
 }
 
 int PluginImageSettingsImpl::currentLayer() const

@@ -1,18 +1,23 @@
 #pragma once
-// The read-only view of a version's settings handed to plug-ins: how many layers there are and
-// which position is current.
+// The plug-in view of one image's development settings: its layers, their option lists and the
+// current layer's position. Each Settings makes its own and deletes it with itself.
+
+#include "PluginViews_0.h"
 
 class Settings;
 
-class PluginImageSettingsImpl
+class PluginImageSettingsImpl : public PluginImageSettings_0
 {
 public:
     explicit PluginImageSettingsImpl(const Settings* settings) : m_settings(settings) {}
-    virtual ~PluginImageSettingsImpl() = default;
 
-    virtual int count() const;
+    int count() const override;
+    // Null when no layer stands at that position or it has no options.
+    PluginOptionList_0* options(int layer) const override;
     // Position of the current layer, -1 when there is none.
-    virtual int currentLayer() const;
+    int currentLayer() const override;
+
+    const Settings* settings() const { return m_settings; }
 
 private:
     const Settings* m_settings;

@@ -4,6 +4,7 @@
 #include "PluginManager.h"
 
 #include "BuiltinReaderFamilies.h"
+#include "CameraModuleLibrary.h"
 #include "CameraReaderFactory.h"
 #include "Commander.h"
 #include "Globals.h"
@@ -15,18 +16,16 @@
 #include "SystemUtilities.h"
 #include "VersionAsset.h"
 
+#include <QFile>
+
+#include <dlfcn.h>
+
 namespace {
-// Plug-ins that keep up with the large tiles. Besides the built-in one these are the names the
-// raw application's own and its partners' plug-ins register.
+// Plug-ins known to keep up with the large tiles: only the built-in one is known here, and a
+// guessed name would let an unknown plug-in run with large tiles.
 const char* const kWhiteList[] = {
-    "DorrinBuiltin",     "KestravonNoise",    "KestravonLocal",    "KestravonPerfectly",
-    "KestravonLensPro",  "KestravonDefringe", "KestravonFilmLook", "KestravonBW",
-    "KestravonHDRBlend", "KestravonToneMap",  "KestravonVignette", "KestravonGrain",
-    "KestravonSkin",     "KestravonSharpen",  "KestravonChannel",  "KestravonPortrait",
-    "KestravonGradient", "KestravonRetouch",  "KestravonExport",   "KestravonColorLab",
-    "KestravonPreset",
+    "DorrinBuiltin",
 };
-static_assert(sizeof(kWhiteList) / sizeof(kWhiteList[0]) == 21, "the white list holds 21 names");
 } // namespace
 
 // ---- receiver ----
@@ -61,7 +60,17 @@ PluginManager::~PluginManager()
 {
     delete m_receiver;
     m_receiver = nullptr;
-    // The libraries stay loaded until the process ends; their records go with the manager.
+    // The registry goes before the libraries, whose records it names.
+    m_byNumber.clear();
+    m_byName.clear();
+    m_byIdentifier.clear();
+    m_groupNames.clear();
+    m_groupIds.clear();
+    // Loaded plug-ins stay mapped until the process ends: the main pipe keeps their filters, and
+    // their objects are never deleted.
+    for (PluginLibrary* library : qAsConst(m_libraries))
+        if (library->isLoaded())
+            dlopen(QFile::encodeName(library->fileName()).constData(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
     qDeleteAll(m_libraries);
     m_libraries.clear();
 }
@@ -192,11 +201,13 @@ void PluginManager::settingsChanged(const AssetPtr<SettingsAsset>& settings, con
     SettingsLayer* base = settings->settings.layerByID(0);
     if (!given || !current || !base)
         return;
-    OptionData data;
+    BString empty;
+    OptionData data{};
     data.layerId = layerId;
-    data.passed = given->options;
-    data.current = current->options;
-    data.base = base->options;
+    data.passed = BHandle(given->options);
+    data.current = BHandle(current->options);
+    data.base = BHandle(base->options);
+    data.text = BHandle(&empty);
     for (PluginLibrary* library : qAsConst(m_libraries))
         if (library->pluginData)
             notifyPluginData(library, data, aboutToChange);
@@ -216,7 +227,7 @@ bool PluginManager::cleanup()
         if (!library->pluginData)
             continue;
         unregisterPluginData(library);
-        library->pluginData->registeredName.clear();
+        library->pluginData->cleanup();
     }
     buttonCallbacks.clear();
     settingsButtonValues.clear();

@@ -14,6 +14,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <map>
+
+class CameraModuleLibrary;
+class CWarningDialog;
+class PluginFileDataLoader;
 class Pipe;
 class PluginLibrary;
 class PluginManager;
@@ -55,9 +61,22 @@ public:
     // The same below the library's user home folder.
     static QString getCameraInstallationPath();
 
-    // Install plug-ins, respectively camera modules, from their archives.
+    // Install plug-ins, respectively camera modules, from their archives; every outcome is
+    // reported in a dialog.
     void installPlugins(const QStringList& archives);
     void installCameras(const QStringList& archives);
+    void installPlugin(const QString& archive);
+    void installCamera(const QString& archive);
+    // Unpacks the archive into a temporary folder, checks that it holds one folder and loads and
+    // validates its manifest into loader; throws a QString.
+    void readInfoFromKvpxmlFile(const QString& archive, const QString& kind, QString& folderName,
+                                PluginFileDataLoader& loader);
+
+    // Test hooks: the first answers each installation dialog while it is shown (true accepts);
+    // the second, asked before each step of replacing an installed bundle ("aside", "moveIn",
+    // "removeOld"), fails that step when it returns false.
+    static std::function<bool(CWarningDialog&)> s_installDialogHook;
+    static std::function<bool(const QString&)> s_installStepHook;
 
     // Bundle loading; each failed bundle is logged and the next one tried.
     void loadPluginsInFolder(const QString& folder);
@@ -100,6 +119,7 @@ public:
     const QSet<int>& acceptedPluginVersions() const { return m_pluginVersions; }
     const QSet<int>& acceptedSdkVersions() const { return m_sdkVersions; }
     const QMap<int, BString>& pipeStages() const { return m_pipeStages; }
+    int cameraModuleCount() const { return int(m_cameraModules.size()); }
     int nextPluginNumber() const { return m_nextNumber; }
     AssetPtr<VersionAsset> hotVersion() const { return m_hotVersion; }
     PluginReceiver* receiver() const { return m_receiver; }
@@ -128,4 +148,6 @@ private:
     AssetPtr<VersionAsset> m_hotVersion;
     PluginReceiver* m_receiver = nullptr;
     int m_nextNumber = 1;
+    // By bundle folder base name; destroyed with the manager, which unloads their libraries.
+    std::map<QString, CameraModuleLibrary> m_cameraModules;
 };

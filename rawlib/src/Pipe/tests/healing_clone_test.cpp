@@ -416,31 +416,43 @@ TEST_F(HealingCloneStep, ASourcePastTheEdgeRepeatsTheEdgePixels)
 TEST_F(HealingCloneStep, ATileWhoseRegionAlphaIsComputingYieldsAndCompletesLater)
 {
     const Plane3 src = gradient(300, 250, 40000);
-    auto* r = new PolygonCloneRegion;
-    r->setCompositionMode(ICloneRegion::Blemish);
-    for (const QPoint& p : {QPoint(80, 80), QPoint(160, 70), QPoint(170, 150), QPoint(90, 160)})
-        r->addPoint(p, -1);
-    r->setInputMode(CShapeRegion::EditingShape);
-    r->setFeatherRadius(12);
-    r->setOffset(QPoint(0, 60));
-    r->regionid = r->regionpos = 1;
-    heal->addRegion(r);
-    auto* eager = new EagerHealingCloneFilter;
-    AssetPtr<TileStack> stack = makeStack(src, eager);
-    logged().clear();
-    QtMessageHandler old = qInstallMessageHandler(&keep);
-    const Plane3 out = render(*stack);
-    qInstallMessageHandler(old);
-    EXPECT_GE(eager->firstTileRuns.load(), 2);
-    {
-        QMutexLocker lock(&loggedLock());
-        EXPECT_TRUE(logged().contains(
-            QStringLiteral("Throwing from HealingCloneFilter::cloneRegion - Region asset wasn't ready. :-(")));
+    // Whether the region's alpha is still computing when the first tile runs is up to the
+    // workers: each attempt adds a region whose alpha nobody has computed yet, until one tile
+    // did find it computing. Every attempt must end with the plain filter's pixels.
+    bool yielded = false;
+    for (int attempt = 0; attempt < 20 && !yielded; ++attempt) {
+        SCOPED_TRACE(attempt);
+        auto* r = new PolygonCloneRegion;
+        r->setCompositionMode(ICloneRegion::Blemish);
+        const int dx = 3 * attempt;
+        for (const QPoint& p : {QPoint(80 + dx, 80), QPoint(160 + dx, 70), QPoint(170 + dx, 150), QPoint(90 + dx, 160)})
+            r->addPoint(p, -1);
+        r->setInputMode(CShapeRegion::EditingShape);
+        r->setFeatherRadius(12);
+        r->setOffset(QPoint(0, 60));
+        r->regionid = r->regionpos = attempt + 1;
+        heal->addRegion(r);
+        auto* eager = new EagerHealingCloneFilter;
+        AssetPtr<TileStack> stack = makeStack(src, eager);
+        logged().clear();
+        QtMessageHandler old = qInstallMessageHandler(&keep);
+        const Plane3 out = render(*stack);
+        qInstallMessageHandler(old);
+        bool thrown;
+        {
+            QMutexLocker lock(&loggedLock());
+            thrown = logged().contains(
+                QStringLiteral("Throwing from HealingCloneFilter::cloneRegion - Region asset wasn't ready. :-("));
+        }
+        // A yield shows as a second run of the same tile.
+        EXPECT_EQ(thrown, eager->firstTileRuns.load() >= 2);
+        yielded = thrown;
+        // The tile then completed like one that had waited: the same pixels as the plain filter.
+        AssetPtr<TileStack> plain = makeStack(src);
+        EXPECT_EQ(out.v, render(*plain).v);
+        EXPECT_NE(out.v, src.v);
     }
-    // The tile then completed like one that had waited: the same pixels as the plain filter.
-    AssetPtr<TileStack> plain = makeStack(src);
-    EXPECT_EQ(out.v, render(*plain).v);
-    EXPECT_NE(out.v, src.v);
+    EXPECT_TRUE(yielded) << "no tile ever found its region's alpha computing";
 }
 
 TEST_F(HealingCloneStep, TheFactoryMakesTheStep)

@@ -3,6 +3,7 @@
 #include "FilterTestSupport.h"
 
 #include "BError.h"
+#include "FunctionTables.h"
 #include "Plugin.h"
 #include "PipeFilterFactories.h"
 #include "PluginWrapperFilter.h"
@@ -72,7 +73,7 @@ protected:
         testPluginSetsTemp = 0;
         testPluginCalls = 0;
         std::memset(testPluginRecords, 0, sizeof testPluginRecords);
-        plugin.data.tables[0] = reinterpret_cast<void*>(&fillTemp);
+        plugin.data.handle = BHandle(reinterpret_cast<intptr_t>(&fillTemp)); // the test routine reads its helper there
         plugin.stageQuery = &testPluginQuery;
         BRegisterPipeRoutines(long(&plugin), &testPluginRoutine, 50, 10);
         addLayer(ps, 0, 0);
@@ -157,7 +158,8 @@ TEST_F(PluginWrapper, EachLayerGetsItsAlphaAndTheCopyOnlyWhenAskedFor)
 TEST_F(PluginWrapper, AStage350RoutineSeesLabTiles)
 {
     BRegisterPipeRoutines(long(&plugin), &testPluginRoutine, 350, 1);
-    plugin.data.tables[1] = reinterpret_cast<void*>(&readSample);
+    void* helper = reinterpret_cast<void*>(&readSample); // the test routine's second helper, at offset 8
+    std::memcpy(reinterpret_cast<char*>(&plugin.data) + 8, &helper, sizeof helper);
     Plane3 grey(64, 64);
     std::fill(grey.v.begin(), grey.v.end(), uint16_t(5000));
     const Render r = renderThrough(grey, {PipeFilterFactories::createRgbToLabFilter(), new PluginWrapperFilter(&plugin, 350),

@@ -1,4 +1,5 @@
 #include "BImage.h"
+#include "PluginImageImpl.h"
 
 #include <QDebug>
 #include <QFile>
@@ -64,6 +65,7 @@ BImage::BImage(int stripeCount_, int w, int h, int n, int b, bool pl, int pad)
             throw std::bad_alloc();
         }
     }
+    proxy = new PluginImageImpl(this);
     computeGeometry(w, h, n, b, pl, pad);
     if (stripeCount_ < 1 || stripeCount_ > h || w <= 0 || h <= 0 || n <= 0 || b <= 0 || pad < 0) {
         qDebug("You are over-striped");
@@ -87,6 +89,8 @@ BImage::BImage(int stripeCount_, int w, int h, int n, int b, bool pl, int pad)
     } catch (const std::bad_alloc&) {
         qDebug("Bad alloc");
         stripeCount = 0;
+        delete proxy; // the destructor does not run for a constructor that throws
+        proxy = nullptr;
         throw;
     }
     uintptr_t aligned = (reinterpret_cast<uintptr_t>(poolBlock) + 15) & ~uintptr_t(15);
@@ -112,6 +116,7 @@ BImage::BImage(int stripeCount_, int w, int h, int n, int b, bool pl, int pad)
 
 BImage::BImage(BImage* parent_, int rows, int index, char* storage)
 {
+    proxy = new PluginImageImpl(this);
     width = parent_->width;
     height = rows;
     numChannels = parent_->numChannels;
@@ -148,6 +153,7 @@ BImage::BImage(BImage* parent_, int rows, int index, char* storage)
 
 BImage::~BImage()
 {
+    delete proxy;
     if (stripeCount >= 2 && stripes) {
         for (int i = 0; i < stripeCount; ++i)
             delete stripes[i];

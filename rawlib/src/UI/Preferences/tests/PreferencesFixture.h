@@ -7,6 +7,7 @@
 #include "Globals.h"
 #include "GlobalsServices.h"
 #include "ICCManager.h"
+#include "MultiImageView.h"
 #include "TestProfiles.h"
 
 #include <QAction>
@@ -24,11 +25,11 @@
 #include <memory>
 
 // Counts the refreshes the pages and the menu ask of the image view.
-class MultiImageView : public QWidget
+class CountingImageView : public MultiImageView
 {
     Q_OBJECT
 public:
-    using QWidget::QWidget;
+    explicit CountingImageView(QWidget* parent) : MultiImageView(parent, nullptr) {}
     int refreshes = 0;
 public Q_SLOTS:
     void guiSettingsChanged() { ++refreshes; }
@@ -43,7 +44,7 @@ public:
     {
         organize = new QWidget(this);
         setCentralWidget(organize);
-        view = new MultiImageView(organize);
+        view = new CountingImageView(organize);
     }
     QAction* addToggle(const QString& text, const QKeySequence& key = QKeySequence())
     {
@@ -54,7 +55,7 @@ public:
         return a;
     }
     QWidget* organize;
-    MultiImageView* view;
+    CountingImageView* view;
 Q_SIGNALS:
     void handleToggleSoftProofing(bool);
 };

@@ -1,0 +1,233 @@
+// The function-table interface: a plug-in built against the kit's record registers and calls
+// one slot of each table; the tables' edge cases; the record's layout.
+#include "BImage.h"
+#include "BString.h"
+#include "FunctionTables.h"
+#include "Globals.h"
+#include "OptionList.h"
+#include "OptionTable.h"
+#include "Pipe.h"
+#include "PipeFilter.h"
+#include "Plugin.h"
+#include "PluginFileData.h"
+#include "PluginHubImpl.h"
+#include "PluginLibrary.h"
+#include "PluginManager.h"
+
+#include "../../Globals/tests/XdgSandbox.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLibrary>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void ensureApplication()
+{
+    static int argc = 1;
+    static char name[] = "function_tables_test";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = QApplication::instance() ? nullptr : new QApplication(argc, argv);
+    (void)app;
+}
+
+struct KitTableState
+{
+    int strLength = -1;
+    int imageWidth = -1;
+    int tileX = 0;
+    int registered = 0;
+    int memoryZero = -1;
+    int containsWithoutList = -1;
+    int comboCount = -1;
+    long long comboOfNothing = -1;
+    int buildDefaults = -1;
+    int unregistered = 0;
+    int handleAtRegistration = 0;
+    int64_t handleAfter = 0;
+    DorrinPluginData* record = nullptr;
+};
+
+class FunctionTables : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        globals = new Globals;
+        globals->systemHome = sandboxPath("system");
+        globals->userHome = sandboxPath("user");
+    }
+    void TearDown() override
+    {
+        globals->pluginManager = nullptr;
+        delete globals;
+        globals = nullptr;
+    }
+    QTemporaryDir dir;
+};
+
+TEST(FunctionTableRecord, LayoutAndConstruction)
+{
+    Plugin record(static_cast<PluginLibrary*>(nullptr));
+    EXPECT_EQ(sizeof(DorrinPluginData), 3192u);
+    EXPECT_EQ(record.data.handle, BHandle(&record.data));
+    EXPECT_EQ(record.data.version, 7);
+    EXPECT_EQ(record.data.size, 3192);
+    ASSERT_NE(record.data.name, 0);
+    EXPECT_EQ(BStringLength(record.data.name), 0);
+    EXPECT_EQ(record.data.strings.alloc, &BStringAlloc);
+    EXPECT_EQ(record.data.settingsWidgets.setLabelText, &BSettingsWidgetSetLabelText);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&record.data);
+    for (size_t i = 80; i < 336; ++i)
+        ASSERT_EQ(bytes[i], 0) << i;
+    for (size_t i = 2680; i < 3192; ++i)
+        ASSERT_EQ(bytes[i], 0) << i;
+}
+
+TEST(FunctionTableSlots, StringsImagesTilesMemory)
+{
+    const BHandle abc = BStringAllocFromAscii("abc");
+    EXPECT_EQ(BStringLength(abc), 3);
+    EXPECT_STREQ(BStringAscii(abc), "abc");
+    const BHandle same = BStringDup(abc);
+    EXPECT_EQ(BStringCompare(abc, same), 0);
+    EXPECT_EQ(BStringCompare(abc, 0), 1);
+    EXPECT_EQ(BStringCompareCString(abc, "abc"), 0);
+    EXPECT_EQ(BStringCompareCString(abc, nullptr), 1);
+    BStringConcatCString(same, "d");
+    EXPECT_EQ(BStringCompareCString(same, "abcd"), 0);
+    const unsigned short* u = BStringUCS2(same);
+    EXPECT_EQ(u[0], 'a');
+    EXPECT_EQ(u[4], 0);
+    BStringFree(abc);
+    BStringFree(same);
+
+    BImage wide(1, 496, 2, 1, 2, false, 4); // 504 samples of 2 bytes: 1008 bytes a row
+    EXPECT_EQ(BImageRowWords(BHandle(&wide)), BImageRowBytes(BHandle(&wide)) / 2);
+    BImage planar(1, 10, 4, 3, 2, true, 2);
+    EXPECT_EQ(BImagePlaneBytes(BHandle(&planar)), planar.planeBytes);
+    EXPECT_EQ(BImagePlaneWords(BHandle(&planar)), planar.planeBytes / 2);
+    EXPECT_EQ(BImagePlaner(BHandle(&planar)), 1);
+    EXPECT_EQ(BImageWidth(0), 0);
+    EXPECT_EQ(BTileGetX(0), -1);
+    EXPECT_EQ(BTileGetY(0), -1);
+    EXPECT_EQ(BMemoryAlloc(0), 0);
+    const BHandle block = BMemoryAlloc(16);
+    EXPECT_EQ(BMemoryPtr(block), reinterpret_cast<void*>(block));
+    BMemoryFree(block);
+}
+
+TEST(FunctionTableSlots, ComboBoxes)
+{
+    ensureApplication();
+    QComboBox box;
+    BComboBoxAppend(BHandle(&box), "b", 0);
+    BComboBoxAppend(BHandle(&box), "a", -3); // first
+    BComboBoxAppend(BHandle(&box), "c", 99); // appended
+    ASSERT_EQ(BComboBoxCount(BHandle(&box)), 3);
+    EXPECT_EQ(box.itemText(0), QStringLiteral("a"));
+    EXPECT_EQ(box.itemText(2), QStringLiteral("c"));
+    const BHandle text = BStringAllocFromAscii("c");
+    BComboBoxSetText(BHandle(&box), text);
+    EXPECT_EQ(BComboBoxGetPos(BHandle(&box)), 2);
+    BComboBoxGetTextItem(BHandle(&box), text, 1);
+    EXPECT_EQ(BStringCompareCString(text, "b"), 0);
+    BStringFree(text);
+    BComboBoxClear(BHandle(&box));
+    EXPECT_EQ(BComboBoxCount(BHandle(&box)), 0);
+}
+
+TEST_F(FunctionTables, RegistrationAndButtons)
+{
+    PluginManager manager;
+    globals->pluginManager = &manager;
+    Plugin record(static_cast<PluginLibrary*>(nullptr));
+    const BHandle address = BHandle(&record.data);
+    BRegisterPipeRoutines(address, nullptr, 651, 1);
+    EXPECT_TRUE(record.pipeRoutines.isEmpty());
+    BRegisterPipeRoutines(address, nullptr, 100, 1);
+    BRegisterPipeRoutines(address, nullptr, 100, 5);
+    EXPECT_EQ(record.stagePriorities.value(100), 5);
+    EXPECT_EQ(BRegisterButtonCallBackRoutine(address, nullptr, "go"), 0);
+    EXPECT_EQ(BRegisterButtonCallBackRoutine(address, nullptr, "go"), -1);
+    EXPECT_EQ(BRegisterButtonCallBackRoutine(0, nullptr, "go"), -1);
+    EXPECT_EQ(BRegisterSettingsButtonCallBackRoutine(address, nullptr, "set", 3), 0);
+    EXPECT_EQ(manager.settingsButtonValues.value(PluginManager::ButtonKey(qint64(address), BString("set"))), 3);
+}
+
+TEST_F(FunctionTables, AFunctionTablePluginRegistersAndCallsEachTable)
+{
+    const QString bundle = dir.path() + QStringLiteral("/plugins/Table.kvplugin");
+    QDir().mkpath(bundle + QStringLiteral("/lib"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(KIT_TABLE_PLUGIN), bundle + QStringLiteral("/lib/table.so")));
+    PluginFileData manifest;
+    manifest.setName(QStringLiteral("KitTable"));
+    manifest.setIdentifier(QStringLiteral("org.kit.table"));
+    manifest.setLinuxLibFile(QStringLiteral("lib/table.so"));
+    ASSERT_TRUE(manifest.save(bundle));
+
+    PluginManager manager;
+    globals->pluginManager = &manager;
+    manager.loadPluginsInFolder(dir.path() + QStringLiteral("/plugins"));
+    manager.initPipeStages();
+    PluginLibrary* library = manager.lib(QStringLiteral("KitTable"));
+    ASSERT_NE(library, nullptr);
+    ASSERT_NE(library->pluginData, nullptr);
+    EXPECT_EQ(library->number, 2);
+    EXPECT_EQ(manager.groupId(QStringLiteral("KitTableGroup")), 2);
+    EXPECT_EQ(library->pluginData->data.handle, 2); // the number after registration
+    QLibrary code(library->fileName());
+    auto* state = reinterpret_cast<KitTableState* (*)()>(code.resolve("kitTableState"))();
+    EXPECT_EQ(state->handleAtRegistration, 1);
+    EXPECT_EQ(state->strLength, 8);
+    EXPECT_EQ(state->imageWidth, 0);
+    EXPECT_EQ(state->tileX, -1);
+    EXPECT_EQ(state->memoryZero, 0);
+    EXPECT_EQ(state->containsWithoutList, 0);
+    EXPECT_EQ(state->comboCount, 0);
+    EXPECT_EQ(state->comboOfNothing, 0);
+    EXPECT_EQ(library->pluginData->pipeRoutines.keys(), QList<int>{150});
+
+    // Its options come through "buildDefaults" and the add-option table, in its group.
+    OptionList::buildFactoryDefaults();
+    EXPECT_EQ(state->handleAfter, 2);
+    EXPECT_EQ(state->buildDefaults, 0);
+    EXPECT_TRUE(library->error.isEmpty());
+    EXPECT_EQ(PluginHubImpl::instance()->optionIdForName(QStringLiteral("kittablelevel"), 2), 1);
+    OptionList list(true);
+    int level = 0;
+    EXPECT_FALSE(BGetOptionInt(BHandle(&list), 1, 2, level));
+    EXPECT_EQ(level, 4);
+    BSetOptionInt(BHandle(&list), 1, 2, 6);
+    EXPECT_TRUE(BGetOptionInt(BHandle(&list), 1, 2, level));
+    EXPECT_EQ(level, 6);
+    BSetOptionInt(BHandle(&list), 1, 0, 9); // group 0 is never changed through a plug-in handle
+    EXPECT_FALSE(BGetOptionInt(BHandle(&list), 1, 7, level)); // number 7 is not registered
+    EXPECT_EQ(BAddIntOption(7, 2, "x", "X", "g", "", 0, 0), -1);
+    const BHandle name = BStringAllocFromAscii("kittablelevel");
+    EXPECT_EQ(BGetOptionIDByName(name, 2), 1);
+    BStringFree(name);
+
+    // Its stage routine stands directly before the step of its stage in a pipe built now.
+    {
+        Pipe pipe(false);
+        ASSERT_TRUE(pipe.hasFilter(QStringLiteral("KitTable:150")));
+        EXPECT_EQ(pipe.filter(QStringLiteral("KitTable:150"))->step() + 1,
+                  pipe.filter(QStringLiteral("WhiteBalance"))->step());
+    }
+
+    manager.cleanup();
+    EXPECT_EQ(state->unregistered, 1);
+    EXPECT_TRUE(manager.pipeStages().isEmpty());
+    EXPECT_EQ(library->pluginData->data.name, 0);
+}
+
+} // namespace
+
+// Settings and installation folders live in a sandbox of the program's own.
+LMV_XDG_SANDBOX_MAIN

@@ -1,0 +1,115 @@
+#include "PrintNotices.h"
+
+#include "Commander.h"
+#include "Globals.h"
+#include "PrintControllerAsset.h"
+#include "PrintPreviewWidget.h"
+#include "PrintProgressDialog.h"
+#include "PrintQueue.h"
+#include "QueueWidget.h"
+
+#include <QCoreApplication>
+#include <QMessageBox>
+
+PrintQueue* findPrintQueueByName(const QString& name)
+{
+    if (!globals || !globals->printQueues)
+        return nullptr;
+    // A copy: what the notice does may add or remove queues.
+    const QList<PrintQueue*> queues = *globals->printQueues;
+    for (PrintQueue* queue : queues)
+        if (queue && queue->name() == name)
+            return queue;
+    return nullptr;
+}
+
+// ---- a page started ----
+
+NotifyPrintQueueUpdateDialog::NotifyPrintQueueUpdateDialog(BString name) : queueName(name)
+{
+    AssetHub::instance()->send(new NotifyPrintQueueUpdateDialog(true, name));
+}
+
+NotifyPrintQueueUpdateDialog::NotifyPrintQueueUpdateDialog(bool, BString name) : queueName(name) {}
+
+void NotifyPrintQueueUpdateDialog::run()
+{
+    PrintQueue* queue = findPrintQueueByName(queueName);
+    if (!queue || queue->paused)
+        return;
+    queue->updateNumPages();
+    QueueWidget::staticItemUpdated(queue);
+}
+
+// ---- a page is complete ----
+
+NotifyPrintQueuePageComplete::NotifyPrintQueuePageComplete(BString name) : queueName(name)
+{
+    AssetHub::instance()->send(new NotifyPrintQueuePageComplete(true, name));
+}
+
+NotifyPrintQueuePageComplete::NotifyPrintQueuePageComplete(bool, BString name) : queueName(name) {}
+
+void NotifyPrintQueuePageComplete::run()
+{
+    PrintQueue* queue = findPrintQueueByName(queueName);
+    if (!queue || queue->paused)
+        return;
+    while (!queue->printing.isEmpty()) {
+        queue->removeItem(queue->printing.first(), true);
+        queue->completed = queue->completedCount() + 1;
+    }
+    wakePrintController();
+}
+
+// ---- printing failed to start ----
+
+NotifyPrintQueueError::NotifyPrintQueueError(BString name, BString text) : queueName(name), message(text)
+{
+    AssetHub::instance()->send(new NotifyPrintQueueError(true, name, text));
+}
+
+NotifyPrintQueueError::NotifyPrintQueueError(bool, BString name, BString text) : queueName(name), message(text) {}
+
+void NotifyPrintQueueError::run()
+{
+    PrintQueue* queue = findPrintQueueByName(queueName);
+    if (!queue || queue->paused)
+        return;
+    queue->handlePrintError();
+    queue->dialog()->show();
+    QMessageBox::warning(nullptr, globals->dialogTitle(), message, QMessageBox::Ok);
+}
+
+// ---- the queue is complete ----
+
+NotifyPrintQueueComplete::NotifyPrintQueueComplete(BString name) : queueName(name)
+{
+    AssetHub::instance()->send(new NotifyPrintQueueComplete(true, name));
+}
+
+NotifyPrintQueueComplete::NotifyPrintQueueComplete(bool, BString name) : queueName(name) {}
+
+void NotifyPrintQueueComplete::run()
+{
+    PrintQueue* queue = findPrintQueueByName(queueName);
+    if (!queue || !queue->jobFinished)
+        return;
+    queue->jobFinished = false;
+    if (!Commander::s_instance)
+        Commander::s_instance = new Commander(nullptr);
+    Commander::s_instance->showMessage(
+        QCoreApplication::translate("QObject", "Print batch \"%1\" complete.").arg(queue->name()), 2, false);
+    if (queue->printToFile)
+        queue->rebuildPrinter(false);
+    // With a printer: the current format's layout regenerated, made current, pages recounted.
+    queue->regenLayout();
+    if (PrintProgressDialog* d = queue->existingDialog()) {
+        if (PrintPreviewWidget* preview = d->previewWidget()) {
+            preview->regenPreview();
+            preview->update();
+        }
+        d->enablePrintButton(queue->paused);
+    }
+    wakePrintController();
+}

@@ -1,0 +1,72 @@
+// Stand-ins for what printing uses of code built elsewhere. Each acts as if that code were
+// absent, or as the least of it that the queue needs.
+#include "FilePrintBatch.h"
+#include "PrintControllerAsset.h"
+#include "PrintPreviewWidget.h"
+#include "PrintProgressDialog.h"
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QTableWidget>
+
+#define LMV_WEAK __attribute__((weak))
+
+// Print controller: issue "Raw library metadata browser panel and view, queue prompts and
+// settings dialog, print controller and work progress panel". No controller runs.
+LMV_WEAK AssetPtr<PrintControllerAsset> PrintControllerAsset::instance() { return AssetPtr<PrintControllerAsset>(); }
+LMV_WEAK void PrintControllerAsset::queueChanged() {}
+LMV_WEAK void PrintControllerAsset::assetDone(const PrintQueue*) {}
+LMV_WEAK TMReturnStatus PrintControllerAsset::run() { return finishRun(0); }
+LMV_WEAK bool PrintControllerAsset::valid() { return false; }
+LMV_WEAK PrintControllerAsset::PrintControllerAsset() : Asset(BaseAssetPtr(), Asset::s_allocator) {}
+
+// Built-in print queue: issue "Raw library built-in export, download and print queues, ...".
+LMV_WEAK FilePrintBatch* FilePrintBatch::instance() { return nullptr; }
+LMV_WEAK QString FilePrintBatch::buildFilename() { return QString(); }
+LMV_WEAK FilePrintBatch::FilePrintBatch() : PrintQueue(BString("Print")) {}
+LMV_WEAK FilePrintBatch::~FilePrintBatch() = default;
+LMV_WEAK bool FilePrintBatch::isOnHeap() { return false; }
+
+// Print settings dialog and preview: issue "Raw library queue interface: print settings dialog
+// with its format panels and preview, ...". The dialog is a bare window holding the widgets the
+// queue reaches, under the form's object names; the preview keeps its page and draws nothing.
+namespace {
+template <class W> W* child(QDialog* dialog, const char* name)
+{
+    W* widget = dialog->findChild<W*>(QLatin1String(name));
+    if (!widget) {
+        widget = new W(dialog);
+        widget->setObjectName(QLatin1String(name));
+    }
+    return widget;
+}
+} // namespace
+
+LMV_WEAK PrintProgressDialog::PrintProgressDialog(PrintQueue* queue) : QDialog(nullptr), m_queue(queue) {}
+LMV_WEAK PrintProgressDialog::~PrintProgressDialog() = default;
+LMV_WEAK void PrintProgressDialog::show() { QDialog::show(); }
+LMV_WEAK void PrintProgressDialog::enablePrintButton(bool enable) { printButton()->setEnabled(enable); }
+LMV_WEAK void PrintProgressDialog::enableDialogControls(bool) {}
+LMV_WEAK void PrintProgressDialog::updatePageRange(int, int) {}
+LMV_WEAK void PrintProgressDialog::printToFileEditingFinished() {}
+LMV_WEAK QTableWidget* PrintProgressDialog::imageTable()
+{
+    QTableWidget* table = child<QTableWidget>(this, "m_listView");
+    if (table->columnCount() != 2)
+        table->setColumnCount(2);
+    return table;
+}
+LMV_WEAK PrintPreviewWidget* PrintProgressDialog::previewWidget()
+{
+    auto* preview = dynamic_cast<PrintPreviewWidget*>(findChild<QWidget*>(QStringLiteral("m_previewWidget")));
+    return preview ? preview : new PrintPreviewWidget(this, "m_previewWidget");
+}
+LMV_WEAK QPushButton* PrintProgressDialog::printButton() { return child<QPushButton>(this, "m_pauseButton"); }
+LMV_WEAK QComboBox* PrintProgressDialog::printerComboBox() { return child<QComboBox>(this, "m_printerComboBox"); }
+
+LMV_WEAK PrintPreviewWidget::PrintPreviewWidget(QWidget* parent, const char* name) : QWidget(parent)
+{
+    setObjectName(QLatin1String(name));
+}
+LMV_WEAK PrintPreviewWidget::~PrintPreviewWidget() = default;
+LMV_WEAK void PrintPreviewWidget::regenPreview() {}
