@@ -20,13 +20,6 @@ LMV_WEAK TMReturnStatus PrintControllerAsset::run() { return finishRun(0); }
 LMV_WEAK bool PrintControllerAsset::valid() { return false; }
 LMV_WEAK PrintControllerAsset::PrintControllerAsset() : Asset(BaseAssetPtr(), Asset::s_allocator) {}
 
-// Built-in print queue: issue "Raw library built-in export, download and print queues, ...".
-LMV_WEAK FilePrintBatch* FilePrintBatch::instance() { return nullptr; }
-LMV_WEAK QString FilePrintBatch::buildFilename() { return QString(); }
-LMV_WEAK FilePrintBatch::FilePrintBatch() : PrintQueue(BString("Print")) {}
-LMV_WEAK FilePrintBatch::~FilePrintBatch() = default;
-LMV_WEAK bool FilePrintBatch::isOnHeap() { return false; }
-
 // Print settings dialog and preview: issue "Raw library queue interface: print settings dialog
 // with its format panels and preview, ...". The dialog is a bare window holding the widgets the
 // queue reaches, under the form's object names; the preview keeps its page and draws nothing.

@@ -299,7 +299,7 @@ TEST_F(PrintQueueFile, AllQueuesLoadInNameOrder)
     QStringList names;
     for (PrintQueue* q : *globals->printQueues)
         names << q->name();
-    EXPECT_EQ(names, QStringList({"A", "b", "c"}));
+    EXPECT_EQ(names, QStringList({"A", "b", "c", "Print"})) << "the built-in queue after the user's";
 }
 
 // ---- items and counts ----
