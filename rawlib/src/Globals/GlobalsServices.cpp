@@ -29,4 +29,5 @@ LMV_WEAK void updateExportPresetMenu() {}
 LMV_WEAK void addMainWindowAction(DorrinMainWindow*, QAction*, int) {}
 LMV_WEAK int mainWindowViewMode(DorrinMainWindow*) { return -1; }
 LMV_WEAK QList<DbID> topWindowVersions(bool) { return QList<DbID>(); }
+LMV_WEAK CIptcDataSetController* iptcDataSetController() { return nullptr; }
 }

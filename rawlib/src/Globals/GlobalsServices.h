@@ -19,6 +19,7 @@ class ProgramArguments;
 class CKeywordManager;
 class CopySetDataController;
 class CIptcDataManager;
+class CIptcDataSetController;
 class SoftProofingDataController;
 class Rename;
 class RenameFormats;
@@ -107,4 +108,7 @@ void showCameraProgress(int progress, bool camerasAttached);
 void addMainWindowAction(DorrinMainWindow* window, QAction* action, int id);
 int mainWindowViewMode(DorrinMainWindow* window);
 QList<DbID> topWindowVersions(bool activeOnly);
+
+// The library's metadata-set controller (the web gallery's property tables); null without one.
+CIptcDataSetController* iptcDataSetController();
 }
