@@ -28,6 +28,7 @@ class BatchAsset : public Asset
 public:
     enum State { New = 0, SettingUp = 1, Processing = 2, Finished = 3 };
 
+    using Asset::Asset;
     // The asset that renders and writes `item`; the controllers give it an empty parent.
     BatchAsset(BatchItem* item, const BaseAssetPtr& parent);
     ~BatchAsset() override;

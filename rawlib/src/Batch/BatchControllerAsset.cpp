@@ -5,6 +5,7 @@
 #include "BatchQueue.h"
 #include "Commander.h"
 #include "Globals.h"
+#include "MemoryManager.h"
 #include "PreviewManager.h"
 
 #include <QCoreApplication>
@@ -31,7 +32,11 @@ AssetPtr<BatchControllerAsset> BatchControllerAsset::instance()
 {
     static AssetPtr<BatchControllerAsset>* s_instance = nullptr;
     static std::once_flag s_once;
-    std::call_once(s_once, [] { s_instance = new AssetPtr<BatchControllerAsset>(new BatchControllerAsset); });
+    std::call_once(s_once, [] {
+        // Assets are made by the memory manager's allocators, which may not exist yet.
+        MemoryManager::instance();
+        s_instance = new AssetPtr<BatchControllerAsset>(new BatchControllerAsset);
+    });
     return *s_instance;
 }
 
