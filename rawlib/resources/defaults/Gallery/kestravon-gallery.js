@@ -79,6 +79,8 @@ function requestedImage() {
 function initiate() {
   var total = document.getElementById("total");
   if (total) total.innerHTML = String(galleryarray.length);
+  var counter = document.getElementById("counter");
+  if (counter && galleryarray.length === 0) counter.style.display = "none";
   thumbsBox = document.createElement("div");
   thumbsBox.id = "thumbs";
   thumbsBox.className = "style" + style;
