@@ -15,6 +15,8 @@
 
 #include <QDebug>
 
+#include <typeinfo>
+
 QMutex externalAppLock;
 
 BatchAsset::BatchAsset(BatchItem* item, const BaseAssetPtr& parent)
@@ -38,8 +40,10 @@ void BatchAsset::need(AutoUser& user, Asset* asset)
 {
     user.record(asset);
     TMWaitList* list = asset->waitRedispatch();
-    if (!asset->valid())
+    if (!asset->valid()) {
+        m_waitingFor = typeid(*asset).name();
         throw TMReturnStatus(TMReturnStatus::Blocked, list);
+    }
     list->lock()->unlock();
 }
 
@@ -53,6 +57,8 @@ TMReturnStatus BatchAsset::finishItem(int code)
     const AssetPtr<BatchControllerAsset> controller = BatchControllerAsset::instance();
     if (!controller.isNull())
         controller->assetDone(AssetPtr<BatchAsset>(this));
+    if (!m_output.isNull())
+        m_output->setBatchAsset(AssetPtr<BatchAsset>());
     m_output = AssetPtr<OutputAsset>();
     return finishRun(code);
 }
@@ -62,8 +68,11 @@ void BatchAsset::finishAndThrow(int code) { throw finishItem(code); }
 TMReturnStatus BatchAsset::run()
 {
     // An asset this item waited for failed: the item fails, whatever would follow.
-    if (wakeError() != 0)
+    if (wakeError() != 0) {
+        qDebug("BatchAsset: %s failed (%d) while it waited for %s", m_item ? qPrintable(m_item->leading1) : "",
+               wakeError(), m_waitingFor);
         return finishItem(1);
+    }
 
     if (m_clearPending) {
         m_clearPending = false;

@@ -104,6 +104,8 @@ private:
     bool m_pushPending = false;
     // The output name this item holds reserved until its writer is done.
     QString m_reservedName;
+    // For the log: the kind of asset the last blocked step waited for.
+    const char* m_waitingFor = "";
 };
 
 // Held around every start of an outside viewer by any batch item.

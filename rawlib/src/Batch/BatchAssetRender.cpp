@@ -268,6 +268,8 @@ void BatchAsset::renderFormat(FileOutputFormat* format, int index, bool rotated,
         source = m_version->tileStack(level);
     if (source.isNull())
         finishAndThrow(1);
+    // The stack knows its size once its steps are set up.
+    need(user, source.get());
     const double scale = outputScale(format, source->size(), rotated);
 
     QString path = format->subdir;
@@ -340,7 +342,6 @@ void BatchAsset::renderFormat(FileOutputFormat* format, int index, bool rotated,
         writer->setDpi(format->dpi);
         m_output = writer;
     }
-    Q_UNUSED(user);
 }
 
 void BatchAsset::completeOutput(AutoUser& user)
@@ -389,6 +390,9 @@ void BatchAsset::completeOutput(AutoUser& user)
         BatchOutputNames::release(m_reservedName);
         m_reservedName.clear();
     }
+    // The writer's way back to this item ends here: whoever still holds the writer does not
+    // keep the item (and its place in its queue) alive.
+    m_output->setBatchAsset(AssetPtr<BatchAsset>());
     m_postStack = AssetPtr<TileStack>();
     m_output = AssetPtr<OutputAsset>();
 }
