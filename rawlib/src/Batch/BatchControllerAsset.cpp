@@ -331,6 +331,8 @@ BatchControllerAsset::Snapshot BatchControllerAsset::snapshot()
     s.running = m_running;
     s.lastReport = m_lastReport;
     s.lastReportFailed = m_lastReportFailed;
+    for (const AssetPtr<BatchAsset>& item : qAsConst(m_staged))
+        s.stagedQueues << (item->item() ? item->item()->queueName.toQString() : QString());
     return s;
 }
 

@@ -12,6 +12,7 @@
 #include <QMap>
 #include <QMutex>
 #include <QString>
+#include <QStringList>
 
 class BatchAsset;
 class BatchQueue;
@@ -55,6 +56,8 @@ public:
         bool running = false;
         QString lastReport;
         bool lastReportFailed = false;
+        // The queue name of each staged item, in priority order.
+        QStringList stagedQueues;
     };
     Snapshot snapshot();
     // How many staged items use the preparatory asset; 0 when it is not registered.
