@@ -280,7 +280,7 @@ void BatchAsset::renderFormat(FileOutputFormat* format, int index, bool rotated,
     QMutexLocker hold(&m_lock);
     if (format->fileformat != 5)
         checkAndCreate(QFileInfo(path).absolutePath());
-    if (!format->allowoverwrite) {
+    if (!format->allowoverwrite && format->fileformat != 5) {
         if (!m_reservedName.isEmpty())
             BatchOutputNames::release(m_reservedName);
         path = BatchOutputNames::reserveUnique(path);

@@ -531,7 +531,7 @@ QByteArray fileBytes(const QString& path)
 
 TEST_F(BatchRun, FourOutputsAtFlightOneAndThree)
 {
-    makePhotos(qEnvironmentVariableIntValue("LMV_BATCH_PHOTOS") ? qEnvironmentVariableIntValue("LMV_BATCH_PHOTOS") : 24);
+    makePhotos();
     writeOwnSidecar(photos.at(0).file);
     for (const Photo& p : photos)
         if (!p.tiff && p.orientation != 1)
