@@ -137,11 +137,13 @@ TEST_F(Controller, QueuesTakeTurnsAndFailuresShowInTheSummary)
 
 TEST_F(Controller, WithoutRunnableItemsNothingIsStagedOrReported)
 {
+    hold();
     const QString before = controller->snapshot().lastReport;
     BatchQueue* a = queue("Idle");
     add(a, 2);
     a->setPaused(true);
-    ASSERT_TRUE(spinUntil([&] { return controller->snapshot().staged == 0; }, 10000));
+    controller->setActiveCount(1);
+    controller->setInflight(3);
     controller->restart();
     QThread::msleep(50);
     EXPECT_EQ(a->totalCount(), 2) << "a paused queue gives no items";
