@@ -683,6 +683,45 @@ TEST_F(BatchRun, CancellingDropsWaitingItemsAndLetsActiveOnesFinishWhole)
     expectWholeFiles(out);
 }
 
+TEST_F(BatchRun, TheViewerOpensTheFileWrittenAsOneArgument)
+{
+    makePhotos(2);
+    const QString viewer = dir.path() + "/viewer";
+    {
+        QFile f(viewer);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\n{ printf '%s|' \"$@\"; echo; } >> \"$0.log\"\n");
+        f.close();
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    auto* queue = new BatchQueue(BString("View"));
+    auto* jpeg = new FileOutputFormat;
+    jpeg->subdir = BString("v");
+    jpeg->rename = BString("[oname] x");
+    jpeg->openexternal = true;
+    jpeg->externalviewer = BString(viewer);
+    jpeg->externalviewerArgs = BString("--view %1 --flag");
+    queue->outputs.append(jpeg);
+    globals->addBatchQueue(queue);
+    const QString out = dir.path() + "/viewed";
+    QDir().mkpath(out + "/v");
+    const QByteArray present = fileBytes(source + "/" + photos.at(0).file);
+    {
+        QFile f(out + "/v/img00 x.jpg");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(present);
+    }
+    setFlight(1);
+    queueAll(queue, out, photos);
+    runToEnd({queue});
+    EXPECT_EQ(fileBytes(out + "/v/img00 x.jpg"), present);
+    ASSERT_TRUE(spinUntil(
+        [&] { return QString::fromUtf8(fileBytes(viewer + ".log")).count('\n') == 2; }, 5000));
+    const QStringList runs = QString::fromUtf8(fileBytes(viewer + ".log")).split('\n', Qt::SkipEmptyParts);
+    EXPECT_TRUE(runs.contains("--view|" + out + "/v/img00 x_1.jpg|--flag|")) << qPrintable(runs.join('\n'));
+    EXPECT_TRUE(runs.contains("--view|" + out + "/v/img01 x.jpg|--flag|")) << qPrintable(runs.join('\n'));
+}
+
 // The child of the kill test: runs a long batch into the folder it is given until it is killed.
 TEST_F(BatchRun, KilledRunLeavesOnlyWholeFilesUnderOutputNames)
 {
