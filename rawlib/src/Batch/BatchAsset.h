@@ -9,7 +9,6 @@
 #include "BString.h"
 
 #include <QMutex>
-#include <QSet>
 #include <QString>
 
 class BatchItem;

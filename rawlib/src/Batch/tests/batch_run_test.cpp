@@ -507,8 +507,9 @@ protected:
                 continue;
             }
             const QString suffix = QFileInfo(path).suffix().toLower();
-            if (suffix == "jpg" || suffix == "tif")
+            if (suffix == "jpg" || suffix == "tif") {
                 EXPECT_TRUE(decode(path).ok) << qPrintable(path);
+            }
         }
     }
 
@@ -534,8 +535,9 @@ TEST_F(BatchRun, FourOutputsAtFlightOneAndThree)
     makePhotos();
     writeOwnSidecar(photos.at(0).file);
     for (const Photo& p : photos)
-        if (!p.tiff && p.orientation != 1)
+        if (!p.tiff && p.orientation != 1) {
             EXPECT_EQ(autorotate(p.file) & 1, 1) << "a turned photograph: " << qPrintable(p.file);
+        }
 
     const QString out1 = dir.path() + "/out1";
     const QString out3 = dir.path() + "/out3";
@@ -612,8 +614,9 @@ TEST_F(BatchRun, FourOutputsAtFlightOneAndThree)
         const QString index = QString::fromUtf8(fileBytes(out + "/web/index.html"));
         EXPECT_EQ(index.count("galleryarray.push"), n);
         const QString parsedIndex = parsedPage(out + "/web/index.html");
-        if (!parsedIndex.isEmpty())
+        if (!parsedIndex.isEmpty()) {
             EXPECT_TRUE(parsedIndex.contains("TEXT Hostile <gallery>\n")) << qPrintable(parsedIndex);
+        }
     }
 
     // The copy of the master with the library's sidecar carries it, its version named after the copy.
@@ -765,8 +768,9 @@ TEST_F(BatchRun, KilledRunLeavesOnlyWholeFilesUnderOutputNames)
             continue;
         }
         const QString suffix = QFileInfo(path).suffix().toLower();
-        if (suffix == "jpg" || suffix == "tif")
+        if (suffix == "jpg" || suffix == "tif") {
             EXPECT_TRUE(decode(path).ok) << "cut off under its output name: " << qPrintable(path);
+        }
     }
     RecordProperty("temporary_files_left", temporary);
 }
