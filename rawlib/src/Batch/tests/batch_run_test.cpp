@@ -743,6 +743,10 @@ TEST_F(BatchRun, KilledRunLeavesOnlyWholeFilesUnderOutputNames)
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("LMV_BATCH_KILL_OUT", out);
+    // The killed child cannot clean up: its temporary folders go below this test's own.
+    const QString childTemp = dir.path() + "/childtmp";
+    QDir().mkpath(childTemp);
+    env.insert("TMPDIR", childTemp);
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.setStandardOutputFile(QProcess::nullDevice());
