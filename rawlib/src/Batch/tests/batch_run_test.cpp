@@ -15,6 +15,11 @@
 #include "ImageMasterAsset.h"
 #include "OutputFormat.h"
 #include "RoundtripQueue.h"
+#include "Settings.h"
+#include "SettingsLayer.h"
+#include "XQString.h"
+#include "XmpNamespaces.h"
+#include "XmpToolkit.h"
 #include "VersionAsset.h"
 
 #include "../../Asset/tests/ImportJobFixture.h"
@@ -723,6 +728,85 @@ TEST_F(BatchRun, TheViewerOpensTheFileWrittenAsOneArgument)
     const QStringList runs = QString::fromUtf8(fileBytes(viewer + ".log")).split('\n', Qt::SkipEmptyParts);
     EXPECT_TRUE(runs.contains("--view|" + out + "/v/img00 x_1.jpg|--flag|")) << qPrintable(runs.join('\n'));
     EXPECT_TRUE(runs.contains("--view|" + out + "/v/img01 x.jpg|--flag|")) << qPrintable(runs.join('\n'));
+}
+
+// A preset file whose settings hold only a title.
+bool writeTitlePreset(const QString& path, const QString& title)
+{
+    Settings settings(false);
+    auto* options = new OptionList(true);
+    if (!options->setString(QStringLiteral("title"), 0, title))
+        return false;
+    auto* layer = new SettingsLayer(options, QMap<int, SettingsRegion*>());
+    layer->layerId = Settings::kMainLayerId;
+    layer->layerPos = 0;
+    settings.addLayer(layer);
+    TXMPMeta<XQString> packet;
+    registerXMP(packet);
+    XQString prefix;
+    if (!TXMPMeta<XQString>::GetNamespacePrefix(kXmpNsDorrinToplevel, &prefix))
+        return false;
+    settings.exportXMP(packet, prefix.value() + QStringLiteral("settings/"), QString::fromLatin1(kXmpNsDorrinToplevel),
+                       false);
+    XQString text;
+    packet.SerializeToBuffer(&text, 0, 0);
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(text.value().toUtf8()) > 0;
+}
+
+QByteArray tiffXmp(const QString& path)
+{
+    TIFF* t = TIFFOpen(QFile::encodeName(path).constData(), "r");
+    if (!t)
+        return QByteArray();
+    uint32_t count = 0;
+    void* data = nullptr;
+    QByteArray xmp;
+    if (TIFFGetField(t, TIFFTAG_XMLPACKET, &count, &data) == 1 && data)
+        xmp = QByteArray(static_cast<const char*>(data), int(count));
+    TIFFClose(t);
+    return xmp;
+}
+
+TEST_F(BatchRun, TheFirstReadablePresetHoldsForItsOutputOnly)
+{
+    makePhotos(2);
+    ASSERT_TRUE(writeTitlePreset(userHome + "/Presets/Good.xmp", QStringLiteral("From the preset")));
+    ASSERT_TRUE(writeTitlePreset(userHome + "/Presets/Later.xmp", QStringLiteral("Second preset")));
+    {
+        QFile f(userHome + "/Presets/Broken.xmp");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF");
+    }
+    auto* queue = new BatchQueue(BString("Presets"));
+    auto* jpeg = new FileOutputFormat;
+    jpeg->subdir = BString("p");
+    jpeg->rename = BString("[oname]");
+    jpeg->presets = QStringList{"Presets/Missing", "Presets/Broken", "Presets/Good", "Presets/Later"};
+    queue->outputs.append(jpeg);
+    auto* tiff = new FileOutputFormat;
+    tiff->subdir = BString("t");
+    tiff->rename = BString("[oname]");
+    tiff->fileformat = 1;
+    queue->outputs.append(tiff);
+    globals->addBatchQueue(queue);
+    const QString out = dir.path() + "/presets";
+    setFlight(1);
+    queueAll(queue, out, photos);
+    runToEnd({queue});
+    for (int i = 0; i < photos.size(); ++i) {
+        const Photo& p = photos.at(i);
+        SCOPED_TRACE(qPrintable(p.file));
+        QFile f(out + "/p/" + base(p.file) + ".jpg");
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray jpegBytes = f.readAll();
+        EXPECT_TRUE(jpegBytes.contains("From the preset")) << "the first preset that reads is merged";
+        EXPECT_FALSE(jpegBytes.contains("Second preset")) << "and no other";
+        const QByteArray xmp = tiffXmp(out + "/t/" + base(p.file) + ".tif");
+        ASSERT_FALSE(xmp.isEmpty());
+        EXPECT_FALSE(xmp.contains("From the preset")) << "the next output has the version's own settings again";
+        EXPECT_TRUE(xmp.contains(QStringLiteral("T%1").arg(i).toUtf8()));
+    }
 }
 
 // The child of the kill test: runs a long batch into the folder it is given until it is killed.
