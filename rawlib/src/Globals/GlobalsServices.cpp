@@ -40,4 +40,5 @@ LMV_WEAK ShortcutSettingsModel* defaultShortcutModel(DorrinMainWindow*) { return
 // Raw library settings receiver, option dependencies, settings widget and settings forms
 // (issue 100): no settings form to tell of its panel.
 LMV_WEAK void attachSettingsFormPanel(QWidget*, DWidget*) {}
+LMV_WEAK CIptcDataSetController* iptcDataSetController() { return nullptr; }
 }

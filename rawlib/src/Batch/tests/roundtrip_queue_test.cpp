@@ -2,6 +2,7 @@
 // recording stand-in editor, items without output; its image options; the edited file's import
 // job, run by a folder import into the version's catalogue. And the slot batch controller.
 #include "BatchController.h"
+#include "BatchControllerAsset.h"
 #include "BatchFixture.h"
 #include "ExternalEditorSettings.h"
 #include "RoundtripQueue.h"
@@ -242,6 +243,10 @@ TEST_F(RoundtripImport, FinishedTemporaryQueuesAreCollectedWhenAQueueIsAdded)
     if (!globals->batchQueues)
         globals->batchQueues = new QList<BatchQueue*>;
     globals->batchQueues->clear();
+    // The batch controller stages nothing meanwhile: the busy queue's item stays queued.
+    const AssetPtr<BatchControllerAsset> controller = BatchControllerAsset::instance();
+    controller->setActiveCount(0);
+    controller->setInflight(0);
     ImportJobTable::ImportJob running;
     running.db = DbManager::instance()->spec(db).guid;
     const QUuid scanned = assets->importJobTable.createJob(running, QUuid::createUuid()).uid;
@@ -274,6 +279,8 @@ TEST_F(RoundtripImport, FinishedTemporaryQueuesAreCollectedWhenAQueueIsAdded)
     EXPECT_EQ(names, QStringList({"kept", "scanning", "user", "last"}));
     qDeleteAll(*globals->batchQueues);
     globals->batchQueues->clear();
+    controller->setActiveCount(1);
+    controller->setInflight(3);
 }
 
 // In the temporary catalogue the target folder comes from the container rows above the version.
@@ -371,6 +378,10 @@ TEST_F(BatchTest, SlotControllerFillsSlotsRoundRobinAndFreesThemWhenAssetsComple
     ensureResources(); // task threads that run the assets
     const int savedFlight = globals->batchFlight;
     globals->batchFlight = 2;
+    // Only the slot controller takes items here.
+    const AssetPtr<BatchControllerAsset> controller = BatchControllerAsset::instance();
+    controller->setActiveCount(0);
+    controller->setInflight(0);
     BatchController c;
     BatchQueue* a = new BatchQueue(BString("a"));
     BatchQueue* b = new BatchQueue(BString("b"));
@@ -400,6 +411,8 @@ TEST_F(BatchTest, SlotControllerFillsSlotsRoundRobinAndFreesThemWhenAssetsComple
     }
     EXPECT_EQ(c.completedCount(), 0) << "reported and reset once every slot is free";
     globals->batchFlight = savedFlight;
+    controller->setActiveCount(1);
+    controller->setInflight(3);
 }
 
 LMV_XDG_SANDBOX_MAIN

@@ -1,0 +1,185 @@
+// The batch controller with items that fail at once (they name no version): queues served in
+// turn, the staging and active limits, retiring and the end-of-batch summary with its errors; and
+// the batch item's life when it never runs or finds no version.
+#include "BatchAsset.h"
+#include "BatchControllerAsset.h"
+#include "BatchFixture.h"
+#include "MemoryManager.h"
+
+#include "../../Asset/tests/QtApp.h"
+#include "../../Asset/tests/TestAssets.h"
+
+namespace {
+
+class Controller : public BatchTest
+{
+protected:
+    void SetUp() override
+    {
+        BatchTest::SetUp();
+        testApp();
+        MemoryManager::instance();
+        ensureResources(4);
+        controller = BatchControllerAsset::instance();
+        ASSERT_FALSE(controller.isNull());
+    }
+    void TearDown() override
+    {
+        controller->setActiveCount(1);
+        controller->setInflight(3);
+        spinUntil([&] { return controller->snapshot().staged == 0; }, 10000);
+        BatchTest::TearDown();
+    }
+
+    BatchQueue* queue(const char* name)
+    {
+        auto* q = new BatchQueue(BString(name));
+        globals->addBatchQueue(q);
+        return q;
+    }
+    void add(BatchQueue* q, int n)
+    {
+        for (int i = 0; i < n; ++i) {
+            auto* item = new BatchItem;
+            item->queueName = BString(q->name());
+            item->queue = q;
+            ASSERT_TRUE(q->queueItem(item));
+        }
+    }
+    // Stops staging and starting: both limits 0.
+    void hold()
+    {
+        controller->setActiveCount(0);
+        controller->setInflight(0);
+        spinUntil([&] { return controller->snapshot().staged == 0; }, 10000);
+    }
+    bool finished(const QList<BatchQueue*>& queues)
+    {
+        return spinUntil(
+            [&] {
+                for (BatchQueue* q : queues)
+                    if (q->totalCount() + q->activeCount() > 0)
+                        return false;
+                return controller->snapshot().staged == 0;
+            },
+            10000);
+    }
+
+    AssetPtr<BatchControllerAsset> controller;
+};
+
+} // namespace
+
+TEST_F(Controller, LimitsFollowTheFlightCalls)
+{
+    struct Step {
+        bool active;
+        int n;
+        int staging;
+        int activeLimit;
+    } steps[] = {
+        {true, 1, 3, 1},  // from a flight of 1: staging 3
+        {true, 4, 4, 4},  // raising the active limit raises staging to it
+        {false, 2, 4, 4}, // staging never below the active limit
+        {false, 6, 6, 4},
+        {true, 2, 6, 2},  // lowering the active limit keeps staging
+        {false, 3, 3, 2},
+    };
+    controller->setActiveCount(1);
+    controller->setInflight(3);
+    for (const Step& s : steps) {
+        if (s.active)
+            controller->setActiveCount(s.n);
+        else
+            controller->setInflight(s.n);
+        const BatchControllerAsset::Snapshot snap = controller->snapshot();
+        EXPECT_EQ(snap.stagingLimit, s.staging) << (s.active ? "active " : "inflight ") << s.n;
+        EXPECT_EQ(snap.activeLimit, s.activeLimit) << (s.active ? "active " : "inflight ") << s.n;
+    }
+}
+
+TEST_F(Controller, QueuesTakeTurnsAndFailuresShowInTheSummary)
+{
+    hold();
+    BatchQueue* a = queue("A");
+    BatchQueue* b = queue("B");
+    add(a, 3);
+    add(b, 3);
+    QThread::msleep(50);
+    EXPECT_EQ(controller->snapshot().staged, 0) << "nothing is staged beyond the staging limit";
+    controller->setInflight(4);
+    ASSERT_TRUE(spinUntil([&] { return controller->snapshot().staged == 4; }, 10000));
+    QThread::msleep(50);
+    BatchControllerAsset::Snapshot s = controller->snapshot();
+    EXPECT_EQ(s.stagedQueues, QStringList({"A", "B", "A", "B"}));
+    EXPECT_EQ(s.active, 0) << "staged, not started";
+    EXPECT_EQ(a->activeCount(), 2) << "staged items are the queue's active ones";
+    EXPECT_EQ(a->totalCount(), 1);
+    EXPECT_TRUE(s.running);
+
+    controller->setActiveCount(2);
+    ASSERT_TRUE(finished({a, b}));
+    s = controller->snapshot();
+    EXPECT_FALSE(s.running);
+    EXPECT_EQ(s.finished, 6);
+    EXPECT_EQ(s.failed, 6);
+    EXPECT_TRUE(s.lastReport.contains(" complete: 6 items in ")) << qPrintable(s.lastReport);
+    EXPECT_TRUE(s.lastReport.endsWith(" seconds per image. (6 Errors)")) << qPrintable(s.lastReport);
+    EXPECT_TRUE(s.lastReportFailed);
+    EXPECT_EQ(a->completedCount() + b->completedCount(), 6) << "every item left its queue";
+
+    add(b, 1);
+    ASSERT_TRUE(finished({a, b}));
+    s = controller->snapshot();
+    EXPECT_TRUE(s.lastReport.startsWith("Batch B complete: 1 items in ")) << qPrintable(s.lastReport);
+    EXPECT_TRUE(s.lastReport.endsWith("(1 Error)")) << qPrintable(s.lastReport);
+}
+
+TEST_F(Controller, WithoutRunnableItemsNothingIsStagedOrReported)
+{
+    hold();
+    const QString before = controller->snapshot().lastReport;
+    BatchQueue* a = queue("Idle");
+    add(a, 2);
+    a->setPaused(true);
+    controller->setActiveCount(1);
+    controller->setInflight(3);
+    controller->restart();
+    QThread::msleep(50);
+    EXPECT_EQ(a->totalCount(), 2) << "a paused queue gives no items";
+    const BatchControllerAsset::Snapshot s = controller->snapshot();
+    EXPECT_EQ(s.staged, 0);
+    EXPECT_EQ(s.lastReport, before);
+    a->setPaused(false);
+    controller->queueChanged();
+    ASSERT_TRUE(finished({a}));
+}
+
+TEST_F(Controller, AnItemThatNeverRanStaysQueuedOneWithoutVersionFails)
+{
+    hold();
+    BatchQueue* a = queue("Life");
+    add(a, 1);
+    BatchItem* item = a->waitingItems().value(0);
+    ASSERT_NE(item, nullptr);
+    {
+        AssetPtr<BatchAsset> never(new BatchAsset(item, BaseAssetPtr()));
+        EXPECT_EQ(never->state(), BatchAsset::New);
+    }
+    EXPECT_EQ(a->waitingItems(), QList<BatchItem*>({item})) << "destroying an asset that never ran";
+
+    AssetPtr<BatchAsset> direct(new BatchAsset(item, BaseAssetPtr()));
+    AssetRequestor requestor;
+    requestor.setBasePriority(1000);
+    requestor.addAsset(direct, 0);
+    requestor.startAsset(direct);
+    ASSERT_TRUE(spinUntil([&] { return !direct->isActive() && direct->state() == BatchAsset::SettingUp; }, 10000));
+    EXPECT_EQ(direct->waitList()->error(), 1);
+    EXPECT_FALSE(direct->valid());
+    requestor.removeAsset(direct);
+    a->makeActiveItem(item);
+    direct = AssetPtr<BatchAsset>();
+    EXPECT_TRUE(spinUntil([&] { return a->activeCount() == 0; }, 5000)) << "an asset that ran takes its item away";
+}
+
+LMV_XDG_SANDBOX_MAIN

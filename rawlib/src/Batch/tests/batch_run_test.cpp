@@ -1,0 +1,866 @@
+// Real batches: JPEG and 16-bit TIFF photographs (turned by their orientation, with hostile titles
+// and captions in their sidecars) imported into a catalogue on disk, then run through a queue with
+// a JPEG, a half-size 16-bit TIFF, a web gallery and a copy with import, at flight 1 and 3, with a
+// file in the way. Every output is read back by libjpeg and libtiff; copies, sidecars, imports,
+// gallery pages, the round trip to the outside editor, cancelling and a killed run are checked.
+#include "AssetHub.h"
+#include "BatchAsset.h"
+#include "BatchControllerAsset.h"
+#include "BatchItem.h"
+#include "BatchQueue.h"
+#include "CameraReader.h"
+#include "CameraReaderAsset.h"
+#include "ExternalEditorSettings.h"
+#include "ICCManager.h"
+#include "ImageMasterAsset.h"
+#include "OutputFormat.h"
+#include "RoundtripQueue.h"
+#include "Settings.h"
+#include "SettingsLayer.h"
+#include "XQString.h"
+#include "XmpNamespaces.h"
+#include "XmpToolkit.h"
+#include "VersionAsset.h"
+
+#include "../../Asset/tests/ImportJobFixture.h"
+#include "../../Globals/tests/XdgSandbox.h"
+
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QThread>
+
+#include <csignal>
+#include <cstdio>
+#include <jpeglib.h>
+#include <setjmp.h>
+#include <tiffio.h>
+
+using namespace importfixture;
+
+namespace {
+
+const QString kDate = QStringLiteral("2022:03:04 05:06:07");
+const int kWidth = 240;
+const int kHeight = 160;
+
+struct Photo {
+    QString file;
+    int orientation;
+    bool tiff;
+    QString title;
+    QString caption;
+};
+
+QString xmlText(QString t)
+{
+    return t.replace('&', "&amp;").replace('<', "&lt;").replace('>', "&gt;").replace('"', "&quot;");
+}
+
+QImage pattern(int seed)
+{
+    QImage image(kWidth, kHeight, QImage::Format_RGB888);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            image.setPixel(x, y, qRgb((x * 255) / kWidth, (y * 255) / kHeight, (seed * 37) % 256));
+    return image;
+}
+
+bool writeJpegPhoto(const QString& path, int orientation, int seed)
+{
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    if (!pattern(seed).save(&buffer, "JPG", 92))
+        return false;
+    const QByteArray tiff = exifBlock(QStringLiteral("Acme"), QStringLiteral("Batcher 1"), orientation, kDate);
+    QByteArray app1("\xFF\xE1", 2);
+    const int length = 2 + 6 + tiff.size();
+    app1.append(char((length >> 8) & 0xff));
+    app1.append(char(length & 0xff));
+    app1.append("Exif\0\0", 6);
+    app1.append(tiff);
+    jpeg.insert(2, app1);
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(jpeg) == jpeg.size();
+}
+
+bool writeTiff16Photo(const QString& path, int seed)
+{
+    TIFF* t = TIFFOpen(QFile::encodeName(path).constData(), "w");
+    if (!t)
+        return false;
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, uint32_t(kWidth));
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, uint32_t(kHeight));
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 16);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, uint32_t(16));
+    TIFFSetField(t, TIFFTAG_MAKE, "Acme");
+    TIFFSetField(t, TIFFTAG_MODEL, "Batcher 1");
+    const QImage image = pattern(seed);
+    std::vector<uint16_t> row(size_t(kWidth) * 3);
+    bool ok = true;
+    for (int y = 0; y < kHeight && ok; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            const QRgb p = image.pixel(x, y);
+            row[size_t(x) * 3] = uint16_t(qRed(p) * 257);
+            row[size_t(x) * 3 + 1] = uint16_t(qGreen(p) * 257);
+            row[size_t(x) * 3 + 2] = uint16_t(qBlue(p) * 257);
+        }
+        ok = TIFFWriteScanline(t, row.data(), uint32_t(y), 0) == 1;
+    }
+    TIFFClose(t);
+    return ok;
+}
+
+bool writeMetadataSidecar(const QString& path, const QString& title, const QString& caption)
+{
+    const QString packet = QStringLiteral(
+        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+        "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\">"
+        "<dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">%1</rdf:li></rdf:Alt></dc:title>"
+        "<dc:description><rdf:Alt><rdf:li xml:lang=\"x-default\">%2</rdf:li></rdf:Alt></dc:description>"
+        "</rdf:Description></rdf:RDF></x:xmpmeta>")
+                               .arg(xmlText(title), xmlText(caption));
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(packet.toUtf8()) > 0;
+}
+
+// ---- independent readers ----
+
+struct JpegError {
+    jpeg_error_mgr mgr;
+    jmp_buf jump;
+};
+
+void jpegFail(j_common_ptr info)
+{
+    longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1);
+}
+
+struct Decoded {
+    bool ok = false;
+    int width = 0;
+    int height = 0;
+    int bits = 0;
+    bool exif = false;
+    bool xmp = false;
+    bool icc = false;
+};
+
+Decoded decodeJpeg(const QString& path)
+{
+    Decoded d;
+    FILE* f = fopen(QFile::encodeName(path).constData(), "rb");
+    if (!f)
+        return d;
+    jpeg_decompress_struct info;
+    JpegError err;
+    info.err = jpeg_std_error(&err.mgr);
+    err.mgr.error_exit = jpegFail;
+    if (setjmp(err.jump)) {
+        jpeg_destroy_decompress(&info);
+        fclose(f);
+        return Decoded();
+    }
+    jpeg_create_decompress(&info);
+    jpeg_stdio_src(&info, f);
+    jpeg_save_markers(&info, JPEG_APP0 + 1, 0xFFFF);
+    jpeg_save_markers(&info, JPEG_APP0 + 2, 0xFFFF);
+    jpeg_read_header(&info, TRUE);
+    for (jpeg_saved_marker_ptr m = info.marker_list; m; m = m->next) {
+        const QByteArray head(reinterpret_cast<const char*>(m->data), int(qMin<unsigned>(m->data_length, 40)));
+        if (m->marker == JPEG_APP0 + 1 && head.startsWith(QByteArray("Exif\0\0", 6)))
+            d.exif = true;
+        if (m->marker == JPEG_APP0 + 1 && head.startsWith("http://ns.adobe.com/xap/1.0/"))
+            d.xmp = true;
+        if (m->marker == JPEG_APP0 + 2 && head.startsWith("ICC_PROFILE"))
+            d.icc = true;
+    }
+    jpeg_start_decompress(&info);
+    std::vector<unsigned char> line(size_t(info.output_width) * info.output_components);
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW row = line.data();
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_decompress(&info);
+    d.ok = true;
+    d.width = int(info.output_width);
+    d.height = int(info.output_height);
+    d.bits = 8;
+    jpeg_destroy_decompress(&info);
+    fclose(f);
+    return d;
+}
+
+Decoded decodeTiff(const QString& path)
+{
+    Decoded d;
+    TIFFSetErrorHandler(nullptr);
+    TIFFSetWarningHandler(nullptr);
+    TIFF* t = TIFFOpen(QFile::encodeName(path).constData(), "r");
+    if (!t)
+        return d;
+    uint32_t w = 0, h = 0;
+    uint16_t bits = 0;
+    TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &w);
+    TIFFGetField(t, TIFFTAG_IMAGELENGTH, &h);
+    TIFFGetField(t, TIFFTAG_BITSPERSAMPLE, &bits);
+    uint32_t count = 0;
+    void* data = nullptr;
+    d.icc = TIFFGetField(t, TIFFTAG_ICCPROFILE, &count, &data) == 1 && count > 0;
+    d.xmp = TIFFGetField(t, TIFFTAG_XMLPACKET, &count, &data) == 1 && count > 0;
+    char* make = nullptr;
+    uint64_t exifOffset = 0;
+    d.exif = TIFFGetField(t, TIFFTAG_MAKE, &make) == 1 || TIFFGetField(t, TIFFTAG_EXIFIFD, &exifOffset) == 1;
+    std::vector<unsigned char> line(size_t(TIFFScanlineSize(t)));
+    bool ok = true;
+    for (uint32_t y = 0; y < h && ok; ++y)
+        ok = TIFFReadScanline(t, line.data(), y, 0) == 1;
+    TIFFClose(t);
+    d.ok = ok && w > 0 && h > 0;
+    d.width = int(w);
+    d.height = int(h);
+    d.bits = bits;
+    return d;
+}
+
+Decoded decode(const QString& path)
+{
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    return suffix == QLatin1String("tif") || suffix == QLatin1String("tiff") ? decodeTiff(path) : decodeJpeg(path);
+}
+
+QStringList filesBelow(const QString& folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << it.next();
+    files.sort();
+    return files;
+}
+
+// What python's HTML parser reads as text and attributes; empty without python3.
+QString parsedPage(const QString& path)
+{
+    const QString python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+    if (python.isEmpty())
+        return QString();
+    const char* script = R"(
+import sys, html.parser
+class P(html.parser.HTMLParser):
+    def handle_starttag(self, tag, attrs):
+        for k, v in attrs: print("ATTR", tag, k, v)
+    def handle_data(self, data):
+        if data.strip(): print("TEXT", data.strip())
+p = P(convert_charrefs=True)
+p.feed(open(sys.argv[1], encoding="utf-8").read())
+p.close()
+)";
+    QProcess p;
+    p.start(python, {QStringLiteral("-c"), QString::fromUtf8(script), path});
+    p.waitForFinished(20000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+class BatchRun : public ImportJob
+{
+protected:
+    void SetUp() override
+    {
+        ImportJob::SetUp();
+        // Completion notices are delivered on this thread; the hub must live here.
+        AssetHub::instance();
+        ensureResources(4);
+        ICCManager::setSystemHomeFolder(BString(LMV_STAGE_DIR "/lib/lumivant/supportfiles"));
+        savedHome = globals->userHome;
+        userHome = dir.path() + QStringLiteral("/user");
+        globals->userHome = BString(userHome);
+        QDir().mkpath(userHome + "/Gallery");
+        for (const char* name : {"style.css", "kestravon-gallery.js", "kestravon-image.js"})
+            QFile::copy(QStringLiteral(LMV_STAGE_DIR "/lib/lumivant/supportfiles/defaults/Gallery/") + name,
+                        userHome + "/Gallery/" + name);
+        writePreset();
+        if (!globals->batchQueues)
+            globals->batchQueues = new QList<BatchQueue*>;
+        globals->batchQueues->clear();
+        container = containerFor(library, db);
+        ASSERT_NE(container, 0u);
+    }
+
+    void TearDown() override
+    {
+        waitIdle();
+        for (BatchQueue* q : *globals->batchQueues)
+            if (!BatchQueue::isExcluded(q) && q != RoundtripQueue::instance())
+                delete q;
+        globals->batchQueues->clear();
+        globals->userHome = savedHome;
+        ImportJob::TearDown();
+    }
+
+    void writePreset()
+    {
+        QDir().mkpath(userHome + "/Presets");
+        QFile f(userHome + "/Presets/Bright.xmp");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/"
+                "22-rdf-syntax-ns#\"><rdf:Description rdf:about=\"\"/></rdf:RDF></x:xmpmeta>");
+    }
+
+    // The photographs: 12 JPEG and 12 TIFF, orientations 1, 6 and 8 among the JPEGs, every one
+    // with a metadata sidecar whose title and caption hold markup characters.
+    void makePhotos(int count = 24)
+    {
+        const int orientations[] = {1, 6, 8};
+        for (int i = 0; i < count; ++i) {
+            Photo p;
+            p.tiff = i % 2 == 1;
+            p.orientation = p.tiff ? 1 : orientations[(i / 2) % 3];
+            p.file = QStringLiteral("img%1.%2").arg(i, 2, 10, QLatin1Char('0')).arg(p.tiff ? "tif" : "jpg");
+            p.title = QStringLiteral("T%1 <b>&\"'</script>").arg(i);
+            p.caption = QStringLiteral("C%1 <i>a & b</i> \"q\" 'r'").arg(i);
+            const QString path = source + "/" + p.file;
+            ASSERT_TRUE(p.tiff ? writeTiff16Photo(path, i) : writeJpegPhoto(path, p.orientation, i));
+            ASSERT_TRUE(writeMetadataSidecar(source + "/" + QFileInfo(p.file).completeBaseName() + ".xmp", p.title,
+                                             p.caption));
+            photos << p;
+        }
+        ASSERT_EQ(runJob(newJob(settings(2, container))), 0);
+        BSqlQuery q(db, false);
+        ASSERT_TRUE(q.exec(QStringLiteral("select v.id, m.filename from Version v join MasterFile m on v.masterID = "
+                                          "m.id where coalesce(v.remove, 0) = 0")));
+        while (q.next())
+            versionOf.insert(q.value(1).toString(), DbID{quint64(db), q.value(0).toULongLong()});
+        ASSERT_EQ(versionOf.size(), count);
+        // The folder import does not record a TIFF master's size (its pixels are read by the
+        // pipe, which needs it): give the rows the size, as the TIFF pipe tests do.
+        for (const Photo& p : photos) {
+            if (!p.tiff)
+                continue;
+            AssetPtr<VersionAsset> version(assets->getAsset(versionOf.value(p.file), "", false));
+            AutoUser user;
+            ASSERT_EQ(version->waitBlock(user), 0);
+            AssetPtr<ImageMasterAsset> master = version->imageMaster();
+            ASSERT_EQ(master->waitBlock(user), 0);
+            AssetPtr<CameraReaderAsset> reader = master->cameraReaderAsset();
+            ASSERT_EQ(reader->waitBlock(user), 0);
+            ASSERT_TRUE(reader->cameraReader());
+            if (master->mipSize(0).isEmpty()) {
+                reader->cameraReader()->rawClipRect() = QRect(0, 0, kWidth, kHeight);
+                master->updateProperties();
+            }
+            ASSERT_EQ(master->mipSize(0), QSize(kWidth, kHeight));
+        }
+    }
+
+    // The library's own sidecar beside a master, as the version writer leaves it.
+    void writeOwnSidecar(const QString& file)
+    {
+        AssetPtr<VersionAsset> version(assets->getAsset(versionOf.value(file), "", false));
+        ASSERT_FALSE(version.isNull());
+        AutoUser user;
+        ASSERT_EQ(version->waitBlock(user), 0);
+        AssetPtr<ImageMasterAsset> master = version->imageMaster();
+        ASSERT_EQ(master->waitBlock(user), 0);
+        ASSERT_TRUE(master->justWrite());
+        ASSERT_TRUE(QFileInfo::exists(source + "/" + file + ".xmp"));
+    }
+
+    int autorotate(const QString& file)
+    {
+        BSqlQuery q(db, false);
+        q.prepare(QStringLiteral("select s.value from Version v join MasterFile m on v.masterID = m.id join "
+                                 "settingsDb.NewSettings s on s.settingsID = v.settingID where m.filename = ? and "
+                                 "s.name = 'autorotate'"));
+        q.addBindValue(file);
+        return q.exec() && q.next() ? q.value(0).toInt() : 0;
+    }
+
+    // A queue with the four outputs, registered.
+    BatchQueue* makeQueue(const QString& name)
+    {
+        auto* queue = new BatchQueue(BString(name));
+        auto* jpeg = new FileOutputFormat;
+        jpeg->subdir = BString("jpg");
+        jpeg->rename = BString("[oname]");
+        jpeg->fileformat = 0;
+        jpeg->newscalemode = 1;
+        jpeg->width1 = 200;
+        jpeg->height1 = 200;
+        jpeg->quality = 90;
+        jpeg->presets = QStringList{QStringLiteral("Presets/Bright")};
+        queue->outputs.append(jpeg);
+        auto* tiff = new FileOutputFormat;
+        tiff->subdir = BString("tif");
+        tiff->rename = BString("[oname]");
+        tiff->fileformat = 2;
+        tiff->mipQuality = 1;
+        queue->outputs.append(tiff);
+        auto* copy = new CopyOutputFormat;
+        copy->subdir = BString("copies");
+        copy->rename = BString("[oname]_copy");
+        copy->importaftercopy = true;
+        copy->importSettings = settings(2, container);
+        queue->outputs.append(copy);
+        auto* gallery = new GalleryOutputFormat;
+        gallery->subdir = BString("web");
+        gallery->rename = BString("[oname]");
+        gallery->fileformat = 0;
+        gallery->newscalemode = 1;
+        gallery->width1 = 180;
+        gallery->height1 = 180;
+        gallery->thumbWidth = 60;
+        gallery->thumbHeight = 60;
+        gallery->previewWidth = 120;
+        gallery->previewHeight = 120;
+        gallery->galleryOutputMetaData = true;
+        gallery->galleryTitle = BString("Hostile <gallery>");
+        gallery->galleryHeading = BString("Run & done");
+        queue->outputs.append(gallery);
+        globals->addBatchQueue(queue);
+        return queue;
+    }
+
+    void queueAll(BatchQueue* queue, const QString& out, const QList<Photo>& which)
+    {
+        for (const Photo& p : which) {
+            auto* item = new BatchItem;
+            item->versionId = versionOf.value(p.file);
+            item->destination = BString(out);
+            item->queueName = BString(queue->name());
+            item->queue = queue;
+            ASSERT_TRUE(queue->queueItem(item));
+        }
+    }
+
+    struct Watch {
+        int maxStaged = 0;
+        int maxActive = 0;
+        bool overlapped = false; // a new item rendered while an earlier one still finished
+    };
+
+    // Runs until the queues are empty and the controller is idle, watching its lists.
+    Watch runToEnd(const QList<BatchQueue*>& queues, int ms = 30000)
+    {
+        Watch w;
+        AssetPtr<BatchControllerAsset> controller = BatchControllerAsset::instance();
+        const bool done = spinUntil(
+            [&] {
+                const BatchControllerAsset::Snapshot s = controller->snapshot();
+                w.maxStaged = qMax(w.maxStaged, s.staged);
+                w.maxActive = qMax(w.maxActive, s.active);
+                if (s.active >= 1 && s.finishing >= 1)
+                    w.overlapped = true;
+                for (BatchQueue* q : queues)
+                    if (q->totalCount() + q->activeCount() > 0)
+                        return false;
+                return s.staged == 0;
+            },
+            ms);
+        EXPECT_TRUE(done) << "the batch did not end";
+        return w;
+    }
+
+    void waitIdle()
+    {
+        AssetPtr<BatchControllerAsset> controller = BatchControllerAsset::instance();
+        spinUntil([&] { return controller->snapshot().staged == 0; }, 60000);
+    }
+
+    void setFlight(int flight)
+    {
+        AssetPtr<BatchControllerAsset> controller = BatchControllerAsset::instance();
+        controller->setActiveCount(flight);
+        controller->setInflight(flight + 2);
+        const BatchControllerAsset::Snapshot s = controller->snapshot();
+        ASSERT_EQ(s.activeLimit, flight);
+        ASSERT_EQ(s.stagingLimit, flight + 2);
+    }
+
+    // Runs every waiting import job; the number run.
+    int runImports()
+    {
+        int n = 0;
+        for (const ImportJobTable::ImportJob& job : assets->importJobTable.jobs(0)) {
+            EXPECT_EQ(runJob(job.uid), 0);
+            ++n;
+        }
+        return n;
+    }
+
+    int versionsNamed(const QString& file)
+    {
+        BSqlQuery q(db, false);
+        q.prepare(QStringLiteral("select count(*) from Version v join MasterFile m on v.masterID = m.id where "
+                                 "m.filename = ? and coalesce(v.remove, 0) = 0"));
+        q.addBindValue(file);
+        return q.exec() && q.next() ? q.value(0).toInt() : 0;
+    }
+
+    // Every file under an output name decodes; partial data only under temporary names.
+    void expectWholeFiles(const QString& out)
+    {
+        for (const QString& path : filesBelow(out)) {
+            const QString name = QFileInfo(path).fileName();
+            if (name.endsWith(QLatin1String(".part"))) {
+                ADD_FAILURE() << "temporary file left: " << qPrintable(path);
+                continue;
+            }
+            const QString suffix = QFileInfo(path).suffix().toLower();
+            if (suffix == "jpg" || suffix == "tif") {
+                EXPECT_TRUE(decode(path).ok) << qPrintable(path);
+            }
+        }
+    }
+
+    QString userHome;
+    BString savedHome;
+    unsigned long long container = 0;
+    QList<Photo> photos;
+    QMap<QString, DbID> versionOf;
+};
+
+QString base(const QString& file) { return QFileInfo(file).completeBaseName(); }
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+TEST_F(BatchRun, FourOutputsAtFlightOneAndThree)
+{
+    makePhotos();
+    writeOwnSidecar(photos.at(0).file);
+    for (const Photo& p : photos)
+        if (!p.tiff && p.orientation != 1) {
+            EXPECT_EQ(autorotate(p.file) & 1, 1) << "a turned photograph: " << qPrintable(p.file);
+        }
+
+    const QString out1 = dir.path() + "/out1";
+    const QString out3 = dir.path() + "/out3";
+    // A file where the first JPEG output would go: it stays, the output takes "_1".
+    const QByteArray present = fileBytes(source + "/" + photos.at(0).file);
+    QDir().mkpath(out1 + "/jpg");
+    {
+        QFile f(out1 + "/jpg/" + base(photos.at(2).file) + ".jpg");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(present);
+    }
+
+    BatchQueue* queue = makeQueue("Run");
+    setFlight(1);
+    queueAll(queue, out1, photos);
+    const Watch one = runToEnd({queue});
+    EXPECT_LE(one.maxStaged, 3);
+    EXPECT_EQ(one.maxActive, 1);
+    EXPECT_TRUE(one.overlapped) << "the next item starts when the rendering one has written its output";
+    const BatchControllerAsset::Snapshot after = BatchControllerAsset::instance()->snapshot();
+    EXPECT_TRUE(after.lastReport.startsWith(QStringLiteral("Batch Run complete: %1 items in ").arg(photos.size()))) << qPrintable(after.lastReport);
+    EXPECT_FALSE(after.lastReportFailed) << qPrintable(after.lastReport);
+
+    setFlight(3);
+    queueAll(queue, out3, photos);
+    const Watch three = runToEnd({queue});
+    EXPECT_LE(three.maxStaged, 5);
+    EXPECT_LE(three.maxActive, 3);
+    EXPECT_GE(three.maxActive, 2);
+
+    for (const QString& out : {out1, out3}) {
+        SCOPED_TRACE(qPrintable(out));
+        expectWholeFiles(out);
+        for (const Photo& p : photos) {
+            SCOPED_TRACE(qPrintable(p.file));
+            const bool turned = autorotate(p.file) & 1;
+            QString jpegName = out + "/jpg/" + base(p.file) + ".jpg";
+            if (out == out1 && p.file == photos.at(2).file) {
+                EXPECT_EQ(fileBytes(jpegName), present);
+                jpegName = out + "/jpg/" + base(p.file) + "_1.jpg";
+            }
+            const Decoded jpeg = decodeJpeg(jpegName);
+            ASSERT_TRUE(jpeg.ok);
+            EXPECT_EQ(QSize(jpeg.width, jpeg.height), turned ? QSize(133, 200) : QSize(200, 133));
+            EXPECT_TRUE(jpeg.exif && jpeg.xmp && jpeg.icc) << jpeg.exif << jpeg.xmp << jpeg.icc;
+            const Decoded tiff = decodeTiff(out + "/tif/" + base(p.file) + ".tif");
+            ASSERT_TRUE(tiff.ok);
+            EXPECT_EQ(tiff.bits, 16);
+            EXPECT_EQ(QSize(tiff.width, tiff.height), turned ? QSize(kHeight / 2, kWidth / 2) : QSize(kWidth / 2, kHeight / 2));
+            EXPECT_TRUE(tiff.exif && tiff.icc);
+            const QString copy = out + "/copies/" + base(p.file) + "_copy." + QFileInfo(p.file).suffix();
+            EXPECT_EQ(digest(copy), digest(source + "/" + p.file));
+            EXPECT_EQ(fileBytes(out + "/copies/" + base(p.file) + "_copy.xmp"),
+                      fileBytes(source + "/" + base(p.file) + ".xmp"))
+                << "the metadata sidecar goes with the copy, lower case kept";
+            const Decoded web = decodeJpeg(out + "/web/" + base(p.file) + ".jpg");
+            EXPECT_TRUE(web.ok);
+            const Decoded thumb = decodeJpeg(out + "/web/thumbs/thumb_" + base(p.file) + ".jpg");
+            EXPECT_TRUE(thumb.ok);
+            EXPECT_EQ(qMax(thumb.width, thumb.height), 60);
+            const QString page = out + "/web/htmls/" + base(p.file) + ".html";
+            ASSERT_TRUE(QFileInfo::exists(page));
+            const QString parsed = parsedPage(page);
+            if (!parsed.isEmpty()) {
+                EXPECT_TRUE(parsed.contains("TEXT " + p.title + "\n")) << qPrintable(parsed);
+                EXPECT_TRUE(parsed.contains("TEXT " + p.caption + "\n")) << qPrintable(parsed);
+                EXPECT_TRUE(parsed.contains("ATTR img alt " + p.title + "\n"));
+            }
+        }
+        // One output per record and image: no two share a name.
+        const int n = photos.size();
+        EXPECT_EQ(QDir(out + "/jpg").entryList(QDir::Files).size(), out == out1 ? n + 1 : n);
+        EXPECT_EQ(QDir(out + "/tif").entryList(QDir::Files).size(), n);
+        const QString index = QString::fromUtf8(fileBytes(out + "/web/index.html"));
+        EXPECT_EQ(index.count("galleryarray.push"), n);
+        const QString parsedIndex = parsedPage(out + "/web/index.html");
+        if (!parsedIndex.isEmpty()) {
+            EXPECT_TRUE(parsedIndex.contains("TEXT Hostile <gallery>\n")) << qPrintable(parsedIndex);
+        }
+    }
+
+    // The copy of the master with the library's sidecar carries it, its version named after the copy.
+    const QString copied = out1 + "/copies/" + base(photos.at(0).file) + "_copy.jpg";
+    const QByteArray own = fileBytes(copied + ".xmp");
+    EXPECT_TRUE(own.contains(QFileInfo(copied).fileName().toUtf8())) << own.left(2000).constData();
+
+    // The copies enter the catalogue when their import jobs run.
+    EXPECT_EQ(runImports(), 2 * photos.size());
+    for (const Photo& p : photos)
+        EXPECT_EQ(versionsNamed(base(p.file) + "_copy." + QFileInfo(p.file).suffix()), 2) << qPrintable(p.file);
+}
+
+TEST_F(BatchRun, RoundTripComesBackAsImportedSixteenBitTiffs)
+{
+    makePhotos(3);
+    const QString editor = dir.path() + "/editor";
+    {
+        QFile f(editor);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\n{ printf '%s|' \"$@\"; echo; } >> \"$0.log\"\n");
+        f.close();
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    ExternalEditor::Settings& s = ExternalEditor::Settings::instance();
+    s.set({ExternalEditor::App(editor)}, 0, s.imageOptions());
+    RoundtripQueue* roundtrip = RoundtripQueue::instance();
+    globals->addBatchQueue(roundtrip);
+    setFlight(2);
+    for (const Photo& p : photos) {
+        auto* item = new BatchItem;
+        item->versionId = versionOf.value(p.file);
+        item->relativeDestination = true;
+        item->queueName = BString(roundtrip->name());
+        item->queue = roundtrip;
+        ASSERT_TRUE(roundtrip->queueItem(item));
+    }
+    runToEnd({roundtrip});
+    EXPECT_EQ(runImports(), 3);
+    for (const Photo& p : photos) {
+        const QString edited = source + "/" + base(p.file) + "_edit.tif";
+        const Decoded tiff = decodeTiff(edited);
+        EXPECT_TRUE(tiff.ok) << qPrintable(edited);
+        EXPECT_EQ(tiff.bits, 16);
+        EXPECT_EQ(versionsNamed(base(p.file) + "_edit.tif"), 1);
+    }
+    ASSERT_TRUE(spinUntil([&] { return QFileInfo::exists(editor + ".log"); }, 5000));
+    const QString runs = QString::fromUtf8(fileBytes(editor + ".log"));
+    for (const Photo& p : photos)
+        EXPECT_TRUE(runs.contains(base(p.file) + "_edit.tif")) << qPrintable(runs);
+}
+
+TEST_F(BatchRun, CancellingDropsWaitingItemsAndLetsActiveOnesFinishWhole)
+{
+    makePhotos(12);
+    BatchQueue* queue = makeQueue("Cancel");
+    setFlight(1);
+    const QString out = dir.path() + "/out";
+    queueAll(queue, out, photos);
+    ASSERT_TRUE(spinUntil([&] { return queue->activeCount() > 0 && QFileInfo::exists(out + "/jpg"); }, 60000));
+    queue->cancel();
+    EXPECT_EQ(queue->totalCount(), 0) << "waiting items are gone at once";
+    runToEnd({queue});
+    const int made = QDir(out + "/tif").entryList(QDir::Files).size();
+    EXPECT_GE(made, 1) << "active items finish";
+    EXPECT_LT(made, 12) << "waiting items never ran";
+    expectWholeFiles(out);
+}
+
+TEST_F(BatchRun, TheViewerOpensTheFileWrittenAsOneArgument)
+{
+    makePhotos(2);
+    const QString viewer = dir.path() + "/viewer";
+    {
+        QFile f(viewer);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\n{ printf '%s|' \"$@\"; echo; } >> \"$0.log\"\n");
+        f.close();
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    auto* queue = new BatchQueue(BString("View"));
+    auto* jpeg = new FileOutputFormat;
+    jpeg->subdir = BString("v");
+    jpeg->rename = BString("[oname] x");
+    jpeg->openexternal = true;
+    jpeg->externalviewer = BString(viewer);
+    jpeg->externalviewerArgs = BString("--view %1 --flag");
+    queue->outputs.append(jpeg);
+    globals->addBatchQueue(queue);
+    const QString out = dir.path() + "/viewed";
+    QDir().mkpath(out + "/v");
+    const QByteArray present = fileBytes(source + "/" + photos.at(0).file);
+    {
+        QFile f(out + "/v/img00 x.jpg");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(present);
+    }
+    setFlight(1);
+    queueAll(queue, out, photos);
+    runToEnd({queue});
+    EXPECT_EQ(fileBytes(out + "/v/img00 x.jpg"), present);
+    ASSERT_TRUE(spinUntil(
+        [&] { return QString::fromUtf8(fileBytes(viewer + ".log")).count('\n') == 2; }, 5000));
+    const QStringList runs = QString::fromUtf8(fileBytes(viewer + ".log")).split('\n', Qt::SkipEmptyParts);
+    EXPECT_TRUE(runs.contains("--view|" + out + "/v/img00 x_1.jpg|--flag|")) << qPrintable(runs.join('\n'));
+    EXPECT_TRUE(runs.contains("--view|" + out + "/v/img01 x.jpg|--flag|")) << qPrintable(runs.join('\n'));
+}
+
+// A preset file whose settings hold only a title.
+bool writeTitlePreset(const QString& path, const QString& title)
+{
+    Settings settings(false);
+    auto* options = new OptionList(true);
+    if (!options->setString(QStringLiteral("title"), 0, title))
+        return false;
+    auto* layer = new SettingsLayer(options, QMap<int, SettingsRegion*>());
+    layer->layerId = Settings::kMainLayerId;
+    layer->layerPos = 0;
+    settings.addLayer(layer);
+    TXMPMeta<XQString> packet;
+    registerXMP(packet);
+    XQString prefix;
+    if (!TXMPMeta<XQString>::GetNamespacePrefix(kXmpNsDorrinToplevel, &prefix))
+        return false;
+    settings.exportXMP(packet, prefix.value() + QStringLiteral("settings/"), QString::fromLatin1(kXmpNsDorrinToplevel),
+                       false);
+    XQString text;
+    packet.SerializeToBuffer(&text, 0, 0);
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(text.value().toUtf8()) > 0;
+}
+
+QByteArray tiffXmp(const QString& path)
+{
+    TIFF* t = TIFFOpen(QFile::encodeName(path).constData(), "r");
+    if (!t)
+        return QByteArray();
+    uint32_t count = 0;
+    void* data = nullptr;
+    QByteArray xmp;
+    if (TIFFGetField(t, TIFFTAG_XMLPACKET, &count, &data) == 1 && data)
+        xmp = QByteArray(static_cast<const char*>(data), int(count));
+    TIFFClose(t);
+    return xmp;
+}
+
+TEST_F(BatchRun, TheFirstReadablePresetHoldsForItsOutputOnly)
+{
+    makePhotos(2);
+    ASSERT_TRUE(writeTitlePreset(userHome + "/Presets/Good.xmp", QStringLiteral("From the preset")));
+    ASSERT_TRUE(writeTitlePreset(userHome + "/Presets/Later.xmp", QStringLiteral("Second preset")));
+    {
+        QFile f(userHome + "/Presets/Broken.xmp");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF");
+    }
+    auto* queue = new BatchQueue(BString("Presets"));
+    auto* jpeg = new FileOutputFormat;
+    jpeg->subdir = BString("p");
+    jpeg->rename = BString("[oname]");
+    jpeg->presets = QStringList{"Presets/Missing", "Presets/Broken", "Presets/Good", "Presets/Later"};
+    queue->outputs.append(jpeg);
+    auto* tiff = new FileOutputFormat;
+    tiff->subdir = BString("t");
+    tiff->rename = BString("[oname]");
+    tiff->fileformat = 1;
+    queue->outputs.append(tiff);
+    globals->addBatchQueue(queue);
+    const QString out = dir.path() + "/presets";
+    setFlight(1);
+    queueAll(queue, out, photos);
+    runToEnd({queue});
+    for (int i = 0; i < photos.size(); ++i) {
+        const Photo& p = photos.at(i);
+        SCOPED_TRACE(qPrintable(p.file));
+        QFile f(out + "/p/" + base(p.file) + ".jpg");
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray jpegBytes = f.readAll();
+        EXPECT_TRUE(jpegBytes.contains("From the preset")) << "the first preset that reads is merged";
+        EXPECT_FALSE(jpegBytes.contains("Second preset")) << "and no other";
+        const QByteArray xmp = tiffXmp(out + "/t/" + base(p.file) + ".tif");
+        ASSERT_FALSE(xmp.isEmpty());
+        EXPECT_FALSE(xmp.contains("From the preset")) << "the next output has the version's own settings again";
+        EXPECT_TRUE(xmp.contains(QStringLiteral("T%1").arg(i).toUtf8()));
+    }
+}
+
+// The child of the kill test: runs a long batch into the folder it is given until it is killed.
+TEST_F(BatchRun, KilledRunLeavesOnlyWholeFilesUnderOutputNames)
+{
+    const QByteArray childOut = qgetenv("LMV_BATCH_KILL_OUT");
+    if (!childOut.isEmpty()) {
+        makePhotos(24);
+        BatchQueue* queue = makeQueue("Killed");
+        setFlight(3);
+        for (int round = 0; round < 50; ++round) {
+            queueAll(queue, QString::fromUtf8(childOut), photos);
+            runToEnd({queue});
+        }
+        return;
+    }
+    const QString out = dir.path() + "/killed";
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LMV_BATCH_KILL_OUT", out);
+    // The killed child cannot clean up: its temporary folders go below this test's own.
+    const QString childTemp = dir.path() + "/childtmp";
+    QDir().mkpath(childTemp);
+    env.insert("TMPDIR", childTemp);
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.setStandardOutputFile(QProcess::nullDevice());
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=BatchRun.KilledRunLeavesOnlyWholeFilesUnderOutputNames")});
+    ASSERT_TRUE(child.waitForStarted());
+    // Killed while it writes: once some outputs of every kind exist.
+    const bool writing = spinUntil(
+        [&] {
+            return QDir(out + "/tif").entryList(QDir::Files).size() >= 6
+                   && QDir(out + "/jpg").entryList(QDir::Files).size() >= 6;
+        },
+        60000);
+    ::kill(pid_t(child.processId()), SIGKILL);
+    child.waitForFinished(10000);
+    ASSERT_TRUE(writing);
+    int temporary = 0;
+    for (const QString& path : filesBelow(out)) {
+        const QString name = QFileInfo(path).fileName();
+        if (name.endsWith(QLatin1String(".part"))) {
+            ++temporary;
+            EXPECT_TRUE(name.startsWith('.')) << "a temporary name is hidden: " << qPrintable(path);
+            continue;
+        }
+        const QString suffix = QFileInfo(path).suffix().toLower();
+        if (suffix == "jpg" || suffix == "tif") {
+            EXPECT_TRUE(decode(path).ok) << "cut off under its output name: " << qPrintable(path);
+        }
+    }
+    RecordProperty("temporary_files_left", temporary);
+}
+
+LMV_XDG_SANDBOX_MAIN
