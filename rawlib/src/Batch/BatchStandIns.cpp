@@ -6,7 +6,7 @@
 
 #define LMV_WEAK __attribute__((weak))
 
-// Queue views issue.
+// Queue interface issue (queue lists and tables).
 LMV_WEAK void QueueWidget::staticItemAdded(Queue*) {}
 LMV_WEAK void QueueWidget::staticItemRemoved(Queue*) {}
 LMV_WEAK void QueueWidget::staticItemUpdated(Queue*) {}
