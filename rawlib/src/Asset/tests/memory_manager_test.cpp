@@ -19,8 +19,8 @@ TEST(MemoryManager, BuildsRegisteredAllocatorsWithTheBudget)
     qputenv("KSPMEMORY", "2");
     // The library's ("Asset", "Heavy Asset", "Path", "TileStack", "StackTile", "ImageMaster", "Version", "RawData",
     // "UncompressedRawData", "Histogram", "NoiseEngine", "NContainer", "BTiledImage", "BImageTile",
-    // "RegionImageTile" and "Lumivant") and the test's two.
-    EXPECT_EQ(MemoryManager::registrations().size(), 18);
+    // "RegionImageTile", "Lumivant" and "PluginData") and the test's two.
+    EXPECT_EQ(MemoryManager::registrations().size(), 19);
     MemoryManager* mm = MemoryManager::instance();
     EXPECT_EQ(MemoryManager::s_size, 0.5) << "MEMORY changes no budget";
     EXPECT_EQ(MemoryManager::s_sizePreference, 2.0);
