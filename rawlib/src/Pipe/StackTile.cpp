@@ -296,6 +296,12 @@ void StackTile::startRender(int revision)
     {
         QMutexLocker lock(&m_tileLock);
         m_values.clear();
+        // The masks were made from the previous settings: kept, a layer's old fill or regions
+        // would stay applied, and the layer filters only make an image where none is.
+        for (BImage*& a : m_alphaImages) {
+            delete a;
+            a = nullptr;
+        }
     }
     m_gatherRevision = revision;
 }

@@ -78,7 +78,7 @@ public:
     bool hasValue(const QString& key) const;
     QMutex* tileMutex() const { return &m_tileLock; }
 
-    // Layer state kept for the layer filters.
+    // Layer state kept for the layer filters; a new render starts without alpha images.
     int alphaState = 0;
     QList<QPair<int, int>> renderedRegions;
     AutoUser regionUsers;
