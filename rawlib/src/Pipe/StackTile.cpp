@@ -16,12 +16,6 @@
 #include <new>
 
 namespace {
-[[noreturn]] void outsideTheImage(int line)
-{
-    throw BError(QStringLiteral("The tile lies outside the image"), IBError::InvalidTile,
-                 QStringLiteral("src/Pipe/StackTile"), line);
-}
-
 // Gives the stack's settings snapshot back however the run ends.
 struct SettingsHold
 {
@@ -340,16 +334,14 @@ TMReturnStatus StackTile::run()
             // A tile held from before the settings shrank the image (a crop) may lie outside it
             // now: it has no input to start from, and a filter would run without an image.
             if (activeSize().isEmpty())
-                outsideTheImage(__LINE__);
+                throw BError(QStringLiteral("The tile lies outside the image"), IBError::InvalidTile,
+                             QStringLiteral("src/Pipe/StackTile"), __LINE__);
             QList<BaseAssetPtr> pre = f->prerequisites(ps, pipe, *this);
             BaseAssetPtr input;
             if (!f->isPixelSource(ps, pipe) && !f->isLargeRadius(ps, pipe)) {
                 const int prev = m_stack->runningStep(m_step - 1);
-                if (prev >= 0) {
+                if (prev >= 0)
                     input = m_stack->tileAt(m_column, m_row, prev);
-                    if (input.isNull())
-                        outsideTheImage(__LINE__);
-                }
             }
             {
                 QMutexLocker lock(&m_tileLock);
