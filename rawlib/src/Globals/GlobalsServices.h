@@ -121,4 +121,9 @@ ShortcutSettingsModel* defaultShortcutModel(DorrinMainWindow* window);
 
 // A settings form put into a dock panel learns its panel (nothing for other widgets).
 void attachSettingsFormPanel(QWidget* content, DWidget* panel);
+
+// The import settings' catalogue chooser: a modal catalogue tree titled `title`, opened on
+// `current`; when accepted, the chosen folder's id and its path text ("/Catalog/a/b"), true.
+bool chooseCatalogFolder(QWidget* parent, const QString& title, const DbID& current, DbID& chosen,
+                         QString& chosenPath);
 }
