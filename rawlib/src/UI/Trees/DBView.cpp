@@ -187,7 +187,11 @@ void DBView::forceSelection(const QItemSelection& selection)
     auto* model = dynamic_cast<DBSelectionModel*>(selectionModel());
     if (!model)
         return;
+    // Restoring a recorded selection must not record a new container change.
+    ContainerSelectionController* told = controller;
+    controller = nullptr;
     model->select(selection, QItemSelectionModel::ClearAndSelect);
+    controller = told;
     if (!selection.isEmpty())
         model->setCurrentIndex(selection.first().topLeft(), QItemSelectionModel::NoUpdate);
 }
