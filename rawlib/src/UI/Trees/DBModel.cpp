@@ -564,8 +564,10 @@ QVariant DBModel::headerData(int, Qt::Orientation, int role) const
 
 Qt::ItemFlags DBModel::flags(const QModelIndex& index) const
 {
+    // Nothing for the invisible root: item views and Qt's model checks take any flag there as
+    // a place to drop or select.
     if (!index.isValid())
-        return Qt::ItemIsEnabled;
+        return Qt::NoItemFlags;
     const Qt::ItemFlags movable = Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled | Qt::ItemIsEnabled;
     DBItem* item = itemOf(index);
     if (!index.parent().isValid() || item->isManaged())
