@@ -420,14 +420,20 @@ bool DBView::openToID(DbID id, int mode)
         return false;
     AutoUser user;
     c->waitBlock(user);
+    // From the container up to (not including) the catalogue root; a container fetched by id
+    // alone knows its parent by the parent's id only.
     QList<DbID> path;
-    for (AssetPtr<ContainerAsset> at = c; !at.isNull();) {
+    for (AssetPtr<ContainerAsset> at = c; !at.isNull() && at->dbId().id != 1;) {
         path.prepend(at->dbId());
         AssetPtr<ContainerAsset> up;
+        DbID upId;
         {
             QMutexLocker lock(at->dataLock());
             up = at->parent;
+            upId = at->item.parentID;
         }
+        if (up.isNull() && upId.id != 0)
+            up = fetchContainer(DbID(id.db, upId.id));
         if (!up.isNull())
             up->waitBlock(user);
         at = up;
@@ -442,6 +448,8 @@ bool DBView::recurseOpen(const QModelIndex& parent, QList<DbID>& path, int mode)
     if (path.isEmpty() || !proxy)
         return false;
     if (DBItem* p = sourceItem(parent)) {
+        // Loading the rows is what finds the chain skipped below the item.
+        proxy->rowCount(parent);
         for (const AssetPtr<ContainerAsset>& skipped : qAsConst(p->skippedContainers)) {
             if (skipped->dbId() != path.first())
                 return true;
