@@ -201,6 +201,10 @@ QList<DBItem*> DBItem::loadChildren()
         entries = walkContainer->item.childItemMap().values();
     }
     const bool childCollapses = collapseChains && !descended && listedCount < 2;
+    // Opening a folder must not take its bold font away: the listed entries tell it again.
+    for (const ContainerChildItem& entry : qAsConst(entries))
+        if (entry.type == kVersionEntry || entry.isStack)
+            holdsImages = true;
     for (const ContainerChildItem& entry : qAsConst(entries)) {
         ContainerItem info;
         info.id = entry.childID;

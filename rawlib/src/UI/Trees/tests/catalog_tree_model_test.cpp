@@ -40,6 +40,9 @@ TEST_F(ImportedTree, FontsFlagsIconsTipsAndHeader)
     // Only photographs: no arrow, and the bold font once the arrow was asked for.
     EXPECT_FALSE(model.hasChildren(q1));
     EXPECT_EQ(q1.data(Qt::FontRole).value<QFont>().weight(), 75);
+    // Opened (its rows counted), it keeps the bold font.
+    model.rowCount(q1);
+    EXPECT_EQ(q1.data(Qt::FontRole).value<QFont>().weight(), 75);
     EXPECT_TRUE(model.hasChildren(p3));
     EXPECT_EQ(p3.data(Qt::FontRole).value<QFont>().weight(), QFont().weight());
 
