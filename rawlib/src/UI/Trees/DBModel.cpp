@@ -3,8 +3,10 @@
 #include "AssetManager.h"
 #include "Commander.h"
 #include "CommandServices.h"
+#include "ContainerSelectionController.h"
 #include "CopyMoveDBCommand.h"
 #include "DBFolderCommands.h"
+#include "DBView.h"
 #include "Database.h"
 #include "DbManager.h"
 #include "Globals.h"
@@ -13,6 +15,7 @@
 #include "PathAsset.h"
 #include "SelectionList.h"
 
+#include <QAbstractProxyModel>
 #include <QDataStream>
 #include <QDebug>
 #include <QIcon>
@@ -647,11 +650,6 @@ void DBModel::itemChanged(DBItem* item)
 }
 
 // ------------------------------------------------------------------------------- DBSelectionModel
-
-#include "ContainerSelectionController.h"
-#include "DBView.h"
-
-#include <QAbstractProxyModel>
 
 DBSelectionModel::DBSelectionModel(QAbstractItemModel* model, DBView* v) : QItemSelectionModel(model), view(v) {}
 

@@ -68,7 +68,8 @@ Q_SIGNALS:
 protected:
     // The label: the catalogue's name for its root, else ["..."] and the folder's last name.
     QString label() const;
-    // The children of the container, chain collapsed; `collapsed` tells whether it descended.
+    // Child items for the container's folders, a run of single folders below a disk-linked item
+    // skipped; the item's own rows are left alone.
     QList<DBItem*> loadChildren();
     void rebuild();
     QModelIndex modelIndex() const;
