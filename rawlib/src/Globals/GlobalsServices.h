@@ -124,4 +124,9 @@ ShortcutSettingsModel* defaultShortcutModel(DorrinMainWindow* window);
 void attachSettingsFormPanel(QWidget* content, DWidget* panel);
 // The library's metadata-set controller (the web gallery's property tables); null without one.
 CIptcDataSetController* iptcDataSetController();
+
+// The import settings' catalogue chooser: a modal catalogue tree titled `title`, opened on
+// `current`; when accepted, the chosen folder's id and its path text ("/Catalog/a/b"), true.
+bool chooseCatalogFolder(QWidget* parent, const QString& title, const DbID& current, DbID& chosen,
+                         QString& chosenPath);
 }
