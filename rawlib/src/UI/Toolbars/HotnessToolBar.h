@@ -9,9 +9,13 @@
 
 class VersionAsset;
 
+// A cast by name answers for the requestor side too.
+Q_DECLARE_INTERFACE(AssetRequestor, "AssetRequestor")
+
 class HotnessToolBar : public QToolBar, public AssetRequestor
 {
     Q_OBJECT
+    Q_INTERFACES(AssetRequestor)
 public:
     explicit HotnessToolBar(QWidget* parent);
     ~HotnessToolBar() override;

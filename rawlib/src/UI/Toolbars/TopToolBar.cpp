@@ -694,10 +694,13 @@ void TopToolBar::resizeEvent(QResizeEvent* event)
     const double s = m_spacer->width();
     const double t = 0.015 * width();
     QAction* menuAction = m_labelMenu->menuAction();
+    // The menu's width on the bar is that of its button; the popup itself is not on the bar.
+    QWidget* menuButton = widgetForAction(menuAction);
+    const int menuWidth = menuButton ? menuButton->width() : m_labelMenu->minimumWidth();
     if (t > s) {
         menuAction->setVisible(true);
         m_wellsAction->setVisible(false);
-    } else if (s > t + std::abs(m_wells->width() - m_labelMenu->width())) {
+    } else if (s > t + std::abs(m_wells->width() - menuWidth)) {
         menuAction->setVisible(false);
         m_wellsAction->setVisible(true);
     }

@@ -363,6 +363,9 @@ TEST_F(Toolbars, TopToolBarGivesTheMainWindowsActionsCodesTipsAndIcons)
 {
     TopToolBar bar(actions.window.get());
     EXPECT_EQ(bar.objectName(), "TopToolBar");
+    EXPECT_STREQ(bar.metaObject()->className(), "TopToolBar");
+    EXPECT_TRUE(bar.inherits("HotnessToolBar"));
+    EXPECT_EQ(bar.qt_metacast("AssetRequestor"), static_cast<AssetRequestor*>(&bar));
     EXPECT_EQ(bar.windowTitle(), "Top Toolbar");
     EXPECT_FALSE(bar.isMovable());
     EXPECT_EQ(bar.iconSize(), QSize(24, 24));
@@ -452,7 +455,7 @@ TEST_F(Toolbars, NarrowTopToolBarSwapsWellsForTheLabelMenuWithHysteresis)
     TopToolBar bar(actions.window.get());
     QAction* menu = bar.labelMenu()->menuAction();
     bar.resize(1000, 40); // 1.5 % of it: 15
-    const int gap = std::abs(bar.colorWells()->width() - bar.labelMenu()->width());
+    const int gap = std::abs(bar.colorWells()->width() - bar.widgetForAction(menu)->width());
     const struct {
         int spacer;
         bool wells;

@@ -159,6 +159,26 @@ TEST_F(ToolbarsRealRun, EachClickIsOneStepAndItsUndoRestoresEveryVersion)
     EXPECT_EQ(option(item(QStringLiteral("IMG_0004.tif")), "rating"), 0) << "an unchosen version";
 }
 
+TEST_F(ToolbarsRealRun, WithSeveralImagesShownAClickOutsideTheGridChangesTheActiveVersions)
+{
+    SelectionRecord visible = a, active = b;
+    visible.flags = SelectionRecord::Visible;
+    active.flags = SelectionRecord::Active;
+    choose({visible, active});
+    globals->multiView = true;
+    actions.window->viewMode = DorrinMainWindow::ImageViewMode;
+    top->ratingButton(2)->click();
+    spin(20);
+    EXPECT_EQ(option(b, "rating"), 2);
+    EXPECT_NE(option(a, "rating"), 2);
+    actions.window->viewMode = DorrinMainWindow::ThumbnailViewMode;
+    top->ratingButton(5)->click();
+    spin(20);
+    EXPECT_EQ(option(a, "rating"), 5) << "the grid's visible versions";
+    EXPECT_EQ(option(b, "rating"), 2);
+    globals->multiView = false;
+}
+
 TEST_F(ToolbarsRealRun, NoChosenVersionsOrNoOrganiseWindowMeansNoStep)
 {
     choose({});
@@ -438,12 +458,12 @@ TEST_F(ToolbarsRealRun, TheToolBarsFilterToolAndStatusPanelOverTheCatalogue)
     auto* files = new FileStatusWidget(status);
     status->addWidget(files);
     window.setStatusBar(status);
-    window.resize(1500, 320);
+    window.resize(1900, 320);
     window.show();
     choose({a});
     makeHot(a);
     top->ratingButton(4)->click();
-    top->colorWell(3)->click();
+    act(28)->trigger(); // green, from the label menu
     top->pickButton()->click();
     spin(100);
     tools->zoomRangeChanged(-10, 6);
