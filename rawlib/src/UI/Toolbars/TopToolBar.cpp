@@ -376,8 +376,8 @@ TopToolBar::TopToolBar(QWidget* parent) : HotnessToolBar(parent)
     m_regionView = GlobalsServices::createRegionManagerView(nullptr, m_regionManager);
     m_layersTool->setWidget(m_regionView);
     m_layersTool->setFloatingTarget(m_layersButton, 0);
-    connect(m_layersButton, &QToolButton::toggled, m_layersTool, &CFloatingTool::setVisible);
-    connect(m_layersTool, &CHudWidget::closed, this, &TopToolBar::regionToolClosed);
+    connect(m_layersButton, &QToolButton::toggled, m_layersTool.data(), &CFloatingTool::setVisible);
+    connect(m_layersTool.data(), &CHudWidget::closed, this, &TopToolBar::regionToolClosed);
     connect(m_layerBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this, &TopToolBar::changeLayer);
 
     auto* gap = new QWidget;
@@ -411,8 +411,8 @@ TopToolBar::TopToolBar(QWidget* parent) : HotnessToolBar(parent)
 TopToolBar::~TopToolBar()
 {
     // The floating tools belong to the main window; they go with the bar that made them.
-    delete m_filterTool;
-    delete m_layersTool;
+    delete m_filterTool.data();
+    delete m_layersTool.data();
 }
 
 void TopToolBar::triggered(bool)
@@ -628,7 +628,8 @@ void TopToolBar::assetChanged(const BaseAssetPtr& asset)
     enableGroup(DorrinMainWindow::GROUP_WHITE_BALANCE, actions);
     enableGroup(DorrinMainWindow::GROUP_SETTINGS, actions);
     enableGroup(DorrinMainWindow::GROUP_FLAG_MENU, actions);
-    m_layersTool->setEnabled(layers);
+    if (m_layersTool)
+        m_layersTool->setEnabled(layers);
     m_layersButton->setEnabled(layers);
 }
 
@@ -674,7 +675,8 @@ void TopToolBar::regionToolClosed() { m_layersButton->setChecked(false); }
 void TopToolBar::showRMTool()
 {
     m_layersButton->setChecked(true);
-    m_layersTool->setVisible(true);
+    if (m_layersTool)
+        m_layersTool->setVisible(true);
 }
 
 void TopToolBar::showRMToolHealingCloneMode()

@@ -12,6 +12,7 @@
 #include <QColor>
 #include <QIcon>
 #include <QList>
+#include <QPointer>
 #include <QStringList>
 
 class QAction;
@@ -19,7 +20,7 @@ class QComboBox;
 class QMenu;
 class QToolButton;
 class CColorWell;
-class CFloatingTool;
+#include "CFloatingTool.h"
 class CRegionManager;
 class FilterWidget;
 
@@ -56,14 +57,14 @@ public:
     CColorWell* colorWell(int i) const { return m_well[i]; }
     QWidget* ratingSpacer() const { return m_spacer; }
     QToolButton* layersButton() const { return m_layersButton; }
-    CFloatingTool* layersTool() const { return m_layersTool; }
+    CFloatingTool* layersTool() const { return m_layersTool.data(); }
     QWidget* regionManagerView() const { return m_regionView; }
     CRegionManager* regionManager() const { return m_regionManager; }
     QComboBox* layerBox() const { return m_layerBox; }
     QComboBox* sortBox() const { return m_sortBox; }
     QToolButton* sortOrderButton() const { return m_sortOrder; }
     QToolButton* filterButton() const { return m_filterButton; }
-    CFloatingTool* filterTool() const { return m_filterTool; }
+    CFloatingTool* filterTool() const { return m_filterTool.data(); }
     FilterWidget* filterWidget() const { return m_filterWidget; }
     // The icon file a button, action or menu shows now, kept as its "iconFile" property.
     static QString iconNameOf(const QObject* holder);
@@ -119,7 +120,7 @@ private:
     CColorWell* m_well[6] = {};
     QWidget* m_spacer = nullptr;
     QToolButton* m_layersButton = nullptr;
-    CFloatingTool* m_layersTool = nullptr;
+    QPointer<CFloatingTool> m_layersTool; // owned by the main window, which may go first
     QWidget* m_regionView = nullptr;
     CRegionManager* m_regionManager = nullptr;
     QComboBox* m_layerBox = nullptr;
@@ -127,7 +128,7 @@ private:
     QComboBox* m_sortBox = nullptr;
     QToolButton* m_sortOrder = nullptr;
     QToolButton* m_filterButton = nullptr;
-    CFloatingTool* m_filterTool = nullptr;
+    QPointer<CFloatingTool> m_filterTool;
     FilterWidget* m_filterWidget = nullptr;
 
     QIcon m_starOn, m_starOff, m_starMenu, m_star0, m_noLabel;

@@ -87,8 +87,8 @@ void TopToolBar::buildSortControls()
     m_filterTool->setFloatingTarget(m_filterButton, 1);
 
     connect(m_sortBox, QOverload<int>::of(&QComboBox::activated), this, &TopToolBar::sortChanged);
-    connect(m_filterButton, &QToolButton::toggled, m_filterTool, &CFloatingTool::setVisible);
-    connect(m_filterTool, &CHudWidget::closed, this, &TopToolBar::sortFilterToolClosed);
+    connect(m_filterButton, &QToolButton::toggled, m_filterTool.data(), &CFloatingTool::setVisible);
+    connect(m_filterTool.data(), &CHudWidget::closed, this, &TopToolBar::sortFilterToolClosed);
     if (QAction* panel = mainAction(DorrinMainWindow::ACT_FILTER_PANEL))
         connect(panel, &QAction::triggered, this, &TopToolBar::toggleFilterVisible);
     connect(m_filterWidget, &FilterWidget::customFilterChanged, this, &TopToolBar::customFilterChanged);
@@ -164,6 +164,8 @@ void TopToolBar::customFilterChanged(FilterSpec spec)
 
 void TopToolBar::toggleFilterVisible()
 {
+    if (!m_filterTool)
+        return;
     if (m_filterTool->isVisible()) {
         m_filterTool->hide();
         m_filterButton->setChecked(false);

@@ -194,7 +194,7 @@ DorrinToolBar::DorrinToolBar(QWidget* parent) : HotnessToolBar(parent)
     QWidget* crop = GlobalsServices::createCropToolPanel();
     m_cropTool->setWidget(crop);
     m_cropTool->setFloatingTarget(buttonOf(m_crop), 0);
-    connect(this, &DorrinToolBar::cropToolEnabled, m_cropTool, &CFloatingTool::setVisible);
+    connect(this, &DorrinToolBar::cropToolEnabled, m_cropTool.data(), &CFloatingTool::setVisible);
     connectIfSlot(this, SIGNAL(cropToolEnabled(bool)), crop, SLOT(updateUI(bool)));
 
     m_redeyeTool = new CFloatingTool(tr("RemoveRedeye"), QStringLiteral("removeRedeye.tool"), parent, 1);
@@ -202,7 +202,7 @@ DorrinToolBar::DorrinToolBar(QWidget* parent) : HotnessToolBar(parent)
     redeye->setWindowFlags(Qt::Tool);
     m_redeyeTool->setWidget(redeye);
     m_redeyeTool->setFloatingTarget(buttonOf(m_redeye), 0);
-    connect(this, &DorrinToolBar::redeyeToolEnabled, m_redeyeTool, &CFloatingTool::setVisible);
+    connect(this, &DorrinToolBar::redeyeToolEnabled, m_redeyeTool.data(), &CFloatingTool::setVisible);
     connectIfSlot(this, SIGNAL(redeyeToolEnabled(bool)), redeye, SLOT(updateUI(bool)));
 
     auto* spacer = new QWidget;
@@ -251,9 +251,9 @@ DorrinToolBar::DorrinToolBar(QWidget* parent) : HotnessToolBar(parent)
 DorrinToolBar::~DorrinToolBar()
 {
     // The floating tools belong to the parent and the dialog parent; they go with the bar.
-    delete m_cropTool;
-    delete m_redeyeTool;
-    delete m_developerTool;
+    delete m_cropTool.data();
+    delete m_redeyeTool.data();
+    delete m_developerTool.data();
 }
 
 QWidget* DorrinToolBar::buttonOf(QAction* action)
@@ -335,14 +335,15 @@ void DorrinToolBar::setCursorMode(DorrinToolBar::cursorModes eMode, bool overrid
 
     if (!overrideMode) {
         if (old == CUR_CROP || eMode == CUR_CROP) {
-            if (same)
-                m_cropTool->setVisible(!m_cropTool->isVisible());
-            else
+            if (!same)
                 emit cropToolEnabled(old != CUR_CROP);
+            else if (m_cropTool)
+                m_cropTool->setVisible(!m_cropTool->isVisible());
         }
         if (old == CUR_REDEYE || eMode == CUR_REDEYE) {
             if (same) {
-                m_redeyeTool->setVisible(!m_redeyeTool->isVisible());
+                if (m_redeyeTool)
+                    m_redeyeTool->setVisible(!m_redeyeTool->isVisible());
                 return;
             }
             emit redeyeToolEnabled(old != CUR_REDEYE);

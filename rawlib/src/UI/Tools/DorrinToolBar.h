@@ -8,6 +8,7 @@
 #include "HotnessToolBar.h"
 
 #include <QIcon>
+#include <QPointer>
 #include <QStack>
 
 class QAction;
@@ -15,7 +16,7 @@ class QActionGroup;
 class QLabel;
 class QMenu;
 class QSlider;
-class CFloatingTool;
+#include "CFloatingTool.h"
 
 class DorrinToolBar : public HotnessToolBar
 {
@@ -73,9 +74,9 @@ public:
     QAction* lastCheckedAction() const { return m_lastChecked; }
     QAction* developerAction() const { return m_developer; }
     int stackDepth() const { return m_stack.size(); }
-    CFloatingTool* cropTool() const { return m_cropTool; }
-    CFloatingTool* redeyeTool() const { return m_redeyeTool; }
-    CFloatingTool* developerTool() const { return m_developerTool; }
+    CFloatingTool* cropTool() const { return m_cropTool.data(); }
+    CFloatingTool* redeyeTool() const { return m_redeyeTool.data(); }
+    CFloatingTool* developerTool() const { return m_developerTool.data(); }
 
 Q_SIGNALS:
     void cropToolEnabled(bool cropping);
@@ -119,9 +120,10 @@ private:
     QStack<cursorModes> m_stack;
     QActionGroup* m_group = nullptr;
     QActionGroup* m_menuGroup = nullptr;
-    CFloatingTool* m_cropTool = nullptr;
-    CFloatingTool* m_redeyeTool = nullptr;
-    CFloatingTool* m_developerTool = nullptr;
+    // Owned by the parent widgets, which may go first.
+    QPointer<CFloatingTool> m_cropTool;
+    QPointer<CFloatingTool> m_redeyeTool;
+    QPointer<CFloatingTool> m_developerTool;
     bool m_shown = false;
     QMenu* m_regionMenu = nullptr;
     QIcon m_regionBrushIcon;
