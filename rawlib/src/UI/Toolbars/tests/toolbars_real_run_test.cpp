@@ -249,6 +249,35 @@ TEST_F(ToolbarsRealRun, TheBarMirrorsTheHotVersionsRatingLabelAndFlag)
     EXPECT_EQ(TopToolBar::iconNameOf(top->pickButton()->defaultAction()), "/images/action-pick-off.svg");
 }
 
+TEST_F(ToolbarsRealRun, AChangeThatRemovesRatingLabelAndFlagShowsThemEmpty)
+{
+    choose({a});
+    makeHot(a);
+    top->ratingButton(4)->click();
+    act(26)->trigger();
+    top->rejectButton()->click();
+    spin(50);
+    ASSERT_EQ(TopToolBar::iconNameOf(top->ratingButton(4)->defaultAction()), "/images/star_on.svg");
+    // A change without the three options that lists them as removed.
+    Settings removal(true);
+    SettingsLayer* main = removal.layerByID(0);
+    main->removedOptions = new OptionList(false);
+    for (const char* name : {"rating", "label", "tag"})
+        main->removedOptions->setInt(QLatin1String(name), 0, 0);
+    top->settingsChanged(settingsOf(a), version(a), &removal, false);
+    for (int k = 1; k <= 5; ++k)
+        EXPECT_EQ(TopToolBar::iconNameOf(top->ratingButton(k)->defaultAction()), "/images/star_off.svg") << k;
+    EXPECT_EQ(TopToolBar::iconNameOf(top->labelMenu()->menuAction()), "/images/action-nolabel.svg");
+    EXPECT_EQ(top->labelMenu()->menuAction()->data().toInt(), 6);
+    EXPECT_EQ(TopToolBar::iconNameOf(top->rejectButton()->defaultAction()), "/images/action-reject-off.svg");
+    EXPECT_EQ(TopToolBar::iconNameOf(top->clearFlagButton()->defaultAction()), "/images/action-pick-clear-off.svg");
+    // The notice before a change touches nothing.
+    top->ratingButton(2)->click();
+    spin(50);
+    top->settingsChanged(settingsOf(a), version(a), &removal, true);
+    EXPECT_EQ(TopToolBar::iconNameOf(top->ratingButton(2)->defaultAction()), "/images/star_on.svg");
+}
+
 TEST_F(ToolbarsRealRun, TheLayerBoxFollowsTheLayersAndSwitchesThem)
 {
     makeHot(a);
