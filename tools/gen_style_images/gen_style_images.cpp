@@ -105,6 +105,8 @@ QString appIcon(int s)
            circle(c - s * 0.06, c - s * 0.06, s * 0.04, QStringLiteral("#ffffff"));
 }
 
+#include "toolbar_pictures.inc"
+
 QList<Picture> pictures()
 {
     QList<Picture> p;
@@ -220,6 +222,7 @@ QList<Picture> pictures()
     // application icons
     p << Picture{"KestravonPro_48.png", 48, 48, appIcon(48)} << Picture{"KestravonPro.ico", 48, 48, appIcon(48)}
       << Picture{"KestravonPro.icns", 128, 128, appIcon(128)};
+    p << toolbarPictures();
     return p;
 }
 
