@@ -10,10 +10,6 @@ LMV_WEAK ModeSettings* createModes() { return nullptr; }
 LMV_WEAK void destroyModes(ModeSettings*) {}
 LMV_WEAK void loadAllModes(ModeSettings*) {}
 LMV_WEAK void clearModeLists(ModeSettings*) {}
-LMV_WEAK CKeywordManager* createKeywordManager() { return nullptr; }
-LMV_WEAK void destroyKeywordManager(CKeywordManager*) {}
-LMV_WEAK CIptcDataManager* createIptcDataManager() { return nullptr; }
-LMV_WEAK void destroyIptcDataManager(CIptcDataManager*) {}
 LMV_WEAK QWidget* mainWindowWidget(DorrinMainWindow*) { return nullptr; }
 LMV_WEAK QWidget* topWindowOf(DorrinMainWindow*) { return nullptr; }
 // Organise window and main window issues.

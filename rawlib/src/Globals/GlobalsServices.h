@@ -19,6 +19,7 @@ class ProgramArguments;
 class CKeywordManager;
 class CopySetDataController;
 class CIptcDataManager;
+class CIptcDataSetController;
 class SoftProofingDataController;
 class Rename;
 class RenameFormats;
@@ -121,4 +122,7 @@ ShortcutSettingsModel* defaultShortcutModel(DorrinMainWindow* window);
 
 // A settings form put into a dock panel learns its panel (nothing for other widgets).
 void attachSettingsFormPanel(QWidget* content, DWidget* panel);
+
+// The library's metadata-set controller (the web gallery's property tables); null without one.
+CIptcDataSetController* iptcDataSetController();
 }
