@@ -462,12 +462,13 @@ TEST_F(Windows, Snapshots)
     kw->hide();
 
     CIptcDataManager fields;
-    ASSERT_TRUE(fields.setController()->addSets({new CIptcDataSet("Caption")}, -1));
-    ASSERT_TRUE(fields.setController()->addIptcData({member("Headline"), member("Credit"), member("rights")},
-                                                    fields.setController()->findSet("Caption"), -1));
     style->applyTo(fields.view());
     fields.view()->move(20, 20);
     fields.showView();
+    // Members are kept only for fields of the loaded tree.
+    ASSERT_TRUE(fields.setController()->addSets({new CIptcDataSet("Caption")}, -1));
+    ASSERT_TRUE(fields.setController()->addIptcData({member("Headline"), member("Credit"), member("rights")},
+                                                    fields.setController()->findSet("Caption"), -1));
     fields.view()->setsTreeView->expandAll();
     EXPECT_TRUE(snap(fields.view(), "metadata-set-manager"));
     fields.view()->hide();
@@ -475,12 +476,12 @@ TEST_F(Windows, Snapshots)
     globals->keywordManager = &keywords;
     QWidget host;
     style->applyTo(&host);
-    host.setGeometry(20, 20, 280, 260);
+    host.setGeometry(20, 20, 340, 260);
     auto* layout = new QVBoxLayout(&host);
     auto* panel = new DWidget(&host, "KeywordSets");
-    panel->header()->setTitleText(QStringLiteral("Keyword Sets"));
     auto* sets = new CKeywordSetsWidget;
     panel->setWidget(sets);
+    panel->header()->setTitleText(QStringLiteral("Keywords"));
     layout->addWidget(panel);
     layout->addStretch();
     host.show();
