@@ -545,3 +545,35 @@ TEST(IptcProxy, SortsByPlainCodeUnits)
         order << proxy.index(r, 0).data().toString();
     EXPECT_EQ(order, (QStringList{"Beta", "Item 10", "Item 2", "Zeta", "alpha", QString::fromUtf8("\xc3\x89clair")}));
 }
+
+TEST_F(KeywordModels, EntriesDroppedPastTheEndAreAnnouncedWhereTheyLand)
+{
+    Tester a(setModel, kFatal);
+    fill();
+    QTreeView tree;
+    tree.setModel(setModel);
+    tree.expandAll();
+    ASSERT_TRUE(sets->addKeywords({entry(";Places;Europe;Rome")}, sets->findSet("Pets"), 7));
+    const QPersistentModelIndex dogs = setModel->index(0, 0, setRow("Pets"));
+    ASSERT_TRUE(sets->addKeywords({entry(";Places;Europe")}, sets->findSet("Pets"), -3));
+    EXPECT_EQ(dump(setModel), "Travel(Paris,Dogs),Pets(Dogs,Rome,Europe)");
+    EXPECT_EQ(dogs.data().toString(), "Dogs") << "rows before the appended ones keep their place";
+    EXPECT_EQ(setModel->rowCount(setRow("Pets")), 3);
+    // The completer offers the window's keyword tree.
+    std::unique_ptr<CKeywordCompleter> completer(keywords->createCompleter(nullptr));
+    EXPECT_EQ(completer->model(), kwModel);
+    EXPECT_EQ(completer->caseSensitivity(), Qt::CaseInsensitive);
+}
+
+TEST_F(IptcModels, MembersDroppedPastTheEndAreAnnouncedWhereTheyLand)
+{
+    Tester a(view->iptcDataSetModel(), kFatal);
+    data->loadIptcData();
+    ASSERT_TRUE(sets->addSets({new CIptcDataSet("Caption")}, -1));
+    ASSERT_TRUE(sets->addIptcData({member("Headline")}, sets->findSet("Caption"), 5));
+    const QPersistentModelIndex headline = view->iptcDataSetModel()->index(0, 0, setRow("Caption"));
+    ASSERT_TRUE(sets->addIptcData({member("Source")}, sets->findSet("Caption"), -2));
+    EXPECT_EQ(headline.data().toString(), "IPTC:Headline");
+    ASSERT_TRUE(sets->addIptcData({member("City"), member("Credit")}, sets->findSet("Caption"), 9));
+    EXPECT_EQ(dump(view->iptcDataSetModel()), "Caption(IPTC:Headline,IPTC:Source,IPTC:City,IPTC:Credit)");
+}
