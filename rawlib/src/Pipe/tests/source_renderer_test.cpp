@@ -237,12 +237,12 @@ protected:
     }
 
     // A tile's code, asked again while it comes back aborted: a tile queued in the moment before
-    // its waiter lends it priority can be released with the abort code, which only means "ask
-    // again" (as the output asset does).
+    // its waiter lends it priority can be released with the abort code (TIFF 1018, JPEG 1015),
+    // which only means "ask again" (as the output asset does).
     static int waitFor(const AssetPtr<StackTile>& t)
     {
         int code = 1018;
-        for (int i = 0; i < 20 && code == 1018; ++i) {
+        for (int i = 0; i < 20 && (code == 1018 || code == 1015); ++i) {
             AutoUser user;
             code = t->waitBlock(user);
         }
@@ -545,6 +545,63 @@ TEST_F(SourceRenderers, PurgingReturnsThePinnedSlots)
     EXPECT_EQ(tiles->pinned(), before);
     r->purge();
     EXPECT_EQ(tiles->pinned(), before) << "nothing given back twice";
+}
+
+// Tiles asked one at a time and each waited alone, as a page or a zoomed view asks them: every
+// wait starts a render from the top that stops after the waited band. The JPEG is decoded once
+// for all of them, also when the step's tiles were purged and are asked again bottom row first;
+// purging the renderer lets its decoded image go, so the next render decodes again.
+TEST_F(SourceRenderers, JpegIsDecodedOnceForTilesAskedOutOfOrder)
+{
+    const QSize size(600, 900);
+    const QByteArray bytes = jpegOf(size.width(), size.height());
+    const Pixels src = decodeJpeg(bytes);
+    for (bool ownData : {false, true}) {
+        SCOPED_TRACE(ownData ? "own data" : "master");
+        const QString name = ownData ? QStringLiteral("once-own.jpg") : QStringLiteral("once.jpg");
+        QFile f(folderPath + QLatin1Char('/') + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        AssetPtr<TileStack> s = stackFor(name, "GenericJpeg", size, ownData ? &bytes : nullptr);
+        ASSERT_FALSE(s.isNull());
+        auto* r = dynamic_cast<JpegRenderer*>(s->childAsset(QStringLiteral("JpegRenderer")).asset());
+        ASSERT_NE(r, nullptr);
+        const QSize ts = s->tileSize();
+        const int columns = (size.width() + ts.width() - 1) / ts.width();
+        const int rows = (size.height() + ts.height() - 1) / ts.height();
+        ASSERT_GT(rows, 2);
+        auto ask = [&](bool downwards) {
+            QList<AssetPtr<StackTile>> tiles;
+            for (int i = 0; i < rows * columns; ++i) {
+                const int k = downwards ? i : rows * columns - 1 - i;
+                const int row = k / columns, c = k % columns;
+                AssetPtr<StackTile> t = s->tileAt(c, row, step);
+                EXPECT_EQ(waitFor(t), 0) << c << "," << row;
+                tiles.append(t);
+            }
+            expectTilesEqual(tiles, *s, src, 1, [&](int i) { return mirror(i, size.width()); },
+                             [&](int i) { return mirror(i, size.height()); });
+        };
+        auto purgeTiles = [&]() {
+            for (int row = 0; row < rows; ++row)
+                for (int c = 0; c < columns; ++c) {
+                    s->tileAt(c, row, step)->doPurge();
+                    s->getCachedBuffer(step, c, row)->doPurge();
+                    EXPECT_FALSE(s->getCachedBuffer(step, c, row)->valid());
+                }
+        };
+        const int before = JpegRenderer::decodesStarted();
+        ask(true);
+        EXPECT_EQ(JpegRenderer::decodesStarted() - before, 1);
+        purgeTiles();
+        ask(false);
+        EXPECT_EQ(JpegRenderer::decodesStarted() - before, 1) << "purged tiles come from the decoded image";
+        r->purge();
+        purgeTiles();
+        ask(false);
+        EXPECT_EQ(JpegRenderer::decodesStarted() - before, 2) << "a purged renderer decodes again";
+    }
 }
 
 TEST_F(SourceRenderers, CorruptJpegReleasesItsTilesWithTheDecoderCode)
