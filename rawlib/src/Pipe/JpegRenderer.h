@@ -45,6 +45,7 @@ protected:
     int readFailureCode() const override { return 1016; }
     void closeSource() override;
     void logError() override;
+    bool rowsAtHand(int lastRow) const override { return m_image && lastRow >= 0 && unsigned(lastRow) < m_decoded; }
 
 private:
     void dropDecodedLocked();
