@@ -201,8 +201,11 @@ void JpegRenderer::closeSource()
     {
         QMutexLocker lock(&m_imageLock);
         m_rendering = false;
-        if (m_image && (m_error == 0 || m_error == kAbortCode) && !m_dropAfterRender) {
-            // Kept with the decoder at its position for the next render.
+        // Kept with the decoder at its position for the next render: a master's while the
+        // renderer stays cached (purge), a thumbnail's or preview's only until a render ends whole
+        // (nothing would purge it).
+        const bool keep = m_error == kAbortCode || (m_error == 0 && !m_ownData);
+        if (m_image && keep && !m_dropAfterRender) {
             m_users.clear();
             if (!m_ownData)
                 m_data.reset();

@@ -5,7 +5,8 @@
 //
 // Tiles are asked one by one and in any order, and every render walks the image from the top:
 // the scanlines decoded so far are kept in one image buffer, and the decoder stays open at its
-// position between renders, so a JPEG is decoded once while the renderer is cached (purge drops it).
+// position between renders, so a master's JPEG is decoded once while the renderer is cached
+// (purge drops it); a thumbnail's or preview's until one render has gone through it whole.
 
 #include "RingSourceRenderer.h"
 

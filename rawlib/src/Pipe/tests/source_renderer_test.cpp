@@ -562,8 +562,9 @@ TEST_F(SourceRenderers, PurgingReturnsThePinnedSlots)
 
 // Tiles asked one at a time and each waited alone, as a page or a zoomed view asks them: every
 // wait starts a render from the top that stops after the waited band. The JPEG is decoded once
-// for all of them, also when the step's tiles were purged and are asked again bottom row first;
-// purging the renderer lets its decoded image go, so the next render decodes again.
+// for all of them. A master's renderer keeps the decoded image while it is cached, so tiles
+// purged and asked again bottom row first come from it; purging the renderer lets it go. A
+// thumbnail's or preview's renderer lets it go once a render has gone through the whole image.
 TEST_F(SourceRenderers, JpegIsDecodedOnceForTilesAskedOutOfOrder)
 {
     const QSize size(600, 900);
@@ -609,11 +610,12 @@ TEST_F(SourceRenderers, JpegIsDecodedOnceForTilesAskedOutOfOrder)
         EXPECT_EQ(JpegRenderer::decodesStarted() - before, 1);
         purgeTiles();
         ask(false);
-        EXPECT_EQ(JpegRenderer::decodesStarted() - before, 1) << "purged tiles come from the decoded image";
+        const int again = ownData ? 2 : 1;
+        EXPECT_EQ(JpegRenderer::decodesStarted() - before, again) << "purged tiles asked again";
         r->purge();
         purgeTiles();
         ask(false);
-        EXPECT_EQ(JpegRenderer::decodesStarted() - before, 2) << "a purged renderer decodes again";
+        EXPECT_EQ(JpegRenderer::decodesStarted() - before, again + 1) << "a purged renderer decodes again";
     }
 }
 
