@@ -1,6 +1,9 @@
 // The TIFF and JPEG source renderers decoding a 24-megapixel image (6,000 x 4,000, made at start:
 // an 8-bit RGB TIFF in 16-row strips and a quality-90 JPEG) into the source step of a fresh tile
 // stack, every tile asked for through the pipe; reported as milliseconds per megapixel.
+// BM_MasterJpegMainPipe24MP renders the JPEG master's own full-size stack through the main pipe,
+// its tiles asked all at once (as an export does) or one by one, each waited alone (as a printed
+// page or a scrolling view does), with the number of JPEG decodes it took.
 #include <benchmark/benchmark.h>
 
 #include "../rawlib/testsupport/CatalogueSupport.h"
@@ -8,6 +11,8 @@
 #include "AssetManager.h"
 #include "CameraReaderFactory.h"
 #include "ExifList.h"
+#include "Globals.h"
+#include "ICCManager.h"
 #include "ImageMasterAsset.h"
 #include "ImagePipeline.h"
 #include "IoAsset.h"
@@ -17,6 +22,7 @@
 #include "OptionList.h"
 #include "PathAsset.h"
 #include "PipeFilter.h"
+#include "Pipe.h"
 #include "PipeSettings.h"
 #include "ResourceManager.h"
 #include "Settings.h"
@@ -105,6 +111,11 @@ Fixture& fixture()
     ready = true;
     qputenv("CORES", "2");
     new ResourceManager(0, 2);
+    // The main pipe's colour steps read the staged profiles.
+    static Globals* globals = new Globals;
+    const QString support = QStringLiteral(LMV_STAGE_LIB_DIR "/supportfiles");
+    globals->systemHome = BString(support);
+    ICCManager::setSystemHomeFolder(BString(support));
     OptionList::buildFactoryDefaults();
     ExifList::buildFactoryDefaults();
     CameraReaderFactory::initialize();
@@ -133,13 +144,13 @@ Fixture& fixture()
     return f;
 }
 
-// A version of the file's master with a fresh stack whose source step is the renderer's.
-AssetPtr<TileStack> stackFor(Fixture& f, const QString& name, bool tiff, int& step)
+// A version of the file's master (camera and size set as an import would), made once per file.
+AssetPtr<VersionAsset> versionFor(Fixture& f, const QString& name, bool tiff)
 {
     AssetManager* assets = AssetManager::instance();
     AssetPtr<ImageMasterAsset> m(assets->getAsset(BString(name), "Master", f.folder->dbId()));
     if (m.isNull())
-        return AssetPtr<TileStack>();
+        return AssetPtr<VersionAsset>();
     m->runInline();
     MasterTableItem row = m->row();
     if (row.camera.toQString().isEmpty()) {
@@ -160,7 +171,13 @@ AssetPtr<TileStack> stackFor(Fixture& f, const QString& name, bool tiff, int& st
         settings.toSettingsItems(rows, id, true, nullptr);
         assets->newSettingsTable.addOrUpdate(rows, f.db, false, false);
     }
-    AssetPtr<VersionAsset> version(AssetRef(VersionAllocator::instance()->findAsset(id)));
+    return AssetPtr<VersionAsset>(AssetRef(VersionAllocator::instance()->findAsset(id)));
+}
+
+// A version of the file's master with a fresh stack whose source step is the renderer's.
+AssetPtr<TileStack> stackFor(Fixture& f, const QString& name, bool tiff, int& step)
+{
+    AssetPtr<VersionAsset> version = versionFor(f, name, tiff);
     if (version.isNull())
         return AssetPtr<TileStack>();
     auto* pipe = new ImagePipeline;
@@ -224,6 +241,64 @@ void BM_Render24MP(benchmark::State& state)
     state.counters["ms_per_MP"] = seconds * 1000.0 / (megapixels * double(state.iterations()));
 }
 BENCHMARK(BM_Render24MP)->Arg(0)->Arg(1)->ArgName("jpeg")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+// Argument: 0 every tile of the last step asked at once, 1 one by one in row order, each waited.
+void BM_MasterJpegMainPipe24MP(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    if (!f.ok) {
+        state.SkipWithError("the test images could not be written");
+        return;
+    }
+    AssetPtr<VersionAsset> version = versionFor(f, QStringLiteral("big.jpg"), false);
+    if (version.isNull()) {
+        state.SkipWithError("no version");
+        return;
+    }
+    const bool oneByOne = state.range(0) == 1;
+    double seconds = 0;
+    int decodes = 0;
+    for (auto _ : state) {
+        // A stack of its own each time, so every render starts cold.
+        AssetPtr<TileStack> s(new TileStack(*Pipe::instance(), nullptr, version, 0, true));
+        s->addChildAsset(QStringLiteral("JpegRenderer"), AssetPtr<JpegRenderer>(new JpegRenderer(s)));
+        AutoUser u;
+        if (s->waitBlock(u) != 0) {
+            state.SkipWithError("no tile stack");
+            return;
+        }
+        const int before = JpegRenderer::decodesStarted();
+        const auto start = std::chrono::steady_clock::now();
+        const QList<AssetPtr<StackTile>> tiles = s->tilesIn(QRect(QPoint(0, 0), s->size()), s->lastStep());
+        if (!oneByOne)
+            for (const AssetPtr<StackTile>& t : tiles)
+                t->validate();
+        for (const AssetPtr<StackTile>& t : tiles) {
+            // An aborted source tile only means "ask again", as the page and the output assets do.
+            int code = 1015;
+            for (int i = 0; i < 20 && code == 1015; ++i) {
+                AutoUser user;
+                code = t->waitBlock(user);
+            }
+            if (code != 0) {
+                state.SkipWithError("a tile failed");
+                return;
+            }
+        }
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        decodes += JpegRenderer::decodesStarted() - before;
+    }
+    const double megapixels = double(kWidth) * kHeight / 1e6;
+    state.counters["ms_per_MP"] = seconds * 1000.0 / (megapixels * double(state.iterations()));
+    state.counters["decodes"] = double(decodes) / double(state.iterations());
+}
+BENCHMARK(BM_MasterJpegMainPipe24MP)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("one_by_one")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(2);
 
 } // namespace
 

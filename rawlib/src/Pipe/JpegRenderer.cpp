@@ -15,7 +15,14 @@
 
 #include <QDebug>
 
+#include <atomic>
+#include <cstring>
+#include <new>
+
 namespace {
+
+const int kAbortCode = 1015;
+std::atomic<int> s_decodes{0};
 
 int jpegStep(const AssetPtr<TileStack>& stack)
 {
@@ -42,13 +49,13 @@ std::vector<unsigned char> bytesOf(IoDataAsset* data)
 
 JpegRenderer::JpegRenderer(const AssetPtr<TileStack>& stack)
     : RingSourceRenderer(stack, jpegStep(stack),
-                         MemoryManager::instance()->getAllocatorByName(QStringLiteral("UncompressedRawData")), 1015),
+                         MemoryManager::instance()->getAllocatorByName(QStringLiteral("UncompressedRawData")), kAbortCode),
       m_ownData(false)
 {
 }
 
 JpegRenderer::JpegRenderer(const AssetPtr<TileStack>& stack, int step, const AssetPtr<IoDataAsset>& data)
-    : RingSourceRenderer(stack, step, nullptr, 1015), m_ownData(true), m_data(data)
+    : RingSourceRenderer(stack, step, nullptr, kAbortCode), m_ownData(true), m_data(data)
 {
 }
 
@@ -90,8 +97,24 @@ bool JpegRenderer::openSource(TMReturnStatus& status)
         }
         list->lock()->unlock();
     }
+    {
+        QMutexLocker lock(&m_imageLock);
+        m_rendering = true; // from here purge leaves the decoder to the close
+        if (m_image && m_imageFrom.get() == m_data.get() && (m_decoder || m_decoded == m_imageHeight)) {
+            // Decoded before, or decoding still open at its position: this render reads from the
+            // buffer up to there and goes on with the same decoder.
+            m_lines = 0;
+            setSourceFormat(int(m_imageWidth), int(m_imageHeight), 3, 1);
+            m_state = 2;
+            lock.unlock();
+            touched();
+            return false;
+        }
+        dropDecodedLocked();
+    }
     try {
         m_decoder.reset(new JpegDecompressor);
+        s_decodes.fetch_add(1, std::memory_order_relaxed);
         m_decoder->create();
         m_decoder->setUseIPP(true);
         m_decoder->saveMarkers(0xE2, 0xFFFF); // keeps an embedded ICC profile readable
@@ -113,6 +136,16 @@ bool JpegRenderer::openSource(TMReturnStatus& status)
         m_state = 5;
         return false;
     }
+    {
+        QMutexLocker lock(&m_imageLock);
+        m_imageWidth = m_decoder->outputWidth();
+        m_imageHeight = m_decoder->outputHeight();
+        m_decoded = 0;
+        // Filled row by row before any row is read: not zeroed. Without the memory the decoder
+        // streams into the ring and later renders start it again.
+        m_image.reset(new (std::nothrow) uint8_t[size_t(m_imageWidth) * 3 * m_imageHeight]);
+        m_imageFrom = m_image ? m_data : AssetPtr<IoDataAsset>();
+    }
     m_state = 2;
     touched();
     return false;
@@ -120,6 +153,36 @@ bool JpegRenderer::openSource(TMReturnStatus& status)
 
 bool JpegRenderer::readScanline(uint8_t* row)
 {
+    const size_t rowBytes = size_t(m_imageWidth) * 3;
+    if (m_image) {
+        if (m_lines >= m_imageHeight)
+            return false;
+        uint8_t* kept = m_image.get() + rowBytes * m_lines;
+        if (m_lines == m_decoded) {
+            if (!m_decoder)
+                return false;
+            try {
+                unsigned char* rows[1] = {kept};
+                if (m_decoder->readScanlines(rows, 1) != 1)
+                    return false;
+                ++m_decoded;
+                if (m_decoded == m_imageHeight) {
+                    m_decoder->finish();
+                    m_decoder.reset();
+                    m_bytes.clear();
+                    m_bytes.shrink_to_fit();
+                }
+            } catch (const LibjpegError&) {
+                // A failure at the very end leaves every row decoded: the image stands.
+                if (m_decoded != m_imageHeight)
+                    return false;
+                m_decoder.reset();
+            }
+        }
+        std::memcpy(row, kept, rowBytes);
+        ++m_lines;
+        return true;
+    }
     if (!m_decoder || m_lines >= m_decoder->outputHeight())
         return false;
     try {
@@ -135,6 +198,24 @@ bool JpegRenderer::readScanline(uint8_t* row)
 
 void JpegRenderer::closeSource()
 {
+    {
+        QMutexLocker lock(&m_imageLock);
+        m_rendering = false;
+        // Kept with the decoder at its position for the next render: a master's while the
+        // renderer stays cached (purge), a thumbnail's or preview's only until a render ends whole
+        // (nothing would purge it).
+        const bool keep = m_error == kAbortCode || (m_error == 0 && !m_ownData);
+        if (m_image && keep && !m_dropAfterRender) {
+            m_users.clear();
+            if (!m_ownData)
+                m_data.reset();
+            return;
+        }
+        m_dropAfterRender = false;
+        m_image.reset();
+        m_imageFrom.reset();
+        m_decoded = 0;
+    }
     if (m_decoder) {
         try {
             if (m_error == 0)
@@ -151,6 +232,18 @@ void JpegRenderer::closeSource()
     if (!m_ownData)
         m_data.reset();
 }
+
+void JpegRenderer::dropDecodedLocked()
+{
+    m_image.reset();
+    m_imageFrom.reset();
+    m_decoded = 0;
+    m_decoder.reset();
+    m_bytes.clear();
+    m_bytes.shrink_to_fit();
+}
+
+int JpegRenderer::decodesStarted() { return s_decodes.load(std::memory_order_relaxed); }
 
 void JpegRenderer::logError() { qDebug() << "JpegReaderAsset::run() - JPEG code has signaled an error"; }
 
@@ -177,6 +270,13 @@ void JpegRenderer::touched()
 
 void JpegRenderer::purge()
 {
+    {
+        QMutexLocker lock(&m_imageLock);
+        if (m_rendering)
+            m_dropAfterRender = true;
+        else if (m_image)
+            dropDecodedLocked();
+    }
     if (!m_pinned)
         return;
     AssetPtr<TileStack> s = stack();

@@ -86,7 +86,7 @@ TMReturnStatus RingSourceRenderer::run()
                 break;
             }
             waitList()->lock()->lock();
-            if (priority() >= 6000)
+            if (priority() >= 6000 || rowsAtHand(nextBandLastRow()))
                 return TMReturnStatus(TMReturnStatus::Yield, waitList());
             m_error = m_abortCode;
             m_state = 3;
@@ -121,6 +121,13 @@ TMReturnStatus RingSourceRenderer::run()
             break;
         }
     }
+}
+
+int RingSourceRenderer::nextBandLastRow() const
+{
+    const QSize ts = m_held->tileSize();
+    const int last = (m_tileRow + 1) * ts.height() + m_held->tilePad() - 1;
+    return std::min(last, m_height - 1);
 }
 
 void RingSourceRenderer::abortFrom(int firstRow)

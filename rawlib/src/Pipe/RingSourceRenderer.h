@@ -59,6 +59,13 @@ protected:
     virtual void closeSource() = 0;
     virtual void logError() = 0;
     virtual void started() {}
+    // True when source rows 0..lastRow can be had without decoding: the band after costs nothing,
+    // so the render goes on through it even when nobody waits urgently.
+    virtual bool rowsAtHand(int lastRow) const
+    {
+        (void)lastRow;
+        return false;
+    }
 
     // Set by openSource.
     void setSourceFormat(int width, int height, int samplesPerPixel, int bytesPerSample);
@@ -71,6 +78,7 @@ protected:
 private:
     void renderBand();
     void abortFrom(int firstRow);
+    int nextBandLastRow() const;
     void settle();
     QSize grid() const;
 

@@ -39,6 +39,7 @@
 #include <jpeglib.h>
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -237,16 +238,47 @@ protected:
     }
 
     // A tile's code, asked again while it comes back aborted: a tile queued in the moment before
-    // its waiter lends it priority can be released with the abort code, which only means "ask
-    // again" (as the output asset does).
+    // its waiter lends it priority can be released with the abort code (TIFF 1018, JPEG 1015),
+    // which only means "ask again" (as the output asset does).
     static int waitFor(const AssetPtr<StackTile>& t)
     {
         int code = 1018;
-        for (int i = 0; i < 20 && code == 1018; ++i) {
+        for (int i = 0; i < 20 && (code == 1018 || code == 1015); ++i) {
             AutoUser user;
             code = t->waitBlock(user);
         }
         return code;
+    }
+
+    // Queues every storage tile of the step on the renderer with nobody waiting and returns their
+    // codes once all are settled (0 rendered, else the release code; -1 never settled). Their
+    // state is read, not waited for: a released storage tile has no task that would complete a
+    // later wait.
+    std::vector<int> queueUnwaited(const AssetPtr<TileStack>& s, Renderer* r, int columns, int rows,
+                                   QList<AssetPtr<StackTile>>& tiles)
+    {
+        tiles.clear();
+        for (int row = 0; row < rows; ++row)
+            for (int c = 0; c < columns; ++c) {
+                tiles.append(s->getCachedBuffer(step, c, row));
+                r->queueTile(c, row);
+            }
+        auto state = [](StackTile& t) {
+            if (t.valid())
+                return 0;
+            QMutexLocker lock(t.waitList()->lock());
+            return t.waitList()->error() != 0 ? t.waitList()->error() : -1;
+        };
+        std::vector<int> codes;
+        for (int i = 0; i < 1000; ++i) {
+            codes.clear();
+            for (const AssetPtr<StackTile>& t : tiles)
+                codes.push_back(state(*t));
+            if (std::find(codes.begin(), codes.end(), -1) == codes.end())
+                break;
+            QThread::msleep(10);
+        }
+        return codes;
     }
 
     // Masters told that their file is gone run again on their own; the catalogue must outlive
@@ -367,8 +399,7 @@ TEST_F(SourceRenderers, TallTiffRendersEveryBandThroughTheFilter)
 }
 
 // Tiles queued with nobody waiting lend the renderer too little priority: it stops after the
-// first band and releases the rest with the abort code. Their state is read, not waited for: a
-// released storage tile has no task that would complete a later wait.
+// first band and releases the rest with the abort code.
 TEST_F(SourceRenderers, UnwantedBandsAreReleasedWithTheAbortCode)
 {
     const Pixels src = pattern(300, 600, 3, 8);
@@ -381,28 +412,10 @@ TEST_F(SourceRenderers, UnwantedBandsAreReleasedWithTheAbortCode)
     const int columns = (300 + ts.width() - 1) / ts.width(), rows = (600 + ts.height() - 1) / ts.height();
     ASSERT_GT(rows, 1);
     QList<AssetPtr<StackTile>> tiles;
-    for (int row = 0; row < rows; ++row)
-        for (int c = 0; c < columns; ++c) {
-            tiles.append(s->getCachedBuffer(step, c, row));
-            r->queueTile(c, row);
-        }
-    auto state = [](StackTile& t) {
-        if (t.valid())
-            return 0;
-        QMutexLocker lock(t.waitList()->lock());
-        return t.waitList()->error() != 0 ? t.waitList()->error() : -1;
-    };
-    bool settled = false;
-    for (int i = 0; i < 1000 && !settled; ++i) {
-        settled = true;
-        for (const AssetPtr<StackTile>& t : tiles)
-            settled = settled && state(*t) != -1;
-        if (!settled)
-            QThread::msleep(10);
-    }
-    ASSERT_TRUE(settled);
-    for (const AssetPtr<StackTile>& t : tiles)
-        EXPECT_EQ(state(*t), t->row() == 0 ? 0 : 1018) << t->column() << "," << t->row();
+    const std::vector<int> codes = queueUnwaited(s, r, columns, rows, tiles);
+    ASSERT_EQ(codes.size(), size_t(tiles.size()));
+    for (int i = 0; i < tiles.size(); ++i)
+        EXPECT_EQ(codes[size_t(i)], tiles[i]->row() == 0 ? 0 : 1018) << tiles[i]->column() << "," << tiles[i]->row();
 }
 
 TEST_F(SourceRenderers, RefusedAndMissingTiffsReleaseTheirTilesWithTheirCode)
@@ -545,6 +558,107 @@ TEST_F(SourceRenderers, PurgingReturnsThePinnedSlots)
     EXPECT_EQ(tiles->pinned(), before);
     r->purge();
     EXPECT_EQ(tiles->pinned(), before) << "nothing given back twice";
+}
+
+// Tiles asked one at a time and each waited alone, as a page or a zoomed view asks them: every
+// wait starts a render from the top that stops after the waited band. The JPEG is decoded once
+// for all of them. A master's renderer keeps the decoded image while it is cached, so tiles
+// purged and asked again bottom row first come from it; purging the renderer lets it go. A
+// thumbnail's or preview's renderer lets it go once a render has gone through the whole image.
+TEST_F(SourceRenderers, JpegIsDecodedOnceForTilesAskedOutOfOrder)
+{
+    const QSize size(600, 900);
+    const QByteArray bytes = jpegOf(size.width(), size.height());
+    const Pixels src = decodeJpeg(bytes);
+    for (bool ownData : {false, true}) {
+        SCOPED_TRACE(ownData ? "own data" : "master");
+        const QString name = ownData ? QStringLiteral("once-own.jpg") : QStringLiteral("once.jpg");
+        QFile f(folderPath + QLatin1Char('/') + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        AssetPtr<TileStack> s = stackFor(name, "GenericJpeg", size, ownData ? &bytes : nullptr);
+        ASSERT_FALSE(s.isNull());
+        auto* r = dynamic_cast<JpegRenderer*>(s->childAsset(QStringLiteral("JpegRenderer")).asset());
+        ASSERT_NE(r, nullptr);
+        const QSize ts = s->tileSize();
+        const int columns = (size.width() + ts.width() - 1) / ts.width();
+        const int rows = (size.height() + ts.height() - 1) / ts.height();
+        ASSERT_GT(rows, 2);
+        auto ask = [&](bool downwards) {
+            QList<AssetPtr<StackTile>> tiles;
+            for (int i = 0; i < rows * columns; ++i) {
+                const int k = downwards ? i : rows * columns - 1 - i;
+                const int row = k / columns, c = k % columns;
+                AssetPtr<StackTile> t = s->tileAt(c, row, step);
+                EXPECT_EQ(waitFor(t), 0) << c << "," << row;
+                tiles.append(t);
+            }
+            expectTilesEqual(tiles, *s, src, 1, [&](int i) { return mirror(i, size.width()); },
+                             [&](int i) { return mirror(i, size.height()); });
+        };
+        auto purgeTiles = [&]() {
+            for (int row = 0; row < rows; ++row)
+                for (int c = 0; c < columns; ++c) {
+                    s->tileAt(c, row, step)->doPurge();
+                    s->getCachedBuffer(step, c, row)->doPurge();
+                    EXPECT_FALSE(s->getCachedBuffer(step, c, row)->valid());
+                }
+        };
+        const int before = JpegRenderer::decodesStarted();
+        ask(true);
+        EXPECT_EQ(JpegRenderer::decodesStarted() - before, 1);
+        purgeTiles();
+        ask(false);
+        const int again = ownData ? 2 : 1;
+        EXPECT_EQ(JpegRenderer::decodesStarted() - before, again) << "purged tiles asked again";
+        r->purge();
+        purgeTiles();
+        ask(false);
+        EXPECT_EQ(JpegRenderer::decodesStarted() - before, again + 1) << "a purged renderer decodes again";
+    }
+}
+
+// Unwanted bands stop a JPEG render as they stop a TIFF one while they would need decoding; once
+// the rows are decoded, tiles asked again with nobody waiting are all cut from them.
+TEST_F(SourceRenderers, UnwantedJpegBandsAbortOnlyWhereTheyNeedDecoding)
+{
+    const QSize size(300, 600);
+    const QByteArray bytes = jpegOf(size.width(), size.height());
+    QFile f(folderPath + QStringLiteral("/low.jpg"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    f.close();
+    AssetPtr<TileStack> s = stackFor(QStringLiteral("low.jpg"), "GenericJpeg", size);
+    ASSERT_FALSE(s.isNull());
+    auto* r = dynamic_cast<JpegRenderer*>(s->childAsset(QStringLiteral("JpegRenderer")).asset());
+    ASSERT_NE(r, nullptr);
+    const QSize ts = s->tileSize();
+    const int columns = (size.width() + ts.width() - 1) / ts.width();
+    const int rows = (size.height() + ts.height() - 1) / ts.height();
+    ASSERT_GT(rows, 2);
+    const int before = JpegRenderer::decodesStarted();
+    QList<AssetPtr<StackTile>> tiles;
+    std::vector<int> codes = queueUnwaited(s, r, columns, rows, tiles);
+    for (int i = 0; i < tiles.size(); ++i)
+        EXPECT_EQ(codes[size_t(i)], tiles[i]->row() == 0 ? 0 : 1015) << tiles[i]->column() << "," << tiles[i]->row();
+
+    // The last row waited for decodes the rest; the rows above, never waited for, are purged and
+    // queued again with nobody waiting.
+    for (int c = 0; c < columns; ++c)
+        EXPECT_EQ(waitFor(s->tileAt(c, rows - 1, step)), 0);
+    for (int row = 0; row < rows - 1; ++row)
+        for (int c = 0; c < columns; ++c) {
+            AssetPtr<StackTile> t = s->getCachedBuffer(step, c, row);
+            t->doPurge();
+            ASSERT_FALSE(t->valid());
+        }
+    codes = queueUnwaited(s, r, columns, rows - 1, tiles);
+    for (int i = 0; i < tiles.size(); ++i)
+        EXPECT_EQ(codes[size_t(i)], 0) << tiles[i]->column() << "," << tiles[i]->row();
+    EXPECT_EQ(JpegRenderer::decodesStarted() - before, 1);
+    expectTilesEqual(tiles, *s, decodeJpeg(bytes), 1, [&](int i) { return mirror(i, size.width()); },
+                     [&](int i) { return mirror(i, size.height()); });
 }
 
 TEST_F(SourceRenderers, CorruptJpegReleasesItsTilesWithTheDecoderCode)
