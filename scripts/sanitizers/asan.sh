@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
 # AddressSanitizer (leaks included) and UndefinedBehaviorSanitizer build in build-asan/ and a run of
-# its tests.   scripts/sanitizers/asan.sh [ctest-regex] [ninja targets...]
-# Without targets the whole tree is built (programs not built are skipped); without a regex every test runs.
+# its tests.   scripts/sanitizers/asan.sh ctest-regex ninja-targets...
+# Only the named programs (and what they need) are built; tests of programs not built are skipped.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${LMV_ASAN_DIR:-$root/build-asan}
 regex=${1:-.}
 shift || true
+# Every test program at once does not fit on the disk (~265 MB each): the whole suite goes in batches.
+if [ $# -eq 0 ]; then
+  echo "asan.sh: name the test programs to build, or run scripts/sanitizers/asan-batches.py for the whole suite" >&2
+  exit 2
+fi
 flags="-fsanitize=address,undefined -fno-sanitize=vptr -fno-omit-frame-pointer"
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLMV_BUILD_BENCHMARKS=OFF -DLMV_TEST_DEBUG_INFO=ON \
