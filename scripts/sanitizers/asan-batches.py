@@ -8,7 +8,8 @@ deleted. Reports and failures are kept in build-asan/asan-logs/.
 
   scripts/sanitizers/asan-batches.py [--batch N] [--jobs J] [--only REGEX] [--keep]
 
---only picks test programs by target name (e.g. 'rawlib_import'); --keep leaves the programs built.
+--only picks test programs by target name (e.g. 'rawlib_import'; --others adds the tests outside test programs);
+--keep leaves the programs built.
 """
 import argparse
 import json
@@ -100,6 +101,7 @@ def main():
     ap.add_argument("--jobs", type=int, default=int(os.environ.get("LMV_JOBS", "4")))
     ap.add_argument("--only", default="")
     ap.add_argument("--keep", action="store_true")
+    ap.add_argument("--others", action="store_true", help="also the tests that are not in a test program")
     ap.add_argument("--skip-libraries", action="store_true", help="the libraries and programs are built")
     a = ap.parse_args()
     build = os.environ.get("LMV_ASAN_DIR", os.path.join(ROOT, "build-asan"))
@@ -119,7 +121,7 @@ def main():
 
     if not a.skip_libraries:
         run(ninja + default_inputs(build, set(every)))
-    if not a.only:
+    if not a.only or a.others:
         # Tests whose command is not a test program (generators' checks, staged programs).
         listed = listed_tests(build, env)
         own = [i + 1 for i, t in enumerate(listed)

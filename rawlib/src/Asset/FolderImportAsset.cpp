@@ -182,7 +182,7 @@ TMReturnStatus FolderImportAsset::endJob(int error)
     }
     m_importStep = StepEnded;
     // The result is in place before the job shows as complete: whoever sees it complete reads it.
-    m_waitList.setError(error);
+    waitList()->setError(error);
     m_complete.store(true);
     WorkieHub::jobChanged(this);
     m_held.clear();
