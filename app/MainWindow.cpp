@@ -333,7 +333,8 @@ void MainWindow::startCompanionCheck()
     if (!Environment::useHWL() || !Environment::doOnceaNumerOfMinutes(QStringLiteral("checkupdate"), 1440) ||
         !m_options->isBundledWithHWL)
         return;
-    auto* process = new QProcess;
+    // Outlives the window (the check runs on its own); the application frees one still running at exit.
+    auto* process = new QProcess(QCoreApplication::instance());
     connect(process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), process, &QObject::deleteLater);
     connect(process, &QProcess::errorOccurred, process, [process](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart)

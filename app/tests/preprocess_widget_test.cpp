@@ -23,7 +23,17 @@ QList<LookGroup*> load(const QString& root, const QString& prefix)
 {
     LookDirectoryLoader loader(root);
     loader.load(prefix);
-    return loader.groups();
+    const QList<LookGroup*> groups = loader.groups();
+    qDeleteAll(loader.files());  // the description records; their groups are the caller's
+    return groups;
+}
+
+// Groups do not own their looks.
+void release(const QList<LookGroup*>& groups)
+{
+    for (LookGroup* group : groups)
+        qDeleteAll(group->looks());
+    release(groups);
 }
 }  // namespace
 
@@ -109,7 +119,7 @@ TEST(PreprocessWidget, ReadThenFillGivesTheSameStackAndEmitsNothing)
             c.expected(expected.params(0));
         EXPECT_TRUE(sameBlocks(out, expected));
     }
-    qDeleteAll(groups);
+    release(groups);
 }
 
 TEST(PreprocessWidget, ExposureControlsFollowEachOther)
@@ -181,7 +191,7 @@ TEST(PreprocessWidget, InputLooksAsATree)
     panel.fillParams(&stack);
     EXPECT_TRUE(stack.params(0)->binLUT);
     EXPECT_TRUE(stack.params(0)->inLUT == zeroGuid());
-    qDeleteAll(groups);
+    release(groups);
 
     // Without input looks the filter cannot be switched on.
     panel.setInputLooks({});
@@ -219,5 +229,5 @@ TEST(PreprocessWidget, Picture)
     });
     panel.readParams(&stack);
     paneltest::grab(panel, QStringLiteral("PreprocessWidget"));
-    qDeleteAll(groups);
+    release(groups);
 }
