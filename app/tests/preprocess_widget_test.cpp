@@ -33,7 +33,7 @@ void release(const QList<LookGroup*>& groups)
 {
     for (LookGroup* group : groups)
         qDeleteAll(group->looks());
-    release(groups);
+    qDeleteAll(groups);
 }
 }  // namespace
 
@@ -119,7 +119,7 @@ TEST(PreprocessWidget, ReadThenFillGivesTheSameStackAndEmitsNothing)
             c.expected(expected.params(0));
         EXPECT_TRUE(sameBlocks(out, expected));
     }
-    release(groups);
+    qDeleteAll(groups);
 }
 
 TEST(PreprocessWidget, ExposureControlsFollowEachOther)
@@ -191,7 +191,7 @@ TEST(PreprocessWidget, InputLooksAsATree)
     panel.fillParams(&stack);
     EXPECT_TRUE(stack.params(0)->binLUT);
     EXPECT_TRUE(stack.params(0)->inLUT == zeroGuid());
-    release(groups);
+    qDeleteAll(groups);
 
     // Without input looks the filter cannot be switched on.
     panel.setInputLooks({});
@@ -229,5 +229,5 @@ TEST(PreprocessWidget, Picture)
     });
     panel.readParams(&stack);
     paneltest::grab(panel, QStringLiteral("PreprocessWidget"));
-    release(groups);
+    qDeleteAll(groups);
 }

@@ -127,17 +127,11 @@ TEST_F(SetCommands, RefusedAdds)
         EXPECT_FALSE(sets->addSets(c.objects, -1)) << c.what;
     EXPECT_FALSE(sets->addKeywords({}, sets->findSet("Travel"), -1));
     EXPECT_FALSE(sets->addKeywords({&notASet}, sets->findSet("Travel"), -1));
-    // A refused call takes nothing: what it was given stays the caller's.
-    const QList<QObject*> mixed{entry(";Animals;Dogs"), new CKeywordSet("wrong")};
-    EXPECT_FALSE(sets->addKeywords(mixed, sets->findSet("Travel"), -1));
+    EXPECT_FALSE(sets->addKeywords({entry(";Animals;Dogs"), new CKeywordSet("wrong")}, sets->findSet("Travel"), -1));
     EXPECT_EQ(stack()->count(), 0);
     EXPECT_EQ(order(), "Travel");
-    const QList<QObject*> moved{entry(";Animals;Dogs")};
-    EXPECT_FALSE(sets->moveKeywords(moved, sets->findSet("Travel"), 0));
+    EXPECT_FALSE(sets->moveKeywords({entry(";Animals;Dogs")}, sets->findSet("Travel"), 0));
     EXPECT_FALSE(sets->removeKeywords({}));
-    qDeleteAll(mixed);
-    qDeleteAll(moved);
-    delete sets_[1].objects.first();
 }
 
 TEST_F(SetCommands, AddingKeywordsAndUndoingRemovesTheFirstEntryOfThePath)
