@@ -38,6 +38,8 @@ LmvImage::LmvImage(QString filePath, QObject* parent)
 
 LmvImage::~LmvImage()
 {
+    // The document owns its detector: the loader takes back an old one it replaces or unloads.
+    delete m_detector;
     for (QImage*& copy : m_cached) {
         delete copy;
         copy = nullptr;

@@ -120,6 +120,7 @@ public slots:
     void setImages(LmvImage::ImageTypes changedImages);
     void setImageSizes(QSize fullRes, QSize lowRes);
     void setLoadStatus(LmvImage::LoadStatus status);
+    // The document owns the detector it is given; one it is given in its place goes back to the caller.
     void setDetector(LMVDetector* detector, bool needsPostprocessBGinDetector = false);
     void setImageModel(ImageModel* model);
     void setSFBFacesModel(SFBFacesModel* model);

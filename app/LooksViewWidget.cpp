@@ -59,7 +59,13 @@ LooksViewWidget::LooksViewWidget(QWidget* parent)
     connect(ui->helpButton, &QPushButton::clicked, this, &LooksViewWidget::helpButtonClicked);
 }
 
-LooksViewWidget::~LooksViewWidget() { delete ui; }
+LooksViewWidget::~LooksViewWidget()
+{
+    // The favourites group is this browser's, and so are the copies in it: a group does not own its looks.
+    for (LookGroup* group : findChildren<LookGroup*>(QString(), Qt::FindDirectChildrenOnly))
+        qDeleteAll(group->looks());
+    delete ui;
+}
 
 void LooksViewWidget::on_thumbnailViewButton_clicked()
 {

@@ -333,15 +333,10 @@ void MainWindow::startCompanionCheck()
     if (!Environment::useHWL() || !Environment::doOnceaNumerOfMinutes(QStringLiteral("checkupdate"), 1440) ||
         !m_options->isBundledWithHWL)
         return;
-    auto* process = new QProcess;
-    connect(process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), process, &QObject::deleteLater);
-    connect(process, &QProcess::errorOccurred, process, [process](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart)
-            process->deleteLater();
-    });
+    // Detached: the check runs on its own and nothing here waits for it or keeps an object for it.
     // An argument list: the product id never passes through a shell.
-    process->start(Environment::getHWLPath(), {QStringLiteral("-c"), QStringLiteral("checkupdate"), QStringLiteral("-p"),
-                                               Environment::getLMVProductID()});
+    QProcess::startDetached(Environment::getHWLPath(), {QStringLiteral("-c"), QStringLiteral("checkupdate"),
+                                                        QStringLiteral("-p"), Environment::getLMVProductID()});
 }
 
 QSharedPointer<Preset> MainWindow::readLastUsedPreset()

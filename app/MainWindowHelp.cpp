@@ -22,9 +22,6 @@
 #include <QPrinter>
 #include <QProcess>
 
-namespace {
-const int kCallerStartMs = 5000;
-}
 
 void MainWindow::showAboutBox()
 {
@@ -53,9 +50,8 @@ void MainWindow::on_learnButton_clicked()
         else if (!m_fileManager->files().isEmpty())
             arguments << QStringLiteral("-last-used-photo-path:%1")
                              .arg(QDir::toNativeSeparators(QFileInfo(m_fileManager->currentFile()).absolutePath()));
-        auto* process = new QProcess();  // lives on with the program it started
-        process->start(m_options->callerPath, arguments);
-        if (process->waitForStarted(kCallerStartMs))
+        // Detached: the caller lives on after this program ends.
+        if (QProcess::startDetached(m_options->callerPath, arguments))
             QCoreApplication::exit(1);
         return;
     }
@@ -70,8 +66,7 @@ void MainWindow::on_hwlButtonMainwindow_clicked()
 {
     const QStringList arguments = {QStringLiteral("-c"), QStringLiteral("show"), QStringLiteral("-p"),
                                    Environment::getLMVProductID()};
-    auto* process = new QProcess();  // lives on with the program it started
-    process->start(Environment::getHWLPath(), arguments);
+    QProcess::startDetached(Environment::getHWLPath(), arguments);  // the companion lives on by itself
     qDebug() << "HWL" << Environment::getHWLPath() << arguments;
 }
 

@@ -13,3 +13,15 @@ fi
 cd "$build"
 export QT_QPA_PLATFORM=offscreen
 ctest --output-on-failure -j"$(nproc)" --timeout 300
+# The sanitized suite (ASan + UBSan, leaks checked) in its own folder, in batches of test programs.
+# It needs ~5.5 CPU-hours of build: on fewer than 12 cores it would not fit the time limit beside the
+# normal run, and it needs ~20 GB of disk. LMV_SANITIZED=auto runs it where both are there, =1 always.
+# Off by default until the reports it still gives are mended (README, "Sanitized run").
+cores=$(nproc)
+free_gb=$(df -Pk "$root" | awk 'NR==2 {print int($4 / 1048576)}')
+mode=${LMV_SANITIZED:-0}
+if [ "$mode" = 1 ] || { [ "$mode" = auto ] && [ "$cores" -ge 12 ] && [ "$free_gb" -ge 20 ]; }; then
+  LMV_JOBS=$cores python3 "$root/scripts/sanitizers/asan-batches.py" --others
+else
+  echo "sanitized suite not run (LMV_SANITIZED=$mode; $cores cores, $free_gb GB free; auto needs 12 cores and 20 GB)"
+fi

@@ -23,7 +23,17 @@ QList<LookGroup*> load(const QString& root, const QString& prefix)
 {
     LookDirectoryLoader loader(root);
     loader.load(prefix);
-    return loader.groups();
+    const QList<LookGroup*> groups = loader.groups();
+    qDeleteAll(loader.files());  // the description records; their groups are the caller's
+    return groups;
+}
+
+// Groups do not own their looks.
+void release(const QList<LookGroup*>& groups)
+{
+    for (LookGroup* group : groups)
+        qDeleteAll(group->looks());
+    qDeleteAll(groups);
 }
 
 // A panel with the real built-in sky and foliage looks.
@@ -40,9 +50,9 @@ struct Fixture {
     }
     ~Fixture()
     {
-        qDeleteAll(sky);
-        qDeleteAll(green);
-        qDeleteAll(brown);
+        release(sky);
+        release(green);
+        release(brown);
     }
     LMV_GUID guidOf(QList<LookGroup*>& groups, int i) const
     {
@@ -209,7 +219,7 @@ TEST(ColorWidget, LooksFromAnInputFolderAndNoneWritesZero)
     ui->comboBoxFoliage->setCurrentIndex(0);
     panel.fillParams(&stack);
     EXPECT_TRUE(stack.params(0)->guidBuiltinInlutFoliageGreen == zeroGuid());
-    qDeleteAll(green);
+    release(green);
 
     // Without sky looks the feature cannot be switched on.
     panel.setBuiltinLooksSky({});

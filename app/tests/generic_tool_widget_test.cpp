@@ -202,6 +202,7 @@ TEST(GenericToolWidget, BuiltinLooksFillTheDropDown)
     EXPECT_EQ(combo.count(), 2);
     EXPECT_FALSE(panel.setBuiltinLooks({}, &combo, true));
     EXPECT_EQ(combo.count(), 0);
+    qDeleteAll(group->looks());  // a group does not own its looks
 }
 
 TEST(GenericToolWidget, ShowingGivesAccessibleNames)

@@ -141,7 +141,7 @@ TEST(LmvImage, DetectorStrengthAndSpecimen)
 {
     LmvImage image;
     EXPECT_EQ(image.clipartDetectorSpecimen(), QString());
-    std::unique_ptr<LMVDetector> detector(QLMVPlatform::defaultDetector());
+    LMVDetector* detector = QLMVPlatform::defaultDetector();
     detector->CartoonVersion = 7;
     for (int i = 0; i < LmvImage::CLIPART_DESCRIPTORS; ++i)
         detector->CartoonDetectors[i] = 0.125f * i;
@@ -149,7 +149,7 @@ TEST(LmvImage, DetectorStrengthAndSpecimen)
     detector->nAutoexposure = 42;
     detector->bDoneBGDetection = true;
     detector->rgbBG = 0x123456;
-    image.setDetector(detector.get(), true);
+    image.setDetector(detector, true);
     EXPECT_TRUE(image.needsPostprocessBGinDetector());
 
     const QStringList fields = image.clipartDetectorSpecimen().split(QLatin1Char(','));
@@ -176,7 +176,8 @@ TEST(LmvImage, DetectorStrengthAndSpecimen)
     EXPECT_EQ(image.preset()->params(0)->strength, 50);
     EXPECT_EQ(image.uber()->params.strength, 42);
 
-    image.setDetector(nullptr);
+    image.setDetector(nullptr);  // the caller takes the detector back
+    delete detector;
     EXPECT_FALSE(image.getDetectorBG(&rgb));
     EXPECT_EQ(image.exposureStrength(), 50);
 }

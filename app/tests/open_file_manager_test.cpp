@@ -444,12 +444,11 @@ TEST(InitialBG, MeanPlusStandardDeviation)
     for (const Case& c : cases) {
         OpenFileManager m(nullptr, 1);
         QList<SharedLmvImage> docs = documents(c.colours.size() + 1);  // one without a colour
-        std::vector<std::unique_ptr<LMVDetector>> detectors;
         for (int i = 0; i < c.colours.size(); ++i) {
-            detectors.emplace_back(QLMVPlatform::defaultDetector());
-            detectors.back()->bDoneBGDetection = true;
-            detectors.back()->rgbBG = c.colours.at(i);
-            docs[i]->setDetector(detectors.back().get());
+            LMVDetector* detector = QLMVPlatform::defaultDetector();  // the document's own
+            detector->bDoneBGDetection = true;
+            detector->rgbBG = c.colours.at(i);
+            docs[i]->setDetector(detector);
         }
         m.addImages(docs, true);
         EXPECT_EQ(m.initialBG(1.0), c.expected) << QString::number(c.expected, 16).toStdString();

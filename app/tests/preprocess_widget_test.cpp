@@ -23,7 +23,17 @@ QList<LookGroup*> load(const QString& root, const QString& prefix)
 {
     LookDirectoryLoader loader(root);
     loader.load(prefix);
-    return loader.groups();
+    const QList<LookGroup*> groups = loader.groups();
+    qDeleteAll(loader.files());  // the description records; their groups are the caller's
+    return groups;
+}
+
+// Groups do not own their looks.
+void release(const QList<LookGroup*>& groups)
+{
+    for (LookGroup* group : groups)
+        qDeleteAll(group->looks());
+    qDeleteAll(groups);
 }
 }  // namespace
 

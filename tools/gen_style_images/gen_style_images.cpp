@@ -253,6 +253,40 @@ bool writeFile(const QString& path, const QByteArray& data)
     return f.flush();
 }
 
+quint32 le(const QByteArray& d, int at, int size)
+{
+    quint32 v = 0;
+    for (int i = size - 1; i >= 0; --i)
+        v = (v << 8) | quint8(d.at(at + i));
+    return v;
+}
+
+// Qt's icon writer leaves the bytes that pad each transparency-mask row to 32 bits unset, so the
+// file changed from run to run; they are zero here. Layout: 6-byte header, 16-byte entries, each
+// image an info header, the colour rows, then the mask rows.
+void clearMaskPadding(QByteArray& d)
+{
+    if (d.size() < 6)
+        return;
+    const int count = int(le(d, 4, 2));
+    for (int e = 0; e < count && 6 + 16 * e + 16 <= d.size(); ++e) {
+        const int offset = int(le(d, 6 + 16 * e + 12, 4));
+        if (offset < 0 || offset + 40 > d.size() || le(d, offset, 4) != 40 || le(d, offset + 14, 2) < 16)
+            continue;
+        const int width = int(le(d, offset + 4, 4));
+        const int height = int(le(d, offset + 8, 4)) / 2;
+        const int bits = int(le(d, offset + 14, 2));
+        const int colourRow = (width * bits + 31) / 32 * 4;
+        const int maskRow = (width + 31) / 32 * 4;
+        const int used = (width + 7) / 8;
+        const int mask = offset + 40 + colourRow * height;
+        for (int y = 0; y < height; ++y)
+            for (int x = used; x < maskRow; ++x)
+                if (mask + y * maskRow + x < d.size())
+                    d[mask + y * maskRow + x] = 0;
+    }
+}
+
 bool render(const Picture& p, const QString& path)
 {
     const QString format = QFileInfo(path).suffix().toLower();
@@ -265,8 +299,18 @@ bool render(const Picture& p, const QString& path)
         QPainter painter(&image);
         renderer.render(&painter);
     }
-    QImageWriter writer(path, format.toLatin1());
-    return writer.write(image.convertToFormat(QImage::Format_ARGB32));
+    if (format != QLatin1String("ico")) {
+        QImageWriter writer(path, format.toLatin1());
+        return writer.write(image.convertToFormat(QImage::Format_ARGB32));
+    }
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "ico");
+    if (!writer.write(image.convertToFormat(QImage::Format_ARGB32)))
+        return false;
+    QByteArray data = buffer.data();
+    clearMaskPadding(data);
+    return writeFile(path, data);
 }
 
 } // namespace

@@ -181,6 +181,8 @@ TMReturnStatus FolderImportAsset::endJob(int error)
         m_scanner.reset();
     }
     m_importStep = StepEnded;
+    // The result is in place before the job shows as complete: whoever sees it complete reads it.
+    waitList()->setError(error);
     m_complete.store(true);
     WorkieHub::jobChanged(this);
     m_held.clear();

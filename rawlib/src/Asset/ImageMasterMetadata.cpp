@@ -211,8 +211,7 @@ int ImageMasterAsset::reloadMetaData(Settings* target, bool sync)
 
             std::unique_ptr<Settings> own(target ? nullptr : new Settings(false));
             Settings* settings = target ? target : own.get();
-            if (target && target->layerByID(0))
-                target->removeLayer(0);
+            // addLayer frees the caller's old layer 0 and its position entry.
             const QString filter = metadataFilter(*options);
             auto* layer = new SettingsLayer(options.release(), QMap<int, SettingsRegion*>());
             layer->layerId = 0;

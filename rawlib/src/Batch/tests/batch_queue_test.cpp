@@ -360,6 +360,7 @@ TEST_F(BatchTest, DebugTextShowsQueueLinesAndEachRecordsOwnLines)
     auto* exif = new ExifOutputFormat;
     exif->exifformat = 4;
     auto* copy = new CopyOutputFormat;
+    qDeleteAll(q.outputs);
     q.outputs.clear();
     q.outputs << file << new OutputFormat << exif << copy;
     text.clear();
