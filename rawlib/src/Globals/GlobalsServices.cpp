@@ -6,6 +6,10 @@
 #define LMV_WEAK __attribute__((weak))
 
 namespace GlobalsServices {
+// Organise window issue (110): no window, so no import of its own to cancel.
+LMV_WEAK void cancelTopWindowImport(QWidget*) {}
+// Catalogue tree issue (99): no chooser.
+LMV_WEAK bool chooseCatalogLocation(QWidget*, const QString&, quint64&, quint64&, QString&) { return false; }
 LMV_WEAK ModeSettings* createModes() { return nullptr; }
 LMV_WEAK void destroyModes(ModeSettings*) {}
 LMV_WEAK void loadAllModes(ModeSettings*) {}
