@@ -180,7 +180,12 @@ QList<Picture> pictures()
                  "<path d=\"M8 10 v5\" stroke=\"#1bb4f0\"/>"}
       << Picture{"triangle.svg", 16, 16, triangle("5,3 12,8 5,13", "#cccccc")}
       << Picture{"triangle-expanded.svg", 16, 16, triangle("3,5 13,5 8,12", "#cccccc")}
-      << Picture{"addtab.svg", 16, 16, "<path d=\"M8 3 V13 M3 8 H13\" stroke=\"#cccccc\" stroke-width=\"2\"/>"};
+      << Picture{"addtab.svg", 16, 16, "<path d=\"M8 3 V13 M3 8 H13\" stroke=\"#cccccc\" stroke-width=\"2\"/>"}
+      // the import dialog's preset list buttons
+      << Picture{"addButton.svg", 16, 16,
+                 circle(8, 8, 7, "#3d3d3d", "#929292") + "<path d=\"M8 4.5 V11.5 M4.5 8 H11.5\" stroke=\"#e0e0e0\" stroke-width=\"1.6\"/>"}
+      << Picture{"removeButton.svg", 16, 16,
+                 circle(8, 8, 7, "#3d3d3d", "#929292") + "<path d=\"M4.5 8 H11.5\" stroke=\"#e0e0e0\" stroke-width=\"1.6\"/>"};
     // status bar toggles and the colour pages' folder button, 20 x 20
     p << Picture{"softproof.svg", 20, 20,
                  "<rect x=\"2.5\" y=\"4.5\" width=\"15\" height=\"11\" rx=\"1.5\" fill=\"none\" stroke=\"#cccccc\"/>"
