@@ -108,12 +108,17 @@ void Ui_ImportForm::setupUi(QDialog* dialog)
     gridLayout_2->addItem(new QSpacerItem(407, 19, QSizePolicy::Expanding, QSizePolicy::Minimum), 1, 1);
     m_addPresetButton = new CIconButton(importOptions);
     m_addPresetButton->setObjectName(QStringLiteral("m_addPresetButton"));
+    m_addPresetButton->setSizePolicy(QSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed));
     m_addPresetButton->setMinimumSize(16, 16);
+    // An SVG icon would ask for any size: the button stays at the icon's 16 x 16.
+    m_addPresetButton->setMaximumSize(16, 16);
     m_addPresetButton->setIcon(QIcon(QStringLiteral("../../supportfiles/images/addButton.svg")));
     gridLayout_2->addWidget(m_addPresetButton, 1, 2);
     m_removePresetButton = new CIconButton(importOptions);
     m_removePresetButton->setObjectName(QStringLiteral("m_removePresetButton"));
+    m_removePresetButton->setSizePolicy(QSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed));
     m_removePresetButton->setMinimumSize(16, 16);
+    m_removePresetButton->setMaximumSize(16, 16);
     m_removePresetButton->setIcon(QIcon(QStringLiteral("../../supportfiles/images/removeButton.svg")));
     gridLayout_2->addWidget(m_removePresetButton, 1, 3);
     m_presetList = new QListWidget(importOptions);
