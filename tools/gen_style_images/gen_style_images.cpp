@@ -105,6 +105,8 @@ QString appIcon(int s)
            circle(c - s * 0.06, c - s * 0.06, s * 0.04, QStringLiteral("#ffffff"));
 }
 
+#include "toolbar_pictures.inc"
+
 QList<Picture> pictures()
 {
     QList<Picture> p;
@@ -180,12 +182,7 @@ QList<Picture> pictures()
                  "<path d=\"M8 10 v5\" stroke=\"#1bb4f0\"/>"}
       << Picture{"triangle.svg", 16, 16, triangle("5,3 12,8 5,13", "#cccccc")}
       << Picture{"triangle-expanded.svg", 16, 16, triangle("3,5 13,5 8,12", "#cccccc")}
-      << Picture{"addtab.svg", 16, 16, "<path d=\"M8 3 V13 M3 8 H13\" stroke=\"#cccccc\" stroke-width=\"2\"/>"}
-      // the import dialog's preset list buttons
-      << Picture{"addButton.svg", 16, 16,
-                 circle(8, 8, 7, "#3d3d3d", "#929292") + "<path d=\"M8 4.5 V11.5 M4.5 8 H11.5\" stroke=\"#e0e0e0\" stroke-width=\"1.6\"/>"}
-      << Picture{"removeButton.svg", 16, 16,
-                 circle(8, 8, 7, "#3d3d3d", "#929292") + "<path d=\"M4.5 8 H11.5\" stroke=\"#e0e0e0\" stroke-width=\"1.6\"/>"};
+      << Picture{"addtab.svg", 16, 16, "<path d=\"M8 3 V13 M3 8 H13\" stroke=\"#cccccc\" stroke-width=\"2\"/>"};
     // status bar toggles and the colour pages' folder button, 20 x 20
     p << Picture{"softproof.svg", 20, 20,
                  "<rect x=\"2.5\" y=\"4.5\" width=\"15\" height=\"11\" rx=\"1.5\" fill=\"none\" stroke=\"#cccccc\"/>"
@@ -225,6 +222,26 @@ QList<Picture> pictures()
     // application icons
     p << Picture{"KestravonPro_48.png", 48, 48, appIcon(48)} << Picture{"KestravonPro.ico", 48, 48, appIcon(48)}
       << Picture{"KestravonPro.icns", 128, 128, appIcon(128)};
+    p << toolbarPictures();
+    // the keyword managers' add, add-child and remove buttons; the catalogue tree's rows
+    p << Picture{"addButton.svg", 16, 16,
+                 "<path d=\"M8 3 v10 M3 8 h10\" fill=\"none\" stroke=\"#cccccc\" stroke-width=\"2\"/>"};
+    p << Picture{"addChildButton.svg", 16, 16,
+                 "<path d=\"M2 2 v6 h4\" fill=\"none\" stroke=\"#999999\" stroke-width=\"1.5\"/>\n"
+                 "<path d=\"M11 4 v9 M6.5 8.5 h9\" fill=\"none\" stroke=\"#cccccc\" stroke-width=\"2\"/>"};
+    p << Picture{"removeButton.svg", 16, 16,
+                 "<path d=\"M3 8 h10\" fill=\"none\" stroke=\"#cccccc\" stroke-width=\"2\"/>"};
+    p << Picture{"database.svg", 20, 20,
+                 "<ellipse cx=\"10\" cy=\"5\" rx=\"6.5\" ry=\"2.5\" fill=\"#6c6c6c\" stroke=\"#cccccc\"/>\n"
+                 "<path d=\"M3.5 5 v10 a6.5 2.5 0 0 0 13 0 v-10\" fill=\"#5c5c5c\" stroke=\"#cccccc\"/>\n"
+                 "<path d=\"M3.5 10 a6.5 2.5 0 0 0 13 0\" fill=\"none\" stroke=\"#cccccc\"/>"};
+    p << Picture{"folder-managed.svg", 20, 20,
+                 "<path d=\"M2.5 5.5 h5 l2 2 h8 v9 h-15 z\" fill=\"#5c5c5c\" stroke=\"#cccccc\"/>\n"
+                 "<circle cx=\"14\" cy=\"13\" r=\"2.5\" fill=\"#8fb8e8\"/>"};
+    p << Picture{"folder-recurse.svg", 20, 20,
+                 "<path d=\"M2.5 3.5 h4 l1.5 1.5 h5 v5 h-10.5 z\" fill=\"#5c5c5c\" stroke=\"#cccccc\"/>\n"
+                 "<path d=\"M6.5 10.5 h4 l1.5 1.5 h5.5 v5 h-11 z\" fill=\"#5c5c5c\" stroke=\"#cccccc\"/>\n"
+                 "<path d=\"M4 10 v4 h2\" fill=\"none\" stroke=\"#cccccc\"/>"};
     return p;
 }
 

@@ -17,6 +17,12 @@ AssetHub* AssetHub::instance()
     // notice would ever reach a requestor.
     static AssetHub* s_hub = [] {
         auto* hub = new AssetHub;
+        // Its notices run where it lives, so it belongs to the application's thread even when
+        // a worker asks first (only the creating thread may move it). A host without an
+        // application keeps it here; the library's start-up then gives it a thread of its own.
+        if (QCoreApplication* app = QCoreApplication::instance())
+            if (hub->thread() != app->thread())
+                hub->moveToThread(app->thread());
         TMMangler::instance()->setMonitor(hub);
         return hub;
     }();

@@ -10,6 +10,7 @@
 #include "PathAsset.h"
 #include "PostImageExtraPipeSettings.h"
 #include "PostPipe.h"
+#include "SDKCMFilter.h"
 #include "SettingsAsset.h"
 #include "TileStack.h"
 #include "VersionAsset.h"
@@ -26,6 +27,19 @@ QSize stackSize(const AssetPtr<VersionAsset>& version, int level)
 {
     AssetPtr<TileStack> stack = version->tileStack(level);
     return stack.isNull() ? QSize() : stack->size();
+}
+
+// The profile the version's render is in. A version whose main layer names a working space is
+// rendered into it by the main pipe's last colour step; taken for linear data, it would be
+// encoded a second time.
+BString renderProfile(const AssetPtr<VersionAsset>& version)
+{
+    ProcessingSettings* ps = version->processingSettingsAcquire();
+    if (!ps)
+        return BString(QStringLiteral("Kestravon Linear RGB.icc"));
+    const BString profile = SDKCMFilter::outputProfile(*ps);
+    version->processingSettingsRelease(ps);
+    return profile;
 }
 
 } // namespace
@@ -61,7 +75,7 @@ AssetPtr<JpegOutputAsset> VersionWriterAsset::makeOutput(const AssetPtr<VersionA
 {
     AssetPtr<JpegOutputAsset> output(new JpegOutputAsset(BaseAssetPtr()));
     auto* extra = new PostImageExtraPipeSettings;
-    extra->inputProfile = BString(QStringLiteral("Kestravon Linear RGB.icc"));
+    extra->inputProfile = renderProfile(version);
     extra->outputProfile = ICCManager::workingSpace(0);
     AssetPtr<TileStack> stack(new TileStack(*PostPipe::instance(), extra, version, level, true));
     output->setImage(stack);

@@ -8,16 +8,10 @@
 namespace GlobalsServices {
 // Organise window issue (110): no window, so no import of its own to cancel.
 LMV_WEAK void cancelTopWindowImport(QWidget*) {}
-// Catalogue tree issue (99): no chooser.
-LMV_WEAK bool chooseCatalogLocation(QWidget*, const QString&, quint64&, quint64&, QString&) { return false; }
 LMV_WEAK ModeSettings* createModes() { return nullptr; }
 LMV_WEAK void destroyModes(ModeSettings*) {}
 LMV_WEAK void loadAllModes(ModeSettings*) {}
 LMV_WEAK void clearModeLists(ModeSettings*) {}
-LMV_WEAK CKeywordManager* createKeywordManager() { return nullptr; }
-LMV_WEAK void destroyKeywordManager(CKeywordManager*) {}
-LMV_WEAK CIptcDataManager* createIptcDataManager() { return nullptr; }
-LMV_WEAK void destroyIptcDataManager(CIptcDataManager*) {}
 LMV_WEAK QWidget* mainWindowWidget(DorrinMainWindow*) { return nullptr; }
 LMV_WEAK QWidget* topWindowOf(DorrinMainWindow*) { return nullptr; }
 // Organise window and main window issues.
@@ -44,5 +38,4 @@ LMV_WEAK ShortcutSettingsModel* defaultShortcutModel(DorrinMainWindow*) { return
 // Raw library settings receiver, option dependencies, settings widget and settings forms
 // (issue 100): no settings form to tell of its panel.
 LMV_WEAK void attachSettingsFormPanel(QWidget*, DWidget*) {}
-LMV_WEAK CIptcDataSetController* iptcDataSetController() { return nullptr; }
 }

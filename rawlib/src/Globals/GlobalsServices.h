@@ -124,10 +124,11 @@ ShortcutSettingsModel* defaultShortcutModel(DorrinMainWindow* window);
 void attachSettingsFormPanel(QWidget* content, DWidget* panel);
 // The shutdown wait cancels the organise window's running import job.
 void cancelTopWindowImport(QWidget* topWindow);
-// The catalogue chooser of the import dialog: opened at (dbIndex, containerId) when both are
-// non-zero, titled `title`; on accept with a location, sets the location and its text ("/" and the
-// catalogue's name, then folders) and returns true. False when cancelled or there is no chooser.
-bool chooseCatalogLocation(QWidget* parent, const QString& title, quint64& dbIndex, quint64& containerId, QString& locationText);
 // The library's metadata-set controller (the web gallery's property tables); null without one.
 CIptcDataSetController* iptcDataSetController();
+
+// The import settings' catalogue chooser: a modal catalogue tree titled `title`, opened on
+// `current`; when accepted, the chosen folder's id and its path text ("/Catalog/a/b"), true.
+bool chooseCatalogFolder(QWidget* parent, const QString& title, const DbID& current, DbID& chosen,
+                         QString& chosenPath);
 }

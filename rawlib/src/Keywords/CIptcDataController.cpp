@@ -1,6 +1,8 @@
 #include "CIptcDataController.h"
 
 #include "CIptcData.h"
+#include "CIptcDataManager.h"
+#include "CIptcDataModel.h"
 #include "IptcDataDisplay.h"
 
 #include <QStringList>
@@ -78,8 +80,32 @@ bool CIptcDataController::saveIptcData()
     return true;
 }
 
-void CIptcDataController::modelBeginInsert(CIptcData*, int, int) {}
-void CIptcDataController::modelEndInsert() {}
-void CIptcDataController::modelBeginReset() {}
-void CIptcDataController::modelEndReset() {}
-void CIptcDataController::modelChanged(CIptcData*) {}
+void CIptcDataController::modelBeginInsert(CIptcData* parent, int first, int last)
+{
+    if (m_view)
+        m_view->iptcDataModel()->beginInsert(parent, first, last);
+}
+
+void CIptcDataController::modelEndInsert()
+{
+    if (m_view)
+        m_view->iptcDataModel()->endInsert();
+}
+
+void CIptcDataController::modelBeginReset()
+{
+    if (m_view)
+        m_view->iptcDataModel()->beginReset();
+}
+
+void CIptcDataController::modelEndReset()
+{
+    if (m_view)
+        m_view->iptcDataModel()->endReset();
+}
+
+void CIptcDataController::modelChanged(CIptcData* node)
+{
+    if (m_view)
+        m_view->dataChanged(node, node);
+}

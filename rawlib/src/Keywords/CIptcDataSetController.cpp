@@ -4,11 +4,14 @@
 #include "CIptcDataController.h"
 #include "CIptcDataSet.h"
 #include "CIptcDataSetCommands.h"
+#include "CIptcDataManager.h"
+#include "CIptcDataSetModel.h"
 #include "Commander.h"
 #include "KeywordSupport.h"
 #include "XMLPropertyScribe.h"
 
 #include <QDebug>
+#include <QTreeView>
 
 namespace {
 QObject* createSet()
@@ -98,6 +101,19 @@ void CIptcDataSetController::removeSets()
     // The selection of the manager window's sets tree; without the window there is none.
     if (!m_view)
         return;
+    const QModelIndexList rows = m_view->selectedSetRows();
+    if (rows.isEmpty())
+        return;
+    QList<CIptcDataSet*> sets;
+    QList<CIptcData*> members;
+    for (const QModelIndex& index : rows) {
+        auto* object = static_cast<QObject*>(index.internalPointer());
+        if (auto* set = qobject_cast<CIptcDataSet*>(object))
+            sets.append(set);
+        else if (auto* member = qobject_cast<CIptcData*>(object))
+            members.append(member);
+    }
+    Commander::instance()->push(new CIptcDataSetRemoveCmd(this, sets, members));
 }
 
 bool CIptcDataSetController::addIptcData(const QList<QObject*>& objects, CIptcDataSet* set, int row)
@@ -149,6 +165,11 @@ void CIptcDataSetController::beginEdit(CIptcDataSet* set)
 {
     if (!set || !m_view)
         return;
+    const QModelIndex index = m_view->iptcDataSetModel()->createModelIndex(set, nullptr);
+    if (!index.isValid())
+        return;
+    m_view->setsTreeView->setCurrentIndex(index);
+    m_view->setsTreeView->edit(index);
 }
 
 void CIptcDataSetController::preferencesChanged()
@@ -208,10 +229,16 @@ bool CIptcDataSetController::doAddIptcData(const QList<QObject*>& objects, CIptc
 {
     if (!set || objects.isEmpty())
         return false;
-    const int first = row == -1 ? set->memberCount() : row;
-    modelBeginInsert(set, first, first + objects.size() - 1);
+    int count = 0;
+    for (QObject* object : objects)
+        count += qobject_cast<CIptcData*>(object) ? 1 : 0;
+    // Where the set puts them: at `row` inside the list, else at the end.
+    const int first = row >= 0 && row < set->memberCount() ? row : set->memberCount();
+    if (count > 0)
+        modelBeginInsert(set, first, first + count - 1);
     set->addIptcData(objects, row);
-    modelEndInsert();
+    if (count > 0)
+        modelEndInsert();
     emit setDataChanged(set);
     modelSetChanged(set);
     synchronizeSet(set);
@@ -261,7 +288,11 @@ void CIptcDataSetController::synchronizeSet(CIptcDataSet* set)
             continue;
         }
         member->setParent(node->parentData());
-        member->setDisplayLabel(node->displayLabel());
+        // Labels come with the field tree, which is filled after the sets are shown.
+        if (member->displayLabel() != node->displayLabel()) {
+            member->setDisplayLabel(node->displayLabel());
+            modelMemberChanged(member);
+        }
     }
     // No listener hears of it; the model only so that it holds no row of a deleted member.
     for (CIptcData* member : gone) {
@@ -345,10 +376,44 @@ bool CIptcDataSetController::saveSets()
 
 // ---- the set model, reached through the manager window ----
 
-void CIptcDataSetController::modelBeginInsert(CIptcDataSet*, int, int) {}
-void CIptcDataSetController::modelEndInsert() {}
-void CIptcDataSetController::modelBeginRemove(CIptcDataSet*) {}
-void CIptcDataSetController::modelBeginRemove(CIptcData*) {}
-void CIptcDataSetController::modelEndRemove() {}
-void CIptcDataSetController::modelSetChanged(CIptcDataSet*) {}
-void CIptcDataSetController::modelMemberChanged(CIptcData*) {}
+void CIptcDataSetController::modelBeginInsert(CIptcDataSet* parent, int first, int last)
+{
+    if (m_view)
+        m_view->iptcDataSetModel()->beginInsert(parent, first, last);
+}
+
+void CIptcDataSetController::modelEndInsert()
+{
+    if (m_view)
+        m_view->iptcDataSetModel()->endInsert();
+}
+
+void CIptcDataSetController::modelBeginRemove(CIptcDataSet* set)
+{
+    if (m_view)
+        m_view->iptcDataSetModel()->beginRemove(set);
+}
+
+void CIptcDataSetController::modelBeginRemove(CIptcData* member)
+{
+    if (m_view)
+        m_view->iptcDataSetModel()->beginRemove(member);
+}
+
+void CIptcDataSetController::modelEndRemove()
+{
+    if (m_view)
+        m_view->iptcDataSetModel()->endRemove();
+}
+
+void CIptcDataSetController::modelSetChanged(CIptcDataSet* set)
+{
+    if (m_view)
+        m_view->iptcDataSetModel()->dataChanged(set, set);
+}
+
+void CIptcDataSetController::modelMemberChanged(CIptcData* member)
+{
+    if (m_view)
+        m_view->iptcDataSetModel()->dataChanged(member);
+}

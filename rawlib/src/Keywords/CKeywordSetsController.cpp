@@ -3,6 +3,8 @@
 #include "CKeyword.h"
 #include "CKeywordSet.h"
 #include "CKeywordSetCommands.h"
+#include "CKeywordManager.h"
+#include "CKeywordSetModel.h"
 #include "CKeywordsController.h"
 #include "Commander.h"
 #include "KeywordSupport.h"
@@ -10,6 +12,7 @@
 #include "XMLPropertyScribe.h"
 
 #include <QDebug>
+#include <QTreeView>
 
 namespace {
 QObject* createSet()
@@ -122,6 +125,19 @@ void CKeywordSetsController::removeSets()
     // The selected rows of the manager window's sets tree; without the window there are none.
     if (!m_view)
         return;
+    const QModelIndexList rows = m_view->selectedSetRows();
+    if (rows.isEmpty())
+        return;
+    QList<CKeywordSet*> sets;
+    QList<CKeyword*> entries;
+    for (const QModelIndex& index : rows) {
+        auto* object = static_cast<QObject*>(index.internalPointer());
+        if (auto* set = qobject_cast<CKeywordSet*>(object))
+            sets.append(set);
+        else if (auto* entry = qobject_cast<CKeyword*>(object))
+            entries.append(entry);
+    }
+    Commander::instance()->push(new CKWSetRemoveCmd(this, sets, entries));
 }
 
 bool CKeywordSetsController::addSets(const QList<QObject*>& objects, int row)
@@ -180,6 +196,11 @@ void CKeywordSetsController::beginEdit(CKeywordSet* set)
 {
     if (!set || !m_view)
         return;
+    const QModelIndex index = m_view->keywordSetModel()->createModelIndex(set, nullptr);
+    if (!index.isValid())
+        return;
+    m_view->setsTreeView->setCurrentIndex(index);
+    m_view->setsTreeView->edit(index);
 }
 
 // ---- carrying out ----
@@ -234,10 +255,16 @@ bool CKeywordSetsController::doAddKeywords(const QList<QObject*>& objects, CKeyw
 {
     if (!set || objects.isEmpty())
         return false;
-    const int first = row == -1 ? set->keywordCount() : row;
-    modelBeginInsert(set, first, first + objects.size() - 1);
+    int count = 0;
+    for (QObject* object : objects)
+        count += qobject_cast<CKeyword*>(object) ? 1 : 0;
+    // Where the set puts them: at `row` inside the list, else at the end.
+    const int first = row >= 0 && row < set->keywordCount() ? row : set->keywordCount();
+    if (count > 0)
+        modelBeginInsert(set, first, first + count - 1);
     set->addKeywords(objects, row);
-    modelEndInsert();
+    if (count > 0)
+        modelEndInsert();
     modelSetChanged(set);
     synchronizeSet(set);
     return true;
@@ -453,10 +480,44 @@ void CKeywordSetsController::postKeywords(QString text)
 
 // ---- the keyword set model, reached through the manager window ----
 
-void CKeywordSetsController::modelBeginInsert(CKeywordSet*, int, int) {}
-void CKeywordSetsController::modelEndInsert() {}
-void CKeywordSetsController::modelBeginRemove(CKeywordSet*) {}
-void CKeywordSetsController::modelBeginRemove(CKeyword*) {}
-void CKeywordSetsController::modelEndRemove() {}
-void CKeywordSetsController::modelSetChanged(CKeywordSet*) {}
-void CKeywordSetsController::modelEntryChanged(CKeyword*) {}
+void CKeywordSetsController::modelBeginInsert(CKeywordSet* parent, int first, int last)
+{
+    if (m_view)
+        m_view->keywordSetModel()->beginInsert(parent, first, last);
+}
+
+void CKeywordSetsController::modelEndInsert()
+{
+    if (m_view)
+        m_view->keywordSetModel()->endInsert();
+}
+
+void CKeywordSetsController::modelBeginRemove(CKeywordSet* set)
+{
+    if (m_view)
+        m_view->keywordSetModel()->beginRemove(set);
+}
+
+void CKeywordSetsController::modelBeginRemove(CKeyword* entry)
+{
+    if (m_view)
+        m_view->keywordSetModel()->beginRemove(entry);
+}
+
+void CKeywordSetsController::modelEndRemove()
+{
+    if (m_view)
+        m_view->keywordSetModel()->endRemove();
+}
+
+void CKeywordSetsController::modelSetChanged(CKeywordSet* set)
+{
+    if (m_view)
+        m_view->keywordSetModel()->dataChanged(set, set);
+}
+
+void CKeywordSetsController::modelEntryChanged(CKeyword* entry)
+{
+    if (m_view)
+        m_view->keywordSetModel()->dataChanged(entry);
+}

@@ -3,12 +3,15 @@
 #include "CKeyword.h"
 #include "CKeywordAction.h"
 #include "CKeywordCommands.h"
+#include "CKeywordManager.h"
+#include "CKeywordModel.h"
 #include "Commander.h"
 #include "KeywordSupport.h"
 #include "OptionServices.h"
 #include "XMLPropertyScribe.h"
 
 #include <QDebug>
+#include <QTreeView>
 
 namespace {
 // "Animals;Dogs" and ";Animals;Dogs" alike: empty levels kept, a leading separator dropped.
@@ -310,6 +313,8 @@ CKeyword* CKeywordsController::findKeyword(QString path)
 CKeywordCompleter* CKeywordsController::createCompleter(QObject* parent)
 {
     auto* completer = new CKeywordCompleter(parent);
+    if (m_view)
+        completer->setModel(m_view->keywordModel());
     completer->setCaseSensitivity(Qt::CaseInsensitive);
     return completer;
 }
@@ -318,6 +323,11 @@ void CKeywordsController::beginEdit(CKeyword* keyword)
 {
     if (!keyword || !m_view)
         return;
+    const QModelIndex index = m_view->keywordModel()->createModelIndex(keyword);
+    if (!index.isValid())
+        return;
+    m_view->keywordTreeView->setCurrentIndex(index);
+    m_view->keywordTreeView->edit(index);
 }
 
 // ---- the file ----
@@ -366,15 +376,44 @@ void CKeywordsController::registerActions(CKeyword* keyword)
 
 // ---- the keyword model, reached through the manager window ----
 
-void CKeywordsController::modelChanged(CKeyword*) {}
-void CKeywordsController::modelBeginInsert(CKeyword*, int, int) {}
-void CKeywordsController::modelEndInsert() {}
-void CKeywordsController::modelBeginRemove(CKeyword*) {}
-void CKeywordsController::modelEndRemove() {}
+void CKeywordsController::modelChanged(CKeyword* keyword)
+{
+    if (m_view)
+        m_view->dataChanged(keyword, keyword);
+}
+
+void CKeywordsController::modelBeginInsert(CKeyword* parent, int first, int last)
+{
+    if (m_view)
+        m_view->keywordModel()->beginInsert(parent, first, last);
+}
+
+void CKeywordsController::modelEndInsert()
+{
+    if (m_view)
+        m_view->keywordModel()->endInsert();
+}
+
+void CKeywordsController::modelBeginRemove(CKeyword* keyword)
+{
+    if (m_view)
+        m_view->keywordModel()->beginRemove(keyword);
+}
+
+void CKeywordsController::modelEndRemove()
+{
+    if (m_view)
+        m_view->keywordModel()->endRemove();
+}
 
 QList<CKeyword*> CKeywordsController::selectedKeywords()
 {
-    return QList<CKeyword*>();
+    QList<CKeyword*> keywords;
+    if (!m_view)
+        return keywords;
+    for (const QModelIndex& index : m_view->selectedKeywordRows())
+        keywords.append(index.isValid() ? static_cast<CKeyword*>(index.internalPointer()) : nullptr);
+    return keywords;
 }
 
 // ---- completer ----

@@ -129,7 +129,7 @@ void LayerFilter::allocateAlphaImages(const ProcessingSettings& ps, const PipeSe
             if (!tile.alphaImage(layer->layerPos))
                 tile.setAlphaImage(layer->layerPos, newAlphaImage(pipe, fill));
         }
-        for (SettingsRegion* region : layer->regions) {
+        for (SettingsRegion* region : qAsConst(layer->regions)) {
             if (!region)
                 nullRegion(__LINE__);
             if (region->alphaInTile(tile, layer, pipe) && !tile.alphaImage(layer->layerPos))
@@ -151,7 +151,9 @@ void LayerFilter::renderAlphaImages(const ProcessingSettings& ps, const PipeSett
         if (!layer->options || !layer->enabled())
             continue;
         const bool invert = layer->options->getBool(QStringLiteral("invertRegions")) || layer->regions.isEmpty();
-        for (SettingsRegion* region : layer->regionsByPosition) {
+        // Read only: the layer is shared by every tile's thread, and a non-const walk would
+        // detach the implicitly shared map under the others.
+        for (SettingsRegion* region : qAsConst(layer->regionsByPosition)) {
             if (!region)
                 nullRegion(__LINE__);
             if (!region->alphaInTile(tile, layer, pipe))
@@ -186,7 +188,7 @@ void LayerFilter::addLayerAssets(const ProcessingSettings& ps, const PipeSetting
             continue;
         if (!it.value())
             nullLayer(__LINE__);
-        for (SettingsRegion* region : it.value()->regions)
+        for (SettingsRegion* region : qAsConst(it.value()->regions))
             if (!region)
                 nullRegion(__LINE__);
     }

@@ -47,7 +47,7 @@ bool containsCloneRegions(SettingsLayer* layer, ICloneRegion::eCompositionMode m
 {
     if (!layer || !layer->enabled() || layer->regions.isEmpty())
         return false;
-    for (SettingsRegion* region : layer->regions)
+    for (SettingsRegion* region : qAsConst(layer->regions))
         if (region && matches(region, mode, onlyEnabled))
             return true;
     return false;

@@ -13,7 +13,17 @@
 namespace {
 const QString kSource = QStringLiteral("src/Pipe/SDKCMFilter");
 constexpr int kWorkingSpace = 34;
+const char* const kLinear = "Kestravon Linear RGB.icc";
 } // namespace
+
+BString SDKCMFilter::outputProfile(const ProcessingSettings& ps)
+{
+    SettingsLayer* main = ps.layerByID(0);
+    if (!main || !main->options || !main->options->contains(kWorkingSpace, 0))
+        return BString(kLinear);
+    bool found = false;
+    return ICCManager::workingSpace(main->options->getInt(kWorkingSpace, 0, found));
+}
 
 bool SDKCMFilter::needsToRun(const ProcessingSettings& ps, const PipeSettings&)
 {
@@ -35,7 +45,7 @@ void SDKCMFilter::run(const ProcessingSettings& ps, const PipeSettings& pipe, St
     // The manager's table holds the working-space files the installation ships.
     const BString target = ICCManager::workingSpace(main->options->getInt(kWorkingSpace, 0, found));
     // Exact: the matrix engine's 16-bit linear side is worth up to 13 levels near black.
-    BString names[2] = {BString("Kestravon Linear RGB.icc"), target};
+    BString names[2] = {BString(kLinear), target};
     QSharedPointer<ICCTransform> transform = ICCManager::instance()->getTransform(2, names, false, 161 | ICCManager::kExactTransform, nullptr);
     if (!transform)
         throw BError(QCoreApplication::translate("SDKCMFilter", "Transform fails for working profile %1")

@@ -2,6 +2,7 @@
 // The last colour step: linear working RGB into the working space the main layer's
 // `workingspace` names, for the images the exported interface delivers.
 
+#include "BString.h"
 #include "PipeFilter.h"
 
 class SDKCMFilter : public PipeFilter
@@ -10,4 +11,8 @@ public:
     QString name() const override { return QStringLiteral("SDKCMFilter"); }
     bool needsToRun(const ProcessingSettings& ps, const PipeSettings& pipe) override;
     void run(const ProcessingSettings& ps, const PipeSettings& pipe, StackTile& tile) override;
+
+    // The profile the main pipe's tiles are in after this step for these settings: the working
+    // space it converts to, or the linear working space when it does not run.
+    static BString outputProfile(const ProcessingSettings& ps);
 };

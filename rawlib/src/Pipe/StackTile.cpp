@@ -306,6 +306,12 @@ void StackTile::startRender(int revision)
     {
         QMutexLocker lock(&m_tileLock);
         m_values.clear();
+        // The masks were made from the previous settings: kept, a layer's old fill or regions
+        // would stay applied, and the layer filters only make an image where none is.
+        for (BImage*& a : m_alphaImages) {
+            delete a;
+            a = nullptr;
+        }
     }
     m_gatherRevision = revision;
 }
@@ -335,6 +341,11 @@ TMReturnStatus StackTile::run()
 
         if (!m_gathered || m_gatherRevision != revision) {
             startRender(revision);
+            // A tile held from before the settings shrank the image (a crop) may lie outside it
+            // now: it has no input to start from, and a filter would run without an image.
+            if (activeSize().isEmpty())
+                throw BError(QStringLiteral("The tile lies outside the image"), IBError::InvalidTile,
+                             QStringLiteral("src/Pipe/StackTile"), __LINE__);
             QList<BaseAssetPtr> pre = f->prerequisites(ps, pipe, *this);
             BaseAssetPtr input;
             if (!f->isPixelSource(ps, pipe) && !f->isLargeRadius(ps, pipe)) {

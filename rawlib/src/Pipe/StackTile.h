@@ -82,7 +82,7 @@ public:
     // The plug-in view of the tile, made on first demand and kept as long as the tile.
     PluginTile_0* proxy();
 
-    // Layer state kept for the layer filters.
+    // Layer state kept for the layer filters; a new render starts without alpha images.
     int alphaState = 0;
     QList<QPair<int, int>> renderedRegions;
     AutoUser regionUsers;

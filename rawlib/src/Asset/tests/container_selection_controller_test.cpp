@@ -49,7 +49,7 @@ protected:
         QItemSelection selection;
         for (const DbID& id : ids)
             selection.select(views->row(id), views->row(id));
-        views->tree.selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+        views->tree.selectionModel()->QItemSelectionModel::select(selection, QItemSelectionModel::ClearAndSelect);
     }
     // Names of the versions the shown virtual container lists once it has run.
     QStringList shownNames()

@@ -5,14 +5,18 @@
 #include "QtApp.h"
 #include "../../Settings/tests/SettingsTestSupport.h"
 
+#include "BImage.h"
 #include "CameraReaderAsset.h"
 #include "Commander.h"
 #include "ICCManager.h"
 #include "ImageMasterAsset.h"
 #include "Settings.h"
+#include "OptionList.h"
 #include "OptionServices.h"
+#include "ProcessingSettings.h"
 #include "SettingsAsset.h"
 #include "SettingsLayer.h"
+#include "StackTile.h"
 #include "ThumbQImageAsset.h"
 #include "TileStack.h"
 #include "VersionAllocator.h"
@@ -519,6 +523,97 @@ TEST_F(StoredVersion, StoredFormsAreRenderedAtTheirLevelsAndQualities)
         VersionWriterAsset::previewLevel([&](int level) { return version->tileStack(level)->size().width(); });
     EXPECT_EQ(QImage::fromData(preview, "JPG").size(), version->tileStack(previewLevel)->size());
     EXPECT_EQ(jpegQuality(preview), 80);
+}
+
+// The high bytes of a stack's last step, converted from one profile to another first when
+// both are given.
+QImage renderOf(const AssetPtr<TileStack>& s, const char* from = nullptr, const char* to = nullptr)
+{
+    AutoUser users;
+    if (s.isNull() || s->waitBlock(users) != 0)
+        return QImage();
+    QSharedPointer<ICCTransform> transform;
+    if (from && to) {
+        BString names[2] = {BString(from), BString(to)};
+        transform = ICCManager::instance()->getTransform(2, names, true, 161, nullptr);
+        if (!transform)
+            return QImage();
+    }
+    const QSize size = s->size();
+    QImage out(size, QImage::Format_RGB32);
+    for (const AssetPtr<StackTile>& t : s->tilesIn(QRect(QPoint(0, 0), size))) {
+        if (t->waitBlock(users) != 0)
+            return QImage();
+        std::unique_ptr<BImage> img(BImage::imageWithFormat(t->image()));
+        img->copy(t->image());
+        volatile bool cancel = false;
+        if (transform && !transform->Apply(img.get(), cancel, 0, 0, false, 0))
+            return QImage();
+        const QSize a = t->activeSize();
+        for (int y = 0; y < a.height(); ++y) {
+            const uint16_t* r = img->row16(y);
+            for (int x = 0; x < a.width(); ++x)
+                out.setPixel(t->x() + x, t->y() + y,
+                             qRgb(r[x] >> 8, r[x + img->planeWords()] >> 8, r[x + 2 * img->planeWords()] >> 8));
+        }
+    }
+    if (transform)
+        transform->releaseTransform();
+    return out;
+}
+
+// Channel means of `img` over the cell (i, j) of a grid of n x n cells.
+QVector<double> cellMeans(const QImage& img, int i, int j, int n)
+{
+    const QRect r(img.width() * i / n, img.height() * j / n, img.width() / n, img.height() / n);
+    QVector<double> m(3, 0.0);
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const QRgb p = img.pixel(x, y);
+            m[0] += qRed(p);
+            m[1] += qGreen(p);
+            m[2] += qBlue(p);
+        }
+    for (double& v : m)
+        v /= double(r.width() * r.height());
+    return m;
+}
+
+// The stored preview is the version's render in Adobe RGB. The imported version holds its
+// working space (Pro Photo RGB), so its render is already encoded: the writer must convert from
+// there, not from the linear working space.
+TEST_F(StoredVersion, ThePreviewIsTheRenderInAdobeRgb)
+{
+    {
+        ProcessingSettings* ps = version->processingSettingsAcquire();
+        ASSERT_NE(ps, nullptr);
+        SettingsLayer* main = ps->layerByID(0);
+        bool found = false;
+        const bool held = main && main->options && main->options->contains(34, 0);
+        const int ws = held ? main->options->getInt(34, 0, found) : -1;
+        version->processingSettingsRelease(ps);
+        ASSERT_TRUE(held);
+        ASSERT_EQ(ws, 2);
+    }
+    version->setDirty(true);
+    ASSERT_EQ(runBlocking(version->versionWriterAsset().get()), 0);
+    const QImage preview(QString(version->getPreviewFileName(master->pathAsset())), "JPG");
+    ASSERT_FALSE(preview.isNull());
+    const QImage render = renderOf(version->tileStack(0), "ProPhotoRGB.icm", "Adobe.icm");
+    ASSERT_FALSE(render.isNull());
+    const QImage scaled = render.scaled(preview.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QVector<double> all = cellMeans(scaled, 0, 0, 1);
+    const QVector<double> stored = cellMeans(preview, 0, 0, 1);
+    // Cell by cell, so that a shift shows even where the whole picture's means agree.
+    for (int j = 0; j < 6; ++j)
+        for (int i = 0; i < 6; ++i) {
+            const QVector<double> r = cellMeans(scaled, i, j, 6);
+            const QVector<double> p = cellMeans(preview, i, j, 6);
+            for (int c = 0; c < 3; ++c)
+                ASSERT_NEAR(p[c], r[c], 3.0) << "cell " << i << "," << j << " channel " << c << " (means: render "
+                                             << all[0] << "/" << all[1] << "/" << all[2] << ", preview "
+                                             << stored[0] << "/" << stored[1] << "/" << stored[2] << ")";
+        }
 }
 
 TEST_F(StoredVersion, ThumbnailAndVersionRowsAreStoredTogetherOrNotAtAll)

@@ -174,35 +174,23 @@ public:
     QString folder;
 };
 
-namespace {
-
-QList<DbID> containerIds(QAbstractItemModel* model, const QModelIndexList& indexes)
-{
-    QList<DbID> ids;
-    auto* proxy = qobject_cast<QAbstractProxyModel*>(model);
-    for (const QModelIndex& index : indexes) {
-        const QModelIndex source = proxy ? proxy->mapToSource(index) : index;
-        const auto* item = static_cast<const DBItem*>(source.internalPointer());
-        ids << (item && !item->container.isNull() ? item->container->dbId() : DbID());
-    }
-    return ids;
-}
-
-} // namespace
 
 // ---- the views' members
 
-DBView::DBView(QWidget* parent, const char* name) : QTreeView(parent) { setObjectName(QLatin1String(name)); }
-QList<DbID> DBView::selectedContainerIds() { return containerIds(model(), selectionModel()->selectedIndexes()); }
-void DBView::forceSelection(const QItemSelection& selection)
+// The tree's selection model notes every selection the commands force on the tree.
+class RecordingDBSelectionModel : public DBSelectionModel
 {
-    selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
-    viewdoubles::record().note(QStringLiteral("tree ") + viewdoubles::idText(selectedContainerIds()));
-}
-bool DBView::isRecursive() { return recursive; }
-void DBView::setRecursive(bool on) { recursive = on; }
-QModelIndex DBModel::findID(DbID id, QModelIndex) { return static_cast<FakeDBModel*>(this)->find(id); }
-QList<DbID> DBSelectionModel::getSelectedDbIDs() { return containerIds(model(), selectedIndexes()); }
+public:
+    using DBSelectionModel::DBSelectionModel;
+    void select(const QItemSelection& selection, QItemSelectionModel::SelectionFlags command) override
+    {
+        DBSelectionModel::select(selection, command);
+        // forceSelection's form; clearing the tree is not noted.
+        if (command == QItemSelectionModel::ClearAndSelect)
+            viewdoubles::record().note(QStringLiteral("tree ") + viewdoubles::idText(view->selectedContainerIds()));
+    }
+    using DBSelectionModel::select;
+};
 
 BrowseMetaView::BrowseMetaView(QWidget* parent, const char* name) : QTreeView(parent)
 {
@@ -279,7 +267,7 @@ struct BrowsingViews
         proxy.setSortRole(Qt::DisplayRole);
         proxy.sort(0);
         tree.setModel(&proxy);
-        tree.setSelectionModel(new DBSelectionModel(&proxy, &tree));
+        tree.setSelectionModel(new RecordingDBSelectionModel(&proxy, &tree));
         browser.m_view->setModel(&metaModel);
         browser.m_view->setSelectionModel(new MetaSelectionModel(&metaModel, browser.m_view));
         window.m_thumbView = &thumbs;
@@ -304,7 +292,8 @@ struct BrowsingViews
         QItemSelection selection;
         for (const DbID& id : ids)
             selection.select(row(id), row(id));
-        tree.selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+        // The gesture itself, past the selection model's own notices.
+        tree.selectionModel()->QItemSelectionModel::select(selection, QItemSelectionModel::ClearAndSelect);
         controller->containerSelectionChanged(&tree, add);
     }
     void chooseMetaPaths(const QStringList& paths)

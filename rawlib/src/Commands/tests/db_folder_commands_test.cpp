@@ -6,6 +6,9 @@
 #include "DBModel.h"
 #include "FolderCommandFixture.h"
 
+#include <memory>
+#include <vector>
+
 namespace {
 // The tree items told to show their folder again, with the folder's id.
 QList<DbID>& refreshedItems()
@@ -14,8 +17,6 @@ QList<DbID>& refreshedItems()
     return items;
 }
 } // namespace
-
-void DBItem::setItemData(const BaseAssetPtr& asset, int) { refreshedItems() << asset->dbId(); }
 
 namespace {
 
@@ -50,11 +51,16 @@ protected:
     bool pushRename(const DbID& folder, const QString& name)
     {
         refreshedItems().clear();
-        auto* cmd = new DBRenameFolderCommand(folder, BString(name), &treeItem, nullptr);
+        // A tree item over the folder; every time it shows its folder again it is noted.
+        treeItems.emplace_back(new DBItem(folder, nullptr, nullptr));
+        DBItem* treeItem = treeItems.back().get();
+        QObject::connect(treeItem, &DBItem::itemChanged,
+                         [](DBItem* item) { refreshedItems() << item->containerId(); });
+        auto* cmd = new DBRenameFolderCommand(folder, BString(name), treeItem, nullptr);
         EXPECT_EQ(cmd->text(), "Rename catalog folder to: " + name);
         return Commander::instance()->push(cmd);
     }
-    DBItem treeItem;
+    std::vector<std::unique_ptr<DBItem>> treeItems;
     // The live folder below `parent` named `name`, by its Paths row.
     DbID childFolder(const DbID& parent, const QString& name)
     {

@@ -38,7 +38,7 @@ protected:
     // The user selects `after` in the tree, then the step is made and pushed.
     DBSelectionCommand* change(const QList<DbID>& before, const QList<DbID>& after)
     {
-        views->tree.selectionModel()->select(rows(after), QItemSelectionModel::ClearAndSelect);
+        views->tree.selectionModel()->QItemSelectionModel::select(rows(after), QItemSelectionModel::ClearAndSelect);
         auto* command = new DBSelectionCommand(views->thumbs.m_selection, rows(before), rows(after), &views->tree);
         command->workingList()->addItem(SelectionRecord(HID(1, 301), kB, DbID(1, 401)));
         command->finalize();

@@ -19,9 +19,6 @@ QList<int>& sortsShown()
 }
 } // namespace
 
-// The sort box of the browse tool bar.
-void TopToolBar::setSortCombo(int index) { sortsShown() << index; }
-
 namespace {
 
 QApplication* widgets()
@@ -50,6 +47,8 @@ protected:
         CopyMoveFixture::SetUp();
         window.reset(new DorrinMainWindow);
         window->topToolBar = new TopToolBar(window.get());
+        // The sort box of the browse tool bar sends each field it is switched to.
+        QObject::connect(window->topToolBar, &TopToolBar::setSort1, [](int index) { sortsShown() << index; });
         globals->mainWindow = window.get();
         sortsShown().clear();
         a = item(QStringLiteral("IMG_0001.jpg"));

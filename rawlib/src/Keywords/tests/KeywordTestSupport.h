@@ -35,7 +35,9 @@ inline QApplication* app()
     static char* argv[] = {name, nullptr};
     static QApplication* instance = [] {
         static QTemporaryDir xdg;
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+        // Offscreen unless a display was asked for (pictures under Xvfb).
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
         for (const char* var : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
             qputenv(var, QFile::encodeName(xdg.path() + QLatin1Char('/') + QLatin1String(var)));
         auto* made = new QApplication(argc, argv);

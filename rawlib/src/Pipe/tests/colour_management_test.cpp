@@ -453,6 +453,17 @@ TEST_F(ColourTest, WorkingSpaceStepRunsOnlyWhenHeld)
     EXPECT_TRUE(f.needsToRun(ps, pipe)); // the default value, but held
     ProcessingSettings empty;
     EXPECT_FALSE(f.needsToRun(empty, pipe));
+    // What the tiles are in after the step (the version writer converts from it).
+    EXPECT_EQ(SDKCMFilter::outputProfile(empty).toQString(), QStringLiteral("Kestravon Linear RGB.icc"));
+    const QPair<int, const char*> profiles[] = {
+        {0, "Adobe.icm"}, {1, "srgb.icm"}, {2, "ProPhotoRGB.icm"}, {14, "Kestravon Linear RGB.icc"}, {-1, "Kestravon Linear RGB.icc"}};
+    for (const auto& p : profiles) {
+        main->options->setInt(34, 0, p.first, false);
+        EXPECT_EQ(SDKCMFilter::outputProfile(ps).toQString(), QLatin1String(p.second)) << p.first;
+    }
+    ProcessingSettings none;
+    addLayer(none, 0, 0);
+    EXPECT_EQ(SDKCMFilter::outputProfile(none).toQString(), QStringLiteral("Kestravon Linear RGB.icc"));
     const Plane3 plane = gradient(40, 40);
     for (int ws : {14, 99, -1}) { // outside the table: the working space to itself
         main->options->setInt(34, 0, ws, false);

@@ -316,6 +316,59 @@ TEST_F(LayerFilterTest, WaitingRegionRetriesAndRenderedRegionsAreNotRepeated)
     EXPECT_EQ(r.out.at(5, 5, 0), uint16_t((25535u * 1000 + 40000u * 65535) >> 16));
 }
 
+TEST_F(LayerFilterTest, ANewRenderMakesTheAlphaImagesFromTheNewSettings)
+{
+    // The same stack rendered, its layer's regions or opacity changed, and rendered again: the
+    // second render must not reuse the first one's masks.
+    enum Change { AddRegion, MoveRegion, ChangeOpacity };
+    struct Case
+    {
+        const char* what;
+        Change change;
+        uint16_t column0, column1; // expected after the change
+    };
+    const uint16_t full = uint16_t((65535u * 60000) >> 16);
+    const uint16_t half = uint16_t((32768u * 1000 + 32767u * 60000) >> 16);
+    const Case cases[] = {
+        {"a region added to a layer without regions", AddRegion, 1000, full},
+        {"the region moved to the other column", MoveRegion, 1000, full},
+        {"the opacity changed from 1 to 0.5", ChangeOpacity, half, half},
+    };
+    for (const Case& c : cases) {
+        Layers l;
+        l.main->options->setInt(kValueOption, 0, 1000, false);
+        SettingsLayer* layer = l.adjustment(1, 1, 60000);
+        auto* region = new TestRegion;
+        region->paint = 65535;
+        region->regionid = region->regionpos = 0;
+        if (c.change == MoveRegion) {
+            region->columns = {0};
+            layer->addRegion(region);
+        }
+        auto* filter = new ValueFilter;
+        Stack s(filter, &l.ps, gradient(400, 20));
+        Plane3 out(400, 20);
+        int error = 0;
+        ASSERT_TRUE(pipetest::renderAll(*s.stack, out, &error)) << c.what << " " << error;
+        ASSERT_EQ(out.at(5, 5, 0), full) << c.what;
+        ASSERT_EQ(out.at(300, 5, 0), c.change == MoveRegion ? 1000 : full) << c.what;
+
+        if (c.change == AddRegion) {
+            region->columns = {1};
+            layer->addRegion(region);
+        } else if (c.change == MoveRegion) {
+            region->columns = {1};
+        } else {
+            layer->options->setDouble(210, 0, 0.5, false);
+            delete region;
+        }
+        s.stack->versionSettingsChanged(0);
+        ASSERT_TRUE(pipetest::renderAll(*s.stack, out, &error)) << c.what << " " << error;
+        EXPECT_EQ(out.at(5, 5, 0), c.column0) << c.what;
+        EXPECT_EQ(out.at(300, 5, 2), c.column1) << c.what;
+    }
+}
+
 TEST_F(LayerFilterTest, NullEntriesAreErrors)
 {
     Layers l;

@@ -287,4 +287,62 @@ TEST_F(TileRunTest, AFailedStepFailsTheStepsAfterIt)
     EXPECT_GE(source->runs.load(), 2);
 }
 
+// A source whose size a test changes, as a crop does, and an in-place step that notes a run
+// without an image instead of failing on it.
+class ResizedSource : public SourceFilter
+{
+public:
+    std::atomic<int> width{600}, height{420};
+    ResizedSource() : SourceFilter(QSize()) {}
+    QSize size(const ProcessingSettings&, const PipeSettings&, const QSize&) override
+    {
+        return QSize(width.load(), height.load());
+    }
+};
+
+class InPlaceProbe : public TestFilter
+{
+public:
+    std::atomic<int> withoutImage{0};
+    QString name() const override { return QStringLiteral("InPlaceProbe"); }
+    void run(const ProcessingSettings&, const PipeSettings&, StackTile& tile) override
+    {
+        ++runs;
+        if (!tile.image())
+            ++withoutImage;
+    }
+};
+
+TEST_F(TileRunTest, ATileHeldFromBeforeTheImageShrankFailsInsteadOfRunningWithoutInput)
+{
+    // The viewer holds tiles it asked for; a crop can shrink the image before they run.
+    for (bool renderedFirst : {false, true}) {
+        auto* pipe = pipetest::newKeptPipe();
+        auto* source = new ResizedSource;
+        auto* probe = new InPlaceProbe;
+        pipe->addFilter(source, ImagePipeline::Last);
+        pipe->addFilter(probe, ImagePipeline::Last);
+        pipe->numberSteps();
+        AssetPtr<TileStack> s(new TileStack(*pipe, nullptr, AssetPtr<VersionAsset>(), 0, true));
+        AssetPtr<StackTile> corner = s->tileAt(2, 1); // 3 x 2 tiles
+        ASSERT_FALSE(corner.isNull());
+        AutoUser u;
+        if (renderedFirst)
+            ASSERT_EQ(corner->waitBlock(u), 0);
+        source->width = 300; // 2 x 1 tiles
+        source->height = 200;
+        s->versionSettingsChanged(0);
+        ASSERT_TRUE(s->tileAt(2, 1).isNull());
+        const int runsBefore = probe->runs.load();
+        EXPECT_EQ(corner->waitBlock(u), int(IBError::InvalidTile)) << renderedFirst;
+        EXPECT_FALSE(corner->valid()) << renderedFirst;
+        EXPECT_EQ(probe->runs.load(), runsBefore) << renderedFirst;
+        EXPECT_EQ(probe->withoutImage.load(), 0) << renderedFirst;
+        // The tiles of the smaller image render as before.
+        AssetPtr<StackTile> inside = s->tileAt(1, 0);
+        ASSERT_EQ(inside->waitBlock(u), 0) << renderedFirst;
+        EXPECT_EQ(px(inside->image(), 3, 4, 1), sourceValue(256 + 3, 4, 1)) << renderedFirst;
+    }
+}
+
 } // namespace

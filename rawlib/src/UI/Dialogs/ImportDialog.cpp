@@ -4,6 +4,7 @@
 #include "CPresetsController.h"
 #include "CPresetsDataModel.h"
 #include "CPresetsItem.h"
+#include "DbID.h"
 #include "DbManager.h"
 #include "Globals.h"
 #include "GlobalsServices.h"
@@ -30,6 +31,7 @@
 
 const char* const ImportDialog::kSelectedFiles = "::selectedFiles::";
 std::function<QString(QWidget*, const QString&, const QString&)> ImportDialog::s_getDirectory;
+std::function<bool(QWidget*, const QString&, const DbID&, DbID&, QString&)> ImportDialog::s_chooseCatalog;
 
 namespace {
 const char* const kGroup = "/Dialogs/Import/";
@@ -310,15 +312,16 @@ void ImportDialog::showWarning()
 
 void ImportDialog::on_catalogButton_clicked()
 {
-    quint64 db = m_locationDb;
-    quint64 container = m_locationContainer;
+    const QString title = tr("Choose Library import location");
+    const DbID current(m_locationDb, m_locationContainer);
+    DbID chosen;
     QString location;
-    if (!GlobalsServices::chooseCatalogLocation(this, tr("Choose Library import location"), db, container, location))
+    const bool accepted = s_chooseCatalog ? s_chooseCatalog(this, title, current, chosen, location)
+                                          : GlobalsServices::chooseCatalogFolder(this, title, current, chosen, location);
+    if (!accepted || (chosen.db == 0 && chosen.id == 0))
         return;
-    if (db == 0 && container == 0)
-        return;
-    m_locationDb = db;
-    m_locationContainer = container;
+    m_locationDb = chosen.db;
+    m_locationContainer = chosen.id;
     catalogButton->setText(section1(location));
     okButton->setEnabled(true);
 }

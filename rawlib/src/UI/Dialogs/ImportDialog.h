@@ -11,6 +11,7 @@
 #include <functional>
 
 class CIconButton;
+struct DbID;
 class CPresetsController;
 class CPresetsDataModel;
 class QCheckBox;
@@ -71,8 +72,10 @@ public:
     QDialog* presetPicker() const { return m_presetPicker; }
     SimplePresetsView* presetTree() const { return m_presetTree; }
 
-    // Test seam for the folder prompt (QFileDialog when unset).
+    // Test seams for the folder prompt (QFileDialog when unset) and the catalogue chooser
+    // (GlobalsServices::chooseCatalogFolder when unset).
     static std::function<QString(QWidget*, const QString& caption, const QString& start)> s_getDirectory;
+    static std::function<bool(QWidget*, const QString& title, const DbID& current, DbID& chosen, QString& path)> s_chooseCatalog;
 
 public slots:
     void on_catalogButton_clicked();

@@ -7,3 +7,4 @@
 
 LMV_WEAK void ThumbView::setContainer(AssetPtr<NContainerAsset>) {}
 LMV_WEAK void UberWindow::setBrowseDir(const QString&, bool) {}
+LMV_WEAK void UberWindow::showSlideshow() {}

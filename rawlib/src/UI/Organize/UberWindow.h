@@ -14,6 +14,8 @@ public:
 
     // Browses a file-system folder through the temporary catalogue.
     void setBrowseDir(const QString& folder, bool flag);
+    // Shows, raises and activates the window's slideshow.
+    void showSlideshow();
 
     // The thumbnail grid; null while the window has none.
     ThumbView* m_thumbView = nullptr;

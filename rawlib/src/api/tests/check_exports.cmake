@@ -1,6 +1,6 @@
 # The staged library's dynamic symbol table holds exactly the functions its interface header
-# declares: cmake -DLIBRARY=<so> -DHEADER=<DorrinApi.h> -DNM=<nm> -P check_exports.cmake
-execute_process(COMMAND ${NM} -D --defined-only ${LIBRARY} OUTPUT_VARIABLE table RESULT_VARIABLE status)
+# declares (local entries of the table bind nothing and are left out): cmake -DLIBRARY=<so> -DHEADER=<DorrinApi.h> -DNM=<nm> -P check_exports.cmake
+execute_process(COMMAND ${NM} -D --defined-only --extern-only ${LIBRARY} OUTPUT_VARIABLE table RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "nm failed on ${LIBRARY}")
 endif()

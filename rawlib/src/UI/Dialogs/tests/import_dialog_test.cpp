@@ -1,7 +1,7 @@
 // The import dialog over catalogues on disk: the proposed location, the source forms, keywords
-// and presets with their remembered text, the record handed over, the catalogue chooser reached
-// through its hook, and the warning when no catalogue is open. The presets tree and the chooser
-// are this program's own small stand-ins for the panels that bring them.
+// and presets with their remembered text, the record handed over, the catalogue chooser, and the
+// warning when no catalogue is open. The presets tree and the chooser are this program's own
+// small stand-ins for the panels that bring them.
 #include "ImportDialog.h"
 #include "CPresetsController.h"
 #include "CPresetsDataModel.h"
@@ -37,21 +37,20 @@ struct Chooser {
     quint64 db = 0, container = 0;
     QString location;
 } g_chooser;
-} // namespace
 
-bool GlobalsServices::chooseCatalogLocation(QWidget*, const QString& title, quint64& db, quint64& container, QString& location)
+bool chooseCatalog(QWidget*, const QString& title, const DbID& current, DbID& chosen, QString& location)
 {
     ++g_chooser.calls;
     g_chooser.title = title;
-    g_chooser.openedDb = db;
-    g_chooser.openedContainer = container;
+    g_chooser.openedDb = current.db;
+    g_chooser.openedContainer = current.id;
     if (!g_chooser.accept)
         return false;
-    db = g_chooser.db;
-    container = g_chooser.container;
+    chosen = DbID(g_chooser.db, g_chooser.container);
     location = g_chooser.location;
     return true;
 }
+} // namespace
 
 namespace {
 
@@ -66,10 +65,12 @@ struct ImportDialogTest : Catalogue {
         globals->settings.remove(QStringLiteral("/LastPrompt/importSrcDirName"));
         DbManager::instance()->mount(db);
         g_chooser = Chooser();
+        ImportDialog::s_chooseCatalog = chooseCatalog;
     }
     void TearDown() override
     {
         ImportDialog::s_getDirectory = nullptr;
+        ImportDialog::s_chooseCatalog = nullptr;
         for (DbIndex mounted : DbManager::instance()->mounted())
             DbManager::instance()->unmount(mounted);
     }

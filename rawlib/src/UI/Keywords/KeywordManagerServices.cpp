@@ -1,0 +1,32 @@
+// The keyword and metadata set managers as the library globals make and drop them.
+#include "CIptcDataManager.h"
+#include "CKeywordManager.h"
+#include "Globals.h"
+#include "GlobalsServices.h"
+
+namespace GlobalsServices {
+CKeywordManager* createKeywordManager()
+{
+    return new CKeywordManager;
+}
+
+void destroyKeywordManager(CKeywordManager* manager)
+{
+    delete manager;
+}
+
+CIptcDataManager* createIptcDataManager()
+{
+    return new CIptcDataManager;
+}
+
+void destroyIptcDataManager(CIptcDataManager* manager)
+{
+    delete manager;
+}
+
+CIptcDataSetController* iptcDataSetController()
+{
+    return globals && globals->iptcDataManager ? globals->iptcDataManager->setController() : nullptr;
+}
+} // namespace GlobalsServices

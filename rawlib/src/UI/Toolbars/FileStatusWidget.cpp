@@ -1,0 +1,116 @@
+// The file status panel.
+#include "FileStatusWidget.h"
+
+#include "Commander.h"
+#include "Globals.h"
+#include "ImageMasterAsset.h"
+#include "KestravonStyle.h"
+#include "ToolbarServices.h"
+#include "VersionAsset.h"
+
+#include <QFileInfo>
+
+FileStatusWidget::FileStatusWidget(QWidget* parent) : QWidget(parent)
+{
+    setBasePriority(0);
+    setupUi(this);
+    if (globals && globals->style)
+        globals->style->applyTo(this);
+    // The image count widget's family: the interface font, sans-serif.
+    QFont font = this->font();
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSize(globals && globals->smallUI ? 9 : 11);
+    font.setWeight(QFont::Normal);
+    font.setItalic(false);
+    setFont(font);
+    lblFolderIcon->setPixmap(
+        ToolbarImages::icon(QStringLiteral("/images/folder.svg")).pixmap(QSize(16, 16), QIcon::Normal));
+    connect(Commander::instance(), &Commander::hotnessChanged, this, &FileStatusWidget::hotnessChanged);
+    updateUi();
+}
+
+FileStatusWidget::~FileStatusWidget()
+{
+    if (!m_version.isNull())
+        removeAsset(m_version);
+    if (!m_master.isNull())
+        removeAsset(m_master);
+}
+
+void FileStatusWidget::hotnessChanged(const AssetPtr<VersionAsset>& version)
+{
+    const AssetPtr<VersionAsset> next = version;
+    if (!m_version.isNull()) {
+        removeAsset(m_version);
+        m_version = AssetPtr<VersionAsset>();
+    }
+    if (!m_master.isNull()) {
+        removeAsset(m_master);
+        m_master = AssetPtr<ImageMasterAsset>();
+    }
+    m_version = next;
+    if (!next.isNull()) {
+        m_master = next->imageMaster();
+        addAsset(m_version, 0);
+        if (!m_master.isNull())
+            addAsset(m_master, 0);
+        AutoUser user;
+        user.record(m_version.asset());
+        if (!m_version->valid())
+            startAsset(m_version);
+        if (!m_master.isNull()) {
+            user.record(m_master.asset());
+            if (!m_master->valid())
+                startAsset(m_master);
+        }
+    }
+    updateUi();
+}
+
+void FileStatusWidget::updateUi()
+{
+    AutoUser user;
+    if (m_version.isNull()) {
+        lblName->setText(QString());
+        lblName->setToolTip(QString());
+    } else {
+        user.record(m_version.asset());
+        if (m_version->valid())
+            lblName->setText(QString(m_version->row().name));
+    }
+    if (m_master.isNull()) {
+        lblFolder->setText(QString());
+        lblFolder->setToolTip(QString());
+        lblFolderIcon->hide();
+    } else {
+        user.record(m_master.asset());
+        if (m_master->valid()) {
+            const QFileInfo file(QString(m_master->filePathName()));
+            const QFileInfo folder(file.absolutePath());
+            const QString canonicalFolder = folder.canonicalFilePath();
+            lblFolder->setText(folder.fileName());
+            lblFolder->setToolTip(canonicalFolder);
+            lblFolderIcon->setToolTip(canonicalFolder);
+            lblFolderIcon->show();
+            lblName->setToolTip(file.canonicalFilePath());
+        }
+    }
+    lblName->setMinimumWidth(10);
+    lblFolder->setMinimumWidth(10);
+}
+
+void FileStatusWidget::assetComplete(const BaseAssetPtr& asset, int)
+{
+    if ((!m_version.isNull() && asset == m_version) || (!m_master.isNull() && asset == m_master))
+        updateUi();
+}
+
+void FileStatusWidget::assetChanged(const BaseAssetPtr& asset)
+{
+    if (m_version.isNull() || asset != m_version)
+        return;
+    AutoUser user;
+    user.record(m_version.asset());
+    if (m_version->valid() && QString(m_version->row().name) != lblName->text())
+        updateUi();
+}

@@ -1,0 +1,49 @@
+#pragma once
+// What the tool bars show of panels that are built elsewhere. Each hook has a weak stand-in in
+// ToolbarStandIns.cpp (an empty widget, or no action) until its panel's issue brings it. The tool
+// bars reach the panels' own operations by slot name, so the stand-ins need none of them.
+
+#include "Globals.h"
+
+#include <QIcon>
+#include <QPixmap>
+#include <QString>
+
+class QAction;
+class QWidget;
+class CRegionManager;
+
+namespace GlobalsServices {
+// The crop tool's settings panel (slots updateUI(bool), fitCrop(), reloadSettings()).
+QWidget* createCropToolPanel();
+// The red-eye tool's settings panel (slot updateUI(bool)).
+QWidget* createRedeyeToolPanel(QWidget* parent);
+// The layer and region manager view over the manager (slots setHealingCloneToolSelected(bool),
+// changeCursorMode(DorrinToolBar::cursorModes)).
+QWidget* createRegionManagerView(QWidget* parent, CRegionManager* manager);
+// The external editor's tool-bar action; null without one.
+QAction* externalEditorToolBarAction();
+// The developer tool panel.
+QWidget* createDeveloperWidget(QWidget* parent);
+}
+
+namespace ToolbarImages {
+// The support-files folder followed by `relative` ("/images/pan.svg"); empty without globals.
+inline QString path(const QString& relative)
+{
+    return globals ? QString(globals->systemHome) + relative : QString();
+}
+inline QIcon icon(const QString& relative)
+{
+    return QIcon(path(relative));
+}
+inline QPixmap pixmap(const QString& relative)
+{
+    return QPixmap(path(relative));
+}
+// Whether the developer switch of the settings store is set.
+inline bool developerMode()
+{
+    return globals && globals->settings.value(QLatin1String(Globals::developerSwitchKey()), false).toBool();
+}
+}
