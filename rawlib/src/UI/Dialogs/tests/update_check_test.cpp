@@ -9,6 +9,7 @@
 #include "../../../Globals/tests/XdgSandbox.h"
 
 #include <QDesktopServices>
+#include <QNetworkProxy>
 #include <QTextBrowser>
 #include <QUrlQuery>
 
@@ -30,6 +31,8 @@ struct UpdateCheckTest : ::testing::Test {
     {
         if (!globals)
             globals = new Globals;
+        // The loopback server is reached directly, whatever proxy the environment names.
+        QNetworkProxy::setApplicationProxy(QNetworkProxy(QNetworkProxy::NoProxy));
         CurrentLanguage::set(Language(0), true);
     }
     void TearDown() override
