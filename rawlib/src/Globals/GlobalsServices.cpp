@@ -6,6 +6,8 @@
 #define LMV_WEAK __attribute__((weak))
 
 namespace GlobalsServices {
+// Organise window issue (110): no window, so no import of its own to cancel.
+LMV_WEAK void cancelTopWindowImport(QWidget*) {}
 LMV_WEAK ModeSettings* createModes() { return nullptr; }
 LMV_WEAK void destroyModes(ModeSettings*) {}
 LMV_WEAK void loadAllModes(ModeSettings*) {}

@@ -122,6 +122,8 @@ ShortcutSettingsModel* defaultShortcutModel(DorrinMainWindow* window);
 
 // A settings form put into a dock panel learns its panel (nothing for other widgets).
 void attachSettingsFormPanel(QWidget* content, DWidget* panel);
+// The shutdown wait cancels the organise window's running import job.
+void cancelTopWindowImport(QWidget* topWindow);
 // The library's metadata-set controller (the web gallery's property tables); null without one.
 CIptcDataSetController* iptcDataSetController();
 

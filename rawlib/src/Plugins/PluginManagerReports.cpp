@@ -6,6 +6,7 @@
 #include "PluginHubImpl.h"
 #include "PluginLibrary.h"
 #include "PluginManager.h"
+#include "SystemInfoDialog.h"
 
 namespace GlobalsServices {
 QStringList pluginLocaleFiles(PluginManager* manager)
@@ -19,14 +20,9 @@ QStringList pluginLocaleFiles(PluginManager* manager)
     return files;
 }
 
+// The start-up log carries the system report's plug-in section.
 QString pluginInfoReport()
 {
-    QString report;
-    if (!globals || !globals->pluginManager || !PluginHubImpl::existing())
-        return report;
-    for (PluginLibrary* library : globals->pluginManager->libraries())
-        if (library->bundlePath != PluginLibrary::kBuiltinPath)
-            report += library->manifest.dialogInfoString();
-    return report;
+    return SystemInfoDialog::pluginInfo();
 }
 } // namespace GlobalsServices

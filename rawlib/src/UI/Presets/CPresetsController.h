@@ -3,9 +3,23 @@
 
 #include "BString.h"
 
-class CPresetsController
+#include <QObject>
+#include <QString>
+
+class CPresetsItem;
+class IPresetsWidget;
+
+class CPresetsController : public QObject
 {
 public:
+    // Loads the presets tree for the widget; no parent.
+    explicit CPresetsController(IPresetsWidget* widget);
+    ~CPresetsController() override;
+
     // The user's presets folder: the user data folder followed by "/Presets" (not created).
     static BString presetsHome();
+
+    CPresetsItem* getPresetsRoot();
+    // The item with that relative path below `below`, or null.
+    CPresetsItem* findItem(CPresetsItem* below, QString relativePath);
 };

@@ -1,0 +1,87 @@
+// Pictures for a person to look at (run under a display server, e.g. xvfb-run with
+// QT_QPA_PLATFORM=xcb): an update answer, the system report, the movable paths dialog with two
+// paths and the import dialog with presets. Written as PNG files into LMV_SNAPSHOT_DIR; skipped
+// when it is not set.
+#include "CatalogPathRemapDialog.h"
+#include "CheckForUpdatesDialog.h"
+#include "Globals.h"
+#include "ImportDialog.h"
+#include "InfoTable.h"
+#include "SystemInfoDialog.h"
+#include "FakePresetsTree.h"
+#include "../../../Catalogue/tests/CatalogueFixture.h"
+#include "../../../Globals/tests/XdgSandbox.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QListWidget>
+#include <QTextEdit>
+
+namespace {
+
+QString folder() { return QString::fromLocal8Bit(qgetenv("LMV_SNAPSHOT_DIR")); }
+
+void snap(QWidget& window, const QString& name)
+{
+    window.show();
+    for (int i = 0; i < 20; ++i)
+        QApplication::processEvents();
+    EXPECT_TRUE(window.grab().save(folder() + QLatin1Char('/') + name));
+}
+
+struct DialogSnapshots : Catalogue {
+    void SetUp() override
+    {
+        if (folder().isEmpty())
+            GTEST_SKIP() << "LMV_SNAPSHOT_DIR not set";
+        QDir().mkpath(folder());
+        Catalogue::SetUp();
+        if (!globals)
+            globals = new Globals;
+        initializeTestRoot();
+        globals->userHome = BString(sandboxPath("user").toUtf8().constData());
+        // The staged support files: images of the preset buttons.
+        globals->systemHome = BString(QString::fromLocal8Bit(qgetenv("LMV_SUPPORT_DIR")).toUtf8().constData());
+        DbManager::instance()->mount(db);
+    }
+};
+
+TEST_F(DialogSnapshots, UpdateAnswer)
+{
+    CheckForUpdatesDialog dialog(nullptr, nullptr, false, Qt::WindowFlags());
+    dialog.SetText(QStringLiteral("<h3>Kestravon 3.2 is available</h3><p>This release brings faster previews and a new "
+                                  "noise reduction.</p><p><a href=\"https://example.com/download\">Download it here</a>.</p>"));
+    snap(dialog, "update-answer.png");
+}
+
+TEST_F(DialogSnapshots, SystemReport)
+{
+    SystemInfoDialog dialog(nullptr, nullptr, false, Qt::WindowFlags());
+    snap(dialog, "system-report.png");
+}
+
+TEST_F(DialogSnapshots, RemappingWithTwoPaths)
+{
+    InfoTable info;
+    info.setProperty(db, "remap||{1c6d2b9e-0000-4000-8000-000000000001}", "/Volumes/Studio/Photos");
+    info.setProperty(db, "remap-note||{1c6d2b9e-0000-4000-8000-000000000001}", "Studio disk, weddings 2024");
+    info.setProperty(db, "remap||{1c6d2b9e-0000-4000-8000-000000000002}", "/home/anna/Pictures/Travel");
+    info.setProperty(DbManager::instance()->rootConnection(),
+                     "remap|" + DbManager::instance()->spec(db).guid.toString() + "|{1c6d2b9e-0000-4000-8000-000000000001}",
+                     "/mnt/studio/Photos");
+    CatalogPathRemapDialog dialog(db, nullptr, nullptr, false, Qt::WindowFlags());
+    snap(dialog, "path-remapping.png");
+}
+
+TEST_F(DialogSnapshots, ImportWithPresets)
+{
+    globals->settings.setValue("/Dialogs/Import/importOptions", true);
+    globals->settings.setValue("/Dialogs/Import/KeywordEdit", "Weddings;Bride, Summer");
+    globals->settings.setValue("/Dialogs/Import/Presets", "Presets/Portrait/Soft,Presets/Warm");
+    ImportDialog dialog(nullptr, QStringLiteral("/media/card/DCIM"));
+    snap(dialog, "import-dialog.png");
+}
+
+} // namespace
+
+LMV_XDG_SANDBOX_MAIN

@@ -1,0 +1,275 @@
+// The import dialog over catalogues on disk: the proposed location, the source forms, keywords
+// and presets with their remembered text, the record handed over, the catalogue chooser, and the
+// warning when no catalogue is open. The presets tree and the chooser are this program's own
+// small stand-ins for the panels that bring them.
+#include "ImportDialog.h"
+#include "CPresetsController.h"
+#include "CPresetsDataModel.h"
+#include "CPresetsItem.h"
+#include "DbManager.h"
+#include "Globals.h"
+#include "GlobalsServices.h"
+#include "SimplePresetsView.h"
+#include "../../../Catalogue/tests/CatalogueFixture.h"
+#include "../../../Globals/tests/XdgSandbox.h"
+
+#include "CIconButton.h"
+
+#include <QApplication>
+#include <QStandardPaths>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QTimer>
+
+#include "FakePresetsTree.h"
+
+// ---- the catalogue chooser ----
+namespace {
+struct Chooser {
+    int calls = 0;
+    QString title;
+    quint64 openedDb = 0, openedContainer = 0;
+    bool accept = false;
+    quint64 db = 0, container = 0;
+    QString location;
+} g_chooser;
+
+bool chooseCatalog(QWidget*, const QString& title, const DbID& current, DbID& chosen, QString& location)
+{
+    ++g_chooser.calls;
+    g_chooser.title = title;
+    g_chooser.openedDb = current.db;
+    g_chooser.openedContainer = current.id;
+    if (!g_chooser.accept)
+        return false;
+    chosen = DbID(g_chooser.db, g_chooser.container);
+    location = g_chooser.location;
+    return true;
+}
+} // namespace
+
+namespace {
+
+struct ImportDialogTest : Catalogue {
+    void SetUp() override
+    {
+        Catalogue::SetUp();
+        if (!globals)
+            globals = new Globals;
+        globals->userHome = BString(sandboxPath("user").toUtf8().constData());
+        globals->settings.remove(QStringLiteral("/Dialogs/Import"));
+        globals->settings.remove(QStringLiteral("/LastPrompt/importSrcDirName"));
+        DbManager::instance()->mount(db);
+        g_chooser = Chooser();
+        ImportDialog::s_chooseCatalog = chooseCatalog;
+    }
+    void TearDown() override
+    {
+        ImportDialog::s_getDirectory = nullptr;
+        ImportDialog::s_chooseCatalog = nullptr;
+        for (DbIndex mounted : DbManager::instance()->mounted())
+            DbManager::instance()->unmount(mounted);
+    }
+    QString name() const { return QString(DbManager::instance()->spec(db).name); }
+    static QStringList listed(ImportDialog& d)
+    {
+        QStringList names;
+        for (int i = 0; i < d.m_presetList->count(); ++i)
+            names << d.m_presetList->item(i)->text();
+        return names;
+    }
+    // Picks `relative` in the preset picker once it is shown, and accepts it.
+    static void pickPreset(ImportDialog& d, const QString& relative)
+    {
+        QTimer::singleShot(0, [&d, relative] {
+            CPresetsItem* item = find(presetsRoot(), relative);
+            QAbstractItemModel* model = d.presetTree()->model();
+            QModelIndex index;
+            // Walk down from the root along the item's parents.
+            QList<CPresetsItem*> chain;
+            for (CPresetsItem* at = item; at && at != presetsRoot(); at = at->parent())
+                chain.prepend(at);
+            for (CPresetsItem* step : chain)
+                index = model->index(step->row(), 0, index);
+            d.presetTree()->setCurrentIndex(index);
+            d.presetPicker()->accept();
+        });
+        d.m_addPresetButton->click();
+    }
+};
+
+TEST_F(ImportDialogTest, FirstUseProposesTheFirstMountedCatalogueAndPlainChoices)
+{
+    ImportDialog dialog(nullptr, dir.path() + "/shoot/day1");
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Import Photos"));
+    EXPECT_TRUE(dialog.locationChosen());
+    EXPECT_EQ(dialog.locationDb(), db);
+    EXPECT_EQ(dialog.locationContainer(), 1u);
+    EXPECT_EQ(dialog.catalogButton->text(), name());
+    EXPECT_EQ(dialog.sourceFolderButton->text(), QStringLiteral("day1"));
+    EXPECT_TRUE(dialog.recurseSubfolders->isChecked());
+    EXPECT_FALSE(dialog.importOptions->isChecked());
+    EXPECT_TRUE(dialog.keywordEdit->toPlainText().isEmpty());
+    EXPECT_EQ(dialog.m_presetList->count(), 0);
+    EXPECT_TRUE(dialog.okButton->isEnabled());
+
+    dialog.okButton->click();
+    EXPECT_EQ(dialog.result(), int(QDialog::Accepted));
+    const ImportSettings& record = dialog.importSettings();
+    EXPECT_EQ(record.moveCopy, 2);
+    EXPECT_EQ(record.importPath, dir.path() + "/shoot/day1");
+    EXPECT_EQ(record.libraryLoc, "/" + name());
+    EXPECT_EQ(record.libraryID, 1u);
+    EXPECT_EQ(record.libraryUuid, DbManager::instance()->spec(db).guid.toString());
+    EXPECT_TRUE(record.recurse);
+    QSettings& s = globals->settings;
+    EXPECT_EQ(s.value("/Dialogs/Import/LibraryLoc").toString(), "/" + name());
+    EXPECT_EQ(s.value("/Dialogs/Import/LibraryID").toString(), QStringLiteral("1"));
+    EXPECT_EQ(s.value("/Dialogs/Import/LibraryUuid").toString(), record.libraryUuid);
+}
+
+TEST_F(ImportDialogTest, SelectedFilesAndAnEmptySourceSetTheSourceButton)
+{
+    {
+        ImportDialog dialog(nullptr, QString::fromLatin1(ImportDialog::kSelectedFiles));
+        EXPECT_EQ(dialog.sourceFolderButton->text(), QStringLiteral("(Selected files)"));
+        EXPECT_FALSE(dialog.sourceFolderButton->isEnabled());
+        EXPECT_FALSE(dialog.recurseSubfolders->isEnabled());
+        EXPECT_FALSE(dialog.recurseSubfolders->isChecked());
+        dialog.okButton->click();
+        EXPECT_FALSE(globals->settings.value("/Dialogs/Import/Recurse").toBool());
+    }
+    ImportDialog dialog(nullptr, QString());
+    EXPECT_EQ(dialog.sourceFolderButton->text(), QStringLiteral("(No folder selected)"));
+    EXPECT_FALSE(dialog.okButton->isEnabled());
+    QString start;
+    ImportDialog::s_getDirectory = [&](QWidget*, const QString& caption, const QString& from) {
+        EXPECT_EQ(caption, QStringLiteral("Select a directory to import from"));
+        start = from;
+        return QStringLiteral("/media/card/DCIM");
+    };
+    dialog.sourceFolderButton->click();
+    EXPECT_EQ(start, QStandardPaths::standardLocations(QStandardPaths::PicturesLocation).value(0));
+    EXPECT_EQ(dialog.sourceFolderButton->text(), QStringLiteral("DCIM"));
+    EXPECT_TRUE(dialog.okButton->isEnabled());
+    EXPECT_EQ(dialog.importSettings().importPath, QStringLiteral("/media/card/DCIM"));
+    EXPECT_EQ(globals->settings.value("/LastPrompt/importSrcDirName").toString(), QStringLiteral("/media/card/DCIM"));
+}
+
+TEST_F(ImportDialogTest, KeywordsAndPresetsAreRememberedButHandedOnlyUnderImportSettings)
+{
+    for (bool apply : {false, true}) {
+        globals->settings.remove(QStringLiteral("/Dialogs/Import"));
+        {
+            ImportDialog dialog(nullptr, QStringLiteral("/photos"));
+            dialog.importOptions->setChecked(true);
+            dialog.keywordEdit->setPlainText(QStringLiteral(" Weddings ; Bride , Party"));
+            pickPreset(dialog, "Presets/Warm");
+            pickPreset(dialog, "Presets/Portrait/Soft");
+            dialog.importOptions->setChecked(apply);
+            // The preset added last is at the top.
+            EXPECT_EQ(listed(dialog), (QStringList{"Soft", "Warm"}));
+            dialog.okButton->click();
+            const ImportSettings& record = dialog.importSettings();
+            EXPECT_EQ(record.keywordList, apply ? QStringLiteral("Weddings;Bride,Party") : QString()) << apply;
+            EXPECT_EQ(record.presetList, apply ? (QStringList{"Presets/Portrait/Soft", "Presets/Warm"}) : QStringList()) << apply;
+        }
+        EXPECT_EQ(globals->settings.value("/Dialogs/Import/KeywordEdit").toString(), QStringLiteral("Weddings;Bride,Party"));
+        EXPECT_EQ(globals->settings.value("/Dialogs/Import/Presets").toString(), QStringLiteral("Presets/Portrait/Soft,Presets/Warm"));
+        EXPECT_EQ(globals->settings.value("/Dialogs/Import/importOptions").toBool(), apply);
+        ImportDialog next(nullptr, QStringLiteral("/photos"));
+        EXPECT_EQ(next.keywordEdit->toPlainText(), QStringLiteral("Weddings;Bride,Party"));
+        EXPECT_EQ(listed(next), (QStringList{"Soft", "Warm"}));
+        EXPECT_EQ(next.importOptions->isChecked(), apply);
+    }
+}
+
+TEST_F(ImportDialogTest, StoredPresetsThatNameNothingAreDroppedAndListEditsRemove)
+{
+    globals->settings.setValue("/Dialogs/Import/Presets", QStringLiteral("Presets/Gone,,Presets/Portrait/Cool,Presets/Warm,Pres,ets/Warm"));
+    ImportDialog dialog(nullptr, QStringLiteral("/photos"));
+    dialog.importOptions->setChecked(true);
+    EXPECT_EQ(listed(dialog), (QStringList{"Cool", "Warm"}));
+    EXPECT_EQ(dialog.m_presetList->item(0)->data(ImportDialog::kPresetPathRole).toString(), QStringLiteral("Presets/Portrait/Cool"));
+    dialog.on_m_presetList_itemDoubleClicked(dialog.m_presetList->item(0));
+    EXPECT_EQ(listed(dialog), QStringList{"Warm"});
+    dialog.m_presetList->item(0)->setSelected(true);
+    dialog.m_removePresetButton->click();
+    EXPECT_EQ(dialog.m_presetList->count(), 0);
+    // A cancelled picker adds nothing.
+    QTimer::singleShot(0, [&] { dialog.presetPicker()->reject(); });
+    dialog.m_addPresetButton->click();
+    EXPECT_EQ(dialog.m_presetList->count(), 0);
+}
+
+TEST_F(ImportDialogTest, TheChooserSetsTheLocationAndTheButtonShowsTheCatalogueName)
+{
+    ImportDialog dialog(nullptr, QStringLiteral("/photos"));
+    g_chooser.accept = true;
+    g_chooser.db = db;
+    g_chooser.container = 77;
+    g_chooser.location = "/" + name() + "/2024/June";
+    dialog.catalogButton->click();
+    EXPECT_EQ(g_chooser.calls, 1);
+    EXPECT_EQ(g_chooser.title, QStringLiteral("Choose Library import location"));
+    EXPECT_EQ(g_chooser.openedDb, db);
+    EXPECT_EQ(g_chooser.openedContainer, 1u);
+    EXPECT_EQ(dialog.locationContainer(), 77u);
+    EXPECT_EQ(dialog.catalogButton->text(), name());
+    dialog.okButton->click();
+    EXPECT_EQ(globals->settings.value("/Dialogs/Import/LibraryLoc").toString(), "/" + name());
+    // The next dialog restores the catalogue with container 1.
+    ImportDialog next(nullptr, QStringLiteral("/photos"));
+    EXPECT_EQ(next.locationDb(), db);
+    EXPECT_EQ(next.locationContainer(), 1u);
+}
+
+TEST_F(ImportDialogTest, ARememberedCatalogueNotMountedGivesWayToTheFirstMounted)
+{
+    const DbIndex other = registerTestCatalogue(dir.path() + "/other", true, "other");
+    globals->settings.setValue("/Dialogs/Import/LibraryUuid", DbManager::instance()->spec(other).guid.toString());
+    globals->settings.setValue("/Dialogs/Import/LibraryLoc", "/other");
+    ImportDialog dialog(nullptr, QStringLiteral("/photos"));
+    EXPECT_EQ(dialog.locationDb(), db);
+    EXPECT_EQ(dialog.catalogButton->text(), name());
+    DbManager::instance()->mount(other);
+    ImportDialog mounted(nullptr, QStringLiteral("/photos"));
+    EXPECT_EQ(mounted.locationDb(), other);
+    EXPECT_EQ(mounted.catalogButton->text(), QStringLiteral("other"));
+}
+
+TEST_F(ImportDialogTest, WithoutACatalogueTheWarningLeadsToTheChooser)
+{
+    DbManager::instance()->unmount(db);
+    ImportDialog dialog(nullptr, QStringLiteral("/photos"));
+    EXPECT_FALSE(dialog.locationChosen());
+    EXPECT_FALSE(dialog.okButton->isEnabled());
+    EXPECT_EQ(dialog.catalogButton->text(), QStringLiteral("Kestravon 3 Catalog"));
+    QString warning;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            warning = box->windowTitle() + "|" + box->text();
+            box->accept();
+        } else if (g_chooser.calls > 0) {
+            dialog.reject();
+        }
+    });
+    poll.start(10);
+    dialog.exec();
+    EXPECT_TRUE(warning.startsWith("Catalogs Unavailable|At least one catalog must be open for you to import images into."));
+    EXPECT_EQ(g_chooser.calls, 1);
+    EXPECT_EQ(g_chooser.openedDb, 0u);
+    // Cancelling the chooser leaves the dialog as it was; accepting without a location hands (0, 0).
+    EXPECT_FALSE(dialog.okButton->isEnabled());
+    dialog.on_okButton_clicked();
+    EXPECT_EQ(dialog.importSettings().libraryUuid, QUuid().toString());
+}
+
+} // namespace
+
+LMV_XDG_SANDBOX_MAIN
