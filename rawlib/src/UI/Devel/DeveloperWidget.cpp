@@ -1,5 +1,6 @@
 #include "DeveloperWidget.h"
 
+#include "CameraProfilingWidget.h"
 #include "DevelStats.h"
 #include "Globals.h"
 #include "KestravonStyle.h"
@@ -14,9 +15,9 @@ DeveloperWidget::DeveloperWidget(QWidget* parent) : QWidget(parent)
     setupUi(this);
     m_stats = new DevelStats(this);
     tabWidget->addTab(m_stats, QStringLiteral("RAW Stats"));
-    // The profiling page comes with the profiling panel; read once, when the panel is built.
+    // Read once, when the panel is built.
     if (globals && globals->profilerMode) {
-        // m_profiling = new CameraProfilingWidget(this);
-        // tabWidget->addTab(m_profiling, QStringLiteral("Camera Profiling"));
+        m_profiling = new CameraProfilingWidget(this);
+        tabWidget->addTab(m_profiling, QStringLiteral("Camera Profiling"));
     }
 }

@@ -10,6 +10,7 @@
 #include "AssetHub.h"
 #include "CameraDescriptor.h"
 #include "CameraReaderFactory.h"
+#include "CameraProfilingWidget.h"
 #include "Commander.h"
 #include "DSModel.h"
 #include "DevelFlags.h"
@@ -27,6 +28,14 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDoubleSpinBox>
+#include <QFileSystemModel>
+#include <QListView>
+#include <QSlider>
+#include "BLabel.h"
+#include "OptionList.h"
+#include "SettingsAsset.h"
+#include "SettingsLayer.h"
 #include <QClipboard>
 #include <QDir>
 #include <QLabel>
@@ -211,6 +220,133 @@ TEST_F(DevelPanels, AMeasurementOfAGeneratedDng)
     const auto [lo, hi] = std::minmax_element(r.linear.begin(), r.linear.end());
     EXPECT_EQ(m.value(DSModel::ALL, DSModel::Min), *lo >> shift) << m.bitDepth() << " bits";
     EXPECT_EQ(m.value(DSModel::ALL, DSModel::Max), *hi >> shift);
+}
+
+
+namespace {
+// An option of the version's main layer as it is stored now.
+QVariant mainOption(const AssetPtr<VersionAsset>& v, const char* name)
+{
+    AssetPtr<SettingsAsset> sa = v->settingsAsset();
+    AutoUser user;
+    if (sa.isNull() || sa->waitBlock(user) != 0)
+        return QVariant();
+    QMutexLocker lock(sa->dataLock());
+    SettingsLayer* main = sa->settings.layerByID(0);
+    if (!main || !main->options)
+        return QVariant();
+    bool found = false;
+    const QString key = QString::fromLatin1(name);
+    QVariant value;
+    if (key == "rawExposure")
+        value = main->options->getDouble(key, 0, found);
+    else if (key == "inputProfile")
+        value = QString(main->options->getString(key, 0, found));
+    else
+        value = main->options->getBool(key, 0, found);
+    return found ? value : QVariant();
+}
+} // namespace
+
+TEST_F(DevelPanels, ProfilingControlsAreOneUndoStepEach)
+{
+    DngFixture::Options o;
+    QImage grey(64, 48, QImage::Format_RGB888);
+    grey.fill(qRgb(120, 120, 120));
+    o.photo = grey;
+    DngFixture::Result r;
+    AssetPtr<VersionAsset> v = dngVersion("profiling.dng", 501, o, r);
+    ASSERT_FALSE(v.isNull());
+    Commander* c = Commander::instance();
+    c->clear();
+    c->hotVersion = v;
+    CameraProfilingWidget w;
+    auto* slider = w.findChild<QSlider*>("sldrExposure");
+    auto* spin = w.findChild<QDoubleSpinBox*>("spinExposure");
+    auto* equalizer = w.findChild<QCheckBox*>("chkEqualizer");
+    auto* input = w.findChild<QCheckBox*>("chkInputProfile");
+    ASSERT_TRUE(slider && spin && equalizer && input);
+    EXPECT_EQ(c->count(), 0) << "building the panel posted a command";
+
+    slider->setValue(150);
+    ASSERT_EQ(c->count(), 1);
+    EXPECT_EQ(c->undoText(), QStringLiteral("RAW Exposure"));
+    EXPECT_DOUBLE_EQ(mainOption(v, "rawExposure").toDouble(), 1.5);
+    ASSERT_TRUE(spinUntil([&] { return std::abs(spin->value() - 1.5) < 1e-9; }, 5000));
+    EXPECT_EQ(spin->text(), QStringLiteral("1.50"));
+    EXPECT_EQ(c->count(), 1) << "the refresh posted a command";
+
+    // Another option between them: successive edits of one option make one step, as a drag does.
+    equalizer->setChecked(true);
+    ASSERT_EQ(c->count(), 2);
+    EXPECT_EQ(c->undoText(), QStringLiteral("Enable Equalizer"));
+    spin->setValue(5.0);
+    ASSERT_EQ(c->count(), 3);
+    EXPECT_DOUBLE_EQ(mainOption(v, "rawExposure").toDouble(), 5.0);
+    ASSERT_TRUE(spinUntil([&] { return slider->value() == 300; }, 5000));
+    EXPECT_EQ(spin->text(), QStringLiteral("5.00"));
+    EXPECT_EQ(c->count(), 3);
+
+    // -0.255 shows the slider at -25, truncated toward zero.
+    auto* change = new Settings(true);
+    change->layerByID(0)->options->setDouble(QStringLiteral("rawExposure"), 0, -0.255);
+    w.postSettings(change, QStringLiteral("RAW Exposure"));
+    ASSERT_TRUE(spinUntil([&] { return slider->value() == -25; }, 5000)) << slider->value();
+
+    equalizer->setChecked(false);
+    ASSERT_EQ(c->undoText(), QStringLiteral("Disable Equalizer"));
+    QMetaObject::invokeMethod(w.findChild<BLabel*>("lblRawExposure"), "doubleClicked");
+    EXPECT_EQ(c->undoText(), QStringLiteral("RAW Exposure"));
+    EXPECT_DOUBLE_EQ(mainOption(v, "rawExposure").toDouble(), 0.0);
+    c->undo();
+    EXPECT_DOUBLE_EQ(mainOption(v, "rawExposure").toDouble(), -0.255);
+    ASSERT_TRUE(spinUntil([&] { return slider->value() == -25; }, 5000));
+
+    const int before = c->index(); // the undone step is dropped by the next push
+    equalizer->setChecked(true);
+    EXPECT_EQ(c->undoText(), QStringLiteral("Enable Equalizer"));
+    EXPECT_TRUE(mainOption(v, "enableRawExposure").toBool());
+    input->setChecked(true);
+    EXPECT_EQ(c->undoText(), QStringLiteral("Enable Input Profile"));
+    EXPECT_TRUE(mainOption(v, "enableInputProfile").toBool());
+    EXPECT_EQ(c->index(), before + 2);
+
+    // A generated profile becomes the input profile.
+    const QString profiles = QString(globals->userHome) + "/Generated Profiles";
+    QDir().mkpath(profiles);
+    QFile icc(profiles + "/made.icc");
+    ASSERT_TRUE(icc.open(QIODevice::WriteOnly));
+    icc.write("profile");
+    icc.close();
+    QFileSystemModel* model = w.profilesModel();
+    model->setRootPath(profiles);
+    w.findChild<QListView*>("lstGeneratedProfiles")->setRootIndex(model->index(profiles));
+    ASSERT_TRUE(spinUntil([&] { return model->index(profiles + "/made.icc").isValid(); }, 5000));
+    w.findChild<QListView*>("lstGeneratedProfiles")->selectionModel()->select(model->index(profiles + "/made.icc"),
+                                                                              QItemSelectionModel::Select);
+    EXPECT_EQ(c->undoText(), QStringLiteral("Input Profile"));
+    EXPECT_EQ(mainOption(v, "inputProfile").toString(), QFileInfo(icc).absoluteFilePath());
+    EXPECT_TRUE(mainOption(v, "enableInputProfile").toBool());
+    ASSERT_TRUE(spinUntil([&] { return w.findChild<QLineEdit*>("txtInputProfile")->text() == "made.icc"; }, 5000));
+
+    // Without a version nothing is posted and the box stays as toggled.
+    w.hotnessChanged(AssetPtr<VersionAsset>());
+    const int count = c->count();
+    equalizer->setChecked(false);
+    EXPECT_EQ(c->count(), count);
+    EXPECT_FALSE(equalizer->isChecked());
+    c->clear();
+}
+
+TEST_F(DevelPanels, TwoTabsInProfilerMode)
+{
+    globals->profilerMode = true;
+    DeveloperWidget w;
+    globals->profilerMode = false;
+    ASSERT_EQ(w.tabs()->count(), 2);
+    EXPECT_EQ(w.tabs()->tabText(0), QStringLiteral("RAW Stats"));
+    EXPECT_EQ(w.tabs()->tabText(1), QStringLiteral("Camera Profiling"));
+    EXPECT_NE(w.profilingPage(), nullptr);
 }
 
 LMV_XDG_SANDBOX_MAIN
