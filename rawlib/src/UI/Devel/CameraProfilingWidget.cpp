@@ -53,6 +53,8 @@ CameraProfilingWidget::CameraProfilingWidget(QWidget* parent) : QWidget(parent)
     m_profiles->setReadOnly(false);
     const QString root = QString(globals ? QString(globals->userHome) : QString()) + QStringLiteral("/") +
                          QStringLiteral("Generated Profiles");
+    // A missing root would list the working folder instead.
+    QDir().mkpath(root);
     lstGeneratedProfiles->setModel(m_profiles);
     lstGeneratedProfiles->setRootIndex(m_profiles->setRootPath(root));
     connect(lstGeneratedProfiles->selectionModel(), &QItemSelectionModel::selectionChanged, this,

@@ -12,6 +12,7 @@
 #include "CameraReaderFactory.h"
 #include "CameraProfilingWidget.h"
 #include "Commander.h"
+#include "ExifAsset.h"
 #include "DSModel.h"
 #include "DevelFlags.h"
 #include "DevelStats.h"
@@ -80,6 +81,7 @@ protected:
         if (!globals)
             globals = new Globals;
         globals->settings.clear();
+        globals->userHome = BString(dir.path() + QStringLiteral("/home"));
         globals->blackSub = globals->inputScale = globals->applyGains = true;
         static bool added = false;
         if (!added) {
@@ -347,6 +349,83 @@ TEST_F(DevelPanels, TwoTabsInProfilerMode)
     EXPECT_EQ(w.tabs()->tabText(0), QStringLiteral("RAW Stats"));
     EXPECT_EQ(w.tabs()->tabText(1), QStringLiteral("Camera Profiling"));
     EXPECT_NE(w.profilingPage(), nullptr);
+}
+
+
+namespace {
+// Gives the version's EXIF data an ISO (the generated DNGs carry none).
+bool setIso(const AssetPtr<VersionAsset>& v, int iso)
+{
+    AutoUser user;
+    if (v->waitBlock(user) != 0)
+        return false;
+    AssetPtr<ImageMasterAsset> m = v->imageMaster();
+    if (m.isNull() || m->waitBlock(user) != 0)
+        return false;
+    AssetPtr<ExifAsset> e = m->exifAsset();
+    if (e.isNull() || e->waitBlock(user) != 0 || !e->exifList)
+        return false;
+    return e->exifList->setInt(QStringLiteral("TIFFTAG_ISO"), 0, iso);
+}
+} // namespace
+
+TEST_F(DevelPanels, ASeriesOverThreeIsosRestoresTheRawFlags)
+{
+    QList<DbID> ids;
+    QList<AssetPtr<VersionAsset>> versions;
+    const int isos[] = {400, 100, 200}; // not in ISO order
+    const int greys[] = {200, 60, 120};
+    for (int i = 0; i < 3; ++i) {
+        DngFixture::Options o;
+        QImage grey(64, 48, QImage::Format_RGB888);
+        grey.fill(qRgb(greys[i], greys[i], greys[i]));
+        o.photo = grey;
+        DngFixture::Result r;
+        AssetPtr<VersionAsset> v = dngVersion(QStringLiteral("iso%1.dng").arg(isos[i]), 601 + 10 * i, o, r);
+        ASSERT_FALSE(v.isNull());
+        ASSERT_TRUE(setIso(v, isos[i]));
+        versions << v;
+        ids << v->dbId();
+    }
+    // The medians of green with the raw steps off, one version at a time.
+    QMap<int, int> medians;
+    globals->blackSub = globals->inputScale = globals->applyGains = false;
+    for (int i = 0; i < 3; ++i) {
+        DSModel m;
+        m.setVersion(versions[i]);
+        ASSERT_TRUE(m.calculate(true, DbID(), nullptr, 0));
+        medians[isos[i]] = m.value(DSModel::GStar, DSModel::Med);
+    }
+    globals->blackSub = true;
+    globals->inputScale = false;
+    globals->applyGains = true;
+    DevelFlags::sethrON(1);
+    EXPECT_LT(medians[100], medians[200]);
+    EXPECT_LT(medians[200], medians[400]);
+
+    globals->profilerMode = true;
+    DeveloperWidget w;
+    globals->profilerMode = false;
+    w.resize(640, 460);
+    Commander::instance()->hotVersion = versions[0];
+    w.statsPage()->hotnessChanged(versions[0]);
+    const QString text = w.statsPage()->calcSeries(ids);
+    EXPECT_EQ(text, QStringLiteral("\"100,%1 200,%2 400,%3 \"").arg(medians[100]).arg(medians[200]).arg(medians[400]));
+    EXPECT_EQ(w.statsPage()->seriesText(), text);
+    EXPECT_TRUE(globals->blackSub);
+    EXPECT_FALSE(globals->inputScale);
+    EXPECT_TRUE(globals->applyGains);
+    EXPECT_TRUE(DevelFlags::highlightRecovery());
+    EXPECT_TRUE(globals->settings.value("/Preferences/Devel/hrON").toBool());
+    // The table holds the last version's statistics.
+    EXPECT_EQ(w.statsPage()->model()->value(DSModel::GStar, DSModel::Med), medians[200]);
+    EXPECT_EQ(w.statsPage()->findChild<QLabel*>("isoLabel")->text(), QStringLiteral("Iso: 400"));
+    EXPECT_EQ(w.statsPage()->calcSeries({}), QStringLiteral("\"\""));
+    w.statsPage()->calcSeries(ids);
+    saveShot(w, "developer_raw_stats");
+    w.tabs()->setCurrentIndex(1);
+    saveShot(w, "developer_camera_profiling");
+    globals->inputScale = true;
 }
 
 LMV_XDG_SANDBOX_MAIN
