@@ -15,6 +15,9 @@
 #include "ExifAsset.h"
 #include "DSModel.h"
 #include "DevelFlags.h"
+#include "DevelPrefs.h"
+#include <QComboBox>
+#include <QAbstractButton>
 #include "DevelStats.h"
 #include "DeveloperWidget.h"
 #include "ExifList.h"
@@ -426,6 +429,62 @@ TEST_F(DevelPanels, ASeriesOverThreeIsosRestoresTheRawFlags)
     w.tabs()->setCurrentIndex(1);
     saveShot(w, "developer_camera_profiling");
     globals->inputScale = true;
+}
+
+
+namespace {
+QString g_answer;
+QString answerFolder(QWidget*, const QString&) { return g_answer; }
+} // namespace
+
+TEST_F(DevelPanels, DeveloperPreferencesPage)
+{
+    DevelPrefs page;
+    page.loadSettings();
+    auto box = [&](const char* name) { return page.findChild<QCheckBox*>(name); };
+    // Nothing stored: wheel-up zoom on, advanced controls off, folders empty, GPU saving on.
+    EXPECT_TRUE(box("chkWheelUpZoomsIn")->isChecked());
+    EXPECT_FALSE(box("chkAdvancedColorCorrection")->isChecked());
+    EXPECT_TRUE(box("m_lowMemCheck")->isChecked());
+    EXPECT_TRUE(page.findChild<QLineEdit*>("txtBin")->text().isEmpty());
+    // The immediate switches are stored at once; the raw switches wait for the save.
+    box("chkWheelUpZoomsIn")->setChecked(false);
+    EXPECT_FALSE(globals->settings.value("/Preferences/wheelUpZoomsIn", true).toBool());
+    box("chkAdvancedColorCorrection")->setChecked(true);
+    EXPECT_TRUE(globals->settings.value("/Preferences/SelectiveColorWidget/showAdvancedControls").toBool());
+    box("blackSub")->setChecked(false);
+    EXPECT_TRUE(globals->blackSub);
+    // The folder chooser: a missing folder or a cancel changes nothing.
+    DevelPrefs::s_chooseFolder = answerFolder;
+    g_answer = dir.path();
+    page.findChild<QAbstractButton*>("btnBin")->click();
+    EXPECT_EQ(page.binFolder(), dir.path());
+    g_answer = dir.path() + "/missing";
+    page.findChild<QAbstractButton*>("btnBin")->click();
+    g_answer.clear();
+    page.findChild<QAbstractButton*>("btnRef")->click();
+    EXPECT_EQ(page.binFolder(), dir.path());
+    EXPECT_TRUE(page.refFolder().isEmpty());
+    EXPECT_EQ(page.findChild<QLineEdit*>("txtBin")->text(), dir.path());
+    EXPECT_FALSE(globals->settings.contains("ArgyllCms/binPath"));
+
+    page.findChild<QComboBox*>("resource_combo")->setCurrentIndex(1);
+    box("hr_checkbox")->setChecked(false);
+    box("chkProfilerMode")->setChecked(true);
+    globals->profilerMode = false;
+    page.saveSettings();
+    EXPECT_FALSE(globals->blackSub);
+    EXPECT_EQ(globals->settings.value("/Preferences/Devel/resourceUsage").toInt(), 1);
+    EXPECT_EQ(globals->settings.value("ArgyllCms/binPath").toString(), dir.path());
+    EXPECT_TRUE(globals->settings.contains("ArgyllCms/refPath")) << "an empty folder is stored too";
+    EXPECT_FALSE(globals->settings.value("/Preferences/Devel/hrON").toBool());
+    EXPECT_FALSE(DevelFlags::highlightRecovery());
+    EXPECT_TRUE(globals->settings.value("/Preferences/OpenCL/LowMem").toBool());
+    EXPECT_FALSE(globals->profilerMode) << "outside developer mode";
+    EXPECT_FALSE(globals->settings.contains("/Preferences/Devel/profilerMode"));
+    DevelFlags::sethrON(1);
+    globals->blackSub = true;
+    globals->setResourceUsage(0);
 }
 
 LMV_XDG_SANDBOX_MAIN
