@@ -7,7 +7,7 @@
 #include "ExifList.h"
 #include "Globals.h"
 #include "ImageMasterAsset.h"
-#include "SelectionList.h"
+#include "GlobalsServices.h"
 #include "VersionAllocator.h"
 #include "VersionAsset.h"
 
@@ -128,11 +128,7 @@ void DevelStats::on_btnCopy_clicked() { QApplication::clipboard()->setText(lblSe
 void DevelStats::on_calcSeries_clicked()
 {
     // The selection of the current top-level window.
-    QList<DbID> ids;
-    QWidget* top = globals ? globals->getTopWindow() : nullptr;
-    if (SelectionList* list = top ? top->findChild<SelectionList*>() : nullptr)
-        ids = list->selectedDbIDs();
-    calcSeries(ids);
+    calcSeries(GlobalsServices::topWindowVersions(false));
 }
 
 QString DevelStats::calcSeries(const QList<DbID>& versions)

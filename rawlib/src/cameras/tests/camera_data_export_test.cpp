@@ -1,0 +1,222 @@
+// The camera data export into a temporary home: the family pages and "all readers.html", the
+// values completed from the plug-ins, the overrides, the appended rows and their note, write
+// errors, and the one Exit the command asks for.
+#include "../../Globals/tests/XdgSandbox.h"
+
+#include "CameraDataExporter.h"
+#include "CameraDescriptor.h"
+#include "CameraReaderFactory.h"
+#include "Globals.h"
+#include "GlobalsServices.h"
+
+#include <QFile>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+using namespace CameraDataExport;
+
+namespace {
+int g_exits = 0;
+QStringList g_log;
+void collect(QtMsgType type, const QMessageLogContext&, const QString& text)
+{
+    g_log << QStringLiteral("%1:%2").arg(type == QtCriticalMsg ? "critical" : type == QtWarningMsg ? "warning" : "debug", text);
+}
+
+QString page(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+// The cells of the table row that holds `first` as its first cell.
+QStringList rowStartingWith(const QString& html, const QString& first, int column = 0)
+{
+    const QRegularExpression row(QStringLiteral("<tr>(.*?)</tr>"), QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpression cell(QStringLiteral("<t[dh]>(.*?)</t[dh]>"), QRegularExpression::DotMatchesEverythingOption);
+    for (auto it = row.globalMatch(html); it.hasNext();) {
+        const QString r = it.next().captured(1);
+        QStringList cells;
+        for (auto c = cell.globalMatch(r); c.hasNext();)
+            cells << c.next().captured(1);
+        if (cells.size() > column && cells[column] == first)
+            return cells;
+    }
+    return {};
+}
+
+const char kNoteStart[] = "<b>NOTE:</b> \"-- \" before a camera type";
+
+CameraReaderFactory* family(const char* qualName)
+{
+    for (CameraReaderFactory* f = CameraReaderFactory::s_list; f; f = f->next())
+        if (f->qualName() == QLatin1String(qualName))
+            return f;
+    return nullptr;
+}
+} // namespace
+
+// The command's Exit, counted here in place of the main window's.
+void GlobalsServices::triggerMainWindowExit() { ++g_exits; }
+
+class CameraDataExportTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!globals)
+            globals = new Globals;
+        CameraReaderFactory::initialize();
+        static bool added = false;
+        if (!added) {
+            added = true;
+            CameraReaderFactory* dng = family("DngReader");
+            ASSERT_NE(dng, nullptr);
+            CameraDescriptor* d = dng->getAnyCameraDescriptor();
+            ASSERT_NE(d, nullptr);
+            d->setModelName(QStringLiteral("Export Camera"));
+            d->setBaseISO(100);
+            d->setWhiteR(-2);
+            d->setWhiteG(0.5f);
+            d->setWhiteB(0.471698f);
+            if (!dng->add(d))
+                delete d;
+        }
+        g_log.clear();
+        previous = qInstallMessageHandler(collect);
+    }
+    void TearDown() override { qInstallMessageHandler(previous); }
+
+    QTemporaryDir dir;
+    QtMessageHandler previous = nullptr;
+};
+
+TEST_F(CameraDataExportTest, PagesOverridesAppendedRowsAndTheNote)
+{
+    OverrideTable profiles{{"DngReader", {{"Export Camera", "100,export_100.icc 101,export.icc"}}},
+                           {"NefReader", {{"Export Camera", "50,wrong_family.icc"}}}};
+    OverrideTable biases{{"DngReader", {{"Export Camera", "100,-0.5 200,0.0"}}}};
+    Attributes marked{"--UNUSED", "kSub", "ninja", "50,a.icc", "50,0.3", -1, -1, -1};
+    Attributes dashOnly{"kType", "--x", "", "", "", 0.25f, 1, 2};
+    Attributes plain{"kPlain", "kSub", "", "", "", 1, 1, 1};
+    Overrider overrider(profiles, biases);
+    Appender appender({{"DngReader", {marked, plain}}, {"PefReader", {dashOnly}}, {"NefReader", {plain}}});
+    CameraDataExporter::exportToHtml(dir.path(), overrider, appender);
+
+    int families = 0;
+    for (CameraReaderFactory* f = CameraReaderFactory::s_list; f; f = f->next(), ++families) {
+        const QString html = page(dir.filePath(f->qualName() + ".html"));
+        ASSERT_FALSE(html.isEmpty()) << qPrintable(f->qualName());
+        EXPECT_TRUE(html.contains("Camera Data generated from " + CameraDataExporter::completeAppName() + " - " +
+                                  f->qualName()));
+        const bool noted = f->qualName() == "DngReader" || f->qualName() == "PefReader";
+        EXPECT_EQ(html.contains(kNoteStart), noted) << qPrintable(f->qualName());
+        EXPECT_EQ(rowStartingWith(html, "modelName").size(), 16);
+        EXPECT_EQ(rowStartingWith(html, f->qualName()).size(), 5);
+    }
+    EXPECT_GE(families, 10);
+    const QString all = page(dir.filePath("all readers.html"));
+    ASSERT_FALSE(all.isEmpty());
+    EXPECT_TRUE(all.trimmed().contains(kNoteStart));
+    EXPECT_GT(all.lastIndexOf(kNoteStart), all.lastIndexOf("</table>"));
+
+    const QString dng = page(dir.filePath("DngReader.html"));
+    const QStringList row = rowStartingWith(dng, "Export Camera");
+    ASSERT_EQ(row.size(), 16);
+    EXPECT_EQ(row[3], "100");
+    EXPECT_EQ(row[7], "-2") << "a descriptor's negative multiplier is printed";
+    EXPECT_EQ(row[8], "0.5");
+    EXPECT_EQ(row[9], "0.471698");
+    EXPECT_EQ(row[14], "100,export_100.icc 101,export.icc");
+    EXPECT_EQ(row[15], "100,-0.5 200,0.0");
+    // Appended rows: no model, empty cells for negative multipliers, in list order.
+    const QStringList appended = rowStartingWith(dng, "--UNUSED", 1);
+    ASSERT_EQ(appended.size(), 16);
+    EXPECT_EQ(appended[0], "");
+    EXPECT_EQ(appended[3], "");
+    EXPECT_EQ(appended.mid(7, 3), QStringList({"", "", ""}));
+    EXPECT_LT(dng.indexOf("--UNUSED"), dng.indexOf("kPlain"));
+    // The maker table quotes the makers.
+    const QStringList maker = rowStartingWith(dng, "DngReader");
+    ASSERT_EQ(maker.size(), 5);
+    EXPECT_TRUE(maker[1].startsWith('"'));
+}
+
+TEST_F(CameraDataExportTest, TheDescriptorIsCompletedFromThePlugin)
+{
+    CameraReaderFactory* dng = family("DngReader");
+    CameraDescriptor* d = dng->getDescriptor(QStringLiteral("Export Camera"));
+    ASSERT_NE(d, nullptr);
+    const Attributes a = CameraDataExporter::fixAttributeValues(dng, *d);
+    // Completed, whatever the plug-in answers: the patterns begin with the base ISO.
+    EXPECT_TRUE(a.cameraProfiles.startsWith("100,")) << qPrintable(a.cameraProfiles);
+    EXPECT_TRUE(a.exposureBiasValues.startsWith("100,")) << qPrintable(a.exposureBiasValues);
+    EXPECT_FALSE(a.subType.isEmpty());
+}
+
+TEST_F(CameraDataExportTest, UtilitiesAndTheNoteRule)
+{
+    EXPECT_EQ(Utilities::makeQuoted("a\"b"), "\"a\"b\"");
+    Appender appender({{"A", {Attributes{"-x", "--", "", "", "", 0, 0, 0}}}, {"B", {Attributes{"x", "-", "", "", "", 0, 0, 0}}}});
+    EXPECT_TRUE(appender.hasUnusedTypesOrSubTypes("A"));
+    EXPECT_FALSE(appender.hasUnusedTypesOrSubTypes("B"));
+    EXPECT_FALSE(appender.hasUnusedTypesOrSubTypes("C"));
+    EXPECT_TRUE(appender.additionalData("C").isEmpty());
+    Overrider o({{"F", {{"m", "1,p.icc"}}}}, {});
+    Attributes a{"t", "s", "n", "own", "own", 1, 1, 1};
+    o.setQualName("F");
+    o.process("M", a); // case-sensitive
+    EXPECT_EQ(a.cameraProfiles, "own");
+    o.process("m", a);
+    EXPECT_EQ(a.cameraProfiles, "1,p.icc");
+    EXPECT_EQ(a.exposureBiasValues, "own");
+}
+
+TEST_F(CameraDataExportTest, AnUncreatableFolderGivesTheCriticalLinesAndExitIsAskedOnce)
+{
+    // A file where the home folder should be: nothing can be made below it.
+    QFile blocker(dir.filePath("home"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const BString saved = globals->userHome;
+    globals->userHome = BString(dir.filePath("home"));
+    g_exits = 0;
+    CameraDataExporter::exportToHtmlAndExit();
+    globals->userHome = saved;
+    EXPECT_EQ(g_exits, 1);
+    int critical = 0;
+    for (const QString& l : g_log)
+        if (l.startsWith("critical:\"Error while writing to file " + dir.filePath("home") + "/Generated Camera Data/"))
+            ++critical;
+    int families = 1;
+    for (CameraReaderFactory* f = CameraReaderFactory::s_list; f; f = f->next())
+        ++families;
+    EXPECT_EQ(critical, families) << qPrintable(g_log.join('\n'));
+    EXPECT_TRUE(g_log.contains("warning:Generated Camera Data in directory \"" + dir.filePath("home") +
+                               "/Generated Camera Data/\""));
+    EXPECT_TRUE(g_log.contains("warning:The generation process substantially modified the application state. "
+                               "Exiting to prevent potential issues..."));
+}
+
+TEST_F(CameraDataExportTest, AnEarlierExportIsReplacedAndOtherFilesStay)
+{
+    const QString home = dir.filePath("home2");
+    QDir().mkpath(home + "/Generated Camera Data");
+    QFile old(home + "/Generated Camera Data/all readers.html");
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old");
+    old.close();
+    QFile other(home + "/Generated Camera Data/notes.txt");
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.write("keep");
+    other.close();
+    const BString saved = globals->userHome;
+    globals->userHome = BString(home);
+    CameraDataExporter::exportToHtmlAndExit();
+    globals->userHome = saved;
+    EXPECT_NE(page(home + "/Generated Camera Data/all readers.html"), "old");
+    EXPECT_EQ(page(home + "/Generated Camera Data/notes.txt"), "keep");
+}
+
+LMV_XDG_SANDBOX_MAIN
