@@ -10,6 +10,9 @@
 #include "GlobalsServices.h"
 
 #include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QTextDocument>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -137,6 +140,19 @@ TEST_F(CameraDataExportTest, PagesOverridesAppendedRowsAndTheNote)
     EXPECT_EQ(appended[3], "");
     EXPECT_EQ(appended.mid(7, 3), QStringList({"", "", ""}));
     EXPECT_LT(dng.indexOf("--UNUSED"), dng.indexOf("kPlain"));
+    // With LMV_SCREENSHOT_DIR set, the family page drawn by the toolkit's rich text (no browser here).
+    const QByteArray shots = qgetenv("LMV_SCREENSHOT_DIR");
+    if (!shots.isEmpty()) {
+        QTextDocument doc;
+        doc.setHtml(dng);
+        doc.setTextWidth(1600);
+        QImage img(doc.size().toSize(), QImage::Format_RGB32);
+        img.fill(Qt::white);
+        QPainter p(&img);
+        doc.drawContents(&p);
+        p.end();
+        img.save(QString::fromLocal8Bit(shots) + "/export_dng_page.png");
+    }
     // The maker table quotes the makers.
     const QStringList maker = rowStartingWith(dng, "DngReader");
     ASSERT_EQ(maker.size(), 5);
