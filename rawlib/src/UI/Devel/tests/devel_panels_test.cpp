@@ -204,27 +204,45 @@ TEST_F(DevelPanels, TheProfilerModeNeedsDeveloperMode)
 
 TEST_F(DevelPanels, AMeasurementOfAGeneratedDng)
 {
-    DngFixture::Options o;
-    QImage photo(64, 48, QImage::Format_RGB888);
-    for (int y = 0; y < 48; ++y)
-        for (int x = 0; x < 64; ++x)
-            photo.setPixel(x, y, qRgb(x * 4, y * 5, 128));
-    o.photo = photo;
-    DngFixture::Result r;
-    AssetPtr<VersionAsset> v = dngVersion("stats.dng", 401, o, r);
-    ASSERT_FALSE(v.isNull());
-    globals->blackSub = globals->inputScale = globals->applyGains = false;
-    DSModel m;
-    m.setVersion(v);
-    ASSERT_TRUE(m.calculate(false, DbID(), nullptr, 0));
-    globals->blackSub = globals->inputScale = globals->applyGains = true;
-    EXPECT_GE(m.value(DSModel::ALL, DSModel::Max), m.value(DSModel::ALL, DSModel::Med));
-    EXPECT_GT(m.value(DSModel::ALL, DSModel::Max), 0);
-    const int shift = std::max(0, 14 - m.bitDepth());
-    // What was stored: every sample of the raw frame lies between the smallest and the largest.
-    const auto [lo, hi] = std::minmax_element(r.linear.begin(), r.linear.end());
-    EXPECT_EQ(m.value(DSModel::ALL, DSModel::Min), *lo >> shift) << m.bitDepth() << " bits";
-    EXPECT_EQ(m.value(DSModel::ALL, DSModel::Max), *hi >> shift);
+    // Each of the six rows against the samples the file holds, whole frame and centre, for two
+    // storages; the raw steps are off, so the decoder hands the stored values on.
+    struct Case {
+        DngFixture::Storage storage;
+        int redPosition;
+        quint64 id;
+    } cases[] = {{DngFixture::Storage::Uncompressed16, 0, 401}, {DngFixture::Storage::Packed14, 1, 411},
+                 {DngFixture::Storage::Packed12Curve, 3, 421}};
+    for (const Case& k : cases) {
+        DngFixture::Options o;
+        QImage photo(64, 48, QImage::Format_RGB888);
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 64; ++x)
+                photo.setPixel(x, y, qRgb(x * 4, y * 5, (x * y) % 256));
+        o.photo = photo;
+        o.storage = k.storage;
+        o.redPosition = k.redPosition;
+        DngFixture::Result r;
+        AssetPtr<VersionAsset> v = dngVersion(QStringLiteral("stats%1.dng").arg(k.id), k.id, o, r);
+        ASSERT_FALSE(v.isNull());
+        for (bool center : {false, true}) {
+            globals->blackSub = globals->inputScale = globals->applyGains = false;
+            DSModel m;
+            m.setVersion(v);
+            ASSERT_TRUE(m.calculate(center, DbID(), nullptr, 0));
+            globals->blackSub = globals->inputScale = globals->applyGains = true;
+            DSModel expected;
+            expected.setBitDepth(m.bitDepth());
+            const auto sets = DSModel::gather(r.linear.data(), qint64(r.linear.size()), r.rawWidth,
+                                              DSModel::window(r.rawWidth, r.rawHeight, center), r.grx, r.gry);
+            for (int row = 0; row < DSModel::kRows; ++row) {
+                expected.calculate(sets[row], row);
+                for (int c = 0; c < DSModel::kColumns; ++c)
+                    EXPECT_EQ(m.value(row, c), expected.value(row, c))
+                        << "storage " << int(k.storage) << " centre " << center << " row " << row << " column " << c
+                        << " at " << m.bitDepth() << " bits";
+            }
+        }
+    }
 }
 
 
