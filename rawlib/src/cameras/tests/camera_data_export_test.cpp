@@ -215,6 +215,50 @@ TEST_F(CameraDataExportTest, AnUncreatableFolderGivesTheCriticalLinesAndExitIsAs
                                "Exiting to prevent potential issues..."));
 }
 
+TEST_F(CameraDataExportTest, TheBuiltInAppendedRows)
+{
+    Appender a;
+    int total = 0;
+    const char* families[] = {"PefReader", "RW2Reader", "PanasonicReader", "OrfReader", "NefReader",
+                              "CanonCRW", "CanonCR2", "ARWReader", "SonyReader"};
+    for (const char* f : families) {
+        total += a.additionalData(f).size();
+        const bool canon = QByteArray(f).startsWith("Canon");
+        EXPECT_EQ(a.hasUnusedTypesOrSubTypes(f), canon) << f;
+    }
+    EXPECT_EQ(total, 27);
+    EXPECT_TRUE(a.additionalData("GenericJpeg").isEmpty());
+    EXPECT_FALSE(a.hasUnusedTypesOrSubTypes("GenericJpeg"));
+    const auto same = [&](const char* x, const char* y) {
+        const QList<Attributes>& p = a.additionalData(x);
+        const QList<Attributes>& q = a.additionalData(y);
+        if (p.size() != q.size())
+            return false;
+        for (int i = 0; i < p.size(); ++i)
+            if (p[i].subType != q[i].subType || p[i].cameraProfiles != q[i].cameraProfiles || p[i].whiteR != q[i].whiteR)
+                return false;
+        return true;
+    };
+    EXPECT_TRUE(same("RW2Reader", "PanasonicReader"));
+    EXPECT_TRUE(same("ARWReader", "SonyReader"));
+    const Attributes& sony = a.additionalData("SonyReader").first();
+    EXPECT_EQ(sony.exposureBiasValues, "50,-0.5 51,-0.3");
+    EXPECT_EQ(sony.whiteG, -1.0f);
+    EXPECT_EQ(QString::number(double(a.additionalData("RW2Reader").first().whiteR), 'g', 6), "0.471698");
+    EXPECT_EQ(a.additionalData("CanonCR2").last().cameraProfiles, "canonsx50hs.icc");
+
+    // With the built-in rows only the two Canon pages carry the note.
+    Overrider o;
+    CameraDataExporter::exportToHtml(dir.path(), o, a);
+    for (CameraReaderFactory* f = CameraReaderFactory::s_list; f; f = f->next()) {
+        const bool canon = f->qualName() == "CanonCRW" || f->qualName() == "CanonCR2";
+        EXPECT_EQ(page(dir.filePath(f->qualName() + ".html")).contains(kNoteStart), canon) << qPrintable(f->qualName());
+    }
+    const QStringList first = rowStartingWith(page(dir.filePath("SonyReader.html")), "SONYA77II", 2);
+    ASSERT_EQ(first.size(), 16);
+    EXPECT_EQ(first.mid(7, 3), QStringList({"", "", ""}));
+}
+
 TEST_F(CameraDataExportTest, AnEarlierExportIsReplacedAndOtherFilesStay)
 {
     const QString home = dir.filePath("home2");
