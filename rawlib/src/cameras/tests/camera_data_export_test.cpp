@@ -259,6 +259,61 @@ TEST_F(CameraDataExportTest, TheBuiltInAppendedRows)
     EXPECT_EQ(first.mid(7, 3), QStringList({"", "", ""}));
 }
 
+// Every text of both override tables in the forms of a per-ISO text: entries "threshold,value"
+// separated by single blanks, thresholds rising strictly, profile names or biases as stated.
+TEST(CameraDataOverrideTables, EveryTextIsAPerIsoText)
+{
+    const QRegularExpression profile(QStringLiteral("^[a-z0-9_]+\\.icc$"));
+    const QRegularExpression bias(QStringLiteral("^-?[0-9]\\.[0-9]{1,2}$"));
+    struct Table {
+        OverrideTable table;
+        const QRegularExpression* value;
+        int families;
+    } tables[] = {{OverridingData::initCameraProfilesTable(), &profile, 10},
+                  {OverridingData::initExposureBiasValuesTable(), &bias, 11}};
+    for (const Table& t : tables) {
+        EXPECT_EQ(t.table.size(), t.families);
+        for (auto f = t.table.constBegin(); f != t.table.constEnd(); ++f)
+            for (auto m = f->constBegin(); m != f->constEnd(); ++m) {
+                const QString& text = m.value();
+                ASSERT_FALSE(text.isEmpty());
+                EXPECT_EQ(text, text.trimmed());
+                long previous = -1;
+                for (const QString& entry : text.split(QLatin1Char(' '))) {
+                    const QStringList parts = entry.split(QLatin1Char(','));
+                    ASSERT_EQ(parts.size(), 2) << qPrintable(text);
+                    bool ok = false;
+                    const long threshold = parts[0].toLong(&ok);
+                    EXPECT_TRUE(ok && threshold >= 32 && threshold <= 25601) << qPrintable(text);
+                    EXPECT_GT(threshold, previous) << qPrintable(text);
+                    previous = threshold;
+                    EXPECT_TRUE(t.value->match(parts[1]).hasMatch()) << qPrintable(f.key() + " " + m.key() + ": " + text);
+                }
+            }
+    }
+    // Shared families hold equal rows; CanonCRW has no profile rows; lookups are exact.
+    const OverrideTable profiles = OverridingData::initCameraProfilesTable();
+    const OverrideTable biases = OverridingData::initExposureBiasValuesTable();
+    EXPECT_EQ(profiles["RW2Reader"], profiles["PanasonicReader"]);
+    EXPECT_EQ(biases["CanonCRW"], biases["CanonCR2"]);
+    EXPECT_FALSE(profiles.contains("CanonCRW"));
+    EXPECT_TRUE(profiles["ARWReader"].contains("SLT-A77 / SLT-A77V"));
+    for (const char* none : {"GenericJpeg", "GenericTiff", "KodakReader", "MinoltaReader", "SamsungReader"}) {
+        EXPECT_FALSE(profiles.contains(none));
+        EXPECT_FALSE(biases.contains(none));
+    }
+    Overrider o;
+    Attributes a{"", "", "", "own", "own", 1, 1, 1};
+    o.setQualName("CanonCRW");
+    o.process("Canon PowerShot S100", a);
+    EXPECT_EQ(a.cameraProfiles, "own");
+    EXPECT_EQ(a.exposureBiasValues, "80,-0.5 6401,0.24");
+    o.setQualName("PefReader");
+    a = Attributes{"", "", "", "own", "own", 1, 1, 1};
+    o.process("pentax k-r", a);
+    EXPECT_EQ(a.cameraProfiles, "own");
+}
+
 TEST_F(CameraDataExportTest, AnEarlierExportIsReplacedAndOtherFilesStay)
 {
     const QString home = dir.filePath("home2");
