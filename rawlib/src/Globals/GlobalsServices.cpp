@@ -24,6 +24,8 @@ LMV_WEAK void updateExportPresetMenu() {}
 LMV_WEAK void addMainWindowAction(DorrinMainWindow*, QAction*, int) {}
 LMV_WEAK int mainWindowViewMode(DorrinMainWindow*) { return -1; }
 LMV_WEAK QList<DbID> topWindowVersions(bool) { return QList<DbID>(); }
+// The main window issue (107) triggers its Exit action; without a main window nothing closes.
+LMV_WEAK void triggerMainWindowExit() {}
 // Raw library main window: action catalogue, menu bar and its commands, view modes, hotkeys, …
 // (issue 107) owns the hotkey holders and the shortcut models: until then every key is free,
 // no hotkey is cleared and there are no models.

@@ -111,6 +111,8 @@ void showCameraProgress(int progress, bool camerasAttached);
 void addMainWindowAction(DorrinMainWindow* window, QAction* action, int id);
 int mainWindowViewMode(DorrinMainWindow* window);
 QList<DbID> topWindowVersions(bool activeOnly);
+// Triggers the main window's Exit action, as if the user had chosen Exit.
+void triggerMainWindowExit();
 
 // What the keyboard shortcuts ask of the main window: its hotkey check (queues, export presets,
 // copy sets, then `model`'s actions; `owner` gets "Kind|name" or an action's name), clearing a

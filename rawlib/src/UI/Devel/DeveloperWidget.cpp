@@ -1,0 +1,23 @@
+#include "DeveloperWidget.h"
+
+#include "CameraProfilingWidget.h"
+#include "DevelStats.h"
+#include "Globals.h"
+#include "KestravonStyle.h"
+
+DeveloperWidget::DeveloperWidget(QWidget* parent) : QWidget(parent)
+{
+    QFont f;
+    f.setPointSize(11);
+    setFont(f);
+    if (globals && globals->style)
+        globals->style->applyTo(this);
+    setupUi(this);
+    m_stats = new DevelStats(this);
+    tabWidget->addTab(m_stats, QStringLiteral("RAW Stats"));
+    // Read once, when the panel is built.
+    if (globals && globals->profilerMode) {
+        m_profiling = new CameraProfilingWidget(this);
+        tabWidget->addTab(m_profiling, QStringLiteral("Camera Profiling"));
+    }
+}

@@ -1,0 +1,432 @@
+// The camera profiler: its construction checks, its argument lists, and whole runs on a generated
+// DNG of a catalogue on disk with the profiling programs replaced by a stand-in that records its
+// arguments and can fail, hang or be missing.
+#include "../../../testsupport/DngFixture.h"
+#include "../../Catalogue/tests/CatalogueFixture.h"
+#include "../../Asset/tests/TestAssets.h"
+#include "../../Globals/tests/XdgSandbox.h"
+#include "../../Settings/tests/SettingsTestSupport.h"
+
+#include "ArgyllCameraProfiler.h"
+#include "AssetHub.h"
+#include "BError.h"
+#include "BImage.h"
+#include "CameraDescriptor.h"
+#include "CameraReaderFactory.h"
+#include "ExifList.h"
+#include "Globals.h"
+#include "ICCManager.h"
+#include "ImagePipeline.h"
+#include "PipeFilter.h"
+#include "ImageMasterAsset.h"
+#include "MemoryManager.h"
+#include "OptionList.h"
+#include "PathAsset.h"
+#include "Settings.h"
+#include "SettingsAsset.h"
+#include "SettingsLayer.h"
+#include "StackTile.h"
+#include "TileStack.h"
+#include "VersionAllocator.h"
+#include "VersionAsset.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRegularExpression>
+#include <QThread>
+
+#include <tiffio.h>
+
+namespace {
+
+QStringList g_log;
+void collect(QtMsgType, const QMessageLogContext&, const QString& text) { g_log << text; }
+
+struct RunLog
+{
+    QtMessageHandler previous;
+    RunLog() { g_log.clear(); previous = qInstallMessageHandler(collect); }
+    ~RunLog() { qInstallMessageHandler(previous); }
+    bool has(const QString& part) const
+    {
+        for (const QString& l : g_log)
+            if (l.contains(part))
+                return true;
+        return false;
+    }
+};
+
+// A program folder holding the stand-in as the named programs.
+QString programFolder(const QString& root, const QStringList& programs)
+{
+    const QString bin = root + QStringLiteral("/bin");
+    QDir().mkpath(bin);
+    for (const QString& p : programs)
+        QFile::copy(QStringLiteral(ARGYLL_STANDIN), bin + QLatin1Char('/') + p);
+    return bin;
+}
+
+// The recorded runs: each the program's name followed by its arguments.
+QList<QStringList> recordedRuns(const QString& logPath)
+{
+    QList<QStringList> runs;
+    QFile f(logPath);
+    if (!f.open(QIODevice::ReadOnly))
+        return runs;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (!line.isEmpty())
+            runs << QString::fromLocal8Bit(line).split(QLatin1Char('\t'));
+    return runs;
+}
+
+CameraReaderFactory* entryNamed(const QString& qualName)
+{
+    for (CameraReaderFactory* e = CameraReaderFactory::s_list; e; e = e->next())
+        if (e->qualName() == qualName)
+            return e;
+    return nullptr;
+}
+
+} // namespace
+
+TEST(ArgyllConstruction, EachCheckFailsWithItsMessage)
+{
+    QTemporaryDir dir;
+    const QString full = programFolder(dir.path() + "/full", {"scanin", "colprof"});
+    const QString noScanin = programFolder(dir.path() + "/noscanin", {"colprof"});
+    const QString noColprof = programFolder(dir.path() + "/nocolprof", {"scanin"});
+    const QString notExec = programFolder(dir.path() + "/notexec", {"scanin", "colprof"});
+    QFile::setPermissions(notExec + "/colprof", QFile::ReadOwner | QFile::WriteOwner);
+    const QString ref = dir.path() + "/ref";
+    QDir().mkpath(ref);
+    struct Case {
+        QString bin, ref, message;
+    } cases[] = {
+        {dir.path() + "/missing", ref, "Invalid Argyll bin folder: " + dir.path() + "/missing"},
+        {ref + "/../full/bin/scanin", ref, "Invalid Argyll bin folder: " + ref + "/../full/bin/scanin"},
+        {noScanin, ref, "Argyll 'scanin' not found or not executable."},
+        {noColprof, ref, "Argyll 'colprof' not found or not executable."},
+        {notExec, ref, "Argyll 'colprof' not found or not executable."},
+        {full, dir.path() + "/noref", "Invalid Argyll ref folder: " + dir.path() + "/noref"},
+    };
+    for (const Case& c : cases) {
+        try {
+            ArgyllCameraProfiler p(c.bin, c.ref);
+            ADD_FAILURE() << "no error for " << qPrintable(c.message);
+        } catch (const IBError& e) {
+            EXPECT_EQ(e.message(), c.message);
+            EXPECT_EQ(e.type(), IBError::ProfilerError);
+            EXPECT_EQ(e.file(), QStringLiteral("src/cameras/ArgyllCameraProfiler"));
+        }
+    }
+    ArgyllCameraProfiler ok(full, ref);
+    EXPECT_EQ(ok.chartType, ArgyllCameraProfiler::ColorCheckerSG);
+}
+
+TEST(ArgyllConstruction, TheChartTable)
+{
+    QTemporaryDir dir;
+    ArgyllCameraProfiler p(programFolder(dir.path(), {"scanin", "colprof"}), dir.path());
+    ASSERT_EQ(p.charts().size(), 5);
+    const char* rows[5][3] = {{"ColorChecker", "ColorChecker.cht", "ColorChecker.cie"},
+                              {"ColorChecker SG", "ColorCheckerSG.cht", "ColorCheckerSG.cie"},
+                              {"Mini ColorChecker", "MiniCC2.cht", "ColorChecker.cie"},
+                              {"Rotated ColorCheckerSG", "Rotated_ColorCheckerSG.cht", "ColorCheckerSG.cie"},
+                              {"Rotated Mini ColorChecker", "Rotated_MiniCC2.cht", "ColorChecker.cie"}};
+    for (int i = 0; i < 5; ++i) {
+        const ArgyllCameraProfiler::ChartData& c = p.charts()[ArgyllCameraProfiler::eChartType(i)];
+        EXPECT_EQ(int(c.type), i);
+        EXPECT_STREQ(c.name, rows[i][0]);
+        EXPECT_STREQ(c.recognitionTemplate, rows[i][1]);
+        EXPECT_STREQ(c.referenceValues, rows[i][2]);
+    }
+}
+
+TEST(ArgyllImage, FourteenBitsBecomeSixteen)
+{
+    const int in[] = {0, 1, 8191, 16383, 16384, 16385, 65535};
+    const int out[] = {0, 4, 32764, 65532, 65535, 65535, 65535};
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(CameraProfiler::to16Bits(in[i]), out[i]) << in[i];
+}
+
+TEST(ArgyllArguments, Scanin)
+{
+    EXPECT_EQ(ArgyllCameraProfiler::scaninArguments("/p/a.ti3", "/p/a.tiff", "/r/x.cht", "/r/x.cie"),
+              QStringList({"-p", "-dipn", "-G", "1.0", "-O", "/p/a.ti3", "/p/a.tiff", "/r/x.cht", "/r/x.cie"}));
+}
+
+TEST(ArgyllArguments, ColprofDescriptionFollowsTheRawExposure)
+{
+    const QString c = QString::fromLatin1(ArgyllCameraProfiler::copyrightText());
+    struct Case {
+        const char* make;
+        const char* model;
+        bool use;
+        double ev;
+        const char* camera;
+        const char* description;
+    } cases[] = {
+        {"Acme", "X100", false, 0.5, "Acme X100", "Acme X100 Linear (shot, ColorChecker)"},
+        {"Acme", "X100", true, 0, "Acme X100", "Acme X100 Linear (shot, ColorChecker)"},
+        {"Acme", "X100", true, 0.5, "Acme X100", "Acme X100 Linear (shot, +0.5, ColorChecker)"},
+        {"Acme", "X100", true, -0.25, "Acme X100", "Acme X100 Linear (shot, -0.25, ColorChecker)"},
+        {"Acme", "X100", true, 1.0 / 3, "Acme X100", "Acme X100 Linear (shot, +0.333333, ColorChecker)"},
+        {"  NIKON   CORPORATION ", "Nikon Corporation  D800", false, 0, "NIKON CORPORATION D800",
+         "NIKON CORPORATION D800 Linear (shot, ColorChecker)"},
+    };
+    for (const Case& k : cases) {
+        const QStringList args = ArgyllCameraProfiler::colprofArguments(
+            true, k.make, k.model, "shot", k.use, k.ev, "ColorChecker", "/g/a.icc", "a");
+        const QString make = QString::fromLatin1(k.make).simplified();
+        EXPECT_EQ(args, QStringList({"-v", "-A", make, "-M", k.camera, "-D", k.description, "-C", c, "-U", "1.3",
+                                     "-q", "h", "-a", "m", "-O", "/g/a.icc", "a"}))
+            << k.description;
+    }
+    // Without a camera reader nothing names the camera.
+    EXPECT_EQ(ArgyllCameraProfiler::colprofArguments(false, "", "", "shot", false, 0, "ColorChecker", "/g/a.icc", "a"),
+              QStringList({"-v", "-C", c, "-U", "1.3", "-q", "h", "-a", "m", "-O", "/g/a.icc", "a"}));
+}
+
+// Whole runs on a generated DNG of a catalogue on disk.
+class ArgyllRun : public Catalogue
+{
+protected:
+    void SetUp() override
+    {
+        Catalogue::SetUp();
+        setUpCatalogue();
+        ExifList::buildFactoryDefaults();
+        ensureResources();
+        MemoryManager::instance();
+        AssetHub::instance();
+        ICCManager::setSystemHomeFolder(BString(LMV_STAGE_DIR "/lib/lumivant/supportfiles"));
+        CameraReaderFactory::initialize();
+        if (!globals)
+            globals = new Globals;
+        // Profiles are made in profiler mode only, whose main pipe holds the equalizer step.
+        globals->profilerMode = true;
+        static bool added = false;
+        if (!added) {
+            added = true;
+            CameraReaderFactory* dng = entryNamed(QStringLiteral("DngReader"));
+            ASSERT_NE(dng, nullptr);
+            CameraDescriptor* d = dng->getAnyCameraDescriptor();
+            ASSERT_NE(d, nullptr);
+            d->setModelName(QStringLiteral("Test Camera"));
+            if (!dng->add(d))
+                delete d;
+        }
+        savedHome = globals->userHome;
+        home = dir.path() + QStringLiteral("/home");
+        QDir().mkpath(home);
+        globals->userHome = BString(home);
+        folderPath = dir.path() + QStringLiteral("/photos");
+        QDir().mkpath(folderPath);
+        auto* paths = dynamic_cast<PathAllocator*>(MemoryManager::instance()->getAllocatorByName(QStringLiteral("Path")));
+        folder = AssetPtr<PathAsset>(AssetRef(paths->findAsset(BString(folderPath), db)));
+        AutoUser user;
+        folder->waitBlock(user);
+        ref = dir.path() + QStringLiteral("/ref");
+        QDir().mkpath(ref);
+        bin = programFolder(dir.path(), {"scanin", "colprof"});
+        logPath = dir.path() + QStringLiteral("/runs.log");
+        qputenv("LMV_ARGYLL_LOG", QFile::encodeName(logPath));
+        qunsetenv("LMV_ARGYLL_SCANIN");
+        qunsetenv("LMV_ARGYLL_COLPROF");
+    }
+
+    void TearDown() override
+    {
+        for (const AssetPtr<ImageMasterAsset>& m : masters)
+            for (Asset* a : {static_cast<Asset*>(m.get()), static_cast<Asset*>(m->cameraReaderAsset().get())})
+                for (int i = 0; a && i < 500 && a->isActive(); ++i)
+                    QThread::msleep(10);
+        masters.clear();
+        globals->userHome = savedHome;
+        ArgyllCameraProfiler::s_scaninWaitMs = 5 * 60 * 1000;
+        Catalogue::TearDown();
+    }
+
+    AssetPtr<VersionAsset> dngVersion(const QString& name, quint64 id, int grey = 128)
+    {
+        DngFixture::Options o;
+        QImage photo(64, 48, QImage::Format_RGB888);
+        photo.fill(qRgb(grey, grey, grey));
+        for (int x = 0; x < 64; ++x)
+            photo.setPixel(x, 10, qRgb(255, x * 4, 0));
+        o.photo = photo;
+        DngFixture::Result r;
+        EXPECT_TRUE(DngFixture::write(folderPath + "/" + name, o, r));
+        AssetPtr<ImageMasterAsset> m(assets->getAsset(BString(name), "Master", folder->dbId()));
+        EXPECT_EQ(m->runInline(), 0);
+        MasterTableItem row = m->row();
+        row.camera = BString("DngReader");
+        row.fileWidth = o.cropWidth;
+        row.fileHeight = o.cropHeight;
+        assets->masterTable.updateItem(row);
+        m->dissociate();
+        m = AssetPtr<ImageMasterAsset>(assets->getAsset(BString(name), "Master", folder->dbId()));
+        EXPECT_EQ(m->runInline(), 0);
+        masters.append(m);
+        const DbID vid = m->createVersion(DbID(db, id), DbID(db, id + 1));
+        QMultiMap<int, NewSettingsItem> rows;
+        Settings settings(true);
+        settings.toSettingsItems(rows, vid, true, nullptr);
+        EXPECT_TRUE(assets->newSettingsTable.addOrUpdate(rows, db, false, false));
+        return AssetPtr<VersionAsset>(AssetRef(VersionAllocator::instance()->findAsset(vid)));
+    }
+
+    QString home, folderPath, ref, bin, logPath;
+    BString savedHome;
+    AssetPtr<PathAsset> folder;
+    QList<AssetPtr<ImageMasterAsset>> masters;
+};
+
+TEST_F(ArgyllRun, AProfileRunsBothProgramsWithTheirArguments)
+{
+    AssetPtr<VersionAsset> v = dngVersion("chart.dng", 301);
+    ASSERT_FALSE(v.isNull());
+    ArgyllCameraProfiler p(bin, ref);
+    p.chartType = ArgyllCameraProfiler::ColorChecker;
+    RunLog log;
+    const QString icc = p.createProfile(v);
+    ASSERT_FALSE(icc.isEmpty()) << qPrintable(g_log.join('\n'));
+    EXPECT_TRUE(QFileInfo::exists(icc));
+    EXPECT_TRUE(icc.startsWith(home + "/Generated Profiles/")) << qPrintable(icc);
+    const QString base = QFileInfo(icc).completeBaseName();
+    EXPECT_TRUE(QRegularExpression("\\.\\d{4}-\\d\\d-\\d\\d\\.\\d\\d\\.\\d\\d\\.\\d\\d$").match(base).hasMatch())
+        << qPrintable(base);
+    const QString images = home + "/Profile Images/";
+    EXPECT_TRUE(QFileInfo::exists(images + base + ".tiff"));
+    const QList<QStringList> runs = recordedRuns(logPath);
+    ASSERT_EQ(runs.size(), 2);
+    EXPECT_EQ(runs[0], QStringList({"scanin", "-p", "-dipn", "-G", "1.0", "-O", images + base + ".ti3",
+                                    images + base + ".tiff", ref + "/ColorChecker.cht", ref + "/ColorChecker.cie"}));
+    ASSERT_GE(runs[1].size(), 8);
+    EXPECT_EQ(runs[1][0], "colprof");
+    EXPECT_EQ(runs[1].mid(runs[1].size() - 3), QStringList({"-O", icc, base}));
+    EXPECT_TRUE(log.has("--- scanin ----"));
+    EXPECT_TRUE(log.has("scanin: stand-in done"));
+    EXPECT_TRUE(log.has("--- colprof ----"));
+
+    // The TIFF holds the step's samples in 16 bits.
+    TIFF* tif = TIFFOpen(QFile::encodeName(images + base + ".tiff").constData(), "r");
+    ASSERT_NE(tif, nullptr);
+    uint32_t w = 0, h = 0;
+    uint16_t bits = 0, spp = 0;
+    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
+    TIFFGetField(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetField(tif, TIFFTAG_SAMPLESPERPIXEL, &spp);
+    EXPECT_EQ(bits, 16);
+    EXPECT_EQ(spp, 3);
+    AssetPtr<TileStack> s = v->tileStack(0);
+    AutoUser users;
+    ASSERT_EQ(s->waitBlock(users), 0);
+    const int step = s->pipe().filter("Equalizer_Builtin")->step();
+    EXPECT_EQ(QSize(int(w), int(h)), s->sizeAt(step));
+    AssetPtr<StackTile> t = s->tilesIn(QRect(0, 0, 1, 1), step).value(0);
+    ASSERT_FALSE(t.isNull());
+    ASSERT_EQ(t->waitBlock(users), 0);
+    std::vector<uint16_t> line(size_t(w) * 3);
+    for (int y : {0, 8, 20}) {
+        ASSERT_EQ(TIFFReadScanline(tif, line.data(), uint32_t(y), 0), 1);
+        for (int x : {0, 5, 30})
+            for (int c = 0; c < 3; ++c)
+                EXPECT_EQ(line[size_t(x) * 3 + c],
+                          CameraProfiler::to16Bits(t->image()->row16(y)[x + c * t->image()->planeWords()]))
+                    << x << "," << y << " plane " << c;
+    }
+    TIFFClose(tif);
+}
+
+TEST_F(ArgyllRun, AnUnknownChartWritesTheImageAndRunsNothing)
+{
+    AssetPtr<VersionAsset> v = dngVersion("seven.dng", 311);
+    ArgyllCameraProfiler p(bin, ref);
+    p.chartType = ArgyllCameraProfiler::eChartType(7);
+    RunLog log;
+    EXPECT_TRUE(p.createProfile(v).isEmpty());
+    EXPECT_TRUE(log.has("Unknown chart type: 7"));
+    EXPECT_TRUE(recordedRuns(logPath).isEmpty());
+    EXPECT_EQ(QDir(home + "/Profile Images").entryList({"*.tiff"}, QDir::Files).size(), 1);
+}
+
+TEST_F(ArgyllRun, FailingHangingAndMissingProgramsGiveNoProfile)
+{
+    AssetPtr<VersionAsset> v = dngVersion("fail.dng", 321);
+    ArgyllCameraProfiler p(bin, ref);
+    {
+        qputenv("LMV_ARGYLL_SCANIN", "fail");
+        RunLog log;
+        EXPECT_TRUE(p.createProfile(v).isEmpty());
+        EXPECT_TRUE(log.has("Error running scanin: 1"));
+        EXPECT_EQ(recordedRuns(logPath).size(), 1) << "colprof ran after scanin failed";
+        qunsetenv("LMV_ARGYLL_SCANIN");
+    }
+    QFile::remove(logPath);
+    {
+        qputenv("LMV_ARGYLL_COLPROF", "fail");
+        RunLog log;
+        EXPECT_TRUE(p.createProfile(v).isEmpty());
+        EXPECT_TRUE(log.has("Error running colprof: 1"));
+        EXPECT_EQ(recordedRuns(logPath).size(), 2);
+        qunsetenv("LMV_ARGYLL_COLPROF");
+    }
+    QFile::remove(logPath);
+    {
+        // A hanging scanin is ended once its wait runs out, and the run fails.
+        ArgyllCameraProfiler::s_scaninWaitMs = 500;
+        qputenv("LMV_ARGYLL_SCANIN", "hang");
+        RunLog log;
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_TRUE(p.createProfile(v).isEmpty());
+        EXPECT_LT(clock.elapsed(), 20000);
+        EXPECT_TRUE(log.has("Error running scanin: no result after 500 ms"));
+        EXPECT_EQ(recordedRuns(logPath).size(), 1);
+        qunsetenv("LMV_ARGYLL_SCANIN");
+    }
+    {
+        // A program removed after construction cannot start: the run fails.
+        QFile::remove(bin + "/colprof");
+        RunLog log;
+        EXPECT_TRUE(p.createProfile(v).isEmpty());
+        EXPECT_TRUE(log.has("Error running colprof: the program could not be started"));
+    }
+}
+
+TEST_F(ArgyllRun, TheDescriptionCarriesTheVersionsRawExposure)
+{
+    AssetPtr<VersionAsset> v = dngVersion("ev.dng", 331);
+    AssetPtr<SettingsAsset> sa = v->settingsAsset();
+    AutoUser user;
+    ASSERT_EQ(sa->waitBlock(user), 0);
+    {
+        QMutexLocker lock(sa->dataLock());
+        SettingsLayer* main = sa->settings.layerByID(0);
+        ASSERT_NE(main, nullptr);
+        main->options->setBool(QStringLiteral("enableRawExposure"), 0, true);
+        main->options->setDouble(QStringLiteral("rawExposure"), 0, 0.5);
+    }
+    ArgyllCameraProfiler p(bin, ref);
+    ASSERT_FALSE(p.createProfile(v).isEmpty());
+    const QList<QStringList> runs = recordedRuns(logPath);
+    ASSERT_EQ(runs.size(), 2);
+    const int d = runs[1].indexOf("-D");
+    ASSERT_GT(d, 0);
+    EXPECT_TRUE(runs[1][d + 1].endsWith(", +0.5, ColorChecker SG)")) << qPrintable(runs[1][d + 1]);
+}
+
+TEST_F(ArgyllRun, NoVersionGivesNoImage)
+{
+    ArgyllCameraProfiler p(bin, ref);
+    EXPECT_TRUE(p.createProfile(AssetPtr<VersionAsset>()).isEmpty());
+    EXPECT_EQ(p.createProfileImage(AssetPtr<VersionAsset>()), nullptr);
+    EXPECT_TRUE(p.profileNameWithTimestamp(nullptr).isEmpty());
+    EXPECT_TRUE(recordedRuns(logPath).isEmpty());
+}
+
+LMV_XDG_SANDBOX_MAIN
