@@ -8,10 +8,7 @@ namespace CommandServices {
 LMV_WEAK SelectionList* topSelectionList() { return nullptr; }
 LMV_WEAK QWidget* catalogueTree() { return nullptr; }
 LMV_WEAK QWidget* folderTree() { return nullptr; }
-LMV_WEAK bool isCatalogueTree(QWidget*) { return false; }
 LMV_WEAK bool isFolderTree(QWidget*) { return false; }
-LMV_WEAK QList<DbID> selectedContainerIds(QWidget*) { return QList<DbID>(); }
-LMV_WEAK void openToID(QWidget*, DbID, int) {}
 LMV_WEAK QString lastDir(QWidget*) { return QString(); }
 LMV_WEAK void setDir(QWidget*, const QString&) {}
 LMV_WEAK void setVisibleDir(QWidget*, const QString&) {}

@@ -204,6 +204,13 @@ void CBezierRegion::buildShape()
     m_dirty = false;
     if (m_inputMode != CreatingShape && m_mipLevel == 0 && m_drawFeather)
         m_featherPath = createFeatherPath(*m_shapePath, m_featherRadius);
+    // A path works out its bounds on first read and keeps them, a write into data that copies
+    // share: read them here, under the lock, so threads asking the outline at once only read.
+    for (QPainterPath* built : {m_shapePath, m_featherPath})
+        if (built) {
+            built->controlPointRect();
+            built->boundingRect();
+        }
 }
 
 void CBezierRegion::buildScaledPolygons()
