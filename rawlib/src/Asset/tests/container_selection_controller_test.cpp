@@ -3,6 +3,7 @@
 // (a folder to browse, or a virtual container with the search as bound values), and when
 // stacking is offered.
 #include "../../Commands/tests/BrowsingViewDoubles.h"
+#include "../../Globals/tests/XdgSandbox.h"
 
 #include "ImportJobFixture.h"
 
@@ -191,3 +192,6 @@ TEST_F(Controller, ChangeWithoutAnOpenStepUpdatesCountsOnly)
 }
 
 } // namespace
+
+// Settings of its own: the catalogue tree reads its subfolder switch from them.
+LMV_XDG_SANDBOX_MAIN

@@ -3,6 +3,7 @@
 // field, the folder tree, the tool box tab and the thumbnail selection back through the view
 // doubles, with the controller's commands off while they do.
 #include "BrowsingViewDoubles.h"
+#include "../../Globals/tests/XdgSandbox.h"
 
 #include "Commander.h"
 
@@ -156,3 +157,6 @@ TEST_F(ContainerChange, FoldersGoneFromTheTreeAreLeftOutOfTheRestoredSelection)
 }
 
 } // namespace
+
+// Settings of its own: the catalogue tree reads its subfolder switch from them.
+LMV_XDG_SANDBOX_MAIN

@@ -2,6 +2,7 @@
 // per row kind, the commands shared with the main window, sizes, the selection path, re-opening
 // after a rebuild, opening a folder in the file manager, drops, and the catalogue dialog.
 #include "CatalogTreeFixture.h"
+#include "../../../Globals/tests/XdgSandbox.h"
 
 #include "BatchQueue.h"
 #include "CSimpleSearchWidget.h"
@@ -455,5 +456,8 @@ TEST_F(TreeView, TheDialogsButtonsFollowTheActionsAndItsTreeHasNoMenuNorRenaming
 }
 
 } // namespace
+
+// Settings of its own: the tree stores its subfolder switch, which other tests read.
+LMV_XDG_SANDBOX_MAIN
 
 #include "catalog_tree_view_test.moc"
