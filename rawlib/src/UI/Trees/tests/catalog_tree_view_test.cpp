@@ -65,6 +65,20 @@ struct WarningAnswers {
     QTimer poll;
 };
 
+// Keeps the debug log's lines while it lives.
+class LogCapture
+{
+public:
+    LogCapture() : previous(qInstallMessageHandler(&LogCapture::handler)) { s_lines = QStringList(); }
+    ~LogCapture() { qInstallMessageHandler(previous); }
+    QStringList lines() const { return s_lines; }
+
+private:
+    static void handler(QtMsgType, const QMessageLogContext&, const QString& text) { s_lines.append(text); }
+    static inline QStringList s_lines;
+    QtMessageHandler previous;
+};
+
 } // namespace
 
 void CatalogTreeServices::queueVersions(const QList<HID>& hids, BatchQueue* queue) { queued() << qMakePair(hids, queue); }
@@ -397,6 +411,51 @@ TEST_F(VersionDrops, FromADiskLinkedFolderMoveOnlyIntoOneCopyAnywhere)
     QApplication::sendEvent(view()->viewport(), &leave);
     EXPECT_TRUE(view()->dropRect.isNull());
     (void)plain;
+}
+
+// A photograph copied into the library, dropped as a copy onto a folder that references a disk
+// folder already holding a file of that name: the command has nothing to do, the tree says so
+// and the history and both folders stay as they were.
+TEST_F(VersionDrops, ACopyWhoseEveryFileIsAlreadyThereSaysSoAndPushesNothing)
+{
+    const QString q1 = source + QStringLiteral("/P1/P2/P3/Q1");
+    source = dir.path() + QStringLiteral("/more");
+    photos(source, {"d.jpg"});
+    import(1);
+    ASSERT_TRUE(QFileInfo::exists(q1 + "/a.jpg"));
+    ASSERT_TRUE(QFile::copy(source + "/d.jpg", q1 + "/d.jpg"));
+    const DbID target = folderNamed("Q1");
+    // The in-place folder references its disk folder (1 is "no reference").
+    const unsigned long long reference =
+        scalar(QStringLiteral("select reference from ContainerInfo where id = %1").arg(target.id)).toULongLong();
+    ASSERT_GT(reference, 1u);
+    ASSERT_NE(reference, scalar(QStringLiteral("select pathID from ContainerInfo where id = %1").arg(target.id)).toULongLong());
+    CWarningDialog::store().remove(QStringLiteral("CopyingAllDuplicates"));
+    view()->expandAll();
+    SelectionMime data(*pick("d.jpg"));
+    ASSERT_EQ(data.list().selectedRecords().size(), 1);
+    const int steps = Commander::instance()->count();
+    const QString rowsBefore = scalar(QStringLiteral("select count(*) from Container where id = %1 and remove = 0")
+                                          .arg(target.id))
+                                   .toString();
+    const QStringList filesBefore = QDir(q1).entryList(QDir::Files, QDir::Name);
+    LogCapture log;
+    {
+        WarningAnswers ok(true);
+        dropOn(view(), &data, Qt::CopyAction, row("Q1"));
+        EXPECT_EQ(ok.headings, QStringList{"No files to copy"});
+    }
+    const QStringList lines = log.lines();
+    EXPECT_TRUE(lines.contains(QStringLiteral("Show message:  \"No copy or move action required.\"")))
+        << lines.join('\n').toStdString();
+    EXPECT_FALSE(lines.contains(QStringLiteral("Show message:  \"Copying versions\"")));
+    EXPECT_FALSE(lines.contains(QStringLiteral("Copy/Move command failed")));
+    EXPECT_EQ(Commander::instance()->count(), steps);
+    EXPECT_EQ(scalar(QStringLiteral("select count(*) from Container where id = %1 and remove = 0").arg(target.id))
+                  .toString(),
+              rowsBefore);
+    EXPECT_EQ(QDir(q1).entryList(QDir::Files, QDir::Name), filesBefore);
+    EXPECT_TRUE(view()->dropRect.isNull());
 }
 
 TEST_F(TreeView, ADeclinedFolderMoveKeepsTheHistoryACompletedOneClearsIt)
