@@ -173,8 +173,11 @@ void batchJpeg(benchmark::State& state)
             [&] { return f.queue->totalCount() + f.queue->activeCount() == 0 && controller->snapshot().staged == 0; },
             600000);
         state.PauseTiming();
-        if (!done || QDir(out).entryList(QDir::Files).size() != kImages)
+        if (!done || QDir(out).entryList(QDir::Files).size() != kImages) {
+            // The timer must stay paused after an error, or the harness aborts.
             state.SkipWithError("not every image was written");
+            break;
+        }
         state.ResumeTiming();
     }
     state.counters["seconds_per_image"] = benchmark::Counter(
