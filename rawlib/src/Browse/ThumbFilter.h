@@ -7,7 +7,7 @@
 // Everything runs on the GUI thread.
 
 #include "AssetRequestor.h"
-#include "FilterSpec.h"
+#include "ThumbFilterFields.h"
 #include "NContainerAsset.h"
 #include "SelectionList.h"
 #include "SnooperHub.h"

@@ -1,5 +1,4 @@
-// Stand-ins until the organize window and its trees (issues 110 and 99) bring the real
-// services; each of those deletes its own lines.
+// Stand-ins until the organize window and its folder tree (issue 110) bring the real services.
 #include "CommandServices.h"
 
 #define LMV_WEAK __attribute__((weak))

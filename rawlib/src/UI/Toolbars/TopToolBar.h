@@ -5,7 +5,7 @@
 // chosen in the current organise window, one undoable step per click; the bar mirrors the hot
 // version's rating, label, flag and layers. The buttons show the main window's actions.
 
-#include "FilterSpec.h"
+#include "ThumbFilterFields.h"
 #include "HotnessToolBar.h"
 #include "ThumbFilter.h"
 

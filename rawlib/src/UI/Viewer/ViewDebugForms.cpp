@@ -1,6 +1,6 @@
 // Debug stream forms of the frame specification, the frame information and the correction
 // step's parameter record.
-#include "ViewFrameSpec.h"
+#include "ViewFrameKey.h"
 
 #include "LumivantAsset.h"
 

@@ -4,7 +4,7 @@
 #include "ResourceManager.h"
 #include "StackTile.h"
 #include "TileStack.h"
-#include "ViewFrameSpec.h"
+#include "ViewFrameKey.h"
 #include "ViewImage.h"
 #include "ViewTile.h"
 #include "ViewTileList.h"

@@ -4,7 +4,7 @@
 // level by level. Keeps a ring of 12 frames and 13 tile lists for reuse.
 
 #include "AssetRequestor.h"
-#include "ViewFrameSpec.h"
+#include "ViewFrameKey.h"
 
 #include <QObject>
 #include <QRect>

@@ -5,7 +5,7 @@
 #include "ResourceManager.h"
 #include "StackTile.h"
 #include "TileStack.h"
-#include "ViewFrameSpec.h"
+#include "ViewFrameKey.h"
 #include "ViewTileList.h"
 
 #include <QDebug>

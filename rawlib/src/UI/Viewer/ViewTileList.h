@@ -4,7 +4,7 @@
 // process-wide pool and shared by every frame that grabs them.
 
 #include "Asset.h"
-#include "ViewFrameSpec.h"
+#include "ViewFrameKey.h"
 
 #include <QMap>
 #include <QMutex>

@@ -3,7 +3,7 @@
 #include "ImageItem.h"
 #include "ImageViewportItem.h"
 #include "LumivantAsset.h"
-#include "ViewFrameSpec.h"
+#include "ViewFrameKey.h"
 #include "ViewImage.h"
 
 #include <QApplication>
