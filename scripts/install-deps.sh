@@ -18,6 +18,7 @@ PKGS=(
   xvfb xauth poppler-utils
   qtkeychain-qt5-dev gnome-keyring dbus-daemon qttranslations5-l10n
   fonts-open-sans qt5-image-formats-plugins
+  argyll argyll-ref
 )
 installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q "install ok installed"; }
 missing=()

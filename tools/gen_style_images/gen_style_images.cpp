@@ -203,7 +203,11 @@ QList<Picture> pictures()
                  "<path d=\"M6.5 9 V6.5 a3.5 3.5 0 0 1 7 0\" fill=\"none\" stroke=\"#929292\" stroke-width=\"2\"/>"
                  "<rect x=\"4\" y=\"9\" width=\"12\" height=\"9\" rx=\"1.5\" fill=\"none\" stroke=\"#929292\"/>"}
       << Picture{"folder.svg", 20, 20,
-                 "<path d=\"M2.5 5.5 h5 l2 2 h8 v9 h-15 z\" fill=\"#5c5c5c\" stroke=\"#cccccc\"/>"};
+                 "<path d=\"M2.5 5.5 h5 l2 2 h8 v9 h-15 z\" fill=\"#5c5c5c\" stroke=\"#cccccc\"/>"}
+      // two sheets, the front one over the back one
+      << Picture{"copy.svg", 20, 20,
+                 "<rect x=\"3.5\" y=\"2.5\" width=\"9\" height=\"11\" rx=\"1\" fill=\"none\" stroke=\"#929292\"/>"
+                 "<rect x=\"7.5\" y=\"6.5\" width=\"9\" height=\"11\" rx=\"1\" fill=\"#5c5c5c\" stroke=\"#cccccc\"/>"};
     // heads-up and floating tool title bars and the shortcut field, drawn at 13 x 13
     p << Picture{"floatClose.svg", 13, 13,
                  circle(6.5, 6.5, 6, "#3d3d3d", "#929292") +

@@ -94,14 +94,19 @@ Globals::Globals()
     helpFolder = QString(systemHome) + QLatin1String("/webhelp/");
 
     CurrentLanguage::initFromSettings(settings);
-    if (settings.value(QLatin1String(developerSwitchKey()), false).toBool())
+    if (developerMode())
         profilerMode = settings.value(QStringLiteral("/Preferences/Devel/profilerMode"), false).toBool();
     lensDb = GlobalsServices::createLensDB();
 }
 
-const char* Globals::developerSwitchKey()
+const char* Globals::developerModeKey()
 {
-    return "/Preferences/Devel/developer";
+    return "/Devel/accessCode";
+}
+
+bool Globals::developerMode() const
+{
+    return settings.value(QLatin1String(developerModeKey()), 0).toInt() == kDeveloperAccessCode;
 }
 
 Globals::~Globals()

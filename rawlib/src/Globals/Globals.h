@@ -167,8 +167,13 @@ public:
     void setCropFrameOn(int v);
     void setCropGridSize(int v);
 
-    // The developer switch that enables the profiler mode.
-    static const char* developerSwitchKey();
+    // Developer mode: a hidden integer setting (outside "/Preferences") equal to the access
+    // code, read afresh at every check so that no restart is needed.
+    static const char* developerModeKey();
+    static constexpr int kDeveloperAccessCode = 417;
+    bool developerMode() const;
+    // Highlight recovery: on after every start whatever is stored; stored on every change.
+    void sethrON(int on);
     // The default soft-proofing profile path for the current system folder.
     QString defaultSoftProofingProfile() const;
 
@@ -273,6 +278,7 @@ public:
     int cropGridSize = 3;
 
     bool profilerMode = false;
+    bool hrON = true;
     ResourceManager* resourceManager = nullptr;
     QWidget* imageCountWidget = nullptr;
 };

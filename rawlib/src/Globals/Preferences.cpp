@@ -243,10 +243,16 @@ void Globals::setImageBackground(unsigned int const& v)
 
 void Globals::setProfilerMode(bool v)
 {
-    if (!settings.value(QLatin1String(developerSwitchKey()), false).toBool())
+    if (!developerMode())
         return;
     profilerMode = v;
     settings.setValue(QStringLiteral("/Preferences/Devel/profilerMode"), v);
+}
+
+void Globals::sethrON(int on)
+{
+    hrON = on != 0;
+    settings.setValue(QStringLiteral("/Preferences/Devel/hrON"), hrON);
 }
 
 // ---- noise profile sets ----

@@ -276,18 +276,44 @@ TEST_F(GlobalsTest, StoredPreferencesAreReadWithTheirRules)
     EXPECT_FLOAT_EQ(globals->CropOpacity, 12.5f);
 }
 
-TEST_F(GlobalsTest, ProfilerModeNeedsTheDeveloperSwitch)
+TEST_F(GlobalsTest, ProfilerModeNeedsTheDeveloperAccessCode)
 {
     {
         Globals g;
         g.setProfilerMode(true);
         EXPECT_FALSE(g.profilerMode);
-        g.settings.setValue(Globals::developerSwitchKey(), true);
+        // The old boolean switch and a wrong code are not developer mode.
+        g.settings.setValue(QStringLiteral("/Preferences/Devel/developer"), true);
+        g.settings.setValue(Globals::developerModeKey(), Globals::kDeveloperAccessCode + 1);
+        g.setProfilerMode(true);
+        EXPECT_FALSE(g.profilerMode);
+        EXPECT_FALSE(g.settings.contains(QStringLiteral("/Preferences/Devel/profilerMode")));
+        // Read afresh: no restart needed.
+        g.settings.setValue(Globals::developerModeKey(), Globals::kDeveloperAccessCode);
         g.setProfilerMode(true);
         EXPECT_TRUE(g.profilerMode);
     }
+    {
+        Globals g;
+        EXPECT_TRUE(g.profilerMode);
+        // Off at the next start once the code is gone, whatever is stored.
+        g.settings.remove(Globals::developerModeKey());
+    }
     Globals g;
-    EXPECT_TRUE(g.profilerMode);
+    EXPECT_FALSE(g.profilerMode);
+}
+
+TEST_F(GlobalsTest, HighlightRecoveryStartsOnAndIsStored)
+{
+    {
+        Globals g;
+        EXPECT_TRUE(g.hrON);
+        g.sethrON(0);
+        EXPECT_FALSE(g.hrON);
+        EXPECT_EQ(g.settings.value(QStringLiteral("/Preferences/Devel/hrON")), QVariant(false));
+    }
+    Globals g;
+    EXPECT_TRUE(g.hrON);
 }
 
 TEST(NoiseProfiles, FileNamesAndContent)

@@ -1,6 +1,5 @@
 #include "DevelPrefs.h"
 
-#include "DevelFlags.h"
 #include "Globals.h"
 
 #include <QFileDialog>
@@ -43,7 +42,7 @@ void DevelPrefs::loadSettings()
     inputScale->setChecked(globals->inputScale);
     applyGains->setChecked(globals->applyGains);
     resource_combo->setCurrentIndex(globals->resourceUsage);
-    hr_checkbox->setChecked(DevelFlags::highlightRecovery());
+    hr_checkbox->setChecked(globals->hrON);
     chkProfilerMode->setChecked(globals->profilerMode);
     globals->settings.beginGroup(QStringLiteral("ArgyllCms"));
     bin = globals->settings.value(QStringLiteral("binPath"), QString()).toString();
@@ -60,13 +59,13 @@ void DevelPrefs::saveSettings()
     globals->inputScale = inputScale->isChecked();
     globals->applyGains = applyGains->isChecked();
     globals->setResourceUsage(resource_combo->currentIndex());
-    DevelFlags::sethrON(hr_checkbox->isChecked());
+    globals->sethrON(hr_checkbox->isChecked());
     globals->settings.beginGroup(QStringLiteral("ArgyllCms"));
     globals->settings.setValue(QStringLiteral("binPath"), bin);
     globals->settings.setValue(QStringLiteral("refPath"), ref);
     globals->settings.endGroup();
     globals->settings.setValue(QStringLiteral("/Preferences/OpenCL/LowMem"), m_lowMemCheck->isChecked());
-    DevelFlags::setProfilerMode(chkProfilerMode->isChecked());
+    globals->setProfilerMode(chkProfilerMode->isChecked());
 }
 
 void DevelPrefs::on_chkWheelUpZoomsIn_toggled(bool b)

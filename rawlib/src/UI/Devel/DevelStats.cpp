@@ -2,10 +2,9 @@
 
 #include "Commander.h"
 #include "DSModel.h"
-#include "DevelFlags.h"
+#include "Globals.h"
 #include "ExifAsset.h"
 #include "ExifList.h"
-#include "Globals.h"
 #include "ImageMasterAsset.h"
 #include "GlobalsServices.h"
 #include "VersionAllocator.h"
@@ -74,7 +73,7 @@ void DevelStats::loadSettings()
     blackSub->setChecked(globals && globals->blackSub);
     applyGains->setChecked(globals && globals->applyGains);
     inputScale->setChecked(globals && globals->inputScale);
-    chkHighlightRecovery->setChecked(DevelFlags::highlightRecovery());
+    chkHighlightRecovery->setChecked(globals->hrON);
     processCenter->setChecked(!globals || globals->settings.value(QStringLiteral("/DevelSettings/processCenter"), true).toBool());
     blockSignals(was);
 }
@@ -120,7 +119,7 @@ void DevelStats::on_processCenter_toggled(bool b)
 void DevelStats::on_chkHighlightRecovery_toggled(bool b)
 {
     if (!signalsBlocked())
-        DevelFlags::sethrON(b);
+        globals->sethrON(b);
 }
 
 void DevelStats::on_btnCopy_clicked() { QApplication::clipboard()->setText(lblSeries->text(), QClipboard::Clipboard); }
@@ -136,9 +135,9 @@ QString DevelStats::calcSeries(const QList<DbID>& versions)
     QProgressDialog progress(QStringLiteral("Processing Devel Stas"), QStringLiteral("Cancel"), 0,
                              6 * versions.size(), this, window()->windowFlags());
     const bool black = globals->blackSub, scale = globals->inputScale, gains = globals->applyGains;
-    const bool hr = DevelFlags::highlightRecovery();
+    const bool hr = globals->hrON;
     globals->blackSub = globals->inputScale = globals->applyGains = false;
-    DevelFlags::sethrON(0);
+    globals->sethrON(0);
     QMap<int, int> medians;
     for (int i = 0; i < versions.size(); ++i) {
         progress.setValue(5 * i);
@@ -158,6 +157,6 @@ QString DevelStats::calcSeries(const QList<DbID>& versions)
     globals->blackSub = black;
     globals->inputScale = scale;
     globals->applyGains = gains;
-    DevelFlags::sethrON(hr);
+    globals->sethrON(hr);
     return text;
 }

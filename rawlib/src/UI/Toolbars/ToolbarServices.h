@@ -41,9 +41,8 @@ inline QPixmap pixmap(const QString& relative)
 {
     return QPixmap(path(relative));
 }
-// Whether the developer switch of the settings store is set.
 inline bool developerMode()
 {
-    return globals && globals->settings.value(QLatin1String(Globals::developerSwitchKey()), false).toBool();
+    return globals && globals->developerMode();
 }
 }

@@ -36,7 +36,10 @@
 #include <QRegularExpression>
 #include <QThread>
 
+#include <lcms2.h>
 #include <tiffio.h>
+
+#include <cmath>
 
 namespace {
 
@@ -257,6 +260,11 @@ protected:
         for (int x = 0; x < 64; ++x)
             photo.setPixel(x, 10, qRgb(255, x * 4, 0));
         o.photo = photo;
+        return dngVersion(name, id, o);
+    }
+
+    AssetPtr<VersionAsset> dngVersion(const QString& name, quint64 id, DngFixture::Options o)
+    {
         DngFixture::Result r;
         EXPECT_TRUE(DngFixture::write(folderPath + "/" + name, o, r));
         AssetPtr<ImageMasterAsset> m(assets->getAsset(BString(name), "Master", folder->dbId()));
@@ -427,6 +435,119 @@ TEST_F(ArgyllRun, NoVersionGivesNoImage)
     EXPECT_EQ(p.createProfileImage(AssetPtr<VersionAsset>()), nullptr);
     EXPECT_TRUE(p.profileNameWithTimestamp(nullptr).isEmpty());
     EXPECT_TRUE(recordedRuns(logPath).isEmpty());
+}
+
+// The real profiling programs on a drawn colour target: the profile they make must map the
+// target's camera values back to its reference colours.
+namespace {
+
+struct Patch
+{
+    QString id;
+    double xyz[3];
+    double rgb[3];
+};
+
+// The patches scanin measured: reference XYZ and device RGB, both on a 0..100 scale.
+QList<Patch> readTi3(const QString& path)
+{
+    QList<Patch> patches;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
+        return patches;
+    QStringList fields;
+    bool inFormat = false, inData = false;
+    for (const QString& raw : QString::fromLatin1(f.readAll()).split(QLatin1Char('\n'))) {
+        const QStringList w = raw.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (w.isEmpty())
+            continue;
+        if (w[0] == "BEGIN_DATA_FORMAT") {
+            inFormat = true;
+        } else if (w[0] == "END_DATA_FORMAT") {
+            inFormat = false;
+        } else if (inFormat) {
+            fields << w;
+        } else if (w[0] == "BEGIN_DATA") {
+            inData = true;
+        } else if (w[0] == "END_DATA") {
+            inData = false;
+        } else if (inData && w.size() == fields.size()) {
+            Patch p;
+            p.id = w[fields.indexOf("SAMPLE_ID")];
+            const char* xyz[3] = {"XYZ_X", "XYZ_Y", "XYZ_Z"};
+            const char* rgb[3] = {"RGB_R", "RGB_G", "RGB_B"};
+            for (int c = 0; c < 3; ++c) {
+                p.xyz[c] = w[fields.indexOf(xyz[c])].toDouble();
+                p.rgb[c] = w[fields.indexOf(rgb[c])].toDouble();
+            }
+            patches << p;
+        }
+    }
+    return patches;
+}
+
+} // namespace
+
+TEST_F(ArgyllRun, TheRealProgramsProfileADrawnColourTarget)
+{
+    const QString realBin = QStringLiteral("/usr/bin");
+    const QString realRef = QStringLiteral("/usr/share/color/argyll/ref");
+    if (!QFileInfo(realBin + "/scanin").isExecutable() || !QFileInfo(realBin + "/colprof").isExecutable() ||
+        !QFileInfo::exists(realRef + "/ColorChecker.cht"))
+        GTEST_SKIP() << "the profiling programs and their reference files are not installed";
+    DngFixture::Options o;
+    ASSERT_TRUE(o.photo.load(QStringLiteral(ARGYLL_CHART_PNG)));
+    o.width = o.photo.width() & ~1;
+    o.height = o.photo.height() & ~1;
+    o.cropX = o.cropY = 0;
+    o.cropWidth = o.width;
+    o.cropHeight = o.height;
+    AssetPtr<VersionAsset> v = dngVersion("target.dng", 341, o);
+    ASSERT_FALSE(v.isNull());
+    ArgyllCameraProfiler::s_scaninWaitMs = 120000;
+    ArgyllCameraProfiler p(realBin, realRef);
+    p.chartType = ArgyllCameraProfiler::ColorChecker;
+    RunLog log;
+    const QString icc = p.createProfile(v);
+    ASSERT_FALSE(icc.isEmpty()) << qPrintable(g_log.join('\n'));
+    ASSERT_TRUE(QFileInfo::exists(icc)) << qPrintable(g_log.join('\n'));
+
+    cmsHPROFILE in = cmsOpenProfileFromFile(QFile::encodeName(icc).constData(), "r");
+    ASSERT_NE(in, nullptr);
+    EXPECT_EQ(cmsGetColorSpace(in), cmsSigRgbData);
+    EXPECT_EQ(cmsGetDeviceClass(in), cmsSigInputClass);
+    // The reference values are measured colours (their white is the target's paper, not the
+    // perfect diffuser), so the profile is read colorimetrically as it stands.
+    cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
+    cmsHTRANSFORM t = cmsCreateTransform(in, TYPE_RGB_DBL, lab, TYPE_Lab_DBL, INTENT_ABSOLUTE_COLORIMETRIC, 0);
+    ASSERT_NE(t, nullptr);
+
+    const QList<Patch> patches =
+        readTi3(home + "/Profile Images/" + QFileInfo(icc).completeBaseName() + ".ti3");
+    ASSERT_EQ(patches.size(), 24);
+    const double white[3] = {96.42, 100.0, 82.49};
+    double sum = 0;
+    for (const Patch& patch : patches) {
+        const double rgb[3] = {patch.rgb[0] / 100, patch.rgb[1] / 100, patch.rgb[2] / 100};
+        cmsCIELab got;
+        cmsDoTransform(t, rgb, &got, 1);
+        double f[3];
+        for (int c = 0; c < 3; ++c) {
+            const double r = patch.xyz[c] / white[c];
+            f[c] = r > 216.0 / 24389 ? std::cbrt(r) : (24389.0 / 27 * r + 16) / 116;
+        }
+        const double want[3] = {116 * f[1] - 16, 500 * (f[0] - f[1]), 200 * (f[1] - f[2])};
+        const double dE = std::sqrt((got.L - want[0]) * (got.L - want[0]) + (got.a - want[1]) * (got.a - want[1]) +
+                                    (got.b - want[2]) * (got.b - want[2]));
+        sum += dE;
+        RecordProperty(qPrintable("dE_" + patch.id), qPrintable(QString::number(dE, 'f', 2)));
+    }
+    const double mean = sum / patches.size();
+    RecordProperty("mean_dE", qPrintable(QString::number(mean, 'f', 2)));
+    EXPECT_LT(mean, 5.0);
+    cmsDeleteTransform(t);
+    cmsCloseProfile(lab);
+    cmsCloseProfile(in);
 }
 
 LMV_XDG_SANDBOX_MAIN

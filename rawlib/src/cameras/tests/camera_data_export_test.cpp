@@ -140,9 +140,13 @@ TEST_F(CameraDataExportTest, PagesOverridesAppendedRowsAndTheNote)
     EXPECT_EQ(appended[3], "");
     EXPECT_EQ(appended.mid(7, 3), QStringList({"", "", ""}));
     EXPECT_LT(dng.indexOf("--UNUSED"), dng.indexOf("kPlain"));
-    // With LMV_SCREENSHOT_DIR set, the family page drawn by the toolkit's rich text (no browser here).
+    // With LMV_SCREENSHOT_DIR set, the family page as written (for a browser) and drawn by the
+    // toolkit's rich text.
     const QByteArray shots = qgetenv("LMV_SCREENSHOT_DIR");
     if (!shots.isEmpty()) {
+        QFile html(QString::fromLocal8Bit(shots) + "/DngReader.html");
+        if (html.open(QIODevice::WriteOnly))
+            html.write(dng.toUtf8());
         QTextDocument doc;
         doc.setHtml(dng);
         doc.setTextWidth(1600);
@@ -294,6 +298,35 @@ TEST(CameraDataOverrideTables, EveryTextIsAPerIsoText)
     // Shared families hold equal rows; CanonCRW has no profile rows; lookups are exact.
     const OverrideTable profiles = OverridingData::initCameraProfilesTable();
     const OverrideTable biases = OverridingData::initExposureBiasValuesTable();
+    // Every listed model has its row; a two-entry profile row at T and T+1 names the stem's
+    // profile for ISO T ("<stem>_<T>.icc") and the stem's own above it.
+    int profileRows = 0, biasRows = 0, profilePairs = 0;
+    for (const auto& f : profiles)
+        profileRows += f.size();
+    for (const auto& f : biases)
+        biasRows += f.size();
+    EXPECT_EQ(profileRows, 57);
+    EXPECT_EQ(biasRows, 129);
+    const QRegularExpression stemPair(QStringLiteral("^(\\d+),([a-z0-9]+)_\\1\\.icc (\\d+),\\2\\.icc$"));
+    for (const char* family : {"PefReader", "RW2Reader", "OrfReader", "NefReader", "FujiReader", "CanonCR2", "ARWReader",
+                               "DngReader"})
+        for (auto m = profiles[family].constBegin(); m != profiles[family].constEnd(); ++m) {
+            const QStringList entries = m.value().split(QLatin1Char(' '));
+            if (entries.size() != 2 || entries[1].section(',', 0, 0).toInt() != entries[0].section(',', 0, 0).toInt() + 1)
+                continue;
+            ++profilePairs;
+            if (m.key() != "NIKON D750")
+                EXPECT_TRUE(stemPair.match(m.value()).hasMatch()) << qPrintable(m.key() + ": " + m.value());
+        }
+    EXPECT_EQ(profilePairs, 29);
+    EXPECT_EQ(profiles["OrfReader"]["E-600"], profiles["OrfReader"]["E-620"]);
+    EXPECT_EQ(profiles["NefReader"]["NIKON D3S"], profiles["NefReader"]["NIKON D3"]);
+    EXPECT_EQ(profiles["FujiReader"]["X-A2"], profiles["FujiReader"]["X-A1"]);
+    EXPECT_EQ(profiles["FujiReader"]["X-A1"].split(' ').size(), 4);
+    EXPECT_EQ(biases["CanonCR2"]["Canon EOS 5DS R"], biases["CanonCR2"]["Canon EOS 5DS"]);
+    EXPECT_EQ(biases["ARWReader"]["SLT-A99V"], biases["ARWReader"]["SLT-A99"]);
+    EXPECT_TRUE(biases["ARWReader"]["DSLR-A850"].startsWith("100,"));
+    EXPECT_TRUE(biases["ARWReader"]["DSLR-A850"].contains(" 200,"));
     EXPECT_EQ(profiles["RW2Reader"], profiles["PanasonicReader"]);
     EXPECT_EQ(biases["CanonCRW"], biases["CanonCR2"]);
     EXPECT_FALSE(profiles.contains("CanonCRW"));

@@ -14,14 +14,13 @@
 #include "Commander.h"
 #include "ExifAsset.h"
 #include "DSModel.h"
-#include "DevelFlags.h"
+#include "Globals.h"
 #include "DevelPrefs.h"
 #include <QComboBox>
 #include <QAbstractButton>
 #include "DevelStats.h"
 #include "DeveloperWidget.h"
 #include "ExifList.h"
-#include "Globals.h"
 #include "ICCManager.h"
 #include "ImageMasterAsset.h"
 #include "MemoryManager.h"
@@ -177,26 +176,26 @@ TEST_F(DevelPanels, SwitchesGoToTheGlobalsAndTheStore)
     EXPECT_TRUE(globals->settings.value("/DevelSettings/processCenter").toBool());
     hr->setChecked(!hr->isChecked());
     EXPECT_EQ(globals->settings.value("/Preferences/Devel/hrON").toBool(), hr->isChecked());
-    EXPECT_EQ(DevelFlags::highlightRecovery(), hr->isChecked());
+    EXPECT_EQ(globals->hrON, hr->isChecked());
     // Copy before any series: an empty text.
     QApplication::clipboard()->setText("old");
     QMetaObject::invokeMethod(&s, "on_btnCopy_clicked");
     EXPECT_EQ(QApplication::clipboard()->text(), QString());
-    DevelFlags::sethrON(1);
+    globals->sethrON(1);
 }
 
 TEST_F(DevelPanels, TheProfilerModeNeedsDeveloperMode)
 {
     globals->profilerMode = false;
-    DevelFlags::setProfilerMode(true);
+    globals->setProfilerMode(true);
     EXPECT_FALSE(globals->profilerMode);
     EXPECT_FALSE(globals->settings.contains("/Preferences/Devel/profilerMode"));
-    globals->settings.setValue(DevelFlags::developerModeKey(), DevelFlags::kDeveloperAccessCode + 1);
-    DevelFlags::setProfilerMode(true);
+    globals->settings.setValue(Globals::developerModeKey(), Globals::kDeveloperAccessCode + 1);
+    globals->setProfilerMode(true);
     EXPECT_FALSE(globals->profilerMode);
     // Read afresh by every check.
-    globals->settings.setValue(DevelFlags::developerModeKey(), DevelFlags::kDeveloperAccessCode);
-    DevelFlags::setProfilerMode(true);
+    globals->settings.setValue(Globals::developerModeKey(), Globals::kDeveloperAccessCode);
+    globals->setProfilerMode(true);
     EXPECT_TRUE(globals->profilerMode);
     EXPECT_TRUE(globals->settings.value("/Preferences/Devel/profilerMode").toBool());
     globals->profilerMode = false;
@@ -420,7 +419,7 @@ TEST_F(DevelPanels, ASeriesOverThreeIsosRestoresTheRawFlags)
     globals->blackSub = true;
     globals->inputScale = false;
     globals->applyGains = true;
-    DevelFlags::sethrON(1);
+    globals->sethrON(1);
     EXPECT_LT(medians[100], medians[200]);
     EXPECT_LT(medians[200], medians[400]);
 
@@ -436,7 +435,7 @@ TEST_F(DevelPanels, ASeriesOverThreeIsosRestoresTheRawFlags)
     EXPECT_TRUE(globals->blackSub);
     EXPECT_FALSE(globals->inputScale);
     EXPECT_TRUE(globals->applyGains);
-    EXPECT_TRUE(DevelFlags::highlightRecovery());
+    EXPECT_TRUE(globals->hrON);
     EXPECT_TRUE(globals->settings.value("/Preferences/Devel/hrON").toBool());
     // The table holds the last version's statistics.
     EXPECT_EQ(w.statsPage()->model()->value(DSModel::GStar, DSModel::Med), medians[200]);
@@ -496,11 +495,11 @@ TEST_F(DevelPanels, DeveloperPreferencesPage)
     EXPECT_EQ(globals->settings.value("ArgyllCms/binPath").toString(), dir.path());
     EXPECT_TRUE(globals->settings.contains("ArgyllCms/refPath")) << "an empty folder is stored too";
     EXPECT_FALSE(globals->settings.value("/Preferences/Devel/hrON").toBool());
-    EXPECT_FALSE(DevelFlags::highlightRecovery());
+    EXPECT_FALSE(globals->hrON);
     EXPECT_TRUE(globals->settings.value("/Preferences/OpenCL/LowMem").toBool());
     EXPECT_FALSE(globals->profilerMode) << "outside developer mode";
     EXPECT_FALSE(globals->settings.contains("/Preferences/Devel/profilerMode"));
-    DevelFlags::sethrON(1);
+    globals->sethrON(1);
     globals->blackSub = true;
     globals->setResourceUsage(0);
 }

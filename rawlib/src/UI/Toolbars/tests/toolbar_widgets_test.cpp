@@ -792,7 +792,7 @@ TEST_F(CursorModes, SetEnabledTouchesTheModeActionsOnly)
 
 TEST_F(CursorModes, DeveloperModeAddsTheProfileActionAndItsTool)
 {
-    globals->settings.setValue(QLatin1String(Globals::developerSwitchKey()), true);
+    globals->settings.setValue(QLatin1String(Globals::developerModeKey()), Globals::kDeveloperAccessCode);
     DorrinToolBar& b = shown();
     ASSERT_NE(b.developerAction(), nullptr);
     EXPECT_EQ(b.developerAction()->text(), "p");
