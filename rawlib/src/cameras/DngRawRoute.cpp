@@ -154,7 +154,7 @@ int DngRawRoute::extractRawData(IMemoryBufferPtr<unsigned char>& raw)
 }
 
 int DngRawRoute::decompressRawData(IMemoryBufferPtr<unsigned short>& out, IMemoryBufferPtr<unsigned char>& raw,
-                                   const ICancellationSource& cancel)
+                                   int* bits, const ICancellationSource& cancel)
 {
     if (!load())
         return 0;
@@ -182,6 +182,9 @@ int DngRawRoute::decompressRawData(IMemoryBufferPtr<unsigned short>& out, IMemor
     QString error;
     if (!DngRawDecoder::decode(l, raw, out, *table, jpeg.get(), cancel, error))
         return fail(error);
+    // The lookup table writes samples on this depth's full scale.
+    if (bits)
+        *bits = l.lookupBits();
     return 1;
 }
 

@@ -24,7 +24,8 @@ public:
     int parseMaker(ICameraImageExifList* list);
     int setupFromExif(ICameraImageExifList* list);
     int extractRawData(IMemoryBufferPtr<unsigned char>& raw);
-    int decompressRawData(IMemoryBufferPtr<unsigned short>& out, IMemoryBufferPtr<unsigned char>& raw,
+    // `bits` (when given) receives the depth of the decoded samples.
+    int decompressRawData(IMemoryBufferPtr<unsigned short>& out, IMemoryBufferPtr<unsigned char>& raw, int* bits,
                           const ICancellationSource& cancel);
     int runDemosaic(ICameraImageTile* tile, ICameraImage* mosaic);
     int getCameraProfileNew(QString& name);

@@ -26,10 +26,10 @@ public:
     int parseMaker(ICameraImageExifList* list) override { return m_route.parseMaker(list); }
     int setupFromExif(ICameraImageExifList* list) override { return m_route.setupFromExif(list); }
     int extractRawData(IMemoryBufferPtr<unsigned char>& raw) override { return m_route.extractRawData(raw); }
-    int decompressRawData(IMemoryBufferPtr<unsigned short>& out, IMemoryBufferPtr<unsigned char>& raw, int*,
+    int decompressRawData(IMemoryBufferPtr<unsigned short>& out, IMemoryBufferPtr<unsigned char>& raw, int* bits,
                           const ICancellationSource& cancel) override
     {
-        return m_route.decompressRawData(out, raw, cancel);
+        return m_route.decompressRawData(out, raw, bits, cancel);
     }
     int runDemosaic(ICameraImageTile* tile, ICameraImage* mosaic) override { return m_route.runDemosaic(tile, mosaic); }
     int getCameraProfileNew(int, QString& name) override { return m_route.getCameraProfileNew(name); }

@@ -29,7 +29,7 @@ int PefReader::extractRawData(IMemoryBufferPtr<unsigned char>& raw)
 int PefReader::decompressRawData(IMemoryBufferPtr<unsigned short>& out, IMemoryBufferPtr<unsigned char>& raw, int* bits,
                                  const ICancellationSource& cancel)
 {
-    return isDng() ? m_route.decompressRawData(out, raw, cancel)
+    return isDng() ? m_route.decompressRawData(out, raw, bits, cancel)
                    : PentaxReader::decompressRawData(out, raw, bits, cancel);
 }
 

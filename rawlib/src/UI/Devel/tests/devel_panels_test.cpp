@@ -205,12 +205,17 @@ TEST_F(DevelPanels, AMeasurementOfAGeneratedDng)
 {
     // Each of the six rows against the samples the file holds, whole frame and centre, for two
     // storages; the raw steps are off, so the decoder hands the stored values on.
+    // The decoded depth follows the white level: 14 bits for 16000, 12 bits for 4000.
     struct Case {
         DngFixture::Storage storage;
         int redPosition;
         quint64 id;
-    } cases[] = {{DngFixture::Storage::Uncompressed16, 0, 401}, {DngFixture::Storage::Packed14, 1, 411},
-                 {DngFixture::Storage::Packed12Curve, 3, 421}};
+        int whiteLevel;
+        int bits;
+    } cases[] = {{DngFixture::Storage::Uncompressed16, 0, 401, 16000, 14},
+                 {DngFixture::Storage::Packed14, 1, 411, 16000, 14},
+                 {DngFixture::Storage::Packed12Curve, 3, 421, 16000, 14},
+                 {DngFixture::Storage::Uncompressed16, 2, 431, 4000, 12}};
     for (const Case& k : cases) {
         DngFixture::Options o;
         QImage photo(64, 48, QImage::Format_RGB888);
@@ -220,6 +225,10 @@ TEST_F(DevelPanels, AMeasurementOfAGeneratedDng)
         o.photo = photo;
         o.storage = k.storage;
         o.redPosition = k.redPosition;
+        o.whiteLevel = k.whiteLevel;
+        if (k.whiteLevel < 4096)
+            for (int& b : o.black)
+                b /= 4;
         DngFixture::Result r;
         AssetPtr<VersionAsset> v = dngVersion(QStringLiteral("stats%1.dng").arg(k.id), k.id, o, r);
         ASSERT_FALSE(v.isNull());
@@ -229,8 +238,10 @@ TEST_F(DevelPanels, AMeasurementOfAGeneratedDng)
             m.setVersion(v);
             ASSERT_TRUE(m.calculate(center, DbID(), nullptr, 0));
             globals->blackSub = globals->inputScale = globals->applyGains = true;
+            EXPECT_EQ(m.bitDepth(), k.bits) << "storage " << int(k.storage);
+            // The statistics are the file's own values at its depth: the stored samples unshifted.
             DSModel expected;
-            expected.setBitDepth(m.bitDepth());
+            expected.setBitDepth(14);
             const auto sets = DSModel::gather(r.linear.data(), qint64(r.linear.size()), r.rawWidth,
                                               DSModel::window(r.rawWidth, r.rawHeight, center), r.grx, r.gry);
             for (int row = 0; row < DSModel::kRows; ++row) {
