@@ -20,6 +20,7 @@ CIptcDataSetController* setController()
 CExifHud::CExifHud(QWidget* parent)
     : CHudWidget(QString(), QStringLiteral("dorrin.exifHud"), parent, CHudWidget::kNoCloseButton)
 {
+    setObjectName(QStringLiteral("dorrin.exifHud"));
     m_panel = new CExifWidget(this);
     m_panel->setFloating(true);
     setWidget(m_panel);

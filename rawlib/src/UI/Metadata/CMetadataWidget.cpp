@@ -43,8 +43,8 @@ CMetadataWidget::CMetadataWidget(QWidget* parent) : QWidget(parent)
 CMetadataWidget::~CMetadataWidget()
 {
     // Without a dock panel nobody else holds the drop-down.
-    if (!m_combo->parent())
-        delete m_combo;
+    if (m_combo && !m_combo->parent())
+        delete m_combo.data();
 }
 
 QString CMetadataWidget::registryKey() const

@@ -5,6 +5,7 @@
 
 #include "ui_SimpleMetaDataSetsWidget.h"
 
+#include <QPointer>
 #include <QWidget>
 
 class CExifWidget;
@@ -42,7 +43,8 @@ protected:
 
 private:
     CExifWidget* m_panel;
-    QComboBox* m_combo;
+    // Held by the dock panel's header once placed there, which may delete it first.
+    QPointer<QComboBox> m_combo;
     Ui_SimpleMetaDataSetsWidget m_form;
     bool m_firstShow = true;
     DWidget* m_dock = nullptr;
