@@ -19,6 +19,9 @@
 #include "CMetadataWidget.h"
 #include "CMultiLinePropertyCell.h"
 #include "CSingleLinePropertyCell.h"
+#include "CComboPropertyCell.h"
+#include "CDateTimePropertyCell.h"
+#include <QDateTimeEdit>
 #include "DWidget.h"
 #include "KeywordSettingsWidget.h"
 
@@ -457,6 +460,79 @@ TEST_F(MetadataPanels, SetPanelOutsideADockPanel)
     globals->metadataViewerUpdatesOnMouseOver = false;
     globals->iptcDataManager->setController()->preferencesChanged();
     EXPECT_FALSE(panel.panel()->updatesOnMouseOver());
+}
+
+// ---- the widgets as built ----
+
+TEST_F(MetadataPanels, WidgetsAsBuilt)
+{
+    makeSets({{"Default", {"Headline"}}});
+    CExifWidget panel;
+    panel.setExifProperties({"filename", "Headline", "description", "keywordlist", "Date", "lens", "rating", "label",
+                             "tag"});
+    EXPECT_EQ(panel.grid()->contentsMargins(), QMargins(2, 0, 2, 0));
+    EXPECT_EQ(panel.grid()->horizontalSpacing(), 5);
+    EXPECT_EQ(panel.grid()->verticalSpacing(), 2);
+    EXPECT_EQ(panel.grid()->columnMinimumWidth(1), 100);
+    QList<IPropertyCell*> c = panel.cells();
+    ASSERT_EQ(c.size(), 9);
+    struct Row {
+        int height;
+        Qt::Alignment nameAlignment;
+    };
+    const QList<Row> rows = {{16, Qt::AlignRight | Qt::AlignVCenter}, {16, Qt::AlignRight | Qt::AlignVCenter},
+                             {-1, Qt::AlignRight | Qt::AlignTop},     {60, Qt::AlignRight | Qt::AlignTop},
+                             {16, Qt::AlignRight | Qt::AlignVCenter}, {20, Qt::AlignRight | Qt::AlignVCenter},
+                             {16, Qt::AlignRight | Qt::AlignVCenter}, {16, Qt::AlignRight | Qt::AlignVCenter},
+                             {16, Qt::AlignRight | Qt::AlignVCenter}};
+    for (int i = 0; i < c.size(); ++i) {
+        SCOPED_TRACE(c[i]->property().toStdString());
+        auto* name = qobject_cast<QLabel*>(c[i]->propertyWidget());
+        ASSERT_TRUE(name);
+        EXPECT_EQ(name->objectName(), "MetadataLabel");
+        EXPECT_EQ(name->alignment(), rows[i].nameAlignment);
+        EXPECT_TRUE(name->text().endsWith(':'));
+        EXPECT_EQ(name->toolTip() + ':', name->text());
+        if (rows[i].height > 0) {
+            EXPECT_EQ(c[i]->valueWidget()->minimumHeight(), rows[i].height);
+            EXPECT_EQ(c[i]->valueWidget()->maximumHeight(), rows[i].height);
+        }
+        EXPECT_FALSE(c[i]->valueWidget()->isVisibleTo(&panel)) << "hidden until the first update";
+    }
+    auto* text = qobject_cast<CMultiLinePropertyCell*>(c[2]);
+    EXPECT_EQ(text->multiLineWidget()->objectName(), "PropertyCellMultiLineWidget");
+    EXPECT_EQ(text->multiLineWidget()->editor()->objectName(), "EXIFEdit");
+    EXPECT_EQ(text->multiLineWidget()->editor()->height(), 48);
+    EXPECT_FALSE(text->multiLineWidget()->editor()->acceptRichText());
+    auto* keys = qobject_cast<CKeywordPropertyCell*>(c[3]);
+    EXPECT_TRUE(keys->keywordWidget()->singleVersionMode());
+    EXPECT_EQ(keys->keywordWidget()->objectName(), "keywordlist_custom");
+    EXPECT_EQ(keys->keywordWidget()->keywordEdit()->objectName(), "KeywordTextEdit");
+    EXPECT_EQ(keys->keywordWidget()->sizeHint(), QSize(100, 10));
+    EXPECT_EQ(keys->keywordWidget()->basePriority(), 180000);
+    auto* date = qobject_cast<CDateTimePropertyCell*>(c[4]);
+    EXPECT_EQ(date->editor()->minimumDate(), QDate(1000, 1, 1));
+    EXPECT_EQ(date->editor()->displayFormat(), QString(globals->dateFormat));
+    auto* lens = qobject_cast<CComboPropertyCell*>(c[5]);
+    EXPECT_EQ(lens->comboBox()->minimumContentsLength(), 25);
+    auto* rating = qobject_cast<CRatingPropertyCell*>(c[6]);
+    ASSERT_EQ(rating->buttonCount(), 6);
+    EXPECT_EQ(rating->button(3)->size(), QSize(14, 14));
+    EXPECT_EQ(rating->button(3)->iconSize(), QSize(14, 14));
+    EXPECT_EQ(rating->button(3)->property("ID").toInt(), 3);
+    EXPECT_EQ(rating->button(3)->focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(static_cast<QBoxLayout*>(rating->valueWidget()->layout())->spacing(), 2);
+
+    CMetadataWidget sets;
+    EXPECT_EQ(sets.comboBox()->minimumContentsLength(), 11);
+    EXPECT_EQ(sets.comboBox()->minimumWidth(), 50);
+    EXPECT_EQ(sets.form().gridLayout->verticalSpacing(), 4);
+    EXPECT_EQ(sets.form().scrollArea->widget(), sets.panel());
+    EXPECT_EQ(sets.objectName(), "SimpleMetaDataSetsWidget");
+    sets.form().btnManage->click();
+    EXPECT_TRUE(manager->view()->isVisible()) << "Manage... opens the set manager window";
+    manager->view()->hide();
+    EXPECT_EQ(CExifHud::pointerOffset(), QPoint(20, 20));
 }
 
 // ---- pictures for a person to look at ----
