@@ -2,6 +2,7 @@
 // raw data and raw noise steps of the main pipe (gone with the raw noise held on, kept without),
 // and the curve tables that only a change of the curve options marks for rebuilding.
 #include "../../../testsupport/DngFixture.h"
+#include "../../../testsupport/DngTestCamera.h"
 
 #include "AssetManager.h"
 #include "BImage.h"
@@ -41,14 +42,6 @@
 
 namespace {
 
-CameraReaderFactory* entryNamed(const QString& qualName)
-{
-    for (CameraReaderFactory* e = CameraReaderFactory::s_list; e; e = e->next())
-        if (e->qualName() == qualName)
-            return e;
-    return nullptr;
-}
-
 int stepOf(const char* name) { return Pipe::instance()->filter(QString::fromLatin1(name))->step(); }
 
 class CatalogueVersions : public Catalogue
@@ -62,17 +55,7 @@ protected:
         ensureResources();
         MemoryManager::instance();
         CameraReaderFactory::initialize();
-        static bool added = false;
-        if (!added) {
-            added = true;
-            CameraReaderFactory* dng = entryNamed(QStringLiteral("DngReader"));
-            ASSERT_NE(dng, nullptr);
-            CameraDescriptor* d = dng->getAnyCameraDescriptor();
-            ASSERT_NE(d, nullptr);
-            d->setModelName(QStringLiteral("Test Camera"));
-            if (!dng->add(d))
-                delete d;
-        }
+        ASSERT_TRUE(dngtestcamera::registerOnce());
         folderPath = dir.path() + QStringLiteral("/photos");
         QDir().mkpath(folderPath);
         auto* paths = dynamic_cast<PathAllocator*>(MemoryManager::instance()->getAllocatorByName(QStringLiteral("Path")));

@@ -2,6 +2,7 @@
 // DNG of a catalogue on disk with the profiling programs replaced by a stand-in that records its
 // arguments and can fail, hang or be missing.
 #include "../../../testsupport/DngFixture.h"
+#include "../../../testsupport/DngTestCamera.h"
 #include "../../Catalogue/tests/CatalogueFixture.h"
 #include "../../Asset/tests/TestAssets.h"
 #include "../../Globals/tests/XdgSandbox.h"
@@ -81,14 +82,6 @@ QList<QStringList> recordedRuns(const QString& logPath)
         if (!line.isEmpty())
             runs << QString::fromLocal8Bit(line).split(QLatin1Char('\t'));
     return runs;
-}
-
-CameraReaderFactory* entryNamed(const QString& qualName)
-{
-    for (CameraReaderFactory* e = CameraReaderFactory::s_list; e; e = e->next())
-        if (e->qualName() == qualName)
-            return e;
-    return nullptr;
 }
 
 } // namespace
@@ -210,17 +203,7 @@ protected:
             globals = new Globals;
         // Profiles are made in profiler mode only, whose main pipe holds the equalizer step.
         globals->profilerMode = true;
-        static bool added = false;
-        if (!added) {
-            added = true;
-            CameraReaderFactory* dng = entryNamed(QStringLiteral("DngReader"));
-            ASSERT_NE(dng, nullptr);
-            CameraDescriptor* d = dng->getAnyCameraDescriptor();
-            ASSERT_NE(d, nullptr);
-            d->setModelName(QStringLiteral("Test Camera"));
-            if (!dng->add(d))
-                delete d;
-        }
+        ASSERT_TRUE(dngtestcamera::registerOnce());
         savedHome = globals->userHome;
         home = dir.path() + QStringLiteral("/home");
         QDir().mkpath(home);

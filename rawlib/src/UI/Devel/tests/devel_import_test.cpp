@@ -2,8 +2,10 @@
 // tabs, the statistics table and a series over three ISOs.
 // With LMV_SCREENSHOT_DIR set, the panel is written there as PNG files.
 #include "../../../../testsupport/DngFixture.h"
+#include "../../../../testsupport/DngTestCamera.h"
 #include "../../../Asset/tests/ImportJobFixture.h"
 #include "../../../Globals/tests/XdgSandbox.h"
+#include "DevelTestSupport.h"
 
 #include "AssetHub.h"
 #include "CameraDescriptor.h"
@@ -24,42 +26,10 @@
 #include <QThread>
 
 using namespace importfixture;
+using develtests::saveShot;
+using develtests::setIso;
 
 namespace {
-
-CameraReaderFactory* entryNamed(const QString& qualName)
-{
-    for (CameraReaderFactory* e = CameraReaderFactory::s_list; e; e = e->next())
-        if (e->qualName() == qualName)
-            return e;
-    return nullptr;
-}
-
-void saveShot(QWidget& w, const char* name)
-{
-    const QByteArray dir = qgetenv("LMV_SCREENSHOT_DIR");
-    if (dir.isEmpty())
-        return;
-    w.show();
-    for (int i = 0; i < 20; ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    w.grab().save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"));
-}
-
-// Gives the version's EXIF data an ISO (the generated DNGs carry none).
-bool setIso(const AssetPtr<VersionAsset>& v, int iso)
-{
-    AutoUser user;
-    if (v->waitBlock(user) != 0)
-        return false;
-    AssetPtr<ImageMasterAsset> m = v->imageMaster();
-    if (m.isNull() || m->waitBlock(user) != 0)
-        return false;
-    AssetPtr<ExifAsset> e = m->exifAsset();
-    if (e.isNull() || e->waitBlock(user) != 0 || !e->exifList)
-        return false;
-    return e->exifList->setInt(QStringLiteral("TIFFTAG_ISO"), 0, iso);
-}
 
 class DevelImport : public ImportJob
 {
@@ -71,17 +41,7 @@ protected:
         ICCManager::setSystemHomeFolder(BString(LMV_STAGE_DIR "/lib/lumivant/supportfiles"));
         globals->userHome = BString(dir.path() + QStringLiteral("/home"));
         globals->blackSub = globals->inputScale = globals->applyGains = true;
-        static bool added = false;
-        if (!added) {
-            added = true;
-            CameraReaderFactory* dng = entryNamed(QStringLiteral("DngReader"));
-            ASSERT_NE(dng, nullptr);
-            CameraDescriptor* d = dng->getAnyCameraDescriptor();
-            ASSERT_NE(d, nullptr);
-            d->setModelName(QStringLiteral("Test Camera"));
-            if (!dng->add(d))
-                delete d;
-        }
+        ASSERT_TRUE(dngtestcamera::registerOnce());
     }
 
     void TearDown() override

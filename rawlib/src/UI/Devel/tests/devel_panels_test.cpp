@@ -2,9 +2,11 @@
 // measurements of generated DNG versions of a catalogue on disk with known samples.
 // With LMV_SCREENSHOT_DIR set, the panel is written there as PNG files.
 #include "../../../../testsupport/DngFixture.h"
+#include "../../../../testsupport/DngTestCamera.h"
 #include "../../../Catalogue/tests/CatalogueFixture.h"
 #include "../../../Asset/tests/TestAssets.h"
 #include "../../../Globals/tests/XdgSandbox.h"
+#include "DevelTestSupport.h"
 #include "../../../Settings/tests/SettingsTestSupport.h"
 
 #include "AssetHub.h"
@@ -46,26 +48,8 @@
 #include <QTableView>
 #include <QThread>
 
-namespace {
-CameraReaderFactory* entryNamed(const QString& qualName)
-{
-    for (CameraReaderFactory* e = CameraReaderFactory::s_list; e; e = e->next())
-        if (e->qualName() == qualName)
-            return e;
-    return nullptr;
-}
-
-void saveShot(QWidget& w, const char* name)
-{
-    const QByteArray dir = qgetenv("LMV_SCREENSHOT_DIR");
-    if (dir.isEmpty())
-        return;
-    w.show();
-    for (int i = 0; i < 20; ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    w.grab().save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"));
-}
-} // namespace
+using develtests::saveShot;
+using develtests::setIso;
 
 class DevelPanels : public Catalogue
 {
@@ -85,17 +69,7 @@ protected:
         globals->settings.clear();
         globals->userHome = BString(dir.path() + QStringLiteral("/home"));
         globals->blackSub = globals->inputScale = globals->applyGains = true;
-        static bool added = false;
-        if (!added) {
-            added = true;
-            CameraReaderFactory* dng = entryNamed(QStringLiteral("DngReader"));
-            ASSERT_NE(dng, nullptr);
-            CameraDescriptor* d = dng->getAnyCameraDescriptor();
-            ASSERT_NE(d, nullptr);
-            d->setModelName(QStringLiteral("Test Camera"));
-            if (!dng->add(d))
-                delete d;
-        }
+        ASSERT_TRUE(dngtestcamera::registerOnce());
         folderPath = dir.path() + QStringLiteral("/photos");
         QDir().mkpath(folderPath);
         auto* paths = dynamic_cast<PathAllocator*>(MemoryManager::instance()->getAllocatorByName(QStringLiteral("Path")));
@@ -383,22 +357,6 @@ TEST_F(DevelPanels, TwoTabsInProfilerMode)
 }
 
 
-namespace {
-// Gives the version's EXIF data an ISO (the generated DNGs carry none).
-bool setIso(const AssetPtr<VersionAsset>& v, int iso)
-{
-    AutoUser user;
-    if (v->waitBlock(user) != 0)
-        return false;
-    AssetPtr<ImageMasterAsset> m = v->imageMaster();
-    if (m.isNull() || m->waitBlock(user) != 0)
-        return false;
-    AssetPtr<ExifAsset> e = m->exifAsset();
-    if (e.isNull() || e->waitBlock(user) != 0 || !e->exifList)
-        return false;
-    return e->exifList->setInt(QStringLiteral("TIFFTAG_ISO"), 0, iso);
-}
-} // namespace
 
 TEST_F(DevelPanels, ASeriesOverThreeIsosRestoresTheRawFlags)
 {

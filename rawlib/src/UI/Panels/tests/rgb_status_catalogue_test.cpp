@@ -1,6 +1,7 @@
 // The pixel readout on versions of a catalogue on disk, rendered by the main pipe: a generated
 // 16-bit TIFF and a generated DNG.
 #include "../../../../testsupport/DngFixture.h"
+#include "../../../../testsupport/DngTestCamera.h"
 #include "../../../Catalogue/tests/CatalogueFixture.h"
 #include "../../../Asset/tests/TestAssets.h"
 #include "../../../Settings/tests/SettingsTestSupport.h"
@@ -31,14 +32,6 @@
 #include <cmath>
 
 namespace {
-
-CameraReaderFactory* entryNamed(const QString& qualName)
-{
-    for (CameraReaderFactory* e = CameraReaderFactory::s_list; e; e = e->next())
-        if (e->qualName() == qualName)
-            return e;
-    return nullptr;
-}
 
 // A 16-bit RGB TIFF of one grey with two marked pixels: white at (12, 3), and at (20, 3) the
 // sRGB code of a linear quarter.
@@ -80,17 +73,7 @@ protected:
         AssetHub::instance();
         ICCManager::setSystemHomeFolder(BString(LMV_STAGE_DIR "/lib/lumivant/supportfiles"));
         CameraReaderFactory::initialize();
-        static bool added = false;
-        if (!added) {
-            added = true;
-            CameraReaderFactory* dng = entryNamed(QStringLiteral("DngReader"));
-            ASSERT_NE(dng, nullptr);
-            CameraDescriptor* d = dng->getAnyCameraDescriptor();
-            ASSERT_NE(d, nullptr);
-            d->setModelName(QStringLiteral("Test Camera"));
-            if (!dng->add(d))
-                delete d;
-        }
+        ASSERT_TRUE(dngtestcamera::registerOnce());
         folderPath = dir.path() + QStringLiteral("/photos");
         QDir().mkpath(folderPath);
         auto* paths = dynamic_cast<PathAllocator*>(MemoryManager::instance()->getAllocatorByName(QStringLiteral("Path")));
