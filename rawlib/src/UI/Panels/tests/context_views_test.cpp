@@ -537,7 +537,7 @@ TEST_F(ContextViews, ShapePopupChangesTheFeatherThroughTheRegionAndWritesDebugIm
     auto* shapeItem = dynamic_cast<CShapeRegionItem*>(item.get());
     ASSERT_NE(shapeItem, nullptr);
 
-    globals->settings.remove(QLatin1String(Globals::developerSwitchKey()));
+    globals->settings.remove(QLatin1String(Globals::developerModeKey()));
     {
         std::unique_ptr<CHudWidget> plain(region->createPopup());
         auto* popup = dynamic_cast<CShapePopup*>(plain.get());
@@ -562,7 +562,7 @@ TEST_F(ContextViews, ShapePopupChangesTheFeatherThroughTheRegionAndWritesDebugIm
         popup->hide();
     }
 
-    globals->settings.setValue(QLatin1String(Globals::developerSwitchKey()), true);
+    globals->settings.setValue(QLatin1String(Globals::developerModeKey()), Globals::kDeveloperAccessCode);
     std::unique_ptr<CHudWidget> made(region->createPopup());
     auto* popup = dynamic_cast<CShapePopup*>(made.get());
     ASSERT_NE(popup, nullptr);
@@ -579,7 +579,7 @@ TEST_F(ContextViews, ShapePopupChangesTheFeatherThroughTheRegionAndWritesDebugIm
     EXPECT_FALSE(written.isNull());
     EXPECT_FALSE(QImage(mask).isNull());
     EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 2) << "no temporary left";
-    globals->settings.remove(QLatin1String(Globals::developerSwitchKey()));
+    globals->settings.remove(QLatin1String(Globals::developerModeKey()));
 }
 
 } // namespace

@@ -252,13 +252,13 @@ TEST_F(PanelScreens, MagnifiersPopupsContextViewsAndTheDropper)
     EXPECT_FALSE(static_cast<CBrushPopup*>(brushPopup.get())->form().btnBrushAdd->icon().isNull());
     save(brushShot, "popup_brush");
 
-    globals->settings.setValue(QLatin1String(Globals::developerSwitchKey()), true);
+    globals->settings.setValue(QLatin1String(Globals::developerModeKey()), Globals::kDeveloperAccessCode);
     std::unique_ptr<SettingsRegionItem> polygonItem(liveRegion(kLayerPos, kPolygon)->createGraphicsItem(
         hot, settings, 1, kLayerPos, kPolygon, &items, nullptr));
     std::unique_ptr<CHudWidget> shapePopup(liveRegion(kLayerPos, kPolygon)->createPopup());
     static_cast<CBaseShapePopup*>(shapePopup.get())->setShapeItem(dynamic_cast<CShapeRegionItem*>(polygonItem.get()));
     save(pictured(shapePopup.get(), QPoint(700, 300)), "popup_polygon");
-    globals->settings.remove(QLatin1String(Globals::developerSwitchKey()));
+    globals->settings.remove(QLatin1String(Globals::developerModeKey()));
 
     // A clone region's popup: its context view in a heads-up popup, as the region's menu shows it.
     CHudPopup clonePopup(QString(), QStringLiteral("ClonePopup"), nullptr, 0);
