@@ -7,20 +7,38 @@
 #include <QRect>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <vector>
 
 namespace {
 
-// s / n rounded to nearest, halves up, for either sign.
-inline int divRound(int s, int n)
+// The demosaic works on the square roots of the samples (scaled back to 0..65535). Photon noise
+// is even across levels there, so one threshold means the same in shadows and highlights, and a
+// colour difference carried over an edge stays in proportion to the level: a dark channel next
+// to a bright one is not swamped by the bright one's error.
+const float* rootTable()
 {
-    const int num = 2 * s + n, den = 2 * n;
-    return num >= 0 ? num / den : -((-num + den - 1) / den);
+    static const std::vector<float> table = [] {
+        std::vector<float> t(65536);
+        for (size_t i = 0; i < t.size(); ++i)
+            t[i] = float(std::sqrt(double(i) * 65535.0));
+        return t;
+    }();
+    return table.data();
 }
 
-inline int clamp16(int v) { return v < 0 ? 0 : v > 65535 ? 65535 : v; }
+inline uint16_t fromRoot(float p)
+{
+    if (!(p > 0))
+        return 0;
+    const double v = double(p) * double(p) / 65535.0 + 0.5;
+    return v >= 65535.0 ? uint16_t(65535) : uint16_t(v);
+}
+
+const int kCrossX[4] = {0, 0, -1, 1}, kCrossY[4] = {-1, 1, 0, 0};
+const int kDiagonalX[4] = {-1, 1, -1, 1}, kDiagonalY[4] = {-1, -1, 1, 1};
 
 } // namespace
 
@@ -28,13 +46,21 @@ bool BayerDemosaic::run(const Mosaic& in, const Planes& out, int width, int heig
                         int gry, int threshold)
 {
     const int pad = out.pad;
-    const int e = pad + 1; // green is needed one pixel beyond the output
-    if (width < 1 || height < 1 || pad < 0 || in.border < e + 2)
+    // Green is needed one pixel beyond the output and reads three samples further.
+    const int e = pad + 1;
+    if (width < 1 || height < 1 || pad < 0 || in.border < e + 3)
         return false;
+    const float* root = rootTable();
+    const float flat = float(std::max(1, threshold));
     const int gw = width + 2 * e, gh = height + 2 * e;
-    std::vector<int> green(size_t(gw) * size_t(gh));
-    auto S = [&](int i, int j) -> int { return in.origin[ptrdiff_t(j) * in.row + ptrdiff_t(i) * in.pixel]; };
-    auto G = [&](int i, int j) -> int& { return green[size_t(j + e) * size_t(gw) + size_t(i + e)]; };
+    const size_t area = size_t(gw) * size_t(gh);
+    std::vector<float> planes(3 * area); // green, red - green, blue - green
+    auto at = [&](int i, int j) { return size_t(j + e) * size_t(gw) + size_t(i + e); };
+    auto raw = [&](int i, int j) -> int { return in.origin[ptrdiff_t(j) * in.row + ptrdiff_t(i) * in.pixel]; };
+    auto S = [&](int i, int j) -> float { return root[raw(i, j)]; };
+    auto G = [&](int i, int j) -> float& { return planes[at(i, j)]; };
+    // c: 0 red, 2 blue.
+    auto D = [&](int c, int i, int j) -> float& { return planes[(c ? 2 : 1) * area + at(i, j)]; };
     // 0 red, 1 green, 2 blue.
     auto kind = [&](int i, int j) {
         const bool redRow = ((rawY + j) & 1) == gry;
@@ -42,53 +68,92 @@ bool BayerDemosaic::run(const Mosaic& in, const Planes& out, int width, int heig
         return isGreen ? 1 : redRow ? 0 : 2;
     };
 
-    for (int j = -e; j < height + e; ++j) {
+    // Green at red and blue sites. Along each axis, green less the site colour is estimated at
+    // the site and at its two green neighbours (the mean of the two neighbours of the missing
+    // colour plus a quarter of the present colour's second difference) and smoothed 1-2-1. The
+    // axes are weighted by the inverse of their gradient and of how much that difference varies,
+    // plus the threshold (below which the axes weigh alike).
+    for (int j = -e; j < height + e; ++j)
         for (int i = -e; i < width + e; ++i) {
-            const int c = S(i, j);
+            const float c = S(i, j);
             if (kind(i, j) == 1) {
                 G(i, j) = c;
                 continue;
             }
-            const int gl = S(i - 1, j), gr = S(i + 1, j), gu = S(i, j - 1), gd = S(i, j + 1);
-            const int dh = 2 * c - S(i - 2, j) - S(i + 2, j);
-            const int dv = 2 * c - S(i, j - 2) - S(i, j + 2);
-            const int h = std::abs(gl - gr) + std::abs(dh);
-            const int v = std::abs(gu - gd) + std::abs(dv);
-            const int h4 = 2 * (gl + gr) + dh, v4 = 2 * (gu + gd) + dv;
-            int g;
-            if (h - v > threshold)
-                g = divRound(v4, 4);
-            else if (v - h > threshold)
-                g = divRound(h4, 4);
-            else
-                g = divRound(h4 + v4, 8);
-            G(i, j) = clamp16(g);
+            float estimate[2], weight[2];
+            for (int axis = 0; axis < 2; ++axis) {
+                const int x = axis == 0 ? 1 : 0, y = 1 - x;
+                auto A = [&](int k) { return S(i + k * x, j + k * y); };
+                const float second = 2 * c - A(-2) - A(2);
+                const float here = 0.5f * (A(-1) + A(1)) + 0.25f * second - c;
+                auto atGreen = [&](int k) {
+                    return A(k) - (0.5f * (A(k - 1) + A(k + 1)) + 0.25f * (2 * A(k) - A(k - 2) - A(k + 2)));
+                };
+                const float before = atGreen(-1), after = atGreen(1);
+                estimate[axis] = c + 0.25f * (before + 2 * here + after);
+                weight[axis] = 1.0f / (flat + std::abs(before - here) + std::abs(after - here) +
+                                       std::abs(A(1) - A(-1)) + std::abs(second));
+            }
+            G(i, j) = (weight[0] * estimate[0] + weight[1] * estimate[1]) / (weight[0] + weight[1]);
         }
-    }
+
+    // Each site's own colour less green; then the other colour at red and blue sites from the
+    // four diagonal neighbours, weighted by the gradients along each diagonal.
+    for (int j = -e; j < height + e; ++j)
+        for (int i = -e; i < width + e; ++i) {
+            const int k = kind(i, j);
+            if (k != 1)
+                D(k, i, j) = S(i, j) - G(i, j);
+        }
+    for (int j = -pad; j < height + pad; ++j)
+        for (int i = -pad; i < width + pad; ++i) {
+            const int k = kind(i, j);
+            if (k == 1)
+                continue;
+            const int other = 2 - k;
+            const float c = S(i, j), g = G(i, j);
+            float sum = 0, weights = 0;
+            for (int d = 0; d < 4; ++d) {
+                const int x = kDiagonalX[d], y = kDiagonalY[d];
+                const float w = 1.0f / (flat + std::abs(S(i + x, j + y) - S(i - x, j - y)) +
+                                        std::abs(c - S(i + 2 * x, j + 2 * y)) + std::abs(g - G(i + x, j + y)));
+                sum += w * D(other, i + x, j + y);
+                weights += w;
+            }
+            D(other, i, j) = sum / weights;
+        }
+
+    // Red and blue at green sites from the two neighbours sampling each, weighted by the
+    // gradients towards each neighbour.
+    for (int j = -pad; j < height + pad; ++j)
+        for (int i = -pad; i < width + pad; ++i) {
+            if (kind(i, j) != 1)
+                continue;
+            const float c = S(i, j);
+            float sum[3] = {0, 0, 0}, weights[3] = {0, 0, 0};
+            for (int d = 0; d < 4; ++d) {
+                const int x = kCrossX[d], y = kCrossY[d];
+                const int colour = kind(i + x, j + y);
+                const float w = 1.0f / (flat + std::abs(S(i + x, j + y) - S(i - x, j - y)) +
+                                        std::abs(c - S(i + 2 * x, j + 2 * y)));
+                sum[colour] += w * D(colour, i + x, j + y);
+                weights[colour] += w;
+            }
+            D(0, i, j) = sum[0] / weights[0];
+            D(2, i, j) = sum[2] / weights[2];
+        }
 
     for (int j = -pad; j < height + pad; ++j) {
         uint16_t* row = out.origin + ptrdiff_t(j) * out.row;
         for (int i = -pad; i < width + pad; ++i) {
-            const int g = G(i, j);
             const int k = kind(i, j);
-            int r, b;
-            if (k == 1) {
-                const int horizontal = S(i - 1, j) - G(i - 1, j) + S(i + 1, j) - G(i + 1, j);
-                const int vertical = S(i, j - 1) - G(i, j - 1) + S(i, j + 1) - G(i, j + 1);
-                const bool redRow = kind(i - 1, j) == 0;
-                r = g + divRound(redRow ? horizontal : vertical, 2);
-                b = g + divRound(redRow ? vertical : horizontal, 2);
-            } else {
-                const int diagonal = S(i - 1, j - 1) - G(i - 1, j - 1) + S(i + 1, j - 1) - G(i + 1, j - 1) +
-                                     S(i - 1, j + 1) - G(i - 1, j + 1) + S(i + 1, j + 1) - G(i + 1, j + 1);
-                const int other = g + divRound(diagonal, 4);
-                r = k == 0 ? S(i, j) : other;
-                b = k == 2 ? S(i, j) : other;
-            }
+            const float g = G(i, j);
+            // The sampled colour is kept as it was.
+            const uint16_t own = uint16_t(raw(i, j));
             uint16_t* px = row + ptrdiff_t(i) * out.pixel;
-            px[0] = uint16_t(clamp16(r));
-            px[out.plane] = uint16_t(g);
-            px[2 * out.plane] = uint16_t(clamp16(b));
+            px[0] = k == 0 ? own : fromRoot(g + D(0, i, j));
+            px[out.plane] = k == 1 ? own : fromRoot(g);
+            px[2 * out.plane] = k == 2 ? own : fromRoot(g + D(2, i, j));
         }
     }
     return true;
@@ -107,7 +172,7 @@ int BayerDemosaic::runDemosaic(const ICameraReaderEngine& engine, ICameraImageTi
     const int pad = (image->paddedWidth() - width) / 2;
     const int border = (mosaic->paddedWidth() - mosaic->width()) / 2;
     const int borderY = (mosaic->paddedHeight() - mosaic->height()) / 2;
-    if (mosaic->width() < width || mosaic->height() < height || pad < 0 || std::min(border, borderY) < pad + 3 ||
+    if (mosaic->width() < width || mosaic->height() < height || pad < 0 || std::min(border, borderY) < pad + 4 ||
         (image->paddedHeight() - height) / 2 != pad)
         return 0;
     Mosaic in{mosaic->scanLine16(0), mosaic->nextPixel16(), mosaic->rowWords(), std::min(border, borderY)};
