@@ -37,7 +37,6 @@ inline uint16_t fromRoot(float p)
     return v >= 65535.0 ? uint16_t(65535) : uint16_t(v);
 }
 
-const int kCrossX[4] = {0, 0, -1, 1}, kCrossY[4] = {-1, 1, 0, 0};
 const int kDiagonalX[4] = {-1, 1, -1, 1}, kDiagonalY[4] = {-1, -1, 1, 1};
 
 } // namespace
@@ -46,33 +45,58 @@ bool BayerDemosaic::run(const Mosaic& in, const Planes& out, int width, int heig
                         int gry, int threshold)
 {
     const int pad = out.pad;
-    // Green is needed one pixel beyond the output and reads three samples further.
-    const int e = pad + 1;
-    if (width < 1 || height < 1 || pad < 0 || in.border < e + 3)
+    const int e = pad + 1; // green and the differences to it are needed one pixel beyond the output
+    const int f = e + 1;   // the differences along each axis one further
+    const int r = f + 2;   // and the samples two further
+    if (width < 1 || height < 1 || pad < 0 || in.border < r)
         return false;
     const float* root = rootTable();
     const float flat = float(std::max(1, threshold));
-    const int gw = width + 2 * e, gh = height + 2 * e;
-    const size_t area = size_t(gw) * size_t(gh);
-    std::vector<float> planes(3 * area); // green, red - green, blue - green
-    auto at = [&](int i, int j) { return size_t(j + e) * size_t(gw) + size_t(i + e); };
-    auto raw = [&](int i, int j) -> int { return in.origin[ptrdiff_t(j) * in.row + ptrdiff_t(i) * in.pixel]; };
-    auto S = [&](int i, int j) -> float { return root[raw(i, j)]; };
-    auto G = [&](int i, int j) -> float& { return planes[at(i, j)]; };
-    // c: 0 red, 2 blue.
-    auto D = [&](int c, int i, int j) -> float& { return planes[(c ? 2 : 1) * area + at(i, j)]; };
     // 0 red, 1 green, 2 blue.
     auto kind = [&](int i, int j) {
         const bool redRow = ((rawY + j) & 1) == gry;
         const bool isGreen = redRow ? ((rawX + i) & 1) == grx : ((rawX + i) & 1) != grx;
         return isGreen ? 1 : redRow ? 0 : 2;
     };
+    auto raw = [&](int i, int j) -> int { return in.origin[ptrdiff_t(j) * in.row + ptrdiff_t(i) * in.pixel]; };
 
-    // Green at red and blue sites. Along each axis, green less the site colour is estimated at
-    // the site and at its two green neighbours (the mean of the two neighbours of the missing
-    // colour plus a quarter of the present colour's second difference) and smoothed 1-2-1. The
-    // axes are weighted by the inverse of their gradient and of how much that difference varies,
-    // plus the threshold (below which the axes weigh alike).
+    const int rw = width + 2 * r;
+    std::vector<float> roots(size_t(rw) * size_t(height + 2 * r));
+    for (int j = -r; j < height + r; ++j)
+        for (int i = -r; i < width + r; ++i)
+            roots[size_t(j + r) * size_t(rw) + size_t(i + r)] = root[raw(i, j)];
+    auto S = [&](int i, int j) { return roots[size_t(j + r) * size_t(rw) + size_t(i + r)]; };
+
+    // Along each axis, green less the axis's other colour at every pixel: the mean of the two
+    // neighbours of the missing colour plus a quarter of the present colour's second difference.
+    const int fw = width + 2 * f;
+    const size_t fArea = size_t(fw) * size_t(height + 2 * f);
+    std::vector<float> axes(2 * fArea);
+    auto axis = [&](int a, int i, int j) -> float& {
+        return axes[size_t(a) * fArea + size_t(j + f) * size_t(fw) + size_t(i + f)];
+    };
+    for (int j = -f; j < height + f; ++j)
+        for (int i = -f; i < width + f; ++i) {
+            const float c = S(i, j);
+            const float across = 0.5f * (S(i - 1, j) + S(i + 1, j)) + 0.25f * (2 * c - S(i - 2, j) - S(i + 2, j));
+            const float down = 0.5f * (S(i, j - 1) + S(i, j + 1)) + 0.25f * (2 * c - S(i, j - 2) - S(i, j + 2));
+            const bool green = kind(i, j) == 1;
+            axis(0, i, j) = green ? c - across : across - c;
+            axis(1, i, j) = green ? c - down : down - c;
+        }
+
+    const int gw = width + 2 * e;
+    const size_t area = size_t(gw) * size_t(height + 2 * e);
+    std::vector<float> planes(3 * area); // green, red - green, blue - green
+    auto at = [&](int i, int j) { return size_t(j + e) * size_t(gw) + size_t(i + e); };
+    auto G = [&](int i, int j) -> float& { return planes[at(i, j)]; };
+    // c: 0 red, 2 blue.
+    auto D = [&](int c, int i, int j) -> float& { return planes[(c ? 2 : 1) * area + at(i, j)]; };
+
+    // Green at red and blue sites: along each axis the site colour plus the difference smoothed
+    // 1-2-1 over the site and its two green neighbours; the axes weighted by the inverse of their
+    // gradient and of how much the difference varies, plus the threshold (below which the axes
+    // weigh alike).
     for (int j = -e; j < height + e; ++j)
         for (int i = -e; i < width + e; ++i) {
             const float c = S(i, j);
@@ -81,18 +105,13 @@ bool BayerDemosaic::run(const Mosaic& in, const Planes& out, int width, int heig
                 continue;
             }
             float estimate[2], weight[2];
-            for (int axis = 0; axis < 2; ++axis) {
-                const int x = axis == 0 ? 1 : 0, y = 1 - x;
-                auto A = [&](int k) { return S(i + k * x, j + k * y); };
-                const float second = 2 * c - A(-2) - A(2);
-                const float here = 0.5f * (A(-1) + A(1)) + 0.25f * second - c;
-                auto atGreen = [&](int k) {
-                    return A(k) - (0.5f * (A(k - 1) + A(k + 1)) + 0.25f * (2 * A(k) - A(k - 2) - A(k + 2)));
-                };
-                const float before = atGreen(-1), after = atGreen(1);
-                estimate[axis] = c + 0.25f * (before + 2 * here + after);
-                weight[axis] = 1.0f / (flat + std::abs(before - here) + std::abs(after - here) +
-                                       std::abs(A(1) - A(-1)) + std::abs(second));
+            for (int a = 0; a < 2; ++a) {
+                const int x = a == 0 ? 1 : 0, y = 1 - x;
+                const float before = axis(a, i - x, j - y), here = axis(a, i, j), after = axis(a, i + x, j + y);
+                estimate[a] = c + 0.25f * (before + 2 * here + after);
+                weight[a] = 1.0f / (flat + std::abs(before - here) + std::abs(after - here) +
+                                    std::abs(S(i + x, j + y) - S(i - x, j - y)) +
+                                    std::abs(2 * c - S(i - 2 * x, j - 2 * y) - S(i + 2 * x, j + 2 * y)));
             }
             G(i, j) = (weight[0] * estimate[0] + weight[1] * estimate[1]) / (weight[0] + weight[1]);
         }
@@ -130,17 +149,14 @@ bool BayerDemosaic::run(const Mosaic& in, const Planes& out, int width, int heig
             if (kind(i, j) != 1)
                 continue;
             const float c = S(i, j);
-            float sum[3] = {0, 0, 0}, weights[3] = {0, 0, 0};
-            for (int d = 0; d < 4; ++d) {
-                const int x = kCrossX[d], y = kCrossY[d];
-                const int colour = kind(i + x, j + y);
-                const float w = 1.0f / (flat + std::abs(S(i + x, j + y) - S(i - x, j - y)) +
-                                        std::abs(c - S(i + 2 * x, j + 2 * y)));
-                sum[colour] += w * D(colour, i + x, j + y);
-                weights[colour] += w;
-            }
-            D(0, i, j) = sum[0] / weights[0];
-            D(2, i, j) = sum[2] / weights[2];
+            const float left = S(i - 1, j), right = S(i + 1, j), up = S(i, j - 1), down = S(i, j + 1);
+            const float wl = 1.0f / (flat + std::abs(left - right) + std::abs(c - S(i - 2, j)));
+            const float wr = 1.0f / (flat + std::abs(right - left) + std::abs(c - S(i + 2, j)));
+            const float wu = 1.0f / (flat + std::abs(up - down) + std::abs(c - S(i, j - 2)));
+            const float wd = 1.0f / (flat + std::abs(down - up) + std::abs(c - S(i, j + 2)));
+            const int across = kind(i - 1, j), upright = 2 - across;
+            D(across, i, j) = (wl * D(across, i - 1, j) + wr * D(across, i + 1, j)) / (wl + wr);
+            D(upright, i, j) = (wu * D(upright, i, j - 1) + wd * D(upright, i, j + 1)) / (wu + wd);
         }
 
     for (int j = -pad; j < height + pad; ++j) {

@@ -298,12 +298,14 @@ TEST(BayerDemosaic, HardEdgesStayInRange)
                 const bool deepIn = x >= 11 && x < 17 && y >= 9 && y < 13;
                 const bool deepOut = x < 5 || x >= 23 || y < 3 || y >= 19;
                 const uint16_t* v = out.px(x, y);
-                if (deepIn)
+                if (deepIn) {
                     ASSERT_TRUE(v[0] > 60000 && v[1] > 60000 && v[2] < 5000)
                         << x << "," << y << ": " << v[0] << " " << v[1] << " " << v[2];
-                if (deepOut)
+                }
+                if (deepOut) {
                     ASSERT_TRUE(v[0] < 5000 && v[1] < 5000 && v[2] > 60000)
                         << x << "," << y << ": " << v[0] << " " << v[1] << " " << v[2];
+                }
             }
     }
 }
