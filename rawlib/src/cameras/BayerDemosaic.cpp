@@ -154,9 +154,9 @@ bool BayerDemosaic::run(const Mosaic& in, const Planes& out, int width, int heig
             const float wr = 1.0f / (flat + std::abs(right - left) + std::abs(c - S(i + 2, j)));
             const float wu = 1.0f / (flat + std::abs(up - down) + std::abs(c - S(i, j - 2)));
             const float wd = 1.0f / (flat + std::abs(down - up) + std::abs(c - S(i, j + 2)));
-            const int across = kind(i - 1, j), upright = 2 - across;
-            D(across, i, j) = (wl * D(across, i - 1, j) + wr * D(across, i + 1, j)) / (wl + wr);
-            D(upright, i, j) = (wu * D(upright, i, j - 1) + wd * D(upright, i, j + 1)) / (wu + wd);
+            const int rowColour = kind(i - 1, j), columnColour = 2 - rowColour;
+            D(rowColour, i, j) = (wl * D(rowColour, i - 1, j) + wr * D(rowColour, i + 1, j)) / (wl + wr);
+            D(columnColour, i, j) = (wu * D(columnColour, i, j - 1) + wd * D(columnColour, i, j + 1)) / (wu + wd);
         }
 
     for (int j = -pad; j < height + pad; ++j) {
