@@ -1,13 +1,16 @@
 #pragma once
-// Demosaic of a 2x2 red/green/blue colour-filter mosaic by adaptive colour plane
-// interpolation. Green at a red or blue site comes from the horizontal or the vertical
-// estimate (the mean of the two green neighbours plus a quarter of the site colour's second
-// difference): the one of smaller gradient when the two gradients differ by more than the
-// threshold, else the mean of both. Red and blue then follow by bilinear interpolation of their
-// differences to green. Results are clamped to 0..65535.
+// Demosaic of a 2x2 red/green/blue colour-filter mosaic by gradient-weighted interpolation of
+// colour differences, on the square roots of the samples. Green at a red or blue site is the
+// weighted mean of a horizontal and a vertical estimate: green less the site colour along that
+// axis (the mean of the two neighbours of the missing colour plus a quarter of the present
+// colour's second difference), smoothed over the site and its two green neighbours, weighted by
+// the inverse of the axis's gradient and of that difference's variation plus the threshold. Red
+// and blue follow as differences to green: at red and blue sites from the diagonal neighbours,
+// at green sites from the two neighbours sampling each, weighted by their gradients. Sampled
+// colours are kept; results are clamped to 0..65535.
 //
 // The pipeline's demosaic step hands the reader a mosaic tile (one sample per pixel, border of
-// at least pad + 3) and a tile whose image gets three 16-bit planes with its pad filled too.
+// at least pad + 4) and a tile whose image gets three 16-bit planes with its pad filled too.
 
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,6 @@
-// The Bayer demosaic: constant colours and linear ramps in every phase, tiles against one whole
-// run, quality against bilinear interpolation on photographs, and hard edges.
+// The Bayer demosaic: constant colours and ramps in every phase, tiles against one whole run,
+// quality against bilinear interpolation on photographs and on the display scale for linear
+// light, hard edges, and the border it needs.
 
 #include "BayerDemosaic.h"
 
@@ -75,28 +76,46 @@ TEST(BayerDemosaic, ConstantColoursAreExactInEveryPhase)
     }
 }
 
-TEST(BayerDemosaic, LinearRampsWithinOneLevel)
+// Ramps on the square-root scale the demosaic works on come out within one level. Linear ramps
+// are bent a little by that scale, most where a channel is dark (a few levels), while a sample
+// taken from the wrong place or phase would be off by the ramps' slopes.
+TEST(BayerDemosaic, RampsWithinOneLevelOnItsScale)
 {
-    for (const Phase& p : kPhases) {
-        for (int threshold : {0, 85, 100000}) {
-            SCOPED_TRACE(testing::Message() << "grx " << p.grx << " gry " << p.gry << " threshold " << threshold);
-            auto ramp = [](int x, int y, int rgb[3]) {
-                rgb[0] = 3000 + 37 * x + 11 * y;
-                rgb[1] = 8000 - 13 * x + 29 * y;
-                rgb[2] = 500 + 5 * x + 41 * y;
-            };
-            TestMosaic m(32, 24, 8, p, ramp);
-            TestPlanes out(32, 24, 4);
-            ASSERT_TRUE(BayerDemosaic::run(m.view(), out.view(), 32, 24, 0, 0, p.grx, p.gry, threshold));
-            for (int y = -4; y < 28; ++y)
-                for (int x = -4; x < 36; ++x) {
-                    int want[3];
-                    ramp(x, y, want);
-                    for (int c = 0; c < 3; ++c)
-                        ASSERT_LE(std::abs(out.px(x, y)[c] - want[c]), 1) << x << "," << y << " channel " << c;
-                }
-        }
-    }
+    struct Case
+    {
+        bool rootScale;
+        double slack; // levels allowed beyond one, per level of the sample
+    };
+    for (const Case& k : {Case{true, 0.0}, Case{false, 0.01}})
+        for (const Phase& p : kPhases)
+            for (int threshold : {0, 85, 100000}) {
+                SCOPED_TRACE(testing::Message() << "grx " << p.grx << " gry " << p.gry << " threshold " << threshold
+                                                << " root scale " << k.rootScale);
+                // Root-scale ramps stay bright, where rounding the squares to whole levels is small.
+                auto ramp = [&](int x, int y, int rgb[3]) {
+                    if (k.rootScale) {
+                        const double r[3] = {30000.0 + 170 * x + 60 * y, 45000.0 - 90 * x + 150 * y,
+                                             25000.0 + 40 * x + 230 * y};
+                        for (int c = 0; c < 3; ++c)
+                            rgb[c] = int(std::lround(r[c] * r[c] / 65535));
+                        return;
+                    }
+                    rgb[0] = 3000 + 37 * x + 11 * y;
+                    rgb[1] = 8000 - 13 * x + 29 * y;
+                    rgb[2] = 500 + 5 * x + 41 * y;
+                };
+                TestMosaic m(32, 24, 8, p, ramp);
+                TestPlanes out(32, 24, 4);
+                ASSERT_TRUE(BayerDemosaic::run(m.view(), out.view(), 32, 24, 0, 0, p.grx, p.gry, threshold));
+                for (int y = -4; y < 28; ++y)
+                    for (int x = -4; x < 36; ++x) {
+                        int want[3];
+                        ramp(x, y, want);
+                        for (int c = 0; c < 3; ++c)
+                            ASSERT_LE(std::abs(out.px(x, y)[c] - want[c]), 1 + k.slack * want[c])
+                                << x << "," << y << " channel " << c << " wants " << want[c];
+                    }
+            }
 }
 
 // A photograph's pixels as 16-bit values; the mosaic samples them in the given phase.
@@ -206,6 +225,58 @@ TEST(BayerDemosaic, BeatsBilinearOnPhotographs)
     }
 }
 
+// Sensor data is linear light: a dark channel next to a bright one (the blue of a warm
+// photograph) must not take the bright one's error, which the display encoding would magnify.
+TEST(BayerDemosaic, LinearLightPhotographsHoldUpOnTheDisplayScale)
+{
+    auto toLinear = [](int v) {
+        const double s = v / 255.0;
+        return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    auto toDisplay = [](double l) {
+        l = std::min(1.0, std::max(0.0, l));
+        return 255 * (l <= 0.0031308 ? 12.92 * l : 1.055 * std::pow(l, 1 / 2.4) - 0.055);
+    };
+    struct Case
+    {
+        const char* name;
+        double floor; // dB on the display scale
+    };
+    for (const Case& k : {Case{"/photos/coffee.png", 34.0}, Case{"/photos/chelsea.png", 39.0}}) {
+        SCOPED_TRACE(k.name);
+        const QImage image =
+            QImage(QStringLiteral(LMV_TESTDATA_DIR) + QLatin1String(k.name)).convertToFormat(QImage::Format_RGB32);
+        ASSERT_FALSE(image.isNull());
+        auto colour = [&](int x, int y, int rgb[3]) {
+            const QRgb c = image.pixel(std::min(std::max(x, 0), image.width() - 1),
+                                       std::min(std::max(y, 0), image.height() - 1));
+            const int v[3] = {qRed(c), qGreen(c), qBlue(c)};
+            for (int i = 0; i < 3; ++i)
+                rgb[i] = int(std::lround(toLinear(v[i]) * 65535));
+        };
+        const int w = (image.width() - 16) & ~1, h = (image.height() - 16) & ~1;
+        const Phase p{1, 0};
+        TestMosaic m(w, h, 8, p, [&](int x, int y, int rgb[3]) { colour(x + 8, y + 8, rgb); });
+        TestPlanes out(w, h, 4);
+        ASSERT_TRUE(BayerDemosaic::run(m.view(), out.view(), w, h, 0, 0, p.grx, p.gry, 85));
+        double sum = 0;
+        long n = 0;
+        for (int y = 4; y < h - 4; ++y)
+            for (int x = 4; x < w - 4; ++x) {
+                const QRgb c = image.pixel(x + 8, y + 8);
+                const int want[3] = {qRed(c), qGreen(c), qBlue(c)};
+                for (int i = 0; i < 3; ++i) {
+                    const double d = toDisplay(out.px(x, y)[i] / 65535.0) - want[i];
+                    sum += d * d;
+                    ++n;
+                }
+            }
+        const double psnr = 10 * std::log10(255.0 * 255.0 / (sum / double(n)));
+        std::printf("%s on the display scale: %.2f dB\n", k.name, psnr);
+        EXPECT_GE(psnr, k.floor);
+    }
+}
+
 TEST(BayerDemosaic, HardEdgesStayInRange)
 {
     for (const Phase& p : kPhases) {
@@ -222,23 +293,31 @@ TEST(BayerDemosaic, HardEdgesStayInRange)
         ASSERT_TRUE(BayerDemosaic::run(m.view(), out.view(), 28, 22, 0, 0, p.grx, p.gry, 85));
         for (int y = 0; y < 22; ++y)
             for (int x = 0; x < 28; ++x) {
-                // Two pixels from the edge the colour is whole: no value wrapped around.
-                const bool deepIn = x >= 10 && x < 18 && y >= 8 && y < 14;
-                const bool deepOut = x < 6 || x >= 22 || y < 4 || y >= 18;
+                // Three pixels from the edge (as far as the demosaic reads) the colour is whole: no
+                // value wrapped around.
+                const bool deepIn = x >= 11 && x < 17 && y >= 9 && y < 13;
+                const bool deepOut = x < 5 || x >= 23 || y < 3 || y >= 19;
                 const uint16_t* v = out.px(x, y);
-                if (deepIn)
-                    ASSERT_TRUE(v[0] > 60000 && v[1] > 60000 && v[2] < 5000) << x << "," << y;
-                if (deepOut)
-                    ASSERT_TRUE(v[0] < 5000 && v[1] < 5000 && v[2] > 60000) << x << "," << y;
+                if (deepIn) {
+                    ASSERT_TRUE(v[0] > 60000 && v[1] > 60000 && v[2] < 5000)
+                        << x << "," << y << ": " << v[0] << " " << v[1] << " " << v[2];
+                }
+                if (deepOut) {
+                    ASSERT_TRUE(v[0] < 5000 && v[1] < 5000 && v[2] > 60000)
+                        << x << "," << y << ": " << v[0] << " " << v[1] << " " << v[2];
+                }
             }
     }
 }
 
 TEST(BayerDemosaic, RefusesABorderTooSmallForThePad)
 {
-    TestMosaic m(8, 8, 6, kPhases[0], [](int, int, int rgb[3]) { rgb[0] = rgb[1] = rgb[2] = 1; });
-    TestPlanes out(8, 8, 4);
-    EXPECT_FALSE(BayerDemosaic::run(m.view(), out.view(), 8, 8, 0, 0, 0, 0, 85));
+    // The output pad needs four samples of border beyond it.
+    for (int border : {6, 7, 8}) {
+        TestMosaic m(8, 8, border, kPhases[0], [](int, int, int rgb[3]) { rgb[0] = rgb[1] = rgb[2] = 1; });
+        TestPlanes out(8, 8, 4);
+        EXPECT_EQ(BayerDemosaic::run(m.view(), out.view(), 8, 8, 0, 0, 0, 0, 85), border >= 8) << border;
+    }
 }
 
 } // namespace
