@@ -1,6 +1,7 @@
 // Writes the raw library's interface images into <out>/images and the bundle list
 // <out>/StyleResources.qrc. Each image is an SVG drawn here from rectangles, circles and paths;
-// names ending in .png, .ico and .icns are rendered from their SVG with Qt.
+// names ending in .png, .ico and .icns are rendered from their SVG with Qt; the one .gif, an
+// animation, is encoded here.
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
@@ -8,6 +9,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QImageWriter>
+#include <QMap>
 #include <QPainter>
 #include <QSvgRenderer>
 #include <QTextStream>
@@ -106,6 +108,7 @@ QString appIcon(int s)
 }
 
 #include "toolbar_pictures.inc"
+#include "browser_pictures.inc"
 
 QList<Picture> pictures()
 {
@@ -227,6 +230,7 @@ QList<Picture> pictures()
     p << Picture{"KestravonPro_48.png", 48, 48, appIcon(48)} << Picture{"KestravonPro.ico", 48, 48, appIcon(48)}
       << Picture{"KestravonPro.icns", 128, 128, appIcon(128)};
     p << toolbarPictures();
+    p << browserPictures();
     // the keyword managers' add, add-child and remove buttons; the catalogue tree's rows
     p << Picture{"addButton.svg", 16, 16,
                  "<path d=\"M8 3 v10 M3 8 h10\" fill=\"none\" stroke=\"#cccccc\" stroke-width=\"2\"/>"};
@@ -334,9 +338,9 @@ int main(int argc, char** argv)
     QStringList files;
     for (const Picture& p : pictures()) {
         const QString path = out.filePath(QStringLiteral("images/") + p.name);
-        const bool ok = p.name.endsWith(QLatin1String(".svg"))
-                            ? writeFile(path, svg(p.width, p.height, p.body).toUtf8())
-                            : render(p, path);
+        const bool ok = p.name.endsWith(QLatin1String(".svg"))   ? writeFile(path, svg(p.width, p.height, p.body).toUtf8())
+                        : p.name.endsWith(QLatin1String(".gif")) ? writeFile(path, spinnerGif())
+                                                                 : render(p, path);
         if (!ok) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
             return 1;

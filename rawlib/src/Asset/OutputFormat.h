@@ -94,6 +94,10 @@ public:
     types getType() const override { return copy; }
     ~CopyOutputFormat() override = default;
 
+    // Makes sure the record has a usable library to import into, prompting when it asks for one
+    // or when no remembered library is usable; true when it ends with one.
+    bool checkImportLocation();
+
     bool removeoriginal = false;
     bool importaftercopy = false;
     bool promptforlibrary = false;

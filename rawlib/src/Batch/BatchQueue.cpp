@@ -54,8 +54,6 @@ QString BatchQueue::firstName() { return m_names.isEmpty() ? QString() : m_names
 
 bool BatchQueue::isOnHeap() { return true; }
 
-void BatchQueue::showDialog() {}
-
 void BatchQueue::setName(BString name)
 {
     m_displayName = name;

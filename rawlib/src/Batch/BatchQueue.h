@@ -38,7 +38,8 @@ public:
     virtual bool isOnHeap();
     virtual bool queueItem(BatchItem* item);
     virtual void removeItem(BatchItem* item);
-    virtual void showDialog();
+    // Runs the batch settings dialog on the queue; its result (1 accepted).
+    virtual int showDialog();
     virtual QString firstName();
 
     QString description() override;
@@ -80,6 +81,16 @@ public:
     QString storedFilename();
     // True when some output record asks for a job name.
     void initAskForJob();
+
+    // What must be asked before images are queued: a job name, a destination, a source.
+    bool needsJobName();
+    bool needsDstDir();
+    bool needsSrcDir();
+    // Every copy record that imports after copying has a usable library, prompting as needed;
+    // `keepAnswer` keeps a prompt's answer for the later queueings of this queue object.
+    bool promptForLibrary(bool keepAnswer);
+    // The settings entry of the queue views and the menu bar.
+    void runDialog();
 
     void makeActiveItem(BatchItem* item);
     BatchItem* getNextRunable();

@@ -64,10 +64,12 @@ QString FileExportBatch::BuildFilename() { return m_filename; }
 
 bool FileExportBatch::isOnHeap() { return false; }
 
-void FileExportBatch::showDialog()
+int FileExportBatch::showDialog()
 {
     ExportFilesDialog dialog(globals ? globals->dialogParent() : nullptr);
     dialog.setConfig(*this);
-    if (dialog.exec() == QDialog::Accepted)
+    const int result = dialog.exec();
+    if (result == QDialog::Accepted)
         dialog.saveConfig(*this);
+    return result;
 }

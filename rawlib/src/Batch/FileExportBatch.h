@@ -23,7 +23,7 @@ public:
 
     bool isOnHeap() override;
     // Runs the export dialog on this batch and stores it back when accepted.
-    void showDialog() override;
+    int showDialog() override;
 
     bool Init();
     QString BuildFilename();

@@ -1,7 +1,6 @@
 // Stand-ins for what printing uses of code built elsewhere. Each acts as if that code were
 // absent, or as the least of it that the queue needs.
 #include "FilePrintBatch.h"
-#include "PrintControllerAsset.h"
 #include "PrintPreviewWidget.h"
 #include "PrintProgressDialog.h"
 
@@ -10,15 +9,6 @@
 #include <QTableWidget>
 
 #define LMV_WEAK __attribute__((weak))
-
-// Print controller: issue "Raw library metadata browser panel and view, queue prompts and
-// settings dialog, print controller and work progress panel". No controller runs.
-LMV_WEAK AssetPtr<PrintControllerAsset> PrintControllerAsset::instance() { return AssetPtr<PrintControllerAsset>(); }
-LMV_WEAK void PrintControllerAsset::queueChanged() {}
-LMV_WEAK void PrintControllerAsset::assetDone(const PrintQueue*) {}
-LMV_WEAK TMReturnStatus PrintControllerAsset::run() { return finishRun(0); }
-LMV_WEAK bool PrintControllerAsset::valid() { return false; }
-LMV_WEAK PrintControllerAsset::PrintControllerAsset() : Asset(BaseAssetPtr(), Asset::s_allocator) {}
 
 // Print settings dialog and preview: issue "Raw library queue interface: print settings dialog
 // with its format panels and preview, ...". The dialog is a bare window holding the widgets the

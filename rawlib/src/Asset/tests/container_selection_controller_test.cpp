@@ -100,8 +100,12 @@ TEST_F(Controller, ChangeInOneViewClearsTheCompetingChoices)
     for (const Case& t : cases) {
         SCOPED_TRACE(t.name);
         select({folder});
+        // The real selection model tells a linked controller; setting the scene up must not.
+        ContainerSelectionController* linked = views->browser.m_view->controller;
+        views->browser.m_view->controller = nullptr;
         views->browser.m_view->selectionModel()->select(views->metaModel.index(QStringLiteral(";Rating;4")),
                                                          QItemSelectionModel::ClearAndSelect);
+        views->browser.m_view->controller = linked;
         views->search.setText("dog");
         views->folderTree.folder = "/photos";
         record().countingSelection = t.counting;

@@ -8,3 +8,12 @@
 LMV_WEAK void ThumbView::setContainer(AssetPtr<NContainerAsset>) {}
 LMV_WEAK void UberWindow::setBrowseDir(const QString&, bool) {}
 LMV_WEAK void UberWindow::showSlideshow() {}
+// Queue choice and folder sending: issue "Raw library organize window: ...". Nothing is queued.
+LMV_WEAK void UberWindow::batchSelected(BatchQueue*) {}
+LMV_WEAK void UberWindow::sendFolderToBatchQueue(const QString&, BatchQueue*, FolderQueueFlags) {}
+
+// Tool box: issue "Raw library organize window: panels and view modes, queue tool box and
+// catalogue search, ...". No search field, so no search condition.
+#include "QueueToolBox.h"
+LMV_WEAK CSimpleSearchWidget* QueueToolBox::searchWidget() { return nullptr; }
+LMV_WEAK QString QueueToolBox::createSearchQuery(QString) { return QString(); }

@@ -1,47 +1,65 @@
 #include "WorkLineItemWidget.h"
 
+#include "CIconButton.h"
+#include "Globals.h"
+#include "WorkieHub.h"
+
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QRegularExpression>
-#include <QToolButton>
+
+namespace {
+QIcon icon(const char* name) { return QIcon((globals ? globals->systemHome.toQString() : QString()) + QLatin1String(name)); }
+} // namespace
 
 WorkLineItemWidget::WorkLineItemWidget(QWidget* parent)
-    : QWidget(parent), m_name(new QLabel(this)), m_progress(new QProgressBar(this)), m_pause(new QToolButton(this)),
-      m_stop(new QToolButton(this))
+    : QWidget(parent), m_progress(new QProgressBar(this)), m_name(new QLabel(this)), m_pause(new CIconButton(this)),
+      m_stop(new CIconButton(this))
 {
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 2, 0, 2);
-    layout->setSpacing(4);
-    m_name->setFixedWidth(80);
-    m_progress->setTextVisible(true);
+    m_progress->setMinimum(0);
     m_progress->setMaximum(0);
-    m_pause->setText(tr("Pause"));
+    m_progress->setFormat(tr("%v of %m"));
+    m_name->setFixedSize(80, 16);
+    m_pause->setIcon(icon("/images/action-pause.svg"));
     m_pause->setCheckable(true);
-    m_pause->setAutoRaise(true);
-    m_stop->setText(tr("Stop"));
-    m_stop->setAutoRaise(true);
-    m_pause->hide();
-    m_stop->hide();
+    m_pause->setToolTip(tr("Pause after current items are finished"));
+    m_pause->setFocusPolicy(Qt::NoFocus);
+    m_pause->setFixedSize(16, 16);
+    m_stop->setIcon(icon("/images/action-stop.svg"));
+    m_stop->setToolTip(tr("Cancel after current items are finished"));
+    m_stop->setFocusPolicy(Qt::NoFocus);
+    m_stop->setFixedSize(16, 16);
+
+    auto* layout = new QHBoxLayout(this);
+    layout->setSpacing(1);
+    layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_name);
-    layout->addWidget(m_progress, 1);
+    layout->addWidget(m_progress);
     layout->addWidget(m_pause);
     layout->addWidget(m_stop);
+    connect(m_stop, &CIconButton::clicked, this, &WorkLineItemWidget::doCancel);
+    connect(m_pause, &CIconButton::toggled, this, &WorkLineItemWidget::doPause);
 }
 
 void WorkLineItemWidget::setValues(const WorkStatus& status)
 {
     m_id = status.id;
     QString name = status.name;
-    // A trailing copy suffix (" copy", " copy 2") says nothing on an 80-pixel line.
-    name.remove(QRegularExpression(QStringLiteral(" copy( \\d+)?$")));
-    m_name->setText(QFontMetrics(m_name->font()).elidedText(name, Qt::ElideRight, 80));
+    // A copied queue's name ends in " ^^^copy" or " ^^^copy_<n>", which says nothing here.
+    static const QRegularExpression copySuffix(QStringLiteral("( \\^\\^\\^copy(_\\d+)?)$"));
+    name.remove(copySuffix);
+    m_name->setText(QFontMetrics(font()).elidedText(name, Qt::ElideRight, 80));
     m_progress->setMaximum(status.totalJobs);
     m_progress->setValue(status.completed);
     setToolTip(status.description);
     m_pause->setVisible(status.isPausable);
-    m_pause->setChecked(status.isPaused);
+    {
+        // Showing the job's state is not a request to pause it.
+        const QSignalBlocker quiet(m_pause);
+        m_pause->setChecked(status.isPaused);
+    }
     m_stop->setVisible(status.isCancelable);
     if (status.isCancelled)
         m_progress->setFormat(tr("Cancelled"));
@@ -51,6 +69,19 @@ void WorkLineItemWidget::setValues(const WorkStatus& status)
         m_progress->setFormat(tr("Starting"));
     else
         m_progress->setFormat(tr("%v of %m"));
+    repaint();
 }
 
 bool WorkLineItemWidget::hasNoWork() const { return m_progress->maximum() <= 0; }
+
+void WorkLineItemWidget::doCancel()
+{
+    if (m_id >= 0)
+        WorkieHub::instance()->doCancelJob(m_id);
+}
+
+void WorkLineItemWidget::doPause(bool paused)
+{
+    if (m_id >= 0)
+        WorkieHub::instance()->doPauseJob(m_id, paused);
+}

@@ -1,13 +1,14 @@
 #pragma once
-// The line of one job in the work list: name, progress, pause and stop buttons.
+// The line of one job in the work list: name, progress, and buttons that pause or cancel the job
+// after its current items.
 
 #include "WorkStatus.h"
 
 #include <QWidget>
 
+class CIconButton;
 class QLabel;
 class QProgressBar;
-class QToolButton;
 
 class WorkLineItemWidget : public QWidget
 {
@@ -22,13 +23,17 @@ public:
     int id() const { return m_id; }
     QLabel* nameLabel() const { return m_name; }
     QProgressBar* progress() const { return m_progress; }
-    QToolButton* pauseButton() const { return m_pause; }
-    QToolButton* stopButton() const { return m_stop; }
+    CIconButton* pauseButton() const { return m_pause; }
+    CIconButton* stopButton() const { return m_stop; }
+
+public Q_SLOTS:
+    void doCancel();
+    void doPause(bool paused);
 
 private:
     int m_id = -1;
-    QLabel* m_name;
     QProgressBar* m_progress;
-    QToolButton* m_pause;
-    QToolButton* m_stop;
+    QLabel* m_name;
+    CIconButton* m_pause;
+    CIconButton* m_stop;
 };

@@ -1,5 +1,6 @@
 // The work progress list: one line per job, removal after completion on a monotonic clock, and
 // the notice path through the one live list.
+#include "CIconButton.h"
 #include "WorkLineItemWidget.h"
 #include "WorkProgressWidget.h"
 #include "WorkieHub.h"
@@ -140,7 +141,7 @@ TEST_F(WorkListTest, LineTexts)
 {
     WorkLineItemWidget line;
     WorkStatus s = status(3, 2, 5);
-    s.name = "Export copy";
+    s.name = "Export ^^^copy_2";
     s.description = "Exporting 5 photos";
     s.isPausable = true;
     s.isPaused = true;

@@ -1,0 +1,129 @@
+// The print controller over a real print queue: six photographs at four per page printed to a
+// PDF file become one document of two pages under a free file name, and a file that cannot be
+// written cancels the queue's printing with the write-access message.
+#include "PrintControllerAsset.h"
+
+#include "../../Print/tests/PrintPageFixture.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPointer>
+
+namespace {
+
+bool write(const QString& path, const QByteArray& content)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(content) == content.size();
+}
+QByteArray bytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Closes every message box that opens, keeping its text.
+struct MessageBoxes {
+    MessageBoxes()
+    {
+        QObject::connect(&poll, &QTimer::timeout, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || box == last)
+                return;
+            last = box;
+            texts << box->text();
+            box->accept();
+        });
+        poll.start(5);
+    }
+    QTimer poll;
+    QPointer<QMessageBox> last;
+    QStringList texts;
+};
+
+class PrintController : public printpages::Fixture
+{
+protected:
+    void SetUp() override
+    {
+        // The error notice shows the queue's dialog and a message box.
+        static int argc = 1;
+        static char name[] = "rawlib_print_controller_test";
+        static char* argv[] = {name, nullptr};
+        if (!QCoreApplication::instance())
+            new QApplication(argc, argv);
+        printpages::Fixture::SetUp();
+        ids = importPhotos(files);
+        ASSERT_EQ(ids.size(), 3);
+        makeQueue(PrintQueue::NxM);
+        auto* grid = static_cast<NxMPrintFormat*>(queue->formats[PrintQueue::NxM]);
+        grid->rows = grid->cols = 2;
+        queue->regenLayout();
+        ASSERT_EQ(queue->layout()->numImages(), 4);
+        // Six images in one drop: each photograph twice.
+        queueVersions(ids + ids, files + files);
+        globals->printQueues->append(queue.get());
+    }
+    void TearDown() override
+    {
+        globals->printQueues->removeAll(queue.get());
+        printpages::Fixture::TearDown();
+    }
+
+    // Starts the queue as its print button does and waits until the controller has left it.
+    bool printAll(int ms = 120000)
+    {
+        queue->hitPrintButton();
+        queue->doPause();
+        AssetPtr<PrintControllerAsset> c = PrintControllerAsset::instance();
+        return spinUntil([&] { return !c->isActive() && !c->currentQueue() && !c->previousQueue() &&
+                                      (queue->totalCount() == 0 || queue->paused); },
+                         ms);
+    }
+
+    const QStringList files{QStringLiteral("rocket.jpg"), QStringLiteral("coffee_rgb16.tif"),
+                            QStringLiteral("chelsea_orient6.jpg")};
+    QList<DbID> ids;
+};
+
+TEST_F(PrintController, SixImagesAtFourPerPageMakeOneDocumentOfTwoPages)
+{
+    const QString taken = queue->printFileName;
+    ASSERT_TRUE(write(taken, "keep me"));
+    ASSERT_TRUE(printAll());
+    EXPECT_EQ(queue->totalCount(), 0);
+    EXPECT_EQ(bytes(taken), QByteArray("keep me")) << "an existing file of that name is left alone";
+    const QString pdf = userFolder.path() + QStringLiteral("/page_1.pdf");
+    ASSERT_TRUE(QFileInfo::exists(pdf));
+    const QString info = printpages::run(QStringLiteral("pdfinfo"), {pdf});
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+2\\n")))) << info.toStdString();
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Title:\\s+Pages\\n")))) << "the queue's name";
+    const QString keep = QString::fromLocal8Bit(qgetenv("LMV_SNAPSHOT_DIR"));
+    if (!keep.isEmpty())
+        QFile::copy(pdf, QDir(keep).filePath(QStringLiteral("printed_two_pages.pdf")));
+    // Nothing else was written beside it.
+    EXPECT_EQ(QDir(userFolder.path()).entryList({QStringLiteral("*.pdf")}, QDir::Files),
+              (QStringList{"page.pdf", "page_1.pdf"}));
+}
+
+TEST_F(PrintController, AFileThatCannotBeWrittenCancelsWithTheWriteAccessMessage)
+{
+    // A plain file where the folder should be: no one, not even root, can create the PDF.
+    const QString blocker = userFolder.path() + QStringLiteral("/blocker");
+    ASSERT_TRUE(write(blocker, "x"));
+    queue->printFileName = blocker + QStringLiteral("/page.pdf");
+    MessageBoxes boxes;
+    ASSERT_TRUE(printAll());
+    ASSERT_TRUE(spinUntil([&] { return !boxes.texts.isEmpty(); }));
+    const QString message = boxes.texts.first();
+    EXPECT_TRUE(message.startsWith(QStringLiteral("A printing error has occurred. Printing cancelled.")));
+    EXPECT_TRUE(message.endsWith(QStringLiteral("\nPerhaps you do not have write access to ") + blocker +
+                                 QStringLiteral("/page.pdf?")))
+        << message.toStdString();
+    EXPECT_TRUE(queue->paused) << "the queue's printing stops";
+    EXPECT_TRUE(queue->printing.isEmpty());
+    EXPECT_EQ(queue->waitCount(), 6) << "no image was moved before the printer opened";
+    EXPECT_EQ(PrintControllerAsset::instance()->currentQueue(), nullptr);
+}
+
+} // namespace
