@@ -339,7 +339,7 @@ TEST_F(SuiteRawPath, ADngIsRecognisedDevelopedAtEverySizeAndSaved)
     // working-space channel) is beyond a per-channel linear fit (24.5 dB). Against the
     // photograph given that look the development is exact where the photograph is flat; what is
     // left is the demosaic's at edges and texture, which the look and the sRGB encoding enlarge
-    // in dark and saturated channels (27.9 dB).
+    // in dark and saturated channels (30.05 dB).
     const double plain = psnrOf(full, samplesOf(photo), kCropX, kCropY, true);
     const Rgb looked = developedAsTheCameraLooks(photo);
     const double fitted = psnrOf(full, looked, kCropX, kCropY, true);
@@ -347,7 +347,7 @@ TEST_F(SuiteRawPath, ADngIsRecognisedDevelopedAtEverySizeAndSaved)
     std::printf("DNG against the photograph, fitted: %.2f dB; against the photograph with the camera's look: "
                 "fitted %.2f dB, as delivered %.2f dB, where the photograph is flat %.2f dB\n",
                 plain, fitted, psnrOf(full, looked, kCropX, kCropY, false), flat);
-    EXPECT_GE(fitted, 27.5);
+    EXPECT_GE(fitted, 30.0);
     EXPECT_GE(flat, 42.0);
     // The painted grey comes out grey.
     double sum[3] = {0, 0, 0};
