@@ -373,11 +373,15 @@ Settings* CPresetsController::settingsToApply(CPresetsItem* item, const QList<Db
     if (asset.isNull())
         return copy;
     asset->waitBlock(user);
-    const Settings& current = asset->settings;
+    placeInCurrentLayer(copy, asset->settings);
+    return copy;
+}
+
+void CPresetsController::placeInCurrentLayer(Settings* copy, const Settings& current)
+{
     copy->curLayer = current.curLayer;
     if (current.curLayer <= 0)
-        return copy;
-
+        return;
     // The user works in an adjustment layer: the preset's main-layer adjustments land there,
     // without the options that only the main layer may hold.
     for (SettingsLayer* layer : copy->layers) {
@@ -407,19 +411,23 @@ Settings* CPresetsController::settingsToApply(CPresetsItem* item, const QList<Db
         copy->addLayer(main);
     }
     copy->curLayer = current.curLayer;
-    return copy;
+}
+
+QList<DbID> CPresetsController::targetVersions()
+{
+    SelectionList* selection = CommandServices::topSelectionList();
+    if (!selection)
+        return {};
+    const bool viewerShown = globals && globals->multiView
+        && !(globals->mainWindow && globals->mainWindow->viewMode == DorrinMainWindow::ThumbnailViewMode);
+    return viewerShown ? selection->activeDbIDs() : selection->selectedDbIDs();
 }
 
 void CPresetsController::postSettingsChange(CPresetsItem* item)
 {
     if (!item || !item->settings())
         return;
-    SelectionList* selection = CommandServices::topSelectionList();
-    if (!selection)
-        return;
-    const bool viewerShown = globals && globals->multiView
-        && !(globals->mainWindow && globals->mainWindow->viewMode == DorrinMainWindow::ThumbnailViewMode);
-    QList<DbID> targets = viewerShown ? selection->activeDbIDs() : selection->selectedDbIDs();
+    QList<DbID> targets = targetVersions();
     Settings* copy = settingsToApply(item, targets);
     if (!copy)
         return;

@@ -60,6 +60,10 @@ public:
     void postSettingsChange(CPresetsItem* item);
     // The preset's settings prepared for the target versions (owned by the caller), or null.
     Settings* settingsToApply(CPresetsItem* item, const QList<DbID>& targets);
+    // With an adjustment layer current, moves the copy's main layer into it (layer options only).
+    static void placeInCurrentLayer(Settings* copy, const Settings& current);
+    // The active versions while the viewer shows them in multi-view, else the selected ones.
+    static QList<DbID> targetVersions();
     void remove(const QModelIndexList& indexes);
     virtual void pushRemovePresets(QList<CPresetsItem*> items);
     void addFolder(const QModelIndexList& indexes);
