@@ -25,6 +25,7 @@ public:
     ~CBrushRegion() override;
 
     bool operator==(const SettingsRegion&) const override { return false; }
+    CHudWidget* createPopup() override;
     // A CBrushRegionItem below its sibling items.
     SettingsRegionItem* createGraphicsItem(const AssetPtr<VersionAsset>& version,
                                            const AssetPtr<SettingsAsset>& settingsAsset, int layerId,

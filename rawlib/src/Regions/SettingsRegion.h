@@ -11,6 +11,7 @@
 #include <QString>
 
 class BImage;
+class CHudWidget;
 class BImageTileAsset;
 class PipeSettings;
 class QGraphicsItem;
@@ -85,6 +86,8 @@ public:
                                                    const AssetPtr<SettingsAsset>& settingsAsset, int layerId,
                                                    int layerPosition, int regionId, QGraphicsScene* scene,
                                                    QGraphicsItem* parent);
+    // The region's heads-up popup, owned by the caller; null for kinds without one.
+    virtual CHudWidget* createPopup() { return nullptr; }
     virtual bool operator==(const SettingsRegion&) const { return false; }
     virtual bool hasFeather() const { return false; }
 

@@ -62,6 +62,7 @@ public:
     void applyTransform(const QTransform& t) override;
     int xmpVersion() const override { return 1; }
     bool hasFeather() const override { return m_featherRadius > 2; }
+    CHudWidget* createPopup() override;
 
     // Outline and masks
     virtual QPainterPath* shapePath() = 0;

@@ -1,0 +1,205 @@
+#pragma once
+// Versions of a catalogue on disk (generated photographs imported by the folder import job) with a
+// main window whose top tool bar holds the hot version's region manager: a layer of plain regions
+// and the heal/clone layer of clone regions are stored through the command stack, and the settings
+// can be read back from the catalogue's rows.
+#include "../../../Commands/tests/VersionCommandFixture.h"
+#include "../../Toolbars/tests/ToolbarFixture.h"
+
+#include "AssetHub.h"
+#include "BrushRegion.h"
+#include "CircularRegion.h"
+#include "DorrinToolBar.h"
+#include "NewSettingsItem.h"
+#include "PolygonRegion.h"
+#include "RegionManager.h"
+#include "SettingsChangedCmd.h"
+#include "ShapeCloneRegions.h"
+#include "TopToolBar.h"
+#include "VersionAllocator.h"
+
+#include <QElapsedTimer>
+
+#include <functional>
+
+namespace contextviews {
+
+inline void spin(int ms = 30)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+inline bool spinUntil(const std::function<bool()>& done, int ms = 5000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+// Region positions in the fixture's layers.
+enum { kCircle = 0, kBrush = 1, kPolygon = 2 };
+enum { kCircleClone = 0, kPolygonClone = 1 };
+constexpr int kLayerPos = 1;
+constexpr int kCloneLayerPos = 2;
+constexpr int kCloneLayerId = 2147483647;
+
+class ContextViewCatalogue : public VersionCommands
+{
+protected:
+    void SetUp() override
+    {
+        AssetHub::instance();
+        VersionCommands::SetUp();
+        globals->systemHome = toolbarfixture::supportFiles();
+        globals->userHome = BString(dir.path() + QStringLiteral("/user"));
+        QDir().mkpath(globals->userHome.toQString());
+        actions.build();
+        top.reset(new TopToolBar(actions.window.get()));
+        actions.window->topToolBar = top.get();
+        tools.reset(new DorrinToolBar(nullptr));
+        DorrinToolBar::setTop(tools.get());
+        record = item(QStringLiteral("IMG_0003.tif"));
+        ASSERT_TRUE(record.id.isValid());
+        hot = version();
+        Commander::instance()->setHotness(hot);
+        spin(20);
+        storeRegions();
+        Commander::instance()->clear();
+        ASSERT_TRUE(spinUntil([&] { return manager()->regionCount(manager()->getLayer(kCloneLayerPos)) == 2; }));
+    }
+    void TearDown() override
+    {
+        Commander::instance()->setHotness(AssetPtr<VersionAsset>());
+        Commander::instance()->clear();
+        spin(20);
+        DorrinToolBar::setTop(nullptr);
+        tools.reset();
+        actions.window->topToolBar = nullptr;
+        top.reset();
+        actions.tearDown();
+        hot = AssetPtr<VersionAsset>();
+        VersionCommands::TearDown();
+    }
+
+    AssetPtr<VersionAsset> version()
+    {
+        AssetPtr<VersionAsset> v(AssetManager::instance()->getAsset(record.id, "", false));
+        AutoUser user;
+        if (!v.isNull())
+            v->waitBlock(user);
+        return v;
+    }
+    CRegionManager* manager() const { return top->regionManager(); }
+
+    template <class T>
+    static T* placed(T* region, int position)
+    {
+        region->regionid = region->regionpos = position;
+        return region;
+    }
+    static CPolygonRegion* polygon(CPolygonRegion* p, int feather)
+    {
+        for (const QPoint& q : {QPoint(0, 0), QPoint(10, 0), QPoint(10, 10), QPoint(0, 10)})
+            p->addPoint(q, -1);
+        p->setPos(QPoint(4, 3));
+        p->setFeatherRadius(feather);
+        p->setInputMode(CShapeRegion::EditingShape);
+        return p;
+    }
+
+    // A layer of a circle, a brush and a polygon, and the heal/clone layer of a circular clone and
+    // a polygon clone, stored as one change.
+    void storeRegions()
+    {
+        auto* circle = placed(new CircularSettingsRegion, kCircle);
+        circle->centre = QPoint(12, 8);
+        circle->rad1 = 50;
+        circle->rad2 = 60;
+        auto* brush = placed(new CBrushRegion(QSize(24, 16)), kBrush);
+        brush->setBrushSize(40);
+        brush->setIntensity(0.5);
+        auto* poly = placed(polygon(new CPolygonRegion, 4), kPolygon);
+        QMap<int, SettingsRegion*> plain{{kCircle, circle}, {kBrush, brush}, {kPolygon, poly}};
+        auto* layer = new SettingsLayer(new OptionList(true), plain);
+        layer->layerId = 1;
+        layer->layerPos = kLayerPos;
+        layer->name = BString("Layer 1");
+
+        auto* clone = placed(new CircularCloneRegion, kCircleClone);
+        clone->centre = QPoint(6, 6);
+        clone->rad1 = 20;
+        clone->rad2 = 30;
+        clone->setOffset(QPoint(5, 2));
+        auto* polyClone = placed(polygon(new PolygonCloneRegion, 6), kPolygonClone);
+        QMap<int, SettingsRegion*> clones{{kCircleClone, clone}, {kPolygonClone, polyClone}};
+        auto* healLayer = new SettingsLayer(new OptionList(true), clones);
+        healLayer->layerId = kCloneLayerId;
+        healLayer->layerPos = kCloneLayerPos;
+        healLayer->name = BString("Heal/Clone/Blemish Layer");
+
+        auto* change = new Settings(false);
+        change->addLayer(layer);
+        change->addLayer(healLayer);
+        ASSERT_TRUE(Commander::instance()->push(
+            new SettingsChangedCmd(QList<DbID>() << record.id, change, QStringLiteral("Add regions"), QStringList())));
+    }
+
+    SettingsLayer* liveLayer(int pos) const { return manager()->getLayer(pos); }
+    SettingsRegion* liveRegion(int layerPos, int pos) const
+    {
+        return manager()->getRegion(liveLayer(layerPos), pos);
+    }
+
+    // The version's settings as its catalogue rows hold them now.
+    std::unique_ptr<Settings> stored()
+    {
+        const QVariant settingId =
+            one(QStringLiteral("select settingID from Version where id = ?"), {qlonglong(record.id.id)});
+        // The settings asset writes its rows when the library saves them.
+        VersionAllocator::instance()->writeSettings(false, QList<DbID>() << record.id);
+        QMultiMap<int, NewSettingsItem> rows;
+        auto out = std::make_unique<Settings>(false);
+        if (!AssetManager::instance()->newSettingsTable.getItems(rows, DbID(record.id.db, settingId.toULongLong()), -1))
+            return out;
+        out->fromSettingsItems(rows, record.id, true, true);
+        return out;
+    }
+    template <class T>
+    T* storedRegion(Settings& s, int layerId, int pos)
+    {
+        SettingsLayer* l = s.layerByID(layerId);
+        if (!l)
+            return nullptr;
+        SettingsRegion* r = l->regionsByPosition.value(pos, nullptr);
+        return dynamic_cast<T*>(r ? r : l->regions.value(pos, nullptr));
+    }
+
+    // A new user gesture: the version's history record closes, so the next change is a step of
+    // its own instead of merging into a similar previous one.
+    void gesture() { hot->settingsAsset()->closeCurrentHistory(); }
+
+    // The undo texts pushed since `from`.
+    QStringList texts(int from) const
+    {
+        QStringList out;
+        for (int i = from; i < Commander::instance()->count(); ++i)
+            out << Commander::instance()->text(i);
+        return out;
+    }
+
+    toolbarfixture::MainWindowActions actions;
+    std::unique_ptr<TopToolBar> top;
+    std::unique_ptr<DorrinToolBar> tools;
+    SelectionRecord record;
+    AssetPtr<VersionAsset> hot;
+};
+
+} // namespace contextviews
