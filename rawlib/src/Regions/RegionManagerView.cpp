@@ -211,8 +211,11 @@ void CRegionManagerView::updateTreeSelection()
     if (!m_manager)
         return;
     const QModelIndex at = m_model->createModelIndex(m_manager->currentLayer(), m_manager->currentRegion());
-    // Selecting the manager's own current item makes it current again, which the manager ignores.
+    // Showing the manager's own current item is no choice of the user's: it must not run the
+    // selection handler, which would reset the tool bar's blemish tool on every settings change.
+    m_selecting = true;
     m_ui.treeView->selectionModel()->setCurrentIndex(at, QItemSelectionModel::Select | QItemSelectionModel::Current);
+    m_selecting = false;
 }
 
 void CRegionManagerView::updateContextBox()
@@ -293,7 +296,7 @@ void CRegionManagerView::setRegionMode(int id)
 void CRegionManagerView::treeSelectionChanged(const QItemSelection& selected, const QItemSelection&)
 {
     const QModelIndexList indexes = selected.indexes();
-    if (indexes.isEmpty())
+    if (m_selecting || indexes.isEmpty())
         return;
     ILayer* object = CRegionDataModel::objectOf(indexes.first());
     if (auto* layer = dynamic_cast<SettingsLayer*>(object)) {

@@ -50,4 +50,5 @@ private:
     int m_regionMode = DorrinToolBar::CUR_CIRC;
     IconGroupButton* m_tools = nullptr;
     ILayerContextView* m_contextView = nullptr;
+    bool m_selecting = false;
 };
