@@ -106,6 +106,7 @@ QString appIcon(int s)
 }
 
 #include "toolbar_pictures.inc"
+#include "panel_pictures.inc"
 
 QList<Picture> pictures()
 {
@@ -223,6 +224,7 @@ QList<Picture> pictures()
     p << Picture{"KestravonPro_48.png", 48, 48, appIcon(48)} << Picture{"KestravonPro.ico", 48, 48, appIcon(48)}
       << Picture{"KestravonPro.icns", 128, 128, appIcon(128)};
     p << toolbarPictures();
+    p << panelPictures();
     // the keyword managers' add, add-child and remove buttons; the catalogue tree's rows
     p << Picture{"addButton.svg", 16, 16,
                  "<path d=\"M8 3 v10 M3 8 h10\" fill=\"none\" stroke=\"#cccccc\" stroke-width=\"2\"/>"};
