@@ -10,6 +10,7 @@
 #include "Commander.h"
 #include "DorrinToolBar.h"
 #include "ILayerContextView.h"
+#include "KestravonStyle.h"
 #include "LayerContextViewFactory.h"
 #include "PolygonRegion.h"
 #include "RegionDataModel.h"
@@ -34,6 +35,20 @@ QStringList g_log;
 void catchMessage(QtMsgType, const QMessageLogContext&, const QString& text)
 {
     g_log << text;
+}
+
+// With LMV_SCREENSHOT_DIR set, the widget in the library's style is saved there as name.png.
+void saveShot(QWidget* w, const char* name)
+{
+    const QByteArray dir = qgetenv("LMV_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        return;
+    static KestravonStyle::Style* style = KestravonStyle::Style::makePlatformStyle();
+    style->applyTo(w);
+    w->show();
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    w->grab().save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"));
 }
 
 class HotVersion : public VersionAsset
@@ -421,11 +436,25 @@ TEST_F(LayersPanel, WithOnlyTheMainLayerTheHelpShowsAndNothingCanBeDeleted)
 
 TEST_F(LayersPanel, TheHealCloneLayerDisablesTheBrushAndInvertAndFallsBackToTheCircle)
 {
-    SettingsLayer* heal = layer(Settings::kHealCloneLayerId, 1, "Heal");
+    SettingsLayer* heal = layer(Settings::kHealCloneLayerId, 1, "Heal/Clone/Blemish Layer");
     SettingsLayer* sky = layer(3, 2, "Sky");
     sky->options->setBool(QStringLiteral("invertRegions"), 0, true);
+    auto* spot = region<CircularCloneRegion>(1, 0);
+    spot->setName(BString("Dust spot"));
+    heal->addRegion(spot);
+    auto* sun = region<CircularSettingsRegion>(2, 0);
+    sun->setName(BString("Sun"));
+    sky->addRegion(sun);
+    auto* horizon = polygon(3, 1);
+    horizon->setName(BString("Horizon"));
+    sky->addRegion(horizon);
     settings().curLayer = 3;
+    sky->currentRegion = 2;
     CRegionManagerView* v = make();
+    v->resize(300, 560);
+    saveShot(v, "layers-panel");
+    sky->currentRegion = -1;
+    refresh();
     EXPECT_TRUE(v->form().btnInvert->isChecked());
     EXPECT_TRUE(v->form().btnInvert->isEnabled());
     EXPECT_TRUE(v->form().btnDelete->isEnabled());

@@ -102,6 +102,8 @@ CSettingsTreeDialog::~CSettingsTreeDialog()
 {
     delete m_controller;
     m_controller = nullptr;
+    // The tree's entries went with the controller: the still-shown view must not reach them.
+    m_treeView->dataChanged(nullptr, nullptr);
 }
 
 void CSettingsTreeDialog::setVersion(const AssetPtr<VersionAsset>& version, Settings* settings)

@@ -4,6 +4,7 @@
 // current root is the invisible root.
 
 #include <QAbstractItemModel>
+#include <QPointer>
 
 class CSettingsItem;
 class CSettingsTreeController;
@@ -30,5 +31,6 @@ public:
 private:
     CSettingsItem* root() const;
 
-    CSettingsTreeController* m_controller;
+    // The dialog deletes the controller before its views, which may still lay out the tree.
+    QPointer<CSettingsTreeController> m_controller;
 };

@@ -8,6 +8,7 @@
 #include "CSettingsHistoryController.h"
 #include "CSettingsHistoryModel.h"
 #include "CSettingsHistoryWidget.h"
+#include "KestravonStyle.h"
 #include "SettingsAsset.h"
 #include "SettingsChangedCmd.h"
 #include "VersionAsset.h"
@@ -29,6 +30,20 @@ QApplication* guiApp()
         qputenv("QT_QPA_PLATFORM", "offscreen");
     static QApplication* app = new QApplication(argc, argv);
     return app;
+}
+
+// With LMV_SCREENSHOT_DIR set, the widget in the library's style is saved there as name.png.
+void saveShot(QWidget* w, const char* name)
+{
+    const QByteArray dir = qgetenv("LMV_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        return;
+    static KestravonStyle::Style* style = KestravonStyle::Style::makePlatformStyle();
+    style->applyTo(w);
+    w->show();
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    w->grab().save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"));
 }
 
 class SettingsHistory : public BulkSettings
@@ -102,6 +117,7 @@ TEST_F(SettingsHistory, ThreeRecordsWithCurrentIndexOneShowFourRowsWithTheThirdS
     EXPECT_EQ(rows(widget), (QStringList{"Initial Settings", "Exposure 1", "Exposure 2", "Exposure 3"}));
     EXPECT_EQ(selectedRows(widget), QList<int>{2});
     EXPECT_EQ(widget.listView()->currentIndex().row(), 2);
+    saveShot(&widget, "history-panel");
     EXPECT_EQ(stack()->count(), 0) << "showing the current row reverts nothing";
     CSettingsHistoryModel* model = widget.model();
     EXPECT_EQ(model->columnCount(), 1);

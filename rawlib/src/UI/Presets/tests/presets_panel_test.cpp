@@ -5,6 +5,7 @@
 #include "CPresetsDataModel.h"
 #include "CPresetsWidget.h"
 #include "DWidget.h"
+#include "KestravonStyle.h"
 #include "SimplePresetsView.h"
 
 #include <QComboBox>
@@ -21,6 +22,20 @@ namespace {
 
 QStringList g_log;
 QtMessageHandler g_previous = nullptr;
+
+// With LMV_SCREENSHOT_DIR set, the widget in the library's style is saved there as name.png.
+void saveShot(QWidget* w, const char* name)
+{
+    const QByteArray dir = qgetenv("LMV_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        return;
+    static KestravonStyle::Style* style = KestravonStyle::Style::makePlatformStyle();
+    style->applyTo(w);
+    w->show();
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    w->grab().save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"));
+}
 void catchMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)
 {
     g_log << text;
@@ -187,6 +202,10 @@ TEST_F(PresetsPanel, ManageModeShowsTheToolsSelectsFavouritesWithoutApplyingAndR
     EXPECT_TRUE(panel.form().btnAddFolder->isVisible());
     EXPECT_TRUE(panel.form().btnDelete->isVisible());
     EXPECT_TRUE(panel.form().btnView->isVisible());
+    panel.resize(260, 300);
+    panel.treeView()->expandAll();
+    saveShot(&panel, "presets-panel-manage");
+    saveShot(panel.titleWidget(), "presets-panel-title");
 
     panel.favouritesCombo()->setCurrentIndex(2);
     EXPECT_EQ(applied("Soft"), 0);

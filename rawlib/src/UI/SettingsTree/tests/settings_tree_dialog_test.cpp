@@ -9,6 +9,7 @@
 #include "CSettingsTreeModel.h"
 #include "CSettingsTreeWidget.h"
 #include "Globals.h"
+#include "KestravonStyle.h"
 #include "OptionList.h"
 #include "Settings.h"
 #include "SettingsLayer.h"
@@ -38,6 +39,20 @@ QApplication* guiApp()
         qputenv("QT_QPA_PLATFORM", "offscreen");
     static QApplication* app = new QApplication(argc, argv);
     return app;
+}
+
+// With LMV_SCREENSHOT_DIR set, the widget in the library's style is saved there as name.png.
+void saveShot(QWidget* w, const char* name)
+{
+    const QByteArray dir = qgetenv("LMV_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        return;
+    static KestravonStyle::Style* style = KestravonStyle::Style::makePlatformStyle();
+    style->applyTo(w);
+    w->show();
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    w->grab().save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"));
 }
 
 class SettingsTreeDialog : public ::testing::Test
@@ -198,6 +213,12 @@ TEST_F(SettingsTreeDialog, TheGridFillsThreeColumnsColumnByColumnAndForwardsClic
     std::unique_ptr<Settings> s(sample());
     CSettingsTreeDialog dialog(nullptr, false);
     dialog.setSpecificSettings(s.get());
+    dialog.doShowLayerSelection(true);
+    dialog.tabWidget()->setCurrentIndex(0);
+    saveShot(&dialog, "selection-dialog-basic");
+    dialog.tabWidget()->setCurrentIndex(1);
+    dialog.treeView()->expandEnabledGroups();
+    saveShot(&dialog, "selection-dialog-advanced");
     CSettingsGridWidget* grid = dialog.gridView();
     CSettingsItem* root = dialog.controller()->getRootItem();
     ASSERT_TRUE(root);
@@ -269,4 +290,21 @@ TEST_F(SettingsTreeDialog, TheTabAndASizeAreKeptAcrossDialogs)
     }
 }
 
+} // namespace
+
+namespace {
+TEST_F(SettingsTreeDialog, AShownDialogOnItsTreeTabGoesAwayCleanly)
+{
+    std::unique_ptr<Settings> s(sample());
+    auto* dialog = new CSettingsTreeDialog(nullptr, false);
+    dialog->setSpecificSettings(s.get());
+    dialog->show();
+    dialog->tabWidget()->setCurrentIndex(1);
+    dialog->treeView()->expandEnabledGroups();
+    QApplication::processEvents();
+    QAbstractItemModel* model = dialog->treeView()->model();
+    ASSERT_GT(model->rowCount(), 0);
+    delete dialog; // its controller goes first; hiding the tree then lays it out again
+    SUCCEED();
+}
 } // namespace
