@@ -9,6 +9,7 @@
 #include "CircularRegion.h"
 #include "Commander.h"
 #include "DorrinToolBar.h"
+#include "Globals.h"
 #include "ILayerContextView.h"
 #include "KestravonStyle.h"
 #include "LayerContextViewFactory.h"
@@ -23,6 +24,8 @@
 #include "BrushRegion.h"
 
 #include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
 #include <QLabel>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -44,10 +47,16 @@ void saveShot(QWidget* w, const char* name)
     if (dir.isEmpty())
         return;
     static KestravonStyle::Style* style = KestravonStyle::Style::makePlatformStyle();
-    style->applyTo(w);
+    // Styled once: applying the sheet again re-polishes the views.
+    if (!w->property("lmvStyled").toBool()) {
+        style->applyTo(w);
+        w->setProperty("lmvStyled", true);
+    }
     w->show();
-    for (int i = 0; i < 5; ++i)
-        QApplication::processEvents();
+    // Views lay out their items on a timer: let it run before the grab.
+    QEventLoop settle;
+    QTimer::singleShot(400, &settle, &QEventLoop::quit);
+    settle.exec();
     w->grab().save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"));
 }
 
@@ -389,6 +398,9 @@ protected:
     void SetUp() override
     {
         Layers::SetUp();
+        if (!globals)
+            globals = new Globals;
+        globals->systemHome = BString(QStringLiteral(LMV_STAGE_DIR) + "/lib/lumivant/supportfiles");
         bar.reset(new DorrinToolBar(nullptr));
         DorrinToolBar::setTop(bar.get());
     }

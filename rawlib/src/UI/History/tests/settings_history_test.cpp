@@ -16,6 +16,8 @@
 #include "../../../Asset/tests/QtApp.h"
 
 #include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
 #include <QListView>
 
 namespace {
@@ -39,10 +41,16 @@ void saveShot(QWidget* w, const char* name)
     if (dir.isEmpty())
         return;
     static KestravonStyle::Style* style = KestravonStyle::Style::makePlatformStyle();
-    style->applyTo(w);
+    // Styled once: applying the sheet again re-polishes the views.
+    if (!w->property("lmvStyled").toBool()) {
+        style->applyTo(w);
+        w->setProperty("lmvStyled", true);
+    }
     w->show();
-    for (int i = 0; i < 5; ++i)
-        QApplication::processEvents();
+    // Views lay out their items on a timer: let it run before the grab.
+    QEventLoop settle;
+    QTimer::singleShot(400, &settle, &QEventLoop::quit);
+    settle.exec();
     w->grab().save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"));
 }
 

@@ -15,6 +15,8 @@
 #include "SettingsLayer.h"
 
 #include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDir>
@@ -48,10 +50,16 @@ void saveShot(QWidget* w, const char* name)
     if (dir.isEmpty())
         return;
     static KestravonStyle::Style* style = KestravonStyle::Style::makePlatformStyle();
-    style->applyTo(w);
+    // Styled once: applying the sheet again re-polishes the views.
+    if (!w->property("lmvStyled").toBool()) {
+        style->applyTo(w);
+        w->setProperty("lmvStyled", true);
+    }
     w->show();
-    for (int i = 0; i < 5; ++i)
-        QApplication::processEvents();
+    // Views lay out their items on a timer: let it run before the grab.
+    QEventLoop settle;
+    QTimer::singleShot(400, &settle, &QEventLoop::quit);
+    settle.exec();
     w->grab().save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"));
 }
 
@@ -205,7 +213,10 @@ TEST_F(SettingsTreeDialog, ViewOnlyModeShowsOnlyOkAndValuesOfTheSelectedOptions)
                 << sibling->info().name.toStdString();
             EXPECT_FALSE(model->setData(other.sibling(other.row(), 1), Qt::Checked, Qt::CheckStateRole));
         }
-    EXPECT_TRUE(dialog.treeView()->treeView()->isExpanded(model->createModelIndex(exposure->parent())));
+    const QModelIndex groupAt = model->createModelIndex(exposure->parent());
+    EXPECT_TRUE(dialog.treeView()->treeView()->isExpanded(groupAt));
+    // The expanded group shows its options below it.
+    EXPECT_EQ(dialog.treeView()->treeView()->indexBelow(groupAt).parent(), groupAt);
 }
 
 TEST_F(SettingsTreeDialog, TheGridFillsThreeColumnsColumnByColumnAndForwardsClicks)
@@ -304,6 +315,10 @@ TEST_F(SettingsTreeDialog, AShownDialogOnItsTreeTabGoesAwayCleanly)
     QApplication::processEvents();
     QAbstractItemModel* model = dialog->treeView()->model();
     ASSERT_GT(model->rowCount(), 0);
+    auto* tree = static_cast<CSettingsTreeModel*>(model);
+    const QModelIndex groupAt = tree->createModelIndex(groupOf(dialog->controller(), QStringLiteral("exposureval")));
+    EXPECT_TRUE(dialog->treeView()->treeView()->isExpanded(groupAt));
+    EXPECT_EQ(dialog->treeView()->treeView()->indexBelow(groupAt).parent(), groupAt);
     delete dialog; // its controller goes first; hiding the tree then lays it out again
     SUCCEED();
 }
