@@ -24,6 +24,7 @@
 #include "BrushRegion.h"
 
 #include <QApplication>
+#include <QTemporaryDir>
 #include <QEventLoop>
 #include <QTimer>
 #include <QLabel>
@@ -530,6 +531,31 @@ TEST_F(LayersPanel, TheContextPanelIsKeptForTheSameKindAndReplacedForAnother)
     EXPECT_TRUE(v->form().contextBox->isHidden());
 }
 
+TEST_F(LayersPanel, HealCloneModeEnablesAndSelectsTheExistingLayerAndStoresBlemishAsTheDefault)
+{
+    SettingsLayer* heal = layer(Settings::kHealCloneLayerId, 1, "Heal");
+    layer(3, 2, "Sky");
+    heal->setEnabled(false);
+    settings().curLayer = 3;
+    CRegionManagerView* v = make();
+    bar->setCursorMode(DorrinToolBar::CUR_PAN, false);
+    v->setHealingCloneToolSelected(true);
+    EXPECT_TRUE(heal->enabled()) << "enabled in place, not posted";
+    QList<Posted> out = posted();
+    ASSERT_EQ(out.size(), 1);
+    EXPECT_EQ(out[0].text, QStringLiteral("Select Layer: Heal"));
+    EXPECT_EQ(bar->cursorMode(), DorrinToolBar::CUR_CIRC);
+    CircularCloneRegion next;
+    next.loadPrefs();
+    EXPECT_EQ(next.compositionMode(), ICloneRegion::Blemish);
+
+    v->setHealingCloneToolSelected(false);
+    CircularCloneRegion after;
+    after.loadPrefs();
+    EXPECT_EQ(after.compositionMode(), ICloneRegion::Clone);
+    EXPECT_EQ(posted().size(), 1);
+}
+
 TEST_F(LayersPanel, TheFactoryNamesEveryKind)
 {
     SettingsLayer* sky = layer(3, 1, "Sky");
@@ -572,7 +598,11 @@ TEST_F(LayersPanel, TheTreeSelectionMakesTheLayerOrRegionCurrent)
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Region preferences go to the library's settings store: keep them out of the user's.
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
