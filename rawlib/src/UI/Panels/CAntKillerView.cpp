@@ -240,9 +240,12 @@ void CAntKillerView::resizeEvent(QResizeEvent* event)
     m_viewportItem->setSize(r.size());
 }
 
+// In the view's own pixels: the scene starts 4 pixels outside the view, and an outline in scene
+// coordinates would stand 4 pixels right of and below the view, cut off on those two sides.
 void CAntKillerView::drawOutline(QPainter* painter)
 {
     painter->save();
+    painter->resetTransform();
     QPen pen = painter->pen();
     pen.setWidth(3);
     pen.setColor(QColor(QStringLiteral("#A4A4A4")));
@@ -259,7 +262,10 @@ void CAntKillerView::drawOutline(QPainter* painter)
 
 void CAntKillerView::drawBackground(QPainter* painter, const QRectF&)
 {
+    painter->save();
+    painter->resetTransform();
     painter->fillRect(QRectF(0, 0, width(), height()), palette().brush(QPalette::AlternateBase));
+    painter->restore();
     drawOutline(painter);
 }
 

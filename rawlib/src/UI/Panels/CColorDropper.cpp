@@ -46,6 +46,7 @@ bool CColorDropper::eventFilter(QObject* watched, QEvent* event)
             pickPoint = static_cast<QMouseEvent*>(event)->localPos().toPoint();
             m_sourceWidget = widget;
             move(optimalDisplayPoint(widget->mapToGlobal(pickPoint), true));
+            m_stale = true;
             update();
             return watched == this;
         }
@@ -54,6 +55,10 @@ bool CColorDropper::eventFilter(QObject* watched, QEvent* event)
     case QEvent::MouseButtonDblClick:
         return true;
     case QEvent::MouseButtonRelease:
+        // A release that comes before the last move was painted would take the colour of the
+        // point before it.
+        if (m_stale && m_sourceWidget)
+            repaint();
         finish(m_sourceWidget && !zoomImage.isNull() ? zoomImage.pixelColor(width() / 2, height() / 2) : QColor());
         return true;
     case QEvent::KeyPress:
@@ -74,6 +79,7 @@ void CColorDropper::paintEvent(QPaintEvent*)
     const int h = height();
     QPainter painter(this);
     painter.eraseRect(0, 0, w, h);
+    m_stale = false;
     QWidget* source = m_sourceWidget.data();
     if (!source || source == this)
         return;

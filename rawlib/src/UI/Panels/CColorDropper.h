@@ -54,4 +54,5 @@ private:
     HudPlacement::State m_placement;
     QCursor* m_pickCursor = nullptr;
     bool m_overrideSet = false;
+    bool m_stale = false; // moved since the enlarged picture was painted
 };

@@ -24,6 +24,7 @@ public:
 
 Q_SIGNALS:
     void revertClicked();
+    void pinStateToggled(bool state);
 
 private:
     QLabel* m_label;

@@ -22,7 +22,7 @@ class StackTile;
 class TileStack;
 class VersionAsset;
 
-class CRGBStatusWidget : public QWidget, public Ui_RGBStatus, public AssetRequestor
+class CRGBStatusWidget : public QWidget, public Ui::RGBStatus, public AssetRequestor
 {
     Q_OBJECT
 public:

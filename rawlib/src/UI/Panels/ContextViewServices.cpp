@@ -30,13 +30,26 @@ void styleCombo(QComboBox* combo)
 
 } // namespace ContextViewServices
 
+#include "ImageItem.h"
+#include "ImageViewportItem.h"
 #include "MultiImageView.h"
 
 #include <QMetaObject>
 
 namespace ContextViewServices {
 
-// The viewer's refresh hook may not be there yet; then a repaint is what can be done.
+namespace {
+// What the viewer's own refresh does: every image item takes the display settings again.
+void refreshImageItems(MultiImageView* view)
+{
+    for (ImageViewportItem* viewport : view->viewportItems())
+        if (ImageItem* item = viewport ? viewport->imageItem() : nullptr)
+            item->guiSettingsChanged();
+    view->viewport()->update();
+}
+} // namespace
+
+// The viewer's refresh hook may not be there yet; then its image items are refreshed one by one.
 void refreshViewer()
 {
     if (!globals || !globals->mainWindow)
@@ -45,7 +58,7 @@ void refreshViewer()
         if (view->metaObject()->indexOfMethod("guiSettingsChanged()") >= 0)
             QMetaObject::invokeMethod(view, "guiSettingsChanged");
         else
-            view->viewport()->update();
+            refreshImageItems(view);
     }
 }
 

@@ -5,6 +5,7 @@
 // edit; undoable edits post a changed copy of the region.
 
 #include "CloneRegion.h"
+#include "RegionManager.h"
 #include "ILayerContextView.h"
 #include "ui_BrushPopup.h"
 #include "ui_CircleCloneContext.h"
@@ -12,11 +13,11 @@
 
 #include <QColor>
 #include <QObject>
+#include <QPointer>
 
 class CBrushRegion;
 class CircularCloneRegion;
 class CircularSettingsRegion;
-class CRegionManager;
 class QButtonGroup;
 class QComboBox;
 class QPushButton;
@@ -95,7 +96,8 @@ public Q_SLOTS:
     void onCompositionModeIndexChanged(int index);
 
 private:
-    CRegionManager* m_manager;
+    // Guarded: the tool bar that owns the manager may let it go before the view.
+    QPointer<CRegionManager> m_manager;
     ILayerContextView* m_view;
     QPushButton* m_swapButton;
     QComboBox* m_modeCombo;

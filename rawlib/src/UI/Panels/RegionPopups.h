@@ -57,7 +57,7 @@ private:
     QButtonGroup* m_modeGroup = nullptr;
 };
 
-class CCirclePopup : public CHudPopup, private Ui::CirclePopup
+class CCirclePopup : public CHudPopup, public Ui::CirclePopup
 {
     Q_OBJECT
 public:

@@ -66,7 +66,8 @@ protected:
         actions.window->topToolBar = top.get();
         tools.reset(new DorrinToolBar(nullptr));
         DorrinToolBar::setTop(tools.get());
-        record = item(QStringLiteral("IMG_0003.tif"));
+        beforeRegions();
+        record = item(hotFile());
         ASSERT_TRUE(record.id.isValid());
         hot = version();
         Commander::instance()->setHotness(hot);
@@ -89,6 +90,13 @@ protected:
         VersionCommands::TearDown();
     }
 
+    // The file whose version is hot and holds the regions; the regions' geometry is scaled by
+    // `regionScale` and moved by `regionShift`.
+    virtual QString hotFile() const { return QStringLiteral("IMG_0003.tif"); }
+    virtual void beforeRegions() {}
+    double regionScale = 1;
+    QPoint regionShift;
+
     AssetPtr<VersionAsset> version()
     {
         AssetPtr<VersionAsset> v(AssetManager::instance()->getAsset(record.id, "", false));
@@ -105,11 +113,13 @@ protected:
         region->regionid = region->regionpos = position;
         return region;
     }
-    static CPolygonRegion* polygon(CPolygonRegion* p, int feather)
+    QPoint at(int x, int y) const { return QPoint(int(x * regionScale), int(y * regionScale)) + regionShift; }
+    int sized(int v) const { return int(v * regionScale); }
+    CPolygonRegion* polygon(CPolygonRegion* p, int feather, QPoint pos) const
     {
         for (const QPoint& q : {QPoint(0, 0), QPoint(10, 0), QPoint(10, 10), QPoint(0, 10)})
-            p->addPoint(q, -1);
-        p->setPos(QPoint(4, 3));
+            p->addPoint(q * regionScale, -1);
+        p->setPos(pos);
         p->setFeatherRadius(feather);
         p->setInputMode(CShapeRegion::EditingShape);
         return p;
@@ -120,13 +130,13 @@ protected:
     void storeRegions()
     {
         auto* circle = placed(new CircularSettingsRegion, kCircle);
-        circle->centre = QPoint(12, 8);
+        circle->centre = at(12, 8);
         circle->rad1 = 50;
         circle->rad2 = 60;
         auto* brush = placed(new CBrushRegion(QSize(24, 16)), kBrush);
         brush->setBrushSize(40);
         brush->setIntensity(0.5);
-        auto* poly = placed(polygon(new CPolygonRegion, 4), kPolygon);
+        auto* poly = placed(polygon(new CPolygonRegion, 4, at(4, 3)), kPolygon);
         QMap<int, SettingsRegion*> plain{{kCircle, circle}, {kBrush, brush}, {kPolygon, poly}};
         auto* layer = new SettingsLayer(new OptionList(true), plain);
         layer->layerId = 1;
@@ -134,11 +144,11 @@ protected:
         layer->name = BString("Layer 1");
 
         auto* clone = placed(new CircularCloneRegion, kCircleClone);
-        clone->centre = QPoint(6, 6);
-        clone->rad1 = 20;
-        clone->rad2 = 30;
+        clone->centre = at(6, 6);
+        clone->rad1 = sized(20);
+        clone->rad2 = sized(30);
         clone->setOffset(QPoint(5, 2));
-        auto* polyClone = placed(polygon(new PolygonCloneRegion, 6), kPolygonClone);
+        auto* polyClone = placed(polygon(new PolygonCloneRegion, 6, at(14, 2)), kPolygonClone);
         QMap<int, SettingsRegion*> clones{{kCircleClone, clone}, {kPolygonClone, polyClone}};
         auto* healLayer = new SettingsLayer(new OptionList(true), clones);
         healLayer->layerId = kCloneLayerId;

@@ -18,6 +18,8 @@
 #include <QDir>
 #include <QPushButton>
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 using namespace contextviews;
@@ -396,6 +398,188 @@ TEST_F(ContextViews, WithoutARegionManagerTheViewsKeepTheirPositions)
     settle();
     EXPECT_EQ(Commander::instance()->count(), 0);
     actions.window->topToolBar = top.get();
+}
+
+TEST(ShapeSliderLimit, GrowthIsTheLargerRootAndNoneLeavesTheMaximum)
+{
+    // 10 x 10 on 24 x 16: x^2 + 20x + (100 - 1152) = 0, root (-20 + sqrt(4608)) / 2.
+    EXPECT_NEAR(ShapeSlider::growth(QSizeF(10, 10), QSize(24, 16)), (-20 + std::sqrt(4608.0)) / 2, 1e-9);
+    // Already three times the image's area: no positive root.
+    EXPECT_LE(ShapeSlider::growth(QSizeF(48, 24), QSize(24, 16)), 0.0);
+    EXPECT_LE(ShapeSlider::growth(QSizeF(100, 100), QSize(24, 16)), 0.0);
+}
+
+TEST_F(ContextViews, ShapeViewFeatherTakesTheImageLimitAndPostsEachStep)
+{
+    ShapeContextView view(nullptr, true);
+    EXPECT_EQ(view.contextViewType(), 6);
+    EXPECT_FALSE(view.sldrSize->hasTracking());
+    view.update(polygon());
+    EXPECT_EQ(view.layerIndex, kLayerPos);
+    EXPECT_EQ(view.regionId, kPolygon);
+    EXPECT_TRUE(view.comboBlend->isHidden());
+    // Feather 4 plus a third of the growth on the 24 x 16 image.
+    const QRectF bounds = polygon()->boundingRect();
+    const int top = int(4 + ShapeSlider::growth(bounds.size(), QSize(24, 16)) / 3);
+    EXPECT_EQ(view.sldrSize->maximum(), top);
+    EXPECT_EQ(view.sldrSize->value(), 4);
+    EXPECT_EQ(view.txtSize->text(), "4");
+    EXPECT_EQ(Commander::instance()->count(), 0);
+
+    // Dragging only shows the value; the release posts it.
+    emit view.sldrSize->sliderMoved(7);
+    EXPECT_EQ(view.txtSize->text(), "7");
+    EXPECT_EQ(Commander::instance()->count(), 0);
+    gesture();
+    view.sldrSize->setValue(7);
+    settle();
+    EXPECT_EQ(texts(0), QStringList{"Resize Feather"});
+    EXPECT_EQ(polygon()->getFeatherRadius(), 7);
+    EXPECT_EQ(storedRegion<CShapeRegion>(*stored(), 1, kPolygon)->getFeatherRadius(), 7);
+
+    // Typed above the top: the slider's clamped value first, then the typed one.
+    view.update(polygon());
+    gesture();
+    type(view.txtSize, "50");
+    settle();
+    EXPECT_EQ(view.sldrSize->value(), view.sldrSize->maximum());
+    EXPECT_EQ(polygon()->getFeatherRadius(), 50);
+    EXPECT_EQ(Commander::instance()->text(Commander::instance()->index() - 1), "Resize Feather");
+    EXPECT_EQ(storedRegion<CShapeRegion>(*stored(), 1, kPolygon)->getFeatherRadius(), 50);
+
+    view.update(polygon());
+    gesture();
+    view.comboBlend->setCurrentIndex(1);
+    settle();
+    EXPECT_EQ(Commander::instance()->text(Commander::instance()->index() - 1), "Change Blending Mode");
+    EXPECT_EQ(polygon()->blendMode(), SettingsRegion::Subtractive);
+
+    undoTo(0);
+    EXPECT_EQ(polygon()->getFeatherRadius(), 4);
+    EXPECT_EQ(polygon()->blendMode(), SettingsRegion::Additive);
+    EXPECT_EQ(storedRegion<CShapeRegion>(*stored(), 1, kPolygon)->getFeatherRadius(), 4);
+
+    // Another kind of layer: the positions go and the actions do nothing.
+    view.update(liveLayer(kLayerPos));
+    EXPECT_EQ(view.layerIndex, -1);
+    EXPECT_EQ(view.regionId, -1);
+    const int before = Commander::instance()->count();
+    view.sldrSize->setValue(3);
+    type(view.txtSize, "9");
+    settle();
+    EXPECT_EQ(Commander::instance()->count(), before);
+}
+
+TEST_F(ContextViews, ShapeCloneViewOffersCloneAndBlemishAndCapsBlemishAt400)
+{
+    ShapeCloneContextView view(nullptr);
+    EXPECT_EQ(view.contextViewType(), 11);
+    ASSERT_EQ(view.cmbCompMode->count(), 2);
+    EXPECT_EQ(view.cmbCompMode->itemData(0, Qt::UserRole).toInt(), 0);
+    EXPECT_EQ(view.cmbCompMode->itemData(1, Qt::UserRole).toInt(), 2);
+    view.update(polygonClone());
+    EXPECT_EQ(view.shapeView()->layerIndex, kCloneLayerPos);
+    EXPECT_EQ(view.shapeView()->regionId, kPolygonClone);
+    EXPECT_EQ(view.shapeView()->sldrSize->value(), 6);
+    EXPECT_TRUE(view.btnSwapSource->isEnabled());
+    EXPECT_EQ(Commander::instance()->count(), 0);
+
+    QAction* blemish = actions.window->action(DorrinMainWindow::ACT_BLEMISH);
+    gesture();
+    view.cmbCompMode->setCurrentIndex(1);
+    settle();
+    EXPECT_EQ(texts(0), QStringList{"Change mode to Blemish "});
+    EXPECT_TRUE(blemish->isChecked());
+    EXPECT_EQ(polygonClone()->compositionMode(), ICloneRegion::Blemish);
+    view.update(polygonClone());
+    EXPECT_EQ(view.shapeView()->sldrSize->maximum(), 400);
+    EXPECT_EQ(view.cmbCompMode->currentIndex(), 1);
+
+    gesture();
+    view.cmbCompMode->setCurrentIndex(0);
+    settle();
+    EXPECT_EQ(Commander::instance()->text(1), "Change mode to Clone ");
+    EXPECT_FALSE(blemish->isChecked());
+
+    // Swap: one step, source and destination exchanged in the stored region.
+    view.update(polygonClone());
+    const QPoint pos = polygonClone()->getPos();
+    const QPoint offset = polygonClone()->offset();
+    gesture();
+    view.btnSwapSource->click();
+    settle();
+    EXPECT_EQ(Commander::instance()->text(2), "Swap clone source with destination.");
+    auto* swapped = storedRegion<CShapeRegion>(*stored(), kCloneLayerId, kPolygonClone);
+    ASSERT_NE(swapped, nullptr);
+    EXPECT_NE(std::make_pair(swapped->getPos(), swapped->offset()), std::make_pair(pos, offset));
+    undoTo(0);
+    EXPECT_EQ(polygonClone()->getPos(), pos);
+    EXPECT_EQ(polygonClone()->compositionMode(), ICloneRegion::Clone);
+
+    // Heal is not offered: the box keeps its choice, the button goes off.
+    polygonClone()->setCompositionMode(ICloneRegion::Heal);
+    const int shown = view.cmbCompMode->currentIndex();
+    view.update(polygonClone());
+    EXPECT_EQ(view.cmbCompMode->currentIndex(), shown);
+    EXPECT_FALSE(view.btnSwapSource->isEnabled());
+    view.controller()->onSwapSourceClicked();
+    settle();
+    EXPECT_EQ(Commander::instance()->index(), 0);
+}
+
+TEST_F(ContextViews, ShapePopupChangesTheFeatherThroughTheRegionAndWritesDebugImages)
+{
+    CShapeRegion* region = polygon();
+    AssetPtr<SettingsAsset> settings = hot->settingsAsset();
+    QGraphicsScene scene;
+    std::unique_ptr<SettingsRegionItem> item(
+        region->createGraphicsItem(hot, settings, 1, kLayerPos, kPolygon, &scene, nullptr));
+    auto* shapeItem = dynamic_cast<CShapeRegionItem*>(item.get());
+    ASSERT_NE(shapeItem, nullptr);
+
+    globals->settings.remove(QLatin1String(Globals::developerSwitchKey()));
+    {
+        std::unique_ptr<CHudWidget> plain(region->createPopup());
+        auto* popup = dynamic_cast<CShapePopup*>(plain.get());
+        ASSERT_NE(popup, nullptr);
+        EXPECT_EQ(popup->debugButton(), nullptr);
+        EXPECT_EQ(popup->comboBlend->count(), 2);
+        popup->setShapeItem(shapeItem);
+        popup->show();
+        EXPECT_EQ(popup->sldrSize->value(), 4);
+        EXPECT_EQ(Commander::instance()->count(), 0) << "showing posts nothing";
+        type(popup->txtSize, "6");
+        settle();
+        // The region posts its own change, with an empty text.
+        EXPECT_EQ(Commander::instance()->count(), 1);
+        EXPECT_EQ(Commander::instance()->text(0), "");
+        EXPECT_EQ(polygon()->getFeatherRadius(), 6);
+        EXPECT_EQ(storedRegion<CShapeRegion>(*stored(), 1, kPolygon)->getFeatherRadius(), 6);
+        // The blending row does nothing in the popup.
+        popup->comboBlend->setCurrentIndex(1);
+        settle();
+        EXPECT_EQ(Commander::instance()->count(), 1);
+        popup->hide();
+    }
+
+    globals->settings.setValue(QLatin1String(Globals::developerSwitchKey()), true);
+    std::unique_ptr<CHudWidget> made(region->createPopup());
+    auto* popup = dynamic_cast<CShapePopup*>(made.get());
+    ASSERT_NE(popup, nullptr);
+    ASSERT_NE(popup->debugButton(), nullptr);
+    EXPECT_EQ(popup->debugButton()->text(), "Create debug image");
+    popup->setShapeItem(shapeItem);
+    popup->debugButton()->click();
+    const QString folder = CShapePopup::debugFolder();
+    EXPECT_EQ(folder, globals->userHome.toQString() + "/region_debug");
+    const QString source = folder + "/Polygon.tiff";
+    const QString mask = folder + "/Polygon_blurred.tiff";
+    EXPECT_TRUE(contextviews::spinUntil([&] { return QFile::exists(source) && QFile::exists(mask); }));
+    QImage written(source);
+    EXPECT_FALSE(written.isNull());
+    EXPECT_FALSE(QImage(mask).isNull());
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 2) << "no temporary left";
+    globals->settings.remove(QLatin1String(Globals::developerSwitchKey()));
 }
 
 } // namespace

@@ -414,10 +414,10 @@ TEST(ColorDropper, TheCentrePixelIsThePickPoint)
     target.resize(100, 60);
     target.show();
     CColorDropper dropper(nullptr);
-    for (const QPoint at : {QPoint(50, 20), QPoint(51, 20), QPoint(50, 21)}) {
+    // Released at once after each move, before any repaint: the pick is still the new point's.
+    for (const QPoint at : {QPoint(50, 20), QPoint(51, 20), QPoint(50, 21), QPoint(50, 20)}) {
         dropper.show();
         sendMouse(&target, QEvent::MouseMove, at);
-        dropper.repaint();
         sendMouse(&target, QEvent::MouseButtonRelease, at);
         EXPECT_EQ(dropper.pickedColor.rgb(), (at == QPoint(50, 20) ? QColor(255, 0, 0) : QColor(Qt::white)).rgb());
     }
