@@ -1,6 +1,5 @@
-// Stand-ins for what the queues and the batch items use of code built elsewhere: the queue views
-// and the presets folder. Each acts as if that code were absent.
-#include "CPresetsController.h"
+// Stand-ins for what the queues and the batch items use of code built elsewhere: the queue views.
+// Each acts as if that code were absent.
 #include "Globals.h"
 #include "QueueWidget.h"
 
@@ -10,9 +9,3 @@
 LMV_WEAK void QueueWidget::staticItemAdded(Queue*) {}
 LMV_WEAK void QueueWidget::staticItemRemoved(Queue*) {}
 LMV_WEAK void QueueWidget::staticItemUpdated(Queue*) {}
-
-// Presets panel issue.
-LMV_WEAK BString CPresetsController::presetsHome()
-{
-    return BString((globals ? QString(globals->userHome) : QString()) + QStringLiteral("/Presets"));
-}

@@ -1,4 +1,5 @@
 #include "RegionManager.h"
+#include "RegionManagerView.h"
 
 #include "BezierRegion.h"
 #include "CircularRegion.h"
@@ -185,8 +186,10 @@ void CRegionManager::settingsChanged(const AssetPtr<SettingsAsset>& settingsAsse
         m_currentLayer = nullptr;
         m_currentRegion = nullptr;
     }
-    for (CRegionManagerView* view : m_views)
-        view->updateControls();
+    const QList<QPointer<CRegionManagerView>> views = m_views;
+    for (const QPointer<CRegionManagerView>& view : views)
+        if (view)
+            view->updateControls();
 }
 
 bool CRegionManager::event(QEvent* e)

@@ -9,9 +9,11 @@
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 class CRegionManagerView;
+class RegionMimeData;
 class Settings;
 class SettingsAsset;
 class SettingsLayer;
@@ -58,6 +60,9 @@ public:
     void setCurrentRegion(SettingsRegion* region);
     void deleteLayer(SettingsLayer* layer);
     void deleteRegion(SettingsRegion* region);
+    // Carries out a drop of dragged layers or regions at `row` (-1: none), onto `target` (null:
+    // between layers); false for a refused drop, which changes nothing.
+    bool dropMove(const RegionMimeData* data, int row, int column, SettingsLayer* target);
 
     // Notices
     void settingsChanged(const AssetPtr<SettingsAsset>& settingsAsset, const AssetPtr<VersionAsset>& version,
@@ -82,15 +87,8 @@ private:
     AssetPtr<VersionAsset> m_hotVersion;
     AssetPtr<SettingsAsset> m_hotSettings;
     QMap<int, SettingsLayer*> m_layers;
-    QList<CRegionManagerView*> m_views;
+    // A panel may go before the manager.
+    QList<QPointer<CRegionManagerView>> m_views;
     SettingsLayer* m_currentLayer = nullptr;
     SettingsRegion* m_currentRegion = nullptr;
-};
-
-// The panel over a region manager; told to refresh after every settings change.
-class CRegionManagerView
-{
-public:
-    virtual ~CRegionManagerView() = default;
-    virtual void updateControls() = 0;
 };

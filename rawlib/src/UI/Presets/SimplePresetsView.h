@@ -1,5 +1,6 @@
 #pragma once
-// The plain tree of the user's settings presets (the import dialog's preset picker).
+// A plain tree of presets for dialogs that run a presets controller of their own to let the user
+// pick a preset; never in manage mode.
 
 #include "IPresetsWidget.h"
 
@@ -9,4 +10,12 @@ class SimplePresetsView : public QTreeView, public IPresetsWidget
 {
 public:
     explicit SimplePresetsView(QWidget* parent);
+
+    void menuUpdated() override {}
+    CPresetsItem* selectedItem() override;
+    void dataItemChanged(CPresetsItem* first, CPresetsItem* last) override;
+    void deselect() override {}
+    bool inManageMode() const override { return false; }
+    CPresetsDataModel* dataModel() const override;
+    void expandPresets() override {}
 };

@@ -25,7 +25,7 @@
 #include <QTextEdit>
 #include <QTimer>
 
-#include "FakePresetsTree.h"
+#include "PresetsTreeOnDisk.h"
 
 // ---- the catalogue chooser ----
 namespace {
@@ -61,6 +61,7 @@ struct ImportDialogTest : Catalogue {
         if (!globals)
             globals = new Globals;
         globals->userHome = BString(sandboxPath("user").toUtf8().constData());
+        writePresetsTree();
         globals->settings.remove(QStringLiteral("/Dialogs/Import"));
         globals->settings.remove(QStringLiteral("/LastPrompt/importSrcDirName"));
         DbManager::instance()->mount(db);
