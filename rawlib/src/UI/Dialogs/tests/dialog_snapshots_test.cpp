@@ -8,7 +8,7 @@
 #include "ImportDialog.h"
 #include "InfoTable.h"
 #include "SystemInfoDialog.h"
-#include "FakePresetsTree.h"
+#include "PresetsTreeOnDisk.h"
 #include "../../../Catalogue/tests/CatalogueFixture.h"
 #include "../../../Globals/tests/XdgSandbox.h"
 
@@ -40,6 +40,7 @@ struct DialogSnapshots : Catalogue {
             globals = new Globals;
         initializeTestRoot();
         globals->userHome = BString(sandboxPath("user").toUtf8().constData());
+        writePresetsTree();
         // The staged support files: images of the preset buttons.
         globals->systemHome = BString(QString::fromLocal8Bit(qgetenv("LMV_SUPPORT_DIR")).toUtf8().constData());
         DbManager::instance()->mount(db);
