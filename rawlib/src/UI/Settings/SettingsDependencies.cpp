@@ -85,10 +85,10 @@ void whitePreset(OptionList* changes, CameraReader* reader, const Settings& sett
         temperature = effectiveInt("ckelvin", changes, settings);
         tint = effectiveInt("ctint", changes, settings);
     } else if (w == 8) {
+        // The values calcTemp computes are the ones the reader keeps for temp() and tint(); taken
+        // from the call itself, since not every reader keeps the tint.
         reader->getWB(r, g, b, 8);
         reader->calcTemp(r, g, b, &temperature, &tint);
-        temperature = reader->temp();
-        tint = reader->tint();
     } else {
         return;
     }

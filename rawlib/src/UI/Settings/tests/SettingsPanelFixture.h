@@ -67,6 +67,12 @@ protected:
             d->setModelName(QStringLiteral("Test Camera"));
             if (!dng->add(d))
                 delete d;
+            // A camera the shipped lens data knows, for the lens rules.
+            CameraDescriptor* canon = dng->getAnyCameraDescriptor();
+            ASSERT_NE(canon, nullptr);
+            canon->setModelName(QStringLiteral("Canon EOS 550D"));
+            if (!dng->add(canon))
+                delete canon;
         }
         if (!globals->defaultOptions)
             globals->defaultOptions = new OptionList(false);
@@ -96,7 +102,8 @@ protected:
     }
 
     // The JPEG of the photograph and the DNG, imported in one job; their versions in `jpeg` and `dng`.
-    void importBoth(const QString& photo = QStringLiteral("rocket.jpg"), const QString& rawPhoto = QStringLiteral("chelsea.png"))
+    void importBoth(const QString& photo = QStringLiteral("rocket.jpg"), const QString& rawPhoto = QStringLiteral("chelsea.png"),
+                    const QString& make = QStringLiteral("Lumivant"), const QString& model = QStringLiteral("Test Camera"))
     {
         using namespace importfixture;
         QImage pixels(QStringLiteral(LMV_TESTDATA_DIR "/photos/") + photo);
@@ -125,6 +132,8 @@ protected:
         o.height = 96;
         o.cropWidth = 120;
         o.cropHeight = 88;
+        o.make = make;
+        o.model = model;
         DngFixture::Result r;
         ASSERT_TRUE(DngFixture::write(source + QStringLiteral("/raw.dng"), o, r));
 
