@@ -5,6 +5,9 @@
 #include "GlobalsServices.h"
 #include "LensDB.h"
 #include "NoiseLibrary.h"
+#include "Plugin.h"
+#include "PluginLibrary.h"
+#include "PluginManager.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -47,6 +50,26 @@ QStringList heldNames(OptionList& list)
     }
     names.sort();
     return names;
+}
+// What the probe plug-in's callbacks saw.
+struct Seen {
+    int calls = 0;
+    int layerId = -2;
+    QString text;
+    bool hadCurrent = false;
+    QObject* window = nullptr;
+};
+Seen g_seen;
+
+int probeDependencies(DorrinPluginData*, OptionData* data)
+{
+    ++g_seen.calls;
+    g_seen.layerId = data->layerId;
+    g_seen.text = reinterpret_cast<BString*>(data->text)->toQString();
+    g_seen.hadCurrent = data->current != 0;
+    g_seen.window = reinterpret_cast<QObject*>(data->reserved);
+    reinterpret_cast<OptionList*>(data->passed)->setInt(QStringLiteral("newsharpen"), 0, 77);
+    return 0;
 }
 } // namespace
 
@@ -309,6 +332,44 @@ TEST_F(Dependencies, LensRulesDeriveTheMakeProposeALensAndLookUpItsCoefficients)
     receiver.settingsWindow = nullptr;
     globals->lensDb = saved;
     delete db;
+}
+
+
+TEST_F(Dependencies, APluginOptionGoesToItsPluginsCallbackAndNoLibraryRuleRuns)
+{
+    importBoth();
+    PluginManager manager;
+    auto* library = new PluginLibrary(QStringLiteral("/bundles/Probe.kvplugin"));
+    library->pluginData = new Plugin(QStringLiteral("Probe"));
+    library->pluginData->doDependencies = &probeDependencies;
+    manager.enter(library, QStringLiteral("Probe"), QStringLiteral("id.Probe"), QStringLiteral("ProbeGroup"));
+    manager.admit(library);
+    PluginManager* saved = globals->pluginManager;
+    globals->pluginManager = &manager;
+    const int owner = manager.groupId(QStringLiteral("ProbeGroup"));
+    ASSERT_GT(owner, 0);
+
+    g_seen = Seen();
+    QWidget window;
+    receiver.settingsWindow = &window;
+    OptionList changes(true);
+    changes.setInt(QStringLiteral("rn_threshold"), 0, 5);
+    QString name = QStringLiteral("probe_amount"), plugin = QStringLiteral("Probe");
+    receiver.doDependencies(name, owner, &changes, dng->imageMaster()->cameraReaderAsset(), dng->settingsAsset(), plugin);
+    EXPECT_EQ(g_seen.calls, 1);
+    EXPECT_EQ(g_seen.layerId, 0);
+    EXPECT_EQ(g_seen.text, QStringLiteral("probe_amount"));
+    EXPECT_TRUE(g_seen.hadCurrent);
+    EXPECT_EQ(g_seen.window, &window);
+    EXPECT_EQ(heldNames(changes), QStringList({"newsharpen", "rn_threshold"})) << "the callback's value, no raw-noise rule";
+
+    // A plug-in of the newer interface gets no callback.
+    library->plugin = reinterpret_cast<Plugin_0*>(&manager);
+    receiver.doDependencies(name, owner, &changes, dng->imageMaster()->cameraReaderAsset(), dng->settingsAsset(), plugin);
+    library->plugin = nullptr;
+    EXPECT_EQ(g_seen.calls, 1);
+    receiver.settingsWindow = nullptr;
+    globals->pluginManager = saved;
 }
 
 LMV_XDG_SANDBOX_MAIN
