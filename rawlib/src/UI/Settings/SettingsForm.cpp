@@ -63,6 +63,8 @@ SettingsForm::SettingsForm(QStringList, QWidget* parent, Qt::WindowFlags f) : QF
 
 SettingsForm::~SettingsForm()
 {
+    // No notice may reach the form once it is gone.
+    releaseHotAssets();
     delete receiver;
     delete reference;
     hotVersion = AssetPtr<VersionAsset>();
