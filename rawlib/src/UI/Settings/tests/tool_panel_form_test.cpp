@@ -295,7 +295,7 @@ TEST_F(Forms, DoubleClicksResetAndWheelsReachTheSlider)
     QMouseEvent onLabel(QEvent::MouseButtonDblClick, QPoint(2, 2), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     EXPECT_TRUE(QApplication::sendEvent(find<QLabel>(*f, "newsharpen_label"), &onLabel)) << "the form's filter takes it";
     EXPECT_EQ(intOf(mainOf(jpeg), "newsharpen"), standard);
-    EXPECT_EQ(stack()->count(), 4);
+    EXPECT_EQ(stack()->count(), 3) << "310 merged into the open reset step; the label reset is a new one";
 
     // A wheel over a line edit named after the temperature moves the temperature slider.
     QLineEdit kelvinEdit(f.get());
