@@ -12,6 +12,8 @@
 #include "DWidget.h"
 #include "GlobalsServices.h"
 #include "HistogramWidget.h"
+#include "KestravonStyle.h"
+#include "KitResources.h"
 #include "SettingsWidget.h"
 
 #include <QCheckBox>
@@ -529,6 +531,9 @@ TEST_F(Forms, TheHistogramMarkerFollowsTheHoverLuminanceOnAShownVersion)
 
 TEST_F(Forms, ScreenshotOfTheFormOverAPhotograph)
 {
+    KitResources::ensureRegistered();
+    std::unique_ptr<KestravonStyle::Style> style(KestravonStyle::Style::makePlatformStyle());
+    globals->style = style.get();
     std::unique_ptr<SettingsForm> f = newForm();
     f->setWindowTitle(QStringLiteral("Settings form"));
     makeHot(jpeg);
@@ -556,7 +561,16 @@ TEST_F(Forms, ScreenshotOfTheFormOverAPhotograph)
     for (int i = 0; i < 20; ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_EQ(find<QSpinBox>(*f, "newsharpen_edit")->value(), 180);
+    EXPECT_FALSE(find<QSlider>(*f, "kelvin_slider")->isEnabled());
     saveShot(*f, "settings_form_photo");
+    // The raw version: its white balance and raw noise controls are live.
+    makeHot(dng);
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_TRUE(find<QSlider>(*f, "kelvin_slider")->isEnabled());
+    saveShot(*f, "settings_form_raw");
+    f.reset();
+    globals->style = nullptr;
 }
 
 LMV_XDG_SANDBOX_MAIN
