@@ -71,6 +71,21 @@ int probeDependencies(DorrinPluginData*, OptionData* data)
     reinterpret_cast<OptionList*>(data->passed)->setInt(QStringLiteral("newsharpen"), 0, 77);
     return 0;
 }
+struct Pressed {
+    int calls = 0;
+    int layerId = -2;
+    bool lists = false;
+    QString button;
+} g_pressed;
+
+int probeButton(DorrinPluginData*, OptionData* data)
+{
+    ++g_pressed.calls;
+    g_pressed.layerId = data->layerId;
+    g_pressed.lists = data->current != 0 && data->base != 0;
+    g_pressed.button = reinterpret_cast<BString*>(data->text)->toQString();
+    return 0;
+}
 } // namespace
 
 class Dependencies : public SettingsPanels
@@ -369,6 +384,53 @@ TEST_F(Dependencies, APluginOptionGoesToItsPluginsCallbackAndNoLibraryRuleRuns)
     library->plugin = nullptr;
     EXPECT_EQ(g_seen.calls, 1);
     receiver.settingsWindow = nullptr;
+    globals->pluginManager = saved;
+}
+
+TEST_F(Dependencies, APluginButtonRunsItsCallbackWithOrWithoutAHotVersion)
+{
+    importBoth();
+    PluginManager manager;
+    auto* library = new PluginLibrary(QStringLiteral("/bundles/Probe.kvplugin"));
+    library->pluginData = new Plugin(QStringLiteral("Probe"));
+    manager.enter(library, QStringLiteral("Probe"), QStringLiteral("id.Probe"), QStringLiteral("ProbeGroup"));
+    manager.admit(library);
+    for (const char* name : {"go", "_x"})
+        manager.buttonCallbacks.insert(PluginManager::ButtonKey(qint64(&library->pluginData->data), BString(name)),
+                                       &probeButton);
+    PluginManager* saved = globals->pluginManager;
+    globals->pluginManager = &manager;
+    QWidget panel;
+    panel.setProperty("DORRIN_PLUGIN_GROUP", QStringLiteral("ProbeGroup"));
+    panel.setProperty("DORRIN_PLUGIN_NAME", QStringLiteral("Probe"));
+    QWidget go(&panel), underscore(&panel), foreign;
+    go.setObjectName("go_button");
+    underscore.setObjectName("_x");
+    foreign.setObjectName("go_button");
+
+    g_pressed = Pressed();
+    {
+        LogCapture log;
+        receiver.buttonClick(&go);
+        EXPECT_TRUE(log.lines().contains(QStringLiteral("FIXME: SettingsReceiver::buttonClick")));
+        EXPECT_TRUE(log.lines().contains(QStringLiteral("Button go clicked.\n")));
+    }
+    EXPECT_EQ(g_pressed.calls, 1);
+    EXPECT_EQ(g_pressed.layerId, -1) << "no hot version";
+    EXPECT_FALSE(g_pressed.lists);
+    EXPECT_EQ(g_pressed.button, QStringLiteral("go"));
+    EXPECT_EQ(stack()->count(), 0);
+
+    makeHot(dng);
+    receiver.buttonClick(&go);
+    EXPECT_EQ(g_pressed.calls, 2);
+    EXPECT_EQ(g_pressed.layerId, 0);
+    EXPECT_TRUE(g_pressed.lists);
+    receiver.buttonClick(&underscore);
+    EXPECT_EQ(g_pressed.button, QStringLiteral("_x")) << "a leading underscore keeps the whole name";
+    receiver.buttonClick(&foreign);
+    EXPECT_EQ(g_pressed.calls, 3) << "a button outside the plug-in's panel reaches no plug-in";
+    EXPECT_EQ(stack()->count(), 0) << "no settings button registered";
     globals->pluginManager = saved;
 }
 

@@ -573,4 +573,80 @@ TEST_F(Forms, ScreenshotOfTheFormOverAPhotograph)
     globals->style = nullptr;
 }
 
+TEST_F(Forms, TheWidgetForwardsOnlyFromItsFormAndOnlyWithASender)
+{
+    makeHot(jpeg);
+    QWidget plain;
+    auto* root = new SettingsWidget(&plain);
+    auto* slider = new QSlider(root);
+    slider->setObjectName("newsharpen_slider");
+    QObject::connect(slider, SIGNAL(valueChanged(int)), root, SLOT(setOption(int)));
+    slider->setValue(40);
+    EXPECT_EQ(stack()->count(), 0) << "a plain parent has no receiver";
+
+    std::unique_ptr<SettingsForm> f = newForm();
+    QMetaObject::invokeMethod(f->contentWidget, "setOption", Q_ARG(int, 5000));
+    QMetaObject::invokeMethod(f->contentWidget, "setOption", Q_ARG(bool, true));
+    QMetaObject::invokeMethod(f->contentWidget, "clearOption");
+    EXPECT_EQ(stack()->count(), 0) << "no sender, no control, no change";
+    // Through a control it reaches the receiver.
+    find<QSlider>(*f, "newsharpen_slider")->setValue(55);
+    EXPECT_EQ(stack()->count(), 1);
+}
+
+TEST_F(Forms, AMissingFileStopsEditingAndItsReturnAllowsItAgain)
+{
+    std::unique_ptr<SettingsForm> f = newForm();
+    makeHot(jpeg);
+    auto* slider = find<QSlider>(*f, "newsharpen_slider");
+    ASSERT_TRUE(slider->isEnabled());
+    const QString file = library + QStringLiteral("/in/photo.jpg");
+    ASSERT_TRUE(QFile::rename(file, file + QStringLiteral(".away")));
+    jpeg->imageMaster()->fileExistsHint(false);
+    ASSERT_TRUE(settle([&] { return !slider->isEnabled(); }));
+    EXPECT_TRUE(find<QComboBox>(*f, "rating_combo")->isEnabled());
+    ASSERT_TRUE(QFile::rename(file + QStringLiteral(".away"), file));
+    jpeg->imageMaster()->fileExistsHint(true);
+    ASSERT_TRUE(settle([&] { return slider->isEnabled(); }));
+    f->hotnessChanged(AssetPtr<VersionAsset>());
+    f->assetChanged(BaseAssetPtr());
+    EXPECT_FALSE(slider->isEnabled()) << "no hot version: not editable";
+}
+
+TEST_F(Forms, RollingUpHidesTheContentAndRollingDownShowsIt)
+{
+    std::unique_ptr<SettingsForm> f = newForm();
+    f->show();
+    f->rollUp(f.get());
+    EXPECT_TRUE(f->contentWidget->isHidden());
+    EXPECT_FALSE(f->rolledDown);
+    EXPECT_EQ(f->frameShape(), QFrame::NoFrame);
+    EXPECT_EQ(f->layout->contentsMargins(), QMargins(0, 0, 0, 0));
+    f->rollUp(f.get());
+    EXPECT_FALSE(f->contentWidget->isHidden());
+    EXPECT_TRUE(f->rolledDown);
+    EXPECT_EQ(f->frameShape(), QFrame::WinPanel);
+    EXPECT_EQ(f->frameShadow(), QFrame::Sunken);
+    EXPECT_EQ(f->layout->contentsMargins(), QMargins(2, 2, 2, 2));
+    f->rollUp(nullptr);
+    f->slotClicked(); // no sender: nothing
+    EXPECT_TRUE(f->rolledDown);
+}
+
+TEST_F(Forms, ThePlaceholderCurvesWidgetSizes)
+{
+    logCurvesWidget w(nullptr, "logCurves");
+    EXPECT_EQ(w.objectName(), QStringLiteral("logCurves"));
+    EXPECT_EQ(w.sizeHint(), QSize(0, 0));
+    EXPECT_EQ(w.minimumSizeHint(), QSize(100, 100));
+    EXPECT_EQ(w.maximumSizeHint(), QSize(300, 300));
+    w.m_grab = 3;
+    QMouseEvent release(QEvent::MouseButtonRelease, QPoint(1, 1), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&w, &release);
+    EXPECT_EQ(w.m_grab, 0);
+    CurvesSettingsReceiver curves;
+    EXPECT_STREQ(curves.metaObject()->className(), "CurvesSettingsReceiver");
+    EXPECT_NE(qobject_cast<SettingsReceiver*>(&curves), nullptr);
+}
+
 LMV_XDG_SANDBOX_MAIN
