@@ -37,7 +37,8 @@ using namespace importfixture;
 
 inline QString panelFile()
 {
-    return QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/test_panel.ui");
+    // Beside this file in the source tree, found from the test data folder beside the sources.
+    return QDir::cleanPath(QStringLiteral(LMV_TESTDATA_DIR "/../rawlib/src/UI/Settings/tests/test_panel.ui"));
 }
 
 inline CameraReaderFactory* entryNamed(const QString& qualName)
