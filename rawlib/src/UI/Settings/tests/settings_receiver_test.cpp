@@ -34,6 +34,12 @@ bool holds(OptionList* l, const char* name)
 {
     return l && l->contains(QString::fromLatin1(name), 0);
 }
+
+// Stands for the develop tool window, which the walk from a control stops at.
+class SettingsWindow : public QWidget
+{
+    Q_OBJECT
+};
 } // namespace
 
 class Receiver : public SettingsPanels
@@ -272,4 +278,33 @@ TEST_F(Receiver, TheNoiseProfileBrowserStoresThePathOnTheMainLayer)
     EXPECT_EQ(cmd->settings->curLayer, 0);
 }
 
+TEST_F(Receiver, TheWalkStopsAtTheSettingsWindowAndRemembersIt)
+{
+    makeHot(jpeg);
+    SettingsWindow window;
+    EXPECT_STREQ(window.metaObject()->className(), "SettingsWindow");
+    QWidget panel(&window);
+    QWidget check(&panel);
+    check.setObjectName("sharpenon_check");
+    // A group above the settings window is not the control's.
+    window.setProperty("DORRIN_PLUGIN_GROUP", QStringLiteral("Not Loaded"));
+    receiver.setOption(true, &check, false);
+    EXPECT_EQ(receiver.settingsWindow, &window);
+    ASSERT_EQ(stack()->count(), 1);
+    OptionChangeList notices(true);
+    EXPECT_TRUE(receiver.optionChanged(notices, false));
+    // Below the window it is.
+    panel.setProperty("DORRIN_PLUGIN_GROUP", QStringLiteral("Not Loaded"));
+    receiver.setOption(false, &check, false);
+    EXPECT_EQ(stack()->count(), 1);
+    receiver.setOption(true, control("sharpenon_check"), false);
+    EXPECT_EQ(receiver.settingsWindow, nullptr);
+    EXPECT_FALSE(receiver.optionChanged(notices, false));
+    EXPECT_FALSE(receiver.optionEnable(notices, false));
+    EXPECT_TRUE(receiver.optionsAboutToChange(notices, false));
+    EXPECT_TRUE(receiver.sendAllChanges());
+}
+
 LMV_XDG_SANDBOX_MAIN
+
+#include "settings_receiver_test.moc"

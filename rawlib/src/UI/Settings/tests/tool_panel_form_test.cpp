@@ -142,6 +142,23 @@ TEST_F(Forms, TheDesignerFileBuildsTheTreeWithToolTipsCombosAndConnections)
     f->setParent(nullptr);
 }
 
+TEST_F(Forms, AMissingOrBrokenDesignerFileIsLoggedAndLeavesTheFormEmpty)
+{
+    const QString broken = dir.path() + QStringLiteral("/broken.ui");
+    QFile f(broken);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write("<ui version=\"4.0\"><widget class=") > 0);
+    f.close();
+    for (const QString& file : {dir.path() + QStringLiteral("/none.ui"), broken}) {
+        LogCapture log;
+        SettingsForm form(file, nullptr, Qt::WindowFlags(), false);
+        EXPECT_EQ(form.contentWidget, nullptr);
+        EXPECT_NE(form.receiver, nullptr);
+        EXPECT_FALSE(log.lines().filter(QStringLiteral("SettingsForm: cannot")).isEmpty()) << file.toStdString();
+        makeHot(jpeg);
+        EXPECT_TRUE(log.lines().contains(QStringLiteral("Null widget in SettingsForm::hotnessChanged()")));
+    }
+}
+
 TEST_F(Forms, ANullVersionReleasesAndPopulatesWithoutReadingOptions)
 {
     std::unique_ptr<SettingsForm> f = newForm();
