@@ -2,6 +2,9 @@
 // a photograph and a DNG, imported by the folder import job): what each kind of edit pushes, what
 // pushes nothing, merging and resets, and the dependency rules as a table.
 #include "SettingsPanelFixture.h"
+#include "../../Toolbars/tests/ToolbarFixture.h"
+#include "DorrinToolBar.h"
+#include "TopToolBar.h"
 
 #include "BulkSettingsChangedCmd.h"
 #include "LensDB.h"
@@ -303,6 +306,26 @@ TEST_F(Receiver, TheWalkStopsAtTheSettingsWindowAndRemembersIt)
     EXPECT_FALSE(receiver.optionEnable(notices, false));
     EXPECT_TRUE(receiver.optionsAboutToChange(notices, false));
     EXPECT_TRUE(receiver.sendAllChanges());
+}
+
+TEST_F(Receiver, TheWhiteButtonFocusesTheMainWindowAndPicksTheWhitePoint)
+{
+    receiver.buttonClickWhite(nullptr); // no main window: nothing
+    toolbarfixture::MainWindowActions actions;
+    actions.build();
+    std::unique_ptr<TopToolBar> top(new TopToolBar(actions.window.get()));
+    actions.window->topToolBar = top.get();
+    {
+        std::unique_ptr<DorrinToolBar> bar(new DorrinToolBar(nullptr));
+        DorrinToolBar::setTop(bar.get());
+        ASSERT_NE(bar->cursorMode(), DorrinToolBar::CUR_WHITE);
+        receiver.buttonClickWhite(nullptr);
+        EXPECT_EQ(bar->cursorMode(), DorrinToolBar::CUR_WHITE);
+        DorrinToolBar::setTop(nullptr);
+    }
+    actions.window->topToolBar = nullptr;
+    top.reset();
+    actions.tearDown();
 }
 
 LMV_XDG_SANDBOX_MAIN

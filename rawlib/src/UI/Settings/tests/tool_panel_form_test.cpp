@@ -345,6 +345,7 @@ TEST_F(Forms, ALayerStartsFromTheBaselineAndOnlyLayeredControlsStayEnabled)
     pushMain(dng, [](OptionList& l) {
         l.setInt(QStringLiteral("newsharpen"), 0, 250);
         l.setInt(QStringLiteral("kelvin"), 0, 6400);
+        l.setInt(QStringLiteral("rating"), 0, 3);
     });
     std::unique_ptr<SettingsForm> f = newForm();
     makeHot(dng);
@@ -363,6 +364,9 @@ TEST_F(Forms, ALayerStartsFromTheBaselineAndOnlyLayeredControlsStayEnabled)
     EXPECT_EQ(sharpen->value(), 0) << "the neutral value, not the main layer's 250";
     EXPECT_EQ(kelvin->value(), 6400) << "white balance carries over from the main layer";
     EXPECT_FALSE(rn->isEnabled()) << "raw noise is neither per-layer nor global";
+    auto* rating = find<QComboBox>(*f, "rating_combo");
+    EXPECT_EQ(rating->currentIndex(), 3) << "a global option shows the main layer's value";
+    EXPECT_TRUE(rating->isEnabled());
     EXPECT_TRUE(sharpen->isEnabled());
     // Back on the main layer.
     // As the layer selector does: the layer itself, made current.
