@@ -99,6 +99,11 @@ protected:
                     for (int i = 0; a && i < 500 && a->isActive(); ++i)
                         QThread::msleep(10);
         jpeg = dng = AssetPtr<VersionAsset>();
+        // Notices still queued hold assets; they go now, while the catalogue is there.
+        for (int i = 0; i < 5; ++i) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
         ImportJob::TearDown();
     }
 
@@ -142,6 +147,10 @@ protected:
         ASSERT_NE(container, 0u);
         PresetAnswer abortQuestions(ImportProblemMessage::Abort);
         ASSERT_EQ(runJob(newJob(settings(1, container))), 0);
+        // The job's completion notice holds the job: delivered now, not while the application
+        // winds down its event queue (where dropping the job's last reference deadlocks).
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
         jpeg = versionOf(QStringLiteral("photo.jpg"), pixels.size());
         dng = versionOf(QStringLiteral("raw.dng"), QSize(o.cropWidth, o.cropHeight));
         ASSERT_FALSE(jpeg.isNull());

@@ -623,12 +623,17 @@ TEST_F(Forms, AMissingFileStopsEditingAndItsReturnAllowsItAgain)
     ASSERT_TRUE(slider->isEnabled());
     const QString file = library + QStringLiteral("/in/photo.jpg");
     ASSERT_TRUE(QFile::rename(file, file + QStringLiteral(".away")));
-    jpeg->imageMaster()->fileExistsHint(false);
-    ASSERT_TRUE(settle([&] { return !slider->isEnabled(); }));
+    // A hint while the master still runs is dropped, so it is repeated until it takes.
+    ASSERT_TRUE(settle([&] {
+        jpeg->imageMaster()->fileExistsHint(false);
+        return !slider->isEnabled();
+    }));
     EXPECT_TRUE(find<QComboBox>(*f, "rating_combo")->isEnabled());
     ASSERT_TRUE(QFile::rename(file + QStringLiteral(".away"), file));
-    jpeg->imageMaster()->fileExistsHint(true);
-    ASSERT_TRUE(settle([&] { return slider->isEnabled(); }));
+    ASSERT_TRUE(settle([&] {
+        jpeg->imageMaster()->fileExistsHint(true);
+        return slider->isEnabled();
+    }));
     f->hotnessChanged(AssetPtr<VersionAsset>());
     f->assetChanged(BaseAssetPtr());
     EXPECT_FALSE(slider->isEnabled()) << "no hot version: not editable";
