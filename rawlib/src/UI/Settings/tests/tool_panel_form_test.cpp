@@ -52,6 +52,12 @@ struct ProbeRoot : SettingsWidget {
     int populated = 0;
 };
 
+// The status bar, with the number of its hover signal's connections.
+struct Status : CRGBStatusWidget {
+    using CRGBStatusWidget::CRGBStatusWidget;
+    int hoverConnections() const { return receivers(SIGNAL(rgbHover(int, int, int, int))); }
+};
+
 void saveShot(QWidget& w, const char* name)
 {
     const QByteArray dir = qgetenv("LMV_SCREENSHOT_DIR");
@@ -516,7 +522,7 @@ TEST_F(Forms, EveryControlKindRoundTripsThroughTheVersionUndoAndAReopenedCatalog
 TEST_F(Forms, TheHistogramMarkerFollowsTheHoverLuminanceOnAShownVersion)
 {
     DorrinMainWindow main;
-    auto* status = new CRGBStatusWidget(&main);
+    auto* status = new Status(&main);
     g_main = &main;
     globals->mainWindow = &main;
     std::unique_ptr<SettingsForm> f = newForm();
@@ -524,18 +530,17 @@ TEST_F(Forms, TheHistogramMarkerFollowsTheHoverLuminanceOnAShownVersion)
     histogram->setFixedWidth(256);
     f->show();
     EXPECT_TRUE(histogram->m_connected);
+    EXPECT_EQ(status->hoverConnections(), 1);
     auto* line = find<QFrame>(*f, "line");
     makeHot(jpeg);
     status->setSampleSize(CRGBStatusWidget::Sample1x1);
     status->hotnessChangedAWhileAgo(jpeg);
-    int seen = -1, moves = 0;
+    int seen = -1;
     QObject::connect(status, &CRGBStatusWidget::rgbHover, [&](int, int, int, int l) { seen = l; });
-    QObject::connect(status, &CRGBStatusWidget::rgbHover, histogram, [&](int, int, int, int) { ++moves; });
     Commander::instance()->sendMouseHover(jpeg->dbId(), QPointF(20, 30));
     ASSERT_TRUE(settle([&] { return seen >= 0; }));
     EXPECT_TRUE(line->isVisibleTo(histogram));
     EXPECT_EQ(line->x(), int(double(256 * (seen >> 8)) / 256.0));
-    EXPECT_EQ(moves, 1);
     // Extremes of the formula.
     histogram->rgbHover(0, 0, 0, 65535);
     EXPECT_EQ(line->x(), 255);
@@ -544,6 +549,7 @@ TEST_F(Forms, TheHistogramMarkerFollowsTheHoverLuminanceOnAShownVersion)
     // A second show does not connect again; a version change hides the marker.
     f->hide();
     f->show();
+    EXPECT_EQ(status->hoverConnections(), 2) << "the histogram's one and the test's";
     makeHot(dng);
     EXPECT_FALSE(line->isVisibleTo(histogram));
     globals->mainWindow = nullptr;
