@@ -37,7 +37,4 @@ LMV_WEAK bool hotkeyInUse(DorrinMainWindow*, QKeySequence&, QString& owner, Shor
 LMV_WEAK void setHotkeyForQueue(DorrinMainWindow*, const QString&, const QString&, const QKeySequence&) {}
 LMV_WEAK ShortcutSettingsModel* currentShortcutModel(DorrinMainWindow*) { return nullptr; }
 LMV_WEAK ShortcutSettingsModel* defaultShortcutModel(DorrinMainWindow*) { return nullptr; }
-// Raw library settings receiver, option dependencies, settings widget and settings forms
-// (issue 100): no settings form to tell of its panel.
-LMV_WEAK void attachSettingsFormPanel(QWidget*, DWidget*) {}
 }

@@ -1,0 +1,41 @@
+#include "CustomWidgetFactory.h"
+
+#include "CColorWell.h"
+#include "CIconButton.h"
+#include "CPositionGrid.h"
+#include "HistogramWidget.h"
+#include "SettingsWidget.h"
+#include "SplineWidget.h"
+
+QMap<QString, CustomWidgetFactory::Maker>& CustomWidgetFactory::classes()
+{
+    static QMap<QString, Maker> known = {
+        {QStringLiteral("SettingsWidget"), [](QWidget* p) -> QWidget* { return new SettingsWidget(p); }},
+        {QStringLiteral("HistogramWidget"), [](QWidget* p) -> QWidget* { return new HistogramWidget(p, nullptr); }},
+        {QStringLiteral("logCurvesWidget"), [](QWidget* p) -> QWidget* { return new logCurvesWidget(p, nullptr); }},
+        {QStringLiteral("CColorWell"), [](QWidget* p) -> QWidget* { return new CColorWell(p); }},
+        {QStringLiteral("CIconButton"), [](QWidget* p) -> QWidget* { return new CIconButton(p); }},
+        {QStringLiteral("IconGroupButton"), [](QWidget* p) -> QWidget* { return new IconGroupButton(p); }},
+        {QStringLiteral("CPositionGrid"), [](QWidget* p) -> QWidget* { return new CPositionGrid(p); }},
+        {QStringLiteral("SplineWidget"), [](QWidget* p) -> QWidget* { return new SplineWidget(p); }},
+    };
+    return known;
+}
+
+void CustomWidgetFactory::registerClass(const QString& className, Maker maker)
+{
+    classes().insert(className, std::move(maker));
+}
+
+CustomWidgetFactory::CustomWidgetFactory(QObject* parent) : QUiLoader(parent) {}
+
+QWidget* CustomWidgetFactory::createWidget(const QString& className, QWidget* parent, const QString& name)
+{
+    const auto it = classes().constFind(className);
+    if (it == classes().constEnd())
+        return QUiLoader::createWidget(className, parent, name);
+    QWidget* w = it.value()(parent);
+    if (w)
+        w->setObjectName(name);
+    return w;
+}
