@@ -4,6 +4,7 @@
 
 #include "Renderer.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -18,10 +19,15 @@ public:
     static constexpr int kSlots = 12;
     void reset(int rowBytes, int height);
     void clear();
-    // Row y, reflected at both edges; reads forward as needed. Null when a read failed.
-    template <class Read> const uint8_t* row(int y, Read&& read)
+    // Row y, reflected at both edges; reads forward as needed. Rows that would only pass through
+    // the ring on the way are first handed to `skip`, which passes over as many as the source
+    // can without reading them and returns that count. Null when a read failed.
+    template <class Read, class Skip> const uint8_t* row(int y, Read&& read, Skip&& skip)
     {
         const int m = reflectIndex(y, m_height);
+        const int gap = m - kSlots - m_cursor;
+        if (gap > 0)
+            m_cursor += std::max(0, std::min(gap, int(skip(gap))));
         while (m_cursor < m) {
             ++m_cursor;
             if (!read(m_slots[size_t(m_cursor % kSlots)].data()))
@@ -66,6 +72,17 @@ protected:
         (void)lastRow;
         return false;
     }
+    // True while the source keeps every row it has read for later renders. The render then cuts
+    // only the tiles asked for and ends after the last band asked for: cutting the others would
+    // only fill the tile cache with tiles nobody waits for, and under a small tile budget they
+    // push out the tiles the pipe is about to read, whose renders push out the next, and so on.
+    virtual bool keepsRows() const { return false; }
+    // Passes over up to `count` scanlines without reading them; returns how many it passed.
+    virtual int skipScanlines(int count)
+    {
+        (void)count;
+        return 0;
+    }
 
     // Set by openSource.
     void setSourceFormat(int width, int height, int samplesPerPixel, int bytesPerSample);
@@ -79,6 +96,9 @@ private:
     void renderBand();
     void abortFrom(int firstRow);
     int nextBandLastRow() const;
+    // Moves the tile row on to the first band at or after it with a tile asked for; false when
+    // nothing is asked for there.
+    bool skipToAskedBand();
     void settle();
     QSize grid() const;
 
