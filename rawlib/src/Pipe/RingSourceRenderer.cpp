@@ -79,13 +79,13 @@ TMReturnStatus RingSourceRenderer::run()
             break;
         }
         case 2: {
-            if (keepsRows() && !skipToAskedBand()) {
+            if (cutsAskedTilesOnly() && !skipToAskedBand()) {
                 m_state = 4;
                 break;
             }
             renderBand();
             ++m_tileRow;
-            if (m_state == 2 && keepsRows() && !skipToAskedBand()) {
+            if (m_state == 2 && cutsAskedTilesOnly() && !skipToAskedBand()) {
                 m_state = 4;
                 break;
             }
@@ -164,8 +164,7 @@ void RingSourceRenderer::renderBand()
     const int columns = (W + tw - 1) / tw;
     const int r = m_tileRow;
 
-    // Rows kept by the source come back at no cost: only the tiles asked for are cut.
-    const bool askedOnly = keepsRows();
+    const bool askedOnly = cutsAskedTilesOnly();
     QList<AssetPtr<StackTile>> tiles;
     QVector<BImage*> images;
     // Used while the band is written: the allocator purges only unused tiles, and a purge in the

@@ -72,11 +72,12 @@ protected:
         (void)lastRow;
         return false;
     }
-    // True while the source keeps every row it has read for later renders. The render then cuts
-    // only the tiles asked for and ends after the last band asked for: cutting the others would
-    // only fill the tile cache with tiles nobody waits for, and under a small tile budget they
-    // push out the tiles the pipe is about to read, whose renders push out the next, and so on.
-    virtual bool keepsRows() const { return false; }
+    // True when a render cuts only the tiles asked for, passes over the bands without any and
+    // ends after the last band asked for. Tiles cut in passing are free only while the tile cache
+    // holds them: a source step larger than the cache (a 24-megapixel photograph under the
+    // default budget, or three of them at once) pushes out the tiles the pipe is about to read,
+    // their renders push out the next, and nothing is ever read.
+    virtual bool cutsAskedTilesOnly() const { return false; }
     // Passes over up to `count` scanlines without reading them; returns how many it passed.
     virtual int skipScanlines(int count)
     {

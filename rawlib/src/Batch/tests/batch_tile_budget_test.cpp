@@ -1,17 +1,22 @@
-// Batches of JPEG masters whose source step alone needs more tiles than the tile cache keeps, as a
-// 24-megapixel photograph does under the default budget: at flight 1 and at flight 3 (three such
-// stacks rendering at once) every output is written, whole, at full size and with the photograph's
-// pixels in place. Small tiles, small photographs and a small budget keep the proportions.
+// Batches of JPEG and of TIFF masters whose source step alone needs more tiles than the tile cache
+// keeps, as a 24-megapixel photograph does under the default budget: at flight 1 and at flight 3
+// (three such stacks rendering at once) every output is written, whole, at full size and with the
+// photograph's pixels in place. Small tiles, small photographs and a small budget keep the
+// proportions.
 #include "AnonAllocator.h"
 #include "AssetHub.h"
 #include "BatchControllerAsset.h"
 #include "BatchItem.h"
 #include "BatchQueue.h"
+#include "CameraReader.h"
+#include "CameraReaderAsset.h"
 #include "ICCManager.h"
+#include "ImageMasterAsset.h"
 #include "MemoryManager.h"
 #include "OutputFormat.h"
 #include "TileSize.h"
 #include "TileStack.h"
+#include "VersionAsset.h"
 
 #include "../../Asset/tests/ImportJobFixture.h"
 
@@ -131,7 +136,8 @@ double worstSeam(const QImage& image)
     return worst;
 }
 
-class BatchTileBudget : public ImportJob
+// The photographs' format: "jpg" (the JPEG renderer) or "tif" (the TIFF renderer).
+class BatchTileBudget : public ImportJob, public ::testing::WithParamInterface<const char*>
 {
 protected:
     void SetUp() override
@@ -165,8 +171,9 @@ protected:
     BString savedHome;
 };
 
-TEST_F(BatchTileBudget, FullSizeJpegsComeOutAtFlightOneAndThree)
+TEST_P(BatchTileBudget, FullSizeOutputsComeOutAtFlightOneAndThree)
 {
+    const QString suffix = QString::fromLatin1(GetParam());
     auto* tiles = dynamic_cast<StackTileAllocator*>(TileStack::s_tileAllocator);
     ASSERT_NE(tiles, nullptr);
     ASSERT_EQ(tiles->purgeLimit(), kBudget) << "the budget is set before the memory manager is made";
@@ -176,7 +183,8 @@ TEST_F(BatchTileBudget, FullSizeJpegsComeOutAtFlightOneAndThree)
     QList<QImage> sources;
     for (int i = 0; i < kPhotos; ++i) {
         sources << pattern(i);
-        ASSERT_TRUE(sources.last().save(QStringLiteral("%1/p%2.jpg").arg(source).arg(i), "JPG", 95));
+        const QString path = QStringLiteral("%1/p%2.%3").arg(source).arg(i).arg(suffix);
+        ASSERT_TRUE(suffix == QLatin1String("jpg") ? sources.last().save(path, "JPG", 95) : sources.last().save(path, "TIFF"));
     }
     ASSERT_EQ(runJob(newJob(settings(2, container))), 0);
     QList<DbID> versions;
@@ -188,6 +196,23 @@ TEST_F(BatchTileBudget, FullSizeJpegsComeOutAtFlightOneAndThree)
             versions << DbID{quint64(db), q.value(0).toULongLong()};
     }
     ASSERT_EQ(versions.size(), kPhotos);
+    if (suffix == QLatin1String("tif"))
+        for (const DbID& id : versions) {
+            // The folder import does not record a TIFF master's size, which its pipe needs.
+            AssetPtr<VersionAsset> version(assets->getAsset(id, "", false));
+            AutoUser user;
+            ASSERT_EQ(version->waitBlock(user), 0);
+            AssetPtr<ImageMasterAsset> master = version->imageMaster();
+            ASSERT_EQ(master->waitBlock(user), 0);
+            AssetPtr<CameraReaderAsset> reader = master->cameraReaderAsset();
+            ASSERT_EQ(reader->waitBlock(user), 0);
+            ASSERT_TRUE(reader->cameraReader());
+            if (master->mipSize(0).isEmpty()) {
+                reader->cameraReader()->rawClipRect() = QRect(0, 0, kWidth, kHeight);
+                master->updateProperties();
+            }
+            ASSERT_EQ(master->mipSize(0), QSize(kWidth, kHeight));
+        }
 
     auto* queue = new BatchQueue(BString("Budget"));
     auto* jpeg = new FileOutputFormat;
@@ -232,5 +257,7 @@ TEST_F(BatchTileBudget, FullSizeJpegsComeOutAtFlightOneAndThree)
         EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden).size(), kPhotos) << "no temporary left";
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Formats, BatchTileBudget, ::testing::Values("jpg", "tif"));
 
 } // namespace

@@ -709,6 +709,32 @@ TEST_F(SourceRenderers, JpegMasterRendersCutOnlyTheTilesAskedFor)
     }
 }
 
+// A TIFF is read from the top for every render, but only the tiles asked for are cut: a
+// full-size master's step may be larger than the tile cache.
+TEST_F(SourceRenderers, TiffRendersCutOnlyTheTilesAskedFor)
+{
+    const Pixels src = pattern(600, 900, 3, 16);
+    writeTiff(folderPath + QStringLiteral("/asked.tif"), src, 16);
+    AssetPtr<TileStack> s = stackFor(QStringLiteral("asked.tif"), "GenericTiff", QSize(600, 900));
+    ASSERT_FALSE(s.isNull());
+    const QSize ts = s->tileSize();
+    const int columns = (600 + ts.width() - 1) / ts.width(), rows = (900 + ts.height() - 1) / ts.height();
+    ASSERT_GT(columns, 1);
+    ASSERT_GT(rows, 2);
+    QList<AssetPtr<StackTile>> asked;
+    for (QPoint at : {QPoint(1, rows - 1), QPoint(0, 1)}) {
+        asked << s->tileAt(at.x(), at.y(), step);
+        EXPECT_EQ(waitFor(asked.last()), 0) << at.x() << "," << at.y();
+    }
+    QList<QPoint> cut;
+    for (int row = 0; row < rows; ++row)
+        for (int c = 0; c < columns; ++c)
+            if (s->getCachedBuffer(step, c, row)->valid())
+                cut << QPoint(c, row);
+    EXPECT_EQ(cut, (QList<QPoint>{QPoint(0, 1), QPoint(1, rows - 1)}));
+    expectTilesEqual(asked, *s, src, 2, [](int i) { return mirror(i, 600); }, [](int i) { return mirror(i, 900); });
+}
+
 TEST_F(SourceRenderers, CorruptJpegReleasesItsTilesWithTheDecoderCode)
 {
     QByteArray bytes = jpegOf(64, 40);
