@@ -15,6 +15,7 @@
 
 #include <QDebug>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <new>
@@ -194,6 +195,15 @@ bool JpegRenderer::readScanline(uint8_t* row)
     }
     ++m_lines;
     return true;
+}
+
+int JpegRenderer::skipScanlines(int count)
+{
+    if (!m_image || count <= 0 || m_lines >= m_decoded)
+        return 0;
+    const unsigned n = std::min(unsigned(count), m_decoded - m_lines);
+    m_lines += n;
+    return int(n);
 }
 
 void JpegRenderer::closeSource()

@@ -47,6 +47,11 @@ protected:
     void closeSource() override;
     void logError() override;
     bool rowsAtHand(int lastRow) const override { return m_image && lastRow >= 0 && unsigned(lastRow) < m_decoded; }
+    // A master's decoded image stays while the renderer is cached, so a later render has the rows
+    // again for nothing (a thumbnail's or preview's goes once a render has been through it, and
+    // its small stacks keep every band they pass).
+    bool cutsAskedTilesOnly() const override { return !m_ownData && m_image != nullptr; }
+    int skipScanlines(int count) override;
 
 private:
     void dropDecodedLocked();

@@ -71,6 +71,16 @@ int Renderer::queuedCount()
     return m_queued.size();
 }
 
+int Renderer::firstQueuedRow(int from)
+{
+    QMutexLocker lock(&m_queueLock);
+    int first = -1;
+    for (auto it = m_queued.cbegin(); it != m_queued.cend(); ++it)
+        if (it.key().second >= from && (first < 0 || it.key().second < first))
+            first = it.key().second;
+    return first;
+}
+
 bool Renderer::takeTile(Cell& cell, AssetPtr<StackTile>& tile)
 {
     QMutexLocker lock(&m_queueLock);

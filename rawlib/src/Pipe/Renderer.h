@@ -32,6 +32,8 @@ public:
     int step() const { return m_step; }
     bool isQueued(int column, int row);
     int queuedCount();
+    // The first grid row at or after `from` with a queued tile; -1 when there is none.
+    int firstQueuedRow(int from);
 
 protected:
     using Cell = QPair<int, int>;

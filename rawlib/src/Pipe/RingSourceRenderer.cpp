@@ -79,8 +79,16 @@ TMReturnStatus RingSourceRenderer::run()
             break;
         }
         case 2: {
+            if (cutsAskedTilesOnly() && !skipToAskedBand()) {
+                m_state = 4;
+                break;
+            }
             renderBand();
             ++m_tileRow;
+            if (m_state == 2 && cutsAskedTilesOnly() && !skipToAskedBand()) {
+                m_state = 4;
+                break;
+            }
             if (m_tileRow >= grid().height()) {
                 m_state = 4;
                 break;
@@ -123,6 +131,15 @@ TMReturnStatus RingSourceRenderer::run()
     }
 }
 
+bool RingSourceRenderer::skipToAskedBand()
+{
+    const int next = firstQueuedRow(m_tileRow);
+    if (next < 0)
+        return false;
+    m_tileRow = next;
+    return true;
+}
+
 int RingSourceRenderer::nextBandLastRow() const
 {
     const QSize ts = m_held->tileSize();
@@ -147,6 +164,7 @@ void RingSourceRenderer::renderBand()
     const int columns = (W + tw - 1) / tw;
     const int r = m_tileRow;
 
+    const bool askedOnly = cutsAskedTilesOnly();
     QList<AssetPtr<StackTile>> tiles;
     QVector<BImage*> images;
     // Used while the band is written: the allocator purges only unused tiles, and a purge in the
@@ -155,6 +173,8 @@ void RingSourceRenderer::renderBand()
     for (int c = 0; c < columns; ++c) {
         AssetPtr<StackTile> tile = m_held->getCachedBuffer(step(), c, r);
         BImage* img = nullptr;
+        if (askedOnly && !isQueued(c, r))
+            tile.reset();
         if (!tile.isNull()) {
             users.record(tile.get());
             // A tile still valid from an earlier pass may be read by the source step right now:
@@ -173,10 +193,11 @@ void RingSourceRenderer::renderBand()
     const int bps = m_bytesPerSample, spp = m_samples;
     const int srcW = m_width > 0 ? m_width : W;
     auto read = [this](uint8_t* row) { return readScanline(row); };
+    auto skip = [this](int count) { return skipScanlines(count); };
     const int rowsHere = std::min(th, H - r * th);
     bool failed = false;
     for (int y = r * th - p; y <= r * th + rowsHere + p - 1 && !failed; ++y) {
-        const uint8_t* src = m_ring.row(y, read);
+        const uint8_t* src = m_ring.row(y, read, skip);
         if (!src) {
             failed = true;
             break;

@@ -4,6 +4,7 @@
 
 #include "Renderer.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -18,10 +19,15 @@ public:
     static constexpr int kSlots = 12;
     void reset(int rowBytes, int height);
     void clear();
-    // Row y, reflected at both edges; reads forward as needed. Null when a read failed.
-    template <class Read> const uint8_t* row(int y, Read&& read)
+    // Row y, reflected at both edges; reads forward as needed. Rows that would only pass through
+    // the ring on the way are first handed to `skip`, which passes over as many as the source
+    // can without reading them and returns that count. Null when a read failed.
+    template <class Read, class Skip> const uint8_t* row(int y, Read&& read, Skip&& skip)
     {
         const int m = reflectIndex(y, m_height);
+        const int gap = m - kSlots - m_cursor;
+        if (gap > 0)
+            m_cursor += std::max(0, std::min(gap, int(skip(gap))));
         while (m_cursor < m) {
             ++m_cursor;
             if (!read(m_slots[size_t(m_cursor % kSlots)].data()))
@@ -66,6 +72,18 @@ protected:
         (void)lastRow;
         return false;
     }
+    // True when a render cuts only the tiles asked for, passes over the bands without any and
+    // ends after the last band asked for. Tiles cut in passing are free only while the tile cache
+    // holds them: a source step larger than the cache (a 24-megapixel photograph under the
+    // default budget, or three of them at once) pushes out the tiles the pipe is about to read,
+    // their renders push out the next, and nothing is ever read.
+    virtual bool cutsAskedTilesOnly() const { return false; }
+    // Passes over up to `count` scanlines without reading them; returns how many it passed.
+    virtual int skipScanlines(int count)
+    {
+        (void)count;
+        return 0;
+    }
 
     // Set by openSource.
     void setSourceFormat(int width, int height, int samplesPerPixel, int bytesPerSample);
@@ -79,6 +97,9 @@ private:
     void renderBand();
     void abortFrom(int firstRow);
     int nextBandLastRow() const;
+    // Moves the tile row on to the first band at or after it with a tile asked for; false when
+    // nothing is asked for there.
+    bool skipToAskedBand();
     void settle();
     QSize grid() const;
 

@@ -22,6 +22,9 @@ protected:
     bool openSource(TMReturnStatus& status) override;
     bool readScanline(uint8_t* row) override;
     int readFailureCode() const override { return 1019; }
+    // A full-size master's step can be larger than the tile cache: a tile asked again costs a
+    // read from the top, while bands cut in passing could push out what the pipe reads next.
+    bool cutsAskedTilesOnly() const override { return true; }
     void closeSource() override;
     void logError() override;
 

@@ -661,6 +661,80 @@ TEST_F(SourceRenderers, UnwantedJpegBandsAbortOnlyWhereTheyNeedDecoding)
                      [&](int i) { return mirror(i, size.height()); });
 }
 
+// A master's renderer keeps what it decodes, so a render cuts only the tiles asked for and passes
+// over the rows before them: the tiles nobody asked for would only crowd the tile cache. A
+// thumbnail's or preview's renderer, whose image goes once a render is through, still cuts every
+// band it passes.
+TEST_F(SourceRenderers, JpegMasterRendersCutOnlyTheTilesAskedFor)
+{
+    const QSize size(600, 900);
+    const QByteArray bytes = jpegOf(size.width(), size.height());
+    const Pixels src = decodeJpeg(bytes);
+    for (bool ownData : {false, true}) {
+        SCOPED_TRACE(ownData ? "own data" : "master");
+        const QString name = ownData ? QStringLiteral("asked-own.jpg") : QStringLiteral("asked.jpg");
+        QFile f(folderPath + QLatin1Char('/') + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        AssetPtr<TileStack> s = stackFor(name, "GenericJpeg", size, ownData ? &bytes : nullptr);
+        ASSERT_FALSE(s.isNull());
+        const QSize ts = s->tileSize();
+        const int columns = (size.width() + ts.width() - 1) / ts.width();
+        const int rows = (size.height() + ts.height() - 1) / ts.height();
+        ASSERT_GT(columns, 1);
+        ASSERT_GT(rows, 2);
+        auto cut = [&] {
+            QList<QPoint> valid;
+            for (int row = 0; row < rows; ++row)
+                for (int c = 0; c < columns; ++c)
+                    if (s->getCachedBuffer(step, c, row)->valid())
+                        valid << QPoint(c, row);
+            return valid;
+        };
+        const int before = JpegRenderer::decodesStarted();
+        QList<AssetPtr<StackTile>> asked;
+        for (QPoint at : {QPoint(1, rows - 1), QPoint(0, 1), QPoint(columns - 1, 0)}) {
+            asked << s->tileAt(at.x(), at.y(), step);
+            EXPECT_EQ(waitFor(asked.last()), 0) << at.x() << "," << at.y();
+        }
+        if (ownData) {
+            EXPECT_EQ(cut().size(), rows * columns) << "the first render went through every band";
+        } else {
+            EXPECT_EQ(cut(), (QList<QPoint>{QPoint(columns - 1, 0), QPoint(0, 1), QPoint(1, rows - 1)}));
+            EXPECT_EQ(JpegRenderer::decodesStarted() - before, 1);
+        }
+        expectTilesEqual(asked, *s, src, 1, [&](int i) { return mirror(i, size.width()); },
+                         [&](int i) { return mirror(i, size.height()); });
+    }
+}
+
+// A TIFF is read from the top for every render, but only the tiles asked for are cut: a
+// full-size master's step may be larger than the tile cache.
+TEST_F(SourceRenderers, TiffRendersCutOnlyTheTilesAskedFor)
+{
+    const Pixels src = pattern(600, 900, 3, 16);
+    writeTiff(folderPath + QStringLiteral("/asked.tif"), src, 16);
+    AssetPtr<TileStack> s = stackFor(QStringLiteral("asked.tif"), "GenericTiff", QSize(600, 900));
+    ASSERT_FALSE(s.isNull());
+    const QSize ts = s->tileSize();
+    const int columns = (600 + ts.width() - 1) / ts.width(), rows = (900 + ts.height() - 1) / ts.height();
+    ASSERT_GT(columns, 1);
+    ASSERT_GT(rows, 2);
+    QList<AssetPtr<StackTile>> asked;
+    for (QPoint at : {QPoint(1, rows - 1), QPoint(0, 1)}) {
+        asked << s->tileAt(at.x(), at.y(), step);
+        EXPECT_EQ(waitFor(asked.last()), 0) << at.x() << "," << at.y();
+    }
+    QList<QPoint> cut;
+    for (int row = 0; row < rows; ++row)
+        for (int c = 0; c < columns; ++c)
+            if (s->getCachedBuffer(step, c, row)->valid())
+                cut << QPoint(c, row);
+    EXPECT_EQ(cut, (QList<QPoint>{QPoint(0, 1), QPoint(1, rows - 1)}));
+    expectTilesEqual(asked, *s, src, 2, [](int i) { return mirror(i, 600); }, [](int i) { return mirror(i, 900); });
+}
+
 TEST_F(SourceRenderers, CorruptJpegReleasesItsTilesWithTheDecoderCode)
 {
     QByteArray bytes = jpegOf(64, 40);
