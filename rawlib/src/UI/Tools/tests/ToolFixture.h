@@ -36,7 +36,9 @@
 #include <QGraphicsSceneHoverEvent>
 #include <QGraphicsSceneMouseEvent>
 #include <QGraphicsSceneWheelEvent>
+#include <QGraphicsView>
 #include <QImage>
+#include <QPainter>
 #include <QThread>
 
 #include <tiffio.h>
@@ -105,6 +107,7 @@ protected:
     void TearDown() override
     {
         DorrinToolBar::setTop(nullptr);
+        view.reset();
         Commander::instance()->setHotness(AssetPtr<VersionAsset>());
         if (item->scene())
             scene.removeItem(item);
@@ -177,13 +180,22 @@ protected:
     // command of its own rather than folded into the last one.
     static void fresh(const AssetPtr<VersionAsset>& v) { v->settingsAsset()->closeCurrentHistory(); }
 
-    // Lets the settings notices and hot-version notices arrive.
+    // Lets the settings notices and hot-version notices arrive. The scene is painted now and
+    // then, as a view would: the image item lets its version take a change only once painted.
     void settle(int ms = 150)
     {
         QElapsedTimer t;
         t.start();
-        while (t.elapsed() < ms)
+        if (!view) {
+            view.reset(new QGraphicsView(&scene));
+            view->resize(320, 240);
+            view->show();
+        }
+        while (t.elapsed() < ms) {
+            if (item && item->scene() && !item->paintedSinceChange())
+                view->viewport()->repaint();
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
     }
 
     OptionList* current(const AssetPtr<VersionAsset>& v)
@@ -260,6 +272,7 @@ protected:
     }
 
     QGraphicsScene scene;
+    std::unique_ptr<QGraphicsView> view;
     ImageItem* item = new ImageItem;
     DorrinToolBar bar;
     std::unique_ptr<Globals> owned;
@@ -268,3 +281,19 @@ protected:
 };
 
 } // namespace toolfixture
+
+// A test program's main: the tests in a widget application, offscreen, and the last notices of
+// the workers delivered before it ends.
+#define LMV_TOOL_TEST_MAIN                                                                    \
+    int main(int argc, char** argv)                                                          \
+    {                                                                                        \
+        qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen"        \
+                                                                        : qgetenv("QT_QPA_PLATFORM")); \
+        QApplication app(argc, argv);                                                        \
+        ::testing::InitGoogleTest(&argc, argv);                                              \
+        const int result = RUN_ALL_TESTS();                                                  \
+        QThread::msleep(200);                                                                \
+        QCoreApplication::sendPostedEvents();                                                \
+        QCoreApplication::processEvents();                                                   \
+        return result;                                                                       \
+    }
