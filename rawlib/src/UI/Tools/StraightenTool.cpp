@@ -89,7 +89,8 @@ float StraightenTool::straightenAngle(float alpha, float cur)
         folded = o - kPi;
     else if (d > 5 * M_PI / 4 && d < 7 * M_PI / 4)
         folded = o + kPi / 2;
-    float u = folded * 180.0f / kPi;
+    // Degrees: the product in single precision, the quotient by π in double.
+    float u = float(double(folded * 180.0f) / M_PI);
     if (u > 180)
         u -= 360;
     return -u;
