@@ -33,7 +33,9 @@ bool CropToolWidget::loadSettings()
         qDebug("Couldn't open %s for reading", QFile::encodeName(m_presetsFile).constData());
         return false;
     }
+    // The presets file is UTF-8 (names may hold any script), whatever the process locale.
     QTextStream in(&file);
+    in.setCodec("UTF-8");
     CropSettings record;
     while (!in.atEnd()) {
         const QString line = in.readLine();
@@ -59,7 +61,7 @@ bool CropToolWidget::saveSettings()
     bool ok = true;
     qint64 size = 0;
     for (int i = 1; i < croppresets_combo->count() && ok; ++i) {
-        const QByteArray line = (croppresets_combo->itemData(i).toString() + QLatin1Char('\n')).toLocal8Bit();
+        const QByteArray line = (croppresets_combo->itemData(i).toString() + QLatin1Char('\n')).toUtf8();
         ok = writePresetLine(out, line) == line.size();
         size += line.size();
     }

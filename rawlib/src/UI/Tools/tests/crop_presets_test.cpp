@@ -351,4 +351,60 @@ TEST(CropEditDialogNaming, UnitsChangeOnlyDecimalsCancelKeepsTheRecordAndSemicol
 
 } // namespace
 
+
+namespace {
+// The presets a fresh installation gets: every line reads, aspect presets keep 300 pixels per
+// unit, pixel presets 1, the languages list the same sizes in the same order, and no name holds
+// a character the form cannot keep.
+TEST(DefaultCropPresets, EveryLanguageFileReadsAndListsTheSameSizes)
+{
+    QStringList sizes[3];
+    const char* const languages[3] = {"en", "de", "ja"};
+    for (int l = 0; l < 3; ++l) {
+        QFile f(QStringLiteral(LMV_DEFAULT_FILES_DIR "/locale/%1/cropsize.txt").arg(QLatin1String(languages[l])));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << languages[l];
+        const QString text = QString::fromUtf8(f.readAll());
+        ASSERT_TRUE(text.endsWith(QLatin1Char('\n')));
+        for (const QString& line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            CropSettings s;
+            ASSERT_TRUE(s.fromString(line)) << line.toStdString();
+            EXPECT_EQ(s.toString(), line) << "written back the same";
+            EXPECT_GT(s.width, 0);
+            EXPECT_GT(s.height, 0);
+            EXPECT_EQ(s.dpi, s.isAspect ? 300.0f : 1.0f) << line.toStdString();
+            EXPECT_NE(s.name, QStringLiteral("Custom"));
+            sizes[l] << QStringLiteral("%1:%2:%3").arg(s.width).arg(s.height).arg(s.isAspect);
+        }
+    }
+    EXPECT_GE(sizes[0].size(), 8);
+    EXPECT_EQ(sizes[0], sizes[1]);
+    EXPECT_EQ(sizes[0], sizes[2]);
+    EXPECT_TRUE(sizes[0].contains(QStringLiteral("3:2:1")));
+    EXPECT_TRUE(sizes[0].contains(QStringLiteral("1920:1080:0")));
+}
+
+TEST(DefaultCropPresets, APanelReadsTheJapaneseNamesAsWritten)
+{
+    QTemporaryDir home;
+    Globals g;
+    globals = &g;
+    g.userHome = home.path();
+    QDir().mkpath(home.path() + QStringLiteral("/locale/en"));
+    QFile::copy(QStringLiteral(LMV_DEFAULT_FILES_DIR "/locale/ja/cropsize.txt"),
+                home.path() + QStringLiteral("/locale/en/cropsize.txt"));
+    {
+        CropToolWidget panel;
+        EXPECT_GE(panel.croppresets_combo->findText(QStringLiteral("正方形")), 1);
+        QFile::setPermissions(home.path() + QStringLiteral("/locale/en/cropsize.txt"),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        ASSERT_TRUE(panel.saveSettings());
+        QFile a(home.path() + QStringLiteral("/locale/en/cropsize.txt"));
+        QFile b(QStringLiteral(LMV_DEFAULT_FILES_DIR "/locale/ja/cropsize.txt"));
+        ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+        EXPECT_EQ(a.readAll(), b.readAll()) << "a save writes the same bytes back";
+    }
+    globals = nullptr;
+}
+} // namespace
+
 LMV_XDG_SANDBOX_MAIN
