@@ -19,6 +19,7 @@
 
 #include <QDebug>
 #include <QInputDialog>
+#include <QListView>
 #include <QSignalBlocker>
 
 #include <cmath>
@@ -56,8 +57,8 @@ void CropToolWidget::init()
     }
     m_presetsFile = cropPresetsPath();
     if (globals) {
-        globals->getComboListView(croppresets_combo);
-        globals->getComboListView(units_combo);
+        croppresets_combo->setView(globals->getComboListView(croppresets_combo));
+        units_combo->setView(globals->getComboListView(units_combo));
     }
     croppresets_combo->clear();
     croppresets_combo->addItem(tr("Custom"), customCropText());
