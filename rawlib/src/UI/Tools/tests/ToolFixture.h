@@ -136,10 +136,16 @@ protected:
     }
 
     // A version of a test photograph at `size`, hot, shown by the image item.
-    AssetPtr<VersionAsset> show(const QString& photoName, QSize size, const QString& as = QString())
+    AssetPtr<VersionAsset> show(const QString& photoName, QSize size)
     {
-        const QString name = as.isEmpty() ? QFileInfo(photoName).completeBaseName() + QStringLiteral(".tif") : as;
-        EXPECT_TRUE(writeTiff(folder->getPath() + QLatin1Char('/') + name, photo(photoName, size)));
+        return show(photo(photoName, size), QFileInfo(photoName).completeBaseName() + QStringLiteral(".tif"));
+    }
+
+    // A version of these pixels (a test photograph the test has drawn on).
+    AssetPtr<VersionAsset> show(const QImage& pixels, const QString& name)
+    {
+        const QSize size = pixels.size();
+        EXPECT_TRUE(writeTiff(folder->getPath() + QLatin1Char('/') + name, pixels.convertToFormat(QImage::Format_RGB888)));
         AssetPtr<ImageMasterAsset> m(assets->getAsset(BString(name), "Master", folder->dbId()));
         EXPECT_EQ(m->runInline(), 0);
         MasterTableItem row = m->row();
