@@ -333,7 +333,8 @@ void CropToolWidget::saveCropPreset()
 
 void CropToolWidget::cropDone()
 {
-    auto* window = dynamic_cast<DorrinMainWindow*>(globals ? globals->dialogParent() : nullptr);
+    // The main window itself: the dialog parent is its widget.
+    DorrinMainWindow* window = globals ? globals->mainWindow : nullptr;
     QAction* pan = window ? window->action(DorrinMainWindow::ACT_PAN) : nullptr;
     if (pan)
         pan->activate(QAction::Trigger);

@@ -26,6 +26,9 @@ public:
                          Settings* change, bool before) override;
 
     void setGrabPt(QPointF p);
+    // The position and size label texts for a view rotated by `rotation` degrees (0, 90, -90,
+    // 180); false for any other rotation, which shows no labels.
+    static bool labelTexts(int rotation, const QRectF& crop, const QSizeF& image, QString& position, QString& size);
     void sendSettingsUpdate();
 
     AssetPtr<VersionAsset> m_version;

@@ -18,6 +18,20 @@ bool fuzzyEqual(double a, double b) { return std::fabs(a - b) * 1e12 <= std::min
 bool shown(int mode, bool dragging) { return mode == 0 || (mode == 2 && dragging); }
 } // namespace
 
+bool CroppingItem::labelTexts(int rotation, const QRectF& crop, const QSizeF& image, QString& position, QString& size)
+{
+    const double L = crop.x(), T = crop.y(), W = crop.width(), H = crop.height(), R = L + W, B = T + H;
+    const double iw = image.width(), ih = image.height();
+    auto label = [](double a, double b) { return QStringLiteral(" %1,%2 ").arg(int(a + 0.5)).arg(int(b + 0.5)); };
+    switch (rotation) {
+    case 0: position = label(L, T); size = label(W, H); return true;
+    case 90: position = label(ih - B, L); size = label(H, W); return true;
+    case -90: position = label(T, iw - R); size = label(H, W); return true;
+    case 180: position = label(iw - R, ih - B); size = label(W, H); return true;
+    default: return false;
+    }
+}
+
 void CroppingItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
 {
     const double L = m_cropRect.x(), T = m_cropRect.y(), W = m_cropRect.width(), H = m_cropRect.height();
@@ -109,19 +123,8 @@ void CroppingItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWi
         const QPointF axis = world.map(QPointF(1, 0)) - world.map(QPointF(0, 0));
         const int Q = int(std::atan2(axis.y(), axis.x()) * 180.0 / M_PI);
         const double S = m_viewScale;
-        const double iw = img.width(), ih = img.height();
-        auto label = [](double a, double b) {
-            return QStringLiteral(" %1,%2 ").arg(int(a + 0.5)).arg(int(b + 0.5));
-        };
         QString pos, size;
-        switch (Q) {
-        case 0: pos = label(L, T); size = label(W, H); break;
-        case 90: pos = label(ih - B, L); size = label(H, W); break;
-        case -90: pos = label(T, iw - R); size = label(H, W); break;
-        case 180: pos = label(iw - R, ih - B); size = label(W, H); break;
-        default: break;
-        }
-        if (!pos.isEmpty()) {
+        if (labelTexts(Q, m_cropRect, img.size(), pos, size)) {
             painter->save();
             QTransform t = world;
             t.rotate(-Q);

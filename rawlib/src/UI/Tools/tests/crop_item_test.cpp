@@ -286,6 +286,27 @@ TEST_F(CropItem, AVersionThatIsNotHotTakesNoPress)
     EXPECT_EQ(Commander::instance()->count(), before);
 }
 
+TEST(CropLabels, TheLabelsFollowTheViewsRotation)
+{
+    const QRectF crop(150.4, 80, 330, 220.5);
+    const QSizeF image(600, 400);
+    const struct {
+        int q;
+        const char *pos, *size;
+    } cases[] = {{0, " 150,80 ", " 330,221 "},
+                 {90, " 100,150 ", " 221,330 "},
+                 {-90, " 80,120 ", " 221,330 "},
+                 {180, " 120,100 ", " 330,221 "}};
+    for (const auto& c : cases) {
+        QString pos, size;
+        ASSERT_TRUE(CroppingItem::labelTexts(c.q, crop, image, pos, size)) << c.q;
+        EXPECT_EQ(pos, QLatin1String(c.pos)) << c.q;
+        EXPECT_EQ(size, QLatin1String(c.size)) << c.q;
+    }
+    QString pos, size;
+    EXPECT_FALSE(CroppingItem::labelTexts(45, crop, image, pos, size));
+}
+
 } // namespace
 
 LMV_TOOL_TEST_MAIN

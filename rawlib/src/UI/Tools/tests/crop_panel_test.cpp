@@ -4,6 +4,7 @@
 #include "ToolFixture.h"
 
 #include "CropToolWidget.h"
+#include "DorrinMainWindow.h"
 #include "ToolAssets.h"
 
 #include <QComboBox>
@@ -359,6 +360,22 @@ TEST_F(CropPanel, ThePauseTimerRunsOnceAndSetsTheFieldItWasStartedFor)
     EXPECT_EQ(Commander::instance()->count(), before + 1);
     EXPECT_EQ(lastText(), QStringLiteral("Set crop width"));
     EXPECT_FALSE(panel->m_pauseTimer.isActive());
+}
+
+TEST_F(CropPanel, DoneTriggersTheMainWindowsPanMode)
+{
+    DorrinMainWindow window;
+    QAction pan(QStringLiteral("Pan"), &window);
+    window.m_actions[DorrinMainWindow::ACT_PAN] = &pan;
+    int triggered = 0;
+    QObject::connect(&pan, &QAction::triggered, [&] { ++triggered; });
+    globals->mainWindow = &window;
+    panel->doneButton->click();
+    globals->mainWindow = nullptr;
+    window.m_actions[DorrinMainWindow::ACT_PAN] = nullptr;
+    EXPECT_EQ(triggered, 1);
+    panel->doneButton->click();  // without a main window nothing happens
+    EXPECT_EQ(triggered, 1);
 }
 
 } // namespace
