@@ -135,6 +135,32 @@ TEST_F(WatermarkPanel, NamesWithoutASuffixEndInADotAndUnreadableSourcesFail)
     EXPECT_TRUE(panel->messages.first().contains(folder));
 }
 
+TEST_F(WatermarkPanel, AHotPhotoInTextModeLeavesThePictureShownAndAMissingFileShowsAnError)
+{
+    const QString a = copyOf(QStringLiteral("rocket_sky.png"), QStringLiteral("sky.png"));
+    ASSERT_TRUE(panel->importImage(a));
+    settle();
+    const QString shown = panel->form()->imagePathView->text();
+    AssetPtr<VersionAsset> text = show(QStringLiteral("chelsea.png"), QSize(451, 300));
+    change(text, [](OptionList& o) { o.setInt(1198, 0, 1, false); });
+    Commander::instance()->setHotness(v);
+    settle();
+    ASSERT_EQ(panel->form()->imagePathView->text(), shown);
+    Commander::instance()->setHotness(text);
+    settle();
+    EXPECT_EQ(panel->tracker()->hotVersion(), text);
+    EXPECT_EQ(panel->form()->imagePathView->text(), shown);
+
+    // A stored name whose file is gone: its path with the error look and no preview.
+    change(text, [](OptionList& o) {
+        o.setInt(1198, 0, 0, false);
+        o.setString(1199, 0, QStringLiteral("0000000000000000000000000000000000000000.png"), false);
+    });
+    settle();
+    EXPECT_EQ(panel->form()->imagePathView->text(), folder + QStringLiteral("0000000000000000000000000000000000000000.png"));
+    EXPECT_EQ(panel->form()->imagePathView->toolTip(), panel->form()->imagePathView->text());
+}
+
 } // namespace
 
 LMV_TOOL_TEST_MAIN
