@@ -4,6 +4,7 @@
 #include "DevelStats.h"
 #include "Globals.h"
 #include "KestravonStyle.h"
+#include "ToolbarServices.h"
 
 DeveloperWidget::DeveloperWidget(QWidget* parent) : QWidget(parent)
 {
@@ -21,3 +22,11 @@ DeveloperWidget::DeveloperWidget(QWidget* parent) : QWidget(parent)
         tabWidget->addTab(m_profiling, QStringLiteral("Camera Profiling"));
     }
 }
+
+namespace GlobalsServices {
+// The tool bar's developer tool holds the developer panel.
+QWidget* createDeveloperWidget(QWidget* parent)
+{
+    return new DeveloperWidget(parent);
+}
+} // namespace GlobalsServices

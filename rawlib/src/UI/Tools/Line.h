@@ -1,14 +1,25 @@
 #pragma once
 // A straight line a·x + b·y = c, as the crop and straighten tools fit crops with it. The
-// intersection does not test for parallel lines: they give coordinates that are not numbers.
+// intersection does not test for parallel lines: they give coordinates that are not numbers,
+// which the callers' distance comparisons then skip.
 
 #include <QPointF>
+
+class QDebug;
 
 class Line
 {
 public:
-    Line(const QPointF& p, double m) : a(m), b(-1.0), c(m * p.x() - p.y()) {}
-    Line(const QPointF& p, const QPointF& q) : Line(p, (q.y() - p.y()) / (q.x() - p.x())) {}
+    Line() = default;
+    Line(double a, double b, double c) : a(a), b(b), c(c) {}
+    Line(const QPointF& p, double m) : a(m), b(-1.0), c(p.x() * m - p.y()) {}
+    Line(const QPointF& p, const QPointF& q)
+    {
+        if (p.x() != q.x())
+            *this = Line(p, (q.y() - p.y()) / (q.x() - p.x()));
+        else
+            *this = Line(1.0, 0.0, p.x());
+    }
 
     QPointF intersection(const Line& o) const
     {
@@ -16,7 +27,9 @@ public:
         return QPointF((o.b * c - b * o.c) / d, (a * o.c - o.a * c) / d);
     }
 
-    double a;
-    double b;
-    double c;
+    double a = 0;
+    double b = 0;
+    double c = 0;
 };
+
+QDebug operator<<(QDebug stream, const Line& line);

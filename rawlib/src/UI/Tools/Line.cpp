@@ -1,0 +1,9 @@
+#include "Line.h"
+
+#include <QDebug>
+
+QDebug operator<<(QDebug stream, const Line& line)
+{
+    stream << "Line(" << line.a << "x  +  " << line.b << "y  =  " << line.c << ")";
+    return stream;
+}

@@ -1,0 +1,305 @@
+#pragma once
+// Versions of real photographs in a temporary catalogue, shown by an image item in a graphics
+// scene, for the on-image tools and their panels: the photograph is written as an 8-bit TIFF of
+// the size a test asks for (scaled from the test data), the version is made hot, and events are
+// sent to the tool items as the scene would deliver them.
+#include "../../../Catalogue/tests/CatalogueFixture.h"
+#include "../../../Asset/tests/TestAssets.h"
+#include "../../../Settings/tests/SettingsTestSupport.h"
+
+#include "AssetHub.h"
+#include "CameraReaderFactory.h"
+#include "Commander.h"
+#include "DorrinToolBar.h"
+#include "ExifList.h"
+#include "Globals.h"
+#include "ICCManager.h"
+#include "ImageItem.h"
+#include "ImageMasterAsset.h"
+#include "MemoryManager.h"
+#include "OptionList.h"
+#include "PathAsset.h"
+#include "Settings.h"
+#include "SettingsAsset.h"
+#include "SettingsChangedCmd.h"
+#include "SettingsLayer.h"
+#include "SettingsRequestor.h"
+#include "PreviewRequestor.h"
+#include "TileStack.h"
+#include "VersionAllocator.h"
+#include "VersionAsset.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QGraphicsScene>
+#include <QGraphicsSceneHoverEvent>
+#include <QGraphicsSceneMouseEvent>
+#include <QGraphicsSceneWheelEvent>
+#include <QGraphicsView>
+#include <QImage>
+#include <QPainter>
+#include <QThread>
+
+#include <tiffio.h>
+
+#include <memory>
+
+namespace toolfixture {
+
+inline QImage photo(const QString& name, QSize size)
+{
+    QImage img(QStringLiteral(LMV_TESTDATA_DIR "/photos/") + name);
+    if (size.isValid() && img.size() != size)
+        img = img.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return img.convertToFormat(QImage::Format_RGB888);
+}
+
+inline bool writeTiff(const QString& path, const QImage& img)
+{
+    TIFF* tif = TIFFOpen(QFile::encodeName(path).constData(), "w");
+    if (!tif)
+        return false;
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(img.width()));
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(img.height()));
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(3));
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(8));
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(64));
+    bool ok = true;
+    for (int y = 0; y < img.height() && ok; ++y)
+        ok = TIFFWriteScanline(tif, const_cast<uchar*>(img.constScanLine(y)), uint32_t(y), 0) == 1;
+    TIFFClose(tif);
+    return ok;
+}
+
+class ToolScene : public Catalogue
+{
+protected:
+    void SetUp() override
+    {
+        Catalogue::SetUp();
+        setUpCatalogue();
+        ExifList::buildFactoryDefaults();
+        ensureResources();
+        MemoryManager::instance();
+        AssetHub::instance();
+        ICCManager::setSystemHomeFolder(BString(LMV_STAGE_DIR "/lib/lumivant/supportfiles"));
+        CameraReaderFactory::initialize();
+        owned.reset(new Globals);
+        globals = owned.get();
+        globals->systemHome = QStringLiteral(LMV_STAGE_DIR "/lib/lumivant/supportfiles");
+        globals->userHome = dir.path() + QStringLiteral("/user");
+        QDir().mkpath(dir.path() + QStringLiteral("/user/locale/en"));
+        const QString folderPath = dir.path() + QStringLiteral("/photos");
+        QDir().mkpath(folderPath);
+        auto* paths = dynamic_cast<PathAllocator*>(MemoryManager::instance()->getAllocatorByName(QStringLiteral("Path")));
+        folder = AssetPtr<PathAsset>(AssetRef(paths->findAsset(BString(folderPath), db)));
+        AutoUser user;
+        user.record(folder.get());
+        folder->waitBlock(user);
+        Commander::instance()->clear();
+        bar.setCursorMode(DorrinToolBar::CUR_ZOOM);
+        DorrinToolBar::setTop(&bar);
+    }
+
+    void TearDown() override
+    {
+        DorrinToolBar::setTop(nullptr);
+        view.reset();
+        Commander::instance()->setHotness(AssetPtr<VersionAsset>());
+        if (item->scene())
+            scene.removeItem(item);
+        delete item;
+        item = nullptr;
+        Commander::instance()->clear();
+        QList<AssetPtr<ImageMasterAsset>> masters;
+        for (AssetPtr<VersionAsset>& v : versions)
+            masters << v->imageMaster();
+        versions.clear();
+        SettingsRequestor* sr = SettingsRequestor::instance();
+        PreviewRequestor* pr = PreviewRequestor::instance();
+        // The writes would start two seconds after the last change: start them now.
+        if (sr->queuedCount() > 0)
+            sr->timeUp();
+        spinUntil([&] {
+            return sr->queuedCount() == 0 && sr->inFlightCount() == 0 && pr->pendingCount() == 0 &&
+                   pr->inFlightCount() == 0;
+        }, 20000);
+        for (AssetPtr<ImageMasterAsset>& m : masters)
+            for (int i = 0; !m.isNull() && i < 500 && m->isActive(); ++i)
+                QThread::msleep(10);
+        globals = nullptr;
+        owned.reset();
+        Catalogue::TearDown();
+    }
+
+    // A version of a test photograph at `size`, hot, shown by the image item.
+    AssetPtr<VersionAsset> show(const QString& photoName, QSize size)
+    {
+        return show(photo(photoName, size), QFileInfo(photoName).completeBaseName() + QStringLiteral(".tif"));
+    }
+
+    // A version of these pixels (a test photograph the test has drawn on).
+    AssetPtr<VersionAsset> show(const QImage& pixels, const QString& name)
+    {
+        const QSize size = pixels.size();
+        EXPECT_TRUE(writeTiff(folder->getPath() + QLatin1Char('/') + name, pixels.convertToFormat(QImage::Format_RGB888)));
+        AssetPtr<ImageMasterAsset> m(assets->getAsset(BString(name), "Master", folder->dbId()));
+        EXPECT_EQ(m->runInline(), 0);
+        MasterTableItem row = m->row();
+        row.camera = BString("GenericTiff");
+        row.fileWidth = size.width();
+        row.fileHeight = size.height();
+        assets->masterTable.updateItem(row);
+        m->dissociate();
+        m = AssetPtr<ImageMasterAsset>(assets->getAsset(BString(name), "Master", folder->dbId()));
+        EXPECT_EQ(m->runInline(), 0);
+        const DbID vid = m->createVersion(DbID(db, 77 + versions.size() * 2), DbID(db, 78 + versions.size() * 2));
+        QMultiMap<int, NewSettingsItem> rows;
+        Settings s(true);
+        s.toSettingsItems(rows, vid, true, nullptr);
+        EXPECT_TRUE(assets->newSettingsTable.addOrUpdate(rows, db, false, false));
+        AssetPtr<VersionAsset> v(AssetRef(VersionAllocator::instance()->findAsset(vid)));
+        AutoUser user;
+        EXPECT_EQ(v->waitBlock(user), 0);
+        versions << v;
+        Commander::instance()->setHotness(v);
+        if (!item->scene())
+            scene.addItem(item);
+        EXPECT_TRUE(item->setImage(v));
+        return v;
+    }
+
+    // Pushes a change of main-layer options as a tool would, and waits for its notice.
+    void change(const AssetPtr<VersionAsset>& v, const std::function<void(OptionList&)>& set, const char* text = "test")
+    {
+        auto* s = new Settings(true);
+        set(*s->layerByID(0)->options);
+        Commander::instance()->push(new SettingsChangedCmd(QList<DbID>() << v->dbId(), s, QLatin1String(text), QStringList()));
+        settle();
+        fresh(v);
+    }
+
+    // Closes the version's open history record, as its save does, so that the next change is a
+    // command of its own rather than folded into the last one.
+    static void fresh(const AssetPtr<VersionAsset>& v) { v->settingsAsset()->closeCurrentHistory(); }
+
+    // Lets the settings notices and hot-version notices arrive. The scene is painted now and
+    // then, as a view would: the image item lets its version take a change only once painted.
+    void settle(int ms = 150)
+    {
+        QElapsedTimer t;
+        t.start();
+        if (!view) {
+            view.reset(new QGraphicsView(&scene));
+            view->resize(320, 240);
+            view->show();
+        }
+        while (t.elapsed() < ms) {
+            if (item && item->scene() && !item->paintedSinceChange())
+                view->viewport()->repaint();
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+    }
+
+    OptionList* current(const AssetPtr<VersionAsset>& v)
+    {
+        AssetPtr<SettingsAsset> sa = v->settingsAsset();
+        return sa->settings.layerByID(0)->options;
+    }
+    double num(const AssetPtr<VersionAsset>& v, int id)
+    {
+        bool found = false;
+        return current(v)->getDouble(id, 0, found);
+    }
+    QString str(const AssetPtr<VersionAsset>& v, int id)
+    {
+        bool found = false;
+        return current(v)->getString(id, 0, found);
+    }
+
+    static const SettingsChangedCmd* lastCommand()
+    {
+        Commander* c = Commander::instance();
+        return c->count() > 0 ? dynamic_cast<const SettingsChangedCmd*>(c->command(c->count() - 1)) : nullptr;
+    }
+    static const OptionList* lastOptions()
+    {
+        const SettingsChangedCmd* cmd = lastCommand();
+        return cmd && cmd->settings && cmd->settings->layerByID(0) ? cmd->settings->layerByID(0)->options : nullptr;
+    }
+
+    template <typename E>
+    static void place(E& e, QPointF scenePos, QPointF last, QPointF down)
+    {
+        e.setScenePos(scenePos);
+        e.setPos(scenePos);
+        e.setLastScenePos(last);
+        e.setButtonDownScenePos(Qt::LeftButton, down);
+        e.setButton(Qt::LeftButton);
+        e.setButtons(Qt::LeftButton);
+    }
+
+    // A press, moves through `path` and a release, as one gesture on `target`.
+    bool drag(QGraphicsItem* target, QList<QPointF> path, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        const QPointF down = path.first();
+        QGraphicsSceneMouseEvent press(QEvent::GraphicsSceneMousePress);
+        place(press, down, down, down);
+        press.setModifiers(mods);
+        press.setAccepted(false);
+        scene.sendEvent(target, &press);
+        QPointF last = down;
+        for (int i = 1; i < path.size(); ++i) {
+            QGraphicsSceneMouseEvent move(QEvent::GraphicsSceneMouseMove);
+            place(move, path.at(i), last, down);
+            move.setModifiers(mods);
+            scene.sendEvent(target, &move);
+            last = path.at(i);
+        }
+        QGraphicsSceneMouseEvent release(QEvent::GraphicsSceneMouseRelease);
+        place(release, last, last, down);
+        release.setButtons(Qt::NoButton);
+        release.setModifiers(mods);
+        scene.sendEvent(target, &release);
+        return press.isAccepted();
+    }
+
+    void wheel(QGraphicsItem* target, QPointF at, int delta)
+    {
+        QGraphicsSceneWheelEvent e(QEvent::GraphicsSceneWheel);
+        e.setScenePos(at);
+        e.setPos(at);
+        e.setDelta(delta);
+        e.setOrientation(Qt::Vertical);
+        scene.sendEvent(target, &e);
+    }
+
+    QGraphicsScene scene;
+    std::unique_ptr<QGraphicsView> view;
+    ImageItem* item = new ImageItem;
+    DorrinToolBar bar;
+    std::unique_ptr<Globals> owned;
+    AssetPtr<PathAsset> folder;
+    QList<AssetPtr<VersionAsset>> versions;
+};
+
+} // namespace toolfixture
+
+// A test program's main: the tests in a widget application, offscreen, and the last notices of
+// the workers delivered before it ends.
+#define LMV_TOOL_TEST_MAIN                                                                    \
+    int main(int argc, char** argv)                                                          \
+    {                                                                                        \
+        qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen"        \
+                                                                        : qgetenv("QT_QPA_PLATFORM")); \
+        QApplication app(argc, argv);                                                        \
+        ::testing::InitGoogleTest(&argc, argv);                                              \
+        const int result = RUN_ALL_TESTS();                                                  \
+        QThread::msleep(200);                                                                \
+        QCoreApplication::sendPostedEvents();                                                \
+        QCoreApplication::processEvents();                                                   \
+        return result;                                                                       \
+    }

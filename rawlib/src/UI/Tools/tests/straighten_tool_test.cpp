@@ -1,0 +1,124 @@
+// The straighten tool on a version of a real photograph: the angle that makes a drawn line level
+// or plumb (also on a view already rotated), short drags that send nothing, and the red-eye
+// tracks carried through the new rotation, and through the crop only while cropping is on.
+#include "ToolFixture.h"
+
+#include "StraightenTool.h"
+#include "ToolAssets.h"
+
+#include <cmath>
+
+using namespace toolfixture;
+using namespace ToolAssets;
+
+namespace {
+
+class Straighten : public ToolScene
+{
+protected:
+    void SetUp() override
+    {
+        ToolScene::SetUp();
+        v = show(QStringLiteral("coffee.png"), QSize(600, 400));
+        settle();
+    }
+    void TearDown() override
+    {
+        v.reset();
+        ToolScene::TearDown();
+    }
+    StraightenTool* tool()
+    {
+        item->straightenToolEnabled(false);
+        item->straightenToolEnabled(true);
+        return item->straightenLine();
+    }
+    double angle()
+    {
+        bool found = false;
+        return lastOptions()->getDouble(kRotateAngle, 0, found);
+    }
+
+    AssetPtr<VersionAsset> v;
+};
+
+TEST_F(Straighten, TheDrawnLineBecomesLevelOrPlumb)
+{
+    const struct {
+        QPointF a, b;
+        const char* text;
+    } cases[] = {
+        {{100, 100}, {300, 135}, "-9.92625"},
+        {{300, 135}, {100, 100}, "-9.92625"},
+        {{100, 100}, {110, 300}, "2.86241"},
+        {{100, 100}, {300, 100}, "0"},
+        {{100, 100}, {100, 280}, "0"},
+    };
+    for (const auto& c : cases) {
+        fresh(v);
+        StraightenTool* t = tool();
+        const int before = Commander::instance()->index();
+        drag(t, {c.a, (c.a + c.b) / 2, c.b});
+        ASSERT_EQ(Commander::instance()->index(), before + 1) << c.text;
+        EXPECT_EQ(lastCommand()->text, QStringLiteral("Straighten angle ") + QLatin1String(c.text));
+        EXPECT_EQ(QString::number(angle(), 'g', 6), QLatin1String(c.text));
+        bool found = false;
+        EXPECT_TRUE(lastOptions()->getBool(QStringLiteral("hasSettings"), 0, found));
+        Commander::instance()->undo();
+        settle();
+    }
+}
+
+TEST_F(Straighten, OnARotatedViewTheSentAngleReplacesTheCurrentOne)
+{
+    change(v, [](OptionList& o) { o.setDouble(kRotateAngle, 0, 5.0, false); });
+    EXPECT_EQ(QString::number(StraightenTool::straightenAngle(StraightenTool::lineAngle({100, 100}, {300, 135}), 5.0f),
+                              'g', 6),
+              QStringLiteral("-4.92623"));
+    StraightenTool* t = tool();
+    drag(t, {{100, 100}, {200, 117}, {300, 135}});
+    EXPECT_EQ(QString::number(angle(), 'g', 6), QStringLiteral("-4.92623"));
+}
+
+TEST_F(Straighten, ADragOfThreePixelsSendsNothing)
+{
+    StraightenTool* t = tool();
+    const int before = Commander::instance()->count();
+    drag(t, {{100, 100}, {102, 101}});
+    EXPECT_EQ(Commander::instance()->count(), before);
+    Commander::instance()->setHotness(AssetPtr<VersionAsset>());
+    EXPECT_FALSE(drag(t, {{100, 100}, {200, 200}})) << "not the hot version";
+    EXPECT_EQ(Commander::instance()->count(), before);
+}
+
+TEST_F(Straighten, RedeyeTracksFollowTheRotationAndTheCropOnlyWhenCropping)
+{
+    change(v, [](OptionList& o) { o.setString(kRedeyeTrack, 0, QStringLiteral("0.01,0.5,0.5;"), false); });
+    drag(tool(), {{100, 100}, {300, 135}});
+    EXPECT_FALSE(lastOptions()->contains(kRedeyeTrackCrop, 0));
+    // The centre stays the centre of the turned frame.
+    const QStringList f = QString(lastOptions()->getString(kRedeyeTrackStra, 0, *new bool)).split(QLatin1Char(','));
+    ASSERT_EQ(f.size(), 3);
+    EXPECT_NEAR(f.at(1).toDouble(), 0.5, 0.01);
+    EXPECT_LT(f.at(0).toDouble(), 0.01) << "the radius is taken over the wider turned frame";
+    EXPECT_GT(f.at(0).toDouble(), 0.008);
+
+    settle();
+    change(v, [](OptionList& o) {
+        o.setInt(kCropStyle, 0, 1, false);
+        o.setDouble(kCropWidth, 0, 200, false);
+        o.setDouble(kCropHeight, 0, 100, false);
+        o.setDouble(kCropLeft, 0, -1, false);
+        o.setDouble(kCropTop, 0, -1, false);
+        o.setBool(kCropOn, 0, true, false);
+    });
+    drag(tool(), {{100, 100}, {300, 80}});
+    ASSERT_TRUE(lastOptions()->contains(kRedeyeTrackCrop, 0));
+    const QStringList c = QString(lastOptions()->getString(kRedeyeTrackCrop, 0, *new bool)).split(QLatin1Char(','));
+    ASSERT_EQ(c.size(), 3);
+    EXPECT_NEAR(c.at(1).toDouble(), 0.5, 0.05) << "a centred crop keeps the spot near its middle";
+}
+
+} // namespace
+
+LMV_TOOL_TEST_MAIN
