@@ -115,8 +115,17 @@ protected:
         item = nullptr;
         Commander::instance()->clear();
         QList<AssetPtr<ImageMasterAsset>> masters;
-        for (AssetPtr<VersionAsset>& v : versions)
+        // The source renderers of the shown stacks may still be cutting tiles the view asked for:
+        // they read the photograph, which goes with the test's folder.
+        QList<BaseAssetPtr> renderers;
+        for (AssetPtr<VersionAsset>& v : versions) {
             masters << v->imageMaster();
+            AssetPtr<TileStack> stack = v->tileStack(0);
+            if (!stack.isNull())
+                for (const char* name : {"TiffRenderer", "JpegRenderer", "HealingRenderer"})
+                    if (BaseAssetPtr r = stack->childAsset(QString::fromLatin1(name)); !r.isNull())
+                        renderers << r;
+        }
         versions.clear();
         SettingsRequestor* sr = SettingsRequestor::instance();
         PreviewRequestor* pr = PreviewRequestor::instance();
@@ -127,6 +136,9 @@ protected:
             return sr->queuedCount() == 0 && sr->inFlightCount() == 0 && pr->pendingCount() == 0 &&
                    pr->inFlightCount() == 0;
         }, 20000);
+        for (BaseAssetPtr& r : renderers)
+            for (int i = 0; i < 500 && r->isActive(); ++i)
+                QThread::msleep(10);
         for (AssetPtr<ImageMasterAsset>& m : masters)
             for (int i = 0; !m.isNull() && i < 500 && m->isActive(); ++i)
                 QThread::msleep(10);
