@@ -48,7 +48,11 @@ QString topDirectory(const QString& path, dev_t device)
 
 QString homeTrash()
 {
-    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    // A relative data folder is not valid (it would put the trash in the working folder): the
+    // default under the home folder stands in.
+    if (!data.isEmpty() && QDir::isRelativePath(data))
+        data = QDir::homePath() + QLatin1String("/.local/share");
     return data.isEmpty() ? QString() : data + QLatin1String("/Trash");
 }
 

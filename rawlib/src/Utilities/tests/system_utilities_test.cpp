@@ -34,6 +34,19 @@ TEST(Trash, LocationAndNames)
     EXPECT_TRUE(dorrin::canMoveToTrash(photo));
 }
 
+TEST(Trash, ARelativeDataFolderNeverPutsTheTrashInTheWorkingFolder)
+{
+    const QByteArray saved = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", "relative/data");
+    const QString photo = sandboxPath("home/relative/a.jpg");
+    touch(photo);
+    const QString trash = dorrin::trashLocation(photo);
+    qputenv("XDG_DATA_HOME", saved);
+    EXPECT_FALSE(trash.isEmpty());
+    EXPECT_FALSE(QDir::isRelativePath(trash)) << qPrintable(trash);
+    EXPECT_FALSE(trash.startsWith(QDir::currentPath() + "/relative")) << qPrintable(trash);
+}
+
 TEST(Trash, MoveAndRestore)
 {
     const QString a = sandboxPath("home/t/a.jpg");
