@@ -31,7 +31,10 @@ AssetHub* AssetHub::instance()
 
 void AssetHub::send(AssetNotification* n)
 {
-    if (m_stopped.load()) {
+    // While the application object goes, its queued events are deleted under the toolkit's
+    // posting lock: a post from such a deletion (an asset's last reference) would wait on it
+    // for ever, and nothing would deliver the notice anyway.
+    if (m_stopped.load() || QCoreApplication::closingDown()) {
         delete n;
         return;
     }
