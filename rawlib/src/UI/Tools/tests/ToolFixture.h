@@ -136,12 +136,24 @@ protected:
             return sr->queuedCount() == 0 && sr->inFlightCount() == 0 && pr->pendingCount() == 0 &&
                    pr->inFlightCount() == 0;
         }, 20000);
-        for (BaseAssetPtr& r : renderers)
-            for (int i = 0; i < 500 && r->isActive(); ++i)
-                QThread::msleep(10);
-        for (AssetPtr<ImageMasterAsset>& m : masters)
-            for (int i = 0; !m.isNull() && i < 500 && m->isActive(); ++i)
-                QThread::msleep(10);
+        // Quiet for a while, not just at one look: a render asked before the view went may start
+        // a master again after both looked idle.
+        auto busy = [&] {
+            for (BaseAssetPtr& r : renderers)
+                if (r->isActive())
+                    return true;
+            for (AssetPtr<ImageMasterAsset>& m : masters)
+                if (!m.isNull() && m->isActive())
+                    return true;
+            return false;
+        };
+        QElapsedTimer quiet;
+        quiet.start();
+        spinUntil([&] {
+            if (busy())
+                quiet.restart();
+            return quiet.elapsed() >= 500;
+        }, 30000);
         globals = nullptr;
         owned.reset();
         Catalogue::TearDown();
