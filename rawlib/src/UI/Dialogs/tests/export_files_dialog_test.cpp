@@ -27,6 +27,7 @@ struct ExportDialog : ::testing::Test {
         if (!globals)
             globals = new Globals;
         globals->userHome = BString(sandboxPath("user").toUtf8().constData());
+        globals->systemHome = BString(LMV_STAGE_DIR "/lib/lumivant/supportfiles");
         QDir().mkpath(sandboxPath("user"));
         if (!globals->batchQueues)
             globals->batchQueues = new QList<BatchQueue*>;

@@ -94,7 +94,7 @@ void expectPage(QWidget* page, const char* name, QSize size, int weight)
         EXPECT_EQ(page->font().weight(), weight);
 }
 
-struct WithGlobals : ::testing::Test {
+struct OutputForms : ::testing::Test {
     void SetUp() override
     {
         if (!globals)
@@ -105,7 +105,7 @@ struct WithGlobals : ::testing::Test {
 
 } // namespace
 
-TEST_F(WithGlobals, ImageTypeForm)
+TEST_F(OutputForms, ImageTypeForm)
 {
     ImageTypeWidget page(OutputFormat::file, nullptr);
     expectPage(&page, "ImageType", QSize(600, 330), -1);
@@ -148,7 +148,7 @@ TEST_F(WithGlobals, ImageTypeForm)
     EXPECT_TRUE(f->m_resizeLS->isChecked());
 }
 
-TEST_F(WithGlobals, AFormKeepsANameGivenBefore)
+TEST_F(OutputForms, AFormKeepsANameGivenBefore)
 {
     struct Named : ImageTypeWidget {
         Named() : ImageTypeWidget(OutputFormat::file, nullptr) {}
@@ -163,7 +163,7 @@ TEST_F(WithGlobals, AFormKeepsANameGivenBefore)
     EXPECT_EQ(bare.objectName(), QStringLiteral("OutputName"));
 }
 
-TEST_F(WithGlobals, OutputNameForm)
+TEST_F(OutputForms, OutputNameForm)
 {
     OutputNameWidget page(OutputFormat::copy, nullptr);
     expectPage(&page, "OutputName", QSize(600, 330), 50);
@@ -189,7 +189,7 @@ TEST_F(WithGlobals, OutputNameForm)
     EXPECT_TRUE(plain.m_renameEdit->text().isEmpty());
 }
 
-TEST_F(WithGlobals, AdditionalImageForm)
+TEST_F(OutputForms, AdditionalImageForm)
 {
     AdditionalImageWidget page(OutputFormat::file, nullptr);
     expectPage(&page, "AdditionalImage", QSize(600, 330), 50);
@@ -218,7 +218,7 @@ TEST_F(WithGlobals, AdditionalImageForm)
     EXPECT_EQ(plain.m_settingColor->count(), 0);
 }
 
-TEST_F(WithGlobals, MetadataForm)
+TEST_F(OutputForms, MetadataForm)
 {
     MetadataWidget page(OutputFormat::file, nullptr);
     expectPage(&page, "Metadata", QSize(600, 330), 50);
@@ -239,7 +239,7 @@ TEST_F(WithGlobals, MetadataForm)
         EXPECT_FALSE(b->isChecked()) << b->objectName().toStdString();
 }
 
-TEST_F(WithGlobals, PostProcessingForm)
+TEST_F(OutputForms, PostProcessingForm)
 {
     PostProcessingWidget page(OutputFormat::file, nullptr);
     expectPage(&page, "PostProcessing", QSize(600, 330), 50);
@@ -258,7 +258,7 @@ TEST_F(WithGlobals, PostProcessingForm)
     EXPECT_EQ(f->m_viewerLabel->frameShadow(), QFrame::Sunken);
 }
 
-TEST_F(WithGlobals, GalleryForm)
+TEST_F(OutputForms, GalleryForm)
 {
     GallerySettingsWidget page(OutputFormat::gallery, nullptr);
     expectPage(&page, "GallerySettings", QSize(600, 357), -1);
@@ -299,7 +299,7 @@ TEST_F(WithGlobals, GalleryForm)
     EXPECT_EQ(plain.m_metaDataSetComboBox->count(), 0);
 }
 
-TEST_F(WithGlobals, ImportForm)
+TEST_F(OutputForms, ImportForm)
 {
     QWidget bare;
     Ui_Import f;
@@ -326,7 +326,7 @@ TEST_F(WithGlobals, ImportForm)
     EXPECT_FALSE(f.importCheckBox->isChecked());
 }
 
-TEST_F(WithGlobals, SettingsDialogAndExportDialogForms)
+TEST_F(OutputForms, SettingsDialogAndExportDialogForms)
 {
     QWidget host;
     Ui_SettingsDialog s;
@@ -363,9 +363,51 @@ TEST_F(WithGlobals, SettingsDialogAndExportDialogForms)
     EXPECT_EQ(e->m_exportCombo->font().pointSize(), 12);
 }
 
+// Each page's meta-object sits right on QWidget's and declares its slots only, in order.
+TEST_F(OutputForms, PageMetaObjects)
+{
+    ImageTypeWidget image(OutputFormat::file, nullptr);
+    OutputNameWidget name(OutputFormat::file, nullptr);
+    MetadataWidget meta(OutputFormat::file, nullptr);
+    ImportWidget import(OutputFormat::copy, nullptr);
+    SettingsDialog dialog(OutputFormat::file, nullptr);
+    ExportFilesDialog exportDialog(nullptr);
+    const struct {
+        const QMetaObject* meta;
+        const QMetaObject* super;
+        QStringList slotList;
+    } cases[] = {
+        {image.metaObject(), &QWidget::staticMetaObject,
+         {"on_m_formatCombo_currentIndexChanged(int)", "on_m_fullRadio_clicked()", "on_m_resizeWH_clicked()",
+          "on_m_resizeLS_clicked()", "on_m_qualitySpin_valueChanged(QString)"}},
+        {name.metaObject(), &QWidget::staticMetaObject,
+         {"on_m_addRenameButton_clicked()", "on_askForJob_clicked()", "on_m_renameCombo_currentIndexChanged(QString)",
+          "on_m_renameEdit_editingFinished()", "on_m_renameEdit_textChanged()", "on_m_saveinEdit_textEdited(QString)",
+          "on_m_removeCheck_toggled(bool)"}},
+        {meta.metaObject(), &QWidget::staticMetaObject, {}},
+        {import.metaObject(), &QWidget::staticMetaObject,
+         {"on_locationButton_clicked()", "on_askForLibrary_toggled(bool)", "on_keywordEdit_textChanged()",
+          "on_importCheckBox_toggled(bool)"}},
+        {dialog.metaObject(), &QWidget::staticMetaObject, {"onSettingOptionChange(QModelIndex)", "enableAdditionalImage(bool)"}},
+        {exportDialog.metaObject(), &QDialog::staticMetaObject,
+         {"on_m_exportCombo_currentIndexChanged(int)", "on_m_browseButton_pressed()", "on_m_exportPathEdit_textChanged()",
+          "on_m_exportPathEdit_editingFinished()"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.meta->className());
+        EXPECT_EQ(c.meta->superClass(), c.super);
+        QStringList own;
+        for (int i = c.meta->methodOffset(); i < c.meta->methodCount(); ++i)
+            own << QString::fromLatin1(c.meta->method(i).methodSignature());
+        EXPECT_EQ(own, c.slotList);
+        EXPECT_EQ(c.meta->propertyCount(), c.meta->propertyOffset());
+        EXPECT_EQ(c.meta->enumeratorCount(), c.meta->enumeratorOffset());
+    }
+}
+
 // Slots reached by name: pressing (not releasing) the post-processing buttons, the import check
 // box reaching the dialog, typing in the keyword field.
-TEST_F(WithGlobals, SlotsConnectByName)
+TEST_F(OutputForms, SlotsConnectByName)
 {
     struct Probe : PostProcessingWidget {
         Probe() : PostProcessingWidget(OutputFormat::file, nullptr) {}

@@ -36,6 +36,7 @@ struct Output : ::testing::Test {
         if (!globals)
             globals = new Globals;
         globals->userHome = BString(sandboxPath("user").toUtf8().constData());
+        globals->systemHome = BString(LMV_STAGE_DIR "/lib/lumivant/supportfiles");
         QDir().mkpath(sandboxPath("user"));
         for (const char* key : {"/Preferences/jpeglevel", "/Preferences/externalviewer", "/Preferences/externalviewerArgs"})
             globals->settings.remove(QString::fromLatin1(key));
@@ -113,6 +114,9 @@ TEST_F(Output, PagesPerOutputType)
         EXPECT_EQ(d.importPage() != nullptr, c.type == OutputFormat::copy);
         EXPECT_EQ(d.outputNamePage()->form()->m_removeCheck->isHidden(), c.type != OutputFormat::copy);
         EXPECT_EQ(d.additionalImagePage()->form()->m_settingColor->isHidden(), c.type == OutputFormat::copy);
+        EXPECT_FALSE(d.outputNamePage()->form()->m_addRenameButton->icon().isNull());
+        EXPECT_FALSE(d.additionalImagePage()->form()->m_addPresetButton->icon().isNull());
+        EXPECT_FALSE(d.additionalImagePage()->form()->m_removePresetButton->icon().isNull());
     }
 }
 
