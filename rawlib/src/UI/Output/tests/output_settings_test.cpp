@@ -2,6 +2,8 @@
 // defaults of new and added outputs, loading and storing file, gallery and copy records, the
 // tab summaries, and the pages' own rules (sizes, templates, colour spaces, presets, keywords).
 #include "AdditionalImageWidget.h"
+#include "DBDialog.h"
+#include "DBView.h"
 #include "GallerySettingsWidget.h"
 #include "Globals.h"
 #include "ImageTypeWidget.h"
@@ -581,6 +583,42 @@ TEST_F(Output, ImportPageWithoutALocationAsks)
     im->askForLibrary->setChecked(false);
     EXPECT_TRUE(im->locationLabel->isEnabled());
     EXPECT_TRUE(im->locationButton->isEnabled());
+}
+
+TEST_F(Output, ChoosingAnImportLocation)
+{
+    for (const char* key : {"LibraryUuid", "LibraryID", "LibraryLoc"})
+        globals->settings.remove(QStringLiteral("/Dialogs/CopyOutput/") + QLatin1String(key));
+    SettingsDialog* d = inTab(OutputFormat::copy);
+    d->DoAddCopy();
+    Ui_Import* im = d->importPage()->form();
+    im->importCheckBox->setChecked(true);
+    for (bool accept : {false, true}) {
+        QString title;
+        QTimer::singleShot(0, [&] {
+            auto* chooser = qobject_cast<DBDialog*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(chooser);
+            title = chooser->windowTitle();
+            chooser->view->selectedPath = BString("Main/2026");
+            chooser->view->selectedContainerId = DbID(77, 5);
+            if (accept)
+                chooser->accept();
+            else
+                chooser->reject();
+        });
+        QMetaObject::invokeMethod(d->importPage(), "on_locationButton_clicked");
+        EXPECT_EQ(title, QStringLiteral("Choose Library import location"));
+        EXPECT_EQ(im->locationLabel->text(), accept ? QStringLiteral("Main/2026") : QString()) << accept;
+        EXPECT_EQ(globals->settings.contains(QStringLiteral("/Dialogs/CopyOutput/LibraryLoc")), accept);
+    }
+    EXPECT_EQ(globals->settings.value(QStringLiteral("/Dialogs/CopyOutput/LibraryLoc")).toString(), QStringLiteral("Main/2026"));
+    EXPECT_EQ(globals->settings.value(QStringLiteral("/Dialogs/CopyOutput/LibraryID")).toULongLong(), 5u);
+    // A catalogue the library does not know gives no identifier.
+    EXPECT_TRUE(globals->settings.value(QStringLiteral("/Dialogs/CopyOutput/LibraryUuid")).toString().isEmpty());
+    EXPECT_EQ(d->importPage()->locationId(), DbID(77, 5));
+    EXPECT_EQ(d->importPage()->importSettings().libraryID, 5u);
+    EXPECT_EQ(tabText(), QStringLiteral("Copy and Import"));
+    EXPECT_TRUE(tabTip().startsWith(QStringLiteral("<b>Copy Files</b><br>Import into: Main/2026")));
 }
 
 TEST_F(Output, TemplateRules)
