@@ -19,6 +19,8 @@
 #include "../../Dialogs/tests/PresetsTreeOnDisk.h"
 
 #include <QFile>
+#include <QFileDialog>
+#include <QLabel>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QStringListModel>
@@ -722,6 +724,63 @@ TEST_F(Output, ColourSpaces)
     combo->setCurrentIndex(combo->count() - 1);
     EXPECT_EQ(combo->currentIndex(), 1);
     EXPECT_EQ(page.colorSpaceName(), QStringLiteral("sRGB"));
+}
+
+TEST_F(Output, BrowsingForAProfile)
+{
+    const QString folder = sandboxPath("profiles");
+    QDir().mkpath(folder);
+    const QString good = folder + QStringLiteral("/Mine.icm");
+    QFile::remove(good);
+    ASSERT_TRUE(QFile::copy(QStringLiteral(LMV_STAGE_DIR "/lib/lumivant/supportfiles/Profiles/Adobe.icm"), good));
+    const QString bad = folder + QStringLiteral("/NotAProfile.icc");
+    QFile text(bad);
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("not a profile");
+    text.close();
+    globals->settings.setValue(QStringLiteral("/LastPrompt/ProfileFolder"), folder);
+
+    AdditionalImageWidget page(OutputFormat::file, nullptr);
+    QComboBox* combo = page.form()->m_settingColor;
+    combo->setCurrentIndex(2);
+    auto pick = [&](const QString& file, QString* informed) {
+        QTimer::singleShot(0, [=] {
+            auto* chooser = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(chooser);
+            EXPECT_EQ(chooser->windowTitle(), QStringLiteral("Please choose an ICC output profile for this batch."));
+            EXPECT_EQ(chooser->directory().absolutePath(), QDir(folder).absolutePath());
+            if (informed)
+                QTimer::singleShot(0, [=] {
+                    QWidget* box = QApplication::activeModalWidget();
+                    ASSERT_TRUE(box);
+                    *informed = box->windowTitle() + QLatin1Char('|') + box->findChildren<QLabel*>().value(0)->text();
+                    for (QLabel* l : box->findChildren<QLabel*>())
+                        *informed += QLatin1Char('|') + l->text();
+                    box->close();
+                });
+            chooser->selectFile(file);
+            QMetaObject::invokeMethod(chooser, "accept");
+        });
+        combo->setCurrentIndex(combo->count() - 1);
+    };
+    QString informed;
+    pick(bad, &informed);
+    EXPECT_TRUE(informed.contains(QStringLiteral("Not a valid output profile."))) << informed.toStdString();
+    EXPECT_TRUE(informed.contains(QStringLiteral("only supports RGB color profiles."))) << informed.toStdString();
+    EXPECT_EQ(combo->currentIndex(), 2);
+    EXPECT_EQ(page.colorSpaceName(), QStringLiteral("Pro Photo RGB"));
+
+    pick(good, nullptr);
+    EXPECT_EQ(combo->currentText(), QStringLiteral("Mine"));
+    EXPECT_EQ(combo->currentIndex(), 14);
+    EXPECT_EQ(page.profileFile(), good);
+    EXPECT_EQ(combo->itemText(combo->count() - 1), QStringLiteral("Browse..."));
+    EXPECT_EQ(QDir(globals->settings.value(QStringLiteral("/LastPrompt/ProfileFolder")).toString()).absolutePath(),
+              QDir(folder).absolutePath());
+    FileOutputFormat out;
+    page.SaveConfig(&out);
+    EXPECT_EQ(out.outputProfileName.toQString(), QStringLiteral("Mine"));
+    EXPECT_EQ(out.outputProfilePath.toQString(), good);
 }
 
 TEST_F(Output, PresetsText)
