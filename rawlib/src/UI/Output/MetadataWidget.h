@@ -1,0 +1,16 @@
+#pragma once
+// "Metadata": the resolution written into the file and which metadata blocks go with it.
+
+#include "OutputPageForms.h"
+#include "SettingsBase.h"
+
+class MetadataWidget : public SettingsBase, private Ui::Metadata
+{
+    Q_OBJECT
+    friend class SettingsDialog;
+public:
+    MetadataWidget(OutputFormat::types type, QWidget* parent);
+    void SetConfig(const OutputFormat* format) override;
+    void SaveConfig(OutputFormat* format) override;
+    Ui_Metadata* form() { return this; }
+};
