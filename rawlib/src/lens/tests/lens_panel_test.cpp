@@ -5,10 +5,13 @@
 #include "../../Catalogue/tests/CatalogueFixture.h"
 
 #include "CWarningDialog.h"
+#include "KestravonStyle.h"
+#include "KitResources.h"
 #include "LensCorrectionForm.h"
 #include "LensCorrectionWidget.h"
 #include "LensDB.h"
 #include "LensProfile.h"
+#include "SettingsLayerCommands.h"
 #include "XmpOptions.h"
 
 #include <QAbstractSpinBox>
@@ -514,6 +517,34 @@ TEST_F(LensPanel, UncalibratedIsShownOnlyForAnUncalibratedLens)
     EXPECT_FALSE(ui.uncalibrated->isVisibleTo(panel));
 }
 
+TEST_F(LensPanel, AnAdjustmentLayerLeavesThePanelDisabled)
+{
+    importLensDng();
+    LensCorrectionWidget* panel = openPanel();
+    makeHot(dng);
+    ASSERT_TRUE(panel->isEnabled());
+    auto* add = new AddSettingsLayer;
+    add->versions = {dng->dbId()};
+    ASSERT_TRUE(stack()->push(add));
+    int added = -1;
+    for (int id : dng->settingsAsset()->settings.layers.keys())
+        if (id != 0 && id != Settings::kHealCloneLayerId)
+            added = id;
+    ASSERT_GT(added, 0);
+    auto* select = new SelectSettingsLayer;
+    select->versions = {dng->dbId()};
+    select->targetLayer = added;
+    ASSERT_TRUE(stack()->push(select));
+    settle();
+    form->hotnessChanged(dng);
+    ASSERT_EQ(dng->settingsAsset()->settings.curLayer, added);
+    EXPECT_FALSE(panel->isEnabled());
+    stack()->undo();
+    settle();
+    form->hotnessChanged(dng);
+    EXPECT_TRUE(panel->isEnabled());
+}
+
 TEST_F(LensPanel, ControlEditsAreOneUndoableChangeOfTheHotVersion)
 {
     importLensDng();
@@ -675,17 +706,36 @@ TEST_F(LensPanel, AFailingShareCopyKeepsTheOldFile)
 TEST_F(LensPanel, Screenshot)
 {
     importLensDng();
+    // The library's own style, in which the framework's marks of changed values are meant to be seen.
+    KitResources::ensureRegistered();
+    std::unique_ptr<KestravonStyle::Style> style(KestravonStyle::Style::makePlatformStyle());
+    globals->style = style.get();
     LensCorrectionWidget* panel = openPanel();
     makeHot(dng);
     panel->form()->BPTLreadEXIF_button->click();
     form->hotnessChanged(dng);
     form->show();
     QCoreApplication::processEvents();
+    EXPECT_DOUBLE_EQ(panel->form()->warpfocal_edit->value(), 35.0);
+    EXPECT_EQ(panel->form()->warpfocal_edit->text(), QStringLiteral("35.00"));
     const QImage shot = form->grab().toImage();
     EXPECT_FALSE(shot.isNull());
     const QByteArray folder = qgetenv("LMV_SCREENSHOT_DIR");
     if (!folder.isEmpty())
         shot.save(QString::fromLocal8Bit(folder) + QStringLiteral("/lens_panel.png"));
+    // The same over the placeholder lens, with its warning.
+    XmpOptions::Helper(dng.get(), 0).setOptions(QStringLiteral("lens"), [&](OptionList& l) {
+        l.setString(QStringLiteral("profilelens"), 0, QStringLiteral("Lens"));
+        return true;
+    });
+    form->hotnessChanged(dng);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(panel->form()->uncalibrated->isVisible());
+    if (!folder.isEmpty())
+        form->grab().toImage().save(QString::fromLocal8Bit(folder) + QStringLiteral("/lens_panel_uncalibrated.png"));
+    delete form;
+    form = nullptr;
+    globals->style = nullptr;
 }
 
 // The tests in a widget application, offscreen unless told otherwise; the workers' last notices
