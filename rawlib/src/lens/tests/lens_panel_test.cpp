@@ -431,6 +431,9 @@ TEST_F(LensPanel, ListsFollowTheVersionAndReloadExifIsOneUndoStep)
     ui.BPTLreadEXIF_button->click();
     ASSERT_EQ(stack()->count(), before + 1);
     EXPECT_EQ(stack()->text(stack()->count() - 1), QStringLiteral("Reload Lens Parameters from EXIF"));
+    EXPECT_EQ(boolOf(changeOf(), "optionchanged"), QStringLiteral("true"));
+    EXPECT_EQ(boolOf(changeOf(), "hasSettings"), QStringLiteral("true"));
+    EXPECT_EQ(boolOf(changeOf(), "warpon"), QStringLiteral("<absent>")) << "Reload EXIF leaves the switches";
     OptionList* main = mainOf(dng);
     EXPECT_EQ(textOf(main, "profilemodel"), kCamera);
     EXPECT_EQ(textOf(main, "profilelens"), kLens);
