@@ -4,11 +4,24 @@
 #include "Environment.h"
 #include "MainWindowOptions.h"
 
+#include <QPointer>
 #include <QProcess>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 const int kCompanionAnswerMs = 5000;
+
+// Companions still running after their answer: their process objects are kept here (deleting one
+// would kill its program) and go once their program ends. Never freed itself, so what it holds stays
+// reachable for the life of the process; QPointer lets go of a deleted object without our code.
+std::vector<QPointer<QProcess>>& runningCompanions()
+{
+    static auto* running = new std::vector<QPointer<QProcess>>;
+    return *running;
 }
+}  // namespace
 
 AboutDialog::AboutDialog(QString productName, QString productVersion, QWidget* parent)
     : QDialog(parent), ui(new Ui_AboutDialog)
@@ -58,8 +71,19 @@ void AboutDialog::on_hwlButton2_clicked() { launchHWLProcess(QStringLiteral("sho
 void AboutDialog::launchHWLProcess(const QString& command)
 {
     const QStringList arguments = {QStringLiteral("-c"), command, QStringLiteral("-p"), Environment::getLMVProductID()};
-    auto* process = new QProcess();  // lives on with the program it started
+    auto* process = new QProcess();
     process->start(Environment::getHWLPath(), arguments, QIODevice::ReadWrite);
-    if (process->waitForReadyRead(kCompanionAnswerMs))
+    const bool answered = process->waitForReadyRead(kCompanionAnswerMs);
+    if (process->state() == QProcess::NotRunning) {
+        delete process;
+    } else {
+        // It lives on after this box; its object goes when it ends.
+        connect(process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), process, &QObject::deleteLater);
+        std::vector<QPointer<QProcess>>& running = runningCompanions();
+        running.erase(std::remove_if(running.begin(), running.end(), [](const QPointer<QProcess>& p) { return p.isNull(); }),
+                      running.end());
+        running.emplace_back(process);
+    }
+    if (answered)
         close();
 }

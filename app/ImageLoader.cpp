@@ -625,10 +625,14 @@ QFuture<void> ImageLoader::upgradeToFullRes(SharedLmvImage image)
         if (m_lowResApplications.contains(image))
             users << m_lowResApplications.value(image).future;
         QPointer<QLMVPlatform> old(preview);
-        cont::whenSettled(this, cont::allSettled(users), [old, oldDetector](const QFuture<void>&) {
+        // The document keeps the old detector should this loader go first and drop the step.
+        image->retireDetector(oldDetector);
+        QPointer<LmvImage> document(image.data());
+        cont::whenSettled(this, cont::allSettled(users), [old, oldDetector, document](const QFuture<void>&) {
             if (old)
                 old->deleteLater();
-            delete oldDetector;
+            if (document)
+                document->freeRetiredDetector(oldDetector);
         });
         image->setAvailableImages(image->availableImages() | LmvImage::ORIGINAL_FULL_RES | LmvImage::EDITED_FULL_RES);
         // The original preview is fetched again too: the old one lies in the platform that goes.

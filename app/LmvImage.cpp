@@ -40,6 +40,7 @@ LmvImage::~LmvImage()
 {
     // The document owns its detector: the loader takes back an old one it replaces or unloads.
     delete m_detector;
+    qDeleteAll(m_retiredDetectors);
     for (QImage*& copy : m_cached) {
         delete copy;
         copy = nullptr;
@@ -362,6 +363,18 @@ void LmvImage::setDetector(LMVDetector* detector, bool needsPostprocessBGinDetec
     m_detector = detector;
     m_detectorStrengthApplied = false;
     m_needsPostprocessBGinDetector = needsPostprocessBGinDetector;
+}
+
+void LmvImage::retireDetector(LMVDetector* detector)
+{
+    if (detector && detector != m_detector && !m_retiredDetectors.contains(detector))
+        m_retiredDetectors.append(detector);
+}
+
+void LmvImage::freeRetiredDetector(LMVDetector* detector)
+{
+    if (m_retiredDetectors.removeOne(detector))
+        delete detector;
 }
 
 bool LmvImage::getDetectorBG(unsigned int* rgb)

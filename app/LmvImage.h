@@ -122,6 +122,10 @@ public slots:
     void setLoadStatus(LmvImage::LoadStatus status);
     // The document owns the detector it is given; one it is given in its place goes back to the caller.
     void setDetector(LMVDetector* detector, bool needsPostprocessBGinDetector = false);
+    // A detector replaced while jobs may still use it: kept until freeRetiredDetector, or else
+    // until the document goes (every job holds its document).
+    void retireDetector(LMVDetector* detector);
+    void freeRetiredDetector(LMVDetector* detector);
     void setImageModel(ImageModel* model);
     void setSFBFacesModel(SFBFacesModel* model);
     void setShouldComputeFullRes(bool shouldCompute);
@@ -152,6 +156,7 @@ private:
     LoadStatus m_loadStatus = NOT_LOADED;
     QImage m_images[4];  // indexed by slot(): original low, original full, edited low, edited full
     LMVDetector* m_detector = nullptr;
+    QList<LMVDetector*> m_retiredDetectors;
     ImageModel* m_imageModel = nullptr;
     SFBFacesModel* m_sfbFacesModel = nullptr;
     ImageTypes m_availableImages;

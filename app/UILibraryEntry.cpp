@@ -163,8 +163,13 @@ bool DoUI(const char* productId, void*, void*, bool readBack, ILMVPlatform* plat
             monitor.reset();
         }
         window.reset();
-        // Images let go with deleteLater; they go before the platform wrapper they use.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        // What the window's end set going is delivered now, since this call's application goes with
+        // it and would drop it: loads cancelled with the window tell those waiting on them (who then
+        // free themselves), and images let go with deleteLater go before the platform wrapper they use.
+        for (int round = 0; round < 4; ++round) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
     }
     params.reset();
     delete hostPlatform;

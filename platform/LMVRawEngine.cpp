@@ -93,6 +93,16 @@ LMVRawEngine::LMVRawEngine(int type, LMVLIBHANDLE libHandle) : m_type(type), m_l
 
 LMVRawEngine::~LMVRawEngine()
 {
+    releaseTags();
+    if (m_file)
+        if (auto close = reinterpret_cast<PFN_dorrinCloseFile>(symbol("dorrinCloseFile")))
+            close(m_file);
+    delete m_lens;
+    free(m_path);
+}
+
+void LMVRawEngine::releaseTags()
+{
     if (m_tags) {
         auto release = reinterpret_cast<PFN_dorrinReleaseTagItem>(symbol("dorrinReleaseTagItem"));
         if (release)
@@ -100,11 +110,8 @@ LMVRawEngine::~LMVRawEngine()
                 release(&m_tags[i]);
         free(m_tags);
     }
-    if (m_file)
-        if (auto close = reinterpret_cast<PFN_dorrinCloseFile>(symbol("dorrinCloseFile")))
-            close(m_file);
-    delete m_lens;
-    free(m_path);
+    m_tags = nullptr;
+    m_tagCount = 0;
 }
 
 void* LMVRawEngine::symbol(const char* name) const
@@ -134,6 +141,8 @@ bool LMVRawEngine::initWithFile(const char* widePath)
         printf("dorrinOpenFileW FAILS\n");
         return false;
     }
+    // The tags read from a file opened before are that file's: released with it.
+    releaseTags();
     if (m_file)
         if (auto close = reinterpret_cast<PFN_dorrinCloseFile>(symbol("dorrinCloseFile")))
             close(m_file);

@@ -98,6 +98,7 @@ public:
 private:
     void* symbol(const char* name) const;
     void fillExifTagArray();
+    void releaseTags();
 
     int m_type;
     void* m_file = nullptr;

@@ -16,7 +16,8 @@ ctest --output-on-failure -j"$(nproc)" --timeout 300
 # The sanitized suite (ASan + UBSan, leaks checked) in its own folder, in batches of test programs.
 # It needs ~5.5 CPU-hours of build: on fewer than 12 cores it would not fit the time limit beside the
 # normal run, and it needs ~20 GB of disk. LMV_SANITIZED=auto runs it where both are there, =1 always.
-# Off by default until the reports it still gives are mended (README, "Sanitized run").
+# Off by default until the whole suite has passed it on one commit and a cold build of it has been timed
+# beside the normal run (README, "Sanitized run").
 cores=$(nproc)
 free_gb=$(df -Pk "$root" | awk 'NR==2 {print int($4 / 1048576)}')
 mode=${LMV_SANITIZED:-0}

@@ -15,6 +15,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <memory>
+
 #include <functional>
 
 namespace presetview {
@@ -66,10 +68,13 @@ struct ClassifierInstalled {
 
 // Once a modal dialog is up, runs `answer` on it (from the event loop the dialog runs). A dialog
 // already answered (`previous`) may still be the active modal one for a moment: it is passed over.
+// The waiting timer belongs to the application; a test that expects no dialog ends its wait with
+// cancelDialogAnswers(), so no answer outlives what it refers to.
 inline void answerNextDialog(std::function<void(QDialog*)> answer, QPointer<QDialog> previous = nullptr)
 {
-    auto* timer = new QTimer;
-    auto* clock = new QElapsedTimer;
+    auto* timer = new QTimer(QCoreApplication::instance());
+    timer->setObjectName(QStringLiteral("answerNextDialog"));
+    auto clock = std::make_shared<QElapsedTimer>();
     clock->start();
     QObject::connect(timer, &QTimer::timeout, [timer, clock, answer, previous] {
         auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
@@ -79,11 +84,18 @@ inline void answerNextDialog(std::function<void(QDialog*)> answer, QPointer<QDia
             return;
         timer->stop();
         timer->deleteLater();
-        delete clock;
         if (dialog)
             answer(dialog);
     });
     timer->start(10);
+}
+
+// Ends every wait answerNextDialog left running.
+inline void cancelDialogAnswers()
+{
+    for (QTimer* timer : QCoreApplication::instance()->findChildren<QTimer*>(QStringLiteral("answerNextDialog"),
+                                                                            Qt::FindDirectChildrenOnly))
+        delete timer;
 }
 
 inline void clickInNextDialog(const char* button)

@@ -42,6 +42,18 @@ LookGroup* userGroup(const QString& name, const QStringList& tables)
     return LookGroup::fromPath(Environment::looksLocation(), "Output/" + name, QString());
 }
 
+// The test's groups and their looks (a group does not own its looks), freed when it goes: made
+// before the browser that shows them, so the browser goes first.
+struct OwnedGroups {
+    ~OwnedGroups()
+    {
+        for (LookGroup* group : groups)
+            qDeleteAll(group->looks());
+        qDeleteAll(groups);
+    }
+    QList<LookGroup*> groups;
+};
+
 bool rendered(const LooksModel& m)
 {
     for (int g = 0; g < m.rowCount(); ++g)
@@ -67,9 +79,10 @@ TEST(LooksCapture, BrowserShowsLooksOfAPhotographWithAFavourite)
     QSettings().remove(QStringLiteral("favorite-looks"));
     QSettings().remove(QStringLiteral("LooksPanelView"));
 
-    QList<LookGroup*> groups{userGroup("Warm Tones", {"temperature-plus", "saturation-plus", "vibrance-plus"}),
-                             userGroup("Cool Tones", {"temperature-minus", "tint-minus", "neutral-density",
-                                                      "saturation-minus"})};
+    OwnedGroups owned;
+    owned.groups = {userGroup("Warm Tones", {"temperature-plus", "saturation-plus", "vibrance-plus"}),
+                    userGroup("Cool Tones", {"temperature-minus", "tint-minus", "neutral-density", "saturation-minus"})};
+    const QList<LookGroup*>& groups = owned.groups;
     LooksViewWidget browser;
     browser.setOutputLooks(groups);
     browser.resize(300, 900);

@@ -451,6 +451,7 @@ TEST_F(PresetFromWindow, NothingWithoutAnImage)
     w.createPreset(nullptr);
     spin(50);
     EXPECT_EQ(dialogs, 0);
+    presetview::cancelDialogAnswers();  // its answer refers to this test's count
 }
 
 TEST(PrintLayout, ALandscapeCropFillsAPortraitPageWideAndCentred)

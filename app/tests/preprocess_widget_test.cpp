@@ -28,13 +28,20 @@ QList<LookGroup*> load(const QString& root, const QString& prefix)
     return groups;
 }
 
-// Groups do not own their looks.
-void release(const QList<LookGroup*>& groups)
-{
-    for (LookGroup* group : groups)
-        qDeleteAll(group->looks());
-    qDeleteAll(groups);
-}
+// Loaded groups and their looks (groups do not own their looks), freed when it goes: made before
+// the panel that shows them, so the panel goes first.
+struct Loaded {
+    explicit Loaded(QList<LookGroup*> loaded) : groups(std::move(loaded)) {}
+    ~Loaded()
+    {
+        for (LookGroup* group : groups)
+            qDeleteAll(group->looks());
+        qDeleteAll(groups);
+    }
+    Loaded(const Loaded&) = delete;
+    Loaded& operator=(const Loaded&) = delete;
+    QList<LookGroup*> groups;
+};
 }  // namespace
 
 TEST(PreprocessWidget, ExposureEncoding)
@@ -60,11 +67,10 @@ TEST(PreprocessWidget, ExposureEncoding)
 
 TEST(PreprocessWidget, ReadThenFillGivesTheSameStackAndEmitsNothing)
 {
-    QList<LookGroup*> sky = load(kLut + "/sky", "");
-    QList<LookGroup*> green = load(kLut + "/foliage/green", "foliage/");
-    QList<LookGroup*> groups = sky + green;
+    const Loaded loaded(load(kLut + "/sky", "") + load(kLut + "/foliage/green", "foliage/"));
+    const QList<LookGroup*>& groups = loaded.groups;
     ASSERT_EQ(groups.size(), 2);
-    const LMV_GUID second = guidFromString(green[0]->looks().at(2)->guid().toStdString());
+    const LMV_GUID second = guidFromString(groups[1]->looks().at(2)->guid().toStdString());
     struct Case {
         const char* name;
         std::function<void(LMVParams*)> edit;
@@ -119,7 +125,6 @@ TEST(PreprocessWidget, ReadThenFillGivesTheSameStackAndEmitsNothing)
             c.expected(expected.params(0));
         EXPECT_TRUE(sameBlocks(out, expected));
     }
-    qDeleteAll(groups);
 }
 
 TEST(PreprocessWidget, ExposureControlsFollowEachOther)
@@ -159,7 +164,8 @@ TEST(PreprocessWidget, InputLooksAsATree)
         ASSERT_TRUE(cube.open(QIODevice::WriteOnly));
         cube.write("LUT_3D_SIZE 2\n0 0 0\n1 0 0\n0 1 0\n1 1 0\n0 0 1\n1 0 1\n0 1 1\n1 1 1\n");
     }
-    QList<LookGroup*> groups = load(dir.path(), "in/");
+    const Loaded loaded(load(dir.path(), "in/"));
+    const QList<LookGroup*>& groups = loaded.groups;
     ASSERT_EQ(groups.size(), 2);
     PreprocessWidget panel;
     Ui::PreprocessWidget* ui = panel.form();
@@ -191,7 +197,6 @@ TEST(PreprocessWidget, InputLooksAsATree)
     panel.fillParams(&stack);
     EXPECT_TRUE(stack.params(0)->binLUT);
     EXPECT_TRUE(stack.params(0)->inLUT == zeroGuid());
-    qDeleteAll(groups);
 
     // Without input looks the filter cannot be switched on.
     panel.setInputLooks({});
@@ -218,7 +223,8 @@ TEST(PreprocessWidget, StrengthsAreWrittenWithTheirBoxesOff)
 
 TEST(PreprocessWidget, Picture)
 {
-    QList<LookGroup*> groups = load(kLut + "/sky", "");
+    const Loaded loaded(load(kLut + "/sky", ""));
+    const QList<LookGroup*>& groups = loaded.groups;
     PreprocessWidget panel;
     panel.setInputLooks(groups);
     QLMVParams stack;
@@ -229,5 +235,4 @@ TEST(PreprocessWidget, Picture)
     });
     panel.readParams(&stack);
     paneltest::grab(panel, QStringLiteral("PreprocessWidget"));
-    qDeleteAll(groups);
 }

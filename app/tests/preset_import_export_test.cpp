@@ -166,7 +166,8 @@ TEST_F(PresetFiles, ATakenNameWithAnIdentifierGetsTheNextFreeNumber)
 {
     manager.setPresetGroups({userGroup("Travel", {"Soft"}), userGroup("Travel-2", {"Dawn"})});
     PresetFile file;
-    file.setGroups({travel("Travel", {"Soft", "Dusk"})});
+    const std::unique_ptr<PresetGroup> written(travel("Travel", {"Soft", "Dusk"}));  // a file does not own its groups
+    file.setGroups({written.get()});
     ASSERT_TRUE(file.save(dir.filePath("in.preset"), true));
     QString result;
     answerInTurn({chooseFile(dir.filePath("in.preset")), readMessage(&result)});

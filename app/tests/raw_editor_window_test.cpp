@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QSemaphore>
+#include <QThread>
 #include <QThreadPool>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -59,6 +60,14 @@ struct RawEditor : ::testing::Test {
     }
     static void TearDownTestSuite()
     {
+        // Documents still waiting for deletion hold raw developments of the library (their
+        // platforms' open raw files): they go before it is unloaded.
+        for (int i = 0; i < 50; ++i) {
+            QThreadPool::globalInstance()->waitForDone();
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QThread::msleep(10);
+        }
         QThreadPool::globalInstance()->waitForDone();
         Environment::setRawLibHandle(nullptr);
         LmvPlatformRawTerminate(g_raw);
@@ -82,6 +91,7 @@ struct RawEditor : ::testing::Test {
     {
         if (window)
             window->close();
+        originals.clear();
         settleDeletes();
     }
 

@@ -311,6 +311,30 @@ TEST_F(RawBridge, ExifValuesAndTagsAreReadOnceAndReleased)
     EXPECT_EQ(calls().back(), "dorrinCloseFile file");
 }
 
+TEST_F(RawBridge, ASecondFileOpenedWithTheSameEngineReadsItsOwnTagsAndReleasesTheFirstOnes)
+{
+    {
+        LMVRawEngine engine(LMVRAWENGINE_DORRIN, lib);
+        ASSERT_TRUE(engine.initWithFile(path()));
+        int iso = -1, orientation = 1;
+        bool flashNotFired = true;
+        ASSERT_TRUE(engine.getExif(&iso, &flashNotFired, &orientation));
+        config->exifCount = 1;  // the second file holds its make only
+        ASSERT_TRUE(engine.initWithFile(path()));
+        iso = -1;
+        ASSERT_TRUE(engine.getExif(&iso, &flashNotFired, &orientation));
+        EXPECT_EQ(iso, -1) << "the first file's ISO";
+        TiffTagItem tag{};
+        EXPECT_TRUE(engine.getTiffTagItem(&tag, 0));
+        EXPECT_FALSE(engine.getTiffTagItem(&tag, 1));
+        size_t reads = 0;
+        for (auto& l : calls())
+            reads += l.rfind("dorrinGetExif ", 0) == 0;
+        EXPECT_EQ(reads, 6u + 1u);
+    }
+    EXPECT_EQ(live(), 0);
+}
+
 TEST_F(RawBridge, IsSupportedAnswersFalseForRefusedFilesAndBadArguments)
 {
     std::string camera, lens;

@@ -29,9 +29,10 @@ public:
     // For each set in order, its first member with that path.
     QList<CIptcData*> findIptcData(QString path);
 
-    // Requests: each pushes an undoable command; the objects are taken over.
+    // Requests: each pushes an undoable command. The adds take over the objects of their own
+    // class, refused or not; any other object stays with the caller.
     virtual bool addIptcData(const QList<QObject*>& objects, CIptcDataSet* set, int row);
-    // Members are neither moved nor removed by dragging: false.
+    // Members are neither moved nor removed by dragging: false. These and moveSets take nothing over.
     virtual bool moveIptcData(const QList<QObject*>& objects, CIptcDataSet* set, int row);
     virtual bool removeIptcData(const QList<QObject*>& objects);
     virtual bool addSets(const QList<QObject*>& objects, int row);

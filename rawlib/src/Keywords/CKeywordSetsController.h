@@ -30,9 +30,10 @@ public:
     virtual bool containsSet(QString name);
     virtual CKeywordSet* findSet(QString name);
 
-    // Requests: each pushes an undoable command; the objects are taken over.
+    // Requests: each pushes an undoable command. The adds take over the objects of their own
+    // class, refused or not; any other object stays with the caller.
     virtual bool addKeywords(const QList<QObject*>& objects, CKeywordSet* set, int row);
-    // Entries are neither moved nor removed by dragging: false.
+    // Entries are neither moved nor removed by dragging: false. These and moveSets take nothing over.
     virtual bool moveKeywords(const QList<QObject*>& objects, CKeywordSet* set, int row);
     virtual bool removeKeywords(const QList<QObject*>& objects);
     virtual bool addSets(const QList<QObject*>& objects, int row);

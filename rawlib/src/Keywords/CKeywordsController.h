@@ -32,7 +32,7 @@ public:
     virtual void setKeywordName(const CKeyword* keyword, QString name);
     virtual void setKeywordPrivate(QString path, bool isPrivate);
     virtual void setKeywordHotkey(QString path, QKeySequence hotkey);
-    // Both take the objects over; false when the command was refused.
+    // Both take over the keyword objects, refused or not (false); any other object stays with the caller.
     virtual bool addKeywords(const QList<QObject*>& objects, CKeyword* parent, int row);
     virtual bool moveKeywords(const QList<QObject*>& objects, CKeyword* parent, int row);
     // Not undoable; keywords found by their internal paths.

@@ -127,10 +127,14 @@ TEST_F(SetCommands, RefusedAdds)
         EXPECT_FALSE(sets->addSets(c.objects, -1)) << c.what;
     EXPECT_FALSE(sets->addKeywords({}, sets->findSet("Travel"), -1));
     EXPECT_FALSE(sets->addKeywords({&notASet}, sets->findSet("Travel"), -1));
-    EXPECT_FALSE(sets->addKeywords({entry(";Animals;Dogs"), new CKeywordSet("wrong")}, sets->findSet("Travel"), -1));
+    // A refused add still takes over the objects of its class; the others stay with the caller.
+    CKeywordSet wrong("wrong");
+    EXPECT_FALSE(sets->addKeywords({entry(";Animals;Dogs"), &wrong}, sets->findSet("Travel"), -1));
     EXPECT_EQ(stack()->count(), 0);
     EXPECT_EQ(order(), "Travel");
-    EXPECT_FALSE(sets->moveKeywords({entry(";Animals;Dogs")}, sets->findSet("Travel"), 0));
+    // A move takes nothing over.
+    std::unique_ptr<QObject> moved(entry(";Animals;Dogs"));
+    EXPECT_FALSE(sets->moveKeywords({moved.get()}, sets->findSet("Travel"), 0));
     EXPECT_FALSE(sets->removeKeywords({}));
 }
 

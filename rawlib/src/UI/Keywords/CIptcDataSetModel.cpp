@@ -142,14 +142,21 @@ bool CIptcDataSetModel::dropMimeData(const QMimeData* data, Qt::DropAction actio
         QList<QObject*> items;
         if (!set || !KeywordDrag::unpack(data, itemFormat, false, newItem, items))
             return false;
-        return action == Qt::CopyAction ? m_controller->addIptcData(items, set, row)
-                                        : m_controller->moveIptcData(items, set, row);
+        if (action == Qt::CopyAction)
+            return m_controller->addIptcData(items, set, row);
+        const bool moved = m_controller->moveIptcData(items, set, row);
+        qDeleteAll(items);  // a move takes nothing over: these copies are still ours
+        return moved;
     }
     if (data->hasFormat(setFormat)) {
         QList<QObject*> sets;
         if (parent.isValid() || !KeywordDrag::unpack(data, setFormat, false, newSet, sets))
             return false;
-        return action == Qt::CopyAction ? m_controller->addSets(sets, row) : m_controller->moveSets(sets, row);
+        if (action == Qt::CopyAction)
+            return m_controller->addSets(sets, row);
+        const bool moved = m_controller->moveSets(sets, row);
+        qDeleteAll(sets);  // moved by name: the copies are still ours
+        return moved;
     }
     return false;
 }

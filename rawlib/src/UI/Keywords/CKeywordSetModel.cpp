@@ -197,8 +197,11 @@ bool CKeywordSetModel::dropMimeData(const QMimeData* data, Qt::DropAction action
             return false;
         qDebug() << "CKeywordSetModel::dropMimeData: row = " << row << " column = " << column
                  << " set = " << set->name() << " action = " << int(action);
-        return action == Qt::CopyAction ? m_controller->addKeywords(keywords, set, row)
-                                        : m_controller->moveKeywords(keywords, set, row);
+        if (action == Qt::CopyAction)
+            return m_controller->addKeywords(keywords, set, row);
+        const bool moved = m_controller->moveKeywords(keywords, set, row);
+        qDeleteAll(keywords);  // a move takes nothing over: these copies are still ours
+        return moved;
     }
     if (data->hasFormat(setFormat)) {
         if (parent.isValid())
@@ -208,7 +211,11 @@ bool CKeywordSetModel::dropMimeData(const QMimeData* data, Qt::DropAction action
             return false;
         qDebug() << "CKeywordSetModel::dropMimeData: row = " << row << " column = " << column
                  << " action = " << int(action);
-        return action == Qt::CopyAction ? m_controller->addSets(sets, row) : m_controller->moveSets(sets, row);
+        if (action == Qt::CopyAction)
+            return m_controller->addSets(sets, row);
+        const bool moved = m_controller->moveSets(sets, row);
+        qDeleteAll(sets);  // moved by name: the copies are still ours
+        return moved;
     }
     return false;
 }

@@ -133,7 +133,8 @@ TEST_F(KeywordModels, TesterHoldsWhileKeywordsAndSetsChangeThroughCommandsUndoAn
     // Sets: rename, hotkey, move, removal of a set and of an entry through the window's selection.
     ASSERT_TRUE(setModel->setData(setRow("Pets"), "Animals only"));
     ASSERT_TRUE(setModel->setData(setRow("Travel").sibling(setRow("Travel").row(), 1), "Ctrl+1"));
-    ASSERT_TRUE(sets->moveSets({new CKeywordSet("Animals only")}, 0));
+    CKeywordSet moved("Animals only");  // a move takes nothing over: found by its name
+    ASSERT_TRUE(sets->moveSets({&moved}, 0));
     ASSERT_TRUE(sets->addKeywords({entry(";Places;Europe;Roma")}, sets->findSet("Travel"), 0));
     EXPECT_EQ(dump(setModel), "Animals only(Dogs),Travel(Roma,Paris,Dogs)");
     view->setsTreeView->selectionModel()->select(setRow("Animals only"),
@@ -445,7 +446,8 @@ TEST_F(IptcModels, TesterHoldsWhileFieldsAndSetsChangeThroughCommandsUndoAndRedo
     sets->synchronizeIptcData();
     EXPECT_EQ(dump(setModel), "Caption(IPTC:Headline,IPTC:Credit),Rights(IPTC:Copyright)");
     ASSERT_TRUE(setModel->setData(setRow("Rights"), "Legal"));
-    ASSERT_TRUE(sets->moveSets({new CIptcDataSet("Legal")}, 0));
+    CIptcDataSet moved("Legal");  // a move takes nothing over: found by its name
+    ASSERT_TRUE(sets->moveSets({&moved}, 0));
     EXPECT_EQ(dump(setModel), "Legal(IPTC:Copyright),Caption(IPTC:Headline,IPTC:Credit)");
     view->setsTreeView->selectionModel()->select(setModel->index(1, 0, setRow("Caption")),
                                                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
