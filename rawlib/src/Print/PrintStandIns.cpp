@@ -12,7 +12,7 @@
 
 // Print settings dialog and preview: issue "Raw library queue interface: print settings dialog
 // with its format panels and preview, ...". The dialog is a bare window holding the widgets the
-// queue reaches, under the form's object names; the preview keeps its page and draws nothing.
+// queue reaches, under the form's object names.
 namespace {
 template <class W> W* child(QDialog* dialog, const char* name)
 {
@@ -46,10 +46,3 @@ LMV_WEAK PrintPreviewWidget* PrintProgressDialog::previewWidget()
 }
 LMV_WEAK QPushButton* PrintProgressDialog::printButton() { return child<QPushButton>(this, "m_pauseButton"); }
 LMV_WEAK QComboBox* PrintProgressDialog::printerComboBox() { return child<QComboBox>(this, "m_printerComboBox"); }
-
-LMV_WEAK PrintPreviewWidget::PrintPreviewWidget(QWidget* parent, const char* name) : QWidget(parent)
-{
-    setObjectName(QLatin1String(name));
-}
-LMV_WEAK PrintPreviewWidget::~PrintPreviewWidget() = default;
-LMV_WEAK void PrintPreviewWidget::regenPreview() {}
