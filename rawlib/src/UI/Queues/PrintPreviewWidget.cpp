@@ -5,8 +5,9 @@
 #include "PrintQueue.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QPaintEvent>
+#include <QTimer>
 #include <QtPrintSupport/QPrinter>
 
 PrintPreviewWidget::PrintPreviewWidget(QWidget* parent, const char* name) : QWidget(parent)
@@ -22,10 +23,17 @@ PrintPreviewWidget::~PrintPreviewWidget()
     if (!pageTask.isNull()) {
         m_closing = true;
         pageTask->stage = 5;
-        QElapsedTimer waited;
-        waited.start();
-        while (!pageTask.isNull() && waited.elapsed() < 120000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        // A loop of its own, not processEvents: the GUI resource runs its tasks when the loop
+        // is about to wait.
+        QEventLoop loop;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (pageTask.isNull())
+                loop.quit();
+        });
+        QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+        poll.start(5);
+        loop.exec();
         if (!pageTask.isNull()) {
             removeAsset(pageTask);
             pageTask.reset();
@@ -144,5 +152,6 @@ void PrintPreviewWidget::paintEvent(QPaintEvent*)
     const int x = (width() - w) / 2, y = (height() - h) / 2;
     if (!previewImage.isNull())
         p.drawImage(QPoint(x, y), previewImage);
-    p.drawRect(QRect(QPoint(x, y), QPoint(x + w - 1, y + h - 1)));
+    // Qt outlines a rectangle one pixel past its right and bottom edges.
+    p.drawRect(x, y, w - 1, h - 1);
 }
