@@ -111,7 +111,8 @@ void PrintPreviewWidget::regenPreview()
             queue->preview.append(items.at(first + i));
     sketch.end();
 
-    if (!queue->preview.isEmpty()) {
+    // Without the asset system (a queue edited before the library is up) the outlines are all.
+    if (!queue->preview.isEmpty() && Asset::s_allocator) {
         painter.begin(&previewImage);
         pageTask = AssetPtr<PrintPageAsset>(new PrintPageAsset(queue, &painter, &previewImage));
         addAsset(pageTask, 0);
