@@ -262,7 +262,8 @@ void PrintProgressDialog::hitPageSetup()
     if (accepted != QDialog::Accepted)
         return;
     bool changed = false;
-    const QRectF paper = printer.paperRect(QPrinter::Inch);
+    // The queue keeps the paper upright; the printer's paper rectangle turns with a landscape page.
+    const QSizeF paper = printer.pageLayout().pageSize().size(QPageSize::Inch);
     if (std::abs(float(paper.width()) - float(m_queue->paperWidth)) >= 0.01f ||
         std::abs(float(paper.height()) - float(m_queue->paperHeight)) >= 0.01f) {
         m_queue->paperWidth = paper.width();

@@ -4,6 +4,10 @@
 #include "PrintProgressDialog.h"
 
 #include "../../../Print/tests/PrintPageFixture.h"
+#include "../../Dialogs/tests/PresetsTreeOnDisk.h"
+
+#include "CPresetsDataModel.h"
+#include "SimplePresetsView.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -280,6 +284,99 @@ TEST_F(Dialog, AQueueDeletedWhileItsPreviewRendersTakesTheDialogWithIt)
     EXPECT_EQ(task->stage, 5);
     EXPECT_TRUE(spinUntil([&] { return !task->isActive(); }, 5000));
     task.reset();
+}
+
+namespace {
+// Picks the preset at `relative` in the chooser once it is shown, and accepts it.
+void pickPreset(PrintProgressDialog& d, const QString& relative)
+{
+    QTimer::singleShot(0, [&d, relative] {
+        CPresetsItem* item = find(presetsRoot(), relative);
+        ASSERT_NE(item, nullptr);
+        QList<CPresetsItem*> chain;
+        for (CPresetsItem* at = item; at && at != presetsRoot(); at = at->parent())
+            chain.prepend(at);
+        QModelIndex index;
+        for (CPresetsItem* step : chain)
+            index = d.m_presetsView->model()->index(step->row(), 0, index);
+        d.m_presetsView->setCurrentIndex(index);
+        d.m_presetsDialog->accept();
+    });
+    d.m_progressWidget.m_addPresetButton->click();
+}
+QStringList listed(PrintProgressDialog& d)
+{
+    QStringList names;
+    for (int i = 0; i < d.m_progressWidget.m_presetList->count(); ++i)
+        names << d.m_progressWidget.m_presetList->item(i)->text();
+    return names;
+}
+} // namespace
+
+TEST_F(Dialog, PresetsAreListedNewestFirstAndStoredInListOrder)
+{
+    writePresetsTree();
+    makeQueue(PrintQueue::NxM);
+    const QString warm = find(presetsRoot(), "Presets/Warm")->relativePath();
+    const QString soft = find(presetsRoot(), "Presets/Portrait/Soft")->relativePath();
+    {
+        PrintProgressDialog d(queue.get());
+        pickPreset(d, "Presets/Warm");
+        pickPreset(d, "Presets/Portrait/Soft");
+        EXPECT_EQ(listed(d), QStringList({"Soft", "Warm"}));
+        EXPECT_EQ(queue->presets, soft + "," + warm);
+        EXPECT_TRUE(fileText().contains((soft + "," + warm).toUtf8())) << fileText().constData();
+        // A cancelled chooser adds nothing.
+        QTimer::singleShot(0, [&d] { d.m_presetsDialog->reject(); });
+        d.m_progressWidget.m_addPresetButton->click();
+        EXPECT_EQ(listed(d).size(), 2);
+    }
+    queue->presets = "," + warm + ",,Presets/Gone," + soft + ",";
+    PrintProgressDialog d(queue.get());
+    EXPECT_EQ(listed(d), QStringList({"Warm", "Soft"})) << "stored order; a lost preset left out";
+    const QString before = queue->presets;
+    d.m_progressWidget.m_presetList->clearSelection();
+    d.m_progressWidget.m_removePresetButton->click();
+    EXPECT_EQ(queue->presets, warm + "," + soft) << "nothing selected: the shown list is written";
+    d.presetList_itemDoubleClicked(d.m_progressWidget.m_presetList->item(0));
+    EXPECT_EQ(listed(d), QStringList({"Soft"}));
+    EXPECT_EQ(queue->presets, soft);
+}
+
+TEST_F(Dialog, APageSetupOfOnlyThePageSizeCodeStoresItWithoutALayout)
+{
+    makeQueue(PrintQueue::NxM);
+    PrintProgressDialog d(queue.get());
+    PrintLayout* layoutBefore = queue->layout();
+    const int cellsBefore = layoutBefore ? layoutBefore->cells.size() : 0;
+    QSizeF paper(queue->paperWidth, queue->paperHeight);
+    PrintProgressDialog::s_runPageSetup = [&](QPrinter* p, QWidget*) {
+        // The same paper within a hundredth of an inch, under another page size code.
+        p->setPageSize(QPageSize(QSizeF(paper.width() + 0.004, paper.height()), QPageSize::Inch, QString(),
+                                 QPageSize::ExactMatch));
+        return int(QDialog::Accepted);
+    };
+    const int codeBefore = queue->pageSize;
+    d.hitPageSetup();
+    EXPECT_EQ(queue->paperWidth, paper.width()) << "a change under 0.01 inch is none";
+    EXPECT_NE(queue->pageSize, -1);
+    (void)codeBefore;
+    EXPECT_EQ(queue->layout()->cells.size(), cellsBefore);
+    // Two inches taller: stored, and the page laid out again.
+    PrintProgressDialog::s_runPageSetup = [&](QPrinter* p, QWidget*) {
+        p->setPageSize(QPageSize(QSizeF(paper.width(), paper.height() + 2), QPageSize::Inch, QString(),
+                                 QPageSize::ExactMatch));
+        return int(QDialog::Accepted);
+    };
+    d.hitPageSetup();
+    EXPECT_NEAR(queue->paperHeight, paper.height() + 2, 0.01);
+    EXPECT_NEAR(queue->paperWidth, paper.width(), 0.01);
+    EXPECT_TRUE(fileText().contains("papersize=8.5, 13")) << fileText().constData();
+    PrintProgressDialog::s_runPageSetup = [](QPrinter*, QWidget*) { return int(QDialog::Rejected); };
+    queue->pageSize = 12345;
+    d.hitPageSetup();
+    EXPECT_EQ(queue->pageSize, 12345) << "a cancelled page setup changes nothing";
+    PrintProgressDialog::s_runPageSetup = nullptr;
 }
 
 LMV_XDG_SANDBOX_MAIN
