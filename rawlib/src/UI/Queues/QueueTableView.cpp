@@ -11,6 +11,7 @@
 #include "PrintQueue.h"
 #include "PrintQueueCommands.h"
 #include "QueueModel.h"
+#include "QueuePopupMenu.h"
 
 #include <QHeaderView>
 #include <QLineEdit>
@@ -35,7 +36,8 @@ template <class Q> QString freeNameAmong(const QList<Q*>* queues, const QString&
 
 // ---- the shared table ----
 
-QueueTableView::QueueTableView(QWidget* parent) : QTableView(parent), m_model(new QueueModel(this))
+QueueTableView::QueueTableView(QWidget* parent)
+    : QTableView(parent), m_menu(new QueuePopupMenu(this, nullptr)), m_model(new QueueModel(this))
 {
     setObjectName(QStringLiteral("queue_table_view"));
     setModel(m_model);
@@ -73,6 +75,20 @@ void QueueTableView::initialize()
     horizontalHeader()->hide();
     if (globals && globals->style)
         globals->style->applyTo(this);
+    m_menu->initMenu();
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, this, &QueueTableView::slotCustomContextMenuRequested);
+}
+
+void QueueTableView::slotCustomContextMenuRequested(const QPoint& pos)
+{
+    const QModelIndex index = indexAt(pos);
+    // The empty-area menu comes with the organise window's menus.
+    if (!index.isValid())
+        return;
+    m_menu->currentQueue = m_model->queueForRow(index.row());
+    m_menu->updateMenu();
+    m_menu->popup(viewport()->mapToGlobal(pos));
 }
 
 Queue* QueueTableView::selectedItem() const

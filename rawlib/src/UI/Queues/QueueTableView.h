@@ -12,6 +12,7 @@ class BatchQueue;
 class PrintQueue;
 class Queue;
 class QueueModel;
+class QueuePopupMenu;
 
 class QueueTableView : public QTableView
 {
@@ -31,6 +32,7 @@ public:
 
     void initialize();
     QueueModel* queueModel() const { return m_model; }
+    QueuePopupMenu* queuePopupMenu() const { return m_menu; }
     Queue* selectedItem() const;
     QString selectedItemName() const;
     void setSelectedItemName(const QString& name);
@@ -50,7 +52,11 @@ protected:
     // Fills the table with the listed queues and restores the remembered selection.
     void fill(const QList<Queue*>& queues);
 
+private slots:
+    void slotCustomContextMenuRequested(const QPoint& pos);
+
 private:
+    QueuePopupMenu* m_menu;
     QueueModel* m_model;
     bool m_filling = false;
 };

@@ -7,12 +7,16 @@
 #include "PrintProgressDialog.h"
 #include "PrintQueueCommands.h"
 #include "QueueModel.h"
+#include "QueuePopupMenu.h"
 #include "QueueTableView.h"
 #include "QueueWidget.h"
 
 #include "../../../Print/tests/PrintFixture.h"
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
 
 namespace {
 
@@ -216,6 +220,102 @@ TEST_F(Lists, NewQueueNamesCountOnAndQueueNamesAreChecked)
     }
     QueueTableViewDelegate delegate(nullptr);
     EXPECT_EQ(delegate.sizeHint(QStyleOptionViewItem(), QModelIndex()), QSize(-1, -1));
+}
+
+namespace {
+QStringList texts(QMenu* menu)
+{
+    QStringList l;
+    for (QAction* a : menu->actions())
+        l << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    return l;
+}
+// Answers the next message box with `button` and notes its text.
+void answer(QMessageBox::StandardButton button, QString* text)
+{
+    QTimer::singleShot(0, [button, text] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            *text = box->text();
+            QAbstractButton* b = box->button(button);
+            (b ? b : box->buttons().first())->click();
+        }
+    });
+}
+} // namespace
+
+TEST_F(Lists, EachKindOfListHasItsMenu)
+{
+    openWindows();
+    QueuePopupMenu* b = view(batch[0].get())->queuePopupMenu();
+    EXPECT_EQ(texts(b), QStringList({"Settings...", "Process a folder (include subfolders)...", "Run", "Job Name",
+                                     "Destination Folder", "-", "New...", "Duplicate", "Delete", "Rename",
+                                     "Set shortcut..."}));
+    EXPECT_EQ(texts(b->jobMenu()), QStringList({"Set...", "Clear"}));
+    EXPECT_EQ(texts(b->destinationMenu()), QStringList({"Set...", "Clear"}));
+    EXPECT_EQ(b->action("Settings")->statusTip(), "Change the batch settings");
+    EXPECT_EQ(b->action("ProcessFolder")->data(), QVariant(true));
+    QueuePopupMenu* p = view(print[0].get())->queuePopupMenu();
+    EXPECT_EQ(texts(p), QStringList({"Settings...", "Process a folder (include subfolders)...", "Start", "-", "New...",
+                                     "Duplicate", "Delete", "Rename", "Set shortcut..."}));
+
+    p->updateMenu();
+    EXPECT_FALSE(p->action("Start")->isEnabled());
+    EXPECT_FALSE(p->action("DelQueue")->isEnabled());
+    EXPECT_TRUE(p->action("NewQueue")->isEnabled());
+    PrintQueue* q = savedPrint("Cards");
+    q->paused = false;
+    p->currentQueue = q;
+    p->updateMenu();
+    EXPECT_EQ(p->action("Start")->text(), "Start");
+    EXPECT_FALSE(p->action("Start")->isEnabled()) << "not paused";
+    EXPECT_TRUE(p->action("DelQueue")->isEnabled());
+    q->paused = true;
+    p->updateMenu();
+    EXPECT_EQ(p->action("Start")->text(), "Print");
+    EXPECT_FALSE(p->action("Start")->isEnabled()) << "no printer, no images";
+}
+
+TEST_F(Lists, AQueueHoldingItemsIsNotDeletedAndAnEmptyOneIsUndoably)
+{
+    openWindows();
+    PrintQueue* q = savedPrint("Cards");
+    QueueWidget::staticItemAdded(q);
+    QueuePopupMenu* menu = view(print[0].get())->queuePopupMenu();
+    menu->currentQueue = q;
+    auto* item = new PrintItem;
+    item->name = BString("img");
+    q->queueItem(item);
+    QString said;
+    answer(QMessageBox::Ok, &said);
+    menu->doDelete();
+    EXPECT_EQ(said, "The print batch could not be deleted because it contains items.");
+    EXPECT_EQ(globals->printQueues->size(), 1);
+    q->removeItem(item, true);
+
+    answer(QMessageBox::Cancel, &said);
+    menu->doDelete();
+    EXPECT_EQ(said, "Are you sure you want to delete this print batch?");
+    EXPECT_EQ(globals->printQueues->size(), 1);
+
+    answer(QMessageBox::Ok, &said);
+    menu->doDelete();
+    EXPECT_TRUE(globals->printQueues->isEmpty());
+    EXPECT_TRUE(rows(print[0].get()).isEmpty());
+    EXPECT_TRUE(rows(print[1].get()).isEmpty());
+    EXPECT_EQ(Commander::instance()->undoText(), "Delete batch 'Cards'");
+    Commander::instance()->undo();
+    EXPECT_EQ(rows(print[1].get()), QStringList({"Cards"}));
+
+    BatchQueue* b = batchQueue("Web");
+    QueuePopupMenu* bm = view(batch[0].get())->queuePopupMenu();
+    bm->currentQueue = b;
+    b->lastDestination = "/somewhere";
+    bm->doClearDir();
+    EXPECT_TRUE(b->lastDestination.isEmpty());
+    EXPECT_EQ(bm->action("DestSet")->text(), "Destination Folder");
+    b->lastJobName = "job";
+    bm->doClearJob();
+    EXPECT_TRUE(b->lastJobName.isEmpty());
 }
 
 LMV_XDG_SANDBOX_MAIN
