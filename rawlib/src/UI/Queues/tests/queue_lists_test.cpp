@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPainter>
 #include <QTimer>
 
 namespace {
@@ -316,6 +317,35 @@ TEST_F(Lists, AQueueHoldingItemsIsNotDeletedAndAnEmptyOneIsUndoably)
     b->lastJobName = "job";
     bm->doClearJob();
     EXPECT_TRUE(b->lastJobName.isEmpty());
+}
+
+TEST_F(Lists, APanelWithItsMenuOpenCanBeLookedAt)
+{
+    savedPrint("Cards");
+    savedPrint("Contact sheets");
+    batchQueue("Web");
+    batchQueue("Archive copies");
+    BatchQueueDWidget b;
+    PrintQueueDWidget p;
+    for (DWidget* panel : {static_cast<DWidget*>(&b), static_cast<DWidget*>(&p)}) {
+        panel->resize(260, 140);
+        panel->show();
+    }
+    QueueTableView* table = view(&p);
+    const QRect row = table->visualRect(table->queueModel()->index(1, 1));
+    emit table->customContextMenuRequested(row.center());
+    QueuePopupMenu* menu = table->queuePopupMenu();
+    ASSERT_TRUE(spinUntil([menu] { return menu->isVisible(); }, 2000));
+    EXPECT_EQ(menu->currentQueue->name(), "Contact sheets");
+    QImage shot(560, 300, QImage::Format_RGB32);
+    shot.fill(Qt::white);
+    QPainter painter(&shot);
+    painter.drawPixmap(0, 0, b.grab());
+    painter.drawPixmap(0, 150, p.grab());
+    painter.drawPixmap(280, 0, menu->grab());
+    painter.end();
+    shot.save(QDir::tempPath() + QStringLiteral("/queue_panels_menu.png"));
+    menu->hide();
 }
 
 LMV_XDG_SANDBOX_MAIN
