@@ -11,7 +11,6 @@
 #include "PrintQueue.h"
 #include "Product.h"
 #include "QueueWidget.h"
-#include "SelectionList.h"
 #include "SimplePresetsView.h"
 #include "SystemUtilities.h"
 
@@ -533,13 +532,9 @@ void PrintProgressDialog::profileComboBox_currentIndexChanged(int index)
 
 void PrintProgressDialog::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (qobject_cast<const SelectionMime*>(event->mimeData()))
-        event->acceptProposedAction();
-    else
-        event->ignore();
+    // Sending dropped versions to the queue is not built yet: refuse every drop rather than
+    // accept one that would queue nothing.
+    event->ignore();
 }
 
-void PrintProgressDialog::dropEvent(QDropEvent* event)
-{
-    Q_UNUSED(event);
-}
+void PrintProgressDialog::dropEvent(QDropEvent* event) { event->ignore(); }
