@@ -11,6 +11,7 @@
 #include "PrintQueue.h"
 #include "Product.h"
 #include "QueueWidget.h"
+#include "SelectionList.h"
 #include "SimplePresetsView.h"
 #include "SystemUtilities.h"
 
@@ -532,9 +533,21 @@ void PrintProgressDialog::profileComboBox_currentIndexChanged(int index)
 
 void PrintProgressDialog::dragEnterEvent(QDragEnterEvent* event)
 {
-    // Sending dropped versions to the queue is not built yet: refuse every drop rather than
-    // accept one that would queue nothing.
-    event->ignore();
+    if (qobject_cast<const SelectionMime*>(event->mimeData()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
 }
 
-void PrintProgressDialog::dropEvent(QDropEvent* event) { event->ignore(); }
+void PrintProgressDialog::dropEvent(QDropEvent* event)
+{
+    const auto* selection = qobject_cast<const SelectionMime*>(event->mimeData());
+    if (!selection)
+        return;
+    QList<HID> ids;
+    for (const SelectionRecord& record : selection->list().selectedRecords())
+        if (record.hid.db != 0 && record.hid.hid != 0)
+            ids << record.hid;
+    if (!ids.isEmpty())
+        PrintQueueWidget::staticQueueItems(QStringList(), ids, m_queue, false);
+}

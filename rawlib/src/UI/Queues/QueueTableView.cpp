@@ -12,9 +12,15 @@
 #include "PrintQueueCommands.h"
 #include "QueueModel.h"
 #include "QueuePopupMenu.h"
+#include "AssetManager.h"
+#include "ContainerChildItem.h"
+#include "PrintControllerAsset.h"
 
 #include <QHeaderView>
+#include <QDebug>
 #include <QLineEdit>
+#include <QMutexLocker>
+#include <QProgressDialog>
 #include <QRegExpValidator>
 
 namespace {
@@ -287,6 +293,62 @@ void PrintQueueTableView::doNew()
     Commander::instance()->push(command);
     queue->changeFormat(PrintQueue::Contact);
     queue->dialog()->show();
+}
+
+void PrintQueueTableView::staticQueueItems(QList<HID> ids, PrintQueue* queue, bool interactive)
+{
+    if (!queue)
+        return;
+    if (!queue->printer)
+        queue->rebuildPrinter(true);
+    int batch;
+    {
+        QMutexLocker lock(&queue->mutex);
+        batch = queue->dropCounter++;
+    }
+    if (queue->totalCount() == 0)
+        queue->singleRun = !queue->continuousPrinting();
+    QProgressDialog* progress = nullptr;
+    if (interactive) {
+        progress = new QProgressDialog(tr("Preparing images..."), tr("Cancel"), 0, ids.size(),
+                                       globals ? globals->dialogParent() : nullptr);
+        progress->setWindowModality(Qt::WindowModal);
+        progress->setMinimumDuration(2000);
+    }
+    int queued = 0;
+    for (const HID& id : ids) {
+        ContainerChildItem row;
+        row.hid = id;
+        // The lookup answers true for a row that is not there too: only a filled row counts.
+        if (!AssetManager::instance() || !AssetManager::instance()->containerTable.getItemByHid(row) || row.id.isNull()) {
+            qDebug().noquote() << "Could not add hid to printqueue: " << id.db << id.hid;
+            continue;
+        }
+        auto* item = new PrintItem;
+        item->name = row.name;
+        item->versionId = row.childID;
+        item->hid = id;
+        item->clearedToPrint = false;
+        item->batchNumber = batch;
+        queue->queueItem(item);
+        ++queued;
+        if (progress) {
+            if (queued % 10 == 1)
+                progress->setValue(queued);
+            if (progress->wasCanceled())
+                break;
+        }
+    }
+    queue->updateDialog();
+    if (interactive) {
+        if (progress)
+            progress->setValue(ids.size());
+        if (queued > 0)
+            Commander::instance()->showMessage(tr("%1 versions sent to %2 print batch").arg(queued).arg(queue->name()), 2.0, false);
+    }
+    queue->checkShowPrintDialog();
+    wakePrintController();
+    delete progress;
 }
 
 void PrintQueueTableView::doDupe(Queue* queue)

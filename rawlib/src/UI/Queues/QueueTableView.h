@@ -8,6 +8,8 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 
+#include "DbID.h"
+
 class BatchQueue;
 class PrintQueue;
 class Queue;
@@ -93,6 +95,9 @@ public:
     void handleItemUpdated(Queue* queue) override;
     QString selectionKey() const override { return QStringLiteral("/LastRun/Queues/PrintQueue/Selected"); }
     static QString freeName();
+    // Queues one print item per version the catalogue knows; with `interactive`, under a
+    // progress window and with a closing message.
+    static void staticQueueItems(QList<HID> ids, PrintQueue* queue, bool interactive);
 
 public slots:
     void doNew() override;

@@ -96,6 +96,11 @@ PrintQueueWidget::~PrintQueueWidget()
 
 QueueTableView* PrintQueueWidget::createQueueTableView() { return new PrintQueueTableView(this); }
 
+void PrintQueueWidget::staticQueueItems(QStringList, QList<HID> ids, PrintQueue* queue, bool interactive)
+{
+    PrintQueueTableView::staticQueueItems(ids, queue, interactive);
+}
+
 BatchQueueDWidget::BatchQueueDWidget(QWidget* parent) : DWidget(parent)
 {
     setObjectName(QStringLiteral("batch_output_dwidget"));

@@ -6,6 +6,9 @@
 #include "DWidget.h"
 
 #include <QFrame>
+#include <QStringList>
+
+#include "DbID.h"
 
 class BatchQueue;
 class BatchQueueTableView;
@@ -54,6 +57,8 @@ public:
     explicit PrintQueueWidget(QWidget* parent = nullptr);
     ~PrintQueueWidget() override;
     QueueTableView* createQueueTableView() override;
+    // Hands versions to a print queue; the file list is carried along but not used.
+    static void staticQueueItems(QStringList files, QList<HID> ids, PrintQueue* queue, bool interactive);
 };
 
 class BatchQueueDWidget : public DWidget

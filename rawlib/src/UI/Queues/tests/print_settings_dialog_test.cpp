@@ -8,6 +8,11 @@
 
 #include "CPresetsDataModel.h"
 #include "SimplePresetsView.h"
+#include "QueueWidget.h"
+#include "SelectionList.h"
+
+#include <QDropEvent>
+#include <QMimeData>
 
 #include <QApplication>
 #include <QPointer>
@@ -377,6 +382,55 @@ TEST_F(Dialog, APageSetupOfOnlyThePageSizeCodeStoresItWithoutALayout)
     d.hitPageSetup();
     EXPECT_EQ(queue->pageSize, 12345) << "a cancelled page setup changes nothing";
     PrintProgressDialog::s_runPageSetup = nullptr;
+}
+
+TEST_F(Dialog, DroppedSelectionsAreQueuedInOrderAndFilesAreRefused)
+{
+    makeQueue(PrintQueue::Contact);
+    PrintProgressDialog* d = queue->dialog();
+    const unsigned long long db = ids.first().db;
+    SelectionList list;
+    list.beginChange();
+    for (int i = ids.size() - 1; i >= 0; --i) { // the selection's own order: last photograph first
+        BSqlQuery q(db, false);
+        q.prepare("select hid, id from Container where childID = ? and type = 2 and remove = 0");
+        q.addBindValue(ids.at(i).id);
+        ASSERT_TRUE(q.exec() && q.next());
+        SelectionRecord r(HID(db, q.value(0).toULongLong()), DbID(db, q.value(1).toULongLong()), ids.at(i));
+        r.flags = SelectionRecord::Visible;
+        list.addItem(r);
+    }
+    SelectionRecord broken(HID(db, 0), DbID(), DbID());
+    broken.flags = SelectionRecord::Visible;
+    list.addItem(broken);
+    list.endChange();
+    SelectionMime selection(list);
+
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &selection, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(d, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile("/tmp/x.jpg")});
+    QDragEnterEvent other(QPoint(5, 5), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(d, &other);
+    EXPECT_FALSE(other.isAccepted());
+
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &selection, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(d, &drop);
+    ASSERT_EQ(queue->waitCount(), 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(queue->waiting.at(i)->versionId, ids.at(2 - i));
+        EXPECT_FALSE(queue->waiting.at(i)->clearedToPrint);
+        EXPECT_EQ(queue->waiting.at(i)->batchNumber, 0);
+    }
+    EXPECT_EQ(QString(queue->waiting.at(0)->name), "chelsea_orient6.jpg");
+    EXPECT_EQ(d->m_progressWidget.m_listView->rowCount(), 3);
+    EXPECT_EQ(queue->dropCounter, 1);
+
+    // An unknown row is skipped; the next send has the next number.
+    PrintQueueWidget::staticQueueItems({}, {HID(db, 999999)}, queue.get(), true);
+    EXPECT_EQ(queue->waitCount(), 3);
+    EXPECT_EQ(queue->dropCounter, 2);
 }
 
 LMV_XDG_SANDBOX_MAIN
