@@ -4,10 +4,7 @@
 #include "PrintPageAsset.h"
 #include "PrintQueue.h"
 
-#include <QCoreApplication>
-#include <QEventLoop>
 #include <QPaintEvent>
-#include <QTimer>
 #include <QtPrintSupport/QPrinter>
 
 PrintPreviewWidget::PrintPreviewWidget(QWidget* parent, const char* name) : QWidget(parent)
@@ -18,26 +15,14 @@ PrintPreviewWidget::PrintPreviewWidget(QWidget* parent, const char* name) : QWid
 
 PrintPreviewWidget::~PrintPreviewWidget()
 {
-    // The page task paints with our painter into our image: send it to its end and wait for
-    // it, so that it never draws into freed memory.
+    // The page task paints with our painter into our image. Sent to its last stage it touches
+    // neither again: that stage only finishes the task. Waiting here in an event loop of our own
+    // would deliver events to widgets that are half destroyed, so the task is stopped, not awaited.
     if (!pageTask.isNull()) {
         m_closing = true;
         pageTask->stage = 5;
-        // A loop of its own, not processEvents: the GUI resource runs its tasks when the loop
-        // is about to wait.
-        QEventLoop loop;
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-            if (pageTask.isNull())
-                loop.quit();
-        });
-        QTimer::singleShot(120000, &loop, &QEventLoop::quit);
-        poll.start(5);
-        loop.exec();
-        if (!pageTask.isNull()) {
-            removeAsset(pageTask);
-            pageTask.reset();
-        }
+        removeAsset(pageTask);
+        pageTask.reset();
     }
     if (painter.isActive())
         painter.end();
