@@ -31,6 +31,8 @@ PrintQueue::PrintQueue(BString name) : m_name(name)
 
 PrintQueue::~PrintQueue()
 {
+    // Its dialog would be left over a freed queue: it goes first, while the printer it previews on exists.
+    delete printDialog.data();
     delete printer;
     printer = nullptr;
     currentLayout = nullptr;

@@ -5,6 +5,8 @@
 
 #include "PrintProgressDialog.h"
 
+#include <QPointer>
+
 #include "../../../testsupport/FileSizeLimit.h"
 
 #include <QStandardPaths>
@@ -359,11 +361,10 @@ TEST_F(PrintQueueFile, RowsFollowTheItemsAndGoWithTheQueue)
     q->removeItem(early, false);
     EXPECT_EQ(table->item(0, 0), nullptr) << "removing an item deletes its row's cells";
     EXPECT_EQ(table->item(0, 1), nullptr);
-    // The queue goes with its remaining items, and their rows.
+    // The queue goes with its remaining items, and its dialog with their rows.
+    QPointer<PrintProgressDialog> dialog(d);
     q.reset();
-    EXPECT_EQ(table->item(1, 0), nullptr);
-    EXPECT_EQ(table->item(1, 1), nullptr);
-    delete d;
+    EXPECT_TRUE(dialog.isNull());
 }
 
 LMV_XDG_SANDBOX_MAIN

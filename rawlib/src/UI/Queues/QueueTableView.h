@@ -1,0 +1,124 @@
+#pragma once
+// The table of a queue list: one row per queue (hot key, name), renaming in place through an
+// undoable command, new and duplicated queues, and the memory of the last selected queue. The
+// batch and print kinds decide which queues they list and what their rows do.
+
+#include <QItemEditorFactory>
+#include <QItemSelection>
+#include <QStyledItemDelegate>
+#include <QTableView>
+
+#include "DbID.h"
+
+class BatchQueue;
+class PrintQueue;
+class Queue;
+class QueueModel;
+class QueuePopupMenu;
+
+class QueueTableView : public QTableView
+{
+    Q_OBJECT
+public:
+    enum Columns { HotKeyColumn = 0, NameColumn = 1 };
+
+    explicit QueueTableView(QWidget* parent);
+
+    virtual int type() = 0;
+    virtual void openDialog(Queue* queue) = 0;
+    virtual void handleItemAdded(Queue* queue) = 0;
+    virtual void handleItemRemoved(Queue* queue) = 0;
+    virtual void handleItemUpdated(Queue* queue) = 0;
+    // The settings key that remembers the selected queue's name.
+    virtual QString selectionKey() const = 0;
+
+    void initialize();
+    QueueModel* queueModel() const { return m_model; }
+    QueuePopupMenu* queuePopupMenu() const { return m_menu; }
+    Queue* selectedItem() const;
+    QString selectedItemName() const;
+    void setSelectedItemName(const QString& name);
+    void itemAdded(Queue* queue);
+    void itemUpdated(Queue* queue);
+    void itemRemoved(Queue* queue);
+    void startRename(Queue* queue, Columns column);
+
+public slots:
+    virtual void openDialog(const QModelIndex& index);
+    virtual void doNew() = 0;
+    virtual void doDupe(Queue* queue) = 0;
+    virtual void doRename(Queue* queue, int column, const QString& text) = 0;
+    virtual void doSaveLastSelected(const QItemSelection& selected, const QItemSelection& deselected);
+
+protected:
+    // Fills the table with the listed queues and restores the remembered selection.
+    void fill(const QList<Queue*>& queues);
+
+private slots:
+    void slotCustomContextMenuRequested(const QPoint& pos);
+
+private:
+    QueuePopupMenu* m_menu;
+    QueueModel* m_model;
+    bool m_filling = false;
+};
+
+class BatchQueueTableView : public QueueTableView
+{
+    Q_OBJECT
+public:
+    explicit BatchQueueTableView(QWidget* parent);
+    int type() override { return 1; }
+    void openDialog(Queue* queue) override;
+    void handleItemAdded(Queue* queue) override;
+    void handleItemRemoved(Queue* queue) override;
+    void handleItemUpdated(Queue*) override {}
+    QString selectionKey() const override { return QStringLiteral("/LastRun/Queues/BatchQueue/Selected"); }
+    // A name no batch queue bears: the base name, else base + "_" + N.
+    static QString freeName();
+
+public slots:
+    void doNew() override;
+    void doDupe(Queue* queue) override;
+    void doRename(Queue* queue, int column, const QString& text) override;
+};
+
+class PrintQueueTableView : public QueueTableView
+{
+    Q_OBJECT
+public:
+    explicit PrintQueueTableView(QWidget* parent);
+    int type() override { return 2; }
+    void openDialog(Queue* queue) override;
+    void handleItemAdded(Queue* queue) override;
+    void handleItemRemoved(Queue* queue) override;
+    void handleItemUpdated(Queue* queue) override;
+    QString selectionKey() const override { return QStringLiteral("/LastRun/Queues/PrintQueue/Selected"); }
+    static QString freeName();
+    // Queues one print item per version the catalogue knows; with `interactive`, under a
+    // progress window and with a closing message.
+    static void staticQueueItems(QList<HID> ids, PrintQueue* queue, bool interactive);
+
+public slots:
+    void doNew() override;
+    void doDupe(Queue* queue) override;
+    void doRename(Queue* queue, int column, const QString& text) override;
+};
+
+// Restricts what can be typed as a queue name.
+class QueueTableViewEditorFactory : public QItemEditorFactory
+{
+public:
+    QWidget* createEditor(int userType, QWidget* parent) const override;
+};
+
+class QueueTableViewDelegate : public QStyledItemDelegate
+{
+public:
+    explicit QueueTableViewDelegate(QObject* parent);
+    ~QueueTableViewDelegate() override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    QueueTableViewEditorFactory* m_factory;
+};

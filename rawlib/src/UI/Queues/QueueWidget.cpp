@@ -1,0 +1,126 @@
+#include "QueueWidget.h"
+
+#include "BatchQueue.h"
+#include "Globals.h"
+#include "PrintQueue.h"
+#include "QueueTableView.h"
+
+#include <QVBoxLayout>
+
+namespace {
+template <class W> void tell(QList<W*>* lists, Queue* queue, void (QueueWidget::*what)(Queue*))
+{
+    if (!lists)
+        return;
+    // A copy: a list may go while it hears of the change.
+    for (W* w : QList<W*>(*lists))
+        (w->*what)(queue);
+}
+
+void broadcast(Queue* queue, void (QueueWidget::*what)(Queue*))
+{
+    if (!queue || !globals)
+        return;
+    if (dynamic_cast<BatchQueue*>(queue))
+        tell(globals->batchQueueWidgets, queue, what);
+    else if (dynamic_cast<PrintQueue*>(queue))
+        tell(globals->printQueueWidgets, queue, what);
+    // Folder queues go to the folder trees, which do not listen yet.
+}
+} // namespace
+
+void QueueWidget::initialize()
+{
+    m_view = createQueueTableView();
+    m_view->initialize();
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_view);
+}
+
+void QueueWidget::itemAdded(Queue* queue)
+{
+    if (m_view)
+        m_view->itemAdded(queue);
+}
+
+void QueueWidget::itemRemoved(Queue* queue)
+{
+    if (m_view)
+        m_view->itemRemoved(queue);
+}
+
+void QueueWidget::itemUpdated(Queue* queue)
+{
+    if (m_view)
+        m_view->itemUpdated(queue);
+}
+
+void QueueWidget::staticItemAdded(Queue* queue) { broadcast(queue, &QueueWidget::itemAdded); }
+void QueueWidget::staticItemRemoved(Queue* queue) { broadcast(queue, &QueueWidget::itemRemoved); }
+void QueueWidget::staticItemUpdated(Queue* queue) { broadcast(queue, &QueueWidget::itemUpdated); }
+
+BatchQueueWidget::BatchQueueWidget(QWidget* parent) : QueueWidget(parent)
+{
+    setObjectName(tr("Batch Output"));
+    if (globals) {
+        if (!globals->batchQueueWidgets)
+            globals->batchQueueWidgets = new QList<BatchQueueWidget*>;
+        globals->batchQueueWidgets->append(this);
+    }
+}
+
+BatchQueueWidget::~BatchQueueWidget()
+{
+    if (globals && globals->batchQueueWidgets)
+        globals->batchQueueWidgets->removeAll(this);
+}
+
+QueueTableView* BatchQueueWidget::createQueueTableView() { return new BatchQueueTableView(this); }
+
+PrintQueueWidget::PrintQueueWidget(QWidget* parent) : QueueWidget(parent)
+{
+    setObjectName(tr("Printing"));
+    if (globals) {
+        if (!globals->printQueueWidgets)
+            globals->printQueueWidgets = new QList<PrintQueueWidget*>;
+        globals->printQueueWidgets->append(this);
+    }
+}
+
+PrintQueueWidget::~PrintQueueWidget()
+{
+    if (globals && globals->printQueueWidgets)
+        globals->printQueueWidgets->removeAll(this);
+}
+
+QueueTableView* PrintQueueWidget::createQueueTableView() { return new PrintQueueTableView(this); }
+
+void PrintQueueWidget::staticQueueItems(QStringList, QList<HID> ids, PrintQueue* queue, bool interactive)
+{
+    PrintQueueTableView::staticQueueItems(ids, queue, interactive);
+}
+
+BatchQueueDWidget::BatchQueueDWidget(QWidget* parent) : DWidget(parent)
+{
+    setObjectName(QStringLiteral("batch_output_dwidget"));
+    auto* list = new BatchQueueWidget(this);
+    list->initialize();
+    setWidget(list);
+    setFrameShadow(QFrame::Sunken);
+    setFrameShape(QFrame::NoFrame);
+}
+
+QWidget* BatchQueueDWidget::widget() { return qobject_cast<BatchQueueWidget*>(DWidget::widget()); }
+
+PrintQueueDWidget::PrintQueueDWidget(QWidget* parent) : DWidget(parent)
+{
+    setObjectName(QStringLiteral("print_queue_dwidget"));
+    auto* list = new PrintQueueWidget(this);
+    list->initialize();
+    setWidget(list);
+    setFrameShadow(QFrame::Sunken);
+    setFrameShape(QFrame::NoFrame);
+}
+
+QWidget* PrintQueueDWidget::widget() { return qobject_cast<PrintQueueWidget*>(DWidget::widget()); }

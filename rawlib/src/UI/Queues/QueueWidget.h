@@ -1,0 +1,78 @@
+#pragma once
+// The queue lists of the organise window's tool box: a frame around one queue table, one kind
+// for batch output queues and one for print queues, each registered with the globals so that a
+// change of any queue reaches every list of its kind (the broadcasts), and their dock panels.
+
+#include "DWidget.h"
+
+#include <QFrame>
+#include <QStringList>
+
+#include "DbID.h"
+
+class BatchQueue;
+class BatchQueueTableView;
+class PrintQueue;
+class PrintQueueTableView;
+class Queue;
+class QueueTableView;
+
+class QueueWidget : public QFrame
+{
+    Q_OBJECT
+public:
+    explicit QueueWidget(QWidget* parent = nullptr) : QFrame(parent) {}
+
+    // Builds the table and lays it out without margins.
+    void initialize();
+    virtual QueueTableView* createQueueTableView() = 0;
+    QueueTableView* view() const { return m_view; }
+
+    void itemAdded(Queue* queue);
+    void itemRemoved(Queue* queue);
+    void itemUpdated(Queue* queue);
+
+    // Every list of the queue's kind hears of it; a null queue or another kind is ignored.
+    static void staticItemAdded(Queue* queue);
+    static void staticItemRemoved(Queue* queue);
+    static void staticItemUpdated(Queue* queue);
+
+private:
+    QueueTableView* m_view = nullptr;
+};
+
+class BatchQueueWidget : public QueueWidget
+{
+    Q_OBJECT
+public:
+    explicit BatchQueueWidget(QWidget* parent = nullptr);
+    ~BatchQueueWidget() override;
+    QueueTableView* createQueueTableView() override;
+};
+
+class PrintQueueWidget : public QueueWidget
+{
+    Q_OBJECT
+public:
+    explicit PrintQueueWidget(QWidget* parent = nullptr);
+    ~PrintQueueWidget() override;
+    QueueTableView* createQueueTableView() override;
+    // Hands versions to a print queue; the file list is carried along but not used.
+    static void staticQueueItems(QStringList files, QList<HID> ids, PrintQueue* queue, bool interactive);
+};
+
+class BatchQueueDWidget : public DWidget
+{
+    Q_OBJECT
+public:
+    explicit BatchQueueDWidget(QWidget* parent = nullptr);
+    QWidget* widget() override;
+};
+
+class PrintQueueDWidget : public DWidget
+{
+    Q_OBJECT
+public:
+    explicit PrintQueueDWidget(QWidget* parent = nullptr);
+    QWidget* widget() override;
+};

@@ -1,0 +1,351 @@
+// Queue list panels in two organise windows: their registries and broadcasts, print and batch
+// lists kept apart, new, renamed, duplicated and deleted print queues followed with undo and
+// redo, a destroyed panel never reached, the remembered selection, names for new queues and
+// what a queue name may be.
+#include "BatchQueue.h"
+#include "Commander.h"
+#include "PrintProgressDialog.h"
+#include "PrintQueueCommands.h"
+#include "QueueModel.h"
+#include "QueuePopupMenu.h"
+#include "QueueTableView.h"
+#include "QueueWidget.h"
+
+#include "../../../Print/tests/PrintFixture.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPainter>
+#include <QTimer>
+
+namespace {
+
+class Lists : public PrintTest
+{
+protected:
+    void SetUp() override
+    {
+        PrintTest::SetUp();
+        if (!globals->batchQueues)
+            globals->batchQueues = new QList<BatchQueue*>;
+        globals->settings.remove(QStringLiteral("/LastRun/Queues"));
+    }
+    void TearDown() override
+    {
+        batch.clear();
+        print.clear();
+        for (BatchQueue* q : batchQueues)
+            globals->batchQueues->removeAll(q);
+        qDeleteAll(batchQueues);
+        Commander::instance()->clear();
+        PrintTest::TearDown();
+    }
+    PrintQueue* savedPrint(const QString& name)
+    {
+        auto* q = new PrintQueue(BString(name));
+        q->setName(BString(name));
+        EXPECT_TRUE(q->saveQueue());
+        globals->printQueues->append(q);
+        return q;
+    }
+    BatchQueue* batchQueue(const QString& name)
+    {
+        auto* q = new BatchQueue(BString(name));
+        batchQueues << q;
+        globals->batchQueues->append(q);
+        return q;
+    }
+    // Two organise windows' worth of panels.
+    void openWindows()
+    {
+        for (int i = 0; i < 2; ++i) {
+            batch.emplace_back(new BatchQueueDWidget);
+            print.emplace_back(new PrintQueueDWidget);
+        }
+    }
+    static QStringList rows(DWidget* panel)
+    {
+        QueueTableView* view = static_cast<QueueWidget*>(panel->widget())->view();
+        QStringList l;
+        for (int r = 0; r < view->queueModel()->rowCount(); ++r)
+            l << view->queueModel()->queueForRow(r)->name();
+        return l;
+    }
+    static QueueTableView* view(DWidget* panel) { return static_cast<QueueWidget*>(panel->widget())->view(); }
+
+    std::vector<std::unique_ptr<BatchQueueDWidget>> batch;
+    std::vector<std::unique_ptr<PrintQueueDWidget>> print;
+    QList<BatchQueue*> batchQueues;
+};
+
+} // namespace
+
+TEST_F(Lists, PanelsHoldTheirListsAndRegisterThem)
+{
+    openWindows();
+    EXPECT_EQ(batch[0]->objectName(), "batch_output_dwidget");
+    EXPECT_EQ(print[0]->objectName(), "print_queue_dwidget");
+    auto* list = qobject_cast<BatchQueueWidget*>(batch[0]->widget());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->objectName(), "Batch Output");
+    EXPECT_EQ(list->view()->type(), 1);
+    EXPECT_EQ(list->view()->objectName(), "batch_queue_table_view");
+    EXPECT_NE(dynamic_cast<BatchQueueTableView*>(list->view()), nullptr);
+    auto* printList = qobject_cast<PrintQueueWidget*>(print[0]->widget());
+    ASSERT_NE(printList, nullptr);
+    EXPECT_EQ(printList->objectName(), "Printing");
+    EXPECT_EQ(printList->view()->type(), 2);
+    EXPECT_EQ(printList->view()->objectName(), "queue_table_view");
+    EXPECT_EQ(globals->batchQueueWidgets->size(), 2);
+    EXPECT_EQ(globals->printQueueWidgets->size(), 2);
+    batch.clear();
+    print.clear();
+    EXPECT_TRUE(globals->batchQueueWidgets->isEmpty());
+    EXPECT_TRUE(globals->printQueueWidgets->isEmpty());
+}
+
+TEST_F(Lists, BroadcastsReachOnlyTheListsOfTheQueuesKind)
+{
+    openWindows();
+    PrintQueue* p = savedPrint("Cards");
+    BatchQueue* b = batchQueue("Web");
+    QueueWidget::staticItemAdded(p);
+    QueueWidget::staticItemAdded(b);
+    QueueWidget::staticItemAdded(nullptr);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(rows(print[i].get()), QStringList({"Cards"}));
+        EXPECT_EQ(rows(batch[i].get()), QStringList({"Web"}));
+    }
+    EXPECT_EQ(view(batch[0].get())->selectedItem(), b) << "the batch list selects an added queue";
+    EXPECT_EQ(view(print[0].get())->selectedItem(), p) << "the print list selects its only queue";
+    // A destroyed panel is never reached.
+    print.erase(print.begin());
+    QueueWidget::staticItemRemoved(p);
+    EXPECT_TRUE(rows(print[0].get()).isEmpty());
+    EXPECT_EQ(rows(batch[0].get()), QStringList({"Web"}));
+}
+
+TEST_F(Lists, ListsFollowPrintQueueCommandsWithUndoAndRedo)
+{
+    savedPrint("Cards");
+    openWindows();
+    for (auto& p : print)
+        EXPECT_EQ(rows(p.get()), QStringList({"Cards"})) << "filled from the globals";
+    PrintQueueTableView* table = static_cast<PrintQueueTableView*>(view(print[0].get()));
+
+    table->doNew();
+    ASSERT_EQ(globals->printQueues->size(), 2);
+    PrintQueue* made = globals->printQueues->last();
+    EXPECT_EQ(made->name(), "new batch");
+    EXPECT_EQ(made->formatIndex, PrintQueue::Contact);
+    ASSERT_NE(made->existingDialog(), nullptr);
+    EXPECT_TRUE(made->existingDialog()->isVisible());
+    made->existingDialog()->hide();
+    for (auto& p : print)
+        EXPECT_EQ(rows(p.get()), QStringList({"Cards", "new batch"}));
+    EXPECT_EQ(PrintQueueTableView::freeName(), "new batch_1");
+
+    table->doRename(made, 1, QString());
+    EXPECT_EQ(made->name(), "new batch") << "an empty name cancels";
+    table->doRename(made, 1, QStringLiteral("Big prints"));
+    for (auto& p : print)
+        EXPECT_EQ(rows(p.get()), QStringList({"Cards", "Big prints"}));
+    EXPECT_EQ(Commander::instance()->undoText(), "Rename batch 'new batch'");
+    Commander::instance()->undo();
+    for (auto& p : print)
+        EXPECT_EQ(rows(p.get()), QStringList({"Cards", "new batch"}));
+    Commander::instance()->redo();
+    EXPECT_EQ(rows(print[1].get()), QStringList({"Cards", "Big prints"}));
+
+    table->doDupe(globals->printQueues->first());
+    EXPECT_EQ(globals->printQueues->size(), 3);
+    for (auto& p : print)
+        EXPECT_EQ(rows(p.get()).size(), 3);
+    Commander::instance()->undo();
+    for (auto& p : print)
+        EXPECT_EQ(rows(p.get()), QStringList({"Cards", "Big prints"}));
+
+    // Deleting the selected queue selects the first one left.
+    PrintQueue* big = globals->printQueues->at(1);
+    view(print[0].get())->setSelectedItemName("Big prints");
+    Commander::instance()->push(new DeletePrintQueueCommand({big->storedFilename()}));
+    for (auto& p : print)
+        EXPECT_EQ(rows(p.get()), QStringList({"Cards"}));
+    EXPECT_EQ(view(print[0].get())->selectedItemName(), "Cards");
+    Commander::instance()->undo();
+    for (auto& p : print)
+        EXPECT_EQ(rows(p.get()), QStringList({"Cards", "Big prints"}));
+    for (BatchQueueDWidget* b : {batch[0].get(), batch[1].get()})
+        EXPECT_TRUE(rows(b).isEmpty()) << "print changes never reach the batch lists";
+}
+
+TEST_F(Lists, TheRememberedSelectionComesBackWhenATableIsBuilt)
+{
+    batchQueue("One");
+    batchQueue("Two");
+    batchQueue("Three");
+    globals->settings.setValue("/LastRun/Queues/BatchQueue/Selected", "Two");
+    BatchQueueDWidget panel;
+    EXPECT_EQ(view(&panel)->selectedItemName(), "Two");
+    view(&panel)->setSelectedItemName("Three");
+    EXPECT_EQ(globals->settings.value("/LastRun/Queues/BatchQueue/Selected").toString(), "Three");
+    globals->settings.setValue("/LastRun/Queues/BatchQueue/Selected", "Gone");
+    BatchQueueDWidget other;
+    EXPECT_EQ(view(&other)->selectedItemName(), "Three") << "a lost name: the filling's last selection stands";
+}
+
+TEST_F(Lists, NewQueueNamesCountOnAndQueueNamesAreChecked)
+{
+    EXPECT_EQ(BatchQueueTableView::freeName(), "new queue");
+    batchQueue("new queue");
+    batchQueue("new queue_1");
+    batchQueue("New Queue_2");
+    EXPECT_EQ(BatchQueueTableView::freeName(), "new queue_2");
+
+    QueueTableViewEditorFactory factory;
+    QWidget parent;
+    std::unique_ptr<QWidget> editor(factory.createEditor(QVariant::String, &parent));
+    auto* line = qobject_cast<QLineEdit*>(editor.get());
+    ASSERT_NE(line, nullptr);
+    ASSERT_NE(line->validator(), nullptr);
+    struct Case
+    {
+        const char* text;
+        bool ok;
+    } cases[] = {{"Big prints", true}, {"a.b-c_d", true}, {" lead", false}, {"x/y", false}, {"", false}};
+    for (const Case& c : cases) {
+        QString t = QString::fromUtf8(c.text);
+        int pos = 0;
+        EXPECT_EQ(line->validator()->validate(t, pos) == QValidator::Acceptable, c.ok) << c.text;
+    }
+    QueueTableViewDelegate delegate(nullptr);
+    EXPECT_EQ(delegate.sizeHint(QStyleOptionViewItem(), QModelIndex()), QSize(-1, -1));
+}
+
+namespace {
+QStringList texts(QMenu* menu)
+{
+    QStringList l;
+    for (QAction* a : menu->actions())
+        l << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    return l;
+}
+// Answers the next message box with `button` and notes its text.
+void answer(QMessageBox::StandardButton button, QString* text)
+{
+    QTimer::singleShot(0, [button, text] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            *text = box->text();
+            QAbstractButton* b = box->button(button);
+            (b ? b : box->buttons().first())->click();
+        }
+    });
+}
+} // namespace
+
+TEST_F(Lists, EachKindOfListHasItsMenu)
+{
+    openWindows();
+    QueuePopupMenu* b = view(batch[0].get())->queuePopupMenu();
+    EXPECT_EQ(texts(b), QStringList({"Settings...", "Process a folder (include subfolders)...", "Run", "Job Name",
+                                     "Destination Folder", "-", "New...", "Duplicate", "Delete", "Rename",
+                                     "Set shortcut..."}));
+    EXPECT_EQ(texts(b->jobMenu()), QStringList({"Set...", "Clear"}));
+    EXPECT_EQ(texts(b->destinationMenu()), QStringList({"Set...", "Clear"}));
+    EXPECT_EQ(b->action("Settings")->statusTip(), "Change the batch settings");
+    EXPECT_EQ(b->action("ProcessFolder")->data(), QVariant(true));
+    QueuePopupMenu* p = view(print[0].get())->queuePopupMenu();
+    EXPECT_EQ(texts(p), QStringList({"Settings...", "Process a folder (include subfolders)...", "Start", "-", "New...",
+                                     "Duplicate", "Delete", "Rename", "Set shortcut..."}));
+
+    p->updateMenu();
+    EXPECT_FALSE(p->action("Start")->isEnabled());
+    EXPECT_FALSE(p->action("DelQueue")->isEnabled());
+    EXPECT_TRUE(p->action("NewQueue")->isEnabled());
+    PrintQueue* q = savedPrint("Cards");
+    q->paused = false;
+    p->currentQueue = q;
+    p->updateMenu();
+    EXPECT_EQ(p->action("Start")->text(), "Start");
+    EXPECT_FALSE(p->action("Start")->isEnabled()) << "not paused";
+    EXPECT_TRUE(p->action("DelQueue")->isEnabled());
+    q->paused = true;
+    p->updateMenu();
+    EXPECT_EQ(p->action("Start")->text(), "Print");
+    EXPECT_FALSE(p->action("Start")->isEnabled()) << "no printer, no images";
+}
+
+TEST_F(Lists, AQueueHoldingItemsIsNotDeletedAndAnEmptyOneIsUndoably)
+{
+    openWindows();
+    PrintQueue* q = savedPrint("Cards");
+    QueueWidget::staticItemAdded(q);
+    QueuePopupMenu* menu = view(print[0].get())->queuePopupMenu();
+    menu->currentQueue = q;
+    auto* item = new PrintItem;
+    item->name = BString("img");
+    q->queueItem(item);
+    QString said;
+    answer(QMessageBox::Ok, &said);
+    menu->doDelete();
+    EXPECT_EQ(said, "The print batch could not be deleted because it contains items.");
+    EXPECT_EQ(globals->printQueues->size(), 1);
+    q->removeItem(item, true);
+
+    answer(QMessageBox::Cancel, &said);
+    menu->doDelete();
+    EXPECT_EQ(said, "Are you sure you want to delete this print batch?");
+    EXPECT_EQ(globals->printQueues->size(), 1);
+
+    answer(QMessageBox::Ok, &said);
+    menu->doDelete();
+    EXPECT_TRUE(globals->printQueues->isEmpty());
+    EXPECT_TRUE(rows(print[0].get()).isEmpty());
+    EXPECT_TRUE(rows(print[1].get()).isEmpty());
+    EXPECT_EQ(Commander::instance()->undoText(), "Delete batch 'Cards'");
+    Commander::instance()->undo();
+    EXPECT_EQ(rows(print[1].get()), QStringList({"Cards"}));
+
+    BatchQueue* b = batchQueue("Web");
+    QueuePopupMenu* bm = view(batch[0].get())->queuePopupMenu();
+    bm->currentQueue = b;
+    b->lastDestination = "/somewhere";
+    bm->doClearDir();
+    EXPECT_TRUE(b->lastDestination.isEmpty());
+    EXPECT_EQ(bm->action("DestSet")->text(), "Destination Folder");
+    b->lastJobName = "job";
+    bm->doClearJob();
+    EXPECT_TRUE(b->lastJobName.isEmpty());
+}
+
+TEST_F(Lists, APanelWithItsMenuOpenCanBeLookedAt)
+{
+    savedPrint("Cards");
+    savedPrint("Contact sheets");
+    batchQueue("Web");
+    batchQueue("Archive copies");
+    BatchQueueDWidget b;
+    PrintQueueDWidget p;
+    for (DWidget* panel : {static_cast<DWidget*>(&b), static_cast<DWidget*>(&p)}) {
+        panel->resize(260, 140);
+        panel->show();
+    }
+    QueueTableView* table = view(&p);
+    const QRect row = table->visualRect(table->queueModel()->index(1, 1));
+    emit table->customContextMenuRequested(row.center());
+    QueuePopupMenu* menu = table->queuePopupMenu();
+    ASSERT_TRUE(spinUntil([menu] { return menu->isVisible(); }, 2000));
+    EXPECT_EQ(menu->currentQueue->name(), "Contact sheets");
+    QImage shot(560, 300, QImage::Format_RGB32);
+    shot.fill(Qt::white);
+    QPainter painter(&shot);
+    painter.drawPixmap(0, 0, b.grab());
+    painter.drawPixmap(0, 150, p.grab());
+    painter.drawPixmap(280, 0, menu->grab());
+    painter.end();
+    shot.save(QDir::tempPath() + QStringLiteral("/queue_panels_menu.png"));
+    menu->hide();
+}
+
+LMV_XDG_SANDBOX_MAIN
