@@ -119,10 +119,16 @@ QList<DbID> importPhotos(DbIndex db, const QString& work)
     job.data = BString(s.toString());
     ImportManager::instance()->init();
     const QUuid uid = AssetManager::instance()->importJobTable.createJob(job, QUuid::createUuid()).uid;
-    spinUntil([&] { return AssetManager::instance()->importJobTable.job(uid).uid.isNull(); }, 120000);
     QList<DbID> versions;
-    for (quint64 id : column(db, "select id from Version where remove = 0 order by id"))
-        versions << DbID(db, id);
+    // The job's row goes when its work is handed on; under load the last versions may follow.
+    spinUntil([&] {
+        if (!AssetManager::instance()->importJobTable.job(uid).uid.isNull())
+            return false;
+        versions.clear();
+        for (quint64 id : column(db, "select id from Version where remove = 0 order by id"))
+            versions << DbID(db, id);
+        return versions.size() >= kPhotos;
+    }, 120000);
     return versions;
 }
 

@@ -62,8 +62,7 @@ void messages(QtMsgType, const QMessageLogContext&, const QString& text) { recor
 
 // The doubles of what the commands call.
 QWidget* CommandServices::folderTree() { return tree(); }
-void QueueWidget::staticItemAdded(Queue* q) { record().announced << "added " + q->name(); }
-void QueueWidget::staticItemRemoved(Queue* q) { record().announced << "removed " + q->name(); }
+void announced(bool added, Queue* q) { record().announced << (added ? "added " : "removed ") + q->name(); }
 // The favourites file as the folder bookmarks write it: path|||name|||hotkey per line.
 bool FolderQueue::saveQueue()
 {
@@ -108,9 +107,11 @@ protected:
         QDir().mkpath(root);
         tree()->setMaximumHeight(QWIDGETSIZE_MAX);
         previous = qInstallMessageHandler(messages);
+        QueueWidget::s_announced = announced;
     }
     void TearDown() override
     {
+        QueueWidget::s_announced = nullptr;
         qInstallMessageHandler(previous);
         Commander::instance()->clear();
     }

@@ -56,8 +56,21 @@ void QueueWidget::itemUpdated(Queue* queue)
         m_view->itemUpdated(queue);
 }
 
-void QueueWidget::staticItemAdded(Queue* queue) { broadcast(queue, &QueueWidget::itemAdded); }
-void QueueWidget::staticItemRemoved(Queue* queue) { broadcast(queue, &QueueWidget::itemRemoved); }
+void (*QueueWidget::s_announced)(bool, Queue*) = nullptr;
+
+void QueueWidget::staticItemAdded(Queue* queue)
+{
+    if (s_announced)
+        s_announced(true, queue);
+    broadcast(queue, &QueueWidget::itemAdded);
+}
+
+void QueueWidget::staticItemRemoved(Queue* queue)
+{
+    if (s_announced)
+        s_announced(false, queue);
+    broadcast(queue, &QueueWidget::itemRemoved);
+}
 void QueueWidget::staticItemUpdated(Queue* queue) { broadcast(queue, &QueueWidget::itemUpdated); }
 
 BatchQueueWidget::BatchQueueWidget(QWidget* parent) : QueueWidget(parent)

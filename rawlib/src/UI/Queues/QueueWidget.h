@@ -36,6 +36,9 @@ public:
     static void staticItemAdded(Queue* queue);
     static void staticItemRemoved(Queue* queue);
     static void staticItemUpdated(Queue* queue);
+    // Hears every added and removed queue before the lists do (tests of the commands that
+    // announce queues no list shows yet, such as folder queues).
+    static void (*s_announced)(bool added, Queue* queue);
 
 private:
     QueueTableView* m_view = nullptr;
