@@ -37,6 +37,7 @@ protected:
         if (!globals)
             globals = new Globals;
         globals->userHome = BString(dir.path() + QStringLiteral("/user"));
+        globals->systemHome = BString(QStringLiteral(LMV_STAGE_DIR "/lib/lumivant/supportfiles"));
         globals->settings.remove(QStringLiteral("/Dialogs/Rename"));
         OptionList::buildFactoryDefaults();
         ExifList::buildFactoryDefaults();
@@ -119,6 +120,16 @@ TEST_F(RenamePreview, NamesTheHotVersionWithoutMovingCounters)
     d.renameStringEdit->setText(QStringLiteral("x[>ofullname]"));
     EXPECT_EQ(d.previewLabel->text().left(1), QStringLiteral("x"));
     EXPECT_FALSE(d.previewLabel->text().endsWith(QStringLiteral(".JPG.JPG")));
+
+    d.m_JobNameCombo->setEditText(QStringLiteral("Wedding"));
+    d.renameStringEdit->setText(QStringLiteral("[jobname]_[3rseq]"));
+    d.show();
+    QCoreApplication::processEvents();
+    const QImage shot = d.grab().toImage();
+    EXPECT_FALSE(shot.isNull());
+    const QByteArray folder = qgetenv("LMV_SCREENSHOT_DIR");
+    if (!folder.isEmpty())
+        shot.save(QString::fromLocal8Bit(folder) + QStringLiteral("/rename_dialog.png"));
 }
 
 LMV_XDG_SANDBOX_MAIN
