@@ -262,7 +262,8 @@ void RenameDialog::updatePreview()
     m_hotVersion = hot;
     waitFor(m_hotVersion);
     AssetPtr<ImageMasterAsset> master = m_hotVersion->imageMaster();
-    if (master.isNull() || !master->valid()) {
+    // A master not yet loaded is waited for, not refused.
+    if (master.isNull()) {
         qDebug() << "Rename couldn't validate the image master";
         return;
     }
