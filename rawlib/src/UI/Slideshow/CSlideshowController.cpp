@@ -2,6 +2,7 @@
 
 #include "AssetManager.h"
 #include "CBasicImageView.h"
+#include "CSlideshowRenderer.h"
 #include "Globals.h"
 #include "ImageMasterAsset.h"
 #include "OptionList.h"
@@ -106,7 +107,7 @@ void CSlideshowImgData::swapAndSetVersion(CSlideshowImgData& other, const AssetP
 
 CSlideshowController::CSlideshowController() : QObject(nullptr), imageA(this), imageB(this), slideTimer(this)
 {
-    // The renderer joins here once it is built; the view paints nothing without one.
+    m_imageRenderer = new CSlideshowRenderer(this);
     connect(&slideTimer, &QTimer::timeout, this, &CSlideshowController::startTransition);
     connect(&m_settings, &CSlideshowSettings::settingsChanged, this, &CSlideshowController::settingsUpdated);
     if (!loadSettings(settingsPath()))

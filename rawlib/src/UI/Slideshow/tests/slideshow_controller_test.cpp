@@ -5,6 +5,7 @@
 #include "AssetHub.h"
 #include "CBasicImageView.h"
 #include "CSlideshowController.h"
+#include "CSlideshowRenderer.h"
 #include "ICCManager.h"
 #include "ImageMasterAsset.h"
 #include "PreviewRequestor.h"
@@ -13,6 +14,8 @@
 #include "VersionAsset.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QPainter>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -305,6 +308,104 @@ TEST_F(SlideshowController, MissingOrBadFilesKeepTheSettings)
     EXPECT_FALSE(c.saveSettings(dir.path() + QStringLiteral("/isdir.xmp")));
     ASSERT_TRUE(k.open(QIODevice::ReadOnly));
     EXPECT_EQ(k.readAll(), before);
+    delete view;
+}
+
+namespace {
+void saveShot(const QImage& shot, const char* name)
+{
+    const QByteArray dir = qgetenv("LMV_SCREENSHOT_DIR");
+    if (!dir.isEmpty())
+        shot.save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"));
+}
+} // namespace
+
+TEST_F(SlideshowController, RendererDrawsBackgroundFramePictureAndCaptions)
+{
+    AssetPtr<VersionAsset> rocket = import(QStringLiteral("rocket.jpg"), 1);
+    ASSERT_FALSE(rocket.isNull());
+    CSlideshowController c;
+    CBasicImageView* view = c.createImageView(nullptr);
+    view->resize(1000, 800);
+    auto* r = dynamic_cast<CSlideshowRenderer*>(c.imageRenderer());
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->controller(), &c);
+
+    // No version: the background and the guides, no frame.
+    QImage empty(1000, 800, QImage::Format_RGB32);
+    empty.fill(Qt::black);
+    {
+        QPainter p(&empty);
+        r->paint(p, empty.rect());
+    }
+    EXPECT_EQ(empty.pixel(500, 400), QColor(95, 95, 95).rgb());
+    EXPECT_EQ(empty.pixel(50, 400), QColor(95, 95, 95).lighter(150).rgb());
+    EXPECT_EQ(empty.pixel(950, 400), QColor(95, 95, 95).lighter(150).rgb());
+
+    QList<AssetPtr<VersionAsset>> list{rocket};
+    c.setVersionList(list);
+    c.settings()->setTitle(QStringLiteral("Rocket at dawn"));
+    QImage shot(1000, 800, QImage::Format_RGB32);
+    {
+        QPainter p(&shot);
+        r->paint(p, shot.rect());
+    }
+    saveShot(shot, "slideshow_slide");
+    const QRect f = c.frameRect();
+    const QRect v = c.imageViewRect();
+    EXPECT_EQ(shot.pixel(f.left() + 2, f.center().y()), QColor(240, 240, 240).rgb()) << "the frame";
+    EXPECT_EQ(shot.pixel(5, 400), QColor(95, 95, 95).rgb());
+    // The picture inside: its pixels are neither frame nor background.
+    int picture = 0;
+    for (int y = v.top() + 10; y < v.bottom() - 10; y += 17)
+        for (int x = v.left() + 10; x < v.right() - 10; x += 17) {
+            const QRgb px = shot.pixel(x, y);
+            picture += px != QColor(240, 240, 240).rgb() && px != QColor(95, 95, 95).rgb();
+        }
+    EXPECT_GT(picture, 100);
+
+    // Default captions: title at the view's top left, EXIF lines at the picture's bottom right.
+    QList<CTextLayout> lines = r->layoutCaptions(&shot);
+    ASSERT_EQ(lines.size(), 5);
+    const QFont tf(c.settings()->titleFont(), &shot);
+    const QRect tb = QFontMetrics(tf).boundingRect(c.settings()->title());
+    EXPECT_EQ(lines[0].rect().topLeft() + tb.topLeft(), QPoint(5, 5));
+    const QFont ef(c.settings()->exifFont(), &shot);
+    const QFontMetrics em(ef);
+    const int ls = em.lineSpacing();
+    const QRect last = lines[4].rect();
+    const QString lastLabel = lines[4].string().left(lines[4].string().indexOf(QStringLiteral(":  ")) + 3);
+    const QRect lb = em.boundingRect(lastLabel);
+    EXPECT_EQ(last.top() + lb.bottom(), v.bottom() - 5);
+    // The labels end MV + 5 left of the picture's right edge.
+    EXPECT_LE(last.left() + lb.right(), v.right() - 5);
+    for (int j = 1; j < 4; ++j)
+        EXPECT_EQ(lines[j + 1].rect().top() - lines[j].rect().top(), ls);
+
+    // Shared top-left anchor: the first EXIF line one title spacing below the title's anchor.
+    c.settings()->setExifPosition(CSlideshowSettings::kTopLeft);
+    c.settings()->setExifInset(false);
+    lines = r->layoutCaptions(&shot);
+    const int t = QFontMetrics(tf).lineSpacing();
+    const QRect firstName = c.textRect(lines[1].string().section(QStringLiteral(":  "), 0, 0), ef,
+                                       CSlideshowSettings::kTopLeft, false);
+    EXPECT_EQ(lines[1].rect().top(), firstName.top() + t);
+    EXPECT_EQ(lines[2].rect().top(), firstName.top() + t + ls);
+
+    // Shared bottom-centre anchor: the last line keeps the anchor, the title goes up n spacings.
+    c.settings()->setExifPosition(CSlideshowSettings::kBottomCenter);
+    c.settings()->setTitlePosition(CSlideshowSettings::kBottomCenter);
+    lines = r->layoutCaptions(&shot);
+    const QRect titleAnchor = c.textRect(c.settings()->title(), tf, CSlideshowSettings::kBottomCenter, false);
+    EXPECT_EQ(lines[0].rect().top(), titleAnchor.top() - 4 * ls);
+    EXPECT_LT(lines[0].rect().top(), lines[1].rect().top());
+
+    // An empty key list: no EXIF line, the title stays where textRect puts it.
+    c.settings()->setExifProperties(QStringList());
+    lines = r->layoutCaptions(&shot);
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_EQ(lines[0].rect(), titleAnchor);
+
     delete view;
 }
 
