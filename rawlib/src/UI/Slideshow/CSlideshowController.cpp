@@ -3,6 +3,7 @@
 #include "AssetManager.h"
 #include "CBasicImageView.h"
 #include "CSlideshowRenderer.h"
+#include "CSlideshowSettingsView.h"
 #include "Globals.h"
 #include "ImageMasterAsset.h"
 #include "OptionList.h"
@@ -142,9 +143,10 @@ CBasicImageView* CSlideshowController::createImageView(QWidget* parent)
     return m_imageView;
 }
 
-CSlideshowSettingsView* CSlideshowController::createSettingsView(QWidget*)
+CSlideshowSettingsView* CSlideshowController::createSettingsView(QWidget* parent)
 {
-    // The panel comes with its own change; until then there is none.
+    if (!settingsView)
+        settingsView = new CSlideshowSettingsView(parent, this);
     return settingsView;
 }
 
