@@ -7,6 +7,8 @@
 #include "Globals.h"
 #include "IptcDataDisplay.h"
 #include "MemoryManager.h"
+#include "ExifList.h"
+#include "OptionList.h"
 
 #include <QApplication>
 #include <memory>
@@ -24,6 +26,9 @@ protected:
     {
         // The slides' view images are assets.
         MemoryManager::instance();
+        ExifList::buildFactoryDefaults();
+        if (!OptionList::s_table)
+            OptionList::buildFactoryDefaults();
         if (!globals)
             globals = new Globals;
         saved = globals->userHome;
@@ -70,6 +75,7 @@ TEST_F(SlideshowPanel, ANewPanelShowsTheDefaults)
         names << display.getDisplayName(key);
     EXPECT_EQ(qobject_cast<QStringListModel*>(e.listView->model())->stringList(), names);
     EXPECT_EQ(names.size(), 4);
+    EXPECT_FALSE(names[0].isEmpty());
     EXPECT_TRUE(panel->fullScreenBox().isChecked());
     EXPECT_EQ(panel->playButton().text(), QStringLiteral("Play"));
     const QByteArray shots = qgetenv("LMV_SCREENSHOT_DIR");
