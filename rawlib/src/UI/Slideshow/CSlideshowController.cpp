@@ -13,6 +13,8 @@
 #include "SettingsAsset.h"
 #include "SettingsLayer.h"
 #include "SlideshowLayout.h"
+#include "ThumbFilter.h"
+#include "ThumbView.h"
 #include "TileStack.h"
 #include "ViewImage.h"
 #include "XMPPropertyScribe.h"
@@ -167,6 +169,12 @@ void CSlideshowController::updateImageList()
     QList<DbID> ids;
     if (selectionList && selectionList->visibleRecords().size() >= 2)
         ids = selectionList->visibleDbIDs();
+    else if (thumbView && thumbView->thumbFilter() && thumbView->thumbFilter()->entries) {
+        // One selected version or none: the whole thumbnail list.
+        const QVector<FilterEntry>& entries = *thumbView->thumbFilter()->entries;
+        for (const FilterEntry& entry : entries)
+            ids << entry.id;
+    }
     QList<AssetPtr<VersionAsset>> list;
     AssetManager* manager = AssetManager::instance();
     for (const DbID& id : ids)

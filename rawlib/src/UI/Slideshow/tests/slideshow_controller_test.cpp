@@ -12,6 +12,8 @@
 #include "SettingsRequestor.h"
 #include "VersionAllocator.h"
 #include "VersionAsset.h"
+#include "ThumbFilter.h"
+#include "ThumbView.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -309,6 +311,36 @@ TEST_F(SlideshowController, MissingOrBadFilesKeepTheSettings)
     ASSERT_TRUE(k.open(QIODevice::ReadOnly));
     EXPECT_EQ(k.readAll(), before);
     delete view;
+}
+
+TEST_F(SlideshowController, WithoutASelectionTheShowIsTheThumbnailList)
+{
+    AssetPtr<VersionAsset> rocket = import(QStringLiteral("rocket.jpg"), 1);
+    AssetPtr<VersionAsset> coffee = import(QStringLiteral("coffee.png"), 1);
+    ASSERT_FALSE(rocket.isNull() || coffee.isNull());
+    ThumbFilter filter;
+    QVector<FilterEntry> entries(2);
+    entries[0].id = coffee->dbId();
+    entries[1].id = rocket->dbId();
+    filter.entries = &entries;
+    ThumbView thumbs;
+    thumbs.m_thumbFilter = &filter;
+    SelectionList none;
+    CSlideshowController c;
+    c.setSelectionList(&none);
+    c.setThumbView(&thumbs);
+    QWidget host;
+    CBasicImageView* view = c.createImageView(&host);
+    host.show(); // showing the view collects the show
+    ASSERT_TRUE(view->isVisible());
+    EXPECT_EQ(c.slideA().version.get(), coffee.get());
+    EXPECT_EQ(c.slideB().version.get(), rocket.get());
+    // An empty list later keeps the show.
+    host.hide();
+    entries.clear();
+    host.show();
+    EXPECT_EQ(c.slideA().version.get(), coffee.get());
+    filter.entries = nullptr;
 }
 
 namespace {
