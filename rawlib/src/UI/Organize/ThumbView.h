@@ -10,6 +10,7 @@
 #include <QMap>
 #include <QMutex>
 
+class ThumbFilter;
 class ThumbItem;
 
 class ThumbView : public QGraphicsView
@@ -26,6 +27,10 @@ public:
     QMutex m_itemLock;
     // The view's own selection; every selection command is built against it.
     SelectionList m_selection;
+    // The filter whose output list the grid shows (the slideshow reads it too); set by the
+    // organize window.
+    ThumbFilter* thumbFilter() const { return m_thumbFilter; }
+    ThumbFilter* m_thumbFilter = nullptr;
 
 signals:
     // The loaders filled items in: the scene is refreshed on the GUI thread.

@@ -1,0 +1,117 @@
+// The slideshow panel's four hand-written pages: hidden transition controls, what each switch
+// enables, the spin boxes' ranges and corrections.
+#include "CColorWell.h"
+#include "CPositionGrid.h"
+#include "SlideshowForms.h"
+
+#include <QApplication>
+#include <QLineEdit>
+
+#include <gtest/gtest.h>
+
+TEST(SlideshowForms, PlaybackHidesTheTransitionControls)
+{
+    QWidget page;
+    Ui_SlideshowPlayback ui;
+    ui.setupUi(&page);
+    page.show();
+    EXPECT_EQ(page.objectName(), QStringLiteral("SlideshowPlayback"));
+    for (QWidget* w : {static_cast<QWidget*>(ui.chkTransitionEffect), static_cast<QWidget*>(ui.label_3),
+                       static_cast<QWidget*>(ui.cbbxTransition), static_cast<QWidget*>(ui.label_2),
+                       static_cast<QWidget*>(ui.sldrTransitionDuration),
+                       static_cast<QWidget*>(ui.txtTransitionDuration)})
+        EXPECT_FALSE(w->isVisible()) << w->objectName().toStdString();
+    EXPECT_TRUE(ui.chkAutoAdvance->isVisible());
+    EXPECT_EQ(ui.cbbxTransition->count(), 0);
+    EXPECT_EQ(ui.chkAutoAdvance->text(), QStringLiteral("Auto Advance"));
+
+    ui.chkAutoAdvance->setChecked(true);
+    ui.chkAutoAdvance->setChecked(false);
+    EXPECT_FALSE(ui.sldrSlideDuration->isEnabled());
+    EXPECT_FALSE(ui.label->isEnabled());
+    EXPECT_TRUE(ui.txtSlideDuration->isEnabled());
+
+    // Two decimals, steps of 0.1, 0 to 30.
+    ui.txtSlideDuration->setValue(1.0);
+    ui.txtSlideDuration->stepUp();
+    EXPECT_DOUBLE_EQ(ui.txtSlideDuration->value(), 1.1);
+    EXPECT_EQ(ui.txtSlideDuration->text(), QStringLiteral("1.10"));
+    ui.txtSlideDuration->setValue(31.0);
+    EXPECT_DOUBLE_EQ(ui.txtSlideDuration->value(), 30.0);
+    EXPECT_EQ(ui.txtSlideDuration->size(), QSize(48, 20));
+}
+
+TEST(SlideshowForms, LayoutFrameSwitchAndPixelBoxes)
+{
+    QWidget page;
+    Ui_SlideshowLayout ui;
+    ui.setupUi(&page);
+    EXPECT_EQ(page.windowTitle(), QStringLiteral("Layout"));
+    ui.chkFrame->setChecked(true);
+    ui.chkFrame->setChecked(false);
+    for (QWidget* w : {static_cast<QWidget*>(ui.label), static_cast<QWidget*>(ui.sldrFrameWidth),
+                       static_cast<QWidget*>(ui.label_2), static_cast<QWidget*>(ui.sldrFrameHeight)})
+        EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+    for (QWidget* w : {static_cast<QWidget*>(ui.txtFrameWidth), static_cast<QWidget*>(ui.txtFrameHeight),
+                       static_cast<QWidget*>(ui.clrFrame)})
+        EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
+
+    EXPECT_EQ(ui.sldrFrameWidth->maximum(), 99);
+    EXPECT_EQ(ui.txtFrameHeight->maximum(), 99);
+    EXPECT_EQ(ui.sldrBackgroundBottom->maximum(), 300);
+    QSpinBox* box = ui.txtBackgroundLeft;
+    EXPECT_EQ(box->maximum(), 300);
+    box->setValue(120);
+    box->setValue(301);
+    EXPECT_EQ(box->value(), 300);
+    box->setValue(120);
+    // Typed text that is no valid number falls back to the previous value.
+    QLineEdit* edit = box->findChild<QLineEdit*>();
+    ASSERT_NE(edit, nullptr);
+    edit->setText(QStringLiteral("abc"));
+    QMetaObject::invokeMethod(edit, "editingFinished");
+    EXPECT_EQ(box->value(), 120);
+    EXPECT_EQ(box->correctionMode(), QAbstractSpinBox::CorrectToPreviousValue);
+    EXPECT_EQ(ui.chkBackground->text(), QStringLiteral("Background"));
+    EXPECT_EQ(ui.line->styleSheet(), QStringLiteral("background-color:#141414"));
+    EXPECT_EQ(ui.clrFrame->toolTip(), QStringLiteral("Color Well. Select an adjustment color."));
+    EXPECT_EQ(ui.chkFrame->nextInFocusChain()->objectName(), QStringLiteral("sldrFrameWidth"));
+}
+
+TEST(SlideshowForms, TitleAndExifSwitches)
+{
+    QWidget titlePage;
+    Ui_SlideshowTitle title;
+    title.setupUi(&titlePage);
+    title.chkTitle->setChecked(true);
+    title.chkTitle->setChecked(false);
+    for (QWidget* w : {static_cast<QWidget*>(title.chkInset), static_cast<QWidget*>(title.label),
+                       static_cast<QWidget*>(title.btnFont), static_cast<QWidget*>(title.txtTitle),
+                       static_cast<QWidget*>(title.positionGrid)})
+        EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+    EXPECT_TRUE(title.clrColor->isEnabled());
+    EXPECT_EQ(title.positionGrid->toolTip(), QStringLiteral("Position Grid"));
+
+    QWidget exifPage;
+    Ui_SlideshowExif exif;
+    exif.setupUi(&exifPage);
+    EXPECT_EQ(exif.btnAdd->text(), QStringLiteral("+"));
+    EXPECT_EQ(exif.btnRemove->text(), QStringLiteral("-"));
+    EXPECT_EQ(exif.listView->selectionMode(), QAbstractItemView::ExtendedSelection);
+    EXPECT_EQ(exif.listView->textElideMode(), Qt::ElideLeft);
+    exif.chkExif->setChecked(true);
+    exif.chkExif->setChecked(false);
+    for (QWidget* w : {static_cast<QWidget*>(exif.chkInset), static_cast<QWidget*>(exif.label),
+                       static_cast<QWidget*>(exif.positionGrid), static_cast<QWidget*>(exif.btnFont),
+                       static_cast<QWidget*>(exif.listView), static_cast<QWidget*>(exif.btnAdd),
+                       static_cast<QWidget*>(exif.btnRemove)})
+        EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+    EXPECT_TRUE(exif.clrColor->isEnabled());
+}
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
