@@ -2,6 +2,7 @@
 // resizing handed to the controller, and the slideshow's clicks and keys.
 #include "CBasicImageView.h"
 #include "CSlideshowController.h"
+#include "MemoryManager.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -211,6 +212,8 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // The slideshow's controller keeps two view images, which are assets.
+    MemoryManager::instance();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
