@@ -28,6 +28,12 @@ protected:
         controller->setActiveCount(1);
         controller->setInflight(3);
         spinUntil([&] { return controller->snapshot().staged == 0; }, 10000);
+        // Those calls woke the controller, whose run may still be reading the queues: they leave
+        // the list first and are deleted only once that run is over.
+        const QList<BatchQueue*> queues = *globals->batchQueues;
+        globals->batchQueues->clear();
+        spinUntil([&] { return !controller->isActive(); }, 10000);
+        *globals->batchQueues = queues;
         BatchTest::TearDown();
     }
 

@@ -509,7 +509,9 @@ TEST_F(ContextViews, ShapeCloneViewOffersCloneAndBlemishAndCapsBlemishAt400)
     view.btnSwapSource->click();
     settle();
     EXPECT_EQ(Commander::instance()->text(2), "Swap clone source with destination.");
-    auto* swapped = storedRegion<CShapeRegion>(*stored(), kCloneLayerId, kPolygonClone);
+    // The stored settings own the region: kept while it is read.
+    const std::unique_ptr<Settings> kept = stored();
+    auto* swapped = storedRegion<CShapeRegion>(*kept, kCloneLayerId, kPolygonClone);
     ASSERT_NE(swapped, nullptr);
     EXPECT_NE(std::make_pair(swapped->getPos(), swapped->offset()), std::make_pair(pos, offset));
     undoTo(0);

@@ -188,7 +188,11 @@ TEST_F(CropPanel, UnitsThereAndBack)
     EXPECT_EQ(sent(kCropWidth), 3);
     EXPECT_EQ(sent(kCropHeight), 2);
     EXPECT_EQ(sent(kCropDpi), 300);
-    EXPECT_TRUE(lastOptions()->getBool(kCropLocked, 0, *new bool));
+    {
+        bool found = false;
+        EXPECT_TRUE(lastOptions()->getBool(kCropLocked, 0, found));
+        EXPECT_TRUE(found);
+    }
 }
 
 TEST_F(CropPanel, WidthAndHeightFollowTheLock)
@@ -250,7 +254,11 @@ TEST_F(CropPanel, FitUsesTheImageWhenUnlockedAndScalesAPixelCropWhenLocked)
     EXPECT_EQ(sent(kCropHeight), 400);
     EXPECT_FLOAT_EQ(sent(kCropDpi), 1);
     EXPECT_FLOAT_EQ(sent(kCropPercent), 1);
-    EXPECT_TRUE(lastOptions()->getBool(kCropOn, 0, *new bool));
+    {
+        bool found = false;
+        EXPECT_TRUE(lastOptions()->getBool(kCropOn, 0, found));
+        EXPECT_TRUE(found);
+    }
     EXPECT_TRUE(sentText(kCropMenuItem).startsWith(QStringLiteral("Fitted Crop;600;400;1;Aspect")));
 
     showCrop(1, 300, 100, 1, true);
@@ -282,7 +290,11 @@ TEST_F(CropPanel, EnableSendsTheCropAndUndoTakesItBack)
     fresh(v);
     panel->cropenable_check->setChecked(true);
     EXPECT_EQ(lastText(), QStringLiteral("Enable/Disable Crop"));
-    EXPECT_TRUE(lastOptions()->getBool(kCropOn, 0, *new bool));
+    {
+        bool found = false;
+        EXPECT_TRUE(lastOptions()->getBool(kCropOn, 0, found));
+        EXPECT_TRUE(found);
+    }
     EXPECT_EQ(sentText(kCropMenuItem), QStringLiteral("3x2;3;2;200;Aspect"));
     settle();
     bool found = false;
