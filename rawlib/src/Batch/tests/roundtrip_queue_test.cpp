@@ -32,7 +32,8 @@ QString recordingEditor(const QString& path)
 }
 
 // The runs the editor recorded once `runs` of them are there (or after two seconds).
-QStringList editorRuns(const QString& program, int runs)
+// Waits up to `waitMs` for `runs` lines: a started program may take seconds on a loaded machine.
+QStringList editorRuns(const QString& program, int runs, int waitMs = 20000)
 {
     QElapsedTimer timer;
     timer.start();
@@ -44,7 +45,7 @@ QStringList editorRuns(const QString& program, int runs)
         if (lines.size() >= runs)
             break;
         QThread::msleep(10);
-    } while (timer.elapsed() < 2000);
+    } while (timer.elapsed() < waitMs);
     return lines;
 }
 
@@ -95,7 +96,7 @@ TEST_F(Roundtrip, ThreeItemsOpenTheEditorOnceWithTheirFiles)
     EXPECT_EQ(jobs.groupSizes(), QList<int>({3}));
     jobs.removeItem(items[1]);
     jobs.removeItem(items[0]);
-    EXPECT_TRUE(editorRuns(editor, 1).isEmpty()) << "not before the group is done";
+    EXPECT_TRUE(editorRuns(editor, 1, 2000).isEmpty()) << "not before the group is done";
     jobs.removeItem(items[2]);
     // The group's files in the group's order (by item).
     std::vector<std::pair<BatchItem*, QString>> order;
@@ -135,7 +136,7 @@ TEST_F(Roundtrip, TwelveItemsMakeGroupsOfTenAndTwoInAnyFinishingOrder)
     EXPECT_EQ(runs[1].count(QLatin1Char('|')), 8) << "10 items less the one without output and the missing file";
     EXPECT_FALSE(runs[1].contains(QStringLiteral("missing")));
     EXPECT_FALSE(runs[1].contains(QStringLiteral("p3.tif")));
-    EXPECT_EQ(editorRuns(editor, 3).size(), 2) << "once per group";
+    EXPECT_EQ(editorRuns(editor, 3, 2000).size(), 2) << "once per group";
     EXPECT_EQ(jobs.groupCount(), 0);
 
     // A group whose items wrote nothing opens no editor; an unknown item changes nothing.
@@ -149,7 +150,7 @@ TEST_F(Roundtrip, TwelveItemsMakeGroupsOfTenAndTwoInAnyFinishingOrder)
     LogCapture log;
     jobs.removeItem(lone);
     EXPECT_TRUE(log.lines().contains(QStringLiteral("RoundtripQueue::JobController: Trying to remove an item from empty lists!")));
-    EXPECT_EQ(editorRuns(editor, 3).size(), 2);
+    EXPECT_EQ(editorRuns(editor, 3, 2000).size(), 2);
     delete lone;
     qDeleteAll(items);
 }
