@@ -211,7 +211,8 @@ void TMMangler::run(TmTask* t, bool fresh)
 {
     if (fresh && !isStopRequested()) {
         t->queued();
-        t->m_active.store(true);
+        if (!t->m_active.exchange(true))
+            ++TmTask::s_activeCount;
         t->m_blockedOn.store(nullptr);
         t->m_wakeError.store(0);
         if (TMMonitor* m = d->monitor.load())
@@ -482,7 +483,8 @@ bool ThreadMangler::runTask(TmTask& t, TMMangler& m, TMMangler::ThreadData& td, 
         if (TMMonitor* mon = p.monitor.load())
             mon->taskComplete(&t, list ? list->error() : 0);
         r.doneRunning(&t);
-        t.m_active.store(false);
+        if (t.m_active.exchange(false))
+            --TmTask::s_activeCount;
         m.wake(list);
         t.dequeued();
     };

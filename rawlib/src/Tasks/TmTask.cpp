@@ -11,6 +11,8 @@ TmTask::TmTask() = default;
 
 TmTask::~TmTask()
 {
+    if (m_active.exchange(false))
+        --s_activeCount;
     QList<TMRequestor*> requestors;
     {
         QMutexLocker lock(&m_lock);

@@ -58,6 +58,9 @@ public:
     int priority() const { return m_priority.load(); }
     int wakeError() const { return m_wakeError.load(); }
     bool isActive() const { return m_active.load(); }
+    // Tasks between being queued and completing, in the whole process: whoever removes the
+    // files background work writes to waits for none to be left.
+    static int activeCount() { return s_activeCount.load(); }
     bool isBlocked() const { return m_blocked.load(); }
     bool isInBlock() const { return m_inBlock.load(); }
     QMutex* taskLock() { return &m_lock; }
@@ -79,6 +82,7 @@ private:
     QMap<TmTask*, bool> m_dependencies;
     std::atomic<int> m_priority{0};
     std::atomic<bool> m_active{false};
+    static inline std::atomic<int> s_activeCount{0};
     std::atomic<bool> m_inBlock{false};
     std::atomic<bool> m_blocked{false};
     QMutex m_lock;

@@ -222,7 +222,11 @@ protected:
         ASSERT_TRUE(QDir().mkpath(library));
     }
 
-    void TearDown() override { globals->importFileTypes = savedFilter; }
+    void TearDown() override
+    {
+        Catalogue::TearDown();
+        globals->importFileTypes = savedFilter;
+    }
 
     // A folder container of the catalogue for `folder` (made on disk and in the catalogue).
     unsigned long long containerFor(const QString& folder, DbIndex index)

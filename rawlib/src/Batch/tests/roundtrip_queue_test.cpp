@@ -25,7 +25,8 @@ QString recordingEditor(const QString& path)
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return QString();
-    f.write("#!/bin/sh\n{ printf '%s|' \"$@\"; echo; } >> \"$0.log\"\n");
+    // One write per run, so two runs at once cannot interleave their lines.
+    f.write("#!/bin/sh\nline=$(printf '%s|' \"$@\")\nprintf '%s\\n' \"$line\" >> \"$0.log\"\n");
     f.close();
     f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return path;
@@ -129,8 +130,12 @@ TEST_F(Roundtrip, TwelveItemsMakeGroupsOfTenAndTwoInAnyFinishingOrder)
     std::shuffle(first.begin(), first.end(), std::mt19937(7));
     for (BatchItem* i : first)
         jobs.removeItem(i);
-    const QStringList runs = editorRuns(editor, 2);
+    QStringList runs = editorRuns(editor, 2);
     ASSERT_EQ(runs.size(), 2);
+    // The two editors run as separate processes: either may write its line first.
+    std::sort(runs.begin(), runs.end(), [](const QString& a, const QString& b) {
+        return a.count(QLatin1Char('|')) < b.count(QLatin1Char('|'));
+    });
     EXPECT_EQ(runs[0].count(QLatin1Char('|')), 2);
     EXPECT_TRUE(runs[0].contains(QStringLiteral("p10.tif")) && runs[0].contains(QStringLiteral("p11.tif")));
     EXPECT_EQ(runs[1].count(QLatin1Char('|')), 8) << "10 items less the one without output and the missing file";

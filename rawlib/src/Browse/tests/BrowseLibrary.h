@@ -210,6 +210,8 @@ protected:
     {
         QCoreApplication::processEvents();
         Commander::instance()->clear();
+        // The rating changes write sidecars in the background: those must end before the folder goes.
+        waitForBackgroundWork();
         TMMangler::instance()->setMonitor(nullptr);
         ImportJob::TearDown();
     }

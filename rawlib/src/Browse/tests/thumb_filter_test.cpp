@@ -138,7 +138,8 @@ protected:
     }
 
     // A model over the two folders, filled and idle.
-    void open(const QList<DbID>& over = QList<DbID>())
+    // `rows`: how many versions the folders hold (the container lists the stack besides).
+    void open(const QList<DbID>& over = QList<DbID>(), int rows = 40)
     {
         container = AssetPtr<NContainerAsset>(new NContainerAsset);
         container->initialize(RefinementStrings(), over.isEmpty() ? folders : over, false);
@@ -146,7 +147,10 @@ protected:
         model->setContainer(container);
         model->selection = &selection;
         connect();
-        ASSERT_TRUE(settle());
+        // The container lists its folders in batches: idle between two of them is not filled.
+        ASSERT_TRUE(spinUntil([&] {
+            return idle() && model->entries->size() == rows;
+        })) << (model->entries ? model->entries->size() : -1) << " rows of " << rows;
     }
     void connect()
     {
@@ -155,13 +159,15 @@ protected:
                                                              QList<SelectionRecord>&)>(&SelectionList::selectionChanged),
                          model.get(), &ThumbFilter::updateSelection);
     }
-    // Until the container and the model have nothing left to do.
+    // The container and the model have nothing left to do.
+    bool idle() const
+    {
+        return container->valid() && model->entries && model->pendingAdded.isEmpty() && model->pendingRemoved.isEmpty() &&
+               model->pendingChanged.isEmpty() && !model->updateTimer.isActive();
+    }
     bool settle()
     {
-        return spinUntil([&] {
-            return container->valid() && model->entries && model->pendingAdded.isEmpty() &&
-                   model->pendingRemoved.isEmpty() && model->pendingChanged.isEmpty() && !model->updateTimer.isActive();
-        });
+        return spinUntil([&] { return idle(); });
     }
     QList<DbID> shown() const
     {
@@ -438,7 +444,7 @@ TEST_F(Listing, ASecondCatalogueUnmountedWhileListedLeavesWithoutError)
     const DbID far(second, containerFor(lib + QStringLiteral("/second"), second));
     ASSERT_TRUE(far.isValid());
 
-    open(QList<DbID>() << folders << far);
+    open(QList<DbID>() << folders << far, 43);
     ASSERT_EQ(model->entries->size(), 43);
     ASSERT_EQ(model->listed.size(), 43);
     Changes changed(model.get());

@@ -4,6 +4,8 @@
 // branches) are cleared unless the test keeps them, so that tests count their own rows only.
 #include "AssetManager.h"
 #include "DbManager.h"
+#include "TmTask.h"
+#include "XmpManager.h"
 
 #include "../../Asset/tests/QtApp.h"
 #include "../../../testsupport/CatalogueSupport.h"
@@ -12,6 +14,17 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+// Runs the event loop until no background task is left (some run on this thread) and the sidecar
+// writers have written what they were given, for at most `ms`: masters writing sidecars or
+// catalogue rows must be done before the test's folder goes.
+inline bool waitForBackgroundWork(int ms = 30000)
+{
+    return spinUntil([] {
+        return TmTask::activeCount() == 0 && XmpManager::instanceStandard()->isIdle() &&
+               XmpManager::instanceDorrin()->isIdle();
+    }, ms);
+}
 
 class Catalogue : public ::testing::Test
 {
@@ -29,6 +42,8 @@ protected:
                 ASSERT_TRUE(q.exec(QLatin1String(sql)));
         }
     }
+
+    void TearDown() override { waitForBackgroundWork(); }
 
     // Runs one statement and gives the first column of the first row.
     QVariant scalar(const QString& sql)

@@ -19,7 +19,7 @@ inline QApplication* kitApp()
 }
 
 // Runs the event loop until `done` holds or `ms` pass.
-inline bool spinUntil(const std::function<bool()>& done, int ms = 5000)
+inline bool spinUntil(const std::function<bool()>& done, int ms = 30000)
 {
     QEventLoop loop;
     QTimer poll;

@@ -32,7 +32,7 @@ inline void spin(int ms = 30)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
-inline bool spinUntil(const std::function<bool()>& done, int ms = 5000)
+inline bool spinUntil(const std::function<bool()>& done, int ms = 30000)
 {
     QElapsedTimer t;
     t.start();
