@@ -236,6 +236,10 @@ QList<Picture> pictures()
     // the keyword managers' add, add-child and remove buttons; the catalogue tree's rows
     p << Picture{"addButton.svg", 16, 16,
                  "<path d=\"M8 3 v10 M3 8 h10\" fill=\"none\" stroke=\"#cccccc\" stroke-width=\"2\"/>"};
+    // the reset buttons of the performance preferences: a cross in a ring
+    p << Picture{"close16.svg", 16, 16,
+                 circle(8, 8, 6.5, "none", "#929292") +
+                     "<path d=\"M5.5 5.5 L10.5 10.5 M10.5 5.5 L5.5 10.5\" stroke=\"#cccccc\" stroke-width=\"1.5\"/>"};
     p << Picture{"addChildButton.svg", 16, 16,
                  "<path d=\"M2 2 v6 h4\" fill=\"none\" stroke=\"#999999\" stroke-width=\"1.5\"/>\n"
                  "<path d=\"M11 4 v9 M6.5 8.5 h9\" fill=\"none\" stroke=\"#cccccc\" stroke-width=\"2\"/>"};
