@@ -8,6 +8,8 @@
 #include "DefaultSettingsPreferencesWidget.h"
 #include "DevelPrefs.h"
 #include "DisplayPreferencesWidget.h"
+#include "ExternalEditorServices.h"
+#include "ExternalEditorWidget.h"
 #include "GeneralPreferencesWidget.h"
 #include "Globals.h"
 #include "PerformancePreferencesWidget.h"
@@ -15,10 +17,6 @@
 #include "SequencesPreferencesWidget.h"
 #include "ShortcutWidget.h"
 #include "SoftProofingPreferencesWidget.h"
-#if __has_include("ExternalEditorWidget.h")
-#include "ExternalEditorWidget.h"
-#define LMV_HAVE_EXTERNAL_EDITOR_PAGE 1
-#endif
 
 #include <QCoreApplication>
 
@@ -113,11 +111,9 @@ void PreferencesDialog::init()
     addPage(Cropping, m_crop, QT_TRANSLATE_NOOP("PreferencesDialog", "Cropping"));
     m_crop->loadSettings();
 
-#ifdef LMV_HAVE_EXTERNAL_EDITOR_PAGE
     m_externalEditor = new ExternalEditorWidget(this);
     addPage(ExternalEditor, m_externalEditor, QT_TRANSLATE_NOOP("PreferencesDialog", "External Editor"));
     m_externalEditor->loadSettings();
-#endif
 
     m_performance = new PerformancePreferencesWidget(this);
     addPage(Performance, m_performance, QT_TRANSLATE_NOOP("PreferencesDialog", "Performance"));
@@ -177,10 +173,8 @@ void PreferencesDialog::apply()
     saved(DefaultSettings);
     m_crop->saveSettings();
     saved(Cropping);
-#ifdef LMV_HAVE_EXTERNAL_EDITOR_PAGE
     m_externalEditor->saveSettings();
     saved(ExternalEditor);
-#endif
     m_cl->saveSettings();
     saved(HardwareAcceleration);
     if (m_devel) {
@@ -209,4 +203,13 @@ void PreferencesDialog::reject()
     m_keyboard->cancelChanges();
     storeRow();
     QDialog::reject();
+}
+
+// The editor actions open the dialog on a page of their choice: the stored row is applied first,
+// the pane afterwards.
+void GlobalsServices::runPreferencesDialog(QWidget* parent, int pane)
+{
+    PreferencesDialog dialog(parent, nullptr, false);
+    dialog.setCurrentPane(PreferencesDialog::ePrefPane(pane));
+    dialog.exec();
 }
