@@ -198,3 +198,8 @@ void DefaultSettingsPreferencesWidget::saveSettings()
                    QFile::encodeName(file.absoluteFilePath()).constData());
     }
 }
+
+void DefaultSettingsPreferencesWidget::listDoubleClicked(QTableWidgetItem*)
+{
+    viewDefaultSettings();
+}
