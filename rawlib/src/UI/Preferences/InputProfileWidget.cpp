@@ -79,6 +79,26 @@ InputProfileWidget::InputProfileWidget(QWidget* parent) : QWidget(parent)
     cbbProfiles->setCurrentIndex(-1);
     blockControlSignals(false);
     connect(Commander::instance(), &Commander::hotnessChanged, this, &InputProfileWidget::hotnessChanged);
+    // The folder is listed in the background: an entry that appears or goes must not pass for a
+    // choice of the user, and the hot version's profile is looked up again among the new entries.
+    connect(m_profiles, &QAbstractItemModel::rowsAboutToBeInserted, this, [this] { blockControlSignals(true); });
+    connect(m_profiles, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this] { blockControlSignals(true); });
+    connect(m_profiles, &QAbstractItemModel::rowsInserted, this, &InputProfileWidget::folderChanged);
+    connect(m_profiles, &QAbstractItemModel::rowsRemoved, this, &InputProfileWidget::folderChanged);
+}
+
+void InputProfileWidget::folderChanged()
+{
+    if (m_version.isNull()) {
+        // No version yet: the list keeps showing no entry.
+        cbbProfiles->setCurrentIndex(-1);
+        blockControlSignals(false);
+        return;
+    }
+    blockControlSignals(false);
+    AssetPtr<SettingsAsset> settings = m_version->settingsAsset();
+    if (!settings.isNull())
+        settingsChanged(settings, m_version, nullptr, false);
 }
 
 InputProfileWidget::~InputProfileWidget()

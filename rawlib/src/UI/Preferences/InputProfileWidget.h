@@ -41,6 +41,7 @@ public Q_SLOTS:
     void on_chkInputProfile_toggled(bool on);
 
 private:
+    void folderChanged();
     void warn(const QString& id, const QString& heading, const QString& message);
 
     AssetPtr<VersionAsset> m_version;
