@@ -15,6 +15,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QListView>
 #include <QPainter>
 #include <QSvgRenderer>
 
@@ -71,9 +72,9 @@ InputProfileWidget::InputProfileWidget(QWidget* parent) : QWidget(parent)
     m_profiles->setNameFilters({QStringLiteral("*.icc"), QStringLiteral("*.icm")});
     m_profiles->setReadOnly(true);
     const QModelIndex rootIndex = m_profiles->setRootPath(root);
-    if (globals)
-        globals->getComboListView(cbbProfiles);
     blockControlSignals(true);
+    if (globals)
+        cbbProfiles->setView(globals->getComboListView(cbbProfiles));
     cbbProfiles->setModel(m_profiles);
     cbbProfiles->setRootModelIndex(rootIndex);
     cbbProfiles->setCurrentIndex(-1);

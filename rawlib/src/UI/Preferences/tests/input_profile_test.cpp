@@ -37,6 +37,18 @@
 
 namespace {
 
+// With LMV_SCREENSHOT_DIR set, the widget is shown and written there as "<name>.png".
+void saveShot(QWidget& w, const char* name)
+{
+    const QByteArray dir = qgetenv("LMV_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        return;
+    w.show();
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    w.grab().save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"));
+}
+
 class InputProfile : public Catalogue
 {
 protected:
@@ -55,6 +67,9 @@ protected:
         globals->settings.clear();
         globals->userHome = BString(dir.path() + QStringLiteral("/home"));
         globals->systemHome = BString(dir.path() + QStringLiteral("/system"));
+        QDir().mkpath(dir.path() + QStringLiteral("/system/images"));
+        QFile::copy(QStringLiteral(LMV_STAGE_DIR "/lib/lumivant/supportfiles/images/folder.svg"),
+                    dir.path() + QStringLiteral("/system/images/folder.svg"));
         ASSERT_TRUE(dngtestcamera::registerOnce());
         folderPath = dir.path() + QStringLiteral("/photos");
         QDir().mkpath(folderPath);
@@ -191,6 +206,8 @@ TEST_F(InputProfile, ShowsTheVersionsProfileAndRecordsEachChange)
     EXPECT_TRUE(w.chkInputProfile->isChecked());
     EXPECT_TRUE(w.chkInputProfile->isEnabled() && w.cbbProfiles->isEnabled() && w.btnChoose->isEnabled());
     EXPECT_EQ(c->count(), 0) << "showing the version recorded a change";
+    w.resize(260, 62);
+    saveShot(w, "input_profile_panel");
 
     w.chkInputProfile->setChecked(false);
     ASSERT_EQ(c->count(), 1);
@@ -428,6 +445,7 @@ TEST_F(Config, OpensWithTheDefaultsAndRemembersAcceptedValues)
     EXPECT_EQ(stored("tinttype").toInt(), 1);
 
     LumivantConfigDialog d;
+    saveShot(d, "correction_step_dialog");
     EXPECT_TRUE(d.tint_checkbox->isChecked());
     EXPECT_EQ(d.tint_comboBox->currentText(), QStringLiteral("Tint Std"));
     EXPECT_EQ(d.tintscale_doubleSpinBox->text(), QStringLiteral("0.35"));

@@ -628,5 +628,35 @@ TEST_F(Dialog, TemplatesAndCountersSavedOnApplyOnly)
     globals->rename->sessionEnd();
 }
 
+// ---- What the user sees ----
+
+// With LMV_SCREENSHOT_DIR set, every page of the dialog (the development page included) is
+// written there as "preferences_<row>.png"; without it the pages are only shown.
+TEST_F(Dialog, EveryPageCanBeShown)
+{
+    globals->settings.setValue(Globals::developerModeKey(), Globals::kDeveloperAccessCode);
+    FedSource::add(QStringLiteral("Example Vendor"), QStringLiteral("OpenCL 1.2"),
+                   {QStringLiteral("Example GPU 8 GB"), QStringLiteral("Example GPU 4 GB")});
+    write(user(QStringLiteral("locale/en/cropsize.txt")), "4 : 3;4;3;300;Aspect\n16 : 9;16;9;300;Aspect\n1024x768;1024;768;300;Size\n");
+    const QString cache = user(QStringLiteral("cache"));
+    QDir().mkpath(cache);
+    write(cache + QStringLiteral("/preview.bin"), QByteArray(3 * 1048576, 'p'));
+    globals->rename->m_hash = {{QStringLiteral("seq"), 12}, {QStringLiteral("job:Wedding"), 7}};
+    PreferencesDialog d;
+    d.renamePage()->model()->addRenameFormat(QStringLiteral("Dated"), QStringLiteral("[yyyy][mm][dd]_[name]"));
+    const QByteArray out = qgetenv("LMV_SCREENSHOT_DIR");
+    d.show();
+    ASSERT_EQ(d.m_listBox->count(), 15);
+    for (int row = 0; row < d.m_listBox->count(); ++row) {
+        d.m_listBox->setCurrentRow(row);
+        for (int i = 0; i < 10; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        EXPECT_TRUE(d.m_widgetStack->currentWidget()->isVisible()) << row;
+        if (!out.isEmpty())
+            d.grab().save(QString::fromLocal8Bit(out) + QStringLiteral("/preferences_%1.png").arg(row, 2, 10, QLatin1Char('0')));
+    }
+    d.reject();
+}
+
 LMV_XDG_SANDBOX_MAIN
 #include "moc_PreferencesFixture.cpp"
