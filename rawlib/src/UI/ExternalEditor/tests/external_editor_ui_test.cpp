@@ -9,6 +9,8 @@
 #include "ExternalEditorSettings.h"
 #include "ExternalEditorWidget.h"
 #include "Globals.h"
+#include "KestravonStyle.h"
+#include "KitResources.h"
 #include "GlobalsServices.h"
 #include "NoExternalEditorDialog.h"
 #include "NoExternalEditorDialogForm.h"
@@ -29,6 +31,7 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QPainter>
 #include <QTimer>
 
 #include <functional>
@@ -652,6 +655,56 @@ TEST_F(EditorUi, PreferencesSavesTheDialogOpensThePageAndSendsNothing)
     other.menuAction()->trigger();
     EXPECT_TRUE(g_sends.isEmpty());
     EXPECT_EQ(g_preferences.size(), 1);
+}
+
+// The page and the dialog as the user sees them, in the library's style; saved when a folder is given.
+TEST_F(EditorUi, Screenshots)
+{
+    KitResources::ensureRegistered();
+    std::unique_ptr<KestravonStyle::Style> style(KestravonStyle::Style::makePlatformStyle());
+    EditorSettings::instance().set({App(first), App(second)}, 1, ImageOptions{2, 1, 300});
+    const QByteArray folder = qgetenv("LMV_SCREENSHOT_DIR");
+    auto save = [&](QWidget& w, const char* name) {
+        w.show();
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        const QImage shot = w.grab().toImage();
+        EXPECT_FALSE(shot.isNull()) << name;
+        if (!folder.isEmpty())
+            shot.save(QString::fromLocal8Bit(folder) + QLatin1Char('/') + QLatin1String(name));
+    };
+    ExternalEditorWidget page;
+    style->applyTo(&page);
+    page.loadSettings();
+    page.resize(460, 160);
+    save(page, "external_editor_page.png");
+
+    auto s = settingsWith({}, -1);
+    NoExternalEditorDialog dialog(*s, nullptr);
+    style->applyTo(&dialog);
+    save(dialog, "no_external_editor_dialog.png");
+    g_chooserAnswer = first;
+    dialog.form()->cbbEditor->setCurrentIndex(dialog.form()->cbbEditor->count() - 1);
+    save(dialog, "no_external_editor_dialog_chosen.png");
+
+    // The actions' pictures side by side: tool bar and menu forms, without and with a failed icon.
+    QImage sheet(4 * 32, 32, QImage::Format_ARGB32);
+    sheet.fill(QColor(0x3d, 0x3d, 0x3d));
+    {
+        QPainter p(&sheet);
+        int x = 0;
+        for (const char* name : {"external_editor_noselection.png", "external_editor_failtoextract.png"}) {
+            p.drawPixmap(x + 4, 4, globals->getIconByName(QLatin1String(name)).pixmap(24, 24));
+            x += 32;
+        }
+        p.fillRect(64, 0, 64, 32, QColor(0xee, 0xee, 0xee));
+        for (const char* name : {"external_editor_noselection_dark.png", "external_editor_failtoextract_dark.png"}) {
+            p.drawPixmap(x + 4, 4, globals->getIconByName(QLatin1String(name)).pixmap(24, 24));
+            x += 32;
+        }
+    }
+    if (!folder.isEmpty())
+        sheet.save(QString::fromLocal8Bit(folder) + QStringLiteral("/external_editor_icons.png"));
 }
 
 LMV_XDG_SANDBOX_MAIN
