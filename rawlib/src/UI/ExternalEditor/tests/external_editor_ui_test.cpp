@@ -59,21 +59,23 @@ QWidget* g_topWindow = nullptr;
 QWidget* g_mainWidget = nullptr;
 } // namespace
 
-// The queue send and the preferences dialog come with their own subsystems; here they record.
+// The organize and main windows come with their own issues; here the test's stand for them.
 namespace GlobalsServices {
-void sendToBatchQueue(const QStringList& files, const QList<HID>& ids, BatchQueue* queue, bool interactive)
-{
-    g_sends << Send{files, ids, queue, interactive};
-}
-void runPreferencesDialog(QWidget* parent, int pane)
-{
-    g_preferences << qMakePair(parent, pane);
-}
 QWidget* topWindowOf(DorrinMainWindow*) { return g_topWindow; }
 QWidget* mainWindowWidget(DorrinMainWindow*) { return g_mainWidget; }
 } // namespace GlobalsServices
 
 namespace {
+// The queue send and the preferences dialog come with their own subsystems; here they record.
+void recordSend(const QStringList& files, const QList<HID>& ids, BatchQueue* queue, bool interactive)
+{
+    g_sends << Send{files, ids, queue, interactive};
+}
+void recordPreferences(QWidget* parent, int pane)
+{
+    g_preferences << qMakePair(parent, pane);
+}
+
 QString supportFolder() { return QStringLiteral(LMV_STAGE_DIR "/lib/lumivant/supportfiles"); }
 
 QString program(const QString& path)
@@ -133,6 +135,8 @@ protected:
         g_notPrograms.clear();
         g_sends.clear();
         g_preferences.clear();
+        ExternalEditorActions::s_sendToQueue = recordSend;
+        ExternalEditorActions::s_openPreferences = recordPreferences;
         ExternalEditor::ChooseEditorDialog::s_getOpenFileName = [](QWidget*, const QString& caption,
                                                                    const QString& folder, const QString& filter) {
             ++g_chooserCalls;
