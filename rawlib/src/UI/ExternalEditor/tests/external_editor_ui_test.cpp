@@ -421,6 +421,17 @@ TEST_F(EditorUi, ThePreferencesPage)
     EXPECT_EQ(s.imageOptions().dpi, 1) << "0 is stored as 1";
     EXPECT_EQ(changed.size(), 1);
     EXPECT_EQ(globals->settings.value(QStringLiteral("ExternalEditor/dpi")).toInt(), 1);
+
+    // A stand-in chosen on the page and applied becomes the selected editor.
+    ExternalEditorWidget again;
+    again.loadSettings();
+    g_chooserAnswer = second;
+    again.cbbEditor->setCurrentIndex(again.cbbEditor->count() - 1);
+    EXPECT_EQ(again.cbbEditor->currentText(), QStringLiteral("second editor"));
+    again.saveSettings();
+    ASSERT_EQ(s.selectedEditorIndex(), 0);
+    EXPECT_EQ(s.apps().at(0).path(), second);
+    EXPECT_EQ(globals->settings.value(QStringLiteral("ExternalEditor/apps")).toStringList(), QStringList({second}));
 }
 
 TEST_F(EditorUi, DialogFormAndTheOkButtonFollowTheSelection)
@@ -595,8 +606,10 @@ TEST_F(EditorUi, EditSendsTheVisibleSelectionToTheRoundtripQueue)
     actions.barAction()->trigger();
     EXPECT_EQ(g_sends.size(), 2) << "the tool-bar action does the same";
 
-    // The selected program went away: the dialog lists the rest, and Cancel sends nothing.
+    // The selected program went away: the dialog lists the rest and the detected editors, and
+    // Cancel sends nothing.
     program(dir.path() + QStringLiteral("/bin/third"));
+    detectable(QStringLiteral("org.kde.krita.desktop"), second);
     s->set({App(first), App(dir.path() + QStringLiteral("/bin/third"))}, 0, s->imageOptions());
     QFile::remove(first);
     QStringList listed;
@@ -609,7 +622,7 @@ TEST_F(EditorUi, EditSendsTheVisibleSelectionToTheRoundtripQueue)
         d->form()->buttonBox->button(QDialogButtonBox::Cancel)->click();
     });
     actions.menuAction()->trigger();
-    EXPECT_EQ(listed, QStringList({"third", QString(), "Choose..."}));
+    EXPECT_EQ(listed, QStringList({"third", "second editor", QString(), "Choose..."}));
     EXPECT_EQ(parent, &main) << "the library's dialog parent";
     EXPECT_EQ(g_sends.size(), 2);
     EXPECT_EQ(actions.menuAction()->text(), QStringLiteral("Edit with External Editor..."));
