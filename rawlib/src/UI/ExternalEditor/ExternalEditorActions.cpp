@@ -19,6 +19,10 @@ namespace {
 const int kExternalEditorPane = 12;
 }
 
+void (*ExternalEditorActions::s_sendToQueue)(const QStringList&, const QList<HID>&, BatchQueue*,
+                                             bool) = GlobalsServices::sendToBatchQueue;
+void (*ExternalEditorActions::s_openPreferences)(QWidget*, int) = GlobalsServices::runPreferencesDialog;
+
 ExternalEditorActions& ExternalEditorActions::instance()
 {
     // Lives until the process ends: tool bars and menus keep its actions.
@@ -104,7 +108,7 @@ void ExternalEditorActions::editSelectedImages()
             result = dialog.exec();
         }
         if (result == NoExternalEditorDialog::PreferencesAsked) {
-            GlobalsServices::runPreferencesDialog(parent, kExternalEditorPane);
+            s_openPreferences(parent, kExternalEditorPane);
             return;
         }
         if (result != NoExternalEditorDialog::Accepted || m_settings.selectedEditorIndex() == -1)
@@ -118,7 +122,7 @@ void ExternalEditorActions::editSelectedImages()
     QList<HID> ids;
     for (const SelectionRecord& record : view->m_selection.visibleRecords())
         ids << record.hid;
-    GlobalsServices::sendToBatchQueue(QStringList(), ids, &m_queue, true);
+    s_sendToQueue(QStringList(), ids, &m_queue, true);
 }
 
 void ExternalEditorActions::setRoundtripSettings()

@@ -3,10 +3,16 @@
 // drawn after the selected editor; either sends the organize window's selected versions to the
 // round-trip queue, which converts them and opens the results in the editor.
 
+#include "DbID.h"
+
+#include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
+class BatchQueue;
 class QAction;
+class QWidget;
 class RoundtripQueue;
 namespace ExternalEditor {
 class Settings;
@@ -26,6 +32,12 @@ public:
     QAction* menuAction() const { return m_action; }
     QAction* barAction() const { return m_toolBarAction; }
     QString actionText() const;
+
+    // Where the sends and the preferences request go: the queue lists' send and the preferences
+    // dialog, through their hooks; tests record them instead.
+    static void (*s_sendToQueue)(const QStringList& files, const QList<HID>& ids, BatchQueue* queue,
+                                 bool interactive);
+    static void (*s_openPreferences)(QWidget* parent, int pane);
 
 private slots:
     void resetActionsAppearance();
