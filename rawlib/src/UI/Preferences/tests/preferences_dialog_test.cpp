@@ -19,6 +19,7 @@
 #include "SequencesModel.h"
 #include "SequencesPreferencesWidget.h"
 #include "AddRenameFormat.h"
+#include "ExternalEditorServices.h"
 
 #include <QCheckBox>
 #include <QPushButton>
@@ -164,6 +165,22 @@ TEST_F(Dialog, ApplyThenCancelKeepsWhatApplySaved)
     EXPECT_EQ(globals->hovertime, 1500);
     EXPECT_EQ(stored("/Preferences/General/hovertime").toInt(), 1500);
     EXPECT_EQ(stored("/Preferences/Cache/sizeLimit").toInt(), 2048);
+}
+
+TEST_F(Dialog, TheEditorActionsOpenTheDialogOnTheirPage)
+{
+    globals->settings.setValue(QStringLiteral("/Preferences/lastSelectedPrefRow"), 3);
+    QString shown;
+    bool modal = false;
+    auto poll = answerModal<PreferencesDialog>([&](PreferencesDialog* d) {
+        shown = currentTitle(*d);
+        modal = d->isModal();
+        d->reject();
+    });
+    GlobalsServices::runPreferencesDialog(&window, PreferencesDialog::ExternalEditor);
+    EXPECT_EQ(shown, QStringLiteral("External Editor"));
+    EXPECT_TRUE(modal);
+    EXPECT_EQ(stored("/Preferences/lastSelectedPrefRow").toInt(), 11);
 }
 
 // ---- General ----

@@ -373,6 +373,13 @@ QStringList& copySetNames()
     return n;
 }
 
+// Dialogs opened with the name "Copy Set" (adding) or an existing set's name (editing).
+int& copySetsOffered()
+{
+    static int n = 0;
+    return n;
+}
+
 int answerCopySet(CSettingsTreeDialog* d)
 {
     if (copySetNames().isEmpty())
@@ -380,6 +387,8 @@ int answerCopySet(CSettingsTreeDialog* d)
     const QString name = copySetNames().takeFirst();
     if (name.isNull())
         return QDialog::Rejected;
+    if (d->filename().startsWith(QStringLiteral("Copy Set")))
+        ++copySetsOffered();
     d->filename(name);
     return QDialog::Accepted;
 }
@@ -405,8 +414,10 @@ TEST_F(Files, CopySetsAddedRenamedAndRemovedOnApply)
         EXPECT_FALSE(page.editButton->isEnabled());
         EXPECT_FALSE(page.removeButton->isEnabled());
         copySetNames() = QStringList{"Copy Set", "Copy Set", QString()};
+        copySetsOffered() = 0;
         for (int i = 0; i < 3; ++i)
             page.addButton->click();
+        EXPECT_EQ(copySetsOffered(), 2);
         EXPECT_EQ(shown(page), (QStringList{"Copy Set", "Copy Set_1"}));
         // Renaming the second to "Copy Set" gives it Copy Set_1 again.
         page.copySetSettingsView->setCurrentIndex(page.proxy()->index(1, 0));
