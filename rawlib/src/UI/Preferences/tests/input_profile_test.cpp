@@ -49,7 +49,7 @@ void saveShot(QWidget& w, const char* name)
     w.grab().save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"));
 }
 
-class InputProfile : public Catalogue
+class InputProfilePanel : public Catalogue
 {
 protected:
     void SetUp() override
@@ -182,7 +182,7 @@ struct Informed {
 
 } // namespace
 
-TEST_F(InputProfile, ShowsTheVersionsProfileAndRecordsEachChange)
+TEST_F(InputProfilePanel, ShowsTheVersionsProfileAndRecordsEachChange)
 {
     QDir().mkpath(profiles());
     ASSERT_TRUE(testprofiles::writeRgb(profiles() + "/Studio.icc"));
@@ -254,7 +254,7 @@ TEST_F(InputProfile, ShowsTheVersionsProfileAndRecordsEachChange)
     EXPECT_EQ(c->count(), steps);
 }
 
-TEST_F(InputProfile, WhatTheControlsShowForEachKindOfVersion)
+TEST_F(InputProfilePanel, WhatTheControlsShowForEachKindOfVersion)
 {
     QDir().mkpath(profiles());
     ASSERT_TRUE(testprofiles::writeRgb(profiles() + "/Studio.icc"));
@@ -293,7 +293,7 @@ TEST_F(InputProfile, WhatTheControlsShowForEachKindOfVersion)
     EXPECT_EQ(Commander::instance()->count(), 0);
 }
 
-TEST_F(InputProfile, ImportingAProfileFile)
+TEST_F(InputProfilePanel, ImportingAProfileFile)
 {
     static QString answer;
     static QString start;
@@ -373,7 +373,7 @@ TEST_F(InputProfile, ImportingAProfileFile)
 // ---- The correction-step dialog ----
 
 namespace {
-struct Config : ::testing::Test {
+struct CorrectionStepDialog : ::testing::Test {
     void SetUp() override
     {
         testApp();
@@ -388,7 +388,7 @@ struct Config : ::testing::Test {
 };
 } // namespace
 
-TEST_F(Config, OpensWithTheDefaultsAndRemembersAcceptedValues)
+TEST_F(CorrectionStepDialog, OpensWithTheDefaultsAndRemembersAcceptedValues)
 {
     {
         LumivantConfigDialog d;
@@ -463,7 +463,7 @@ TEST_F(Config, OpensWithTheDefaultsAndRemembersAcceptedValues)
         EXPECT_TRUE(stored(key).isValid()) << key;
 }
 
-TEST_F(Config, StoredValuesOutOfRange)
+TEST_F(CorrectionStepDialog, StoredValuesOutOfRange)
 {
     const QString group = QLatin1String(LumivantConfigDialog::settingsGroup());
     globals->settings.setValue(group + "/autostrceil", 200);

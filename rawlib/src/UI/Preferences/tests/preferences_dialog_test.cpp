@@ -54,11 +54,11 @@ const QStringList kTitles = {"General",   "Display",        "Color Management", 
                              "Copy Sets", "Default Settings", "Cropping",       "External Editor",
                              "Performance", "Hardware Acceleration"};
 
-struct Dialog : DialogFixture {};
+struct PrefsDialog : DialogFixture {};
 
 } // namespace
 
-TEST_F(Dialog, FirstOpeningShowsGeneralAndTheRowsInTheirOrder)
+TEST_F(PrefsDialog, FirstOpeningShowsGeneralAndTheRowsInTheirOrder)
 {
     PreferencesDialog d(nullptr, nullptr, false);
     EXPECT_EQ(titles(d), kTitles);
@@ -74,7 +74,7 @@ TEST_F(Dialog, FirstOpeningShowsGeneralAndTheRowsInTheirOrder)
     EXPECT_EQ(d.m_widgetStack->currentWidget(), static_cast<QWidget*>(d.cropPage()));
 }
 
-TEST_F(Dialog, CancelAndOkRememberTheRow)
+TEST_F(PrefsDialog, CancelAndOkRememberTheRow)
 {
     for (bool ok : {false, true}) {
         {
@@ -95,7 +95,7 @@ TEST_F(Dialog, CancelAndOkRememberTheRow)
     EXPECT_EQ(stored("/Preferences/lastSelectedPrefRow").toInt(), 0);
 }
 
-TEST_F(Dialog, StoredRowsOutOfRangeGiveGeneral)
+TEST_F(PrefsDialog, StoredRowsOutOfRangeGiveGeneral)
 {
     for (int row : {14, 99, -1}) {
         globals->settings.setValue(QStringLiteral("/Preferences/lastSelectedPrefRow"), row);
@@ -111,7 +111,7 @@ TEST_F(Dialog, StoredRowsOutOfRangeGiveGeneral)
     EXPECT_EQ(currentTitle(d), QStringLiteral("Development"));
 }
 
-TEST_F(Dialog, PanesFindTheirRows)
+TEST_F(PrefsDialog, PanesFindTheirRows)
 {
     globals->settings.setValue(QStringLiteral("/Preferences/lastSelectedPrefRow"), 3);
     PreferencesDialog d;
@@ -131,7 +131,7 @@ TEST_F(Dialog, PanesFindTheirRows)
     }
 }
 
-TEST_F(Dialog, ApplySavesEveryPageInOrderAndWritesEveryKeyAgain)
+TEST_F(PrefsDialog, ApplySavesEveryPageInOrderAndWritesEveryKeyAgain)
 {
     savedOrder().clear();
     PreferencesDialog::s_pageSaved = [](Pane p) { savedOrder() << int(p); };
@@ -153,7 +153,7 @@ TEST_F(Dialog, ApplySavesEveryPageInOrderAndWritesEveryKeyAgain)
         EXPECT_TRUE(globals->settings.contains(QLatin1String(key))) << key;
 }
 
-TEST_F(Dialog, ApplyThenCancelKeepsWhatApplySaved)
+TEST_F(PrefsDialog, ApplyThenCancelKeepsWhatApplySaved)
 {
     PreferencesDialog d;
     d.generalPage()->m_hovertime->setValue(1.5);
@@ -167,7 +167,7 @@ TEST_F(Dialog, ApplyThenCancelKeepsWhatApplySaved)
     EXPECT_EQ(stored("/Preferences/Cache/sizeLimit").toInt(), 2048);
 }
 
-TEST_F(Dialog, TheEditorActionsOpenTheDialogOnTheirPage)
+TEST_F(PrefsDialog, TheEditorActionsOpenTheDialogOnTheirPage)
 {
     globals->settings.setValue(QStringLiteral("/Preferences/lastSelectedPrefRow"), 3);
     QString shown;
@@ -185,7 +185,7 @@ TEST_F(Dialog, TheEditorActionsOpenTheDialogOnTheirPage)
 
 // ---- General ----
 
-TEST_F(Dialog, GeneralRoundTripsItsValues)
+TEST_F(PrefsDialog, GeneralRoundTripsItsValues)
 {
     globals->settings.remove(CurrentLanguage::settingsKey());
     globals->setHoverTime(500);
@@ -225,7 +225,7 @@ TEST_F(Dialog, GeneralRoundTripsItsValues)
     EXPECT_EQ(stored("/Preferences/General/hovertime").toInt(), 0);
 }
 
-TEST_F(Dialog, LanguageChangeCancelledOrRestarted)
+TEST_F(PrefsDialog, LanguageChangeCancelledOrRestarted)
 {
     GeneralPreferencesWidget page;
     page.loadSettings();
@@ -259,7 +259,7 @@ TEST_F(Dialog, LanguageChangeCancelledOrRestarted)
     EXPECT_EQ(restarts(), 1);
 }
 
-TEST_F(Dialog, ResetsActAtOnceAndSurviveCancel)
+TEST_F(PrefsDialog, ResetsActAtOnceAndSurviveCancel)
 {
     globals->settings.setValue(QStringLiteral("WarningDialog/deleteImages/ShowWarning"), false);
     globals->settings.setValue(QStringLiteral("DefaultFiles/DefaultRaw.xmp"), QStringLiteral("abc"));
@@ -275,7 +275,7 @@ TEST_F(Dialog, ResetsActAtOnceAndSurviveCancel)
     EXPECT_EQ(stored("/Preferences/General/hovertime").toInt(), 700);
 }
 
-TEST_F(Dialog, FolderChooserCancelledLeavesTheEdit)
+TEST_F(PrefsDialog, FolderChooserCancelledLeavesTheEdit)
 {
     static QString answer;
     static QString caption;
@@ -308,7 +308,7 @@ QStringList cardsOf(CLSettingsWidget& page)
 }
 } // namespace
 
-TEST_F(Dialog, HardwarePageWithoutUsablePlatforms)
+TEST_F(PrefsDialog, HardwarePageWithoutUsablePlatforms)
 {
     for (bool onlyOld : {false, true}) {
         FedSource::platformList().clear();
@@ -335,7 +335,7 @@ TEST_F(Dialog, HardwarePageWithoutUsablePlatforms)
     }
 }
 
-TEST_F(Dialog, HardwarePageChoosesPlatformAndCard)
+TEST_F(PrefsDialog, HardwarePageChoosesPlatformAndCard)
 {
     FedSource::add(QStringLiteral("Zeta Labs"), QStringLiteral("OpenCL 1.2 zeta"),
                    {QStringLiteral("Zeta B"), QStringLiteral("Zeta A"), QStringLiteral("Zeta B")});
@@ -395,7 +395,7 @@ TEST_F(Dialog, HardwarePageChoosesPlatformAndCard)
 
 // ---- Performance ----
 
-TEST_F(Dialog, PerformanceLimitsForEightCores)
+TEST_F(PrefsDialog, PerformanceLimitsForEightCores)
 {
     // The recommended values and limits of an eight-core machine; the page takes them from the
     // machine it runs on through the same functions.
@@ -412,7 +412,7 @@ TEST_F(Dialog, PerformanceLimitsForEightCores)
     EXPECT_FALSE(page.btnResetCPU->icon().isNull());
 }
 
-TEST_F(Dialog, PerformanceStoresZeroForTheRecommendedCounts)
+TEST_F(PrefsDialog, PerformanceStoresZeroForTheRecommendedCounts)
 {
     const int cpu = ResourceManager::defaultCpuThreads();
     globals->maxCPU = 0;
@@ -456,7 +456,7 @@ TEST_F(Dialog, PerformanceStoresZeroForTheRecommendedCounts)
 
 // ---- Import and cache ----
 
-TEST_F(Dialog, CacheKeysAndTheSizeOfTheCache)
+TEST_F(PrefsDialog, CacheKeysAndTheSizeOfTheCache)
 {
     const QString cache = user(QStringLiteral("cache"));
     ASSERT_TRUE(QDir().mkpath(cache + QStringLiteral("/a/b")));
@@ -503,7 +503,7 @@ TEST_F(Dialog, CacheKeysAndTheSizeOfTheCache)
 
 // ---- Display ----
 
-TEST_F(Dialog, DisplayRoundTripAndRefreshes)
+TEST_F(PrefsDialog, DisplayRoundTripAndRefreshes)
 {
     globals->magRound = true;
     CHudWidget* hud = CAntKillerView::createMagnifierWindow(&window);
@@ -553,7 +553,7 @@ TEST_F(Dialog, DisplayRoundTripAndRefreshes)
     DisplayPreferencesWidget::s_chooseColor = nullptr;
 }
 
-TEST_F(Dialog, DisplayMetadataSets)
+TEST_F(PrefsDialog, DisplayMetadataSets)
 {
     globals->initIptcDataManager();
     ASSERT_NE(globals->iptcDataManager, nullptr);
@@ -583,7 +583,7 @@ TEST_F(Dialog, DisplayMetadataSets)
 
 // ---- Renaming and sequences ----
 
-TEST_F(Dialog, BlankTemplateAddsNothingAndRemovalMovesTheCurrentRow)
+TEST_F(PrefsDialog, BlankTemplateAddsNothingAndRemovalMovesTheCurrentRow)
 {
     static QString name;
     RenamePreferencesWidget page;
@@ -613,7 +613,7 @@ TEST_F(Dialog, BlankTemplateAddsNothingAndRemovalMovesTheCurrentRow)
     EXPECT_FALSE(page.formatTableView->currentIndex().isValid());
 }
 
-TEST_F(Dialog, TemplatesAndCountersSavedOnApplyOnly)
+TEST_F(PrefsDialog, TemplatesAndCountersSavedOnApplyOnly)
 {
     globals->rename->m_hash = {{QStringLiteral("seq"), 12}, {QStringLiteral("cseq"), 4}, {QStringLiteral("rseq"), 9},
                                {QStringLiteral("job:Wedding"), 7}};
@@ -649,7 +649,7 @@ TEST_F(Dialog, TemplatesAndCountersSavedOnApplyOnly)
 
 // With LMV_SCREENSHOT_DIR set, every page of the dialog (the development page included) is
 // written there as "preferences_<row>.png"; without it the pages are only shown.
-TEST_F(Dialog, EveryPageCanBeShown)
+TEST_F(PrefsDialog, EveryPageCanBeShown)
 {
     globals->settings.setValue(Globals::developerModeKey(), Globals::kDeveloperAccessCode);
     FedSource::add(QStringLiteral("Example Vendor"), QStringLiteral("OpenCL 1.2"),

@@ -33,7 +33,7 @@ void collect(QtMsgType, const QMessageLogContext&, const QString& text)
     logLines() << text;
 }
 
-struct Files : DialogFixture {
+struct PrefsFiles : DialogFixture {
     void SetUp() override
     {
         DialogFixture::SetUp();
@@ -71,7 +71,7 @@ struct Files : DialogFixture {
     QtMessageHandler m_previous = nullptr;
     static qint64 (*s_realWrite)(QIODevice&, const QByteArray&);
 };
-qint64 (*Files::s_realWrite)(QIODevice&, const QByteArray&) = CropPreferencesWidget::s_writeLine;
+qint64 (*PrefsFiles::s_realWrite)(QIODevice&, const QByteArray&) = CropPreferencesWidget::s_writeLine;
 
 QStringList names(CropPreferencesWidget& page)
 {
@@ -107,7 +107,7 @@ int answerCrop(QDialog* d)
 
 // ---- Cropping ----
 
-TEST_F(Files, CropSizesReadWithTheirRules)
+TEST_F(PrefsFiles, CropSizesReadWithTheirRules)
 {
     write(cropFile(), "   \n\n 4 : 3;4;3;300;Aspect\nWide;16;9;300;aspect\r\nfour;1;2;3\nsix;1;2;3;Size;x\n"
                       "nowidth;;3;300;Size\nbad;abc;3;300;Size\n   \n");
@@ -134,7 +134,7 @@ TEST_F(Files, CropSizesReadWithTheirRules)
     EXPECT_EQ(again.row(1)->cropSettings()->width, 1000000.0);
 }
 
-TEST_F(Files, EmptyOrMissingCropFiles)
+TEST_F(PrefsFiles, EmptyOrMissingCropFiles)
 {
     for (const QByteArray& content : {QByteArray(), QByteArray("  \n\t\n")}) {
         write(cropFile(), content);
@@ -167,7 +167,7 @@ TEST_F(Files, EmptyOrMissingCropFiles)
     EXPECT_EQ(stored("/Preferences/Cropping/cropGridSize").toInt(), 5);
 }
 
-TEST_F(Files, AddedAndRenamedCropSizesGetUniqueNames)
+TEST_F(PrefsFiles, AddedAndRenamedCropSizesGetUniqueNames)
 {
     CropPreferencesWidget::s_runDialog = &answerCrop;
     CropPreferencesWidget page;
@@ -192,7 +192,7 @@ TEST_F(Files, AddedAndRenamedCropSizesGetUniqueNames)
     EXPECT_EQ(read(cropFile()), QByteArray("A;4;3;300;Aspect\n"));
 }
 
-TEST_F(Files, FailedCropWriteKeepsTheOldFile)
+TEST_F(PrefsFiles, FailedCropWriteKeepsTheOldFile)
 {
     const QByteArray old("Old;4;3;300;Aspect\nOther;2;1;300;Aspect\n");
     write(cropFile(), old);
@@ -225,7 +225,7 @@ TEST_F(Files, FailedCropWriteKeepsTheOldFile)
     EXPECT_FALSE(QFileInfo::exists(user(QStringLiteral("locale/de"))));
 }
 
-TEST_F(Files, CropSizesGoBackToTheLanguageTheyCameFrom)
+TEST_F(PrefsFiles, CropSizesGoBackToTheLanguageTheyCameFrom)
 {
     QDir().mkpath(user(QStringLiteral("locale/de")));
     write(cropFile("en"), "English;4;3;300;Aspect\n");
@@ -257,7 +257,7 @@ TEST_F(Files, CropSizesGoBackToTheLanguageTheyCameFrom)
 
 // ---- Default settings ----
 
-TEST_F(Files, DefaultSettingsListedRemovedAndReset)
+TEST_F(PrefsFiles, DefaultSettingsListedRemovedAndReset)
 {
     const QString mine = user(QStringLiteral("defaults"));
     const QString factory = dir.path() + QStringLiteral("/system/defaults/defaults");
@@ -326,7 +326,7 @@ TEST_F(Files, DefaultSettingsListedRemovedAndReset)
     EXPECT_EQ(QDir(mine).entryList(QDir::Files | QDir::Hidden).size(), 7) << "no temporary file left";
 }
 
-TEST_F(Files, FailedFactoryCopyKeepsTheUsersFile)
+TEST_F(PrefsFiles, FailedFactoryCopyKeepsTheUsersFile)
 {
     const QString mine = user(QStringLiteral("defaults"));
     const QString factory = dir.path() + QStringLiteral("/system/defaults/defaults");
@@ -348,7 +348,7 @@ TEST_F(Files, FailedFactoryCopyKeepsTheUsersFile)
     EXPECT_EQ(QDir(mine).entryList(QDir::Files | QDir::Hidden), QStringList{"DefaultRendered.xmp"});
 }
 
-TEST_F(Files, ViewingShowsTheFileReadOnly)
+TEST_F(PrefsFiles, ViewingShowsTheFileReadOnly)
 {
     static QString title;
     DefaultSettingsPreferencesWidget::s_runDialog = [](QDialog* d) {
@@ -403,7 +403,7 @@ QStringList shown(CopySetPreferencesWidget& page)
 }
 } // namespace
 
-TEST_F(Files, CopySetsAddedRenamedAndRemovedOnApply)
+TEST_F(PrefsFiles, CopySetsAddedRenamedAndRemovedOnApply)
 {
     CopySetPreferencesWidget::s_runDialog = &answerCopySet;
     const QString folder = user(QStringLiteral("CopySets"));
@@ -462,7 +462,7 @@ TEST_F(Files, CopySetsAddedRenamedAndRemovedOnApply)
     EXPECT_FALSE(globals->copySetDataController->hotkeyInUse(key, owner));
 }
 
-TEST_F(Files, OkRewritesEveryCopySetFile)
+TEST_F(PrefsFiles, OkRewritesEveryCopySetFile)
 {
     const QString folder = user(QStringLiteral("CopySets"));
     QDir().mkpath(folder);
