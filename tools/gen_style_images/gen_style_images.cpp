@@ -241,6 +241,30 @@ QList<Picture> pictures()
                  "<path d=\"M11 4 v9 M6.5 8.5 h9\" fill=\"none\" stroke=\"#cccccc\" stroke-width=\"2\"/>"};
     p << Picture{"removeButton.svg", 16, 16,
                  "<path d=\"M3 8 h10\" fill=\"none\" stroke=\"#cccccc\" stroke-width=\"2\"/>"};
+    // the outside editor's actions: a picture with a pencil; without an editor the pencil is only
+    // outlined, and an editor whose own icon could not be read shows a plain program window. The
+    // "_dark" forms draw in dark ink for light menus. The remove-editor button is a small cross.
+    {
+        const QString frame = QStringLiteral("<rect x=\"3\" y=\"5\" width=\"14\" height=\"12\" rx=\"1.5\" fill=\"none\" "
+                                             "stroke=\"%1\" stroke-width=\"1.6\"/>"
+                                             "<path d=\"M5 15 L9 10 L12 13.5 L14 11.5 L16 14\" fill=\"none\" stroke=\"%1\"/>");
+        const QString pencil = QStringLiteral("<path d=\"M13.5 20.5 L14.3 17 L19.8 11.5 L22.3 14 L16.8 19.5 Z\" "
+                                              "fill=\"%1\" stroke=\"%2\" stroke-linejoin=\"round\"/>");
+        const QString window = QStringLiteral("<rect x=\"3\" y=\"4\" width=\"18\" height=\"16\" rx=\"1.5\" fill=\"none\" "
+                                              "stroke=\"%1\" stroke-width=\"1.6\"/>"
+                                              "<path d=\"M3 8 H21 M7 12 L10 14.5 L7 17 M12 17 H16\" fill=\"none\" "
+                                              "stroke=\"%1\" stroke-width=\"1.4\"/>");
+        const QString light = QStringLiteral("#cccccc"), dark = QStringLiteral("#333333");
+        p << Picture{"external_editor_noselection.png", 24, 24,
+                     frame.arg(light) + pencil.arg(QStringLiteral("none"), light)}
+          << Picture{"external_editor_noselection_dark.png", 24, 24,
+                     frame.arg(dark) + pencil.arg(QStringLiteral("none"), dark)}
+          << Picture{"external_editor_failtoextract.png", 24, 24, window.arg(light)}
+          << Picture{"external_editor_failtoextract_dark.png", 24, 24, window.arg(dark)};
+        p << Picture{"close16.svg", 16, 16,
+                     circle(8, 8, 7, "#3d3d3d", "#929292") +
+                         "<path d=\"M5.5 5.5 L10.5 10.5 M10.5 5.5 L5.5 10.5\" stroke=\"#e0e0e0\" stroke-width=\"1.6\"/>"};
+    }
     p << Picture{"database.svg", 20, 20,
                  "<ellipse cx=\"10\" cy=\"5\" rx=\"6.5\" ry=\"2.5\" fill=\"#6c6c6c\" stroke=\"#cccccc\"/>\n"
                  "<path d=\"M3.5 5 v10 a6.5 2.5 0 0 0 13 0 v-10\" fill=\"#5c5c5c\" stroke=\"#cccccc\"/>\n"

@@ -358,6 +358,13 @@ void Globals::displayError(const QString& text)
                           QMessageBox::NoButton);
 }
 
+QIcon Globals::getIconByName(const QString& name) const
+{
+    const QString path = QString(systemHome) + QLatin1String("/images/") + name;
+    // A missing file gives the empty icon, which draws nothing.
+    return QFileInfo(path).isFile() ? QIcon(path) : QIcon();
+}
+
 QListView* Globals::getComboListView(QComboBox* box)
 {
     box->setMaxVisibleItems(box->maxCount());

@@ -6,6 +6,7 @@
 #include "Product.h"
 
 #include <QEvent>
+#include <QIcon>
 #include <QList>
 #include <QMutex>
 #include <QReadWriteLock>
@@ -120,6 +121,8 @@ public:
     QString dialogTitle() const;
     void displayError(const QString& text);
     QListView* getComboListView(QComboBox* box);
+    // The icon file `name` of the support folder's "images"; an empty icon when it is missing.
+    QIcon getIconByName(const QString& name) const;
 
     // ---- queues and cameras ----
     void addBatchQueue(BatchQueue* queue);

@@ -126,6 +126,9 @@ QList<CTextLayout> CSlideshowRenderer::layoutCaptions(QPaintDevice* device)
         }
         auto width = [](const QRect& r) { return r.right() - r.left() + 1; };
         auto rectOf = [&](const QString& text) { return m_controller->textRect(text, ef, p, inset); };
+        // A label's bounding rectangle leaves out its trailing blanks, yet its value is drawn after
+        // them: without this much more room the values would run past the area's edge.
+        auto overhang = [&](const QString& label) { return em.horizontalAdvance(label) - width(em.boundingRect(label)); };
         int mv = 0;
         for (const QString& value : values)
             mv = std::max(mv, width(rectOf(value)));
@@ -145,11 +148,13 @@ QList<CTextLayout> CSlideshowRenderer::layoutCaptions(QPaintDevice* device)
             for (int j = 0; j < n; ++j) {
                 const QRect r = rectOf(names[j] + sep);
                 const int w = width(r);
-                lines << CTextLayout(names[j] + sep + values[j], r.translated(mn - w + w / 2 - (mv + mn) / 2, 0), ef);
+                lines << CTextLayout(names[j] + sep + values[j],
+                                     r.translated(mn - w + w / 2 - (mv + mn) / 2 - overhang(names[j] + sep) / 2, 0), ef);
             }
         } else {
             for (int j = 0; j < n; ++j)
-                lines << CTextLayout(names[j] + sep + values[j], rectOf(names[j] + sep).translated(-mv, 0), ef);
+                lines << CTextLayout(names[j] + sep + values[j],
+                                     rectOf(names[j] + sep).translated(-mv - overhang(names[j] + sep), 0), ef);
         }
         const bool shared = s->isTitleVisible() && s->titlePosition() == p && s->doesTitleInset() == inset;
         for (int j = 0; j < lines.size(); ++j) {

@@ -6,6 +6,7 @@
 #include "CBasicImageView.h"
 #include "CSlideshowController.h"
 #include "CSlideshowRenderer.h"
+#include "CSlideshowSettingsView.h"
 #include "ICCManager.h"
 #include "ImageMasterAsset.h"
 #include "PreviewRequestor.h"
@@ -16,6 +17,8 @@
 #include "ThumbView.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QHBoxLayout>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QSignalSpy>
@@ -409,8 +412,11 @@ TEST_F(SlideshowController, RendererDrawsBackgroundFramePictureAndCaptions)
     const QString lastLabel = lines[4].string().left(lines[4].string().indexOf(QStringLiteral(":  ")) + 3);
     const QRect lb = em.boundingRect(lastLabel);
     EXPECT_EQ(last.top() + lb.bottom(), v.bottom() - 5);
-    // The labels end MV + 5 left of the picture's right edge.
+    // The labels end MV + 5 left of the picture's right edge, and every whole line (label, the
+    // blanks after it, value) ends inside the picture.
     EXPECT_LE(last.left() + lb.right(), v.right() - 5);
+    for (int j = 1; j < lines.size(); ++j)
+        EXPECT_LE(lines[j].rect().left() + em.horizontalAdvance(lines[j].string()), v.right() - 4) << j;
     for (int j = 1; j < 4; ++j)
         EXPECT_EQ(lines[j + 1].rect().top() - lines[j].rect().top(), ls);
 
@@ -438,6 +444,49 @@ TEST_F(SlideshowController, RendererDrawsBackgroundFramePictureAndCaptions)
     ASSERT_EQ(lines.size(), 1);
     EXPECT_EQ(lines[0].rect(), titleAnchor);
 
+    delete view;
+}
+
+// The slideshow window as the organize window builds it (that window comes with its own issue):
+// the image view beside the settings panel, over a real photograph with its frame, title and EXIF
+// caption. Saved when a screenshot folder is given.
+TEST_F(SlideshowController, TheSlideshowWindowShowsThePhotographBesideItsPanel)
+{
+    AssetPtr<VersionAsset> rocket = import(QStringLiteral("rocket.jpg"), 1);
+    ASSERT_FALSE(rocket.isNull());
+    CSlideshowController c;
+    c.settings()->setTitle(QStringLiteral("Rocket at dawn"));
+    c.settings()->setExifProperties({QStringLiteral("TIFFTAG_MAKE"), QStringLiteral("TIFFTAG_MODEL")});
+    QDialog window(nullptr, Qt::Window);
+    CBasicImageView* view = c.createImageView(&window);
+    view->resize(700, 600);
+    view->setMinimumSize(600, 600);
+    QWidget* panel = c.createSettingsView(&window);
+    ASSERT_TRUE(panel);
+    auto* layout = new QHBoxLayout(&window);
+    layout->addWidget(view, 15);
+    layout->addWidget(panel, 0);
+    layout->setContentsMargins(0, 0, 0, 0);
+    window.setMinimumSize(1000, 650);
+    window.setWindowTitle(QStringLiteral("Slideshow Settings"));
+    QList<AssetPtr<VersionAsset>> list{rocket};
+    c.setVersionList(list);
+    window.resize(1100, 700);
+    window.show();
+    // Wait until the picture is drawn: a pixel at the image view's centre is neither frame nor
+    // background.
+    QImage shot;
+    const bool drawn = spinUntil(
+        [&] {
+            QCoreApplication::processEvents();
+            shot = window.grab().toImage();
+            const QRect v = c.imageViewRect().translated(view->pos());
+            const QRgb px = shot.pixel(v.center());
+            return v.isValid() && px != QColor(240, 240, 240).rgb() && px != QColor(95, 95, 95).rgb();
+        },
+        30000);
+    EXPECT_TRUE(drawn) << "the photograph never showed";
+    saveShot(shot, "slideshow_window");
     delete view;
 }
 

@@ -1,0 +1,19 @@
+#pragma once
+// What the editor actions ask of subsystems built elsewhere. Each hook has a weak stand-in in
+// ExternalEditorStandIns.cpp until its subsystem's issue brings the real one.
+
+#include "DbID.h"
+
+#include <QList>
+#include <QStringList>
+
+class BatchQueue;
+class QWidget;
+
+namespace GlobalsServices {
+// Runs the preferences dialog modally, parented to `parent`, switched to `pane` (12 is the page
+// "External Editor").
+void runPreferencesDialog(QWidget* parent, int pane);
+// Sends versions to a batch queue as the queue list does (BatchQueueWidget::staticQueueItems).
+void sendToBatchQueue(const QStringList& files, const QList<HID>& ids, BatchQueue* queue, bool interactive);
+}

@@ -1,0 +1,89 @@
+#include "LumivantConfigDialog.h"
+
+#include "Globals.h"
+
+#include <QPushButton>
+#include <QSettings>
+
+const char* LumivantConfigDialog::settingsGroup()
+{
+    return "/Dialogs/LumivantConfig";
+}
+
+LumivantConfigDialog::LumivantConfigDialog(QWidget* parent, const char* name, bool modal, Qt::WindowFlags flags)
+    : QDialog(parent, flags)
+{
+    if (name && *name)
+        setObjectName(QString::fromUtf8(name));
+    setModal(modal);
+    setupUi(this);
+    if (globals) {
+        QSettings& s = globals->settings;
+        s.beginGroup(QLatin1String(settingsGroup()));
+        tint_checkbox->setChecked(s.value(QStringLiteral("tinton"), false).toBool());
+        tint_comboBox->setCurrentIndex(s.value(QStringLiteral("tinttype"), 2).toInt());
+        tintscale_doubleSpinBox->setValue(s.value(QStringLiteral("tintscale"), 1.0).toDouble());
+        strength_combo->setCurrentIndex(s.value(QStringLiteral("aggressiveness"), 1).toInt());
+        autostrceil_spinBox->setValue(s.value(QStringLiteral("autostrceil"), 65).toInt());
+        autostr_checkBox->setChecked(s.value(QStringLiteral("autostr"), true).toBool());
+        contrast_checkBox->setChecked(s.value(QStringLiteral("contrast"), true).toBool());
+        contrast_doubleSpinBox->setValue(s.value(QStringLiteral("contrastdeg"), 0.95).toDouble());
+        sharpen_checkBox->setChecked(s.value(QStringLiteral("sharpen"), false).toBool());
+        vibrancy_checkBox->setChecked(s.value(QStringLiteral("vibrancy"), true).toBool());
+        vibrancy_spinBox->setValue(s.value(QStringLiteral("vibrancyval"), 5).toInt());
+        blackenhance_spinBox->setValue(s.value(QStringLiteral("blackenhance"), 12).toInt());
+        s.endGroup();
+    }
+    if (QPushButton* resetButton = buttonBox->button(QDialogButtonBox::Reset))
+        connect(resetButton, &QPushButton::clicked, this, &LumivantConfigDialog::reset);
+}
+
+void LumivantConfigDialog::reset()
+{
+    tint_checkbox->setChecked(false);
+    tint_comboBox->setCurrentIndex(0);
+    tintscale_doubleSpinBox->setValue(1.0);
+    strength_combo->setCurrentIndex(1);
+    autostrceil_spinBox->setValue(65);
+    autostr_checkBox->setChecked(true);
+    contrast_checkBox->setChecked(true);
+    contrast_doubleSpinBox->setValue(0.95);
+    sharpen_checkBox->setChecked(false);
+    vibrancy_checkBox->setChecked(true);
+    vibrancy_spinBox->setValue(5);
+    blackenhance_spinBox->setValue(12);
+}
+
+void LumivantConfigDialog::on_buttonBox_accepted()
+{
+    LumivantVariables& v = m_variables;
+    v.tintOn = tint_checkbox->isChecked();
+    v.tintType = tint_comboBox->currentIndex();
+    v.tintScale = float(tintscale_doubleSpinBox->value());
+    v.autoStrengthTarget = strength_combo->currentIndex();
+    v.autoStrengthCeiling = autostrceil_spinBox->value();
+    v.autoStrengthOn = autostr_checkBox->isChecked();
+    v.contrastOn = contrast_checkBox->isChecked();
+    v.contrastDegree = float(contrast_doubleSpinBox->value());
+    v.sharpenOn = sharpen_checkBox->isChecked();
+    v.vibrancyOn = vibrancy_checkBox->isChecked();
+    v.vibrancyLevel = vibrancy_spinBox->value();
+    v.blackEnhance = blackenhance_spinBox->value();
+    if (!globals)
+        return;
+    QSettings& s = globals->settings;
+    s.beginGroup(QLatin1String(settingsGroup()));
+    s.setValue(QStringLiteral("tinton"), v.tintOn);
+    s.setValue(QStringLiteral("tinttype"), v.tintType);
+    s.setValue(QStringLiteral("tintscale"), double(v.tintScale));
+    s.setValue(QStringLiteral("aggressiveness"), v.autoStrengthTarget);
+    s.setValue(QStringLiteral("autostrceil"), v.autoStrengthCeiling);
+    s.setValue(QStringLiteral("autostr"), v.autoStrengthOn);
+    s.setValue(QStringLiteral("contrast"), v.contrastOn);
+    s.setValue(QStringLiteral("contrastdeg"), double(v.contrastDegree));
+    s.setValue(QStringLiteral("sharpen"), v.sharpenOn);
+    s.setValue(QStringLiteral("vibrancy"), v.vibrancyOn);
+    s.setValue(QStringLiteral("vibrancyval"), v.vibrancyLevel);
+    s.setValue(QStringLiteral("blackenhance"), v.blackEnhance);
+    s.endGroup();
+}
