@@ -157,6 +157,8 @@ void NewBatchSettingsDialog::setConfig(const BatchQueue& queue)
             continue;
         SettingsDialog* page = addOutput(format->getType(), QString());
         page->SetConfig(format);
+        // A copy output's pages load without retitling the tab; title it once it is loaded.
+        page->SetTabText();
     }
     if (queue.outputs.isEmpty())
         doNewFile();

@@ -453,4 +453,24 @@ TEST_F(BatchSettings, TheSettingsEntryChangesTheQueueOnlyWhenAccepted)
     }
 }
 
+// A picture of the dialog with three outputs, for a person to look at (run under xvfb-run with
+// QT_QPA_PLATFORM=xcb to see the real style).
+TEST_F(BatchSettings, PictureWithThreeOutputs)
+{
+    BatchQueue q(BString("Wedding prints"));
+    q.dstdirmode = 1;
+    q.dstdir = BString("/home/me/Pictures/out");
+    q.outputs.append(new FileOutputFormat);
+    q.outputs.append(new CopyOutputFormat);
+    q.outputs.append(new GalleryOutputFormat);
+    NewBatchSettingsDialog d(nullptr);
+    d.setConfig(q);
+    d.resize(d.minimumSize());
+    d.show();
+    QApplication::processEvents();
+    EXPECT_EQ(d.m_outputTabs->count(), 4);
+    EXPECT_EQ(d.m_outputTabs->tabText(1), "Copy") << "every loaded output titles its tab";
+    EXPECT_TRUE(d.grab().save(QDir::tempPath() + QStringLiteral("/batch_settings_dialog.png")));
+}
+
 LMV_XDG_SANDBOX_MAIN
