@@ -4,6 +4,7 @@
 #include "BatchQueueCommands.h"
 #include "FileExportBatch.h"
 #include "Globals.h"
+#include "QueueWindowLinks.h"
 #include "SettingsDialog.h"
 
 #include <QDir>
@@ -12,8 +13,6 @@
 #include <QMessageBox>
 #include <QRegExpValidator>
 #include <QStyleFactory>
-
-std::function<QString(QWidget*, const QString&, const QString&)> NewBatchSettingsDialog::s_getExistingDirectory;
 
 namespace {
 enum Mode { SourceFolder = 0, ChooseFolder = 1, AskBefore = 2, AskOnce = 3 };
@@ -115,9 +114,7 @@ void NewBatchSettingsDialog::on_m_dstBrowseButton_pressed()
             start = globals->catalogFolder.toQString();
     }
     const QString caption = tr("Select a destination");
-    const QString dir = s_getExistingDirectory
-                            ? s_getExistingDirectory(this, caption, start)
-                            : QFileDialog::getExistingDirectory(this, caption, start, QFileDialog::ShowDirsOnly);
+    const QString dir = QueueWindowLinks::getExistingDirectory(this, caption, start);
     if (dir.isEmpty())
         return;
     setDstMode(ChooseFolder);

@@ -6,9 +6,6 @@
 #include "NewBatchSettingsDialogForm.h"
 
 #include <QDialog>
-#include <QFileDialog>
-
-#include <functional>
 
 class BatchQueue;
 class QAction;
@@ -34,9 +31,6 @@ public:
     QAction* addFileAction() const { return m_addFile; }
     QAction* addCopyAction() const { return m_addCopy; }
     QAction* addGalleryAction() const { return m_addGallery; }
-
-    // The folder chooser, replaceable by tests (caption, start folder, parent).
-    static std::function<QString(QWidget*, const QString&, const QString&)> s_getExistingDirectory;
 
 public slots:
     virtual void addFileOuput();

@@ -9,6 +9,7 @@
 #include "NewBatchSettingsDialog.h"
 #include "OutputNameWidget.h"
 #include "OutputPageForms.h"
+#include "QueueWindowLinks.h"
 #include "RenameFormats.h"
 #include "SettingsDialog.h"
 
@@ -60,7 +61,7 @@ protected:
         globals->renameFormats = new RenameFormats;
         for (const char* key : {"/BatchDir", "/LastPrompt/destDirName"})
             globals->settings.remove(QString::fromLatin1(key));
-        NewBatchSettingsDialog::s_getExistingDirectory = nullptr;
+        QueueWindowLinks::reset();
     }
     void TearDown() override
     {
@@ -69,7 +70,7 @@ protected:
         qDeleteAll(queues);
         delete globals->renameFormats;
         globals->renameFormats = nullptr;
-        NewBatchSettingsDialog::s_getExistingDirectory = nullptr;
+        QueueWindowLinks::reset();
     }
     BatchQueue* queue(const QString& name)
     {
@@ -321,7 +322,7 @@ TEST_F(BatchSettings, BrowseStartsFromTheRememberedFolders)
 {
     QStringList starts;
     QString pick;
-    NewBatchSettingsDialog::s_getExistingDirectory = [&](QWidget*, const QString& caption, const QString& start) {
+    QueueWindowLinks::getExistingDirectory = [&](QWidget*, const QString& caption, const QString& start) {
         EXPECT_EQ(caption, "Select a destination");
         starts << start;
         return pick;
