@@ -22,6 +22,8 @@
 
 #include <memory>
 
+std::function<void(QProgressDialog*)> QueueTableView::s_progressMade;
+
 namespace {
 const char* const kJobKey = "/Dialogs/JobNamePrompt/jobName";
 const char* const kResetKey = "/Dialogs/JobNamePrompt/ResetJobSeq";
@@ -50,6 +52,8 @@ std::unique_ptr<QProgressDialog> progressFor(int count)
         QueueTableView::tr("Preparing images..."), QueueTableView::tr("Cancel"), 0, count, dialogParent()));
     progress->setWindowModality(Qt::WindowModal);
     progress->setMinimumDuration(2000);
+    if (QueueTableView::s_progressMade)
+        QueueTableView::s_progressMade(progress.get());
     return progress;
 }
 

@@ -10,6 +10,8 @@
 
 #include "DbID.h"
 
+#include <functional>
+
 class BatchQueue;
 class PrintQueue;
 class Queue;
@@ -20,6 +22,7 @@ class QDragEnterEvent;
 class QDragLeaveEvent;
 class QDragMoveEvent;
 class QDropEvent;
+class QProgressDialog;
 
 class QueueTableView : public QTableView
 {
@@ -49,6 +52,8 @@ public:
     void itemUpdated(Queue* queue);
     void itemRemoved(Queue* queue);
     void startRename(Queue* queue, Columns column);
+    // Hears of every progress window a send makes (tests follow its values).
+    static std::function<void(QProgressDialog*)> s_progressMade;
 
 public slots:
     virtual void openDialog(const QModelIndex& index);
