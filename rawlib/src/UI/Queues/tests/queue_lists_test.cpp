@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
+#include <QTest>
 #include <QTimer>
 
 namespace {
@@ -525,6 +526,34 @@ TEST_F(Lists, FolderQueueBroadcastsReachOnlyTheFolderTrees)
     QueueWidget::staticItemAdded(cards);
     EXPECT_TRUE(heard.isEmpty());
     globals->directoryViews = saved;
+}
+
+TEST_F(Lists, ShiftHeldOffersTheFolderWithoutSubfolders)
+{
+    BatchQueueDWidget b;
+    b.show();
+    QueuePopupMenu* menu = view(&b)->queuePopupMenu();
+    menu->currentQueue = batchQueue("Web");
+    QTest::keyPress(view(&b), Qt::Key_Shift, Qt::ShiftModifier);
+    ASSERT_TRUE(QGuiApplication::keyboardModifiers() & Qt::ShiftModifier);
+    menu->updateMenu();
+    EXPECT_EQ(menu->action("ProcessFolder")->text(), "Process a folder (no subfolders)...");
+    EXPECT_EQ(menu->action("ProcessFolder")->data(), QVariant(false));
+    EXPECT_EQ(menu->action("ProcessFolder")->statusTip(), "Send every item in a folder and all its subfolders to this batch.");
+    // The folder then goes without its subfolders.
+    UberWindow organize;
+    QList<int> flags;
+    QueueWindowLinks::mainOrganizeWindow = [&] { return &organize; };
+    QueueWindowLinks::sendFolderToBatchQueue = [&](UberWindow*, const QString&, BatchQueue*, int f) { flags << f; };
+    auto* web = static_cast<BatchQueue*>(menu->currentQueue);
+    web->srcdirmode = 1;
+    web->srcdir = BString(home.path());
+    menu->action("ProcessFolder")->trigger();
+    EXPECT_EQ(flags, QList<int>({0}));
+    QTest::keyRelease(view(&b), Qt::Key_Shift, Qt::NoModifier);
+    menu->updateMenu();
+    EXPECT_EQ(menu->action("ProcessFolder")->text(), "Process a folder (include subfolders)...");
+    EXPECT_EQ(menu->action("ProcessFolder")->data(), QVariant(true));
 }
 
 LMV_XDG_SANDBOX_MAIN
