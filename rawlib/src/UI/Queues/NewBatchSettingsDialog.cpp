@@ -209,8 +209,15 @@ void NewBatchSettingsDialog::saveConfig(BatchQueue& queue)
         }
     }
     if (m_batchEdit->text() != queue.name()) {
-        // Renames as it is made; it is not an undo step of its own.
-        RenameBatchQueueCommand rename(&queue, m_batchEdit->text());
+        if (globals && globals->batchQueues && globals->batchQueues->contains(&queue)) {
+            // Renames as it is made; it is not an undo step of its own.
+            RenameBatchQueueCommand rename(&queue, m_batchEdit->text());
+        } else {
+            // A queue not stored yet (a new one): its own command makes the name unique and
+            // saves it. A rename would write a file the command then takes for another queue's,
+            // and would delete whatever file bore the unsaved queue's first name.
+            queue.setName(BString(m_batchEdit->text()));
+        }
     }
     queue.dstdir = BString(m_dstDirEdit->text());
     switch (m_exportCombo->currentIndex()) {

@@ -319,6 +319,7 @@ void BatchQueueTableView::doNew()
     }
     dialog.saveConfig(*queue);
     auto* command = new NewBatchQueueCommand(queue);
+    // Read once the command has made the name unique.
     command->setText(tr("New batch '%1'").arg(queue->name()));
     Commander::instance()->push(command);
 }

@@ -370,6 +370,17 @@ TEST_F(BatchSettings, RenamingToATakenNameAddsANumber)
     EXPECT_FALSE(QFile::exists(oldFile));
     EXPECT_TRUE(QFile::exists(BatchQueue::buildFilename("Web_1")));
     EXPECT_EQ(taken->name(), "Web");
+
+    // A queue not stored yet just takes the name: its new-queue command makes it unique and
+    // saves it, so no file is written or removed here.
+    BatchQueue fresh(BString("new queue"));
+    fresh.setName(BString("new queue"));
+    NewBatchSettingsDialog e(nullptr);
+    e.setConfig(fresh);
+    e.m_batchEdit->setText("Portraits");
+    e.saveConfig(fresh);
+    EXPECT_EQ(fresh.name(), "Portraits");
+    EXPECT_FALSE(QFile::exists(BatchQueue::buildFilename("Portraits")));
 }
 
 TEST_F(BatchSettings, TheDownloadQueueCannotGainOrLoseOutputs)

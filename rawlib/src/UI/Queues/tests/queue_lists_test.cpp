@@ -11,6 +11,7 @@
 #include "QueueTableView.h"
 #include "QueueWidget.h"
 #include "QueueWindowLinks.h"
+#include "NewBatchSettingsDialog.h"
 #include "DirectoryView.h"
 #include "FolderQueue.h"
 #include "UberWindow.h"
@@ -554,6 +555,40 @@ TEST_F(Lists, ShiftHeldOffersTheFolderWithoutSubfolders)
     menu->updateMenu();
     EXPECT_EQ(menu->action("ProcessFolder")->text(), "Process a folder (include subfolders)...");
     EXPECT_EQ(menu->action("ProcessFolder")->data(), QVariant(true));
+}
+
+TEST_F(Lists, ANewBatchQueueExistsOnlyOnceItsSettingsAreAccepted)
+{
+    openWindows();
+    auto* table = static_cast<BatchQueueTableView*>(view(batch[0].get()));
+    batchQueue("new queue");
+    const int before = globals->batchQueues->size();
+    for (const bool accept : {false, true}) {
+        SCOPED_TRACE(accept);
+        QString shownName;
+        QTimer::singleShot(0, [&shownName, accept] {
+            if (auto* d = qobject_cast<NewBatchSettingsDialog*>(QApplication::activeModalWidget())) {
+                shownName = d->m_batchEdit->text();
+                if (accept)
+                    d->m_batchEdit->setText("Weddings");
+                accept ? d->accept() : d->reject();
+            }
+        });
+        table->doNew();
+        EXPECT_EQ(shownName, "new queue_1") << "a free name is proposed";
+        EXPECT_EQ(globals->batchQueues->size(), before + (accept ? 1 : 0));
+    }
+    BatchQueue* made = globals->batchQueues->last();
+    batchQueues << made;
+    EXPECT_EQ(made->name(), "Weddings") << "the name the dialog gave";
+    EXPECT_EQ(Commander::instance()->undoText(), "New batch 'Weddings'");
+    for (int i = 0; i < 2; ++i)
+        EXPECT_TRUE(rows(batch[i].get()).contains("Weddings"));
+    EXPECT_EQ(table->selectedItem(), made);
+    // One file, under the name given: none under the first name, none with a number.
+    EXPECT_TRUE(QFile::exists(BatchQueue::buildFilename("Weddings")));
+    EXPECT_FALSE(QFile::exists(BatchQueue::buildFilename("Weddings_1")));
+    EXPECT_FALSE(QFile::exists(BatchQueue::buildFilename("new queue_1")));
 }
 
 LMV_XDG_SANDBOX_MAIN
