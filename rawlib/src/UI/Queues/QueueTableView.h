@@ -1,7 +1,8 @@
 #pragma once
 // The table of a queue list: one row per queue (hot key, name), renaming in place through an
-// undoable command, new and duplicated queues, and the memory of the last selected queue. The
-// batch and print kinds decide which queues they list and what their rows do.
+// undoable command, new and duplicated queues, the memory of the last selected queue, its two
+// context menus and thumbnail selections dropped on a row. The batch and print kinds decide which
+// queues they list, what their rows do and how versions are sent to their queues.
 
 #include <QItemEditorFactory>
 #include <QItemSelection>
