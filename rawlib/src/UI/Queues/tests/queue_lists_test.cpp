@@ -591,4 +591,27 @@ TEST_F(Lists, ANewBatchQueueExistsOnlyOnceItsSettingsAreAccepted)
     EXPECT_FALSE(QFile::exists(BatchQueue::buildFilename("new queue_1")));
 }
 
+TEST_F(Lists, RemovingTheSelectedQueueSelectsTheFirstLeft)
+{
+    BatchQueue* one = batchQueue("One");
+    BatchQueue* two = batchQueue("Two");
+    PrintQueue* cards = savedPrint("Cards");
+    PrintQueue* sheets = savedPrint("Sheets");
+    openWindows();
+    QueueTableView* b = view(batch[0].get());
+    QueueTableView* p = view(print[0].get());
+    b->setSelectedItemName("Two");
+    p->setSelectedItemName("Sheets");
+    globals->batchQueues->removeAll(two);
+    QueueWidget::staticItemRemoved(two);
+    globals->printQueues->removeAll(sheets);
+    QueueWidget::staticItemRemoved(sheets);
+    EXPECT_EQ(b->selectedItem(), one);
+    EXPECT_EQ(p->selectedItem(), cards);
+    globals->batchQueues->removeAll(one);
+    QueueWidget::staticItemRemoved(one);
+    EXPECT_EQ(b->selectedItem(), nullptr) << "the last one gone: nothing selected";
+    globals->printQueues->append(sheets);
+}
+
 LMV_XDG_SANDBOX_MAIN
