@@ -4,14 +4,17 @@
 #include "BatchQueueCommands.h"
 #include "Commander.h"
 #include "Globals.h"
+#include "GlobalsServices.h"
 #include "JobNamePrompt.h"
 #include "PrintQueue.h"
 #include "PrintQueueCommands.h"
 #include "QueueTableView.h"
+#include "QueueWindowLinks.h"
 #include "Rename.h"
+#include "UberWindow.h"
 
 #include <QDebug>
-#include <QFileDialog>
+#include <QDir>
 #include <QGuiApplication>
 #include <QMessageBox>
 
@@ -33,10 +36,10 @@ QAction* QueuePopupMenu::add(QMenu* menu, const QString& key, const QString& tex
 void QueuePopupMenu::initMenu()
 {
     add(this, QStringLiteral("Settings"), tr("Settings..."), SLOT(doShow()))->setStatusTip(tr("Change the batch settings"));
-    QAction* folder = addAction(tr("Process a folder (include subfolders)..."));
+    QAction* folder = add(this, QStringLiteral("ProcessFolder"), tr("Process a folder (include subfolders)..."),
+                          SLOT(doFolder()));
     folder->setStatusTip(tr("Send every item in a folder and all its subfolders to this batch."));
     folder->setData(true);
-    m_actions.insert(QStringLiteral("ProcessFolder"), folder);
     QAction* start = add(this, QStringLiteral("Start"), tr("Start"), SLOT(doStart()));
     if (isBatch()) {
         start->setText(tr("Run"));
@@ -59,8 +62,7 @@ void QueuePopupMenu::initMenu()
     add(this, QStringLiteral("DupQueue"), tr("Duplicate"), SLOT(doDupe()));
     add(this, QStringLiteral("DelQueue"), tr("Delete"), SLOT(doDelete()));
     add(this, QStringLiteral("RenQueue"), tr("Rename"), SLOT(doRename()));
-    // The shortcut and folder entries need the main and organise windows' parts, which come later.
-    m_actions.insert(QStringLiteral("Hotkey"), addAction(tr("Set shortcut...")));
+    add(this, QStringLiteral("Hotkey"), tr("Set shortcut..."), SLOT(doHotKey()));
 }
 
 void QueuePopupMenu::updateMenu()
@@ -104,8 +106,13 @@ void QueuePopupMenu::doStart()
 {
     if (!currentQueue)
         return;
-    if (isBatch())
-        return; // sending the organise window's selection comes with that window
+    if (isBatch()) {
+        auto* b = dynamic_cast<BatchQueue*>(currentQueue);
+        if (UberWindow* top = QueueWindowLinks::topWindow())
+            if (b)
+                QueueWindowLinks::batchSelected(top, b);
+        return;
+    }
     auto* p = dynamic_cast<PrintQueue*>(currentQueue);
     if (!p || !p->paused)
         return;
@@ -152,6 +159,8 @@ void QueuePopupMenu::doDelete()
     ask.setDefaultButton(QMessageBox::Cancel);
     if (ask.exec() != QMessageBox::Ok)
         return;
+    QKeySequence none;
+    QueueWindowLinks::setQueueHotkey(none, currentQueue, false);
     const QString name = currentQueue->name();
     BUndoCommand* command;
     if (b)
@@ -217,8 +226,8 @@ void QueuePopupMenu::doSetDir()
     if (!isBatch() || !b)
         return;
     qDebug().noquote() << "I think the destDir is " << QString(b->dstdir);
-    const QString dir = QFileDialog::getExistingDirectory(globals ? globals->dialogParent() : nullptr,
-                                                          tr("Select a destination"), b->dstdir, QFileDialog::ShowDirsOnly);
+    const QString dir = QueueWindowLinks::getExistingDirectory(globals ? globals->dialogParent() : nullptr,
+                                                               tr("Select a destination"), b->dstdir);
     if (dir.isEmpty())
         return;
     b->lastDestination = dir;
@@ -232,4 +241,71 @@ void QueuePopupMenu::doClearDir()
         return;
     b->lastDestination.clear();
     action(QStringLiteral("DestSet"))->setText(tr("Destination Folder"));
+}
+
+void QueuePopupMenu::doHotKey()
+{
+    if (!currentQueue)
+        return;
+    QKeySequence sequence;
+    if (!QueueWindowLinks::askHotkey(globals ? globals->dialogParent() : nullptr, sequence))
+        return;
+    QueueWindowLinks::setQueueHotkey(sequence, currentQueue, true);
+    GlobalsServices::updateExportPresetMenu();
+}
+
+void QueuePopupMenu::doFolder()
+{
+    if (!currentQueue || !globals)
+        return;
+    auto* trigger = qobject_cast<QAction*>(sender());
+    const bool subfolders = trigger ? trigger->data().toBool() : true;
+    const int flags = subfolders ? 1 : 0;
+    const QString remembered = globals->settings.value(QStringLiteral("/Browser/lastselectedpath")).toString();
+    QWidget* parent = globals->dialogParent();
+    QString folder;
+    auto* b = dynamic_cast<BatchQueue*>(currentQueue);
+    auto* p = dynamic_cast<PrintQueue*>(currentQueue);
+    if (isBatch() && b) {
+        if (b->needsSrcDir()) {
+            folder = QueueWindowLinks::getExistingDirectory(parent, tr("Select a source folder"),
+                                                            remembered.isEmpty() ? b->srcdir.toQString() : remembered);
+            if (folder.isEmpty()) {
+                inform(tr("The batch was not started"));
+                return;
+            }
+        } else {
+            folder = b->srcdir.toQString();
+        }
+    } else if (!isBatch() && p) {
+        folder = QueueWindowLinks::getExistingDirectory(parent, tr("Select a source folder"),
+                                                        remembered.isEmpty() ? globals->catalogFolder.toQString()
+                                                                             : remembered);
+        if (folder.isEmpty()) {
+            inform(tr("The batch was not started"));
+            return;
+        }
+    } else {
+        return;
+    }
+    if (folder.isEmpty() || !QDir(folder).exists()) {
+        inform(tr("The batch was not started"));
+        return;
+    }
+    UberWindow* window = QueueWindowLinks::mainOrganizeWindow();
+    if (!window)
+        return;
+    if (b)
+        QueueWindowLinks::sendFolderToBatchQueue(window, folder, b, flags);
+    else
+        QueueWindowLinks::sendFolderToPrintQueue(window, folder, p, flags);
+}
+
+QueueUberPopupMenu::QueueUberPopupMenu(UberWindow* window, QWidget* parent) : UberPopupMenu(window, parent, nullptr)
+{
+    QAction* added = addAction(QueuePopupMenu::tr("New..."));
+    if (auto* view = qobject_cast<QueueTableView*>(parent))
+        connect(added, &QAction::triggered, view, &QueueTableView::doNew);
+    addSeparator();
+    initMenu();
 }

@@ -1,7 +1,9 @@
 #pragma once
-// The menu of a queue row: settings, start, the batch job name and destination, and creating,
-// duplicating, deleting and renaming queues. Its view decides the kind (batch or print); every
+// The menu of a queue row: settings, a folder to process, start, the batch job name and
+// destination, and creating, duplicating, deleting, renaming queues and their shortcuts. Its view decides the kind (batch or print); every
 // entry acts on the queue of the row last right-clicked.
+
+#include "UberPopupMenu.h"
 
 #include <QMap>
 #include <QMenu>
@@ -31,6 +33,8 @@ public slots:
     virtual void doDelete();
     virtual void doDupe();
     virtual void doRename();
+    virtual void doHotKey();
+    virtual void doFolder();
     virtual void doSetJob();
     virtual void doClearJob();
     virtual void doSetDir();
@@ -46,4 +50,11 @@ private:
     QMenu* m_jobMenu = nullptr;
     QMenu* m_dstMenu = nullptr;
     QMap<QString, QAction*> m_actions;
+};
+
+// The menu of a queue table's empty area: only "New...".
+class QueueUberPopupMenu : public UberPopupMenu
+{
+public:
+    QueueUberPopupMenu(UberWindow* window, QWidget* parent);
 };

@@ -12,11 +12,17 @@
 #include "PrintQueueCommands.h"
 #include "QueueModel.h"
 #include "QueuePopupMenu.h"
+#include "QueueWindowLinks.h"
+#include "CWarningDialog.h"
+#include "SelectionList.h"
 #include "AssetManager.h"
 #include "ContainerChildItem.h"
 #include "PrintControllerAsset.h"
+#include "UberWindow.h"
 
+#include <QDragEnterEvent>
 #include <QHeaderView>
+#include <QMessageBox>
 #include <QDebug>
 #include <QLineEdit>
 #include <QMutexLocker>
@@ -82,6 +88,7 @@ void QueueTableView::initialize()
     if (globals && globals->style)
         globals->style->applyTo(this);
     m_menu->initMenu();
+    m_uberMenu = new QueueUberPopupMenu(QueueWindowLinks::mainOrganizeWindow(), this);
     setContextMenuPolicy(Qt::CustomContextMenu);
     connect(this, &QWidget::customContextMenuRequested, this, &QueueTableView::slotCustomContextMenuRequested);
 }
@@ -89,12 +96,78 @@ void QueueTableView::initialize()
 void QueueTableView::slotCustomContextMenuRequested(const QPoint& pos)
 {
     const QModelIndex index = indexAt(pos);
-    // The empty-area menu comes with the organise window's menus.
-    if (!index.isValid())
+    popupMenu(index.isValid() ? m_model->queueForRow(index.row()) : nullptr, viewport()->mapToGlobal(pos));
+}
+
+void QueueTableView::popupMenu(Queue* queue, const QPoint& global)
+{
+    if (queue) {
+        m_menu->currentQueue = queue;
+        m_menu->updateMenu();
+        m_menu->popup(global);
+    } else if (m_uberMenu) {
+        m_uberMenu->updateMenu();
+        m_uberMenu->popup(global);
+    }
+}
+
+// ---- drops of thumbnail selections ----
+
+void QueueTableView::dragEnterEvent(QDragEnterEvent* e)
+{
+    if (qobject_cast<const SelectionMime*>(e->mimeData()))
+        e->acceptProposedAction();
+    else
+        e->ignore();
+    setFocus(Qt::OtherFocusReason);
+    m_dragQueue = selectedItem();
+}
+
+void QueueTableView::dragMoveEvent(QDragMoveEvent* e)
+{
+    if (!qobject_cast<const SelectionMime*>(e->mimeData()))
         return;
-    m_menu->currentQueue = m_model->queueForRow(index.row());
-    m_menu->updateMenu();
-    m_menu->popup(viewport()->mapToGlobal(pos));
+    e->acceptProposedAction();
+    const QModelIndex index = indexAt(e->pos());
+    // The row under the cursor shows where the drop goes.
+    if (index.isValid())
+        setSelectedItemName(m_model->queueForRow(index.row())->name());
+}
+
+void QueueTableView::dragLeaveEvent(QDragLeaveEvent*)
+{
+    if (m_dragQueue)
+        setSelectedItemName(m_dragQueue->name());
+    clearFocus();
+    m_dragQueue = nullptr;
+}
+
+void QueueTableView::dropEvent(QDropEvent* event)
+{
+    const QModelIndex index = indexAt(event->pos());
+    if (index.isValid())
+        dropped(m_model->queueForRow(index.row()), event);
+}
+
+QList<HID> QueueTableView::droppedIds(QDropEvent* event)
+{
+    QList<HID> ids;
+    const auto* selection = qobject_cast<const SelectionMime*>(event->mimeData());
+    if (!selection)
+        return ids;
+    for (const SelectionRecord& record : selection->list().selectedRecords())
+        if (record.hid.db != 0 && record.hid.hid != 0)
+            ids << record.hid;
+    return ids;
+}
+
+Queue* QueueTableView::targetQueue(Queue* queue) const
+{
+    if (queue)
+        return queue;
+    if (Queue* selected = m_model->queueForName(selectedItemName()))
+        return selected;
+    return m_model->rowCount() > 0 ? m_model->queueForRow(0) : nullptr;
 }
 
 Queue* QueueTableView::selectedItem() const
@@ -172,6 +245,7 @@ BatchQueueTableView::BatchQueueTableView(QWidget* parent) : QueueTableView(paren
 {
     setObjectName(QStringLiteral("batch_queue_table_view"));
     setAcceptDrops(true);
+    connect(this, &QAbstractItemView::activated, this, &BatchQueueTableView::doSendToBatch);
     QList<Queue*> listed;
     if (globals && globals->batchQueues)
         for (BatchQueue* q : QList<BatchQueue*>(*globals->batchQueues))
@@ -194,6 +268,41 @@ void BatchQueueTableView::handleItemRemoved(Queue*)
         selectRow(0);
 }
 
+void BatchQueueTableView::dropped(Queue* queue, QDropEvent* event)
+{
+    const QList<HID> ids = droppedIds(event);
+    if (!ids.isEmpty())
+        queueItems(ids, dynamic_cast<BatchQueue*>(queue));
+}
+
+void BatchQueueTableView::queueItems(QList<HID> ids, BatchQueue* queue)
+{
+    auto* q = dynamic_cast<BatchQueue*>(targetQueue(queue));
+    if (!q) {
+        QMessageBox::information(globals ? globals->dialogParent() : nullptr, globals ? globals->dialogTitle() : QString(),
+                                 tr("There are no batches in the job list."), tr("OK"));
+        return;
+    }
+    staticQueueItems(ids, q, true);
+}
+
+void BatchQueueTableView::doSendToBatch(const QModelIndex& index)
+{
+    if (!index.isValid())
+        return;
+    auto* q = dynamic_cast<BatchQueue*>(queueModel()->queueForRow(index.row()));
+    if (!q)
+        return;
+    CWarningDialog ask(tr("Export selected files with this batch export preset?"), QStringLiteral("AskBatchOrNot"),
+                       globals ? globals->dialogParent() : nullptr, QString(), tr("Export"), tr("Cancel"));
+    if (!ask.runWarning())
+        return;
+    if (UberWindow* top = QueueWindowLinks::topWindow())
+        QueueWindowLinks::batchSelected(top, q);
+}
+
+void BatchQueueTableView::openMenu(Queue* queue, const QPoint& pos) { popupMenu(queue, pos); }
+
 QString BatchQueueTableView::freeName()
 {
     return freeNameAmong(globals ? globals->batchQueues : nullptr, QStringLiteral("new queue"));
@@ -210,6 +319,7 @@ void BatchQueueTableView::doNew()
     }
     dialog.saveConfig(*queue);
     auto* command = new NewBatchQueueCommand(queue);
+    // Read once the command has made the name unique.
     command->setText(tr("New batch '%1'").arg(queue->name()));
     Commander::instance()->push(command);
 }
@@ -279,6 +389,26 @@ void PrintQueueTableView::handleItemUpdated(Queue* queue)
         setSelectedItemName(queue->name());
 }
 
+void PrintQueueTableView::dropped(Queue* queue, QDropEvent* event)
+{
+    const QList<HID> ids = droppedIds(event);
+    if (!ids.isEmpty())
+        queueItems(ids, dynamic_cast<PrintQueue*>(queue));
+}
+
+void PrintQueueTableView::queueItems(QList<HID> ids, PrintQueue* queue)
+{
+    auto* q = dynamic_cast<PrintQueue*>(targetQueue(queue));
+    if (!q) {
+        QMessageBox::information(globals ? globals->dialogParent() : nullptr, globals ? globals->dialogTitle() : QString(),
+                                 tr("There are no print batches."), tr("OK"));
+        return;
+    }
+    staticQueueItems(ids, q, true);
+}
+
+void PrintQueueTableView::openMenu(Queue* queue, const QPoint& pos) { popupMenu(queue, pos); }
+
 QString PrintQueueTableView::freeName()
 {
     return freeNameAmong(globals ? globals->printQueues : nullptr, tr("new batch"));
@@ -293,62 +423,6 @@ void PrintQueueTableView::doNew()
     Commander::instance()->push(command);
     queue->changeFormat(PrintQueue::Contact);
     queue->dialog()->show();
-}
-
-void PrintQueueTableView::staticQueueItems(QList<HID> ids, PrintQueue* queue, bool interactive)
-{
-    if (!queue)
-        return;
-    if (!queue->printer)
-        queue->rebuildPrinter(true);
-    int batch;
-    {
-        QMutexLocker lock(&queue->mutex);
-        batch = queue->dropCounter++;
-    }
-    if (queue->totalCount() == 0)
-        queue->singleRun = !queue->continuousPrinting();
-    QProgressDialog* progress = nullptr;
-    if (interactive) {
-        progress = new QProgressDialog(tr("Preparing images..."), tr("Cancel"), 0, ids.size(),
-                                       globals ? globals->dialogParent() : nullptr);
-        progress->setWindowModality(Qt::WindowModal);
-        progress->setMinimumDuration(2000);
-    }
-    int queued = 0;
-    for (const HID& id : ids) {
-        ContainerChildItem row;
-        row.hid = id;
-        // The lookup answers true for a row that is not there too: only a filled row counts.
-        if (!AssetManager::instance() || !AssetManager::instance()->containerTable.getItemByHid(row) || row.id.isNull()) {
-            qDebug().noquote() << "Could not add hid to printqueue: " << id.db << id.hid;
-            continue;
-        }
-        auto* item = new PrintItem;
-        item->name = row.name;
-        item->versionId = row.childID;
-        item->hid = id;
-        item->clearedToPrint = false;
-        item->batchNumber = batch;
-        queue->queueItem(item);
-        ++queued;
-        if (progress) {
-            if (queued % 10 == 1)
-                progress->setValue(queued);
-            if (progress->wasCanceled())
-                break;
-        }
-    }
-    queue->updateDialog();
-    if (interactive) {
-        if (progress)
-            progress->setValue(ids.size());
-        if (queued > 0)
-            Commander::instance()->showMessage(tr("%1 versions sent to %2 print batch").arg(queued).arg(queue->name()), 2.0, false);
-    }
-    queue->checkShowPrintDialog();
-    wakePrintController();
-    delete progress;
 }
 
 void PrintQueueTableView::doDupe(Queue* queue)

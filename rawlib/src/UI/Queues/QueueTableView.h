@@ -1,7 +1,8 @@
 #pragma once
 // The table of a queue list: one row per queue (hot key, name), renaming in place through an
-// undoable command, new and duplicated queues, and the memory of the last selected queue. The
-// batch and print kinds decide which queues they list and what their rows do.
+// undoable command, new and duplicated queues, the memory of the last selected queue, its two
+// context menus and thumbnail selections dropped on a row. The batch and print kinds decide which
+// queues they list, what their rows do and how versions are sent to their queues.
 
 #include <QItemEditorFactory>
 #include <QItemSelection>
@@ -10,11 +11,19 @@
 
 #include "DbID.h"
 
+#include <functional>
+
 class BatchQueue;
 class PrintQueue;
 class Queue;
 class QueueModel;
 class QueuePopupMenu;
+class QueueUberPopupMenu;
+class QDragEnterEvent;
+class QDragLeaveEvent;
+class QDragMoveEvent;
+class QDropEvent;
+class QProgressDialog;
 
 class QueueTableView : public QTableView
 {
@@ -24,6 +33,7 @@ public:
 
     explicit QueueTableView(QWidget* parent);
 
+    virtual void dropped(Queue* queue, QDropEvent* event) = 0;
     virtual int type() = 0;
     virtual void openDialog(Queue* queue) = 0;
     virtual void handleItemAdded(Queue* queue) = 0;
@@ -35,6 +45,7 @@ public:
     void initialize();
     QueueModel* queueModel() const { return m_model; }
     QueuePopupMenu* queuePopupMenu() const { return m_menu; }
+    QueueUberPopupMenu* queueUberPopupMenu() const { return m_uberMenu; }
     Queue* selectedItem() const;
     QString selectedItemName() const;
     void setSelectedItemName(const QString& name);
@@ -42,6 +53,8 @@ public:
     void itemUpdated(Queue* queue);
     void itemRemoved(Queue* queue);
     void startRename(Queue* queue, Columns column);
+    // Hears of every progress window a send makes (tests follow its values).
+    static std::function<void(QProgressDialog*)> s_progressMade;
 
 public slots:
     virtual void openDialog(const QModelIndex& index);
@@ -49,16 +62,29 @@ public slots:
     virtual void doDupe(Queue* queue) = 0;
     virtual void doRename(Queue* queue, int column, const QString& text) = 0;
     virtual void doSaveLastSelected(const QItemSelection& selected, const QItemSelection& deselected);
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dragMoveEvent(QDragMoveEvent* e) override;
+    void dragLeaveEvent(QDragLeaveEvent* e) override;
+    void dropEvent(QDropEvent* event) override;
 
 protected:
     // Fills the table with the listed queues and restores the remembered selection.
     void fill(const QList<Queue*>& queues);
+    // The versions of a dropped thumbnail selection whose ids are whole; none for other data.
+    static QList<HID> droppedIds(QDropEvent* event);
+    // The queue of `queue`'s kind to send to: the given one, else the selected row's, else the
+    // first row's; null when the table has none.
+    Queue* targetQueue(Queue* queue) const;
+    // Pops up the row menu for a queue, the background menu for none, at a global point.
+    void popupMenu(Queue* queue, const QPoint& global);
 
 private slots:
     void slotCustomContextMenuRequested(const QPoint& pos);
 
 private:
     QueuePopupMenu* m_menu;
+    QueueUberPopupMenu* m_uberMenu = nullptr;
+    Queue* m_dragQueue = nullptr;
     QueueModel* m_model;
     bool m_filling = false;
 };
@@ -76,8 +102,16 @@ public:
     QString selectionKey() const override { return QStringLiteral("/LastRun/Queues/BatchQueue/Selected"); }
     // A name no batch queue bears: the base name, else base + "_" + N.
     static QString freeName();
+    void dropped(Queue* queue, QDropEvent* event) override;
+    // Asks what the queue needs before a run (job name, destination, library), then queues one
+    // item per version the catalogue knows; with `interactive`, under a progress window and with
+    // a closing message.
+    static void staticQueueItems(QList<HID> ids, BatchQueue* queue, bool interactive);
+    virtual void queueItems(QList<HID> ids, BatchQueue* queue);
 
 public slots:
+    virtual void doSendToBatch(const QModelIndex& index);
+    virtual void openMenu(Queue* queue, const QPoint& pos);
     void doNew() override;
     void doDupe(Queue* queue) override;
     void doRename(Queue* queue, int column, const QString& text) override;
@@ -95,11 +129,14 @@ public:
     void handleItemUpdated(Queue* queue) override;
     QString selectionKey() const override { return QStringLiteral("/LastRun/Queues/PrintQueue/Selected"); }
     static QString freeName();
+    void dropped(Queue* queue, QDropEvent* event) override;
     // Queues one print item per version the catalogue knows; with `interactive`, under a
     // progress window and with a closing message.
     static void staticQueueItems(QList<HID> ids, PrintQueue* queue, bool interactive);
+    virtual void queueItems(QList<HID> ids, PrintQueue* queue);
 
 public slots:
+    virtual void openMenu(Queue* queue, const QPoint& pos);
     void doNew() override;
     void doDupe(Queue* queue) override;
     void doRename(Queue* queue, int column, const QString& text) override;

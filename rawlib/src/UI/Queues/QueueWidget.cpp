@@ -1,9 +1,11 @@
 #include "QueueWidget.h"
 
 #include "BatchQueue.h"
+#include "FolderQueue.h"
 #include "Globals.h"
 #include "PrintQueue.h"
 #include "QueueTableView.h"
+#include "QueueWindowLinks.h"
 
 #include <QVBoxLayout>
 
@@ -17,15 +19,20 @@ template <class W> void tell(QList<W*>* lists, Queue* queue, void (QueueWidget::
         (w->*what)(queue);
 }
 
-void broadcast(Queue* queue, void (QueueWidget::*what)(Queue*))
+// What a folder tree hears: 0 added, 1 removed, 2 updated.
+void broadcast(Queue* queue, void (QueueWidget::*what)(Queue*), int change)
 {
     if (!queue || !globals)
         return;
-    if (dynamic_cast<BatchQueue*>(queue))
+    if (dynamic_cast<BatchQueue*>(queue)) {
         tell(globals->batchQueueWidgets, queue, what);
-    else if (dynamic_cast<PrintQueue*>(queue))
+    } else if (dynamic_cast<PrintQueue*>(queue)) {
         tell(globals->printQueueWidgets, queue, what);
-    // Folder queues go to the folder trees, which do not listen yet.
+    } else if (auto* folder = dynamic_cast<FolderQueue*>(queue)) {
+        if (globals->directoryViews)
+            for (DirectoryView* tree : QList<DirectoryView*>(*globals->directoryViews))
+                QueueWindowLinks::folderTreeHeard(tree, folder, change);
+    }
 }
 } // namespace
 
@@ -62,16 +69,16 @@ void QueueWidget::staticItemAdded(Queue* queue)
 {
     if (s_announced)
         s_announced(true, queue);
-    broadcast(queue, &QueueWidget::itemAdded);
+    broadcast(queue, &QueueWidget::itemAdded, 0);
 }
 
 void QueueWidget::staticItemRemoved(Queue* queue)
 {
     if (s_announced)
         s_announced(false, queue);
-    broadcast(queue, &QueueWidget::itemRemoved);
+    broadcast(queue, &QueueWidget::itemRemoved, 1);
 }
-void QueueWidget::staticItemUpdated(Queue* queue) { broadcast(queue, &QueueWidget::itemUpdated); }
+void QueueWidget::staticItemUpdated(Queue* queue) { broadcast(queue, &QueueWidget::itemUpdated, 2); }
 
 BatchQueueWidget::BatchQueueWidget(QWidget* parent) : QueueWidget(parent)
 {
@@ -90,6 +97,11 @@ BatchQueueWidget::~BatchQueueWidget()
 }
 
 QueueTableView* BatchQueueWidget::createQueueTableView() { return new BatchQueueTableView(this); }
+
+void BatchQueueWidget::staticQueueItems(QStringList, QList<HID> ids, BatchQueue* queue, bool interactive)
+{
+    BatchQueueTableView::staticQueueItems(ids, queue, interactive);
+}
 
 PrintQueueWidget::PrintQueueWidget(QWidget* parent) : QueueWidget(parent)
 {

@@ -1,7 +1,8 @@
 #pragma once
 // The queue lists of the organise window's tool box: a frame around one queue table, one kind
 // for batch output queues and one for print queues, each registered with the globals so that a
-// change of any queue reaches every list of its kind (the broadcasts), and their dock panels.
+// change of any queue reaches every list of its kind (the broadcasts; folder queues reach the
+// folder trees), and their dock panels.
 
 #include "DWidget.h"
 
@@ -51,6 +52,9 @@ public:
     explicit BatchQueueWidget(QWidget* parent = nullptr);
     ~BatchQueueWidget() override;
     QueueTableView* createQueueTableView() override;
+    // Hands versions to a batch queue, asking what it needs before a run; the file list is
+    // carried along but not used.
+    static void staticQueueItems(QStringList files, QList<HID> ids, BatchQueue* queue, bool interactive);
 };
 
 class PrintQueueWidget : public QueueWidget

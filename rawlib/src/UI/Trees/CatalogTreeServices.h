@@ -1,7 +1,6 @@
 #pragma once
 // What the catalogue tree asks of windows built elsewhere: the catalogue path remapping dialog
-// and the batch queue panel's queueing of versions. Until those exist (see
-// CatalogTreeStandIns.cpp) the dialog is not shown and nothing is queued.
+// and the batch queue panel's queueing of versions.
 
 #include "DbID.h"
 

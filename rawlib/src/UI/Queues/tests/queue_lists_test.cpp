@@ -10,6 +10,11 @@
 #include "QueuePopupMenu.h"
 #include "QueueTableView.h"
 #include "QueueWidget.h"
+#include "QueueWindowLinks.h"
+#include "NewBatchSettingsDialog.h"
+#include "DirectoryView.h"
+#include "FolderQueue.h"
+#include "UberWindow.h"
 
 #include "../../../Print/tests/PrintFixture.h"
 
@@ -17,6 +22,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPainter>
+#include <QTest>
 #include <QTimer>
 
 namespace {
@@ -30,9 +36,12 @@ protected:
         if (!globals->batchQueues)
             globals->batchQueues = new QList<BatchQueue*>;
         globals->settings.remove(QStringLiteral("/LastRun/Queues"));
+        globals->settings.remove(QStringLiteral("/Browser/lastselectedpath"));
+        QueueWindowLinks::reset();
     }
     void TearDown() override
     {
+        QueueWindowLinks::reset();
         batch.clear();
         print.clear();
         for (BatchQueue* q : batchQueues)
@@ -337,15 +346,272 @@ TEST_F(Lists, APanelWithItsMenuOpenCanBeLookedAt)
     QueuePopupMenu* menu = table->queuePopupMenu();
     ASSERT_TRUE(spinUntil([menu] { return menu->isVisible(); }, 2000));
     EXPECT_EQ(menu->currentQueue->name(), "Contact sheets");
-    QImage shot(560, 300, QImage::Format_RGB32);
+    QueuePopupMenu* batchMenu = view(&b)->queuePopupMenu();
+    batchMenu->currentQueue = view(&b)->queueModel()->queueForRow(0);
+    batchMenu->updateMenu();
+    batchMenu->adjustSize();
+    menu->adjustSize();
+    QImage shot(290 + menu->width() + 10 + batchMenu->width(), std::max(300, 150 + menu->height()), QImage::Format_RGB32);
     shot.fill(Qt::white);
     QPainter painter(&shot);
     painter.drawPixmap(0, 0, b.grab());
     painter.drawPixmap(0, 150, p.grab());
-    painter.drawPixmap(280, 0, menu->grab());
+    painter.drawPixmap(280, 150, menu->grab());
+    painter.drawPixmap(290 + menu->width(), 0, batchMenu->grab());
     painter.end();
     shot.save(QDir::tempPath() + QStringLiteral("/queue_panels_menu.png"));
     menu->hide();
+}
+
+TEST_F(Lists, TheEmptyAreaMenuOnlyMakesNewQueues)
+{
+    BatchQueueDWidget b;
+    PrintQueueDWidget p;
+    for (DWidget* panel : {static_cast<DWidget*>(&b), static_cast<DWidget*>(&p)}) {
+        panel->resize(260, 140);
+        panel->show();
+    }
+    for (QueueTableView* table : {view(&b), view(&p)}) {
+        QueueUberPopupMenu* menu = table->queueUberPopupMenu();
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(menu->parentWidget(), table);
+        EXPECT_EQ(texts(menu), QStringList({"New...", "-"}));
+        emit table->customContextMenuRequested(QPoint(5, table->viewport()->height() - 3));
+        ASSERT_TRUE(spinUntil([menu] { return menu->isVisible(); }, 2000));
+        EXPECT_FALSE(table->queuePopupMenu()->isVisible());
+        menu->hide();
+    }
+    // "New..." is the table's own: the print table makes its queue at once.
+    view(&p)->queueUberPopupMenu()->actions().first()->trigger();
+    ASSERT_EQ(globals->printQueues->size(), 1);
+    EXPECT_EQ(rows(&p), QStringList({"new batch"}));
+    globals->printQueues->first()->dialog()->hide();
+    // openMenu with a queue opens the row menu on it, without one the empty-area menu.
+    auto* printTable = static_cast<PrintQueueTableView*>(view(&p));
+    printTable->openMenu(globals->printQueues->first(), p.mapToGlobal(QPoint(10, 10)));
+    ASSERT_TRUE(spinUntil([&] { return printTable->queuePopupMenu()->isVisible(); }, 2000));
+    EXPECT_EQ(printTable->queuePopupMenu()->currentQueue, globals->printQueues->first());
+    printTable->queuePopupMenu()->hide();
+    printTable->openMenu(nullptr, p.mapToGlobal(QPoint(10, 10)));
+    ASSERT_TRUE(spinUntil([&] { return printTable->queueUberPopupMenu()->isVisible(); }, 2000));
+    printTable->queueUberPopupMenu()->hide();
+}
+
+TEST_F(Lists, RunFolderAndShortcutEntriesReachTheWindows)
+{
+    openWindows();
+    UberWindow organize;
+    QStringList heard;
+    QueueWindowLinks::topWindow = [&] { return &organize; };
+    QueueWindowLinks::mainOrganizeWindow = [&] { return &organize; };
+    QueueWindowLinks::batchSelected = [&](UberWindow* w, BatchQueue* q) {
+        heard << QStringLiteral("selection %1 %2").arg(q->name()).arg(w == &organize);
+    };
+    QueueWindowLinks::sendFolderToBatchQueue = [&](UberWindow*, const QString& f, BatchQueue* q, int flags) {
+        heard << QStringLiteral("batch folder %1 %2 %3").arg(f, q->name()).arg(flags);
+    };
+    QueueWindowLinks::sendFolderToPrintQueue = [&](UberWindow*, const QString& f, PrintQueue* q, int flags) {
+        heard << QStringLiteral("print folder %1 %2 %3").arg(f, q->name()).arg(flags);
+    };
+    QStringList starts;
+    QString pick;
+    QueueWindowLinks::getExistingDirectory = [&](QWidget*, const QString& caption, const QString& start) {
+        EXPECT_EQ(caption, "Select a source folder");
+        starts << start;
+        return pick;
+    };
+    QueueWindowLinks::askHotkey = [&](QWidget*, QKeySequence& s) {
+        if (pick.isEmpty())
+            return false;
+        s = QKeySequence(QStringLiteral("Ctrl+K"));
+        return true;
+    };
+    QueueWindowLinks::setQueueHotkey = [&](QKeySequence& s, Queue* q, bool warn) {
+        heard << QStringLiteral("hotkey %1 %2 %3").arg(s.toString(), q->name()).arg(warn);
+        return true;
+    };
+    const QString folder = home.path();
+    BatchQueue* web = batchQueue("Web");
+    web->srcdirmode = 1; // fixed: no question
+    web->srcdir = BString(folder);
+    QueuePopupMenu* bm = view(batch[0].get())->queuePopupMenu();
+    bm->currentQueue = web;
+    bm->action("Start")->trigger();
+    bm->action("ProcessFolder")->trigger();
+    bm->action("ProcessFolder")->setData(false); // as when opened with Shift held
+    bm->action("ProcessFolder")->trigger();
+    bm->doFolder(); // not from an entry: with subfolders
+    EXPECT_EQ(heard, QStringList({"selection Web 1", "batch folder " + folder + " Web 1", "batch folder " + folder + " Web 0",
+                                  "batch folder " + folder + " Web 1"}));
+    EXPECT_TRUE(starts.isEmpty());
+
+    // A missing folder, or a question cancelled, is said and sends nothing.
+    heard.clear();
+    QString said;
+    web->srcdir = BString(folder + "/gone");
+    answer(QMessageBox::Ok, &said);
+    bm->doFolder();
+    EXPECT_EQ(said, "The batch was not started");
+    web->srcdirmode = 2; // ask
+    web->srcdir = BString("/own/source");
+    said.clear();
+    answer(QMessageBox::Ok, &said);
+    bm->doFolder();
+    EXPECT_EQ(said, "The batch was not started");
+    globals->settings.setValue("/Browser/lastselectedpath", folder);
+    pick = folder;
+    bm->doFolder();
+    EXPECT_EQ(starts, QStringList({"/own/source", folder}));
+    EXPECT_EQ(heard, QStringList({"batch folder " + folder + " Web 1"}));
+
+    // Print queues always ask, from the last browsed folder or the catalogue folder.
+    heard.clear();
+    starts.clear();
+    globals->settings.remove("/Browser/lastselectedpath");
+    globals->catalogFolder = BString("/catalogues/main");
+    PrintQueue* cards = savedPrint("Cards");
+    QueuePopupMenu* pm = view(print[0].get())->queuePopupMenu();
+    pm->currentQueue = cards;
+    pm->action("ProcessFolder")->trigger();
+    EXPECT_EQ(starts, QStringList({"/catalogues/main"}));
+    EXPECT_EQ(heard, QStringList({"print folder " + folder + " Cards 1"}));
+    globals->catalogFolder = BString();
+
+    // Set shortcut: the recorded sequence goes to the main window with a warning asked for;
+    // a cancelled dialog sends nothing.
+    heard.clear();
+    pm->action("Hotkey")->trigger();
+    pick.clear();
+    pm->action("Hotkey")->trigger();
+    EXPECT_EQ(heard, QStringList({"hotkey Ctrl+K Cards 1"}));
+
+    // Deleting a queue clears its shortcut first, without a warning.
+    heard.clear();
+    answer(QMessageBox::Ok, &said);
+    pm->doDelete();
+    EXPECT_EQ(heard, QStringList({"hotkey  Cards 0"}));
+    EXPECT_TRUE(globals->printQueues->isEmpty());
+
+    // Without an organise window nothing is sent.
+    heard.clear();
+    QueueWindowLinks::topWindow = [] { return static_cast<UberWindow*>(nullptr); };
+    bm->action("Start")->trigger();
+    EXPECT_TRUE(heard.isEmpty());
+}
+
+TEST_F(Lists, FolderQueueBroadcastsReachOnlyTheFolderTrees)
+{
+    openWindows();
+    DirectoryView first, second;
+    QList<DirectoryView*>* saved = globals->directoryViews;
+    QList<DirectoryView*> trees{&first, &second};
+    globals->directoryViews = &trees;
+    QStringList heard;
+    QueueWindowLinks::folderTreeHeard = [&](DirectoryView* tree, FolderQueue* q, int change) {
+        heard << QStringLiteral("%1 %2 %3").arg(tree == &first ? "first" : "second", q->name()).arg(change);
+    };
+    QString name = QStringLiteral("Holidays"), path = home.path();
+    FolderQueue favourite(name, path);
+    QueueWidget::staticItemAdded(&favourite);
+    QueueWidget::staticItemUpdated(&favourite);
+    QueueWidget::staticItemRemoved(&favourite);
+    EXPECT_EQ(heard, QStringList({"first Holidays 0", "second Holidays 0", "first Holidays 2", "second Holidays 2",
+                                  "first Holidays 1", "second Holidays 1"}));
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(rows(batch[i].get()).isEmpty());
+        EXPECT_TRUE(rows(print[i].get()).isEmpty());
+    }
+    // A print broadcast never reaches the trees.
+    heard.clear();
+    PrintQueue* cards = savedPrint("Cards");
+    QueueWidget::staticItemAdded(cards);
+    EXPECT_TRUE(heard.isEmpty());
+    globals->directoryViews = saved;
+}
+
+TEST_F(Lists, ShiftHeldOffersTheFolderWithoutSubfolders)
+{
+    BatchQueueDWidget b;
+    b.show();
+    QueuePopupMenu* menu = view(&b)->queuePopupMenu();
+    menu->currentQueue = batchQueue("Web");
+    QTest::keyPress(view(&b), Qt::Key_Shift, Qt::ShiftModifier);
+    ASSERT_TRUE(QGuiApplication::keyboardModifiers() & Qt::ShiftModifier);
+    menu->updateMenu();
+    EXPECT_EQ(menu->action("ProcessFolder")->text(), "Process a folder (no subfolders)...");
+    EXPECT_EQ(menu->action("ProcessFolder")->data(), QVariant(false));
+    EXPECT_EQ(menu->action("ProcessFolder")->statusTip(), "Send every item in a folder and all its subfolders to this batch.");
+    // The folder then goes without its subfolders.
+    UberWindow organize;
+    QList<int> flags;
+    QueueWindowLinks::mainOrganizeWindow = [&] { return &organize; };
+    QueueWindowLinks::sendFolderToBatchQueue = [&](UberWindow*, const QString&, BatchQueue*, int f) { flags << f; };
+    auto* web = static_cast<BatchQueue*>(menu->currentQueue);
+    web->srcdirmode = 1;
+    web->srcdir = BString(home.path());
+    menu->action("ProcessFolder")->trigger();
+    EXPECT_EQ(flags, QList<int>({0}));
+    QTest::keyRelease(view(&b), Qt::Key_Shift, Qt::NoModifier);
+    menu->updateMenu();
+    EXPECT_EQ(menu->action("ProcessFolder")->text(), "Process a folder (include subfolders)...");
+    EXPECT_EQ(menu->action("ProcessFolder")->data(), QVariant(true));
+}
+
+TEST_F(Lists, ANewBatchQueueExistsOnlyOnceItsSettingsAreAccepted)
+{
+    openWindows();
+    auto* table = static_cast<BatchQueueTableView*>(view(batch[0].get()));
+    batchQueue("new queue");
+    const int before = globals->batchQueues->size();
+    for (const bool accept : {false, true}) {
+        SCOPED_TRACE(accept);
+        QString shownName;
+        QTimer::singleShot(0, [&shownName, accept] {
+            if (auto* d = qobject_cast<NewBatchSettingsDialog*>(QApplication::activeModalWidget())) {
+                shownName = d->m_batchEdit->text();
+                if (accept)
+                    d->m_batchEdit->setText("Weddings");
+                accept ? d->accept() : d->reject();
+            }
+        });
+        table->doNew();
+        EXPECT_EQ(shownName, "new queue_1") << "a free name is proposed";
+        EXPECT_EQ(globals->batchQueues->size(), before + (accept ? 1 : 0));
+    }
+    BatchQueue* made = globals->batchQueues->last();
+    batchQueues << made;
+    EXPECT_EQ(made->name(), "Weddings") << "the name the dialog gave";
+    EXPECT_EQ(Commander::instance()->undoText(), "New batch 'Weddings'");
+    for (int i = 0; i < 2; ++i)
+        EXPECT_TRUE(rows(batch[i].get()).contains("Weddings"));
+    EXPECT_EQ(table->selectedItem(), made);
+    // One file, under the name given: none under the first name, none with a number.
+    EXPECT_TRUE(QFile::exists(BatchQueue::buildFilename("Weddings")));
+    EXPECT_FALSE(QFile::exists(BatchQueue::buildFilename("Weddings_1")));
+    EXPECT_FALSE(QFile::exists(BatchQueue::buildFilename("new queue_1")));
+}
+
+TEST_F(Lists, RemovingTheSelectedQueueSelectsTheFirstLeft)
+{
+    BatchQueue* one = batchQueue("One");
+    BatchQueue* two = batchQueue("Two");
+    PrintQueue* cards = savedPrint("Cards");
+    PrintQueue* sheets = savedPrint("Sheets");
+    openWindows();
+    QueueTableView* b = view(batch[0].get());
+    QueueTableView* p = view(print[0].get());
+    b->setSelectedItemName("Two");
+    p->setSelectedItemName("Sheets");
+    globals->batchQueues->removeAll(two);
+    QueueWidget::staticItemRemoved(two);
+    globals->printQueues->removeAll(sheets);
+    QueueWidget::staticItemRemoved(sheets);
+    EXPECT_EQ(b->selectedItem(), one);
+    EXPECT_EQ(p->selectedItem(), cards);
+    globals->batchQueues->removeAll(one);
+    QueueWidget::staticItemRemoved(one);
+    EXPECT_EQ(b->selectedItem(), nullptr) << "the last one gone: nothing selected";
+    globals->printQueues->append(sheets);
 }
 
 LMV_XDG_SANDBOX_MAIN

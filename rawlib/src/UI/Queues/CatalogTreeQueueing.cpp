@@ -1,0 +1,11 @@
+// The catalogue tree's send-to-batch entry queues its versions as the batch queue panel does:
+// with the queue's run-time questions, a progress window and a closing message. Alone in its
+// file, so a test program may give its own.
+#include "CatalogTreeServices.h"
+
+#include "QueueWidget.h"
+
+void CatalogTreeServices::queueVersions(const QList<HID>& hids, BatchQueue* queue)
+{
+    BatchQueueWidget::staticQueueItems(QStringList(), hids, queue, true);
+}
