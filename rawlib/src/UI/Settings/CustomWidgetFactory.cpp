@@ -3,6 +3,7 @@
 #include "CColorWell.h"
 #include "CIconButton.h"
 #include "CPositionGrid.h"
+#include "CurvesWidget.h"
 #include "HistogramWidget.h"
 #include "SettingsWidget.h"
 #include "SplineWidget.h"
@@ -13,6 +14,7 @@ QMap<QString, CustomWidgetFactory::Maker>& CustomWidgetFactory::classes()
         {QStringLiteral("SettingsWidget"), [](QWidget* p) -> QWidget* { return new SettingsWidget(p); }},
         {QStringLiteral("HistogramWidget"), [](QWidget* p) -> QWidget* { return new HistogramWidget(p, nullptr); }},
         {QStringLiteral("logCurvesWidget"), [](QWidget* p) -> QWidget* { return new logCurvesWidget(p, nullptr); }},
+        {QStringLiteral("CurvesWidget"), [](QWidget* p) -> QWidget* { return new CurvesWidget(p, nullptr); }},
         {QStringLiteral("CColorWell"), [](QWidget* p) -> QWidget* { return new CColorWell(p); }},
         {QStringLiteral("CIconButton"), [](QWidget* p) -> QWidget* { return new CIconButton(p); }},
         {QStringLiteral("IconGroupButton"), [](QWidget* p) -> QWidget* { return new IconGroupButton(p); }},
