@@ -64,7 +64,7 @@ public:
     // What tests and the drawing look at.
     CurvesType type() const { return m_type; }
     int mode() const { return m_mode; }
-    int grab() const { return m_grab; }
+    int grabbed() const { return m_grab; }
     int selected() const { return m_selected; }
     int dropperMode() const { return m_dropperMode; }
     int curvesStep() const { return m_curvesStep; }

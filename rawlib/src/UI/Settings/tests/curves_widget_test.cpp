@@ -197,9 +197,9 @@ TEST_F(Curves, PressesAndDragsAsATable)
         send(cw, QEvent::MouseButtonPress, QPoint(px, py));
         for (const QPoint& m : c.moves)
             send(cw, QEvent::MouseMove, m);
-        EXPECT_EQ(cw->grab(), c.grab);
+        EXPECT_EQ(cw->grabbed(), c.grab);
         send(cw, QEvent::MouseButtonRelease, c.moves.empty() ? QPoint(px, py) : c.moves.back());
-        EXPECT_EQ(cw->grab(), 0);
+        EXPECT_EQ(cw->grabbed(), 0);
         EXPECT_EQ(cw->selected(), c.selected);
         EXPECT_EQ(stack()->count(), c.commands);
         const CurvesWidget::Curves after = now();
@@ -244,7 +244,7 @@ TEST_F(Curves, LevelMarkersMoveTheirLevelEvenCrossedOrBeyondTheWidget)
         stack()->clear();
         send(cw, QEvent::MouseButtonPress, c.press);
         EXPECT_EQ(stack()->count(), 0) << "a marker press pushes nothing";
-        EXPECT_LT(cw->grab(), 0);
+        EXPECT_LT(cw->grabbed(), 0);
         send(cw, QEvent::MouseMove, c.move);
         send(cw, QEvent::MouseButtonRelease, c.move);
         EXPECT_EQ(stack()->count(), 1);
@@ -479,6 +479,89 @@ TEST_F(Curves, AutoContrastSetsTheInputLevelsFromTheClipping)
     EXPECT_EQ(c.ilo.get(0, 0), level(h->data().calculatedInLow(0.2f)));
     EXPECT_EQ(c.ihi.get(0, 0), level(h->data().calculatedInHigh(0.2f)));
     EXPECT_EQ(c.ilo.get(0, 1), 0) << "only the master channel";
+}
+
+namespace {
+QRgb at(const QImage& i, int x, int y)
+{
+    return i.pixel(x, y);
+}
+} // namespace
+
+TEST_F(Curves, DrawingOfTheCurvesImage)
+{
+    // The factory master curve: a solid white diagonal.
+    cw->modeChanged(0);
+    const QImage& img = cw->curveImage();
+    ASSERT_EQ(img.size(), QSize(258, 258));
+    auto whiteish = [](QRgb p) { return qAlpha(p) > 200 && qRed(p) > 220 && qGreen(p) > 220 && qBlue(p) > 220; };
+    EXPECT_TRUE(whiteish(at(img, 129, 128))) << "sample 128 of the edited master";
+    EXPECT_TRUE(whiteish(at(img, 2, 255))) << "from about (1, 256)";
+    EXPECT_TRUE(whiteish(at(img, 255, 2))) << "to about (256, 1)";
+    EXPECT_EQ(qAlpha(at(img, 129, 10)), 0) << "transparent away from the curves";
+    // A red curve apart from the master: dashed (samples 1, 5, 9, ...) until it is edited.
+    put([](CurvesWidget::Curves& c) { setPoints(c, 1, {{0, 0}, {65535, 32767}}); });
+    cw->modeChanged(0);
+    auto redAt = [&](int i) {
+        const int x = i * 256;
+        const int y = int(std::lround(x * 32767.0 / 65535.0));
+        const QRgb p = at(img, ((x * 65536 >> 16) >> 8) + 1, 256 - ((y * 65536 >> 16) >> 8));
+        return p;
+    };
+    auto reddish = [](QRgb p) { return qAlpha(p) > 200 && qRed(p) > 100 && qGreen(p) < 40 && qBlue(p) < 40; };
+    EXPECT_TRUE(reddish(redAt(35))) << "a dark red dash over samples 33 to 37";
+    EXPECT_LT(qAlpha(redAt(39)), 100) << "the gap between the dashes 33-37 and 41-45";
+    cw->modeChanged(1);
+    EXPECT_TRUE(reddish(redAt(39))) << "the edited red curve is solid";
+    EXPECT_GT(qRed(redAt(39)), 230) << "in bright red";
+    EXPECT_TRUE(whiteish(at(img, 129, 128))) << "the master is drawn over it";
+}
+
+TEST_F(Curves, DrawingOfTheHistogramImage)
+{
+    waitHistogram();
+    HistogramAssetData& d = cw->histogram()->data();
+    for (int c = 0; c < 3; ++c)
+        std::fill(d.bins[c], d.bins[c] + 256, 10u);
+    d.bins[0][20] = 1000000; // far above the scale: a bar of 255 pixels
+    d.bins[0][40] = d.bins[1][40] = 1000000;
+    d.bins[0][60] = d.bins[1][60] = d.bins[2][60] = 1000000;
+    cw->modeChanged(0);
+    cw->assetComplete(cw->histogram(), 0);
+    const QImage& bg = cw->background();
+    EXPECT_EQ(at(bg, 21, 257), qRgb(169, 53, 54));
+    EXPECT_EQ(at(bg, 21, 3), qRgb(169, 53, 54)) << "the bar reaches 255 pixels";
+    EXPECT_EQ(qAlpha(at(bg, 21, 2)), 0) << "and no further";
+    EXPECT_EQ(at(bg, 41, 100), qRgb(82, 139, 13)) << "red under green shows green";
+    EXPECT_EQ(at(bg, 61, 100), qRgb(146, 146, 146)) << "all three are grey";
+    // Bins of 10 against a scale of min(max, 4 * sum / 255): low bars, one pixel of each colour stacked.
+    const QRgb grid = at(bg, 129, 65);
+    EXPECT_TRUE(qAlpha(grid) > 100 && qRed(grid) == qGreen(grid) && qRed(grid) < 60) << "the grid";
+    cw->modeChanged(1);
+    EXPECT_EQ(at(bg, 41, 100), qRgb(169, 53, 54)) << "only the red histogram for the red channel";
+    EXPECT_EQ(at(bg, 61, 100), qRgb(169, 53, 54));
+}
+
+TEST_F(Curves, PaintingScalesTheImagesAndDrawsTheMarkers)
+{
+    cw->modeChanged(0);
+    QImage shot = cw->grab().toImage();
+    ASSERT_EQ(shot.size(), QSize(kSize, kSize));
+    const int c = 10, A = kSize - 20;
+    EXPECT_EQ(shot.pixel(c + 30, c + 10), qRgb(36, 36, 36)) << "the dark frame behind the images";
+    // Midtone exponent 1: the grey marker under the middle; its triangle's inside at the apex + 4.
+    EXPECT_EQ(shot.pixel(int(0.5f * A) + c, kSize - c + 6), QColor(Qt::gray).rgb());
+    EXPECT_EQ(shot.pixel(int(65535 / 65536.0f * A) + c, kSize - c + 6), qRgb(255, 255, 255));
+    put([](CurvesWidget::Curves& k) { k.imid.set(0, 0, -1.0); });
+    shot = cw->grab().toImage();
+    EXPECT_EQ(shot.pixel(c, kSize - c + 6), QColor(Qt::gray).rgb()) << "a negative exponent: at the left end";
+
+    CurvesWidget passive(form->contentWidget, "passive");
+    passive.setFixedSize(120, 120);
+    passive.show();
+    const QImage p = passive.grab().toImage();
+    EXPECT_EQ(p.pixel(0, 0), qRgb(36, 36, 36)) << "the whole area, no margin";
+    EXPECT_EQ(p.pixel(60, 118), qRgb(36, 36, 36)) << "no markers";
 }
 
 LMV_XDG_SANDBOX_MAIN
