@@ -3,6 +3,7 @@
 #include "CColorWell.h"
 #include "CIconButton.h"
 #include "CPositionGrid.h"
+#include "CSelectiveColorWidget.h"
 #include "CurvesWidget.h"
 #include "HistogramWidget.h"
 #include "SettingsWidget.h"
@@ -15,6 +16,7 @@ QMap<QString, CustomWidgetFactory::Maker>& CustomWidgetFactory::classes()
         {QStringLiteral("HistogramWidget"), [](QWidget* p) -> QWidget* { return new HistogramWidget(p, nullptr); }},
         {QStringLiteral("logCurvesWidget"), [](QWidget* p) -> QWidget* { return new logCurvesWidget(p, nullptr); }},
         {QStringLiteral("CurvesWidget"), [](QWidget* p) -> QWidget* { return new CurvesWidget(p, nullptr); }},
+        {QStringLiteral("CSelectiveColorWidget"), [](QWidget* p) -> QWidget* { return new CSelectiveColorWidget(p); }},
         {QStringLiteral("CColorWell"), [](QWidget* p) -> QWidget* { return new CColorWell(p); }},
         {QStringLiteral("CIconButton"), [](QWidget* p) -> QWidget* { return new CIconButton(p); }},
         {QStringLiteral("IconGroupButton"), [](QWidget* p) -> QWidget* { return new IconGroupButton(p); }},

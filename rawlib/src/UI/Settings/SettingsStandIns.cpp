@@ -1,13 +1,8 @@
-// Weak stand-ins for what the develop tool window issue (108) brings: the selective colour
-// widget and the watermark presets of the tool panel. Until then they do nothing.
+// Weak stand-ins for what the develop tool window issue (108) brings: the watermark presets of
+// the tool panel. Until then they do nothing.
 #include "SettingsReceiver.h"
-#include "SettingsServices.h"
 
 #define LMV_WEAK __attribute__((weak))
-
-namespace SettingsServices {
-LMV_WEAK void setSelectiveColorText(QWidget*, const QString&) {}
-}
 
 LMV_WEAK void SettingsReceiver::saveCurrentWatermark() {}
 LMV_WEAK void SettingsReceiver::resetWatermark() {}
