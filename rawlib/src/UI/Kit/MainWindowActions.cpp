@@ -4,34 +4,22 @@
 #include "Globals.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QVariant>
-
-namespace {
-QList<QAction*> allActions()
-{
-    if (!globals || !globals->mainWindow)
-        return QList<QAction*>();
-    return globals->mainWindow->findChildren<QAction*>();
-}
-} // namespace
 
 QAction* MainWindowActions::action(int id)
 {
-    for (QAction* a : allActions()) {
-        const QVariant v = a->property("Action");
-        if (v.isValid() && v.toInt() == id)
-            return a;
-    }
-    return nullptr;
+    return globals && globals->mainWindow ? globals->mainWindow->action(id) : nullptr;
 }
 
 QList<QAction*> MainWindowActions::group(int number)
 {
     QList<QAction*> out;
-    for (QAction* a : allActions()) {
-        const QVariant v = a->property("Group");
-        if (v.isValid() && v.toInt() == number)
+    QActionGroup* g = globals && globals->mainWindow ? globals->mainWindow->group(number) : nullptr;
+    if (!g)
+        return out;
+    for (QAction* a : g->actions())
+        if (a->isSeparator() || a->property("Group").toInt() == number)
             out << a;
-    }
     return out;
 }
