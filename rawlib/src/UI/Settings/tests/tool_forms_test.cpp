@@ -21,6 +21,7 @@
 #include <QTabWidget>
 #include <QToolButton>
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -114,6 +115,21 @@ QString shown(QWidget* w)
     if (auto* well = qobject_cast<CColorWell*>(w))
         return well->color().name();
     return QString();
+}
+
+// Whether a slider or spin box shows the stored value of its option (other kinds: yes).
+bool showsStored(QWidget* w, OptionList* l, int id)
+{
+    bool found = false;
+    const bool real = l->getType(id, 0, found) == OptionTable::DoubleType;
+    const double v = real ? l->getDouble(id, 0, found) : l->getInt(id, 0, found);
+    if (auto* s = qobject_cast<QSlider*>(w))
+        return s->value() == qBound(s->minimum(), int(std::lround(real ? v * 100 : v)), s->maximum());
+    if (auto* d = qobject_cast<QDoubleSpinBox*>(w))
+        return std::abs(d->value() - qBound(d->minimum(), v, d->maximum())) < 0.005;
+    if (auto* sp = qobject_cast<QSpinBox*>(w))
+        return sp->value() == qBound(sp->minimum(), int(v), sp->maximum());
+    return true;
 }
 
 // Changes a control as the user would; false for a kind it does not know.
@@ -218,8 +234,12 @@ TEST_F(ToolForms, EveryControlRoundTripsItsOptionThroughTheVersionAndUndo)
                 continue;
             SCOPED_TRACE((file + " " + name).toStdString());
             w->setEnabled(true);
+            // Edits of the other control of the option reach this one through the form.
+            EXPECT_TRUE(spinUntil([&] { return showsStored(w, mainOf(dng), id); }, 10000));
             const QString before = valueText(mainOf(dng), id);
             const QString shownBefore = shown(w);
+            // Each edit its own step: consecutive edits of one option would fold into one.
+            dng->settingsAsset()->closeCurrentHistory();
             const int steps = stack()->index();
             ASSERT_TRUE(edit(w));
             EXPECT_EQ(stack()->index(), steps + 1) << "one undoable change";
