@@ -245,14 +245,21 @@ def rows_xml(rows):
 
 
 def extras_xml(extras, first_row):
+    """Labelled extras take a row each; the unlabelled ones (buttons) share one row after them."""
     out = []
-    for r, (name, cls, text, props) in enumerate(extras):
-        row = first_row + r
+    row = first_row
+    buttons = []
+    for name, cls, text, props in extras:
         if text:
             out.append(item(row, 0, widget("QLabel", name.rsplit("_", 1)[0] + "Label", prop("text", "<string>%s</string>" % text))))
             out.append(item(row, 1, widget(cls, name, props), 2))
+            row += 1
         else:
-            out.append(item(row, 1, widget(cls, name, props)))
+            buttons.append("<item>%s</item>" % widget(cls, name, props))
+    if buttons:
+        spacer = ('<item><spacer name="buttonSpacer"><property name="orientation"><enum>Qt::Horizontal</enum></property>'
+                  '<property name="sizeHint" stdset="0"><size><width>4</width><height>10</height></size></property></spacer></item>')
+        out.append(item(row, 1, '<layout class="QHBoxLayout" name="buttonLayout">%s%s</layout>' % ("".join(buttons), spacer), 2))
     return out
 
 

@@ -196,7 +196,13 @@ void SettingsWindow::addTabs(TabList tabs, ToolMap tools)
                 continue;
             }
             if (!isWidget) {
-                currentWidget = new SettingsForm(file.absoluteFilePath(), toolBox, Qt::WindowFlags(), false);
+                auto* form = new SettingsForm(file.absoluteFilePath(), toolBox, Qt::WindowFlags(), false);
+                // The panel's header shows the form's name: the designer file's title.
+                if (form->contentWidget && form->objectName().isEmpty()) {
+                    const QString title = form->contentWidget->windowTitle();
+                    form->setObjectName(title.isEmpty() ? form->contentWidget->objectName() : title);
+                }
+                currentWidget = form;
             } else {
                 const QStringList parts = source.split(QStringLiteral("||"), Qt::SkipEmptyParts);
                 if (parts.size() != 3) {

@@ -4,6 +4,12 @@
 #include "SettingsPanelFixture.h"
 
 #include "BToolBox.h"
+#include "CSelectiveColorWidget.h"
+#include "CurvesWidget.h"
+#include "DorrinMainWindow.h"
+#include "HistogramAsset.h"
+#include "KestravonStyle.h"
+#include "KitResources.h"
 #include "BToolBoxTabBar.h"
 #include "BString.h"
 #include "DWidget.h"
@@ -11,7 +17,13 @@
 #include "Watermark.h"
 #include "XmpOptions.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QSlider>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -401,6 +413,121 @@ TEST_F(Window, TheDefaultSetup)
     EXPECT_TRUE(w2->toolBox->isDisclosed());
     EXPECT_EQ(w2->findChild<QComboBox*>("watermark_recent_combo"), nullptr) << "no watermark tab, nothing prepared";
     QFile::remove(f.fileName());
+}
+
+namespace {
+void saveShot(QWidget& w, const char* name)
+{
+    const QByteArray dir = qgetenv("LMV_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        return;
+    w.grab().save(QString::fromLocal8Bit(dir) + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"));
+}
+
+void settleFor(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+// A generated photograph: sky, sun, hills and a red barn, so every histogram channel has a shape.
+QImage landscape()
+{
+    QImage img(480, 320, QImage::Format_RGB32);
+    QPainter p(&img);
+    QLinearGradient sky(0, 0, 0, 200);
+    sky.setColorAt(0, QColor(40, 90, 180));
+    sky.setColorAt(1, QColor(200, 220, 240));
+    p.fillRect(img.rect(), sky);
+    p.setBrush(QColor(255, 220, 120));
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(QPoint(380, 70), 35, 35);
+    p.setBrush(QColor(60, 130, 50));
+    p.drawEllipse(QRect(-100, 170, 400, 260));
+    p.setBrush(QColor(90, 150, 60));
+    p.drawEllipse(QRect(180, 190, 420, 240));
+    p.setBrush(QColor(170, 40, 30));
+    p.drawRect(120, 200, 70, 50);
+    p.setBrush(QColor(40, 30, 25));
+    p.drawRect(145, 225, 20, 25);
+    return img;
+}
+} // namespace
+
+TEST_F(Window, ScreenshotsOfTheDockedToolWindow)
+{
+    KitResources::ensureRegistered();
+    std::unique_ptr<KestravonStyle::Style> style(KestravonStyle::Style::makePlatformStyle());
+    globals->style = style.get();
+    importPixels(landscape(), landscape());
+    DorrinMainWindow main;
+    globals->mainWindow = &main;
+    globals->settings.setValue("/LastRun/Tools/Watermark/UserList", QStringList{"Studio mark", "Signature", "Copyright 2026"});
+    globals->settings.setValue("LastRun/Tools/isVisible", true);
+    QFile::remove(QString(globals->userHome) + "/customToolsUI.txt");
+    SettingsWindow* w = SettingsWindow::defaultSetup();
+    main.resize(1100, 900);
+    main.show();
+    makeHot(jpeg);
+    auto* curves = w->findChild<CurvesWidget*>("curvesWidget");
+    ASSERT_NE(curves, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return curves->version() == jpeg; }, 10000));
+    ASSERT_FALSE(curves->histogram().isNull());
+    {
+        AutoUser user;
+        curves->histogram()->waitBlock(user);
+    }
+    spinUntil([&] { return !curves->histogram()->isActive(); }, 30000);
+    // A curve with a lifted middle.
+    const int W = curves->width(), H = curves->height();
+    auto press = [&](QEvent::Type type, QPoint pos) {
+        QMouseEvent e(type, pos, Qt::LeftButton, type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
+                      Qt::NoModifier);
+        QApplication::sendEvent(curves, &e);
+    };
+    press(QEvent::MouseButtonPress, QPoint(W / 2, H / 2));
+    press(QEvent::MouseMove, QPoint(W / 2, H / 2 - 30));
+    press(QEvent::MouseButtonRelease, QPoint(W / 2, H / 2 - 30));
+    w->toolBox->setCurrentTabIndex(1);
+    settleFor(800);
+    saveShot(main, "tools_color_curves");
+    saveShot(*curves, "tools_curves_widget");
+
+    auto* selective = w->findChild<CSelectiveColorWidget*>("selective_color_widget");
+    ASSERT_NE(selective, nullptr);
+    selective->changeColor(6);
+    selective->setParam(QColor(250, 140, 40));
+    settleFor(500);
+    selective->rangeForm(6).sc_sat_slider->setValue(35);
+    settleFor(800);
+    EXPECT_EQ(selective->shownPage(), 6);
+    saveShot(main, "tools_color_selective");
+    saveShot(*selective, "tools_selective_widget");
+
+    w->toolBox->setCurrentTabIndex(5);
+    auto* recent = w->findChild<QComboBox*>("watermark_recent_combo");
+    ASSERT_NE(recent, nullptr);
+    EXPECT_EQ(recent->count(), 3);
+    settleFor(800);
+    auto* add = w->findChild<QToolButton*>("watermark_addWatermark_button");
+    ASSERT_NE(add, nullptr);
+    EXPECT_FALSE(add->isEnabled()) << "no watermark on the version";
+    auto* reset = w->findChild<QToolButton*>("watermark_reset_button");
+    ASSERT_NE(reset, nullptr);
+    EXPECT_TRUE(reset->isEnabled());
+    saveShot(main, "tools_watermark");
+    recent->showPopup();
+    settleFor(400);
+    if (QWidget* popup = recent->view() ? recent->view()->window() : nullptr)
+        saveShot(*popup, "tools_watermark_list");
+    recent->hidePopup();
+    makeHot(AssetPtr<VersionAsset>());
+    settleFor(200);
+    delete w;
+    globals->mainWindow = nullptr;
+    globals->style = nullptr;
 }
 
 LMV_XDG_SANDBOX_MAIN
