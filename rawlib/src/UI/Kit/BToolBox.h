@@ -16,7 +16,7 @@ class BToolBox : public QFrame
 {
     Q_OBJECT
 public:
-    BToolBox(bool left, QWidget* parent = nullptr, const char* name = nullptr, Qt::WindowFlags flags = Qt::WindowFlags(),
+    explicit BToolBox(bool left = false, QWidget* parent = nullptr, const char* name = nullptr, Qt::WindowFlags flags = Qt::WindowFlags(),
              bool withResetAll = false);
     ~BToolBox() override;
 

@@ -9,7 +9,16 @@
 
 QAction* MainWindowActions::action(int id)
 {
-    return globals && globals->mainWindow ? globals->mainWindow->action(id) : nullptr;
+    if (!globals || !globals->mainWindow)
+        return nullptr;
+    // An id given again names the newer action, as the window's table does.
+    const QList<QAction*> all = globals->mainWindow->findChildren<QAction*>();
+    for (auto it = all.crbegin(); it != all.crend(); ++it) {
+        const QVariant v = (*it)->property("Action");
+        if (v.isValid() && v.toInt() == id)
+            return *it;
+    }
+    return nullptr;
 }
 
 QList<QAction*> MainWindowActions::group(int number)

@@ -305,8 +305,9 @@ void DorrinMainWindow::setupActions()
             return;
         available = true;
         AssetPtr<ImageMasterAsset> master = hot->imageMaster();
-        online = !master.isNull() && master->fileExists();
+        // The reader finds the file on disk, so the file-exists flag is read once it is built.
         toggleDefaultsActions(this, master.isNull() ? AssetPtr<CameraReaderAsset>() : master->cameraReaderAsset());
+        online = !master.isNull() && master->fileExists();
     }
     if (m_menuBar) {
         for (QMenu* menu : {m_menuBar->exportMenu(), m_menuBar->batchPresetMenu()}) {
