@@ -268,6 +268,11 @@ TEST_F(Window, TabsAndToolsFromTheTwoDescriptions)
         EXPECT_EQ(d->body()->property("underline").toBool(), n != "a1") << n.toStdString();
     }
     EXPECT_EQ(w->objectName(), QStringLiteral("W"));
+    // Tool tips from the options' descriptions, on the last widget placed.
+    w->currentWidget = w->findChild<SettingsForm*>("Mirror and Invert");
+    ASSERT_NE(w->currentWidget, nullptr);
+    w->setupToolTips();
+    EXPECT_EQ(w->currentWidget->findChild<QWidget*>("bMirrorOn_check")->toolTip(), QStringLiteral("Enable Mirror"));
     EXPECT_EQ(w->toolBox->objectName(), QStringLiteral("Tools"));
     EXPECT_EQ(w->minimumSizeHint(), QSize(310, 10));
     EXPECT_EQ(SettingsWindow::s_settingsWindows.count(w), 1);
@@ -399,6 +404,20 @@ TEST_F(Window, TheDefaultSetup)
     ASSERT_NE(fonts, nullptr);
     EXPECT_EQ(fonts->itemText(0), QStringLiteral("<default>"));
     EXPECT_EQ(SettingsWindow::findByName("Default Tool Setup", false), w.get());
+    EXPECT_TRUE(globals->settings.contains("LastRun/Tools/currentTab"));
+    // The red star on the "Get More" tab, and off again.
+    QTabBar* strip = w->toolBox->tabBar()->tabStrip();
+    const int more = w->toolBox->tabBar()->tabs().indexOf("Get More");
+    ASSERT_GE(more, 0);
+    w->updateGetMoreTab(true);
+    EXPECT_FALSE(strip->tabIcon(more).isNull());
+    w->updateGetMoreTab(false);
+    EXPECT_TRUE(strip->tabIcon(more).isNull());
+    // A release on the closed tool box opens it, unless it opens on hover.
+    globals->allowHover = false;
+    QMouseEvent release(QEvent::MouseButtonRelease, QPoint(2, 2), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    w->eventFilter(w->toolBox, &release);
+    EXPECT_TRUE(w->toolBox->isDisclosed());
 
     // A layout file with one tool: its tab only, then the plug-in's.
     QFile f(QString(globals->userHome) + "/customToolsUI.txt");
