@@ -15,6 +15,7 @@
 #include "DWidget.h"
 #include "SettingsWindow.h"
 #include "Watermark.h"
+#include "WatermarkPresets.h"
 #include "XmpOptions.h"
 
 #include <QAbstractItemView>
@@ -361,6 +362,13 @@ TEST_F(Window, TheWatermarkAddButtonFollowsTheHotVersion)
         return true;
     });
     EXPECT_TRUE(spinUntil([&] { return add->isEnabled(); }, 10000)) << "enabled with text and the switch on";
+    // The tab's save button works as the form's first action: the list is found in this window.
+    QFile::remove(Watermark::getSavedWatermarksUserHome() + "Watermark.xmp");
+    recent->setCurrentIndex(-1);
+    recent->setEditText(QString());
+    add->click();
+    EXPECT_TRUE(QFile::exists(Watermark::getSavedWatermarksUserHome() + "Watermark.xmp"));
+    EXPECT_EQ(recent->itemText(0), QStringLiteral("Watermark"));
     // A notice before the change does nothing; one after it with the same layer keeps the selection.
     recent->setCurrentIndex(0);
     add->setEnabled(false);
