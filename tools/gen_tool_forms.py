@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """Writes the designer files of the raw library's develop tool panels into
-rawlib/resources/tools (run from the repository root: python3 tools/gen_tool_forms.py).
+rawlib/resources/tools, and the table of the option groups each covers into
+rawlib/src/UI/Settings/tests/tool_groups.txt (run from the repository root:
+python3 tools/gen_tool_forms.py; with a folder argument both go there instead).
 
 Each panel is a SettingsWidget whose controls are named after the processing option they edit
 (the option name, "_", then the kind: slider, edit, check, combo, well, tabs, label), so the tool
@@ -320,8 +322,9 @@ def main():
         os.makedirs(os.path.dirname(target), exist_ok=True)
         with open(target, "w", encoding="utf-8") as f:
             f.write(panel(path, title, rows, single, extras, connections))
+    # The table of covered groups goes beside the tests that read it (beside the files when written elsewhere).
     tests = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "rawlib", "src", "UI", "Settings", "tests")
-    with open(os.path.join(tests, "tool_groups.txt"), "w", encoding="utf-8") as f:
+    with open(os.path.join(tests if len(sys.argv) <= 1 else out, "tool_groups.txt"), "w", encoding="utf-8") as f:
         f.write("# Designer file, then the option groups whose every option it has a control for.\n")
         for path, groups in sorted(groups_table().items()):
             f.write("%s,%s\n" % (path, ";".join(groups)))
