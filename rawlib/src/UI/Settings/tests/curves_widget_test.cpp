@@ -8,6 +8,8 @@
 #include "HistogramAsset.h"
 #include "Zizevadi.h"
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -562,6 +564,71 @@ TEST_F(Curves, PaintingScalesTheImagesAndDrawsTheMarkers)
     const QImage p = passive.grab().toImage();
     EXPECT_EQ(p.pixel(0, 0), qRgb(36, 36, 36)) << "the whole area, no margin";
     EXPECT_EQ(p.pixel(60, 118), qRgb(36, 36, 36)) << "no markers";
+}
+
+TEST_F(Curves, TheHistogramTypeIsStoredAndReadBackAlike)
+{
+    ASSERT_FALSE(cw->histogram().isNull());
+    EXPECT_EQ(cw->histogram()->step(), cw->curvesStep()) << "after the Curves step at first";
+    cw->changeHistogramType(1);
+    EXPECT_EQ(cw->type(), CurvesWidget::before);
+    EXPECT_EQ(globals->settings.value("/LastRun/Tools/Color/Curves/HistogramType").toString(), QStringLiteral("Before"));
+    EXPECT_EQ(cw->histogram()->step(), cw->curvesStep() - 1);
+    waitHistogram();
+    // A new form shows what was stored, and its widget takes the histogram from there.
+    SettingsForm again(curvesFile(), nullptr, Qt::WindowFlags(), false);
+    auto* other = again.findChild<CurvesWidget*>(QStringLiteral("curvesWidget"));
+    again.show();
+    EXPECT_EQ(again.findChild<QComboBox*>(QStringLiteral("histogramType_combo"))->currentIndex(), 1);
+    EXPECT_EQ(other->type(), CurvesWidget::before);
+    cw->changeHistogramType(0);
+    EXPECT_EQ(globals->settings.value("/LastRun/Tools/Color/Curves/HistogramType").toString(), QStringLiteral("After"));
+    EXPECT_EQ(cw->histogram()->step(), cw->curvesStep());
+    waitHistogram();
+    globals->settings.remove("/LastRun/Tools/Color/Curves/HistogramType");
+    SettingsForm fresh(curvesFile(), nullptr, Qt::WindowFlags(), false);
+    fresh.show();
+    EXPECT_EQ(fresh.findChild<QComboBox*>(QStringLiteral("histogramType_combo"))->currentIndex(), 0) << "a missing key reads as after";
+    EXPECT_EQ(fresh.findChild<CurvesWidget*>(QStringLiteral("curvesWidget"))->type(), CurvesWidget::after);
+}
+
+TEST_F(Curves, DroppersAndTheDeveloperCopyButton)
+{
+    struct Case {
+        void (CurvesWidget::*slot)();
+        int mode;
+    };
+    for (const Case& c : {Case{&CurvesWidget::buttonClickWhite, 100}, Case{&CurvesWidget::buttonClickGrey, 101},
+                          Case{&CurvesWidget::buttonClickBlack, 102}}) {
+        (cw->*c.slot)();
+        EXPECT_EQ(cw->dropperMode(), c.mode);
+    }
+    QAction pick(nullptr);
+    pick.setData(101);
+    QObject::connect(&pick, &QAction::triggered, cw, &CurvesWidget::curvesDropper);
+    cw->buttonClickBlack();
+    pick.trigger();
+    EXPECT_EQ(cw->dropperMode(), 101) << "the action's data";
+    cw->curvesDropper();
+    EXPECT_EQ(cw->dropperMode(), 101) << "no action sent it: nothing";
+
+    // The copy button comes with the first show, in developer mode only.
+    cw->parentWidget()->show();
+    EXPECT_EQ(form->findChild<QWidget*>(QStringLiteral("copyCurves_button")), nullptr);
+    globals->settings.setValue(Globals::developerModeKey(), Globals::kDeveloperAccessCode);
+    SettingsForm developer(curvesFile(), nullptr, Qt::WindowFlags(), false);
+    developer.show();
+    auto* copy = developer.findChild<QAbstractButton*>(QStringLiteral("copyCurves_button"));
+    globals->settings.remove(Globals::developerModeKey());
+    ASSERT_NE(copy, nullptr);
+    auto* dev = developer.findChild<CurvesWidget*>(QStringLiteral("curvesWidget"));
+    dev->hotnessChangedAWhileAgo(dng);
+    QApplication::clipboard()->setText(QStringLiteral("before"));
+    copy->click();
+    EXPECT_TRUE(QApplication::clipboard()->text().startsWith(QStringLiteral("x = { 0, 65535 }")));
+    AutoUser user;
+    dev->histogram()->waitBlock(user);
+    spinUntil([&] { return !dev->histogram()->isActive(); }, 30000);
 }
 
 LMV_XDG_SANDBOX_MAIN
