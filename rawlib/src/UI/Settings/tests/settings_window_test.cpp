@@ -31,6 +31,7 @@
 #include <QToolButton>
 
 #include <memory>
+#include <random>
 
 namespace {
 using TabList = SettingsWindow::TabList;
@@ -479,6 +480,16 @@ QImage landscape()
     p.drawRect(120, 200, 70, 50);
     p.setBrush(QColor(40, 30, 25));
     p.drawRect(145, 225, 20, 25);
+    p.end();
+    // Grain, as a camera would add it, so the histogram has no gaps.
+    std::mt19937 grain(7);
+    std::normal_distribution<double> noise(0.0, 9.0);
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const QRgb c = img.pixel(x, y);
+            auto g = [&](int v) { return qBound(0, int(v + noise(grain)), 255); };
+            img.setPixel(x, y, qRgb(g(qRed(c)), g(qGreen(c)), g(qBlue(c))));
+        }
     return img;
 }
 } // namespace
