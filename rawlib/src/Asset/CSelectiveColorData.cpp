@@ -2,6 +2,8 @@
 
 #include <QTextStream>
 
+#include <algorithm>
+
 namespace {
 const double kFixedHues[CSelectiveColorData::kFixedRanges] = {0, 60, 120, 180, 240, 300};
 
@@ -134,4 +136,33 @@ int CSelectiveColorData::indexForHue(double degree) const
         if (m_ranges[i].degree == degree)
             return i;
     return -1;
+}
+
+void CSelectiveColorData::setColor(int index, const QColor& color)
+{
+    if (index < kFixedRanges || index >= kRanges)
+        return;
+    Range& r = m_ranges[index];
+    r.red = color.red();
+    r.green = color.green();
+    r.blue = color.blue();
+    const double red = r.red / 255.0, green = r.green / 255.0, blue = r.blue / 255.0;
+    const double max = std::max(red, std::max(green, blue));
+    const double min = std::min(red, std::min(green, blue));
+    const double d = max - min;
+    double hue = 0;
+    if (max != 0 && d != 0) {
+        if (red == max)
+            hue = (green - blue) / d;
+        else if (green == max)
+            hue = (blue - red) / d + 2;
+        else
+            hue = (red - green) / d + 4;
+        hue *= 60;
+        if (hue < 0)
+            hue += 360;
+        if (hue >= 360)
+            hue -= 360;
+    }
+    r.degree = hue;
 }

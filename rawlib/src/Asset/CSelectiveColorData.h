@@ -2,6 +2,7 @@
 // The selective colour correction of one settings layer: six ranges at fixed hues and six spare
 // ranges for hues the user picks, with their text form in the layer's "selective_color" option.
 
+#include <QColor>
 #include <QString>
 
 class CSelectiveColorData
@@ -33,6 +34,8 @@ public:
 
     int dataIndexForHue(double degree) const;
     int indexForHue(double degree) const;
+    // A custom range (6 to 11) takes the colour and its hue as centre; other indexes change nothing.
+    void setColor(int index, const QColor& color);
 
     Range& range(int i) { return m_ranges[i]; }
     const Range& range(int i) const { return m_ranges[i]; }

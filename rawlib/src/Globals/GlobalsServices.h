@@ -82,6 +82,9 @@ void updateExportPresetMenu();
 QWidget* mainWindowWidget(DorrinMainWindow*);
 QObject* eventHandlerObject(CEHandler*);
 
+// Runs the preferences dialog modally with that parent and destroys it when it returns.
+void runPreferencesDialog(QWidget* parent);
+
 // The organise window of the main window when it has a central widget, else null.
 QWidget* topWindowOf(DorrinMainWindow*);
 

@@ -4,23 +4,19 @@
 #include "Globals.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QVariant>
-
-namespace {
-QList<QAction*> allActions()
-{
-    if (!globals || !globals->mainWindow)
-        return QList<QAction*>();
-    return globals->mainWindow->findChildren<QAction*>();
-}
-} // namespace
 
 QAction* MainWindowActions::action(int id)
 {
-    for (QAction* a : allActions()) {
-        const QVariant v = a->property("Action");
+    if (!globals || !globals->mainWindow)
+        return nullptr;
+    // An id given again names the newer action, as the window's table does.
+    const QList<QAction*> all = globals->mainWindow->findChildren<QAction*>();
+    for (auto it = all.crbegin(); it != all.crend(); ++it) {
+        const QVariant v = (*it)->property("Action");
         if (v.isValid() && v.toInt() == id)
-            return a;
+            return *it;
     }
     return nullptr;
 }
@@ -28,10 +24,11 @@ QAction* MainWindowActions::action(int id)
 QList<QAction*> MainWindowActions::group(int number)
 {
     QList<QAction*> out;
-    for (QAction* a : allActions()) {
-        const QVariant v = a->property("Group");
-        if (v.isValid() && v.toInt() == number)
+    QActionGroup* g = globals && globals->mainWindow ? globals->mainWindow->group(number) : nullptr;
+    if (!g)
+        return out;
+    for (QAction* a : g->actions())
+        if (a->isSeparator() || a->property("Group").toInt() == number)
             out << a;
-    }
     return out;
 }

@@ -1,8 +1,15 @@
 #include "CustomWidgetFactory.h"
 
 #include "CColorWell.h"
+#include "CKeywordSetsWidget.h"
+#include "CMetadataWidget.h"
+#include "CPresetsWidget.h"
+#include "KeywordSettingsWidget.h"
+#include "LensCorrectionWidget.h"
 #include "CIconButton.h"
 #include "CPositionGrid.h"
+#include "CSelectiveColorWidget.h"
+#include "CurvesWidget.h"
 #include "HistogramWidget.h"
 #include "SettingsWidget.h"
 #include "SplineWidget.h"
@@ -13,6 +20,14 @@ QMap<QString, CustomWidgetFactory::Maker>& CustomWidgetFactory::classes()
         {QStringLiteral("SettingsWidget"), [](QWidget* p) -> QWidget* { return new SettingsWidget(p); }},
         {QStringLiteral("HistogramWidget"), [](QWidget* p) -> QWidget* { return new HistogramWidget(p, nullptr); }},
         {QStringLiteral("logCurvesWidget"), [](QWidget* p) -> QWidget* { return new logCurvesWidget(p, nullptr); }},
+        {QStringLiteral("CurvesWidget"), [](QWidget* p) -> QWidget* { return new CurvesWidget(p, nullptr); }},
+        {QStringLiteral("CSelectiveColorWidget"), [](QWidget* p) -> QWidget* { return new CSelectiveColorWidget(p); }},
+        {QStringLiteral("CPresetsWidget"), [](QWidget* p) -> QWidget* { return new CPresetsWidget(p); }},
+        {QStringLiteral("CMetadataWidget"), [](QWidget* p) -> QWidget* { return new CMetadataWidget(p); }},
+        {QStringLiteral("CKeywordSetsWidget"), [](QWidget* p) -> QWidget* { return new CKeywordSetsWidget(p); }},
+        {QStringLiteral("KeywordSettingsWidget"),
+         [](QWidget* p) -> QWidget* { return new KeywordSettingsWidget(QStringLiteral("keywordlist"), p); }},
+        {QStringLiteral("LensCorrectionWidget"), [](QWidget* p) -> QWidget* { return new LensCorrectionWidget(p); }},
         {QStringLiteral("CColorWell"), [](QWidget* p) -> QWidget* { return new CColorWell(p); }},
         {QStringLiteral("CIconButton"), [](QWidget* p) -> QWidget* { return new CIconButton(p); }},
         {QStringLiteral("IconGroupButton"), [](QWidget* p) -> QWidget* { return new IconGroupButton(p); }},

@@ -66,6 +66,10 @@ public Q_SLOTS:
     void switchWatermarkTo(QString name);
 
 public:
+    // The name under which the current watermark is saved, put at the top of the recent list;
+    // empty without the list, or when the typed name is not a plain file name.
+    QString showNewSavedWatermarkInUi();
+
     virtual bool optionsAboutToChange(OptionChangeList&, bool) { return true; }
     virtual bool optionChanged(OptionChangeList&, bool) { return settingsWindow != nullptr; }
     virtual bool optionEnable(OptionChangeList&, bool) { return false; }

@@ -1,5 +1,6 @@
 #include "SettingsWidget.h"
 
+#include "SettingsBinding.h"
 #include "SettingsForm.h"
 #include "SettingsReceiver.h"
 
@@ -10,6 +11,14 @@ SettingsReceiver* SettingsWidget::receiver() const
     // Only the direct parent: the form places the root of its tree right under itself.
     auto* form = qobject_cast<SettingsForm*>(parent());
     return form ? form->receiver : nullptr;
+}
+
+// The watermark slots find the recent list in the receiver's settings window, which only an
+// option edit records: a click on the tab's buttons before any edit records it here.
+void SettingsWidget::rememberWindow(SettingsReceiver* r)
+{
+    if (!r->settingsWindow)
+        r->settingsWindow = SettingsBinding::walk(this).settingsWindow;
 }
 
 void SettingsWidget::buttonClick()
@@ -74,24 +83,32 @@ void SettingsWidget::slotGenerateNinjaProfile()
 
 void SettingsWidget::addNewWatermark()
 {
-    if (SettingsReceiver* r = receiver())
+    if (SettingsReceiver* r = receiver()) {
+        rememberWindow(r);
         r->saveCurrentWatermark();
+    }
 }
 
 void SettingsWidget::resetWatermark()
 {
-    if (SettingsReceiver* r = receiver())
+    if (SettingsReceiver* r = receiver()) {
+        rememberWindow(r);
         r->resetWatermark();
+    }
 }
 
 void SettingsWidget::createWatermarkPreset()
 {
-    if (SettingsReceiver* r = receiver())
+    if (SettingsReceiver* r = receiver()) {
+        rememberWindow(r);
         r->createWatermarkPreset();
+    }
 }
 
 void SettingsWidget::switchWatermarkTo(QString name)
 {
-    if (SettingsReceiver* r = receiver())
+    if (SettingsReceiver* r = receiver()) {
+        rememberWindow(r);
         r->switchWatermarkTo(name);
+    }
 }

@@ -35,4 +35,5 @@ public Q_SLOTS:
 
 private:
     SettingsReceiver* receiver() const;
+    void rememberWindow(SettingsReceiver* r);
 };

@@ -111,9 +111,18 @@ protected:
     void importBoth(const QString& photo = QStringLiteral("rocket.jpg"), const QString& rawPhoto = QStringLiteral("chelsea.png"),
                     const QString& make = QStringLiteral("Lumivant"), const QString& model = QStringLiteral("Test Camera"))
     {
-        using namespace importfixture;
-        QImage pixels(QStringLiteral(LMV_TESTDATA_DIR "/photos/") + photo);
+        const QImage pixels(QStringLiteral(LMV_TESTDATA_DIR "/photos/") + photo);
         ASSERT_FALSE(pixels.isNull());
+        const QImage rawPixels(QStringLiteral(LMV_TESTDATA_DIR "/photos/") + rawPhoto);
+        ASSERT_FALSE(rawPixels.isNull());
+        importPixels(pixels, rawPixels, make, model);
+    }
+
+    // As importBoth, from pixels the test made.
+    void importPixels(const QImage& pixels, const QImage& rawPixels, const QString& make = QStringLiteral("Lumivant"),
+                      const QString& model = QStringLiteral("Test Camera"))
+    {
+        using namespace importfixture;
         QByteArray jpegBytes;
         QBuffer buffer(&jpegBytes);
         buffer.open(QIODevice::WriteOnly);
@@ -132,7 +141,7 @@ protected:
         f.close();
 
         DngFixture::Options o;
-        o.photo = QImage(QStringLiteral(LMV_TESTDATA_DIR "/photos/") + rawPhoto);
+        o.photo = rawPixels;
         ASSERT_FALSE(o.photo.isNull());
         o.width = 128;
         o.height = 96;

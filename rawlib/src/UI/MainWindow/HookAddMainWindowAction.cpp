@@ -1,0 +1,10 @@
+// Actions made elsewhere (keyword shortcuts) join the main window's registry.
+#include "GlobalsServices.h"
+
+#include "DorrinMainWindow.h"
+
+void GlobalsServices::addMainWindowAction(DorrinMainWindow* window, QAction* action, int id)
+{
+    if (window)
+        window->addAction(action, DorrinMainWindow::Actions(id));
+}

@@ -1,0 +1,10 @@
+// The main window's hotkey check for the keyboard shortcut editors.
+#include "GlobalsServices.h"
+
+#include "DorrinMainWindow.h"
+
+bool GlobalsServices::hotkeyInUse(DorrinMainWindow* window, QKeySequence& key, QString& owner, ShortcutSettingsModel* model)
+{
+    owner.clear();
+    return window && window->hotkeyInUse(key, owner, model);
+}

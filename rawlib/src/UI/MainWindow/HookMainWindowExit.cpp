@@ -1,0 +1,15 @@
+// Triggers the main window's Exit action, as if the user had chosen Exit.
+#include "GlobalsServices.h"
+
+#include "DorrinMainWindow.h"
+#include "Globals.h"
+
+#include <QAction>
+
+void GlobalsServices::triggerMainWindowExit()
+{
+    if (!globals || !globals->mainWindow)
+        return;
+    if (QAction* exit = globals->mainWindow->action(DorrinMainWindow::ACT_EXIT))
+        exit->trigger();
+}

@@ -1,0 +1,9 @@
+// The main window's current view mode; -1 without a main window.
+#include "GlobalsServices.h"
+
+#include "DorrinMainWindow.h"
+
+int GlobalsServices::mainWindowViewMode(DorrinMainWindow* window)
+{
+    return window ? window->viewMode : -1;
+}

@@ -1,0 +1,9 @@
+// The main window as a widget, the parent of the library's dialogs (one hook per file: tests stand in for single hooks).
+#include "GlobalsServices.h"
+
+#include "DorrinMainWindow.h"
+
+QWidget* GlobalsServices::mainWindowWidget(DorrinMainWindow* window)
+{
+    return window;
+}

@@ -1,0 +1,10 @@
+// Taking a key away from a queue or copy set.
+#include "GlobalsServices.h"
+
+#include "DorrinMainWindow.h"
+
+void GlobalsServices::setHotkeyForQueue(DorrinMainWindow* window, const QString& kind, const QString& name, const QKeySequence& key)
+{
+    if (window)
+        window->setHotkeyForQueue(kind, name, key);
+}

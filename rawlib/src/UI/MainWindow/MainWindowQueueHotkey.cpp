@@ -1,0 +1,41 @@
+// Gives a key to the queue or copy set a holder name names, without warnings.
+#include "DorrinMainWindow.h"
+
+#include "BatchQueue.h"
+#include "CopySetDataController.h"
+#include "FolderQueue.h"
+#include "Globals.h"
+#include "PrintQueue.h"
+
+namespace {
+template <class Q>
+Q* findQueue(QList<Q*>* list, const QString& name)
+{
+    if (!list)
+        return nullptr;
+    for (Q* q : *list)
+        if (q->name() == name)
+            return q;
+    return nullptr;
+}
+} // namespace
+
+void DorrinMainWindow::setHotkeyForQueue(QString kind, QString name, QKeySequence key)
+{
+    if (!globals)
+        return;
+    Queue* queue = nullptr;
+    if (kind.compare(QLatin1String("Batch"), Qt::CaseInsensitive) == 0)
+        queue = findQueue(globals->batchQueues, name);
+    else if (kind.compare(QLatin1String("Print"), Qt::CaseInsensitive) == 0)
+        queue = findQueue(globals->printQueues, name);
+    else if (kind.compare(QLatin1String("Folder"), Qt::CaseInsensitive) == 0)
+        queue = findQueue(globals->folderQueues, name);
+    else if (kind.compare(QLatin1String("CopySet"), Qt::CaseInsensitive) == 0) {
+        if (globals->copySetDataController)
+            globals->copySetDataController->setHotkeyForCopySet(name, key);
+        return;
+    }
+    if (queue)
+        setQueueHotkey(key, queue, false);
+}
