@@ -1,6 +1,7 @@
 // The folder import job's steps: set-up, the scanner, the adding passes, indexing the new
 // versions' metadata and committing each batch.
 #include "FolderImportAsset.h"
+#include "QueueItemNotices.h"
 
 #include "AssetManager.h"
 #include "ContainerAsset.h"
@@ -140,8 +141,11 @@ void FolderImportAsset::addCurrentAssetToQueue()
     QList<HID> hids;
     for (const ContainerChildItem& item : AssetManager::instance()->containerTable.getCCIsByID(ids))
         hids.append(item.hid);
-    // The batch and print queues take these once they exist; until then nothing is posted.
-    Q_UNUSED(hids);
+    // Posted to the interface's thread, which hands the versions to the named queue.
+    if (m_settings.queueType == 2)
+        NotifyPrintQueueItems(hids, BString(m_settings.queueName));
+    else if (m_settings.queueType == 1)
+        NotifyBatchQueueItems(hids, BString(m_settings.queueName));
 }
 
 bool FolderImportAsset::deportImageMaster(AssetPtr<ImageMasterAsset> master) { return deportMaster(master); }

@@ -63,20 +63,6 @@ void messages(QtMsgType, const QMessageLogContext&, const QString& text) { recor
 // The doubles of what the commands call.
 QWidget* CommandServices::folderTree() { return tree(); }
 void announced(bool added, Queue* q) { record().announced << (added ? "added " : "removed ") + q->name(); }
-// The favourites file as the folder bookmarks write it: path|||name|||hotkey per line.
-bool FolderQueue::saveQueue()
-{
-    if (loading)
-        return true;
-    QFile file(record().favouritesFile);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return true;
-    QTextStream out(&file);
-    for (FolderQueue* q : *globals->folderQueues)
-        out << q->folderPath << "|||" << q->folderName << "|||" << q->hotkey.toString(QKeySequence::PortableText) << "\n";
-    return true;
-}
-
 namespace {
 
 QApplication* widgets()
@@ -102,7 +88,10 @@ protected:
         qDeleteAll(*globals->folderQueues);
         globals->folderQueues->clear();
         record() = Record();
-        record().favouritesFile = dir.path() + "/folders.txt";
+        // The bookmarks save into the user's folder: this test's own.
+        savedHome = globals->userHome;
+        globals->userHome = BString(dir.path());
+        record().favouritesFile = FolderQueue::listFile();
         root = dir.path() + "/disk";
         QDir().mkpath(root);
         tree()->setMaximumHeight(QWIDGETSIZE_MAX);
@@ -112,6 +101,7 @@ protected:
     void TearDown() override
     {
         QueueWidget::s_announced = nullptr;
+        globals->userHome = savedHome;
         qInstallMessageHandler(previous);
         Commander::instance()->clear();
     }
@@ -126,6 +116,7 @@ protected:
 
     QTemporaryDir dir;
     QString root;
+    BString savedHome;
     QtMessageHandler previous = nullptr;
 };
 

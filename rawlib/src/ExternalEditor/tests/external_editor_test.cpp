@@ -20,6 +20,8 @@
 #include <unistd.h>
 
 using namespace ExternalEditor;
+// The editors' settings, not the image settings the catalogue fixture brings in.
+using EditorSettings = ExternalEditor::Settings;
 
 namespace {
 // A program that records its arguments, NUL-separated, in "<program>.args".
@@ -68,7 +70,7 @@ void desktopEntry(const QString& id, const QString& exec)
 // Counts the emissions of one signal.
 struct Spy
 {
-    template <class Signal> Spy(Settings* s, Signal signal)
+    template <class Signal> Spy(EditorSettings* s, Signal signal)
     {
         QObject::connect(s, signal, [this] { ++n; });
     }
@@ -143,7 +145,7 @@ TEST_F(ExternalEditors, StoredValuesAreBroughtIntoRange)
                                std::make_pair("dpi", c.dpi)})
             if (kv.second.isValid())
                 put(QLatin1String(kv.first), kv.second);
-        Settings s(store.get());
+        EditorSettings s(store.get());
         EXPECT_EQ(s.imageOptions().fileFormat, c.expected.fileFormat) << c.format.toString().toStdString();
         EXPECT_EQ(s.imageOptions().colorSpace, c.expected.colorSpace) << c.space.toString().toStdString();
         EXPECT_EQ(s.imageOptions().dpi, c.expected.dpi) << c.dpi.toString().toStdString();
@@ -153,7 +155,7 @@ TEST_F(ExternalEditors, StoredValuesAreBroughtIntoRange)
     put(QStringLiteral("selectedEditorIndex"), 5);
     put(QStringLiteral("apps"), QStringList({gimp, krita, pinta}));
     put(QStringLiteral("removedApps"), QStringList({QStringLiteral("/x")}));
-    Settings s(store.get());
+    EditorSettings s(store.get());
     EXPECT_EQ(s.selectedEditorIndex(), -1);
     EXPECT_EQ(s.apps().size(), 3);
     ASSERT_EQ(s.removedApps().size(), 1u);
@@ -166,7 +168,7 @@ TEST_F(ExternalEditors, IdentifierOfTheEarlierFormatIsMigrated)
     put(QStringLiteral("apps"), QStringList({krita}));
     put(QStringLiteral("removedApps"), QStringList({pinta}));
     {
-        Settings s(store.get());
+        EditorSettings s(store.get());
         ASSERT_EQ(s.apps().size(), 1);
         EXPECT_EQ(s.apps()[0].path(), gimp);
         EXPECT_EQ(s.selectedEditorIndex(), 0);
@@ -179,16 +181,16 @@ TEST_F(ExternalEditors, IdentifierOfTheEarlierFormatIsMigrated)
 
     store->clear();
     put(QStringLiteral("identifier"), QStringLiteral("nothing.desktop"));
-    Settings none(store.get());
+    EditorSettings none(store.get());
     EXPECT_TRUE(none.apps().isEmpty());
     EXPECT_EQ(none.selectedEditorIndex(), -1);
 }
 
 TEST_F(ExternalEditors, SetSavesAndSignalsWhatChanged)
 {
-    Settings s(store.get());
-    Spy editors(&s, &Settings::selectedEditorChanged);
-    Spy options(&s, &Settings::imageOptionsChanged);
+    EditorSettings s(store.get());
+    Spy editors(&s, &EditorSettings::selectedEditorChanged);
+    Spy options(&s, &EditorSettings::imageOptionsChanged);
 
     s.set(QList<App>(), -1, s.imageOptions());
     EXPECT_EQ(editors.count() + options.count(), 0);
@@ -220,7 +222,7 @@ TEST_F(ExternalEditors, RemovedDetectedEditorsStayAway)
 {
     const QString hand = standIn(bin + QStringLiteral("/by-hand"));
     QFile::remove(pinta);
-    Settings s(store.get());
+    EditorSettings s(store.get());
     s.set({App(hand)}, 0, s.imageOptions());
     s.detectAndAppendApps();
     ASSERT_EQ(s.apps().size(), 3);
@@ -239,7 +241,7 @@ TEST_F(ExternalEditors, RemovedDetectedEditorsStayAway)
     EXPECT_EQ(s.apps().size(), 2) << "choosing it by hand does";
     EXPECT_EQ(s.removedApps().size(), 1u);
 
-    Settings reread(store.get());
+    EditorSettings reread(store.get());
     reread.detectAndAppendApps();
     EXPECT_EQ(reread.apps().size(), 2) << "the removed list is stored";
 }
@@ -247,9 +249,9 @@ TEST_F(ExternalEditors, RemovedDetectedEditorsStayAway)
 TEST_F(ExternalEditors, DeletedProgramsLeaveTheList)
 {
     const QString third = standIn(bin + QStringLiteral("/third"));
-    Settings s(store.get());
+    EditorSettings s(store.get());
     s.set({App(gimp), App(krita), App(third)}, 1, s.imageOptions());
-    Spy editors(&s, &Settings::selectedEditorChanged);
+    Spy editors(&s, &EditorSettings::selectedEditorChanged);
 
     QFile::remove(gimp);
     s.removeAppsThatAreNotOnDisk();
@@ -273,14 +275,14 @@ TEST_F(ExternalEditors, DeletedProgramsLeaveTheList)
     // Read back from the store, a selected program that is gone is dropped at once.
     put(QStringLiteral("selectedEditorIndex"), 0);
     put(QStringLiteral("apps"), QStringList({third, pinta}));
-    Settings reread(store.get());
+    EditorSettings reread(store.get());
     EXPECT_EQ(reread.apps().size(), 1);
     EXPECT_EQ(reread.selectedEditorIndex(), -1);
 }
 
 TEST_F(ExternalEditors, EveryFileReachesTheEditorAsOneArgument)
 {
-    Settings s(store.get());
+    EditorSettings s(store.get());
     const QStringList files = {dir.path() + QStringLiteral("/with blank.tif"),
                                dir.path() + QStringLiteral("/quote\"d.tif"), QStringLiteral("/tmp/$HOME.tif"),
                                QStringLiteral("/tmp/`touch x`.tif"), QStringLiteral("/tmp/a;b|c&d.tif")};
