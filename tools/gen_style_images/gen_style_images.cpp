@@ -110,6 +110,7 @@ QString appIcon(int s)
 #include "toolbar_pictures.inc"
 #include "browser_pictures.inc"
 #include "panel_pictures.inc"
+#include "main_window_pictures.inc"
 
 QList<Picture> pictures()
 {
@@ -233,6 +234,7 @@ QList<Picture> pictures()
     p << toolbarPictures();
     p << browserPictures();
     p << panelPictures();
+    p << mainWindowPictures();
     // the keyword managers' add, add-child and remove buttons; the catalogue tree's rows
     p << Picture{"addButton.svg", 16, 16,
                  "<path d=\"M8 3 v10 M3 8 h10\" fill=\"none\" stroke=\"#cccccc\" stroke-width=\"2\"/>"};
