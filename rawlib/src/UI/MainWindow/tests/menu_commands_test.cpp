@@ -19,7 +19,9 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QElapsedTimer>
+#include <QDialog>
 #include <QFile>
+#include <QTimer>
 #include <QMenu>
 
 #include <gtest/gtest.h>
@@ -259,6 +261,33 @@ TEST_F(MenuCommands, ExportDngNeverWritesOverAnExistingFile)
     bar->exportDNG();
     ASSERT_TRUE(occupied.open(QIODevice::ReadOnly));
     EXPECT_EQ(occupied.readAll(), QByteArray("keep me"));
+}
+
+TEST_F(MenuCommands, DefaultSettingsGoToTheFileTheMastersKindNames)
+{
+    const QString folder = dir.path() + QStringLiteral("/defaults/");
+    QDir().mkpath(folder);
+    globals->defaultsFolder = folder;
+    if (!globals->defaultOptions)
+        globals->defaultOptions = new OptionList(false);
+    // Both entries of a raw-or-rendered pair write the rendered defaults for a JPEG master.
+    for (int id : {W::ACT_SAVE_AS_RAW_DEFAULT_SETTINGS, W::ACT_SAVE_AS_RENDERED_DEFAULT_SETTINGS}) {
+        QFile::remove(folder + QStringLiteral("DefaultRendered.xmp"));
+        makeHot("IMG_0002.jpg");
+        auto* poll = new QTimer;
+        QObject::connect(poll, &QTimer::timeout, [poll] {
+            if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                d->accept();
+                poll->stop();
+                poll->deleteLater();
+            }
+        });
+        poll->start(10);
+        window->action(id)->setEnabled(true);
+        window->action(id)->trigger();
+        EXPECT_TRUE(QFile::exists(folder + QStringLiteral("DefaultRendered.xmp"))) << id;
+        EXPECT_FALSE(QFile::exists(folder + QStringLiteral("DefaultRaw.xmp")));
+    }
 }
 
 } // namespace
