@@ -244,21 +244,19 @@ TEST_F(MenuCommands, ExportDngNeverWritesOverAnExistingFile)
     ASSERT_TRUE(occupied.open(QIODevice::WriteOnly));
     occupied.write("keep me");
     occupied.close();
-    QTimer::singleShot(0, [] {
-        if (QWidget* box = QApplication::activeModalWidget())
-            box->close();
-    });
     // The refusal's message box is closed by the timer when it opens.
-    auto* poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, [poll] {
+    bool refused = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
         if (QWidget* box = QApplication::activeModalWidget()) {
+            refused = true;
             box->close();
-            poll->stop();
-            poll->deleteLater();
+            poll.stop();
         }
     });
-    poll->start(10);
+    poll.start(10);
     bar->exportDNG();
+    EXPECT_TRUE(refused) << "the refusal was shown";
     ASSERT_TRUE(occupied.open(QIODevice::ReadOnly));
     EXPECT_EQ(occupied.readAll(), QByteArray("keep me"));
 }
