@@ -383,6 +383,28 @@ TEST_F(Framed, DefaultKeysTriggerTheirActionsInTheFrame)
     delete main;
 }
 
+TEST_F(Kit, PinButtonsThroughTheToolBoxKeepThePinningOrder)
+{
+    BToolBox box(true, nullptr, "pin_box");
+    box.addTab(QStringLiteral("A"), qMakePair(0, 0));
+    box.addTab(QStringLiteral("B"), qMakePair(1, 0));
+    DWidget* first = panel("first", 0);
+    DWidget* other = panel("other", 1);
+    DWidget* third = panel("third", 0);
+    box.addDWidget(first, QStringLiteral("A"), 0, false);
+    box.addDWidget(other, QStringLiteral("A"), 1, false);
+    box.addDWidget(third, QStringLiteral("B"), 0, false);
+    box.show();
+    first->setPinned(true);
+    third->setPinned(true);
+    EXPECT_EQ(names(box.dWidgets()->pinPanel()->dWidgets(true)), (QStringList{"first", "third"}));
+    EXPECT_FALSE(box.hasTab(QStringLiteral("B"))) << "its only panel is pinned";
+    EXPECT_FALSE(box.tabBar()->pinnedLabel()->isHidden());
+    EXPECT_EQ(globals->settings.value(first->settingsKey() + QStringLiteral("/PinnedOrder")).toInt(), 1);
+    third->setPinned(false);
+    EXPECT_TRUE(box.hasTab(QStringLiteral("B")));
+}
+
 } // namespace
 
 LMV_XDG_SANDBOX_MAIN
