@@ -111,6 +111,7 @@ QString appIcon(int s)
 #include "browser_pictures.inc"
 #include "panel_pictures.inc"
 #include "tool_window_pictures.inc"
+#include "main_window_pictures.inc"
 
 QList<Picture> pictures()
 {
@@ -235,6 +236,7 @@ QList<Picture> pictures()
     p << browserPictures();
     p << panelPictures();
     p << toolWindowPictures();
+    p << mainWindowPictures();
     // the keyword managers' add, add-child and remove buttons; the catalogue tree's rows
     p << Picture{"addButton.svg", 16, 16,
                  "<path d=\"M8 3 v10 M3 8 h10\" fill=\"none\" stroke=\"#cccccc\" stroke-width=\"2\"/>"};

@@ -16,6 +16,4 @@ LMV_WEAK void clearModeLists(ModeSettings*) {}
 LMV_WEAK void showContainer(const DbID&) {}
 // Keyword hook: the thumbnail grid issue gives the selection.
 LMV_WEAK QList<DbID> topWindowVersions(bool) { return QList<DbID>(); }
-// Preferences dialog issue (106) builds and runs the dialog; until then nothing opens.
-LMV_WEAK void runPreferencesDialog(QWidget*) {}
 }

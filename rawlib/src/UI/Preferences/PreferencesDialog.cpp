@@ -9,6 +9,7 @@
 #include "DevelPrefs.h"
 #include "DisplayPreferencesWidget.h"
 #include "ExternalEditorServices.h"
+#include "GlobalsServices.h"
 #include "ExternalEditorWidget.h"
 #include "GeneralPreferencesWidget.h"
 #include "Globals.h"
@@ -203,6 +204,13 @@ void PreferencesDialog::reject()
     m_keyboard->cancelChanges();
     storeRow();
     QDialog::reject();
+}
+
+// The main window's command opens the dialog on the row it showed last.
+void GlobalsServices::runPreferencesDialog(QWidget* parent)
+{
+    PreferencesDialog dialog(parent, nullptr, false);
+    dialog.exec();
 }
 
 // The editor actions open the dialog on a page of their choice: the stored row is applied first,

@@ -1,0 +1,98 @@
+// Start-up in the library's order: globals and folders, plug-ins, preferences, catalogues and
+// the managers, then the style and the splash; the window comes last.
+#include "DorrinProgram.h"
+
+#include "BSplashScreen.h"
+#include "DbManager.h"
+#include "DorrinMainWindow.h"
+#include "FramelessDialog.h"
+#include "Globals.h"
+#include "ImportManager.h"
+#include "KestravonStyle.h"
+#include "MemoryManager.h"
+#include "XQString.h"
+#include "XmpToolkit.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QScreen>
+#include <QStandardPaths>
+
+namespace dorrinprogram {
+
+Options parse(const QStringList& arguments)
+{
+    Options o;
+    o.startFresh = arguments.contains(QStringLiteral("-nuke"));
+    return o;
+}
+
+bool startUp(const Options& options)
+{
+    globals = new Globals;
+    globals->appFolder = QCoreApplication::applicationDirPath();
+    globals->systemHome = QDir::cleanPath(QCoreApplication::applicationDirPath()
+                                          + QStringLiteral("/../lib/lumivant/supportfiles"));
+    const QString userKey = QStringLiteral("/Preferences/General/UserFolder");
+    if (!globals->settings.contains(userKey)) {
+        const QString user = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+        QDir().mkpath(user);
+        globals->settings.setValue(userKey, user);
+    }
+    QDir().mkpath(QString(globals->catalogFolder));
+    globals->setDBHome(globals->catalogFolder);
+    // Catalogues persist between runs unless a fresh start is asked for.
+    globals->freshRootDatabase = options.startFresh;
+    globals->clearCatalogueCache = options.startFresh;
+
+    if (!TXMPMeta<XQString>::Initialize())
+        return false;
+    globals->setupPaths(false);
+    globals->lateInit();
+    DbManager::instance();
+    MemoryManager::instance()->setCachePreference(0.5);
+    ImportManager::instance()->init();
+    globals->style = KestravonStyle::Style::makePlatformStyle();
+    return true;
+}
+
+void showSplash()
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const int height = screen ? screen->geometry().height() : 1080;
+    auto* splash = new BSplashScreen(QPixmap(BSplashScreen::pictureFor(height)));
+    globals->splashScreen = splash;
+    splash->show();
+    QCoreApplication::processEvents();
+}
+
+FramelessDialog* buildWindow(DorrinMainWindow** window)
+{
+    auto* main = new DorrinMainWindow;
+    auto* frame = new FramelessDialog(nullptr);
+    frame->addWidget(main);
+    // The frame's close ends the program; the main window goes with it.
+    frame->setAttribute(Qt::WA_DeleteOnClose);
+    if (window)
+        *window = main;
+    return frame;
+}
+
+void finishSplash()
+{
+    if (globals && globals->splashScreen)
+        globals->splashScreen->finish(nullptr);
+}
+
+void shutDown()
+{
+    if (!globals)
+        return;
+    delete globals->splashScreen;
+    globals->splashScreen = nullptr;
+    globals->earlyCleanup();
+    delete globals->style;
+    globals->style = nullptr;
+}
+
+} // namespace dorrinprogram

@@ -1,0 +1,410 @@
+// Tool boxes (container, pin panel, pages, tab bar, the box itself) and the frameless window
+// with the main window inside: ordering, pinning, tabs, widths, geometry, and default keys.
+#include "BToolBox.h"
+#include "BToolBoxContainer.h"
+#include "BToolBoxTabBar.h"
+#include "CExifHud.h"
+#include "DWidget.h"
+#include "DorrinMainWindow.h"
+#include "FramelessDialog.h"
+#include "Globals.h"
+#include "KestravonStyle.h"
+#include "../../../Globals/tests/XdgSandbox.h"
+
+#include <QDataStream>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QSplitter>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+struct Kit : ::testing::Test {
+    void SetUp() override
+    {
+        owned.reset(new Globals);
+        globals = owned.get();
+        globals->systemHome = QStringLiteral(LMV_STAGE_DIR "/lib/lumivant/supportfiles");
+        globals->settings.clear();
+    }
+    void TearDown() override
+    {
+        globals = nullptr;
+        owned.reset();
+    }
+    DWidget* panel(const char* name, int order, bool fixed = true)
+    {
+        auto* content = new QLabel(QLatin1String(name));
+        content->setObjectName(QLatin1String(name));
+        auto* p = new DWidget(nullptr, name);
+        p->setWidget(content);
+        p->position = order;
+        p->setFixedHeightWhenOpen(fixed);
+        return p;
+    }
+    QStringList names(const QList<DWidget*>& panels)
+    {
+        QStringList out;
+        for (DWidget* p : panels)
+            out << p->objectName();
+        return out;
+    }
+    std::unique_ptr<Globals> owned;
+};
+
+// ---- container ----
+
+TEST_F(Kit, PanelsOfAPageStandInPageOrderAndEqualOrdersGoBehind)
+{
+    BToolBoxContainer c(nullptr, false);
+    c.addTab(QStringLiteral("Basic"), qMakePair(4, 0));
+    c.addDWidget(panel("two", 2), 4, 2);
+    c.addDWidget(panel("zero", 0), 4, 0);
+    c.addDWidget(panel("one", 1), 4, 1);
+    c.addDWidget(panel("one-b", 1), 4, 1);
+    EXPECT_EQ(names(c.page(4)->dWidgets(true)), (QStringList{"zero", "one", "one-b", "two"}));
+    EXPECT_FALSE(c.page(4)->splitter()->isVisibleTo(c.page(4)));
+    EXPECT_EQ(c.page(9), nullptr);
+    EXPECT_EQ(c.indexForPageIndex(9), -1);
+    EXPECT_EQ(c.indexForPageIndex(4), 0);
+}
+
+TEST_F(Kit, PinningTheOnlyPanelHidesItsTabAndUnpinningBringsItBack)
+{
+    BToolBoxContainer c(nullptr, false);
+    c.show();
+    c.addTab(QStringLiteral("A"), qMakePair(0, 0));
+    c.addTab(QStringLiteral("B"), qMakePair(1, 0));
+    DWidget* alone = panel("alone", 0);
+    DWidget* first = panel("first", 0);
+    DWidget* second = panel("second", 1);
+    c.addDWidget(alone, 0, 0);
+    c.addDWidget(first, 1, 0);
+    c.addDWidget(second, 1, 1);
+    QSignalSpy hidden(&c, &BToolBoxContainer::hideTab);
+    QSignalSpy shown(&c, &BToolBoxContainer::showTab);
+    QSignalSpy pinnedTab(&c, &BToolBoxContainer::showPinnedTab);
+    EXPECT_FALSE(c.pinnedFrame()->isVisible());
+    c.pinDWidget(alone);
+    ASSERT_EQ(hidden.count(), 1);
+    EXPECT_EQ(hidden.at(0).at(0).toInt(), 0);
+    EXPECT_EQ(pinnedTab.count(), 1);
+    EXPECT_TRUE(c.pinnedFrame()->isVisible());
+    EXPECT_EQ(alone->pinnedOrder(), 1) << "the first pinned panel of its kind";
+    EXPECT_FALSE(alone->body()->property("underline").toBool());
+    c.pinDWidget(second);
+    EXPECT_EQ(second->pinnedOrder(), 2);
+    EXPECT_EQ(names(c.pinPanel()->dWidgets(true)), (QStringList{"alone", "second"}));
+    EXPECT_EQ(hidden.count(), 1) << "page B still holds a panel";
+
+    c.unpinDWidget(second);
+    EXPECT_EQ(names(c.page(1)->dWidgets(true)), (QStringList{"first", "second"}));
+    EXPECT_EQ(second->pinnedOrder(), -1);
+    ASSERT_GE(shown.count(), 1);
+    EXPECT_EQ(shown.last().at(0).toInt(), 1);
+    EXPECT_TRUE(second->body()->property("underline").toBool());
+}
+
+TEST_F(Kit, APinPanelOfFixedHeightPanelsFixesTheOuterFrame)
+{
+    BToolBoxContainer c(nullptr, false);
+    c.show();
+    c.addTab(QStringLiteral("A"), qMakePair(0, 0));
+    DWidget* p = panel("fixed", 0, true);
+    c.addDWidget(p, 0, 0);
+    c.pinDWidget(p);
+    const int h = c.pinPanel()->sizeHint().height();
+    EXPECT_EQ(c.pinPanel()->maximumHeight(), h);
+    QFrame* outer = c.pinnedFrame();
+    auto* inner = outer->findChild<QFrame*>(QStringLiteral("btoolboxcontainer_inner_pinnedframe"));
+    ASSERT_NE(inner, nullptr);
+    EXPECT_EQ(outer->maximumHeight(), h + 2 * (outer->frameWidth() + inner->frameWidth()) + 4);
+    EXPECT_EQ(outer->minimumHeight(), outer->maximumHeight());
+}
+
+TEST_F(Kit, PagesWidthsAndStackSizes)
+{
+    BToolBoxContainer c(nullptr, false);
+    EXPECT_EQ(c.tabStack()->sizeHint(), QSize(-1, -1));
+    c.setPosition(false);
+    EXPECT_EQ(c.minimumWidth(), 265);
+    globals->smallUI = true;
+    c.setPosition(false);
+    EXPECT_EQ(c.minimumWidth(), 180);
+    BToolBoxContainer left(nullptr, false);
+    left.setPosition(true);
+    EXPECT_EQ(left.minimumWidth(), 0);
+    c.show();
+    c.addTab(QStringLiteral("A"), qMakePair(0, 0));
+    c.setCurrentPage(-1);
+    EXPECT_FALSE(c.tabFrame()->isVisible());
+    c.setCurrentPage(0);
+    EXPECT_TRUE(c.tabFrame()->isVisible());
+    BToolBoxContainer reset(nullptr, true);
+    ASSERT_NE(reset.resetAllButton(), nullptr);
+    EXPECT_EQ(reset.resetAllButton()->size(), QSize(250, 25));
+}
+
+TEST_F(Kit, RestorePinnedNeedsAStoredStateAndOrder)
+{
+    BToolBox box(true, nullptr, "box");
+    box.addTab(QStringLiteral("A"), qMakePair(0, 0));
+    DWidget* yes = panel("yes", 0);
+    DWidget* noOrder = panel("noOrder", 1);
+    box.addDWidget(yes, QStringLiteral("A"), 0, false);
+    box.addDWidget(noOrder, QStringLiteral("A"), 1, false);
+    globals->settings.setValue(yes->settingsKey() + QStringLiteral("/Pinned"), true);
+    globals->settings.setValue(yes->settingsKey() + QStringLiteral("/PinnedOrder"), 3);
+    globals->settings.setValue(noOrder->settingsKey() + QStringLiteral("/Pinned"), true);
+    box.restorePinned();
+    EXPECT_TRUE(yes->isPinned());
+    EXPECT_EQ(yes->pinnedOrder(), 3);
+    EXPECT_FALSE(noOrder->isPinned());
+    EXPECT_EQ(yes->settingsKey(), QStringLiteral("LastRun/box/A/yes"));
+}
+
+// ---- tab bar ----
+
+QByteArray order(std::initializer_list<qint32> pages)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    for (qint32 p : pages)
+        out << p;
+    return bytes;
+}
+
+QList<int> shownPages(BToolBoxTabBar& bar)
+{
+    QList<int> out;
+    for (int i = 0; i < bar.tabStrip()->count(); ++i)
+        out << bar.pageIndexForTab(i);
+    return out;
+}
+
+TEST_F(Kit, TheStoredTabOrderIsRestoredWithoutBeingStoredAgain)
+{
+    const struct {
+        std::initializer_list<qint32> stored;
+        QList<int> shown;
+    } cases[] = {{{3, 1, 2}, {3, 1, 2}}, {{9, 3, 1}, {1, 3, 2}}, {{}, {1, 2, 3}}};
+    for (const auto& k : cases) {
+        BToolBoxTabBar bar(nullptr);
+        bar.setObjectName(QStringLiteral("left_ToolBoxBar"));
+        const QString key = bar.settingsKey(QStringLiteral("TabsOrder"));
+        globals->settings.setValue(key, order(k.stored));
+        for (int page : {1, 2, 3})
+            bar.addTab(QStringLiteral("T%1").arg(page), qMakePair(page, 0));
+        QSignalSpy changes(&bar, &BToolBoxTabBar::currentTabChanged);
+        bar.finishedAddingTabs();
+        EXPECT_EQ(shownPages(bar), k.shown);
+        EXPECT_EQ(changes.count(), 0);
+        EXPECT_EQ(globals->settings.value(key).toByteArray(), order(k.stored)) << "nothing stored";
+    }
+}
+
+TEST_F(Kit, ShowHideAndRenamableCaptions)
+{
+    BToolBoxTabBar bar(nullptr);
+    bar.setObjectName(QStringLiteral("right_ToolBoxBar"));
+    globals->settings.setValue(bar.settingsKey(QStringLiteral("Basic")), QStringLiteral("Mine"));
+    bar.addTab(QStringLiteral("Basic"), qMakePair(0, 1));
+    bar.addTab(QStringLiteral("Detail"), qMakePair(1, 0));
+    EXPECT_EQ(bar.tabStrip()->tabText(0), QStringLiteral("Mine*"));
+    EXPECT_EQ(bar.tabName(0), QStringLiteral("Mine"));
+    EXPECT_EQ(bar.tabStrip()->tabText(1), QStringLiteral("Detail"));
+    EXPECT_TRUE(bar.hasTab(QStringLiteral("bAsIc")));
+    EXPECT_FALSE(bar.hasTab(QStringLiteral("Mine")));
+    EXPECT_EQ(bar.tabs(), (QStringList{"Mine", "Detail"}));
+    QSignalSpy changes(&bar, &BToolBoxTabBar::currentTabChanged);
+    bar.showTab(1);
+    EXPECT_EQ(changes.count(), 0);
+    bar.hideTab(7);
+    EXPECT_EQ(changes.count(), 1);
+    bar.hideTab(1);
+    EXPECT_FALSE(bar.hasTab(QStringLiteral("Detail")));
+    EXPECT_EQ(bar.pageIndexForTab(QStringLiteral("detail")), -1);
+    EXPECT_EQ(bar.tabDataForPageIndex(5).indexes.first, -1);
+}
+
+// ---- tool box ----
+
+TEST_F(Kit, CollapsingFixesTheWidthAndOpeningRestoresIt)
+{
+    BToolBox box(true, nullptr, "left_box");
+    box.addTab(QStringLiteral("A"), qMakePair(0, 0));
+    EXPECT_EQ(box.addWidget(new QLabel(QStringLiteral("x")), QStringLiteral("Nowhere"), 0, true, false), -1);
+    EXPECT_EQ(box.addWidget(new QLabel(QStringLiteral("x")), QStringLiteral("A"), 0, true, false), 0);
+    EXPECT_EQ(box.minimumWidth(), box.tabBar()->minimumWidth() + 254);
+    box.resize(500, 400);
+    box.show();
+    QApplication::processEvents();
+    const int containerWidth = box.dWidgets()->width();
+    QSignalSpy minimized(&box, &BToolBox::minimized);
+    box.discloseAction(nullptr); // nothing stored: the first toggle collapses
+    EXPECT_EQ(minimized.count(), 1);
+    EXPECT_FALSE(box.isDisclosed());
+    EXPECT_EQ(box.width(), box.tabBar()->width());
+    EXPECT_FALSE(globals->settings.value(box.settingsKey("isVisible")).toBool());
+    box.discloseAction(nullptr);
+    EXPECT_TRUE(box.isDisclosed());
+    EXPECT_EQ(box.dWidgets()->width(), containerWidth);
+
+    box.setFloating(true);
+    box.discloseAction(nullptr);
+    EXPECT_TRUE(box.isDisclosed()) << "a floating box keeps its state";
+    BToolBox right(false, nullptr, "right_box");
+    EXPECT_EQ(right.minimumWidth(), right.tabBar()->minimumWidth() + 304);
+}
+
+TEST_F(Kit, TheCurrentTabIsStoredAndRestoredByPageIndex)
+{
+    {
+        BToolBox box(true, nullptr, "tabs_box");
+        box.addTab(QStringLiteral("A"), qMakePair(5, 0));
+        box.addTab(QStringLiteral("B"), qMakePair(7, 0));
+        EXPECT_FALSE(globals->settings.contains(box.settingsKey("currentTab"))) << "adding tabs stores nothing";
+        box.tabBar()->setCurrentIndex(1);
+        EXPECT_EQ(globals->settings.value(box.settingsKey("currentTab")).toInt(), 7);
+    }
+    BToolBox again(true, nullptr, "tabs_box");
+    again.addTab(QStringLiteral("B"), qMakePair(7, 0));
+    again.addTab(QStringLiteral("A"), qMakePair(5, 0));
+    again.tabBar()->setCurrentIndex(1);
+    globals->settings.setValue(again.settingsKey("currentTab"), 7);
+    again.show();
+    EXPECT_EQ(again.tabBar()->pageIndexForCurrentTab(), 7) << "found by page index, not position";
+}
+
+TEST_F(Kit, HoverWithoutDelayOpensOnEnterAndClosesOnLeave)
+{
+    globals->allowHover = true;
+    globals->hovertime = 0;
+    BToolBox box(true, nullptr, "hover_box");
+    box.addTab(QStringLiteral("A"), qMakePair(0, 0));
+    box.show();
+    box.undisclose();
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(&box, &enter);
+    EXPECT_TRUE(box.isDisclosed());
+    EXPECT_TRUE(box.hoverArmed());
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(&box, &leave);
+    EXPECT_FALSE(box.isDisclosed());
+}
+
+// ---- frameless dialog ----
+
+TEST_F(Kit, DefaultRectAndBorderLimits)
+{
+    EXPECT_EQ(FramelessDialog::defaultRect(QSize(1920, 1080)), QRect(500, 215, 920, 650));
+    using B = FrameBorder;
+    const QRect w(100, 100, 950, 600);
+    EXPECT_EQ(B::resized(w, B::BorderRight, -60, 0).width(), 950);
+    EXPECT_EQ(B::resized(w, B::BorderRight, -40, 0).width(), 910);
+    const QRect corner = B::resized(QRect(0, 0, 1000, 400), B::BorderBottomRight, 30, -60);
+    EXPECT_EQ(corner.width(), 1030);
+    EXPECT_EQ(corner.height(), 400) << "only the height would fall to 340";
+    EXPECT_EQ(B::resized(w, B::BorderTopLeft, 10, 10), QRect(110, 110, 940, 590));
+    EXPECT_FALSE(DragableSystemMenu::topAllowed(-1, 1000));
+    EXPECT_TRUE(DragableSystemMenu::topAllowed(0, 1000));
+    EXPECT_TRUE(DragableSystemMenu::topAllowed(979, 1000));
+    EXPECT_FALSE(DragableSystemMenu::topAllowed(980, 1000));
+}
+
+struct Framed : Kit {
+    void SetUp() override
+    {
+        Kit::SetUp();
+        globals->userHome = sandboxPath(QStringLiteral("user"));
+        globals->style = KestravonStyle::Style::makePlatformStyle();
+    }
+    void TearDown() override
+    {
+        delete globals->style;
+        globals->style = nullptr;
+        Kit::TearDown();
+    }
+};
+
+TEST_F(Framed, FirstUseMaximisesAndAClosedMaximisedFrameStartsMaximised)
+{
+    auto* main = new DorrinMainWindow;
+    {
+        FramelessDialog frame;
+        frame.addWidget(main);
+        EXPECT_TRUE(frame.isMaximizedFrame());
+        EXPECT_FALSE(frame.restoreButton()->isHidden());
+        EXPECT_TRUE(frame.maximizeButton()->isHidden());
+        QScreen* screen = QGuiApplication::primaryScreen();
+        EXPECT_EQ(frame.preRect(), FramelessDialog::defaultRect(screen->geometry().size()));
+        EXPECT_EQ(frame.layout()->menuBar(), main->menuBarWidget());
+        frame.show();
+        // The main window decides; with nothing running it closes.
+        EXPECT_TRUE(frame.close());
+    }
+    EXPECT_FALSE(globals->settings.value(QStringLiteral("FramelessWindow/Maximize")).toBool());
+    auto* second = new DorrinMainWindow;
+    FramelessDialog again;
+    again.addWidget(second);
+    EXPECT_TRUE(again.isMaximizedFrame());
+    EXPECT_FALSE(second->statusBar()->isSizeGripEnabled());
+    again.restoreWnd();
+    EXPECT_EQ(again.geometry(), again.preRect());
+    EXPECT_TRUE(second->statusBar()->isSizeGripEnabled());
+    EXPECT_TRUE(again.restoreButton()->isHidden());
+    delete second;
+}
+
+TEST_F(Framed, DefaultKeysTriggerTheirActionsInTheFrame)
+{
+    auto* main = new DorrinMainWindow;
+    FramelessDialog frame;
+    frame.addWidget(main);
+    frame.show();
+    QApplication::setActiveWindow(&frame);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&frame, 30000));
+    QSignalSpy exif(main->action(DorrinMainWindow::ACT_EXIF_VIEWER), &QAction::triggered);
+    QSignalSpy history(main->action(DorrinMainWindow::ACT_HISTORY), &QAction::triggered);
+    QTest::keyClick(&frame, Qt::Key_E);
+    QTest::keyClick(&frame, Qt::Key_H, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(exif.count(), 1);
+    EXPECT_EQ(history.count(), 1);
+    EXPECT_TRUE(main->exifPanel()->isVisible());
+    delete main;
+}
+
+TEST_F(Kit, PinButtonsThroughTheToolBoxKeepThePinningOrder)
+{
+    BToolBox box(true, nullptr, "pin_box");
+    box.addTab(QStringLiteral("A"), qMakePair(0, 0));
+    box.addTab(QStringLiteral("B"), qMakePair(1, 0));
+    DWidget* first = panel("first", 0);
+    DWidget* other = panel("other", 1);
+    DWidget* third = panel("third", 0);
+    box.addDWidget(first, QStringLiteral("A"), 0, false);
+    box.addDWidget(other, QStringLiteral("A"), 1, false);
+    box.addDWidget(third, QStringLiteral("B"), 0, false);
+    box.show();
+    first->setPinned(true);
+    third->setPinned(true);
+    EXPECT_EQ(names(box.dWidgets()->pinPanel()->dWidgets(true)), (QStringList{"first", "third"}));
+    EXPECT_FALSE(box.hasTab(QStringLiteral("B"))) << "its only panel is pinned";
+    EXPECT_FALSE(box.tabBar()->pinnedLabel()->isHidden());
+    EXPECT_EQ(globals->settings.value(first->settingsKey() + QStringLiteral("/PinnedOrder")).toInt(), 1);
+    third->setPinned(false);
+    EXPECT_TRUE(box.hasTab(QStringLiteral("B")));
+}
+
+} // namespace
+
+LMV_XDG_SANDBOX_MAIN

@@ -1,0 +1,293 @@
+// The menu bar and its commands on real versions of an imported catalogue: the quick exposure,
+// tint, white-balance and rotation steps (one undo step each), the batch preset submenu and its
+// names, recent browsers, the DNG target, and the menus of the bar.
+#include "../../../Commands/tests/VersionCommandFixture.h"
+
+#include "BatchQueue.h"
+#include "Commander.h"
+#include "DorrinMainWindow.h"
+#include "DorrinMenuBar.h"
+#include "ImageMasterAsset.h"
+#include "KestravonStyle.h"
+#include "SettingsAsset.h"
+#include "SettingsLayer.h"
+#include "ThumbView.h"
+#include "UberWindow.h"
+#include "VersionAsset.h"
+#include "../../../Globals/tests/XdgSandbox.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QElapsedTimer>
+#include <QDialog>
+#include <QFile>
+#include <QTimer>
+#include <QMenu>
+
+#include <gtest/gtest.h>
+
+namespace {
+using W = DorrinMainWindow;
+
+void spin(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+class MenuCommands : public VersionCommands
+{
+protected:
+    void SetUp() override
+    {
+        VersionCommands::SetUp();
+        globals->systemHome = QStringLiteral(LMV_STAGE_DIR "/lib/lumivant/supportfiles");
+        globals->style = KestravonStyle::Style::makePlatformStyle();
+        window = new DorrinMainWindow;
+        bar = window->menuBarWidget();
+    }
+    void TearDown() override
+    {
+        Commander::instance()->setHotness(AssetPtr<VersionAsset>());
+        Commander::instance()->clear();
+        spin(20);
+        delete window;
+        delete top;
+        delete globals->style;
+        globals->style = nullptr;
+        VersionCommands::TearDown();
+    }
+    AssetPtr<VersionAsset> version(const SelectionRecord& r)
+    {
+        AssetPtr<VersionAsset> v(AssetManager::instance()->getAsset(r.id, "", false));
+        AutoUser user;
+        if (!v.isNull())
+            v->waitBlock(user);
+        return v;
+    }
+    void makeHot(const char* file)
+    {
+        hot = item(QLatin1String(file));
+        Commander::instance()->setHotness(version(hot));
+        spin(20);
+    }
+    OptionList* mainOptions(const SelectionRecord& r)
+    {
+        AssetPtr<VersionAsset> v = version(r);
+        AutoUser user;
+        settingsHeld = v->settingsAsset();
+        settingsHeld->waitBlock(user);
+        SettingsLayer* main = settingsHeld->settings.layerByID(0);
+        return main ? main->options : nullptr;
+    }
+    double exposure()
+    {
+        bool found = false;
+        return mainOptions(hot)->getDouble(QStringLiteral("exposureval"), 0, found);
+    }
+    int intOption(const char* name)
+    {
+        bool found = false;
+        return mainOptions(hot)->getInt(QLatin1String(name), 0, found);
+    }
+    // Triggers a catalogue entry: one undo step named after it, or, for a repeat on the same
+    // options, the step before it taking the change over (the settings history merges those).
+    void run(int id)
+    {
+        const int steps = Commander::instance()->count();
+        window->action(id)->setEnabled(true);
+        window->action(id)->trigger();
+        spin(20);
+        const int now = Commander::instance()->count();
+        ASSERT_TRUE(now == steps + 1 || (now == steps && steps > 0)) << id;
+        EXPECT_EQ(Commander::instance()->text(now - 1), window->action(id)->text());
+    }
+
+    DorrinMainWindow* window = nullptr;
+    DorrinMenuBar* bar = nullptr;
+    UberWindow* top = nullptr;
+    SelectionRecord hot;
+    AssetPtr<SettingsAsset> settingsHeld;
+};
+
+TEST_F(MenuCommands, ExposureStepsSnapNearZeroAndResetFromAnyValue)
+{
+    makeHot("IMG_0002.jpg");
+    const double before = exposure();
+    ASSERT_EQ(before, 0.0);
+    run(W::ACT_SUBTRACT_1_10_STOP_EV);
+    EXPECT_DOUBLE_EQ(exposure(), -0.10000000149011612);
+    run(W::ACT_ADD_1_10_STOP_EV);
+    EXPECT_EQ(exposure(), 0.0) << "the sum inside (-0.005, 0.005) becomes exactly 0";
+    run(W::ACT_ADD_1_10_STOP_EV);
+    EXPECT_DOUBLE_EQ(exposure(), 0.10000000149011612);
+    run(W::ACT_ADD_1_3_STOP_EV);
+    EXPECT_DOUBLE_EQ(exposure(), 0.10000000149011612 + 0.3334999978542328);
+    run(W::ACT_SET_TO_0_EV);
+    EXPECT_EQ(exposure(), 0.0);
+    const int steps = Commander::instance()->count();
+    run(W::ACT_TINT_PLUS_1);
+    EXPECT_EQ(Commander::instance()->count(), steps + 1) << "another option: a step of its own";
+    Commander::instance()->undo();
+    spin(20);
+    EXPECT_EQ(exposure(), 0.0);
+    Commander::instance()->undo();
+    spin(20);
+    EXPECT_EQ(exposure(), before) << "undone back to the value before the steps";
+}
+
+TEST_F(MenuCommands, TintTemperatureAndAsShot)
+{
+    makeHot("IMG_0002.jpg");
+    const int tint = intOption("tint");
+    const int kelvin = intOption("kelvin");
+    run(W::ACT_TINT_PLUS_1);
+    EXPECT_EQ(intOption("tint"), tint + 1);
+    EXPECT_EQ(intOption("whitetype"), 7);
+    bool found = false;
+    EXPECT_TRUE(mainOptions(hot)->getBool(QStringLiteral("whiteauto"), 0, found));
+    run(W::ACT_TEMP_MINUS_50);
+    EXPECT_EQ(intOption("kelvin"), kelvin - 50);
+    run(W::ACT_RESET_WHITE_BALANCE);
+    EXPECT_EQ(intOption("whitetype"), 8);
+    EXPECT_EQ(intOption("kelvin"), intOption("okelvin"));
+    EXPECT_EQ(intOption("tint"), intOption("otint"));
+}
+
+TEST_F(MenuCommands, RotationIsOneBulkStepOverTheVisibleSelection)
+{
+    top = new UberWindow;
+    top->m_thumbView = new ThumbView(top);
+    window->m_topWindow = top;
+    SelectionRecord a = item(QStringLiteral("IMG_0002.jpg")), b = item(QStringLiteral("IMG_0003.tif")),
+                    c = item(QStringLiteral("IMG_0004.tif"));
+    a.flags = b.flags = c.flags = SelectionRecord::Visible;
+    SelectionList& s = top->m_thumbView->m_selection;
+    s.beginChange();
+    s.setList({a, b, c});
+    s.endChange();
+    QMenu* rotation = bar->rotationMenu();
+    ASSERT_EQ(rotation->actions().size(), 6);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(rotation->actions().at(i)->data().toInt(), i);
+    run(W::ACT_ROTATE_LEFT_90);
+    bool found = false;
+    for (const SelectionRecord& r : {a, b, c})
+        EXPECT_EQ(mainOptions(r)->getInt(QStringLiteral("autorotate"), 0, found), 1);
+
+    s.beginChange();
+    s.setList({});
+    s.endChange();
+    const int steps = Commander::instance()->count();
+    window->action(W::ACT_ROTATE_180)->trigger();
+    EXPECT_EQ(Commander::instance()->count(), steps) << "nothing visible, nothing done";
+}
+
+TEST_F(MenuCommands, NewBatchPresetNamesAndTheSubmenu)
+{
+    globals->batchQueues = new QList<BatchQueue*>;
+    EXPECT_EQ(DorrinMenuBar::freeBatchName(), QStringLiteral("new queue"));
+    auto* plain = new BatchQueue(BString("new queue"));
+    auto* first = new BatchQueue(BString("new queue_1"));
+    auto* excluded = new BatchQueue(BString("Importer"));
+    excluded->importJobId = QUuid::createUuid();
+    plain->hotkey = QKeySequence(QStringLiteral("Ctrl+7"));
+    globals->batchQueues->append({plain, first, excluded});
+    EXPECT_EQ(DorrinMenuBar::freeBatchName(), QStringLiteral("new queue_2"));
+    bar->updateExprotPresetMenu();
+    const QList<QAction*> entries = bar->batchPresetMenu()->actions();
+    ASSERT_EQ(entries.size(), 3);
+    EXPECT_EQ(entries.at(0), window->action(W::ACT_NEW_BATCH_PRESET));
+    EXPECT_FALSE(entries.at(0)->isEnabled()) << "no active version";
+    EXPECT_EQ(entries.at(1)->iconText(), QStringLiteral("new queue"));
+    EXPECT_EQ(entries.at(1)->shortcut(), QKeySequence(QStringLiteral("Ctrl+7")));
+    EXPECT_EQ(window->m_exportMenuShortcuts.size(), 2);
+    QString owner;
+    QKeySequence key(QStringLiteral("Ctrl+7"));
+    EXPECT_TRUE(window->hotkeyInUse(key, owner, nullptr));
+    EXPECT_EQ(owner, QStringLiteral("Batch|new queue"));
+    globals->batchQueues->clear();
+    bar->updateExprotPresetMenu();
+    EXPECT_EQ(bar->batchPresetMenu()->actions().size(), 1);
+    delete plain;
+    delete first;
+    delete excluded;
+}
+
+TEST_F(MenuCommands, MenusRecentBrowsersAndTheDngTarget)
+{
+    QStringList titles;
+    for (QAction* a : bar->actions())
+        titles << a->text();
+    EXPECT_EQ(titles, (QStringList{"&File", "&Edit", "&View", "&Help"}));
+    for (int i = 0; i < 10; ++i)
+        bar->addRecentBrowser(QStringLiteral("/photos/%1").arg(i));
+    EXPECT_EQ(bar->recentBrowsers().size(), 9);
+    EXPECT_EQ(bar->recentBrowsers().first(), QStringLiteral("/photos/9"));
+    bar->addRecentBrowser(QStringLiteral("/photos/5"));
+    EXPECT_EQ(bar->recentBrowsers().size(), 9);
+    EXPECT_EQ(bar->recentBrowsers().first(), QStringLiteral("/photos/5"));
+    EXPECT_TRUE(globals->settings.value(QStringLiteral("/recentbrowsers")).toString().startsWith("/photos/5|/photos/9|"));
+    EXPECT_EQ(DorrinMenuBar::dngTarget(QStringLiteral("/photos/IMG_1.CR2")), QStringLiteral("/photos/IMG_1.dng"));
+    EXPECT_EQ(DorrinMenuBar::dngTarget(QStringLiteral("/photos/a.b.nef")), QStringLiteral("/photos/a.dng"));
+}
+
+TEST_F(MenuCommands, ExportDngNeverWritesOverAnExistingFile)
+{
+    makeHot("IMG_0002.jpg");
+    AssetPtr<ImageMasterAsset> master = version(hot)->imageMaster();
+    ASSERT_FALSE(master.isNull());
+    const QString target = DorrinMenuBar::dngTarget(QString(master->filePathName()));
+    QFile occupied(target);
+    ASSERT_TRUE(occupied.open(QIODevice::WriteOnly));
+    occupied.write("keep me");
+    occupied.close();
+    // The refusal's message box is closed by the timer when it opens.
+    bool refused = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (QWidget* box = QApplication::activeModalWidget()) {
+            refused = true;
+            box->close();
+            poll.stop();
+        }
+    });
+    poll.start(10);
+    bar->exportDNG();
+    EXPECT_TRUE(refused) << "the refusal was shown";
+    ASSERT_TRUE(occupied.open(QIODevice::ReadOnly));
+    EXPECT_EQ(occupied.readAll(), QByteArray("keep me"));
+}
+
+TEST_F(MenuCommands, DefaultSettingsGoToTheFileTheMastersKindNames)
+{
+    const QString folder = dir.path() + QStringLiteral("/defaults/");
+    QDir().mkpath(folder);
+    globals->defaultsFolder = folder;
+    if (!globals->defaultOptions)
+        globals->defaultOptions = new OptionList(false);
+    // Both entries of a raw-or-rendered pair write the rendered defaults for a JPEG master.
+    for (int id : {W::ACT_SAVE_AS_RAW_DEFAULT_SETTINGS, W::ACT_SAVE_AS_RENDERED_DEFAULT_SETTINGS}) {
+        QFile::remove(folder + QStringLiteral("DefaultRendered.xmp"));
+        makeHot("IMG_0002.jpg");
+        auto* poll = new QTimer;
+        QObject::connect(poll, &QTimer::timeout, [poll] {
+            if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                d->accept();
+                poll->stop();
+                poll->deleteLater();
+            }
+        });
+        poll->start(10);
+        window->action(id)->setEnabled(true);
+        window->action(id)->trigger();
+        EXPECT_TRUE(QFile::exists(folder + QStringLiteral("DefaultRendered.xmp"))) << id;
+        EXPECT_FALSE(QFile::exists(folder + QStringLiteral("DefaultRaw.xmp")));
+    }
+}
+
+} // namespace
+
+LMV_XDG_SANDBOX_MAIN
