@@ -78,11 +78,15 @@ double numberOf(const OptionList* list, const char* name)
     }
 }
 
+// Posted events handled and background reads done (a loaded machine may take seconds).
 void settle()
 {
-    for (int i = 0; i < 5; ++i) {
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < 5; ++i) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        waitForBackgroundWork();
     }
 }
 

@@ -221,10 +221,17 @@ protected:
             view->resize(320, 240);
             view->show();
         }
-        while (t.elapsed() < ms) {
+        const auto paint = [&] {
             if (item && item->scene() && !item->paintedSinceChange())
                 view->viewport()->repaint();
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        };
+        while (t.elapsed() < ms)
+            paint();
+        // A loaded machine renders slower than the time above: the tiles must be there.
+        if (TmTask::activeCount() != 0) {
+            waitForBackgroundWork();
+            paint();
         }
     }
 
