@@ -1,7 +1,9 @@
 #include "QueueWindowLinks.h"
 
+#include "DorrinMainWindow.h"
 #include "Globals.h"
 #include "GlobalsServices.h"
+#include "HotkeyDialog.h"
 #include "UberWindow.h"
 
 #include <QFileDialog>
@@ -30,9 +32,16 @@ void QueueWindowLinks::reset()
     };
     // The organise window's print-folder send comes with that window.
     sendFolderToPrintQueue = [](UberWindow*, const QString&, PrintQueue*, int) {};
-    // The main window's shortcuts and hot-key dialog come with that window.
-    setQueueHotkey = [](QKeySequence&, Queue*, bool) { return false; };
-    askHotkey = [](QWidget*, QKeySequence&) { return false; };
+    setQueueHotkey = [](QKeySequence& key, Queue* queue, bool warn) {
+        return globals && globals->mainWindow && globals->mainWindow->setQueueHotkey(key, queue, warn);
+    };
+    askHotkey = [](QWidget* parent, QKeySequence& key) {
+        HotkeyDialog dialog(parent, "hotkey", true);
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+        key = dialog.sequence();
+        return true;
+    };
     folderTreeHeard = [](DirectoryView*, FolderQueue*, int) {};
     getExistingDirectory = [](QWidget* parent, const QString& caption, const QString& start) {
         return QFileDialog::getExistingDirectory(parent, caption, start, QFileDialog::ShowDirsOnly);

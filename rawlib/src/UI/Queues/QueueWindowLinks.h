@@ -1,9 +1,8 @@
 #pragma once
-// What the queue lists and their menus ask of the main and organise windows beyond the least
-// forms declared for those windows so far: the main window's queue shortcuts and hot-key dialog
-// (the main window's issue, 107) and the organise window's sending of a folder to a print queue
-// (the organise window's issue, 110). Until a window sets its links, each one acts as if that
-// window were absent. Tests replace them to watch what the lists send where.
+// What the queue lists and their menus ask of the main and organise windows: the main window's
+// queue shortcuts and hot-key dialog, and the organise window's sending of a folder to a print
+// queue (which comes with the organise window: until then it sends nothing). Tests replace
+// them to watch what the lists send where.
 
 #include <QKeySequence>
 #include <QString>
