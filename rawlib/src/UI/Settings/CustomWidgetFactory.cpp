@@ -11,6 +11,7 @@
 #include "CSelectiveColorWidget.h"
 #include "CurvesWidget.h"
 #include "HistogramWidget.h"
+#include "InputProfileWidget.h"
 #include "SettingsWidget.h"
 #include "SplineWidget.h"
 
@@ -27,6 +28,7 @@ QMap<QString, CustomWidgetFactory::Maker>& CustomWidgetFactory::classes()
         {QStringLiteral("CKeywordSetsWidget"), [](QWidget* p) -> QWidget* { return new CKeywordSetsWidget(p); }},
         {QStringLiteral("KeywordSettingsWidget"),
          [](QWidget* p) -> QWidget* { return new KeywordSettingsWidget(QStringLiteral("keywordlist"), p); }},
+        {QStringLiteral("InputProfileWidget"), [](QWidget* p) -> QWidget* { return new InputProfileWidget(p); }},
         {QStringLiteral("LensCorrectionWidget"), [](QWidget* p) -> QWidget* { return new LensCorrectionWidget(p); }},
         {QStringLiteral("CColorWell"), [](QWidget* p) -> QWidget* { return new CColorWell(p); }},
         {QStringLiteral("CIconButton"), [](QWidget* p) -> QWidget* { return new CIconButton(p); }},
