@@ -7,7 +7,11 @@
 #include <QWidget>
 
 class BatchQueue;
+class DorrinToolBar;
+class PrintQueue;
+class QMainWindow;
 class ThumbView;
+class ThumbZoomBar;
 
 class UberWindow : public QWidget
 {
@@ -27,6 +31,15 @@ public:
     // Shows, raises and activates the window's slideshow.
     void showSlideshow();
 
+    // A print queue was chosen: the grid's visible selection goes to it.
+    void printSelected(PrintQueue* queue);
+
     // The thumbnail grid; null while the window has none.
     ThumbView* m_thumbView = nullptr;
+    // The grid's thumbnail size bar, made before the grid; null while the window has none.
+    ThumbZoomBar* m_zoomBar = nullptr;
+    // The inner main window that holds the grid (the strip's zoom bar is placed on it).
+    QMainWindow* m_thumbMainWindow = nullptr;
+    // The viewer's tool bar: cursor modes, tool actions and the zoom slider.
+    DorrinToolBar* m_toolBar = nullptr;
 };
