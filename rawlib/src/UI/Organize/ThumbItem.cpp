@@ -72,9 +72,9 @@ AssetPtr<VersionAsset> ThumbItem::version() const { return d->m_version; }
 ThumbController* ThumbItem::thumbController() const { return d->m_controller; }
 QRectF ThumbItem::boundingRect() const { return d->m_boundingRect; }
 
+// The grid calls it under its item lock, before the loaders can see the item.
 void ThumbItem::setVersion(AssetPtr<VersionAsset> v)
 {
-    ItemLockGuard lock(itemLock());
     if (!d->m_imageAsset.isNull()) {
         removeAsset(d->m_imageAsset);
         d->m_imageAsset = AssetPtr<ThumbQImageAsset>();

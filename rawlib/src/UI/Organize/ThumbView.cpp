@@ -112,12 +112,15 @@ ThumbView::ThumbView(QWidget* parent, UberWindow* window)
     if (m_zoomBar)
         connect(m_zoomBar->slider(), SIGNAL(valueChanged(int)), this, SLOT(zoomChanged(int)));
 
-    m_dataAsset = AssetPtr<ThumbDataAsset>(new ThumbDataAsset(this));
-    m_thumbAsset = AssetPtr<ThumbThumbAsset>(new ThumbThumbAsset(this));
-    m_pathAsset = AssetPtr<ThumbPathAsset>(new ThumbPathAsset(this));
-    addAsset(m_dataAsset, 30000);
-    addAsset(m_thumbAsset, 30000);
-    addAsset(m_pathAsset, 30000);
+    // Without the asset framework (a bare widget) the grid has no loaders.
+    if (Asset::s_allocator) {
+        m_dataAsset = AssetPtr<ThumbDataAsset>(new ThumbDataAsset(this));
+        m_thumbAsset = AssetPtr<ThumbThumbAsset>(new ThumbThumbAsset(this));
+        m_pathAsset = AssetPtr<ThumbPathAsset>(new ThumbPathAsset(this));
+        addAsset(m_dataAsset, 30000);
+        addAsset(m_thumbAsset, 30000);
+        addAsset(m_pathAsset, 30000);
+    }
     m_resizing = false;
 
     m_labelPopup = new LabelPopup(nullptr);
@@ -147,13 +150,14 @@ ThumbView::~ThumbView()
     delete m_filter;
     m_filter = nullptr;
     // The loaders must not walk the items of a view that goes.
-    removeAsset(m_dataAsset);
-    removeAsset(m_thumbAsset);
-    removeAsset(m_pathAsset);
     for (Asset* loader : {static_cast<Asset*>(m_dataAsset.get()), static_cast<Asset*>(m_thumbAsset.get()),
-                          static_cast<Asset*>(m_pathAsset.get())})
+                          static_cast<Asset*>(m_pathAsset.get())}) {
+        if (!loader)
+            continue;
+        removeAsset(BaseAssetPtr(loader));
         while (loader->isActive())
             QThread::yieldCurrentThread();
+    }
 }
 
 QMargins ThumbView::ensureMargins() const

@@ -72,11 +72,15 @@ void ThumbView::placeItems(bool followup)
     QMap<HID, bool> visible;
     for (auto it = m_items.constBegin(); it != m_items.constEnd(); ++it)
         visible.insert(it.key(), rectOf(it.key()).intersects(m_visibleRect));
-    m_dataAsset->onScreen = visible;
-    m_thumbAsset->onScreen = visible;
+    if (!m_dataAsset.isNull()) {
+        m_dataAsset->onScreen = visible;
+        m_thumbAsset->onScreen = visible;
+    }
     lock.unlock();
-    m_dataAsset->restart();
-    m_thumbAsset->restart();
+    if (!m_dataAsset.isNull()) {
+        m_dataAsset->restart();
+        m_thumbAsset->restart();
+    }
     if (!m_watcherTimer.isActive())
         m_watcherTimer.start(1000);
 }
@@ -289,8 +293,10 @@ void ThumbView::animateItems()
         m_timeLine.setCurrentTime(0);
         m_timeLine.start();
     }
-    m_dataAsset->restart();
-    m_thumbAsset->restart();
+    if (!m_dataAsset.isNull()) {
+        m_dataAsset->restart();
+        m_thumbAsset->restart();
+    }
     if (!m_watcherTimer.isActive())
         m_watcherTimer.start(1000);
 }

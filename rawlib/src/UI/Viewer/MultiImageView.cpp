@@ -359,6 +359,24 @@ void MultiImageView::chooseGrid(int n, double g, double W, double H, int& rows, 
     }
 }
 
+QList<QRectF> MultiImageView::layoutCells(int n, double g, double W, double H)
+{
+    QList<QRectF> cells;
+    if (n <= 0)
+        return cells;
+    int r, c;
+    chooseGrid(n, g, W, H, r, c);
+    const int cellW = int((W - 2) / c), cellH = int((H - 2) / r);
+    const int x0 = int((W - cellW * c) / 2), y0 = int((H - cellH * r) / 2);
+    for (int k = 0; k < n; ++k) {
+        const int i = k / c, j = k % c;
+        // An incomplete last row is centred.
+        const int e = i == r - 1 ? ((c - n % c) % c) * cellW / 2 : 0;
+        cells << QRectF(j * cellW + x0 + 1 + e, i * cellH + y0 + 1, cellW - 2, cellH - 2);
+    }
+    return cells;
+}
+
 void MultiImageView::positionItems()
 {
     if (m_timeLine.state() == QTimeLine::Running) {
@@ -385,17 +403,11 @@ void MultiImageView::positionItems()
     double product = 1;
     for (ImageViewportItem* viewport : qAsConst(m_viewportItems))
         product *= viewport->imageAspectRatio();
-    const double g = std::pow(product, 1.0 / n);
-    int r, c;
-    chooseGrid(n, g, W, H, r, c);
-    const int cellW = int((W - 2) / c), cellH = int((H - 2) / r);
-    const int x0 = int((W - cellW * c) / 2), y0 = int((H - cellH * r) / 2);
-    const QSizeF target(cellW - 2, cellH - 2);
+    const QList<QRectF> cells = layoutCells(n, std::pow(product, 1.0 / n), W, H);
     bool animate = false;
     for (int k = 0; k < n; ++k) {
-        const int i = k / c, j = k % c;
-        const int e = i == r - 1 ? ((c - n % c) % c) * cellW / 2 : 0;
-        const QPointF pos(j * cellW + x0 + 1 + e, i * cellH + y0 + 1);
+        const QPointF pos = cells[k].topLeft();
+        const QSizeF target = cells[k].size();
         ImageViewportItem* viewport = m_viewportItems[k];
         if (m_newViewports.contains(viewport)) {
             viewport->setTransform(QTransform(), false);

@@ -62,6 +62,8 @@ public:
 
     // The grid of viewports for n images of mean aspect g in W x H: rows and columns.
     static void chooseGrid(int n, double g, double W, double H, int& rows, int& columns);
+    // The viewports' rectangles, in display order, for n images of mean aspect g in W x H.
+    static QList<QRectF> layoutCells(int n, double g, double W, double H);
 
     static QMap<int, QCursor> s_cursors;
 
