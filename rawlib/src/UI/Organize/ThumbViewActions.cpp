@@ -414,6 +414,9 @@ void ThumbView::writeXmp(SelectionList& actionSelection, int action)
     Commander::instance()->showMessage(message, 1.0, false);
 }
 
+// A local-file URL of the file's folder: "#" or "?" in a folder name stay part of the path.
+QUrl thumbMasterFolderUrl(const QString& file) { return QUrl::fromLocalFile(QFileInfo(file).absolutePath()); }
+
 void ThumbView::showMasterLocation(SelectionList& actionSelection)
 {
     const DbID target = m_contextVersion.isValid() ? m_contextVersion : actionSelection.hotness().id;
@@ -437,9 +440,7 @@ void ThumbView::showMasterLocation(SelectionList& actionSelection)
         qDebug() << "showMasterLocationAction couldn't validate image master asset for" << target;
         return;
     }
-    const QString folder = QFileInfo(QString(master->filePathName())).absolutePath();
-    // A local-file URL: "#" or "?" in a folder name stay part of the path.
-    const QUrl url = QUrl::fromLocalFile(folder);
+    const QUrl url = thumbMasterFolderUrl(QString(master->filePathName()));
     const bool opened = g_thumbOpenUrl ? g_thumbOpenUrl(url) : QDesktopServices::openUrl(url);
     if (!opened)
         qDebug() << "Failed to open path " << url.toLocalFile();
