@@ -110,6 +110,7 @@ QString appIcon(int s)
 #include "toolbar_pictures.inc"
 #include "browser_pictures.inc"
 #include "panel_pictures.inc"
+#include "thumb_pictures.inc"
 
 QList<Picture> pictures()
 {
@@ -232,6 +233,7 @@ QList<Picture> pictures()
       << Picture{"KestravonPro.icns", 128, 128, appIcon(128)};
     p << toolbarPictures();
     p << browserPictures();
+    p << thumbPictures();
     p << panelPictures();
     // the keyword managers' add, add-child and remove buttons; the catalogue tree's rows
     p << Picture{"addButton.svg", 16, 16,
