@@ -438,3 +438,32 @@ TEST_F(Grid, OneColumnMarkerIsHorizontal)
     EXPECT_TRUE(view->m_insertionItem->m_horizontal);
     EXPECT_EQ(view->m_insertionItem->boundingRect().width(), view->templateSize().width());
 }
+
+TEST(DragImage, BadgeForSeveralAndThreeQuartersOpaque)
+{
+    widgets();
+    QPixmap picture(120, 80);
+    picture.fill(Qt::red);
+    const QImage one = ThumbItem::dragPixmap(picture, 1, QFont()).toImage();
+    EXPECT_EQ(qAlpha(one.pixel(60, 40)), 192);
+    EXPECT_EQ(qGreen(one.pixel(110, 70)), 0) << "one record: no badge";
+    const QImage five = ThumbItem::dragPixmap(picture, 5, QFont()).toImage();
+    EXPECT_EQ(qAlpha(five.pixel(60, 40)), 192);
+    // The badge's grey sits just inside the bottom-right corner less 5.
+    const QRgb corner = five.pixel(120 - 7, 80 - 7);
+    EXPECT_GT(qGreen(corner), 0);
+    EXPECT_EQ(qRed(corner), qGreen(corner));
+}
+
+TEST(HoverPoint, RotationsMapThePictureToTheImage)
+{
+    // A 102 x 52 picture in its rectangle; the full image is 1000 x 500.
+    const QRectF r(0, 0, 102, 52);
+    // The picture's top is taken 2 above its rectangle's top (height less picture less 2).
+    EXPECT_EQ(ThumbItem::imagePoint(QPointF(1, 0), r, 102, 52, 1000, 500, 0), QPoint(0, 20));
+    EXPECT_EQ(ThumbItem::imagePoint(QPointF(51, 25), r, 102, 52, 1000, 500, 0), QPoint(500, 270));
+    // A quarter turn: near the top-left of the shown picture is near the top-right of the image.
+    const QPoint turned = ThumbItem::imagePoint(QPointF(3, 2), r, 102, 52, 1000, 500, 1);
+    EXPECT_GT(turned.x(), 900);
+    EXPECT_LT(turned.y(), 50);
+}
