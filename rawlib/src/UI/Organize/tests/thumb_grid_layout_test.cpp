@@ -4,6 +4,8 @@
 // thumbnail, drop sides and refusals.
 #include "GridFixture.h"
 
+#include "Database.h"
+#include "DbConnection.h"
 #include "InsertionItem.h"
 #include "ItemSizeTable.h"
 #include "StackItem.h"
@@ -23,6 +25,7 @@ public:
     static void move(ThumbView& v, QDragMoveEvent* e) { v.dragMoveEvent(e); }
     static void enter(ThumbView& v, QDragEnterEvent* e) { v.dragEnterEvent(e); }
     static void leave(ThumbView& v, QDragLeaveEvent* e) { v.dragLeaveEvent(e); }
+    static void xmp(ThumbView& v, SelectionList& s, int action) { v.writeXmp(s, action); }
 };
 
 int thumbNextActive(const QList<HID>& hids, int start, const QSet<HID>& removed);
@@ -466,4 +469,24 @@ TEST(HoverPoint, RotationsMapThePictureToTheImage)
     const QPoint turned = ThumbItem::imagePoint(QPointF(3, 2), r, 102, 52, 1000, 500, 1);
     EXPECT_GT(turned.x(), 900);
     EXPECT_LT(turned.y(), 50);
+}
+
+// A failed statement must not leave the catalogue's shared connection inside a transaction.
+TEST_F(Grid, XmpWriteRollsBackWhenAStatementFails)
+{
+    {
+        BSqlQuery drop(db, true);
+        ASSERT_TRUE(drop.exec(QStringLiteral("alter table Version rename to VersionGone")));
+    }
+    SelectionList list;
+    list.beginChange();
+    list.addItem(SelectionRecord(HID(db, 1), kContainer, DbID(db, 7)));
+    list.endChange();
+    ThumbViewTest::xmp(*view, list, 131);
+    {
+        BSqlQuery probe(db, false);
+        EXPECT_EQ(probe.connection().database()->depth(), 0) << "the transaction was rolled back";
+    }
+    BSqlQuery back(db, true);
+    EXPECT_TRUE(back.exec(QStringLiteral("alter table VersionGone rename to Version")));
 }
