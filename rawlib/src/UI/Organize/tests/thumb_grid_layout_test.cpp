@@ -490,3 +490,43 @@ TEST_F(Grid, XmpWriteRollsBackWhenAStatementFails)
     BSqlQuery back(db, true);
     EXPECT_TRUE(back.exec(QStringLiteral("alter table VersionGone rename to Version")));
 }
+
+TEST_F(Grid, AnimationGlidesFadesInAndClearsBeforeARebuild)
+{
+    for (int i = 0; i < 6; ++i)
+        plain();
+    view->assignPositions(); // placed at once
+    ASSERT_EQ(view->m_items.size(), 6);
+    view->m_animate = true;
+    // One version inserted at position 0.
+    FilterEntry first;
+    first.kind = 1;
+    first.hid = HID(db, 99);
+    first.id = DbID(db, 199);
+    first.parentId = kContainer;
+    filter->entries->prepend(first);
+    view->assignPositions();
+    ASSERT_EQ(view->m_timeLine.state(), QTimeLine::Running);
+    EXPECT_EQ(view->m_timeLine.duration(), 500);
+    ThumbItem* arriving = view->m_items.value(HID(db, 99));
+    ASSERT_TRUE(arriving);
+    EXPECT_DOUBLE_EQ(arriving->alpha(), 0.0);
+    EXPECT_EQ(view->m_tweeners.size(), 7) << "six glide one cell on, one fades in";
+    ASSERT_TRUE(spinUntil([&] { return view->m_timeLine.state() != QTimeLine::Running; }, 30000));
+    EXPECT_TRUE(view->m_tweeners.isEmpty());
+    EXPECT_DOUBLE_EQ(arriving->alpha(), 1.0);
+    EXPECT_EQ(view->m_items.value(HID(db, 1))->pos(), view->rectOfIndex(1).topLeft());
+
+    // Emptying the grid fades out in 250 ms; a rebuild asked meanwhile waits for its end.
+    filter->entries->clear();
+    view->assignPositions();
+    EXPECT_TRUE(view->m_clearing);
+    EXPECT_EQ(view->m_timeLine.duration(), 250);
+    plain();
+    view->assignPositions();
+    EXPECT_TRUE(view->m_reassignPending);
+    EXPECT_EQ(view->count(), 0);
+    ASSERT_TRUE(spinUntil([&] { return !view->m_clearing && view->m_timeLine.state() != QTimeLine::Running; }, 30000));
+    EXPECT_FALSE(view->m_reassignPending);
+    EXPECT_EQ(view->count(), 1) << "the held-back rebuild ran";
+}
