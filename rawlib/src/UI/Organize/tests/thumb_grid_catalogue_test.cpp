@@ -11,9 +11,12 @@
 #include "NContainerAsset.h"
 #include "StackItem.h"
 #include "ThumbFilter.h"
+#include "ThumbPopups.h"
 #include "ThumbView.h"
 
 #include <QApplication>
+#include <QGraphicsSceneMouseEvent>
+#include <QToolButton>
 #include <QSettings>
 #include <QUrl>
 
@@ -212,6 +215,41 @@ TEST_F(CatalogueGrid, FirstUseAndRenamingGoThroughTheDialog)
     assets->importJobTable.cleanUp(false);
     grid.importSelectedFiles(selection, 93);
     EXPECT_EQ(dialogs, 2) << "renaming needs the dialog";
+}
+
+TEST_F(CatalogueGrid, FeaturePressesChangeOnlyTheClickedVersion)
+{
+    ThumbView grid;
+    // A version with tag 0: plain presses cycle it, each an undoable step with its text.
+    const Photo* untagged = nullptr;
+    for (const Photo& p : qAsConst(photos))
+        if (p.tag == 0 && !stacked.contains(p.version)) {
+            untagged = &p;
+            break;
+        }
+    ASSERT_TRUE(untagged);
+    QGraphicsSceneMouseEvent press(QEvent::GraphicsSceneMousePress);
+    Commander* commander = Commander::instance();
+    EXPECT_TRUE(grid.thumbFeatureSelected(untagged->hid, ThumbController::TagFeature, &press));
+    EXPECT_EQ(commander->undoText(), "Tag");
+    EXPECT_TRUE(grid.thumbFeatureSelected(untagged->hid, ThumbController::TagFeature, &press));
+    EXPECT_EQ(commander->undoText(), "Reject");
+    EXPECT_TRUE(grid.thumbFeatureSelected(untagged->hid, ThumbController::TagFeature, &press));
+    EXPECT_EQ(commander->undoText(), "Untag");
+    const int steps = commander->count();
+    EXPECT_TRUE(grid.thumbFeatureSelected(untagged->hid, ThumbController::RejectedImage, &press)) << "swallowed";
+    EXPECT_FALSE(grid.thumbFeatureSelected(untagged->hid, ThumbController::CatalogueImage, &press)) << "not consumed";
+    EXPECT_EQ(commander->count(), steps);
+    // The rating feature opens the star popup for that version.
+    press.setScreenPos(QPoint(400, 300));
+    EXPECT_TRUE(grid.thumbFeatureSelected(untagged->hid, ThumbController::RatingFeature, &press));
+    EXPECT_TRUE(grid.m_starPopup->isVisible());
+    EXPECT_EQ(grid.m_starPopup->m_target, untagged->version);
+    grid.m_starPopup->triggered(grid.m_starPopup->m_buttons[4]->defaultAction());
+    EXPECT_EQ(commander->undoText(), "Rate 4 star(s)");
+    EXPECT_FALSE(grid.m_starPopup->isVisible());
+    // An entry that is not a version is ignored and the press goes on.
+    EXPECT_FALSE(grid.thumbFeatureSelected(HID(db, 987654), ThumbController::TagFeature, &press));
 }
 
 TEST(MasterFolder, AFolderNameWithHashOrQuestionMarkStaysAPath)
