@@ -14,7 +14,10 @@
 #include <QDragEnterEvent>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QSlider>
 #include <QToolButton>
+#include <QWheelEvent>
+#include "ThumbZoomBar.h"
 
 using namespace gridfixture;
 
@@ -26,6 +29,7 @@ public:
     static void enter(ThumbView& v, QDragEnterEvent* e) { v.dragEnterEvent(e); }
     static void leave(ThumbView& v, QDragLeaveEvent* e) { v.dragLeaveEvent(e); }
     static void xmp(ThumbView& v, SelectionList& s, int action) { v.writeXmp(s, action); }
+    static void wheel(ThumbView& v, QWheelEvent* e) { v.wheelEvent(e); }
 };
 
 int thumbNextActive(const QList<HID>& hids, int start, const QSet<HID>& removed);
@@ -529,4 +533,29 @@ TEST_F(Grid, AnimationGlidesFadesInAndClearsBeforeARebuild)
     ASSERT_TRUE(spinUntil([&] { return !view->m_clearing && view->m_timeLine.state() != QTimeLine::Running; }, 30000));
     EXPECT_FALSE(view->m_reassignPending);
     EXPECT_EQ(view->count(), 1) << "the held-back rebuild ran";
+}
+
+TEST_F(Grid, WheelWithAModifierSizesTheThumbnailsWithinTheSlider)
+{
+    plain();
+    view->assignPositions();
+    view->setThumbZoomBar(new ThumbZoomBar);
+    QSlider* slider = view->m_zoomBar->slider();
+    globals->settings.setValue(QStringLiteral("/Preferences/wheelUpZoomsIn"), true);
+    auto wheel = [&](int delta) {
+        QWheelEvent e(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::ControlModifier,
+                      Qt::NoScrollPhase, false);
+        ThumbViewTest::wheel(*view, &e);
+        return view->m_thumbSize;
+    };
+    slider->setValue(200);
+    EXPECT_EQ(wheel(120), 215) << "one notch is 15 pixels";
+    EXPECT_EQ(slider->value(), 215);
+    EXPECT_EQ(globals->settings.value(QStringLiteral("/Browser/thumbIndex")).toInt(), 215);
+    EXPECT_EQ(wheel(120 * 100), slider->maximum() - 1);
+    EXPECT_EQ(wheel(-120 * 100), slider->minimum());
+    globals->settings.setValue(QStringLiteral("/Preferences/wheelUpZoomsIn"), false);
+    slider->setValue(200);
+    EXPECT_EQ(wheel(120), 185);
+    globals->settings.remove(QStringLiteral("/Preferences/wheelUpZoomsIn"));
 }
