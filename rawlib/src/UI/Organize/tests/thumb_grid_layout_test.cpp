@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QSlider>
+#include <QSplitter>
 #include <QToolButton>
 #include <QWheelEvent>
 #include "ThumbZoomBar.h"
@@ -558,4 +559,30 @@ TEST_F(Grid, WheelWithAModifierSizesTheThumbnailsWithinTheSlider)
     slider->setValue(200);
     EXPECT_EQ(wheel(120), 185);
     globals->settings.remove(QStringLiteral("/Preferences/wheelUpZoomsIn"));
+}
+
+TEST_F(Grid, TheSplitterSqueezingTheGridMakesItAStripAndTurningItSwapsTheStrip)
+{
+    QSplitter splitter(Qt::Vertical);
+    splitter.addWidget(new QWidget);
+    auto* grid = new ThumbView(&splitter);
+    grid->setMode(ThumbView::Grid);
+    splitter.resize(800, 600);
+    splitter.show();
+    QCoreApplication::processEvents();
+    // As while a handle is held: nothing is forced, the grid grows back.
+    grid->m_sizeUnlocked = true;
+    grid->setupSizes();
+    splitter.setSizes({300, 300});
+    QCoreApplication::processEvents();
+    grid->m_sizeUnlocked = false;
+    EXPECT_EQ(grid->mode(), ThumbView::Grid);
+    splitter.setSizes({600, 0}); // down to the grid's minimum: one cell high
+    QCoreApplication::processEvents();
+    EXPECT_EQ(grid->mode(), ThumbView::HorizontalStrip);
+    EXPECT_EQ(grid->maximumHeight(), grid->minimumHeight());
+    splitter.setOrientation(Qt::Horizontal);
+    splitter.resize(801, 600);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(grid->mode(), ThumbView::VerticalStrip);
 }
