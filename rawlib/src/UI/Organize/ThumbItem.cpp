@@ -14,7 +14,6 @@
 #include "ThumbView.h"
 #include "TileStack.h"
 
-#include <QAbstractItemDelegate>
 #include <QAction>
 #include <QApplication>
 #include <QDebug>
@@ -480,7 +479,7 @@ void ThumbItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidge
             font.setPointSize(points);
             font.setStyleStrategy(QFont::PreferAntialias);
             const QFontMetrics metrics(font);
-            const QString text = QAbstractItemDelegate::elidedText(metrics, int(band.width()), Qt::ElideMiddle, filename);
+            const QString text = metrics.elidedText(filename, Qt::ElideMiddle, int(band.width()));
             const QRect b = metrics.boundingRect(text);
             QPixmap pix(b.width() + 1, b.height() + 1);
             pix.fill(Qt::transparent);

@@ -48,12 +48,6 @@ ThumbView* topGrid()
     return top ? top->findChild<ThumbView*>() : nullptr;
 }
 
-DorrinToolBar* topToolBar()
-{
-    auto* window = dynamic_cast<UberWindow*>(globals ? globals->getTopWindow() : nullptr);
-    return window ? window->m_toolBar : nullptr;
-}
-
 QCursor imageCursor(const char* file)
 {
     const QString path = (globals ? QString(globals->systemHome) : QString()) + QStringLiteral("/images/") + QLatin1String(file);
