@@ -112,6 +112,7 @@ QString appIcon(int s)
 #include "panel_pictures.inc"
 #include "tool_window_pictures.inc"
 #include "main_window_pictures.inc"
+#include "thumb_pictures.inc"
 
 QList<Picture> pictures()
 {
@@ -234,6 +235,7 @@ QList<Picture> pictures()
       << Picture{"KestravonPro.icns", 128, 128, appIcon(128)};
     p << toolbarPictures();
     p << browserPictures();
+    p << thumbPictures();
     p << panelPictures();
     p << toolWindowPictures();
     p << mainWindowPictures();

@@ -64,9 +64,10 @@ protected:
     void SetUp() override
     {
         widgets();
+        ImportJob::SetUp();
+        // The grid makes its loaders, which need the allocators set up above.
         viewHolder.reset(new ThumbView);
         viewPtr = viewHolder.get();
-        ImportJob::SetUp();
         AssetHub::instance();
         TMMangler::instance()->setMonitor(AssetHub::instance());
         int seed = 1;
@@ -87,6 +88,7 @@ protected:
         for (ThumbItem* item : qAsConst(viewPtr->m_items))
             delete item;
         viewPtr->m_items.clear();
+        viewHolder.reset();
         QCoreApplication::processEvents();
         TMMangler::instance()->setMonitor(nullptr);
         ImportJob::TearDown();
@@ -101,13 +103,12 @@ protected:
         q.addBindValue(file);
         if (!q.exec() || !q.next())
             return HID();
-        auto* item = new ThumbItem;
-        item->m_hid = HID(db, q.value(0).toULongLong());
-        versionIds.insert(item->m_hid, DbID(db, q.value(1).toULongLong()));
+        auto* item = new ThumbItem(&viewPtr->m_controller, HID(db, q.value(0).toULongLong()));
+        versionIds.insert(item->hid(), DbID(db, q.value(1).toULongLong()));
         if (withVersion)
-            item->m_version = AssetPtr<VersionAsset>(assets->getAsset(DbID(db, q.value(1).toULongLong()), "", false));
-        viewPtr->m_items.insert(item->m_hid, item);
-        return item->m_hid;
+            item->setVersion(AssetPtr<VersionAsset>(assets->getAsset(DbID(db, q.value(1).toULongLong()), "", false)));
+        viewPtr->m_items.insert(item->hid(), item);
+        return item->hid();
     }
     void runOnce(ThumbPathAsset* asset)
     {
@@ -201,8 +202,8 @@ TEST_F(ThumbPaths, ItemWithoutVersionIsSkippedAndCollectedAgain)
     EXPECT_EQ(watcher.added.keys(), QStringList{placed + "/a.jpg"});
     EXPECT_TRUE(paths->valid());
 
-    viewPtr->m_items.value(b)->m_version = AssetPtr<VersionAsset>(assets->getAsset(versionIds.value(b), "", false));
-    ASSERT_FALSE(viewPtr->m_items.value(b)->m_version.isNull());
+    viewPtr->m_items.value(b)->setVersion(AssetPtr<VersionAsset>(assets->getAsset(versionIds.value(b), "", false)));
+    ASSERT_FALSE(viewPtr->m_items.value(b)->version().isNull());
     paths->restart();
     runOnce(paths.get());
     EXPECT_EQ(watcher.added.size(), 2);

@@ -43,7 +43,7 @@ void ThumbItem::setSettings(const QString& name, int value)
     QMutexLocker lock(&g_stateLock);
     ItemState& s = g_state[this];
     if (!s.hasData)
-        g_dataOrder << m_hid;
+        g_dataOrder << hid();
     s.hasData = true;
     s.settings[name] = value;
 }
@@ -70,7 +70,7 @@ AssetPtr<ThumbQImageAsset> ThumbItem::startImage(bool high)
     if (!image.isNull()) {
         g_state[this].thumbRequested = true;
         g_state[this].highRequest = high;
-        g_started << m_hid;
+        g_started << hid();
     }
     return image;
 }
@@ -114,8 +114,7 @@ struct TestView {
     explicit TestView(const QList<HID>& hids)
     {
         for (const HID& h : hids) {
-            auto* item = new ThumbItem;
-            item->m_hid = h;
+            auto* item = new ThumbItem(&view.m_controller, h);
             items << item;
             view.m_items.insert(h, item);
         }

@@ -347,8 +347,8 @@ void DorrinMainWindow::setupToolBarActions()
         take(topToolBar->toggleViewAction(), ACT_TOGGLE_TOP_TOOLBAR);
     if (top && top->m_thumbZoomBar)
         take(top->m_thumbZoomBar->toggleViewAction(), ACT_TOGGLE_THUMB_ZOOM_BAR);
-    if (top && top->m_imageToolBar)
-        take(top->m_imageToolBar->toggleViewAction(), ACT_TOGGLE_IMAGE_TOOLBAR);
+    if (top && top->m_zoomToolBar)
+        take(top->m_zoomToolBar->toggleViewAction(), ACT_TOGGLE_IMAGE_TOOLBAR);
 
     if (!m_menuBar || !m_menuBar->viewMenu())
         return;

@@ -362,9 +362,9 @@ void DorrinMenuBar::fileMenuAboutToShow()
 {
     DorrinMainWindow* w = mainWindow();
     UberWindow* top = w ? w->m_topWindow : nullptr;
-    if (!top || !top->m_queueToolBox)
+    if (!top || !top->m_toolBox)
         return;
-    if (auto* tree = top->m_queueToolBox->findChild<DBView*>())
+    if (auto* tree = top->m_toolBox->findChild<DBView*>())
         tree->setupActions();
 }
 

@@ -87,8 +87,8 @@ void DorrinMainWindow::setViewMode(viewModes mode)
         const QString splitterKey = QStringLiteral("/UberWindow/innerGeometryViewStandard");
         const QString modeKey = QStringLiteral("/UberWindow/thumbViewModeViewStandard");
         if (globals->settings.contains(splitterKey) && globals->settings.contains(modeKey)) {
-            if (top->m_innerSplitter)
-                top->m_innerSplitter->restoreState(globals->settings.value(splitterKey).toByteArray());
+            if (top->m_inner)
+                top->m_inner->restoreState(globals->settings.value(splitterKey).toByteArray());
             const int thumbMode = globals->settings.value(modeKey, 0).toInt();
             if ((thumbMode == 1 || thumbMode == 2) && top->m_thumbView)
                 QMetaObject::invokeMethod(top->m_thumbView, "setMode", Q_ARG(int, thumbMode));
@@ -317,8 +317,8 @@ void DorrinMainWindow::hotnessChanged(AssetPtr<VersionAsset>)
 void DorrinMainWindow::refreshFileSystem()
 {
     UberWindow* top = topWindow();
-    if (top && top->m_directoryView)
-        top->m_directoryView->refresh();
+    if (top && top->m_folderView)
+        top->m_folderView->refresh();
 }
 
 // ---- pan override ----
@@ -326,17 +326,17 @@ void DorrinMainWindow::refreshFileSystem()
 void DorrinMainWindow::beginPanOverride()
 {
     UberWindow* top = topWindow();
-    if (!globals || !top || !top->m_imageToolBar || m_panOverride)
+    if (!globals || !top || !top->m_zoomToolBar || m_panOverride)
         return;
-    top->m_imageToolBar->setCursorMode(DorrinToolBar::cursorModes(1), true);
+    top->m_zoomToolBar->setCursorMode(DorrinToolBar::cursorModes(1), true);
     m_panOverride = true;
 }
 
 void DorrinMainWindow::endPanOverride()
 {
     UberWindow* top = topWindow();
-    if (top && top->m_imageToolBar && m_panOverride)
-        top->m_imageToolBar->restoreCursorMode();
+    if (top && top->m_zoomToolBar && m_panOverride)
+        top->m_zoomToolBar->restoreCursorMode();
     if (globals)
         m_panOverride = false;
 }
@@ -418,9 +418,9 @@ namespace {
 void refreshCatalogueActions()
 {
     UberWindow* top = topWindow();
-    if (!top || !top->m_queueToolBox)
+    if (!top || !top->m_toolBox)
         return;
-    if (auto* tree = top->m_queueToolBox->findChild<DBView*>())
+    if (auto* tree = top->m_toolBox->findChild<DBView*>())
         tree->setupActions();
 }
 } // namespace
@@ -495,7 +495,7 @@ void DorrinMainWindow::windowActive(QWidget* w)
     qDebug("windowActive: New active window...");
     auto* uber = dynamic_cast<UberWindow*>(w);
     if (uber && uber != m_currentWindow) {
-        if (m_currentWindow && m_currentWindow->m_switchingView)
+        if (m_currentWindow && m_currentWindow->m_changingView)
             return;
         m_currentWindow = uber;
         if (globals) {
@@ -508,7 +508,7 @@ void DorrinMainWindow::windowActive(QWidget* w)
     if (m_currentWindow && globals && !globals->windows.contains(m_currentWindow))
         m_currentWindow = nullptr;
     qDebug("windowActive: What kind of window was that again?");
-    if (m_currentWindow && m_currentWindow->m_switchingView)
+    if (m_currentWindow && m_currentWindow->m_changingView)
         return;
     m_currentWindow = nullptr;
     if (globals) {

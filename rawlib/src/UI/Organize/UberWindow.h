@@ -12,6 +12,7 @@ class DorrinToolBar;
 class FolderQueue;
 class MultiImageView;
 class PrintQueue;
+class QMainWindow;
 class QSplitter;
 class QueueToolBox;
 class ThumbView;
@@ -35,6 +36,9 @@ public:
     // Shows, raises and activates the window's slideshow.
     void showSlideshow();
 
+    // A print queue was chosen: the grid's visible selection goes to it.
+    void printSelected(PrintQueue* queue);
+
     // The thumbnail grid; null while the window has none.
     ThumbView* m_thumbView = nullptr;
 
@@ -43,7 +47,6 @@ public:
     void togglePanel(int index, bool show);
     // Re-creates the window's actions and binds them to this window.
     void setupActions();
-    void printSelected(PrintQueue* queue);
     void folderSelected(FolderQueue* queue);
     // View mode 0 to 7 (the four views in two orientations).
     void setView(int mode, bool flag);
@@ -51,16 +54,18 @@ public:
     void toggleOrientation();
     int openDocInDir(QString path);
 
-    // The splitter between grid and viewer, the queue tool box, the folder tree, the two tool
-    // bars whose toggle actions the main window registers, and the viewer; each may be null.
-    QSplitter* m_innerSplitter = nullptr;
-    QueueToolBox* m_queueToolBox = nullptr;
-    DirectoryView* m_directoryView = nullptr;
+    // The splitter that holds the panels, the queue tool box, its folder tree, the inner main
+    // window that holds the grid, the grid's thumbnail size control, the tool bar under the
+    // viewer (zoom and cursor modes) and the viewer; each may be null.
+    QSplitter* m_inner = nullptr;
+    QueueToolBox* m_toolBox = nullptr;
+    DirectoryView* m_folderView = nullptr;
+    QMainWindow* m_thumbMainWindow = nullptr;
     ThumbZoomBar* m_thumbZoomBar = nullptr;
-    DorrinToolBar* m_imageToolBar = nullptr;
+    DorrinToolBar* m_zoomToolBar = nullptr;
     MultiImageView* m_viewer = nullptr;
     // Raised while setView switches the layout.
-    bool m_switchingView = false;
+    bool m_changingView = false;
     int m_viewMode = 0;
     // The command line named files to open at first show.
     bool m_startupFiles = false;

@@ -23,8 +23,15 @@ CImageCountWidget::CImageCountWidget(QWidget* parent) : QWidget(parent), m_label
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(m_label);
-    if (globals)
+    if (globals) {
         globals->imageCountWidget = this;
+        // The globals must not keep a widget that is gone.
+        QWidget* self = this;
+        connect(this, &QObject::destroyed, [self] {
+            if (globals && globals->imageCountWidget == self)
+                globals->imageCountWidget = nullptr;
+        });
+    }
     imageCountChanged();
 }
 

@@ -1,0 +1,588 @@
+// The grid's arithmetic and rules over a hand-filled list model: thumbnail sizes, item layouts
+// and slots, stack gaps, screen order, strip positions, stack outlines, selection clicks and
+// keys with their undo steps, tag cycle and popup texts, removal summaries and the next active
+// thumbnail, drop sides and refusals.
+#include "GridFixture.h"
+
+#include "Database.h"
+#include "DbConnection.h"
+#include "InsertionItem.h"
+#include "ItemSizeTable.h"
+#include "StackItem.h"
+#include "ThumbPopups.h"
+
+#include <QDragEnterEvent>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QSlider>
+#include <QSplitter>
+#include <QToolButton>
+#include <QWheelEvent>
+#include "ThumbZoomBar.h"
+
+using namespace gridfixture;
+
+// The drag handlers, reached directly: a test sends no real drag.
+class ThumbViewTest
+{
+public:
+    static void move(ThumbView& v, QDragMoveEvent* e) { v.dragMoveEvent(e); }
+    static void enter(ThumbView& v, QDragEnterEvent* e) { v.dragEnterEvent(e); }
+    static void leave(ThumbView& v, QDragLeaveEvent* e) { v.dragLeaveEvent(e); }
+    static void xmp(ThumbView& v, SelectionList& s, int action) { v.writeXmp(s, action); }
+    static void wheel(ThumbView& v, QWheelEvent* e) { v.wheelEvent(e); }
+};
+
+int thumbNextActive(const QList<HID>& hids, int start, const QSet<HID>& removed);
+QString thumbRemovalSummary(int masters, int derived);
+QString thumbTagUndoText(int tag);
+int thumbNextTag(int tag, Qt::KeyboardModifiers modifiers);
+
+TEST(ThumbSize, TableOfImagesBoxesAndModes)
+{
+    struct Case {
+        QSize image, box;
+        bool upright;
+        int mode;
+        QSize want;
+    };
+    const double s200 = 1 + 100 * 0.0036705202312138727;
+    const Case cases[] = {
+        {{6000, 4000}, {200, 200}, true, 0, {200, 133}},
+        {{6000, 4000}, {200, 200}, false, 0, {133, 200}},
+        {{4000, 6000}, {150, 150}, true, 1, {100, 150}},
+        {{10, 1000}, {100, 100}, true, 0, {72, 100}},
+        // Reduced by at most 4 shifts: only the aspect counts.
+        {{20000, 10000}, {200, 200}, true, 0, {200, 100}},
+        {{4103, 100}, {200, 200}, true, 0, {200, int(36 * s200)}},
+        {{500, 300}, {200, 200}, true, 2, {200, 120}},
+        {{6000, 4000}, {200, 200}, true, 3, {int(72 * s200), int(36 * s200)}},
+    };
+    for (const Case& c : cases) {
+        double scale = 0;
+        const QSize got = ThumbController::CalculateThumbSize(c.image, c.box, c.upright, c.mode, scale);
+        EXPECT_EQ(got, c.want) << c.image.width() << "x" << c.image.height() << " mode " << c.mode;
+    }
+    double scale = 0;
+    ThumbController::CalculateThumbSize({6000, 4000}, {200, 200}, true, 0, scale);
+    EXPECT_DOUBLE_EQ(scale, s200);
+    ThumbController::CalculateThumbSize({4000, 6000}, {300, 150}, true, 1, scale);
+    EXPECT_DOUBLE_EQ(scale, 1 + 50 * 0.0036705202312138727) << "the strip's icon scale follows the height";
+}
+
+TEST_F(Grid, ItemLayoutRectanglesAndFrameImage)
+{
+    ThumbController& c = view->m_controller;
+    ThumbItem item(&c, HID(db, 1));
+    ImageLayout* layout = c.m_layouts->find(&item);
+    ASSERT_TRUE(layout);
+    layout->setSize(QSize(200, 200), 0);
+    // No picture: the whole box, scale 200 / 173, icon size 13.
+    EXPECT_EQ(c.getRect(&item, ThumbController::Cell), QRectF(0, 0, 200, 200));
+    EXPECT_EQ(c.getRect(&item, ThumbController::Picture), QRectF(0, 0, 200, 200));
+    EXPECT_EQ(item.boundingRect(), QRectF(0, 0, 200, 200));
+
+    item.setImage(QImage(600, 400, QImage::Format_RGB32));
+    const double scale = 1 + 100 * 0.0036705202312138727;
+    const int S = int(12 * scale);
+    EXPECT_EQ(c.getRect(&item, ThumbController::Picture), QRectF(0, 33, 200, 133));
+    EXPECT_EQ(c.getRect(&item, ThumbController::RatingNumber), QRectF(0, 33, S, S));
+    EXPECT_EQ(c.getRect(&item, ThumbController::RejectedImage), QRectF(7 * S, 33, S, S));
+    EXPECT_EQ(c.getRect(&item, ThumbController::NameBand), QRectF(0, 33 + 133 - S, 200, S));
+    EXPECT_EQ(c.getRect(&item, ThumbController::MasterBadge), QRectF(200 - S, 33 + 133 - S, S, S));
+    EXPECT_EQ(c.getRect(&item, ThumbController::StackFeature),
+              QRectF(0, 33 + 133 - S - 10, int(2 * scale * S), int(2 * scale * S)));
+    EXPECT_EQ(c.getRect(&item, ThumbController::StackCount), QRectF(int(2 * scale * S), 33 + 133 - S - 8, S, S));
+    c.updateFlagRect(&item, ThumbController::TagFeature, 2);
+    EXPECT_EQ(c.getRect(&item, ThumbController::TagFeature).x(), 200 - 2 * S);
+    EXPECT_EQ(c.getPixmap(&item, ThumbController::CellSelected, QSize(200, 200)).size(), QSize(204, 137));
+
+    ThumbItem stranger(nullptr, HID(db, 2));
+    EXPECT_TRUE(c.getRect(&stranger, ThumbController::Picture).isNull());
+    c.updateFlagRect(&stranger, ThumbController::TagFeature, 1); // nothing to move
+
+    unsigned w = 7, h = 8;
+    bool upright = false;
+    EXPECT_FALSE(ItemSizeTable::getItemSize(HID(db, 987654), w, h, upright));
+    EXPECT_EQ(w, 7u);
+    EXPECT_EQ(h, 8u);
+}
+
+// The flag slots fill from the picture's right edge: edit flag, tag, label.
+TEST_F(Grid, FlagSlotsFollowWhatIsShown)
+{
+    ThumbController& c = view->m_controller;
+    ThumbItem item(&c, HID(db, 1));
+    c.m_layouts->find(&item)->setSize(QSize(200, 200), 0);
+    const int S = int(c.getRect(&item, ThumbController::EditFlag).width());
+    auto arrangement = [&](const QMap<QString, int>& values) {
+        for (auto it = values.constBegin(); it != values.constEnd(); ++it)
+            item.setSettings(it.key(), it.value());
+        QImage canvas(220, 220, QImage::Format_ARGB32);
+        QPainter p(&canvas);
+        item.paint(&p, nullptr, nullptr);
+        p.end();
+        auto slot = [&](ThumbController::Features f) { return (200 - int(c.getRect(&item, f).x())) / S; };
+        return QString("%1 %2 %3").arg(slot(ThumbController::EditFlag)).arg(slot(ThumbController::TagFeature)).arg(slot(ThumbController::LabelFeature));
+    };
+    EXPECT_EQ(arrangement({{"cropon", 1}, {"hasSettings", 1}, {"tag", 1}, {"label", 2}, {"autorotate", 0}}), "1 2 3");
+    // Untagged and not hovered: no tag mark, the label moves into the second slot.
+    EXPECT_EQ(arrangement({{"tag", 0}}), "1 2 2");
+}
+
+TEST_F(Grid, StackGapsInAFiveColumnGrid)
+{
+    plain();
+    plain();
+    plain();
+    stack(3, true);
+    view->assignPositions();
+    EXPECT_EQ(view->m_columns, 5u);
+    EXPECT_EQ(layout(), "1 2 3 . . 4 5 6") << "an open stack that does not fit the row starts the next";
+
+    filter->entries->clear();
+    filter->containerInfo.clear();
+    next = 0;
+    plain();
+    plain();
+    plain();
+    stack(2, true);
+    view->assignPositions();
+    EXPECT_EQ(layout(), "1 2 3 4 5") << "one that fits continues the row";
+
+    filter->entries->clear();
+    filter->containerInfo.clear();
+    next = 0;
+    const DbID longStack = stack(7, true);
+    view->assignPositions();
+    EXPECT_EQ(layout(), "1 2 3 4 5 6 7") << "at column 0 no gap, even for a stack longer than a row";
+    EXPECT_EQ(view->m_stackFirstIndex.value(longStack), 0);
+
+    filter->entries->clear();
+    filter->containerInfo.clear();
+    next = 0;
+    plain();
+    const DbID closed = stack(4, false);
+    plain();
+    view->assignPositions();
+    EXPECT_EQ(layout(), "1 2 6") << "a closed stack shows its first member";
+    EXPECT_EQ(view->m_stackMembers.values(closed).size(), 4);
+    EXPECT_EQ(view->m_stackOfHid.size(), 4);
+    EXPECT_EQ(view->m_stackTopHid.value(closed), HID(db, 2));
+
+    setColumns(0);
+    view->assignPositions();
+    EXPECT_EQ(view->m_columns, 1u) << "a viewport narrower than one cell gives one column";
+}
+
+TEST_F(Grid, StripsInsertNoGapsAndKeepPositionsInTheirCache)
+{
+    plain();
+    plain();
+    stack(3, true);
+    view->setMode(ThumbView::HorizontalStrip);
+    EXPECT_EQ(layout(), "1 2 3 4 5");
+    ItemSizeTable::ItemSize wide;
+    wide.width = 600;
+    wide.height = 300;
+    ItemSizeTable::instance()->set(HID(db, 1), wide);
+    view->m_positionInfo.clear();
+    const int t = view->m_thumbSize;
+    EXPECT_EQ(view->rectOfIndex(0), QRectF(3, 3, 2 * t, t));
+    // The next starts 2 margins after the first.
+    EXPECT_EQ(view->rectOfIndex(1).x(), 3 + 2 * t + 6);
+    EXPECT_EQ(view->prevRectOfIndex(1), view->rectOfIndex(1));
+    EXPECT_EQ(view->indexAtPoint(QPointF(3 + 2 * t - 1, 10)), 0);
+    EXPECT_EQ(view->indexAtPoint(QPointF(3 + 2 * t + 7, 10)), 1);
+    EXPECT_EQ(view->indexAtPoint(QPointF(1e6, 10)), 4) << "past the end: the last position";
+
+    view->setMode(ThumbView::VerticalStrip);
+    EXPECT_EQ(view->m_columns, 1u);
+    EXPECT_EQ(view->rectOfIndex(0), QRectF(3, 3, t, t / 2));
+    EXPECT_EQ(view->rectOfIndex(1).y(), 3 + t / 2 + 6);
+
+    filter->entries->clear();
+    view->assignPositions();
+    EXPECT_EQ(view->indexAtPoint(QPointF(0, 0)), -1) << "an empty strip";
+}
+
+TEST_F(Grid, ScreenOrderCollapsesRecordsWithoutPosition)
+{
+    for (int i = 0; i < 8; ++i)
+        plain();
+    view->assignPositions();
+    // Positions 7, none, 2 and none.
+    const SelectionRecord a(HID(db, 8), kContainer, DbID(db, 1)), b(HID(db, 77), kContainer, DbID(db, 2));
+    const SelectionRecord c(HID(db, 3), kContainer, DbID(db, 3)), d(HID(db, 78), kContainer, DbID(db, 4));
+    const QList<SelectionRecord> got = view->screenOrder({a, b, c, d});
+    ASSERT_EQ(got.size(), 3);
+    EXPECT_EQ(got[0].hid, c.hid);
+    EXPECT_EQ(got[1].hid, a.hid);
+    EXPECT_EQ(got[2].hid, d.hid);
+}
+
+TEST(StackOutline, ClosedOneRowAndTwoRows)
+{
+    const QRectF a(1, 1, 99, 99), b(105, 1, 99, 99), c(209, 1, 99, 99), d(1, 105, 99, 99);
+    EXPECT_EQ(StackItem::outlinePoints({a, b, c}, false), (QList<QPointF>{a.topLeft(), {a.right(), a.top()},
+                                                                             {a.right(), a.bottom()}, {a.left(), a.bottom()}}));
+    EXPECT_EQ(StackItem::outlinePoints({a, b, c}, true), (QList<QPointF>{a.topLeft(), {c.right(), c.top()},
+                                                                            {c.right(), c.bottom()}, {a.left(), a.bottom()}}));
+    // From the middle of one row into the next: the last cell's top-right is 2 higher.
+    const QList<QPointF> two = StackItem::outlinePoints({b, c, d}, true);
+    EXPECT_EQ(two, (QList<QPointF>{b.topLeft(), {c.right(), c.top()}, {c.right(), c.bottom()}, {d.right(), d.top() - 2},
+                                   {d.right(), d.bottom()}, {d.left(), d.bottom()}, {d.left(), d.top()}, {b.left(), b.bottom()}}));
+    // A rectangle in clockwise order gets every corner rounded with radius 6.
+    const QPainterPath path = StackItem::roundedPath({{0, 0}, {100, 0}, {100, 50}, {0, 50}});
+    EXPECT_EQ(path.boundingRect(), QRectF(0, 0, 100, 50));
+    EXPECT_FALSE(path.contains(QPointF(0.5, 0.5)));
+    EXPECT_TRUE(path.contains(QPointF(6, 6)));
+}
+
+TEST_F(Grid, StackFrameAroundAClosedStackAndItsMembersOrder)
+{
+    plain();
+    const DbID s = stack(5, false);
+    view->assignPositions();
+    StackItem frame(view.get(), s);
+    frame.setHids({HID(db, 2), HID(db, 3), HID(db, 4)});
+    EXPECT_EQ(frame.members(), (QList<HID>{HID(db, 4), HID(db, 3), HID(db, 2)}));
+    frame.setHids({HID(db, 2)});
+    const QRectF cell = view->rectOf(HID(db, 2));
+    EXPECT_EQ(frame.mapRectToScene(frame.boundingRect()), cell.adjusted(-2, -2, 2, 2));
+    frame.addHID(HID(db, 2));
+    EXPECT_EQ(frame.members().size(), 1);
+}
+
+TEST_F(Grid, ClicksShiftAndCommandWithTheirUndoSteps)
+{
+    for (int i = 0; i < 10; ++i)
+        plain();
+    view->assignPositions();
+    Commander* commander = Commander::instance();
+    const int base = commander->count();
+    view->activateThumb(HID(db, 8), Qt::NoModifier); // position 7
+    EXPECT_EQ(selectedHids(), (QList<quint64>{8}));
+    view->activateThumb(HID(db, 4), Qt::ShiftModifier); // position 3: 3..7 added
+    EXPECT_EQ(selectedHids(), (QList<quint64>{4, 5, 6, 7, 8}));
+    EXPECT_EQ(view->m_selection.hotness().hid, HID(db, 4));
+    view->activateThumb(HID(db, 6), Qt::NoModifier);
+    EXPECT_EQ(selectedHids().size(), 5) << "a plain click on a selected item only moves the hot mark";
+    EXPECT_EQ(view->m_selection.hotness().hid, HID(db, 6));
+    view->activateThumb(HID(db, 10), Qt::ControlModifier);
+    EXPECT_EQ(selectedHids().size(), 6);
+    view->activateThumb(HID(db, 10), Qt::ControlModifier);
+    EXPECT_EQ(selectedHids().size(), 5);
+    view->activateThumb(HID(db, 4), Qt::ShiftModifier | Qt::ControlModifier);
+    EXPECT_EQ(selectedHids(), (QList<quint64>{})) << "Shift-Command on a selected item removes the range 4..10";
+    EXPECT_EQ(commander->count() - base, 6);
+    commander->undo();
+    EXPECT_EQ(selectedHids().size(), 5);
+    commander->redo();
+    view->activateThumb(HID(), Qt::NoModifier);
+    EXPECT_EQ(commander->count() - base, 7) << "clearing with a last touched item is a step";
+    view->activateThumb(HID(), Qt::NoModifier);
+    EXPECT_EQ(commander->count() - base, 7) << "clearing nothing adds no step";
+    view->selectAll();
+    EXPECT_EQ(selectedHids().size(), 10);
+    EXPECT_EQ(commander->undoText(), QStringLiteral("Select All"));
+}
+
+TEST_F(Grid, KeyTableWithGapsAndAHiddenView)
+{
+    plain();
+    plain();
+    plain();
+    stack(3, true); // 1 2 3 . . 4 5 6
+    for (int i = 0; i < 14; ++i)
+        plain();
+    view->assignPositions();
+    ASSERT_EQ(layout().left(13), "1 2 3 . . 4 5");
+    auto key = [&](int k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+        QKeyEvent e(QEvent::KeyPress, k, m);
+        QCoreApplication::sendEvent(view.get(), &e);
+        return view->m_selection.hotness().hid.hid;
+    };
+    ASSERT_FALSE(view->isVisible());
+    EXPECT_EQ(key(Qt::Key_Home), 0u) << "hidden, no positioned hot item: Home does nothing";
+    EXPECT_EQ(key(Qt::Key_Right), view->m_hids.last().hid) << "no hot item: Right takes the last";
+    EXPECT_EQ(key(Qt::Key_Right), view->m_hids.last().hid) << "nothing after the last";
+    EXPECT_EQ(key(Qt::Key_Left), view->m_hids[view->count() - 2].hid);
+    view->activateThumb(HID(db, 3), Qt::NoModifier);
+    EXPECT_EQ(key(Qt::Key_Right), 4u) << "the gaps are skipped";
+    EXPECT_EQ(key(Qt::Key_Left), 3u);
+    EXPECT_EQ(key(Qt::Key_PageDown), view->m_hids[2 + 10].hid) << "ten lines on by default";
+    EXPECT_EQ(key(Qt::Key_Up, Qt::ShiftModifier), view->m_hids[11].hid) << "hidden: Up is Left, Shift ignored";
+    EXPECT_EQ(selectedHids().size(), 1);
+    EXPECT_EQ(key(Qt::Key_End), view->m_hids.last().hid);
+    EXPECT_EQ(key(Qt::Key_Home), 1u);
+
+    // Shown, Up and Down move by a row; Page Down only scrolls.
+    view->resize(int(5.5 * (view->templateSize().width() + 6)) + 20, 300);
+    view->show();
+    QCoreApplication::processEvents();
+    setColumns(5);
+    view->assignPositions();
+    view->activateThumb(HID(db, 2), Qt::NoModifier);
+    EXPECT_EQ(key(Qt::Key_Down), view->m_hids[6].hid);
+    EXPECT_EQ(key(Qt::Key_Up), 2u);
+    EXPECT_EQ(key(Qt::Key_Up), 2u) << "nothing above the first row";
+    EXPECT_EQ(key(Qt::Key_PageDown), 2u);
+    view->selectNext();
+    EXPECT_EQ(view->m_selection.hotness().hid.hid, 3u);
+    EXPECT_EQ(selectedHids(), (QList<quint64>{3}));
+}
+
+TEST(Tags, CycleAndUndoTexts)
+{
+    widgets();
+    EXPECT_EQ(thumbNextTag(0, Qt::NoModifier), 1);
+    EXPECT_EQ(thumbNextTag(1, Qt::NoModifier), 2);
+    EXPECT_EQ(thumbNextTag(2, Qt::NoModifier), 0);
+    EXPECT_EQ(thumbNextTag(0, Qt::AltModifier), 2);
+    EXPECT_EQ(thumbNextTag(0, Qt::AltModifier | Qt::ShiftModifier), 1);
+    EXPECT_EQ(thumbNextTag(7, Qt::NoModifier), 0);
+    EXPECT_EQ(thumbTagUndoText(0), "Untag");
+    EXPECT_EQ(thumbTagUndoText(1), "Tag");
+    EXPECT_EQ(thumbTagUndoText(2), "Reject");
+    EXPECT_EQ(StarPopup::undoText(3), "Rate 3 star(s)");
+    EXPECT_EQ(StarPopup::undoText(0), "Rate 0 star(s)");
+    EXPECT_EQ(LabelPopup::undoText(3), "Set Label: Green");
+    StarPopup stars(nullptr);
+    stars.show(3);
+    int lit = 0;
+    for (int k = 1; k <= 5; ++k)
+        lit += stars.m_buttons[k]->defaultAction()->icon().cacheKey() == stars.m_on->cacheKey();
+    EXPECT_EQ(lit, 3);
+    EXPECT_EQ(stars.m_buttons[2]->defaultAction()->toolTip(), "2 star(s)");
+    stars.hide();
+    LabelPopup labels(nullptr);
+    EXPECT_EQ(labels.m_buttons[4]->defaultAction()->toolTip(), "Label: Blue");
+    // No target: nothing is pushed.
+    const int before = Commander::instance()->count();
+    labels.triggered(labels.m_buttons[2]->defaultAction());
+    EXPECT_EQ(Commander::instance()->count(), before);
+}
+
+TEST(Removal, SummariesAndTheNextActiveThumbnail)
+{
+    EXPECT_EQ(thumbRemovalSummary(2, 3), "<p>2 Master Version(s) and 3 derived Version(s) are selected.</p>");
+    EXPECT_EQ(thumbRemovalSummary(2, 0), "<p>2 Master Version(s) are selected.</p>");
+    QList<HID> hids;
+    for (int i = 1; i <= 6; ++i)
+        hids << HID(1, i);
+    hids[3] = HID(); // a gap at 3
+    EXPECT_EQ(thumbNextActive(hids, 1, {HID(1, 2), HID(1, 3)}), 4) << "forward, over the gap";
+    EXPECT_EQ(thumbNextActive(hids, 4, {HID(1, 5), HID(1, 6)}), 2) << "to the end, then backwards";
+    EXPECT_EQ(thumbNextActive(hids, 5, {HID(1, 6)}), 4) << "from the last position backwards only";
+    EXPECT_EQ(thumbNextActive(hids, 0, {HID(1, 1), HID(1, 2), HID(1, 3), HID(1, 5), HID(1, 6)}), -1);
+}
+
+TEST_F(Grid, DropSidesAndRefusals)
+{
+    plain();
+    plain();
+    const DbID s = stack(2, true); // 1 2 3 4
+    plain();                       // 5
+    view->assignPositions();
+    ASSERT_EQ(layout(), "1 2 3 4 5");
+    const double w = view->templateSize().width(), m = view->m_margin;
+    const double pitch = w + 2 * m;
+    auto move = [&](double x, double y) {
+        SelectionList list;
+        SelectionMime mime(list);
+        QDragMoveEvent e(view->mapFromScene(QPointF(x, y)), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        ThumbViewTest::move(*view, &e);
+        return qMakePair(view->m_insertionIndex, view->m_insertionItem ? view->m_insertionItem->m_side : -1);
+    };
+    // Between 2 (plain) and 3 (stack member): near the boundary side 0, over the member side 2.
+    EXPECT_EQ(move(2 * pitch + 1, 50), qMakePair(2, 0));
+    EXPECT_EQ(move(2 * pitch + 20, 50), qMakePair(2, 2));
+    EXPECT_EQ(move(2 * pitch - 20, 50), qMakePair(2, 0)) << "over a plain thumbnail with no stack before";
+    // Between the two members of one stack: centred.
+    EXPECT_EQ(move(3 * pitch + 20, 50), qMakePair(3, 0));
+    // Past the end: append.
+    EXPECT_EQ(move(20 * pitch, 3 * pitch), qMakePair(5, 0));
+    ASSERT_TRUE(view->m_insertionItem);
+    EXPECT_FALSE(view->m_insertionItem->m_horizontal);
+    // Marker line shifted 5 towards the stack for side 2.
+    view->m_insertionItem->m_side = 2;
+    EXPECT_EQ(view->m_insertionItem->line().x1(), 5);
+    QDragLeaveEvent leave;
+    ThumbViewTest::leave(*view, &leave);
+    EXPECT_EQ(view->m_insertionItem, nullptr);
+    Q_UNUSED(s);
+
+    auto enter = [&](QMimeData* data) {
+        QDragEnterEvent e(QPoint(5, 5), Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+        e.setAccepted(false);
+        ThumbViewTest::enter(*view, &e);
+        return e.isAccepted();
+    };
+    SelectionList list;
+    SelectionMime selection(list);
+    QMimeData files;
+    EXPECT_TRUE(enter(&selection));
+    EXPECT_FALSE(enter(&files)) << "other mime data is refused";
+    filter->filterSpec.mask = 0x3;
+    EXPECT_FALSE(enter(&selection)) << "a filtered grid refuses";
+    filter->filterSpec.mask = 0xFFFF;
+    EXPECT_TRUE(enter(&selection));
+    view->m_container->isSingleContainer = false;
+    EXPECT_FALSE(enter(&selection)) << "several containers, a search or a browsed folder refuse";
+}
+
+TEST_F(Grid, OneColumnMarkerIsHorizontal)
+{
+    plain();
+    plain();
+    setColumns(1);
+    view->assignPositions();
+    SelectionList list;
+    SelectionMime mime(list);
+    QDragMoveEvent e(view->mapFromScene(QPointF(20, 60)), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    ThumbViewTest::move(*view, &e);
+    ASSERT_TRUE(view->m_insertionItem);
+    EXPECT_TRUE(view->m_insertionItem->m_horizontal);
+    EXPECT_EQ(view->m_insertionItem->boundingRect().width(), view->templateSize().width());
+}
+
+TEST(DragImage, BadgeForSeveralAndThreeQuartersOpaque)
+{
+    widgets();
+    QPixmap picture(120, 80);
+    picture.fill(Qt::red);
+    const QImage one = ThumbItem::dragPixmap(picture, 1, QFont()).toImage();
+    EXPECT_EQ(qAlpha(one.pixel(60, 40)), 192);
+    EXPECT_EQ(qGreen(one.pixel(110, 70)), 0) << "one record: no badge";
+    const QImage five = ThumbItem::dragPixmap(picture, 5, QFont()).toImage();
+    EXPECT_EQ(qAlpha(five.pixel(60, 40)), 192);
+    // The badge's grey sits just inside the bottom-right corner less 5.
+    const QRgb corner = five.pixel(120 - 7, 80 - 7);
+    EXPECT_GT(qGreen(corner), 0);
+    EXPECT_EQ(qRed(corner), qGreen(corner));
+}
+
+TEST(HoverPoint, RotationsMapThePictureToTheImage)
+{
+    // A 102 x 52 picture in its rectangle; the full image is 1000 x 500.
+    const QRectF r(0, 0, 102, 52);
+    // The picture's top is taken 2 above its rectangle's top (height less picture less 2).
+    EXPECT_EQ(ThumbItem::imagePoint(QPointF(1, 0), r, 102, 52, 1000, 500, 0), QPoint(0, 20));
+    EXPECT_EQ(ThumbItem::imagePoint(QPointF(51, 25), r, 102, 52, 1000, 500, 0), QPoint(500, 270));
+    // A quarter turn: near the top-left of the shown picture is near the top-right of the image.
+    const QPoint turned = ThumbItem::imagePoint(QPointF(3, 2), r, 102, 52, 1000, 500, 1);
+    EXPECT_GT(turned.x(), 900);
+    EXPECT_LT(turned.y(), 50);
+}
+
+// A failed statement must not leave the catalogue's shared connection inside a transaction.
+TEST_F(Grid, XmpWriteRollsBackWhenAStatementFails)
+{
+    {
+        BSqlQuery drop(db, true);
+        ASSERT_TRUE(drop.exec(QStringLiteral("alter table Version rename to VersionGone")));
+    }
+    SelectionList list;
+    list.beginChange();
+    list.addItem(SelectionRecord(HID(db, 1), kContainer, DbID(db, 7)));
+    list.endChange();
+    ThumbViewTest::xmp(*view, list, 131);
+    {
+        BSqlQuery probe(db, false);
+        EXPECT_EQ(probe.connection().database()->depth(), 0) << "the transaction was rolled back";
+    }
+    BSqlQuery back(db, true);
+    EXPECT_TRUE(back.exec(QStringLiteral("alter table VersionGone rename to Version")));
+}
+
+TEST_F(Grid, AnimationGlidesFadesInAndClearsBeforeARebuild)
+{
+    for (int i = 0; i < 6; ++i)
+        plain();
+    view->assignPositions(); // placed at once
+    ASSERT_EQ(view->m_items.size(), 6);
+    view->m_animate = true;
+    // One version inserted at position 0.
+    FilterEntry first;
+    first.kind = 1;
+    first.hid = HID(db, 99);
+    first.id = DbID(db, 199);
+    first.parentId = kContainer;
+    filter->entries->prepend(first);
+    view->assignPositions();
+    ASSERT_EQ(view->m_timeLine.state(), QTimeLine::Running);
+    EXPECT_EQ(view->m_timeLine.duration(), 500);
+    ThumbItem* arriving = view->m_items.value(HID(db, 99));
+    ASSERT_TRUE(arriving);
+    EXPECT_DOUBLE_EQ(arriving->alpha(), 0.0);
+    EXPECT_EQ(view->m_tweeners.size(), 7) << "six glide one cell on, one fades in";
+    ASSERT_TRUE(spinUntil([&] { return view->m_timeLine.state() != QTimeLine::Running; }, 30000));
+    EXPECT_TRUE(view->m_tweeners.isEmpty());
+    EXPECT_DOUBLE_EQ(arriving->alpha(), 1.0);
+    EXPECT_EQ(view->m_items.value(HID(db, 1))->pos(), view->rectOfIndex(1).topLeft());
+
+    // Emptying the grid fades out in 250 ms; a rebuild asked meanwhile waits for its end.
+    filter->entries->clear();
+    view->assignPositions();
+    EXPECT_TRUE(view->m_clearing);
+    EXPECT_EQ(view->m_timeLine.duration(), 250);
+    plain();
+    view->assignPositions();
+    EXPECT_TRUE(view->m_reassignPending);
+    EXPECT_EQ(view->count(), 0);
+    ASSERT_TRUE(spinUntil([&] { return !view->m_clearing && view->m_timeLine.state() != QTimeLine::Running; }, 30000));
+    EXPECT_FALSE(view->m_reassignPending);
+    EXPECT_EQ(view->count(), 1) << "the held-back rebuild ran";
+}
+
+TEST_F(Grid, WheelWithAModifierSizesTheThumbnailsWithinTheSlider)
+{
+    plain();
+    view->assignPositions();
+    view->setThumbZoomBar(new ThumbZoomBar);
+    QSlider* slider = view->m_zoomBar->slider();
+    globals->settings.setValue(QStringLiteral("/Preferences/wheelUpZoomsIn"), true);
+    auto wheel = [&](int delta) {
+        QWheelEvent e(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::ControlModifier,
+                      Qt::NoScrollPhase, false);
+        ThumbViewTest::wheel(*view, &e);
+        return view->m_thumbSize;
+    };
+    slider->setValue(200);
+    EXPECT_EQ(wheel(120), 215) << "one notch is 15 pixels";
+    EXPECT_EQ(slider->value(), 215);
+    EXPECT_EQ(globals->settings.value(QStringLiteral("/Browser/thumbIndex")).toInt(), 215);
+    EXPECT_EQ(wheel(120 * 100), slider->maximum() - 1);
+    EXPECT_EQ(wheel(-120 * 100), slider->minimum());
+    globals->settings.setValue(QStringLiteral("/Preferences/wheelUpZoomsIn"), false);
+    slider->setValue(200);
+    EXPECT_EQ(wheel(120), 185);
+    globals->settings.remove(QStringLiteral("/Preferences/wheelUpZoomsIn"));
+}
+
+TEST_F(Grid, TheSplitterSqueezingTheGridMakesItAStripAndTurningItSwapsTheStrip)
+{
+    QSplitter splitter(Qt::Vertical);
+    splitter.addWidget(new QWidget);
+    auto* grid = new ThumbView(&splitter);
+    grid->setMode(ThumbView::Grid);
+    splitter.resize(800, 600);
+    splitter.show();
+    QCoreApplication::processEvents();
+    // As while a handle is held: nothing is forced, the grid grows back.
+    grid->m_sizeUnlocked = true;
+    grid->setupSizes();
+    splitter.setSizes({300, 300});
+    QCoreApplication::processEvents();
+    grid->m_sizeUnlocked = false;
+    EXPECT_EQ(grid->mode(), ThumbView::Grid);
+    splitter.setSizes({600, 0}); // down to the grid's minimum: one cell high
+    QCoreApplication::processEvents();
+    EXPECT_EQ(grid->mode(), ThumbView::HorizontalStrip);
+    EXPECT_EQ(grid->maximumHeight(), grid->minimumHeight());
+    splitter.setOrientation(Qt::Horizontal);
+    splitter.resize(801, 600);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(grid->mode(), ThumbView::VerticalStrip);
+}
