@@ -21,11 +21,6 @@
 namespace {
 const int kBasePriority = 110000;
 
-QList<PrintQueue*> printQueues()
-{
-    return globals && globals->printQueues ? *globals->printQueues : QList<PrintQueue*>();
-}
-
 void announceComplete(PrintQueue* queue)
 {
     queue->jobFinished = true;
@@ -119,7 +114,9 @@ TMReturnStatus PrintControllerAsset::run()
     if (m_current)
         return done;
 
-    const QList<PrintQueue*> queues = printQueues();
+    // The queues read here stay alive while the scan lasts: the whole run.
+    const Globals::QueueScan scan(globals);
+    const QList<PrintQueue*> queues = scan.printQueues();
     // A queue deleted since its last page is not announced.
     if (m_previous && !queues.contains(m_previous))
         m_previous = nullptr;
