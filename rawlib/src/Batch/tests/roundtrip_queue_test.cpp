@@ -19,13 +19,14 @@ using namespace importfixture;
 
 namespace {
 
-// A program that appends its arguments, one run per line, to "<program>.log".
+// A program that appends its arguments, one run per line, to "<program>.log". The line goes in
+// one write: runs started together would otherwise mix their pieces and lose a line.
 QString recordingEditor(const QString& path)
 {
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return QString();
-    f.write("#!/bin/sh\n{ printf '%s|' \"$@\"; echo; } >> \"$0.log\"\n");
+    f.write("#!/bin/sh\nline=$(printf '%s|' \"$@\")\nprintf '%s\\n' \"$line\" >> \"$0.log\"\n");
     f.close();
     f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return path;
@@ -131,11 +132,15 @@ TEST_F(Roundtrip, TwelveItemsMakeGroupsOfTenAndTwoInAnyFinishingOrder)
         jobs.removeItem(i);
     const QStringList runs = editorRuns(editor, 2);
     ASSERT_EQ(runs.size(), 2);
-    EXPECT_EQ(runs[0].count(QLatin1Char('|')), 2);
-    EXPECT_TRUE(runs[0].contains(QStringLiteral("p10.tif")) && runs[0].contains(QStringLiteral("p11.tif")));
-    EXPECT_EQ(runs[1].count(QLatin1Char('|')), 8) << "10 items less the one without output and the missing file";
-    EXPECT_FALSE(runs[1].contains(QStringLiteral("missing")));
-    EXPECT_FALSE(runs[1].contains(QStringLiteral("p3.tif")));
+    // Two editors started one after the other may write their lines in either order.
+    const bool smallFirst = runs[0].contains(QStringLiteral("p10.tif"));
+    const QString smallRun = runs[smallFirst ? 0 : 1];
+    const QString bigRun = runs[smallFirst ? 1 : 0];
+    EXPECT_EQ(smallRun.count(QLatin1Char('|')), 2) << qPrintable(runs.join('\n'));
+    EXPECT_TRUE(smallRun.contains(QStringLiteral("p10.tif")) && smallRun.contains(QStringLiteral("p11.tif")));
+    EXPECT_EQ(bigRun.count(QLatin1Char('|')), 8) << "10 items less the one without output and the missing file";
+    EXPECT_FALSE(bigRun.contains(QStringLiteral("missing")));
+    EXPECT_FALSE(bigRun.contains(QStringLiteral("p3.tif")));
     EXPECT_EQ(editorRuns(editor, 3, 2000).size(), 2) << "once per group";
     EXPECT_EQ(jobs.groupCount(), 0);
 
