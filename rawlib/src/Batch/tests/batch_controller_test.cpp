@@ -209,22 +209,25 @@ TEST_F(Controller, AnItemThatNeverRanStaysQueuedOneWithoutVersionFails)
 
 // Queues added and dropped on this thread while the controller's run, woken each time, scans the
 // list on a processing thread: no scan may meet a freed queue or a list halfway through a change
-// (under the address sanitizer the old code read a dropped queue within a few hundred rounds).
+// (under the address sanitizer the old code read a dropped queue).
 TEST_F(Controller, QueuesAddedAndDroppedWhileItsRunScansThem)
 {
-    QList<BatchQueue*> live;
+    // Steady queues first: a scan reads them before it reaches the one dropped meanwhile.
     for (int i = 0; i < 200; ++i)
-        live << queue("Steady");
+        queue("Steady");
+    BatchQueue* coming = queue("Coming");
     QElapsedTimer clock;
     clock.start();
-    int rounds = 0;
-    for (; rounds < 20000 && clock.elapsed() < 1500; ++rounds) {
-        live << queue("Coming");
+    for (int round = 0; round < 20000 && clock.elapsed() < 1500; ++round) {
+        BatchQueue* next = queue("Coming");
         controller->queueChanged();
-        BatchQueueFiles::drop(live.takeFirst());
+        // Varied, so that some drops fall inside the woken run's scan.
+        std::this_thread::sleep_for(std::chrono::microseconds(round % 300));
+        BatchQueueFiles::drop(coming);
+        coming = next;
     }
     EXPECT_TRUE(spinUntil([&] { return !controller->isActive(); }, 30000));
-    EXPECT_EQ(globals->batchQueues->size(), 200);
+    EXPECT_EQ(globals->batchQueues->size(), 201);
     EXPECT_EQ(controller->snapshot().staged, 0);
 }
 
