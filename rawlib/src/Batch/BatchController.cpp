@@ -121,8 +121,12 @@ void BatchController::assetComplete(const BaseAssetPtr& asset, int)
     }
     Slot& slot = m_slot[done];
     removeAsset(slot.asset);
-    if (slot.queue && slot.item)
+    if (slot.queue && slot.item) {
+        // The asset may outlive this notice; by then its item is freed.
+        if (!slot.asset.isNull())
+            slot.asset->forgetItem();
         slot.queue->removeItem(slot.item);
+    }
     slot = Slot();
     for (int i = 0; i < m_slots; ++i)
         startOne();

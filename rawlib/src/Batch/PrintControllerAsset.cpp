@@ -24,7 +24,8 @@ const int kBasePriority = 110000;
 void announceComplete(PrintQueue* queue)
 {
     queue->jobFinished = true;
-    new NotifyPrintQueueComplete(BString(queue->name()));
+    // A notice's constructor sends a copy of itself: the one made here is a temporary.
+    NotifyPrintQueueComplete{BString(queue->name())};
 }
 } // namespace
 
@@ -86,7 +87,7 @@ void PrintControllerAsset::assetDone(const PrintQueue*)
     m_previous = queue;
     m_current = nullptr;
     // Its handler wakes the controller again.
-    new NotifyPrintQueuePageComplete(BString(queue->name()));
+    NotifyPrintQueuePageComplete{BString(queue->name())};
 }
 
 void PrintControllerAsset::movePage(PrintQueue* queue, int perPage)
@@ -184,7 +185,7 @@ TMReturnStatus PrintControllerAsset::run()
                 message += QCoreApplication::translate("QObject", "\nPerhaps you do not have write access to %1?")
                                .arg(printer->outputFileName());
             qDebug() << message;
-            new NotifyPrintQueueError(BString(found->name()), BString(message));
+            NotifyPrintQueueError{BString(found->name()), BString(message)};
             m_current = nullptr;
             m_previous = nullptr;
             return done;
@@ -202,6 +203,6 @@ TMReturnStatus PrintControllerAsset::run()
     m_page = AssetPtr<PrintPageAsset>(new PrintPageAsset(found, &m_painter, nullptr));
     addAsset(m_page, 0);
     startAsset(m_page);
-    new NotifyPrintQueueUpdateDialog(BString(found->name()));
+    NotifyPrintQueueUpdateDialog{BString(found->name())};
     return done;
 }

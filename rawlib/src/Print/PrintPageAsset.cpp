@@ -103,7 +103,7 @@ TMReturnStatus PrintPageAsset::nextCell()
     m_retries = 0;
     m_stack.reset();
     m_tiles.clear();
-    new NotifyAssetChanged(this);
+    NotifyAssetChanged{this}; // it sends a copy of itself
     stage = 1;
     return yield();
 }
