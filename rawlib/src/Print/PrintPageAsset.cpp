@@ -123,7 +123,8 @@ TMReturnStatus PrintPageAsset::step()
             return nextCell();
         }
     }
-    QPrinter* printer = m_queue ? m_queue->printer : nullptr;
+    // The last stage only finishes the task: a preview sent there may have lost its queue.
+    QPrinter* printer = m_queue && stage != 5 ? m_queue->printer : nullptr;
     switch (stage) {
     case 0: {
         if (!printer || !m_painter) {
