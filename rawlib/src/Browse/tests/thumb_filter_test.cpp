@@ -155,13 +155,17 @@ protected:
                                                              QList<SelectionRecord>&)>(&SelectionList::selectionChanged),
                          model.get(), &ThumbFilter::updateSelection);
     }
-    // Until the container and the model have nothing left to do.
+    // Until the container and the model have nothing left to do (generous: a loaded or sanitized
+    // run takes seconds to fill the container).
     bool settle()
     {
-        return spinUntil([&] {
-            return container->valid() && model->entries && model->pendingAdded.isEmpty() &&
-                   model->pendingRemoved.isEmpty() && model->pendingChanged.isEmpty() && !model->updateTimer.isActive();
-        });
+        return spinUntil(
+            [&] {
+                return container->valid() && model->entries && model->pendingAdded.isEmpty() &&
+                       model->pendingRemoved.isEmpty() && model->pendingChanged.isEmpty() &&
+                       !model->updateTimer.isActive();
+            },
+            30000);
     }
     QList<DbID> shown() const
     {
