@@ -57,6 +57,12 @@ MemoryManager::MemoryManager()
     const QList<Factory> factories = registrations();
     for (Factory f : factories) {
         Allocator* a = f();
+        // A later allocator of a name takes the name (a test's own budget). The one it replaces is
+        // kept, as every allocator is, for the life of the process: its slot may have been read.
+        if (Allocator* replaced = m_allocators.value(a->caption(), nullptr)) {
+            static QList<Allocator*>* s_replaced = new QList<Allocator*>;
+            s_replaced->append(replaced);
+        }
         m_allocators.insert(a->caption(), a);
         qDebug("%s", qPrintable(kSeparator));
     }

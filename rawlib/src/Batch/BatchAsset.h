@@ -63,6 +63,8 @@ public:
     static QString safeSubFolder(const QString& folder);
 
     BatchItem* item() const { return m_item; }
+    // The item was taken off its queue (and deleted) by whoever started this asset: forget it.
+    void forgetItem() { m_item = nullptr; }
     int state() const { return m_state; }
     const AssetPtr<ProxyVersionAsset>& version() const { return m_version; }
     void setVersion(const AssetPtr<ProxyVersionAsset>& version) { m_version = version; }

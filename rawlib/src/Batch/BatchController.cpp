@@ -14,10 +14,6 @@ const int kRankStep = -300;
 
 QString tr(const char* text) { return QCoreApplication::translate("BatchController", text); }
 
-QList<BatchQueue*> registeredQueues()
-{
-    return globals && globals->batchQueues ? *globals->batchQueues : QList<BatchQueue*>();
-}
 } // namespace
 
 BatchController::BatchController()
@@ -37,7 +33,9 @@ void BatchController::setupFlight()
 
 void BatchController::startOne()
 {
-    const QList<BatchQueue*> queues = registeredQueues();
+    // The queues read here stay alive while the scan lasts: the whole start, summary included.
+    const Globals::QueueScan scan(globals);
+    const QList<BatchQueue*> queues = scan.batchQueues();
     int freeSlot = -1;
     for (int i = 0; i < m_slot.size() && freeSlot < 0; ++i)
         if (!m_slot.at(i).busy)
@@ -123,8 +121,12 @@ void BatchController::assetComplete(const BaseAssetPtr& asset, int)
     }
     Slot& slot = m_slot[done];
     removeAsset(slot.asset);
-    if (slot.queue && slot.item)
+    if (slot.queue && slot.item) {
+        // The asset may outlive this notice; by then its item is freed.
+        if (!slot.asset.isNull())
+            slot.asset->forgetItem();
         slot.queue->removeItem(slot.item);
+    }
     slot = Slot();
     for (int i = 0; i < m_slots; ++i)
         startOne();
@@ -135,7 +137,8 @@ void BatchController::cancel(BatchItem*) {}
 int BatchController::timePerItem()
 {
     int busyQueues = 0;
-    for (BatchQueue* queue : registeredQueues())
+    const Globals::QueueScan scan(globals);
+    for (BatchQueue* queue : scan.batchQueues())
         if (queue->runableCount() + queue->activeCount() > 0)
             ++busyQueues;
     return 5000 * qMax(1, busyQueues);

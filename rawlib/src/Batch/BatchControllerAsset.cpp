@@ -22,10 +22,6 @@ const int kPreflightLead = 10000;
 
 QString tr(const char* text) { return QCoreApplication::translate("BatchControllerAsset", text); }
 
-QList<BatchQueue*> registeredQueues()
-{
-    return globals && globals->batchQueues ? *globals->batchQueues : QList<BatchQueue*>();
-}
 } // namespace
 
 AssetPtr<BatchControllerAsset> BatchControllerAsset::instance()
@@ -201,29 +197,34 @@ bool BatchControllerAsset::tryStageOne()
         m_mutex.unlock();
         return false;
     }
-    const QList<BatchQueue*> queues = registeredQueues();
-    const int last = queues.indexOf(m_lastQueue);
-    const int start = (last < 0 || last == queues.size() - 1) ? 0 : last + 1;
+    BatchItem* item = nullptr;
     BatchQueue* chosen = nullptr;
-    for (int i = start; i < queues.size() && !chosen; ++i)
-        if (queues.at(i)->runableCount() > 0)
-            chosen = queues.at(i);
-    for (int i = 0; i < start && !chosen; ++i)
-        if (queues.at(i)->runableCount() > 0)
-            chosen = queues.at(i);
-    if (!chosen) {
-        m_mutex.unlock();
-        return false;
+    {
+        // The listed queues stay alive only while the scan lasts: the chosen one is used no further
+        // than taking its item (its deletion waits for its running items).
+        const Globals::QueueScan scan(globals);
+        const QList<BatchQueue*> queues = scan.batchQueues();
+        const int last = queues.indexOf(m_lastQueue);
+        const int start = (last < 0 || last == queues.size() - 1) ? 0 : last + 1;
+        for (int i = start; i < queues.size() && !chosen; ++i)
+            if (queues.at(i)->runableCount() > 0)
+                chosen = queues.at(i);
+        for (int i = 0; i < start && !chosen; ++i)
+            if (queues.at(i)->runableCount() > 0)
+                chosen = queues.at(i);
+        if (!chosen) {
+            m_mutex.unlock();
+            return false;
+        }
+        waitList()->lock()->unlock();
+        m_lastQueue = chosen;
+        // Taken and made active in one step: a cancel in between would delete a staged item.
+        item = chosen->takeNextRunable();
     }
-
-    waitList()->lock()->unlock();
-    m_lastQueue = chosen;
-    BatchItem* item = chosen->getNextRunable();
     if (item) {
         AssetPtr<BatchAsset> asset(new BatchAsset(item, BaseAssetPtr()));
         const BaseAssetPtr preflight = asset->preflightAsset();
         m_staged.append(asset);
-        chosen->makeActiveItem(item);
         item->startMarker = 0;
         addAsset(asset, kRankStep - kRankStep * m_staged.size());
         if (!preflight.isNull()) {

@@ -17,7 +17,7 @@ bool batchQueueCollectable(BatchQueue* queue)
     return queue->isIdle();
 }
 
-void destroyBatchQueue(BatchQueue* queue) { delete queue; }
+void destroyBatchQueue(BatchQueue* queue) { BatchQueue::deleteWhenIdle(queue); }
 
 void destroyBatchController(BatchController* controller) { delete controller; }
 

@@ -12,10 +12,12 @@
 #include "RoundtripQueue.h"
 #include "WorkieHub.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutexLocker>
+#include <QTimer>
 
 #include <climits>
 
@@ -44,8 +46,25 @@ BatchQueue::BatchQueue(const BatchQueue& other)
 BatchQueue::~BatchQueue()
 {
     // Items left in the lists belong to whoever still runs them.
+    QMutexLocker lock(&m_mutex);
     m_waiting.clear();
     m_active.clear();
+}
+
+void BatchQueue::deleteWhenIdle(BatchQueue* queue)
+{
+    if (!queue)
+        return;
+    for (BatchItem* item : queue->waitingItems())
+        queue->removeItem(item);
+    if (queue->activeCount() == 0) {
+        delete queue;
+        return;
+    }
+    // Checked again on the GUI thread; without an application nothing could tell when the items
+    // end, and a queue kept is safer than one freed under them.
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QTimer::singleShot(20, app, [queue] { deleteWhenIdle(queue); });
 }
 
 QString BatchQueue::name() { return m_displayName.toQString(); }
@@ -221,6 +240,15 @@ BatchItem* BatchQueue::getNextRunable()
         if (!item->held)
             return item;
     return nullptr;
+}
+
+BatchItem* BatchQueue::takeNextRunable()
+{
+    QMutexLocker lock(&m_mutex);
+    BatchItem* item = getNextRunable();
+    if (item)
+        makeActiveItem(item);
+    return item;
 }
 
 int BatchQueue::runableCount()

@@ -70,6 +70,9 @@ public:
     static QString batchesFolder();
     void deleteQueue();
     static void loadAllQueues();
+    // Deletes a queue no list holds any more: its waiting items go now, the queue itself once its
+    // running items have left it (they call back into it as they end).
+    static void deleteWhenIdle(BatchQueue* queue);
 
     // Reads a batch file into `queue` (appending its records); a missing file leaves it as it was.
     static bool loadQueue(QString path, BatchQueue* queue);
@@ -94,6 +97,8 @@ public:
 
     void makeActiveItem(BatchItem* item);
     BatchItem* getNextRunable();
+    // The next runnable item, made active in the same step; null when none.
+    BatchItem* takeNextRunable();
     int runableCount();
     int pausedCount();
     int getItemPriority(BatchItem* item);

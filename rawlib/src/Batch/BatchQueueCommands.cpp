@@ -54,9 +54,10 @@ QString uniqueName(const QString& base, const QString& ownFile)
 void drop(BatchQueue* queue)
 {
     QueueWidget::staticItemRemoved(queue);
-    if (globals && globals->batchQueues)
-        globals->batchQueues->removeAll(queue);
-    delete queue;
+    if (globals)
+        globals->deleteBatchQueue(queue);
+    else
+        BatchQueue::deleteWhenIdle(queue);
 }
 
 BatchQueue* addFromFile(const QString& path)

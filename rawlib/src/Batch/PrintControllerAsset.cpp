@@ -21,15 +21,11 @@
 namespace {
 const int kBasePriority = 110000;
 
-QList<PrintQueue*> printQueues()
-{
-    return globals && globals->printQueues ? *globals->printQueues : QList<PrintQueue*>();
-}
-
 void announceComplete(PrintQueue* queue)
 {
     queue->jobFinished = true;
-    new NotifyPrintQueueComplete(BString(queue->name()));
+    // A notice's constructor sends a copy of itself: the one made here is a temporary.
+    NotifyPrintQueueComplete{BString(queue->name())};
 }
 } // namespace
 
@@ -91,7 +87,7 @@ void PrintControllerAsset::assetDone(const PrintQueue*)
     m_previous = queue;
     m_current = nullptr;
     // Its handler wakes the controller again.
-    new NotifyPrintQueuePageComplete(BString(queue->name()));
+    NotifyPrintQueuePageComplete{BString(queue->name())};
 }
 
 void PrintControllerAsset::movePage(PrintQueue* queue, int perPage)
@@ -119,7 +115,9 @@ TMReturnStatus PrintControllerAsset::run()
     if (m_current)
         return done;
 
-    const QList<PrintQueue*> queues = printQueues();
+    // The queues read here stay alive while the scan lasts: the whole run.
+    const Globals::QueueScan scan(globals);
+    const QList<PrintQueue*> queues = scan.printQueues();
     // A queue deleted since its last page is not announced.
     if (m_previous && !queues.contains(m_previous))
         m_previous = nullptr;
@@ -187,7 +185,7 @@ TMReturnStatus PrintControllerAsset::run()
                 message += QCoreApplication::translate("QObject", "\nPerhaps you do not have write access to %1?")
                                .arg(printer->outputFileName());
             qDebug() << message;
-            new NotifyPrintQueueError(BString(found->name()), BString(message));
+            NotifyPrintQueueError{BString(found->name()), BString(message)};
             m_current = nullptr;
             m_previous = nullptr;
             return done;
@@ -205,6 +203,6 @@ TMReturnStatus PrintControllerAsset::run()
     m_page = AssetPtr<PrintPageAsset>(new PrintPageAsset(found, &m_painter, nullptr));
     addAsset(m_page, 0);
     startAsset(m_page);
-    new NotifyPrintQueueUpdateDialog(BString(found->name()));
+    NotifyPrintQueueUpdateDialog{BString(found->name())};
     return done;
 }

@@ -239,6 +239,7 @@ void Globals::initSoftProofingDataController()
 
 void Globals::deleteQueueLists()
 {
+    QWriteLocker hold(&queueListLock);
     delete batchQueues;
     batchQueues = nullptr;
     delete printQueues;
@@ -408,18 +409,86 @@ QListView* Globals::getComboListView(QComboBox* box)
 
 void Globals::addBatchQueue(BatchQueue* queue)
 {
-    if (!batchQueues)
-        batchQueues = new QList<BatchQueue*>;
     QList<BatchQueue*> drop;
-    for (BatchQueue* q : *batchQueues) {
-        if (GlobalsServices::batchQueueCollectable(q))
-            drop << q;
+    {
+        QWriteLocker hold(&queueListLock);
+        if (!batchQueues)
+            batchQueues = new QList<BatchQueue*>;
+        for (BatchQueue* q : qAsConst(*batchQueues)) {
+            if (GlobalsServices::batchQueueCollectable(q))
+                drop << q;
+        }
+        for (BatchQueue* q : qAsConst(drop))
+            batchQueues->removeOne(q);
+        if (queue)
+            batchQueues->append(queue);
     }
-    for (BatchQueue* q : drop) {
-        batchQueues->removeOne(q);
+    // Off the list and out of every scan: a queue's destructor may call out, so not under the lock.
+    for (BatchQueue* q : qAsConst(drop))
         GlobalsServices::destroyBatchQueue(q);
-    }
-    batchQueues->append(queue);
+}
+
+bool Globals::removeBatchQueue(BatchQueue* queue)
+{
+    QWriteLocker hold(&queueListLock);
+    return batchQueues && batchQueues->removeAll(queue) > 0;
+}
+
+void Globals::deleteBatchQueue(BatchQueue* queue)
+{
+    if (!queue)
+        return;
+    removeBatchQueue(queue);
+    GlobalsServices::destroyBatchQueue(queue);
+}
+
+QList<BatchQueue*> Globals::batchQueueList()
+{
+    QReadLocker hold(&queueListLock);
+    return batchQueues ? *batchQueues : QList<BatchQueue*>();
+}
+
+void Globals::addPrintQueue(PrintQueue* queue)
+{
+    QWriteLocker hold(&queueListLock);
+    if (!printQueues)
+        printQueues = new QList<PrintQueue*>;
+    if (queue)
+        printQueues->append(queue);
+}
+
+bool Globals::removePrintQueue(PrintQueue* queue)
+{
+    QWriteLocker hold(&queueListLock);
+    return printQueues && printQueues->removeAll(queue) > 0;
+}
+
+QList<PrintQueue*> Globals::printQueueList()
+{
+    QReadLocker hold(&queueListLock);
+    return printQueues ? *printQueues : QList<PrintQueue*>();
+}
+
+Globals::QueueScan::QueueScan(Globals* g) : m_globals(g)
+{
+    if (m_globals)
+        m_globals->queueListLock.lockForRead();
+}
+
+Globals::QueueScan::~QueueScan()
+{
+    if (m_globals)
+        m_globals->queueListLock.unlock();
+}
+
+QList<BatchQueue*> Globals::QueueScan::batchQueues() const
+{
+    return m_globals && m_globals->batchQueues ? *m_globals->batchQueues : QList<BatchQueue*>();
+}
+
+QList<PrintQueue*> Globals::QueueScan::printQueues() const
+{
+    return m_globals && m_globals->printQueues ? *m_globals->printQueues : QList<PrintQueue*>();
 }
 
 int Globals::addCamera()

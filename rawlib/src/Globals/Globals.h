@@ -124,8 +124,35 @@ public:
     // The icon file `name` of the support folder's "images"; an empty icon when it is missing.
     QIcon getIconByName(const QString& name) const;
 
-    // ---- queues and cameras ----
+    // ---- queue lists ----
+    // The batch and print controllers read these lists on processing threads, so they change only
+    // through these functions. Adding may collect finished temporary batch queues. When a remove
+    // returns, no controller scan uses the queue any more: the caller owns it and may delete it.
     void addBatchQueue(BatchQueue* queue);
+    bool removeBatchQueue(BatchQueue* queue);
+    // Removes the queue and deletes it once none of its items runs (waiting items are dropped).
+    void deleteBatchQueue(BatchQueue* queue);
+    QList<BatchQueue*> batchQueueList();
+    void addPrintQueue(PrintQueue* queue);
+    bool removePrintQueue(PrintQueue* queue);
+    QList<PrintQueue*> printQueueList();
+    // A controller's use of the queues: while one lives, no queue leaves a list, so the queues of a
+    // list read meanwhile stay alive. Hold it only for the scan, never while waiting on the GUI.
+    class QueueScan
+    {
+    public:
+        explicit QueueScan(Globals* g);
+        ~QueueScan();
+        QueueScan(const QueueScan&) = delete;
+        QueueScan& operator=(const QueueScan&) = delete;
+        QList<BatchQueue*> batchQueues() const;
+        QList<PrintQueue*> printQueues() const;
+
+    private:
+        Globals* m_globals;
+    };
+
+    // ---- cameras ----
     int addCamera();
     int dropCamera();
     void cameraProgress(int value);
@@ -194,8 +221,11 @@ public:
     SoftProofingDataController* softProofingDataController = nullptr;
     ProgramArguments* programArguments = nullptr;
     int cameraCount = 0;
+    // Read directly on the GUI thread only; changed only through the queue-list functions.
     QList<BatchQueue*>* batchQueues = nullptr;
     QList<PrintQueue*>* printQueues = nullptr;
+    // Write-held to change either list, read-held by a scan (recursive: a scan may nest).
+    QReadWriteLock queueListLock{QReadWriteLock::Recursive};
     QList<FolderQueue*>* folderQueues = nullptr;
     QList<BatchQueueWidget*>* batchQueueWidgets = nullptr;
     QList<PrintQueueWidget*>* printQueueWidgets = nullptr;

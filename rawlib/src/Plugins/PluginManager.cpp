@@ -67,10 +67,14 @@ PluginManager::~PluginManager()
     m_groupNames.clear();
     m_groupIds.clear();
     // Loaded plug-ins stay mapped until the process ends: the main pipe keeps their filters, and
-    // their objects are never deleted.
-    for (PluginLibrary* library : qAsConst(m_libraries))
+    // their objects are never deleted (they are kept here for the process's life).
+    static QList<Plugin_0*>* s_kept = new QList<Plugin_0*>;
+    for (PluginLibrary* library : qAsConst(m_libraries)) {
         if (library->isLoaded())
             dlopen(QFile::encodeName(library->fileName()).constData(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+        if (library->plugin)
+            s_kept->append(library->plugin);
+    }
     qDeleteAll(m_libraries);
     m_libraries.clear();
 }

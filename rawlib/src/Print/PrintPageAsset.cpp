@@ -103,7 +103,7 @@ TMReturnStatus PrintPageAsset::nextCell()
     m_retries = 0;
     m_stack.reset();
     m_tiles.clear();
-    new NotifyAssetChanged(this);
+    NotifyAssetChanged{this}; // it sends a copy of itself
     stage = 1;
     return yield();
 }
@@ -123,7 +123,8 @@ TMReturnStatus PrintPageAsset::step()
             return nextCell();
         }
     }
-    QPrinter* printer = m_queue ? m_queue->printer : nullptr;
+    // The last stage only finishes the task: a preview sent there may have lost its queue.
+    QPrinter* printer = m_queue && stage != 5 ? m_queue->printer : nullptr;
     switch (stage) {
     case 0: {
         if (!printer || !m_painter) {

@@ -53,7 +53,7 @@ QString freeName(const QString& wanted, const QString& ownFile)
 void drop(PrintQueue* queue)
 {
     QueueWidget::staticItemRemoved(queue);
-    globals->printQueues->removeAll(queue);
+    globals->removePrintQueue(queue);
     delete queue;
 }
 
@@ -67,7 +67,7 @@ void dropAll(const QStringList& files)
 PrintQueue* addFromFile(const QString& file)
 {
     PrintQueue* queue = PrintQueue::loadQueue(file);
-    globals->printQueues->append(queue);
+    globals->addPrintQueue(queue);
     QueueWidget::staticItemAdded(queue);
     return queue;
 }
@@ -120,7 +120,7 @@ NewPrintQueueCommand::NewPrintQueueCommand(PrintQueue* queue)
     queue->setName(BString(freeName(queue->name())));
     if (!queue->saveQueue())
         qDebug().noquote() << QStringLiteral("New print queue not saved: ") + queue->name();
-    globals->printQueues->append(queue);
+    globals->addPrintQueue(queue);
     QueueWidget::staticItemAdded(queue);
     m_file << PrintQueue::buildFilename(queue->name());
 }
@@ -216,7 +216,7 @@ bool DuplicatePrintQueueCommand::makeCopy()
     queue->setName(BString(m_newName));
     queue->hotkey = QKeySequence();
     queue->saveQueue();
-    globals->printQueues->append(queue);
+    globals->addPrintQueue(queue);
     QueueWidget::staticItemAdded(queue);
     return true;
 }

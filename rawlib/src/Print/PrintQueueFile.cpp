@@ -240,8 +240,8 @@ void PrintQueue::loadAllQueues()
         const QFileInfoList files =
             folder.entryInfoList(QStringList{QStringLiteral("*.queue")}, QDir::Files, QDir::Name | QDir::IgnoreCase);
         for (const QFileInfo& file : files)
-            globals->printQueues->append(loadQueue(file.absoluteFilePath()));
+            globals->addPrintQueue(loadQueue(file.absoluteFilePath()));
     }
     if (FilePrintBatch* builtIn = FilePrintBatch::instance())
-        globals->printQueues->append(builtIn);
+        globals->addPrintQueue(builtIn);
 }

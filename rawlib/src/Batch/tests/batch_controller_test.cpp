@@ -4,12 +4,31 @@
 #include "BatchAsset.h"
 #include "BatchControllerAsset.h"
 #include "BatchFixture.h"
+#include "BatchQueueCommands.h"
 #include "MemoryManager.h"
 
 #include "../../Asset/tests/QtApp.h"
 #include "../../Asset/tests/TestAssets.h"
 
+#include <QElapsedTimer>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+
 namespace {
+
+// A queue that tells when it is deleted.
+class WatchedQueue : public BatchQueue
+{
+public:
+    WatchedQueue(const char* name, bool* gone) : BatchQueue(BString(name)), m_gone(gone) {}
+    ~WatchedQueue() override { *m_gone = true; }
+
+private:
+    bool* m_gone;
+};
 
 class Controller : public BatchTest
 {
@@ -186,6 +205,74 @@ TEST_F(Controller, AnItemThatNeverRanStaysQueuedOneWithoutVersionFails)
     a->makeActiveItem(item);
     direct = AssetPtr<BatchAsset>();
     EXPECT_TRUE(spinUntil([&] { return a->activeCount() == 0; }, 5000)) << "an asset that ran takes its item away";
+}
+
+// Queues added and dropped on this thread while the controller's run, woken each time, scans the
+// list on a processing thread: no scan may meet a freed queue or a list halfway through a change
+// (under the address sanitizer the old code read a dropped queue).
+TEST_F(Controller, QueuesAddedAndDroppedWhileItsRunScansThem)
+{
+    // Steady queues first: a scan reads them before it reaches the one dropped meanwhile.
+    for (int i = 0; i < 200; ++i)
+        queue("Steady");
+    BatchQueue* coming = queue("Coming");
+    QElapsedTimer clock;
+    clock.start();
+    for (int round = 0; round < 20000 && clock.elapsed() < 1500; ++round) {
+        BatchQueue* next = queue("Coming");
+        controller->queueChanged();
+        // Varied, so that some drops fall inside the woken run's scan.
+        std::this_thread::sleep_for(std::chrono::microseconds(round % 300));
+        BatchQueueFiles::drop(coming);
+        coming = next;
+    }
+    EXPECT_TRUE(spinUntil([&] { return !controller->isActive(); }, 30000));
+    EXPECT_EQ(globals->batchQueues->size(), 201);
+    EXPECT_EQ(controller->snapshot().staged, 0);
+}
+
+// A user drops a queue while one of its items renders: its waiting item goes at once, the queue
+// itself only when the running item has left it (the item's asset calls back into its queue).
+TEST_F(Controller, ADroppedQueueGoesOnlyWhenItsRunningItemHasLeft)
+{
+    hold();
+    bool gone = false;
+    auto* q = new WatchedQueue("Busy", &gone);
+    globals->addBatchQueue(q);
+    add(q, 2);
+    BatchItem* running = q->takeNextRunable();
+    ASSERT_NE(running, nullptr);
+    EXPECT_EQ(q->activeItems(), QList<BatchItem*>({running}));
+
+    BatchQueueFiles::drop(q);
+    EXPECT_FALSE(globals->batchQueues->contains(q));
+    ASSERT_FALSE(gone);
+    EXPECT_EQ(q->totalCount(), 0) << "the waiting item goes with the queue's place in the list";
+    EXPECT_FALSE(spinUntil([&] { return gone; }, 200)) << "deleted under its running item";
+
+    q->removeItem(running);
+    EXPECT_TRUE(spinUntil([&] { return gone; }, 30000));
+}
+
+// A scan (what the controller's run holds while it uses the listed queues) keeps a queue on the
+// list: its removal, from another thread, returns only after the scan is over.
+TEST_F(Controller, ARemovalWaitsForTheScanThatReadTheList)
+{
+    BatchQueue* q = queue("Scanned");
+    std::atomic<bool> removed{false};
+    auto scan = std::make_unique<Globals::QueueScan>(globals);
+    EXPECT_TRUE(scan->batchQueues().contains(q));
+    std::thread remover([&] {
+        EXPECT_TRUE(globals->removeBatchQueue(q));
+        removed = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(removed) << "the queue left the list while a scan used it";
+    scan.reset();
+    remover.join();
+    EXPECT_TRUE(removed);
+    EXPECT_FALSE(globals->batchQueueList().contains(q));
+    delete q;
 }
 
 LMV_XDG_SANDBOX_MAIN

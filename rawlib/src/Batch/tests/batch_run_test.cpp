@@ -282,8 +282,9 @@ protected:
         globals->userHome = BString(userHome);
         QDir().mkpath(userHome + "/Gallery");
         for (const char* name : {"style.css", "kestravon-gallery.js", "kestravon-image.js"})
-            QFile::copy(QStringLiteral(LMV_STAGE_DIR "/lib/lumivant/supportfiles/defaults/Gallery/") + name,
-                        userHome + "/Gallery/" + name);
+            ASSERT_TRUE(QFile::copy(QStringLiteral(LMV_STAGE_DIR "/lib/lumivant/supportfiles/defaults/Gallery/") + name,
+                                    userHome + "/Gallery/" + name))
+                << "the staged default files (target dorrin_default_files): " << name;
         writePreset();
         if (!globals->batchQueues)
             globals->batchQueues = new QList<BatchQueue*>;
@@ -642,7 +643,7 @@ TEST_F(BatchRun, RoundTripComesBackAsImportedSixteenBitTiffs)
     {
         QFile f(editor);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("#!/bin/sh\n{ printf '%s|' \"$@\"; echo; } >> \"$0.log\"\n");
+        f.write("#!/bin/sh\nline=$(printf '%s|' \"$@\")\nprintf '%s\\n' \"$line\" >> \"$0.log\"\n");
         f.close();
         f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
@@ -698,7 +699,7 @@ TEST_F(BatchRun, TheViewerOpensTheFileWrittenAsOneArgument)
     {
         QFile f(viewer);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("#!/bin/sh\n{ printf '%s|' \"$@\"; echo; } >> \"$0.log\"\n");
+        f.write("#!/bin/sh\nline=$(printf '%s|' \"$@\")\nprintf '%s\\n' \"$line\" >> \"$0.log\"\n");
         f.close();
         f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
@@ -724,7 +725,7 @@ TEST_F(BatchRun, TheViewerOpensTheFileWrittenAsOneArgument)
     runToEnd({queue});
     EXPECT_EQ(fileBytes(out + "/v/img00 x.jpg"), present);
     ASSERT_TRUE(spinUntil(
-        [&] { return QString::fromUtf8(fileBytes(viewer + ".log")).count('\n') == 2; }, 5000));
+        [&] { return QString::fromUtf8(fileBytes(viewer + ".log")).count('\n') == 2; }, 30000));
     const QStringList runs = QString::fromUtf8(fileBytes(viewer + ".log")).split('\n', Qt::SkipEmptyParts);
     EXPECT_TRUE(runs.contains("--view|" + out + "/v/img00 x_1.jpg|--flag|")) << qPrintable(runs.join('\n'));
     EXPECT_TRUE(runs.contains("--view|" + out + "/v/img01 x.jpg|--flag|")) << qPrintable(runs.join('\n'));

@@ -19,7 +19,8 @@ using namespace importfixture;
 
 namespace {
 
-// A program that appends its arguments, one run per line, to "<program>.log".
+// A program that appends its arguments, one run per line, to "<program>.log". The line goes in
+// one write: runs started together would otherwise mix their pieces and lose a line.
 QString recordingEditor(const QString& path)
 {
     QFile f(path);

@@ -374,7 +374,8 @@ TEST_F(Layers, AMoveBetweenLayersDeletesThenMovesWithANewIdAtTheRow)
     ASSERT_TRUE(moved);
     EXPECT_EQ(moved->regionid, 10);
     EXPECT_EQ(moved->type(), SettingsRegion::Polygon);
-    EXPECT_EQ(static_cast<CPolygonRegion*>(moved)->points(), polygon(0, 0)->points());
+    const std::unique_ptr<CPolygonRegion> original(polygon(0, 0));
+    EXPECT_EQ(static_cast<CPolygonRegion*>(moved)->points(), original->points());
     EXPECT_EQ(copy->regionsByPosition.value(2)->regionid, 9);
     EXPECT_EQ(from->regions.size(), 3) << "the live layers change only through the commands";
 }

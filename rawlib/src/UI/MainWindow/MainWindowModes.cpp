@@ -607,7 +607,7 @@ void DorrinMainWindow::dropQueues()
         for (BatchQueue* q : queues) {
             if (!q->isOnHeap())
                 continue;
-            globals->batchQueues->removeAll(q);
+            globals->removeBatchQueue(q);
             delete q;
         }
     }
@@ -616,7 +616,7 @@ void DorrinMainWindow::dropQueues()
         for (PrintQueue* q : queues) {
             if (!q->isOnHeap())
                 continue;
-            globals->printQueues->removeAll(q);
+            globals->removePrintQueue(q);
             delete q;
         }
     }

@@ -7,6 +7,8 @@
 #include <QAtomicInt>
 #include <QByteArray>
 #include <cstdlib>
+#include <memory>
+#include <vector>
 
 namespace {
 struct State
@@ -138,7 +140,11 @@ public:
     bool finish() override { return true; }
     PluginDependency* createDependency(const QString& name) override
     {
-        return name == QLatin1String("counter") ? new CounterData : nullptr;
+        if (name != QLatin1String("counter"))
+            return nullptr;
+        // The plug-in owns its data objects; the host only borrows them.
+        m_data.emplace_back(new CounterData);
+        return m_data.back().get();
     }
     void toolWidgetCreated(QWidget*) override {}
     QList<QString> toolFiles() override { return {QStringLiteral("kit.ui")}; }
@@ -147,6 +153,7 @@ public:
 private:
     MarkFilter m_mark;
     CountLayerFilter m_layer;
+    std::vector<std::unique_ptr<CounterData>> m_data;
 };
 } // namespace
 
