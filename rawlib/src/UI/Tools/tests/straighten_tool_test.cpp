@@ -97,7 +97,9 @@ TEST_F(Straighten, RedeyeTracksFollowTheRotationAndTheCropOnlyWhenCropping)
     drag(tool(), {{100, 100}, {300, 135}});
     EXPECT_FALSE(lastOptions()->contains(kRedeyeTrackCrop, 0));
     // The centre stays the centre of the turned frame.
-    const QStringList f = QString(lastOptions()->getString(kRedeyeTrackStra, 0, *new bool)).split(QLatin1Char(','));
+    bool found = false;
+    const QStringList f = QString(lastOptions()->getString(kRedeyeTrackStra, 0, found)).split(QLatin1Char(','));
+    EXPECT_TRUE(found);
     ASSERT_EQ(f.size(), 3);
     EXPECT_NEAR(f.at(1).toDouble(), 0.5, 0.01);
     EXPECT_LT(f.at(0).toDouble(), 0.01) << "the radius is taken over the wider turned frame";
@@ -114,7 +116,8 @@ TEST_F(Straighten, RedeyeTracksFollowTheRotationAndTheCropOnlyWhenCropping)
     });
     drag(tool(), {{100, 100}, {300, 80}});
     ASSERT_TRUE(lastOptions()->contains(kRedeyeTrackCrop, 0));
-    const QStringList c = QString(lastOptions()->getString(kRedeyeTrackCrop, 0, *new bool)).split(QLatin1Char(','));
+    const QStringList c = QString(lastOptions()->getString(kRedeyeTrackCrop, 0, found)).split(QLatin1Char(','));
+    EXPECT_TRUE(found);
     ASSERT_EQ(c.size(), 3);
     EXPECT_NEAR(c.at(1).toDouble(), 0.5, 0.05) << "a centred crop keeps the spot near its middle";
 }

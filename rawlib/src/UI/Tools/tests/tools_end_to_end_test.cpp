@@ -158,7 +158,8 @@ TEST_F(EndToEnd, PupilsPressedThenCroppedAndStraightenedComeOutCorrected)
     QMap<int, double> geometry;
     for (int id : {kRotateAngle, kCropLeft, kCropTop, kCropWidth, kCropHeight, kCropDpi, kCropPercent})
         geometry.insert(id, num(v, id));
-    const int style = current(v)->getInt(kCropStyle, 0, *new bool);
+    bool found = false;
+    const int style = current(v)->getInt(kCropStyle, 0, found);
     AssetPtr<VersionAsset> plain = show(painted, QStringLiteral("astronaut_red_plain.tif"));
     change(plain, [&](OptionList& o) {
         for (auto it = geometry.begin(); it != geometry.end(); ++it)
