@@ -38,7 +38,7 @@ TEST_F(StatusBar, ButtonsAndActionsFollowEachOther)
     // The main window's actions start as its preferences say.
     lock->setChecked(globals->lockZoom);
     multi->setChecked(globals->multiView);
-    // The window's own status bar part: the one its soft-proofing toggle reaches.
+    // The window's own colour status widget: the one its soft-proofing toggle reaches.
     ColorStatusWidget* own = window.main->findChild<ColorStatusWidget*>();
     ASSERT_NE(own, nullptr);
     ColorStatusWidget& bar = *own;
