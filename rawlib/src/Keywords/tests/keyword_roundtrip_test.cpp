@@ -12,6 +12,7 @@
 
 #include "../../Commands/tests/BulkSettingsFixture.h"
 
+#include "AssetHub.h"
 #include "BModulator.h"
 #include "BulkSettingsChangedCmd.h"
 #include "ImageMasterAsset.h"
@@ -21,7 +22,12 @@
 #include "VersionAsset.h"
 #include "XmpWriterAsset.h"
 
+#include <QApplication>
+#include <QMessageBox>
 #include <QSqlError>
+#include <QTimer>
+
+#include <unistd.h>
 
 using namespace bulkfixture;
 
@@ -36,6 +42,22 @@ QList<DbID> GlobalsServices::topWindowVersions(bool)
 }
 
 namespace {
+
+// Runs the hub's notices posted so far, accepting the disk-error box when it opens; true once a
+// notice posted after them has run.
+bool answerPostedDiskError()
+{
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box && box->isVisible() && box->windowTitle() == QLatin1String("Disk error"))
+            box->accept();
+    });
+    poll.start(5);
+    bool reached = false;
+    QMetaObject::invokeMethod(AssetHub::instance(), [&reached] { reached = true; }, Qt::QueuedConnection);
+    return spinUntil([&reached] { return reached; }, 30000);
+}
 
 class KeywordRoundTrip : public BulkSettings
 {
@@ -231,7 +253,21 @@ TEST_F(KeywordRoundTrip, SuggestionsComeMostUsedFirstAsText)
     };
     for (const auto& c : cases)
         EXPECT_EQ(display.autoCompleteList(c.key, db), c.expected) << c.key;
-    EXPECT_TRUE(display.autoCompleteList("Headline", 987654).isEmpty()) << "a catalogue without connection";
+}
+
+// A catalogue without connection suggests nothing; its statement also raises the hub's disk
+// error, which closes the program (no event loop runs after it), so it runs in a process of its own.
+TEST_F(KeywordRoundTrip, ACatalogueWithoutConnectionSuggestsNothingAndTheProgramCloses)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    IptcDataDisplay display;
+    EXPECT_EXIT(
+        {
+            const bool empty = display.autoCompleteList(QStringLiteral("Headline"), 987654).isEmpty();
+            const bool answered = answerPostedDiskError();
+            ::_exit(empty && answered ? 0 : 2);
+        },
+        ::testing::ExitedWithCode(0), "error writing to the disk and will now close");
 }
 
 TEST_F(KeywordRoundTrip, DisplayValuesOfAVersion)

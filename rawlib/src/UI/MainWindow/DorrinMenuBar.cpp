@@ -7,6 +7,7 @@
 #include "Commander.h"
 #include "DBView.h"
 #include "DorrinMainWindow.h"
+#include "ExternalEditorActions.h"
 #include "Globals.h"
 #include "IconUtilities.h"
 #include "KestravonStyle.h"
@@ -285,8 +286,9 @@ DorrinMenuBar::DorrinMenuBar(QWidget* parent)
     m_xmp = m_edit->addMenu(tr("XMP"));
     fillFromGroup(m_xmp, W::GROUP_XMP);
     m_edit->addAction(m_rebuildPreviews);
-    // The external editor action belongs to the external editor actions, which this library
-    // does not build yet; the entry is left out until they exist.
+    QAction* external = ExternalEditorActions::action();
+    registerAction(external, tr("Edit with External Editor"));
+    m_edit->addAction(external);
 
     connect(m_rebuildPreviews, &QAction::triggered, commander, &Commander::rebuildPreviews);
     connect(m_copy, &QAction::triggered, commander, &Commander::copySettings);

@@ -30,6 +30,8 @@
 #include "ICCManager.h"
 #include "ImageMasterAsset.h"
 #include "ImportDialog.h"
+#include "LumivantAsset.h"
+#include "LumivantConfigDialog.h"
 #include "Product.h"
 #include "TextConversions.h"
 #include "MultiImageView.h"
@@ -206,8 +208,21 @@ void DorrinMenuBar::adjustRotation()
 
 void DorrinMenuBar::configureLumivant()
 {
-    // The correction step's configuration dialog comes with the preferences dialog's issue;
-    // without it there is nothing to configure here.
+    AssetPtr<VersionAsset> version = Commander::instance()->hotVersion;
+    if (version.isNull())
+        return;
+    LumivantConfigDialog dialog(mainWindow(), nullptr, true);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    AssetPtr<LumivantAsset> engine(AssetRef(version->lumivant()));
+    if (!engine.isNull())
+        engine->setLumivantVariables(dialog.m_variables);
+    auto* settings = new Settings(true);
+    // An int option read as a switch: a bool write would not take on it.
+    settings->layerByID(0)->options->setInt(QStringLiteral("lvtintmeta"), 0, dialog.m_variables.tintType != 0 ? 1 : 0);
+    Commander::instance()->push(new SettingsChangedCmd(QList<DbID>() << version->dbId(), settings,
+                                                       QStringLiteral("Configure Lumivant"), QStringList()));
+    status(QStringLiteral("Configure Lumivant"), 1, false);
 }
 
 // ---- default settings ----

@@ -133,7 +133,9 @@ TEST_F(MainWindowTest, RegisteredAndUnregisteredActionsAndTheirKeys)
     EXPECT_EQ(rows.mid(0, 5), (QStringList{"Full Screen", "Toggle Status Bar", "Magnifier Menu", "History",
                                            "EXIF Viewer"}));
     EXPECT_EQ(rows.indexOf(QStringLiteral("Write Kestravon XMP files")), 144);
-    EXPECT_EQ(rows.size(), 145 + 9);
+    // The menu bar's own: eight commands, undo and redo, the external editor entry last.
+    EXPECT_EQ(rows.size(), 145 + 10);
+    EXPECT_EQ(rows.last(), QStringLiteral("Edit with External Editor"));
 }
 
 TEST_F(MainWindowTest, DataValuesKeepTheirTypes)

@@ -1,16 +1,21 @@
 // The menu bar and its commands on real versions of an imported catalogue: the quick exposure,
 // tint, white-balance and rotation steps (one undo step each), the batch preset submenu and its
-// names, recent browsers, the DNG target, and the menus of the bar.
+// names, recent browsers, the DNG target, the menus of the bar with the external editor entry,
+// and the correction step's settings.
 #include "../../../Commands/tests/VersionCommandFixture.h"
 
 #include "BatchQueue.h"
 #include "Commander.h"
 #include "DorrinMainWindow.h"
 #include "DorrinMenuBar.h"
+#include "ExternalEditorActions.h"
 #include "ImageMasterAsset.h"
 #include "KestravonStyle.h"
+#include "LumivantAsset.h"
+#include "LumivantConfigDialog.h"
 #include "SettingsAsset.h"
 #include "SettingsLayer.h"
+#include "ShortcutSettingsModel.h"
 #include "ThumbView.h"
 #include "UberWindow.h"
 #include "VersionAsset.h"
@@ -20,6 +25,7 @@
 #include <QActionGroup>
 #include <QElapsedTimer>
 #include <QDialog>
+#include <QPushButton>
 #include <QFile>
 #include <QTimer>
 #include <QMenu>
@@ -286,6 +292,71 @@ TEST_F(MenuCommands, DefaultSettingsGoToTheFileTheMastersKindNames)
         EXPECT_TRUE(QFile::exists(folder + QStringLiteral("DefaultRendered.xmp"))) << id;
         EXPECT_FALSE(QFile::exists(folder + QStringLiteral("DefaultRaw.xmp")));
     }
+}
+
+TEST_F(MenuCommands, TheEditMenuEndsWithTheExternalEditorEntryUnderItsRegisteredName)
+{
+    QMenu* edit = bar->actions().at(1)->menu();
+    ASSERT_NE(edit, nullptr);
+    ASSERT_FALSE(edit->actions().isEmpty());
+    EXPECT_EQ(edit->actions().last(), ExternalEditorActions::action());
+    EXPECT_TRUE(edit->actions().last()->text().startsWith(QStringLiteral("Edit with ")));
+    EXPECT_TRUE(window->actionShortcutModel()->entries().contains(QStringLiteral("Edit with External Editor")));
+}
+
+TEST_F(MenuCommands, ConfigureLumivantIsOneNamedStepOnTheActiveVersion)
+{
+    // Answers the dialog once: a tint mode and scale, then OK (true) or Cancel (false).
+    auto answer = [](int tintMode, double tintScale, bool ok) {
+        auto* poll = new QTimer;
+        QObject::connect(poll, &QTimer::timeout, [=] {
+            auto* d = qobject_cast<LumivantConfigDialog*>(QApplication::activeModalWidget());
+            if (!d || !d->isVisible())
+                return;
+            poll->stop();
+            poll->deleteLater();
+            d->tint_comboBox->setCurrentIndex(tintMode);
+            d->tintscale_doubleSpinBox->setValue(tintScale);
+            d->buttonBox->button(ok ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel)->click();
+        });
+        poll->start(10);
+    };
+    auto lvtintmeta = [this] {
+        bool found = false;
+        const int value = mainOptions(hot)->getInt(QStringLiteral("lvtintmeta"), 0, found);
+        return found ? value : -1;
+    };
+
+    // No active version: no dialog, no step.
+    bar->configureLumivant();
+    EXPECT_EQ(Commander::instance()->count(), 0);
+
+    makeHot("IMG_0002.jpg");
+    answer(1, 0.5, false);
+    bar->configureLumivant();
+    EXPECT_EQ(Commander::instance()->count(), 0) << "a cancelled dialog changes nothing";
+
+    const struct {
+        int tintMode;
+        double tintScale;
+        bool tintMeta;
+    } rows[] = {{2, 0.35, true}, {0, 0.8, false}, {1, 0.5, true}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.tintMode);
+        // The history merges repeats on the same options: each row starts on an empty one.
+        Commander::instance()->clear();
+        const int steps = Commander::instance()->count();
+        answer(r.tintMode, r.tintScale, true);
+        bar->configureLumivant();
+        spin(20);
+        ASSERT_EQ(Commander::instance()->count(), steps + 1);
+        EXPECT_EQ(Commander::instance()->text(steps), QStringLiteral("Configure Lumivant"));
+        EXPECT_EQ(lvtintmeta(), r.tintMeta ? 1 : 0);
+        EXPECT_EQ(globals->settings.value(QStringLiteral("/Dialogs/LumivantConfig/tinttype")).toInt(), r.tintMode);
+    }
+    // This catalogue's pipe has no correction step (a plug-in adds it): no engine asset to give
+    // the variables to, and the command still runs.
+    EXPECT_TRUE(AssetPtr<LumivantAsset>(AssetRef(version(hot)->lumivant())).isNull());
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "../../../Globals/tests/XdgSandbox.h"
 
 #include "ColorStatusWidget.h"
+#include "DorrinMainWindow.h"
 #include "SoftProofingMenu.h"
 
 namespace {
@@ -13,23 +14,34 @@ struct StatusBar : PreferencesFixture {
     {
         PreferencesFixture::SetUp();
         globals->systemHome = QStringLiteral(LMV_STAGE_DIR "/lib/lumivant/supportfiles");
-        warning = window.addToggle("Toggle &Clipping Warning", QKeySequence("W"));
-        lock = window.addToggle("Lock Position and Zoom", QKeySequence("!"));
-        multi = window.addToggle("Toggle Multi-Image View", QKeySequence("M"));
-        proof = window.addToggle("Toggle Soft Proofing");
-        QObject::connect(proof, &QAction::toggled, &window, &FakeMainWindow::handleToggleSoftProofing);
     }
-    FakeMainWindow window;
-    QAction *warning, *lock, *multi, *proof;
+    // The library's main window and the four actions the status bar mirrors.
+    void open()
+    {
+        setMainWindow(&window);
+        warning = window.main->action(DorrinMainWindow::ACT_TOGGLE_CLIPPING_WARNING);
+        lock = window.main->action(DorrinMainWindow::ACT_LOCK_POSITION_AND_ZOOM);
+        multi = window.main->action(DorrinMainWindow::ACT_TOGGLE_MULTI_IMAGE_VIEW);
+        proof = window.main->action(DorrinMainWindow::ACT_TOGGLE_SOFT_PROOFING);
+        for (QAction* a : {warning, lock, multi, proof}) {
+            ASSERT_NE(a, nullptr);
+            a->setCheckable(true);
+        }
+    }
+    TestMainWindow window;
+    QAction *warning = nullptr, *lock = nullptr, *multi = nullptr, *proof = nullptr;
 };
 
 TEST_F(StatusBar, ButtonsAndActionsFollowEachOther)
 {
+    open();
     // The main window's actions start as its preferences say.
     lock->setChecked(globals->lockZoom);
     multi->setChecked(globals->multiView);
-    setMainWindow(&window);
-    ColorStatusWidget bar(nullptr);
+    // The window's own colour status widget: the one its soft-proofing toggle reaches.
+    ColorStatusWidget* own = window.main->findChild<ColorStatusWidget*>();
+    ASSERT_NE(own, nullptr);
+    ColorStatusWidget& bar = *own;
     struct Pair { QToolButton* button; QAction* action; } pairs[] = {
         {bar.btnWarning, warning}, {bar.btnLock, lock}, {bar.btnMultiView, multi}};
     for (const Pair& p : pairs) {
@@ -43,16 +55,18 @@ TEST_F(StatusBar, ButtonsAndActionsFollowEachOther)
     }
     // The soft-proofing button goes through the main window's toggle to the menu's switch.
     ASSERT_FALSE(globals->useSoftProofing);
+    // The window's own toggles (warning, multi-image view) refresh the view too: counted from here.
+    const int refreshes = window.view->refreshes;
     bar.btnSoftProof->click();
     EXPECT_TRUE(proof->isChecked());
     EXPECT_TRUE(globals->useSoftProofing);
     EXPECT_TRUE(bar.softProofingMenu()->menuAction()->isChecked());
-    EXPECT_EQ(window.view->refreshes, 1);
+    EXPECT_EQ(window.view->refreshes, refreshes + 1);
 }
 
 TEST_F(StatusBar, StartingStatesComeFromTheActionAndThePreferences)
 {
-    setMainWindow(&window);
+    open();
     warning->setChecked(true);
     globals->lockZoom = false;
     globals->multiView = true;
@@ -70,8 +84,10 @@ TEST_F(StatusBar, StartingStatesComeFromTheActionAndThePreferences)
 
 TEST_F(StatusBar, AMissingActionLeavesItsButtonUnconnected)
 {
-    delete warning;
-    setMainWindow(&window);
+    open();
+    // An action the status bar looks up by a text no action has any more.
+    warning->setText(QStringLiteral("Renamed"));
+    warning->setChecked(false);
     ColorStatusWidget bar(nullptr);
     EXPECT_FALSE(bar.btnWarning->isChecked());
     bar.btnWarning->click();
@@ -81,12 +97,16 @@ TEST_F(StatusBar, AMissingActionLeavesItsButtonUnconnected)
     lock->trigger();
     EXPECT_EQ(bar.btnLock->isChecked(), lock->isChecked());
 
-    // Without a main window nothing is connected and the warning starts unchecked.
-    setMainWindow(nullptr);
+    EXPECT_FALSE(warning->isChecked()) << "the renamed action is not mirrored";
+
+    // Without a main window for the globals (the window itself still lives) nothing is
+    // connected and the warning starts unchecked.
+    globals->mainWindow = nullptr;
     ColorStatusWidget alone(nullptr);
     EXPECT_FALSE(alone.btnWarning->isChecked());
+    const bool multiBefore = multi->isChecked();
     alone.btnMultiView->click();
-    EXPECT_FALSE(multi->isChecked());
+    EXPECT_EQ(multi->isChecked(), multiBefore);
 }
 
 TEST_F(StatusBar, SmallInterfaceFontAndIcons)

@@ -6,6 +6,7 @@
 
 #include "CLSettingsWidget.h"
 #include "CopySetDataController.h"
+#include "ExternalEditorSettings.h"
 #include "GeneralPreferencesWidget.h"
 #include "PreferencesDialog.h"
 #include "Rename.h"
@@ -56,9 +57,19 @@ inline int& restarts()
     return n;
 }
 
+// The external editor settings are made once per process and keep the store they were made with:
+// made while no globals exist, they use a store of the process's own (in the sandbox), which
+// outlives every test's globals.
+inline void bindExternalEditorSettings()
+{
+    ASSERT_EQ(globals, nullptr);
+    ExternalEditor::Settings::instance();
+}
+
 struct DialogFixture : PreferencesFixture {
     void SetUp() override
     {
+        bindExternalEditorSettings();
         PreferencesFixture::SetUp();
         globals->settings.clear();
         CWarningDialog::store().remove(QStringLiteral("WarningDialog"));
@@ -90,5 +101,5 @@ struct DialogFixture : PreferencesFixture {
     QVariant stored(const char* key) const { return globals->settings.value(QLatin1String(key)); }
     QString user(const QString& relative) const { return QString(globals->userHome) + QLatin1Char('/') + relative; }
 
-    FakeMainWindow window;
+    TestMainWindow window;
 };

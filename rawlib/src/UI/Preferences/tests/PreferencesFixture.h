@@ -1,21 +1,23 @@
 #pragma once
 // Globals with a user folder and a system folder of their own, the colour manager on the staged
-// support files (its linear working space checks the profiles), a few test profiles, and a
-// stand-in main window whose organize window may hold a multi-image view.
+// support files (its linear working space checks the profiles), a few test profiles, and the
+// library's main window whose organize window holds a multi-image view.
 
 #include "CWarningDialog.h"
+#include "DorrinMainWindow.h"
 #include "Globals.h"
 #include "GlobalsServices.h"
 #include "ICCManager.h"
 #include "MultiImageView.h"
 #include "TestProfiles.h"
+#include "UberWindow.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
-#include <QMainWindow>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -35,38 +37,60 @@ public Q_SLOTS:
     void guiSettingsChanged() { ++refreshes; }
 };
 
-// The main window's signal and actions, as the status bar and the menu look them up.
-class FakeMainWindow : public QMainWindow
-{
-    Q_OBJECT
-public:
-    FakeMainWindow()
-    {
-        organize = new QWidget(this);
-        setCentralWidget(organize);
-        view = new CountingImageView(organize);
-    }
-    QAction* addToggle(const QString& text, const QKeySequence& key = QKeySequence())
-    {
-        QAction* a = new QAction(text, this);
-        a->setCheckable(true);
-        a->setShortcut(key);
-        addAction(a);
-        return a;
-    }
-    QWidget* organize;
-    CountingImageView* view;
-Q_SIGNALS:
-    void handleToggleSoftProofing(bool);
-};
-
+class TestMainWindow;
 namespace testwindow {
-inline FakeMainWindow*& current()
+// The window the fixture last handed to the globals.
+inline TestMainWindow*& current()
 {
-    static FakeMainWindow* w = nullptr;
+    static TestMainWindow* w = nullptr;
     return w;
 }
 }
+
+// The library's main window, built by its own constructor once the globals exist, with an
+// organize window whose image view counts the refreshes asked of it.
+class TestMainWindow
+{
+public:
+    TestMainWindow() = default;
+    TestMainWindow(const TestMainWindow&) = delete;
+    TestMainWindow& operator=(const TestMainWindow&) = delete;
+    ~TestMainWindow()
+    {
+        close();
+        if (testwindow::current() == this)
+            testwindow::current() = nullptr;
+    }
+
+    void open()
+    {
+        if (main)
+            return;
+        // The window loads its icons from the staged support files, wherever the test's system
+        // folder is.
+        const BString system = globals->systemHome;
+        globals->systemHome = BString(QStringLiteral(LMV_STAGE_DIR "/lib/lumivant/supportfiles"));
+        main = new DorrinMainWindow;
+        globals->systemHome = system;
+        organize = new UberWindow;
+        view = new CountingImageView(organize);
+        organize->m_viewer = view;
+        main->m_topWindow = organize;
+    }
+    // The main window goes first: it leaves the globals and may still reach its organize window.
+    void close()
+    {
+        delete main.data();
+        main = nullptr;
+        delete organize;
+        organize = nullptr;
+        view = nullptr;
+    }
+
+    QPointer<DorrinMainWindow> main;
+    UberWindow* organize = nullptr;
+    CountingImageView* view = nullptr;
+};
 
 struct PreferencesFixture : ::testing::Test {
     void SetUp() override
@@ -99,11 +123,16 @@ struct PreferencesFixture : ::testing::Test {
     QString otherProfile(const char* name) const { return dir.path() + "/elsewhere/" + name; }
     QString listFile() const { return dir.path() + "/user/softProofProfiles.xml"; }
 
-    // A main window for the globals (null: none).
-    void setMainWindow(FakeMainWindow* w)
+    // The main window of the globals (null: none). A window set before is closed; one that
+    // lives in a test's scope is closed by the test's end, before this fixture's teardown.
+    void setMainWindow(TestMainWindow* w)
     {
+        if (testwindow::current() && testwindow::current() != w)
+            testwindow::current()->close();
         testwindow::current() = w;
-        globals->mainWindow = w ? reinterpret_cast<DorrinMainWindow*>(w) : nullptr;
+        if (w)
+            w->open();
+        globals->mainWindow = w ? w->main.data() : nullptr;
     }
 
     static QByteArray read(const QString& path)
@@ -159,13 +188,3 @@ struct Informed {
         poll.start(5);
     }
 };
-
-// The stand-in main window as the globals reach it.
-namespace GlobalsServices {
-QWidget* mainWindowWidget(DorrinMainWindow*) { return testwindow::current(); }
-QWidget* topWindowOf(DorrinMainWindow*)
-{
-    FakeMainWindow* w = testwindow::current();
-    return w ? w->organize : nullptr;
-}
-}

@@ -39,7 +39,7 @@ struct ColorPage : PreferencesFixture {
         s_chosen = path;
         button->click();
     }
-    FakeMainWindow window;
+    TestMainWindow window;
 };
 QString ColorPage::s_chosen;
 QString ColorPage::s_dir;

@@ -177,7 +177,7 @@ TEST_F(PrefsDialog, TheEditorActionsOpenTheDialogOnTheirPage)
         modal = d->isModal();
         d->reject();
     });
-    GlobalsServices::runPreferencesDialog(&window, PreferencesDialog::ExternalEditor);
+    GlobalsServices::runPreferencesDialog(window.main, PreferencesDialog::ExternalEditor);
     EXPECT_EQ(shown, QStringLiteral("External Editor"));
     EXPECT_TRUE(modal);
     EXPECT_EQ(stored("/Preferences/lastSelectedPrefRow").toInt(), 11);
@@ -506,7 +506,7 @@ TEST_F(PrefsDialog, CacheKeysAndTheSizeOfTheCache)
 TEST_F(PrefsDialog, DisplayRoundTripAndRefreshes)
 {
     globals->magRound = true;
-    CHudWidget* hud = CAntKillerView::createMagnifierWindow(&window);
+    CHudWidget* hud = CAntKillerView::createMagnifierWindow(window.main);
     globals->setImageBackground(0x80102030u); // alpha not ff
     globals->setDateFormat(BString(QStringLiteral("dd.MM.yyyy")));
     globals->maxMultiviewImages = 10;

@@ -2,6 +2,7 @@
 // preference page that edits the list.
 #include "PreferencesFixture.h"
 
+#include "ColorStatusWidget.h"
 #include "ProfileFileDialog.h"
 #include "SoftProofingData.h"
 #include "SoftProofingDataController.h"
@@ -156,7 +157,7 @@ TEST_F(SoftProofingMenuTest, ListsByFileNameAndChecksTheActivePath)
     EXPECT_EQ(items[0]->data().toString(), systemProfile("proof-a.icc"));
 
     // Choosing keeps the switch, stores the path and refreshes the view.
-    FakeMainWindow window;
+    TestMainWindow window;
     setMainWindow(&window);
     globals->setUseSoftProofing(false);
     menu.triggered(items[0]);
@@ -182,17 +183,20 @@ TEST_F(SoftProofingMenuTest, NoControllerGivesAnEmptyMenu)
 
 TEST_F(SoftProofingMenuTest, TheToolbarFormTogglesThroughTheMainWindow)
 {
-    FakeMainWindow window;
+    TestMainWindow window;
     setMainWindow(&window);
     globals->setUseSoftProofing(false);
     SoftProofingMenu plain("Soft Proofing Profile", nullptr);
-    SoftProofingMenu bar("Soft Proofing", nullptr);
-    bar.setIsOnToolbar(true);
+    // The tool bar form is the main window's own, on its status bar.
+    auto* status = window.main->findChild<ColorStatusWidget*>();
+    ASSERT_NE(status, nullptr);
+    ASSERT_NE(status->softProofingMenu(), nullptr);
+    SoftProofingMenu& bar = *status->softProofingMenu();
     EXPECT_TRUE(bar.menuAction()->isCheckable());
     EXPECT_FALSE(bar.menuAction()->isChecked());
     EXPECT_FALSE(plain.menuAction()->isCheckable());
 
-    Q_EMIT window.handleToggleSoftProofing(false);
+    Q_EMIT window.main->handleToggleSoftProofing(false);
     EXPECT_TRUE(globals->useSoftProofing) << "inverted once, by the tool bar menu only";
     EXPECT_TRUE(globals->settings.value("/Preferences/Display/useSoftProofing").toBool());
     EXPECT_TRUE(bar.menuAction()->isChecked());
@@ -276,7 +280,7 @@ TEST_F(SoftProofingPage, RefusesProfilesThatAreNoRgbOutput)
 
 TEST_F(SoftProofingPage, AddsTwiceRemovesSelectedRowsAndSavesTheList)
 {
-    FakeMainWindow window;
+    TestMainWindow window;
     setMainWindow(&window);
     SoftProofingPreferencesWidget page;
     page.loadSettings();

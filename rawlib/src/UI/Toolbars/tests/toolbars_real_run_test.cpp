@@ -132,6 +132,8 @@ TEST_F(ToolbarsRealRun, EachClickIsOneStepAndItsUndoRestoresEveryVersion)
          "autorotate", 1, "Rotate"},
     };
     const QList<SelectionRecord> chosen = {a, b, c};
+    // The rating, label and flag groups are enabled only while a version is hot.
+    makeHot(a);
     for (const auto& k : clicks) {
         SCOPED_TRACE(k.name);
         QList<int> before;
@@ -165,6 +167,7 @@ TEST_F(ToolbarsRealRun, WithSeveralImagesShownAClickOutsideTheGridChangesTheActi
     visible.flags = SelectionRecord::Visible;
     active.flags = SelectionRecord::Active;
     choose({visible, active});
+    makeHot(b);
     globals->multiView = true;
     actions.window->viewMode = DorrinMainWindow::ImageViewMode;
     top->ratingButton(2)->click();
