@@ -19,6 +19,8 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
+#include "TmTask.h"
+
 #include <QTemporaryDir>
 
 // The tool box's search: the field the test fills and a condition that names the text.
@@ -53,6 +55,8 @@ protected:
     }
     static void TearDownTestSuite()
     {
+        // The container's listing may still run on a worker: it ends before the catalogue goes.
+        spinUntil([] { return TmTask::activeCount() == 0; });
         DbManager::instance()->unmount(db);
         delete dir;
     }
