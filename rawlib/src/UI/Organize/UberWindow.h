@@ -67,6 +67,8 @@ public:
     // Raised while setView switches the layout.
     bool m_changingView = false;
     int m_viewMode = 0;
+    // The file-system folder being browsed; empty when none.
+    QString m_browseDir;
     // The command line named files to open at first show.
     bool m_startupFiles = false;
 };
