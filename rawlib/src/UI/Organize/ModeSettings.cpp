@@ -116,30 +116,3 @@ void ModeSettings::saveAllModes(const ModeSettings* table)
 
 void ModeSettings::loadAllModes() { loadAllModes(globals ? globals->modes : nullptr); }
 void ModeSettings::saveAllModes() { saveAllModes(globals ? globals->modes : nullptr); }
-
-namespace GlobalsServices {
-
-ModeSettings* createModes()
-{
-    auto* table = new ModeSettings[ModeSettings::kModeCount];
-    for (int i = 0; i < ModeSettings::kModeCount; ++i) {
-        table[i].mode = i;
-        table[i].windowSize = QSize(-1, -1);
-    }
-    return table;
-}
-
-void destroyModes(ModeSettings* table) { delete[] table; }
-void loadAllModes(ModeSettings* table) { ModeSettings::loadAllModes(table); }
-
-void clearModeLists(ModeSettings* table)
-{
-    if (!table)
-        return;
-    for (int i = 0; i < ModeSettings::kModeCount; ++i) {
-        table[i].outerSizes.clear();
-        table[i].innerSizes.clear();
-    }
-}
-
-} // namespace GlobalsServices
