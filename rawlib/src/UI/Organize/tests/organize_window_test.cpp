@@ -3,6 +3,7 @@
 #include "Globals.h"
 #include "GlobalsServices.h"
 #include "ModeSettings.h"
+#include "UberPopupMenu.h"
 #include "UberWindow.h"
 
 #include <QApplication>
@@ -146,6 +147,49 @@ TEST_F(ViewModes, PanelSizesFollowTheirPanelsAcrossAPriorityChange)
     ASSERT_EQ(window.m_inner->widget(0), grid);   // layout 0 always puts the grid first when shown
     EXPECT_EQ(window.m_panelSize[0], before.value(0));
     EXPECT_EQ(window.m_panelSize[1], before.value(1));
+}
+
+TEST_F(ViewModes, PanelMenuOrdersThePanelsAndKeepsTheTwin)
+{
+    window.setView(5, false);                 // grid (priority 0) left of the viewer
+    UberPopupMenu gridMenu(&window, grid, nullptr);
+    gridMenu.doLast();
+    EXPECT_EQ(window.m_priority[0], 1);
+    EXPECT_EQ(window.m_priority[1], 0);
+    gridMenu.doFirst();
+    EXPECT_EQ(window.m_priority[0], 0);
+    EXPECT_EQ(window.m_priority[1], 1);
+    gridMenu.doDown();
+    EXPECT_EQ(window.m_priority[0], 1);
+    gridMenu.doUp();
+    EXPECT_EQ(window.m_priority[0], 0);
+
+    // A menu of some other widget changes no priority.
+    QWidget other;
+    UberPopupMenu otherMenu(&window, &other, "m");
+    otherMenu.doLast();
+    EXPECT_EQ(window.m_priority[0], 0);
+    EXPECT_EQ(otherMenu.objectName(), "m");
+
+    // The window is in the second twin family: view family 2 becomes mode 6.
+    gridMenu.doView(2);
+    EXPECT_EQ(window.m_viewMode, 6);
+    window.setView(1, false);
+    gridMenu.doView(2);
+    EXPECT_EQ(window.m_viewMode, 2);
+
+    gridMenu.doLayoutTo(0);
+    EXPECT_EQ(window.m_layout, 0);
+    EXPECT_EQ(window.m_inner->orientation(), Qt::Horizontal);
+
+    gridMenu.doShow(0);
+    EXPECT_TRUE(grid->isHidden());
+    gridMenu.doShow(0);
+    EXPECT_FALSE(grid->isHidden());
+
+    globals->modes[2].innerSizes = {1, 2};
+    gridMenu.doReset();
+    EXPECT_EQ(globals->modes[2].innerSizes, QList<int>({380, 100}));
 }
 
 } // namespace
