@@ -229,6 +229,26 @@ TEST_F(FolderTree, RefreshWithNoLastFolderSelectsNothing)
     EXPECT_TRUE(tree.cleanDir().isEmpty());
 }
 
+TEST_F(FolderTree, RefreshReselectsTheLastFolderOnlyWhenTheFileSystemChoseIt)
+{
+    struct Case { const char* active; bool browsed; };
+    const Case cases[] = {{"FileSystem", true}, {"Library", false}, {"", false}};
+    for (const Case& c : cases) {
+        DirectoryView tree(nullptr, "", true);
+        globals->settings.setValue("/Browser/dir", root + "/a/b");
+        globals->settings.setValue("LastSelection/active", QString(c.active));
+        QSignalSpy spy(&tree, &DirectoryView::containerSelectionChanged);
+        tree.refresh();
+        EXPECT_EQ(spy.count(), c.browsed ? 1 : 0) << c.active;
+        EXPECT_EQ(tree.cleanDir(), c.browsed ? root + "/a/b" : QString()) << c.active;
+        if (QString(c.active) == "Library") {
+            ASSERT_NE(tree.currentItem(), nullptr);
+            EXPECT_EQ(static_cast<BaseDirectory*>(tree.currentItem())->fullName(), root + "/a/b");
+            EXPECT_TRUE(tree.selectedItems().isEmpty());
+        }
+    }
+}
+
 class FolderMenu : public FolderTree
 {
 protected:
