@@ -8,10 +8,6 @@
 namespace GlobalsServices {
 // Organise window issue (110): no window, so no import of its own to cancel.
 LMV_WEAK void cancelTopWindowImport(QWidget*) {}
-LMV_WEAK ModeSettings* createModes() { return nullptr; }
-LMV_WEAK void destroyModes(ModeSettings*) {}
-LMV_WEAK void loadAllModes(ModeSettings*) {}
-LMV_WEAK void clearModeLists(ModeSettings*) {}
 // Organise window issue.
 LMV_WEAK void showContainer(const DbID&) {}
 // Keyword hook: the thumbnail grid issue gives the selection.

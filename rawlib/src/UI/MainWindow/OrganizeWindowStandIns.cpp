@@ -1,6 +1,6 @@
 // Stand-ins until the organize window arrives (issue 110, "Raw library organize window: panels
 // and view modes, queue tool box and catalogue search, ..."): the window has no panels to show,
-// no actions, no views and opens nothing.
+// no actions and opens nothing.
 #include "UberWindow.h"
 
 #define LMV_WEAK __attribute__((weak))
@@ -8,7 +8,4 @@
 LMV_WEAK void UberWindow::togglePanel(int, bool) {}
 LMV_WEAK void UberWindow::setupActions() {}
 LMV_WEAK void UberWindow::printSelected(PrintQueue*) {}
-LMV_WEAK void UberWindow::folderSelected(FolderQueue*) {}
-LMV_WEAK void UberWindow::setView(int mode, bool) { m_viewMode = mode; }
-LMV_WEAK void UberWindow::toggleOrientation() { m_viewMode = (m_viewMode + 4) % 8; }
 LMV_WEAK int UberWindow::openDocInDir(QString) { return 0; }

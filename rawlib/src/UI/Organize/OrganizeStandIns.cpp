@@ -12,7 +12,6 @@ LMV_WEAK void UberWindow::sendFolderToBatchQueue(const QString&, BatchQueue*, Fo
 LMV_WEAK void UberWindow::printSelected(PrintQueue*) {}
 
 // Tool box: issue "Raw library organize window: panels and view modes, queue tool box and
-// catalogue search, ...". No search field, so no search condition.
+// catalogue search, ...". No search field.
 #include "QueueToolBox.h"
 LMV_WEAK CSimpleSearchWidget* QueueToolBox::searchWidget() { return nullptr; }
-LMV_WEAK QString QueueToolBox::createSearchQuery(QString) { return QString(); }

@@ -17,5 +17,5 @@ public:
     CSimpleSearchWidget* searchWidget();
     // The condition on the container rows (alias C) of the versions a search text finds; empty
     // for a text without words.
-    QString createSearchQuery(QString text);
+    static QString createSearchQuery(QString text);
 };

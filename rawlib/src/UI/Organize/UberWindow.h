@@ -66,7 +66,32 @@ public:
     MultiImageView* m_viewer = nullptr;
     // Raised while setView switches the layout.
     bool m_changingView = false;
-    int m_viewMode = 0;
+    // -1 until the first setView.
+    int m_viewMode = -1;
+
+    // Builds the inner splitter from the layout code and the panels' priorities: an odd code
+    // puts the viewer above the grid, 0 the grid left of the viewer, another even code the
+    // viewer alone (the grid then stands outside as a window of its own).
+    void redoLayout();
+    // Captures the current arrangement into the current mode's record; resetView restores
+    // that record's defaults.
+    void saveView();
+    void resetView();
+    // The panels' inner sizes kept across a priority change.
+    void saveWidgetSizes();
+    void restoreWidgetSizes();
+
+    // The splitter that holds the inner main window.
+    QSplitter* m_outer = nullptr;
+    // Panel 0 is the grid, panel 1 the viewer panel.
+    QWidget* m_panels[2] = {nullptr, nullptr};
+    int m_priority[2] = {0, 1};
+    int m_layout = 2;
+    int m_panelSize[2] = {0, 0};
+    // redoLayout does nothing before the window is built.
+    bool m_layoutReady = false;
+    // The file-system folder being browsed; empty when none.
+    QString m_browseDir;
     // The command line named files to open at first show.
     bool m_startupFiles = false;
 };

@@ -1,5 +1,6 @@
 #include "QueueWindowLinks.h"
 
+#include "DirectoryView.h"
 #include "DorrinMainWindow.h"
 #include "Globals.h"
 #include "GlobalsServices.h"
@@ -42,7 +43,16 @@ void QueueWindowLinks::reset()
         key = dialog.sequence();
         return true;
     };
-    folderTreeHeard = [](DirectoryView*, FolderQueue*, int) {};
+    folderTreeHeard = [](DirectoryView* tree, FolderQueue* queue, int what) {
+        if (!tree)
+            return;
+        if (what == 0)
+            tree->itemAdded(queue);
+        else if (what == 1)
+            tree->itemRemoved(queue);
+        else if (what == 2)
+            tree->itemUpdated(queue);
+    };
     getExistingDirectory = [](QWidget* parent, const QString& caption, const QString& start) {
         return QFileDialog::getExistingDirectory(parent, caption, start, QFileDialog::ShowDirsOnly);
     };

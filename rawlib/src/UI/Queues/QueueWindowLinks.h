@@ -36,7 +36,7 @@ struct QueueWindowLinks
     static std::function<QString(QWidget*, const QString&, const QString&)> getExistingDirectory;
 
     // A folder tree hears that a folder queue was added (0), removed (1) or updated (2): its
-    // itemAdded, itemRemoved or itemUpdated, which come with the folder tree (issue 110).
+    // itemAdded, itemRemoved or itemUpdated.
     static std::function<void(DirectoryView*, FolderQueue*, int)> folderTreeHeard;
 
     // Puts every link back to its default.

@@ -1,24 +1,79 @@
 #pragma once
-// The file-system folder tree. Only what the container selection controller and its command
-// call is declared so far; the tree itself comes with the navigation trees.
+// The file-system folder tree of the organize window: one node per drive, a favourite entry
+// per folder queue and a hidden "[CAPTURE]" node. Pressing a node browses its folder; folders
+// are listed when first expanded; refresh() rebuilds everything.
 
 #include <QString>
 #include <QTreeWidget>
 
+class BaseDirectory;
 class ContainerSelectionController;
+class Directory;
+class DirectoryViewPopupMenu;
+class DirectoryViewUberPopupMenu;
+class FolderQueue;
+class QTimer;
 
 class DirectoryView : public QTreeWidget
 {
+    Q_OBJECT
 public:
-    using QTreeWidget::QTreeWidget;
+    explicit DirectoryView(QWidget* parent = nullptr, const char* name = nullptr, bool dirsOnly = false);
+    ~DirectoryView() override;
 
+    virtual void setup();
+    virtual void FillInFavorites(Directory* unused);
+    virtual void itemAdded(FolderQueue* queue);
+    virtual void itemRemoved(FolderQueue* queue);
+    virtual void itemUpdated(FolderQueue* queue);
     virtual void setDir(const QString& path);
+    virtual QString getLastDir();
     // Clears the tree's selection, its current folder and the organize window's browse folder.
     virtual void clearSelection();
     // The current folder; empty when none is chosen.
     virtual QString cleanDir();
+    virtual BaseDirectory* getItem(const QString& path);
+
+    void setupSorting();
+    // Scrolls to the node of a path and makes it current without selecting it.
+    void setVisibleDir(const QString& path);
+    BaseDirectory* findItem(const QString& text, int column) const;
+
+    QSize sizeHint() const override;
+
+    // Shared by every tree of the process, made by the first one.
+    static QPixmap* folderLocked;
+    static QPixmap* folderClosed;
+    static QPixmap* folderOpen;
+    static QPixmap* fileNormal;
+
+    QPixmap* starPixmap = nullptr;
+    bool dirsOnly = false;
+    QTreeWidgetItem* dropItem = nullptr;
+    QTimer* autoOpenTimer = nullptr;
+    DirectoryViewPopupMenu* popupMenu = nullptr;
+    DirectoryViewUberPopupMenu* uberPopupMenu = nullptr;
+    QString currentFolder;
+    ContainerSelectionController* selectionController = nullptr;
+
+Q_SIGNALS:
+    void folderSelected(QString);
+    void containerSelectionChanged(QWidget* view, bool addSelection);
+
+public Q_SLOTS:
     // Reads the tree again and selects the current folder again.
     virtual void refresh();
+    virtual void slotFolderCollapsed(QTreeWidgetItem* item);
+    virtual void slotFolderExpanded(QTreeWidgetItem* item);
+    virtual void slotFolderSelected(QTreeWidgetItem* item);
+    void openFolder();
+    void openMenu(const QPoint& pos);
 
-    ContainerSelectionController* selectionController = nullptr;
+protected:
+    // The favourite entry of a folder queue, walking the shown rows; null when none.
+    BaseDirectory* favoriteOf(FolderQueue* queue) const;
+    void makeCurrentUnselected(QTreeWidgetItem* item);
+
+private:
+    static void makeSharedPixmaps();
 };
