@@ -2,128 +2,11 @@
 // thumbnail's context menu (the editor action, the main window's groups, the HDR rule, the queue
 // submenus), the main-menu actions dispatched by the grid, and the double click that switches to
 // image-only mode.
-#include "../../../Browse/tests/BrowseLibrary.h"
+#include "MenuGridFixture.h"
 
-#include "BatchQueue.h"
-#include "Commander.h"
-#include "DorrinMainWindow.h"
-#include "ExternalEditorActions.h"
-#include "FilePrintBatch.h"
-#include "NContainerAsset.h"
-#include "PrintQueue.h"
-#include "ThumbController.h"
-#include "ThumbItem.h"
-#include "ThumbView.h"
-
-#include <QAction>
-#include <QActionGroup>
-#include <QApplication>
-#include <QGraphicsScene>
-#include <QGraphicsSceneMouseEvent>
-#include <QMenu>
-
-using namespace browselib;
+using namespace menugrid;
 
 namespace {
-
-void widgets()
-{
-    static int argc = 1;
-    static char name[] = "rawlib_thumb_grid_menus_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = QApplication::instance() ? nullptr : new QApplication(argc, argv);
-    Q_UNUSED(app);
-}
-
-using W = DorrinMainWindow;
-
-// A file print queue of its own, beside the library's one.
-struct FilePrints : FilePrintBatch {
-};
-
-QList<int> ids(const QList<QAction*>& actions)
-{
-    QList<int> out;
-    for (QAction* a : actions)
-        out << (a->isSeparator() ? int(W::ACT_SEPARATOR) : a->property("Action").toInt());
-    return out;
-}
-
-QMenu* submenu(QMenu& menu, const QString& title)
-{
-    for (QAction* a : menu.actions())
-        if (a->menu() && a->menu()->title() == title)
-            return a->menu();
-    return nullptr;
-}
-
-class MenuGrid : public Library
-{
-protected:
-    void SetUp() override
-    {
-        widgets();
-        Library::SetUp();
-        window = new DorrinMainWindow;
-        guard = window;
-        globals->mainWindow = window;
-        Commander::instance()->clear();
-    }
-    void TearDown() override
-    {
-        view.reset();
-        if (globals) {
-            globals->mainWindow = nullptr;
-            globals->batchQueues = nullptr;
-            globals->printQueues = nullptr;
-        }
-        delete guard.data();
-        qDeleteAll(batch);
-        qDeleteAll(print);
-        Commander::instance()->clear();
-        Library::TearDown();
-    }
-    // The grid is built after the main window, so that it hears the window's actions.
-    void show(const DbID& folder)
-    {
-        view.reset(new ThumbView);
-        view->m_animate = false;
-        view->setMode(ThumbView::Grid);
-        view->resize(700, 500);
-        view->show();
-        auto* c = new NContainerAsset;
-        c->initialize(folder);
-        view->setContainer(AssetPtr<NContainerAsset>(c));
-        // The grid marks records it does not show as hidden: wait until it shows the folder.
-        ASSERT_TRUE(spinUntil([&] { return view->count() >= 18; }, 30000)) << view->count();
-    }
-    void select(const QList<int>& which)
-    {
-        view->m_selection.beginChange();
-        view->m_selection.setList({});
-        for (int i : which) {
-            SelectionRecord r(photos[i].hid, folders[0], photos[i].version);
-            r.flags = SelectionRecord::Visible | SelectionRecord::Active;
-            view->m_selection.addItem(r);
-        }
-        view->m_selection.endChange();
-    }
-    // Two unstacked photos of the first folder.
-    QList<int> plainPhotos(int n) const
-    {
-        QList<int> out;
-        for (int i = 0; i < photos.size() && out.size() < n; ++i)
-            if (photos[i].hid.db == folders[0].db && !stacked.contains(photos[i].version) && i < 20)
-                out << i;
-        return out;
-    }
-
-    DorrinMainWindow* window = nullptr;
-    QPointer<DorrinMainWindow> guard;
-    std::unique_ptr<ThumbView> view;
-    QList<BatchQueue*> batch;
-    QList<PrintQueue*> print;
-};
 
 TEST_F(MenuGrid, VersionEntriesShowTheEditorTheGroupsAndTheQueues)
 {
@@ -198,29 +81,6 @@ TEST_F(MenuGrid, VersionEntriesShowTheEditorTheGroupsAndTheQueues)
     view->setupVItemMenu(bare);
     EXPECT_TRUE(view->m_sendToBatchMenu->actions().isEmpty());
     EXPECT_TRUE(view->m_sendToPrintMenu->actions().isEmpty());
-}
-
-TEST_F(MenuGrid, SingleRawPhotoFollowsTheSelection)
-{
-    show(folders[0]);
-    const QList<int> two = plainPhotos(2);
-    ASSERT_EQ(two.size(), 2);
-    QAction* single = window->action(W::ACT_SINGLE_RAW_PHOTO);
-    ASSERT_TRUE(single);
-    // The library's photos are rendered files (JPEG and TIFF): one selected disables it.
-    const struct {
-        QList<int> selected;
-        bool enabled;
-    } cases[] = {{{}, true}, {{two[0]}, false}, {two, false}};
-    for (const auto& c : cases) {
-        select(c.selected);
-        single->setEnabled(!c.enabled);
-        QMenu menu;
-        view->setupVItemMenu(menu);
-        EXPECT_EQ(single->isEnabled(), c.enabled) << c.selected.size();
-        EXPECT_TRUE(window->group(W::GROUP_MERGE)->isEnabled());
-        EXPECT_TRUE(window->action(W::ACT_EXPOSURE_MERGE)->isEnabled());
-    }
 }
 
 TEST_F(MenuGrid, MainMenuActionsRunThroughTheGridDispatcher)
