@@ -642,9 +642,7 @@ void ThumbItem::mouseReleaseEvent(QGraphicsSceneMouseEvent* event)
     d->m_pressConsumed = false;
     d->m_doubleClicked = false;
     if (imageOnly && globals && globals->mainWindow) {
-        // The main window's image view; its own image-only call comes with the main window.
-        if (QAction* image = globals->mainWindow->action(DorrinMainWindow::ACT_IMAGE_VIEW))
-            image->trigger();
+        globals->mainWindow->setImageOnlyMode();
         if (QAction* fit = globals->mainWindow->action(DorrinMainWindow::ACT_TOGGLE_FIT)) {
             fit->trigger();
             fit->trigger();

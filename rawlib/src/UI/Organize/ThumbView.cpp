@@ -147,6 +147,9 @@ ThumbView::~ThumbView()
     delete m_labelPopup;
     delete m_starPopup;
     setScene(nullptr);
+    // A container notice still queued must not reach a grid that is gone.
+    if (!m_container.isNull())
+        removeAsset(m_container);
     delete m_filter;
     m_filter = nullptr;
     // The loaders must not walk the items of a view that goes.

@@ -7,6 +7,7 @@
 #include "Commander.h"
 #include "Database.h"
 #include "DorrinMainWindow.h"
+#include "ExternalEditorActions.h"
 #include "FilePrintBatch.h"
 #include "Globals.h"
 #include "HdrEditor.h"
@@ -57,6 +58,7 @@ bool listedPrint(PrintQueue* q) { return !dynamic_cast<FilePrintBatch*>(q); }
 
 void ThumbView::setupVItemMenu(QMenu& menu)
 {
+    menu.addAction(ExternalEditorActions::action());
     QMenu* hdr = menu.addMenu(tr("Edit with Kestravon HDR"));
     if (globals && globals->mainWindow)
         if (QActionGroup* g = globals->mainWindow->group(0)) {

@@ -1,0 +1,145 @@
+#pragma once
+// The grid beside the real main window over an imported catalogue.
+#include "../../../Browse/tests/BrowseLibrary.h"
+
+#include "BatchQueue.h"
+#include "Commander.h"
+#include "DorrinMainWindow.h"
+#include "ExternalEditorActions.h"
+#include "FilePrintBatch.h"
+#include "NContainerAsset.h"
+#include "PrintQueue.h"
+#include "ThumbController.h"
+#include "ThumbItem.h"
+#include "ThumbView.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QGraphicsScene>
+#include <QGraphicsSceneMouseEvent>
+#include <QElapsedTimer>
+#include <QMenu>
+
+
+namespace menugrid {
+using namespace browselib;
+
+inline void widgets()
+{
+    static int argc = 1;
+    static char name[] = "rawlib_thumb_grid_test";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = QApplication::instance() ? nullptr : new QApplication(argc, argv);
+    Q_UNUSED(app);
+}
+
+using W = DorrinMainWindow;
+
+// A file print queue of its own, beside the library's one.
+struct FilePrints : FilePrintBatch {
+};
+
+inline QList<int> ids(const QList<QAction*>& actions)
+{
+    QList<int> out;
+    for (QAction* a : actions)
+        out << (a->isSeparator() ? int(W::ACT_SEPARATOR) : a->property("Action").toInt());
+    return out;
+}
+
+inline QMenu* submenu(QMenu& menu, const QString& title)
+{
+    for (QAction* a : menu.actions())
+        if (a->menu() && a->menu()->title() == title)
+            return a->menu();
+    return nullptr;
+}
+
+class MenuGrid : public Library
+{
+protected:
+    void SetUp() override
+    {
+        widgets();
+        Library::SetUp();
+        window = new DorrinMainWindow;
+        guard = window;
+        globals->mainWindow = window;
+        Commander::instance()->clear();
+    }
+    void TearDown() override
+    {
+        view.reset();
+        if (globals) {
+            globals->mainWindow = nullptr;
+            globals->batchQueues = nullptr;
+            globals->printQueues = nullptr;
+        }
+        delete guard.data();
+        // Masters queue their sidecar writes a little after the tasks that dirtied them end:
+        // the work must stay finished for a while before the folder goes.
+        QElapsedTimer quiet;
+        quiet.start();
+        while (quiet.elapsed() < 30000) {
+            if (!waitForBackgroundWork())
+                break;
+            QElapsedTimer calm;
+            calm.start();
+            bool stayed = true;
+            while (stayed && calm.elapsed() < 1500) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+                stayed = TmTask::activeCount() == 0 && XmpManager::instanceStandard()->isIdle()
+                         && XmpManager::instanceDorrin()->isIdle();
+            }
+            if (stayed)
+                break;
+        }
+        qDeleteAll(batch);
+        qDeleteAll(print);
+        Commander::instance()->clear();
+        Library::TearDown();
+    }
+    // The grid is built after the main window, so that it hears the window's actions.
+    void show(const DbID& folder)
+    {
+        view.reset(new ThumbView);
+        view->m_animate = false;
+        view->setMode(ThumbView::Grid);
+        view->resize(700, 500);
+        view->show();
+        auto* c = new NContainerAsset;
+        c->initialize(folder);
+        view->setContainer(AssetPtr<NContainerAsset>(c));
+        // The grid marks records it does not show as hidden: wait until it shows the folder.
+        ASSERT_TRUE(spinUntil([&] { return view->count() >= 18; }, 30000)) << view->count();
+    }
+    void select(const QList<int>& which)
+    {
+        view->m_selection.beginChange();
+        view->m_selection.setList({});
+        for (int i : which) {
+            SelectionRecord r(photos[i].hid, folders[0], photos[i].version);
+            r.flags = SelectionRecord::Visible | SelectionRecord::Active;
+            view->m_selection.addItem(r);
+        }
+        view->m_selection.endChange();
+    }
+    // Two unstacked photos of the first folder.
+    QList<int> plainPhotos(int n) const
+    {
+        QList<int> out;
+        for (int i = 0; i < photos.size() && out.size() < n; ++i)
+            if (photos[i].hid.db == folders[0].db && !stacked.contains(photos[i].version) && i < 20)
+                out << i;
+        return out;
+    }
+
+    DorrinMainWindow* window = nullptr;
+    QPointer<DorrinMainWindow> guard;
+    std::unique_ptr<ThumbView> view;
+    QList<BatchQueue*> batch;
+    QList<PrintQueue*> print;
+};
+
+} // namespace menugrid
