@@ -9,33 +9,15 @@
 
 #include <gtest/gtest.h>
 
+#include "../../../Globals/tests/XdgSandbox.h"
+
 namespace {
-
-QTemporaryDir& configDir()
-{
-    static QTemporaryDir d;
-    return d;
-}
-
-void widgets()
-{
-    static int argc = 1;
-    static char name[] = "rawlib_mode_settings_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        qputenv("XDG_CONFIG_HOME", configDir().path().toUtf8());
-        qputenv("XDG_DATA_HOME", configDir().path().toUtf8());
-        return new QApplication(argc, argv);
-    }();
-    (void)app;
-}
 
 class Modes : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        widgets();
         if (!globals)
             globals = new Globals;
         for (int i = 0; i < 8; ++i)
@@ -139,3 +121,5 @@ TEST_F(Modes, ClearingEmptiesTheSizeLists)
 }
 
 } // namespace
+
+LMV_XDG_SANDBOX_MAIN

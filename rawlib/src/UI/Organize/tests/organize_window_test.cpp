@@ -13,26 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include "../../../Globals/tests/XdgSandbox.h"
+
 namespace {
-
-QTemporaryDir& configDir()
-{
-    static QTemporaryDir d;
-    return d;
-}
-
-void widgets()
-{
-    static int argc = 1;
-    static char name[] = "rawlib_organize_window_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        qputenv("XDG_CONFIG_HOME", configDir().path().toUtf8());
-        qputenv("XDG_DATA_HOME", configDir().path().toUtf8());
-        return new QApplication(argc, argv);
-    }();
-    (void)app;
-}
 
 class ViewModes : public ::testing::Test
 {
@@ -57,7 +40,6 @@ protected:
             if (!panel->parent())
                 delete panel;
     }
-    bool ready = (widgets(), true);
     UberWindow window;
     QWidget* grid = nullptr;
     QWidget* viewer = nullptr;
@@ -193,3 +175,5 @@ TEST_F(ViewModes, PanelMenuOrdersThePanelsAndKeepsTheTwin)
 }
 
 } // namespace
+
+LMV_XDG_SANDBOX_MAIN

@@ -13,26 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include "../../../Globals/tests/XdgSandbox.h"
+
 namespace {
-
-QTemporaryDir& configDir()
-{
-    static QTemporaryDir d;
-    return d;
-}
-
-void widgets()
-{
-    static int argc = 1;
-    static char name[] = "rawlib_platform_folder_tree_test";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        qputenv("XDG_CONFIG_HOME", configDir().path().toUtf8());
-        qputenv("XDG_DATA_HOME", configDir().path().toUtf8());
-        return new QApplication(argc, argv);
-    }();
-    (void)app;
-}
 
 class PlatformTree : public ::testing::Test
 {
@@ -58,7 +41,6 @@ protected:
         qDeleteAll(*globals->folderQueues);
         globals->folderQueues->clear();
     }
-    bool ready = (widgets(), true);
     QTemporaryDir dir{QDir::currentPath() + "/platform-tree-XXXXXX"};
     QString home;
     QByteArray savedHome;
@@ -133,3 +115,5 @@ TEST_F(PlatformTree, UnreadableFolderLosesItsIndicator)
 }
 
 } // namespace
+
+LMV_XDG_SANDBOX_MAIN
