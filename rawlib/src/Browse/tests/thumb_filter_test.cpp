@@ -148,9 +148,11 @@ protected:
         model->selection = &selection;
         connect();
         // The container lists its folders in batches: idle between two of them is not filled.
-        ASSERT_TRUE(spinUntil([&] {
-            return idle() && model->entries->size() == rows;
-        })) << (model->entries ? model->entries->size() : -1) << " rows of " << rows;
+        // A sidecar written meanwhile can start another pass just as the wait ends: wait again then.
+        const auto filled = [&] { return idle() && model->entries->size() == rows; };
+        for (int attempt = 0; attempt < 2 && !filled(); ++attempt)
+            spinUntil(filled);
+        ASSERT_TRUE(filled()) << (model->entries ? model->entries->size() : -1) << " rows of " << rows;
     }
     void connect()
     {
