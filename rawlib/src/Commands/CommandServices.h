@@ -1,7 +1,8 @@
 #pragma once
 // What the command layer needs of views and queues that are built elsewhere: the organize
-// window's selection and trees, the preview queue and the sidecar writer. Until those exist
-// the services do nothing (see CommandServices.cpp).
+// window's selection and trees, the preview queue and the sidecar writer. Each is defined beside
+// what it reaches (the organize window, the trees, the queues), one per file so that a test can
+// give its own.
 
 #include "DbID.h"
 

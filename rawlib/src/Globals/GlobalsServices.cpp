@@ -10,6 +10,4 @@ namespace GlobalsServices {
 LMV_WEAK void cancelTopWindowImport(QWidget*) {}
 // Organise window issue.
 LMV_WEAK void showContainer(const DbID&) {}
-// Keyword hook: the thumbnail grid issue gives the selection.
-LMV_WEAK QList<DbID> topWindowVersions(bool) { return QList<DbID>(); }
 }

@@ -7,5 +7,4 @@
 
 LMV_WEAK void UberWindow::togglePanel(int, bool) {}
 LMV_WEAK void UberWindow::setupActions() {}
-LMV_WEAK void UberWindow::printSelected(PrintQueue*) {}
 LMV_WEAK int UberWindow::openDocInDir(QString) { return 0; }

@@ -5,6 +5,7 @@
 #include "Globals.h"
 #include "GlobalsServices.h"
 #include "HotkeyDialog.h"
+#include "TopWindowServices.h"
 #include "UberWindow.h"
 
 #include <QFileDialog>
@@ -21,7 +22,7 @@ std::function<void(DirectoryView*, FolderQueue*, int)> QueueWindowLinks::folderT
 
 void QueueWindowLinks::reset()
 {
-    topWindow = [] { return globals ? dynamic_cast<UberWindow*>(globals->getTopWindow()) : nullptr; };
+    topWindow = [] { return topOrganizeWindow(); };
     mainOrganizeWindow = [] {
         return globals && globals->mainWindow
                    ? dynamic_cast<UberWindow*>(GlobalsServices::topWindowOf(globals->mainWindow))

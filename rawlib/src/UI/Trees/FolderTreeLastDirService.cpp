@@ -1,0 +1,9 @@
+// Alone in its file: tests give their own folder.
+#include "CommandServices.h"
+#include "DirectoryView.h"
+
+QString CommandServices::lastDir(QWidget* view)
+{
+    auto* tree = qobject_cast<DirectoryView*>(view);
+    return tree ? tree->getLastDir() : QString();
+}
