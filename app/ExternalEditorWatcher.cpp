@@ -1,10 +1,10 @@
 #include "ExternalEditorWatcher.h"
 
 #include "Environment.h"
+#include "Launch.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTimer>
 
 namespace {
@@ -28,7 +28,7 @@ void ExternalEditorWatcher::startEditing(QSharedPointer<LmvImage> image)
     // The editor gets the path as an argument of its own, never through a shell.
     const QString editor = Environment::getPhotoshopPath();
     if (!editor.isEmpty())
-        QProcess::startDetached(editor, {QDir::toNativeSeparators(path)});
+        FileServices::startDetached(editor, {QDir::toNativeSeparators(path)});
 }
 
 void ExternalEditorWatcher::watchAgain(const QString& path, int attemptsLeft)

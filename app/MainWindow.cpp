@@ -10,6 +10,7 @@
 #include "ImageArea.h"
 #include "ImageLoader.h"
 #include "ImageModel.h"
+#include "Launch.h"
 #include "Look.h"
 #include "LookDirectoryLoader.h"
 #include "LookGroup.h"
@@ -37,7 +38,6 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QStandardPaths>
-#include <QProcess>
 #include <QXmlStreamReader>
 #include <QScreen>
 #include <QScrollBar>
@@ -335,8 +335,8 @@ void MainWindow::startCompanionCheck()
         return;
     // Detached: the check runs on its own and nothing here waits for it or keeps an object for it.
     // An argument list: the product id never passes through a shell.
-    QProcess::startDetached(Environment::getHWLPath(), {QStringLiteral("-c"), QStringLiteral("checkupdate"),
-                                                        QStringLiteral("-p"), Environment::getLMVProductID()});
+    FileServices::startDetached(Environment::getHWLPath(), {QStringLiteral("-c"), QStringLiteral("checkupdate"),
+                                                          QStringLiteral("-p"), Environment::getLMVProductID()});
 }
 
 QSharedPointer<Preset> MainWindow::readLastUsedPreset()

@@ -5,6 +5,7 @@
 #include "AboutDialog.h"
 #include "Environment.h"
 #include "ImageArea.h"
+#include "Launch.h"
 #include "ImageModel.h"
 #include "MainWindowForm.h"
 #include "OpenFileManager.h"
@@ -20,7 +21,6 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QProcess>
 
 
 void MainWindow::showAboutBox()
@@ -51,7 +51,7 @@ void MainWindow::on_learnButton_clicked()
             arguments << QStringLiteral("-last-used-photo-path:%1")
                              .arg(QDir::toNativeSeparators(QFileInfo(m_fileManager->currentFile()).absolutePath()));
         // Detached: the caller lives on after this program ends.
-        if (QProcess::startDetached(m_options->callerPath, arguments))
+        if (FileServices::startDetached(m_options->callerPath, arguments))
             QCoreApplication::exit(1);
         return;
     }
@@ -66,7 +66,7 @@ void MainWindow::on_hwlButtonMainwindow_clicked()
 {
     const QStringList arguments = {QStringLiteral("-c"), QStringLiteral("show"), QStringLiteral("-p"),
                                    Environment::getLMVProductID()};
-    QProcess::startDetached(Environment::getHWLPath(), arguments);  // the companion lives on by itself
+    FileServices::startDetached(Environment::getHWLPath(), arguments);  // the companion lives on by itself
     qDebug() << "HWL" << Environment::getHWLPath() << arguments;
 }
 

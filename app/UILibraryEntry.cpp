@@ -14,8 +14,10 @@
 #include <QApplication>
 #include <QDebug>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QThreadPool>
 #include <QTranslator>
 
 #include <dlfcn.h>
@@ -166,6 +168,14 @@ bool DoUI(const char* productId, void*, void*, bool readBack, ILMVPlatform* plat
         // What the window's end set going is delivered now, since this call's application goes with
         // it and would drop it: loads cancelled with the window tell those waiting on them (who then
         // free themselves), and images let go with deleteLater go before the platform wrapper they use.
+        // A pool task still running (a render of the photograph) drops its image only when it ends,
+        // so the tasks end first, with events handled meanwhile for those that report back.
+        QElapsedTimer waited;
+        waited.start();
+        while (QThreadPool::globalInstance()->activeThreadCount() > 0 && waited.elapsed() < 30000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
         for (int round = 0; round < 4; ++round) {
             QCoreApplication::sendPostedEvents();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

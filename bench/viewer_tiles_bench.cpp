@@ -15,6 +15,7 @@
 #include "TileSize.h"
 #include "TileStack.h"
 #include "VersionAsset.h"
+#include "MonitorConversion.h"
 #include "ViewTile.h"
 #include "ViewTileList.h"
 
@@ -115,7 +116,7 @@ void BM_ViewTiles(benchmark::State& state)
                 state.ResumeTiming();
             if (!ViewTile::scale(stack, list.transform, p, 256, destination))
                 state.SkipWithError("a stack tile had no pixels");
-            ViewTile::toImage(*destination, image);
+            ViewTile::toImage(*destination, image, MonitorConversion::stackProfile(*stack));
             ++tiles;
         }
         benchmark::DoNotOptimize(image.bits());

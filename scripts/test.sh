@@ -12,9 +12,7 @@ if [ -f "$standins" ]; then
 fi
 cd "$build"
 export QT_QPA_PLATFORM=offscreen
-# A case that fails is run once more before the run counts it as failed: a few catalogue-listing
-# cases still lose rows to a known race on a loaded machine (README, "Tests").
-ctest --output-on-failure -j"$(nproc)" --timeout 300 --repeat until-pass:2
+ctest --output-on-failure -j"$(nproc)" --timeout 300
 # The sanitized suite (ASan + UBSan, leaks checked) in its own folder, in batches of test programs.
 # It needs ~5.5 CPU-hours of build: on fewer than 12 cores it would not fit the time limit beside the
 # normal run, and it needs ~20 GB of disk. LMV_SANITIZED=auto runs it where both are there, =1 always.

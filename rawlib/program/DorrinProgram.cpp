@@ -5,11 +5,13 @@
 #include "BSplashScreen.h"
 #include "DbManager.h"
 #include "DorrinMainWindow.h"
+#include "DorrinMenuBar.h"
 #include "FramelessDialog.h"
 #include "Globals.h"
 #include "ImportManager.h"
 #include "KestravonStyle.h"
 #include "MemoryManager.h"
+#include "ModeSettings.h"
 #include "XQString.h"
 #include "XmpToolkit.h"
 
@@ -49,6 +51,8 @@ bool startUp(const Options& options)
         return false;
     globals->setupPaths(false);
     globals->lateInit();
+    // The organize window's view modes must be read before the first window applies one.
+    globals->veryLateInit();
     DbManager::instance();
     MemoryManager::instance()->setCachePreference(0.5);
     ImportManager::instance()->init();
@@ -90,9 +94,46 @@ void shutDown()
         return;
     delete globals->splashScreen;
     globals->splashScreen = nullptr;
+    // Views the user arranged this run are kept for the next.
+    ModeSettings::saveAllModes();
+    globals->veryLateInitCleanup();
     globals->earlyCleanup();
     delete globals->style;
     globals->style = nullptr;
+}
+
+int run(QApplication& app, const std::function<void(FramelessDialog*, DorrinMainWindow*)>& shown)
+{
+    const Options options = parse(QCoreApplication::arguments());
+    if (!startUp(options)) {
+        qCritical("dorrin: the library did not start");
+        return 1;
+    }
+    showSplash();
+    DorrinMainWindow* window = nullptr;
+    FramelessDialog* frame = buildWindow(&window);
+    if (window->menuBarWidget())
+        window->menuBarWidget()->newBrowser();
+    window->restoreSettings();
+    frame->show();
+    finishSplash();
+    if (shown)
+        shown(frame, window);
+    const int result = app.exec();
+    shutDown();
+    return result;
+}
+
+FramelessDialog* startReviewTool(int argc, char** argv, QString& out, DorrinMainWindow** window)
+{
+    out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
+    QDir().mkpath(out);
+    Options options;
+    options.startFresh = true;
+    if (!startUp(options))
+        return nullptr;
+    showSplash();
+    return buildWindow(window);
 }
 
 } // namespace dorrinprogram

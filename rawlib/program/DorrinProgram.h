@@ -4,8 +4,11 @@
 
 #include <QStringList>
 
+#include <functional>
+
 class DorrinMainWindow;
 class FramelessDialog;
+class QApplication;
 
 namespace dorrinprogram {
 
@@ -24,7 +27,16 @@ void showSplash();
 FramelessDialog* buildWindow(DorrinMainWindow** window);
 // Hides the splash once the window is shown.
 void finishSplash();
+// The review tools' start: the folder for their pictures (the first argument, else the current
+// folder) made, a fresh start-up with its splash, and the window built but not shown. Null when
+// the start-up failed.
+FramelessDialog* startReviewTool(int argc, char** argv, QString& out, DorrinMainWindow** window);
 // The globals' clean-up after the event loop ended.
 void shutDown();
+
+// The whole program on the application's arguments: start-up, the window shown, the event loop,
+// shutdown. `shown` (may be empty) is called once the framed window is on screen; returns the
+// program's exit code.
+int run(QApplication& app, const std::function<void(FramelessDialog*, DorrinMainWindow*)>& shown = {});
 
 } // namespace dorrinprogram

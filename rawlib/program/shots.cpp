@@ -3,6 +3,7 @@
 // open, and a tool box with pinned panels beside the history, EXIF and magnifier panels on a
 // version. For reviewing the interface under a virtual display; not installed.
 #include "DorrinProgram.h"
+#include "GeneratedPhotos.h"
 
 #include "AssetManager.h"
 #include "BSplashScreen.h"
@@ -34,13 +35,8 @@
 #include <QScreen>
 
 namespace {
-void spin(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-}
+using dorrinprogram::spin;
+using dorrinprogram::importPhotos;
 
 bool save(QWidget* w, const QString& file)
 {
@@ -48,98 +44,16 @@ bool save(QWidget* w, const QString& file)
     const QPixmap p = screen ? screen->grabWindow(0, w->x(), w->y(), w->width(), w->height()) : w->grab();
     return p.save(file);
 }
-
-// Photographs of sky, field and sunset colours.
-QStringList writePhotos(const QString& folder)
-{
-    QDir().mkpath(folder);
-    QStringList out;
-    const QColor tops[] = {QColor(70, 130, 200), QColor(240, 160, 60), QColor(90, 160, 90), QColor(180, 80, 120)};
-    for (int i = 0; i < 4; ++i) {
-        QImage image(1200, 800, QImage::Format_RGB32);
-        QPainter p(&image);
-        QLinearGradient g(0, 0, 0, 800);
-        g.setColorAt(0, tops[i]);
-        g.setColorAt(1, tops[(i + 1) % 4].darker(180));
-        p.fillRect(image.rect(), g);
-        p.setBrush(QColor(250, 240, 200));
-        p.drawEllipse(QPoint(300 + 200 * i, 250), 80, 80);
-        p.end();
-        const QString file = QStringLiteral("%1/photo_%2.jpg").arg(folder).arg(i + 1);
-        if (image.save(file, "JPG", 90))
-            out << file;
-    }
-    return out;
-}
-
-unsigned long long libraryContainer(DbIndex db, const QString& folder)
-{
-    if (!FolderImportAsset::DBmkdirRecursive(BaseAssetPtr(), folder, false, db, false))
-        return 0;
-    auto* paths = dynamic_cast<PathAllocator*>(MemoryManager::instance()->getAllocatorByName(QStringLiteral("Path")));
-    AssetPtr<PathAsset> path(AssetRef(paths->findAsset(BString(folder), db)));
-    if (path.isNull())
-        return 0;
-    AutoUser user;
-    path->waitBlock(user);
-    AssetPtr<ContainerAsset> container(
-        AssetManager::instance()->ioAssetManager()->getAsset(BString(), "container", path->dbId()));
-    if (container.isNull())
-        return 0;
-    container->waitBlock(user);
-    QMutexLocker lock(container->dataLock());
-    return container->item.id.id;
-}
-
-// The folder import job over the photographs; the first version it made.
-AssetPtr<VersionAsset> importPhotos(const QString& folder)
-{
-    const DbIndex db = DbManager::s_tmpDb;
-    if (writePhotos(folder).isEmpty())
-        return AssetPtr<VersionAsset>();
-    ImportSettings s;
-    s.importPath = folder;
-    s.moveCopy = 2;
-    s.recurse = true;
-    s.libraryID = libraryContainer(db, folder);
-    s.libraryUuid = DbManager::instance()->spec(db).guid.toString();
-    s.queueType = 3;
-    ImportJobTable::ImportJob job;
-    job.db = DbManager::instance()->spec(db).guid;
-    job.data = BString(s.toString());
-    const QUuid uid = AssetManager::instance()->importJobTable.createJob(job, QUuid::createUuid()).uid;
-    QElapsedTimer t;
-    t.start();
-    quint64 first = 0;
-    while (!first && t.elapsed() < 60000) {
-        spin(100);
-        BSqlQuery q(db, false);
-        if (q.exec(QStringLiteral("select id from Version where remove = 0 order by id")) && q.next())
-            first = q.value(0).toULongLong();
-    }
-    (void)uid;
-    if (!first)
-        return AssetPtr<VersionAsset>();
-    AssetPtr<VersionAsset> v(AssetManager::instance()->getAsset(DbID(db, first), "", false));
-    AutoUser user;
-    if (!v.isNull())
-        v->waitBlock(user);
-    return v;
-}
 } // namespace
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
-    QDir().mkpath(out);
-    dorrinprogram::Options options;
-    options.startFresh = true;
-    if (!dorrinprogram::startUp(options))
-        return 1;
-    dorrinprogram::showSplash();
+    QString out;
     DorrinMainWindow* window = nullptr;
-    FramelessDialog* frame = dorrinprogram::buildWindow(&window);
+    FramelessDialog* frame = dorrinprogram::startReviewTool(argc, argv, out, &window);
+    if (!frame)
+        return 1;
     spin(200);
     save(globals->splashScreen, out + QStringLiteral("/splash.png"));
 

@@ -113,6 +113,7 @@ QString appIcon(int s)
 #include "tool_window_pictures.inc"
 #include "main_window_pictures.inc"
 #include "thumb_pictures.inc"
+#include "tree_pictures.inc"
 
 QList<Picture> pictures()
 {
@@ -239,6 +240,7 @@ QList<Picture> pictures()
     p << panelPictures();
     p << toolWindowPictures();
     p << mainWindowPictures();
+    p << treePictures();
     // the keyword managers' add, add-child and remove buttons; the catalogue tree's rows
     p << Picture{"addButton.svg", 16, 16,
                  "<path d=\"M8 3 v10 M3 8 h10\" fill=\"none\" stroke=\"#cccccc\" stroke-width=\"2\"/>"};

@@ -10,6 +10,7 @@
 #include "NContainerAsset.h"
 #include "ThumbView.h"
 #include "UberWindow.h"
+#include "TopWindowServices.h"
 
 #include <QStringList>
 
@@ -37,7 +38,7 @@ ContainerSelectionController::~ContainerSelectionController()
 
 UberWindow* ContainerSelectionController::topWindow()
 {
-    return globals ? dynamic_cast<UberWindow*>(globals->getTopWindow()) : nullptr;
+    return topOrganizeWindow();
 }
 
 ThumbView* ContainerSelectionController::topThumbView()

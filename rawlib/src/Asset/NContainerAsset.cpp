@@ -260,6 +260,11 @@ void NContainerAsset::revalidate()
     TMResource* queue = resource();
     if (queue && queue->isQueued(this))
         return;
+    // A run under way takes up the queued entries before it ends. A second run beside it would
+    // clear the members the first is listing and announce its own difference, so entries the
+    // first had found would never reach the requestors.
+    if (isActive())
+        return;
     // Only the queued entries are looked at again; a due full listing stays due.
     if (state.load() == 1)
         state.store(2);

@@ -213,29 +213,31 @@ TMReturnStatus NContainerAsset::run()
     AutoUser user;
     QMutex* m = lock();
     m->lock();
-    const QMap<HID, DbID> previous = content;
+    QMap<HID, DbID> previous = content;
 
-    if (containers.isEmpty() && !hasRefinementText()) {
+    const bool listing = !containers.isEmpty() || hasRefinementText();
+    if (!listing) {
         state.store(1);
-    } else {
-        if (state.load() == 0 && singleInTemporaryCatalogue) {
-            if (cleaner.isNull())
-                cleaner = AssetPtr<FSCleanerAsset>(new FSCleanerAsset(singleContainer));
-            AssetPtr<FSCleanerAsset> held = cleaner;
-            m->unlock();
-            user.record(held.get());
-            TMWaitList* waiting = held->waitRedispatch();
-            // A cleaner that failed is not waited on again: the folder is listed as it is.
-            if (!held->valid() && wakeError() == 0)
-                return TMReturnStatus(TMReturnStatus::Blocked, waiting);
-            waiting->lock()->unlock();
-            user.clear();
-            held.reset();
-            m->lock();
-            cleaner.reset();
-            singleInTemporaryCatalogue = false;
-        }
-        for (;;) {
+    } else if (state.load() == 0 && singleInTemporaryCatalogue) {
+        if (cleaner.isNull())
+            cleaner = AssetPtr<FSCleanerAsset>(new FSCleanerAsset(singleContainer));
+        AssetPtr<FSCleanerAsset> held = cleaner;
+        m->unlock();
+        user.record(held.get());
+        TMWaitList* waiting = held->waitRedispatch();
+        // A cleaner that failed is not waited on again: the folder is listed as it is.
+        if (!held->valid() && wakeError() == 0)
+            return TMReturnStatus(TMReturnStatus::Blocked, waiting);
+        waiting->lock()->unlock();
+        user.clear();
+        held.reset();
+        m->lock();
+        cleaner.reset();
+        singleInTemporaryCatalogue = false;
+    }
+
+    for (;;) {
+        while (listing) {
             if (state.load() == 2 && structureChanged) {
                 structureChanged = false;
                 state.store(0);
@@ -258,31 +260,37 @@ TMReturnStatus NContainerAsset::run()
                 break;
             state.store(2);
         }
-    }
 
-    auto* removed = new NCPairList;
-    auto* added = new NCPairList;
-    for (auto it = previous.constBegin(); it != previous.constEnd(); ++it)
-        if (!content.contains(it.key()))
-            removed->append(qMakePair(it.key(), it.value()));
-    for (auto it = content.constBegin(); it != content.constEnd(); ++it)
-        if (!previous.contains(it.key()))
-            added->append(qMakePair(it.key(), it.value()));
-    if (!removed->isEmpty() || !added->isEmpty())
-        versionStrings.clear();
-    if (!removed->isEmpty())
-        sendChildrenRemoved(removed);
-    else
-        delete removed;
-    if (!added->isEmpty()) {
-        // The sizes are read on the catalogue's connection, which a command may hold while it
-        // tells the snoopers (who take this lock): they are read without the lock.
-        m->unlock();
-        addItemSizeInfo(added);
-        m->lock();
-        sendChildrenAdded(added);
-    } else {
-        delete added;
+        auto* removed = new NCPairList;
+        auto* added = new NCPairList;
+        for (auto it = previous.constBegin(); it != previous.constEnd(); ++it)
+            if (!content.contains(it.key()))
+                removed->append(qMakePair(it.key(), it.value()));
+        for (auto it = content.constBegin(); it != content.constEnd(); ++it)
+            if (!previous.contains(it.key()))
+                added->append(qMakePair(it.key(), it.value()));
+        if (!removed->isEmpty() || !added->isEmpty())
+            versionStrings.clear();
+        if (!removed->isEmpty())
+            sendChildrenRemoved(removed);
+        else
+            delete removed;
+        if (!added->isEmpty()) {
+            // The sizes are read on the catalogue's connection, which a command may hold while it
+            // tells the snoopers (who take this lock): they are read without the lock.
+            m->unlock();
+            addItemSizeInfo(added);
+            m->lock();
+            sendChildrenAdded(added);
+        } else {
+            delete added;
+        }
+        // Entries queued while the sizes were read are this run's too (no second run starts
+        // beside it): they are looked at again and their difference announced.
+        if (!listing || (pending.isEmpty() && !structureChanged))
+            break;
+        state.store(2);
+        previous = content;
     }
     waitList()->setError(0);
     return TMReturnStatus(TMReturnStatus::Done, waitList());

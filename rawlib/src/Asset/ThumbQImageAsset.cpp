@@ -5,6 +5,7 @@
 #include "BImage.h"
 #include "CameraReaderAsset.h"
 #include "ImageMasterAsset.h"
+#include "MonitorConversion.h"
 #include "StackTile.h"
 #include "TileStack.h"
 #include "VersionAsset.h"
@@ -12,6 +13,8 @@
 #include "VersionWriterAsset.h"
 
 #include <QDebug>
+
+#include <vector>
 
 ThumbQImageAsset::ThumbQImageAsset(const AssetPtr<VersionAsset>& version)
     : Asset(BaseAssetPtr(), Asset::s_allocator), m_version(version)
@@ -163,13 +166,16 @@ TMReturnStatus ThumbQImageAsset::run()
 
     notifyWaiter();
 
+    // The tiles hold the numbers of their colour space, not the screen's.
+    MonitorConversion::Converter screen(MonitorConversion::stackProfile(*m_stack));
     try {
         QMutexLocker lock(dataLock());
         AssetPtr<StackTile> tile;
         const int right = m_region.right();
+        std::vector<uint16_t> line(size_t(m_region.width()) * 3);
         for (int y = 0; y < m_region.height(); ++y) {
             const int sy = m_region.top() + y;
-            auto* out = reinterpret_cast<QRgb*>(m_image.scanLine(y));
+            uint16_t* rgb = line.data();
             int tileRight = -1;
             for (int x = m_region.left(); x <= right; ++x) {
                 if (x > tileRight || tile.isNull() || sy < tile->y() || sy >= tile->y() + m_stack->tileSize().height()) {
@@ -186,13 +192,16 @@ TMReturnStatus ThumbQImageAsset::run()
                 if (img->bytesPerChannel == 2) {
                     const uint16_t* row = img->row16(sy - tile->y()) + size_t(x - tile->x()) * img->nextPixel16;
                     const size_t plane = img->numChannels >= 3 ? size_t(img->planeWords()) : 0;
-                    out[x - m_region.left()] = qRgb(row[0] >> 8, row[plane] >> 8, row[2 * plane] >> 8);
+                    for (int c = 0; c < 3; ++c)
+                        *rgb++ = row[size_t(c) * plane];
                 } else {
                     const uint8_t* row = img->row8(sy - tile->y()) + size_t(x - tile->x()) * img->nextPixel;
                     const size_t plane = img->numChannels >= 3 ? size_t(img->planeBytes) : 0;
-                    out[x - m_region.left()] = qRgb(row[0], row[plane], row[2 * plane]);
+                    for (int c = 0; c < 3; ++c)
+                        *rgb++ = uint16_t(row[size_t(c) * plane] * 257);
                 }
             }
+            screen.convert(line.data(), m_region.width(), reinterpret_cast<QRgb*>(m_image.scanLine(y)));
         }
     } catch (const IBError& e) {
         qDebug().noquote() << QStringLiteral("Get thumbnail QImage failed: \"%1\"").arg(e.errorMessage());

@@ -11,10 +11,12 @@ bool batchQueueCollectable(BatchQueue* queue)
 {
     if (!queue || queue->importJobId.isNull() || !queue->canDeleteIfTempQueue)
         return false;
-    // An absent job reads as state 0: its import is over.
-    if (AssetManager::instance()->importJobTable.job(queue->importJobId).state != 0)
+    // Only once its import is over: the import manager drops the job's row when the job ends or is
+    // cancelled. A row in state 0 is a job just filed whose images have not come yet.
+    if (!AssetManager::instance()->importJobTable.job(queue->importJobId).uid.isNull())
         return false;
-    return queue->isIdle();
+    // Items held or waiting in a paused queue are still the user's work.
+    return queue->isIdle() && queue->isComplete();
 }
 
 void destroyBatchQueue(BatchQueue* queue) { BatchQueue::deleteWhenIdle(queue); }

@@ -20,7 +20,7 @@ QList<BatchQueue*> userQueues()
 {
     QList<BatchQueue*> result;
     if (globals && globals->batchQueues)
-        for (BatchQueue* queue : *globals->batchQueues)
+        for (BatchQueue* queue : globals->batchQueueList())
             if (!BatchQueue::isExcluded(queue))
                 result << queue;
     return result;

@@ -15,6 +15,7 @@
 #include <QtPrintSupport/QPrintEngine>
 #include <QtPrintSupport/QPrinter>
 
+#include <atomic>
 #include <climits>
 #include <mutex>
 
@@ -27,18 +28,37 @@ void announceComplete(PrintQueue* queue)
     // A notice's constructor sends a copy of itself: the one made here is a temporary.
     NotifyPrintQueueComplete{BString(queue->name())};
 }
+
+// Made on first use, kept for the library's life.
+std::atomic<AssetPtr<PrintControllerAsset>*> s_instance{nullptr};
 } // namespace
 
 AssetPtr<PrintControllerAsset> PrintControllerAsset::instance()
 {
-    static AssetPtr<PrintControllerAsset>* s_instance = nullptr;
     static std::once_flag s_once;
     std::call_once(s_once, [] {
         // Assets are made by the memory manager's allocators, which may not exist yet.
         MemoryManager::instance();
-        s_instance = new AssetPtr<PrintControllerAsset>(new PrintControllerAsset);
+        s_instance.store(new AssetPtr<PrintControllerAsset>(new PrintControllerAsset));
     });
-    return *s_instance;
+    return *s_instance.load();
+}
+
+bool PrintControllerAsset::holdsQueue(PrintQueue* queue)
+{
+    AssetPtr<PrintControllerAsset>* made = s_instance.load();
+    if (!queue || !made || made->isNull())
+        return false;
+    PrintControllerAsset* c = made->get();
+    QMutexLocker hold(c->waitList()->lock());
+    if (c->m_current == queue)
+        return true;
+    // A file document stays open between the pages of one queue; its printer goes with the queue.
+    if (c->m_painter.isActive() && c->m_painter.device() == queue->printer)
+        c->endPainter();
+    if (c->m_previous == queue)
+        c->m_previous = nullptr;
+    return false;
 }
 
 PrintControllerAsset::PrintControllerAsset() : Asset(BaseAssetPtr(), Asset::s_allocator)

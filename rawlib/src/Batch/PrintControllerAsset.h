@@ -29,6 +29,10 @@ public:
     TMReturnStatus run() override;
     bool valid() override;
 
+    // For a queue about to be deleted (off the list already): true while a page of it is in flight,
+    // so it must wait. Otherwise the controller forgets it, ending a document left open on its printer.
+    static bool holdsQueue(PrintQueue* queue);
+
     // Read by tests: the queue whose page is in flight, the one printed last.
     PrintQueue* currentQueue() const { return m_current; }
     PrintQueue* previousQueue() const { return m_previous; }

@@ -77,6 +77,12 @@ void ThumbDataAsset::restart()
 TMReturnStatus ThumbDataAsset::run()
 {
     for (;;) {
+        if (viewGone.load()) {
+            TMReturnStatus status = finishRun(0);
+            done.store(true);
+            touch();
+            return status;
+        }
         {
             QMutexLocker lock(waitList()->lock());
             m_restarted = false;

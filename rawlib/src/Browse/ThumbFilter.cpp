@@ -76,7 +76,8 @@ bool ThumbFilter::run(const QString& sql, bool logText)
 bool ThumbFilter::readable(unsigned long long db)
 {
     DbManager* manager = DbManager::instance();
-    return manager->connection(db) && manager->mounted().contains(db);
+    // The temporary catalogue is never mounted, yet a browsed folder's versions live in it.
+    return manager->connection(db) && (manager->mounted().contains(db) || (db != 0 && db == DbManager::s_tmpDb));
 }
 
 void ThumbFilter::dropCatalogue(unsigned long long db)
@@ -86,9 +87,16 @@ void ThumbFilter::dropCatalogue(unsigned long long db)
 
 void ThumbFilter::catalogueUnmounted(unsigned long long db)
 {
-    BSqlQuery query(connection, false);
-    if (connection.exec(query, QStringLiteral("select count(*) from temp.%1 where hiddb = %2").arg(tableName).arg(db)) &&
-        query.next() && query.value(0).toInt() > 0)
+    int rows = 0;
+    {
+        BSqlQuery query(connection, false);
+        if (connection.exec(query, QStringLiteral("select count(*) from temp.%1 where hiddb = %2").arg(tableName).arg(db)) &&
+            query.next())
+            rows = query.value(0).toInt();
+    }
+    // The count's statement has ended first: one left open keeps the working table from being
+    // renamed, and every catalogue the rebuild attaches locked against its writers.
+    if (rows > 0)
         repopulateTable();
 }
 

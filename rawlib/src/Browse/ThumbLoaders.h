@@ -27,6 +27,9 @@ public:
     void restart();
 
     ThumbView* view;
+    // Raised by the view as it goes: a run started later (an image finishing restarts the
+    // loader) must not reach it.
+    std::atomic<bool> viewGone{false};
     std::atomic<bool> done{false};
     // Assigned by the view under its item lock: whether each item is on screen.
     QMap<HID, bool> onScreen;
@@ -54,6 +57,8 @@ public:
     static const int kMaxInFlight = 4;
 
     ThumbView* view;
+    // As for the data loader.
+    std::atomic<bool> viewGone{false};
     QMap<HID, bool> onScreen;
     std::atomic<bool> done{false};
     // Images started and not finished; guarded by the wait-list lock.

@@ -46,6 +46,12 @@ void ThumbThumbAsset::thumbComplete(ThumbQImageAsset* image)
 TMReturnStatus ThumbThumbAsset::run()
 {
     for (;;) {
+        if (viewGone.load()) {
+            TMReturnStatus status = finishRun(0);
+            done.store(true);
+            touch();
+            return status;
+        }
         QList<AssetPtr<ThumbQImageAsset>> release;
         int free = 0;
         {

@@ -406,7 +406,10 @@ AssetPtr<PathAsset> Builder::rowFolder(const ContainerChildItem& row)
 void Builder::planReferencing(const DbID& v, const AssetPtr<ImageMasterAsset>& master, const ContainerChildItem& row)
 {
     const MasterTableItem masterRow = master->row();
-    if (masterRow.reference || plannedMasters.contains(master->dbId()) ||
+    // Browsed folders are catalogued in place, so every master of the temporary catalogue is a
+    // reference; its files are the user's own, and a drop onto a disk folder is meant to take them.
+    const bool keptInPlace = masterRow.reference && master->dbId().db != DbManager::s_tmpDb;
+    if (keptInPlace || plannedMasters.contains(master->dbId()) ||
         !QFileInfo::exists(master->filePathName().toQString()))
         return;
     if (!destinationChecked) {

@@ -1,6 +1,7 @@
 #include "HdrEditor.h"
 
 #include "Globals.h"
+#include "Launch.h"
 #include "Product.h"
 
 #include <QCoreApplication>
@@ -9,7 +10,6 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QMutex>
-#include <QProcess>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -64,7 +64,7 @@ void HdrEditor::open(const QString& mode, const QStringList& files)
     arguments << QStringLiteral("-lang") << CurrentLanguage::get().nameOrJpIfJapanese().toUpper();
 
     qDebug() << "launching: " << program << arguments;
-    if (!QProcess::startDetached(program, arguments))
+    if (!FileServices::startDetached(program, arguments))
         qDebug() << "Failed to open the external editor: " << program << ", with params: " << arguments;
 }
 

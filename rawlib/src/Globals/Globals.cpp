@@ -4,6 +4,7 @@
 
 #include "BModulator.h"
 #include "GlobalsServices.h"
+#include "Launch.h"
 #include "NoiseLibrary.h"
 #include "OptionList.h"
 #include "ResourceManager.h"
@@ -17,7 +18,6 @@
 #include <QFileInfo>
 #include <QListView>
 #include <QMessageBox>
-#include <QProcess>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QTranslator>
@@ -269,7 +269,7 @@ void Globals::restartDorrin()
 {
     if (qobject_cast<QApplication*>(QCoreApplication::instance()))
         QApplication::closeAllWindows();
-    QProcess::startDetached(QCoreApplication::applicationFilePath(), QStringList{QStringLiteral("-restart")});
+    FileServices::startDetached(QCoreApplication::applicationFilePath(), QStringList{QStringLiteral("-restart")});
 }
 
 // ---- folders and settings ----

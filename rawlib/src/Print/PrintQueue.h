@@ -56,6 +56,9 @@ public:
     static PrintQueue* loadQueue(QString path);
     bool loadQueue(QString path, PrintQueue* queue);
     void deleteQueue();
+    // Deletes a queue that is off the list once the print controller has no page of it in flight
+    // (checked again on the GUI thread); with no application object it is kept, not freed under its page.
+    static void deleteWhenIdle(PrintQueue* queue);
     static void loadAllQueues();
     // The file saveQueue writes: the built-in queue's own, else the name's.
     QString storedFilename();

@@ -18,7 +18,7 @@ QList<PrintQueue*> userQueues()
 {
     QList<PrintQueue*> result;
     if (globals && globals->printQueues)
-        for (PrintQueue* queue : *globals->printQueues)
+        for (PrintQueue* queue : globals->printQueueList())
             if (queue && !dynamic_cast<FilePrintBatch*>(queue))
                 result << queue;
     return result;
@@ -49,12 +49,12 @@ QString freeName(const QString& wanted, const QString& ownFile)
     return candidate;
 }
 
-// Tells the views, takes the queue off the list and deletes it.
+// Tells the views, takes the queue off the list and deletes it once no page of it prints.
 void drop(PrintQueue* queue)
 {
     QueueWidget::staticItemRemoved(queue);
     globals->removePrintQueue(queue);
-    delete queue;
+    PrintQueue::deleteWhenIdle(queue);
 }
 
 void dropAll(const QStringList& files)

@@ -13,6 +13,7 @@
 #include <QDebug>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTimer>
 
 namespace {
 QString tr(const char* text) { return QCoreApplication::translate("QObject", text); }
@@ -31,6 +32,18 @@ void PrintQueue::setPaused(bool pause)
     qDebug("set paused = %s", pause ? "true" : "false");
     if (PrintProgressDialog* d = existingDialog())
         d->enablePrintButton(paused);
+}
+
+void PrintQueue::deleteWhenIdle(PrintQueue* queue)
+{
+    if (!queue)
+        return;
+    if (!PrintControllerAsset::holdsQueue(queue)) {
+        delete queue;
+        return;
+    }
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QTimer::singleShot(20, app, [queue] { deleteWhenIdle(queue); });
 }
 
 void PrintQueue::doPause()

@@ -61,6 +61,8 @@ public:
     void initSequence(QString key);
     int increaseSequence(QString key);
     int decreaseSequence(QString key);
+    // The job prompt's "reset": the job's counter starts again at 1.
+    void restartJobSequence(const QString& job);
 
     // The counters file in the user data folder.
     static QString sequencesPath();

@@ -50,6 +50,14 @@ bool Rename::sessionEnd()
     return true;
 }
 
+void Rename::restartJobSequence(const QString& job)
+{
+    // A session that reads no counter advances none; it only holds the engine's lock.
+    sessionStart(false, false);
+    m_hash.insert(QStringLiteral("job:") + job, 1);
+    sessionEnd();
+}
+
 int Rename::readGlobalCounter(const QString& key, bool& used)
 {
     auto it = m_hash.find(key);

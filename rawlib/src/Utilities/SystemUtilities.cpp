@@ -4,6 +4,7 @@
 #include "SystemUtilities.h"
 
 #include "Globals.h"
+#include "Launch.h"
 
 #include <QDebug>
 #include <QDir>
@@ -17,14 +18,8 @@
 #include <QPixmap>
 #include <QStandardPaths>
 #include <QtPrintSupport/QPrinterInfo>
-#include <cerrno>
-#include <cstring>
-#include <thread>
-#include <vector>
 
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -200,41 +195,10 @@ QStringList dorrin::splitArguments(const QString& text)
 
 namespace {
 // Starts the application on its arguments without a shell; the caller is not held until the
-// application ends. posix_spawn, not fork: the child of a threaded process must not allocate or
-// take locks before exec (another thread may hold them at the fork), and Qt's detached start does.
+// application ends.
 bool launch(const QString& application, const QStringList& arguments)
 {
-    if (application.isEmpty())
-        return false;
-    std::vector<QByteArray> bytes;
-    bytes.reserve(size_t(arguments.size()) + 1);
-    bytes.push_back(QFile::encodeName(application));
-    for (const QString& argument : arguments)
-        bytes.push_back(QFile::encodeName(argument));
-    std::vector<char*> argv;
-    for (QByteArray& b : bytes)
-        argv.push_back(b.data());
-    argv.push_back(nullptr);
-
-    posix_spawnattr_t attributes;
-    if (posix_spawnattr_init(&attributes) != 0)
-        return false;
-    // Its own session, as a detached start: the terminal's signals do not reach it.
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
-    pid_t pid = 0;
-    const int error = posix_spawnp(&pid, argv[0], nullptr, &attributes, argv.data(), environ);
-    posix_spawnattr_destroy(&attributes);
-    if (error != 0) {
-        qDebug().noquote() << QStringLiteral("cannot start %1: %2").arg(application, QString::fromLocal8Bit(strerror(error)));
-        return false;
-    }
-    // Nothing waits on the application; a thread collects its exit so it leaves no zombie.
-    std::thread([pid] {
-        int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-    }).detach();
-    return true;
+    return FileServices::startDetached(application, arguments);
 }
 } // namespace
 

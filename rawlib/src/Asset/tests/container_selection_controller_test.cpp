@@ -123,7 +123,7 @@ TEST_F(Controller, ChosenFolderIsBrowsedWithoutAVirtualContainer)
 {
     select({folder});
     views->browseFolder("/photos/2020");
-    EXPECT_EQ(record().browsed, QStringList{"/photos/2020"});
+    EXPECT_EQ(views->window.m_browseDir, QStringLiteral("/photos/2020"));
     EXPECT_EQ(record().shownCount, 0);
     EXPECT_TRUE(views->tree.selectedContainerIds().isEmpty());
     EXPECT_EQ(Commander::instance()->count(), 1);

@@ -10,6 +10,7 @@
 #include "Commander.h"
 #include "ICCManager.h"
 #include "ImageMasterAsset.h"
+#include "MonitorConversion.h"
 #include "Settings.h"
 #include "OptionList.h"
 #include "OptionServices.h"
@@ -823,7 +824,18 @@ TEST_F(StoredVersion, ExposureEditIsStoredThenShownFromTheStoredJpegAfterARestar
         ASSERT_EQ(runBlocking(t.get()), 0);
         EXPECT_EQ(t->state(), VersionThumbAsset::ThumbFromVersion);
         EXPECT_EQ(t->workingSpace(), 0);
-        const QImage stored(qEnvironmentVariable("LMV_RESTART_THUMB"), "JPG");
+        // The stored JPEG as the screen shows it: its bytes are Adobe RGB.
+        QImage stored = QImage(qEnvironmentVariable("LMV_RESTART_THUMB"), "JPG").convertToFormat(QImage::Format_RGB32);
+        MonitorConversion::Converter screen(ICCManager::workingSpace(0));
+        ASSERT_TRUE(screen.converts());
+        for (int y = 0; y < stored.height(); ++y) {
+            auto* row = reinterpret_cast<QRgb*>(stored.scanLine(y));
+            std::vector<uint16_t> line;
+            for (int x = 0; x < stored.width(); ++x)
+                for (int c : {qRed(row[x]), qGreen(row[x]), qBlue(row[x])})
+                    line.push_back(uint16_t(c * 257));
+            screen.convert(line.data(), stored.width(), row);
+        }
         AssetPtr<ThumbQImageAsset> image(new ThumbQImageAsset(v));
         ASSERT_EQ(runBlocking(image.get()), 0);
         const QImage shown = image->image();

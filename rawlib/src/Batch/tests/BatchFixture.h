@@ -29,10 +29,13 @@ protected:
     }
     void TearDown() override
     {
-        for (BatchQueue* q : *globals->batchQueues)
+        // Each queue leaves the list before it goes: the removal waits for a controller's scan
+        // that may still be reading it on its processing thread.
+        for (BatchQueue* q : globals->batchQueueList()) {
+            globals->removeBatchQueue(q);
             if (!BatchQueue::isExcluded(q))
                 delete q;
-        globals->batchQueues->clear();
+        }
         globals->userHome = savedHome;
     }
 

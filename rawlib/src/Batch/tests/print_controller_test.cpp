@@ -1,7 +1,9 @@
 // The print controller over a real print queue: six photographs at four per page printed to a
-// PDF file become one document of two pages under a free file name, and a file that cannot be
-// written cancels the queue's printing with the write-access message.
+// PDF file become one document of two pages under a free file name, a file that cannot be
+// written cancels the queue's printing with the write-access message, and a queue deleted while
+// its page prints goes only once that page has ended.
 #include "PrintControllerAsset.h"
+#include "PrintQueueCommands.h"
 
 #include "../../Print/tests/PrintPageFixture.h"
 
@@ -41,10 +43,22 @@ struct MessageBoxes {
     QStringList texts;
 };
 
+// A queue that tells when it is deleted.
+class WatchedQueue : public PrintQueue
+{
+public:
+    explicit WatchedQueue(bool* gone) : PrintQueue(BString("Pages")), m_gone(gone) {}
+    ~WatchedQueue() override { *m_gone = true; }
+
+private:
+    bool* m_gone;
+};
+
 class PrintController : public printpages::Fixture
 {
 protected:
-    void SetUp() override
+    void SetUp() override { setUpWith(nullptr); }
+    void setUpWith(PrintQueue* made)
     {
         // The error notice shows the queue's dialog and a message box.
         static int argc = 1;
@@ -55,14 +69,14 @@ protected:
         printpages::Fixture::SetUp();
         ids = importPhotos(files);
         ASSERT_EQ(ids.size(), 3);
-        makeQueue(PrintQueue::NxM);
+        makeQueue(PrintQueue::NxM, made);
         auto* grid = static_cast<NxMPrintFormat*>(queue->formats[PrintQueue::NxM]);
         grid->rows = grid->cols = 2;
         queue->regenLayout();
         ASSERT_EQ(queue->layout()->numImages(), 4);
         // Six images in one drop: each photograph twice.
         queueVersions(ids + ids, files + files);
-        globals->printQueues->append(queue.get());
+        globals->addPrintQueue(queue.get());
     }
     void TearDown() override
     {
@@ -124,6 +138,39 @@ TEST_F(PrintController, AFileThatCannotBeWrittenCancelsWithTheWriteAccessMessage
     EXPECT_TRUE(queue->printing.isEmpty());
     EXPECT_EQ(queue->waitCount(), 6) << "no image was moved before the printer opened";
     EXPECT_EQ(PrintControllerAsset::instance()->currentQueue(), nullptr);
+}
+
+// The same over a queue that tells when it goes.
+class PrintControllerDelete : public PrintController
+{
+protected:
+    void SetUp() override { setUpWith(new WatchedQueue(&gone)); }
+    bool gone = false;
+};
+
+TEST_F(PrintControllerDelete, AQueueDeletedWhileItsPageIsPrintingGoesWhenThePageHasEnded)
+{
+    ASSERT_TRUE(queue->saveQueue());
+    const QString file = queue->storedFilename();
+    ASSERT_TRUE(QFileInfo::exists(file));
+    PrintQueue* q = queue.release(); // the delete command takes it
+    q->hitPrintButton();
+    q->doPause();
+    AssetPtr<PrintControllerAsset> c = PrintControllerAsset::instance();
+    ASSERT_TRUE(spinUntil([&] { return c->currentQueue() == q; }, 60000)) << "the first page never started";
+
+    DeletePrintQueueCommand command({file});
+    EXPECT_FALSE(QFileInfo::exists(file)) << "the file went to the trash";
+    EXPECT_FALSE(globals->printQueueList().contains(q));
+    EXPECT_FALSE(gone) << "its page is still printing from it";
+    ASSERT_TRUE(spinUntil([&] { return gone; }, 120000)) << "kept after its page ended";
+    ASSERT_TRUE(spinUntil([&] { return !c->isActive(); }, 30000));
+    EXPECT_EQ(c->currentQueue(), nullptr);
+    EXPECT_EQ(c->previousQueue(), nullptr);
+    // The page in flight was printed and its document ended; the second page never started.
+    const QString pdf = userFolder.path() + QStringLiteral("/page.pdf");
+    const QString info = printpages::run(QStringLiteral("pdfinfo"), {pdf});
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Pages:\\s+1\\n")))) << info.toStdString();
 }
 
 } // namespace

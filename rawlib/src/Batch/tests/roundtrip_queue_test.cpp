@@ -244,7 +244,8 @@ TEST_F(RoundtripImport, AnEditedFileBecomesAnImportJobThatAFolderImportRuns)
     EXPECT_EQ(names, QStringList({"IMG [1]_edit.jpg"}));
 }
 
-// Registering a queue drops the temporary queues whose import is over and that are idle.
+// Registering a queue drops the temporary queues whose import is over and that hold nothing; a job
+// still filed or importing keeps its queue.
 TEST_F(RoundtripImport, FinishedTemporaryQueuesAreCollectedWhenAQueueIsAdded)
 {
     if (!globals->batchQueues)
@@ -256,6 +257,9 @@ TEST_F(RoundtripImport, FinishedTemporaryQueuesAreCollectedWhenAQueueIsAdded)
     controller->setInflight(0);
     ImportJobTable::ImportJob running;
     running.db = DbManager::instance()->spec(db).guid;
+    // The import manager does not run here: the jobs stay as filed.
+    const QUuid filed = assets->importJobTable.createJob(running, QUuid::createUuid()).uid;
+    ASSERT_EQ(assets->importJobTable.job(filed).state, 0);
     const QUuid scanned = assets->importJobTable.createJob(running, QUuid::createUuid()).uid;
     ASSERT_TRUE(assets->importJobTable.updateJobState(assets->importJobTable.job(scanned), 1));
 
@@ -269,21 +273,29 @@ TEST_F(RoundtripImport, FinishedTemporaryQueuesAreCollectedWhenAQueueIsAdded)
     };
     temp("over", QUuid::createUuid(), true);     // its job is gone: collected
     temp("kept", QUuid::createUuid(), false);    // may not be deleted
+    temp("filed", filed, true);                  // its import has not begun: nothing has come yet
     temp("scanning", scanned, true);             // its job is still going
     BatchQueue* busy = temp("busy", QUuid::createUuid(), true);
     busy->queueItem(new BatchItem);              // not idle
+    BatchQueue* paused = temp("paused", QUuid::createUuid(), true);
+    paused->setPaused(true);
+    paused->queueItem(new BatchItem);            // idle while paused, yet holding an item
     globals->addBatchQueue(new BatchQueue(BString("user")));  // no import job
 
     QStringList names;
     for (BatchQueue* q : *globals->batchQueues)
         names << q->name();
-    EXPECT_EQ(names, QStringList({"kept", "scanning", "busy", "user"}));
+    EXPECT_EQ(names, QStringList({"kept", "filed", "scanning", "busy", "paused", "user"}));
     busy->doCancel();
+    paused->doCancel();
+    // Their imports end: the import manager drops the rows.
+    assets->importJobTable.removeJob(assets->importJobTable.job(filed));
     globals->addBatchQueue(new BatchQueue(BString("last")));
     names.clear();
     for (BatchQueue* q : *globals->batchQueues)
         names << q->name();
     EXPECT_EQ(names, QStringList({"kept", "scanning", "user", "last"}));
+    assets->importJobTable.removeJob(assets->importJobTable.job(scanned));
     qDeleteAll(*globals->batchQueues);
     globals->batchQueues->clear();
     controller->setActiveCount(1);

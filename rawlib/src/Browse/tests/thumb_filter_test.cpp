@@ -5,12 +5,14 @@
 
 #include "CImageCountWidget.h"
 #include "SortFields.h"
+#include "TMMangler.h"
 #include "ThumbFilter.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 
 using namespace browselib;
@@ -27,6 +29,35 @@ struct Changes {
     }
     int count() const { return n; }
     int n = 0;
+};
+
+// Counts the runs queued for one task, passing everything on to the monitor in place.
+struct QueuedRuns : TMMonitor {
+    explicit QueuedRuns(TmTask* watched) : task(watched), inner(TMMangler::instance()->monitor())
+    {
+        TMMangler::instance()->setMonitor(this);
+    }
+    ~QueuedRuns() override { TMMangler::instance()->setMonitor(inner); }
+    void taskQueued(TmTask* t) override
+    {
+        if (t == task)
+            ++count;
+        if (inner)
+            inner->taskQueued(t);
+    }
+    void taskComplete(TmTask* t, int error) override
+    {
+        if (inner)
+            inner->taskComplete(t, error);
+    }
+    void taskHeapExhausted(TmTask* t) override
+    {
+        if (inner)
+            inner->taskHeapExhausted(t);
+    }
+    TmTask* task;
+    TMMonitor* inner;
+    std::atomic<int> count{0};
 };
 
 QApplication* widgets()
@@ -129,13 +160,19 @@ protected:
     void SetUp() override
     {
         widgets();
+        // A wait of the import and of the listing may last longer than the scheduler's 5 s on a
+        // loaded machine; a wait that times out would fail the set-up, not the case.
+        savedBlockTimeout = TMMangler::s_blockTimeoutMs.load();
+        TMMangler::s_blockTimeoutMs.store(120000);
         Library::SetUp();
     }
     void TearDown() override
     {
         model.reset();
         Library::TearDown();
+        TMMangler::s_blockTimeoutMs.store(savedBlockTimeout);
     }
+    int savedBlockTimeout = 5000;
 
     // A model over the two folders, filled and idle.
     // `rows`: how many versions the folders hold (the container lists the stack besides).
@@ -384,6 +421,48 @@ TEST_F(Listing, ARatingChangedThroughTheBulkCommandResortsInOnePass)
     EXPECT_EQ(shown(), expectedOrder(2, ThumbFilter::Ascending));
 }
 
+// The order that lost rows under load: the container re-checks a few entries when a change of
+// its folders' structure arrives. The change must wait for the run under way; a second run
+// beside it emptied the first one's listing, and the rows it had found never reached the model.
+TEST_F(Listing, AStructureChangeDuringARecheckKeepsEveryRow)
+{
+    open();
+    QList<HID> some;
+    for (int i : {1, 5, 9})
+        some << photos[i].hid;
+    QueuedRuns runs(container.get());
+    {
+        // While the catalogue's connection is held here, the container's run stops in the
+        // catalogue read of its pass, with its lock free.
+        BSqlQuery hold(db, false);
+        {
+            QMutexLocker lock(container->lock());
+            container->pending += some;
+        }
+        container->revalidate();
+        ASSERT_EQ(runs.count, 1);
+        ASSERT_TRUE(spinUntil([&] {
+            QMutexLocker lock(container->lock());
+            return container->pending.isEmpty();
+        }));
+        ASSERT_TRUE(container->isActive());
+        {
+            // What the container snooper records when a sub-folder appears in a listed folder.
+            QMutexLocker lock(container->lock());
+            container->structureChanged = true;
+        }
+        container->revalidate();
+        EXPECT_EQ(runs.count, 1) << "a second run started beside the first";
+    }
+    ASSERT_TRUE(spinUntil([&] { return !container->isActive() && idle(); }));
+    {
+        QMutexLocker lock(container->lock());
+        EXPECT_EQ(container->content.size(), 41);
+    }
+    EXPECT_EQ(model->entries->size(), 40);
+    EXPECT_EQ(model->listed.size(), 40);
+}
+
 TEST_F(Listing, SortIndexesOutsideTheListAndUnchangedValuesDoNothing)
 {
     open();
@@ -450,7 +529,19 @@ TEST_F(Listing, ASecondCatalogueUnmountedWhileListedLeavesWithoutError)
     ASSERT_EQ(model->entries->size(), 43);
     ASSERT_EQ(model->listed.size(), 43);
     Changes changed(model.get());
-    DbManager::instance()->unmount(second);
+    {
+        // The working database's complaints while the model rebuilds (a table or a catalogue
+        // locked, a table or index made twice): a rebuild that meets one has lost its way.
+        static QStringList s_complaints;
+        s_complaints.clear();
+        const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
+            if (m.contains(QLatin1String("locked")) || m.contains(QLatin1String("already exists")))
+                s_complaints << m;
+        });
+        DbManager::instance()->unmount(second);
+        qInstallMessageHandler(previous);
+        EXPECT_TRUE(s_complaints.isEmpty()) << s_complaints.join(QLatin1Char('\n')).toStdString();
+    }
     ASSERT_TRUE(spinUntil([&] { return changed.count() > 0; }));
     EXPECT_EQ(model->entries->size(), 40);
     EXPECT_EQ(model->listed.size(), 40);

@@ -342,3 +342,33 @@ TEST(ImageLoader, OnScreenFirstAndNeverMoreThanFourLoading)
 }
 
 } // namespace
+
+// A finishing image restarts its loader, which may then run after its grid has gone: such a run
+// must end without reaching the grid.
+TEST(Loaders, ARunAfterTheGridHasGoneEndsWithoutIt)
+{
+    widgets();
+    ensureResources();
+    MemoryManager::instance();
+    reset();
+    AssetPtr<ThumbDataAsset> data;
+    AssetPtr<ThumbThumbAsset> thumbs;
+    {
+        TestView t({HID(1, 1), HID(1, 2)});
+        data = AssetPtr<ThumbDataAsset>(new ThumbDataAsset(&t.view));
+        thumbs = AssetPtr<ThumbThumbAsset>(new ThumbThumbAsset(&t.view));
+    }
+    // What the grid's destructor leaves: the flag raised, the pointer no longer valid.
+    data->viewGone.store(true);
+    thumbs->viewGone.store(true);
+    data->view = nullptr;
+    thumbs->view = nullptr;
+    Holder holder;
+    holder.addAsset(data, 30000);
+    holder.addAsset(thumbs, 30000);
+    data->restart();
+    thumbs->restart();
+    EXPECT_TRUE(spinUntil([&] { return data->valid() && !data->isActive(); }));
+    EXPECT_TRUE(spinUntil([&] { return thumbs->valid() && !thumbs->isActive(); }));
+    EXPECT_EQ(thumbs->inFlightCount(), 0);
+}

@@ -43,7 +43,16 @@ protected:
         }
     }
 
-    void TearDown() override { waitForBackgroundWork(); }
+    void TearDown() override
+    {
+        waitForBackgroundWork();
+        // Sidecar writes still queued name this test's masters: a later test's writer would reach
+        // for a catalogue whose folder has gone.
+        if (assets) {
+            assets->xmpExportTable.removeAll();
+            assets->bXmpExportTable.removeAll();
+        }
+    }
 
     // Runs one statement and gives the first column of the first row.
     QVariant scalar(const QString& sql)

@@ -46,7 +46,6 @@ struct Record
     ContainerSelectionController* controller = nullptr;
     AssetPtr<NContainerAsset> shown;
     int shownCount = 0;
-    QStringList browsed;
     QList<bool> stacking;
     int restoredViewModes = 0;
     QList<QPair<QList<DbID>, bool>> countedContainers;
@@ -246,7 +245,6 @@ void ThumbView::setContainer(AssetPtr<NContainerAsset> container)
     viewdoubles::record().shown = container;
     ++viewdoubles::record().shownCount;
 }
-void UberWindow::setBrowseDir(const QString& folder, bool) { viewdoubles::record().browsed << folder; }
 void DorrinMainWindow::restoreLastViewMode() { ++viewdoubles::record().restoredViewModes; }
 void DorrinMainWindow::enableStacking(bool on) { viewdoubles::record().stacking << on; }
 
@@ -342,7 +340,7 @@ struct BrowsingViews
     FakeDirectoryView folderTree;
     FakeMetaModel metaModel;
     ThumbView thumbs;
-    UberWindow window;
+    UberWindow window{UberWindow::Bare};
     DorrinMainWindow main;
     std::unique_ptr<ContainerSelectionController> controller;
 };

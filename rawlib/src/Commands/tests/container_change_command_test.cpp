@@ -66,7 +66,7 @@ TEST_F(ContainerChange, UndoFromABrowsedFolderRestoresTheCatalogueFolderAndRedoG
     views->browseFolder("/photos/2020");
     ASSERT_EQ(steps(), before + 1);
     EXPECT_EQ(Commander::instance()->command(before)->text(), QStringLiteral("Change Container"));
-    EXPECT_EQ(record().browsed, QStringList{"/photos/2020"});
+    EXPECT_EQ(views->window.m_browseDir, QStringLiteral("/photos/2020"));
     EXPECT_TRUE(views->tree.selectedContainerIds().isEmpty());
     EXPECT_TRUE(views->metaSelection().isEmpty());
     EXPECT_TRUE(views->thumbs.m_selection.selectedRecords().isEmpty());
@@ -87,12 +87,13 @@ TEST_F(ContainerChange, UndoFromABrowsedFolderRestoresTheCatalogueFolderAndRedoG
     EXPECT_EQ(record().shown->containers, QList<DbID>{kHolidays});
 
     record().log.clear();
-    record().browsed.clear();
+    // The real folder tree empties the browsed folder when it clears its selection.
+    views->window.m_browseDir.clear();
     Commander::instance()->redo();
     EXPECT_EQ(steps(), before + 1);
     EXPECT_EQ(record().log, (QStringList{"tree  (off)", "refinements 0 (off)", "meta  (off)",
                                          "folder /photos/2020 (off)", "tab 1"}));
-    EXPECT_EQ(record().browsed, QStringList{"/photos/2020"});
+    EXPECT_EQ(views->window.m_browseDir, QStringLiteral("/photos/2020"));
     EXPECT_TRUE(views->thumbs.m_selection.selectedRecords().isEmpty());
 }
 
@@ -143,7 +144,7 @@ TEST_F(ContainerChange, RestoringMakesNoNewStepAndDisabledControllerRecordsNothi
     views->browseFolder("/elsewhere");
     EXPECT_EQ(steps(), made);
     EXPECT_EQ(views->controller->pendingCommand(), nullptr);
-    EXPECT_TRUE(record().browsed.isEmpty());
+    EXPECT_TRUE(views->window.m_browseDir.isEmpty());
     EXPECT_TRUE(record().log.isEmpty());
 }
 

@@ -146,10 +146,11 @@ protected:
         return ids;
     }
 
-    // A landscape letter-size queue at 100 dpi with quarter-inch margins, printing to a file.
-    PrintQueue* makeQueue(int format)
+    // A landscape letter-size queue at 100 dpi with quarter-inch margins, printing to a file
+    // (`made`: an object of the test's own, named "Pages").
+    PrintQueue* makeQueue(int format, PrintQueue* made = nullptr)
     {
-        queue.reset(new PrintQueue(BString("Pages")));
+        queue.reset(made ? made : new PrintQueue(BString("Pages")));
         queue->setName(BString("Pages"));
         queue->paperWidth = 8.5;
         queue->paperHeight = 11;

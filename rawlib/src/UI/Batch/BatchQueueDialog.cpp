@@ -8,6 +8,7 @@
 #include "NewBatchSettingsDialog.h"
 #include "QueueWidget.h"
 #include "UberWindow.h"
+#include "TopWindowServices.h"
 
 #include <QCoreApplication>
 #include <QFileDialog>
@@ -16,7 +17,7 @@ namespace {
 const char* const kDownloadKey = "/LastPrompt/downloadSrcDirName";
 
 QWidget* dialogParent() { return globals ? globals->dialogParent() : nullptr; }
-UberWindow* topWindow() { return globals ? dynamic_cast<UberWindow*>(globals->getTopWindow()) : nullptr; }
+UberWindow* topWindow() { return topOrganizeWindow(); }
 } // namespace
 
 int BatchQueue::showDialog()

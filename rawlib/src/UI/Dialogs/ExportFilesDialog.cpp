@@ -8,6 +8,7 @@
 #include "SettingsDialog.h"
 #include "ThumbView.h"
 #include "UberWindow.h"
+#include "TopWindowServices.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -17,7 +18,7 @@
 namespace {
 int selectedInTopWindow()
 {
-    auto* top = globals ? dynamic_cast<UberWindow*>(globals->getTopWindow()) : nullptr;
+    auto* top = topOrganizeWindow();
     if (!top || !top->m_thumbView)
         return 0;
     return top->m_thumbView->m_selection.selectedRecords().size();

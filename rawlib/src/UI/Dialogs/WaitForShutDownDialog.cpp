@@ -60,10 +60,10 @@ void WaitForShutDownDialog::init()
 {
     setCursor(Qt::BusyCursor);
     if (globals && globals->batchQueues)
-        for (BatchQueue* queue : *globals->batchQueues)
+        for (BatchQueue* queue : globals->batchQueueList())
             WorkieHub::instance()->doPauseJob(queue->id(), true);
     if (globals && globals->printQueues)
-        for (PrintQueue* queue : *globals->printQueues)
+        for (PrintQueue* queue : globals->printQueueList())
             queue->doCancel();
     if (globals)
         if (QWidget* top = globals->getTopWindow())

@@ -9,6 +9,7 @@
 #include "ThumbView.h"
 #include "ToolbarServices.h"
 #include "UberWindow.h"
+#include "TopWindowServices.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -115,7 +116,7 @@ void ExternalEditorActions::editSelectedImages()
             return;
     }
 
-    auto* window = globals ? dynamic_cast<UberWindow*>(globals->getTopWindow()) : nullptr;
+    auto* window = topOrganizeWindow();
     ThumbView* view = window ? window->m_thumbView : nullptr;
     if (!view)
         return;

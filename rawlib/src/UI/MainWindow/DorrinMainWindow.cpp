@@ -28,6 +28,7 @@
 #include "ThumbZoomBar.h"
 #include "TopToolBar.h"
 #include "UberWindow.h"
+#include "TopWindowServices.h"
 #include "VersionAsset.h"
 
 #include <QAction>
@@ -333,7 +334,7 @@ void DorrinMainWindow::setupActions()
 
 void DorrinMainWindow::setupToolBarActions()
 {
-    auto* top = dynamic_cast<UberWindow*>(globals ? globals->getTopWindow() : nullptr);
+    auto* top = topOrganizeWindow();
     if (!top)
         top = m_topWindow;
     QActionGroup* bars = m_groups[GROUP_TOOLBARS];

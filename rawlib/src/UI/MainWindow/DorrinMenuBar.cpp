@@ -366,7 +366,7 @@ void DorrinMenuBar::fileMenuAboutToShow()
     UberWindow* top = w ? w->m_topWindow : nullptr;
     if (!top || !top->m_toolBox)
         return;
-    if (auto* tree = top->m_toolBox->findChild<DBView*>())
+    if (DBView* tree = top->m_toolBox->dbView())
         tree->setupActions();
 }
 

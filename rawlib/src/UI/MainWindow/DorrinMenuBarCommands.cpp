@@ -37,6 +37,7 @@
 #include "MultiImageView.h"
 #include "NewBatchSettingsDialog.h"
 #include "OptionList.h"
+#include "PathTable.h"
 #include "PrintProgressDialog.h"
 #include "ProgramArguments.h"
 #include "SelectionList.h"
@@ -200,9 +201,10 @@ void DorrinMenuBar::adjustRotation()
     QList<DbID> ids = top->m_thumbView->m_selection.visibleDbIDs();
     if (ids.isEmpty())
         return;
-    auto* settings = new Settings(true);
-    settings->layerByID(0)->options->setInt(QStringLiteral("autorotate"), 0, index);
-    Commander::instance()->push(new BulkSettingsChangedCmd(ids, settings, action->text(), QString()));
+    // The command keeps a copy of the change.
+    Settings settings(true);
+    settings.layerByID(0)->options->setInt(QStringLiteral("autorotate"), 0, index);
+    Commander::instance()->push(new BulkSettingsChangedCmd(ids, &settings, action->text(), QString()));
     status(action->text(), 1, false);
 }
 
@@ -317,21 +319,35 @@ void DorrinMenuBar::fileOpen()
 
 void DorrinMenuBar::showOpenedFiles()
 {
-    // The temporary catalogue's root container; the organize window shows it on the event.
-    DbID root(DbManager::s_tmpDb, 1);
-    BaseAssetPtr container = AssetManager::instance()->getAsset(root, "container", false);
-    if (container.isNull()) {
-        qDebug() << "showOpenedFiles can't get the top of the db " << DbManager::s_tmpDb;
+    const DbIndex tmp = DbManager::s_tmpDb;
+    AssetManager* assets = AssetManager::instance();
+    BaseAssetPtr top = assets->getAsset(DbID(tmp, 1), "container", false);
+    if (top.isNull()) {
+        qDebug() << "showOpenedFiles can't get the top of the db " << tmp;
         return;
     }
     AutoUser user;
-    user.record(container.asset());
-    if (container->waitBlock(user) != 0) {
-        qDebug() << "showOpenedFiles can't validate " << DbManager::s_tmpDb;
+    if (top->waitBlock(user) != 0) {
+        qDebug() << "showOpenedFiles can't validate " << tmp;
+        return;
+    }
+    // The folder row the file opener gathers opened files under, written the way the opener
+    // writes it, so that both name the same folder.
+    QString folder = QString(DbManager::instance()->spec(tmp).url);
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    const BString stored = DbManager::instance()->compressFilesystemPath(tmp, BString(folder + "Opened Files"));
+    PathTableItem row;
+    if (!assets->pathTable.doesPathExist(row, tmp, stored))
+        assets->pathTable.addItems(row, tmp, stored);
+    BaseAssetPtr opened = assets->ioAssetManager()->getAsset(BString(), "container", row.id);
+    // Until something is opened the folder has no container row: there is nothing to show.
+    if (opened.isNull() || opened->waitBlock(user) != 0 || opened->dbId().id == 0) {
+        qDebug() << "showOpenedFiles can't validate " << (opened.isNull() ? row.id : opened->dbId());
         return;
     }
     if (globals && globals->eventHandler)
-        QCoreApplication::postEvent(globals->eventHandler, new ShowContainerEvent(root));
+        QCoreApplication::postEvent(globals->eventHandler, new ShowContainerEvent(opened->dbId()));
 }
 
 void DorrinMenuBar::FileImportFolder()
@@ -430,7 +446,7 @@ QString DorrinMenuBar::freeBatchName()
     auto taken = [](const QString& name) {
         if (!globals || !globals->batchQueues)
             return false;
-        for (BatchQueue* q : *globals->batchQueues)
+        for (BatchQueue* q : globals->batchQueueList())
             if (q->name() == name)
                 return true;
         return false;
@@ -516,7 +532,7 @@ void DorrinMenuBar::newUber()
     DorrinMainWindow* w = mainWindow();
     if (!w)
         return;
-    auto* uber = new UberWindow(w->workspace());
+    auto* uber = new UberWindow(w->workspace(), Qt::WindowFlags());
     w->m_topWindow = uber;
     globals->addWindow(uber);
     uber->show();
@@ -530,15 +546,16 @@ void DorrinMenuBar::newBrowser()
         return;
     const bool maximized =
         globals->windows.isEmpty() && globals->settings.value(QStringLiteral("/LastRun/Maximized"), false).toBool();
-    auto* uber = new UberWindow(w->innerWindow());
-    w->m_topWindow = uber;
+    auto* uber = new UberWindow(w->innerWindow(), Qt::WindowFlags());
     w->innerWindow()->setCentralWidget(uber);
     globals->addWindow(uber);
     if (globals->programArguments && !globals->programArguments->filenamesList().isEmpty())
-        uber->m_startupFiles = true;
+        uber->m_openArgumentFiles = true;
     uber->setView(1, false);
     if (globals->settings.value(QStringLiteral("/UberWindow/alt1"), true).toBool())
         uber->toggleOrientation();
+    // The last run's geometries, splitters, selection and hot version.
+    uber->restoreSettings();
     if (!maximized)
         uber->showMaximized();
 }
@@ -563,7 +580,7 @@ void DorrinMenuBar::newJWindow()
         return;
     ICCManager::instance()->cleanUp();
     const QString path = QString(globals->systemHome) + QStringLiteral("/../testfiles/j/test.jpg");
-    auto* uber = new UberWindow(w->workspace());
+    auto* uber = new UberWindow(w->workspace(), Qt::WindowFlags());
     w->m_topWindow = uber;
     uber->setView(0, false);
     if (uber->openDocInDir(path) != 0) {
@@ -617,7 +634,7 @@ void DorrinMenuBar::toggleWarning(bool)
 {
     UberWindow* top = topWindow();
     if (top && top->m_viewer)
-        QMetaObject::invokeMethod(top->m_viewer, "guiSettingsChanged");
+        top->m_viewer->guiSettingsChanged();
 }
 
 void DorrinMenuBar::copySettingsSet()

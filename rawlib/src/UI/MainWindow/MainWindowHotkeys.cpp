@@ -11,6 +11,7 @@
 #include "PrintQueue.h"
 #include "QueueWidget.h"
 #include "UberWindow.h"
+#include "TopWindowServices.h"
 
 #include <QShortcut>
 
@@ -123,7 +124,7 @@ void DorrinMainWindow::updateAccelerators()
         setQueueHotkey(key, q, false);
     };
     if (globals->printQueues)
-        for (PrintQueue* q : *globals->printQueues)
+        for (PrintQueue* q : globals->printQueueList())
             install(q);
     if (globals->folderQueues)
         for (FolderQueue* q : *globals->folderQueues)
@@ -132,7 +133,7 @@ void DorrinMainWindow::updateAccelerators()
 
 void DorrinMainWindow::doAccel()
 {
-    auto* top = dynamic_cast<UberWindow*>(globals ? globals->getTopWindow() : nullptr);
+    auto* top = topOrganizeWindow();
     if (!top)
         return;
     auto* shortcut = qobject_cast<QShortcut*>(sender());

@@ -26,6 +26,7 @@
 #include "ShortcutSettingsModel.h"
 #include "ThumbView.h"
 #include "UberWindow.h"
+#include "TopWindowServices.h"
 #include "WaitForShutDownDialog.h"
 
 #include <QAction>
@@ -40,7 +41,7 @@
 namespace {
 UberWindow* topWindow()
 {
-    return globals ? dynamic_cast<UberWindow*>(globals->getTopWindow()) : nullptr;
+    return topOrganizeWindow();
 }
 
 QList<SettingsWindow*> toolWindows(QObject* owner)
@@ -91,7 +92,7 @@ void DorrinMainWindow::setViewMode(viewModes mode)
                 top->m_inner->restoreState(globals->settings.value(splitterKey).toByteArray());
             const int thumbMode = globals->settings.value(modeKey, 0).toInt();
             if ((thumbMode == 1 || thumbMode == 2) && top->m_thumbView)
-                QMetaObject::invokeMethod(top->m_thumbView, "setMode", Q_ARG(int, thumbMode));
+                top->m_thumbView->setMode(ThumbView::Mode(thumbMode));
         }
         break;
     }
@@ -123,7 +124,7 @@ void DorrinMainWindow::doBrowseView()
     setViewMode(StandardViewMode);
     if (UberWindow* top = topWindow())
         if (top->m_thumbView)
-            QMetaObject::invokeMethod(top->m_thumbView, "ensureLastTouchedVisible");
+            top->m_thumbView->ensureLastTouchedVisible();
 }
 
 void DorrinMainWindow::doThumbView()
@@ -131,7 +132,7 @@ void DorrinMainWindow::doThumbView()
     setViewMode(ThumbnailViewMode);
     if (UberWindow* top = topWindow())
         if (top->m_thumbView)
-            QMetaObject::invokeMethod(top->m_thumbView, "ensureLastTouchedVisible");
+            top->m_thumbView->ensureLastTouchedVisible();
 }
 
 void DorrinMainWindow::setImageOnlyMode()
@@ -420,7 +421,7 @@ void refreshCatalogueActions()
     UberWindow* top = topWindow();
     if (!top || !top->m_toolBox)
         return;
-    if (auto* tree = top->m_toolBox->findChild<DBView*>())
+    if (DBView* tree = top->m_toolBox->dbView())
         tree->setupActions();
 }
 } // namespace
@@ -541,7 +542,7 @@ void DorrinMainWindow::closeEvent(QCloseEvent* event)
     bool busy = false;
     bool previews = false;
     if (globals && globals->batchQueues) {
-        for (BatchQueue* q : *globals->batchQueues) {
+        for (BatchQueue* q : globals->batchQueueList()) {
             if (q->activeCount() <= 0)
                 continue;
             if (dynamic_cast<PreviewManager*>(q)) {
@@ -553,7 +554,7 @@ void DorrinMainWindow::closeEvent(QCloseEvent* event)
         }
     }
     if (!busy && globals && globals->printQueues) {
-        for (PrintQueue* q : *globals->printQueues)
+        for (PrintQueue* q : globals->printQueueList())
             if (q->clearedToPrintCount() > 0) {
                 busy = true;
                 break;
@@ -587,7 +588,7 @@ void DorrinMainWindow::closeEvent(QCloseEvent* event)
             for (UberWindow* w : windows)
                 w->close();
             if (globals->printQueues)
-                for (PrintQueue* q : *globals->printQueues)
+                for (PrintQueue* q : globals->printQueueList())
                     if (PrintProgressDialog* d = q->existingDialog())
                         d->closeAll();
         }
@@ -603,21 +604,22 @@ void DorrinMainWindow::dropQueues()
     // Each queue leaves its list before it is deleted, so that the batch and print controllers
     // still stopping, or a queue added later, never meet a freed one. Folder queues stay.
     if (globals->batchQueues) {
-        const QList<BatchQueue*> queues = *globals->batchQueues;
+        const QList<BatchQueue*> queues = globals->batchQueueList();
         for (BatchQueue* q : queues) {
             if (!q->isOnHeap())
                 continue;
-            globals->removeBatchQueue(q);
-            delete q;
+            // Deleted once no item of it runs any more.
+            globals->deleteBatchQueue(q);
         }
     }
     if (globals->printQueues) {
-        const QList<PrintQueue*> queues = *globals->printQueues;
+        const QList<PrintQueue*> queues = globals->printQueueList();
         for (PrintQueue* q : queues) {
             if (!q->isOnHeap())
                 continue;
             globals->removePrintQueue(q);
-            delete q;
+            // Deleted once no page of it prints any more.
+            PrintQueue::deleteWhenIdle(q);
         }
     }
 }

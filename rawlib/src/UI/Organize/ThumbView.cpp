@@ -153,6 +153,10 @@ ThumbView::~ThumbView()
     delete m_filter;
     m_filter = nullptr;
     // The loaders must not walk the items of a view that goes.
+    if (m_dataAsset.get())
+        m_dataAsset->viewGone.store(true);
+    if (m_thumbAsset.get())
+        m_thumbAsset->viewGone.store(true);
     for (Asset* loader : {static_cast<Asset*>(m_dataAsset.get()), static_cast<Asset*>(m_thumbAsset.get()),
                           static_cast<Asset*>(m_pathAsset.get())}) {
         if (!loader)

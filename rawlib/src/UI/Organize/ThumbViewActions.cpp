@@ -151,7 +151,7 @@ void ThumbView::actionTriggered(bool)
             removeVersions(actionSelection, masters, derived, ids);
             break;
         case 9: {
-            RenameDialog dialog(actionSelection, globals ? reinterpret_cast<QWidget*>(globals->mainWindow) : nullptr);
+            RenameDialog dialog(actionSelection, globals ? globals->mainWindow : nullptr);
             if (dialog.exec() == 1) {
                 auto* command = new RenameVersionCommand(actionSelection, BString(dialog.renameStringEdit->text()),
                                                          dialog.childVersionsCheck->isChecked(),
@@ -290,7 +290,9 @@ void ThumbView::removeVersions(SelectionList& actionSelection, int masters, int 
     const QString trash = QStringLiteral("Trash Can");
     const QString summary = thumbRemovalSummary(masters, derived);
     bool removeFiles = false;
-    if (masters > 0 && ids.first().db == 1) {
+    // Browsed folders live in the cache catalogue: their masters go as files. The check is by the
+    // catalogue's role, never by its index, so a user's catalogue never takes this path.
+    if (masters > 0 && DbManager::s_tmpDb != 0 && ids.first().db == DbManager::s_tmpDb) {
         CWarningDialog dialog(tr("Confirm Removal of Master Versions"), QStringLiteral("removeFSMasters"), nullptr,
                               tr("%1This will delete and move the selected Master Files to your computer's %2, and will "
                                  "remove all of the versions derived from the selected master versions.")

@@ -27,6 +27,8 @@ void ThumbView::setContainer(AssetPtr<NContainerAsset> c)
     addAsset(m_container, 0);
     m_filter = new ThumbFilter;
     connect(m_filter, SIGNAL(containerChanged()), this, SLOT(assignPositions()));
+    if (globals && globals->imageCountWidget)
+        connect(m_filter, SIGNAL(containerChanged()), globals->imageCountWidget, SLOT(imageCountChanged()));
     TopToolBar* bar = globals && globals->mainWindow ? globals->mainWindow->topToolBar : nullptr;
     if (bar) {
         connect(bar, SIGNAL(setSort1(int)), m_filter, SLOT(setSort1(int)));

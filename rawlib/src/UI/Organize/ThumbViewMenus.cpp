@@ -15,6 +15,7 @@
 #include "ThumbView.h"
 #include "ToggleStackCommand.h"
 #include "UberWindow.h"
+#include "TopWindowServices.h"
 
 #include <QActionGroup>
 #include <QMenu>
@@ -79,7 +80,7 @@ void ThumbView::setupVItemMenu(QMenu& menu)
     m_sendToBatchMenu = menu.addMenu(tr("Send selected files to batch"));
     connect(m_sendToBatchMenu, SIGNAL(triggered(QAction*)), this, SLOT(doSendToBatch(QAction*)));
     if (globals && globals->batchQueues)
-        for (BatchQueue* q : qAsConst(*globals->batchQueues))
+        for (BatchQueue* q : globals->batchQueueList())
             if (listedBatch(q) && q->importJobId.isNull()) {
                 QAction* entry = m_sendToBatchMenu->addAction(QString());
                 entry->setIconText(q->name());
@@ -89,7 +90,7 @@ void ThumbView::setupVItemMenu(QMenu& menu)
     m_sendToPrintMenu = menu.addMenu(tr("Send selected files to print"));
     connect(m_sendToPrintMenu, SIGNAL(triggered(QAction*)), this, SLOT(doSendToPrint(QAction*)));
     if (globals && globals->printQueues)
-        for (PrintQueue* q : qAsConst(*globals->printQueues))
+        for (PrintQueue* q : globals->printQueueList())
             if (listedPrint(q)) {
                 QAction* entry = m_sendToPrintMenu->addAction(QString());
                 entry->setIconText(q->name());
@@ -102,9 +103,9 @@ void ThumbView::doSendToBatch(QAction* act)
 {
     if (!act || !globals || !globals->batchQueues)
         return;
-    for (BatchQueue* q : qAsConst(*globals->batchQueues))
+    for (BatchQueue* q : globals->batchQueueList())
         if (listedBatch(q) && q->name() == act->iconText()) {
-            if (auto* top = dynamic_cast<UberWindow*>(globals->getTopWindow()))
+            if (auto* top = topOrganizeWindow())
                 top->batchSelected(q);
             return;
         }
@@ -114,9 +115,9 @@ void ThumbView::doSendToPrint(QAction* act)
 {
     if (!act || !globals || !globals->printQueues)
         return;
-    for (PrintQueue* q : qAsConst(*globals->printQueues))
+    for (PrintQueue* q : globals->printQueueList())
         if (listedPrint(q) && q->name() == act->iconText()) {
-            if (auto* top = dynamic_cast<UberWindow*>(globals->getTopWindow()))
+            if (auto* top = topOrganizeWindow())
                 top->printSelected(q);
             return;
         }

@@ -5,6 +5,7 @@
 #include "ModeSettings.h"
 #include "QueueTableView.h"
 #include "UberWindow.h"
+#include "TopWindowServices.h"
 
 #include <QCoreApplication>
 
@@ -75,7 +76,7 @@ void UberPopupMenu::doShow(int show)
         return;
     if (QWidget* p = m_window->m_panels[show])
         p->setVisible(p->isHidden());
-    if (auto* top = globals ? dynamic_cast<UberWindow*>(globals->getTopWindow()) : nullptr)
+    if (auto* top = topOrganizeWindow())
         top->setupActions();
 }
 

@@ -218,6 +218,8 @@ void GlobalsServices::runPreferencesDialog(QWidget* parent)
 void GlobalsServices::runPreferencesDialog(QWidget* parent, int pane)
 {
     PreferencesDialog dialog(parent, nullptr, false);
-    dialog.setCurrentPane(PreferencesDialog::ePrefPane(pane));
+    // A number outside the panes' range is no pane at all (and no value of their type).
+    if (pane >= PreferencesDialog::General && pane <= PreferencesDialog::Development)
+        dialog.setCurrentPane(PreferencesDialog::ePrefPane(pane));
     dialog.exec();
 }

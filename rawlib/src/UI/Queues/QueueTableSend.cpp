@@ -87,12 +87,8 @@ bool settleJobName(BatchQueue* queue, QString& job)
         job = prompt.m_JobNameCombo->currentText();
         reset = prompt.m_resetJobSeq->isChecked();
     }
-    if (reset && globals->rename) {
-        // A session that reads no counter advances none; it only holds the engine's lock.
-        globals->rename->sessionStart(false, false);
-        globals->rename->m_hash.insert(QStringLiteral("job:") + job, 1);
-        globals->rename->sessionEnd();
-    }
+    if (reset && globals->rename)
+        globals->rename->restartJobSequence(job);
     if (!anyOutputAsksForJob(queue))
         queue->lastJobName = job;
     settings.setValue(QLatin1String(kJobKey), job);

@@ -32,8 +32,9 @@ void QueueWindowLinks::reset()
     sendFolderToBatchQueue = [](UberWindow* window, const QString& folder, BatchQueue* queue, int flags) {
         window->sendFolderToBatchQueue(folder, queue, UberWindow::FolderQueueFlags(flags));
     };
-    // The organise window's print-folder send comes with that window.
-    sendFolderToPrintQueue = [](UberWindow*, const QString&, PrintQueue*, int) {};
+    sendFolderToPrintQueue = [](UberWindow* window, const QString& folder, PrintQueue* queue, int flags) {
+        window->sendFolderToPrintQueue(folder, queue, UberWindow::FolderQueueFlags(flags));
+    };
     setQueueHotkey = [](QKeySequence& key, Queue* queue, bool warn) {
         return globals && globals->mainWindow && globals->mainWindow->setQueueHotkey(key, queue, warn);
     };

@@ -1,8 +1,7 @@
 #pragma once
 // What the queue lists and their menus ask of the main and organise windows: the main window's
-// queue shortcuts and hot-key dialog, and the organise window's sending of a folder to a print
-// queue (which comes with the organise window: until then it sends nothing). Tests replace
-// them to watch what the lists send where.
+// queue shortcuts and hot-key dialog, and the organise window's sending of a folder to a batch or
+// print queue. Tests replace them to watch what the lists send where.
 
 #include <QKeySequence>
 #include <QString>

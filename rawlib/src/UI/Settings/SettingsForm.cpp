@@ -24,6 +24,7 @@
 #include "SettingsLayer.h"
 #include "ThumbView.h"
 #include "UberWindow.h"
+#include "TopWindowServices.h"
 #include "VersionAsset.h"
 
 #include <QComboBox>
@@ -315,7 +316,7 @@ void SettingsForm::updateHotnessVisibility()
         enableEditing(false);
         return;
     }
-    auto* top = globals ? dynamic_cast<UberWindow*>(globals->getTopWindow()) : nullptr;
+    auto* top = topOrganizeWindow();
     // Without an organise window nothing hides the hot version.
     enableEditing(top && top->m_thumbView ? top->m_thumbView->m_selection.hotness().isVisible() : true);
 }

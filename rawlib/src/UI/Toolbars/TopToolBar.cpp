@@ -22,6 +22,7 @@
 #include "ThumbView.h"
 #include "ToolbarServices.h"
 #include "UberWindow.h"
+#include "TopWindowServices.h"
 #include "VersionAsset.h"
 
 #include <QAction>
@@ -425,7 +426,7 @@ void TopToolBar::triggered(QAction* action)
 {
     if (!action)
         return;
-    auto* top = globals ? dynamic_cast<UberWindow*>(globals->getTopWindow()) : nullptr;
+    auto* top = topOrganizeWindow();
     if (!top || !top->m_thumbView)
         return;
     const SelectionList& selection = top->m_thumbView->m_selection;
@@ -666,7 +667,7 @@ void TopToolBar::changeLayer(int position)
 void TopToolBar::doSlideshow()
 {
     qDebug("doSlideshow");
-    if (auto* top = globals ? dynamic_cast<UberWindow*>(globals->getTopWindow()) : nullptr)
+    if (auto* top = topOrganizeWindow())
         top->showSlideshow();
 }
 

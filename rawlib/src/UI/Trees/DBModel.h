@@ -63,7 +63,7 @@ public:
     bool holdsImages = false;
 
 Q_SIGNALS:
-    void itemChanged(DBItem* item);
+    void itemChanged(DBItem* i);
 
 protected:
     // The label: the catalogue's name for its root, else ["..."] and the folder's last name.
@@ -83,8 +83,8 @@ public:
     explicit RootDBItem(DBModel* model);
 
 public Q_SLOTS:
-    void databaseMounted(DbIndex db);
-    void databaseUnmounted(DbIndex db);
+    void databaseMounted(DbIndex index);
+    void databaseUnmounted(DbIndex index);
 };
 
 class DBModel : public QAbstractItemModel
@@ -129,11 +129,11 @@ public:
     QFont boldFont;
 
 Q_SIGNALS:
-    void beginReOpen(QModelIndex index);
+    void beginReOpen(QModelIndex m);
     void endReOpen();
 
 public Q_SLOTS:
-    void itemChanged(DBItem* item);
+    void itemChanged(DBItem* i);
 
 private:
     RootDBItem* m_root = nullptr;
@@ -159,10 +159,12 @@ public:
 
     DBView* view;
 
-public Q_SLOTS:
-    void select(const QItemSelection& selection, QItemSelectionModel::SelectionFlags command) override;
+    // Not a slot of its own: the base's slot reaches it, and it passes on to the one below.
     void select(const QModelIndex& index, QItemSelectionModel::SelectionFlags command) override
     {
         select(QItemSelection(index, index), command);
     }
+
+public Q_SLOTS:
+    void select(const QItemSelection& selection, QItemSelectionModel::SelectionFlags command) override;
 };

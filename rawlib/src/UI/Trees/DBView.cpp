@@ -82,10 +82,10 @@ void connectAction(int id, const char* signal, QObject* receiver, const char* sl
 
 // ------------------------------------------------------------------------------- construction
 
-DBView::DBView(QWidget* parent, const char* name) : QTreeView(parent)
+DBView::DBView(QWidget* parent, const char* name) : QTreeView(parent), Oner(QStringLiteral("DBView"))
 {
     header()->hide();
-    oner.beOne();
+    beOne();
     setSortingEnabled(true);
     sortByColumn(0, Qt::AscendingOrder);
     setObjectName(QString::fromLatin1(name));
@@ -221,7 +221,7 @@ void DBView::collapsed(const QModelIndex&)
 
 bool DBView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
 {
-    oner.beOne();
+    beOne();
     return QTreeView::edit(index, trigger, event);
 }
 
@@ -247,7 +247,7 @@ void DBView::showEvent(QShowEvent* event)
     updateGeometry();
     if (parentWidget())
         parentWidget()->updateGeometry();
-    oner.beOne();
+    beOne();
     if (!titleInstalled) {
         for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
             if (auto* panel = qobject_cast<DWidget*>(w)) {
@@ -308,7 +308,7 @@ void DBView::recursiveClicked()
 
 void DBView::contextMenuEvent(QContextMenuEvent* event)
 {
-    oner.beOne();
+    beOne();
     const QModelIndex at = indexAt(event->pos());
     QMenu menu(this);
     const QModelIndex current = selectionModel() ? selectionModel()->currentIndex() : QModelIndex();
@@ -345,7 +345,7 @@ void DBView::contextMenuEvent(QContextMenuEvent* event)
         if (folder) {
             sendToBatchMenu->clear();
             if (globals && globals->batchQueues)
-                for (BatchQueue* queue : qAsConst(*globals->batchQueues)) {
+                for (BatchQueue* queue : globals->batchQueueList()) {
                     if (!queue || BatchQueue::isExcluded(queue) || !queue->importJobId.isNull())
                         continue;
                     QAction* entry = sendToBatchMenu->addAction(QString());
@@ -378,7 +378,7 @@ QString DBView::nameOf(DBItem* item) const
 
 void DBView::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected)
 {
-    oner.beOne();
+    beOne();
     QTreeView::selectionChanged(selected, deselected);
     if (!proxy)
         return;
@@ -522,7 +522,7 @@ void DBView::endReOpen()
 void DBView::actionTriggered(bool)
 {
     auto* action = qobject_cast<QAction*>(sender());
-    if (!oner.theOne() || !action || action->property("Action").toInt() != MainWindowActions::NewLibraryFolder)
+    if (!theOne() || !action || action->property("Action").toInt() != MainWindowActions::NewLibraryFolder)
         return;
     bool ok = false;
     const QString text = QInputDialog::getText(mainWindowWidget(), tr("New Library Folder"), tr("New Folder:"),
@@ -598,7 +598,7 @@ void DBView::PathRemapPropertiesDialog()
 
 void DBView::unmountDatabase(bool)
 {
-    if (!oner.theOne())
+    if (!theOne())
         return;
     if (const DbIndex db = contextCatalog())
         emit unmountDatabase(db);
@@ -648,7 +648,7 @@ void DBView::doSendToBatch(QAction* action)
     if (!action || !globals || !globals->batchQueues)
         return;
     BatchQueue* target = nullptr;
-    for (BatchQueue* queue : qAsConst(*globals->batchQueues))
+    for (BatchQueue* queue : globals->batchQueueList())
         if (queue && !BatchQueue::isExcluded(queue) && queue->name() == action->iconText())
             target = queue;
     if (!target)

@@ -21,7 +21,7 @@ class QMenu;
 class QSortFilterProxyModel;
 class QToolButton;
 
-class DBView : public QTreeView
+class DBView : public QTreeView, public Oner
 {
     Q_OBJECT
 public:
@@ -48,7 +48,6 @@ public:
     DBItem* sourceItem(const QModelIndex& proxyIndex) const;
     QWidget* title() const { return titleWidget; }
 
-    Oner oner{QStringLiteral("DBView")};
     QWidget* titleWidget = nullptr;
     QToolButton* recurseButton = nullptr;
     bool titleInstalled = false;
@@ -76,7 +75,7 @@ Q_SIGNALS:
     void unmountDatabase(DbIndex db);
 
 public Q_SLOTS:
-    void beginReOpen(QModelIndex index);
+    void beginReOpen(QModelIndex m);
     void endReOpen();
     void RemoveEmptyFolder();
     void PathRemapPropertiesDialog();
@@ -84,8 +83,10 @@ public Q_SLOTS:
     void unmountDatabase(bool);
     virtual void doSendToBatch(QAction* action);
     void outputXMPs();
+
+protected Q_SLOTS:
     void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
-    void actionTriggered(bool);
+    void actionTriggered(bool state);
     void expanded(const QModelIndex& index);
     void collapsed(const QModelIndex& index);
     void recursiveClicked();

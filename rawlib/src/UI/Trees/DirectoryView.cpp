@@ -4,7 +4,6 @@
 #include "Commander.h"
 #include "ContainerSelectionController.h"
 #include "DirectoryViewPopupMenu.h"
-#include "FileServices.h"
 #include "FolderQueue.h"
 #include "Globals.h"
 #include "GlobalsServices.h"
@@ -15,7 +14,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
-#include <QPainter>
 #include <QStyleFactory>
 #include <QTimer>
 
@@ -45,27 +43,12 @@ void DirectoryView::makeSharedPixmaps()
 {
     if (folderLocked)
         return;
-    const QPixmap closed = FileServices::drawnFolder();
-    folderClosed = new QPixmap(closed);
-    folderOpen = new QPixmap(closed);
-    {
-        QPainter p(folderOpen);
-        p.setPen(QColor(250, 240, 200));
-        p.drawLine(3, 7, 13, 7);
-    }
-    folderLocked = new QPixmap(closed);
-    {
-        QPainter p(folderLocked);
-        p.fillRect(9, 9, 6, 5, QColor(90, 90, 90));
-        p.setPen(QColor(90, 90, 90));
-        p.drawRect(10, 6, 3, 3);
-    }
-    fileNormal = new QPixmap(16, 16);
-    fileNormal->fill(Qt::transparent);
-    QPainter p(fileNormal);
-    p.setPen(QColor(60, 60, 60));
-    p.setBrush(Qt::white);
-    p.drawRect(3, 1, 10, 14);
+    // 16 x 16 pictures of the style bundle, so every tree of the process shows the same ones.
+    auto load = [](const char* name) { return new QPixmap(QStringLiteral(":/images/") + QLatin1String(name)); };
+    folderLocked = load("folder_locked.png");
+    folderClosed = load("folder_closed.png");
+    folderOpen = load("folder_open.png");
+    fileNormal = load("pix_file.png");
 }
 
 DirectoryView::DirectoryView(QWidget* parent, const char* name, bool dirsOnly_)
@@ -108,8 +91,17 @@ DirectoryView::~DirectoryView()
     delete starPixmap;
 }
 
+void DirectoryView::forgetNodes()
+{
+    dropItem = nullptr;
+    autoOpenTimer->stop();
+    if (popupMenu)
+        popupMenu->currentDir = nullptr;
+}
+
 void DirectoryView::setup()
 {
+    forgetNodes();
     clear();
     delete starPixmap;
     starPixmap = nullptr;

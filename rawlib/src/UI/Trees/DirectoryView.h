@@ -6,12 +6,18 @@
 #include <QString>
 #include <QTreeWidget>
 
+#include <functional>
+
 class BaseDirectory;
 class ContainerSelectionController;
 class Directory;
 class DirectoryViewPopupMenu;
 class DirectoryViewUberPopupMenu;
 class FolderQueue;
+class QDropEvent;
+class QDragEnterEvent;
+class QDragLeaveEvent;
+class QDragMoveEvent;
 class QTimer;
 
 class DirectoryView : public QTreeWidget
@@ -47,6 +53,9 @@ public:
     static QPixmap* folderOpen;
     static QPixmap* fileNormal;
 
+    // The source of a drag; null asks the running drag. Tests stand in for a drag here.
+    static std::function<QObject*(const QDropEvent*)> s_dragSource;
+
     QPixmap* starPixmap = nullptr;
     bool dirsOnly = false;
     QTreeWidgetItem* dropItem = nullptr;
@@ -70,9 +79,18 @@ public Q_SLOTS:
     void openMenu(const QPoint& pos);
 
 protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    // Folders dragged from this tree's own viewport.
+    bool isOwnFolderDrag(const QDropEvent* event) const;
+
     // The favourite entry of a folder queue, walking the shown rows; null when none.
     BaseDirectory* favoriteOf(FolderQueue* queue) const;
     void makeCurrentUnselected(QTreeWidgetItem* item);
+    // Before every node is deleted: the drop target, its wait and the menu's folder are let go.
+    void forgetNodes();
 
 private:
     static void makeSharedPixmaps();

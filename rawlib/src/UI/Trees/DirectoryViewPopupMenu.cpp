@@ -114,7 +114,7 @@ void DirectoryViewPopupMenu::updateMenu()
         batchMenu->menuAction()->setStatusTip(tr("Send all images in this folder and its sub-folders to a batch queue."));
     }
     if (globals && globals->batchQueues)
-        for (BatchQueue* queue : *globals->batchQueues)
+        for (BatchQueue* queue : globals->batchQueueList())
             if (queue && !BatchQueue::isExcluded(queue) && queue->importJobId.isNull())
                 addQueueEntry(batchMenu, queue->name(), !shift);
     if (shift) {
@@ -125,7 +125,7 @@ void DirectoryViewPopupMenu::updateMenu()
         printMenu->menuAction()->setStatusTip(tr("Send all images in this folder and its sub-folders to print."));
     }
     if (globals && globals->printQueues)
-        for (PrintQueue* queue : *globals->printQueues)
+        for (PrintQueue* queue : globals->printQueueList())
             if (queue && queue != static_cast<PrintQueue*>(FilePrintBatch::instance()))
                 addQueueEntry(printMenu, queue->name(), !shift);
 
@@ -174,7 +174,7 @@ void DirectoryViewPopupMenu::doSendToBatch(QAction* entry)
     if (!entry || !currentDir || !globals || !globals->batchQueues)
         return;
     BatchQueue* found = nullptr;
-    for (BatchQueue* queue : *globals->batchQueues)
+    for (BatchQueue* queue : globals->batchQueueList())
         if (queue && !BatchQueue::isExcluded(queue) && queue->name() == entry->iconText()) {
             found = queue;
             break;
@@ -189,7 +189,7 @@ void DirectoryViewPopupMenu::doSendToPrint(QAction* entry)
     if (!entry || !currentDir || !globals || !globals->printQueues)
         return;
     PrintQueue* found = nullptr;
-    for (PrintQueue* queue : *globals->printQueues)
+    for (PrintQueue* queue : globals->printQueueList())
         if (queue && queue != static_cast<PrintQueue*>(FilePrintBatch::instance()) && queue->name() == entry->iconText()) {
             found = queue;
             break;

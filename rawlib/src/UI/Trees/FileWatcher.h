@@ -51,7 +51,7 @@ public:
     bool isRegistered(HID hid) const;
 
 public slots:
-    void fileChanged(const QString& path);
+    void fileChanged(const QString& sPath);
     void updateFiles();
     void updateIgnoredFiles();
 

@@ -136,6 +136,7 @@ MacDirectoryView::~MacDirectoryView()
 
 void MacDirectoryView::setup()
 {
+    forgetNodes();
     clear();
     delete m_capturePixmap;
     m_capturePixmap = nullptr;

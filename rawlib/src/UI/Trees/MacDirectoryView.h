@@ -52,7 +52,7 @@ public:
     // The volumes folder of this system, listed after the home folder; tests point it elsewhere.
     QString volumesFolder;
 
-public Q_SLOTS:
+protected Q_SLOTS:
     void slotFolderExpanded(QTreeWidgetItem* item) override;
     void slotFolderCollapsed(QTreeWidgetItem* item) override;
 

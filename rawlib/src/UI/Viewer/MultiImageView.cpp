@@ -192,12 +192,9 @@ void MultiImageView::setSelectionList(SelectionList* list)
     m_selection = list;
     if (!list)
         return;
-    for (const SelectionRecord& r : list->visibleRecords()) {
-        AssetPtr<VersionAsset> version(AssetManager::instance()->getAsset(r.id, "", false));
-        if (!version.isNull())
-            addImage(version);
-    }
-    positionItems();
+    // What the mode shows (the hot version alone, or at most the preference's count), not every
+    // visible record until the selection next changes.
+    updateItems();
     connect(list, SIGNAL(selectionChanged()), this, SLOT(updateItems()));
 }
 
@@ -404,7 +401,9 @@ void MultiImageView::positionItems()
         const QSizeF target = cells[k].size();
         ImageViewportItem* viewport = m_viewportItems[k];
         if (m_newViewports.contains(viewport)) {
-            viewport->setTransform(QTransform(), false);
+            // The graphics item's transform: the viewport's own zoom and pan, restored by
+            // addImage, stay.
+            viewport->QGraphicsItem::setTransform(QTransform(), false);
             viewport->setSize(target);
             viewport->setPos(pos);
             viewport->hide();

@@ -2,6 +2,7 @@
 #include "ViewTile.h"
 
 #include "BImage.h"
+#include "MonitorConversion.h"
 #include "ResourceManager.h"
 #include "StackTile.h"
 #include "TileStack.h"
@@ -139,7 +140,7 @@ TMReturnStatus ViewTile::run()
         BImage* img = t->image();
         if (!img)
             return fail(ViewError::NoPixels);
-        toImage(*img, m_image);
+        toImage(*img, m_image, MonitorConversion::stackProfile(*stack));
         return finish();
     }
 
@@ -174,7 +175,7 @@ TMReturnStatus ViewTile::run()
         qDebug() << "Cancelled";
         return fail(ViewError::NoPixels);
     }
-    toImage(*destination, m_image);
+    toImage(*destination, m_image, MonitorConversion::stackProfile(*stack));
     return finish();
 }
 
@@ -194,17 +195,19 @@ bool ViewTile::scale(const AssetPtr<TileStack>& stack, const QTransform& transfo
     return scaler.runsOverScanline(size, size, float(b.x()), float(a.y()), destination->rowWords(), 0, 1);
 }
 
-void ViewTile::toImage(const BImage& source, QImage& image)
+void ViewTile::toImage(const BImage& source, QImage& image, const BString& profile)
 {
     const int plane = source.planeWords();
     const int h = qMin(source.height, image.height());
     const int w = qMin(source.width, image.width());
+    MonitorConversion::Converter screen(profile);
+    std::vector<uint16_t> line(size_t(qMax(w, 0)) * 3);
     for (int r = 0; r < h; ++r) {
         const uint16_t* s = source.row16(r);
-        auto* d = reinterpret_cast<QRgb*>(image.scanLine(r));
         for (int x = 0; x < w; ++x)
-            d[x] = 0xFF000000u | (unsigned(s[x] >> 8) << 16) | (unsigned(s[x + plane] >> 8) << 8) |
-                   unsigned(s[x + 2 * plane] >> 8);
+            for (int c = 0; c < 3; ++c)
+                line[size_t(x) * 3 + size_t(c)] = s[x + c * plane];
+        screen.convert(line.data(), w, reinterpret_cast<QRgb*>(image.scanLine(r)));
     }
 }
 

@@ -4,6 +4,7 @@
 // 16-bit planar buffer and converts that to the 32-bit image that is painted.
 
 #include "Asset.h"
+#include "BString.h"
 
 #include <QImage>
 #include <QList>
@@ -81,8 +82,9 @@ public:
     // the tile's run and by checks of its output. False when a stack tile has no pixels.
     static bool scale(const AssetPtr<TileStack>& stack, const QTransform& transform, QPoint position, int size,
                       std::unique_ptr<BImage>& destination);
-    // Converts the high bytes of a 16-bit planar buffer into 0xFFRRGGBB pixels.
-    static void toImage(const BImage& source, QImage& image);
+    // Turns a 16-bit planar buffer in `profile` into 0xFFRRGGBB pixels for the monitor (its
+    // high bytes as they are when the profile is empty).
+    static void toImage(const BImage& source, QImage& image, const BString& profile);
 
 private:
     TMReturnStatus fail(int error);

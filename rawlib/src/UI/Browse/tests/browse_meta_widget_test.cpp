@@ -13,6 +13,7 @@
 #include "QueueToolBox.h"
 
 #include "../../../../testsupport/CatalogueSupport.h"
+#include "../../../Globals/tests/XdgSandbox.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -22,16 +23,6 @@
 #include "TmTask.h"
 
 #include <QTemporaryDir>
-
-// The tool box's search: the field the test fills and a condition that names the text.
-namespace {
-CSimpleSearchWidget* g_field = nullptr;
-}
-CSimpleSearchWidget* QueueToolBox::searchWidget() { return g_field; }
-QString QueueToolBox::createSearchQuery(QString text)
-{
-    return text.isEmpty() ? QString() : QStringLiteral("C.childID in (select id from Version where name = '%1')").arg(text);
-}
 
 namespace {
 
@@ -65,8 +56,10 @@ protected:
     {
         BrowseTest::SetUp();
         showCatalogue();
-        toolBox.reset(new QueueToolBox);
-        g_field = new CSimpleSearchWidget(toolBox.get());
+        toolBox.reset(new QueueToolBox(nullptr, "Organize"));
+        // The field the tests fill; the tool box's own controller is kept out of these cases.
+        searchField = toolBox->searchWidget();
+        searchField->controller = nullptr;
         panel = new BrowseMetaWidget(toolBox.get());
         panel->m_view->setModel(model.get());
         selection = new MetaSelectionModel(model.get(), panel->m_view);
@@ -79,7 +72,7 @@ protected:
     {
         controller.reset();
         toolBox.reset();
-        g_field = nullptr;
+        searchField = nullptr;
         BrowseTest::TearDown();
     }
 
@@ -113,6 +106,7 @@ protected:
     static QTemporaryDir* dir;
     static DbIndex db;
     std::unique_ptr<QueueToolBox> toolBox;
+    CSimpleSearchWidget* searchField = nullptr;
     BrowseMetaWidget* panel = nullptr;
     MetaSelectionModel* selection = nullptr;
     std::unique_ptr<ContainerSelectionController> controller;
@@ -239,7 +233,7 @@ TEST_F(Panel, SetRefinementsKeepsEqualListsAndRebuildsOthers)
 
 TEST_F(Panel, LinkToCatalogsSwitchesTheContainerOnlyWithFolders)
 {
-    g_field->setText(QStringLiteral("beach"));
+    searchField->setText(QStringLiteral("beach"));
     panel->useContainers({}, false);
     worldChanges.clear();
     refinementChanges = 0;
@@ -261,7 +255,7 @@ TEST_F(Panel, LinkToCatalogsSwitchesTheContainerOnlyWithFolders)
         EXPECT_EQ(model->container()->mode, 3) << "recursive";
     }
     EXPECT_EQ(containerRefinement().value(db).text,
-              QStringLiteral("C.childID in (select id from Version where name = 'beach')"))
+              QueueToolBox::createSearchQuery(QStringLiteral("beach")))
         << "linked: the search applies to every mounted catalogue";
     panel->m_linkCheckBox->setChecked(false);
     EXPECT_EQ(worldChanges, (QList<bool>{false, true}));
@@ -271,12 +265,12 @@ TEST_F(Panel, LinkToCatalogsSwitchesTheContainerOnlyWithFolders)
 TEST_F(Panel, LockedRefinementsAndTheSearchJoinInTheContainer)
 {
     panel->doRefine(refinement(db, "c0"), {";p0"}, {"n0"});
-    g_field->setText(QStringLiteral("beach"));
+    searchField->setText(QStringLiteral("beach"));
     panel->m_linkCheckBox->setChecked(true);
     panel->useContainers({DbID(db, 7)}, false);
     EXPECT_EQ(containerRefinement().value(db).text,
-              QStringLiteral("(c0) and (C.childID in (select id from Version where name = 'beach'))"));
-    g_field->clear();
+              QStringLiteral("(c0) and (%1)").arg(QueueToolBox::createSearchQuery(QStringLiteral("beach"))));
+    searchField->clear();
     panel->useContainers({DbID(db, 7)}, false);
     EXPECT_EQ(containerRefinement().value(db).text, QStringLiteral("c0"));
 }
@@ -316,3 +310,6 @@ TEST_F(Panel, Snapshot)
 }
 
 } // namespace
+
+// The tool box lists the home folder and keeps its state in the settings: both in a sandbox.
+LMV_XDG_SANDBOX_MAIN

@@ -101,7 +101,7 @@ TEST_F(EditRoundtrip, SelectedVersionsReachTheEditorAsConvertedTiffs)
     ASSERT_EQ(runJob(newJob(settings(2, container))), 0);
 
     // The thumbnail view selects the three versions (and one more that the filter hides).
-    UberWindow window;
+    UberWindow window{UberWindow::Bare};
     ThumbView view;
     window.m_thumbView = &view;
     QList<HID> visible;

@@ -576,7 +576,7 @@ struct Organize {
         for (const SelectionRecord& r : s.visibleRecords())
             visible << r.hid;
     }
-    UberWindow window;
+    UberWindow window{UberWindow::Bare};
     ThumbView view;
     QList<HID> visible;
 };

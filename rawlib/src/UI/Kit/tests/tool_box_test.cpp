@@ -242,7 +242,9 @@ TEST_F(Kit, CollapsingFixesTheWidthAndOpeningRestoresIt)
 {
     BToolBox box(true, nullptr, "left_box");
     box.addTab(QStringLiteral("A"), qMakePair(0, 0));
-    EXPECT_EQ(box.addWidget(new QLabel(QStringLiteral("x")), QStringLiteral("Nowhere"), 0, true, false), -1);
+    std::unique_ptr<QLabel> stray(new QLabel(QStringLiteral("x")));
+    EXPECT_EQ(box.addWidget(stray.get(), QStringLiteral("Nowhere"), 0, true, false), -1);
+    EXPECT_EQ(stray->parent(), nullptr) << "a refused widget stays the caller's";
     EXPECT_EQ(box.addWidget(new QLabel(QStringLiteral("x")), QStringLiteral("A"), 0, true, false), 0);
     EXPECT_EQ(box.minimumWidth(), box.tabBar()->minimumWidth() + 254);
     box.resize(500, 400);

@@ -96,7 +96,7 @@ struct MainWindowTest : ::testing::Test {
     UberWindow* organize()
     {
         if (!top) {
-            top = new UberWindow;
+            top = new UberWindow(UberWindow::Bare);
             window->m_topWindow = top;
             globals->windows.append(top);
         }

@@ -6,12 +6,14 @@
 #include "BatchQueue.h"
 #include "CExifHud.h"
 #include "CHudWidget.h"
+#include "DirectoryView.h"
 #include "DorrinMenuBar.h"
 #include "FolderQueue.h"
 #include "HotkeyDialog.h"
 #include "PrintQueue.h"
 #include "SettingsWindow.h"
 #include "ShortcutSettingsModel.h"
+#include "ThumbView.h"
 #include "TopToolBar.h"
 
 #include <QCloseEvent>
@@ -24,31 +26,42 @@
 #include <QStatusBar>
 #include <QTest>
 
-using namespace mainwindowfixture;
+#include <atomic>
 
-// The organize window records what the main window asks of it.
-void UberWindow::togglePanel(int index, bool show)
-{
-    calls() << QStringLiteral("panel %1 %2").arg(index).arg(show);
-}
-void UberWindow::folderSelected(FolderQueue* q)
-{
-    calls() << QStringLiteral("folder ") + q->name();
-}
-void UberWindow::printSelected(PrintQueue* q)
-{
-    calls() << QStringLiteral("print ") + q->name();
-}
+using namespace mainwindowfixture;
 
 namespace {
 using W = DorrinMainWindow;
+
+// A folder tree that records the folders the organize window asks it to select.
+class RecordingTree : public DirectoryView
+{
+public:
+    RecordingTree() : DirectoryView(nullptr, "tree", true) {}
+    void setDir(const QString& path) override { calls() << QStringLiteral("folder ") + path; }
+};
+
+// The shown state of the organize window's two panels, "grid viewer" with 1 for shown.
+QString panels(UberWindow* top)
+{
+    return QStringLiteral("%1 %2").arg(!top->m_thumbView->isHidden()).arg(!top->m_viewerPanel->isHidden());
+}
 
 // A queue that reports running items, without a controller behind it.
 class BusyQueue : public BatchQueue
 {
 public:
-    explicit BusyQueue(const char* name) : BatchQueue(BString(name)) {}
-    int activeCount() const override { return 1; }
+    explicit BusyQueue(const char* name, bool* gone = nullptr) : BatchQueue(BString(name)), m_gone(gone) {}
+    ~BusyQueue() override
+    {
+        if (m_gone)
+            *m_gone = true;
+    }
+    int activeCount() const override { return busy ? 1 : 0; }
+    std::atomic<bool> busy{true};
+
+private:
+    bool* m_gone;
 };
 
 int separators(QActionGroup* g)
@@ -240,9 +253,11 @@ TEST_F(MainWindowTest, ViewModesNeedAnOrganizeWindow)
     EXPECT_EQ(window->viewMode, int(W::StandardViewMode));
     EXPECT_TRUE(calls().isEmpty());
 
-    organize();
+    UberWindow* top = organize();
+    top->m_thumbView = new ThumbView(top, top);
+    top->m_viewerPanel = new QWidget(top);
     window->setViewMode(W::ThumbnailViewMode);
-    EXPECT_EQ(calls(), (QStringList{"panel 0 1", "panel 1 0"}));
+    EXPECT_EQ(panels(top), QStringLiteral("1 0"));
     EXPECT_TRUE(act(W::ACT_THUMBNAIL_VIEW)->isChecked());
     window->setImageOnlyMode();
     EXPECT_EQ(window->viewMode, int(W::ImageViewMode));
@@ -255,15 +270,15 @@ TEST_F(MainWindowTest, ViewModesNeedAnOrganizeWindow)
     EXPECT_TRUE(window->clearImageOnlyMode());
     EXPECT_EQ(window->viewMode, int(W::ImageViewMode)) << "the second call made image view the previous mode";
 
-    calls().clear();
+    EXPECT_EQ(panels(top), QStringLiteral("0 1"));
     window->setViewMode(W::viewModes(3));
-    EXPECT_TRUE(calls().isEmpty());
+    EXPECT_EQ(panels(top), QStringLiteral("0 1"));
     EXPECT_EQ(window->viewMode, int(W::ImageViewMode));
 
     // Only one of the two standard-view keys: both panels, nothing restored.
     globals->settings.setValue(QStringLiteral("/UberWindow/thumbViewModeViewStandard"), 2);
     window->setViewMode(W::StandardViewMode);
-    EXPECT_EQ(calls(), (QStringList{"panel 0 1", "panel 1 1"}));
+    EXPECT_EQ(panels(top), QStringLiteral("1 1"));
     window->restoreLastViewMode();
     EXPECT_EQ(window->viewMode, int(W::ImageViewMode));
 }
@@ -347,8 +362,11 @@ TEST_F(MainWindowTest, LockedZoomSwitchesTheIconAndThePreference)
 
 TEST_F(MainWindowTest, ClosingWithABusyQueueAsksAndNoKeepsTheWindow)
 {
+    // In place of the list the window loaded.
+    delete globals->batchQueues;
     globals->batchQueues = new QList<BatchQueue*>;
-    auto* busy = new BusyQueue("busy");
+    bool gone = false;
+    auto* busy = new BusyQueue("busy", &gone);
     globals->batchQueues->append(busy);
     window->show();
     whenModal([](QWidget* box) { pressButton(box, QMessageBox::No); });
@@ -366,8 +384,16 @@ TEST_F(MainWindowTest, ClosingWithABusyQueueAsksAndNoKeepsTheWindow)
     EXPECT_TRUE(window->close());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(guard.isNull()) << "closing destroys the window";
-    // The destructor took the queue out of the list as it deleted it.
+    // The destructor took the queue out of the list; it goes once its item has ended.
     EXPECT_FALSE(globals->batchQueues->contains(busy));
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+    EXPECT_FALSE(gone) << "a queue whose item still runs is kept";
+    busy->busy = false;
+    QElapsedTimer waited;
+    waited.start();
+    while (!gone && waited.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(gone);
 }
 
 // ---- hotkeys ----
@@ -376,6 +402,10 @@ struct Hotkeys : MainWindowTest {
     void SetUp() override
     {
         MainWindowTest::SetUp();
+        // Empty lists in place of those the window loaded.
+        delete globals->batchQueues;
+        delete globals->printQueues;
+        delete globals->folderQueues;
         globals->batchQueues = new QList<BatchQueue*>;
         globals->printQueues = new QList<PrintQueue*>;
         globals->folderQueues = new QList<FolderQueue*>;
@@ -505,6 +535,8 @@ TEST_F(Hotkeys, AQueueShortcutReachesTheOrganizeWindow)
 {
     organize();
     window->m_topWindow->setParent(nullptr);
+    RecordingTree tree;
+    window->m_topWindow->m_folderView = &tree;
     FolderQueue* f = folder("Shots", "");
     QKeySequence key(QStringLiteral("Ctrl+3"));
     ASSERT_TRUE(window->setQueueHotkey(key, f, false));
@@ -513,13 +545,14 @@ TEST_F(Hotkeys, AQueueShortcutReachesTheOrganizeWindow)
     QShortcut* s = window->queueShortcuts().value(f->shortcutId);
     ASSERT_NE(s, nullptr);
     emit s->activated();
-    EXPECT_EQ(calls(), QStringList{"folder Shots"});
+    const QStringList shots{QStringLiteral("folder ") + f->folderPath};
+    EXPECT_EQ(calls(), shots);
     // Through the keyboard as well.
     calls().clear();
     QApplication::setActiveWindow(window);
     ASSERT_TRUE(QTest::qWaitForWindowActive(window, 30000));
     QTest::keyClick(window, Qt::Key_3, Qt::ControlModifier);
-    EXPECT_EQ(calls(), QStringList{"folder Shots"});
+    EXPECT_EQ(calls(), shots);
 }
 
 // ---- hotkey dialog ----

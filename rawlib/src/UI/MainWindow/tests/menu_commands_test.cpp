@@ -5,6 +5,11 @@
 #include "../../../Commands/tests/VersionCommandFixture.h"
 
 #include "BatchQueue.h"
+#include "CFileOpener.h"
+#include "CustomEvents.h"
+#include "DbManager.h"
+#include "GlobalsServices.h"
+#include "PathTable.h"
 #include "Commander.h"
 #include "DorrinMainWindow.h"
 #include "DorrinMenuBar.h"
@@ -22,6 +27,8 @@
 #include "../../../Globals/tests/XdgSandbox.h"
 
 #include <QAction>
+#include <QDirIterator>
+#include <QPointer>
 #include <QActionGroup>
 #include <QElapsedTimer>
 #include <QDialog>
@@ -164,7 +171,7 @@ TEST_F(MenuCommands, TintTemperatureAndAsShot)
 
 TEST_F(MenuCommands, RotationIsOneBulkStepOverTheVisibleSelection)
 {
-    top = new UberWindow;
+    top = new UberWindow(UberWindow::Bare);
     top->m_thumbView = new ThumbView(top);
     window->m_topWindow = top;
     SelectionRecord a = item(QStringLiteral("IMG_0002.jpg")), b = item(QStringLiteral("IMG_0003.tif")),
@@ -193,6 +200,8 @@ TEST_F(MenuCommands, RotationIsOneBulkStepOverTheVisibleSelection)
 
 TEST_F(MenuCommands, NewBatchPresetNamesAndTheSubmenu)
 {
+    // In place of the list the window loaded.
+    delete globals->batchQueues;
     globals->batchQueues = new QList<BatchQueue*>;
     EXPECT_EQ(DorrinMenuBar::freeBatchName(), QStringLiteral("new queue"));
     auto* plain = new BatchQueue(BString("new queue"));
@@ -238,6 +247,57 @@ TEST_F(MenuCommands, MenusRecentBrowsersAndTheDngTarget)
     EXPECT_TRUE(globals->settings.value(QStringLiteral("/recentbrowsers")).toString().startsWith("/photos/5|/photos/9|"));
     EXPECT_EQ(DorrinMenuBar::dngTarget(QStringLiteral("/photos/IMG_1.CR2")), QStringLiteral("/photos/IMG_1.dng"));
     EXPECT_EQ(DorrinMenuBar::dngTarget(QStringLiteral("/photos/a.b.nef")), QStringLiteral("/photos/a.dng"));
+}
+
+// "Recent Files" shows the folder the file opener gathers opened files in, not the top of the
+// temporary catalogue.
+TEST_F(MenuCommands, RecentFilesShowsTheFolderOfOpenedFiles)
+{
+    struct Shown : QObject {
+        QList<DbID> ids;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == ShowContainerEvent::kType)
+                ids << static_cast<ShowContainerEvent*>(e)->id();
+            return false;
+        }
+    } shown;
+    ASSERT_TRUE(globals->eventHandler);
+    QObject* handler = GlobalsServices::eventHandlerObject(globals->eventHandler);
+    handler->installEventFilter(&shown);
+    const DbIndex savedTmp = DbManager::s_tmpDb;
+    DbManager::s_tmpDb = db;
+
+    QString folder = QString(DbManager::instance()->spec(db).url);
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    const BString stored = DbManager::instance()->compressFilesystemPath(db, BString(folder + "Opened Files"));
+    PathTable& paths = AssetManager::instance()->pathTable;
+    PathTableItem row;
+    EXPECT_FALSE(paths.doesPathExist(row, db, stored));
+    // Nothing opened yet: the folder's row is added, but there is no container to show.
+    bar->showOpenedFiles();
+    spin(20);
+    EXPECT_TRUE(paths.doesPathExist(row, db, stored));
+    EXPECT_TRUE(shown.ids.isEmpty());
+
+    // A photograph the catalogue holds is opened: the opener makes the folder and shows it.
+    QDirIterator it(library, {QStringLiteral("IMG_0002.jpg")}, QDir::Files, QDirIterator::Subdirectories);
+    ASSERT_TRUE(it.hasNext());
+    QPointer<CFileOpener> opener(new CFileOpener(QStringList{it.next()}, false));
+    ASSERT_TRUE(spinUntil([&] { return opener.isNull() && !shown.ids.isEmpty(); }));
+    const DbID opened = shown.ids.first();
+    EXPECT_EQ(opened.db, db);
+    EXPECT_NE(opened.id, 0u);
+    EXPECT_NE(opened, DbID(db, 1));
+
+    shown.ids.clear();
+    bar->showOpenedFiles();
+    ASSERT_TRUE(spinUntil([&] { return !shown.ids.isEmpty(); }));
+    EXPECT_EQ(shown.ids, QList<DbID>{opened});
+
+    DbManager::s_tmpDb = savedTmp;
+    handler->removeEventFilter(&shown);
 }
 
 TEST_F(MenuCommands, ExportDngNeverWritesOverAnExistingFile)

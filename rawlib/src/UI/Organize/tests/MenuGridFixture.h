@@ -66,6 +66,10 @@ protected:
         window = new DorrinMainWindow;
         guard = window;
         globals->mainWindow = window;
+        // Tests may put lists of their own in place of those the window loaded: these come back
+        // before the window goes.
+        loadedBatch = globals->batchQueues;
+        loadedPrint = globals->printQueues;
         Commander::instance()->clear();
     }
     void TearDown() override
@@ -73,8 +77,8 @@ protected:
         view.reset();
         if (globals) {
             globals->mainWindow = nullptr;
-            globals->batchQueues = nullptr;
-            globals->printQueues = nullptr;
+            globals->batchQueues = loadedBatch;
+            globals->printQueues = loadedPrint;
         }
         delete guard.data();
         // Masters queue their sidecar writes a little after the tasks that dirtied them end:
@@ -100,6 +104,8 @@ protected:
         Commander::instance()->clear();
         Library::TearDown();
     }
+    QList<BatchQueue*>* loadedBatch = nullptr;
+    QList<PrintQueue*>* loadedPrint = nullptr;
     // The grid is built after the main window, so that it hears the window's actions.
     void show(const DbID& folder)
     {

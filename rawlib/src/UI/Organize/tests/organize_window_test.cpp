@@ -40,7 +40,7 @@ protected:
             if (!panel->parent())
                 delete panel;
     }
-    UberWindow window;
+    UberWindow window{UberWindow::Bare};
     QWidget* grid = nullptr;
     QWidget* viewer = nullptr;
 };

@@ -47,6 +47,9 @@ protected:
         Library::SetUp();
         assets->importJobTable.cleanUp(false);
         globals->settings.remove(QStringLiteral("/LastRun/SelectiveImportSettings"));
+        // The default thumbnail size: every position of the 700x500 grid then lies in the
+        // preload area, so every placed position gets its item.
+        globals->settings.remove(QStringLiteral("/Browser/thumbIndex"));
     }
     void TearDown() override
     {

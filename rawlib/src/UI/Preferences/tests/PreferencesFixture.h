@@ -72,7 +72,7 @@ public:
         globals->systemHome = BString(QStringLiteral(LMV_STAGE_DIR "/lib/lumivant/supportfiles"));
         main = new DorrinMainWindow;
         globals->systemHome = system;
-        organize = new UberWindow;
+        organize = new UberWindow(UberWindow::Bare);
         view = new CountingImageView(organize);
         organize->m_viewer = view;
         main->m_topWindow = organize;

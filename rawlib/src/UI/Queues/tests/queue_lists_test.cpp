@@ -400,7 +400,7 @@ TEST_F(Lists, TheEmptyAreaMenuOnlyMakesNewQueues)
 TEST_F(Lists, RunFolderAndShortcutEntriesReachTheWindows)
 {
     openWindows();
-    UberWindow organize;
+    UberWindow organize{UberWindow::Bare};
     QStringList heard;
     QueueWindowLinks::topWindow = [&] { return &organize; };
     QueueWindowLinks::mainOrganizeWindow = [&] { return &organize; };
@@ -542,7 +542,7 @@ TEST_F(Lists, ShiftHeldOffersTheFolderWithoutSubfolders)
     EXPECT_EQ(menu->action("ProcessFolder")->data(), QVariant(false));
     EXPECT_EQ(menu->action("ProcessFolder")->statusTip(), "Send every item in a folder and all its subfolders to this batch.");
     // The folder then goes without its subfolders.
-    UberWindow organize;
+    UberWindow organize{UberWindow::Bare};
     QList<int> flags;
     QueueWindowLinks::mainOrganizeWindow = [&] { return &organize; };
     QueueWindowLinks::sendFolderToBatchQueue = [&](UberWindow*, const QString&, BatchQueue*, int f) { flags << f; };

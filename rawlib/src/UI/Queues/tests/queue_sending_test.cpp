@@ -64,9 +64,9 @@ protected:
         QueueTableView::s_progressMade = nullptr;
         QueueWindowLinks::reset();
         panels.clear();
+        // A queue's destructor leaves its waiting items to whoever runs them: these go with it.
         for (BatchQueue* q : batchQueues)
-            globals->batchQueues->removeAll(q);
-        qDeleteAll(batchQueues);
+            globals->deleteBatchQueue(q);
         for (PrintQueue* q : printQueues)
             globals->printQueues->removeAll(q);
         qDeleteAll(printQueues);
@@ -471,7 +471,7 @@ TEST_F(Send, ActivatingABatchRowSendsTheSelectionAfterTheQuestion)
     BatchQueue* a = batch("Alpha");
     panels.emplace_back(new BatchQueueDWidget);
     auto* view = static_cast<BatchQueueTableView*>(static_cast<QueueWidget*>(panels[0]->widget())->view());
-    UberWindow organize;
+    UberWindow organize{UberWindow::Bare};
     QList<BatchQueue*> sent;
     QueueWindowLinks::topWindow = [&] { return &organize; };
     QueueWindowLinks::batchSelected = [&](UberWindow* w, BatchQueue* q) {

@@ -109,7 +109,7 @@ struct MainWindowActions {
         add(W::ACT_FILTER_PANEL, W::GROUP_FILTER, "Filter Panel");
         globals->mainWindow = window.get();
         mainWidget() = window.get();
-        top.reset(new UberWindow);
+        top.reset(new UberWindow(UberWindow::Bare));
         top->m_thumbView = new ThumbView(top.get());
         topWindow() = top.get();
     }

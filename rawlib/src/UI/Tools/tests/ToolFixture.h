@@ -138,7 +138,10 @@ protected:
         }, 20000);
         // Quiet for a while, not just at one look: a render asked before the view went may start
         // a master again after both looked idle.
+        // Tile tasks count too: a view's last tiles may still be in the colour pipe.
         auto busy = [&] {
+            if (TmTask::activeCount() != 0)
+                return true;
             for (BaseAssetPtr& r : renderers)
                 if (r->isActive())
                     return true;
@@ -319,6 +322,25 @@ protected:
 
 } // namespace toolfixture
 
+namespace toolfixture {
+// Delivers the workers' last notices until no task has run for half a second (30 s at most): a
+// notice may start a render, and a worker still rendering when the program exits reads Qt's
+// objects (its default locale among them) while they are torn down.
+inline void settleBeforeExit()
+{
+    QElapsedTimer quiet, waited;
+    quiet.start();
+    waited.start();
+    while (quiet.elapsed() < 500 && waited.elapsed() < 30000) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (TmTask::activeCount() != 0)
+            quiet.restart();
+        QThread::msleep(5);
+    }
+}
+} // namespace toolfixture
+
 // A test program's main: the tests in a widget application, offscreen, and the last notices of
 // the workers delivered before it ends.
 #define LMV_TOOL_TEST_MAIN                                                                    \
@@ -329,8 +351,6 @@ protected:
         QApplication app(argc, argv);                                                        \
         ::testing::InitGoogleTest(&argc, argv);                                              \
         const int result = RUN_ALL_TESTS();                                                  \
-        QThread::msleep(200);                                                                \
-        QCoreApplication::sendPostedEvents();                                                \
-        QCoreApplication::processEvents();                                                   \
+        toolfixture::settleBeforeExit();                                                     \
         return result;                                                                       \
     }

@@ -1,11 +1,17 @@
 // The folder tree on real folders: lazy listing, favourites, the path walk, selection and
 // its settings, and the node's context menu with its folder-name checks.
 #include "BaseDirectory.h"
+#include "BatchQueue.h"
 #include "Commander.h"
 #include "DirectoryView.h"
 #include "DirectoryViewPopupMenu.h"
 #include "FolderQueue.h"
+#include "FileExportBatch.h"
+#include "FilePrintBatch.h"
 #include "Globals.h"
+#include "PrintQueue.h"
+#include "QueueWindowLinks.h"
+#include "RoundtripQueue.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>
@@ -15,9 +21,13 @@
 #include <QInputDialog>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+// Readable failures for texts.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace {
 
@@ -249,6 +259,49 @@ TEST_F(FolderTree, RefreshReselectsTheLastFolderOnlyWhenTheFileSystemChoseIt)
     }
 }
 
+TEST_F(FolderTree, SharedIconsAreTheBundlesFolderPictures)
+{
+    DirectoryView tree(nullptr, "", true);
+    const struct {
+        QPixmap* pixmap;
+        const char* file;
+    } icons[] = {{DirectoryView::folderClosed, "folder_closed.png"},
+                 {DirectoryView::folderOpen, "folder_open.png"},
+                 {DirectoryView::folderLocked, "folder_locked.png"},
+                 {DirectoryView::fileNormal, "pix_file.png"}};
+    for (const auto& icon : icons) {
+        SCOPED_TRACE(icon.file);
+        ASSERT_NE(icon.pixmap, nullptr);
+        EXPECT_EQ(icon.pixmap->size(), QSize(16, 16));
+        EXPECT_EQ(icon.pixmap->toImage(), QPixmap(QStringLiteral(":/images/") + icon.file).toImage());
+    }
+    EXPECT_NE(DirectoryView::folderClosed->toImage(), DirectoryView::folderOpen->toImage());
+    EXPECT_NE(DirectoryView::folderClosed->toImage(), DirectoryView::folderLocked->toImage());
+    // A later tree shares them.
+    QPixmap* closed = DirectoryView::folderClosed;
+    DirectoryView second(nullptr, "", true);
+    EXPECT_EQ(DirectoryView::folderClosed, closed);
+
+    // With LMV_SCREENSHOT_DIR set, the tree with open, closed, unreadable folders and files.
+    const QString shots = qEnvironmentVariable("LMV_SCREENSHOT_DIR");
+    if (shots.isEmpty())
+        return;
+    QDir().mkpath(root + "/locked");
+    QFile::setPermissions(root + "/locked", QFileDevice::WriteOwner);
+    DirectoryView shown(nullptr, "", false);
+    auto* top = new Directory(&shown, root, nullptr);
+    top->setExpanded(true);
+    for (int i = 0; i < top->childCount(); ++i)
+        if (auto* folder = dynamic_cast<BaseDirectory*>(top->child(i)))
+            folder->setExpanded(folder->text(0) == "a" || folder->text(0) == "locked");
+    shown.setStyleSheet(QStringLiteral("QTreeWidget { background: #2a2a2a; }"));
+    shown.resize(320, 260);
+    shown.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown));
+    EXPECT_TRUE(shown.grab().save(shots + "/folder_tree.png"));
+    QFile::setPermissions(root + "/locked", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
 class FolderMenu : public FolderTree
 {
 protected:
@@ -368,6 +421,216 @@ TEST_F(FolderMenu, BookmarkTwiceAddsThenRemoves)
     EXPECT_EQ(Commander::instance()->undoText(), "Remove Favorite '" + root + "/a'");
     EXPECT_TRUE(globals->folderQueues->isEmpty());
     queues.clear();
+}
+
+
+// What the menu's handlers write to the debug log while it lives.
+class DebugLines
+{
+public:
+    DebugLines() : m_previous(qInstallMessageHandler(&DebugLines::handle)) { s_lines.clear(); }
+    ~DebugLines() { qInstallMessageHandler(m_previous); }
+    const QStringList& lines() const { return s_lines; }
+
+private:
+    static void handle(QtMsgType, const QMessageLogContext&, const QString& text) { s_lines << text; }
+    static inline QStringList s_lines;
+    QtMessageHandler m_previous;
+};
+
+class FolderMenuQueues : public FolderMenu
+{
+protected:
+    void SetUp() override
+    {
+        FolderMenu::SetUp();
+        if (!globals->batchQueues)
+            globals->batchQueues = new QList<BatchQueue*>;
+        if (!globals->printQueues)
+            globals->printQueues = new QList<PrintQueue*>;
+        QueueWindowLinks::reset();
+        static char window;
+        QueueWindowLinks::mainOrganizeWindow = [] { return reinterpret_cast<UberWindow*>(&window); };
+        QueueWindowLinks::sendFolderToBatchQueue = [this](UberWindow*, const QString& path, BatchQueue* q, int flags) {
+            sent << QStringLiteral("batch %1 %2 %3").arg(path, q->name()).arg(flags);
+        };
+        QueueWindowLinks::sendFolderToPrintQueue = [this](UberWindow*, const QString& path, PrintQueue* q, int flags) {
+            sent << QStringLiteral("print %1 %2 %3").arg(path, q->name()).arg(flags);
+        };
+    }
+    void TearDown() override
+    {
+        releaseShift();
+        for (BatchQueue* q : builtIn)
+            globals->batchQueues->removeAll(q);
+        for (BatchQueue* q : ownBatches)
+            globals->batchQueues->removeAll(q);
+        qDeleteAll(ownBatches);
+        for (PrintQueue* q : ownPrints)
+            globals->printQueues->removeAll(q);
+        qDeleteAll(ownPrints);
+        globals->printQueues->removeAll(FilePrintBatch::instance());
+        QueueWindowLinks::reset();
+        FolderMenu::TearDown();
+    }
+    BatchQueue* batch(const QString& name)
+    {
+        auto* q = new BatchQueue(BString(name));
+        q->setName(BString(name));
+        ownBatches << q;
+        globals->batchQueues->append(q);
+        return q;
+    }
+    PrintQueue* print(const QString& name)
+    {
+        auto* q = new PrintQueue(BString(name));
+        q->setName(BString(name));
+        ownPrints << q;
+        globals->printQueues->append(q);
+        return q;
+    }
+    void builtInBatch(BatchQueue* q)
+    {
+        builtIn << q;
+        globals->batchQueues->append(q);
+    }
+    // "shown text|name|subfolders": the text is empty, so the menu shows the name literally.
+    static QStringList entries(QMenu* menu)
+    {
+        QStringList out;
+        for (QAction* a : menu->actions())
+            out << a->text() + "|" + a->iconText() + "|" + (a->data().toBool() ? "sub" : "alone");
+        return out;
+    }
+    static QAction* entry(QMenu* menu, const QString& name)
+    {
+        for (QAction* a : menu->actions())
+            if (a->iconText() == name)
+                return a;
+        return nullptr;
+    }
+    // Shift as the keyboard reports it, through a window of the application.
+    void pressShift()
+    {
+        keys.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&keys));
+        QTest::keyPress(keys.windowHandle(), Qt::Key_Shift, Qt::ShiftModifier);
+        QCoreApplication::processEvents();
+        shiftDown = true;
+    }
+    void releaseShift()
+    {
+        if (!shiftDown)
+            return;
+        QTest::keyRelease(keys.windowHandle(), Qt::Key_Shift, Qt::NoModifier);
+        QCoreApplication::processEvents();
+        shiftDown = false;
+    }
+
+    QList<BatchQueue*> ownBatches;
+    QList<BatchQueue*> builtIn;
+    QList<PrintQueue*> ownPrints;
+    QStringList sent;
+    QWidget keys;
+    bool shiftDown = false;
+};
+
+TEST_F(FolderMenuQueues, WithoutQueuesBothSubmenusAreEmpty)
+{
+    globals->batchQueues->clear();
+    globals->printQueues->clear();
+    auto* node = new Directory(&tree, root + "/a", nullptr);
+    openOn(node);
+    EXPECT_TRUE(tree.popupMenu->batchMenu->actions().isEmpty());
+    EXPECT_TRUE(tree.popupMenu->printMenu->actions().isEmpty());
+}
+
+TEST_F(FolderMenuQueues, SubmenusLeaveOutBuiltInAndImportQueuesAndShiftSendsTheFolderAlone)
+{
+    globals->batchQueues->clear();
+    globals->printQueues->clear();
+    batch("Alpha");
+    builtInBatch(FileDownloadBatch::instance());
+    builtInBatch(RoundtripQueue::instance());
+    builtInBatch(FileExportBatch::instance(FileExportBatch::exportFiles));
+    batch("Imported")->importJobId = QUuid::createUuid();
+    batch("Beta & Co");
+    globals->printQueues->append(FilePrintBatch::instance());
+    print("Proofs");
+    auto* node = new Directory(&tree, root + "/a", nullptr);
+    DirectoryViewPopupMenu* menu = tree.popupMenu;
+
+    openOn(node);
+    EXPECT_EQ(menu->batchMenu->title(), "Send to batch (include subfolders)");
+    EXPECT_EQ(menu->batchMenu->menuAction()->statusTip(),
+              "Send all images in this folder and its sub-folders to a batch queue.");
+    EXPECT_EQ(menu->printMenu->title(), "Send to print (include subfolders)");
+    EXPECT_EQ(menu->printMenu->menuAction()->statusTip(), "Send all images in this folder and its sub-folders to print.");
+    EXPECT_EQ(entries(menu->batchMenu), QStringList({"Alpha|Alpha|sub", "Beta && Co|Beta & Co|sub"}));
+    EXPECT_EQ(entries(menu->printMenu), QStringList({"Proofs|Proofs|sub"}));
+    entry(menu->batchMenu, "Beta & Co")->trigger();
+    entry(menu->printMenu, "Proofs")->trigger();
+    EXPECT_EQ(sent, QStringList({"batch " + root + "/a Beta & Co 1", "print " + root + "/a Proofs 1"}));
+
+    sent.clear();
+    pressShift();
+    ASSERT_TRUE(QApplication::keyboardModifiers() & Qt::ShiftModifier);
+    openOn(node);
+    EXPECT_EQ(menu->batchMenu->title(), "Send to batch (no subfolders)");
+    EXPECT_EQ(menu->batchMenu->menuAction()->statusTip(), "Send all images in this folder to a batch queue.");
+    EXPECT_EQ(menu->printMenu->title(), "Send to print (no subfolderse)");
+    EXPECT_EQ(menu->printMenu->menuAction()->statusTip(), "Send all images in this folder to print.");
+    EXPECT_EQ(entries(menu->batchMenu), QStringList({"Alpha|Alpha|alone", "Beta && Co|Beta & Co|alone"}));
+    entry(menu->batchMenu, "Alpha")->trigger();
+    entry(menu->printMenu, "Proofs")->trigger();
+    EXPECT_EQ(sent, QStringList({"batch " + root + "/a Alpha 0", "print " + root + "/a Proofs 0"}));
+
+    // A queue gone between opening and choosing is not found: nothing is sent.
+    sent.clear();
+    QAction* alpha = entry(menu->batchMenu, "Alpha");
+    globals->batchQueues->removeAll(ownBatches.first());
+    alpha->trigger();
+    EXPECT_TRUE(sent.isEmpty());
+}
+
+TEST_F(FolderMenu, ImportIsCancelledWhenTheDialogIsOrHoldsNoLocation)
+{
+    auto* node = new Directory(&tree, root + "/a", nullptr);
+    tree.popupMenu->currentDir = node;
+    for (bool accept : {false, true}) {
+        SCOPED_TRACE(accept);
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                accept ? dialog->accept() : dialog->reject();
+        });
+        poll.start(5);
+        DebugLines log;
+        tree.popupMenu->doImport();
+        EXPECT_TRUE(log.lines().contains("Show message:  \"Import cancelled\""));
+        EXPECT_FALSE(log.lines().join("\n").contains("Importing from"));
+    }
+}
+
+TEST_F(FolderMenu, EmptySpaceOffersRefreshAloneAndItRebuildsTheTree)
+{
+    QStringList texts;
+    for (QAction* a : tree.uberPopupMenu->actions())
+        if (!a->isSeparator())
+            texts << a->text();
+    EXPECT_EQ(texts, QStringList({"Refresh"}));
+
+    new Directory(&tree, root, nullptr);
+    tree.resize(300, 400);
+    tree.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tree));
+    tree.openMenu(QPoint(5, tree.viewport()->height() - 5));
+    EXPECT_TRUE(tree.uberPopupMenu->isVisible());
+    EXPECT_FALSE(tree.popupMenu->isVisible());
+    tree.uberPopupMenu->close();
+    tree.uberPopupMenu->actions().first()->trigger();
+    EXPECT_EQ(tree.findItem(root, 0), nullptr) << "refresh rebuilt the tree from the drives";
+    EXPECT_NE(tree.findItem("/", 0), nullptr);
 }
 
 } // namespace

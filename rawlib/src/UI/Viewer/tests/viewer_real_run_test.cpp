@@ -20,6 +20,7 @@
 #include "ImageViewportItem.h"
 #include "BImage.h"
 #include "ImageMasterAsset.h"
+#include "MonitorConversion.h"
 #include "StackTile.h"
 #include "TileStack.h"
 #include "VersionAllocator.h"
@@ -273,7 +274,8 @@ void expectNoBlackEdge(const QImage& shot, const QRect& area)
     }
 }
 
-// The version's full-size render: the high bytes of its last step's tiles.
+// The version's full-size render as the screen shows it: the high bytes of its last step's
+// tiles, taken from the tiles' colour space to the monitor's.
 QImage fullRender(const AssetPtr<VersionAsset>& v)
 {
     AssetPtr<TileStack> s = v->tileStack(0, true);
@@ -282,16 +284,20 @@ QImage fullRender(const AssetPtr<VersionAsset>& v)
         return QImage();
     const QSize size = s->size();
     QImage out(size, QImage::Format_RGB32);
+    MonitorConversion::Converter screen(MonitorConversion::stackProfile(*s));
+    EXPECT_TRUE(screen.converts());
     for (const AssetPtr<StackTile>& t : s->tilesIn(QRect(QPoint(0, 0), size))) {
         if (t->waitBlock(users) != 0)
             return QImage();
         const BImage* img = t->image();
         const QSize a = t->activeSize();
+        std::vector<uint16_t> line(size_t(a.width()) * 3);
         for (int y = 0; y < a.height(); ++y) {
             const uint16_t* r = img->row16(y);
             for (int x = 0; x < a.width(); ++x)
-                out.setPixel(t->x() + x, t->y() + y,
-                             qRgb(r[x] >> 8, r[x + img->planeWords()] >> 8, r[x + 2 * img->planeWords()] >> 8));
+                for (int c = 0; c < 3; ++c)
+                    line[size_t(x) * 3 + size_t(c)] = r[x + c * img->planeWords()];
+            screen.convert(line.data(), a.width(), reinterpret_cast<QRgb*>(out.scanLine(t->y() + y)) + t->x());
         }
     }
     return out;

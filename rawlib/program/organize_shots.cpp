@@ -1,0 +1,190 @@
+// dorrin_organize_shots <folder>: the program's start-up with its organize window, then pictures
+// of the catalogue tree on imported photographs, a folder of new photographs browsed through the
+// folder tree while its in-place import fills the grid, the three view modes by their keys and
+// the viewer on the hot version. For reviewing the interface under a virtual display; not
+// installed.
+#include "DorrinProgram.h"
+#include "GeneratedPhotos.h"
+
+#include "BToolBox.h"
+#include "Commander.h"
+#include "DirectoryView.h"
+#include "DorrinMainWindow.h"
+#include "DorrinMenuBar.h"
+#include "DorrinToolBar.h"
+#include "FramelessDialog.h"
+#include "Globals.h"
+#include "MultiImageView.h"
+#include "QueueToolBox.h"
+#include "DbManager.h"
+#include "NContainerAsset.h"
+#include "ThumbFilter.h"
+#include "ThumbView.h"
+#include "UberWindow.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QTest>
+
+namespace {
+using dorrinprogram::spin;
+
+bool save(QWidget* w, const QString& file)
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QPixmap p = screen ? screen->grabWindow(0, w->x(), w->y(), w->width(), w->height()) : w->grab();
+    const bool ok = p.save(file);
+    qInfo("%s %s", qPrintable(file), ok ? "saved" : "NOT saved");
+    return ok;
+}
+
+// Photographs the catalogue does not know yet, for browsing.
+void writeNewPhotos(const QString& folder)
+{
+    QDir().mkpath(folder);
+    for (int i = 0; i < 6; ++i) {
+        QImage image(900, 600, QImage::Format_RGB32);
+        QPainter p(&image);
+        p.fillRect(image.rect(), QColor::fromHsv(40 * i, 160, 200));
+        p.setBrush(QColor(30, 30, 60));
+        p.drawRect(100 + 60 * i, 300, 200, 200);
+        p.end();
+        image.save(QStringLiteral("%1/new_%2.jpg").arg(folder).arg(i + 1), "JPG", 90);
+    }
+}
+
+// A key press and release as the display would deliver them, so shortcuts answer.
+void pressKey(QWidget* w, int key)
+{
+    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : w;
+    QTest::keyClick(target, Qt::Key(key));
+    spin(600);
+}
+
+bool spinUntil(const std::function<bool()>& done, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms)
+        spin(100);
+    return done();
+}
+
+void reportActions(DorrinMainWindow* window)
+{
+    for (int id : {DorrinMainWindow::ACT_PAN, DorrinMainWindow::ACT_STRAIGHTENING, DorrinMainWindow::ACT_CLICK_WHITE,
+                   DorrinMainWindow::ACT_CROP, DorrinMainWindow::ACT_REDEYE})
+        if (QAction* a = window->action(id))
+            qInfo("action %s enabled %d", qPrintable(a->text()), int(a->isEnabled()));
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QString out;
+    DorrinMainWindow* window = nullptr;
+    FramelessDialog* frame = dorrinprogram::startReviewTool(argc, argv, out, &window);
+    if (!frame)
+        return 1;
+    if (window->menuBarWidget())
+        window->menuBarWidget()->newBrowser();
+    window->restoreSettings();
+    frame->show();
+    dorrinprogram::finishSplash();
+    frame->resize(1380, 880);
+    frame->move(0, 0);
+    spin(800);
+    auto* uber = dynamic_cast<UberWindow*>(globals->getTopWindow());
+    if (!uber) {
+        qCritical("no organize window");
+        return 1;
+    }
+    save(frame, out + QStringLiteral("/01_start.png"));
+    reportActions(window);
+
+    const QString base = QDir::tempPath() + QStringLiteral("/dorrin_organize_shots");
+    QDir(base).removeRecursively();
+    frame->activateWindow();
+    QApplication::setActiveWindow(frame);
+    const AssetPtr<VersionAsset> version = dorrinprogram::importPhotos(base + QStringLiteral("/catalogued"));
+    qInfo("imported version: %s", version.isNull() ? "none" : "yes");
+    if (!version.isNull())
+        Commander::instance()->setHotness(version);
+    uber->m_toolBox->setCurrentTab(0);
+    spin(1500);
+    save(frame, out + QStringLiteral("/02_catalogue_tree.png"));
+
+    // The folder tree lists the home folder and the mounted volumes.
+    const QString browse = QDir::homePath() + QStringLiteral("/dorrin_organize_shots_browse");
+    QDir(browse).removeRecursively();
+    writeNewPhotos(browse);
+    uber->m_toolBox->setCurrentTab(1);
+    spin(500);
+    uber->m_folderView->setDir(browse);
+    qInfo("browsing %s", qPrintable(uber->m_browseDir));
+    spin(300);
+    save(frame, out + QStringLiteral("/03_browse_started.png"));
+    spinUntil([&] { return uber->m_thumbView && uber->m_thumbView->count() >= 6; }, 60000);
+    spin(2000);
+    qInfo("grid items: %d", uber->m_thumbView ? int(uber->m_thumbView->count()) : -1);
+    if (ThumbFilter* f = uber->m_thumbView->thumbFilter())
+        qInfo("DIAG container %d listed %d entries %d pending %d filter '%s'", int(!uber->m_thumbView->m_container.isNull()),
+              int(f->listed.size()), f->entries ? int(f->entries->size()) : -1, int(f->pendingAdded.size()),
+              qPrintable(ThumbFilter::createFilterString(f->filterSpec)));
+    {
+        const unsigned long long tmp = DbManager::s_tmpDb;
+        int content = -1;
+        if (!uber->m_thumbView->m_container.isNull()) {
+            QMutexLocker lock(uber->m_thumbView->m_container->lock());
+            content = uber->m_thumbView->m_container->content.size();
+        }
+        qInfo("DIAG tmp %llu mounted %d connection %d content %d", tmp,
+              int(DbManager::instance()->mounted().contains(tmp)), int(DbManager::instance()->connection(tmp) != nullptr),
+              content);
+    }
+    save(frame, out + QStringLiteral("/04_browse_filled.png"));
+
+    const struct {
+        int key;
+        const char* name;
+        int action;
+    } keys[] = {{Qt::Key_F6, "05_f6_image", DorrinMainWindow::ACT_IMAGE_VIEW_MENU},
+                {Qt::Key_F7, "06_f7_standard", DorrinMainWindow::ACT_STANDARD_VIEW_MENU},
+                {Qt::Key_F8, "07_f8_thumbnails", DorrinMainWindow::ACT_THUMBNAIL_VIEW_MENU}};
+    for (const auto& k : keys) {
+        const int before = window->viewMode;
+        pressKey(uber, k.key);
+        if (window->viewMode == before) {
+            qInfo("%s: the key did not change the view mode; triggering its action", k.name);
+            if (QAction* a = window->action(k.action))
+                a->trigger();
+            spin(600);
+        }
+        qInfo("%s: main view mode %d, organize mode %d", k.name, window->viewMode, uber->m_viewMode);
+        save(frame, out + QStringLiteral("/%1.png").arg(QLatin1String(k.name)));
+    }
+
+    // The viewer on the hot version: back to the standard view, then a click on the strip's
+    // first photograph makes it hot.
+    if (QAction* a = window->action(DorrinMainWindow::ACT_STANDARD_VIEW_MENU))
+        a->trigger();
+    spin(800);
+    QTest::mouseClick(uber->m_thumbView->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(45, 30));
+    spin(3000);
+    const AssetPtr<VersionAsset> hot = Commander::instance()->hotVersion;
+    qInfo("hot version after the click: %s", hot.isNull() ? "none" : (hot == version ? "the catalogued one" : "a browsed one"));
+    save(frame, out + QStringLiteral("/08_viewer_hot.png"));
+    reportActions(window);
+
+    frame->close();
+    spin(300);
+    dorrinprogram::shutDown();
+    return 0;
+}

@@ -1,0 +1,129 @@
+// The main window's commands on the real organize window's grid over an imported catalogue:
+// rotation of the visible selection and the status bar's image count.
+#include "../../../Commands/tests/VersionCommandFixture.h"
+
+#include "CImageCountWidget.h"
+#include "Commander.h"
+#include "DorrinMainWindow.h"
+#include "DorrinMenuBar.h"
+#include "KestravonStyle.h"
+#include "ModeSettings.h"
+#include "SettingsAsset.h"
+#include "SettingsLayer.h"
+#include "ThumbView.h"
+#include "UberWindow.h"
+#include "VersionAsset.h"
+#include "../../../Asset/tests/TestAssets.h"
+#include "../../../Globals/tests/XdgSandbox.h"
+
+#include <QAction>
+#include <QElapsedTimer>
+#include <QMainWindow>
+#include <QPointer>
+
+#include <gtest/gtest.h>
+
+namespace {
+using W = DorrinMainWindow;
+
+void spin(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+class OrganizeCommands : public VersionCommands
+{
+protected:
+    void SetUp() override
+    {
+        VersionCommands::SetUp();
+        ensureResources();
+        globals->systemHome = QStringLiteral(LMV_STAGE_DIR "/lib/lumivant/supportfiles");
+        globals->style = KestravonStyle::Style::makePlatformStyle();
+        for (int i = 0; i < ModeSettings::kModeCount; ++i)
+            globals->modes[i].loadDefaultConfig(i);
+        window = new DorrinMainWindow;
+        globals->mainWindow = window;
+        top = new UberWindow(window->innerWindow(), Qt::WindowFlags());
+        window->innerWindow()->setCentralWidget(top);
+        globals->addWindow(top);
+    }
+    void TearDown() override
+    {
+        Commander::instance()->setHotness(AssetPtr<VersionAsset>());
+        Commander::instance()->clear();
+        spin(20);
+        delete top.data();
+        delete window;
+        globals->mainWindow = nullptr;
+        delete globals->style;
+        globals->style = nullptr;
+        VersionCommands::TearDown();
+    }
+    // The records as the grid's visible selection.
+    void select(const QList<SelectionRecord>& records)
+    {
+        SelectionList& s = top->m_thumbView->m_selection;
+        s.beginChange();
+        s.setList(records);
+        s.endChange();
+    }
+    int rotation(const SelectionRecord& r)
+    {
+        AssetPtr<VersionAsset> v(AssetManager::instance()->getAsset(r.id, "", false));
+        AutoUser user;
+        v->waitBlock(user);
+        AssetPtr<SettingsAsset> settings = v->settingsAsset();
+        settings->waitBlock(user);
+        SettingsLayer* main = settings->settings.layerByID(0);
+        bool found = false;
+        return main ? main->options->getInt(QStringLiteral("autorotate"), 0, found) : -1;
+    }
+
+    DorrinMainWindow* window = nullptr;
+    QPointer<UberWindow> top;
+};
+
+TEST_F(OrganizeCommands, RotationTurnsOnlyTheGridsVisibleSelection)
+{
+    ASSERT_EQ(globals->getTopWindow(), top.data());
+    const SelectionRecord a = item(QStringLiteral("IMG_0002.jpg")), b = item(QStringLiteral("IMG_0003.tif")),
+                          c = item(QStringLiteral("IMG_0004.tif"));
+    const int before = rotation(c);
+    select({a, b});
+    const struct {
+        int action;
+        int expected;
+    } steps[] = {{W::ACT_ROTATE_LEFT_90, 1}, {W::ACT_ROTATE_180, 2}, {W::ACT_ROTATE_RIGHT_90, 3}};
+    for (const auto& s : steps) {
+        const int count = Commander::instance()->count();
+        QAction* act = window->action(s.action);
+        ASSERT_NE(act, nullptr);
+        act->setEnabled(true);
+        act->trigger();
+        spin(20);
+        EXPECT_EQ(Commander::instance()->count(), count + 1) << "one undo step for the selection";
+        EXPECT_EQ(rotation(a), s.expected) << act->text().toStdString();
+        EXPECT_EQ(rotation(b), s.expected) << act->text().toStdString();
+        EXPECT_EQ(rotation(c), before) << "not selected, not turned";
+    }
+}
+
+TEST_F(OrganizeCommands, TheImageCountReadsTheOrganizeWindowsGrid)
+{
+    int total = -1, shown = -1, selected = -1;
+    ASSERT_TRUE(bool(CImageCountWidget::s_counts));
+    ASSERT_TRUE(CImageCountWidget::s_counts(total, shown, selected));
+    EXPECT_EQ(shown, top->m_thumbView->count());
+    EXPECT_EQ(selected, 0);
+    select({item(QStringLiteral("IMG_0001.jpg")), item(QStringLiteral("IMG_0002.jpg"))});
+    ASSERT_TRUE(CImageCountWidget::s_counts(total, shown, selected));
+    EXPECT_EQ(selected, 2);
+}
+
+} // namespace
+
+LMV_XDG_SANDBOX_MAIN

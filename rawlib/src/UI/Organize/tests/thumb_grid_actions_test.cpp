@@ -1,0 +1,327 @@
+// The main window's removal, rename and metadata merge run through the grid's dispatcher over an
+// imported catalogue: the confirmations with their texts, declined and accepted, one undo step
+// with the next active thumbnail, a derived version removed without asking, a context item that
+// is not visible removing nothing, the rename dialog's fields reaching the command, and the merge
+// with its progress, run and cancelled.
+#include "MenuGridFixture.h"
+
+#include "CWarningDialog.h"
+#include "DbManager.h"
+#include "Rename.h"
+#include "RenameDialog.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressDialog>
+#include <QTimer>
+
+using namespace menugrid;
+
+namespace {
+
+QStringList& messages()
+{
+    static QStringList m;
+    return m;
+}
+
+void keepMessage(QtMsgType, const QMessageLogContext&, const QString& text) { messages() << text; }
+
+// Answers the next modal dialog when it runs: `answer` gets it and closes it. Until then every
+// event-loop turn looks for it.
+class DialogAnswer : public QObject
+{
+public:
+    explicit DialogAnswer(std::function<void(QDialog*)> answer) : m_answer(std::move(answer))
+    {
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            m_timer.stop();
+            ++seen;
+            m_answer(dialog);
+        });
+        m_timer.start(10);
+    }
+    int seen = 0;
+
+private:
+    std::function<void(QDialog*)> m_answer;
+    QTimer m_timer;
+};
+
+class Actions : public MenuGrid
+{
+protected:
+    void SetUp() override
+    {
+        MenuGrid::SetUp();
+        // Stored answers of earlier runs would hide the confirmations.
+        CWarningDialog::store().remove(QStringLiteral("WarningDialog"));
+        messages().clear();
+    }
+    void TearDown() override
+    {
+        qInstallMessageHandler(nullptr);
+        CWarningDialog::store().remove(QStringLiteral("WarningDialog"));
+        MenuGrid::TearDown();
+    }
+    // The records of photos `which` (their positions in the grid), the first hot.
+    void selectHot(const QList<HID>& hids)
+    {
+        view->m_selection.beginChange();
+        QList<SelectionRecord> records;
+        for (int k = 0; k < hids.size(); ++k) {
+            DbID version;
+            for (const Photo& p : qAsConst(photos))
+                if (p.hid == hids[k])
+                    version = p.version;
+            if (version.isNull())
+                version = versionOfRow(hids[k]);
+            SelectionRecord r(hids[k], folders[0], version);
+            r.flags = SelectionRecord::Visible | SelectionRecord::Active | (k == 0 ? SelectionRecord::Hot : 0);
+            records << r;
+        }
+        view->m_selection.setList(records);
+        view->m_selection.endChange();
+    }
+    DbID versionOfRow(const HID& hid) const
+    {
+        BSqlQuery q(db, false);
+        q.prepare(QStringLiteral("select childID from Container where hid = ?"));
+        q.addBindValue(hid.hid);
+        return q.exec() && q.next() ? DbID(db, q.value(0).toULongLong()) : DbID();
+    }
+    bool live(const HID& hid) const
+    {
+        BSqlQuery q(db, false);
+        q.prepare(QStringLiteral("select count(*) from Container where hid = ? and remove = 0"));
+        q.addBindValue(hid.hid);
+        return q.exec() && q.next() && q.value(0).toInt() == 1;
+    }
+    // Two neighbouring plain thumbnails and the one after them: positions in the grid.
+    QList<int> threeInARow() const
+    {
+        for (int i = 0; i + 2 < view->m_hids.size(); ++i) {
+            bool plain = true;
+            for (int k = 0; k < 3; ++k)
+                plain = plain && view->m_hids[i + k].isValid() && !view->m_stackOfHid.contains(view->m_hids[i + k]);
+            if (plain)
+                return {i, i + 1, i + 2};
+        }
+        return {};
+    }
+    void trigger(int id) { window->action(W::Actions(id))->trigger(); }
+};
+
+TEST_F(Actions, RemovingMastersAsksAndIsOneStepWithTheNextThumbnailActive)
+{
+    show(folders[0]);
+    const QList<int> at = threeInARow();
+    ASSERT_EQ(at.size(), 3);
+    const HID a = view->m_hids[at[0]], b = view->m_hids[at[1]], after = view->m_hids[at[2]];
+    Commander* commander = Commander::instance();
+    QString text, option, accept;
+    auto read = [&](QDialog* d) {
+        auto* dual = dynamic_cast<CDualWarningDialog*>(d);
+        ASSERT_TRUE(dual);
+        text = dual->lblInfoText->text();
+        option = dual->optionBox()->text();
+        accept = dual->btnAccept->text();
+    };
+    {
+        DialogAnswer no([&](QDialog* d) { read(d); d->reject(); });
+        selectHot({a, b});
+        trigger(W::ACT_REMOVE_VERSION);
+        EXPECT_EQ(no.seen, 1);
+    }
+    EXPECT_EQ(text, "<p>2 Master Version(s) are selected.</p>This will remove all of the versions derived from the "
+                    "master version, even if they are in a different folder.");
+    EXPECT_TRUE(option.startsWith("Move Master Files to Trash")) << option.toStdString();
+    EXPECT_EQ(accept, "Remove Versions");
+    EXPECT_EQ(commander->count(), 0) << "declined: nothing changes";
+    EXPECT_TRUE(live(a) && live(b));
+
+    const QString file = library + "/in/alpha/" + photoOf(versionOfRow(a))->file;
+    ASSERT_TRUE(QFile::exists(file));
+    {
+        DialogAnswer yes([&](QDialog* d) { d->accept(); });
+        trigger(W::ACT_REMOVE_VERSION);
+        EXPECT_EQ(yes.seen, 1);
+    }
+    EXPECT_EQ(commander->count(), 1) << "the removal and the new active thumbnail are one step";
+    EXPECT_EQ(commander->undoText(), "Remove version");
+    EXPECT_FALSE(live(a));
+    EXPECT_FALSE(live(b));
+    EXPECT_TRUE(QFile::exists(file)) << "the option to move the files to the trash was off";
+    EXPECT_EQ(view->m_selection.hotness().hid, after) << "the next survivor after the hot thumbnail";
+    commander->undo();
+    EXPECT_TRUE(live(a) && live(b));
+    EXPECT_EQ(view->m_selection.hotness().hid, a);
+}
+
+TEST_F(Actions, MastersOfTheCacheCatalogueAreDeletedAsFilesAfterTheirOwnQuestion)
+{
+    show(folders[0]);
+    const QList<int> at = threeInARow();
+    ASSERT_EQ(at.size(), 3);
+    const DbIndex savedTmp = DbManager::s_tmpDb;
+    DbManager::s_tmpDb = db; // as if the folder were browsed
+    QString text, accept;
+    bool plain = false;
+    {
+        DialogAnswer no([&](QDialog* d) {
+            auto* warning = dynamic_cast<CWarningDialog*>(d);
+            plain = warning && !dynamic_cast<CDualWarningDialog*>(d);
+            if (warning) {
+                text = warning->lblInfoText->text();
+                accept = warning->btnAccept->text();
+            }
+            d->reject();
+        });
+        selectHot({view->m_hids[at[0]]});
+        trigger(W::ACT_REMOVE_VERSION);
+        EXPECT_EQ(no.seen, 1);
+    }
+    DbManager::s_tmpDb = savedTmp;
+    EXPECT_TRUE(plain) << "no option: the files go";
+    EXPECT_EQ(text, "<p>1 Master Version(s) are selected.</p>This will delete and move the selected Master Files to "
+                    "your computer's Trash Can, and will remove all of the versions derived from the selected master "
+                    "versions.");
+    EXPECT_EQ(accept, "Delete Master Files");
+    EXPECT_EQ(Commander::instance()->count(), 0);
+    EXPECT_TRUE(live(view->m_hids[at[0]]));
+}
+
+TEST_F(Actions, ADerivedVersionGoesWithoutAskingAndItsMasterBecomesActive)
+{
+    show(folders[0]);
+    const QList<int> at = threeInARow();
+    ASSERT_EQ(at.size(), 3);
+    const HID master = view->m_hids[at[0]];
+    selectHot({master});
+    trigger(W::ACT_NEW_VERSION_FROM_CURRENT);
+    ASSERT_EQ(view->m_specialVersions.size(), 1);
+    const HID derived = view->m_specialVersions.first();
+    ASSERT_TRUE(spinUntil([&] { return view->m_indexOfHid.contains(derived); }, 30000));
+    Commander* commander = Commander::instance();
+    const int steps = commander->count();
+    DialogAnswer none([](QDialog* d) { d->reject(); });
+    selectHot({derived});
+    trigger(W::ACT_REMOVE_VERSION);
+    EXPECT_EQ(none.seen, 0) << "no master selected: no confirmation";
+    EXPECT_EQ(commander->count(), steps + 1);
+    EXPECT_FALSE(live(derived));
+    EXPECT_TRUE(live(master));
+    EXPECT_EQ(view->m_selection.hotness().hid, master);
+}
+
+TEST_F(Actions, AContextItemOutsideTheSelectionIsNotVisibleAndRemovesNothing)
+{
+    show(folders[0]);
+    const QList<int> at = threeInARow();
+    ASSERT_EQ(at.size(), 3);
+    qInstallMessageHandler(keepMessage);
+    DialogAnswer none([](QDialog* d) { d->reject(); });
+    selectHot({view->m_hids[at[0]]});
+    view->m_contextHid = view->m_hids[at[1]];
+    view->m_contextVersion = versionOfRow(view->m_hids[at[1]]);
+    trigger(W::ACT_REMOVE_VERSION);
+    EXPECT_EQ(none.seen, 0) << "its master adds nothing to the count";
+    EXPECT_EQ(Commander::instance()->count(), 0);
+    EXPECT_TRUE(live(view->m_hids[at[1]]));
+    EXPECT_FALSE(view->m_contextHid.isValid());
+    EXPECT_TRUE(messages().join('\n').contains("Remove Version command")) << messages().join('\n').toStdString();
+}
+
+TEST_F(Actions, RenameRunsTheDialogAndItsFieldsReachTheCommand)
+{
+    show(folders[0]);
+    const QList<int> at = threeInARow();
+    ASSERT_EQ(at.size(), 3);
+    const HID a = view->m_hids[at[0]];
+    auto name = [&] {
+        BSqlQuery q(db, false);
+        q.prepare(QStringLiteral("select name from Version where id = ?"));
+        q.addBindValue(versionOfRow(a).id);
+        return q.exec() && q.next() ? q.value(0).toString() : QString();
+    };
+    const QString before = name();
+    Rename renamer;
+    Rename* savedRename = globals->rename;
+    globals->rename = &renamer;
+    selectHot({a});
+    Commander* commander = Commander::instance();
+    {
+        DialogAnswer cancel([](QDialog* d) { d->reject(); });
+        trigger(W::ACT_RENAME_VERSION);
+        EXPECT_EQ(cancel.seen, 1);
+    }
+    EXPECT_EQ(commander->count(), 0);
+    {
+        DialogAnswer ok([](QDialog* d) {
+            auto* rename = dynamic_cast<RenameDialog*>(d);
+            ASSERT_TRUE(rename);
+            rename->renameStringEdit->setText(QStringLiteral("Harbour"));
+            d->done(1);
+        });
+        trigger(W::ACT_RENAME_VERSION);
+        EXPECT_EQ(ok.seen, 1);
+    }
+    EXPECT_EQ(commander->count(), 1);
+    EXPECT_EQ(commander->undoText(), "Rename version");
+    EXPECT_EQ(name(), "Harbour.jpg") << "the name from the dialog's field, the extension kept";
+    EXPECT_TRUE(QFile::exists(library + "/in/alpha/Harbour.jpg"));
+    commander->undo();
+    EXPECT_EQ(name(), before);
+    EXPECT_TRUE(QFile::exists(library + "/in/alpha/" + before));
+    commander->clear();
+    globals->rename = savedRename;
+}
+
+TEST_F(Actions, MergeReadsEachMasterOnceAndACancelMergesNone)
+{
+    show(folders[0]);
+    const QList<int> at = threeInARow();
+    ASSERT_EQ(at.size(), 3);
+    const HID a = view->m_hids[at[0]], b = view->m_hids[at[1]];
+    // A second version of a: its master is read once, for both of its versions.
+    selectHot({a});
+    trigger(W::ACT_NEW_VERSION_FROM_CURRENT);
+    ASSERT_EQ(view->m_specialVersions.size(), 1);
+    const HID derived = view->m_specialVersions.first();
+    ASSERT_TRUE(spinUntil([&] { return view->m_indexOfHid.contains(derived); }, 30000));
+    Commander* commander = Commander::instance();
+    commander->clear();
+    qInstallMessageHandler(keepMessage);
+
+    selectHot({a, derived, b});
+    // Cancelled as soon as its progress dialog is titled, before the first id is collected.
+    struct Cancel : QObject {
+        bool eventFilter(QObject* o, QEvent* e) override
+        {
+            if (e->type() == QEvent::WindowTitleChange)
+                if (auto* progress = qobject_cast<QProgressDialog*>(o))
+                    progress->cancel();
+            return false;
+        }
+    } cancel;
+    qApp->installEventFilter(&cancel);
+    trigger(W::ACT_MERGE_EXTERNAL_METADATA);
+    qApp->removeEventFilter(&cancel);
+    EXPECT_EQ(commander->count(), 0) << "no master merged";
+    EXPECT_TRUE(messages().join('\n').contains("Reload meta data error :  57005")) << messages().join('\n').toStdString();
+
+    messages().clear();
+    trigger(W::ACT_MERGE_EXTERNAL_METADATA);
+    QStringList reloads;
+    for (int i = 0; i < commander->count(); ++i)
+        reloads << commander->command(i)->text();
+    EXPECT_EQ(reloads, (QStringList{"Reload Metadata", "Reload Metadata", "Reload Metadata"}))
+        << "two masters: a's two versions and b's one";
+    EXPECT_FALSE(messages().join('\n').contains("Reload meta data error"));
+}
+
+} // namespace

@@ -1,0 +1,57 @@
+// Starting outside programs: each argument reaches the program as one argument, in the file
+// system's encoding, with nothing read by a shell; a program that cannot start is reported.
+#include "Launch.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace {
+
+bool exists(const QByteArray& path) { return ::access(path.constData(), F_OK) == 0; }
+
+bool waitFor(const QByteArray& path)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!exists(path) && t.elapsed() < 30000)
+        QThread::msleep(5);
+    return exists(path);
+}
+
+TEST(Launch, EachArgumentArrivesWholeWithNoShell)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray folder = QFile::encodeName(dir.path());
+    // Blanks, quotes, a command substitution, a separator and letters beyond ASCII (the file
+    // system's encoding).
+    const QByteArray names[] = {"two words", "it's \"quoted\"", "$(touch injected)", "a;touch injected",
+                                "caf\xc3\xa9 \xe2\x9c\x93"};
+    QStringList arguments;
+    for (const QByteArray& name : names)
+        arguments << QFile::decodeName(folder + '/' + name);
+    ASSERT_TRUE(FileServices::startDetached(QStringLiteral("touch"), arguments)) << "found in PATH";
+    for (const QByteArray& name : names)
+        EXPECT_TRUE(waitFor(folder + '/' + name)) << name.constData();
+    EXPECT_FALSE(exists(folder + "/injected")) << "no shell read the arguments";
+    EXPECT_FALSE(exists(folder + "/two")) << "a blank splits nothing";
+}
+
+TEST(Launch, AProgramThatCannotStartIsReported)
+{
+    QTemporaryDir dir;
+    EXPECT_FALSE(FileServices::startDetached(dir.path() + QStringLiteral("/missing"), {}));
+    EXPECT_FALSE(FileServices::startDetached(QString(), {QStringLiteral("x")}));
+    QFile plain(dir.path() + QStringLiteral("/plain"));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    EXPECT_FALSE(FileServices::startDetached(plain.fileName(), {})) << "not executable";
+}
+
+} // namespace
