@@ -357,9 +357,30 @@ bool render(const Picture& p, const QString& path)
 
 } // namespace
 
+// Two rasterised pictures are the same when their sizes match and no channel differs by more
+// than one level: the raster engine's vector paths round differently on some processors.
+int samePictures(const char* a, const char* b)
+{
+    const QImage x = QImage(QString::fromLocal8Bit(a)).convertToFormat(QImage::Format_ARGB32);
+    const QImage y = QImage(QString::fromLocal8Bit(b)).convertToFormat(QImage::Format_ARGB32);
+    if (x.isNull() || y.isNull() || x.size() != y.size())
+        return 1;
+    for (int row = 0; row < x.height(); ++row) {
+        const QRgb* p = reinterpret_cast<const QRgb*>(x.constScanLine(row));
+        const QRgb* q = reinterpret_cast<const QRgb*>(y.constScanLine(row));
+        for (int col = 0; col < x.width(); ++col)
+            if (qAbs(qRed(p[col]) - qRed(q[col])) > 1 || qAbs(qGreen(p[col]) - qGreen(q[col])) > 1
+                || qAbs(qBlue(p[col]) - qBlue(q[col])) > 1 || qAbs(qAlpha(p[col]) - qAlpha(q[col])) > 1)
+                return 1;
+    }
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
+    if (argc == 4 && qstrcmp(argv[1], "--same") == 0)
+        return samePictures(argv[2], argv[3]);
     if (argc != 2) {
         std::fprintf(stderr, "usage: gen_style_images <rawlib/resources>\n");
         return 2;

@@ -244,7 +244,11 @@ bool BatchControllerAsset::tryStageOne()
             m_running = true;
             m_finished = 0;
             m_failed = 0;
+            m_peakStaged = 0;
+            m_peakActive = 0;
+            m_overlapped = false;
         }
+        m_peakStaged = qMax(m_peakStaged, m_staged.size());
     }
     m_mutex.unlock();
     waitList()->lock()->lock();
@@ -260,6 +264,9 @@ bool BatchControllerAsset::tryActivateOne()
         if (m_active.contains(item) || m_almostDone.contains(item) || m_finishing.contains(item))
             continue;
         m_active.append(item);
+        m_peakActive = qMax(m_peakActive, m_active.size());
+        if (!m_finishing.isEmpty())
+            m_overlapped = true;
         startAsset(item);
         return true;
     }
@@ -332,6 +339,9 @@ BatchControllerAsset::Snapshot BatchControllerAsset::snapshot()
     s.running = m_running;
     s.lastReport = m_lastReport;
     s.lastReportFailed = m_lastReportFailed;
+    s.peakStaged = m_peakStaged;
+    s.peakActive = m_peakActive;
+    s.overlapped = m_overlapped;
     for (const AssetPtr<BatchAsset>& item : qAsConst(m_staged))
         s.stagedQueues << (item->item() ? item->item()->queueName.toQString() : QString());
     return s;

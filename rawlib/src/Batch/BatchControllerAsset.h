@@ -58,6 +58,11 @@ public:
         bool lastReportFailed = false;
         // The queue name of each staged item, in priority order.
         QStringList stagedQueues;
+        // Since the current (or last) run started: the most items staged and rendering at once, and
+        // whether an item started rendering while an earlier one still finished its outputs.
+        int peakStaged = 0;
+        int peakActive = 0;
+        bool overlapped = false;
     };
     Snapshot snapshot();
     // How many staged items use the preparatory asset; 0 when it is not registered.
@@ -88,6 +93,9 @@ private:
     int m_finished = 0;
     int m_failed = 0;
     bool m_running = false;
+    int m_peakStaged = 0;
+    int m_peakActive = 0;
+    bool m_overlapped = false;
     QString m_batchName;
     QString m_lastReport;
     bool m_lastReportFailed = false;

@@ -85,7 +85,9 @@ protected:
                 for (BatchQueue* q : queues)
                     if (q->totalCount() + q->activeCount() > 0)
                         return false;
-                return controller->snapshot().staged == 0;
+                // The summary comes after the last item has left the staged list.
+                const BatchControllerAsset::Snapshot s = controller->snapshot();
+                return s.staged == 0 && !s.running;
             },
             10000);
     }

@@ -445,25 +445,27 @@ protected:
         bool overlapped = false; // a new item rendered while an earlier one still finished
     };
 
-    // Runs until the queues are empty and the controller is idle, watching its lists.
+    // Runs until the queues are empty and the controller is idle; the controller's own record of
+    // the run, since sampling from here misses short overlaps on a loaded machine.
     Watch runToEnd(const QList<BatchQueue*>& queues, int ms = 30000)
     {
-        Watch w;
         AssetPtr<BatchControllerAsset> controller = BatchControllerAsset::instance();
         const bool done = spinUntil(
             [&] {
-                const BatchControllerAsset::Snapshot s = controller->snapshot();
-                w.maxStaged = qMax(w.maxStaged, s.staged);
-                w.maxActive = qMax(w.maxActive, s.active);
-                if (s.active >= 1 && s.finishing >= 1)
-                    w.overlapped = true;
                 for (BatchQueue* q : queues)
                     if (q->totalCount() + q->activeCount() > 0)
                         return false;
-                return s.staged == 0;
+                // Not running: its summary is made after the last item leaves.
+                const BatchControllerAsset::Snapshot s = controller->snapshot();
+                return s.staged == 0 && !s.running;
             },
             ms);
         EXPECT_TRUE(done) << "the batch did not end";
+        const BatchControllerAsset::Snapshot s = controller->snapshot();
+        Watch w;
+        w.maxStaged = s.peakStaged;
+        w.maxActive = s.peakActive;
+        w.overlapped = s.overlapped;
         return w;
     }
 
