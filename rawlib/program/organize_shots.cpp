@@ -135,7 +135,7 @@ int main(int argc, char** argv)
     spin(2000);
     qInfo("grid items: %d", uber->m_thumbView ? int(uber->m_thumbView->count()) : -1);
     if (ThumbFilter* f = uber->m_thumbView->thumbFilter())
-        qInfo("DIAG container %d listed %d entries %d pending %d filter '%s'", int(!uber->m_thumbView->m_container.isNull()),
+        qInfo("container %d listed %d entries %d pending %d filter '%s'", int(!uber->m_thumbView->m_container.isNull()),
               int(f->listed.size()), f->entries ? int(f->entries->size()) : -1, int(f->pendingAdded.size()),
               qPrintable(ThumbFilter::createFilterString(f->filterSpec)));
     {
@@ -145,7 +145,7 @@ int main(int argc, char** argv)
             QMutexLocker lock(uber->m_thumbView->m_container->lock());
             content = uber->m_thumbView->m_container->content.size();
         }
-        qInfo("DIAG tmp %llu mounted %d connection %d content %d", tmp,
+        qInfo("temporary catalogue %llu mounted %d connection %d content %d", tmp,
               int(DbManager::instance()->mounted().contains(tmp)), int(DbManager::instance()->connection(tmp) != nullptr),
               content);
     }
