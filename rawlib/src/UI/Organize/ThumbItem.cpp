@@ -347,10 +347,8 @@ void ThumbItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidge
         isMaster = d->m_isMaster;
         reference = d->m_masterReference;
         filename = d->m_filename;
-        if (d->m_namePixmapDirty) {
+        if (d->m_namePixmapDirty.exchange(false))
             d->m_namePixmap = QPixmap();
-            d->m_namePixmapDirty = false;
-        }
     }
     if (d->m_countPixmapDirty) {
         d->m_countPixmap = QPixmap();

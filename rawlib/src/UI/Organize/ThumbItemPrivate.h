@@ -7,6 +7,8 @@
 #include <QMutex>
 #include <QPixmap>
 
+#include <atomic>
+
 class ThumbItem::Private
 {
 public:
@@ -44,7 +46,9 @@ public:
     bool m_selected = false;
     bool m_hot = false;
     bool m_hasThumb = false; // loaders
-    bool m_namePixmapDirty = true;
+    // Raised by the loaders under the item lock and by a size change, which may come while the
+    // grid holds that lock already (a new item's first layout): atomic, not locked.
+    std::atomic<bool> m_namePixmapDirty{true};
     bool m_countPixmapDirty = true;
     bool m_pressConsumed = false;
     bool m_doubleClicked = false;
