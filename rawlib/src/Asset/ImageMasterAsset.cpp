@@ -22,6 +22,7 @@
 #include <cmath>
 
 Allocator* ImageMasterAsset::s_allocator = nullptr;
+void (*ImageMasterAsset::s_afterFileCheck)(ImageMasterAsset*) = nullptr;
 
 namespace {
 // The library's powers of two by mip level.
@@ -243,6 +244,8 @@ void ImageMasterAsset::fileExistsHint(bool exists)
     QMutexLocker lock(waitList()->lock());
     if (!isActive())
         TMMangler::instance()->run(this, true);
+    else
+        m_recheckFile = true;
 }
 
 long ImageMasterAsset::updateProperties()
@@ -345,6 +348,8 @@ int ImageMasterAsset::runInline()
             m_versions = ids;
     }
     const bool exists = QFileInfo::exists(filePathNameLocked().toQString());
+    if (s_afterFileCheck)
+        s_afterFileCheck(this);
     bool changed = false;
     {
         QMutexLocker lock(dataLock());
@@ -375,7 +380,12 @@ TMReturnStatus ImageMasterAsset::run()
         return finishRun(rc);
     }
     touch();
-    return finishRun(0);
+    TMReturnStatus status = finishRun(0);
+    if (m_recheckFile) {
+        m_recheckFile = false;
+        status.status = TMReturnStatus::Yield;
+    }
+    return status;
 }
 
 // ---------------------------------------------------------------- children

@@ -116,6 +116,8 @@ public:
     AssetPtr<VersionAsset> newVersion(const AssetPtr<SettingsAsset>& settings);
 
     static Allocator* s_allocator;
+    // Tests: called by a run right after it has looked whether the file exists.
+    static void (*s_afterFileCheck)(ImageMasterAsset* master);
 
 protected:
     // For test masters that stand in for a file: no key, no row.
@@ -148,6 +150,9 @@ private:
     BString m_importKeywords;
     QStringList m_presets;
     bool m_fileExists = false;
+    // Under the wait list's lock: a child's hint came while a run was under way, perhaps after it
+    // had looked at the file, so the run goes again.
+    bool m_recheckFile = false;
 };
 
 // Maker of a master's automatic noise profile asset (the noise code registers the real one).

@@ -26,6 +26,7 @@
 
 #include "../../Catalogue/tests/CatalogueFixture.h"
 #include "../../Settings/tests/SettingsTestSupport.h"
+#include "QtApp.h"
 #include "TestAssets.h"
 
 #include <QDateTime>
@@ -110,6 +111,35 @@ TEST_F(Masters, FirstRunNoticesTheFileOnce)
     EXPECT_FALSE(m->fileExists());
     EXPECT_EQ(m->runInline(), 0);
     EXPECT_TRUE(m->fileExists());
+}
+
+// A child may look at the file while the master's own run is under way, after that run has
+// looked: its hint is not lost, and the master ends with what the child saw.
+TEST_F(Masters, AHintDuringARunThatHasLookedAlreadyRunsItAgain)
+{
+    testApp();
+    AssetPtr<ImageMasterAsset> m = loaded(QStringLiteral("IMG_0001.JPG"));
+    ASSERT_TRUE(m->fileExists());
+    static QString file;
+    static bool first;
+    file = folderPath + QStringLiteral("/IMG_0001.JPG");
+    first = true;
+    ImageMasterAsset::s_afterFileCheck = [](ImageMasterAsset* master) {
+        if (!first)
+            return;
+        first = false;
+        // The file goes just after this run found it, and a child sees it gone.
+        QFile::rename(file, file + QStringLiteral(".away"));
+        master->fileExistsHint(false);
+    };
+    m->fileExistsHint(false);
+    EXPECT_TRUE(spinUntil([&] { return !first && !m->fileExists(); }, 10000));
+    EXPECT_FALSE(first) << "the run looked at the file";
+    ImageMasterAsset::s_afterFileCheck = nullptr;
+    QFile::rename(file + QStringLiteral(".away"), file);
+    m->fileExistsHint(true);
+    // Its run ends before the catalogue goes away with the test.
+    EXPECT_TRUE(spinUntil([&] { return m->fileExists(); }));
 }
 
 TEST_F(Masters, MipSizesRoundHalvesUp)
