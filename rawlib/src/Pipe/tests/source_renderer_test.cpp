@@ -32,6 +32,7 @@
 #include "../../Asset/tests/TestAssets.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QThread>
@@ -699,6 +700,11 @@ TEST_F(SourceRenderers, JpegMasterRendersCutOnlyTheTilesAskedFor)
             EXPECT_EQ(waitFor(asked.last()), 0) << at.x() << "," << at.y();
         }
         if (ownData) {
+            // The render goes on through the last band after the asked tiles are out.
+            QElapsedTimer clock;
+            clock.start();
+            while (cut().size() < rows * columns && clock.elapsed() < 10000)
+                QThread::msleep(5);
             EXPECT_EQ(cut().size(), rows * columns) << "the first render went through every band";
         } else {
             EXPECT_EQ(cut(), (QList<QPoint>{QPoint(columns - 1, 0), QPoint(0, 1), QPoint(1, rows - 1)}));
