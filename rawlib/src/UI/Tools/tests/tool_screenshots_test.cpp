@@ -13,6 +13,7 @@
 #include "StraightenTool.h"
 #include "ToolAssets.h"
 
+#include <QElapsedTimer>
 #include <QGraphicsView>
 
 using namespace toolfixture;
@@ -44,9 +45,24 @@ protected:
         v.reset();
         ToolScene::TearDown();
     }
+    // The picture once two grabs in a row agree: on a loaded machine a finer rendering can still
+    // replace the first one after the wait.
     QImage frame()
     {
         settle(400);
+        QImage last = grab();
+        QElapsedTimer clock;
+        clock.start();
+        for (;;) {
+            settle(150);
+            const QImage now = grab();
+            if (now == last || clock.elapsed() > 15000)
+                return now;
+            last = now;
+        }
+    }
+    QImage grab()
+    {
         view->viewport()->repaint();
         return view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
     }
