@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -123,7 +124,9 @@ TEST(ImageItemChange, BurstOfScheduledChangesEndsInOneTimeout)
         firedAt = clock.elapsed();
     });
     item.scheduleChange();
-    spin(30);
+    // 30 ms pass with no events handled: on a loaded machine a spin could overrun the interval
+    // and let the first timeout through before the second change.
+    QThread::msleep(30);
     item.scheduleChange();
     const qint64 second = clock.elapsed();
     EXPECT_TRUE(timer->isSingleShot());
