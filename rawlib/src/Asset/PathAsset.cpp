@@ -191,10 +191,14 @@ BaseAssetPtr PathAllocator::findAsset(const BString& path, unsigned long long db
 
 BaseAssetPtr PathAllocator::findAsset(DbID id)
 {
-    QMutexLocker lock(&m_nameLock);
-    auto it = m_byId.constFind(id);
-    if (it != m_byId.constEnd())
-        return BaseAssetPtr(it.value());
+    {
+        QMutexLocker lock(&m_nameLock);
+        auto it = m_byId.constFind(id);
+        if (it != m_byId.constEnd())
+            return BaseAssetPtr(it.value());
+    }
+    // The catalogue is read without the name lock, as `create` does: a folder import holds the
+    // catalogue's connection while it asks for folders by name, so the other order deadlocks.
     if (!id.isValid() || AssetManager::instance()->idTable.getIDType(id) != IDTable::Path) {
         qDebug() << "PathAllocator::findAsset() - id is not a path id " << id;
         return BaseAssetPtr();
@@ -209,6 +213,8 @@ BaseAssetPtr PathAllocator::findAsset(DbID id)
         if (parent.isNull())
             return BaseAssetPtr();
     }
+    // Made meanwhile by another thread: the lookup by name and parent finds it.
+    QMutexLocker lock(&m_nameLock);
     return findAsset(row.nodeName, row.parentID, parent, lock);
 }
 
@@ -236,12 +242,15 @@ Asset* PathAllocator::create(const BString& name, const DbID& parentId, AssetPtr
     } catch (...) {
         found = false;
     }
+    // The asset reads its row too: made before the name lock is taken again. A twin made meanwhile
+    // by another thread is kept and this one dropped when it is registered.
+    PathAsset* made = found ? new PathAsset(name, parent, row.id) : nullptr;
     lock.relock();
     if (!found) {
         qCritical("Could not create the path.");
         return nullptr;
     }
-    return registerAssetNamed(new PathAsset(name, parent, row.id));
+    return registerAssetNamed(made);
 }
 
 Asset* PathAllocator::registerAssetNamed(Asset* a)

@@ -29,6 +29,10 @@ ThumbQImageAsset::~ThumbQImageAsset()
     releaseTiles();
 }
 
+namespace {
+const int kAskAgainLimit = 20;
+}
+
 // Drawn live at the level the stored thumbnail is written at.
 int ThumbQImageAsset::liveMipLevel(const QSize& size) { return VersionWriterAsset::thumbnailLevel(size); }
 
@@ -84,8 +88,13 @@ TMReturnStatus ThumbQImageAsset::finishWith(int error)
 
 TMReturnStatus ThumbQImageAsset::run()
 {
-    if (const int woken = wakeError())
-        return finishWith(woken);
+    if (const int woken = wakeError()) {
+        const bool askAgain = woken == 1013 || woken == 1015 || woken == 1018;
+        if (!askAgain || ++m_askedAgain > kAskAgainLimit) {
+            m_askedAgain = 0;
+            return finishWith(woken);
+        }
+    }
     AutoUser user;
     TMReturnStatus blocked;
 
@@ -211,6 +220,7 @@ TMReturnStatus ThumbQImageAsset::run()
     }
 
     releaseTiles();
+    m_askedAgain = 0;
     m_valid = true;
     touch();
     return finishRun(0);

@@ -49,5 +49,8 @@ private:
     AssetPtr<TileStack> m_stack;
     QList<AssetPtr<StackTile>> m_tiles;
     QRect m_region;
+    // Runs in a row woken by a tile's "ask again" code (a tile released in the moment before this
+    // asset's wait lent it priority); past a few it is taken as the tile's failure.
+    int m_askedAgain = 0;
     BaseAssetPtr m_waiter;
 };
