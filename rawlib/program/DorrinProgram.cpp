@@ -136,4 +136,11 @@ FramelessDialog* startReviewTool(int argc, char** argv, QString& out, DorrinMain
     return buildWindow(window);
 }
 
+bool savePicture(QWidget* w, const QString& file)
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QPixmap p = screen ? screen->grabWindow(0, w->x(), w->y(), w->width(), w->height()) : w->grab();
+    return p.save(file);
+}
+
 } // namespace dorrinprogram

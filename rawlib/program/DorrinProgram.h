@@ -9,6 +9,7 @@
 class DorrinMainWindow;
 class FramelessDialog;
 class QApplication;
+class QWidget;
 
 namespace dorrinprogram {
 
@@ -31,6 +32,9 @@ void finishSplash();
 // folder) made, a fresh start-up with its splash, and the window built but not shown. Null when
 // the start-up failed.
 FramelessDialog* startReviewTool(int argc, char** argv, QString& out, DorrinMainWindow** window);
+// A review tool's picture of a widget as it stands on the screen (the widget's own rendering
+// without a screen); false when the file could not be written.
+bool savePicture(QWidget* w, const QString& file);
 // The globals' clean-up after the event loop ended.
 void shutDown();
 

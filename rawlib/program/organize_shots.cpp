@@ -37,9 +37,7 @@ using dorrinprogram::spin;
 
 bool save(QWidget* w, const QString& file)
 {
-    QScreen* screen = QGuiApplication::primaryScreen();
-    const QPixmap p = screen ? screen->grabWindow(0, w->x(), w->y(), w->width(), w->height()) : w->grab();
-    const bool ok = p.save(file);
+    const bool ok = dorrinprogram::savePicture(w, file);
     qInfo("%s %s", qPrintable(file), ok ? "saved" : "NOT saved");
     return ok;
 }

@@ -38,12 +38,7 @@ namespace {
 using dorrinprogram::spin;
 using dorrinprogram::importPhotos;
 
-bool save(QWidget* w, const QString& file)
-{
-    QScreen* screen = QGuiApplication::primaryScreen();
-    const QPixmap p = screen ? screen->grabWindow(0, w->x(), w->y(), w->width(), w->height()) : w->grab();
-    return p.save(file);
-}
+using dorrinprogram::savePicture;
 } // namespace
 
 int main(int argc, char** argv)
@@ -55,7 +50,7 @@ int main(int argc, char** argv)
     if (!frame)
         return 1;
     spin(200);
-    save(globals->splashScreen, out + QStringLiteral("/splash.png"));
+    savePicture(globals->splashScreen, out + QStringLiteral("/splash.png"));
 
     const AssetPtr<VersionAsset> version = importPhotos(QDir::tempPath() + QStringLiteral("/dorrin_shots_photos"));
     qInfo("imported version: %s", version.isNull() ? "none" : "yes");
@@ -88,11 +83,11 @@ int main(int argc, char** argv)
     window->historyPanel()->move(700, 120);
     window->magnifierPanel()->move(1000, 120);
     spin(500);
-    save(frame, out + QStringLiteral("/window_toolbox_panels.png"));
+    savePicture(frame, out + QStringLiteral("/window_toolbox_panels.png"));
     window->toggleExifView();
     window->exifPanel()->move(900, 300);
     spin(500);
-    save(frame, out + QStringLiteral("/window_exif.png"));
+    savePicture(frame, out + QStringLiteral("/window_exif.png"));
 
     DorrinMenuBar* bar = window->menuBarWidget();
     int n = 0;
