@@ -11,6 +11,7 @@
 #include "Settings.h"
 #include "TileStack.h"
 
+#include <QElapsedTimer>
 #include <QMutex>
 #include <QStringList>
 #include <QThread>
@@ -86,7 +87,11 @@ TEST_F(Healing, TouchedTilesHealInsideTheRegionOnly)
     ASSERT_TRUE(pipetest::renderAll(*stack, out, &error)) << error;
     expectHealedOnlyInside(src, out, QPoint(100, 100), 30);
     EXPECT_EQ(renderer->iteration, HealingRenderer::kLastIteration + 1);
-    // After the render the heal tiles are gone.
+    // After the render the heal tiles are gone (their last user may let go on a worker just after).
+    QElapsedTimer clock;
+    clock.start();
+    while (!renderer->tileAtXY(10, 10).isNull() && clock.elapsed() < 5000)
+        QThread::msleep(5);
     EXPECT_TRUE(renderer->tileAtXY(10, 10).isNull());
 }
 
