@@ -52,9 +52,6 @@ function(lmv_add_gtest name)
   target_compile_definitions(${name} PRIVATE
     LMV_TESTDATA_DIR="${LMV_TESTDATA_DIR}" LMV_STAGE_DIR="${LMV_STAGE}")
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  if(NOT LMV_TEST_DEBUG_INFO)
-    target_link_options(${name} PRIVATE -Wl,--strip-debug)
-  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS "${T_LABELS}"
                ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LMV_STAGE_DIR=${LMV_STAGE}")

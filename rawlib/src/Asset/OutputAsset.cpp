@@ -10,6 +10,7 @@
 #include "SettingsAsset.h"
 #include "SettingsLayer.h"
 #include "StackTile.h"
+#include "TileAskAgain.h"
 #include "TileStack.h"
 #include "XmpNamespaces.h"
 #include "BImage.h"
@@ -24,7 +25,7 @@
 namespace {
 enum { kOptionColorMode = 33, kOptionRights = 134 };
 
-bool passesThrough(int code) { return code == 0 || code == 4242 || code == 1013 || code == 1015 || code == 1018; }
+bool passesThrough(int code) { return code == 0 || code == 4242 || isAskAgainCode(code); }
 } // namespace
 
 OutputAsset::OutputAsset(const BaseAssetPtr& parent) : Asset(parent, Asset::s_allocator) {}

@@ -7,6 +7,7 @@
 #include "ImageMasterAsset.h"
 #include "MonitorConversion.h"
 #include "StackTile.h"
+#include "TileAskAgain.h"
 #include "TileStack.h"
 #include "VersionAsset.h"
 #include "VersionThumbAsset.h"
@@ -89,7 +90,7 @@ TMReturnStatus ThumbQImageAsset::finishWith(int error)
 TMReturnStatus ThumbQImageAsset::run()
 {
     if (const int woken = wakeError()) {
-        const bool askAgain = woken == 1013 || woken == 1015 || woken == 1018;
+        const bool askAgain = isAskAgainCode(woken);
         if (!askAgain || ++m_askedAgain > kAskAgainLimit) {
             m_askedAgain = 0;
             return finishWith(woken);

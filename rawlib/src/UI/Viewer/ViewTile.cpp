@@ -5,6 +5,7 @@
 #include "MonitorConversion.h"
 #include "ResourceManager.h"
 #include "StackTile.h"
+#include "TileAskAgain.h"
 #include "TileStack.h"
 #include "ViewFrameKey.h"
 #include "ViewTileList.h"
@@ -98,7 +99,7 @@ TMReturnStatus ViewTile::run()
 {
     const int woken = wakeError();
     if (woken != 0 && woken != ViewError::NoPixels &&
-        !(priority() > 0 && (woken == 1013 || woken == 1015 || woken == 1018)))
+        !(priority() > 0 && isAskAgainCode(woken)))
         return fail(woken);
     {
         QMutexLocker l(m_waitList.lock());
