@@ -102,6 +102,15 @@ void shutDown()
     globals->style = nullptr;
 }
 
+void showWindow(FramelessDialog* frame, DorrinMainWindow* window)
+{
+    if (window->menuBarWidget())
+        window->menuBarWidget()->newBrowser();
+    window->restoreSettings();
+    frame->show();
+    finishSplash();
+}
+
 int run(QApplication& app, const std::function<void(FramelessDialog*, DorrinMainWindow*)>& shown)
 {
     const Options options = parse(QCoreApplication::arguments());
@@ -112,11 +121,7 @@ int run(QApplication& app, const std::function<void(FramelessDialog*, DorrinMain
     showSplash();
     DorrinMainWindow* window = nullptr;
     FramelessDialog* frame = buildWindow(&window);
-    if (window->menuBarWidget())
-        window->menuBarWidget()->newBrowser();
-    window->restoreSettings();
-    frame->show();
-    finishSplash();
+    showWindow(frame, window);
     if (shown)
         shown(frame, window);
     const int result = app.exec();

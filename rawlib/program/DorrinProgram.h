@@ -28,6 +28,9 @@ void showSplash();
 FramelessDialog* buildWindow(DorrinMainWindow** window);
 // Hides the splash once the window is shown.
 void finishSplash();
+// The built window as the program shows it: its organize window opened, its settings restored,
+// shown, and the splash hidden.
+void showWindow(FramelessDialog* frame, DorrinMainWindow* window);
 // The review tools' start: the folder for their pictures (the first argument, else the current
 // folder) made, a fresh start-up with its splash, and the window built but not shown. Null when
 // the start-up failed.

@@ -6,8 +6,6 @@
 #include "DbManager.h"
 #include "FolderImportAsset.h"
 #include "ImportSettings.h"
-#include "MemoryManager.h"
-#include "PathAsset.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -43,19 +41,10 @@ QStringList writePhotos(const QString& folder)
 
 unsigned long long libraryContainer(DbIndex db, const QString& folder)
 {
-    if (!FolderImportAsset::DBmkdirRecursive(BaseAssetPtr(), folder, false, db, false))
-        return 0;
-    auto* paths = dynamic_cast<PathAllocator*>(MemoryManager::instance()->getAllocatorByName(QStringLiteral("Path")));
-    AssetPtr<PathAsset> path(AssetRef(paths->findAsset(BString(folder), db)));
-    if (path.isNull())
-        return 0;
     AutoUser user;
-    path->waitBlock(user);
-    AssetPtr<ContainerAsset> container(
-        AssetManager::instance()->ioAssetManager()->getAsset(BString(), "container", path->dbId()));
+    AssetPtr<ContainerAsset> container = FolderImportAsset::madeFolderContainer(folder, db, false, user);
     if (container.isNull())
         return 0;
-    container->waitBlock(user);
     QMutexLocker lock(container->dataLock());
     return container->item.id.id;
 }
@@ -85,7 +74,7 @@ AssetPtr<VersionAsset> importPhotos(const QString& folder)
     ImportJobTable::ImportJob job;
     job.db = DbManager::instance()->spec(db).guid;
     job.data = BString(s.toString());
-    const QUuid uid = AssetManager::instance()->importJobTable.createJob(job, QUuid::createUuid()).uid;
+    AssetManager::instance()->importJobTable.createJob(job, QUuid::createUuid());
     QElapsedTimer t;
     t.start();
     quint64 first = 0;
@@ -95,7 +84,6 @@ AssetPtr<VersionAsset> importPhotos(const QString& folder)
         if (q.exec(QStringLiteral("select id from Version where remove = 0 order by id")) && q.next())
             first = q.value(0).toULongLong();
     }
-    (void)uid;
     if (!first)
         return AssetPtr<VersionAsset>();
     AssetPtr<VersionAsset> v(AssetManager::instance()->getAsset(DbID(db, first), "", false));

@@ -6,19 +6,12 @@
 #include "DorrinProgram.h"
 #include "GeneratedPhotos.h"
 
-#include "BToolBox.h"
 #include "Commander.h"
 #include "DirectoryView.h"
 #include "DorrinMainWindow.h"
-#include "DorrinMenuBar.h"
-#include "DorrinToolBar.h"
 #include "FramelessDialog.h"
 #include "Globals.h"
-#include "MultiImageView.h"
 #include "QueueToolBox.h"
-#include "DbManager.h"
-#include "NContainerAsset.h"
-#include "ThumbFilter.h"
 #include "ThumbView.h"
 #include "UberWindow.h"
 
@@ -29,7 +22,6 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QScreen>
 #include <QTest>
 
 namespace {
@@ -91,11 +83,7 @@ int main(int argc, char** argv)
     FramelessDialog* frame = dorrinprogram::startReviewTool(argc, argv, out, &window);
     if (!frame)
         return 1;
-    if (window->menuBarWidget())
-        window->menuBarWidget()->newBrowser();
-    window->restoreSettings();
-    frame->show();
-    dorrinprogram::finishSplash();
+    dorrinprogram::showWindow(frame, window);
     frame->resize(1380, 880);
     frame->move(0, 0);
     spin(800);
@@ -132,21 +120,6 @@ int main(int argc, char** argv)
     spinUntil([&] { return uber->m_thumbView && uber->m_thumbView->count() >= 6; }, 60000);
     spin(2000);
     qInfo("grid items: %d", uber->m_thumbView ? int(uber->m_thumbView->count()) : -1);
-    if (ThumbFilter* f = uber->m_thumbView->thumbFilter())
-        qInfo("container %d listed %d entries %d pending %d filter '%s'", int(!uber->m_thumbView->m_container.isNull()),
-              int(f->listed.size()), f->entries ? int(f->entries->size()) : -1, int(f->pendingAdded.size()),
-              qPrintable(ThumbFilter::createFilterString(f->filterSpec)));
-    {
-        const unsigned long long tmp = DbManager::s_tmpDb;
-        int content = -1;
-        if (!uber->m_thumbView->m_container.isNull()) {
-            QMutexLocker lock(uber->m_thumbView->m_container->lock());
-            content = uber->m_thumbView->m_container->content.size();
-        }
-        qInfo("temporary catalogue %llu mounted %d connection %d content %d", tmp,
-              int(DbManager::instance()->mounted().contains(tmp)), int(DbManager::instance()->connection(tmp) != nullptr),
-              content);
-    }
     save(frame, out + QStringLiteral("/04_browse_filled.png"));
 
     const struct {

@@ -5,41 +5,28 @@
 #include "DorrinProgram.h"
 #include "GeneratedPhotos.h"
 
-#include "AssetManager.h"
 #include "BSplashScreen.h"
 #include "BToolBox.h"
 #include "BToolBoxTabBar.h"
 #include "CExifHud.h"
 #include "CHudWidget.h"
 #include "Commander.h"
-#include "ContainerAsset.h"
 #include "DWidget.h"
-#include "DbManager.h"
 #include "DorrinMainWindow.h"
 #include "DorrinMenuBar.h"
-#include "FolderImportAsset.h"
 #include "FramelessDialog.h"
 #include "Globals.h"
-#include "ImportSettings.h"
-#include "MemoryManager.h"
-#include "PathAsset.h"
 #include "VersionAsset.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QLabel>
-#include <QLinearGradient>
 #include <QMenu>
-#include <QPainter>
 #include <QScreen>
 
-namespace {
-using dorrinprogram::spin;
 using dorrinprogram::importPhotos;
-
 using dorrinprogram::savePicture;
-} // namespace
+using dorrinprogram::spin;
 
 int main(int argc, char** argv)
 {

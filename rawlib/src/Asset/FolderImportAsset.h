@@ -76,6 +76,11 @@ public:
     // level that could not be made; the levels made before it stay.
     static bool DBmkdirRecursive(BaseAssetPtr unused, QString path, bool unusedFlag, unsigned long long db,
                                  bool reference);
+    // DBmkdirRecursive over `path`, then the path's asset and its folder container, each waited
+    // for in `held` (a failed wait is left to the caller). Null when the path got no asset or no
+    // container; `pathAsset`, when given, receives the path's asset.
+    static AssetPtr<ContainerAsset> madeFolderContainer(const QString& path, unsigned long long db, bool reference,
+                                                        AutoUser& held, AssetPtr<PathAsset>* pathAsset = nullptr);
 
     // The master of a file the import has placed: the existing one of that name in that folder
     // of catalogue `db`, or a new one with its row. A file the import does not take (folder, dot

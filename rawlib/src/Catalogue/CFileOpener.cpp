@@ -132,11 +132,7 @@ int CFileOpenerSnoop::initializeContainer(bool replace)
         return 412;
     }
 
-    const DbSpec spec = DbManager::instance()->spec(tmp);
-    QString folder = QString(spec.url);
-    if (!folder.endsWith(QLatin1Char('/')))
-        folder += QLatin1Char('/');
-    const BString stored = DbManager::instance()->compressFilesystemPath(tmp, BString(folder + "Opened Files"));
+    const BString stored = CFileOpener::openedFilesPath();
     PathTableItem row;
     if (!assets->pathTable.doesPathExist(row, tmp, stored))
         assets->pathTable.addItems(row, tmp, stored);
@@ -474,6 +470,15 @@ void CFileOpener::queueImports(const QStringList& files)
         }
     }
     m_snoop->addHIDsToContainer(kept);
+}
+
+BString CFileOpener::openedFilesPath()
+{
+    const DbIndex tmp = DbManager::s_tmpDb;
+    QString folder = QString(DbManager::instance()->spec(tmp).url);
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    return DbManager::instance()->compressFilesystemPath(tmp, BString(folder + "Opened Files"));
 }
 
 CFileOpener* CFileOpener::openProgramArguments()

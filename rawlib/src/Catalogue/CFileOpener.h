@@ -76,6 +76,9 @@ public:
     // The files of the command line, replacing what "Opened Files" holds: what the organise
     // window opens when it is first shown. Null when the command line named no file.
     static CFileOpener* openProgramArguments();
+    // The temporary catalogue's stored path of "Opened Files", the folder opened files are
+    // gathered in.
+    static BString openedFilesPath();
 
     // How often the opener looks whether its jobs have ended.
     static const int kJobPollMs = 250;

@@ -6,6 +6,8 @@
 #include "DbManager.h"
 #include "FileUtilities.h"
 #include "FolderImportAsset.h"
+#include "MemoryManager.h"
+#include "PathAsset.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -129,4 +131,22 @@ bool FolderImportAsset::DBmkdirRecursive(BaseAssetPtr, QString path, bool, unsig
         parent = container;
     }
     return true;
+}
+
+AssetPtr<ContainerAsset> FolderImportAsset::madeFolderContainer(const QString& path, unsigned long long db, bool reference,
+                                                                AutoUser& held, AssetPtr<PathAsset>* pathAsset)
+{
+    // A level that could not be made leaves the path without an asset, which the look-up tells.
+    DBmkdirRecursive(BaseAssetPtr(), path, true, db, reference);
+    auto* paths = dynamic_cast<PathAllocator*>(MemoryManager::instance()->getAllocatorByName(QStringLiteral("Path")));
+    AssetPtr<PathAsset> found(paths ? AssetRef(paths->findAsset(BString(path), db)) : AssetRef());
+    if (pathAsset)
+        *pathAsset = found;
+    if (found.isNull())
+        return AssetPtr<ContainerAsset>();
+    found->waitBlock(held);
+    AssetPtr<ContainerAsset> container = folderContainer(found->dbId());
+    if (!container.isNull())
+        container->waitBlock(held);
+    return container;
 }

@@ -8,6 +8,7 @@
 #include "FolderImportAsset.h"
 #include "Globals.h"
 #include "ImportJobTable.h"
+#include "ImportManager.h"
 #include "ImportMasterTable.h"
 #include "MemoryManager.h"
 #include "OptionList.h"
@@ -179,19 +180,10 @@ private:
 // The container of a library folder, made with its path rows as an import would make them; 0 if it fails.
 inline unsigned long long libraryContainer(const QString& library, DbIndex db)
 {
-    if (!FolderImportAsset::DBmkdirRecursive(BaseAssetPtr(), library, false, db, false))
-        return 0;
-    auto* paths = dynamic_cast<PathAllocator*>(MemoryManager::instance()->getAllocatorByName(QStringLiteral("Path")));
-    AssetPtr<PathAsset> path(AssetRef(paths->findAsset(BString(library), db)));
-    if (path.isNull())
-        return 0;
     AutoUser user;
-    path->waitBlock(user);
-    AssetPtr<ContainerAsset> container(
-        AssetManager::instance()->ioAssetManager()->getAsset(BString(), "container", path->dbId()));
+    AssetPtr<ContainerAsset> container = FolderImportAsset::madeFolderContainer(library, db, false, user);
     if (container.isNull())
         return 0;
-    container->waitBlock(user);
     QMutexLocker lock(container->dataLock());
     return container->item.id.id;
 }
@@ -281,6 +273,29 @@ protected:
         if (!ended)
             return -1;
         return job->waitList()->error();
+    }
+
+    // Does the import manager's part for every queued job: runs it, then drops its row.
+    void runQueuedJobs()
+    {
+        for (const ImportJobTable::ImportJob& job : assets->importJobTable.jobs(-1)) {
+            EXPECT_EQ(runJob(job.uid), 0);
+            assets->importJobTable.removeJob(job);
+        }
+    }
+
+    // The import manager, started once per process; it runs the jobs from then on, its queued
+    // notification on this thread's loop.
+    static ImportManager* startedImportManager()
+    {
+        static bool once = false;
+        ImportManager* m = ImportManager::instance();
+        if (!once) {
+            once = true;
+            m->init();
+            QCoreApplication::processEvents();
+        }
+        return m;
     }
 
     QString source;

@@ -64,14 +64,6 @@ protected:
         ImportJob::TearDown();
     }
 
-    // Does the import manager's part for every queued job: runs it, then drops its row.
-    void runQueuedJobs()
-    {
-        for (const ImportJobTable::ImportJob& job : assets->importJobTable.jobs(-1)) {
-            EXPECT_EQ(runJob(job.uid), 0);
-            assets->importJobTable.removeJob(job);
-        }
-    }
 
     // Opens, does the import manager's part and waits until the opener is gone.
     QList<ImportSettings> open(const QStringList& paths, bool replace)

@@ -31,18 +31,6 @@ protected:
         TMMangler::instance()->setMonitor(nullptr);
         ImportJob::TearDown();
     }
-    // Started once per process; the queued notification then runs on this thread's loop.
-    ImportManager* started()
-    {
-        static bool once = false;
-        ImportManager* m = ImportManager::instance();
-        if (!once) {
-            once = true;
-            m->init();
-            QCoreApplication::processEvents();
-        }
-        return m;
-    }
     QUuid job(bool tmp, const QString& from = QString())
     {
         ImportSettings s = settings(1, container);
@@ -83,7 +71,7 @@ TEST_F(Manager, BeforeInitNothingRuns)
     m->cancelJob(uid);
     EXPECT_TRUE(queued(uid)) << "no importer to cancel: the job stays";
 
-    started();
+    startedImportManager();
     EXPECT_EQ(m->basePriority(), ImportManager::kBasePriority);
     EXPECT_TRUE(spinUntil([&] { return !queued(uid); }, 30000)) << "init starts the jobs left in the table";
 }
@@ -98,7 +86,7 @@ TEST_F(Manager, CastsByName)
 
 TEST_F(Manager, AtMostTwoTemporaryJobsAtATime)
 {
-    ImportManager* m = started();
+    ImportManager* m = startedImportManager();
     const QList<QUuid> temporary = {job(true), job(true), job(true)};
     const QUuid ordinary = job(false);
     // The notifications of the inserts are still queued: this call starts the jobs.
@@ -128,7 +116,7 @@ TEST_F(Manager, AtMostTwoTemporaryJobsAtATime)
 
 TEST_F(Manager, OrdinaryJobsAllStartAtOnce)
 {
-    ImportManager* m = started();
+    ImportManager* m = startedImportManager();
     QList<QUuid> uids;
     for (int i = 0; i < 5; ++i)
         uids << job(false);
@@ -140,7 +128,7 @@ TEST_F(Manager, OrdinaryJobsAllStartAtOnce)
 
 TEST_F(Manager, TheTopJobRunsAheadAt1000)
 {
-    ImportManager* m = started();
+    ImportManager* m = startedImportManager();
     const QUuid first = job(false), second = job(false);
     m->setTopJob(second);
     m->doJobAdded();
@@ -158,7 +146,7 @@ TEST_F(Manager, TheTopJobRunsAheadAt1000)
 
 TEST_F(Manager, CompletedAndCancelledJobsGoWithTheirFileRows)
 {
-    ImportManager* m = started();
+    ImportManager* m = startedImportManager();
     for (int i = 0; i < 6; ++i)
         ASSERT_TRUE(writeJpeg(QString("%1/big/p%2.jpg").arg(source).arg(i), "Acme", "X", 1, "2021:01:01 00:00:00", i));
     const QUuid done = job(false, source + "/big");
@@ -173,7 +161,7 @@ TEST_F(Manager, CompletedAndCancelledJobsGoWithTheirFileRows)
 
 TEST_F(Manager, AClaimedJobIsLeftToItsCreator)
 {
-    ImportManager* m = started();
+    ImportManager* m = startedImportManager();
     const QUuid uid = QUuid::createUuid();
     m->claimJob(uid);
     ImportJobTable::ImportJob row;

@@ -73,19 +73,10 @@ void startLibrary()
 
 unsigned long long libraryContainer(DbIndex db, const QString& folder)
 {
-    if (!FolderImportAsset::DBmkdirRecursive(BaseAssetPtr(), folder, false, db, false))
-        return 0;
-    auto* paths = dynamic_cast<PathAllocator*>(MemoryManager::instance()->getAllocatorByName(QStringLiteral("Path")));
-    AssetPtr<PathAsset> path(AssetRef(paths->findAsset(BString(folder), db)));
-    if (path.isNull())
-        return 0;
     AutoUser user;
-    path->waitBlock(user);
-    AssetPtr<ContainerAsset> container(
-        AssetManager::instance()->ioAssetManager()->getAsset(BString(), "container", path->dbId()));
+    AssetPtr<ContainerAsset> container = FolderImportAsset::madeFolderContainer(folder, db, false, user);
     if (container.isNull())
         return 0;
-    container->waitBlock(user);
     QMutexLocker lock(container->dataLock());
     return container->item.id.id;
 }

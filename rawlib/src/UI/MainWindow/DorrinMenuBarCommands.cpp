@@ -331,12 +331,8 @@ void DorrinMenuBar::showOpenedFiles()
         qDebug() << "showOpenedFiles can't validate " << tmp;
         return;
     }
-    // The folder row the file opener gathers opened files under, written the way the opener
-    // writes it, so that both name the same folder.
-    QString folder = QString(DbManager::instance()->spec(tmp).url);
-    if (!folder.endsWith(QLatin1Char('/')))
-        folder += QLatin1Char('/');
-    const BString stored = DbManager::instance()->compressFilesystemPath(tmp, BString(folder + "Opened Files"));
+    // The folder row the file opener gathers opened files under.
+    const BString stored = CFileOpener::openedFilesPath();
     PathTableItem row;
     if (!assets->pathTable.doesPathExist(row, tmp, stored))
         assets->pathTable.addItems(row, tmp, stored);

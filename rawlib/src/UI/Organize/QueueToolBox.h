@@ -46,10 +46,6 @@ public:
     // The folder tree of tab "File System".
     MacDirectoryView* folderView() const { return m_folderView; }
 
-    // The organize window this tool box belongs to; it sets itself right after building it.
-    void setUberWindow(UberWindow* window) { m_window = window; }
-    UberWindow* uberWindow() const { return m_window; }
-
     BatchQueueDWidget* batchPanel() const { return m_batchPanel; }
     PrintQueueDWidget* printPanel() const { return m_printPanel; }
     CatalogsDWidget* catalogsPanel() const { return m_catalogs; }
@@ -81,5 +77,4 @@ private:
     BrowseMetaWidget* m_metaBrowser = nullptr;
     QTBUberPopupMenu* m_menu = nullptr;
     ContainerSelectionController* m_controller = nullptr;
-    UberWindow* m_window = nullptr;
 };

@@ -48,6 +48,8 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include <functional>
+
 namespace {
 
 DorrinMainWindow* mainWindow()
@@ -82,11 +84,9 @@ UberWindow::UberWindow(QWidget* parent, Qt::WindowFlags flags) : QWidget(parent,
 
     // The dock of the tool box, in the main window's inner window.
     m_settingsDock = new QDockLeftWindow(main ? main->innerWindow() : nullptr, Qt::WindowFlags());
-    m_dockGuard = m_settingsDock;
 
     auto* tools = new QWidget(this);
     m_toolBox = new QueueToolBox(tools, "Organize");
-    m_toolBox->setUberWindow(this);
     auto* toolsLayout = new QVBoxLayout(tools);
     auto* progress = new MinimizableWorkProgressWidget(tools);
     progress->setMinimizedSize(m_toolBox->tabBar() ? m_toolBox->tabBar()->width() : progress->minimizedSize());
@@ -268,7 +268,7 @@ UberWindow::~UberWindow()
     delete m_thumbMainWindow;
     for (QPointer<QWidget>& panel : panels)
         delete panel.data();
-    delete m_dockGuard.data();
+    delete m_settingsDock.data();
     delete m_slideshowDialog;
     delete m_slideshow;
     delete zoomBar.data();
@@ -276,56 +276,54 @@ UberWindow::~UberWindow()
 
 // ---- panels and actions ----
 
+namespace {
+// Runs `change` with the grid's sizes free to follow, then lays the grid out again (without a
+// grid, only the change).
+void withGridResizing(ThumbView* grid, const std::function<void()>& change)
+{
+    if (grid) {
+        grid->m_sizeUnlocked = true;
+        grid->m_resizing = true;
+    }
+    change();
+    if (grid) {
+        grid->setupSizes();
+        grid->m_sizeUnlocked = false;
+        grid->m_resizing = false;
+    }
+}
+} // namespace
+
 void UberWindow::togglePanel(int index, bool show)
 {
     ThumbView* grid = m_thumbView;
     if (index == 0) {
         if (!grid)
             return;
-        if (show) {
-            grid->m_sizeUnlocked = true;
-            grid->m_resizing = true;
-            grid->show();
-            grid->setupSizes();
-            grid->m_sizeUnlocked = false;
-            grid->m_resizing = false;
-            grid->setupActions(true);
-        } else {
+        if (show)
+            withGridResizing(grid, [grid] { grid->show(); });
+        else
             grid->hide();
-            grid->setupActions(false);
-        }
+        grid->setupActions(show);
     } else if (index == 1) {
         if (!m_viewerPanel)
             return;
         if (show) {
-            if (grid) {
-                grid->m_sizeUnlocked = true;
-                grid->m_resizing = true;
-                grid->setModeToggle(ThumbView::Grid, true);
-            }
-            m_viewerPanel->show();
-            if (grid) {
-                grid->setupSizes();
-                grid->m_sizeUnlocked = false;
-                grid->m_resizing = false;
-            }
-            if (m_viewer)
-                m_viewer->setupActions(true);
-        } else {
-            if (grid && grid->mode() != ThumbView::Grid) {
-                grid->m_sizeUnlocked = true;
-                grid->m_resizing = true;
+            withGridResizing(grid, [this, grid] {
+                if (grid)
+                    grid->setModeToggle(ThumbView::Grid, true);
+                m_viewerPanel->show();
+            });
+        } else if (grid && grid->mode() != ThumbView::Grid) {
+            withGridResizing(grid, [this, grid] {
                 grid->setModeToggle(ThumbView::Grid, false);
                 m_viewerPanel->hide();
-                grid->setupSizes();
-                grid->m_sizeUnlocked = false;
-                grid->m_resizing = false;
-            } else {
-                m_viewerPanel->hide();
-            }
-            if (m_viewer)
-                m_viewer->setupActions(false);
+            });
+        } else {
+            m_viewerPanel->hide();
         }
+        if (m_viewer)
+            m_viewer->setupActions(show);
     }
 }
 
@@ -439,10 +437,7 @@ bool UberWindow::restoreLastRun()
         qDebug() << "UberWindow::showEvent() can't validate cache" << topId;
         return false;
     }
-    QString folder = QString(DbManager::instance()->spec(tmp).url);
-    if (!folder.endsWith(QLatin1Char('/')))
-        folder += QLatin1Char('/');
-    const BString stored = DbManager::instance()->compressFilesystemPath(tmp, BString(folder + "Opened Files"));
+    const BString stored = CFileOpener::openedFilesPath();
     PathTableItem row;
     if (!assets->pathTable.doesPathExist(row, tmp, stored))
         return true;

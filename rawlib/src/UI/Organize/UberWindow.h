@@ -102,7 +102,8 @@ public:
     bool m_openArgumentFiles = false;
     CSlideshowController* m_slideshow = nullptr;
     QDialog* m_slideshowDialog = nullptr;
-    QDockLeftWindow* m_settingsDock = nullptr;
+    // The dock lives in the main window, which may delete it first.
+    QPointer<QDockLeftWindow> m_settingsDock;
 
 public slots:
     // Browses the same folder again, with a new import job.
@@ -146,15 +147,12 @@ private:
     bool restoreLastRun();
     // Built by the full constructor: only such a window is counted and unregistered.
     bool m_built = false;
-    // The dock lives in the main window, which may delete it first.
-    QPointer<QDockLeftWindow> m_dockGuard;
 
     // Folder browsing and folder sending.
 public:
     enum FolderQueueFlag { IncludeSubfolders = 1, OnlyNewFiles = 2, ImportOnly = 4, UseGivenQueue = 8 };
     typedef QFlags<FolderQueueFlag> FolderQueueFlags;
 
-public:
     // Cancels and forgets the window's import job, if any.
     void cancelImportJob();
     // Queue the images of a file-system folder on a batch or print queue through an import job

@@ -4,12 +4,10 @@
 #include "UberWindow.h"
 
 #include "AssetManager.h"
-#include "BUuid.h"
 #include "ContainerAsset.h"
 #include "DbManager.h"
 #include "DorrinMainWindow.h"
-#include "FileUtilities.h"
-#include "FolderImportAsset.h"
+#include "FolderMirror.h"
 #include "Globals.h"
 #include "GlobalsServices.h"
 #include "ImportManager.h"
@@ -57,12 +55,6 @@ void linkMirroredFolders(AssetPtr<PathAsset> catalogueSide, AssetPtr<PathAsset> 
     }
 }
 
-// Without the temporary catalogue (index 0 is none) there is nowhere to mirror the folder: a
-// path row asked of no catalogue counts as a disk error.
-bool hasTemporaryCatalogue(DbIndex tmp) { return tmp != 0 && DbManager::instance()->spec(tmp) != DbSpec::Invalid; }
-
-ImportJobTable::ImportJob noJob() { return ImportJobTable::ImportJob(); }
-
 } // namespace
 
 void UberWindow::setBrowseDir(const QString& dir, bool switchView)
@@ -77,27 +69,19 @@ void UberWindow::setBrowseDir(const QString& dir, bool switchView)
     if (!globals)
         return;
 
-    const DbIndex tmp = DbManager::s_tmpDb;
-    if (!hasTemporaryCatalogue(tmp)) {
+    if (!FolderMirror::available()) {
         qDebug() << "setBrowseDir: no temporary catalogue for" << dir;
         return;
     }
     const QString folderPath = QDir(dir).absolutePath();
-    const QString cataloguePath = QString(globals->getDBTmpDataHome()) + makeTmpDBPath(folderPath);
-    FolderImportAsset::DBmkdirRecursive(BaseAssetPtr(), cataloguePath, true, tmp, true);
     if (!paths)
         return;
 
     AutoUser held;
-    AssetPtr<PathAsset> cataloguePathAsset(AssetRef(paths->findAsset(BString(cataloguePath), tmp)));
-    if (cataloguePathAsset.isNull())
-        return;
-    cataloguePathAsset->waitBlock(held);
-    AssetPtr<ContainerAsset> container(
-        AssetManager::instance()->ioAssetManager()->getAsset(BString(), "container", cataloguePathAsset->dbId()));
+    AssetPtr<PathAsset> cataloguePathAsset;
+    AssetPtr<ContainerAsset> container = FolderMirror::container(folderPath, held, &cataloguePathAsset);
     if (container.isNull())
         return;
-    container->waitBlock(held);
     DbID containerId;
     {
         QMutexLocker lock(container->dataLock());
@@ -113,26 +97,16 @@ void UberWindow::setBrowseDir(const QString& dir, bool switchView)
             globals->mainWindow->enableStacking(false);
     }
 
-    AssetPtr<PathAsset> folderPathAsset(AssetRef(paths->findAsset(BString(folderPath), tmp)));
+    AssetPtr<PathAsset> folderPathAsset(AssetRef(paths->findAsset(BString(folderPath), DbManager::s_tmpDb)));
     if (!folderPathAsset.isNull())
         folderPathAsset->waitBlock(held);
     linkMirroredFolders(cataloguePathAsset, folderPathAsset, held);
 
-    const QUuid catalogue = DbManager::instance()->spec(tmp).guid;
     ImportSettings settings;
-    settings.moveCopy = 2;
     settings.libraryID = containerId.id;
-    settings.libraryUuid = catalogue.toString();
-    settings.organize = 0;
     settings.recurse = false;
-    settings.renameOn = false;
     settings.importPath = folderPath;
-
-    ImportJobTable::ImportJob job;
-    job.db = catalogue;
-    job.tmp = true;
-    job.data = BString(settings.toString());
-    m_importJob = AssetManager::instance()->importJobTable.createJob(job, BUuid::createUuid());
+    m_importJob = FolderMirror::fileInPlaceImport(settings);
     if (!m_importJob.uid.isNull())
         ImportManager::instance()->setTopJob(m_importJob.uid);
 }
@@ -142,7 +116,7 @@ void UberWindow::cancelImportJob()
     if (m_importJob.uid.isNull())
         return;
     ImportManager::instance()->cancelJob(m_importJob.uid);
-    m_importJob = noJob();
+    m_importJob = ImportJobTable::ImportJob();
 }
 
 void UberWindow::refresh()

@@ -5,20 +5,16 @@
 #include "UberWindow.h"
 
 #include "AssetManager.h"
-#include "BUuid.h"
 #include "BatchQueue.h"
 #include "CWarningDialog.h"
 #include "ContainerAsset.h"
 #include "DbManager.h"
 #include "FileExportBatch.h"
-#include "FileUtilities.h"
-#include "FolderImportAsset.h"
+#include "FolderMirror.h"
 #include "Globals.h"
 #include "ImportManager.h"
 #include "ImportSettings.h"
 #include "JobNamePrompt.h"
-#include "MemoryManager.h"
-#include "PathAsset.h"
 #include "PrintQueue.h"
 #include "QueueWindowLinks.h"
 #include "Rename.h"
@@ -130,33 +126,21 @@ bool settleDestination(BatchQueue* queue)
 // the named queue; a null uid when the folder's container could not be made.
 QUuid fileImportJob(const QString& path, const QString& queueName, int queueType, UberWindow::FolderQueueFlags flags)
 {
-    const DbIndex tmp = DbManager::s_tmpDb;
-    if (tmp == 0 || DbManager::instance()->spec(tmp) == DbSpec::Invalid) {
+    if (!FolderMirror::available()) {
         qDebug() << "sendFolder: no temporary catalogue for" << path;
         return QUuid();
     }
     const QString folder = QDir(path).absolutePath();
-    const QString place = QString(globals->getDBTmpDataHome()) + makeTmpDBPath(folder);
     AssetManager* assets = AssetManager::instance();
-    FolderImportAsset::DBmkdirRecursive(BaseAssetPtr(), place, true, tmp, true);
-
     PathTableItem row;
-    const DbID folderPathId = assets->pathTable.getItemOrAdd(row, tmp, BString(folder)) ? row.id : DbID();
-
-    auto* paths = dynamic_cast<PathAllocator*>(MemoryManager::instance()->getAllocatorByName(QStringLiteral("Path")));
+    const DbID folderPathId =
+        assets->pathTable.getItemOrAdd(row, DbManager::s_tmpDb, BString(folder)) ? row.id : DbID();
     AutoUser held;
-    AssetPtr<PathAsset> placeAsset(paths ? AssetRef(paths->findAsset(BString(place), tmp)) : AssetRef());
-    AssetPtr<ContainerAsset> container;
-    if (!placeAsset.isNull()) {
-        placeAsset->waitBlock(held);
-        container = AssetPtr<ContainerAsset>(
-            assets->ioAssetManager()->getAsset(BString(), "container", placeAsset->dbId()));
-    }
+    AssetPtr<ContainerAsset> container = FolderMirror::container(folder, held);
     if (container.isNull()) {
-        qDebug() << "sendFolder: no container for" << place;
+        qDebug() << "sendFolder: no container for the mirror of" << folder;
         return QUuid();
     }
-    container->waitBlock(held);
     ContainerItem item;
     {
         QMutexLocker lock(container->dataLock());
@@ -165,24 +149,14 @@ QUuid fileImportJob(const QString& path, const QString& queueName, int queueType
     }
     assets->containerInfoTable.updateItem(item);
 
-    const QUuid catalogue = DbManager::instance()->spec(tmp).guid;
     ImportSettings settings;
-    settings.moveCopy = 2;
-    settings.organize = 0;
     settings.recurse = flags.testFlag(UberWindow::IncludeSubfolders);
-    settings.renameOn = false;
     settings.libraryID = item.id.id;
-    settings.libraryUuid = catalogue.toString();
     settings.importPath = folder;
     settings.queueName = queueName;
     settings.queueType = queueType;
     settings.queueOnlyNewFiles = flags.testFlag(UberWindow::OnlyNewFiles);
-
-    ImportJobTable::ImportJob job;
-    job.db = catalogue;
-    job.tmp = true;
-    job.data = BString(settings.toString());
-    return assets->importJobTable.createJob(job, BUuid::createUuid()).uid;
+    return FolderMirror::fileInPlaceImport(settings).uid;
 }
 
 } // namespace

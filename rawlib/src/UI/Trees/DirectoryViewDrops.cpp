@@ -272,21 +272,13 @@ void DirectoryView::dropEvent(QDropEvent* event)
         if (records.isEmpty())
             return; // nothing to copy or move, and no empty step in the history
         try {
-            CopyMoveVersionCommand* command = nullptr;
-            QString message;
-            if (event->proposedAction() == Qt::MoveAction) {
-                command = new CopyMoveVersionCommand(versions->list(), container->dbId(), true, true, 0);
-                command->setText(tr("Move Versions"));
-                message = tr("Moving versions");
-            } else if (event->proposedAction() == Qt::CopyAction) {
-                command = new CopyMoveVersionCommand(versions->list(), container->dbId(), true, false, 0);
-                command->setText(tr("Copy Versions"));
-                message = tr("Copying versions");
-            }
-            if (command) {
+            const bool move = event->proposedAction() == Qt::MoveAction;
+            if (move || event->proposedAction() == Qt::CopyAction) {
+                auto* command = new CopyMoveVersionCommand(versions->list(), container->dbId(), true, move, 0);
+                command->setText(move ? tr("Move Versions") : tr("Copy Versions"));
                 command->finalize();
                 Commander::instance()->push(command);
-                Commander::instance()->showMessage(message, 1, false);
+                Commander::instance()->showMessage(move ? tr("Moving versions") : tr("Copying versions"), 1, false);
             }
         } catch (int code) {
             if (code == 2)

@@ -35,17 +35,6 @@ protected:
         TMMangler::instance()->setMonitor(nullptr);
         ImportJob::TearDown();
     }
-    ImportManager* started()
-    {
-        static bool once = false;
-        ImportManager* m = ImportManager::instance();
-        if (!once) {
-            once = true;
-            m->init();
-            QCoreApplication::processEvents();
-        }
-        return m;
-    }
     ImportJobTable::ImportJob row(bool tmp, const QString& from)
     {
         ImportSettings s = settings(1, container);
@@ -75,7 +64,7 @@ protected:
 
 TEST_F(ShutdownImports, RunningImportsAreCancelledAndGoWithTheirFileRows)
 {
-    ImportManager* m = started();
+    ImportManager* m = startedImportManager();
     for (int i = 0; i < 6; ++i)
         ASSERT_TRUE(writeJpeg(QString("%1/big/p%2.jpg").arg(source).arg(i), "Acme", "X", 1, "2021:01:01 00:00:00", i));
     for (int i = 0; i < 2; ++i)
@@ -107,7 +96,7 @@ TEST_F(ShutdownImports, RunningImportsAreCancelledAndGoWithTheirFileRows)
 
 TEST_F(ShutdownImports, AClaimedJobIsLeftToItsCreator)
 {
-    ImportManager* m = started();
+    ImportManager* m = startedImportManager();
     const QUuid uid = QUuid::createUuid();
     m->claimJob(uid);
     assets->importJobTable.createJob(row(true, source), uid);

@@ -124,18 +124,6 @@ protected:
             ASSERT_TRUE(QFile::copy(QStringLiteral(LMV_TESTDATA_DIR "/photos/") + name, folder + QLatin1Char('/') + name));
     }
 
-    // The import manager runs the jobs from here on.
-    static ImportManager* startImports()
-    {
-        static bool once = false;
-        ImportManager* m = ImportManager::instance();
-        if (!once) {
-            once = true;
-            m->init();
-            QCoreApplication::processEvents();
-        }
-        return m;
-    }
 
     // Browses, keeping the new job from the import manager (it is claimed before the event loop
     // runs again, so that no importer starts for it): the job stays in the table as filed.

@@ -12,7 +12,7 @@ namespace {
 
 TEST_F(FolderBrowse, AFolderIsMirroredLinkedAndImportedInPlaceIntoTheGrid)
 {
-    ImportManager* manager = startImports();
+    ImportManager* manager = startedImportManager();
     ASSERT_TRUE(FolderImportAsset::DBmkdirRecursive(BaseAssetPtr(), QStringLiteral("__CATALOG_ROOT__/assets"), true,
                                                     db, false));
     const DbID assetsReference = containerRow(QStringLiteral("__CATALOG_ROOT__/assets")).reference;
@@ -104,7 +104,7 @@ TEST_F(FolderBrowse, RefreshMakesANewJobForTheSameFolder)
 
 TEST_F(FolderBrowse, AnotherFolderCancelsTheRunningJobAndGoesFirst)
 {
-    ImportManager* manager = startImports();
+    ImportManager* manager = startedImportManager();
     window->setBrowseDir(trip, false);
     const QUuid first = window->m_importJob.uid;
     AssetPtr<ContainerAsset> tripFolder(
@@ -136,7 +136,7 @@ TEST_F(FolderBrowse, AnotherFolderCancelsTheRunningJobAndGoesFirst)
 // jobs of the one folder end and the grid holds each photograph once.
 TEST_F(FolderBrowse, ARefreshBeforeTheFirstJobRanEndsBothJobs)
 {
-    ImportManager* manager = startImports();
+    ImportManager* manager = startedImportManager();
     window->setBrowseDir(trip, false);
     const QUuid first = window->m_importJob.uid;
     window->refresh();

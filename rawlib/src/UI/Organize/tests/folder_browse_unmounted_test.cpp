@@ -6,7 +6,7 @@ namespace {
 
 TEST_F(FolderBrowse, TheGridFillsFromTheTemporaryCatalogueThatIsNotMounted)
 {
-    ImportManager* manager = startImports();
+    ImportManager* manager = startedImportManager();
     DbManager::instance()->unmount(db);
     ASSERT_FALSE(DbManager::instance()->mounted().contains(db));
     window->setBrowseDir(trip, true);

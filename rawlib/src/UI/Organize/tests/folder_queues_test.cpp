@@ -189,7 +189,7 @@ TEST_F(FolderQueues, TwoSendsInARowKeepBothCopiesUntilTheirImportsAreDone)
     second->setPaused(true);
     EXPECT_EQ(second->name(), QStringLiteral("Web ^^^copy_1"));
 
-    ImportManager* manager = startImports();
+    ImportManager* manager = startedImportManager();
     EXPECT_TRUE(spinUntil([&] { return manager->runningJobs().isEmpty() && jobCount() == 0; }, 30000));
     // The recursive send of the first folder brings four photographs, the other folder two.
     EXPECT_TRUE(spinUntil([&] { return first->totalCount() == 4 && second->totalCount() == 2; }, 30000))

@@ -59,14 +59,6 @@ protected:
         ImportJob::TearDown();
     }
 
-    void runQueuedJobs()
-    {
-        for (const ImportJobTable::ImportJob& job : assets->importJobTable.jobs(-1)) {
-            EXPECT_EQ(runJob(job.uid), 0);
-            assets->importJobTable.removeJob(job);
-        }
-    }
-
     // "Opened Files" shows the file, through a file opener as the program does it.
     void openFirst(const QString& path, const QString& also = QString())
     {

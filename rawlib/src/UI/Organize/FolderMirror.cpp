@@ -1,0 +1,41 @@
+#include "FolderMirror.h"
+
+#include "AssetManager.h"
+#include "BUuid.h"
+#include "ContainerAsset.h"
+#include "DbManager.h"
+#include "FileUtilities.h"
+#include "FolderImportAsset.h"
+#include "Globals.h"
+#include "ImportSettings.h"
+#include "PathAsset.h"
+
+namespace FolderMirror {
+
+bool available()
+{
+    const DbIndex tmp = DbManager::s_tmpDb;
+    return tmp != 0 && DbManager::instance()->spec(tmp) != DbSpec::Invalid;
+}
+
+AssetPtr<ContainerAsset> container(const QString& folder, AutoUser& held, AssetPtr<PathAsset>* mirror)
+{
+    const QString path = QString(globals->getDBTmpDataHome()) + makeTmpDBPath(folder);
+    return FolderImportAsset::madeFolderContainer(path, DbManager::s_tmpDb, true, held, mirror);
+}
+
+ImportJobTable::ImportJob fileInPlaceImport(ImportSettings settings)
+{
+    const QUuid catalogue = DbManager::instance()->spec(DbManager::s_tmpDb).guid;
+    settings.moveCopy = 2;
+    settings.organize = 0;
+    settings.renameOn = false;
+    settings.libraryUuid = catalogue.toString();
+    ImportJobTable::ImportJob job;
+    job.db = catalogue;
+    job.tmp = true;
+    job.data = BString(settings.toString());
+    return AssetManager::instance()->importJobTable.createJob(job, BUuid::createUuid());
+}
+
+} // namespace FolderMirror
