@@ -71,16 +71,6 @@ void startLibrary()
     say("root=" + QString(globals->userHome) + "/rootdb");
 }
 
-unsigned long long libraryContainer(DbIndex db, const QString& folder)
-{
-    AutoUser user;
-    AssetPtr<ContainerAsset> container = FolderImportAsset::madeFolderContainer(folder, db, false, user);
-    if (container.isNull())
-        return 0;
-    QMutexLocker lock(container->dataLock());
-    return container->item.id.id;
-}
-
 QList<quint64> column(DbIndex db, const QString& sql)
 {
     QList<quint64> out;
@@ -102,7 +92,7 @@ QList<DbID> importPhotos(DbIndex db, const QString& work)
     s.importPath = source;
     s.moveCopy = 1;
     s.recurse = true;
-    s.libraryID = libraryContainer(db, work + "/library");
+    s.libraryID = importfixture::libraryContainer(work + "/library", db);
     s.libraryUuid = DbManager::instance()->spec(db).guid.toString();
     s.queueType = 3;
     ImportJobTable::ImportJob job;
