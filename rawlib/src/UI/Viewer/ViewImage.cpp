@@ -42,8 +42,10 @@ public:
                 return TMReturnStatus(TMReturnStatus::Blocked, l);
             l->lock()->unlock();
         }
+        // deleteLater is thread-safe and runs nothing of the image here; a queued call by name
+        // would ask the image for its meta-object on this thread while the GUI thread may free it.
         if (!m_done.exchange(true))
-            QMetaObject::invokeMethod(m_image, "deleteLater", Qt::QueuedConnection);
+            m_image->deleteLater();
         touch();
         return finishRun(0);
     }
