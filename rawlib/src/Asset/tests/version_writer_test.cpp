@@ -856,7 +856,7 @@ TEST_F(StoredVersion, ExposureEditIsStoredThenShownFromTheStoredJpegAfterARestar
 
     const bool allowed = globals->DoAllowCatalogXMPCreation;
     globals->DoAllowCatalogXMPCreation = true;
-    master->setSidecarSync(true); // as the settings-change commands mark it
+    master->setSidecarSync(false); // the change itself must ask for the sidecar
     const QString sidecar = image + QStringLiteral(".xmp");
     const QString previewFile = QString(version->getPreviewFileName(master->pathAsset()));
     const QDateTime previewBefore = QFileInfo(previewFile).lastModified();
