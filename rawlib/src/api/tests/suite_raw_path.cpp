@@ -643,6 +643,40 @@ TEST_F(Exported, WhiteBalanceCodesReadBack)
     close(h);
 }
 
+// A camera preset reads back the temperature of its own gains, not the one last set: the host
+// shows it beside the preset. Incandescent is the warmest light, Shady among the coolest.
+TEST_F(Exported, WhiteBalancePresetsReadBackTheirOwnTemperature)
+{
+    Handle h = open(dng);
+    ASSERT_NE(h, nullptr);
+    auto getWB = fn<bool (*)(Handle, bool*, int32_t*, int32_t*, int32_t*)>("dorrinGetWB");
+    auto kelvinOf = [&](int code, int32_t* tint = nullptr) {
+        EXPECT_TRUE(setInt("dorrinSetWB", h, code));
+        bool on = false;
+        int32_t read = -5, kelvin = -5, t = -5;
+        EXPECT_TRUE(getWB(h, &on, &read, &t, &kelvin));
+        EXPECT_EQ(read, code);
+        if (tint)
+            *tint = t;
+        return kelvin;
+    };
+    ASSERT_TRUE(setInt("dorrinSetWB", h, 129));
+    ASSERT_TRUE((fn<bool (*)(Handle, int32_t, int32_t)>("dorrinSetWB_Tint_and_Temperature")(h, 10, 9000)));
+    std::vector<int32_t> kelvins;
+    for (int code = 1; code <= 6; ++code) {
+        SCOPED_TRACE(code);
+        const int32_t k = kelvinOf(code);
+        EXPECT_NE(k, 9000) << "not the temperature set before";
+        EXPECT_GT(k, 1000);
+        EXPECT_LT(k, 20000);
+        kelvins.push_back(k);
+    }
+    EXPECT_LT(kelvins[0], kelvins[2]) << "Incandescent warmer than Sunny";
+    EXPECT_LT(kelvins[2], kelvins[4]) << "Sunny warmer than Shady";
+    EXPECT_EQ(kelvinOf(3), kelvins[2]) << "the same preset, the same reading";
+    close(h);
+}
+
 std::vector<std::pair<int, int>> g_steps;
 int g_stopAt = -1;
 bool recordSteps(lib::DorrinImageHandle*, int32_t step, int32_t total, void*)

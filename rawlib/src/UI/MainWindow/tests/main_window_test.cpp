@@ -134,9 +134,9 @@ TEST_F(MainWindowTest, RegisteredAndUnregisteredActionsAndTheirKeys)
     EXPECT_EQ(model->getAction(QStringLiteral("0 Stars Menu")), act(W::ACT_RATING_0_MENU));
     EXPECT_TRUE(act(W::ACT_RATING_0_MENU)->shortcut().isEmpty());
     EXPECT_EQ(model->getAction(QStringLiteral("Redeye")), act(W::ACT_REDEYE));
-    // Shared default keys stay as listed.
-    EXPECT_EQ(act(W::ACT_FULL_SCREEN_MENU)->shortcut(), act(W::ACT_TEMP_MINUS_50)->shortcut());
-    EXPECT_EQ(act(W::ACT_FULL_SCREEN_MENU)->shortcut(), QKeySequence(QStringLiteral("Ctrl+F")));
+    // Full Screen leaves Ctrl+F to "-50 Temp"; the digits stay shared by ratings and labels.
+    EXPECT_EQ(act(W::ACT_TEMP_MINUS_50)->shortcut(), QKeySequence(QStringLiteral("Ctrl+F")));
+    EXPECT_EQ(act(W::ACT_FULL_SCREEN_MENU)->shortcut(), QKeySequence(Qt::Key_F11));
     EXPECT_EQ(act(W::ACT_RATING_3)->shortcut(), act(W::ACT_COLOR_3_MENU)->shortcut());
     EXPECT_EQ(act(W::ACT_PAN_OVERRIDE)->shortcut(), QKeySequence(Qt::Key_Space));
     EXPECT_EQ(act(W::ACT_REMOVE_VERSION)->shortcut(), QKeySequence(QKeySequence::Delete));
@@ -617,3 +617,4 @@ TEST_F(MainWindowTest, HotkeyDialogRefusesTakenKeysAndMenuMnemonicsWithAlt)
 } // namespace
 
 LMV_XDG_SANDBOX_MAIN
+
