@@ -270,15 +270,11 @@ int RemoveNoisePreset(LMVIMAGE* image, void* blockPtr, int preset, int strengthO
 
     const double scale = block->analysisWidth > 0
                              ? static_cast<double>(width) / block->analysisWidth : 1.0;
-    // Always the preset's own detection, the one IsNoiseDetected answers for. When it measured
-    // nothing its profile holds no noise levels, and the image is left as the verdict told the
-    // caller (the filter run on an empty profile still reshapes every pixel).
+    // The preset's detection, or the other one when the preset's measured nothing: a detection
+    // that measured nothing wrote no noise levels, and the image is left only when neither did.
     const bool sensitive = params.iSensitivity != 0;
-    if ((sensitive ? block->sensitiveStatus : block->baseStatus) != 0) {
-        std::free(model);
-        return kNoiseNotMeasured;
-    }
-    LMVNProfile* measured = sensitive ? block->sensitiveProfile : block->baseProfile;
+    const bool useSensitive = sensitive ? block->sensitiveStatus == 0 : block->baseStatus != 0;
+    LMVNProfile* measured = useSensitive ? block->sensitiveProfile : block->baseProfile;
     LMVNProfile profile;
     ScaledownNoiseProfile(&profile, reinterpret_cast<double*>(measured), scale);
     AdjustNoiseParams(&params, strengthOffset, detailOffset);
