@@ -121,8 +121,9 @@ def main():
     if not files:
         die("the patch names no file")
 
-    os.makedirs(os.path.join(ref_build, "mutants"), exist_ok=True)
-    tree = tempfile.mkdtemp(prefix="mutant-", dir=os.path.join(ref_build, "mutants"))
+    # A short path: the export helper's tests put a local socket below their build folder, and a
+    # socket's path has at most 107 bytes.
+    tree = tempfile.mkdtemp(prefix="m", dir=ref_build)
     os.rmdir(tree)
     if run(["git", "-C", root, "worktree", "add", "--detach", "--quiet", tree, "HEAD"]).returncode != 0:
         die("git worktree add failed")
@@ -131,7 +132,7 @@ def main():
         if run(["git", "-C", tree, "apply", patch]).returncode != 0:
             die("the patch does not apply to HEAD")
         print(f"mutate: planted {os.path.basename(patch)} in {', '.join(files)}")
-        build = os.path.join(tree, "build")
+        build = os.path.join(tree, "b")
         env = dict(os.environ)
         env.setdefault("CCACHE_BASEDIR", "/work")
         env.setdefault("CCACHE_NOHASHDIR", "1")
@@ -197,8 +198,8 @@ def main():
             f.write("\n".join(chosen) + "\n")
         r = run(["ctest", "-j", str(args.j), "--timeout", "300", "--output-on-failure", "-R", names],
                 cwd=build, env=env, capture_output=True)
-        failed = [l.strip() for l in r.stdout.splitlines() if re.search(r"\*\*\*|Failed|Not Run", l)
-                  and re.search(r"\d+/\d+ Test", l)]
+        failed = [l.strip() for l in r.stdout.splitlines()
+                  if re.search(r"\d+/\d+ Test", l) and re.search(r"\*\*\*(Failed|Exception|Timeout)|Not Run", l)]
         summary = [l for l in r.stdout.splitlines() if "tests passed" in l]
         print("\n".join(summary))
         if r.returncode != 0:
@@ -215,7 +216,6 @@ def main():
         else:
             run(["git", "-C", root, "worktree", "remove", "--force", tree])
             shutil.rmtree(tree, ignore_errors=True)
-            run(["git", "-C", root, "worktree", "prune"])
     return status
 
 
