@@ -244,6 +244,44 @@ TEST_F(JobSave, FailedBackupKeepsTheOriginal)
         umount2(QFile::encodeName(readOnly).constData(), MNT_DETACH);
 }
 
+// A copy that comes out shorter or longer than its source is removed and counts as no copy: the
+// backup failed, so the job keeps the original.
+TEST_F(JobSave, ACopyOfAnotherSizeIsNotKept)
+{
+    struct Case {
+        int change;  // bytes the copy gains or loses
+        bool kept;
+    };
+    static int change = 0;
+    const auto original = JobSaveFilesTask::copyContents;
+    JobSaveFilesTask::copyContents = [](const QString& from, const QString& to) {
+        QByteArray data = bytes(from);
+        data.resize(data.size() + change);
+        QFile f(to);
+        return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
+    };
+    for (const Case& c : {Case{-1, false}, Case{0, true}, Case{1, false}, Case{-100, false}}) {
+        SCOPED_TRACE(c.change);
+        change = c.change;
+        const QString a = put("rocket.jpg", "a.jpg");
+        const QString copy = JobSaveFilesTask::copyFileCreateDirectoriesIfNeeded(a, m_root.filePath("copies/a.jpg"));
+        EXPECT_EQ(!copy.isEmpty(), c.kept);
+        EXPECT_EQ(QFileInfo::exists(m_root.filePath("copies/a.jpg")), c.kept);
+        // A job that backs up, then deletes the original.
+        const Result r = run({a}, config(Output::Relative, "Corrected", Backup::Absolute, m_root.filePath("bak")));
+        EXPECT_EQ(r.failed, 0);
+        EXPECT_EQ(QFileInfo::exists(m_root.filePath("bak/a.jpg")), c.kept);
+        EXPECT_EQ(QFileInfo::exists(a), !c.kept);
+        if (!c.kept)
+            EXPECT_EQ(bytes(a), bytes(photo("rocket.jpg")));
+        QDir(m_root.filePath("copies")).removeRecursively();
+        QDir(m_root.filePath("bak")).removeRecursively();
+        QDir(src + "/Corrected").removeRecursively();
+        QFile::remove(a);
+    }
+    JobSaveFilesTask::copyContents = original;
+}
+
 // Output folder = source folder: the corrected file is the "original"; deleting it would lose it.
 TEST_F(JobSave, OutputOntoTheSourceDeletesNothing)
 {

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <exiv2/exiv2.hpp>
 #include <tiffio.h>
 
 #include <dirent.h>
@@ -538,6 +539,63 @@ TEST(ImageFilesAnalysis, ARefusedAnalysisWritesNothing)
                                                 nullptr, nullptr),
               0);
     EXPECT_TRUE(QFile::exists(out.filePath("y.tif")));
+    platform->Release();
+    dlclose(engine);
+}
+
+// The ISO of the file reaches the analysis (and the base layer) capped at 3200; without one, -1.
+TEST(ImageFilesAnalysis, TheIsoHandedOnIsCappedAt3200)
+{
+    QTemporaryDir lib, out;
+    for (const char* name : {LMV_ENGINE_LIB_NAME, LMV_ENGINE_AVX_LIB_NAME})
+        ASSERT_TRUE(QFile::link(FAKE_ENGINE_PATH, lib.filePath(name)));
+    ASSERT_TRUE(QFile::link(QString::fromStdString(kStageLib + "/" LMV_REDEYE_LIB_NAME), lib.filePath(LMV_REDEYE_LIB_NAME)));
+    auto* platform = static_cast<LMVPlatformImpl*>(
+        LmvPlatformCreate("test", lib.path().toUtf8().constData(), nullptr, nullptr, false, false));
+    void* engine = dlopen(FAKE_ENGINE_PATH, RTLD_LAZY | RTLD_LOCAL);
+    auto* config = static_cast<FakeEngineConfig*>(dlsym(engine, FAKE_ENGINE_CONFIG));
+    ASSERT_NE(config, nullptr);
+    *config = FakeEngineConfig{};
+    config->returnProfile = true;
+    LMVParams p;
+    std::memset(&p, 0, sizeof p);
+    p.lvOpacity = 100;
+    p.bGroupTone = true;
+    p.exposureOn = true;
+    SaveSettings settings;
+    const struct {
+        int iso;  // -1: no ISO in the file
+        int expected;
+    } cases[] = {{100, 100}, {3199, 3199}, {3200, 3200}, {3201, 3200}, {6400, 3200}, {65535, 3200}, {-1, -1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.iso);
+        const std::string src = out.filePath(QString("iso%1.jpg").arg(c.iso)).toStdString();
+        ASSERT_TRUE(QFile::copy(QString::fromStdString(Photo("rocket.jpg")), QString::fromStdString(src)));
+        {
+            auto image = Exiv2::ImageFactory::open(src);
+            image->readMetadata();
+            Exiv2::ExifData exif = image->exifData();
+            exif.erase(std::remove_if(exif.begin(), exif.end(),
+                                      [](const Exiv2::Exifdatum& d) { return d.key() == "Exif.Photo.ISOSpeedRatings"; }),
+                       exif.end());
+            if (c.iso >= 0)
+                exif["Exif.Photo.ISOSpeedRatings"] = uint16_t(c.iso);
+            image->setExifData(exif);
+            image->writeMetadata();
+        }
+        ParametersLVStack stack(1);
+        stack.layers[0].FromLMVParams(&p);
+        stack.masks[0] = LMVMask{};
+        stack.masks[0].type = MASK_ALL;
+        stack.skip = false;
+        config->lastIso = 12345;
+        EXPECT_EQ(BitmapUtils::processImageFromPath(QString::fromStdString(src), out.filePath("out.tif"), &stack,
+                                                    nullptr, settings, nullptr, false, "", 0, 1, platform, nullptr,
+                                                    nullptr, nullptr),
+                  0);
+        EXPECT_EQ(config->lastIso, c.expected);
+        EXPECT_EQ(stack.layers[0].iISO, c.expected);
+    }
     platform->Release();
     dlclose(engine);
 }
