@@ -228,8 +228,6 @@ void declareRows()
     OptionList::madd(413, 0, QStringLiteral("lc_debug"), tr("Local Contrast Debug"), group("Local Contrast"), tr("Enable Local Contrast Debug Image"), false, false, 0x9800, QStringLiteral("USM"));
     OptionList::madd(214, 0, QStringLiteral("enableInputProfile"), tr("Enable Input ICC Profile"), group("Color Management"), tr("Enable a custom input ICC profile"), false, false, 0x81800, QStringLiteral("CameraRgbToWorkingspace_Rendered"));
     OptionList::madd(215, 0, QStringLiteral("inputProfile"), tr("Input ICC Profile"), group("Color Management"), tr("Use a custom input ICC profile"), QString(), QString(), 0x81800, QStringLiteral("CameraRgbToWorkingspace_Rendered"));
-    // The look of the raw colour conversion; the panels' combo lists the looks in another order.
-    OptionList::madd(234, 0, QStringLiteral("newTone"), tr("Look"), group("Color Management"), tr("The look profile of the raw color conversion"), 4, 4, 0x1800, QStringLiteral("CameraRgbToWorkingspace_Rendered"));
     OptionList::madd(212, 0, QStringLiteral("enableRawExposure"), tr("Enable RAW Exposure"), group("Color Profiling"), tr("Enable RAW Exposure"), false, false, 0x81808, QStringLiteral("Equalizer"));
     OptionList::madd(213, 0, QStringLiteral("rawExposure"), tr("RAW Exposure Compensation"), group("Color Profiling"), tr("RAW Exposure compensation when camera profiling"), 0.0, 0.0, 0x81808, QStringLiteral("Equalizer"));
     OptionList::madd(414, 0, QStringLiteral("redeyeSize"), tr("Redeye Size"), group("Redeye"), tr("Size of redeye"), 20, 5, 0x1000, QStringLiteral("Redeye"));
@@ -260,6 +258,9 @@ void declareRows()
     OptionList::madd(1218, 0, QStringLiteral("watermark_hstretch"), tr("Watermark H-Stretch"), group("Watermark"), QString(), 100, 100, 0x1000, QStringLiteral("Watermark"));
     OptionList::madd(1219, 0, QStringLiteral("watermark_vstretch"), tr("Watermark V-Stretch"), group("Watermark"), QString(), 100, 100, 0x1000, QStringLiteral("Watermark"));
     OptionList::madd(1197, 0, QStringLiteral("watermark_enabled"), tr("Enable Watermark"), group("Watermark"), tr("Enable watermark (text or image)"), false, false, 0x1000, QStringLiteral("Watermark"));
+    // Ours, beyond the catalogue's own rows: the look of the raw colour conversion, which the
+    // settings panels' combo edits (it lists the looks in another order).
+    OptionList::madd(234, 0, QStringLiteral("newTone"), tr("Look"), group("Color Management"), tr("The look profile of the raw color conversion"), 4, 4, 0x1800, QStringLiteral("CameraRgbToWorkingspace_Rendered"));
 }
 
 } // namespace
