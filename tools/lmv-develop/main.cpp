@@ -10,9 +10,12 @@
 #include "BImage.h"
 #include "CameraReaderFactory.h"
 #include "DbManager.h"
+#include "DngReader.h"
 #include "ExifList.h"
+#include "ICCManager.h"
 #include "ImageMasterAsset.h"
 #include "MemoryManager.h"
+#include "MonitorConversion.h"
 #include "OptionList.h"
 #include "Pipe.h"
 #include "PipeFilter.h"
@@ -62,11 +65,32 @@ int fail(const char* message)
     return 2;
 }
 
-bool writeTiff(const QString& path, int w, int h, const std::vector<uint16_t>& rgb)
+// The bytes of the profile the pipe's tiles leave in, so a viewer knows their colour space;
+// false when it has one that cannot be read. Early steps of the pipe leave in none.
+bool outputProfile(TileStack& stack, int step, QByteArray& icc)
+{
+    BString name = MonitorConversion::stackProfile(stack), path;
+    // A step before the last colour conversion leaves its tiles in the linear working space,
+    // or before that in the camera's own values.
+    PipeFilter* toWorking = Pipe::instance()->filter(QStringLiteral("CameraRgbToWorkingspace_Raw"));
+    PipeFilter* toOutput = Pipe::instance()->filter(QStringLiteral("SDKCMFilter"));
+    if (step >= 0 && toOutput && step < toOutput->step())
+        name = toWorking && step >= toWorking->step() ? BString("Kestravon Linear RGB.icc") : BString();
+    if (name.isEmpty())
+        return true;
+    ICCManager::getProfileFullPathName(name, path);
+    QFile file(path.toQString());
+    icc = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return !icc.isEmpty();
+}
+
+bool writeTiff(const QString& path, int w, int h, const std::vector<uint16_t>& rgb, const QByteArray& icc)
 {
     TIFF* t = TIFFOpen(QFile::encodeName(path).constData(), "w");
     if (!t)
         return false;
+    if (!icc.isEmpty())
+        TIFFSetField(t, TIFFTAG_ICCPROFILE, uint32_t(icc.size()), icc.constData());
     TIFFSetField(t, TIFFTAG_IMAGEWIDTH, uint32_t(w));
     TIFFSetField(t, TIFFTAG_IMAGELENGTH, uint32_t(h));
     TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, uint16_t(16));
@@ -118,8 +142,13 @@ int develop(const QString& file, const QString& target, int mip, const QString& 
         return fail("no version of the image");
     AssetPtr<TileStack> stack = version->tileStack(mip, true);
     const QSize size = step < 0 ? stack->size() : stack->sizeAt(step), ts = stack->tileSize();
-    if (size.isEmpty())
-        return fail("the image has no size (an unsupported camera?)");
+    if (size.isEmpty()) {
+        // A DNG says why it cannot be developed.
+        const QString why = info.suffix().compare(QLatin1String("dng"), Qt::CaseInsensitive) == 0
+                                ? DngReader::refusal(file)
+                                : QString();
+        return fail(why.isEmpty() ? "the image has no size (an unsupported camera?)" : why.toUtf8().constData());
+    }
     std::vector<uint16_t> rgb(size_t(size.width()) * size_t(size.height()) * 3);
     for (int row = 0; row * ts.height() < size.height(); ++row)
         for (int c = 0; c * ts.width() < size.width(); ++c) {
@@ -138,7 +167,10 @@ int develop(const QString& file, const QString& target, int mip, const QString& 
         }
     // Never a half-written target: a temporary file beside it, renamed when complete.
     const QString temp = target + QStringLiteral(".part-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-    if (!writeTiff(temp, size.width(), size.height(), rgb)) {
+    QByteArray icc;
+    if (!outputProfile(*stack, step, icc))
+        return fail("the profile of the output colour space could not be read");
+    if (!writeTiff(temp, size.width(), size.height(), rgb, icc)) {
         QFile::remove(temp);
         return fail("the TIFF could not be written");
     }
