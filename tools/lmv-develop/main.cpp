@@ -7,6 +7,7 @@
 #include "../../rawlib/testsupport/DngFixture.h"
 
 #include "AssetManager.h"
+#include "AssetRequestor.h"
 #include "BImage.h"
 #include "CameraReaderFactory.h"
 #include "DbManager.h"
@@ -32,12 +33,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QThread>
 #include <QTemporaryDir>
 #include <QUuid>
 
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <map>
 #include <vector>
 
 namespace {
@@ -58,6 +62,11 @@ int generate(const QString& path)
     DngFixture::Result r;
     return DngFixture::write(path, o, r) ? 0 : 2;
 }
+
+// Hands tiles to the library's workers; the program waits for each itself.
+class AheadRequestor : public AssetRequestor
+{
+};
 
 int fail(const char* message)
 {
@@ -150,11 +159,38 @@ int develop(const QString& file, const QString& target, int mip, const QString& 
         return fail(why.isEmpty() ? "the image has no size (an unsupported camera?)" : why.toUtf8().constData());
     }
     std::vector<uint16_t> rgb(size_t(size.width()) * size_t(size.height()) * 3);
-    for (int row = 0; row * ts.height() < size.height(); ++row)
-        for (int c = 0; c * ts.width() < size.width(); ++c) {
-            AssetPtr<StackTile> t = stack->tileAt(c, row, step);
-            if (t.isNull() || t->waitBlock(users) != 0)
-                return fail("a tile could not be rendered");
+    // The tiles of a few rows ahead are handed to the library's workers while the program
+    // waits for them in order, so they render in parallel and only those rows are held.
+    const int columns = (size.width() + ts.width() - 1) / ts.width();
+    const int tileRows = (size.height() + ts.height() - 1) / ts.height();
+    const int ahead = std::max(2, (2 * QThread::idealThreadCount() + columns - 1) / std::max(1, columns));
+    AheadRequestor requestor;
+    std::map<int, AssetPtr<StackTile>> requested;
+    auto request = [&](int index) {
+        if (index >= columns * tileRows || requested.count(index))
+            return;
+        AssetPtr<StackTile> t = stack->tileAt(index % columns, index / columns, step);
+        if (!t.isNull()) {
+            requestor.addAsset(BaseAssetPtr(t), 0);
+            requestor.startAsset(BaseAssetPtr(t));
+        }
+        requested[index] = t;
+    };
+    for (int index = 0; index < columns * tileRows; ++index) {
+        for (int k = index; k < std::min(columns * tileRows, index + ahead * columns); ++k)
+            request(k);
+        AssetPtr<StackTile> t = requested[index];
+        requested.erase(index);
+        const bool rendered = !t.isNull() && t->waitBlock(users) == 0;
+        if (!t.isNull())
+            requestor.removeAsset(BaseAssetPtr(t));
+        if (!rendered) {
+            for (auto& r : requested)
+                if (!r.second.isNull())
+                    requestor.removeAsset(BaseAssetPtr(r.second));
+            return fail("a tile could not be rendered");
+        }
+        {
             const BImage* img = t->image();
             if (!img || img->numChannels < 3 || img->bytesPerChannel != 2)
                 return fail("the pipe gave no 16-bit RGB tile");
@@ -165,6 +201,7 @@ int develop(const QString& file, const QString& target, int mip, const QString& 
                         rgb[(size_t(t->y() + y) * size_t(size.width()) + size_t(t->x() + x)) * 3 + p] =
                             reinterpret_cast<const uint16_t*>(img->row8(y) + ptrdiff_t(p) * img->planeBytes)[x];
         }
+    }
     // Never a half-written target: a temporary file beside it, renamed when complete.
     const QString temp = target + QStringLiteral(".part-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     QByteArray icc;
@@ -196,7 +233,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: lmv-develop generate <file.dng> | <raw file> <out.tif> [mip 0..4 [step]]\n");
         return 1;
     }
-    qputenv("CORES", "2");
+    // All the machine's cores unless CORES says otherwise.
     new ResourceManager(0, 2);
     OptionList::buildFactoryDefaults();
     ExifList::buildFactoryDefaults();
