@@ -7,12 +7,16 @@
 #include "../../rawlib/testsupport/DngFixture.h"
 
 #include "AssetManager.h"
+#include "AssetRequestor.h"
 #include "BImage.h"
 #include "CameraReaderFactory.h"
 #include "DbManager.h"
+#include "DngReader.h"
 #include "ExifList.h"
+#include "ICCManager.h"
 #include "ImageMasterAsset.h"
 #include "MemoryManager.h"
+#include "MonitorConversion.h"
 #include "OptionList.h"
 #include "Pipe.h"
 #include "PipeFilter.h"
@@ -29,12 +33,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QThread>
 #include <QTemporaryDir>
 #include <QUuid>
 
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <map>
 #include <vector>
 
 namespace {
@@ -56,17 +63,43 @@ int generate(const QString& path)
     return DngFixture::write(path, o, r) ? 0 : 2;
 }
 
+// Hands tiles to the library's workers; the program waits for each itself.
+class AheadRequestor : public AssetRequestor
+{
+};
+
 int fail(const char* message)
 {
     std::fprintf(stderr, "lmv-develop: %s\n", message);
     return 2;
 }
 
-bool writeTiff(const QString& path, int w, int h, const std::vector<uint16_t>& rgb)
+// The bytes of the profile the pipe's tiles leave in, so a viewer knows their colour space;
+// false when it has one that cannot be read. Early steps of the pipe leave in none.
+bool outputProfile(TileStack& stack, int step, QByteArray& icc)
+{
+    BString name = MonitorConversion::stackProfile(stack), path;
+    // A step before the last colour conversion leaves its tiles in the linear working space,
+    // or before that in the camera's own values.
+    PipeFilter* toWorking = Pipe::instance()->filter(QStringLiteral("CameraRgbToWorkingspace_Raw"));
+    PipeFilter* toOutput = Pipe::instance()->filter(QStringLiteral("SDKCMFilter"));
+    if (step >= 0 && toOutput && step < toOutput->step())
+        name = toWorking && step >= toWorking->step() ? BString("Kestravon Linear RGB.icc") : BString();
+    if (name.isEmpty())
+        return true;
+    ICCManager::getProfileFullPathName(name, path);
+    QFile file(path.toQString());
+    icc = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return !icc.isEmpty();
+}
+
+bool writeTiff(const QString& path, int w, int h, const std::vector<uint16_t>& rgb, const QByteArray& icc)
 {
     TIFF* t = TIFFOpen(QFile::encodeName(path).constData(), "w");
     if (!t)
         return false;
+    if (!icc.isEmpty())
+        TIFFSetField(t, TIFFTAG_ICCPROFILE, uint32_t(icc.size()), icc.constData());
     TIFFSetField(t, TIFFTAG_IMAGEWIDTH, uint32_t(w));
     TIFFSetField(t, TIFFTAG_IMAGELENGTH, uint32_t(h));
     TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, uint16_t(16));
@@ -118,14 +151,46 @@ int develop(const QString& file, const QString& target, int mip, const QString& 
         return fail("no version of the image");
     AssetPtr<TileStack> stack = version->tileStack(mip, true);
     const QSize size = step < 0 ? stack->size() : stack->sizeAt(step), ts = stack->tileSize();
-    if (size.isEmpty())
-        return fail("the image has no size (an unsupported camera?)");
+    if (size.isEmpty()) {
+        // A DNG says why it cannot be developed.
+        const QString why = info.suffix().compare(QLatin1String("dng"), Qt::CaseInsensitive) == 0
+                                ? DngReader::refusal(file)
+                                : QString();
+        return fail(why.isEmpty() ? "the image has no size (an unsupported camera?)" : why.toUtf8().constData());
+    }
     std::vector<uint16_t> rgb(size_t(size.width()) * size_t(size.height()) * 3);
-    for (int row = 0; row * ts.height() < size.height(); ++row)
-        for (int c = 0; c * ts.width() < size.width(); ++c) {
-            AssetPtr<StackTile> t = stack->tileAt(c, row, step);
-            if (t.isNull() || t->waitBlock(users) != 0)
-                return fail("a tile could not be rendered");
+    // The tiles of a few rows ahead are handed to the library's workers while the program
+    // waits for them in order, so they render in parallel and only those rows are held.
+    const int columns = (size.width() + ts.width() - 1) / ts.width();
+    const int tileRows = (size.height() + ts.height() - 1) / ts.height();
+    const int ahead = std::max(2, (2 * QThread::idealThreadCount() + columns - 1) / std::max(1, columns));
+    AheadRequestor requestor;
+    std::map<int, AssetPtr<StackTile>> requested;
+    auto request = [&](int index) {
+        if (index >= columns * tileRows || requested.count(index))
+            return;
+        AssetPtr<StackTile> t = stack->tileAt(index % columns, index / columns, step);
+        if (!t.isNull()) {
+            requestor.addAsset(BaseAssetPtr(t), 0);
+            requestor.startAsset(BaseAssetPtr(t));
+        }
+        requested[index] = t;
+    };
+    for (int index = 0; index < columns * tileRows; ++index) {
+        for (int k = index; k < std::min(columns * tileRows, index + ahead * columns); ++k)
+            request(k);
+        AssetPtr<StackTile> t = requested[index];
+        requested.erase(index);
+        const bool rendered = !t.isNull() && t->waitBlock(users) == 0;
+        if (!t.isNull())
+            requestor.removeAsset(BaseAssetPtr(t));
+        if (!rendered) {
+            for (auto& r : requested)
+                if (!r.second.isNull())
+                    requestor.removeAsset(BaseAssetPtr(r.second));
+            return fail("a tile could not be rendered");
+        }
+        {
             const BImage* img = t->image();
             if (!img || img->numChannels < 3 || img->bytesPerChannel != 2)
                 return fail("the pipe gave no 16-bit RGB tile");
@@ -136,9 +201,13 @@ int develop(const QString& file, const QString& target, int mip, const QString& 
                         rgb[(size_t(t->y() + y) * size_t(size.width()) + size_t(t->x() + x)) * 3 + p] =
                             reinterpret_cast<const uint16_t*>(img->row8(y) + ptrdiff_t(p) * img->planeBytes)[x];
         }
+    }
     // Never a half-written target: a temporary file beside it, renamed when complete.
     const QString temp = target + QStringLiteral(".part-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-    if (!writeTiff(temp, size.width(), size.height(), rgb)) {
+    QByteArray icc;
+    if (!outputProfile(*stack, step, icc))
+        return fail("the profile of the output colour space could not be read");
+    if (!writeTiff(temp, size.width(), size.height(), rgb, icc)) {
         QFile::remove(temp);
         return fail("the TIFF could not be written");
     }
@@ -164,7 +233,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: lmv-develop generate <file.dng> | <raw file> <out.tif> [mip 0..4 [step]]\n");
         return 1;
     }
-    qputenv("CORES", "2");
+    // All the machine's cores unless CORES says otherwise.
     new ResourceManager(0, 2);
     OptionList::buildFactoryDefaults();
     ExifList::buildFactoryDefaults();
