@@ -4,6 +4,7 @@
 
 #include "BSplashScreen.h"
 #include "DbManager.h"
+#include "DefaultCatalog.h"
 #include "DorrinMainWindow.h"
 #include "DorrinMenuBar.h"
 #include "FramelessDialog.h"
@@ -118,6 +119,8 @@ int run(QApplication& app, const std::function<void(FramelessDialog*, DorrinMain
         qCritical("dorrin: the library did not start");
         return 1;
     }
+    // Imports need a catalogue: without one open, the default catalogue folder holds it.
+    openDefaultCatalog();
     showSplash();
     DorrinMainWindow* window = nullptr;
     FramelessDialog* frame = buildWindow(&window);

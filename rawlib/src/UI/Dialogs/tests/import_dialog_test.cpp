@@ -3,6 +3,7 @@
 // warning when no catalogue is open. The presets tree and the chooser are this program's own
 // small stand-ins for the panels that bring them.
 #include "ImportDialog.h"
+#include "DefaultCatalog.h"
 #include "CPresetsController.h"
 #include "CPresetsDataModel.h"
 #include "CPresetsItem.h"
@@ -18,6 +19,8 @@
 #include <QApplication>
 #include <QStandardPaths>
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
 #include <QGroupBox>
 #include <QListWidget>
 #include <QMessageBox>
@@ -319,6 +322,49 @@ TEST_F(ImportDialogTest, ACatalogueWithoutASourceKeepsBeginImportShut)
     ImportDialog::s_getDirectory = [](QWidget*, const QString&, const QString&) { return QStringLiteral("/photos"); };
     dialog.sourceFolderButton->click();
     EXPECT_TRUE(dialog.okButton->isEnabled());
+}
+
+// With no catalogue open, the default catalogue folder becomes the catalogue that imports go
+// into: made when the folder is missing or empty, opened again on a later start, never made in
+// a folder that holds other files.
+TEST_F(ImportDialogTest, TheDefaultCatalogueIsMadeOnceAndOpenedAgain)
+{
+    DbManager* manager = DbManager::instance();
+    manager->unmount(db);
+    const BString kept = globals->catalogFolder;
+    const QString folder = dir.path() + "/Pictures/My Catalog";
+    globals->catalogFolder = BString(folder);
+
+    const DbIndex made = openDefaultCatalog();
+    ASSERT_NE(made, 0u);
+    EXPECT_TRUE(manager->mounted().contains(made));
+    EXPECT_EQ(QString(manager->spec(made).name), QStringLiteral("My Catalog"));
+    const QUuid guid = manager->spec(made).guid;
+    EXPECT_EQ(openDefaultCatalog(), 0u) << "a catalogue is open: nothing more";
+    {
+        ImportDialog dialog(nullptr, QStringLiteral("/photos"));
+        EXPECT_EQ(dialog.locationDb(), made);
+        EXPECT_EQ(dialog.catalogButton->text(), QStringLiteral("My Catalog"));
+        EXPECT_TRUE(dialog.okButton->isEnabled());
+    }
+
+    manager->unmount(made);
+    const DbIndex again = openDefaultCatalog();
+    ASSERT_NE(again, 0u);
+    EXPECT_EQ(manager->spec(again).guid, guid) << "the same catalogue, not a new one";
+    manager->unmount(again);
+
+    const QString other = dir.path() + "/Pictures/Holiday";
+    ASSERT_TRUE(QDir().mkpath(other));
+    QFile photo(other + "/IMG_1.jpg");
+    ASSERT_TRUE(photo.open(QIODevice::WriteOnly));
+    photo.write("jpeg");
+    photo.close();
+    globals->catalogFolder = BString(other);
+    EXPECT_EQ(openDefaultCatalog(), 0u);
+    EXPECT_TRUE(manager->mounted().isEmpty());
+    EXPECT_EQ(QDir(other).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{"IMG_1.jpg"});
+    globals->catalogFolder = kept;
 }
 
 } // namespace
