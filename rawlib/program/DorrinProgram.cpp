@@ -119,6 +119,9 @@ int run(QApplication& app, const std::function<void(FramelessDialog*, DorrinMain
         qCritical("dorrin: the library did not start");
         return 1;
     }
+    // The user folder gets the library's default files (among them the batch presets the
+    // Batch Output list shows) before the window loads the queues.
+    createDefaultFiles();
     // Imports need a catalogue: without one open, the default catalogue folder holds it.
     openDefaultCatalog();
     showSplash();
