@@ -4,6 +4,7 @@
 
 #include "BSplashScreen.h"
 #include "DbManager.h"
+#include "DefaultCatalog.h"
 #include "DorrinMainWindow.h"
 #include "DorrinMenuBar.h"
 #include "FramelessDialog.h"
@@ -149,6 +150,11 @@ int run(QApplication& app, const std::function<void(FramelessDialog*, DorrinMain
         qCritical("dorrin: the library did not start");
         return 1;
     }
+    // The user folder gets the library's default files (among them the batch presets the
+    // Batch Output list shows) before the window loads the queues.
+    createDefaultFiles();
+    // Imports need a catalogue: without one open, the default catalogue folder holds it.
+    openDefaultCatalog();
     showSplash();
     DorrinMainWindow* window = nullptr;
     FramelessDialog* frame = buildWindow(&window);

@@ -13,6 +13,8 @@
 
 #include <exiv2/exiv2.hpp>
 
+#include <array>
+
 #include <QCryptographicHash>
 #include <QDirIterator>
 #include <QFile>
@@ -963,4 +965,39 @@ TEST_F(Restart, AfterUnloadingTheHandlersStayAndASecondStartUpWorks)
 int main(int argc, char** argv)
 {
     return rawhost::run(argc, argv);
+}
+
+// The temperature road from the file's own white balance: the pair read back at open develops
+// as the file does as shot, and a step of 50 K changes the picture only a little, warmer.
+TEST_F(Exported, TheAsShotTemperatureDevelopsAsShotAndA50KelvinStepIsSmall)
+{
+    Handle h = open(dng);
+    ASSERT_NE(h, nullptr);
+    auto getWB = fn<bool (*)(Handle, bool*, int32_t*, int32_t*, int32_t*)>("dorrinGetWB");
+    auto setPair = fn<bool (*)(Handle, int32_t, int32_t)>("dorrinSetWB_Tint_and_Temperature");
+    auto mean = [](const std::vector<unsigned char>& px) {
+        std::array<double, 3> m{0, 0, 0};
+        for (size_t i = 0; i + 2 < px.size(); i += 3)
+            for (int c = 0; c < 3; ++c)
+                m[c] += px[i + c];
+        for (double& v : m)
+            v /= double(px.size() / 3);
+        return m;
+    };
+    bool on = false;
+    int32_t code = -5, tint = -5, kelvin = -5;
+    ASSERT_TRUE(getWB(h, &on, &code, &tint, &kelvin));
+    const auto asShot = mean(developed(h));
+    ASSERT_TRUE(setInt("dorrinSetWB", h, 129));
+    ASSERT_TRUE(setPair(h, tint, kelvin));
+    const auto pair = mean(developed(h));
+    ASSERT_TRUE(setPair(h, tint, kelvin + 50));
+    const auto warmer = mean(developed(h));
+    for (int c = 0; c < 3; ++c) {
+        SCOPED_TRACE(c);
+        EXPECT_NEAR(pair[c], asShot[c], 1.5) << "the as-shot pair is the as-shot picture";
+        EXPECT_NEAR(warmer[c], pair[c], 2.0) << "50 K is a small step";
+    }
+    EXPECT_GT(warmer[0] / warmer[2], pair[0] / pair[2]) << "a higher temperature warms the picture";
+    close(h);
 }
