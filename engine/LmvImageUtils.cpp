@@ -166,12 +166,16 @@ void resize8(LMVIMAGE *source, LMVIMAGE *target, const char *mode)
     ImagingDelete(in);
 }
 
+// The sharpening takes no engine: it runs on as many threads as an engine has by default. The
+// blur gives the same bytes on any number of threads.
+constexpr int kSharpenThreads = 4;
+
 bool gaussianBlur8(LMVIMAGE *image, const char *mode, float radius)
 {
     Imaging im = ImagingNewDirty(mode, image->width, image->height);
     if (!im)
         return false;
-    const bool ok = ImagingFromRGB(im, image, mode) && ImagingGaussianBlur(im, im, radius, 3) &&
+    const bool ok = ImagingFromRGB(im, image, mode) && ImagingGaussianBlur(im, im, radius, 3, kSharpenThreads) &&
                     RGBFromImaging(image, im, mode);
     ImagingDelete(im);
     return ok;
@@ -301,7 +305,7 @@ int LMV_Sharpen(LMVIMAGE *image, int percent, int threshold, float radius)
     if (!is16Bit(image->format)) {
         Imaging in = ImagingNewDirty(mode, image->width, image->height);
         Imaging out = ImagingNewDirty(mode, image->width, image->height);
-        if (in && out && ImagingFromRGB(in, image, mode) && ImagingUnsharpMask(out, in, radius, percent, threshold))
+        if (in && out && ImagingFromRGB(in, image, mode) && ImagingUnsharpMask(out, in, radius, percent, threshold, kSharpenThreads))
             RGBFromImaging(image, out, mode);
         ImagingDelete(in);
         ImagingDelete(out);
