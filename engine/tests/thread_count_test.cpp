@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "LMV.h"
+#include "LMVNoise.h"
 #include "test_photos.h"
 
 namespace {
@@ -106,6 +107,29 @@ TEST(ThreadCount, NoiseRemovalIsTheSameOnTwoOrMoreThreads)
     ASSERT_NE(two, corrected(source, kWidth, kHeight, LMV_PF_RGB8, 1, 2, false));
     for (int threads : {4, 8})
         EXPECT_TRUE(corrected(source, kWidth, kHeight, LMV_PF_RGB8, 1, threads, true) == two) << threads;
+}
+
+// The noise analysis's two detections (side by side on two threads or more) measure what they
+// measure one after the other on one thread.
+TEST(ThreadCount, NoiseAnalysisIsTheSameOnAnyNumberOfThreads)
+{
+    const testphotos::Rgb8 coffee = testphotos::photo("coffee.png");
+    ASSERT_GT(coffee.width, 0);
+    std::vector<uint8_t> source = enlarged(coffee, kWidth, kHeight, 1);
+    LMVIMAGE image{kWidth, kHeight, kWidth * 3, LMV_PF_RGB8, source.data()};
+    LMVNBLOCK* one = PrecalcNoiseThreaded(&image, -1, nullptr, 1);
+    ASSERT_NE(one, nullptr);
+    EXPECT_EQ(one->baseStatus, 0);
+    for (int threads : {2, 3, 4, 8}) {
+        LMVNBLOCK* many = PrecalcNoiseThreaded(&image, -1, nullptr, threads);
+        ASSERT_NE(many, nullptr);
+        EXPECT_EQ(many->baseStatus, one->baseStatus) << threads;
+        EXPECT_EQ(many->sensitiveStatus, one->sensitiveStatus) << threads;
+        EXPECT_EQ(std::memcmp(many->baseProfile, one->baseProfile, sizeof(LMVNProfile)), 0) << threads;
+        EXPECT_EQ(std::memcmp(many->sensitiveProfile, one->sensitiveProfile, sizeof(LMVNProfile)), 0) << threads;
+        ReleaseLMVNBLOCK(many);
+    }
+    ReleaseLMVNBLOCK(one);
 }
 
 }  // namespace
