@@ -172,6 +172,32 @@ TEST_F(ImageFiles, AnEmbeddedAdobeProfileIsConvertedOnLoad)
     EXPECT_GT(moved, 10);  // the file's own values are far from sRGB
 }
 
+// The resampler's bands of rows, each with its own rows resampled across, give the one-band pixels
+// when reducing and enlarging, 8 and 16 bits, at band counts that split the taps anywhere.
+TEST(BitmapResampling, AnyNumberOfBandsGivesTheSamePixels)
+{
+    struct Case {
+        int bits, channels, w, h, outW, outH;
+    };
+    for (const Case& c : {Case{8, 4, 1224, 816, 1200, 800}, Case{8, 4, 640, 427, 173, 97},
+                          Case{16, 4, 300, 200, 301, 450}, Case{8, 3, 97, 300, 40, 1000}}) {
+        io::Image src;
+        ASSERT_TRUE(src.allocate(c.w, c.h, c.channels, c.bits, io::Image::Fill::None));
+        uint32_t seed = 5;
+        for (uint8_t& b : src.pixels) {
+            seed = seed * 1664525u + 1013904223u;
+            b = uint8_t(seed >> 24);
+        }
+        const io::Image one = BitmapUtils::resampled(src, c.outW, c.outH, 1);
+        ASSERT_EQ(one.width, c.outW);
+        for (int bands : {2, 3, 4, 7, 64}) {
+            const io::Image many = BitmapUtils::resampled(src, c.outW, c.outH, bands);
+            EXPECT_TRUE(many.pixels == one.pixels) << c.w << "x" << c.h << " to " << c.outW << "x" << c.outH << ", "
+                                                   << bands << " bands";
+        }
+    }
+}
+
 TEST_F(ImageFiles, TurningAndScalingForOrientations)
 {
     LmvBitmap src;
