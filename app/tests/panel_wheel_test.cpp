@@ -1,0 +1,113 @@
+// The wheel over the tool panels as they stand in the scrolling panel list: over a drop-down, a
+// spin box or a slider without the focus it scrolls the list and leaves the value; no control
+// takes the focus from the wheel itself (which would let the next turn change it).
+#include "ColorWidget.h"
+#include "CropWidget.h"
+#include "DetailsWidget.h"
+#include "EyesWidget.h"
+#include "FaceWidget.h"
+#include "FinishingToolsWidget.h"
+#include "LoaderTestHelpers.h"
+#include "MakeupWidget.h"
+#include "PreprocessWidget.h"
+#include "SkinWidget.h"
+#include "ToneWidget.h"
+
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <functional>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Delivered as Qt delivers a wheel turn: ignored on entry; an event still ignored afterwards
+// travels on to the parents, where the panel list scrolls. True when the control took it.
+bool wheelTakenBy(QWidget* w)
+{
+    const QPointF p(w->width() / 2.0, w->height() / 2.0);
+    QWheelEvent wheel(p, w->mapToGlobal(p.toPoint()), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    wheel.ignore();
+    QApplication::sendEvent(w, &wheel);
+    return wheel.isAccepted();
+}
+
+QString valueOf(QWidget* w)
+{
+    if (auto* c = qobject_cast<QComboBox*>(w))
+        return QString::number(c->currentIndex());
+    if (auto* s = qobject_cast<QAbstractSpinBox*>(w))
+        return s->text();
+    if (auto* s = qobject_cast<QAbstractSlider*>(w))
+        return QString::number(s->value());
+    return QString();
+}
+
+struct PanelCase {
+    const char* name;
+    std::function<QWidget*()> make;
+};
+
+}  // namespace
+
+TEST(PanelWheel, AnUnfocusedControlKeepsItsValueAndTheListScrolls)
+{
+    loadertest::useStagedEngine();
+    const PanelCase panels[] = {
+        {"tone", [] { return new ToneWidget; }},
+        {"colour", [] { return new ColorWidget; }},
+        {"details", [] { return new DetailsWidget; }},
+        {"preprocess", [] { return new PreprocessWidget; }},
+        {"crop", [] { return new CropWidget; }},
+        {"face", [] { return new FaceWidget; }},
+        {"eyes", [] { return new EyesWidget; }},
+        {"skin", [] { return new SkinWidget; }},
+        {"make-up", [] { return new MakeupWidget; }},
+        {"finishing", [] { return new FinishingToolsWidget; }},
+    };
+    for (const PanelCase& c : panels) {
+        SCOPED_TRACE(c.name);
+        QScrollArea area;
+        auto* list = new QWidget;
+        auto* layout = new QVBoxLayout(list);
+        QWidget* panel = c.make();
+        layout->addWidget(panel);
+        layout->addSpacing(3000);  // a long list, so that it can scroll
+        area.setWidget(list);
+        area.setWidgetResizable(true);
+        area.resize(340, 600);
+        area.show();
+        // Everything enabled and shown, as after a click on the panel's switch.
+        for (QWidget* w : panel->findChildren<QWidget*>()) {
+            w->setEnabled(true);
+            w->setVisible(true);
+        }
+        panel->setEnabled(true);
+        int checked = 0;
+        for (QWidget* w : panel->findChildren<QWidget*>()) {
+            const bool control = qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractSpinBox*>(w) ||
+                                 qobject_cast<QAbstractSlider*>(w);
+            if (!control || qobject_cast<QScrollBar*>(w) || w->width() < 2)
+                continue;
+            if (auto* combo = qobject_cast<QComboBox*>(w); combo && combo->count() < 2) {
+                combo->addItem(QStringLiteral("one"));
+                combo->addItem(QStringLiteral("two"));
+            }
+            SCOPED_TRACE(w->objectName().toStdString());
+            EXPECT_NE(w->focusPolicy() & Qt::WheelFocus, Qt::WheelFocus) << "takes the focus from the wheel";
+            const QString before = valueOf(w);
+            EXPECT_FALSE(wheelTakenBy(w)) << "the list would not scroll";
+            EXPECT_EQ(valueOf(w), before);
+            ++checked;
+        }
+        EXPECT_GT(checked, 0);
+    }
+}
