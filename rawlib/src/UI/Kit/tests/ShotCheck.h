@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QSet>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <QWidget>
@@ -96,18 +97,27 @@ inline std::string cutLabels(QWidget* root)
             const int margin = label->margin() * 2 + (label->indent() > 0 ? label->indent() : 0);
             room = label->contentsRect().width() - margin;
         } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
-            // Only plain push-like buttons: indicators and icons take room of their own.
-            if (!button->icon().isNull() || button->inherits("QCheckBox") || button->inherits("QRadioButton"))
+            if (!button->icon().isNull())
                 continue;
             text = button->text();
             text.remove(QLatin1Char('&'));
             room = button->contentsRect().width();
+            // A check box or radio button gives its indicator and the spacing after it first.
+            if (button->inherits("QCheckBox"))
+                room -= button->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, button) +
+                        button->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, button);
+            else if (button->inherits("QRadioButton"))
+                room -= button->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, button) +
+                        button->style()->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, button);
         } else {
             continue;
         }
         if (text.trimmed().isEmpty())
             continue;
         const int needed = w->fontMetrics().horizontalAdvance(text);
+        // A widget wider than its parent is cut by the parent.
+        if (QWidget* parent = w->parentWidget(); parent && w != root && w->geometry().right() > parent->width() + 1)
+            room = qMin(room, room - (w->geometry().right() - parent->width()));
         if (needed > room)
             cut += (cut.empty() ? "" : ", ") + std::string(w->metaObject()->className()) + " '" +
                    text.toStdString() + "' needs " + std::to_string(needed) + " of " + std::to_string(room);
