@@ -321,6 +321,51 @@ TEST_F(JobSave, ANameHeldByAnyEntryIsTaken)
     }
 }
 
+// When the original goes after a save: only when the job deletes or backs up to elsewhere, the
+// save succeeded, its file is there and is not the original itself, and the asked-for backup exists.
+TEST_F(JobSave, TheOriginalGoesOnlyAfterAGoodSaveElsewhere)
+{
+    enum To { ToOutput, ToNothing, ToOriginal, ToLinkToOriginal };
+    const struct {
+        const char* name;
+        Output out;
+        Backup backup;
+        int status;
+        To to;
+        bool backupMissing;
+        bool deleted;
+    } cases[] = {
+        {"delete after a good save", Output::Relative, Backup::Delete, 0, ToOutput, false, true},
+        {"backed up after a good save", Output::Absolute, Backup::Relative, 0, ToOutput, false, true},
+        {"failed save", Output::Relative, Backup::Delete, -1, ToOutput, false, false},
+        {"failed save, status 1", Output::Relative, Backup::Delete, 1, ToOutput, false, false},
+        {"no output file", Output::Relative, Backup::Delete, 0, ToNothing, false, false},
+        {"output is the original", Output::Relative, Backup::Delete, 0, ToOriginal, false, false},
+        {"output is a link to the original", Output::Relative, Backup::Delete, 0, ToLinkToOriginal, false, false},
+        {"backup missing", Output::Relative, Backup::Relative, 0, ToOutput, true, false},
+        {"leave mode", Output::Relative, Backup::Leave, 0, ToOutput, false, false},
+        {"overwrite mode", Output::Overwrite, Backup::Delete, 0, ToOutput, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString a = put("rocket.jpg", "a.jpg");
+        const QString out = m_root.filePath("out.jpg");
+        QFile::remove(out);
+        QString to = out;
+        if (c.to == ToOutput)
+            ASSERT_TRUE(QFile::copy(photo("chelsea.png"), out));
+        else if (c.to == ToOriginal)
+            to = a;
+        else if (c.to == ToLinkToOriginal)
+            ASSERT_TRUE(QFile::link(a, out));
+        JobSaveFilesTask::deleteOriginalFile(config(c.out, "Corrected", c.backup, "Originals"), c.status, a, to,
+                                             c.backupMissing);
+        EXPECT_EQ(!QFileInfo::exists(a), c.deleted);
+        QFile::remove(a);
+        QFile::remove(out);
+    }
+}
+
 // Output folder = source folder: the corrected file is the "original"; deleting it would lose it.
 TEST_F(JobSave, OutputOntoTheSourceDeletesNothing)
 {
