@@ -206,6 +206,21 @@ TEST(SafeWrite, AShortFileIsNotCommitted)
     }
 }
 
+// A target the temporary file cannot be renamed over (a folder) fails the write, reports it and
+// leaves the folder and its content as they were.
+TEST(SafeWrite, ATargetThatCannotBeReplacedFailsTheWrite)
+{
+    TempDir dir;
+    const std::string folder = dir / "taken.png";
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    std::ofstream(folder + "/inside.txt") << "kept";
+    std::string error;
+    EXPECT_FALSE(io::writeImage(folder, noise(8, 8), io::FileType::Png, {}, error));
+    EXPECT_NE(error.find("taken.png"), std::string::npos) << error;
+    EXPECT_EQ(readAll(folder + "/inside.txt"), "kept");
+    EXPECT_EQ(namesIn(dir.path), std::vector<std::string>{"taken.png"}) << "nothing else is left";
+}
+
 TEST(SafeWrite, AKilledSaveLeavesNothingBehind)
 {
     TempDir dir;
