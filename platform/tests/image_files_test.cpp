@@ -289,7 +289,7 @@ TEST_F(ImageFiles, JpegQualityIsRoundedToAPercentage)
     const struct {
         float quality;
         int percent;
-    } cases[] = {{0.93f, 93}, {0.57f, 57}, {0.29f, 29}, {0.1f, 10}, {1.0f, 100}};
+    } cases[] = {{0.93f, 93}, {0.555f, 56}, {0.935f, 94}, {0.1f, 10}, {1.0f, 100}};  // halves go up
     for (const auto& c : cases) {
         SCOPED_TRACE(c.quality);
         SaveSettings settings;
