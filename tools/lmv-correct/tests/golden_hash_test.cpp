@@ -133,8 +133,18 @@ TEST_P(GoldenHash, EngineEveryPreset)
 
 TEST_P(GoldenHash, Platform)
 {
-    if (std::string(GetParam()) == "camera.png")
-        GTEST_SKIP() << "the platform refuses greyscale files";
+    if (std::string(GetParam()) == "camera.png") {
+        // The platform reads RGB only: a greyscale photograph is refused and nothing is written.
+        const std::string out = dir + "/platform.png";
+        const testrun::Outcome r =
+            testrun::Run(std::string(LMV_STAGE_DIR) + "/bin/lmv-correct",
+                         {"--platform", std::string(LMV_TESTDATA_DIR) + "/photos/camera.png", out}, dir,
+                         {{"XDG_DATA_HOME", dir + "/.data"}});
+        EXPECT_EQ(r.status, 1) << r.err;
+        EXPECT_NE(r.err.find("greyscale and CMYK images are not supported"), std::string::npos) << r.err;
+        EXPECT_FALSE(std::filesystem::exists(out));
+        return;
+    }
     check("platform-png", correct({"--platform"}, "platform.png"));
     check("platform-jpg", correct({"--platform"}, "platform.jpg"));
     check("platform-tif", correct({"--platform"}, "platform.tif"));
