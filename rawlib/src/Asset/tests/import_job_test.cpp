@@ -259,17 +259,28 @@ TEST_F(ImportJobRun, TheCacheReducerTakesTheRowsOfAnOldFolderAndLeavesThePhotogr
     ASSERT_EQ(versionsOf("q.tif"), 1);
     ASSERT_EQ(versionsOf("r.jpg"), 1);
 
-    // What the old folder's versions hold, read before the cleaning.
-    const QString old = QStringLiteral("(select v.id from Version v join MasterFile m on v.masterID = m.id where "
-                                       "m.filename in ('p.jpg', 'q.tif'))");
-    const QString oldMasters = QStringLiteral("(select m.id from MasterFile m where m.filename in ('p.jpg', 'q.tif'))");
+    // The old folder's versions, masters and settings ids, taken before the cleaning: afterwards
+    // nothing may name them.
+    auto ids = [&](const QString& sql) {
+        QStringList list;
+        BSqlQuery q(db, false);
+        EXPECT_TRUE(q.exec(sql));
+        while (q.next())
+            list << q.value(0).toString();
+        return QStringLiteral("(") + list.join(QLatin1Char(',')) + QStringLiteral(")");
+    };
+    const QString old = ids(QStringLiteral("select v.id from Version v join MasterFile m on v.masterID = m.id where "
+                                           "m.filename in ('p.jpg', 'q.tif')"));
+    const QString oldMasters = ids(QStringLiteral("select m.id from MasterFile m where m.filename in ('p.jpg', 'q.tif')"));
+    const QString oldSettings = ids(QStringLiteral("select v.settingID from Version v join MasterFile m on v.masterID = "
+                                                   "m.id where m.filename in ('p.jpg', 'q.tif')"));
+    ASSERT_EQ(old.count(QLatin1Char(',')), 1) << old.toStdString();
     auto held = [&] {
         QStringList n;
         n << QString::number(count("select count(*) from Version where id in " + old))
           << QString::number(count("select count(*) from Container where childID in " + old))
           << QString::number(count("select count(*) from metaDb.Browse where childid in " + old))
-          << QString::number(count("select count(*) from settingsDb.NewSettings where settingsID in (select settingID "
-                                   "from Version where id in " + old + ")"))
+          << QString::number(count("select count(*) from settingsDb.NewSettings where settingsID in " + oldSettings))
           << QString::number(count("select count(*) from Master where id in " + oldMasters))
           << QString::number(count("select count(*) from MasterFile where id in " + oldMasters));
         return n.join(QLatin1Char(' '));
