@@ -5,6 +5,7 @@
 #include "ICCManager.h"
 #include "OptionList.h"
 #include "ResourceManager.h"
+#include "SDKCMFilter.h"
 #include "SafeFileCommit.h"
 #include "Settings.h"
 #include "SettingsAsset.h"
@@ -96,7 +97,10 @@ QByteArray OutputAsset::iccProfileBytes() const
 {
     if (!m_embedProfile || (colorMode() == 0 && m_outputProfilePath.toQString().isEmpty()))
         return QByteArray();
-    BString name = m_outputProfilePath.toQString().isEmpty() ? BString("Kestravon Linear RGB.icc") : m_outputProfilePath;
+    // Without an output profile the pixels are the render's: in the working space the main
+    // pipe's last colour step converted them to, else linear.
+    BString name = m_outputProfilePath.toQString().isEmpty() ? SDKCMFilter::outputProfile(optionList())
+                                                             : m_outputProfilePath;
     try {
         QSharedPointer<ICCProfile> profile = ICCManager::instance()->getProfile(name, nullptr, CM_CURRENT);
         return profile ? profile->data() : QByteArray();

@@ -18,6 +18,7 @@
 #include "PostImageExtraPipeSettings.h"
 #include "PostPipe.h"
 #include "ProxyVersionAsset.h"
+#include "SDKCMFilter.h"
 #include "SafeFileCommit.h"
 #include "Settings.h"
 #include "SettingsAsset.h"
@@ -302,8 +303,17 @@ void BatchAsset::renderFormat(FileOutputFormat* format, int index, bool rotated,
         extra->sharpenRadius = format->outputSharpRad;
         extra->sharpenThreshold = format->outputSharpThresh;
         extra->sharpenAmount = format->outputSharpenAmt;
-        if (!colorModeFound || colorMode != 0)
-            extra->inputProfile = BString(QStringLiteral("Kestravon Linear RGB.icc"));
+        // The render is in the working space the main pipe's last colour step converted it
+        // to; taken for linear data it would be encoded a second time (brighter).
+        if (!colorModeFound || colorMode != 0) {
+            BString render(QStringLiteral("Kestravon Linear RGB.icc"));
+            if (!settings.isNull()) {
+                QMutexLocker lock(settings->dataLock());
+                SettingsLayer* main = settings->settings.layerByID(Settings::kMainLayerId);
+                render = SDKCMFilter::outputProfile(main ? main->options : nullptr);
+            }
+            extra->inputProfile = render;
+        }
         m_postStack = AssetPtr<TileStack>(
             new TileStack(*PostPipe::instance(), extra, AssetPtr<VersionAsset>(m_version.get()), source->mip(), true));
     }

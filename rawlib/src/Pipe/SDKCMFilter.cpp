@@ -20,10 +20,15 @@ const char* const kLinear = "Kestravon Linear RGB.icc";
 BString SDKCMFilter::outputProfile(const ProcessingSettings& ps)
 {
     SettingsLayer* main = ps.layerByID(0);
-    if (!main || !main->options || !main->options->contains(kWorkingSpace, 0))
+    return outputProfile(main ? main->options : nullptr);
+}
+
+BString SDKCMFilter::outputProfile(const OptionList* options)
+{
+    if (!options || !options->contains(kWorkingSpace, 0))
         return BString(kLinear);
     bool found = false;
-    return ICCManager::workingSpace(main->options->getInt(kWorkingSpace, 0, found));
+    return ICCManager::workingSpace(options->getInt(kWorkingSpace, 0, found));
 }
 
 bool SDKCMFilter::needsToRun(const ProcessingSettings& ps, const PipeSettings&)

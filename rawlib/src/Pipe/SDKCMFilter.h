@@ -5,6 +5,8 @@
 #include "BString.h"
 #include "PipeFilter.h"
 
+class OptionList;
+
 class SDKCMFilter : public PipeFilter
 {
 public:
@@ -15,4 +17,6 @@ public:
     // The profile the main pipe's tiles are in after this step for these settings: the working
     // space it converts to, or the linear working space when it does not run.
     static BString outputProfile(const ProcessingSettings& ps);
+    // The same from the main layer's option list (null: the linear working space).
+    static BString outputProfile(const OptionList* mainOptions);
 };

@@ -113,6 +113,46 @@ TEST_F(OutputMetadata, Exiv2ReadsBackWhatWasEmbedded)
         }
 }
 
+// Without an output profile the file carries the profile of the space its pixels are in: the
+// working space the main pipe's last colour step converted them to, else the linear one.
+TEST_F(OutputMetadata, ProfileIsTheWorkingSpaceThePixelsAreIn)
+{
+    AssetPtr<TileStack> stack = makeStack();
+    struct Case
+    {
+        int workingSpace; // -1: not held
+        const char* profile;
+    } cases[] = {{0, "Adobe.icm"}, {1, "srgb.icm"}, {2, "ProPhotoRGB.icm"}, {-1, "Kestravon Linear RGB.icc"}};
+    int n = 0;
+    for (const Case& c : cases)
+        for (bool jpeg : {true, false}) {
+            OptionList options(true); // bare: only what is set is held
+            if (c.workingSpace >= 0)
+                ASSERT_TRUE(options.setInt(QStringLiteral("workingspace"), 0, c.workingSpace));
+            ASSERT_EQ(options.contains(34, 0), c.workingSpace >= 0);
+            const QString name = dir.path() + QString("/p%1.%2").arg(n++).arg(jpeg ? "jpg" : "tif");
+            AssetPtr<OutputAsset> out(jpeg ? static_cast<OutputAsset*>(new WithOptions<JpegOutputAsset>(&options))
+                                           : static_cast<OutputAsset*>(new WithOptions<TiffOutputAsset>(&options)));
+            out->setImage(stack);
+            out->setFileName(BString(name));
+            out->setEmbed(true, false, false, false, false);
+            AutoUser u;
+            ASSERT_EQ(out->waitBlock(u), 0) << name.toStdString();
+            auto image = Exiv2::ImageFactory::open(QFile::encodeName(name).toStdString());
+            ASSERT_TRUE(image.get() != nullptr);
+            image->readMetadata();
+            ASSERT_TRUE(image->iccProfileDefined()) << name.toStdString();
+            BString profileName(c.profile);
+            QSharedPointer<ICCProfile> want = ICCManager::instance()->getProfile(profileName, nullptr, CM_CURRENT);
+            ASSERT_TRUE(want);
+            const QByteArray expected = want->data();
+            const auto* got = image->iccProfile();
+            ASSERT_TRUE(got != nullptr);
+            EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(got->pData_), int(got->size_)), expected)
+                << c.profile << (jpeg ? " in JPEG" : " in TIFF");
+        }
+}
+
 TEST_F(OutputMetadata, ExifBlockTooLargeForASegmentKeepsJfif)
 {
     AssetPtr<TileStack> stack = makeStack();

@@ -17,6 +17,9 @@
 #include "../../Globals/tests/XdgSandbox.h"
 
 #include <QFileInfo>
+#include <QProcess>
+
+#include <tiffio.h>
 
 #include <atomic>
 #include <stdexcept>
@@ -141,6 +144,78 @@ TEST_F(DorrinInProcess, AHandlesSettingsStayInMemory)
     dorrinCloseFile(a);
     dorrinCloseFile(b);
 }
+
+#ifdef LMV_DEVELOP
+// One rendering: the final image the exported functions deliver (as the application's RAW
+// editor takes it) is, for the same DNG and the same working space, the image lmv-develop
+// writes, to within 2 levels.
+TEST_F(DorrinInProcess, DeliveredFinalImageIsWhatLmvDevelopWrites)
+{
+    const QString folder = sandboxPath("same");
+    QDir().mkpath(folder);
+    DngFixture::Options o;
+    o.photo = QImage(QStringLiteral(LMV_TESTDATA_DIR "/photos/rocket_sky.png"));
+    o.width = 320;
+    o.height = 200;
+    o.cropX = o.cropY = 0;
+    o.cropWidth = 320;
+    o.cropHeight = 200;
+    o.model = QStringLiteral("Outside Model 11");
+    o.preview = false;
+    DngFixture::Result r;
+    const QString dng = folder + QStringLiteral("/same.dng");
+    ASSERT_TRUE(DngFixture::write(dng, o, r));
+
+    QProcess develop;
+    develop.start(QStringLiteral(LMV_DEVELOP), {dng, folder + QStringLiteral("/same.tif")});
+    ASSERT_TRUE(develop.waitForFinished(120000));
+    ASSERT_EQ(develop.exitCode(), 0) << develop.readAllStandardError().toStdString();
+    TIFF* t = TIFFOpen(QFile::encodeName(folder + QStringLiteral("/same.tif")).constData(), "r");
+    ASSERT_NE(t, nullptr);
+    uint32_t w = 0, h = 0;
+    TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &w);
+    TIFFGetField(t, TIFFTAG_IMAGELENGTH, &h);
+    std::vector<uint16_t> written(size_t(w) * h * 3);
+    for (uint32_t y = 0; y < h; ++y)
+        TIFFReadScanline(t, written.data() + size_t(y) * w * 3, y, 0);
+    TIFFClose(t);
+
+    DorrinImageHandle* handle = dorrinOpenFileW(wide(dng).c_str());
+    ASSERT_NE(handle, nullptr);
+    AssetPtr<SettingsAsset> settings = handle->version->settingsAsset();
+    {
+        AutoUser user;
+        settings->waitBlock(user);
+    }
+    bool found = false;
+    const int space = settings->settings.layerByID(0)->options->getInt(34, 0, found);
+    ASSERT_TRUE(dorrinSetProfile(handle, found ? space : 2));
+    ASSERT_TRUE(dorrinPrepareFinalImage(handle));
+    ASSERT_EQ(dorrinGetImageWidth(handle), int(w));
+    ASSERT_EQ(dorrinGetImageHeight(handle), int(h));
+    std::vector<uint16_t> delivered(written.size());
+    DorrinRowTransfer rows{};
+    rows.rowStride = int32_t(w * 6);
+    rows.pixelStride = 6;
+    rows.firstRow = 0;
+    rows.rowCount = int32_t(h);
+    rows.red = reinterpret_cast<unsigned char*>(delivered.data());
+    rows.green = rows.red + 2;
+    rows.blue = rows.red + 4;
+    rows.bitsPerSample = 16;
+    ASSERT_TRUE(dorrinDeliverImage(handle, &rows));
+    dorrinCloseFile(handle);
+    double worst = 0, mean = 0;
+    for (size_t i = 0; i < written.size(); ++i) {
+        const double d = std::fabs(double(written[i]) - double(delivered[i])) / 257.0;
+        worst = std::max(worst, d);
+        mean += d;
+    }
+    mean /= double(written.size());
+    std::printf("delivered against lmv-develop: mean %.3f, worst %.2f levels\n", mean, worst);
+    EXPECT_LE(worst, 2.0);
+}
+#endif
 
 TEST_F(DorrinInProcess, IptcEntriesAndTheirEnds)
 {

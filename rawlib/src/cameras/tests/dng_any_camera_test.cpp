@@ -222,6 +222,7 @@ struct Variant
     bool bigEndian;
     int redPosition;
     bool whiteAsXY;
+    int whiteLevel = 16000;
 };
 
 class DngAnyCameraVariants : public DngAnyCamera, public ::testing::WithParamInterface<Variant>
@@ -237,6 +238,9 @@ TEST_P(DngAnyCameraVariants, DevelopsFromItsOwnTagsWithTheColoursOfThePhotograph
     o.bigEndian = v.bigEndian;
     o.redPosition = v.redPosition;
     o.whiteAsXY = v.whiteAsXY;
+    o.whiteLevel = v.whiteLevel;
+    for (int& b : o.black)
+        b = b * v.whiteLevel / 16000;
     const Developed d = develop(write(o, QStringLiteral("%1.dng").arg(QLatin1String(v.name))));
     ASSERT_EQ(d.exitCode, 0) << d.errors.toStdString();
     EXPECT_EQ(d.width, o.cropWidth);
@@ -268,7 +272,11 @@ INSTANTIATE_TEST_SUITE_P(
                 false, 1, false},
         Variant{"TiledLosslessJpeg", "rocket_sky.png", true, DngFixture::Storage::LosslessJpeg, true, false, 2,
                 false},
-        Variant{"WhiteAsChromaticity", "astronaut.png", false, DngFixture::Storage::Packed14, true, true, 0, true}),
+        Variant{"WhiteAsChromaticity", "astronaut.png", false, DngFixture::Storage::Packed14, true, true, 0, true},
+        Variant{"FullSixteenBitRange", "rocket_sky.png", true, DngFixture::Storage::Uncompressed16, false, false, 0,
+                false, 65000},
+        Variant{"TwelveBitRange", "chelsea.png", true, DngFixture::Storage::Uncompressed16, false, false, 0, false,
+                4000}),
     [](const ::testing::TestParamInfo<Variant>& info) { return std::string(info.param.name); });
 
 // The white balance before any fit: a grey ramp develops grey, whether the file gives its
