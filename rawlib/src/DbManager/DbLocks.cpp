@@ -128,6 +128,18 @@ private:
     int m_fd;
 };
 
+// Temporary locks of processes that were killed while they placed theirs.
+void removeStaleTemporaryLocks(const QString& folder)
+{
+    const QString prefix = QLatin1String(DbManager::kLockFileName) + QLatin1Char('.');
+    for (const QString& name : QDir(folder).entryList({prefix + QStringLiteral("*.part")}, QDir::Files | QDir::Hidden)) {
+        bool ok = false;
+        const qint64 pid = name.mid(prefix.size(), name.size() - prefix.size() - 5).toLongLong(&ok);
+        if (ok && pid > 0 && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
+            QFile::remove(QDir(folder).absoluteFilePath(name));
+    }
+}
+
 // Places the lock whole or not at all: written and flushed under a temporary name beside it, then
 // linked in, which fails where a lock exists. A run killed meanwhile leaves no empty lock.
 bool placeLock(const QString& lockFile, const QByteArray& text)
@@ -166,6 +178,7 @@ bool DbManager::lockCatalog(const DbSpec& spec, bool* created)
     const QString lockFile = lockFileIn(folder);
     const QString what = QString(spec.localName);
     const FolderGuard guard(folder);
+    removeStaleTemporaryLocks(folder);
     if (QFile::exists(lockFile)) {
         const QByteArray text = readLock(lockFile);
         const QUuid holder(QString::fromUtf8(firstLine(text)));
