@@ -38,6 +38,7 @@ fault() {
     failures=$((failures + 1))
 }
 
+"$develop" --help | grep -q '^usage: lmv-develop' || fault "lmv-develop --help"
 "$develop" generate "$work/in.dng" >/dev/null 2>&1
 "$develop" "$work/in.dng" "$work/reference.tif" 2 >/dev/null 2>&1 || { echo "no reference TIFF"; exit 1; }
 printf 'an earlier output, to be kept\n' >"$work/earlier.tif"
