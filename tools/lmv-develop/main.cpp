@@ -220,16 +220,16 @@ int main(int argc, char** argv)
         std::fputs(kUsage, stdout);
         return 0;
     }
+    TIFFSetErrorHandler(quietTiff);
+    TIFFSetWarningHandler(quietTiff);
     if (args.size() == 2 && args[0] == QLatin1String("generate"))
-        return generate(args[1]);
+        return generate(args[1]) == 0 ? 0 : fail("the DNG could not be written");
     bool ok = true;
     const int mip = args.size() >= 3 ? args[2].toInt(&ok) : 0;
     if (args.size() < 2 || args.size() > 4 || !ok || mip < 0 || mip >= VersionAsset::kMips) {
         std::fputs(kUsage, stderr);
         return 1;
     }
-    TIFFSetErrorHandler(quietTiff);
-    TIFFSetWarningHandler(quietTiff);
     int code = 2;
     // The working catalogue's folder outlives the library's shutdown, which closes the catalogue.
     QTemporaryDir catalogueDir;
