@@ -132,7 +132,7 @@ void ColorWidget::setupChangedConnections()
     for (QComboBox* c : {static_cast<QComboBox*>(ui->comboBoxSky), static_cast<QComboBox*>(ui->comboBoxFoliage),
                          static_cast<QComboBox*>(ui->comboBoxFoliageBrown), ui->comboBoxTint})
         connect(c, QOverload<int>::of(&QComboBox::currentIndexChanged), this, [this] { emit changed(false); });
-    connect(ui->fidelityButtonGroup, QOverload<int>::of(&QButtonGroup::buttonClicked), this,
+    connect(ui->fidelityButtonGroup, &QButtonGroup::idClicked, this,
             [this] { emit changed(false); });
 }
 

@@ -34,6 +34,9 @@ CropWidget::CropWidget(QWidget* parent) : GenericToolWidget(parent), ui(new Ui_C
     ui->applyCropButton->hide();
     ui->startCroppingButton->show();
 
+    // The aspect ratio follows the wheel only once it has the focus, so scrolling the panel
+    // list over it leaves it.
+    installWheelFilters();
     setGroupEnabler(ui->groupRadioButton);
     addEnablerGroup({ui->cropModeCheckBox, ui->startCroppingButton});
     addEnablerGroup({ui->rotateCWButton});

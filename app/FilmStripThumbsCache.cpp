@@ -21,6 +21,8 @@ namespace {
 
 const int kPriority = 1050;
 const QSize kThumbSize(94, 94);
+// The tile of a file that gives no thumbnail: the warning mark on the strip's grey.
+const int kFailedTileSize = 64;
 
 }  // namespace
 
@@ -139,8 +141,10 @@ void FilmStripThumbsCache::cacheImageAsync(const QString& path, const QModelInde
             QLMVPlatform platform(QLMVPlatform::Modes(), nullptr);
             status = platform.getThumbnail(thumb, path, kThumbSize);
         }
+        // A file that gives no thumbnail gets the warning mark instead of a placeholder that
+        // would wait for ever.
         if (status != 0)
-            return;
+            thumb = QImage();
         if (const QSharedPointer<FilmStripThumbsCache> self = weak.toStrongRef()) {
             handoff::release(gate.data());  // the thumbnail, for the GUI thread
             emit self->thumbObtained(path, thumb);
@@ -164,8 +168,16 @@ void FilmStripThumbsCache::onThumbObtained(QString filepath, QImage thumb)
     QPixmap existing;
     if (QPixmapCache::find(filepath, &existing))
         return;  // the open image's own rendering wins over a file thumbnail
-    QPixmap pixmap = QPixmap::fromImage(thumb);
-    {
+    QPixmap pixmap;
+    if (thumb.isNull()) {
+        pixmap = QPixmap(kFailedTileSize, kFailedTileSize);
+        pixmap.fill(QColor(0x3d, 0x3d, 0x3d));
+        QPainter painter(&pixmap);
+        QSvgRenderer warning(QStringLiteral(":/Style/Images/warning-on.svg"));
+        const int mark = kFailedTileSize / 2;
+        warning.render(&painter, QRectF((kFailedTileSize - mark) / 2.0, (kFailedTileSize - mark) / 2.0, mark, mark));
+    } else {
+        pixmap = QPixmap::fromImage(thumb);
         QPainter painter(&pixmap);
         QSvgRenderer warning(QStringLiteral(":/Style/Images/warning-on.svg"));
         warning.render(&painter, QRectF(pixmap.width() - 10, 0, 10, 10));

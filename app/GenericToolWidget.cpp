@@ -159,6 +159,11 @@ void GenericToolWidget::installWheelFilters()
         // Not the filters' own objects, and none parented: each filter belongs to one control.
         if (qobject_cast<WidgetEventFilter*>(child) || qobject_cast<WheelEventFilter*>(child))
             continue;
+        // A control that took the focus from the wheel itself (drop-downs and spin boxes do by
+        // default) would pass the filter and change under a scrolling list: focus comes by
+        // click or tab only.
+        if (auto* w = qobject_cast<QWidget*>(child); w && (w->focusPolicy() & Qt::WheelFocus) == Qt::WheelFocus)
+            w->setFocusPolicy(Qt::StrongFocus);
         auto* filter = new WheelEventFilter(nullptr);
         child->installEventFilter(filter);
         connect(child, &QObject::destroyed, filter, &QObject::deleteLater);

@@ -5,7 +5,9 @@
 #include "SingleImageArea.h"
 #include "waitingspinnerwidget.h"
 
+#include <QFileInfo>
 #include <QFont>
+#include <QLabel>
 #include <QHBoxLayout>
 #include <QLayout>
 #include <QTimer>
@@ -56,14 +58,49 @@ void ImageArea::createSpinner()
     m_spinner->setFontColor(SPINNER_COLOUR);
     m_spinner->setText(tr("Applying Lumivant"));
     m_spinner->hide();
+
+    // A photograph that cannot be opened says so where it would be shown.
+    m_failure = new QLabel(this);
+    m_failure->setObjectName(QStringLiteral("loadFailureLabel"));
+    m_failure->setAlignment(Qt::AlignCenter);
+    m_failure->setWordWrap(true);
+    m_failure->setStyleSheet(QStringLiteral("QLabel { color: #e6e6e6; background: transparent; font-size: 14px; }"));
+    m_failure->hide();
 }
 
-void ImageArea::loadStatusChanged(LmvImage::LoadStatus status)
+void ImageArea::showLoadState()
 {
-    if (loadEnded(status)) {
+    const LmvImage::LoadStatus status = m_image ? m_image->loadStatus() : LmvImage::NOT_LOADED;
+    if (!m_image || loadEnded(status)) {
         m_spinner->hide();
         m_spinner->stop();
+    } else {
+        m_spinner->show();
+        m_spinner->start();
     }
+    if (m_image && status == LmvImage::LOAD_FAILED) {
+        const QString name = QFileInfo(m_image->filePath()).fileName();
+        const QString reason = m_image->loadFailure();
+        m_failure->setText(reason.isEmpty() ? tr("\"%1\" could not be opened.").arg(name)
+                                            : tr("\"%1\" could not be opened:\n%2").arg(name, reason));
+        m_failure->setGeometry(rect().adjusted(20, 20, -20, -20));
+        m_failure->show();
+        m_failure->raise();
+    } else {
+        m_failure->hide();
+    }
+}
+
+void ImageArea::loadStatusChanged(LmvImage::LoadStatus)
+{
+    showLoadState();
+}
+
+void ImageArea::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (m_failure)
+        m_failure->setGeometry(rect().adjusted(20, 20, -20, -20));
 }
 
 void ImageArea::setLmvImage(SharedLmvImage image)
@@ -71,14 +108,8 @@ void ImageArea::setLmvImage(SharedLmvImage image)
     if (m_image)
         disconnect(m_statusConnection);
     m_image = image;
+    showLoadState();
     if (image) {
-        if (loadEnded(image->loadStatus())) {
-            m_spinner->hide();
-            m_spinner->stop();
-        } else {
-            m_spinner->show();
-            m_spinner->start();
-        }
         m_statusConnection = connect(image.data(), &LmvImage::requestLoadStatusChange, this,
                                      &ImageArea::loadStatusChanged);
     }
@@ -161,6 +192,7 @@ void ImageArea::setViewMode(ImageArea::ViewMode mode)
     for (QObject* child : children)
         delete child;
     m_spinner = nullptr;
+    m_failure = nullptr;
 
     if (mode == Single) {
         auto* view = new SingleImageArea(this);
@@ -179,6 +211,7 @@ void ImageArea::setViewMode(ImageArea::ViewMode mode)
     setEnabled(true);
 
     m_view->setLmvImage(m_image);
+    showLoadState();
     m_view->setWhitesBlacksClipping(m_showWhitesClipping, m_showBlacksClipping);
     m_view->setOverlayTarget(m_overlayTarget);
     if (m_sfbLayerWanted)

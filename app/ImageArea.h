@@ -12,6 +12,8 @@
 
 class WaitingSpinnerWidget;
 
+class QLabel;
+
 class ImageArea : public QWidget, public AbstractImageArea {
     Q_OBJECT
     Q_INTERFACES(AbstractImageArea)
@@ -27,6 +29,8 @@ public:
     ViewMode viewMode() const { return m_viewMode; }
     SharedLmvImage lmvImage() const { return m_image; }
     WaitingSpinnerWidget* spinner() const { return m_spinner; }
+    // Says why the shown photograph could not be opened; hidden otherwise.
+    QLabel* failureLabel() const { return m_failure; }
     OverlayTarget overlayTarget() const { return m_overlayTarget; }
 
     QRectF shownRegion() const override { return m_view->shownRegion(); }
@@ -72,10 +76,14 @@ public slots:
     void resetPreviewSlider() override { m_view->resetPreviewSlider(); }
     void centerPreviewSlider() override { m_view->centerPreviewSlider(); }
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void connectView();
     void createSpinner();
     void loadStatusChanged(LmvImage::LoadStatus status);
+    void showLoadState();
 
     SharedLmvImage m_image;
     ViewMode m_viewMode = Single;
@@ -89,5 +97,6 @@ private:
     bool m_pointSelectionLayerWanted = false;
     QPointer<ImagePointSelectionModel> m_pointSelectionModel;
     WaitingSpinnerWidget* m_spinner = nullptr;
+    QLabel* m_failure = nullptr;
     QMetaObject::Connection m_statusConnection;
 };

@@ -2,6 +2,7 @@
 
 #include "Environment.h"
 #include "Executor.h"
+#include "LMVPlatformImpl.h"
 #include "ImageModel.h"
 #include "ParameterHelpers.h"
 #include "Preset.h"
@@ -59,6 +60,8 @@ struct ImageLoader::Decoded {
     bool raw = false;
     LMVRAWParams rawGiven{};
     LMVRAWParams rawDeveloped{};
+    // The platform's reason when the decode failed.
+    QString failure;
 };
 
 ImageLoader::ImageLoader(bool lowRes, QObject* parent) : QObject(parent), m_lowRes(lowRes)
@@ -102,6 +105,9 @@ QFuture<void> ImageLoader::load(SharedLmvImage image)
     // window closed during its first load) keeps its platform until the decode has ended.
     const auto task = m_taskManager.startTask(image->loadPriority(), [platform, input, decoded, image]() -> int {
         const int result = input.decodeInto(platform);
+        if (result != 0)
+            if (const auto* own = dynamic_cast<const LMVPlatformImpl*>(platform->platform()))
+                decoded->failure = QString::fromStdString(own->lastFailure());
         if (result == 0) {
             decoded->detectedClass = platform->detectClass();
             if (input.raw)
@@ -129,9 +135,11 @@ QFuture<void> ImageLoader::loadSettled(SharedLmvImage image, const QFuture<int>&
             qWarning().noquote() << "lmvplatform can't load image from " + QDir::toNativeSeparators(image->filePath())
                                         + " with ret code " + QString::number(result);
             cleanImagePlatform(image);
+            image->setLoadFailure(decoded->failure);
             image->setLoadStatus(LmvImage::LOAD_FAILED);
             return cont::finished();
         }
+        image->setLoadFailure(QString());
         // The worker's findings are written here, on the document's thread, before the result.
         applyDetectedClass(image, decoded->detectedClass);
         // The white balance the raw development used goes into the document's record, as into

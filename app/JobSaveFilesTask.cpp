@@ -20,6 +20,10 @@ bool occupied(const QString& path)
 
 }  // namespace
 
+bool (*JobSaveFilesTask::copyContents)(const QString&, const QString&) = [](const QString& from, const QString& to) {
+    return QFile::copy(from, to);
+};
+
 QSharedPointer<JobSaveFilesTask> JobSaveFilesTask::create(QList<SharedLmvImage> images,
                                                           JobConfiguration configuration,
                                                           bool rememberLastSaveFolder)
@@ -192,11 +196,10 @@ QString JobSaveFilesTask::copyFileCreateDirectoriesIfNeeded(QString fromPath, QS
     QString candidate = QDir::cleanPath(QFileInfo(toPath).absoluteFilePath());
     for (int counter = 1; occupied(candidate) || taken.contains(candidate); ++counter)
         candidate = numberedCandidate(toPath, counter);
-    QFile source(fromPath);
-    const qint64 size = source.size();
+    const qint64 size = QFileInfo(fromPath).size();
     // QFile::copy writes a temporary file in the target's folder and renames it, never over an
     // existing file; a copy of the wrong size is not kept.
-    bool copied = source.copy(candidate);
+    bool copied = copyContents(fromPath, candidate);
     if (copied && QFileInfo(candidate).size() != size) {
         QFile::remove(candidate);
         copied = false;

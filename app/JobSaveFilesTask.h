@@ -31,6 +31,8 @@ public:
                                                      const QSet<QString>& taken = {});
     // "name.ext", then "name_1.ext", "name_2.ext"...: the first candidate not taken.
     static QString numberedCandidate(const QString& path, int counter);
+    // The copy itself (QFile::copy); tests put in one that comes out short.
+    static bool (*copyContents)(const QString& fromPath, const QString& toPath);
 
     // The folder that an absolute job folder names, or an empty text (and a warning) when it is
     // empty or relative: such a folder would resolve at the file-system root.

@@ -69,6 +69,9 @@ public:
     QSize sizeFullRes() const { return m_sizeFullRes; }
     QSize sizeLowRes() const { return m_sizeLowRes; }
     LoadStatus loadStatus() const { return m_loadStatus; }
+    // Why the last load failed, in the reader's words; empty when it did not fail or gave no reason.
+    QString loadFailure() const { return m_loadFailure; }
+    void setLoadFailure(const QString& reason) { m_loadFailure = reason; }
     LMVDetector* detector() const { return m_detector; }
     ImageModel* imageModel() const { return m_imageModel; }
     SFBFacesModel* sfbFacesModel() const { return m_sfbFacesModel; }
@@ -154,6 +157,7 @@ private:
     QSize m_sizeFullRes{-1, -1};
     QSize m_sizeLowRes{-1, -1};
     LoadStatus m_loadStatus = NOT_LOADED;
+    QString m_loadFailure;
     QImage m_images[4];  // indexed by slot(): original low, original full, edited low, edited full
     LMVDetector* m_detector = nullptr;
     QList<LMVDetector*> m_retiredDetectors;

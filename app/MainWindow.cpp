@@ -308,10 +308,23 @@ void MainWindow::openFirstContent()
     updateMenuItemsEnabled(!supported.isEmpty());
 }
 
+// One folder stands for its files (not its subfolders, not hidden entries), by name.
+static QStringList expandedFolder(const QStringList& fileList)
+{
+    if (fileList.size() != 1 || !QFileInfo(fileList.first()).isDir())
+        return fileList;
+    QStringList files;
+    for (const QFileInfo& entry : QDir(fileList.first()).entryInfoList(QDir::Files, QDir::Name | QDir::IgnoreCase))
+        files << entry.absoluteFilePath();
+    return files;
+}
+
 QStringList MainWindow::openStartFiles()
 {
-    const QStringList supported = OpenFileManager::supportedFileList(m_options->fileList);
-    if (supported.size() < m_options->fileList.size()) {
+    // A folder named at start opens as one dropped later does.
+    const QStringList given = expandedFolder(m_options->fileList);
+    const QStringList supported = OpenFileManager::supportedFileList(given);
+    if (supported.size() < given.size() || supported.isEmpty()) {
         if (supported.isEmpty()) {
             unsupportedFilesDialog(tr("Files are in unsupported format, the application will close"));
             qDebug() << "Files are in unsupported format";
@@ -831,13 +844,7 @@ void MainWindow::openFilesDialog()
 
 void MainWindow::addFiles(QStringList fileList, bool bLoadAdded)
 {
-    if (fileList.size() == 1 && QFileInfo(fileList.first()).isDir()) {
-        const QDir folder(fileList.first());
-        QStringList files;
-        for (const QFileInfo& entry : folder.entryInfoList(QDir::Files, QDir::Name | QDir::IgnoreCase))
-            files << entry.absoluteFilePath();
-        fileList = files;
-    }
+    fileList = expandedFolder(fileList);
     const QStringList supported = OpenFileManager::supportedFileList(fileList);
     if (supported.size() < fileList.size())
         unsupportedFilesDialog(QString());

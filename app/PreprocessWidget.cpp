@@ -39,7 +39,9 @@ PreprocessWidget::PreprocessWidget(QWidget* parent) : GenericToolWidget(parent),
 {
     ui->setupUi(this);
     setFixedWidth(305);
-    // No wheel filters: the wheel works on this panel's controls without focus.
+    // The wheel changes a control only once it has the focus, as on the other panels: without
+    // it, turning the wheel to scroll the panel list changed the values under the pointer.
+    installWheelFilters();
     setGroupEnabler(ui->preprocessRadioButton);
     addEnablerGroup({ui->evCheckBox, ui->evSlider, ui->evDoubleSpinBox, ui->evLabel});
     addEnablerGroup({ui->ndCheckBox, ui->ndStrengthSlider, ui->ndStrengthSpinBox});

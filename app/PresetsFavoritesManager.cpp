@@ -33,8 +33,10 @@ QModelIndex PresetsFavoritesManager::addToFavorites(QModelIndex index)
     copy->copyValues(item->preset());
     copy->group = nullptr;
     copy->readOnly = true;
-    groupItem->group()->appendPreset(copy);
-    const QModelIndex copyIndex = m_model->indexFor(copy);
+    // The group shares the copy; its index is found through the group's own pointer to it.
+    PresetGroup* group = groupItem->group();
+    group->appendPreset(copy);
+    const QModelIndex copyIndex = m_model->indexFor(group->presets().last());
     m_pairs.insert(QPersistentModelIndex(index), QPersistentModelIndex(copyIndex));
     return copyIndex;
 }

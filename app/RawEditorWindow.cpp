@@ -8,8 +8,11 @@
 #include "QLMVPlatform.h"
 #include "RawEditorWindowForm.h"
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDebug>
+#include <QKeyEvent>
 
 #include <string>
 
@@ -86,6 +89,8 @@ void RawEditorWindow::setupShortcuts()
         owner->addAction(action);
     };
     add(this, QKeySequence(Qt::Key_Escape), Qt::WindowShortcut, [this] { close(); });
+    // Escape in an open drop-down of the window closes that list only (eventFilter).
+    qApp->installEventFilter(this);
     add(this, QKeySequence(Qt::Key_Tab), Qt::WindowShortcut, [this] { toggleSidePanels(); });
     add(ui->pageGridView, QKeySequence(Qt::Key_Right), Qt::WidgetWithChildrenShortcut,
         [files] { files->selectNextFile(); });
@@ -273,6 +278,24 @@ void RawEditorWindow::on_actionPasteSettings_triggered()
     if (!m_currentImage || !m_copiedRawParams)
         return;
     m_currentImage->setCorrectionParamsRaw(QSharedPointer<LMVRAWParams>::create(*m_copiedRawParams));
+}
+
+bool RawEditorWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    // A list closes itself on Escape but leaves the key to the shortcuts, and the window's
+    // Escape would then drop every edit with the window: the key is claimed for the list.
+    if (event->type() == QEvent::ShortcutOverride && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        QWidget* popup = QApplication::activePopupWidget();
+        if (popup && popup->parentWidget() && popup->parentWidget()->window() == this) {
+            event->accept();
+            if (auto* combo = qobject_cast<QComboBox*>(popup->parentWidget()))
+                combo->hidePopup();
+            else
+                popup->close();
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 void RawEditorWindow::closeEvent(QCloseEvent* event)

@@ -92,7 +92,7 @@ void ToneWidget::setupChangedConnections()
         connect(b, &QCheckBox::toggled, this, [this] { emit changed(false); });
     for (QButtonGroup* g : {ui->exposureButtonGroup, ui->FAEButtonGroup, ui->depthButtonGroup,
                             ui->skinDepthButtonGroup, ui->dynamicButtonGroup})
-        connect(g, QOverload<int>::of(&QButtonGroup::buttonClicked), this, [this] { emit changed(false); });
+        connect(g, &QButtonGroup::idClicked, this, [this] { emit changed(false); });
 }
 
 void ToneWidget::setupSliderDefaults()

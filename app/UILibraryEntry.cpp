@@ -2,6 +2,8 @@
 // object, runs a modal loop and tears everything down before it returns.
 #include "UILibraryEntry.h"
 
+#include <cstdio>
+
 #include "AboutDialog.h"
 #include "Environment.h"
 #include "KeyPressEventMonitor.h"
@@ -163,6 +165,11 @@ bool DoUI(const char* productId, void*, void*, bool readBack, ILMVPlatform* plat
                 new KeyPressEventMonitor([w = window.get()]() { w->zoomIn(); }));
             code = call.app->exec();
             monitor.reset();
+        } else {
+            // The host hears only "not applied", as after a Cancel: the reason goes to the
+            // terminal and the log, so a window that never opened is not taken for a Cancel.
+            std::fprintf(stderr, "LumivantOmnisPS: the correction window cannot open: no preset could be loaded\n");
+            qWarning("the correction window cannot open: no preset could be loaded");
         }
         window.reset();
         // What the window's end set going is delivered now, since this call's application goes with

@@ -8,8 +8,13 @@
 
 int main(int argc, char** argv)
 {
+    const char* const usage = "usage: make-bench-photo OUTPUT.jpg [WIDTH HEIGHT]\n";
+    if (argc >= 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+        std::fputs(usage, stdout);
+        return 0;
+    }
     if (argc != 2 && argc != 4) {
-        std::fprintf(stderr, "usage: make-bench-photo OUTPUT.jpg [WIDTH HEIGHT]\n");
+        std::fputs(usage, stderr);
         return 2;
     }
     const int width = argc == 4 ? std::atoi(argv[2]) : 6000, height = argc == 4 ? std::atoi(argv[3]) : 4000;

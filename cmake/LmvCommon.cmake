@@ -41,7 +41,8 @@ function(lmv_stage_program target)
 endfunction()
 
 # lmv_add_gtest(NAME SOURCES a.cpp ... LIBS x y ... [LABELS l]): one GoogleTest program,
-# its cases registered with CTest when the tests run (not at build time).
+# its cases registered with CTest when the tests run (not at build time). Suites named *Child
+# are what a test starts in a second process of its program: they are not cases of their own.
 function(lmv_add_gtest name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
   if(NOT LMV_BUILD_TESTS)
@@ -52,7 +53,7 @@ function(lmv_add_gtest name)
   target_compile_definitions(${name} PRIVATE
     LMV_TESTDATA_DIR="${LMV_TESTDATA_DIR}" LMV_STAGE_DIR="${LMV_STAGE}")
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_FILTER "-*Child.*"
     PROPERTIES LABELS "${T_LABELS}"
                ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LMV_STAGE_DIR=${LMV_STAGE}")
 endfunction()

@@ -194,6 +194,7 @@ struct Kernel {
     int mapX, mapY;
     float mapScale;
     int workers;
+    const ContrastFrame* frame;  // the whole image a tile belongs to, or null
 };
 
 // Local-contrast map of this call's brightness plane (7c): smoothed mean and deviation, the map
@@ -304,7 +305,7 @@ inline void BlendGroupAvx2(int16_t* v, const int16_t* m, const float* A, const f
 class MapBlend {
 public:
     bool Init(const Kernel& k, const float* A, const float* B, const int16_t* map, int mapW, int mapH, int mapStride,
-              float scale, int offX, int offY, int64_t lo, int64_t hi)
+              float scale, int offX, int offY, int64_t lo, int64_t hi, const ContrastFrame* frame)
     {
         W_ = k.W;
         A_ = A;
@@ -313,7 +314,7 @@ public:
         lo_ = (float)lo;
         span_ = (float)(hi - lo);
         m_ = static_cast<int16_t*>(malloc((size_t)k.W4 * sizeof(int16_t) + 16));
-        return m_ && rows_.Init(map, k.W, k.H, scale, offX, offY, mapW, mapH, mapStride);
+        return m_ && rows_.Init(map, k.W, k.H, scale, offX, offY, mapW, mapH, mapStride, frame);
     }
     ~MapBlend() { free(m_); }
 
@@ -357,10 +358,11 @@ private:
 
 // 7b: blends curve A and its contrast variant B by the resampled map.
 bool ApplyMap(const Kernel& k, int16_t* brightness, const float* A, const float* B, const int16_t* map, int mapW,
-              int mapH, int mapStride, float scale, int offX, int offY, int64_t lo, int64_t hi)
+              int mapH, int mapStride, float scale, int offX, int offY, int64_t lo, int64_t hi,
+              const ContrastFrame* frame)
 {
     MapBlend blend;
-    if (!blend.Init(k, A, B, map, mapW, mapH, mapStride, scale, offX, offY, lo, hi))
+    if (!blend.Init(k, A, B, map, mapW, mapH, mapStride, scale, offX, offY, lo, hi, frame))
         return false;
     for (int y = 0; y < k.H; ++y)
         blend.Row(y, brightness + (ptrdiff_t)y * k.W4);
@@ -567,7 +569,7 @@ int RunKernel(Kernel& k, const Settings& s)
             const bool blended = s.contrastOn && (s.sharpenOn || s.biasMode != 4);
             if (blended && !blend.Init(k, A, B, static_cast<const int16_t*>(p->pContrastMap), p->iWidth, p->iHeight,
                                        p->iWidthAligned, k.mapScale, k.mapX, k.mapY, p->lContrastLow,
-                                       p->lContrastHigh))
+                                       p->lContrastHigh, k.frame))
                 return 0;
             for (int y0 = 0; y0 < H; y0 += kStripRows) {
                 const int rows = y0 + kStripRows < H ? kStripRows : H - y0;
@@ -603,6 +605,7 @@ int RunKernel(Kernel& k, const Settings& s)
             float scale = k.mapScale;
             int offX = k.mapX, offY = k.mapY;
             int64_t lo = p->lContrastLow, hi = p->lContrastHigh;
+            const ContrastFrame* frame = k.frame;  // a map of its own is this call's alone
             int16_t* ownMap = nullptr;
             if (!p->bContrastMapReady || !map) {
                 Map m;
@@ -620,6 +623,7 @@ int RunKernel(Kernel& k, const Settings& s)
                     mapStride = W4;
                     scale = 1.0f;
                     offX = offY = 0;
+                    frame = nullptr;
                 }
                 map = m.data;
                 lo = m.low;
@@ -630,7 +634,7 @@ int RunKernel(Kernel& k, const Settings& s)
                 return 0;
             }
             if (s.sharpenOn || s.biasMode != 4) {
-                if (!ApplyMap(k, brightness, A, B, map, mapW, mapH, mapStride, scale, offX, offY, lo, hi)) {
+                if (!ApplyMap(k, brightness, A, B, map, mapW, mapH, mapStride, scale, offX, offY, lo, hi, frame)) {
                     DeallocBuffer(ownMap);
                     return 0;
                 }
@@ -699,7 +703,8 @@ int ApplyImageUnifiedParam8(LumivantImageTransfer* view, LUMIVANTIMAGEBLOB* blob
                             int /*skinToneVersion*/, float skinStrength, int dcfOn, int dcfMode, float dcfStrength,
                             int lightDiffusionOn, float lightDiffusionStrength, int curveKind, int biasMode,
                             float biasScale, int highlightAmount, int highlightOn, int dynamicRangeOn,
-                            int workerCount, LMVKERNELPROGRESS progress, void* progressData)
+                            int workerCount, LMVKERNELPROGRESS progress, void* progressData,
+                            const ContrastFrame* frame)
 {
     if (!view || !imageParam)
         return 0;
@@ -735,6 +740,7 @@ int ApplyImageUnifiedParam8(LumivantImageTransfer* view, LUMIVANTIMAGEBLOB* blob
     k.mapY = tileY;
     k.mapScale = mapScale;
     k.workers = WorkerBands(workerCount);
+    k.frame = frame;
     const Settings s{tintOn,       tintMode,       tintScale,        vibrancyOn,     percentileIndex,
                      blackEnhancement, autoStrength, aggressiveness,  maxStrength,    strength,
                      contrastOn,   contrastAmount, sharpenOn,        skinOn,         skinStrength,

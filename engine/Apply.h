@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "Calculate.h"
+#include "Contrast.h"
 #include "ImageBlob.h"
 #include "LMV.h"
 
@@ -26,7 +27,7 @@ LMV_API int ApplyImageUnifiedParam8(LumivantImageTransfer* view, LUMIVANTIMAGEBL
                                     float dcfStrength, int lightDiffusionOn, float lightDiffusionStrength,
                                     int curveKind, int biasMode, float biasScale, int highlightAmount,
                                     int highlightOn, int dynamicRangeOn, int workerCount, LMVKERNELPROGRESS progress,
-                                    void* progressData);
+                                    void* progressData, const ContrastFrame* frame = nullptr);
 
 // A window of a larger image: the source is the blob's rectangle at (sourceX, sourceY) (or the view
 // itself without a blob) and the stored map is sampled at the window's position.

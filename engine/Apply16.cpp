@@ -87,6 +87,7 @@ struct Settings {
     LMVKERNELPROGRESS progress;
     void* progressData;
     const LumivantImageTransfer* view;  // for the V7 record: stride and step in bytes
+    const ContrastFrame* frame;         // the whole image a tile belongs to, or null
 };
 
 inline bool Cancelled(const Settings& s, int stage) { return s.progress && s.progress(stage, 6, s.progressData) != 0; }
@@ -145,7 +146,8 @@ bool LocalContrast(const Tile& t, const Settings& s, const float* A, const float
         plane = static_cast<int16_t*>(malloc((size_t(W) * H + W) * sizeof(int16_t) + 16));
         if (!plane)
             return false;
-        ScaleContrast16(map, plane, W, H, W, s.mapScale, s.tileX, s.tileY, p->iWidth, p->iHeight, p->iWidthAligned);
+        ScaleContrast16(map, plane, W, H, W, s.mapScale, s.tileX, s.tileY, p->iWidth, p->iHeight, p->iWidthAligned,
+                        s.frame);
     }
     const int64_t lo = p->lContrastLow, hi = p->lContrastHigh;
     const float span = float(hi - lo);
@@ -298,7 +300,7 @@ int ApplyImageUnifiedParam16(LumivantImageTransfer* view, LUMIVANTIMAGEBLOB* /*b
                              int /*skinToneVersion*/, float skinStrength, int dcfOn, int dcfMode, float dcfStrength,
                              int lightDiffusionOn, float lightDiffusionStrength, int curveKind, int biasMode,
                              float biasScale, int /*highlightAmount*/, int /*highlightOn*/, int dynamicRangeOn,
-                             LMVKERNELPROGRESS progress, void* progressData)
+                             LMVKERNELPROGRESS progress, void* progressData, const ContrastFrame* frame)
 {
     if (!view || !imageParam)
         return 0;
@@ -311,7 +313,8 @@ int ApplyImageUnifiedParam16(LumivantImageTransfer* view, LUMIVANTIMAGEBLOB* /*b
                      aggressiveness,   maxStrength,    strength,       contrastOn,     contrastAmount,
                      sharpenOn,        skinOn,         skinStrength,   dcfOn,          dcfMode,
                      dcfStrength,      lightDiffusionOn, lightDiffusionStrength, curveKind, biasMode,
-                     biasScale,        dynamicRangeOn, progress,       progressData,   view};
+                     biasScale,        dynamicRangeOn, progress,       progressData,   view,
+                     frame};
 
     if (!Misaligned(view)) {
         const Tile t{{reinterpret_cast<uint16_t*>(view->pRed), reinterpret_cast<uint16_t*>(view->pGreen),

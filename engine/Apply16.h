@@ -23,7 +23,7 @@ LMV_API int ApplyImageUnifiedParam16(LumivantImageTransfer* view, LUMIVANTIMAGEB
                                      float dcfStrength, int lightDiffusionOn, float lightDiffusionStrength,
                                      int curveKind, int biasMode, float biasScale, int highlightAmount,
                                      int highlightOn, int dynamicRangeOn, LMVKERNELPROGRESS progress,
-                                     void* progressData);
+                                     void* progressData, const ContrastFrame* frame = nullptr);
 
 // The chroma limit of the 16-bit level pass: a triple whose largest value exceeds 65535 is pulled
 // toward its mid value until the largest is 65535; then every value is capped at 65280.

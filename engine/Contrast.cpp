@@ -281,7 +281,7 @@ void HighDef16Rows(const int16_t* src, int16_t* dst, int outWidth, int outHeight
 }  // namespace
 
 bool ContrastMapRows::Init(const int16_t* src, int outWidth, int outHeight, float s, int offsetX, int offsetY,
-                           int srcWidth, int srcHeight, int srcStride)
+                           int srcWidth, int srcHeight, int srcStride, const ContrastFrame* frame)
 {
     src_ = src;
     outWidth_ = outWidth;
@@ -296,15 +296,20 @@ bool ContrastMapRows::Init(const int16_t* src, int outWidth, int outHeight, floa
     highDef_ = s > 4.0f;
     if (empty_ || highDef_)
         return true;
-    // The same geometry as the whole-region resampler.
-    x0_ = (int64_t)(int32_t)((double)offsetX / (double)s) * 65536;
-    y0_ = (int64_t)(int32_t)((double)offsetY / (double)s) * 65536;
-    int64_t xEnd = (int64_t)(int32_t)((float)(offsetX + outWidth) / s) * 65536;
-    int64_t yEnd = (int64_t)(int32_t)((float)(offsetY + outHeight) / s) * 65536;
+    // The same geometry as the whole-region resampler, laid over the frame when there is one; the
+    // region's first column and row then start that far into the frame's grid.
+    const ContrastFrame own{offsetX, offsetY, outWidth, outHeight};
+    const ContrastFrame& g = frame && frame->width > 0 && frame->height > 0 ? *frame : own;
+    x0_ = (int64_t)(int32_t)((double)g.x / (double)s) * 65536;
+    y0_ = (int64_t)(int32_t)((double)g.y / (double)s) * 65536;
+    int64_t xEnd = (int64_t)(int32_t)((float)(g.x + g.width) / s) * 65536;
+    int64_t yEnd = (int64_t)(int32_t)((float)(g.y + g.height) / s) * 65536;
     if (xEnd > (int64_t)srcWidth * 65536) xEnd = (int64_t)srcWidth * 65536;
     if (yEnd > (int64_t)srcHeight * 65536) yEnd = (int64_t)srcHeight * 65536;
-    dx_ = (int64_t)(int32_t)((float)(xEnd - x0_) / (float)outWidth);
-    dy_ = (int64_t)(int32_t)((float)(yEnd - y0_) / (float)outHeight);
+    dx_ = (int64_t)(int32_t)((float)(xEnd - x0_) / (float)g.width);
+    dy_ = (int64_t)(int32_t)((float)(yEnd - y0_) / (float)g.height);
+    x0_ += (int64_t)(offsetX - g.x) * dx_;
+    y0_ += (int64_t)(offsetY - g.y) * dy_;
     try {
         column_.resize((size_t)outWidth);
         weight_.resize((size_t)outWidth);
@@ -378,10 +383,10 @@ void ContrastMapRows::Row(int i, int16_t* out)
 }
 
 void ScaleContrast16(const int16_t* src, int16_t* dst, int outWidth, int outHeight, int dstStride, float s,
-                     int offsetX, int offsetY, int srcWidth, int srcHeight, int srcStride)
+                     int offsetX, int offsetY, int srcWidth, int srcHeight, int srcStride, const ContrastFrame* frame)
 {
     ContrastMapRows rows;
-    rows.Init(src, outWidth, outHeight, s, offsetX, offsetY, srcWidth, srcHeight, srcStride);
+    rows.Init(src, outWidth, outHeight, s, offsetX, offsetY, srcWidth, srcHeight, srcStride, frame);
     for (int i = 0; i < outHeight; ++i)
         rows.Row(i, dst + (ptrdiff_t)i * dstStride);
 }

@@ -29,11 +29,20 @@ LMV_API void L1NormFilterF(float* plane, int width, int height, const float* tab
 // (may be NULL) and Q15 form (may be NULL).
 LMV_API void L1NormTable(float a, int n, float* tableF, uint16_t* tableQ15);
 
+// The region whose resampling geometry an output region shares: a tile of a larger image is
+// resampled as its part of the whole, so splitting an image into tiles leaves every pixel as the
+// whole image gets it. The fixed-point path places its grid from the region's offset and extent.
+struct ContrastFrame {
+    int x, y, width, height;
+};
+
 // Resamples a signed 16-bit source plane onto an output region. s is output pixels per source pixel;
 // (offsetX, offsetY) place the region in the scaled image. Magnifications above 4 take exact
 // coordinates, the rest 16.16 fixed point.
+// With a frame (holding the region), the grid is the frame's; without, the region's own.
 LMV_API void ScaleContrast16(const int16_t* src, int16_t* dst, int outWidth, int outHeight, int dstStride, float s,
-                             int offsetX, int offsetY, int srcWidth, int srcHeight, int srcStride);
+                             int offsetX, int offsetY, int srcWidth, int srcHeight, int srcStride,
+                             const ContrastFrame* frame = nullptr);
 // The same resampling one output row at a time, with the pixels of the whole region: the column
 // positions are worked out once and each source row is resampled across once, for the output rows
 // that read it.
@@ -41,7 +50,7 @@ class LMV_API ContrastMapRows {
 public:
     // False when out of memory.
     bool Init(const int16_t* src, int outWidth, int outHeight, float s, int offsetX, int offsetY, int srcWidth,
-              int srcHeight, int srcStride);
+              int srcHeight, int srcStride, const ContrastFrame* frame = nullptr);
     // Writes output row i (outWidth values); nothing for an empty region.
     void Row(int i, int16_t* out);
 

@@ -83,6 +83,8 @@ void* thread_start(void* arg)
     view.pGreen = tile->pGreen + offset;
     view.pBlue = tile->pBlue + offset;
     int strength = tile->iStrength;  // the kernel may replace it; nothing is reported back
+    const ContrastFrame frame{0, 0, tile->iFrameWidth, tile->iFrameHeight};
+    const ContrastFrame* whole = tile->iGridSize > 1 ? &frame : nullptr;
     int curveKind = tile->eContrastMode != 0 ? 18 : 2;
     int ok;
     if (tile->iFormat == 0) {
@@ -94,7 +96,8 @@ void* thread_start(void* arg)
                                      tile->iSkinToneVersion, tile->fInfrared, tile->bDCF, tile->eDCFMode, tile->fDCF,
                                      tile->bLightDiffusion, tile->fLightDiffusion, curveKind, tile->eBiasMode,
                                      tile->fBiasScale, tile->iHighlightPreservation,
-                                     tile->bHighlightPreservation ? 1 : 0, tile->bDynamicRange, 0, nullptr, nullptr);
+                                     tile->bHighlightPreservation ? 1 : 0, tile->bDynamicRange, 0, nullptr, nullptr,
+                                     whole);
     } else if (tile->iFormat == 1) {
         ok = ApplyImageUnifiedParam16(&view, nullptr, tile->pImageParam, tile->iTileX, tile->iTileY, tile->fScale,
                                       tile->iGridSize, tile->bTint, tile->eTintMode, tile->fTintScale,
@@ -104,7 +107,8 @@ void* thread_start(void* arg)
                                       tile->iSkinToneVersion, tile->fInfrared, tile->bDCF, tile->eDCFMode,
                                       tile->fDCF, tile->bLightDiffusion, tile->fLightDiffusion, curveKind,
                                       tile->eBiasMode, tile->fBiasScale, tile->iHighlightPreservation,
-                                      tile->bHighlightPreservation ? 1 : 0, tile->bDynamicRange, nullptr, nullptr);
+                                      tile->bHighlightPreservation ? 1 : 0, tile->bDynamicRange, nullptr, nullptr,
+                                      whole);
     } else {
         ok = 1;  // no kernel for other depths; the tile counts as done
     }
@@ -148,6 +152,8 @@ int ApplyImageParamMT(LumivantImageTransfer* view, LVIMAGEPARAM* imageParam, flo
         t.iTileX = rect.x;
         t.iTileY = rect.y;
         t.iGridSize = g;
+        t.iFrameWidth = view->iWidth;
+        t.iFrameHeight = view->iHeight;
         t.fScale = scale;
         t.bTint = tint;
         t.eTintMode = tintMode;

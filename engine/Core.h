@@ -76,6 +76,8 @@ struct ApplyTile {
     float fLightDiffusion;
     int32_t bDynamicRange;
     int32_t iResult;    // 999 until the tile finishes, then 0 or -1
+    // The whole image's size: the tiles of a grid resample the stored map as parts of it.
+    int32_t iFrameWidth, iFrameHeight;
 };
 
 // Column widths / row heights of the tile grid: g = 1 below two threads, else 2.

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -81,10 +83,26 @@ LMVNBLOCK* PrecalcNoise(LMVIMAGE* image, int iso, char* cameraModel) {
 LMVNBLOCK* PrecalcNoiseThreaded(LMVIMAGE* image, int iso, char* cameraModel, int threads) {
     LMVNBLOCK* b = newBlock(image, iso, cameraModel);
     if (!b) return nullptr;
-    LMVNParams params{iso, 0, 60, 10, b->pCameraModel};
-    b->baseStatus = detect(image, params, b->baseProfile, threads);
-    params = LMVNParams{iso, 5, 60, 10, b->pCameraModel};
-    b->sensitiveStatus = detect(image, params, b->sensitiveProfile, threads);
+    LMVNParams base{iso, 0, 60, 10, b->pCameraModel};
+    LMVNParams sensitive{iso, 5, 60, 10, b->pCameraModel};
+    // The two detections only read the image: with two threads or more they run side by side,
+    // sharing the threads (a detection's result does not depend on its thread count).
+    if (threads >= 2) {
+        const int baseThreads = threads / 2;
+        std::thread other;
+        try {
+            other = std::thread([&] { b->baseStatus = detect(image, base, b->baseProfile, baseThreads); });
+        } catch (const std::system_error&) {
+            // no thread to spare: one after the other below
+        }
+        if (other.joinable()) {
+            b->sensitiveStatus = detect(image, sensitive, b->sensitiveProfile, threads - baseThreads);
+            other.join();
+            return b;
+        }
+    }
+    b->baseStatus = detect(image, base, b->baseProfile, threads);
+    b->sensitiveStatus = detect(image, sensitive, b->sensitiveProfile, threads);
     return b;
 }
 
@@ -270,15 +288,11 @@ int RemoveNoisePreset(LMVIMAGE* image, void* blockPtr, int preset, int strengthO
 
     const double scale = block->analysisWidth > 0
                              ? static_cast<double>(width) / block->analysisWidth : 1.0;
-    // Always the preset's own detection, the one IsNoiseDetected answers for. When it measured
-    // nothing its profile holds no noise levels, and the image is left as the verdict told the
-    // caller (the filter run on an empty profile still reshapes every pixel).
+    // The preset's detection, or the other one when the preset's measured nothing: a detection
+    // that measured nothing wrote no noise levels, and the image is left only when neither did.
     const bool sensitive = params.iSensitivity != 0;
-    if ((sensitive ? block->sensitiveStatus : block->baseStatus) != 0) {
-        std::free(model);
-        return kNoiseNotMeasured;
-    }
-    LMVNProfile* measured = sensitive ? block->sensitiveProfile : block->baseProfile;
+    const bool useSensitive = sensitive ? block->sensitiveStatus == 0 : block->baseStatus != 0;
+    LMVNProfile* measured = useSensitive ? block->sensitiveProfile : block->baseProfile;
     LMVNProfile profile;
     ScaledownNoiseProfile(&profile, reinterpret_cast<double*>(measured), scale);
     AdjustNoiseParams(&params, strengthOffset, detailOffset);

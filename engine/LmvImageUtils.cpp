@@ -3,8 +3,12 @@
 // packer. 16-bit images are processed as a high-byte and a low-byte 8-bit plane.
 #include "LmvImageUtils.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -166,12 +170,49 @@ void resize8(LMVIMAGE *source, LMVIMAGE *target, const char *mode)
     ImagingDelete(in);
 }
 
+// The sharpening takes no engine: it runs on as many threads as an engine has by default. The
+// blur gives the same bytes on any number of threads.
+constexpr int kSharpenThreads = 4;
+
+// in + (in - blurred) * percent / 100 where |in - blurred| > threshold, for each sample of the
+// 8-bit image, in bands of rows on the sharpening's threads.
+static void unsharpInto(LMVIMAGE *image, Imaging blurred, int percent, int threshold)
+{
+    const int samples = samplesPerPixel(image->format);
+    auto rows = [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            uint8_t *v = byteRow(image, y);
+            const uint8_t *b = blurred->image[y];
+            for (int x = 0; x < image->width; ++x, v += samples, b += 4)
+                for (int c = 0; c < samples; ++c) {
+                    const int diff = v[c] - b[c];
+                    if (std::abs(diff) > threshold) {
+                        const int out = v[c] + diff * percent / 100;
+                        v[c] = static_cast<uint8_t>(out < 0 ? 0 : (out > 255 ? 255 : out));
+                    }
+                }
+        }
+    };
+    const int bands = std::max(1, std::min(kSharpenThreads, image->height / 64));
+    std::vector<std::thread> pool;
+    for (int i = 1; i < bands; ++i) {
+        try {
+            pool.emplace_back(rows, image->height * i / bands, image->height * (i + 1) / bands);
+        } catch (const std::system_error &) {
+            rows(image->height * i / bands, image->height * (i + 1) / bands);
+        }
+    }
+    rows(0, image->height / bands);
+    for (std::thread &t : pool)
+        t.join();
+}
+
 bool gaussianBlur8(LMVIMAGE *image, const char *mode, float radius)
 {
     Imaging im = ImagingNewDirty(mode, image->width, image->height);
     if (!im)
         return false;
-    const bool ok = ImagingFromRGB(im, image, mode) && ImagingGaussianBlur(im, im, radius, 3) &&
+    const bool ok = ImagingFromRGB(im, image, mode) && ImagingGaussianBlur(im, im, radius, 3, kSharpenThreads) &&
                     RGBFromImaging(image, im, mode);
     ImagingDelete(im);
     return ok;
@@ -299,12 +340,14 @@ int LMV_Sharpen(LMVIMAGE *image, int percent, int threshold, float radius)
         return LMV_ERR_FORMAT;
     const char *mode = modeOf(image->format);
     if (!is16Bit(image->format)) {
-        Imaging in = ImagingNewDirty(mode, image->width, image->height);
-        Imaging out = ImagingNewDirty(mode, image->width, image->height);
-        if (in && out && ImagingFromRGB(in, image, mode) && ImagingUnsharpMask(out, in, radius, percent, threshold))
-            RGBFromImaging(image, out, mode);
-        ImagingDelete(in);
-        ImagingDelete(out);
+        // The unsharp mask with the image itself as its input: the imaging layer's copy of the
+        // image holds the pixels unchanged (its fourth band of an RGB image is never written
+        // back), so only the blurred copy is made and the result goes straight into the image.
+        Imaging blurred = ImagingNewDirty(mode, image->width, image->height);
+        if (blurred && ImagingFromRGB(blurred, image, mode) &&
+            ImagingGaussianBlur(blurred, blurred, radius, 3, kSharpenThreads))
+            unsharpInto(image, blurred, percent, threshold);
+        ImagingDelete(blurred);
         return 0;
     }
     LMVIMAGE hi{}, lo{};

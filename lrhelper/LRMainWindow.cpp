@@ -3,11 +3,13 @@
 #include "Environment.h"
 #include "ExportSession.h"
 #include "LMVPlatform.h"
+#include "LMVPlatformImpl.h"
 #include "OpenFileManager.h"
 #include "Preset.h"
 #include "QLMVPlatform.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -63,6 +65,7 @@ void LRMainWindow::slotApplyActivated()
     save.fJpegQuality = m_fJpegQuality;
     save.iColorSpace = 3;
     m_failedPaths.clear();
+    QStringList reasons;
     for (int i = 0; i < images.size(); ++i) {
         progress.setValue(i);
         const SharedLmvImage& image = images[i];
@@ -70,16 +73,31 @@ void LRMainWindow::slotApplyActivated()
         QSharedPointer<Preset> preset = image->preset();
         LMVCropSettings crop{false, false, 0.0f, 0.5f, 0.5f, 1.0f, 1.0f};
         int status = LMVSTATUS_FAIL;
-        if (preset && !outputReplacesAnotherFile(path)) {
+        QString why;
+        if (!preset) {
+            why = tr("it has no correction");
+        } else if (outputReplacesAnotherFile(path)) {
+            why = tr("its corrected copy %1 would replace another file")
+                      .arg(QFileInfo(QDir::fromNativeSeparators(QLMVPlatform::outputFileName(path))).fileName());
+        } else {
             QLMVPlatform platform;
             status = platform.processImageFromPath(path, path, preset->paramsStack(), true, &save, &crop, false,
                                                    QStringLiteral("Lumivant Omnis v3"), nullptr, 0, 0, nullptr,
                                                    nullptr, image->sfbFaces());
+            // The reader's or the writer's own reason: a file that cannot be read is not said to
+            // be unwritable.
+            if (status != LMVSTATUS_OK)
+                if (const auto* own = dynamic_cast<const LMVPlatformImpl*>(platform.platform()))
+                    why = QString::fromStdString(own->lastFailure());
+            if (status != LMVSTATUS_OK && why.isEmpty())
+                why = tr("it could not be corrected (code %1)").arg(status);
         }
-        if (status == LMVSTATUS_OK)
+        if (status == LMVSTATUS_OK) {
             appTxtEventTriggeredImageSaved(preset, false);
-        else
+        } else {
             m_failedPaths << path;
+            reasons << why;
+        }
     }
     progress.setValue(images.size());
 
@@ -89,12 +107,15 @@ void LRMainWindow::slotApplyActivated()
     }
     // The caller takes the files back as they are: it must hear which ones were not corrected.
     QStringList names;
-    for (const QString& p : m_failedPaths) {
-        fprintf(stderr, "LumivantOmnisLR: not written: %s\n", QFile::encodeName(p).constData());
-        names << QFileInfo(p).fileName();
+    for (int i = 0; i < m_failedPaths.size(); ++i) {
+        const QString& p = m_failedPaths[i];
+        fprintf(stderr, "LumivantOmnisLR: not corrected: %s: %s\n", QFile::encodeName(p).constData(),
+                reasons[i].toUtf8().constData());
+        names << QFileInfo(p).fileName() + QStringLiteral(": ") + reasons[i];
     }
     QMessageBox box(QMessageBox::Warning, QCoreApplication::applicationName(),
-                    tr("%n photo(s) could not be written:", nullptr, m_failedPaths.size()), QMessageBox::Ok, this);
+                    tr("%n photo(s) were not corrected and stay as they were:", nullptr, m_failedPaths.size()),
+                    QMessageBox::Ok, this);
     box.setObjectName(QStringLiteral("largeMessageBox"));
     box.setInformativeText(names.join('\n'));
     box.exec();

@@ -9,7 +9,7 @@ class LRMainWindow : public MainWindow {
 public:
     LRMainWindow(QLMVPlatform* platform, QLMVParams* params, MainWindowOptions* options, QWidget* parent = nullptr);
 
-    // Paths of the last export that could not be written.
+    // Paths of the last export that were not corrected.
     QStringList failedPaths() const { return m_failedPaths; }
 
 public slots:

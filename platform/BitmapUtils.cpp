@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <system_error>
+#include <thread>
 
 namespace io = lmv::imageio;
 
@@ -253,7 +255,7 @@ std::vector<Tap> taps(int inSize, int outSize)
 }
 
 template <typename T>
-void resampleInto(const LmvBitmap& src, LmvBitmap& out)
+void resampleInto(const LmvBitmap& src, LmvBitmap& out, int bands)
 {
     const int ch = src.channels;
     const double max = sizeof(T) == 1 ? 255.0 : 65535.0;
@@ -265,40 +267,60 @@ void resampleInto(const LmvBitmap& src, LmvBitmap& out)
     for (const Tap& t : ty)
         depth = std::max(depth, t.weights.size());
     const size_t rowFloats = size_t(out.width) * size_t(ch);
-    std::vector<float> ring(depth * rowFloats);
-    int done = 0;  // source rows resampled across so far
-    auto across = [&](int y) {
-        const T* s = reinterpret_cast<const T*>(src.row(y));
-        float* m = ring.data() + (size_t(y) % depth) * rowFloats;
-        for (int x = 0; x < out.width; ++x)
-            for (int c = 0; c < ch; ++c) {
-                float acc = 0;
-                const Tap& t = tx[size_t(x)];
-                for (size_t k = 0; k < t.weights.size(); ++k)
-                    acc += t.weights[k] * float(s[size_t(t.first + int(k)) * ch + c]);
-                m[size_t(x) * ch + c] = acc;
-            }
+    // Output rows [y0, y1) with a ring of their own: a band resamples across the source rows its
+    // taps read (the few at its edges again), so any number of bands gives the same pixels.
+    auto band = [&](int y0, int y1) {
+        if (y0 >= y1)
+            return;
+        std::vector<float> ring(depth * rowFloats);
+        int done = ty[size_t(y0)].first;  // source rows resampled across so far
+        auto across = [&](int y) {
+            const T* s = reinterpret_cast<const T*>(src.row(y));
+            float* m = ring.data() + (size_t(y) % depth) * rowFloats;
+            for (int x = 0; x < out.width; ++x)
+                for (int c = 0; c < ch; ++c) {
+                    float acc = 0;
+                    const Tap& t = tx[size_t(x)];
+                    for (size_t k = 0; k < t.weights.size(); ++k)
+                        acc += t.weights[k] * float(s[size_t(t.first + int(k)) * ch + c]);
+                    m[size_t(x) * ch + c] = acc;
+                }
+        };
+        for (int y = y0; y < y1; ++y) {
+            T* d = reinterpret_cast<T*>(out.row(y));
+            const Tap& t = ty[size_t(y)];
+            const int last = t.first + int(t.weights.size());
+            done = std::max(done, t.first);
+            for (; done < last; ++done)
+                across(done);
+            for (int x = 0; x < out.width; ++x)
+                for (int c = 0; c < ch; ++c) {
+                    float acc = 0;
+                    for (size_t k = 0; k < t.weights.size(); ++k)
+                        acc += t.weights[k] *
+                               ring[(size_t(t.first + int(k)) % depth) * rowFloats + size_t(x) * ch + size_t(c)];
+                    d[size_t(x) * ch + c] = T(std::clamp(std::lround(acc), 0L, long(max)));
+                }
+        }
     };
-    for (int y = 0; y < out.height; ++y) {
-        T* d = reinterpret_cast<T*>(out.row(y));
-        const Tap& t = ty[size_t(y)];
-        const int last = t.first + int(t.weights.size());
-        for (; done < last; ++done)
-            across(done);
-        for (int x = 0; x < out.width; ++x)
-            for (int c = 0; c < ch; ++c) {
-                float acc = 0;
-                for (size_t k = 0; k < t.weights.size(); ++k)
-                    acc += t.weights[k] *
-                           ring[(size_t(t.first + int(k)) % depth) * rowFloats + size_t(x) * ch + size_t(c)];
-                d[size_t(x) * ch + c] = T(std::clamp(std::lround(acc), 0L, long(max)));
-            }
+    const int n = std::max(1, std::min(bands, out.height / 32));
+    std::vector<std::thread> pool;
+    for (int i = 1; i < n; ++i) {
+        const int y0 = out.height * i / n, y1 = out.height * (i + 1) / n;
+        try {
+            pool.emplace_back(band, y0, y1);
+        } catch (const std::system_error&) {
+            band(y0, y1);
+        }
     }
+    band(0, out.height / n);
+    for (std::thread& t : pool)
+        t.join();
 }
 
 }  // namespace
 
-LmvBitmap BitmapUtils::resampled(const LmvBitmap& src, int width, int height)
+LmvBitmap BitmapUtils::resampled(const LmvBitmap& src, int width, int height, int bands)
 {
     if (width == src.width && height == src.height)
         return src;
@@ -306,9 +328,9 @@ LmvBitmap BitmapUtils::resampled(const LmvBitmap& src, int width, int height)
     if (width <= 0 || height <= 0 || !out.allocate(width, height, src.channels, src.bitsPerSample, LmvBitmap::Fill::None))
         return LmvBitmap();
     if (src.bitsPerSample == 16)
-        resampleInto<uint16_t>(src, out);
+        resampleInto<uint16_t>(src, out, bands);
     else
-        resampleInto<uint8_t>(src, out);
+        resampleInto<uint8_t>(src, out, bands);
     return out;
 }
 

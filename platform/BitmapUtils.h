@@ -53,8 +53,9 @@ public:
     static LmvBitmap convertedBits(const LmvBitmap& source, int bits);
     // The same from a source the caller gives up (passed on as it is when it has those bits).
     static LmvBitmap convertedBits(LmvBitmap&& source, int bits);
-    // A resampled copy of width x height (tent filter, widened when reducing).
-    static LmvBitmap resampled(const LmvBitmap& source, int width, int height);
+    // A resampled copy of width x height (tent filter, widened when reducing), in up to `bands`
+    // bands of rows on threads of their own; the pixels are the same for any number.
+    static LmvBitmap resampled(const LmvBitmap& source, int width, int height, int bands = 4);
 
     // ---- full-scale processing and saving -------------------------------------------------------
     static int processImageFromPath(const QString& sourcePath, const QString& destinationPath,

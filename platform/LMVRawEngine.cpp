@@ -1,5 +1,7 @@
 #include "LMVRawEngine.h"
 
+#include <QString>
+
 #include <dlfcn.h>
 
 #include <cmath>
@@ -45,18 +47,18 @@ LMVLIBHANDLE VeltroRawEngine::initDorrin(const char* libPath, const wchar_t* sup
 {
     void* lib = libPath ? dlopen(libPath, RTLD_LAZY | RTLD_LOCAL) : nullptr;
     if (!lib) {
-        printf("FAILED libpath=%s\n", libPath ? libPath : "(null)");
+        qInfo("FAILED libpath=%s", libPath ? libPath : "(null)");
         return nullptr;
     }
-    printf("OK libpath=%s\n", libPath);
+    qInfo("OK libpath=%s", libPath);
 
     auto init = lookUp<PFN_dorrinInitLibraryExW>(lib, "dorrinInitLibraryExW");
     if (!init || !init(supportPath, cachePath, cachePath, nullptr)) {
-        printf("Dorrin NOT LOADED\n");
+        qInfo("Dorrin NOT LOADED");
         dlclose(lib);
         return nullptr;
     }
-    printf("Dorrin LOADED\n");
+    qInfo("Dorrin LOADED");
     if (callback) {
         if (auto setCallBack = lookUp<PFN_dorrinSetCallBack>(lib, "dorrinSetCallBack")) {
             g_rawCallback = *callback;
@@ -132,17 +134,17 @@ bool LMVRawEngine::initWithFile(const char* widePath)
     const auto* path = reinterpret_cast<const wchar_t*>(widePath);
     free(m_path);
     m_path = wcsdup(path);
-    printf("LMVRawEngine::initWithFile:\n%ls\n", path);
+    qInfo("LMVRawEngine::initWithFile: %s", QString::fromWCharArray(path).toUtf8().constData());
 
     auto handles = reinterpret_cast<PFN_dorrinHandlesFileW>(symbol("dorrinHandlesFileW"));
     if (!handles || !handles(path)) {
-        printf("dorrinHandlesFile fails\n");
+        qInfo("dorrinHandlesFile fails");
         return false;
     }
     auto open = reinterpret_cast<PFN_dorrinOpenFileW>(symbol("dorrinOpenFileW"));
     void* file = open ? open(path) : nullptr;
     if (!file) {
-        printf("dorrinOpenFileW FAILS\n");
+        qInfo("dorrinOpenFileW FAILS");
         return false;
     }
     // The tags read from a file opened before are that file's: released with it.
@@ -151,7 +153,7 @@ bool LMVRawEngine::initWithFile(const char* widePath)
         if (auto close = reinterpret_cast<PFN_dorrinCloseFile>(symbol("dorrinCloseFile")))
             close(m_file);
     m_file = file;
-    printf("dorrinOpenFileW OK\n");
+    qInfo("dorrinOpenFileW OK");
 
     m_tagCount = getExifCount();
     delete m_lens;
@@ -360,7 +362,7 @@ bool LMVRawEngine::deliverImage(int mode, int size, LMVImageTransfer* transfer, 
         return false;
     }
 
-    printf("dorrin Deliver start\n");
+    qInfo("dorrin Deliver start");
     const int b = s.iBitDepth == 1 ? 2 : 1;
     const int width = imageW();
     const int height = imageH();
@@ -407,7 +409,7 @@ bool LMVRawEngine::deliverImage(int mode, int size, LMVImageTransfer* transfer, 
         dropBuffer(transfer);
         return false;
     }
-    printf("dorrin Deliver OK\n");
+    qInfo("dorrin Deliver OK");
 
     if (s.iWB != LMVRAWWB_TINT_TEMPERATURE) {
         if (auto getWB = reinterpret_cast<PFN_dorrinGetWB>(symbol("dorrinGetWB"))) {

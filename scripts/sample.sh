@@ -19,7 +19,9 @@ names=(rocket.jpg chelsea_orient6.jpg astronaut.png chelsea.png coffee.png rocke
 
 mkdir -p "$out/lmv-correct"
 for name in coffee.png rocket.jpg chelsea.png coffee_rgb16.tif; do
-  "$correct" --platform --json "$photos/$name" "$out/lmv-correct/$name"
+  # Each JSON line is named by its photograph.
+  line=$("$correct" --platform --json "$photos/$name" "$out/lmv-correct/$name")
+  echo "$name: $line"
 done
 
 # The session's settings, data and usage events live in a folder of this run.

@@ -150,9 +150,14 @@ void LMVMainWindow::onPresetGenerated(QSharedPointer<Preset> preset, bool cropOn
 void LMVMainWindow::closeProgress(QList<SharedLmvImage> savedImages, QList<QString> savedPaths, int failedCount)
 {
     Q_UNUSED(savedPaths);
-    if (m_progress)
+    // Photographs that a Cancel stopped before they began are neither saved nor counted as
+    // failed by the task; the offer names them among those not saved.
+    int notSaved = failedCount;
+    if (m_progress) {
         m_progress->hide();
-    showKeepOrCloseDialog(savedImages, failedCount);
+        notSaved = qMax(failedCount, m_progress->maximum() - int(savedImages.size()));
+    }
+    showKeepOrCloseDialog(savedImages, notSaved);
 }
 
 void LMVMainWindow::showKeepOrCloseDialog(QList<SharedLmvImage> savedImages, int failedCount)

@@ -16,10 +16,18 @@ class SecretService : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const QString dbus = QStandardPaths::findExecutable("dbus-daemon");
-        const QString keyring = QStandardPaths::findExecutable("gnome-keyring-daemon");
-        if (dbus.isEmpty() || keyring.isEmpty())
-            GTEST_SKIP() << "dbus-daemon or gnome-keyring-daemon is not installed";
+        // The test command installs both (scripts/install-deps.sh): a missing one is a broken
+        // setup, not a reason to pass without checking anything. A PATH without the system
+        // folders (some CI runners) still finds them there.
+        const QStringList system{QStringLiteral("/usr/bin"), QStringLiteral("/bin")};
+        auto find = [&](const QString& name) {
+            const QString onPath = QStandardPaths::findExecutable(name);
+            return onPath.isEmpty() ? QStandardPaths::findExecutable(name, system) : onPath;
+        };
+        const QString dbus = find("dbus-daemon");
+        const QString keyring = find("gnome-keyring-daemon");
+        ASSERT_FALSE(dbus.isEmpty()) << "dbus-daemon is not installed: run scripts/install-deps.sh";
+        ASSERT_FALSE(keyring.isEmpty()) << "gnome-keyring-daemon is not installed: run scripts/install-deps.sh";
         ASSERT_TRUE(home.isValid());
         qputenv("HOME", QFile::encodeName(home.path()));
         qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath("data")));
@@ -43,6 +51,7 @@ protected:
         for (const QString& line : QString::fromLocal8Bit(daemon.readAllStandardOutput()).split('\n'))
             if (line.startsWith("GNOME_KEYRING_PID="))
                 keyringPid = line.mid(18).toLongLong();
+        // Versions that print no pid leave when their bus goes, in TearDown.
     }
     void TearDown() override
     {

@@ -215,3 +215,29 @@ TEST_F(FilmStripThumbsCacheTest, QuittingWithTasksInFlightEnds)
     QObject::disconnect(atQuit);
     EXPECT_TRUE(poolDone);
 }
+
+// A file that gives no thumbnail ends its placeholder: the strip's grey with the warning mark in
+// the middle, cached like a thumbnail.
+TEST_F(FilmStripThumbsCacheTest, AFileThatCannotBeReadGetsTheWarningMark)
+{
+    QTemporaryDir dir;
+    const QString broken = dir.filePath("broken.jpg");
+    QFile f(broken);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(4000, '\x5a'));
+    f.close();
+    model.appendRow(new QStandardItem(broken));
+    QSignalSpy cached(cache.data(), &FilmStripThumbsCache::imageCached);
+    cache->cacheImageAsync(broken, item(3));
+    ASSERT_TRUE(waitFor([&] { return cached.count() == 1 && cache->itemsInWork() == 0; }));
+    QPixmap pixmap;
+    ASSERT_TRUE(QPixmapCache::find(broken, &pixmap));
+    const QImage tile = pixmap.toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(tile.size(), QSize(64, 64));
+    EXPECT_EQ(tile.pixel(1, 1), qRgb(0x3d, 0x3d, 0x3d));
+    int marked = 0;
+    for (int y = 16; y < 48; ++y)
+        for (int x = 16; x < 48; ++x)
+            marked += tile.pixel(x, y) != qRgb(0x3d, 0x3d, 0x3d);
+    EXPECT_GT(marked, 100);
+}

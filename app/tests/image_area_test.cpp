@@ -18,10 +18,12 @@
 #include <QDir>
 #include <QGraphicsRectItem>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPen>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -186,6 +188,42 @@ TEST_F(AreaFixture, SpinnerShowsWhileTheDocumentLoads)
     EXPECT_FALSE(spinner->isSpinning());
     loading->setLoadStatus(LmvImage::ORIGINAL_LOADED);  // no longer followed
     EXPECT_FALSE(spinner->isSpinning());
+}
+
+// A file that cannot be decoded ends the spinner and says, where the photograph would be, which
+// file it is and the reader's reason; in either view, and gone for a document that loads.
+TEST_F(AreaFixture, ABrokenFileSaysWhyWhereItWouldBeShown)
+{
+    loadertest::useStagedEngine();
+    QTemporaryDir dir;
+    const QString broken = dir.filePath("broken.jpg");
+    QFile f(broken);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(4000, '\x5a'));
+    f.close();
+    ImageLoader loader(false);
+    const SharedLmvImage bad = loadertest::document(broken);
+    area.setLmvImage(bad);
+    EXPECT_TRUE(area.spinner()->isSpinning());
+    EXPECT_FALSE(area.failureLabel()->isVisible());
+    ASSERT_TRUE(loadertest::settle(loader.loadForDisplay(bad)));
+    ASSERT_EQ(bad->loadStatus(), LmvImage::LOAD_FAILED);
+    EXPECT_FALSE(area.spinner()->isSpinning());
+    EXPECT_TRUE(area.failureLabel()->isVisible());
+    const QString text = area.failureLabel()->text();
+    EXPECT_TRUE(text.startsWith("\"broken.jpg\" could not be opened:\n")) << text.toStdString();
+    EXPECT_FALSE(bad->loadFailure().isEmpty());
+    EXPECT_TRUE(text.endsWith(bad->loadFailure())) << text.toStdString();
+    EXPECT_TRUE(area.rect().contains(area.failureLabel()->geometry()));
+    area.setViewMode(ImageArea::Double);
+    EXPECT_TRUE(area.failureLabel()->isVisible());
+    EXPECT_EQ(area.failureLabel()->text(), text);
+
+    const SharedLmvImage good = loadertest::document(loadertest::photo("rocket.jpg"));
+    ASSERT_TRUE(loadertest::settle(loader.loadForDisplay(good)));
+    area.setLmvImage(good);
+    EXPECT_FALSE(area.failureLabel()->isVisible());
+    EXPECT_TRUE(good->loadFailure().isEmpty());
 }
 
 TEST_F(AreaFixture, SwitchingViewsKeepsDocumentClippingTargetAndLayers)

@@ -244,6 +244,128 @@ TEST_F(JobSave, FailedBackupKeepsTheOriginal)
         umount2(QFile::encodeName(readOnly).constData(), MNT_DETACH);
 }
 
+// A copy that comes out shorter or longer than its source is removed and counts as no copy: the
+// backup failed, so the job keeps the original.
+TEST_F(JobSave, ACopyOfAnotherSizeIsNotKept)
+{
+    struct Case {
+        int change;  // bytes the copy gains or loses
+        bool kept;
+    };
+    static int change = 0;
+    const auto original = JobSaveFilesTask::copyContents;
+    JobSaveFilesTask::copyContents = [](const QString& from, const QString& to) {
+        QByteArray data = bytes(from);
+        data.resize(data.size() + change);
+        QFile f(to);
+        return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
+    };
+    for (const Case& c : {Case{-1, false}, Case{0, true}, Case{1, false}, Case{-100, false}}) {
+        SCOPED_TRACE(c.change);
+        change = c.change;
+        const QString a = put("rocket.jpg", "a.jpg");
+        const QString copy = JobSaveFilesTask::copyFileCreateDirectoriesIfNeeded(a, m_root.filePath("copies/a.jpg"));
+        EXPECT_EQ(!copy.isEmpty(), c.kept);
+        EXPECT_EQ(QFileInfo::exists(m_root.filePath("copies/a.jpg")), c.kept);
+        // A job that backs up, then deletes the original.
+        const Result r = run({a}, config(Output::Relative, "Corrected", Backup::Absolute, m_root.filePath("bak")));
+        EXPECT_EQ(r.failed, 0);
+        EXPECT_EQ(QFileInfo::exists(m_root.filePath("bak/a.jpg")), c.kept);
+        EXPECT_EQ(QFileInfo::exists(a), !c.kept);
+        if (!c.kept)
+            EXPECT_EQ(bytes(a), bytes(photo("rocket.jpg")));
+        QDir(m_root.filePath("copies")).removeRecursively();
+        QDir(m_root.filePath("bak")).removeRecursively();
+        QDir(src + "/Corrected").removeRecursively();
+        QFile::remove(a);
+    }
+    JobSaveFilesTask::copyContents = original;
+}
+
+// A name held by a file, a link to a file or a link to nothing is taken: the output and the
+// backup copy get numbered names, and the entry holding the name stays as it was.
+TEST_F(JobSave, ANameHeldByAnyEntryIsTaken)
+{
+    enum class Occupant { File, Link, DanglingLink };
+    const QByteArray chelsea = bytes(photo("chelsea.png"));
+    for (const Occupant occupant : {Occupant::File, Occupant::Link, Occupant::DanglingLink}) {
+        SCOPED_TRACE(int(occupant));
+        QDir(m_root.path()).removeRecursively();
+        QDir().mkpath(src);
+        const QString a = put("rocket.jpg", "a.jpg");
+        const QString out = m_root.filePath("out"), bak = m_root.filePath("bak");
+        QDir().mkpath(out);
+        QDir().mkpath(bak);
+        const QString elsewhere = m_root.filePath("elsewhere.png");
+        if (occupant != Occupant::DanglingLink)
+            ASSERT_TRUE(QFile::copy(photo("chelsea.png"), elsewhere));
+        for (const QString& held : {out + "/a.jpg", bak + "/a.jpg"}) {
+            if (occupant == Occupant::File)
+                ASSERT_TRUE(QFile::copy(photo("chelsea.png"), held));
+            else
+                ASSERT_TRUE(QFile::link(elsewhere, held));
+        }
+        const Result r = run({a}, config(Output::Absolute, out, Backup::Absolute, bak));
+        EXPECT_EQ(r.failed, 0);
+        EXPECT_TRUE(decodes(out + "/a_1.jpg"));
+        EXPECT_EQ(bytes(bak + "/a_1.jpg"), bytes(photo("rocket.jpg")));
+        for (const QString& held : {out + "/a.jpg", bak + "/a.jpg"}) {
+            const QFileInfo info(held);
+            EXPECT_EQ(info.isSymLink(), occupant != Occupant::File) << held.toStdString();
+            if (occupant == Occupant::File)
+                EXPECT_EQ(bytes(held), chelsea) << held.toStdString();
+        }
+        EXPECT_EQ(QFileInfo::exists(elsewhere), occupant != Occupant::DanglingLink);
+        if (occupant == Occupant::Link)
+            EXPECT_EQ(bytes(elsewhere), chelsea);
+    }
+}
+
+// When the original goes after a save: only when the job deletes or backs up to elsewhere, the
+// save succeeded, its file is there and is not the original itself, and the asked-for backup exists.
+TEST_F(JobSave, TheOriginalGoesOnlyAfterAGoodSaveElsewhere)
+{
+    enum To { ToOutput, ToNothing, ToOriginal, ToLinkToOriginal };
+    const struct {
+        const char* name;
+        Output out;
+        Backup backup;
+        int status;
+        To to;
+        bool backupMissing;
+        bool deleted;
+    } cases[] = {
+        {"delete after a good save", Output::Relative, Backup::Delete, 0, ToOutput, false, true},
+        {"backed up after a good save", Output::Absolute, Backup::Relative, 0, ToOutput, false, true},
+        {"failed save", Output::Relative, Backup::Delete, -1, ToOutput, false, false},
+        {"failed save, status 1", Output::Relative, Backup::Delete, 1, ToOutput, false, false},
+        {"no output file", Output::Relative, Backup::Delete, 0, ToNothing, false, false},
+        {"output is the original", Output::Relative, Backup::Delete, 0, ToOriginal, false, false},
+        {"output is a link to the original", Output::Relative, Backup::Delete, 0, ToLinkToOriginal, false, false},
+        {"backup missing", Output::Relative, Backup::Relative, 0, ToOutput, true, false},
+        {"leave mode", Output::Relative, Backup::Leave, 0, ToOutput, false, false},
+        {"overwrite mode", Output::Overwrite, Backup::Delete, 0, ToOutput, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString a = put("rocket.jpg", "a.jpg");
+        const QString out = m_root.filePath("out.jpg");
+        QFile::remove(out);
+        QString to = out;
+        if (c.to == ToOutput)
+            ASSERT_TRUE(QFile::copy(photo("chelsea.png"), out));
+        else if (c.to == ToOriginal)
+            to = a;
+        else if (c.to == ToLinkToOriginal)
+            ASSERT_TRUE(QFile::link(a, out));
+        JobSaveFilesTask::deleteOriginalFile(config(c.out, "Corrected", c.backup, "Originals"), c.status, a, to,
+                                             c.backupMissing);
+        EXPECT_EQ(!QFileInfo::exists(a), c.deleted);
+        QFile::remove(a);
+        QFile::remove(out);
+    }
+}
+
 // Output folder = source folder: the corrected file is the "original"; deleting it would lose it.
 TEST_F(JobSave, OutputOntoTheSourceDeletesNothing)
 {

@@ -1404,6 +1404,42 @@ TEST_F(MainWindowFixture, AnEmptyCatalogueKeepsTheWindowHiddenInBothModes)
     EXPECT_NE(platform.platform(), nullptr);
 }
 
+// A folder named on the command line opens its photographs as a folder dropped later does; one
+// with nothing supported in it closes the application like a list of unsupported files.
+TEST_F(MainWindowFixture, AFolderAtStartOpensItsPhotographs)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath("sub"));
+    ASSERT_TRUE(QFile::copy(photo("rocket.jpg"), dir.filePath("b.jpg")));
+    ASSERT_TRUE(QFile::copy(photo("coffee.png"), dir.filePath("A.png")));
+    ASSERT_TRUE(QFile::copy(photo("coffee.png"), dir.filePath("sub/c.png")));
+    QFile notes(dir.filePath("notes.txt"));
+    ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+    notes.close();
+    QString shown;
+    auto answer = [&shown](QDialog* d) {
+        auto* box = qobject_cast<QMessageBox*>(d);
+        shown = box ? box->text() : QString();
+        d->accept();
+    };
+    presetview::answerNextDialog(answer);
+    std::unique_ptr<MainWindow> w;
+    EXPECT_EQ(runInApplicationLoop([&] { w.reset(new MainWindow(nullptr, nullptr, standaloneOptions({dir.path()}))); }),
+              0);
+    EXPECT_TRUE(w->canShow());
+    EXPECT_EQ(shown, "One or more files are in unsupported format");
+    EXPECT_EQ(w->fileManager()->files(), (QStringList{dir.filePath("A.png"), dir.filePath("b.jpg")}));
+    ASSERT_TRUE(settled(*w));
+
+    QTemporaryDir empty;
+    shown.clear();
+    presetview::answerNextDialog(answer);
+    EXPECT_EQ(runInApplicationLoop([&] { w.reset(new MainWindow(nullptr, nullptr, standaloneOptions({empty.path()}))); }),
+              2);
+    EXPECT_FALSE(w->canShow());
+    EXPECT_EQ(shown, "Files are in unsupported format, the application will close");
+}
+
 TEST_F(MainWindowFixture, OnlyUnsupportedFilesCloseTheApplication)
 {
     QTemporaryDir dir;

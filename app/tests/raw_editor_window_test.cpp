@@ -14,6 +14,8 @@
 #include "RawEditorWindow.h"
 #include "RawEditorWindowForm.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -503,4 +505,88 @@ TEST_F(RawEditor, CaptureAdjustmentsPanel)
     const QString out = qEnvironmentVariable("LMV_RAW_EDITOR_SHOTS");
     if (!out.isEmpty())
         EXPECT_TRUE(shot.save(QDir(out).filePath("raw-adjustments-panel.png")));
+}
+
+// Escape in an open drop-down closes the list only; the window and its edits stay, and the
+// next Escape closes the window as before.
+TEST_F(RawEditor, EscapeInAnOpenDropDownClosesOnlyTheList)
+{
+    for (int which = 0; which < 2; ++which) {
+        SCOPED_TRACE(which);
+        originals.clear();
+        open(2);
+        ASSERT_TRUE(ready(0));
+        QApplication::setActiveWindow(window);
+        int calls = 0;
+        RawEditorCopies seen;
+        QObject::connect(window, &RawEditorWindow::closed, [&](RawEditorCopies changes) {
+            seen = changes;
+            ++calls;
+        });
+        Ui_RAWWidget* raw = ui()->RawWidget->form();
+        raw->RawExposureCheckBox->setChecked(true);  // an edit that must survive
+        ASSERT_TRUE(copy(0)->rawParams()->bExposure);
+        raw->RawWBCheckBox->setChecked(true);
+        QComboBox* combo = which == 0 ? raw->RawWBComboBox : ui()->openFileBrowser->findChild<QComboBox*>();
+        ASSERT_NE(combo, nullptr);
+        combo->setFocus();
+        combo->showPopup();
+        spin(100);
+        ASSERT_NE(QApplication::activePopupWidget(), nullptr);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        spin(100);
+        ASSERT_FALSE(window.isNull());
+        EXPECT_EQ(calls, 0);
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+        EXPECT_FALSE(combo->view()->isVisible());
+        EXPECT_TRUE(window->isVisible());
+
+        // Without a list open, Escape still cancels the window.
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window.data(), Qt::Key_Escape);
+        EXPECT_EQ(calls, 1);
+        EXPECT_TRUE(seen.isEmpty());
+        settleDeletes();
+    }
+}
+
+// "Open" after an Escape in a list hands back the edit made before it.
+TEST_F(RawEditor, EditSurvivesEscapeInADropDown)
+{
+    open(1);
+    ASSERT_TRUE(ready(0));
+    QApplication::setActiveWindow(window);
+    RawEditorCopies seen;
+    QObject::connect(window, &RawEditorWindow::closed, [&](RawEditorCopies changes) { seen = changes; });
+    Ui_RAWWidget* raw = ui()->RawWidget->form();
+    raw->RawExposureCheckBox->setChecked(true);
+    raw->RawWBCheckBox->setChecked(true);
+    raw->RawWBComboBox->setFocus();
+    raw->RawWBComboBox->showPopup();
+    spin(100);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    spin(100);
+    ASSERT_FALSE(window.isNull());
+    ui()->openButton->click();
+    ASSERT_EQ(seen.size(), 1);
+    ASSERT_TRUE(seen.value(originals[0])->rawParams());
+    EXPECT_TRUE(seen.value(originals[0])->rawParams()->bExposure);
+}
+
+// Choosing a preset shows the temperature the raw development used for it.
+TEST_F(RawEditor, TemperatureFollowsTheWhiteBalancePreset)
+{
+    open(1);
+    ASSERT_TRUE(ready(0));
+    Ui_RAWWidget* raw = ui()->RawWidget->form();
+    raw->RawWBCheckBox->setChecked(true);
+    ASSERT_TRUE(quiet(copy(0)));
+    const int presets[][2] = {{3, 5200}, {1, 2850}, {5, 7000}};  // row, the test library's kelvin
+    for (const auto& p : presets) {
+        SCOPED_TRACE(p[0]);
+        raw->RawWBComboBox->setCurrentIndex(p[0]);
+        ASSERT_TRUE(quiet(copy(0)));
+        EXPECT_TRUE(waitFor([&] { return raw->RawTempSpinBox->value() == p[1]; }, 5000));
+        EXPECT_EQ(raw->RawTempSlider->value(), p[1]);
+        EXPECT_EQ(raw->RawWBComboBox->currentIndex(), p[0]) << "the row stays";
+    }
 }

@@ -299,51 +299,45 @@ TEST(Kernel8, OneAndFourTilesAgreeAtTheAnalysedSize)
     }
 }
 
-// On an image larger than the analysed one the map is resampled per tile, so the tiles restart
-// their fixed-point coordinates: four tiles may differ from one, but only there, and each tile
-// equals a single-threaded kernel run on that tile alone. The differences stay small.
-TEST(Kernel8, TilesRestartMapResamplingAtOtherScales)
+// On an image larger than the analysed one the stored map is resampled onto each tile. A tile run
+// on its own restarts the fixed-point grid at its offset; in the four-tile apply each tile takes
+// the whole image's grid, so four tiles give exactly the single tile's pixels.
+TEST(Kernel8, TilesResampleTheMapOnTheWholeImagesGrid)
 {
     const Rgb8 photo = calctest::photo("chelsea.png");
-    Rgb8 half{photo.width / 2, photo.height / 2, {}};
-    half.rgb.resize((size_t)half.width * half.height * 3);
-    for (int y = 0; y < half.height; ++y)
-        for (int x = 0; x < half.width; ++x)
+    Rgb8 third{photo.width / 3, photo.height / 3, {}};
+    third.rgb.resize((size_t)third.width * third.height * 3);
+    for (int y = 0; y < third.height; ++y)
+        for (int x = 0; x < third.width; ++x)
             for (int c = 0; c < 3; ++c)
-                half.rgb[((size_t)y * half.width + x) * 3 + c] = photo.rgb[((size_t)(2 * y) * photo.width + 2 * x) * 3 + c];
-    Record p = analyse(half);
+                third.rgb[((size_t)y * third.width + x) * 3 + c] = photo.rgb[((size_t)(3 * y) * photo.width + 3 * x) * 3 + c];
+    Record p = analyse(third);
     ASSERT_TRUE(p);
-    const float scale = (float)photo.width / (float)half.width;
-    Image8 one(photo, 3, 0), four(photo, 3, 0), byTile(photo, 3, 0);
+    const float scale = (float)photo.width / (float)third.width;  // 451 / 150: no whole number
+    Image8 one(photo, 3, 0), four(photo, 3, 0), framed(photo, 3, 0), alone(photo, 3, 0);
     ASSERT_EQ(0, applyDriver(one, p.get(), 1, scale));
     ASSERT_EQ(0, applyDriver(four, p.get(), 4, scale));
-    for (int i = 0; i < 4; ++i) {
-        const TileGeometry t = TileRect(photo.width, photo.height, 2, i);
-        LumivantImageTransfer v = byTile.view();
-        const ptrdiff_t off = (ptrdiff_t)t.y * v.iStride + (ptrdiff_t)t.x * v.iColumnStep;
-        v.iWidth = t.width;
-        v.iHeight = t.height;
-        v.pRed += off;
-        v.pGreen += off;
-        v.pBlue += off;
-        int strength = 60;
-        ASSERT_EQ(1, ApplyImageUnifiedParam8(&v, nullptr, p.get(), t.x, t.y, scale, 2, 1, 3, 1.0f, 1, 0, 12, 0, 2, 100,
-                                             &strength, 1, 0.87f, 1, 1.0f, 1, 0, 1.0f, 0, 0, 1.0f, 0, 1.0f, 18, 3,
-                                             1.0f, 50, 0, 1, 0, nullptr, nullptr));
+    EXPECT_EQ(0, memcmp(one.bytes.data(), four.bytes.data(), one.bytes.size()));
+    const ContrastFrame whole{0, 0, photo.width, photo.height};
+    for (Image8* image : {&framed, &alone}) {
+        for (int i = 0; i < 4; ++i) {
+            const TileGeometry t = TileRect(photo.width, photo.height, 2, i);
+            LumivantImageTransfer v = image->view();
+            const ptrdiff_t off = (ptrdiff_t)t.y * v.iStride + (ptrdiff_t)t.x * v.iColumnStep;
+            v.iWidth = t.width;
+            v.iHeight = t.height;
+            v.pRed += off;
+            v.pGreen += off;
+            v.pBlue += off;
+            int strength = 60;
+            ASSERT_EQ(1, ApplyImageUnifiedParam8(&v, nullptr, p.get(), t.x, t.y, scale, 2, 1, 3, 1.0f, 1, 0, 12, 0, 2,
+                                                 100, &strength, 1, 0.87f, 1, 1.0f, 1, 0, 1.0f, 0, 0, 1.0f, 0, 1.0f, 18,
+                                                 3, 1.0f, 50, 0, 1, 0, nullptr, nullptr,
+                                                 image == &framed ? &whole : nullptr));
+        }
     }
-    EXPECT_EQ(0, memcmp(four.bytes.data(), byTile.bytes.data(), four.bytes.size()));
-    int maxDiff = 0;
-    double sum = 0;
-    size_t differing = 0;
-    for (size_t i = 0; i < one.bytes.size(); ++i) {
-        const int d = abs(one.bytes[i] - four.bytes[i]);
-        maxDiff = std::max(maxDiff, d);
-        sum += d;
-        differing += d != 0;
-    }
-    EXPECT_GT(differing, 0u);
-    EXPECT_LT(sum / (double)one.bytes.size(), 1.0);
-    EXPECT_LE(maxDiff, 32);
+    EXPECT_EQ(0, memcmp(four.bytes.data(), framed.bytes.data(), four.bytes.size()));
+    EXPECT_NE(0, memcmp(four.bytes.data(), alone.bytes.data(), four.bytes.size()));
 }
 
 // A record without a map split into four tiles: the driver builds the map once from the whole

@@ -226,6 +226,44 @@ TEST(Resample, RowsMatchTheWholeRegion)
     }
 }
 
+// A tile resampled within its frame gets exactly the whole image's pixels at its place, at any
+// split; resampled as a region of its own, its grid starts at its own truncated offset instead.
+TEST(Resample, TilesOfAFrameMatchTheWholeImage)
+{
+    const int srcW = 41, srcH = 29, srcStride = 44;
+    std::vector<int16_t> src((size_t)srcStride * srcH);
+    for (size_t i = 0; i < src.size(); ++i)
+        src[i] = (int16_t)((int)((i * 7919) % 65536) - 32768);
+    bool ownGridDiffers = false;
+    // 3.0009 is a 3100-pixel-wide image analysed at a third of its width (1033 pixels), 4.6 takes
+    // the exact-coordinate path.
+    for (const float s : {3.0009f, 2.5f, 1.7f, 1.0f, 4.6f}) {
+        const int W = (int)(srcW * s), H = (int)(srcH * s);
+        std::vector<int16_t> whole((size_t)W * H);
+        ScaleContrast16(src.data(), whole.data(), W, H, W, s, 0, 0, srcW, srcH, srcStride);
+        const ContrastFrame frame{0, 0, W, H};
+        for (const int split : {2, 3}) {
+            for (int ty = 0; ty < split; ++ty)
+                for (int tx = 0; tx < split; ++tx) {
+                    const int x0 = W * tx / split, x1 = W * (tx + 1) / split;
+                    const int y0 = H * ty / split, y1 = H * (ty + 1) / split;
+                    const int w = x1 - x0, h = y1 - y0;
+                    std::vector<int16_t> framed((size_t)w * h), own((size_t)w * h);
+                    ScaleContrast16(src.data(), framed.data(), w, h, w, s, x0, y0, srcW, srcH, srcStride, &frame);
+                    ScaleContrast16(src.data(), own.data(), w, h, w, s, x0, y0, srcW, srcH, srcStride);
+                    for (int y = 0; y < h; ++y)
+                        for (int x = 0; x < w; ++x) {
+                            const int16_t expected = whole[(size_t)(y0 + y) * W + x0 + x];
+                            ASSERT_EQ(framed[(size_t)y * w + x], expected)
+                                << "scale " << s << " tile " << tx << "," << ty << " pixel " << x << "," << y;
+                            ownGridDiffers |= own[(size_t)y * w + x] != expected;
+                        }
+                }
+        }
+    }
+    EXPECT_TRUE(ownGridDiffers) << "the fixture no longer shows why tiles need their frame";
+}
+
 TEST(ContrastMapRows, AnEmptyMapGivesZeroRows)
 {
     // Rows of a map with no source are read by the blend: they must be written, as zeros.

@@ -3,6 +3,7 @@
 
 #include <climits>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "LMVNoise.h"
@@ -252,27 +253,36 @@ TEST_F(NoiseRemoval, PreviewUsesTheRescaledProfile) {
     EXPECT_NE(out.pixels, unscaled.pixels);
 }
 
-// Removal filters with the detection of its preset, the one IsNoiseDetected answers for: noise
-// that only the sensitive detection measured is removed by preset 4 and left alone by preset 0,
-// whose detection found none (a faint-detail image is not smoothed behind a "no noise" verdict).
-TEST_F(NoiseRemoval, EachPresetUsesItsOwnDetection) {
+// A preset whose own detection measured nothing filters with the detection that did: that
+// detection wrote no noise levels, and the image is left only when neither measured noise.
+TEST_F(NoiseRemoval, UnmeasuredDetectionIsNotUsed) {
     ASSERT_NE(block->baseStatus, 0);
     ASSERT_FALSE(IsNoiseDetected(block, 0));
     ASSERT_TRUE(IsNoiseDetected(block, 4));
-
-    Rgb8 out = noisy;
-    LMVIMAGE v = view(out);
-    EXPECT_EQ(RemoveNoisePreset(&v, block, 0, 0, 0, 8), 7);
-    EXPECT_EQ(RemoveNoise(&v, block, 2, 0, 0, 1), 7);
-    EXPECT_EQ(out.pixels, noisy.pixels);
-
-    ASSERT_EQ(RemoveNoisePreset(&v, block, 4, 0, 0, 1), 0);
-    LMVNProfile profile;
-    LMVNParams params = paramsFor(4, &profile);
-    Rgb8 expected = noisy;
-    ASSERT_EQ(NoiseFilter(&params, 4, expected.pixels.data(), 1, 512, 1024, 0.0, expected.stride(), nullptr,
-                          nullptr, &profile.sigma[0][0][0]), 0);
-    EXPECT_EQ(out.pixels, expected.pixels);
+    // The filter the preset asks for, run with the one profile that was measured.
+    auto expectFilteredWith = [&](int preset, LMVNProfile* measured) {
+        Rgb8 out = noisy;
+        LMVIMAGE v = view(out);
+        ASSERT_EQ(RemoveNoisePreset(&v, block, preset, 0, 0, 1), 0) << preset;
+        LMVNParams params{block->iISO, 0, 0, 0, nullptr};
+        PrefillParams(&params, preset);
+        AdjustNoiseParams(&params, 0, 0);
+        LMVNProfile profile;
+        ScaledownNoiseProfile(&profile, &measured->sigma[0][0][0], 1.0);
+        Rgb8 expected = noisy;
+        ASSERT_EQ(NoiseFilter(&params, preset, expected.pixels.data(), 1, 512, 1024, 0.0, expected.stride(),
+                              nullptr, nullptr, &profile.sigma[0][0][0]), 0);
+        EXPECT_EQ(out.pixels, expected.pixels) << preset;
+        EXPECT_GT(psnr(out.pixels, clean.pixels), psnr(noisy.pixels, clean.pixels) + 1.0) << preset;
+    };
+    // Only the sensitive detection measured: the base presets filter with its profile.
+    expectFilteredWith(0, block->sensitiveProfile);
+    expectFilteredWith(2, block->sensitiveProfile);
+    // Only the base detection measured: the sensitive presets filter with the base profile.
+    std::swap(block->baseProfile, block->sensitiveProfile);
+    std::swap(block->baseStatus, block->sensitiveStatus);
+    expectFilteredWith(4, block->baseProfile);
+    expectFilteredWith(3, block->baseProfile);
 }
 
 TEST_F(NoiseRemoval, NoMeasurementLeavesTheImage) {

@@ -173,6 +173,25 @@ TEST(ExportSessionFlow, CorrectsInPlaceAndRefusesWhatWouldLoseData)
     EXPECT_TRUE(text.contains("image_saved"));
 }
 
+// The quality is checked before the running session is: with one running, an accepted quality
+// ends as a second session (3), a refused one with status 2.
+TEST(ExportSessionFlow, QualityFromZeroPointOneToOneInclusive)
+{
+    Sandbox box;
+    QProcess* session = box.startSession();
+    ASSERT_EQ(session->state(), QProcess::Running);
+    const struct {
+        const char* quality;
+        int status;
+    } cases[] = {{"0.1", 3},  {"1", 3},      {"1.0", 3},    {"0.5", 3}, {"0.0999", 2}, {"0.09", 2},
+                 {"1.001", 2}, {"1.1", 2},   {"0", 2},      {"-0.5", 2}, {"90", 2},    {"nan", 2},
+                 {"abc", 2},   {"", 2}};
+    for (const auto& c : cases)
+        EXPECT_EQ(Sandbox::finish(box.start({"-p", "Zentro '21", "-q", c.quality})), c.status) << "-q " << c.quality;
+    EXPECT_EQ(Sandbox::finish(box.start({"-s"})), 0);
+    EXPECT_EQ(Sandbox::finish(session), 0);
+}
+
 TEST(ExportSessionFlow, SendersOfAKilledSessionEndWithNoAnswer)
 {
     Sandbox box;

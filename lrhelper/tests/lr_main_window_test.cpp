@@ -178,10 +178,62 @@ TEST(ExportHelperWindow, UnwrittenPhotographIsNamed)
     poll->start();
     QMetaObject::invokeMethod(&w, "slotApplyActivated");
     EXPECT_EQ(w.failedPaths(), QStringList{bmp});
-    EXPECT_EQ(named, "scene.bmp");
+    EXPECT_EQ(named, "scene.bmp: its corrected copy scene.jpg would replace another file");
     EXPECT_EQ(bytesOf(other), bytesOf(photo("chelsea_orient6.jpg")));
     EXPECT_EQ(bytesOf(bmp), bmpBefore);
     EXPECT_NE(bytesOf(good), bytesOf(photo("rocket.jpg")));
+    clearQuitRequest();
+    w.cancelPreloading();
+    QThreadPool::globalInstance()->waitForDone();
+}
+
+// A photograph that cannot be read is named with the reader's reason, not as one that could not
+// be written, and stays as it was.
+TEST(ExportHelperWindow, AnUnreadablePhotographIsNamedWithTheReadersReason)
+{
+    useStagedEngine();
+    Environment::setSupportedFileTypes({"JPEG", "TIF", "BMP", "PNG"});
+    QTemporaryDir dir;
+    const QString good = dir.filePath("rocket.jpg"), broken = dir.filePath("broken.jpg");
+    QFile::copy(photo("rocket.jpg"), good);
+    {
+        QFile f(broken);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(4000, '\x5a'));
+    }
+    const QByteArray brokenBefore = bytesOf(broken);
+    auto* options = new MainWindowOptions;
+    options->hasFileControls = true;
+    options->preloadImages = true;
+    options->fileList = QStringList{good, broken};
+    QLMVParams params(4);
+    LRMainWindow w(nullptr, &params, options);
+    w.show();
+    ASSERT_TRUE(loaded(w, 2));
+
+    QString text, named;
+    auto* poll = new QTimer(&w);
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, [&] {
+        for (QMessageBox* box : w.findChildren<QMessageBox*>()) {
+            if (!box->isVisible() || box->objectName() != "largeMessageBox")
+                continue;
+            poll->stop();
+            text = box->text();
+            named = box->informativeText();
+            box->accept();
+        }
+    });
+    poll->start();
+    QMetaObject::invokeMethod(&w, "slotApplyActivated");
+    EXPECT_EQ(w.failedPaths(), QStringList{broken});
+    EXPECT_EQ(text, "1 photo(s) were not corrected and stay as they were:");
+    EXPECT_TRUE(named.startsWith("broken.jpg: ")) << named.toStdString();
+    EXPECT_EQ(named.indexOf("written"), -1) << named.toStdString();
+    EXPECT_GT(named.size(), QString("broken.jpg: ").size() + 5);
+    EXPECT_EQ(bytesOf(broken), brokenBefore);
+    EXPECT_NE(bytesOf(good), bytesOf(photo("rocket.jpg")));
+    clearQuitRequest();
     w.cancelPreloading();
     QThreadPool::globalInstance()->waitForDone();
 }

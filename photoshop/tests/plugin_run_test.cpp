@@ -298,6 +298,23 @@ TEST_F(PluginRun, TheRealWindowAppliesOrIsLeftWithEscape)
     EXPECT_FALSE(escaped.changed());
 }
 
+// The real window opens on every run: a run whose window did not appear would end as a silent
+// Cancel (-128) with the document left. Five runs in a row, each applying.
+TEST_F(PluginRun, TheRealWindowOpensOnEveryRunInARow)
+{
+    installRealUI();
+    for (int run = 0; run < 5; ++run) {
+        SCOPED_TRACE(run);
+        const std::string out = file(("run" + std::to_string(run) + ".png").c_str());
+        const Output o = host({photo("coffee.png"), out}, "apply",
+                              {"LMV_UI_DRIVER=apply", std::string("LD_PRELOAD=") + UI_DRIVER_PATH});
+        ASSERT_EQ(o.status, 0) << o.err;
+        EXPECT_EQ(o.result(), 0) << o.err;
+        EXPECT_TRUE(o.changed()) << o.err;
+        EXPECT_EQ(o.err.find("cannot open"), std::string::npos) << o.err;
+    }
+}
+
 TEST_F(PluginRun, AboutShowsTheBoxWithTheVersion)
 {
     installFakeUI();

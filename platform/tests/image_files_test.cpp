@@ -13,6 +13,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <exiv2/exiv2.hpp>
+#include <jpeglib.h>
 #include <tiffio.h>
 
 #include <dirent.h>
@@ -171,6 +173,32 @@ TEST_F(ImageFiles, AnEmbeddedAdobeProfileIsConvertedOnLoad)
     EXPECT_GT(moved, 10);  // the file's own values are far from sRGB
 }
 
+// The resampler's bands of rows, each with its own rows resampled across, give the one-band pixels
+// when reducing and enlarging, 8 and 16 bits, at band counts that split the taps anywhere.
+TEST(BitmapResampling, AnyNumberOfBandsGivesTheSamePixels)
+{
+    struct Case {
+        int bits, channels, w, h, outW, outH;
+    };
+    for (const Case& c : {Case{8, 4, 1224, 816, 1200, 800}, Case{8, 4, 640, 427, 173, 97},
+                          Case{16, 4, 300, 200, 301, 450}, Case{8, 3, 97, 300, 40, 1000}}) {
+        io::Image src;
+        ASSERT_TRUE(src.allocate(c.w, c.h, c.channels, c.bits, io::Image::Fill::None));
+        uint32_t seed = 5;
+        for (uint8_t& b : src.pixels) {
+            seed = seed * 1664525u + 1013904223u;
+            b = uint8_t(seed >> 24);
+        }
+        const io::Image one = BitmapUtils::resampled(src, c.outW, c.outH, 1);
+        ASSERT_EQ(one.width, c.outW);
+        for (int bands : {2, 3, 4, 7, 64}) {
+            const io::Image many = BitmapUtils::resampled(src, c.outW, c.outH, bands);
+            EXPECT_TRUE(many.pixels == one.pixels) << c.w << "x" << c.h << " to " << c.outW << "x" << c.outH << ", "
+                                                   << bands << " bands";
+        }
+    }
+}
+
 TEST_F(ImageFiles, TurningAndScalingForOrientations)
 {
     LmvBitmap src;
@@ -223,6 +251,110 @@ TEST_F(ImageFiles, AnOffStackSavedAsTiffReproducesTheInput)
     const io::Image wide = read(path("wide.tif"));
     EXPECT_EQ(wide.bitsPerSample, 16);
     EXPECT_EQ(wide.pixels, read(Photo("coffee_rgb16.tif")).pixels);
+}
+
+// The type written is the one the extension names, in any letter case; an unknown one writes nothing.
+TEST_F(ImageFiles, TheExtensionChoosesTheType)
+{
+    SaveSettings settings;
+    const struct {
+        const char* name;
+        io::FileType type;  // Unknown: refused
+    } cases[] = {{"a.tif", io::FileType::Tiff},  {"b.tiff", io::FileType::Tiff}, {"c.TIF", io::FileType::Tiff},
+                 {"d.TIFF", io::FileType::Tiff}, {"e.jpg", io::FileType::Jpeg},  {"f.jpeg", io::FileType::Jpeg},
+                 {"g.JPG", io::FileType::Jpeg},  {"h.png", io::FileType::Png},   {"i.PNG", io::FileType::Png},
+                 {"j.bmp", io::FileType::Bmp},   {"k.gif", io::FileType::Unknown}, {"l.tifff", io::FileType::Unknown},
+                 {"noext", io::FileType::Unknown}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int status = save(Photo("rocket.jpg"), path(c.name), settings, false);
+        if (c.type == io::FileType::Unknown) {
+            EXPECT_NE(status, 0);
+            EXPECT_FALSE(QFile::exists(QString::fromStdString(path(c.name))));
+        } else {
+            EXPECT_EQ(status, 0);
+            EXPECT_EQ(io::sniffFileType(path(c.name)), c.type);
+        }
+    }
+}
+
+// The JPEG quality in percent, rounded to the nearest: the file's luminance table is the one
+// libjpeg makes for that percentage.
+TEST_F(ImageFiles, JpegQualityIsRoundedToAPercentage)
+{
+    auto table = [](const std::string& file) {
+        std::vector<int> q;
+        jpeg_decompress_struct d{};
+        jpeg_error_mgr err{};
+        d.err = jpeg_std_error(&err);
+        jpeg_create_decompress(&d);
+        FILE* f = fopen(file.c_str(), "rb");
+        if (f) {
+            jpeg_stdio_src(&d, f);
+            jpeg_read_header(&d, TRUE);
+            if (d.quant_tbl_ptrs[0])
+                q.assign(d.quant_tbl_ptrs[0]->quantval, d.quant_tbl_ptrs[0]->quantval + DCTSIZE2);
+            fclose(f);
+        }
+        jpeg_destroy_decompress(&d);
+        return q;
+    };
+    auto tableFor = [](int percent) {
+        jpeg_compress_struct c{};
+        jpeg_error_mgr err{};
+        c.err = jpeg_std_error(&err);
+        jpeg_create_compress(&c);
+        c.in_color_space = JCS_RGB;
+        c.input_components = 3;
+        jpeg_set_defaults(&c);
+        jpeg_set_quality(&c, percent, TRUE);
+        std::vector<int> q(c.quant_tbl_ptrs[0]->quantval, c.quant_tbl_ptrs[0]->quantval + DCTSIZE2);
+        jpeg_destroy_compress(&c);
+        return q;
+    };
+    const struct {
+        float quality;
+        int percent;
+    } cases[] = {{0.93f, 93}, {0.555f, 56}, {0.935f, 94}, {0.1f, 10}, {1.0f, 100}};  // halves go up
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.quality);
+        SaveSettings settings;
+        settings.setJPEGQuality(c.quality);
+        ASSERT_EQ(save(Photo("coffee.png"), path("q.jpg"), settings, false), 0);
+        ASSERT_NE(tableFor(c.percent), tableFor(c.percent - 1));
+        EXPECT_EQ(table(path("q.jpg")), tableFor(c.percent));
+    }
+}
+
+// A source with real alpha keeps it where the type can carry it; a JPEG gets RGB.
+TEST_F(ImageFiles, AlphaIsKeptWhereTheTypeCarriesIt)
+{
+    io::Image rgba;
+    ASSERT_TRUE(rgba.allocate(40, 32, 4, 8));
+    for (int y = 0; y < rgba.height; ++y)
+        for (int x = 0; x < rgba.width; ++x) {
+            uint8_t* p = rgba.row(y) + x * 4;
+            p[0] = uint8_t(x * 6);
+            p[1] = uint8_t(y * 7);
+            p[2] = 90;
+            p[3] = uint8_t(x < 20 ? 255 : 60);
+        }
+    std::string error;
+    ASSERT_TRUE(io::writeImage(path("alpha.png"), rgba, io::FileType::Png, {}, error)) << error;
+    SaveSettings settings;
+    const struct {
+        const char* name;
+        int channels;
+    } cases[] = {{"out.png", 4}, {"out.tif", 4}, {"out.jpg", 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(save(path("alpha.png"), path(c.name), settings, false), 0);
+        const io::Image out = read(path(c.name));
+        EXPECT_EQ(out.channels, c.channels);
+        EXPECT_EQ(out.width, 40);
+        if (c.channels == 4)
+            EXPECT_EQ(out.row(5)[30 * 4 + 3], 60);
+    }
 }
 
 // Mean absolute difference of the overlap of two images, the second shifted by dx, dy.
@@ -538,6 +670,63 @@ TEST(ImageFilesAnalysis, ARefusedAnalysisWritesNothing)
                                                 nullptr, nullptr),
               0);
     EXPECT_TRUE(QFile::exists(out.filePath("y.tif")));
+    platform->Release();
+    dlclose(engine);
+}
+
+// The ISO of the file reaches the analysis (and the base layer) capped at 3200; without one, -1.
+TEST(ImageFilesAnalysis, TheIsoHandedOnIsCappedAt3200)
+{
+    QTemporaryDir lib, out;
+    for (const char* name : {LMV_ENGINE_LIB_NAME, LMV_ENGINE_AVX_LIB_NAME})
+        ASSERT_TRUE(QFile::link(FAKE_ENGINE_PATH, lib.filePath(name)));
+    ASSERT_TRUE(QFile::link(QString::fromStdString(kStageLib + "/" LMV_REDEYE_LIB_NAME), lib.filePath(LMV_REDEYE_LIB_NAME)));
+    auto* platform = static_cast<LMVPlatformImpl*>(
+        LmvPlatformCreate("test", lib.path().toUtf8().constData(), nullptr, nullptr, false, false));
+    void* engine = dlopen(FAKE_ENGINE_PATH, RTLD_LAZY | RTLD_LOCAL);
+    auto* config = static_cast<FakeEngineConfig*>(dlsym(engine, FAKE_ENGINE_CONFIG));
+    ASSERT_NE(config, nullptr);
+    *config = FakeEngineConfig{};
+    config->returnProfile = true;
+    LMVParams p;
+    std::memset(&p, 0, sizeof p);
+    p.lvOpacity = 100;
+    p.bGroupTone = true;
+    p.exposureOn = true;
+    SaveSettings settings;
+    const struct {
+        int iso;  // -1: no ISO in the file
+        int expected;
+    } cases[] = {{100, 100}, {3199, 3199}, {3200, 3200}, {3201, 3200}, {6400, 3200}, {65535, 3200}, {-1, -1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.iso);
+        const std::string src = out.filePath(QString("iso%1.jpg").arg(c.iso)).toStdString();
+        ASSERT_TRUE(QFile::copy(QString::fromStdString(Photo("rocket.jpg")), QString::fromStdString(src)));
+        {
+            auto image = Exiv2::ImageFactory::open(src);
+            image->readMetadata();
+            Exiv2::ExifData exif = image->exifData();
+            exif.erase(std::remove_if(exif.begin(), exif.end(),
+                                      [](const Exiv2::Exifdatum& d) { return d.key() == "Exif.Photo.ISOSpeedRatings"; }),
+                       exif.end());
+            if (c.iso >= 0)
+                exif["Exif.Photo.ISOSpeedRatings"] = uint16_t(c.iso);
+            image->setExifData(exif);
+            image->writeMetadata();
+        }
+        ParametersLVStack stack(1);
+        stack.layers[0].FromLMVParams(&p);
+        stack.masks[0] = LMVMask{};
+        stack.masks[0].type = MASK_ALL;
+        stack.skip = false;
+        config->lastIso = 12345;
+        EXPECT_EQ(BitmapUtils::processImageFromPath(QString::fromStdString(src), out.filePath("out.tif"), &stack,
+                                                    nullptr, settings, nullptr, false, "", 0, 1, platform, nullptr,
+                                                    nullptr, nullptr),
+                  0);
+        EXPECT_EQ(config->lastIso, c.expected);
+        EXPECT_EQ(stack.layers[0].iISO, c.expected);
+    }
     platform->Release();
     dlclose(engine);
 }

@@ -134,6 +134,40 @@ TEST_F(EnginePipeline, AutomaticStrengthIsReportedToTheDetector)
     EXPECT_EQ(failed.nAutoexposure, 0);
 }
 
+// Dynamic mode 3 corrects the dynamically corrected intermediate from a fresh analysis of it, so
+// the analysis handed in (here one of the photograph or one of a dark copy) does not change the
+// result; without the intermediate (mode 1) the handed analysis is the one used.
+TEST_F(EnginePipeline, TheIntermediateIsCorrectedFromItsOwnAnalysis)
+{
+    lmv::imageio::Image dark = original;
+    for (uint8_t& v : dark.pixels)
+        v = uint8_t(v / 4);
+    LumivantImageTransfer darkView = describe(dark);
+    PrecalcParams darkAnalysis(platform);
+    ASSERT_EQ(darkAnalysis.precalculateParams(&darkView, &darkView, nullptr, -1, "", false, nullptr, true, false,
+                                              false, false, false, false, false, 0, nullptr, 0, "", nullptr),
+              0);
+    auto correct = [&](int mode, PrecalcParams* analysis) {
+        ParametersLV l = layer(100, false);
+        l.bDynamic = true;
+        l.iDynamic = 60;
+        l.iDynamicLMVStackMode = mode;
+        lmv::imageio::Image img = original;
+        EXPECT_TRUE(applyCorrectionToBuffer(describe(img), nullptr, &l, analysis, nullptr, 0, nullptr, nullptr, 0, 6,
+                                            nullptr, nullptr));
+        return img.pixels;
+    };
+    for (const int mode : {1, 3}) {
+        SCOPED_TRACE(mode);
+        const auto own = correct(mode, precalc.get()), handed = correct(mode, &darkAnalysis);
+        EXPECT_NE(own, original.pixels);
+        if (mode == 3)
+            EXPECT_EQ(own, handed) << "mode 3 read the analysis it was handed, not its intermediate's";
+        else
+            EXPECT_NE(own, handed) << "the test cannot tell the two analyses apart";
+    }
+}
+
 TEST_F(EnginePipeline, TheStackReportsTheBackgroundColourAndSharpensOnce)
 {
     ParametersLVStack stack(1);

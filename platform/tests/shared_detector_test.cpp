@@ -1,5 +1,6 @@
 // The face cascades are read once in a process: the platform's analysis, the engine loaded at
-// run time and the red-eye library all detect with the face kit's one shared detector.
+// run time and the red-eye library all detect with the face kit's one shared detector, and each
+// picture they ask about is detected once.
 #include "FaceDetector.h"
 #include "ImageIO.h"
 #include "LMVParamsDefaults.h"
@@ -17,6 +18,7 @@ namespace {
 TEST(SharedDetector, PlatformEngineAndRedEyeReadTheCascadesOnce)
 {
     const std::string photo = std::string(LMV_TESTDATA_DIR) + "/photos/astronaut.png";
+    const int detectionsBefore = lmv::facekit::FaceDetector::detections();
     auto* platform = static_cast<LMVPlatformImpl*>(LmvPlatformCreate(
         "test", (std::string(LMV_STAGE_DIR) + "/lib/lumivant").c_str(), nullptr, nullptr, false, false));
     ASSERT_NE(platform, nullptr);
@@ -59,6 +61,10 @@ TEST(SharedDetector, PlatformEngineAndRedEyeReadTheCascadesOnce)
     platform->fnReListEmpty(&list);
 
     EXPECT_EQ(lmv::facekit::FaceDetector::cascadeLoads(), 1);
+    // The platform's analysis, the engine's face-aware exposure and the retouching ask about the
+    // same luma plane (the photograph is smaller than the preview, so one size); the red-eye
+    // library asks about a luma of its own, without red. Eight questions, two detections.
+    EXPECT_EQ(lmv::facekit::FaceDetector::detections() - detectionsBefore, 2);
     platform->Release();
 }
 

@@ -4,6 +4,7 @@
 
 #include "BSplashScreen.h"
 #include "DbManager.h"
+#include "DefaultCatalog.h"
 #include "DorrinMainWindow.h"
 #include "DorrinMenuBar.h"
 #include "FramelessDialog.h"
@@ -17,8 +18,12 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QScreen>
 #include <QStandardPaths>
+
+#include <cstdio>
 
 namespace dorrinprogram {
 
@@ -111,13 +116,45 @@ void showWindow(FramelessDialog* frame, DorrinMainWindow* window)
     finishSplash();
 }
 
+namespace {
+
+QString s_logFile;
+
+// The library's progress lines fill the program's log; only a critical message also reaches the
+// terminal.
+void toLog(QtMsgType kind, const QMessageLogContext&, const QString& message)
+{
+    static const char* const prefixes[] = {"Debug: ", "Warning: ", "Critical: ", "Fatal: ", "Info: "};
+    const QByteArray line = QByteArray(prefixes[qBound(0, int(kind), 4)]) + message.toUtf8() + '\n';
+    QFile file(s_logFile);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Append))
+        file.write(line);
+    if (kind == QtCriticalMsg || kind == QtFatalMsg)
+        fputs(line.constData() + (kind == QtCriticalMsg ? 10 : 7), stderr);
+}
+
+} // namespace
+
+QString logFile()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).filePath(QStringLiteral("dorrin.log"));
+}
+
 int run(QApplication& app, const std::function<void(FramelessDialog*, DorrinMainWindow*)>& shown)
 {
+    s_logFile = logFile();
+    QDir().mkpath(QFileInfo(s_logFile).absolutePath());
+    qInstallMessageHandler(toLog);
     const Options options = parse(QCoreApplication::arguments());
     if (!startUp(options)) {
         qCritical("dorrin: the library did not start");
         return 1;
     }
+    // The user folder gets the library's default files (among them the batch presets the
+    // Batch Output list shows) before the window loads the queues.
+    createDefaultFiles();
+    // Imports need a catalogue: without one open, the default catalogue folder holds it.
+    openDefaultCatalog();
     showSplash();
     DorrinMainWindow* window = nullptr;
     FramelessDialog* frame = buildWindow(&window);
@@ -139,6 +176,14 @@ FramelessDialog* startReviewTool(int argc, char** argv, QString& out, DorrinMain
         return nullptr;
     showSplash();
     return buildWindow(window);
+}
+
+bool askedForHelp(int argc, char** argv, const char* usage)
+{
+    if (argc < 2 || (qstrcmp(argv[1], "--help") != 0 && qstrcmp(argv[1], "-h") != 0))
+        return false;
+    fputs(usage, stdout);
+    return true;
 }
 
 bool savePicture(QWidget* w, const QString& file)

@@ -41,6 +41,13 @@ bool savePicture(QWidget* w, const QString& file);
 // The globals' clean-up after the event loop ended.
 void shutDown();
 
+// True (after printing `usage` on standard output) when the first argument asks for help; checked
+// before anything starts, so the answer does no work.
+bool askedForHelp(int argc, char** argv, const char* usage);
+
+// The program's log, where its messages and the library's go (in the user's data folder).
+QString logFile();
+
 // The whole program on the application's arguments: start-up, the window shown, the event loop,
 // shutdown. `shown` (may be empty) is called once the framed window is on screen; returns the
 // program's exit code.

@@ -77,6 +77,10 @@ void reportActions(DorrinMainWindow* window)
 
 int main(int argc, char** argv)
 {
+    if (dorrinprogram::askedForHelp(argc, argv, "usage: dorrin_organize_shots [FOLDER]\n"
+                                                "  pictures of the organize window, its trees, view modes and viewer for\n"
+                                                "  review, written into FOLDER (default: the current folder)\n"))
+        return 0;
     QApplication app(argc, argv);
     QString out;
     DorrinMainWindow* window = nullptr;

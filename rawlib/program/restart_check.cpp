@@ -62,6 +62,10 @@ bool imported(int count)
 
 int main(int argc, char** argv)
 {
+    if (dorrinprogram::askedForHelp(argc, argv, "usage: DORRIN_RESTART_REPORT=FILE dorrin_restart_check\n"
+                                                "  runs the program, restarts it as the library does and writes what each\n"
+                                                "  start found into FILE.first and FILE\n"))
+        return 0;
     QApplication app(argc, argv);
     const QString report = qEnvironmentVariable("DORRIN_RESTART_REPORT");
     if (report.isEmpty()) {

@@ -30,6 +30,10 @@ using dorrinprogram::spin;
 
 int main(int argc, char** argv)
 {
+    if (dorrinprogram::askedForHelp(argc, argv, "usage: dorrin_shots [FOLDER]\n"
+                                                "  pictures of the splash, the window, its menus and panels for review,\n"
+                                                "  written into FOLDER (default: the current folder)\n"))
+        return 0;
     QApplication app(argc, argv);
     QString out;
     DorrinMainWindow* window = nullptr;

@@ -53,6 +53,9 @@ struct Options
     bool preview = true;
     QByteArray xmp = QByteArray("<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"/></x:xmpmeta>");
     int orientation = 1;
+    bool whiteAsXY = false;      // the as-shot white as chromaticity (AsShotWhiteXY) instead of a neutral
+    double baselineExposure = 0; // written when not 0
+    bool reference = true;       // fill Result's per-pixel cameraRgb and xyz (large for big files)
 };
 
 struct Result
@@ -157,8 +160,10 @@ inline bool write(const QString& path, const Options& o, Result& r)
 
     r.stored.assign(size_t(rw) * size_t(rh), 0);
     r.linear.assign(size_t(rw) * size_t(rh), 0);
-    r.cameraRgb.assign(size_t(o.width) * size_t(o.height) * 3, 0);
-    r.xyz.assign(size_t(o.width) * size_t(o.height) * 3, 0);
+    if (o.reference) {
+        r.cameraRgb.assign(size_t(o.width) * size_t(o.height) * 3, 0);
+        r.xyz.assign(size_t(o.width) * size_t(o.height) * 3, 0);
+    }
     const bool curve = o.storage == Storage::Packed12Curve;
     for (int y = 0; y < rh; ++y) {
         for (int x = 0; x < rw; ++x) {
@@ -175,7 +180,7 @@ inline bool write(const QString& path, const Options& o, Result& r)
                               o.xyzToCamera[i * 3 + 2] * xyz[2]) /
                              peak;
                 const size_t k = (size_t(vy) * size_t(o.width) + size_t(vx)) * 3;
-                for (int i = 0; i < 3; ++i) {
+                for (int i = 0; o.reference && i < 3; ++i) {
                     r.cameraRgb[k + size_t(i)] = cam[i] / r.neutral[i];
                     r.xyz[k + size_t(i)] = xyz[i];
                 }
@@ -227,7 +232,14 @@ inline bool write(const QString& path, const Options& o, Result& r)
         neutral[i] = float(r.neutral[i]);
     TIFFSetField(tif, TIFFTAG_COLORMATRIX1, 9, cm);
     TIFFSetField(tif, TIFFTAG_CALIBRATIONILLUMINANT1, uint16_t(o.illuminant));
-    TIFFSetField(tif, TIFFTAG_ASSHOTNEUTRAL, 3, neutral);
+    if (o.whiteAsXY) {
+        const float d65[2] = {0.31271f, 0.32902f};
+        TIFFSetField(tif, TIFFTAG_ASSHOTWHITEXY, d65);
+    } else {
+        TIFFSetField(tif, TIFFTAG_ASSHOTNEUTRAL, 3, neutral);
+    }
+    if (o.baselineExposure != 0)
+        TIFFSetField(tif, TIFFTAG_BASELINEEXPOSURE, o.baselineExposure);
     if (!o.xmp.isEmpty())
         TIFFSetField(tif, TIFFTAG_XMLPACKET, uint32_t(o.xmp.size()), o.xmp.constData());
     TIFFSetField(tif, TIFFTAG_SUBIFD, subCount, subOffsets);

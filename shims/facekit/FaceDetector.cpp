@@ -7,7 +7,9 @@
 #include <opencv2/objdetect.hpp>
 
 #include <algorithm>
+#include <cstring>
 #include <mutex>
+#include <utility>
 
 #ifndef LMV_HAAR_FOLDER
 #define LMV_HAAR_FOLDER ""
@@ -52,6 +54,45 @@ void readingOrder(std::vector<DetectedFace>& faces)
     faces.swap(ordered);
 }
 
+// The detections of the last few planes, keyed by their size and two independent 64-bit hashes
+// of their rows: the platform, the engine and the face retouching each ask about the same
+// analysis image, and a detection costs far more than hashing the plane.
+struct PlaneKey {
+    int width = 0, height = 0;
+    uint64_t a = 0, b = 0;
+    bool operator==(const PlaneKey& o) const
+    {
+        return width == o.width && height == o.height && a == o.a && b == o.b;
+    }
+};
+
+PlaneKey keyOf(const uint8_t* grey, int width, int height, int stride)
+{
+    PlaneKey k{width, height, 0x9e3779b97f4a7c15ull, 0xc2b2ae3d27d4eb4full};
+    auto mix = [&k](uint64_t w) {
+        k.a = (k.a ^ w) * 0x100000001b3ull;
+        k.a ^= k.a >> 29;
+        k.b = (k.b + w) * 0xff51afd7ed558ccdull;
+        k.b ^= k.b >> 32;
+    };
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* row = grey + size_t(y) * size_t(stride);
+        int x = 0;
+        for (; x + 8 <= width; x += 8) {
+            uint64_t w;
+            std::memcpy(&w, row + x, 8);
+            mix(w);
+        }
+        uint64_t tail = uint64_t(y) << 32 | uint64_t(width - x);
+        for (; x < width; ++x)
+            tail = tail << 8 | row[x];
+        mix(tail);
+    }
+    return k;
+}
+
+constexpr size_t kRememberedPlanes = 4;
+
 }  // namespace
 
 struct FaceDetector::Impl {
@@ -60,15 +101,21 @@ struct FaceDetector::Impl {
     cv::CascadeClassifier smile;
     // A cascade classifier keeps scratch state: one detection at a time.
     mutable std::mutex lock;
+    // Newest first; guarded by `remembered`'s own lock, so a hit never waits for a detection.
+    mutable std::mutex rememberedLock;
+    mutable std::vector<std::pair<PlaneKey, std::vector<DetectedFace>>> remembered;
 };
 
 std::string FaceDetector::defaultCascadeFolder() { return LMV_HAAR_FOLDER; }
 
 namespace {
 std::atomic<int> s_cascadeLoads{0};
+std::atomic<int> s_detections{0};
 }
 
 int FaceDetector::cascadeLoads() { return s_cascadeLoads.load(); }
+
+int FaceDetector::detections() { return s_detections.load(); }
 
 FaceDetector::FaceDetector(const std::string& cascadeFolder) : m(std::make_unique<Impl>())
 {
@@ -145,9 +192,32 @@ std::vector<Rect> FaceDetector::detectEyes(const uint8_t* grey, int width, int h
 
 std::vector<DetectedFace> FaceDetector::detect(const uint8_t* grey, int width, int height, int stride) const
 {
-    std::vector<DetectedFace> out;
     if (!grey || width <= 0 || height <= 0 || stride < width || !isReady())
-        return out;
+        return {};
+    const PlaneKey key = keyOf(grey, width, height, stride);
+    {
+        std::lock_guard<std::mutex> guard(m->rememberedLock);
+        for (auto it = m->remembered.begin(); it != m->remembered.end(); ++it)
+            if (it->first == key) {
+                std::rotate(m->remembered.begin(), it, it + 1);
+                return m->remembered.front().second;
+            }
+    }
+    std::vector<DetectedFace> out = detectOnce(grey, width, height, stride);
+    std::lock_guard<std::mutex> guard(m->rememberedLock);
+    for (const auto& r : m->remembered)
+        if (r.first == key)
+            return out;  // another thread detected the same plane meanwhile
+    m->remembered.insert(m->remembered.begin(), {key, out});
+    if (m->remembered.size() > kRememberedPlanes)
+        m->remembered.pop_back();
+    return out;
+}
+
+std::vector<DetectedFace> FaceDetector::detectOnce(const uint8_t* grey, int width, int height, int stride) const
+{
+    std::vector<DetectedFace> out;
+    ++s_detections;
     const cv::Mat plane = wrap(grey, width, height, stride);
     cv::Mat equalised;
     cv::equalizeHist(plane, equalised);

@@ -39,6 +39,8 @@ public:
 
     // grey: width x height bytes, rows stride bytes apart. Faces come in reading order: rows top to
     // bottom (a face whose centre lies within a row's first face joins that row), each left to right.
+    // A plane of the same size and pixels as one of the last few asked about gets that answer
+    // again without a second detection.
     std::vector<DetectedFace> detect(const uint8_t* grey, int width, int height, int stride) const;
     // Eyes inside a region of the plane (usually the upper half of a face), left to right.
     std::vector<Rect> detectEyes(const uint8_t* grey, int width, int height, int stride, const Rect& region) const;
@@ -50,8 +52,12 @@ public:
     // How many detectors of this process have read the cascade files: one, the shared one, when
     // the platform, the engine and the red-eye library all use it.
     static int cascadeLoads();
+    // How many detections this process has run (answers given again do not count).
+    static int detections();
 
 private:
+    std::vector<DetectedFace> detectOnce(const uint8_t* grey, int width, int height, int stride) const;
+
     struct Impl;
     std::unique_ptr<Impl> m;
 };

@@ -22,8 +22,10 @@
 namespace lmv::imageio {
 namespace {
 std::atomic<bool> g_failBeforeCommit{false};
+std::atomic<bool> g_dropLastByte{false};
 }
 void testing::failWritesBeforeCommit(bool fail) { g_failBeforeCommit = fail; }
+void testing::dropLastByteBeforeCommit(bool drop) { g_dropLastByte = drop; }
 }  // namespace lmv::imageio
 
 namespace lmv::imageio::detail {
@@ -172,6 +174,8 @@ bool AtomicFile::commit(std::string& error)
         error = "cannot write '" + m_target + "': " + errnoText(errno);
         return false;
     }
+    if (g_dropLastByte && m_written > 0)
+        (void)!ftruncate(m_fd, off_t(m_written - 1));
     struct stat st;
     if (fstat(m_fd, &st) != 0 || uint64_t(st.st_size) != m_written) {
         error = "cannot write '" + m_target + "': the file came out " + std::to_string(uint64_t(st.st_size)) +

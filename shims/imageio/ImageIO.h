@@ -139,6 +139,9 @@ namespace testing {
 // Makes every following write fail just before its temporary file replaces the target, as a
 // full disk would; pass false to end it. For tests only.
 void failWritesBeforeCommit(bool fail);
+// Makes every following write lose its last byte just before the size check, as a file system
+// that drops data would; pass false to end it. For tests only.
+void dropLastByteBeforeCommit(bool drop);
 }  // namespace testing
 
 }  // namespace lmv::imageio

@@ -70,11 +70,13 @@ Imaging ImagingResample(Imaging imIn, int xsize, int ysize, int filter);
 // Gaussian blur of standard deviation `radius`, approximated by `passes` box blurs along
 // each axis. imOut must have imIn's size and band layout and may be imIn. Returns imOut,
 // or NULL on mismatched images or a radius that is negative, not a number or above 100000.
-Imaging ImagingGaussianBlur(Imaging imOut, Imaging imIn, float radius, int passes);
+// Rows and columns are shared among up to `threads` threads; the result is the same for any count.
+Imaging ImagingGaussianBlur(Imaging imOut, Imaging imIn, float radius, int passes, int threads = 1);
 
 // Unsharp mask: out = in + (in - blurred) * percent / 100 where |in - blurred| > threshold,
 // else in. imOut must have imIn's size and must not be imIn. Returns imOut or NULL.
-Imaging ImagingUnsharpMask(Imaging imOut, Imaging imIn, float radius, int percent, int threshold);
+Imaging ImagingUnsharpMask(Imaging imOut, Imaging imIn, float radius, int percent, int threshold,
+                           int threads = 1);
 
 // Flips and rotations into imOut, whose size must be imIn's (or transposed for the
 // rotations by 90 and 270, transpose and transverse). Rotations are counter-clockwise.

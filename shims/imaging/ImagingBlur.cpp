@@ -1,8 +1,14 @@
 // Gaussian blur as repeated box blurs of fractional radius, and the unsharp mask on top
-// of it. Each pass rounds to 8 bits; all horizontal passes run before the vertical ones.
+// of it. Each pass rounds to 8 bits; all horizontal passes run before the vertical ones, rows
+// and blocks of columns shared among the threads asked for.
 #include "Imaging.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstddef>
+#include <system_error>
+#include <thread>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -57,6 +63,72 @@ void boxLine(uint8_t *line, int n, size_t step, float radius, std::vector<uint8_
     }
 }
 
+// One box pass down a block of `cols` adjacent columns of n rows, `rowStep` bytes apart: for each
+// column exactly what boxLine does along it, with the rows of the block read one after another
+// instead of one column at a time.
+void boxColumns(uint8_t *top, int n, size_t rowStep, int cols, float radius, std::vector<uint8_t> &tmp,
+                std::vector<uint32_t> &acc)
+{
+    const int r = static_cast<int>(radius);
+    const uint32_t ww = static_cast<uint32_t>((1 << 24) / (radius * 2 + 1));
+    const uint32_t fw = ((1u << 24) - static_cast<uint32_t>(r * 2 + 1) * ww) / 2;
+    const int pad = r + 1;
+    const size_t width = static_cast<size_t>(cols) * 4;
+    tmp.resize(static_cast<size_t>(n + 2 * pad) * width);
+    for (int i = -pad; i < n + pad; ++i) {
+        const int src = i < 0 ? 0 : (i >= n ? n - 1 : i);
+        std::memcpy(&tmp[static_cast<size_t>(i + pad) * width], top + static_cast<size_t>(src) * rowStep, width);
+    }
+    const uint8_t *p = tmp.data() + static_cast<size_t>(pad) * width;  // row i at p + i * width
+    auto rowAt = [&](int i) { return p + static_cast<ptrdiff_t>(i) * static_cast<ptrdiff_t>(width); };
+    acc.assign(width, 0);
+    for (int k = -r; k <= r; ++k) {
+        const uint8_t *row = rowAt(k);
+        for (size_t i = 0; i < width; ++i)
+            acc[i] += row[i];
+    }
+    for (int y = 0; y < n; ++y) {
+        const uint8_t *before = rowAt(y - r - 1), *after = rowAt(y + r + 1), *first = rowAt(y - r);
+        uint8_t *out = top + static_cast<size_t>(y) * rowStep;
+        for (size_t i = 0; i < width; ++i) {
+            const uint32_t edge = static_cast<uint32_t>(before[i]) + after[i];
+            out[i] = static_cast<uint8_t>((acc[i] * ww + edge * fw + (1u << 23)) >> 24);
+            acc[i] += after[i];
+            acc[i] -= first[i];
+        }
+    }
+}
+
+// Runs work(first, end) over [0, count) in pieces of `piece` on up to `threads` threads (the
+// calling thread among them). Every piece is computed the same way whoever runs it, so the
+// result never depends on the thread count.
+template <typename Work>
+void inPieces(int count, int piece, int threads, Work work)
+{
+    const int pieces = (count + piece - 1) / piece;
+    const int n = std::max(1, std::min(threads, pieces));
+    std::atomic<int> next{0};
+    auto run = [&] {
+        for (int i = next++; i < pieces; i = next++)
+            work(i * piece, std::min(count, (i + 1) * piece));
+    };
+    std::vector<std::thread> pool;
+    pool.reserve(static_cast<size_t>(n - 1));
+    for (int t = 1; t < n; ++t) {
+        try {
+            pool.emplace_back(run);
+        } catch (const std::system_error &) {
+            break;  // the pieces left are taken by the threads that did start
+        }
+    }
+    run();
+    for (std::thread &t : pool)
+        t.join();
+}
+
+constexpr int kRowPiece = 32;     // rows a thread takes at a time
+constexpr int kColumnPiece = 32;  // columns a vertical pass takes at a time (128 bytes a row)
+
 bool sameShape(Imaging a, Imaging b)
 {
     return a && b && a->xsize == b->xsize && a->ysize == b->ysize;
@@ -64,46 +136,57 @@ bool sameShape(Imaging a, Imaging b)
 
 } // namespace
 
-Imaging ImagingGaussianBlur(Imaging imOut, Imaging imIn, float radius, int passes)
+Imaging ImagingGaussianBlur(Imaging imOut, Imaging imIn, float radius, int passes, int threads)
 {
     // A radius beyond any image (or infinite) would only make the padded lines absurdly long.
     if (!sameShape(imOut, imIn) || !(radius >= 0.0f) || !(radius <= kMaxRadius) || passes < 1)
         return nullptr;
-    if (imOut != imIn)
-        for (int y = 0; y < imIn->ysize; ++y)
-            std::memcpy(imOut->image[y], imIn->image[y], static_cast<size_t>(imIn->linesize));
+    const float box = radius == 0.0f ? 0.0f : boxRadiusForGaussian(radius, passes);
+    // Each row's passes depend on that row alone, so a row is copied and blurred in one go.
+    inPieces(imIn->ysize, kRowPiece, threads, [&](int y0, int y1) {
+        std::vector<uint8_t> tmp;
+        for (int y = y0; y < y1; ++y) {
+            if (imOut != imIn)
+                std::memcpy(imOut->image[y], imIn->image[y], static_cast<size_t>(imIn->linesize));
+            if (radius != 0.0f)
+                for (int pass = 0; pass < passes; ++pass)
+                    boxLine(imOut->image[y], imOut->xsize, 4, box, tmp);
+        }
+    });
     if (radius == 0.0f)
         return imOut;
-    const float box = boxRadiusForGaussian(radius, passes);
-    std::vector<uint8_t> tmp;
-    for (int pass = 0; pass < passes; ++pass)
-        for (int y = 0; y < imOut->ysize; ++y)
-            boxLine(imOut->image[y], imOut->xsize, 4, box, tmp);
     const size_t rowStep = static_cast<size_t>(imOut->linesize);
-    for (int pass = 0; pass < passes; ++pass)
-        for (int x = 0; x < imOut->xsize; ++x)
-            boxLine(imOut->image[0] + static_cast<size_t>(x) * 4, imOut->ysize, rowStep, box, tmp);
+    // Then each column's passes, a block of columns at a time, once every row is done.
+    inPieces(imOut->xsize, kColumnPiece, threads, [&](int x0, int x1) {
+        std::vector<uint8_t> tmp;
+        std::vector<uint32_t> acc;
+        for (int pass = 0; pass < passes; ++pass)
+            boxColumns(imOut->image[0] + static_cast<size_t>(x0) * 4, imOut->ysize, rowStep, x1 - x0, box, tmp,
+                       acc);
+    });
     return imOut;
 }
 
-Imaging ImagingUnsharpMask(Imaging imOut, Imaging imIn, float radius, int percent, int threshold)
+Imaging ImagingUnsharpMask(Imaging imOut, Imaging imIn, float radius, int percent, int threshold, int threads)
 {
     if (!sameShape(imOut, imIn) || imOut == imIn)
         return nullptr;
-    if (!ImagingGaussianBlur(imOut, imIn, radius, 3))
+    if (!ImagingGaussianBlur(imOut, imIn, radius, 3, threads))
         return nullptr;
-    for (int y = 0; y < imIn->ysize; ++y) {
-        const uint8_t *in = imIn->image[y];
-        uint8_t *out = imOut->image[y];
-        for (int i = 0; i < imIn->linesize; ++i) {
-            const int diff = in[i] - out[i];
-            if (std::abs(diff) > threshold) {
-                const int v = in[i] + diff * percent / 100;
-                out[i] = static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
-            } else {
-                out[i] = in[i];
+    inPieces(imIn->ysize, kRowPiece, threads, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            const uint8_t *in = imIn->image[y];
+            uint8_t *out = imOut->image[y];
+            for (int i = 0; i < imIn->linesize; ++i) {
+                const int diff = in[i] - out[i];
+                if (std::abs(diff) > threshold) {
+                    const int v = in[i] + diff * percent / 100;
+                    out[i] = static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
+                } else {
+                    out[i] = in[i];
+                }
             }
         }
-    }
+    });
     return imOut;
 }

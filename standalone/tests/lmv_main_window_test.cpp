@@ -12,6 +12,7 @@
 #include <QDropEvent>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSettings>
@@ -149,6 +150,92 @@ TEST(StandaloneWindow, DroppedPhotographsSavedThroughTheDialog)
     EXPECT_GE(QDir(dir.path()).entryList(QDir::Files).size() + QDir(dir.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 3);
     w.cancelPreloading();
     QThreadPool::globalInstance()->waitForDone();
+}
+
+// A save of four photographs with one worker thread: the progress counts each photograph as it is
+// written, Cancel after the first stops the others before they begin, and the closing offer says
+// how many were saved and how many were not, as the folder shows.
+TEST(StandaloneWindow, ProgressPerPhotographAndCancelBetweenThem)
+{
+    useStagedEngine();
+    Environment::setSupportedFileTypes({"JPEG", "TIF", "bmp", "png"});
+    QSettings().clear();
+    QTemporaryDir dir;
+    QStringList files;
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg"}) {
+        files << dir.filePath(name);
+        ASSERT_TRUE(QFile::copy(photo("rocket.jpg"), files.last()));
+    }
+    QLMVParams params(4);
+    auto* options = standaloneOptions();
+    options->fileList = files;
+    LMVMainWindow w(nullptr, &params, options);
+    ASSERT_TRUE(w.canShow());
+    w.resize(1280, 820);
+    w.show();
+    ASSERT_TRUE(waitFor([&] { return !w.pageLoading() && w.currentImage() &&
+                                     w.currentImage()->loadStatus() == LmvImage::EDITED_LOADED; }));
+    w.cancelPreloading();
+    QThreadPool::globalInstance()->waitForDone();
+    const int threads = QThreadPool::globalInstance()->maxThreadCount();
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
+
+    auto written = [&] {
+        return QDir(dir.path()).entryList({"*_Lumivant.jpg"}, QDir::Files).size();
+    };
+    QList<int> counted;
+    QTimer watch;
+    watch.setInterval(2);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* progress = w.findChild<QProgressDialog*>();
+        if (!progress || !progress->isVisible())
+            return;
+        if (counted.isEmpty() || counted.last() != progress->value()) {
+            counted << progress->value();
+            // The bar never runs ahead of the files on disk.
+            EXPECT_LE(progress->value(), written());
+        }
+    });
+    // Cancel is pressed as the first photograph is counted, while its worker waits for the count.
+    QProgressDialog* hooked = nullptr;
+    QTimer hook;
+    hook.setInterval(1);
+    QObject::connect(&hook, &QTimer::timeout, [&] {
+        auto* progress = w.findChild<QProgressDialog*>();
+        auto* bar = progress ? progress->findChild<QProgressBar*>() : nullptr;
+        if (!bar || progress == hooked)
+            return;
+        hooked = progress;
+        QObject::connect(bar, &QProgressBar::valueChanged, progress, [progress, &counted](int value) {
+            counted << value;
+            if (value == 1)
+                progress->findChild<QPushButton*>()->click();
+        });
+    });
+    hook.start();
+    watch.start();
+    QString text, info;
+    dialogtest::onNextModal([&](QDialog* dialog) {
+        onNextMessageBox([&](QMessageBox* message) {
+            text = message->text();
+            info = message->informativeText();
+            message->reject();
+        });
+        QTest::mouseClick(dialog->findChild<QPushButton*>("saveButton"), Qt::LeftButton);
+    });
+    QMetaObject::invokeMethod(&w, "saveFiles", Q_ARG(QList<SharedLmvImage>, w.fileManager()->images()),
+                              Q_ARG(bool, true));
+    ASSERT_TRUE(waitFor([&] { return !text.isEmpty(); }, 60000));
+    watch.stop();
+    QThreadPool::globalInstance()->waitForDone();
+    QThreadPool::globalInstance()->setMaxThreadCount(threads);
+
+    EXPECT_EQ(counted.first(), 0);
+    EXPECT_TRUE(counted.contains(1));
+    EXPECT_EQ(written(), 1);
+    EXPECT_EQ(text, "Corrections complete, 1 photo(s) saved.\n3 photo(s) not saved.");
+    EXPECT_TRUE(info.startsWith("Warning: 3 photo(s) was not saved.")) << info.toStdString();
+    EXPECT_EQ(w.fileManager()->images().size(), 4);
 }
 
 TEST(StandaloneWindow, OpenRequestsWithin100msOpenAsOneBatch)

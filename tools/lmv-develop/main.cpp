@@ -10,13 +10,17 @@
 #include "../../rawlib/testsupport/DngFixture.h"
 
 #include "AssetManager.h"
+#include "AssetRequestor.h"
 #include "BError.h"
 #include "BImage.h"
 #include "CameraReaderFactory.h"
 #include "DbManager.h"
+#include "DngReader.h"
 #include "ExifList.h"
+#include "ICCManager.h"
 #include "ImageMasterAsset.h"
 #include "MemoryManager.h"
+#include "MonitorConversion.h"
 #include "OptionList.h"
 #include "LibraryShutdown.h"
 #include "Pipe.h"
@@ -35,15 +39,18 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QThread>
 #include <QTemporaryDir>
 #include <QUuid>
 
 #include <tiffio.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <exception>
+#include <map>
 #include <vector>
 
 #include <unistd.h>
@@ -67,6 +74,11 @@ int generate(const QString& path)
     return DngFixture::write(path, o, r) ? 0 : 2;
 }
 
+// Hands tiles to the library's workers; the program waits for each itself.
+class AheadRequestor : public AssetRequestor
+{
+};
+
 const char* const kUsage = "usage: lmv-develop generate <file.dng> | <raw file> <out.tif> [mip 0..4 [step]]\n";
 
 int fail(const char* message)
@@ -75,12 +87,32 @@ int fail(const char* message)
     return 2;
 }
 
+// The bytes of the profile the pipe's tiles leave in, so a viewer knows their colour space;
+// false when it has one that cannot be read. Early steps of the pipe leave in none.
+bool outputProfile(TileStack& stack, int step, QByteArray& icc)
+{
+    BString name = MonitorConversion::stackProfile(stack), path;
+    // A step before the last colour conversion leaves its tiles in the linear working space,
+    // or before that in the camera's own values.
+    PipeFilter* toWorking = Pipe::instance()->filter(QStringLiteral("CameraRgbToWorkingspace_Raw"));
+    PipeFilter* toOutput = Pipe::instance()->filter(QStringLiteral("SDKCMFilter"));
+    if (step >= 0 && toOutput && step < toOutput->step())
+        name = toWorking && step >= toWorking->step() ? BString("Kestravon Linear RGB.icc") : BString();
+    if (name.isEmpty())
+        return true;
+    ICCManager::getProfileFullPathName(name, path);
+    QFile file(path.toQString());
+    icc = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return !icc.isEmpty();
+}
+
 // libtiff's own messages would add lines of their own to the one line a failure gives.
 void quietTiff(const char*, const char*, va_list) {}
 
 // Writes the TIFF through the descriptor of the temporary file; every write, the directory and
 // the flush to the disk are checked, and the file is read back: its size and its last row.
-bool writeTiff(QFile& file, const QString& path, int w, int h, const std::vector<uint16_t>& rgb)
+bool writeTiff(QFile& file, const QString& path, int w, int h, const std::vector<uint16_t>& rgb,
+               const QByteArray& icc)
 {
     const int fd = ::dup(file.handle());
     if (fd < 0)
@@ -90,6 +122,8 @@ bool writeTiff(QFile& file, const QString& path, int w, int h, const std::vector
         ::close(fd);
         return false;
     }
+    if (!icc.isEmpty())
+        TIFFSetField(t, TIFFTAG_ICCPROFILE, uint32_t(icc.size()), icc.constData());
     TIFFSetField(t, TIFFTAG_IMAGEWIDTH, uint32_t(w));
     TIFFSetField(t, TIFFTAG_IMAGELENGTH, uint32_t(h));
     TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, uint16_t(16));
@@ -120,13 +154,13 @@ bool writeTiff(QFile& file, const QString& path, int w, int h, const std::vector
 }
 
 // The TIFF goes to a temporary file beside the target and replaces it only when complete.
-int saveTiff(const QString& target, int w, int h, const std::vector<uint16_t>& rgb)
+int saveTiff(const QString& target, int w, int h, const std::vector<uint16_t>& rgb, const QByteArray& icc)
 {
     QFile file;
     QString temp;
     if (!SafeFileCommit::openTemporary(target, file, temp))
         return fail("the TIFF could not be written: its folder takes no new file");
-    const bool written = writeTiff(file, temp, w, h, rgb);
+    const bool written = writeTiff(file, temp, w, h, rgb, icc);
     file.close();
     if (!written) {
         SafeFileCommit::discard(temp);
@@ -174,14 +208,46 @@ int develop(const QString& file, const QString& target, int mip, const QString& 
         return fail("no version of the image");
     AssetPtr<TileStack> stack = version->tileStack(mip, true);
     const QSize size = step < 0 ? stack->size() : stack->sizeAt(step), ts = stack->tileSize();
-    if (size.isEmpty())
-        return fail("the image has no size (an unsupported camera?)");
+    if (size.isEmpty()) {
+        // A DNG says why it cannot be developed.
+        const QString why = info.suffix().compare(QLatin1String("dng"), Qt::CaseInsensitive) == 0
+                                ? DngReader::refusal(file)
+                                : QString();
+        return fail(why.isEmpty() ? "the image has no size (an unsupported camera?)" : why.toUtf8().constData());
+    }
     std::vector<uint16_t> rgb(size_t(size.width()) * size_t(size.height()) * 3);
-    for (int row = 0; row * ts.height() < size.height(); ++row)
-        for (int c = 0; c * ts.width() < size.width(); ++c) {
-            AssetPtr<StackTile> t = stack->tileAt(c, row, step);
-            if (t.isNull() || t->waitBlock(users) != 0)
-                return fail("a tile could not be rendered");
+    // The tiles of a few rows ahead are handed to the library's workers while the program
+    // waits for them in order, so they render in parallel and only those rows are held.
+    const int columns = (size.width() + ts.width() - 1) / ts.width();
+    const int tileRows = (size.height() + ts.height() - 1) / ts.height();
+    const int ahead = std::max(2, (2 * QThread::idealThreadCount() + columns - 1) / std::max(1, columns));
+    AheadRequestor requestor;
+    std::map<int, AssetPtr<StackTile>> requested;
+    auto request = [&](int index) {
+        if (index >= columns * tileRows || requested.count(index))
+            return;
+        AssetPtr<StackTile> t = stack->tileAt(index % columns, index / columns, step);
+        if (!t.isNull()) {
+            requestor.addAsset(BaseAssetPtr(t), 0);
+            requestor.startAsset(BaseAssetPtr(t));
+        }
+        requested[index] = t;
+    };
+    for (int index = 0; index < columns * tileRows; ++index) {
+        for (int k = index; k < std::min(columns * tileRows, index + ahead * columns); ++k)
+            request(k);
+        AssetPtr<StackTile> t = requested[index];
+        requested.erase(index);
+        const bool rendered = !t.isNull() && t->waitBlock(users) == 0;
+        if (!t.isNull())
+            requestor.removeAsset(BaseAssetPtr(t));
+        if (!rendered) {
+            for (auto& r : requested)
+                if (!r.second.isNull())
+                    requestor.removeAsset(BaseAssetPtr(r.second));
+            return fail("a tile could not be rendered");
+        }
+        {
             const BImage* img = t->image();
             if (!img || img->numChannels < 3 || img->bytesPerChannel != 2)
                 return fail("the pipe gave no 16-bit RGB tile");
@@ -192,7 +258,11 @@ int develop(const QString& file, const QString& target, int mip, const QString& 
                         rgb[(size_t(t->y() + y) * size_t(size.width()) + size_t(t->x() + x)) * 3 + p] =
                             reinterpret_cast<const uint16_t*>(img->row8(y) + ptrdiff_t(p) * img->planeBytes)[x];
         }
-    if (const int failed = saveTiff(target, size.width(), size.height(), rgb))
+    }
+    QByteArray icc;
+    if (!outputProfile(*stack, step, icc))
+        return fail("the profile of the output colour space could not be read");
+    if (const int failed = saveTiff(target, size.width(), size.height(), rgb, icc))
         return failed;
     std::printf("%s: %dx%d at mip %d\n", QFile::encodeName(target).constData(), size.width(), size.height(), mip);
     return 0;
@@ -236,7 +306,7 @@ int main(int argc, char** argv)
     if (!catalogueDir.isValid())
         return fail("no temporary folder for the working catalogue");
     try {
-        qputenv("CORES", "2");
+        // All the machine's cores unless CORES says otherwise.
         new ResourceManager(0, 2);
         OptionList::buildFactoryDefaults();
         ExifList::buildFactoryDefaults();

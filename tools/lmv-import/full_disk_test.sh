@@ -43,7 +43,7 @@ fault() {
 "$develop" "$work/in.dng" "$work/reference.tif" 2 >/dev/null 2>&1 || { echo "no reference TIFF"; exit 1; }
 printf 'an earlier output, to be kept\n' >"$work/earlier.tif"
 written=0 refused=0
-for size in 8 16 32 48 64 80 96 104 112 116 120 124 128 160; do
+for size in 8 16 32 64 96 112 120 124 128 136 144 160 192 256; do
     mount -t tmpfs -o size=${size}k tmpfs "$mnt"
     cp "$work/earlier.tif" "$mnt/out.tif"
     "$develop" "$work/in.dng" "$mnt/out.tif" 2 >"$work/out" 2>"$work/err"

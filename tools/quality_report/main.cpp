@@ -460,6 +460,10 @@ int main(int argc, char** argv)
     std::string photoDir = std::string(LMV_SOURCE_DIR) + "/testdata/photos", detailPath, only, jobsText = "4";
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
+        if (a == "--help" || a == "-h") {
+            printf("%s\n", kUsage);
+            return 0;
+        }
         if ((a == "--photos" || a == "--detail" || a == "--only" || a == "--jobs") && i + 1 < argc)
             (a == "--photos" ? photoDir : a == "--detail" ? detailPath : a == "--only" ? only : jobsText) = argv[++i];
         else {

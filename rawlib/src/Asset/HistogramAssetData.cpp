@@ -54,6 +54,22 @@ QSize effectiveSize(const BImage* image, QSize size)
     return size;
 }
 
+// The stretch counts its size from the first padded sample, as the auto level passes the tile
+// with its border: rows of the padded block, never beyond it. (0, 0) means the whole block.
+QSize paddedSize(const BImage* image, QSize size)
+{
+    const QSize block(image->paddedWidth(), image->paddedHeight());
+    if (size.width() <= 0 && size.height() <= 0)
+        return block;
+    return size.boundedTo(block);
+}
+
+inline uint16_t* paddedRow16(const BImage* image, int y)
+{
+    // A single block: the padded rows follow each other from the block's start.
+    return reinterpret_cast<uint16_t*>(image->origin - image->originOffset + size_t(y) * size_t(image->rowBytes));
+}
+
 inline uint16_t sample(const uint16_t* row, int x, int c, const BImage* image)
 {
     return row[x * image->nextPixel16 + c * image->planeWords()];
@@ -221,11 +237,14 @@ void HistogramAssetData::applyData(BImage* image, QSize size, int low, int high,
     // A range that is empty or reversed has no finite scale: the samples stay as they are.
     if (!image || high <= low)
         return;
-    size = effectiveSize(image, size);
+    if (image->stripeCount >= 2)
+        size = effectiveSize(image, size).boundedTo(QSize(image->width, image->height));
+    else
+        size = paddedSize(image, size);
     const float w = float((1 << bits) - 1) / float(high - low);
     for (int c = 0; c < 3; ++c)
         for (int y = 0; y < size.height(); ++y) {
-            uint16_t* row = image->row16(y) + c * image->planeWords();
+            uint16_t* row = (image->stripeCount >= 2 ? image->row16(y) : paddedRow16(image, y)) + c * image->planeWords();
             for (int x = 0; x < size.width(); ++x) {
                 uint16_t& v = row[x * image->nextPixel16];
                 v = saturate(float(int(v) - low) * w);
@@ -238,11 +257,11 @@ void HistogramAssetData::applyDataSIMD(BImage* image, QSize size, int low, int h
 #if defined(__SSE2__)
     if (!image || high <= low)
         return;
-    size = effectiveSize(image, size);
-    if (image->nextPixel16 != 1) {
+    if (image->nextPixel16 != 1 || image->stripeCount >= 2) {
         applyData(image, size, low, high, bits);
         return;
     }
+    size = paddedSize(image, size);
     const float w = float((1 << bits) - 1) / float(high - low);
     const __m128 vw = _mm_set1_ps(w);
     const __m128i vlow = _mm_set1_epi32(low);
@@ -251,7 +270,7 @@ void HistogramAssetData::applyDataSIMD(BImage* image, QSize size, int low, int h
     const __m128i zero = _mm_setzero_si128();
     for (int c = 0; c < 3; ++c)
         for (int y = 0; y < size.height(); ++y) {
-            uint16_t* row = image->row16(y) + c * image->planeWords();
+            uint16_t* row = paddedRow16(image, y) + c * image->planeWords();
             int x = 0;
             for (; x + 4 <= size.width(); x += 4) {
                 __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + x));

@@ -23,21 +23,7 @@ namespace {
 // The option flag of settings that can change whether a version satisfies a refinement.
 const unsigned int kRefinedOptionFlag = 0x40000;
 
-class VirtualContainers : public NContainerAllocator
-{
-public:
-    VirtualContainers() : NContainerAllocator(&NContainerAsset::s_allocator, QStringLiteral("NContainer"), 2147483647) {}
-    Asset* create(DbID id) override
-    {
-        auto* asset = new NContainerAsset;
-        asset->setDbId(id);
-        asset->initialize(id);
-        return asset;
-    }
-};
-
-Allocator* createVirtualContainers() { return new VirtualContainers; }
-const AllocatorRegistration s_registration(&createVirtualContainers);
+const AllocatorRegistration s_registration(&NContainerAllocatorRegistration::createAllocator);
 
 // No present option of the main layer affects refinements: the change is of no interest.
 bool ignoredChange(Settings* settings)
@@ -53,6 +39,20 @@ bool ignoredChange(Settings* settings)
 }
 
 } // namespace
+
+Allocator* NContainerAllocatorRegistration::createAllocator()
+{
+    return new NContainerAllocator(&NContainerAsset::s_allocator, QStringLiteral("NContainer"), 2147483647);
+}
+
+// Lives beside the container it builds, so the allocators do not depend on the container's code.
+Asset* NContainerAllocator::create(DbID id)
+{
+    auto* asset = new NContainerAsset;
+    asset->setDbId(id);
+    asset->initialize(id);
+    return asset;
+}
 
 NContainerAsset::NContainerAsset() : IoAsset(BaseAssetPtr(), s_allocator)
 {

@@ -58,17 +58,24 @@ protected:
     QMap<DbID, Asset*> m_byId;
 };
 
-// The allocator of virtual containers, registered as "NContainer" by the virtual container's
-// code, which supplies `create`. It also finds the container that holds a Container row.
+// The allocator of virtual containers, registered as "NContainer". Every lookup by id builds a
+// fresh container read from the catalogue; it also finds the container that holds a Container row.
 class NContainerAllocator : public UncachedDbidNamedAllocator
 {
     Q_OBJECT
 public:
     NContainerAllocator(Allocator** slot, const QString& name, int purgeLimit);
 
+    // A new NContainerAsset initialised from the catalogue for `id`; not entered by id.
+    Asset* create(DbID id) override;
     using UncachedDbidNamedAllocator::findAsset;
     // The container of the row's id column; id 0 of the catalogue when the row is missing.
     BaseAssetPtr findAsset(HID hid);
+};
+
+struct NContainerAllocatorRegistration
+{
+    static Allocator* createAllocator();
 };
 
 class IoAsset;

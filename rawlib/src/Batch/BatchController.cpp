@@ -5,6 +5,7 @@
 #include "BatchQueue.h"
 #include "Commander.h"
 #include "Globals.h"
+#include "GlobalsServices.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -33,6 +34,8 @@ void BatchController::setupFlight()
 
 void BatchController::startOne()
 {
+    if (GlobalsServices::mainWindowClosing())
+        return;
     // The queues read here stay alive while the scan lasts: the whole start, summary included.
     const Globals::QueueScan scan(globals);
     const QList<BatchQueue*> queues = scan.batchQueues();

@@ -195,13 +195,13 @@ void CameraReader::setupFromExifDefault(ICameraImageExifList* list)
     }
     buildMakeAndModelString(list);
 
+    // The engine's own temp and tint are the outputs either way: the import gives the new
+    // version both, and a tint left at 0 tints every temperature setting green.
     int temp = d->temp, tint = d->tint;
     if (plug()->calcTemp(d->oWbRed, d->oWbGreen, d->oWbBlue, &temp, &tint) == -1)
         calcTempFromCameraProfile(d->oWbRed, d->oWbGreen, d->oWbBlue, &temp, &tint);
-    else {
-        d->temp = temp;
-        d->tint = tint;
-    }
+    d->temp = temp;
+    d->tint = tint;
 
     bool found = false;
     if (list->contains(kCfaValues, 0) && list->contains(kCfaColumns, 0)) {

@@ -356,17 +356,19 @@ CFileOpener::CFileOpener(const QStringList& paths, bool replace) : QObject(nullp
         queueImports(files);
     }
 
-    const bool awaiting = m_snoop && m_snoop->waitingCount() > 0;
-    if (awaiting)
-        watchJobs();
-    else
-        finishAndDelete();
-
+    // The packages first: their dialogs run event loops, which would carry out a deletion already
+    // scheduled while this constructor still runs.
     PluginManager* manager = globals ? globals->pluginManager : nullptr;
     if (manager && !plugins.isEmpty())
         manager->installPlugins(plugins);
     if (manager && !cameras.isEmpty())
         manager->installCameras(cameras);
+
+    const bool awaiting = m_snoop && m_snoop->waitingCount() > 0;
+    if (awaiting)
+        watchJobs();
+    else
+        finishAndDelete();
 }
 
 CFileOpener::~CFileOpener()

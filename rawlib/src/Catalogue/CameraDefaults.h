@@ -28,3 +28,7 @@ bool ResetAllSettingsNames(const QList<DbID>& versions, QMap<DbID, BString>& nam
 int loadDefaults(Settings* settings, const BString& name);
 // Writes the settings as the named defaults file, replacing it only once complete; 0 or -1.
 int saveDefaults(Settings* settings, const BString& name);
+// Enables the main window's save-as-defaults actions that suit the image of the reader: the raw
+// and camera ones for raw files, the rendered one for others, none without a reader. Waits for
+// the reader; GUI thread only.
+void toggleDefaultsActions(const AssetPtr<CameraReaderAsset>& reader);

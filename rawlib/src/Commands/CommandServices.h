@@ -35,7 +35,8 @@ void wakeXmpWriter();
 bool previewQueued(const DbID& version);
 
 // The metadata browser's per-node version counts: versions taken out before a bulk change and
-// counted again after it.
+// counted again after it. A new version is counted by every counter, whatever it shows.
 void uncountVersions(const QList<DbID>& versions);
 void recountVersions(const QList<DbID>& versions);
+void countNewVersions(const QList<DbID>& versions);
 } // namespace CommandServices

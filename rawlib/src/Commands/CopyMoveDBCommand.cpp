@@ -130,21 +130,23 @@ CopyMoveDBCommand::CopyMoveDBCommand(const SelectionList& selection, DbID target
     m_working->setList(selection.selectedRecords());
     m_working->endChange();
 
+    // Refused before anything changed: nothing to take back, and no catalogue to take it back in
+    // when the target names none.
     AutoUser user;
+    AssetPtr<ContainerAsset> T = obtain<ContainerAsset>(target, user);
+    if (T.isNull())
+        fail(QStringLiteral("Invalid target container in DB Copy/Move: "), target);
+
+    // Items of one parent come out in the reverse of their selection order.
+    QMultiMap<DbID, QPair<DbID, HID>> byParent;
+    for (const SelectionRecord& r : selection.selectedRecords()) {
+        if (r.id.db == target.db)
+            byParent.insert(r.parentId, qMakePair(r.parentId, r.hid));
+    }
+    if (byParent.isEmpty())
+        fail(QStringLiteral("CopyMoveDBCommand - target database doesn't match any of the selection list items"));
+
     try {
-        AssetPtr<ContainerAsset> T = obtain<ContainerAsset>(target, user);
-        if (T.isNull())
-            fail(QStringLiteral("Invalid target container in DB Copy/Move: "), target);
-
-        // Items of one parent come out in the reverse of their selection order.
-        QMultiMap<DbID, QPair<DbID, HID>> byParent;
-        for (const SelectionRecord& r : selection.selectedRecords()) {
-            if (r.id.db == target.db)
-                byParent.insert(r.parentId, qMakePair(r.parentId, r.hid));
-        }
-        if (byParent.isEmpty())
-            fail(QStringLiteral("CopyMoveDBCommand - target database doesn't match any of the selection list items"));
-
         AssetPtr<ContainerAsset> X, Y;
         QList<ContainerChildItem> copies, moves;
         auto flush = [&](const QString& failure) {

@@ -7,6 +7,7 @@
 #include "AssetDB.h"
 #include "CameraReader.h"
 #include "CameraReaderAsset.h"
+#include "CommandServices.h"
 #include "ContainerAsset.h"
 #include "ContainerInfoTable.h"
 #include "Database.h"
@@ -1139,6 +1140,8 @@ bool CopyMoveVersionCommand::undo()
             if (!q.exec(QStringLiteral("UPDATE Browse SET remove = 1 WHERE childID = %1").arg(id.id)))
                 ok = false;
         }
+        // The copies leave the metadata browser's numbers with their Browse rows.
+        CommandServices::uncountVersions(m_copiedVersions);
     }
     if (ok) {
         SelectionCommand::undo();
@@ -1206,6 +1209,8 @@ bool CopyMoveVersionCommand::redo()
             if (!q.exec(QStringLiteral("UPDATE Browse SET remove = 0 WHERE childID = %1").arg(id.id)))
                 ok = false;
         }
+        // On the first redo this enters the copies into the metadata browser's numbers.
+        CommandServices::recountVersions(m_copiedVersions);
     }
     if (ok)
         SelectionCommand::redo();

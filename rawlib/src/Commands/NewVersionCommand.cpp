@@ -374,6 +374,8 @@ bool NewVersionCommand::makeOne(const SelectionRecord& r, int action)
         }
     }
 
+    CommandServices::countNewVersions({newVersion});
+
     if (mayQueueSidecars(db) && !m_undo.m_xmpMasters.contains(master->dbId()))
         m_undo.m_xmpMasters.append(master->dbId());
     rec.parentContainer = parent->dbId();
@@ -390,12 +392,15 @@ bool NewVersionCommand::redo()
         return true;
     }
     Progress progress(QStringLiteral("Recreating new versions"), m_records.size());
+    QList<DbID> made;
     for (const NvRecord& rec : qAsConst(m_records)) {
         if (!redoOne(rec))
             return false;
+        made.append(rec.newVersionRow.childID);
         progress.advance();
     }
     m_undo.redo();
+    CommandServices::recountVersions(made);
     m_doneInConstructor = false;
     SelectionCommand::redo();
     return true;
@@ -512,6 +517,7 @@ bool NewVersionCommand::undoOne(const NvRecord& rec)
     AssetPtr<VersionAsset> version = live<VersionAsset>(newVersion);
     if (version.isNull())
         return false;
+    CommandServices::uncountVersions({newVersion});
     AssetPtr<ImageMasterAsset> master = version->imageMaster();
     if (!ready(master))
         return false;

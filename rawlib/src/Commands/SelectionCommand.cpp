@@ -7,6 +7,7 @@
 #include "AssetDB.h"
 #include "BError.h"
 #include "BrowseTable.h"
+#include "CommandServices.h"
 #include "ContainerAsset.h"
 #include "ContainerInfoTable.h"
 #include "Database.h"
@@ -274,6 +275,12 @@ RemoveVersionCommand::RemoveVersionCommand(const SelectionList& selection, bool 
             }
             toRemove.insert(ref.hid, ref);
         }
+    }
+    {
+        QList<DbID> leaving;
+        for (const ContainerChildItem& row : qAsConst(toRemove))
+            leaving.append(row.childID);
+        CommandServices::uncountVersions(leaving);
     }
     if (toRemove.isEmpty())
         throw 401;
@@ -585,6 +592,8 @@ bool RemoveVersionCommand::redo()
     }
     if (all)
         SelectionCommand::redo();
+    if (!first)
+        CommandServices::uncountVersions(m_records.keys());
     m_doneInConstructor = false;
     return all;
 }
@@ -626,5 +635,6 @@ bool RemoveVersionCommand::undo()
     }
     if (all)
         SelectionCommand::undo();
+    CommandServices::recountVersions(m_records.keys());
     return all;
 }

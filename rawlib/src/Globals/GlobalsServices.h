@@ -116,6 +116,8 @@ int mainWindowViewMode(DorrinMainWindow* window);
 QList<DbID> topWindowVersions(bool activeOnly);
 // Triggers the main window's Exit action, as if the user had chosen Exit.
 void triggerMainWindowExit();
+// Whether the main window has received its close event; when it has, its exit check runs first.
+bool mainWindowClosing();
 
 // What the keyboard shortcuts ask of the main window: its hotkey check (queues, export presets,
 // copy sets, then `model`'s actions; `owner` gets "Kind|name" or an action's name), clearing a

@@ -290,10 +290,18 @@ BString ICCManager::systemHomeFolder()
         return *g_home;
     if (globals && !globals->systemHome.isEmpty())
         return globals->systemHome;
-    // Without the library's globals: the support files installed beside the library.
+    // Without the library's globals: the support files installed beside the library, or,
+    // for a program linking the library in, beside the libraries of its installation
+    // (<prefix>/bin and <prefix>/lib/lumivant, as in the build's staging folder).
     Dl_info info;
-    if (dladdr(reinterpret_cast<void*>(&ICCManager::instance), &info) && info.dli_fname)
-        return BString(QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath() + "/supportfiles");
+    if (dladdr(reinterpret_cast<void*>(&ICCManager::instance), &info) && info.dli_fname) {
+        const QString dir = QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath();
+        const QString beside = dir + QStringLiteral("/supportfiles");
+        const QString installed = QDir::cleanPath(dir + QStringLiteral("/../lib/lumivant/supportfiles"));
+        if (!QFileInfo(beside).isDir() && QFileInfo(installed).isDir())
+            return BString(installed);
+        return BString(beside);
+    }
     return BString();
 }
 

@@ -258,6 +258,9 @@ void declareRows()
     OptionList::madd(1218, 0, QStringLiteral("watermark_hstretch"), tr("Watermark H-Stretch"), group("Watermark"), QString(), 100, 100, 0x1000, QStringLiteral("Watermark"));
     OptionList::madd(1219, 0, QStringLiteral("watermark_vstretch"), tr("Watermark V-Stretch"), group("Watermark"), QString(), 100, 100, 0x1000, QStringLiteral("Watermark"));
     OptionList::madd(1197, 0, QStringLiteral("watermark_enabled"), tr("Enable Watermark"), group("Watermark"), tr("Enable watermark (text or image)"), false, false, 0x1000, QStringLiteral("Watermark"));
+    // Ours, beyond the catalogue's own rows: the look of the raw colour conversion, which the
+    // settings panels' combo edits (it lists the looks in another order).
+    OptionList::madd(234, 0, QStringLiteral("newTone"), tr("Look"), group("Look"), tr("The look profile of the raw color conversion"), 4, 4, 0x1800, QStringLiteral("CameraRgbToWorkingspace_Rendered"));
 }
 
 } // namespace

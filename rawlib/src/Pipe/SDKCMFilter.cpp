@@ -2,6 +2,7 @@
 
 #include "BError.h"
 #include "ICCManager.h"
+#include "MatrixShaperLink.h"
 #include "OptionList.h"
 #include "ProcessingSettings.h"
 #include "RgbToLabFilter.h"
@@ -44,6 +45,11 @@ void SDKCMFilter::run(const ProcessingSettings& ps, const PipeSettings& pipe, St
     bool found = false;
     // The manager's table holds the working-space files the installation ships.
     const BString target = ICCManager::workingSpace(main->options->getInt(kWorkingSpace, 0, found));
+    // Both sides are matrix-shapers: a table-driven link gives the exact float conversion
+    // to within a level, without a pow per sample.
+    if (const MatrixShaperLink* link = MatrixShaperLink::shared(QString::fromLatin1(kLinear), target.toQString()))
+        if (link->apply(tile.image()))
+            return;
     // Exact: the matrix engine's 16-bit linear side is worth up to 13 levels near black.
     BString names[2] = {BString(kLinear), target};
     QSharedPointer<ICCTransform> transform = ICCManager::instance()->getTransform(2, names, false, 161 | ICCManager::kExactTransform, nullptr);

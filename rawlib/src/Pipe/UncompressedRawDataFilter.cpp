@@ -202,17 +202,22 @@ void UncompressedRawDataFilter::run(const ProcessingSettings&, const PipeSetting
     const int y0 = clip.top() + tile.y() - image->padLines;
     const int cols = image->paddedWidth(), rows = image->paddedHeight();
 
+    // The border beyond the clip is the clip mirrored, never the samples around it: those are
+    // often masked (black) or unexposed, and a demosaic reaching into them leaves a coloured
+    // rim along the picture's edges.
+    const QRect area = clip.intersected(QRect(0, 0, W, H)).isEmpty() ? QRect(0, 0, W, H)
+                                                                      : clip.intersected(QRect(0, 0, W, H));
     TBufferedPointer<unsigned short> cursor(samples->samples);
     std::vector<unsigned short> line(static_cast<size_t>(W));
     const size_t rowWords = size_t(image->rowBytes) / 2;
     for (int j = 0; j < rows; ++j) {
-        const int ry = mirrorEven(y0 + j, H);
+        const int ry = area.top() + mirrorEven(y0 + j - area.top(), area.height());
         cursor.seek(uint64_t(ry) * uint64_t(W));
         cursor.copyTo(line.data(), (unsigned long)W);
         uint16_t* out = image->data16 + size_t(j) * rowWords;
         for (int k = 0; k < cols; ++k) {
-            const int rx = x0 + k;
-            out[k] = line[size_t(rx >= 0 && rx < W ? rx : mirrorEven(rx, W))];
+            const int rx = x0 + k - area.left();
+            out[k] = line[size_t(area.left() + (rx >= 0 && rx < area.width() ? rx : mirrorEven(rx, area.width())))];
         }
     }
     // The colour phase as seen from the buffer's first padded sample.

@@ -1,7 +1,12 @@
 #include "CircularRegionItem.h"
 
+#include "CHudWidget.h"
 #include "CircularRegion.h"
 #include "Commander.h"
+#include "Globals.h"
+#include "GlobalsServices.h"
+#include "ILayerContextView.h"
+#include "LayerContextViewFactory.h"
 #include "OptionList.h"
 #include "SettingsLayer.h"
 #include "SystemUtilities.h"
@@ -35,7 +40,11 @@ CircularRegionItem::CircularRegionItem(const AssetPtr<VersionAsset>& version,
                 Qt::DirectConnection);
 }
 
-CircularRegionItem::~CircularRegionItem() = default;
+CircularRegionItem::~CircularRegionItem()
+{
+    // The popup owns the context view.
+    delete m_contextPopup;
+}
 
 CircularSettingsRegion* CircularRegionItem::region() const
 {
@@ -261,8 +270,30 @@ void CircularRegionItem::wheelEvent(QGraphicsSceneWheelEvent* event)
 
 void CircularRegionItem::contextMenuEvent(QGraphicsSceneContextMenuEvent* event)
 {
-    // The context views arrive with the region panel; until then there is no menu here.
-    event->ignore();
+    QMutexLocker lock(&m_lock);
+    if (!m_contextView && m_region) {
+        QWidget* window = globals ? GlobalsServices::mainWindowWidget(globals->mainWindow) : nullptr;
+        m_contextPopup = new CHudPopup(QString(), QStringLiteral("CircleContextHud"), window);
+        m_contextView = LayerContextViewFactory::createContexView(m_region, false);
+        if (m_contextView) {
+            m_contextPopup->setWidget(m_contextView);
+        } else {
+            delete m_contextPopup;
+            m_contextPopup = nullptr;
+        }
+    }
+    if (!m_contextView) {
+        event->ignore();
+        return;
+    }
+    m_contextView->update(m_region);
+    if (m_contextPopup) {
+        if (m_contextPopup->isVisible())
+            m_contextPopup->hide();
+        m_contextPopup->move(event->screenPos());
+        m_contextPopup->show();
+    }
+    event->accept();
 }
 
 SettingsRegionItem* CircularSettingsRegion::createGraphicsItem(const AssetPtr<VersionAsset>& version,

@@ -8,6 +8,8 @@
 #include <QObject>
 #include <QRecursiveMutex>
 
+class CHudPopup;
+class ILayerContextView;
 class CircularSettingsRegion;
 
 class CircularRegionItem : public QObject, public SettingsRegionItem
@@ -47,6 +49,9 @@ protected:
     bool m_hovered = false;
     bool m_featherKeyPending = false;
     mutable QRecursiveMutex m_lock;
+    // Made on the first context-menu request; the popup holds the view.
+    CHudPopup* m_contextPopup = nullptr;
+    ILayerContextView* m_contextView = nullptr;
 };
 
 class CircularCloneItem : public CircularRegionItem

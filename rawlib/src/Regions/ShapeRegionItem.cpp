@@ -1,6 +1,11 @@
 #include "ShapeRegionItem.h"
 
+#include "CHudWidget.h"
 #include "Commander.h"
+#include "Globals.h"
+#include "GlobalsServices.h"
+#include "ILayerContextView.h"
+#include "LayerContextViewFactory.h"
 #include "SettingsLayer.h"
 #include "ShapeRegion.h"
 
@@ -32,7 +37,11 @@ CShapeRegionItem::CShapeRegionItem(const AssetPtr<VersionAsset>& version, const 
     positionBeingSet = false;
 }
 
-CShapeRegionItem::~CShapeRegionItem() = default;
+CShapeRegionItem::~CShapeRegionItem()
+{
+    // The popup owns the context view.
+    delete m_contextPopup;
+}
 
 CShapeRegion* CShapeRegionItem::region() const
 {
@@ -213,8 +222,30 @@ void CShapeRegionItem::wheelEvent(QGraphicsSceneWheelEvent* event)
 
 void CShapeRegionItem::contextMenuEvent(QGraphicsSceneContextMenuEvent* event)
 {
-    // The context views arrive with the region panel; until then there is no menu here.
-    event->ignore();
+    QMutexLocker lock(&m_itemLock);
+    if (!m_contextView && m_region) {
+        QWidget* window = globals ? GlobalsServices::mainWindowWidget(globals->mainWindow) : nullptr;
+        m_contextPopup = new CHudPopup(QString(), QStringLiteral("ShapeContextHud"), window);
+        m_contextView = LayerContextViewFactory::createContexView(m_region, false);
+        if (m_contextView) {
+            m_contextPopup->setWidget(m_contextView);
+        } else {
+            delete m_contextPopup;
+            m_contextPopup = nullptr;
+        }
+    }
+    if (!m_contextView) {
+        event->ignore();
+        return;
+    }
+    m_contextView->update(m_region);
+    if (m_contextPopup) {
+        if (m_contextPopup->isVisible())
+            m_contextPopup->hide();
+        m_contextPopup->move(event->screenPos());
+        m_contextPopup->show();
+    }
+    event->accept();
 }
 
 SettingsRegionItem* CShapeRegion::createGraphicsItem(const AssetPtr<VersionAsset>& version,

@@ -7,6 +7,8 @@
 #include <QObject>
 #include <QRecursiveMutex>
 
+class CHudPopup;
+class ILayerContextView;
 class CShapeRegion;
 
 class CShapeRegionItem : public QObject, public SettingsRegionItem
@@ -52,4 +54,7 @@ private:
     mutable QRecursiveMutex m_itemLock;
     bool m_hovered = false;
     bool m_pressed = false;
+    // Made on the first context-menu request; the popup holds the view.
+    CHudPopup* m_contextPopup = nullptr;
+    ILayerContextView* m_contextView = nullptr;
 };

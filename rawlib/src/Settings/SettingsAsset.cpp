@@ -262,8 +262,10 @@ bool SettingsAsset::changeSettings(Settings* change)
     setDirty(true);
     // The master's metadata and sidecar carry the settings too.
     AssetPtr<ImageMasterAsset> master = v.isNull() ? AssetPtr<ImageMasterAsset>() : v->imageMaster();
-    if (!master.isNull())
+    if (!master.isNull()) {
+        master->setSidecarSync(true);
         master->setDirty(true);
+    }
     sendAssetChanged();
     NotifySettingsChanged{self, v, change, false};
     if (v.isNull())

@@ -90,6 +90,25 @@ bool guardedSetter(const char* function, DorrinImageHandle* handle, Body&& body)
     return dorrinapi::guarded(function, false, [&] { return handle && !handle->version.isNull() && body(); });
 }
 
+// The camera reader of the handle's master, built; null when there is none.
+CameraReader* cameraReaderOf(DorrinImageHandle* handle, AssetPtr<CameraReaderAsset>* keep = nullptr)
+{
+    ProxyVersionAsset* version = handle->version.get();
+    AutoUser user;
+    version->waitBlock(user);
+    AssetPtr<ImageMasterAsset> master = version->imageMaster();
+    if (master.isNull())
+        return nullptr;
+    master->waitBlock(user);
+    AssetPtr<CameraReaderAsset> readerAsset = master->cameraReaderAsset();
+    if (readerAsset.isNull())
+        return nullptr;
+    readerAsset->waitBlock(user);
+    if (keep)
+        *keep = readerAsset;
+    return readerAsset->cameraReader();
+}
+
 // ---- click white balance ----
 
 struct ClickSample
@@ -334,33 +353,53 @@ bool dorrinGetWB(DorrinImageHandle* handle, bool* on, int32_t* code, int32_t* ti
         AssetPtr<SettingsAsset> settings = version->settingsAsset();
         if (settings.isNull())
             return true;
-        AutoUser user;
-        BMutexLocker locker;
-        settings->waitBlock(user, &locker);
-        if (locker.isEmpty())
-            locker.lock(settings->dataLock());
-        SettingsLayer* base = settings->settings.layerByID(0);
-        if (!base || !base->options)
-            return true;
-        const OptionList& o = *base->options;
-        bool found = false;
-        if (on)
-            *on = o.getBool(kWhiteAuto, 0, found);
-        const int type = o.getInt(kWhiteType, 0, found);
-        if (code) {
-            if (type <= -1)
-                *code = 0;
-            else if (type <= 5)
-                *code = type + 1;
-            else if (type == 6)
-                *code = 128;
-            else if (type == 7)
-                *code = 129;
+        bool whiteAuto = false;
+        int type = 8;
+        {
+            AutoUser user;
+            BMutexLocker locker;
+            settings->waitBlock(user, &locker);
+            if (locker.isEmpty())
+                locker.lock(settings->dataLock());
+            SettingsLayer* base = settings->settings.layerByID(0);
+            if (!base || !base->options)
+                return true;
+            const OptionList& o = *base->options;
+            bool found = false;
+            whiteAuto = o.getBool(kWhiteAuto, 0, found);
+            if (on)
+                *on = whiteAuto;
+            type = o.getInt(kWhiteType, 0, found);
+            if (code) {
+                if (type <= -1)
+                    *code = 0;
+                else if (type <= 5)
+                    *code = type + 1;
+                else if (type == 6)
+                    *code = 128;
+                else if (type == 7)
+                    *code = 129;
+            }
+            if (tint)
+                *tint = o.getInt(kTint, 0, found);
+            if (kelvin)
+                *kelvin = o.getInt(kKelvin, 0, found);
         }
-        if (tint)
-            *tint = o.getInt(kTint, 0, found);
-        if (kelvin)
-            *kelvin = o.getInt(kKelvin, 0, found);
+        // A camera preset keeps "kelvin" and "tint" of the last temperature: the host is told the
+        // preset's own, from the camera's gains for it, as the library's panels show it.
+        if (whiteAuto && type >= 0 && type <= 5) {
+            AssetPtr<CameraReaderAsset> held;
+            if (CameraReader* reader = cameraReaderOf(handle, &held)) {
+                float r = 1, g = 1, b = 1;
+                int presetKelvin = 0, presetTint = 0;
+                if (reader->getWB(r, g, b, type) && reader->calcTemp(r, g, b, &presetKelvin, &presetTint)) {
+                    if (tint)
+                        *tint = presetTint;
+                    if (kelvin)
+                        *kelvin = presetKelvin;
+                }
+            }
+        }
         return true;
     });
 }

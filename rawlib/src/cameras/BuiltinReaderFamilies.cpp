@@ -7,6 +7,7 @@
 #include "CameraDescriptor.h"
 #include "CameraReaderFactory.h"
 #include "CameraTableRow.h"
+#include "CheckedTiff.h"
 #include "DngReader.h"
 #include "FujiReader.h"
 #include "JpegReader.h"
@@ -24,6 +25,7 @@
 
 #include <initializer_list>
 #include <memory>
+#include <type_traits>
 
 namespace {
 
@@ -39,6 +41,15 @@ public:
     CameraDescriptor* clone() const override { return new ConcreteReaderDescriptor(*this); }
 };
 
+// A TIFF whose first directory, read whole, carries the DNG version tag.
+bool hasDngVersion(QString const& path)
+{
+    CheckedTiff tiff(path);
+    QList<CheckedTiff::Entry> ifd0;
+    return tiff.open() && tiff.directory(tiff.firstIfd(), tiff.size(), ifd0) &&
+           CheckedTiff::find(ifd0, 50706) != nullptr;
+}
+
 // One registry entry type per built-in reader class.
 template <class R>
 class CameraReaderFactoryInstance : public CameraReaderGroupFactory
@@ -52,6 +63,21 @@ public:
         entry->setSingleDescriptor(single);
         push(entry);
         return entry;
+    }
+
+    // A DNG describes itself: a camera the table does not list is read from the file's own
+    // tags through the table's generic row (the one without a model), so the reader can
+    // develop it or say why it cannot. Listed models keep their rows.
+    CameraReader* factoryForFile(QString const& path, QString const& make, QString const& model) override
+    {
+        if (CameraReader* reader = CameraReaderGroupFactory::factoryForFile(path, make, model))
+            return reader;
+        if (!std::is_same<R, DngReader>::value || !m_group->handlesFile(path) || !hasDngVersion(path))
+            return nullptr;
+        for (CameraDescriptor* d : descriptors())
+            if (d->modelName().isEmpty())
+                return factoryForDescriptor(*d, path, model);
+        return nullptr;
     }
 
 private:

@@ -1,6 +1,7 @@
 #include "CameraProfileBuilder.h"
 
 #include "Globals.h"
+#include "ICCManager.h"
 #include "md5.h"
 
 #include <QDir>
@@ -93,13 +94,53 @@ double CameraProfileBuilder::illuminantTemperature(int code)
     }
 }
 
-bool CameraProfileBuilder::profileMatrix(const Input& in, double matrix[9])
+namespace {
+
+// The weight of the first matrix at a colour temperature (inverse temperature between the
+// two illuminants, limited to 0..1); false when the two matrices cannot be blended.
+bool weightAt(const CameraProfileBuilder::Input& in, double temperature, double& w)
+{
+    const double t1 = CameraProfileBuilder::illuminantTemperature(in.illuminant1);
+    const double t2 = CameraProfileBuilder::illuminantTemperature(in.illuminant2);
+    if (in.colorMatrix1.size() != 9 || in.colorMatrix2.size() != 9 || !(t1 > 0) || !(t2 > 0) || t1 == t2)
+        return false;
+    w = (1.0 / temperature - 1.0 / t2) / (1.0 / t1 - 1.0 / t2);
+    w = std::min(1.0, std::max(0.0, w));
+    return true;
+}
+
+void blend(const CameraProfileBuilder::Input& in, double w, double out[9])
+{
+    for (int k = 0; k < 9; ++k)
+        out[k] = w * in.colorMatrix1[k] + (1.0 - w) * in.colorMatrix2[k];
+}
+
+// The correlated colour temperature of an XYZ white: Robertson's isotemperature lines, and
+// McCamy's approximation for whites beyond them; 0 when there is no white.
+double temperatureOf(const double xyz[3])
+{
+    const double sum = xyz[0] + xyz[1] + xyz[2];
+    if (!(sum > 1e-12))
+        return 0;
+    cmsCIExyY white = {xyz[0] / sum, xyz[1] / sum, 1.0};
+    const double t = Robertson(&white);
+    if (t > 0)
+        return t;
+    if (std::fabs(0.1858 - white.y) < 1e-9)
+        return 0;
+    const double n = (white.x - 0.3320) / (0.1858 - white.y);
+    const double mccamy = ((449.0 * n + 3525.0) * n + 6823.3) * n + 5520.33;
+    return std::min(100000.0, std::max(1000.0, mccamy));
+}
+
+bool fixedMatrix(const CameraProfileBuilder::Input& in, double out[9])
 {
     const QVector<double>* chosen = nullptr;
     const bool has1 = in.colorMatrix1.size() == 9, has2 = in.colorMatrix2.size() == 9;
     if (has1 && has2) {
         // An unknown illuminant counts as far from D65.
-        const double t1 = illuminantTemperature(in.illuminant1), t2 = illuminantTemperature(in.illuminant2);
+        const double t1 = CameraProfileBuilder::illuminantTemperature(in.illuminant1);
+        const double t2 = CameraProfileBuilder::illuminantTemperature(in.illuminant2);
         const double d1 = t1 > 0 ? std::fabs(1e6 / t1 - 1e6 / 6504.0) : 1e9;
         const double d2 = t2 > 0 ? std::fabs(1e6 / t2 - 1e6 / 6504.0) : 1e9;
         chosen = d2 < d1 ? &in.colorMatrix2 : &in.colorMatrix1;
@@ -110,8 +151,80 @@ bool CameraProfileBuilder::profileMatrix(const Input& in, double matrix[9])
     } else {
         return false;
     }
+    std::copy(chosen->constBegin(), chosen->constEnd(), out);
+    return true;
+}
+
+} // namespace
+
+bool CameraProfileBuilder::matrixForNeutral(const Input& in, const double neutral[3], double xyzToCamera[9])
+{
+    if (!fixedMatrix(in, xyzToCamera))
+        return false;
+    double w;
+    if (!weightAt(in, 5000, w))
+        return true;
+    // The weight whose matrix takes the neutral to a white of that same weight: the weight
+    // the white asks for falls as the weight grows, so halving the interval finds it.
+    auto asked = [&](double weight, double& out) {
+        double m[9], inv[9], xyz[3];
+        blend(in, weight, m);
+        if (!invert(m, inv))
+            return false;
+        apply(inv, neutral, xyz);
+        const double t = temperatureOf(xyz);
+        return t > 0 && weightAt(in, t, out);
+    };
+    double lo = 0, hi = 1, a;
+    if (!asked(lo, a))
+        return true;
+    if (a <= lo) {
+        hi = lo;
+    } else if (asked(hi, a) && a >= hi) {
+        lo = hi;
+    } else {
+        for (int round = 0; round < 40; ++round) {
+            const double w = 0.5 * (lo + hi);
+            if (!asked(w, a))
+                break;
+            (a > w ? lo : hi) = w;
+        }
+    }
+    blend(in, 0.5 * (lo + hi), xyzToCamera);
+    return true;
+}
+
+bool CameraProfileBuilder::neutralForWhite(const Input& in, double x, double y, double neutral[3])
+{
+    if (!(y > 1e-6))
+        return false;
+    const double xyz[3] = {x / y, 1.0, (1.0 - x - y) / y};
+    double m[9];
+    if (!fixedMatrix(in, m))
+        return false;
+    double w;
+    const double t = temperatureOf(xyz);
+    if (t > 0 && weightAt(in, t, w))
+        blend(in, w, m);
+    apply(m, xyz, neutral);
+    if (!(neutral[1] > 1e-9) || !(neutral[0] > 1e-9) || !(neutral[2] > 1e-9))
+        return false;
+    neutral[0] /= neutral[1];
+    neutral[2] /= neutral[1];
+    neutral[1] = 1;
+    return true;
+}
+
+bool CameraProfileBuilder::profileMatrix(const Input& in, double matrix[9])
+{
+    for (int k = 0; k < 3; ++k)
+        if (!(in.gains[k] > 0) || !std::isfinite(in.gains[k]))
+            return false;
+    // The gains make the as-shot white neutral.
+    const double neutral[3] = {1.0 / in.gains[0], 1.0 / in.gains[1], 1.0 / in.gains[2]};
     double xyzToCamera[9], cameraToXyz[9];
-    std::copy(chosen->constBegin(), chosen->constEnd(), xyzToCamera);
+    if (!matrixForNeutral(in, neutral, xyzToCamera))
+        return false;
     if (!invert(xyzToCamera, cameraToXyz))
         return false;
     // Undo the decoder's gains: decoded value = camera value x gain.
@@ -126,10 +239,12 @@ bool CameraProfileBuilder::profileMatrix(const Input& in, double matrix[9])
     apply(cameraToXyz, one, white);
     if (!(white[1] > 1e-9) || !(white[0] > 0) || !(white[2] > 0))
         return false;
+    // The divisor is read once: white[1] itself changes in the loop.
+    const double luminance = white[1];
     for (double& v : cameraToXyz)
-        v /= white[1];
+        v /= luminance;
     for (double& v : white)
-        v /= white[1];
+        v /= luminance;
     double adapt[9];
     if (!bradford(white, kD50, adapt))
         return false;

@@ -19,9 +19,20 @@ struct Input
 // Colour temperature of an EXIF light source code, 0 when the code names none.
 double illuminantTemperature(int code);
 
-// The matrix (row by row) from decoded camera values to D50 XYZ: the colour matrix whose
-// illuminant is nearest D65, inverted, the gains undone, the decoded white taken to D50 by
-// Bradford adaptation. False when there is no usable matrix.
+// The XYZ-to-camera matrix for a white: with two matrices of known illuminants, the two
+// weighted by the inverse colour temperature of the white (found again from the matrix it
+// gives until it settles; outside the two illuminants the nearer matrix alone); with an
+// unknown illuminant, the matrix nearest D65; with one matrix, that one. `neutral` is the
+// white in camera values. False when there is no usable matrix.
+bool matrixForNeutral(const Input& input, const double neutral[3], double xyzToCamera[9]);
+
+// The camera neutral of a white given as chromaticity (x, y), through the matrix for that
+// white; green is 1. False when there is no usable matrix.
+bool neutralForWhite(const Input& input, double x, double y, double neutral[3]);
+
+// The matrix (row by row) from decoded camera values to D50 XYZ: the colour matrix for the
+// white that the gains make neutral, inverted, the gains undone, the decoded white taken to
+// D50 by Bradford adaptation. False when there is no usable matrix.
 bool profileMatrix(const Input& input, double matrix[9]);
 
 // The ICC profile of a matrix (lcms2, version 4, input class, linear curves).

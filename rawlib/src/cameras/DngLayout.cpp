@@ -52,6 +52,8 @@ enum Tag : unsigned short {
     kColorMatrix2 = 50722,
     kAnalogBalance = 50727,
     kAsShotNeutral = 50728,
+    kAsShotWhiteXY = 50729,
+    kBaselineExposure = 50730,
     kIlluminant1 = 50778,
     kIlluminant2 = 50779,
     kActiveArea = 50829,
@@ -409,6 +411,20 @@ void readColour(const Directory& ifd0, DngLayout& l)
         for (int i = 0; i < 3; ++i)
             l.asShotNeutral[i] = n[i];
         l.hasNeutral = true;
+    }
+    if (ifd0.has(kAsShotWhiteXY)) {
+        const QVector<double> xy = ifd0.numbers(kAsShotWhiteXY, 2);
+        if (xy.size() != 2 || !(xy[0] > 0.01 && xy[1] > 0.01 && xy[0] + xy[1] < 0.99))
+            refuse(QStringLiteral("the as-shot white is not a chromaticity"));
+        l.asShotWhiteXY[0] = xy[0];
+        l.asShotWhiteXY[1] = xy[1];
+        l.hasWhiteXY = true;
+    }
+    if (ifd0.has(kBaselineExposure)) {
+        const double ev = ifd0.number(kBaselineExposure, 0);
+        if (!(std::fabs(ev) <= 16))
+            refuse(QStringLiteral("the baseline exposure %1 is out of range").arg(ev));
+        l.baselineExposure = ev;
     }
     if (ifd0.has(kAnalogBalance)) {
         const QVector<double> b = ifd0.numbers(kAnalogBalance, 4);

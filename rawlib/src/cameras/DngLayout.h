@@ -47,6 +47,10 @@ struct DngLayout
     // Colour.
     bool hasNeutral = false;
     double asShotNeutral[3] = {1, 1, 1};
+    // The as-shot white as chromaticity, for files that give it in place of a neutral.
+    bool hasWhiteXY = false;
+    double asShotWhiteXY[2] = {0.3457, 0.3585};
+    double baselineExposure = 0; // EV the file asks its zero point to move by
     // Gains already in the stored samples, per colour; the neutral is given in their space.
     double analogBalance[3] = {1, 1, 1};
     QVector<double> colorMatrix1, colorMatrix2; // 3x3, XYZ to camera, row by row

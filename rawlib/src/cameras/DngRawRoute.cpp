@@ -83,7 +83,20 @@ void DngRawRoute::applyToEngine()
     // As-shot multipliers: the inverse of the neutral, relative to green. The neutral is given in
     // the space of the stored samples; without their analog balance it is the camera's own.
     const double* ab = l.analogBalance;
-    const double n[3] = {l.asShotNeutral[0] / ab[0], l.asShotNeutral[1] / ab[1], l.asShotNeutral[2] / ab[2]};
+    double neutral[3] = {l.asShotNeutral[0], l.asShotNeutral[1], l.asShotNeutral[2]};
+    if (!l.hasNeutral && l.hasWhiteXY) {
+        // The white as chromaticity: its neutral through the matrix for that white.
+        CameraProfileBuilder::Input input;
+        input.colorMatrix1 = l.colorMatrix1;
+        input.colorMatrix2 = l.colorMatrix2;
+        input.illuminant1 = l.illuminant1;
+        input.illuminant2 = l.illuminant2;
+        double fromWhite[3];
+        if (CameraProfileBuilder::neutralForWhite(input, l.asShotWhiteXY[0], l.asShotWhiteXY[1], fromWhite))
+            for (int k = 0; k < 3; ++k)
+                neutral[k] = fromWhite[k] * ab[k];
+    }
+    const double n[3] = {neutral[0] / ab[0], neutral[1] / ab[1], neutral[2] / ab[2]};
     const float red = float(n[1] / n[0]), blue = float(n[1] / n[2]);
     float* wb = e.whitebal();
     wb[0] = red;
@@ -185,6 +198,15 @@ int DngRawRoute::decompressRawData(IMemoryBufferPtr<unsigned short>& out, IMemor
     // The lookup table writes samples on this depth's full scale.
     if (bits)
         *bits = l.lookupBits();
+    return 1;
+}
+
+int DngRawRoute::getExposureBias(double& bias)
+{
+    if (!load())
+        return -1;
+    // The file's baseline exposure moves the default bias by as much.
+    bias = kDefaultExposureBias + m_layout.baselineExposure;
     return 1;
 }
 

@@ -29,6 +29,9 @@ public:
                           const ICancellationSource& cancel);
     int runDemosaic(ICameraImageTile* tile, ICameraImage* mosaic);
     int getCameraProfileNew(QString& name);
+    // The default bias moved by the file's baseline exposure; -1 when the file is refused.
+    int getExposureBias(double& bias);
+    static constexpr double kDefaultExposureBias = -0.3;
 
     // Why the file was refused or could not be decoded; empty while all went well.
     QString errorText() const;

@@ -2,6 +2,7 @@
 
 #include "CameraTableRow.h"
 
+#include <QFile>
 #include <QHash>
 #include <mutex>
 
@@ -48,4 +49,14 @@ void DngReader::initDngSubType(QString const& model)
     initSubTypesMap();
     m_subType = subTypesMap().value(model.simplified(), QStringLiteral("kUnknown"));
     setCameraSubType(m_subType);
+}
+
+QString DngReader::refusal(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("the file cannot be opened");
+    DngLayout layout;
+    QString error;
+    return DngLayoutReader::read(file, layout, error) ? QString() : error;
 }

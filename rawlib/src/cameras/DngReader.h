@@ -33,8 +33,11 @@ public:
     }
     int runDemosaic(ICameraImageTile* tile, ICameraImage* mosaic) override { return m_route.runDemosaic(tile, mosaic); }
     int getCameraProfileNew(int, QString& name) override { return m_route.getCameraProfileNew(name); }
+    int getExposureBias(double& bias) override { return m_route.getExposureBias(bias); }
     // Why the file was refused, empty while it reads.
     QString errorText() const { return m_route.errorText(); }
+    // Why the DNG at `path` cannot be developed, in one line; empty when it can.
+    static QString refusal(const QString& path);
 
 protected:
     ICameraReaderEngine* engine() const { return m_engine; }

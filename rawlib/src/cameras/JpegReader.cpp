@@ -193,6 +193,13 @@ void JpegReader::readExifDirectories(ICameraImageExifList* list)
     m_engine->parseMakerDefault(list);
 }
 
+int JpegReader::extractJpegThumb(char**, int*)
+{
+    if (m_engine && !m_loaded)
+        loadSegments();
+    return -1;
+}
+
 int JpegReader::defaultProfile(QString& name) const
 {
     name = m_engine ? m_engine->defaultJPEGProfile() : QString();

@@ -23,6 +23,9 @@ public:
     int openTiff(TiffHandle& handle) override;
     // The raw data of a JPEG is the whole file: the JPEG renderer decodes it from memory.
     int extractRawData(IMemoryBufferPtr<unsigned char>& raw) override;
+    // The file's segments name the EXIF thumbnail and the preview (the file itself), also when
+    // the EXIF came from the catalogue; the engine's own extraction follows (-1).
+    int extractJpegThumb(char** data, int* size) override;
     int defaultProfile(QString& name) const override;
     int calcTemp(float r, float g, float b, int* temp, int* tint) override;
     int getWB(float& r, float& g, float& b, int mode) override;

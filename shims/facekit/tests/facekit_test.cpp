@@ -122,6 +122,43 @@ TEST(FaceDetector, SharedDetectorAnswersEveryThreadAlike)
     }
 }
 
+// A plane asked about again, even in another buffer with another stride, is answered from the
+// first detection; a plane that differs in one pixel, or another size, is detected anew.
+TEST(FaceDetector, TheSamePixelsAreDetectedOnce)
+{
+    const Yuv portrait = loadPortrait();
+    FaceDetector detector;
+    const int w = portrait.width, h = portrait.height;
+    const int before = FaceDetector::detections();
+    const auto first = detector.detect(portrait.data.data(), w, h, w);
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(FaceDetector::detections(), before + 1);
+
+    std::vector<uint8_t> padded(size_t(w + 3) * h, 0xEE);
+    for (int y = 0; y < h; ++y)
+        std::memcpy(&padded[size_t(y) * (w + 3)], &portrait.data[size_t(y) * w], size_t(w));
+    const auto again = detector.detect(padded.data(), w, h, w + 3);
+    EXPECT_EQ(FaceDetector::detections(), before + 1);
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_EQ(again[0].face.x, first[0].face.x);
+    EXPECT_EQ(again[0].face.width, first[0].face.width);
+    EXPECT_EQ(again[0].eyes.size(), first[0].eyes.size());
+
+    // A face hidden by one changed pixel is still a new question, as is the top part of the plane.
+    std::vector<uint8_t> changed = portrait.data;
+    changed[size_t(h / 2) * w + w / 2] ^= 1;
+    detector.detect(changed.data(), w, h, w);
+    EXPECT_EQ(FaceDetector::detections(), before + 2);
+    detector.detect(portrait.data.data(), w, h - 1, w);
+    EXPECT_EQ(FaceDetector::detections(), before + 3);
+    // A flat plane (no faces) is remembered too; the first plane is still known after the others.
+    std::vector<uint8_t> flat(size_t(w) * h, 128);
+    EXPECT_TRUE(detector.detect(flat.data(), w, h, w).empty());
+    EXPECT_TRUE(detector.detect(flat.data(), w, h, w).empty());
+    detector.detect(portrait.data.data(), w, h, w);
+    EXPECT_EQ(FaceDetector::detections(), before + 4);
+}
+
 TEST(FaceDetector, NoFacesInAFlatImageOrWithoutPixels)
 {
     FaceDetector detector;

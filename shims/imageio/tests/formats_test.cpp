@@ -213,6 +213,52 @@ TEST(Formats, EightBitTiffIsLzwSixteenBitStaysSixteen)
     EXPECT_EQ(back.pixels, wide.pixels);
 }
 
+
+// An RGB TIFF with one extra sample of each kind: associated and unassociated alpha are alpha, an
+// unspecified extra sample is not; the fourth sample is read either way.
+TEST(Formats, TiffExtraSampleIsAlphaOnlyWhenMarkedSo)
+{
+    struct Case {
+        uint16_t kind;
+        bool alpha;
+    };
+    const Case cases[] = {{EXTRASAMPLE_ASSOCALPHA, true},
+                          {EXTRASAMPLE_UNASSALPHA, true},
+                          {EXTRASAMPLE_UNSPECIFIED, false}};
+    TempDir dir;
+    for (const Case& c : cases) {
+        for (const uint16_t bits : {uint16_t(8), uint16_t(16)}) {
+            const std::string path = dir / ("extra" + std::to_string(c.kind) + "_" + std::to_string(bits) + ".tif");
+            const uint32_t w = 5, h = 3;
+            TIFF* tif = TIFFOpen(path.c_str(), "w");
+            ASSERT_NE(tif, nullptr);
+            TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, w);
+            TIFFSetField(tif, TIFFTAG_IMAGELENGTH, h);
+            TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 4);
+            TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, bits);
+            TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+            TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+            TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, &c.kind);
+            const size_t sample = bits / 8;
+            std::vector<uint8_t> line(w * 4 * sample);
+            for (uint32_t y = 0; y < h; ++y) {
+                for (size_t i = 0; i < line.size(); ++i)
+                    line[i] = uint8_t(y * 40 + i);
+                ASSERT_EQ(TIFFWriteScanline(tif, line.data(), y, 0), 1);
+            }
+            TIFFClose(tif);
+
+            io::Image img;
+            io::SourceInfo info;
+            std::string error;
+            ASSERT_TRUE(io::readImage(path, img, info, error)) << path << error;
+            EXPECT_EQ(info.hasAlpha, c.alpha) << "extra sample kind " << c.kind << ", " << bits << " bit";
+            ASSERT_EQ(img.channels, 4) << path;
+            EXPECT_EQ(img.bitsPerSample, int(bits)) << path;
+            EXPECT_EQ(img.row(2)[3 * sample], uint8_t(80 + 3 * sample)) << path;  // the last row's fourth sample
+        }
+    }
+}
 TEST(Formats, GreyAndCmykJpegAreTold)
 {
     TempDir dir;

@@ -180,6 +180,47 @@ TEST(SafeWrite, ADiskFullDuringTheMetadataKeepsTheOriginal)
     }
 }
 
+// A file that comes out shorter than what was written never replaces the target, in any type.
+TEST(SafeWrite, AShortFileIsNotCommitted)
+{
+    const io::Image picture = noise(24, 16);
+    const struct {
+        const char* name;
+        io::FileType type;
+    } cases[] = {{"out.jpg", io::FileType::Jpeg}, {"out.tif", io::FileType::Tiff}, {"out.png", io::FileType::Png},
+                 {"out.bmp", io::FileType::Bmp}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        std::string error;
+        ASSERT_TRUE(io::writeImage(dir / c.name, noise(4, 4), c.type, {}, error)) << error;
+        const std::string before = readAll(dir / c.name);
+        io::testing::dropLastByteBeforeCommit(true);
+        const bool written = io::writeImage(dir / c.name, picture, c.type, {}, error);
+        io::testing::dropLastByteBeforeCommit(false);
+        EXPECT_FALSE(written);
+        EXPECT_NE(error.find("came out"), std::string::npos) << error;
+        EXPECT_EQ(readAll(dir / c.name), before);
+        EXPECT_EQ(namesIn(dir.path), std::vector<std::string>{c.name}) << "nothing else is left";
+        ASSERT_TRUE(io::writeImage(dir / c.name, picture, c.type, {}, error)) << error;  // and then it saves
+    }
+}
+
+// A target the temporary file cannot be renamed over (a folder) fails the write, reports it and
+// leaves the folder and its content as they were.
+TEST(SafeWrite, ATargetThatCannotBeReplacedFailsTheWrite)
+{
+    TempDir dir;
+    const std::string folder = dir / "taken.png";
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    std::ofstream(folder + "/inside.txt") << "kept";
+    std::string error;
+    EXPECT_FALSE(io::writeImage(folder, noise(8, 8), io::FileType::Png, {}, error));
+    EXPECT_NE(error.find("taken.png"), std::string::npos) << error;
+    EXPECT_EQ(readAll(folder + "/inside.txt"), "kept");
+    EXPECT_EQ(namesIn(dir.path), std::vector<std::string>{"taken.png"}) << "nothing else is left";
+}
+
 TEST(SafeWrite, AKilledSaveLeavesNothingBehind)
 {
     TempDir dir;

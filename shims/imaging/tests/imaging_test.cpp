@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -174,6 +175,74 @@ TEST(BlurInPlace, EqualsBlurIntoASecondImage)
     ASSERT_TRUE(ImagingGaussianBlur(b.get(), a.get(), 1.3f, 3));
     ASSERT_TRUE(ImagingGaussianBlur(a.get(), a.get(), 1.3f, 3));
     EXPECT_EQ(maxDifference(toRgb(a.get()), toRgb(b.get())), 0);
+}
+
+// The blur one line at a time, rows then columns, each pass over the whole image before the next:
+// the threaded blur must give exactly its bytes.
+void referenceBoxLine(uint8_t *line, int n, size_t step, float radius)
+{
+    const int r = static_cast<int>(radius);
+    const uint32_t ww = static_cast<uint32_t>((1 << 24) / (radius * 2 + 1));
+    const uint32_t fw = ((1u << 24) - static_cast<uint32_t>(r * 2 + 1) * ww) / 2;
+    std::vector<uint8_t> copy(static_cast<size_t>(n) * 4);
+    for (int i = 0; i < n; ++i)
+        std::memcpy(&copy[static_cast<size_t>(i) * 4], line + static_cast<size_t>(i) * step, 4);
+    auto at = [&](int i, int b) { return copy[static_cast<size_t>(i < 0 ? 0 : i >= n ? n - 1 : i) * 4 + b]; };
+    for (int x = 0; x < n; ++x)
+        for (int b = 0; b < 4; ++b) {
+            uint32_t acc = 0;
+            for (int k = x - r; k <= x + r; ++k)
+                acc += at(k, b);
+            const uint32_t edge = static_cast<uint32_t>(at(x - r - 1, b)) + at(x + r + 1, b);
+            line[static_cast<size_t>(x) * step + b] = static_cast<uint8_t>((acc * ww + edge * fw + (1u << 23)) >> 24);
+        }
+}
+
+void referenceBlur(Imaging im, float sigma)
+{
+    const float sigma2 = sigma * sigma / 3;
+    const float L = std::sqrt(12.0f * sigma2 + 1.0f);
+    const float l = std::floor((L - 1.0f) / 2.0f);
+    float a = (2 * l + 1) * (l * (l + 1) - 3 * sigma2);
+    a /= 6 * (sigma2 - (l + 1) * (l + 1));
+    const float box = l + a;
+    for (int pass = 0; pass < 3; ++pass)
+        for (int y = 0; y < im->ysize; ++y)
+            referenceBoxLine(im->image[y], im->xsize, 4, box);
+    for (int pass = 0; pass < 3; ++pass)
+        for (int x = 0; x < im->xsize; ++x)
+            referenceBoxLine(im->image[0] + static_cast<size_t>(x) * 4, im->ysize, static_cast<size_t>(im->linesize), box);
+}
+
+TEST(BlurThreads, EveryThreadCountGivesTheLineByLineBytes)
+{
+    for (auto size : {std::pair<int, int>{97, 61}, {5, 300}, {300, 3}, {33, 33}}) {
+        ImagePtr in = hold(ImagingNewDirty("RGB", size.first, size.second));
+        uint32_t seed = 7;
+        for (int y = 0; y < in->ysize; ++y)
+            for (int i = 0; i < in->linesize; ++i) {
+                seed = seed * 1664525u + 1013904223u;
+                in->image[y][i] = static_cast<uint8_t>(seed >> 24);
+            }
+        for (float radius : {0.5f, 0.8f, 2.0f, 7.3f, 40.0f}) {
+            ImagePtr expected = hold(ImagingNewDirty("RGB", in->xsize, in->ysize));
+            for (int y = 0; y < in->ysize; ++y)
+                std::memcpy(expected->image[y], in->image[y], static_cast<size_t>(in->linesize));
+            referenceBlur(expected.get(), radius);
+            for (int threads : {1, 2, 3, 8}) {
+                SCOPED_TRACE(testing::Message() << size.first << "x" << size.second << " radius " << radius << ", "
+                                                << threads << " threads");
+                ImagePtr out = hold(ImagingNewDirty("RGB", in->xsize, in->ysize));
+                ASSERT_TRUE(ImagingGaussianBlur(out.get(), in.get(), radius, 3, threads));
+                EXPECT_EQ(maxDifference(toRgb(out.get()), toRgb(expected.get())), 0);
+                ImagePtr sharp = hold(ImagingNewDirty("RGB", in->xsize, in->ysize));
+                ImagePtr sharpOne = hold(ImagingNewDirty("RGB", in->xsize, in->ysize));
+                ASSERT_TRUE(ImagingUnsharpMask(sharp.get(), in.get(), radius, 130, 2, threads));
+                ASSERT_TRUE(ImagingUnsharpMask(sharpOne.get(), in.get(), radius, 130, 2, 1));
+                EXPECT_EQ(maxDifference(toRgb(sharp.get()), toRgb(sharpOne.get())), 0);
+            }
+        }
+    }
 }
 
 TEST(BlurArguments, RefusesRadiiThatAreNoNumberNegativeOrAbsurd)

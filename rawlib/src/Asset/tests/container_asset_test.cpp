@@ -356,6 +356,16 @@ TEST_F(Containers, VirtualContainersAreFoundByTheRowsTheyHold)
 
     EXPECT_EQ(virtuals->findAsset(kids[1].hid)->dbId(), c->item.id);
     EXPECT_EQ(virtuals->findAsset(HID(db, 999999))->dbId(), DbID(db, 0)) << "no row: id 0";
+    {
+        // Each lookup builds a container of its own, read from the catalogue, and enters none by id.
+        BaseAssetPtr one = virtuals->findAsset(c->item.id);
+        BaseAssetPtr two = virtuals->findAsset(c->item.id);
+        auto* built = dynamic_cast<NContainerAsset*>(one.asset());
+        ASSERT_NE(built, nullptr);
+        EXPECT_NE(one.asset(), two.asset());
+        EXPECT_EQ(built->dbId(), c->item.id);
+        EXPECT_EQ(virtuals->namedCount(), 0);
+    }
 
     AssetManager* manager = AssetManager::instance();
     EXPECT_EQ(manager->getAsset(kids[0].hid, "ReadOnlyContainer")->dbId(), c->item.id);

@@ -28,6 +28,17 @@ void fill(BImage& img, uint16_t v)
                 at(img, x, y, c) = v;
 }
 
+// Every sample of a planar image's block, border included.
+void fillBlock(BImage& img, uint16_t v)
+{
+    for (int c = 0; c < 3; ++c)
+        for (int y = 0; y < img.paddedHeight(); ++y) {
+            auto* row = reinterpret_cast<uint16_t*>(img.data8 + size_t(c) * img.planeBytes + size_t(y) * img.rowBytes);
+            for (int x = 0; x < img.paddedWidth(); ++x)
+                row[x] = v;
+        }
+}
+
 TEST(HistogramData, ClearedLevels)
 {
     HistogramAssetData d;
@@ -156,14 +167,27 @@ TEST(HistogramData, StretchSaturatesAndKeepsEmptyRange)
     }
 }
 
-TEST(HistogramData, SizeLimitsTheStretch)
+// The size counts from the first padded sample (the auto level passes a tile with its border of
+// 2), and never reaches past the padded block: a size larger than the block stays inside it.
+TEST(HistogramData, SizeLimitsTheStretchFromThePaddedCorner)
 {
-    auto img = image16(8, 2, true);
-    fill(*img, 3000);
-    HistogramAssetData::applyDataSIMD(img.get(), QSize(5, 1), 2000, 4000, 16);
-    EXPECT_EQ(at(*img, 4, 0, 0), uint16_t(1000 * (65535.0f / 2000.0f)));
-    EXPECT_EQ(at(*img, 5, 0, 0), 3000);
-    EXPECT_EQ(at(*img, 0, 1, 0), 3000);
+    const uint16_t stretched = uint16_t(1000 * (65535.0f / 2000.0f));
+    for (bool vector : {false, true}) {
+        auto img = image16(8, 4, true);
+        fillBlock(*img, 3000);
+        auto run = [&](QSize size) {
+            vector ? HistogramAssetData::applyDataSIMD(img.get(), size, 2000, 4000, 16)
+                   : HistogramAssetData::applyData(img.get(), size, 2000, 4000, 16);
+        };
+        run(QSize(5 + 4, 1 + 4)); // visible columns -2..6, rows -2..2
+        EXPECT_EQ(at(*img, 6, 2, 0), stretched) << vector;
+        EXPECT_EQ(at(*img, 7, 0, 0), 3000) << vector;
+        EXPECT_EQ(at(*img, 0, 3, 0), 3000) << vector;
+        EXPECT_EQ(img->padLine16(-2)[0], stretched) << "the padded corner";
+        fillBlock(*img, 3000);
+        run(QSize(1000, 1000));
+        EXPECT_EQ(at(*img, 7, 3, 2), stretched) << vector;
+    }
 }
 
 } // namespace

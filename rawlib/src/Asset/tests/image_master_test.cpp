@@ -297,8 +297,7 @@ TEST_F(Masters, ExifIsStoredOnceThenDecodedFromTheCatalogue)
     m->updateProperties(); // the generic family's reader is made even without its file
     AssetPtr<ExifAsset> exif = m->exifAsset();
     EXPECT_EQ(exif->caption(), QStringLiteral("Exif"));
-    if (!exif->runInline())
-        GTEST_SKIP() << "the TIFF reader reads no EXIF data yet";
+    ASSERT_TRUE(exif->runInline()) << "the TIFF's own directory is its EXIF";
     const DbID stored = m->exifID();
     ASSERT_TRUE(stored.isValid());
     EXPECT_TRUE(m->isDirty());
@@ -372,8 +371,7 @@ TEST_F(Masters, ThumbnailOfAFileIsKeptInTheThumbTable)
     m->setThumbID(DbID(db, 987654)); // names no row
     AssetPtr<OriginalThumbAsset> thumb = m->originalThumbAsset();
     ASSERT_EQ(thumb->runInline(), 0);
-    if (!thumb->valid())
-        GTEST_SKIP() << "the JPEG reader extracts no embedded JPEG yet";
+    ASSERT_TRUE(thumb->valid()) << "made from the file, which is its own preview";
     EXPECT_NE(m->thumbID(), DbID(db, 987654));
     EXPECT_TRUE(assets->thumbTable.isThumbValid(m->thumbID()));
 }

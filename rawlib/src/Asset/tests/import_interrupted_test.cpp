@@ -99,7 +99,7 @@ int scalarInt(DbIndex db, const QString& sql)
 }
 
 // The import the parent kills: it runs only when the parent starts this program for it.
-TEST(ImportInterrupted, ChildImport)
+TEST(ImportInterruptedChild, Import)
 {
     const QString shared = qEnvironmentVariable(kChildDir);
     if (shared.isEmpty())
@@ -148,7 +148,7 @@ TEST(ImportInterrupted, KilledCopyLeavesACatalogueThatResumes)
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.setStandardOutputFile(QProcess::nullDevice());
     child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=ImportInterrupted.ChildImport")});
+                {QStringLiteral("--gtest_filter=ImportInterruptedChild.Import")});
     ASSERT_TRUE(child.waitForStarted());
     // Killed once a good part, but not all, of the files are placed.
     QElapsedTimer timer;

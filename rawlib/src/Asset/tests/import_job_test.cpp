@@ -3,11 +3,16 @@
 // vanish or cannot be placed; the job's progress interface.
 #include "ImportJobFixture.h"
 
+#include "AssetDB.h"
+#include "CacheReducer.h"
+#include "DbManager.h"
+
 #include "ImageMasterAsset.h"
 #include "ImportFilePlacement.h"
 #include "PathTable.h"
 #include "Rename.h"
 
+#include <QDateTime>
 #include <QDirIterator>
 #include <QSet>
 
@@ -228,6 +233,86 @@ TEST_F(ImportJobRun, InPlaceImportMarksReferencesAndASecondImportAddsNothing)
     for (const auto& row : assets->importMasterTable.getMasters(again, ImportMasterTable::Done, 10))
         EXPECT_NE(row.id, 0u);
     EXPECT_EQ(assets->importMasterTable.getProgress(again), qMakePair(2, 2));
+}
+
+// The cache reducer on the rows a real in-place import writes: the versions of a folder last
+// viewed three weeks ago leave the catalogue with every row the import made for them (thumbnails,
+// EXIF, settings, metadata links, container rows, masters), a folder viewed yesterday keeps its
+// own, and the photographs on disk stay as they were.
+TEST_F(ImportJobRun, TheCacheReducerTakesTheRowsOfAnOldFolderAndLeavesThePhotographs)
+{
+    const QString recent = dir.path() + QStringLiteral("/recent");
+    ASSERT_TRUE(QDir().mkpath(recent));
+    ASSERT_TRUE(writeJpeg(source + "/p.jpg", "Acme Co.", "X-100 II", 1, kDate, 6));
+    ASSERT_TRUE(writeSidecar(source + "/p.xmp", 4, {"harbour"}));
+    ASSERT_TRUE(writeTiff(source + "/q.tif", 7));
+    ASSERT_TRUE(writeJpeg(recent + "/r.jpg", "Acme Co.", "X-100 II", 1, kDate, 8));
+    QMap<QString, QByteArray> photos;
+    for (const QString& f : {source + "/p.jpg", source + "/p.xmp", source + "/q.tif", recent + "/r.jpg"})
+        photos.insert(f, digest(f));
+    const unsigned long long container = containerFor(library, db);
+    ASSERT_EQ(runJob(newJob(settings(2, container))), 0);
+    ImportSettings second = settings(2, container);
+    second.importPath = recent;
+    ASSERT_EQ(runJob(newJob(second)), 0);
+    ASSERT_EQ(versionsOf("p.jpg"), 1);
+    ASSERT_EQ(versionsOf("q.tif"), 1);
+    ASSERT_EQ(versionsOf("r.jpg"), 1);
+
+    // The old folder's versions, masters and settings ids, taken before the cleaning: afterwards
+    // nothing may name them.
+    auto ids = [&](const QString& sql) {
+        QStringList list;
+        BSqlQuery q(db, false);
+        EXPECT_TRUE(q.exec(sql));
+        while (q.next())
+            list << q.value(0).toString();
+        return QStringLiteral("(") + list.join(QLatin1Char(',')) + QStringLiteral(")");
+    };
+    const QString old = ids(QStringLiteral("select v.id from Version v join MasterFile m on v.masterID = m.id where "
+                                           "m.filename in ('p.jpg', 'q.tif')"));
+    const QString oldMasters = ids(QStringLiteral("select m.id from MasterFile m where m.filename in ('p.jpg', 'q.tif')"));
+    const QString oldSettings = ids(QStringLiteral("select v.settingID from Version v join MasterFile m on v.masterID = "
+                                                   "m.id where m.filename in ('p.jpg', 'q.tif')"));
+    ASSERT_EQ(old.count(QLatin1Char(',')), 1) << old.toStdString();
+    auto held = [&] {
+        QStringList n;
+        n << QString::number(count("select count(*) from Version where id in " + old))
+          << QString::number(count("select count(*) from Container where childID in " + old))
+          << QString::number(count("select count(*) from metaDb.Browse where childid in " + old))
+          << QString::number(count("select count(*) from settingsDb.NewSettings where settingsID in " + oldSettings))
+          << QString::number(count("select count(*) from Master where id in " + oldMasters))
+          << QString::number(count("select count(*) from MasterFile where id in " + oldMasters));
+        return n.join(QLatin1Char(' '));
+    };
+    const QString before = held();
+    EXPECT_NE(before.split(' ').value(2), QStringLiteral("0")) << "the sidecar's keyword and rating are linked";
+    EXPECT_NE(before.split(' ').value(3), QStringLiteral("0"));
+    const int thumbsBefore = count("select count(*) from thumbDb.Thumb");
+
+    // Viewed as the folder tree marks it: the old folder three weeks ago, the recent one yesterday.
+    auto view = [&](const QString& filename, int daysAgo) {
+        const QString when = QDateTime::currentDateTime().addDays(-daysAgo).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+        BSqlQuery q(db, true);
+        ASSERT_TRUE(AssetDB::run(q, QStringLiteral("update ContainerInfo set viewed = ? where id in (select c.id from "
+                                                   "Container c join Version v on v.id = c.childID join MasterFile m on "
+                                                   "m.id = v.masterID where c.type = 2 and m.filename = ?)"),
+                                 {when, filename}));
+    };
+    view("p.jpg", 21);
+    view("r.jpg", 1);
+    globals->settings.setValue(QStringLiteral("/Preferences/Cache/runsSinceClean"), 1);
+    globals->settings.setValue(QStringLiteral("/Preferences/Cache/time"), 2);
+    globals->settings.setValue(QStringLiteral("/Preferences/Cache/timeUnits"), 1); // weeks
+    EXPECT_TRUE(reduceCache(DbManager::instance()->spec(db)));
+    for (const char* key : {"runsSinceClean", "time", "timeUnits"})
+        globals->settings.remove(QStringLiteral("/Preferences/Cache/") + QLatin1String(key));
+
+    EXPECT_EQ(held(), QStringLiteral("0 0 0 0 0 0")) << "before: " << before.toStdString();
+    EXPECT_LT(count("select count(*) from thumbDb.Thumb"), thumbsBefore);
+    EXPECT_EQ(versionsOf("r.jpg"), 1) << "the folder viewed yesterday stays";
+    for (auto it = photos.constBegin(); it != photos.constEnd(); ++it)
+        EXPECT_EQ(digest(it.key()), it.value()) << it.key().toStdString() << ": the photographs are never touched";
 }
 
 // The main road: one file imported where it lies into the temporary catalogue at priority

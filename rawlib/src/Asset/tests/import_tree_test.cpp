@@ -136,7 +136,7 @@ Child childFromEnvironment()
     return {qEnvironmentVariable(kDirVar), qEnvironmentVariable(kModeVar).toInt(), QUuid(qEnvironmentVariable(kGuidVar))};
 }
 
-TEST(ImportTree, ChildImport)
+TEST(ImportTreeChild, Import)
 {
     if (qEnvironmentVariable(kStepVar) != QLatin1String("import"))
         GTEST_SKIP() << "started by EveryFileOnceAsANewProcessSeesIt";
@@ -166,7 +166,7 @@ TEST(ImportTree, ChildImport)
     EXPECT_EQ(job->waitList()->error(), 0);
 }
 
-TEST(ImportTree, ChildCheck)
+TEST(ImportTreeChild, Check)
 {
     if (qEnvironmentVariable(kStepVar) != QLatin1String("check"))
         GTEST_SKIP() << "started by EveryFileOnceAsANewProcessSeesIt";
@@ -304,8 +304,8 @@ bool runChild(const QString& step, const Child& c)
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::ForwardedChannels);
     child.start(QCoreApplication::applicationFilePath(),
-                {step == QLatin1String("import") ? QStringLiteral("--gtest_filter=ImportTree.ChildImport")
-                                                 : QStringLiteral("--gtest_filter=ImportTree.ChildCheck")});
+                {step == QLatin1String("import") ? QStringLiteral("--gtest_filter=ImportTreeChild.Import")
+                                                 : QStringLiteral("--gtest_filter=ImportTreeChild.Check")});
     if (!child.waitForStarted() || !child.waitForFinished(300000))
         return false;
     return child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;

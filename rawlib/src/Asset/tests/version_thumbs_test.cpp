@@ -540,7 +540,8 @@ TEST_F(VersionThumbs, FallBackChainEndsInNone)
         {"failing master thumbnail", QByteArray(), VersionThumbAsset::ThumbNone, QSize(-1, -1)},
     };
     for (const auto& c : cases) {
-        // A file that offers no embedded thumbnail of its own.
+        // A JPEG is its own preview, from which the reader makes a thumbnail: where the master's
+        // thumbnail must fail, the file is gone by the time the thumbnail is asked for.
         const QString name = QStringLiteral("plain%1.jpg").arg(int(&c - cases));
         QImage plain(16, 16, QImage::Format_RGB32);
         plain.fill(Qt::gray);
@@ -558,6 +559,8 @@ TEST_F(VersionThumbs, FallBackChainEndsInNone)
         VersionTableItem row = v->row();
         row.thumbID = DbID(db, 987654); // names no row
         v->setRow(row);
+        if (c.masterThumb.isEmpty())
+            ASSERT_TRUE(QFile::remove(folderPath + QLatin1Char('/') + name));
         AssetPtr<VersionThumbAsset> t = thumbOf(v);
         for (int i = 0; i < 4 && !t->valid(); ++i)
             runBlocking(t.get());

@@ -3,6 +3,7 @@
 // own-format sidecar with what other programs keep in it, and the standard sidecar writer.
 #include "ImportJobFixture.h"
 #include "QtApp.h"
+#include "../../../testsupport/Unprivileged.h"
 #include "../../Settings/tests/SettingsTestSupport.h"
 
 #include "BImage.h"
@@ -354,16 +355,22 @@ TEST_F(StoredVersion, OwnSidecarInAReadOnlyFolderIsNotWritten)
     const QString sidecar = image + QStringLiteral(".xmp");
     {
         // A folder that takes no file: the message names the sidecar, and no file appears.
+        // Written as a user whom the folder's mode binds, also when the test runs as root.
         QFile::Permissions before = QFile::permissions(QFileInfo(image).path());
         ASSERT_TRUE(QFile::setPermissions(QFileInfo(image).path(), QFile::ReadOwner | QFile::ExeOwner));
-        LogCapture log;
-        const bool ok = master->justWrite();
+        const int seen = testsupport::runUnprivileged(
+            [&] {
+                LogCapture log;
+                const bool ok = master->justWrite();
+                return (ok ? 1 : 0) |
+                       (log.lines().join('\n').contains(QStringLiteral("Unable to write XMP chelsea.jpg.xmp: ")) ? 2 : 0);
+            },
+            {dir.path()});
         QFile::setPermissions(QFileInfo(image).path(), before);
-        if (QFileInfo(QFileInfo(image).path()).isWritable() && ok)
-            GTEST_SKIP() << "running with rights that ignore folder permissions";
-        EXPECT_FALSE(ok);
+        if (seen == testsupport::kNoUnprivilegedUser)
+            GTEST_SKIP() << "no unprivileged user to write as";
+        EXPECT_EQ(seen, 2) << "1: written into a read-only folder, 2: the failure logged";
         EXPECT_FALSE(QFileInfo::exists(sidecar));
-        EXPECT_TRUE(log.lines().join('\n').contains(QStringLiteral("Unable to write XMP chelsea.jpg.xmp: ")));
     }
 }
 
@@ -857,7 +864,7 @@ TEST_F(StoredVersion, ExposureEditIsStoredThenShownFromTheStoredJpegAfterARestar
 
     const bool allowed = globals->DoAllowCatalogXMPCreation;
     globals->DoAllowCatalogXMPCreation = true;
-    master->setSidecarSync(true); // as the settings-change commands mark it
+    master->setSidecarSync(false); // the change itself must ask for the sidecar
     const QString sidecar = image + QStringLiteral(".xmp");
     const QString previewFile = QString(version->getPreviewFileName(master->pathAsset()));
     const QDateTime previewBefore = QFileInfo(previewFile).lastModified();

@@ -6,6 +6,7 @@
 #include "BatchFixture.h"
 #include "BatchQueueCommands.h"
 #include "MemoryManager.h"
+#include "WorkieHub.h"
 
 #include "../../Asset/tests/QtApp.h"
 #include "../../Asset/tests/TestAssets.h"
@@ -275,6 +276,20 @@ TEST_F(Controller, ARemovalWaitsForTheScanThatReadTheList)
     EXPECT_TRUE(removed);
     EXPECT_FALSE(globals->batchQueueList().contains(q));
     delete q;
+}
+
+// Resuming a queue from the progress panel goes through the job hub, which wakes the controller:
+// nothing else would look at the queue again.
+TEST_F(Controller, ResumingThroughTheJobHubWakesTheController)
+{
+    BatchQueue* q = queue("Paused");
+    q->setPaused(true);
+    add(q, 2);
+    QThread::msleep(100);
+    EXPECT_EQ(q->totalCount(), 2) << "a paused queue gives nothing";
+    EXPECT_EQ(controller->snapshot().staged, 0);
+    WorkieHub::instance()->doPauseJob(q->id(), false);
+    EXPECT_TRUE(finished({q})) << "the controller took the items once woken";
 }
 
 LMV_XDG_SANDBOX_MAIN

@@ -5,6 +5,7 @@
 #include "BatchControllerAsset.h"
 #include "BatchFixture.h"
 #include "ExternalEditorSettings.h"
+#include "GlobalsServices.h"
 #include "RoundtripQueue.h"
 
 #include "../../Asset/tests/ImportJobFixture.h"
@@ -346,6 +347,10 @@ TEST_F(RoundtripImport, TemporaryCatalogueTakesTheLibraryFromTheFirstContainerRo
 
 // ---- the slot controller ----
 
+// The main window's closing state, as the slot controller asks it.
+static bool g_mainWindowClosing = false;
+bool GlobalsServices::mainWindowClosing() { return g_mainWindowClosing; }
+
 namespace {
 struct PlainAsset : Asset
 {
@@ -410,6 +415,14 @@ TEST_F(BatchTest, SlotControllerFillsSlotsRoundRobinAndFreesThemWhenAssetsComple
     auto* second = new BatchItem;
     a->queueItem(first);
     b->queueItem(second);
+
+    // Nothing starts while the main window closes.
+    g_mainWindowClosing = true;
+    c.startOne();
+    g_mainWindowClosing = false;
+    EXPECT_EQ(c.slot(0).busy, 0);
+    EXPECT_TRUE(c.slot(0).asset.isNull());
+    EXPECT_EQ(a->runableCount(), 1);
 
     c.startOne();
     EXPECT_EQ(c.slot(0).item, first);

@@ -2,6 +2,7 @@
 #include "CatalogueFixture.h"
 
 #include "FileUtilities.h"
+#include "../../../testsupport/Unprivileged.h"
 
 #include <QDir>
 
@@ -143,6 +144,15 @@ TEST_F(ImportFolders, FoldersBelowTheCatalogueUseTheRootMarker)
 
 TEST_F(ImportFolders, FolderThatCannotBeMadeFailsAndKeepsTheRowsOfThatLevel)
 {
+    // Run as a user whom a folder's mode binds: as root, the whole test runs again as nobody.
+    switch (testsupport::rerunUnprivileged()) {
+    case testsupport::Rerun::NotNeeded:
+        break;
+    case testsupport::Rerun::Unavailable:
+        GTEST_SKIP() << "no unprivileged user to run as";
+    default:
+        return;
+    }
     // A file where the parent folder should be stops even a privileged process.
     ASSERT_TRUE(QDir().mkpath(root));
     QFile blocker(root + QStringLiteral("/blocker"));
@@ -153,8 +163,6 @@ TEST_F(ImportFolders, FolderThatCannotBeMadeFailsAndKeepsTheRowsOfThatLevel)
     EXPECT_TRUE(containerOf(blocker.fileName()).id.isValid()) << "the level's records stay";
     EXPECT_FALSE(containerOf(wanted).id.isValid()) << "no level after the failure";
 
-    if (geteuid() == 0)
-        return; // permissions do not bind root
     const QString locked = root + QStringLiteral("/locked");
     ASSERT_TRUE(QDir().mkpath(locked));
     ASSERT_TRUE(QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner));

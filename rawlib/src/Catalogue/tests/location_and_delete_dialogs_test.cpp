@@ -1,10 +1,12 @@
 // The delete prompt and the settings location dialog: forms, texts, stored choices, placement
-// and the folder choosers. With LMV_SHOT_DIR set, the shown dialogs are also saved as pictures.
+// and the folder choosers. The shown dialogs are saved as pictures, none blank and no
+// label cut, into LMV_SHOT_DIR (a temporary folder when it is not set).
 #include "DeletePrompt.h"
 #include "NewSettingsLocationDialog.h"
 
 #include "Globals.h"
 #include "Product.h"
+#include "../../UI/Kit/tests/ShotCheck.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -32,12 +34,9 @@ QApplication* app()
 
 void shoot(QWidget* w, const char* name)
 {
-    const QString folder = qEnvironmentVariable("LMV_SHOT_DIR");
-    if (folder.isEmpty())
-        return;
     w->show();
     QApplication::processEvents();
-    w->grab().save(folder + "/" + name + ".png");
+    shotcheck::check(w, w->grab().toImage(), QString::fromLatin1(name));
 }
 
 class Dialogs : public ::testing::Test

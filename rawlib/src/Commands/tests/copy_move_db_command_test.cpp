@@ -347,10 +347,17 @@ TEST_F(CopyMoveItems, NothingToWorkOnFails)
     SelectionRecord elsewhere = a;
     elsewhere.id.db = db + 1000;
     const QStringList before = state();
+    LogCapture log;
     EXPECT_EQ(push({a}, DbID(), true), 1) << "no container under the drop";
     EXPECT_EQ(push({elsewhere}, other, true), 1) << "nothing of the target's catalogue";
+    QCoreApplication::sendPostedEvents();
     EXPECT_EQ(state(), before);
     EXPECT_EQ(Commander::instance()->count(), 0);
+    // Refused before any change: nothing is replayed, least of all in a catalogue that is not
+    // open, which would count as a disk failure and close the library.
+    for (const QString& line : log.lines())
+        EXPECT_FALSE(line.contains(QLatin1String("replay failed")) || line.contains(QLatin1String("error writing to the disk")))
+            << line.toStdString();
 }
 
 TEST_F(CopyMoveItems, UndoOfAMoveWhoseFormerPathIsTakenOverwritesNothing)

@@ -3,6 +3,7 @@
 // folders are compared with what they must hold. Failures part way must leave everything as it was.
 #include "CopyMoveVersionCommand.h"
 
+#include "CommandServices.h"
 #include "CopyMoveFixture.h"
 #include "ImportFilePlacement.h"
 
@@ -10,6 +11,11 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+
+// The metadata browser's numbers, as the commands tell them: each call's versions, in order.
+static QList<QList<DbID>> g_recounted, g_uncounted;
+void CommandServices::recountVersions(const QList<DbID>& versions) { g_recounted.append(versions); }
+void CommandServices::uncountVersions(const QList<DbID>& versions) { g_uncounted.append(versions); }
 
 namespace {
 
@@ -111,6 +117,8 @@ TEST_F(CopyMoveVersions, CopyIntoAReferencingFolderBringsByteIdenticalFilesAndNe
     const SelectionRecord b = item(QStringLiteral("IMG_0003.tif"));
     const QStringList before = state();
     const auto libraryBefore = libraryFiles();
+    g_recounted.clear();
+    g_uncounted.clear();
     ASSERT_EQ(push({a, b}, ref, false), 0);
     EXPECT_EQ(libraryFiles(), libraryBefore) << "a copy leaves the sources";
     QMap<QString, QByteArray> expected{{QStringLiteral("IMG_0001.jpg"), libraryBefore.value("in/IMG_0001.jpg")},
@@ -133,13 +141,19 @@ TEST_F(CopyMoveVersions, CopyIntoAReferencingFolderBringsByteIdenticalFilesAndNe
               2)
         << "each copy is its new master's master version";
     const QStringList copied = state();
+    // The metadata numbers take the copies in with the push, out with the undo, in with the redo.
+    const QList<DbID> copies = cmd->copiedVersions();
+    EXPECT_EQ(g_recounted, QList<QList<DbID>>({copies}));
+    EXPECT_TRUE(g_uncounted.isEmpty());
 
     ASSERT_TRUE(undo());
     EXPECT_TRUE(files(refPath).isEmpty());
     EXPECT_EQ(one("select count(*) from Container where id = ? and remove = 0", {qlonglong(ref.id)}).toInt(), 0);
+    EXPECT_EQ(g_uncounted, QList<QList<DbID>>({copies}));
     ASSERT_TRUE(redo());
     EXPECT_EQ(files(refPath), expected);
     EXPECT_EQ(state(), copied);
+    EXPECT_EQ(g_recounted, QList<QList<DbID>>({copies, copies}));
     (void)before;
 }
 

@@ -10,6 +10,7 @@
 #include "SettingsLayer.h"
 #include "XQString.h"
 #include "XmpNamespaces.h"
+#include "../../../testsupport/Unprivileged.h"
 
 #include <QApplication>
 #include <QDir>
@@ -410,17 +411,20 @@ TEST_F(CopySets, AStoreIntoAMissingOrReadOnlyFolderFailsAndKeepsTheOldFile)
     EXPECT_TRUE(logged("CopySetDataController::save - Error saving"));
     EXPECT_FALSE(QDir(folder()).exists()) << "the folder is not created";
 
-    if (geteuid() == 0)
-        GTEST_SKIP() << "permissions do not stop the super-user";
     ASSERT_TRUE(QDir().mkpath(folder()));
     put("A.xmp", packet(0.1, "", "0"));
     const QByteArray old = contents("A.xmp");
     ASSERT_TRUE(QFile::setPermissions(folder(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
     g_log.clear();
-    EXPECT_FALSE(controller->save(set.get()));
+    // As a user whom the folder's mode binds, also when the test runs as root.
+    const int seen = testsupport::runUnprivileged(
+        [&] { return (controller->save(set.get()) ? 1 : 0) | (logged("Could not open file: ") ? 2 : 0); },
+        {home.path()});
     QFile::setPermissions(folder(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    if (seen == testsupport::kNoUnprivilegedUser)
+        GTEST_SKIP() << "no unprivileged user to save as";
+    EXPECT_EQ(seen, 2) << "1: saved into a read-only folder, 2: the failure logged";
     EXPECT_EQ(contents("A.xmp"), old);
-    EXPECT_TRUE(logged("Could not open file: "));
 }
 
 TEST_F(CopySets, WhileEditingTheKeyQueriesAnswerForTheCopies)

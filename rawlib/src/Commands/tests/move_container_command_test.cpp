@@ -2,6 +2,7 @@
 // confirmation: the user's answers are given to the real dialogs, the folder rows are read by
 // SQL and the directories listed with their digests after each run.
 #include "MoveContainerCommand.h"
+#include "../../../testsupport/Unprivileged.h"
 
 #include "CWarningDialog.h"
 #include "FolderCommandFixture.h"
@@ -231,8 +232,16 @@ TEST_F(MoveFolders, IgnoreLeavesAnUnmovableFolderWhereItIsAndMovesTheOthers)
     const DbID stuck = folderOf(library + "/locked/stuck");
     QStringList rowsStuck = rows("select * from Paths where nodeName = 'stuck'");
     Unmovable guard(library + "/locked/stuck");
-    if (!guard.ok())
-        GTEST_SKIP() << "cannot make a directory unmovable here";
+    if (!guard.ok()) {
+        // No immutable flag for root here: the whole test again as a user whom a folder's mode binds.
+        switch (testsupport::rerunUnprivileged()) {
+        case testsupport::Rerun::NotNeeded:
+        case testsupport::Rerun::Unavailable:
+            GTEST_SKIP() << "cannot make a directory unmovable here";
+        default:
+            return;
+        }
+    }
     Answers answers(true, {QMessageBox::Ignore});
     ASSERT_EQ(move(other, {in, stuck}, answers), 1);
     ASSERT_EQ(answers.boxes.size(), 1);
@@ -258,8 +267,16 @@ TEST_F(MoveFolders, AbortStopsWithTheFoldersBeforeMovedAndTheRestInPlace)
     const DbID stuck = folderOf(library + "/locked/stuck");
     const DbID last = folderOf(library + "/c");
     Unmovable guard(library + "/locked/stuck");
-    if (!guard.ok())
-        GTEST_SKIP() << "cannot make a directory unmovable here";
+    if (!guard.ok()) {
+        // No immutable flag for root here: the whole test again as a user whom a folder's mode binds.
+        switch (testsupport::rerunUnprivileged()) {
+        case testsupport::Rerun::NotNeeded:
+        case testsupport::Rerun::Unavailable:
+            GTEST_SKIP() << "cannot make a directory unmovable here";
+        default:
+            return;
+        }
+    }
     Answers answers(true, {QMessageBox::Retry, QMessageBox::Abort});
     EXPECT_EQ(move(other, {first, stuck, last}, answers), 0);
     EXPECT_EQ(answers.boxes.size(), 2) << "Retry tries again, then asks again";

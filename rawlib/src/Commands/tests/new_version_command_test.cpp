@@ -2,10 +2,24 @@
 // settings, and undo and redo that give back the same ids, hids and settings.
 #include "NewVersionCommand.h"
 
+#include "CommandServices.h"
 #include "ThumbTable.h"
 #include "VersionTable.h"
 
 #include "VersionCommandFixture.h"
+
+// What the commands tell the metadata browser's numbers, call by call.
+static QStringList g_counts;
+static QString countCall(const char* what, const QList<DbID>& versions)
+{
+    QStringList ids;
+    for (const DbID& v : versions)
+        ids << QString::number(v.id);
+    return QLatin1String(what) + QLatin1Char(' ') + ids.join(QLatin1Char(','));
+}
+void CommandServices::countNewVersions(const QList<DbID>& versions) { g_counts << countCall("new", versions); }
+void CommandServices::recountVersions(const QList<DbID>& versions) { g_counts << countCall("recount", versions); }
+void CommandServices::uncountVersions(const QList<DbID>& versions) { g_counts << countCall("uncount", versions); }
 
 namespace {
 
@@ -73,9 +87,26 @@ TEST_F(NewVersions, FromCurrentStacksAFolderVersionAndUndoRedoKeepIdsAndHids)
               QStringList{QStringLiteral("%1|%2").arg(rec.newStack.id).arg(QString(rec.sourceRowBefore.name))});
     stack->undo();
     EXPECT_EQ(state(), before);
+    g_counts.clear();
     stack->redo();
     EXPECT_EQ(state(), redone);
     EXPECT_EQ(libraryFiles(), filesBefore) << "no file is touched";
+    stack->undo();
+    const QString id = QString::number(v.id);
+    EXPECT_EQ(g_counts, (QStringList{"recount " + id, "uncount " + id}))
+        << "the metadata numbers follow the new version out and in again";
+}
+
+TEST_F(NewVersions, AMadeVersionEntersEveryMetadataCounter)
+{
+    g_counts.clear();
+    ASSERT_TRUE(Commander::instance()->push(make({item("IMG_0002.jpg"), item("IMG_0003.tif")}, NewVersionCommand::FromCurrent)));
+    auto* cmd = static_cast<const NewVersionCommand*>(Commander::instance()->command(0));
+    ASSERT_EQ(cmd->records().size(), 2);
+    QStringList expected;
+    for (const NvRecord& rec : cmd->records())
+        expected.prepend(countCall("new", {rec.newVersionRow.childID})); // made in selection order
+    EXPECT_EQ(g_counts, expected);
 }
 
 TEST_F(NewVersions, AStackedSourceGainsTheNewVersionAndTheNamesCountOn)

@@ -1,11 +1,24 @@
 // Removing versions of imported files: a derived version, a master version with its files to the
 // test's own trash and back, one of a stack of two, immediate deletion, and failures that must
 // leave catalogue and files as they were.
+#include "CommandServices.h"
 #include "NewVersionCommand.h"
 #include "SelectionCommand.h"
 #include "SystemUtilities.h"
 
 #include "VersionCommandFixture.h"
+
+// What the commands tell the metadata browser's numbers, call by call.
+static QStringList g_counts;
+static QString countCall(const char* what, const QList<DbID>& versions)
+{
+    QStringList ids;
+    for (const DbID& v : versions)
+        ids << QString::number(v.id);
+    return QLatin1String(what) + QLatin1Char(' ') + ids.join(QLatin1Char(','));
+}
+void CommandServices::recountVersions(const QList<DbID>& versions) { g_counts << countCall("recount", versions); }
+void CommandServices::uncountVersions(const QList<DbID>& versions) { g_counts << countCall("uncount", versions); }
 
 namespace {
 
@@ -71,6 +84,21 @@ TEST_F(RemoveVersions, ADerivedVersionGoesAloneAndItsStackOfTwoIsDissolved)
     EXPECT_EQ(state(), removed);
     stack->undo();
     EXPECT_EQ(state(), before);
+}
+
+// The removed versions leave the metadata browser's numbers when the command is made and on every
+// later redo, and come back on every undo.
+TEST_F(RemoveVersions, TheMetadataNumbersFollowTheRemovedVersions)
+{
+    const SelectionRecord v2 = derive(QStringLiteral("IMG_0001.jpg"));
+    const QString id = QString::number(v2.id.id);
+    g_counts.clear();
+    Commander* stack = Commander::instance();
+    ASSERT_TRUE(stack->push(removal({v2}, false)));
+    EXPECT_EQ(g_counts, QStringList{"uncount " + id}) << "the first redo counts nothing again";
+    stack->undo();
+    stack->redo();
+    EXPECT_EQ(g_counts, (QStringList{"uncount " + id, "recount " + id, "uncount " + id}));
 }
 
 TEST_F(RemoveVersions, ADerivedVersionTakesOnlyItsPreviewToTheTrash)

@@ -1,5 +1,6 @@
 // The statement layer: nesting levels as the SQL they send, rollbacks, busy counts, the
 // connection lock across threads, the failures, and the files a catalogue handle opens.
+#include "AssetDB.h"
 #include "BError.h"
 #include "Database.h"
 #include "DbConnection.h"
@@ -50,6 +51,10 @@ TEST(StatementLayer, NestingAndRollbackAsStatementTraces)
         {"rollback at depth one", "TSR", {kBegin, kInsert, rollback}, {}, 0},
         {"inner rollback, outer commit fails", "TTSRC", {kBegin, kInsert, rollback, rollback}, {false}, 0},
         {"below depth zero no BEGIN", "CCTSC", {kInsert}, {true, true, true}, 1},
+        {"a rollback ends with its transaction", "TSRTSC", {kBegin, kInsert, rollback, kBegin, kInsert, commit},
+         {true}, 1},
+        {"an inner rollback ends with the outer level", "TTSRCTSC",
+         {kBegin, kInsert, rollback, rollback, kBegin, kInsert, commit}, {false, true}, 1},
     };
     for (const Script& s : scripts) {
         SCOPED_TRACE(s.name);
@@ -78,6 +83,68 @@ TEST(StatementLayer, NestingAndRollbackAsStatementTraces)
             EXPECT_EQ(DbManager::s_busy.activeCount(), activeBefore);
         }
     }
+}
+
+// SQLite ends a transaction by itself after some failures (a full disk): the commit that finds
+// none is a failure, the level is closed and the next one begins afresh.
+TEST(StatementLayer, ATransactionEndedBySqliteCommitsNothing)
+{
+    testApp();
+    Database db(BString(":memory:"));
+    QSqlQuery(db.handle()).exec(QStringLiteral("create table t (v INTEGER)"));
+    QSqlQuery q(db.handle());
+    db.transaction(false);
+    EXPECT_TRUE(db.exec(q, kInsert, true));
+    QSqlQuery(db.handle()).exec(QStringLiteral("ROLLBACK"));
+    EXPECT_FALSE(db.commit());
+    EXPECT_EQ(db.depth(), 0);
+    EXPECT_FALSE(db.inExclusive());
+    EXPECT_EQ(rows(db), 0);
+    db.transaction(false);
+    EXPECT_TRUE(db.exec(q, kInsert, true));
+    EXPECT_TRUE(db.commit());
+    EXPECT_EQ(rows(db), 1);
+}
+
+// A catalogue operation's level guard: gone without a commit, its statements are rolled back;
+// an inner guard gone so fails the outer commit.
+TEST(StatementLayer, ALevelGuardRollsBackUnlessCommitted)
+{
+    testApp();
+    QTemporaryDir dir;
+    const DbIndex db = registerTestCatalogue(dir.path());
+    {
+        BSqlQuery q(db, true);
+        q.exec(QStringLiteral("create table t (v INTEGER)"));
+    }
+    auto count = [db] {
+        BSqlQuery q(db, false);
+        q.exec(QStringLiteral("select count(*) from t"));
+        return q.next() ? q.value(0).toInt() : -1;
+    };
+    for (const bool commit : {false, true}) {
+        SCOPED_TRACE(commit);
+        {
+            BSqlQuery q(db, true);
+            TransactionLevel level(q, true);
+            EXPECT_TRUE(q.connection().exec(q, kInsert));
+            if (commit)
+                EXPECT_TRUE(level.commit());
+        }
+        EXPECT_EQ(count(), commit ? 1 : 0);
+    }
+    {
+        BSqlQuery q(db, true);
+        TransactionLevel outer(q, true);
+        {
+            TransactionLevel inner(q);
+            EXPECT_TRUE(q.connection().exec(q, kInsert));
+        }
+        EXPECT_FALSE(outer.commit());
+    }
+    EXPECT_EQ(count(), 1);
+    BSqlQuery q(db, false);
+    EXPECT_EQ(q.connection().database()->depth(), 0);
 }
 
 TEST(StatementLayer, CommitComesWithTheOutermostLevel)

@@ -8,6 +8,7 @@
 #include "IptcDataDisplay.h"
 #include "KeywordTestSupport.h"
 #include "ReadOnlyFolder.h"
+#include "../../../testsupport/Unprivileged.h"
 
 #include "../../Catalogue/tests/CatalogueFixture.h"
 
@@ -250,10 +251,13 @@ TEST_F(IptcDataSets, RefusedFilesAndFailedSaves)
     ASSERT_TRUE(sets.saveSets());
     const QByteArray before = bytes();
     sets.doAddSet(new CIptcDataSet("Lost"), -1);
-    ReadOnlyFolder readOnly(QFileInfo(file()).absolutePath());
-    if (!readOnly.refuses())
-        GTEST_SKIP() << "the file system lets this user write everywhere";
-    EXPECT_FALSE(sets.saveSets());
+    {
+        ReadOnlyFolder readOnly(QFileInfo(file()).absolutePath());
+        const int saved = testsupport::runUnprivileged([&] { return sets.saveSets() ? 1 : 0; }, {home.path()});
+        if (saved == testsupport::kNoUnprivilegedUser)
+            GTEST_SKIP() << "no unprivileged user to save as";
+        EXPECT_EQ(saved, 0) << "saved into a read-only folder";
+    }
     EXPECT_EQ(bytes(), before);
 }
 

@@ -8,6 +8,7 @@
 #include "CKeywordsController.h"
 #include "KeywordTestSupport.h"
 #include "ReadOnlyFolder.h"
+#include "../../../testsupport/Unprivileged.h"
 
 #include "../../Catalogue/tests/CatalogueFixture.h"
 
@@ -188,11 +189,17 @@ TEST_F(KeywordSets, FailedSaveKeepsTheOldFile)
     addSet("New", {});
     {
         ReadOnlyFolder readOnly(QFileInfo(file()).absolutePath());
-        if (!readOnly.refuses())
-            GTEST_SKIP() << "the file system lets this user write everywhere";
-        LogCapture log;
-        EXPECT_FALSE(sets->saveSets());
-        EXPECT_TRUE(log.lines().contains("CKeywordSetsController::saveSets - Error saving sets"));
+        const int seen = testsupport::runUnprivileged(
+            [&] {
+                LogCapture log;
+                const bool saved = sets->saveSets();
+                return (saved ? 1 : 0) |
+                       (log.lines().contains("CKeywordSetsController::saveSets - Error saving sets") ? 2 : 0);
+            },
+            {home.path()});
+        if (seen == testsupport::kNoUnprivilegedUser)
+            GTEST_SKIP() << "no unprivileged user to save as";
+        EXPECT_EQ(seen, 2) << "1: saved into a read-only folder, 2: the failure logged";
     }
     EXPECT_EQ(bytes(), before);
 }

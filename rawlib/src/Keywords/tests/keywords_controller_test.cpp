@@ -8,6 +8,7 @@
 #include "KeywordSupport.h"
 #include "KeywordTestSupport.h"
 #include "ReadOnlyFolder.h"
+#include "../../../testsupport/Unprivileged.h"
 #include "XMLPropertyScribe.h"
 
 #include "../../Catalogue/tests/CatalogueFixture.h"
@@ -200,11 +201,17 @@ TEST_F(KeywordsFile, FailedSaveKeepsTheOldFile)
     grow(controller.getRoot(), {"New"});
     {
         ReadOnlyFolder readOnly(QFileInfo(file()).absolutePath());
-        if (!readOnly.refuses())
-            GTEST_SKIP() << "the file system lets this user write everywhere";
-        LogCapture log;
-        EXPECT_FALSE(controller.saveKeywords());
-        EXPECT_TRUE(log.lines().contains("CKeywordsController::saveKeywords - Error saving keywords"));
+        const int seen = testsupport::runUnprivileged(
+            [&] {
+                LogCapture log;
+                const bool saved = controller.saveKeywords();
+                return (saved ? 1 : 0) |
+                       (log.lines().contains("CKeywordsController::saveKeywords - Error saving keywords") ? 2 : 0);
+            },
+            {home.path()});
+        if (seen == testsupport::kNoUnprivilegedUser)
+            GTEST_SKIP() << "no unprivileged user to save as";
+        EXPECT_EQ(seen, 2) << "1: saved into a read-only folder, 2: the failure logged";
     }
     EXPECT_EQ(bytes(file()), before);
     EXPECT_FALSE(controller.saveKeywords(home.path() + "/no/such/folder/export.xml"));

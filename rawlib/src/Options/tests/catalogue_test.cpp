@@ -21,6 +21,9 @@ struct ExpectedRow {
 
 const ExpectedRow kExpected[] = {
 #include "CatalogueExpected.inc"
+    // Declared after the extracted rows, for the settings panels' look combo.
+    {234, "newTone", "int", "4", "4", "Look", "The look profile of the raw color conversion", 0x1800,
+     "CameraRgbToWorkingspace_Rendered", "Look"},
 };
 
 int typeCode(const QString& type)

@@ -234,9 +234,11 @@ TEST_F(RawDevelopment, FullSizeTilesEqualOneWholeImageDemosaicAndCarryThePhase)
                     const bool redRow = (ry & 1) == r.gry;
                     const bool green = redRow ? (rx & 1) == r.grx : (rx & 1) != r.grx;
                     ASSERT_EQ(tileGreen, green) << "tile " << t->column() << "," << t->row() << " at " << k << "," << j;
-                    if (rx >= 0 && ry >= 0 && rx < W && ry < reader->rawHeight())
-                        ASSERT_EQ(img->data16[size_t(j) * (img->rowBytes / 2) + size_t(k)],
-                                  raw[size_t(ry) * size_t(W) + size_t(rx)]);
+                    // Beyond the clip, the clip mirrored (never the masked samples around it).
+                    const int mx = clip.left() + UncompressedRawDataFilter::mirrorEven(rx - clip.left(), clip.width());
+                    const int my = clip.top() + UncompressedRawDataFilter::mirrorEven(ry - clip.top(), clip.height());
+                    ASSERT_EQ(img->data16[size_t(j) * (img->rowBytes / 2) + size_t(k)],
+                              raw[size_t(my) * size_t(W) + size_t(mx)]);
                 }
         }
 
@@ -245,8 +247,8 @@ TEST_F(RawDevelopment, FullSizeTilesEqualOneWholeImageDemosaicAndCarryThePhase)
         std::vector<uint16_t> mosaic(size_t(w + 2 * b) * size_t(h + 2 * b));
         for (int y = -b; y < h + b; ++y)
             for (int x = -b; x < w + b; ++x) {
-                const int rx = UncompressedRawDataFilter::mirrorEven(clip.left() + x, W);
-                const int ry = UncompressedRawDataFilter::mirrorEven(clip.top() + y, reader->rawHeight());
+                const int rx = clip.left() + UncompressedRawDataFilter::mirrorEven(x, clip.width());
+                const int ry = clip.top() + UncompressedRawDataFilter::mirrorEven(y, clip.height());
                 mosaic[size_t(y + b) * size_t(w + 2 * b) + size_t(x + b)] = raw[size_t(ry) * size_t(W) + size_t(rx)];
             }
         std::vector<uint16_t> whole(size_t(w) * size_t(h) * 3);

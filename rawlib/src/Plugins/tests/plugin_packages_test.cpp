@@ -2,6 +2,7 @@
 // by the installer's test hook: the decision tree, refusals, the stored choice, and that a
 // failure during the swap or an entry leading out of the archive leaves the installation folder
 // as it was.
+#include "CFileOpener.h"
 #include "CWarningDialog.h"
 #include "CameraFileData.h"
 #include "Globals.h"
@@ -14,7 +15,10 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
+#include <QEventLoop>
+#include <QTimer>
 #include <QFile>
+#include <QPointer>
 #include <QTemporaryDir>
 
 #include <quazip5/quazip.h>
@@ -344,6 +348,41 @@ TEST_F(Packages, ACameraModuleInstallsAndMarksTheInstallation)
     manager.installCamera(package(QStringLiteral("bad.kvzcam"), {{QStringLiteral("Bad.kvcamera/Info.kvpxml"), manifestBytes(m)}}));
     ASSERT_EQ(ids(), QStringList{QStringLiteral("camera.install.error")});
     EXPECT_TRUE(shown.at(0).body.contains(QStringLiteral("The selected camera is invalid.\nError details are in the application log.")));
+}
+
+// Opened files whose extension names a package ("kvzplug", "kvzcam", any letter case) are installed
+// through the globals' plug-in manager, the way the library opens files from the desktop.
+TEST_F(Packages, TheFileOpenerInstallsOpenedPackages)
+{
+    CameraFileData m;
+    m.setModelNameProperty(QStringLiteral("KitCam"));
+    m.setMakerProperty(QStringLiteral("Kitmaker"));
+    m.setBlackProperty(QStringLiteral("100,512"));
+    m.setWhiteProperty(QStringLiteral("100,16000"));
+    m.setThresholdProperty(QStringLiteral("100,0"));
+    m.setExposureBiasValuesProperty(QStringLiteral("100,0"));
+    m.setCameraProfilesProperty(QStringLiteral("100,Kit.icc"));
+    m.setHasBinaryProperty(false);
+    const QString plugin = package(QStringLiteral("p.KVZPLUG"), pluginPackage(1, 0, 0));
+    const QString camera = package(QStringLiteral("c.kvzcam"), {{QStringLiteral("Kit.kvcamera/Info.kvpxml"), manifestBytes(m)}});
+    globals->pluginManager = &manager;
+    QPointer<CFileOpener> opener(new CFileOpener({plugin, camera}, false));
+    // Its deleteLater runs in an event loop.
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (opener.isNull())
+            loop.quit();
+    });
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    poll.start(5);
+    loop.exec();
+    globals->pluginManager = nullptr;
+    EXPECT_TRUE(opener.isNull()) << "released once it handed the packages on";
+    EXPECT_TRUE(ids().contains(QStringLiteral("plugin.install.success"))) << ids().join(' ').toStdString();
+    EXPECT_TRUE(ids().contains(QStringLiteral("camera.install.success"))) << ids().join(' ').toStdString();
+    EXPECT_TRUE(QFileInfo::exists(installed(QStringLiteral("Info.kvpxml"))));
+    EXPECT_TRUE(QFileInfo::exists(PluginManager::getCameraInstallationPath() + QStringLiteral("/Kit.kvcamera/Info.kvpxml")));
 }
 
 } // namespace

@@ -21,6 +21,8 @@
 #include "Pipe.h"
 #include "PipeFilter.h"
 #include "PluginData_0.h"
+#include "PluginImageImpl.h"
+#include "PluginViews_0.h"
 #include "PluginDataAsset.h"
 #include "PluginFileData.h"
 #include "PluginHubImpl.h"
@@ -241,6 +243,17 @@ TEST_F(PluginRuntime, TheFiltersRunOnEveryTileOfADevelopedPhotograph)
         const BImage* image = t->image();
         ASSERT_NE(image, nullptr);
         EXPECT_EQ(reinterpret_cast<const uint16_t*>(image->rowTable[0])[0], 12345) << t->column() << "," << t->row();
+        // The plug-ins' view of the tile: made once, kept, and reading the tile's own values.
+        PluginTile_0* view = t->proxy();
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(t->proxy(), view);
+        EXPECT_EQ(view->col(), t->column());
+        EXPECT_EQ(view->row(), t->row());
+        EXPECT_EQ(view->x(), t->x());
+        EXPECT_EQ(view->y(), t->y());
+        EXPECT_EQ(view->step(), mark);
+        EXPECT_EQ(view->activeSize(), t->activeSize());
+        EXPECT_EQ(view->image(), static_cast<PluginImage_0*>(image->getProxy()));
     }
 }
 

@@ -4,6 +4,8 @@
 #include "../../Catalogue/tests/CatalogueFixture.h"
 
 #include "BrushRegion.h"
+#include "CHudWidget.h"
+#include "ILayerContextView.h"
 #include "BrushRegionItem.h"
 #include "CircularRegion.h"
 #include "CircularRegionItem.h"
@@ -18,6 +20,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QGraphicsPixmapItem>
+#include <QGraphicsSceneContextMenuEvent>
+#include <QPointer>
 #include <QGraphicsScene>
 #include <QGraphicsSceneHoverEvent>
 #include <QGraphicsSceneMouseEvent>
@@ -641,6 +645,53 @@ TEST_F(RegionItems, CircleWheelKeysAndMove)
     start = Commander::instance()->count();
     wheel(QPointF(0, 0), 120);
     EXPECT_TRUE(posted().isEmpty());
+}
+
+// The item's context menu shows the region's context panel in a pop-up at the pointer, made once
+// and deleted with the item.
+TEST_F(RegionItems, ContextMenuShowsTheRegionPanelAtThePointer)
+{
+    auto popups = [] {
+        QList<CHudPopup*> out;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* p = qobject_cast<CHudPopup*>(w))
+                out.append(p);
+        return out;
+    };
+    auto* circle = add(new CircularSettingsRegion, 1);
+    circle->centre = QPoint(100, 100);
+    circle->rad1 = 20;
+    circle->rad2 = 40;
+    auto* polygon = add(finished(new CPolygonRegion, kSquare), 2);
+    const struct {
+        SettingsRegion* region;
+        int view;
+    } cases[] = {{circle, ILayerContextView::Circle}, {polygon, ILayerContextView::Shape}};
+    for (const auto& c : cases) {
+        const QList<CHudPopup*> before = popups();
+        show(c.region);
+        QPointer<CHudPopup> mine;
+        for (QPoint at : {QPoint(300, 200), QPoint(340, 260)}) {
+            QGraphicsSceneContextMenuEvent e(QEvent::GraphicsSceneContextMenu);
+            e.setScreenPos(at);
+            e.setAccepted(false);
+            scene.sendEvent(item, &e);
+            EXPECT_TRUE(e.isAccepted()) << c.view;
+            QList<CHudPopup*> made = popups();
+            for (CHudPopup* p : before)
+                made.removeAll(p);
+            ASSERT_EQ(made.size(), 1) << "one pop-up per item, made on the first request";
+            auto* view = dynamic_cast<ILayerContextView*>(made.first()->widget());
+            ASSERT_TRUE(view);
+            EXPECT_EQ(view->contextViewType(), c.view);
+            EXPECT_TRUE(made.first()->isVisible());
+            EXPECT_EQ(made.first()->pos(), at);
+            mine = made.first();
+        }
+        delete item;
+        item = nullptr;
+        EXPECT_TRUE(mine.isNull()) << "the item deletes its pop-up";
+    }
 }
 
 // chelsea.png with a feathered circle, a polygon, a bezier with handles, brush strokes and a

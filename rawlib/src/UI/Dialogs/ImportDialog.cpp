@@ -214,6 +214,8 @@ ImportDialog::ImportDialog(QWidget* parent, const QString& sourceFolder) : QDial
     keywordEdit->setText(trimKeywordList(store().value(key("KeywordEdit"), QString()).toString()));
 
     if (!m_locationChosen) {
+        // The form's catalogue name would read as if a catalogue were there.
+        catalogButton->setText(tr("Click to create or open a Catalog ->"));
         okButton->setEnabled(false);
         m_warningTimer.start(500);
     }
@@ -318,12 +320,29 @@ void ImportDialog::on_catalogButton_clicked()
     QString location;
     const bool accepted = s_chooseCatalog ? s_chooseCatalog(this, title, current, chosen, location)
                                           : GlobalsServices::chooseCatalogFolder(this, title, current, chosen, location);
-    if (!accepted || (chosen.db == 0 && chosen.id == 0))
+    if (!accepted)
         return;
+    if (chosen.db == 0 && chosen.id == 0) {
+        // A catalogue made or opened in the chooser but not picked in its tree: the first mounted
+        // one, as the dialog proposes when it opens, rather than a dialog that cannot import.
+        const DbSpec first = m_locationChosen ? DbSpec::Invalid : DbManager::instance()->firstSpec();
+        if (first == DbSpec::Invalid)
+            return;
+        chosen = DbID(first.index, 1);
+        location = QLatin1Char('/') + QString(first.name);
+    }
     m_locationDb = chosen.db;
     m_locationContainer = chosen.id;
+    m_locationChosen = true;
     catalogButton->setText(section1(location));
-    okButton->setEnabled(true);
+    updateOkButton();
+}
+
+void ImportDialog::updateOkButton()
+{
+    // Begin Import needs both ends: without a catalogue the import would be dropped as cancelled,
+    // without a source there is nothing to import.
+    okButton->setEnabled(m_locationChosen && m_locationDb != 0 && !m_importSettings.importPath.isEmpty());
 }
 
 void ImportDialog::on_sourceFolderButton_clicked()
@@ -343,7 +362,7 @@ void ImportDialog::on_sourceFolderButton_clicked()
     m_importSettings.importPath = folder;
     store().setValue(QStringLiteral("/LastPrompt/importSrcDirName"), folder);
     sourceFolderButton->setText(QDir(folder).dirName());
-    okButton->setEnabled(true);
+    updateOkButton();
 }
 
 void ImportDialog::on_m_addPresetButton_clicked()

@@ -88,6 +88,7 @@ public slots:
 
 private:
     void buildPresetPicker();
+    void updateOkButton();
     void insertPreset(const QString& name, const QString& relativePath);
 
     unsigned long long m_locationDb = 0;

@@ -14,6 +14,7 @@
 #include "CameraReader.h"
 #include "CameraReaderAsset.h"
 #include "ColorStatusWidget.h"
+#include "CameraDefaults.h"
 #include "Commander.h"
 #include "DorrinMenuBar.h"
 #include "DorrinToolBar.h"
@@ -63,10 +64,11 @@ void enable(QActionGroup* group, bool on)
         group->setEnabled(on);
 }
 
-// Raw files take the raw and camera defaults, other files the rendered ones; without a
-// reader none applies.
-void toggleDefaultsActions(DorrinMainWindow* w, const AssetPtr<CameraReaderAsset>& reader)
+} // namespace
+
+void toggleDefaultsActions(const AssetPtr<CameraReaderAsset>& reader)
 {
+    DorrinMainWindow* w = globals ? globals->mainWindow : nullptr;
     CameraReader* camera = nullptr;
     if (!reader.isNull()) {
         AutoUser user;
@@ -74,9 +76,9 @@ void toggleDefaultsActions(DorrinMainWindow* w, const AssetPtr<CameraReaderAsset
         reader->waitBlock(user);
         camera = reader->cameraReader();
     }
-    QAction* raw = w->action(DorrinMainWindow::ACT_SAVE_AS_RAW_DEFAULT_SETTINGS);
-    QAction* cam = w->action(DorrinMainWindow::ACT_SAVE_AS_CAMERA_DEFAULT_SETTINGS);
-    QAction* rendered = w->action(DorrinMainWindow::ACT_SAVE_AS_RENDERED_DEFAULT_SETTINGS);
+    QAction* raw = w ? w->action(DorrinMainWindow::ACT_SAVE_AS_RAW_DEFAULT_SETTINGS) : nullptr;
+    QAction* cam = w ? w->action(DorrinMainWindow::ACT_SAVE_AS_CAMERA_DEFAULT_SETTINGS) : nullptr;
+    QAction* rendered = w ? w->action(DorrinMainWindow::ACT_SAVE_AS_RENDERED_DEFAULT_SETTINGS) : nullptr;
     if (!camera) {
         qDebug("toggleDefaultsActions() Couldn't get camera reader");
         enable(raw, false);
@@ -89,7 +91,6 @@ void toggleDefaultsActions(DorrinMainWindow* w, const AssetPtr<CameraReaderAsset
     enable(cam, isRaw);
     enable(rendered, !isRaw);
 }
-} // namespace
 
 DorrinMainWindow::DorrinMainWindow()
     : QMainWindow(nullptr, Qt::Window)
@@ -307,7 +308,7 @@ void DorrinMainWindow::setupActions()
         available = true;
         AssetPtr<ImageMasterAsset> master = hot->imageMaster();
         // The reader finds the file on disk, so the file-exists flag is read once it is built.
-        toggleDefaultsActions(this, master.isNull() ? AssetPtr<CameraReaderAsset>() : master->cameraReaderAsset());
+        toggleDefaultsActions(master.isNull() ? AssetPtr<CameraReaderAsset>() : master->cameraReaderAsset());
         online = !master.isNull() && master->fileExists();
     }
     if (m_menuBar) {

@@ -37,7 +37,9 @@ constexpr QKeySequence::StandardKey NoStd = QKeySequence::UnknownKey;
 
 const Entry kCatalogue[] = {
     E(ACT_FULL_SCREEN, GROUP_SCREEN, QT_TRANSLATE_NOOP("DorrinMainWindow", "Full Screen"), nullptr, nullptr, Unregistered),
-    E(ACT_FULL_SCREEN_MENU, GROUP_SCREEN, QT_TRANSLATE_NOOP("DorrinMainWindow", "Full Screen"), nullptr, QT_TRANSLATE_NOOP("DorrinMainWindow", "Ctrl+F"), 0),
+    // Not Ctrl+F: that is "-50 Temp", the partner of "+50 Temp" (Ctrl+G) as the tint steps are of
+    // each other, and a key held by two actions of one window triggers neither.
+    E(ACT_FULL_SCREEN_MENU, GROUP_SCREEN, QT_TRANSLATE_NOOP("DorrinMainWindow", "Full Screen"), nullptr, QT_TRANSLATE_NOOP("DorrinMainWindow", "F11"), 0),
     E(ACT_TOGGLE_STATUS_BAR, GROUP_SCREEN, QT_TRANSLATE_NOOP("DorrinMainWindow", "Toggle Status Bar"), nullptr, nullptr, 0),
     E(ACT_MAGNIFIER, GROUP_VIEWERS, QT_TRANSLATE_NOOP("DorrinMainWindow", "Magnifier"), nullptr, nullptr, Unregistered),
     E(ACT_MAGNIFIER_MENU, GROUP_VIEWERS, QT_TRANSLATE_NOOP("DorrinMainWindow", "Magnifier Menu"), QT_TRANSLATE_NOOP("DorrinMainWindow", "Magnifier"), QT_TRANSLATE_NOOP("DorrinMainWindow", "`"), 0),

@@ -13,6 +13,8 @@
 
 #include <exiv2/exiv2.hpp>
 
+#include <array>
+
 #include <QCryptographicHash>
 #include <QDirIterator>
 #include <QFile>
@@ -643,6 +645,40 @@ TEST_F(Exported, WhiteBalanceCodesReadBack)
     close(h);
 }
 
+// A camera preset reads back the temperature of its own gains, not the one last set: the host
+// shows it beside the preset. Incandescent is the warmest light, Shady among the coolest.
+TEST_F(Exported, WhiteBalancePresetsReadBackTheirOwnTemperature)
+{
+    Handle h = open(dng);
+    ASSERT_NE(h, nullptr);
+    auto getWB = fn<bool (*)(Handle, bool*, int32_t*, int32_t*, int32_t*)>("dorrinGetWB");
+    auto kelvinOf = [&](int code, int32_t* tint = nullptr) {
+        EXPECT_TRUE(setInt("dorrinSetWB", h, code));
+        bool on = false;
+        int32_t read = -5, kelvin = -5, t = -5;
+        EXPECT_TRUE(getWB(h, &on, &read, &t, &kelvin));
+        EXPECT_EQ(read, code);
+        if (tint)
+            *tint = t;
+        return kelvin;
+    };
+    ASSERT_TRUE(setInt("dorrinSetWB", h, 129));
+    ASSERT_TRUE((fn<bool (*)(Handle, int32_t, int32_t)>("dorrinSetWB_Tint_and_Temperature")(h, 10, 9000)));
+    std::vector<int32_t> kelvins;
+    for (int code = 1; code <= 6; ++code) {
+        SCOPED_TRACE(code);
+        const int32_t k = kelvinOf(code);
+        EXPECT_NE(k, 9000) << "not the temperature set before";
+        EXPECT_GT(k, 1000);
+        EXPECT_LT(k, 20000);
+        kelvins.push_back(k);
+    }
+    EXPECT_LT(kelvins[0], kelvins[2]) << "Incandescent warmer than Sunny";
+    EXPECT_LT(kelvins[2], kelvins[4]) << "Sunny warmer than Shady";
+    EXPECT_EQ(kelvinOf(3), kelvins[2]) << "the same preset, the same reading";
+    close(h);
+}
+
 std::vector<std::pair<int, int>> g_steps;
 int g_stopAt = -1;
 bool recordSteps(lib::DorrinImageHandle*, int32_t step, int32_t total, void*)
@@ -929,4 +965,39 @@ TEST_F(Restart, AfterUnloadingTheHandlersStayAndASecondStartUpWorks)
 int main(int argc, char** argv)
 {
     return rawhost::run(argc, argv);
+}
+
+// The temperature road from the file's own white balance: the pair read back at open develops
+// as the file does as shot, and a step of 50 K changes the picture only a little, warmer.
+TEST_F(Exported, TheAsShotTemperatureDevelopsAsShotAndA50KelvinStepIsSmall)
+{
+    Handle h = open(dng);
+    ASSERT_NE(h, nullptr);
+    auto getWB = fn<bool (*)(Handle, bool*, int32_t*, int32_t*, int32_t*)>("dorrinGetWB");
+    auto setPair = fn<bool (*)(Handle, int32_t, int32_t)>("dorrinSetWB_Tint_and_Temperature");
+    auto mean = [](const std::vector<unsigned char>& px) {
+        std::array<double, 3> m{0, 0, 0};
+        for (size_t i = 0; i + 2 < px.size(); i += 3)
+            for (int c = 0; c < 3; ++c)
+                m[c] += px[i + c];
+        for (double& v : m)
+            v /= double(px.size() / 3);
+        return m;
+    };
+    bool on = false;
+    int32_t code = -5, tint = -5, kelvin = -5;
+    ASSERT_TRUE(getWB(h, &on, &code, &tint, &kelvin));
+    const auto asShot = mean(developed(h));
+    ASSERT_TRUE(setInt("dorrinSetWB", h, 129));
+    ASSERT_TRUE(setPair(h, tint, kelvin));
+    const auto pair = mean(developed(h));
+    ASSERT_TRUE(setPair(h, tint, kelvin + 50));
+    const auto warmer = mean(developed(h));
+    for (int c = 0; c < 3; ++c) {
+        SCOPED_TRACE(c);
+        EXPECT_NEAR(pair[c], asShot[c], 1.5) << "the as-shot pair is the as-shot picture";
+        EXPECT_NEAR(warmer[c], pair[c], 2.0) << "50 K is a small step";
+    }
+    EXPECT_GT(warmer[0] / warmer[2], pair[0] / pair[2]) << "a higher temperature warms the picture";
+    close(h);
 }

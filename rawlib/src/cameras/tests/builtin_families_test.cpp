@@ -427,6 +427,44 @@ TEST(BuiltinFamilies, ReaderChoiceOnSmallTiffFiles)
     }
 }
 
+// A DNG describes itself: a model no table lists goes to the DNG family's generic row; a
+// listed model keeps its own row; a .dng without the DNG version tag gets no reader.
+TEST(BuiltinFamilies, UnlistedDngModelGetsTheGenericRow)
+{
+    CameraReaderFactory::initialize();
+    QTemporaryDir dir;
+    auto dng = [&](const char* name, const char* model, bool version) {
+        const QString path = dir.filePath(QLatin1String(name));
+        TIFF* tif = TIFFOpen(QFile::encodeName(path).constData(), "w");
+        EXPECT_NE(tif, nullptr);
+        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 2);
+        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 1);
+        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+        TIFFSetField(tif, TIFFTAG_MAKE, "Outside Maker");
+        TIFFSetField(tif, TIFFTAG_MODEL, model);
+        if (version)
+            TIFFSetField(tif, TIFFTAG_DNGVERSION, "\001\004\000\000");
+        unsigned char row[2] = {1, 2};
+        TIFFWriteScanline(tif, row, 0, 0);
+        TIFFClose(tif);
+        return path;
+    };
+    std::unique_ptr<CameraReader> unlisted(
+        CameraReaderFactory::createCameraReaderForFile(BString(dng("unlisted.dng", "Model 7", true))));
+    ASSERT_NE(unlisted, nullptr);
+    EXPECT_EQ(unlisted->qualName(), QString("DngReader"));
+    EXPECT_NE(dynamic_cast<DngReader*>(unlisted->plugin()), nullptr);
+    EXPECT_EQ(unlisted->descriptor().type(), QString("kGenericDng"));
+    std::unique_ptr<CameraReader> listed(
+        CameraReaderFactory::createCameraReaderForFile(BString(dng("listed.dng", "M (Typ 240)", true))));
+    ASSERT_NE(listed, nullptr);
+    EXPECT_EQ(listed->descriptor().type(), QString("kProfiledDng"));
+    EXPECT_EQ(listed->descriptor().modelName(), QString("M (Typ 240)"));
+    EXPECT_EQ(CameraReaderFactory::createCameraReaderForFile(BString(dng("plain.dng", "Model 7", false))), nullptr);
+}
+
 TEST(BuiltinFamilies, CanonTiffRawGoesToTheCanonFamilyOnlyWithItsMakerNote)
 {
     CameraReaderFactory::initialize();

@@ -140,22 +140,111 @@ TEST_F(CameraProfileTest, NoMatrixNoProfile)
     EXPECT_FALSE(CameraProfileBuilder::profileMatrix(in, m));
 }
 
-TEST_F(CameraProfileTest, TheMatrixOfTheIlluminantNearestD65IsChosen)
+// Gains that make the white `xyz` neutral under the XYZ-to-camera matrix `m` (green 1).
+void gainsFor(const double m[9], const double xyz[3], double gains[3])
 {
-    CameraProfileBuilder::Input a, b;
-    a.colorMatrix1 = {2, 0, 0, 0, 1, 0, 0, 0, 1};
-    a.illuminant1 = 17; // standard light A
-    a.colorMatrix2 = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-    a.illuminant2 = 21; // D65
-    b.colorMatrix1 = a.colorMatrix2;
-    double ma[9], mb[9];
-    ASSERT_TRUE(CameraProfileBuilder::profileMatrix(a, ma));
-    ASSERT_TRUE(CameraProfileBuilder::profileMatrix(b, mb));
+    double n[3];
+    for (int i = 0; i < 3; ++i)
+        n[i] = m[i * 3] * xyz[0] + m[i * 3 + 1] * xyz[1] + m[i * 3 + 2] * xyz[2];
+    for (int i = 0; i < 3; ++i)
+        gains[i] = n[1] / n[i];
+}
+
+// Two matrices are weighted by the as-shot white's inverse temperature: a white at one
+// illuminant gives that illuminant's matrix alone, one between them a blend; with an unknown
+// illuminant the matrix nearest D65 serves.
+TEST_F(CameraProfileTest, TwoMatricesAreInterpolatedByTheAsShotWhite)
+{
+    const double m1[9] = {2, 0, 0, 0, 1, 0, 0, 0, 1}; // standard light A
+    const double m2[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1}; // D65
+    const double d65[3] = {0.95047, 1.0, 1.08883};
+    const double lightA[3] = {1.09850, 1.0, 0.35585};
+    const double mid[3] = {1.0, 1.0, 0.75};
+    CameraProfileBuilder::Input both;
+    both.colorMatrix1 = QVector<double>(m1, m1 + 9);
+    both.illuminant1 = 17;
+    both.colorMatrix2 = QVector<double>(m2, m2 + 9);
+    both.illuminant2 = 21;
+    struct Case
+    {
+        const double* white;
+        const double* alone; // the one matrix the result must equal, or null for a blend
+    };
+    const Case cases[] = {{d65, m2}, {lightA, m1}, {mid, nullptr}};
+    for (const Case& c : cases) {
+        CameraProfileBuilder::Input in = both;
+        const double* m = c.alone ? c.alone : m2;
+        gainsFor(m, c.white, in.gains);
+        const double neutral[3] = {1 / in.gains[0], 1 / in.gains[1], 1 / in.gains[2]};
+        double chosen[9];
+        ASSERT_TRUE(CameraProfileBuilder::matrixForNeutral(in, neutral, chosen));
+        if (c.alone) {
+            for (int k = 0; k < 9; ++k)
+                EXPECT_NEAR(chosen[k], c.alone[k], 1e-3) << k;
+            CameraProfileBuilder::Input one = in;
+            one.colorMatrix1 = QVector<double>(c.alone, c.alone + 9);
+            one.colorMatrix2.clear();
+            double a[9], b[9];
+            ASSERT_TRUE(CameraProfileBuilder::profileMatrix(in, a));
+            ASSERT_TRUE(CameraProfileBuilder::profileMatrix(one, b));
+            for (int k = 0; k < 9; ++k)
+                EXPECT_NEAR(a[k], b[k], 1e-3);
+        } else {
+            EXPECT_GT(chosen[0], 1.05);
+            EXPECT_LT(chosen[0], 1.95);
+        }
+    }
+    // An unknown illuminant: the matrix of the known one nearest D65.
+    CameraProfileBuilder::Input unknown = both;
+    unknown.illuminant1 = 0;
+    gainsFor(m1, lightA, unknown.gains);
+    const double n[3] = {1 / unknown.gains[0], 1 / unknown.gains[1], 1 / unknown.gains[2]};
+    double chosen[9];
+    ASSERT_TRUE(CameraProfileBuilder::matrixForNeutral(unknown, n, chosen));
     for (int k = 0; k < 9; ++k)
-        EXPECT_NEAR(ma[k], mb[k], 1e-12);
+        EXPECT_DOUBLE_EQ(chosen[k], m2[k]);
     // The decoded white lands on D50.
+    double ma[9];
+    ASSERT_TRUE(CameraProfileBuilder::profileMatrix(both, ma));
     for (int row = 0; row < 3; ++row)
         EXPECT_NEAR(ma[row * 3] + ma[row * 3 + 1] + ma[row * 3 + 2], (row == 0 ? 0.9642 : row == 1 ? 1.0 : 0.8249), 1e-9);
 }
 
+// A white given as chromaticity gives the neutral of that white under the matrix for it.
+TEST_F(CameraProfileTest, NeutralOfAChromaticityWhite)
+{
+    CameraProfileBuilder::Input in;
+    in.colorMatrix1 = {2, 0, 0, 0, 1, 0, 0, 0, 1};
+    in.illuminant1 = 17;
+    in.colorMatrix2 = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    in.illuminant2 = 21;
+    double n[3];
+    ASSERT_TRUE(CameraProfileBuilder::neutralForWhite(in, 0.31271, 0.32902, n));
+    EXPECT_NEAR(n[0], 0.95047, 2e-3);
+    EXPECT_DOUBLE_EQ(n[1], 1.0);
+    EXPECT_NEAR(n[2], 1.08883, 2e-3);
+    ASSERT_TRUE(CameraProfileBuilder::neutralForWhite(in, 0.44757, 0.40745, n));
+    EXPECT_NEAR(n[0], 2 * 1.0985, 1e-2);
+    EXPECT_NEAR(n[2], 0.35585, 1e-2);
+    EXPECT_FALSE(CameraProfileBuilder::neutralForWhite(CameraProfileBuilder::Input(), 0.3127, 0.329, n));
+}
+
+} // namespace
+
+namespace {
+// A camera matrix of real shape with the gains of its D65 neutral: the decoded white lands on D50.
+TEST(CameraProfileMatrix, DecodedWhiteOfARealShapedMatrixLandsOnD50)
+{
+    CameraProfileBuilder::Input in;
+    in.colorMatrix1 = {0.9, -0.25, -0.1, -0.35, 1.2, 0.15, -0.05, 0.2, 0.55};
+    in.illuminant1 = 21;
+    in.gains[0] = 2.075684;
+    in.gains[1] = 1;
+    in.gains[2] = 1.371775;
+    double m[9];
+    ASSERT_TRUE(CameraProfileBuilder::profileMatrix(in, m));
+    for (int row = 0; row < 3; ++row)
+        EXPECT_NEAR(m[row * 3] + m[row * 3 + 1] + m[row * 3 + 2], (row == 0 ? 0.9642 : row == 1 ? 1.0 : 0.8249), 1e-9)
+            << row;
+}
 } // namespace

@@ -1,5 +1,6 @@
 // The work list's lines, their expiry on a fake clock, the folded strip's spinner and the batch
-// image view. With LMV_SNAPSHOT_DIR set, a picture of the strip with two jobs is written there.
+// image view. A picture of the strip with two jobs, not blank
+// and no label cut, goes to LMV_SNAPSHOT_DIR (a temporary folder when it is not set).
 #include "BatchImageWidget.h"
 #include "CIconButton.h"
 #include "Globals.h"
@@ -9,6 +10,7 @@
 #include "Workie.h"
 #include <QFontMetrics>
 #include "WorkieHub.h"
+#include "../../Kit/tests/ShotCheck.h"
 
 #include <QApplication>
 #include <QDir>
@@ -252,10 +254,6 @@ TEST_F(WorkPanel, TheBatchImageIsFittedBetweenDarkGreyBands)
 
 TEST_F(WorkPanel, Snapshot)
 {
-    const QString folder = QString::fromLocal8Bit(qgetenv("LMV_SNAPSHOT_DIR"));
-    if (folder.isEmpty())
-        GTEST_SKIP() << "LMV_SNAPSHOT_DIR not set";
-    QDir().mkpath(folder);
     MinimizableWorkProgressWidget strip;
     QPalette dark;
     dark.setColor(QPalette::Window, QColor(0x3a, 0x3a, 0x3a));
@@ -270,11 +268,12 @@ TEST_F(WorkPanel, Snapshot)
     strip.resize(260, 60);
     strip.show();
     QCoreApplication::processEvents();
-    EXPECT_TRUE(strip.grab().save(QDir(folder).filePath(QStringLiteral("work_progress.png"))));
+    shotcheck::check(&strip, strip.grab().toImage(), QStringLiteral("work_progress"));
     strip.minimize();
     strip.resize(24, 60);
     QCoreApplication::processEvents();
-    EXPECT_TRUE(strip.grab().save(QDir(folder).filePath(QStringLiteral("work_progress_folded.png"))));
+    EXPECT_TRUE(shotcheck::notBlank(strip.grab().toImage()));
+    EXPECT_TRUE(strip.grab().save(QDir(shotcheck::folder()).filePath(QStringLiteral("work_progress_folded.png"))));
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 // The metadata browser panel: locked refinement rows with " AND " and "why?", removing a row,
 // replacing the locked refinements, "Link to Catalogs" with and without catalogue folders and the
-// tool box's search, all with and without a container selection controller. With LMV_SNAPSHOT_DIR
-// set, a picture of the panel over a catalogue is written there.
+// tool box's search, all with and without a container selection controller. A picture of the
+// panel over a catalogue, not blank and no label cut, goes to LMV_SNAPSHOT_DIR (a temporary folder
+// when it is not set).
 #include "BrowseDisplayDelegate.h"
 #include "BrowseFixture.h"
 #include "BrowseMetaView.h"
@@ -14,6 +15,7 @@
 
 #include "../../../../testsupport/CatalogueSupport.h"
 #include "../../../Globals/tests/XdgSandbox.h"
+#include "../../Kit/tests/ShotCheck.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -277,10 +279,7 @@ TEST_F(Panel, LockedRefinementsAndTheSearchJoinInTheContainer)
 
 TEST_F(Panel, Snapshot)
 {
-    const QString folder = QString::fromLocal8Bit(qgetenv("LMV_SNAPSHOT_DIR"));
-    if (folder.isEmpty())
-        GTEST_SKIP() << "LMV_SNAPSHOT_DIR not set";
-    QDir().mkpath(folder);
+    const QString folder = shotcheck::folder();
     panel->setParent(nullptr);
     std::unique_ptr<BrowseMetaWidget> owned(panel);
     selectPaths({";Keywords;Animals;Dogs"});
@@ -304,7 +303,7 @@ TEST_F(Panel, Snapshot)
     // Expanding asks the counting asset for those paths; the picture shows the placed counts.
     showCatalogue();
     QCoreApplication::processEvents();
-    EXPECT_TRUE(panel->grab().save(QDir(folder).filePath(QStringLiteral("metadata_browser.png"))));
+    shotcheck::check(panel, panel->grab().toImage(), QStringLiteral("metadata_browser"));
     owned.reset();
     panel = nullptr;
 }

@@ -1,7 +1,7 @@
 // Pictures for a person to look at (run under a display server, e.g. xvfb-run with
 // QT_QPA_PLATFORM=xcb): an update answer, the system report, the movable paths dialog with two
-// paths and the import dialog with presets. Written as PNG files into LMV_SNAPSHOT_DIR; skipped
-// when it is not set.
+// paths and the import dialog with presets. Written as PNG files into LMV_SNAPSHOT_DIR (a temporary
+// folder when it is not set); none blank, no label cut.
 #include "CatalogPathRemapDialog.h"
 #include "CheckForUpdatesDialog.h"
 #include "Globals.h"
@@ -11,6 +11,7 @@
 #include "PresetsTreeOnDisk.h"
 #include "../../../Catalogue/tests/CatalogueFixture.h"
 #include "../../../Globals/tests/XdgSandbox.h"
+#include "../../Kit/tests/ShotCheck.h"
 
 #include <QApplication>
 #include <QDir>
@@ -19,22 +20,21 @@
 
 namespace {
 
-QString folder() { return QString::fromLocal8Bit(qgetenv("LMV_SNAPSHOT_DIR")); }
+QString folder() { return shotcheck::folder(); }
 
 void snap(QWidget& window, const QString& name)
 {
     window.show();
     for (int i = 0; i < 20; ++i)
         QApplication::processEvents();
-    EXPECT_TRUE(window.grab().save(folder() + QLatin1Char('/') + name));
+    QString stem = name;
+    stem.chop(4);  // ".png"
+    shotcheck::check(&window, window.grab().toImage(), stem);
 }
 
 struct DialogSnapshots : Catalogue {
     void SetUp() override
     {
-        if (folder().isEmpty())
-            GTEST_SKIP() << "LMV_SNAPSHOT_DIR not set";
-        QDir().mkpath(folder());
         Catalogue::SetUp();
         if (!globals)
             globals = new Globals;

@@ -1,6 +1,6 @@
 // The export files dialog over the built-in export batches: destination modes, the folder
 // chooser and its remembered folder, the question about an absolute path in relative mode, and
-// the one output it stores. LMV_SHOT_DIR, when set, receives pictures of the dialog per output.
+// the one output it stores. Pictures of the dialog per output go to LMV_SHOT_DIR (a temporary folder when it is not set).
 #include "ExportFilesDialog.h"
 #include "FileExportBatch.h"
 #include "GallerySettingsWidget.h"
@@ -10,6 +10,7 @@
 #include "SettingsDialog.h"
 
 #include "../../../Globals/tests/XdgSandbox.h"
+#include "../../Kit/tests/ShotCheck.h"
 
 #include <QFileDialog>
 #include <QListView>
@@ -238,13 +239,9 @@ TEST_F(ExportDialog, AskForJobChangeClearsTheLastJobName)
     }
 }
 
-// Pictures for a person to look at: the dialog for each output, every page of its list.
+// Pictures of the dialog for each output, every page of its list: none blank, no label cut.
 TEST_F(ExportDialog, Pictures)
 {
-    const QString dir = qEnvironmentVariable("LMV_SHOT_DIR");
-    if (dir.isEmpty())
-        GTEST_SKIP() << "LMV_SHOT_DIR not set";
-    QDir().mkpath(dir);
     const struct {
         FileExportBatch* queue;
         const char* name;
@@ -258,7 +255,7 @@ TEST_F(ExportDialog, Pictures)
             d.settingsDialog()->onSettingOptionChange(list->model()->index(row, 0));
             list->setCurrentIndex(list->model()->index(row, 0));
             QApplication::processEvents();
-            EXPECT_TRUE(d.grab().save(QStringLiteral("%1/export-%2-%3.png").arg(dir, QLatin1String(c.name)).arg(row)));
+            shotcheck::check(&d, d.grab().toImage(), QStringLiteral("export-%1-%2").arg(QLatin1String(c.name)).arg(row));
         }
     }
 }

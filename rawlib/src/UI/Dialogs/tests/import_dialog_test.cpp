@@ -3,6 +3,7 @@
 // warning when no catalogue is open. The presets tree and the chooser are this program's own
 // small stand-ins for the panels that bring them.
 #include "ImportDialog.h"
+#include "DefaultCatalog.h"
 #include "CPresetsController.h"
 #include "CPresetsDataModel.h"
 #include "CPresetsItem.h"
@@ -18,12 +19,16 @@
 #include <QApplication>
 #include <QStandardPaths>
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
 #include <QGroupBox>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTextEdit>
 #include <QTimer>
+
+#include <functional>
 
 #include "PresetsTreeOnDisk.h"
 
@@ -36,6 +41,7 @@ struct Chooser {
     bool accept = false;
     quint64 db = 0, container = 0;
     QString location;
+    std::function<void()> meanwhile;  // what the user does in the chooser (New Catalog...)
 } g_chooser;
 
 bool chooseCatalog(QWidget*, const QString& title, const DbID& current, DbID& chosen, QString& location)
@@ -44,6 +50,8 @@ bool chooseCatalog(QWidget*, const QString& title, const DbID& current, DbID& ch
     g_chooser.title = title;
     g_chooser.openedDb = current.db;
     g_chooser.openedContainer = current.id;
+    if (g_chooser.meanwhile)
+        g_chooser.meanwhile();
     if (!g_chooser.accept)
         return false;
     chosen = DbID(g_chooser.db, g_chooser.container);
@@ -249,7 +257,7 @@ TEST_F(ImportDialogTest, WithoutACatalogueTheWarningLeadsToTheChooser)
     ImportDialog dialog(nullptr, QStringLiteral("/photos"));
     EXPECT_FALSE(dialog.locationChosen());
     EXPECT_FALSE(dialog.okButton->isEnabled());
-    EXPECT_EQ(dialog.catalogButton->text(), QStringLiteral("Kestravon 3 Catalog"));
+    EXPECT_EQ(dialog.catalogButton->text(), QStringLiteral("Click to create or open a Catalog ->"));
     QString warning;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -269,6 +277,94 @@ TEST_F(ImportDialogTest, WithoutACatalogueTheWarningLeadsToTheChooser)
     EXPECT_FALSE(dialog.okButton->isEnabled());
     dialog.on_okButton_clicked();
     EXPECT_EQ(dialog.importSettings().libraryUuid, QUuid().toString());
+}
+
+// Without a catalogue a chosen source does not open Begin Import: the import would only be
+// dropped as cancelled. A catalogue made in the chooser and not picked in its tree is taken.
+TEST_F(ImportDialogTest, BeginImportWaitsForACatalogueAndTakesTheOneMadeInTheChooser)
+{
+    DbManager::instance()->unmount(db);
+    ImportDialog dialog(nullptr, QString());
+    ImportDialog::s_getDirectory = [](QWidget*, const QString&, const QString&) { return QStringLiteral("/photos"); };
+    dialog.sourceFolderButton->click();
+    EXPECT_EQ(dialog.importSettings().importPath, QStringLiteral("/photos"));
+    EXPECT_FALSE(dialog.okButton->isEnabled());
+
+    // Cancelled chooser: nothing changes, even with a catalogue made meanwhile.
+    g_chooser.meanwhile = [&] { DbManager::instance()->mount(db); };
+    dialog.catalogButton->click();
+    EXPECT_FALSE(dialog.locationChosen());
+    EXPECT_FALSE(dialog.okButton->isEnabled());
+
+    // Accepted without a pick in the tree (0, 0): the first mounted catalogue.
+    g_chooser.accept = true;
+    dialog.catalogButton->click();
+    EXPECT_TRUE(dialog.locationChosen());
+    EXPECT_EQ(dialog.locationDb(), db);
+    EXPECT_EQ(dialog.locationContainer(), 1u);
+    EXPECT_EQ(dialog.catalogButton->text(), name());
+    EXPECT_TRUE(dialog.okButton->isEnabled());
+    dialog.on_okButton_clicked();
+    EXPECT_EQ(dialog.importSettings().libraryUuid, DbManager::instance()->spec(db).guid.toString());
+}
+
+// A catalogue picked in the chooser opens Begin Import only once there is a source as well.
+TEST_F(ImportDialogTest, ACatalogueWithoutASourceKeepsBeginImportShut)
+{
+    ImportDialog dialog(nullptr, QString());
+    EXPECT_FALSE(dialog.okButton->isEnabled());
+    g_chooser.accept = true;
+    g_chooser.db = db;
+    g_chooser.container = 1;
+    g_chooser.location = "/" + name();
+    dialog.catalogButton->click();
+    EXPECT_FALSE(dialog.okButton->isEnabled());
+    ImportDialog::s_getDirectory = [](QWidget*, const QString&, const QString&) { return QStringLiteral("/photos"); };
+    dialog.sourceFolderButton->click();
+    EXPECT_TRUE(dialog.okButton->isEnabled());
+}
+
+// With no catalogue open, the default catalogue folder becomes the catalogue that imports go
+// into: made when the folder is missing or empty, opened again on a later start, never made in
+// a folder that holds other files.
+TEST_F(ImportDialogTest, TheDefaultCatalogueIsMadeOnceAndOpenedAgain)
+{
+    DbManager* manager = DbManager::instance();
+    manager->unmount(db);
+    const BString kept = globals->catalogFolder;
+    const QString folder = dir.path() + "/Pictures/My Catalog";
+    globals->catalogFolder = BString(folder);
+
+    const DbIndex made = openDefaultCatalog();
+    ASSERT_NE(made, 0u);
+    EXPECT_TRUE(manager->mounted().contains(made));
+    EXPECT_EQ(QString(manager->spec(made).name), QStringLiteral("My Catalog"));
+    const QUuid guid = manager->spec(made).guid;
+    EXPECT_EQ(openDefaultCatalog(), 0u) << "a catalogue is open: nothing more";
+    {
+        ImportDialog dialog(nullptr, QStringLiteral("/photos"));
+        EXPECT_EQ(dialog.locationDb(), made);
+        EXPECT_EQ(dialog.catalogButton->text(), QStringLiteral("My Catalog"));
+        EXPECT_TRUE(dialog.okButton->isEnabled());
+    }
+
+    manager->unmount(made);
+    const DbIndex again = openDefaultCatalog();
+    ASSERT_NE(again, 0u);
+    EXPECT_EQ(manager->spec(again).guid, guid) << "the same catalogue, not a new one";
+    manager->unmount(again);
+
+    const QString other = dir.path() + "/Pictures/Holiday";
+    ASSERT_TRUE(QDir().mkpath(other));
+    QFile photo(other + "/IMG_1.jpg");
+    ASSERT_TRUE(photo.open(QIODevice::WriteOnly));
+    photo.write("jpeg");
+    photo.close();
+    globals->catalogFolder = BString(other);
+    EXPECT_EQ(openDefaultCatalog(), 0u);
+    EXPECT_TRUE(manager->mounted().isEmpty());
+    EXPECT_EQ(QDir(other).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{"IMG_1.jpg"});
+    globals->catalogFolder = kept;
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 // The keyword manager, the metadata set manager and the keyword sets panel as windows: their
 // forms, saving on deactivation and destruction, stored sizes across a restart, expansion memory,
-// the undo and redo shortcuts, the export names, the panel's chooser in its dock panel. With
-// LMV_SNAPSHOT_DIR set, pictures of the three for a person to look at.
+// the undo and redo shortcuts, the export names, the panel's chooser in its dock panel. Pictures of
+// the three, not blank and no label cut, go to LMV_SNAPSHOT_DIR for a person to look at (a
+// temporary folder when it is not set).
 #include "KeywordUiSupport.h"
 
 #include "CIptcData.h"
@@ -21,6 +22,7 @@
 #include "KestravonStyle.h"
 #include "KitResources.h"
 #include "XMLPropertyScribe.h"
+#include "../../Kit/tests/ShotCheck.h"
 
 #include <QDialogButtonBox>
 #include <QDir>
@@ -424,7 +426,7 @@ TEST_F(Windows, SetsPanelOutsideADockPanelShowsNoChooserAndSelectionClearsOnANew
 namespace {
 QString snapshotFolder()
 {
-    return QString::fromLocal8Bit(qgetenv("LMV_SNAPSHOT_DIR"));
+    return shotcheck::folder();
 }
 
 bool snap(QWidget* w, const char* name)
@@ -435,15 +437,15 @@ bool snap(QWidget* w, const char* name)
                        : QGuiApplication::primaryScreen()->grabWindow(0, w->window()->x(), w->window()->y(),
                                                                       w->window()->frameGeometry().width(),
                                                                       w->window()->frameGeometry().height());
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(shotcheck::notBlank(shot.toImage()));
+    EXPECT_EQ(shotcheck::cutLabels(w->window()), "");
     return shot.save(QDir(snapshotFolder()).filePath(QString::fromLatin1(name) + ".png"));
 }
 } // namespace
 
 TEST_F(Windows, Snapshots)
 {
-    if (snapshotFolder().isEmpty())
-        GTEST_SKIP() << "LMV_SNAPSHOT_DIR not set";
-    QDir().mkpath(snapshotFolder());
     KitResources::ensureRegistered();
     std::unique_ptr<KestravonStyle::Style> style(KestravonStyle::Style::makePlatformStyle());
     globals->style = style.get();

@@ -4,12 +4,15 @@
 #include "MainWindowFixture.h"
 
 #include "BatchQueue.h"
+#include "CWarningDialog.h"
+#include "CameraFileData.h"
 #include "CExifHud.h"
 #include "CHudWidget.h"
 #include "DirectoryView.h"
 #include "DorrinMenuBar.h"
 #include "FolderQueue.h"
 #include "HotkeyDialog.h"
+#include "PluginManager.h"
 #include "PrintQueue.h"
 #include "SettingsWindow.h"
 #include "ShortcutSettingsModel.h"
@@ -17,6 +20,8 @@
 #include "TopToolBar.h"
 
 #include <QCloseEvent>
+#include <QFileDialog>
+#include <QTemporaryDir>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -27,6 +32,9 @@
 #include <QTest>
 
 #include <atomic>
+
+#include <quazip5/quazip.h>
+#include <quazip5/quazipfile.h>
 
 using namespace mainwindowfixture;
 
@@ -134,9 +142,9 @@ TEST_F(MainWindowTest, RegisteredAndUnregisteredActionsAndTheirKeys)
     EXPECT_EQ(model->getAction(QStringLiteral("0 Stars Menu")), act(W::ACT_RATING_0_MENU));
     EXPECT_TRUE(act(W::ACT_RATING_0_MENU)->shortcut().isEmpty());
     EXPECT_EQ(model->getAction(QStringLiteral("Redeye")), act(W::ACT_REDEYE));
-    // Shared default keys stay as listed.
-    EXPECT_EQ(act(W::ACT_FULL_SCREEN_MENU)->shortcut(), act(W::ACT_TEMP_MINUS_50)->shortcut());
-    EXPECT_EQ(act(W::ACT_FULL_SCREEN_MENU)->shortcut(), QKeySequence(QStringLiteral("Ctrl+F")));
+    // Full Screen leaves Ctrl+F to "-50 Temp"; the digits stay shared by ratings and labels.
+    EXPECT_EQ(act(W::ACT_TEMP_MINUS_50)->shortcut(), QKeySequence(QStringLiteral("Ctrl+F")));
+    EXPECT_EQ(act(W::ACT_FULL_SCREEN_MENU)->shortcut(), QKeySequence(Qt::Key_F11));
     EXPECT_EQ(act(W::ACT_RATING_3)->shortcut(), act(W::ACT_COLOR_3_MENU)->shortcut());
     EXPECT_EQ(act(W::ACT_PAN_OVERRIDE)->shortcut(), QKeySequence(Qt::Key_Space));
     EXPECT_EQ(act(W::ACT_REMOVE_VERSION)->shortcut(), QKeySequence(QKeySequence::Delete));
@@ -220,6 +228,57 @@ TEST_F(MainWindowTest, WithoutAHotVersionOnlyRemoveVersionStaysEnabled)
     for (QAction* a : window->menuBarWidget()->exportMenu()->actions())
         EXPECT_FALSE(a->isEnabled());
     EXPECT_FALSE(act(W::ACT_NEW_BATCH_PRESET)->isEnabled());
+}
+
+// The Install Camera entry installs the packages chosen in its file dialog through the globals'
+// plug-in manager, and remembers their folder for the next time.
+TEST_F(MainWindowTest, InstallCameraInstallsThePackagesChosenInItsDialog)
+{
+    QTemporaryDir dir;
+    CameraFileData m;
+    m.setModelNameProperty(QStringLiteral("KitCam"));
+    m.setMakerProperty(QStringLiteral("Kitmaker"));
+    m.setBlackProperty(QStringLiteral("100,512"));
+    m.setWhiteProperty(QStringLiteral("100,16000"));
+    m.setThresholdProperty(QStringLiteral("100,0"));
+    m.setExposureBiasValuesProperty(QStringLiteral("100,0"));
+    m.setCameraProfilesProperty(QStringLiteral("100,Kit.icc"));
+    m.setHasBinaryProperty(false);
+    ASSERT_TRUE(m.save(dir.filePath(QStringLiteral("Info.kvpxml"))));
+    QFile manifest(dir.filePath(QStringLiteral("Info.kvpxml")));
+    ASSERT_TRUE(manifest.open(QIODevice::ReadOnly));
+    const QString package = dir.filePath(QStringLiteral("kit.kvzcam"));
+    {
+        QuaZip archive(package);
+        ASSERT_TRUE(archive.open(QuaZip::mdCreate));
+        QuaZipFile file(&archive);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly, QuaZipNewInfo(QStringLiteral("Kit.kvcamera/Info.kvpxml"))));
+        file.write(manifest.readAll());
+        file.close();
+        archive.close();
+    }
+    PluginManager manager;
+    globals->pluginManager = &manager;
+    QStringList asked;
+    PluginManager::s_installDialogHook = [&](CWarningDialog& d) {
+        asked << d.objectName();
+        return true;
+    };
+    bool chose = false;
+    mainwindowfixture::whenModal([&](QWidget* modal) {
+        if (auto* files = qobject_cast<QFileDialog*>(modal)) {
+            files->selectFile(package);
+            QMetaObject::invokeMethod(files, "accept");
+            chose = true;
+        }
+    });
+    act(W::ACT_INSTALL_CAMERA)->trigger();
+    PluginManager::s_installDialogHook = nullptr;
+    globals->pluginManager = nullptr;
+    ASSERT_TRUE(chose) << "the entry asks for the packages in a file dialog";
+    EXPECT_TRUE(asked.contains(QStringLiteral("camera.install.success"))) << asked.join(' ').toStdString();
+    EXPECT_TRUE(QFileInfo::exists(PluginManager::getCameraInstallationPath() + QStringLiteral("/Kit.kvcamera/Info.kvpxml")));
+    EXPECT_EQ(globals->settings.value(QStringLiteral("camera/install/lastdir")).toString(), dir.path());
 }
 
 TEST_F(MainWindowTest, ToolbarSubmenuIsMadeOnceAndRegistersTheToolPanelActions)
@@ -617,3 +676,4 @@ TEST_F(MainWindowTest, HotkeyDialogRefusesTakenKeysAndMenuMnemonicsWithAlt)
 } // namespace
 
 LMV_XDG_SANDBOX_MAIN
+

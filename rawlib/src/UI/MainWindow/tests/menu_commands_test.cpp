@@ -13,6 +13,9 @@
 #include "Commander.h"
 #include "DorrinMainWindow.h"
 #include "DorrinMenuBar.h"
+#include "FramelessDialog.h"
+#include <QSignalSpy>
+#include <QTest>
 #include "ExternalEditorActions.h"
 #include "ImageMasterAsset.h"
 #include "KestravonStyle.h"
@@ -422,3 +425,36 @@ TEST_F(MenuCommands, ConfigureLumivantIsOneNamedStepOnTheActiveVersion)
 } // namespace
 
 LMV_XDG_SANDBOX_MAIN
+
+// The white-balance keys in the program's window: Ctrl+F and Ctrl+G step the temperature, each
+// once, and Full Screen has a key of its own (a key that two actions share triggers neither).
+TEST_F(MenuCommands, TemperatureKeysAndFullScreenEachTriggerOneAction)
+{
+    makeHot("IMG_0002.jpg");
+    auto* frame = new FramelessDialog(nullptr);  // goes with the application; holds the window
+    frame->addWidget(window);
+    frame->show();
+    QApplication::setActiveWindow(frame);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+    spin(50);
+    QSignalSpy minus(window->action(W::ACT_TEMP_MINUS_50), &QAction::triggered);
+    QSignalSpy plus(window->action(W::ACT_TEMP_PLUS_50), &QAction::triggered);
+    QSignalSpy full(window->action(W::ACT_FULL_SCREEN_MENU), &QAction::triggered);
+    const int kelvin = intOption("kelvin");
+    QTest::keyClick(frame, Qt::Key_F, Qt::ControlModifier);
+    spin(20);
+    EXPECT_EQ(minus.count(), 1);
+    EXPECT_EQ(full.count(), 0);
+    EXPECT_EQ(intOption("kelvin"), kelvin - 50);
+    QTest::keyClick(frame, Qt::Key_G, Qt::ControlModifier);
+    spin(20);
+    EXPECT_EQ(plus.count(), 1);
+    EXPECT_EQ(intOption("kelvin"), kelvin);
+    const QKeySequence fullKey = window->action(W::ACT_FULL_SCREEN_MENU)->shortcut();
+    ASSERT_EQ(fullKey.count(), 1);
+    QTest::keyClick(frame, Qt::Key(fullKey[0] & ~Qt::KeyboardModifierMask),
+                    Qt::KeyboardModifiers(fullKey[0] & Qt::KeyboardModifierMask));
+    EXPECT_EQ(full.count(), 1);
+    EXPECT_EQ(minus.count() + plus.count(), 2);
+    window->setParent(nullptr);
+}

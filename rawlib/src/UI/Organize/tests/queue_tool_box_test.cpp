@@ -33,6 +33,7 @@
 #include "../../../Asset/tests/QtApp.h"
 #include "../../../Asset/tests/TestAssets.h"
 #include "../../../Globals/tests/XdgSandbox.h"
+#include "../../Kit/tests/ShotCheck.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -464,13 +465,10 @@ TEST_F(ToolBox, SearchFieldNarrowsTheLinkedMetadataBrowser)
     EXPECT_TRUE(box->metaModel()->container()->refinements.isEmpty()) << "no words: no search";
 }
 
-// With LMV_SNAPSHOT_DIR set, a picture of each tab in the library's style is written there.
+// A picture of each tab in the library's style, not blank and no label cut, goes to
+// LMV_SNAPSHOT_DIR (a temporary folder when it is not set).
 TEST_F(ToolBox, Snapshot)
 {
-    const QString folder = QString::fromLocal8Bit(qgetenv("LMV_SNAPSHOT_DIR"));
-    if (folder.isEmpty())
-        GTEST_SKIP() << "LMV_SNAPSHOT_DIR not set";
-    QDir().mkpath(folder);
     KestravonStyle::Style* saved = globals->style;
     std::unique_ptr<KestravonStyle::Style> style(KestravonStyle::Style::makePlatformStyle());
     globals->style = style.get();
@@ -481,7 +479,7 @@ TEST_F(ToolBox, Snapshot)
     for (int tab = 0; tab < 3; ++tab) {
         box->setCurrentTab(tab);
         QCoreApplication::processEvents();
-        EXPECT_TRUE(box->grab().save(QDir(folder).filePath(QStringLiteral("tool_box_tab%1.png").arg(tab))));
+        shotcheck::check(box.get(), box->grab().toImage(), QStringLiteral("tool_box_tab%1").arg(tab));
     }
     box.reset();
     globals->style = saved;

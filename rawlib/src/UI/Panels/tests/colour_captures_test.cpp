@@ -1,9 +1,10 @@
-// Pictures for a person to look at, written as PNG files into the folder named by
-// LMV_SNAPSHOT_DIR (skipped when it is not set): the status bar with the readout over a
+// Pictures, none blank and no label cut, written as PNG files into the folder named by
+// LMV_SNAPSHOT_DIR for a person to look at (a temporary folder otherwise): the status bar with the readout over a
 // photograph, the soft-proofing menu open, and the soft-proofing and colour management pages.
 #include "ReadoutTestSupport.h"
 #include "../../Preferences/tests/PreferencesFixture.h"
 #include "../../Kit/tests/KitApp.h"
+#include "../../Kit/tests/ShotCheck.h"
 #include "../../../Globals/tests/XdgSandbox.h"
 
 #include "ColorPreferencesWidget.h"
@@ -25,18 +26,18 @@
 
 namespace {
 
-QString folder() { return QString::fromLocal8Bit(qgetenv("LMV_SNAPSHOT_DIR")); }
+QString folder() { return shotcheck::folder(); }
 
 void save(const QPixmap& picture, const char* name)
 {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(shotcheck::notBlank(picture.toImage()));
     ASSERT_TRUE(picture.save(QDir(folder()).filePath(QString::fromLatin1(name) + ".png")));
 }
 
 struct Captures : PreferencesFixture {
     void SetUp() override
     {
-        if (folder().isEmpty())
-            GTEST_SKIP() << "LMV_SNAPSHOT_DIR not set";
         PreferencesFixture::SetUp();
         readouttest::ensureReadoutEnvironment();
         KitResources::ensureRegistered();
@@ -103,6 +104,9 @@ TEST_F(Captures, StatusBarOverAPhotograph)
         p.drawLine(at - QPoint(10, 0), at + QPoint(10, 0));
         p.drawLine(at - QPoint(0, 10), at + QPoint(0, 10));
     }
+    // The photograph above the bar, the readout's texts whole.
+    EXPECT_TRUE(shotcheck::showsPhotograph(shot.toImage(), QRect(0, 0, photo.width(), photo.height())));
+    EXPECT_EQ(shotcheck::cutLabels(&window), "");
     save(shot, "status_bar_over_photo");
     save(colour->grab(), "status_bar_closeup");
 }
@@ -129,6 +133,7 @@ TEST_F(Captures, SoftProofingMenuOpen)
     menu->popup(host.mapToGlobal(QPoint(40, 23)));
     ASSERT_TRUE(spinUntil([&] { return menu->isVisible(); }));
     QCoreApplication::processEvents();
+    EXPECT_EQ(shotcheck::cutLabels(menu), "");
     save(menu->grab(), "soft_proofing_menu");
     menu->hide();
 }
@@ -147,6 +152,7 @@ TEST_F(Captures, Pages)
     proofing.resize(proofing.sizeHint().expandedTo(QSize(460, 249)));
     proofing.show();
     QCoreApplication::processEvents();
+    EXPECT_EQ(shotcheck::cutLabels(&proofing), "");
     save(proofing.grab(), "soft_proofing_page");
 
     globals->setUseSystemProfile(false);
@@ -159,6 +165,7 @@ TEST_F(Captures, Pages)
     colour.resize(397, 432);
     colour.show();
     QCoreApplication::processEvents();
+    EXPECT_EQ(shotcheck::cutLabels(&colour), "");
     save(colour.grab(), "colour_management_page");
 }
 

@@ -12,12 +12,16 @@
 #include "ShortcutWidget.h"
 #include "../../Preferences/tests/ShortcutFixture.h"
 #include "../../../Globals/tests/XdgSandbox.h"
+#include "../../Kit/tests/ShotCheck.h"
+
+#include <QApplication>
 
 #include <QDir>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QSlider>
@@ -28,7 +32,18 @@
 
 namespace {
 
-QString folder() { return QString::fromLocal8Bit(qgetenv("LMV_SNAPSHOT_DIR")); }
+QString folder() { return shotcheck::folder(); }
+
+// Every visible window's labels fit, and the screen's picture is not blank.
+void checkScreen(const QImage& shot, const char* name)
+{
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(shotcheck::notBlank(shot));
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->isVisible())
+            EXPECT_EQ(shotcheck::cutLabels(top), "") << top->metaObject()->className();
+}
+
 
 void settle(int ms = 400)
 {
@@ -40,16 +55,25 @@ void settle(int ms = 400)
 bool saveScreen(const char* name, const QRect& area = QRect())
 {
     QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0);
+    if (shot.isNull()) {
+        // A platform without a screen to grab (offscreen): the visible windows drawn where they stand.
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        shot = QPixmap(screen.size());
+        shot.fill(Qt::black);
+        QPainter painter(&shot);
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->isVisible())
+                painter.drawPixmap(top->geometry().topLeft(), top->grab());
+    }
     if (!area.isNull())
         shot = shot.copy(area);
+    checkScreen(shot.toImage(), name);
     return shot.save(QDir(folder()).filePath(QString::fromLatin1(name) + ".png"));
 }
 
 struct Snapshots : ShortcutFixture {
     void SetUp() override
     {
-        if (folder().isEmpty())
-            GTEST_SKIP() << "LMV_SNAPSHOT_DIR not set";
         ShortcutFixture::SetUp();
         KitResources::ensureRegistered();
         QDir().mkpath(folder());

@@ -1,5 +1,5 @@
-// Pictures of the dialogs and panel widgets for a person to look at: written as PNG files into
-// the folder named by LMV_SNAPSHOT_DIR, skipped when it is not set.
+// Pictures of the dialogs and panel widgets: none blank, no label cut; written as PNG files into
+// the folder named by LMV_SNAPSHOT_DIR for a person to look at (a temporary folder otherwise).
 #include "BPanel.h"
 #include "CAlphaMessage.h"
 #include "CColorWell.h"
@@ -11,6 +11,7 @@
 #include "KitResources.h"
 #include "WorkProgressWidget.h"
 #include "../../Kit/tests/KitApp.h"
+#include "../../Kit/tests/ShotCheck.h"
 
 #include <QDir>
 #include <QHBoxLayout>
@@ -23,13 +24,13 @@
 
 namespace {
 
-QString folder() { return QString::fromLocal8Bit(qgetenv("LMV_SNAPSHOT_DIR")); }
+QString folder() { return shotcheck::folder(); }
 
 void save(QWidget& w, const char* name)
 {
     w.show();
     QCoreApplication::processEvents();
-    ASSERT_TRUE(w.grab().save(QDir(folder()).filePath(QString::fromLatin1(name) + ".png")));
+    shotcheck::check(&w, w.grab().toImage(), QString::fromLatin1(name));
 }
 
 QIcon toolIcon(const QColor& colour, int shape)
@@ -52,8 +53,6 @@ QIcon toolIcon(const QColor& colour, int shape)
 struct Snapshots : ::testing::Test {
     void SetUp() override
     {
-        if (folder().isEmpty())
-            GTEST_SKIP() << "LMV_SNAPSHOT_DIR not set";
         kitApp();
         KitResources::ensureRegistered();
         QDir().mkpath(folder());
@@ -83,7 +82,7 @@ TEST_F(Snapshots, Dialogs)
     host.show();
     CAlphaMessage overlay(&host, QFont("Sans", 14), CAlphaMessage::Center);
     overlay.doShowMessage("Copied settings to 4 photos", 10);
-    ASSERT_TRUE(overlay.grab().save(QDir(folder()).filePath("alpha_message.png")));
+    shotcheck::check(&overlay, overlay.grab().toImage(), "alpha_message");
 }
 
 TEST_F(Snapshots, PanelWidgets)
@@ -165,6 +164,7 @@ TEST_F(Snapshots, PanelWidgets)
     cushion.redGain = cushion.greenGain = cushion.blueGain = 0.8f;
     cushion.redOffset = cushion.blueOffset = cushion.greenOffset = 0.1f;
     cushion.img = nullptr;
+    EXPECT_TRUE(shotcheck::notBlank(*cushion.image(false)));
     ASSERT_TRUE(cushion.image(false)->save(QDir(folder()).filePath("bpanel.png")));
     delete cushion.img;
 }

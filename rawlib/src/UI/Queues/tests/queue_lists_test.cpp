@@ -3,6 +3,8 @@
 // redo, a destroyed panel never reached, the remembered selection, names for new queues and
 // what a queue name may be.
 #include "BatchQueue.h"
+#include "Globals.h"
+#include "OutputFormat.h"
 #include "Commander.h"
 #include "PrintProgressDialog.h"
 #include "PrintQueueCommands.h"
@@ -615,3 +617,32 @@ TEST_F(Lists, RemovingTheSelectedQueueSelectsTheFirstLeft)
 }
 
 LMV_XDG_SANDBOX_MAIN
+
+// A first start: the library's default files bring the "SaveAs" preset into the user folder, and
+// the Batch Output list shows it (the Printing list shows user print queues only: none yet).
+TEST_F(Lists, DefaultFilesFillTheBatchOutputListOnAFirstStart)
+{
+    const BString system = globals->systemHome;
+    globals->systemHome = BString(LMV_STAGE_DIR "/lib/lumivant/supportfiles");
+    createDefaultFiles();
+    globals->systemHome = system;
+    const QString file = BatchQueue::buildFilename(QStringLiteral("SaveAs"));
+    ASSERT_TRUE(QFileInfo::exists(file)) << file.toStdString();
+    BatchQueue* saveAs = BatchQueue::loadQueue(file);
+    ASSERT_NE(saveAs, nullptr);
+    batchQueues << saveAs;
+    globals->batchQueues->append(saveAs);
+    EXPECT_EQ(saveAs->name(), QStringLiteral("SaveAs"));
+    EXPECT_EQ(saveAs->dstdirmode, 2) << "asks where to write on every run";
+    ASSERT_EQ(saveAs->outputs.size(), 1);
+    const OutputFormat* out = saveAs->outputs.first();
+    EXPECT_EQ(out->getType(), OutputFormat::file);
+    EXPECT_EQ(out->fileformat, 0);
+    EXPECT_EQ(out->quality, 85);
+    EXPECT_FALSE(out->allowoverwrite);
+    EXPECT_EQ(out->width1, -1) << "full size";
+
+    openWindows();
+    EXPECT_EQ(rows(batch[0].get()), QStringList{"SaveAs"});
+    EXPECT_TRUE(rows(print[0].get()).isEmpty());
+}

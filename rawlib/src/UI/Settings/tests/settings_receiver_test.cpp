@@ -244,8 +244,7 @@ TEST_F(Receiver, ANameWithoutUnderscoreIsRefusedByResetButTakenWholeByEdits)
 
 TEST_F(Receiver, TheToneComboStoresTheTransformedValue)
 {
-    if (OptionList(true).idFromName(QStringLiteral("newTone"), 0) < 0)
-        GTEST_SKIP() << "the option catalogue does not declare \"newTone\"";
+    ASSERT_GE(OptionList(true).idFromName(QStringLiteral("newTone"), 0), 0) << "the catalogue declares the option";
     makeHot(dng);
     receiver.setOption(2, control("newTone_combo"), false);
     EXPECT_EQ(intOf(changeOf(), "newTone"), 5);

@@ -4,6 +4,9 @@
 #include "SettingsPanelFixture.h"
 
 #include "BToolBox.h"
+#include "CSettingsItem.h"
+#include "CSettingsTreeController.h"
+#include "CameraDefaults.h"
 #include "CSelectiveColorWidget.h"
 #include "CurvesWidget.h"
 #include "DorrinMainWindow.h"
@@ -387,6 +390,76 @@ TEST_F(Window, TheWatermarkAddButtonFollowsTheHotVersion)
     EXPECT_TRUE(spinUntil([&] { return !add->isEnabled(); }, 10000));
     makeHot(AssetPtr<VersionAsset>());
     EXPECT_FALSE(add->isEnabled());
+}
+
+// The main window's three save-as-defaults entries follow the kind of the hot image.
+TEST_F(Window, SaveAsDefaultsEntriesFollowTheHotImage)
+{
+    KitResources::ensureRegistered();
+    std::unique_ptr<KestravonStyle::Style> style(KestravonStyle::Style::makePlatformStyle());
+    globals->style = style.get();
+    importBoth();
+    {
+        using W = DorrinMainWindow;
+        DorrinMainWindow main;
+        const struct {
+            AssetPtr<VersionAsset> version;
+            bool raw;
+        } cases[] = {{dng, true}, {jpeg, false}, {dng, true}};
+        for (const auto& c : cases) {
+            makeHot(c.version);
+            main.setupActions();
+            EXPECT_EQ(main.action(W::ACT_SAVE_AS_RAW_DEFAULT_SETTINGS)->isEnabled(), c.raw);
+            EXPECT_EQ(main.action(W::ACT_SAVE_AS_CAMERA_DEFAULT_SETTINGS)->isEnabled(), c.raw);
+            EXPECT_EQ(main.action(W::ACT_SAVE_AS_RENDERED_DEFAULT_SETTINGS)->isEnabled(), !c.raw);
+        }
+        makeHot(AssetPtr<VersionAsset>());
+        toggleDefaultsActions(AssetPtr<CameraReaderAsset>());
+        for (int id : {W::ACT_SAVE_AS_RAW_DEFAULT_SETTINGS, W::ACT_SAVE_AS_CAMERA_DEFAULT_SETTINGS,
+                       W::ACT_SAVE_AS_RENDERED_DEFAULT_SETTINGS})
+            EXPECT_FALSE(main.action(id)->isEnabled()) << "no reader: " << id;
+    }
+    globals->style = nullptr;
+}
+
+// The settings tree of an imported DNG chooses its default selection against the camera's own
+// defaults file when there is one, the factory defaults otherwise; the JPEG against the rendered
+// defaults.
+TEST_F(Window, DefaultSelectionOfAnImportedDngComparesWithTheCamerasDefaults)
+{
+    importBoth();
+    const QString folder = dir.path() + QStringLiteral("/defaults/");
+    QDir().mkpath(folder);
+    globals->defaultsFolder = BString(folder);
+    CSettingsTreeController tree;
+    auto exposureChecked = [&] {
+        CSettingsItem* root = tree.getRootItem();
+        EXPECT_NE(root, nullptr);
+        for (CSettingsItem* g : root ? root->children() : QList<CSettingsItem*>())
+            for (CSettingsItem* o : g->children())
+                if (o->info().name == QLatin1String("exposureval"))
+                    return o->info().enabled;
+        ADD_FAILURE() << "no exposure entry";
+        return false;
+    };
+    Settings edited(true);
+    edited.layerByID(0)->options->setDouble(QStringLiteral("exposureval"), 0, 0.7);
+
+    tree.setVersion(dng, &edited);
+    ASSERT_NE(tree.referenceSettings(), nullptr);
+    EXPECT_TRUE(exposureChecked()) << "0.7 differs from the factory default";
+
+    Settings cameraDefaults(true);
+    cameraDefaults.layerByID(0)->options->setDouble(QStringLiteral("exposureval"), 0, 0.7);
+    const BString cameraFile = defaultsName(dng->imageMaster()->cameraReaderAsset(), true);
+    ASSERT_FALSE(QString(cameraFile).isEmpty());
+    ASSERT_EQ(saveDefaults(&cameraDefaults, cameraFile), 0);
+    tree.setVersion(dng, &edited);
+    EXPECT_FALSE(exposureChecked()) << "the camera's defaults hold 0.7 already";
+
+    tree.setVersion(jpeg, &edited);
+    EXPECT_TRUE(exposureChecked()) << "the JPEG compares with the rendered defaults";
+    QFile::remove(folder + QString(cameraFile));
 }
 
 TEST_F(Window, TheDefaultSetup)

@@ -1,8 +1,10 @@
 // Pictures for a person to look at (run under a real display server, e.g. xvfb-run with
 // QT_QPA_PLATFORM=xcb): the catalogue panel over an imported catalogue of generated photographs
 // in nested folders with one chain collapsed, a drag of folders with its drop outline, and the
-// catalogue dialog. Written as PNG files into LMV_SNAPSHOT_DIR; skipped when it is not set.
+// catalogue dialog, none blank and no label cut. Written as PNG files into LMV_SNAPSHOT_DIR (a
+// temporary folder when it is not set).
 #include "CatalogTreeFixture.h"
+#include "../../Kit/tests/ShotCheck.h"
 
 #include "CatalogsDWidget.h"
 #include "DBDialog.h"
@@ -16,7 +18,7 @@
 
 namespace {
 
-QString folder() { return QString::fromLocal8Bit(qgetenv("LMV_SNAPSHOT_DIR")); }
+QString folder() { return shotcheck::folder(); }
 
 void settle(int ms = 400)
 {
@@ -28,6 +30,9 @@ void settle(int ms = 400)
 bool save(QWidget* window, const char* name)
 {
     const QPixmap shot = window->grab();
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(shotcheck::notBlank(shot.toImage()));
+    EXPECT_EQ(shotcheck::cutLabels(window), "");
     return shot.save(QDir(folder()).filePath(QString::fromLatin1(name) + ".png"));
 }
 
@@ -36,8 +41,6 @@ class Snapshots : public CatalogTree
 protected:
     void SetUp() override
     {
-        if (folder().isEmpty())
-            GTEST_SKIP() << "LMV_SNAPSHOT_DIR not set";
         CatalogTree::SetUp();
         KitResources::ensureRegistered();
         QDir().mkpath(folder());
@@ -54,8 +57,7 @@ protected:
     {
         if (globals)
             globals->style = nullptr;
-        if (!folder().isEmpty())
-            CatalogTree::TearDown();
+        CatalogTree::TearDown();
     }
     std::unique_ptr<KestravonStyle::Style> style;
 };

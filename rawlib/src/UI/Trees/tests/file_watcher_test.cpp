@@ -1,9 +1,11 @@
 // The file watcher on real files: outside changes of images and sidecars become in-place import
-// jobs, one per catalogue and folder; the library's own sidecar writes do not.
+// jobs, one per catalogue and folder; the library's own sidecar writes do not; and on the rows of
+// a real import.
 #include "FileWatcher.h"
 #include "ImportJobTable.h"
 #include "ImportSettings.h"
 
+#include "../../../Asset/tests/ImportJobFixture.h"
 #include "../../../Catalogue/tests/CatalogueFixture.h"
 
 #include <QDir>
@@ -241,6 +243,65 @@ TEST_F(Watcher, CreatedOnATaskThreadItLivesOnTheMainThread)
     worker->wait();
     delete worker;
     EXPECT_EQ(FileWatcher::instance().thread(), QCoreApplication::instance()->thread());
+}
+
+// The watcher on the rows a real in-place import wrote: another program rewriting the sidecar of
+// an imported image files one in-place import of the image's folder.
+class WatchedImport : public ImportJob
+{
+protected:
+    void SetUp() override
+    {
+        ImportJob::SetUp();
+        FileWatcher::destroy();
+    }
+    void TearDown() override
+    {
+        FileWatcher::destroy();
+        ImportJob::TearDown();
+    }
+    int liveVersions()
+    {
+        BSqlQuery q(db, false);
+        return q.exec(QStringLiteral("select count(*) from Version where coalesce(remove, 0) = 0")) && q.next()
+                   ? q.value(0).toInt()
+                   : -1;
+    }
+};
+
+TEST_F(WatchedImport, AnOutsideSidecarChangeOfAnImportedImageFilesAnInPlaceImportOfItsFolder)
+{
+    using namespace importfixture;
+    const QString image = source + QStringLiteral("/IMG_1.jpg");
+    const QString xmp = image + QStringLiteral(".xmp");
+    ASSERT_TRUE(writeJpeg(image, "Acme Co.", "X-100", 1, "2021:06:05 10:20:30", 3));
+    ASSERT_TRUE(writeSidecar(xmp, 2, {}));
+    const unsigned long long container = containerFor(library, db);
+    ASSERT_EQ(runJob(newJob(settings(2, container))), 0);
+    ASSERT_EQ(liveVersions(), 1);
+    // The imported version's row, as the thumbnail view hands it to the watcher.
+    BSqlQuery q(db, false);
+    ASSERT_TRUE(q.exec(QStringLiteral("select c.hid, v.id from Container c join Version v on v.id = c.childID join "
+                                      "MasterFile m on m.id = v.masterID where c.type = 2 and m.filename = 'IMG_1.jpg'")));
+    ASSERT_TRUE(q.next());
+    const HID hid(db, q.value(0).toULongLong());
+    const DbID version(db, q.value(1).toULongLong());
+    q.finish();
+    QMap<QString, FileWatcher::PathData> items;
+    items.insert(image, FileWatcher::PathData{hid, version, xmp});
+    FileWatcher::instance().addItems(items);
+
+    ASSERT_TRUE(writeSidecar(xmp, 5, {QStringLiteral("harbour")})); // another program's edit
+    ASSERT_TRUE(spinUntil([&] { return assets->importJobTable.jobs(-1).size() >= 1; }, 5000));
+    spinUntil([] { return false; }, 300);
+    const auto jobs = assets->importJobTable.jobs(-1);
+    ASSERT_EQ(jobs.size(), 1);
+    ImportSettings filed;
+    filed.fromString(QString(jobs.first().data));
+    EXPECT_EQ(filed.moveCopy, 2) << "the image stays where it is";
+    EXPECT_EQ(filed.importPath, source);
+    EXPECT_EQ(filed.libraryUuid, DbManager::instance()->guid(db).toString());
+    EXPECT_EQ(liveVersions(), 1);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The folder bookmarks and their "folders.txt": the line table, the saved form, and a save that
 // cannot complete leaving the previous file whole.
 #include "../../../../testsupport/FileSizeLimit.h"
+#include "../../../../testsupport/Unprivileged.h"
 #include "FolderQueue.h"
 #include "Globals.h"
 
@@ -124,15 +125,17 @@ TEST_F(FolderQueues, SavingWritesPathNameAndPortableHotkeyInListOrder)
 
 TEST_F(FolderQueues, ASaveThatCannotCompleteKeepsThePreviousFileWhole)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "permissions do not bind root";
     write("/p/a|||A|||Ctrl+1\n");
     FolderQueue::loadAllQueues();
     QString b = "/p/b", c = "/p/b";
     globals->folderQueues->append(new FolderQueue(b, c));
     ASSERT_TRUE(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
-    EXPECT_TRUE(FolderQueue::saveAllQueues());
+    // As a user whom the folder's mode binds, also when the test runs as root.
+    const int saved = testsupport::runUnprivileged([] { return FolderQueue::saveAllQueues() ? 1 : 0; }, {dir.path()});
     QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    if (saved == testsupport::kNoUnprivilegedUser)
+        GTEST_SKIP() << "no unprivileged user to save as";
+    EXPECT_EQ(saved, 1);
     EXPECT_EQ(read(), QByteArray("/p/a|||A|||Ctrl+1\n"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"folders.txt"});
 }

@@ -1,0 +1,135 @@
+// The table-driven matrix-shaper link against lcms2's exact (unoptimised float) transform for
+// every working space with parametric curves that the installation ships: within one level
+// for every sample of a dense walk through the 16-bit cube, dark corner included; refused for
+// a profile that is no matrix-shaper and for tabulated output curves (left to lcms2).
+
+#include "BString.h"
+#include "ICCManager.h"
+#include "MatrixShaperLink.h"
+
+#include <gtest/gtest.h>
+
+#include <lcms2.h>
+
+#include <cstdlib>
+#include <random>
+#include <vector>
+
+namespace {
+
+const QString kProfiles = QStringLiteral(LMV_STAGE_DIR "/lib/lumivant/supportfiles/Profiles/");
+const char* const kLinear = "Kestravon Linear RGB.icc";
+
+std::vector<uint16_t> samples()
+{
+    std::vector<uint16_t> rgb;
+    // Every code of a grey ramp and of each channel alone near black, then random colours.
+    for (int v = 0; v < 65536; v += (v < 2048 ? 1 : 7))
+        for (int c = 0; c < 4; ++c)
+            for (int k = 0; k < 3; ++k)
+                rgb.push_back(uint16_t(c == 3 || c == k ? v : 0));
+    std::mt19937 random(7);
+    for (int i = 0; i < 200000; ++i) {
+        const int scale = i % 3 == 0 ? 1024 : 65536; // a third of them dark
+        for (int k = 0; k < 3; ++k)
+            rgb.push_back(uint16_t(random() % unsigned(scale)));
+    }
+    return rgb;
+}
+
+struct Space
+{
+    const char* name;
+};
+
+class MatrixShaperLinkTest : public ::testing::TestWithParam<Space>
+{
+};
+
+TEST_P(MatrixShaperLinkTest, MatchesTheExactTransformWithinOneLevel)
+{
+    const QString path = kProfiles + QLatin1String(GetParam().name);
+    cmsHPROFILE in = cmsOpenProfileFromFile((kProfiles + kLinear).toLocal8Bit().constData(), "r");
+    cmsHPROFILE out = cmsOpenProfileFromFile(path.toLocal8Bit().constData(), "r");
+    ASSERT_TRUE(in && out) << path.toStdString();
+    std::unique_ptr<MatrixShaperLink> link = MatrixShaperLink::create(in, out);
+    ASSERT_TRUE(link);
+    cmsHPROFILE chain[2] = {in, out};
+    cmsHTRANSFORM exact = cmsCreateMultiprofileTransform(chain, 2, TYPE_RGB_16, TYPE_RGB_16, INTENT_PERCEPTUAL,
+                                                         cmsFLAGS_HIGHRESPRECALC | cmsFLAGS_NOOPTIMIZE);
+    ASSERT_TRUE(exact);
+    const std::vector<uint16_t> input = samples();
+    std::vector<uint16_t> want = input, got = want;
+    cmsDoTransform(exact, want.data(), want.data(), cmsUInt32Number(want.size() / 3));
+    link->applyInterleaved(got.data(), got.size() / 3);
+    int worst = 0;
+    size_t at = 0;
+    for (size_t i = 0; i < want.size(); ++i) {
+        const int d = std::abs(int(want[i]) - int(got[i]));
+        if (d > worst) {
+            worst = d;
+            at = i;
+        }
+    }
+    const size_t p = at / 3 * 3;
+    EXPECT_LE(worst, 1) << GetParam().name << " at " << input[p] << " " << input[p + 1] << " " << input[p + 2]
+                        << ": " << want[p] << " " << want[p + 1] << " " << want[p + 2] << " against " << got[p] << " "
+                        << got[p + 1] << " " << got[p + 2];
+
+    // The planar form is the same conversion.
+    std::vector<uint16_t> rgb = samples();
+    const size_t n = rgb.size() / 3;
+    std::vector<uint16_t> planes(rgb.size());
+    for (size_t i = 0; i < n; ++i)
+        for (int k = 0; k < 3; ++k)
+            planes[k * n + i] = rgb[i * 3 + k];
+    link->applyPlanar(planes.data(), n, n);
+    for (size_t i = 0; i < n; i += 97)
+        for (int k = 0; k < 3; ++k)
+            ASSERT_EQ(planes[k * n + i], got[i * 3 + k]);
+    cmsDeleteTransform(exact);
+    cmsCloseProfile(in);
+    cmsCloseProfile(out);
+}
+
+INSTANTIATE_TEST_SUITE_P(WorkingSpaces, MatrixShaperLinkTest,
+                         ::testing::Values(Space{"Adobe.icm"}, Space{"srgb.icm"}, Space{"ProPhotoRGB.icm"},
+                                           Space{"Apple.icm"}, Space{"CIE.icm"},
+                                           Space{"ColorMatch.icm"}, Space{"NTSC.icm"}, Space{"PAL.icm"},
+                                           Space{"SMPTE-C.icm"}, Space{"WideGamut.icm"}, Space{"bruce.icm"},
+                                           Space{"Ekta Space PS 5, Ardelin.icc"}, Space{"Kestravon Linear RGB.icc"}),
+                         [](const ::testing::TestParamInfo<Space>& info) {
+                             std::string s;
+                             for (const char* p = info.param.name; *p && *p != '.'; ++p)
+                                 s += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+                             return s;
+                         });
+
+TEST(MatrixShaperLink, RefusesAProfileThatIsNoMatrixShaper)
+{
+    cmsHPROFILE in = cmsOpenProfileFromFile((kProfiles + kLinear).toLocal8Bit().constData(), "r");
+    cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
+    ASSERT_TRUE(in && lab);
+    EXPECT_FALSE(MatrixShaperLink::create(in, lab));
+    EXPECT_FALSE(MatrixShaperLink::create(lab, in));
+    // L* curves are tabulated.
+    cmsHPROFILE lstar = cmsOpenProfileFromFile((kProfiles + "LStar-RGB.icc").toLocal8Bit().constData(), "r");
+    ASSERT_TRUE(lstar);
+    EXPECT_FALSE(MatrixShaperLink::create(in, lstar));
+    EXPECT_TRUE(MatrixShaperLink::create(lstar, in));
+    cmsCloseProfile(lstar);
+    cmsCloseProfile(lab);
+    cmsCloseProfile(in);
+}
+
+TEST(MatrixShaperLink, SharedLinkIsBuiltOnceByName)
+{
+    ICCManager::setSystemHomeFolder(BString(QStringLiteral(LMV_STAGE_DIR "/lib/lumivant/supportfiles")));
+    const MatrixShaperLink* a = MatrixShaperLink::shared(kLinear, QStringLiteral("Adobe.icm"));
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a, MatrixShaperLink::shared(kLinear, QStringLiteral("Adobe.icm")));
+    EXPECT_NE(a, MatrixShaperLink::shared(kLinear, QStringLiteral("srgb.icm")));
+    EXPECT_EQ(MatrixShaperLink::shared(kLinear, QStringLiteral("no-such.icc")), nullptr);
+}
+
+} // namespace

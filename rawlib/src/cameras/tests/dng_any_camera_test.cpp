@@ -1,0 +1,407 @@
+// DNGs of a camera that no table lists, written here with libtiff and baseline DNG tags only
+// from the project's photographs, developed by the staged lmv-develop with the default
+// settings: each develops from its own tags (levels, linearization, black pattern, tiles,
+// lossless JPEG, active area and crop, white as neutral or chromaticity), carries the ICC
+// profile of its colour space, and after a per-channel gain and offset fit lies within 5
+// levels of the photograph with the hues of its saturated areas kept. Files the reader cannot
+// develop are refused with one line that says why.
+
+#include "../../../testsupport/DngFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+#include <lcms2.h>
+#include <tiffio.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+const QString kPhotos = QStringLiteral(LMV_TESTDATA_DIR "/photos/");
+const QString kUnlisted = QStringLiteral("Outside Maker Model 7");
+
+struct Developed
+{
+    int exitCode = -1;
+    QString errors;
+    int width = 0, height = 0;
+    std::vector<uint16_t> rgb;
+    QByteArray icc;
+};
+
+class DngAnyCamera : public ::testing::Test
+{
+protected:
+    Developed develop(const QString& dng)
+    {
+        Developed d;
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* v : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+            env.insert(QLatin1String(v), dir.path());
+        p.setProcessEnvironment(env);
+        const QString out = dng + QStringLiteral(".tif");
+        p.start(QStringLiteral(LMV_DEVELOP), {dng, out});
+        if (!p.waitForFinished(120000)) {
+            p.kill();
+            p.waitForFinished();
+            return d;
+        }
+        d.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        d.errors = QString::fromLocal8Bit(p.readAllStandardError());
+        if (d.exitCode != 0)
+            return d;
+        TIFF* t = TIFFOpen(QFile::encodeName(out).constData(), "r");
+        if (!t)
+            return d;
+        uint32_t w = 0, h = 0;
+        uint16_t bits = 0, spp = 0;
+        TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &w);
+        TIFFGetField(t, TIFFTAG_IMAGELENGTH, &h);
+        TIFFGetField(t, TIFFTAG_BITSPERSAMPLE, &bits);
+        TIFFGetField(t, TIFFTAG_SAMPLESPERPIXEL, &spp);
+        uint32_t iccSize = 0;
+        void* icc = nullptr;
+        if (TIFFGetField(t, TIFFTAG_ICCPROFILE, &iccSize, &icc) && icc)
+            d.icc = QByteArray(static_cast<const char*>(icc), int(iccSize));
+        if (bits == 16 && spp == 3) {
+            d.width = int(w);
+            d.height = int(h);
+            d.rgb.resize(size_t(w) * h * 3);
+            for (uint32_t y = 0; y < h; ++y)
+                TIFFReadScanline(t, d.rgb.data() + size_t(y) * w * 3, y, 0);
+        }
+        TIFFClose(t);
+        return d;
+    }
+
+    QString write(const DngFixture::Options& o, const QString& name)
+    {
+        const QString path = dir.filePath(name);
+        DngFixture::Result r;
+        EXPECT_TRUE(DngFixture::write(path, o, r)) << name.toStdString();
+        return path;
+    }
+
+    QTemporaryDir dir;
+};
+
+// The whole photograph as the active area, with a margin and a default crop inside it.
+DngFixture::Options fromPhoto(const QString& file)
+{
+    DngFixture::Options o;
+    o.photo = QImage(kPhotos + file).convertToFormat(QImage::Format_RGB888);
+    o.width = o.photo.width() & ~1;
+    o.height = o.photo.height() & ~1;
+    o.marginLeft = 8;
+    o.marginTop = 4;
+    o.marginRight = 6;
+    o.marginBottom = 2;
+    o.cropX = 6;
+    o.cropY = 4;
+    o.cropWidth = o.width - 16;
+    o.cropHeight = o.height - 10;
+    o.model = kUnlisted;
+    o.make = QStringLiteral("Outside Maker");
+    o.preview = false;
+    o.xmp.clear();
+    return o;
+}
+
+struct Fit
+{
+    double meanError = 1e9;  // 8-bit levels, after a per-channel gain and offset fit
+    double curveError = 1e9; // after a per-channel monotone curve fit (the tone curve taken out)
+    double hueError = 1e9;   // degrees, mean over the photograph's saturated pixels, after the curve fit
+    int saturated = 0;
+};
+
+double hueOf(const double rgb[3], double& chroma)
+{
+    const double mx = std::max({rgb[0], rgb[1], rgb[2]}), mn = std::min({rgb[0], rgb[1], rgb[2]});
+    chroma = mx - mn;
+    if (chroma <= 0)
+        return 0;
+    double h;
+    if (mx == rgb[0])
+        h = std::fmod((rgb[1] - rgb[2]) / chroma + 6.0, 6.0);
+    else if (mx == rgb[1])
+        h = (rgb[2] - rgb[0]) / chroma + 2.0;
+    else
+        h = (rgb[0] - rgb[1]) / chroma + 4.0;
+    return h * 60.0;
+}
+
+// The development taken to sRGB through its own profile, against the photograph's crop.
+Fit compare(const Developed& d, const DngFixture::Options& o)
+{
+    Fit fit;
+    cmsHPROFILE in = cmsOpenProfileFromMem(d.icc.constData(), cmsUInt32Number(d.icc.size()));
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    cmsHTRANSFORM t = in ? cmsCreateTransform(in, TYPE_RGB_16, srgb, TYPE_RGB_DBL, INTENT_RELATIVE_COLORIMETRIC, 0)
+                         : nullptr;
+    if (!t) {
+        if (in)
+            cmsCloseProfile(in);
+        cmsCloseProfile(srgb);
+        return fit;
+    }
+    const size_t n = size_t(d.width) * size_t(d.height);
+    std::vector<double> dev(n * 3);
+    cmsDoTransform(t, d.rgb.data(), dev.data(), cmsUInt32Number(n));
+    cmsDeleteTransform(t);
+    cmsCloseProfile(in);
+    cmsCloseProfile(srgb);
+    std::vector<double> ref(n * 3);
+    for (int y = 0; y < d.height; ++y) {
+        const uchar* row = o.photo.constScanLine(o.cropY + y);
+        for (int x = 0; x < d.width; ++x)
+            for (int c = 0; c < 3; ++c) {
+                ref[(size_t(y) * d.width + x) * 3 + c] = row[(o.cropX + x) * 3 + c];
+                dev[(size_t(y) * d.width + x) * 3 + c] *= 255.0;
+            }
+    }
+    double error = 0, curveError = 0;
+    std::vector<double> curved(dev);
+    for (int c = 0; c < 3; ++c) {
+        double sx = 0, sy = 0, sxx = 0, sxy = 0;
+        for (size_t i = 0; i < n; ++i) {
+            const double x = dev[i * 3 + c], y = ref[i * 3 + c];
+            sx += x;
+            sy += y;
+            sxx += x * x;
+            sxy += x * y;
+        }
+        const double den = double(n) * sxx - sx * sx;
+        const double a = den != 0 ? (double(n) * sxy - sx * sy) / den : 0, b = (sy - a * sx) / double(n);
+        for (size_t i = 0; i < n; ++i)
+            error += std::fabs(a * dev[i * 3 + c] + b - ref[i * 3 + c]);
+        // The mean photograph value of each quarter-level bin of the development.
+        std::vector<double> sum(1024, 0), count(1024, 0);
+        auto bin = [](double v) { return std::min(1023, std::max(0, int(v * 4))); };
+        for (size_t i = 0; i < n; ++i) {
+            sum[size_t(bin(dev[i * 3 + c]))] += ref[i * 3 + c];
+            count[size_t(bin(dev[i * 3 + c]))] += 1;
+        }
+        for (size_t i = 0; i < n; ++i) {
+            const int k = bin(dev[i * 3 + c]);
+            curved[i * 3 + c] = sum[size_t(k)] / count[size_t(k)];
+            curveError += std::fabs(curved[i * 3 + c] - ref[i * 3 + c]);
+        }
+    }
+    fit.meanError = error / double(n * 3);
+    fit.curveError = curveError / double(n * 3);
+    double hue = 0;
+    for (size_t i = 0; i < n; ++i) {
+        double chroma, devChroma;
+        const double h0 = hueOf(&ref[i * 3], chroma);
+        if (chroma < 40)
+            continue;
+        const double h1 = hueOf(&curved[i * 3], devChroma);
+        double dh = std::fabs(h0 - h1);
+        hue += std::min(dh, 360.0 - dh);
+        ++fit.saturated;
+    }
+    fit.hueError = fit.saturated ? hue / fit.saturated : 0;
+    return fit;
+}
+
+struct Variant
+{
+    const char* name;
+    const char* photo;
+    bool softContrast; // a photograph the camera tone curve leaves within a gain and offset of itself
+    DngFixture::Storage storage;
+    bool tiled;
+    bool bigEndian;
+    int redPosition;
+    bool whiteAsXY;
+};
+
+class DngAnyCameraVariants : public DngAnyCamera, public ::testing::WithParamInterface<Variant>
+{
+};
+
+TEST_P(DngAnyCameraVariants, DevelopsFromItsOwnTagsWithTheColoursOfThePhotograph)
+{
+    const Variant& v = GetParam();
+    DngFixture::Options o = fromPhoto(QLatin1String(v.photo));
+    o.storage = v.storage;
+    o.tiled = v.tiled;
+    o.bigEndian = v.bigEndian;
+    o.redPosition = v.redPosition;
+    o.whiteAsXY = v.whiteAsXY;
+    const Developed d = develop(write(o, QStringLiteral("%1.dng").arg(QLatin1String(v.name))));
+    ASSERT_EQ(d.exitCode, 0) << d.errors.toStdString();
+    EXPECT_EQ(d.width, o.cropWidth);
+    EXPECT_EQ(d.height, o.cropHeight);
+    ASSERT_FALSE(d.icc.isEmpty()) << "the TIFF carries no ICC profile";
+    ASSERT_EQ(d.rgb.size(), size_t(o.cropWidth) * size_t(o.cropHeight) * 3);
+    const Fit fit = compare(d, o);
+    RecordProperty("meanError", std::to_string(fit.meanError));
+    RecordProperty("curveError", std::to_string(fit.curveError));
+    RecordProperty("hueError", std::to_string(fit.hueError));
+    std::printf("%s: mean error %.2f levels after a gain and offset fit, %.2f after a curve fit; hue error "
+                "%.2f degrees over %d saturated pixels\n",
+                v.name, fit.meanError, fit.curveError, fit.hueError, fit.saturated);
+    // The default tone curve is an S-curve on each channel: a gain and offset undo it only on
+    // photographs of soft contrast; a per-channel curve fit takes it out of any.
+    if (v.softContrast)
+        EXPECT_LE(fit.meanError, 5.0);
+    EXPECT_LE(fit.curveError, 5.0);
+    EXPECT_GT(fit.saturated, 1000);
+    EXPECT_LE(fit.hueError, 5.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, DngAnyCameraVariants,
+    ::testing::Values(
+        Variant{"Plain", "chelsea.png", true, DngFixture::Storage::Uncompressed16, false, false, 0, false},
+        Variant{"Sky", "rocket_sky.png", true, DngFixture::Storage::Uncompressed16, false, true, 3, false},
+        Variant{"LinearizationAndBlackPattern", "chelsea.png", true, DngFixture::Storage::Packed12Curve, false,
+                false, 1, false},
+        Variant{"TiledLosslessJpeg", "rocket_sky.png", true, DngFixture::Storage::LosslessJpeg, true, false, 2,
+                false},
+        Variant{"WhiteAsChromaticity", "astronaut.png", false, DngFixture::Storage::Packed14, true, true, 0, true}),
+    [](const ::testing::TestParamInfo<Variant>& info) { return std::string(info.param.name); });
+
+// The white balance before any fit: a grey ramp develops grey, whether the file gives its
+// white as a neutral or as a chromaticity, under a camera matrix far from the identity.
+TEST_F(DngAnyCamera, GreysDevelopGrey)
+{
+    for (bool asXY : {false, true}) {
+        DngFixture::Options o;
+        o.photo = QImage(256, 64, QImage::Format_RGB888);
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 256; ++x)
+                o.photo.setPixel(x, y, qRgb(x, x, x));
+        o.width = 256;
+        o.height = 64;
+        o.cropX = o.cropY = 0;
+        o.cropWidth = 256;
+        o.cropHeight = 64;
+        o.model = kUnlisted;
+        o.preview = false;
+        o.whiteAsXY = asXY;
+        const double skewed[9] = {1.3, -0.4, -0.2, -0.5, 1.5, 0.1, -0.1, 0.3, 0.7};
+        std::copy(skewed, skewed + 9, o.xyzToCamera);
+        const Developed d = develop(write(o, asXY ? QStringLiteral("greyxy.dng") : QStringLiteral("grey.dng")));
+        ASSERT_EQ(d.exitCode, 0) << d.errors.toStdString();
+        ASSERT_FALSE(d.icc.isEmpty());
+        cmsHPROFILE in = cmsOpenProfileFromMem(d.icc.constData(), cmsUInt32Number(d.icc.size()));
+        cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+        cmsHTRANSFORM t = cmsCreateTransform(in, TYPE_RGB_16, srgb, TYPE_RGB_DBL, INTENT_RELATIVE_COLORIMETRIC, 0);
+        ASSERT_TRUE(t);
+        const size_t n = size_t(d.width) * size_t(d.height);
+        std::vector<double> rgb(n * 3);
+        cmsDoTransform(t, d.rgb.data(), rgb.data(), cmsUInt32Number(n));
+        cmsDeleteTransform(t);
+        cmsCloseProfile(in);
+        cmsCloseProfile(srgb);
+        double worst = 0, mean = 0;
+        size_t worstAt = 0;
+        for (size_t i = 0; i < n; ++i) {
+            const double dr = std::fabs(rgb[i * 3] - rgb[i * 3 + 1]) * 255, db = std::fabs(rgb[i * 3 + 2] - rgb[i * 3 + 1]) * 255;
+            if (std::max(dr, db) > worst)
+                worstAt = i;
+            worst = std::max({worst, dr, db});
+            mean += (dr + db) / 2;
+        }
+        mean /= double(n);
+
+        std::printf("%s: greys off by %.2f levels on average, %.2f at most\n", asXY ? "as chromaticity" : "as neutral",
+                    mean, worst);
+        EXPECT_LE(mean, 1.0) << asXY;
+        EXPECT_LE(worst, 4.0) << asXY << " at " << worstAt % size_t(d.width) << ", " << worstAt / size_t(d.width) << ": "
+                              << rgb[worstAt * 3] * 255 << " " << rgb[worstAt * 3 + 1] * 255 << " "
+                              << rgb[worstAt * 3 + 2] * 255;
+    }
+}
+
+TEST_F(DngAnyCamera, BaselineExposureBrightensTheDevelopment)
+{
+    DngFixture::Options o = fromPhoto(QStringLiteral("coffee.png"));
+    o.exposure = 0.4;
+    const Developed plain = develop(write(o, QStringLiteral("plain.dng")));
+    o.baselineExposure = 1.0;
+    const Developed brighter = develop(write(o, QStringLiteral("brighter.dng")));
+    ASSERT_EQ(plain.exitCode, 0) << plain.errors.toStdString();
+    ASSERT_EQ(brighter.exitCode, 0) << brighter.errors.toStdString();
+    ASSERT_EQ(plain.rgb.size(), brighter.rgb.size());
+    double a = 0, b = 0;
+    for (size_t i = 0; i < plain.rgb.size(); ++i) {
+        a += plain.rgb[i];
+        b += brighter.rgb[i];
+    }
+    EXPECT_GT(b, a * 1.15);
+}
+
+// A file the reader cannot develop is refused with the reason, never as a file without size.
+TEST_F(DngAnyCamera, UndevelopableFilesAreRefusedWithTheReason)
+{
+    const DngFixture::Options o = fromPhoto(QStringLiteral("coffee.png"));
+    const QString good = write(o, QStringLiteral("good.dng"));
+    QFile file(good);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    file.close();
+
+    // Rewrites one value of the raw directory's entry for `tag` (a SHORT held in the entry).
+    auto patched = [&](uint16_t tag, uint16_t value, const QString& name) {
+        QByteArray b = bytes;
+        // The raw image's directory is the first sub-directory of IFD0.
+        auto u16 = [&](int at) { return int(uchar(b[at]) | (uchar(b[at + 1]) << 8)); };
+        auto u32 = [&](int at) { return uint32_t(u16(at)) | (uint32_t(u16(at + 2)) << 16); };
+        const int ifd0 = int(u32(4));
+        int sub = -1;
+        for (int i = 0, n = u16(ifd0); i < n; ++i)
+            if (u16(ifd0 + 2 + i * 12) == 330)
+                sub = int(u32(ifd0 + 2 + i * 12 + 8));
+        EXPECT_GT(sub, 0);
+        bool done = false;
+        for (int i = 0, n = u16(sub); i < n && sub > 0; ++i) {
+            const int e = sub + 2 + i * 12;
+            if (u16(e) == tag) {
+                b[e + 8] = char(value & 255);
+                b[e + 9] = char(value >> 8);
+                done = true;
+            }
+        }
+        EXPECT_TRUE(done) << tag;
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(b);
+        return path;
+    };
+    struct Case
+    {
+        const char* name;
+        uint16_t tag, value;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"linear.dng", 262, 34892, "linear DNG"},
+        {"deflate.dng", 259, 8, "compression 8 is not supported"},
+        {"cfa3x3.dng", 33421, 3, "2x2 CFA pattern"},
+    };
+    for (const Case& c : cases) {
+        const Developed d = develop(patched(c.tag, c.value, QLatin1String(c.name)));
+        EXPECT_EQ(d.exitCode, 2) << c.name;
+        const QStringList lines = d.errors.split(QLatin1Char('\n'));
+        QString last;
+        for (const QString& l : lines)
+            if (l.startsWith(QLatin1String("lmv-develop:")))
+                last = l;
+        EXPECT_TRUE(last.contains(QLatin1String(c.says))) << c.name << ": " << last.toStdString();
+        EXPECT_FALSE(d.errors.contains(QLatin1String("no size"))) << c.name;
+    }
+}
+
+} // namespace

@@ -1,0 +1,129 @@
+// Every program in the stage's bin folder (and the benchmark photograph maker) on --help and -h:
+// the tools print their usage and exit 0; the two applications refuse an option with status 1, as
+// their command lines say. None of them writes a file, makes a folder (one named "--help" least of
+// all), opens a window or waits. The programs are read from the folder, so a program staged later
+// must join the table.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "RunProgram.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Expected {
+    int status;
+    std::string said;  // in standard output (status 0) or standard error
+    // Set while the program's own help is still to come from another change; such a row only
+    // checks that the program does no work.
+    bool pending = false;
+};
+
+const std::map<std::string, Expected>& table()
+{
+    static const std::map<std::string, Expected> t{
+        {"LumivantOmnis", {1, "Unknown option"}},
+        {"LumivantOmnisLR", {1, ""}},
+        {"lmv-correct", {0, "--platform"}},
+        {"lmv-pshost", {0, "--plugin"}},
+        {"lmv-import", {0, "import", true}},
+        {"lmv-develop", {0, "develop", true}},
+        {"quality_report", {0, "--photos DIR"}},
+        {"dorrin", {0, "-nuke"}},
+        {"dorrin_shots", {0, "FOLDER"}},
+        {"dorrin_organize_shots", {0, "FOLDER"}},
+        {"dorrin_restart_check", {0, "DORRIN_RESTART_REPORT"}},
+        {"make-bench-photo", {0, "OUTPUT.jpg"}},
+    };
+    return t;
+}
+
+std::vector<fs::path> programs()
+{
+    std::vector<fs::path> found;
+    for (const auto& e : fs::directory_iterator(fs::path(LMV_STAGE_DIR) / "bin"))
+        if (e.is_regular_file() && access(e.path().c_str(), X_OK) == 0)
+            found.push_back(e.path());
+#ifdef LMV_MAKE_BENCH_PHOTO
+    found.emplace_back(LMV_MAKE_BENCH_PHOTO);
+#endif
+    return found;
+}
+
+// Everything below `dir`, relative, except the captured outputs.
+std::set<std::string> contents(const fs::path& dir)
+{
+    std::set<std::string> names;
+    for (const auto& e : fs::recursive_directory_iterator(dir)) {
+        const std::string name = fs::relative(e.path(), dir).string();
+        if (name != ".stdout" && name != ".stderr")
+            names.insert(name);
+    }
+    return names;
+}
+
+}  // namespace
+
+TEST(StagedPrograms, HelpAnswersWithoutDoingWork)
+{
+    char tmpl[] = "/tmp/lmv-help-XXXXXX";
+    const fs::path dir = mkdtemp(tmpl);
+    const fs::path work = dir / "work", home = dir / "home";
+    fs::create_directories(work);
+    fs::create_directories(home / "tmp");
+    // No display: a program that tries to open a window fails instead of showing one.
+    const std::vector<std::pair<std::string, std::string>> env{
+        {"HOME", home.string()},
+        {"XDG_CONFIG_HOME", (home / "config").string()},
+        {"XDG_DATA_HOME", (home / "data").string()},
+        {"XDG_CACHE_HOME", (home / "cache").string()},
+        {"QT_QPA_PLATFORM", "minimal"},
+        {"TMPDIR", (home / "tmp").string()},
+        {"DISPLAY", ""},
+    };
+    const std::vector<fs::path> found = programs();
+    ASSERT_GE(found.size(), 8u) << "the stage holds too few programs: " << LMV_STAGE_DIR;
+    for (const fs::path& program : found) {
+        const std::string name = program.filename().string();
+        const auto row = table().find(name);
+        ASSERT_NE(row, table().end()) << name << " is staged but not in the table";
+        for (const char* option : {"--help", "-h"}) {
+            SCOPED_TRACE(name + " " + option);
+            // The program runs in the work folder, where a tool that takes "--help" for a file
+            // name would write it.
+            const fs::path cwd = fs::current_path();
+            fs::current_path(work);
+            alarm(60);
+            const testrun::Outcome r = testrun::Run(program.string(), {option}, dir.string(), env);
+            alarm(0);
+            fs::current_path(cwd);
+            EXPECT_TRUE(contents(work).empty()) << "wrote into the current folder";
+            EXPECT_FALSE(fs::exists(dir / "--help"));
+            if (row->second.pending) {
+                if (r.status != 0)
+                    std::fprintf(stderr, "pending: %s %s exits %d\n", name.c_str(), option, r.status);
+                continue;
+            }
+            EXPECT_EQ(r.status, row->second.status) << r.out << r.err;
+            if (row->second.status == 0) {
+                EXPECT_NE(r.out.find("usage"), std::string::npos) << r.out;
+                EXPECT_NE(r.out.find(row->second.said), std::string::npos) << r.out;
+            } else {
+                EXPECT_EQ(r.out, "");
+                EXPECT_NE(r.err.find(row->second.said), std::string::npos) << r.err;
+            }
+        }
+    }
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+}
