@@ -91,13 +91,17 @@ VeltroRawEngine::~VeltroRawEngine()
 
 // ---- one raw file --------------------------------------------------------------------------
 
-LMVRawEngine::LMVRawEngine(int type, LMVLIBHANDLE libHandle) : m_type(type), m_lib(libHandle) {}
+LMVRawEngine::LMVRawEngine(int type, LMVLIBHANDLE libHandle)
+    : m_type(type), m_lib(libHandle), m_closeFile(symbol("dorrinCloseFile")),
+      m_releaseTag(symbol("dorrinReleaseTagItem"))
+{
+}
 
 LMVRawEngine::~LMVRawEngine()
 {
     releaseTags();
     if (m_file)
-        if (auto close = reinterpret_cast<PFN_dorrinCloseFile>(symbol("dorrinCloseFile")))
+        if (auto close = reinterpret_cast<PFN_dorrinCloseFile>(m_closeFile))
             close(m_file);
     delete m_lens;
     free(m_path);
@@ -106,7 +110,7 @@ LMVRawEngine::~LMVRawEngine()
 void LMVRawEngine::releaseTags()
 {
     if (m_tags) {
-        auto release = reinterpret_cast<PFN_dorrinReleaseTagItem>(symbol("dorrinReleaseTagItem"));
+        auto release = reinterpret_cast<PFN_dorrinReleaseTagItem>(m_releaseTag);
         if (release)
             for (int i = 0; i < m_tagCount; ++i)
                 release(&m_tags[i]);

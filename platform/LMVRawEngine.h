@@ -107,4 +107,8 @@ private:
     int m_tagCount = 0;
     wchar_t* m_path = nullptr;
     LMVLIBHANDLE m_lib;
+    // The clean-up functions, bound when the engine is made: the destructor may run while the
+    // library's own shutdown is under way, and looks nothing up in it then.
+    void* m_closeFile = nullptr;
+    void* m_releaseTag = nullptr;
 };

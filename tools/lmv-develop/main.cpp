@@ -1,13 +1,17 @@
 // lmv-develop: develops a raw file through its image master, a version and the main pipe into a
-// 16-bit RGB TIFF, written to a temporary file beside the target and renamed when complete.
+// 16-bit RGB TIFF, written to a temporary file beside the target and renamed over it only when it
+// is complete and reads back whole; a failure leaves an earlier TIFF as it was.
 //   lmv-develop generate <file.dng>            writes a DNG of a gradient for trying it out
 //   lmv-develop <raw file> <out.tif> [mip [step]]   develops at a mip level (default 0) up to a
 //                                                   step of the main pipe (default the last)
-// Exit status 0 on success, 1 on a usage error, 2 when the file cannot be developed.
+//   lmv-develop -h | --help                    prints this and does nothing else
+// Exit status 0 on success (and for --help), 1 on a usage error, 2 when the file cannot be
+// developed or the TIFF cannot be written. Every failure is one line on the standard error.
 #include "../../rawlib/testsupport/DngFixture.h"
 
 #include "AssetManager.h"
 #include "AssetRequestor.h"
+#include "BError.h"
 #include "BImage.h"
 #include "CameraReaderFactory.h"
 #include "DbManager.h"
@@ -18,10 +22,12 @@
 #include "MemoryManager.h"
 #include "MonitorConversion.h"
 #include "OptionList.h"
+#include "LibraryShutdown.h"
 #include "Pipe.h"
 #include "PipeFilter.h"
 #include "PathAsset.h"
 #include "ResourceManager.h"
+#include "SafeFileCommit.h"
 #include "Settings.h"
 #include "StackTile.h"
 #include "TileStack.h"
@@ -40,9 +46,14 @@
 #include <tiffio.h>
 
 #include <algorithm>
+#include <csignal>
+#include <cstdarg>
 #include <cstdio>
+#include <exception>
 #include <map>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -67,6 +78,8 @@ int generate(const QString& path)
 class AheadRequestor : public AssetRequestor
 {
 };
+
+const char* const kUsage = "usage: lmv-develop generate <file.dng> | <raw file> <out.tif> [mip 0..4 [step]]\n";
 
 int fail(const char* message)
 {
@@ -93,11 +106,22 @@ bool outputProfile(TileStack& stack, int step, QByteArray& icc)
     return !icc.isEmpty();
 }
 
-bool writeTiff(const QString& path, int w, int h, const std::vector<uint16_t>& rgb, const QByteArray& icc)
+// libtiff's own messages would add lines of their own to the one line a failure gives.
+void quietTiff(const char*, const char*, va_list) {}
+
+// Writes the TIFF through the descriptor of the temporary file; every write, the directory and
+// the flush to the disk are checked, and the file is read back: its size and its last row.
+bool writeTiff(QFile& file, const QString& path, int w, int h, const std::vector<uint16_t>& rgb,
+               const QByteArray& icc)
 {
-    TIFF* t = TIFFOpen(QFile::encodeName(path).constData(), "w");
-    if (!t)
+    const int fd = ::dup(file.handle());
+    if (fd < 0)
         return false;
+    TIFF* t = TIFFFdOpen(fd, QFile::encodeName(path).constData(), "w");
+    if (!t) {
+        ::close(fd);
+        return false;
+    }
     if (!icc.isEmpty())
         TIFFSetField(t, TIFFTAG_ICCPROFILE, uint32_t(icc.size()), icc.constData());
     TIFFSetField(t, TIFFTAG_IMAGEWIDTH, uint32_t(w));
@@ -110,11 +134,45 @@ bool writeTiff(const QString& path, int w, int h, const std::vector<uint16_t>& r
     bool ok = true;
     for (int y = 0; y < h && ok; ++y)
         ok = TIFFWriteScanline(t, const_cast<uint16_t*>(rgb.data() + size_t(y) * size_t(w) * 3), uint32_t(y), 0) == 1;
+    ok = ok && TIFFFlush(t) == 1;
     TIFFClose(t);
+    if (!ok || ::fsync(file.handle()) != 0)
+        return false;
+    const qint64 rows = qint64(w) * qint64(h) * 6;
+    if (file.size() < rows)
+        return false;
+    TIFF* back = TIFFOpen(QFile::encodeName(path).constData(), "r");
+    if (!back)
+        return false;
+    uint32_t bw = 0, bh = 0;
+    TIFFGetField(back, TIFFTAG_IMAGEWIDTH, &bw);
+    TIFFGetField(back, TIFFTAG_IMAGELENGTH, &bh);
+    std::vector<uint8_t> row(size_t(TIFFScanlineSize(back)));
+    ok = int(bw) == w && int(bh) == h && !row.empty() && TIFFReadScanline(back, row.data(), uint32_t(h - 1), 0) == 1;
+    TIFFClose(back);
     return ok;
 }
 
-int develop(const QString& file, const QString& target, int mip, const QString& stepName)
+// The TIFF goes to a temporary file beside the target and replaces it only when complete.
+int saveTiff(const QString& target, int w, int h, const std::vector<uint16_t>& rgb, const QByteArray& icc)
+{
+    QFile file;
+    QString temp;
+    if (!SafeFileCommit::openTemporary(target, file, temp))
+        return fail("the TIFF could not be written: its folder takes no new file");
+    const bool written = writeTiff(file, temp, w, h, rgb, icc);
+    file.close();
+    if (!written) {
+        SafeFileCommit::discard(temp);
+        return fail("the TIFF could not be written (is the disk full?); an earlier file is left as it was");
+    }
+    QString name = target;
+    if (!SafeFileCommit::commit(temp, name, true))
+        return fail("the TIFF could not be put in place");
+    return 0;
+}
+
+int develop(const QString& file, const QString& target, int mip, const QString& stepName, const QString& catalogueDir)
 {
     int step = -1;
     if (!stepName.isEmpty()) {
@@ -126,9 +184,8 @@ int develop(const QString& file, const QString& target, int mip, const QString& 
     const QFileInfo info(file);
     if (!info.isFile())
         return fail("the raw file does not exist");
-    QTemporaryDir catalogueDir;
     const DbIndex db = DbManager::instance()->open(BString("develop"), BString("develop"), QUuid::createUuid(),
-                                                   BString(catalogueDir.path()), true, false, true);
+                                                   BString(catalogueDir), true, false, true);
     if (db == 0)
         return fail("the working catalogue could not be opened");
     DbManager::instance()->mount(db);
@@ -202,44 +259,67 @@ int develop(const QString& file, const QString& target, int mip, const QString& 
                             reinterpret_cast<const uint16_t*>(img->row8(y) + ptrdiff_t(p) * img->planeBytes)[x];
         }
     }
-    // Never a half-written target: a temporary file beside it, renamed when complete.
-    const QString temp = target + QStringLiteral(".part-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     QByteArray icc;
     if (!outputProfile(*stack, step, icc))
         return fail("the profile of the output colour space could not be read");
-    if (!writeTiff(temp, size.width(), size.height(), rgb, icc)) {
-        QFile::remove(temp);
-        return fail("the TIFF could not be written");
-    }
-    if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) != 0) {
-        QFile::remove(temp);
-        return fail("the TIFF could not be put in place");
-    }
+    if (const int failed = saveTiff(target, size.width(), size.height(), rgb, icc))
+        return failed;
     std::printf("%s: %dx%d at mip %d\n", QFile::encodeName(target).constData(), size.width(), size.height(), mip);
     return 0;
+}
+
+// The library's notes on its work would bury the one line that a failure gives: they reach the
+// standard error only with LMV_VERBOSE set (critical messages always do).
+void libraryMessages(QtMsgType type, const QMessageLogContext&, const QString& text)
+{
+    static const bool verbose = qEnvironmentVariableIsSet("LMV_VERBOSE");
+    if (verbose || type == QtCriticalMsg || type == QtFatalMsg)
+        std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    // A file-size limit fails the write like a full disk instead of ending the program.
+    std::signal(SIGXFSZ, SIG_IGN);
+    qInstallMessageHandler(libraryMessages);
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
+    if (args.size() == 1 && (args[0] == QLatin1String("-h") || args[0] == QLatin1String("--help"))) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    TIFFSetErrorHandler(quietTiff);
+    TIFFSetWarningHandler(quietTiff);
     if (args.size() == 2 && args[0] == QLatin1String("generate"))
-        return generate(args[1]);
+        return generate(args[1]) == 0 ? 0 : fail("the DNG could not be written");
     bool ok = true;
     const int mip = args.size() >= 3 ? args[2].toInt(&ok) : 0;
     if (args.size() < 2 || args.size() > 4 || !ok || mip < 0 || mip >= VersionAsset::kMips) {
-        std::fprintf(stderr, "usage: lmv-develop generate <file.dng> | <raw file> <out.tif> [mip 0..4 [step]]\n");
+        std::fputs(kUsage, stderr);
         return 1;
     }
-    // All the machine's cores unless CORES says otherwise.
-    new ResourceManager(0, 2);
-    OptionList::buildFactoryDefaults();
-    ExifList::buildFactoryDefaults();
-    CameraReaderFactory::initialize();
-    MemoryManager::instance();
-    const int code = develop(args[0], args[1], mip, args.value(3));
-    DbManager::instance()->unlockAllCatalogs();
+    int code = 2;
+    // The working catalogue's folder outlives the library's shutdown, which closes the catalogue.
+    QTemporaryDir catalogueDir;
+    if (!catalogueDir.isValid())
+        return fail("no temporary folder for the working catalogue");
+    try {
+        // All the machine's cores unless CORES says otherwise.
+        new ResourceManager(0, 2);
+        OptionList::buildFactoryDefaults();
+        ExifList::buildFactoryDefaults();
+        CameraReaderFactory::initialize();
+        MemoryManager::instance();
+        code = develop(args[0], args[1], mip, args.value(3), catalogueDir.path());
+    } catch (const BError& e) {
+        code = fail(qPrintable(e.message()));
+    } catch (const std::exception& e) {
+        code = fail(e.what());
+    } catch (...) {
+        code = fail("an unexpected error");
+    }
+    LibraryShutdown::run();
     return code;
 }

@@ -3,11 +3,20 @@
 //   lmv-import import <catalogue> <folder>  imports new files, deports and re-imports changed ones
 //   lmv-import check <catalogue> <folder>   reopens the catalogue and reads EXIF, thumbnails,
 //                                           keywords back and renders each version at mip 2
-// Exit status 0 on success, 1 on a usage error, 2 when the catalogue cannot be opened.
+//   lmv-import -h | --help                  prints this and does nothing else
+// Each file is imported in one transaction: a run killed or failing midway leaves every file
+// either whole in the catalogue or not in it, and the same import can simply run again. The lock
+// of a run that was killed is taken over. A file whose name cannot be carried exactly (not valid
+// UTF-8) is reported and left out.
+// Exit status 0 on success (and for --help), 1 on a usage error, 2 when the catalogue cannot be
+// opened or made, 3 when a catalogue write failed (that file's rows are rolled back). Every
+// failure is one line on the standard error.
 // The DNG generator comes before any Qt header, which would take "emit" for a keyword.
 #include "../../rawlib/testsupport/DngFixture.h"
 
+#include "AssetDB.h"
 #include "AssetManager.h"
+#include "BError.h"
 #include "CameraReaderAsset.h"
 #include "CameraReaderFactory.h"
 #include "DbManager.h"
@@ -15,11 +24,13 @@
 #include "ExifAsset.h"
 #include "ExifList.h"
 #include "ImageMasterAsset.h"
+#include "LibraryShutdown.h"
 #include "MemoryManager.h"
 #include "OptionList.h"
 #include "OriginalThumbAsset.h"
 #include "PathAsset.h"
 #include "ResourceManager.h"
+#include "SafeFileCommit.h"
 #include "Settings.h"
 #include "SettingsLayer.h"
 #include "StackTile.h"
@@ -35,7 +46,11 @@
 #include <QTextStream>
 #include <QUuid>
 
+#include <csignal>
 #include <cstdio>
+#include <exception>
+
+#include <dirent.h>
 
 namespace {
 QTextStream& out()
@@ -74,27 +89,55 @@ int generate(const QString& folder)
     return 0;
 }
 
-// The catalogue keeps its uuid beside it, so a later run opens the same catalogue.
+const char* const kUsage = "usage: lmv-import generate <folder> | import|check <catalogue> <folder>\n";
+
+int fail(const QString& message, int code)
+{
+    std::fprintf(stderr, "lmv-import: %s\n", message.toLocal8Bit().constData());
+    return code;
+}
+
+// The catalogue keeps its uuid beside it, so a later run opens the same catalogue. The uuid is
+// written, through a temporary file, only once the catalogue is complete: a run killed while it
+// made the catalogue leaves no uuid, and the next run makes it again.
 DbIndex openCatalogue(const QString& folder, bool create)
 {
-    QDir().mkpath(folder);
-    QFile idFile(folder + QStringLiteral("/lmv-import.uuid"));
+    const QString idPath = folder + QStringLiteral("/lmv-import.uuid");
+    QFile idFile(idPath);
     QUuid guid;
     if (idFile.open(QIODevice::ReadOnly))
         guid = QUuid(QString::fromLatin1(idFile.readAll().trimmed()));
     idFile.close();
     const bool exists = !guid.isNull();
+    if (!exists && !create)
+        return 0;
     if (!exists) {
         guid = QUuid::createUuid();
-        if (!idFile.open(QIODevice::WriteOnly) || idFile.write(guid.toString().toLatin1()) <= 0)
-            return 0;
-        idFile.close();
+        QDir().mkpath(folder);
     }
     DbManager* manager = DbManager::instance();
-    const DbIndex db = manager->open(BString("import"), BString("import"), guid, BString(folder), true, false,
-                                     create && !exists);
-    if (db != 0)
-        manager->mount(db);
+    const DbIndex db = manager->open(BString("import"), BString("import"), guid, BString(folder), true, false, !exists);
+    if (db == 0)
+        return 0;
+    if (!exists) {
+        QFile temp;
+        QString tempPath, target = idPath;
+        const QByteArray text = guid.toString().toLatin1();
+        bool written = SafeFileCommit::openTemporary(idPath, temp, tempPath) && temp.write(text) == text.size() &&
+                       temp.flush();
+        temp.close();
+        written = written && SafeFileCommit::commit(tempPath, target, true, text.size());
+        if (!written) {
+            // Without its uuid no later run finds this catalogue: it goes, and its lock with it.
+            SafeFileCommit::discard(tempPath);
+            for (const char* name : {"base", "meta", "thumbs", "settings"})
+                for (const char* suffix : {"", "-journal"})
+                    QFile::remove(folder + QLatin1Char('/') + QLatin1String(name) + QLatin1String(suffix));
+            QDir(folder).rmdir(QStringLiteral("assets"));
+            return 0;
+        }
+    }
+    manager->mount(db);
     return db;
 }
 
@@ -112,13 +155,41 @@ AssetPtr<PathAsset> folderAsset(const QString& folder, DbIndex db)
     return asset;
 }
 
-QStringList photographs(const QString& folder)
+// The supported files of the folder by name. Names that do not survive the way to text and
+// back (bytes that are not valid UTF-8) would open another file or none: they go to `refused`.
+QStringList photographs(const QString& folder, QList<QByteArray>* refused = nullptr)
 {
     QStringList names;
-    for (const QFileInfo& f : QDir(folder).entryInfoList(QDir::Files, QDir::Name))
-        if (CameraReaderFactory::supportedExtension(BString(f.absoluteFilePath())))
-            names << f.fileName();
+    const QByteArray encoded = QFile::encodeName(folder);
+    if (DIR* d = ::opendir(encoded.constData())) {
+        while (const dirent* e = ::readdir(d)) {
+            const QByteArray raw(e->d_name);
+            if (raw.startsWith('.'))
+                continue;
+            const QString name = QFile::decodeName(raw);
+            if (QFile::encodeName(name) != raw) {
+                if (refused)
+                    refused->append(raw);
+                continue;
+            }
+            const QFileInfo f(folder + QLatin1Char('/') + name);
+            if (f.isFile() && CameraReaderFactory::supportedExtension(BString(f.absoluteFilePath())))
+                names << name;
+        }
+        ::closedir(d);
+    }
+    names.sort();
     return names;
+}
+
+// A name for messages: the bytes that are not printable ASCII as \xHH.
+QString printable(const QByteArray& raw)
+{
+    QString text;
+    for (const char c : raw)
+        text += (c >= 0x20 && c < 0x7f) ? QString(QLatin1Char(c))
+                                       : QStringLiteral("\\x%1").arg(uint(uchar(c)), 2, 16, QLatin1Char('0'));
+    return text;
 }
 
 AssetPtr<ImageMasterAsset> masterOf(const QString& name, const AssetPtr<PathAsset>& folder)
@@ -175,74 +246,153 @@ QString render(const AssetPtr<VersionAsset>& version)
     }
 }
 
-int import(DbIndex db, const QString& folderPath)
+enum class Outcome { Imported, Deported, Unchanged, Skipped, WriteFailed };
+
+// One SQL transaction over the import of one file. The connection is not kept between its
+// statements: the library's workers that load what the import waits for (the new version's
+// settings, say) run their statements inside the same transaction, so they see its rows and
+// their own writes stand or fall with it. A kill leaves the transaction's journal, which the next
+// open rolls back.
+class FileTransaction
+{
+public:
+    explicit FileTransaction(DbIndex db) : m_connection(DbManager::instance()->connection(db))
+    {
+        if (m_connection) {
+            m_connection->aquire(true);
+            m_connection->transaction(false);
+            m_connection->release();
+        }
+    }
+    ~FileTransaction()
+    {
+        if (m_connection && m_open) {
+            m_connection->aquire(true);
+            m_connection->rollback();
+            m_connection->release();
+        }
+    }
+    FileTransaction(const FileTransaction&) = delete;
+    FileTransaction& operator=(const FileTransaction&) = delete;
+
+    bool commit()
+    {
+        m_open = false;
+        if (!m_connection)
+            return false;
+        m_connection->aquire(true);
+        const bool ok = m_connection->commit();
+        m_connection->release();
+        return ok;
+    }
+
+private:
+    DbConnection* m_connection;
+    bool m_open = true;
+};
+
+// A file left out keeps what was written for it, as a file that could not be read always did;
+// only a failed write rolls its file back.
+Outcome done(FileTransaction& level, Outcome outcome) { return level.commit() ? outcome : Outcome::WriteFailed; }
+
+// One file in one transaction: its master, EXIF, thumbnail, version, settings and metadata index
+// are all written, or none of them.
+Outcome importOne(DbIndex db, const QString& folderPath, const QString& name, const AssetPtr<PathAsset>& folder)
 {
     AssetManager* assets = AssetManager::instance();
+    FileTransaction level(db);
+    AssetPtr<ImageMasterAsset> master = masterOf(name, folder);
+    if (master.isNull())
+        return done(level, Outcome::Skipped);
+    bool deported = false;
+    if (!master->row().isNew) {
+        if (!master->isStale(true))
+            return done(level, Outcome::Unchanged);
+        deportMaster(master);
+        deported = true;
+        master = masterOf(name, folder);
+        if (master.isNull())
+            return done(level, Outcome::Skipped);
+    }
+    AssetPtr<CameraReaderAsset> reader = master->cameraReaderAsset();
+    reader->runInline();
+    if (!reader->valid()) {
+        out() << name << ": no reader\n";
+        return done(level, Outcome::Skipped);
+    }
+    master->updateProperties();
+    AssetPtr<ExifAsset> exif = master->exifAsset();
+    const bool haveExif = exif->runInline();
+    AssetPtr<OriginalThumbAsset> thumb = master->originalThumbAsset();
+    thumb->runInline();
+
+    Settings settings(true);
+    if (SettingsLayer* main = settings.layerByID(0)) {
+        main->options->setString(QStringLiteral("keywordlist"), 0,
+                                 QStringLiteral("lmv-import,%1").arg(QFileInfo(name).suffix().toLower()));
+        main->options->setInt(QStringLiteral("rating"), 0, 3);
+    }
+    const DbID settingsId = assets->idTable.addID(IDTable::Settings, db, 0);
+    const DbID version = master->addVersion(settingsId, settingsId, QFileInfo(folderPath + "/" + name), settings,
+                                            QDateTime::currentDateTimeUtc().toString(Qt::ISODate));
+    if (!version.isValid() || !storeSettings(settings, settingsId, db) || !storeSettings(settings, version, db)) {
+        out() << name << ": no version\n";
+        return done(level, Outcome::Skipped);
+    }
+    master->write(BaseAssetPtr());
+    QHash<QString, MetaVersionList> index;
+    if (haveExif)
+        exif->appendEXIF(index);
+    AssetPtr<VersionAsset> v(AssetRef(VersionAllocator::instance()->findAsset(version)));
+    if (!v.isNull())
+        v->appendMetadata(index);
+    writeIndex(index, db);
+    if (!level.commit())
+        return Outcome::WriteFailed;
+    out() << name << ": master " << master->dbId().id << ", version " << version.id << ", " << master->getCamera()
+          << ", " << master->mipSize(0).width() << "x" << master->mipSize(0).height()
+          << (haveExif ? ", EXIF" : ", no EXIF") << (thumb->valid() ? ", thumbnail" : ", no thumbnail") << "\n";
+    return deported ? Outcome::Deported : Outcome::Imported;
+}
+
+int import(DbIndex db, const QString& folderPath)
+{
     AssetPtr<PathAsset> folder = folderAsset(folderPath, db);
     if (folder.isNull() || !folder->valid())
-        return 2;
+        return fail(QStringLiteral("the folder could not be entered in the catalogue"), 2);
     int imported = 0, deported = 0, unchanged = 0, skipped = 0;
-    for (const QString& name : photographs(folderPath)) {
-        AssetPtr<ImageMasterAsset> master = masterOf(name, folder);
-        if (master.isNull()) {
-            ++skipped;
-            continue;
-        }
-        if (!master->row().isNew) {
-            if (!master->isStale(true)) {
-                ++unchanged;
-                continue;
-            }
-            deportMaster(master);
+    QList<QByteArray> refused;
+    for (const QString& name : photographs(folderPath, &refused)) {
+        switch (importOne(db, folderPath, name, folder)) {
+        case Outcome::Deported:
             ++deported;
-            master = masterOf(name, folder);
-            if (master.isNull()) {
-                ++skipped;
-                continue;
-            }
-        }
-        AssetPtr<CameraReaderAsset> reader = master->cameraReaderAsset();
-        reader->runInline();
-        if (!reader->valid()) {
-            out() << name << ": no reader\n";
+            ++imported;
+            break;
+        case Outcome::Imported:
+            ++imported;
+            break;
+        case Outcome::Unchanged:
+            ++unchanged;
+            break;
+        case Outcome::Skipped:
             ++skipped;
-            continue;
+            break;
+        case Outcome::WriteFailed:
+            out().flush();
+            return fail(QStringLiteral("%1: the catalogue could not be written (is the disk full?); that file's "
+                                       "rows were rolled back, the files before it are kept")
+                            .arg(name),
+                        3);
         }
-        master->updateProperties();
-        AssetPtr<ExifAsset> exif = master->exifAsset();
-        const bool haveExif = exif->runInline();
-        AssetPtr<OriginalThumbAsset> thumb = master->originalThumbAsset();
-        thumb->runInline();
-
-        Settings settings(true);
-        if (SettingsLayer* main = settings.layerByID(0)) {
-            main->options->setString(QStringLiteral("keywordlist"), 0,
-                                     QStringLiteral("lmv-import,%1").arg(QFileInfo(name).suffix().toLower()));
-            main->options->setInt(QStringLiteral("rating"), 0, 3);
-        }
-        const DbID settingsId = assets->idTable.addID(IDTable::Settings, db, 0);
-        const DbID version = master->addVersion(settingsId, settingsId, QFileInfo(folderPath + "/" + name), settings,
-                                                QDateTime::currentDateTimeUtc().toString(Qt::ISODate));
-        if (!version.isValid() || !storeSettings(settings, settingsId, db) || !storeSettings(settings, version, db)) {
-            out() << name << ": no version\n";
-            ++skipped;
-            continue;
-        }
-        master->write(BaseAssetPtr());
-        QHash<QString, MetaVersionList> index;
-        if (haveExif)
-            exif->appendEXIF(index);
-        AssetPtr<VersionAsset> v(AssetRef(VersionAllocator::instance()->findAsset(version)));
-        if (!v.isNull())
-            v->appendMetadata(index);
-        writeIndex(index, db);
-        out() << name << ": master " << master->dbId().id << ", version " << version.id << ", " << master->getCamera()
-              << ", " << master->mipSize(0).width() << "x" << master->mipSize(0).height()
-              << (haveExif ? ", EXIF" : ", no EXIF") << (thumb->valid() ? ", thumbnail" : ", no thumbnail") << "\n";
-        ++imported;
     }
+    for (const QByteArray& raw : refused)
+        std::fprintf(stderr, "lmv-import: %s: the name is not valid UTF-8 and cannot be kept exactly; not imported\n",
+                     printable(raw).toLatin1().constData());
     out() << "imported " << imported << " files: " << deported << " deported, " << unchanged << " unchanged, "
-          << skipped << " skipped\n";
+          << skipped << " skipped";
+    if (!refused.isEmpty())
+        out() << ", " << refused.size() << " not imported for their names";
+    out() << "\n";
     return 0;
 }
 
@@ -254,6 +404,9 @@ int check(DbIndex db, const QString& folderPath)
         return 2;
     int masters = 0, withExif = 0, withThumb = 0, withKeywords = 0;
     for (const QString& name : photographs(folderPath)) {
+        // A check changes nothing: what opening a file writes (a new master's row) is rolled back,
+        // or a later import would take the file for one it has imported.
+        FileTransaction readOnly(db);
         AssetPtr<ImageMasterAsset> master = masterOf(name, folder);
         if (master.isNull() || master->row().isNew)
             continue;
@@ -285,32 +438,63 @@ int check(DbIndex db, const QString& folderPath)
           << withKeywords << " with keywords\n";
     return 0;
 }
-} // namespace
 
-int main(int argc, char** argv)
+int run(const QStringList& args)
 {
-    QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments().mid(1);
-    if (args.size() == 2 && args[0] == QLatin1String("generate"))
-        return generate(args[1]);
-    if (args.size() != 3 || (args[0] != QLatin1String("import") && args[0] != QLatin1String("check"))) {
-        std::fprintf(stderr, "usage: lmv-import generate <folder> | import|check <catalogue> <folder>\n");
-        return 1;
-    }
     qputenv("CORES", "2");
     new ResourceManager(0, 2);
     OptionList::buildFactoryDefaults();
     ExifList::buildFactoryDefaults();
     CameraReaderFactory::initialize();
     MemoryManager::instance();
-    const DbIndex db = openCatalogue(QDir(args[1]).absolutePath(), args[0] == QLatin1String("import"));
-    if (db == 0) {
-        std::fprintf(stderr, "lmv-import: the catalogue could not be opened\n");
-        return 2;
+    const bool importing = args[0] == QLatin1String("import");
+    const DbIndex db = openCatalogue(QDir(args[1]).absolutePath(), importing);
+    if (db == 0)
+        return fail(QStringLiteral("the catalogue could not be opened"), 2);
+    return importing ? import(db, args[2]) : check(db, args[2]);
+}
+// The library's notes on its work would bury the one line that a failure gives: they reach the
+// standard error only with LMV_VERBOSE set (critical messages always do).
+void libraryMessages(QtMsgType type, const QMessageLogContext&, const QString& text)
+{
+    static const bool verbose = qEnvironmentVariableIsSet("LMV_VERBOSE");
+    if (verbose || type == QtCriticalMsg || type == QtFatalMsg)
+        std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // A file-size limit fails the write like a full disk instead of ending the program.
+    std::signal(SIGXFSZ, SIG_IGN);
+    qInstallMessageHandler(libraryMessages);
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    if (args.size() == 1 && (args[0] == QLatin1String("-h") || args[0] == QLatin1String("--help"))) {
+        std::fputs(kUsage, stdout);
+        return 0;
     }
-    const int code = args[0] == QLatin1String("import") ? import(db, args[2]) : check(db, args[2]);
+    if (args.size() == 2 && args[0] == QLatin1String("generate"))
+        return generate(args[1]);
+    if (args.size() != 3 || (args[0] != QLatin1String("import") && args[0] != QLatin1String("check"))) {
+        std::fputs(kUsage, stderr);
+        return 1;
+    }
+    int code = 2;
+    try {
+        code = run(args);
+    } catch (const BError& e) {
+        code = fail(QStringLiteral("the catalogue could not be written (%1); the open transaction was rolled back")
+                        .arg(e.message()),
+                    3);
+    } catch (const std::exception& e) {
+        code = fail(QString::fromLocal8Bit(e.what()), 2);
+    } catch (...) {
+        code = fail(QStringLiteral("an unexpected error"), 2);
+    }
     out().flush();
-    // The next run of this program opens the catalogue again.
-    DbManager::instance()->unlockAllCatalogs();
+    // The tasks, the assets, the catalogue (its lock goes, so the next run opens it), the pools.
+    LibraryShutdown::run();
     return code;
 }

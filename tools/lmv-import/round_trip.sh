@@ -19,3 +19,9 @@ touch "$work/photos/photo01.tif"
 grep -Eq '^imported 1 .* 1 deported, (2|3) unchanged' "$work/changed.txt"
 "$program" check "$work/cat" "$work/photos" | tee "$work/check2.txt"
 grep -Eq '^checked (3|4) masters, .* (3|4) with keywords' "$work/check2.txt"
+# A name that is not valid UTF-8 is reported, not left out in silence; the others still import.
+"$program" --help | grep -q '^usage: lmv-import'
+printf 'x' >"$work/photos/$(printf 'caf\351.jpg')"
+"$program" import "$work/cat" "$work/photos" >"$work/odd.txt" 2>"$work/odd.err"
+grep -q 'caf\\xe9.jpg: the name is not valid UTF-8' "$work/odd.err"
+grep -Eq '^imported 0 .* 1 not imported for their names' "$work/odd.txt"

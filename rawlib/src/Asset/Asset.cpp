@@ -10,6 +10,7 @@
 #include <QThreadStorage>
 
 #include <typeinfo>
+#include <vector>
 
 Allocator* Asset::s_allocator = nullptr;
 Allocator* Asset::s_heavyAllocator = nullptr;
@@ -122,6 +123,39 @@ int Asset::addReference()
 
 int Asset::addCacheReference() { return ++m_refs; }
 
+namespace {
+struct PendingDelete
+{
+    Allocator* allocator;
+    Asset* asset;
+};
+thread_local std::vector<PendingDelete>* t_pendingDeletes = nullptr;
+
+// A deletion lets go of the asset's parent, whose own deletion may need the allocator's list
+// that the first one holds (a folder inside a folder, a master inside its folder): deletions that
+// begin while this thread deletes wait until the outer one has let its list go.
+void deleteThrough(Allocator* allocator, Asset* asset)
+{
+    if (t_pendingDeletes) {
+        t_pendingDeletes->push_back({allocator, asset});
+        return;
+    }
+    std::vector<PendingDelete> pending{{allocator, asset}};
+    t_pendingDeletes = &pending;
+    while (!pending.empty()) {
+        const PendingDelete next = pending.back();
+        pending.pop_back();
+        try {
+            next.allocator->doDelete(next.asset);
+        } catch (...) {
+            t_pendingDeletes = nullptr;
+            throw;
+        }
+    }
+    t_pendingDeletes = nullptr;
+}
+} // namespace
+
 int Asset::removeReference()
 {
     ++m_releasing;
@@ -149,10 +183,12 @@ int Asset::removeReference()
         if (a->easyDelete())
             delete this;
         else
-            a->doDelete(this);
+            deleteThrough(a, this);
     }
     return n;
 }
+
+
 
 int Asset::effectiveRefs() const
 {

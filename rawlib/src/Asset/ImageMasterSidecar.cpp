@@ -8,6 +8,7 @@
 #include "Commander.h"
 #include "FileWatcher.h"
 #include "OptionServices.h"
+#include "SafeFileCommit.h"
 #include "SettingsAsset.h"
 #include "VersionAsset.h"
 #include "XQString.h"
@@ -17,7 +18,6 @@
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 
@@ -57,9 +57,6 @@ bool ImageMasterAsset::justWrite()
         existing = old.readAll();
         old.close();
     }
-    QSaveFile file(name);
-    if (!file.open(QIODevice::WriteOnly))
-        return unableToWrite(file.errorString());
     const QList<DbID> ids = versions();
     const char* dmf = kXmpNsDigitalMasterFile;
     const char* dmfv = kXmpNsDigitalMasterFileVersion;
@@ -108,25 +105,21 @@ bool ImageMasterAsset::justWrite()
         packet.SerializeToBuffer(&serialized, 0x50, 0);
         text = serialized.value().toUtf8();
     } catch (const XMP_Error& e) {
-        file.cancelWriting();
         qDebug().noquote() << QStringLiteral("ImageMasterAsset::justWrite:  XMP Error: %1, %2")
                                   .arg(e.GetID())
                                   .arg(QString::fromUtf8(e.GetErrMsg()));
         return false;
     } catch (...) {
-        file.cancelWriting();
         qDebug("ImageMasterAsset::justWrite:  Unknown Error.");
         return false;
     }
 
     FileWatcher::instance().ignoreXmp(name);
-    const bool written = file.write(text) == text.size() && file.commit();
+    QString error;
+    const bool written = SafeFileCommit::writeWhole(name, text, true, &error);
     FileWatcher::instance().noticeXmp(name);
-    if (!written) {
-        qDebug().noquote() << file.errorString() << name;
-        qDebug("ImageMasterAsset::justWrite:  Unknown Error.");
-        return false;
-    }
+    if (!written)
+        return unableToWrite(error);
 
     const BString when =
         optionValueConverter().toSQLDate(QFileInfo(name).lastModified().toUTC());

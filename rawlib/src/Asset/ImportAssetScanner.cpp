@@ -9,7 +9,11 @@
 #include "PathAsset.h"
 
 #include <QDebug>
+#include <QFile>
 #include <QReadLocker>
+
+#include <dirent.h>
+#include <sys/stat.h>
 
 ImportAssetScanner::ImportAssetScanner(QUuid jobUid, DbID pathId, const ImportSettings& settings,
                                        const BaseAssetPtr& parent)
@@ -41,6 +45,47 @@ int ImportAssetScanner::completed()
 {
     QMutexLocker lock(dataLock());
     return m_completed;
+}
+
+int ImportAssetScanner::namesNotCarried()
+{
+    QMutexLocker lock(dataLock());
+    return m_notCarried;
+}
+
+// Names whose bytes are no valid UTF-8 do not survive the way to text and back, so the folder
+// walk never lists them: they would open another file or none. Each such file that the filter
+// would take is reported, so that none is left out in silence. Hidden entries are never imported.
+int ImportAssetScanner::reportNamesNotCarried(const QByteArray& folder, const QStringList& filter, bool recurse)
+{
+    DIR* d = ::opendir(folder.constData());
+    if (!d)
+        return 0;
+    int count = 0;
+    QList<QByteArray> below;
+    while (const dirent* e = ::readdir(d)) {
+        const QByteArray raw(e->d_name);
+        if (raw.startsWith('.'))
+            continue;
+        const QByteArray path = folder + '/' + raw;
+        const QString name = QFile::decodeName(raw);
+        struct stat st;
+        if (::lstat(path.constData(), &st) != 0)
+            continue;
+        if (QFile::encodeName(name) != raw) {
+            if (S_ISREG(st.st_mode) && (filter.isEmpty() || QDir::match(filter, name))) {
+                qWarning().noquote() << "Not imported, its name is not valid UTF-8:" << QString::fromLatin1(path.toPercentEncoding("/"));
+                ++count;
+            }
+            continue;
+        }
+        if (recurse && S_ISDIR(st.st_mode))
+            below.append(path);
+    }
+    ::closedir(d);
+    for (const QByteArray& sub : qAsConst(below))
+        count += reportNamesNotCarried(sub, filter, recurse);
+    return count;
 }
 
 bool ImportAssetScanner::legalFile(QFileInfo& file)
@@ -91,6 +136,12 @@ TMReturnStatus ImportAssetScanner::run()
                                           QDir::Files | QDir::Readable,
                                           m_settings.recurse ? QDirIterator::Subdirectories
                                                              : QDirIterator::NoIteratorFlags));
+        const int notCarried = reportNamesNotCarried(QFile::encodeName(m_folder->absolutePath()),
+                                                     m_settings.folderFilter, m_settings.recurse);
+        {
+            QMutexLocker lock(dataLock());
+            m_notCarried = notCarried;
+        }
         m_scanState = 2;
     }
     if (m_scanState == 2)

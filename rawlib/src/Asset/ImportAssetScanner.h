@@ -36,6 +36,10 @@ public:
     // The job's rows (all, finished) as counted after the last batch.
     int total();
     int completed();
+    // Files left out because their names do not survive the way to text and back (bytes that are
+    // not valid UTF-8): each is reported in the log, none is skipped in silence.
+    int namesNotCarried();
+    static int reportNamesNotCarried(const QByteArray& folder, const QStringList& filter, bool recurse);
 
 private:
     TMReturnStatus scanBatch();
@@ -53,4 +57,5 @@ private:
     QStringList m_suffixes;
     int m_total = 0;
     int m_completed = 0;
+    int m_notCarried = 0;
 };

@@ -11,6 +11,7 @@
 #include <QRecursiveMutex>
 #include <QSize>
 
+#include <atomic>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -40,7 +41,7 @@ public:
 
     TMReturnStatus run() override;
     void dequeued() override;
-    bool valid() override { return m_valid; }
+    bool valid() override { return m_valid.load(); }
 
     virtual const char* data() { return m_encodedData.empty() ? nullptr : m_encodedData.data(); }
     virtual int size() { return m_encodedSize; }
@@ -117,7 +118,8 @@ private:
     BaseAssetPtr m_settingsAsset;
     BString m_fileName;
     BString m_writtenPath;
-    bool m_valid = false;
+    // Set under the output's lock by its run, read by its dependents without it.
+    std::atomic<bool> m_valid{false};
     int m_bandRow = -1;
     int m_bandColumn = -1;
     int m_currentColumn = 0;
@@ -148,9 +150,10 @@ public:
 
     TMResource* resource() const override;
     TMReturnStatus run() override;
-    bool valid() override { return m_valid; }
+    bool valid() override { return m_valid.load(); }
 
 private:
     AssetPtr<OutputAsset> m_output;
-    bool m_valid = false;
+    // Set by the writer's run on an I/O worker, read by the output's run on another worker.
+    std::atomic<bool> m_valid{false};
 };

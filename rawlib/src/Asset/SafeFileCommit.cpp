@@ -7,17 +7,62 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <QDateTime>
+#include <QDirIterator>
+#include <QRegularExpression>
+
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace SafeFileCommit {
+
+namespace {
+// Temporary files of ours that a killed run left: ".NAME.HEX.part", older than a day.
+void removeStaleTemporaries(const QString& folder)
+{
+    const QDateTime dayAgo = QDateTime::currentDateTimeUtc().addDays(-1);
+    QDirIterator it(folder, {QStringLiteral(".*.part")}, QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+    while (it.hasNext()) {
+        it.next();
+        const QFileInfo f = it.fileInfo();
+        static const QRegularExpression ours(QStringLiteral("^\\..+\\.[0-9a-f]{1,8}\\.part$"));
+        if (ours.match(f.fileName()).hasMatch() && f.lastModified().toUTC() < dayAgo)
+            QFile::remove(f.absoluteFilePath());
+    }
+}
+
+// The bytes reach the disk before the name does; a file whose data cannot be flushed is not
+// complete, whatever the writes answered.
+bool flushToDisk(const QByteArray& path, qint64 expectedSize)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    const bool ok = ::fsync(fd) == 0 && ::fstat(fd, &st) == 0 && (expectedSize < 0 || st.st_size == expectedSize);
+    ::close(fd);
+    return ok;
+}
+
+void flushFolder(const QString& target)
+{
+    const int fd = ::open(QFile::encodeName(QFileInfo(target).absolutePath()).constData(),
+                          O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+} // namespace
 
 bool openTemporary(const QString& target, QFile& file, QString& tempPath)
 {
     const QFileInfo info(target);
     const QString folder = info.absolutePath();
+    removeStaleTemporaries(folder);
     for (int attempt = 0; attempt < 64; ++attempt) {
         const QString candidate = QStringLiteral("%1/.%2.%3.part")
                                       .arg(folder, info.fileName().left(100),
@@ -35,12 +80,22 @@ bool openTemporary(const QString& target, QFile& file, QString& tempPath)
     return false;
 }
 
-bool commit(const QString& tempPath, QString& target, bool overwrite)
+bool commit(const QString& tempPath, QString& target, bool overwrite, qint64 expectedSize)
 {
     const QByteArray from = QFile::encodeName(tempPath);
+    if (!flushToDisk(from, expectedSize)) {
+        discard(tempPath);
+        return false;
+    }
     if (overwrite) {
-        if (::rename(from.constData(), QFile::encodeName(target).constData()) == 0)
+        // A replaced file keeps its permissions.
+        struct stat old;
+        if (::stat(QFile::encodeName(target).constData(), &old) == 0)
+            ::chmod(from.constData(), old.st_mode & 07777);
+        if (::rename(from.constData(), QFile::encodeName(target).constData()) == 0) {
+            flushFolder(target);
             return true;
+        }
         discard(tempPath);
         return false;
     }
@@ -62,12 +117,35 @@ bool commit(const QString& tempPath, QString& target, bool overwrite)
         }
         if (rc == 0) {
             target = candidate;
+            flushFolder(target);
             return true;
         }
         if (errno != EEXIST)
             break;
     }
     discard(tempPath);
+    return false;
+}
+
+bool writeWhole(const QString& target, const QByteArray& bytes, bool overwrite, QString* error)
+{
+    QFile file;
+    QString temp;
+    if (!openTemporary(target, file, temp)) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    const bool written = file.write(bytes) == bytes.size() && file.flush();
+    const QString why = file.errorString();
+    file.close();
+    QString name = target;
+    if (written && commit(temp, name, overwrite, bytes.size()))
+        return true;
+    if (!written)
+        discard(temp);
+    if (error)
+        *error = written ? QStringLiteral("the file could not be flushed or put in place") : why;
     return false;
 }
 

@@ -6,6 +6,7 @@
 #include "ImageMasterAsset.h"
 #include "OptionList.h"
 #include "PathAsset.h"
+#include "SafeFileCommit.h"
 #include "SettingsAsset.h"
 #include "SettingsLayer.h"
 #include "VersionAsset.h"
@@ -17,7 +18,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QReadLocker>
-#include <QSaveFile>
 
 namespace {
 
@@ -176,11 +176,9 @@ TMReturnStatus XmpWriterAsset::run()
             const QByteArray bytes = sidecarBytes(serialized.value());
             // Replaced whole through a temporary file: what other programs keep here survives a
             // failed write.
-            QSaveFile file(name);
-            if (file.open(QIODevice::WriteOnly)) {
-                if (file.write(bytes) != bytes.size() || !file.commit())
-                    qDebug().noquote() << QStringLiteral("XmpWriterAsset::run() - not written:") << file.errorString();
-            }
+            QString error;
+            if (!SafeFileCommit::writeWhole(name, bytes, true, &error))
+                qDebug().noquote() << QStringLiteral("XmpWriterAsset::run() - not written:") << error;
         } catch (const XMP_Error& e) {
             qDebug().noquote()
                 << QStringLiteral("XmpWriterAsset::run:  XMP Error: %1, %2").arg(e.GetID()).arg(QString::fromUtf8(e.GetErrMsg()));

@@ -36,6 +36,15 @@ BatchAsset::~BatchAsset()
 
 bool BatchAsset::valid() { return m_state == Finished; }
 
+void BatchAsset::leaveQueue()
+{
+    BatchItem* item = m_item;
+    if (m_state == New || !item || !item->queue)
+        return;
+    m_item = nullptr;
+    item->queue->removeItem(item);
+}
+
 void BatchAsset::need(AutoUser& user, Asset* asset)
 {
     user.record(asset);
@@ -67,6 +76,9 @@ void BatchAsset::finishAndThrow(int code) { throw finishItem(code); }
 
 TMReturnStatus BatchAsset::run()
 {
+    // Off its queue already: the item is gone, and with it everything left to do.
+    if (!m_item && m_state != New)
+        return finishRun(waitList()->error());
     // An asset this item waited for failed: the item fails, whatever would follow.
     if (wakeError() != 0) {
         qDebug("BatchAsset: %s failed (%d) while it waited for %s", m_item ? qPrintable(m_item->leading1) : "",

@@ -63,6 +63,9 @@ public:
     static QString safeSubFolder(const QString& folder);
 
     BatchItem* item() const { return m_item; }
+    // Takes a finished item off its queue (the item goes with it): its place among the active
+    // items must not wait for the last reference to this asset, which a failed output may keep.
+    void leaveQueue();
     // The item was taken off its queue (and deleted) by whoever started this asset: forget it.
     void forgetItem() { m_item = nullptr; }
     int state() const { return m_state; }

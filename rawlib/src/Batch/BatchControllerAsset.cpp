@@ -184,7 +184,9 @@ void BatchControllerAsset::retire(const AssetPtr<BatchAsset>& finished)
         resetPriorities();
     }
     waitList()->lock()->unlock();
-    // The item's destructor takes it off its queue, which may wake this controller again.
+    // Off its queue now, which may wake this controller again; the destructor would do it only
+    // once nothing holds the asset any more.
+    item->leaveQueue();
     item.reset();
     preflight.reset();
     waitList()->lock()->lock();

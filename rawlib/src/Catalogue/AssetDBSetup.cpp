@@ -65,8 +65,7 @@ bool AssetDB::initializeDb(unsigned long long db, const DbSpec& spec)
     assets->revisionTable.initialize(db);
     checkSetup(db);
     assets->infoTable.setProperty(db, QStringLiteral("SchemaVersion"), QString::number(DBUpdate::kSchemaVersion));
-    level.commit();
-    return true;
+    return level.commit();
 }
 
 void AssetDB::checkSetup(unsigned long long db)

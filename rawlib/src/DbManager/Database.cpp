@@ -21,6 +21,14 @@ const struct {
 } kAttached[] = {{"meta", "metaDb"}, {"thumbs", "thumbDb"}, {"settings", "settingsDb"}};
 
 QString connectionName(const void* handle) { return QString::number(quintptr(handle)); }
+
+// SQLite's primary result codes for a disk that is full, fails, or cannot take a file.
+bool isDiskError(const QSqlError& error)
+{
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok) & 0xff;
+    return ok && (code == 13 /* SQLITE_FULL */ || code == 10 /* SQLITE_IOERR */ || code == 14 /* SQLITE_CANTOPEN */);
+}
 } // namespace
 
 void statementLayerFailure(int line)
@@ -138,6 +146,27 @@ void Database::endExclusive()
         DbManager::s_busy.inactive();
     m_exclusive = false;
     m_rolledBack = false;
+    m_writeFailed = false;
+}
+
+// After a failed write the transaction is lost: a further statement could land on its own (SQLite
+// may have ended the transaction) and leave half of a unit of work behind.
+bool Database::refuseInFailedLevel(const QString& text)
+{
+    if (!m_writeFailed || m_depth <= 0)
+        return false;
+    qDebug().noquote() << "Not run after a failed write of this transaction:" << text;
+    return true;
+}
+
+bool Database::noteResult(const QSqlQuery& query, bool ok)
+{
+    if (!ok && m_depth > 0 && !m_writeFailed && isDiskError(query.lastError())) {
+        m_writeFailed = true;
+        qWarning().noquote() << "A catalogue write failed, its transaction will be rolled back:"
+                             << query.lastError().text();
+    }
+    return ok;
 }
 
 bool Database::transaction(bool exclusive)
@@ -150,6 +179,17 @@ bool Database::transaction(bool exclusive)
 
 bool Database::commit()
 {
+    if (m_writeFailed && m_depth <= 1) {
+        runRaw(QStringLiteral("ROLLBACK"));
+        qWarning("The catalogue transaction was rolled back: a write of it failed");
+        --m_depth;
+        endExclusive();
+        return false;
+    }
+    if (m_writeFailed) {
+        --m_depth;
+        return false;
+    }
     if (m_rolledBack) {
         runRaw(QStringLiteral("ROLLBACK"));
         if (--m_depth == 0)
@@ -165,6 +205,11 @@ bool Database::commit()
                 endExclusive();
                 return false;
             }
+            // A commit that cannot reach the disk keeps the transaction open: end it, so that the
+            // files hold what they held before and the connection takes work again.
+            runRaw(QStringLiteral("ROLLBACK"));
+            qWarning().noquote() << "The catalogue transaction was rolled back:" << error.text();
+            endExclusive();
             statementLayerFailure(__LINE__);
         }
         endExclusive();
@@ -185,24 +230,28 @@ bool Database::exec(QSqlQuery& query, const QString& text, bool exclusive)
 {
     if (exclusive && m_depth > 0 && !m_exclusive && !begin())
         statementLayerFailure(__LINE__);
+    if (refuseInFailedLevel(text))
+        return false;
     record(text);
     if (m_exclusive)
-        return query.exec(text);
+        return noteResult(query, query.exec(text));
     DbManager::s_busy.active();
     const bool ok = query.exec(text);
     DbManager::s_busy.inactive();
-    return ok;
+    return noteResult(query, ok);
 }
 
 bool Database::exec(QSqlQuery& query, bool exclusive)
 {
     if (exclusive && m_depth > 0 && !m_exclusive && !begin())
         statementLayerFailure(__LINE__);
+    if (refuseInFailedLevel(query.lastQuery()))
+        return false;
     record(query.lastQuery());
     if (m_exclusive)
-        return query.exec();
+        return noteResult(query, query.exec());
     DbManager::s_busy.active();
     const bool ok = query.exec();
     DbManager::s_busy.inactive();
-    return ok;
+    return noteResult(query, ok);
 }

@@ -41,6 +41,9 @@ public:
     bool isOpen() const { return m_db.isOpen(); }
     int depth() const { return m_depth; }
     bool inExclusive() const { return m_exclusive; }
+    // A write of the open transaction failed for want of room or through an I/O error: its
+    // remaining statements are refused and its outermost commit rolls it back and answers false.
+    bool writeFailed() const { return m_writeFailed; }
     // Records every SQL text sent (BEGIN, COMMIT, ROLLBACK and statements) while set.
     void setTrace(QStringList* trace) { m_trace = trace; }
 
@@ -53,12 +56,15 @@ private:
     bool begin();
     void endExclusive();
     void record(const QString& text);
+    bool refuseInFailedLevel(const QString& text);
+    bool noteResult(const QSqlQuery& query, bool ok);
 
     QSqlDatabase m_db;
     QString m_name;
     int m_depth = 0;
     bool m_exclusive = false;
     bool m_rolledBack = false;
+    bool m_writeFailed = false;
     QStringList* m_trace = nullptr;
 };
 

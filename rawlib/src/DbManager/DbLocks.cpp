@@ -1,5 +1,8 @@
 // Catalogue locks and mounting. A station writes its identifier into "kestravon.lock" in every
-// catalogue folder it opens; another station finding that file leaves the catalogue alone.
+// catalogue folder it opens; another station finding that file leaves the catalogue alone. A
+// second line names the holding process (its id, host, boot and start time), so that the lock of
+// a process that is gone, killed or crashed, is taken over instead of blocking every later run.
+// Readers that know only the first line see the station identifier as before.
 #include "DbManager.h"
 
 #include "AssetDB.h"
@@ -13,19 +16,145 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QSysInfo>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 const char* const DbManager::kLockFileName = "kestravon.lock";
 
 namespace {
-QUuid readHolder(const QString& lockFile)
+QString lockFileIn(const QString& folder) { return QDir(folder).absoluteFilePath(QLatin1String(DbManager::kLockFileName)); }
+
+QByteArray firstLine(const QByteArray& text)
 {
-    QFile file(lockFile);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        return QUuid();
-    return QUuid(QString::fromUtf8(file.readLine()).trimmed());
+    const int end = text.indexOf('\n');
+    return (end < 0 ? text : text.left(end)).trimmed();
 }
 
-QString lockFileIn(const QString& folder) { return QDir(folder).absoluteFilePath(QLatin1String(DbManager::kLockFileName)); }
+QByteArray readLock(const QString& lockFile)
+{
+    QFile file(lockFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.read(4096);
+}
+
+QUuid readHolder(const QString& lockFile) { return QUuid(QString::fromUtf8(firstLine(readLock(lockFile)))); }
+
+QByteArray bootId()
+{
+    QFile file(QStringLiteral("/proc/sys/kernel/random/boot_id"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed() : QByteArray("-");
+}
+
+// The start time of a process in clock ticks since boot (field 22 of its stat line); empty when
+// the process does not exist.
+QByteArray startTime(qint64 pid)
+{
+    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    const QByteArray line = file.readAll();
+    // The command name in parentheses may hold blanks; the fields after it are counted from 3.
+    const int close = line.lastIndexOf(')');
+    if (close < 0)
+        return QByteArray();
+    const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+    return fields.size() > 19 ? fields.at(19) : QByteArray();
+}
+
+QByteArray hostName()
+{
+    const QByteArray host = QSysInfo::machineHostName().toUtf8().replace(' ', '_');
+    return host.isEmpty() ? QByteArray("-") : host;
+}
+
+// "pid host boot start": the holding process as the second line of a lock.
+QByteArray processLine()
+{
+    const qint64 pid = qint64(::getpid());
+    const QByteArray start = startTime(pid);
+    return QByteArray::number(pid) + ' ' + hostName() + ' ' + bootId() + ' ' + (start.isEmpty() ? "-" : start);
+}
+
+// True only when the lock names a process on this host that is certainly gone: this host was
+// restarted since, or no process has its id, or the one that has it started at another time.
+// A lock without a process line, or from another host, is never judged gone.
+bool holderGone(const QByteArray& lockText)
+{
+    const int end = lockText.indexOf('\n');
+    if (end < 0)
+        return false;
+    const QList<QByteArray> fields = lockText.mid(end + 1).trimmed().split(' ');
+    if (fields.size() < 4)
+        return false;
+    bool ok = false;
+    const qint64 pid = fields.at(0).toLongLong(&ok);
+    if (!ok || pid <= 0 || fields.at(1) != hostName())
+        return false;
+    if (fields.at(2) != "-" && fields.at(2) != bootId())
+        return true;
+    if (::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
+        return true;
+    const QByteArray start = startTime(pid);
+    return !start.isEmpty() && fields.at(3) != "-" && start != fields.at(3);
+}
+
+// Serialises the lock's test and change between processes of this host: an advisory lock on the
+// catalogue folder, held while the object lives.
+class FolderGuard
+{
+public:
+    explicit FolderGuard(const QString& folder)
+        : m_fd(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        if (m_fd >= 0)
+            while (::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
+            }
+    }
+    ~FolderGuard()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FolderGuard(const FolderGuard&) = delete;
+    FolderGuard& operator=(const FolderGuard&) = delete;
+
+private:
+    int m_fd;
+};
+
+// Temporary locks of processes that were killed while they placed theirs.
+void removeStaleTemporaryLocks(const QString& folder)
+{
+    const QString prefix = QLatin1String(DbManager::kLockFileName) + QLatin1Char('.');
+    for (const QString& name : QDir(folder).entryList({prefix + QStringLiteral("*.part")}, QDir::Files | QDir::Hidden)) {
+        bool ok = false;
+        const qint64 pid = name.mid(prefix.size(), name.size() - prefix.size() - 5).toLongLong(&ok);
+        if (ok && pid > 0 && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
+            QFile::remove(QDir(folder).absoluteFilePath(name));
+    }
+}
+
+// Places the lock whole or not at all: written and flushed under a temporary name beside it, then
+// linked in, which fails where a lock exists. A run killed meanwhile leaves no empty lock.
+bool placeLock(const QString& lockFile, const QByteArray& text)
+{
+    const QString temp = QStringLiteral("%1.%2.part").arg(lockFile).arg(qint64(::getpid()));
+    QFile::remove(temp);
+    QFile file(temp);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return false;
+    const bool written = file.write(text) == text.size() && file.flush() && ::fsync(file.handle()) == 0;
+    file.close();
+    const bool linked = written && ::link(QFile::encodeName(temp).constData(), QFile::encodeName(lockFile).constData()) == 0;
+    QFile::remove(temp);
+    return linked;
+}
 } // namespace
 
 QUuid DbManager::stationId()
@@ -45,15 +174,18 @@ bool DbManager::lockCatalog(const DbSpec& spec, bool* created)
     const QFileInfo url(QString(spec.url));
     if (!url.exists())
         return false;
-    const QString lockFile = lockFileIn(url.isDir() ? url.absoluteFilePath() : url.absolutePath());
+    const QString folder = url.isDir() ? url.absoluteFilePath() : url.absolutePath();
+    const QString lockFile = lockFileIn(folder);
     const QString what = QString(spec.localName);
-    // Two tries: a lock that appears between the test and the exclusive creation is read again.
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        if (QFile::exists(lockFile)) {
-            const QUuid holder = readHolder(lockFile);
-            qDebug().noquote() << lockFile << "Previous lock: " << holder.toString();
-            if (holder == station)
-                return true;
+    const FolderGuard guard(folder);
+    removeStaleTemporaryLocks(folder);
+    if (QFile::exists(lockFile)) {
+        const QByteArray text = readLock(lockFile);
+        const QUuid holder(QString::fromUtf8(firstLine(text)));
+        qDebug().noquote() << lockFile << "Previous lock: " << holder.toString();
+        if (holder == station)
+            return true;
+        if (!holderGone(text)) {
             showWarningBox(QObject::tr("Catalog in Use"),
                            QObject::tr("The catalog: %1 (%2:%3) is currently being used by another copy of %4 %5 and "
                                        "cannot be opened.  If you know that the other station no longer requires this "
@@ -63,21 +195,14 @@ bool DbManager::lockCatalog(const DbSpec& spec, bool* created)
                            QMessageBox::Ok, QMessageBox::Ok);
             return false;
         }
-        QFile file(lockFile);
-        if (file.open(QIODevice::ReadWrite | QIODevice::NewOnly)) {
-            const QByteArray text = station.toString().toUtf8();
-            const bool written = file.write(text) == text.size() && file.flush();
-            file.close();
-            if (written) {
-                if (created)
-                    *created = true;
-                return true;
-            }
-            QFile::remove(lockFile);
-            break;
-        }
-        if (!QFile::exists(lockFile))
-            break;
+        qWarning().noquote() << "Taking over the lock of a process that is gone:" << lockFile
+                             << QString::fromUtf8(text.mid(text.indexOf('\n') + 1).trimmed());
+        QFile::remove(lockFile);
+    }
+    if (placeLock(lockFile, station.toString().toUtf8() + '\n' + processLine())) {
+        if (created)
+            *created = true;
+        return true;
     }
     showWarningBox(QObject::tr("Catalog Unavailable"),
                    QObject::tr("The catalog: %1 (%2:%3) cannot be locked and will not be opened.")
@@ -117,12 +242,10 @@ void DbManager::unlockAllCatalogs()
         const QString lockFile = lockFileIn(url);
         if (!QFile::exists(lockFile))
             continue;
-        QFile file(lockFile);
-        if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        const QByteArray text = readLock(lockFile);
+        if (text.isEmpty())
             continue;
-        const QString line = QString::fromUtf8(file.readLine());
-        file.close();
-        if (line == station) {
+        if (QString::fromUtf8(firstLine(text)) == station) {
             qDebug().noquote() << "Unlocking catalog: " << url;
             QFile::remove(lockFile);
         }

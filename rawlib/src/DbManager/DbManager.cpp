@@ -2,6 +2,7 @@
 
 #include "AssetDB.h"
 #include "AssetManager.h"
+#include "BError.h"
 #include "BUuid.h"
 #include "CacheReducer.h"
 #include "CWarningDialog.h"
@@ -291,6 +292,7 @@ DbIndex DbManager::open(const BString& localName, const BString& name, const QUu
     }
     const DbSpec opened = m_specs[int(n)];
     m_specLock.unlock();
+    const QStringList leftBehind = createCatalog ? catalogueFiles(QString(opened.url)) : QStringList();
     auto* connection = new SimpleDbConnection(n, createCatalog);
     {
         QMutexLocker lock(&m_specLock);
@@ -300,7 +302,7 @@ DbIndex DbManager::open(const BString& localName, const BString& name, const QUu
         abandonOpen(n, lockMade);
         return 0;
     }
-    unsigned long long rowId = 0;
+    unsigned long long rowId = 0, insertedRow = 0;
     if (registerCatalog) {
         BSqlQuery query(m_root, false);
         if (AssetDB::run(query, QStringLiteral("select id from DB where guid=?"), {guid.toString()}) && query.next()) {
@@ -309,7 +311,7 @@ DbIndex DbManager::open(const BString& localName, const BString& name, const QUu
                                 QStringLiteral("insert into DB (localName, name, guid, url, mounted) values (?, ?, ?, "
                                                "?, 'true')"),
                                 {QString(localName), QString(name), guid.toString(), QString(opened.url)})) {
-            rowId = query.lastInsertId().toULongLong();
+            rowId = insertedRow = query.lastInsertId().toULongLong();
         }
     }
     {
@@ -319,8 +321,8 @@ DbIndex DbManager::open(const BString& localName, const BString& name, const QUu
         m_guidToIndex.insert(guid, n);
         m_slotCount = n + 1;
     }
-    if (createCatalog)
-        AssetDB::initializeDb(n, spec(n));
+    if (createCatalog && !createSchema(n, insertedRow, lockMade, leftBehind))
+        return 0;
     loadPathRemappings(n);
     if (QString(localName) == QLatin1String("cachedb"))
         purgeRemoved(spec(n));
@@ -399,6 +401,52 @@ DbIndex DbManager::open(unsigned long long id)
     if (QString(found.localName) == QLatin1String("cachedb"))
         purgeRemoved(found);
     return n;
+}
+
+// The database files of a catalogue folder that exist now (with their journals).
+QStringList DbManager::catalogueFiles(const QString& folder)
+{
+    QStringList found;
+    for (const char* name : {"base", "meta", "thumbs", "settings"})
+        for (const char* suffix : {"", "-journal"}) {
+            const QString path = folder + QLatin1Char('/') + QLatin1String(name) + QLatin1String(suffix);
+            if (QFileInfo::exists(path))
+                found << path;
+        }
+    return found;
+}
+
+// The schema of a new catalogue, in one transaction. When it cannot be written (a full disk) the
+// open is undone and the files this open made go again: a catalogue that could never be opened
+// must not stay behind under the folder's name.
+bool DbManager::createSchema(DbIndex n, unsigned long long rowId, bool lockMade, const QStringList& leftBehind)
+{
+    bool created = false;
+    try {
+        created = AssetDB::initializeDb(n, spec(n));
+    } catch (const BError& e) {
+        qWarning().noquote() << e.message();
+    }
+    if (created)
+        return true;
+    const QString folder = QString(spec(n).url);
+    qWarning().noquote() << "The catalogue in" << folder << "could not be created; its files are removed";
+    {
+        QMutexLocker lock(&m_specLock);
+        m_indexToGuid.remove(n);
+        m_guidToIndex.remove(m_specs.at(int(n)).guid);
+        m_slotCount = n;
+    }
+    if (rowId != 0) {
+        BSqlQuery query(m_root, false);
+        AssetDB::run(query, QStringLiteral("delete from DB where id = ?"), {AssetDB::key(rowId)});
+    }
+    abandonOpen(n, lockMade);
+    for (const QString& file : catalogueFiles(folder))
+        if (!leftBehind.contains(file))
+            QFile::remove(file);
+    QDir(folder).rmdir(QStringLiteral("assets"));
+    return false;
 }
 
 // Called with the open lock held and the lock of the catalogue descriptions free.

@@ -117,6 +117,8 @@ private:
     bool alreadyActiveLocked(const DbSpec& spec);
     // Gives a failed open's index back: unmounted, connection gone, lists at their old size.
     void abandonOpen(DbIndex n, bool removeLock);
+    bool createSchema(DbIndex n, unsigned long long rowId, bool lockMade, const QStringList& leftBehind);
+    static QStringList catalogueFiles(const QString& folder);
     void cleanCacheHistory();
 
     mutable QMutex m_specLock;

@@ -62,6 +62,16 @@ ResourceManager::ResourceManager(int maxCpu, int maxIo)
 
 ResourceManager::~ResourceManager()
 {
+    // A worker that served a pool may still read it (workers live until the scheduler stops):
+    // the pools are deleted only once the scheduler has stopped and its workers have ended (the
+    // library's shutdown order); before that they are let go without being freed.
+    TMMangler* scheduler = TMMangler::instance();
+    if (!scheduler->isStopRequested() || !scheduler->waitForWorkers(0)) {
+        s_cpu = nullptr;
+        s_io = nullptr;
+        s_gui = nullptr;
+        return;
+    }
     delete s_cpu;
     delete s_io;
     delete s_gui;

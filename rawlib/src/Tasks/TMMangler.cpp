@@ -448,6 +448,27 @@ void TMMangler::wakeAllForStop()
     }
 }
 
+bool TMMangler::waitForWorkers(int ms)
+{
+    if (!isStopRequested())
+        return false;
+    QList<TMThread*> workers;
+    {
+        QMutexLocker tl(&d->threadLock);
+        workers = d->workers;
+    }
+    QElapsedTimer waited;
+    waited.start();
+    bool allEnded = true;
+    for (TMThread* w : qAsConst(workers)) {
+        if (w == QThread::currentThread())
+            continue;
+        const qint64 left = qMax<qint64>(0, ms - waited.elapsed());
+        allEnded = w->wait(static_cast<unsigned long>(left)) && allEnded;
+    }
+    return allEnded;
+}
+
 void TMMangler::onStopTimer()
 {
     wakeAllForStop();

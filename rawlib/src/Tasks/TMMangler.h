@@ -115,6 +115,9 @@ public:
     TMMonitor* monitor() const;
     void wakeAllForStop();
     void onStopTimer();
+    // After a stop: waits up to `ms` for every worker thread to end; false when one still runs
+    // (a worker held inside a wait that the stop keeps closed).
+    bool waitForWorkers(int ms);
 
     int workerCount() const;
 

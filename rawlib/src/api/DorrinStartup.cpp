@@ -9,6 +9,7 @@
 #include "AssetHub.h"
 #include "DbManager.h"
 #include "Globals.h"
+#include "LibraryShutdown.h"
 #include "MemoryManager.h"
 #include "XQString.h"
 #include "XmpToolkit.h"
@@ -238,6 +239,10 @@ void dorrinTerminateLibrary()
 {
     s_started = false;
     try {
+        // No task may still read what the globals hold; the scheduler stays, for a host that
+        // starts the library again.
+        if (globals)
+            LibraryShutdown::quiesce(5000);
         delete globals;
     } catch (...) {
         qWarning("dorrinTerminateLibrary: an exception while the global state went");

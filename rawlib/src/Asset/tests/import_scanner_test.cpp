@@ -17,6 +17,9 @@
 #include <QFile>
 #include <QSet>
 
+#include <cstdio>
+#include <unistd.h>
+
 namespace {
 
 class Scanner : public Catalogue
@@ -183,6 +186,28 @@ TEST_F(Scanner, RecursionFiltersAndSidecars)
         EXPECT_EQ(rowPaths(job), c.rows) << c.recurse << " " << c.filter.join(QLatin1Char(' ')).toStdString();
         EXPECT_EQ(assets->importJobTable.job(job).state, 1);
     }
+}
+
+TEST_F(Scanner, NamesThatAreNotUtf8AreReportedNotSkippedInSilence)
+{
+    touch(QStringLiteral("good.jpg"));
+    // A name made of bytes that are no UTF-8, as a camera card or an old archive may hold.
+    const QByteArray raw = QFile::encodeName(source) + "/caf\xe9-\xff.jpg";
+    FILE* f = std::fopen(raw.constData(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("x", f);
+    std::fclose(f);
+    const QUuid job = newJob();
+    AssetPtr<ImportAssetScanner> s = scanner(job, settings());
+    runAll(s.get());
+    EXPECT_EQ(rowPaths(job), QSet<QString>({QStringLiteral("good.jpg")})) << "no row names another file";
+    EXPECT_EQ(s->namesNotCarried(), 1);
+    EXPECT_EQ(assets->importJobTable.job(job).state, 1);
+    // A filter that would not take it reports nothing.
+    AssetPtr<ImportAssetScanner> filtered = scanner(newJob(), settings(false, {QStringLiteral("*.tif")}));
+    runAll(filtered.get());
+    EXPECT_EQ(filtered->namesNotCarried(), 0);
+    ::unlink(raw.constData()); // a name the temporary folder's clean-up cannot give
 }
 
 TEST_F(Scanner, LegalFileUnderEachPreference)

@@ -719,7 +719,8 @@ TEST_F(StoredVersion, OwnSidecarOfTwoVersionsWrittenAfresh)
 
 TEST_F(StoredVersion, OwnSidecarThatCannotBeReplacedStaysWhole)
 {
-    // A name so long that no temporary name beside it fits: the replacement cannot be linked in.
+    // A name so long that the name plus a suffix would not fit: the temporary name beside it is
+    // shortened, so the sidecar is still replaced whole and nothing is left beside it.
     const QString name = QString(246, QLatin1Char('a')) + QStringLiteral(".jpg");
     AssetPtr<ImageMasterAsset> m = masterNamed(name);
     addVersion(m);
@@ -727,8 +728,8 @@ TEST_F(StoredVersion, OwnSidecarThatCannotBeReplacedStaysWhole)
     const QByteArray old = "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"/>";
     ASSERT_TRUE(writeFile(sidecar, old));
     const QStringList before = QDir(QFileInfo(sidecar).path()).entryList(QDir::Files | QDir::Hidden);
-    EXPECT_FALSE(m->justWrite());
-    EXPECT_EQ(readAll(sidecar), old);
+    EXPECT_TRUE(m->justWrite());
+    EXPECT_TRUE(readAll(sidecar).contains("versionCount"));
     EXPECT_EQ(QDir(QFileInfo(sidecar).path()).entryList(QDir::Files | QDir::Hidden), before);
 
     // A sidecar name taken by a folder is not written either, and says so.

@@ -813,6 +813,32 @@ TEST_F(BatchRun, TheFirstReadablePresetHoldsForItsOutputOnly)
 }
 
 // The child of the kill test: runs a long batch into the folder it is given until it is killed.
+TEST_F(BatchRun, ItemsWhoseOutputFailedLeaveTheActiveStateAndCountAsFailed)
+{
+    makePhotos(3);
+    auto* queue = new BatchQueue(BString("Blocked"));
+    auto* jpeg = new FileOutputFormat;
+    jpeg->subdir = BString("jpg");
+    jpeg->rename = BString("[oname]");
+    jpeg->fileformat = 0;
+    jpeg->quality = 90;
+    queue->outputs.append(jpeg);
+    globals->addBatchQueue(queue);
+    setFlight(1);
+    // The destination's folder is a file: no output can be written under it.
+    const QString blocked = dir.path() + "/blocked";
+    QFile file(blocked);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    queueAll(queue, blocked + "/out", photos);
+    runToEnd({queue});
+    EXPECT_EQ(queue->activeCount(), 0) << "no item stays active";
+    EXPECT_EQ(queue->totalCount(), 0);
+    const BatchControllerAsset::Snapshot s = BatchControllerAsset::instance()->snapshot();
+    EXPECT_EQ(s.failed, 3) << "each failure is shown";
+    EXPECT_TRUE(s.lastReportFailed);
+}
+
 TEST_F(BatchRun, KilledRunLeavesOnlyWholeFilesUnderOutputNames)
 {
     const QByteArray childOut = qgetenv("LMV_BATCH_KILL_OUT");

@@ -170,9 +170,8 @@ TEST_F(Catalogue, WriterKilledInsideATransactionLeavesEarlierRowsOnly)
     ASSERT_TRUE(child->waitForFinished(10000));
     EXPECT_EQ(child->exitStatus(), QProcess::CrashExit);
 
-    // The killed station's lock is left behind; it goes by hand, as the "Catalog in Use" text says.
+    // The killed station's lock is left behind, naming a process that is gone: it is taken over.
     ASSERT_TRUE(QFile::exists(dir.path() + QStringLiteral("/cat/kestravon.lock")));
-    QFile::remove(dir.path() + QStringLiteral("/cat/kestravon.lock"));
     const DbIndex reopened = registerTestCatalogue(dir.path() + QStringLiteral("/cat"), false);
     ASSERT_NE(reopened, 0u);
     EXPECT_EQ(integrity(reopened), QStringList({"ok", "ok", "ok", "ok"}));
@@ -210,6 +209,38 @@ TEST_F(Catalogue, DatabaseThatCannotGrowFailsTheWriteAndKeepsItsContent)
     EXPECT_EQ(DbManager::instance()->connection(db)->database()->depth(), 0);
     // The other files still take writes.
     EXPECT_TRUE(assets->exifTable.addExif(XQString(kExif), db).isValid());
+}
+
+TEST_F(Catalogue, AWriteThatDoesNotFitRollsBackItsWholeTransaction)
+{
+    const int exifBefore = count(db, QStringLiteral("Exif"));
+    {
+        BSqlQuery q(db, true);
+        q.exec(QStringLiteral("PRAGMA thumbDb.page_count"));
+        ASSERT_TRUE(q.next());
+        const int pages = q.value(0).toInt();
+        ASSERT_TRUE(q.exec(QStringLiteral("PRAGMA thumbDb.max_page_count = %1").arg(pages)));
+    }
+    QByteArray big(2 * 1024 * 1024, 'j');
+    ThumbTable::ThumbTableData data;
+    data.data = reinterpret_cast<unsigned char*>(big.data());
+    data.size = quint32(big.size());
+    {
+        // One unit of work: an EXIF row that fits, then a thumbnail that does not, then another
+        // EXIF row. None of it may stay.
+        BSqlQuery hold(db, true);
+        TransactionLevel level(hold);
+        EXPECT_TRUE(assets->exifTable.addExif(XQString(kExif), db).isValid());
+        EXPECT_EQ(assets->thumbTable.addThumb(data, db), DbID());
+        EXPECT_TRUE(DbManager::instance()->connection(db)->database()->writeFailed());
+        EXPECT_FALSE(assets->exifTable.addExif(XQString(kExif), db).isValid()) << "refused after the failure";
+        EXPECT_FALSE(level.commit()) << "the commit says it rolled back";
+    }
+    EXPECT_EQ(count(db, QStringLiteral("Exif")), exifBefore) << "no half of the unit stays";
+    EXPECT_EQ(DbManager::instance()->connection(db)->database()->depth(), 0);
+    EXPECT_FALSE(DbManager::instance()->connection(db)->database()->writeFailed());
+    EXPECT_EQ(integrity(db), QStringList({"ok", "ok", "ok", "ok"}));
+    EXPECT_TRUE(assets->exifTable.addExif(XQString(kExif), db).isValid()) << "the connection takes work again";
 }
 
 TEST_F(Catalogue, EightThreadsShareOneCatalogue)

@@ -7,8 +7,12 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QMessageBox>
+#include <QProcess>
+#include <QSysInfo>
 #include <QTimer>
 
 namespace {
@@ -54,6 +58,30 @@ bool writeFile(const QString& path, const QByteArray& bytes)
 {
     QFile f(path);
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+QByteArray firstLine(const QByteArray& text) { return text.left(text.indexOf('\n')); }
+
+QByteArray procText(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed() : QByteArray();
+}
+
+// Field 22 of a process's stat line: its start time.
+QByteArray startTimeOf(qint64 pid)
+{
+    const QByteArray line = procText(QStringLiteral("/proc/%1/stat").arg(pid));
+    return line.mid(line.lastIndexOf(')') + 2).split(' ').value(19);
+}
+
+// The id of a process that has ended.
+qint64 endedProcess()
+{
+    QProcess p;
+    p.start(QStringLiteral("true"), QStringList());
+    p.waitForFinished();
+    return p.processId() != 0 ? qint64(p.processId()) : qint64(999999);
 }
 
 class Opening : public Catalogue
@@ -123,7 +151,7 @@ TEST_F(Opening, LockFileOfThisStationAndOfOthers)
 {
     const QString station = manager()->stationId().toString();
     ASSERT_FALSE(manager()->stationId().isNull());
-    EXPECT_EQ(readAll(lockOf(folder())), station.toUtf8()) << "the open placed this station's lock";
+    EXPECT_EQ(firstLine(readAll(lockOf(folder()))), station.toUtf8()) << "the open placed this station's lock";
     DbSpec spec = manager()->spec(db);
     EXPECT_TRUE(manager()->lockCatalog(spec)) << "own lock";
 
@@ -145,9 +173,54 @@ TEST_F(Opening, LockFileOfThisStationAndOfOthers)
     QFile::remove(lockOf(folder()));
     spec.url = BString(folder() + "/base");
     EXPECT_TRUE(manager()->lockCatalog(spec));
-    EXPECT_EQ(readAll(lockOf(folder())), station.toUtf8());
+    EXPECT_EQ(firstLine(readAll(lockOf(folder()))), station.toUtf8());
     spec.url = BString(dir.path() + "/missing");
     EXPECT_FALSE(manager()->lockCatalog(spec));
+}
+
+TEST_F(Opening, TheLockOfAProcessThatIsGoneIsTakenOver)
+{
+    const QString station = manager()->stationId().toString();
+    const QByteArray lock = readAll(lockOf(folder()));
+    const QByteArray host = QSysInfo::machineHostName().toUtf8();
+    const QByteArray boot = procText(QStringLiteral("/proc/sys/kernel/random/boot_id"));
+    const QByteArray self = QByteArray::number(QCoreApplication::applicationPid());
+    const QByteArray started = startTimeOf(QCoreApplication::applicationPid());
+    EXPECT_EQ(lock.mid(lock.indexOf('\n') + 1), self + ' ' + host + ' ' + boot + ' ' + started)
+        << "the lock names this process";
+
+    const QByteArray other = QUuid::createUuid().toString().toUtf8();
+    const QByteArray gone = QByteArray::number(endedProcess());
+    struct Case {
+        const char* what;
+        QByteArray process;
+        bool takenOver;
+    };
+    const Case cases[] = {
+        {"a process of this host that has ended", gone + ' ' + host + ' ' + boot + " 1", true},
+        {"its id now taken by a later process", self + ' ' + host + ' ' + boot + " 1", true},
+        {"a process from before this host started", self + ' ' + host + " another-boot " + started, true},
+        {"a process that still runs", self + ' ' + host + ' ' + boot + ' ' + started, false},
+        {"a process of another host", gone + " another-host " + boot + " 1", false},
+        {"a process line that is not one", "gone", false},
+    };
+    const DbSpec spec = manager()->spec(db);
+    for (const Case& c : cases) {
+        const QByteArray foreign = other + '\n' + c.process;
+        ASSERT_TRUE(writeFile(lockOf(folder()), foreign));
+        BoxAnswerer boxes;
+        EXPECT_EQ(manager()->lockCatalog(spec), c.takenOver) << c.what;
+        if (c.takenOver) {
+            EXPECT_TRUE(boxes.titles.isEmpty()) << c.what;
+            EXPECT_EQ(firstLine(readAll(lockOf(folder()))), station.toUtf8()) << c.what;
+        } else {
+            EXPECT_EQ(boxes.titles, QStringList("Catalog in Use")) << c.what;
+            EXPECT_EQ(readAll(lockOf(folder())), foreign) << c.what << ": a live or unknown holder keeps its lock";
+        }
+    }
+    EXPECT_EQ(QDir(folder()).entryList({QStringLiteral("kestravon.lock.*")}, QDir::Files | QDir::Hidden),
+              QStringList()) << "no temporary lock is left";
+    ASSERT_TRUE(writeFile(lockOf(folder()), lock));
 }
 
 TEST_F(Opening, MountAndUnmountTellListenersOnceAndReleaseTheLock)

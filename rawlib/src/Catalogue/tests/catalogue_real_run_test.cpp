@@ -456,11 +456,12 @@ TEST_F(RealRun, ImportedInOneProcessReadBackInAnother)
     EXPECT_EQ(reply.said.value("thumb"), "equal");
     EXPECT_TRUE(reply.said.value("exif").contains("tiff:ImageWidth='43'"));
 
-    // Another station (its own root database and station id) is kept out.
+    // Another station (its own root database and station id) takes over the lock that the ended
+    // process left; while a holder runs it is kept out (the lock tests of the opening cases).
     const ChildRun foreign = runChildProcess(dir.path() + "/other", folder(), "foreign");
     ASSERT_EQ(foreign.exitCode, 0) << foreign.all.toStdString();
-    EXPECT_EQ(foreign.said.value("index"), "0");
-    EXPECT_EQ(foreign.boxes, QStringList("Catalog in Use"));
+    EXPECT_NE(foreign.said.value("index"), "0");
+    EXPECT_TRUE(foreign.boxes.isEmpty()) << foreign.boxes.join(", ").toStdString();
 }
 
 TEST_F(RealRun, AWriterKilledMidImportLeavesItsCommittedBatches)

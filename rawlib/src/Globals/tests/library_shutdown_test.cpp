@@ -1,0 +1,54 @@
+// The library's one shutdown order, in a program of its own (the stop is final): work that still
+// reads the catalogue ends first, then the catalogue closes and its lock goes, then the pools.
+#include "../../Catalogue/tests/CatalogueFixture.h"
+#include "../../Asset/tests/TestAssets.h"
+#include "../../Tasks/tests/TestTasks.h"
+
+#include "LibraryShutdown.h"
+#include "ResourceManager.h"
+#include "TMMangler.h"
+
+#include <QFile>
+
+#include <atomic>
+
+TEST_F(Catalogue, ShutdownEndsTheTasksBeforeTheCatalogueAndThePools)
+{
+    ensureResources(2);
+    const QString lock = dir.path() + QStringLiteral("/cat/kestravon.lock");
+    ASSERT_TRUE(QFile::exists(lock));
+    // Two tasks on the two workers that still query the catalogue when the shutdown begins, and a
+    // third that waits for a worker: it too runs before anything closes.
+    std::atomic<int> queried{0}, started{0};
+    auto body = [&](FnTask&) {
+        ++started;
+        for (int i = 0; i < 20; ++i) {
+            BSqlQuery q(db, false);
+            if (q.exec(QStringLiteral("select count(*) from Master")) && q.next())
+                ++queried;
+            QThread::msleep(10);
+        }
+    };
+    FnTask first(ResourceManager::cpu(), QStringLiteral("first"), body);
+    FnTask second(ResourceManager::cpu(), QStringLiteral("second"), body);
+    FnTask third(ResourceManager::cpu(), QStringLiteral("third"), body);
+    first.start();
+    second.start();
+    third.start();
+    spinUntil([&] { return started.load() == 2; }, 10000);
+    ASSERT_EQ(started.load(), 2);
+
+    EXPECT_TRUE(LibraryShutdown::run());
+    EXPECT_TRUE(third.done()) << "the queued task ran";
+    EXPECT_EQ(queried.load(), 60) << "every statement of the running tasks ran against an open catalogue";
+    EXPECT_EQ(TmTask::activeCount(), 0);
+    EXPECT_TRUE(TMMangler::instance()->isStopRequested());
+    EXPECT_TRUE(TMMangler::instance()->waitForWorkers(0)) << "every worker has ended";
+    EXPECT_FALSE(QFile::exists(lock)) << "this station's lock went with the catalogue";
+    EXPECT_EQ(DbManager::instance(), nullptr);
+    EXPECT_EQ(ResourceManager::cpu(), nullptr);
+    EXPECT_EQ(ResourceManager::io(), nullptr);
+    // Once is enough.
+    EXPECT_TRUE(LibraryShutdown::run());
+    assets = nullptr; // the fixture's clean-up needs a catalogue
+}

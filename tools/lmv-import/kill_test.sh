@@ -1,0 +1,52 @@
+#!/bin/bash
+# kill -9 at random points of an import, then the same import again: the catalogue must open (the
+# killed run's lock is taken over), the import must finish, and the catalogue must then hold
+# every file whole, as a run that was never killed leaves it. Each try starts from a new
+# catalogue, so that the kill lands in its creation or amid the files. The work goes to a memory
+# file system where there is one: the kills do not depend on the disk, and it keeps the test short.
+#   kill_test.sh <lmv-import> [tries]
+set -eu
+program=$1
+tries=${2:-100}
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then
+    work=$(mktemp -d -p /dev/shm)
+else
+    work=$(mktemp -d)
+fi
+trap 'rm -rf "$work"' EXIT
+"$program" generate "$work/photos"
+"$program" import "$work/reference" "$work/photos" >/dev/null 2>&1
+"$program" check "$work/reference" "$work/photos" 2>/dev/null | grep '^checked' >"$work/expected"
+# Kill points are spread over the time of one whole import.
+start=$(date +%s%N)
+"$program" import "$work/probe" "$work/photos" >/dev/null 2>&1
+span=$((($(date +%s%N) - start) / 1000000))
+RANDOM=$$
+killed=0 takenOver=0
+for ((i = 0; i < tries; ++i)); do
+    rm -rf "$work/cat"
+    "$program" import "$work/cat" "$work/photos" >/dev/null 2>&1 &
+    pid=$!
+    delay=$((RANDOM % (span + 1)))
+    sleep "$(printf '%d.%03d' $((delay / 1000)) $((delay % 1000)))"
+    if kill -9 "$pid" 2>/dev/null; then
+        killed=$((killed + 1))
+    fi
+    wait "$pid" 2>/dev/null || true
+    if ! LMV_VERBOSE=1 "$program" import "$work/cat" "$work/photos" >"$work/out" 2>"$work/err"; then
+        echo "try $i (killed after $delay ms): the next import failed"
+        cat "$work/out" "$work/err"
+        exit 1
+    fi
+    if grep -q "Taking over the lock" "$work/err"; then
+        takenOver=$((takenOver + 1))
+    fi
+    "$program" check "$work/cat" "$work/photos" 2>/dev/null | grep '^checked' >"$work/got" || true
+    if ! cmp -s "$work/expected" "$work/got"; then
+        echo "try $i (killed after $delay ms): the catalogue is not whole"
+        cat "$work/expected" "$work/got"
+        exit 1
+    fi
+done
+echo "kill -9 during an import: $killed of $tries runs killed (within ${span} ms), $takenOver locks taken over;" \
+    "every catalogue opened again and held every file whole"
