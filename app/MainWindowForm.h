@@ -31,6 +31,7 @@
 #include "StrengthWidget.h"
 #include "ToneWidget.h"
 
+#include <QStyle>
 #include <QAction>
 #include <QCoreApplication>
 #include <QFrame>
@@ -490,6 +491,10 @@ private:
         groupBox_7->setFlat(true);
         verticalLayout_4 = named(new QVBoxLayout(groupBox_7), "verticalLayout_4");
         verticalLayout_4->setSpacing(6);
+        // No side margins: the browsers below are as wide as the column, so the 312-pixel strength
+        // control of the looks browser shows its value whole.
+        verticalLayout_4->setContentsMargins(0, groupBox_7->style()->pixelMetric(QStyle::PM_LayoutTopMargin), 0,
+                                             groupBox_7->style()->pixelMetric(QStyle::PM_LayoutBottomMargin));
         navGroupBox = named(new QGroupBox(groupBox_7), "navGroupBox");
         navGroupBox->setFlat(true);
         verticalLayout_41 = named(new QVBoxLayout(navGroupBox), "verticalLayout_41");

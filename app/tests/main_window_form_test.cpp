@@ -3,6 +3,8 @@
 #include "MainWindowForm.h"
 #include "MainWindowOptions.h"
 
+#include <QAbstractSpinBox>
+#include <QApplication>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTranslator>
@@ -155,3 +157,19 @@ TEST(MainWindowForm, OnlyThePasteKeyIsTranslatable)
 }
 
 }  // namespace
+
+// The left column is 310 pixels wide and the looks browser's strength control 312: the value at
+// its right end stays inside the column rather than under its edge.
+TEST_F(FormFixture, TheLooksStrengthValueShowsWhole)
+{
+    window.show();
+    QApplication::processEvents();
+    auto* spin = ui.looksViewWidget->findChild<QAbstractSpinBox*>(QStringLiteral("strengthSpinBox"));
+    ASSERT_NE(spin, nullptr);
+    ASSERT_TRUE(spin->isVisibleTo(&window));
+    for (QWidget* w = spin->parentWidget(); w && w != &window; w = w->parentWidget()) {
+        const QRect inside(spin->mapTo(w, QPoint(0, 0)), spin->size());
+        EXPECT_TRUE(w->rect().contains(inside)) << w->objectName().toStdString() << " cuts the value: "
+                                                << inside.right() << " beyond " << w->rect().right();
+    }
+}

@@ -13,6 +13,7 @@
 #include "LooksWidget.h"
 #include "MakeupWidget.h"
 #include "PreprocessWidget.h"
+#include "RAWWidget.h"
 #include "SkinWidget.h"
 #include "ToneWidget.h"
 
@@ -146,6 +147,7 @@ TEST(PanelTexts, EveryCaptionShowsItsWholeText)
         {"finishing", [] { return new FinishingToolsWidget; }},
         {"graduated filter", [] { return new GraduatedFilterWidget; }},
         {"looks", [] { return new LooksWidget; }},
+        {"raw", [] { return new RAWWidget; }},
     };
     for (const PanelCase& c : panels) {
         SCOPED_TRACE(c.name);
