@@ -541,7 +541,9 @@ private:
         verticalLayout_4->addWidget(presetWidget);
         looksViewWidget = named(new LooksViewWidget(groupBox_7), "looksViewWidget");
         verticalLayout_4->addWidget(looksViewWidget);
-        verticalLayout_4->addItem(new QSpacerItem(20, 0, QSizePolicy::Minimum, QSizePolicy::Expanding));
+        // Grows but does not expand: the open browsers take the height first, the spacer only
+        // what is left when both are folded.
+        verticalLayout_4->addItem(new QSpacerItem(20, 0, QSizePolicy::Minimum, QSizePolicy::Preferred));
         verticalLayout->addWidget(groupBox_7);
         horizontalLayout_3->addWidget(left_toolbar);
 

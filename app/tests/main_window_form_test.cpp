@@ -173,3 +173,16 @@ TEST_F(FormFixture, TheLooksStrengthValueShowsWhole)
                                                 << inside.right() << " beyond " << w->rect().right();
     }
 }
+
+// With both browsers open they share the column's height between them; the spacer below them
+// takes only what is left when both are folded.
+TEST_F(FormFixture, OpenBrowsersFillTheLeftColumn)
+{
+    ui.presetWidget->refreshExpandedState();
+    ui.looksViewWidget->refreshExpandedState();
+    window.show();
+    QApplication::processEvents();
+    const int gap = ui.groupBox_7->contentsRect().bottom() - ui.looksViewWidget->geometry().bottom();
+    EXPECT_LE(gap, ui.verticalLayout_4->contentsMargins().bottom() + 1) << "an empty band under the looks browser";
+    EXPECT_GT(ui.presetWidget->height(), 150);
+}
