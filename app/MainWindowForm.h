@@ -575,8 +575,16 @@ private:
 
         right_toolbar = named(new QGroupBox(centralwidget), "right_toolbar");
         right_toolbar->setFlat(true);
-        right_toolbar->setMinimumWidth(312);
-        right_toolbar->setMaximumWidth(312);
+        // 312, or wider where the always-shown scroll bar takes room of its own (not an overlay):
+        // the tool panels' 306 pixels fit beside it rather than under it.
+        {
+            QStyle* style = right_toolbar->style();
+            const QMargins frame = right_toolbar->contentsMargins();
+            const int width =
+                qMax(312, 306 + style->pixelMetric(QStyle::PM_ScrollBarExtent) + frame.left() + frame.right());
+            right_toolbar->setMinimumWidth(width);
+            right_toolbar->setMaximumWidth(width);
+        }
         verticalLayout_3 = named(new QVBoxLayout(right_toolbar), "verticalLayout_3");
         verticalLayout_3->setSpacing(0);
         verticalLayout_3->setContentsMargins(0, 0, 0, 0);

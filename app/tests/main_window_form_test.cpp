@@ -186,3 +186,13 @@ TEST_F(FormFixture, OpenBrowsersFillTheLeftColumn)
     EXPECT_LE(gap, ui.verticalLayout_4->contentsMargins().bottom() + 1) << "an empty band under the looks browser";
     EXPECT_GT(ui.presetWidget->height(), 150);
 }
+
+// The tool panels' 306 pixels fit beside the always-shown scroll bar of the right column, which
+// takes room of its own on this platform.
+TEST_F(FormFixture, TheToolPanelsFitBesideTheScrollBar)
+{
+    window.show();
+    QApplication::processEvents();
+    EXPECT_GE(ui.rightToolbarScrollArea->viewport()->width(), ui.rightToolbarScrollAreaContents->width());
+    EXPECT_GE(ui.right_toolbar->width(), 312);
+}
