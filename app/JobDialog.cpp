@@ -10,6 +10,7 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDebug>
@@ -435,6 +436,10 @@ JobDialog::JobDialog(const QString& sourceFolder, PresetManager* presetManager, 
     QFile style(QStringLiteral(":/Style/dialog-styles.css"));
     if (style.open(QIODevice::ReadOnly))
         setStyleSheet(QString::fromUtf8(style.readAll()));
+    // The open lists are windows of their own: over a window with a style sheet of its own they
+    // miss this dialog's rules (white text on light grey).
+    for (QComboBox* box : findChildren<QComboBox*>())
+        box->view()->setStyleSheet(styleSheet());
     loadPresetComboBox();
     loadSettings();
     if (openType == OpenType::Files) {

@@ -31,6 +31,7 @@
 #include "StrengthWidget.h"
 #include "ToneWidget.h"
 
+#include <QStyle>
 #include <QAction>
 #include <QCoreApplication>
 #include <QFrame>
@@ -490,6 +491,10 @@ private:
         groupBox_7->setFlat(true);
         verticalLayout_4 = named(new QVBoxLayout(groupBox_7), "verticalLayout_4");
         verticalLayout_4->setSpacing(6);
+        // No side margins: the browsers below are as wide as the column, so the 312-pixel strength
+        // control of the looks browser shows its value whole.
+        verticalLayout_4->setContentsMargins(0, groupBox_7->style()->pixelMetric(QStyle::PM_LayoutTopMargin), 0,
+                                             groupBox_7->style()->pixelMetric(QStyle::PM_LayoutBottomMargin));
         navGroupBox = named(new QGroupBox(groupBox_7), "navGroupBox");
         navGroupBox->setFlat(true);
         verticalLayout_41 = named(new QVBoxLayout(navGroupBox), "verticalLayout_41");
@@ -536,7 +541,9 @@ private:
         verticalLayout_4->addWidget(presetWidget);
         looksViewWidget = named(new LooksViewWidget(groupBox_7), "looksViewWidget");
         verticalLayout_4->addWidget(looksViewWidget);
-        verticalLayout_4->addItem(new QSpacerItem(20, 0, QSizePolicy::Minimum, QSizePolicy::Expanding));
+        // Grows but does not expand: the open browsers take the height first, the spacer only
+        // what is left when both are folded.
+        verticalLayout_4->addItem(new QSpacerItem(20, 0, QSizePolicy::Minimum, QSizePolicy::Preferred));
         verticalLayout->addWidget(groupBox_7);
         horizontalLayout_3->addWidget(left_toolbar);
 
@@ -568,8 +575,16 @@ private:
 
         right_toolbar = named(new QGroupBox(centralwidget), "right_toolbar");
         right_toolbar->setFlat(true);
-        right_toolbar->setMinimumWidth(312);
-        right_toolbar->setMaximumWidth(312);
+        // 312, or wider where the always-shown scroll bar takes room of its own (not an overlay):
+        // the tool panels' 306 pixels fit beside it rather than under it.
+        {
+            QStyle* style = right_toolbar->style();
+            const QMargins frame = right_toolbar->contentsMargins();
+            const int width =
+                qMax(312, 306 + style->pixelMetric(QStyle::PM_ScrollBarExtent) + frame.left() + frame.right());
+            right_toolbar->setMinimumWidth(width);
+            right_toolbar->setMaximumWidth(width);
+        }
         verticalLayout_3 = named(new QVBoxLayout(right_toolbar), "verticalLayout_3");
         verticalLayout_3->setSpacing(0);
         verticalLayout_3->setContentsMargins(0, 0, 0, 0);

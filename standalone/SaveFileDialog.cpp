@@ -4,6 +4,7 @@
 #include "FolderChooser.h"
 #include "SettingsStore.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QComboBox>
@@ -207,6 +208,10 @@ SaveFileDialog::SaveFileDialog(QList<SharedLmvImage> images, QWidget* parent)
     for (QLabel* l : {ui->fileCountLabel, ui->namingLabel, ui->fileSettingsLabel})
         l->setFont(bold);
     setStyleSheet(readStyleSheet());
+    // The open lists are windows of their own: over a window with a style sheet of its own they
+    // missed this dialog's rules and showed its white text on light grey.
+    for (QComboBox* box : findChildren<QComboBox*>())
+        box->view()->setStyleSheet(styleSheet());
     updateFileListType();
     populateDialog();
     generateExampleFileName(ui->fileNamePredefinedOptions->currentIndex(), ui->customFileName->text());

@@ -3,6 +3,8 @@
 #include "MainWindowForm.h"
 #include "MainWindowOptions.h"
 
+#include <QAbstractSpinBox>
+#include <QApplication>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTranslator>
@@ -155,3 +157,42 @@ TEST(MainWindowForm, OnlyThePasteKeyIsTranslatable)
 }
 
 }  // namespace
+
+// The left column is 310 pixels wide and the looks browser's strength control 312: the value at
+// its right end stays inside the column rather than under its edge.
+TEST_F(FormFixture, TheLooksStrengthValueShowsWhole)
+{
+    window.show();
+    QApplication::processEvents();
+    auto* spin = ui.looksViewWidget->findChild<QAbstractSpinBox*>(QStringLiteral("strengthSpinBox"));
+    ASSERT_NE(spin, nullptr);
+    ASSERT_TRUE(spin->isVisibleTo(&window));
+    for (QWidget* w = spin->parentWidget(); w && w != &window; w = w->parentWidget()) {
+        const QRect inside(spin->mapTo(w, QPoint(0, 0)), spin->size());
+        EXPECT_TRUE(w->rect().contains(inside)) << w->objectName().toStdString() << " cuts the value: "
+                                                << inside.right() << " beyond " << w->rect().right();
+    }
+}
+
+// With both browsers open they share the column's height between them; the spacer below them
+// takes only what is left when both are folded.
+TEST_F(FormFixture, OpenBrowsersFillTheLeftColumn)
+{
+    ui.presetWidget->refreshExpandedState();
+    ui.looksViewWidget->refreshExpandedState();
+    window.show();
+    QApplication::processEvents();
+    const int gap = ui.groupBox_7->contentsRect().bottom() - ui.looksViewWidget->geometry().bottom();
+    EXPECT_LE(gap, ui.verticalLayout_4->contentsMargins().bottom() + 1) << "an empty band under the looks browser";
+    EXPECT_GT(ui.presetWidget->height(), 150);
+}
+
+// The tool panels' 306 pixels fit beside the always-shown scroll bar of the right column, which
+// takes room of its own on this platform.
+TEST_F(FormFixture, TheToolPanelsFitBesideTheScrollBar)
+{
+    window.show();
+    QApplication::processEvents();
+    EXPECT_GE(ui.rightToolbarScrollArea->viewport()->width(), ui.rightToolbarScrollAreaContents->width());
+    EXPECT_GE(ui.right_toolbar->width(), 312);
+}

@@ -13,6 +13,7 @@
 #include "LooksWidget.h"
 #include "MakeupWidget.h"
 #include "PreprocessWidget.h"
+#include "RAWWidget.h"
 #include "SkinWidget.h"
 #include "ToneWidget.h"
 
@@ -124,7 +125,8 @@ TEST(PanelTexts, EveryCaptionShowsItsWholeText)
 {
     loadertest::useStagedEngine();
     const QFont before = QApplication::font();
-    QFontDatabase::addApplicationFont(QStringLiteral(":/Fonts/OpenSans-Regular.ttf"));
+    // The font comes with the programs: without it they fall back to a wider one.
+    ASSERT_GE(QFontDatabase::addApplicationFont(QStringLiteral(":/Fonts/OpenSans-Regular.ttf")), 0);
     // The standalone application's font: Open Sans at 12 pixels.
     QFont font(QStringLiteral("Open Sans"));
     font.setPixelSize(12);
@@ -132,9 +134,8 @@ TEST(PanelTexts, EveryCaptionShowsItsWholeText)
     QFile css(QStringLiteral(":/Style/stylesheet.css"));
     ASSERT_TRUE(css.open(QIODevice::ReadOnly));
     qApp->setStyleSheet(QString::fromUtf8(css.readAll()));
-    // Not yet the tone panel: its rows of radio buttons ("High Contr", "Normal", "Bright") and
-    // "Skin & Depth Bias" are still a few pixels too narrow in its 305 pixels.
     const PanelCase panels[] = {
+        {"tone", [] { return new ToneWidget; }},
         {"colour", [] { return new ColorWidget; }},
         {"details", [] { return new DetailsWidget; }},
         {"preprocess", [] { return new PreprocessWidget; }},
@@ -146,6 +147,7 @@ TEST(PanelTexts, EveryCaptionShowsItsWholeText)
         {"finishing", [] { return new FinishingToolsWidget; }},
         {"graduated filter", [] { return new GraduatedFilterWidget; }},
         {"looks", [] { return new LooksWidget; }},
+        {"raw", [] { return new RAWWidget; }},
     };
     for (const PanelCase& c : panels) {
         SCOPED_TRACE(c.name);

@@ -5,10 +5,14 @@
 #include "LoaderTestHelpers.h"
 #include "SaveFileDialog.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QCheckBox>
+#include <QFile>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
@@ -263,4 +267,45 @@ TEST_F(SaveDialog, CancelStoresAndSendsNothing)
     EXPECT_EQ(dialog.exec(), 0);
     EXPECT_EQ(sent, 0);
     EXPECT_TRUE(QSettings().allKeys().isEmpty());
+}
+
+// An open drop-down of the dark dialog is readable: in the picture of its list, the entries' text
+// stands out from their background (it was white on light grey).
+TEST_F(SaveDialog, AnOpenDropDownIsReadable)
+{
+    // As in the application: its own style sheet on the application object.
+    QFile css(QStringLiteral(":/Style/stylesheet.css"));
+    ASSERT_TRUE(css.open(QIODevice::ReadOnly));
+    qApp->setStyleSheet(QString::fromUtf8(css.readAll()));
+    // and the window it opens over, with a style sheet of its own.
+    QMainWindow window;
+    window.setStyleSheet(QStringLiteral("QToolButton {}"));
+    window.show();
+    SaveFileDialog dialog(docs({"/p/a.jpg"}), &window);
+    dialog.show();
+    QApplication::processEvents();
+    for (const char* name : {"saveFileType", "outputColorSpaceComboBox", "fileNamePredefinedOptions", "saveLocation"}) {
+        SCOPED_TRACE(name);
+        auto* box = child<QComboBox>(dialog, name);
+        ASSERT_GE(box->count(), 2);
+        box->showPopup();
+        QApplication::processEvents();
+        QAbstractItemView* view = box->view();
+        ASSERT_TRUE(view->isVisible());
+        const QImage shot = view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        dialogtest::screenshot(view->viewport(), QStringLiteral("save-dropdown-%1").arg(QLatin1String(name)));
+        // An entry that is not the current one, without the selection's colours.
+        const int row = box->currentIndex() == 0 ? 1 : 0;
+        const QRect item = view->visualRect(box->model()->index(row, 0)).adjusted(2, 2, -2, -2) & shot.rect();
+        ASSERT_FALSE(item.isEmpty());
+        const QRgb background = shot.pixel(item.right() - 1, item.center().y());
+        int contrast = 0;
+        for (int y = item.top(); y <= item.bottom(); ++y)
+            for (int x = item.left(); x <= item.right(); ++x)
+                contrast = qMax(contrast, qAbs(qGray(shot.pixel(x, y)) - qGray(background)));
+        EXPECT_GE(contrast, 120) << "text on " << std::hex << background;
+        box->hidePopup();
+        QApplication::processEvents();
+    }
+    qApp->setStyleSheet(QString());
 }

@@ -7,8 +7,9 @@ With --check nothing is written; the exit code tells whether the files equal wha
 The view buttons, zoom toggles, clipping warning, quick-correction toggle and the undo and redo
 buttons get small flat SVG pictures: grey (#9B9B9B) when off or disabled, the accent (#4ED2F0) when
 on or enabled. The style sheet holds the rules the windows rely on: the two message-box sizes by
-object name, group headers by the "isGroup" property, preset buttons by "presetButton" and the
-scene-category highlight (#F95A00) by "categoryMatches".
+object name (their buttons dark like the boxes), group headers by the "isGroup" property, preset
+buttons by "presetButton", the scene-category highlight (#F95A00) by "categoryMatches", and the menus
+that open from the dark panel headers ("presetMenu", "rawMenu") dark like the headers.
 """
 import os
 import sys
@@ -56,6 +57,11 @@ QFrame[isGroup="true"] { background-color: #2B2B2B; border-bottom: 1px solid #3C
 QPushButton[presetButton="true"] { background-color: #1E1E1E; border: 1px solid #3C3C3C; color: #E0E0E0; }
 QPushButton[presetButton="true"]:checked { border: 1px solid %(accent)s; color: %(accent)s; }
 QPushButton[categoryMatches="true"] { border: 1px solid %(highlight)s; color: %(highlight)s; }
+QMessageBox#largeMessageBox QPushButton, QMessageBox#smallMessageBox QPushButton { background-color: #3D3D3D; color: #E0E0E0; border: 1px solid #5A5A5A; border-radius: 3px; padding: 3px 12px; min-width: 64px; }
+QMessageBox#largeMessageBox QPushButton:hover, QMessageBox#smallMessageBox QPushButton:hover { border: 1px solid #FFFFFF; }
+QMenu#presetMenu, QMenu#rawMenu { background-color: #2B2B2B; color: #E0E0E0; border: 1px solid #3C3C3C; }
+QMenu#presetMenu::item, QMenu#rawMenu::item { padding: 4px 20px 4px 20px; }
+QMenu#presetMenu::item:selected, QMenu#rawMenu::item:selected { background-color: %(accent)s; color: #1E1E1E; }
 """ % {"accent": ACCENT, "highlight": HIGHLIGHT}
 
 
