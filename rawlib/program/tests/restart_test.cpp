@@ -61,6 +61,11 @@ TEST(Restart, KeepsTheWindowsGeometryAndTheCatalogue)
         QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         env.insert(QLatin1String(name), folder);
     }
+    // The default catalogue folder lies under the home folder: a shared one would be locked by
+    // another run's station.
+    const QString home = dir.path() + QStringLiteral("/home");
+    QDir().mkpath(home);
+    env.insert(QStringLiteral("HOME"), home);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("DORRIN_RESTART_REPORT"), report);
 

@@ -174,17 +174,18 @@ TEST_F(CameraModules, ADataOnlyModuleAddsAModelToTheDngFamily)
     clash.setHasBinaryProperty(false);
     bundle(cameras, QStringLiteral("KitCam2.kvcamera"), clash);
 
-    // Unknown to the library's own tables until the module is there.
-    EXPECT_EQ(std::unique_ptr<CameraReader>(CameraReaderFactory::createCameraReaderForFile(BString(dng))), nullptr);
-    PluginManager manager;
-    manager.loadCamerasInFolder(cameras);
-    EXPECT_EQ(manager.cameraModuleCount(), 1);
-
     CameraReaderFactory* family = nullptr;
     for (CameraReaderFactory* e = CameraReaderFactory::s_list; e; e = e->next())
         if (e->qualName() == QLatin1String("DngReader"))
             family = e;
     ASSERT_NE(family, nullptr);
+    // Unknown to the library's own tables until the module is there (the file itself still develops
+    // from its own tags through the family's generic row).
+    EXPECT_EQ(family->getDescriptor(QStringLiteral("KitCam X1")), nullptr);
+    PluginManager manager;
+    manager.loadCamerasInFolder(cameras);
+    EXPECT_EQ(manager.cameraModuleCount(), 1);
+
     CameraDescriptor* added = family->getDescriptor(QStringLiteral("KitCam X1"));
     ASSERT_NE(added, nullptr);
     std::unique_ptr<CameraReader> direct(family->factoryForFile(dng, QString(), QStringLiteral("KITCAM X1")));
