@@ -4,6 +4,7 @@
 //   lmv-develop <raw file> <out.tif> [mip [step]]   develops at a mip level (default 0) up to a
 //                                                   step of the main pipe (default the last)
 // Exit status 0 on success, 1 on a usage error, 2 when the file cannot be developed.
+#include "lmv/FileSizeSignal.h"
 #include "../../rawlib/testsupport/DngFixture.h"
 
 #include "AssetManager.h"
@@ -154,6 +155,7 @@ int develop(const QString& file, const QString& target, int mip, const QString& 
 
 int main(int argc, char** argv)
 {
+    lmv::ignoreFileSizeSignal();
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     if (args.size() == 2 && args[0] == QLatin1String("generate"))

@@ -5,6 +5,7 @@
 //                                           keywords back and renders each version at mip 2
 // Exit status 0 on success, 1 on a usage error, 2 when the catalogue cannot be opened.
 // The DNG generator comes before any Qt header, which would take "emit" for a keyword.
+#include "lmv/FileSizeSignal.h"
 #include "../../rawlib/testsupport/DngFixture.h"
 
 #include "AssetManager.h"
@@ -289,6 +290,7 @@ int check(DbIndex db, const QString& folderPath)
 
 int main(int argc, char** argv)
 {
+    lmv::ignoreFileSizeSignal();
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     if (args.size() == 2 && args[0] == QLatin1String("generate"))
