@@ -114,7 +114,8 @@ private:
     static constexpr int kUnreadableRetryMs = 200;
     void retryLater();
     // The listing statement of one catalogue; `pendingIds` narrows it to those entries. False
-    // when the statement failed: `rows` then says nothing about which entries are gone.
+    // when the catalogue was busy (held by a writer past the wait): `rows` then says nothing
+    // about which entries are gone.
     bool list(unsigned long long db, const QList<quint64>& pendingIds, Rows& rows, bool recheck);
     void enter(const HID& entry, const Row& row, bool full);
     // Both false when a catalogue could not be read: the recheck puts its entries back in

@@ -123,7 +123,12 @@ bool NContainerAsset::list(unsigned long long db, const QList<quint64>& pendingI
             qDebug().noquote() << "NContainerAsset::run() SQL Error:" << seen;
             qDebug().noquote() << query.lastError().text();
         }
-        return false;
+        // Only a catalogue held by a writer is worth another look; a statement the catalogue
+        // cannot answer at all (a damaged file) lists nothing, as it always did, rather than
+        // being tried again for ever.
+        const QString code = query.lastError().nativeErrorCode();
+        return !(code == QLatin1String("5") || code == QLatin1String("6") ||
+                 query.lastError().text().contains(QLatin1String("locked")));
     }
     while (query.next()) {
         Row row;
