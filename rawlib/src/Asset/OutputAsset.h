@@ -10,6 +10,7 @@
 #include <QList>
 #include <QRecursiveMutex>
 #include <QSize>
+#include <atomic>
 
 #include <stdexcept>
 #include <string>
@@ -117,7 +118,8 @@ private:
     BaseAssetPtr m_settingsAsset;
     BString m_fileName;
     BString m_writtenPath;
-    bool m_valid = false;
+    // Set by the run on a worker, read by the scheduler and by readers on other threads.
+    std::atomic<bool> m_valid{false};
     int m_bandRow = -1;
     int m_bandColumn = -1;
     int m_currentColumn = 0;
@@ -152,5 +154,6 @@ public:
 
 private:
     AssetPtr<OutputAsset> m_output;
-    bool m_valid = false;
+    // Set by the run on a worker, read by the scheduler and by readers on other threads.
+    std::atomic<bool> m_valid{false};
 };
