@@ -21,7 +21,8 @@ if [ ! -f "$out/build.ninja" ]; then
 fi
 cmake --build "$out" -j"${LMV_JOBS:-4}" --target rawlib_dng_fuzz rawlib_tiffer_fuzz rawlib_lossless_fuzz
 cd "$out/rawlib"
-export QT_QPA_PLATFORM=offscreen UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+# The readers' log lines would slow the runs several times over.
+export QT_QPA_PLATFORM=offscreen UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 QT_LOGGING_RULES='*=false'
 pids=()
 for name in dng tiffer lossless; do
   mkdir -p "corpus-$name" "artifacts-$name"
