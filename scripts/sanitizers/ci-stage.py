@@ -38,8 +38,10 @@ STAGES = {
             "rawlib_jpeg_test",
             # XMP
             "xmp_toolkit_test", "rawlib_metadata_xmp_test", "rawlib_settings_xmp_test",
-            # presets
-            "app_preset_file_test", "engine_preset_reader_test",
+            # presets: the engine's and the raw library's (its settings text); the application's
+            # preset files (app_preset_file_test) would add the whole application library, a fifth
+            # of this stage's build, and are left to the whole sanitized suite
+            "engine_preset_reader_test",
             # the catalogue
             "rawlib_catalogue_open_test", "rawlib_catalogue_durability_test",
             # the platform
@@ -97,7 +99,10 @@ def main():
     env.setdefault("CCACHE_MAXSIZE", "10G")
     started = time.time()
     if not os.path.exists(os.path.join(build, "build.ninja")):
+        # Line tables only (-g1): reports keep their files and lines, and the build, most of it the
+        # raw library compiled and linked into each program, costs less than with full debug data.
         run(["cmake", "-S", ROOT, "-B", build, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=RelWithDebInfo",
+             "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG", "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG",
              "-DLMV_BUILD_BENCHMARKS=OFF", "-DLMV_TEST_DEBUG_INFO=ON",
              "-DCMAKE_C_FLAGS=" + stage["flags"], "-DCMAKE_CXX_FLAGS=" + stage["flags"],
              "-DCMAKE_EXE_LINKER_FLAGS=" + stage["link"], "-DCMAKE_SHARED_LINKER_FLAGS=" + stage["link"]],
