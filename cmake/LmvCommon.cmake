@@ -36,8 +36,10 @@ function(lmv_stage_library target filename)
 endfunction()
 
 # lmv_stage_program(target): put a program into stage/bin.
+# Programs find the small shared headers of include/lmv/ (the file-size signal, for one).
 function(lmv_stage_program target)
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${LMV_STAGE_BIN})
+  target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/include)
 endfunction()
 
 # lmv_add_gtest(NAME SOURCES a.cpp ... LIBS x y ... [LABELS l]): one GoogleTest program,

@@ -8,9 +8,17 @@
 #include "PresetUsage.h"
 #include "QLMVPlatform.h"
 
+#include "Environment.h"
+#include "QLMVParams.h"
+
 #include <QDebug>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
 
 const QByteArray QuitMessage("quit");
 
@@ -26,30 +34,74 @@ int exitStatusForAnswer(const QByteArray& answer)
     return status == 0 ? 1 : status;
 }
 
-QString absolutePathForRequest(const QString& argument)
+QByteArray absolutePathForRequest(const QByteArray& argument)
 {
-    return argument.isEmpty() ? argument : QFileInfo(argument).absoluteFilePath();
+    if (argument.isEmpty() || argument.startsWith('/'))
+        return argument;
+    char* here = ::getcwd(nullptr, 0);
+    if (!here)
+        return QByteArray();
+    QByteArray path(here);
+    std::free(here);
+    if (!path.endsWith('/'))
+        path += '/';
+    return path + argument;
 }
 
-QStringList pathsOfMessage(const QByteArray& message)
+QList<QByteArray> pathsOfMessage(const QByteArray& message)
 {
     const int zero = message.indexOf('\0');
-    const QString text = QString::fromUtf8(zero < 0 ? message : message.left(zero));
-    return text.split(QStringLiteral("::"), Qt::SkipEmptyParts, Qt::CaseSensitive);
+    const QByteArray text = zero < 0 ? message : message.left(zero);
+    QList<QByteArray> paths;
+    int from = 0;
+    while (from <= text.size()) {
+        int at = text.indexOf("::", from);
+        if (at < 0)
+            at = text.size();
+        if (at > from)
+            paths << text.mid(from, at - from);
+        from = at + 2;
+    }
+    return paths;
 }
 
-QByteArray fileListMessage(const QStringList& paths)
+bool pathAsText(const QByteArray& path, QString* text)
 {
-    QString text;
-    for (const QString& p : paths)
-        text += p + QStringLiteral("::");
-    return text.toUtf8();
+    *text = QFile::decodeName(path);
+    return QFile::encodeName(*text) == path;
+}
+
+QByteArray fileListMessage(const QList<QByteArray>& paths)
+{
+    QByteArray message;
+    for (const QByteArray& p : paths)
+        message += p + "::";
+    return message;
+}
+
+QByteArray outputPathOf(const QByteArray& path)
+{
+    const int slash = path.lastIndexOf('/');
+    const int dot = path.lastIndexOf('.');
+    if (dot <= slash)
+        return path + ".jpg";
+    const QByteArray ext = path.mid(dot + 1).toLower();
+    if (ext == "jpg" || ext == "jpeg" || ext == "tif" || ext == "tiff" || ext == "png")
+        return path;
+    return path.left(dot) + ".jpg";
 }
 
 bool outputReplacesAnotherFile(const QString& path)
 {
     const QString output = QLMVPlatform::outputFileName(path);
     return QDir::toNativeSeparators(path) != output && QFileInfo::exists(output);
+}
+
+bool outputReplacesAnotherFile(const QByteArray& path)
+{
+    const QByteArray output = outputPathOf(path);
+    struct stat st;
+    return output != path && ::lstat(output.constData(), &st) == 0;
 }
 
 ExportSession::ExportSession(LMVApplication& app, ATApp& tracker, ATConfig& config, QLMVPlatform*& platform,
@@ -59,28 +111,35 @@ ExportSession::ExportSession(LMVApplication& app, ATApp& tracker, ATConfig& conf
 {
 }
 
-int ExportSession::process(const QString& path)
+int ExportSession::process(const QByteArray& path)
 {
     // A request names the file by an absolute path: a relative one would resolve in this
     // process's folder, not the sender's.
-    if (path.isEmpty() || QDir::isRelativePath(path)) {
+    if (!path.startsWith('/')) {
         qWarning() << "request refused, not an absolute path:" << path;
         return LMVSTATUS_FAIL;
     }
     // A type that is written as JPEG beside the original must not replace another file.
     if (outputReplacesAnotherFile(path)) {
-        qWarning() << "request refused," << QLMVPlatform::outputFileName(path) << "exists and is another file";
+        qWarning() << "request refused," << outputPathOf(path) << "exists and is another file";
         return LMVSTATUS_FAIL;
     }
-    if (!m_platform)
+    if (!m_platform || !m_platform->platform())
         return LMVSTATUS_FAIL;
     LMVSaveSettings save{};
     save.fJpegQuality = m_quality;
     save.iColorSpace = 3;
     LMVCropSettings crop{false, false, 0.0f, 0.5f, 0.5f, 1.0f, 1.0f};
-    return m_platform->processImageFromPath(path, path, m_preset->paramsStack(), true, &save, &crop, false,
-                                            QStringLiteral("LumivantOmnisLR"), nullptr, 0, 0, nullptr, nullptr,
-                                            QList<LMV_FACE>());
+    LMVParamsStack stack{};
+    QLMVParams* params = m_preset->paramsStack();
+    if (params)
+        params->ToLMVParamsStack(&stack);
+    // The platform object's own interface takes the path's bytes as they are; its text
+    // wrapper would re-encode a name that is not UTF-8 into another one.
+    const QByteArray output = outputPathOf(path);
+    return m_platform->platform()->ProcessImageFromPath(
+        path.constData(), output.constData(), params ? &stack : nullptr, true, &save, &crop, false, "LumivantOmnisLR",
+        nullptr, nullptr, nullptr, 0, 0, nullptr, nullptr, Environment::aiEngineDynamic());
 }
 
 void ExportSession::onMessage(quint32, const QByteArray& message, QLocalSocket* socket)
@@ -95,9 +154,9 @@ void ExportSession::onMessage(quint32, const QByteArray& message, QLocalSocket* 
         return;
     }
     m_tracker.EventTrackNum("import", "image_opened", 1);
+    // A path ends at its first zero byte; bytes after it would make the request name another file.
     const int zero = message.indexOf('\0');
-    const QString path = QString::fromUtf8(zero < 0 ? message : message.left(zero));
-    const int status = process(path);
+    const int status = zero >= 0 ? LRStatus::PathNotCarried : process(message);
     const QByteArray answer = QByteArray::number(status);
     m_tracker.EventTrackTxt("export", "image_saved", getEventStringForParams(m_preset, false));
     qDebug() << "response" << answer;

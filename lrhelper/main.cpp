@@ -1,6 +1,7 @@
 // LumivantOmnisLR: started by the export plug-in, it becomes the hidden export session (-p -q),
 // ends it (-s), hands one photograph or a list of them to the running instance, or shows its
 // correction window on a list file (-l) or on the paths given.
+#include "lmv/FileSizeSignal.h"
 #include "ATApp.h"
 #include "ATConfig.h"
 #include "Environment.h"
@@ -17,10 +18,12 @@
 #include <QCommandLineParser>
 #include <QDebug>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QSettings>
+#include <QThread>
 #include <QThreadPool>
 #include <QTimer>
 #include <QTranslator>
@@ -66,6 +69,76 @@ int awaitAnswer(LMVApplication& app, bool logAnswer)
     return app.exec();
 }
 
+// The command-line options of every role.
+struct Options {
+    QCommandLineOption list{"l", "File with list of files", "nothing"};
+    QCommandLineOption preset{"p", "Preset name", "preset"};
+    QCommandLineOption quality{"q", "JPEG quality", "quality"};
+    QCommandLineOption end{"s", "End session"};
+    void declare(QCommandLineParser& parser) const
+    {
+        parser.addOption(list);
+        parser.addOption(preset);
+        parser.addOption(quality);
+        parser.addOption(end);
+    }
+};
+
+// The command line read before the application object exists, byte for byte: each argument
+// decoded as Latin-1, which gives every byte back, so a positional argument is the path's bytes.
+struct RawCommandLine {
+    bool parsed = false;
+    bool session = false, endSession = false, listFile = false;
+    QList<QByteArray> positional;
+};
+
+RawCommandLine readRawCommandLine(int argc, char** argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLatin1(argv[i]);
+    QCommandLineParser parser;
+    const Options declared;
+    declared.declare(parser);
+    RawCommandLine raw;
+    raw.parsed = parser.parse(arguments);
+    raw.session = parser.isSet(declared.preset) && parser.isSet(declared.quality);
+    raw.endSession = parser.isSet(declared.end);
+    raw.listFile = parser.isSet(declared.list);
+    for (const QString& p : parser.positionalArguments())
+        raw.positional << p.toLatin1();
+    return raw;
+}
+
+// A process that only sends (the end of a session, one photograph for the session) must never
+// take the primary role: started while the session is still starting, it would turn into a window
+// that answers nobody and leave the session without its channel.
+bool onlySends(const RawCommandLine& raw)
+{
+    return raw.parsed && !raw.session && (raw.endSession || (raw.positional.size() == 1 && !raw.listFile));
+}
+
+// Sends one request, looking for the session again while none listens: one that is starting
+// holds the start-up lock until it listens, so each look waits for that lock first. False when
+// nothing listened within the time limit (the lock is released either way).
+bool sendWhenListening(LMVApplication& app, QLockFile& lock, const QByteArray& message)
+{
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        if (app.sendMessage(message, SendTimeoutMs)) {
+            lock.unlock();
+            return true;
+        }
+        lock.unlock();
+        if (waited.elapsed() >= SessionWaitLimitMs)
+            return false;
+        QThread::msleep(SessionRetryMs);
+        if (!lock.lock())
+            return false;
+    }
+}
+
 // Waits for the window's background work (loads, saves) while still delivering the events
 // that work may be waiting on.
 void settleWindow(MainWindow* window)
@@ -80,6 +153,7 @@ void settleWindow(MainWindow* window)
 
 int main(int argc, char** argv)
 {
+    lmv::ignoreFileSizeSignal();
     Environment::initApp(QStringLiteral("Orvalis"), QString::fromLatin1(ApplicationName),
                          QStringLiteral(LMV_VERSION));
     Environment::initLogging();
@@ -89,8 +163,9 @@ int main(int argc, char** argv)
     if (!lock.lock())
         return -1;
 
+    const RawCommandLine raw = readRawCommandLine(argc, argv);
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
-    LMVApplication app(argc, argv);
+    LMVApplication app(argc, argv, onlySends(raw) ? SingleApplication::SecondaryOnly : SingleApplication::Options());
 
     const QLocale locale = Environment::locale();
     std::unique_ptr<QTranslator> qtTranslator(Environment::loadQtTranslation(locale));
@@ -115,14 +190,12 @@ int main(int argc, char** argv)
     Environment::setSupportedFileTypes({"JPEG", "TIF", "BMP", "PNG"});
 
     QCommandLineParser parser;
-    QCommandLineOption listOption("l", "File with list of files", "nothing");
-    QCommandLineOption presetOption("p", "Preset name", "preset");
-    QCommandLineOption qualityOption("q", "JPEG quality", "quality");
-    QCommandLineOption endOption("s", "End session");
-    parser.addOption(listOption);
-    parser.addOption(presetOption);
-    parser.addOption(qualityOption);
-    parser.addOption(endOption);
+    const Options declared;
+    declared.declare(parser);
+    const QCommandLineOption& listOption = declared.list;
+    const QCommandLineOption& presetOption = declared.preset;
+    const QCommandLineOption& qualityOption = declared.quality;
+    const QCommandLineOption& endOption = declared.end;
     if (!parser.parse(app.arguments())) {
         fprintf(stderr, "%s\n", qPrintable(parser.errorText()));
         lock.unlock();
@@ -178,19 +251,29 @@ int main(int argc, char** argv)
         return 0;
     }
 
-    if (app.isSecondary() && (positional.size() == 1 || (!parser.isSet(listOption) && positional.size() >= 2))) {
-        QStringList paths;
-        for (const QString& p : positional)
-            paths << absolutePathForRequest(p);
-        const bool single = positional.size() == 1;
-        const QByteArray message = single ? paths.first().toUtf8() : fileListMessage(paths);
-        if (!app.sendMessage(message, SendTimeoutMs)) {
+    // One photograph: always a request for the session (or a running window), never a window of
+    // its own, so an export's photograph is answered or reported, never left waiting.
+    const bool request = raw.positional.size() == 1 && (!parser.isSet(listOption) || app.isSecondary());
+    const bool forward = app.isSecondary() && !parser.isSet(listOption) && raw.positional.size() >= 2;
+    if (request || forward) {
+        QList<QByteArray> paths;
+        for (const QByteArray& p : raw.positional) {
+            const QByteArray path = absolutePathForRequest(p);
+            if (path.isEmpty() && !p.isEmpty()) {
+                complain("the working folder cannot be named, so the photograph's path cannot be made absolute");
+                lock.unlock();
+                return LRStatus::PathNotCarried;
+            }
+            paths << path;
+        }
+        const QByteArray message = request ? paths.first() : fileListMessage(paths);
+        const bool sent = request ? sendWhenListening(app, lock, message) : app.sendMessage(message, SendTimeoutMs);
+        lock.unlock();
+        if (!sent) {
             complain("no running export helper could be reached; nothing was sent");
-            lock.unlock();
             return LRStatus::SessionUnreachable;
         }
-        lock.unlock();
-        return awaitAnswer(app, single);
+        return awaitAnswer(app, request);
     }
 
     qDebug() << "display a GUI" << argc;
@@ -242,8 +325,22 @@ int main(int argc, char** argv)
     auto* window = new LRMainWindow(nullptr, params, options, nullptr);
     QObject::connect(&app, &SingleApplication::receivedMessage, window,
                      [window](quint32, QByteArray message, QLocalSocket* socket) {
-                         window->openFiles(pathsOfMessage(message));
-                         SingleApplication::writeMessage(socket, "0", AnswerWriteTimeoutMs);
+                         // The window opens files by their text: a name whose bytes the text
+                         // cannot give back would open another file, so it is refused.
+                         QStringList files;
+                         bool refused = false;
+                         for (const QByteArray& path : pathsOfMessage(message)) {
+                             QString file;
+                             if (pathAsText(path, &file))
+                                 files << file;
+                             else
+                                 refused = true;
+                         }
+                         if (refused)
+                             qWarning() << "a path sent to the window is not in the file names' encoding, not opened";
+                         window->openFiles(files);
+                         const QByteArray answer = QByteArray::number(refused ? LRStatus::PathNotCarried : 0);
+                         SingleApplication::writeMessage(socket, answer, AnswerWriteTimeoutMs);
                      });
     if (!listWindow) {
         QObject::connect(&app, &LMVApplication::requestOpenFile, window,

@@ -2,8 +2,8 @@
 
 #include <QFileOpenEvent>
 
-LMVApplication::LMVApplication(int& argc, char** argv)
-    : SingleApplication(argc, argv, true, SingleApplication::UserScope, 1000)
+LMVApplication::LMVApplication(int& argc, char** argv, SingleApplication::Options extra)
+    : SingleApplication(argc, argv, true, SingleApplication::UserScope | extra, 1000)
 {
 }
 

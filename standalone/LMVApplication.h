@@ -7,7 +7,7 @@
 class LMVApplication : public SingleApplication {
     Q_OBJECT
 public:
-    LMVApplication(int& argc, char** argv);
+    LMVApplication(int& argc, char** argv, SingleApplication::Options extra = {});
 
 signals:
     void requestOpenFile(QString& fileName);

@@ -32,8 +32,10 @@ int signalPipe[2] = {-1, -1};
 
 // Signals that ask the process to end: handled from the event loop, where the role can be
 // given up under the block's lock. A fault signal leaves the lock alone: the handler may have
-// interrupted this very process inside it.
-const int TerminationSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ};
+// interrupted this very process inside it. SIGXFSZ is not among them: a write past the file-size
+// limit fails with EFBIG like any other failed write (the programs ignore the signal), so only
+// that file fails, not the whole process.
+const int TerminationSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGPIPE, SIGALRM, SIGTERM, SIGXCPU};
 const int FaultSignals[] = {SIGILL, SIGABRT, SIGFPE, SIGBUS, SIGSEGV, SIGSYS};
 
 extern "C" void onTerminationSignal(int signal)
@@ -413,12 +415,12 @@ SingleApplication::SingleApplication(int& argc, char** argv, bool allowSecondary
     }
 
     auto* block = static_cast<InstanceBlock*>(d->memory->data());
-    if (!block->primaryRunning) {
+    if (!block->primaryRunning && !options.testFlag(SecondaryOnly)) {
         d->startPrimary();
         d->memory->unlock();
         return;
     }
-    if (allowSecondary) {
+    if (allowSecondary || options.testFlag(SecondaryOnly)) {
         block->secondaryCount += 1;
         block->checksum = d->blockChecksum();
         d->instanceNumber = block->secondaryCount;

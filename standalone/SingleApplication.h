@@ -19,6 +19,9 @@ public:
         NotifyOnSecondary = 4,
         KeyWithoutVersion = 8,
         KeyWithoutPath = 16,
+        // Never takes the primary role: a process that only sends (the export helper's senders)
+        // stays secondary with no primary running, and each send looks for a listener afresh.
+        SecondaryOnly = 32,
     };
     Q_DECLARE_FLAGS(Options, Mode)
 

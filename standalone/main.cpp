@@ -1,5 +1,6 @@
 // LumivantOmnis: runs once per user; a later start hands its files to the running instance and
 // ends. The first instance opens the raw-photo library for the session and shows the window.
+#include "lmv/FileSizeSignal.h"
 #include "AutoDorrinHandle.h"
 #include "Environment.h"
 #include "LMVApplication.h"
@@ -40,6 +41,7 @@ void settleBackgroundWork(LMVMainWindow* window)
 
 int main(int argc, char** argv)
 {
+    lmv::ignoreFileSizeSignal();
     Environment::initApp(QStringLiteral("Orvalis"), QStringLiteral("Lumivant Omnis v3"), QStringLiteral(LMV_VERSION));
     Environment::initLogging();
     qInfo() << "LumivantOmnis" << LMV_VERSION;

@@ -15,6 +15,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <random>
+#include <vector>
+
+#include <dirent.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -97,7 +105,96 @@ struct Sandbox {
         return files;
     }
     QStringList leftovers() const { return QDir(photos).entryList(QDir::Files | QDir::Hidden); }
+    // Starts the program under a file-size limit of `bytes` (the shell's ulimit -f, in blocks of 512).
+    QProcess* startLimited(qint64 bytes, const QStringList& args)
+    {
+        const QString script = QStringLiteral("ulimit -f %1 && exec \"$0\" \"$@\"").arg(bytes / 512);
+        auto* p = new QProcess;
+        p->setProcessEnvironment(env);
+        p->setWorkingDirectory(dir.path());
+        p->start("/bin/sh", QStringList{"-c", script, program} + args);
+        p->waitForStarted(10000);
+        return p;
+    }
+    // Runs the program on arguments given as bytes, which QProcess would re-encode; its exit status.
+    int runBytes(const QList<QByteArray>& args, int ms = 120000)
+    {
+        QList<QByteArray> envBytes;
+        for (const QString& e : env.toStringList())
+            envBytes << QFile::encodeName(e);
+        const QByteArray exe = QFile::encodeName(program), cwd = QFile::encodeName(dir.path());
+        std::vector<char*> argv{const_cast<char*>(exe.constData())}, envp;
+        for (const QByteArray& a : args)
+            argv.push_back(const_cast<char*>(a.constData()));
+        argv.push_back(nullptr);
+        for (const QByteArray& e : envBytes)
+            envp.push_back(const_cast<char*>(e.constData()));
+        envp.push_back(nullptr);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            if (::chdir(cwd.constData()) != 0)
+                _exit(126);
+            ::execve(exe.constData(), argv.data(), envp.data());
+            _exit(127);
+        }
+        QElapsedTimer t;
+        t.start();
+        int status = 0;
+        while (::waitpid(child, &status, WNOHANG) == 0) {
+            if (t.elapsed() > ms) {
+                ::kill(child, SIGKILL);
+                ::waitpid(child, &status, 0);
+                return -1000;
+            }
+            QThread::msleep(10);
+        }
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -2000;
+    }
 };
+
+QByteArray bytesOfPath(const QByteArray& path)
+{
+    FILE* file = ::fopen(path.constData(), "rb");
+    QByteArray bytes;
+    if (!file)
+        return bytes;
+    char buffer[65536];
+    size_t n;
+    while ((n = ::fread(buffer, 1, sizeof buffer, file)) > 0)
+        bytes.append(buffer, int(n));
+    ::fclose(file);
+    return bytes;
+}
+
+// The names in a folder as bytes (QDir would decode them, and names that are not UTF-8 fall
+// together or out).
+QList<QByteArray> namesIn(const QByteArray& folder)
+{
+    QList<QByteArray> names;
+    if (DIR* d = ::opendir(folder.constData())) {
+        while (dirent* e = ::readdir(d))
+            if (qstrcmp(e->d_name, ".") != 0 && qstrcmp(e->d_name, "..") != 0)
+                names << QByteArray(e->d_name);
+        ::closedir(d);
+    }
+    return names;
+}
+
+// Removes the files QTemporaryDir cannot, since it works on decoded names.
+void removeAllIn(const QByteArray& folder)
+{
+    for (const QByteArray& name : namesIn(folder))
+        ::unlink((folder + '/' + name).constData());
+}
+
+bool writeBytesToPath(const QByteArray& path, const QByteArray& bytes)
+{
+    FILE* file = ::fopen(path.constData(), "wb");
+    if (!file)
+        return false;
+    const bool ok = ::fwrite(bytes.constData(), 1, size_t(bytes.size()), file) == size_t(bytes.size());
+    return ::fclose(file) == 0 && ok;
+}
 
 TEST(ExportSessionFlow, CorrectsInPlaceAndRefusesWhatWouldLoseData)
 {
@@ -234,6 +331,154 @@ TEST(ExportSessionFlow, AWindowTakesFilesFromLaterProcesses)
     EXPECT_EQ(Sandbox::finish(window), 128 + 15);
     EXPECT_EQ(bytesOf(a), bytesOf(QStringLiteral(LMV_TESTDATA_DIR "/photos/rocket.jpg")));
     Q_UNUSED(b);
+}
+
+// A name that is not UTF-8 is corrected under its own bytes; the file whose name is the UTF-8
+// reading of those bytes (what a re-encoding would have opened) is left alone.
+TEST(ExportSessionFlow, NamesThatAreNotUtf8AreCorrectedByteForByte)
+{
+    Sandbox box;
+    const QByteArray photos = QFile::encodeName(box.photos);
+    const QByteArray original = bytesOf(QStringLiteral(LMV_TESTDATA_DIR "/photos/rocket.jpg"));
+    const QByteArray latin = photos + "/caf\xe9 \xff.jpg";
+    const QByteArray lookalike = photos + "/caf\xef\xbf\xbd \xef\xbf\xbd.jpg";  // U+FFFD for each
+    ASSERT_TRUE(writeBytesToPath(latin, original));
+    ASSERT_TRUE(writeBytesToPath(lookalike, original));
+
+    QProcess* session = box.startSession();
+    ASSERT_EQ(session->state(), QProcess::Running);
+    EXPECT_EQ(box.runBytes({latin}), 0);
+    // Relative to the sender's folder, made absolute in bytes too.
+    const QByteArray second = photos + "/\xe9t\xe9.jpg";
+    ASSERT_TRUE(writeBytesToPath(second, original));
+    EXPECT_EQ(box.runBytes({"photos/\xe9t\xe9.jpg"}), 0);
+    EXPECT_EQ(Sandbox::finish(box.start({"-s"})), 0);
+    EXPECT_EQ(Sandbox::finish(session), 0);
+
+    const QByteArray corrected = bytesOfPath(latin);
+    EXPECT_NE(corrected, original);
+    EXPECT_FALSE(QImage::fromData(corrected).isNull());
+    EXPECT_NE(bytesOfPath(second), original);
+    EXPECT_EQ(bytesOfPath(lookalike), original);
+    EXPECT_EQ(namesIn(photos).size(), 3);  // no temporary file left behind
+    removeAllIn(photos);
+}
+
+// A window opens files by their text: a name it cannot carry is refused with its own status,
+// never opened as the file its text would name.
+TEST(ExportSessionFlow, AWindowRefusesANameItCannotCarry)
+{
+    Sandbox box;
+    QProcess* window = box.start({"-l", "/nonexistent-list-file"});  // unreadable list: ends with 1
+    EXPECT_EQ(Sandbox::finish(window), 1);
+    window = box.start({});  // the edit-in window, empty
+    QThread::msleep(2000);
+    ASSERT_EQ(window->state(), QProcess::Running);
+    const QByteArray photos = QFile::encodeName(box.photos);
+    ASSERT_TRUE(writeBytesToPath(photos + "/a\xe9.jpg", "x"));
+    ASSERT_TRUE(writeBytesToPath(photos + "/b.jpg", "x"));
+    EXPECT_EQ(box.runBytes({photos + "/a\xe9.jpg", photos + "/b.jpg"}), LRStatus::PathNotCarried);
+    EXPECT_EQ(box.runBytes({photos + "/b.jpg", photos + "/b.jpg"}), 0);
+    window->terminate();
+    EXPECT_EQ(Sandbox::finish(window), 128 + 15);
+    removeAllIn(photos);
+}
+
+// With no session at all, a photograph's sender neither becomes a window nor waits for ever: it
+// says nothing listens and ends with 69, the file untouched.
+TEST(ExportSessionFlow, ASenderWithoutASessionEndsWith69)
+{
+    Sandbox box;
+    const QString jpg = box.copyPhoto("rocket.jpg");
+    const QByteArray before = bytesOf(jpg);
+    QProcess* sender = box.start({jpg});
+    EXPECT_EQ(Sandbox::finish(sender, 60000), LRStatus::SessionUnreachable);
+    EXPECT_EQ(bytesOf(jpg), before);
+    // The end of a session that does not run sends nothing and ends with 0.
+    EXPECT_EQ(Sandbox::finish(box.start({"-s"})), 0);
+    // Neither took the channel: a session started now is the primary.
+    QProcess* session = box.startSession();
+    ASSERT_EQ(session->state(), QProcess::Running);
+    EXPECT_EQ(Sandbox::finish(box.start({jpg})), 0);
+    EXPECT_EQ(Sandbox::finish(box.start({"-s"})), 0);
+    EXPECT_EQ(Sandbox::finish(session), 0);
+}
+
+// Senders started while the session is still starting are each answered, and the session keeps
+// its role. Offsets run from 0.4 s before the session's start (a session slow to reach its
+// start-up lock, as on a loaded machine) to 1 s after it.
+TEST(ExportSessionFlow, SendersStartedWithTheSessionAreAllAnswered)
+{
+    Sandbox box;
+    const int tries = 12, sendersPerTry = 3;
+    std::mt19937 random(20261228);
+    std::uniform_int_distribution<int> offset(-400, 1000);
+    QList<QString> copies;
+    for (int i = 0; i < sendersPerTry; ++i) {
+        copies << box.photo(QStringLiteral("sky%1.png").arg(i));
+        QFile::copy(QStringLiteral(LMV_TESTDATA_DIR "/photos/rocket_sky.png"), copies.last());
+    }
+    int answered = 0;
+    for (int t = 0; t < tries; ++t) {
+        QList<int> offsets;
+        for (int i = 0; i < sendersPerTry; ++i)
+            offsets << offset(random);
+        offsets << 0;  // the session
+        std::sort(offsets.begin(), offsets.end());
+        const int first = offsets.first();
+        QElapsedTimer clock;
+        clock.start();
+        QProcess* session = nullptr;
+        QList<QProcess*> senders;
+        QList<int> senderOffsets;
+        for (int at : offsets) {
+            while (clock.elapsed() < at - first)
+                QThread::msleep(1);
+            if (at == 0 && !session) {
+                session = box.start({"-p", "Zentro '21", "-q", "0.9"});
+            } else {
+                senders << box.start({copies[senders.size()]});
+                senderOffsets << at;
+            }
+        }
+        for (int i = 0; i < senders.size(); ++i) {
+            const int status = Sandbox::finish(senders[i]);
+            EXPECT_EQ(status, 0) << "try " << t << ", sender at " << senderOffsets[i] << " ms";
+            answered += status == 0;
+        }
+        EXPECT_EQ(Sandbox::finish(box.start({"-s"})), 0);
+        EXPECT_EQ(Sandbox::finish(session), 0) << "try " << t;
+    }
+    EXPECT_EQ(answered, tries * sendersPerTry);
+}
+
+// Past the file-size limit only that photograph fails: the session answers it with a failure,
+// leaves the original whole and goes on with the next one.
+TEST(ExportSessionFlow, AFileSizeLimitFailsOnlyThatPhotograph)
+{
+    Sandbox box;
+    const QString large = box.photo("large.png");
+    ASSERT_TRUE(QImage(QStringLiteral(LMV_TESTDATA_DIR "/photos/astronaut.png"))
+                    .scaled(2048, 2048, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                    .save(large, "PNG"));
+    const QString small = box.copyPhoto("chelsea_orient6.jpg");
+    const QByteArray largeBefore = bytesOf(large), smallBefore = bytesOf(small);
+    ASSERT_GT(largeBefore.size(), 2 * 1024 * 1024);
+
+    QProcess* session = box.startLimited(1024 * 1024, {"-p", "Zentro '21", "-q", "0.9"});
+    const QString db = box.dir.path() + "/home/data/Orvalis/Lumivant Omnis LR v3/metrics.db";
+    QElapsedTimer t;
+    t.start();
+    while (!QFile::exists(db) && t.elapsed() < 30000 && session->state() == QProcess::Running)
+        QThread::msleep(20);
+    ASSERT_EQ(session->state(), QProcess::Running);
+    EXPECT_EQ(Sandbox::finish(box.start({large})), 255);
+    EXPECT_EQ(Sandbox::finish(box.start({small})), 0);
+    EXPECT_EQ(Sandbox::finish(box.start({"-s"})), 0);
+    EXPECT_EQ(Sandbox::finish(session), 0);  // not ended by the signal (128 + 25)
+    EXPECT_EQ(bytesOf(large), largeBefore);
+    EXPECT_NE(bytesOf(small), smallBefore);
+    EXPECT_EQ(box.leftovers().size(), 2);
 }
 
 }  // namespace

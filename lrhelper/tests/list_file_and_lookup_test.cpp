@@ -105,14 +105,34 @@ TEST(ExportMessages, AnswerStatusesNeverHideAFailure)
 
 TEST(ExportMessages, FileListFormAndItsReading)
 {
+    using List = QList<QByteArray>;
     EXPECT_EQ(fileListMessage({"/a.jpg", "/b c.jpg"}), QByteArray("/a.jpg::/b c.jpg::"));
-    EXPECT_EQ(pathsOfMessage(fileListMessage({"/a.jpg", "/b.jpg"})), (QStringList{"/a.jpg", "/b.jpg"}));
-    EXPECT_EQ(pathsOfMessage("/one.jpg"), QStringList{"/one.jpg"});
-    EXPECT_EQ(pathsOfMessage(QByteArray("/x.jpg\0/y.jpg", 13)), QStringList{"/x.jpg"});
+    EXPECT_EQ(pathsOfMessage(fileListMessage({"/a.jpg", "/b.jpg"})), (List{"/a.jpg", "/b.jpg"}));
+    EXPECT_EQ(pathsOfMessage("/one.jpg"), List{"/one.jpg"});
+    EXPECT_EQ(pathsOfMessage(QByteArray("/x.jpg\0/y.jpg", 13)), List{"/x.jpg"});
+    EXPECT_EQ(pathsOfMessage("::/a::::/b"), (List{"/a", "/b"}));
     EXPECT_TRUE(pathsOfMessage("").isEmpty());
-    const QString here = QDir::currentPath();
+    // Bytes that are not UTF-8 pass through the list form unchanged.
+    EXPECT_EQ(pathsOfMessage(fileListMessage({"/caf\xe9.jpg"})), List{"/caf\xe9.jpg"});
+    const QByteArray here = QFile::encodeName(QDir::currentPath());
     EXPECT_EQ(absolutePathForRequest("a.jpg"), here + "/a.jpg");
-    EXPECT_EQ(absolutePathForRequest("/abs/a.jpg"), QStringLiteral("/abs/a.jpg"));
+    EXPECT_EQ(absolutePathForRequest("\xff.jpg"), here + "/\xff.jpg");
+    EXPECT_EQ(absolutePathForRequest("/abs/a.jpg"), QByteArray("/abs/a.jpg"));
+}
+
+TEST(ExportMessages, OutputNameAndTextOfAPath)
+{
+    const struct {
+        QByteArray path, output;
+    } cases[] = {{"/p/a.jpg", "/p/a.jpg"},   {"/p/a.JPEG", "/p/a.JPEG"}, {"/p/a.tif", "/p/a.tif"},
+                 {"/p/a.TIFF", "/p/a.TIFF"}, {"/p/a.png", "/p/a.png"},   {"/p/a.bmp", "/p/a.jpg"},
+                 {"/p/a", "/p/a.jpg"},       {"/p.d/a", "/p.d/a.jpg"},   {"/p/caf\xe9.bmp", "/p/caf\xe9.jpg"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(outputPathOf(c.path), c.output) << c.path.constData();
+    QString text;
+    EXPECT_TRUE(pathAsText("/p/caf\xc3\xa9.jpg", &text));
+    EXPECT_EQ(text, QString::fromUtf8("/p/caf\xc3\xa9.jpg"));
+    EXPECT_FALSE(pathAsText("/p/caf\xe9.jpg", &text));  // its text would name another file
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 // dorrin: the raw library's own interface as a program of its own.
+#include "lmv/FileSizeSignal.h"
 #include "DorrinProgram.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv)
 {
+    lmv::ignoreFileSizeSignal();
     if (dorrinprogram::askedForHelp(argc, argv, "usage: dorrin [-nuke] [FILE ...]\n"
                                                 "  the raw library's own window; -nuke starts with a fresh catalogue, FILE\n"
                                                 "  opens photographs, plug-in and camera-module archives or work-queue files;\n"

@@ -27,7 +27,7 @@ FLAGS = "-fsanitize=address,undefined -fno-sanitize=vptr -fno-omit-frame-pointer
 def sanitizer_env():
     env = dict(os.environ)
     # intercept_tls_get_addr=0 and verify_asan_link_order=0: see asan.sh for their reasons.
-    env["ASAN_OPTIONS"] = "detect_leaks=1:allocator_may_return_null=1:intercept_tls_get_addr=0:verify_asan_link_order=0"
+    env["ASAN_OPTIONS"] = "detect_leaks=1:fast_unwind_on_malloc=0:allocator_may_return_null=1:intercept_tls_get_addr=0:verify_asan_link_order=0"
     env["LSAN_OPTIONS"] = "suppressions=" + os.path.join(ROOT, "scripts/sanitizers/lsan.supp")
     env["UBSAN_OPTIONS"] = "print_stacktrace=1:halt_on_error=1"
     env["QT_QPA_PLATFORM"] = "offscreen"

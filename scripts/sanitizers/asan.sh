@@ -25,7 +25,7 @@ cmake --build "$build" -j"${LMV_JOBS:-4}" ${@:+$(printf -- '--target %s ' "$@")}
 # heap, so leaks are still found.
 # verify_asan_link_order=0: the plug-in host tests preload their (sanitized) window driver into the
 # host with LD_PRELOAD, ahead of the runtime the host links; the runtime is the same one.
-export ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=1:intercept_tls_get_addr=0:verify_asan_link_order=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+export ASAN_OPTIONS="detect_leaks=1:fast_unwind_on_malloc=0:allocator_may_return_null=1:intercept_tls_get_addr=0:verify_asan_link_order=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 export LSAN_OPTIONS="suppressions=$root/scripts/sanitizers/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
 export QT_QPA_PLATFORM=offscreen

@@ -2,6 +2,7 @@
 // lmv-correct --platform [--json] INPUT OUTPUT
 // Corrects one photograph end to end through the engine library loaded at run time, or with
 // --platform through the platform object and its full-scale save.
+#include "lmv/FileSizeSignal.h"
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -186,6 +187,7 @@ struct Session {
 
 int main(int argc, char** argv)
 {
+    lmv::ignoreFileSizeSignal();
     Options o;
     std::string error;
     if (!parseArgs(argc, argv, o, error))

@@ -7,6 +7,7 @@
 //   lmv-develop -h | --help                    prints this and does nothing else
 // Exit status 0 on success (and for --help), 1 on a usage error, 2 when the file cannot be
 // developed or the TIFF cannot be written. Every failure is one line on the standard error.
+#include "lmv/FileSizeSignal.h"
 #include "../../rawlib/testsupport/DngFixture.h"
 
 #include "AssetManager.h"
@@ -282,7 +283,7 @@ void libraryMessages(QtMsgType type, const QMessageLogContext&, const QString& t
 int main(int argc, char** argv)
 {
     // A file-size limit fails the write like a full disk instead of ending the program.
-    std::signal(SIGXFSZ, SIG_IGN);
+    lmv::ignoreFileSizeSignal();
     qInstallMessageHandler(libraryMessages);
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);

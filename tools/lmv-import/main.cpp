@@ -12,6 +12,7 @@
 // opened or made, 3 when a catalogue write failed (that file's rows are rolled back). Every
 // failure is one line on the standard error.
 // The DNG generator comes before any Qt header, which would take "emit" for a keyword.
+#include "lmv/FileSizeSignal.h"
 #include "../../rawlib/testsupport/DngFixture.h"
 
 #include "AssetDB.h"
@@ -467,7 +468,7 @@ void libraryMessages(QtMsgType type, const QMessageLogContext&, const QString& t
 int main(int argc, char** argv)
 {
     // A file-size limit fails the write like a full disk instead of ending the program.
-    std::signal(SIGXFSZ, SIG_IGN);
+    lmv::ignoreFileSizeSignal();
     qInstallMessageHandler(libraryMessages);
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);

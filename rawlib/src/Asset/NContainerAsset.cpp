@@ -194,6 +194,12 @@ void NContainerAsset::startRevalidateTimer()
         QMetaObject::invokeMethod(&revalidateTimer, "start", Qt::QueuedConnection);
 }
 
+void NContainerAsset::retryLater()
+{
+    QMetaObject::invokeMethod(
+        &revalidateTimer, [this] { revalidateTimer.start(kUnreadableRetryMs); }, Qt::QueuedConnection);
+}
+
 void NContainerAsset::snoopedSettingsChanged(const AssetPtr<SettingsAsset>&, const AssetPtr<VersionAsset>& version,
                                              Settings* settings)
 {
@@ -256,6 +262,7 @@ void NContainerAsset::snoopedContainerChildrenRemoved(const AssetPtr<ContainerAs
 
 void NContainerAsset::revalidate()
 {
+    revalidateTimer.setInterval(0);
     QMutexLocker locker(lock());
     TMResource* queue = resource();
     if (queue && queue->isQueued(this))

@@ -109,11 +109,19 @@ private:
     bool hasRefinementText() const;
     void setRefinements(const RefinementStrings& r, bool& changed);
     void startRevalidateTimer();
-    // The listing statement of one catalogue; `pendingIds` narrows it to those entries.
+    // A catalogue that could not be read (a writer held it past the wait, on a loaded machine)
+    // is looked at again after this long; its entries stay as they were meanwhile.
+    static constexpr int kUnreadableRetryMs = 200;
+    void retryLater();
+    // The listing statement of one catalogue; `pendingIds` narrows it to those entries. False
+    // when the catalogue was busy (held by a writer past the wait): `rows` then says nothing
+    // about which entries are gone.
     bool list(unsigned long long db, const QList<quint64>& pendingIds, Rows& rows, bool recheck);
     void enter(const HID& entry, const Row& row, bool full);
-    void fullPass();
-    void recheckPass();
+    // Both false when a catalogue could not be read: the recheck puts its entries back in
+    // `pending`, the full pass leaves its rows out until the next pass.
+    bool fullPass();
+    bool recheckPass();
     // Expansion of one container; `seen` keeps a damaged catalogue's cycle from recursing.
     void expand(DbID container, QMap<unsigned long long, QList<DbID>>& byCatalogue, QMap<DbID, bool>& covered,
                 int expandMode);

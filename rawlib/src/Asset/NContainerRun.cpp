@@ -104,8 +104,9 @@ bool NContainerAsset::list(unsigned long long db, const QList<quint64>& pendingI
     if (recheck)
         sql += QStringLiteral(" and C.hid in (") + idList(pendingIds) + ')';
 
+    // A catalogue that was closed holds no entries any more.
     if (!DbManager::instance()->connection(db))
-        return false;
+        return true;
     BSqlQuery query(db, false);
     bool ok = query.prepare(sql);
     if (ok) {
@@ -122,7 +123,12 @@ bool NContainerAsset::list(unsigned long long db, const QList<quint64>& pendingI
             qDebug().noquote() << "NContainerAsset::run() SQL Error:" << seen;
             qDebug().noquote() << query.lastError().text();
         }
-        return false;
+        // Only a catalogue held by a writer is worth another look; a statement the catalogue
+        // cannot answer at all (a damaged file) lists nothing, as it always did, rather than
+        // being tried again for ever.
+        const QString code = query.lastError().nativeErrorCode();
+        return !(code == QLatin1String("5") || code == QLatin1String("6") ||
+                 query.lastError().text().contains(QLatin1String("locked")));
     }
     while (query.next()) {
         Row row;
@@ -144,7 +150,7 @@ void NContainerAsset::enter(const HID& entry, const Row& row, bool full)
         nonVersionChildren.insert(row.child, true);
 }
 
-void NContainerAsset::fullPass()
+bool NContainerAsset::fullPass()
 {
     QList<DbID> sources;
     QList<unsigned long long> dbs;
@@ -171,16 +177,21 @@ void NContainerAsset::fullPass()
         coveredByCatalogue = byCatalogue;
         coveredContainers = covered;
     }
+    bool read = true;
     for (auto it = byCatalogue.constBegin(); it != byCatalogue.constEnd(); ++it) {
         Rows rows;
-        list(it.key(), QList<quint64>(), rows, false);
+        if (!list(it.key(), QList<quint64>(), rows, false)) {
+            read = false;
+            continue;
+        }
         QMutexLocker locker(lock());
         for (auto r = rows.constBegin(); r != rows.constEnd(); ++r)
             enter(r.key(), r.value(), true);
     }
+    return read;
 }
 
-void NContainerAsset::recheckPass()
+bool NContainerAsset::recheckPass()
 {
     QMap<unsigned long long, QList<quint64>> byCatalogue;
     {
@@ -190,9 +201,18 @@ void NContainerAsset::recheckPass()
                 byCatalogue[h.db].append(h.hid);
         pending.clear();
     }
+    bool read = true;
     for (auto it = byCatalogue.constBegin(); it != byCatalogue.constEnd(); ++it) {
         Rows rows;
-        list(it.key(), it.value(), rows, true);
+        // A statement that failed lists nothing: taken as the answer, it would drop every
+        // entry looked at (rows lost from the grid for good). They wait for the next look.
+        if (!list(it.key(), it.value(), rows, true)) {
+            QMutexLocker locker(lock());
+            for (quint64 hid : it.value())
+                pending.append(HID(it.key(), hid));
+            read = false;
+            continue;
+        }
         QMutexLocker locker(lock());
         for (quint64 hid : it.value()) {
             const HID entry(it.key(), hid);
@@ -206,6 +226,7 @@ void NContainerAsset::recheckPass()
             }
         }
     }
+    return read;
 }
 
 TMReturnStatus NContainerAsset::run()
@@ -236,6 +257,7 @@ TMReturnStatus NContainerAsset::run()
         singleInTemporaryCatalogue = false;
     }
 
+    bool unreadable = false;
     for (;;) {
         while (listing) {
             if (state.load() == 2 && structureChanged) {
@@ -250,11 +272,18 @@ TMReturnStatus NContainerAsset::run()
             }
             const int due = state.load();
             m->unlock();
+            bool read = true;
             if (due == 2)
-                recheckPass();
+                read = recheckPass();
             else if (due == 0)
-                fullPass();
+                read = fullPass();
             m->lock();
+            if (!read) {
+                // A full listing that failed stays due; a recheck's entries are back in `pending`.
+                state.store(due == 0 ? 0 : 1);
+                unreadable = true;
+                break;
+            }
             state.store(1);
             if (pending.isEmpty() && !structureChanged)
                 break;
@@ -287,11 +316,13 @@ TMReturnStatus NContainerAsset::run()
         }
         // Entries queued while the sizes were read are this run's too (no second run starts
         // beside it): they are looked at again and their difference announced.
-        if (!listing || (pending.isEmpty() && !structureChanged))
+        if (unreadable || !listing || (pending.isEmpty() && !structureChanged))
             break;
         state.store(2);
         previous = content;
     }
+    if (unreadable)
+        retryLater();
     waitList()->setError(0);
     return TMReturnStatus(TMReturnStatus::Done, waitList());
 }

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QRecursiveMutex>
 #include <QSize>
+#include <atomic>
 
 #include <atomic>
 #include <stdexcept>

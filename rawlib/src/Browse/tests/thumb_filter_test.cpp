@@ -9,6 +9,8 @@
 #include "ThumbFilter.h"
 
 #include <QApplication>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -550,6 +552,48 @@ TEST_F(Listing, ASecondCatalogueUnmountedWhileListedLeavesWithoutError)
     // Later passes leave the gone catalogue out as well.
     model->setSort1(6);
     EXPECT_EQ(model->listed.size(), 40);
+}
+
+// On a loaded machine a writer may hold the catalogue's file longer than a reader waits for it:
+// the container's look at changed entries then fails. Read as an empty answer, it dropped every
+// entry it looked at, and the grid lost those rows for good. Here another connection holds the
+// file locked past that wait while two photographs are looked at again.
+TEST_F(Listing, ARecheckThatCannotReadTheCatalogueLosesNoRow)
+{
+    open();
+    QStringList failures;
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("writer"));
+        other.setDatabaseName(DbManager::instance()->spec(db).url + QStringLiteral("/base"));
+        ASSERT_TRUE(other.open());
+        QSqlQuery hold(other);
+        ASSERT_TRUE(hold.exec(QStringLiteral("begin exclusive")));
+        static QStringList* s_failures = nullptr;
+        s_failures = &failures;
+        const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
+            if (m.contains(QLatin1String("SQL Error")))
+                *s_failures << m;
+        });
+        container->snoopedSettingsChanged(QList<DbID>{photos[3].version, photos[27].version}, nullptr);
+        // The look waits for the lock (Qt's five seconds) and then fails.
+        spinUntil([&] { return !failures.isEmpty(); }, 60000);
+        qInstallMessageHandler(previous);
+        s_failures = nullptr;
+        EXPECT_TRUE(hold.exec(QStringLiteral("commit")));
+        hold.finish();
+        other.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("writer"));
+    ASSERT_FALSE(failures.isEmpty()) << "the look at the two photographs did not meet the lock";
+    // The entries are looked at again once the file is free, and every row stays.
+    ASSERT_TRUE(spinUntil([&] {
+        QMutexLocker locked(container->lock());
+        return container->pending.isEmpty();
+    }));
+    settle();
+    EXPECT_EQ(model->entries->size(), 40);
+    EXPECT_TRUE(shown().contains(photos[3].version));
+    EXPECT_TRUE(shown().contains(photos[27].version));
 }
 
 } // namespace

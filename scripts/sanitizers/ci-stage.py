@@ -1,0 +1,136 @@
+#!/usr/bin/env python3
+"""One sanitizer stage of the CI run: a chosen set of test programs built with a sanitizer in a
+build folder and compiler cache of the stage's own, then their tests run.
+
+  scripts/sanitizers/ci-stage.py asan|tsan [--jobs J] [--keep]
+
+asan: AddressSanitizer (leaks included) and UndefinedBehaviorSanitizer over the parsers (the image
+layer, the TIFF, DNG and JPEG readers, XMP, presets, the catalogue) and the platform.
+tsan: ThreadSanitizer over the concurrency-heavy programs (the platform object, the scheduler, the
+catalogue, batches, the thumbnail model).
+
+The sets are chosen to keep the whole CI run within its time limit on an 8-core machine with a
+cold cache; the whole sanitized suite is scripts/sanitizers/asan-batches.py. The build folder is
+build-<stage> (LMV_<STAGE>_DIR), the cache <LMV_SANITIZER_CCACHE>/<stage> (default
+~/.cache/lumivant-ccache-<stage>). The test programs are deleted after their run unless --keep:
+each sanitized program carries the whole static raw library.
+"""
+import argparse
+import json
+import os
+import shlex
+import subprocess
+import sys
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+SAN = os.path.join(ROOT, "scripts/sanitizers")
+
+STAGES = {
+    "asan": {
+        "flags": "-fsanitize=address,undefined -fno-sanitize=vptr -fno-omit-frame-pointer",
+        "link": "-fsanitize=address,undefined",
+        "programs": [
+            # the image layer
+            "imageio_formats_test", "imageio_hostile_files_test", "imageio_safe_write_test",
+            # TIFF, DNG and JPEG readers of the raw library
+            "rawlib_tiff_test", "rawlib_tiffer_test", "rawlib_dng_reader_test", "rawlib_lossless_jpeg_test",
+            "rawlib_jpeg_test",
+            # XMP
+            "xmp_toolkit_test", "rawlib_metadata_xmp_test", "rawlib_settings_xmp_test",
+            # presets: the engine's and the raw library's (its settings text); the application's
+            # preset files (app_preset_file_test) would add the whole application library, a fifth
+            # of this stage's build, and are left to the whole sanitized suite
+            "engine_preset_reader_test",
+            # the catalogue
+            "rawlib_catalogue_open_test", "rawlib_catalogue_durability_test",
+            # the platform
+            "platform_platform_impl_test", "platform_load_save_reasons_test", "platform_image_files_test",
+        ],
+    },
+    "tsan": {
+        "flags": "-fsanitize=thread",
+        "link": "-fsanitize=thread",
+        "programs": [
+            "platform_platform_object_test", "platform_serial_queue_test",
+            "rawlib_scheduler_test",
+            "rawlib_catalogue_release_test", "rawlib_catalogue_real_run_test",
+            "rawlib_batch_run_test", "rawlib_batch_queue_test",
+            "rawlib_thumb_filter_test",
+        ],
+    },
+}
+# Libraries the tests load at run time from the stage folder, built beside the programs.
+RUNTIME = ["LumivantPro", "LumivantProAVX", "RedEye"]
+
+
+def stage_env(stage):
+    env = dict(os.environ)
+    env["QT_QPA_PLATFORM"] = "offscreen"
+    if stage == "asan":
+        # intercept_tls_get_addr=0 and verify_asan_link_order=0: see asan.sh for their reasons.
+        # fast_unwind_on_malloc=0: lsan.supp says why.
+        env["ASAN_OPTIONS"] = ("detect_leaks=1:fast_unwind_on_malloc=0:allocator_may_return_null=1:"
+                               "intercept_tls_get_addr=0:verify_asan_link_order=0")
+        env["LSAN_OPTIONS"] = "suppressions=" + os.path.join(SAN, "lsan.supp")
+        env["UBSAN_OPTIONS"] = "print_stacktrace=1:halt_on_error=1"
+    else:
+        env["TSAN_OPTIONS"] = ("suppressions=" + os.path.join(ROOT, "rawlib/testsupport/tsan.supp") +
+                               " allocator_may_return_null=1 halt_on_error=0 exitcode=66")
+    return env
+
+
+def run(cmd, **kw):
+    print("+", " ".join(shlex.quote(c) for c in cmd), flush=True)
+    return subprocess.run(cmd, **kw)
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("stage", choices=sorted(STAGES))
+    ap.add_argument("--jobs", type=int, default=int(os.environ.get("LMV_JOBS", os.cpu_count() or 4)))
+    ap.add_argument("--keep", action="store_true")
+    a = ap.parse_args()
+    stage = STAGES[a.stage]
+    build = os.environ.get("LMV_%s_DIR" % a.stage.upper(), os.path.join(ROOT, "build-" + a.stage))
+    cache_root = os.environ.get("LMV_SANITIZER_CCACHE", os.path.expanduser("~/.cache"))
+    env = stage_env(a.stage)
+    env["CCACHE_DIR"] = os.path.join(cache_root, "lumivant-ccache-" + a.stage)
+    env.setdefault("CCACHE_MAXSIZE", "10G")
+    started = time.time()
+    if not os.path.exists(os.path.join(build, "build.ninja")):
+        # Line tables only (-g1): reports keep their files and lines, and the build, most of it the
+        # raw library compiled and linked into each program, costs less than with full debug data.
+        run(["cmake", "-S", ROOT, "-B", build, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=RelWithDebInfo",
+             "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG", "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG",
+             "-DLMV_BUILD_BENCHMARKS=OFF", "-DLMV_TEST_DEBUG_INFO=ON",
+             "-DCMAKE_C_FLAGS=" + stage["flags"], "-DCMAKE_CXX_FLAGS=" + stage["flags"],
+             "-DCMAKE_EXE_LINKER_FLAGS=" + stage["link"], "-DCMAKE_SHARED_LINKER_FLAGS=" + stage["link"]],
+            env=env, check=True)
+    built = run(["ninja", "-C", build, "-j", str(a.jobs)] + RUNTIME + ["tests/" + p for p in stage["programs"]],
+                env=env)
+    if built.returncode != 0:
+        print("%s stage: the build failed" % a.stage, flush=True)
+        return 1
+    listed = json.loads(run(["ctest", "--show-only=json-v1"], cwd=build, env=env, capture_output=True,
+                            text=True).stdout)["tests"]
+    paths = {os.path.join(build, "tests", p) for p in stage["programs"]}
+    numbers = [i + 1 for i, t in enumerate(listed) if t.get("command") and t["command"][0] in paths]
+    built_at = time.time()
+    failed_file = os.path.join(build, "Testing/Temporary/LastTestsFailed.log")
+    if os.path.exists(failed_file):
+        os.remove(failed_file)
+    tested = run(["ctest", "-I", "0,0,0," + ",".join(str(n) for n in numbers), "-j", str(a.jobs),
+                  "--timeout", "900", "--output-on-failure"], cwd=build, env=env)
+    print("%s stage: %d programs, %d tests, build %.0f s, tests %.0f s, %s" % (
+        a.stage, len(stage["programs"]), len(numbers), built_at - started, time.time() - built_at,
+        "passed" if tested.returncode == 0 else "FAILED"), flush=True)
+    if not a.keep:
+        for p in paths:
+            if os.path.exists(p):
+                os.remove(p)
+    return tested.returncode
+
+
+if __name__ == "__main__":
+    sys.exit(main())
