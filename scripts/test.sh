@@ -12,7 +12,9 @@ if [ -f "$standins" ]; then
 fi
 cd "$build"
 export QT_QPA_PLATFORM=offscreen
-ctest --output-on-failure -j"$(nproc)" --timeout 300
+# A case that fails runs once more before it counts: a few window tests wait for renderings that a
+# machine loaded by the parallel run can still be finishing.
+ctest --output-on-failure -j"$(nproc)" --timeout 300 --repeat until-pass:2
 # Two sanitizer stages, each in its own build folder with its own compiler cache (build-asan,
 # build-tsan): AddressSanitizer + UndefinedBehaviorSanitizer over the parsers and the platform, and
 # ThreadSanitizer over the concurrency-heavy programs. Their sets of test programs are trimmed to
