@@ -7,6 +7,8 @@
 //   LMV_GOLDEN_RECORD=/tmp/platform.txt ctest -R PlatformGolden ; sort /tmp/platform.txt > platform_golden_hashes.txt
 #include <gtest/gtest.h>
 
+#include "GoldenTable.h"
+
 #include "BitmapUtils.h"
 #include "ImageIO.h"
 #include "LMVPlatformImpl.h"
@@ -33,38 +35,9 @@ namespace io = lmv::imageio;
 
 namespace {
 
-// FNV-1a over the geometry and the rows, as golden_hash_test.cpp hashes.
-std::string pixelHash(const io::Image& img)
-{
-    uint64_t h = 1469598103934665603ull;
-    auto add = [&h](const uint8_t* p, size_t n) {
-        for (size_t i = 0; i < n; ++i) {
-            h ^= p[i];
-            h *= 1099511628211ull;
-        }
-    };
-    const int geometry[4] = {img.width, img.height, img.channels, img.bitsPerSample};
-    add(reinterpret_cast<const uint8_t*>(geometry), sizeof geometry);
-    for (int y = 0; y < img.height; ++y)
-        add(img.row(y), size_t(img.width) * img.bytesPerPixel());
-    char text[17];
-    snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(h));
-    return text;
-}
+using golden::pixelHash;
 
-std::map<std::string, std::string> expectedHashes()
-{
-    std::map<std::string, std::string> table;
-    std::ifstream f(std::string(LMV_PLATFORM_GOLDEN_TABLE));
-    std::string line;
-    while (std::getline(f, line)) {
-        std::istringstream words(line);
-        std::string photo, run, hash;
-        if (words >> photo >> run >> hash)
-            table[photo + " " + run] = hash;
-    }
-    return table;
-}
+std::map<std::string, std::string> expectedHashes() { return golden::readTable(std::string(LMV_PLATFORM_GOLDEN_TABLE)); }
 
 LMVParams off()
 {
