@@ -7,6 +7,7 @@
 #include "GlobalsServices.h"
 #include "ILayerContextView.h"
 #include "LayerContextViewFactory.h"
+#include "RegionContextPopup.h"
 #include "OptionList.h"
 #include "SettingsLayer.h"
 #include "SystemUtilities.h"
@@ -271,29 +272,7 @@ void CircularRegionItem::wheelEvent(QGraphicsSceneWheelEvent* event)
 void CircularRegionItem::contextMenuEvent(QGraphicsSceneContextMenuEvent* event)
 {
     QMutexLocker lock(&m_lock);
-    if (!m_contextView && m_region) {
-        QWidget* window = globals ? GlobalsServices::mainWindowWidget(globals->mainWindow) : nullptr;
-        m_contextPopup = new CHudPopup(QString(), QStringLiteral("CircleContextHud"), window);
-        m_contextView = LayerContextViewFactory::createContexView(m_region, false);
-        if (m_contextView) {
-            m_contextPopup->setWidget(m_contextView);
-        } else {
-            delete m_contextPopup;
-            m_contextPopup = nullptr;
-        }
-    }
-    if (!m_contextView) {
-        event->ignore();
-        return;
-    }
-    m_contextView->update(m_region);
-    if (m_contextPopup) {
-        if (m_contextPopup->isVisible())
-            m_contextPopup->hide();
-        m_contextPopup->move(event->screenPos());
-        m_contextPopup->show();
-    }
-    event->accept();
+    showRegionContextPopup(m_region, QStringLiteral("CircleContextHud"), m_contextPopup, m_contextView, event);
 }
 
 SettingsRegionItem* CircularSettingsRegion::createGraphicsItem(const AssetPtr<VersionAsset>& version,

@@ -1,4 +1,5 @@
 #include "CameraProfileBuilder.h"
+#include "Matrix3.h"
 
 #include "Globals.h"
 #include "ICCManager.h"
@@ -34,18 +35,7 @@ void apply(const double m[9], const double v[3], double out[3])
         out[i] = m[i * 3] * v[0] + m[i * 3 + 1] * v[1] + m[i * 3 + 2] * v[2];
 }
 
-bool invert(const double m[9], double out[9])
-{
-    const double a = m[0], b = m[1], c = m[2], d = m[3], e = m[4], f = m[5], g = m[6], h = m[7], i = m[8];
-    const double det = a * (e * i - f * h) - b * (d * i - f * g) + c * (d * h - e * g);
-    if (!std::isfinite(det) || std::fabs(det) < 1e-12)
-        return false;
-    const double r[9] = {(e * i - f * h) / det, (c * h - b * i) / det, (b * f - c * e) / det,
-                         (f * g - d * i) / det, (a * i - c * g) / det, (c * d - a * f) / det,
-                         (d * h - e * g) / det, (b * g - a * h) / det, (a * e - b * d) / det};
-    std::copy(r, r + 9, out);
-    return true;
-}
+using matrix3::invert;
 
 // Bradford adaptation from white `from` to white `to`.
 bool bradford(const double from[3], const double to[3], double out[9])
