@@ -4,12 +4,12 @@
 
 #include "../rawlib/testsupport/CatalogueSupport.h"
 
-#include "AssetHub.h"
-#include "MemoryManager.h"
-#include "MetaDataModel.h"
-#include "NContainerAsset.h"
-#include "ResourceManager.h"
-#include "ThumbFilter.h"
+#include "Asset/AssetHub.h"
+#include "Asset/MemoryManager.h"
+#include "MetaBrowser/MetaDataModel.h"
+#include "Asset/NContainerAsset.h"
+#include "Tasks/ResourceManager.h"
+#include "Browse/ThumbFilter.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

@@ -3,12 +3,12 @@
 #include <benchmark/benchmark.h>
 
 #include "../rawlib/testsupport/CatalogueSupport.h"
-#include "BulkSettingsChangedCmd.h"
-#include "Commander.h"
-#include "MemoryManager.h"
-#include "OptionList.h"
-#include "Settings.h"
-#include "SettingsLayer.h"
+#include "Commands/BulkSettingsChangedCmd.h"
+#include "Commands/Commander.h"
+#include "Asset/MemoryManager.h"
+#include "Options/OptionList.h"
+#include "Settings/Settings.h"
+#include "Settings/SettingsLayer.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

@@ -3,10 +3,10 @@
 // noise step hands the library), and the older statistics and correction on 24 megapixels.
 #include "BenchMain.h"
 
-#include "AutoNoiseProfileAsset.h"
-#include "Globals.h"
-#include "LumivantClassic.h"
-#include "NoiseLibrary.h"
+#include "Asset/AutoNoiseProfileAsset.h"
+#include "Globals/Globals.h"
+#include "Asset/LumivantClassic.h"
+#include "Asset/NoiseLibrary.h"
 
 #include <QCoreApplication>
 

@@ -6,15 +6,15 @@
 
 #include "../rawlib/testsupport/DngFixture.h"
 
-#include "BayerDemosaic.h"
-#include "BufferedPointer.h"
-#include "CameraDescriptor.h"
-#include "CameraReader.h"
-#include "CancellationSource.h"
-#include "DngLayout.h"
-#include "DngRawDecoder.h"
-#include "LosslessJpegDngDecoder.h"
-#include "WhiteBalanceLookupTable.h"
+#include "cameras/BayerDemosaic.h"
+#include "Utilities/Image/BufferedPointer.h"
+#include "CameraReader.Utils/CameraDescriptor.h"
+#include "CameraReader/CameraReader.h"
+#include "Utilities/Image/CancellationSource.h"
+#include "cameras/DngLayout.h"
+#include "cameras/DngRawDecoder.h"
+#include "Utilities/Jpeg/LosslessJpegDngDecoder.h"
+#include "CameraReader.Utils/WhiteBalanceLookupTable.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -3,13 +3,13 @@
 // and column passes on 4 workers; both in milliseconds.
 #include <benchmark/benchmark.h>
 
-#include "BImagePool.h"
-#include "HealingClone.h"
-#include "MemoryManager.h"
-#include "PolygonRegion.h"
-#include "RegionAlphaImgAsset.h"
-#include "RegionSourceImgAsset.h"
-#include "ResourceManager.h"
+#include "Utilities/Image/BImagePool.h"
+#include "Pipe/HealingClone.h"
+#include "Asset/MemoryManager.h"
+#include "Regions/PolygonRegion.h"
+#include "Asset/RegionAlphaImgAsset.h"
+#include "Asset/RegionSourceImgAsset.h"
+#include "Tasks/ResourceManager.h"
 
 #include <QCoreApplication>
 #include <QImage>

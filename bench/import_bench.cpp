@@ -4,17 +4,17 @@
 
 #include "../rawlib/testsupport/CatalogueSupport.h"
 
-#include "AssetRequestor.h"
-#include "CameraReaderFactory.h"
-#include "ContainerAsset.h"
-#include "ExifList.h"
-#include "FolderImportAsset.h"
-#include "Globals.h"
-#include "ImportJobTable.h"
-#include "MemoryManager.h"
-#include "OptionList.h"
-#include "PathAsset.h"
-#include "ResourceManager.h"
+#include "Asset/AssetRequestor.h"
+#include "CameraReader.Utils/CameraReaderFactory.h"
+#include "Asset/ContainerAsset.h"
+#include "Metadata/ExifList.h"
+#include "Asset/FolderImportAsset.h"
+#include "Globals/Globals.h"
+#include "Catalogue/ImportJobTable.h"
+#include "Asset/MemoryManager.h"
+#include "Options/OptionList.h"
+#include "Asset/PathAsset.h"
+#include "Tasks/ResourceManager.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -8,17 +8,17 @@
 
 #include "../rawlib/testsupport/CatalogueSupport.h"
 
-#include "CameraReaderAsset.h"
-#include "CameraReaderFactory.h"
-#include "ExifAsset.h"
-#include "ExifList.h"
-#include "ImageMasterAsset.h"
-#include "MemoryManager.h"
-#include "OptionList.h"
-#include "PathAsset.h"
-#include "RawDataAsset.h"
-#include "ResourceManager.h"
-#include "UnCompressedRawDataAsset.h"
+#include "Asset/CameraReaderAsset.h"
+#include "CameraReader.Utils/CameraReaderFactory.h"
+#include "Asset/ExifAsset.h"
+#include "Metadata/ExifList.h"
+#include "Asset/ImageMasterAsset.h"
+#include "Asset/MemoryManager.h"
+#include "Options/OptionList.h"
+#include "Asset/PathAsset.h"
+#include "Asset/RawDataAsset.h"
+#include "Tasks/ResourceManager.h"
+#include "Asset/UnCompressedRawDataAsset.h"
 
 #include <QCoreApplication>
 #include <QImage>

@@ -4,11 +4,11 @@
 
 #include "../rawlib/testsupport/CatalogueSupport.h"
 
-#include "AssetHub.h"
-#include "AssetRequestor.h"
-#include "MemoryManager.h"
-#include "NContainerAsset.h"
-#include "ResourceManager.h"
+#include "Asset/AssetHub.h"
+#include "Asset/AssetRequestor.h"
+#include "Asset/MemoryManager.h"
+#include "Asset/NContainerAsset.h"
+#include "Tasks/ResourceManager.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

@@ -3,20 +3,20 @@
 // quarter; reported as milliseconds per megapixel of output.
 #include <benchmark/benchmark.h>
 
-#include "Asset.h"
-#include "BImage.h"
-#include "BImagePool.h"
-#include "ImagePipeline.h"
-#include "JpegOutputAsset.h"
-#include "MemoryManager.h"
-#include "PipeFilter.h"
-#include "PipeSettings.h"
-#include "ResourceManager.h"
-#include "StackTile.h"
-#include "TiffOutputAsset.h"
-#include "TileSize.h"
-#include "TileStack.h"
-#include "VersionAsset.h"
+#include "Asset/Asset.h"
+#include "Utilities/Image/BImage.h"
+#include "Utilities/Image/BImagePool.h"
+#include "Pipe/ImagePipeline.h"
+#include "Asset/JpegOutputAsset.h"
+#include "Asset/MemoryManager.h"
+#include "Pipe/PipeFilter.h"
+#include "Pipe/PipeSettings.h"
+#include "Tasks/ResourceManager.h"
+#include "Pipe/StackTile.h"
+#include "Asset/TiffOutputAsset.h"
+#include "Utilities/Image/TileSize.h"
+#include "Pipe/TileStack.h"
+#include "Asset/VersionAsset.h"
 
 #include <QFile>
 #include <QTemporaryDir>

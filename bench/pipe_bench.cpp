@@ -3,18 +3,18 @@
 // milliseconds per megapixel.
 #include <benchmark/benchmark.h>
 
-#include "Asset.h"
-#include "BImage.h"
-#include "BImagePool.h"
-#include "ImagePipeline.h"
-#include "MemoryManager.h"
-#include "PipeFilter.h"
-#include "PipeSettings.h"
-#include "ResourceManager.h"
-#include "StackTile.h"
-#include "TileSize.h"
-#include "TileStack.h"
-#include "VersionAsset.h"
+#include "Asset/Asset.h"
+#include "Utilities/Image/BImage.h"
+#include "Utilities/Image/BImagePool.h"
+#include "Pipe/ImagePipeline.h"
+#include "Asset/MemoryManager.h"
+#include "Pipe/PipeFilter.h"
+#include "Pipe/PipeSettings.h"
+#include "Tasks/ResourceManager.h"
+#include "Pipe/StackTile.h"
+#include "Utilities/Image/TileSize.h"
+#include "Pipe/TileStack.h"
+#include "Asset/VersionAsset.h"
 
 #include <QRect>
 #include <QString>

@@ -4,12 +4,12 @@
 
 #include "../rawlib/testsupport/LosslessJpegWriter.h"
 
-#include "BufferedPointer.h"
-#include "CameraDescriptor.h"
-#include "CameraReader.h"
-#include "CancellationSource.h"
-#include "LosslessJpegDecoder.h"
-#include "LosslessJpegDngDecoder.h"
+#include "Utilities/Image/BufferedPointer.h"
+#include "CameraReader.Utils/CameraDescriptor.h"
+#include "CameraReader/CameraReader.h"
+#include "Utilities/Image/CancellationSource.h"
+#include "Utilities/Jpeg/LosslessJpegDecoder.h"
+#include "Utilities/Jpeg/LosslessJpegDngDecoder.h"
 
 #include <memory>
 

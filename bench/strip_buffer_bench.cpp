@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "BufferedPointer.h"
+#include "Utilities/Image/BufferedPointer.h"
 
 namespace {
 

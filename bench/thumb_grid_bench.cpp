@@ -5,13 +5,13 @@
 
 #include "../rawlib/testsupport/CatalogueSupport.h"
 
-#include "AssetHub.h"
-#include "Globals.h"
-#include "MemoryManager.h"
-#include "NContainerAsset.h"
-#include "ResourceManager.h"
-#include "ThumbFilter.h"
-#include "ThumbView.h"
+#include "Asset/AssetHub.h"
+#include "Globals/Globals.h"
+#include "Asset/MemoryManager.h"
+#include "Asset/NContainerAsset.h"
+#include "Tasks/ResourceManager.h"
+#include "Browse/ThumbFilter.h"
+#include "UI/Organize/ThumbView.h"
 
 #include <QApplication>
 #include <QTemporaryDir>

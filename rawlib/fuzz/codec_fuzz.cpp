@@ -7,10 +7,10 @@
 #include <cstring>
 #include <vector>
 
-#include "BImage.h"
-#include "JpegDecompressor.h"
-#include "JpegMarkers.h"
-#include "MemoryFiles.h"
+#include "Utilities/Image/BImage.h"
+#include "Utilities/Jpeg/JpegDecompressor.h"
+#include "Utilities/Jpeg/JpegMarkers.h"
+#include "TIFF/MemoryFiles.h"
 
 namespace {
 void fuzzJpeg(const uint8_t* data, size_t size)

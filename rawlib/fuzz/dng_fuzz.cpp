@@ -1,15 +1,15 @@
 // Feeds outside bytes to the DNG reader's parse (the layout of the raw image, its previews and
 // colour data) and, when the layout is taken and small, to the decoding of its strips or tiles
 // through a lookup table, lossless JPEG pieces included.
-#include "BError.h"
-#include "BufferedPointer.h"
-#include "CameraDescriptor.h"
-#include "CameraReader.h"
-#include "CancellationSource.h"
-#include "DngLayout.h"
-#include "DngRawDecoder.h"
-#include "LosslessJpegDngDecoder.h"
-#include "WhiteBalanceLookupTable.h"
+#include "Utilities/BError.h"
+#include "Utilities/Image/BufferedPointer.h"
+#include "CameraReader.Utils/CameraDescriptor.h"
+#include "CameraReader/CameraReader.h"
+#include "Utilities/Image/CancellationSource.h"
+#include "cameras/DngLayout.h"
+#include "cameras/DngRawDecoder.h"
+#include "Utilities/Jpeg/LosslessJpegDngDecoder.h"
+#include "CameraReader.Utils/WhiteBalanceLookupTable.h"
 
 #include <QBuffer>
 

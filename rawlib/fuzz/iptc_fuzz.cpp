@@ -1,7 +1,7 @@
 // Feeds outside bytes to the IPTC-IIM reader of the metadata list, then writes the values it took
 // back out as a resource block.
-#include "ExifList.h"
-#include "OptionList.h"
+#include "Metadata/ExifList.h"
+#include "Options/OptionList.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,15 +1,15 @@
 // Feeds outside bytes to the three lossless JPEG readers: the raw decoder (plain and sliced),
 // the DNG decoder over buffers (with and without a white-balance table) and over plain memory,
 // and the row reader for reduced-size raw. The first four bytes pick the raw size and layout.
-#include "BError.h"
-#include "BufferedPointer.h"
-#include "CameraDescriptor.h"
-#include "CameraReader.h"
-#include "CancellationSource.h"
-#include "LosslessJpeg.h"
-#include "LosslessJpegDecoder.h"
-#include "LosslessJpegDngDecoder.h"
-#include "WhiteBalanceLookupTable.h"
+#include "Utilities/BError.h"
+#include "Utilities/Image/BufferedPointer.h"
+#include "CameraReader.Utils/CameraDescriptor.h"
+#include "CameraReader/CameraReader.h"
+#include "Utilities/Image/CancellationSource.h"
+#include "Utilities/Jpeg/LosslessJpeg.h"
+#include "Utilities/Jpeg/LosslessJpegDecoder.h"
+#include "Utilities/Jpeg/LosslessJpegDngDecoder.h"
+#include "CameraReader.Utils/WhiteBalanceLookupTable.h"
 
 #include <cstddef>
 #include <cstdint>

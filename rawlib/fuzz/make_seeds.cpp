@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "JpegCompressor.h"
-#include "MemoryFiles.h"
+#include "Utilities/Jpeg/JpegCompressor.h"
+#include "TIFF/MemoryFiles.h"
 
 static void save(const std::string& path, unsigned char selector, const unsigned char* data, size_t size)
 {

@@ -1,8 +1,8 @@
 // Feeds outside text to the settings reader of the string form (presets, clipboard, default
 // settings), then writes what it read and reads that back.
-#include "OptionList.h"
-#include "Settings.h"
-#include "XQString.h"
+#include "Options/OptionList.h"
+#include "Settings/Settings.h"
+#include "Utilities/XQString.h"
 
 #include <QString>
 

@@ -2,12 +2,12 @@
 // all entries, every entry's data, a mini directory), to the maker-note reader, to the metadata
 // list's loaders over the directory reader and over the TIFF codec, and writes what the codec
 // loader took back out as EXIF and GPS directories.
-#include "BError.h"
-#include "ExifList.h"
-#include "MakerData.h"
-#include "MemoryFiles.h"
-#include "OptionList.h"
-#include "Tiffer.h"
+#include "Utilities/BError.h"
+#include "Metadata/ExifList.h"
+#include "TIFF/Tiffer/MakerData.h"
+#include "TIFF/MemoryFiles.h"
+#include "Options/OptionList.h"
+#include "TIFF/Tiffer/Tiffer.h"
 
 #include <QBuffer>
 

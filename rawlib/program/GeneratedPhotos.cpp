@@ -1,11 +1,11 @@
 // Generated photographs and their import through the import job table.
 #include "GeneratedPhotos.h"
 
-#include "AssetManager.h"
-#include "ContainerAsset.h"
-#include "DbManager.h"
-#include "FolderImportAsset.h"
-#include "ImportSettings.h"
+#include "Asset/AssetManager.h"
+#include "Asset/ContainerAsset.h"
+#include "DbManager/DbManager.h"
+#include "Asset/FolderImportAsset.h"
+#include "Catalogue/ImportSettings.h"
 
 #include <QCoreApplication>
 #include <QDir>

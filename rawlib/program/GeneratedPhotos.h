@@ -2,7 +2,7 @@
 // Photographs made for the program's own checks and pictures, brought into the temporary
 // catalogue by the folder import job as a user's import would.
 
-#include "VersionAsset.h"
+#include "Asset/VersionAsset.h"
 
 #include <QString>
 

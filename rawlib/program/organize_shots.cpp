@@ -6,14 +6,14 @@
 #include "DorrinProgram.h"
 #include "GeneratedPhotos.h"
 
-#include "Commander.h"
-#include "DirectoryView.h"
-#include "DorrinMainWindow.h"
-#include "FramelessDialog.h"
-#include "Globals.h"
-#include "QueueToolBox.h"
-#include "ThumbView.h"
-#include "UberWindow.h"
+#include "Commands/Commander.h"
+#include "UI/Trees/DirectoryView.h"
+#include "UI/Kit/DorrinMainWindow.h"
+#include "UI/Kit/FramelessDialog.h"
+#include "Globals/Globals.h"
+#include "UI/Organize/QueueToolBox.h"
+#include "UI/Organize/ThumbView.h"
+#include "UI/Organize/UberWindow.h"
 
 #include <QAction>
 #include <QApplication>

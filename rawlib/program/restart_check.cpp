@@ -7,10 +7,10 @@
 #include "DorrinProgram.h"
 #include "GeneratedPhotos.h"
 
-#include "AssetManager.h"
-#include "DbManager.h"
-#include "FramelessDialog.h"
-#include "Globals.h"
+#include "Asset/AssetManager.h"
+#include "DbManager/DbManager.h"
+#include "UI/Kit/FramelessDialog.h"
+#include "Globals/Globals.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,8 +1,8 @@
 #pragma once
 // Tests open catalogues through the catalogue manager's own open: a new catalogue gets its
 // tables, fixed rows and properties; an existing one is checked.
-#include "AssetManager.h"
-#include "DbManager.h"
+#include "Asset/AssetManager.h"
+#include "DbManager/DbManager.h"
 
 #include <QDir>
 #include <QUuid>

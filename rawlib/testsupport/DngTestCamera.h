@@ -1,8 +1,8 @@
 #pragma once
 // The camera of the generated DNGs ("Lumivant" "Test Camera"), made known to the DNG reader
 // family once per process, so that catalogue versions of those files develop as a camera's raw.
-#include "CameraDescriptor.h"
-#include "CameraReaderFactory.h"
+#include "CameraReader.Utils/CameraDescriptor.h"
+#include "CameraReader.Utils/CameraReaderFactory.h"
 
 #include <QString>
 

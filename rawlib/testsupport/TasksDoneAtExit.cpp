@@ -3,7 +3,7 @@
 // test left behind, such as a container's listing: the worker would read freed objects. So before
 // the program exits it waits, a few seconds at most, for the tasks to end. Events are not handled
 // here: the tests' folders are gone by now, and a notice of that would open a dialog nobody closes.
-#include "TmTask.h"
+#include "Tasks/TmTask.h"
 
 #include <QElapsedTimer>
 #include <QThread>

@@ -3,9 +3,9 @@
 // defaults). "SaveAs" saves each selected image once as a full-size JPEG of quality 85 with its
 // profile and metadata, into a folder asked for on every run, never over an existing file.
 // The file is written by the library's own queue code, so it reads back as the library wrote it.
-#include "BatchQueue.h"
-#include "Globals.h"
-#include "OutputFormat.h"
+#include "Batch/BatchQueue.h"
+#include "Globals/Globals.h"
+#include "Asset/OutputFormat.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,12 +1,12 @@
-#include "AnonAllocator.h"
+#include "Asset/AnonAllocator.h"
 
-#include "Asset.h"
-#include "MemoryManager.h"
-#include "Pipe.h"
-#include "PostPipe.h"
-#include "SimpleJpegPipe.h"
-#include "StackTile.h"
-#include "TileStack.h"
+#include "Asset/Asset.h"
+#include "Asset/MemoryManager.h"
+#include "Pipe/Pipe.h"
+#include "Pipe/PostPipe.h"
+#include "Pipe/SimpleJpegPipe.h"
+#include "Pipe/StackTile.h"
+#include "Pipe/TileStack.h"
 
 #include <QDebug>
 #include <QThread>

@@ -5,7 +5,7 @@
 // Purges and cache releases are queued under the list lock and run after it is released,
 // since releasing a reference may delete the asset, which calls back into the allocator.
 
-#include "Allocator.h"
+#include "Asset/Allocator.h"
 
 #include <QList>
 #include <QMutex>

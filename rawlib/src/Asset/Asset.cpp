@@ -1,10 +1,10 @@
-#include "Asset.h"
+#include "Asset/Asset.h"
 
-#include "AssetHub.h"
-#include "AssetRequestor.h"
-#include "ContainerAsset.h"
-#include "ResourceManager.h"
-#include "StackTile.h"
+#include "Asset/AssetHub.h"
+#include "Asset/AssetRequestor.h"
+#include "Asset/ContainerAsset.h"
+#include "Tasks/ResourceManager.h"
+#include "Pipe/StackTile.h"
 
 #include <QDebug>
 #include <QThreadStorage>

@@ -2,10 +2,10 @@
 // Assets: cached, reference-counted results that are built by running them as tasks. The
 // pointer family counts references, use records keep data from being purged while in use.
 
-#include "Allocator.h"
-#include "ContainerChildItem.h"
-#include "DbID.h"
-#include "TMMangler.h"
+#include "Asset/Allocator.h"
+#include "Catalogue/ContainerChildItem.h"
+#include "Catalogue/DbID.h"
+#include "Tasks/TMMangler.h"
 
 #include <QList>
 #include <QMap>

@@ -1,9 +1,9 @@
-#include "AssetHub.h"
+#include "Asset/AssetHub.h"
 
-#include "AssetRequestor.h"
-#include "ContainerAsset.h"
-#include "SanitizerAnnotations.h"
-#include "SnooperHub.h"
+#include "Asset/AssetRequestor.h"
+#include "Asset/ContainerAsset.h"
+#include "Utilities/SanitizerAnnotations.h"
+#include "Browser/SnooperHub.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -3,7 +3,7 @@
 // and run there, calling the requestors registered on their asset. The hub is also the task
 // manager's monitor.
 
-#include "Asset.h"
+#include "Asset/Asset.h"
 
 #include <QEvent>
 #include <QObject>

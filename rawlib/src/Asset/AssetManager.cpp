@@ -1,14 +1,14 @@
-#include "AssetManager.h"
+#include "Asset/AssetManager.h"
 
-#include "BError.h"
-#include "ContainerAsset.h"
-#include "ImageMasterAllocator.h"
-#include "ImageMasterAsset.h"
-#include "DbManager.h"
-#include "MemoryManager.h"
-#include "NamedAllocators.h"
-#include "PathAsset.h"
-#include "VersionAllocator.h"
+#include "Utilities/BError.h"
+#include "Asset/ContainerAsset.h"
+#include "Asset/ImageMasterAllocator.h"
+#include "Asset/ImageMasterAsset.h"
+#include "DbManager/DbManager.h"
+#include "Asset/MemoryManager.h"
+#include "Asset/NamedAllocators.h"
+#include "Asset/PathAsset.h"
+#include "Asset/VersionAllocator.h"
 
 #include <QDebug>
 #include <cstring>

@@ -1,6 +1,6 @@
-#include "AssetRequestor.h"
+#include "Asset/AssetRequestor.h"
 
-#include "ReadyWait.h"
+#include "Asset/ReadyWait.h"
 
 void AssetRequestor::assetWantsToChange(const BaseAssetPtr&, ReadyWait* poll)
 {

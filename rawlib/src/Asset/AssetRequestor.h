@@ -1,7 +1,7 @@
 #pragma once
 // Parties that want assets computed and hear about them on the GUI thread.
 
-#include "Asset.h"
+#include "Asset/Asset.h"
 
 #include <QPair>
 #include <QThread>

@@ -1,7 +1,7 @@
-#include "AssetWaits.h"
+#include "Asset/AssetWaits.h"
 
-#include "ImageMasterAsset.h"
-#include "VersionAsset.h"
+#include "Asset/ImageMasterAsset.h"
+#include "Asset/VersionAsset.h"
 
 bool waitAssetValid(AutoUser& user, Asset* needed, TMReturnStatus& blocked)
 {

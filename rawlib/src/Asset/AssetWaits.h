@@ -1,7 +1,7 @@
 #pragma once
 // Waiting for the assets a run needs, as the version's writers and thumbnails do it.
 
-#include "Asset.h"
+#include "Asset/Asset.h"
 
 class ImageMasterAsset;
 class VersionAsset;

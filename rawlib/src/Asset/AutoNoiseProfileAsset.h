@@ -4,9 +4,9 @@
 // engines. The image master owns one per (mip, preset); a successful measurement is also stored
 // as "AUTO" in the camera's set of noise profiles.
 
-#include "Asset.h"
-#include "BString.h"
-#include "NoiseLibrary.h"
+#include "Asset/Asset.h"
+#include "Utilities/BString.h"
+#include "Asset/NoiseLibrary.h"
 
 #include <QByteArray>
 #include <QList>

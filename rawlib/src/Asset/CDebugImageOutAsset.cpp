@@ -1,8 +1,8 @@
-#include "CDebugImageOutAsset.h"
+#include "Asset/CDebugImageOutAsset.h"
 
-#include "JpegOutputAsset.h"
-#include "TiffOutputAsset.h"
-#include "TileStack.h"
+#include "Asset/JpegOutputAsset.h"
+#include "Asset/TiffOutputAsset.h"
+#include "Pipe/TileStack.h"
 
 #include <QDebug>
 

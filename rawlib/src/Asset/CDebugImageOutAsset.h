@@ -2,8 +2,8 @@
 // Writes a tile stack's image to a file for inspection, without metadata, through one output
 // asset (TIFF or JPEG by the format's file type).
 
-#include "Asset.h"
-#include "OutputFormat.h"
+#include "Asset/Asset.h"
+#include "Asset/OutputFormat.h"
 
 class OutputAsset;
 

@@ -1,4 +1,4 @@
-#include "CSelectiveColorData.h"
+#include "Asset/CSelectiveColorData.h"
 
 #include <QTextStream>
 

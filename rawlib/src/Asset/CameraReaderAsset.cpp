@@ -1,9 +1,9 @@
-#include "CameraReaderAsset.h"
+#include "Asset/CameraReaderAsset.h"
 
-#include "CameraReader.h"
-#include "CameraReaderFactory.h"
-#include "CameraReaderObjectsFactory.h"
-#include "ImageMasterAsset.h"
+#include "CameraReader/CameraReader.h"
+#include "CameraReader.Utils/CameraReaderFactory.h"
+#include "CameraReader.Utils/CameraReaderObjectsFactory.h"
+#include "Asset/ImageMasterAsset.h"
 
 #include <QDebug>
 #include <QFileInfo>

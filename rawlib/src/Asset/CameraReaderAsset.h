@@ -3,7 +3,7 @@
 // chosen by the file) and kept while the asset lives. Its users set it up from an EXIF list
 // under the reader lock.
 
-#include "IoAsset.h"
+#include "Asset/IoAsset.h"
 
 #include <QMutex>
 

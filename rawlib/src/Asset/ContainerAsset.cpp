@@ -1,9 +1,9 @@
-#include "ContainerAsset.h"
+#include "Asset/ContainerAsset.h"
 
-#include "AssetHub.h"
-#include "AssetManager.h"
-#include "AssetRequestor.h"
-#include "MemoryManager.h"
+#include "Asset/AssetHub.h"
+#include "Asset/AssetManager.h"
+#include "Asset/AssetRequestor.h"
+#include "Asset/MemoryManager.h"
 
 #include <QDebug>
 

@@ -3,9 +3,9 @@
 // are written to the catalogue and memory together under the asset's mutex, and announced
 // through the asset hub.
 
-#include "ContainerTable.h"
-#include "IoAsset.h"
-#include "PathAsset.h"
+#include "Catalogue/ContainerTable.h"
+#include "Asset/IoAsset.h"
+#include "Asset/PathAsset.h"
 
 class ContainerAsset : public IoAsset
 {

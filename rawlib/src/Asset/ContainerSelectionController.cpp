@@ -1,16 +1,16 @@
-#include "ContainerSelectionController.h"
+#include "Asset/ContainerSelectionController.h"
 
-#include "AssetManager.h"
-#include "Commander.h"
-#include "ContainerAsset.h"
-#include "DBModel.h"
-#include "DbManager.h"
-#include "DorrinMainWindow.h"
-#include "Globals.h"
-#include "NContainerAsset.h"
-#include "ThumbView.h"
-#include "UberWindow.h"
-#include "TopWindowServices.h"
+#include "Asset/AssetManager.h"
+#include "Commands/Commander.h"
+#include "Asset/ContainerAsset.h"
+#include "UI/Trees/DBModel.h"
+#include "DbManager/DbManager.h"
+#include "UI/Kit/DorrinMainWindow.h"
+#include "Globals/Globals.h"
+#include "Asset/NContainerAsset.h"
+#include "UI/Organize/ThumbView.h"
+#include "UI/Organize/UberWindow.h"
+#include "UI/Organize/TopWindowServices.h"
 
 #include <QStringList>
 

@@ -5,13 +5,13 @@
 // as one undoable "Change Container" step, and gives the thumbnail view a new virtual container
 // (or has the window browse a folder of the file system).
 
-#include "BrowseMetaView.h"
-#include "BrowseMetaWidget.h"
-#include "CSimpleSearchWidget.h"
-#include "ContainerChangeCommand.h"
-#include "DBView.h"
-#include "DirectoryView.h"
-#include "RefinementStrings.h"
+#include "UI/Browse/BrowseMetaView.h"
+#include "UI/Browse/BrowseMetaWidget.h"
+#include "UI/Panels/CSimpleSearchWidget.h"
+#include "Commands/ContainerChangeCommand.h"
+#include "UI/Trees/DBView.h"
+#include "UI/Trees/DirectoryView.h"
+#include "Asset/RefinementStrings.h"
 
 #include <QObject>
 

@@ -1,14 +1,14 @@
-#include "DNGWriter.h"
+#include "Asset/DNGWriter.h"
 
-#include "CameraReader.h"
-#include "CameraReaderAsset.h"
-#include "ExifAsset.h"
-#include "ExifFieldInfo.h"
-#include "ExifList.h"
-#include "ImageMasterAsset.h"
-#include "SafeFileCommit.h"
-#include "UnCompressedRawDataAsset.h"
-#include "WhiteBalanceLookupTable.h"
+#include "CameraReader/CameraReader.h"
+#include "Asset/CameraReaderAsset.h"
+#include "Asset/ExifAsset.h"
+#include "Metadata/ExifFieldInfo.h"
+#include "Metadata/ExifList.h"
+#include "Asset/ImageMasterAsset.h"
+#include "Asset/SafeFileCommit.h"
+#include "Asset/UnCompressedRawDataAsset.h"
+#include "CameraReader.Utils/WhiteBalanceLookupTable.h"
 
 #include <QDebug>
 #include <QFile>

@@ -5,8 +5,8 @@
 // 16383, the gains as AnalogBalance, the reader's clip as ActiveArea. The file is written under
 // a temporary name and never replaces an existing file (a free numbered name is taken).
 
-#include "BString.h"
-#include "IoAsset.h"
+#include "Utilities/BString.h"
+#include "Asset/IoAsset.h"
 
 #include <QMutex>
 

@@ -1,10 +1,10 @@
-#include "DeportMaster.h"
+#include "Asset/DeportMaster.h"
 
-#include "AssetManager.h"
-#include "ContainerAsset.h"
-#include "ImageMasterAsset.h"
-#include "PathAsset.h"
-#include "VersionAsset.h"
+#include "Asset/AssetManager.h"
+#include "Asset/ContainerAsset.h"
+#include "Asset/ImageMasterAsset.h"
+#include "Asset/PathAsset.h"
+#include "Asset/VersionAsset.h"
 
 #include <QDebug>
 #include <QFile>

@@ -3,7 +3,7 @@
 // container references, the versions whose last reference goes (metadata links, rows, preview
 // files), stacks left empty, its own rows, and the asset's tie to its file.
 
-#include "Asset.h"
+#include "Asset/Asset.h"
 
 class ImageMasterAsset;
 

@@ -1,13 +1,13 @@
-#include "ExifAsset.h"
+#include "Asset/ExifAsset.h"
 
-#include "AssetManager.h"
-#include "CameraReader.h"
-#include "CameraReaderAsset.h"
-#include "CameraReaderObjectsFactory.h"
-#include "ExifList.h"
-#include "ImageMasterAsset.h"
-#include "BModulator.h"
-#include "OptionServices.h"
+#include "Asset/AssetManager.h"
+#include "CameraReader/CameraReader.h"
+#include "Asset/CameraReaderAsset.h"
+#include "CameraReader.Utils/CameraReaderObjectsFactory.h"
+#include "Metadata/ExifList.h"
+#include "Asset/ImageMasterAsset.h"
+#include "Metadata/BModulator.h"
+#include "Options/OptionServices.h"
 
 #include <QDebug>
 

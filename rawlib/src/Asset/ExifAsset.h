@@ -3,8 +3,8 @@
 // a master whose row names one decodes it; otherwise the reader reads the file once and the
 // list is stored for the next time.
 
-#include "IoAsset.h"
-#include "MetaVersionList.h"
+#include "Asset/IoAsset.h"
+#include "Catalogue/MetaVersionList.h"
 
 #include <QHash>
 

@@ -1,10 +1,10 @@
-#include "ExposureLutAsset.h"
+#include "Asset/ExposureLutAsset.h"
 
-#include "CameraReader.h"
-#include "OptionList.h"
-#include "SettingsLayer.h"
-#include "Spline.h"
-#include "VersionAsset.h"
+#include "CameraReader/CameraReader.h"
+#include "Options/OptionList.h"
+#include "Settings/SettingsLayer.h"
+#include "Utilities/Spline.h"
+#include "Asset/VersionAsset.h"
 
 #include <algorithm>
 #include <cmath>

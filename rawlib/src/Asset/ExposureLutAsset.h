@@ -2,7 +2,7 @@
 // The 16-bit tone table of one settings layer's exposure, black point and contrast, which the
 // exposure filter applies to every sample. The version shares one per distinct set of inputs.
 
-#include "Asset.h"
+#include "Asset/Asset.h"
 
 #include <cstdint>
 

@@ -1,11 +1,11 @@
-#include "FSCleanerAsset.h"
+#include "Asset/FSCleanerAsset.h"
 
-#include "AssetManager.h"
-#include "ContainerAsset.h"
-#include "DbManager.h"
-#include "ImageMasterAllocator.h"
-#include "MemoryManager.h"
-#include "PathAsset.h"
+#include "Asset/AssetManager.h"
+#include "Asset/ContainerAsset.h"
+#include "DbManager/DbManager.h"
+#include "Asset/ImageMasterAllocator.h"
+#include "Asset/MemoryManager.h"
+#include "Asset/PathAsset.h"
 
 #include <QDebug>
 #include <QFileInfo>

@@ -3,8 +3,8 @@
 // every version of such a master with its settings, metadata links and thumbnail, the master's
 // rows, and the stacks that held nothing else. All of it in one transaction, or nothing.
 
-#include "ContainerTable.h"
-#include "IoAsset.h"
+#include "Catalogue/ContainerTable.h"
+#include "Asset/IoAsset.h"
 
 #include <QList>
 #include <QMap>

@@ -4,13 +4,13 @@
 // versions, indexes the new versions' metadata, and keeps its progress in the job's
 // ImportMaster rows. Everything a later call needs is a member.
 
-#include "AssetHub.h"
-#include "ImportMasterTable.h"
-#include "ImportSettings.h"
-#include "IoAsset.h"
-#include "MetaVersionList.h"
-#include "Settings.h"
-#include "Workie.h"
+#include "Asset/AssetHub.h"
+#include "Catalogue/ImportMasterTable.h"
+#include "Catalogue/ImportSettings.h"
+#include "Asset/IoAsset.h"
+#include "Catalogue/MetaVersionList.h"
+#include "Settings/Settings.h"
+#include "Batch/Workie.h"
 
 #include <QFileInfo>
 #include <QHash>

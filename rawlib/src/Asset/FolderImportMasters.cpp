@@ -1,12 +1,12 @@
 // The import's masters: which placed files may become masters, and the master of each.
-#include "AssetManager.h"
-#include "DbManager.h"
-#include "FolderImportAsset.h"
-#include "Globals.h"
-#include "ImageMasterAsset.h"
-#include "ImportFileTypes.h"
-#include "MemoryManager.h"
-#include "PathAsset.h"
+#include "Asset/AssetManager.h"
+#include "DbManager/DbManager.h"
+#include "Asset/FolderImportAsset.h"
+#include "Globals/Globals.h"
+#include "Asset/ImageMasterAsset.h"
+#include "Asset/ImportFileTypes.h"
+#include "Asset/MemoryManager.h"
+#include "Asset/PathAsset.h"
 
 AssetPtr<ImageMasterAsset> FolderImportAsset::makeImageMaster(QFileInfo& file, unsigned long long db, bool& skip)
 {

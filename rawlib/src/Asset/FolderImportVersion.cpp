@@ -1,25 +1,25 @@
 // The first version of a newly imported master: its settings are the camera defaults, then the
 // camera's own readings, the EXIF metadata, the sidecar, embedded and old-format metadata (each
 // only where nothing is set yet), the import's presets and keywords.
-#include "FolderImportAsset.h"
+#include "Asset/FolderImportAsset.h"
 
-#include "AssetManager.h"
-#include "CameraDefaults.h"
-#include "CameraReader.h"
-#include "CameraReaderAsset.h"
-#include "ContainerAsset.h"
-#include "ExifAsset.h"
-#include "ExifList.h"
-#include "Globals.h"
-#include "ImageMasterAsset.h"
-#include "ImportVersionSettings.h"
-#include "LegacyFiles.h"
-#include "LensDB.h"
-#include "OptionList.h"
-#include "OriginalThumbAsset.h"
-#include "PathAsset.h"
-#include "SettingsLayer.h"
-#include "XmpNamespaces.h"
+#include "Asset/AssetManager.h"
+#include "Catalogue/CameraDefaults.h"
+#include "CameraReader/CameraReader.h"
+#include "Asset/CameraReaderAsset.h"
+#include "Asset/ContainerAsset.h"
+#include "Asset/ExifAsset.h"
+#include "Metadata/ExifList.h"
+#include "Globals/Globals.h"
+#include "Asset/ImageMasterAsset.h"
+#include "Asset/ImportVersionSettings.h"
+#include "Utilities/LegacyFiles.h"
+#include "lens/LensDB.h"
+#include "Options/OptionList.h"
+#include "Asset/OriginalThumbAsset.h"
+#include "Asset/PathAsset.h"
+#include "Settings/SettingsLayer.h"
+#include "Options/XmpNamespaces.h"
 
 #include <QDateTime>
 #include <QDebug>

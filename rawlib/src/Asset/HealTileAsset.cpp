@@ -1,16 +1,16 @@
-#include "HealTileAsset.h"
+#include "Asset/HealTileAsset.h"
 
-#include "BImage.h"
-#include "CloneRegion.h"
-#include "HealingRenderer.h"
-#include "LayerFilter.h"
-#include "LayerHelper.h"
-#include "PipeSettings.h"
-#include "ProcessingSettings.h"
-#include "SettingsLayer.h"
-#include "SettingsRegion.h"
-#include "StackTile.h"
-#include "TileStack.h"
+#include "Utilities/Image/BImage.h"
+#include "Regions/CloneRegion.h"
+#include "Pipe/HealingRenderer.h"
+#include "Pipe/LayerFilter.h"
+#include "Pipe/LayerHelper.h"
+#include "Pipe/PipeSettings.h"
+#include "Settings/ProcessingSettings.h"
+#include "Settings/SettingsLayer.h"
+#include "Regions/SettingsRegion.h"
+#include "Pipe/StackTile.h"
+#include "Pipe/TileStack.h"
 
 #include <QDebug>
 

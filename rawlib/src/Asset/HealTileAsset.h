@@ -5,7 +5,7 @@
 // 5 x 5 window, read from the neighbouring heal tiles' previous pass. The final pass (100 and
 // above) blends the result into the tile through the alpha.
 
-#include "Asset.h"
+#include "Asset/Asset.h"
 
 #include <QList>
 #include <QMap>

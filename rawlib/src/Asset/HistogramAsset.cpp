@@ -1,16 +1,16 @@
-#include "HistogramAsset.h"
+#include "Asset/HistogramAsset.h"
 
-#include "AnonAllocator.h"
-#include "CameraReader.h"
-#include "ICCManager.h"
-#include "LabbyConversion.h"
-#include "ImageMasterAsset.h"
-#include "MemoryManager.h"
-#include "Pipe.h"
-#include "PipeFilter.h"
-#include "StackTile.h"
-#include "TileStack.h"
-#include "VersionAsset.h"
+#include "Asset/AnonAllocator.h"
+#include "CameraReader/CameraReader.h"
+#include "ICCManager/ICCManager.h"
+#include "ICCManager/LabbyConversion.h"
+#include "Asset/ImageMasterAsset.h"
+#include "Asset/MemoryManager.h"
+#include "Pipe/Pipe.h"
+#include "Pipe/PipeFilter.h"
+#include "Pipe/StackTile.h"
+#include "Pipe/TileStack.h"
+#include "Asset/VersionAsset.h"
 
 #include <QDebug>
 #include <QMutexLocker>

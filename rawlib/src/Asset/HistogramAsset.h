@@ -2,8 +2,8 @@
 // The histogram of a version's image as it leaves one step of the main pipe at one mip level;
 // automatic levels stretch their tiles by it. Cached by the allocator "Histogram".
 
-#include "Asset.h"
-#include "HistogramAssetData.h"
+#include "Asset/Asset.h"
+#include "Asset/HistogramAssetData.h"
 
 #include <QList>
 #include <QRect>

@@ -1,8 +1,8 @@
-#include "HistogramAssetData.h"
+#include "Asset/HistogramAssetData.h"
 
-#include "BImage.h"
-#include "CGammaLut.h"
-#include "CSIMDUtils.h"
+#include "Utilities/Image/BImage.h"
+#include "ICCManager/CGammaLut.h"
+#include "Utilities/Image/CSIMDUtils.h"
 
 #include <algorithm>
 #include <cmath>

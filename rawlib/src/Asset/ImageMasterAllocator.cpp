@@ -1,7 +1,7 @@
-#include "ImageMasterAllocator.h"
+#include "Asset/ImageMasterAllocator.h"
 
-#include "ImageMasterAsset.h"
-#include "MemoryManager.h"
+#include "Asset/ImageMasterAsset.h"
+#include "Asset/MemoryManager.h"
 
 #include <QDebug>
 

@@ -2,7 +2,7 @@
 // The "ImageMaster" allocator: one master per folder and file name, and per Master row id once
 // the master has run.
 
-#include "NamedAllocators.h"
+#include "Asset/NamedAllocators.h"
 
 class ImageMasterAllocator : public PathNamedAllocator
 {

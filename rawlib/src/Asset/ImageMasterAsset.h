@@ -4,9 +4,9 @@
 // JPEGs, noise profiles). Found by folder and file name or by id through the "ImageMaster"
 // allocator; filled from the catalogue when its task runs.
 
-#include "CameraReaderAsset.h"
-#include "IoAsset.h"
-#include "MasterTable.h"
+#include "Asset/CameraReaderAsset.h"
+#include "Asset/IoAsset.h"
+#include "Catalogue/MasterTable.h"
 
 #include <QFileInfo>
 #include <QList>

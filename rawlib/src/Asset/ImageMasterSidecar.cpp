@@ -1,18 +1,18 @@
 // The master's own-format sidecar (image.ext.xmp): every version's name and settings, kept beside
 // what other programs put in the same file. The file is replaced whole through a temporary file,
 // so a failed write leaves the old sidecar (or none) in place.
-#include "ImageMasterAsset.h"
+#include "Asset/ImageMasterAsset.h"
 
-#include "AssetManager.h"
-#include "BModulator.h"
-#include "Commander.h"
-#include "FileWatcher.h"
-#include "OptionServices.h"
-#include "SafeFileCommit.h"
-#include "SettingsAsset.h"
-#include "VersionAsset.h"
-#include "XQString.h"
-#include "XmpNamespaces.h"
+#include "Asset/AssetManager.h"
+#include "Metadata/BModulator.h"
+#include "Commands/Commander.h"
+#include "UI/Trees/FileWatcher.h"
+#include "Options/OptionServices.h"
+#include "Asset/SafeFileCommit.h"
+#include "Settings/SettingsAsset.h"
+#include "Asset/VersionAsset.h"
+#include "Utilities/XQString.h"
+#include "Options/XmpNamespaces.h"
 #include "XmpToolkit.h"
 
 #include <QDebug>

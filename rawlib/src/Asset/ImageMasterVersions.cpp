@@ -1,12 +1,12 @@
 // Version rows of an image master: made for new and copied versions, for imported files and
 // bare rows for a settings asset, with the naming rule of new versions.
-#include "ImageMasterAsset.h"
+#include "Asset/ImageMasterAsset.h"
 
-#include "AssetManager.h"
-#include "SettingsAsset.h"
-#include "OptionList.h"
-#include "SettingsLayer.h"
-#include "VersionAsset.h"
+#include "Asset/AssetManager.h"
+#include "Settings/SettingsAsset.h"
+#include "Options/OptionList.h"
+#include "Settings/SettingsLayer.h"
+#include "Asset/VersionAsset.h"
 
 #include <QDebug>
 #include <QRegularExpression>

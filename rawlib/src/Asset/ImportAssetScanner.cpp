@@ -1,12 +1,12 @@
-#include "ImportAssetScanner.h"
+#include "Asset/ImportAssetScanner.h"
 
-#include "AssetManager.h"
-#include "DbManager.h"
-#include "FolderImportAsset.h"
-#include "Globals.h"
-#include "ImportFileTypes.h"
-#include "MemoryManager.h"
-#include "PathAsset.h"
+#include "Asset/AssetManager.h"
+#include "DbManager/DbManager.h"
+#include "Asset/FolderImportAsset.h"
+#include "Globals/Globals.h"
+#include "Asset/ImportFileTypes.h"
+#include "Asset/MemoryManager.h"
+#include "Asset/PathAsset.h"
 
 #include <QDebug>
 #include <QFile>

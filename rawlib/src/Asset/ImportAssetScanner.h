@@ -3,8 +3,8 @@
 // of the job in state 0, written 100 at a time so that the job can import the first files
 // while the walk goes on. When the walk ends the job's row is marked scanned.
 
-#include "ImportSettings.h"
-#include "IoAsset.h"
+#include "Catalogue/ImportSettings.h"
+#include "Asset/IoAsset.h"
 
 #include <QDir>
 #include <QDirIterator>

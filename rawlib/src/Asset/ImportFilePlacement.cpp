@@ -1,6 +1,6 @@
-#include "ImportFilePlacement.h"
+#include "Asset/ImportFilePlacement.h"
 
-#include "SafeFileCommit.h"
+#include "Asset/SafeFileCommit.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -1,8 +1,8 @@
-#include "ImportFileTypes.h"
+#include "Asset/ImportFileTypes.h"
 
-#include "BString.h"
-#include "CameraReaderFactory.h"
-#include "Globals.h"
+#include "Utilities/BString.h"
+#include "CameraReader.Utils/CameraReaderFactory.h"
+#include "Globals/Globals.h"
 
 #include <QMutexLocker>
 

@@ -1,6 +1,6 @@
-#include "ImportVersionSettings.h"
+#include "Asset/ImportVersionSettings.h"
 
-#include "BaseOptionList.h"
+#include "Options/BaseOptionList.h"
 
 #include <QDateTime>
 

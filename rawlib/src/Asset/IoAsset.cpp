@@ -1,9 +1,9 @@
-#include "IoAsset.h"
+#include "Asset/IoAsset.h"
 
-#include "AssetManager.h"
-#include "MemoryManager.h"
-#include "PathAsset.h"
-#include "ResourceManager.h"
+#include "Asset/AssetManager.h"
+#include "Asset/MemoryManager.h"
+#include "Asset/PathAsset.h"
+#include "Tasks/ResourceManager.h"
 
 #include <QDebug>
 

@@ -2,9 +2,9 @@
 // Catalogue-backed assets: they know the catalogue id of their folder, their file name and the
 // manager through which they are found, and run on the I/O threads.
 
-#include "Asset.h"
-#include "BString.h"
-#include "BufferedPointer.h"
+#include "Asset/Asset.h"
+#include "Utilities/BString.h"
+#include "Utilities/Image/BufferedPointer.h"
 
 class BaseAssetManager;
 class PathAsset;

@@ -1,4 +1,4 @@
-#include "ItemSizeTable.h"
+#include "Asset/ItemSizeTable.h"
 
 ItemSizeTable* ItemSizeTable::instance()
 {

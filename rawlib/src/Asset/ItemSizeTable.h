@@ -2,7 +2,7 @@
 // The picture size of every catalogue entry that a virtual container has announced, read by the
 // thumbnail view to lay out its items. Written on worker threads, read on the GUI thread.
 
-#include "DbID.h"
+#include "Catalogue/DbID.h"
 
 #include <QMap>
 #include <QMutex>

@@ -1,8 +1,8 @@
-#include "JpegOutputAsset.h"
+#include "Asset/JpegOutputAsset.h"
 
-#include "ExifFieldInfo.h"
-#include "ExifList.h"
-#include "JpegCompressor.h"
+#include "Metadata/ExifFieldInfo.h"
+#include "Metadata/ExifList.h"
+#include "Utilities/Jpeg/JpegCompressor.h"
 
 #include <QCoreApplication>
 #include <QDataStream>

@@ -2,7 +2,7 @@
 // JPEG output held in memory (256 KiB blocks), with the master's EXIF data in an APP1 segment in
 // place of JFIF, then XMP, ICC and IPTC segments. A file target is written by the output writer.
 
-#include "OutputAsset.h"
+#include "Asset/OutputAsset.h"
 
 #include <QByteArray>
 

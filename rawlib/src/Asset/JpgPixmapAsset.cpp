@@ -1,4 +1,4 @@
-#include "JpgPixmapAsset.h"
+#include "Asset/JpgPixmapAsset.h"
 
 #include <QDebug>
 

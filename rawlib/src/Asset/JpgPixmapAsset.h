@@ -1,6 +1,6 @@
 #pragma once
 // Decodes the JPEG bytes of a data asset into an image, at Qt's own size and format.
-#include "IoAsset.h"
+#include "Asset/IoAsset.h"
 
 #include <QImage>
 

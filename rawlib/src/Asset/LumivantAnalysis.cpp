@@ -1,7 +1,7 @@
 // The older analysis: black level, colour-cast factors of four tint modes, dark-end percentiles,
 // highlight clip points and recommended strengths, then one correction pass that leaves the
 // local-contrast map in the record. The 16-bit form is the 8-bit one on a finer scale.
-#include "LumivantClassic.h"
+#include "Asset/LumivantClassic.h"
 
 #include <algorithm>
 #include <climits>

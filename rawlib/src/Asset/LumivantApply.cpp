@@ -2,7 +2,7 @@
 // tint is on), a tone curve whose strength comes from the statistics and which is blended by the
 // local contrast, sharpening of the brightness plane, a bias curve or a plain rescale that
 // carries the brightness back into the colour planes, and the skin-tone modification.
-#include "LumivantClassic.h"
+#include "Asset/LumivantClassic.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,15 +1,15 @@
-#include "LumivantAsset.h"
+#include "Asset/LumivantAsset.h"
 
-#include "AnonAllocator.h"
-#include "BError.h"
-#include "ImageMasterAsset.h"
-#include "LumivantFilter.h"
-#include "MemoryManager.h"
-#include "Pipe.h"
-#include "StackTile.h"
-#include "TileProcessingRect.h"
-#include "TileStack.h"
-#include "VersionAsset.h"
+#include "Asset/AnonAllocator.h"
+#include "Utilities/BError.h"
+#include "Asset/ImageMasterAsset.h"
+#include "Pipe/LumivantFilter.h"
+#include "Asset/MemoryManager.h"
+#include "Pipe/Pipe.h"
+#include "Pipe/StackTile.h"
+#include "Utilities/Image/TileProcessingRect.h"
+#include "Pipe/TileStack.h"
+#include "Asset/VersionAsset.h"
 
 #include <QDebug>
 #include <QMutexLocker>

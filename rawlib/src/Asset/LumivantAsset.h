@@ -4,8 +4,8 @@
 // least 500,000 pixels), kept with the user's correction switches, and read by the filter for
 // every tile so that all tiles are corrected alike.
 
-#include "Asset.h"
-#include "LumivantClassic.h"
+#include "Asset/Asset.h"
+#include "Asset/LumivantClassic.h"
 
 #include <QList>
 #include <QRect>

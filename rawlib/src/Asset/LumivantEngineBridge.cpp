@@ -1,7 +1,7 @@
 // Adapters from the raw library to the correction engine, which is linked in statically with its
 // symbols kept out of the library's export table. Only this file sees the engine's headers: the
 // engine has records and functions of the same names as the raw library's own forms.
-#include "LumivantClassic.h"
+#include "Asset/LumivantClassic.h"
 
 #include "engine/Bias.h"
 #include "engine/Core.h"

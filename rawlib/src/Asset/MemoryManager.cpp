@@ -1,7 +1,7 @@
-#include "MemoryManager.h"
+#include "Asset/MemoryManager.h"
 
-#include "AnonAllocator.h"
-#include "Asset.h"
+#include "Asset/AnonAllocator.h"
+#include "Asset/Asset.h"
 
 #include <QDebug>
 

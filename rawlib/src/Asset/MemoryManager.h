@@ -2,7 +2,7 @@
 // The process-wide registry of allocators by caption, built on first use from the factories
 // registered while the library loads, and the memory budget they size their limits from.
 
-#include "Allocator.h"
+#include "Asset/Allocator.h"
 
 #include <QList>
 #include <QMap>

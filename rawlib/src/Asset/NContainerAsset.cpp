@@ -1,16 +1,16 @@
-#include "NContainerAsset.h"
+#include "Asset/NContainerAsset.h"
 
-#include "AssetRequestor.h"
-#include "ContainerAsset.h"
-#include "DbManager.h"
-#include "FSCleanerAsset.h"
-#include "MemoryManager.h"
-#include "NamedAllocators.h"
-#include "OptionList.h"
-#include "Settings.h"
-#include "SettingsLayer.h"
-#include "TMMangler.h"
-#include "VersionAsset.h"
+#include "Asset/AssetRequestor.h"
+#include "Asset/ContainerAsset.h"
+#include "DbManager/DbManager.h"
+#include "Asset/FSCleanerAsset.h"
+#include "Asset/MemoryManager.h"
+#include "Asset/NamedAllocators.h"
+#include "Options/OptionList.h"
+#include "Settings/Settings.h"
+#include "Settings/SettingsLayer.h"
+#include "Tasks/TMMangler.h"
+#include "Asset/VersionAsset.h"
 
 #include <QDebug>
 #include <QMetaObject>

@@ -5,10 +5,10 @@
 // through the snooper hub by re-checking only the entries they touch, and announces added and
 // removed entries to its requestors on the GUI thread.
 
-#include "AssetHub.h"
-#include "IoAsset.h"
-#include "RefinementStrings.h"
-#include "SnooperHub.h"
+#include "Asset/AssetHub.h"
+#include "Asset/IoAsset.h"
+#include "Asset/RefinementStrings.h"
+#include "Browser/SnooperHub.h"
 
 #include <QMultiMap>
 #include <QObject>

@@ -1,9 +1,9 @@
 // Item sizes of newly listed entries and the per-catalogue version lists of the content.
 
-#include "NContainerAsset.h"
+#include "Asset/NContainerAsset.h"
 
-#include "DbManager.h"
-#include "ItemSizeTable.h"
+#include "DbManager/DbManager.h"
+#include "Asset/ItemSizeTable.h"
 
 #include <QDebug>
 #include <QSqlError>

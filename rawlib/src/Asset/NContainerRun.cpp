@@ -1,10 +1,10 @@
 // The listing run of the virtual container: one statement per catalogue, full and re-check
 // passes, and the difference with the previous content posted to the requestors.
 
-#include "NContainerAsset.h"
+#include "Asset/NContainerAsset.h"
 
-#include "DbManager.h"
-#include "FSCleanerAsset.h"
+#include "DbManager/DbManager.h"
+#include "Asset/FSCleanerAsset.h"
 
 #include <QDebug>
 #include <QSqlError>

@@ -1,10 +1,10 @@
-#include "NamedAllocators.h"
+#include "Asset/NamedAllocators.h"
 
-#include "AssetManager.h"
-#include "DbManager.h"
-#include "IDTable.h"
-#include "IoAsset.h"
-#include "MasterFileTable.h"
+#include "Asset/AssetManager.h"
+#include "DbManager/DbManager.h"
+#include "Catalogue/IDTable.h"
+#include "Asset/IoAsset.h"
+#include "Catalogue/MasterFileTable.h"
 
 #include <QDebug>
 

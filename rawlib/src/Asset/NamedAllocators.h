@@ -3,9 +3,9 @@
 // catalogue row shares one asset. They decide deletions themselves: an asset whose last
 // reference went is dropped from the key map only if no lookup took it up again meanwhile.
 
-#include "AnonAllocator.h"
-#include "Asset.h"
-#include "BString.h"
+#include "Asset/AnonAllocator.h"
+#include "Asset/Asset.h"
+#include "Utilities/BString.h"
 
 #include <QMap>
 #include <QPair>

@@ -1,8 +1,8 @@
-#include "NoiseEngineAsset.h"
+#include "Asset/NoiseEngineAsset.h"
 
-#include "AssetManager.h"
-#include "ImageMasterAsset.h"
-#include "MemoryManager.h"
+#include "Asset/AssetManager.h"
+#include "Asset/ImageMasterAsset.h"
+#include "Asset/MemoryManager.h"
 
 #include <QDebug>
 #include <QMutexLocker>
@@ -181,7 +181,7 @@ BaseAssetPtr findNoiseEngineAsset(const QString& key)
     return allocator ? allocator->findAsset(key) : BaseAssetPtr();
 }
 
-#include "CameraReader.h"
+#include "CameraReader/CameraReader.h"
 
 // The camera's preset noise profile name, empty when it has none.
 QString presetNoiseProfile(CameraReader* reader)

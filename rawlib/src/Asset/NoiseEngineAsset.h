@@ -3,10 +3,10 @@
 // noise library. Engines are named and cached by the "NoiseEngine" allocator: "auto:<db>:<id>:
 // <n>:<mip>:<preset>" names the automatic profile of a master, "<profile>:<n>" a named one.
 
-#include "AutoNoiseProfileAsset.h"
-#include "IoAsset.h"
-#include "NoiseLibrary.h"
-#include "NamedAllocators.h"
+#include "Asset/AutoNoiseProfileAsset.h"
+#include "Asset/IoAsset.h"
+#include "Asset/NoiseLibrary.h"
+#include "Asset/NamedAllocators.h"
 
 #include <QMap>
 #include <QMutex>

@@ -1,6 +1,6 @@
-#include "NoiseLibrary.h"
+#include "Asset/NoiseLibrary.h"
 
-#include "Globals.h"
+#include "Globals/Globals.h"
 
 namespace NoiseLibraryEntries {
 void* handle() { return globals ? globals->noiseLibrary : nullptr; }

@@ -1,6 +1,6 @@
-#include "OriginalEJpegAsset.h"
+#include "Asset/OriginalEJpegAsset.h"
 
-#include "ImageMasterAsset.h"
+#include "Asset/ImageMasterAsset.h"
 
 OriginalEJpegAsset::OriginalEJpegAsset(const AssetPtr<ImageMasterAsset>& master)
     : IoDataAsset(BaseAssetPtr(master), Asset::s_heavyAllocator)

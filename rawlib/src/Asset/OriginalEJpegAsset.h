@@ -1,7 +1,7 @@
 #pragma once
 // A JPEG stream embedded in a master's file, held exactly as the camera reader delivered it.
 
-#include "IoAsset.h"
+#include "Asset/IoAsset.h"
 
 class ImageMasterAsset;
 

@@ -1,9 +1,9 @@
-#include "OriginalPreviewAsset.h"
+#include "Asset/OriginalPreviewAsset.h"
 
-#include "CameraReader.h"
-#include "CameraReaderAsset.h"
-#include "ExifAsset.h"
-#include "ImageMasterAsset.h"
+#include "CameraReader/CameraReader.h"
+#include "Asset/CameraReaderAsset.h"
+#include "Asset/ExifAsset.h"
+#include "Asset/ImageMasterAsset.h"
 
 TMReturnStatus OriginalPreviewAsset::run()
 {

@@ -1,7 +1,7 @@
 #pragma once
 // A master's embedded preview, extracted by its camera reader; never stored in the catalogue.
 
-#include "OriginalEJpegAsset.h"
+#include "Asset/OriginalEJpegAsset.h"
 
 class OriginalPreviewAsset : public OriginalEJpegAsset
 {

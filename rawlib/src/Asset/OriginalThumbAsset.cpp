@@ -1,10 +1,10 @@
-#include "OriginalThumbAsset.h"
+#include "Asset/OriginalThumbAsset.h"
 
-#include "AssetManager.h"
-#include "CameraReader.h"
-#include "CameraReaderAsset.h"
-#include "ImageMasterAsset.h"
-#include "PathAsset.h"
+#include "Asset/AssetManager.h"
+#include "CameraReader/CameraReader.h"
+#include "Asset/CameraReaderAsset.h"
+#include "Asset/ImageMasterAsset.h"
+#include "Asset/PathAsset.h"
 
 #include <QDebug>
 

@@ -2,7 +2,7 @@
 // A master's embedded thumbnail (or its embedded preview when the file has no thumbnail), kept
 // in the catalogue's Thumb table so that later runs do not open the file.
 
-#include "OriginalEJpegAsset.h"
+#include "Asset/OriginalEJpegAsset.h"
 
 class CameraReader;
 

@@ -3,8 +3,8 @@
 // column when the image is turned by a quarter), turning it on the way. The encoder is the
 // subclass; a file target is written through an OutputWriterAsset unless the encoder writes it.
 
-#include "Asset.h"
-#include "BString.h"
+#include "Asset/Asset.h"
+#include "Utilities/BString.h"
 
 #include <QFile>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "OutputFormat.h"
+#include "Asset/OutputFormat.h"
 
 FileOutputFormat FileOutputFormat::operator=(const FileOutputFormat& other)
 {

@@ -2,8 +2,8 @@
 // What one output of a batch makes of each image: the plain records of the batch queue, copied
 // freely. Code that needs a subclass's fields looks at getType() and casts.
 
-#include "BString.h"
-#include "ImportSettings.h"
+#include "Utilities/BString.h"
+#include "Catalogue/ImportSettings.h"
 
 #include <QStringList>
 

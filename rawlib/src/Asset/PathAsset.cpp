@@ -1,8 +1,8 @@
-#include "PathAsset.h"
+#include "Asset/PathAsset.h"
 
-#include "AssetManager.h"
-#include "IDTable.h"
-#include "MemoryManager.h"
+#include "Asset/AssetManager.h"
+#include "Catalogue/IDTable.h"
+#include "Asset/MemoryManager.h"
 
 #include <QDebug>
 

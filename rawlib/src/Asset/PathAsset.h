@@ -2,9 +2,9 @@
 // One folder component of a catalogue (a Paths row) as a shared asset; its full path is the
 // chain of its ancestors' names. The "Path" allocator finds them by whole path or by id.
 
-#include "IoAsset.h"
-#include "NamedAllocators.h"
-#include "PathTable.h"
+#include "Asset/IoAsset.h"
+#include "Asset/NamedAllocators.h"
+#include "Catalogue/PathTable.h"
 
 #include <QMutexLocker>
 #include <QReadWriteLock>

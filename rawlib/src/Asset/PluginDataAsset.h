@@ -3,8 +3,8 @@
 // prerequisites first) and cache them by name ("<plug-in>:<data>"), dropped again when the
 // processing is invalidated at or before the step they depend on.
 
-#include "Asset.h"
-#include "AssetRequestor.h"
+#include "Asset/Asset.h"
+#include "Asset/AssetRequestor.h"
 
 #include <QList>
 #include <QMap>

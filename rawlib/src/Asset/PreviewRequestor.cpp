@@ -1,8 +1,8 @@
-#include "PreviewRequestor.h"
+#include "Asset/PreviewRequestor.h"
 
-#include "AssetManager.h"
-#include "VersionAsset.h"
-#include "VersionWriterAsset.h"
+#include "Asset/AssetManager.h"
+#include "Asset/VersionAsset.h"
+#include "Asset/VersionWriterAsset.h"
 
 #include <QDebug>
 

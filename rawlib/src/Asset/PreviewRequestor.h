@@ -1,6 +1,6 @@
 #pragma once
 // Keeps at most three version preview writers running, fed from a queue of version ids.
-#include "AssetRequestor.h"
+#include "Asset/AssetRequestor.h"
 
 #include <QMap>
 #include <QMutex>

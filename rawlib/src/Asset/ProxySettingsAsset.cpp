@@ -1,4 +1,4 @@
-#include "ProxySettingsAsset.h"
+#include "Asset/ProxySettingsAsset.h"
 
 #include <QDebug>
 

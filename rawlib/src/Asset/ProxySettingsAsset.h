@@ -1,7 +1,7 @@
 #pragma once
 // The settings of a proxy version: loaded from the catalogue like any version's, never stored.
 
-#include "SettingsAsset.h"
+#include "Settings/SettingsAsset.h"
 
 class ProxySettingsAsset : public SettingsAsset
 {

@@ -1,8 +1,8 @@
-#include "ProxyVersionAsset.h"
+#include "Asset/ProxyVersionAsset.h"
 
-#include "ProcessingSettings.h"
-#include "ProxySettingsAsset.h"
-#include "TileStack.h"
+#include "Settings/ProcessingSettings.h"
+#include "Asset/ProxySettingsAsset.h"
+#include "Pipe/TileStack.h"
 
 #include <QDebug>
 #include <QReadWriteLock>

@@ -3,8 +3,8 @@
 // version whose settings live only in memory. Setters change them in place and push them, which
 // drops the render snapshot and has the proxy's tile stacks render again; nothing is written.
 
-#include "SettingsAsset.h"
-#include "VersionAsset.h"
+#include "Settings/SettingsAsset.h"
+#include "Asset/VersionAsset.h"
 
 #include <QMutex>
 

@@ -1,11 +1,11 @@
-#include "RawDataAsset.h"
+#include "Asset/RawDataAsset.h"
 
-#include "AnonAllocator.h"
-#include "CameraReader.h"
-#include "CameraReaderAsset.h"
-#include "ExifAsset.h"
-#include "ImageMasterAsset.h"
-#include "MemoryManager.h"
+#include "Asset/AnonAllocator.h"
+#include "CameraReader/CameraReader.h"
+#include "Asset/CameraReaderAsset.h"
+#include "Asset/ExifAsset.h"
+#include "Asset/ImageMasterAsset.h"
+#include "Asset/MemoryManager.h"
 
 #include <QDebug>
 #include <QThread>

@@ -1,7 +1,7 @@
 #pragma once
 // The undecoded raw data of a master's file, as its camera reader extracts it.
 
-#include "IoAsset.h"
+#include "Asset/IoAsset.h"
 
 #include <atomic>
 

@@ -1,6 +1,6 @@
-#include "ReadyWait.h"
+#include "Asset/ReadyWait.h"
 
-#include "AssetRequestor.h"
+#include "Asset/AssetRequestor.h"
 
 ReadyWait::ReadyWait(Asset* asset) : m_asset(asset) {}
 

@@ -2,7 +2,7 @@
 // Asks an asset's requestors, one at a time from the highest base priority down, whether they
 // are ready for a change; answers may arrive later through the event loop. GUI thread only.
 
-#include "AssetHub.h"
+#include "Asset/AssetHub.h"
 
 #include <QMultiMap>
 #include <QObject>

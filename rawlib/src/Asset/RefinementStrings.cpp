@@ -1,4 +1,4 @@
-#include "RefinementStrings.h"
+#include "Asset/RefinementStrings.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
-#include "RegionAlphaImgAsset.h"
+#include "Asset/RegionAlphaImgAsset.h"
 
-#include "MemoryManager.h"
-#include "RegionImgTiles.h"
-#include "RegionBlurPasses.h"
-#include "RegionSourceImgAsset.h"
-#include "ShapeRegion.h"
-#include "VersionAsset.h"
-#include "VersionChildFactories.h"
+#include "Asset/MemoryManager.h"
+#include "Asset/RegionImgTiles.h"
+#include "Asset/RegionBlurPasses.h"
+#include "Asset/RegionSourceImgAsset.h"
+#include "Regions/ShapeRegion.h"
+#include "Asset/VersionAsset.h"
+#include "Asset/VersionChildFactories.h"
 
 #include <QDebug>
 #include <QMutexLocker>

@@ -5,7 +5,7 @@
 // The work runs in parallel: one row pass per tile row, then one column pass per tile column,
 // which also stretches; this image only orders the phases.
 
-#include "BTiledImageAsset.h"
+#include "Utilities/Image/BTiledImageAsset.h"
 
 #include <QMutex>
 #include <QString>

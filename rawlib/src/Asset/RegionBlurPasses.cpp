@@ -1,9 +1,9 @@
-#include "RegionBlurPasses.h"
+#include "Asset/RegionBlurPasses.h"
 
-#include "BImage.h"
-#include "RegionAlphaImgAsset.h"
-#include "RegionSourceImgAsset.h"
-#include "ShapeRegion.h"
+#include "Utilities/Image/BImage.h"
+#include "Asset/RegionAlphaImgAsset.h"
+#include "Asset/RegionSourceImgAsset.h"
+#include "Regions/ShapeRegion.h"
 
 #include <QDebug>
 

@@ -3,8 +3,8 @@
 // source mask horizontally into the alpha tiles, a column pass filters one tile column of the
 // alpha tiles vertically, reports the range it wrote and, when asked, stretches its column.
 
-#include "Asset.h"
-#include "BTiledImageAsset.h"
+#include "Asset/Asset.h"
+#include "Utilities/Image/BTiledImageAsset.h"
 
 #include <QList>
 

@@ -1,7 +1,7 @@
-#include "RegionImgTiles.h"
+#include "Asset/RegionImgTiles.h"
 
-#include "BTiledImageAsset.h"
-#include "ShapeRegion.h"
+#include "Utilities/Image/BTiledImageAsset.h"
+#include "Regions/ShapeRegion.h"
 
 #include <QDebug>
 #include <QMutexLocker>

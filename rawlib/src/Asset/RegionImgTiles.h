@@ -2,7 +2,7 @@
 // What the region source and alpha images do alike: a tile run once the whole image is rendered,
 // the test of whether a region change makes the image stale, and dropping the tiles they hold.
 
-#include "TmTask.h"
+#include "Tasks/TmTask.h"
 
 #include <memory>
 

@@ -1,10 +1,10 @@
-#include "RegionSourceImgAsset.h"
+#include "Asset/RegionSourceImgAsset.h"
 
-#include "MemoryManager.h"
-#include "RegionImgTiles.h"
-#include "ShapeRegion.h"
-#include "VersionAsset.h"
-#include "VersionChildFactories.h"
+#include "Asset/MemoryManager.h"
+#include "Asset/RegionImgTiles.h"
+#include "Regions/ShapeRegion.h"
+#include "Asset/VersionAsset.h"
+#include "Asset/VersionChildFactories.h"
 
 #include <QDebug>
 #include <QImage>

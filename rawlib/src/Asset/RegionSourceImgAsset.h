@@ -3,7 +3,7 @@
 // of one 8-bit channel over the shape's rounded bounding rectangle: 255 inside, 0 outside. The
 // input of the region's feathered alpha image.
 
-#include "BTiledImageAsset.h"
+#include "Utilities/Image/BTiledImageAsset.h"
 
 #include <QMutex>
 

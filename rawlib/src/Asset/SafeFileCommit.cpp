@@ -1,6 +1,6 @@
-#include "SafeFileCommit.h"
+#include "Asset/SafeFileCommit.h"
 
-#include "FileUtilities.h"
+#include "Utilities/FileUtilities.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "SerialAsset.h"
+#include "Asset/SerialAsset.h"
 
 SerialAsset::~SerialAsset()
 {

@@ -1,7 +1,7 @@
 #pragma once
 // An asset whose run is divided into numbered subtasks, each with a wait list of its own, so
 // that waiters can block on one subtask instead of the whole asset.
-#include "Asset.h"
+#include "Asset/Asset.h"
 
 #include <QVector>
 

@@ -1,8 +1,8 @@
-#include "SettingsRequestor.h"
+#include "Asset/SettingsRequestor.h"
 
-#include "PreviewRequestor.h"
-#include "VSettingsWriterAsset.h"
-#include "VersionAsset.h"
+#include "Asset/PreviewRequestor.h"
+#include "Asset/VSettingsWriterAsset.h"
+#include "Asset/VersionAsset.h"
 
 SettingsRequestor* SettingsRequestor::instance()
 {

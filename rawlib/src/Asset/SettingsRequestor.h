@@ -1,8 +1,8 @@
 #pragma once
 // Collects settings changes of versions and, two seconds after the last change, starts each
 // changed version's settings writer; dirty versions then get their preview rewritten.
-#include "AssetHub.h"
-#include "AssetRequestor.h"
+#include "Asset/AssetHub.h"
+#include "Asset/AssetRequestor.h"
 
 #include <QDateTime>
 #include <QMap>

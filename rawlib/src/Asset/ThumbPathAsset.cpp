@@ -1,10 +1,10 @@
-#include "ThumbPathAsset.h"
+#include "Asset/ThumbPathAsset.h"
 
-#include "DbManager.h"
-#include "ImageMasterAsset.h"
-#include "PathAsset.h"
-#include "ThumbItem.h"
-#include "ThumbView.h"
+#include "DbManager/DbManager.h"
+#include "Asset/ImageMasterAsset.h"
+#include "Asset/PathAsset.h"
+#include "UI/Organize/ThumbItem.h"
+#include "UI/Organize/ThumbView.h"
 
 #include <QDebug>
 #include <QFileInfo>

@@ -4,9 +4,9 @@
 // each file is registered (with its XMP sidecar in the temporary catalogue), and the masters
 // whose files changed since they were catalogued are queued for import again.
 
-#include "Asset.h"
-#include "FileWatcher.h"
-#include "VersionAsset.h"
+#include "Asset/Asset.h"
+#include "UI/Trees/FileWatcher.h"
+#include "Asset/VersionAsset.h"
 
 #include <QMap>
 

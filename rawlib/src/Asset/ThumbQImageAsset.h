@@ -2,7 +2,7 @@
 // A version's thumbnail as an RGB32 QImage for the thumbnail grid: from the thumbnail's JPEG
 // stack, or from the live pipe at the smallest mip level whose longer side is at most 512.
 
-#include "Asset.h"
+#include "Asset/Asset.h"
 
 #include <QImage>
 #include <QList>

@@ -1,10 +1,10 @@
-#include "TiffOutputAsset.h"
+#include "Asset/TiffOutputAsset.h"
 
-#include "ExifFieldInfo.h"
-#include "ExifList.h"
-#include "FileUtilities.h"
-#include "ResourceManager.h"
-#include "SafeFileCommit.h"
+#include "Metadata/ExifFieldInfo.h"
+#include "Metadata/ExifList.h"
+#include "Utilities/FileUtilities.h"
+#include "Tasks/ResourceManager.h"
+#include "Asset/SafeFileCommit.h"
 
 #include <QDebug>
 #include <QFile>

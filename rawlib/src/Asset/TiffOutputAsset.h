@@ -3,7 +3,7 @@
 // arrive, with the master's metadata as tags. The rows go to a temporary file beside the target,
 // which takes the target's name only once the file is complete.
 
-#include "OutputAsset.h"
+#include "Asset/OutputAsset.h"
 
 #include <QString>
 

@@ -1,15 +1,15 @@
-#include "UnCompressedRawDataAsset.h"
+#include "Asset/UnCompressedRawDataAsset.h"
 
-#include "AnonAllocator.h"
-#include "BError.h"
-#include "CameraReader.h"
-#include "CameraReaderAsset.h"
-#include "CancellationSource.h"
-#include "ExifAsset.h"
-#include "ImageMasterAsset.h"
-#include "MemoryManager.h"
-#include "PinkHueBalancer.h"
-#include "RawDataAsset.h"
+#include "Asset/AnonAllocator.h"
+#include "Utilities/BError.h"
+#include "CameraReader/CameraReader.h"
+#include "Asset/CameraReaderAsset.h"
+#include "Utilities/Image/CancellationSource.h"
+#include "Asset/ExifAsset.h"
+#include "Asset/ImageMasterAsset.h"
+#include "Asset/MemoryManager.h"
+#include "Pipe/PinkHueBalancer.h"
+#include "Asset/RawDataAsset.h"
 
 #include <QDebug>
 #include <QThread>

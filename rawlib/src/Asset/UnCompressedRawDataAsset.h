@@ -3,8 +3,8 @@
 // for pink hues. Cancelled when nobody needs the samples any more: its wait list's priority
 // floor lies below zero, so the decode's priority falls below zero with its last waiter.
 
-#include "Asset.h"
-#include "BufferedPointer.h"
+#include "Asset/Asset.h"
+#include "Utilities/Image/BufferedPointer.h"
 
 #include <atomic>
 

@@ -1,10 +1,10 @@
-#include "VSettingsWriterAsset.h"
+#include "Asset/VSettingsWriterAsset.h"
 
-#include "AssetWaits.h"
-#include "ImageMasterAsset.h"
-#include "NewSettingsTable.h"
-#include "SettingsAsset.h"
-#include "VersionAsset.h"
+#include "Asset/AssetWaits.h"
+#include "Asset/ImageMasterAsset.h"
+#include "Catalogue/NewSettingsTable.h"
+#include "Settings/SettingsAsset.h"
+#include "Asset/VersionAsset.h"
 
 #include <QWriteLocker>
 

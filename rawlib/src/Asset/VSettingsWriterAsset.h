@@ -1,7 +1,7 @@
 #pragma once
 // Child of a version that stores its changed settings (and its master's changed data) a short
 // while after an edit; valid once its last run wrote the current ones.
-#include "IoAsset.h"
+#include "Asset/IoAsset.h"
 
 #include <atomic>
 

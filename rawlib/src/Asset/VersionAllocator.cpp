@@ -1,12 +1,12 @@
-#include "VersionAllocator.h"
+#include "Asset/VersionAllocator.h"
 
-#include "AssetHub.h"
-#include "AssetManager.h"
-#include "ImageMasterAllocator.h"
-#include "ImageMasterAsset.h"
-#include "MemoryManager.h"
-#include "SettingsAsset.h"
-#include "VersionAsset.h"
+#include "Asset/AssetHub.h"
+#include "Asset/AssetManager.h"
+#include "Asset/ImageMasterAllocator.h"
+#include "Asset/ImageMasterAsset.h"
+#include "Asset/MemoryManager.h"
+#include "Settings/SettingsAsset.h"
+#include "Asset/VersionAsset.h"
 
 #include <QDebug>
 #include <QSqlError>

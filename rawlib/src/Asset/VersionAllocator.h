@@ -2,8 +2,8 @@
 // The "Version" allocator: at most one live version asset per catalogue id, made from its
 // Version row on first demand, and the settings operations over the live versions of a list.
 
-#include "NamedAllocators.h"
-#include "VersionTable.h"
+#include "Asset/NamedAllocators.h"
+#include "Catalogue/VersionTable.h"
 
 #include <QMultiMap>
 #include <QPair>

@@ -4,12 +4,12 @@
 // writers, thumbnails and previews, the processing assets). It hands the pipeline counted
 // snapshots of its settings and turns a settings change into the earliest pipe step to re-run.
 
-#include "AssetRequestor.h"
-#include "IoAsset.h"
-#include "MetaVersionList.h"
-#include "VSettingsWriterAsset.h"
-#include "VersionTable.h"
-#include "VersionWriterAsset.h"
+#include "Asset/AssetRequestor.h"
+#include "Asset/IoAsset.h"
+#include "Catalogue/MetaVersionList.h"
+#include "Asset/VSettingsWriterAsset.h"
+#include "Catalogue/VersionTable.h"
+#include "Asset/VersionWriterAsset.h"
 
 #include <QHash>
 #include <QMap>

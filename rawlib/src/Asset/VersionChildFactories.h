@@ -3,8 +3,8 @@
 // renderers and the version's thumbnails and previews. Each is a stand-in answering null until
 // its class's code arrives and supplies the real maker.
 
-#include "Asset.h"
-#include "BString.h"
+#include "Asset/Asset.h"
+#include "Utilities/BString.h"
 
 class CameraReader;
 class CShapeRegion;

@@ -1,20 +1,20 @@
 // A version's crop rectangle, the crop refit that follows a straighten change, the readiness
 // check of crop tools, its catalogue metadata paths, its name and its preview file.
-#include "VersionAsset.h"
+#include "Asset/VersionAsset.h"
 
-#include "AssetManager.h"
-#include "CameraReaderAsset.h"
-#include "DbManager.h"
-#include "ImageMasterAsset.h"
-#include "Line.h"
-#include "OptionList.h"
-#include "PathAsset.h"
-#include "Pipe.h"
-#include "PipeFilter.h"
-#include "ProcessingSettings.h"
-#include "SettingsAsset.h"
-#include "SettingsLayer.h"
-#include "TileStack.h"
+#include "Asset/AssetManager.h"
+#include "Asset/CameraReaderAsset.h"
+#include "DbManager/DbManager.h"
+#include "Asset/ImageMasterAsset.h"
+#include "UI/Tools/Line.h"
+#include "Options/OptionList.h"
+#include "Asset/PathAsset.h"
+#include "Pipe/Pipe.h"
+#include "Pipe/PipeFilter.h"
+#include "Settings/ProcessingSettings.h"
+#include "Settings/SettingsAsset.h"
+#include "Settings/SettingsLayer.h"
+#include "Pipe/TileStack.h"
 
 #include <QDebug>
 #include <QDir>

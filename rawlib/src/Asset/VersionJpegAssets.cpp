@@ -1,10 +1,10 @@
-#include "VersionJpegAssets.h"
+#include "Asset/VersionJpegAssets.h"
 
-#include "AssetManager.h"
-#include "ImageMasterAsset.h"
-#include "PathAsset.h"
-#include "VersionAsset.h"
-#include "VersionChildFactories.h"
+#include "Asset/AssetManager.h"
+#include "Asset/ImageMasterAsset.h"
+#include "Asset/PathAsset.h"
+#include "Asset/VersionAsset.h"
+#include "Asset/VersionChildFactories.h"
 
 #include <QDebug>
 #include <QFile>

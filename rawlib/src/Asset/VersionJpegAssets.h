@@ -2,8 +2,8 @@
 // A version's stored JPEG forms loaded into memory: the thumbnail from the catalogue's Thumb
 // table, the preview from the ".cache.noindex" folder beside the image.
 
-#include "ContainerAsset.h"
-#include "IoAsset.h"
+#include "Asset/ContainerAsset.h"
+#include "Asset/IoAsset.h"
 
 class VersionAsset;
 

@@ -1,18 +1,18 @@
 // A version's processing snapshots and how a settings change reaches its children: the change is
 // reduced to the earliest pipe step it affects, and once the requestors are ready the version
 // drops what depends on that step and re-runs its stacks from it.
-#include "VersionAsset.h"
+#include "Asset/VersionAsset.h"
 
-#include "Globals.h"
-#include "OptionList.h"
-#include "Pipe.h"
-#include "PipeFilter.h"
-#include "ProcessingSettings.h"
-#include "ReadyWait.h"
-#include "SettingsAsset.h"
-#include "SettingsLayer.h"
-#include "TileStack.h"
-#include "VersionChildFactories.h"
+#include "Globals/Globals.h"
+#include "Options/OptionList.h"
+#include "Pipe/Pipe.h"
+#include "Pipe/PipeFilter.h"
+#include "Settings/ProcessingSettings.h"
+#include "Asset/ReadyWait.h"
+#include "Settings/SettingsAsset.h"
+#include "Settings/SettingsLayer.h"
+#include "Pipe/TileStack.h"
+#include "Asset/VersionChildFactories.h"
 
 #include <QCoreApplication>
 

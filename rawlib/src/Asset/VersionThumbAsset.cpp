@@ -1,16 +1,16 @@
-#include "VersionThumbAsset.h"
+#include "Asset/VersionThumbAsset.h"
 
-#include "AssetWaits.h"
-#include "Commander.h"
-#include "ImageMasterAsset.h"
-#include "JpegRenderer.h"
-#include "OriginalPreviewAsset.h"
-#include "OriginalThumbAsset.h"
-#include "PipeFilter.h"
-#include "SimpleJpegExtraPipeSettings.h"
-#include "SimpleJpegPipe.h"
-#include "TileStack.h"
-#include "VersionChildFactories.h"
+#include "Asset/AssetWaits.h"
+#include "Commands/Commander.h"
+#include "Asset/ImageMasterAsset.h"
+#include "Pipe/JpegRenderer.h"
+#include "Asset/OriginalPreviewAsset.h"
+#include "Asset/OriginalThumbAsset.h"
+#include "Pipe/PipeFilter.h"
+#include "Pipe/SimpleJpegExtraPipeSettings.h"
+#include "Pipe/SimpleJpegPipe.h"
+#include "Pipe/TileStack.h"
+#include "Asset/VersionChildFactories.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 // Where a version's thumbnail comes from (its own stored JPEG, the master's embedded one, the
 // live pipe while the version is hot, or nothing), the JPEG's size, and a stack that decodes it.
 
-#include "Asset.h"
-#include "IoAsset.h"
-#include "VersionAsset.h"
+#include "Asset/Asset.h"
+#include "Asset/IoAsset.h"
+#include "Asset/VersionAsset.h"
 
 #include <QSize>
 

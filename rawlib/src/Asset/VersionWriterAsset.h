@@ -2,8 +2,8 @@
 // Child of a version that renders its thumbnail and preview as JPEG through the post pipe and
 // stores them (the thumbnail in the Thumb table, the preview in the folder's cache); valid while
 // the version is not dirty.
-#include "ContainerAsset.h"
-#include "IoAsset.h"
+#include "Asset/ContainerAsset.h"
+#include "Asset/IoAsset.h"
 
 #include <QSize>
 

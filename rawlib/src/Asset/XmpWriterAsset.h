@@ -3,7 +3,7 @@
 // through ImageMasterAsset::justWrite) or the standard one (EXIF values and the master version's
 // descriptive metadata in image.xmp, next to what other programs keep there).
 
-#include "IoAsset.h"
+#include "Asset/IoAsset.h"
 
 class ImageMasterAsset;
 class SettingsAsset;

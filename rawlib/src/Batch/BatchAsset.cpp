@@ -1,17 +1,17 @@
 // The batch item's life: its entry, the settings hand-over between steps and its reports to the
 // controller. The phases are in BatchAssetSetup.cpp, BatchAssetRender.cpp and BatchAssetCopy.cpp.
-#include "BatchAsset.h"
+#include "Batch/BatchAsset.h"
 
-#include "BError.h"
-#include "BatchControllerAsset.h"
-#include "BatchItem.h"
-#include "BatchOutputNames.h"
-#include "BatchQueue.h"
-#include "OutputAsset.h"
-#include "ProxyVersionAsset.h"
-#include "RawDataAsset.h"
-#include "TileStack.h"
-#include "VersionWriterAsset.h"
+#include "Utilities/BError.h"
+#include "Batch/BatchControllerAsset.h"
+#include "Batch/BatchItem.h"
+#include "Batch/BatchOutputNames.h"
+#include "Batch/BatchQueue.h"
+#include "Asset/OutputAsset.h"
+#include "Asset/ProxyVersionAsset.h"
+#include "Asset/RawDataAsset.h"
+#include "Pipe/TileStack.h"
+#include "Asset/VersionWriterAsset.h"
 
 #include <QDebug>
 

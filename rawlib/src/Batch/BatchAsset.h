@@ -5,8 +5,8 @@
 // controller. Each run is one re-entrant step: it ends blocked on an asset that is not ready,
 // with a yield, or done; what must survive lives in the fields.
 
-#include "Asset.h"
-#include "BString.h"
+#include "Asset/Asset.h"
+#include "Utilities/BString.h"
 
 #include <QMutex>
 #include <QString>

@@ -1,20 +1,20 @@
 // The set-up phase of a batch item: wait for the version and the master, tie the item to the
 // master's raw data, turn destination, sub-folders and name templates into concrete names, and
 // choose the level of the tile stack the item renders from.
-#include "BatchAsset.h"
+#include "Batch/BatchAsset.h"
 
-#include "BatchItem.h"
-#include "CameraReaderAsset.h"
-#include "DbManager.h"
-#include "ExifAsset.h"
-#include "Globals.h"
-#include "ImageMasterAsset.h"
-#include "PathAsset.h"
-#include "ProxyVersionAsset.h"
-#include "RawDataAsset.h"
-#include "Rename.h"
-#include "SettingsAsset.h"
-#include "TileStack.h"
+#include "Batch/BatchItem.h"
+#include "Asset/CameraReaderAsset.h"
+#include "DbManager/DbManager.h"
+#include "Asset/ExifAsset.h"
+#include "Globals/Globals.h"
+#include "Asset/ImageMasterAsset.h"
+#include "Asset/PathAsset.h"
+#include "Asset/ProxyVersionAsset.h"
+#include "Asset/RawDataAsset.h"
+#include "Rename/Rename.h"
+#include "Settings/SettingsAsset.h"
+#include "Pipe/TileStack.h"
 
 #include <QDebug>
 #include <QDir>

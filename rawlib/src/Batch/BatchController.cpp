@@ -1,11 +1,11 @@
-#include "BatchController.h"
+#include "Batch/BatchController.h"
 
-#include "BatchAsset.h"
-#include "BatchItem.h"
-#include "BatchQueue.h"
-#include "Commander.h"
-#include "Globals.h"
-#include "GlobalsServices.h"
+#include "Batch/BatchAsset.h"
+#include "Batch/BatchItem.h"
+#include "Batch/BatchQueue.h"
+#include "Commands/Commander.h"
+#include "Globals/Globals.h"
+#include "Globals/GlobalsServices.h"
 
 #include <QCoreApplication>
 #include <QDebug>

@@ -3,7 +3,7 @@
 // batch asset at a time, filled round-robin from the registered queues. It starts work only when
 // asked (startOne) and from the completion of assets it started itself.
 
-#include "AssetRequestor.h"
+#include "Asset/AssetRequestor.h"
 
 #include <QElapsedTimer>
 #include <QVector>

@@ -1,12 +1,12 @@
-#include "BatchControllerAsset.h"
+#include "Batch/BatchControllerAsset.h"
 
-#include "BatchAsset.h"
-#include "BatchItem.h"
-#include "BatchQueue.h"
-#include "Commander.h"
-#include "Globals.h"
-#include "MemoryManager.h"
-#include "PreviewManager.h"
+#include "Batch/BatchAsset.h"
+#include "Batch/BatchItem.h"
+#include "Batch/BatchQueue.h"
+#include "Commands/Commander.h"
+#include "Globals/Globals.h"
+#include "Asset/MemoryManager.h"
+#include "Catalogue/PreviewManager.h"
 
 #include <QCoreApplication>
 #include <QDebug>

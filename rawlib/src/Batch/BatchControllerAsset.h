@@ -4,8 +4,8 @@
 // at a time and retires them when they report done. Every change wakes it; its run does the
 // bookkeeping on a processing thread and shows the end-of-batch summary.
 
-#include "Asset.h"
-#include "AssetRequestor.h"
+#include "Asset/Asset.h"
+#include "Asset/AssetRequestor.h"
 
 #include <QElapsedTimer>
 #include <QList>

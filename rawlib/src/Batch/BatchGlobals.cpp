@@ -1,9 +1,9 @@
 // What the library globals ask of the queue code: collecting finished temporary queues and
 // destroying queues and the slot controller.
-#include "AssetManager.h"
-#include "BatchController.h"
-#include "BatchQueue.h"
-#include "GlobalsServices.h"
+#include "Asset/AssetManager.h"
+#include "Batch/BatchController.h"
+#include "Batch/BatchQueue.h"
+#include "Globals/GlobalsServices.h"
 
 namespace GlobalsServices {
 

@@ -2,10 +2,10 @@
 // One image queued on a batch queue: where its outputs go, the job and queue it belongs to and
 // its own copies of the queue's output records, which it owns.
 
-#include "BString.h"
-#include "DbID.h"
-#include "OptionList.h"
-#include "OutputList.h"
+#include "Utilities/BString.h"
+#include "Catalogue/DbID.h"
+#include "Options/OptionList.h"
+#include "Batch/OutputList.h"
 
 class BatchQueue;
 

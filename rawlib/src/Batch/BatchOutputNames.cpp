@@ -1,4 +1,4 @@
-#include "BatchOutputNames.h"
+#include "Batch/BatchOutputNames.h"
 
 #include <QFileInfo>
 #include <QMutex>

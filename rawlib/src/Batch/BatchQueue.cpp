@@ -1,16 +1,16 @@
-#include "BatchQueue.h"
+#include "Batch/BatchQueue.h"
 
-#include "BatchController.h"
-#include "BatchControllerAsset.h"
-#include "BatchItem.h"
-#include "CEHandler.h"
-#include "FileExportBatch.h"
-#include "Globals.h"
-#include "PreviewManager.h"
-#include "Product.h"
-#include "QueueWidget.h"
-#include "RoundtripQueue.h"
-#include "WorkieHub.h"
+#include "Batch/BatchController.h"
+#include "Batch/BatchControllerAsset.h"
+#include "Batch/BatchItem.h"
+#include "UI/Kit/CEHandler.h"
+#include "Batch/FileExportBatch.h"
+#include "Globals/Globals.h"
+#include "Catalogue/PreviewManager.h"
+#include "Utilities/Product.h"
+#include "UI/Queues/QueueWidget.h"
+#include "Batch/RoundtripQueue.h"
+#include "Batch/WorkieHub.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -5,12 +5,12 @@
 // cancel flags and the completed count live under one recursive mutex; the configuration is
 // changed on the GUI thread only.
 
-#include "BString.h"
-#include "DbID.h"
-#include "OptionList.h"
-#include "OutputList.h"
-#include "Queue.h"
-#include "Workie.h"
+#include "Utilities/BString.h"
+#include "Catalogue/DbID.h"
+#include "Options/OptionList.h"
+#include "Batch/OutputList.h"
+#include "Batch/Queue.h"
+#include "Batch/Workie.h"
 
 #include <QDebug>
 #include <QList>

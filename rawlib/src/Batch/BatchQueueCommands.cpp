@@ -1,11 +1,11 @@
-#include "BatchQueueCommands.h"
+#include "Batch/BatchQueueCommands.h"
 
-#include "BatchQueue.h"
-#include "Globals.h"
-#include "GlobalsServices.h"
-#include "Product.h"
-#include "QueueWidget.h"
-#include "SystemUtilities.h"
+#include "Batch/BatchQueue.h"
+#include "Globals/Globals.h"
+#include "Globals/GlobalsServices.h"
+#include "Utilities/Product.h"
+#include "UI/Queues/QueueWidget.h"
+#include "Utilities/SystemUtilities.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -4,7 +4,7 @@
 // that work succeeded, later ones repeat it. Files are replaced whole: a queue's new file exists
 // before its old one is removed.
 
-#include "BUndoStack.h"
+#include "Commands/BUndoStack.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,10 +1,10 @@
 // The ".batch" file of a queue: section "batch" with the queue's configuration, then one section
 // "output<n>" per output record, n counted from 1.
-#include "BatchQueue.h"
+#include "Batch/BatchQueue.h"
 
-#include "BSettings.h"
-#include "ICCManager.h"
-#include "Product.h"
+#include "Utilities/BSettings.h"
+#include "ICCManager/ICCManager.h"
+#include "Utilities/Product.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "FileExportBatch.h"
+#include "Batch/FileExportBatch.h"
 
 #include <QCoreApplication>
 

@@ -1,7 +1,7 @@
-#include "FileExportBatch.h"
+#include "Batch/FileExportBatch.h"
 
-#include "ExportFilesDialog.h"
-#include "Globals.h"
+#include "UI/Dialogs/ExportFilesDialog.h"
+#include "Globals/Globals.h"
 
 #include <QCoreApplication>
 #include <QDebug>

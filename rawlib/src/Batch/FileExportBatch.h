@@ -4,7 +4,7 @@
 // "batches"); its name and hot key are set after loading, so the file's values do not count.
 // They are never deleted by their owners: the objects live until the library is unloaded.
 
-#include "BatchQueue.h"
+#include "Batch/BatchQueue.h"
 
 // The path of a built-in queue's file ("/Name.batch") in the user data folder; empty while
 // there is no user data folder.

@@ -2,7 +2,7 @@
 // Decodes a JPEG or TIFF master ahead of its batch item: it asks for every source tile of the
 // version's full-size stack and holds them while the item renders.
 
-#include "Asset.h"
+#include "Asset/Asset.h"
 
 #include <QList>
 #include <QSize>

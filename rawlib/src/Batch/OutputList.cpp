@@ -1,4 +1,4 @@
-#include "OutputList.h"
+#include "Batch/OutputList.h"
 
 OutputList::~OutputList()
 {

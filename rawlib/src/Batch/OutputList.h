@@ -2,7 +2,7 @@
 // The output records a queue and each of its queued items own, the EXIF export record, and the
 // one-line-per-field debug text of records.
 
-#include "OutputFormat.h"
+#include "Asset/OutputFormat.h"
 
 #include <QDebug>
 #include <QList>

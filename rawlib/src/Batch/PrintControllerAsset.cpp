@@ -1,14 +1,14 @@
-#include "PrintControllerAsset.h"
+#include "Batch/PrintControllerAsset.h"
 
-#include "FileUtilities.h"
-#include "Globals.h"
-#include "MemoryManager.h"
-#include "PrintNotices.h"
-#include "PrintPageAsset.h"
-#include "PrintQueue.h"
-#include "Product.h"
-#include "ResourceManager.h"
-#include "TMMangler.h"
+#include "Utilities/FileUtilities.h"
+#include "Globals/Globals.h"
+#include "Asset/MemoryManager.h"
+#include "Print/PrintNotices.h"
+#include "Print/PrintPageAsset.h"
+#include "Print/PrintQueue.h"
+#include "Utilities/Product.h"
+#include "Tasks/ResourceManager.h"
+#include "Tasks/TMMangler.h"
 
 #include <QCoreApplication>
 #include <QDebug>

@@ -5,9 +5,9 @@
 // printing to a printer prints each page as a job of its own, one printing to a file keeps one
 // document for all its pages in a row.
 
-#include "Asset.h"
-#include "AssetRequestor.h"
-#include "PrintPageAsset.h"
+#include "Asset/Asset.h"
+#include "Asset/AssetRequestor.h"
+#include "Print/PrintPageAsset.h"
 
 #include <QPainter>
 

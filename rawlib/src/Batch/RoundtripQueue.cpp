@@ -1,12 +1,12 @@
-#include "RoundtripQueue.h"
+#include "Batch/RoundtripQueue.h"
 
-#include "AssetManager.h"
-#include "BatchItem.h"
-#include "BModulator.h"
-#include "DbManager.h"
-#include "ExternalEditorSettings.h"
-#include "ICCManager.h"
-#include "ImportSettings.h"
+#include "Asset/AssetManager.h"
+#include "Batch/BatchItem.h"
+#include "Metadata/BModulator.h"
+#include "DbManager/DbManager.h"
+#include "ExternalEditor/ExternalEditorSettings.h"
+#include "ICCManager/ICCManager.h"
+#include "Catalogue/ImportSettings.h"
 
 #include <QCoreApplication>
 #include <QDebug>

@@ -4,7 +4,7 @@
 // item leaves the queue, and when every item of a group (at most 10) has left, the group's files
 // open together in the selected editor.
 
-#include "BatchQueue.h"
+#include "Batch/BatchQueue.h"
 
 #include <QList>
 #include <QMap>

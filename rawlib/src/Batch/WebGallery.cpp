@@ -1,15 +1,15 @@
-#include "WebGallery.h"
+#include "Batch/WebGallery.h"
 
-#include "CIptcDataSet.h"
-#include "CIptcDataSetController.h"
-#include "Globals.h"
-#include "GlobalsServices.h"
-#include "ImageMasterAsset.h"
-#include "IptcDataDisplay.h"
-#include "OutputFormat.h"
-#include "Rename.h"
-#include "SafeFileCommit.h"
-#include "VersionAsset.h"
+#include "Keywords/CIptcDataSet.h"
+#include "Keywords/CIptcDataSetController.h"
+#include "Globals/Globals.h"
+#include "Globals/GlobalsServices.h"
+#include "Asset/ImageMasterAsset.h"
+#include "Keywords/IptcDataDisplay.h"
+#include "Asset/OutputFormat.h"
+#include "Rename/Rename.h"
+#include "Asset/SafeFileCommit.h"
+#include "Asset/VersionAsset.h"
 
 #include <QDebug>
 #include <QFile>

@@ -5,7 +5,7 @@
 // metadata, file names) are escaped for where they stand: page text, attributes, links and
 // script strings.
 
-#include "Asset.h"
+#include "Asset/Asset.h"
 
 #include <QMutex>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "Workie.h"
+#include "Batch/Workie.h"
 
-#include "WorkieHub.h"
+#include "Batch/WorkieHub.h"
 
 std::atomic<int> Workie::s_nextId{0};
 

@@ -1,8 +1,8 @@
-#include "WorkieHub.h"
+#include "Batch/WorkieHub.h"
 
-#include "BatchControllerAsset.h"
-#include "WorkProgressWidget.h"
-#include "Workie.h"
+#include "Batch/BatchControllerAsset.h"
+#include "UI/Panels/WorkProgressWidget.h"
+#include "Batch/Workie.h"
 
 #include <QMutexLocker>
 

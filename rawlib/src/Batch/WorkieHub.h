@@ -3,8 +3,8 @@
 // progress panel hears of it, and of each job's end, on the GUI thread in posting order, and
 // pauses and cancels jobs through the hub.
 
-#include "AssetHub.h"
-#include "WorkStatus.h"
+#include "Asset/AssetHub.h"
+#include "Batch/WorkStatus.h"
 
 #include <QMap>
 #include <QMutex>

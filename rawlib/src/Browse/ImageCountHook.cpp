@@ -1,6 +1,6 @@
 // The thumbnail list models tell the image-count widget, when there is one, that their counts changed.
-#include "Globals.h"
-#include "GlobalsServices.h"
+#include "Globals/Globals.h"
+#include "Globals/GlobalsServices.h"
 
 #include <QWidget>
 

@@ -1,12 +1,12 @@
 // The data loader of the thumbnail grid: per pass, the items without their values (on screen
 // first), four statements per catalogue, and the values written into the items under the view's
 // item lock.
-#include "ThumbLoaders.h"
+#include "Browse/ThumbLoaders.h"
 
-#include "BError.h"
-#include "DbManager.h"
-#include "ThumbItem.h"
-#include "ThumbView.h"
+#include "Utilities/BError.h"
+#include "DbManager/DbManager.h"
+#include "UI/Organize/ThumbItem.h"
+#include "UI/Organize/ThumbView.h"
 
 #include <algorithm>
 

@@ -1,11 +1,11 @@
 // The working table of the thumbnail list model: construction, the container's rows coming and
 // going, the table rebuild with its two sort keys, and the output list.
-#include "ThumbFilter.h"
+#include "Browse/ThumbFilter.h"
 
-#include "BError.h"
-#include "DbManager.h"
-#include "GlobalsServices.h"
-#include "SortFields.h"
+#include "Utilities/BError.h"
+#include "DbManager/DbManager.h"
+#include "Globals/GlobalsServices.h"
+#include "Browser/SortFields.h"
 
 #include <QDebug>
 #include <QSqlError>

@@ -6,12 +6,12 @@
 // list, and catalogue changes heard through the snooper hub are batched into one update pass.
 // Everything runs on the GUI thread.
 
-#include "AssetRequestor.h"
-#include "ThumbFilterFields.h"
-#include "NContainerAsset.h"
-#include "SelectionList.h"
-#include "SnooperHub.h"
-#include "ThumbFilterDbConnection.h"
+#include "Asset/AssetRequestor.h"
+#include "Browse/ThumbFilterFields.h"
+#include "Asset/NContainerAsset.h"
+#include "Browser/SelectionList.h"
+#include "Browser/SnooperHub.h"
+#include "Browse/ThumbFilterDbConnection.h"
 
 #include <QMap>
 #include <QObject>

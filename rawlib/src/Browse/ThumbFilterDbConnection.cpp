@@ -1,6 +1,6 @@
-#include "ThumbFilterDbConnection.h"
+#include "Browse/ThumbFilterDbConnection.h"
 
-#include "DbManager.h"
+#include "DbManager/DbManager.h"
 
 #include <QDebug>
 #include <QSqlError>

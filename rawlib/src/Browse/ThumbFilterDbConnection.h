@@ -4,7 +4,7 @@
 // "base" and "meta" files as db<N> and db<N>_meta, and detach them after the read. It takes no
 // lock: it belongs to its model's thread.
 
-#include "DbConnection.h"
+#include "DbManager/DbConnection.h"
 
 #include <QMap>
 

@@ -1,13 +1,13 @@
 // The thumbnail list model's stacks, selection marks and snooped catalogue changes.
-#include "ThumbFilter.h"
+#include "Browse/ThumbFilter.h"
 
-#include "BError.h"
-#include "DbManager.h"
-#include "OptionList.h"
-#include "Settings.h"
-#include "SettingsLayer.h"
-#include "SortFields.h"
-#include "VersionAsset.h"
+#include "Utilities/BError.h"
+#include "DbManager/DbManager.h"
+#include "Options/OptionList.h"
+#include "Settings/Settings.h"
+#include "Settings/SettingsLayer.h"
+#include "Browser/SortFields.h"
+#include "Asset/VersionAsset.h"
 
 #include <QDebug>
 #include <QSqlError>

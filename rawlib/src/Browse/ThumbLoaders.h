@@ -4,8 +4,8 @@
 // time. Both serve the items on screen first, work in passes until every item has what it
 // needs, and are restarted by the view whenever it has placed its items again.
 
-#include "Asset.h"
-#include "DbID.h"
+#include "Asset/Asset.h"
+#include "Catalogue/DbID.h"
 
 #include <QMap>
 #include <QPair>

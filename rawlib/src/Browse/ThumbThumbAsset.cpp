@@ -1,10 +1,10 @@
 // The image loader of the thumbnail grid: per pass, the items without a thumbnail (on screen
 // first) start their images while fewer than four are loading; a finished image frees its slot.
-#include "ThumbLoaders.h"
+#include "Browse/ThumbLoaders.h"
 
-#include "ThumbItem.h"
-#include "ThumbQImageAsset.h"
-#include "ThumbView.h"
+#include "UI/Organize/ThumbItem.h"
+#include "Asset/ThumbQImageAsset.h"
+#include "UI/Organize/ThumbView.h"
 
 ThumbThumbAsset::ThumbThumbAsset(ThumbView* v) : Asset(BaseAssetPtr(), Asset::s_allocator), view(v) {}
 

@@ -1,4 +1,4 @@
-#include "SelectionList.h"
+#include "Browser/SelectionList.h"
 
 #include <QMutexLocker>
 

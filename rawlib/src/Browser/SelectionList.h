@@ -6,7 +6,7 @@
 // registered by a process-wide uid so that undo commands can find theirs again, or learn it is
 // gone. A list itself lives on the GUI thread and has no lock; only the registry is shared.
 
-#include "DbID.h"
+#include "Catalogue/DbID.h"
 
 #include <QAtomicInt>
 #include <QList>

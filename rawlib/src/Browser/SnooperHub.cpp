@@ -1,7 +1,7 @@
-#include "SnooperHub.h"
+#include "Browser/SnooperHub.h"
 
-#include "AssetHub.h"
-#include "Settings.h"
+#include "Asset/AssetHub.h"
+#include "Settings/Settings.h"
 
 #include <QCoreApplication>
 #include <QMutexLocker>

@@ -9,9 +9,9 @@
 // The snoopers are models and views of the GUI thread, so a post from any other thread goes to
 // the GUI thread with copies of its arguments and is delivered there in posting order.
 
-#include "Asset.h"
-#include "ContainerChildItem.h"
-#include "DbID.h"
+#include "Asset/Asset.h"
+#include "Catalogue/ContainerChildItem.h"
+#include "Catalogue/DbID.h"
 
 #include <QList>
 #include <QMutex>

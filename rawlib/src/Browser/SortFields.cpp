@@ -1,4 +1,4 @@
-#include "SortFields.h"
+#include "Browser/SortFields.h"
 
 SortFields* SortFields::instance()
 {

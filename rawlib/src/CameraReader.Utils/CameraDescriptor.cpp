@@ -1,6 +1,6 @@
 // Camera descriptors and reader families; see CameraDescriptor.h.
 
-#include "CameraDescriptor.h"
+#include "CameraReader.Utils/CameraDescriptor.h"
 
 #include <QObject>
 #include <QStringList>

@@ -1,12 +1,12 @@
 // The reader registry and reader choice; see CameraReaderFactory.h.
 
-#include "CameraReaderFactory.h"
+#include "CameraReader.Utils/CameraReaderFactory.h"
 
-#include "BuiltinReaderFamilies.h"
-#include "CameraDescriptor.h"
-#include "CameraReader.h"
-#include "CameraReaderObjectsFactory.h"
-#include "ExifList.h"
+#include "cameras/BuiltinReaderFamilies.h"
+#include "CameraReader.Utils/CameraDescriptor.h"
+#include "CameraReader/CameraReader.h"
+#include "CameraReader.Utils/CameraReaderObjectsFactory.h"
+#include "Metadata/ExifList.h"
 
 #include <QDebug>
 #include <QFile>

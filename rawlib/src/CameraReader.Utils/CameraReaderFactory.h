@@ -2,7 +2,7 @@
 // The registry of reader families and the choice of a reader for a file. Entries form a
 // singly linked list with new entries at the head, so later registrations are tried first.
 
-#include "BString.h"
+#include "Utilities/BString.h"
 
 #include <QList>
 #include <QString>

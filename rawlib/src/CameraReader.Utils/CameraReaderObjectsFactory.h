@@ -2,7 +2,7 @@
 // The objects a plug-in obtains from its engine, and the adapters that show library objects
 // (EXIF lists, tiles, pipe settings) to plug-ins.
 
-#include "ICameraReaderObjectsFactory.h"
+#include "CameraReader.Utils/ICameraReaderObjectsFactory.h"
 
 class ICameraReaderEngine;
 class ExifList;

@@ -2,8 +2,8 @@
 // reader registry. Kept in a file of its own so that programs with their own answer link
 // without the registry.
 
-#include "CameraReaderFactory.h"
-#include "FileUtilities.h"
+#include "CameraReader.Utils/CameraReaderFactory.h"
+#include "Utilities/FileUtilities.h"
 
 namespace FileUtilitiesServices {
 bool supportedUpperCaseExtension(const QString& dotSuffix)

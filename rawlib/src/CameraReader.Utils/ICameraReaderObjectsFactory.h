@@ -4,7 +4,7 @@
 // pipe settings and decoded raw data (the adapters). Camera modules use these tables: slot
 // orders are fixed.
 
-#include "ITiffer.h"
+#include "TIFF/Tiffer/ITiffer.h"
 
 #include <QSet>
 #include <QSharedPointer>

@@ -1,9 +1,9 @@
 // Builds the per-channel decoding table; see WhiteBalanceLookupTable.h.
 
-#include "WhiteBalanceLookupTable.h"
+#include "CameraReader.Utils/WhiteBalanceLookupTable.h"
 
-#include "Globals.h"
-#include "ISpline.h"
+#include "Globals/Globals.h"
+#include "Utilities/ISpline.h"
 
 #include <QDebug>
 #include <cmath>

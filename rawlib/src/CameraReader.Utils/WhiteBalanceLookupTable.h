@@ -2,7 +2,7 @@
 // The white-balance lookup table: four channel parts of 2 x 2^bits entries each, output on a
 // 14-bit scale (a sample at the white level with gain 1 maps to maxValue shifted to 14 bits).
 
-#include "IWhiteBalanceLookupTable.h"
+#include "CameraReader.Utils/IWhiteBalanceLookupTable.h"
 
 class WhiteBalanceLookupTable : public IWhiteBalanceLookupTable
 {

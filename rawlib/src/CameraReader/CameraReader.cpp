@@ -1,13 +1,13 @@
 // The reader engine: construction, state accessors and the delegation of each step to the
 // plug-in (1 done, 0 failed, -1 the engine's default).
 
-#include "CameraReaderPrivate.h"
+#include "CameraReader/CameraReaderPrivate.h"
 
-#include "BError.h"
-#include "CSIMDUtils.h"
-#include "CameraReaderObjectsFactory.h"
-#include "Globals.h"
-#include "ICancellationSource.h"
+#include "Utilities/BError.h"
+#include "Utilities/Image/CSIMDUtils.h"
+#include "CameraReader.Utils/CameraReaderObjectsFactory.h"
+#include "Globals/Globals.h"
+#include "Utilities/Image/ICancellationSource.h"
 
 #include <QDebug>
 #include <QFile>

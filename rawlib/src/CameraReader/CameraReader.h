@@ -3,8 +3,8 @@
 // descriptor and its objects factory, holds the shot's reading state, and for every reading
 // step asks the plug-in first (1 done, 0 failed, -1 not handled: the engine's default runs).
 
-#include "ICameraReaderEngine.h"
-#include "CameraReaderPlugin.h"
+#include "CameraReader/ICameraReaderEngine.h"
+#include "CameraReader/CameraReaderPlugin.h"
 
 #include <QRect>
 

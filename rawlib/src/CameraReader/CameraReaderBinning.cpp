@@ -1,12 +1,12 @@
 // Binning of the decoded mosaic into reduced-size pipeline tiles, the clip rectangle and the
 // mask value plug-ins use.
 
-#include "CameraReaderPrivate.h"
+#include "CameraReader/CameraReaderPrivate.h"
 
-#include "BufferedPointer.h"
-#include "ColourMaths.h"
-#include "ICameraImage.h"
-#include "ICameraReaderObjectsFactory.h"
+#include "Utilities/Image/BufferedPointer.h"
+#include "Utilities/ColourMaths.h"
+#include "Pipe/ICameraImage.h"
+#include "CameraReader.Utils/ICameraReaderObjectsFactory.h"
 
 #include <algorithm>
 #include <memory>

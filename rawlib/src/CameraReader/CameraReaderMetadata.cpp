@@ -1,15 +1,15 @@
 // Reader metadata: EXIF and maker-note steps, the make-and-model key, per-ISO levels, file
 // openers, embedded XMP, thumbnails and previews.
 
-#include "CameraReaderPrivate.h"
+#include "CameraReader/CameraReaderPrivate.h"
 
-#include "BError.h"
-#include "ICameraReaderObjectsFactory.h"
-#include "JpegCompressor.h"
-#include "JpegDecompressor.h"
-#include "TiffClientIo.h"
-#include "TiffIoProcessor.h"
-#include "Tiffer.h"
+#include "Utilities/BError.h"
+#include "CameraReader.Utils/ICameraReaderObjectsFactory.h"
+#include "Utilities/Jpeg/JpegCompressor.h"
+#include "Utilities/Jpeg/JpegDecompressor.h"
+#include "TIFF/TiffClientIo.h"
+#include "TIFF/TiffIoProcessor.h"
+#include "TIFF/Tiffer/Tiffer.h"
 
 #include <QDebug>
 #include <QFile>

@@ -1,8 +1,8 @@
-#include "CameraReaderPlugin.h"
+#include "CameraReader/CameraReaderPlugin.h"
 
-#include "CameraTableRow.h"
-#include "ICameraReaderEngine.h"
-#include "ICameraReaderObjectsFactory.h"
+#include "cameras/CameraTableRow.h"
+#include "CameraReader/ICameraReaderEngine.h"
+#include "CameraReader.Utils/ICameraReaderObjectsFactory.h"
 
 #include <QDebug>
 

@@ -3,7 +3,7 @@
 // the engine runs its own default); the base answers -1 everywhere. Camera modules derive
 // from this table: the slot order is fixed.
 
-#include "BufferedPointer.h"
+#include "Utilities/Image/BufferedPointer.h"
 
 #include <QString>
 #include <memory>

@@ -1,9 +1,9 @@
 #pragma once
 // The engine's one record; shared by the engine's source files only.
 
-#include "CameraReader.h"
-#include "CameraDescriptor.h"
-#include "Globals.h"
+#include "CameraReader/CameraReader.h"
+#include "CameraReader.Utils/CameraDescriptor.h"
+#include "Globals/Globals.h"
 
 #include <QMap>
 #include <QMutex>

@@ -2,13 +2,13 @@
 // the white-balance table (black, scale, gain, clip in one read) and polls cancellation
 // every 256 rows.
 
-#include "CameraReaderPrivate.h"
+#include "CameraReader/CameraReaderPrivate.h"
 
-#include "BError.h"
-#include "BufferedPointer.h"
-#include "ICameraReaderObjectsFactory.h"
-#include "ICancellationSource.h"
-#include "WhiteBalanceLookupTable.h"
+#include "Utilities/BError.h"
+#include "Utilities/Image/BufferedPointer.h"
+#include "CameraReader.Utils/ICameraReaderObjectsFactory.h"
+#include "Utilities/Image/ICancellationSource.h"
+#include "CameraReader.Utils/WhiteBalanceLookupTable.h"
 
 #include <QDebug>
 #include <QFile>

@@ -1,10 +1,10 @@
 // White balance, colour temperature and the colour utilities readers share.
 
-#include "CameraReaderPrivate.h"
+#include "CameraReader/CameraReaderPrivate.h"
 
-#include "BufferedPointer.h"
-#include "ICCManager.h"
-#include "LabbyConversion.h"
+#include "Utilities/Image/BufferedPointer.h"
+#include "ICCManager/ICCManager.h"
+#include "ICCManager/LabbyConversion.h"
 
 #include <QDebug>
 #include <QMutex>

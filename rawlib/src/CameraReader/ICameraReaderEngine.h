@@ -2,7 +2,7 @@
 // The reader engine as its plug-ins see it. Camera modules are built against this table:
 // the order of the virtual operations is fixed, add nothing in between.
 
-#include "BString.h"
+#include "Utilities/BString.h"
 
 #include <QByteArray>
 #include <QMap>

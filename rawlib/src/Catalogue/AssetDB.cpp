@@ -1,4 +1,4 @@
-#include "AssetDB.h"
+#include "Catalogue/AssetDB.h"
 
 #include <QDebug>
 #include <QSqlError>

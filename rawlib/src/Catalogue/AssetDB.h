@@ -4,9 +4,9 @@
 // Every value goes into a statement as a bound parameter; only table names and fixed texts
 // are part of the SQL text.
 
-#include "BString.h"
-#include "Database.h"
-#include "DbConnection.h"
+#include "Utilities/BString.h"
+#include "DbManager/Database.h"
+#include "DbManager/DbConnection.h"
 
 #include <QVariant>
 #include <QVariantList>

@@ -1,14 +1,14 @@
 // Creation and checks of catalogue schemas and of the root database.
-#include "AssetDB.h"
+#include "Catalogue/AssetDB.h"
 
-#include "AssetManager.h"
-#include "BUuid.h"
-#include "CWarningDialog.h"
-#include "DBUpdate.h"
-#include "DbManager.h"
-#include "FileUtilities.h"
-#include "Globals.h"
-#include "Product.h"
+#include "Asset/AssetManager.h"
+#include "Utilities/BUuid.h"
+#include "UI/Dialogs/CWarningDialog.h"
+#include "Catalogue/DBUpdate.h"
+#include "DbManager/DbManager.h"
+#include "Utilities/FileUtilities.h"
+#include "Globals/Globals.h"
+#include "Utilities/Product.h"
 
 #include <QApplication>
 #include <QDebug>

@@ -1,9 +1,9 @@
-#include "BrowseTable.h"
+#include "Catalogue/BrowseTable.h"
 
-#include "AssetManager.h"
-#include "BUndoData.h"
-#include "MetaDataAsset.h"
-#include "MetaVersionList.h"
+#include "Asset/AssetManager.h"
+#include "Commands/BUndoData.h"
+#include "MetaBrowser/MetaDataAsset.h"
+#include "Catalogue/MetaVersionList.h"
 
 #include <QDebug>
 #include <QSqlRecord>

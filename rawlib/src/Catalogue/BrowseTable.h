@@ -2,9 +2,9 @@
 // Table Browse of a catalogue's metadata database: the links of versions to metadata nodes,
 // each with the version's value under the node.
 
-#include "AssetDB.h"
-#include "BrowseTableItem.h"
-#include "MetaTableItem.h"
+#include "Catalogue/AssetDB.h"
+#include "Catalogue/BrowseTableItem.h"
+#include "Catalogue/MetaTableItem.h"
 
 #include <QList>
 #include <QMap>

@@ -1,8 +1,8 @@
 #pragma once
 // One link of a version to a metadata node with a value: a row of the browse table in memory.
 
-#include "BString.h"
-#include "DbID.h"
+#include "Utilities/BString.h"
+#include "Catalogue/DbID.h"
 
 struct BrowseTableItem {
     DbID childID; // the version

@@ -8,10 +8,10 @@
 // once nothing is left to wait for: at once when no job was queued, else when every awaited file
 // arrived or every one of its jobs has ended (the import manager drops a job's row at its end).
 
-#include "Asset.h"
-#include "ContainerChildItem.h"
-#include "DbID.h"
-#include "SnooperHub.h"
+#include "Asset/Asset.h"
+#include "Catalogue/ContainerChildItem.h"
+#include "Catalogue/DbID.h"
+#include "Browser/SnooperHub.h"
 
 #include <QList>
 #include <QMultiHash>

@@ -1,12 +1,12 @@
-#include "CameraDefaults.h"
+#include "Catalogue/CameraDefaults.h"
 
-#include "CameraReader.h"
-#include "CameraReaderAsset.h"
-#include "Database.h"
-#include "Globals.h"
-#include "SafeFileCommit.h"
-#include "Settings.h"
-#include "XmpNamespaces.h"
+#include "CameraReader/CameraReader.h"
+#include "Asset/CameraReaderAsset.h"
+#include "DbManager/Database.h"
+#include "Globals/Globals.h"
+#include "Asset/SafeFileCommit.h"
+#include "Settings/Settings.h"
+#include "Options/XmpNamespaces.h"
 
 #include <QDebug>
 #include <QFile>

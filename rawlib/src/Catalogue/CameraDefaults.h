@@ -3,9 +3,9 @@
 // rendered files, and the reset-all files looked for first when all settings are reset. Every
 // file lies directly in the defaults folder of the globals.
 
-#include "Asset.h"
-#include "BString.h"
-#include "DbID.h"
+#include "Asset/Asset.h"
+#include "Utilities/BString.h"
+#include "Catalogue/DbID.h"
 
 #include <QList>
 #include <QMap>

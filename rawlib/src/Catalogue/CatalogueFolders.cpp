@@ -1,13 +1,13 @@
 // Folders that exist both in a catalogue and on disk: what the file utilities ask of the
 // catalogue (its folder, and a folder container for each folder they create inside it), and the
 // import's level-by-level folder creation through the container assets.
-#include "AssetManager.h"
-#include "ContainerAsset.h"
-#include "DbManager.h"
-#include "FileUtilities.h"
-#include "FolderImportAsset.h"
-#include "MemoryManager.h"
-#include "PathAsset.h"
+#include "Asset/AssetManager.h"
+#include "Asset/ContainerAsset.h"
+#include "DbManager/DbManager.h"
+#include "Utilities/FileUtilities.h"
+#include "Asset/FolderImportAsset.h"
+#include "Asset/MemoryManager.h"
+#include "Asset/PathAsset.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
 #pragma once
 // One row of the catalogue's container table: container `id` holds child `childID`, placed
 // under the row's own key `hid`.
-#include "BString.h"
-#include "DbID.h"
+#include "Utilities/BString.h"
+#include "Catalogue/DbID.h"
 
 struct ContainerChildItem
 {

@@ -1,4 +1,4 @@
-#include "ContainerInfoTable.h"
+#include "Catalogue/ContainerInfoTable.h"
 
 #include <QDateTime>
 

@@ -1,9 +1,9 @@
 #pragma once
 // Table ContainerInfo: the own properties of each folder or stack of a catalogue.
 
-#include "AssetDB.h"
-#include "ContainerTable.h"
-#include "IDTable.h"
+#include "Catalogue/AssetDB.h"
+#include "Catalogue/ContainerTable.h"
+#include "Catalogue/IDTable.h"
 
 class ContainerInfoTable : public AssetDB
 {

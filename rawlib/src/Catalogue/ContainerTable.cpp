@@ -1,6 +1,6 @@
-#include "ContainerTable.h"
+#include "Catalogue/ContainerTable.h"
 
-#include "AssetManager.h"
+#include "Asset/AssetManager.h"
 
 #include <QDebug>
 #include <QStringList>

@@ -2,8 +2,8 @@
 // Table Container: the children of folders and stacks, one row per placement; and the
 // in-memory container record with its children by hid.
 
-#include "AssetDB.h"
-#include "ContainerChildItem.h"
+#include "Catalogue/AssetDB.h"
+#include "Catalogue/ContainerChildItem.h"
 
 #include <QList>
 #include <QMap>

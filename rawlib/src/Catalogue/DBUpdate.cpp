@@ -1,9 +1,9 @@
-#include "DBUpdate.h"
+#include "Catalogue/DBUpdate.h"
 
-#include "AssetDB.h"
-#include "AssetManager.h"
-#include "Database.h"
-#include "DbConnection.h"
+#include "Catalogue/AssetDB.h"
+#include "Asset/AssetManager.h"
+#include "DbManager/Database.h"
+#include "DbManager/DbConnection.h"
 
 #include <QDebug>
 #include <QProgressDialog>

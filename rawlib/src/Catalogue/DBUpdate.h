@@ -2,7 +2,7 @@
 // Brings a database's tables to the current schema version, one version step at a time, in one
 // transaction; and tells whether a catalogue can be opened as it is.
 
-#include "DbID.h"
+#include "Catalogue/DbID.h"
 
 class BSqlQuery;
 class DbConnection;

@@ -1,4 +1,4 @@
-#include "DbID.h"
+#include "Catalogue/DbID.h"
 
 #include <QDataStream>
 #include <QDebug>

@@ -1,7 +1,7 @@
 // The delete prompt and its two remembered choices.
-#include "DeletePrompt.h"
+#include "Catalogue/DeletePrompt.h"
 
-#include "Globals.h"
+#include "Globals/Globals.h"
 
 #include <QIcon>
 #include <QPixmap>

@@ -1,4 +1,4 @@
-#include "ExifTable.h"
+#include "Catalogue/ExifTable.h"
 
 namespace {
 const char* const kSelect = "SELECT exif FROM Exif WHERE id = ? and remove =0 LIMIT 1";

@@ -2,8 +2,8 @@
 // Table Exif: the EXIF metadata of each master as one XMP text; and table Root, the id of the
 // catalogue's root item.
 
-#include "AssetDB.h"
-#include "XQString.h"
+#include "Catalogue/AssetDB.h"
+#include "Utilities/XQString.h"
 
 class ExifTable : public AssetDB
 {

@@ -1,4 +1,4 @@
-#include "HistoryTable.h"
+#include "Catalogue/HistoryTable.h"
 
 #include <QStringList>
 

@@ -2,8 +2,8 @@
 // Tables settingsDb.History (the values each history step changed) and settingsDb.Revision (one
 // row per step with its name), and the per-catalogue revision counter.
 
-#include "AssetDB.h"
-#include "NewSettingsItem.h"
+#include "Catalogue/AssetDB.h"
+#include "Catalogue/NewSettingsItem.h"
 
 #include <QList>
 #include <QMap>

@@ -1,4 +1,4 @@
-#include "IDTable.h"
+#include "Catalogue/IDTable.h"
 
 bool IDTable::initialize(unsigned long long db)
 {

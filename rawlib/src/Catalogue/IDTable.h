@@ -2,7 +2,7 @@
 // Table ID: the id allocator of a catalogue. Every row of the typed tables takes its row id
 // here, and the row's type tells what a bare id stands for.
 
-#include "AssetDB.h"
+#include "Catalogue/AssetDB.h"
 
 class IDTable : public AssetDB
 {

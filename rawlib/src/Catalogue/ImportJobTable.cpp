@@ -1,7 +1,7 @@
-#include "ImportJobTable.h"
+#include "Catalogue/ImportJobTable.h"
 
-#include "DbManager.h"
-#include "ImportManager.h"
+#include "DbManager/DbManager.h"
+#include "Catalogue/ImportManager.h"
 
 #include <QDebug>
 #include <QSqlError>

@@ -2,7 +2,7 @@
 // Table ImportJob of the root database: the persistent queue of import jobs, one row per job
 // with its target catalogue, its state, whether it is temporary, and its import settings text.
 
-#include "AssetDB.h"
+#include "Catalogue/AssetDB.h"
 
 #include <QList>
 #include <QUuid>

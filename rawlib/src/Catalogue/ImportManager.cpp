@@ -1,9 +1,9 @@
-#include "ImportManager.h"
+#include "Catalogue/ImportManager.h"
 
-#include "AssetManager.h"
-#include "FolderImportAsset.h"
-#include "ImportJobTable.h"
-#include "ImportMasterTable.h"
+#include "Asset/AssetManager.h"
+#include "Asset/FolderImportAsset.h"
+#include "Catalogue/ImportJobTable.h"
+#include "Catalogue/ImportMasterTable.h"
 
 ImportManager* ImportManager::instance()
 {

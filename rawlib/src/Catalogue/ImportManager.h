@@ -5,7 +5,7 @@
 // once its importer completes. A caller that runs a job's importer itself claims the job first,
 // so that the manager never imports it a second time.
 
-#include "AssetRequestor.h"
+#include "Asset/AssetRequestor.h"
 
 #include <QList>
 #include <QMap>

@@ -1,6 +1,6 @@
-#include "ImportMasterTable.h"
+#include "Catalogue/ImportMasterTable.h"
 
-#include "DbManager.h"
+#include "DbManager/DbManager.h"
 
 #include <QDebug>
 #include <QSqlError>

@@ -2,7 +2,7 @@
 // Table ImportMaster of a catalogue: the files of the import jobs that fill it, each with the
 // master made for it and its progress.
 
-#include "AssetDB.h"
+#include "Catalogue/AssetDB.h"
 
 #include <QList>
 #include <QMap>

@@ -1,6 +1,6 @@
-#include "ImportPreviewTable.h"
+#include "Catalogue/ImportPreviewTable.h"
 
-#include "DbManager.h"
+#include "DbManager/DbManager.h"
 
 #include <QDebug>
 #include <QSqlError>

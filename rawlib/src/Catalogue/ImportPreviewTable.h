@@ -4,7 +4,7 @@
 // it waits (inflight 0) until the preview manager takes it (inflight 1), and goes when the
 // preview is done. Rows marked tmp are taken first.
 
-#include "AssetDB.h"
+#include "Catalogue/AssetDB.h"
 
 #include <QList>
 #include <QUuid>

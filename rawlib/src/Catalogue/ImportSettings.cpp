@@ -1,8 +1,8 @@
-#include "ImportSettings.h"
+#include "Catalogue/ImportSettings.h"
 
-#include "LegacyFiles.h"
-#include "XMPPropertyScribe.h"
-#include "XmpNamespaces.h"
+#include "Utilities/LegacyFiles.h"
+#include "Options/XMPPropertyScribe.h"
+#include "Options/XmpNamespaces.h"
 
 #include <QDebug>
 

@@ -1,4 +1,4 @@
-#include "InfoTable.h"
+#include "Catalogue/InfoTable.h"
 
 bool InfoTable::initialize(unsigned long long db)
 {

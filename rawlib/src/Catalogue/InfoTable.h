@@ -2,7 +2,7 @@
 // Table Info: text properties of a catalogue or of the root database ("guid", "dbname",
 // "SchemaVersion", "StationID", "cachedbId", the path remappings).
 
-#include "AssetDB.h"
+#include "Catalogue/AssetDB.h"
 
 #include <QList>
 #include <QPair>

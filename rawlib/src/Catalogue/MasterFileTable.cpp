@@ -1,7 +1,7 @@
-#include "MasterFileTable.h"
+#include "Catalogue/MasterFileTable.h"
 
-#include "BModulator.h"
-#include "IDTable.h"
+#include "Metadata/BModulator.h"
+#include "Catalogue/IDTable.h"
 
 #include <QFileInfo>
 

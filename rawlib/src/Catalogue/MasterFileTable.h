@@ -2,8 +2,8 @@
 // Table MasterFile: one row per image file of a catalogue, with its folder, the dates of the
 // file and of its sidecar when the row was written, and its uuid.
 
-#include "AssetDB.h"
-#include "PathTable.h"
+#include "Catalogue/AssetDB.h"
+#include "Catalogue/PathTable.h"
 
 #include <QDateTime>
 

@@ -1,8 +1,8 @@
-#include "MasterTable.h"
+#include "Catalogue/MasterTable.h"
 
-#include "BUuid.h"
-#include "DbManager.h"
-#include "MasterFileTable.h"
+#include "Utilities/BUuid.h"
+#include "DbManager/DbManager.h"
+#include "Catalogue/MasterFileTable.h"
 
 bool MasterTable::initialize(unsigned long long db)
 {

@@ -3,7 +3,7 @@
 // MasterFile row: the ids of its EXIF block, thumbnail, IPTC data and preview, its pixel size,
 // its camera reader, its version's hierarchy id, two flags and a date.
 
-#include "AssetDB.h"
+#include "Catalogue/AssetDB.h"
 
 struct MasterTableItem
 {

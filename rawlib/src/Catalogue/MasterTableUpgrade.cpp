@@ -1,7 +1,7 @@
 // The Master table's older stored formats, brought to the current one by the schema update.
-#include "MasterTable.h"
+#include "Catalogue/MasterTable.h"
 
-#include "XmpNamespaces.h"
+#include "Options/XmpNamespaces.h"
 
 #include <QDebug>
 #include <QHash>

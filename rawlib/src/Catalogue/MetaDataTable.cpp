@@ -1,10 +1,10 @@
-#include "MetaDataTable.h"
+#include "Catalogue/MetaDataTable.h"
 
-#include "AssetManager.h"
-#include "BUndoData.h"
-#include "IDTable.h"
-#include "MetaDataAsset.h"
-#include "MetaDataPathCache.h"
+#include "Asset/AssetManager.h"
+#include "Commands/BUndoData.h"
+#include "Catalogue/IDTable.h"
+#include "MetaBrowser/MetaDataAsset.h"
+#include "MetaBrowser/MetaDataPathCache.h"
 
 #include <QDebug>
 

@@ -2,8 +2,8 @@
 // Table MetaData of a catalogue's metadata database: the metadata tree, one row per node,
 // named by its path (the names from "Root of All Meta" down, joined by ";").
 
-#include "AssetDB.h"
-#include "MetaTableItem.h"
+#include "Catalogue/AssetDB.h"
+#include "Catalogue/MetaTableItem.h"
 
 #include <QList>
 

@@ -1,10 +1,10 @@
 // The metadata tree's schema steps, the keyword list import and the keyword query text.
-#include "MetaDataTable.h"
+#include "Catalogue/MetaDataTable.h"
 
-#include "BModulator.h"
-#include "Commander.h"
-#include "Globals.h"
-#include "ImportKeywordsCommand.h"
+#include "Metadata/BModulator.h"
+#include "Commands/Commander.h"
+#include "Globals/Globals.h"
+#include "Commands/ImportKeywordsCommand.h"
 
 #include <QDebug>
 #include <QStringList>

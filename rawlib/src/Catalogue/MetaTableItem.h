@@ -1,8 +1,8 @@
 #pragma once
 // A node of the metadata tree and the child entries a node lists.
 
-#include "BString.h"
-#include "DbID.h"
+#include "Utilities/BString.h"
+#include "Catalogue/DbID.h"
 
 #include <QHash>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "MetaVersionList.h"
+#include "Catalogue/MetaVersionList.h"
 
 #include <QStringList>
 

@@ -2,8 +2,8 @@
 // A metadata node with the browse items of the versions filed under it, collected per node path
 // while values are indexed.
 
-#include "BrowseTableItem.h"
-#include "MetaTableItem.h"
+#include "Catalogue/BrowseTableItem.h"
+#include "Catalogue/MetaTableItem.h"
 
 #include <QHash>
 #include <QList>

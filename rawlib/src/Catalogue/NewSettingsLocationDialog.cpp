@@ -1,7 +1,7 @@
 // The settings location dialog: placement, fonts and the two folder choosers.
-#include "NewSettingsLocationDialog.h"
+#include "Catalogue/NewSettingsLocationDialog.h"
 
-#include "Product.h"
+#include "Utilities/Product.h"
 
 #include <QFileDialog>
 #include <QGuiApplication>

@@ -1,6 +1,6 @@
-#include "NewSettingsTable.h"
+#include "Catalogue/NewSettingsTable.h"
 
-#include "IDTable.h"
+#include "Catalogue/IDTable.h"
 
 #include <QDebug>
 #include <QMap>

@@ -2,8 +2,8 @@
 // Tables settingsDb.NewSettings (one value per settings id, layer and option) and
 // settingsDb.NewSettingsMulti (one row per element of a list option).
 
-#include "AssetDB.h"
-#include "NewSettingsItem.h"
+#include "Catalogue/AssetDB.h"
+#include "Catalogue/NewSettingsItem.h"
 
 #include <QMultiMap>
 #include <QReadWriteLock>

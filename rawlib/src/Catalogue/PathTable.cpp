@@ -1,7 +1,7 @@
-#include "PathTable.h"
+#include "Catalogue/PathTable.h"
 
-#include "DbManager.h"
-#include "IDTable.h"
+#include "DbManager/DbManager.h"
+#include "Catalogue/IDTable.h"
 
 #include <QDebug>
 #include <QSet>

@@ -2,7 +2,7 @@
 // Table Paths: the folder tree of a catalogue, one node per path component, linked to the node
 // above by parentID. A folder is named by the row id of its last node.
 
-#include "AssetDB.h"
+#include "Catalogue/AssetDB.h"
 
 struct PathTableItem
 {

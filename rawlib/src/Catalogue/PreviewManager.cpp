@@ -1,9 +1,9 @@
-#include "PreviewManager.h"
+#include "Catalogue/PreviewManager.h"
 
-#include "AssetManager.h"
-#include "BatchItem.h"
-#include "ImportPreviewTable.h"
-#include "WorkieHub.h"
+#include "Asset/AssetManager.h"
+#include "Batch/BatchItem.h"
+#include "Catalogue/ImportPreviewTable.h"
+#include "Batch/WorkieHub.h"
 
 PreviewManager* PreviewManager::instance()
 {

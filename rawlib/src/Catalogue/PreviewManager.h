@@ -5,7 +5,7 @@
 // versions are deleted in batches a few seconds later, so that a run killed in between builds
 // them again at the next start.
 
-#include "BatchQueue.h"
+#include "Batch/BatchQueue.h"
 
 #include <QList>
 #include <QMutex>

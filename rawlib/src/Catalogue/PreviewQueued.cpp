@@ -1,7 +1,7 @@
-#include "CommandServices.h"
+#include "Commands/CommandServices.h"
 
-#include "AssetManager.h"
-#include "ImportPreviewTable.h"
+#include "Asset/AssetManager.h"
+#include "Catalogue/ImportPreviewTable.h"
 
 bool CommandServices::previewQueued(const DbID& version)
 {

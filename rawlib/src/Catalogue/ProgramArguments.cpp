@@ -1,7 +1,7 @@
-#include "ProgramArguments.h"
+#include "Catalogue/ProgramArguments.h"
 
-#include "FileUtilities.h"
-#include "GlobalsServices.h"
+#include "Utilities/FileUtilities.h"
+#include "Globals/GlobalsServices.h"
 
 #include <QDebug>
 #include <QFileInfo>

@@ -1,11 +1,11 @@
 // The commands' way into the preview queue (one service per file, so that a test program may
 // bring its own).
-#include "CommandServices.h"
+#include "Commands/CommandServices.h"
 
-#include "AssetManager.h"
-#include "DbManager.h"
-#include "ImportPreviewTable.h"
-#include "PreviewManager.h"
+#include "Asset/AssetManager.h"
+#include "DbManager/DbManager.h"
+#include "Catalogue/ImportPreviewTable.h"
+#include "Catalogue/PreviewManager.h"
 
 void CommandServices::queuePreviews(const QList<DbID>& versions, bool flag)
 {

@@ -1,6 +1,6 @@
-#include "SettingsTable.h"
+#include "Catalogue/SettingsTable.h"
 
-#include "IDTable.h"
+#include "Catalogue/IDTable.h"
 
 #include <QDebug>
 

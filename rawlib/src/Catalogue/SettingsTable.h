@@ -2,7 +2,7 @@
 // Table settingsDb.Settings: per settings id, the history step its stored settings stand at
 // and the time of the last store.
 
-#include "AssetDB.h"
+#include "Catalogue/AssetDB.h"
 
 struct SettingsTableItem
 {

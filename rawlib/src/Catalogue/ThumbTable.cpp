@@ -1,4 +1,4 @@
-#include "ThumbTable.h"
+#include "Catalogue/ThumbTable.h"
 
 #include <QByteArray>
 

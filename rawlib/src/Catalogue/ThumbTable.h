@@ -1,7 +1,7 @@
 #pragma once
 // Table Thumb in the attached thumbDb: JPEG thumbnails of masters and versions.
 
-#include "AssetDB.h"
+#include "Catalogue/AssetDB.h"
 
 class ThumbTable : public AssetDB
 {

@@ -1,7 +1,7 @@
-#include "VersionTable.h"
+#include "Catalogue/VersionTable.h"
 
-#include "AssetManager.h"
-#include "IDTable.h"
+#include "Asset/AssetManager.h"
+#include "Catalogue/IDTable.h"
 
 #include <QDebug>
 

@@ -2,7 +2,7 @@
 // Table Version: one row per version of an image master: its master, thumbnail, current and
 // import-time settings, name, rating, colour label, tag, sort date and uuid.
 
-#include "AssetDB.h"
+#include "Catalogue/AssetDB.h"
 
 #include <QList>
 

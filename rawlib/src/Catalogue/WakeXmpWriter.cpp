@@ -1,5 +1,5 @@
-#include "CommandServices.h"
+#include "Commands/CommandServices.h"
 
-#include "XmpManager.h"
+#include "Catalogue/XmpManager.h"
 
 void CommandServices::wakeXmpWriter() { XmpManager::instanceDorrin()->itemAdded(); }

@@ -1,6 +1,6 @@
-#include "XmpExportTable.h"
+#include "Catalogue/XmpExportTable.h"
 
-#include "DbManager.h"
+#include "DbManager/DbManager.h"
 
 #include <QDebug>
 #include <QSqlError>

@@ -4,7 +4,7 @@
 // identifier and its row id; it waits (inflight 0) until its writer starts (inflight 1) and
 // goes when the writer completes.
 
-#include "AssetDB.h"
+#include "Catalogue/AssetDB.h"
 
 #include <QList>
 

@@ -1,10 +1,10 @@
-#include "XmpManager.h"
+#include "Catalogue/XmpManager.h"
 
-#include "AssetManager.h"
-#include "DbManager.h"
-#include "WorkieHub.h"
-#include "XmpExportTable.h"
-#include "XmpWriterAsset.h"
+#include "Asset/AssetManager.h"
+#include "DbManager/DbManager.h"
+#include "Batch/WorkieHub.h"
+#include "Catalogue/XmpExportTable.h"
+#include "Asset/XmpWriterAsset.h"
 
 XmpManager* XmpManager::instanceStandard()
 {

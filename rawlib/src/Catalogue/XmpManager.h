@@ -4,8 +4,8 @@
 // time: it takes the next master of its table, runs a sidecar writer for it, deletes the row
 // when the writer completes (whatever its outcome) and takes the next.
 
-#include "AssetRequestor.h"
-#include "Workie.h"
+#include "Asset/AssetRequestor.h"
+#include "Batch/Workie.h"
 
 #include <QMutex>
 #include <QObject>

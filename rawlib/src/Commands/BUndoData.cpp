@@ -3,21 +3,21 @@
 // anything is written; the applying pass repeats the steps inside one transaction with all
 // their effects. A step that fails raises Abort; the transaction is rolled back, and the master
 // files the applying pass had moved go back to where they were, so that rows and files agree.
-#include "BUndoData.h"
+#include "Commands/BUndoData.h"
 
-#include "AssetManager.h"
-#include "CameraReader.h"
-#include "CameraReaderAsset.h"
-#include "CommandServices.h"
-#include "ContainerAsset.h"
-#include "CopyMoveDBCommand.h"
-#include "DbManager.h"
-#include "Globals.h"
-#include "ImageMasterAsset.h"
-#include "MetaDataAsset.h"
-#include "PathAsset.h"
-#include "SnooperHub.h"
-#include "VersionAsset.h"
+#include "Asset/AssetManager.h"
+#include "CameraReader/CameraReader.h"
+#include "Asset/CameraReaderAsset.h"
+#include "Commands/CommandServices.h"
+#include "Asset/ContainerAsset.h"
+#include "Commands/CopyMoveDBCommand.h"
+#include "DbManager/DbManager.h"
+#include "Globals/Globals.h"
+#include "Asset/ImageMasterAsset.h"
+#include "MetaBrowser/MetaDataAsset.h"
+#include "Asset/PathAsset.h"
+#include "Browser/SnooperHub.h"
+#include "Asset/VersionAsset.h"
 
 #include <QDebug>
 #include <QFileInfo>

@@ -5,13 +5,13 @@
 // one transaction. Rows are all-or-nothing; master files moved by a replay that then fails are
 // moved back (see BUndoData.cpp).
 
-#include "BString.h"
-#include "ContainerChildItem.h"
-#include "DbID.h"
-#include "MasterFileTable.h"
-#include "MetaVersionList.h"
-#include "NewSettingsItem.h"
-#include "VersionTable.h"
+#include "Utilities/BString.h"
+#include "Catalogue/ContainerChildItem.h"
+#include "Catalogue/DbID.h"
+#include "Catalogue/MasterFileTable.h"
+#include "Catalogue/MetaVersionList.h"
+#include "Catalogue/NewSettingsItem.h"
+#include "Catalogue/VersionTable.h"
 
 #include <QList>
 #include <QMap>

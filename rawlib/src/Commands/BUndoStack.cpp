@@ -1,6 +1,6 @@
-#include "BUndoStack.h"
+#include "Commands/BUndoStack.h"
 
-#include "Commander.h"
+#include "Commands/Commander.h"
 
 #include <QCoreApplication>
 #include <QKeySequence>

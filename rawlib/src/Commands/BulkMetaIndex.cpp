@@ -1,9 +1,9 @@
-#include "BulkMetaIndex.h"
+#include "Commands/BulkMetaIndex.h"
 
-#include "BulkSettingsSql.h"
-#include "Database.h"
-#include "MetaTableItem.h"
-#include "Settings.h"
+#include "Commands/BulkSettingsSql.h"
+#include "DbManager/Database.h"
+#include "Catalogue/MetaTableItem.h"
+#include "Settings/Settings.h"
 
 #include <QSqlError>
 

@@ -2,7 +2,7 @@
 // The metadata browse index and keyword rows of a bulk settings change: node items built once
 // from the change, and their rows written inside each catalogue's transaction.
 
-#include "NewSettingsItem.h"
+#include "Catalogue/NewSettingsItem.h"
 
 #include <QList>
 #include <QMap>

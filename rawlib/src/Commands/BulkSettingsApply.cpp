@@ -2,24 +2,24 @@
 // step's rows are gathered in temporary tables and written with one statement per step over all
 // the catalogue's versions. A catalogue's version is addressed by its own id, under which this
 // catalogue keeps the version's live settings, history and current step.
-#include "BulkMetaIndex.h"
-#include "BulkSettingsChangedCmd.h"
-#include "BulkSettingsSql.h"
+#include "Commands/BulkMetaIndex.h"
+#include "Commands/BulkSettingsChangedCmd.h"
+#include "Commands/BulkSettingsSql.h"
 
-#include "AssetManager.h"
-#include "BModulator.h"
-#include "CommandServices.h"
-#include "Commander.h"
-#include "Globals.h"
-#include "MemoryManager.h"
-#include "MetaDataPathCache.h"
-#include "NewSettingsTable.h"
-#include "OptionServices.h"
-#include "Settings.h"
-#include "SettingsAsset.h"
-#include "SettingsLayer.h"
-#include "SnooperHub.h"
-#include "VersionAllocator.h"
+#include "Asset/AssetManager.h"
+#include "Metadata/BModulator.h"
+#include "Commands/CommandServices.h"
+#include "Commands/Commander.h"
+#include "Globals/Globals.h"
+#include "Asset/MemoryManager.h"
+#include "MetaBrowser/MetaDataPathCache.h"
+#include "Catalogue/NewSettingsTable.h"
+#include "Options/OptionServices.h"
+#include "Settings/Settings.h"
+#include "Settings/SettingsAsset.h"
+#include "Settings/SettingsLayer.h"
+#include "Browser/SnooperHub.h"
+#include "Asset/VersionAllocator.h"
 
 #include <QApplication>
 #include <QDateTime>

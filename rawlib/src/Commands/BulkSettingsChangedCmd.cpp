@@ -1,14 +1,14 @@
-#include "BulkSettingsChangedCmd.h"
+#include "Commands/BulkSettingsChangedCmd.h"
 
-#include "AssetManager.h"
-#include "Commander.h"
-#include "MemoryManager.h"
-#include "NewSettingsTable.h"
-#include "OptionList.h"
-#include "OptionServices.h"
-#include "Settings.h"
-#include "SettingsLayer.h"
-#include "VersionAllocator.h"
+#include "Asset/AssetManager.h"
+#include "Commands/Commander.h"
+#include "Asset/MemoryManager.h"
+#include "Catalogue/NewSettingsTable.h"
+#include "Options/OptionList.h"
+#include "Options/OptionServices.h"
+#include "Settings/Settings.h"
+#include "Settings/SettingsLayer.h"
+#include "Asset/VersionAllocator.h"
 
 #include <QDebug>
 #include <QObject>

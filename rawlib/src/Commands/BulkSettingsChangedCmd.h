@@ -4,9 +4,9 @@
 // later undo and redo replay the step's History rows directly in each catalogue, and hide or
 // show the history revisions each version leaves behind or picks up again.
 
-#include "BUndoData.h"
-#include "BUndoStack.h"
-#include "DbID.h"
+#include "Commands/BUndoData.h"
+#include "Commands/BUndoStack.h"
+#include "Catalogue/DbID.h"
 
 #include <QList>
 #include <QMap>

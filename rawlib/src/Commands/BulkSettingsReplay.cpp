@@ -1,20 +1,20 @@
 // Undo and redo of a bulk settings change: the step's History rows are replayed in each
 // catalogue, old values for undo and new values for redo, with set-based statements over work
 // tables. Each catalogue's pass is one transaction: a failed statement rolls the pass back.
-#include "BulkSettingsChangedCmd.h"
-#include "BulkSettingsSql.h"
+#include "Commands/BulkSettingsChangedCmd.h"
+#include "Commands/BulkSettingsSql.h"
 
-#include "AssetManager.h"
-#include "BModulator.h"
-#include "CommandServices.h"
-#include "Globals.h"
-#include "MemoryManager.h"
-#include "NewSettingsTable.h"
-#include "OptionList.h"
-#include "OptionServices.h"
-#include "Settings.h"
-#include "SettingsAsset.h"
-#include "VersionAllocator.h"
+#include "Asset/AssetManager.h"
+#include "Metadata/BModulator.h"
+#include "Commands/CommandServices.h"
+#include "Globals/Globals.h"
+#include "Asset/MemoryManager.h"
+#include "Catalogue/NewSettingsTable.h"
+#include "Options/OptionList.h"
+#include "Options/OptionServices.h"
+#include "Settings/Settings.h"
+#include "Settings/SettingsAsset.h"
+#include "Asset/VersionAllocator.h"
 
 #include <QApplication>
 #include <QDateTime>

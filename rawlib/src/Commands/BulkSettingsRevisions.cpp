@@ -1,9 +1,9 @@
-#include "BulkSettingsChangedCmd.h"
+#include "Commands/BulkSettingsChangedCmd.h"
 
-#include "AssetDB.h"
-#include "AssetManager.h"
-#include "BulkSettingsSql.h"
-#include "VersionAsset.h"
+#include "Catalogue/AssetDB.h"
+#include "Asset/AssetManager.h"
+#include "Commands/BulkSettingsSql.h"
+#include "Asset/VersionAsset.h"
 
 void BulkSettingsChangedCmd::addRemoveRevisions(QMap<DbID, QList<qint64>>& revisions, bool add)
 {

@@ -1,7 +1,7 @@
-#include "BulkSettingsSql.h"
+#include "Commands/BulkSettingsSql.h"
 
-#include "Database.h"
-#include "DbConnection.h"
+#include "DbManager/Database.h"
+#include "DbManager/DbConnection.h"
 
 #include <QRegularExpression>
 #include <QSqlError>

@@ -2,7 +2,7 @@
 // Shared pieces of the bulk settings command's catalogue work: statements that must succeed,
 // id lists, and the value forms of the metadata browse index.
 
-#include "DbID.h"
+#include "Catalogue/DbID.h"
 
 #include <QList>
 #include <QString>

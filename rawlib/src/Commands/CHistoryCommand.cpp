@@ -1,13 +1,13 @@
-#include "CHistoryCommand.h"
+#include "Commands/CHistoryCommand.h"
 
-#include "AssetHub.h"
-#include "AssetManager.h"
-#include "MemoryManager.h"
-#include "NewSettingsTable.h"
-#include "Settings.h"
-#include "SettingsAsset.h"
-#include "VersionAllocator.h"
-#include "VersionAsset.h"
+#include "Asset/AssetHub.h"
+#include "Asset/AssetManager.h"
+#include "Asset/MemoryManager.h"
+#include "Catalogue/NewSettingsTable.h"
+#include "Settings/Settings.h"
+#include "Settings/SettingsAsset.h"
+#include "Asset/VersionAllocator.h"
+#include "Asset/VersionAsset.h"
 
 #include <QCoreApplication>
 

@@ -3,8 +3,8 @@
 // initial settings) without adding a step: the version's current step moves to that point, and
 // undo moves settings and step back to where they were when the command was made.
 
-#include "Asset.h"
-#include "BulkSettingsChangedCmd.h"
+#include "Asset/Asset.h"
+#include "Commands/BulkSettingsChangedCmd.h"
 
 class SettingsAsset;
 

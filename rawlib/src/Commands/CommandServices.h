@@ -4,7 +4,7 @@
 // what it reaches (the organize window, the trees, the queues), one per file so that a test can
 // give its own.
 
-#include "DbID.h"
+#include "Catalogue/DbID.h"
 
 #include <QList>
 #include <QString>

@@ -1,11 +1,11 @@
-#include "Commander.h"
+#include "Commands/Commander.h"
 
-#include "AssetManager.h"
-#include "CommandServices.h"
-#include "DbManager.h"
-#include "Globals.h"
-#include "SelectionList.h"
-#include "VersionAsset.h"
+#include "Asset/AssetManager.h"
+#include "Commands/CommandServices.h"
+#include "DbManager/DbManager.h"
+#include "Globals/Globals.h"
+#include "Browser/SelectionList.h"
+#include "Asset/VersionAsset.h"
 
 #include <QDebug>
 #include <QUuid>

@@ -3,8 +3,8 @@
 // the hot version with its immediate and settled notices, hover relays, status messages (to
 // the debug log only), the last browsed selection and preview rebuilds.
 
-#include "Asset.h"
-#include "BUndoStack.h"
+#include "Asset/Asset.h"
+#include "Commands/BUndoStack.h"
 
 #include <QElapsedTimer>
 #include <QPointF>

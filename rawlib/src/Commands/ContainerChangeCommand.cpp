@@ -1,14 +1,14 @@
-#include "ContainerChangeCommand.h"
+#include "Commands/ContainerChangeCommand.h"
 
-#include "BToolBox.h"
-#include "BrowseMetaView.h"
-#include "BrowseMetaWidget.h"
-#include "CSimpleSearchWidget.h"
-#include "ContainerSelectionController.h"
-#include "DBModel.h"
-#include "DBView.h"
-#include "DirectoryView.h"
-#include "MetaDataModel.h"
+#include "UI/Kit/BToolBox.h"
+#include "UI/Browse/BrowseMetaView.h"
+#include "UI/Browse/BrowseMetaWidget.h"
+#include "UI/Panels/CSimpleSearchWidget.h"
+#include "Asset/ContainerSelectionController.h"
+#include "UI/Trees/DBModel.h"
+#include "UI/Trees/DBView.h"
+#include "UI/Trees/DirectoryView.h"
+#include "MetaBrowser/MetaDataModel.h"
 
 #include <QAbstractProxyModel>
 

@@ -4,9 +4,9 @@
 // is browsed, with the thumbnail selection. Undo and redo put the views back into one state
 // with the controller's commands switched off, so that the restoring makes no new step.
 
-#include "DbID.h"
-#include "RefinementStrings.h"
-#include "SelectionCommand.h"
+#include "Catalogue/DbID.h"
+#include "Asset/RefinementStrings.h"
+#include "Commands/SelectionCommand.h"
 
 #include <QList>
 #include <QPointer>

@@ -2,22 +2,22 @@
 // them as new rows or moves them (a stack whose every member is selected moves as one row,
 // several members of a stack go into a new stack), and records each change as soon as it is
 // made, so that a failure part way can take the partly filled record back, files included.
-#include "CopyMoveDBCommand.h"
+#include "Commands/CopyMoveDBCommand.h"
 
-#include "AssetDB.h"
-#include "AssetManager.h"
-#include "CameraReader.h"
-#include "CameraReaderAsset.h"
-#include "ContainerAsset.h"
-#include "ContainerInfoTable.h"
-#include "Database.h"
-#include "DbManager.h"
-#include "IDTable.h"
-#include "ImageMasterAsset.h"
-#include "ImportFilePlacement.h"
-#include "MasterFileTable.h"
-#include "PathAsset.h"
-#include "VersionAsset.h"
+#include "Catalogue/AssetDB.h"
+#include "Asset/AssetManager.h"
+#include "CameraReader/CameraReader.h"
+#include "Asset/CameraReaderAsset.h"
+#include "Asset/ContainerAsset.h"
+#include "Catalogue/ContainerInfoTable.h"
+#include "DbManager/Database.h"
+#include "DbManager/DbManager.h"
+#include "Catalogue/IDTable.h"
+#include "Asset/ImageMasterAsset.h"
+#include "Asset/ImportFilePlacement.h"
+#include "Catalogue/MasterFileTable.h"
+#include "Asset/PathAsset.h"
+#include "Asset/VersionAsset.h"
 
 #include <QDebug>
 #include <QFileInfo>

@@ -6,12 +6,12 @@
 // redo replay the record. Here too the file mover that the change records use: a master's file
 // moves with every file of its base name.
 
-#include "Asset.h"
-#include "BString.h"
-#include "BUndoData.h"
-#include "ContainerChildItem.h"
-#include "DbID.h"
-#include "SelectionCommand.h"
+#include "Asset/Asset.h"
+#include "Utilities/BString.h"
+#include "Commands/BUndoData.h"
+#include "Catalogue/ContainerChildItem.h"
+#include "Catalogue/DbID.h"
+#include "Commands/SelectionCommand.h"
 
 #include <QList>
 #include <QPair>

@@ -2,26 +2,26 @@
 // names), then changes rows, files and master keys in one transaction; the masters are pointed
 // at their new files only after those files have arrived, so a failure anywhere puts rows, keys,
 // readers and files back together.
-#include "CopyMoveVersionCommand.h"
+#include "Commands/CopyMoveVersionCommand.h"
 
-#include "AssetDB.h"
-#include "CameraReader.h"
-#include "CameraReaderAsset.h"
-#include "CommandServices.h"
-#include "ContainerAsset.h"
-#include "ContainerInfoTable.h"
-#include "Database.h"
-#include "DbManager.h"
-#include "Globals.h"
-#include "IDTable.h"
-#include "ImageMasterAsset.h"
-#include "ImportFilePlacement.h"
-#include "MasterFileTable.h"
-#include "PathAsset.h"
-#include "VersionAsset.h"
-#include "VersionCommandSupport.h"
+#include "Catalogue/AssetDB.h"
+#include "CameraReader/CameraReader.h"
+#include "Asset/CameraReaderAsset.h"
+#include "Commands/CommandServices.h"
+#include "Asset/ContainerAsset.h"
+#include "Catalogue/ContainerInfoTable.h"
+#include "DbManager/Database.h"
+#include "DbManager/DbManager.h"
+#include "Globals/Globals.h"
+#include "Catalogue/IDTable.h"
+#include "Asset/ImageMasterAsset.h"
+#include "Asset/ImportFilePlacement.h"
+#include "Catalogue/MasterFileTable.h"
+#include "Asset/PathAsset.h"
+#include "Asset/VersionAsset.h"
+#include "Commands/VersionCommandSupport.h"
 
-#include "CWarningDialog.h"
+#include "UI/Dialogs/CWarningDialog.h"
 
 #include <QApplication>
 #include <QDebug>

@@ -5,9 +5,9 @@
 // master version takes its master's files into the folder. The constructor does the whole change
 // in one transaction and keeps one change record per version; undo and redo replay them.
 
-#include "BUndoData.h"
-#include "DbID.h"
-#include "SelectionCommand.h"
+#include "Commands/BUndoData.h"
+#include "Catalogue/DbID.h"
+#include "Commands/SelectionCommand.h"
 
 #include <QList>
 #include <QMap>

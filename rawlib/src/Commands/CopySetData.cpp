@@ -1,13 +1,13 @@
 // One copy set, and what pressing its hotkey does: the options the set names and the layers its
 // mode selects are copied from the hot version to the clipboard as settings text. Nothing is
 // changed or pushed; the ordinary paste applies the text.
-#include "CopySetData.h"
+#include "Commands/CopySetData.h"
 
-#include "CSettingsTreeController.h"
-#include "Commander.h"
-#include "Settings.h"
-#include "VersionAsset.h"
-#include "XQString.h"
+#include "UI/SettingsTree/CSettingsTreeController.h"
+#include "Commands/Commander.h"
+#include "Settings/Settings.h"
+#include "Asset/VersionAsset.h"
+#include "Utilities/XQString.h"
 
 #include <QClipboard>
 #include <QDebug>

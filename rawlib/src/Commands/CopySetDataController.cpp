@@ -1,14 +1,14 @@
 // The copy sets of the process: their files in the copy-set folder and their hotkeys.
-#include "CopySetDataController.h"
+#include "Commands/CopySetDataController.h"
 
-#include "CWarningDialog.h"
-#include "CopySetData.h"
-#include "DorrinMainWindow.h"
-#include "Globals.h"
-#include "GlobalsServices.h"
-#include "Settings.h"
-#include "XQString.h"
-#include "XmpNamespaces.h"
+#include "UI/Dialogs/CWarningDialog.h"
+#include "Commands/CopySetData.h"
+#include "UI/Kit/DorrinMainWindow.h"
+#include "Globals/Globals.h"
+#include "Globals/GlobalsServices.h"
+#include "Settings/Settings.h"
+#include "Utilities/XQString.h"
+#include "Options/XmpNamespaces.h"
 
 #include "../Utilities/SaveFileCommit.h"
 

@@ -7,8 +7,8 @@
 // "dor:settings/", and in the namespace "dorrincopyset" its Hotkey (portable text) and
 // CopyLayers (0 to 3). The folder's "locale.txt" gives the names shown.
 
-#include "BString.h"
-#include "LocaleMapper.h"
+#include "Utilities/BString.h"
+#include "Utilities/LocaleMapper.h"
 
 #include <QKeySequence>
 #include <QList>

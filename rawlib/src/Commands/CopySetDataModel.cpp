@@ -1,12 +1,12 @@
 // The copy-set table of the preferences page.
-#include "CopySetDataModel.h"
+#include "Commands/CopySetDataModel.h"
 
-#include "CWarningDialog.h"
-#include "CopySetData.h"
-#include "CopySetDataController.h"
-#include "DorrinMainWindow.h"
-#include "Globals.h"
-#include "ShortcutSettingsModel.h"
+#include "UI/Dialogs/CWarningDialog.h"
+#include "Commands/CopySetData.h"
+#include "Commands/CopySetDataController.h"
+#include "UI/Kit/DorrinMainWindow.h"
+#include "Globals/Globals.h"
+#include "UI/Preferences/ShortcutSettingsModel.h"
 
 #include <QKeySequence>
 

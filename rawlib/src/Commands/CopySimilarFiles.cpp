@@ -1,7 +1,7 @@
-#include "CopyMoveDBCommand.h"
+#include "Commands/CopyMoveDBCommand.h"
 
-#include "Globals.h"
-#include "ImportFilePlacement.h"
+#include "Globals/Globals.h"
+#include "Asset/ImportFilePlacement.h"
 
 #include <QDebug>
 #include <QDir>

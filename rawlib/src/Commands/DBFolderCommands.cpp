@@ -1,14 +1,14 @@
-#include "DBFolderCommands.h"
+#include "Commands/DBFolderCommands.h"
 
-#include "AssetManager.h"
-#include "BError.h"
-#include "Commander.h"
-#include "ContainerAsset.h"
-#include "DBModel.h"
-#include "Database.h"
-#include "DbManager.h"
-#include "FolderCommandSupport.h"
-#include "PathAsset.h"
+#include "Asset/AssetManager.h"
+#include "Utilities/BError.h"
+#include "Commands/Commander.h"
+#include "Asset/ContainerAsset.h"
+#include "UI/Trees/DBModel.h"
+#include "DbManager/Database.h"
+#include "DbManager/DbManager.h"
+#include "Commands/FolderCommandSupport.h"
+#include "Asset/PathAsset.h"
 
 #include <QDebug>
 #include <QDir>

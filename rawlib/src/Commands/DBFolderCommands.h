@@ -4,11 +4,11 @@
 // step with its catalogue rows; rows are only ever marked removed, so ids and hids stay the
 // same across undo and redo.
 
-#include "Asset.h"
-#include "BString.h"
-#include "BUndoData.h"
-#include "BUndoStack.h"
-#include "DbID.h"
+#include "Asset/Asset.h"
+#include "Utilities/BString.h"
+#include "Commands/BUndoData.h"
+#include "Commands/BUndoStack.h"
+#include "Catalogue/DbID.h"
 
 class ContainerAsset;
 class DBItem;

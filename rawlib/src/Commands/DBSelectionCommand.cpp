@@ -1,7 +1,7 @@
-#include "DBSelectionCommand.h"
+#include "Commands/DBSelectionCommand.h"
 
-#include "DBModel.h"
-#include "DBView.h"
+#include "UI/Trees/DBModel.h"
+#include "UI/Trees/DBView.h"
 
 #include <QAbstractProxyModel>
 

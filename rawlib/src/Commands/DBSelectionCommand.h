@@ -3,8 +3,8 @@
 // thumbnail selection. Folders are kept by container id, not by row, so the step still holds
 // after the tree was rebuilt or sorted again.
 
-#include "DbID.h"
-#include "SelectionCommand.h"
+#include "Catalogue/DbID.h"
+#include "Commands/SelectionCommand.h"
 
 #include <QItemSelection>
 #include <QList>

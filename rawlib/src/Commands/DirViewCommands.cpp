@@ -1,13 +1,13 @@
-#include "DirViewCommands.h"
+#include "Commands/DirViewCommands.h"
 
-#include "BaseDirectory.h"
-#include "CommandServices.h"
-#include "Commander.h"
-#include "DirectoryView.h"
-#include "FolderCommandSupport.h"
-#include "FolderQueue.h"
-#include "Globals.h"
-#include "QueueWidget.h"
+#include "UI/Trees/BaseDirectory.h"
+#include "Commands/CommandServices.h"
+#include "Commands/Commander.h"
+#include "UI/Trees/DirectoryView.h"
+#include "Commands/FolderCommandSupport.h"
+#include "UI/Trees/FolderQueue.h"
+#include "Globals/Globals.h"
+#include "UI/Queues/QueueWidget.h"
 
 #include <QCoreApplication>
 #include <QDebug>

@@ -3,7 +3,7 @@
 // adding or removing a favourite folder. They touch no catalogue row. The work is done by
 // redo, which the push runs at once; a first redo that fails drops the command.
 
-#include "BUndoStack.h"
+#include "Commands/BUndoStack.h"
 
 #include <QString>
 

@@ -1,5 +1,5 @@
 // Undoable tool choice on the image tool bar, by re-firing marked tool-bar actions.
-#include "DorrinToolBarChangedCmd.h"
+#include "Commands/DorrinToolBarChangedCmd.h"
 
 #include <QAction>
 

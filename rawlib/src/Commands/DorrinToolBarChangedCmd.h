@@ -4,7 +4,7 @@
 // tool with a marker in front of its text, so that the tool bar applies the change instead of
 // recording it again. The tool bar strips the marker with isToolBarChangeAction().
 
-#include "BUndoStack.h"
+#include "Commands/BUndoStack.h"
 
 #include <QString>
 

@@ -1,10 +1,10 @@
-#include "FolderCommandSupport.h"
+#include "Commands/FolderCommandSupport.h"
 
-#include "AssetManager.h"
-#include "ContainerAsset.h"
-#include "DbManager.h"
-#include "MemoryManager.h"
-#include "PathAsset.h"
+#include "Asset/AssetManager.h"
+#include "Asset/ContainerAsset.h"
+#include "DbManager/DbManager.h"
+#include "Asset/MemoryManager.h"
+#include "Asset/PathAsset.h"
 
 #include <QDir>
 #include <QFileInfo>

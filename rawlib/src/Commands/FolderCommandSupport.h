@@ -3,8 +3,8 @@
 // path component so that no name makes or renames a folder outside the chosen one, and the
 // lookups of folder assets.
 
-#include "Asset.h"
-#include "DbID.h"
+#include "Asset/Asset.h"
+#include "Catalogue/DbID.h"
 
 #include <QString>
 

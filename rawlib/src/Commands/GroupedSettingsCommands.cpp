@@ -1,16 +1,16 @@
-#include "GroupedSettingsCommands.h"
+#include "Commands/GroupedSettingsCommands.h"
 
-#include "BulkSettingsChangedCmd.h"
-#include "CameraDefaults.h"
-#include "Database.h"
-#include "Globals.h"
-#include "LensDB.h"
-#include "MemoryManager.h"
-#include "NewSettingsTable.h"
-#include "OptionList.h"
-#include "Settings.h"
-#include "SettingsLayer.h"
-#include "VersionAllocator.h"
+#include "Commands/BulkSettingsChangedCmd.h"
+#include "Catalogue/CameraDefaults.h"
+#include "DbManager/Database.h"
+#include "Globals/Globals.h"
+#include "lens/LensDB.h"
+#include "Asset/MemoryManager.h"
+#include "Catalogue/NewSettingsTable.h"
+#include "Options/OptionList.h"
+#include "Settings/Settings.h"
+#include "Settings/SettingsLayer.h"
+#include "Asset/VersionAllocator.h"
 
 #include <QDebug>
 #include <QMap>

@@ -4,8 +4,8 @@
 // lens's own coefficients, and a step of one integer option (the rotate buttons). Each
 // sub-command applies its change when it is made; undo runs them backwards, redo forwards.
 
-#include "BUndoStack.h"
-#include "DbID.h"
+#include "Commands/BUndoStack.h"
+#include "Catalogue/DbID.h"
 
 #include <QList>
 #include <QString>

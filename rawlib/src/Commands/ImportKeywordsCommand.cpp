@@ -1,7 +1,7 @@
-#include "ImportKeywordsCommand.h"
+#include "Commands/ImportKeywordsCommand.h"
 
-#include "AssetManager.h"
-#include "MetaTableItem.h"
+#include "Asset/AssetManager.h"
+#include "Catalogue/MetaTableItem.h"
 
 #include <QDebug>
 #include <QStringList>

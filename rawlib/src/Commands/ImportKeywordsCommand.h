@@ -3,9 +3,9 @@
 // keyword or the keyword root. The import is done by the constructor and cannot be undone:
 // undo and redo report failure, so the command stack drops the command at once.
 
-#include "BUndoData.h"
-#include "BUndoStack.h"
-#include "DbID.h"
+#include "Commands/BUndoData.h"
+#include "Commands/BUndoStack.h"
+#include "Catalogue/DbID.h"
 
 class QTextStream;
 

@@ -1,15 +1,15 @@
-#include "MoveContainerCommand.h"
+#include "Commands/MoveContainerCommand.h"
 
-#include "AssetManager.h"
-#include "BError.h"
-#include "CWarningDialog.h"
-#include "Commander.h"
-#include "ContainerAsset.h"
-#include "Database.h"
-#include "FolderCommandSupport.h"
-#include "Globals.h"
-#include "ImportFilePlacement.h"
-#include "PathAsset.h"
+#include "Asset/AssetManager.h"
+#include "Utilities/BError.h"
+#include "UI/Dialogs/CWarningDialog.h"
+#include "Commands/Commander.h"
+#include "Asset/ContainerAsset.h"
+#include "DbManager/Database.h"
+#include "Commands/FolderCommandSupport.h"
+#include "Globals/Globals.h"
+#include "Asset/ImportFilePlacement.h"
+#include "Asset/PathAsset.h"
 
 #include <QApplication>
 #include <QDebug>

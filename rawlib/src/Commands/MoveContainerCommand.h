@@ -3,8 +3,8 @@
 // and directories together, and the confirmation of deleting folders. Neither can be undone:
 // their creators run them once and clear the command stack.
 
-#include "BUndoStack.h"
-#include "DbID.h"
+#include "Commands/BUndoStack.h"
+#include "Catalogue/DbID.h"
 
 #include <QList>
 #include <QString>

@@ -5,12 +5,12 @@
 // version made; undo takes the versions out by soft removal and redo puts them back with the
 // same ids and hids.
 
-#include "BUndoData.h"
-#include "ContainerChildItem.h"
-#include "DbID.h"
-#include "SelectionCommand.h"
-#include "Settings.h"
-#include "VersionCommandSupport.h"
+#include "Commands/BUndoData.h"
+#include "Catalogue/ContainerChildItem.h"
+#include "Catalogue/DbID.h"
+#include "Commands/SelectionCommand.h"
+#include "Settings/Settings.h"
+#include "Commands/VersionCommandSupport.h"
 
 #include <QList>
 #include <QMap>

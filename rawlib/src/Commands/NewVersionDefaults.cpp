@@ -1,23 +1,23 @@
 // The settings of a version made from the defaults: the camera's defaults file, the generic
 // raw or rendered one, or the factory options, fitted to the image's orientation, white
 // balance, metadata and lens.
-#include "NewVersionCommand.h"
+#include "Commands/NewVersionCommand.h"
 
-#include "AssetManager.h"
-#include "BModulator.h"
-#include "CameraDefaults.h"
-#include "CameraReader.h"
-#include "CameraReaderAsset.h"
-#include "ExifAsset.h"
-#include "ExifList.h"
-#include "Globals.h"
-#include "ImageMasterAsset.h"
-#include "ImportVersionSettings.h"
-#include "LensDB.h"
-#include "NewSettingsTable.h"
-#include "OptionList.h"
-#include "SettingsLayer.h"
-#include "SettingsTable.h"
+#include "Asset/AssetManager.h"
+#include "Metadata/BModulator.h"
+#include "Catalogue/CameraDefaults.h"
+#include "CameraReader/CameraReader.h"
+#include "Asset/CameraReaderAsset.h"
+#include "Asset/ExifAsset.h"
+#include "Metadata/ExifList.h"
+#include "Globals/Globals.h"
+#include "Asset/ImageMasterAsset.h"
+#include "Asset/ImportVersionSettings.h"
+#include "lens/LensDB.h"
+#include "Catalogue/NewSettingsTable.h"
+#include "Options/OptionList.h"
+#include "Settings/SettingsLayer.h"
+#include "Catalogue/SettingsTable.h"
 
 #include <QDateTime>
 

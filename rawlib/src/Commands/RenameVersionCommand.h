@@ -4,9 +4,9 @@
 // only. The constructor plans every name and moves the files; the catalogue is written when the
 // command first runs, and rewritten on every undo and redo.
 
-#include "BString.h"
-#include "BUndoData.h"
-#include "SelectionCommand.h"
+#include "Utilities/BString.h"
+#include "Commands/BUndoData.h"
+#include "Commands/SelectionCommand.h"
 
 #include <QMap>
 #include <QString>

@@ -4,10 +4,10 @@
 // before and after, and redo/undo apply one or the other to the live list, found again by uid
 // because the view that owns it may be gone by then.
 
-#include "BUndoData.h"
-#include "BUndoStack.h"
-#include "DbID.h"
-#include "SelectionList.h"
+#include "Commands/BUndoData.h"
+#include "Commands/BUndoStack.h"
+#include "Catalogue/DbID.h"
+#include "Browser/SelectionList.h"
 
 #include <QList>
 #include <QMap>

@@ -1,10 +1,10 @@
-#include "SettingsChangedCmd.h"
+#include "Commands/SettingsChangedCmd.h"
 
-#include "AssetManager.h"
-#include "BulkSettingsChangedCmd.h"
-#include "Settings.h"
-#include "SettingsAsset.h"
-#include "VersionAsset.h"
+#include "Asset/AssetManager.h"
+#include "Commands/BulkSettingsChangedCmd.h"
+#include "Settings/Settings.h"
+#include "Settings/SettingsAsset.h"
+#include "Asset/VersionAsset.h"
 
 #include <QDebug>
 

@@ -5,9 +5,9 @@
 // command's record for the cut branch; redo swaps them again. The catalogue's History and
 // Revision rows of records out of a history are marked removed.
 
-#include "BUndoData.h"
-#include "BUndoStack.h"
-#include "DbID.h"
+#include "Commands/BUndoData.h"
+#include "Commands/BUndoStack.h"
+#include "Catalogue/DbID.h"
 
 #include <QList>
 #include <QMap>

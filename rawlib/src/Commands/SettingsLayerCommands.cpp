@@ -1,11 +1,11 @@
-#include "SettingsLayerCommands.h"
+#include "Commands/SettingsLayerCommands.h"
 
-#include "AssetManager.h"
-#include "OptionList.h"
-#include "Settings.h"
-#include "SettingsAsset.h"
-#include "SettingsLayer.h"
-#include "VersionAsset.h"
+#include "Asset/AssetManager.h"
+#include "Options/OptionList.h"
+#include "Settings/Settings.h"
+#include "Settings/SettingsAsset.h"
+#include "Settings/SettingsLayer.h"
+#include "Asset/VersionAsset.h"
 
 #include <functional>
 

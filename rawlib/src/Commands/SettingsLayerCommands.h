@@ -4,8 +4,8 @@
 // is reported by a signal once the settings lock is released; storing and redrawing are left to
 // the receivers.
 
-#include "BUndoStack.h"
-#include "DbID.h"
+#include "Commands/BUndoStack.h"
+#include "Catalogue/DbID.h"
 
 #include <QList>
 #include <QMap>

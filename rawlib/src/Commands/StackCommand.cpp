@@ -1,10 +1,10 @@
-#include "StackCommand.h"
+#include "Commands/StackCommand.h"
 
-#include "AssetManager.h"
-#include "ContainerAsset.h"
-#include "ContainerInfoTable.h"
-#include "ImageMasterAsset.h"
-#include "VersionAsset.h"
+#include "Asset/AssetManager.h"
+#include "Asset/ContainerAsset.h"
+#include "Catalogue/ContainerInfoTable.h"
+#include "Asset/ImageMasterAsset.h"
+#include "Asset/VersionAsset.h"
 
 #include <QDebug>
 

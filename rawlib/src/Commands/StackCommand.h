@@ -4,8 +4,8 @@
 // change record on undo and redo. A constructor that fails takes back what it had done before
 // throwing, so that no change is left without a command to undo it.
 
-#include "BUndoData.h"
-#include "SelectionCommand.h"
+#include "Commands/BUndoData.h"
+#include "Commands/SelectionCommand.h"
 
 class ContainerAsset;
 template <class T> class AssetPtr;

@@ -1,13 +1,13 @@
-#include "ThumbOrderCommand.h"
+#include "Commands/ThumbOrderCommand.h"
 
-#include "AssetManager.h"
-#include "BError.h"
-#include "ContainerAsset.h"
-#include "DorrinMainWindow.h"
-#include "Globals.h"
-#include "SelectionList.h"
-#include "SnooperHub.h"
-#include "TopToolBar.h"
+#include "Asset/AssetManager.h"
+#include "Utilities/BError.h"
+#include "Asset/ContainerAsset.h"
+#include "UI/Kit/DorrinMainWindow.h"
+#include "Globals/Globals.h"
+#include "Browser/SelectionList.h"
+#include "Browser/SnooperHub.h"
+#include "UI/Toolbars/TopToolBar.h"
 
 #include <QDebug>
 #include <QMap>

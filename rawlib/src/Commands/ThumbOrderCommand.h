@@ -4,9 +4,9 @@
 // user order is renumbered from the drop position; with renumbering into a folder the view's
 // sort switches to "Custom".
 
-#include "BUndoData.h"
-#include "BUndoStack.h"
-#include "DbID.h"
+#include "Commands/BUndoData.h"
+#include "Commands/BUndoStack.h"
+#include "Catalogue/DbID.h"
 
 #include <QList>
 

@@ -1,10 +1,10 @@
-#include "ToggleStackCommand.h"
+#include "Commands/ToggleStackCommand.h"
 
-#include "AssetManager.h"
-#include "Database.h"
-#include "ContainerAsset.h"
-#include "DbManager.h"
-#include "SnooperHub.h"
+#include "Asset/AssetManager.h"
+#include "DbManager/Database.h"
+#include "Asset/ContainerAsset.h"
+#include "DbManager/DbManager.h"
+#include "Browser/SnooperHub.h"
 
 #include <QDebug>
 #include <QSet>

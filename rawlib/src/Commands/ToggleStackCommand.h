@@ -2,8 +2,8 @@
 // Opens the closed stacks and closes the open ones that hold the given items, one catalogue
 // transaction each; closing a stack reduces the selection among its members to its top item.
 
-#include "BUndoData.h"
-#include "SelectionCommand.h"
+#include "Commands/BUndoData.h"
+#include "Commands/SelectionCommand.h"
 
 #include <QMap>
 #include <QMultiMap>

@@ -1,7 +1,7 @@
-#include "VersionCommandSupport.h"
+#include "Commands/VersionCommandSupport.h"
 
-#include "AssetDB.h"
-#include "Database.h"
+#include "Catalogue/AssetDB.h"
+#include "DbManager/Database.h"
 
 namespace versioncommands {
 

@@ -3,9 +3,9 @@
 // box that exists only where widgets can be shown, and the stored settings rows of one settings
 // id kept as they are, so that a command can put back exactly what it took away.
 
-#include "Asset.h"
-#include "AssetManager.h"
-#include "DbID.h"
+#include "Asset/Asset.h"
+#include "Asset/AssetManager.h"
+#include "Catalogue/DbID.h"
 
 #include <QApplication>
 #include <QList>

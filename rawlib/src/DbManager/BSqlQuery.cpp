@@ -1,8 +1,8 @@
 // The statement object, the transaction helper and the busy counter of the statement layer.
-#include "Database.h"
+#include "DbManager/Database.h"
 
-#include "DbConnection.h"
-#include "DbManager.h"
+#include "DbManager/DbConnection.h"
+#include "DbManager/DbManager.h"
 
 #include <QDebug>
 #include <QElapsedTimer>

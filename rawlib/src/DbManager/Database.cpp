@@ -1,9 +1,9 @@
-#include "Database.h"
+#include "DbManager/Database.h"
 
-#include "AssetHub.h"
-#include "BError.h"
-#include "DbConnection.h"
-#include "DbManager.h"
+#include "Asset/AssetHub.h"
+#include "Utilities/BError.h"
+#include "DbManager/DbConnection.h"
+#include "DbManager/DbManager.h"
 
 #include <QDebug>
 #include <QDir>

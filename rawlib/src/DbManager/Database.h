@@ -3,8 +3,8 @@
 // files) reached through Qt SQL, nested transaction levels over one exclusive SQL transaction,
 // the statement object that holds its connection for life, and the busy counter.
 
-#include "BString.h"
-#include "DbID.h"
+#include "Utilities/BString.h"
+#include "Catalogue/DbID.h"
 
 #include <QAtomicInt>
 #include <QMutex>

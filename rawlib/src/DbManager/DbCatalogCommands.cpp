@@ -1,12 +1,12 @@
 // Opening a catalogue from its folder alone, and the File menu's New and Open catalogue commands.
-#include "DbManager.h"
+#include "DbManager/DbManager.h"
 
-#include "AssetDB.h"
-#include "BUuid.h"
-#include "CWarningDialog.h"
-#include "Commander.h"
-#include "FileUtilities.h"
-#include "Globals.h"
+#include "Catalogue/AssetDB.h"
+#include "Utilities/BUuid.h"
+#include "UI/Dialogs/CWarningDialog.h"
+#include "Commands/Commander.h"
+#include "Utilities/FileUtilities.h"
+#include "Globals/Globals.h"
 
 #include <QApplication>
 #include <QDebug>

@@ -1,4 +1,4 @@
-#include "DbConnection.h"
+#include "DbManager/DbConnection.h"
 
 SimpleDbConnection::SimpleDbConnection(DbIndex index, bool create) : m_database(new Database(index, create)) {}
 

@@ -2,7 +2,7 @@
 // The interface through which every catalogue database is used, and the connection the
 // catalogue manager makes: one Database behind one recursive mutex.
 
-#include "Database.h"
+#include "DbManager/Database.h"
 
 #include <QRecursiveMutex>
 

@@ -1,11 +1,11 @@
 // Older layouts of a catalogue folder brought to the current names, and the purge of removed rows
 // of the cache catalogue after a cache cleaning.
-#include "DbManager.h"
+#include "DbManager/DbManager.h"
 
-#include "AssetDB.h"
-#include "CWarningDialog.h"
-#include "CacheReducer.h"
-#include "GlobalsServices.h"
+#include "Catalogue/AssetDB.h"
+#include "UI/Dialogs/CWarningDialog.h"
+#include "Navigation/CacheReducer.h"
+#include "Globals/GlobalsServices.h"
 
 #include <QDebug>
 #include <QSqlError>

@@ -3,13 +3,13 @@
 // second line names the holding process (its id, host, boot and start time), so that the lock of
 // a process that is gone, killed or crashed, is taken over instead of blocking every later run.
 // Readers that know only the first line see the station identifier as before.
-#include "DbManager.h"
+#include "DbManager/DbManager.h"
 
-#include "AssetDB.h"
-#include "CWarningDialog.h"
-#include "InfoTable.h"
-#include "MetaDataPathCache.h"
-#include "Product.h"
+#include "Catalogue/AssetDB.h"
+#include "UI/Dialogs/CWarningDialog.h"
+#include "Catalogue/InfoTable.h"
+#include "MetaBrowser/MetaDataPathCache.h"
+#include "Utilities/Product.h"
 
 #include <QDebug>
 #include <QDir>

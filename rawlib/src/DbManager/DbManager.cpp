@@ -1,14 +1,14 @@
-#include "DbManager.h"
+#include "DbManager/DbManager.h"
 
-#include "AssetDB.h"
-#include "AssetManager.h"
-#include "BError.h"
-#include "BUuid.h"
-#include "CacheReducer.h"
-#include "CWarningDialog.h"
-#include "FileUtilities.h"
-#include "Globals.h"
-#include "InfoTable.h"
+#include "Catalogue/AssetDB.h"
+#include "Asset/AssetManager.h"
+#include "Utilities/BError.h"
+#include "Utilities/BUuid.h"
+#include "Navigation/CacheReducer.h"
+#include "UI/Dialogs/CWarningDialog.h"
+#include "Utilities/FileUtilities.h"
+#include "Globals/Globals.h"
+#include "Catalogue/InfoTable.h"
 
 #include <QAtomicPointer>
 #include <QDebug>

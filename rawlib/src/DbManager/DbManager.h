@@ -2,8 +2,8 @@
 // The registry of catalogue databases: one index per opened catalogue, with its specification,
 // its connection and its path remappings, and the root connection.
 
-#include "BString.h"
-#include "DbConnection.h"
+#include "Utilities/BString.h"
+#include "DbManager/DbConnection.h"
 
 #include <QList>
 #include <QMap>

@@ -2,9 +2,9 @@
 // marker "__CATALOG_ROOT__", a folder under a remapped location under that remapping's marker.
 // Prefixes match at a folder boundary and markers are replaced as whole components only, so
 // /x/cat2 is not inside /x/cat and a folder named "M2" is not the marker "M".
-#include "DbManager.h"
+#include "DbManager/DbManager.h"
 
-#include "InfoTable.h"
+#include "Catalogue/InfoTable.h"
 
 #include <QDebug>
 

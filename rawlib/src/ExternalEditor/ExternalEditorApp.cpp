@@ -1,4 +1,4 @@
-#include "ExternalEditorApp.h"
+#include "ExternalEditor/ExternalEditorApp.h"
 
 #include <QFile>
 #include <QFileInfo>

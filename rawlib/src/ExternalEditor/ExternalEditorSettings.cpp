@@ -1,7 +1,7 @@
-#include "ExternalEditorSettings.h"
+#include "ExternalEditor/ExternalEditorSettings.h"
 
-#include "Globals.h"
-#include "SystemUtilities.h"
+#include "Globals/Globals.h"
+#include "Utilities/SystemUtilities.h"
 
 #include <QDebug>
 #include <QFileInfo>

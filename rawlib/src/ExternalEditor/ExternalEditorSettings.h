@@ -3,7 +3,7 @@
 // editors the user removed and the options of the files handed over. Kept in the library's
 // settings store, group "ExternalEditor"; changed on the GUI thread through set().
 
-#include "ExternalEditorApp.h"
+#include "ExternalEditor/ExternalEditorApp.h"
 
 #include <QObject>
 #include <QSettings>

@@ -1,8 +1,8 @@
-#include "HdrEditor.h"
+#include "ExternalEditor/HdrEditor.h"
 
-#include "Globals.h"
+#include "Globals/Globals.h"
 #include "Launch.h"
-#include "Product.h"
+#include "Utilities/Product.h"
 
 #include <QCoreApplication>
 #include <QDebug>

@@ -2,9 +2,9 @@
 // each copied default's digest is remembered, and a user copy is replaced only when it still
 // equals the default last copied.
 
-#include "Globals.h"
+#include "Globals/Globals.h"
 
-#include "Hashes.h"
+#include "Utilities/Hashes.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,14 +1,14 @@
 // Construction, folder set-up, tear-down and the small services of the library globals.
 
-#include "Globals.h"
+#include "Globals/Globals.h"
 
-#include "BModulator.h"
-#include "GlobalsServices.h"
+#include "Metadata/BModulator.h"
+#include "Globals/GlobalsServices.h"
 #include "Launch.h"
-#include "NoiseLibrary.h"
-#include "OptionList.h"
-#include "ResourceManager.h"
-#include "SystemUtilities.h"
+#include "Asset/NoiseLibrary.h"
+#include "Options/OptionList.h"
+#include "Tasks/ResourceManager.h"
+#include "Utilities/SystemUtilities.h"
 
 #include <QApplication>
 #include <QComboBox>

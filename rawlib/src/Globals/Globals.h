@@ -2,8 +2,8 @@
 // The raw library's one process-wide state: folders, settings store, preferences read at
 // start-up, the long-lived managers and a small window registry.
 
-#include "BString.h"
-#include "Product.h"
+#include "Utilities/BString.h"
+#include "Utilities/Product.h"
 
 #include <QEvent>
 #include <QIcon>

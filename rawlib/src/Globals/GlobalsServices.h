@@ -4,7 +4,7 @@
 // is not built yet has a weak stand-in in GlobalsServices.cpp that behaves as if the subsystem
 // were absent; the subsystem that brings the real one deletes the stand-in.
 
-#include "DbID.h"
+#include "Catalogue/DbID.h"
 
 #include <QList>
 #include <QString>

@@ -1,11 +1,11 @@
-#include "LibraryShutdown.h"
+#include "Globals/LibraryShutdown.h"
 
-#include "DbManager.h"
-#include "Globals.h"
-#include "MemoryManager.h"
-#include "ResourceManager.h"
-#include "TMMangler.h"
-#include "TmTask.h"
+#include "DbManager/DbManager.h"
+#include "Globals/Globals.h"
+#include "Asset/MemoryManager.h"
+#include "Tasks/ResourceManager.h"
+#include "Tasks/TMMangler.h"
+#include "Tasks/TmTask.h"
 
 #include <QElapsedTimer>
 #include <QThread>

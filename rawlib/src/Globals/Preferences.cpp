@@ -1,18 +1,18 @@
 // The library preferences: read once at start-up into fields of the globals, written back by
 // one setter each. Also the writer of noise profile sets.
 
-#include "Globals.h"
+#include "Globals/Globals.h"
 
-#include "AssetHub.h"
-#include "BImagePool.h"
-#include "ExifList.h"
-#include "FileUtilities.h"
-#include "GlobalsServices.h"
-#include "MemoryManager.h"
-#include "OptionList.h"
-#include "ResourceManager.h"
-#include "SettingsRequestor.h"
-#include "TileSize.h"
+#include "Asset/AssetHub.h"
+#include "Utilities/Image/BImagePool.h"
+#include "Metadata/ExifList.h"
+#include "Utilities/FileUtilities.h"
+#include "Globals/GlobalsServices.h"
+#include "Asset/MemoryManager.h"
+#include "Options/OptionList.h"
+#include "Tasks/ResourceManager.h"
+#include "Asset/SettingsRequestor.h"
+#include "Utilities/Image/TileSize.h"
 
 #include <QCoreApplication>
 #include <QDataStream>
@@ -20,7 +20,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include "SaveFileCommit.h"
+#include "Utilities/SaveFileCommit.h"
 #include <QThread>
 
 namespace {

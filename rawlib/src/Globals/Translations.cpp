@@ -1,8 +1,8 @@
 // Translators for the current language, and the location of the help pages.
 
-#include "Globals.h"
+#include "Globals/Globals.h"
 
-#include "GlobalsServices.h"
+#include "Globals/GlobalsServices.h"
 
 #include <QCoreApplication>
 #include <QDebug>

@@ -1,9 +1,9 @@
-#include "CGammaLut.h"
+#include "ICCManager/CGammaLut.h"
 
 #include <QDebug>
 #include <cmath>
 
-#include "ICCManager.h"
+#include "ICCManager/ICCManager.h"
 
 namespace {
 uint16_t toEntry(double y)

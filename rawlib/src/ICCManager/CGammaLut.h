@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <lcms2.h>
 
-#include "BString.h"
+#include "Utilities/BString.h"
 
 class CGammaLut
 {

@@ -1,4 +1,4 @@
-#include "Ciecam02.h"
+#include "ICCManager/Ciecam02.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
-#include "DorrinIccTransform.h"
+#include "ICCManager/DorrinIccTransform.h"
 
-#include "BError.h"
-#include "BImage.h"
+#include "Utilities/BError.h"
+#include "Utilities/Image/BImage.h"
 
 namespace {
 [[noreturn]] void refuse()

@@ -3,7 +3,7 @@
 // done with one 3x3 matrix and the two profiles' curve tables. Shared by any number of
 // threads at once; refuses any other chain by throwing, so that lcms2 takes over.
 
-#include "ICCManager.h"
+#include "ICCManager/ICCManager.h"
 
 class DorrinIccTransform : public ICCTransform
 {

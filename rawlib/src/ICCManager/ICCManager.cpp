@@ -1,4 +1,4 @@
-#include "ICCManager.h"
+#include "ICCManager/ICCManager.h"
 
 #include <QCryptographicHash>
 
@@ -11,11 +11,11 @@
 #include <lcms2_plugin.h>
 #include <vector>
 
-#include "BError.h"
-#include "BImage.h"
-#include "DorrinIccTransform.h"
-#include "Globals.h"
-#include "GlobalsServices.h"
+#include "Utilities/BError.h"
+#include "Utilities/Image/BImage.h"
+#include "ICCManager/DorrinIccTransform.h"
+#include "Globals/Globals.h"
+#include "Globals/GlobalsServices.h"
 
 namespace {
 constexpr size_t kMaxProfiles = 10;

@@ -13,8 +13,8 @@
 #include <list>
 #include <lcms2.h>
 
-#include "BString.h"
-#include "LabbyConversion.h"
+#include "Utilities/BString.h"
+#include "ICCManager/LabbyConversion.h"
 
 class BImage;
 

@@ -1,4 +1,4 @@
-#include "LabbyConversion.h"
+#include "ICCManager/LabbyConversion.h"
 
 #include <QDebug>
 #include <QFile>
@@ -7,8 +7,8 @@
 #include <lcms2_plugin.h>
 #include <mutex>
 
-#include "BImage.h"
-#include "CSIMDUtils.h"
+#include "Utilities/Image/BImage.h"
+#include "Utilities/Image/CSIMDUtils.h"
 
 bool CLabbyConversion::m_sbHasSIMD = CLabbyConversion::CheckSIMD(false);
 bool CLabbyConversion::m_sbHasSSE2 = CLabbyConversion::CheckSIMD(true);

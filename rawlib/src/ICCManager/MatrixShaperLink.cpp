@@ -1,9 +1,9 @@
-#include "MatrixShaperLink.h"
-#include "Matrix3.h"
+#include "ICCManager/MatrixShaperLink.h"
+#include "ICCManager/Matrix3.h"
 
-#include "BImage.h"
-#include "BString.h"
-#include "ICCManager.h"
+#include "Utilities/Image/BImage.h"
+#include "Utilities/BString.h"
+#include "ICCManager/ICCManager.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "ICCManager.h"
+#include "ICCManager/ICCManager.h"
 
 namespace {
 struct IsoTemp {

@@ -1,4 +1,4 @@
-#include "CIptcData.h"
+#include "Keywords/CIptcData.h"
 
 CIptcData::CIptcData(QString name, CIptcData* parent, bool) : m_name(name), m_parent(parent) {}
 

@@ -3,7 +3,7 @@
 // and shown with a label such as "IPTC:Headline"), or a member of a metadata set that stands for
 // such a node by its path (";Headline").
 
-#include "ITreeObject.h"
+#include "Keywords/ITreeObject.h"
 
 #include <QList>
 #include <QMultiMap>

@@ -1,9 +1,9 @@
-#include "CIptcDataController.h"
+#include "Keywords/CIptcDataController.h"
 
-#include "CIptcData.h"
-#include "CIptcDataManager.h"
-#include "CIptcDataModel.h"
-#include "IptcDataDisplay.h"
+#include "Keywords/CIptcData.h"
+#include "UI/Keywords/CIptcDataManager.h"
+#include "UI/Keywords/CIptcDataModel.h"
+#include "Keywords/IptcDataDisplay.h"
 
 #include <QStringList>
 

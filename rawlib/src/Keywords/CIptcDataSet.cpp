@@ -1,6 +1,6 @@
-#include "CIptcDataSet.h"
+#include "Keywords/CIptcDataSet.h"
 
-#include "CIptcData.h"
+#include "Keywords/CIptcData.h"
 
 CIptcDataSet::CIptcDataSet(QString name) : m_name(name) {}
 

@@ -2,10 +2,10 @@
 // The undoable changes of metadata sets: the keyword set commands with metadata fields as items
 // and without a hotkey.
 
-#include "CIptcData.h"
-#include "CIptcDataSet.h"
-#include "CIptcDataSetController.h"
-#include "SetCommands.h"
+#include "Keywords/CIptcData.h"
+#include "Keywords/CIptcDataSet.h"
+#include "Keywords/CIptcDataSetController.h"
+#include "Keywords/SetCommands.h"
 
 struct IptcDataSetFamily {
     using Controller = CIptcDataSetController;

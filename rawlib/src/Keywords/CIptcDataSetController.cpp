@@ -1,14 +1,14 @@
-#include "CIptcDataSetController.h"
+#include "Keywords/CIptcDataSetController.h"
 
-#include "CIptcData.h"
-#include "CIptcDataController.h"
-#include "CIptcDataSet.h"
-#include "CIptcDataSetCommands.h"
-#include "CIptcDataManager.h"
-#include "CIptcDataSetModel.h"
-#include "Commander.h"
-#include "KeywordSupport.h"
-#include "XMLPropertyScribe.h"
+#include "Keywords/CIptcData.h"
+#include "Keywords/CIptcDataController.h"
+#include "Keywords/CIptcDataSet.h"
+#include "Keywords/CIptcDataSetCommands.h"
+#include "UI/Keywords/CIptcDataManager.h"
+#include "UI/Keywords/CIptcDataSetModel.h"
+#include "Commands/Commander.h"
+#include "Keywords/KeywordSupport.h"
+#include "Options/XMLPropertyScribe.h"
 
 #include <QDebug>
 #include <QTreeView>

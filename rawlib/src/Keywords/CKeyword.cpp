@@ -1,6 +1,6 @@
-#include "CKeyword.h"
+#include "Keywords/CKeyword.h"
 
-#include "CKeywordAction.h"
+#include "Keywords/CKeywordAction.h"
 
 CKeyword::CKeyword(QString name, CKeyword* parent, bool isPrivate)
     : m_name(name), m_isPrivate(isPrivate), m_parent(parent)

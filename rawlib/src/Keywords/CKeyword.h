@@ -3,7 +3,7 @@
 // through QObject parenthood; a node's place is written as a path of ";"-joined levels below the
 // unnamed root (";Animals;Dogs").
 
-#include "ITreeObject.h"
+#include "Keywords/ITreeObject.h"
 
 #include <QKeySequence>
 #include <QList>

@@ -1,9 +1,9 @@
-#include "CKeywordAction.h"
+#include "Keywords/CKeywordAction.h"
 
-#include "CKeyword.h"
-#include "CKeywordsController.h"
-#include "Globals.h"
-#include "GlobalsServices.h"
+#include "Keywords/CKeyword.h"
+#include "Keywords/CKeywordsController.h"
+#include "Globals/Globals.h"
+#include "Globals/GlobalsServices.h"
 
 #include <QAction>
 #include <QWidget>

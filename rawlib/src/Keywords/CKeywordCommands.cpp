@@ -1,7 +1,7 @@
-#include "CKeywordCommands.h"
+#include "Keywords/CKeywordCommands.h"
 
-#include "CKeyword.h"
-#include "CKeywordsController.h"
+#include "Keywords/CKeyword.h"
+#include "Keywords/CKeywordsController.h"
 
 #include <QObject>
 #include <QStringList>

@@ -3,7 +3,7 @@
 // it records paths and finds the keywords again at every run, and every run that inserts
 // keywords inserts fresh copies of the command's own ones.
 
-#include "BUndoStack.h"
+#include "Commands/BUndoStack.h"
 
 #include <QKeySequence>
 #include <QList>

@@ -1,9 +1,9 @@
-#include "CKeywordSet.h"
+#include "Keywords/CKeywordSet.h"
 
-#include "CKeyword.h"
-#include "CKeywordAction.h"
-#include "Globals.h"
-#include "GlobalsServices.h"
+#include "Keywords/CKeyword.h"
+#include "Keywords/CKeywordAction.h"
+#include "Globals/Globals.h"
+#include "Globals/GlobalsServices.h"
 
 #include <QAction>
 #include <QWidget>

@@ -1,10 +1,10 @@
 #pragma once
 // The undoable changes of keyword sets.
 
-#include "CKeyword.h"
-#include "CKeywordSet.h"
-#include "CKeywordSetsController.h"
-#include "SetCommands.h"
+#include "Keywords/CKeyword.h"
+#include "Keywords/CKeywordSet.h"
+#include "Keywords/CKeywordSetsController.h"
+#include "Keywords/SetCommands.h"
 
 struct KeywordSetFamily {
     using Controller = CKeywordSetsController;

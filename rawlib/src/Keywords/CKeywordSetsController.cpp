@@ -1,15 +1,15 @@
-#include "CKeywordSetsController.h"
+#include "Keywords/CKeywordSetsController.h"
 
-#include "CKeyword.h"
-#include "CKeywordSet.h"
-#include "CKeywordSetCommands.h"
-#include "CKeywordManager.h"
-#include "CKeywordSetModel.h"
-#include "CKeywordsController.h"
-#include "Commander.h"
-#include "KeywordSupport.h"
-#include "OptionServices.h"
-#include "XMLPropertyScribe.h"
+#include "Keywords/CKeyword.h"
+#include "Keywords/CKeywordSet.h"
+#include "Keywords/CKeywordSetCommands.h"
+#include "UI/Keywords/CKeywordManager.h"
+#include "UI/Keywords/CKeywordSetModel.h"
+#include "Keywords/CKeywordsController.h"
+#include "Commands/Commander.h"
+#include "Keywords/KeywordSupport.h"
+#include "Options/OptionServices.h"
+#include "Options/XMLPropertyScribe.h"
 
 #include <QDebug>
 #include <QTreeView>

@@ -1,14 +1,14 @@
-#include "CKeywordsController.h"
+#include "Keywords/CKeywordsController.h"
 
-#include "CKeyword.h"
-#include "CKeywordAction.h"
-#include "CKeywordCommands.h"
-#include "CKeywordManager.h"
-#include "CKeywordModel.h"
-#include "Commander.h"
-#include "KeywordSupport.h"
-#include "OptionServices.h"
-#include "XMLPropertyScribe.h"
+#include "Keywords/CKeyword.h"
+#include "Keywords/CKeywordAction.h"
+#include "Keywords/CKeywordCommands.h"
+#include "UI/Keywords/CKeywordManager.h"
+#include "UI/Keywords/CKeywordModel.h"
+#include "Commands/Commander.h"
+#include "Keywords/KeywordSupport.h"
+#include "Options/OptionServices.h"
+#include "Options/XMLPropertyScribe.h"
 
 #include <QDebug>
 #include <QTreeView>

@@ -1,15 +1,15 @@
-#include "IptcDataDisplay.h"
+#include "Keywords/IptcDataDisplay.h"
 
-#include "BModulator.h"
-#include "Database.h"
-#include "ExifAsset.h"
-#include "Globals.h"
-#include "ImageMasterAsset.h"
-#include "OptionServices.h"
-#include "Settings.h"
-#include "SettingsAsset.h"
-#include "SettingsLayer.h"
-#include "VersionAsset.h"
+#include "Metadata/BModulator.h"
+#include "DbManager/Database.h"
+#include "Asset/ExifAsset.h"
+#include "Globals/Globals.h"
+#include "Asset/ImageMasterAsset.h"
+#include "Options/OptionServices.h"
+#include "Settings/Settings.h"
+#include "Settings/SettingsAsset.h"
+#include "Settings/SettingsLayer.h"
+#include "Asset/VersionAsset.h"
 
 #include <QCoreApplication>
 #include <QDebug>

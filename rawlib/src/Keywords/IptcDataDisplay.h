@@ -5,9 +5,9 @@
 // display text or raw text, how an edited value goes back into an option list, and the earlier
 // values a catalogue offers as suggestions.
 
-#include "Asset.h"
-#include "ExifList.h"
-#include "OptionList.h"
+#include "Asset/Asset.h"
+#include "Metadata/ExifList.h"
+#include "Options/OptionList.h"
 
 #include <QMap>
 #include <QString>

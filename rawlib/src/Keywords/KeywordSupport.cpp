@@ -1,13 +1,13 @@
-#include "KeywordSupport.h"
+#include "Keywords/KeywordSupport.h"
 
-#include "BulkSettingsChangedCmd.h"
-#include "Commander.h"
-#include "Globals.h"
-#include "OptionList.h"
-#include "Settings.h"
-#include "SettingsLayer.h"
-#include "GlobalsServices.h"
-#include "Product.h"
+#include "Commands/BulkSettingsChangedCmd.h"
+#include "Commands/Commander.h"
+#include "Globals/Globals.h"
+#include "Options/OptionList.h"
+#include "Settings/Settings.h"
+#include "Settings/SettingsLayer.h"
+#include "Globals/GlobalsServices.h"
+#include "Utilities/Product.h"
 
 #include <QDir>
 

@@ -3,7 +3,7 @@
 // language below the user folder ("<user folder>/locale/<en|de|ja>/<file>"), and putting
 // keywords on the target images.
 
-#include "DbID.h"
+#include "Catalogue/DbID.h"
 
 #include <QList>
 #include <QString>

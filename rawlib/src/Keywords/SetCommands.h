@@ -7,7 +7,7 @@
 //   Controller, Set, Item; addItems(controller, objects, set, row); itemPath(item);
 //   findItem(set, path); owningSet(item); the history texts.
 
-#include "BUndoStack.h"
+#include "Commands/BUndoStack.h"
 
 #include <QList>
 #include <QObject>

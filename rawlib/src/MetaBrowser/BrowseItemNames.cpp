@@ -1,9 +1,9 @@
 // The full display name of a browse item: its value with what kind of value it is, from its type
 // and, for keywords, dates and EXIF or IPTC values, its ancestors.
-#include "MetaDataModel.h"
+#include "MetaBrowser/MetaDataModel.h"
 
-#include "BModulator.h"
-#include "Globals.h"
+#include "Metadata/BModulator.h"
+#include "Globals/Globals.h"
 
 #include <QCoreApplication>
 

@@ -1,8 +1,8 @@
-#include "MetaCountingAsset.h"
+#include "MetaBrowser/MetaCountingAsset.h"
 
-#include "BError.h"
-#include "DbManager.h"
-#include "MetaDataPathCache.h"
+#include "Utilities/BError.h"
+#include "DbManager/DbManager.h"
+#include "MetaBrowser/MetaDataPathCache.h"
 
 #include <QDebug>
 #include <QSet>

@@ -6,9 +6,9 @@
 // applied by the next run, incrementally where possible; requests are debounced (20 ms quiet,
 // 200 ms retry while a run is in progress).
 
-#include "AssetRequestor.h"
-#include "DbID.h"
-#include "NContainerAsset.h"
+#include "Asset/AssetRequestor.h"
+#include "Catalogue/DbID.h"
+#include "Asset/NContainerAsset.h"
 
 #include <QList>
 #include <QMap>

@@ -1,10 +1,10 @@
-#include "MetaDataAsset.h"
+#include "MetaBrowser/MetaDataAsset.h"
 
-#include "AssetManager.h"
-#include "AssetRequestor.h"
-#include "BUndoData.h"
-#include "MemoryManager.h"
-#include "MetaDataTable.h"
+#include "Asset/AssetManager.h"
+#include "Asset/AssetRequestor.h"
+#include "Commands/BUndoData.h"
+#include "Asset/MemoryManager.h"
+#include "Catalogue/MetaDataTable.h"
 
 #include <QDebug>
 

@@ -7,11 +7,11 @@
 // Callers on several threads change one node's children and version count: the node item is
 // read and written only under the asset's data lock, which is never held across a statement.
 
-#include "AssetHub.h"
-#include "BrowseTableItem.h"
-#include "IoAsset.h"
-#include "MetaTableItem.h"
-#include "MetaVersionList.h"
+#include "Asset/AssetHub.h"
+#include "Catalogue/BrowseTableItem.h"
+#include "Asset/IoAsset.h"
+#include "Catalogue/MetaTableItem.h"
+#include "Catalogue/MetaVersionList.h"
 
 #include <QList>
 

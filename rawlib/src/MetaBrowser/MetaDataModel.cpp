@@ -1,6 +1,6 @@
-#include "MetaDataModel.h"
+#include "MetaBrowser/MetaDataModel.h"
 
-#include "MemoryManager.h"
+#include "Asset/MemoryManager.h"
 
 #include <QCoreApplication>
 

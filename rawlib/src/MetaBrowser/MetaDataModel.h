@@ -5,9 +5,9 @@
 // asset; after every completed count it brings the tree in line row by row, so that views keep
 // their expansion and selection.
 
-#include "AssetRequestor.h"
-#include "MetaCountingAsset.h"
-#include "NContainerAsset.h"
+#include "Asset/AssetRequestor.h"
+#include "MetaBrowser/MetaCountingAsset.h"
+#include "Asset/NContainerAsset.h"
 
 #include <QAbstractItemModel>
 #include <QMap>

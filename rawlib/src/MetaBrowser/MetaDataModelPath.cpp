@@ -1,5 +1,5 @@
 // The lookup by path that the container change command uses to select the browser's nodes again.
-#include "MetaDataModel.h"
+#include "MetaBrowser/MetaDataModel.h"
 
 QModelIndex MetaDataModel::index(const QString& path)
 {

@@ -1,9 +1,9 @@
-#include "MetaDataPathCache.h"
+#include "MetaBrowser/MetaDataPathCache.h"
 
-#include "AssetDB.h"
-#include "Database.h"
-#include "DbManager.h"
-#include "MetaDataTable.h"
+#include "Catalogue/AssetDB.h"
+#include "DbManager/Database.h"
+#include "DbManager/DbManager.h"
+#include "Catalogue/MetaDataTable.h"
 
 #include <QMutexLocker>
 

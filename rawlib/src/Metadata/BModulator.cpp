@@ -1,5 +1,5 @@
 // The converter's tables (tag labels, IPTC character sets), quoting, orientations and fractions.
-#include "BModulator.h"
+#include "Metadata/BModulator.h"
 
 #include <QRegExp>
 

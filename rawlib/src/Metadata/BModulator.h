@@ -4,8 +4,8 @@
 // names. One process-wide converter lives in Globals; its tables are filled on construction and
 // only read afterwards, so any thread may use it without a lock.
 
-#include "BString.h"
-#include "OptionTable.h"
+#include "Utilities/BString.h"
+#include "Options/OptionTable.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -1,9 +1,9 @@
 // Dates between their EXIF ("yyyy:MM:dd HH:mm:ss" plus sub-second digits), ISO 8601, SQL
 // ("yyyy-MM-dd HH:mm:ss.zzz" plus an optional offset) and QDateTime forms, and the calendar texts
 // of the browse views.
-#include "BModulator.h"
+#include "Metadata/BModulator.h"
 
-#include "MetadataServices.h"
+#include "Metadata/MetadataServices.h"
 
 #include <QDebug>
 #include <QRegExp>

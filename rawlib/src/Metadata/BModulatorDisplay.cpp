@@ -1,9 +1,9 @@
 // Display texts of metadata and processing values: EXIF enumerations in words, units and number
 // formats, by tag id or by field name, and the labels of the metadata browser's keys.
-#include "BModulator.h"
+#include "Metadata/BModulator.h"
 
-#include "MetadataServices.h"
-#include "OptionArrays.h"
+#include "Metadata/MetadataServices.h"
+#include "Options/OptionArrays.h"
 
 #include <QRegExp>
 

@@ -1,8 +1,8 @@
 // Option values as XMP property texts and back, and GPS coordinates between their XMP text
 // ("51,30.5N" or "51,30,15N") and the display text (degrees, minutes, seconds and direction).
-#include "BModulator.h"
+#include "Metadata/BModulator.h"
 
-#include "MetadataServices.h"
+#include "Metadata/MetadataServices.h"
 
 #include <QDebug>
 #include <QLocale>

@@ -1,7 +1,7 @@
 // The custom field definitions of the library's TIFF writers: EXIF, DNG, CFA and GPS entries,
 // all custom fields (bit 65) that may change while writing. -1 counts are variable.
 
-#include "ExifFieldInfo.h"
+#include "Metadata/ExifFieldInfo.h"
 
 namespace {
 constexpr short V = TIFF_VARIABLE;

@@ -1,9 +1,9 @@
 // The metadata tag table: one row per TIFF, EXIF, GPS and IPTC value, shared by every metadata list.
-#include "ExifList.h"
+#include "Metadata/ExifList.h"
 
-#include "MetadataServices.h"
+#include "Metadata/MetadataServices.h"
 
-#include "OptionArrays.h"
+#include "Options/OptionArrays.h"
 
 
 const char* const ExifList::metadataNames[] __attribute__((visibility("default"))) = {

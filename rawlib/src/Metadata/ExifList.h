@@ -2,9 +2,9 @@
 // The metadata option list of an image: its TIFF, EXIF, GPS and IPTC values as options over one
 // shared table of metadata tags (id, internal name, label, group, XMP property, type, default).
 
-#include "BaseOptionList.h"
-#include "BString.h"
-#include "ITiffer.h"
+#include "Options/BaseOptionList.h"
+#include "Utilities/BString.h"
+#include "TIFF/Tiffer/ITiffer.h"
 
 #include <QByteArray>
 #include <QSet>

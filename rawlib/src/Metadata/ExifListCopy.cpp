@@ -1,11 +1,11 @@
 // A version's edited metadata (captions, IPTC fields, keywords, dates, GPS position) laid over an
 // image's metadata list before an output file is written from it.
-#include "ExifList.h"
+#include "Metadata/ExifList.h"
 
-#include "BModulator.h"
-#include "MetadataServices.h"
-#include "OptionArrays.h"
-#include "OptionList.h"
+#include "Metadata/BModulator.h"
+#include "Metadata/MetadataServices.h"
+#include "Options/OptionArrays.h"
+#include "Options/OptionList.h"
 
 
 namespace {

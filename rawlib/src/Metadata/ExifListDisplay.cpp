@@ -1,8 +1,8 @@
 // The display text of one entry of a metadata list, by internal tag name.
-#include "ExifList.h"
+#include "Metadata/ExifList.h"
 
-#include "BModulator.h"
-#include "MetadataServices.h"
+#include "Metadata/BModulator.h"
+#include "Metadata/MetadataServices.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // IPTC-IIM data sets: read from a TIFF tag or a JPEG APP13 resource into the list's IPTC options,
 // and written back as one IPTC-NAA resource of a "Photoshop 3.0" / "8BIM" image-resource block.
-#include "ExifList.h"
+#include "Metadata/ExifList.h"
 
-#include "BModulator.h"
-#include "MetadataServices.h"
+#include "Metadata/BModulator.h"
+#include "Metadata/MetadataServices.h"
 
 #include <QDebug>
 #include <QTextCodec>

@@ -5,12 +5,12 @@
 // option values into a handle with their TIFF types; rational writers also keep the exact
 // pairs, which replace the codec's own conversions once the directory is written.
 
-#include "ExifList.h"
+#include "Metadata/ExifList.h"
 
-#include "ExifFieldInfo.h"
-#include "MemoryFiles.h"
-#include "OptionArrays.h"
-#include "TiffClientIo.h"
+#include "Metadata/ExifFieldInfo.h"
+#include "TIFF/MemoryFiles.h"
+#include "Options/OptionArrays.h"
+#include "TIFF/TiffClientIo.h"
 
 #include <QDateTime>
 #include <QDebug>

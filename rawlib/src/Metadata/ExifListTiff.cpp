@@ -3,10 +3,10 @@
 // directories; the values of tags it does not define come from the raw entries that the client
 // layer keeps for the directory read last (a count and the values in the file's type).
 
-#include "ExifList.h"
+#include "Metadata/ExifList.h"
 
-#include "OptionArrays.h"
-#include "TiffClientIo.h"
+#include "Options/OptionArrays.h"
+#include "TIFF/TiffClientIo.h"
 
 #include <QDebug>
 #include <QFile>

@@ -1,9 +1,9 @@
 // Rational texts from the exact numerator and denominator pairs that the TIFF client layer keeps
 // for the rational entries of the directory a handle read last.
 
-#include "ExifList.h"
+#include "Metadata/ExifList.h"
 
-#include "TiffClientIo.h"
+#include "TIFF/TiffClientIo.h"
 
 #include <cstring>
 #include <vector>

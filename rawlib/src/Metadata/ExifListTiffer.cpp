@@ -1,10 +1,10 @@
 // The metadata list filled from a file read with the library's own TIFF directory reader: the
 // first directory, the EXIF and GPS directories, IPTC, lens tags and both CFA pattern forms.
 
-#include "ExifList.h"
+#include "Metadata/ExifList.h"
 
-#include "OptionArrays.h"
-#include "Tiffer.h"
+#include "Options/OptionArrays.h"
+#include "TIFF/Tiffer/Tiffer.h"
 
 #include <QDebug>
 #include <QtEndian>

@@ -1,10 +1,10 @@
 // A metadata list in XMP: its own packet (the catalogue's cache of a file's camera and image values)
 // and the standard properties written into sidecars and output files.
-#include "ExifList.h"
+#include "Metadata/ExifList.h"
 
-#include "BModulator.h"
-#include "MetadataServices.h"
-#include "XmpNamespaces.h"
+#include "Metadata/BModulator.h"
+#include "Metadata/MetadataServices.h"
+#include "Options/XmpNamespaces.h"
 
 #include <QDebug>
 

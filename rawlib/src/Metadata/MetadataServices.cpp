@@ -1,8 +1,8 @@
-#include "MetadataServices.h"
+#include "Metadata/MetadataServices.h"
 
-#include "BModulator.h"
-#include "Globals.h"
-#include "OptionServices.h"
+#include "Metadata/BModulator.h"
+#include "Globals/Globals.h"
+#include "Options/OptionServices.h"
 
 #include <QObject>
 #include <QRegExp>

@@ -1,9 +1,9 @@
-#include "CacheReducer.h"
+#include "Navigation/CacheReducer.h"
 
-#include "AssetDB.h"
-#include "Database.h"
-#include "DbManager.h"
-#include "Globals.h"
+#include "Catalogue/AssetDB.h"
+#include "DbManager/Database.h"
+#include "DbManager/DbManager.h"
+#include "Globals/Globals.h"
 
 #include <QDebug>
 #include <QDir>

@@ -1,11 +1,11 @@
 // Start-up of OpenCL from the settings, and the manager's buffers and queues.
 
-#include "CLManager.h"
+#include "OpenCL/CLManager.h"
 
-#include "BImagePool.h"
-#include "TileSize.h"
-#include "Globals.h"
-#include "GlobalsServices.h"
+#include "Utilities/Image/BImagePool.h"
+#include "Utilities/Image/TileSize.h"
+#include "Globals/Globals.h"
+#include "Globals/GlobalsServices.h"
 
 #include <QApplication>
 #include <QDebug>

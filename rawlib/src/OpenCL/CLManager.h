@@ -4,7 +4,7 @@
 // queues, and turns OpenCL off for the next start after a fatal device error. OpenCL is off by
 // default; while it is off the buffers are plain host memory, so callers need no second path.
 
-#include "CLPlatformSource.h"
+#include "OpenCL/CLPlatformSource.h"
 
 #include <QString>
 #include <atomic>

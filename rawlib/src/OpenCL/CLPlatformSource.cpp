@@ -1,6 +1,6 @@
 // The ICD loader's view of the installed OpenCL drivers.
 
-#include "CLPlatformSource.h"
+#include "OpenCL/CLPlatformSource.h"
 
 #include <QByteArray>
 #include <vector>

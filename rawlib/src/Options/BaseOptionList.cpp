@@ -1,7 +1,7 @@
 // Storage of an option list: the presence mask, the static block and the variable area, the
 // typed reads and writes by key, and the merges of lists.
-#include "BaseOptionList.h"
-#include "PluginOptionListImpl.h"
+#include "Options/BaseOptionList.h"
+#include "Plugins/PluginOptionListImpl.h"
 
 #include <QDataStream>
 #include <QIODevice>

@@ -3,11 +3,11 @@
 // and answers every other known option with the table's default. Values sit at fixed offsets in a
 // static block; texts and variants are records in a growing variable area.
 
-#include "OptionArrays.h"
-#include "OptionTable.h"
+#include "Options/OptionArrays.h"
+#include "Options/OptionTable.h"
 
-#include "BString.h"
-#include "XQString.h"
+#include "Utilities/BString.h"
+#include "Utilities/XQString.h"
 #include "XmpToolkit.h"
 
 #include <QByteArray>

@@ -1,5 +1,5 @@
 // Diagnostic listings of the options a list holds, and the text conversion of array values.
-#include "BaseOptionList.h"
+#include "Options/BaseOptionList.h"
 
 namespace {
 

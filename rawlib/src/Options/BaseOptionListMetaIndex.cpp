@@ -1,10 +1,10 @@
 // Option values filed into the catalogue's metadata browse index: the node path and type of an
 // option, and the filing of one value of a list under the path that ends in it.
-#include "BModulator.h"
-#include "BaseOptionList.h"
-#include "MetaTableItem.h"
-#include "MetaVersionList.h"
-#include "OptionServices.h"
+#include "Metadata/BModulator.h"
+#include "Options/BaseOptionList.h"
+#include "Catalogue/MetaTableItem.h"
+#include "Catalogue/MetaVersionList.h"
+#include "Options/OptionServices.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>

@@ -1,5 +1,5 @@
 // Questions about the options of a list, and every read and write by option name.
-#include "BaseOptionList.h"
+#include "Options/BaseOptionList.h"
 
 #include <set>
 

@@ -1,9 +1,9 @@
 // The option-list form of settings packets (one "bopt:" field per set option under a struct)
 // and of catalogue settings rows, with the rules for legacy packets and damaged crop values.
-#include "BaseOptionList.h"
-#include "NewSettingsItem.h"
-#include "OptionList.h"
-#include "OptionServices.h"
+#include "Options/BaseOptionList.h"
+#include "Catalogue/NewSettingsItem.h"
+#include "Options/OptionList.h"
+#include "Options/OptionServices.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>

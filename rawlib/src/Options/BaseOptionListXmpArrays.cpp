@@ -1,6 +1,6 @@
 // Integer and real arrays to and from list texts without dimensions: one column, one row per
 // element (XMP integer lists, EXIF rational lists).
-#include "BaseOptionList.h"
+#include "Options/BaseOptionList.h"
 
 namespace {
 

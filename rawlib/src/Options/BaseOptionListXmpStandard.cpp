@@ -1,9 +1,9 @@
 // Option values in the text forms of the standard schemas, converted by the library's value
 // converter (dates, colour label names, rationals).
-#include "BModulator.h"
-#include "BaseOptionList.h"
-#include "ExifList.h"
-#include "OptionServices.h"
+#include "Metadata/BModulator.h"
+#include "Options/BaseOptionList.h"
+#include "Metadata/ExifList.h"
+#include "Options/OptionServices.h"
 
 namespace {
 

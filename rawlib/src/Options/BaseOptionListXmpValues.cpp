@@ -1,7 +1,7 @@
 // Single option values from and to standard XMP properties, named by tags such as
 // "exif:GPSAltitudeRef": a prefix that g_schemas resolves, a colon and a property name.
-#include "BaseOptionList.h"
-#include "XmpNamespaces.h"
+#include "Options/BaseOptionList.h"
+#include "Options/XmpNamespaces.h"
 
 #include <QRegularExpression>
 

@@ -1,4 +1,4 @@
-#include "OptionArrays.h"
+#include "Options/OptionArrays.h"
 
 #include <QIODevice>
 #include <QStringList>

@@ -1,7 +1,7 @@
 // The processing option catalogue: every built-in option of a version with its factory default and
 // its neutral value, declared once into both processing tables at library start-up.
-#include "OptionList.h"
-#include "OptionServices.h"
+#include "Options/OptionList.h"
+#include "Options/OptionServices.h"
 
 #include <QCoreApplication>
 

@@ -1,6 +1,6 @@
 // The processing option list: its constructors, the row declaration into both tables, and the
 // comparisons of two lists.
-#include "OptionList.h"
+#include "Options/OptionList.h"
 
 OptionList::OptionList(bool bare) : BaseOptionList(s_table)
 {

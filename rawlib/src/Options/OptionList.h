@@ -3,7 +3,7 @@
 // which holds a version's development settings and its metadata. A twin table with the same
 // definitions holds the neutral values.
 
-#include "BaseOptionList.h"
+#include "Options/BaseOptionList.h"
 
 #include <QList>
 #include <vector>

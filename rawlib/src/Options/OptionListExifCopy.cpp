@@ -1,10 +1,10 @@
 // An image's own EXIF, IPTC and GPS fields, carried from the image reader's metadata list into the
 // processing option list. A value the list holds already is kept; keywords and supplemental
 // categories are merged.
-#include "BModulator.h"
-#include "ExifList.h"
-#include "OptionList.h"
-#include "OptionServices.h"
+#include "Metadata/BModulator.h"
+#include "Metadata/ExifList.h"
+#include "Options/OptionList.h"
+#include "Options/OptionServices.h"
 
 #include <QRegularExpression>
 

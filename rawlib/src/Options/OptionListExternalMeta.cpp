@@ -1,9 +1,9 @@
 // Metadata that other software wrote into XMP, read into a processing option list: each metadata
 // option from the property its description names, then the keyword and category merges.
-#include "BModulator.h"
-#include "OptionList.h"
-#include "OptionServices.h"
-#include "XmpNamespaces.h"
+#include "Metadata/BModulator.h"
+#include "Options/OptionList.h"
+#include "Options/OptionServices.h"
+#include "Options/XmpNamespaces.h"
 
 #include <QSet>
 

@@ -2,9 +2,9 @@
 // Coordinates: EXIF keeps three rationals and a hemisphere letter; the option list and XMP keep
 // "51,30,15N" or "51,30.25N". Altitudes: the list keeps a signed text, XMP the unsigned value and a
 // reference. Dates: the list keeps "yyyy-MM-dd HH:mm:ss[.zzz][+hh:mm]", XMP the ISO 8601 form.
-#include "BModulator.h"
-#include "OptionList.h"
-#include "OptionServices.h"
+#include "Metadata/BModulator.h"
+#include "Options/OptionList.h"
+#include "Options/OptionServices.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 // Metadata operations of the processing option list: the metadata kept apart from the development
 // settings (cleared, merged, copied as the data of one photograph), tool resets and group copies;
 // and the change list that carries a set of changed options.
-#include "OptionList.h"
+#include "Options/OptionList.h"
 
 namespace {
 

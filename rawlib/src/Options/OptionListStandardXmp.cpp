@@ -1,7 +1,7 @@
 // A version's metadata under the published schemas (Dublin Core, Photoshop, IPTC Core, XMP
 // Rights, XMP basic, Lightroom, EXIF) for sidecars and output files.
-#include "OptionList.h"
-#include "XmpNamespaces.h"
+#include "Options/OptionList.h"
+#include "Options/XmpNamespaces.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "OptionServices.h"
+#include "Options/OptionServices.h"
 
-#include "BModulator.h"
-#include "Globals.h"
-#include "PluginHubImpl.h"
-#include "PluginManager.h"
+#include "Metadata/BModulator.h"
+#include "Globals/Globals.h"
+#include "Plugins/PluginHubImpl.h"
+#include "Plugins/PluginManager.h"
 
 #include <QLocale>
 #include <QStringList>

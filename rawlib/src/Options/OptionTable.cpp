@@ -1,6 +1,6 @@
-#include "OptionTable.h"
+#include "Options/OptionTable.h"
 
-#include "BaseOptionList.h"
+#include "Options/BaseOptionList.h"
 
 #include <QDebug>
 #include <QMetaType>

@@ -1,14 +1,14 @@
-#include "XMLPropertyScribe.h"
+#include "Options/XMLPropertyScribe.h"
 
-#include "CKeyword.h"
-#include "XmpNamespaces.h"
+#include "Keywords/CKeyword.h"
+#include "Options/XmpNamespaces.h"
 
 #include <QDebug>
 #include <QDomImplementation>
 #include <QFile>
 #include <QMetaEnum>
 #include <QSaveFile>
-#include "SaveFileCommit.h"
+#include "Utilities/SaveFileCommit.h"
 #include <QTextStream>
 
 namespace {

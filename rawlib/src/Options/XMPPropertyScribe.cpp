@@ -1,6 +1,6 @@
-#include "XMPPropertyScribe.h"
+#include "Options/XMPPropertyScribe.h"
 
-#include "XmpNamespaces.h"
+#include "Options/XmpNamespaces.h"
 
 #include <QDebug>
 #include <QMetaEnum>

@@ -1,7 +1,7 @@
 #pragma once
 // Object properties in an XMP namespace of their own, and single named values of an XMP packet.
 
-#include "XQString.h"
+#include "Utilities/XQString.h"
 #include "XmpToolkit.h"
 
 #include <QMetaProperty>

@@ -1,4 +1,4 @@
-#include "XmpNamespaces.h"
+#include "Options/XmpNamespaces.h"
 
 #include <mutex>
 

@@ -2,8 +2,8 @@
 // The library's XMP namespaces: ten of its own on one namespace base, and the standard schemas
 // whose prefixes code resolves through g_schemas.
 
-#include "BString.h"
-#include "XQString.h"
+#include "Utilities/BString.h"
+#include "Utilities/XQString.h"
 #include "XmpToolkit.h"
 
 #include <QMap>

@@ -1,16 +1,16 @@
-#include "AutoLevelFilter.h"
+#include "Pipe/AutoLevelFilter.h"
 
-#include "BError.h"
-#include "BImage.h"
-#include "HistogramAsset.h"
-#include "LayerFilter.h"
-#include "OptionList.h"
-#include "PipeSettings.h"
-#include "ProcessingSettings.h"
-#include "SettingsLayer.h"
-#include "StackTile.h"
-#include "TileStack.h"
-#include "VersionAsset.h"
+#include "Utilities/BError.h"
+#include "Utilities/Image/BImage.h"
+#include "Asset/HistogramAsset.h"
+#include "Pipe/LayerFilter.h"
+#include "Options/OptionList.h"
+#include "Pipe/PipeSettings.h"
+#include "Settings/ProcessingSettings.h"
+#include "Settings/SettingsLayer.h"
+#include "Pipe/StackTile.h"
+#include "Pipe/TileStack.h"
+#include "Asset/VersionAsset.h"
 
 namespace {
 const QString kSource = QStringLiteral("src/Pipe/AutoLevelFilter");
@@ -67,6 +67,6 @@ void AutoLevelFilter::run(const ProcessingSettings& ps, const PipeSettings& pipe
                             highlight);
 }
 
-#include "PipeFilterFactories.h"
+#include "Pipe/PipeFilterFactories.h"
 
 PipeFilter* PipeFilterFactories::createAutoLevelFilter() { return new AutoLevelFilter; }

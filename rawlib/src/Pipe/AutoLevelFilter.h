@@ -2,7 +2,7 @@
 // Automatic levels from the main layer's settings: each tile is stretched by the version's
 // auto-level histogram so that the clipped ends of the whole image become black and white.
 
-#include "PipeFilter.h"
+#include "Pipe/PipeFilter.h"
 
 class AutoLevelFilter : public PipeFilter
 {

@@ -1,4 +1,4 @@
-#include "CExtent3D.h"
+#include "Pipe/CExtent3D.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "CIECAM02Filter.h"
+#include "Pipe/CIECAM02Filter.h"
 
 #include <cmath>
 

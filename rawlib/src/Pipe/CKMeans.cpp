@@ -1,6 +1,6 @@
-#include "CKMeans.h"
+#include "Pipe/CKMeans.h"
 
-#include "CRandomMinStd.h"
+#include "Pipe/CRandomMinStd.h"
 
 #include <algorithm>
 #include <cmath>

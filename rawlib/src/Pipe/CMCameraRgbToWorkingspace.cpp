@@ -1,19 +1,19 @@
-#include "CMCameraRgbToWorkingspace.h"
+#include "Pipe/CMCameraRgbToWorkingspace.h"
 
-#include "BError.h"
-#include "BImage.h"
-#include "CMRgbToLabFilter.h"
-#include "CameraReader.h"
-#include "CameraToneCurve.h"
-#include "Globals.h"
-#include "ICCManager.h"
-#include "LabbyConversion.h"
-#include "OptionList.h"
-#include "PipeCameraReader.h"
-#include "PipeSettings.h"
-#include "ProcessingSettings.h"
-#include "SettingsLayer.h"
-#include "StackTile.h"
+#include "Utilities/BError.h"
+#include "Utilities/Image/BImage.h"
+#include "Pipe/CMRgbToLabFilter.h"
+#include "CameraReader/CameraReader.h"
+#include "Pipe/CameraToneCurve.h"
+#include "Globals/Globals.h"
+#include "ICCManager/ICCManager.h"
+#include "ICCManager/LabbyConversion.h"
+#include "Options/OptionList.h"
+#include "Pipe/PipeCameraReader.h"
+#include "Pipe/PipeSettings.h"
+#include "Settings/ProcessingSettings.h"
+#include "Settings/SettingsLayer.h"
+#include "Pipe/StackTile.h"
 
 #include <cmath>
 
@@ -160,7 +160,7 @@ void CameraRgbToWsFilter::runLegacy(const ProcessingSettings&, const PipeSetting
                      __LINE__);
 }
 
-#include "PipeFilterFactories.h"
+#include "Pipe/PipeFilterFactories.h"
 
 PipeFilter* PipeFilterFactories::createCameraRgbToWsRenderedFilter()
 {

@@ -4,7 +4,7 @@
 // data after the tone steps. Matrix-and-curve profiles close to linear take one matrix pass
 // with the camera's tone curve as a table; other profiles go through the colour engine.
 
-#include "PipeFilter.h"
+#include "Pipe/PipeFilter.h"
 
 #include <QSharedPointer>
 

@@ -1,14 +1,14 @@
-#include "CMRgbToLabFilter.h"
+#include "Pipe/CMRgbToLabFilter.h"
 
-#include "BError.h"
-#include "CameraReader.h"
-#include "Globals.h"
-#include "ICCManager.h"
-#include "OptionList.h"
-#include "PipeCameraReader.h"
-#include "PipeSettings.h"
-#include "ProcessingSettings.h"
-#include "SettingsLayer.h"
+#include "Utilities/BError.h"
+#include "CameraReader/CameraReader.h"
+#include "Globals/Globals.h"
+#include "ICCManager/ICCManager.h"
+#include "Options/OptionList.h"
+#include "Pipe/PipeCameraReader.h"
+#include "Pipe/PipeSettings.h"
+#include "Settings/ProcessingSettings.h"
+#include "Settings/SettingsLayer.h"
 
 #include <QDebug>
 #include <QDir>

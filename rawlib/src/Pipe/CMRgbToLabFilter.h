@@ -3,7 +3,7 @@
 // camera's profile for raw files, or the file's embedded (else the reader's default) profile;
 // and the look profiles chained behind ERIMM input profiles.
 
-#include "BString.h"
+#include "Utilities/BString.h"
 
 #include <QSharedPointer>
 

@@ -1,4 +1,4 @@
-#include "CMask08.h"
+#include "Pipe/CMask08.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "CRandomMinStd.h"
+#include "Pipe/CRandomMinStd.h"
 
 namespace {
 constexpr long kM = 2147483647;

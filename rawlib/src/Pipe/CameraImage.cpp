@@ -1,6 +1,6 @@
-#include "CameraImage.h"
+#include "Pipe/CameraImage.h"
 
-#include "BImage.h"
+#include "Utilities/Image/BImage.h"
 
 CameraImage::CameraImage(BImage* image, bool owned) : m_image(image), m_owned(owned) {}
 

@@ -1,7 +1,7 @@
 #pragma once
 // ICameraImage over a BImage, deleting the image with itself when it owns it.
 
-#include "ICameraImage.h"
+#include "Pipe/ICameraImage.h"
 
 class BImage;
 

@@ -1,6 +1,6 @@
-#include "CameraToneCurve.h"
+#include "Pipe/CameraToneCurve.h"
 
-#include "Spline.h"
+#include "Utilities/Spline.h"
 
 #include <QDebug>
 #include <QMutexLocker>

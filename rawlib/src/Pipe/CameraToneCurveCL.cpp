@@ -1,8 +1,8 @@
 // The OpenCL buffer of a camera tone curve. Kept in a file of its own so that the CPU steps,
 // which use only the table, do not pull the OpenCL manager into every program that links them.
-#include "CameraToneCurve.h"
+#include "Pipe/CameraToneCurve.h"
 
-#include "CLManager.h"
+#include "OpenCL/CLManager.h"
 
 #include <QDebug>
 #include <QMutexLocker>

@@ -1,17 +1,17 @@
-#include "CloneLayerFilter.h"
+#include "Pipe/CloneLayerFilter.h"
 
-#include "BError.h"
-#include "BImage.h"
-#include "CloneRegion.h"
-#include "LayerHelper.h"
-#include "PipeSettings.h"
-#include "ProcessingSettings.h"
-#include "SettingsLayer.h"
-#include "SettingsRegion.h"
-#include "StackTile.h"
-#include "TileProcessingRect.h"
-#include "TileStack.h"
-#include "VersionAsset.h"
+#include "Utilities/BError.h"
+#include "Utilities/Image/BImage.h"
+#include "Regions/CloneRegion.h"
+#include "Pipe/LayerHelper.h"
+#include "Pipe/PipeSettings.h"
+#include "Settings/ProcessingSettings.h"
+#include "Settings/SettingsLayer.h"
+#include "Regions/SettingsRegion.h"
+#include "Pipe/StackTile.h"
+#include "Utilities/Image/TileProcessingRect.h"
+#include "Pipe/TileStack.h"
+#include "Asset/VersionAsset.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -191,6 +191,6 @@ void CloneLayerFilter::cloneRegion(const PipeSettings& pipe, StackTile& tile, Ti
     }
 }
 
-#include "PipeFilterFactories.h"
+#include "Pipe/PipeFilterFactories.h"
 
 PipeFilter* PipeFilterFactories::createCloneLayerFilter() { return new CloneLayerFilter; }

@@ -3,7 +3,7 @@
 // source offset, mixed in through the region's own alpha. Every region reads the step's input,
 // never what an earlier region wrote.
 
-#include "PipeFilter.h"
+#include "Pipe/PipeFilter.h"
 
 #include <QRect>
 

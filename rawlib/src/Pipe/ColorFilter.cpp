@@ -1,13 +1,13 @@
-#include "ColorFilter.h"
+#include "Pipe/ColorFilter.h"
 
-#include "BError.h"
-#include "BImage.h"
-#include "ColourMaths.h"
-#include "OptionList.h"
-#include "PipeFilterFactories.h"
-#include "ProcessingSettings.h"
-#include "SettingsLayer.h"
-#include "StackTile.h"
+#include "Utilities/BError.h"
+#include "Utilities/Image/BImage.h"
+#include "Utilities/ColourMaths.h"
+#include "Options/OptionList.h"
+#include "Pipe/PipeFilterFactories.h"
+#include "Settings/ProcessingSettings.h"
+#include "Settings/SettingsLayer.h"
+#include "Pipe/StackTile.h"
 
 #include <cmath>
 

@@ -3,7 +3,7 @@
 // scale and a vibrance boost, worked per pixel in HSL or HSV of the linear samples. An
 // adjustment layer blends through its alpha here, not in the base.
 
-#include "LayerFilter.h"
+#include "Pipe/LayerFilter.h"
 
 class ColorFilter : public LayerFilter
 {

@@ -1,14 +1,14 @@
-#include "CropFilter.h"
+#include "Pipe/CropFilter.h"
 
-#include "BImage.h"
-#include "LayerFilter.h"
-#include "OptionList.h"
-#include "PipeSettings.h"
-#include "ProcessingSettings.h"
-#include "SettingsLayer.h"
-#include "StackTile.h"
-#include "TileMapper.h"
-#include "TileStack.h"
+#include "Utilities/Image/BImage.h"
+#include "Pipe/LayerFilter.h"
+#include "Options/OptionList.h"
+#include "Pipe/PipeSettings.h"
+#include "Settings/ProcessingSettings.h"
+#include "Settings/SettingsLayer.h"
+#include "Pipe/StackTile.h"
+#include "Pipe/TileMapper.h"
+#include "Pipe/TileStack.h"
 
 #include <QDebug>
 
@@ -195,6 +195,6 @@ void CropFilter::run(const ProcessingSettings& ps, const PipeSettings& pipe, Sta
     }
 }
 
-#include "PipeFilterFactories.h"
+#include "Pipe/PipeFilterFactories.h"
 
 PipeFilter* PipeFilterFactories::createCropFilter() { return new CropFilter; }

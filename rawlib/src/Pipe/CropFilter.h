@@ -2,7 +2,7 @@
 // Cuts the image to the version's crop rectangle, in renderings whose pipe settings carry the
 // crop flag. The rectangle is stored at full resolution and mapped to the pipe's mip level.
 
-#include "PipeFilter.h"
+#include "Pipe/PipeFilter.h"
 
 #include <QRectF>
 

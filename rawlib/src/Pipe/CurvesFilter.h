@@ -3,7 +3,7 @@
 // channel. Each curve becomes a 65536-entry table, kept on the version per layer and rebuilt
 // only when the version marks it dirty after a change of the curve options.
 
-#include "LayerFilter.h"
+#include "Pipe/LayerFilter.h"
 
 #include <cstdint>
 

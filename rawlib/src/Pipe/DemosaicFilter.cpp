@@ -1,16 +1,16 @@
-#include "DemosaicFilter.h"
+#include "Pipe/DemosaicFilter.h"
 
-#include "BError.h"
-#include "BImage.h"
-#include "CameraImage.h"
-#include "CameraReader.h"
-#include "CameraReaderAsset.h"
-#include "CameraReaderObjectsFactory.h"
-#include "PipeCameraReader.h"
-#include "PipeFilterFactories.h"
-#include "PipeSettings.h"
-#include "PreScalingFilter.h"
-#include "StackTile.h"
+#include "Utilities/BError.h"
+#include "Utilities/Image/BImage.h"
+#include "Pipe/CameraImage.h"
+#include "CameraReader/CameraReader.h"
+#include "Asset/CameraReaderAsset.h"
+#include "CameraReader.Utils/CameraReaderObjectsFactory.h"
+#include "Pipe/PipeCameraReader.h"
+#include "Pipe/PipeFilterFactories.h"
+#include "Pipe/PipeSettings.h"
+#include "Pipe/PreScalingFilter.h"
+#include "Pipe/StackTile.h"
 
 #include <QCoreApplication>
 #include <QDebug>

@@ -2,7 +2,7 @@
 // Full-size raw tiles: the camera reader turns the mosaic of the raw data step into three
 // 16-bit planes with the pipe's border.
 
-#include "PipeFilter.h"
+#include "Pipe/PipeFilter.h"
 
 class DemosaicFilter : public PipeFilter
 {

@@ -1,11 +1,11 @@
-#include "EqualizerFilter_Builtin.h"
+#include "Pipe/EqualizerFilter_Builtin.h"
 
-#include "OptionList.h"
-#include "PipeFilterFactories.h"
-#include "ProcessingSettings.h"
-#include "SettingsLayer.h"
-#include "StackTile.h"
-#include "Zizevadi.h"
+#include "Options/OptionList.h"
+#include "Pipe/PipeFilterFactories.h"
+#include "Settings/ProcessingSettings.h"
+#include "Settings/SettingsLayer.h"
+#include "Pipe/StackTile.h"
+#include "Pipe/Zizevadi.h"
 
 #include <cmath>
 

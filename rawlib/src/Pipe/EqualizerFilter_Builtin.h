@@ -2,7 +2,7 @@
 // The raw exposure compensation of camera profiling: the whole tile times 2^rawExposure. Only a
 // pipe built in profiler mode holds this step.
 
-#include "PipeFilter.h"
+#include "Pipe/PipeFilter.h"
 
 class EqualizerFilter_Builtin : public PipeFilter
 {

@@ -1,17 +1,17 @@
-#include "ExposureFilter.h"
+#include "Pipe/ExposureFilter.h"
 
-#include "BError.h"
-#include "BImage.h"
-#include "CameraReader.h"
-#include "CameraReaderAsset.h"
-#include "ExposureLutAsset.h"
-#include "OptionList.h"
-#include "PipeCameraReader.h"
-#include "PipeSettings.h"
-#include "ProcessingSettings.h"
-#include "SettingsLayer.h"
-#include "StackTile.h"
-#include "VersionAsset.h"
+#include "Utilities/BError.h"
+#include "Utilities/Image/BImage.h"
+#include "CameraReader/CameraReader.h"
+#include "Asset/CameraReaderAsset.h"
+#include "Asset/ExposureLutAsset.h"
+#include "Options/OptionList.h"
+#include "Pipe/PipeCameraReader.h"
+#include "Pipe/PipeSettings.h"
+#include "Settings/ProcessingSettings.h"
+#include "Settings/SettingsLayer.h"
+#include "Pipe/StackTile.h"
+#include "Asset/VersionAsset.h"
 
 #include <QDebug>
 
@@ -229,6 +229,6 @@ void ExposureFilter::runExposure(const ProcessingSettings&, const PipeSettings& 
     }
 }
 
-#include "PipeFilterFactories.h"
+#include "Pipe/PipeFilterFactories.h"
 
 PipeFilter* PipeFilterFactories::createExposureFilter() { return new ExposureFilter; }

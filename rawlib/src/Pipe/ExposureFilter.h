@@ -4,7 +4,7 @@
 // exposure lookup asset. Adjustment layers blend through their alpha image here; pixels a
 // layer does not reach (alpha 0) are never written.
 
-#include "LayerFilter.h"
+#include "Pipe/LayerFilter.h"
 
 class OptionList;
 

@@ -1,3 +1,3 @@
-#include "ExtraPipeSettings.h"
+#include "Pipe/ExtraPipeSettings.h"
 
 ExtraPipeSettings::~ExtraPipeSettings() = default;

@@ -1,13 +1,13 @@
-#include "FillLightFilter.h"
+#include "Pipe/FillLightFilter.h"
 
-#include "BError.h"
-#include "BImage.h"
-#include "OptionList.h"
-#include "PipeCameraReader.h"
-#include "PipeSettings.h"
-#include "ProcessingSettings.h"
-#include "SettingsLayer.h"
-#include "StackTile.h"
+#include "Utilities/BError.h"
+#include "Utilities/Image/BImage.h"
+#include "Options/OptionList.h"
+#include "Pipe/PipeCameraReader.h"
+#include "Pipe/PipeSettings.h"
+#include "Settings/ProcessingSettings.h"
+#include "Settings/SettingsLayer.h"
+#include "Pipe/StackTile.h"
 
 #include <cmath>
 #include <vector>
@@ -100,6 +100,6 @@ void FillLightFilter::runLayer(const ProcessingSettings& ps, const PipeSettings&
     }
 }
 
-#include "PipeFilterFactories.h"
+#include "Pipe/PipeFilterFactories.h"
 
 PipeFilter* PipeFilterFactories::createFillLightFilter() { return new FillLightFilter; }

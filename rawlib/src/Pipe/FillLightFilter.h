@@ -2,7 +2,7 @@
 // Fill light per settings layer: each pixel times a gain from 2^fillamount (darkest) down to 1
 // at the brightness `fillrange` of white, driven by a luminance mask of the pixel's own row.
 
-#include "LayerFilter.h"
+#include "Pipe/LayerFilter.h"
 
 class FillLightFilter : public LayerFilter
 {

@@ -1,11 +1,11 @@
-#include "HealRendererFilter.h"
+#include "Pipe/HealRendererFilter.h"
 
-#include "BImage.h"
-#include "CloneRegion.h"
-#include "LayerHelper.h"
-#include "Renderer.h"
-#include "StackTile.h"
-#include "TileStack.h"
+#include "Utilities/Image/BImage.h"
+#include "Regions/CloneRegion.h"
+#include "Pipe/LayerHelper.h"
+#include "Pipe/Renderer.h"
+#include "Pipe/StackTile.h"
+#include "Pipe/TileStack.h"
 
 HealRendererFilter::~HealRendererFilter() = default;
 
@@ -43,6 +43,6 @@ void HealRendererFilter::run(const ProcessingSettings&, const PipeSettings& pipe
     }
 }
 
-#include "PipeFilterFactories.h"
+#include "Pipe/PipeFilterFactories.h"
 
 PipeFilter* PipeFilterFactories::createHealRendererFilter() { return new HealRendererFilter; }

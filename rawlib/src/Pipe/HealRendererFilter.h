@@ -2,7 +2,7 @@
 // Hands out the heal step's tiles: each waits until the stack's healing renderer has produced the
 // cached buffer at its grid cell and copies it.
 
-#include "PipeFilter.h"
+#include "Pipe/PipeFilter.h"
 
 class HealRendererFilter : public PipeFilter
 {

@@ -1,4 +1,4 @@
-#include "HealingClone.h"
+#include "Pipe/HealingClone.h"
 
 #include <QDebug>
 

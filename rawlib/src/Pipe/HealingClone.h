@@ -3,8 +3,8 @@
 // frame around the region is spread over its interior (Laplace's equation, solved by successive
 // over-relaxation), and the source is multiplied by it. Knows nothing of tiles or regions.
 
-#include "Array2D.h"
-#include "MathVector.h"
+#include "Utilities/Array2D.h"
+#include "Utilities/MathVector.h"
 
 #include <atomic>
 #include <cstdint>

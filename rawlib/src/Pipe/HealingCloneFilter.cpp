@@ -1,17 +1,17 @@
-#include "HealingCloneFilter.h"
+#include "Pipe/HealingCloneFilter.h"
 
-#include "BError.h"
-#include "BImage.h"
-#include "CloneRegion.h"
-#include "HealingCloneRenderer.h"
-#include "LayerFilter.h"
-#include "LayerHelper.h"
-#include "PipeSettings.h"
-#include "ProcessingSettings.h"
-#include "SettingsLayer.h"
-#include "SettingsRegion.h"
-#include "StackTile.h"
-#include "TileStack.h"
+#include "Utilities/BError.h"
+#include "Utilities/Image/BImage.h"
+#include "Regions/CloneRegion.h"
+#include "Pipe/HealingCloneRenderer.h"
+#include "Pipe/LayerFilter.h"
+#include "Pipe/LayerHelper.h"
+#include "Pipe/PipeSettings.h"
+#include "Settings/ProcessingSettings.h"
+#include "Settings/SettingsLayer.h"
+#include "Regions/SettingsRegion.h"
+#include "Pipe/StackTile.h"
+#include "Pipe/TileStack.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -186,6 +186,6 @@ void HealingCloneFilter::renderRegion(StackTile& tile, const PipeSettings& pipe,
     }
 }
 
-#include "PipeFilterFactories.h"
+#include "Pipe/PipeFilterFactories.h"
 
 PipeFilter* PipeFilterFactories::createHealingCloneFilter() { return new HealingCloneFilter; }

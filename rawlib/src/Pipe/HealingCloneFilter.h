@@ -4,7 +4,7 @@
 // blending through the region's alpha otherwise. The healing itself is the stack's
 // HealingCloneRenderer's, made here on first need and kept as the stack's child.
 
-#include "PipeFilter.h"
+#include "Pipe/PipeFilter.h"
 
 #include <QRect>
 

@@ -4,8 +4,8 @@
 // keeps the results, cached per region id across recomputations. The blemish filter paints the
 // results into its tiles with renderOn.
 
-#include "HealingClone.h"
-#include "Renderer.h"
+#include "Pipe/HealingClone.h"
+#include "Pipe/Renderer.h"
 
 #include <QRect>
 #include <QSize>

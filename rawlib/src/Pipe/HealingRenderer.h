@@ -3,7 +3,7 @@
 // cell, and 101 passes over the cells a heal region touches, each pass starting only when every
 // touched cell has finished the one before. A settings change aborts the render.
 
-#include "Renderer.h"
+#include "Pipe/Renderer.h"
 
 #include <QPoint>
 

@@ -1,14 +1,14 @@
-#include "HighlightFilter.h"
+#include "Pipe/HighlightFilter.h"
 
-#include "BError.h"
-#include "BImage.h"
-#include "CameraReader.h"
-#include "OptionList.h"
-#include "PipeCameraReader.h"
-#include "PipeSettings.h"
-#include "ProcessingSettings.h"
-#include "SettingsLayer.h"
-#include "StackTile.h"
+#include "Utilities/BError.h"
+#include "Utilities/Image/BImage.h"
+#include "CameraReader/CameraReader.h"
+#include "Options/OptionList.h"
+#include "Pipe/PipeCameraReader.h"
+#include "Pipe/PipeSettings.h"
+#include "Settings/ProcessingSettings.h"
+#include "Settings/SettingsLayer.h"
+#include "Pipe/StackTile.h"
 
 #include <QVariant>
 
@@ -137,6 +137,6 @@ void HighlightFilter::runLayer(const ProcessingSettings&, const PipeSettings& pi
     }
 }
 
-#include "PipeFilterFactories.h"
+#include "Pipe/PipeFilterFactories.h"
 
 PipeFilter* PipeFilterFactories::createHighlightFilter() { return new HighlightFilter; }

@@ -3,8 +3,8 @@
 // pulled towards it (chroma scaled in proportion, hue kept). The white each layer starts from is
 // carried on the tile under "HLRecovery_WP", so later layers continue from the earlier ones.
 
-#include "CIECAM02Filter.h"
-#include "LayerFilter.h"
+#include "Pipe/CIECAM02Filter.h"
+#include "Pipe/LayerFilter.h"
 
 class HighlightFilter : public LayerFilter, public CIECAM02Filter
 {

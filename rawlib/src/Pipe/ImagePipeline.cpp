@@ -1,6 +1,6 @@
-#include "ImagePipeline.h"
+#include "Pipe/ImagePipeline.h"
 
-#include "PipeFilter.h"
+#include "Pipe/PipeFilter.h"
 
 #include <QDebug>
 

@@ -1,12 +1,12 @@
-#include "InvertFilter.h"
+#include "Pipe/InvertFilter.h"
 
-#include "BError.h"
-#include "BImage.h"
-#include "OptionList.h"
-#include "PipeFilterFactories.h"
-#include "PipeSettings.h"
-#include "SettingsLayer.h"
-#include "StackTile.h"
+#include "Utilities/BError.h"
+#include "Utilities/Image/BImage.h"
+#include "Options/OptionList.h"
+#include "Pipe/PipeFilterFactories.h"
+#include "Pipe/PipeSettings.h"
+#include "Settings/SettingsLayer.h"
+#include "Pipe/StackTile.h"
 
 namespace {
 const QString kSource = QStringLiteral("src/Pipe/InvertFilter");

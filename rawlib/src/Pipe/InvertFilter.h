@@ -1,7 +1,7 @@
 #pragma once
 // The negative of a settings layer: every sample replaced by its complement.
 
-#include "LayerFilter.h"
+#include "Pipe/LayerFilter.h"
 
 class InvertFilter : public LayerFilter
 {

@@ -8,7 +8,7 @@
 // position between renders, so a master's JPEG is decoded once while the renderer is cached
 // (purge drops it); a thumbnail's or preview's until one render has gone through it whole.
 
-#include "RingSourceRenderer.h"
+#include "Pipe/RingSourceRenderer.h"
 
 #include <QMutex>
 #include <QSize>

@@ -1,8 +1,8 @@
-#include "JpegSrcFilter.h"
+#include "Pipe/JpegSrcFilter.h"
 
-#include "PipeSettings.h"
-#include "SimpleJpegExtraPipeSettings.h"
-#include "VersionAsset.h"
+#include "Pipe/PipeSettings.h"
+#include "Pipe/SimpleJpegExtraPipeSettings.h"
+#include "Asset/VersionAsset.h"
 
 JpegSrcFilter::JpegSrcFilter(bool always)
     : RendererSrcFilter(QStringLiteral("JpegSrc"), QStringLiteral("JpegRenderer"), PipeSettings::Jpeg),

@@ -1,7 +1,7 @@
 #pragma once
 // The source step of JPEG images, decoded by the stack's "JpegRenderer".
 
-#include "RendererSrcFilter.h"
+#include "Pipe/RendererSrcFilter.h"
 
 class JpegSrcFilter : public RendererSrcFilter
 {

@@ -1,11 +1,11 @@
-#include "LabToRgbFilter.h"
+#include "Pipe/LabToRgbFilter.h"
 
-#include "BError.h"
-#include "ICCManager.h"
-#include "ImagePipeline.h"
-#include "Pipe.h"
-#include "RgbToLabFilter.h"
-#include "StackTile.h"
+#include "Utilities/BError.h"
+#include "ICCManager/ICCManager.h"
+#include "Pipe/ImagePipeline.h"
+#include "Pipe/Pipe.h"
+#include "Pipe/RgbToLabFilter.h"
+#include "Pipe/StackTile.h"
 
 #include <QCoreApplication>
 
@@ -33,6 +33,6 @@ void LabToRgbFilter::run(const ProcessingSettings&, const PipeSettings& pipe, St
     transform->releaseTransform();
 }
 
-#include "PipeFilterFactories.h"
+#include "Pipe/PipeFilterFactories.h"
 
 PipeFilter* PipeFilterFactories::createLabToRgbFilter() { return new LabToRgbFilter; }

@@ -1,7 +1,7 @@
 #pragma once
 // 16-bit Lab back to the linear working RGB after the steps that work on Lab.
 
-#include "PipeFilter.h"
+#include "Pipe/PipeFilter.h"
 
 class ImagePipeline;
 

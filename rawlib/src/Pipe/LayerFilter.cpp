@@ -1,15 +1,15 @@
-#include "LayerFilter.h"
+#include "Pipe/LayerFilter.h"
 
-#include "BError.h"
-#include "BImage.h"
-#include "OptionList.h"
-#include "PipeSettings.h"
-#include "ProcessingSettings.h"
-#include "SettingsLayer.h"
-#include "SettingsRegion.h"
-#include "StackTile.h"
-#include "TileStack.h"
-#include "VersionAsset.h"
+#include "Utilities/BError.h"
+#include "Utilities/Image/BImage.h"
+#include "Options/OptionList.h"
+#include "Pipe/PipeSettings.h"
+#include "Settings/ProcessingSettings.h"
+#include "Settings/SettingsLayer.h"
+#include "Regions/SettingsRegion.h"
+#include "Pipe/StackTile.h"
+#include "Pipe/TileStack.h"
+#include "Asset/VersionAsset.h"
 
 #include <cmath>
 

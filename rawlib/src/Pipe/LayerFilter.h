@@ -4,7 +4,7 @@
 // and opacity. Everything per tile (alpha images, what is rendered, the copies) lives on the
 // StackTile, so one filter object serves every tile at once and a retried run resumes.
 
-#include "PipeFilter.h"
+#include "Pipe/PipeFilter.h"
 
 class BImage;
 class SettingsLayer;

@@ -1,10 +1,10 @@
-#include "LayerHelper.h"
+#include "Pipe/LayerHelper.h"
 
-#include "BError.h"
-#include "ProcessingSettings.h"
-#include "Settings.h"
-#include "SettingsLayer.h"
-#include "SettingsRegion.h"
+#include "Utilities/BError.h"
+#include "Settings/ProcessingSettings.h"
+#include "Settings/Settings.h"
+#include "Settings/SettingsLayer.h"
+#include "Regions/SettingsRegion.h"
 
 namespace LayerHelper {
 

@@ -1,7 +1,7 @@
 #pragma once
 // How the pipe's heal, clone and blemish filters find the clone regions of the heal/clone layer.
 
-#include "CloneRegion.h"
+#include "Regions/CloneRegion.h"
 
 #include <vector>
 

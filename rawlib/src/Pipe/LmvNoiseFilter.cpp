@@ -1,19 +1,19 @@
-#include "LmvNoiseFilter.h"
+#include "Pipe/LmvNoiseFilter.h"
 
-#include "AutoNoiseProfileAsset.h"
-#include "BError.h"
-#include "BImage.h"
-#include "ExifAsset.h"
-#include "ImageMasterAsset.h"
-#include "NoiseEngineAsset.h"
-#include "OptionList.h"
-#include "PipeSettings.h"
-#include "Settings.h"
-#include "SettingsLayer.h"
-#include "StackTile.h"
-#include "TileProcessingRect.h"
-#include "TileStack.h"
-#include "VersionAsset.h"
+#include "Asset/AutoNoiseProfileAsset.h"
+#include "Utilities/BError.h"
+#include "Utilities/Image/BImage.h"
+#include "Asset/ExifAsset.h"
+#include "Asset/ImageMasterAsset.h"
+#include "Asset/NoiseEngineAsset.h"
+#include "Options/OptionList.h"
+#include "Pipe/PipeSettings.h"
+#include "Settings/Settings.h"
+#include "Settings/SettingsLayer.h"
+#include "Pipe/StackTile.h"
+#include "Utilities/Image/TileProcessingRect.h"
+#include "Pipe/TileStack.h"
+#include "Asset/VersionAsset.h"
 
 #include <QDebug>
 
@@ -226,6 +226,6 @@ void LmvNoiseFilter::writeTiledBuf(void* workPointer, LmvNPixel* in)
         }
 }
 
-#include "PipeFilterFactories.h"
+#include "Pipe/PipeFilterFactories.h"
 
 PipeFilter* PipeFilterFactories::createEngineNoiseFilter() { return new LmvNoiseFilter; }

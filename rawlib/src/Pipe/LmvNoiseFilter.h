@@ -3,8 +3,8 @@
 // 16-pixel border from the previous step's tiles into one 16-bit RGB buffer, filtered by the
 // version's noise engine and written back (its own pixels only).
 
-#include "LayerFilter.h"
-#include "NoiseLibrary.h"
+#include "Pipe/LayerFilter.h"
+#include "Asset/NoiseLibrary.h"
 
 #include <QRect>
 

@@ -1,15 +1,15 @@
-#include "LumivantFilter.h"
+#include "Pipe/LumivantFilter.h"
 
-#include "BError.h"
-#include "BImage.h"
-#include "LumivantAsset.h"
-#include "OptionList.h"
-#include "PipeSettings.h"
-#include "SettingsLayer.h"
-#include "StackTile.h"
-#include "TileProcessingRect.h"
-#include "TileStack.h"
-#include "VersionAsset.h"
+#include "Utilities/BError.h"
+#include "Utilities/Image/BImage.h"
+#include "Asset/LumivantAsset.h"
+#include "Options/OptionList.h"
+#include "Pipe/PipeSettings.h"
+#include "Settings/SettingsLayer.h"
+#include "Pipe/StackTile.h"
+#include "Utilities/Image/TileProcessingRect.h"
+#include "Pipe/TileStack.h"
+#include "Asset/VersionAsset.h"
 
 #include <QDebug>
 

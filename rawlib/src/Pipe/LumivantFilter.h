@@ -4,8 +4,8 @@
 // corrected alike. No pipe of the library holds it; a test pipe or a plug-in registers it under
 // "Lumivant" with `create`.
 
-#include "LayerFilter.h"
-#include "LumivantClassic.h"
+#include "Pipe/LayerFilter.h"
+#include "Asset/LumivantClassic.h"
 
 struct LVCallerData_tag;
 

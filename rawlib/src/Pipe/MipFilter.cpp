@@ -1,13 +1,13 @@
-#include "MipFilter.h"
+#include "Pipe/MipFilter.h"
 
-#include "BError.h"
-#include "BImage.h"
-#include "ImageMasterAsset.h"
-#include "PipeFilterFactories.h"
-#include "PipeSettings.h"
-#include "StackTile.h"
-#include "TileStack.h"
-#include "VersionAsset.h"
+#include "Utilities/BError.h"
+#include "Utilities/Image/BImage.h"
+#include "Asset/ImageMasterAsset.h"
+#include "Pipe/PipeFilterFactories.h"
+#include "Pipe/PipeSettings.h"
+#include "Pipe/StackTile.h"
+#include "Pipe/TileStack.h"
+#include "Asset/VersionAsset.h"
 
 #include <QCoreApplication>
 

@@ -3,7 +3,7 @@
 // pixel is the mean of the 2 x 2 pixels under it in the version's stack one level up, at this
 // same step.
 
-#include "PipeFilter.h"
+#include "Pipe/PipeFilter.h"
 
 class MipFilter : public PipeFilter
 {

@@ -1,13 +1,13 @@
-#include "MirrorFilter.h"
+#include "Pipe/MirrorFilter.h"
 
-#include "BImage.h"
-#include "LayerFilter.h"
-#include "OptionList.h"
-#include "PipeSettings.h"
-#include "ProcessingSettings.h"
-#include "SettingsLayer.h"
-#include "StackTile.h"
-#include "TileStack.h"
+#include "Utilities/Image/BImage.h"
+#include "Pipe/LayerFilter.h"
+#include "Options/OptionList.h"
+#include "Pipe/PipeSettings.h"
+#include "Settings/ProcessingSettings.h"
+#include "Settings/SettingsLayer.h"
+#include "Pipe/StackTile.h"
+#include "Pipe/TileStack.h"
 
 #include <QRect>
 
@@ -111,6 +111,6 @@ void MirrorFilter::run(const ProcessingSettings&, const PipeSettings& pipe, Stac
         }
 }
 
-#include "PipeFilterFactories.h"
+#include "Pipe/PipeFilterFactories.h"
 
 PipeFilter* PipeFilterFactories::createMirrorFilter() { return new MirrorFilter; }

@@ -2,7 +2,7 @@
 // Flips the image left to right when the version's mirror option is set. Rows stay in place;
 // the tile border outside the image reflects the mirrored row at the image edge.
 
-#include "PipeFilter.h"
+#include "Pipe/PipeFilter.h"
 
 class MirrorFilter : public PipeFilter
 {

@@ -1,11 +1,11 @@
-#include "MonitorConversion.h"
+#include "Pipe/MonitorConversion.h"
 
-#include "Globals.h"
-#include "ICCManager.h"
-#include "ImagePipeline.h"
-#include "PipeFilter.h"
-#include "SDKCMFilter.h"
-#include "TileStack.h"
+#include "Globals/Globals.h"
+#include "ICCManager/ICCManager.h"
+#include "Pipe/ImagePipeline.h"
+#include "Pipe/PipeFilter.h"
+#include "Pipe/SDKCMFilter.h"
+#include "Pipe/TileStack.h"
 
 #include <QDebug>
 #include <QFileInfo>

@@ -3,7 +3,7 @@
 // working space the main pipe's last colour step converted to, the linear working space, or
 // the space a JPEG was written in), so what is shown is converted from that space to the
 // monitor profile, through the soft-proofing profile when soft proofing is on.
-#include "BString.h"
+#include "Utilities/BString.h"
 
 #include <QSharedPointer>
 #include <QtGui/qrgb.h>

@@ -2,7 +2,7 @@
 // A step that never runs: it holds a filter's place (and step number) in a pipe until the
 // filter itself is built.
 
-#include "PipeFilter.h"
+#include "Pipe/PipeFilter.h"
 
 class PassThroughFilter : public PipeFilter
 {

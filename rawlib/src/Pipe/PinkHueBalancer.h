@@ -2,7 +2,7 @@
 // Correction of pink-hue highlights in decoded sensor samples. Nothing configures it in this
 // library, so balance() leaves the samples as they are.
 
-#include "BufferedPointer.h"
+#include "Utilities/Image/BufferedPointer.h"
 
 class CameraReader;
 class ICancellationSource;

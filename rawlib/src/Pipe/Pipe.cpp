@@ -1,9 +1,9 @@
-#include "Pipe.h"
+#include "Pipe/Pipe.h"
 
-#include "Globals.h"
-#include "JpegSrcFilter.h"
-#include "PipeFilterFactories.h"
-#include "TiffSrcFilter.h"
+#include "Globals/Globals.h"
+#include "Pipe/JpegSrcFilter.h"
+#include "Pipe/PipeFilterFactories.h"
+#include "Pipe/TiffSrcFilter.h"
 
 #include <QMutex>
 

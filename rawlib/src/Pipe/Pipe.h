@@ -1,7 +1,7 @@
 #pragma once
 // The main processing pipe, built once.
 
-#include "ImagePipeline.h"
+#include "Pipe/ImagePipeline.h"
 
 class Pipe : public ImagePipeline
 {

@@ -1,8 +1,8 @@
-#include "PipeCameraReader.h"
+#include "Pipe/PipeCameraReader.h"
 
-#include "CameraReaderAsset.h"
-#include "LayerFilter.h"
-#include "PipeSettings.h"
+#include "Asset/CameraReaderAsset.h"
+#include "Pipe/LayerFilter.h"
+#include "Pipe/PipeSettings.h"
 
 namespace PipeCameraReader {
 

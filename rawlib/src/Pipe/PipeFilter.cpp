@@ -1,6 +1,6 @@
-#include "PipeFilter.h"
+#include "Pipe/PipeFilter.h"
 
-#include "TileStack.h"
+#include "Pipe/TileStack.h"
 
 PipeFilter::~PipeFilter() = default;
 

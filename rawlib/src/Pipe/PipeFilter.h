@@ -2,7 +2,7 @@
 // The base of every step of a processing pipe. A filter object is shared by every tile stack
 // over its pipe and is run for many tiles at once: it keeps no per-run state, only its step.
 
-#include "Asset.h"
+#include "Asset/Asset.h"
 
 #include <QList>
 #include <QSize>

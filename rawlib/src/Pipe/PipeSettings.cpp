@@ -1,7 +1,7 @@
-#include "PipeSettings.h"
+#include "Pipe/PipeSettings.h"
 
-#include "PluginPipeSettingsImpl.h"
-#include "VersionAsset.h"
+#include "Plugins/PluginPipeSettingsImpl.h"
+#include "Asset/VersionAsset.h"
 
 PipeSettings::PipeSettings(int mip, bool crop, QSize tileSize, int tilePad, const AssetPtr<VersionAsset>& version,
                            const BString& readerType, ExtraPipeSettings* extra)

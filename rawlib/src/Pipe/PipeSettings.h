@@ -1,8 +1,8 @@
 #pragma once
 // The parameters of one tile stack as its filters see them.
 
-#include "Asset.h"
-#include "BString.h"
+#include "Asset/Asset.h"
+#include "Utilities/BString.h"
 
 #include <QSize>
 

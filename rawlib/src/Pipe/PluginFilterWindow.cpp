@@ -1,12 +1,12 @@
 // The main pipe's window for plug-in filters: after its own filters, before its steps are
 // numbered, the hub inserts into it while each plug-in registers its filters. (A file of its
 // own, so a test program can put its own filters there instead.)
-#include "PipeFilterFactories.h"
+#include "Pipe/PipeFilterFactories.h"
 
-#include "Globals.h"
-#include "Pipe.h"
-#include "PluginHubImpl.h"
-#include "PluginManager.h"
+#include "Globals/Globals.h"
+#include "Pipe/Pipe.h"
+#include "Plugins/PluginHubImpl.h"
+#include "Plugins/PluginManager.h"
 
 namespace PipeFilterFactories {
 void insertPluginFilters(ImagePipeline* pipe)

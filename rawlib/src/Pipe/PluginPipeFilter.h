@@ -3,8 +3,8 @@
 // with the plug-in views of the settings, the pipe settings and the tile. The plug-in keeps its
 // filter; the pipe owns the adapter.
 
-#include "LayerFilter.h"
-#include "PipeFilter.h"
+#include "Pipe/LayerFilter.h"
+#include "Pipe/PipeFilter.h"
 
 class PluginFilter_0;
 class PluginLayerFilter_0;

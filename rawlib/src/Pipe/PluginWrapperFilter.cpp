@@ -1,15 +1,15 @@
-#include "PluginWrapperFilter.h"
+#include "Pipe/PluginWrapperFilter.h"
 
-#include "BError.h"
-#include "OptionList.h"
-#include "PipeSettings.h"
-#include "Plugin.h"
-#include "ProcessingSettings.h"
-#include "RgbToLabFilter.h"
-#include "SettingsLayer.h"
-#include "StackTile.h"
-#include "TileStack.h"
-#include "VersionAsset.h"
+#include "Utilities/BError.h"
+#include "Options/OptionList.h"
+#include "Pipe/PipeSettings.h"
+#include "Plugins/Plugin.h"
+#include "Settings/ProcessingSettings.h"
+#include "Pipe/RgbToLabFilter.h"
+#include "Settings/SettingsLayer.h"
+#include "Pipe/StackTile.h"
+#include "Pipe/TileStack.h"
+#include "Asset/VersionAsset.h"
 
 #include <QCoreApplication>
 

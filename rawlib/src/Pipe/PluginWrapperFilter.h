@@ -2,7 +2,7 @@
 // Runs one pipe routine of an old-kind plug-in at its stage, per settings layer: the plug-in says
 // which layers need it and gets one record per tile and layer.
 
-#include "LayerFilter.h"
+#include "Pipe/LayerFilter.h"
 
 class Plugin;
 struct BPluginPipeData;

@@ -1,6 +1,6 @@
-#include "PostImageExtraPipeSettings.h"
+#include "Pipe/PostImageExtraPipeSettings.h"
 
-#include "TileStack.h"
+#include "Pipe/TileStack.h"
 
 #include <cmath>
 

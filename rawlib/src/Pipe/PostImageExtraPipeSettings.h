@@ -3,9 +3,9 @@
 // scale, converted between which profiles and how it is sharpened. The defaults pass the whole
 // image through unchanged.
 
-#include "Asset.h"
-#include "BString.h"
-#include "ExtraPipeSettings.h"
+#include "Asset/Asset.h"
+#include "Utilities/BString.h"
+#include "Pipe/ExtraPipeSettings.h"
 
 #include <QRect>
 

@@ -1,12 +1,12 @@
-#include "PostImageFilter.h"
+#include "Pipe/PostImageFilter.h"
 
-#include "BImage.h"
-#include "ICCManager.h"
-#include "LayerFilter.h"
-#include "PipeSettings.h"
-#include "PostImageExtraPipeSettings.h"
-#include "StackTile.h"
-#include "TileStack.h"
+#include "Utilities/Image/BImage.h"
+#include "ICCManager/ICCManager.h"
+#include "Pipe/LayerFilter.h"
+#include "Pipe/PipeSettings.h"
+#include "Pipe/PostImageExtraPipeSettings.h"
+#include "Pipe/StackTile.h"
+#include "Pipe/TileStack.h"
 
 #include <QDebug>
 
@@ -381,6 +381,6 @@ void PostImageFilter::sharpen(StackTile& tile, const PipeSettings& pipe)
     }
 }
 
-#include "PipeFilterFactories.h"
+#include "Pipe/PipeFilterFactories.h"
 
 PipeFilter* PipeFilterFactories::createPostImageFilter() { return new PostImageFilter; }

@@ -3,7 +3,7 @@
 // (bicubic up, stretched bicubic down), converts it to the output profile and applies the
 // output sharpening, all as the stack's PostImageExtraPipeSettings ask.
 
-#include "PipeFilter.h"
+#include "Pipe/PipeFilter.h"
 
 class PostImageExtraPipeSettings;
 

@@ -1,9 +1,9 @@
-#include "PostPipe.h"
+#include "Pipe/PostPipe.h"
 
-#include "PipeFilter.h"
-#include "PipeFilterFactories.h"
-#include "RedeyeBufFilter.h"
-#include "VersionStackSrcFilter.h"
+#include "Pipe/PipeFilter.h"
+#include "Pipe/PipeFilterFactories.h"
+#include "Pipe/RedeyeBufFilter.h"
+#include "Pipe/VersionStackSrcFilter.h"
 
 #include <QMutex>
 

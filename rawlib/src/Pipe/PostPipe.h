@@ -1,7 +1,7 @@
 #pragma once
 // The post-processing pipe: the rendered version's tiles, then the output steps.
 
-#include "ImagePipeline.h"
+#include "Pipe/ImagePipeline.h"
 
 class PostPipe : public ImagePipeline
 {

@@ -1,18 +1,18 @@
-#include "PreScalingFilter.h"
+#include "Pipe/PreScalingFilter.h"
 
-#include "BError.h"
-#include "BImage.h"
-#include "CameraReader.h"
-#include "CameraReaderAsset.h"
-#include "ExifAsset.h"
-#include "ImageMasterAsset.h"
-#include "LayerFilter.h"
-#include "PipeCameraReader.h"
-#include "PipeSettings.h"
-#include "StackTile.h"
-#include "TMMangler.h"
-#include "TileStack.h"
-#include "VersionAsset.h"
+#include "Utilities/BError.h"
+#include "Utilities/Image/BImage.h"
+#include "CameraReader/CameraReader.h"
+#include "Asset/CameraReaderAsset.h"
+#include "Asset/ExifAsset.h"
+#include "Asset/ImageMasterAsset.h"
+#include "Pipe/LayerFilter.h"
+#include "Pipe/PipeCameraReader.h"
+#include "Pipe/PipeSettings.h"
+#include "Pipe/StackTile.h"
+#include "Tasks/TMMangler.h"
+#include "Pipe/TileStack.h"
+#include "Asset/VersionAsset.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -168,6 +168,6 @@ void PreScalingFilter::run(const ProcessingSettings& ps, const PipeSettings& pip
     }
 }
 
-#include "PipeFilterFactories.h"
+#include "Pipe/PipeFilterFactories.h"
 
 PipeFilter* PipeFilterFactories::createPreScalingFilter() { return new PreScalingFilter; }

@@ -4,7 +4,7 @@
 // sure a stack's camera reader asset is built and set up from the image's EXIF data before the
 // raw steps ask the reader anything.
 
-#include "PipeFilter.h"
+#include "Pipe/PipeFilter.h"
 
 class CameraReader;
 

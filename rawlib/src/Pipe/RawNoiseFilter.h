@@ -3,7 +3,7 @@
 // of their same-colour neighbours, then (optionally) flat areas are pulled towards the median of
 // their neighbourhood with a strength tied to the image's ISO rating.
 
-#include "PipeFilter.h"
+#include "Pipe/PipeFilter.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "RedeyeBufFilter.h"
+#include "Pipe/RedeyeBufFilter.h"
 
 QString RedeyeBufFilter::name() const { return QStringLiteral("RedeyeBuf"); }
 

@@ -2,7 +2,7 @@
 // A step of the post pipe that keeps the tiles before the red-eye step as buffers of their own,
 // which the red-eye renderer corrects.
 
-#include "PipeFilter.h"
+#include "Pipe/PipeFilter.h"
 
 class RedeyeBufFilter : public PipeFilter
 {

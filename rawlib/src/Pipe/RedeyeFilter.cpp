@@ -1,13 +1,13 @@
-#include "RedeyeFilter.h"
+#include "Pipe/RedeyeFilter.h"
 
-#include "BError.h"
-#include "OptionList.h"
-#include "PipeFilterFactories.h"
-#include "ProcessingSettings.h"
-#include "RedeyeRenderer.h"
-#include "SettingsLayer.h"
-#include "StackTile.h"
-#include "TileStack.h"
+#include "Utilities/BError.h"
+#include "Options/OptionList.h"
+#include "Pipe/PipeFilterFactories.h"
+#include "Settings/ProcessingSettings.h"
+#include "Pipe/RedeyeRenderer.h"
+#include "Settings/SettingsLayer.h"
+#include "Pipe/StackTile.h"
+#include "Pipe/TileStack.h"
 
 #include <QMutexLocker>
 

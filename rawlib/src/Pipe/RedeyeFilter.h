@@ -2,7 +2,7 @@
 // The post pipe's red-eye step "Redeye": every tile waits for the stack's one RedeyeRenderer
 // and for the "RedeyeBuf" tiles the eye areas touch, then takes its corrected pixels.
 
-#include "PipeFilter.h"
+#include "Pipe/PipeFilter.h"
 
 class RedeyeFilter : public PipeFilter
 {

@@ -1,4 +1,4 @@
-#include "RedeyeRect.h"
+#include "Pipe/RedeyeRect.h"
 
 #include <cmath>
 #include <climits>

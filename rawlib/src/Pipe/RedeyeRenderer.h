@@ -6,8 +6,8 @@
 // Lock order: the stack's wait-list mutex (only to find or create the renderer), then the
 // renderer's lock, then one tile's wait-list mutex at a time.
 
-#include "RedeyeRect.h"
-#include "Renderer.h"
+#include "Pipe/RedeyeRect.h"
+#include "Pipe/Renderer.h"
 
 #include <QList>
 #include <QMap>

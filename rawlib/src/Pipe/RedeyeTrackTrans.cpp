@@ -1,4 +1,4 @@
-#include "RedeyeTrackTrans.h"
+#include "Pipe/RedeyeTrackTrans.h"
 
 #include <QDebug>
 #include <QStringList>

@@ -3,7 +3,7 @@
 // from the image it is normalised to into another, and reads it into eye areas for the renderer.
 // The base class leaves the spots where they are; the crop and straighten forms move them.
 
-#include "RedeyeRect.h"
+#include "Pipe/RedeyeRect.h"
 
 #include <QList>
 #include <QSize>

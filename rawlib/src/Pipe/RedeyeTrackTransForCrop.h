@@ -1,7 +1,7 @@
 #pragma once
 // Moves track spots into a crop of the source image.
 
-#include "RedeyeTrackTrans.h"
+#include "Pipe/RedeyeTrackTrans.h"
 
 #include <QRect>
 

@@ -2,7 +2,7 @@
 // Moves track spots through the straighten transform (source pixels to straightened pixels);
 // the step does not scale, so radii stay.
 
-#include "RedeyeTrackTrans.h"
+#include "Pipe/RedeyeTrackTrans.h"
 
 #include <QPointF>
 #include <QTransform>

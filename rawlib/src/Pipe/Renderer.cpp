@@ -1,8 +1,8 @@
-#include "Renderer.h"
+#include "Pipe/Renderer.h"
 
-#include "StackTile.h"
-#include "TMMangler.h"
-#include "TileStack.h"
+#include "Pipe/StackTile.h"
+#include "Tasks/TMMangler.h"
+#include "Pipe/TileStack.h"
 
 Renderer::Renderer(const AssetPtr<TileStack>& stack, int step, Allocator* allocator)
     : Asset(stack, allocator ? allocator : Asset::s_allocator), m_step(step)

@@ -3,7 +3,7 @@
 // source renderers, the healing renderer): tiles are queued with the renderer, which runs them
 // at a raised priority and fills them.
 
-#include "Asset.h"
+#include "Asset/Asset.h"
 
 #include <QMap>
 #include <QMutex>

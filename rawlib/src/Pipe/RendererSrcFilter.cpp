@@ -1,13 +1,13 @@
-#include "RendererSrcFilter.h"
+#include "Pipe/RendererSrcFilter.h"
 
-#include "BError.h"
-#include "BImage.h"
-#include "ImageMasterAsset.h"
-#include "PipeSettings.h"
-#include "Renderer.h"
-#include "StackTile.h"
-#include "TileStack.h"
-#include "VersionAsset.h"
+#include "Utilities/BError.h"
+#include "Utilities/Image/BImage.h"
+#include "Asset/ImageMasterAsset.h"
+#include "Pipe/PipeSettings.h"
+#include "Pipe/Renderer.h"
+#include "Pipe/StackTile.h"
+#include "Pipe/TileStack.h"
+#include "Asset/VersionAsset.h"
 
 RendererSrcFilter::RendererSrcFilter(const QString& name, const QString& rendererName, int fileType)
     : m_name(name), m_rendererName(rendererName), m_fileType(fileType)

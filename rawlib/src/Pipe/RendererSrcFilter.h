@@ -2,7 +2,7 @@
 // A source step whose tiles a renderer child of the stack decodes: a tile whose cached buffer
 // is not ready queues it on the renderer and blocks on it; a ready one is copied.
 
-#include "PipeFilter.h"
+#include "Pipe/PipeFilter.h"
 
 class RendererSrcFilter : public PipeFilter
 {

@@ -1,13 +1,13 @@
-#include "RgbToLabFilter.h"
+#include "Pipe/RgbToLabFilter.h"
 
-#include "BImage.h"
-#include "ICCManager.h"
-#include "ImagePipeline.h"
-#include "LabbyConversion.h"
-#include "Pipe.h"
-#include "PipeSettings.h"
-#include "StackTile.h"
-#include "TileStack.h"
+#include "Utilities/Image/BImage.h"
+#include "ICCManager/ICCManager.h"
+#include "Pipe/ImagePipeline.h"
+#include "ICCManager/LabbyConversion.h"
+#include "Pipe/Pipe.h"
+#include "Pipe/PipeSettings.h"
+#include "Pipe/StackTile.h"
+#include "Pipe/TileStack.h"
 
 #include <QDebug>
 
@@ -70,6 +70,6 @@ void RgbToLabFilter::run(const ProcessingSettings&, const PipeSettings& pipe, St
     CLabbyConversion::ConvertMatrixRgbToLab(tile.image(), white, m, active.width(), active.height());
 }
 
-#include "PipeFilterFactories.h"
+#include "Pipe/PipeFilterFactories.h"
 
 PipeFilter* PipeFilterFactories::createRgbToLabFilter() { return new RgbToLabFilter; }

@@ -2,7 +2,7 @@
 // Linear working RGB to 16-bit Lab for the steps that work on Lab, placed between this step and
 // "LabToRgb". With nothing running between the two (the built-in pipe) neither converts.
 
-#include "PipeFilter.h"
+#include "Pipe/PipeFilter.h"
 
 class ImagePipeline;
 

@@ -1,8 +1,8 @@
-#include "RingSourceRenderer.h"
+#include "Pipe/RingSourceRenderer.h"
 
-#include "BImage.h"
-#include "StackTile.h"
-#include "TileStack.h"
+#include "Utilities/Image/BImage.h"
+#include "Pipe/StackTile.h"
+#include "Pipe/TileStack.h"
 
 #include <QVector>
 

@@ -2,7 +2,7 @@
 // Shared core of the renderers that decode a whole source image once, from the top: a ring of
 // the last 12 scanlines, edge reflection, and the band of one tile row cut into planar tiles.
 
-#include "Renderer.h"
+#include "Pipe/Renderer.h"
 
 #include <algorithm>
 #include <cstdint>

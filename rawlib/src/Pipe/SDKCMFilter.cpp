@@ -1,13 +1,13 @@
-#include "SDKCMFilter.h"
+#include "Pipe/SDKCMFilter.h"
 
-#include "BError.h"
-#include "ICCManager.h"
-#include "MatrixShaperLink.h"
-#include "OptionList.h"
-#include "ProcessingSettings.h"
-#include "RgbToLabFilter.h"
-#include "SettingsLayer.h"
-#include "StackTile.h"
+#include "Utilities/BError.h"
+#include "ICCManager/ICCManager.h"
+#include "ICCManager/MatrixShaperLink.h"
+#include "Options/OptionList.h"
+#include "Settings/ProcessingSettings.h"
+#include "Pipe/RgbToLabFilter.h"
+#include "Settings/SettingsLayer.h"
+#include "Pipe/StackTile.h"
 
 #include <QCoreApplication>
 
@@ -67,6 +67,6 @@ void SDKCMFilter::run(const ProcessingSettings& ps, const PipeSettings& pipe, St
     transform->releaseTransform();
 }
 
-#include "PipeFilterFactories.h"
+#include "Pipe/PipeFilterFactories.h"
 
 PipeFilter* PipeFilterFactories::createSdkCmFilter() { return new SDKCMFilter; }

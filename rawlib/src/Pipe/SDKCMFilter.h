@@ -2,8 +2,8 @@
 // The last colour step: linear working RGB into the working space the main layer's
 // `workingspace` names, for the images the exported interface delivers.
 
-#include "BString.h"
-#include "PipeFilter.h"
+#include "Utilities/BString.h"
+#include "Pipe/PipeFilter.h"
 
 class OptionList;
 

@@ -1,13 +1,13 @@
-#include "SelectiveColorFilter.h"
+#include "Pipe/SelectiveColorFilter.h"
 
-#include "BError.h"
-#include "BImage.h"
-#include "CSelectiveColorData.h"
-#include "ColourMaths.h"
-#include "OptionList.h"
-#include "PipeFilterFactories.h"
-#include "SettingsLayer.h"
-#include "StackTile.h"
+#include "Utilities/BError.h"
+#include "Utilities/Image/BImage.h"
+#include "Asset/CSelectiveColorData.h"
+#include "Utilities/ColourMaths.h"
+#include "Options/OptionList.h"
+#include "Pipe/PipeFilterFactories.h"
+#include "Settings/SettingsLayer.h"
+#include "Pipe/StackTile.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,7 @@
 // and lightness by a weight made of a hue, a saturation and a lightness falloff, or showing its
 // selection mask instead.
 
-#include "LayerFilter.h"
+#include "Pipe/LayerFilter.h"
 
 class SelectiveColorFilter : public LayerFilter
 {

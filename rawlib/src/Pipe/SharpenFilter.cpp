@@ -1,10 +1,10 @@
-#include "SharpenFilter.h"
+#include "Pipe/SharpenFilter.h"
 
-#include "BError.h"
-#include "OptionList.h"
-#include "PipeFilterFactories.h"
-#include "PipeSettings.h"
-#include "SettingsLayer.h"
+#include "Utilities/BError.h"
+#include "Options/OptionList.h"
+#include "Pipe/PipeFilterFactories.h"
+#include "Pipe/PipeSettings.h"
+#include "Settings/SettingsLayer.h"
 
 namespace {
 const QString kSource = QStringLiteral("src/Pipe/SharpenFilter");

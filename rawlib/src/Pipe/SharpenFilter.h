@@ -4,7 +4,7 @@
 // Blocks of eight columns take the vector forms (averaged luminance, single-precision detail);
 // the other columns the integer forms, so the form of a column depends only on its position.
 
-#include "LayerFilter.h"
+#include "Pipe/LayerFilter.h"
 
 class SharpenFilter : public LayerFilter
 {

@@ -1,10 +1,10 @@
 // The sharpening routine: luminance rows in a five-row ring, a separable 5 x 5 blur with
 // weights (1, 2, 4, 2, 1), and the thresholded detail added to every channel.
-#include "SharpenFilter.h"
+#include "Pipe/SharpenFilter.h"
 
-#include "BError.h"
-#include "BImage.h"
-#include "StackTile.h"
+#include "Utilities/BError.h"
+#include "Utilities/Image/BImage.h"
+#include "Pipe/StackTile.h"
 
 #include <algorithm>
 #include <cmath>

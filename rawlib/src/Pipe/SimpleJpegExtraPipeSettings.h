@@ -2,7 +2,7 @@
 // Extra settings of a stack over the simple JPEG pipe: the size of the JPEG it decodes, which
 // there is no version to tell.
 
-#include "ExtraPipeSettings.h"
+#include "Pipe/ExtraPipeSettings.h"
 
 #include <QSize>
 

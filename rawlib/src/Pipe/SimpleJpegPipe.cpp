@@ -1,6 +1,6 @@
-#include "SimpleJpegPipe.h"
+#include "Pipe/SimpleJpegPipe.h"
 
-#include "JpegSrcFilter.h"
+#include "Pipe/JpegSrcFilter.h"
 
 #include <QMutex>
 

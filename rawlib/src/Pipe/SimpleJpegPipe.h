@@ -1,7 +1,7 @@
 #pragma once
 // The pipe of decoded JPEG data: its one step is the JPEG source.
 
-#include "ImagePipeline.h"
+#include "Pipe/ImagePipeline.h"
 
 class SimpleJpegPipe : public ImagePipeline
 {

@@ -1,15 +1,15 @@
-#include "SpatialDistortionFilter.h"
+#include "Pipe/SpatialDistortionFilter.h"
 
-#include "BError.h"
-#include "BImage.h"
-#include "LayerFilter.h"
-#include "LensDB.h"
-#include "OptionList.h"
-#include "PipeSettings.h"
-#include "ProcessingSettings.h"
-#include "SettingsLayer.h"
-#include "StackTile.h"
-#include "TileStack.h"
+#include "Utilities/BError.h"
+#include "Utilities/Image/BImage.h"
+#include "Pipe/LayerFilter.h"
+#include "lens/LensDB.h"
+#include "Options/OptionList.h"
+#include "Pipe/PipeSettings.h"
+#include "Settings/ProcessingSettings.h"
+#include "Settings/SettingsLayer.h"
+#include "Pipe/StackTile.h"
+#include "Pipe/TileStack.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -468,6 +468,6 @@ void SpatialDistortionFilter::radialWarp(const PipeSettings& pipe, StackTile& ti
     }
 }
 
-#include "PipeFilterFactories.h"
+#include "Pipe/PipeFilterFactories.h"
 
 PipeFilter* PipeFilterFactories::createSpatialDistortionFilter() { return new SpatialDistortionFilter; }

@@ -3,13 +3,13 @@
 // lateral chromatic aberration (own constant terms for red and blue) and free rotation. The
 // output is the bounding box of the turned image; the distortion alone keeps the size.
 
-#include "PipeFilter.h"
+#include "Pipe/PipeFilter.h"
 
 #include <QRect>
 #include <QSize>
 #include <QTransform>
 
-#include "BTiledImageAsset.h" // warpCoeff
+#include "Utilities/Image/BTiledImageAsset.h" // warpCoeff
 
 class OptionList;
 

@@ -1,14 +1,14 @@
-#include "StackTile.h"
-#include "PluginTileImpl.h"
+#include "Pipe/StackTile.h"
+#include "Plugins/PluginTileImpl.h"
 
-#include "BError.h"
-#include "BImage.h"
-#include "ImagePipeline.h"
-#include "PipeFilter.h"
-#include "PipeSettings.h"
-#include "ProcessingSettings.h"
-#include "TMMangler.h"
-#include "TileStack.h"
+#include "Utilities/BError.h"
+#include "Utilities/Image/BImage.h"
+#include "Pipe/ImagePipeline.h"
+#include "Pipe/PipeFilter.h"
+#include "Pipe/PipeSettings.h"
+#include "Settings/ProcessingSettings.h"
+#include "Tasks/TMMangler.h"
+#include "Pipe/TileStack.h"
 
 #include <QDebug>
 

@@ -3,7 +3,7 @@
 // gathers the filter's prerequisites (and, for a filter that works in place, the previous
 // running step's tile at the same cell), waits for them, and has the filter fill the image.
 
-#include "Asset.h"
+#include "Asset/Asset.h"
 
 #include <QList>
 #include <QMap>

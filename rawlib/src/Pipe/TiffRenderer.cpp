@@ -1,16 +1,16 @@
-#include "TiffRenderer.h"
+#include "Pipe/TiffRenderer.h"
 
-#include "BString.h"
-#include "CameraReaderAsset.h"
-#include "ExifAsset.h"
-#include "ImageMasterAsset.h"
-#include "ImagePipeline.h"
-#include "MemoryManager.h"
-#include "PipeFilter.h"
-#include "ResourceManager.h"
-#include "TileStack.h"
-#include "VersionAsset.h"
-#include "VersionChildFactories.h"
+#include "Utilities/BString.h"
+#include "Asset/CameraReaderAsset.h"
+#include "Asset/ExifAsset.h"
+#include "Asset/ImageMasterAsset.h"
+#include "Pipe/ImagePipeline.h"
+#include "Asset/MemoryManager.h"
+#include "Pipe/PipeFilter.h"
+#include "Tasks/ResourceManager.h"
+#include "Pipe/TileStack.h"
+#include "Asset/VersionAsset.h"
+#include "Asset/VersionChildFactories.h"
 
 #include <QDebug>
 #include <QFile>

@@ -2,7 +2,7 @@
 // Source renderer of plain TIFF masters: decodes the file strip by strip from the top, on the
 // I/O resource, and fills the "TiffSrc" step's tiles band by band.
 
-#include "RingSourceRenderer.h"
+#include "Pipe/RingSourceRenderer.h"
 
 #include <tiffio.h>
 

@@ -1,6 +1,6 @@
-#include "TiffSrcFilter.h"
+#include "Pipe/TiffSrcFilter.h"
 
-#include "PipeSettings.h"
+#include "Pipe/PipeSettings.h"
 
 TiffSrcFilter::TiffSrcFilter()
     : RendererSrcFilter(QStringLiteral("TiffSrc"), QStringLiteral("TiffRenderer"), PipeSettings::Tiff)

@@ -1,7 +1,7 @@
 #pragma once
 // The source step of TIFF images, decoded by the stack's "TiffRenderer".
 
-#include "RendererSrcFilter.h"
+#include "Pipe/RendererSrcFilter.h"
 
 class TiffSrcFilter : public RendererSrcFilter
 {

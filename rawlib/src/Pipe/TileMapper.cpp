@@ -1,8 +1,8 @@
-#include "TileMapper.h"
+#include "Pipe/TileMapper.h"
 
-#include "BError.h"
-#include "StackTile.h"
-#include "TileStack.h"
+#include "Utilities/BError.h"
+#include "Pipe/StackTile.h"
+#include "Pipe/TileStack.h"
 
 #include <QDebug>
 

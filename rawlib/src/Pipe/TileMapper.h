@@ -2,7 +2,7 @@
 // Finds tiles and their images among a tile's prerequisites by grid position, step and mip
 // level, so a filter can read pixels across tile boundaries.
 
-#include "Asset.h"
+#include "Asset/Asset.h"
 
 #include <QList>
 #include <QMap>

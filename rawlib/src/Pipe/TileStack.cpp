@@ -1,16 +1,16 @@
-#include "TileStack.h"
+#include "Pipe/TileStack.h"
 
-#include "AnonAllocator.h"
-#include "BImagePool.h"
-#include "ExtraPipeSettings.h"
-#include "ImagePipeline.h"
-#include "MemoryManager.h"
-#include "Pipe.h"
-#include "PipeFilter.h"
-#include "ProcessingSettings.h"
-#include "StackTile.h"
-#include "TileSize.h"
-#include "VersionAsset.h"
+#include "Asset/AnonAllocator.h"
+#include "Utilities/Image/BImagePool.h"
+#include "Pipe/ExtraPipeSettings.h"
+#include "Pipe/ImagePipeline.h"
+#include "Asset/MemoryManager.h"
+#include "Pipe/Pipe.h"
+#include "Pipe/PipeFilter.h"
+#include "Settings/ProcessingSettings.h"
+#include "Pipe/StackTile.h"
+#include "Utilities/Image/TileSize.h"
+#include "Asset/VersionAsset.h"
 
 #include <QDebug>
 

@@ -3,8 +3,8 @@
 // white point and transform after every step, and the tiles of each running step. Itself an
 // asset: valid once the steps are known for the current settings.
 
-#include "Asset.h"
-#include "PipeSettings.h"
+#include "Asset/Asset.h"
+#include "Pipe/PipeSettings.h"
 
 #include <QMutex>
 #include <QRect>

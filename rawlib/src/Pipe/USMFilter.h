@@ -4,7 +4,7 @@
 // pixel's three channels are scaled by one gain, so hue and saturation ratios are kept. The
 // radius is a fraction of the uncropped image width, so every preview size looks alike.
 
-#include "PipeFilter.h"
+#include "Pipe/PipeFilter.h"
 
 class OptionList;
 

@@ -3,7 +3,7 @@
 // a tile is the mosaic under it (one 16-bit channel with a border of twice the pipe's), for the
 // demosaic step; at reduced sizes the camera reader bins the samples into three planes.
 
-#include "PipeFilter.h"
+#include "Pipe/PipeFilter.h"
 
 class UncompressedRawDataFilter : public PipeFilter
 {

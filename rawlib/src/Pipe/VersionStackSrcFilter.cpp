@@ -1,10 +1,10 @@
-#include "VersionStackSrcFilter.h"
+#include "Pipe/VersionStackSrcFilter.h"
 
-#include "BError.h"
-#include "PipeSettings.h"
-#include "StackTile.h"
-#include "TileStack.h"
-#include "VersionAsset.h"
+#include "Utilities/BError.h"
+#include "Pipe/PipeSettings.h"
+#include "Pipe/StackTile.h"
+#include "Pipe/TileStack.h"
+#include "Asset/VersionAsset.h"
 
 namespace {
 AssetPtr<TileStack> sourceStack(const PipeSettings& pipe)

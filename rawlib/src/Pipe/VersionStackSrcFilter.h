@@ -2,7 +2,7 @@
 // The first step of the post pipe: the tiles of the version's rendered stack at the same mip
 // level and crop, copied cell by cell.
 
-#include "PipeFilter.h"
+#include "Pipe/PipeFilter.h"
 
 class VersionStackSrcFilter : public PipeFilter
 {

@@ -1,14 +1,14 @@
-#include "VignetteFilter.h"
+#include "Pipe/VignetteFilter.h"
 
-#include "BError.h"
-#include "BImage.h"
-#include "OptionList.h"
-#include "PipeFilterFactories.h"
-#include "PipeSettings.h"
-#include "ProcessingSettings.h"
-#include "SettingsLayer.h"
-#include "StackTile.h"
-#include "TileStack.h"
+#include "Utilities/BError.h"
+#include "Utilities/Image/BImage.h"
+#include "Options/OptionList.h"
+#include "Pipe/PipeFilterFactories.h"
+#include "Pipe/PipeSettings.h"
+#include "Settings/ProcessingSettings.h"
+#include "Settings/SettingsLayer.h"
+#include "Pipe/StackTile.h"
+#include "Pipe/TileStack.h"
 
 #include <cmath>
 

@@ -3,7 +3,7 @@
 // two steps: the positive one early (brightening corners, a lens falloff correction) and the
 // negative one late, on cropped renderings only (darkening the corners of the crop).
 
-#include "PipeFilter.h"
+#include "Pipe/PipeFilter.h"
 
 class VignetteFilter : public PipeFilter
 {

@@ -1,7 +1,7 @@
-#include "Watermark.h"
+#include "Pipe/Watermark.h"
 
-#include "Globals.h"
-#include "OptionList.h"
+#include "Globals/Globals.h"
+#include "Options/OptionList.h"
 
 #include <QFileInfo>
 #include <QMutex>

@@ -1,16 +1,16 @@
-#include "WatermarkFilter.h"
+#include "Pipe/WatermarkFilter.h"
 
-#include "BImage.h"
-#include "OptionList.h"
-#include "Pipe.h"
-#include "PipeFilterFactories.h"
-#include "PipeSettings.h"
-#include "ProcessingSettings.h"
-#include "SettingsLayer.h"
-#include "StackTile.h"
-#include "TileStack.h"
-#include "Watermark.h"
-#include "WatermarkRenderer.h"
+#include "Utilities/Image/BImage.h"
+#include "Options/OptionList.h"
+#include "Pipe/Pipe.h"
+#include "Pipe/PipeFilterFactories.h"
+#include "Pipe/PipeSettings.h"
+#include "Settings/ProcessingSettings.h"
+#include "Settings/SettingsLayer.h"
+#include "Pipe/StackTile.h"
+#include "Pipe/TileStack.h"
+#include "Pipe/Watermark.h"
+#include "Pipe/WatermarkRenderer.h"
 
 #include <QMutexLocker>
 

@@ -4,7 +4,7 @@
 // opacity. Drawn once, at the end of the post pipe: the main pipe holds the step too, but the
 // post pipe reads that pipe's tiles, so there it leaves them as they are.
 
-#include "LayerFilter.h"
+#include "Pipe/LayerFilter.h"
 
 #include <QRect>
 #include <QSize>

@@ -1,14 +1,14 @@
-#include "WatermarkRenderer.h"
+#include "Pipe/WatermarkRenderer.h"
 
-#include "ImagePipeline.h"
-#include "MemoryManager.h"
-#include "OptionList.h"
-#include "PipeFilter.h"
-#include "ProcessingSettings.h"
-#include "SettingsLayer.h"
-#include "TileStack.h"
-#include "VersionAsset.h"
-#include "Watermark.h"
+#include "Pipe/ImagePipeline.h"
+#include "Asset/MemoryManager.h"
+#include "Options/OptionList.h"
+#include "Pipe/PipeFilter.h"
+#include "Settings/ProcessingSettings.h"
+#include "Settings/SettingsLayer.h"
+#include "Pipe/TileStack.h"
+#include "Asset/VersionAsset.h"
+#include "Pipe/Watermark.h"
 
 #include <QDebug>
 #include <QFont>

@@ -3,7 +3,7 @@
 // transparent picture of its final size, stretch, shear, perspective and angle. A child asset
 // of the stack under "Watermark_Mip%1_Layer%2".
 
-#include "Renderer.h"
+#include "Pipe/Renderer.h"
 
 #include <QImage>
 #include <QMutex>

@@ -1,15 +1,15 @@
-#include "WhiteBalanceFilter.h"
+#include "Pipe/WhiteBalanceFilter.h"
 
-#include "BError.h"
-#include "BImage.h"
-#include "CameraReader.h"
-#include "ICCManager.h"
-#include "OptionList.h"
-#include "PipeCameraReader.h"
-#include "PipeSettings.h"
-#include "ProcessingSettings.h"
-#include "SettingsLayer.h"
-#include "StackTile.h"
+#include "Utilities/BError.h"
+#include "Utilities/Image/BImage.h"
+#include "CameraReader/CameraReader.h"
+#include "ICCManager/ICCManager.h"
+#include "Options/OptionList.h"
+#include "Pipe/PipeCameraReader.h"
+#include "Pipe/PipeSettings.h"
+#include "Settings/ProcessingSettings.h"
+#include "Settings/SettingsLayer.h"
+#include "Pipe/StackTile.h"
 
 #include <QDebug>
 
@@ -366,6 +366,6 @@ void WhiteBalanceFilter::runWbRendered(const ProcessingSettings& ps, const PipeS
         tile.usesTempImage = true;
 }
 
-#include "PipeFilterFactories.h"
+#include "Pipe/PipeFilterFactories.h"
 
 PipeFilter* PipeFilterFactories::createWhiteBalanceFilter() { return new WhiteBalanceFilter; }

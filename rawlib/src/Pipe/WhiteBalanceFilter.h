@@ -3,7 +3,7 @@
 // chosen illuminant is neutralised (temperature or preset multipliers); for JPEG and TIFF files
 // a click-white temperature tints the picture. A gain that is not finite changes nothing.
 
-#include "LayerFilter.h"
+#include "Pipe/LayerFilter.h"
 
 class BString;
 class ICCProfile;

@@ -1,8 +1,8 @@
-#include "Zizevadi.h"
+#include "Pipe/Zizevadi.h"
 
-#include "BImage.h"
-#include "CGammaLut.h"
-#include "CSIMDUtils.h"
+#include "Utilities/Image/BImage.h"
+#include "ICCManager/CGammaLut.h"
+#include "Utilities/Image/CSIMDUtils.h"
 
 #include <QDebug>
 #include <QMutex>

@@ -1,14 +1,14 @@
-#include "BuiltinPlugin.h"
+#include "Plugins/BuiltinPlugin.h"
 
-#include "ExifAsset.h"
-#include "ExifList.h"
-#include "HistogramAsset.h"
-#include "ImageMasterAsset.h"
-#include "Pipe.h"
-#include "PipeSettings.h"
-#include "PluginOptionListImpl.h"
-#include "PluginPipeSettingsImpl.h"
-#include "VersionAsset.h"
+#include "Asset/ExifAsset.h"
+#include "Metadata/ExifList.h"
+#include "Asset/HistogramAsset.h"
+#include "Asset/ImageMasterAsset.h"
+#include "Pipe/Pipe.h"
+#include "Pipe/PipeSettings.h"
+#include "Plugins/PluginOptionListImpl.h"
+#include "Plugins/PluginPipeSettingsImpl.h"
+#include "Asset/VersionAsset.h"
 
 const QString BuiltinPlugin::kName = QStringLiteral("DorrinBuiltin");
 

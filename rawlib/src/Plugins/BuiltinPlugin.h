@@ -3,9 +3,9 @@
 // plug-in the histogram after a pipe step ("histogram_<step>") and the file's metadata
 // ("exiflist") as plug-in data.
 
-#include "PluginHub_0.h"
+#include "Plugins/kit/PluginHub_0.h"
 
-#include "Asset.h"
+#include "Asset/Asset.h"
 
 class ExifAsset;
 class HistogramAsset;

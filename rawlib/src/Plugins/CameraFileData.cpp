@@ -1,7 +1,7 @@
-#include "CameraFileData.h"
+#include "Plugins/CameraFileData.h"
 
-#include "Globals.h"
-#include "XMLPropertyScribe.h"
+#include "Globals/Globals.h"
+#include "Options/XMLPropertyScribe.h"
 
 #include <QCoreApplication>
 #include <QDebug>

@@ -4,8 +4,8 @@
 // or to a reader the family already has). Validation, platform support, the dialog text, the
 // identity of a binary part, colour profiles in the bundle, deletion and packing.
 
-#include "CameraDescriptor.h"
-#include "PluginFileData.h"
+#include "CameraReader.Utils/CameraDescriptor.h"
+#include "Plugins/PluginFileData.h"
 
 #include <QDir>
 #include <QObject>

@@ -1,8 +1,8 @@
 // Loading the camera modules of one folder.
-#include "PluginManager.h"
+#include "Plugins/PluginManager.h"
 
-#include "CameraFileData.h"
-#include "CameraModuleLibrary.h"
+#include "Plugins/CameraFileData.h"
+#include "Plugins/CameraModuleLibrary.h"
 
 #include <QDebug>
 #include <QDir>

@@ -1,10 +1,10 @@
-#include "CameraModuleLibrary.h"
+#include "Plugins/CameraModuleLibrary.h"
 
-#include "CameraFileData.h"
-#include "CameraReaderFactory.h"
-#include "Globals.h"
-#include "LensDB.h"
-#include "PluginManager.h"
+#include "Plugins/CameraFileData.h"
+#include "CameraReader.Utils/CameraReaderFactory.h"
+#include "Globals/Globals.h"
+#include "lens/LensDB.h"
+#include "Plugins/PluginManager.h"
 
 #include <QDebug>
 #include <QDir>

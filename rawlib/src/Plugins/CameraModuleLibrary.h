@@ -2,7 +2,7 @@
 // One opened camera module: its manifest record, registered with its reader family (which owns
 // it from then on), and, when the module has one, its binary part.
 
-#include "PluginLibrary.h"
+#include "Plugins/PluginLibrary.h"
 
 #include <QString>
 

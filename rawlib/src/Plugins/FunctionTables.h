@@ -1,7 +1,7 @@
 #pragma once
 // The library functions behind the function-table plug-in interface, exported under their own
 // names; a plug-in reaches them through the tables of its record.
-#include "DorrinPluginData.h"
+#include "Plugins/kit/DorrinPluginData.h"
 
 #define DORRIN_TABLE_API extern "C" __attribute__((visibility("default")))
 

@@ -1,12 +1,12 @@
 // The image, tile, memory, combo-box and settings-widget tables of the function-table
 // interface: handles are the addresses of a BImage, a StackTile, a block, a QComboBox or a
 // plug-in's settings widget.
-#include "FunctionTables.h"
+#include "Plugins/FunctionTables.h"
 
-#include "BImage.h"
-#include "BString.h"
-#include "Plugin.h"
-#include "StackTile.h"
+#include "Utilities/Image/BImage.h"
+#include "Utilities/BString.h"
+#include "Plugins/Plugin.h"
+#include "Pipe/StackTile.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -1,14 +1,14 @@
 // The option and add-option tables of the function-table interface. A plug-in handle is a
 // plug-in number; 0 stands for group 0, the library's own options.
-#include "FunctionTables.h"
+#include "Plugins/FunctionTables.h"
 
-#include "BString.h"
-#include "Globals.h"
-#include "OptionList.h"
-#include "OptionTable.h"
-#include "Plugin.h"
-#include "PluginLibrary.h"
-#include "PluginManager.h"
+#include "Utilities/BString.h"
+#include "Globals/Globals.h"
+#include "Options/OptionList.h"
+#include "Options/OptionTable.h"
+#include "Plugins/Plugin.h"
+#include "Plugins/PluginLibrary.h"
+#include "Plugins/PluginManager.h"
 
 #include <QCoreApplication>
 

@@ -1,10 +1,10 @@
 // The utility and string tables of the function-table interface. A string handle is a BString;
 // its UTF-16 form is kept beside it until the string changes or goes.
-#include "FunctionTables.h"
+#include "Plugins/FunctionTables.h"
 
-#include "BString.h"
-#include "Globals.h"
-#include "Plugin.h"
+#include "Utilities/BString.h"
+#include "Globals/Globals.h"
+#include "Plugins/Plugin.h"
 
 #include <QCoreApplication>
 #include <QDebug>

@@ -1,3 +1,3 @@
 #pragma once
 // What a function-table plug-in is told of a settings change (the record is the kit's).
-#include "DorrinPluginData.h"
+#include "Plugins/kit/DorrinPluginData.h"

@@ -3,14 +3,14 @@
 // before anything is asked; after the user agreed, it is unpacked again into a staging folder
 // beside the installed bundles, the installed bundle is moved aside, the new one moved in, and
 // the old one removed only then; a failure puts the old one back.
-#include "PluginManager.h"
+#include "Plugins/PluginManager.h"
 
-#include "CWarningDialog.h"
-#include "CameraFileData.h"
-#include "FileUtilities.h"
-#include "Globals.h"
-#include "PluginFileData.h"
-#include "QuaZipUtil.h"
+#include "UI/Dialogs/CWarningDialog.h"
+#include "Plugins/CameraFileData.h"
+#include "Utilities/FileUtilities.h"
+#include "Globals/Globals.h"
+#include "Plugins/PluginFileData.h"
+#include "Utilities/QuaZipUtil.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

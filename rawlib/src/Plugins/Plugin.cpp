@@ -1,11 +1,11 @@
 // The function-table plug-in record and its registration table.
-#include "Plugin.h"
+#include "Plugins/Plugin.h"
 
-#include "FunctionTables.h"
-#include "Globals.h"
-#include "PluginManager.h"
+#include "Plugins/FunctionTables.h"
+#include "Globals/Globals.h"
+#include "Plugins/PluginManager.h"
 
-#include "BString.h"
+#include "Utilities/BString.h"
 
 namespace {
 Plugin* recordOf(BHandle record)

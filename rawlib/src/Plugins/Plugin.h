@@ -3,7 +3,7 @@
 // tables point into the library), then what only the library reads: the callbacks it registered,
 // its pipe routines and their priorities by stage, and its library.
 
-#include "DorrinPluginData.h"
+#include "Plugins/kit/DorrinPluginData.h"
 
 #include <QMap>
 #include <QString>

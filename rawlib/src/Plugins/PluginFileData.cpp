@@ -1,8 +1,8 @@
-#include "PluginFileData.h"
+#include "Plugins/PluginFileData.h"
 
-#include "FileUtilities.h"
-#include "Globals.h"
-#include "XMLPropertyScribe.h"
+#include "Utilities/FileUtilities.h"
+#include "Globals/Globals.h"
+#include "Options/XMLPropertyScribe.h"
 
 #include <QCoreApplication>
 #include <QDebug>

@@ -1,18 +1,18 @@
 // The hub's registration-time services: filters and steps, options, ids, version and storage
 // properties, tools.
-#include "PluginHubImpl.h"
+#include "Plugins/PluginHubImpl.h"
 
-#include "Commander.h"
-#include "ExifList.h"
-#include "Globals.h"
-#include "ImagePipeline.h"
-#include "OptionList.h"
-#include "OptionTable.h"
-#include "Pipe.h"
-#include "PipeFilter.h"
-#include "PluginLibrary.h"
-#include "PluginManager.h"
-#include "PluginPipeFilter.h"
+#include "Commands/Commander.h"
+#include "Metadata/ExifList.h"
+#include "Globals/Globals.h"
+#include "Pipe/ImagePipeline.h"
+#include "Options/OptionList.h"
+#include "Options/OptionTable.h"
+#include "Pipe/Pipe.h"
+#include "Pipe/PipeFilter.h"
+#include "Plugins/PluginLibrary.h"
+#include "Plugins/PluginManager.h"
+#include "Pipe/PluginPipeFilter.h"
 
 #include <QDebug>
 #include <QDir>

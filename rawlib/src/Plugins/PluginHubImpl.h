@@ -4,8 +4,8 @@
 // steps, collects their tools, follows the hot version for their signals, applies their settings
 // changes as undoable steps and hands them plug-in data.
 
-#include "AssetRequestor.h"
-#include "PluginHub_0.h"
+#include "Asset/AssetRequestor.h"
+#include "Plugins/kit/PluginHub_0.h"
 
 #include <QList>
 #include <QMap>

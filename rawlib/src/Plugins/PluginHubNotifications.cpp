@@ -1,19 +1,19 @@
 // The hub's run-time side: the hot version and its signals, settings changes made by plug-ins,
 // and plug-in data of the hot version.
-#include "PluginHubImpl.h"
+#include "Plugins/PluginHubImpl.h"
 
-#include "BulkSettingsChangedCmd.h"
-#include "Commander.h"
-#include "OptionList.h"
-#include "PluginDataAsset.h"
-#include "PluginImageSettingsImpl.h"
-#include "PluginOptionListImpl.h"
-#include "ProcessingSettings.h"
-#include "Settings.h"
-#include "SettingsAsset.h"
-#include "SettingsLayer.h"
-#include "TMMangler.h"
-#include "VersionAsset.h"
+#include "Commands/BulkSettingsChangedCmd.h"
+#include "Commands/Commander.h"
+#include "Options/OptionList.h"
+#include "Asset/PluginDataAsset.h"
+#include "Plugins/PluginImageSettingsImpl.h"
+#include "Plugins/PluginOptionListImpl.h"
+#include "Settings/ProcessingSettings.h"
+#include "Settings/Settings.h"
+#include "Settings/SettingsAsset.h"
+#include "Settings/SettingsLayer.h"
+#include "Tasks/TMMangler.h"
+#include "Asset/VersionAsset.h"
 
 #include <QMetaMethod>
 

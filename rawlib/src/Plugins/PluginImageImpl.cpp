@@ -1,6 +1,6 @@
-#include "PluginImageImpl.h"
+#include "Plugins/PluginImageImpl.h"
 
-#include "BImage.h"
+#include "Utilities/Image/BImage.h"
 
 unsigned char* PluginImageImpl::data8()
 {

@@ -1,7 +1,7 @@
 #pragma once
 // The plug-in view of one image buffer; every BImage makes its own in each constructor.
 
-#include "PluginViews_0.h"
+#include "Plugins/kit/PluginViews_0.h"
 
 class BImage;
 

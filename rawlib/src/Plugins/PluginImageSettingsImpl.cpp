@@ -1,9 +1,9 @@
-#include "PluginImageSettingsImpl.h"
+#include "Plugins/PluginImageSettingsImpl.h"
 
-#include "OptionList.h"
-#include "PluginOptionListImpl.h"
-#include "Settings.h"
-#include "SettingsLayer.h"
+#include "Options/OptionList.h"
+#include "Plugins/PluginOptionListImpl.h"
+#include "Settings/Settings.h"
+#include "Settings/SettingsLayer.h"
 
 int PluginImageSettingsImpl::count() const
 {

@@ -2,7 +2,7 @@
 // The plug-in view of one image's development settings: its layers, their option lists and the
 // current layer's position. Each Settings makes its own and deletes it with itself.
 
-#include "PluginViews_0.h"
+#include "Plugins/kit/PluginViews_0.h"
 
 class Settings;
 

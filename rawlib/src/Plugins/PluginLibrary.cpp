@@ -1,8 +1,8 @@
-#include "PluginLibrary.h"
+#include "Plugins/PluginLibrary.h"
 
-#include "BuiltinPlugin.h"
-#include "Plugin.h"
-#include "PluginHub_0.h"
+#include "Plugins/BuiltinPlugin.h"
+#include "Plugins/Plugin.h"
+#include "Plugins/kit/PluginHub_0.h"
 
 #include <QDebug>
 #include <QDir>

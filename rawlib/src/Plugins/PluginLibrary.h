@@ -3,7 +3,7 @@
 // the number and group id the manager gives it. The built-in plug-in has no bundle and stands
 // under the path "##builtin##".
 
-#include "PluginFileData.h"
+#include "Plugins/PluginFileData.h"
 
 #include <QLibrary>
 #include <QString>

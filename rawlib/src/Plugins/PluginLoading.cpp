@@ -1,16 +1,16 @@
 // Loading the plug-in bundles of one folder, the table of pipe stages and the registration of the
 // plug-ins' filters while the main pipe is built.
-#include "PluginManager.h"
+#include "Plugins/PluginManager.h"
 
-#include "BuiltinPlugin.h"
-#include "Globals.h"
-#include "ImagePipeline.h"
-#include "Pipe.h"
-#include "PipeFilter.h"
-#include "PluginWrapperFilter.h"
-#include "PluginHubImpl.h"
-#include "Plugin.h"
-#include "PluginLibrary.h"
+#include "Plugins/BuiltinPlugin.h"
+#include "Globals/Globals.h"
+#include "Pipe/ImagePipeline.h"
+#include "Pipe/Pipe.h"
+#include "Pipe/PipeFilter.h"
+#include "Pipe/PluginWrapperFilter.h"
+#include "Plugins/PluginHubImpl.h"
+#include "Plugins/Plugin.h"
+#include "Plugins/PluginLibrary.h"
 
 #include <QDebug>
 #include <QDir>

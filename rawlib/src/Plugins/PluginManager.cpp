@@ -1,20 +1,20 @@
 // The plug-in manager's registry: construction, the folders loaded at start-up, numbering and
 // groups, look-ups, the hot-version and settings forwarding, and shutdown.
 
-#include "PluginManager.h"
+#include "Plugins/PluginManager.h"
 
-#include "BuiltinReaderFamilies.h"
-#include "CameraModuleLibrary.h"
-#include "CameraReaderFactory.h"
-#include "Commander.h"
-#include "Globals.h"
-#include "OptionData.h"
-#include "Plugin.h"
-#include "PluginLibrary.h"
-#include "SettingsAsset.h"
-#include "SettingsLayer.h"
-#include "SystemUtilities.h"
-#include "VersionAsset.h"
+#include "cameras/BuiltinReaderFamilies.h"
+#include "Plugins/CameraModuleLibrary.h"
+#include "CameraReader.Utils/CameraReaderFactory.h"
+#include "Commands/Commander.h"
+#include "Globals/Globals.h"
+#include "Plugins/OptionData.h"
+#include "Plugins/Plugin.h"
+#include "Plugins/PluginLibrary.h"
+#include "Settings/SettingsAsset.h"
+#include "Settings/SettingsLayer.h"
+#include "Utilities/SystemUtilities.h"
+#include "Asset/VersionAsset.h"
 
 #include <QFile>
 

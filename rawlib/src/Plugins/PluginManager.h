@@ -3,8 +3,8 @@
 // folders searched, the hot version whose settings changes reach function-table plug-ins, and
 // the shutdown of what the plug-ins registered.
 
-#include "AssetRequestor.h"
-#include "BString.h"
+#include "Asset/AssetRequestor.h"
+#include "Utilities/BString.h"
 
 #include <QList>
 #include <QMap>

@@ -1,8 +1,8 @@
 // Installation folders of the plug-in manager.
 
-#include "PluginManager.h"
+#include "Plugins/PluginManager.h"
 
-#include "Globals.h"
+#include "Globals/Globals.h"
 
 QString PluginManager::getCameraInstallationPath(const QString& home)
 {

@@ -1,12 +1,12 @@
 // What the library globals read of the loaded plug-ins' manifests: their translations and a
 // report of their versions for the log.
-#include "GlobalsServices.h"
+#include "Globals/GlobalsServices.h"
 
-#include "Globals.h"
-#include "PluginHubImpl.h"
-#include "PluginLibrary.h"
-#include "PluginManager.h"
-#include "SystemInfoDialog.h"
+#include "Globals/Globals.h"
+#include "Plugins/PluginHubImpl.h"
+#include "Plugins/PluginLibrary.h"
+#include "Plugins/PluginManager.h"
+#include "UI/Dialogs/SystemInfoDialog.h"
 
 namespace GlobalsServices {
 QStringList pluginLocaleFiles(PluginManager* manager)

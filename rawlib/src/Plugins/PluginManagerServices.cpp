@@ -1,6 +1,6 @@
 // What the library globals ask of the plug-in manager.
-#include "GlobalsServices.h"
-#include "PluginManager.h"
+#include "Globals/GlobalsServices.h"
+#include "Plugins/PluginManager.h"
 
 namespace GlobalsServices {
 PluginManager* createPluginManager()

@@ -1,6 +1,6 @@
-#include "PluginOptionListImpl.h"
+#include "Plugins/PluginOptionListImpl.h"
 
-#include "BaseOptionList.h"
+#include "Options/BaseOptionList.h"
 
 int PluginOptionListImpl::getInt(int id, int owner, bool& found) const
 {

@@ -2,7 +2,7 @@
 // The plug-in view of one option list. Every BaseOptionList makes its own in its constructor and
 // deletes it in its destructor.
 
-#include "PluginViews_0.h"
+#include "Plugins/kit/PluginViews_0.h"
 
 class BaseOptionList;
 

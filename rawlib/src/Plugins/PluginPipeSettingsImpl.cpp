@@ -1,12 +1,12 @@
-#include "PluginPipeSettingsImpl.h"
+#include "Plugins/PluginPipeSettingsImpl.h"
 
-#include "BError.h"
-#include "PipeSettings.h"
-#include "PluginDataAsset.h"
-#include "StackTile.h"
-#include "TileMapper.h"
-#include "TileStack.h"
-#include "VersionAsset.h"
+#include "Utilities/BError.h"
+#include "Pipe/PipeSettings.h"
+#include "Asset/PluginDataAsset.h"
+#include "Pipe/StackTile.h"
+#include "Pipe/TileMapper.h"
+#include "Pipe/TileStack.h"
+#include "Asset/VersionAsset.h"
 
 #include <QDebug>
 

@@ -4,9 +4,9 @@
 // thread's shared use list), and the one a run gets over its prerequisites (tiles and data come
 // only from those).
 
-#include "PluginViews_0.h"
+#include "Plugins/kit/PluginViews_0.h"
 
-#include "Asset.h"
+#include "Asset/Asset.h"
 
 #include <QMap>
 

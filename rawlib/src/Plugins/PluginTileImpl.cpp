@@ -1,8 +1,8 @@
-#include "PluginTileImpl.h"
+#include "Plugins/PluginTileImpl.h"
 
-#include "BImage.h"
-#include "PluginImageImpl.h"
-#include "StackTile.h"
+#include "Utilities/Image/BImage.h"
+#include "Plugins/PluginImageImpl.h"
+#include "Pipe/StackTile.h"
 
 namespace {
 PluginImage_0* viewOf(BImage* image)

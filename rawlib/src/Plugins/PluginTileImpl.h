@@ -1,7 +1,7 @@
 #pragma once
 // The plug-in view of one pipe tile; the tile makes it on first demand and keeps it.
 
-#include "PluginViews_0.h"
+#include "Plugins/kit/PluginViews_0.h"
 
 class StackTile;
 

@@ -1,10 +1,10 @@
 // The custom print format: cells read from a hand-made ".layout" file in the layouts folder,
 // sections "cell1", "cell2", ... up to the first without a "type".
-#include "PrintFormat.h"
+#include "Print/PrintFormat.h"
 
-#include "BSettings.h"
-#include "Globals.h"
-#include "Product.h"
+#include "Utilities/BSettings.h"
+#include "Globals/Globals.h"
+#include "Utilities/Product.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
-#include "FilePrintBatch.h"
+#include "Print/FilePrintBatch.h"
 
-#include "FileExportBatch.h"
+#include "Batch/FileExportBatch.h"
 
 FilePrintBatch* FilePrintBatch::instance()
 {

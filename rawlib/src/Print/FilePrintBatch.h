@@ -3,7 +3,7 @@
 // "<user data folder>/Print.queue", never deleted with the user's queues. Its name is "Print"
 // and its hot key empty whatever the file holds; it lives until the library is unloaded.
 
-#include "PrintQueue.h"
+#include "Print/PrintQueue.h"
 
 class FilePrintBatch : public PrintQueue
 {

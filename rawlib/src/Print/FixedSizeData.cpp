@@ -1,7 +1,7 @@
-#include "FixedSizeData.h"
+#include "Print/FixedSizeData.h"
 
-#include "Globals.h"
-#include "Product.h"
+#include "Globals/Globals.h"
+#include "Utilities/Product.h"
 
 #include <QDebug>
 #include <QDir>

@@ -1,8 +1,8 @@
 // The generated formats: fixed print size, N by M grid and contact sheet. All lengths are whole
 // millimetres of the printable page as the printer reports it; every division truncates.
-#include "PrintFormat.h"
+#include "Print/PrintFormat.h"
 
-#include "BSettings.h"
+#include "Utilities/BSettings.h"
 
 #include <QtPrintSupport/QPrinter>
 

@@ -4,7 +4,7 @@
 // the print queue's file: "custom" (a layout file), "fixed" (prints of one size packed onto the
 // page), "nxm" (an even grid) and "contact" (a grid of images with captions).
 
-#include "PrintLayout.h"
+#include "Print/PrintLayout.h"
 
 #include <QString>
 #include <QStringList>

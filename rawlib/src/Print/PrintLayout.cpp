@@ -1,4 +1,4 @@
-#include "PrintLayout.h"
+#include "Print/PrintLayout.h"
 
 #include <QPainter>
 #include <QTableWidget>

@@ -2,8 +2,8 @@
 // The small values that printing shares: a page's cells, the page layout that a print format
 // makes of them, an image queued on a print queue and that image's row in the queue's dialog.
 
-#include "BString.h"
-#include "DbID.h"
+#include "Utilities/BString.h"
+#include "Catalogue/DbID.h"
 
 #include <QList>
 #include <QRect>

@@ -1,12 +1,12 @@
-#include "PrintNotices.h"
+#include "Print/PrintNotices.h"
 
-#include "Commander.h"
-#include "Globals.h"
-#include "PrintControllerAsset.h"
-#include "PrintPreviewWidget.h"
-#include "PrintProgressDialog.h"
-#include "PrintQueue.h"
-#include "QueueWidget.h"
+#include "Commands/Commander.h"
+#include "Globals/Globals.h"
+#include "Batch/PrintControllerAsset.h"
+#include "UI/Queues/PrintPreviewWidget.h"
+#include "UI/Queues/PrintProgressDialog.h"
+#include "Print/PrintQueue.h"
+#include "UI/Queues/QueueWidget.h"
 
 #include <QCoreApplication>
 #include <QMessageBox>

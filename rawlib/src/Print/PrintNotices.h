@@ -4,8 +4,8 @@
 // name, never the queue, and finds it by name when it runs; the posting constructor sends a copy
 // through the asset hub, the one with the leading bool only builds that copy.
 
-#include "AssetHub.h"
-#include "BString.h"
+#include "Asset/AssetHub.h"
+#include "Utilities/BString.h"
 
 class PrintQueue;
 

@@ -5,8 +5,8 @@
 // preview), and runs on the GUI resource, one step per turn; the tiles are computed on the CPU
 // workers. It renders a copy of each version, so presets never touch the catalogue.
 
-#include "Asset.h"
-#include "PrintLayout.h"
+#include "Asset/Asset.h"
+#include "Print/PrintLayout.h"
 
 #include <QImage>
 #include <QRectF>

@@ -1,13 +1,13 @@
 // The print queue's model: names, the waiting and printing lists with their rows in the dialog,
 // and the counts. The lists are changed under the queue's mutex, which is released before the
 // page count or the queue views are called.
-#include "PrintQueue.h"
+#include "Print/PrintQueue.h"
 
-#include "FilePrintBatch.h"
-#include "PrintFormat.h"
-#include "PrintProgressDialog.h"
-#include "Product.h"
-#include "QueueWidget.h"
+#include "Print/FilePrintBatch.h"
+#include "Print/PrintFormat.h"
+#include "UI/Queues/PrintProgressDialog.h"
+#include "Utilities/Product.h"
+#include "UI/Queues/QueueWidget.h"
 
 #include <QCoreApplication>
 #include <QTableWidget>

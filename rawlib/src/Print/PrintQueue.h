@@ -4,9 +4,9 @@
 // the items' cleared-to-print flags live under one non-recursive mutex; everything else is
 // changed on the GUI thread (the print controller and page tasks run there too).
 
-#include "BString.h"
-#include "PrintLayout.h"
-#include "Queue.h"
+#include "Utilities/BString.h"
+#include "Print/PrintLayout.h"
+#include "Batch/Queue.h"
 
 #include <QList>
 #include <QMutex>

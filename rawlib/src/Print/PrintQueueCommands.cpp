@@ -1,10 +1,10 @@
-#include "PrintQueueCommands.h"
+#include "Print/PrintQueueCommands.h"
 
-#include "FilePrintBatch.h"
-#include "Globals.h"
-#include "PrintQueue.h"
-#include "QueueWidget.h"
-#include "SystemUtilities.h"
+#include "Print/FilePrintBatch.h"
+#include "Globals/Globals.h"
+#include "Print/PrintQueue.h"
+#include "UI/Queues/QueueWidget.h"
+#include "Utilities/SystemUtilities.h"
 
 #include <QCoreApplication>
 #include <QDebug>

@@ -4,7 +4,7 @@
 // reverses it. Deleted and newly created queues go to the trash and come back from it; a
 // renamed queue's new file is written before its old one is removed.
 
-#include "BUndoStack.h"
+#include "Commands/BUndoStack.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,13 +1,13 @@
 // The ".queue" file: group "queue" with the queue's settings, group "printer" with its printer
 // set-up, then the four formats' groups. A save writes a fresh file beside the old one and moves
 // it over, so the file holds only what is written and a failed save keeps the old file.
-#include "PrintQueue.h"
+#include "Print/PrintQueue.h"
 
-#include "BSettings.h"
-#include "FilePrintBatch.h"
-#include "Globals.h"
-#include "PrintFormat.h"
-#include "Product.h"
+#include "Utilities/BSettings.h"
+#include "Print/FilePrintBatch.h"
+#include "Globals/Globals.h"
+#include "Print/PrintFormat.h"
+#include "Utilities/Product.h"
 
 #include <QCoreApplication>
 #include <QDebug>

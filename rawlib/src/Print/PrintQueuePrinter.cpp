@@ -1,11 +1,11 @@
 // The queue's printer object, built from its saved set-up; printing to a PDF or PostScript
 // file; and the system print dialog, whose changes the queue takes over. Lengths in inches.
-#include "PrintQueue.h"
+#include "Print/PrintQueue.h"
 
-#include "CWarningDialog.h"
-#include "PrintFormat.h"
-#include "PrintProgressDialog.h"
-#include "SystemUtilities.h"
+#include "UI/Dialogs/CWarningDialog.h"
+#include "Print/PrintFormat.h"
+#include "UI/Queues/PrintProgressDialog.h"
+#include "Utilities/SystemUtilities.h"
 
 #include <QComboBox>
 #include <QCoreApplication>

@@ -1,13 +1,13 @@
 // Run control of a print queue: pausing, the Print command, the print controller's question
 // whether a page may print now, print errors, cancelling and removing waiting images, and the
 // queue's side of its settings dialog (rows, page count, preview).
-#include "PrintQueue.h"
+#include "Print/PrintQueue.h"
 
-#include "PrintControllerAsset.h"
-#include "PrintFormat.h"
-#include "PrintPreviewWidget.h"
-#include "PrintProgressDialog.h"
-#include "QueueWidget.h"
+#include "Batch/PrintControllerAsset.h"
+#include "Print/PrintFormat.h"
+#include "UI/Queues/PrintPreviewWidget.h"
+#include "UI/Queues/PrintProgressDialog.h"
+#include "UI/Queues/QueueWidget.h"
 
 #include <QCoreApplication>
 #include <QDebug>

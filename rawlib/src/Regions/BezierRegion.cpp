@@ -1,10 +1,10 @@
 // The bezier region: handles, the curve outline, per-segment hulls, distances on the curve, row
 // crossings, its XMP keys and its own mouse editing.
-#include "BezierRegion.h"
+#include "Regions/BezierRegion.h"
 
-#include "CurveHelpers.h"
-#include "RegionXmp.h"
-#include "SettingsRegionItem.h"
+#include "Regions/CurveHelpers.h"
+#include "Regions/RegionXmp.h"
+#include "Regions/SettingsRegionItem.h"
 
 #include <QCoreApplication>
 #include <QDebug>

@@ -2,7 +2,7 @@
 // A shape region whose outline is a closed curve of cubic segments through its points; each point
 // has an incoming and an outgoing handle computed from its neighbours.
 
-#include "PolygonRegion.h"
+#include "Regions/PolygonRegion.h"
 
 #include <QPair>
 

@@ -1,18 +1,18 @@
 // Brush strokes and the brush region: the brush profile, stroke rasters, mip copies, the alpha
 // of a pipe tile, the XMP form and the painting of new strokes.
-#include "BrushRegion.h"
+#include "Regions/BrushRegion.h"
 
-#include "BImage.h"
-#include "BrushRegionItem.h"
-#include "OptionList.h"
-#include "PipeSettings.h"
-#include "QImageTile.h"
-#include "RegionXmp.h"
-#include "SettingsLayer.h"
-#include "SettingsRegionItem.h"
-#include "StackTile.h"
-#include "SystemUtilities.h"
-#include "TileStack.h"
+#include "Utilities/Image/BImage.h"
+#include "Regions/BrushRegionItem.h"
+#include "Options/OptionList.h"
+#include "Pipe/PipeSettings.h"
+#include "Regions/QImageTile.h"
+#include "Regions/RegionXmp.h"
+#include "Settings/SettingsLayer.h"
+#include "Regions/SettingsRegionItem.h"
+#include "Pipe/StackTile.h"
+#include "Utilities/SystemUtilities.h"
+#include "Pipe/TileStack.h"
 
 #include <QCoreApplication>
 #include <QDebug>

@@ -2,7 +2,7 @@
 // Brush strokes (polylines painted with a soft round brush, adding or erasing coverage) and the
 // brush region that holds them, with its XMP form, mip copies, alpha and its painting by mouse.
 
-#include "ShapeRegion.h"
+#include "Regions/ShapeRegion.h"
 
 #include <QColor>
 #include <QMap>

@@ -1,7 +1,7 @@
-#include "BrushRegionItem.h"
+#include "Regions/BrushRegionItem.h"
 
-#include "BrushRegion.h"
-#include "QImageTile.h"
+#include "Regions/BrushRegion.h"
+#include "Regions/QImageTile.h"
 
 #include <QGraphicsSceneMouseEvent>
 #include <QPainter>

@@ -2,7 +2,7 @@
 // The viewer item of a brush region: caches the committed strokes and the stroke being drawn in
 // 256-pixel view tiles, and takes the mouse only while the brush tool is active.
 
-#include "ShapeRegionItem.h"
+#include "Regions/ShapeRegionItem.h"
 
 #include <QList>
 #include <QMap>

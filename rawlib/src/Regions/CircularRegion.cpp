@@ -1,19 +1,19 @@
 // The circular region and the circular clone region: model, XMP and text forms, preferences,
 // tile tests, the alpha ramp and the bit mask.
-#include "CircularRegion.h"
+#include "Regions/CircularRegion.h"
 
-#include "BImage.h"
-#include "BTiledImageAsset.h"
-#include "Globals.h"
-#include "OptionList.h"
-#include "PipeSettings.h"
-#include "RegionMaskUtilities.h"
-#include "RegionXmp.h"
-#include "Settings.h"
-#include "SettingsLayer.h"
-#include "StackTile.h"
-#include "TileStack.h"
-#include "XmpNamespaces.h"
+#include "Utilities/Image/BImage.h"
+#include "Utilities/Image/BTiledImageAsset.h"
+#include "Globals/Globals.h"
+#include "Options/OptionList.h"
+#include "Pipe/PipeSettings.h"
+#include "Regions/RegionMaskUtilities.h"
+#include "Regions/RegionXmp.h"
+#include "Settings/Settings.h"
+#include "Settings/SettingsLayer.h"
+#include "Pipe/StackTile.h"
+#include "Pipe/TileStack.h"
+#include "Options/XmpNamespaces.h"
 
 #include <QCoreApplication>
 #include <QDebug>

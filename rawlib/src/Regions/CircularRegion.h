@@ -2,9 +2,9 @@
 // A disc with a soft edge: full strength inside rad1, falling linearly to nothing at rad2. The
 // circular clone region adds the clone part and size limits per composition mode.
 
-#include "CloneRegion.h"
-#include "IRegionAlphaMaskProvider.h"
-#include "SettingsRegion.h"
+#include "Regions/CloneRegion.h"
+#include "Regions/IRegionAlphaMaskProvider.h"
+#include "Regions/SettingsRegion.h"
 
 #include <QObject>
 #include <QPoint>

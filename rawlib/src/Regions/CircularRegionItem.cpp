@@ -1,16 +1,16 @@
-#include "CircularRegionItem.h"
+#include "Regions/CircularRegionItem.h"
 
-#include "CHudWidget.h"
-#include "CircularRegion.h"
-#include "Commander.h"
-#include "Globals.h"
-#include "GlobalsServices.h"
-#include "ILayerContextView.h"
-#include "LayerContextViewFactory.h"
-#include "RegionContextPopup.h"
-#include "OptionList.h"
-#include "SettingsLayer.h"
-#include "SystemUtilities.h"
+#include "UI/Panels/CHudWidget.h"
+#include "Regions/CircularRegion.h"
+#include "Commands/Commander.h"
+#include "Globals/Globals.h"
+#include "Globals/GlobalsServices.h"
+#include "UI/Panels/ILayerContextView.h"
+#include "Regions/LayerContextViewFactory.h"
+#include "Regions/RegionContextPopup.h"
+#include "Options/OptionList.h"
+#include "Settings/SettingsLayer.h"
+#include "Utilities/SystemUtilities.h"
 
 #include <QCoreApplication>
 #include <QCursor>

@@ -3,7 +3,7 @@
 // resizes it with the wheel and the bracket keys, each change posted as an undoable edit. The
 // circular clone item adds the source circle and its drag.
 
-#include "SettingsRegionItem.h"
+#include "Regions/SettingsRegionItem.h"
 
 #include <QObject>
 #include <QRecursiveMutex>

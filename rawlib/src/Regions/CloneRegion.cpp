@@ -1,7 +1,7 @@
-#include "CloneRegion.h"
+#include "Regions/CloneRegion.h"
 
-#include "Globals.h"
-#include "RegionXmp.h"
+#include "Globals/Globals.h"
+#include "Regions/RegionXmp.h"
 
 #include <QDebug>
 #include <QTextStream>

@@ -2,7 +2,7 @@
 // The clone part of a region: a source offset and a composition mode, with its XMP keys and its
 // per-kind preference.
 
-#include "XQString.h"
+#include "Utilities/XQString.h"
 #include "XmpToolkit.h"
 
 #include <QPoint>

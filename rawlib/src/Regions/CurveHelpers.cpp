@@ -1,6 +1,6 @@
 // Vector routines, nearest point on a cubic Bezier segment (roots of a degree-5 polynomial in
 // Bezier form found by subdivision) and the closed-form quadric, cubic and quartic solvers.
-#include "CurveHelpers.h"
+#include "Regions/CurveHelpers.h"
 
 #include <cmath>
 #include <cstdlib>

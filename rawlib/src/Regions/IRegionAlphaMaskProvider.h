@@ -1,7 +1,7 @@
 #pragma once
 // The one-bit mask of a region for the clone and heal renderer.
 
-#include "Array2D.h"
+#include "Utilities/Array2D.h"
 
 #include <QRect>
 #include <QTransform>

@@ -1,13 +1,13 @@
 // The context panel kinds of layers and regions.
-#include "LayerContextViewFactory.h"
+#include "Regions/LayerContextViewFactory.h"
 
-#include "ILayerContextView.h"
-#include "LayerContextView.h"
-#include "RegionContextViews.h"
-#include "Settings.h"
-#include "SettingsLayer.h"
-#include "SettingsRegion.h"
-#include "ShapeContextViews.h"
+#include "UI/Panels/ILayerContextView.h"
+#include "UI/Panels/LayerContextView.h"
+#include "UI/Panels/RegionContextViews.h"
+#include "Settings/Settings.h"
+#include "Settings/SettingsLayer.h"
+#include "Regions/SettingsRegion.h"
+#include "UI/Panels/ShapeContextViews.h"
 
 int LayerContextViewFactory::type(ILayer* object)
 {

@@ -1,9 +1,9 @@
 // The polygon region: outline, per-edge hulls, distances, feather weights, scanline crossings,
 // offset polygons, bounding rectangles and drawing.
-#include "PolygonRegion.h"
+#include "Regions/PolygonRegion.h"
 
-#include "ShapeRegionItem.h"
-#include "SystemUtilities.h"
+#include "Regions/ShapeRegionItem.h"
+#include "Utilities/SystemUtilities.h"
 
 #include <QCoreApplication>
 #include <QDebug>

@@ -3,7 +3,7 @@
 // hexagonal feather hull per edge, distances and feather weights, scanline crossings and offset
 // polygons. The same class serves as the working hull polygons of polygon and bezier regions.
 
-#include "ShapeRegion.h"
+#include "Regions/ShapeRegion.h"
 
 class CPolygonRegion : public CShapeRegion
 {

@@ -1,4 +1,4 @@
-#include "QImageTile.h"
+#include "Regions/QImageTile.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,10 +1,10 @@
-#include "RegionContextPopup.h"
+#include "Regions/RegionContextPopup.h"
 
-#include "CHudWidget.h"
-#include "Globals.h"
-#include "GlobalsServices.h"
-#include "ILayerContextView.h"
-#include "LayerContextViewFactory.h"
+#include "UI/Panels/CHudWidget.h"
+#include "Globals/Globals.h"
+#include "Globals/GlobalsServices.h"
+#include "UI/Panels/ILayerContextView.h"
+#include "Regions/LayerContextViewFactory.h"
 
 #include <QGraphicsSceneContextMenuEvent>
 

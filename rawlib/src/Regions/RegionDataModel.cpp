@@ -1,12 +1,12 @@
 // The layers and regions of the hot version as an item model over the region manager.
-#include "RegionDataModel.h"
+#include "Regions/RegionDataModel.h"
 
-#include "ILayer.h"
-#include "RegionManager.h"
-#include "RegionMimeData.h"
-#include "Settings.h"
-#include "SettingsLayer.h"
-#include "SettingsRegion.h"
+#include "Regions/ILayer.h"
+#include "Regions/RegionManager.h"
+#include "Regions/RegionMimeData.h"
+#include "Settings/Settings.h"
+#include "Settings/SettingsLayer.h"
+#include "Regions/SettingsRegion.h"
 
 #include <QDebug>
 

@@ -1,16 +1,16 @@
 // Dropping dragged layers and regions: reorders layers, reorders the regions of a layer and moves
 // regions between layers, each drop one undoable settings change.
-#include "RegionManager.h"
+#include "Regions/RegionManager.h"
 
-#include "BError.h"
-#include "Commander.h"
-#include "RegionMimeData.h"
-#include "Settings.h"
-#include "SettingsAsset.h"
-#include "SettingsChangedCmd.h"
-#include "SettingsLayer.h"
-#include "SettingsRegion.h"
-#include "VersionAsset.h"
+#include "Utilities/BError.h"
+#include "Commands/Commander.h"
+#include "Regions/RegionMimeData.h"
+#include "Settings/Settings.h"
+#include "Settings/SettingsAsset.h"
+#include "Commands/SettingsChangedCmd.h"
+#include "Settings/SettingsLayer.h"
+#include "Regions/SettingsRegion.h"
+#include "Asset/VersionAsset.h"
 
 #include <memory>
 

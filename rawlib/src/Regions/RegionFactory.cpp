@@ -1,9 +1,9 @@
 // Regions made from their stored type word, and the cache reset of shape regions.
-#include "RegionFactory.h"
+#include "Regions/RegionFactory.h"
 
-#include "BrushRegion.h"
-#include "CircularRegion.h"
-#include "ShapeCloneRegions.h"
+#include "Regions/BrushRegion.h"
+#include "Regions/CircularRegion.h"
+#include "Regions/ShapeCloneRegions.h"
 
 namespace RegionFactory {
 

@@ -2,9 +2,9 @@
 // The layers and regions of the hot version, read from its settings asset and edited only through
 // undoable change sets pushed on the command stack; refreshed by the settings' change notices.
 
-#include "AssetRequestor.h"
-#include "CloneRegion.h"
-#include "SnooperHub.h"
+#include "Asset/AssetRequestor.h"
+#include "Regions/CloneRegion.h"
+#include "Browser/SnooperHub.h"
 
 #include <QList>
 #include <QMap>

@@ -3,7 +3,7 @@
 // invert and delete, the region tools that switch the image tool bar's cursor mode, and a box with
 // the context panel of the current region or layer. Every edit goes through the region manager.
 
-#include "DorrinToolBar.h"
+#include "UI/Tools/DorrinToolBar.h"
 #include "ui_RegionManager.h"
 
 #include <QItemSelection>

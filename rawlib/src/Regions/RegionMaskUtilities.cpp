@@ -1,5 +1,5 @@
 // Mask images: Qt's mono format, most significant bit first, index 1 white (inside).
-#include "RegionMaskUtilities.h"
+#include "Regions/RegionMaskUtilities.h"
 
 #include <QPainter>
 #include <QPen>

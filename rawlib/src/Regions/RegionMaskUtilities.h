@@ -1,7 +1,7 @@
 #pragma once
 // One-bit mask images of circles and paths, and their unpacking into byte masks (1 inside).
 
-#include "Array2D.h"
+#include "Utilities/Array2D.h"
 
 #include <QImage>
 #include <QPainterPath>

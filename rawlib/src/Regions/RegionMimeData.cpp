@@ -1,10 +1,10 @@
 // The in-memory drag payload of layers and regions.
-#include "RegionMimeData.h"
+#include "Regions/RegionMimeData.h"
 
-#include "ILayer.h"
-#include "RegionManager.h"
-#include "SettingsLayer.h"
-#include "SettingsRegion.h"
+#include "Regions/ILayer.h"
+#include "Regions/RegionManager.h"
+#include "Settings/SettingsLayer.h"
+#include "Regions/SettingsRegion.h"
 
 void RegionMimeData::setRegionData(const QModelIndexList& indexes, CRegionManager* manager)
 {

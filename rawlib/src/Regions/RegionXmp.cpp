@@ -1,4 +1,4 @@
-#include "RegionXmp.h"
+#include "Regions/RegionXmp.h"
 
 #include <QDebug>
 #include <QTextStream>

@@ -1,7 +1,7 @@
 #pragma once
 // Small helpers shared by the region XMP writers and readers.
 
-#include "XQString.h"
+#include "Utilities/XQString.h"
 #include "XmpToolkit.h"
 
 #include <QByteArray>

@@ -1,7 +1,7 @@
 // The common part of a region and of its XMP form.
-#include "SettingsRegion.h"
+#include "Regions/SettingsRegion.h"
 
-#include "XmpNamespaces.h"
+#include "Options/XmpNamespaces.h"
 
 #include <QDebug>
 

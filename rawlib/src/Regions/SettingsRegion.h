@@ -2,10 +2,10 @@
 // The part that every region of a settings layer shares: kind, identity, name, flags, blend mode
 // and the revision of the stored form it was read from, with the common part of its XMP form.
 
-#include "Asset.h"
-#include "BString.h"
-#include "ILayer.h"
-#include "XQString.h"
+#include "Asset/Asset.h"
+#include "Utilities/BString.h"
+#include "Regions/ILayer.h"
+#include "Utilities/XQString.h"
 #include "XmpToolkit.h"
 
 #include <QString>

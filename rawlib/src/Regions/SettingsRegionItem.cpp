@@ -1,14 +1,14 @@
-#include "SettingsRegionItem.h"
+#include "Regions/SettingsRegionItem.h"
 
-#include "Commander.h"
-#include "Globals.h"
-#include "OptionList.h"
-#include "Settings.h"
-#include "SettingsAsset.h"
-#include "SettingsChangedCmd.h"
-#include "SettingsLayer.h"
-#include "SettingsRegion.h"
-#include "VersionAsset.h"
+#include "Commands/Commander.h"
+#include "Globals/Globals.h"
+#include "Options/OptionList.h"
+#include "Settings/Settings.h"
+#include "Settings/SettingsAsset.h"
+#include "Commands/SettingsChangedCmd.h"
+#include "Settings/SettingsLayer.h"
+#include "Regions/SettingsRegion.h"
+#include "Asset/VersionAsset.h"
 
 #include <QCoreApplication>
 #include <QGraphicsScene>

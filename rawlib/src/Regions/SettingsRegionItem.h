@@ -2,7 +2,7 @@
 // The graphics-item base of every region's editing item on the viewer, the one road by which an
 // edit becomes an undoable settings change, and the posted request to delete a region.
 
-#include "Asset.h"
+#include "Asset/Asset.h"
 
 #include <QEvent>
 #include <QGraphicsItem>

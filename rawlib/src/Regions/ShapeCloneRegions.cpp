@@ -1,9 +1,9 @@
 // The polygon and bezier clone regions: their clone keys, the source area's drawing and dragging.
-#include "ShapeCloneRegions.h"
+#include "Regions/ShapeCloneRegions.h"
 
-#include "RegionXmp.h"
-#include "ShapeRegionItem.h"
-#include "SystemUtilities.h"
+#include "Regions/RegionXmp.h"
+#include "Regions/ShapeRegionItem.h"
+#include "Utilities/SystemUtilities.h"
 
 #include <QCoreApplication>
 #include <QGraphicsSceneMouseEvent>

@@ -2,8 +2,8 @@
 // Polygon and bezier clone regions: the plain shape plus a source area (the shape moved by the
 // offset) that is drawn and dragged.
 
-#include "BezierRegion.h"
-#include "PolygonRegion.h"
+#include "Regions/BezierRegion.h"
+#include "Regions/PolygonRegion.h"
 
 // What both clone shapes add to their plain shape: the offset keys, the source area's outline and
 // its dragging. Defined for CPolygonRegion and CBezierRegion only.

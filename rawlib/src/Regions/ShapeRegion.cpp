@@ -1,9 +1,9 @@
 // The shape region model: copies, cache identity, XMP and text forms.
-#include "ShapeRegion.h"
+#include "Regions/ShapeRegion.h"
 
-#include "PolygonRegion.h"
-#include "RegionXmp.h"
-#include "XmpNamespaces.h"
+#include "Regions/PolygonRegion.h"
+#include "Regions/RegionXmp.h"
+#include "Options/XmpNamespaces.h"
 
 #include <QDebug>
 #include <QMutexLocker>

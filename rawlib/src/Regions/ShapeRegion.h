@@ -5,9 +5,9 @@
 // editing with the mouse, keys and wheel. Each edit works on a full-size copy posted as an
 // undoable change; the stored region changes only when the settings take the change.
 
-#include "CloneRegion.h"
-#include "IRegionAlphaMaskProvider.h"
-#include "SettingsRegion.h"
+#include "Regions/CloneRegion.h"
+#include "Regions/IRegionAlphaMaskProvider.h"
+#include "Regions/SettingsRegion.h"
 
 #include <QList>
 #include <QMap>

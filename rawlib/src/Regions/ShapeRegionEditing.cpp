@@ -1,11 +1,11 @@
 // Editing a shape region over the viewer: point edits, the mouse, key and wheel rules, scaling
 // and the posting of edited copies as undoable changes.
-#include "ShapeRegion.h"
+#include "Regions/ShapeRegion.h"
 
-#include "ImageMasterAsset.h"
-#include "SettingsRegionItem.h"
-#include "SystemUtilities.h"
-#include "VersionAsset.h"
+#include "Asset/ImageMasterAsset.h"
+#include "Regions/SettingsRegionItem.h"
+#include "Utilities/SystemUtilities.h"
+#include "Asset/VersionAsset.h"
 
 #include <QCoreApplication>
 #include <QDebug>

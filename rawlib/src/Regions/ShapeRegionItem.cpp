@@ -1,14 +1,14 @@
-#include "ShapeRegionItem.h"
+#include "Regions/ShapeRegionItem.h"
 
-#include "CHudWidget.h"
-#include "Commander.h"
-#include "Globals.h"
-#include "GlobalsServices.h"
-#include "ILayerContextView.h"
-#include "LayerContextViewFactory.h"
-#include "RegionContextPopup.h"
-#include "SettingsLayer.h"
-#include "ShapeRegion.h"
+#include "UI/Panels/CHudWidget.h"
+#include "Commands/Commander.h"
+#include "Globals/Globals.h"
+#include "Globals/GlobalsServices.h"
+#include "UI/Panels/ILayerContextView.h"
+#include "Regions/LayerContextViewFactory.h"
+#include "Regions/RegionContextPopup.h"
+#include "Settings/SettingsLayer.h"
+#include "Regions/ShapeRegion.h"
 
 #include <QCoreApplication>
 #include <QGraphicsScene>

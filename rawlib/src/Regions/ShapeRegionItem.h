@@ -2,7 +2,7 @@
 // The viewer item of a shape region: forwards every input event to the live region, which edits
 // copies and posts them; dragging the item posts "Move Shape Region".
 
-#include "SettingsRegionItem.h"
+#include "Regions/SettingsRegionItem.h"
 
 #include <QObject>
 #include <QRecursiveMutex>

@@ -1,18 +1,18 @@
 // Shape regions in the pipe: whether a tile is reached, the alpha combined into a layer's alpha
 // tile from the region's alpha image, the one-bit source image and the binary mask.
-#include "ShapeRegion.h"
+#include "Regions/ShapeRegion.h"
 
-#include "BImage.h"
-#include "BTiledImageAsset.h"
-#include "OptionList.h"
-#include "PipeSettings.h"
-#include "RegionAlphaImgAsset.h"
-#include "RegionMaskUtilities.h"
-#include "Settings.h"
-#include "SettingsLayer.h"
-#include "StackTile.h"
-#include "TileStack.h"
-#include "VersionAsset.h"
+#include "Utilities/Image/BImage.h"
+#include "Utilities/Image/BTiledImageAsset.h"
+#include "Options/OptionList.h"
+#include "Pipe/PipeSettings.h"
+#include "Asset/RegionAlphaImgAsset.h"
+#include "Regions/RegionMaskUtilities.h"
+#include "Settings/Settings.h"
+#include "Settings/SettingsLayer.h"
+#include "Pipe/StackTile.h"
+#include "Pipe/TileStack.h"
+#include "Asset/VersionAsset.h"
 
 #include <QDebug>
 #include <QPainterPathStroker>

@@ -1,19 +1,19 @@
 // The token language of the renaming engine: templates, width and case marks, every token.
 
-#include "Rename.h"
+#include "Rename/Rename.h"
 
-#include "AssetManager.h"
-#include "BModulator.h"
-#include "BatchItem.h"
-#include "ContainerTable.h"
-#include "ExifAsset.h"
-#include "ExifList.h"
-#include "Globals.h"
-#include "ImageMasterAsset.h"
-#include "OptionList.h"
-#include "ProcessingSettings.h"
-#include "SettingsLayer.h"
-#include "VersionAsset.h"
+#include "Asset/AssetManager.h"
+#include "Metadata/BModulator.h"
+#include "Batch/BatchItem.h"
+#include "Catalogue/ContainerTable.h"
+#include "Asset/ExifAsset.h"
+#include "Metadata/ExifList.h"
+#include "Globals/Globals.h"
+#include "Asset/ImageMasterAsset.h"
+#include "Options/OptionList.h"
+#include "Settings/ProcessingSettings.h"
+#include "Settings/SettingsLayer.h"
+#include "Asset/VersionAsset.h"
 
 #include <QDateTime>
 #include <QDebug>

@@ -8,7 +8,7 @@
 // made for one image share their numbers. The counter table and the job name are open to
 // callers, who touch them only while they hold a session.
 
-#include "Asset.h"
+#include "Asset/Asset.h"
 
 #include <QHash>
 #include <QMap>

@@ -1,8 +1,8 @@
-#include "RenameFormats.h"
+#include "Rename/RenameFormats.h"
 
-#include "Globals.h"
-#include "Product.h"
-#include "TextFileCommit.h"
+#include "Globals/Globals.h"
+#include "Utilities/Product.h"
+#include "Rename/TextFileCommit.h"
 
 #include <QDebug>
 #include <QFile>

@@ -1,10 +1,10 @@
 // The renaming engine's sequence counters: sessions under the engine's lock, and the counters
 // file "sequences.txt" (key|||value lines in the locale's encoding).
 
-#include "Rename.h"
+#include "Rename/Rename.h"
 
-#include "Globals.h"
-#include "TextFileCommit.h"
+#include "Globals/Globals.h"
+#include "Rename/TextFileCommit.h"
 
 #include <QFile>
 #include <QTextCodec>

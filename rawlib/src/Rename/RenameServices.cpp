@@ -1,9 +1,9 @@
 // The library globals make the renaming engine and the rename formats store at start-up and
 // delete them (store first) with the globals.
 
-#include "GlobalsServices.h"
-#include "Rename.h"
-#include "RenameFormats.h"
+#include "Globals/GlobalsServices.h"
+#include "Rename/Rename.h"
+#include "Rename/RenameFormats.h"
 
 Rename* GlobalsServices::createRename()
 {

@@ -1,4 +1,4 @@
-#include "TextFileCommit.h"
+#include "Rename/TextFileCommit.h"
 
 #include <QSaveFile>
 

@@ -3,7 +3,7 @@
 // by every tile and filter of it and never changed afterwards. The version counts its users under
 // its own lock.
 
-#include "Settings.h"
+#include "Settings/Settings.h"
 
 class ProcessingSettings : public Settings
 {

@@ -1,10 +1,10 @@
 // Construction, copying and the layer edits of a version's settings.
-#include "Settings.h"
+#include "Settings/Settings.h"
 
-#include "Globals.h"
-#include "OptionList.h"
-#include "PluginImageSettingsImpl.h"
-#include "SettingsLayer.h"
+#include "Globals/Globals.h"
+#include "Options/OptionList.h"
+#include "Plugins/PluginImageSettingsImpl.h"
+#include "Settings/SettingsLayer.h"
 
 #include <climits>
 

@@ -3,9 +3,9 @@
 // The same class carries a change (only the layers it touches, with the ids it deletes) and is the
 // base of the render snapshot.
 
-#include "DbID.h"
-#include "NewSettingsItem.h"
-#include "XQString.h"
+#include "Catalogue/DbID.h"
+#include "Catalogue/NewSettingsItem.h"
+#include "Utilities/XQString.h"
 #include "XmpToolkit.h"
 
 #include <QList>

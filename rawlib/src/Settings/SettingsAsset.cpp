@@ -1,21 +1,21 @@
 // A catalogue version's settings asset: staged loading, changes with their notices, the history
 // of changes and the write back to the catalogue.
-#include "SettingsAsset.h"
+#include "Settings/SettingsAsset.h"
 
-#include "Allocator.h"
-#include "AssetManager.h"
-#include "BModulator.h"
-#include "Database.h"
-#include "ImageMasterAsset.h"
-#include "MemoryManager.h"
-#include "OptionList.h"
-#include "OptionServices.h"
-#include "SettingsLayer.h"
-#include "SettingsRegion.h"
-#include "SettingsRequestor.h"
-#include "SnooperHub.h"
-#include "SpatialDistortionFilter.h"
-#include "VersionAsset.h"
+#include "Asset/Allocator.h"
+#include "Asset/AssetManager.h"
+#include "Metadata/BModulator.h"
+#include "DbManager/Database.h"
+#include "Asset/ImageMasterAsset.h"
+#include "Asset/MemoryManager.h"
+#include "Options/OptionList.h"
+#include "Options/OptionServices.h"
+#include "Settings/SettingsLayer.h"
+#include "Regions/SettingsRegion.h"
+#include "Asset/SettingsRequestor.h"
+#include "Browser/SnooperHub.h"
+#include "Pipe/SpatialDistortionFilter.h"
+#include "Asset/VersionAsset.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -3,10 +3,10 @@
 // history, changed with a notice before and after, merged into the open history record, and
 // written back in one transaction.
 
-#include "AssetHub.h"
-#include "IoAsset.h"
-#include "SettingsTable.h"
-#include "Settings.h"
+#include "Asset/AssetHub.h"
+#include "Asset/IoAsset.h"
+#include "Catalogue/SettingsTable.h"
+#include "Settings/Settings.h"
 
 #include <QList>
 #include <QMultiMap>

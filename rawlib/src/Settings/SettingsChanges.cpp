@@ -1,9 +1,9 @@
 // Changes of settings: applying one, the change between two settings, the change that reverts
 // one, and whether two changes touch the same things.
-#include "OptionList.h"
-#include "Settings.h"
-#include "SettingsLayer.h"
-#include "SettingsRegion.h"
+#include "Options/OptionList.h"
+#include "Settings/Settings.h"
+#include "Settings/SettingsLayer.h"
+#include "Regions/SettingsRegion.h"
 
 namespace {
 const char* const kInvertRegions = "invertRegions";

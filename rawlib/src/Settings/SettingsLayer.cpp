@@ -1,10 +1,10 @@
 // Construction, copying and the region edits of one settings layer.
-#include "SettingsLayer.h"
+#include "Settings/SettingsLayer.h"
 
-#include "OptionList.h"
-#include "RegionFactory.h"
-#include "Settings.h"
-#include "SettingsRegion.h"
+#include "Options/OptionList.h"
+#include "Regions/RegionFactory.h"
+#include "Settings/Settings.h"
+#include "Regions/SettingsRegion.h"
 
 #include <QDebug>
 

@@ -3,10 +3,10 @@
 // applies, indexed by id and by stacking position. The same class serves as a layer of a change,
 // where the removal list, the deleted region ids and currentRegion -1/-2 carry meaning.
 
-#include "BString.h"
-#include "ILayer.h"
-#include "NewSettingsItem.h"
-#include "XQString.h"
+#include "Utilities/BString.h"
+#include "Regions/ILayer.h"
+#include "Catalogue/NewSettingsItem.h"
+#include "Utilities/XQString.h"
 #include "XmpToolkit.h"
 
 #include <QList>

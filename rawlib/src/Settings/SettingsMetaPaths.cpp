@@ -1,9 +1,9 @@
 // The metadata-browser nodes that the metadata options of settings need: each option's own path
 // and the parent paths above it or above its values.
-#include "MetaTableItem.h"
-#include "OptionList.h"
-#include "Settings.h"
-#include "SettingsLayer.h"
+#include "Catalogue/MetaTableItem.h"
+#include "Options/OptionList.h"
+#include "Settings/Settings.h"
+#include "Settings/SettingsLayer.h"
 
 namespace {
 const int kDateOptionIds[] = {126, 127};

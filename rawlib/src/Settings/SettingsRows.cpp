@@ -1,11 +1,11 @@
 // The catalogue's row form of settings: one row per option value, layer property and region,
 // keyed by layer id, with the old value beside the new one when the rows describe a change.
-#include "OptionList.h"
-#include "OptionServices.h"
-#include "RegionFactory.h"
-#include "Settings.h"
-#include "SettingsLayer.h"
-#include "SettingsRegion.h"
+#include "Options/OptionList.h"
+#include "Options/OptionServices.h"
+#include "Regions/RegionFactory.h"
+#include "Settings/Settings.h"
+#include "Settings/SettingsLayer.h"
+#include "Regions/SettingsRegion.h"
 
 #include <QObject>
 #include <QStringList>

@@ -1,11 +1,11 @@
 // The XMP form of settings: the settings struct with its layers (each with its options and
 // regions), and the string form that presets, the clipboard and default settings store.
-#include "OptionList.h"
-#include "RegionFactory.h"
-#include "Settings.h"
-#include "SettingsLayer.h"
-#include "SettingsRegion.h"
-#include "XmpNamespaces.h"
+#include "Options/OptionList.h"
+#include "Regions/RegionFactory.h"
+#include "Settings/Settings.h"
+#include "Settings/SettingsLayer.h"
+#include "Regions/SettingsRegion.h"
+#include "Options/XmpNamespaces.h"
 
 #include <QDebug>
 #include <QObject>

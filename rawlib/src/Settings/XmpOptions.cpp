@@ -1,13 +1,13 @@
-#include "XmpOptions.h"
+#include "Settings/XmpOptions.h"
 
-#include "Commander.h"
-#include "OptionList.h"
-#include "ProxyVersionAsset.h"
-#include "Settings.h"
-#include "SettingsAsset.h"
-#include "SettingsChangedCmd.h"
-#include "SettingsLayer.h"
-#include "VersionAsset.h"
+#include "Commands/Commander.h"
+#include "Options/OptionList.h"
+#include "Asset/ProxyVersionAsset.h"
+#include "Settings/Settings.h"
+#include "Settings/SettingsAsset.h"
+#include "Commands/SettingsChangedCmd.h"
+#include "Settings/SettingsLayer.h"
+#include "Asset/VersionAsset.h"
 
 #include <QDebug>
 #include <QMutexLocker>

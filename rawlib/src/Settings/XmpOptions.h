@@ -3,8 +3,8 @@
 // (changed in place, no history), a catalogue version (an undoable settings command), and a
 // tracker of the hot version and its settings changes.
 
-#include "Asset.h"
-#include "AssetRequestor.h"
+#include "Asset/Asset.h"
+#include "Asset/AssetRequestor.h"
 
 #include <QObject>
 #include <QString>

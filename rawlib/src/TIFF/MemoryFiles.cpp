@@ -1,4 +1,4 @@
-#include "MemoryFiles.h"
+#include "TIFF/MemoryFiles.h"
 
 #include <QDebug>
 #include <QMutex>
@@ -6,7 +6,7 @@
 #include <cstring>
 #include <new>
 
-#include "TiffClientIo.h"
+#include "TIFF/TiffClientIo.h"
 
 QMutex mfsLock;
 

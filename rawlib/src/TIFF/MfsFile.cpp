@@ -1,8 +1,8 @@
 // Plain memory file object; see MfsFile.h.
 
-#include "MfsFile.h"
+#include "TIFF/MfsFile.h"
 
-#include "MemoryFiles.h"
+#include "TIFF/MemoryFiles.h"
 
 MfsFile::MfsFile(void* buffer, int capacity, int length, const char* mode)
     : m_handle(int(mfs_open(buffer, capacity, length, mode)))

@@ -1,4 +1,4 @@
-#include "TiffClientIo.h"
+#include "TIFF/TiffClientIo.h"
 
 #include <algorithm>
 #include <vector>

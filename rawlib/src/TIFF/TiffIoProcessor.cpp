@@ -1,6 +1,6 @@
-#include "TiffIoProcessor.h"
+#include "TIFF/TiffIoProcessor.h"
 
-#include "TiffClientIo.h"
+#include "TIFF/TiffClientIo.h"
 
 TiffIoProcessor::TiffIoProcessor(TIFF* handle) : m_tiff(handle) {}
 

@@ -1,6 +1,6 @@
-#include "CMutex.h"
+#include "Tasks/CMutex.h"
 
-#include "ImageMasterAsset.h"
+#include "Asset/ImageMasterAsset.h"
 
 #include <QDebug>
 

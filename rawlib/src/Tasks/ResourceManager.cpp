@@ -1,4 +1,4 @@
-#include "ResourceManager.h"
+#include "Tasks/ResourceManager.h"
 
 #include <QDebug>
 #include <QThread>

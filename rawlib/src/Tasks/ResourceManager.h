@@ -3,7 +3,7 @@
 // thread preferences and the environment variable "CORES"; halting at shutdown; slot
 // snatching for painting threads; and a counter of outstanding subtasks.
 
-#include "TMMangler.h"
+#include "Tasks/TMMangler.h"
 
 #include <QMutex>
 #include <QObject>

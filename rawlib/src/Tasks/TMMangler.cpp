@@ -1,4 +1,4 @@
-#include "TMMangler.h"
+#include "Tasks/TMMangler.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>

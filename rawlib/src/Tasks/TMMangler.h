@@ -2,7 +2,7 @@
 // The raw library's task scheduler: runs tasks on pools of worker threads, one pool per
 // resource, with priorities, blocking waits that lend the worker's slot, and a final stop.
 
-#include "TmTask.h"
+#include "Tasks/TmTask.h"
 
 #include <QMap>
 #include <QMutex>

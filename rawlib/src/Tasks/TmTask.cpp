@@ -1,6 +1,6 @@
-#include "TmTask.h"
+#include "Tasks/TmTask.h"
 
-#include "TMMangler.h"
+#include "Tasks/TMMangler.h"
 
 #include <QDebug>
 #include <QMutexLocker>

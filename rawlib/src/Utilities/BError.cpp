@@ -1,4 +1,4 @@
-#include "BError.h"
+#include "Utilities/BError.h"
 
 #include <QDebug>
 

@@ -1,6 +1,6 @@
 // The settings store: open groups, typed entries, listings and the write-back of cached files.
 
-#include "BSettings.h"
+#include "Utilities/BSettings.h"
 
 #include <QDebug>
 #include <QDir>

@@ -1,7 +1,7 @@
 // The text format of the settings store's files: key paths, value and list escapes, parsing,
 // writing, and the replacement of a file on disk.
 
-#include "BSettings.h"
+#include "Utilities/BSettings.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "BString.h"
+#include "Utilities/BString.h"
 
 #include <QHash>
 #include <QMutexLocker>

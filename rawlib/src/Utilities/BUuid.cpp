@@ -1,4 +1,4 @@
-#include "BUuid.h"
+#include "Utilities/BUuid.h"
 
 #include <cstring>
 #include <uuid/uuid.h>

@@ -1,7 +1,7 @@
 // Colour maths of the raw library. The matrix is the sRGB primaries adapted to a D50 white, each
 // entry a multiple of 1/65536; its row sums are the fixed Lab white.
 
-#include "ColourMaths.h"
+#include "Utilities/ColourMaths.h"
 
 #include <cmath>
 #include <utility>

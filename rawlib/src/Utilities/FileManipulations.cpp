@@ -1,4 +1,4 @@
-#include "FileManipulations.h"
+#include "Utilities/FileManipulations.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

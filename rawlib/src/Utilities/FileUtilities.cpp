@@ -1,6 +1,6 @@
 // File and folder utilities of the raw library.
 
-#include "FileUtilities.h"
+#include "Utilities/FileUtilities.h"
 
 #include <QDebug>
 #include <QFile>

@@ -1,7 +1,7 @@
 #pragma once
 // Copying, naming, checking, creating and removing files and folders.
 
-#include "BString.h"
+#include "Utilities/BString.h"
 
 #include <QDialog>
 #include <QDir>

@@ -1,8 +1,8 @@
 // Digest texts, TIFF directory checks and byte swaps.
 
-#include "Hashes.h"
+#include "Utilities/Hashes.h"
 
-#include "md5.h"
+#include "Utilities/md5.h"
 
 #include <QCryptographicHash>
 #include <QFile>

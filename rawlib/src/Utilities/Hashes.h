@@ -1,7 +1,7 @@
 #pragma once
 // Content digests as short texts, cheap checks of TIFF structures, byte swaps.
 
-#include "BString.h"
+#include "Utilities/BString.h"
 
 class QFile;
 

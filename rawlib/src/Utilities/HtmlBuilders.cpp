@@ -1,6 +1,6 @@
 // The page template and the table rows of the report pages.
 
-#include "HtmlBuilders.h"
+#include "Utilities/HtmlBuilders.h"
 
 namespace {
 const char* const kTemplate =

@@ -1,9 +1,9 @@
 // Old settings sidecars, XMP settings files, old work queues and keyword list texts.
 
-#include "LegacyFiles.h"
+#include "Utilities/LegacyFiles.h"
 
-#include "OptionList.h"
-#include "XmpNamespaces.h"
+#include "Options/OptionList.h"
+#include "Options/XmpNamespaces.h"
 
 #include <QDebug>
 #include <QFile>

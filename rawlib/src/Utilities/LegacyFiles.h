@@ -2,7 +2,7 @@
 // Readers of files in older or side formats: ".dor" settings sidecars, settings files in the
 // library's XMP form, old work queues; and the normal form of keyword list texts.
 
-#include "XQString.h"
+#include "Utilities/XQString.h"
 #include "XmpToolkit.h"
 
 #include <QKeySequence>

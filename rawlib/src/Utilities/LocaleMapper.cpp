@@ -1,8 +1,8 @@
 // "locale.txt": per-name display texts, one group per name, one key per language code.
 
-#include "LocaleMapper.h"
+#include "Utilities/LocaleMapper.h"
 
-#include "Product.h"
+#include "Utilities/Product.h"
 
 #include <QFileInfo>
 #include <QSettings>

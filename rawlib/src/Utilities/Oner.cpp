@@ -1,4 +1,4 @@
-#include "Oner.h"
+#include "Utilities/Oner.h"
 
 QMap<QString, Oner*> Oner::s_ones;
 

@@ -1,8 +1,8 @@
 // Product names and versions, languages and the current language.
 
-#include "Product.h"
+#include "Utilities/Product.h"
 
-#include "Globals.h"
+#include "Globals/Globals.h"
 
 #include <QDebug>
 #include <QLocale>

@@ -1,11 +1,11 @@
 // Zip archives of folders: plug-in and camera-module bundles.
 
-#include "QuaZipUtil.h"
+#include "Utilities/QuaZipUtil.h"
 
 #include <QDebug>
 #include <QFile>
 #include <QSaveFile>
-#include "SaveFileCommit.h"
+#include "Utilities/SaveFileCommit.h"
 #include <quazip5/quazip.h>
 #include <quazip5/quazipfile.h>
 #include <quazip5/quazipfileinfo.h>

@@ -1,7 +1,7 @@
 // The spline's coefficients (second-derivative form, both ends natural), its evaluation by
 // bisection, and the text form of control points.
 
-#include "Spline.h"
+#include "Utilities/Spline.h"
 
 #include <QStringList>
 #include <QTextStream>

@@ -1,7 +1,7 @@
 #pragma once
 // Natural cubic spline through control points (indices 1..n), with a text form of the points.
 
-#include "ISpline.h"
+#include "Utilities/ISpline.h"
 
 class Spline : public ISpline
 {

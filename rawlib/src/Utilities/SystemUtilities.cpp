@@ -1,9 +1,9 @@
 // Desktop services of the library on a freedesktop system: trash, data folders, printers,
 // outside applications and small user-interface helpers.
 
-#include "SystemUtilities.h"
+#include "Utilities/SystemUtilities.h"
 
-#include "Globals.h"
+#include "Globals/Globals.h"
 #include "Launch.h"
 
 #include <QDebug>

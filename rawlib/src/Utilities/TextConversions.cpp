@@ -1,9 +1,9 @@
 // Redirect links, strict conversions and XML helpers.
 
-#include "TextConversions.h"
+#include "Utilities/TextConversions.h"
 
-#include "Globals.h"
-#include "Product.h"
+#include "Globals/Globals.h"
+#include "Utilities/Product.h"
 
 namespace {
 const char* const kDefaultRedirectHost = "www.veltro.example";

@@ -1,4 +1,4 @@
-#include "XQString.h"
+#include "Utilities/XQString.h"
 
 #include <cstring>
 

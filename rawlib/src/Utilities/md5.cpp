@@ -1,4 +1,4 @@
-#include "md5.h"
+#include "Utilities/md5.h"
 
 #include <cstring>
 

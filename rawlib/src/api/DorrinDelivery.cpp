@@ -2,15 +2,15 @@
 // a host buffer in 8 or 16 bits. A prepare call renders every tile; the delivery waits for the
 // tiles with progress reports and copies the active area of each tile row by row.
 
-#include "DorrinApi.h"
-#include "DorrinImageHandle.h"
-#include "DorrinProgress.h"
+#include "api/DorrinApi.h"
+#include "api/DorrinImageHandle.h"
+#include "api/DorrinProgress.h"
 
-#include "AssetRequestor.h"
-#include "BImage.h"
-#include "StackTile.h"
-#include "TileMapper.h"
-#include "VersionThumbAsset.h"
+#include "Asset/AssetRequestor.h"
+#include "Utilities/Image/BImage.h"
+#include "Pipe/StackTile.h"
+#include "Pipe/TileMapper.h"
+#include "Asset/VersionThumbAsset.h"
 
 #include <QMutexLocker>
 

@@ -2,23 +2,23 @@
 // and closing the handle. The file is imported where it lies; the handle holds a proxy of the
 // imported version whose settings never leave memory.
 
-#include "DorrinApi.h"
-#include "DorrinImageHandle.h"
+#include "api/DorrinApi.h"
+#include "api/DorrinImageHandle.h"
 
-#include "AssetManager.h"
-#include "AssetRequestor.h"
-#include "CameraReaderFactory.h"
-#include "DbManager.h"
-#include "FolderImportAsset.h"
-#include "ImageMasterAsset.h"
-#include "ImportManager.h"
-#include "ImportJobTable.h"
-#include "ImportMasterTable.h"
-#include "ImportSettings.h"
-#include "MasterFileTable.h"
-#include "MasterTable.h"
-#include "PathTable.h"
-#include "VersionAsset.h"
+#include "Asset/AssetManager.h"
+#include "Asset/AssetRequestor.h"
+#include "CameraReader.Utils/CameraReaderFactory.h"
+#include "DbManager/DbManager.h"
+#include "Asset/FolderImportAsset.h"
+#include "Asset/ImageMasterAsset.h"
+#include "Catalogue/ImportManager.h"
+#include "Catalogue/ImportJobTable.h"
+#include "Catalogue/ImportMasterTable.h"
+#include "Catalogue/ImportSettings.h"
+#include "Catalogue/MasterFileTable.h"
+#include "Catalogue/MasterTable.h"
+#include "Catalogue/PathTable.h"
+#include "Asset/VersionAsset.h"
 
 #include <QFileInfo>
 #include <QUuid>

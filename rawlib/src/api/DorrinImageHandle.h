@@ -3,10 +3,10 @@
 // exported function shares: text conversion, the start-up state and the guard that keeps
 // exceptions of the layers beneath from crossing into the host.
 
-#include "Asset.h"
-#include "BError.h"
-#include "ProxyVersionAsset.h"
-#include "TileStack.h"
+#include "Asset/Asset.h"
+#include "Utilities/BError.h"
+#include "Asset/ProxyVersionAsset.h"
+#include "Pipe/TileStack.h"
 
 #include <QDebug>
 #include <QString>

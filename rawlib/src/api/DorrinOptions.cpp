@@ -2,21 +2,21 @@
 // balance read back, and the click white balance on a neutral spot. Every change goes into the
 // base layer of the proxy's settings and ends with a push, so the next render uses it.
 
-#include "DorrinApi.h"
-#include "DorrinImageHandle.h"
+#include "api/DorrinApi.h"
+#include "api/DorrinImageHandle.h"
 
-#include "CameraReader.h"
-#include "CameraReaderAsset.h"
-#include "Globals.h"
-#include "ImageMasterAsset.h"
-#include "OptionList.h"
-#include "Pipe.h"
-#include "PipeFilter.h"
-#include "SettingsAsset.h"
-#include "SettingsLayer.h"
-#include "StackTile.h"
-#include "BImage.h"
-#include "XmpOptions.h"
+#include "CameraReader/CameraReader.h"
+#include "Asset/CameraReaderAsset.h"
+#include "Globals/Globals.h"
+#include "Asset/ImageMasterAsset.h"
+#include "Options/OptionList.h"
+#include "Pipe/Pipe.h"
+#include "Pipe/PipeFilter.h"
+#include "Settings/SettingsAsset.h"
+#include "Settings/SettingsLayer.h"
+#include "Pipe/StackTile.h"
+#include "Utilities/Image/BImage.h"
+#include "Settings/XmpOptions.h"
 
 #include <QMap>
 #include <QTransform>

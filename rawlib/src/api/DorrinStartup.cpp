@@ -2,16 +2,16 @@
 // registration, and the two diagnostics sinks the start-up installs: the toolkit's log handler
 // (one line per message into the log file) and libtiff's warning and error handler.
 
-#include "DorrinApi.h"
-#include "DorrinImageHandle.h"
-#include "DorrinProgress.h"
+#include "api/DorrinApi.h"
+#include "api/DorrinImageHandle.h"
+#include "api/DorrinProgress.h"
 
-#include "AssetHub.h"
-#include "DbManager.h"
-#include "Globals.h"
-#include "LibraryShutdown.h"
-#include "MemoryManager.h"
-#include "XQString.h"
+#include "Asset/AssetHub.h"
+#include "DbManager/DbManager.h"
+#include "Globals/Globals.h"
+#include "Globals/LibraryShutdown.h"
+#include "Asset/MemoryManager.h"
+#include "Utilities/XQString.h"
 #include "XmpToolkit.h"
 
 #include <QCoreApplication>

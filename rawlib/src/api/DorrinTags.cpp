@@ -2,16 +2,16 @@
 // EXIF entry by name) and the lens description that lens correction uses. Texts handed out are
 // allocated here and released here.
 
-#include "DorrinApi.h"
-#include "DorrinImageHandle.h"
+#include "api/DorrinApi.h"
+#include "api/DorrinImageHandle.h"
 
-#include "ExifAsset.h"
-#include "ExifList.h"
-#include "ImageMasterAsset.h"
-#include "OptionList.h"
-#include "SettingsAsset.h"
-#include "SettingsLayer.h"
-#include "XmpOptions.h"
+#include "Asset/ExifAsset.h"
+#include "Metadata/ExifList.h"
+#include "Asset/ImageMasterAsset.h"
+#include "Options/OptionList.h"
+#include "Settings/SettingsAsset.h"
+#include "Settings/SettingsLayer.h"
+#include "Settings/XmpOptions.h"
 
 #include <functional>
 

@@ -1,3 +1,3 @@
-#include "ARWReader.h"
+#include "cameras/ARWReader.h"
 
 ARWReader::ARWReader(ICameraReaderEngine* engine) : SonyReader(engine) {}

@@ -1,7 +1,7 @@
 #pragma once
 // Sony .ARW files, on the Sony camera table.
 
-#include "SonyReader.h"
+#include "cameras/SonyReader.h"
 
 class ARWReader : public SonyReader
 {

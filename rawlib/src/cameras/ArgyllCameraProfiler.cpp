@@ -1,23 +1,23 @@
 // Camera profiling with the outside profiling programs. Both run as child processes started with
 // an argument list; every run is bounded in time, and a program that cannot start, crashes, ends
 // with a non-zero code or is ended for taking too long fails the run.
-#include "ArgyllCameraProfiler.h"
+#include "cameras/ArgyllCameraProfiler.h"
 
-#include "BError.h"
-#include "BImage.h"
-#include "CameraReader.h"
-#include "CameraReaderAsset.h"
-#include "Globals.h"
-#include "ImageMasterAsset.h"
-#include "ImagePipeline.h"
-#include "OptionList.h"
-#include "PipeFilter.h"
-#include "Settings.h"
-#include "SettingsAsset.h"
-#include "SettingsLayer.h"
-#include "StackTile.h"
-#include "TileStack.h"
-#include "VersionAsset.h"
+#include "Utilities/BError.h"
+#include "Utilities/Image/BImage.h"
+#include "CameraReader/CameraReader.h"
+#include "Asset/CameraReaderAsset.h"
+#include "Globals/Globals.h"
+#include "Asset/ImageMasterAsset.h"
+#include "Pipe/ImagePipeline.h"
+#include "Options/OptionList.h"
+#include "Pipe/PipeFilter.h"
+#include "Settings/Settings.h"
+#include "Settings/SettingsAsset.h"
+#include "Settings/SettingsLayer.h"
+#include "Pipe/StackTile.h"
+#include "Pipe/TileStack.h"
+#include "Asset/VersionAsset.h"
 
 #include <QDateTime>
 #include <QDir>

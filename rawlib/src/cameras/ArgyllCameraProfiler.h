@@ -3,7 +3,7 @@
 // 16-bit TIFF and handed to the outside profiling programs ("scanin" finds the patches,
 // "colprof" builds the ICC profile).
 
-#include "Asset.h"
+#include "Asset/Asset.h"
 
 #include <QMap>
 #include <QString>

@@ -1,8 +1,8 @@
-#include "BayerDemosaic.h"
+#include "cameras/BayerDemosaic.h"
 
-#include "ICameraImage.h"
-#include "ICameraReaderEngine.h"
-#include "ICameraReaderObjectsFactory.h"
+#include "Pipe/ICameraImage.h"
+#include "CameraReader/ICameraReaderEngine.h"
+#include "CameraReader.Utils/ICameraReaderObjectsFactory.h"
 
 #include <QRect>
 

@@ -1,6 +1,6 @@
-#include "CR2CamerasDescriptor.h"
+#include "cameras/CR2CamerasDescriptor.h"
 
-#include "CheckedTiff.h"
+#include "cameras/CheckedTiff.h"
 
 #include <QByteArray>
 #include <QFile>

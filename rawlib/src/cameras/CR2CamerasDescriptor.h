@@ -2,7 +2,7 @@
 // The Canon CR2 family's group: .CR2 files by name, and TIFF files that carry a Canon
 // maker note whose tag 129 points at a JPEG stream (the raw-in-TIFF form of early bodies).
 
-#include "CameraDescriptor.h"
+#include "CameraReader.Utils/CameraDescriptor.h"
 
 class CR2CamerasDescriptor : public CameraGroupDescriptor
 {

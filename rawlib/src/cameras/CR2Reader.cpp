@@ -1,7 +1,7 @@
-#include "CR2Reader.h"
+#include "cameras/CR2Reader.h"
 
-#include "CheckedTiff.h"
-#include "ICameraReaderEngine.h"
+#include "cameras/CheckedTiff.h"
+#include "CameraReader/ICameraReaderEngine.h"
 
 #include <QSet>
 

@@ -2,7 +2,7 @@
 // Canon .CR2 files (and Canon TIFF raw files), on the Canon camera table. Reduced-size raw
 // files are read as data format 1.
 
-#include "CanonReader.h"
+#include "cameras/CanonReader.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
-#include "CRWReader.h"
+#include "cameras/CRWReader.h"
 
-#include "ICameraReaderEngine.h"
-#include "ICameraReaderObjectsFactory.h"
+#include "CameraReader/ICameraReaderEngine.h"
+#include "CameraReader.Utils/ICameraReaderObjectsFactory.h"
 
 #include <QDebug>
 

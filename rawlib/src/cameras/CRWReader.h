@@ -1,7 +1,7 @@
 #pragma once
 // Canon .CRW files, on the Canon camera table. Their EXIF comes from the ".THM" side file.
 
-#include "CanonReader.h"
+#include "cameras/CanonReader.h"
 
 class CRWReader : public CanonReader
 {

@@ -1,16 +1,16 @@
 // The camera data export. Everything runs on the GUI thread; every page write is checked and
 // logged, and the export goes on with the next page when one fails.
-#include "CameraDataExporter.h"
+#include "cameras/CameraDataExporter.h"
 
-#include "CameraDescriptor.h"
-#include "CameraReader.h"
-#include "CameraReaderFactory.h"
-#include "CameraReaderPlugin.h"
-#include "DngReader.h"
-#include "Globals.h"
-#include "GlobalsServices.h"
-#include "HtmlBuilders.h"
-#include "Product.h"
+#include "CameraReader.Utils/CameraDescriptor.h"
+#include "CameraReader/CameraReader.h"
+#include "CameraReader.Utils/CameraReaderFactory.h"
+#include "CameraReader/CameraReaderPlugin.h"
+#include "cameras/DngReader.h"
+#include "Globals/Globals.h"
+#include "Globals/GlobalsServices.h"
+#include "Utilities/HtmlBuilders.h"
+#include "Utilities/Product.h"
 
 #include <QCoreApplication>
 #include <QDir>

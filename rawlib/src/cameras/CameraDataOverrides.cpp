@@ -1,6 +1,6 @@
 // The appended camera types of the camera data export, and its per-ISO override tables (their rows
 // are generated, see CameraOverrideRows.inc).
-#include "CameraDataExporter.h"
+#include "cameras/CameraDataExporter.h"
 
 using CameraDataExport::Attributes;
 
@@ -39,7 +39,7 @@ struct OverrideRow
     const char* text;
 };
 
-#include "CameraOverrideRows.inc"
+#include "cameras/CameraOverrideRows.inc"
 
 template <size_t N>
 Rows rowsOf(const OverrideRow (&table)[N], const char* group)

@@ -1,9 +1,9 @@
-#include "CameraProfileBuilder.h"
-#include "Matrix3.h"
+#include "cameras/CameraProfileBuilder.h"
+#include "ICCManager/Matrix3.h"
 
-#include "Globals.h"
-#include "ICCManager.h"
-#include "md5.h"
+#include "Globals/Globals.h"
+#include "ICCManager/ICCManager.h"
+#include "Utilities/md5.h"
 
 #include <QDir>
 #include <QFile>

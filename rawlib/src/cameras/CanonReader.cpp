@@ -1,15 +1,15 @@
-#include "CanonReader.h"
+#include "cameras/CanonReader.h"
 
-#include "CameraTableRow.h"
-#include "ICameraReaderEngine.h"
-#include "ICameraReaderObjectsFactory.h"
-#include "RawReaderSkeleton.h"
+#include "cameras/CameraTableRow.h"
+#include "CameraReader/ICameraReaderEngine.h"
+#include "CameraReader.Utils/ICameraReaderObjectsFactory.h"
+#include "cameras/RawReaderSkeleton.h"
 
 #include <algorithm>
 
 namespace {
 const CameraTableRow kCameras[] = {
-#include "tables/CanonCameras.inc"
+#include "cameras/tables/CanonCameras.inc"
 };
 } // namespace
 

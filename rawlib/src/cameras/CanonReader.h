@@ -1,7 +1,7 @@
 #pragma once
 // Canon raw files: the camera table shared by the CR2 and CRW readers; decoding not built yet.
 
-#include "CameraReaderPlugin.h"
+#include "CameraReader/CameraReaderPlugin.h"
 
 struct CameraTableRow;
 

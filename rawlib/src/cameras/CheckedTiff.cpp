@@ -1,4 +1,4 @@
-#include "CheckedTiff.h"
+#include "cameras/CheckedTiff.h"
 
 const CheckedTiff::Entry* CheckedTiff::find(const QList<Entry>& entries, uint16_t tag)
 {

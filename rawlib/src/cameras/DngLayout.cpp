@@ -1,7 +1,7 @@
-#include "DngLayout.h"
+#include "cameras/DngLayout.h"
 
-#include "BError.h"
-#include "Tiffer.h"
+#include "Utilities/BError.h"
+#include "TIFF/Tiffer/Tiffer.h"
 
 #include <QIODevice>
 #include <QtEndian>

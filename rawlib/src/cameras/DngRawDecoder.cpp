@@ -1,9 +1,9 @@
-#include "DngRawDecoder.h"
+#include "cameras/DngRawDecoder.h"
 
-#include "BufferedPointer.h"
-#include "ICancellationSource.h"
-#include "IWhiteBalanceLookupTable.h"
-#include "LosslessJpegDngDecoder.h"
+#include "Utilities/Image/BufferedPointer.h"
+#include "Utilities/Image/ICancellationSource.h"
+#include "CameraReader.Utils/IWhiteBalanceLookupTable.h"
+#include "Utilities/Jpeg/LosslessJpegDngDecoder.h"
 
 #include <QIODevice>
 

@@ -3,7 +3,7 @@
 // strips or tiles into 16-bit samples, each sample through the linearization curve and then
 // the white-balance lookup table of its CFA channel.
 
-#include "DngLayout.h"
+#include "cameras/DngLayout.h"
 
 #include <QString>
 

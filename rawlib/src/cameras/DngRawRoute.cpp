@@ -1,13 +1,13 @@
-#include "DngRawRoute.h"
+#include "cameras/DngRawRoute.h"
 
-#include "BayerDemosaic.h"
-#include "BufferedPointer.h"
-#include "CameraProfileBuilder.h"
-#include "DngRawDecoder.h"
-#include "ICameraReaderEngine.h"
-#include "ICameraReaderObjectsFactory.h"
-#include "IWhiteBalanceLookupTable.h"
-#include "LosslessJpegDngDecoder.h"
+#include "cameras/BayerDemosaic.h"
+#include "Utilities/Image/BufferedPointer.h"
+#include "cameras/CameraProfileBuilder.h"
+#include "cameras/DngRawDecoder.h"
+#include "CameraReader/ICameraReaderEngine.h"
+#include "CameraReader.Utils/ICameraReaderObjectsFactory.h"
+#include "CameraReader.Utils/IWhiteBalanceLookupTable.h"
+#include "Utilities/Jpeg/LosslessJpegDngDecoder.h"
 
 #include <QDebug>
 #include <QFile>

@@ -4,7 +4,7 @@
 // camera table's), its raw bytes are gathered and decoded through the lookup table, full-size
 // tiles are demosaiced, and a camera profile is made from its colour matrix.
 
-#include "DngLayout.h"
+#include "cameras/DngLayout.h"
 
 #include <QMutex>
 #include <QString>

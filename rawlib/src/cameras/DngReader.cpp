@@ -1,6 +1,6 @@
-#include "DngReader.h"
+#include "cameras/DngReader.h"
 
-#include "CameraTableRow.h"
+#include "cameras/CameraTableRow.h"
 
 #include <QFile>
 #include <QHash>
@@ -8,7 +8,7 @@
 
 namespace {
 const CameraTableRow kCameras[] = {
-#include "tables/DngCameras.inc"
+#include "cameras/tables/DngCameras.inc"
 };
 
 struct DngSubType
@@ -17,7 +17,7 @@ struct DngSubType
     const char* subType;
 };
 const DngSubType kSubTypes[] = {
-#include "tables/DngSubTypes.inc"
+#include "cameras/tables/DngSubTypes.inc"
 };
 
 QHash<QString, QString>& subTypesMap()

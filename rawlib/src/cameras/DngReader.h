@@ -2,8 +2,8 @@
 // DNG files: the DNG camera table, the map from DNG model names to camera subtypes, and the
 // reading steps of the file's CFA raw image (DngRawRoute).
 
-#include "CameraReaderPlugin.h"
-#include "DngRawRoute.h"
+#include "CameraReader/CameraReaderPlugin.h"
+#include "cameras/DngRawRoute.h"
 
 #include <QString>
 

@@ -1,11 +1,11 @@
-#include "FujiReader.h"
+#include "cameras/FujiReader.h"
 
-#include "CameraTableRow.h"
-#include "RawReaderSkeleton.h"
+#include "cameras/CameraTableRow.h"
+#include "cameras/RawReaderSkeleton.h"
 
 namespace {
 const CameraTableRow kCameras[] = {
-#include "tables/FujiCameras.inc"
+#include "cameras/tables/FujiCameras.inc"
 };
 } // namespace
 

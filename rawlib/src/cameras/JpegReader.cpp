@@ -1,13 +1,13 @@
-#include "JpegReader.h"
+#include "cameras/JpegReader.h"
 
-#include "BError.h"
-#include "BufferedPointer.h"
-#include "ICameraReaderEngine.h"
-#include "ICameraReaderObjectsFactory.h"
-#include "JpegDecompressor.h"
-#include "MemoryFiles.h"
-#include "RenderedImageSupport.h"
-#include "TiffClientIo.h"
+#include "Utilities/BError.h"
+#include "Utilities/Image/BufferedPointer.h"
+#include "CameraReader/ICameraReaderEngine.h"
+#include "CameraReader.Utils/ICameraReaderObjectsFactory.h"
+#include "Utilities/Jpeg/JpegDecompressor.h"
+#include "TIFF/MemoryFiles.h"
+#include "cameras/RenderedImageSupport.h"
+#include "TIFF/TiffClientIo.h"
 
 #include <QBuffer>
 #include <QFile>

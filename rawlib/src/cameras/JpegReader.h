@@ -4,7 +4,7 @@
 // profile from APP2; the thumbnail is the EXIF thumbnail and the preview the file itself. The
 // image size comes from the frame header: the whole frame is the clip rectangle.
 
-#include "CameraReaderPlugin.h"
+#include "CameraReader/CameraReaderPlugin.h"
 
 #include <QByteArray>
 #include <QVector>

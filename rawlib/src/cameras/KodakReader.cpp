@@ -1,11 +1,11 @@
-#include "KodakReader.h"
+#include "cameras/KodakReader.h"
 
-#include "CameraTableRow.h"
-#include "RawReaderSkeleton.h"
+#include "cameras/CameraTableRow.h"
+#include "cameras/RawReaderSkeleton.h"
 
 namespace {
 const CameraTableRow kCameras[] = {
-#include "tables/KodakCameras.inc"
+#include "cameras/tables/KodakCameras.inc"
 };
 } // namespace
 

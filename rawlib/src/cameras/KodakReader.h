@@ -1,7 +1,7 @@
 #pragma once
 // Kodak .DCR files; metadata through the engine's defaults, decoding not built yet.
 
-#include "CameraReaderPlugin.h"
+#include "CameraReader/CameraReaderPlugin.h"
 
 struct CameraTableRow;
 

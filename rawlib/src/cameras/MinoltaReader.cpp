@@ -1,11 +1,11 @@
-#include "MinoltaReader.h"
+#include "cameras/MinoltaReader.h"
 
-#include "CameraTableRow.h"
-#include "RawReaderSkeleton.h"
+#include "cameras/CameraTableRow.h"
+#include "cameras/RawReaderSkeleton.h"
 
 namespace {
 const CameraTableRow kCameras[] = {
-#include "tables/MinoltaCameras.inc"
+#include "cameras/tables/MinoltaCameras.inc"
 };
 } // namespace
 

@@ -1,3 +1,3 @@
-#include "NefReader.h"
+#include "cameras/NefReader.h"
 
 NefReader::NefReader(ICameraReaderEngine* engine) : NikonReader(engine) {}

@@ -1,7 +1,7 @@
 #pragma once
 // Nikon .NEF and .NRW files, on the Nikon camera table.
 
-#include "NikonReader.h"
+#include "cameras/NikonReader.h"
 
 class NefReader : public NikonReader
 {

@@ -1,14 +1,14 @@
-#include "NikonReader.h"
+#include "cameras/NikonReader.h"
 
-#include "CameraTableRow.h"
-#include "ICameraReaderEngine.h"
-#include "RawReaderSkeleton.h"
+#include "cameras/CameraTableRow.h"
+#include "CameraReader/ICameraReaderEngine.h"
+#include "cameras/RawReaderSkeleton.h"
 
 #include <QDebug>
 
 namespace {
 const CameraTableRow kCameras[] = {
-#include "tables/NikonCameras.inc"
+#include "cameras/tables/NikonCameras.inc"
 };
 } // namespace
 

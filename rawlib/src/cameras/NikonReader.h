@@ -1,7 +1,7 @@
 #pragma once
 // Nikon raw files (the base of the NEF reader); decoding not built yet.
 
-#include "CameraReaderPlugin.h"
+#include "CameraReader/CameraReaderPlugin.h"
 
 struct CameraTableRow;
 

@@ -1,11 +1,11 @@
-#include "OlympusReader.h"
+#include "cameras/OlympusReader.h"
 
-#include "CameraTableRow.h"
-#include "RawReaderSkeleton.h"
+#include "cameras/CameraTableRow.h"
+#include "cameras/RawReaderSkeleton.h"
 
 namespace {
 const CameraTableRow kCameras[] = {
-#include "tables/OlympusCameras.inc"
+#include "cameras/tables/OlympusCameras.inc"
 };
 } // namespace
 

@@ -1,7 +1,7 @@
 #pragma once
 // Olympus raw files (the base of the ORF reader); decoding not built yet.
 
-#include "CameraReaderPlugin.h"
+#include "CameraReader/CameraReaderPlugin.h"
 
 struct CameraTableRow;
 

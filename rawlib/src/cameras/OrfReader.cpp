@@ -1,3 +1,3 @@
-#include "OrfReader.h"
+#include "cameras/OrfReader.h"
 
 OrfReader::OrfReader(ICameraReaderEngine* engine) : OlympusReader(engine) {}

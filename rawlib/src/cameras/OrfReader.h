@@ -1,7 +1,7 @@
 #pragma once
 // Olympus .ORF files, on the Olympus camera table.
 
-#include "OlympusReader.h"
+#include "cameras/OlympusReader.h"
 
 class OrfReader : public OlympusReader
 {

@@ -1,11 +1,11 @@
-#include "PanasonicReader.h"
+#include "cameras/PanasonicReader.h"
 
-#include "CameraTableRow.h"
-#include "RawReaderSkeleton.h"
+#include "cameras/CameraTableRow.h"
+#include "cameras/RawReaderSkeleton.h"
 
 namespace {
 const CameraTableRow kCameras[] = {
-#include "tables/PanasonicCameras.inc"
+#include "cameras/tables/PanasonicCameras.inc"
 };
 } // namespace
 

@@ -1,7 +1,7 @@
 #pragma once
 // Panasonic .RAW files (and the base of the RW2 reader); decoding not built yet.
 
-#include "CameraReaderPlugin.h"
+#include "CameraReader/CameraReaderPlugin.h"
 
 struct CameraTableRow;
 

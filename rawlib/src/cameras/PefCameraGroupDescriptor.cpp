@@ -1,6 +1,6 @@
-#include "PefCameraGroupDescriptor.h"
+#include "cameras/PefCameraGroupDescriptor.h"
 
-#include "CameraReaderPlugin.h"
+#include "CameraReader/CameraReaderPlugin.h"
 
 #include <QFile>
 

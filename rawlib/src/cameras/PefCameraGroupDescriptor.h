@@ -3,7 +3,7 @@
 // names Pentax or Samsung (and not the Ricoh-era "pentax ricoh" bodies, which the DNG
 // family reads).
 
-#include "CameraDescriptor.h"
+#include "CameraReader.Utils/CameraDescriptor.h"
 
 class PefCameraGroupDescriptor : public CameraGroupDescriptor
 {

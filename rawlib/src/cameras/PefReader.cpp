@@ -1,6 +1,6 @@
-#include "PefReader.h"
+#include "cameras/PefReader.h"
 
-#include "ICameraReaderEngine.h"
+#include "CameraReader/ICameraReaderEngine.h"
 
 #include <QFileInfo>
 

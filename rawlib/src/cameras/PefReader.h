@@ -2,8 +2,8 @@
 // Pentax .PEF files and Pentax or Samsung DNG files, on the Pentax camera table. DNG files take
 // the DNG reading steps (DngRawRoute); .PEF files keep the Pentax family's own.
 
-#include "DngRawRoute.h"
-#include "PentaxReader.h"
+#include "cameras/DngRawRoute.h"
+#include "cameras/PentaxReader.h"
 
 class PefReader : public PentaxReader
 {

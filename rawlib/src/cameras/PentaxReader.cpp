@@ -1,11 +1,11 @@
-#include "PentaxReader.h"
+#include "cameras/PentaxReader.h"
 
-#include "CameraTableRow.h"
-#include "RawReaderSkeleton.h"
+#include "cameras/CameraTableRow.h"
+#include "cameras/RawReaderSkeleton.h"
 
 namespace {
 const CameraTableRow kCameras[] = {
-#include "tables/PentaxCameras.inc"
+#include "cameras/tables/PentaxCameras.inc"
 };
 } // namespace
 

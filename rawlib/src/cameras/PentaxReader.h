@@ -1,7 +1,7 @@
 #pragma once
 // Pentax and Samsung-built Pentax bodies (the base of the PEF reader); decoding not built yet.
 
-#include "CameraReaderPlugin.h"
+#include "CameraReader/CameraReaderPlugin.h"
 
 struct CameraTableRow;
 

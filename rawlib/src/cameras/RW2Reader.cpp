@@ -1,3 +1,3 @@
-#include "RW2Reader.h"
+#include "cameras/RW2Reader.h"
 
 RW2Reader::RW2Reader(ICameraReaderEngine* engine) : PanasonicReader(engine) {}

@@ -1,7 +1,7 @@
 #pragma once
 // Panasonic .RW2 and Leica .RWL files, on the Panasonic camera table.
 
-#include "PanasonicReader.h"
+#include "cameras/PanasonicReader.h"
 
 class RW2Reader : public PanasonicReader
 {

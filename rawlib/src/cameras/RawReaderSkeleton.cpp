@@ -1,4 +1,4 @@
-#include "RawReaderSkeleton.h"
+#include "cameras/RawReaderSkeleton.h"
 
 #include <QDebug>
 

@@ -1,8 +1,8 @@
-#include "RenderedImageSupport.h"
+#include "cameras/RenderedImageSupport.h"
 
-#include "BError.h"
-#include "ICameraReaderEngine.h"
-#include "Tiffer.h"
+#include "Utilities/BError.h"
+#include "CameraReader/ICameraReaderEngine.h"
+#include "TIFF/Tiffer/Tiffer.h"
 
 #include <QBuffer>
 #include <QIODevice>

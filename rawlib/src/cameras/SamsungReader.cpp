@@ -1,11 +1,11 @@
-#include "SamsungReader.h"
+#include "cameras/SamsungReader.h"
 
-#include "CameraTableRow.h"
-#include "RawReaderSkeleton.h"
+#include "cameras/CameraTableRow.h"
+#include "cameras/RawReaderSkeleton.h"
 
 namespace {
 const CameraTableRow kCameras[] = {
-#include "tables/SamsungCameras.inc"
+#include "cameras/tables/SamsungCameras.inc"
 };
 } // namespace
 

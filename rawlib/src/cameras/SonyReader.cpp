@@ -1,11 +1,11 @@
-#include "SonyReader.h"
+#include "cameras/SonyReader.h"
 
-#include "CameraTableRow.h"
-#include "RawReaderSkeleton.h"
+#include "cameras/CameraTableRow.h"
+#include "cameras/RawReaderSkeleton.h"
 
 namespace {
 const CameraTableRow kCameras[] = {
-#include "tables/SonyCameras.inc"
+#include "cameras/tables/SonyCameras.inc"
 };
 } // namespace
 

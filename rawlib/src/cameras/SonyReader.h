@@ -1,7 +1,7 @@
 #pragma once
 // Sony raw files (.SR2, and the base of the .ARW reader); metadata through the engine's defaults, decoding not built yet.
 
-#include "CameraReaderPlugin.h"
+#include "CameraReader/CameraReaderPlugin.h"
 
 struct CameraTableRow;
 

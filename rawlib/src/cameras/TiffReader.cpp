@@ -1,7 +1,7 @@
-#include "TiffReader.h"
+#include "cameras/TiffReader.h"
 
-#include "ICameraReaderEngine.h"
-#include "RenderedImageSupport.h"
+#include "CameraReader/ICameraReaderEngine.h"
+#include "cameras/RenderedImageSupport.h"
 
 #include <QFile>
 

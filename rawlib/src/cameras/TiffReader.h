@@ -3,7 +3,7 @@
 // IPTC come through the engine's common reader, XMP and the ICC profile from their tags, the
 // thumbnail from an EXIF JPEG thumbnail.
 
-#include "CameraReaderPlugin.h"
+#include "CameraReader/CameraReaderPlugin.h"
 
 class TiffReader : public CameraReaderPlugin
 {

@@ -6,12 +6,12 @@
 #include <libraw/libraw.h>
 #undef LIBRAW_LIBRARY_BUILD
 
-#include "XtransCompressed.h"
+#include "cameras/XtransCompressed.h"
 
-#include "BError.h"
-#include "ICancellationSource.h"
-#include "ResourceManager.h"
-#include "TMMangler.h"
+#include "Utilities/BError.h"
+#include "Utilities/Image/ICancellationSource.h"
+#include "Tasks/ResourceManager.h"
+#include "Tasks/TMMangler.h"
 
 #include <QDebug>
 #include <QMutex>

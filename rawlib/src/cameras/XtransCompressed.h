@@ -3,7 +3,7 @@
 // this class feeds it the library's memory buffer and decodes its strips on threads of its
 // own, polling cancellation between strips.
 
-#include "BufferedPointer.h"
+#include "Utilities/Image/BufferedPointer.h"
 
 #include <QSize>
 

@@ -1,6 +1,6 @@
-#include "LensCorrectionForm.h"
+#include "lens/LensCorrectionForm.h"
 
-#include "SettingsWidget.h"
+#include "UI/Settings/SettingsWidget.h"
 
 #include <QApplication>
 #include <QCheckBox>

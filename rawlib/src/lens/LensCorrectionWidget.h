@@ -3,7 +3,7 @@
 // hot version, the correction switches and values (routed to the version's base layer by the
 // tool panel framework), Reload EXIF as one undo step, and the user's own lens profiles.
 
-#include "SettingsWidget.h"
+#include "UI/Settings/SettingsWidget.h"
 
 #include <functional>
 

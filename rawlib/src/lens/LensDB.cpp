@@ -1,11 +1,11 @@
 // The lens database: construction, start-up load, the insertion rules and the lens id tables
 // read across makers.
 
-#include "LensDB.h"
+#include "lens/LensDB.h"
 
-#include "LensDbPrivate.h"
-#include "LensDbUtils.h"
-#include "LensProfile.h"
+#include "lens/LensDbPrivate.h"
+#include "lens/LensDbUtils.h"
+#include "lens/LensProfile.h"
 
 #include <QtDebug>
 

@@ -5,7 +5,7 @@
 // Every public operation holds the database's one (recursive) mutex: the folder import fills
 // lens options from EXIF on task threads while other threads query.
 
-#include "LensNodes.h"
+#include "lens/LensNodes.h"
 
 #include <QList>
 #include <QPair>

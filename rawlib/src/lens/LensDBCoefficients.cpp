@@ -1,10 +1,10 @@
 // Correction values of a lens at a focal length, and the constant terms of the distortion
 // polynomial that keep blank edges out of the corrected image.
 
-#include "LensDB.h"
+#include "lens/LensDB.h"
 
-#include "BTiledImageAsset.h"
-#include "LensDbPrivate.h"
+#include "Utilities/Image/BTiledImageAsset.h"
+#include "lens/LensDbPrivate.h"
 
 #include <algorithm>
 #include <cmath>

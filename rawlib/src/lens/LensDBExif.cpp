@@ -1,14 +1,14 @@
 // The lens correction options of an image from its EXIF data, in one pass under the database's
 // lock: the camera and lens are found or added, then the profile's values are copied.
 
-#include "LensDB.h"
+#include "lens/LensDB.h"
 
-#include "BString.h"
-#include "ExifList.h"
-#include "LensDbPrivate.h"
-#include "LensDbUtils.h"
-#include "LensProfile.h"
-#include "OptionList.h"
+#include "Utilities/BString.h"
+#include "Metadata/ExifList.h"
+#include "lens/LensDbPrivate.h"
+#include "lens/LensDbUtils.h"
+#include "lens/LensProfile.h"
+#include "Options/OptionList.h"
 
 #include <vector>
 

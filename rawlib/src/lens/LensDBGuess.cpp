@@ -1,12 +1,12 @@
 // Guessing the lens an image was shot with, and adding the cameras and lenses that images name
 // but the database does not hold.
 
-#include "LensDB.h"
+#include "lens/LensDB.h"
 
-#include "BString.h"
-#include "LensDbPrivate.h"
-#include "LensDbUtils.h"
-#include "LensProfile.h"
+#include "Utilities/BString.h"
+#include "lens/LensDbPrivate.h"
+#include "lens/LensDbUtils.h"
+#include "lens/LensProfile.h"
 
 #include <QtDebug>
 

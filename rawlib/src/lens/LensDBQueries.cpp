@@ -1,13 +1,13 @@
 // Read-only questions to the lens database, and the refiling of a camera under the EXIF maker
 // that an image carries.
 
-#include "LensDB.h"
+#include "lens/LensDB.h"
 
-#include "BString.h"
-#include "BaseOptionList.h"
-#include "LensDbPrivate.h"
-#include "LensDbUtils.h"
-#include "LensProfile.h"
+#include "Utilities/BString.h"
+#include "Options/BaseOptionList.h"
+#include "lens/LensDbPrivate.h"
+#include "lens/LensDbUtils.h"
+#include "lens/LensProfile.h"
 
 #include <QMap>
 #include <QtDebug>

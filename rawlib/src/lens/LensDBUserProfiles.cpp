@@ -2,15 +2,15 @@
 // user set, and resetting a lens to its factory record. A profile is replaced only by a
 // complete new file (written beside it, then renamed), so a failed save keeps the old one.
 
-#include "LensDB.h"
+#include "lens/LensDB.h"
 
-#include "FileManipulations.h"
-#include "LensDbPrivate.h"
-#include "LensDbUtils.h"
-#include "LensProfile.h"
-#include "LensXml.h"
-#include "SaveFileCommit.h"
-#include "TextConversions.h"
+#include "Utilities/FileManipulations.h"
+#include "lens/LensDbPrivate.h"
+#include "lens/LensDbUtils.h"
+#include "lens/LensProfile.h"
+#include "lens/LensXml.h"
+#include "Utilities/SaveFileCommit.h"
+#include "Utilities/TextConversions.h"
 
 #include <QDir>
 #include <QDomDocument>

@@ -2,12 +2,12 @@
 // that does not open or parse is refused with an error text, a record that does not convert is
 // dropped alone, and reading goes on.
 
-#include "LensDB.h"
+#include "lens/LensDB.h"
 
-#include "LensDbPrivate.h"
-#include "LensDbUtils.h"
-#include "LensProfile.h"
-#include "LensXml.h"
+#include "lens/LensDbPrivate.h"
+#include "lens/LensDbUtils.h"
+#include "lens/LensProfile.h"
+#include "lens/LensXml.h"
 
 #include <QDomDocument>
 #include <QFile>

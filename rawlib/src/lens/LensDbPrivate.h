@@ -2,8 +2,8 @@
 // The indexes of the lens database. The lens name index points into the lens index; lens index
 // entries are erased only by the lens insertion, which keeps both in step.
 
-#include "LensLookupTable.h"
-#include "LensNodes.h"
+#include "lens/LensLookupTable.h"
+#include "lens/LensNodes.h"
 
 #include <QString>
 

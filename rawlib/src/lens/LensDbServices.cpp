@@ -1,7 +1,7 @@
 // The library globals' hold on the lens database.
 
-#include "GlobalsServices.h"
-#include "LensDB.h"
+#include "Globals/GlobalsServices.h"
+#include "lens/LensDB.h"
 
 LensDB* GlobalsServices::createLensDB()
 {

@@ -1,8 +1,8 @@
 // Text and record helpers shared by the lens database files.
 
-#include "LensDbUtils.h"
+#include "lens/LensDbUtils.h"
 
-#include "LensProfile.h"
+#include "lens/LensProfile.h"
 
 #include <algorithm>
 #include <cmath>

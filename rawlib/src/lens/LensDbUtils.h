@@ -2,7 +2,7 @@
 // Text rules of the lens database: lower case, old-style lens names, maker names, coefficient
 // order and shared mounts.
 
-#include "LensNodes.h"
+#include "lens/LensNodes.h"
 
 #include <QString>
 #include <string>

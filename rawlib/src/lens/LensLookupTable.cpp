@@ -1,8 +1,8 @@
 // Lens id tables: loading their text files and looking ids up in both directions.
 
-#include "LensLookupTable.h"
+#include "lens/LensLookupTable.h"
 
-#include "LensDbUtils.h"
+#include "lens/LensDbUtils.h"
 
 #include <QFile>
 #include <QtDebug>

@@ -1,7 +1,7 @@
 // The fixed maker and model name tables. Each is built once, on first use; where two rows have
 // the same key, the first row wins.
 
-#include "LensDbUtils.h"
+#include "lens/LensDbUtils.h"
 
 #include <unordered_map>
 

@@ -1,9 +1,9 @@
 // Lens profile folders, listings and store paths. Paths are joined as text, never normalised.
 
-#include "LensProfile.h"
+#include "lens/LensProfile.h"
 
-#include "Globals.h"
-#include "PluginManager.h"
+#include "Globals/Globals.h"
+#include "Plugins/PluginManager.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -2,8 +2,8 @@
 // The names of the "LenseDb" profile format and the typed readers of its values, shared by the
 // reader and the writer of lens profile files.
 
-#include "LensNodes.h"
-#include "TextConversions.h"
+#include "lens/LensNodes.h"
+#include "Utilities/TextConversions.h"
 
 #include <QDomElement>
 #include <QString>

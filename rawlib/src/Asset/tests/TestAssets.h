@@ -1,8 +1,8 @@
 #pragma once
 // A small asset kind for the tests: its run computes a value; purging drops it.
-#include "AnonAllocator.h"
-#include "Asset.h"
-#include "ResourceManager.h"
+#include "Asset/AnonAllocator.h"
+#include "Asset/Asset.h"
+#include "Tasks/ResourceManager.h"
 
 #include <QElapsedTimer>
 #include <QThread>

@@ -1,5 +1,5 @@
-#include "AnonAllocator.h"
-#include "MemoryManager.h"
+#include "Asset/AnonAllocator.h"
+#include "Asset/MemoryManager.h"
 #include "TestAssets.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "AssetManager.h"
+#include "Asset/AssetManager.h"
 #include "TestAssets.h"
 
 #include <gtest/gtest.h>

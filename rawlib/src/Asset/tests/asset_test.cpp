@@ -1,7 +1,7 @@
-#include "Asset.h"
-#include "AssetRequestor.h"
-#include "BError.h"
-#include "SerialAsset.h"
+#include "Asset/Asset.h"
+#include "Asset/AssetRequestor.h"
+#include "Utilities/BError.h"
+#include "Asset/SerialAsset.h"
 #include "TestAssets.h"
 
 #include <gtest/gtest.h>

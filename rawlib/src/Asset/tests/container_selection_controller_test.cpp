@@ -7,8 +7,8 @@
 
 #include "ImportJobFixture.h"
 
-#include "AssetHub.h"
-#include "Commander.h"
+#include "Asset/AssetHub.h"
+#include "Commands/Commander.h"
 
 using namespace importfixture;
 using viewdoubles::record;

@@ -1,6 +1,6 @@
 // Debug image output: the default writes an 8-bit RGB TIFF named DebugImage.tiff, PNG writes
 // nothing, and a failed output ends the task with the output's code.
-#include "CDebugImageOutAsset.h"
+#include "Asset/CDebugImageOutAsset.h"
 
 #include "../../Pipe/tests/PipeTestFilters.h"
 

@@ -1,12 +1,12 @@
 // Exposure tone tables: identity, exposure doubling with saturation, the black point's cut,
 // contrast keeping the ends, the fourteen-bit range, and the sharing key.
-#include "ExposureLutAsset.h"
+#include "Asset/ExposureLutAsset.h"
 
-#include "OptionList.h"
-#include "SettingsLayer.h"
-#include "VersionAsset.h"
+#include "Options/OptionList.h"
+#include "Settings/SettingsLayer.h"
+#include "Asset/VersionAsset.h"
 
-#include "MemoryManager.h"
+#include "Asset/MemoryManager.h"
 #include "QtApp.h"
 #include "TestAssets.h"
 

@@ -2,7 +2,7 @@
 // its rows, stacks keep their surviving members, and a failing statement changes nothing.
 #include "ImportJobFixture.h"
 
-#include "FSCleanerAsset.h"
+#include "Asset/FSCleanerAsset.h"
 
 using namespace importfixture;
 

@@ -3,12 +3,12 @@
 // passes, and an aborted tile ends its pass without becoming valid.
 #include "../../Pipe/tests/FilterTestSupport.h"
 
-#include "CircularRegion.h"
-#include "HealRendererFilter.h"
-#include "HealTileAsset.h"
-#include "HealingRenderer.h"
-#include "Settings.h"
-#include "TileStack.h"
+#include "Regions/CircularRegion.h"
+#include "Pipe/HealRendererFilter.h"
+#include "Asset/HealTileAsset.h"
+#include "Pipe/HealingRenderer.h"
+#include "Settings/Settings.h"
+#include "Pipe/TileStack.h"
 
 #include <QImage>
 

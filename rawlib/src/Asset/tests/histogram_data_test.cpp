@@ -1,9 +1,9 @@
 // Histogram data: clip levels in the steps of the bin shift, sRGB-encoded binning and the
 // decoding of the levels before the stretch, and the vector stretch against the plain one.
-#include "HistogramAssetData.h"
+#include "Asset/HistogramAssetData.h"
 
-#include "BImage.h"
-#include "CGammaLut.h"
+#include "Utilities/Image/BImage.h"
+#include "ICCManager/CGammaLut.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // A notification sent while the application object goes (an event still queued at exit whose
 // deletion drops the last reference of an asset that reports) must not hang the exit: the
 // toolkit deletes the queued events under its own posting lock.
-#include "AssetHub.h"
+#include "Asset/AssetHub.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Stopping the hub is final for the process: a program of its own.
-#include "AssetHub.h"
-#include "AssetRequestor.h"
+#include "Asset/AssetHub.h"
+#include "Asset/AssetRequestor.h"
 #include "QtApp.h"
 #include "TestAssets.h"
 

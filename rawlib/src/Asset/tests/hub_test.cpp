@@ -1,7 +1,7 @@
-#include "AssetHub.h"
-#include "AssetRequestor.h"
+#include "Asset/AssetHub.h"
+#include "Asset/AssetRequestor.h"
 #include "QtApp.h"
-#include "ReadyWait.h"
+#include "Asset/ReadyWait.h"
 #include "TestAssets.h"
 
 #include <gtest/gtest.h>

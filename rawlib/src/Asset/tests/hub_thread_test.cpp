@@ -1,7 +1,7 @@
 // The hub first asked for on a worker thread while an application exists: a program of its own,
 // so that nothing made the hub before the test does.
-#include "AssetHub.h"
-#include "AssetRequestor.h"
+#include "Asset/AssetHub.h"
+#include "Asset/AssetRequestor.h"
 #include "QtApp.h"
 #include "TestAssets.h"
 

@@ -1,7 +1,7 @@
 // Placing imported files: byte-identical copies under exactly the name asked for, nothing
 // replaced, failures that keep the source and leave no file, moves across file systems that are
 // verified copies, and the removal of temporaries an interrupted import left.
-#include "ImportFilePlacement.h"
+#include "Asset/ImportFilePlacement.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,14 +3,14 @@
 // vanish or cannot be placed; the job's progress interface.
 #include "ImportJobFixture.h"
 
-#include "AssetDB.h"
-#include "CacheReducer.h"
-#include "DbManager.h"
+#include "Catalogue/AssetDB.h"
+#include "Navigation/CacheReducer.h"
+#include "DbManager/DbManager.h"
 
-#include "ImageMasterAsset.h"
-#include "ImportFilePlacement.h"
-#include "PathTable.h"
-#include "Rename.h"
+#include "Asset/ImageMasterAsset.h"
+#include "Asset/ImportFilePlacement.h"
+#include "Catalogue/PathTable.h"
+#include "Rename/Rename.h"
 
 #include <QDateTime>
 #include <QDirIterator>

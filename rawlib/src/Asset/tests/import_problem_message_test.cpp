@@ -1,7 +1,7 @@
 // The import's question to the user: asked from a worker thread, shown on the GUI thread as a
 // Retry/Ignore/Abort box, and the button pressed is the worker's answer.
-#include "AssetHub.h"
-#include "FolderImportAsset.h"
+#include "Asset/AssetHub.h"
+#include "Asset/FolderImportAsset.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,14 +1,14 @@
 // The import's folder walk: rows written a batch per call with yields between, the job row
 // marked scanned in the call that finds no more files, recursion, name filters, the file-type
 // preference and cancelling.
-#include "CameraReaderFactory.h"
-#include "ExifList.h"
-#include "Globals.h"
-#include "ImportAssetScanner.h"
-#include "ImportJobTable.h"
-#include "ImportMasterTable.h"
-#include "MemoryManager.h"
-#include "PathAsset.h"
+#include "CameraReader.Utils/CameraReaderFactory.h"
+#include "Metadata/ExifList.h"
+#include "Globals/Globals.h"
+#include "Asset/ImportAssetScanner.h"
+#include "Catalogue/ImportJobTable.h"
+#include "Catalogue/ImportMasterTable.h"
+#include "Asset/MemoryManager.h"
+#include "Asset/PathAsset.h"
 
 #include "../../Catalogue/tests/CatalogueFixture.h"
 #include "TestAssets.h"

@@ -1,5 +1,5 @@
 // Settings of a newly imported version that follow from the file alone.
-#include "ImportVersionSettings.h"
+#include "Asset/ImportVersionSettings.h"
 
 #include <QDateTime>
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "AssetManager.h"
-#include "IoAsset.h"
-#include "JpgPixmapAsset.h"
-#include "MemoryManager.h"
+#include "Asset/AssetManager.h"
+#include "Asset/IoAsset.h"
+#include "Asset/JpgPixmapAsset.h"
+#include "Asset/MemoryManager.h"
 #include "TestAssets.h"
 
 #include <gtest/gtest.h>

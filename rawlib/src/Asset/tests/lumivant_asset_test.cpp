@@ -1,14 +1,14 @@
 // The correction-engine statistics: the mip choice, the variables and tint options, the scales the
 // filter derives, the tile copies, and a tile-by-tile correction against a whole-image one.
-#include "LumivantAsset.h"
-#include "LumivantFilter.h"
-#include "BError.h"
-#include "MemoryManager.h"
-#include "OptionList.h"
-#include "PipeSettings.h"
-#include "ProcessingSettings.h"
-#include "SettingsLayer.h"
-#include "TileProcessingRect.h"
+#include "Asset/LumivantAsset.h"
+#include "Pipe/LumivantFilter.h"
+#include "Utilities/BError.h"
+#include "Asset/MemoryManager.h"
+#include "Options/OptionList.h"
+#include "Pipe/PipeSettings.h"
+#include "Settings/ProcessingSettings.h"
+#include "Settings/SettingsLayer.h"
+#include "Utilities/Image/TileProcessingRect.h"
 
 #include "../../Pipe/tests/PipeTestFilters.h"
 #include "QtApp.h"

@@ -1,6 +1,6 @@
 // The older analysis and apply routines, at 8 and 16 bits: the levels, limits and constants the
 // correction depends on, and the guards against flat images.
-#include "LumivantClassic.h"
+#include "Asset/LumivantClassic.h"
 
 #include <gtest/gtest.h>
 

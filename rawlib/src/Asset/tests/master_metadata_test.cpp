@@ -4,13 +4,13 @@
 #include "ImportJobFixture.h"
 #include "QtApp.h"
 
-#include "AssetHub.h"
-#include "BulkSettingsChangedCmd.h"
-#include "Commander.h"
-#include "ImageMasterAsset.h"
-#include "NewSettingsTable.h"
-#include "Settings.h"
-#include "SettingsLayer.h"
+#include "Asset/AssetHub.h"
+#include "Commands/BulkSettingsChangedCmd.h"
+#include "Commands/Commander.h"
+#include "Asset/ImageMasterAsset.h"
+#include "Catalogue/NewSettingsTable.h"
+#include "Settings/Settings.h"
+#include "Settings/SettingsLayer.h"
 
 #include <QFileInfo>
 

@@ -1,7 +1,7 @@
 // The manager is built once per process, so its construction has a program of its own.
-#include "AnonAllocator.h"
-#include "Asset.h"
-#include "MemoryManager.h"
+#include "Asset/AnonAllocator.h"
+#include "Asset/Asset.h"
+#include "Asset/MemoryManager.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "MemoryManager.h"
-#include "NamedAllocators.h"
+#include "Asset/MemoryManager.h"
+#include "Asset/NamedAllocators.h"
 #include "TestAssets.h"
 
 #include <gtest/gtest.h>

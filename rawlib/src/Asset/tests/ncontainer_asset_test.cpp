@@ -3,13 +3,13 @@
 // sizes it files and the cleaning of a browsed temporary folder.
 #include "ImportJobFixture.h"
 
-#include "AssetHub.h"
-#include "ContainerSelectionController.h"
-#include "ItemSizeTable.h"
-#include "NContainerAsset.h"
-#include "OptionList.h"
-#include "Settings.h"
-#include "SettingsLayer.h"
+#include "Asset/AssetHub.h"
+#include "Asset/ContainerSelectionController.h"
+#include "Asset/ItemSizeTable.h"
+#include "Asset/NContainerAsset.h"
+#include "Options/OptionList.h"
+#include "Settings/Settings.h"
+#include "Settings/SettingsLayer.h"
 
 #include <QCoreApplication>
 #include <QThread>

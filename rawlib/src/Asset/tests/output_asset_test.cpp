@@ -1,14 +1,14 @@
 // Output assets over a rendered tile stack: TIFF rows equal the stack turned in each rotation,
 // JPEG decodes close to it, chroma sampling by quality, EXIF in place of JFIF, collisions take
 // the next free name, and failures leave an existing file untouched with no temporary file.
-#include "JpegOutputAsset.h"
-#include "OutputAsset.h"
-#include "SafeFileCommit.h"
-#include "TiffOutputAsset.h"
+#include "Asset/JpegOutputAsset.h"
+#include "Asset/OutputAsset.h"
+#include "Asset/SafeFileCommit.h"
+#include "Asset/TiffOutputAsset.h"
 
-#include "BError.h"
-#include "BatchAsset.h"
-#include "ExifList.h"
+#include "Utilities/BError.h"
+#include "Batch/BatchAsset.h"
+#include "Metadata/ExifList.h"
 
 #include "../../Pipe/tests/PipeTestFilters.h"
 

@@ -1,6 +1,6 @@
 // Output format records: defaults, the gallery's changed defaults, independent copies and the
 // type of a record reached through the base.
-#include "OutputFormat.h"
+#include "Asset/OutputFormat.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // Metadata of JPEG and TIFF output read back by exiv2: resolution, make and model, copyright
 // with and without a language tag, XMP, IPTC and the colour profile.
-#include "JpegOutputAsset.h"
-#include "TiffOutputAsset.h"
+#include "Asset/JpegOutputAsset.h"
+#include "Asset/TiffOutputAsset.h"
 
-#include "ExifList.h"
-#include "ICCManager.h"
-#include "OptionList.h"
+#include "Metadata/ExifList.h"
+#include "ICCManager/ICCManager.h"
+#include "Options/OptionList.h"
 
 #include "../../Pipe/tests/PipeTestFilters.h"
 

@@ -1,5 +1,5 @@
-#include "MemoryManager.h"
-#include "PathAsset.h"
+#include "Asset/MemoryManager.h"
+#include "Asset/PathAsset.h"
 #include "TestAssets.h"
 
 #include "../../Catalogue/tests/CatalogueFixture.h"

@@ -1,5 +1,5 @@
 // Per-catalogue conditions: how conjunction and disjunction join texts and their bound values.
-#include "RefinementStrings.h"
+#include "Asset/RefinementStrings.h"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,10 @@
 // passes, its sample sizes, its passes, and a purged tile.
 #include "../../Pipe/tests/FilterTestSupport.h"
 
-#include "PolygonRegion.h"
-#include "RegionAlphaImgAsset.h"
-#include "RegionBlurPasses.h"
-#include "RegionSourceImgAsset.h"
+#include "Regions/PolygonRegion.h"
+#include "Asset/RegionAlphaImgAsset.h"
+#include "Asset/RegionBlurPasses.h"
+#include "Asset/RegionSourceImgAsset.h"
 
 #include <QImage>
 

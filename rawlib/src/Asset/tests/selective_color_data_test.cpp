@@ -1,5 +1,5 @@
 // Selective colour data: its text form, reading back, version and spare-range rules.
-#include "CSelectiveColorData.h"
+#include "Asset/CSelectiveColorData.h"
 
 #include <gtest/gtest.h>
 

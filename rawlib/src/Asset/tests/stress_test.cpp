@@ -1,8 +1,8 @@
 // Thousands of short assets across eight threads: shared named lookups, dependencies, waits,
 // purges and releases. Run under ThreadSanitizer and AddressSanitizer builds as well.
-#include "AssetRequestor.h"
-#include "MemoryManager.h"
-#include "NamedAllocators.h"
+#include "Asset/AssetRequestor.h"
+#include "Asset/MemoryManager.h"
+#include "Asset/NamedAllocators.h"
 #include "TestAssets.h"
 
 #include <gtest/gtest.h>

@@ -3,10 +3,10 @@
 // new import, and that watched or versionless items are left for later.
 #include "ImportJobFixture.h"
 
-#include "AssetHub.h"
-#include "ThumbItem.h"
-#include "ThumbPathAsset.h"
-#include "ThumbView.h"
+#include "Asset/AssetHub.h"
+#include "UI/Organize/ThumbItem.h"
+#include "Asset/ThumbPathAsset.h"
+#include "UI/Organize/ThumbView.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,26 +1,26 @@
 // A plain sRGB JPEG with default settings, drawn from the live pipe as the hot version's
 // thumbnail, keeps the colours of its file.
-#include "AssetManager.h"
-#include "CameraReaderFactory.h"
-#include "ExifList.h"
-#include "Globals.h"
-#include "ICCManager.h"
-#include "OptionList.h"
-#include "ImageMasterAsset.h"
-#include "MemoryManager.h"
-#include "PathAsset.h"
-#include "SettingsAsset.h"
-#include "ThumbQImageAsset.h"
-#include "VersionAllocator.h"
-#include "VersionAsset.h"
-#include "VersionThumbAsset.h"
+#include "Asset/AssetManager.h"
+#include "CameraReader.Utils/CameraReaderFactory.h"
+#include "Metadata/ExifList.h"
+#include "Globals/Globals.h"
+#include "ICCManager/ICCManager.h"
+#include "Options/OptionList.h"
+#include "Asset/ImageMasterAsset.h"
+#include "Asset/MemoryManager.h"
+#include "Asset/PathAsset.h"
+#include "Settings/SettingsAsset.h"
+#include "Asset/ThumbQImageAsset.h"
+#include "Asset/VersionAllocator.h"
+#include "Asset/VersionAsset.h"
+#include "Asset/VersionThumbAsset.h"
 
 #include "../../Catalogue/tests/CatalogueFixture.h"
 #include "../../Settings/tests/SettingsTestSupport.h"
 #include "TestAssets.h"
 #include "../../Pipe/tests/PipeTestFilters.h"
 
-#include "Commander.h"
+#include "Commands/Commander.h"
 
 #include <QColor>
 #include <QFile>

@@ -1,32 +1,32 @@
 // A version's thumbnail and preview: where the JPEG comes from and its fall-backs, the resets
 // and when they announce, the stored JPEG forms, the thumbnail image, and the mip levels of the
 // writer and the live thumbnail.
-#include "AssetManager.h"
-#include "CameraReaderFactory.h"
-#include "ExifList.h"
-#include "ImageMasterAsset.h"
-#include "MemoryManager.h"
-#include "PathAsset.h"
-#include "PostImageExtraPipeSettings.h"
-#include "SettingsAsset.h"
-#include "StackTile.h"
-#include "ThumbQImageAsset.h"
-#include "TileStack.h"
-#include "VersionAllocator.h"
-#include "VersionAsset.h"
-#include "VersionJpegAssets.h"
-#include "VersionThumbAsset.h"
-#include "VersionWriterAsset.h"
+#include "Asset/AssetManager.h"
+#include "CameraReader.Utils/CameraReaderFactory.h"
+#include "Metadata/ExifList.h"
+#include "Asset/ImageMasterAsset.h"
+#include "Asset/MemoryManager.h"
+#include "Asset/PathAsset.h"
+#include "Pipe/PostImageExtraPipeSettings.h"
+#include "Settings/SettingsAsset.h"
+#include "Pipe/StackTile.h"
+#include "Asset/ThumbQImageAsset.h"
+#include "Pipe/TileStack.h"
+#include "Asset/VersionAllocator.h"
+#include "Asset/VersionAsset.h"
+#include "Asset/VersionJpegAssets.h"
+#include "Asset/VersionThumbAsset.h"
+#include "Asset/VersionWriterAsset.h"
 
-#include "BImage.h"
+#include "Utilities/Image/BImage.h"
 
 #include "../../Catalogue/tests/CatalogueFixture.h"
 #include "../../Settings/tests/SettingsTestSupport.h"
 #include "TestAssets.h"
 #include "../../Pipe/tests/PipeTestFilters.h"
 
-#include "Commander.h"
-#include "JpegRenderer.h"
+#include "Commands/Commander.h"
+#include "Pipe/JpegRenderer.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -1,10 +1,10 @@
-#include "AssetManager.h"
-#include "MemoryManager.h"
-#include "PreviewRequestor.h"
+#include "Asset/AssetManager.h"
+#include "Asset/MemoryManager.h"
+#include "Asset/PreviewRequestor.h"
 #include "QtApp.h"
-#include "SettingsRequestor.h"
+#include "Asset/SettingsRequestor.h"
 #include "TestAssets.h"
-#include "VersionAsset.h"
+#include "Asset/VersionAsset.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #pragma once
 // Globals whose user folder is a fresh temporary folder per test, with an empty queue list, and
 // a way to read the debug log.
-#include "BatchItem.h"
-#include "BatchQueue.h"
-#include "Globals.h"
+#include "Batch/BatchItem.h"
+#include "Batch/BatchQueue.h"
+#include "Globals/Globals.h"
 
 #include "../../Catalogue/tests/CatalogueFixture.h"
 #include "../../Globals/tests/XdgSandbox.h"

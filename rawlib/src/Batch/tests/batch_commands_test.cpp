@@ -3,7 +3,7 @@
 // duplicates, each undone and redone.
 #include "BatchFixture.h"
 
-#include "BatchQueueCommands.h"
+#include "Batch/BatchQueueCommands.h"
 
 namespace {
 

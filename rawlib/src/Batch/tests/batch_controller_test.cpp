@@ -1,12 +1,12 @@
 // The batch controller with items that fail at once (they name no version): queues served in
 // turn, the staging and active limits, retiring and the end-of-batch summary with its errors; and
 // the batch item's life when it never runs or finds no version.
-#include "BatchAsset.h"
-#include "BatchControllerAsset.h"
+#include "Batch/BatchAsset.h"
+#include "Batch/BatchControllerAsset.h"
 #include "BatchFixture.h"
-#include "BatchQueueCommands.h"
-#include "MemoryManager.h"
-#include "WorkieHub.h"
+#include "Batch/BatchQueueCommands.h"
+#include "Asset/MemoryManager.h"
+#include "Batch/WorkieHub.h"
 
 #include "../../Asset/tests/QtApp.h"
 #include "../../Asset/tests/TestAssets.h"

@@ -3,7 +3,7 @@
 // leaves the old file as it was.
 #include "BatchFixture.h"
 
-#include "Product.h"
+#include "Utilities/Product.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 // output records: owning lists, independent copies and the debug text.
 #include "BatchFixture.h"
 
-#include "CEHandler.h"
-#include "CustomEvents.h"
-#include "PreviewManager.h"
-#include "RoundtripQueue.h"
+#include "UI/Kit/CEHandler.h"
+#include "UI/Kit/CustomEvents.h"
+#include "Catalogue/PreviewManager.h"
+#include "Batch/RoundtripQueue.h"
 
 #include <QCoreApplication>
 

@@ -1,17 +1,17 @@
 // The rules of batch execution that need no rendering: name templates, tile-stack levels, output
 // scales, thumbnail sizes, safe generated names, version names in a copied sidecar, the
 // controller's summary, and the web gallery's files across runs with hostile file names.
-#include "BatchAsset.h"
-#include "BatchControllerAsset.h"
+#include "Batch/BatchAsset.h"
+#include "Batch/BatchControllerAsset.h"
 #include "BatchFixture.h"
-#include "OutputFormat.h"
-#include "Settings.h"
-#include "WebGallery.h"
-#include "XQString.h"
-#include "XmpNamespaces.h"
+#include "Asset/OutputFormat.h"
+#include "Settings/Settings.h"
+#include "Batch/WebGallery.h"
+#include "Utilities/XQString.h"
+#include "Options/XmpNamespaces.h"
 #include "XmpToolkit.h"
 
-#include "OptionList.h"
+#include "Options/OptionList.h"
 
 #include <QProcess>
 #include <QRegularExpression>

@@ -6,11 +6,11 @@
 // The objects live for the whole process, so every test starts from the same first start: the
 // user folder and its files are laid out once, before the first instance is asked for (mode 2,
 // the gallery batch, first).
-#include "BatchQueue.h"
-#include "BatchQueueCommands.h"
-#include "ExportFilesDialog.h"
-#include "FileExportBatch.h"
-#include "Globals.h"
+#include "Batch/BatchQueue.h"
+#include "Batch/BatchQueueCommands.h"
+#include "UI/Dialogs/ExportFilesDialog.h"
+#include "Batch/FileExportBatch.h"
+#include "Globals/Globals.h"
 
 #include "../../Globals/tests/XdgSandbox.h"
 

@@ -1,7 +1,7 @@
 // The job hub: ids, registration, status and removal notices on the GUI thread in posting
 // order, pause and cancel through the hub.
-#include "WorkieHub.h"
-#include "Workie.h"
+#include "Batch/WorkieHub.h"
+#include "Batch/Workie.h"
 
 #include "../../Asset/tests/QtApp.h"
 

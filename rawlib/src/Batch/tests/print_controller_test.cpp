@@ -2,8 +2,8 @@
 // PDF file become one document of two pages under a free file name, a file that cannot be
 // written cancels the queue's printing with the write-access message, and a queue deleted while
 // its page prints goes only once that page has ended.
-#include "PrintControllerAsset.h"
-#include "PrintQueueCommands.h"
+#include "Batch/PrintControllerAsset.h"
+#include "Print/PrintQueueCommands.h"
 
 #include "../../Print/tests/PrintPageFixture.h"
 

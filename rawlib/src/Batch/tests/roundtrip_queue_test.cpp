@@ -1,12 +1,12 @@
 // The outside-editor queue: groups of at most ten, each group's existing files handed once to a
 // recording stand-in editor, items without output; its image options; the edited file's import
 // job, run by a folder import into the version's catalogue. And the slot batch controller.
-#include "BatchController.h"
-#include "BatchControllerAsset.h"
+#include "Batch/BatchController.h"
+#include "Batch/BatchControllerAsset.h"
 #include "BatchFixture.h"
-#include "ExternalEditorSettings.h"
-#include "GlobalsServices.h"
-#include "RoundtripQueue.h"
+#include "ExternalEditor/ExternalEditorSettings.h"
+#include "Globals/GlobalsServices.h"
+#include "Batch/RoundtripQueue.h"
 
 #include "../../Asset/tests/ImportJobFixture.h"
 

@@ -3,11 +3,11 @@
 // focal length and lens) and TIFF files imported from two folders, one with "'" in its name;
 // ratings, labels, flags and keywords set through the bulk settings command; a stack of three.
 // Each file's generated values are kept, so that tests compute what to expect from them.
-#include "BulkSettingsChangedCmd.h"
-#include "Commander.h"
-#include "Settings.h"
-#include "SettingsLayer.h"
-#include "StackCommand.h"
+#include "Commands/BulkSettingsChangedCmd.h"
+#include "Commands/Commander.h"
+#include "Settings/Settings.h"
+#include "Settings/SettingsLayer.h"
+#include "Commands/StackCommand.h"
 
 #include "../../Asset/tests/ImportJobFixture.h"
 

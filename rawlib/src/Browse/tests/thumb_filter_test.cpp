@@ -3,10 +3,10 @@
 // change, a second catalogue going away; the filter expression and the private connection alone.
 #include "BrowseLibrary.h"
 
-#include "CImageCountWidget.h"
-#include "SortFields.h"
-#include "TMMangler.h"
-#include "ThumbFilter.h"
+#include "UI/Panels/CImageCountWidget.h"
+#include "Browser/SortFields.h"
+#include "Tasks/TMMangler.h"
+#include "Browse/ThumbFilter.h"
 
 #include <QApplication>
 #include <QSqlDatabase>

@@ -3,9 +3,9 @@
 // the image loader starts on-screen images first and never has more than four loading.
 #include "BrowseLibrary.h"
 
-#include "ThumbItem.h"
-#include "ThumbLoaders.h"
-#include "ThumbView.h"
+#include "UI/Organize/ThumbItem.h"
+#include "Browse/ThumbLoaders.h"
+#include "UI/Organize/ThumbView.h"
 
 #include <QApplication>
 

@@ -1,6 +1,6 @@
 // The selection list: change brackets, the order of addition, the hot item and its successor,
 // setList, the three id lists, the uid registry and the drag copy.
-#include "SelectionList.h"
+#include "Browser/SelectionList.h"
 
 #include "../../Asset/tests/QtApp.h"
 

@@ -1,9 +1,9 @@
 // The snooper hub: every post reaches every registered snooper of its kind in registration
 // order; posts from other threads reach the GUI thread's snoopers there, in posting order.
-#include "SnooperHub.h"
+#include "Browser/SnooperHub.h"
 
-#include "AssetHub.h"
-#include "Settings.h"
+#include "Asset/AssetHub.h"
+#include "Settings/Settings.h"
 
 #include "../../Asset/tests/QtApp.h"
 

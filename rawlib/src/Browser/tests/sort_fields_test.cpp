@@ -1,5 +1,5 @@
 // The sort keys of the organise window, by index.
-#include "SortFields.h"
+#include "Browser/SortFields.h"
 
 #include "../../Asset/tests/QtApp.h"
 

@@ -1,13 +1,13 @@
 // Reader families and the registry: descriptors, groups, the two-pass choice of a reader for a
 // file, duplicates and the dialog lists, on test families.
 
-#include "CameraDescriptor.h"
-#include "CameraReader.h"
-#include "CameraReaderFactory.h"
-#include "CameraTableRow.h"
-#include "ExifList.h"
-#include "FileUtilities.h"
-#include "ICameraReaderObjectsFactory.h"
+#include "CameraReader.Utils/CameraDescriptor.h"
+#include "CameraReader/CameraReader.h"
+#include "CameraReader.Utils/CameraReaderFactory.h"
+#include "cameras/CameraTableRow.h"
+#include "Metadata/ExifList.h"
+#include "Utilities/FileUtilities.h"
+#include "CameraReader.Utils/ICameraReaderObjectsFactory.h"
 
 #include <gtest/gtest.h>
 

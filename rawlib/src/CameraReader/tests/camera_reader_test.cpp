@@ -1,20 +1,20 @@
 // The reader engine: per-ISO texts, the delegation contract, unpackers, the white-balance
 // table, temperatures, make and model, CFA phase, per-ISO levels, previews and side files.
 
-#include "BError.h"
-#include "BufferedPointer.h"
-#include "CameraDescriptor.h"
-#include "CameraReader.h"
-#include "CameraReaderObjectsFactory.h"
-#include "CameraTableRow.h"
-#include "CancellationSource.h"
-#include "ExifList.h"
-#include "Globals.h"
-#include "ICameraImage.h"
-#include "ISpline.h"
-#include "WhiteBalanceLookupTable.h"
-#include "TmTask.h"
-#include "ITiffer.h"
+#include "Utilities/BError.h"
+#include "Utilities/Image/BufferedPointer.h"
+#include "CameraReader.Utils/CameraDescriptor.h"
+#include "CameraReader/CameraReader.h"
+#include "CameraReader.Utils/CameraReaderObjectsFactory.h"
+#include "cameras/CameraTableRow.h"
+#include "Utilities/Image/CancellationSource.h"
+#include "Metadata/ExifList.h"
+#include "Globals/Globals.h"
+#include "Pipe/ICameraImage.h"
+#include "Utilities/ISpline.h"
+#include "CameraReader.Utils/WhiteBalanceLookupTable.h"
+#include "Tasks/TmTask.h"
+#include "TIFF/Tiffer/ITiffer.h"
 
 #include <gtest/gtest.h>
 

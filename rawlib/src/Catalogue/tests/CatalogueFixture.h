@@ -2,10 +2,10 @@
 // A fresh catalogue in a temporary folder for each test, and a way to read the debug log. The
 // fixed rows every catalogue is made with (root container, its folder, the metadata root and
 // branches) are cleared unless the test keeps them, so that tests count their own rows only.
-#include "AssetManager.h"
-#include "DbManager.h"
-#include "TmTask.h"
-#include "XmpManager.h"
+#include "Asset/AssetManager.h"
+#include "DbManager/DbManager.h"
+#include "Tasks/TmTask.h"
+#include "Catalogue/XmpManager.h"
 
 #include "../../Asset/tests/QtApp.h"
 #include "../../../testsupport/CatalogueSupport.h"

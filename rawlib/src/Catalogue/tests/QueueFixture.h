@@ -2,8 +2,8 @@
 // Root-database queues over three catalogues on disk: one mounted, one standing in for the
 // cache catalogue (open, never mounted) and one unmounted, i.e. closed; each test starts with
 // the queues empty.
-#include "AssetHub.h"
-#include "TMMangler.h"
+#include "Asset/AssetHub.h"
+#include "Tasks/TMMangler.h"
 
 #include "../../Asset/tests/ImportJobFixture.h"
 

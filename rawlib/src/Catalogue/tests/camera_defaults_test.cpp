@@ -1,8 +1,8 @@
 // Camera default settings files: the camera token, naming versions through the catalogue (by
 // their own make and model rows), the reset-all chains, and loading and saving files.
-#include "CameraDefaults.h"
-#include "Globals.h"
-#include "Settings.h"
+#include "Catalogue/CameraDefaults.h"
+#include "Globals/Globals.h"
+#include "Settings/Settings.h"
 
 #include "CatalogueFixture.h"
 

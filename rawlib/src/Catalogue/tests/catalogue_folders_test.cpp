@@ -1,7 +1,7 @@
 // Folders made through the file utilities become folder containers of the catalogue.
 #include "CatalogueFixture.h"
 
-#include "FileUtilities.h"
+#include "Utilities/FileUtilities.h"
 #include "../../../testsupport/Unprivileged.h"
 
 #include <QDir>
@@ -40,9 +40,9 @@ TEST_F(Catalogue, FoldersCreatedInsideTheCatalogueAreRegistered)
 
 // ---------------------------------------------------------------- import's folder creation
 
-#include "AssetHub.h"
-#include "ContainerAsset.h"
-#include "FolderImportAsset.h"
+#include "Asset/AssetHub.h"
+#include "Asset/ContainerAsset.h"
+#include "Asset/FolderImportAsset.h"
 
 #include "../../Asset/tests/TestAssets.h"
 
@@ -176,8 +176,8 @@ TEST_F(ImportFolders, FolderThatCannotBeMadeFailsAndKeepsTheRowsOfThatLevel)
 
 // ---------------------------------------------------------------- rows kept for another process
 
-#include "MemoryManager.h"
-#include "PathAsset.h"
+#include "Asset/MemoryManager.h"
+#include "Asset/PathAsset.h"
 
 #include <QProcess>
 

@@ -1,7 +1,7 @@
 // Schema set-up and checks, locks, folder layouts and the opens of catalogues, with the boxes
 // they show answered offscreen.
-#include "CWarningDialog.h"
-#include "DBUpdate.h"
+#include "UI/Dialogs/CWarningDialog.h"
+#include "Catalogue/DBUpdate.h"
 
 #include "CatalogueFixture.h"
 

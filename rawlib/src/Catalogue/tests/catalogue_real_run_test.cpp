@@ -3,12 +3,12 @@
 // a writer killed mid-import leaves its committed batches only; another station is kept out.
 // The start-up of the catalogue manager under temporary XDG folders: root database and cache
 // catalogue made, reopened, and made anew on the reset flags.
-#include "BUndoData.h"
-#include "FileUtilities.h"
-#include "Globals.h"
-#include "ImportJobTable.h"
-#include "ImportMasterTable.h"
-#include "MetaVersionList.h"
+#include "Commands/BUndoData.h"
+#include "Utilities/FileUtilities.h"
+#include "Globals/Globals.h"
+#include "Catalogue/ImportJobTable.h"
+#include "Catalogue/ImportMasterTable.h"
+#include "Catalogue/MetaVersionList.h"
 
 #include "CatalogueFixture.h"
 

@@ -1,12 +1,12 @@
 // The file opener against a temporary catalogue on disk: generated JPEG and TIFF files in two
 // folders, sidecars, folders, repeated paths and work-queue files. The import manager does not run
 // jobs yet, so the test does its part: it runs each queued job and then drops the job's row.
-#include "CFileOpener.h"
+#include "Catalogue/CFileOpener.h"
 
-#include "ContainerAsset.h"
-#include "DbManager.h"
-#include "DragDropUtils.h"
-#include "ProgramArguments.h"
+#include "Asset/ContainerAsset.h"
+#include "DbManager/DbManager.h"
+#include "Utilities/Widgets/DragDropUtils.h"
+#include "Catalogue/ProgramArguments.h"
 
 #include "../../Asset/tests/ImportJobFixture.h"
 

@@ -1,10 +1,10 @@
 // The import manager over a catalogue on disk: importers started per queued job with the limit
 // on temporary jobs, the top job's priority, cancelling, claimed jobs, and each job deleted with
 // its file rows once its importer completes.
-#include "ImportManager.h"
+#include "Catalogue/ImportManager.h"
 
-#include "AssetHub.h"
-#include "TMMangler.h"
+#include "Asset/AssetHub.h"
+#include "Tasks/TMMangler.h"
 
 #include "../../Asset/tests/ImportJobFixture.h"
 

@@ -1,6 +1,6 @@
-#include "ImportSettings.h"
-#include "XMPPropertyScribe.h"
-#include "XmpNamespaces.h"
+#include "Catalogue/ImportSettings.h"
+#include "Options/XMPPropertyScribe.h"
+#include "Options/XmpNamespaces.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 // Import jobs in the root database and their file rows in the catalogue they fill.
-#include "ImportJobTable.h"
-#include "ImportMasterTable.h"
+#include "Catalogue/ImportJobTable.h"
+#include "Catalogue/ImportMasterTable.h"
 
 #include "CatalogueFixture.h"
 

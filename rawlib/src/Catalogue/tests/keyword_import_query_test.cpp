@@ -1,8 +1,8 @@
 // The keyword list import of the metadata table (through the command stack) and the text of the
 // keyword query, run on a catalogue on disk.
-#include "AssetHub.h"
-#include "Commander.h"
-#include "TMMangler.h"
+#include "Asset/AssetHub.h"
+#include "Commands/Commander.h"
+#include "Tasks/TMMangler.h"
 
 #include "../../Asset/tests/ImportJobFixture.h"
 

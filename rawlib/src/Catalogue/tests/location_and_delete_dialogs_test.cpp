@@ -1,11 +1,11 @@
 // The delete prompt and the settings location dialog: forms, texts, stored choices, placement
 // and the folder choosers. The shown dialogs are saved as pictures, none blank and no
 // label cut, into LMV_SHOT_DIR (a temporary folder when it is not set).
-#include "DeletePrompt.h"
-#include "NewSettingsLocationDialog.h"
+#include "Catalogue/DeletePrompt.h"
+#include "Catalogue/NewSettingsLocationDialog.h"
 
-#include "Globals.h"
-#include "Product.h"
+#include "Globals/Globals.h"
+#include "Utilities/Product.h"
 #include "../../UI/Kit/tests/ShotCheck.h"
 
 #include <QApplication>

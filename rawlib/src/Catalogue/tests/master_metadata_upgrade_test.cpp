@@ -1,8 +1,8 @@
 // The schema steps of the Master and MetaData tables on tables in their older shapes, and a
 // whole catalogue brought from a version-7 shape to version 20 in one transaction.
 #include "CatalogueFixture.h"
-#include "DBUpdate.h"
-#include "XmpNamespaces.h"
+#include "Catalogue/DBUpdate.h"
+#include "Options/XmpNamespaces.h"
 
 #include <QRegularExpression>
 #include <QSqlError>

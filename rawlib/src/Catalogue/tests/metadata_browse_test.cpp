@@ -1,9 +1,9 @@
 // The metadata tree and the browse links of versions to its nodes.
-#include "BUndoData.h"
-#include "BrowseTable.h"
-#include "MetaDataAsset.h"
-#include "MetaDataTable.h"
-#include "MetaVersionList.h"
+#include "Commands/BUndoData.h"
+#include "Catalogue/BrowseTable.h"
+#include "MetaBrowser/MetaDataAsset.h"
+#include "Catalogue/MetaDataTable.h"
+#include "Catalogue/MetaVersionList.h"
 
 #include "CatalogueFixture.h"
 

@@ -2,11 +2,11 @@
 // the manager's runnable items, makes them active and hands them back when done.
 #include "QueueFixture.h"
 
-#include "BatchItem.h"
-#include "CommandServices.h"
-#include "ImportPreviewTable.h"
-#include "OutputList.h"
-#include "PreviewManager.h"
+#include "Batch/BatchItem.h"
+#include "Commands/CommandServices.h"
+#include "Catalogue/ImportPreviewTable.h"
+#include "Batch/OutputList.h"
+#include "Catalogue/PreviewManager.h"
 
 #include <QSet>
 

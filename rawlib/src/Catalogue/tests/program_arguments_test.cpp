@@ -1,5 +1,5 @@
-#include "GlobalsServices.h"
-#include "ProgramArguments.h"
+#include "Globals/GlobalsServices.h"
+#include "Catalogue/ProgramArguments.h"
 
 #include <QDir>
 #include <QFile>

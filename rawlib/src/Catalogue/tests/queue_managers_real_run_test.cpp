@@ -3,20 +3,20 @@
 // the standard sidecar manager writes their masters' sidecars. The host plays the batch
 // controller for the preview queue, slowly, and is killed half-way; started again, it builds
 // what was left in flight and leaves what was finished alone.
-#include "ICCManager.h"
-#include "ImageMasterAsset.h"
-#include "ImportManager.h"
-#include "ImportPreviewTable.h"
-#include "VersionAsset.h"
-#include "VersionWriterAsset.h"
-#include "XmpExportTable.h"
-#include "XmpManager.h"
-#include "XmpWriterAsset.h"
-#include "PreviewManager.h"
+#include "ICCManager/ICCManager.h"
+#include "Asset/ImageMasterAsset.h"
+#include "Catalogue/ImportManager.h"
+#include "Catalogue/ImportPreviewTable.h"
+#include "Asset/VersionAsset.h"
+#include "Asset/VersionWriterAsset.h"
+#include "Catalogue/XmpExportTable.h"
+#include "Catalogue/XmpManager.h"
+#include "Asset/XmpWriterAsset.h"
+#include "Catalogue/PreviewManager.h"
 
-#include "AssetHub.h"
-#include "BatchItem.h"
-#include "TMMangler.h"
+#include "Asset/AssetHub.h"
+#include "Batch/BatchItem.h"
+#include "Tasks/TMMangler.h"
 
 #include "../../Asset/tests/ImportJobFixture.h"
 

@@ -1,8 +1,8 @@
 // The schema update's progress figures, in a program of its own because the dialog needs a
 // widget application.
-#include "AssetManager.h"
-#include "DBUpdate.h"
-#include "DbManager.h"
+#include "Asset/AssetManager.h"
+#include "Catalogue/DBUpdate.h"
+#include "DbManager/DbManager.h"
 
 #include "../../../testsupport/CatalogueSupport.h"
 

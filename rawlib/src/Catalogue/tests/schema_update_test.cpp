@@ -1,5 +1,5 @@
 #include "CatalogueFixture.h"
-#include "DBUpdate.h"
+#include "Catalogue/DBUpdate.h"
 
 #include <QRegularExpression>
 

@@ -2,9 +2,9 @@
 // here have no rows, so each writer fails at once, which ends it like any other.
 #include "QueueFixture.h"
 
-#include "CommandServices.h"
-#include "XmpExportTable.h"
-#include "XmpManager.h"
+#include "Commands/CommandServices.h"
+#include "Catalogue/XmpExportTable.h"
+#include "Catalogue/XmpManager.h"
 
 #include <QRegularExpression>
 #include <QSet>

@@ -1,10 +1,10 @@
 #pragma once
 // Versions imported from generated JPEGs into catalogues on disk, and readers of the tables the
 // bulk settings commands write.
-#include "Commander.h"
-#include "OptionList.h"
-#include "Settings.h"
-#include "SettingsLayer.h"
+#include "Commands/Commander.h"
+#include "Options/OptionList.h"
+#include "Settings/Settings.h"
+#include "Settings/SettingsLayer.h"
 
 #include "../../Asset/tests/ImportJobFixture.h"
 

@@ -3,7 +3,7 @@
 // catalogue folders (plain, or referencing their disk folder), stacks made by deriving versions,
 // previews on disk, the master file the catalogue names, and undo and redo on the command stack
 // with their reported result.
-#include "NewVersionCommand.h"
+#include "Commands/NewVersionCommand.h"
 #include "VersionCommandFixture.h"
 
 #include <QFile>

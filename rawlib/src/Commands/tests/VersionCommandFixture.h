@@ -2,16 +2,16 @@
 // A folder of generated JPEG and TIFF files imported by copy into a catalogue on disk, with the
 // means to read the catalogue's tables by SQL and to list and hash the library's files, so that
 // a test can compare the whole state after a push, an undo and a redo.
-#include "BulkSettingsChangedCmd.h"
-#include "Commander.h"
-#include "OptionList.h"
-#include "Settings.h"
-#include "SettingsAsset.h"
-#include "SettingsLayer.h"
-#include "ContainerAsset.h"
-#include "ImageMasterAsset.h"
-#include "SelectionList.h"
-#include "VersionAsset.h"
+#include "Commands/BulkSettingsChangedCmd.h"
+#include "Commands/Commander.h"
+#include "Options/OptionList.h"
+#include "Settings/Settings.h"
+#include "Settings/SettingsAsset.h"
+#include "Settings/SettingsLayer.h"
+#include "Asset/ContainerAsset.h"
+#include "Asset/ImageMasterAsset.h"
+#include "Browser/SelectionList.h"
+#include "Asset/VersionAsset.h"
 
 #include "../../Asset/tests/ImportJobFixture.h"
 

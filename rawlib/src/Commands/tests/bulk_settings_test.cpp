@@ -2,14 +2,14 @@
 // after every push, undo and redo the catalogue tables are read by SQL and compared with dumps
 // taken before; the metadata browse index and keyword rows; history branches hidden and shown;
 // a failed statement in one catalogue rolls that catalogue back and fails the step.
-#include "BulkMetaIndex.h"
-#include "BulkSettingsChangedCmd.h"
-#include "BulkSettingsSql.h"
+#include "Commands/BulkMetaIndex.h"
+#include "Commands/BulkSettingsChangedCmd.h"
+#include "Commands/BulkSettingsSql.h"
 #include "BulkSettingsFixture.h"
-#include "CommandServices.h"
-#include "ImageMasterAsset.h"
-#include "SettingsAsset.h"
-#include "VersionAsset.h"
+#include "Commands/CommandServices.h"
+#include "Asset/ImageMasterAsset.h"
+#include "Settings/SettingsAsset.h"
+#include "Asset/VersionAsset.h"
 
 namespace {
 QList<DbID> g_previews;

@@ -1,10 +1,10 @@
 // The Commander: when the hot version settles, the status messages, the hover relays and the
 // last browsed selection kept in the settings and restored through the navigation trees. The
 // trees and the organize window are played by this file's own services.
-#include "CommandServices.h"
-#include "Commander.h"
-#include "Globals.h"
-#include "SelectionList.h"
+#include "Commands/CommandServices.h"
+#include "Commands/Commander.h"
+#include "Globals/Globals.h"
+#include "Browser/SelectionList.h"
 
 #include "../../Catalogue/tests/CatalogueFixture.h"
 

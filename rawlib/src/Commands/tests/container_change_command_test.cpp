@@ -5,7 +5,7 @@
 #include "BrowsingViewDoubles.h"
 #include "../../Globals/tests/XdgSandbox.h"
 
-#include "Commander.h"
+#include "Commands/Commander.h"
 
 #include <gtest/gtest.h>
 

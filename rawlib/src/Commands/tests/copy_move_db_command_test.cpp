@@ -1,10 +1,10 @@
 // Copying and moving catalogue items between the folders of an imported library: rows, stacks,
 // master files with their sidecars and previews; after each push, undo and redo the tables and
 // the disk folders are compared with what they must hold.
-#include "CopyMoveDBCommand.h"
+#include "Commands/CopyMoveDBCommand.h"
 
 #include "CopyMoveFixture.h"
-#include "ImportFilePlacement.h"
+#include "Asset/ImportFilePlacement.h"
 
 #include <QMessageBox>
 #include <QTemporaryDir>

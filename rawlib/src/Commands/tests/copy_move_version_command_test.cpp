@@ -1,11 +1,11 @@
 // Copying and moving imported versions between catalogue folders, into a folder that references
 // a disk folder, and within stacks; after each push, undo and redo the tables and both disk
 // folders are compared with what they must hold. Failures part way must leave everything as it was.
-#include "CopyMoveVersionCommand.h"
+#include "Commands/CopyMoveVersionCommand.h"
 
-#include "CommandServices.h"
+#include "Commands/CommandServices.h"
 #include "CopyMoveFixture.h"
-#include "ImportFilePlacement.h"
+#include "Asset/ImportFilePlacement.h"
 
 #include <QTemporaryDir>
 

@@ -2,18 +2,18 @@
 // version imported from a generated JPEG reach the clipboard (offscreen) as settings text that
 // pastes back to the same options; key edits in the table take a key from its holder only when
 // the user agrees. The main window is a double with one batch queue and one action.
-#include "BulkSettingsChangedCmd.h"
+#include "Commands/BulkSettingsChangedCmd.h"
 #include "BulkSettingsFixture.h"
-#include "CWarningDialog.h"
-#include "CommandServices.h"
-#include "CopySetData.h"
-#include "CopySetDataController.h"
-#include "CopySetDataModel.h"
-#include "DorrinMainWindow.h"
-#include "ImageMasterAsset.h"
-#include "SelectionList.h"
-#include "ShortcutSettingsModel.h"
-#include "VersionAsset.h"
+#include "UI/Dialogs/CWarningDialog.h"
+#include "Commands/CommandServices.h"
+#include "Commands/CopySetData.h"
+#include "Commands/CopySetDataController.h"
+#include "Commands/CopySetDataModel.h"
+#include "UI/Kit/DorrinMainWindow.h"
+#include "Asset/ImageMasterAsset.h"
+#include "Browser/SelectionList.h"
+#include "UI/Preferences/ShortcutSettingsModel.h"
+#include "Asset/VersionAsset.h"
 
 #include <QApplication>
 #include <QClipboard>

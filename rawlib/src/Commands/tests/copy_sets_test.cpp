@@ -1,15 +1,15 @@
 // Copy sets on disk and their hotkeys: which files of the copy-set folder become sets and how,
 // what a store writes and what a failed store keeps, and which set holds a key.
-#include "CopySetData.h"
-#include "CopySetDataController.h"
+#include "Commands/CopySetData.h"
+#include "Commands/CopySetDataController.h"
 
-#include "DorrinMainWindow.h"
-#include "Globals.h"
-#include "OptionList.h"
-#include "Settings.h"
-#include "SettingsLayer.h"
-#include "XQString.h"
-#include "XmpNamespaces.h"
+#include "UI/Kit/DorrinMainWindow.h"
+#include "Globals/Globals.h"
+#include "Options/OptionList.h"
+#include "Settings/Settings.h"
+#include "Settings/SettingsLayer.h"
+#include "Utilities/XQString.h"
+#include "Options/XmpNamespaces.h"
 #include "../../../testsupport/Unprivileged.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 // Moving a master file with the files of its base name: which files go, the one free counter
 // suffix for the whole set, the user's answers for a file that will not move, and a move from
 // a memory file system to disk.
-#include "CopyMoveDBCommand.h"
+#include "Commands/CopyMoveDBCommand.h"
 
 #include "../../Asset/tests/QtApp.h"
 

@@ -1,9 +1,9 @@
 // New, remove-empty and rename of catalogue folders over an imported library whose folders are
 // real directories: after each push, undo and redo the folder rows are read by SQL and the
 // directories listed with the digests of their files.
-#include "DBFolderCommands.h"
+#include "Commands/DBFolderCommands.h"
 
-#include "DBModel.h"
+#include "UI/Trees/DBModel.h"
 #include "FolderCommandFixture.h"
 
 #include <memory>

@@ -3,8 +3,8 @@
 // same folders back; the first redo after the push changes only the thumbnail selection.
 #include "BrowsingViewDoubles.h"
 
-#include "Commander.h"
-#include "DBSelectionCommand.h"
+#include "Commands/Commander.h"
+#include "Commands/DBSelectionCommand.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
 // The folder tree's commands on real directories and on the favourites list, over doubles of
 // the folder tree, its items, the queue views and the favourites file.
-#include "DirViewCommands.h"
+#include "Commands/DirViewCommands.h"
 
-#include "BaseDirectory.h"
-#include "CommandServices.h"
-#include "Commander.h"
-#include "DirectoryView.h"
-#include "FolderQueue.h"
-#include "Globals.h"
-#include "QueueWidget.h"
+#include "UI/Trees/BaseDirectory.h"
+#include "Commands/CommandServices.h"
+#include "Commands/Commander.h"
+#include "UI/Trees/DirectoryView.h"
+#include "UI/Trees/FolderQueue.h"
+#include "Globals/Globals.h"
+#include "UI/Queues/QueueWidget.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,12 +1,12 @@
 // Defaults, reset-all, lens paste and rotate over imported versions: one bulk sub-command per
 // group of versions that receive the same settings, undone backwards and redone forwards, and a
 // result that is true only when every sub-command succeeded.
-#include "BulkSettingsChangedCmd.h"
+#include "Commands/BulkSettingsChangedCmd.h"
 #include "BulkSettingsFixture.h"
-#include "CameraDefaults.h"
-#include "Globals.h"
-#include "GroupedSettingsCommands.h"
-#include "LensDB.h"
+#include "Catalogue/CameraDefaults.h"
+#include "Globals/Globals.h"
+#include "Commands/GroupedSettingsCommands.h"
+#include "lens/LensDB.h"
 
 namespace {
 using namespace bulkfixture;

@@ -1,10 +1,10 @@
 // Keyword lists indented by tabs imported into the metadata tree of a catalogue on disk; the
 // MetaData rows are read by SQL after each import.
-#include "ImportKeywordsCommand.h"
+#include "Commands/ImportKeywordsCommand.h"
 
-#include "AssetHub.h"
-#include "Commander.h"
-#include "TMMangler.h"
+#include "Asset/AssetHub.h"
+#include "Commands/Commander.h"
+#include "Tasks/TMMangler.h"
 
 #include "../../Asset/tests/ImportJobFixture.h"
 

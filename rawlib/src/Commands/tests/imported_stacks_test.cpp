@@ -1,7 +1,7 @@
 // Stacking, unstacking and opening and closing stacks of imported files: after each push, undo
 // and redo the catalogue's rows are read by SQL and the folder's files listed and hashed.
-#include "StackCommand.h"
-#include "ToggleStackCommand.h"
+#include "Commands/StackCommand.h"
+#include "Commands/ToggleStackCommand.h"
 
 #include "VersionCommandFixture.h"
 

@@ -1,11 +1,11 @@
 // The layer commands change the live settings of imported versions and report each change by a
 // signal; the history revert moves a version to a point of its settings history and back.
 #include "BulkSettingsFixture.h"
-#include "CHistoryCommand.h"
-#include "SettingsAsset.h"
-#include "SettingsChangedCmd.h"
-#include "SettingsLayerCommands.h"
-#include "VersionAsset.h"
+#include "Commands/CHistoryCommand.h"
+#include "Settings/SettingsAsset.h"
+#include "Commands/SettingsChangedCmd.h"
+#include "Commands/SettingsLayerCommands.h"
+#include "Asset/VersionAsset.h"
 
 namespace {
 using namespace bulkfixture;

@@ -1,10 +1,10 @@
 // Moving catalogue folders with their directories below another folder, and the delete
 // confirmation: the user's answers are given to the real dialogs, the folder rows are read by
 // SQL and the directories listed with their digests after each run.
-#include "MoveContainerCommand.h"
+#include "Commands/MoveContainerCommand.h"
 #include "../../../testsupport/Unprivileged.h"
 
-#include "CWarningDialog.h"
+#include "UI/Dialogs/CWarningDialog.h"
 #include "FolderCommandFixture.h"
 
 #include <QApplication>

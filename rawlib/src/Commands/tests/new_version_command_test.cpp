@@ -1,10 +1,10 @@
 // New versions of imported files: naming, stacking with the source, the four sources of
 // settings, and undo and redo that give back the same ids, hids and settings.
-#include "NewVersionCommand.h"
+#include "Commands/NewVersionCommand.h"
 
-#include "CommandServices.h"
-#include "ThumbTable.h"
-#include "VersionTable.h"
+#include "Commands/CommandServices.h"
+#include "Catalogue/ThumbTable.h"
+#include "Catalogue/VersionTable.h"
 
 #include "VersionCommandFixture.h"
 

@@ -1,10 +1,10 @@
 // Removing versions of imported files: a derived version, a master version with its files to the
 // test's own trash and back, one of a stack of two, immediate deletion, and failures that must
 // leave catalogue and files as they were.
-#include "CommandServices.h"
-#include "NewVersionCommand.h"
-#include "SelectionCommand.h"
-#include "SystemUtilities.h"
+#include "Commands/CommandServices.h"
+#include "Commands/NewVersionCommand.h"
+#include "Commands/SelectionCommand.h"
+#include "Utilities/SystemUtilities.h"
 
 #include "VersionCommandFixture.h"
 

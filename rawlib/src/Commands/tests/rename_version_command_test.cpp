@@ -1,9 +1,9 @@
 // Renaming versions of imported files from a template: the image file with its sidecars under one
 // new stem, a stem taken by an orphan sidecar, Retry, Ignore and Abort on a failed move, derived
 // versions, the sequence counter, and undo and redo.
-#include "NewVersionCommand.h"
-#include "Rename.h"
-#include "RenameVersionCommand.h"
+#include "Commands/NewVersionCommand.h"
+#include "Rename/Rename.h"
+#include "Commands/RenameVersionCommand.h"
 
 #include "VersionCommandFixture.h"
 

@@ -2,15 +2,15 @@
 // following undo and redo in record order with its last touched item, the hot version
 // following the restored hot record (a version of a generated JPEG in a catalogue on disk),
 // a list whose view was closed, and a command that was never finalized.
-#include "AssetHub.h"
-#include "CameraReaderFactory.h"
-#include "ExifList.h"
-#include "Commander.h"
-#include "ImageMasterAsset.h"
-#include "MemoryManager.h"
-#include "PathAsset.h"
-#include "SelectionCommand.h"
-#include "VersionAsset.h"
+#include "Asset/AssetHub.h"
+#include "CameraReader.Utils/CameraReaderFactory.h"
+#include "Metadata/ExifList.h"
+#include "Commands/Commander.h"
+#include "Asset/ImageMasterAsset.h"
+#include "Asset/MemoryManager.h"
+#include "Asset/PathAsset.h"
+#include "Commands/SelectionCommand.h"
+#include "Asset/VersionAsset.h"
 
 #include "../../Asset/tests/TestAssets.h"
 #include "../../Catalogue/tests/CatalogueFixture.h"

@@ -1,15 +1,15 @@
 // Settings copy and paste through the system clipboard (offscreen): the hot version's settings
 // copied whole or through the selection dialog, pasted onto the selected or active versions as
 // one step; an empty or foreign clipboard pastes nothing.
-#include "BulkSettingsChangedCmd.h"
+#include "Commands/BulkSettingsChangedCmd.h"
 #include "BulkSettingsFixture.h"
-#include "CSettingsTreeController.h"
-#include "CSettingsTreeDialog.h"
-#include "CommandServices.h"
-#include "GroupedSettingsCommands.h"
-#include "ImageMasterAsset.h"
-#include "SelectionList.h"
-#include "VersionAsset.h"
+#include "UI/SettingsTree/CSettingsTreeController.h"
+#include "UI/SettingsTree/CSettingsTreeDialog.h"
+#include "Commands/CommandServices.h"
+#include "Commands/GroupedSettingsCommands.h"
+#include "Asset/ImageMasterAsset.h"
+#include "Browser/SelectionList.h"
+#include "Asset/VersionAsset.h"
 
 #include <QApplication>
 #include <QClipboard>

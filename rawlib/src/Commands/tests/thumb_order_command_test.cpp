@@ -2,12 +2,12 @@
 // from the drop, rows dragged out of an open stack, a stack left with one image dissolved, a
 // closed stack moved whole, and the sort box switched to "Custom" and back; the catalogue is
 // read by SQL after each push, undo and redo.
-#include "ThumbOrderCommand.h"
+#include "Commands/ThumbOrderCommand.h"
 
 #include "CopyMoveFixture.h"
-#include "DorrinMainWindow.h"
-#include "SnooperHub.h"
-#include "TopToolBar.h"
+#include "UI/Kit/DorrinMainWindow.h"
+#include "Browser/SnooperHub.h"
+#include "UI/Toolbars/TopToolBar.h"
 
 #include <QApplication>
 

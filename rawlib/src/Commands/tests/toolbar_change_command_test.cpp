@@ -1,7 +1,7 @@
 // Tool choices on a real action group as undoable steps: the tool bar's handler records a user
 // choice as one command and applies the tool only for the command's marked re-fire.
-#include "Commander.h"
-#include "DorrinToolBarChangedCmd.h"
+#include "Commands/Commander.h"
+#include "Commands/DorrinToolBarChangedCmd.h"
 
 #include <QAction>
 #include <QActionGroup>

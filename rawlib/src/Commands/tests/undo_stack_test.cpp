@@ -1,7 +1,7 @@
 // The undo stack: pushes, failures, merging against the clean mark, the undo limit, macros,
 // setIndex, clear and the Undo/Redo actions, with the signals each of them sends.
-#include "BUndoStack.h"
-#include "Commander.h"
+#include "Commands/BUndoStack.h"
+#include "Commands/Commander.h"
 
 #include <QApplication>
 

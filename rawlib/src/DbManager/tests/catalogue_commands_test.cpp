@@ -1,9 +1,9 @@
 // Opening a catalogue from its folder, and the New and Open catalogue commands with their folder
 // dialogs and messages answered by the test.
-#include "DbManager.h"
+#include "DbManager/DbManager.h"
 
-#include "AssetDB.h"
-#include "Globals.h"
+#include "Catalogue/AssetDB.h"
+#include "Globals/Globals.h"
 
 #include "../../../testsupport/CatalogueSupport.h"
 

@@ -1,7 +1,7 @@
 // The catalogue registry, the printed row ids, and catalogue-relative paths with remappings.
-#include "DbID.h"
-#include "DbManager.h"
-#include "InfoTable.h"
+#include "Catalogue/DbID.h"
+#include "DbManager/DbManager.h"
+#include "Catalogue/InfoTable.h"
 
 #include "../../Asset/tests/QtApp.h"
 #include "../../../testsupport/CatalogueSupport.h"

@@ -1,5 +1,5 @@
 // Once released, the catalogue manager is gone for the rest of the process.
-#include "DbManager.h"
+#include "DbManager/DbManager.h"
 
 #include "../../Asset/tests/QtApp.h"
 

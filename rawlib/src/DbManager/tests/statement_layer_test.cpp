@@ -1,10 +1,10 @@
 // The statement layer: nesting levels as the SQL they send, rollbacks, busy counts, the
 // connection lock across threads, the failures, and the files a catalogue handle opens.
-#include "AssetDB.h"
-#include "BError.h"
-#include "Database.h"
-#include "DbConnection.h"
-#include "DbManager.h"
+#include "Catalogue/AssetDB.h"
+#include "Utilities/BError.h"
+#include "DbManager/Database.h"
+#include "DbManager/DbConnection.h"
+#include "DbManager/DbManager.h"
 
 #include "../../Asset/tests/QtApp.h"
 #include "../../../testsupport/CatalogueSupport.h"

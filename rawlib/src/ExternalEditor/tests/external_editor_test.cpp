@@ -2,10 +2,10 @@
 // stored state and its limits, the "identifier" migration, set() and its signals, list upkeep,
 // and launches whose every path reaches the program as one argument. The HDR program: its
 // argument lists, a missing program, and its running marker locked by a child process.
-#include "ExternalEditorSettings.h"
-#include "Globals.h"
-#include "HdrEditor.h"
-#include "Product.h"
+#include "ExternalEditor/ExternalEditorSettings.h"
+#include "Globals/Globals.h"
+#include "ExternalEditor/HdrEditor.h"
+#include "Utilities/Product.h"
 
 #include "../../Catalogue/tests/CatalogueFixture.h"
 #include "../../Globals/tests/XdgSandbox.h"

@@ -1,12 +1,12 @@
 // The library globals under temporary XDG folders: default folders, folder set-up, ordered
 // tear-down, preferences with their defaults, translations and default user files.
 
-#include "Globals.h"
-#include "GlobalsServices.h"
-#include "ICCManager.h"
-#include "OptionList.h"
-#include "ResourceManager.h"
-#include "TileSize.h"
+#include "Globals/Globals.h"
+#include "Globals/GlobalsServices.h"
+#include "ICCManager/ICCManager.h"
+#include "Options/OptionList.h"
+#include "Tasks/ResourceManager.h"
+#include "Utilities/Image/TileSize.h"
 #include "XdgSandbox.h"
 
 #include <QComboBox>

@@ -4,9 +4,9 @@
 #include "../../Asset/tests/TestAssets.h"
 #include "../../Tasks/tests/TestTasks.h"
 
-#include "LibraryShutdown.h"
-#include "ResourceManager.h"
-#include "TMMangler.h"
+#include "Globals/LibraryShutdown.h"
+#include "Tasks/ResourceManager.h"
+#include "Tasks/TMMangler.h"
 
 #include <QFile>
 

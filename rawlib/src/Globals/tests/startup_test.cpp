@@ -2,14 +2,14 @@
 // no subsystem stand-ins of the test's own: the process services exist afterwards and a task
 // that finishes on a worker thread is reported on the GUI thread.
 
-#include "AssetHub.h"
-#include "AssetRequestor.h"
-#include "BImagePool.h"
-#include "Globals.h"
-#include "MemoryManager.h"
-#include "SettingsRequestor.h"
-#include "TMMangler.h"
-#include "TileSize.h"
+#include "Asset/AssetHub.h"
+#include "Asset/AssetRequestor.h"
+#include "Utilities/Image/BImagePool.h"
+#include "Globals/Globals.h"
+#include "Asset/MemoryManager.h"
+#include "Asset/SettingsRequestor.h"
+#include "Tasks/TMMangler.h"
+#include "Utilities/Image/TileSize.h"
 #include "XdgSandbox.h"
 
 #include "../../Asset/tests/QtApp.h"

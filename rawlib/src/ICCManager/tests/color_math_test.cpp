@@ -4,11 +4,11 @@
 #include <cmath>
 #include <cstring>
 
-#include "BImage.h"
-#include "CGammaLut.h"
-#include "Ciecam02.h"
-#include "ICCManager.h"
-#include "LabbyConversion.h"
+#include "Utilities/Image/BImage.h"
+#include "ICCManager/CGammaLut.h"
+#include "ICCManager/Ciecam02.h"
+#include "ICCManager/ICCManager.h"
+#include "ICCManager/LabbyConversion.h"
 
 namespace {
 SLabbyParam srgbParam()

@@ -5,10 +5,10 @@
 #include <atomic>
 #include <thread>
 
-#include "BError.h"
-#include "BImage.h"
-#include "DorrinIccTransform.h"
-#include "ICCManager.h"
+#include "Utilities/BError.h"
+#include "Utilities/Image/BImage.h"
+#include "ICCManager/DorrinIccTransform.h"
+#include "ICCManager/ICCManager.h"
 
 namespace {
 const QString kHome = QStringLiteral(LMV_STAGE_DIR "/lib/lumivant/supportfiles");

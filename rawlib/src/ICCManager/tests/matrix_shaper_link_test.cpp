@@ -3,9 +3,9 @@
 // for every sample of a dense walk through the 16-bit cube, dark corner included; refused for
 // a profile that is no matrix-shaper and for tabulated output curves (left to lcms2).
 
-#include "BString.h"
-#include "ICCManager.h"
-#include "MatrixShaperLink.h"
+#include "Utilities/BString.h"
+#include "ICCManager/ICCManager.h"
+#include "ICCManager/MatrixShaperLink.h"
 
 #include <gtest/gtest.h>
 

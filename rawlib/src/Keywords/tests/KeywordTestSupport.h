@@ -1,13 +1,13 @@
 #pragma once
 // A widget application, the library globals over a temporary user folder, and helpers that build
 // keyword trees from path lists and describe them as text.
-#include "CKeyword.h"
-#include "CKeywordsController.h"
-#include "Commander.h"
-#include "ExifList.h"
-#include "OptionList.h"
-#include "Globals.h"
-#include "Product.h"
+#include "Keywords/CKeyword.h"
+#include "Keywords/CKeywordsController.h"
+#include "Commands/Commander.h"
+#include "Metadata/ExifList.h"
+#include "Options/OptionList.h"
+#include "Globals/Globals.h"
+#include "Utilities/Product.h"
 
 #include <QApplication>
 #include <QDir>

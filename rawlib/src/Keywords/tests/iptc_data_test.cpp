@@ -1,11 +1,11 @@
 // The metadata field table and the field tree built from it, and metadata sets with their file:
 // keys in order, names, groups and control types, values written back, the tree's labels and
 // lookups, a second fill, synchronisation, direct set operations and the sets file.
-#include "CIptcData.h"
-#include "CIptcDataController.h"
-#include "CIptcDataSet.h"
-#include "CIptcDataSetController.h"
-#include "IptcDataDisplay.h"
+#include "Keywords/CIptcData.h"
+#include "Keywords/CIptcDataController.h"
+#include "Keywords/CIptcDataSet.h"
+#include "Keywords/CIptcDataSetController.h"
+#include "Keywords/IptcDataDisplay.h"
 #include "KeywordTestSupport.h"
 #include "ReadOnlyFolder.h"
 #include "../../../testsupport/Unprivileged.h"

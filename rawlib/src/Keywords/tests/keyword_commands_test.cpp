@@ -1,9 +1,9 @@
 // The undoable keyword commands on the command stack: new and dropped keywords, moves (refused
 // ones, undo to the old parents and rows, reverse order at one row), renames, private flags,
 // hotkeys, removals with their snapshots, and the history texts.
-#include "CKeyword.h"
-#include "CKeywordCommands.h"
-#include "CKeywordsController.h"
+#include "Keywords/CKeyword.h"
+#include "Keywords/CKeywordCommands.h"
+#include "Keywords/CKeywordsController.h"
 #include "KeywordTestSupport.h"
 
 using namespace kwtest;

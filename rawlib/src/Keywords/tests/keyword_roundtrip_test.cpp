@@ -2,25 +2,25 @@
 // selected versions as one undoable step, its rows in the settings store and the metadata index,
 // the sidecars written for the versions, a fresh catalogue importing them, removal with "-" and
 // undo; the field table's values of a version and its suggestions from a catalogue.
-#include "CKeyword.h"
-#include "CKeywordSet.h"
-#include "CKeywordSetsController.h"
-#include "CKeywordsController.h"
-#include "GlobalsServices.h"
-#include "IptcDataDisplay.h"
+#include "Keywords/CKeyword.h"
+#include "Keywords/CKeywordSet.h"
+#include "Keywords/CKeywordSetsController.h"
+#include "Keywords/CKeywordsController.h"
+#include "Globals/GlobalsServices.h"
+#include "Keywords/IptcDataDisplay.h"
 #include "KeywordTestSupport.h"
 
 #include "../../Commands/tests/BulkSettingsFixture.h"
 
-#include "AssetHub.h"
-#include "BModulator.h"
-#include "BulkSettingsChangedCmd.h"
-#include "ImageMasterAsset.h"
-#include "OptionServices.h"
-#include "SettingsAsset.h"
-#include "VersionAllocator.h"
-#include "VersionAsset.h"
-#include "XmpWriterAsset.h"
+#include "Asset/AssetHub.h"
+#include "Metadata/BModulator.h"
+#include "Commands/BulkSettingsChangedCmd.h"
+#include "Asset/ImageMasterAsset.h"
+#include "Options/OptionServices.h"
+#include "Settings/SettingsAsset.h"
+#include "Asset/VersionAllocator.h"
+#include "Asset/VersionAsset.h"
+#include "Asset/XmpWriterAsset.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -2,10 +2,10 @@
 // of vanished keywords, failed saves), entries following renamed, moved and deleted keywords,
 // the tree keywords' record of the sets that hold them, direct set operations, hotkey actions
 // and applying a set's keywords.
-#include "CKeyword.h"
-#include "CKeywordSet.h"
-#include "CKeywordSetsController.h"
-#include "CKeywordsController.h"
+#include "Keywords/CKeyword.h"
+#include "Keywords/CKeywordSet.h"
+#include "Keywords/CKeywordSetsController.h"
+#include "Keywords/CKeywordsController.h"
 #include "KeywordTestSupport.h"
 #include "ReadOnlyFolder.h"
 #include "../../../testsupport/Unprivileged.h"

@@ -1,8 +1,8 @@
 // The keyword tree: paths, lookups over split paths (levels whose names hold ";", equal names),
 // insertion rows, re-filing on rename, taking and removing subtrees, and deep copies.
-#include "CKeyword.h"
-#include "CKeywordAction.h"
-#include "CKeywordsController.h"
+#include "Keywords/CKeyword.h"
+#include "Keywords/CKeywordAction.h"
+#include "Keywords/CKeywordsController.h"
 #include "KeywordTestSupport.h"
 
 using namespace kwtest;

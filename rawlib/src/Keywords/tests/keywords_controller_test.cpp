@@ -1,15 +1,15 @@
 // The keywords controller without a window: its file (fresh start, round trip, refused
 // documents, two languages, failed saves), lookups by path, shortcut actions and their
 // registration with the main window, the choice of target versions, and the completer.
-#include "CKeyword.h"
-#include "CKeywordAction.h"
-#include "CKeywordsController.h"
-#include "GlobalsServices.h"
-#include "KeywordSupport.h"
+#include "Keywords/CKeyword.h"
+#include "Keywords/CKeywordAction.h"
+#include "Keywords/CKeywordsController.h"
+#include "Globals/GlobalsServices.h"
+#include "Keywords/KeywordSupport.h"
 #include "KeywordTestSupport.h"
 #include "ReadOnlyFolder.h"
 #include "../../../testsupport/Unprivileged.h"
-#include "XMLPropertyScribe.h"
+#include "Options/XMLPropertyScribe.h"
 
 #include "../../Catalogue/tests/CatalogueFixture.h"
 

@@ -1,13 +1,13 @@
 // The set commands of both families on the command stack: sequential names, adding sets and
 // items at rows, refused adds, moves undone to the exact old order, renames, hotkeys, removals
 // with their copies, and the history texts.
-#include "CIptcData.h"
-#include "CIptcDataController.h"
-#include "CIptcDataSet.h"
-#include "CIptcDataSetCommands.h"
-#include "CIptcDataSetController.h"
-#include "CKeywordSetCommands.h"
-#include "CKeywordsController.h"
+#include "Keywords/CIptcData.h"
+#include "Keywords/CIptcDataController.h"
+#include "Keywords/CIptcDataSet.h"
+#include "Keywords/CIptcDataSetCommands.h"
+#include "Keywords/CIptcDataSetController.h"
+#include "Keywords/CKeywordSetCommands.h"
+#include "Keywords/CKeywordsController.h"
 #include "KeywordTestSupport.h"
 
 using namespace kwtest;

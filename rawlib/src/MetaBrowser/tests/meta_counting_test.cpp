@@ -2,7 +2,7 @@
 // with values set through the bulk command: counts over the whole catalogue and over one folder
 // equal those of the generated list; collapsing and expanding; a bulk change counted before it
 // returns; a second catalogue mounted adds its counts.
-#include "MetaDataModel.h"
+#include "MetaBrowser/MetaDataModel.h"
 
 #include "../../Browse/tests/BrowseLibrary.h"
 

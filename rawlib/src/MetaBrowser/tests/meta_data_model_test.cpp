@@ -1,10 +1,10 @@
 // The metadata tree model driven by counts placed in its counting asset: rows created, updated and
 // removed one at a time under Qt's model tester, the browse order, IPTC values holding ";", the
 // lookup by path; and the full display names of browse items.
-#include "MetaDataModel.h"
+#include "MetaBrowser/MetaDataModel.h"
 
-#include "AssetHub.h"
-#include "MemoryManager.h"
+#include "Asset/AssetHub.h"
+#include "Asset/MemoryManager.h"
 
 #include "../../Asset/tests/QtApp.h"
 #include "../../Asset/tests/TestAssets.h"

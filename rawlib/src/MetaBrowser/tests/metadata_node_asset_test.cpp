@@ -1,10 +1,10 @@
 // Metadata node assets: building, creating under a parent, attaching and detaching versions
 // with undo records, and the notices their requestors hear on the GUI thread.
-#include "AssetHub.h"
-#include "AssetRequestor.h"
-#include "BUndoData.h"
-#include "MetaDataAsset.h"
-#include "MetaDataTable.h"
+#include "Asset/AssetHub.h"
+#include "Asset/AssetRequestor.h"
+#include "Commands/BUndoData.h"
+#include "MetaBrowser/MetaDataAsset.h"
+#include "Catalogue/MetaDataTable.h"
 
 #include "../../Asset/tests/TestAssets.h"
 #include "../../Catalogue/tests/CatalogueFixture.h"

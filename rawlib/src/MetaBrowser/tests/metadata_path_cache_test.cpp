@@ -1,10 +1,10 @@
 // The metadata path cache over catalogues on disk: answers per catalogue, remembered absence,
 // refreshes by mounts and insertions, and no waiting between the cache and the connections.
-#include "MetaDataPathCache.h"
+#include "MetaBrowser/MetaDataPathCache.h"
 
-#include "AssetManager.h"
-#include "DbManager.h"
-#include "MetaDataTable.h"
+#include "Asset/AssetManager.h"
+#include "DbManager/DbManager.h"
+#include "Catalogue/MetaDataTable.h"
 
 #include "../../Asset/tests/QtApp.h"
 #include "../../../testsupport/CatalogueSupport.h"

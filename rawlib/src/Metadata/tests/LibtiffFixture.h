@@ -5,7 +5,7 @@
 // does not define get a definition of the type the test asks for; rational entries get exact
 // pairs (zero denominators too) written over the codec's own conversions.
 
-#include "TiffClientIo.h"
+#include "TIFF/TiffClientIo.h"
 
 #include <QByteArray>
 #include <QFile>

@@ -2,9 +2,9 @@
 // Shared set-up of the metadata tests: both option tables built as the library's start-up builds
 // them, and the XMP namespaces registered.
 
-#include "ExifList.h"
-#include "OptionList.h"
-#include "XmpNamespaces.h"
+#include "Metadata/ExifList.h"
+#include "Options/OptionList.h"
+#include "Options/XmpNamespaces.h"
 
 #include <QStringList>
 #include <QtGlobal>

@@ -1,5 +1,5 @@
 // Dates between their EXIF, ISO, SQL and QDateTime forms, and the calendar texts.
-#include "BModulator.h"
+#include "Metadata/BModulator.h"
 #include "MetadataTestSupport.h"
 
 #include <gtest/gtest.h>

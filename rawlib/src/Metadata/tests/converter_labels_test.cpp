@@ -1,5 +1,5 @@
 // The value converter's tag labels, IPTC character sets, quoting, orientations and fractions.
-#include "BModulator.h"
+#include "Metadata/BModulator.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Display texts of metadata and processing values, the label map, a list entry's display value,
 // XMP value texts and GPS coordinate texts.
-#include "BModulator.h"
+#include "Metadata/BModulator.h"
 #include "MetadataTestSupport.h"
-#include "OptionArrays.h"
+#include "Options/OptionArrays.h"
 
 #include <gtest/gtest.h>
 

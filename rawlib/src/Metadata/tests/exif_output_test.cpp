@@ -2,14 +2,14 @@
 // entry types, counts and exact rationals, the offset fix-up, the writers' rules, and read-back
 // by the codec's EXIF and GPS readers, by exiv2 and by the library's own loaders.
 
-#include "ExifFieldInfo.h"
-#include "ExifList.h"
-#include "JpegCompressor.h"
-#include "MemoryFiles.h"
+#include "Metadata/ExifFieldInfo.h"
+#include "Metadata/ExifList.h"
+#include "Utilities/Jpeg/JpegCompressor.h"
+#include "TIFF/MemoryFiles.h"
 #include "MetadataTestSupport.h"
-#include "OptionArrays.h"
-#include "Tiffer.h"
-#include "TiffClientIo.h"
+#include "Options/OptionArrays.h"
+#include "TIFF/Tiffer/Tiffer.h"
+#include "TIFF/TiffClientIo.h"
 
 #include <gtest/gtest.h>
 

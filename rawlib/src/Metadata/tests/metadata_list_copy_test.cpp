@@ -1,7 +1,7 @@
 // A version's edited metadata laid over an image's metadata list before an output file is written.
 #include "MetadataTestSupport.h"
 
-#include "OptionArrays.h"
+#include "Options/OptionArrays.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // static name lists.
 #include "MetadataTestSupport.h"
 
-#include "OptionArrays.h"
+#include "Options/OptionArrays.h"
 
 #include <QCoreApplication>
 #include <QTranslator>

@@ -3,14 +3,14 @@
 // the exact texts beside them, the conditions on each row, the directory position, bad files,
 // and agreement with the loader over the library's own directory reader.
 
-#include "BError.h"
-#include "ExifList.h"
+#include "Utilities/BError.h"
+#include "Metadata/ExifList.h"
 #include "LibtiffFixture.h"
-#include "MakerData.h"
+#include "TIFF/Tiffer/MakerData.h"
 #include "MetadataTestSupport.h"
-#include "OptionArrays.h"
-#include "Tiffer.h"
-#include "TiffClientIo.h"
+#include "Options/OptionArrays.h"
+#include "TIFF/Tiffer/Tiffer.h"
+#include "TIFF/TiffClientIo.h"
 
 #include <gtest/gtest.h>
 

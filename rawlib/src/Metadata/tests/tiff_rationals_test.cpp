@@ -1,8 +1,8 @@
 // Exact rational texts from TIFF handles: the client layer keeps each rational entry's pairs as
 // stored, for the main directory and for a sub-directory entered afterwards.
 
-#include "ExifList.h"
-#include "TiffClientIo.h"
+#include "Metadata/ExifList.h"
+#include "TIFF/TiffClientIo.h"
 #include "../../TIFF/Tiffer/tests/TiffBuilder.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 // The metadata list filled through the library's own TIFF directory reader, from hand-made files
 // in both byte orders: TIFF, EXIF and GPS values, rationals, lens tags, CFA patterns and IPTC.
 
-#include "ExifList.h"
+#include "Metadata/ExifList.h"
 #include "MetadataTestSupport.h"
-#include "OptionArrays.h"
-#include "Tiffer.h"
+#include "Options/OptionArrays.h"
+#include "TIFF/Tiffer/Tiffer.h"
 #include "../../TIFF/Tiffer/tests/TiffBuilder.h"
 
 #include <gtest/gtest.h>

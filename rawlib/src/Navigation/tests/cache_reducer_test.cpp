@@ -1,11 +1,11 @@
 // The cache reducer on the library's own cache catalogue ("cachedb" in the user folder's "cache"):
 // folders of versions with aged viewed dates, their preview files, and the schedule settings.
-#include "CacheReducer.h"
+#include "Navigation/CacheReducer.h"
 
-#include "AssetDB.h"
-#include "Database.h"
-#include "DbManager.h"
-#include "Globals.h"
+#include "Catalogue/AssetDB.h"
+#include "DbManager/Database.h"
+#include "DbManager/DbManager.h"
+#include "Globals/Globals.h"
 
 #include "../../Asset/tests/QtApp.h"
 

@@ -1,9 +1,9 @@
 // The OpenCL manager over made-up driver lists, under temporary XDG folders: the start-up
 // choices and failures, the fatal-error path, and the lending of buffers and queues.
 
-#include "CLManager.h"
-#include "Globals.h"
-#include "GlobalsServices.h"
+#include "OpenCL/CLManager.h"
+#include "Globals/Globals.h"
+#include "Globals/GlobalsServices.h"
 #include "../../Globals/tests/XdgSandbox.h"
 
 #include <QMessageBox>

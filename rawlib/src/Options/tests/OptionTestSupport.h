@@ -2,9 +2,9 @@
 // Shared fixtures of the option model tests: the array value types registered as the catalogue
 // registers them, a small processing table, and a catcher of debug messages.
 
-#include "BaseOptionList.h"
-#include "OptionList.h"
-#include "XmpNamespaces.h"
+#include "Options/BaseOptionList.h"
+#include "Options/OptionList.h"
+#include "Options/XmpNamespaces.h"
 
 #include <QMetaType>
 #include <QStringList>

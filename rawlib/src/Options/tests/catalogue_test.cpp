@@ -1,6 +1,6 @@
 // The processing option catalogue against the rows it must declare, and the processing option
 // list over it: presence of new lists, group lists, comparisons and the row declaration rule.
-#include "OptionList.h"
+#include "Options/OptionList.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // An image's own EXIF, IPTC and GPS fields copied into its processing option list.
-#include "ExifList.h"
-#include "OptionList.h"
+#include "Metadata/ExifList.h"
+#include "Options/OptionList.h"
 #include "OptionTestSupport.h"
 
 #include <gtest/gtest.h>

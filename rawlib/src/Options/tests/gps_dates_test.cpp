@@ -1,6 +1,6 @@
 // GPS coordinates, altitudes and dates between the EXIF forms, the option list and XMP.
-#include "ExifList.h"
-#include "OptionList.h"
+#include "Metadata/ExifList.h"
+#include "Options/OptionList.h"
 #include "OptionTestSupport.h"
 
 #include <gtest/gtest.h>

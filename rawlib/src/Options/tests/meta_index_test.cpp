@@ -1,7 +1,7 @@
 // Option values filed into the metadata browse index under their paths and types.
-#include "MetaTableItem.h"
-#include "MetaVersionList.h"
-#include "OptionList.h"
+#include "Catalogue/MetaTableItem.h"
+#include "Catalogue/MetaVersionList.h"
+#include "Options/OptionList.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Metadata operations of the processing option list over the real catalogue: clearing, merging,
 // the data of one photograph, resets, group copies and the change list.
-#include "OptionList.h"
+#include "Options/OptionList.h"
 
 #include <QCoreApplication>
 #include <memory>

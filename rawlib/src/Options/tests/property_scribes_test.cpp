@@ -1,8 +1,8 @@
 // Object properties stored in and restored from XML documents and XMP packets.
-#include "CKeyword.h"
+#include "Keywords/CKeyword.h"
 #include "OptionTestSupport.h"
-#include "XMLPropertyScribe.h"
-#include "XMPPropertyScribe.h"
+#include "Options/XMLPropertyScribe.h"
+#include "Options/XMPPropertyScribe.h"
 #include "../../../testsupport/FileSizeLimit.h"
 #include <QDir>
 

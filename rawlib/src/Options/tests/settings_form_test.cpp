@@ -2,7 +2,7 @@
 // fields of missing plug-ins) and from catalogue settings rows.
 #include "OptionTestSupport.h"
 
-#include "NewSettingsItem.h"
+#include "Catalogue/NewSettingsItem.h"
 
 #include <gtest/gtest.h>
 

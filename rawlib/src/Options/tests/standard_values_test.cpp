@@ -1,6 +1,6 @@
 // Single option values in the text forms of the standard schemas, through the value converter.
-#include "ExifList.h"
-#include "OptionList.h"
+#include "Metadata/ExifList.h"
+#include "Options/OptionList.h"
 #include "OptionTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // Metadata under the published schemas: written by the option list and read back, and read from a
 // packet that another program wrote.
-#include "OptionList.h"
+#include "Options/OptionList.h"
 #include "OptionTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // The first registrations of the library's namespaces may come from several threads at once.
-#include "XmpNamespaces.h"
+#include "Options/XmpNamespaces.h"
 
 #include <gtest/gtest.h>
 

@@ -5,18 +5,18 @@
 
 #include "PipeTestFilters.h"
 
-#include "AnonAllocator.h"
-#include "CameraDescriptor.h"
-#include "CameraReader.h"
-#include "CameraReaderAsset.h"
-#include "CameraReaderPlugin.h"
-#include "ICCManager.h"
-#include "ImageMasterAsset.h"
-#include "OptionList.h"
-#include "ProcessingSettings.h"
-#include "SettingsLayer.h"
-#include "SettingsRegion.h"
-#include "VersionAsset.h"
+#include "Asset/AnonAllocator.h"
+#include "CameraReader.Utils/CameraDescriptor.h"
+#include "CameraReader/CameraReader.h"
+#include "Asset/CameraReaderAsset.h"
+#include "CameraReader/CameraReaderPlugin.h"
+#include "ICCManager/ICCManager.h"
+#include "Asset/ImageMasterAsset.h"
+#include "Options/OptionList.h"
+#include "Settings/ProcessingSettings.h"
+#include "Settings/SettingsLayer.h"
+#include "Regions/SettingsRegion.h"
+#include "Asset/VersionAsset.h"
 
 #include <functional>
 #include <memory>

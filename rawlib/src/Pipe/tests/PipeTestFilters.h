@@ -5,16 +5,16 @@
 
 #include "../../Asset/tests/TestAssets.h"
 
-#include "BImage.h"
-#include "BImagePool.h"
-#include "ImagePipeline.h"
-#include "MemoryManager.h"
-#include "PipeFilter.h"
-#include "PipeSettings.h"
-#include "StackTile.h"
-#include "TileMapper.h"
-#include "TileSize.h"
-#include "TileStack.h"
+#include "Utilities/Image/BImage.h"
+#include "Utilities/Image/BImagePool.h"
+#include "Pipe/ImagePipeline.h"
+#include "Asset/MemoryManager.h"
+#include "Pipe/PipeFilter.h"
+#include "Pipe/PipeSettings.h"
+#include "Pipe/StackTile.h"
+#include "Pipe/TileMapper.h"
+#include "Utilities/Image/TileSize.h"
+#include "Pipe/TileStack.h"
 
 #include <QRect>
 

@@ -4,10 +4,10 @@
 // layer gives, and tiles of 256 and 512 pixels give the same image (no seam at a tile border).
 #include "CatalogueTiffVersions.h"
 
-#include "CircularRegion.h"
-#include "OptionList.h"
-#include "ProcessingSettings.h"
-#include "SettingsLayer.h"
+#include "Regions/CircularRegion.h"
+#include "Options/OptionList.h"
+#include "Settings/ProcessingSettings.h"
+#include "Settings/SettingsLayer.h"
 
 #include <QImage>
 

@@ -2,11 +2,11 @@
 // every region reads the step's input, sources outside the image repeat its edge.
 #include "FilterTestSupport.h"
 
-#include "CircularRegion.h"
-#include "CloneLayerFilter.h"
-#include "PipeFilterFactories.h"
-#include "Settings.h"
-#include "TileStack.h"
+#include "Regions/CircularRegion.h"
+#include "Pipe/CloneLayerFilter.h"
+#include "Pipe/PipeFilterFactories.h"
+#include "Settings/Settings.h"
+#include "Pipe/TileStack.h"
 
 #include <gtest/gtest.h>
 

@@ -3,16 +3,16 @@
 // with real photographs compared against lcms2's own transforms.
 #include "FilterTestSupport.h"
 
-#include "BError.h"
-#include "CMCameraRgbToWorkingspace.h"
-#include "CMRgbToLabFilter.h"
-#include "ExposureFilter.h"
-#include "FillLightFilter.h"
-#include "WhiteBalanceFilter.h"
-#include "CameraToneCurve.h"
-#include "LabToRgbFilter.h"
-#include "RgbToLabFilter.h"
-#include "SDKCMFilter.h"
+#include "Utilities/BError.h"
+#include "Pipe/CMCameraRgbToWorkingspace.h"
+#include "Pipe/CMRgbToLabFilter.h"
+#include "Pipe/ExposureFilter.h"
+#include "Pipe/FillLightFilter.h"
+#include "Pipe/WhiteBalanceFilter.h"
+#include "Pipe/CameraToneCurve.h"
+#include "Pipe/LabToRgbFilter.h"
+#include "Pipe/RgbToLabFilter.h"
+#include "Pipe/SDKCMFilter.h"
 
 #include <gtest/gtest.h>
 

@@ -2,17 +2,17 @@
 // their option conditions, and whole images rendered at tile sizes 256 and 512.
 #include "FilterTestSupport.h"
 
-#include "BError.h"
-#include "CGammaLut.h"
-#include "CSelectiveColorData.h"
-#include "ColorFilter.h"
-#include "CurvesFilter.h"
-#include "OptionArrays.h"
-#include "RawNoiseFilter.h"
-#include "SelectiveColorFilter.h"
-#include "SharpenFilter.h"
-#include "USMFilter.h"
-#include "Zizevadi.h"
+#include "Utilities/BError.h"
+#include "ICCManager/CGammaLut.h"
+#include "Asset/CSelectiveColorData.h"
+#include "Pipe/ColorFilter.h"
+#include "Pipe/CurvesFilter.h"
+#include "Options/OptionArrays.h"
+#include "Pipe/RawNoiseFilter.h"
+#include "Pipe/SelectiveColorFilter.h"
+#include "Pipe/SharpenFilter.h"
+#include "Pipe/USMFilter.h"
+#include "Pipe/Zizevadi.h"
 
 #include <gtest/gtest.h>
 

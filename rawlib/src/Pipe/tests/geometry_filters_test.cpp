@@ -2,12 +2,12 @@
 // pipe at two tile sizes and compared with whole-image references.
 #include "FilterTestSupport.h"
 
-#include "BError.h"
-#include "CropFilter.h"
-#include "MirrorFilter.h"
-#include "PipeFilterFactories.h"
-#include "SpatialDistortionFilter.h"
-#include "TileStack.h"
+#include "Utilities/BError.h"
+#include "Pipe/CropFilter.h"
+#include "Pipe/MirrorFilter.h"
+#include "Pipe/PipeFilterFactories.h"
+#include "Pipe/SpatialDistortionFilter.h"
+#include "Pipe/TileStack.h"
 
 #include <QMutex>
 #include <QStringList>

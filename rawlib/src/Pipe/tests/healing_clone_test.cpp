@@ -3,17 +3,17 @@
 // replacement, blending and waiting for a region's alpha image.
 #include "FilterTestSupport.h"
 
-#include "BImage.h"
-#include "CircularRegion.h"
-#include "HealingClone.h"
-#include "HealingCloneFilter.h"
-#include "HealingCloneRenderer.h"
-#include "HealingRenderer.h"
-#include "PipeFilterFactories.h"
-#include "Settings.h"
-#include "ShapeCloneRegions.h"
-#include "TileProcessingRect.h"
-#include "TileStack.h"
+#include "Utilities/Image/BImage.h"
+#include "Regions/CircularRegion.h"
+#include "Pipe/HealingClone.h"
+#include "Pipe/HealingCloneFilter.h"
+#include "Pipe/HealingCloneRenderer.h"
+#include "Pipe/HealingRenderer.h"
+#include "Pipe/PipeFilterFactories.h"
+#include "Settings/Settings.h"
+#include "Regions/ShapeCloneRegions.h"
+#include "Utilities/Image/TileProcessingRect.h"
+#include "Pipe/TileStack.h"
 
 #include <QDir>
 #include <QImage>

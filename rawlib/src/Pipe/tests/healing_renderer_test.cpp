@@ -3,13 +3,13 @@
 // hands every tile back.
 #include "FilterTestSupport.h"
 
-#include "CircularRegion.h"
-#include "HealRendererFilter.h"
-#include "HealTileAsset.h"
-#include "HealingRenderer.h"
-#include "PipeFilterFactories.h"
-#include "Settings.h"
-#include "TileStack.h"
+#include "Regions/CircularRegion.h"
+#include "Pipe/HealRendererFilter.h"
+#include "Asset/HealTileAsset.h"
+#include "Pipe/HealingRenderer.h"
+#include "Pipe/PipeFilterFactories.h"
+#include "Settings/Settings.h"
+#include "Pipe/TileStack.h"
 
 #include <QElapsedTimer>
 #include <QMutex>

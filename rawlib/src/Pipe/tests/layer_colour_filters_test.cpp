@@ -2,19 +2,19 @@
 // on single tiles, their option conditions, and whole images at tile sizes 256 and 512.
 #include "FilterTestSupport.h"
 
-#include "BError.h"
-#include "CGammaLut.h"
-#include "CSelectiveColorData.h"
-#include "ColorFilter.h"
-#include "ColourMaths.h"
-#include "CurvesFilter.h"
-#include "EqualizerFilter_Builtin.h"
-#include "InvertFilter.h"
-#include "OptionArrays.h"
-#include "Pipe.h"
-#include "SelectiveColorFilter.h"
-#include "VignetteFilter.h"
-#include "Zizevadi.h"
+#include "Utilities/BError.h"
+#include "ICCManager/CGammaLut.h"
+#include "Asset/CSelectiveColorData.h"
+#include "Pipe/ColorFilter.h"
+#include "Utilities/ColourMaths.h"
+#include "Pipe/CurvesFilter.h"
+#include "Pipe/EqualizerFilter_Builtin.h"
+#include "Pipe/InvertFilter.h"
+#include "Options/OptionArrays.h"
+#include "Pipe/Pipe.h"
+#include "Pipe/SelectiveColorFilter.h"
+#include "Pipe/VignetteFilter.h"
+#include "Pipe/Zizevadi.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // the blend arithmetic, the temp-image blend, and regions that make a tile retry.
 #include "FilterTestSupport.h"
 
-#include "BError.h"
-#include "LayerFilter.h"
+#include "Utilities/BError.h"
+#include "Pipe/LayerFilter.h"
 
 #include <gtest/gtest.h>
 

@@ -4,12 +4,12 @@
 // closer to the clean photograph than the noisy one, and no worse at the tile borders.
 #include "PipeTestFilters.h"
 
-#include "AutoNoiseProfileAsset.h"
-#include "Globals.h"
-#include "LmvNoiseFilter.h"
-#include "NoiseEngineAsset.h"
-#include "NoiseLibrary.h"
-#include "TileProcessingRect.h"
+#include "Asset/AutoNoiseProfileAsset.h"
+#include "Globals/Globals.h"
+#include "Pipe/LmvNoiseFilter.h"
+#include "Asset/NoiseEngineAsset.h"
+#include "Asset/NoiseLibrary.h"
+#include "Utilities/Image/TileProcessingRect.h"
 
 #include "../../Asset/tests/QtApp.h"
 

@@ -2,16 +2,16 @@
 // and the tile processing rectangle.
 #include "PipeTestFilters.h"
 
-#include "BError.h"
-#include "CameraImage.h"
-#include "ExtraPipeSettings.h"
-#include "PassThroughFilter.h"
-#include "ProcessingSettings.h"
-#include "Pipe.h"
-#include "PostPipe.h"
-#include "SimpleJpegPipe.h"
-#include "TileProcessingRect.h"
-#include "VersionAsset.h"
+#include "Utilities/BError.h"
+#include "Pipe/CameraImage.h"
+#include "Pipe/ExtraPipeSettings.h"
+#include "Pipe/PassThroughFilter.h"
+#include "Settings/ProcessingSettings.h"
+#include "Pipe/Pipe.h"
+#include "Pipe/PostPipe.h"
+#include "Pipe/SimpleJpegPipe.h"
+#include "Utilities/Image/TileProcessingRect.h"
+#include "Asset/VersionAsset.h"
 
 #include <gtest/gtest.h>
 

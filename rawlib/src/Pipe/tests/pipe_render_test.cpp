@@ -3,12 +3,12 @@
 // and the renderer-fed source steps.
 #include "PipeTestFilters.h"
 
-#include "AnonAllocator.h"
-#include "BError.h"
-#include "JpegSrcFilter.h"
-#include "Renderer.h"
-#include "TiffSrcFilter.h"
-#include "VersionAsset.h"
+#include "Asset/AnonAllocator.h"
+#include "Utilities/BError.h"
+#include "Pipe/JpegSrcFilter.h"
+#include "Pipe/Renderer.h"
+#include "Pipe/TiffSrcFilter.h"
+#include "Asset/VersionAsset.h"
 
 #include <gtest/gtest.h>
 

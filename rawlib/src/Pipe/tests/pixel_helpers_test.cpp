@@ -1,8 +1,8 @@
 // 16-bit/float conversions with their two rounding rules, the whole-image exposure multiply and
 // the shared sRGB tables.
-#include "BImage.h"
-#include "CGammaLut.h"
-#include "Zizevadi.h"
+#include "Utilities/Image/BImage.h"
+#include "ICCManager/CGammaLut.h"
+#include "Pipe/Zizevadi.h"
 
 #include <gtest/gtest.h>
 

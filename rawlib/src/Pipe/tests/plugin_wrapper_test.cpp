@@ -2,12 +2,12 @@
 // query; names per stage; and the temp image blended only when the routine says it wrote it.
 #include "FilterTestSupport.h"
 
-#include "BError.h"
-#include "FunctionTables.h"
-#include "Plugin.h"
-#include "PipeFilterFactories.h"
-#include "PluginWrapperFilter.h"
-#include "TileStack.h"
+#include "Utilities/BError.h"
+#include "Plugins/FunctionTables.h"
+#include "Plugins/Plugin.h"
+#include "Pipe/PipeFilterFactories.h"
+#include "Pipe/PluginWrapperFilter.h"
+#include "Pipe/TileStack.h"
 
 #include <gtest/gtest.h>
 

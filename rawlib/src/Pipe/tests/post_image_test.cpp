@@ -2,13 +2,13 @@
 // the same samples at either tile size, clamping, output sharpening's threshold and profiles.
 #include "FilterTestSupport.h"
 
-#include "CropFilter.h"
-#include "MirrorFilter.h"
-#include "PipeFilterFactories.h"
-#include "SpatialDistortionFilter.h"
-#include "PostImageExtraPipeSettings.h"
-#include "PostImageFilter.h"
-#include "TileStack.h"
+#include "Pipe/CropFilter.h"
+#include "Pipe/MirrorFilter.h"
+#include "Pipe/PipeFilterFactories.h"
+#include "Pipe/SpatialDistortionFilter.h"
+#include "Pipe/PostImageExtraPipeSettings.h"
+#include "Pipe/PostImageFilter.h"
+#include "Pipe/TileStack.h"
 
 #include <QDir>
 #include <QImage>

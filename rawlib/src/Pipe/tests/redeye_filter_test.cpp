@@ -3,14 +3,14 @@
 // pass after the track changed.
 #include "FilterTestSupport.h"
 
-#include "BError.h"
-#include "CMask08.h"
-#include "ColourMaths.h"
-#include "PipeFilterFactories.h"
-#include "RedeyeBufFilter.h"
-#include "RedeyeFilter.h"
-#include "RedeyeRenderer.h"
-#include "TileStack.h"
+#include "Utilities/BError.h"
+#include "Pipe/CMask08.h"
+#include "Utilities/ColourMaths.h"
+#include "Pipe/PipeFilterFactories.h"
+#include "Pipe/RedeyeBufFilter.h"
+#include "Pipe/RedeyeFilter.h"
+#include "Pipe/RedeyeRenderer.h"
+#include "Pipe/TileStack.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The red-eye renderer's mask primitives: the blur's rounding terms, seed fill, hole removal,
 // circles, k-means, the minimal standard generator and the 37-normal extent.
-#include "CExtent3D.h"
-#include "CKMeans.h"
-#include "CMask08.h"
-#include "CRandomMinStd.h"
+#include "Pipe/CExtent3D.h"
+#include "Pipe/CKMeans.h"
+#include "Pipe/CMask08.h"
+#include "Pipe/CRandomMinStd.h"
 
 #include <gtest/gtest.h>
 

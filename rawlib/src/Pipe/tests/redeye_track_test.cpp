@@ -1,11 +1,11 @@
 // Red-eye tracks: the text form of a spot, the crop and straighten transformers, and the eye
 // areas the renderer reads from a track (with the damaged entries it leaves out).
-#include "OptionList.h"
-#include "RedeyeRect.h"
-#include "RedeyeRenderer.h"
-#include "RedeyeTrackTrans.h"
-#include "RedeyeTrackTransForCrop.h"
-#include "RedeyeTrackTransForStra.h"
+#include "Options/OptionList.h"
+#include "Pipe/RedeyeRect.h"
+#include "Pipe/RedeyeRenderer.h"
+#include "Pipe/RedeyeTrackTrans.h"
+#include "Pipe/RedeyeTrackTransForCrop.h"
+#include "Pipe/RedeyeTrackTransForStra.h"
 
 #include <QLocale>
 

@@ -3,17 +3,17 @@
 // and pre-scaling; each also whole-image equal at tile sizes 256 and 512.
 #include "FilterTestSupport.h"
 
-#include "AutoLevelFilter.h"
-#include "BError.h"
-#include "CIECAM02Filter.h"
-#include "ExposureFilter.h"
-#include "ExposureLutAsset.h"
-#include "FillLightFilter.h"
-#include "HighlightFilter.h"
-#include "HistogramAsset.h"
-#include "PipeCameraReader.h"
-#include "PreScalingFilter.h"
-#include "WhiteBalanceFilter.h"
+#include "Pipe/AutoLevelFilter.h"
+#include "Utilities/BError.h"
+#include "Pipe/CIECAM02Filter.h"
+#include "Pipe/ExposureFilter.h"
+#include "Asset/ExposureLutAsset.h"
+#include "Pipe/FillLightFilter.h"
+#include "Pipe/HighlightFilter.h"
+#include "Asset/HistogramAsset.h"
+#include "Pipe/PipeCameraReader.h"
+#include "Pipe/PreScalingFilter.h"
+#include "Pipe/WhiteBalanceFilter.h"
 
 #include <gtest/gtest.h>
 

@@ -3,11 +3,11 @@
 // distortion (written out to be looked at), the picture folder's bare names, and two layers.
 #include "FilterTestSupport.h"
 
-#include "Globals.h"
-#include "PipeFilterFactories.h"
-#include "Watermark.h"
-#include "WatermarkFilter.h"
-#include "WatermarkRenderer.h"
+#include "Globals/Globals.h"
+#include "Pipe/PipeFilterFactories.h"
+#include "Pipe/Watermark.h"
+#include "Pipe/WatermarkFilter.h"
+#include "Pipe/WatermarkRenderer.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,7 @@
 // Filters a plug-in adds to the processing pipe: once per tile, or once per tile and settings
 // layer. Part of the plug-in kit: the order of the virtual operations is fixed.
 
-#include "PluginViews_0.h"
+#include "Plugins/kit/PluginViews_0.h"
 
 #include <QList>
 #include <QSize>

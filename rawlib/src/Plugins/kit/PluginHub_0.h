@@ -4,9 +4,9 @@
 // plug-in kit: the order of the virtual operations is fixed. Plug-ins connect to the hub's
 // signals by name, through the library's meta-object.
 
-#include "PluginData_0.h"
-#include "PluginFilter_0.h"
-#include "PluginViews_0.h"
+#include "Plugins/kit/PluginData_0.h"
+#include "Plugins/kit/PluginFilter_0.h"
+#include "Plugins/kit/PluginViews_0.h"
 
 #include <QList>
 #include <QObject>

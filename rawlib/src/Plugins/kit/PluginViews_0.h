@@ -3,7 +3,7 @@
 // image buffers. The library creates, hands out and deletes every view; a plug-in never keeps
 // one beyond the call that gave it. Part of the plug-in kit: the order of operations is fixed.
 
-#include "PluginData_0.h"
+#include "Plugins/kit/PluginData_0.h"
 
 #include <QList>
 #include <QRect>

@@ -3,17 +3,17 @@
 // and the failures of loading.
 #include "../../../testsupport/DngFixture.h" // first: it has a function named like a Qt macro
 
-#include "BufferedPointer.h"
-#include "CameraFileData.h"
-#include "CameraReader.h"
-#include "CameraReaderFactory.h"
-#include "CameraReaderObjectsFactory.h"
-#include "CancellationSource.h"
-#include "ExifList.h"
-#include "Globals.h"
-#include "OptionList.h"
-#include "ICameraImage.h"
-#include "PluginManager.h"
+#include "Utilities/Image/BufferedPointer.h"
+#include "Plugins/CameraFileData.h"
+#include "CameraReader/CameraReader.h"
+#include "CameraReader.Utils/CameraReaderFactory.h"
+#include "CameraReader.Utils/CameraReaderObjectsFactory.h"
+#include "Utilities/Image/CancellationSource.h"
+#include "Metadata/ExifList.h"
+#include "Globals/Globals.h"
+#include "Options/OptionList.h"
+#include "Pipe/ICameraImage.h"
+#include "Plugins/PluginManager.h"
 
 #include "../../Globals/tests/XdgSandbox.h"
 

@@ -1,11 +1,11 @@
 // The plug-in manager without bundles: nothing loaded, group and number look-ups, numbering of
 // plug-ins that load and of one that fails, the folders, the version check, and the reader
 // families it registers and releases.
-#include "CameraReaderFactory.h"
-#include "Globals.h"
-#include "OptionServices.h"
-#include "PluginLibrary.h"
-#include "PluginManager.h"
+#include "CameraReader.Utils/CameraReaderFactory.h"
+#include "Globals/Globals.h"
+#include "Options/OptionServices.h"
+#include "Plugins/PluginLibrary.h"
+#include "Plugins/PluginManager.h"
 
 #include "../../Globals/tests/XdgSandbox.h"
 

@@ -2,12 +2,12 @@
 // by the installer's test hook: the decision tree, refusals, the stored choice, and that a
 // failure during the swap or an entry leading out of the archive leaves the installation folder
 // as it was.
-#include "CFileOpener.h"
-#include "CWarningDialog.h"
-#include "CameraFileData.h"
-#include "Globals.h"
-#include "PluginFileData.h"
-#include "PluginManager.h"
+#include "Catalogue/CFileOpener.h"
+#include "UI/Dialogs/CWarningDialog.h"
+#include "Plugins/CameraFileData.h"
+#include "Globals/Globals.h"
+#include "Plugins/PluginFileData.h"
+#include "Plugins/PluginManager.h"
 
 #include "../../Globals/tests/XdgSandbox.h"
 

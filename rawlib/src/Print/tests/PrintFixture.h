@@ -1,11 +1,11 @@
 #pragma once
 // Globals whose user data and support folders are fresh temporary folders per test, an empty
 // list of print queues, PDF printers of a chosen page, and a way to read the debug log.
-#include "BSettings.h"
-#include "Globals.h"
-#include "PrintFormat.h"
-#include "PrintQueue.h"
-#include "Product.h"
+#include "Utilities/BSettings.h"
+#include "Globals/Globals.h"
+#include "Print/PrintFormat.h"
+#include "Print/PrintQueue.h"
+#include "Utilities/Product.h"
 
 #include "../../Catalogue/tests/CatalogueFixture.h"
 #include "../../Globals/tests/XdgSandbox.h"

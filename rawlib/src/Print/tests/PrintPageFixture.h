@@ -5,17 +5,17 @@
 #include "../../Asset/tests/ImportJobFixture.h"
 #include "../../Globals/tests/XdgSandbox.h"
 
-#include "CameraReader.h"
-#include "CameraReaderAsset.h"
-#include "ICCManager.h"
-#include "ImageMasterAsset.h"
-#include "VersionAsset.h"
-#include "PrintFormat.h"
-#include "PrintPageAsset.h"
-#include "PrintQueue.h"
-#include "Rename.h"
-#include "ResourceManager.h"
-#include "TMMangler.h"
+#include "CameraReader/CameraReader.h"
+#include "Asset/CameraReaderAsset.h"
+#include "ICCManager/ICCManager.h"
+#include "Asset/ImageMasterAsset.h"
+#include "Asset/VersionAsset.h"
+#include "Print/PrintFormat.h"
+#include "Print/PrintPageAsset.h"
+#include "Print/PrintQueue.h"
+#include "Rename/Rename.h"
+#include "Tasks/ResourceManager.h"
+#include "Tasks/TMMangler.h"
 
 #include <QImageReader>
 #include <QPainter>

@@ -4,9 +4,9 @@
 //
 // The object lives for the whole process, so every test starts from the same first start: the
 // user folder and its file are laid out once, before the queue is first asked for.
-#include "FilePrintBatch.h"
-#include "Globals.h"
-#include "PrintQueue.h"
+#include "Print/FilePrintBatch.h"
+#include "Globals/Globals.h"
+#include "Print/PrintQueue.h"
 
 #include "../../Globals/tests/XdgSandbox.h"
 

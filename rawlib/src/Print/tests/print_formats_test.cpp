@@ -3,7 +3,7 @@
 // print sizes lists, the authored ones included.
 #include "PrintFixture.h"
 
-#include "FixedSizeData.h"
+#include "Print/FixedSizeData.h"
 
 #include "../../../testsupport/FileSizeLimit.h"
 

@@ -5,14 +5,14 @@
 // back with poppler; presets that reach only the print copy and a missing output profile.
 #include "PrintPageFixture.h"
 
-#include "BImage.h"
-#include "OptionList.h"
-#include "ProcessingSettings.h"
-#include "Settings.h"
-#include "SettingsAsset.h"
-#include "SettingsLayer.h"
-#include "VersionAsset.h"
-#include "XQString.h"
+#include "Utilities/Image/BImage.h"
+#include "Options/OptionList.h"
+#include "Settings/ProcessingSettings.h"
+#include "Settings/Settings.h"
+#include "Settings/SettingsAsset.h"
+#include "Settings/SettingsLayer.h"
+#include "Asset/VersionAsset.h"
+#include "Utilities/XQString.h"
 
 #include <QRegularExpression>
 #include <QStandardPaths>

@@ -4,8 +4,8 @@
 // one goes.
 #include "PrintFixture.h"
 
-#include "FilePrintBatch.h"
-#include "PrintQueueCommands.h"
+#include "Print/FilePrintBatch.h"
+#include "Print/PrintQueueCommands.h"
 
 #include <QDirIterator>
 #include <QStandardPaths>

@@ -3,7 +3,7 @@
 // leave the layouts folder, loading all queues; and the queue's item lists and counts.
 #include "PrintFixture.h"
 
-#include "PrintProgressDialog.h"
+#include "UI/Queues/PrintProgressDialog.h"
 
 #include <QPointer>
 

@@ -4,9 +4,9 @@
 // dialog's changes taken over; and the four notices that come back from the print controller.
 #include "PrintFixture.h"
 
-#include "PrintNotices.h"
-#include "PrintPreviewWidget.h"
-#include "PrintProgressDialog.h"
+#include "Print/PrintNotices.h"
+#include "UI/Queues/PrintPreviewWidget.h"
+#include "UI/Queues/PrintProgressDialog.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -3,13 +3,13 @@
 // combine rules of the circle, brush and shape alphas on single tiles.
 #include "../../Pipe/tests/FilterTestSupport.h"
 
-#include "BrushRegion.h"
-#include "CircularRegion.h"
-#include "LayerFilter.h"
-#include "LayerHelper.h"
-#include "RegionAlphaImgAsset.h"
-#include "ShapeCloneRegions.h"
-#include "TileStack.h"
+#include "Regions/BrushRegion.h"
+#include "Regions/CircularRegion.h"
+#include "Pipe/LayerFilter.h"
+#include "Pipe/LayerHelper.h"
+#include "Asset/RegionAlphaImgAsset.h"
+#include "Regions/ShapeCloneRegions.h"
+#include "Pipe/TileStack.h"
 
 #include <QImage>
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 // The curve and root helpers, mask images, image tiles and the shape geometry: centroids,
 // handles, edge hulls, offset polygons, crossings, nearest points and mip copies.
-#include "BezierRegion.h"
-#include "CurveHelpers.h"
-#include "PolygonRegion.h"
-#include "QImageTile.h"
-#include "RegionMaskUtilities.h"
+#include "Regions/BezierRegion.h"
+#include "Regions/CurveHelpers.h"
+#include "Regions/PolygonRegion.h"
+#include "Regions/QImageTile.h"
+#include "Regions/RegionMaskUtilities.h"
 
 #include <QGuiApplication>
 #include <gtest/gtest.h>

@@ -4,13 +4,13 @@
 #include "../../Pipe/tests/FilterTestSupport.h"
 #include "../../Catalogue/tests/CatalogueFixture.h"
 
-#include "CircularRegion.h"
-#include "Commander.h"
-#include "RegionManager.h"
-#include "SettingsAsset.h"
-#include "SettingsChangedCmd.h"
-#include "SettingsRegionItem.h"
-#include "ShapeCloneRegions.h"
+#include "Regions/CircularRegion.h"
+#include "Commands/Commander.h"
+#include "Regions/RegionManager.h"
+#include "Settings/SettingsAsset.h"
+#include "Commands/SettingsChangedCmd.h"
+#include "Regions/SettingsRegionItem.h"
+#include "Regions/ShapeCloneRegions.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>

@@ -1,13 +1,13 @@
 // The XMP and text forms of the seven region kinds: round trips through a layer, the older array
 // forms, and the cases where a region or a stroke is refused or read differently.
-#include "BrushRegion.h"
-#include "CircularRegion.h"
-#include "OptionList.h"
-#include "RegionFactory.h"
-#include "Settings.h"
-#include "SettingsLayer.h"
-#include "ShapeCloneRegions.h"
-#include "XmpNamespaces.h"
+#include "Regions/BrushRegion.h"
+#include "Regions/CircularRegion.h"
+#include "Options/OptionList.h"
+#include "Regions/RegionFactory.h"
+#include "Settings/Settings.h"
+#include "Settings/SettingsLayer.h"
+#include "Regions/ShapeCloneRegions.h"
+#include "Options/XmpNamespaces.h"
 
 #include <QGuiApplication>
 #include <gtest/gtest.h>

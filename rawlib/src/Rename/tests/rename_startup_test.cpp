@@ -1,8 +1,8 @@
 // The library's start-up makes the renaming engine (reading the counters) and the rename formats
 // store (reading the language's templates); deleting the globals writes the counters back.
-#include "Globals.h"
-#include "Rename.h"
-#include "RenameFormats.h"
+#include "Globals/Globals.h"
+#include "Rename/Rename.h"
+#include "Rename/RenameFormats.h"
 
 #include "../../Globals/tests/XdgSandbox.h"
 

@@ -3,12 +3,12 @@
 // standing in for the region classes (one plain, one clone), the factory that makes them from
 // their type words, and a catcher of debug messages. Include it in one file per test program.
 
-#include "OptionList.h"
-#include "RegionFactory.h"
-#include "Settings.h"
-#include "SettingsLayer.h"
-#include "SettingsRegion.h"
-#include "XmpNamespaces.h"
+#include "Options/OptionList.h"
+#include "Regions/RegionFactory.h"
+#include "Settings/Settings.h"
+#include "Settings/SettingsLayer.h"
+#include "Regions/SettingsRegion.h"
+#include "Options/XmpNamespaces.h"
 
 #include <QByteArray>
 #include <QPointF>

@@ -3,13 +3,13 @@
 // write back, also after a failed one.
 #include "SettingsTestSupport.h"
 
-#include "AssetHub.h"
-#include "AssetRequestor.h"
-#include "ImageMasterAsset.h"
-#include "MemoryManager.h"
-#include "SettingsAsset.h"
-#include "SettingsRequestor.h"
-#include "VersionAsset.h"
+#include "Asset/AssetHub.h"
+#include "Asset/AssetRequestor.h"
+#include "Asset/ImageMasterAsset.h"
+#include "Asset/MemoryManager.h"
+#include "Settings/SettingsAsset.h"
+#include "Asset/SettingsRequestor.h"
+#include "Asset/VersionAsset.h"
 
 #include "../../Asset/tests/TestAssets.h"
 #include "../../Catalogue/tests/CatalogueFixture.h"

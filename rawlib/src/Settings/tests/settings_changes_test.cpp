@@ -1,7 +1,7 @@
 // Changes of settings: applying, differencing, inverting and comparing them.
 #include "SettingsTestSupport.h"
 
-#include "OptionArrays.h"
+#include "Options/OptionArrays.h"
 
 #include <climits>
 #include <gtest/gtest.h>

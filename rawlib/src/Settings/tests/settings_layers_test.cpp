@@ -1,8 +1,8 @@
 // Settings and their layers: construction, copies, layer and region edits, defaults.
 #include "SettingsTestSupport.h"
 
-#include "PluginImageSettingsImpl.h"
-#include "ProcessingSettings.h"
+#include "Plugins/PluginImageSettingsImpl.h"
+#include "Settings/ProcessingSettings.h"
 
 #include <climits>
 #include <gtest/gtest.h>

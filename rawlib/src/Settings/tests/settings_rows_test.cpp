@@ -2,7 +2,7 @@
 // a store in a test catalogue, and the metadata-browser paths of settings.
 #include "SettingsTestSupport.h"
 
-#include "MetaTableItem.h"
+#include "Catalogue/MetaTableItem.h"
 
 #include "../../Catalogue/tests/CatalogueFixture.h"
 

@@ -1,7 +1,7 @@
 // The XMP and string forms of settings, layers and the common part of regions.
 #include "SettingsTestSupport.h"
 
-#include "OptionArrays.h"
+#include "Options/OptionArrays.h"
 
 #include <climits>
 #include <gtest/gtest.h>

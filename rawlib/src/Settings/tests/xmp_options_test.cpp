@@ -3,11 +3,11 @@
 #include "../../Pipe/tests/FilterTestSupport.h"
 #include "../../Catalogue/tests/CatalogueFixture.h"
 
-#include "Commander.h"
-#include "ProxyVersionAsset.h"
-#include "SettingsAsset.h"
-#include "SettingsChangedCmd.h"
-#include "XmpOptions.h"
+#include "Commands/Commander.h"
+#include "Asset/ProxyVersionAsset.h"
+#include "Settings/SettingsAsset.h"
+#include "Commands/SettingsChangedCmd.h"
+#include "Settings/XmpOptions.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "MakerData.h"
+#include "TIFF/Tiffer/MakerData.h"
 
-#include "Tiffer.h"
+#include "TIFF/Tiffer/Tiffer.h"
 
 #include <QDebug>
 #include <QFile>

@@ -3,7 +3,7 @@
 // each copied (in host byte order) so that it outlives the buffer. Data that lies outside the
 // buffer is fetched from the image file.
 
-#include "IMakerData.h"
+#include "TIFF/Tiffer/IMakerData.h"
 
 #include <QSet>
 

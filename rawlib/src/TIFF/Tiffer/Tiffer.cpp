@@ -1,7 +1,7 @@
-#include "Tiffer.h"
+#include "TIFF/Tiffer/Tiffer.h"
 
-#include "BError.h"
-#include "BufferedPointer.h"
+#include "Utilities/BError.h"
+#include "Utilities/Image/BufferedPointer.h"
 
 #include <QDebug>
 #include <QIODevice>

@@ -3,7 +3,7 @@
 // header and the directory chain, classic and mini directories, and their kept entries. It
 // only reads; entries are kept for the wanted tags alone and their data is read on demand.
 
-#include "ITiffer.h"
+#include "TIFF/Tiffer/ITiffer.h"
 
 #include <QList>
 

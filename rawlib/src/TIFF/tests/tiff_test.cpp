@@ -5,9 +5,9 @@
 #include <cstring>
 #include <vector>
 
-#include "MemoryFiles.h"
-#include "TiffClientIo.h"
-#include "TiffIoProcessor.h"
+#include "TIFF/MemoryFiles.h"
+#include "TIFF/TiffClientIo.h"
+#include "TIFF/TiffIoProcessor.h"
 
 namespace {
 // Writes a w x h grey 16-bit TIFF through a memory file and returns its bytes.

@@ -1,6 +1,6 @@
 #pragma once
 // Small tasks for exercising the scheduler: each owns a wait list like an asset does.
-#include "TMMangler.h"
+#include "Tasks/TMMangler.h"
 
 #include <QMutex>
 #include <QSemaphore>

@@ -1,5 +1,5 @@
 // Running out of memory stops the scheduler for good: a program of its own.
-#include "TMMangler.h"
+#include "Tasks/TMMangler.h"
 #include "TestTasks.h"
 
 #include <gtest/gtest.h>

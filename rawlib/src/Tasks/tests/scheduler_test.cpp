@@ -1,5 +1,5 @@
-#include "ResourceManager.h"
-#include "TMMangler.h"
+#include "Tasks/ResourceManager.h"
+#include "Tasks/TMMangler.h"
 #include "TestTasks.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // The stop is final for the process, so it has a test program of its own.
-#include "TMMangler.h"
+#include "Tasks/TMMangler.h"
 #include "TestTasks.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "BatchImageWidget.h"
+#include "UI/Batch/BatchImageWidget.h"
 
 #include <QPainter>
 

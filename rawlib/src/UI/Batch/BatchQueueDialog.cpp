@@ -1,14 +1,14 @@
 // The settings entry of a batch queue: the download batch asks for its source folder first, the
 // batch settings dialog edits the queue, and an accepted dialog is saved and told to the views.
-#include "BatchQueue.h"
+#include "Batch/BatchQueue.h"
 
-#include "CWarningDialog.h"
-#include "FileExportBatch.h"
-#include "Globals.h"
-#include "NewBatchSettingsDialog.h"
-#include "QueueWidget.h"
-#include "UberWindow.h"
-#include "TopWindowServices.h"
+#include "UI/Dialogs/CWarningDialog.h"
+#include "Batch/FileExportBatch.h"
+#include "Globals/Globals.h"
+#include "UI/Queues/NewBatchSettingsDialog.h"
+#include "UI/Queues/QueueWidget.h"
+#include "UI/Organize/UberWindow.h"
+#include "UI/Organize/TopWindowServices.h"
 
 #include <QCoreApplication>
 #include <QFileDialog>

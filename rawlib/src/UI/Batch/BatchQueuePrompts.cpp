@@ -1,11 +1,11 @@
 // What a batch queue asks before images are queued on it: a job name, a destination, a source,
 // and for copies that are imported, the catalogue folder ("library") that receives them.
-#include "BatchQueue.h"
+#include "Batch/BatchQueue.h"
 
-#include "DBDialog.h"
-#include "DBView.h"
-#include "DbManager.h"
-#include "Globals.h"
+#include "UI/Trees/DBDialog.h"
+#include "UI/Trees/DBView.h"
+#include "DbManager/DbManager.h"
+#include "Globals/Globals.h"
 
 #include <QCoreApplication>
 #include <QDebug>

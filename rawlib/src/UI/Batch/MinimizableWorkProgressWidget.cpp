@@ -1,7 +1,7 @@
-#include "MinimizableWorkProgressWidget.h"
+#include "UI/Batch/MinimizableWorkProgressWidget.h"
 
-#include "Globals.h"
-#include "WorkProgressWidget.h"
+#include "Globals/Globals.h"
+#include "UI/Panels/WorkProgressWidget.h"
 
 #include <QLabel>
 #include <QMovie>

@@ -2,7 +2,7 @@
 // The organize window's progress strip: the work list when open, a spinning arrow when folded,
 // which turns while any job is listed.
 
-#include "CMinimizableWidget.h"
+#include "UI/Panels/CMinimizableWidget.h"
 
 #include <QList>
 

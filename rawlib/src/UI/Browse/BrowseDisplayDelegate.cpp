@@ -1,8 +1,8 @@
-#include "BrowseDisplayDelegate.h"
+#include "UI/Browse/BrowseDisplayDelegate.h"
 
-#include "BModulator.h"
-#include "Globals.h"
-#include "MetaDataModel.h"
+#include "Metadata/BModulator.h"
+#include "Globals/Globals.h"
+#include "MetaBrowser/MetaDataModel.h"
 
 #include <QCoreApplication>
 #include <QPainter>

@@ -1,12 +1,12 @@
 // Locking and removing refinements, and the tree model's container that follows them.
-#include "BrowseMetaWidget.h"
+#include "UI/Browse/BrowseMetaWidget.h"
 
-#include "BrowseMetaView.h"
-#include "CSimpleSearchWidget.h"
-#include "ContainerSelectionController.h"
-#include "DbManager.h"
-#include "MetaDataModel.h"
-#include "QueueToolBox.h"
+#include "UI/Browse/BrowseMetaView.h"
+#include "UI/Panels/CSimpleSearchWidget.h"
+#include "Asset/ContainerSelectionController.h"
+#include "DbManager/DbManager.h"
+#include "MetaBrowser/MetaDataModel.h"
+#include "UI/Organize/QueueToolBox.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>

@@ -1,12 +1,12 @@
 // The refinement text of the selected values: per mounted catalogue, one condition per parent
 // node on the Browse table, the conditions joined by " and ".
-#include "BrowseMetaView.h"
+#include "UI/Browse/BrowseMetaView.h"
 
-#include "BModulator.h"
-#include "DbManager.h"
-#include "Globals.h"
-#include "MetaDataModel.h"
-#include "MetaDataPathCache.h"
+#include "Metadata/BModulator.h"
+#include "DbManager/DbManager.h"
+#include "Globals/Globals.h"
+#include "MetaBrowser/MetaDataModel.h"
+#include "MetaBrowser/MetaDataPathCache.h"
 
 namespace {
 QString quoted(const QString& value)

@@ -1,7 +1,7 @@
 // The view's set-up and the selection that undo and redo put back.
-#include "BrowseMetaView.h"
+#include "UI/Browse/BrowseMetaView.h"
 
-#include "BrowseDisplayDelegate.h"
+#include "UI/Browse/BrowseDisplayDelegate.h"
 
 #include <QHeaderView>
 

@@ -7,7 +7,7 @@
 // selection model's constructor and selectedPaths, so that tests of the controller can put
 // doubles in their place.
 
-#include "RefinementStrings.h"
+#include "Asset/RefinementStrings.h"
 
 #include <QItemSelection>
 #include <QItemSelectionModel>

@@ -1,8 +1,8 @@
 // The view's size, events and the lists it hands to the panel and the controller.
-#include "BrowseMetaView.h"
+#include "UI/Browse/BrowseMetaView.h"
 
-#include "BrowseDisplayDelegate.h"
-#include "MetaDataModel.h"
+#include "UI/Browse/BrowseDisplayDelegate.h"
+#include "MetaBrowser/MetaDataModel.h"
 
 #include <QMouseEvent>
 #include <QScrollBar>

@@ -1,8 +1,8 @@
 // The panel's construction and what the container selection controller and its command call.
-#include "BrowseMetaWidget.h"
+#include "UI/Browse/BrowseMetaWidget.h"
 
-#include "BrowseMetaView.h"
-#include "QueueToolBox.h"
+#include "UI/Browse/BrowseMetaView.h"
+#include "UI/Organize/QueueToolBox.h"
 
 #include <QCheckBox>
 #include <QFrame>

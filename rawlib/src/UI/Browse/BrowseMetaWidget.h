@@ -6,8 +6,8 @@
 // The constructor, refinementString, setRefinements, useContainers and isCountingSelection live
 // in a file of their own, so that tests of the controller can put doubles in their place.
 
-#include "DbID.h"
-#include "RefinementStrings.h"
+#include "Catalogue/DbID.h"
+#include "Asset/RefinementStrings.h"
 
 #include <QList>
 #include <QMap>

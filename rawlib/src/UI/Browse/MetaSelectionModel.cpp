@@ -1,9 +1,9 @@
 // The selection filter: requests that change nothing are dropped, the others are bracketed by
 // the container selection controller's hooks.
-#include "BrowseMetaView.h"
+#include "UI/Browse/BrowseMetaView.h"
 
-#include "Commander.h"
-#include "ContainerSelectionController.h"
+#include "Commands/Commander.h"
+#include "Asset/ContainerSelectionController.h"
 
 namespace {
 bool sameRanges(const QItemSelection& a, const QItemSelection& b)

@@ -1,7 +1,7 @@
 // The selection model's construction and the paths the controller records in its command.
-#include "BrowseMetaView.h"
+#include "UI/Browse/BrowseMetaView.h"
 
-#include "MetaDataModel.h"
+#include "MetaBrowser/MetaDataModel.h"
 
 MetaSelectionModel::MetaSelectionModel(QAbstractItemModel* model, BrowseMetaView* v)
     : QItemSelectionModel(model), view(v)

@@ -1,14 +1,14 @@
-#include "CameraProfilingWidget.h"
+#include "UI/Devel/CameraProfilingWidget.h"
 
-#include "Commander.h"
-#include "Globals.h"
-#include "OptionList.h"
-#include "Settings.h"
-#include "SettingsAsset.h"
-#include "SettingsChangedCmd.h"
-#include "SettingsLayer.h"
-#include "SplineWidget.h"
-#include "VersionAsset.h"
+#include "Commands/Commander.h"
+#include "Globals/Globals.h"
+#include "Options/OptionList.h"
+#include "Settings/Settings.h"
+#include "Settings/SettingsAsset.h"
+#include "Commands/SettingsChangedCmd.h"
+#include "Settings/SettingsLayer.h"
+#include "UI/Panels/SplineWidget.h"
+#include "Asset/VersionAsset.h"
 
 #include <QFileSystemModel>
 #include <QPainter>

@@ -3,7 +3,7 @@
 // built-in equalizer applies before a profile image is taken, and the generated profiles, one of
 // which becomes the version's input profile. Every change is one undoable settings command.
 
-#include "AssetRequestor.h"
+#include "Asset/AssetRequestor.h"
 #include "ui_CameraProfiling.h"
 
 #include <QFileInfo>

@@ -1,12 +1,12 @@
-#include "DSModel.h"
+#include "UI/Devel/DSModel.h"
 
-#include "CameraReader.h"
-#include "CameraReaderAsset.h"
-#include "ImageMasterAsset.h"
-#include "RawDataAsset.h"
-#include "UnCompressedRawDataAsset.h"
-#include "VersionAllocator.h"
-#include "VersionAsset.h"
+#include "CameraReader/CameraReader.h"
+#include "Asset/CameraReaderAsset.h"
+#include "Asset/ImageMasterAsset.h"
+#include "Asset/RawDataAsset.h"
+#include "Asset/UnCompressedRawDataAsset.h"
+#include "Asset/VersionAllocator.h"
+#include "Asset/VersionAsset.h"
 
 #include <QCoreApplication>
 #include <QProgressDialog>

@@ -2,8 +2,8 @@
 // The raw statistics of one version: minimum, maximum, median and average of the raw samples of
 // each colour of the 2 x 2 filter cell, of both greens and of every sample, in a 6 x 4 table.
 
-#include "Asset.h"
-#include "DbID.h"
+#include "Asset/Asset.h"
+#include "Catalogue/DbID.h"
 
 #include <QAbstractTableModel>
 #include <QVector>

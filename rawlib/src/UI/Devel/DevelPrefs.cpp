@@ -1,6 +1,6 @@
-#include "DevelPrefs.h"
+#include "UI/Devel/DevelPrefs.h"
 
-#include "Globals.h"
+#include "Globals/Globals.h"
 
 #include <QFileDialog>
 #include <QFileInfo>

@@ -1,14 +1,14 @@
-#include "DevelStats.h"
+#include "UI/Devel/DevelStats.h"
 
-#include "Commander.h"
-#include "DSModel.h"
-#include "Globals.h"
-#include "ExifAsset.h"
-#include "ExifList.h"
-#include "ImageMasterAsset.h"
-#include "GlobalsServices.h"
-#include "VersionAllocator.h"
-#include "VersionAsset.h"
+#include "Commands/Commander.h"
+#include "UI/Devel/DSModel.h"
+#include "Globals/Globals.h"
+#include "Asset/ExifAsset.h"
+#include "Metadata/ExifList.h"
+#include "Asset/ImageMasterAsset.h"
+#include "Globals/GlobalsServices.h"
+#include "Asset/VersionAllocator.h"
+#include "Asset/VersionAsset.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -3,8 +3,8 @@
 // raw-decoding switches they are measured with, and a series of ISO and median-green pairs over
 // the selected versions.
 
-#include "AssetRequestor.h"
-#include "DbID.h"
+#include "Asset/AssetRequestor.h"
+#include "Catalogue/DbID.h"
 #include "ui_DevelStats.h"
 
 #include <QList>

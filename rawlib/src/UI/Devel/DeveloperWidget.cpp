@@ -1,10 +1,10 @@
-#include "DeveloperWidget.h"
+#include "UI/Devel/DeveloperWidget.h"
 
-#include "CameraProfilingWidget.h"
-#include "DevelStats.h"
-#include "Globals.h"
-#include "KestravonStyle.h"
-#include "ToolbarServices.h"
+#include "UI/Devel/CameraProfilingWidget.h"
+#include "UI/Devel/DevelStats.h"
+#include "Globals/Globals.h"
+#include "UI/Kit/KestravonStyle.h"
+#include "UI/Toolbars/ToolbarServices.h"
 
 DeveloperWidget::DeveloperWidget(QWidget* parent) : QWidget(parent)
 {

@@ -1,4 +1,4 @@
-#include "CAlphaMessage.h"
+#include "UI/Dialogs/CAlphaMessage.h"
 
 #include <QBitmap>
 #include <QFontMetrics>

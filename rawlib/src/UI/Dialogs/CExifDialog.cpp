@@ -1,6 +1,6 @@
-#include "CExifDialog.h"
+#include "UI/Dialogs/CExifDialog.h"
 
-#include "IptcDataDisplay.h"
+#include "Keywords/IptcDataDisplay.h"
 
 #include <QCoreApplication>
 #include <QDialogButtonBox>

@@ -1,4 +1,4 @@
-#include "CFilenameValidator.h"
+#include "UI/Dialogs/CFilenameValidator.h"
 
 #include <QDir>
 

@@ -1,6 +1,6 @@
-#include "CWarningDialog.h"
+#include "UI/Dialogs/CWarningDialog.h"
 
-#include "Globals.h"
+#include "Globals/Globals.h"
 
 #include <QApplication>
 #include <QCheckBox>

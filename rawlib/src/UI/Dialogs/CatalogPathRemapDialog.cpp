@@ -1,10 +1,10 @@
-#include "CatalogPathRemapDialog.h"
+#include "UI/Dialogs/CatalogPathRemapDialog.h"
 
-#include "Database.h"
-#include "DbManager.h"
-#include "Globals.h"
-#include "InfoTable.h"
-#include "PathTable.h"
+#include "DbManager/Database.h"
+#include "DbManager/DbManager.h"
+#include "Globals/Globals.h"
+#include "Catalogue/InfoTable.h"
+#include "Catalogue/PathTable.h"
 
 #include <QCoreApplication>
 #include <QFileDialog>

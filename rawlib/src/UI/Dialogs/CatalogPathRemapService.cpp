@@ -1,6 +1,6 @@
 // The catalogue tree's "Remap Paths" entry opens the remapping dialog modally.
-#include "CatalogPathRemapDialog.h"
-#include "CatalogTreeServices.h"
+#include "UI/Dialogs/CatalogPathRemapDialog.h"
+#include "UI/Trees/CatalogTreeServices.h"
 
 void CatalogTreeServices::runPathRemapDialog(DbIndex db, QWidget* parent)
 {

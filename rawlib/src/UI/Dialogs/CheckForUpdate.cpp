@@ -1,9 +1,9 @@
-#include "CheckForUpdate.h"
+#include "UI/Dialogs/CheckForUpdate.h"
 
-#include "CheckForUpdatesDialog.h"
-#include "Globals.h"
-#include "Product.h"
-#include "TextConversions.h"
+#include "UI/Dialogs/CheckForUpdatesDialog.h"
+#include "Globals/Globals.h"
+#include "Utilities/Product.h"
+#include "Utilities/TextConversions.h"
 
 #include <QCoreApplication>
 #include <QNetworkReply>

@@ -1,7 +1,7 @@
-#include "CheckForUpdatesDialog.h"
+#include "UI/Dialogs/CheckForUpdatesDialog.h"
 
-#include "CheckForUpdate.h"
-#include "GetHelp.h"
+#include "UI/Dialogs/CheckForUpdate.h"
+#include "UI/Dialogs/GetHelp.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>

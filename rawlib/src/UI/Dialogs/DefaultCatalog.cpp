@@ -1,8 +1,8 @@
-#include "DefaultCatalog.h"
+#include "UI/Dialogs/DefaultCatalog.h"
 
-#include "BUuid.h"
-#include "DbManager.h"
-#include "Globals.h"
+#include "Utilities/BUuid.h"
+#include "DbManager/DbManager.h"
+#include "Globals/Globals.h"
 
 #include <QDebug>
 #include <QDir>

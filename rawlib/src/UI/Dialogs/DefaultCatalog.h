@@ -2,7 +2,7 @@
 // catalogue folder, made there on the first start.
 #pragma once
 
-#include "DbID.h"
+#include "Catalogue/DbID.h"
 
 // With no catalogue mounted: opens and mounts the catalogue of the default catalogue folder,
 // or creates it there when that folder is missing or empty. Its index, or 0 when a catalogue

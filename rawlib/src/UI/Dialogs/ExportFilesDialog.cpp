@@ -1,14 +1,14 @@
 // The export files dialog: where the exported files go and the settings of the one output.
-#include "ExportFilesDialog.h"
+#include "UI/Dialogs/ExportFilesDialog.h"
 
-#include "FileExportBatch.h"
-#include "Globals.h"
-#include "OutputList.h"
-#include "SelectionList.h"
-#include "SettingsDialog.h"
-#include "ThumbView.h"
-#include "UberWindow.h"
-#include "TopWindowServices.h"
+#include "Batch/FileExportBatch.h"
+#include "Globals/Globals.h"
+#include "Batch/OutputList.h"
+#include "Browser/SelectionList.h"
+#include "UI/Output/SettingsDialog.h"
+#include "UI/Organize/ThumbView.h"
+#include "UI/Organize/UberWindow.h"
+#include "UI/Organize/TopWindowServices.h"
 
 #include <QDir>
 #include <QFileDialog>

@@ -2,7 +2,7 @@
 // The modal dialog that edits a built-in export batch: its destination and its one output.
 // Used as: construct with a parent, setConfig, exec, saveConfig only when accepted.
 
-#include "ExportFilesDialogForm.h"
+#include "UI/Dialogs/ExportFilesDialogForm.h"
 
 #include <QDialog>
 

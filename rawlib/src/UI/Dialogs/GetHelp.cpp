@@ -1,8 +1,8 @@
-#include "GetHelp.h"
+#include "UI/Dialogs/GetHelp.h"
 
-#include "CheckForUpdatesDialog.h"
-#include "Globals.h"
-#include "Product.h"
+#include "UI/Dialogs/CheckForUpdatesDialog.h"
+#include "Globals/Globals.h"
+#include "Utilities/Product.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>

@@ -1,15 +1,15 @@
-#include "ImportDialog.h"
+#include "UI/Dialogs/ImportDialog.h"
 
-#include "CIconButton.h"
-#include "CPresetsController.h"
-#include "CPresetsDataModel.h"
-#include "CPresetsItem.h"
-#include "DbID.h"
-#include "DbManager.h"
-#include "Globals.h"
-#include "GlobalsServices.h"
-#include "LegacyFiles.h"
-#include "SimplePresetsView.h"
+#include "UI/Panels/CIconButton.h"
+#include "UI/Presets/CPresetsController.h"
+#include "UI/Presets/CPresetsDataModel.h"
+#include "UI/Presets/CPresetsItem.h"
+#include "Catalogue/DbID.h"
+#include "DbManager/DbManager.h"
+#include "Globals/Globals.h"
+#include "Globals/GlobalsServices.h"
+#include "Utilities/LegacyFiles.h"
+#include "UI/Presets/SimplePresetsView.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>

@@ -3,7 +3,7 @@
 // subfolder choice and, under "Apply Import Settings", keywords and settings presets. It starts
 // no import: its openers read the location and the record after exec().
 
-#include "ImportSettings.h"
+#include "Catalogue/ImportSettings.h"
 
 #include <QDialog>
 #include <QTimer>

@@ -1,14 +1,14 @@
-#include "SystemInfoDialog.h"
+#include "UI/Dialogs/SystemInfoDialog.h"
 
-#include "CSIMDUtils.h"
-#include "Globals.h"
-#include "MemoryManager.h"
-#include "PluginHubImpl.h"
-#include "PluginLibrary.h"
-#include "PluginManager.h"
-#include "Product.h"
-#include "ResourceManager.h"
-#include "TMMangler.h"
+#include "Utilities/Image/CSIMDUtils.h"
+#include "Globals/Globals.h"
+#include "Asset/MemoryManager.h"
+#include "Plugins/PluginHubImpl.h"
+#include "Plugins/PluginLibrary.h"
+#include "Plugins/PluginManager.h"
+#include "Utilities/Product.h"
+#include "Tasks/ResourceManager.h"
+#include "Tasks/TMMangler.h"
 
 #include <QCoreApplication>
 #include <QDate>

@@ -1,14 +1,14 @@
-#include "WaitForShutDownDialog.h"
+#include "UI/Dialogs/WaitForShutDownDialog.h"
 
-#include "AssetManager.h"
-#include "BatchQueue.h"
-#include "Globals.h"
-#include "GlobalsServices.h"
-#include "ImportJobTable.h"
-#include "ImportManager.h"
-#include "PrintQueue.h"
-#include "ResourceManager.h"
-#include "WorkieHub.h"
+#include "Asset/AssetManager.h"
+#include "Batch/BatchQueue.h"
+#include "Globals/Globals.h"
+#include "Globals/GlobalsServices.h"
+#include "Catalogue/ImportJobTable.h"
+#include "Catalogue/ImportManager.h"
+#include "Print/PrintQueue.h"
+#include "Tasks/ResourceManager.h"
+#include "Batch/WorkieHub.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>

@@ -1,15 +1,15 @@
-#include "ExternalEditorActions.h"
+#include "UI/ExternalEditor/ExternalEditorActions.h"
 
-#include "ExternalEditorServices.h"
-#include "ExternalEditorSettings.h"
-#include "Globals.h"
-#include "NoExternalEditorDialog.h"
-#include "RoundtripQueue.h"
-#include "SelectionList.h"
-#include "ThumbView.h"
-#include "ToolbarServices.h"
-#include "UberWindow.h"
-#include "TopWindowServices.h"
+#include "UI/ExternalEditor/ExternalEditorServices.h"
+#include "ExternalEditor/ExternalEditorSettings.h"
+#include "Globals/Globals.h"
+#include "UI/ExternalEditor/NoExternalEditorDialog.h"
+#include "Batch/RoundtripQueue.h"
+#include "Browser/SelectionList.h"
+#include "UI/Organize/ThumbView.h"
+#include "UI/Toolbars/ToolbarServices.h"
+#include "UI/Organize/UberWindow.h"
+#include "UI/Organize/TopWindowServices.h"
 
 #include <QAction>
 #include <QCoreApplication>

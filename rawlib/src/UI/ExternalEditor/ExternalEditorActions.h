@@ -3,7 +3,7 @@
 // drawn after the selected editor; either sends the organize window's selected versions to the
 // round-trip queue, which converts them and opens the results in the editor.
 
-#include "DbID.h"
+#include "Catalogue/DbID.h"
 
 #include <QList>
 #include <QObject>

@@ -1,7 +1,7 @@
-#include "ExternalEditorConfigurationUi.h"
+#include "UI/ExternalEditor/ExternalEditorConfigurationUi.h"
 
-#include "BModulator.h"
-#include "ExternalEditorSettings.h"
+#include "Metadata/BModulator.h"
+#include "ExternalEditor/ExternalEditorSettings.h"
 
 #include <QComboBox>
 #include <QCoreApplication>

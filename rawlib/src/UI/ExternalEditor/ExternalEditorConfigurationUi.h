@@ -3,7 +3,7 @@
 // colour space, dpi), shared by the preferences page and the no-editor dialog. Its selected index
 // is its own working state; the settings change only when its owner saves.
 
-#include "ExternalEditorApp.h"
+#include "ExternalEditor/ExternalEditorApp.h"
 
 #include <QList>
 #include <QObject>

@@ -1,8 +1,8 @@
 // The "Edit with" actions hand their versions to the round-trip queue as any send to a batch
 // queue does.
-#include "ExternalEditorServices.h"
+#include "UI/ExternalEditor/ExternalEditorServices.h"
 
-#include "QueueWidget.h"
+#include "UI/Queues/QueueWidget.h"
 
 namespace GlobalsServices {
 void sendToBatchQueue(const QStringList& files, const QList<HID>& ids, BatchQueue* queue, bool interactive)

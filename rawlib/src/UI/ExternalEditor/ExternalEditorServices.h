@@ -2,7 +2,7 @@
 // What the editor actions ask of subsystems built elsewhere. Each hook has a weak stand-in in
 // ExternalEditorStandIns.cpp until its subsystem's issue brings the real one.
 
-#include "DbID.h"
+#include "Catalogue/DbID.h"
 
 #include <QList>
 #include <QStringList>

@@ -2,7 +2,7 @@
 // Form of the "External Editor" preferences page: editor, file format with its resolution, and
 // colour space, in a grid above a spacer.
 
-#include "CIconButton.h"
+#include "UI/Panels/CIconButton.h"
 
 #include <QComboBox>
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
-#include "ExternalEditorWidget.h"
+#include "UI/ExternalEditor/ExternalEditorWidget.h"
 
-#include "ExternalEditorConfigurationUi.h"
-#include "ExternalEditorSettings.h"
-#include "Globals.h"
+#include "UI/ExternalEditor/ExternalEditorConfigurationUi.h"
+#include "ExternalEditor/ExternalEditorSettings.h"
+#include "Globals/Globals.h"
 
 #include <QIcon>
 #include <QPixmap>

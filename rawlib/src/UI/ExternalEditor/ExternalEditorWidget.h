@@ -2,7 +2,7 @@
 // The preferences page "External Editor": the editor controls over the process-wide editor
 // settings, written back only when the preferences are applied.
 
-#include "ExternalEditorUiForm.h"
+#include "UI/ExternalEditor/ExternalEditorUiForm.h"
 
 #include <QWidget>
 

@@ -1,8 +1,8 @@
-#include "NoExternalEditorDialog.h"
+#include "UI/ExternalEditor/NoExternalEditorDialog.h"
 
-#include "ExternalEditorConfigurationUi.h"
-#include "IconUtilities.h"
-#include "NoExternalEditorDialogForm.h"
+#include "UI/ExternalEditor/ExternalEditorConfigurationUi.h"
+#include "UI/Kit/IconUtilities.h"
+#include "UI/ExternalEditor/NoExternalEditorDialogForm.h"
 
 #include <QCoreApplication>
 #include <QPushButton>

@@ -2,7 +2,7 @@
 // Form of the dialog shown when an editor is asked for and none is configured: the application's
 // picture beside the question and the four editor controls, over OK, Cancel and a third button.
 
-#include "ExternalEditorUiForm.h"
+#include "UI/ExternalEditor/ExternalEditorUiForm.h"
 
 #include <QComboBox>
 #include <QCoreApplication>

@@ -1,12 +1,12 @@
 // The hot version's settings history as list entries.
-#include "CSettingsHistoryController.h"
+#include "UI/History/CSettingsHistoryController.h"
 
-#include "CHistoryCommand.h"
-#include "CHistoryItem.h"
-#include "CSettingsHistoryWidget.h"
-#include "Commander.h"
-#include "SettingsAsset.h"
-#include "VersionAsset.h"
+#include "Commands/CHistoryCommand.h"
+#include "UI/History/CHistoryItem.h"
+#include "UI/History/CSettingsHistoryWidget.h"
+#include "Commands/Commander.h"
+#include "Settings/SettingsAsset.h"
+#include "Asset/VersionAsset.h"
 
 CSettingsHistoryController::CSettingsHistoryController(CSettingsHistoryWidget* widget)
     : QObject(nullptr), m_widget(widget)

@@ -2,7 +2,7 @@
 // The history steps of the hot version's settings: row 0 the initial settings, row n the state
 // after the first n history records. Rebuilt on every final settings notice and hot-version change.
 
-#include "AssetRequestor.h"
+#include "Asset/AssetRequestor.h"
 
 #include <QObject>
 

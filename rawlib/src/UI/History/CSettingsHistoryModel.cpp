@@ -1,8 +1,8 @@
 // The history entries as a list model.
-#include "CSettingsHistoryModel.h"
+#include "UI/History/CSettingsHistoryModel.h"
 
-#include "CHistoryItem.h"
-#include "CSettingsHistoryController.h"
+#include "UI/History/CHistoryItem.h"
+#include "UI/History/CSettingsHistoryController.h"
 
 CSettingsHistoryModel::CSettingsHistoryModel(CSettingsHistoryController* controller)
     : QAbstractItemModel(nullptr), m_controller(controller)

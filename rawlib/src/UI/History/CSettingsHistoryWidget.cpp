@@ -1,11 +1,11 @@
 // The history panel.
-#include "CSettingsHistoryWidget.h"
+#include "UI/History/CSettingsHistoryWidget.h"
 
-#include "CHistoryItem.h"
-#include "CSettingsHistoryController.h"
-#include "CSettingsHistoryModel.h"
-#include "Globals.h"
-#include "KestravonStyle.h"
+#include "UI/History/CHistoryItem.h"
+#include "UI/History/CSettingsHistoryController.h"
+#include "UI/History/CSettingsHistoryModel.h"
+#include "Globals/Globals.h"
+#include "UI/Kit/KestravonStyle.h"
 
 CSettingsHistoryWidget::CSettingsHistoryWidget(QWidget* parent) : QWidget(parent)
 {

@@ -1,13 +1,13 @@
-#include "CIptcDataManager.h"
+#include "UI/Keywords/CIptcDataManager.h"
 
-#include "CIptcData.h"
-#include "CIptcDataController.h"
-#include "CIptcDataModel.h"
-#include "CIptcDataSet.h"
-#include "CIptcDataSetController.h"
-#include "CIptcDataSetModel.h"
-#include "CKeywordManager.h"
-#include "Globals.h"
+#include "Keywords/CIptcData.h"
+#include "Keywords/CIptcDataController.h"
+#include "UI/Keywords/CIptcDataModel.h"
+#include "Keywords/CIptcDataSet.h"
+#include "Keywords/CIptcDataSetController.h"
+#include "UI/Keywords/CIptcDataSetModel.h"
+#include "UI/Keywords/CKeywordManager.h"
+#include "Globals/Globals.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -1,8 +1,8 @@
-#include "CIptcDataModel.h"
+#include "UI/Keywords/CIptcDataModel.h"
 
-#include "CIptcData.h"
-#include "CIptcDataController.h"
-#include "KeywordDrag.h"
+#include "Keywords/CIptcData.h"
+#include "Keywords/CIptcDataController.h"
+#include "UI/Keywords/KeywordDrag.h"
 
 #include <QMimeData>
 

@@ -1,9 +1,9 @@
-#include "CIptcDataSetModel.h"
+#include "UI/Keywords/CIptcDataSetModel.h"
 
-#include "CIptcData.h"
-#include "CIptcDataSet.h"
-#include "CIptcDataSetController.h"
-#include "KeywordDrag.h"
+#include "Keywords/CIptcData.h"
+#include "Keywords/CIptcDataSet.h"
+#include "Keywords/CIptcDataSetController.h"
+#include "UI/Keywords/KeywordDrag.h"
 
 #include <QMimeData>
 

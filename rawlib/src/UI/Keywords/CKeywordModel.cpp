@@ -1,13 +1,13 @@
-#include "CKeywordModel.h"
+#include "UI/Keywords/CKeywordModel.h"
 
-#include "CKeyword.h"
-#include "CKeywordManager.h"
-#include "CKeywordsController.h"
-#include "CWarningDialog.h"
-#include "Globals.h"
-#include "GlobalsServices.h"
-#include "KeywordDrag.h"
-#include "ShortcutSettingsModel.h"
+#include "Keywords/CKeyword.h"
+#include "UI/Keywords/CKeywordManager.h"
+#include "Keywords/CKeywordsController.h"
+#include "UI/Dialogs/CWarningDialog.h"
+#include "Globals/Globals.h"
+#include "Globals/GlobalsServices.h"
+#include "UI/Keywords/KeywordDrag.h"
+#include "UI/Preferences/ShortcutSettingsModel.h"
 
 #include <QDebug>
 #include <QKeySequence>

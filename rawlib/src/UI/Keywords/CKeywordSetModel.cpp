@@ -1,10 +1,10 @@
-#include "CKeywordSetModel.h"
+#include "UI/Keywords/CKeywordSetModel.h"
 
-#include "CKeyword.h"
-#include "CKeywordManager.h"
-#include "CKeywordSet.h"
-#include "CKeywordSetsController.h"
-#include "KeywordDrag.h"
+#include "Keywords/CKeyword.h"
+#include "UI/Keywords/CKeywordManager.h"
+#include "Keywords/CKeywordSet.h"
+#include "Keywords/CKeywordSetsController.h"
+#include "UI/Keywords/KeywordDrag.h"
 
 #include <QDebug>
 #include <QKeySequence>

@@ -1,14 +1,14 @@
-#include "CKeywordSetsWidget.h"
+#include "UI/Keywords/CKeywordSetsWidget.h"
 
-#include "CKeyword.h"
-#include "CKeywordManager.h"
-#include "CKeywordSet.h"
-#include "CKeywordSetModel.h"
-#include "CKeywordSetsController.h"
-#include "Commander.h"
-#include "DWidget.h"
-#include "Globals.h"
-#include "KestravonStyle.h"
+#include "Keywords/CKeyword.h"
+#include "UI/Keywords/CKeywordManager.h"
+#include "Keywords/CKeywordSet.h"
+#include "UI/Keywords/CKeywordSetModel.h"
+#include "Keywords/CKeywordSetsController.h"
+#include "Commands/Commander.h"
+#include "UI/Panels/DWidget.h"
+#include "Globals/Globals.h"
+#include "UI/Kit/KestravonStyle.h"
 
 #include <QComboBox>
 #include <QGuiApplication>

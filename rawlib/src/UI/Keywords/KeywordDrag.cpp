@@ -1,6 +1,6 @@
-#include "KeywordDrag.h"
+#include "UI/Keywords/KeywordDrag.h"
 
-#include "XMLPropertyScribe.h"
+#include "Options/XMLPropertyScribe.h"
 
 #include <QMimeData>
 

@@ -1,8 +1,8 @@
 // The keyword and metadata set managers as the library globals make and drop them.
-#include "CIptcDataManager.h"
-#include "CKeywordManager.h"
-#include "Globals.h"
-#include "GlobalsServices.h"
+#include "UI/Keywords/CIptcDataManager.h"
+#include "UI/Keywords/CKeywordManager.h"
+#include "Globals/Globals.h"
+#include "Globals/GlobalsServices.h"
 
 namespace GlobalsServices {
 CKeywordManager* createKeywordManager()

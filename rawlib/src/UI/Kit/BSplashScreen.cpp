@@ -1,7 +1,7 @@
-#include "BSplashScreen.h"
+#include "UI/Kit/BSplashScreen.h"
 
-#include "Globals.h"
-#include "KitResources.h"
+#include "Globals/Globals.h"
+#include "UI/Kit/KitResources.h"
 
 #include <QApplication>
 #include <QCoreApplication>

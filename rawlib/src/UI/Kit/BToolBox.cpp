@@ -1,13 +1,13 @@
 // The tool box: tabs and dock panels, collapsing and opening, hover disclosure, and the open
 // state and current tab kept under "LastRun/<name>/".
-#include "BToolBox.h"
+#include "UI/Kit/BToolBox.h"
 
-#include "BToolBoxContainer.h"
-#include "BToolBoxTabBar.h"
-#include "CPresetsWidget.h"
-#include "DWidget.h"
-#include "Globals.h"
-#include "KestravonStyle.h"
+#include "UI/Kit/BToolBoxContainer.h"
+#include "UI/Kit/BToolBoxTabBar.h"
+#include "UI/Presets/CPresetsWidget.h"
+#include "UI/Panels/DWidget.h"
+#include "Globals/Globals.h"
+#include "UI/Kit/KestravonStyle.h"
 
 #include <QAction>
 #include <QHBoxLayout>

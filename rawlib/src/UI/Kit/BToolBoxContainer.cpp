@@ -1,10 +1,10 @@
 // The container of a tool box: pages by tab, the pin panel, and how a panel moves between its
 // page and the pin panel when it is pinned or unpinned.
-#include "BToolBoxContainer.h"
+#include "UI/Kit/BToolBoxContainer.h"
 
-#include "DWidget.h"
-#include "DorrinMainWindow.h"
-#include "Globals.h"
+#include "UI/Panels/DWidget.h"
+#include "UI/Kit/DorrinMainWindow.h"
+#include "Globals/Globals.h"
 
 #include <QAction>
 #include <QCoreApplication>

@@ -1,9 +1,9 @@
 // The tool box's tab bar. Tabs are identified by their page index (the tab data); the stored
 // order is a list of page indexes, captions are stored per record name.
-#include "BToolBoxTabBar.h"
+#include "UI/Kit/BToolBoxTabBar.h"
 
-#include "DorrinMainWindow.h"
-#include "Globals.h"
+#include "UI/Kit/DorrinMainWindow.h"
+#include "Globals/Globals.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,7 +1,7 @@
 // Makes the tab at that position current (kept apart: tests of the callers stand in for it).
-#include "BToolBox.h"
+#include "UI/Kit/BToolBox.h"
 
-#include "BToolBoxTabBar.h"
+#include "UI/Kit/BToolBoxTabBar.h"
 
 void BToolBox::setCurrentTabIndex(int index)
 {

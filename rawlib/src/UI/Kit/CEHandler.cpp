@@ -1,10 +1,10 @@
-#include "CEHandler.h"
+#include "UI/Kit/CEHandler.h"
 
-#include "BSplashScreen.h"
-#include "CustomEvents.h"
-#include "Globals.h"
-#include "GlobalsServices.h"
-#include "OptionList.h"
+#include "UI/Kit/BSplashScreen.h"
+#include "UI/Kit/CustomEvents.h"
+#include "Globals/Globals.h"
+#include "Globals/GlobalsServices.h"
+#include "Options/OptionList.h"
 
 #include <QCoreApplication>
 #include <QMainWindow>

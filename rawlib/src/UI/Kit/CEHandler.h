@@ -2,7 +2,7 @@
 // The GUI thread's receiver of custom events: status messages, container changes, camera
 // progress, deferred deletions and the blocking disk-full question of task threads.
 
-#include "BString.h"
+#include "Utilities/BString.h"
 
 #include <QMutex>
 #include <QObject>

@@ -1,8 +1,8 @@
 // Start-up messages of the globals: kept apart from CEHandler.cpp so that a program may give
 // its own form of this one service.
-#include "CEHandler.h"
-#include "Globals.h"
-#include "GlobalsServices.h"
+#include "UI/Kit/CEHandler.h"
+#include "Globals/Globals.h"
+#include "Globals/GlobalsServices.h"
 
 namespace GlobalsServices {
 void showMessage(const QString& text, int milliseconds)

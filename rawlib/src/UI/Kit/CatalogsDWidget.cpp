@@ -1,8 +1,8 @@
-#include "CatalogsDWidget.h"
+#include "UI/Kit/CatalogsDWidget.h"
 
-#include "CSimpleSearchWidget.h"
-#include "DBModel.h"
-#include "DBView.h"
+#include "UI/Panels/CSimpleSearchWidget.h"
+#include "UI/Trees/DBModel.h"
+#include "UI/Trees/DBView.h"
 
 #include <QSortFilterProxyModel>
 #include <QVBoxLayout>

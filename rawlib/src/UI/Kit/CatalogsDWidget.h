@@ -1,7 +1,7 @@
 #pragma once
 // The catalogue dock panel: the search field over the catalogue tree.
 
-#include "DWidget.h"
+#include "UI/Panels/DWidget.h"
 
 class CSimpleSearchWidget;
 class DBModel;

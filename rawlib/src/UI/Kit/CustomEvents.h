@@ -2,10 +2,10 @@
 // The custom events through which task threads reach the GUI thread. Type numbers are fixed:
 // QEvent::User plus the offset in each class. Pointers carried by an event are not owned by it.
 
-#include "BString.h"
-#include "DbID.h"
-#include "Globals.h"        // CameraEvent (1034)
-#include "PipeDoneEvent.h"  // PipeDoneEvent (1026)
+#include "Utilities/BString.h"
+#include "Catalogue/DbID.h"
+#include "Globals/Globals.h"        // CameraEvent (1034)
+#include "Pipe/PipeDoneEvent.h"  // PipeDoneEvent (1026)
 
 #include <QEvent>
 #include <QString>

@@ -3,8 +3,8 @@
 // and shortcut of the library's interface rests on, the view modes of the organize window, the
 // heads-up panels, the queue hotkeys and the order of shutdown.
 
-#include "Asset.h"
-#include "DorrinMenuBar.h"
+#include "Asset/Asset.h"
+#include "UI/MainWindow/DorrinMenuBar.h"
 
 #include <QByteArray>
 #include <QIcon>

@@ -1,4 +1,4 @@
-#include "DummyPaletteEditingWidget.h"
+#include "UI/Kit/DummyPaletteEditingWidget.h"
 
 #include <QAtomicInt>
 

@@ -1,4 +1,4 @@
-#include "FileDownloader.h"
+#include "UI/Kit/FileDownloader.h"
 
 void FileDownloader::onDownloadFileComplete(QNetworkReply* reply)
 {

@@ -1,4 +1,4 @@
-#include "FileSystem.h"
+#include "UI/Kit/FileSystem.h"
 
 #include <QDir>
 

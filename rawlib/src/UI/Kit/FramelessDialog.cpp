@@ -1,13 +1,13 @@
 // The frameless window of the main window: borders, title strip, the three window states and
 // the geometry kept under "FramelessWindow/".
-#include "FramelessDialog.h"
+#include "UI/Kit/FramelessDialog.h"
 
-#include "DorrinMainWindow.h"
-#include "DorrinMenuBar.h"
-#include "Globals.h"
-#include "IconUtilities.h"
-#include "KestravonStyle.h"
-#include "Product.h"
+#include "UI/Kit/DorrinMainWindow.h"
+#include "UI/MainWindow/DorrinMenuBar.h"
+#include "Globals/Globals.h"
+#include "UI/Kit/IconUtilities.h"
+#include "UI/Kit/KestravonStyle.h"
+#include "Utilities/Product.h"
 
 #include <QAction>
 #include <QApplication>

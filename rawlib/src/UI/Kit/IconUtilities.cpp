@@ -1,4 +1,4 @@
-#include "IconUtilities.h"
+#include "UI/Kit/IconUtilities.h"
 
 const QIcon& IconUtilities::taskBarIcon()
 {

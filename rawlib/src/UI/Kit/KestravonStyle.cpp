@@ -1,8 +1,8 @@
-#include "KestravonStyle.h"
+#include "UI/Kit/KestravonStyle.h"
 
-#include "DummyPaletteEditingWidget.h"
-#include "Globals.h"
-#include "KitResources.h"
+#include "UI/Kit/DummyPaletteEditingWidget.h"
+#include "Globals/Globals.h"
+#include "UI/Kit/KitResources.h"
 
 #include <QFile>
 #include <QFont>

@@ -1,4 +1,4 @@
-#include "KitResources.h"
+#include "UI/Kit/KitResources.h"
 
 int qInitResources_StyleResources();
 int qInitResources_kernels();

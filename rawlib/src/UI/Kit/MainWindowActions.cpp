@@ -1,7 +1,7 @@
-#include "MainWindowActions.h"
+#include "UI/Kit/MainWindowActions.h"
 
-#include "DorrinMainWindow.h"
-#include "Globals.h"
+#include "UI/Kit/DorrinMainWindow.h"
+#include "Globals/Globals.h"
 
 #include <QAction>
 #include <QActionGroup>

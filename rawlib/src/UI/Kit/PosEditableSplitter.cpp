@@ -1,4 +1,4 @@
-#include "PosEditableSplitter.h"
+#include "UI/Kit/PosEditableSplitter.h"
 
 PosEditableSplitter::PosEditableSplitter(QWidget* parent, const char* name) : QSplitter(parent)
 {

@@ -1,4 +1,4 @@
-#include "RatingBar.h"
+#include "UI/Kit/RatingBar.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

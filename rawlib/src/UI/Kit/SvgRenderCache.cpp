@@ -1,6 +1,6 @@
-#include "SvgRenderCache.h"
+#include "UI/Kit/SvgRenderCache.h"
 
-#include "Globals.h"
+#include "Globals/Globals.h"
 
 #include <QSvgRenderer>
 

@@ -1,4 +1,4 @@
-#include "WidgetInfoDumper.h"
+#include "UI/Kit/WidgetInfoDumper.h"
 
 #include <QDebug>
 #include <QMouseEvent>

@@ -1,21 +1,21 @@
 // Building the menu bar from the main window's catalogue, the batch preset submenu and the
 // recent browser list. A missing action or group of the catalogue is skipped.
-#include "DorrinMenuBar.h"
+#include "UI/MainWindow/DorrinMenuBar.h"
 
-#include "BSplashScreen.h"
-#include "BatchQueue.h"
-#include "Commander.h"
-#include "DBView.h"
-#include "DorrinMainWindow.h"
-#include "ExternalEditorActions.h"
-#include "Globals.h"
-#include "IconUtilities.h"
-#include "KestravonStyle.h"
-#include "Product.h"
-#include "QueueToolBox.h"
-#include "ShortcutSettingsModel.h"
-#include "SoftProofingMenu.h"
-#include "UberWindow.h"
+#include "UI/Kit/BSplashScreen.h"
+#include "Batch/BatchQueue.h"
+#include "Commands/Commander.h"
+#include "UI/Trees/DBView.h"
+#include "UI/Kit/DorrinMainWindow.h"
+#include "UI/ExternalEditor/ExternalEditorActions.h"
+#include "Globals/Globals.h"
+#include "UI/Kit/IconUtilities.h"
+#include "UI/Kit/KestravonStyle.h"
+#include "Utilities/Product.h"
+#include "UI/Organize/QueueToolBox.h"
+#include "UI/Preferences/ShortcutSettingsModel.h"
+#include "UI/Preferences/SoftProofingMenu.h"
+#include "UI/Organize/UberWindow.h"
 
 #include <QAction>
 #include <QActionGroup>

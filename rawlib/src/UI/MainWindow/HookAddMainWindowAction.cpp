@@ -1,7 +1,7 @@
 // Actions made elsewhere (keyword shortcuts) join the main window's registry.
-#include "GlobalsServices.h"
+#include "Globals/GlobalsServices.h"
 
-#include "DorrinMainWindow.h"
+#include "UI/Kit/DorrinMainWindow.h"
 
 void GlobalsServices::addMainWindowAction(DorrinMainWindow* window, QAction* action, int id)
 {

@@ -1,9 +1,9 @@
 // Camera progress reaches the main window, which shows the tether status while cameras are
 // attached.
-#include "GlobalsServices.h"
+#include "Globals/GlobalsServices.h"
 
-#include "DorrinMainWindow.h"
-#include "Globals.h"
+#include "UI/Kit/DorrinMainWindow.h"
+#include "Globals/Globals.h"
 
 void GlobalsServices::showCameraProgress(int, bool camerasAttached)
 {

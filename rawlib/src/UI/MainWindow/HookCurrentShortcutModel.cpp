@@ -1,7 +1,7 @@
 // The main window's live (user) shortcut model.
-#include "GlobalsServices.h"
+#include "Globals/GlobalsServices.h"
 
-#include "DorrinMainWindow.h"
+#include "UI/Kit/DorrinMainWindow.h"
 
 ShortcutSettingsModel* GlobalsServices::currentShortcutModel(DorrinMainWindow* window)
 {

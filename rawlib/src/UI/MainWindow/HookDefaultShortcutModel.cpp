@@ -1,7 +1,7 @@
 // The main window's model of every action with its default key.
-#include "GlobalsServices.h"
+#include "Globals/GlobalsServices.h"
 
-#include "DorrinMainWindow.h"
+#include "UI/Kit/DorrinMainWindow.h"
 
 ShortcutSettingsModel* GlobalsServices::defaultShortcutModel(DorrinMainWindow* window)
 {

@@ -1,9 +1,9 @@
 // The batch queues changed: the menu bar rebuilds its export preset menu.
-#include "GlobalsServices.h"
+#include "Globals/GlobalsServices.h"
 
-#include "DorrinMainWindow.h"
-#include "DorrinMenuBar.h"
-#include "Globals.h"
+#include "UI/Kit/DorrinMainWindow.h"
+#include "UI/MainWindow/DorrinMenuBar.h"
+#include "Globals/Globals.h"
 
 void GlobalsServices::updateExportPresetMenu()
 {

@@ -1,7 +1,7 @@
 // The main window's hotkey check for the keyboard shortcut editors.
-#include "GlobalsServices.h"
+#include "Globals/GlobalsServices.h"
 
-#include "DorrinMainWindow.h"
+#include "UI/Kit/DorrinMainWindow.h"
 
 bool GlobalsServices::hotkeyInUse(DorrinMainWindow* window, QKeySequence& key, QString& owner, ShortcutSettingsModel* model)
 {

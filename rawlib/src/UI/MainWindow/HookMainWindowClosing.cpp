@@ -1,8 +1,8 @@
 // Whether the main window is closing, for the schedulers that must start nothing more then.
-#include "GlobalsServices.h"
+#include "Globals/GlobalsServices.h"
 
-#include "DorrinMainWindow.h"
-#include "Globals.h"
+#include "UI/Kit/DorrinMainWindow.h"
+#include "Globals/Globals.h"
 
 bool GlobalsServices::mainWindowClosing()
 {

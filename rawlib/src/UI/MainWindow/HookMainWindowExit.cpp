@@ -1,8 +1,8 @@
 // Triggers the main window's Exit action, as if the user had chosen Exit.
-#include "GlobalsServices.h"
+#include "Globals/GlobalsServices.h"
 
-#include "DorrinMainWindow.h"
-#include "Globals.h"
+#include "UI/Kit/DorrinMainWindow.h"
+#include "Globals/Globals.h"
 
 #include <QAction>
 

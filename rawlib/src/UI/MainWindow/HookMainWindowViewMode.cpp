@@ -1,7 +1,7 @@
 // The main window's current view mode; -1 without a main window.
-#include "GlobalsServices.h"
+#include "Globals/GlobalsServices.h"
 
-#include "DorrinMainWindow.h"
+#include "UI/Kit/DorrinMainWindow.h"
 
 int GlobalsServices::mainWindowViewMode(DorrinMainWindow* window)
 {

@@ -1,7 +1,7 @@
 // Taking a key away from a queue or copy set.
-#include "GlobalsServices.h"
+#include "Globals/GlobalsServices.h"
 
-#include "DorrinMainWindow.h"
+#include "UI/Kit/DorrinMainWindow.h"
 
 void GlobalsServices::setHotkeyForQueue(DorrinMainWindow* window, const QString& kind, const QString& name, const QKeySequence& key)
 {

@@ -1,8 +1,8 @@
 // The organize window of the main window while the main window has a central widget.
-#include "GlobalsServices.h"
+#include "Globals/GlobalsServices.h"
 
-#include "DorrinMainWindow.h"
-#include "UberWindow.h"
+#include "UI/Kit/DorrinMainWindow.h"
+#include "UI/Organize/UberWindow.h"
 
 QWidget* GlobalsServices::topWindowOf(DorrinMainWindow* window)
 {

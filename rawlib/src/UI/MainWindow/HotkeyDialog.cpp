@@ -1,10 +1,10 @@
 // The hotkey dialog. Modifiers come from the tracked presses and releases of Shift, Control and
 // Alt, not from the event's modifier state; any other key completes a combination.
-#include "HotkeyDialog.h"
+#include "UI/MainWindow/HotkeyDialog.h"
 
-#include "DorrinMainWindow.h"
-#include "DorrinMenuBar.h"
-#include "Globals.h"
+#include "UI/Kit/DorrinMainWindow.h"
+#include "UI/MainWindow/DorrinMenuBar.h"
+#include "Globals/Globals.h"
 
 #include <QAction>
 #include <QCoreApplication>

@@ -1,10 +1,10 @@
 // The catalogue of the main window's actions, in creation order: the order inside each group is
 // the order in which menus and tool bars built from the group show the actions, and the
 // registration order is the order of the shortcut editor's rows.
-#include "DorrinMainWindow.h"
+#include "UI/Kit/DorrinMainWindow.h"
 
-#include "Globals.h"
-#include "Product.h"
+#include "Globals/Globals.h"
+#include "Utilities/Product.h"
 
 #include <QAction>
 #include <QActionGroup>

@@ -1,10 +1,10 @@
 // The one conflict check every hotkey editor asks before it assigns a key. Holders are looked at
 // in a fixed order: queue shortcuts, the export preset menu, copy sets, then the actions.
-#include "DorrinMainWindow.h"
+#include "UI/Kit/DorrinMainWindow.h"
 
-#include "CopySetDataController.h"
-#include "Globals.h"
-#include "ShortcutSettingsModel.h"
+#include "Commands/CopySetDataController.h"
+#include "Globals/Globals.h"
+#include "UI/Preferences/ShortcutSettingsModel.h"
 
 #include <QShortcut>
 

@@ -1,17 +1,17 @@
 // Queue hotkeys: one QShortcut per print or folder queue hotkey, owned by the window; batch
 // queue hotkeys are the export preset menu's shortcuts. A pressed queue shortcut reaches the
 // organize window through doAccel.
-#include "DorrinMainWindow.h"
+#include "UI/Kit/DorrinMainWindow.h"
 
-#include "BatchQueue.h"
-#include "CWarningDialog.h"
-#include "CopySetDataController.h"
-#include "FolderQueue.h"
-#include "Globals.h"
-#include "PrintQueue.h"
-#include "QueueWidget.h"
-#include "UberWindow.h"
-#include "TopWindowServices.h"
+#include "Batch/BatchQueue.h"
+#include "UI/Dialogs/CWarningDialog.h"
+#include "Commands/CopySetDataController.h"
+#include "UI/Trees/FolderQueue.h"
+#include "Globals/Globals.h"
+#include "Print/PrintQueue.h"
+#include "UI/Queues/QueueWidget.h"
+#include "UI/Organize/UberWindow.h"
+#include "UI/Organize/TopWindowServices.h"
 
 #include <QShortcut>
 

@@ -1,11 +1,11 @@
 // Gives a key to the queue or copy set a holder name names, without warnings.
-#include "DorrinMainWindow.h"
+#include "UI/Kit/DorrinMainWindow.h"
 
-#include "BatchQueue.h"
-#include "CopySetDataController.h"
-#include "FolderQueue.h"
-#include "Globals.h"
-#include "PrintQueue.h"
+#include "Batch/BatchQueue.h"
+#include "Commands/CopySetDataController.h"
+#include "UI/Trees/FolderQueue.h"
+#include "Globals/Globals.h"
+#include "Print/PrintQueue.h"
 
 namespace {
 template <class Q>

@@ -1,5 +1,5 @@
 // The user's shortcut model of the window's actions.
-#include "DorrinMainWindow.h"
+#include "UI/Kit/DorrinMainWindow.h"
 
 ShortcutSettingsModel* DorrinMainWindow::shortcutModel()
 {

@@ -1,6 +1,6 @@
 // The stack and unstack commands are enabled together (kept apart: tests of the callers stand
 // in for it).
-#include "DorrinMainWindow.h"
+#include "UI/Kit/DorrinMainWindow.h"
 
 #include <QAction>
 

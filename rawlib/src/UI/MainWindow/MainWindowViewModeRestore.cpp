@@ -1,6 +1,6 @@
 // Back to the view mode shown before the current one (kept apart: tests of the callers stand in
 // for it).
-#include "DorrinMainWindow.h"
+#include "UI/Kit/DorrinMainWindow.h"
 
 void DorrinMainWindow::restoreLastViewMode()
 {

@@ -1,9 +1,9 @@
-#include "ButtonPropertyCells.h"
+#include "UI/Metadata/ButtonPropertyCells.h"
 
-#include "CIconButton.h"
-#include "Globals.h"
-#include "IptcDataDisplay.h"
-#include "VersionAsset.h"
+#include "UI/Panels/CIconButton.h"
+#include "Globals/Globals.h"
+#include "Keywords/IptcDataDisplay.h"
+#include "Asset/VersionAsset.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>

@@ -3,7 +3,7 @@
 // stars), the colour label (none, red, yellow, green, blue, purple) and the pick flag (cleared,
 // pick, reject). A button's index is the value it sets; clicking the current value does nothing.
 
-#include "IPropertyCell.h"
+#include "UI/Metadata/IPropertyCell.h"
 
 #include <QVector>
 

@@ -1,9 +1,9 @@
-#include "CComboPropertyCell.h"
+#include "UI/Metadata/CComboPropertyCell.h"
 
-#include "Globals.h"
-#include "IptcDataDisplay.h"
-#include "LensDB.h"
-#include "VersionAsset.h"
+#include "Globals/Globals.h"
+#include "Keywords/IptcDataDisplay.h"
+#include "lens/LensDB.h"
+#include "Asset/VersionAsset.h"
 
 #include <QComboBox>
 #include <QLabel>

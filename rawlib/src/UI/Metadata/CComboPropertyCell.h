@@ -2,7 +2,7 @@
 // The lens row: a drop-down that shows the stored lens and, at its first highlight after a load,
 // lists the lenses the lens database knows for the version's camera.
 
-#include "IPropertyCell.h"
+#include "UI/Metadata/IPropertyCell.h"
 
 #include <QStringList>
 

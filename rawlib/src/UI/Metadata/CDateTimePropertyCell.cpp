@@ -1,10 +1,10 @@
-#include "CDateTimePropertyCell.h"
+#include "UI/Metadata/CDateTimePropertyCell.h"
 
-#include "BModulator.h"
-#include "Globals.h"
-#include "IptcDataDisplay.h"
-#include "OptionServices.h"
-#include "VersionAsset.h"
+#include "Metadata/BModulator.h"
+#include "Globals/Globals.h"
+#include "Keywords/IptcDataDisplay.h"
+#include "Options/OptionServices.h"
+#include "Asset/VersionAsset.h"
 
 #include <QDateTimeEdit>
 #include <QLabel>

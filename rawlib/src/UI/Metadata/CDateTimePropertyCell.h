@@ -2,7 +2,7 @@
 // A date and time row ("Date", "DigitizedDateTime", "GPSTimeStamp"). An unset date shows as the
 // editor's minimum and stays unset until the user changes it; a change is written in the SQL form.
 
-#include "IPropertyCell.h"
+#include "UI/Metadata/IPropertyCell.h"
 
 #include <QDateTime>
 

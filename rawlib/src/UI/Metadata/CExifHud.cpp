@@ -1,10 +1,10 @@
-#include "CExifHud.h"
+#include "UI/Metadata/CExifHud.h"
 
-#include "CExifWidget.h"
-#include "CIptcDataManager.h"
-#include "CIptcDataSet.h"
-#include "CIptcDataSetController.h"
-#include "Globals.h"
+#include "UI/Metadata/CExifWidget.h"
+#include "UI/Keywords/CIptcDataManager.h"
+#include "Keywords/CIptcDataSet.h"
+#include "Keywords/CIptcDataSetController.h"
+#include "Globals/Globals.h"
 
 #include <QApplication>
 #include <QCursor>

@@ -2,7 +2,7 @@
 // The EXIF heads-up display: a floating EXIF panel that shows the metadata set chosen in the
 // preferences ("/Preferences/Display/exifToolIptcDataSet") and follows the mouse pointer.
 
-#include "CHudWidget.h"
+#include "UI/Panels/CHudWidget.h"
 
 class CExifWidget;
 class CIptcDataSet;

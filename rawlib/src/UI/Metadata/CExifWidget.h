@@ -3,9 +3,9 @@
 // the hot version or the one under the pointer. Cells edit only while the hot version is shown;
 // every edit of a cell becomes one undoable step through dataChanged.
 
-#include "Asset.h"
-#include "DbID.h"
-#include "IptcDataDisplay.h"
+#include "Asset/Asset.h"
+#include "Catalogue/DbID.h"
+#include "Keywords/IptcDataDisplay.h"
 
 #include <QList>
 #include <QPointF>

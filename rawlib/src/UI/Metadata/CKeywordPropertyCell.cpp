@@ -1,7 +1,7 @@
-#include "CKeywordPropertyCell.h"
+#include "UI/Metadata/CKeywordPropertyCell.h"
 
-#include "KeywordSettingsWidget.h"
-#include "VersionAsset.h"
+#include "UI/Metadata/KeywordSettingsWidget.h"
+#include "Asset/VersionAsset.h"
 
 #include <QLabel>
 

@@ -2,7 +2,7 @@
 // A keyword or category row: the keyword panel in its single-version mode, for the version the
 // EXIF panel shows.
 
-#include "IPropertyCell.h"
+#include "UI/Metadata/IPropertyCell.h"
 
 class KeywordSettingsWidget;
 class QPoint;

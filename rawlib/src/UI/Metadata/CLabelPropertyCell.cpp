@@ -1,6 +1,6 @@
-#include "CLabelPropertyCell.h"
+#include "UI/Metadata/CLabelPropertyCell.h"
 
-#include "IptcDataDisplay.h"
+#include "Keywords/IptcDataDisplay.h"
 
 #include <QLabel>
 

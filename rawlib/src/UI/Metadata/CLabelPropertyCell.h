@@ -1,7 +1,7 @@
 #pragma once
 // A read-only row: EXIF values, the GPS fields and the file names, as selectable text.
 
-#include "IPropertyCell.h"
+#include "UI/Metadata/IPropertyCell.h"
 
 class CLabelPropertyCell : public IPropertyCell
 {

@@ -1,12 +1,12 @@
-#include "CMetadataWidget.h"
+#include "UI/Metadata/CMetadataWidget.h"
 
-#include "CExifWidget.h"
-#include "CIptcDataManager.h"
-#include "CIptcDataSet.h"
-#include "CIptcDataSetController.h"
-#include "DWidget.h"
-#include "Globals.h"
-#include "KestravonStyle.h"
+#include "UI/Metadata/CExifWidget.h"
+#include "UI/Keywords/CIptcDataManager.h"
+#include "Keywords/CIptcDataSet.h"
+#include "Keywords/CIptcDataSetController.h"
+#include "UI/Panels/DWidget.h"
+#include "Globals/Globals.h"
+#include "UI/Kit/KestravonStyle.h"
 
 #include <QComboBox>
 #include <QListView>

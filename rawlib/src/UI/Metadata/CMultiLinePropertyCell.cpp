@@ -1,7 +1,7 @@
-#include "CMultiLinePropertyCell.h"
+#include "UI/Metadata/CMultiLinePropertyCell.h"
 
-#include "IptcDataDisplay.h"
-#include "VersionAsset.h"
+#include "Keywords/IptcDataDisplay.h"
+#include "Asset/VersionAsset.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -2,7 +2,7 @@
 // The description row: a wrapped text editor of three lines in which Return ends the edit instead
 // of breaking the line. The edit is written unchanged when it differs from the value shown.
 
-#include "IPropertyCell.h"
+#include "UI/Metadata/IPropertyCell.h"
 
 #include <QTextEdit>
 #include <QWidget>

@@ -1,7 +1,7 @@
-#include "CSingleLinePropertyCell.h"
+#include "UI/Metadata/CSingleLinePropertyCell.h"
 
-#include "IptcDataDisplay.h"
-#include "VersionAsset.h"
+#include "Keywords/IptcDataDisplay.h"
+#include "Asset/VersionAsset.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -2,7 +2,7 @@
 // A one-line text row for an editable metadata option without a kind of its own; the edit is
 // written when it ends, simplified, unless the text is the one shown.
 
-#include "IPropertyCell.h"
+#include "UI/Metadata/IPropertyCell.h"
 
 class QLineEdit;
 class QPoint;

@@ -1,10 +1,10 @@
-#include "IPropertyCell.h"
+#include "UI/Metadata/IPropertyCell.h"
 
-#include "CExifWidget.h"
-#include "IptcDataDisplay.h"
-#include "Settings.h"
-#include "SettingsLayer.h"
-#include "VersionAsset.h"
+#include "UI/Metadata/CExifWidget.h"
+#include "Keywords/IptcDataDisplay.h"
+#include "Settings/Settings.h"
+#include "Settings/SettingsLayer.h"
+#include "Asset/VersionAsset.h"
 
 #include <QCursor>
 #include <QLabel>

@@ -3,7 +3,7 @@
 // version. A cell is no widget itself; it owns its two widgets (parented to the panel for layout)
 // and turns an edit into one undoable change of the version it last loaded.
 
-#include "Asset.h"
+#include "Asset/Asset.h"
 
 #include <QObject>
 #include <QString>

@@ -1,16 +1,16 @@
-#include "KeywordSettingsWidget.h"
+#include "UI/Metadata/KeywordSettingsWidget.h"
 
-#include "AssetManager.h"
-#include "BulkSettingsChangedCmd.h"
-#include "Commander.h"
-#include "GlobalsServices.h"
-#include "KeywordSupport.h"
-#include "OptionList.h"
-#include "OptionServices.h"
-#include "Settings.h"
-#include "SettingsAsset.h"
-#include "SettingsLayer.h"
-#include "VersionAsset.h"
+#include "Asset/AssetManager.h"
+#include "Commands/BulkSettingsChangedCmd.h"
+#include "Commands/Commander.h"
+#include "Globals/GlobalsServices.h"
+#include "Keywords/KeywordSupport.h"
+#include "Options/OptionList.h"
+#include "Options/OptionServices.h"
+#include "Settings/Settings.h"
+#include "Settings/SettingsAsset.h"
+#include "Settings/SettingsLayer.h"
+#include "Asset/VersionAsset.h"
 
 #include <QDebug>
 #include <QEvent>

@@ -4,9 +4,9 @@
 // some of the shown versions carry are coloured; an edit is written as one undoable change list
 // of removals ("-value") and additions, so partly carried values stay where they are.
 
-#include "AssetRequestor.h"
-#include "BString.h"
-#include "DbID.h"
+#include "Asset/AssetRequestor.h"
+#include "Utilities/BString.h"
+#include "Catalogue/DbID.h"
 
 #include <QMap>
 #include <QString>

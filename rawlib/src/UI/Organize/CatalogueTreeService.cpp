@@ -1,7 +1,7 @@
 // Alone in its file: tests give their own tree.
-#include "CommandServices.h"
-#include "DBView.h"
-#include "TopWindowServices.h"
+#include "Commands/CommandServices.h"
+#include "UI/Trees/DBView.h"
+#include "UI/Organize/TopWindowServices.h"
 
 QWidget* CommandServices::catalogueTree()
 {

@@ -1,14 +1,14 @@
-#include "FolderMirror.h"
+#include "UI/Organize/FolderMirror.h"
 
-#include "AssetManager.h"
-#include "BUuid.h"
-#include "ContainerAsset.h"
-#include "DbManager.h"
-#include "FileUtilities.h"
-#include "FolderImportAsset.h"
-#include "Globals.h"
-#include "ImportSettings.h"
-#include "PathAsset.h"
+#include "Asset/AssetManager.h"
+#include "Utilities/BUuid.h"
+#include "Asset/ContainerAsset.h"
+#include "DbManager/DbManager.h"
+#include "Utilities/FileUtilities.h"
+#include "Asset/FolderImportAsset.h"
+#include "Globals/Globals.h"
+#include "Catalogue/ImportSettings.h"
+#include "Asset/PathAsset.h"
 
 namespace FolderMirror {
 

@@ -2,8 +2,8 @@
 // The temporary catalogue's mirror of a file-system folder, which browsing a folder and sending
 // it to a queue both fill with an in-place import job.
 
-#include "Asset.h"
-#include "ImportJobTable.h"
+#include "Asset/Asset.h"
+#include "Catalogue/ImportJobTable.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 // Alone in its file: tests give their own tree.
-#include "CommandServices.h"
-#include "DirectoryView.h"
-#include "TopWindowServices.h"
+#include "Commands/CommandServices.h"
+#include "UI/Trees/DirectoryView.h"
+#include "UI/Organize/TopWindowServices.h"
 
 QWidget* CommandServices::folderTree()
 {

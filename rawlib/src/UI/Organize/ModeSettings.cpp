@@ -1,7 +1,7 @@
-#include "ModeSettings.h"
+#include "UI/Organize/ModeSettings.h"
 
-#include "Globals.h"
-#include "GlobalsServices.h"
+#include "Globals/Globals.h"
+#include "Globals/GlobalsServices.h"
 
 #include <QApplication>
 #include <QDesktopWidget>

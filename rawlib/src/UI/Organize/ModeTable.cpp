@@ -1,7 +1,7 @@
 // The globals' table of the eight view-mode records: making and freeing it. Loading and
 // clearing sit in a file of their own, so that a program may bring its own table.
-#include "GlobalsServices.h"
-#include "ModeSettings.h"
+#include "Globals/GlobalsServices.h"
+#include "UI/Organize/ModeSettings.h"
 
 namespace GlobalsServices {
 

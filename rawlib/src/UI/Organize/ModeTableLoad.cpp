@@ -1,6 +1,6 @@
 // Filling the globals' table of view modes at start and emptying its size lists at the end.
-#include "GlobalsServices.h"
-#include "ModeSettings.h"
+#include "Globals/GlobalsServices.h"
+#include "UI/Organize/ModeSettings.h"
 
 namespace GlobalsServices {
 

@@ -1,7 +1,7 @@
-#include "QDockLeftWindow.h"
+#include "UI/Organize/QDockLeftWindow.h"
 
-#include "Globals.h"
-#include "KestravonStyle.h"
+#include "Globals/Globals.h"
+#include "UI/Kit/KestravonStyle.h"
 
 QDockLeftWindow::QDockLeftWindow(QWidget* parent, Qt::WindowFlags flags) : QDockWidget(parent, flags)
 {

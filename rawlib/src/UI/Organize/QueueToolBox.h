@@ -4,8 +4,8 @@
 // the batch and print queue panels. A dragged selection of versions opens it and shows the tab
 // it passes over.
 
-#include "BToolBox.h"
-#include "UberPopupMenu.h"
+#include "UI/Kit/BToolBox.h"
+#include "UI/Organize/UberPopupMenu.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 // The catalogue search field's text as a condition on the caller's container rows (alias C):
 // a version is found when any word is part of one of its keyword or IPTC values or its name.
-#include "QueueToolBox.h"
+#include "UI/Organize/QueueToolBox.h"
 
 #include <QDebug>
 #include <QStringList>

@@ -1,6 +1,6 @@
-#include "StackItem.h"
+#include "UI/Organize/StackItem.h"
 
-#include "ThumbView.h"
+#include "UI/Organize/ThumbView.h"
 
 #include <QDebug>
 #include <QGraphicsScene>

@@ -2,8 +2,8 @@
 // The frame the grid draws behind the thumbnails of one stack: a rounded outline traced row by
 // row around the members' cells. Clicking the frame or its menu opens or closes the stack.
 
-#include "ContainerAsset.h"
-#include "DbID.h"
+#include "Asset/ContainerAsset.h"
+#include "Catalogue/DbID.h"
 
 #include <QGraphicsItem>
 #include <QList>

@@ -1,8 +1,8 @@
-#include "ThumbController.h"
+#include "UI/Organize/ThumbController.h"
 
-#include "SvgRenderCache.h"
-#include "ThumbItem.h"
-#include "ThumbView.h"
+#include "UI/Kit/SvgRenderCache.h"
+#include "UI/Organize/ThumbItem.h"
+#include "UI/Organize/ThumbView.h"
 
 #include <QPainter>
 #include <QSvgRenderer>

@@ -4,12 +4,12 @@
 // around it. The grid's loaders fill it from their task threads under the grid's item lock;
 // everything else runs on the GUI thread.
 
-#include "AssetRequestor.h"
-#include "DbID.h"
-#include "ImageMasterAsset.h"
-#include "ThumbController.h"
-#include "ThumbQImageAsset.h"
-#include "VersionAsset.h"
+#include "Asset/AssetRequestor.h"
+#include "Catalogue/DbID.h"
+#include "Asset/ImageMasterAsset.h"
+#include "UI/Organize/ThumbController.h"
+#include "Asset/ThumbQImageAsset.h"
+#include "Asset/VersionAsset.h"
 
 #include <QGraphicsItem>
 #include <QString>

@@ -1,6 +1,6 @@
 // What the grid's loaders call on an item from their task threads, always under the grid's
 // item lock.
-#include "ThumbItemPrivate.h"
+#include "UI/Organize/ThumbItemPrivate.h"
 
 bool ThumbItem::hasSettings() { return d->m_hasSettings; }
 

@@ -2,7 +2,7 @@
 // The state of a thumbnail item. The fields the loaders write from their task threads are
 // marked; the GUI thread reads and writes those only under the grid's item lock.
 
-#include "ThumbItem.h"
+#include "UI/Organize/ThumbItem.h"
 
 #include <QMutex>
 #include <QPixmap>

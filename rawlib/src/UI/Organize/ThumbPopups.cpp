@@ -1,12 +1,12 @@
-#include "ThumbPopups.h"
+#include "UI/Organize/ThumbPopups.h"
 
-#include "BulkSettingsChangedCmd.h"
-#include "Commander.h"
-#include "Globals.h"
-#include "KestravonStyle.h"
-#include "OptionList.h"
-#include "Settings.h"
-#include "SettingsLayer.h"
+#include "Commands/BulkSettingsChangedCmd.h"
+#include "Commands/Commander.h"
+#include "Globals/Globals.h"
+#include "UI/Kit/KestravonStyle.h"
+#include "Options/OptionList.h"
+#include "Settings/Settings.h"
+#include "Settings/SettingsLayer.h"
 
 #include <QAction>
 #include <QDebug>

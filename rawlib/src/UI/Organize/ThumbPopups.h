@@ -2,7 +2,7 @@
 // The two small popups the grid opens from a thumbnail: six buttons each, for the rating (0 to
 // 5 stars) and for the colour label. Choosing one changes only the target version, undoably.
 
-#include "DbID.h"
+#include "Catalogue/DbID.h"
 
 #include <QIcon>
 #include <QList>

@@ -1,19 +1,19 @@
 // The grid view itself: construction, the three modes and the splitter, the zoom bar, the
 // wheel and the thumbnail size, the viewport tracking and the observed settings changes.
-#include "ThumbView.h"
+#include "UI/Organize/ThumbView.h"
 
-#include "CImageCountWidget.h"
-#include "Commander.h"
-#include "DorrinMainWindow.h"
-#include "Globals.h"
-#include "StackItem.h"
-#include "ThumbFilter.h"
-#include "ThumbLoaders.h"
-#include "ThumbPathAsset.h"
-#include "ThumbPopups.h"
-#include "ThumbViewPrivate.h"
-#include "ThumbZoomBar.h"
-#include "UberWindow.h"
+#include "UI/Panels/CImageCountWidget.h"
+#include "Commands/Commander.h"
+#include "UI/Kit/DorrinMainWindow.h"
+#include "Globals/Globals.h"
+#include "UI/Organize/StackItem.h"
+#include "Browse/ThumbFilter.h"
+#include "Browse/ThumbLoaders.h"
+#include "Asset/ThumbPathAsset.h"
+#include "UI/Organize/ThumbPopups.h"
+#include "UI/Organize/ThumbViewPrivate.h"
+#include "UI/Toolbars/ThumbZoomBar.h"
+#include "UI/Organize/UberWindow.h"
 
 #include <QApplication>
 #include <QMainWindow>

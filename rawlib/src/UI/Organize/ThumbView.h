@@ -5,14 +5,14 @@
 // task threads under the item lock. Selection, keys, drag and drop, actions and menus change
 // things through undoable commands.
 
-#include "AssetItemPositionInfo.h"
-#include "AssetRequestor.h"
-#include "DbID.h"
-#include "NContainerAsset.h"
-#include "SelectionList.h"
-#include "SnooperHub.h"
-#include "ThumbController.h"
-#include "ThumbItem.h"
+#include "UI/Organize/AssetItemPositionInfo.h"
+#include "Asset/AssetRequestor.h"
+#include "Catalogue/DbID.h"
+#include "Asset/NContainerAsset.h"
+#include "Browser/SelectionList.h"
+#include "Browser/SnooperHub.h"
+#include "UI/Organize/ThumbController.h"
+#include "UI/Organize/ThumbItem.h"
 
 #include <QEvent>
 #include <QGraphicsScene>

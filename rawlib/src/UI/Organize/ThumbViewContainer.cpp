@@ -1,10 +1,10 @@
 // Showing a container: a new list model over it, wired to the browse tool bar and the selection.
-#include "DbManager.h"
-#include "DorrinMainWindow.h"
-#include "Globals.h"
-#include "ThumbFilter.h"
-#include "ThumbView.h"
-#include "TopToolBar.h"
+#include "DbManager/DbManager.h"
+#include "UI/Kit/DorrinMainWindow.h"
+#include "Globals/Globals.h"
+#include "Browse/ThumbFilter.h"
+#include "UI/Organize/ThumbView.h"
+#include "UI/Toolbars/TopToolBar.h"
 
 void ThumbView::setContainer(AssetPtr<NContainerAsset> c)
 {

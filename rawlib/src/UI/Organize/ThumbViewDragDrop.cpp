@@ -1,12 +1,12 @@
 // Dropping thumbnails between other thumbnails: the marker follows the pointer in the grid, and
 // the drop reorders the shown container or a stack as one undoable command.
-#include "AssetManager.h"
-#include "Commander.h"
-#include "Database.h"
-#include "InsertionItem.h"
-#include "ThumbFilter.h"
-#include "ThumbOrderCommand.h"
-#include "ThumbView.h"
+#include "Asset/AssetManager.h"
+#include "Commands/Commander.h"
+#include "DbManager/Database.h"
+#include "UI/Organize/InsertionItem.h"
+#include "Browse/ThumbFilter.h"
+#include "Commands/ThumbOrderCommand.h"
+#include "UI/Organize/ThumbView.h"
 
 #include <QDebug>
 #include <QDragMoveEvent>

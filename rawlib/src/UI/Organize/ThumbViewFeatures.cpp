@@ -1,15 +1,15 @@
 // Presses on a thumbnail's features: the tag changes at once, the rating and label open their
 // popups, the stack mark opens or closes the stack. Only the clicked version changes.
-#include "AssetManager.h"
-#include "BulkSettingsChangedCmd.h"
-#include "Commander.h"
-#include "ContainerAsset.h"
-#include "OptionList.h"
-#include "Settings.h"
-#include "SettingsAsset.h"
-#include "SettingsLayer.h"
-#include "ThumbPopups.h"
-#include "ThumbView.h"
+#include "Asset/AssetManager.h"
+#include "Commands/BulkSettingsChangedCmd.h"
+#include "Commands/Commander.h"
+#include "Asset/ContainerAsset.h"
+#include "Options/OptionList.h"
+#include "Settings/Settings.h"
+#include "Settings/SettingsAsset.h"
+#include "Settings/SettingsLayer.h"
+#include "UI/Organize/ThumbPopups.h"
+#include "UI/Organize/ThumbView.h"
 
 #include <QDebug>
 #include <QGraphicsSceneMouseEvent>

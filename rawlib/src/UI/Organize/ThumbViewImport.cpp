@@ -1,20 +1,20 @@
 // Importing the files behind the selected thumbnails: one import job per folder, each naming
 // exactly the selected files of that folder, with the settings of the last selective import
 // (quick) or of the import dialog.
-#include "BUuid.h"
-#include "Commander.h"
-#include "DbManager.h"
-#include "Globals.h"
-#include "ImageMasterAsset.h"
-#include "ImportDialog.h"
-#include "ImportJobTable.h"
-#include "ImportManager.h"
-#include "ImportSettings.h"
-#include "MemoryManager.h"
-#include "AssetManager.h"
-#include "ThumbView.h"
-#include "ThumbViewPrivate.h"
-#include "VersionAllocator.h"
+#include "Utilities/BUuid.h"
+#include "Commands/Commander.h"
+#include "DbManager/DbManager.h"
+#include "Globals/Globals.h"
+#include "Asset/ImageMasterAsset.h"
+#include "UI/Dialogs/ImportDialog.h"
+#include "Catalogue/ImportJobTable.h"
+#include "Catalogue/ImportManager.h"
+#include "Catalogue/ImportSettings.h"
+#include "Asset/MemoryManager.h"
+#include "Asset/AssetManager.h"
+#include "UI/Organize/ThumbView.h"
+#include "UI/Organize/ThumbViewPrivate.h"
+#include "Asset/VersionAllocator.h"
 
 #include <QCheckBox>
 #include <QDebug>

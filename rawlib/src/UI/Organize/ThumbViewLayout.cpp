@@ -1,10 +1,10 @@
 // The grid's geometry: positions from the list model with stacks kept together, the rectangle
 // of every position in the three modes, the strips' position cache, the scene rectangle and
 // the view's size constraints.
-#include "ItemSizeTable.h"
-#include "ThumbFilter.h"
-#include "ThumbView.h"
-#include "ThumbZoomBar.h"
+#include "Asset/ItemSizeTable.h"
+#include "Browse/ThumbFilter.h"
+#include "UI/Organize/ThumbView.h"
+#include "UI/Toolbars/ThumbZoomBar.h"
 
 #include <QApplication>
 #include <QScrollBar>

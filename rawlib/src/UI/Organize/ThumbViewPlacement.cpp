@@ -1,13 +1,13 @@
 // Items for the positions on and near the screen, their stack frames, the loaders' visibility
 // maps, pending selections, and the animation from one layout to the next.
-#include "Commander.h"
-#include "MemoryManager.h"
-#include "SelectionCommand.h"
-#include "StackItem.h"
-#include "ThumbFilter.h"
-#include "ThumbLoaders.h"
-#include "ThumbView.h"
-#include "VersionAllocator.h"
+#include "Commands/Commander.h"
+#include "Asset/MemoryManager.h"
+#include "Commands/SelectionCommand.h"
+#include "UI/Organize/StackItem.h"
+#include "Browse/ThumbFilter.h"
+#include "Browse/ThumbLoaders.h"
+#include "UI/Organize/ThumbView.h"
+#include "Asset/VersionAllocator.h"
 
 #include <QSet>
 

@@ -1,11 +1,11 @@
 // Clicks, ranges, the hot and last touched items, the selection slots and the key table: every
 // change is one undoable selection command built against the view's own selection.
-#include "Commander.h"
-#include "MultiImageView.h"
-#include "SelectionCommand.h"
-#include "ThumbFilter.h"
-#include "ThumbView.h"
-#include "ThumbViewPrivate.h"
+#include "Commands/Commander.h"
+#include "UI/Viewer/MultiImageView.h"
+#include "Commands/SelectionCommand.h"
+#include "Browse/ThumbFilter.h"
+#include "UI/Organize/ThumbView.h"
+#include "UI/Organize/ThumbViewPrivate.h"
 
 #include <QGraphicsSceneMouseEvent>
 #include <QKeyEvent>

@@ -1,7 +1,7 @@
 // Alone in its file: tests give their own selection.
-#include "CommandServices.h"
-#include "ThumbView.h"
-#include "TopWindowServices.h"
+#include "Commands/CommandServices.h"
+#include "UI/Organize/ThumbView.h"
+#include "UI/Organize/TopWindowServices.h"
 
 SelectionList* CommandServices::topSelectionList()
 {

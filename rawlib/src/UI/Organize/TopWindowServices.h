@@ -1,7 +1,7 @@
 #pragma once
 // The library's top window as the organize window, or null when the top window is something else.
-#include "Globals.h"
-#include "UberWindow.h"
+#include "Globals/Globals.h"
+#include "UI/Organize/UberWindow.h"
 
 inline UberWindow* topOrganizeWindow()
 {

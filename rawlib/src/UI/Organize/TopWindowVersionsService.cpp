@@ -1,7 +1,7 @@
 // Alone in its file: tests give their own versions.
-#include "GlobalsServices.h"
-#include "ThumbView.h"
-#include "TopWindowServices.h"
+#include "Globals/GlobalsServices.h"
+#include "UI/Organize/ThumbView.h"
+#include "UI/Organize/TopWindowServices.h"
 
 QList<DbID> GlobalsServices::topWindowVersions(bool activeOnly)
 {

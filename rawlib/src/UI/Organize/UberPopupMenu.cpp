@@ -1,11 +1,11 @@
-#include "UberPopupMenu.h"
+#include "UI/Organize/UberPopupMenu.h"
 
-#include "DirectoryView.h"
-#include "Globals.h"
-#include "ModeSettings.h"
-#include "QueueTableView.h"
-#include "UberWindow.h"
-#include "TopWindowServices.h"
+#include "UI/Trees/DirectoryView.h"
+#include "Globals/Globals.h"
+#include "UI/Organize/ModeSettings.h"
+#include "UI/Queues/QueueTableView.h"
+#include "UI/Organize/UberWindow.h"
+#include "UI/Organize/TopWindowServices.h"
 
 #include <QCoreApplication>
 

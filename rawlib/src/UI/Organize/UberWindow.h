@@ -4,7 +4,7 @@
 // tool bar. How the panels stand is one of eight view modes; the window keeps its looks across
 // runs in the settings store.
 
-#include "ImportJobTable.h"
+#include "Catalogue/ImportJobTable.h"
 
 #include <QFlags>
 #include <QPointer>

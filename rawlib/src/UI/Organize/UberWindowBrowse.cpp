@@ -1,22 +1,22 @@
 // Browsing a file-system folder: the folder is mirrored into the temporary catalogue, its
 // container goes to the grid at once, each mirrored folder is linked to the real one it stands
 // for, and an in-place import job, put ahead of the others, fills the container.
-#include "UberWindow.h"
+#include "UI/Organize/UberWindow.h"
 
-#include "AssetManager.h"
-#include "ContainerAsset.h"
-#include "DbManager.h"
-#include "DorrinMainWindow.h"
-#include "FolderMirror.h"
-#include "Globals.h"
-#include "GlobalsServices.h"
-#include "ImportManager.h"
-#include "ImportSettings.h"
-#include "MemoryManager.h"
-#include "NContainerAsset.h"
-#include "PathAsset.h"
-#include "ThumbView.h"
-#include "TopWindowServices.h"
+#include "Asset/AssetManager.h"
+#include "Asset/ContainerAsset.h"
+#include "DbManager/DbManager.h"
+#include "UI/Kit/DorrinMainWindow.h"
+#include "UI/Organize/FolderMirror.h"
+#include "Globals/Globals.h"
+#include "Globals/GlobalsServices.h"
+#include "Catalogue/ImportManager.h"
+#include "Catalogue/ImportSettings.h"
+#include "Asset/MemoryManager.h"
+#include "Asset/NContainerAsset.h"
+#include "Asset/PathAsset.h"
+#include "UI/Organize/ThumbView.h"
+#include "UI/Organize/TopWindowServices.h"
 
 #include <QDebug>
 #include <QDir>

@@ -2,22 +2,22 @@
 // a temporary copy with its job name, destination and libraries settled), the folder is mirrored
 // in the temporary catalogue, and an import job that names the queue is put ahead of the others.
 // The import manager then hands the imported images to that queue.
-#include "UberWindow.h"
+#include "UI/Organize/UberWindow.h"
 
-#include "AssetManager.h"
-#include "BatchQueue.h"
-#include "CWarningDialog.h"
-#include "ContainerAsset.h"
-#include "DbManager.h"
-#include "FileExportBatch.h"
-#include "FolderMirror.h"
-#include "Globals.h"
-#include "ImportManager.h"
-#include "ImportSettings.h"
-#include "JobNamePrompt.h"
-#include "PrintQueue.h"
-#include "QueueWindowLinks.h"
-#include "Rename.h"
+#include "Asset/AssetManager.h"
+#include "Batch/BatchQueue.h"
+#include "UI/Dialogs/CWarningDialog.h"
+#include "Asset/ContainerAsset.h"
+#include "DbManager/DbManager.h"
+#include "Batch/FileExportBatch.h"
+#include "UI/Organize/FolderMirror.h"
+#include "Globals/Globals.h"
+#include "Catalogue/ImportManager.h"
+#include "Catalogue/ImportSettings.h"
+#include "UI/Queues/JobNamePrompt.h"
+#include "Print/PrintQueue.h"
+#include "UI/Queues/QueueWindowLinks.h"
+#include "Rename/Rename.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,9 +1,9 @@
 // The organize window's folder queue slot: a favourite's shortcut selects its folder in the
 // folder tree, as if the user had chosen it there.
-#include "UberWindow.h"
+#include "UI/Organize/UberWindow.h"
 
-#include "DirectoryView.h"
-#include "FolderQueue.h"
+#include "UI/Trees/DirectoryView.h"
+#include "UI/Trees/FolderQueue.h"
 
 void UberWindow::folderSelected(FolderQueue* queue)
 {

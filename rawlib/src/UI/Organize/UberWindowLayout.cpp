@@ -1,10 +1,10 @@
 // The organize window's view modes: applying a mode's record to the two splitters and panels,
 // capturing the current arrangement into it, and the twin mode of the other orientation.
-#include "UberWindow.h"
+#include "UI/Organize/UberWindow.h"
 
-#include "Globals.h"
-#include "KestravonStyle.h"
-#include "ModeSettings.h"
+#include "Globals/Globals.h"
+#include "UI/Kit/KestravonStyle.h"
+#include "UI/Organize/ModeSettings.h"
 
 #include <QDebug>
 #include <QMainWindow>

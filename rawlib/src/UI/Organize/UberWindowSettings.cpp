@@ -1,11 +1,11 @@
 // The organize window's looks across runs: geometries, splitter states, the grid's mode,
 // selection and hot version, and the current view mode saved whenever a panel is resized.
-#include "UberWindow.h"
+#include "UI/Organize/UberWindow.h"
 
-#include "DorrinMainWindow.h"
-#include "Globals.h"
-#include "QueueToolBox.h"
-#include "ThumbView.h"
+#include "UI/Kit/DorrinMainWindow.h"
+#include "Globals/Globals.h"
+#include "UI/Organize/QueueToolBox.h"
+#include "UI/Organize/ThumbView.h"
 
 #include <QMainWindow>
 #include <QSplitter>

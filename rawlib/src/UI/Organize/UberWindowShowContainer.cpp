@@ -1,13 +1,13 @@
 // A container named by a task thread (opened files, a new import) shown in the organize window:
 // the folder tree lets go of its folder, the grid takes the container unless it shows it already,
 // and the grid's selection is cleared either way.
-#include "DirectoryView.h"
-#include "DorrinMainWindow.h"
-#include "Globals.h"
-#include "GlobalsServices.h"
-#include "NContainerAsset.h"
-#include "ThumbView.h"
-#include "TopWindowServices.h"
+#include "UI/Trees/DirectoryView.h"
+#include "UI/Kit/DorrinMainWindow.h"
+#include "Globals/Globals.h"
+#include "Globals/GlobalsServices.h"
+#include "Asset/NContainerAsset.h"
+#include "UI/Organize/ThumbView.h"
+#include "UI/Organize/TopWindowServices.h"
 
 #include <QMutexLocker>
 

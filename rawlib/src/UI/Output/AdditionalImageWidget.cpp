@@ -1,14 +1,14 @@
 // The additional image page: presets applied before output and the output colour space.
-#include "AdditionalImageWidget.h"
+#include "UI/Output/AdditionalImageWidget.h"
 
-#include "CPresetsController.h"
-#include "CPresetsDataModel.h"
-#include "CPresetsItem.h"
-#include "CWarningDialog.h"
-#include "Globals.h"
-#include "ICCManager.h"
-#include "Product.h"
-#include "SimplePresetsView.h"
+#include "UI/Presets/CPresetsController.h"
+#include "UI/Presets/CPresetsDataModel.h"
+#include "UI/Presets/CPresetsItem.h"
+#include "UI/Dialogs/CWarningDialog.h"
+#include "Globals/Globals.h"
+#include "ICCManager/ICCManager.h"
+#include "Utilities/Product.h"
+#include "UI/Presets/SimplePresetsView.h"
 
 #include <QDebug>
 #include <QDialog>

@@ -2,8 +2,8 @@
 // "Additional Image Settings": the presets applied to each image before output and the output
 // colour space (the built-in spaces, one user-picked profile, "Browse...").
 
-#include "OutputPageForms.h"
-#include "SettingsBase.h"
+#include "UI/Output/OutputPageForms.h"
+#include "UI/Output/SettingsBase.h"
 
 class CPresetsController;
 class CPresetsDataModel;

@@ -1,10 +1,10 @@
 // The gallery page: layout, texts, sizes and metadata display of a web gallery.
-#include "GallerySettingsWidget.h"
+#include "UI/Output/GallerySettingsWidget.h"
 
-#include "CIptcDataManager.h"
-#include "CIptcDataSet.h"
-#include "CIptcDataSetController.h"
-#include "Globals.h"
+#include "UI/Keywords/CIptcDataManager.h"
+#include "Keywords/CIptcDataSet.h"
+#include "Keywords/CIptcDataSetController.h"
+#include "Globals/Globals.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 #pragma once
 // "Gallery Settings": layout, texts, image sizes and metadata display of a web gallery.
 
-#include "OutputPageForms.h"
-#include "SettingsBase.h"
+#include "UI/Output/OutputPageForms.h"
+#include "UI/Output/SettingsBase.h"
 
 class GallerySettingsWidget : public SettingsBase, private Ui::GallerySettings
 {

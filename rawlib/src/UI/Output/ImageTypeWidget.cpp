@@ -1,7 +1,7 @@
 // The image type page: file type and quality, resampling quality, resize mode and size.
-#include "ImageTypeWidget.h"
+#include "UI/Output/ImageTypeWidget.h"
 
-#include "SettingsDialog.h"
+#include "UI/Output/SettingsDialog.h"
 
 #include <algorithm>
 

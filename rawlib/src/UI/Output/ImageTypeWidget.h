@@ -1,8 +1,8 @@
 #pragma once
 // "Image type and size": file type, JPEG quality, resampling quality, resize mode and size.
 
-#include "OutputPageForms.h"
-#include "SettingsBase.h"
+#include "UI/Output/OutputPageForms.h"
+#include "UI/Output/SettingsBase.h"
 
 class ImageTypeWidget : public SettingsBase, private Ui::ImageType
 {

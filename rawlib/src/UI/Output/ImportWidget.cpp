@@ -1,13 +1,13 @@
 // The import page of a copy output: import switch, catalogue location and keywords.
-#include "ImportWidget.h"
+#include "UI/Output/ImportWidget.h"
 
-#include "AdditionalImageWidget.h"
-#include "DBDialog.h"
-#include "DBView.h"
-#include "DbManager.h"
-#include "Globals.h"
-#include "LegacyFiles.h"
-#include "SettingsDialog.h"
+#include "UI/Output/AdditionalImageWidget.h"
+#include "UI/Trees/DBDialog.h"
+#include "UI/Trees/DBView.h"
+#include "DbManager/DbManager.h"
+#include "Globals/Globals.h"
+#include "Utilities/LegacyFiles.h"
+#include "UI/Output/SettingsDialog.h"
 
 ImportWidget::ImportWidget(OutputFormat::types type, QWidget* parent) : SettingsBase(type, parent)
 {

@@ -1,10 +1,10 @@
 #pragma once
 // "Import": whether copied files go into a catalogue, where, and with which keywords.
 
-#include "DbID.h"
-#include "ImportSettings.h"
-#include "OutputPageForms.h"
-#include "SettingsBase.h"
+#include "Catalogue/DbID.h"
+#include "Catalogue/ImportSettings.h"
+#include "UI/Output/OutputPageForms.h"
+#include "UI/Output/SettingsBase.h"
 
 class ImportWidget : public SettingsBase, private Ui::Import
 {

@@ -1,5 +1,5 @@
 // The metadata page: resolution and the embedded metadata blocks of file and gallery outputs.
-#include "MetadataWidget.h"
+#include "UI/Output/MetadataWidget.h"
 
 MetadataWidget::MetadataWidget(OutputFormat::types type, QWidget* parent) : SettingsBase(type, parent)
 {

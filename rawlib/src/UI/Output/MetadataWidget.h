@@ -1,8 +1,8 @@
 #pragma once
 // "Metadata": the resolution written into the file and which metadata blocks go with it.
 
-#include "OutputPageForms.h"
-#include "SettingsBase.h"
+#include "UI/Output/OutputPageForms.h"
+#include "UI/Output/SettingsBase.h"
 
 class MetadataWidget : public SettingsBase, private Ui::Metadata
 {

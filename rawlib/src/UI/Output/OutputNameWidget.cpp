@@ -1,10 +1,10 @@
 // The output name page: template shortcuts, the template itself, the subfolder and the
 // overwrite, prompt and move switches.
-#include "OutputNameWidget.h"
+#include "UI/Output/OutputNameWidget.h"
 
-#include "Globals.h"
-#include "RenameFormats.h"
-#include "SettingsDialog.h"
+#include "Globals/Globals.h"
+#include "Rename/RenameFormats.h"
+#include "UI/Output/SettingsDialog.h"
 
 #include <QDebug>
 #include <QInputDialog>

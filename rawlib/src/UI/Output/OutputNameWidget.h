@@ -2,8 +2,8 @@
 // "Output Name and Location": the file name template, subfolder, overwriting, the job-name
 // prompt and, for copies, whether the originals go (a move).
 
-#include "OutputPageForms.h"
-#include "SettingsBase.h"
+#include "UI/Output/OutputPageForms.h"
+#include "UI/Output/SettingsBase.h"
 
 class QRegExpValidator;
 

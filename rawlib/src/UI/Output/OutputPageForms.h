@@ -3,7 +3,7 @@
 // order as children of the page, sets their texts in the form's translation context and then
 // connects the page's on_<object>_<signal> slots by name. The forms own nothing.
 
-#include "CIconButton.h"
+#include "UI/Panels/CIconButton.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>

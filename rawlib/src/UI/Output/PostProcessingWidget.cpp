@@ -1,8 +1,8 @@
 // The post-processing page: output sharpening and the application that opens each output.
-#include "PostProcessingWidget.h"
+#include "UI/Output/PostProcessingWidget.h"
 
-#include "ExternalAppDialog.h"
-#include "OutputSharpeningDialog.h"
+#include "UI/Queues/ExternalAppDialog.h"
+#include "UI/Queues/OutputSharpeningDialog.h"
 
 #include <QFileInfo>
 

@@ -2,8 +2,8 @@
 // "Post Processing": output sharpening after resizing, and an outside application that opens
 // each saved image.
 
-#include "OutputPageForms.h"
-#include "SettingsBase.h"
+#include "UI/Output/OutputPageForms.h"
+#include "UI/Output/SettingsBase.h"
 
 class ExternalAppDialog;
 class OutputSharpeningDialog;

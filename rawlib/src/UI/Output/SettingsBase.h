@@ -2,7 +2,7 @@
 // One page of the batch output settings: edits one group of fields of an output record. The
 // page stays silent towards its dialog until the dialog adopts it and sets `dialog`.
 
-#include "OutputFormat.h"
+#include "Asset/OutputFormat.h"
 
 #include <QWidget>
 

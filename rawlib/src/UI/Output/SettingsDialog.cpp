@@ -1,16 +1,16 @@
 // The batch output settings: pages by output type, the defaults of a new output and the
 // summary written into the owner's tab.
-#include "SettingsDialog.h"
+#include "UI/Output/SettingsDialog.h"
 
-#include "AdditionalImageWidget.h"
-#include "GallerySettingsWidget.h"
-#include "Globals.h"
-#include "ImageTypeWidget.h"
-#include "ImportWidget.h"
-#include "MetadataWidget.h"
-#include "OutputNameWidget.h"
-#include "PostProcessingWidget.h"
-#include "Product.h"
+#include "UI/Output/AdditionalImageWidget.h"
+#include "UI/Output/GallerySettingsWidget.h"
+#include "Globals/Globals.h"
+#include "UI/Output/ImageTypeWidget.h"
+#include "UI/Output/ImportWidget.h"
+#include "UI/Output/MetadataWidget.h"
+#include "UI/Output/OutputNameWidget.h"
+#include "UI/Output/PostProcessingWidget.h"
+#include "Utilities/Product.h"
 
 #include <QComboBox>
 #include <QFileInfo>

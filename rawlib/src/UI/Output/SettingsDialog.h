@@ -3,8 +3,8 @@
 // the chosen page on the right. An owner that is a tab widget gets the output's summary as
 // the text and tool tip of the tab that holds the dialog.
 
-#include "OutputFormat.h"
-#include "SettingsDialogForm.h"
+#include "Asset/OutputFormat.h"
+#include "UI/Output/SettingsDialogForm.h"
 
 #include <QMap>
 #include <QModelIndex>

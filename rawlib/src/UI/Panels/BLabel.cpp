@@ -1,4 +1,4 @@
-#include "BLabel.h"
+#include "UI/Panels/BLabel.h"
 
 void BLabel::mouseDoubleClickEvent(QMouseEvent* event)
 {

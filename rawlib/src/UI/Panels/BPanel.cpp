@@ -1,4 +1,4 @@
-#include "BPanel.h"
+#include "UI/Panels/BPanel.h"
 
 #include <QHBoxLayout>
 #include <QImage>

@@ -1,13 +1,13 @@
-#include "CAntKillerView.h"
+#include "UI/Panels/CAntKillerView.h"
 
-#include "AssetManager.h"
-#include "CHudWidget.h"
-#include "Commander.h"
-#include "DorrinToolBar.h"
-#include "Globals.h"
-#include "ImageItem.h"
-#include "ImageViewportItem.h"
-#include "VersionAsset.h"
+#include "Asset/AssetManager.h"
+#include "UI/Panels/CHudWidget.h"
+#include "Commands/Commander.h"
+#include "UI/Tools/DorrinToolBar.h"
+#include "Globals/Globals.h"
+#include "UI/Viewer/ImageItem.h"
+#include "UI/Viewer/ImageViewportItem.h"
+#include "Asset/VersionAsset.h"
 
 #include <QApplication>
 #include <QCoreApplication>

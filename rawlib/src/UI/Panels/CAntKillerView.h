@@ -3,9 +3,9 @@
 // hovered version around the hovered point at one of its own zoom steps. Its size and zoom step
 // are kept under "Magnifier/".
 
-#include "Asset.h"
-#include "DbID.h"
-#include "HudPlacement.h"
+#include "Asset/Asset.h"
+#include "Catalogue/DbID.h"
+#include "UI/Panels/HudPlacement.h"
 
 #include <QGraphicsScene>
 #include <QGraphicsView>

@@ -1,6 +1,6 @@
-#include "CBaseSettingsWidget.h"
+#include "UI/Panels/CBaseSettingsWidget.h"
 
-#include "CSettingsTreeController.h"
+#include "UI/SettingsTree/CSettingsTreeController.h"
 
 CBaseSettingsWidget::CBaseSettingsWidget(QWidget* parent, CSettingsTreeController* controller)
     : QWidget(parent), m_controller(controller), m_ownsController(controller == nullptr)

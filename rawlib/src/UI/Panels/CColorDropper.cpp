@@ -1,4 +1,4 @@
-#include "CColorDropper.h"
+#include "UI/Panels/CColorDropper.h"
 
 #include <QApplication>
 #include <QBitmap>

@@ -4,7 +4,7 @@
 // centre pixel when a mouse button is released. Escape cancels. The owner waits for closed() and
 // then reads pickedColor, ignoring it when invalid.
 
-#include "HudPlacement.h"
+#include "UI/Panels/HudPlacement.h"
 
 #include <QColor>
 #include <QImage>

@@ -1,4 +1,4 @@
-#include "CColorWell.h"
+#include "UI/Panels/CColorWell.h"
 
 #include <QColorDialog>
 #include <QPainter>

@@ -1,7 +1,7 @@
-#include "CFloatingTool.h"
+#include "UI/Panels/CFloatingTool.h"
 
-#include "CIconButton.h"
-#include "Globals.h"
+#include "UI/Panels/CIconButton.h"
+#include "Globals/Globals.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>

@@ -3,8 +3,8 @@
 // screen, until the user drags it away ("detached"); the revert button animates it back and
 // makes it follow the target again. Both states survive a restart ("HudWidget/<name>/DefaultPos").
 
-#include "CHudWidget.h"
-#include "WidgetAnimators.h"
+#include "UI/Panels/CHudWidget.h"
+#include "Utilities/Widgets/WidgetAnimators.h"
 
 #include <QPointer>
 

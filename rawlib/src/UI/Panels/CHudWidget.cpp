@@ -1,8 +1,8 @@
-#include "CHudWidget.h"
+#include "UI/Panels/CHudWidget.h"
 
-#include "CIconButton.h"
-#include "Globals.h"
-#include "KestravonStyle.h"
+#include "UI/Panels/CIconButton.h"
+#include "Globals/Globals.h"
+#include "UI/Kit/KestravonStyle.h"
 
 #include <QBitmap>
 #include <QCloseEvent>

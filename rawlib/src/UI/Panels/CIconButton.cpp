@@ -1,7 +1,7 @@
-#include "CIconButton.h"
+#include "UI/Panels/CIconButton.h"
 
-#include "Globals.h"
-#include "KestravonStyle.h"
+#include "Globals/Globals.h"
+#include "UI/Kit/KestravonStyle.h"
 
 #include <QDebug>
 #include <QGridLayout>

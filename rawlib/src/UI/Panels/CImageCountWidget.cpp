@@ -1,7 +1,7 @@
-#include "CImageCountWidget.h"
+#include "UI/Panels/CImageCountWidget.h"
 
-#include "Globals.h"
-#include "KestravonStyle.h"
+#include "Globals/Globals.h"
+#include "UI/Kit/KestravonStyle.h"
 
 #include <QCoreApplication>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "CMinimizableWidget.h"
+#include "UI/Panels/CMinimizableWidget.h"
 
 #include <QStackedLayout>
 

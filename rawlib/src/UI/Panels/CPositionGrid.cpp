@@ -1,4 +1,4 @@
-#include "CPositionGrid.h"
+#include "UI/Panels/CPositionGrid.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

@@ -4,8 +4,8 @@
 // 16-bit tiles of the version's full-size tile stack itself, at the output of the pipe or at
 // the input of the camera-to-working-space step.
 
-#include "AssetRequestor.h"
-#include "DbID.h"
+#include "Asset/AssetRequestor.h"
+#include "Catalogue/DbID.h"
 #include "ui_RGBStatus.h"
 
 #include <QPoint>

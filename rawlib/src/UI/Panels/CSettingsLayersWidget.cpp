@@ -1,6 +1,6 @@
-#include "CSettingsLayersWidget.h"
+#include "UI/Panels/CSettingsLayersWidget.h"
 
-#include "CSettingsTreeController.h"
+#include "UI/SettingsTree/CSettingsTreeController.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

@@ -3,7 +3,7 @@
 // layer, or, in copy-set mode, the four exclusive choices of what a copy set carries. It edits only
 // the controller's map of check states.
 
-#include "CBaseSettingsWidget.h"
+#include "UI/Panels/CBaseSettingsWidget.h"
 #include "ui_SettingsLayersView.h"
 
 #include <QList>

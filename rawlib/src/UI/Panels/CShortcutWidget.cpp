@@ -1,8 +1,8 @@
-#include "CShortcutWidget.h"
+#include "UI/Panels/CShortcutWidget.h"
 
-#include "CHudWidget.h"
-#include "CIconButton.h"
-#include "ShortcutSettingsEditor.h"
+#include "UI/Panels/CHudWidget.h"
+#include "UI/Panels/CIconButton.h"
+#include "UI/Preferences/ShortcutSettingsEditor.h"
 
 #include <QAbstractItemDelegate>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
-#include "CSimpleSearchWidget.h"
+#include "UI/Panels/CSimpleSearchWidget.h"
 
-#include "ContainerSelectionController.h"
+#include "Asset/ContainerSelectionController.h"
 
 #include <QEvent>
 

@@ -1,4 +1,4 @@
-#include "CTristateItemDelegate.h"
+#include "UI/Panels/CTristateItemDelegate.h"
 
 #include <QApplication>
 #include <QMouseEvent>

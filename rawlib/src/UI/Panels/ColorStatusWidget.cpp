@@ -1,9 +1,9 @@
-#include "ColorStatusWidget.h"
+#include "UI/Panels/ColorStatusWidget.h"
 
-#include "Globals.h"
-#include "KestravonStyle.h"
-#include "MainWindowLinks.h"
-#include "SoftProofingMenu.h"
+#include "Globals/Globals.h"
+#include "UI/Kit/KestravonStyle.h"
+#include "UI/Preferences/MainWindowLinks.h"
+#include "UI/Preferences/SoftProofingMenu.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,9 +1,9 @@
-#include "ContextViewServices.h"
+#include "UI/Panels/ContextViewServices.h"
 
-#include "DorrinMainWindow.h"
-#include "Globals.h"
-#include "RegionManager.h"
-#include "TopToolBar.h"
+#include "UI/Kit/DorrinMainWindow.h"
+#include "Globals/Globals.h"
+#include "Regions/RegionManager.h"
+#include "UI/Toolbars/TopToolBar.h"
 
 #include <QComboBox>
 #include <QListView>
@@ -30,9 +30,9 @@ void styleCombo(QComboBox* combo)
 
 } // namespace ContextViewServices
 
-#include "ImageItem.h"
-#include "ImageViewportItem.h"
-#include "MultiImageView.h"
+#include "UI/Viewer/ImageItem.h"
+#include "UI/Viewer/ImageViewportItem.h"
+#include "UI/Viewer/MultiImageView.h"
 
 #include <QMetaObject>
 

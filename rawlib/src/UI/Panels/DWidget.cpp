@@ -1,9 +1,9 @@
-#include "DWidget.h"
+#include "UI/Panels/DWidget.h"
 #include "ui_DWidgetHeader.h"
 
-#include "Globals.h"
-#include "GlobalsServices.h"
-#include "KestravonStyle.h"
+#include "Globals/Globals.h"
+#include "Globals/GlobalsServices.h"
+#include "UI/Kit/KestravonStyle.h"
 
 #include <QCoreApplication>
 #include <QLabel>

@@ -3,7 +3,7 @@
 // triangle, caption, optional title widget, pin) over a body frame with one content widget.
 // Open state, pinning, pinned order and pinned size live under "LastRun/<group>/<name>".
 
-#include "BString.h"
+#include "Utilities/BString.h"
 
 #include <QFrame>
 

@@ -1,4 +1,4 @@
-#include "HudPlacement.h"
+#include "UI/Panels/HudPlacement.h"
 
 #include <QGuiApplication>
 #include <QLineF>

@@ -1,9 +1,9 @@
-#include "LayerContextView.h"
+#include "UI/Panels/LayerContextView.h"
 
-#include "ContextViewServices.h"
-#include "OptionList.h"
-#include "RegionManager.h"
-#include "SettingsLayer.h"
+#include "UI/Panels/ContextViewServices.h"
+#include "Options/OptionList.h"
+#include "Regions/RegionManager.h"
+#include "Settings/SettingsLayer.h"
 
 #include <QCoreApplication>
 

@@ -1,7 +1,7 @@
 #pragma once
 // The context view of an adjustment layer: its opacity, edited as one undoable change.
 
-#include "ILayerContextView.h"
+#include "UI/Panels/ILayerContextView.h"
 #include "ui_LayerContext.h"
 
 class LayerContextView : public ILayerContextView, public Ui::LayerContext

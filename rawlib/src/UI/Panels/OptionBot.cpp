@@ -1,4 +1,4 @@
-#include "OptionBot.h"
+#include "UI/Panels/OptionBot.h"
 
 OptionTransformer::OptionTransformer(QString name, QMap<int, int>& map) : optionName(std::move(name)), valueMap(map) {}
 

@@ -1,11 +1,11 @@
-#include "RegionContextViews.h"
+#include "UI/Panels/RegionContextViews.h"
 
-#include "BrushRegion.h"
-#include "CircularRegion.h"
-#include "ContextViewServices.h"
-#include "DorrinToolBar.h"
-#include "RegionManager.h"
-#include "SettingsLayer.h"
+#include "Regions/BrushRegion.h"
+#include "Regions/CircularRegion.h"
+#include "UI/Panels/ContextViewServices.h"
+#include "UI/Tools/DorrinToolBar.h"
+#include "Regions/RegionManager.h"
+#include "Settings/SettingsLayer.h"
 
 #include <QButtonGroup>
 #include <QCoreApplication>

@@ -4,9 +4,9 @@
 // the layer and region it shows and finds them again in the hot version's region manager for every
 // edit; undoable edits post a changed copy of the region.
 
-#include "CloneRegion.h"
-#include "RegionManager.h"
-#include "ILayerContextView.h"
+#include "Regions/CloneRegion.h"
+#include "Regions/RegionManager.h"
+#include "UI/Panels/ILayerContextView.h"
 #include "ui_BrushPopup.h"
 #include "ui_CircleCloneContext.h"
 #include "ui_CirclePopup.h"

@@ -1,7 +1,7 @@
-#include "RegionDebugImage.h"
+#include "UI/Panels/RegionDebugImage.h"
 
-#include "BImage.h"
-#include "BTiledImageAsset.h"
+#include "Utilities/Image/BImage.h"
+#include "Utilities/Image/BTiledImageAsset.h"
 
 #include <QDebug>
 #include <QFile>

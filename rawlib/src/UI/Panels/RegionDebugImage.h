@@ -3,8 +3,8 @@
 // or the feathered alpha) as a grey TIFF once the image is ready. Runs as a background task; the
 // file goes to a temporary file in the target folder first and replaces the target only whole.
 
-#include "Asset.h"
-#include "BString.h"
+#include "Asset/Asset.h"
+#include "Utilities/BString.h"
 
 #include <QString>
 

@@ -3,7 +3,7 @@
 // (size, intensity, strokes, colour, mode), the circle popup (size and feather) and the shape popup
 // (feather, and in developer mode the region's debug images).
 
-#include "CHudWidget.h"
+#include "UI/Panels/CHudWidget.h"
 #include "ui_BrushPopup.h"
 #include "ui_CirclePopup.h"
 #include "ui_ShapePopup.h"

@@ -1,13 +1,13 @@
-#include "ShapeContextViews.h"
+#include "UI/Panels/ShapeContextViews.h"
 
-#include "ContextViewServices.h"
-#include "CurveHelpers.h"
-#include "ImageMasterAsset.h"
-#include "RegionContextViews.h"
-#include "RegionManager.h"
-#include "SettingsLayer.h"
-#include "ShapeRegion.h"
-#include "VersionAsset.h"
+#include "UI/Panels/ContextViewServices.h"
+#include "Regions/CurveHelpers.h"
+#include "Asset/ImageMasterAsset.h"
+#include "UI/Panels/RegionContextViews.h"
+#include "Regions/RegionManager.h"
+#include "Settings/SettingsLayer.h"
+#include "Regions/ShapeRegion.h"
+#include "Asset/VersionAsset.h"
 
 #include <QCoreApplication>
 #include <QIcon>

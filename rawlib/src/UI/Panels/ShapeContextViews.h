@@ -3,7 +3,7 @@
 // radius, with the slider's top worked out from the image size, and for clones the mode box and
 // the swap button.
 
-#include "ILayerContextView.h"
+#include "UI/Panels/ILayerContextView.h"
 #include "ui_ShapeCloneContext.h"
 #include "ui_ShapePopup.h"
 

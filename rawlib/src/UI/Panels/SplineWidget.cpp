@@ -1,6 +1,6 @@
-#include "SplineWidget.h"
+#include "UI/Panels/SplineWidget.h"
 
-#include "ISpline.h"
+#include "Utilities/ISpline.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,8 +1,8 @@
-#include "WorkLineItemWidget.h"
+#include "UI/Panels/WorkLineItemWidget.h"
 
-#include "CIconButton.h"
-#include "Globals.h"
-#include "WorkieHub.h"
+#include "UI/Panels/CIconButton.h"
+#include "Globals/Globals.h"
+#include "Batch/WorkieHub.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>

@@ -2,7 +2,7 @@
 // The line of one job in the work list: name, progress, and buttons that pause or cancel the job
 // after its current items.
 
-#include "WorkStatus.h"
+#include "Batch/WorkStatus.h"
 
 #include <QWidget>
 

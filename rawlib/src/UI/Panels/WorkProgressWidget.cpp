@@ -1,6 +1,6 @@
-#include "WorkProgressWidget.h"
+#include "UI/Panels/WorkProgressWidget.h"
 
-#include "WorkLineItemWidget.h"
+#include "UI/Panels/WorkLineItemWidget.h"
 
 #include <QDebug>
 #include <QElapsedTimer>

@@ -2,7 +2,7 @@
 // The list of running jobs: one line per job, fed by the job hub's notices on the GUI thread; a
 // finished job's line goes a few seconds after it completes.
 
-#include "WorkStatus.h"
+#include "Batch/WorkStatus.h"
 
 #include <QMap>
 #include <QTimer>

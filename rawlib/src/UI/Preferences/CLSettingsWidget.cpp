@@ -1,6 +1,6 @@
-#include "CLSettingsWidget.h"
+#include "UI/Preferences/CLSettingsWidget.h"
 
-#include "Globals.h"
+#include "Globals/Globals.h"
 
 #include <QButtonGroup>
 #include <QDebug>

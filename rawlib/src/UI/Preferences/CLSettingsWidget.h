@@ -2,7 +2,7 @@
 // The "Hardware Acceleration" page: OpenCL on or off, its platform (by vendor text), its graphics
 // card (by device name) and the utilization level, kept for the OpenCL manager's next start.
 
-#include "CLPlatformSource.h"
+#include "OpenCL/CLPlatformSource.h"
 #include "ui_CLSettingsWidget.h"
 
 #include <QMap>

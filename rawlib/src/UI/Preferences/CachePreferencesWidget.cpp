@@ -1,7 +1,7 @@
-#include "CachePreferencesWidget.h"
+#include "UI/Preferences/CachePreferencesWidget.h"
 
-#include "CacheReducer.h"
-#include "Globals.h"
+#include "Navigation/CacheReducer.h"
+#include "Globals/Globals.h"
 
 namespace {
 const char* const kSessions = "/Preferences/Cache/sessions";

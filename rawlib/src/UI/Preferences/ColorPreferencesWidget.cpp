@@ -1,11 +1,11 @@
-#include "ColorPreferencesWidget.h"
+#include "UI/Preferences/ColorPreferencesWidget.h"
 
-#include "CWarningDialog.h"
-#include "Globals.h"
-#include "ICCManager.h"
-#include "MainWindowLinks.h"
-#include "ProfileFileDialog.h"
-#include "Product.h"
+#include "UI/Dialogs/CWarningDialog.h"
+#include "Globals/Globals.h"
+#include "ICCManager/ICCManager.h"
+#include "UI/Preferences/MainWindowLinks.h"
+#include "UI/Preferences/ProfileFileDialog.h"
+#include "Utilities/Product.h"
 
 #include <QFileInfo>
 #include <QIcon>

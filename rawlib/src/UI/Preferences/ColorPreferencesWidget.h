@@ -2,7 +2,7 @@
 // The "Color Management" page of the preferences: the monitor profile (the system's display
 // profile or a chosen file) and the profiles assumed for JPEG and TIFF files without one.
 
-#include "BString.h"
+#include "Utilities/BString.h"
 #include "ui_ColorPreferencesWidget.h"
 
 #include <QWidget>

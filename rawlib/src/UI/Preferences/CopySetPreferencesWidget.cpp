@@ -1,13 +1,13 @@
-#include "CopySetPreferencesWidget.h"
+#include "UI/Preferences/CopySetPreferencesWidget.h"
 
-#include "CSettingsTreeDialog.h"
-#include "Commander.h"
-#include "CopySetData.h"
-#include "CopySetDataController.h"
-#include "CopySetDataModel.h"
-#include "Globals.h"
-#include "Settings.h"
-#include "ShortcutSettingsDelegate.h"
+#include "UI/SettingsTree/CSettingsTreeDialog.h"
+#include "Commands/Commander.h"
+#include "Commands/CopySetData.h"
+#include "Commands/CopySetDataController.h"
+#include "Commands/CopySetDataModel.h"
+#include "Globals/Globals.h"
+#include "Settings/Settings.h"
+#include "UI/Preferences/ShortcutSettingsDelegate.h"
 
 #include <QHeaderView>
 #include <QSortFilterProxyModel>

@@ -1,10 +1,10 @@
-#include "CropPreferencesWidget.h"
+#include "UI/Preferences/CropPreferencesWidget.h"
 
-#include "CropEditDialog.h"
-#include "CropToolWidget.h"
-#include "DorrinToolBar.h"
-#include "Globals.h"
-#include "SafeFileCommit.h"
+#include "UI/Tools/CropEditDialog.h"
+#include "UI/Tools/CropToolWidget.h"
+#include "UI/Tools/DorrinToolBar.h"
+#include "Globals/Globals.h"
+#include "Asset/SafeFileCommit.h"
 
 #include <QDebug>
 #include <QFile>

@@ -2,7 +2,7 @@
 // The "Cropping" page: how the crop tool draws (opacity, grid sections, when frame, grid and
 // dimensions show) and the named crop sizes of the current language's "cropsize.txt".
 
-#include "CropSettings.h"
+#include "UI/Tools/CropSettings.h"
 #include "ui_CropPreferencesWidget.h"
 
 #include <QTableWidgetItem>

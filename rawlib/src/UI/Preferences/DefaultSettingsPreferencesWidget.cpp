@@ -1,10 +1,10 @@
-#include "DefaultSettingsPreferencesWidget.h"
+#include "UI/Preferences/DefaultSettingsPreferencesWidget.h"
 
-#include "CSettingsTreeDialog.h"
-#include "Globals.h"
-#include "LegacyFiles.h"
-#include "SafeFileCommit.h"
-#include "Settings.h"
+#include "UI/SettingsTree/CSettingsTreeDialog.h"
+#include "Globals/Globals.h"
+#include "Utilities/LegacyFiles.h"
+#include "Asset/SafeFileCommit.h"
+#include "Settings/Settings.h"
 
 #include <QDebug>
 #include <QDir>

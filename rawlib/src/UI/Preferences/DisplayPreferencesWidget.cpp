@@ -1,11 +1,11 @@
-#include "DisplayPreferencesWidget.h"
+#include "UI/Preferences/DisplayPreferencesWidget.h"
 
-#include "CHudWidget.h"
-#include "CIptcDataManager.h"
-#include "CIptcDataSet.h"
-#include "CIptcDataSetController.h"
-#include "Globals.h"
-#include "MainWindowLinks.h"
+#include "UI/Panels/CHudWidget.h"
+#include "UI/Keywords/CIptcDataManager.h"
+#include "Keywords/CIptcDataSet.h"
+#include "Keywords/CIptcDataSetController.h"
+#include "Globals/Globals.h"
+#include "UI/Preferences/MainWindowLinks.h"
 
 #include <QApplication>
 #include <QColorDialog>

@@ -1,8 +1,8 @@
-#include "GeneralPreferencesWidget.h"
+#include "UI/Preferences/GeneralPreferencesWidget.h"
 
-#include "CWarningDialog.h"
-#include "Globals.h"
-#include "Product.h"
+#include "UI/Dialogs/CWarningDialog.h"
+#include "Globals/Globals.h"
+#include "Utilities/Product.h"
 
 #include <QDebug>
 #include <QDir>

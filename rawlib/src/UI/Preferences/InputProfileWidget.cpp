@@ -1,15 +1,15 @@
-#include "InputProfileWidget.h"
+#include "UI/Preferences/InputProfileWidget.h"
 
-#include "CWarningDialog.h"
-#include "Commander.h"
-#include "FileUtilities.h"
-#include "Globals.h"
-#include "OptionList.h"
-#include "Settings.h"
-#include "SettingsAsset.h"
-#include "SettingsChangedCmd.h"
-#include "SettingsLayer.h"
-#include "VersionAsset.h"
+#include "UI/Dialogs/CWarningDialog.h"
+#include "Commands/Commander.h"
+#include "Utilities/FileUtilities.h"
+#include "Globals/Globals.h"
+#include "Options/OptionList.h"
+#include "Settings/Settings.h"
+#include "Settings/SettingsAsset.h"
+#include "Commands/SettingsChangedCmd.h"
+#include "Settings/SettingsLayer.h"
+#include "Asset/VersionAsset.h"
 
 #include <QFile>
 #include <QFileDialog>

@@ -3,7 +3,7 @@
 // folder: switched on or off, chosen from the folder's list, or imported into it. Every change is
 // one undoable settings change of the hot version.
 
-#include "AssetRequestor.h"
+#include "Asset/AssetRequestor.h"
 #include "ui_InputProfile.h"
 
 #include <QList>

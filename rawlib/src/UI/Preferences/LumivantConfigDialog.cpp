@@ -1,6 +1,6 @@
-#include "LumivantConfigDialog.h"
+#include "UI/Preferences/LumivantConfigDialog.h"
 
-#include "Globals.h"
+#include "Globals/Globals.h"
 
 #include <QPushButton>
 #include <QSettings>

@@ -3,7 +3,7 @@
 // with black enhancement, sharpening): the last accepted values are remembered under
 // "/Dialogs/LumivantConfig" and handed to the caller in the record.
 
-#include "LumivantAsset.h"
+#include "Asset/LumivantAsset.h"
 #include "ui_LumivantConfigDialog.h"
 
 #include <QDialog>

@@ -1,6 +1,6 @@
-#include "MainWindowLinks.h"
+#include "UI/Preferences/MainWindowLinks.h"
 
-#include "Globals.h"
+#include "Globals/Globals.h"
 
 #include <QAction>
 #include <QMetaObject>

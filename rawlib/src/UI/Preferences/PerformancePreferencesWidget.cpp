@@ -1,7 +1,7 @@
-#include "PerformancePreferencesWidget.h"
+#include "UI/Preferences/PerformancePreferencesWidget.h"
 
-#include "Globals.h"
-#include "ResourceManager.h"
+#include "Globals/Globals.h"
+#include "Tasks/ResourceManager.h"
 
 #include <QIcon>
 #include <QPainter>

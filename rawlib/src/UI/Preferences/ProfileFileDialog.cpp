@@ -1,4 +1,4 @@
-#include "ProfileFileDialog.h"
+#include "UI/Preferences/ProfileFileDialog.h"
 
 #include <QFileDialog>
 

@@ -1,7 +1,7 @@
-#include "RenamePreferencesWidget.h"
+#include "UI/Preferences/RenamePreferencesWidget.h"
 
-#include "AddRenameFormat.h"
-#include "RenameFormatModel.h"
+#include "UI/Rename/AddRenameFormat.h"
+#include "UI/Rename/RenameFormatModel.h"
 
 #include <QHeaderView>
 

@@ -1,9 +1,9 @@
-#include "SequencesPreferencesWidget.h"
+#include "UI/Preferences/SequencesPreferencesWidget.h"
 
-#include "Globals.h"
-#include "Rename.h"
-#include "SequencesModel.h"
-#include "SpinBoxDelegate.h"
+#include "Globals/Globals.h"
+#include "Rename/Rename.h"
+#include "UI/Rename/SequencesModel.h"
+#include "UI/Rename/SpinBoxDelegate.h"
 
 #include <QHeaderView>
 

@@ -1,6 +1,6 @@
-#include "ShortcutSettingsDelegate.h"
+#include "UI/Preferences/ShortcutSettingsDelegate.h"
 
-#include "CShortcutWidget.h"
+#include "UI/Panels/CShortcutWidget.h"
 
 #include <QKeySequence>
 #include <QSortFilterProxyModel>

@@ -1,4 +1,4 @@
-#include "ShortcutSettingsEditor.h"
+#include "UI/Preferences/ShortcutSettingsEditor.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>

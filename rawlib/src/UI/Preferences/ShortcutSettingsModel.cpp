@@ -1,8 +1,8 @@
-#include "ShortcutSettingsModel.h"
+#include "UI/Preferences/ShortcutSettingsModel.h"
 
-#include "CWarningDialog.h"
-#include "Globals.h"
-#include "GlobalsServices.h"
+#include "UI/Dialogs/CWarningDialog.h"
+#include "Globals/Globals.h"
+#include "Globals/GlobalsServices.h"
 #include "../../Utilities/SaveFileCommit.h"
 
 #include <QAction>

@@ -3,7 +3,7 @@
 // (Action, Shortcut, and the action pointer), and the user's shortcuts file "hotkeys.xml".
 // Entries share the live actions: a key set on an entry is the action's shortcut at once.
 
-#include "BString.h"
+#include "Utilities/BString.h"
 
 #include <QAbstractItemModel>
 #include <QKeySequence>

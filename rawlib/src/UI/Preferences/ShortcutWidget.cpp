@@ -1,9 +1,9 @@
-#include "ShortcutWidget.h"
+#include "UI/Preferences/ShortcutWidget.h"
 
-#include "Globals.h"
-#include "GlobalsServices.h"
-#include "ShortcutSettingsDelegate.h"
-#include "ShortcutSettingsModel.h"
+#include "Globals/Globals.h"
+#include "Globals/GlobalsServices.h"
+#include "UI/Preferences/ShortcutSettingsDelegate.h"
+#include "UI/Preferences/ShortcutSettingsModel.h"
 
 #include <QFile>
 #include <QFileDialog>

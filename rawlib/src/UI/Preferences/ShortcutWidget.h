@@ -3,7 +3,7 @@
 // copy of the current shortcut model whose entries share the live actions. A backup of the
 // shortcuts as they were when the page opened lets Cancel give the actions their keys back.
 
-#include "BString.h"
+#include "Utilities/BString.h"
 #include "ui_ShortcutSettingsWidget.h"
 
 #include <QWidget>

@@ -1,4 +1,4 @@
-#include "SoftProofingData.h"
+#include "UI/Preferences/SoftProofingData.h"
 
 SoftProofingData::SoftProofingData(QString path) : QObject(nullptr), m_profileFullPath(std::move(path)) {}
 

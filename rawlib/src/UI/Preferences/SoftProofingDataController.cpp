@@ -1,9 +1,9 @@
-#include "SoftProofingDataController.h"
+#include "UI/Preferences/SoftProofingDataController.h"
 
-#include "Globals.h"
-#include "GlobalsServices.h"
-#include "SoftProofingData.h"
-#include "XMLPropertyScribe.h"
+#include "Globals/Globals.h"
+#include "Globals/GlobalsServices.h"
+#include "UI/Preferences/SoftProofingData.h"
+#include "Options/XMLPropertyScribe.h"
 
 #include <QDebug>
 #include <QDir>

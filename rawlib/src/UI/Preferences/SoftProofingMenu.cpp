@@ -1,10 +1,10 @@
-#include "SoftProofingMenu.h"
+#include "UI/Preferences/SoftProofingMenu.h"
 
-#include "Globals.h"
-#include "KestravonStyle.h"
-#include "MainWindowLinks.h"
-#include "SoftProofingData.h"
-#include "SoftProofingDataController.h"
+#include "Globals/Globals.h"
+#include "UI/Kit/KestravonStyle.h"
+#include "UI/Preferences/MainWindowLinks.h"
+#include "UI/Preferences/SoftProofingData.h"
+#include "UI/Preferences/SoftProofingDataController.h"
 
 #include <QFileInfo>
 #include <QIcon>

@@ -1,11 +1,11 @@
-#include "SoftProofingPreferencesWidget.h"
+#include "UI/Preferences/SoftProofingPreferencesWidget.h"
 
-#include "CWarningDialog.h"
-#include "Globals.h"
-#include "ICCManager.h"
-#include "ProfileFileDialog.h"
-#include "SoftProofingData.h"
-#include "SoftProofingDataController.h"
+#include "UI/Dialogs/CWarningDialog.h"
+#include "Globals/Globals.h"
+#include "ICCManager/ICCManager.h"
+#include "UI/Preferences/ProfileFileDialog.h"
+#include "UI/Preferences/SoftProofingData.h"
+#include "UI/Preferences/SoftProofingDataController.h"
 
 SoftProofingListViewItem::SoftProofingListViewItem(QTableWidget* table, QTableWidgetItem*, SoftProofingData* data)
     : QTableWidgetItem(QString(), 0), m_data(data)

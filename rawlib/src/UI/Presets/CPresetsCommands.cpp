@@ -1,8 +1,8 @@
 // Moving and removing preset files as undoable steps; the controller refreshes its tree after each.
-#include "CPresetsCommands.h"
+#include "UI/Presets/CPresetsCommands.h"
 
-#include "CPresetsController.h"
-#include "CPresetsItem.h"
+#include "UI/Presets/CPresetsController.h"
+#include "UI/Presets/CPresetsItem.h"
 
 #include <QDir>
 #include <QFileInfo>

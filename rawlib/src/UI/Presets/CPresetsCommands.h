@@ -2,7 +2,7 @@
 // The undoable moves and removals of preset files. Both refresh the controller's tree after every
 // file operation; neither merges.
 
-#include "BUndoStack.h"
+#include "Commands/BUndoStack.h"
 
 #include <QList>
 #include <QStringList>

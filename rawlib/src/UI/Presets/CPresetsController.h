@@ -3,8 +3,8 @@
 // expanded folders (kept in the application settings), adding, applying, renaming, folders, and
 // moving and removing preset files through undoable commands.
 
-#include "Asset.h"
-#include "BString.h"
+#include "Asset/Asset.h"
+#include "Utilities/BString.h"
 
 #include <QList>
 #include <QModelIndexList>

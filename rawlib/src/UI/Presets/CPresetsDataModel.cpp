@@ -1,9 +1,9 @@
 // The presets tree as a two-column item model over its controller.
-#include "CPresetsDataModel.h"
+#include "UI/Presets/CPresetsDataModel.h"
 
-#include "CPresetsController.h"
-#include "CPresetsItem.h"
-#include "Globals.h"
+#include "UI/Presets/CPresetsController.h"
+#include "UI/Presets/CPresetsItem.h"
+#include "Globals/Globals.h"
 
 #include <QMimeData>
 #include <QSet>

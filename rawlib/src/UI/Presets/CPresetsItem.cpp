@@ -1,10 +1,10 @@
 // The presets tree's items, their paths and the reading and writing of preset files.
-#include "CPresetsItem.h"
+#include "UI/Presets/CPresetsItem.h"
 
-#include "Globals.h"
-#include "LocaleMapper.h"
-#include "Settings.h"
-#include "XmpNamespaces.h"
+#include "Globals/Globals.h"
+#include "Utilities/LocaleMapper.h"
+#include "Settings/Settings.h"
+#include "Options/XmpNamespaces.h"
 
 #include <QDebug>
 #include <QDir>

@@ -1,17 +1,17 @@
 // The presets panel.
-#include "CPresetsWidget.h"
+#include "UI/Presets/CPresetsWidget.h"
 
-#include "CPresetsController.h"
-#include "CPresetsDataModel.h"
-#include "CPresetsItem.h"
-#include "CSettingsTreeController.h"
-#include "CSettingsTreeDialog.h"
-#include "CommandServices.h"
-#include "DWidget.h"
-#include "Globals.h"
-#include "KestravonStyle.h"
-#include "SelectionList.h"
-#include "Settings.h"
+#include "UI/Presets/CPresetsController.h"
+#include "UI/Presets/CPresetsDataModel.h"
+#include "UI/Presets/CPresetsItem.h"
+#include "UI/SettingsTree/CSettingsTreeController.h"
+#include "UI/SettingsTree/CSettingsTreeDialog.h"
+#include "Commands/CommandServices.h"
+#include "UI/Panels/DWidget.h"
+#include "Globals/Globals.h"
+#include "UI/Kit/KestravonStyle.h"
+#include "Browser/SelectionList.h"
+#include "Settings/Settings.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

@@ -3,7 +3,7 @@
 // of favourite presets and an add-preset button. Clicking a preset applies it; manage mode allows
 // renaming, deleting, folders, moves by drag and drop, favourites and viewing a preset.
 
-#include "IPresetsWidget.h"
+#include "UI/Presets/IPresetsWidget.h"
 #include "ui_PresetsWidget.h"
 
 #include <QItemSelection>

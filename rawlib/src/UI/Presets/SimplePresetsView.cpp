@@ -1,7 +1,7 @@
 // The plain presets tree of the pickers.
-#include "SimplePresetsView.h"
+#include "UI/Presets/SimplePresetsView.h"
 
-#include "CPresetsDataModel.h"
+#include "UI/Presets/CPresetsDataModel.h"
 
 SimplePresetsView::SimplePresetsView(QWidget* parent) : QTreeView(parent) {}
 

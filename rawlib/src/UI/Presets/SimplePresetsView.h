@@ -2,7 +2,7 @@
 // A plain tree of presets for dialogs that run a presets controller of their own to let the user
 // pick a preset; never in manage mode.
 
-#include "IPresetsWidget.h"
+#include "UI/Presets/IPresetsWidget.h"
 
 #include <QTreeView>
 

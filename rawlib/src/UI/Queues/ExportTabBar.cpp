@@ -1,4 +1,4 @@
-#include "ExportTabBar.h"
+#include "UI/Queues/ExportTabBar.h"
 
 #include <QMenu>
 #include <QMouseEvent>

@@ -1,7 +1,7 @@
-#include "ExportTabWidget.h"
+#include "UI/Queues/ExportTabWidget.h"
 
-#include "ExportTabBar.h"
-#include "KitResources.h"
+#include "UI/Queues/ExportTabBar.h"
+#include "UI/Kit/KitResources.h"
 
 #include <QIcon>
 

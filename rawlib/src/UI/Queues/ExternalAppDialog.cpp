@@ -1,6 +1,6 @@
-#include "ExternalAppDialog.h"
+#include "UI/Queues/ExternalAppDialog.h"
 
-#include "Globals.h"
+#include "Globals/Globals.h"
 
 #include <QFileDialog>
 

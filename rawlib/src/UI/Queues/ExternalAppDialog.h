@@ -4,7 +4,7 @@
 // is the text of m_appLabel and the arguments that of m_argsEdit, which the owner fills before
 // a run and reads back after an accepted one.
 
-#include "ExternalAppDialogForm.h"
+#include "UI/Queues/ExternalAppDialogForm.h"
 
 #include <QDialog>
 

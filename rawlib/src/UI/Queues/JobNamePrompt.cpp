@@ -1,7 +1,7 @@
-#include "JobNamePrompt.h"
+#include "UI/Queues/JobNamePrompt.h"
 
-#include "Globals.h"
-#include "Rename.h"
+#include "Globals/Globals.h"
+#include "Rename/Rename.h"
 
 #include <QDebug>
 

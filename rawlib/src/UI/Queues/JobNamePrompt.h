@@ -3,7 +3,7 @@
 // offers the job names the renamer already counts, so a job can go on under its old name; the
 // callers apply the "Reset job sequence" switch and keep the last name themselves.
 
-#include "JobNamePromptForm.h"
+#include "UI/Queues/JobNamePromptForm.h"
 
 #include <QDialog>
 

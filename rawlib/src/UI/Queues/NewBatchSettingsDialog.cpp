@@ -1,11 +1,11 @@
-#include "NewBatchSettingsDialog.h"
+#include "UI/Queues/NewBatchSettingsDialog.h"
 
-#include "BatchQueue.h"
-#include "BatchQueueCommands.h"
-#include "FileExportBatch.h"
-#include "Globals.h"
-#include "QueueWindowLinks.h"
-#include "SettingsDialog.h"
+#include "Batch/BatchQueue.h"
+#include "Batch/BatchQueueCommands.h"
+#include "Batch/FileExportBatch.h"
+#include "Globals/Globals.h"
+#include "UI/Queues/QueueWindowLinks.h"
+#include "UI/Output/SettingsDialog.h"
 
 #include <QDir>
 #include <QFontDatabase>

@@ -3,7 +3,7 @@
 // folder) and its outputs, one output settings panel per tab. A rejected dialog leaves the queue
 // as it was; saveConfig writes an accepted one back.
 
-#include "NewBatchSettingsDialogForm.h"
+#include "UI/Queues/NewBatchSettingsDialogForm.h"
 
 #include <QDialog>
 

@@ -2,7 +2,7 @@
 // Form of the batch settings dialog: the batch name, where the output goes (mode, folder,
 // Browse), one tab per output and OK / Cancel.
 
-#include "ExportTabWidget.h"
+#include "UI/Queues/ExportTabWidget.h"
 
 #include <QCoreApplication>
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "OutputSharpeningDialog.h"
+#include "UI/Queues/OutputSharpeningDialog.h"
 
 #include <QSignalBlocker>
 

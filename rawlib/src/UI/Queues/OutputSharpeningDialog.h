@@ -3,7 +3,7 @@
 // values directly and puts its own back after a cancelled run. Every control that shows a value
 // is set with its signals blocked, so showing a value never runs a slot.
 
-#include "OutputSharpeningDialogForm.h"
+#include "UI/Queues/OutputSharpeningDialogForm.h"
 
 #include <QDialog>
 

@@ -1,8 +1,8 @@
-#include "PrintFormatWidgets.h"
+#include "UI/Queues/PrintFormatWidgets.h"
 
-#include "FixedSizeData.h"
-#include "PrintFormat.h"
-#include "PrintQueue.h"
+#include "Print/FixedSizeData.h"
+#include "Print/PrintFormat.h"
+#include "Print/PrintQueue.h"
 
 #include <QSignalBlocker>
 

@@ -4,7 +4,7 @@
 // it the queue (setQueue) and fills it once (setConfig); afterwards every change of a control is
 // written into the format, the queue's layout regenerated and its file saved (saveConfig).
 
-#include "PrintFormatForms.h"
+#include "UI/Queues/PrintFormatForms.h"
 
 #include <QDialog>
 #include <QWidget>

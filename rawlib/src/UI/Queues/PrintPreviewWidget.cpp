@@ -1,8 +1,8 @@
-#include "PrintPreviewWidget.h"
+#include "UI/Queues/PrintPreviewWidget.h"
 
-#include "PrintLayout.h"
-#include "PrintPageAsset.h"
-#include "PrintQueue.h"
+#include "Print/PrintLayout.h"
+#include "Print/PrintPageAsset.h"
+#include "Print/PrintQueue.h"
 
 #include <QPaintEvent>
 #include <QtPrintSupport/QPrinter>

@@ -3,7 +3,7 @@
 // the page task that prints them, on an image fitted to the widget, with the outlines of the
 // cells that have no image on that page.
 
-#include "AssetRequestor.h"
+#include "Asset/AssetRequestor.h"
 
 #include <QImage>
 #include <QPainter>

@@ -4,7 +4,7 @@
 // with its pages, the queue's images and the Print button. Every change goes straight into the
 // queue, which is saved at once.
 
-#include "PrintProgressWidget.h"
+#include "UI/Queues/PrintProgressWidget.h"
 
 #include <QDialog>
 

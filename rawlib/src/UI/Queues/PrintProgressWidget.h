@@ -3,9 +3,9 @@
 // (frameL), the format, presets and profile pane (frameR), the image table and the buttons.
 // All behaviour lives in the dialog.
 
-#include "CIconButton.h"
-#include "PrintFormatWidgets.h"
-#include "PrintPreviewWidget.h"
+#include "UI/Panels/CIconButton.h"
+#include "UI/Queues/PrintFormatWidgets.h"
+#include "UI/Queues/PrintPreviewWidget.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,10 +1,10 @@
-#include "QueueItemNotices.h"
+#include "UI/Queues/QueueItemNotices.h"
 
-#include "BatchQueue.h"
-#include "FilePrintBatch.h"
-#include "Globals.h"
-#include "PrintQueue.h"
-#include "QueueWidget.h"
+#include "Batch/BatchQueue.h"
+#include "Print/FilePrintBatch.h"
+#include "Globals/Globals.h"
+#include "Print/PrintQueue.h"
+#include "UI/Queues/QueueWidget.h"
 
 NotifyBatchQueueItems::NotifyBatchQueueItems(bool, QList<HID> ids, BString queueName)
     : m_ids(ids), m_queueName(queueName)

@@ -4,9 +4,9 @@
 // itself to the asset hub; the copy runs there, finds the first listed queue of that name and
 // adds the versions without progress window or message.
 
-#include "AssetHub.h"
-#include "BString.h"
-#include "DbID.h"
+#include "Asset/AssetHub.h"
+#include "Utilities/BString.h"
+#include "Catalogue/DbID.h"
 
 #include <QList>
 

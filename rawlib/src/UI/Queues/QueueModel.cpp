@@ -1,6 +1,6 @@
-#include "QueueModel.h"
+#include "UI/Queues/QueueModel.h"
 
-#include "Queue.h"
+#include "Batch/Queue.h"
 
 namespace {
 const int kHotKeyColumn = 0;

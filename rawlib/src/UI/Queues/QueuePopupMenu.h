@@ -3,7 +3,7 @@
 // destination, and creating, duplicating, deleting, renaming queues and their shortcuts. Its view decides the kind (batch or print); every
 // entry acts on the queue of the row last right-clicked.
 
-#include "UberPopupMenu.h"
+#include "UI/Organize/UberPopupMenu.h"
 
 #include <QMap>
 #include <QMenu>

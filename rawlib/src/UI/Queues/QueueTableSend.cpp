@@ -1,20 +1,20 @@
 // Sending versions to a batch or print queue: what the batch queue needs before a run (job name,
 // destination, library), the extra master versions that copy outputs take, one item per version
 // the catalogue knows, and the progress window and closing message of interactive sends.
-#include "QueueTableView.h"
+#include "UI/Queues/QueueTableView.h"
 
-#include "AssetManager.h"
-#include "BatchItem.h"
-#include "BatchQueue.h"
-#include "CWarningDialog.h"
-#include "Commander.h"
-#include "ContainerChildItem.h"
-#include "Globals.h"
-#include "JobNamePrompt.h"
-#include "PrintControllerAsset.h"
-#include "PrintQueue.h"
-#include "QueueWindowLinks.h"
-#include "Rename.h"
+#include "Asset/AssetManager.h"
+#include "Batch/BatchItem.h"
+#include "Batch/BatchQueue.h"
+#include "UI/Dialogs/CWarningDialog.h"
+#include "Commands/Commander.h"
+#include "Catalogue/ContainerChildItem.h"
+#include "Globals/Globals.h"
+#include "UI/Queues/JobNamePrompt.h"
+#include "Batch/PrintControllerAsset.h"
+#include "Print/PrintQueue.h"
+#include "UI/Queues/QueueWindowLinks.h"
+#include "Rename/Rename.h"
 
 #include <QDebug>
 #include <QMutexLocker>

@@ -9,7 +9,7 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 
-#include "DbID.h"
+#include "Catalogue/DbID.h"
 
 #include <functional>
 

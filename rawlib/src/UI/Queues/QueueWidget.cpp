@@ -1,11 +1,11 @@
-#include "QueueWidget.h"
+#include "UI/Queues/QueueWidget.h"
 
-#include "BatchQueue.h"
-#include "FolderQueue.h"
-#include "Globals.h"
-#include "PrintQueue.h"
-#include "QueueTableView.h"
-#include "QueueWindowLinks.h"
+#include "Batch/BatchQueue.h"
+#include "UI/Trees/FolderQueue.h"
+#include "Globals/Globals.h"
+#include "Print/PrintQueue.h"
+#include "UI/Queues/QueueTableView.h"
+#include "UI/Queues/QueueWindowLinks.h"
 
 #include <QVBoxLayout>
 

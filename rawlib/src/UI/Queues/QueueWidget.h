@@ -4,12 +4,12 @@
 // change of any queue reaches every list of its kind (the broadcasts; folder queues reach the
 // folder trees), and their dock panels.
 
-#include "DWidget.h"
+#include "UI/Panels/DWidget.h"
 
 #include <QFrame>
 #include <QStringList>
 
-#include "DbID.h"
+#include "Catalogue/DbID.h"
 
 class BatchQueue;
 class BatchQueueTableView;

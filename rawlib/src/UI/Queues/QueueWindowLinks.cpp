@@ -1,12 +1,12 @@
-#include "QueueWindowLinks.h"
+#include "UI/Queues/QueueWindowLinks.h"
 
-#include "DirectoryView.h"
-#include "DorrinMainWindow.h"
-#include "Globals.h"
-#include "GlobalsServices.h"
-#include "HotkeyDialog.h"
-#include "TopWindowServices.h"
-#include "UberWindow.h"
+#include "UI/Trees/DirectoryView.h"
+#include "UI/Kit/DorrinMainWindow.h"
+#include "Globals/Globals.h"
+#include "Globals/GlobalsServices.h"
+#include "UI/MainWindow/HotkeyDialog.h"
+#include "UI/Organize/TopWindowServices.h"
+#include "UI/Organize/UberWindow.h"
 
 #include <QFileDialog>
 

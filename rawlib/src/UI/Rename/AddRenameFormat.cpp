@@ -1,4 +1,4 @@
-#include "AddRenameFormat.h"
+#include "UI/Rename/AddRenameFormat.h"
 
 namespace {
 Qt::WindowFlags withDialogType(Qt::WindowFlags flags)

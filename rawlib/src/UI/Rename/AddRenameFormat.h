@@ -1,7 +1,7 @@
 #pragma once
 // The "New Renaming Format" dialog: the caller reads the name and template edits after exec().
 
-#include "AddRenameFormatForm.h"
+#include "UI/Rename/AddRenameFormatForm.h"
 
 #include <QDialog>
 

@@ -1,15 +1,15 @@
-#include "RenameDialog.h"
+#include "UI/Rename/RenameDialog.h"
 
-#include "AssetManager.h"
-#include "Commander.h"
-#include "ExifAsset.h"
-#include "Globals.h"
-#include "ImageMasterAsset.h"
-#include "MemoryManager.h"
-#include "Rename.h"
-#include "RenameFormats.h"
-#include "SelectionList.h"
-#include "VersionAsset.h"
+#include "Asset/AssetManager.h"
+#include "Commands/Commander.h"
+#include "Asset/ExifAsset.h"
+#include "Globals/Globals.h"
+#include "Asset/ImageMasterAsset.h"
+#include "Asset/MemoryManager.h"
+#include "Rename/Rename.h"
+#include "Rename/RenameFormats.h"
+#include "Browser/SelectionList.h"
+#include "Asset/VersionAsset.h"
 
 #include <QDebug>
 #include <QIcon>

@@ -3,8 +3,8 @@
 // dry-run renaming session. On OK it keeps its inputs, resets the job sequence when asked and
 // completes the template; the caller reads the controls and issues the rename command.
 
-#include "Asset.h"
-#include "RenameDialogForm.h"
+#include "Asset/Asset.h"
+#include "UI/Rename/RenameDialogForm.h"
 
 #include <QDialog>
 

@@ -2,7 +2,7 @@
 // Form of the "Rename Versions" dialog: template choice and text, its preview, the job name, the
 // "[rseq]" start and the switches over OK and Cancel.
 
-#include "CIconButton.h"
+#include "UI/Panels/CIconButton.h"
 
 #include <QCheckBox>
 #include <QComboBox>

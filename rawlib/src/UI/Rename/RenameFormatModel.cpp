@@ -1,7 +1,7 @@
-#include "RenameFormatModel.h"
+#include "UI/Rename/RenameFormatModel.h"
 
-#include "Globals.h"
-#include "RenameFormats.h"
+#include "Globals/Globals.h"
+#include "Rename/RenameFormats.h"
 
 #include <QCoreApplication>
 

@@ -1,9 +1,9 @@
-#include "SequencesModel.h"
+#include "UI/Rename/SequencesModel.h"
 
-#include "BString.h"
-#include "Globals.h"
-#include "Rename.h"
-#include "TextFileCommit.h"
+#include "Utilities/BString.h"
+#include "Globals/Globals.h"
+#include "Rename/Rename.h"
+#include "Rename/TextFileCommit.h"
 
 #include <QCoreApplication>
 #include <QTextCodec>

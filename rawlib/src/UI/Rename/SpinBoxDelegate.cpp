@@ -1,4 +1,4 @@
-#include "SpinBoxDelegate.h"
+#include "UI/Rename/SpinBoxDelegate.h"
 
 #include <QSpinBox>
 

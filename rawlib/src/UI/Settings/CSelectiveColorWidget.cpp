@@ -1,12 +1,12 @@
-#include "CSelectiveColorWidget.h"
+#include "UI/Settings/CSelectiveColorWidget.h"
 
-#include "CColorDropper.h"
-#include "CColorWell.h"
-#include "CIconButton.h"
-#include "ColourMaths.h"
-#include "Globals.h"
-#include "SettingsServices.h"
-#include "SettingsWidget.h"
+#include "UI/Panels/CColorDropper.h"
+#include "UI/Panels/CColorWell.h"
+#include "UI/Panels/CIconButton.h"
+#include "Utilities/ColourMaths.h"
+#include "Globals/Globals.h"
+#include "UI/Settings/SettingsServices.h"
+#include "UI/Settings/SettingsWidget.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

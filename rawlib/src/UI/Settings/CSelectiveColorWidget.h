@@ -4,8 +4,8 @@
 // "selective_color" option: every edit emits the complete new text to the settings widget, and the
 // form hands the stored text back, from which the controls are refreshed.
 
-#include "CSelectiveColorData.h"
-#include "SelectiveColorForms.h"
+#include "Asset/CSelectiveColorData.h"
+#include "UI/Settings/SelectiveColorForms.h"
 
 #include <QMap>
 #include <QWidget>

@@ -4,8 +4,8 @@
 // current settings layer and the edited channel's five level markers. Every edit is one
 // settings-change command; the display follows the version's change notice, never the edit.
 
-#include "AssetRequestor.h"
-#include "OptionArrays.h"
+#include "Asset/AssetRequestor.h"
+#include "Options/OptionArrays.h"
 
 #include <QImage>
 #include <QWidget>

@@ -1,10 +1,10 @@
 // The curves widget's pictures: grid and histogram in the background image, the four curves in
 // the curve image, both 258 pixels square and only scaled to the widget when painted, with the
 // edited channel's level markers drawn on top.
-#include "CurvesWidget.h"
+#include "UI/Settings/CurvesWidget.h"
 
-#include "HistogramAsset.h"
-#include "Spline.h"
+#include "Asset/HistogramAsset.h"
+#include "Utilities/Spline.h"
 
 #include <QPainter>
 #include <QPainterPath>

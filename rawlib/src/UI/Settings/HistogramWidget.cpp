@@ -1,8 +1,8 @@
-#include "HistogramWidget.h"
+#include "UI/Settings/HistogramWidget.h"
 
-#include "CRGBStatusWidget.h"
-#include "Commander.h"
-#include "Globals.h"
+#include "UI/Panels/CRGBStatusWidget.h"
+#include "Commands/Commander.h"
+#include "Globals/Globals.h"
 
 #include <QFrame>
 

@@ -3,7 +3,7 @@
 // and hides it when the edited version changes; it draws nothing itself. Also the placeholder
 // curves widget of the log curves panel.
 
-#include "AssetRequestor.h"
+#include "Asset/AssetRequestor.h"
 
 #include <QWidget>
 

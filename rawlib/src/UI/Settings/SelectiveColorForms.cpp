@@ -1,7 +1,7 @@
-#include "SelectiveColorForms.h"
+#include "UI/Settings/SelectiveColorForms.h"
 
-#include "CColorWell.h"
-#include "CIconButton.h"
+#include "UI/Panels/CColorWell.h"
+#include "UI/Panels/CIconButton.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>

@@ -1,9 +1,9 @@
-#include "SettingsBinding.h"
+#include "UI/Settings/SettingsBinding.h"
 
-#include "Globals.h"
-#include "OptionList.h"
-#include "OptionTable.h"
-#include "PluginManager.h"
+#include "Globals/Globals.h"
+#include "Options/OptionList.h"
+#include "Options/OptionTable.h"
+#include "Plugins/PluginManager.h"
 
 #include <QObject>
 #include <QVariant>

@@ -1,20 +1,20 @@
 // The rules by which one option's change in a tool panel sets others in the same change list, so
 // that the values that follow from an edit belong to its undo step.
-#include "SettingsReceiver.h"
+#include "UI/Settings/SettingsReceiver.h"
 
-#include "CameraReader.h"
-#include "CameraReaderAsset.h"
-#include "Globals.h"
-#include "LensDB.h"
-#include "NoiseLibrary.h"
-#include "OptionList.h"
-#include "Plugin.h"
-#include "PluginHubImpl.h"
-#include "PluginLibrary.h"
-#include "PluginManager.h"
-#include "Settings.h"
-#include "SettingsAsset.h"
-#include "SettingsLayer.h"
+#include "CameraReader/CameraReader.h"
+#include "Asset/CameraReaderAsset.h"
+#include "Globals/Globals.h"
+#include "lens/LensDB.h"
+#include "Asset/NoiseLibrary.h"
+#include "Options/OptionList.h"
+#include "Plugins/Plugin.h"
+#include "Plugins/PluginHubImpl.h"
+#include "Plugins/PluginLibrary.h"
+#include "Plugins/PluginManager.h"
+#include "Settings/Settings.h"
+#include "Settings/SettingsAsset.h"
+#include "Settings/SettingsLayer.h"
 
 #include <QComboBox>
 #include <QCoreApplication>

@@ -6,7 +6,7 @@
 // user's edits into undoable changes. Values are put in with the controls' signals blocked, so
 // showing settings never makes a change.
 
-#include "AssetRequestor.h"
+#include "Asset/AssetRequestor.h"
 
 #include <QFrame>
 #include <QObjectList>

@@ -1,25 +1,25 @@
 // How a settings form puts one option value into one control, the raw-only controls, the
 // library's combo look, tool tips, and the form's event filter and roll-up.
-#include "SettingsForm.h"
+#include "UI/Settings/SettingsForm.h"
 
-#include "SettingsBinding.h"
-#include "SettingsReceiver.h"
-#include "SettingsServices.h"
+#include "UI/Settings/SettingsBinding.h"
+#include "UI/Settings/SettingsReceiver.h"
+#include "UI/Settings/SettingsServices.h"
 
-#include "BModulator.h"
-#include "CColorWell.h"
-#include "Commander.h"
-#include "ExifList.h"
-#include "Globals.h"
-#include "KestravonStyle.h"
-#include "LensDB.h"
-#include "OptionBot.h"
-#include "OptionList.h"
-#include "OptionTable.h"
-#include "Settings.h"
-#include "SettingsAsset.h"
-#include "SettingsLayer.h"
-#include "VersionAsset.h"
+#include "Metadata/BModulator.h"
+#include "UI/Panels/CColorWell.h"
+#include "Commands/Commander.h"
+#include "Metadata/ExifList.h"
+#include "Globals/Globals.h"
+#include "UI/Kit/KestravonStyle.h"
+#include "lens/LensDB.h"
+#include "UI/Panels/OptionBot.h"
+#include "Options/OptionList.h"
+#include "Options/OptionTable.h"
+#include "Settings/Settings.h"
+#include "Settings/SettingsAsset.h"
+#include "Settings/SettingsLayer.h"
+#include "Asset/VersionAsset.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 // A settings form put into a dock panel learns its panel.
-#include "DWidget.h"
-#include "GlobalsServices.h"
-#include "SettingsForm.h"
+#include "UI/Panels/DWidget.h"
+#include "Globals/GlobalsServices.h"
+#include "UI/Settings/SettingsForm.h"
 
 namespace GlobalsServices {
 void attachSettingsFormPanel(QWidget* content, DWidget* panel)

@@ -5,7 +5,7 @@
 // command is pushed on the command stack. Values travel one way: nothing here writes a control
 // except the lens rules, which fill their combo and spin boxes.
 
-#include "Asset.h"
+#include "Asset/Asset.h"
 
 #include <QColor>
 #include <QObject>

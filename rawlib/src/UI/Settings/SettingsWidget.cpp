@@ -1,8 +1,8 @@
-#include "SettingsWidget.h"
+#include "UI/Settings/SettingsWidget.h"
 
-#include "SettingsBinding.h"
-#include "SettingsForm.h"
-#include "SettingsReceiver.h"
+#include "UI/Settings/SettingsBinding.h"
+#include "UI/Settings/SettingsForm.h"
+#include "UI/Settings/SettingsReceiver.h"
 
 SettingsWidget::SettingsWidget(QWidget* parent) : QWidget(parent) {}
 

@@ -4,8 +4,8 @@
 // docks on the right of the main window's dock host or floats as a frameless tool window, follows
 // the hot version for the watermark tab, and keeps the class-wide lists of windows and tool forms.
 
-#include "Asset.h"
-#include "AssetRequestor.h"
+#include "Asset/Asset.h"
+#include "Asset/AssetRequestor.h"
 
 #include <QDockWidget>
 #include <QList>

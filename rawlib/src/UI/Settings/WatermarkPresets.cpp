@@ -1,19 +1,19 @@
 // The watermark presets of the tool panel: the slots of the settings receiver that save, load and
 // reset the current layer's watermark, turn it into a preset, and keep the recent list.
-#include "WatermarkPresets.h"
+#include "UI/Settings/WatermarkPresets.h"
 
-#include "SettingsReceiver.h"
+#include "UI/Settings/SettingsReceiver.h"
 
-#include "CPresetsWidget.h"
-#include "CSettingsTreeController.h"
-#include "Commander.h"
-#include "Globals.h"
-#include "OptionList.h"
-#include "Settings.h"
-#include "SettingsLayer.h"
-#include "VersionAsset.h"
-#include "XmpOptions.h"
-#include "XQString.h"
+#include "UI/Presets/CPresetsWidget.h"
+#include "UI/SettingsTree/CSettingsTreeController.h"
+#include "Commands/Commander.h"
+#include "Globals/Globals.h"
+#include "Options/OptionList.h"
+#include "Settings/Settings.h"
+#include "Settings/SettingsLayer.h"
+#include "Asset/VersionAsset.h"
+#include "Settings/XmpOptions.h"
+#include "Utilities/XQString.h"
 
 #include <QComboBox>
 #include <QCoreApplication>

@@ -1,10 +1,10 @@
 // New settings made from the selection of the settings tree: the checked options of the main
 // layer with the companions a white balance, curve or crop value needs, and chosen layers.
-#include "CSettingsTreeController.h"
+#include "UI/SettingsTree/CSettingsTreeController.h"
 
-#include "OptionList.h"
-#include "Settings.h"
-#include "SettingsLayer.h"
+#include "Options/OptionList.h"
+#include "Settings/Settings.h"
+#include "Settings/SettingsLayer.h"
 
 #include <QCoreApplication>
 

@@ -1,8 +1,8 @@
 // The option groups as tri-state check boxes in three columns.
-#include "CSettingsGridWidget.h"
+#include "UI/SettingsTree/CSettingsGridWidget.h"
 
-#include "CSettingsItem.h"
-#include "CSettingsTreeController.h"
+#include "UI/SettingsTree/CSettingsItem.h"
+#include "UI/SettingsTree/CSettingsTreeController.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

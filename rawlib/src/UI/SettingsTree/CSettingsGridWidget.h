@@ -2,7 +2,7 @@
 // The option groups of the settings selection tree as a grid of tri-state check boxes, three
 // columns filled column by column.
 
-#include "CBaseSettingsWidget.h"
+#include "UI/Panels/CBaseSettingsWidget.h"
 #include "ui_SettingsGridView.h"
 
 #include <QList>

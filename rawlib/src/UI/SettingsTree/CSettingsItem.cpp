@@ -1,4 +1,4 @@
-#include "CSettingsItem.h"
+#include "UI/SettingsTree/CSettingsItem.h"
 
 CSettingsInfo::CSettingsInfo(int id, int owner, const QString& name, const QString& displayName,
                              const QString& description)

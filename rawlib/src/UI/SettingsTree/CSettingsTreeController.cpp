@@ -1,21 +1,21 @@
 // The settings selection tree's maps and items, its default selection, bulk rules and layer
 // choice. The copies made from the selection are in CSettingsCopies.cpp.
-#include "CSettingsTreeController.h"
+#include "UI/SettingsTree/CSettingsTreeController.h"
 
-#include "AssetManager.h"
-#include "BModulator.h"
-#include "CBaseSettingsWidget.h"
-#include "CameraDefaults.h"
-#include "Commander.h"
-#include "Globals.h"
-#include "ImageMasterAsset.h"
-#include "OptionArrays.h"
-#include "OptionList.h"
-#include "OptionServices.h"
-#include "Settings.h"
-#include "SettingsAsset.h"
-#include "SettingsLayer.h"
-#include "VersionAsset.h"
+#include "Asset/AssetManager.h"
+#include "Metadata/BModulator.h"
+#include "UI/Panels/CBaseSettingsWidget.h"
+#include "Catalogue/CameraDefaults.h"
+#include "Commands/Commander.h"
+#include "Globals/Globals.h"
+#include "Asset/ImageMasterAsset.h"
+#include "Options/OptionArrays.h"
+#include "Options/OptionList.h"
+#include "Options/OptionServices.h"
+#include "Settings/Settings.h"
+#include "Settings/SettingsAsset.h"
+#include "Settings/SettingsLayer.h"
+#include "Asset/VersionAsset.h"
 
 #include <QAbstractItemModel>
 #include <QCoreApplication>

@@ -3,10 +3,10 @@
 // go into new settings (copies, copy sets, presets, default settings). The default selection
 // is what differs from reference settings: the camera's defaults, else the global defaults.
 
-#include "AssetRequestor.h"
-#include "CSettingsItem.h"
-#include "CopySetData.h"
-#include "DbID.h"
+#include "Asset/AssetRequestor.h"
+#include "UI/SettingsTree/CSettingsItem.h"
+#include "Commands/CopySetData.h"
+#include "Catalogue/DbID.h"
 
 #include <QList>
 #include <QMap>

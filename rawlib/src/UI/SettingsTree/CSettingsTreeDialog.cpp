@@ -1,14 +1,14 @@
 // The settings selection dialog: a grid of option groups, a tree of options with values and the
 // layer list, over one controller; name, copy-set and view-only modes.
-#include "CSettingsTreeDialog.h"
+#include "UI/SettingsTree/CSettingsTreeDialog.h"
 
-#include "CFilenameValidator.h"
-#include "CPresetsController.h"
-#include "CSettingsGridWidget.h"
-#include "CSettingsLayersWidget.h"
-#include "CSettingsTreeController.h"
-#include "CSettingsTreeWidget.h"
-#include "Globals.h"
+#include "UI/Dialogs/CFilenameValidator.h"
+#include "UI/Presets/CPresetsController.h"
+#include "UI/SettingsTree/CSettingsGridWidget.h"
+#include "UI/Panels/CSettingsLayersWidget.h"
+#include "UI/SettingsTree/CSettingsTreeController.h"
+#include "UI/SettingsTree/CSettingsTreeWidget.h"
+#include "Globals/Globals.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

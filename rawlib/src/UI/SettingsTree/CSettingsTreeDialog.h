@@ -3,8 +3,8 @@
 // layers before settings are copied, stored as a preset or defaults, or saved as a copy set; it
 // also shows a preset or default settings read-only. It owns the controller its views share.
 
-#include "Asset.h"
-#include "CopySetData.h"
+#include "Asset/Asset.h"
+#include "Commands/CopySetData.h"
 
 #include <QDialog>
 #include <QList>

@@ -1,8 +1,8 @@
 // The settings selection tree as an item model over its controller.
-#include "CSettingsTreeModel.h"
+#include "UI/SettingsTree/CSettingsTreeModel.h"
 
-#include "CSettingsItem.h"
-#include "CSettingsTreeController.h"
+#include "UI/SettingsTree/CSettingsItem.h"
+#include "UI/SettingsTree/CSettingsTreeController.h"
 
 CSettingsTreeModel::CSettingsTreeModel(CSettingsTreeController* controller)
     : QAbstractItemModel(nullptr), m_controller(controller)

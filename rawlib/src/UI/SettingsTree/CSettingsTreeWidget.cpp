@@ -1,11 +1,11 @@
 // The option groups and options with their values, over the tree model.
-#include "CSettingsTreeWidget.h"
+#include "UI/SettingsTree/CSettingsTreeWidget.h"
 
-#include "CSettingsItem.h"
-#include "CSettingsTreeController.h"
-#include "CSettingsTreeModel.h"
-#include "CTristateItemDelegate.h"
-#include "Globals.h"
+#include "UI/SettingsTree/CSettingsItem.h"
+#include "UI/SettingsTree/CSettingsTreeController.h"
+#include "UI/SettingsTree/CSettingsTreeModel.h"
+#include "UI/Panels/CTristateItemDelegate.h"
+#include "Globals/Globals.h"
 
 #include <QFontDatabase>
 #include <QHeaderView>

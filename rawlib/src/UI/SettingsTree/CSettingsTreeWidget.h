@@ -1,7 +1,7 @@
 #pragma once
 // The option groups and options of the settings selection tree with their values.
 
-#include "CBaseSettingsWidget.h"
+#include "UI/Panels/CBaseSettingsWidget.h"
 #include "ui_SettingsTreeView.h"
 
 #include <QPointer>

@@ -3,10 +3,10 @@
 // advance by timer or request, embedded or full-screen view, and its settings kept in
 // "slideshow.xmp" in the user data folder.
 
-#include "AssetRequestor.h"
-#include "CSlideshowSettings.h"
-#include "IImageController.h"
-#include "VersionAsset.h"
+#include "Asset/AssetRequestor.h"
+#include "UI/Slideshow/CSlideshowSettings.h"
+#include "UI/Viewer/IImageController.h"
+#include "Asset/VersionAsset.h"
 
 #include <QList>
 #include <QObject>

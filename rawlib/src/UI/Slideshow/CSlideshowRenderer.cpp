@@ -1,11 +1,11 @@
-#include "CSlideshowRenderer.h"
+#include "UI/Slideshow/CSlideshowRenderer.h"
 
-#include "CSlideshowController.h"
-#include "ResourceManager.h"
-#include "ViewFrame.h"
-#include "ViewImage.h"
-#include "ViewTile.h"
-#include "ViewTileList.h"
+#include "UI/Slideshow/CSlideshowController.h"
+#include "Tasks/ResourceManager.h"
+#include "UI/Viewer/ViewFrame.h"
+#include "UI/Viewer/ViewImage.h"
+#include "UI/Viewer/ViewTile.h"
+#include "UI/Viewer/ViewTileList.h"
 
 #include <QFontMetrics>
 #include <QPainter>

@@ -2,8 +2,8 @@
 // Paints one slideshow view: background, frame, margin guides, the current slide's prepared
 // frame, and the title and EXIF captions. Keeps no state between paints.
 
-#include "IImageController.h"
-#include "IptcDataDisplay.h"
+#include "UI/Viewer/IImageController.h"
+#include "Keywords/IptcDataDisplay.h"
 
 #include <QFont>
 #include <QRect>

@@ -1,4 +1,4 @@
-#include "CSlideshowSettings.h"
+#include "UI/Slideshow/CSlideshowSettings.h"
 
 #include <QCoreApplication>
 

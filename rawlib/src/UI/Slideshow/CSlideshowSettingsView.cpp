@@ -1,13 +1,13 @@
-#include "CSlideshowSettingsView.h"
+#include "UI/Slideshow/CSlideshowSettingsView.h"
 
-#include "CColorWell.h"
-#include "CExifDialog.h"
-#include "CPositionGrid.h"
-#include "CSlideshowController.h"
-#include "DWidget.h"
-#include "Globals.h"
-#include "IptcDataDisplay.h"
-#include "KestravonStyle.h"
+#include "UI/Panels/CColorWell.h"
+#include "UI/Dialogs/CExifDialog.h"
+#include "UI/Panels/CPositionGrid.h"
+#include "UI/Slideshow/CSlideshowController.h"
+#include "UI/Panels/DWidget.h"
+#include "Globals/Globals.h"
+#include "Keywords/IptcDataDisplay.h"
+#include "UI/Kit/KestravonStyle.h"
 
 #include <QDebug>
 #include <QFontDialog>

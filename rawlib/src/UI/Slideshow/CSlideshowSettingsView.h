@@ -2,7 +2,7 @@
 // The panel in which the user edits the slideshow settings and starts or stops the show:
 // four collapsible pages in a scroll area, and a "Full Screen" box with a "Play" button.
 
-#include "SlideshowForms.h"
+#include "UI/Slideshow/SlideshowForms.h"
 
 #include <QCheckBox>
 #include <QColor>

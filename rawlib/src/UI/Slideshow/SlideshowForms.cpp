@@ -1,7 +1,7 @@
-#include "SlideshowForms.h"
+#include "UI/Slideshow/SlideshowForms.h"
 
-#include "CColorWell.h"
-#include "CPositionGrid.h"
+#include "UI/Panels/CColorWell.h"
+#include "UI/Panels/CPositionGrid.h"
 
 #include <QCoreApplication>
 

@@ -1,4 +1,4 @@
-#include "SlideshowLayout.h"
+#include "UI/Slideshow/SlideshowLayout.h"
 
 #include <QFontMetrics>
 #include <QMatrix>

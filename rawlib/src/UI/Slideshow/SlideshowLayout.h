@@ -3,7 +3,7 @@
 // picture, and where a caption sits: pure computations over the view size, the settings and the
 // picture size, which the controller's layout operations hand on to.
 
-#include "CSlideshowSettings.h"
+#include "UI/Slideshow/CSlideshowSettings.h"
 
 #include <QFont>
 #include <QRect>

@@ -1,7 +1,7 @@
 // The click-white button.
-#include "ButtonWidget.h"
+#include "UI/Toolbars/ButtonWidget.h"
 
-#include "ToolbarServices.h"
+#include "UI/Toolbars/ToolbarServices.h"
 
 ButtonWidget::ButtonWidget(QWidget* parent, const char* name, Qt::WindowFlags) : QToolButton(parent)
 {

@@ -1,12 +1,12 @@
 // The file status panel.
-#include "FileStatusWidget.h"
+#include "UI/Toolbars/FileStatusWidget.h"
 
-#include "Commander.h"
-#include "Globals.h"
-#include "ImageMasterAsset.h"
-#include "KestravonStyle.h"
-#include "ToolbarServices.h"
-#include "VersionAsset.h"
+#include "Commands/Commander.h"
+#include "Globals/Globals.h"
+#include "Asset/ImageMasterAsset.h"
+#include "UI/Kit/KestravonStyle.h"
+#include "UI/Toolbars/ToolbarServices.h"
+#include "Asset/VersionAsset.h"
 
 #include <QFileInfo>
 

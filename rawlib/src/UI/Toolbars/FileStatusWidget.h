@@ -3,7 +3,7 @@
 // the hot version. It follows the hot version by itself and refreshes when the version or its
 // image master complete, or when the version's name changes.
 
-#include "AssetRequestor.h"
+#include "Asset/AssetRequestor.h"
 #include "ui_FileStatus.h"
 
 #include <QWidget>

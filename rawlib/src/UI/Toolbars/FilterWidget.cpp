@@ -1,9 +1,9 @@
 // The filter bar: its buttons' state and the record built from it.
-#include "FilterWidget.h"
+#include "UI/Toolbars/FilterWidget.h"
 
-#include "Globals.h"
-#include "KestravonStyle.h"
-#include "ToolbarServices.h"
+#include "Globals/Globals.h"
+#include "UI/Kit/KestravonStyle.h"
+#include "UI/Toolbars/ToolbarServices.h"
 
 #include <QAction>
 #include <QListView>

@@ -3,7 +3,7 @@
 // active conditions must hold or any one, and whether selected versions always stay listed.
 // Every change goes out at once as a FilterSpec.
 
-#include "ThumbFilterFields.h"
+#include "Browse/ThumbFilterFields.h"
 #include "ui_FilterWidget.h"
 
 #include <QIcon>

@@ -1,12 +1,12 @@
 // The hot version as a tool bar follows it.
-#include "HotnessToolBar.h"
+#include "UI/Toolbars/HotnessToolBar.h"
 
-#include "Commander.h"
-#include "Globals.h"
-#include "ImageMasterAsset.h"
-#include "KestravonStyle.h"
-#include "SettingsAsset.h"
-#include "VersionAsset.h"
+#include "Commands/Commander.h"
+#include "Globals/Globals.h"
+#include "Asset/ImageMasterAsset.h"
+#include "UI/Kit/KestravonStyle.h"
+#include "Settings/SettingsAsset.h"
+#include "Asset/VersionAsset.h"
 
 HotnessToolBar::HotnessToolBar(QWidget* parent) : QToolBar(parent)
 {

@@ -3,7 +3,7 @@
 // image master with its own requestor and hands their notices to the subclass, which is up to
 // date with a new hot version when hotnessChanged returns.
 
-#include "AssetRequestor.h"
+#include "Asset/AssetRequestor.h"
 
 #include <QToolBar>
 

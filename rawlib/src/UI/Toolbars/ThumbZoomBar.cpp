@@ -1,9 +1,9 @@
 // The thumbnail size bar.
-#include "ThumbZoomBar.h"
+#include "UI/Toolbars/ThumbZoomBar.h"
 
-#include "Globals.h"
-#include "KestravonStyle.h"
-#include "ToolbarServices.h"
+#include "Globals/Globals.h"
+#include "UI/Kit/KestravonStyle.h"
+#include "UI/Toolbars/ToolbarServices.h"
 
 #include <QLabel>
 #include <QLayout>

@@ -3,7 +3,7 @@
 // ToolbarStandIns.cpp (an empty widget, or no action) until its panel's issue brings it. The tool
 // bars reach the panels' own operations by slot name, so the stand-ins need none of them.
 
-#include "Globals.h"
+#include "Globals/Globals.h"
 
 #include <QIcon>
 #include <QPixmap>

@@ -5,9 +5,9 @@
 // chosen in the current organise window, one undoable step per click; the bar mirrors the hot
 // version's rating, label, flag and layers. The buttons show the main window's actions.
 
-#include "ThumbFilterFields.h"
-#include "HotnessToolBar.h"
-#include "ThumbFilter.h"
+#include "Browse/ThumbFilterFields.h"
+#include "UI/Toolbars/HotnessToolBar.h"
+#include "Browse/ThumbFilter.h"
 
 #include <QColor>
 #include <QIcon>
@@ -20,7 +20,7 @@ class QComboBox;
 class QMenu;
 class QToolButton;
 class CColorWell;
-#include "CFloatingTool.h"
+#include "UI/Panels/CFloatingTool.h"
 class CRegionManager;
 class FilterWidget;
 

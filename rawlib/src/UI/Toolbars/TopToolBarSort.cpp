@@ -1,14 +1,14 @@
 // The top tool bar's sort field box, sort order button and filter button. The bar keeps the
 // user's choice (the sort in the settings store), shows it and hands it to the thumbnail list
 // model through its three signals; it neither sorts nor filters.
-#include "TopToolBar.h"
+#include "UI/Toolbars/TopToolBar.h"
 
-#include "CFloatingTool.h"
-#include "DorrinMainWindow.h"
-#include "FilterWidget.h"
-#include "Globals.h"
-#include "SortFields.h"
-#include "ToolbarServices.h"
+#include "UI/Panels/CFloatingTool.h"
+#include "UI/Kit/DorrinMainWindow.h"
+#include "UI/Toolbars/FilterWidget.h"
+#include "Globals/Globals.h"
+#include "Browser/SortFields.h"
+#include "UI/Toolbars/ToolbarServices.h"
 
 #include <QAction>
 #include <QComboBox>

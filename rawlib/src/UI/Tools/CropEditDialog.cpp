@@ -1,4 +1,4 @@
-#include "CropEditDialog.h"
+#include "UI/Tools/CropEditDialog.h"
 
 #include <QApplication>
 #include <QDoubleSpinBox>

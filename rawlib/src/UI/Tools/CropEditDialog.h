@@ -3,7 +3,7 @@
 // name, width, height, and whether they are an aspect ratio or pixels. A name holding ";" (which
 // the presets file cannot keep) leaves OK disabled.
 
-#include "CropSettings.h"
+#include "UI/Tools/CropSettings.h"
 
 #include <QDialog>
 

@@ -1,11 +1,11 @@
 // The crop panel's presets file "cropsize.txt" of the current language: one preset text form per
 // line. A save writes a temporary file beside it and renames it over the old one, so a failed
 // write keeps the user's presets.
-#include "CropToolWidget.h"
+#include "UI/Tools/CropToolWidget.h"
 
-#include "Globals.h"
-#include "Product.h"
-#include "SafeFileCommit.h"
+#include "Globals/Globals.h"
+#include "Utilities/Product.h"
+#include "Asset/SafeFileCommit.h"
 
 #include <QDebug>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "CropSettings.h"
+#include "UI/Tools/CropSettings.h"
 
 #include <QStringList>
 

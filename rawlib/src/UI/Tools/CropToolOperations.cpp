@@ -1,14 +1,14 @@
 // The crop panel's operations: each builds a bare option list of what it changes and sends it
 // as one undoable change. Also the largest crop that fits the straightened image.
-#include "CropToolWidget.h"
+#include "UI/Tools/CropToolWidget.h"
 
-#include "Commander.h"
-#include "Line.h"
-#include "OptionList.h"
-#include "SettingsAsset.h"
-#include "TileStack.h"
-#include "ToolAssets.h"
-#include "VersionAsset.h"
+#include "Commands/Commander.h"
+#include "UI/Tools/Line.h"
+#include "Options/OptionList.h"
+#include "Settings/SettingsAsset.h"
+#include "Pipe/TileStack.h"
+#include "UI/Tools/ToolAssets.h"
+#include "Asset/VersionAsset.h"
 
 #include <QDebug>
 #include <QPolygonF>

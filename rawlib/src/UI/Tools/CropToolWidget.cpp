@@ -1,21 +1,21 @@
 // The crop panel's set-up, how it follows the hot version and shows a settings change (with the
 // choice of the matching preset), how it sends changes, the pause timer, adding a preset and
 // the Done button.
-#include "CropToolWidget.h"
+#include "UI/Tools/CropToolWidget.h"
 
-#include "Commander.h"
-#include "DorrinMainWindow.h"
-#include "Globals.h"
-#include "ImageMasterAsset.h"
-#include "CameraReaderAsset.h"
-#include "OptionList.h"
-#include "Settings.h"
-#include "SettingsAsset.h"
-#include "SettingsChangedCmd.h"
-#include "SettingsLayer.h"
-#include "TileStack.h"
-#include "ToolAssets.h"
-#include "VersionAsset.h"
+#include "Commands/Commander.h"
+#include "UI/Kit/DorrinMainWindow.h"
+#include "Globals/Globals.h"
+#include "Asset/ImageMasterAsset.h"
+#include "Asset/CameraReaderAsset.h"
+#include "Options/OptionList.h"
+#include "Settings/Settings.h"
+#include "Settings/SettingsAsset.h"
+#include "Commands/SettingsChangedCmd.h"
+#include "Settings/SettingsLayer.h"
+#include "Pipe/TileStack.h"
+#include "UI/Tools/ToolAssets.h"
+#include "Asset/VersionAsset.h"
 
 #include <QDebug>
 #include <QInputDialog>

@@ -4,9 +4,9 @@
 // height, units, lock, swap, fit) live in CropToolOperations.cpp, the presets file in
 // CropPresetsFile.cpp.
 
-#include "AssetRequestor.h"
-#include "CropSettings.h"
-#include "CropToolSettingsWidgetForm.h"
+#include "Asset/AssetRequestor.h"
+#include "UI/Tools/CropSettings.h"
+#include "UI/Tools/CropToolSettingsWidgetForm.h"
 
 #include <QSize>
 #include <QSizeF>

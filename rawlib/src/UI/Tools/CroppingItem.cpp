@@ -1,18 +1,18 @@
 // The crop item's state, its notices and its gestures.
-#include "CroppingItem.h"
+#include "UI/Tools/CroppingItem.h"
 
-#include "CameraReaderAsset.h"
-#include "Commander.h"
-#include "DorrinToolBar.h"
-#include "Globals.h"
-#include "ImageItem.h"
-#include "ImageMasterAsset.h"
-#include "RedeyeTrackTransForCrop.h"
-#include "SettingsAsset.h"
-#include "SettingsChangedCmd.h"
-#include "TileStack.h"
-#include "ToolAssets.h"
-#include "VersionAsset.h"
+#include "Asset/CameraReaderAsset.h"
+#include "Commands/Commander.h"
+#include "UI/Tools/DorrinToolBar.h"
+#include "Globals/Globals.h"
+#include "UI/Viewer/ImageItem.h"
+#include "Asset/ImageMasterAsset.h"
+#include "Pipe/RedeyeTrackTransForCrop.h"
+#include "Settings/SettingsAsset.h"
+#include "Commands/SettingsChangedCmd.h"
+#include "Pipe/TileStack.h"
+#include "UI/Tools/ToolAssets.h"
+#include "Asset/VersionAsset.h"
 
 #include <QDebug>
 #include <QGraphicsSceneHoverEvent>

@@ -4,7 +4,7 @@
 // side), the inside moves, outside draws a new rectangle, clicks fit or preset, the wheel grows
 // and shrinks; each finished gesture is one "Adjust crop" change. Drawing: CroppingItemPaint.cpp.
 
-#include "AssetRequestor.h"
+#include "Asset/AssetRequestor.h"
 
 #include <QGraphicsItem>
 #include <QObject>

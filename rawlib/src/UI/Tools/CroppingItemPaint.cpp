@@ -1,10 +1,10 @@
 // The crop overlay: the shade outside the crop, the grid, the handle marker, the frame and the
 // position and size labels. Sizes are chosen in screen pixels and divided by the view's zoom, so
 // the overlay looks the same at every zoom.
-#include "CroppingItem.h"
+#include "UI/Tools/CroppingItem.h"
 
-#include "Globals.h"
-#include "SystemUtilities.h"
+#include "Globals/Globals.h"
+#include "Utilities/SystemUtilities.h"
 
 #include <QPainter>
 #include <QPainterPath>

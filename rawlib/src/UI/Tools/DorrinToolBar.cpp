@@ -1,19 +1,19 @@
 // The image tool bar: its actions and panels, the mode stack and the undoable mode changes.
-#include "DorrinToolBar.h"
+#include "UI/Tools/DorrinToolBar.h"
 
-#include "CFloatingTool.h"
-#include "Commander.h"
-#include "DorrinMainWindow.h"
-#include "DorrinToolBarChangedCmd.h"
-#include "Globals.h"
-#include "ImageViewportItem.h"
-#include "KestravonStyle.h"
-#include "Product.h"
-#include "Settings.h"
-#include "SettingsAsset.h"
-#include "ToolbarServices.h"
-#include "TopToolBar.h"
-#include "VersionAsset.h"
+#include "UI/Panels/CFloatingTool.h"
+#include "Commands/Commander.h"
+#include "UI/Kit/DorrinMainWindow.h"
+#include "Commands/DorrinToolBarChangedCmd.h"
+#include "Globals/Globals.h"
+#include "UI/Viewer/ImageViewportItem.h"
+#include "UI/Kit/KestravonStyle.h"
+#include "Utilities/Product.h"
+#include "Settings/Settings.h"
+#include "Settings/SettingsAsset.h"
+#include "UI/Toolbars/ToolbarServices.h"
+#include "UI/Toolbars/TopToolBar.h"
+#include "Asset/VersionAsset.h"
 
 #include <QAction>
 #include <QActionGroup>

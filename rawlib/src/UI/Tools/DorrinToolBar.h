@@ -5,7 +5,7 @@
 // red-eye panels, and the viewer's zoom as a slider with a percentage. The mode actions are the
 // main window's.
 
-#include "HotnessToolBar.h"
+#include "UI/Toolbars/HotnessToolBar.h"
 
 #include <QIcon>
 #include <QPointer>
@@ -16,7 +16,7 @@ class QActionGroup;
 class QLabel;
 class QMenu;
 class QSlider;
-#include "CFloatingTool.h"
+#include "UI/Panels/CFloatingTool.h"
 
 class DorrinToolBar : public HotnessToolBar
 {

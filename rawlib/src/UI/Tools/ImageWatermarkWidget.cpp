@@ -1,13 +1,13 @@
-#include "ImageWatermarkWidget.h"
+#include "UI/Tools/ImageWatermarkWidget.h"
 
-#include "Globals.h"
-#include "ImageLabelWidgets.h"
-#include "LineEditControllers.h"
-#include "OptionList.h"
-#include "Settings.h"
-#include "VersionAsset.h"
-#include "Watermark.h"
-#include "XmpOptions.h"
+#include "Globals/Globals.h"
+#include "Utilities/Widgets/ImageLabelWidgets.h"
+#include "Utilities/Widgets/LineEditControllers.h"
+#include "Options/OptionList.h"
+#include "Settings/Settings.h"
+#include "Asset/VersionAsset.h"
+#include "Pipe/Watermark.h"
+#include "Settings/XmpOptions.h"
 
 #include <QApplication>
 #include <QCryptographicHash>

@@ -1,4 +1,4 @@
-#include "Line.h"
+#include "UI/Tools/Line.h"
 
 #include <QDebug>
 

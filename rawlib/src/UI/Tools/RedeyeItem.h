@@ -3,8 +3,8 @@
 // every press adds an eye area there to the version's red-eye track (relative to the image
 // before rotation and crop), re-expressing the rotated and cropped tracks in the same change.
 
-#include "AssetRequestor.h"
-#include "DbID.h"
+#include "Asset/AssetRequestor.h"
+#include "Catalogue/DbID.h"
 
 #include <QGraphicsItem>
 #include <QObject>

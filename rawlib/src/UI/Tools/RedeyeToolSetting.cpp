@@ -1,10 +1,10 @@
-#include "RedeyeToolSetting.h"
+#include "UI/Tools/RedeyeToolSetting.h"
 
-#include "Commander.h"
-#include "SettingsAsset.h"
-#include "SettingsChangedCmd.h"
-#include "ToolAssets.h"
-#include "VersionAsset.h"
+#include "Commands/Commander.h"
+#include "Settings/SettingsAsset.h"
+#include "Commands/SettingsChangedCmd.h"
+#include "UI/Tools/ToolAssets.h"
+#include "Asset/VersionAsset.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -2,7 +2,7 @@
 // The red-eye tool's panel: removal on or off, and the size of the eye areas that presses add,
 // each change one undoable settings change of the hot version.
 
-#include "AssetRequestor.h"
+#include "Asset/AssetRequestor.h"
 
 #include <QWidget>
 

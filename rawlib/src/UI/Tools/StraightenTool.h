@@ -4,7 +4,7 @@
 // line becomes exactly horizontal or vertical, as one undoable change that also carries the
 // red-eye tracks through the new rotation and crop.
 
-#include "AssetRequestor.h"
+#include "Asset/AssetRequestor.h"
 
 #include <QGraphicsItem>
 #include <QObject>

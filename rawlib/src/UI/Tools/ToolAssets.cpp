@@ -1,7 +1,7 @@
-#include "ToolAssets.h"
+#include "UI/Tools/ToolAssets.h"
 
-#include "Pipe.h"
-#include "PipeFilter.h"
+#include "Pipe/Pipe.h"
+#include "Pipe/PipeFilter.h"
 
 namespace ToolAssets {
 

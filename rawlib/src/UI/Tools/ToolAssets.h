@@ -2,10 +2,10 @@
 // Small helpers the on-image tools and their panels share: blocking waits for assets, pipe
 // step lookups and the ids of the crop, rotation and red-eye options.
 
-#include "Asset.h"
-#include "OptionList.h"
-#include "Settings.h"
-#include "SettingsLayer.h"
+#include "Asset/Asset.h"
+#include "Options/OptionList.h"
+#include "Settings/Settings.h"
+#include "Settings/SettingsLayer.h"
 
 #include <QString>
 

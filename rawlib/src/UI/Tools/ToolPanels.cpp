@@ -1,7 +1,7 @@
 // The panels the image tool bar shows in its floating tool windows.
-#include "CropToolWidget.h"
-#include "RedeyeToolSetting.h"
-#include "ToolbarServices.h"
+#include "UI/Tools/CropToolWidget.h"
+#include "UI/Tools/RedeyeToolSetting.h"
+#include "UI/Toolbars/ToolbarServices.h"
 
 namespace GlobalsServices {
 QWidget* createCropToolPanel() { return new CropToolWidget(nullptr, nullptr, Qt::Tool); }

@@ -1,7 +1,7 @@
-#include "BaseDirectory.h"
+#include "UI/Trees/BaseDirectory.h"
 
-#include "DirectoryView.h"
-#include "FolderQueue.h"
+#include "UI/Trees/DirectoryView.h"
+#include "UI/Trees/FolderQueue.h"
 
 #include <QBrush>
 #include <QDebug>

@@ -2,7 +2,7 @@
 // What the catalogue tree asks of windows built elsewhere: the catalogue path remapping dialog
 // and the batch queue panel's queueing of versions.
 
-#include "DbID.h"
+#include "Catalogue/DbID.h"
 
 #include <QList>
 

@@ -1,9 +1,9 @@
-#include "DBDialog.h"
+#include "UI/Trees/DBDialog.h"
 
-#include "DBModel.h"
-#include "DBView.h"
-#include "GlobalsServices.h"
-#include "MainWindowActions.h"
+#include "UI/Trees/DBModel.h"
+#include "UI/Trees/DBView.h"
+#include "Globals/GlobalsServices.h"
+#include "UI/Kit/MainWindowActions.h"
 
 #include <QAction>
 #include <QDialogButtonBox>

@@ -3,9 +3,9 @@
 // the catalogue's folders, loaded when a row is first opened or counted. Below a disk-linked
 // folder a run of folders that each hold one folder is skipped and its end shown as "...name".
 
-#include "AssetRequestor.h"
-#include "ContainerAsset.h"
-#include "DbID.h"
+#include "Asset/AssetRequestor.h"
+#include "Asset/ContainerAsset.h"
+#include "Catalogue/DbID.h"
 
 #include <QAbstractItemModel>
 #include <QFont>

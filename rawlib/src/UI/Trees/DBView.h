@@ -4,9 +4,9 @@
 // Subfolders" switch, the re-opening of open folders after a branch was rebuilt, and drops of
 // versions and folders.
 
-#include "BString.h"
-#include "DbID.h"
-#include "Oner.h"
+#include "Utilities/BString.h"
+#include "Catalogue/DbID.h"
+#include "Utilities/Oner.h"
 
 #include <QItemSelection>
 #include <QList>

@@ -1,7 +1,7 @@
 // What the commander asks of the catalogue tree: whether a view is it, its chosen folders, and
 // opening it at a folder.
-#include "CommandServices.h"
-#include "DBView.h"
+#include "Commands/CommandServices.h"
+#include "UI/Trees/DBView.h"
 
 namespace CommandServices {
 bool isCatalogueTree(QWidget* view) { return qobject_cast<DBView*>(view) != nullptr; }

@@ -1,15 +1,15 @@
-#include "DirectoryView.h"
+#include "UI/Trees/DirectoryView.h"
 
-#include "BaseDirectory.h"
-#include "Commander.h"
-#include "ContainerSelectionController.h"
-#include "DirectoryViewPopupMenu.h"
-#include "FolderQueue.h"
-#include "Globals.h"
-#include "GlobalsServices.h"
-#include "KestravonStyle.h"
-#include "QueueWindowLinks.h"
-#include "UberWindow.h"
+#include "UI/Trees/BaseDirectory.h"
+#include "Commands/Commander.h"
+#include "Asset/ContainerSelectionController.h"
+#include "UI/Trees/DirectoryViewPopupMenu.h"
+#include "UI/Trees/FolderQueue.h"
+#include "Globals/Globals.h"
+#include "Globals/GlobalsServices.h"
+#include "UI/Kit/KestravonStyle.h"
+#include "UI/Queues/QueueWindowLinks.h"
+#include "UI/Organize/UberWindow.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,23 +1,23 @@
 // Drops onto the folder tree: versions of browsed folders (the temporary catalogue) are copied
 // or moved into the folder under the cursor by one undoable command; folders dragged within
 // the tree move on disk, and their rows in the temporary catalogue follow.
-#include "DirectoryView.h"
+#include "UI/Trees/DirectoryView.h"
 
-#include "AssetManager.h"
-#include "BaseDirectory.h"
-#include "CWarningDialog.h"
-#include "Commander.h"
-#include "ContainerAsset.h"
-#include "CopyMoveVersionCommand.h"
-#include "DbManager.h"
-#include "FileUtilities.h"
-#include "FolderCommandSupport.h"
-#include "FolderImportAsset.h"
-#include "FolderQueue.h"
-#include "Globals.h"
-#include "MemoryManager.h"
-#include "PathAsset.h"
-#include "SelectionList.h"
+#include "Asset/AssetManager.h"
+#include "UI/Trees/BaseDirectory.h"
+#include "UI/Dialogs/CWarningDialog.h"
+#include "Commands/Commander.h"
+#include "Asset/ContainerAsset.h"
+#include "Commands/CopyMoveVersionCommand.h"
+#include "DbManager/DbManager.h"
+#include "Utilities/FileUtilities.h"
+#include "Commands/FolderCommandSupport.h"
+#include "Asset/FolderImportAsset.h"
+#include "UI/Trees/FolderQueue.h"
+#include "Globals/Globals.h"
+#include "Asset/MemoryManager.h"
+#include "Asset/PathAsset.h"
+#include "Browser/SelectionList.h"
 
 #include <QDebug>
 #include <QDir>

@@ -2,7 +2,7 @@
 // The folder tree's context menus: over a folder node (refresh, import, send to a batch or
 // print queue, new/rename/remove folder, bookmark, shortcut) and over empty space.
 
-#include "UberPopupMenu.h"
+#include "UI/Organize/UberPopupMenu.h"
 
 #include <QMap>
 #include <QMenu>

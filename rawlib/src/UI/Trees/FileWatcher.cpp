@@ -1,9 +1,9 @@
-#include "FileWatcher.h"
+#include "UI/Trees/FileWatcher.h"
 
-#include "AssetManager.h"
-#include "BUuid.h"
-#include "DbManager.h"
-#include "ImportSettings.h"
+#include "Asset/AssetManager.h"
+#include "Utilities/BUuid.h"
+#include "DbManager/DbManager.h"
+#include "Catalogue/ImportSettings.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

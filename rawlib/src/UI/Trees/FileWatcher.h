@@ -7,7 +7,7 @@
 // are delivered; calls from other threads reach the timers and the file-system watcher through
 // queued calls. Without an application object it only keeps its records.
 
-#include "DbID.h"
+#include "Catalogue/DbID.h"
 
 #include <QMap>
 #include <QMultiMap>

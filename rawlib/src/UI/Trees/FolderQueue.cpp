@@ -1,6 +1,6 @@
-#include "FolderQueue.h"
+#include "UI/Trees/FolderQueue.h"
 
-#include "Globals.h"
+#include "Globals/Globals.h"
 
 #include <QDebug>
 #include <QFile>

@@ -2,7 +2,7 @@
 // A bookmarked folder of the folder tree, listed in the globals' folder queue list and stored
 // with the others in "folders.txt" of the user data folder, one "path|||name|||hotkey" line each.
 
-#include "Queue.h"
+#include "Batch/Queue.h"
 
 #include <QString>
 

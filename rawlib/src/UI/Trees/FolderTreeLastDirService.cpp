@@ -1,6 +1,6 @@
 // Alone in its file: tests give their own folder.
-#include "CommandServices.h"
-#include "DirectoryView.h"
+#include "Commands/CommandServices.h"
+#include "UI/Trees/DirectoryView.h"
 
 QString CommandServices::lastDir(QWidget* view)
 {

@@ -1,6 +1,6 @@
 // Alone in its file: tests watch it themselves.
-#include "CommandServices.h"
-#include "DirectoryView.h"
+#include "Commands/CommandServices.h"
+#include "UI/Trees/DirectoryView.h"
 
 void CommandServices::setVisibleDir(QWidget* view, const QString& path)
 {

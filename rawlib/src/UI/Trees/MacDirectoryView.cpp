@@ -1,8 +1,8 @@
-#include "MacDirectoryView.h"
+#include "UI/Trees/MacDirectoryView.h"
 
 #include "FileServices.h"
-#include "FolderQueue.h"
-#include "Globals.h"
+#include "UI/Trees/FolderQueue.h"
+#include "Globals/Globals.h"
 
 #include <QDebug>
 #include <QDir>

@@ -3,8 +3,8 @@
 // volumes with their display names and small icons, and the favourites, each read when first
 // opened. The desktop's file services come from the file services layer.
 
-#include "BaseDirectory.h"
-#include "DirectoryView.h"
+#include "UI/Trees/BaseDirectory.h"
+#include "UI/Trees/DirectoryView.h"
 
 #include <QHash>
 #include <QString>

@@ -1,8 +1,8 @@
 // The basic image view: delegation to its controller, and the slideshow's clicks and keys.
-#include "CBasicImageView.h"
+#include "UI/Viewer/CBasicImageView.h"
 
-#include "CSlideshowController.h"
-#include "IImageController.h"
+#include "UI/Slideshow/CSlideshowController.h"
+#include "UI/Viewer/IImageController.h"
 
 #include <QDebug>
 #include <QKeyEvent>

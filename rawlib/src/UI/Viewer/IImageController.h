@@ -1,7 +1,7 @@
 #pragma once
 // What a basic image view needs of the controller whose picture it shows (the slideshow is
 // one), and the renderer the view hands its painting to.
-#include "Asset.h"
+#include "Asset/Asset.h"
 
 #include <QRect>
 #include <QSize>

@@ -3,9 +3,9 @@
 // frames, follows the version's settings, orientation and crop, hosts the region items and
 // turns clicks of the click tools into undoable settings changes.
 
-#include "AssetRequestor.h"
-#include "DorrinToolBar.h"
-#include "SnooperHub.h"
+#include "Asset/AssetRequestor.h"
+#include "UI/Tools/DorrinToolBar.h"
+#include "Browser/SnooperHub.h"
 
 #include <QGraphicsItem>
 #include <QMap>

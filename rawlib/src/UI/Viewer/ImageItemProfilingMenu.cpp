@@ -1,9 +1,9 @@
 // The image item's context menu in profiler mode: a camera profile from a shot of a colour
 // target shown in the item, or the version's profiling image.
-#include "ArgyllCameraProfiler.h"
-#include "Globals.h"
-#include "ImageItem.h"
-#include "VersionAsset.h"
+#include "cameras/ArgyllCameraProfiler.h"
+#include "Globals/Globals.h"
+#include "UI/Viewer/ImageItem.h"
+#include "Asset/VersionAsset.h"
 
 #include <QDebug>
 #include <QGraphicsSceneContextMenuEvent>

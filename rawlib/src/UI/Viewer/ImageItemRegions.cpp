@@ -1,14 +1,14 @@
 // The region items of the image item: the surface they sit on, their synchronisation with
 // settings notices, their visibility by cursor mode and the routing of their events.
-#include "ImageItem.h"
+#include "UI/Viewer/ImageItem.h"
 
-#include "Settings.h"
-#include "SettingsAsset.h"
-#include "SettingsLayer.h"
-#include "SettingsRegion.h"
-#include "SettingsRegionItem.h"
-#include "TileStack.h"
-#include "VersionAsset.h"
+#include "Settings/Settings.h"
+#include "Settings/SettingsAsset.h"
+#include "Settings/SettingsLayer.h"
+#include "Regions/SettingsRegion.h"
+#include "Regions/SettingsRegionItem.h"
+#include "Pipe/TileStack.h"
+#include "Asset/VersionAsset.h"
 
 #include <QGraphicsScene>
 

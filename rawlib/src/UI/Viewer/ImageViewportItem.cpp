@@ -1,12 +1,12 @@
 // Zoom steps, fit and 1:1, the kept-inside pan, orientation and the synchronised slots.
-#include "ImageViewportItem.h"
+#include "UI/Viewer/ImageViewportItem.h"
 
-#include "Commander.h"
-#include "DorrinToolBar.h"
-#include "Globals.h"
-#include "ImageItem.h"
-#include "MultiImageView.h"
-#include "VersionAsset.h"
+#include "Commands/Commander.h"
+#include "UI/Tools/DorrinToolBar.h"
+#include "Globals/Globals.h"
+#include "UI/Viewer/ImageItem.h"
+#include "UI/Viewer/MultiImageView.h"
+#include "Asset/VersionAsset.h"
 
 #include <QGraphicsSceneMouseEvent>
 #include <QGraphicsSceneWheelEvent>

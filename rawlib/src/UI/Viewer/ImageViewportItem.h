@@ -3,7 +3,7 @@
 // toggles between fit and 1:1, keeps the image inside while panning, follows the orientation
 // and synchronises with the other viewports of a multi-image view.
 
-#include "ViewportItem.h"
+#include "UI/Viewer/ViewportItem.h"
 
 #include <QList>
 

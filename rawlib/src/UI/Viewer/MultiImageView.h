@@ -4,10 +4,10 @@
 // keeps a zoom and centre per version, binds the zoom slider to the hot version's viewport,
 // sets the cursor for the current tool, and makes a click on another image the hot one.
 
-#include "AssetRequestor.h"
-#include "DbID.h"
-#include "DorrinToolBar.h"
-#include "VersionAsset.h"
+#include "Asset/AssetRequestor.h"
+#include "Catalogue/DbID.h"
+#include "UI/Tools/DorrinToolBar.h"
+#include "Asset/VersionAsset.h"
 
 #include <QCursor>
 #include <QGraphicsScene>

@@ -1,8 +1,8 @@
 // Debug stream forms of the frame specification, the frame information and the correction
 // step's parameter record.
-#include "ViewFrameKey.h"
+#include "UI/Viewer/ViewFrameKey.h"
 
-#include "LumivantAsset.h"
+#include "Asset/LumivantAsset.h"
 
 QDebug operator<<(QDebug dbg, const ViewFrameSpec& spec)
 {

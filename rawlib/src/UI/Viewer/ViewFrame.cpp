@@ -1,13 +1,13 @@
 // View frames: grabbing, starting, awaiting and releasing the tiles of a region.
-#include "ViewFrame.h"
+#include "UI/Viewer/ViewFrame.h"
 
-#include "ResourceManager.h"
-#include "StackTile.h"
-#include "TileStack.h"
-#include "ViewFrameKey.h"
-#include "ViewImage.h"
-#include "ViewTile.h"
-#include "ViewTileList.h"
+#include "Tasks/ResourceManager.h"
+#include "Pipe/StackTile.h"
+#include "Pipe/TileStack.h"
+#include "UI/Viewer/ViewFrameKey.h"
+#include "UI/Viewer/ViewImage.h"
+#include "UI/Viewer/ViewTile.h"
+#include "UI/Viewer/ViewTileList.h"
 
 #include <QMutexLocker>
 

@@ -3,7 +3,7 @@
 // from a tile list, starts them, completes once they have all finished, and can afterwards have
 // the pipeline prefetch a one-tile margin around the region.
 
-#include "Asset.h"
+#include "Asset/Asset.h"
 
 #include <QList>
 #include <QMutex>

@@ -1,17 +1,17 @@
 // View images: level and frame choice, tile list set-up, progressive refinement, version
 // changes and delayed deletion.
-#include "ViewImage.h"
+#include "UI/Viewer/ViewImage.h"
 
-#include "CameraReaderAsset.h"
-#include "Globals.h"
-#include "ImageMasterAsset.h"
-#include "ResourceManager.h"
-#include "SettingsAsset.h"
-#include "TileStack.h"
-#include "VersionAsset.h"
-#include "ViewFrame.h"
-#include "ViewTile.h"
-#include "ViewTileList.h"
+#include "Asset/CameraReaderAsset.h"
+#include "Globals/Globals.h"
+#include "Asset/ImageMasterAsset.h"
+#include "Tasks/ResourceManager.h"
+#include "Settings/SettingsAsset.h"
+#include "Pipe/TileStack.h"
+#include "Asset/VersionAsset.h"
+#include "UI/Viewer/ViewFrame.h"
+#include "UI/Viewer/ViewTile.h"
+#include "UI/Viewer/ViewTileList.h"
 
 #include <QPointer>
 #include <QTimer>

@@ -3,8 +3,8 @@
 // level good enough to show now, has it rendered as view tiles in the background, and refines
 // level by level. Keeps a ring of 12 frames and 13 tile lists for reuse.
 
-#include "AssetRequestor.h"
-#include "ViewFrameKey.h"
+#include "Asset/AssetRequestor.h"
+#include "UI/Viewer/ViewFrameKey.h"
 
 #include <QObject>
 #include <QRect>

@@ -1,14 +1,14 @@
 // View tiles: the task that renders one square of a tile list, and the scaler.
-#include "ViewTile.h"
+#include "UI/Viewer/ViewTile.h"
 
-#include "BImage.h"
-#include "MonitorConversion.h"
-#include "ResourceManager.h"
-#include "StackTile.h"
-#include "TileAskAgain.h"
-#include "TileStack.h"
-#include "ViewFrameKey.h"
-#include "ViewTileList.h"
+#include "Utilities/Image/BImage.h"
+#include "Pipe/MonitorConversion.h"
+#include "Tasks/ResourceManager.h"
+#include "Pipe/StackTile.h"
+#include "Pipe/TileAskAgain.h"
+#include "Pipe/TileStack.h"
+#include "UI/Viewer/ViewFrameKey.h"
+#include "UI/Viewer/ViewTileList.h"
 
 #include <QDebug>
 #include <QMutexLocker>

@@ -3,8 +3,8 @@
 // tiles: it waits for the stack tiles under it, resamples and turns them with the scaler into a
 // 16-bit planar buffer and converts that to the 32-bit image that is painted.
 
-#include "Asset.h"
-#include "BString.h"
+#include "Asset/Asset.h"
+#include "Utilities/BString.h"
 
 #include <QImage>
 #include <QList>

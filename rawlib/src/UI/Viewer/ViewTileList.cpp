@@ -1,8 +1,8 @@
 // Tile lists: their geometry, and the hand-out and return of tiles through the pool.
-#include "ViewTileList.h"
+#include "UI/Viewer/ViewTileList.h"
 
-#include "TileStack.h"
-#include "ViewTile.h"
+#include "Pipe/TileStack.h"
+#include "UI/Viewer/ViewTile.h"
 
 #include <QMutexLocker>
 

@@ -3,8 +3,8 @@
 // its pixels to the pipeline stack they are computed from. Tiles are handed out from a
 // process-wide pool and shared by every frame that grabs them.
 
-#include "Asset.h"
-#include "ViewFrameKey.h"
+#include "Asset/Asset.h"
+#include "UI/Viewer/ViewFrameKey.h"
 
 #include <QMap>
 #include <QMutex>

@@ -1,9 +1,9 @@
 // The generic viewport: size, transform, pan, event routing into the inner scene, animation.
-#include "ViewportItem.h"
+#include "UI/Viewer/ViewportItem.h"
 
-#include "DorrinToolBar.h"
-#include "Globals.h"
-#include "MultiImageView.h"
+#include "UI/Tools/DorrinToolBar.h"
+#include "Globals/Globals.h"
+#include "UI/Viewer/MultiImageView.h"
 
 #include <QApplication>
 #include <QGraphicsSceneContextMenuEvent>

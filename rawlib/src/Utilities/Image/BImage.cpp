@@ -1,24 +1,24 @@
-#include "BImage.h"
-#include "PluginImageImpl.h"
+#include "Utilities/Image/BImage.h"
+#include "Plugins/PluginImageImpl.h"
 
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include "SaveFileCommit.h"
+#include "Utilities/SaveFileCommit.h"
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <tiffio.h>
 
-#include "BError.h"
-#include "BImagePool.h"
-#include "ICCManager.h"
-#include "ICancellationSource.h"
-#include "JpegCompressor.h"
-#include "JpegDecompressor.h"
-#include "TiffClientIo.h"
+#include "Utilities/BError.h"
+#include "Utilities/Image/BImagePool.h"
+#include "ICCManager/ICCManager.h"
+#include "Utilities/Image/ICancellationSource.h"
+#include "Utilities/Jpeg/JpegCompressor.h"
+#include "Utilities/Jpeg/JpegDecompressor.h"
+#include "TIFF/TiffClientIo.h"
 
 int BImage::m_snSIMDVersion = 2;
 

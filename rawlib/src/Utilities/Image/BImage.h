@@ -8,7 +8,7 @@
 #include <QRect>
 #include <cstdint>
 
-#include "BString.h"
+#include "Utilities/BString.h"
 
 class CLBuffer;
 class PluginImageImpl;

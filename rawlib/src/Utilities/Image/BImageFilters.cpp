@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "BImage.h"
+#include "Utilities/Image/BImage.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
-#include "BImagePool.h"
+#include "Utilities/Image/BImagePool.h"
 
-#include "MemoryManager.h"
-#include "TileSize.h"
+#include "Asset/MemoryManager.h"
+#include "Utilities/Image/TileSize.h"
 
 #include <QDebug>
 #include <cmath>

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "BImage.h"
+#include "Utilities/Image/BImage.h"
 
 static float a = -0.75f; // parameter of the cubic convolution kernel
 

@@ -2,7 +2,7 @@
 // radial distortion polynomial with a per-plane constant term, a rotation about the source's
 // centre and an optional down-scale, interpolating bilinearly between source samples.
 
-#include "BTiledImageAsset.h"
+#include "Utilities/Image/BTiledImageAsset.h"
 
 
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "BLock.h"
+#include "Utilities/Image/BLock.h"
 
 #include <QtGlobal>
 

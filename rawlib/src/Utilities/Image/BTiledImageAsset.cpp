@@ -1,12 +1,12 @@
-#include "BTiledImageAsset.h"
+#include "Utilities/Image/BTiledImageAsset.h"
 
 
 #include <QDebug>
 #include <cmath>
 #include <new>
 
-#include "AnonAllocator.h"
-#include "MemoryManager.h"
+#include "Asset/AnonAllocator.h"
+#include "Asset/MemoryManager.h"
 
 Allocator* BaseTiledImageAsset::s_allocator = nullptr;
 Allocator* BaseTiledImageAsset::s_tileAllocator = nullptr;

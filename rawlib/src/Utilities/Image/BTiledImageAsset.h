@@ -8,8 +8,8 @@
 #include <QRect>
 #include <cstdint>
 
-#include "Asset.h"
-#include "BImage.h"
+#include "Asset/Asset.h"
+#include "Utilities/Image/BImage.h"
 
 enum BInterpMethod { BInterpNearest = 0 };
 

@@ -1,8 +1,8 @@
-#include "BufferedPointer.h"
+#include "Utilities/Image/BufferedPointer.h"
 
-#include "AnonAllocator.h"
-#include "BImagePool.h"
-#include "MemoryManager.h"
+#include "Asset/AnonAllocator.h"
+#include "Utilities/Image/BImagePool.h"
+#include "Asset/MemoryManager.h"
 
 #include <QDebug>
 #include <QFile>

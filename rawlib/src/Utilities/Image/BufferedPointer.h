@@ -4,8 +4,8 @@
 // exist, as many blocks are reserved in the tile cache, so the pipeline gives that memory up.
 // Several pointers may share one set of strips, each with a cursor of its own.
 
-#include "BError.h"
-#include "ICancellationSource.h"
+#include "Utilities/BError.h"
+#include "Utilities/Image/ICancellationSource.h"
 
 #include <QAtomicInt>
 #include <QMap>

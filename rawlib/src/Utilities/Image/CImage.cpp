@@ -1,6 +1,6 @@
 // Geometry of the compact image and the loan of its buffer.
 
-#include "CImage.h"
+#include "Utilities/Image/CImage.h"
 
 CImage::CImage(int width, int height, int numChannels, int bytesPerChannel, bool planar,
                CLManager::BufferLocation location)

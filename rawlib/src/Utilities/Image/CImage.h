@@ -3,7 +3,7 @@
 // location, with no border and no row alignment. Its geometry is fixed at creation; moving
 // pixels to another location means creating a second image there.
 
-#include "CLManager.h"
+#include "OpenCL/CLManager.h"
 
 class CImage
 {

@@ -1,9 +1,9 @@
 // Cancellation sources; see CancellationSource.h.
 
-#include "CancellationSource.h"
+#include "Utilities/Image/CancellationSource.h"
 
-#include "BError.h"
-#include "TmTask.h"
+#include "Utilities/BError.h"
+#include "Tasks/TmTask.h"
 
 void CancellationSource::throwIfCancelled(QString, int) const {}
 bool CancellationSource::isCancelled() const { return false; }

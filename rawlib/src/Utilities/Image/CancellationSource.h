@@ -2,7 +2,7 @@
 // The cancellation sources decoders poll: one that never cancels, and one that reports the
 // cancellation of a raw decompression task (its priority dropped below 0).
 
-#include "ICancellationSource.h"
+#include "Utilities/Image/ICancellationSource.h"
 
 class TmTask;
 

@@ -1,6 +1,6 @@
-#include "TileMemoryFiles.h"
+#include "Utilities/Image/TileMemoryFiles.h"
 
-#include "TiffClientIo.h"
+#include "TIFF/TiffClientIo.h"
 
 #include <QDebug>
 #include <QMutex>

@@ -5,7 +5,7 @@
 // lossless JPEG decoders use them like files. A handle is the table index; -1 stands for no
 // file. A handle keeps the address of the caller's buffer, which must outlive the handle.
 
-#include "BufferedPointer.h"
+#include "Utilities/Image/BufferedPointer.h"
 
 #include <tiffio.h>
 

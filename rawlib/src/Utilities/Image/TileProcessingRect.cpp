@@ -1,7 +1,7 @@
-#include "TileProcessingRect.h"
+#include "Utilities/Image/TileProcessingRect.h"
 
-#include "BImage.h"
-#include "StackTile.h"
+#include "Utilities/Image/BImage.h"
+#include "Pipe/StackTile.h"
 
 #include <climits>
 

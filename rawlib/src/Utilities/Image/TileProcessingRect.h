@@ -2,7 +2,7 @@
 // A set of pipeline tiles covering the region a filter works on: kept alive and in use while the
 // rectangle exists, and found by pixel.
 
-#include "Asset.h"
+#include "Asset/Asset.h"
 
 #include <QList>
 #include <QMap>

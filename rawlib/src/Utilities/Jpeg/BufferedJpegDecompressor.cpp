@@ -1,6 +1,6 @@
 // The buffered JPEG source; see BufferedJpegDecompressor.h.
 
-#include "BufferedJpegDecompressor.h"
+#include "Utilities/Jpeg/BufferedJpegDecompressor.h"
 
 
 namespace {

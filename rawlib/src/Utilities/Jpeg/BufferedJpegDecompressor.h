@@ -2,7 +2,7 @@
 // A JPEG codec source over a strip-buffered byte stream: each contiguous block of the buffer is
 // handed to the codec in place.
 
-#include "BufferedPointer.h"
+#include "Utilities/Image/BufferedPointer.h"
 
 #include <cstdio>
 #include <jpeglib.h>

@@ -1,10 +1,10 @@
-#include "JpegCompressor.h"
+#include "Utilities/Jpeg/JpegCompressor.h"
 
 #include <QDebug>
 #include <cstdlib>
 #include <cstring>
 
-#include "JpegMarkers.h"
+#include "Utilities/Jpeg/JpegMarkers.h"
 
 void exceptionalLibjpegErrorExit(jpeg_common_struct* cinfo)
 {

@@ -1,10 +1,10 @@
-#include "JpegDecompressor.h"
+#include "Utilities/Jpeg/JpegDecompressor.h"
 
-#include "BufferedJpegDecompressor.h"
+#include "Utilities/Jpeg/BufferedJpegDecompressor.h"
 
 #include <cstring>
 
-#include "JpegMarkers.h"
+#include "Utilities/Jpeg/JpegMarkers.h"
 
 namespace {
 const JOCTET kEoi[2] = {0xFF, JPEG_EOI};

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <jpeglib.h>
 
-#include "JpegCompressor.h"
+#include "Utilities/Jpeg/JpegCompressor.h"
 
 class IBufferedJpegDecompressor;
 template <class T> class IMemoryBufferPtr;

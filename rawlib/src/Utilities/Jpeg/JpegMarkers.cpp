@@ -1,4 +1,4 @@
-#include "JpegMarkers.h"
+#include "Utilities/Jpeg/JpegMarkers.h"
 
 #include <QDebug>
 #include <cstdlib>

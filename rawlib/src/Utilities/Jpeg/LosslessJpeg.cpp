@@ -1,9 +1,9 @@
 // Lossless JPEG rows for reduced-size raw; see LosslessJpeg.h.
 
-#include "LosslessJpeg.h"
+#include "Utilities/Jpeg/LosslessJpeg.h"
 
-#include "BError.h"
-#include "LosslessJpegCommon.h"
+#include "Utilities/BError.h"
+#include "Utilities/Jpeg/LosslessJpegCommon.h"
 
 #include <cstring>
 #include <vector>

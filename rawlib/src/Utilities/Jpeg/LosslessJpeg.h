@@ -2,7 +2,7 @@
 // Row-by-row reader of lossless JPEG streams in a memory buffer, with the component layout of
 // reduced-size raw images (sraw + 1 luminance samples per chrominance pair).
 
-#include "BufferedPointer.h"
+#include "Utilities/Image/BufferedPointer.h"
 
 #include <memory>
 

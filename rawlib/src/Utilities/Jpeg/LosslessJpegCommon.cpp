@@ -1,6 +1,6 @@
 // Byte cursor, header reader and Huffman tables shared by the lossless JPEG readers.
 
-#include "LosslessJpegCommon.h"
+#include "Utilities/Jpeg/LosslessJpegCommon.h"
 
 #include <cstring>
 

@@ -3,7 +3,7 @@
 // plain memory that never reads outside it, the frame header, and the Huffman table layout
 // (entry 0 = longest code length L, then 2^L entries of (length << 8) | symbol).
 
-#include "BufferedPointer.h"
+#include "Utilities/Image/BufferedPointer.h"
 
 #include <QByteArray>
 #include <QVector>

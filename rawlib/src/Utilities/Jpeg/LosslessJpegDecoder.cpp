@@ -1,13 +1,13 @@
 // Lossless JPEG decoding for raw readers; see LosslessJpegDecoder.h.
 
-#include "LosslessJpegDecoder.h"
+#include "Utilities/Jpeg/LosslessJpegDecoder.h"
 
-#include "BError.h"
-#include "ICameraReaderEngine.h"
-#include "ICameraReaderObjectsFactory.h"
-#include "ICancellationSource.h"
-#include "IWhiteBalanceLookupTable.h"
-#include "WhiteBalanceLookupTable.h"
+#include "Utilities/BError.h"
+#include "CameraReader/ICameraReaderEngine.h"
+#include "CameraReader.Utils/ICameraReaderObjectsFactory.h"
+#include "Utilities/Image/ICancellationSource.h"
+#include "CameraReader.Utils/IWhiteBalanceLookupTable.h"
+#include "CameraReader.Utils/WhiteBalanceLookupTable.h"
 
 #include <QDebug>
 #include <QHash>

@@ -3,7 +3,7 @@
 // written through the white-balance table; lays out Canon's vertical slices too. Huffman
 // tables are cached per distinct table segment for the whole process.
 
-#include "LosslessJpegCommon.h"
+#include "Utilities/Jpeg/LosslessJpegCommon.h"
 
 #include <array>
 

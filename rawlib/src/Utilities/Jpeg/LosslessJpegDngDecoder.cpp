@@ -1,13 +1,13 @@
 // DNG lossless JPEG decoding; see LosslessJpegDngDecoder.h.
 
-#include "LosslessJpegDngDecoder.h"
+#include "Utilities/Jpeg/LosslessJpegDngDecoder.h"
 
-#include "BError.h"
-#include "ICameraReaderEngine.h"
-#include "ICameraReaderObjectsFactory.h"
-#include "ICancellationSource.h"
-#include "IWhiteBalanceLookupTable.h"
-#include "WhiteBalanceLookupTable.h"
+#include "Utilities/BError.h"
+#include "CameraReader/ICameraReaderEngine.h"
+#include "CameraReader.Utils/ICameraReaderObjectsFactory.h"
+#include "Utilities/Image/ICancellationSource.h"
+#include "CameraReader.Utils/IWhiteBalanceLookupTable.h"
+#include "CameraReader.Utils/WhiteBalanceLookupTable.h"
 
 #include <QDebug>
 #include <QHash>

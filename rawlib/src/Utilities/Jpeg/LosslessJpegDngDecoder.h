@@ -3,7 +3,7 @@
 // indexed by the next P bits, yields a Huffman code and its extra bits together. Decodes from
 // a strip buffer into a strip buffer, or from plain memory into a plain 16-bit array.
 
-#include "LosslessJpegCommon.h"
+#include "Utilities/Jpeg/LosslessJpegCommon.h"
 
 class ICameraReaderEngine;
 class ICancellationSource;

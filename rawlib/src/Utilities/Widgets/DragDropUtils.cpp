@@ -1,8 +1,8 @@
 // Accepting files dragged in from outside, and swapping a dock's title bar widget.
 
-#include "DragDropUtils.h"
+#include "Utilities/Widgets/DragDropUtils.h"
 
-#include "FileUtilities.h"
+#include "Utilities/FileUtilities.h"
 
 #include <QDebug>
 #include <QDockWidget>

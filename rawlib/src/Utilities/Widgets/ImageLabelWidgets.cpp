@@ -1,6 +1,6 @@
 // Pixmap label geometry and the side widget that takes up its unused width.
 
-#include "ImageLabelWidgets.h"
+#include "Utilities/Widgets/ImageLabelWidgets.h"
 
 #include <QPainter>
 #include <QResizeEvent>

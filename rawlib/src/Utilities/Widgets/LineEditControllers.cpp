@@ -1,6 +1,6 @@
 // Behaviour added to line edits from outside, through signals and an event filter.
 
-#include "LineEditControllers.h"
+#include "Utilities/Widgets/LineEditControllers.h"
 
 #include <QEvent>
 #include <QLineEdit>

@@ -1,6 +1,6 @@
 // Widget and layout animators: 14 steps of 20 ms along the easing table.
 
-#include "WidgetAnimators.h"
+#include "Utilities/Widgets/WidgetAnimators.h"
 
 #include <QLayout>
 #include <QTimer>

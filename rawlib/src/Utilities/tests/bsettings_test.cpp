@@ -1,7 +1,7 @@
 // The INI-like settings store: escapes, typed values, lists, key paths, groups, listings and
 // write-back.
 
-#include "BSettings.h"
+#include "Utilities/BSettings.h"
 
 #include <QDir>
 #include <QFile>

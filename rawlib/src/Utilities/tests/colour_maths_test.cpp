@@ -1,7 +1,7 @@
 // Colour maths and curve splines against known values.
 
-#include "ColourMaths.h"
-#include "Spline.h"
+#include "Utilities/ColourMaths.h"
+#include "Utilities/Spline.h"
 
 #include <gtest/gtest.h>
 #include <algorithm>

@@ -1,7 +1,7 @@
 // File and folder utilities: unique names, destination checks, copies, removal, path creation
 // (with the catalogue registration stubbed), existence checks and categories.
 
-#include "FileUtilities.h"
+#include "Utilities/FileUtilities.h"
 #include "TestFiles.h"
 
 #include <QApplication>

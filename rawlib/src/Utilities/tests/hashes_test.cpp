@@ -1,6 +1,6 @@
 // Digest texts, TIFF checks, the TIFF handle of JPEG files, byte swaps and relative comparison.
 
-#include "Hashes.h"
+#include "Utilities/Hashes.h"
 
 #include <QFile>
 #include <QTemporaryDir>

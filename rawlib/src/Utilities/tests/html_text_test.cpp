@@ -1,8 +1,8 @@
 // HTML report pages, redirect links, strict text conversions and XML helpers.
 
-#include "HtmlBuilders.h"
-#include "Product.h"
-#include "TextConversions.h"
+#include "Utilities/HtmlBuilders.h"
+#include "Utilities/Product.h"
+#include "Utilities/TextConversions.h"
 
 #include <QSettings>
 #include <QTemporaryDir>

@@ -1,8 +1,8 @@
 // Old settings sidecars, XMP settings files, old work queues and keyword list texts.
 
-#include "LegacyFiles.h"
-#include "OptionList.h"
-#include "XmpNamespaces.h"
+#include "Utilities/LegacyFiles.h"
+#include "Options/OptionList.h"
+#include "Options/XmpNamespaces.h"
 
 #include <QFile>
 #include <QTemporaryDir>

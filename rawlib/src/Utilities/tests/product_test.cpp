@@ -1,7 +1,7 @@
 // Product names and versions, dotted version texts, languages and per-folder name mapping.
 
-#include "LocaleMapper.h"
-#include "Product.h"
+#include "Utilities/LocaleMapper.h"
+#include "Utilities/Product.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,10 +1,10 @@
-#include "BError.h"
-#include "BString.h"
-#include "BUuid.h"
-#include "FileManipulations.h"
-#include "Oner.h"
-#include "XQString.h"
-#include "md5.h"
+#include "Utilities/BError.h"
+#include "Utilities/BString.h"
+#include "Utilities/BUuid.h"
+#include "Utilities/FileManipulations.h"
+#include "Utilities/Oner.h"
+#include "Utilities/XQString.h"
+#include "Utilities/md5.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 
 #include "../../Globals/tests/XdgSandbox.h"
 #include "TestFiles.h"
-#include "SystemUtilities.h"
+#include "Utilities/SystemUtilities.h"
 
 #include <QElapsedTimer>
 #include <QFile>

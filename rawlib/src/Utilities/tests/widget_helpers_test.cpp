@@ -1,10 +1,10 @@
 // Widget helpers under the offscreen platform: the pixmap label, its side widget, line edit
 // controllers, animators, dropped files and dock title bars.
 
-#include "ImageLabelWidgets.h"
-#include "DragDropUtils.h"
-#include "LineEditControllers.h"
-#include "WidgetAnimators.h"
+#include "Utilities/Widgets/ImageLabelWidgets.h"
+#include "Utilities/Widgets/DragDropUtils.h"
+#include "Utilities/Widgets/LineEditControllers.h"
+#include "Utilities/Widgets/WidgetAnimators.h"
 
 #include <QApplication>
 #include <QDockWidget>

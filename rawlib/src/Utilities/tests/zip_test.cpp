@@ -1,6 +1,6 @@
 // Packing folders into zip archives and unpacking them safely.
 
-#include "QuaZipUtil.h"
+#include "Utilities/QuaZipUtil.h"
 #include "TestFiles.h"
 
 #include <QFile>

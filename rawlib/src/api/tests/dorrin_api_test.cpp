@@ -6,13 +6,13 @@
 #include "../DorrinApi.h"
 #include "../DorrinImageHandle.h"
 
-#include "AssetManager.h"
-#include "Globals.h"
-#include "DbManager.h"
-#include "OptionList.h"
-#include "PathTable.h"
-#include "SettingsAsset.h"
-#include "SettingsLayer.h"
+#include "Asset/AssetManager.h"
+#include "Globals/Globals.h"
+#include "DbManager/DbManager.h"
+#include "Options/OptionList.h"
+#include "Catalogue/PathTable.h"
+#include "Settings/SettingsAsset.h"
+#include "Settings/SettingsLayer.h"
 
 #include "../../Globals/tests/XdgSandbox.h"
 

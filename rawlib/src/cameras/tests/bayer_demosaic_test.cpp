@@ -2,10 +2,10 @@
 // quality against bilinear interpolation on photographs and on the display scale for linear
 // light, hard edges, and the border it needs.
 
-#include "BayerDemosaic.h"
+#include "cameras/BayerDemosaic.h"
 
-#include "ICameraImage.h"
-#include "ICameraReaderObjectsFactory.h"
+#include "Pipe/ICameraImage.h"
+#include "CameraReader.Utils/ICameraReaderObjectsFactory.h"
 
 #include <gtest/gtest.h>
 

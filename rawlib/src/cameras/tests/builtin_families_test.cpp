@@ -1,21 +1,21 @@
 // The built-in reader families: registration order and fields, the full rows of the camera
 // tables, and the file rules of the Pentax and Canon CR2 groups on small TIFF files.
 
-#include "CR2CamerasDescriptor.h"
-#include "CameraDescriptor.h"
-#include "CameraReaderFactory.h"
-#include "CameraTableRow.h"
-#include "DngReader.h"
-#include "BufferedPointer.h"
-#include "CR2Reader.h"
-#include "CRWReader.h"
-#include "CameraReader.h"
-#include "CameraReaderObjectsFactory.h"
-#include "CancellationSource.h"
-#include "ExifList.h"
-#include "NefReader.h"
-#include "PefCameraGroupDescriptor.h"
-#include "PefReader.h"
+#include "cameras/CR2CamerasDescriptor.h"
+#include "CameraReader.Utils/CameraDescriptor.h"
+#include "CameraReader.Utils/CameraReaderFactory.h"
+#include "cameras/CameraTableRow.h"
+#include "cameras/DngReader.h"
+#include "Utilities/Image/BufferedPointer.h"
+#include "cameras/CR2Reader.h"
+#include "cameras/CRWReader.h"
+#include "CameraReader/CameraReader.h"
+#include "CameraReader.Utils/CameraReaderObjectsFactory.h"
+#include "Utilities/Image/CancellationSource.h"
+#include "Metadata/ExifList.h"
+#include "cameras/NefReader.h"
+#include "cameras/PefCameraGroupDescriptor.h"
+#include "cameras/PefReader.h"
 
 #include <gtest/gtest.h>
 

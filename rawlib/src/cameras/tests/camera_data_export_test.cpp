@@ -3,11 +3,11 @@
 // errors, and the one Exit the command asks for.
 #include "../../Globals/tests/XdgSandbox.h"
 
-#include "CameraDataExporter.h"
-#include "CameraDescriptor.h"
-#include "CameraReaderFactory.h"
-#include "Globals.h"
-#include "GlobalsServices.h"
+#include "cameras/CameraDataExporter.h"
+#include "CameraReader.Utils/CameraDescriptor.h"
+#include "CameraReader.Utils/CameraReaderFactory.h"
+#include "Globals/Globals.h"
+#include "Globals/GlobalsServices.h"
 
 #include <QFile>
 #include <QImage>

@@ -3,12 +3,12 @@
 
 #include "../../../testsupport/DngFixture.h"
 
-#include "CameraDescriptor.h"
-#include "CameraProfileBuilder.h"
-#include "CameraReader.h"
-#include "CameraReaderFactory.h"
-#include "ExifList.h"
-#include "OptionList.h"
+#include "CameraReader.Utils/CameraDescriptor.h"
+#include "cameras/CameraProfileBuilder.h"
+#include "CameraReader/CameraReader.h"
+#include "CameraReader.Utils/CameraReaderFactory.h"
+#include "Metadata/ExifList.h"
+#include "Options/OptionList.h"
 
 #include <gtest/gtest.h>
 

@@ -1,18 +1,18 @@
 // The built-in camera tables as data: row counts, end rows, the given rows field by field, the
 // duplicates, type keys, and the form of every per-ISO text.
 
-#include "CameraTableRow.h"
-#include "CanonReader.h"
-#include "DngReader.h"
-#include "FujiReader.h"
-#include "KodakReader.h"
-#include "MinoltaReader.h"
-#include "NikonReader.h"
-#include "OlympusReader.h"
-#include "PanasonicReader.h"
-#include "PentaxReader.h"
-#include "SamsungReader.h"
-#include "SonyReader.h"
+#include "cameras/CameraTableRow.h"
+#include "cameras/CanonReader.h"
+#include "cameras/DngReader.h"
+#include "cameras/FujiReader.h"
+#include "cameras/KodakReader.h"
+#include "cameras/MinoltaReader.h"
+#include "cameras/NikonReader.h"
+#include "cameras/OlympusReader.h"
+#include "cameras/PanasonicReader.h"
+#include "cameras/PentaxReader.h"
+#include "cameras/SamsungReader.h"
+#include "cameras/SonyReader.h"
 
 #include <gtest/gtest.h>
 

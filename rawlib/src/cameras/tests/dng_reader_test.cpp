@@ -5,18 +5,18 @@
 
 #include "../../../testsupport/DngFixture.h"
 
-#include "BufferedPointer.h"
-#include "CameraDescriptor.h"
-#include "CameraReader.h"
-#include "CameraReaderFactory.h"
-#include "CameraReaderObjectsFactory.h"
-#include "ICameraImage.h"
-#include "CancellationSource.h"
-#include "DngReader.h"
-#include "ExifList.h"
-#include "OptionList.h"
-#include "PefReader.h"
-#include "WhiteBalanceLookupTable.h"
+#include "Utilities/Image/BufferedPointer.h"
+#include "CameraReader.Utils/CameraDescriptor.h"
+#include "CameraReader/CameraReader.h"
+#include "CameraReader.Utils/CameraReaderFactory.h"
+#include "CameraReader.Utils/CameraReaderObjectsFactory.h"
+#include "Pipe/ICameraImage.h"
+#include "Utilities/Image/CancellationSource.h"
+#include "cameras/DngReader.h"
+#include "Metadata/ExifList.h"
+#include "Options/OptionList.h"
+#include "cameras/PefReader.h"
+#include "CameraReader.Utils/WhiteBalanceLookupTable.h"
 
 #include <gtest/gtest.h>
 

@@ -4,14 +4,14 @@
 
 #include "../../../testsupport/DngFixture.h"
 
-#include "CameraReader.h"
-#include "CameraReaderFactory.h"
-#include "CameraReaderObjectsFactory.h"
-#include "ExifList.h"
-#include "JpegReader.h"
-#include "OptionList.h"
-#include "RenderedImageSupport.h"
-#include "TiffReader.h"
+#include "CameraReader/CameraReader.h"
+#include "CameraReader.Utils/CameraReaderFactory.h"
+#include "CameraReader.Utils/CameraReaderObjectsFactory.h"
+#include "Metadata/ExifList.h"
+#include "cameras/JpegReader.h"
+#include "Options/OptionList.h"
+#include "cameras/RenderedImageSupport.h"
+#include "cameras/TiffReader.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 // is not compressed X-Trans or ends early. (No compressed X-Trans file is at hand, so whole
 // decodes are not exercised.)
 
-#include "BError.h"
-#include "BufferedPointer.h"
-#include "CancellationSource.h"
-#include "XtransCompressed.h"
+#include "Utilities/BError.h"
+#include "Utilities/Image/BufferedPointer.h"
+#include "Utilities/Image/CancellationSource.h"
+#include "cameras/XtransCompressed.h"
 
 #include <gtest/gtest.h>
 

@@ -5,12 +5,12 @@
 
 #include "../../Globals/tests/XdgSandbox.h"
 
-#include "ExifList.h"
-#include "Globals.h"
-#include "LensDB.h"
-#include "LensDbPrivate.h"
-#include "LensProfile.h"
-#include "OptionList.h"
+#include "Metadata/ExifList.h"
+#include "Globals/Globals.h"
+#include "lens/LensDB.h"
+#include "lens/LensDbPrivate.h"
+#include "lens/LensProfile.h"
+#include "Options/OptionList.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
 // Queries, lens guessing, correction values and lens options from EXIF.
 #include "LensTestSupport.h"
 
-#include "BString.h"
-#include "BTiledImageAsset.h"
-#include "LensDbUtils.h"
+#include "Utilities/BString.h"
+#include "Utilities/Image/BTiledImageAsset.h"
+#include "lens/LensDbUtils.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // Profile folders and store paths, the lens id tables and the maker and model name tables.
 #include "LensTestSupport.h"
 
-#include "LensDbUtils.h"
-#include "LensLookupTable.h"
+#include "lens/LensDbUtils.h"
+#include "lens/LensLookupTable.h"
 
 #include <QLocale>
 

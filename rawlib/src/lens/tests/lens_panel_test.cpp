@@ -4,15 +4,15 @@
 #include "../../UI/Settings/tests/SettingsPanelFixture.h"
 #include "../../Catalogue/tests/CatalogueFixture.h"
 
-#include "CWarningDialog.h"
-#include "KestravonStyle.h"
-#include "KitResources.h"
-#include "LensCorrectionForm.h"
-#include "LensCorrectionWidget.h"
-#include "LensDB.h"
-#include "LensProfile.h"
-#include "SettingsLayerCommands.h"
-#include "XmpOptions.h"
+#include "UI/Dialogs/CWarningDialog.h"
+#include "UI/Kit/KestravonStyle.h"
+#include "UI/Kit/KitResources.h"
+#include "lens/LensCorrectionForm.h"
+#include "lens/LensCorrectionWidget.h"
+#include "lens/LensDB.h"
+#include "lens/LensProfile.h"
+#include "Commands/SettingsLayerCommands.h"
+#include "Settings/XmpOptions.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>

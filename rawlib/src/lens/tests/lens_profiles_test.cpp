@@ -3,7 +3,7 @@
 #include "LensTestSupport.h"
 
 #include "../../../testsupport/FileSizeLimit.h"
-#include "LensXml.h"
+#include "lens/LensXml.h"
 
 namespace {
 

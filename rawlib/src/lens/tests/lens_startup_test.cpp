@@ -1,8 +1,8 @@
 // The lens database at library start-up with the shipped files, and under many threads.
 #include "LensTestSupport.h"
 
-#include "BString.h"
-#include "GlobalsServices.h"
+#include "Utilities/BString.h"
+#include "Globals/GlobalsServices.h"
 
 #include <atomic>
 #include <thread>

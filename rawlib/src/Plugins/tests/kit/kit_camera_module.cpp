@@ -1,5 +1,5 @@
 // The binary part of a test camera module: its factory counts the readers asked of it.
-#include "CameraDescriptor.h"
+#include "CameraReader.Utils/CameraDescriptor.h"
 
 namespace {
 int s_created = 0;

@@ -1,6 +1,6 @@
 // A function-table plug-in built against the kit's record alone. Registering, it names itself
 // and calls one slot of each table; the results are read by the test through "kitTableState".
-#include "DorrinPluginData.h"
+#include "Plugins/kit/DorrinPluginData.h"
 
 #include <cstring>
 

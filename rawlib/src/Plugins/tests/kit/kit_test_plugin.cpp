@@ -2,7 +2,7 @@
 // every tile it runs on, a layer filter after it, one option of its group, and plug-in data
 // ("counter") that asks to be run again twice. The test reads its counters through
 // "kitTestState". The environment variable KIT_TEST_VERSION changes the version it reports.
-#include "PluginHub_0.h"
+#include "Plugins/kit/PluginHub_0.h"
 
 #include <QAtomicInt>
 #include <QByteArray>

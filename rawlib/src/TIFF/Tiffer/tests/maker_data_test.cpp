@@ -1,7 +1,7 @@
 // The maker-note reader over a note held in a buffer, with values inside the buffer, inside the
 // file only, and past the end of both.
 
-#include "MakerData.h"
+#include "TIFF/Tiffer/MakerData.h"
 #include "TiffBuilder.h"
 
 #include <gtest/gtest.h>

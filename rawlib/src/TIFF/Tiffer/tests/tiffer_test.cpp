@@ -1,12 +1,12 @@
 // The TIFF directory reader over hand-made structures: header and chains, typed single values,
 // arrays and their reads, mini directories, and the error texts and types.
 
-#include "Tiffer.h"
+#include "TIFF/Tiffer/Tiffer.h"
 #include "TiffBuilder.h"
 #include "../../../Utilities/Image/tests/StripTestSource.h"
 
-#include "BError.h"
-#include "BufferedPointer.h"
+#include "Utilities/BError.h"
+#include "Utilities/Image/BufferedPointer.h"
 
 #include <gtest/gtest.h>
 

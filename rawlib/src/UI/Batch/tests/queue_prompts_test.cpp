@@ -1,15 +1,15 @@
 // What a batch queue asks before images are queued: the job name, destination and source
 // questions, the library of copies that are imported (with the catalogue dialog answered by the
 // test and the remembered library in the settings), and the download batch's folder prompt.
-#include "BatchQueue.h"
-#include "CWarningDialog.h"
-#include "DBDialog.h"
-#include "DBView.h"
-#include "DbManager.h"
-#include "FileExportBatch.h"
-#include "Globals.h"
+#include "Batch/BatchQueue.h"
+#include "UI/Dialogs/CWarningDialog.h"
+#include "UI/Trees/DBDialog.h"
+#include "UI/Trees/DBView.h"
+#include "DbManager/DbManager.h"
+#include "Batch/FileExportBatch.h"
+#include "Globals/Globals.h"
 
-#include "MemoryManager.h"
+#include "Asset/MemoryManager.h"
 
 #include "../../../Asset/tests/TestAssets.h"
 #include "../../../Globals/tests/XdgSandbox.h"

@@ -1,15 +1,15 @@
 // The work list's lines, their expiry on a fake clock, the folded strip's spinner and the batch
 // image view. A picture of the strip with two jobs, not blank
 // and no label cut, goes to LMV_SNAPSHOT_DIR (a temporary folder when it is not set).
-#include "BatchImageWidget.h"
-#include "CIconButton.h"
-#include "Globals.h"
-#include "MinimizableWorkProgressWidget.h"
-#include "WorkLineItemWidget.h"
-#include "WorkProgressWidget.h"
-#include "Workie.h"
+#include "UI/Batch/BatchImageWidget.h"
+#include "UI/Panels/CIconButton.h"
+#include "Globals/Globals.h"
+#include "UI/Batch/MinimizableWorkProgressWidget.h"
+#include "UI/Panels/WorkLineItemWidget.h"
+#include "UI/Panels/WorkProgressWidget.h"
+#include "Batch/Workie.h"
 #include <QFontMetrics>
-#include "WorkieHub.h"
+#include "Batch/WorkieHub.h"
 #include "../../Kit/tests/ShotCheck.h"
 
 #include <QApplication>

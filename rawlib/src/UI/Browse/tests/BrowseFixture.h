@@ -2,10 +2,10 @@
 // A metadata tree model whose counts and node types are placed in its counting asset as a
 // completed run would leave them, the staged support files for the row images, and a widget
 // application.
-#include "BModulator.h"
-#include "Globals.h"
-#include "MemoryManager.h"
-#include "MetaDataModel.h"
+#include "Metadata/BModulator.h"
+#include "Globals/Globals.h"
+#include "Asset/MemoryManager.h"
+#include "MetaBrowser/MetaDataModel.h"
 
 #include "../../../Asset/tests/QtApp.h"
 #include "../../../Asset/tests/TestAssets.h"

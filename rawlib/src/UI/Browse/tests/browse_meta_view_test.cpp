@@ -1,14 +1,14 @@
 // The metadata browser's view over two mounted catalogues: the refinement text per catalogue
 // with node ids from the path cache (and run against SQLite), the selection filter that drops
 // requests changing nothing, the Control flag, the display and path lists, and the view's height.
-#include "BrowseDisplayDelegate.h"
+#include "UI/Browse/BrowseDisplayDelegate.h"
 #include "BrowseFixture.h"
-#include "BrowseMetaView.h"
-#include "BrowseMetaWidget.h"
-#include "Commander.h"
-#include "ContainerSelectionController.h"
-#include "DbManager.h"
-#include "MetaDataPathCache.h"
+#include "UI/Browse/BrowseMetaView.h"
+#include "UI/Browse/BrowseMetaWidget.h"
+#include "Commands/Commander.h"
+#include "Asset/ContainerSelectionController.h"
+#include "DbManager/DbManager.h"
+#include "MetaBrowser/MetaDataPathCache.h"
 
 #include "../../../../testsupport/CatalogueSupport.h"
 

@@ -3,15 +3,15 @@
 // tool box's search, all with and without a container selection controller. A picture of the
 // panel over a catalogue, not blank and no label cut, goes to LMV_SNAPSHOT_DIR (a temporary folder
 // when it is not set).
-#include "BrowseDisplayDelegate.h"
+#include "UI/Browse/BrowseDisplayDelegate.h"
 #include "BrowseFixture.h"
-#include "BrowseMetaView.h"
-#include "BrowseMetaWidget.h"
-#include "CSimpleSearchWidget.h"
-#include "Commander.h"
-#include "ContainerSelectionController.h"
-#include "DbManager.h"
-#include "QueueToolBox.h"
+#include "UI/Browse/BrowseMetaView.h"
+#include "UI/Browse/BrowseMetaWidget.h"
+#include "UI/Panels/CSimpleSearchWidget.h"
+#include "Commands/Commander.h"
+#include "Asset/ContainerSelectionController.h"
+#include "DbManager/DbManager.h"
+#include "UI/Organize/QueueToolBox.h"
 
 #include "../../../../testsupport/CatalogueSupport.h"
 #include "../../../Globals/tests/XdgSandbox.h"
@@ -22,7 +22,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
-#include "TmTask.h"
+#include "Tasks/TmTask.h"
 
 #include <QTemporaryDir>
 

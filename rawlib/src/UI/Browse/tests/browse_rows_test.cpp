@@ -1,7 +1,7 @@
 // The metadata browser's rows painted into images: star strips, colour squares and flag icons
 // with their counts, keywords verbatim, the in-play pen over a selection, and numbers without an
 // image drawn as text.
-#include "BrowseDisplayDelegate.h"
+#include "UI/Browse/BrowseDisplayDelegate.h"
 #include "BrowseFixture.h"
 
 #include <QPainter>

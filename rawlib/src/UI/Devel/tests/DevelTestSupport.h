@@ -1,9 +1,9 @@
 #pragma once
 // What the developer panel tests share: screenshots on request and an ISO for generated DNGs.
-#include "ExifAsset.h"
-#include "ExifList.h"
-#include "ImageMasterAsset.h"
-#include "VersionAsset.h"
+#include "Asset/ExifAsset.h"
+#include "Metadata/ExifList.h"
+#include "Asset/ImageMasterAsset.h"
+#include "Asset/VersionAsset.h"
 
 #include <QCoreApplication>
 #include <QWidget>

@@ -1,6 +1,6 @@
 // The raw statistics table: the statistics of a sample set, the measured window, which samples
 // each row takes, and the model's interface.
-#include "DSModel.h"
+#include "UI/Devel/DSModel.h"
 
 #include <QAbstractItemModelTester>
 #include <QCoreApplication>

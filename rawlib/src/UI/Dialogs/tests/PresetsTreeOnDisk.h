@@ -1,10 +1,10 @@
 #pragma once
 // A presets home for the import dialog's tests: Presets/{Warm, Portrait/{Soft, Cool}} written as
 // preset files, and a tree of it loaded apart from the dialog's own (same rows, same paths).
-#include "CPresetsController.h"
-#include "CPresetsItem.h"
-#include "Globals.h"
-#include "Settings.h"
+#include "UI/Presets/CPresetsController.h"
+#include "UI/Presets/CPresetsItem.h"
+#include "Globals/Globals.h"
+#include "Settings/Settings.h"
 
 #include <QDir>
 #include <memory>

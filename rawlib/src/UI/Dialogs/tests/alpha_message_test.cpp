@@ -1,6 +1,6 @@
 // The fading message overlay: the seven positions with and without parent, a new message during
 // the fade, and a request from a worker thread.
-#include "CAlphaMessage.h"
+#include "UI/Dialogs/CAlphaMessage.h"
 #include "../../Kit/tests/KitApp.h"
 
 #include <QGuiApplication>

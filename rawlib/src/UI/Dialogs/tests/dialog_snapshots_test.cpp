@@ -2,12 +2,12 @@
 // QT_QPA_PLATFORM=xcb): an update answer, the system report, the movable paths dialog with two
 // paths and the import dialog with presets. Written as PNG files into LMV_SNAPSHOT_DIR (a temporary
 // folder when it is not set); none blank, no label cut.
-#include "CatalogPathRemapDialog.h"
-#include "CheckForUpdatesDialog.h"
-#include "Globals.h"
-#include "ImportDialog.h"
-#include "InfoTable.h"
-#include "SystemInfoDialog.h"
+#include "UI/Dialogs/CatalogPathRemapDialog.h"
+#include "UI/Dialogs/CheckForUpdatesDialog.h"
+#include "Globals/Globals.h"
+#include "UI/Dialogs/ImportDialog.h"
+#include "Catalogue/InfoTable.h"
+#include "UI/Dialogs/SystemInfoDialog.h"
 #include "PresetsTreeOnDisk.h"
 #include "../../../Catalogue/tests/CatalogueFixture.h"
 #include "../../../Globals/tests/XdgSandbox.h"

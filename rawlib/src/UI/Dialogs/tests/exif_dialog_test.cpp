@@ -1,5 +1,5 @@
 // The metadata picker: labels with groups, sorted rows, equal labels, selections and cancel.
-#include "CExifDialog.h"
+#include "UI/Dialogs/CExifDialog.h"
 #include "../../../Globals/tests/XdgSandbox.h"
 
 #include <QItemSelectionModel>

@@ -1,13 +1,13 @@
 // The export files dialog over the built-in export batches: destination modes, the folder
 // chooser and its remembered folder, the question about an absolute path in relative mode, and
 // the one output it stores. Pictures of the dialog per output go to LMV_SHOT_DIR (a temporary folder when it is not set).
-#include "ExportFilesDialog.h"
-#include "FileExportBatch.h"
-#include "GallerySettingsWidget.h"
-#include "Globals.h"
-#include "OutputList.h"
-#include "OutputNameWidget.h"
-#include "SettingsDialog.h"
+#include "UI/Dialogs/ExportFilesDialog.h"
+#include "Batch/FileExportBatch.h"
+#include "UI/Output/GallerySettingsWidget.h"
+#include "Globals/Globals.h"
+#include "Batch/OutputList.h"
+#include "UI/Output/OutputNameWidget.h"
+#include "UI/Output/SettingsDialog.h"
 
 #include "../../../Globals/tests/XdgSandbox.h"
 #include "../../Kit/tests/ShotCheck.h"

@@ -1,5 +1,5 @@
 // The file name validator on a temporary folder: refusals, names held back and their repair.
-#include "CFilenameValidator.h"
+#include "UI/Dialogs/CFilenameValidator.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -2,19 +2,19 @@
 // and presets with their remembered text, the record handed over, the catalogue chooser, and the
 // warning when no catalogue is open. The presets tree and the chooser are this program's own
 // small stand-ins for the panels that bring them.
-#include "ImportDialog.h"
-#include "DefaultCatalog.h"
-#include "CPresetsController.h"
-#include "CPresetsDataModel.h"
-#include "CPresetsItem.h"
-#include "DbManager.h"
-#include "Globals.h"
-#include "GlobalsServices.h"
-#include "SimplePresetsView.h"
+#include "UI/Dialogs/ImportDialog.h"
+#include "UI/Dialogs/DefaultCatalog.h"
+#include "UI/Presets/CPresetsController.h"
+#include "UI/Presets/CPresetsDataModel.h"
+#include "UI/Presets/CPresetsItem.h"
+#include "DbManager/DbManager.h"
+#include "Globals/Globals.h"
+#include "Globals/GlobalsServices.h"
+#include "UI/Presets/SimplePresetsView.h"
 #include "../../../Catalogue/tests/CatalogueFixture.h"
 #include "../../../Globals/tests/XdgSandbox.h"
 
-#include "CIconButton.h"
+#include "UI/Panels/CIconButton.h"
 
 #include <QApplication>
 #include <QStandardPaths>

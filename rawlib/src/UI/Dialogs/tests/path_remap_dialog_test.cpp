@@ -1,12 +1,12 @@
 // The movable paths dialog on a catalogue on disk: loading the three record forms, adding,
 // notes, local folders, storing on OK only, the folder tree rows it makes, and the catalogue's
 // path conversion afterwards.
-#include "CatalogPathRemapDialog.h"
-#include "Database.h"
-#include "DbManager.h"
-#include "Globals.h"
-#include "InfoTable.h"
-#include "PathTable.h"
+#include "UI/Dialogs/CatalogPathRemapDialog.h"
+#include "DbManager/Database.h"
+#include "DbManager/DbManager.h"
+#include "Globals/Globals.h"
+#include "Catalogue/InfoTable.h"
+#include "Catalogue/PathTable.h"
 #include "../../../Catalogue/tests/CatalogueFixture.h"
 #include "../../../Globals/tests/XdgSandbox.h"
 

@@ -1,10 +1,10 @@
 // The shutdown wait over a catalogue on disk: the imports the import manager runs are cancelled
 // and go with their file rows; a job its creator claimed is left to it.
-#include "WaitForShutDownDialog.h"
+#include "UI/Dialogs/WaitForShutDownDialog.h"
 
-#include "AssetHub.h"
-#include "ImportManager.h"
-#include "TMMangler.h"
+#include "Asset/AssetHub.h"
+#include "Catalogue/ImportManager.h"
+#include "Tasks/TMMangler.h"
 
 #include "../../../Asset/tests/ImportJobFixture.h"
 #include "../../../Globals/tests/XdgSandbox.h"

@@ -1,10 +1,10 @@
 // The shutdown wait: what it stops, its polls and their bound on a fake clock, and that the
 // user cannot close it while it waits.
-#include "WaitForShutDownDialog.h"
-#include "BatchQueue.h"
-#include "Globals.h"
-#include "PrintLayout.h"
-#include "PrintQueue.h"
+#include "UI/Dialogs/WaitForShutDownDialog.h"
+#include "Batch/BatchQueue.h"
+#include "Globals/Globals.h"
+#include "Print/PrintLayout.h"
+#include "Print/PrintQueue.h"
 #include "LoopbackHttpServer.h"
 #include "../../../Globals/tests/XdgSandbox.h"
 

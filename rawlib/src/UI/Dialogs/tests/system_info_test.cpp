@@ -1,13 +1,13 @@
 // The system report: its lines and their order, the speed and processor rules, the machine lines
 // read from the kernel's files, the plug-in section with its folder names, the licence pages, and
 // the start-up log's plug-in section.
-#include "SystemInfoDialog.h"
-#include "Globals.h"
-#include "GlobalsServices.h"
-#include "PluginHubImpl.h"
-#include "PluginLibrary.h"
-#include "PluginManager.h"
-#include "Product.h"
+#include "UI/Dialogs/SystemInfoDialog.h"
+#include "Globals/Globals.h"
+#include "Globals/GlobalsServices.h"
+#include "Plugins/PluginHubImpl.h"
+#include "Plugins/PluginLibrary.h"
+#include "Plugins/PluginManager.h"
+#include "Utilities/Product.h"
 #include "../../../Globals/tests/XdgSandbox.h"
 
 #include <QDir>

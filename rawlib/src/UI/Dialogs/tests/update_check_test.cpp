@@ -1,11 +1,11 @@
 // The update check and the help loader against a loopback server: answers, failures, modes, one
 // request at a time, hand-followed redirects and their bounds, the query, online or local help.
-#include "CheckForUpdate.h"
-#include "CheckForUpdatesDialog.h"
-#include "GetHelp.h"
-#include "Globals.h"
+#include "UI/Dialogs/CheckForUpdate.h"
+#include "UI/Dialogs/CheckForUpdatesDialog.h"
+#include "UI/Dialogs/GetHelp.h"
+#include "Globals/Globals.h"
 #include "LoopbackHttpServer.h"
-#include "Product.h"
+#include "Utilities/Product.h"
 #include "../../../Globals/tests/XdgSandbox.h"
 
 #include <QDesktopServices>

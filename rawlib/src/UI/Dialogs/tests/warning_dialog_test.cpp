@@ -1,7 +1,7 @@
 // The warning dialogs, answered by a timer: hidden warnings, the stored choice, the dual option
 // and the fixed width.
-#include "CWarningDialog.h"
-#include "Globals.h"
+#include "UI/Dialogs/CWarningDialog.h"
+#include "Globals/Globals.h"
 #include "../../../Globals/tests/XdgSandbox.h"
 
 #include <QCheckBox>

@@ -2,16 +2,16 @@
 // organize window's thumbnail view, sent by the editor action to the round-trip queue, converted
 // into 16-bit TIFFs beside their masters, and handed to a recording stand-in editor, every file
 // (one name holding blanks and quotes) as one argument.
-#include "AssetHub.h"
-#include "BatchControllerAsset.h"
-#include "BatchItem.h"
-#include "ExternalEditorActions.h"
-#include "ExternalEditorSettings.h"
-#include "GlobalsServices.h"
-#include "ICCManager.h"
-#include "RoundtripQueue.h"
-#include "ThumbView.h"
-#include "UberWindow.h"
+#include "Asset/AssetHub.h"
+#include "Batch/BatchControllerAsset.h"
+#include "Batch/BatchItem.h"
+#include "UI/ExternalEditor/ExternalEditorActions.h"
+#include "ExternalEditor/ExternalEditorSettings.h"
+#include "Globals/GlobalsServices.h"
+#include "ICCManager/ICCManager.h"
+#include "Batch/RoundtripQueue.h"
+#include "UI/Organize/ThumbView.h"
+#include "UI/Organize/UberWindow.h"
 
 #include "../../../Asset/tests/ImportJobFixture.h"
 #include "../../../Globals/tests/XdgSandbox.h"

@@ -3,15 +3,15 @@
 // command, preliminary notices ignored and no hot version leaving one row.
 #include "../../../Commands/tests/BulkSettingsFixture.h"
 
-#include "CHistoryCommand.h"
-#include "CHistoryItem.h"
-#include "CSettingsHistoryController.h"
-#include "CSettingsHistoryModel.h"
-#include "CSettingsHistoryWidget.h"
-#include "KestravonStyle.h"
-#include "SettingsAsset.h"
-#include "SettingsChangedCmd.h"
-#include "VersionAsset.h"
+#include "Commands/CHistoryCommand.h"
+#include "UI/History/CHistoryItem.h"
+#include "UI/History/CSettingsHistoryController.h"
+#include "UI/History/CSettingsHistoryModel.h"
+#include "UI/History/CSettingsHistoryWidget.h"
+#include "UI/Kit/KestravonStyle.h"
+#include "Settings/SettingsAsset.h"
+#include "Commands/SettingsChangedCmd.h"
+#include "Asset/VersionAsset.h"
 
 #include "../../../Asset/tests/QtApp.h"
 

@@ -5,10 +5,10 @@
 // hooks. Also: answering warning and message boxes while they run, and model dumps.
 #include "../../../Keywords/tests/KeywordTestSupport.h"
 
-#include "CWarningDialog.h"
-#include "DorrinMainWindow.h"
-#include "GlobalsServices.h"
-#include "ShortcutSettingsModel.h"
+#include "UI/Dialogs/CWarningDialog.h"
+#include "UI/Kit/DorrinMainWindow.h"
+#include "Globals/GlobalsServices.h"
+#include "UI/Preferences/ShortcutSettingsModel.h"
 
 #include <QAbstractItemModel>
 #include <QAction>

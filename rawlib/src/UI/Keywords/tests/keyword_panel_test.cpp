@@ -3,14 +3,14 @@
 // and the selection clears when the current image changes so that the same keyword applies again.
 #include "../../../Keywords/tests/KeywordTestSupport.h"
 
-#include "CKeyword.h"
-#include "CKeywordManager.h"
-#include "CKeywordSet.h"
-#include "CKeywordSetModel.h"
-#include "CKeywordSetsController.h"
-#include "CKeywordSetsWidget.h"
-#include "DWidget.h"
-#include "GlobalsServices.h"
+#include "Keywords/CKeyword.h"
+#include "UI/Keywords/CKeywordManager.h"
+#include "Keywords/CKeywordSet.h"
+#include "UI/Keywords/CKeywordSetModel.h"
+#include "Keywords/CKeywordSetsController.h"
+#include "UI/Keywords/CKeywordSetsWidget.h"
+#include "UI/Panels/DWidget.h"
+#include "Globals/GlobalsServices.h"
 
 #include "../../../Commands/tests/BulkSettingsFixture.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 // One widget application per test program, and helpers for the kit's tests.
-#include "Globals.h"
+#include "Globals/Globals.h"
 
 #include <QApplication>
 #include <QEventLoop>

@@ -1,9 +1,9 @@
 // The GUI-thread event handler: splash and status messages, the dispatch table, held events and
 // the disk-full question from several task threads.
-#include "BSplashScreen.h"
-#include "CEHandler.h"
-#include "CustomEvents.h"
-#include "GlobalsServices.h"
+#include "UI/Kit/BSplashScreen.h"
+#include "UI/Kit/CEHandler.h"
+#include "UI/Kit/CustomEvents.h"
+#include "Globals/GlobalsServices.h"
 #include "KitApp.h"
 
 #include <QMainWindow>

@@ -1,11 +1,11 @@
 // The kit's small widgets and helpers: the rating control's geometry, mouse and keys with their
 // signal order, the widget dump line, path joining, and the application icons kept once.
-#include "FileSystem.h"
-#include "IconUtilities.h"
+#include "UI/Kit/FileSystem.h"
+#include "UI/Kit/IconUtilities.h"
 #include "KitApp.h"
-#include "PosEditableSplitter.h"
-#include "RatingBar.h"
-#include "WidgetInfoDumper.h"
+#include "UI/Kit/PosEditableSplitter.h"
+#include "UI/Kit/RatingBar.h"
+#include "UI/Kit/WidgetInfoDumper.h"
 
 #include <QFrame>
 #include <QLabel>

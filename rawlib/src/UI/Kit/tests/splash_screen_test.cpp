@@ -1,6 +1,6 @@
 // The splash screen: text rectangles by desktop height and resolution, messages drawn onto a copy
 // of the picture in grey, and the signal of every change.
-#include "BSplashScreen.h"
+#include "UI/Kit/BSplashScreen.h"
 #include "KitApp.h"
 
 #include <QDesktopWidget>

@@ -1,7 +1,7 @@
 // The library style: sheet and font fragments, the palette form, style hints, the resources the
 // sheet names, and the bundles' exported registration.
-#include "DummyPaletteEditingWidget.h"
-#include "KestravonStyle.h"
+#include "UI/Kit/DummyPaletteEditingWidget.h"
+#include "UI/Kit/KestravonStyle.h"
 #include "KitApp.h"
 
 #include <QFile>

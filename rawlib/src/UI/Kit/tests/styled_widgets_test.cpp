@@ -1,8 +1,8 @@
 // Shows the splash with start-up messages and a window of styled controls, and grabs both. With
 // LMV_SCREENSHOT_DIR set the pictures are written there to be looked at.
-#include "BSplashScreen.h"
-#include "CEHandler.h"
-#include "KestravonStyle.h"
+#include "UI/Kit/BSplashScreen.h"
+#include "UI/Kit/CEHandler.h"
+#include "UI/Kit/KestravonStyle.h"
 #include "KitApp.h"
 
 #include <QCheckBox>

@@ -1,5 +1,5 @@
 // The SVG icon cache: one renderer per file name, made once, also for a file that did not load.
-#include "SvgRenderCache.h"
+#include "UI/Kit/SvgRenderCache.h"
 #include "KitApp.h"
 
 #include <QDir>

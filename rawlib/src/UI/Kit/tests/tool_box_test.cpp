@@ -1,14 +1,14 @@
 // Tool boxes (container, pin panel, pages, tab bar, the box itself) and the frameless window
 // with the main window inside: ordering, pinning, tabs, widths, geometry, and default keys.
-#include "BToolBox.h"
-#include "BToolBoxContainer.h"
-#include "BToolBoxTabBar.h"
-#include "CExifHud.h"
-#include "DWidget.h"
-#include "DorrinMainWindow.h"
-#include "FramelessDialog.h"
-#include "Globals.h"
-#include "KestravonStyle.h"
+#include "UI/Kit/BToolBox.h"
+#include "UI/Kit/BToolBoxContainer.h"
+#include "UI/Kit/BToolBoxTabBar.h"
+#include "UI/Metadata/CExifHud.h"
+#include "UI/Panels/DWidget.h"
+#include "UI/Kit/DorrinMainWindow.h"
+#include "UI/Kit/FramelessDialog.h"
+#include "Globals/Globals.h"
+#include "UI/Kit/KestravonStyle.h"
 #include "../../../Globals/tests/XdgSandbox.h"
 
 #include <QDataStream>

@@ -1,10 +1,10 @@
 #pragma once
 // A globals object on the staged support files with the library style, a main window built by
 // its own constructor, and an organize window that records what the main window asks of it.
-#include "DorrinMainWindow.h"
-#include "Globals.h"
-#include "KestravonStyle.h"
-#include "UberWindow.h"
+#include "UI/Kit/DorrinMainWindow.h"
+#include "Globals/Globals.h"
+#include "UI/Kit/KestravonStyle.h"
+#include "UI/Organize/UberWindow.h"
 #include "../../../Globals/tests/XdgSandbox.h"
 
 #include <QAction>

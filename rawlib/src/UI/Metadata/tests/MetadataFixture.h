@@ -5,13 +5,13 @@
 #include "../../../Keywords/tests/KeywordTestSupport.h"
 #include "../../../Commands/tests/BulkSettingsFixture.h"
 
-#include "AssetHub.h"
-#include "AssetManager.h"
-#include "BulkSettingsChangedCmd.h"
-#include "Commander.h"
-#include "GlobalsServices.h"
-#include "IptcDataDisplay.h"
-#include "VersionAsset.h"
+#include "Asset/AssetHub.h"
+#include "Asset/AssetManager.h"
+#include "Commands/BulkSettingsChangedCmd.h"
+#include "Commands/Commander.h"
+#include "Globals/GlobalsServices.h"
+#include "Keywords/IptcDataDisplay.h"
+#include "Asset/VersionAsset.h"
 
 #include <QDirIterator>
 #include <QSqlDatabase>

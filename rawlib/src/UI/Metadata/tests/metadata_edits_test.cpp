@@ -3,19 +3,19 @@
 // catalogue; edits that must write nothing; and the keyword panel's display of the selection.
 #include "MetadataFixture.h"
 
-#include "ButtonPropertyCells.h"
-#include "CComboPropertyCell.h"
-#include "CDateTimePropertyCell.h"
-#include "CExifWidget.h"
-#include "CIconButton.h"
-#include "CKeywordPropertyCell.h"
-#include "CLabelPropertyCell.h"
-#include "CMultiLinePropertyCell.h"
-#include "CSingleLinePropertyCell.h"
-#include "IptcDataDisplay.h"
-#include "KeywordSettingsWidget.h"
-#include "LensDB.h"
-#include "LensNodes.h"
+#include "UI/Metadata/ButtonPropertyCells.h"
+#include "UI/Metadata/CComboPropertyCell.h"
+#include "UI/Metadata/CDateTimePropertyCell.h"
+#include "UI/Metadata/CExifWidget.h"
+#include "UI/Panels/CIconButton.h"
+#include "UI/Metadata/CKeywordPropertyCell.h"
+#include "UI/Metadata/CLabelPropertyCell.h"
+#include "UI/Metadata/CMultiLinePropertyCell.h"
+#include "UI/Metadata/CSingleLinePropertyCell.h"
+#include "Keywords/IptcDataDisplay.h"
+#include "UI/Metadata/KeywordSettingsWidget.h"
+#include "lens/LensDB.h"
+#include "lens/LensNodes.h"
 
 #include <QComboBox>
 #include <QDateTimeEdit>

@@ -3,10 +3,10 @@
 // in a 5-column grid (95-pixel cells) without animation. Nothing is read from a catalogue.
 #include "../../../Browse/tests/BrowseLibrary.h"
 
-#include "Commander.h"
-#include "NContainerAsset.h"
-#include "ThumbFilter.h"
-#include "ThumbView.h"
+#include "Commands/Commander.h"
+#include "Asset/NContainerAsset.h"
+#include "Browse/ThumbFilter.h"
+#include "UI/Organize/ThumbView.h"
 
 #include <QApplication>
 

@@ -2,16 +2,16 @@
 // The grid beside the real main window over an imported catalogue.
 #include "../../../Browse/tests/BrowseLibrary.h"
 
-#include "BatchQueue.h"
-#include "Commander.h"
-#include "DorrinMainWindow.h"
-#include "ExternalEditorActions.h"
-#include "FilePrintBatch.h"
-#include "NContainerAsset.h"
-#include "PrintQueue.h"
-#include "ThumbController.h"
-#include "ThumbItem.h"
-#include "ThumbView.h"
+#include "Batch/BatchQueue.h"
+#include "Commands/Commander.h"
+#include "UI/Kit/DorrinMainWindow.h"
+#include "UI/ExternalEditor/ExternalEditorActions.h"
+#include "Print/FilePrintBatch.h"
+#include "Asset/NContainerAsset.h"
+#include "Print/PrintQueue.h"
+#include "UI/Organize/ThumbController.h"
+#include "UI/Organize/ThumbItem.h"
+#include "UI/Organize/ThumbView.h"
 
 #include <QAction>
 #include <QActionGroup>

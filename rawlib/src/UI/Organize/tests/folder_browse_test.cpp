@@ -4,7 +4,7 @@
 // hooks for the shutdown wait and for showing a container.
 #include "FolderBrowseFixture.h"
 
-#include "DirectoryView.h"
+#include "UI/Trees/DirectoryView.h"
 
 #include <QMutexLocker>
 

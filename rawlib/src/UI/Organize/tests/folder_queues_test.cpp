@@ -5,13 +5,13 @@
 // the jobs stay in the table as filed.
 #include "FolderBrowseFixture.h"
 
-#include "BatchQueue.h"
-#include "CWarningDialog.h"
-#include "JobNamePrompt.h"
-#include "OutputFormat.h"
-#include "PrintQueue.h"
-#include "QueueWindowLinks.h"
-#include "Rename.h"
+#include "Batch/BatchQueue.h"
+#include "UI/Dialogs/CWarningDialog.h"
+#include "UI/Queues/JobNamePrompt.h"
+#include "Asset/OutputFormat.h"
+#include "Print/PrintQueue.h"
+#include "UI/Queues/QueueWindowLinks.h"
+#include "Rename/Rename.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,7 +1,7 @@
 // The eight view-mode records: their defaults, the stored form and a save/load round trip.
-#include "Globals.h"
-#include "GlobalsServices.h"
-#include "ModeSettings.h"
+#include "Globals/Globals.h"
+#include "Globals/GlobalsServices.h"
+#include "UI/Organize/ModeSettings.h"
 
 #include <QApplication>
 #include <QDesktopWidget>

@@ -2,15 +2,15 @@
 // the test data: "Opened Files" emptied when the command line names nothing to open, the
 // command line's files opened when the creator asked for it, a failed restore tried again at the
 // next show, and files dropped from outside.
-#include "CFileOpener.h"
-#include "ContainerAsset.h"
-#include "DbManager.h"
-#include "PrintQueue.h"
-#include "ProgramArguments.h"
-#include "ResourceManager.h"
-#include "TMMangler.h"
-#include "ThumbView.h"
-#include "UberWindow.h"
+#include "Catalogue/CFileOpener.h"
+#include "Asset/ContainerAsset.h"
+#include "DbManager/DbManager.h"
+#include "Print/PrintQueue.h"
+#include "Catalogue/ProgramArguments.h"
+#include "Tasks/ResourceManager.h"
+#include "Tasks/TMMangler.h"
+#include "UI/Organize/ThumbView.h"
+#include "UI/Organize/UberWindow.h"
 
 #include "../../../Asset/tests/ImportJobFixture.h"
 #include "../../../Globals/tests/XdgSandbox.h"

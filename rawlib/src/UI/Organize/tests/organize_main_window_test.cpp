@@ -2,13 +2,13 @@
 // selecting its folder in the folder tree, and the three view modes by their menu actions.
 #include "../../MainWindow/tests/MainWindowFixture.h"
 
-#include "BaseDirectory.h"
-#include "DirectoryView.h"
-#include "FolderQueue.h"
-#include "ModeSettings.h"
-#include "MultiImageView.h"
-#include "QueueToolBox.h"
-#include "ThumbView.h"
+#include "UI/Trees/BaseDirectory.h"
+#include "UI/Trees/DirectoryView.h"
+#include "UI/Trees/FolderQueue.h"
+#include "UI/Organize/ModeSettings.h"
+#include "UI/Viewer/MultiImageView.h"
+#include "UI/Organize/QueueToolBox.h"
+#include "UI/Organize/ThumbView.h"
 
 #include "../../../Asset/tests/TestAssets.h"
 

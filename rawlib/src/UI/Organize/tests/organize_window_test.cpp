@@ -1,10 +1,10 @@
 // The organize window's view modes on a window whose splitters and panels are plain widgets:
 // each layout code's arrangement, the twins, capturing and resetting a mode.
-#include "Globals.h"
-#include "GlobalsServices.h"
-#include "ModeSettings.h"
-#include "UberPopupMenu.h"
-#include "UberWindow.h"
+#include "Globals/Globals.h"
+#include "Globals/GlobalsServices.h"
+#include "UI/Organize/ModeSettings.h"
+#include "UI/Organize/UberPopupMenu.h"
+#include "UI/Organize/UberWindow.h"
 
 #include <QApplication>
 #include <QMainWindow>

@@ -5,10 +5,10 @@
 // with its progress, run and cancelled.
 #include "MenuGridFixture.h"
 
-#include "CWarningDialog.h"
-#include "DbManager.h"
-#include "Rename.h"
-#include "RenameDialog.h"
+#include "UI/Dialogs/CWarningDialog.h"
+#include "DbManager/DbManager.h"
+#include "Rename/Rename.h"
+#include "UI/Rename/RenameDialog.h"
 
 #include <QCheckBox>
 #include <QLabel>

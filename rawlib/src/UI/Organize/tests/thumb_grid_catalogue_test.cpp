@@ -3,16 +3,16 @@
 // quick path and through the dialog; the master's folder opens as a local-file URL.
 #include "../../../Browse/tests/BrowseLibrary.h"
 
-#include "Commander.h"
-#include "DbManager.h"
-#include "ImportDialog.h"
-#include "ImportJobTable.h"
-#include "ImportSettings.h"
-#include "NContainerAsset.h"
-#include "StackItem.h"
-#include "ThumbFilter.h"
-#include "ThumbPopups.h"
-#include "ThumbView.h"
+#include "Commands/Commander.h"
+#include "DbManager/DbManager.h"
+#include "UI/Dialogs/ImportDialog.h"
+#include "Catalogue/ImportJobTable.h"
+#include "Catalogue/ImportSettings.h"
+#include "Asset/NContainerAsset.h"
+#include "UI/Organize/StackItem.h"
+#include "Browse/ThumbFilter.h"
+#include "UI/Organize/ThumbPopups.h"
+#include "UI/Organize/ThumbView.h"
 
 #include <QApplication>
 #include <QGraphicsSceneMouseEvent>

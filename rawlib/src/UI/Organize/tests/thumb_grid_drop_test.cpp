@@ -4,12 +4,12 @@
 // and the failures that push nothing.
 #include "../../../Browse/tests/BrowseLibrary.h"
 
-#include "Commander.h"
-#include "InsertionItem.h"
-#include "NContainerAsset.h"
-#include "ThumbFilter.h"
-#include "ThumbOrderCommand.h"
-#include "ThumbView.h"
+#include "Commands/Commander.h"
+#include "UI/Organize/InsertionItem.h"
+#include "Asset/NContainerAsset.h"
+#include "Browse/ThumbFilter.h"
+#include "Commands/ThumbOrderCommand.h"
+#include "UI/Organize/ThumbView.h"
 
 #include <QApplication>
 #include <QDragMoveEvent>

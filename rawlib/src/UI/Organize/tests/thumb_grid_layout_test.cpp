@@ -4,12 +4,12 @@
 // thumbnail, drop sides and refusals.
 #include "GridFixture.h"
 
-#include "Database.h"
-#include "DbConnection.h"
-#include "InsertionItem.h"
-#include "ItemSizeTable.h"
-#include "StackItem.h"
-#include "ThumbPopups.h"
+#include "DbManager/Database.h"
+#include "DbManager/DbConnection.h"
+#include "UI/Organize/InsertionItem.h"
+#include "Asset/ItemSizeTable.h"
+#include "UI/Organize/StackItem.h"
+#include "UI/Organize/ThumbPopups.h"
 
 #include <QDragEnterEvent>
 #include <QKeyEvent>
@@ -18,7 +18,7 @@
 #include <QSplitter>
 #include <QToolButton>
 #include <QWheelEvent>
-#include "ThumbZoomBar.h"
+#include "UI/Toolbars/ThumbZoomBar.h"
 
 using namespace gridfixture;
 

@@ -4,11 +4,11 @@
 // ThreadSanitizer, the loaders' writes and the grid's reads meet here.
 #include "../../Viewer/tests/PhotoCatalogue.h"
 
-#include "NContainerAsset.h"
-#include "StackCommand.h"
-#include "ThumbFilter.h"
-#include "ThumbItem.h"
-#include "ThumbView.h"
+#include "Asset/NContainerAsset.h"
+#include "Commands/StackCommand.h"
+#include "Browse/ThumbFilter.h"
+#include "UI/Organize/ThumbItem.h"
+#include "UI/Organize/ThumbView.h"
 
 #include <QApplication>
 #include <QScrollBar>

@@ -3,14 +3,14 @@
 // windows and its settings across a restart.
 #include "../../MainWindow/tests/MainWindowFixture.h"
 
-#include "BToolBoxContainer.h"
-#include "DorrinMenuBar.h"
-#include "DorrinToolBar.h"
-#include "ModeSettings.h"
-#include "MultiImageView.h"
-#include "QDockLeftWindow.h"
-#include "QueueToolBox.h"
-#include "ThumbView.h"
+#include "UI/Kit/BToolBoxContainer.h"
+#include "UI/MainWindow/DorrinMenuBar.h"
+#include "UI/Tools/DorrinToolBar.h"
+#include "UI/Organize/ModeSettings.h"
+#include "UI/Viewer/MultiImageView.h"
+#include "UI/Organize/QDockLeftWindow.h"
+#include "UI/Organize/QueueToolBox.h"
+#include "UI/Organize/ThumbView.h"
 
 #include "../../../Asset/tests/TestAssets.h"
 

@@ -1,15 +1,15 @@
 // The hand-written forms of the output settings pages, the settings dialog and the export files
 // dialog, walked against a table of object names, classes, texts and grid cells.
-#include "AdditionalImageWidget.h"
-#include "ExportFilesDialog.h"
-#include "GallerySettingsWidget.h"
-#include "Globals.h"
-#include "ImageTypeWidget.h"
-#include "ImportWidget.h"
-#include "MetadataWidget.h"
-#include "OutputNameWidget.h"
-#include "PostProcessingWidget.h"
-#include "SettingsDialog.h"
+#include "UI/Output/AdditionalImageWidget.h"
+#include "UI/Dialogs/ExportFilesDialog.h"
+#include "UI/Output/GallerySettingsWidget.h"
+#include "Globals/Globals.h"
+#include "UI/Output/ImageTypeWidget.h"
+#include "UI/Output/ImportWidget.h"
+#include "UI/Output/MetadataWidget.h"
+#include "UI/Output/OutputNameWidget.h"
+#include "UI/Output/PostProcessingWidget.h"
+#include "UI/Output/SettingsDialog.h"
 
 #include "../../../Globals/tests/XdgSandbox.h"
 

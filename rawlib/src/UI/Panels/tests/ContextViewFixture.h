@@ -6,17 +6,17 @@
 #include "../../../Commands/tests/VersionCommandFixture.h"
 #include "../../Toolbars/tests/ToolbarFixture.h"
 
-#include "AssetHub.h"
-#include "BrushRegion.h"
-#include "CircularRegion.h"
-#include "DorrinToolBar.h"
-#include "NewSettingsItem.h"
-#include "PolygonRegion.h"
-#include "RegionManager.h"
-#include "SettingsChangedCmd.h"
-#include "ShapeCloneRegions.h"
-#include "TopToolBar.h"
-#include "VersionAllocator.h"
+#include "Asset/AssetHub.h"
+#include "Regions/BrushRegion.h"
+#include "Regions/CircularRegion.h"
+#include "UI/Tools/DorrinToolBar.h"
+#include "Catalogue/NewSettingsItem.h"
+#include "Regions/PolygonRegion.h"
+#include "Regions/RegionManager.h"
+#include "Commands/SettingsChangedCmd.h"
+#include "Regions/ShapeCloneRegions.h"
+#include "UI/Toolbars/TopToolBar.h"
+#include "Asset/VersionAllocator.h"
 
 #include <QElapsedTimer>
 

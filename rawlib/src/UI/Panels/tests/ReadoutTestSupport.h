@@ -3,9 +3,9 @@
 // camera-to-working-space step sits where the main pipe has it.
 #include "../../../Pipe/tests/FilterTestSupport.h"
 
-#include "AssetHub.h"
-#include "Pipe.h"
-#include "SettingsAsset.h"
+#include "Asset/AssetHub.h"
+#include "Pipe/Pipe.h"
+#include "Settings/SettingsAsset.h"
 
 namespace readouttest {
 

@@ -3,9 +3,9 @@
 #include "../../Preferences/tests/PreferencesFixture.h"
 #include "../../../Globals/tests/XdgSandbox.h"
 
-#include "ColorStatusWidget.h"
-#include "DorrinMainWindow.h"
-#include "SoftProofingMenu.h"
+#include "UI/Panels/ColorStatusWidget.h"
+#include "UI/Kit/DorrinMainWindow.h"
+#include "UI/Preferences/SoftProofingMenu.h"
 
 namespace {
 

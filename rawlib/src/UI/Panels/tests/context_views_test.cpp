@@ -6,12 +6,12 @@
 #include "ContextViewFixture.h"
 #include "../../../Globals/tests/XdgSandbox.h"
 
-#include "CircularRegionItem.h"
-#include "LayerContextView.h"
-#include "RegionContextViews.h"
-#include "RegionPopups.h"
-#include "ShapeContextViews.h"
-#include "ShapeRegionItem.h"
+#include "Regions/CircularRegionItem.h"
+#include "UI/Panels/LayerContextView.h"
+#include "UI/Panels/RegionContextViews.h"
+#include "UI/Panels/RegionPopups.h"
+#include "UI/Panels/ShapeContextViews.h"
+#include "Regions/ShapeRegionItem.h"
 
 #include <QAction>
 #include <QButtonGroup>

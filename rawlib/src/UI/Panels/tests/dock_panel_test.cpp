@@ -1,7 +1,7 @@
 // The dock panel: its header form, opening and closing, pinning with the stored size and
 // order, the settings keys, the extra title widget and the disclose visibility.
-#include "DWidget.h"
-#include "Globals.h"
+#include "UI/Panels/DWidget.h"
+#include "Globals/Globals.h"
 #include "ui_DWidgetHeader.h"
 #include "../../Kit/tests/KitApp.h"
 #include "../../../Globals/tests/XdgSandbox.h"

@@ -2,14 +2,14 @@
 // QT_QPA_PLATFORM=xcb): a heads-up window and a floating tool beside its tool-bar button, a
 // column of dock panels, and the keyboard page asking about a taken shortcut. Written as PNG
 // files into LMV_SNAPSHOT_DIR; skipped when it is not set.
-#include "CFloatingTool.h"
-#include "CHudWidget.h"
-#include "CShortcutWidget.h"
-#include "DWidget.h"
-#include "KestravonStyle.h"
-#include "KitResources.h"
-#include "ShortcutSettingsDelegate.h"
-#include "ShortcutWidget.h"
+#include "UI/Panels/CFloatingTool.h"
+#include "UI/Panels/CHudWidget.h"
+#include "UI/Panels/CShortcutWidget.h"
+#include "UI/Panels/DWidget.h"
+#include "UI/Kit/KestravonStyle.h"
+#include "UI/Kit/KitResources.h"
+#include "UI/Preferences/ShortcutSettingsDelegate.h"
+#include "UI/Preferences/ShortcutWidget.h"
 #include "../../Preferences/tests/ShortcutFixture.h"
 #include "../../../Globals/tests/XdgSandbox.h"
 #include "../../Kit/tests/ShotCheck.h"

@@ -1,10 +1,10 @@
 // Heads-up windows and floating tool windows offscreen: fades driven through their time line,
 // closing by fade, the stored position, dragging, masks, popups, and the floating tools'
 // placements, attached and detached states and the animated revert.
-#include "CFloatingTool.h"
-#include "CHudWidget.h"
-#include "CIconButton.h"
-#include "Globals.h"
+#include "UI/Panels/CFloatingTool.h"
+#include "UI/Panels/CHudWidget.h"
+#include "UI/Panels/CIconButton.h"
+#include "Globals/Globals.h"
 #include "../../Kit/tests/KitApp.h"
 #include "../../../Globals/tests/XdgSandbox.h"
 

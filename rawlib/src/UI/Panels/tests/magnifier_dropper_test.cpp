@@ -6,14 +6,14 @@
 #include "../../../Commands/tests/VersionCommandFixture.h"
 #include "../../../Globals/tests/XdgSandbox.h"
 
-#include "AssetHub.h"
-#include "CAntKillerView.h"
-#include "CColorDropper.h"
-#include "CHudWidget.h"
-#include "Globals.h"
-#include "HudPlacement.h"
-#include "ImageItem.h"
-#include "ImageViewportItem.h"
+#include "Asset/AssetHub.h"
+#include "UI/Panels/CAntKillerView.h"
+#include "UI/Panels/CColorDropper.h"
+#include "UI/Panels/CHudWidget.h"
+#include "Globals/Globals.h"
+#include "UI/Panels/HudPlacement.h"
+#include "UI/Viewer/ImageItem.h"
+#include "UI/Viewer/ImageViewportItem.h"
 
 #include <QCursor>
 #include <QElapsedTimer>

@@ -1,16 +1,16 @@
 // The small widgets of the panels: icon buttons and their group, colour wells, the option
 // transformers, the settings-tree base, the double-click label, the count label, the minimizable
 // panel, the position grid and the painted panel.
-#include "BLabel.h"
-#include "BPanel.h"
-#include "CBaseSettingsWidget.h"
-#include "CColorWell.h"
-#include "CIconButton.h"
-#include "CImageCountWidget.h"
-#include "CMinimizableWidget.h"
-#include "CPositionGrid.h"
-#include "CSettingsTreeController.h"
-#include "OptionBot.h"
+#include "UI/Panels/BLabel.h"
+#include "UI/Panels/BPanel.h"
+#include "UI/Panels/CBaseSettingsWidget.h"
+#include "UI/Panels/CColorWell.h"
+#include "UI/Panels/CIconButton.h"
+#include "UI/Panels/CImageCountWidget.h"
+#include "UI/Panels/CMinimizableWidget.h"
+#include "UI/Panels/CPositionGrid.h"
+#include "UI/SettingsTree/CSettingsTreeController.h"
+#include "UI/Panels/OptionBot.h"
 #include "../../Kit/tests/KitApp.h"
 
 #include <QGridLayout>

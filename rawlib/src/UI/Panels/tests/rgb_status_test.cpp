@@ -5,13 +5,13 @@
 #include "../../Kit/tests/KitApp.h"
 #include "../../../Globals/tests/XdgSandbox.h"
 
-#include "CGammaLut.h"
-#include "CRGBStatusWidget.h"
-#include "Commander.h"
-#include "Globals.h"
-#include "Pipe.h"
-#include "SettingsAsset.h"
-#include "Zizevadi.h"
+#include "ICCManager/CGammaLut.h"
+#include "UI/Panels/CRGBStatusWidget.h"
+#include "Commands/Commander.h"
+#include "Globals/Globals.h"
+#include "Pipe/Pipe.h"
+#include "Settings/SettingsAsset.h"
+#include "Pipe/Zizevadi.h"
 
 #include <QMenu>
 

@@ -1,9 +1,9 @@
 // The work progress list: one line per job, removal after completion on a monotonic clock, and
 // the notice path through the one live list.
-#include "CIconButton.h"
-#include "WorkLineItemWidget.h"
-#include "WorkProgressWidget.h"
-#include "WorkieHub.h"
+#include "UI/Panels/CIconButton.h"
+#include "UI/Panels/WorkLineItemWidget.h"
+#include "UI/Panels/WorkProgressWidget.h"
+#include "Batch/WorkieHub.h"
 #include "../../Kit/tests/KitApp.h"
 
 #include <QLayout>

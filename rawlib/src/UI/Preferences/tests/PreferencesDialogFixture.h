@@ -4,13 +4,13 @@
 
 #include "PreferencesFixture.h"
 
-#include "CLSettingsWidget.h"
-#include "CopySetDataController.h"
-#include "ExternalEditorSettings.h"
-#include "GeneralPreferencesWidget.h"
-#include "PreferencesDialog.h"
-#include "Rename.h"
-#include "RenameFormats.h"
+#include "UI/Preferences/CLSettingsWidget.h"
+#include "Commands/CopySetDataController.h"
+#include "ExternalEditor/ExternalEditorSettings.h"
+#include "UI/Preferences/GeneralPreferencesWidget.h"
+#include "UI/Preferences/PreferencesDialog.h"
+#include "Rename/Rename.h"
+#include "Rename/RenameFormats.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -3,14 +3,14 @@
 // support files (its linear working space checks the profiles), a few test profiles, and the
 // library's main window whose organize window holds a multi-image view.
 
-#include "CWarningDialog.h"
-#include "DorrinMainWindow.h"
-#include "Globals.h"
-#include "GlobalsServices.h"
-#include "ICCManager.h"
-#include "MultiImageView.h"
+#include "UI/Dialogs/CWarningDialog.h"
+#include "UI/Kit/DorrinMainWindow.h"
+#include "Globals/Globals.h"
+#include "Globals/GlobalsServices.h"
+#include "ICCManager/ICCManager.h"
+#include "UI/Viewer/MultiImageView.h"
 #include "TestProfiles.h"
-#include "UberWindow.h"
+#include "UI/Organize/UberWindow.h"
 
 #include <QAction>
 #include <QApplication>

@@ -3,10 +3,10 @@
 // "Daily" on Ctrl+D, the defaults and current shortcut models, and the main window hooks of the
 // globals answered from them (the queue first, then the model's actions). Include once per
 // test program: it defines the hooks.
-#include "CWarningDialog.h"
-#include "Globals.h"
-#include "GlobalsServices.h"
-#include "ShortcutSettingsModel.h"
+#include "UI/Dialogs/CWarningDialog.h"
+#include "Globals/Globals.h"
+#include "Globals/GlobalsServices.h"
+#include "UI/Preferences/ShortcutSettingsModel.h"
 
 #include <QAction>
 #include <QApplication>

@@ -2,8 +2,8 @@
 // profiles, the checks of chosen files and what a save stores and refreshes.
 #include "PreferencesFixture.h"
 
-#include "ColorPreferencesWidget.h"
-#include "ProfileFileDialog.h"
+#include "UI/Preferences/ColorPreferencesWidget.h"
+#include "UI/Preferences/ProfileFileDialog.h"
 #include "../../../Globals/tests/XdgSandbox.h"
 
 #include <QMessageBox>

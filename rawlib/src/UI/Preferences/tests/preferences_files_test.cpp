@@ -3,16 +3,16 @@
 #include "PreferencesDialogFixture.h"
 
 #include "../../../Globals/tests/XdgSandbox.h"
-#include "CSettingsTreeDialog.h"
-#include "CopySetData.h"
-#include "CopySetPreferencesWidget.h"
-#include "CropEditDialog.h"
-#include "CropPreferencesWidget.h"
-#include "DefaultSettingsPreferencesWidget.h"
-#include "OptionList.h"
-#include "Settings.h"
-#include "SettingsLayer.h"
-#include "XmpNamespaces.h"
+#include "UI/SettingsTree/CSettingsTreeDialog.h"
+#include "Commands/CopySetData.h"
+#include "UI/Preferences/CopySetPreferencesWidget.h"
+#include "UI/Tools/CropEditDialog.h"
+#include "UI/Preferences/CropPreferencesWidget.h"
+#include "UI/Preferences/DefaultSettingsPreferencesWidget.h"
+#include "Options/OptionList.h"
+#include "Settings/Settings.h"
+#include "Settings/SettingsLayer.h"
+#include "Options/XmpNamespaces.h"
 
 #include <QDoubleSpinBox>
 #include <QLineEdit>

@@ -1,11 +1,11 @@
 // Recording keys with real key events, the shortcut delegate's commit, the conflict question
 // of a Shortcut cell's edit, and the keyboard page's backup, Cancel, Default, Apply and refill.
-#include "CIconButton.h"
-#include "CShortcutWidget.h"
+#include "UI/Panels/CIconButton.h"
+#include "UI/Panels/CShortcutWidget.h"
 #include "ShortcutFixture.h"
-#include "ShortcutSettingsDelegate.h"
-#include "ShortcutSettingsEditor.h"
-#include "ShortcutWidget.h"
+#include "UI/Preferences/ShortcutSettingsDelegate.h"
+#include "UI/Preferences/ShortcutSettingsEditor.h"
+#include "UI/Preferences/ShortcutWidget.h"
 #include "../../../Globals/tests/XdgSandbox.h"
 
 #include <QDomDocument>

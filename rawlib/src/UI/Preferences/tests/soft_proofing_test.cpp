@@ -2,13 +2,13 @@
 // preference page that edits the list.
 #include "PreferencesFixture.h"
 
-#include "ColorStatusWidget.h"
-#include "ProfileFileDialog.h"
-#include "SoftProofingData.h"
-#include "SoftProofingDataController.h"
-#include "SoftProofingMenu.h"
-#include "SoftProofingPreferencesWidget.h"
-#include "XmpNamespaces.h"
+#include "UI/Panels/ColorStatusWidget.h"
+#include "UI/Preferences/ProfileFileDialog.h"
+#include "UI/Preferences/SoftProofingData.h"
+#include "UI/Preferences/SoftProofingDataController.h"
+#include "UI/Preferences/SoftProofingMenu.h"
+#include "UI/Preferences/SoftProofingPreferencesWidget.h"
+#include "Options/XmpNamespaces.h"
 #include "../../../../testsupport/FileSizeLimit.h"
 #include "../../../Globals/tests/XdgSandbox.h"
 

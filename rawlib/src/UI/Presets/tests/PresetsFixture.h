@@ -3,17 +3,17 @@
 // window's selection as the tests set it.
 #include "../../../Pipe/tests/FilterTestSupport.h"
 
-#include "CPresetsController.h"
-#include "CPresetsItem.h"
-#include "CommandServices.h"
-#include "Commander.h"
-#include "Globals.h"
-#include "OptionList.h"
-#include "SelectionList.h"
-#include "Settings.h"
-#include "SettingsAsset.h"
-#include "SettingsLayer.h"
-#include "VersionAsset.h"
+#include "UI/Presets/CPresetsController.h"
+#include "UI/Presets/CPresetsItem.h"
+#include "Commands/CommandServices.h"
+#include "Commands/Commander.h"
+#include "Globals/Globals.h"
+#include "Options/OptionList.h"
+#include "Browser/SelectionList.h"
+#include "Settings/Settings.h"
+#include "Settings/SettingsAsset.h"
+#include "Settings/SettingsLayer.h"
+#include "Asset/VersionAsset.h"
 
 #include <QApplication>
 #include <QDir>

@@ -3,13 +3,13 @@
 // options that only the main layer may hold.
 #include "../../../Commands/tests/BulkSettingsFixture.h"
 
-#include "CPresetsController.h"
-#include "CPresetsItem.h"
-#include "CommandServices.h"
-#include "SelectionList.h"
-#include "SettingsAsset.h"
-#include "SettingsChangedCmd.h"
-#include "VersionAsset.h"
+#include "UI/Presets/CPresetsController.h"
+#include "UI/Presets/CPresetsItem.h"
+#include "Commands/CommandServices.h"
+#include "Browser/SelectionList.h"
+#include "Settings/SettingsAsset.h"
+#include "Commands/SettingsChangedCmd.h"
+#include "Asset/VersionAsset.h"
 
 #include <QApplication>
 

@@ -2,9 +2,9 @@
 // presets and folders, safe renames, moves and removals with undo, and where a preset applies.
 #include "PresetsFixture.h"
 
-#include "CPresetsCommands.h"
-#include "DorrinMainWindow.h"
-#include "OptionTable.h"
+#include "UI/Presets/CPresetsCommands.h"
+#include "UI/Kit/DorrinMainWindow.h"
+#include "Options/OptionTable.h"
 
 #include <QUrl>
 

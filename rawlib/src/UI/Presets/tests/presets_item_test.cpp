@@ -1,13 +1,13 @@
 // The presets tree's items: path rules, display names, reading and writing preset files.
-#include "CPresetsItem.h"
+#include "UI/Presets/CPresetsItem.h"
 
-#include "Globals.h"
-#include "LegacyFiles.h"
-#include "OptionList.h"
-#include "Product.h"
-#include "Settings.h"
-#include "SettingsLayer.h"
-#include "XmpNamespaces.h"
+#include "Globals/Globals.h"
+#include "Utilities/LegacyFiles.h"
+#include "Options/OptionList.h"
+#include "Utilities/Product.h"
+#include "Settings/Settings.h"
+#include "Settings/SettingsLayer.h"
+#include "Options/XmpNamespaces.h"
 
 #include <QDir>
 #include <QFile>

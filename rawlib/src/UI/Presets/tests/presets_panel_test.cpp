@@ -2,11 +2,11 @@
 // favourites combo box, manage mode, applying from the tree and the combo box, and the title.
 #include "PresetsFixture.h"
 
-#include "CPresetsDataModel.h"
-#include "CPresetsWidget.h"
-#include "DWidget.h"
-#include "KestravonStyle.h"
-#include "SimplePresetsView.h"
+#include "UI/Presets/CPresetsDataModel.h"
+#include "UI/Presets/CPresetsWidget.h"
+#include "UI/Panels/DWidget.h"
+#include "UI/Kit/KestravonStyle.h"
+#include "UI/Presets/SimplePresetsView.h"
 
 #include <QComboBox>
 #include <QDialog>

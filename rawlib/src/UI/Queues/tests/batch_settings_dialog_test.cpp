@@ -2,16 +2,16 @@
 // with their remembered folders, "Confirm Destination Path" on editing and on accepting, Browse
 // and "/BatchDir", renaming to a taken name, the built-in download queue, outputs added and
 // removed, and the job name forgotten for an output that asks for one.
-#include "BatchQueue.h"
-#include "ExportTabWidget.h"
-#include "FileExportBatch.h"
-#include "Globals.h"
-#include "NewBatchSettingsDialog.h"
-#include "OutputNameWidget.h"
-#include "OutputPageForms.h"
-#include "QueueWindowLinks.h"
-#include "RenameFormats.h"
-#include "SettingsDialog.h"
+#include "Batch/BatchQueue.h"
+#include "UI/Queues/ExportTabWidget.h"
+#include "Batch/FileExportBatch.h"
+#include "Globals/Globals.h"
+#include "UI/Queues/NewBatchSettingsDialog.h"
+#include "UI/Output/OutputNameWidget.h"
+#include "UI/Output/OutputPageForms.h"
+#include "UI/Queues/QueueWindowLinks.h"
+#include "Rename/RenameFormats.h"
+#include "UI/Output/SettingsDialog.h"
 
 #include "../../../Globals/tests/XdgSandbox.h"
 

@@ -1,8 +1,8 @@
 // The batch output tabs: the disabled add tab kept last, new tabs placed before it and made
 // current, the tab chosen when one is closed, and the add menu popped up by a press on the add
 // tab, with every press dropped while the menu is switched off.
-#include "ExportTabBar.h"
-#include "ExportTabWidget.h"
+#include "UI/Queues/ExportTabBar.h"
+#include "UI/Queues/ExportTabWidget.h"
 
 #include <QApplication>
 #include <QIcon>

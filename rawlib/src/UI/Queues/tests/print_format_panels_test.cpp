@@ -1,7 +1,7 @@
 // The four print format panels and the caption dialog: their forms, filling them from a queue's
 // formats, every change written into the format and the queue's file at once (and only once for
 // a change of scale mode), the fixed-size list's matching and custom size, the caption dialog.
-#include "PrintFormatWidgets.h"
+#include "UI/Queues/PrintFormatWidgets.h"
 
 #include "../../../Print/tests/PrintFixture.h"
 

@@ -2,7 +2,7 @@
 // "No Images Fit", outlines of the cells without an image, the images of a page rendered by the
 // page task, the printing page first, one regeneration after a running one, and a widget
 // destroyed while its page renders.
-#include "PrintPreviewWidget.h"
+#include "UI/Queues/PrintPreviewWidget.h"
 
 #include "../../../Print/tests/PrintPageFixture.h"
 

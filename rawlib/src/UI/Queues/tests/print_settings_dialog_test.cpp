@@ -1,15 +1,15 @@
 // The print settings dialog over a queue of three real photographs printing to a PDF: its form,
 // the output profile entries, the dpi steps, the page label, the Print button with and without a
 // file, panel changes written to the queue's file, and a queue deleted while its preview renders.
-#include "PrintProgressDialog.h"
+#include "UI/Queues/PrintProgressDialog.h"
 
 #include "../../../Print/tests/PrintPageFixture.h"
 #include "../../Dialogs/tests/PresetsTreeOnDisk.h"
 
-#include "CPresetsDataModel.h"
-#include "SimplePresetsView.h"
-#include "QueueWidget.h"
-#include "SelectionList.h"
+#include "UI/Presets/CPresetsDataModel.h"
+#include "UI/Presets/SimplePresetsView.h"
+#include "UI/Queues/QueueWidget.h"
+#include "Browser/SelectionList.h"
 
 #include <QDropEvent>
 #include <QMimeData>

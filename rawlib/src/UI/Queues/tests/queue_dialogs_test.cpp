@@ -1,11 +1,11 @@
 // The output sharpening and outside-application dialogs and the job name prompt: their forms,
 // the sharpening values kept in step with every control's signals blocked, the application
 // chooser's folder and buttons, and the job names read from the renamer without changing it.
-#include "ExternalAppDialog.h"
-#include "Globals.h"
-#include "JobNamePrompt.h"
-#include "OutputSharpeningDialog.h"
-#include "Rename.h"
+#include "UI/Queues/ExternalAppDialog.h"
+#include "Globals/Globals.h"
+#include "UI/Queues/JobNamePrompt.h"
+#include "UI/Queues/OutputSharpeningDialog.h"
+#include "Rename/Rename.h"
 
 #include "../../../Globals/tests/XdgSandbox.h"
 

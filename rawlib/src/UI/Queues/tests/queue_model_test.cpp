@@ -1,8 +1,8 @@
 // The queue table model under Qt's model tester: rows in step with added and removed queues,
 // the hot key and name cells, the progress suffix, edits turned into rename requests, and the
 // look-ups by row and by name.
-#include "Queue.h"
-#include "QueueModel.h"
+#include "Batch/Queue.h"
+#include "UI/Queues/QueueModel.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>

@@ -1,12 +1,12 @@
 // The rename dialog without a hot version: its choices, the reserved entries, the completion of
 // the template's extension, the job names and the job sequence reset, and what it keeps for the
 // next time.
-#include "Commander.h"
-#include "Globals.h"
-#include "Rename.h"
-#include "RenameDialog.h"
-#include "RenameFormats.h"
-#include "SelectionList.h"
+#include "Commands/Commander.h"
+#include "Globals/Globals.h"
+#include "Rename/Rename.h"
+#include "UI/Rename/RenameDialog.h"
+#include "Rename/RenameFormats.h"
+#include "Browser/SelectionList.h"
 
 #include "../../../Globals/tests/XdgSandbox.h"
 

@@ -1,13 +1,13 @@
 // The rename preferences models: templates and counters on private copies, written back on apply;
 // the counters file goes through a temporary file, so a failed write keeps every counter.
-#include "AddRenameFormat.h"
-#include "Globals.h"
-#include "Rename.h"
-#include "RenameFormatModel.h"
-#include "RenameFormats.h"
-#include "SequencesModel.h"
-#include "SpinBoxDelegate.h"
-#include "TextFileCommit.h"
+#include "UI/Rename/AddRenameFormat.h"
+#include "Globals/Globals.h"
+#include "Rename/Rename.h"
+#include "UI/Rename/RenameFormatModel.h"
+#include "Rename/RenameFormats.h"
+#include "UI/Rename/SequencesModel.h"
+#include "UI/Rename/SpinBoxDelegate.h"
+#include "Rename/TextFileCommit.h"
 
 #include "../../../Globals/tests/XdgSandbox.h"
 

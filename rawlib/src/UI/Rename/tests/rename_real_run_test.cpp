@@ -2,11 +2,11 @@
 // catalogue on disk, files already under some of the new names, the dialog accepted and the
 // rename command run as the thumbnail view runs it; collisions, undo and redo, the sequence
 // counter across a restart of the renamer, and a failed move answered Abort.
-#include "Commander.h"
-#include "Rename.h"
-#include "RenameDialog.h"
-#include "RenameFormats.h"
-#include "RenameVersionCommand.h"
+#include "Commands/Commander.h"
+#include "Rename/Rename.h"
+#include "UI/Rename/RenameDialog.h"
+#include "Rename/RenameFormats.h"
+#include "Commands/RenameVersionCommand.h"
 
 #include "../../../Commands/tests/VersionCommandFixture.h"
 #include "../../../Globals/tests/XdgSandbox.h"

@@ -3,10 +3,10 @@
 // photograph with known clipping, the clipboard text and the drawing's pixels.
 #include "SettingsPanelFixture.h"
 
-#include "CurvesWidget.h"
-#include "CGammaLut.h"
-#include "HistogramAsset.h"
-#include "Zizevadi.h"
+#include "UI/Settings/CurvesWidget.h"
+#include "ICCManager/CGammaLut.h"
+#include "Asset/HistogramAsset.h"
+#include "Pipe/Zizevadi.h"
 
 #include <QAbstractButton>
 #include <QAction>

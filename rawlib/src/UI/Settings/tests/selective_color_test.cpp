@@ -3,10 +3,10 @@
 // on disk in the tool's designer form.
 #include "SettingsPanelFixture.h"
 
-#include "CColorDropper.h"
-#include "CColorWell.h"
-#include "CSelectiveColorWidget.h"
-#include "SettingsWidget.h"
+#include "UI/Panels/CColorDropper.h"
+#include "UI/Panels/CColorWell.h"
+#include "UI/Settings/CSelectiveColorWidget.h"
+#include "UI/Settings/SettingsWidget.h"
 
 #include <QApplication>
 #include <QCheckBox>

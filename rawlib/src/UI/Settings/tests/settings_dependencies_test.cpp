@@ -2,12 +2,12 @@
 // catalogue on disk; the lens rules with the shipped lens data; a plug-in's dependency callback.
 #include "SettingsPanelFixture.h"
 
-#include "GlobalsServices.h"
-#include "LensDB.h"
-#include "NoiseLibrary.h"
-#include "Plugin.h"
-#include "PluginLibrary.h"
-#include "PluginManager.h"
+#include "Globals/GlobalsServices.h"
+#include "lens/LensDB.h"
+#include "Asset/NoiseLibrary.h"
+#include "Plugins/Plugin.h"
+#include "Plugins/PluginLibrary.h"
+#include "Plugins/PluginManager.h"
 
 #include <QComboBox>
 #include <QDoubleSpinBox>

@@ -3,12 +3,12 @@
 // pushes nothing, merging and resets, and the dependency rules as a table.
 #include "SettingsPanelFixture.h"
 #include "../../Toolbars/tests/ToolbarFixture.h"
-#include "DorrinToolBar.h"
-#include "TopToolBar.h"
+#include "UI/Tools/DorrinToolBar.h"
+#include "UI/Toolbars/TopToolBar.h"
 
-#include "BulkSettingsChangedCmd.h"
-#include "LensDB.h"
-#include "NoiseLibrary.h"
+#include "Commands/BulkSettingsChangedCmd.h"
+#include "lens/LensDB.h"
+#include "Asset/NoiseLibrary.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -3,12 +3,12 @@
 // control, and every control round-trips its option through the version and undo.
 #include "SettingsPanelFixture.h"
 
-#include "CColorWell.h"
-#include "CSelectiveColorWidget.h"
-#include "CurvesWidget.h"
-#include "DorrinMainWindow.h"
-#include "OptionTable.h"
-#include "SettingsWindow.h"
+#include "UI/Panels/CColorWell.h"
+#include "UI/Settings/CSelectiveColorWidget.h"
+#include "UI/Settings/CurvesWidget.h"
+#include "UI/Kit/DorrinMainWindow.h"
+#include "Options/OptionTable.h"
+#include "UI/Settings/SettingsWindow.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -4,17 +4,17 @@
 // marker, and (with LMV_SCREENSHOT_DIR set) a screenshot of the form over a photograph.
 #include "SettingsPanelFixture.h"
 
-#include "BulkSettingsChangedCmd.h"
-#include "CColorWell.h"
-#include "CRGBStatusWidget.h"
-#include "CustomWidgetFactory.h"
-#include "DorrinMainWindow.h"
-#include "DWidget.h"
-#include "GlobalsServices.h"
-#include "HistogramWidget.h"
-#include "KestravonStyle.h"
-#include "KitResources.h"
-#include "SettingsWidget.h"
+#include "Commands/BulkSettingsChangedCmd.h"
+#include "UI/Panels/CColorWell.h"
+#include "UI/Panels/CRGBStatusWidget.h"
+#include "UI/Settings/CustomWidgetFactory.h"
+#include "UI/Kit/DorrinMainWindow.h"
+#include "UI/Panels/DWidget.h"
+#include "Globals/GlobalsServices.h"
+#include "UI/Settings/HistogramWidget.h"
+#include "UI/Kit/KestravonStyle.h"
+#include "UI/Kit/KitResources.h"
+#include "UI/Settings/SettingsWidget.h"
 
 #include <QCheckBox>
 #include <QComboBox>

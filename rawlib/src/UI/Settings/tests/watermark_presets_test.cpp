@@ -3,9 +3,9 @@
 // that keeps the old file.
 #include "SettingsPanelFixture.h"
 
-#include "Watermark.h"
-#include "WatermarkPresets.h"
-#include "XmpOptions.h"
+#include "Pipe/Watermark.h"
+#include "UI/Settings/WatermarkPresets.h"
+#include "Settings/XmpOptions.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -1,18 +1,18 @@
 // The settings selection dialog (offscreen): the name rule of its OK button, copy-set mode with its
 // four exclusive layer choices, view-only mode, the grid's columns, the tree model's texts and
 // flags, and the tab and size kept across dialogs.
-#include "CSettingsGridWidget.h"
-#include "CSettingsItem.h"
-#include "CSettingsLayersWidget.h"
-#include "CSettingsTreeController.h"
-#include "CSettingsTreeDialog.h"
-#include "CSettingsTreeModel.h"
-#include "CSettingsTreeWidget.h"
-#include "Globals.h"
-#include "KestravonStyle.h"
-#include "OptionList.h"
-#include "Settings.h"
-#include "SettingsLayer.h"
+#include "UI/SettingsTree/CSettingsGridWidget.h"
+#include "UI/SettingsTree/CSettingsItem.h"
+#include "UI/Panels/CSettingsLayersWidget.h"
+#include "UI/SettingsTree/CSettingsTreeController.h"
+#include "UI/SettingsTree/CSettingsTreeDialog.h"
+#include "UI/SettingsTree/CSettingsTreeModel.h"
+#include "UI/SettingsTree/CSettingsTreeWidget.h"
+#include "Globals/Globals.h"
+#include "UI/Kit/KestravonStyle.h"
+#include "Options/OptionList.h"
+#include "Settings/Settings.h"
+#include "Settings/SettingsLayer.h"
 
 #include <QApplication>
 #include <QEventLoop>

@@ -1,18 +1,18 @@
 // The settings selection tree: default selection against reference settings, bulk rules, check
 // states, layer choice and limits, and the settings copied from a selection.
-#include "CSettingsTreeController.h"
+#include "UI/SettingsTree/CSettingsTreeController.h"
 
-#include "Commander.h"
-#include "OptionList.h"
-#include "Settings.h"
-#include "SettingsAsset.h"
-#include "SettingsLayer.h"
-#include "VersionAsset.h"
+#include "Commands/Commander.h"
+#include "Options/OptionList.h"
+#include "Settings/Settings.h"
+#include "Settings/SettingsAsset.h"
+#include "Settings/SettingsLayer.h"
+#include "Asset/VersionAsset.h"
 
 #include "../../../Asset/tests/QtApp.h"
 #include "../../../Asset/tests/TestAssets.h"
 
-#include "MemoryManager.h"
+#include "Asset/MemoryManager.h"
 
 #include <gtest/gtest.h>
 

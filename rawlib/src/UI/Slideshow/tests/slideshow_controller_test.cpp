@@ -2,19 +2,19 @@
 // slides through a wrap-around show, turned pictures, the advance timer, and the settings file.
 #include "../../../Asset/tests/ImportJobFixture.h"
 
-#include "AssetHub.h"
-#include "CBasicImageView.h"
-#include "CSlideshowController.h"
-#include "CSlideshowRenderer.h"
-#include "CSlideshowSettingsView.h"
-#include "ICCManager.h"
-#include "ImageMasterAsset.h"
-#include "PreviewRequestor.h"
-#include "SettingsRequestor.h"
-#include "VersionAllocator.h"
-#include "VersionAsset.h"
-#include "ThumbFilter.h"
-#include "ThumbView.h"
+#include "Asset/AssetHub.h"
+#include "UI/Viewer/CBasicImageView.h"
+#include "UI/Slideshow/CSlideshowController.h"
+#include "UI/Slideshow/CSlideshowRenderer.h"
+#include "UI/Slideshow/CSlideshowSettingsView.h"
+#include "ICCManager/ICCManager.h"
+#include "Asset/ImageMasterAsset.h"
+#include "Asset/PreviewRequestor.h"
+#include "Asset/SettingsRequestor.h"
+#include "Asset/VersionAllocator.h"
+#include "Asset/VersionAsset.h"
+#include "Browse/ThumbFilter.h"
+#include "UI/Organize/ThumbView.h"
 
 #include <QApplication>
 #include <QDialog>

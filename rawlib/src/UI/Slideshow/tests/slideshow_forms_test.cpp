@@ -1,8 +1,8 @@
 // The slideshow panel's four hand-written pages: hidden transition controls, what each switch
 // enables, the spin boxes' ranges and corrections.
-#include "CColorWell.h"
-#include "CPositionGrid.h"
-#include "SlideshowForms.h"
+#include "UI/Panels/CColorWell.h"
+#include "UI/Panels/CPositionGrid.h"
+#include "UI/Slideshow/SlideshowForms.h"
 
 #include <QApplication>
 #include <QLineEdit>

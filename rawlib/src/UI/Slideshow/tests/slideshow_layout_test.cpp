@@ -1,5 +1,5 @@
 // The slideshow's layout geometry over the worked cases of its layout rules.
-#include "SlideshowLayout.h"
+#include "UI/Slideshow/SlideshowLayout.h"
 
 #include <QApplication>
 #include <QFontMetrics>

@@ -1,18 +1,18 @@
 // The slideshow settings panel over a controller: what a new panel shows, the paired controls,
 // the EXIF list and the play button.
-#include "CColorWell.h"
-#include "CPositionGrid.h"
-#include "CSlideshowController.h"
-#include "CSlideshowSettingsView.h"
-#include "Globals.h"
-#include "IptcDataDisplay.h"
-#include "MemoryManager.h"
-#include "ExifList.h"
-#include "OptionList.h"
+#include "UI/Panels/CColorWell.h"
+#include "UI/Panels/CPositionGrid.h"
+#include "UI/Slideshow/CSlideshowController.h"
+#include "UI/Slideshow/CSlideshowSettingsView.h"
+#include "Globals/Globals.h"
+#include "Keywords/IptcDataDisplay.h"
+#include "Asset/MemoryManager.h"
+#include "Metadata/ExifList.h"
+#include "Options/OptionList.h"
 
 #include <QApplication>
 #include <memory>
-#include "CBasicImageView.h"
+#include "UI/Viewer/CBasicImageView.h"
 #include <QSignalSpy>
 #include <QStringListModel>
 #include <QTemporaryDir>

@@ -1,5 +1,5 @@
 // The slideshow settings: defaults, the one change signal, and what the property system sees.
-#include "CSlideshowSettings.h"
+#include "UI/Slideshow/CSlideshowSettings.h"
 
 #include <QApplication>
 #include <QMetaProperty>

@@ -2,11 +2,11 @@
 // The main window's actions and groups that the tool bars take, registered as the window's
 // catalogue registers them, an organise window with a thumbnail view as the top window, and
 // the stage's support files as the system folder.
-#include "DorrinMainWindow.h"
-#include "Globals.h"
-#include "GlobalsServices.h"
-#include "ThumbView.h"
-#include "UberWindow.h"
+#include "UI/Kit/DorrinMainWindow.h"
+#include "Globals/Globals.h"
+#include "Globals/GlobalsServices.h"
+#include "UI/Organize/ThumbView.h"
+#include "UI/Organize/UberWindow.h"
 
 #include <QAction>
 #include <QActionGroup>

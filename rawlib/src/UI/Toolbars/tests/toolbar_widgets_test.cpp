@@ -1,15 +1,15 @@
 // The tool bars and bars without a catalogue: the thumbnail size bar, the click-white button, the
 // library filter bar's records and icons, the top tool bar's sort and filter controls, and the
 // image tool bar's cursor modes with their stack, commands, signals and stored mode.
-#include "ButtonWidget.h"
-#include "CColorWell.h"
-#include "CFloatingTool.h"
-#include "Commander.h"
-#include "DorrinToolBar.h"
-#include "FilterWidget.h"
-#include "SortFields.h"
-#include "ThumbZoomBar.h"
-#include "TopToolBar.h"
+#include "UI/Toolbars/ButtonWidget.h"
+#include "UI/Panels/CColorWell.h"
+#include "UI/Panels/CFloatingTool.h"
+#include "Commands/Commander.h"
+#include "UI/Tools/DorrinToolBar.h"
+#include "UI/Toolbars/FilterWidget.h"
+#include "Browser/SortFields.h"
+#include "UI/Toolbars/ThumbZoomBar.h"
+#include "UI/Toolbars/TopToolBar.h"
 #include "ToolbarFixture.h"
 #include "../../../Globals/tests/XdgSandbox.h"
 

@@ -4,9 +4,9 @@
 // each gesture is one undoable "Adjust crop" change.
 #include "ToolFixture.h"
 
-#include "CropToolWidget.h"
-#include "CroppingItem.h"
-#include "ToolAssets.h"
+#include "UI/Tools/CropToolWidget.h"
+#include "UI/Tools/CroppingItem.h"
+#include "UI/Tools/ToolAssets.h"
 
 using namespace toolfixture;
 using namespace ToolAssets;

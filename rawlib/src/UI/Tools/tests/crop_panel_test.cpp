@@ -3,9 +3,9 @@
 // units there and back, width and height, swap, lock, enable and fit.
 #include "ToolFixture.h"
 
-#include "CropToolWidget.h"
-#include "DorrinMainWindow.h"
-#include "ToolAssets.h"
+#include "UI/Tools/CropToolWidget.h"
+#include "UI/Kit/DorrinMainWindow.h"
+#include "UI/Tools/ToolAssets.h"
 
 #include <QComboBox>
 #include <QFile>

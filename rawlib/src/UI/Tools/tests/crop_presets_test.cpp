@@ -1,11 +1,11 @@
 // Crop presets without a catalogue: the record's text form, the presets file (read, written
 // through a temporary file that a failed write never puts in place), the panel's preset naming
 // and matching rule, the preset edit dialog's naming, the crop fitting geometry and Line.
-#include "CropEditDialog.h"
-#include "CropSettings.h"
-#include "CropToolWidget.h"
-#include "Globals.h"
-#include "Line.h"
+#include "UI/Tools/CropEditDialog.h"
+#include "UI/Tools/CropSettings.h"
+#include "UI/Tools/CropToolWidget.h"
+#include "Globals/Globals.h"
+#include "UI/Tools/Line.h"
 #include "../../../Catalogue/tests/CatalogueFixture.h"
 #include "../../../Globals/tests/XdgSandbox.h"
 

@@ -3,9 +3,9 @@
 // tracks in the same change; the panel sends one change per slider step, field edit and box.
 #include "ToolFixture.h"
 
-#include "RedeyeItem.h"
-#include "RedeyeToolSetting.h"
-#include "ToolAssets.h"
+#include "UI/Tools/RedeyeItem.h"
+#include "UI/Tools/RedeyeToolSetting.h"
+#include "UI/Tools/ToolAssets.h"
 
 #include <QCheckBox>
 #include <QSlider>

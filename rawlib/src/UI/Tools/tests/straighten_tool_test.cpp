@@ -3,8 +3,8 @@
 // tracks carried through the new rotation, and through the crop only while cropping is on.
 #include "ToolFixture.h"
 
-#include "StraightenTool.h"
-#include "ToolAssets.h"
+#include "UI/Tools/StraightenTool.h"
+#include "UI/Tools/ToolAssets.h"
 
 #include <cmath>
 

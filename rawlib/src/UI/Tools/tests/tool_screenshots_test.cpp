@@ -4,14 +4,14 @@
 // LMV_SCREENSHOT_DIR set, each window is also written there as a PNG file.
 #include "ToolFixture.h"
 
-#include "CropEditDialog.h"
-#include "CropToolWidget.h"
-#include "CroppingItem.h"
-#include "ImageWatermarkWidget.h"
-#include "KestravonStyle.h"
-#include "RedeyeToolSetting.h"
-#include "StraightenTool.h"
-#include "ToolAssets.h"
+#include "UI/Tools/CropEditDialog.h"
+#include "UI/Tools/CropToolWidget.h"
+#include "UI/Tools/CroppingItem.h"
+#include "UI/Tools/ImageWatermarkWidget.h"
+#include "UI/Kit/KestravonStyle.h"
+#include "UI/Tools/RedeyeToolSetting.h"
+#include "UI/Tools/StraightenTool.h"
+#include "UI/Tools/ToolAssets.h"
 
 #include <QElapsedTimer>
 #include <QGraphicsView>

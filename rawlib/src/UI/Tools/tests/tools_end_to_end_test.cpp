@@ -6,15 +6,15 @@
 #include "ToolFixture.h"
 
 #include "../../../../../shims/facekit/FaceDetector.h"
-#include "CroppingItem.h"
-#include "ICCManager.h"
-#include "PostImageExtraPipeSettings.h"
-#include "PostPipe.h"
-#include "RedeyeItem.h"
-#include "SpatialDistortionFilter.h"
-#include "StraightenTool.h"
-#include "TiffOutputAsset.h"
-#include "ToolAssets.h"
+#include "UI/Tools/CroppingItem.h"
+#include "ICCManager/ICCManager.h"
+#include "Pipe/PostImageExtraPipeSettings.h"
+#include "Pipe/PostPipe.h"
+#include "UI/Tools/RedeyeItem.h"
+#include "Pipe/SpatialDistortionFilter.h"
+#include "UI/Tools/StraightenTool.h"
+#include "Asset/TiffOutputAsset.h"
+#include "UI/Tools/ToolAssets.h"
 
 #include <cmath>
 

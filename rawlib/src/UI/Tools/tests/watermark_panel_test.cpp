@@ -3,9 +3,9 @@
 // and its copy removed; the stored name is one undoable change of the current layer.
 #include "ToolFixture.h"
 
-#include "ImageWatermarkWidget.h"
-#include "Watermark.h"
-#include "XmpOptions.h"
+#include "UI/Tools/ImageWatermarkWidget.h"
+#include "Pipe/Watermark.h"
+#include "Settings/XmpOptions.h"
 
 #include <QCryptographicHash>
 #include <QLineEdit>

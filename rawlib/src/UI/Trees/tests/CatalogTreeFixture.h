@@ -4,9 +4,9 @@
 // rows as text ("label" per row, children indented by two spaces).
 #include "../../../Asset/tests/ImportJobFixture.h"
 
-#include "Commander.h"
-#include "DBModel.h"
-#include "DbManager.h"
+#include "Commands/Commander.h"
+#include "UI/Trees/DBModel.h"
+#include "DbManager/DbManager.h"
 
 #include <QApplication>
 #include <QSortFilterProxyModel>
@@ -118,7 +118,7 @@ protected:
     QString catalogName() { return DbManager::instance()->spec(db).localName.toQString(); }
 };
 
-#include "DBFolderCommands.h"
+#include "Commands/DBFolderCommands.h"
 
 // The in-place catalogue of the tree tests: P1/P2/P3 holding Q1 (two photographs) and Q2 (one).
 class ImportedTree : public CatalogTree

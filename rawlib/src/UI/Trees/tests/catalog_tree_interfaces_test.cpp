@@ -4,10 +4,10 @@
 #include "CatalogTreeFixture.h"
 #include "../../../Globals/tests/XdgSandbox.h"
 
-#include "DBDialog.h"
-#include "DBView.h"
-#include "FileWatcher.h"
-#include "MacDirectoryView.h"
+#include "UI/Trees/DBDialog.h"
+#include "UI/Trees/DBView.h"
+#include "UI/Trees/FileWatcher.h"
+#include "UI/Trees/MacDirectoryView.h"
 
 #include <QMetaMethod>
 

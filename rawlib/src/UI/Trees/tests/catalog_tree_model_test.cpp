@@ -3,7 +3,7 @@
 // changes under it.
 #include "CatalogTreeFixture.h"
 
-#include "DBFolderCommands.h"
+#include "Commands/DBFolderCommands.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>

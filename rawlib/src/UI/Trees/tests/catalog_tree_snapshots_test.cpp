@@ -6,11 +6,11 @@
 #include "CatalogTreeFixture.h"
 #include "../../Kit/tests/ShotCheck.h"
 
-#include "CatalogsDWidget.h"
-#include "DBDialog.h"
-#include "DBView.h"
-#include "KestravonStyle.h"
-#include "KitResources.h"
+#include "UI/Kit/CatalogsDWidget.h"
+#include "UI/Trees/DBDialog.h"
+#include "UI/Trees/DBView.h"
+#include "UI/Kit/KestravonStyle.h"
+#include "UI/Kit/KitResources.h"
 
 #include <QDragEnterEvent>
 #include <QScreen>

@@ -4,16 +4,16 @@
 #include "CatalogTreeFixture.h"
 #include "../../../Globals/tests/XdgSandbox.h"
 
-#include "BatchQueue.h"
-#include "CSimpleSearchWidget.h"
-#include "CWarningDialog.h"
-#include "CatalogTreeServices.h"
-#include "CatalogsDWidget.h"
-#include "DBDialog.h"
-#include "DBView.h"
-#include "DorrinMainWindow.h"
-#include "MainWindowActions.h"
-#include "SelectionList.h"
+#include "Batch/BatchQueue.h"
+#include "UI/Panels/CSimpleSearchWidget.h"
+#include "UI/Dialogs/CWarningDialog.h"
+#include "UI/Trees/CatalogTreeServices.h"
+#include "UI/Kit/CatalogsDWidget.h"
+#include "UI/Trees/DBDialog.h"
+#include "UI/Trees/DBView.h"
+#include "UI/Kit/DorrinMainWindow.h"
+#include "UI/Kit/MainWindowActions.h"
+#include "Browser/SelectionList.h"
 
 #include <QAction>
 #include <QDesktopServices>

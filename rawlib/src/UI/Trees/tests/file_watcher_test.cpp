@@ -1,9 +1,9 @@
 // The file watcher on real files: outside changes of images and sidecars become in-place import
 // jobs, one per catalogue and folder; the library's own sidecar writes do not; and on the rows of
 // a real import.
-#include "FileWatcher.h"
-#include "ImportJobTable.h"
-#include "ImportSettings.h"
+#include "UI/Trees/FileWatcher.h"
+#include "Catalogue/ImportJobTable.h"
+#include "Catalogue/ImportSettings.h"
 
 #include "../../../Asset/tests/ImportJobFixture.h"
 #include "../../../Catalogue/tests/CatalogueFixture.h"

@@ -2,8 +2,8 @@
 // cannot complete leaving the previous file whole.
 #include "../../../../testsupport/FileSizeLimit.h"
 #include "../../../../testsupport/Unprivileged.h"
-#include "FolderQueue.h"
-#include "Globals.h"
+#include "UI/Trees/FolderQueue.h"
+#include "Globals/Globals.h"
 
 #include <QCoreApplication>
 #include <QDir>

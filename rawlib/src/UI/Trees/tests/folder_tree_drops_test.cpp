@@ -4,12 +4,12 @@
 #include "../../../Asset/tests/ImportJobFixture.h"
 #include "../../../Globals/tests/XdgSandbox.h"
 
-#include "BaseDirectory.h"
-#include "Commander.h"
-#include "CopyMoveVersionCommand.h"
-#include "DirectoryView.h"
-#include "FileUtilities.h"
-#include "SelectionList.h"
+#include "UI/Trees/BaseDirectory.h"
+#include "Commands/Commander.h"
+#include "Commands/CopyMoveVersionCommand.h"
+#include "UI/Trees/DirectoryView.h"
+#include "Utilities/FileUtilities.h"
+#include "Browser/SelectionList.h"
 
 #include <QApplication>
 #include <QDialog>

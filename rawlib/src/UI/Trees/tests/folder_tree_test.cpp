@@ -1,17 +1,17 @@
 // The folder tree on real folders: lazy listing, favourites, the path walk, selection and
 // its settings, and the node's context menu with its folder-name checks.
-#include "BaseDirectory.h"
-#include "BatchQueue.h"
-#include "Commander.h"
-#include "DirectoryView.h"
-#include "DirectoryViewPopupMenu.h"
-#include "FolderQueue.h"
-#include "FileExportBatch.h"
-#include "FilePrintBatch.h"
-#include "Globals.h"
-#include "PrintQueue.h"
-#include "QueueWindowLinks.h"
-#include "RoundtripQueue.h"
+#include "UI/Trees/BaseDirectory.h"
+#include "Batch/BatchQueue.h"
+#include "Commands/Commander.h"
+#include "UI/Trees/DirectoryView.h"
+#include "UI/Trees/DirectoryViewPopupMenu.h"
+#include "UI/Trees/FolderQueue.h"
+#include "Batch/FileExportBatch.h"
+#include "Print/FilePrintBatch.h"
+#include "Globals/Globals.h"
+#include "Print/PrintQueue.h"
+#include "UI/Queues/QueueWindowLinks.h"
+#include "Batch/RoundtripQueue.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>

@@ -1,8 +1,8 @@
 // The tool box's folder tree over the file services layer: home and volumes at the top,
 // hidden folders and packages left out, favourites, and the path walk to a deep folder.
-#include "FolderQueue.h"
-#include "Globals.h"
-#include "MacDirectoryView.h"
+#include "UI/Trees/FolderQueue.h"
+#include "Globals/Globals.h"
+#include "UI/Trees/MacDirectoryView.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>

@@ -4,12 +4,12 @@
 // import job. Each photograph's version and Container row are kept in import order.
 #include "../../../Asset/tests/ImportJobFixture.h"
 
-#include "AssetHub.h"
-#include "Commander.h"
-#include "ICCManager.h"
-#include "ImageMasterAsset.h"
-#include "SelectionList.h"
-#include "TMMangler.h"
+#include "Asset/AssetHub.h"
+#include "Commands/Commander.h"
+#include "ICCManager/ICCManager.h"
+#include "Asset/ImageMasterAsset.h"
+#include "Browser/SelectionList.h"
+#include "Tasks/TMMangler.h"
 
 #include <QDir>
 #include <QImage>

@@ -4,11 +4,11 @@
 // last image when switching, with its preference.
 #include "PhotoCatalogue.h"
 
-#include "Commander.h"
-#include "Globals.h"
-#include "ImageItem.h"
-#include "ImageViewportItem.h"
-#include "MultiImageView.h"
+#include "Commands/Commander.h"
+#include "Globals/Globals.h"
+#include "UI/Viewer/ImageItem.h"
+#include "UI/Viewer/ImageViewportItem.h"
+#include "UI/Viewer/MultiImageView.h"
 
 #include <QApplication>
 #include <QGraphicsSceneMouseEvent>

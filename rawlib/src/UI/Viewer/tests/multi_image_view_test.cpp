@@ -2,11 +2,11 @@
 // click that makes another image hot.
 #include "../../../Asset/tests/ImportJobFixture.h"
 
-#include "Commander.h"
-#include "DbManager.h"
-#include "Globals.h"
-#include "MultiImageView.h"
-#include "SelectionList.h"
+#include "Commands/Commander.h"
+#include "DbManager/DbManager.h"
+#include "Globals/Globals.h"
+#include "UI/Viewer/MultiImageView.h"
+#include "Browser/SelectionList.h"
 
 #include <QApplication>
 #include <QGraphicsSimpleTextItem>

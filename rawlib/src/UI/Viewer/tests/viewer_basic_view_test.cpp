@@ -1,8 +1,8 @@
 // The basic image view with fake controllers: its size hints, its delayed hiding, painting and
 // resizing handed to the controller, and the slideshow's clicks and keys.
-#include "CBasicImageView.h"
-#include "CSlideshowController.h"
-#include "MemoryManager.h"
+#include "UI/Viewer/CBasicImageView.h"
+#include "UI/Slideshow/CSlideshowController.h"
+#include "Asset/MemoryManager.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -4,10 +4,10 @@
 // the change to the viewport under the pointer.
 #include "../../../Globals/tests/XdgSandbox.h"
 
-#include "Globals.h"
-#include "ImageItem.h"
-#include "ImageViewportItem.h"
-#include "MultiImageView.h"
+#include "Globals/Globals.h"
+#include "UI/Viewer/ImageItem.h"
+#include "UI/Viewer/ImageViewportItem.h"
+#include "UI/Viewer/MultiImageView.h"
 
 #include <QGraphicsScene>
 #include <QGraphicsSceneMouseEvent>

@@ -5,9 +5,9 @@
 #include "../../../Catalogue/tests/CatalogueFixture.h"
 #include "../../../Globals/tests/XdgSandbox.h"
 
-#include "ArgyllCameraProfiler.h"
-#include "Globals.h"
-#include "ImageItem.h"
+#include "cameras/ArgyllCameraProfiler.h"
+#include "Globals/Globals.h"
+#include "UI/Viewer/ImageItem.h"
 
 #include <QFile>
 #include <QGraphicsScene>

@@ -5,8 +5,8 @@
 #include "../../../Asset/tests/QtApp.h"
 #include "../../../Pipe/tests/PipeTestFilters.h"
 
-#include "ViewTile.h"
-#include "ViewTileList.h"
+#include "UI/Viewer/ViewTile.h"
+#include "UI/Viewer/ViewTileList.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // Zoom steps, fit and the minimum step of image viewports, the level choice of view images,
 // the coalesced change notice of the image item and the debug text forms.
-#include "ImageItem.h"
-#include "ImageViewportItem.h"
-#include "LumivantAsset.h"
-#include "ViewFrameKey.h"
-#include "ViewImage.h"
+#include "UI/Viewer/ImageItem.h"
+#include "UI/Viewer/ImageViewportItem.h"
+#include "Asset/LumivantAsset.h"
+#include "UI/Viewer/ViewFrameKey.h"
+#include "UI/Viewer/ViewImage.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -2,7 +2,7 @@
 // A block source for buffered-pointer tests: heap blocks of a chosen size, counted, optionally
 // running dry after a number of blocks.
 
-#include "BufferedPointer.h"
+#include "Utilities/Image/BufferedPointer.h"
 
 #include <gtest/gtest.h>
 

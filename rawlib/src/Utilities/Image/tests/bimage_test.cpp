@@ -8,10 +8,10 @@
 #include <functional>
 #include <tiffio.h>
 
-#include "BImage.h"
-#include "BImagePool.h"
-#include "ICancellationSource.h"
-#include "JpegCompressor.h"
+#include "Utilities/Image/BImage.h"
+#include "Utilities/Image/BImagePool.h"
+#include "Utilities/Image/ICancellationSource.h"
+#include "Utilities/Jpeg/JpegCompressor.h"
 #include "../../../../testsupport/FileSizeLimit.h"
 
 namespace {

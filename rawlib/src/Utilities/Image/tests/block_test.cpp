@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "BLock.h"
+#include "Utilities/Image/BLock.h"
 
 TEST(BLockShare, CountsUnitsOfNestedHolds)
 {

@@ -1,10 +1,10 @@
 // Strip-buffered sample pointers over a test block source: geometry and reservation, the
 // cursor, sharing, fills from devices, streams and TIFF handles, and the refusals.
 
-#include "AnonAllocator.h"
-#include "BImagePool.h"
-#include "BufferedPointer.h"
-#include "MemoryManager.h"
+#include "Asset/AnonAllocator.h"
+#include "Utilities/Image/BImagePool.h"
+#include "Utilities/Image/BufferedPointer.h"
+#include "Asset/MemoryManager.h"
 #include "StripTestSource.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The compact image: geometry of both layouts, format tests and copies of the geometry, and
 // the return of its buffer to the OpenCL manager.
 
-#include "CImage.h"
+#include "Utilities/Image/CImage.h"
 #include "../../../Globals/tests/XdgSandbox.h"
 
 #include <cstring>

@@ -3,7 +3,7 @@
 #include <functional>
 #include <vector>
 
-#include "BImage.h"
+#include "Utilities/Image/BImage.h"
 
 namespace {
 uint16_t& at(BImage& img, int x, int y, int c = 0)

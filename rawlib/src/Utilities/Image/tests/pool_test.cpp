@@ -4,7 +4,7 @@
 #include <thread>
 #include <vector>
 
-#include "BImagePool.h"
+#include "Utilities/Image/BImagePool.h"
 
 namespace {
 constexpr unsigned kBuffer = 857472; // a 256-pixel tile with a border of 4

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "BImage.h"
+#include "Utilities/Image/BImage.h"
 
 namespace {
 uint16_t& at(BImage& img, int x, int y, int c = 0)

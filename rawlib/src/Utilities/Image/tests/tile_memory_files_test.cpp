@@ -2,7 +2,7 @@
 // table, and the refusals.
 
 #include "StripTestSource.h"
-#include "TileMemoryFiles.h"
+#include "Utilities/Image/TileMemoryFiles.h"
 
 #include <gtest/gtest.h>
 

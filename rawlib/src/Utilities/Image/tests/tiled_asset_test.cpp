@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "BTiledImageAsset.h"
+#include "Utilities/Image/BTiledImageAsset.h"
 
 
-#include "MemoryManager.h"
-#include "ResourceManager.h"
+#include "Asset/MemoryManager.h"
+#include "Tasks/ResourceManager.h"
 
 #include <new>
 

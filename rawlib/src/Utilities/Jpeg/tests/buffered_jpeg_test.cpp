@@ -1,9 +1,9 @@
 // A JPEG stream read by the codec straight from a strip buffer.
 
-#include "BufferedJpegDecompressor.h"
-#include "BufferedPointer.h"
-#include "JpegCompressor.h"
-#include "JpegDecompressor.h"
+#include "Utilities/Jpeg/BufferedJpegDecompressor.h"
+#include "Utilities/Image/BufferedPointer.h"
+#include "Utilities/Jpeg/JpegCompressor.h"
+#include "Utilities/Jpeg/JpegDecompressor.h"
 
 #include <gtest/gtest.h>
 

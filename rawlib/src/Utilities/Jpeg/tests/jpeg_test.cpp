@@ -8,9 +8,9 @@
 #include <functional>
 #include <vector>
 
-#include "JpegCompressor.h"
-#include "JpegDecompressor.h"
-#include "JpegMarkers.h"
+#include "Utilities/Jpeg/JpegCompressor.h"
+#include "Utilities/Jpeg/JpegDecompressor.h"
+#include "Utilities/Jpeg/JpegMarkers.h"
 
 namespace {
 std::vector<unsigned char> bytes(size_t n, unsigned seed)

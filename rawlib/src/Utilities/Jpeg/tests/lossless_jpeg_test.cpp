@@ -3,15 +3,15 @@
 
 #include "../../../../testsupport/LosslessJpegWriter.h"
 
-#include "BError.h"
-#include "BufferedPointer.h"
-#include "CameraDescriptor.h"
-#include "CameraReader.h"
-#include "CancellationSource.h"
-#include "LosslessJpeg.h"
-#include "LosslessJpegDecoder.h"
-#include "LosslessJpegDngDecoder.h"
-#include "WhiteBalanceLookupTable.h"
+#include "Utilities/BError.h"
+#include "Utilities/Image/BufferedPointer.h"
+#include "CameraReader.Utils/CameraDescriptor.h"
+#include "CameraReader/CameraReader.h"
+#include "Utilities/Image/CancellationSource.h"
+#include "Utilities/Jpeg/LosslessJpeg.h"
+#include "Utilities/Jpeg/LosslessJpegDecoder.h"
+#include "Utilities/Jpeg/LosslessJpegDngDecoder.h"
+#include "CameraReader.Utils/WhiteBalanceLookupTable.h"
 
 #include <gtest/gtest.h>
 
