@@ -297,7 +297,6 @@ struct SaveJob {
     const QString sourcePath;
     const QString destinationPath;
     LMVPlatformImpl* platform;
-    io::FileType outType = io::FileType::Unknown;
     const io::FileTypeInfo* out = nullptr;  // the destination type's row
     SaveSettings settings;                  // the copy that the crop step works with
     std::string error;                      // the reason of the last failed step
@@ -314,12 +313,9 @@ struct SaveJob {
     bool sourceSpaceUsable = false;
     std::unique_ptr<CropSettings> storedCrop;  // the crop in the stored layout
 
-    // working space: the output colour space
+    // output space
     std::vector<uint8_t> outIcc;
     bool outIsSrgb = false;
-
-    // correct
-    int status = 0;
 };
 
 // Every type the writer writes, as the refusal of another one lists them.
@@ -344,7 +340,6 @@ int chooseOutputType(SaveJob& job)
         return saveFailed(job.platform, QString("cannot save '%1': the type '%2' is not one of %3")
                                             .arg(job.destinationPath, dstExt, writableExtensionsText()));
     job.out = row;
-    job.outType = row->type;
     return 0;
 }
 
@@ -458,12 +453,12 @@ int correct(SaveJob& job, ParametersLVStack* stack, PrecalcParams* precalc, void
 {
     if (!stack)
         return 0;
-    job.status = BitmapUtils::processFullScaleImage(job.bitmap, stack, job.iso, job.camera, job.flashNotFired, precalc,
-                                                    job.platform, aiEngine);
-    if (job.status != 0)
+    const int status = BitmapUtils::processFullScaleImage(job.bitmap, stack, job.iso, job.camera, job.flashNotFired,
+                                                          precalc, job.platform, aiEngine);
+    if (status != 0)
         return saveFailed(job.platform,
-                          QString("the analysis of '%1' failed (%2); nothing written").arg(job.sourcePath).arg(job.status),
-                          job.status);
+                          QString("the analysis of '%1' failed (%2); nothing written").arg(job.sourcePath).arg(status),
+                          status);
     return 0;
 }
 
@@ -472,7 +467,7 @@ bool writtenUpright(const SaveJob& job, bool fixOrientation) { return fixOrienta
 
 // Back into the stored layout (or kept upright), cropped, turned, mirrored and scaled, then resized
 // and sharpened by the engine.
-int shape(SaveJob& job, const CropSettings* crop, bool fixOrientation, const SaveSettings& given, LmvBitmap& output)
+int geometry(SaveJob& job, const CropSettings* crop, bool fixOrientation, const SaveSettings& given, LmvBitmap& output)
 {
     std::unique_ptr<CropSettings> outCrop;
     if (!writtenUpright(job, fixOrientation)) {
@@ -525,7 +520,7 @@ int encode(SaveJob& job, LmvBitmap& output, bool fixOrientation, const QString& 
         options.metadata.orientation = writtenUpright(job, fixOrientation) ? 1 : job.orientation;
         options.metadata.software = comment.toStdString();
     }
-    if (!io::writeImage(job.dst, output, job.outType, options, job.error))
+    if (!io::writeImage(job.dst, output, job.out->type, options, job.error))
         return saveFailed(job.platform, QString("cannot save '%1': %2")
                                             .arg(job.destinationPath, QString::fromStdString(job.error)));
     qInfo().noquote() << QString("image processed to %1").arg(job.destinationPath);
@@ -561,8 +556,8 @@ int BitmapUtils::processImageFromPath(const std::string& src, const std::string&
     if (!failed)
         failed = correct(job, stack, precalc, aiEngine);
     if (!failed)
-        failed = shape(job, crop, fixOrientation, given, output);
+        failed = geometry(job, crop, fixOrientation, given, output);
     if (!failed)
         failed = encode(job, output, fixOrientation, comment);
-    return failed ? failed : job.status;
+    return failed;
 }
