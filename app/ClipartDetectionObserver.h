@@ -1,6 +1,6 @@
-// Lets a widget follow the process-wide clip-art detection switch. Registered by its address
-// from the end of its construction to the start of its destruction, so it is neither copied
-// nor moved.
+// Lets a widget follow the process-wide clip-art detection switch. Registered with the
+// environment's callback list under its address from the end of its construction to the start
+// of its destruction, so it is neither copied nor moved.
 #pragma once
 
 #include "Environment.h"
@@ -13,7 +13,7 @@ public:
     explicit ClipartDetectionObserver(std::function<void(bool)> callback)
         : m_callback(std::move(callback))
     {
-        Environment::addClipartDetectionObserver(this);
+        Environment::addClipartDetectionObserver(this, [this](bool enabled) { observe(enabled); });
     }
 
     ~ClipartDetectionObserver() { Environment::removeClipartDetectionObserver(this); }

@@ -9,6 +9,7 @@
 #include "QLMVPlatform.h"
 
 #include "Environment.h"
+#include "FileTypes.h"
 #include "QLMVParams.h"
 
 #include <QDebug>
@@ -19,6 +20,8 @@
 #include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace io = lmv::imageio;
 
 const QByteArray QuitMessage("quit");
 
@@ -81,14 +84,15 @@ QByteArray fileListMessage(const QList<QByteArray>& paths)
 
 QByteArray outputPathOf(const QByteArray& path)
 {
+    // The export keeps the types that carry the source's metadata; any other name becomes JPEG.
+    const QByteArray jpeg = "." + QByteArray::fromStdString(io::preferredExtension(io::FileType::Jpeg));
     const int slash = path.lastIndexOf('/');
     const int dot = path.lastIndexOf('.');
     if (dot <= slash)
-        return path + ".jpg";
-    const QByteArray ext = path.mid(dot + 1).toLower();
-    if (ext == "jpg" || ext == "jpeg" || ext == "tif" || ext == "tiff" || ext == "png")
+        return path + jpeg;
+    if (io::fileTypeFromName(path.toStdString()) != io::FileType::Unknown)
         return path;
-    return path.left(dot) + ".jpg";
+    return path.left(dot) + jpeg;
 }
 
 bool outputReplacesAnotherFile(const QString& path)

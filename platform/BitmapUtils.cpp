@@ -1,5 +1,7 @@
 #include "BitmapUtils.h"
 
+#include "FileTypes.h"
+
 #include <QDebug>
 #include <QFileInfo>
 
@@ -13,11 +15,11 @@ namespace io = lmv::imageio;
 
 bool BitmapUtils::isRaw(const QString& path)
 {
+    // Whatever the image layer does not know by its extension goes to the raw library.
     const QString ext = QFileInfo(path).suffix().toLower();
     if (ext.isEmpty())
         return true;
-    static const QStringList known = {"jpg", "jpeg", "tif", "tiff", "bmp", "png", "gif"};
-    return !known.contains(ext);
+    return io::fileTypeOfExtension(ext.toStdString()) == io::FileType::Unknown;
 }
 
 bool BitmapUtils::CreateImageFromPath(const std::string& path, LmvBitmap& out, io::SourceInfo& info,

@@ -1,6 +1,6 @@
 // What the platform layer uses of the raw library's exported functions: their records and the
-// signatures it looks up by name. The raw library is never linked; every function is found in
-// the opened library with dlsym when it is needed.
+// signatures it looks up by name. The raw library is never linked: its functions are found in
+// the opened library with dlsym, the per-file ones once for each raw engine.
 #pragma once
 
 #include <cstdint>

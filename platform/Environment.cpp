@@ -1,6 +1,6 @@
 #include "Environment.h"
 
-#include "ClipartDetectionObserver.h"
+#include "FileTypes.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -14,6 +14,7 @@
 #include <QTranslator>
 #include <QUrlQuery>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -23,7 +24,7 @@ QString Environment::m_binDir;
 QString Environment::m_resourcesDir;
 QString Environment::m_logFileName = QStringLiteral("LumivantOmnisV3");
 QStringList Environment::m_supportedFileTypes;
-QList<ClipartDetectionObserver*> Environment::m_clipartDetectionObservers;
+std::vector<Environment::ClipartCallback> Environment::m_clipartDetectionObservers;
 QMap<QString, QString> Environment::m_configMap = {{QString(""), QString("")}};
 bool Environment::m_doClipartDetection = true;
 bool Environment::m_isPhotoshopPlugin = false;
@@ -489,18 +490,18 @@ QStringList Environment::supportedFileTypes() { return m_supportedFileTypes; }
 QStringList Environment::supportedExtensions()
 {
     QStringList extensions;
+    // A type the image layer writes gives all its extensions ("TIF": "tif", "tiff"); any other
+    // (the raw extensions) is passed through as given.
     for (const QString& type : m_supportedFileTypes) {
-        const QString lower = type.toLower();
-        if (lower == "jpeg" || lower == "jpg")
-            extensions << "jpg" << "jpeg";
-        else if (lower == "tiff" || lower == "tif")
-            extensions << "tif" << "tiff";
-        else if (lower == "bmp")
-            extensions << "bmp";
-        else if (lower == "png")
-            extensions << "png";
-        else
+        const lmv::imageio::FileTypeInfo* row =
+            lmv::imageio::fileTypeInfoOfExtension(type.toLower().toStdString());
+        if (row && row->writable) {
+            for (const char* ext : row->extensions)
+                if (ext)
+                    extensions << QString::fromLatin1(ext);
+        } else {
             extensions << type;
+        }
     }
     return extensions;
 }
@@ -531,20 +532,25 @@ void Environment::setClipartDetectionEnabled(bool enabled)
     if (enabled == m_doClipartDetection)
         return;
     m_doClipartDetection = enabled;
-    // By index over the live list: an observer that removes itself (or another) while
-    // being notified must not leave a dangling pointer behind in a copy.
-    for (int i = 0; i < m_clipartDetectionObservers.size(); ++i)
-        m_clipartDetectionObservers.at(i)->observe(enabled);
+    // By index over the live list: a callback that removes its own registration (or another)
+    // while being notified must not leave a dangling entry behind in a copy of the list. Each is
+    // called through a copy, which outlives the removal of its entry.
+    for (size_t i = 0; i < m_clipartDetectionObservers.size(); ++i) {
+        const std::function<void(bool)> callback = m_clipartDetectionObservers[i].callback;
+        callback(enabled);
+    }
 }
 
-void Environment::addClipartDetectionObserver(ClipartDetectionObserver* observer)
+void Environment::addClipartDetectionObserver(const void* owner, std::function<void(bool)> callback)
 {
-    m_clipartDetectionObservers.append(observer);
+    m_clipartDetectionObservers.push_back({owner, std::move(callback)});
 }
 
-void Environment::removeClipartDetectionObserver(ClipartDetectionObserver* observer)
+void Environment::removeClipartDetectionObserver(const void* owner)
 {
-    m_clipartDetectionObservers.removeAll(observer);
+    auto& list = m_clipartDetectionObservers;
+    list.erase(std::remove_if(list.begin(), list.end(), [owner](const ClipartCallback& c) { return c.owner == owner; }),
+               list.end());
 }
 
 bool Environment::isPhotoshopPlugin() { return m_isPhotoshopPlugin; }

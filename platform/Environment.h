@@ -15,7 +15,9 @@
 #include <QUrl>
 #include <QtGlobal>
 
-class ClipartDetectionObserver;
+#include <functional>
+#include <vector>
+
 class ILMVAIEngine;
 class QTranslator;
 
@@ -95,8 +97,10 @@ public:
     // switches and handles
     static bool isClipartDetectionEnabled();
     static void setClipartDetectionEnabled(bool enabled);
-    static void addClipartDetectionObserver(ClipartDetectionObserver* observer);
-    static void removeClipartDetectionObserver(ClipartDetectionObserver* observer);
+    // Callbacks of the switch, called in registration order, synchronously, whenever it changes;
+    // `owner` names a registration for its removal (the application's observers register here).
+    static void addClipartDetectionObserver(const void* owner, std::function<void(bool)> callback);
+    static void removeClipartDetectionObserver(const void* owner);
     static bool isPhotoshopPlugin();
     static void setIsPhotoshopPlugin(bool flag);
     static void* rawLibHandle();
@@ -123,7 +127,11 @@ private:
     static QString m_resourcesDir;
     static QString m_logFileName;
     static QStringList m_supportedFileTypes;
-    static QList<ClipartDetectionObserver*> m_clipartDetectionObservers;
+    struct ClipartCallback {
+        const void* owner;
+        std::function<void(bool)> callback;
+    };
+    static std::vector<ClipartCallback> m_clipartDetectionObservers;
     static QMap<QString, QString> m_configMap;
     static bool m_doClipartDetection;
     static bool m_isPhotoshopPlugin;

@@ -5,6 +5,7 @@
 #include "BitmapUtils.h"
 
 #include "CropSettings.h"
+#include "FileTypes.h"
 #include "LMVPlatformImpl.h"
 #include "LMVRawEngine.h"
 #include "ParametersLVStack.h"
@@ -278,6 +279,256 @@ int BitmapUtils::processImageFromPath(const QString& sourcePath, const QString& 
                                 aiEngine);
 }
 
+// ---- the save's steps ---------------------------------------------------------------------------
+
+namespace {
+
+// One save on its way from the source file to the destination: what each step hands the next.
+struct SaveJob {
+    SaveJob(const std::string& source, const std::string& destination, LMVPlatformImpl* p)
+        : src(source), dst(destination), sourcePath(QFile::decodeName(QByteArray::fromStdString(source))),
+          destinationPath(QFile::decodeName(QByteArray::fromStdString(destination))), platform(p)
+    {
+    }
+
+    // The paths as the file system's bytes, and as texts for messages and name suffixes.
+    const std::string& src;
+    const std::string& dst;
+    const QString sourcePath;
+    const QString destinationPath;
+    LMVPlatformImpl* platform;
+    const io::FileTypeInfo* out = nullptr;  // the destination type's row
+    SaveSettings settings;                  // the copy that the crop step works with
+    std::string error;                      // the reason of the last failed step
+
+    // decode
+    LmvBitmap bitmap;  // the source's pixels; the working bitmap from the working-space step on
+    io::SourceInfo info;
+    bool fromRaw = false;
+    int orientation = 1;
+    int iso = -1;
+    bool flashNotFired = false;
+    std::string camera;
+    std::vector<uint8_t> sourceIcc;  // the source's own usable profile; empty: sRGB
+    bool sourceSpaceUsable = false;
+    std::unique_ptr<CropSettings> storedCrop;  // the crop in the stored layout
+
+    // output space
+    std::vector<uint8_t> outIcc;
+    bool outIsSrgb = false;
+};
+
+// Every type the writer writes, as the refusal of another one lists them.
+QString writableExtensionsText()
+{
+    QStringList all;
+    for (const io::FileTypeInfo& row : io::fileTypes())
+        if (row.writable)
+            for (const char* ext : row.extensions)
+                if (ext)
+                    all << QString::fromLatin1(ext);
+    const QString last = all.takeLast();
+    return all.join(", ") + " or " + last;
+}
+
+// An unknown destination type is refused before any work: nothing would be written.
+int chooseOutputType(SaveJob& job)
+{
+    const QString dstExt = QFileInfo(job.destinationPath).suffix().toLower();
+    const io::FileTypeInfo* row = io::fileTypeInfoOfExtension(dstExt.toStdString());
+    if (!row || !row->writable)
+        return saveFailed(job.platform, QString("cannot save '%1': the type '%2' is not one of %3")
+                                            .arg(job.destinationPath, dstExt, writableExtensionsText()));
+    job.out = row;
+    return 0;
+}
+
+// The source's pixels and what the corrections need to know of it: the system decoder's image
+// and metadata, replaced by the raw library's development for raw files when it gives one.
+int decode(SaveJob& job, const CropSettings* crop, bool fixOrientation, void* rawLibHandle, LMVRAWParams* rawParams)
+{
+    LmvBitmap decoded;
+    bool haveDecoded = false;
+    if (BitmapUtils::CreateImageFromPath(job.src, decoded, job.info, job.error)) {
+        haveDecoded = true;
+        if (job.info.model != io::ColorModel::Rgb && job.info.model != io::ColorModel::Indexed)
+            qWarning("non-RGB source image, unsupported");
+        job.sourceIcc = job.info.iccProfile;
+        job.sourceSpaceUsable = true;
+        const std::vector<uint8_t>& icc = job.sourceIcc;
+        if (!icc.empty() &&
+            (!io::isUsableRgbProfile(icc) ||
+             !QColorSpace::fromIccProfile(QByteArray(reinterpret_cast<const char*>(icc.data()), int(icc.size())))
+                  .isValid())) {
+            qWarning("source color space does not support output");
+            job.settings.disableOriginalColorSpace();
+            job.sourceIcc.clear();
+            job.sourceSpaceUsable = false;
+        }
+        io::Metadata meta;
+        io::readMetadata(job.src, meta);
+        job.orientation = meta.orientation;
+        if (crop)
+            job.storedCrop = CropSettings::getCropSettingsForEXIFOrientation(
+                fixOrientation ? 1 : job.orientation, crop, QSizeF(decoded.width, decoded.height));
+        if (meta.iso >= 0)
+            job.iso = std::min(meta.iso, 3200);
+        job.flashNotFired = meta.hasFlash && (meta.flash & 1) == 0;
+        if (meta.hasMake || meta.hasModel)
+            job.camera = meta.make + " " + meta.model;
+    } else {
+        qWarning().noquote() << QString("processImageFromPath: file open failed create CGImage from %1")
+                                    .arg(job.sourcePath);
+        qWarning().noquote() << QString::fromStdString(job.error);
+    }
+
+    if (BitmapUtils::isRaw(job.sourcePath)) {
+        if (developRaw(job.sourcePath, job.platform, rawLibHandle, rawParams, job.bitmap)) {
+            job.fromRaw = true;
+            job.sourceIcc.clear();
+        }
+    }
+    if (!job.fromRaw && haveDecoded)
+        job.bitmap = std::move(decoded);
+    if (job.bitmap.pixels.empty()) {
+        qWarning().noquote() << QString("processImageFromPath: file open as raw failed from %1").arg(job.sourcePath);
+        return saveFailed(job.platform, job.error.empty() ? QString("'%1' could not be read").arg(job.sourcePath)
+                                                          : QString::fromStdString(job.error));
+    }
+    return 0;
+}
+
+// The working bitmap: RGBA with the source's bits, in sRGB, upright.
+int toWorkingSpace(SaveJob& job)
+{
+    if (!BitmapUtils::toSRGBA(job.bitmap, job.fromRaw ? std::vector<uint8_t>() : job.sourceIcc,
+                              job.bitmap.bitsPerSample, job.error))
+        return saveFailed(job.platform, QString::fromStdString(job.error));
+    BitmapUtils::bitmapExifCompensated(job.bitmap, job.orientation, false);
+    return 0;
+}
+
+// The output colour space and the profile the file gets: the source's own is offered only by
+// TIFF and JPEG sources.
+int chooseOutputSpace(SaveJob& job)
+{
+    const io::FileType srcType = io::fileTypeOfExtension(QFileInfo(job.sourcePath).suffix().toLower().toStdString());
+    const bool offerSource =
+        !job.fromRaw && job.sourceSpaceUsable && (srcType == io::FileType::Tiff || srcType == io::FileType::Jpeg);
+    const QString profiles =
+        QString::fromStdString(job.platform ? job.platform->binDir : std::string()) + "/supportfiles/Profiles/";
+    const std::vector<uint8_t>& icc = job.sourceIcc;
+    QColorSpace sourceSpace =
+        icc.empty() ? QColorSpace(QColorSpace::SRgb)
+                    : QColorSpace::fromIccProfile(QByteArray(reinterpret_cast<const char*>(icc.data()), int(icc.size())));
+    const QColorSpace outSpace =
+        job.settings.createOutputColorSpace(offerSource ? &sourceSpace : nullptr, profiles + "ProPhotoRGB.icm");
+    if (!outSpace.isValid())
+        return saveFailed(job.platform, "no output colour space could be made for the save settings");
+    if (offerSource && job.settings.iColorSpace() > 2) {
+        job.outIcc = icc;
+        job.outIsSrgb = icc.empty();
+    } else if (outSpace == QColorSpace(QColorSpace::SRgb)) {
+        job.outIsSrgb = true;
+    } else if (outSpace == QColorSpace(QColorSpace::AdobeRgb)) {
+        job.outIcc = fileBytes(profiles + "Adobe.icm");
+        if (job.outIcc.empty())
+            job.outIcc = bytesOf(outSpace.iccProfile());
+    } else {
+        job.outIcc = fileBytes(profiles + "ProPhotoRGB.icm");
+        if (job.outIcc.empty())
+            job.outIcc = bytesOf(outSpace.iccProfile());
+    }
+    if (job.outIsSrgb) {
+        job.outIcc = fileBytes(profiles + "srgb.icm");
+        if (job.outIcc.empty())
+            job.outIcc = io::builtinSrgbProfile();
+    }
+    return 0;
+}
+
+// Correction at full size. An analysis failure is reported and nothing is written; only a save
+// without a parameter stack goes on uncorrected.
+int correct(SaveJob& job, ParametersLVStack* stack, PrecalcParams* precalc, void* aiEngine)
+{
+    if (!stack)
+        return 0;
+    const int status = BitmapUtils::processFullScaleImage(job.bitmap, stack, job.iso, job.camera, job.flashNotFired,
+                                                          precalc, job.platform, aiEngine);
+    if (status != 0)
+        return saveFailed(job.platform,
+                          QString("the analysis of '%1' failed (%2); nothing written").arg(job.sourcePath).arg(status),
+                          status);
+    return 0;
+}
+
+// Whether the file is written upright: types whose orientation tag readers ignore always are.
+bool writtenUpright(const SaveJob& job, bool fixOrientation) { return fixOrientation || !job.out->orientationTag; }
+
+// Back into the stored layout (or kept upright), cropped, turned, mirrored and scaled, then resized
+// and sharpened by the engine.
+int geometry(SaveJob& job, const CropSettings* crop, bool fixOrientation, const SaveSettings& given, LmvBitmap& output)
+{
+    std::unique_ptr<CropSettings> outCrop;
+    if (!writtenUpright(job, fixOrientation)) {
+        BitmapUtils::bitmapExifCompensated(job.bitmap, job.orientation, true);
+        outCrop = std::move(job.storedCrop);
+    } else if (crop) {
+        outCrop = CropSettings::getCropSettingsForEXIFOrientation(1, crop, QSizeF(job.bitmap.width, job.bitmap.height));
+    }
+    if (!BitmapUtils::createCropRotatedBitmapImageRep(std::move(job.bitmap), outCrop.get(), &job.settings,
+                                                      job.out->sixteenBits, output))
+        return saveFailed(job.platform, "cannot crop the image (out of memory or an empty crop)");
+    if (!BitmapUtils::applyLMVResizeAndSharp(output, given, job.platform))
+        return saveFailed(job.platform, "the engine resize failed");
+    return 0;
+}
+
+// Without a real alpha channel in the source (or in a type that keeps none) the file gets RGB,
+// packed within the same buffer: each pixel moves to a lower or equal offset, so none is
+// overwritten before it is read.
+void dropAlpha(LmvBitmap& output)
+{
+    const size_t sb = size_t(output.bitsPerSample / 8), packed = size_t(output.width) * 3 * sb;
+    uint8_t* p = output.pixels.data();
+    for (int y = 0; y < output.height; ++y) {
+        const uint8_t* from = p + size_t(y) * output.stride;
+        uint8_t* to = p + size_t(y) * packed;
+        for (int x = 0; x < output.width; ++x, from += 4 * sb)
+            for (size_t b = 0; b < 3 * sb; ++b)
+                *to++ = from[b];
+    }
+    output.channels = 3;
+    output.stride = size_t(output.width) * 3 * sb;
+    output.pixels.resize(output.stride * size_t(output.height));
+}
+
+// Into the output colour space and written atomically with the source's metadata where the type
+// carries an orientation tag.
+int encode(SaveJob& job, LmvBitmap& output, bool fixOrientation, const QString& comment)
+{
+    if (!job.outIsSrgb && !io::convertProfile(output, {}, job.outIcc, job.error))
+        return saveFailed(job.platform, QString::fromStdString(job.error));
+    if (!job.info.hasAlpha || !job.out->alpha)
+        dropAlpha(output);
+
+    io::WriteOptions options;
+    options.iccProfile = job.outIcc;
+    options.jpegQuality = jpegQualityPercent(job.settings.getJPEGQuality());
+    if (job.out->orientationTag) {
+        options.metadata.fromPath = job.src;
+        options.metadata.orientation = writtenUpright(job, fixOrientation) ? 1 : job.orientation;
+        options.metadata.software = comment.toStdString();
+    }
+    if (!io::writeImage(job.dst, output, job.out->type, options, job.error))
+        return saveFailed(job.platform, QString("cannot save '%1': %2")
+                                            .arg(job.destinationPath, QString::fromStdString(job.error)));
+    qInfo().noquote() << QString("image processed to %1").arg(job.destinationPath);
+    return 0;
+}
+
+}  // namespace
+
 // The paths are the file system's bytes, kept as they are: names that are not valid UTF-8 do
 // not survive a QString. QStrings of them serve messages and name suffixes only.
 int BitmapUtils::processImageFromPath(const std::string& src, const std::string& dst, ParametersLVStack* stack,
@@ -288,183 +539,25 @@ int BitmapUtils::processImageFromPath(const std::string& src, const std::string&
 {
     if (dst.empty())
         return -1;
-    const QString sourcePath = QFile::decodeName(QByteArray::fromStdString(src));
-    const QString destinationPath = QFile::decodeName(QByteArray::fromStdString(dst));
-    // An unknown destination type is refused before any work: nothing would be written.
-    const QString dstExt = QFileInfo(destinationPath).suffix().toLower();
-    io::FileType outType = io::FileType::Unknown;
-    if (dstExt == "tif" || dstExt == "tiff")
-        outType = io::FileType::Tiff;
-    else if (dstExt == "jpg" || dstExt == "jpeg")
-        outType = io::FileType::Jpeg;
-    else if (dstExt == "bmp")
-        outType = io::FileType::Bmp;
-    else if (dstExt == "png")
-        outType = io::FileType::Png;
-    if (outType == io::FileType::Unknown)
-        return saveFailed(platform, QString("cannot save '%1': the type '%2' is not one of tif, tiff, jpg, jpeg, bmp "
-                                            "or png")
-                                        .arg(destinationPath, dstExt));
-    SaveSettings settings;
-    settings.makeEqualTo(given);
+    SaveJob job(src, dst, platform);
+    if (const int failed = chooseOutputType(job))
+        return failed;
+    job.settings.makeEqualTo(given);
     // Modes 6 and 7 are done by the engine resizer after the crop, from the given settings.
-    if (settings.bResize() && (settings.iResizeMode() == 6 || settings.iResizeMode() == 7))
-        settings.setBResize(false);
+    if (job.settings.bResize() && (job.settings.iResizeMode() == 6 || job.settings.iResizeMode() == 7))
+        job.settings.setBResize(false);
 
-    LmvBitmap decoded;
-    io::SourceInfo info;
-    std::string error;
-    bool haveDecoded = false;
-    int orientation = 1, iso = -1;
-    bool flashNotFired = false;
-    std::string camera;
-    std::vector<uint8_t> sourceIcc;
-    bool sourceSpaceUsable = false;
-    std::unique_ptr<CropSettings> storedCrop;
-    if (CreateImageFromPath(src, decoded, info, error)) {
-        haveDecoded = true;
-        if (info.model != io::ColorModel::Rgb && info.model != io::ColorModel::Indexed)
-            qWarning("non-RGB source image, unsupported");
-        sourceIcc = info.iccProfile;
-        sourceSpaceUsable = true;
-        if (!sourceIcc.empty() &&
-            (!io::isUsableRgbProfile(sourceIcc) || !QColorSpace::fromIccProfile(QByteArray(
-                                                         reinterpret_cast<const char*>(sourceIcc.data()),
-                                                         int(sourceIcc.size()))).isValid())) {
-            qWarning("source color space does not support output");
-            settings.disableOriginalColorSpace();
-            sourceIcc.clear();
-            sourceSpaceUsable = false;
-        }
-        io::Metadata meta;
-        io::readMetadata(src, meta);
-        orientation = meta.orientation;
-        if (crop)
-            storedCrop = CropSettings::getCropSettingsForEXIFOrientation(
-                fixOrientation ? 1 : orientation, crop, QSizeF(decoded.width, decoded.height));
-        if (meta.iso >= 0)
-            iso = std::min(meta.iso, 3200);
-        flashNotFired = meta.hasFlash && (meta.flash & 1) == 0;
-        if (meta.hasMake || meta.hasModel)
-            camera = meta.make + " " + meta.model;
-    } else {
-        qWarning().noquote() << QString("processImageFromPath: file open failed create CGImage from %1").arg(sourcePath);
-        qWarning().noquote() << QString::fromStdString(error);
-    }
-
-    LmvBitmap source;
-    bool fromRaw = false;
-    if (isRaw(sourcePath)) {
-        if (developRaw(sourcePath, platform, rawLibHandle, rawParams, source)) {
-            fromRaw = true;
-            sourceIcc.clear();
-        }
-    }
-    if (!fromRaw && haveDecoded)
-        source = std::move(decoded);
-    if (source.pixels.empty()) {
-        qWarning().noquote() << QString("processImageFromPath: file open as raw failed from %1").arg(sourcePath);
-        return saveFailed(platform, error.empty() ? QString("'%1' could not be read").arg(sourcePath)
-                                                  : QString::fromStdString(error));
-    }
-
-    // The working bitmap: RGBA with the source's bits, in sRGB, upright.
-    if (!toSRGBA(source, fromRaw ? std::vector<uint8_t>() : sourceIcc, source.bitsPerSample, error))
-        return saveFailed(platform, QString::fromStdString(error));
-    bitmapExifCompensated(source, orientation, false);
-
-    // The output colour space: the source's own is offered only by TIFF and JPEG sources.
-    const QString srcExt = QFileInfo(sourcePath).suffix().toLower();
-    const bool offerSource =
-        !fromRaw && sourceSpaceUsable && (srcExt == "tif" || srcExt == "tiff" || srcExt == "jpg" || srcExt == "jpeg");
-    const QString profiles = QString::fromStdString(platform ? platform->binDir : std::string()) + "/supportfiles/Profiles/";
-    QColorSpace sourceSpace = sourceIcc.empty()
-                                  ? QColorSpace(QColorSpace::SRgb)
-                                  : QColorSpace::fromIccProfile(QByteArray(reinterpret_cast<const char*>(sourceIcc.data()),
-                                                                           int(sourceIcc.size())));
-    const QColorSpace outSpace =
-        settings.createOutputColorSpace(offerSource ? &sourceSpace : nullptr, profiles + "ProPhotoRGB.icm");
-    std::vector<uint8_t> outIcc;
-    bool outIsSrgb = false;
-    if (!outSpace.isValid())
-        return saveFailed(platform, "no output colour space could be made for the save settings");
-    if (offerSource && settings.iColorSpace() > 2) {
-        outIcc = sourceIcc;
-        outIsSrgb = sourceIcc.empty();
-    } else if (outSpace == QColorSpace(QColorSpace::SRgb)) {
-        outIsSrgb = true;
-    } else if (outSpace == QColorSpace(QColorSpace::AdobeRgb)) {
-        outIcc = fileBytes(profiles + "Adobe.icm");
-        if (outIcc.empty())
-            outIcc = bytesOf(outSpace.iccProfile());
-    } else {
-        outIcc = fileBytes(profiles + "ProPhotoRGB.icm");
-        if (outIcc.empty())
-            outIcc = bytesOf(outSpace.iccProfile());
-    }
-    if (outIsSrgb) {
-        outIcc = fileBytes(profiles + "srgb.icm");
-        if (outIcc.empty())
-            outIcc = io::builtinSrgbProfile();
-    }
-
-    // Correction at full size. An analysis failure is reported and nothing is written; only a
-    // save without a parameter stack goes on uncorrected.
-    int status = 0;
-    if (stack) {
-        status = processFullScaleImage(source, stack, iso, camera, flashNotFired, precalc, platform, aiEngine);
-        if (status != 0)
-            return saveFailed(platform,
-                              QString("the analysis of '%1' failed (%2); nothing written").arg(sourcePath).arg(status),
-                              status);
-    }
-    // PNG and BMP files carry no orientation tag that readers honour: they are always written
-    // upright. TIFF and JPEG files go back into the stored layout unless asked to fix it.
-    const bool carriesOrientation = outType == io::FileType::Tiff || outType == io::FileType::Jpeg;
-    const bool upright = fixOrientation || !carriesOrientation;
-    std::unique_ptr<CropSettings> outCrop;
-    if (!upright) {
-        bitmapExifCompensated(source, orientation, true);
-        outCrop = std::move(storedCrop);
-    } else if (crop) {
-        outCrop = CropSettings::getCropSettingsForEXIFOrientation(1, crop, QSizeF(source.width, source.height));
-    }
-
-    const bool keepBits = outType == io::FileType::Tiff || outType == io::FileType::Png;
     LmvBitmap output;
-    if (!createCropRotatedBitmapImageRep(std::move(source), outCrop.get(), &settings, keepBits, output))
-        return saveFailed(platform, "cannot crop the image (out of memory or an empty crop)");
-    if (!applyLMVResizeAndSharp(output, given, platform))
-        return saveFailed(platform, "the engine resize failed");
-    if (!outIsSrgb && !io::convertProfile(output, {}, outIcc, error))
-        return saveFailed(platform, QString::fromStdString(error));
-    if (!info.hasAlpha || outType == io::FileType::Jpeg) {
-        // No real alpha in the source: the file gets RGB, packed within the same buffer (each
-        // pixel moves to a lower or equal offset, so none is overwritten before it is read).
-        const size_t sb = size_t(output.bitsPerSample / 8), packed = size_t(output.width) * 3 * sb;
-        uint8_t* p = output.pixels.data();
-        for (int y = 0; y < output.height; ++y) {
-            const uint8_t* from = p + size_t(y) * output.stride;
-            uint8_t* to = p + size_t(y) * packed;
-            for (int x = 0; x < output.width; ++x, from += 4 * sb)
-                for (size_t b = 0; b < 3 * sb; ++b)
-                    *to++ = from[b];
-        }
-        output.channels = 3;
-        output.stride = size_t(output.width) * 3 * sb;
-        output.pixels.resize(output.stride * size_t(output.height));
-    }
-
-    io::WriteOptions options;
-    options.iccProfile = outIcc;
-    options.jpegQuality = jpegQualityPercent(settings.getJPEGQuality());
-    if (carriesOrientation) {
-        options.metadata.fromPath = src;
-        options.metadata.orientation = upright ? 1 : orientation;
-        options.metadata.software = comment.toStdString();
-    }
-    if (!io::writeImage(dst, output, outType, options, error))
-        return saveFailed(platform, QString("cannot save '%1': %2").arg(destinationPath, QString::fromStdString(error)));
-    qInfo().noquote() << QString("image processed to %1").arg(destinationPath);
-    return status;
+    int failed = decode(job, crop, fixOrientation, rawLibHandle, rawParams);
+    if (!failed)
+        failed = toWorkingSpace(job);
+    if (!failed)
+        failed = chooseOutputSpace(job);
+    if (!failed)
+        failed = correct(job, stack, precalc, aiEngine);
+    if (!failed)
+        failed = geometry(job, crop, fixOrientation, given, output);
+    if (!failed)
+        failed = encode(job, output, fixOrientation, comment);
+    return failed;
 }

@@ -31,6 +31,12 @@ T lookUp(LMVLIBHANDLE lib, const char* name)
     return lib ? reinterpret_cast<T>(dlsym(lib, name)) : nullptr;
 }
 
+template <typename T>
+void bind(LMVLIBHANDLE lib, T& slot, const char* name)
+{
+    slot = lookUp<T>(lib, name);
+}
+
 void copyText(char* dst, size_t size, const char* src)
 {
     if (!size)
@@ -91,40 +97,65 @@ VeltroRawEngine::~VeltroRawEngine()
 
 // ---- one raw file --------------------------------------------------------------------------
 
-LMVRawEngine::LMVRawEngine(int type, LMVLIBHANDLE libHandle)
-    : m_type(type), m_lib(libHandle), m_closeFile(symbol("dorrinCloseFile")),
-      m_releaseTag(symbol("dorrinReleaseTagItem"))
-{
-}
+LMVRawEngine::LMVRawEngine(int type, LMVLIBHANDLE libHandle) : m_type(type), m_lib(libHandle) { bindFunctions(); }
 
 LMVRawEngine::~LMVRawEngine()
 {
     releaseTags();
-    if (m_file)
-        if (auto close = reinterpret_cast<PFN_dorrinCloseFile>(m_closeFile))
-            close(m_file);
+    if (m_file && m_fn.dorrinCloseFile)
+        m_fn.dorrinCloseFile(m_file);
     delete m_lens;
     free(m_path);
+}
+
+void LMVRawEngine::bindFunctions()
+{
+    if (m_type != LMVRAWENGINE_DORRIN || !m_lib)
+        return;
+    DorrinFunctions& f = m_fn;
+    bind(m_lib, f.dorrinHandlesFileW, "dorrinHandlesFileW");
+    bind(m_lib, f.dorrinOpenFileW, "dorrinOpenFileW");
+    bind(m_lib, f.dorrinCloseFile, "dorrinCloseFile");
+    bind(m_lib, f.dorrinGetExifCount, "dorrinGetExifCount");
+    bind(m_lib, f.dorrinGetFirstExifIndex, "dorrinGetFirstExifIndex");
+    bind(m_lib, f.dorrinGetExif, "dorrinGetExif");
+    bind(m_lib, f.dorrinReleaseTagItem, "dorrinReleaseTagItem");
+    bind(m_lib, f.dorrinGetLensInfo, "dorrinGetLensInfo");
+    bind(m_lib, f.dorrinDestroyLensInfo, "dorrinDestroyLensInfo");
+    bind(m_lib, f.dorrinGetImageWidth, "dorrinGetImageWidth");
+    bind(m_lib, f.dorrinGetImageHeight, "dorrinGetImageHeight");
+    bind(m_lib, f.dorrinGetFinalWidth, "dorrinGetFinalWidth");
+    bind(m_lib, f.dorrinGetFinalHeight, "dorrinGetFinalHeight");
+    bind(m_lib, f.dorrinSetLensCorrectionEnabled, "dorrinSetLensCorrectionEnabled");
+    bind(m_lib, f.dorrinSetBlacks, "dorrinSetBlacks");
+    bind(m_lib, f.dorrinSetExposure, "dorrinSetExposure");
+    bind(m_lib, f.dorrinSetHighlights, "dorrinSetHighlights");
+    bind(m_lib, f.dorrinSetHighlightRange, "dorrinSetHighlightRange");
+    bind(m_lib, f.dorrinSetFillLight, "dorrinSetFillLight");
+    bind(m_lib, f.dorrinSetFillRange, "dorrinSetFillRange");
+    bind(m_lib, f.dorrinSetContrast, "dorrinSetContrast");
+    bind(m_lib, f.dorrinSetSharpen, "dorrinSetSharpen");
+    bind(m_lib, f.dorrinSetWB, "dorrinSetWB");
+    bind(m_lib, f.dorrinSetProfile, "dorrinSetProfile");
+    bind(m_lib, f.dorrinSetCustomWB, "dorrinSetCustomWB");
+    bind(m_lib, f.dorrinSetWB_Tint_and_Temperature, "dorrinSetWB_Tint_and_Temperature");
+    bind(m_lib, f.dorrinPreparePreviewImage, "dorrinPreparePreviewImage");
+    bind(m_lib, f.dorrinPrepareFinalImage, "dorrinPrepareFinalImage");
+    bind(m_lib, f.dorrinPrepareThumbnailImage, "dorrinPrepareThumbnailImage");
+    bind(m_lib, f.dorrinDeliverImage, "dorrinDeliverImage");
+    bind(m_lib, f.dorrinGetWB, "dorrinGetWB");
 }
 
 void LMVRawEngine::releaseTags()
 {
     if (m_tags) {
-        auto release = reinterpret_cast<PFN_dorrinReleaseTagItem>(m_releaseTag);
-        if (release)
+        if (m_fn.dorrinReleaseTagItem)
             for (int i = 0; i < m_tagCount; ++i)
-                release(&m_tags[i]);
+                m_fn.dorrinReleaseTagItem(&m_tags[i]);
         free(m_tags);
     }
     m_tags = nullptr;
     m_tagCount = 0;
-}
-
-void* LMVRawEngine::symbol(const char* name) const
-{
-    if (m_type != LMVRAWENGINE_DORRIN || !m_lib)
-        return nullptr;
-    return dlsym(m_lib, name);
 }
 
 bool LMVRawEngine::initWithFile(const char* widePath)
@@ -136,37 +167,33 @@ bool LMVRawEngine::initWithFile(const char* widePath)
     m_path = wcsdup(path);
     qInfo("LMVRawEngine::initWithFile: %s", QString::fromWCharArray(path).toUtf8().constData());
 
-    auto handles = reinterpret_cast<PFN_dorrinHandlesFileW>(symbol("dorrinHandlesFileW"));
-    if (!handles || !handles(path)) {
+    if (!m_fn.dorrinHandlesFileW || !m_fn.dorrinHandlesFileW(path)) {
         qInfo("dorrinHandlesFile fails");
         return false;
     }
-    auto open = reinterpret_cast<PFN_dorrinOpenFileW>(symbol("dorrinOpenFileW"));
-    void* file = open ? open(path) : nullptr;
+    void* file = m_fn.dorrinOpenFileW ? m_fn.dorrinOpenFileW(path) : nullptr;
     if (!file) {
         qInfo("dorrinOpenFileW FAILS");
         return false;
     }
     // The tags read from a file opened before are that file's: released with it.
     releaseTags();
-    if (m_file)
-        if (auto close = reinterpret_cast<PFN_dorrinCloseFile>(symbol("dorrinCloseFile")))
-            close(m_file);
+    if (m_file && m_fn.dorrinCloseFile)
+        m_fn.dorrinCloseFile(m_file);
     m_file = file;
     qInfo("dorrinOpenFileW OK");
 
     m_tagCount = getExifCount();
     delete m_lens;
     m_lens = nullptr;
-    auto getLens = reinterpret_cast<PFN_dorrinGetLensInfo>(symbol("dorrinGetLensInfo"));
-    if (DorrinLensInfo* info = getLens ? getLens(m_file) : nullptr) {
+    if (DorrinLensInfo* info = m_fn.dorrinGetLensInfo ? m_fn.dorrinGetLensInfo(m_file) : nullptr) {
         m_lens = new LensInfo;
         copyText(m_lens->make, sizeof m_lens->make, info->make);
         copyText(m_lens->model, sizeof m_lens->model, info->model);
         copyText(m_lens->lens, sizeof m_lens->lens, info->lens);
         memcpy(m_lens->numbers, info->numbers, sizeof m_lens->numbers);
-        if (auto destroy = reinterpret_cast<PFN_dorrinDestroyLensInfo>(symbol("dorrinDestroyLensInfo")))
-            destroy(info);
+        if (m_fn.dorrinDestroyLensInfo)
+            m_fn.dorrinDestroyLensInfo(info);
     }
     return true;
 }
@@ -203,9 +230,8 @@ void LMVRawEngine::fillExifTagArray()
         m_tagCount = 0;
         return;
     }
-    auto first = reinterpret_cast<PFN_dorrinGetInt>(symbol("dorrinGetFirstExifIndex"));
-    auto get = reinterpret_cast<PFN_dorrinGetExif>(symbol("dorrinGetExif"));
-    int index = first ? first(m_file) : -1;
+    const PFN_dorrinGetExif get = m_fn.dorrinGetExif;
+    int index = m_fn.dorrinGetFirstExifIndex ? m_fn.dorrinGetFirstExifIndex(m_file) : -1;
     int filled = 0;
     while (get && index >= 0 && filled < m_tagCount) {
         index = get(m_file, index, &m_tags[filled]);
@@ -235,17 +261,14 @@ bool LMVRawEngine::getExif(int* iso, bool* flashNotFired, int* orientation)
 }
 
 namespace {
-int callInt(void* fn, void* file)
-{
-    return (fn && file) ? reinterpret_cast<PFN_dorrinGetInt>(fn)(file) : 0;
-}
+int callInt(PFN_dorrinGetInt fn, void* file) { return (fn && file) ? fn(file) : 0; }
 }  // namespace
 
-int LMVRawEngine::getExifCount() { return callInt(symbol("dorrinGetExifCount"), m_file); }
-int LMVRawEngine::imageW() { return callInt(symbol("dorrinGetImageWidth"), m_file); }
-int LMVRawEngine::imageH() { return callInt(symbol("dorrinGetImageHeight"), m_file); }
-int LMVRawEngine::imageFinalW() { return callInt(symbol("dorrinGetFinalWidth"), m_file); }
-int LMVRawEngine::imageFinalH() { return callInt(symbol("dorrinGetFinalHeight"), m_file); }
+int LMVRawEngine::getExifCount() { return callInt(m_fn.dorrinGetExifCount, m_file); }
+int LMVRawEngine::imageW() { return callInt(m_fn.dorrinGetImageWidth, m_file); }
+int LMVRawEngine::imageH() { return callInt(m_fn.dorrinGetImageHeight, m_file); }
+int LMVRawEngine::imageFinalW() { return callInt(m_fn.dorrinGetFinalWidth, m_file); }
+int LMVRawEngine::imageFinalH() { return callInt(m_fn.dorrinGetFinalHeight, m_file); }
 
 void LMVRawEngine::setToDefault(LMVRAWParams* p)
 {
@@ -304,57 +327,42 @@ bool LMVRawEngine::deliverImage(int mode, int size, LMVImageTransfer* transfer, 
     applyFlagsToParams(&s, params);
 
     bool answer = true;  // the answer of the last library call
-    auto setBool = [&](const char* name, bool v) {
-        if (auto f = reinterpret_cast<PFN_dorrinSetBool>(symbol(name)))
-            answer = f(m_file, v);
+    // Calls a setter the library has, keeping its answer; a missing one is skipped.
+    auto set = [&](auto fn, auto... values) {
+        if (fn)
+            answer = fn(m_file, values...);
     };
-    auto setDouble = [&](const char* name, double v) {
-        if (auto f = reinterpret_cast<PFN_dorrinSetDouble>(symbol(name)))
-            answer = f(m_file, v);
-    };
-    auto setFloat = [&](const char* name, float v) {
-        if (auto f = reinterpret_cast<PFN_dorrinSetFloat>(symbol(name)))
-            answer = f(m_file, v);
-    };
-    auto setInt = [&](const char* name, int32_t v) {
-        if (auto f = reinterpret_cast<PFN_dorrinSetInt>(symbol(name)))
-            answer = f(m_file, v);
-    };
-    auto setTwo = [&](const char* name, int32_t a, int32_t b) {
-        if (auto f = reinterpret_cast<PFN_dorrinSetTwoInts>(symbol(name)))
-            answer = f(m_file, a, b);
-    };
-
-    setBool("dorrinSetLensCorrectionEnabled", s.bLensCorrection);
-    setDouble("dorrinSetBlacks", s.dBlacks);
-    setFloat("dorrinSetExposure", s.fExposure);
-    setInt("dorrinSetHighlights", s.iHighlights);
-    setInt("dorrinSetHighlightRange", s.iHighlightRange);
-    setDouble("dorrinSetFillLight", s.dFillLight);
-    setDouble("dorrinSetFillRange", s.dFillRange);
-    setInt("dorrinSetContrast", s.iContrast);
-    setInt("dorrinSetSharpen", s.iSharpen);
-    setInt("dorrinSetWB", s.iWB);
-    setInt("dorrinSetProfile", s.iProfile);
+    const DorrinFunctions& f = m_fn;
+    set(f.dorrinSetLensCorrectionEnabled, bool(s.bLensCorrection));
+    set(f.dorrinSetBlacks, double(s.dBlacks));
+    set(f.dorrinSetExposure, float(s.fExposure));
+    set(f.dorrinSetHighlights, int32_t(s.iHighlights));
+    set(f.dorrinSetHighlightRange, int32_t(s.iHighlightRange));
+    set(f.dorrinSetFillLight, double(s.dFillLight));
+    set(f.dorrinSetFillRange, double(s.dFillRange));
+    set(f.dorrinSetContrast, int32_t(s.iContrast));
+    set(f.dorrinSetSharpen, int32_t(s.iSharpen));
+    set(f.dorrinSetWB, int32_t(s.iWB));
+    set(f.dorrinSetProfile, int32_t(s.iProfile));
     if (s.iWB == LMVRAWWB_CUSTOM)
-        setTwo("dorrinSetCustomWB", s.iCustomWBX, s.iCustomWBY);
+        set(f.dorrinSetCustomWB, int32_t(s.iCustomWBX), int32_t(s.iCustomWBY));
     else if (s.iWB == LMVRAWWB_TINT_TEMPERATURE)
-        setTwo("dorrinSetWB_Tint_and_Temperature", s.iTint, s.iTemperature);
+        set(f.dorrinSetWB_Tint_and_Temperature, int32_t(s.iTint), int32_t(s.iTemperature));
 
     if (mode == LMVRAWDELIVERY_PREVIEW) {
-        if (auto f = reinterpret_cast<PFN_dorrinPrepareWithFlag>(symbol("dorrinPreparePreviewImage"))) {
-            answer = f(m_file, previewFlag);
+        if (auto prepare = f.dorrinPreparePreviewImage) {
+            answer = prepare(m_file, previewFlag);
             if (!answer)
-                answer = f(m_file, !previewFlag);
+                answer = prepare(m_file, !previewFlag);
         }
     } else if (mode == LMVRAWDELIVERY_FINAL) {
-        if (auto f = reinterpret_cast<PFN_dorrinPrepare>(symbol("dorrinPrepareFinalImage")))
-            answer = f(m_file);
+        if (auto prepare = f.dorrinPrepareFinalImage)
+            answer = prepare(m_file);
     } else {
-        if (auto f = reinterpret_cast<PFN_dorrinPrepareThumbnail>(symbol("dorrinPrepareThumbnailImage"))) {
-            answer = f(m_file, true, size);
+        if (auto prepare = f.dorrinPrepareThumbnailImage) {
+            answer = prepare(m_file, true, size);
             if (!answer)
-                answer = f(m_file, false, size);
+                answer = prepare(m_file, false, size);
         }
     }
     if (!answer) {
@@ -404,15 +412,14 @@ bool LMVRawEngine::deliverImage(int mode, int size, LMVImageTransfer* transfer, 
     rows.green = buffer + b;
     rows.blue = buffer + 2 * b;
     rows.bitsPerSample = b == 2 ? 16 : 8;
-    auto deliver = reinterpret_cast<PFN_dorrinDeliverImage>(symbol("dorrinDeliverImage"));
-    if (!deliver || !deliver(m_file, &rows)) {
+    if (!f.dorrinDeliverImage || !f.dorrinDeliverImage(m_file, &rows)) {
         dropBuffer(transfer);
         return false;
     }
     qInfo("dorrin Deliver OK");
 
     if (s.iWB != LMVRAWWB_TINT_TEMPERATURE) {
-        if (auto getWB = reinterpret_cast<PFN_dorrinGetWB>(symbol("dorrinGetWB"))) {
+        if (auto getWB = f.dorrinGetWB) {
             bool on = false;
             int32_t wbMode = 0;
             int32_t tint = s.iTint;

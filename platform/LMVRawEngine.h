@@ -96,7 +96,46 @@ public:
     bool getTiffTagItem(TiffTagItem* out, int index);
 
 private:
-    void* symbol(const char* name) const;
+    // The library's per-file functions, bound by name once, when the engine is made; a name the
+    // library lacks stays null and its step is skipped (or reads as 0, or as a failure). An
+    // engine of another type, or without a library, binds none. Bound early also because the
+    // destructor may run while the library's own shutdown is under way, and must look nothing
+    // up in it then.
+    struct DorrinFunctions {
+        PFN_dorrinHandlesFileW dorrinHandlesFileW = nullptr;
+        PFN_dorrinOpenFileW dorrinOpenFileW = nullptr;
+        PFN_dorrinCloseFile dorrinCloseFile = nullptr;
+        PFN_dorrinGetInt dorrinGetExifCount = nullptr;
+        PFN_dorrinGetInt dorrinGetFirstExifIndex = nullptr;
+        PFN_dorrinGetExif dorrinGetExif = nullptr;
+        PFN_dorrinReleaseTagItem dorrinReleaseTagItem = nullptr;
+        PFN_dorrinGetLensInfo dorrinGetLensInfo = nullptr;
+        PFN_dorrinDestroyLensInfo dorrinDestroyLensInfo = nullptr;
+        PFN_dorrinGetInt dorrinGetImageWidth = nullptr;
+        PFN_dorrinGetInt dorrinGetImageHeight = nullptr;
+        PFN_dorrinGetInt dorrinGetFinalWidth = nullptr;
+        PFN_dorrinGetInt dorrinGetFinalHeight = nullptr;
+        PFN_dorrinSetBool dorrinSetLensCorrectionEnabled = nullptr;
+        PFN_dorrinSetDouble dorrinSetBlacks = nullptr;
+        PFN_dorrinSetFloat dorrinSetExposure = nullptr;
+        PFN_dorrinSetInt dorrinSetHighlights = nullptr;
+        PFN_dorrinSetInt dorrinSetHighlightRange = nullptr;
+        PFN_dorrinSetDouble dorrinSetFillLight = nullptr;
+        PFN_dorrinSetDouble dorrinSetFillRange = nullptr;
+        PFN_dorrinSetInt dorrinSetContrast = nullptr;
+        PFN_dorrinSetInt dorrinSetSharpen = nullptr;
+        PFN_dorrinSetInt dorrinSetWB = nullptr;
+        PFN_dorrinSetInt dorrinSetProfile = nullptr;
+        PFN_dorrinSetTwoInts dorrinSetCustomWB = nullptr;
+        PFN_dorrinSetTwoInts dorrinSetWB_Tint_and_Temperature = nullptr;
+        PFN_dorrinPrepareWithFlag dorrinPreparePreviewImage = nullptr;
+        PFN_dorrinPrepare dorrinPrepareFinalImage = nullptr;
+        PFN_dorrinPrepareThumbnail dorrinPrepareThumbnailImage = nullptr;
+        PFN_dorrinDeliverImage dorrinDeliverImage = nullptr;
+        PFN_dorrinGetWB dorrinGetWB = nullptr;
+    };
+
+    void bindFunctions();
     void fillExifTagArray();
     void releaseTags();
 
@@ -107,8 +146,5 @@ private:
     int m_tagCount = 0;
     wchar_t* m_path = nullptr;
     LMVLIBHANDLE m_lib;
-    // The clean-up functions, bound when the engine is made: the destructor may run while the
-    // library's own shutdown is under way, and looks nothing up in it then.
-    void* m_closeFile = nullptr;
-    void* m_releaseTag = nullptr;
+    DorrinFunctions m_fn;
 };

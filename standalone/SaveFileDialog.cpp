@@ -1,6 +1,7 @@
 #include "SaveFileDialog.h"
 
 #include "Environment.h"
+#include "FileTypes.h"
 #include "FolderChooser.h"
 #include "SettingsStore.h"
 
@@ -21,6 +22,8 @@
 #include <QSpacerItem>
 #include <QStandardPaths>
 #include <QVBoxLayout>
+
+namespace io = lmv::imageio;
 
 // The form, built in code with the object names the shared style sheet selects by.
 class Ui_SaveFileDialog {
@@ -246,25 +249,25 @@ QString SaveFileDialog::getDefaultSuffix()
 
 QString SaveFileDialog::getSuffixFor(const QString& suffix, int saveTypeOption)
 {
+    auto extensionOf = [](io::FileType type) { return QString::fromStdString(io::preferredExtension(type)); };
     switch (saveTypeOption) {
     case 0:
-        return "jpg";
+        return extensionOf(io::FileType::Jpeg);
     case 1:
     case 2:
-        return "tif";
+        return extensionOf(io::FileType::Tiff);
     case 3:
     case 4: {
-        const QString s = suffix.toLower();
-        if (s == "jpg" || s == "jpeg")
-            return "jpg";
-        if (s == "png")
-            return "png";
-        return "tif";
+        // The original format where it is JPEG or PNG; anything else (raw, TIFF, BMP) as TIFF.
+        const io::FileType original = io::fileTypeOfExtension(suffix.toLower().toStdString());
+        if (original == io::FileType::Jpeg || original == io::FileType::Png)
+            return extensionOf(original);
+        return extensionOf(io::FileType::Tiff);
     }
     case 5:
-        return "png";
+        return extensionOf(io::FileType::Png);
     default:
-        return "jpg";
+        return extensionOf(io::FileType::Jpeg);
     }
 }
 
@@ -275,7 +278,7 @@ void SaveFileDialog::updateFileListType()
         const QString suffix = QFileInfo(image->filePath()).suffix().toLower();
         if (Environment::isSupportedRawExtension(suffix))
             raw = true;
-        else if (suffix == "jpeg" || suffix == "jpg")
+        else if (io::fileTypeOfExtension(suffix.toStdString()) == io::FileType::Jpeg)
             jpeg = true;
         else
             other = true;

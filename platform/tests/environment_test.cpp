@@ -13,6 +13,7 @@
 
 #include <cstring>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -316,6 +317,31 @@ TEST_F(EnvironmentTest, ClipartSwitchNotifiesItsObservers)
 
     ClipartDetectionObserver empty(nullptr);
     EXPECT_THROW(Environment::setClipartDetectionEnabled(false), std::bad_function_call);
+}
+
+TEST_F(EnvironmentTest, ClipartCallbacksRunInOrderAndGoByTheirOwner)
+{
+    const bool initial = Environment::isClipartDetectionEnabled();
+    std::vector<int> calls;
+    int a = 0, b = 0;
+    Environment::addClipartDetectionObserver(&a, [&](bool) { calls.push_back(1); });
+    Environment::addClipartDetectionObserver(&a, [&](bool on) { calls.push_back(on ? 31 : 30); });
+    std::string capture(1000, 'x');  // a callable too large to be stored inline
+    Environment::addClipartDetectionObserver(&b, [&, capture](bool) {
+        Environment::removeClipartDetectionObserver(&b);  // its own registration, while it runs
+        calls.push_back(int(capture.size()));
+    });
+    Environment::setClipartDetectionEnabled(!initial);
+    EXPECT_EQ(calls, (std::vector<int>{1, initial ? 30 : 31, 1000}));
+
+    calls.clear();
+    Environment::setClipartDetectionEnabled(initial);
+    EXPECT_EQ(calls, (std::vector<int>{1, initial ? 31 : 30})) << "b removed itself";
+    Environment::removeClipartDetectionObserver(&a);  // both of its registrations
+    calls.clear();
+    Environment::setClipartDetectionEnabled(!initial);
+    Environment::setClipartDetectionEnabled(initial);
+    EXPECT_TRUE(calls.empty());
 }
 
 TEST_F(EnvironmentTest, OncePerInterval)

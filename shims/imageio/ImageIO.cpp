@@ -16,12 +16,6 @@ namespace lmv::imageio {
 namespace {
 // Larger images are refused rather than attempted: a malformed header must not exhaust memory.
 constexpr uint64_t kMaxPixels = uint64_t(1) << 30;
-
-std::string lower(std::string s)
-{
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return s;
-}
 }  // namespace
 
 bool Image::allocate(int w, int h, int c, int bits, Fill fill)
@@ -71,39 +65,6 @@ uint64_t fileSizeOf(const std::string& path)
 
 }  // namespace detail
 
-FileType fileTypeFromName(const std::string& path)
-{
-    const size_t dot = path.rfind('.');
-    const size_t slash = path.rfind('/');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-        return FileType::Unknown;
-    const std::string ext = lower(path.substr(dot + 1));
-    if (ext == "jpg" || ext == "jpeg")
-        return FileType::Jpeg;
-    if (ext == "png")
-        return FileType::Png;
-    if (ext == "tif" || ext == "tiff")
-        return FileType::Tiff;
-    return FileType::Unknown;
-}
-
-FileType anyFileTypeFromName(const std::string& path)
-{
-    const FileType type = fileTypeFromName(path);
-    if (type != FileType::Unknown)
-        return type;
-    const size_t dot = path.rfind('.');
-    const size_t slash = path.rfind('/');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-        return FileType::Unknown;
-    const std::string ext = lower(path.substr(dot + 1));
-    if (ext == "bmp")
-        return FileType::Bmp;
-    if (ext == "gif")
-        return FileType::Gif;
-    return FileType::Unknown;
-}
-
 FileType sniffFileType(const std::string& path)
 {
     FILE* f = fopen(path.c_str(), "rb");
@@ -124,18 +85,6 @@ FileType sniffFileType(const std::string& path)
     if (n >= 6 && (memcmp(head, "GIF87a", 6) == 0 || memcmp(head, "GIF89a", 6) == 0))
         return FileType::Gif;
     return FileType::Unknown;
-}
-
-const char* fileTypeName(FileType type)
-{
-    switch (type) {
-    case FileType::Jpeg: return "JPEG";
-    case FileType::Png: return "PNG";
-    case FileType::Tiff: return "TIFF";
-    case FileType::Bmp: return "BMP";
-    case FileType::Gif: return "GIF";
-    default: return "unknown";
-    }
 }
 
 bool readImage(const std::string& path, Image& out, std::string& error)

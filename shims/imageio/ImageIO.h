@@ -100,9 +100,10 @@ struct Metadata {
     std::string model;
 };
 
-// The file type by the file name's extension (case-insensitive): .jpg .jpeg .png .tif .tiff.
+// The file type by the file name's extension (case-insensitive), among the types whose written
+// files carry metadata (the table in FileTypes.h: JPEG, PNG, TIFF).
 FileType fileTypeFromName(const std::string& path);
-// The same, also knowing .bmp and .gif.
+// The same among every type of that table.
 FileType anyFileTypeFromName(const std::string& path);
 // The file type by the first bytes of the file; Unknown when unreadable or not recognised.
 FileType sniffFileType(const std::string& path);

@@ -93,6 +93,20 @@ TEST_F(SaveDialog, FileTypesOfferedPerKindOfList)
     EXPECT_EQ(child<QComboBox>(jpegs, "saveFileType")->currentText(), "JPEG");
 }
 
+TEST(SaveDialogSuffix, EachSaveTypeGivesItsSuffix)
+{
+    struct Case {
+        const char* original;
+        int option;
+        const char* suffix;
+    } cases[] = {{"png", 0, "jpg"},  {"jpg", 1, "tif"},  {"jpg", 2, "tif"},  {"JPEG", 3, "jpg"}, {"jpg", 4, "jpg"},
+                 {"PNG", 3, "png"},  {"png", 4, "png"},  {"tiff", 3, "tif"}, {"bmp", 3, "tif"}, {"CR2", 4, "tif"},
+                 {"", 3, "tif"},     {"gif", 4, "tif"},  {"jpg", 5, "png"},  {"png", 6, "jpg"}, {"tif", -1, "jpg"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(SaveFileDialog::getSuffixFor(c.original, c.option), QString(c.suffix))
+            << c.original << " " << c.option;
+}
+
 TEST_F(SaveDialog, ExampleNameFollowsRuleCustomTextAndType)
 {
     struct Case {
