@@ -12,6 +12,10 @@
 #include <thread>
 #include <vector>
 
+#ifdef __AVX2__
+#include <immintrin.h>
+#endif
+
 namespace {
 
 inline int clampInt(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
@@ -181,62 +185,170 @@ void CalcModuleAndOrientationOfGradients(uint8_t* module, uint8_t* direction,
     }
 }
 
+#ifdef __AVX2__
+namespace {
+
+// How many of the nine window bytes at x - 1, x, x + 1 of the three rows reach thr, 32 pixels at once.
+inline __m256i strongAround32(const uint8_t* up, const uint8_t* mid, const uint8_t* down, int x, __m256i thr) {
+    __m256i n = _mm256_setzero_si256();
+    for (const uint8_t* row : {up, mid, down})
+        for (int dx = -1; dx <= 1; ++dx) {
+            const __m256i m = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + x + dx));
+            n = _mm256_sub_epi8(n, _mm256_cmpeq_epi8(_mm256_max_epu8(m, thr), m));
+        }
+    return n;
+}
+
+inline __m256i times11(__m256i v) {  // v <= 9
+    const __m256i v2 = _mm256_add_epi8(v, v), v4 = _mm256_add_epi8(v2, v2), v8 = _mm256_add_epi8(v4, v4);
+    return _mm256_add_epi8(_mm256_add_epi8(v8, v2), v);
+}
+
+// The pixels 1 .. of a row whose whole window lies inside it, 32 at a time; the first x left.
+int probSignalRow32(const uint8_t* mu, const uint8_t* mc, const uint8_t* md, const uint8_t* du,
+                    const uint8_t* dc, const uint8_t* dd, const uint8_t* thrRow, uint8_t* sp,
+                    uint8_t* dp, uint8_t* out, int width) {
+    int x = 1;
+    const __m256i zero = _mm256_setzero_si256();
+    for (; x + 33 <= width; x += 32) {
+        const __m256i thr = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(thrRow + x));
+        const __m256i strong = strongAround32(mu, mc, md, x, thr);
+        __m256i count[4] = {zero, zero, zero, zero};
+        for (const uint8_t* row : {du, dc, dd})
+            for (int dx = -1; dx <= 1; ++dx) {
+                const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + x + dx));
+                for (int c = 0; c < 4; ++c)
+                    count[c] = _mm256_sub_epi8(count[c], _mm256_cmpeq_epi8(d, _mm256_set1_epi8(static_cast<char>(c))));
+            }
+        __m256i best = zero, bestCount = count[0];
+        for (int c = 1; c < 4; ++c) {
+            const __m256i atLeast = _mm256_cmpeq_epi8(_mm256_max_epu8(count[c], bestCount), count[c]);
+            best = _mm256_blendv_epi8(best, _mm256_set1_epi8(static_cast<char>(c)), atLeast);
+            bestCount = _mm256_max_epu8(bestCount, count[c]);
+        }
+        const __m256i flat = _mm256_cmpeq_epi8(
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mc + x)), zero);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(sp + x), _mm256_andnot_si256(flat, times11(strong)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dp + x), _mm256_andnot_si256(flat, times11(bestCount)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x),
+                            _mm256_blendv_epi8(best, _mm256_set1_epi8(4), flat));
+    }
+    return x;
+}
+
+int probWeakSignalRow32(const uint8_t* mu, const uint8_t* mc, const uint8_t* md, const uint8_t* thrRow,
+                        uint8_t* out, int width) {
+    int x = 1;
+    const __m256i zero = _mm256_setzero_si256();
+    for (; x + 33 <= width; x += 32) {
+        const __m256i thr = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(thrRow + x));
+        const __m256i flat = _mm256_cmpeq_epi8(
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mc + x)), zero);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x),
+                            _mm256_andnot_si256(flat, times11(strongAround32(mu, mc, md, x, thr))));
+    }
+    return x;
+}
+
+}  // namespace
+#endif
+
+namespace {
+
+// The four direction counts of a 3 x 3 window packed in one word, a byte each (a count is at
+// most 9); directions above 3 count in none of them.
+constexpr uint32_t kDirectionBit[5] = {1u, 1u << 8, 1u << 16, 1u << 24, 0u};
+inline uint32_t directionBit(int d) { return kDirectionBit[std::min(d, 4)]; }
+
+// How many of the 3 x 3 neighbours of x in the rows up, mid and down reach thr (the window's
+// columns clamped to the row).
+inline int strongAround(const uint8_t* up, const uint8_t* mid, const uint8_t* down, int xl, int x, int xr,
+                        int thr) {
+    return (up[xl] >= thr) + (up[x] >= thr) + (up[xr] >= thr) + (mid[xl] >= thr) + (mid[x] >= thr) +
+           (mid[xr] >= thr) + (down[xl] >= thr) + (down[x] >= thr) + (down[xr] >= thr);
+}
+
+}  // namespace
+
 void CalcProbSignal(uint8_t* strongProbability, uint8_t* directionProbability,
                     const uint8_t* module, uint8_t* direction, int width, int height, int stride,
                     const uint8_t* threshold) {
-    ScratchBytes dominant(static_cast<size_t>(width) * height);
+    if (width <= 0 || height <= 0) return;
+    // The dominant directions are written back two rows late, once no window reads the old row.
+    ScratchBytes dominant(2 * static_cast<size_t>(width));
+    auto writeBack = [&](int y) {
+        std::memcpy(direction + static_cast<size_t>(y) * stride,
+                    dominant.data() + static_cast<size_t>(y & 1) * width, width);
+    };
     for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const size_t i = static_cast<size_t>(y) * stride + x;
-            const size_t o = static_cast<size_t>(y) * width + x;
-            if (module[i] == 0) {
-                strongProbability[i] = 0;
-                directionProbability[i] = 0;
-                dominant[o] = 4;
-                continue;
+        const size_t ru = static_cast<size_t>(std::max(y - 1, 0)) * stride;
+        const size_t rc = static_cast<size_t>(y) * stride;
+        const size_t rd = static_cast<size_t>(std::min(y + 1, height - 1)) * stride;
+        const uint8_t *mu = module + ru, *mc = module + rc, *md = module + rd;
+        const uint8_t *du = direction + ru, *dc = direction + rc, *dd = direction + rd;
+        uint8_t* out = dominant.data() + static_cast<size_t>(y & 1) * width;
+        uint8_t* sp = strongProbability + rc;
+        uint8_t* dp = directionProbability + rc;
+        const uint8_t* thrRow = threshold + rc;
+        auto pixel = [&](int x) {
+            if (mc[x] == 0) {
+                sp[x] = 0;
+                dp[x] = 0;
+                out[x] = 4;
+                return;
             }
-            const int thr = threshold[i];
-            int strong = 0;
-            int count[5] = {0, 0, 0, 0, 0};
-            for (int dy = -1; dy <= 1; ++dy) {
-                const int yy = clampInt(y + dy, 0, height - 1);
-                for (int dx = -1; dx <= 1; ++dx) {
-                    const size_t n = static_cast<size_t>(yy) * stride + clampInt(x + dx, 0, width - 1);
-                    if (module[n] >= thr) ++strong;
-                    ++count[std::min<int>(direction[n], 4)];
+            const int xl = x > 0 ? x - 1 : 0, xr = x < width - 1 ? x + 1 : width - 1;
+            const int strong = strongAround(mu, mc, md, xl, x, xr, thrRow[x]);
+            uint32_t counts = 0;
+            for (const uint8_t* row : {du, dc, dd})
+                counts += directionBit(row[xl]) + directionBit(row[x]) + directionBit(row[xr]);
+            int best = 0, bestCount = static_cast<int>(counts & 0xff);
+            for (int c = 1; c < 4; ++c) {
+                const int n = static_cast<int>((counts >> (8 * c)) & 0xff);
+                if (n >= bestCount) {
+                    best = c;
+                    bestCount = n;
                 }
             }
-            int best = 0;
-            for (int c = 1; c < 4; ++c)
-                if (count[c] >= count[best]) best = c;
-            strongProbability[i] = static_cast<uint8_t>(11 * strong);
-            directionProbability[i] = static_cast<uint8_t>(11 * count[best]);
-            dominant[o] = static_cast<uint8_t>(best);
-        }
+            sp[x] = static_cast<uint8_t>(11 * strong);
+            dp[x] = static_cast<uint8_t>(11 * bestCount);
+            out[x] = static_cast<uint8_t>(best);
+        };
+        pixel(0);
+        int x = 1;
+#ifdef __AVX2__
+        x = probSignalRow32(mu, mc, md, du, dc, dd, thrRow, sp, dp, out, width);
+#endif
+        for (; x < width; ++x) pixel(x);
+        if (y >= 1) writeBack(y - 1);
     }
-    for (int y = 0; y < height; ++y)
-        std::memcpy(direction + static_cast<size_t>(y) * stride,
-                    dominant.data() + static_cast<size_t>(y) * width, width);
+    writeBack(height - 1);
 }
 
 void CalcProbWeakSignal(uint8_t* probability, const uint8_t* module, int width, int height,
                         int stride, const uint8_t* threshold) {
     for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const size_t i = static_cast<size_t>(y) * stride + x;
-            if (module[i] == 0) {
-                probability[i] = 0;
-                continue;
+        const size_t rc = static_cast<size_t>(y) * stride;
+        const uint8_t* mu = module + static_cast<size_t>(std::max(y - 1, 0)) * stride;
+        const uint8_t* mc = module + rc;
+        const uint8_t* md = module + static_cast<size_t>(std::min(y + 1, height - 1)) * stride;
+        const uint8_t* thrRow = threshold + rc;
+        uint8_t* out = probability + rc;
+        auto pixel = [&](int x) {
+            if (mc[x] == 0) {
+                out[x] = 0;
+                return;
             }
-            const int thr = threshold[i];
-            int n = 0;
-            for (int dy = -1; dy <= 1; ++dy) {
-                const int yy = clampInt(y + dy, 0, height - 1);
-                for (int dx = -1; dx <= 1; ++dx)
-                    if (module[static_cast<size_t>(yy) * stride + clampInt(x + dx, 0, width - 1)] >= thr) ++n;
-            }
-            probability[i] = static_cast<uint8_t>(11 * n);
-        }
+            const int xl = x > 0 ? x - 1 : 0, xr = x < width - 1 ? x + 1 : width - 1;
+            out[x] = static_cast<uint8_t>(11 * strongAround(mu, mc, md, xl, x, xr, thrRow[x]));
+        };
+        if (width <= 0) return;
+        pixel(0);
+        int x = 1;
+#ifdef __AVX2__
+        x = probWeakSignalRow32(mu, mc, md, thrRow, out, width);
+#endif
+        for (; x < width; ++x) pixel(x);
     }
 }
 
@@ -919,8 +1031,39 @@ void smoothAlongDirections(uint8_t* c, const uint8_t* direction, int width, int 
     for (int it = 0; it < iterations; ++it) {
         std::memcpy(previous.data(), c, n);
         const uint8_t* p = previous.data();
+        // Inside the frame each direction's two neighbours are fixed offsets.
+        const ptrdiff_t w = width;
+        const ptrdiff_t first[4] = {-w, -w + 1, -1, w + 1}, second[4] = {w, w - 1, 1, -w - 1};
         for (int y = 0; y < height; ++y) {
             const int sy = (y == 0 || y == height - 1) ? 0 : 1;
+            if (sy && width > 2) {
+                const size_t row = static_cast<size_t>(y) * width;
+                auto edge = [&](int x) {
+                    const size_t i = row + x;
+                    const int dir = direction[i];
+                    if (dir > 3) return;
+                    // At the left and right edges only the vertical step remains.
+                    int ay, by;
+                    switch (dir) {
+                        case 0: ay = -1; by = 1; break;
+                        case 1: ay = -1; by = 1; break;
+                        case 2: ay = 0; by = 0; break;
+                        default: ay = 1; by = -1; break;
+                    }
+                    const int a = p[static_cast<size_t>(y + ay) * width + x];
+                    const int b = p[static_cast<size_t>(y + by) * width + x];
+                    c[i] = static_cast<uint8_t>((a + p[i] + b + 1) / 3);
+                };
+                edge(0);
+                for (int x = 1; x < width - 1; ++x) {
+                    const size_t i = row + x;
+                    const int dir = direction[i];
+                    if (dir > 3) continue;
+                    c[i] = static_cast<uint8_t>((p[i + first[dir]] + p[i] + p[i + second[dir]] + 1) / 3);
+                }
+                edge(width - 1);
+                continue;
+            }
             for (int x = 0; x < width; ++x) {
                 const size_t i = static_cast<size_t>(y) * width + x;
                 const int dir = direction[i];

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -30,6 +32,26 @@ int pixelStep(const LumivantImageTransfer* image)
 }
 
 int chromaWidth(int width) { return (width + 1) / 2; }
+
+// Runs rows(y0, y1) over [0, height) in up to four bands, one on this thread; for work whose
+// rows are independent, so the split never shows in the result.
+template <typename Rows>
+void inRowBands(int height, Rows rows)
+{
+    const int n = std::max(1, std::min(4, height / 64));
+    std::vector<std::thread> pool;
+    for (int i = 1; i < n; ++i) {
+        const int y0 = int(int64_t(height) * i / n), y1 = int(int64_t(height) * (i + 1) / n);
+        try {
+            pool.emplace_back(rows, y0, y1);
+        } catch (const std::system_error&) {
+            rows(y0, y1);
+        }
+    }
+    rows(0, int(int64_t(height) / n));
+    for (std::thread& t : pool)
+        t.join();
+}
 
 size_t yuvSize(int width, int height)
 {
@@ -108,29 +130,47 @@ void SFB_RGB888toUYVY_420_P3(const LumivantImageTransfer* image, uint8_t* yuv, b
     uint8_t* yPlane = yuv;
     uint8_t* uPlane = yuv + size_t(w) * size_t(h);
     uint8_t* vPlane = uPlane + size_t(SFB_GetChromaSize420(w, h));
-    for (int y = 0; y < h; ++y) {
-        const uint8_t* row = image->pRed + size_t(y) * size_t(image->iStride);
-        for (int x = 0; x < w; ++x) {
-            const uint8_t* px = row + size_t(x) * size_t(step);
-            int s[3];
-            for (int c = 0; c < 3; ++c) {
-                if (wide) {
+    const int ri = bgr ? 2 : 0, bi = bgr ? 0 : 2;
+    // A row writes its own luma row and, when even, its own chroma row: bands are independent.
+    inRowBands(h, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            const uint8_t* row = image->pRed + size_t(y) * size_t(image->iStride);
+            uint8_t* yRow = yPlane + size_t(y) * size_t(w);
+            uint8_t* uRow = uPlane + size_t(y / 2) * size_t(cw);
+            uint8_t* vRow = vPlane + size_t(y / 2) * size_t(cw);
+            const bool chroma = (y & 1) == 0;
+            if (!wide) {
+                for (int x = 0; x < w; ++x) {
+                    const uint8_t* px = row + size_t(x) * size_t(step);
+                    const int r = px[ri], g = px[1], b = px[bi];
+                    yRow[x] = uint8_t(((66 * r + 129 * g + 25 * b + 128) >> 8) + 16);
+                }
+                if (chroma)
+                    for (int x = 0; x < w; x += 2) {
+                        const uint8_t* px = row + size_t(x) * size_t(step);
+                        const int r = px[ri], g = px[1], b = px[bi];
+                        uRow[x / 2] = uint8_t(((-38 * r - 74 * g + 112 * b + 128) >> 8) + 128);
+                        vRow[x / 2] = uint8_t(((112 * r - 94 * g - 18 * b + 128) >> 8) + 128);
+                    }
+                continue;
+            }
+            for (int x = 0; x < w; ++x) {
+                const uint8_t* px = row + size_t(x) * size_t(step);
+                int s[3];
+                for (int c = 0; c < 3; ++c) {
                     uint16_t v;
                     memcpy(&v, px + 2 * c, 2);
                     s[c] = v >> 8;
-                } else {
-                    s[c] = px[c];
+                }
+                const int r = s[ri], g = s[1], b = s[bi];
+                yRow[x] = uint8_t(((66 * r + 129 * g + 25 * b + 128) >> 8) + 16);
+                if (chroma && (x & 1) == 0) {
+                    uRow[x / 2] = uint8_t(((-38 * r - 74 * g + 112 * b + 128) >> 8) + 128);
+                    vRow[x / 2] = uint8_t(((112 * r - 94 * g - 18 * b + 128) >> 8) + 128);
                 }
             }
-            const int r = bgr ? s[2] : s[0], g = s[1], b = bgr ? s[0] : s[2];
-            yPlane[size_t(y) * size_t(w) + size_t(x)] = uint8_t(((66 * r + 129 * g + 25 * b + 128) >> 8) + 16);
-            if ((y & 1) == 0 && (x & 1) == 0) {
-                const size_t at = size_t(y / 2) * size_t(cw) + size_t(x / 2);
-                uPlane[at] = uint8_t(((-38 * r - 74 * g + 112 * b + 128) >> 8) + 128);
-                vPlane[at] = uint8_t(((112 * r - 94 * g - 18 * b + 128) >> 8) + 128);
-            }
         }
-    }
+    });
 }
 
 void SFB_UYVY_420_P3toRGB888(LumivantImageTransfer* image, const uint8_t* yuv, bool bgr)
@@ -142,33 +182,40 @@ void SFB_UYVY_420_P3toRGB888(LumivantImageTransfer* image, const uint8_t* yuv, b
     const uint8_t* yPlane = yuv;
     const uint8_t* uPlane = yuv + size_t(w) * size_t(h);
     const uint8_t* vPlane = uPlane + size_t(SFB_GetChromaSize420(w, h));
-    // The first six rows keep their pixels.
-    for (int y = 6; y < h; ++y) {
-        uint8_t* row = image->pRed + size_t(y) * size_t(image->iStride);
-        for (int x = 0; x < w; ++x) {
-            const size_t at = size_t(y / 2) * size_t(cw) + size_t(x / 2);
-            const int Y = yPlane[size_t(y) * size_t(w) + size_t(x)];
-            const int U = uPlane[at] - 128, V = vPlane[at] - 128;
-            const int k = 298 * Y - 4640;
-            const int r = std::clamp((k + 409 * V) >> 8, 0, 255);
-            const int g = std::clamp((k - 100 * U - 208 * V) >> 8, 0, 255);
-            const int b = std::clamp((k + 516 * U) >> 8, 0, 255);
-            const int out[3] = {bgr ? b : r, g, bgr ? r : b};
-            uint8_t* px = row + size_t(x) * size_t(step);
-            for (int c = 0; c < 3; ++c) {
-                if (wide) {
+    const int ri = bgr ? 2 : 0, bi = bgr ? 0 : 2;
+    // The first six rows keep their pixels; every other row is written from its own planes' rows.
+    inRowBands(h, [&](int y0, int y1) {
+        for (int y = std::max(y0, 6); y < y1; ++y) {
+            uint8_t* row = image->pRed + size_t(y) * size_t(image->iStride);
+            const uint8_t* yRow = yPlane + size_t(y) * size_t(w);
+            const uint8_t* uRow = uPlane + size_t(y / 2) * size_t(cw);
+            const uint8_t* vRow = vPlane + size_t(y / 2) * size_t(cw);
+            for (int x = 0; x < w; ++x) {
+                const int Y = yRow[x];
+                const int U = uRow[x / 2] - 128, V = vRow[x / 2] - 128;
+                const int k = 298 * Y - 4640;
+                const int r = std::clamp((k + 409 * V) >> 8, 0, 255);
+                const int g = std::clamp((k - 100 * U - 208 * V) >> 8, 0, 255);
+                const int b = std::clamp((k + 516 * U) >> 8, 0, 255);
+                uint8_t* px = row + size_t(x) * size_t(step);
+                if (!wide) {
+                    px[ri] = uint8_t(r);
+                    px[1] = uint8_t(g);
+                    px[bi] = uint8_t(b);
+                    continue;
+                }
+                const int out[3] = {bgr ? b : r, g, bgr ? r : b};
+                for (int c = 0; c < 3; ++c) {
                     uint16_t v;
                     memcpy(&v, px + 2 * c, 2);
                     if ((v >> 8) != out[c]) {
                         v = uint16_t(out[c] * 256);
                         memcpy(px + 2 * c, &v, 2);
                     }
-                } else {
-                    px[c] = uint8_t(out[c]);
                 }
             }
         }
-    }
+    });
 }
 
 namespace {

@@ -2,6 +2,7 @@
 // real photographs with and without added noise.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -12,6 +13,16 @@
 using namespace noisetest;
 
 namespace {
+
+#ifdef LMV_TEST_AVX2_BUILD
+// The AVX2 build of the same tests (its vector rows) runs only where the processor has AVX2.
+class Avx2Only : public ::testing::Environment {
+    void SetUp() override {
+        if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "no AVX2 on this processor";
+    }
+};
+const auto* const kAvx2Only = ::testing::AddGlobalTestEnvironment(new Avx2Only);
+#endif
 
 struct Gradients {
     std::vector<uint8_t> module, direction;
@@ -85,6 +96,68 @@ TEST(NoiseGradients, SignalProbabilityCountsNeighbours) {
     EXPECT_EQ(strong[0], 0);
     EXPECT_EQ(dirp[0], 0);
     EXPECT_EQ(direction[0], 4);  // no gradient, no direction
+}
+
+// The window rule one pixel at a time: the 3 x 3 neighbours (clamped at the edges) that reach the
+// centre's threshold, and the most frequent of the directions 0 to 3 (the last of equals).
+void referenceProbSignal(std::vector<uint8_t>& strong, std::vector<uint8_t>& dirp, std::vector<uint8_t>* weak,
+                         const std::vector<uint8_t>& module, std::vector<uint8_t>& direction, int w, int h,
+                         int stride, const std::vector<uint8_t>& threshold) {
+    std::vector<uint8_t> dominant(direction);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const size_t i = size_t(y) * stride + x;
+            if (module[i] == 0) {
+                strong[i] = dirp[i] = 0;
+                if (weak) (*weak)[i] = 0;
+                dominant[i] = 4;
+                continue;
+            }
+            int n = 0, count[5] = {};
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const size_t j = size_t(std::clamp(y + dy, 0, h - 1)) * stride + std::clamp(x + dx, 0, w - 1);
+                    n += module[j] >= threshold[i];
+                    ++count[std::min<int>(direction[j], 4)];
+                }
+            int best = 0;
+            for (int c = 1; c < 4; ++c)
+                if (count[c] >= count[best]) best = c;
+            strong[i] = uint8_t(11 * n);
+            if (weak) (*weak)[i] = uint8_t(11 * n);
+            dirp[i] = uint8_t(11 * count[best]);
+            dominant[i] = uint8_t(best);
+        }
+    direction = dominant;
+}
+
+TEST(NoiseGradients, SignalProbabilitiesFollowTheWindowRuleAtEverySize) {
+    uint32_t seed = 11;
+    auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    for (auto size : {std::pair<int, int>{1, 1}, {1, 7}, {7, 1}, {2, 3}, {33, 5}, {34, 4}, {35, 6}, {97, 41}, {130, 9}}) {
+        const int w = size.first, h = size.second, stride = w + 3;
+        const size_t n = size_t(stride) * h;
+        std::vector<uint8_t> module(n), direction(n), threshold(n);
+        for (size_t i = 0; i < n; ++i) {
+            module[i] = uint8_t(next() % 5 == 0 ? 0 : next() % 40);
+            direction[i] = uint8_t(next() % 6);  // 4 and 5 count in no direction
+            threshold[i] = uint8_t(next() % 40);
+        }
+        std::vector<uint8_t> strong(n, 0), dirp(n, 0), weak(n, 0), expectStrong(n, 0), expectDirp(n, 0),
+            expectWeak(n, 0), expectDirection = direction, gotDirection = direction;
+        referenceProbSignal(expectStrong, expectDirp, &expectWeak, module, expectDirection, w, h, stride, threshold);
+        CalcProbSignal(strong.data(), dirp.data(), module.data(), gotDirection.data(), w, h, stride, threshold.data());
+        CalcProbWeakSignal(weak.data(), module.data(), w, h, stride, threshold.data());
+        SCOPED_TRACE(testing::Message() << w << " x " << h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const size_t i = size_t(y) * stride + x;
+                ASSERT_EQ(strong[i], expectStrong[i]) << x << "," << y;
+                ASSERT_EQ(dirp[i], expectDirp[i]) << x << "," << y;
+                ASSERT_EQ(weak[i], expectWeak[i]) << x << "," << y;
+                ASSERT_EQ(gotDirection[i], expectDirection[i]) << x << "," << y;
+            }
+    }
 }
 
 TEST(NoiseRefine, RowsAreCompletedAndCapped) {
