@@ -133,10 +133,20 @@ NoiseTables* CreateNoiseTables() {
 
 void ReleaseNoiseTables(NoiseTables* tables) { delete tables; }
 
+const NoiseTables& SharedNoiseTables() {
+    // Built once: every table is a pure function of nothing, and no caller writes to them.
+    static const NoiseTables* const shared = [] {
+        NoiseTables* t = CreateNoiseTables();
+        if (!t) throw std::bad_alloc();
+        return t;
+    }();
+    return *shared;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Gradient and signal measures
 
-void CalcModuleAndOrientationOfGradients(uint8_t* module, uint8_t* direction,
+static void gradientsPlain(uint8_t* module, uint8_t* direction,
                                          const uint8_t* image, int width, int height, int stride,
                                          const uint8_t* sqrtTable,
                                          const uint8_t* directionTable) {
@@ -183,6 +193,124 @@ void CalcModuleAndOrientationOfGradients(uint8_t* module, uint8_t* direction,
             di[x] = directionTable[a + 512 * b];
         }
     }
+}
+
+#ifdef __AVX2__
+namespace {
+
+inline __m256i bytes16(const uint8_t* p) {
+    return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+}
+
+// (in[x - 1] + 2 in[x] + in[x + 1]) for 16 pixels.
+inline __m256i across16(const uint8_t* row, int x) {
+    const __m256i c = bytes16(row + x);
+    return _mm256_add_epi16(_mm256_add_epi16(bytes16(row + x - 1), bytes16(row + x + 1)), _mm256_add_epi16(c, c));
+}
+
+// Integer division by 4 rounding toward zero, as C++'s `/ 4`.
+inline __m256i quarter16(__m256i d) {
+    return _mm256_srai_epi16(_mm256_add_epi16(d, _mm256_and_si256(_mm256_srai_epi16(d, 15), _mm256_set1_epi16(3))), 2);
+}
+
+// floor(sqrt(n)) of 8 values up to 9,999, exact: the float root corrected by one either way.
+inline __m256i rootOf8(__m256i n) {
+    __m256i r = _mm256_cvttps_epi32(_mm256_sqrt_ps(_mm256_cvtepi32_ps(n)));
+    const __m256i one = _mm256_set1_epi32(1);
+    const __m256i up = _mm256_add_epi32(r, one);
+    r = _mm256_sub_epi32(r, _mm256_cmpgt_epi32(_mm256_add_epi32(n, one), _mm256_mullo_epi32(up, up)));  // (r+1)^2 <= n
+    return _mm256_add_epi32(r, _mm256_cmpgt_epi32(_mm256_mullo_epi32(r, r), n));                          // r^2 > n
+}
+
+// 16 words (each 0..255) to 16 bytes in order.
+inline void storeBytes16(uint8_t* out, __m256i words) {
+    const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(words, words), 0x08);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(packed));
+}
+
+// The module and direction class of the interior pixels x = 1 .. of row `mid` (rows up and down
+// clamped by the caller), 16 at a time, exactly as the square-root and direction tables give
+// them: the class is 2 where |gx| < tan(22.5 deg) |gy|, 0 where |gy| < tan(22.5 deg) |gx| or
+// both are 0, else 3 where the signs differ and 1 where they agree. floor(255 tan(22.5 deg) ...)
+// in 16-bit fixed point (27146 / 65536) matches the double products for every |g| <= 255.
+int gradientsRow16(const uint8_t* up, const uint8_t* mid, const uint8_t* down, uint8_t* mo, uint8_t* di,
+                   int width) {
+    int x = 1;
+    const __m256i tan16 = _mm256_set1_epi16(27146), zero = _mm256_setzero_si256();
+    const __m256i limit = _mm256_set1_epi32(9999);
+    for (; x + 17 <= width; x += 16) {
+        auto vertical = [&](int at) {
+            const __m256i c = bytes16(mid + at);
+            return _mm256_add_epi16(_mm256_add_epi16(bytes16(up + at), bytes16(down + at)), _mm256_add_epi16(c, c));
+        };
+        const __m256i gx = quarter16(_mm256_sub_epi16(vertical(x + 1), vertical(x - 1)));
+        const __m256i gy = quarter16(_mm256_sub_epi16(across16(down, x), across16(up, x)));
+        const __m256i lo = _mm256_unpacklo_epi16(gx, gy), hi = _mm256_unpackhi_epi16(gx, gy);
+        const __m256i rootLo = rootOf8(_mm256_min_epi32(_mm256_madd_epi16(lo, lo), limit));
+        const __m256i rootHi = rootOf8(_mm256_min_epi32(_mm256_madd_epi16(hi, hi), limit));
+        storeBytes16(mo + x, _mm256_packs_epi32(rootLo, rootHi));
+
+        const __m256i ax = _mm256_abs_epi16(gx), ay = _mm256_abs_epi16(gy);
+        // ax < t ay  <=>  ay > 0 and ax <= floor(t ay); likewise with the roles swapped.
+        const __m256i steep = _mm256_andnot_si256(_mm256_or_si256(_mm256_cmpgt_epi16(ax, _mm256_mulhi_epu16(ay, tan16)),
+                                                                  _mm256_cmpeq_epi16(ay, zero)),
+                                                  _mm256_set1_epi16(-1));
+        const __m256i flat = _mm256_andnot_si256(_mm256_or_si256(_mm256_cmpgt_epi16(ay, _mm256_mulhi_epu16(ax, tan16)),
+                                                                 _mm256_cmpeq_epi16(ax, zero)),
+                                                 _mm256_set1_epi16(-1));
+        const __m256i bothZero = _mm256_and_si256(_mm256_cmpeq_epi16(ax, zero), _mm256_cmpeq_epi16(ay, zero));
+        const __m256i oppositeSigns = _mm256_cmpgt_epi16(zero, _mm256_xor_si256(gx, gy));
+        __m256i cls = _mm256_blendv_epi8(_mm256_set1_epi16(1), _mm256_set1_epi16(3), oppositeSigns);
+        cls = _mm256_andnot_si256(_mm256_or_si256(flat, bothZero), cls);
+        cls = _mm256_blendv_epi8(cls, _mm256_set1_epi16(2), steep);
+        storeBytes16(di + x, cls);
+    }
+    return x;
+}
+
+}  // namespace
+#endif
+
+void CalcModuleAndOrientationOfGradients(uint8_t* module, uint8_t* direction,
+                                         const uint8_t* image, int width, int height, int stride,
+                                         const uint8_t* sqrtTable,
+                                         const uint8_t* directionTable) {
+    if (width <= 0 || height <= 0) return;
+#ifdef __AVX2__
+    // The vector rows compute what the shared tables hold; other tables go the table way.
+    const NoiseTables* shared = nullptr;
+    try {
+        shared = &SharedNoiseTables();
+    } catch (const std::bad_alloc&) {
+    }
+    if (shared && width >= 34 && sqrtTable == shared->sqrtTable && directionTable == shared->directionCentre()) {
+        auto across = [&](const uint8_t* in, int x) {
+            if (x == 0) return in[0] + 2 * in[0] + in[1];
+            if (x == width - 1) return in[width - 2] + 2 * in[width - 1] + in[width - 1];
+            return in[x - 1] + 2 * in[x] + in[x + 1];
+        };
+        for (int y = 0; y < height; ++y) {
+            const uint8_t* rm = image + static_cast<size_t>(y > 0 ? y - 1 : y) * stride;
+            const uint8_t* rc = image + static_cast<size_t>(y) * stride;
+            const uint8_t* rp = image + static_cast<size_t>(y < height - 1 ? y + 1 : y) * stride;
+            uint8_t* mo = module + static_cast<size_t>(y) * width;
+            uint8_t* di = direction + static_cast<size_t>(y) * width;
+            auto v = [&](int x) { return rm[x] + 2 * rc[x] + rp[x]; };
+            auto pixel = [&](int x) {
+                const int a = x == 0 ? (v(1) - v(0)) / 4
+                                     : x == width - 1 ? (v(width - 1) - v(width - 2)) / 4 : (v(x + 1) - v(x - 1)) / 4;
+                const int b = (across(rp, x) - across(rm, x)) / 4;
+                mo[x] = sqrtTable[std::min(a * a + b * b, 9999)];
+                di[x] = directionTable[a + 512 * b];
+            };
+            pixel(0);
+            int x = gradientsRow16(rm, rc, rp, mo, di, width);
+            for (; x < width; ++x) pixel(x);
+        }
+        return;
+    }
+#endif
+    gradientsPlain(module, direction, image, width, height, stride, sqrtTable, directionTable);
 }
 
 #ifdef __AVX2__
@@ -461,17 +589,19 @@ bool IsNoiseOrSignalBlock(int size, int directions, double& strongShare, double&
                           double e, double f, bool& flatWithDirection) {
     const int strongLimit = static_cast<int>(std::floor(a * sigma + 0.5));
     int counted = 0, strong = 0;
-    int perClass[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    int perClass[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
     const int classes = clampInt(directions, 1, 8);
     for (int row = 0; row < size; ++row) {
         const size_t base = static_cast<size_t>(y + row) * stride + x;
+        const uint8_t* m = module + base;
+        const uint8_t* d = direction + base;
         for (int col = 0; col < size; ++col) {
-            const int m = module[base + col];
-            if (m == 0) continue;
-            ++counted;
-            if (m >= strongLimit) ++strong;
-            const int cls = direction[base + col];
-            if (cls < classes) ++perClass[cls];
+            const int nonzero = m[col] != 0;
+            counted += nonzero;
+            strong += nonzero & (m[col] >= strongLimit);
+            // Pixels without a gradient and classes beyond the last go to a slot that is not read.
+            const int cls = d[col];
+            perClass[nonzero && cls < classes ? cls : 8] += 1;
         }
     }
     strongShare = directionShare = 0.0;
@@ -656,29 +786,35 @@ private:
 void NoiseEstimator::measureBand(int row, bool first, std::vector<uint8_t>& band,
                                  std::vector<uint8_t>& module, std::vector<uint8_t>& direction,
                                  std::vector<BlockStat>& out, long* histogram) const {
+    const NoisePixelLayout& L = px_.layout;
     for (int y = 0; y < 32; ++y) {
         uint8_t* o = band.data() + static_cast<size_t>(y) * w32_;
-        for (int x = 0; x < w32_; ++x) {
-            int r, g, b;
-            px_.rgb(x, row + y, r, g, b);
-            o[x] = map_[lumaOf(r, g, b)];
-            if (first) ++histogram[o[x]];
-        }
+        const uint8_t* in = px_.data + static_cast<size_t>(row + y) * px_.stride;
+        for (int x = 0; x < w32_; ++x, in += L.pixelBytes) o[x] = map_[lumaOf(in[L.red], in[L.green], in[L.blue])];
+        if (first)
+            for (int x = 0; x < w32_; ++x) ++histogram[o[x]];
     }
     CalcModuleAndOrientationOfGradients(module.data(), direction.data(), band.data(), w32_, 32,
                                         w32_, t_.sqrtTable, t_.directionCentre());
     out.clear();
     for (int bx = 0; bx + 32 <= w32_; bx += 32) {
         long sum = 0;
-        for (int y = 0; y < 32; ++y)
-            for (int x = 0; x < 32; ++x) sum += band[static_cast<size_t>(y) * w32_ + bx + x];
+        for (int y = 0; y < 32; ++y) {
+            const uint8_t* r = band.data() + static_cast<size_t>(y) * w32_ + bx;
+            for (int x = 0; x < 32; ++x) sum += r[x];
+        }
         const int mean = static_cast<int>(sum / 1024);
-        double ss = 0.0;
-        for (int y = 0; y < 32; ++y)
+        // Whole squares summed in integers: below 2^53 every partial sum is exact in a double too,
+        // so this is the double sum in any order.
+        long long squares = 0;
+        for (int y = 0; y < 32; ++y) {
+            const uint8_t* r = band.data() + static_cast<size_t>(y) * w32_ + bx;
             for (int x = 0; x < 32; ++x) {
-                const int dv = band[static_cast<size_t>(y) * w32_ + bx + x] - mean;
-                ss += static_cast<double>(dv) * dv;
+                const int dv = r[x] - mean;
+                squares += dv * dv;
             }
+        }
+        const double ss = static_cast<double>(squares);
         const double sigma = std::min(std::sqrt(ss / 1024.0), 254.0);
         double s1, s2, s3, s4;
         bool flat = false;
@@ -939,17 +1075,14 @@ int NoiseEstimator::run(LMVNProfile* out) {
 int CalcNoiseProfile(const uint8_t* data, unsigned long layout, int width, int height,
                      int stride, int sensitivity, int iso, LMVNProgress progress,
                      LMVNProfile* out, int threads) {
-    NoiseTables* tables = CreateNoiseTables();
-    if (!tables) return 0;
     int result = 0;
     try {
         NoiseEstimator estimator(data, layout, width, height, stride, sensitivity, iso, progress,
-                                 *tables, threads);
+                                 SharedNoiseTables(), threads);
         result = estimator.run(out);
     } catch (const std::bad_alloc&) {
         result = 0;
     }
-    ReleaseNoiseTables(tables);
     return result;
 }
 
@@ -1024,6 +1157,34 @@ void CalcSigmaThresholds(bool chroma, uint8_t* threshold, uint8_t* weakThreshold
 
 namespace {
 
+#ifdef __AVX2__
+// (a + b + c + 1) / 3 of 16 sums below 766: floor(s * 21846 / 65536) is floor(s / 3) there.
+inline __m256i third16(__m256i a, __m256i b, __m256i c) {
+    const __m256i s = _mm256_add_epi16(_mm256_add_epi16(a, b), _mm256_add_epi16(c, _mm256_set1_epi16(1)));
+    return _mm256_mulhi_epu16(s, _mm256_set1_epi16(21846));
+}
+
+// One smoothing step of the pixels x = 1 .. of an inner row (p rows up, mid and down of the
+// previous step), 16 at a time; the first x left.
+int smoothRow16(const uint8_t* up, const uint8_t* mid, const uint8_t* down, const uint8_t* direction,
+                uint8_t* out, int width) {
+    int x = 1;
+    for (; x + 17 <= width; x += 16) {
+        const __m256i u0 = bytes16(up + x - 1), u1 = bytes16(up + x), u2 = bytes16(up + x + 1);
+        const __m256i m0 = bytes16(mid + x - 1), m1 = bytes16(mid + x), m2 = bytes16(mid + x + 1);
+        const __m256i d0 = bytes16(down + x - 1), d1 = bytes16(down + x), d2 = bytes16(down + x + 1);
+        const __m256i dir = bytes16(direction + x);
+        __m256i r = m1;  // directions above 3 keep the coefficient
+        r = _mm256_blendv_epi8(r, third16(u1, m1, d1), _mm256_cmpeq_epi16(dir, _mm256_set1_epi16(0)));
+        r = _mm256_blendv_epi8(r, third16(u2, m1, d0), _mm256_cmpeq_epi16(dir, _mm256_set1_epi16(1)));
+        r = _mm256_blendv_epi8(r, third16(m0, m1, m2), _mm256_cmpeq_epi16(dir, _mm256_set1_epi16(2)));
+        r = _mm256_blendv_epi8(r, third16(d2, m1, u0), _mm256_cmpeq_epi16(dir, _mm256_set1_epi16(3)));
+        storeBytes16(out + x, r);
+    }
+    return x;
+}
+#endif
+
 // Averages each coefficient with its two neighbours along its direction, `iterations` times.
 void smoothAlongDirections(uint8_t* c, const uint8_t* direction, int width, int height,
                            int iterations, ScratchBytes& previous) {
@@ -1055,7 +1216,11 @@ void smoothAlongDirections(uint8_t* c, const uint8_t* direction, int width, int 
                     c[i] = static_cast<uint8_t>((a + p[i] + b + 1) / 3);
                 };
                 edge(0);
-                for (int x = 1; x < width - 1; ++x) {
+                int x0 = 1;
+#ifdef __AVX2__
+                x0 = smoothRow16(p + row - width, p + row, p + row + width, direction + row, c + row, width);
+#endif
+                for (int x = x0; x < width - 1; ++x) {
                     const size_t i = row + x;
                     const int dir = direction[i];
                     if (dir > 3) continue;
@@ -1238,8 +1403,12 @@ int NoiseFilterInternal(unsigned char* data, unsigned long layout, int width, in
                         int stride, int levels, double weakRatio, int strength, int detail,
                         double stripMegabytes, LMVNProgress progress, LMVNProfile* profile) {
     if (!data || !profile || width <= 0 || height <= 0) return 3;
-    NoiseTables* tables = CreateNoiseTables();
-    if (!tables) return 3;
+    const NoiseTables* tables = nullptr;
+    try {
+        tables = &SharedNoiseTables();
+    } catch (const std::bad_alloc&) {
+        return 3;
+    }
     int result = 1;
     try {
         const NoisePixelLayout L = noisePixelLayout(layout);
@@ -1338,7 +1507,6 @@ int NoiseFilterInternal(unsigned char* data, unsigned long layout, int width, in
     } catch (const std::bad_alloc&) {
         result = 3;
     }
-    ReleaseNoiseTables(tables);
     return result;
 }
 

@@ -160,6 +160,34 @@ TEST(NoiseGradients, SignalProbabilitiesFollowTheWindowRuleAtEverySize) {
     }
 }
 
+// The shared tables may be computed instead of looked up (the AVX2 build does); a private copy of
+// the tables is always looked up. Both must give the same module and direction everywhere, also
+// for the steepest gradients.
+TEST(NoiseGradients, SharedTablesGiveWhatAPrivateCopyGives) {
+    NoiseTables* own = CreateNoiseTables();
+    ASSERT_NE(own, nullptr);
+    const NoiseTables& shared = SharedNoiseTables();
+    uint32_t seed = 5;
+    auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    for (auto size : {std::pair<int, int>{33, 4}, {34, 3}, {35, 1}, {50, 2}, {97, 37}, {300, 20}})
+        for (int kind = 0; kind < 3; ++kind) {
+            const int w = size.first, h = size.second, stride = w + 5;
+            std::vector<uint8_t> img(size_t(stride) * h);
+            for (size_t i = 0; i < img.size(); ++i)
+                img[i] = kind == 0 ? uint8_t(next()) : kind == 1 ? uint8_t(next() % 2 ? 255 : 0)
+                                                                 : uint8_t(128 + int(next() % 7) - 3);
+            std::vector<uint8_t> m1(size_t(w) * h), d1(m1.size()), m2(m1.size()), d2(m1.size());
+            CalcModuleAndOrientationOfGradients(m1.data(), d1.data(), img.data(), w, h, stride, shared.sqrtTable,
+                                                shared.directionCentre());
+            CalcModuleAndOrientationOfGradients(m2.data(), d2.data(), img.data(), w, h, stride, own->sqrtTable,
+                                                own->directionCentre());
+            SCOPED_TRACE(testing::Message() << w << " x " << h << ", kind " << kind);
+            ASSERT_EQ(m1, m2);
+            ASSERT_EQ(d1, d2);
+        }
+    ReleaseNoiseTables(own);
+}
+
 TEST(NoiseRefine, RowsAreCompletedAndCapped) {
     struct Case { double in[9]; double mult; bool chroma; double out[9]; };
     const Case cases[] = {
