@@ -591,6 +591,31 @@ bool IsNoiseOrSignalBlock(int size, int directions, double& strongShare, double&
     int counted = 0, strong = 0;
     int perClass[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
     const int classes = clampInt(directions, 1, 8);
+#ifdef __AVX2__
+    if (size % 32 == 0 && classes == 4) {
+        // 32 pixels a step: counts of set bits of the byte masks.
+        const __m256i zero = _mm256_setzero_si256();
+        const __m256i limit = _mm256_set1_epi8(static_cast<char>(clampInt(strongLimit, 0, 255)));
+        const bool noneStrong = strongLimit > 255;
+        for (int row = 0; row < size; ++row) {
+            const size_t base = static_cast<size_t>(y + row) * stride + x;
+            for (int col = 0; col < size; col += 32) {
+                const __m256i m = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(module + base + col));
+                const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(direction + base + col));
+                const unsigned nonzero = ~static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(m, zero)));
+                counted += __builtin_popcount(nonzero);
+                if (!noneStrong)
+                    strong += __builtin_popcount(
+                        nonzero & static_cast<unsigned>(_mm256_movemask_epi8(
+                                      _mm256_cmpeq_epi8(_mm256_max_epu8(m, limit), m))));
+                for (int c = 0; c < 4; ++c)
+                    perClass[c] += __builtin_popcount(
+                        nonzero & static_cast<unsigned>(_mm256_movemask_epi8(
+                                      _mm256_cmpeq_epi8(d, _mm256_set1_epi8(static_cast<char>(c))))));
+            }
+        }
+    } else
+#endif
     for (int row = 0; row < size; ++row) {
         const size_t base = static_cast<size_t>(y + row) * stride + x;
         const uint8_t* m = module + base;

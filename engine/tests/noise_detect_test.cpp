@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -186,6 +187,47 @@ TEST(NoiseGradients, SharedTablesGiveWhatAPrivateCopyGives) {
             ASSERT_EQ(d1, d2);
         }
     ReleaseNoiseTables(own);
+}
+
+// A block's shares: of the pixels with a gradient, those reaching floor(a sigma + 0.5) and those of
+// the most frequent direction class below `directions`.
+TEST(NoiseBlocks, SharesCountThePixelsWithAGradient) {
+    uint32_t seed = 9;
+    auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    const int stride = 100;
+    std::vector<uint8_t> module(size_t(stride) * 70), direction(module.size());
+    for (int round = 0; round < 40; ++round) {
+        for (size_t i = 0; i < module.size(); ++i) {
+            module[i] = uint8_t(next() % 3 == 0 ? 0 : next() % (round < 20 ? 30 : 256));
+            direction[i] = uint8_t(next() % (round % 2 ? 9 : 5));
+        }
+        const int size = round % 4 == 3 ? 16 : 32, directions = round % 5 == 4 ? 8 : 4;
+        const int x = int(next() % 40), y = int(next() % 30);
+        const double sigma = round == 7 ? 300.0 : round == 8 ? 0.2 : double(next() % 400) / 10.0;
+        const int limit = int(std::floor(sigma + 0.5));
+        int counted = 0, strong = 0, perClass[8] = {};
+        for (int r = 0; r < size; ++r)
+            for (int c = 0; c < size; ++c) {
+                const size_t i = size_t(y + r) * stride + x + c;
+                if (module[i] == 0) continue;
+                ++counted;
+                strong += module[i] >= limit;
+                if (direction[i] < directions) ++perClass[direction[i]];
+            }
+        const int most = *std::max_element(perClass, perClass + directions);
+        double s1, s2, s3, s4;
+        bool flat = false;
+        const bool noise = IsNoiseOrSignalBlock(size, directions, s1, s2, s3, s4, module.data(), direction.data(),
+                                                stride, x, y, 1.0, sigma, 0.5, 0.4, 0.0, 0.3, 0.5, flat);
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        ASSERT_GT(counted, 0);
+        EXPECT_EQ(s1, double(strong) / counted);
+        EXPECT_EQ(s2, double(most) / counted);
+        EXPECT_EQ(s3, s1);
+        EXPECT_EQ(s4, s2);
+        EXPECT_EQ(noise, s1 > 0.5 && s2 < 0.4);
+        EXPECT_EQ(flat, s1 <= 0.3 && s2 >= 0.5);
+    }
 }
 
 TEST(NoiseRefine, RowsAreCompletedAndCapped) {
