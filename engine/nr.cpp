@@ -811,14 +811,30 @@ private:
 void NoiseEstimator::measureBand(int row, bool first, std::vector<uint8_t>& band,
                                  std::vector<uint8_t>& module, std::vector<uint8_t>& direction,
                                  std::vector<BlockStat>& out, long* histogram) const {
-    const NoisePixelLayout& L = px_.layout;
+    // Locals: the byte stores below could otherwise alias the layout and force a reload per pixel.
+    const int step = px_.layout.pixelBytes, ro = px_.layout.red, go = px_.layout.green, bo = px_.layout.blue;
+    const int w = w32_;
+    const uint8_t* map = map_;
+    // Four partial histograms, so runs of one grey level do not wait on one counter.
+    uint32_t counts[4][256];
+    if (first) std::memset(counts, 0, sizeof counts);
     for (int y = 0; y < 32; ++y) {
-        uint8_t* o = band.data() + static_cast<size_t>(y) * w32_;
+        uint8_t* o = band.data() + static_cast<size_t>(y) * w;
         const uint8_t* in = px_.data + static_cast<size_t>(row + y) * px_.stride;
-        for (int x = 0; x < w32_; ++x, in += L.pixelBytes) o[x] = map_[lumaOf(in[L.red], in[L.green], in[L.blue])];
-        if (first)
-            for (int x = 0; x < w32_; ++x) ++histogram[o[x]];
+        for (int x = 0; x < w; ++x, in += step) o[x] = map[lumaOf(in[ro], in[go], in[bo])];
+        if (first) {
+            int x = 0;
+            for (; x + 4 <= w; x += 4) {
+                ++counts[0][o[x]];
+                ++counts[1][o[x + 1]];
+                ++counts[2][o[x + 2]];
+                ++counts[3][o[x + 3]];
+            }
+            for (; x < w; ++x) ++counts[0][o[x]];
+        }
     }
+    if (first)
+        for (int g = 0; g < 256; ++g) histogram[g] += long(counts[0][g]) + counts[1][g] + counts[2][g] + counts[3][g];
     CalcModuleAndOrientationOfGradients(module.data(), direction.data(), band.data(), w32_, 32,
                                         w32_, t_.sqrtTable, t_.directionCentre());
     out.clear();
