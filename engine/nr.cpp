@@ -1185,13 +1185,22 @@ void CalcSigmaThresholds(bool chroma, uint8_t* threshold, uint8_t* weakThreshold
         strongOf[b] = roundToByte(sigmas[b] * k);
         weakOf[b] = roundToByte(sigmas[b] * k / weakRatio);
     }
+    // The thresholds of each of the 256 intensities, so that no pixel divides.
+    uint8_t strongAt[256], weakAt[256];
+    for (int level = 0; level < 256; ++level) {
+        const int v = clampInt(level, low, top);
+        const int b = std::min((v - low) / binWidth, std::min(bins, 16) - 1);
+        strongAt[level] = strongOf[b];
+        weakAt[level] = weakOf[b];
+    }
+    const bool weak = !chroma && weakThreshold;
     for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const size_t i = static_cast<size_t>(y) * stride + x;
-            const int v = clampInt(intensity[i], low, top);
-            const int b = std::min((v - low) / binWidth, std::min(bins, 16) - 1);
-            threshold[i] = strongOf[b];
-            if (!chroma && weakThreshold) weakThreshold[i] = weakOf[b];
+        const uint8_t* in = intensity + static_cast<size_t>(y) * stride;
+        uint8_t* strongRow = threshold + static_cast<size_t>(y) * stride;
+        for (int x = 0; x < width; ++x) strongRow[x] = strongAt[in[x]];
+        if (weak) {
+            uint8_t* weakRow = weakThreshold + static_cast<size_t>(y) * stride;
+            for (int x = 0; x < width; ++x) weakRow[x] = weakAt[in[x]];
         }
     }
 }
@@ -1395,6 +1404,18 @@ bool ProcessYUVPyramid(uint8_t* plane, uint8_t* out, int width, int height, int 
     ScratchBytes coeff(full), signal(full), direction(full);
     std::vector<uint8_t> coarseMask, coarseDirection;
     const uint8_t* clamp = tables.clampTable;
+    // The shared tables' clamp is clamp(i - 128, 0, 255): computed, the loops below vectorize.
+    bool standardClamp = false;
+    try {
+        standardClamp = clamp == SharedNoiseTables().clampTable;
+    } catch (const std::bad_alloc&) {
+    }
+    auto addCoefficients = [&](uint8_t* o, const uint8_t* c, size_t count) {
+        if (standardClamp)
+            for (size_t j = 0; j < count; ++j) o[j] = static_cast<uint8_t>(clampInt(o[j] + c[j] - 127, 0, 255));
+        else
+            for (size_t j = 0; j < count; ++j) o[j] = clamp[o[j] + c[j] + 1];
+    };
     for (int i = levels - 1; i >= 0; --i) {
         const int lw = width >> i, lh = height >> i;
         const size_t n = static_cast<size_t>(lw) * lh;
@@ -1404,7 +1425,11 @@ bool ProcessYUVPyramid(uint8_t* plane, uint8_t* out, int width, int height, int 
         const double t = t0 * m;
         Invert2DByte(out, lw, lh, position, tables.smallDither, tables.largeDither);
         const uint8_t* li = level[i];
-        for (size_t j = 0; j < n; ++j) coeff[j] = clamp[li[j] - out[j] + 255];
+        uint8_t* const co = coeff.data();
+        if (standardClamp)
+            for (size_t j = 0; j < n; ++j) co[j] = static_cast<uint8_t>(clampInt(li[j] - out[j] + 127, 0, 255));
+        else
+            for (size_t j = 0; j < n; ++j) co[j] = clamp[li[j] - out[j] + 255];
         const int iterations = i <= 1 ? N : (i == 2 ? N / 2 : 0);
         const double* sigmas = profile->sigma[planeIndex][profLevel];
         if (planeIndex == 0) {
@@ -1419,11 +1444,11 @@ bool ProcessYUVPyramid(uint8_t* plane, uint8_t* out, int width, int height, int 
                     coarseMask[j] = (signal[j] && coeff[j] != 127) ? 255 : 0;
                 coarseDirection.assign(direction.begin(), direction.begin() + n);
             }
-            for (size_t j = 0; j < n; ++j) out[j] = clamp[out[j] + coeff[j] + 1];
+            addCoefficients(out, co, n);
         } else if (i > 0) {
             FilterCroma(coeff.data(), out, li, lw, lh, sigmas, iterations, bins, low, high, k, t,
                         u, p, tables, scratch);
-            for (size_t j = 0; j < n; ++j) out[j] = clamp[out[j] + coeff[j] + 1];
+            addCoefficients(out, co, n);
         }
         // Full-resolution chroma detail is dropped: the expanded image stands.
     }
@@ -1495,16 +1520,21 @@ int NoiseFilterInternal(unsigned char* data, unsigned long layout, int width, in
         };
         for (int q = 0; q < processed; q += A) {
             if (cancelled(q)) { result = 0; break; }
+            // Locals: the byte stores could otherwise alias the layout and the planes' pointers.
+            const int step = L.pixelBytes, ro = L.red, go = L.green, bo = L.blue;
+            uint8_t* const py = fp.y.data();
+            uint8_t* const pcb = fp.cb.data();
+            uint8_t* const pcr = fp.cr.data();
             for (int r = 0; r < P; ++r) {
                 const int sy = std::min(q + r, height - 1);
                 const uint8_t* row = data + static_cast<size_t>(sy) * stride;
                 const size_t o = static_cast<size_t>(r) * W;
                 for (int x = 0; x < W; ++x) {
-                    const uint8_t* px = row + static_cast<size_t>(std::min(x, width - 1)) * L.pixelBytes;
-                    const int R = px[L.red], G = px[L.green], B = px[L.blue];
-                    fp.y[o + x] = static_cast<uint8_t>(lumaOf(R, G, B));
-                    fp.cb[o + x] = static_cast<uint8_t>(cbOf(R, G, B));
-                    fp.cr[o + x] = static_cast<uint8_t>(crOf(R, G, B));
+                    const uint8_t* px = row + static_cast<size_t>(std::min(x, width - 1)) * step;
+                    const int R = px[ro], G = px[go], B = px[bo];
+                    py[o + x] = static_cast<uint8_t>(lumaOf(R, G, B));
+                    pcb[o + x] = static_cast<uint8_t>(cbOf(R, G, B));
+                    pcr[o + x] = static_cast<uint8_t>(crOf(R, G, B));
                 }
             }
             fp.y0 = fp.y;
@@ -1525,17 +1555,20 @@ int NoiseFilterInternal(unsigned char* data, unsigned long layout, int width, in
                     BlendPieceSeam(planes[pIndex], kept[pIndex], W);
             }
             const int rows = std::min(A, height - q);
+            const uint8_t* const y0 = fp.y0.data();
+            const uint8_t* const rTable = tables->rTable;
+            const uint8_t* const bTable = tables->bTable;
+            const int16_t* const greenOffset = tables->greenOffset;
             for (int r = 0; r < rows; ++r) {
                 uint8_t* row = data + static_cast<size_t>(q + r) * stride;
                 const size_t o = static_cast<size_t>(r) * W;
                 for (int x = 0; x < width; ++x) {
-                    const int yv = (fp.y[o + x] * weight + fp.y0[o + x] * (255 - weight)) >> 8;
-                    const int cb = fp.cb[o + x], cr = fp.cr[o + x];
-                    uint8_t* px = row + static_cast<size_t>(x) * L.pixelBytes;
-                    px[L.red] = tables->rTable[yv * 256 + cr];
-                    px[L.blue] = tables->bTable[yv * 256 + cb];
-                    px[L.green] = static_cast<uint8_t>(
-                        clampInt(yv - tables->greenOffset[cb * 256 + cr], 0, 255));
+                    const int yv = (py[o + x] * weight + y0[o + x] * (255 - weight)) >> 8;
+                    const int cb = pcb[o + x], cr = pcr[o + x];
+                    uint8_t* px = row + static_cast<size_t>(x) * step;
+                    px[ro] = rTable[yv * 256 + cr];
+                    px[bo] = bTable[yv * 256 + cb];
+                    px[go] = static_cast<uint8_t>(clampInt(yv - greenOffset[cb * 256 + cr], 0, 255));
                 }
             }
             if (pieces) {
