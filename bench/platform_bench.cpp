@@ -268,6 +268,8 @@ const char* const kUsage =
 
 int main(int argc, char** argv)
 {
+    // Line by line, also into a file: the table must not wait in a buffer for the end of the program.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     int rounds = 3;
     std::string before;
     for (int i = 1; i < argc; ++i) {

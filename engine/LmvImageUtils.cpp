@@ -10,6 +10,10 @@
 #include <thread>
 #include <vector>
 
+#ifdef __AVX2__
+#include <immintrin.h>
+#endif
+
 namespace {
 
 bool hasAlpha(int format)
@@ -174,6 +178,34 @@ void resize8(LMVIMAGE *source, LMVIMAGE *target, const char *mode)
 // blur gives the same bytes on any number of threads.
 constexpr int kSharpenThreads = 4;
 
+#ifdef __AVX2__
+// The rule below for the first pixels of a row of four samples, eight samples at a time; the
+// first pixel left. The quotient is taken in floats only where they give C++'s integer quotient
+// exactly (|diff * percent| < 2.6 million: its distance to the next whole hundredth is larger than
+// a float's rounding there).
+static int unsharpRow8(uint8_t *v, const uint8_t *b, int width, int percent, int threshold)
+{
+    if (percent < 0 || percent > 10000 || threshold < 0)
+        return 0;
+    const int samples = width * 4 / 8 * 8;
+    const __m256 scale = _mm256_set1_ps(static_cast<float>(percent));
+    const __m256 hundred = _mm256_set1_ps(100.0f);
+    const __m256i limit = _mm256_set1_epi32(threshold);
+    int i = 0;
+    for (; i < samples; i += 8) {
+        const __m256i in = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(v + i)));
+        const __m256i blur = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(b + i)));
+        const __m256i diff = _mm256_sub_epi32(in, blur);
+        const __m256i change = _mm256_cmpgt_epi32(_mm256_abs_epi32(diff), limit);
+        const __m256i step = _mm256_cvttps_epi32(_mm256_div_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(diff), scale), hundred));
+        const __m256i out = _mm256_blendv_epi8(in, _mm256_add_epi32(in, step), change);
+        const __m128i words = _mm_packs_epi32(_mm256_castsi256_si128(out), _mm256_extracti128_si256(out, 1));
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(v + i), _mm_packus_epi16(words, words));
+    }
+    return i / 4;
+}
+#endif
+
 // in + (in - blurred) * percent / 100 where |in - blurred| > threshold, for each sample of the
 // 8-bit image, in bands of rows on the sharpening's threads.
 static void unsharpInto(LMVIMAGE *image, Imaging blurred, int percent, int threshold)
@@ -183,7 +215,14 @@ static void unsharpInto(LMVIMAGE *image, Imaging blurred, int percent, int thres
         for (int y = y0; y < y1; ++y) {
             uint8_t *v = byteRow(image, y);
             const uint8_t *b = blurred->image[y];
-            for (int x = 0; x < image->width; ++x, v += samples, b += 4)
+            int x = 0;
+#ifdef __AVX2__
+            if (samples == 4)
+                x = unsharpRow8(v, b, image->width, percent, threshold);
+            v += static_cast<size_t>(x) * samples;
+            b += static_cast<size_t>(x) * 4;
+#endif
+            for (; x < image->width; ++x, v += samples, b += 4)
                 for (int c = 0; c < samples; ++c) {
                     const int diff = v[c] - b[c];
                     if (std::abs(diff) > threshold) {

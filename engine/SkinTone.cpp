@@ -98,11 +98,63 @@ void s_make_grra_wght_1a(float low, float centre, float high, float* table)
     }
 }
 
+namespace {
+
+// Which 8-bit pixels can be skin at all, by the same float tests as Modify's: for each red and
+// green, whether red is above the middle and green / red inside the ratios, and then the first
+// blue whose excess (g - b) / (r - g) is no longer above the limit (the excess falls as blue
+// rises, so every lower blue passes).
+struct SkinCandidates8 {
+    uint8_t ratio[256 * 256];
+    uint16_t firstFailingBlue[256 * 256];
+    SkinCandidates8()
+    {
+        for (int r = 0; r < 256; ++r)
+            for (int g = 0; g < 256; ++g) {
+                const int i = r * 256 + g;
+                ratio[i] = 0;
+                firstFailingBlue[i] = 0;
+                if (r <= 128)
+                    continue;
+                const float q = (float)g / (float)r;
+                if (!(q > kLowRatio && q < kHighRatio))
+                    continue;
+                ratio[i] = 1;
+                auto passes = [&](int b) { return (float)(g - b) / (float)(r - g) > kBlueLimit; };
+                int lo = 0, hi = 256;  // passes(lo - 1) holds, passes(hi) does not (hi = 256: none fails)
+                if (!passes(0)) {
+                    hi = 0;
+                } else {
+                    lo = 1;
+                    while (lo < hi) {
+                        const int mid = (lo + hi) / 2;
+                        if (passes(mid))
+                            lo = mid + 1;
+                        else
+                            hi = mid;
+                    }
+                }
+                firstFailingBlue[i] = (uint16_t)hi;
+            }
+    }
+};
+
+}  // namespace
+
 void sdf_modi_skin_ia8(const uint8_t* red, uint8_t* green, uint8_t* blue, int rows, int columns, int pixelStep,
                        int rowStride, float strength)
 {
-    Modify(red, green, blue, rows, columns, pixelStep, rowStride, strength, 256, kTables8.red, kTables8.blue,
-           kTables8.hue);
+    static const SkinCandidates8 candidates;
+    // Only the candidates go through Modify's float arithmetic, one pixel at a time, unchanged.
+    for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < columns; ++x) {
+            const ptrdiff_t at = (ptrdiff_t)y * rowStride + (ptrdiff_t)x * pixelStep;
+            const int i = red[at] * 256 + green[at];
+            if (!candidates.ratio[i] || blue[at] >= candidates.firstFailingBlue[i])
+                continue;
+            Modify(red + at, green + at, blue + at, 1, 1, pixelStep, rowStride, strength, 256, kTables8.red,
+                   kTables8.blue, kTables8.hue);
+        }
 }
 
 void sdf_modi_skin_ia16(const uint16_t* red, uint16_t* green, uint16_t* blue, int rows, int columns, int pixelStep,

@@ -12,6 +12,10 @@
 #include <thread>
 #include <vector>
 
+#ifdef __AVX2__
+#include <immintrin.h>
+#endif
+
 namespace {
 
 inline int clampInt(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
@@ -129,10 +133,20 @@ NoiseTables* CreateNoiseTables() {
 
 void ReleaseNoiseTables(NoiseTables* tables) { delete tables; }
 
+const NoiseTables& SharedNoiseTables() {
+    // Built once: every table is a pure function of nothing, and no caller writes to them.
+    static const NoiseTables* const shared = [] {
+        NoiseTables* t = CreateNoiseTables();
+        if (!t) throw std::bad_alloc();
+        return t;
+    }();
+    return *shared;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Gradient and signal measures
 
-void CalcModuleAndOrientationOfGradients(uint8_t* module, uint8_t* direction,
+static void gradientsPlain(uint8_t* module, uint8_t* direction,
                                          const uint8_t* image, int width, int height, int stride,
                                          const uint8_t* sqrtTable,
                                          const uint8_t* directionTable) {
@@ -181,62 +195,288 @@ void CalcModuleAndOrientationOfGradients(uint8_t* module, uint8_t* direction,
     }
 }
 
+#ifdef __AVX2__
+namespace {
+
+inline __m256i bytes16(const uint8_t* p) {
+    return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+}
+
+// (in[x - 1] + 2 in[x] + in[x + 1]) for 16 pixels.
+inline __m256i across16(const uint8_t* row, int x) {
+    const __m256i c = bytes16(row + x);
+    return _mm256_add_epi16(_mm256_add_epi16(bytes16(row + x - 1), bytes16(row + x + 1)), _mm256_add_epi16(c, c));
+}
+
+// Integer division by 4 rounding toward zero, as C++'s `/ 4`.
+inline __m256i quarter16(__m256i d) {
+    return _mm256_srai_epi16(_mm256_add_epi16(d, _mm256_and_si256(_mm256_srai_epi16(d, 15), _mm256_set1_epi16(3))), 2);
+}
+
+// floor(sqrt(n)) of 8 values up to 9,999, exact: the float root corrected by one either way.
+inline __m256i rootOf8(__m256i n) {
+    __m256i r = _mm256_cvttps_epi32(_mm256_sqrt_ps(_mm256_cvtepi32_ps(n)));
+    const __m256i one = _mm256_set1_epi32(1);
+    const __m256i up = _mm256_add_epi32(r, one);
+    r = _mm256_sub_epi32(r, _mm256_cmpgt_epi32(_mm256_add_epi32(n, one), _mm256_mullo_epi32(up, up)));  // (r+1)^2 <= n
+    return _mm256_add_epi32(r, _mm256_cmpgt_epi32(_mm256_mullo_epi32(r, r), n));                          // r^2 > n
+}
+
+// 16 words (each 0..255) to 16 bytes in order.
+inline void storeBytes16(uint8_t* out, __m256i words) {
+    const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(words, words), 0x08);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(packed));
+}
+
+// The module and direction class of the interior pixels x = 1 .. of row `mid` (rows up and down
+// clamped by the caller), 16 at a time, exactly as the square-root and direction tables give
+// them: the class is 2 where |gx| < tan(22.5 deg) |gy|, 0 where |gy| < tan(22.5 deg) |gx| or
+// both are 0, else 3 where the signs differ and 1 where they agree. floor(255 tan(22.5 deg) ...)
+// in 16-bit fixed point (27146 / 65536) matches the double products for every |g| <= 255.
+int gradientsRow16(const uint8_t* up, const uint8_t* mid, const uint8_t* down, uint8_t* mo, uint8_t* di,
+                   int width) {
+    int x = 1;
+    const __m256i tan16 = _mm256_set1_epi16(27146), zero = _mm256_setzero_si256();
+    const __m256i limit = _mm256_set1_epi32(9999);
+    for (; x + 17 <= width; x += 16) {
+        auto vertical = [&](int at) {
+            const __m256i c = bytes16(mid + at);
+            return _mm256_add_epi16(_mm256_add_epi16(bytes16(up + at), bytes16(down + at)), _mm256_add_epi16(c, c));
+        };
+        const __m256i gx = quarter16(_mm256_sub_epi16(vertical(x + 1), vertical(x - 1)));
+        const __m256i gy = quarter16(_mm256_sub_epi16(across16(down, x), across16(up, x)));
+        const __m256i lo = _mm256_unpacklo_epi16(gx, gy), hi = _mm256_unpackhi_epi16(gx, gy);
+        const __m256i rootLo = rootOf8(_mm256_min_epi32(_mm256_madd_epi16(lo, lo), limit));
+        const __m256i rootHi = rootOf8(_mm256_min_epi32(_mm256_madd_epi16(hi, hi), limit));
+        storeBytes16(mo + x, _mm256_packs_epi32(rootLo, rootHi));
+
+        const __m256i ax = _mm256_abs_epi16(gx), ay = _mm256_abs_epi16(gy);
+        // ax < t ay  <=>  ay > 0 and ax <= floor(t ay); likewise with the roles swapped.
+        const __m256i steep = _mm256_andnot_si256(_mm256_or_si256(_mm256_cmpgt_epi16(ax, _mm256_mulhi_epu16(ay, tan16)),
+                                                                  _mm256_cmpeq_epi16(ay, zero)),
+                                                  _mm256_set1_epi16(-1));
+        const __m256i flat = _mm256_andnot_si256(_mm256_or_si256(_mm256_cmpgt_epi16(ay, _mm256_mulhi_epu16(ax, tan16)),
+                                                                 _mm256_cmpeq_epi16(ax, zero)),
+                                                 _mm256_set1_epi16(-1));
+        const __m256i bothZero = _mm256_and_si256(_mm256_cmpeq_epi16(ax, zero), _mm256_cmpeq_epi16(ay, zero));
+        const __m256i oppositeSigns = _mm256_cmpgt_epi16(zero, _mm256_xor_si256(gx, gy));
+        __m256i cls = _mm256_blendv_epi8(_mm256_set1_epi16(1), _mm256_set1_epi16(3), oppositeSigns);
+        cls = _mm256_andnot_si256(_mm256_or_si256(flat, bothZero), cls);
+        cls = _mm256_blendv_epi8(cls, _mm256_set1_epi16(2), steep);
+        storeBytes16(di + x, cls);
+    }
+    return x;
+}
+
+}  // namespace
+#endif
+
+void CalcModuleAndOrientationOfGradients(uint8_t* module, uint8_t* direction,
+                                         const uint8_t* image, int width, int height, int stride,
+                                         const uint8_t* sqrtTable,
+                                         const uint8_t* directionTable) {
+    if (width <= 0 || height <= 0) return;
+#ifdef __AVX2__
+    // The vector rows compute what the shared tables hold; other tables go the table way.
+    const NoiseTables* shared = nullptr;
+    try {
+        shared = &SharedNoiseTables();
+    } catch (const std::bad_alloc&) {
+    }
+    if (shared && width >= 34 && sqrtTable == shared->sqrtTable && directionTable == shared->directionCentre()) {
+        auto across = [&](const uint8_t* in, int x) {
+            if (x == 0) return in[0] + 2 * in[0] + in[1];
+            if (x == width - 1) return in[width - 2] + 2 * in[width - 1] + in[width - 1];
+            return in[x - 1] + 2 * in[x] + in[x + 1];
+        };
+        for (int y = 0; y < height; ++y) {
+            const uint8_t* rm = image + static_cast<size_t>(y > 0 ? y - 1 : y) * stride;
+            const uint8_t* rc = image + static_cast<size_t>(y) * stride;
+            const uint8_t* rp = image + static_cast<size_t>(y < height - 1 ? y + 1 : y) * stride;
+            uint8_t* mo = module + static_cast<size_t>(y) * width;
+            uint8_t* di = direction + static_cast<size_t>(y) * width;
+            auto v = [&](int x) { return rm[x] + 2 * rc[x] + rp[x]; };
+            auto pixel = [&](int x) {
+                const int a = x == 0 ? (v(1) - v(0)) / 4
+                                     : x == width - 1 ? (v(width - 1) - v(width - 2)) / 4 : (v(x + 1) - v(x - 1)) / 4;
+                const int b = (across(rp, x) - across(rm, x)) / 4;
+                mo[x] = sqrtTable[std::min(a * a + b * b, 9999)];
+                di[x] = directionTable[a + 512 * b];
+            };
+            pixel(0);
+            int x = gradientsRow16(rm, rc, rp, mo, di, width);
+            for (; x < width; ++x) pixel(x);
+        }
+        return;
+    }
+#endif
+    gradientsPlain(module, direction, image, width, height, stride, sqrtTable, directionTable);
+}
+
+#ifdef __AVX2__
+namespace {
+
+// How many of the nine window bytes at x - 1, x, x + 1 of the three rows reach thr, 32 pixels at once.
+inline __m256i strongAround32(const uint8_t* up, const uint8_t* mid, const uint8_t* down, int x, __m256i thr) {
+    __m256i n = _mm256_setzero_si256();
+    for (const uint8_t* row : {up, mid, down})
+        for (int dx = -1; dx <= 1; ++dx) {
+            const __m256i m = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + x + dx));
+            n = _mm256_sub_epi8(n, _mm256_cmpeq_epi8(_mm256_max_epu8(m, thr), m));
+        }
+    return n;
+}
+
+inline __m256i times11(__m256i v) {  // v <= 9
+    const __m256i v2 = _mm256_add_epi8(v, v), v4 = _mm256_add_epi8(v2, v2), v8 = _mm256_add_epi8(v4, v4);
+    return _mm256_add_epi8(_mm256_add_epi8(v8, v2), v);
+}
+
+// The pixels 1 .. of a row whose whole window lies inside it, 32 at a time; the first x left.
+int probSignalRow32(const uint8_t* mu, const uint8_t* mc, const uint8_t* md, const uint8_t* du,
+                    const uint8_t* dc, const uint8_t* dd, const uint8_t* thrRow, uint8_t* sp,
+                    uint8_t* dp, uint8_t* out, int width) {
+    int x = 1;
+    const __m256i zero = _mm256_setzero_si256();
+    for (; x + 33 <= width; x += 32) {
+        const __m256i thr = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(thrRow + x));
+        const __m256i strong = strongAround32(mu, mc, md, x, thr);
+        __m256i count[4] = {zero, zero, zero, zero};
+        for (const uint8_t* row : {du, dc, dd})
+            for (int dx = -1; dx <= 1; ++dx) {
+                const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + x + dx));
+                for (int c = 0; c < 4; ++c)
+                    count[c] = _mm256_sub_epi8(count[c], _mm256_cmpeq_epi8(d, _mm256_set1_epi8(static_cast<char>(c))));
+            }
+        __m256i best = zero, bestCount = count[0];
+        for (int c = 1; c < 4; ++c) {
+            const __m256i atLeast = _mm256_cmpeq_epi8(_mm256_max_epu8(count[c], bestCount), count[c]);
+            best = _mm256_blendv_epi8(best, _mm256_set1_epi8(static_cast<char>(c)), atLeast);
+            bestCount = _mm256_max_epu8(bestCount, count[c]);
+        }
+        const __m256i flat = _mm256_cmpeq_epi8(
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mc + x)), zero);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(sp + x), _mm256_andnot_si256(flat, times11(strong)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dp + x), _mm256_andnot_si256(flat, times11(bestCount)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x),
+                            _mm256_blendv_epi8(best, _mm256_set1_epi8(4), flat));
+    }
+    return x;
+}
+
+int probWeakSignalRow32(const uint8_t* mu, const uint8_t* mc, const uint8_t* md, const uint8_t* thrRow,
+                        uint8_t* out, int width) {
+    int x = 1;
+    const __m256i zero = _mm256_setzero_si256();
+    for (; x + 33 <= width; x += 32) {
+        const __m256i thr = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(thrRow + x));
+        const __m256i flat = _mm256_cmpeq_epi8(
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mc + x)), zero);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x),
+                            _mm256_andnot_si256(flat, times11(strongAround32(mu, mc, md, x, thr))));
+    }
+    return x;
+}
+
+}  // namespace
+#endif
+
+namespace {
+
+// The four direction counts of a 3 x 3 window packed in one word, a byte each (a count is at
+// most 9); directions above 3 count in none of them.
+constexpr uint32_t kDirectionBit[5] = {1u, 1u << 8, 1u << 16, 1u << 24, 0u};
+inline uint32_t directionBit(int d) { return kDirectionBit[std::min(d, 4)]; }
+
+// How many of the 3 x 3 neighbours of x in the rows up, mid and down reach thr (the window's
+// columns clamped to the row).
+inline int strongAround(const uint8_t* up, const uint8_t* mid, const uint8_t* down, int xl, int x, int xr,
+                        int thr) {
+    return (up[xl] >= thr) + (up[x] >= thr) + (up[xr] >= thr) + (mid[xl] >= thr) + (mid[x] >= thr) +
+           (mid[xr] >= thr) + (down[xl] >= thr) + (down[x] >= thr) + (down[xr] >= thr);
+}
+
+}  // namespace
+
 void CalcProbSignal(uint8_t* strongProbability, uint8_t* directionProbability,
                     const uint8_t* module, uint8_t* direction, int width, int height, int stride,
                     const uint8_t* threshold) {
-    ScratchBytes dominant(static_cast<size_t>(width) * height);
+    if (width <= 0 || height <= 0) return;
+    // The dominant directions are written back two rows late, once no window reads the old row.
+    ScratchBytes dominant(2 * static_cast<size_t>(width));
+    auto writeBack = [&](int y) {
+        std::memcpy(direction + static_cast<size_t>(y) * stride,
+                    dominant.data() + static_cast<size_t>(y & 1) * width, width);
+    };
     for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const size_t i = static_cast<size_t>(y) * stride + x;
-            const size_t o = static_cast<size_t>(y) * width + x;
-            if (module[i] == 0) {
-                strongProbability[i] = 0;
-                directionProbability[i] = 0;
-                dominant[o] = 4;
-                continue;
+        const size_t ru = static_cast<size_t>(std::max(y - 1, 0)) * stride;
+        const size_t rc = static_cast<size_t>(y) * stride;
+        const size_t rd = static_cast<size_t>(std::min(y + 1, height - 1)) * stride;
+        const uint8_t *mu = module + ru, *mc = module + rc, *md = module + rd;
+        const uint8_t *du = direction + ru, *dc = direction + rc, *dd = direction + rd;
+        uint8_t* out = dominant.data() + static_cast<size_t>(y & 1) * width;
+        uint8_t* sp = strongProbability + rc;
+        uint8_t* dp = directionProbability + rc;
+        const uint8_t* thrRow = threshold + rc;
+        auto pixel = [&](int x) {
+            if (mc[x] == 0) {
+                sp[x] = 0;
+                dp[x] = 0;
+                out[x] = 4;
+                return;
             }
-            const int thr = threshold[i];
-            int strong = 0;
-            int count[5] = {0, 0, 0, 0, 0};
-            for (int dy = -1; dy <= 1; ++dy) {
-                const int yy = clampInt(y + dy, 0, height - 1);
-                for (int dx = -1; dx <= 1; ++dx) {
-                    const size_t n = static_cast<size_t>(yy) * stride + clampInt(x + dx, 0, width - 1);
-                    if (module[n] >= thr) ++strong;
-                    ++count[std::min<int>(direction[n], 4)];
+            const int xl = x > 0 ? x - 1 : 0, xr = x < width - 1 ? x + 1 : width - 1;
+            const int strong = strongAround(mu, mc, md, xl, x, xr, thrRow[x]);
+            uint32_t counts = 0;
+            for (const uint8_t* row : {du, dc, dd})
+                counts += directionBit(row[xl]) + directionBit(row[x]) + directionBit(row[xr]);
+            int best = 0, bestCount = static_cast<int>(counts & 0xff);
+            for (int c = 1; c < 4; ++c) {
+                const int n = static_cast<int>((counts >> (8 * c)) & 0xff);
+                if (n >= bestCount) {
+                    best = c;
+                    bestCount = n;
                 }
             }
-            int best = 0;
-            for (int c = 1; c < 4; ++c)
-                if (count[c] >= count[best]) best = c;
-            strongProbability[i] = static_cast<uint8_t>(11 * strong);
-            directionProbability[i] = static_cast<uint8_t>(11 * count[best]);
-            dominant[o] = static_cast<uint8_t>(best);
-        }
+            sp[x] = static_cast<uint8_t>(11 * strong);
+            dp[x] = static_cast<uint8_t>(11 * bestCount);
+            out[x] = static_cast<uint8_t>(best);
+        };
+        pixel(0);
+        int x = 1;
+#ifdef __AVX2__
+        x = probSignalRow32(mu, mc, md, du, dc, dd, thrRow, sp, dp, out, width);
+#endif
+        for (; x < width; ++x) pixel(x);
+        if (y >= 1) writeBack(y - 1);
     }
-    for (int y = 0; y < height; ++y)
-        std::memcpy(direction + static_cast<size_t>(y) * stride,
-                    dominant.data() + static_cast<size_t>(y) * width, width);
+    writeBack(height - 1);
 }
 
 void CalcProbWeakSignal(uint8_t* probability, const uint8_t* module, int width, int height,
                         int stride, const uint8_t* threshold) {
     for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const size_t i = static_cast<size_t>(y) * stride + x;
-            if (module[i] == 0) {
-                probability[i] = 0;
-                continue;
+        const size_t rc = static_cast<size_t>(y) * stride;
+        const uint8_t* mu = module + static_cast<size_t>(std::max(y - 1, 0)) * stride;
+        const uint8_t* mc = module + rc;
+        const uint8_t* md = module + static_cast<size_t>(std::min(y + 1, height - 1)) * stride;
+        const uint8_t* thrRow = threshold + rc;
+        uint8_t* out = probability + rc;
+        auto pixel = [&](int x) {
+            if (mc[x] == 0) {
+                out[x] = 0;
+                return;
             }
-            const int thr = threshold[i];
-            int n = 0;
-            for (int dy = -1; dy <= 1; ++dy) {
-                const int yy = clampInt(y + dy, 0, height - 1);
-                for (int dx = -1; dx <= 1; ++dx)
-                    if (module[static_cast<size_t>(yy) * stride + clampInt(x + dx, 0, width - 1)] >= thr) ++n;
-            }
-            probability[i] = static_cast<uint8_t>(11 * n);
-        }
+            const int xl = x > 0 ? x - 1 : 0, xr = x < width - 1 ? x + 1 : width - 1;
+            out[x] = static_cast<uint8_t>(11 * strongAround(mu, mc, md, xl, x, xr, thrRow[x]));
+        };
+        if (width <= 0) return;
+        pixel(0);
+        int x = 1;
+#ifdef __AVX2__
+        x = probWeakSignalRow32(mu, mc, md, thrRow, out, width);
+#endif
+        for (; x < width; ++x) pixel(x);
     }
 }
 
@@ -349,17 +589,44 @@ bool IsNoiseOrSignalBlock(int size, int directions, double& strongShare, double&
                           double e, double f, bool& flatWithDirection) {
     const int strongLimit = static_cast<int>(std::floor(a * sigma + 0.5));
     int counted = 0, strong = 0;
-    int perClass[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    int perClass[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
     const int classes = clampInt(directions, 1, 8);
+#ifdef __AVX2__
+    if (size % 32 == 0 && classes == 4) {
+        // 32 pixels a step: counts of set bits of the byte masks.
+        const __m256i zero = _mm256_setzero_si256();
+        const __m256i limit = _mm256_set1_epi8(static_cast<char>(clampInt(strongLimit, 0, 255)));
+        const bool noneStrong = strongLimit > 255;
+        for (int row = 0; row < size; ++row) {
+            const size_t base = static_cast<size_t>(y + row) * stride + x;
+            for (int col = 0; col < size; col += 32) {
+                const __m256i m = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(module + base + col));
+                const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(direction + base + col));
+                const unsigned nonzero = ~static_cast<unsigned>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(m, zero)));
+                counted += __builtin_popcount(nonzero);
+                if (!noneStrong)
+                    strong += __builtin_popcount(
+                        nonzero & static_cast<unsigned>(_mm256_movemask_epi8(
+                                      _mm256_cmpeq_epi8(_mm256_max_epu8(m, limit), m))));
+                for (int c = 0; c < 4; ++c)
+                    perClass[c] += __builtin_popcount(
+                        nonzero & static_cast<unsigned>(_mm256_movemask_epi8(
+                                      _mm256_cmpeq_epi8(d, _mm256_set1_epi8(static_cast<char>(c))))));
+            }
+        }
+    } else
+#endif
     for (int row = 0; row < size; ++row) {
         const size_t base = static_cast<size_t>(y + row) * stride + x;
+        const uint8_t* m = module + base;
+        const uint8_t* d = direction + base;
         for (int col = 0; col < size; ++col) {
-            const int m = module[base + col];
-            if (m == 0) continue;
-            ++counted;
-            if (m >= strongLimit) ++strong;
-            const int cls = direction[base + col];
-            if (cls < classes) ++perClass[cls];
+            const int nonzero = m[col] != 0;
+            counted += nonzero;
+            strong += nonzero & (m[col] >= strongLimit);
+            // Pixels without a gradient and classes beyond the last go to a slot that is not read.
+            const int cls = d[col];
+            perClass[nonzero && cls < classes ? cls : 8] += 1;
         }
     }
     strongShare = directionShare = 0.0;
@@ -544,29 +811,51 @@ private:
 void NoiseEstimator::measureBand(int row, bool first, std::vector<uint8_t>& band,
                                  std::vector<uint8_t>& module, std::vector<uint8_t>& direction,
                                  std::vector<BlockStat>& out, long* histogram) const {
+    // Locals: the byte stores below could otherwise alias the layout and force a reload per pixel.
+    const int step = px_.layout.pixelBytes, ro = px_.layout.red, go = px_.layout.green, bo = px_.layout.blue;
+    const int w = w32_;
+    const uint8_t* map = map_;
+    // Four partial histograms, so runs of one grey level do not wait on one counter.
+    uint32_t counts[4][256];
+    if (first) std::memset(counts, 0, sizeof counts);
     for (int y = 0; y < 32; ++y) {
-        uint8_t* o = band.data() + static_cast<size_t>(y) * w32_;
-        for (int x = 0; x < w32_; ++x) {
-            int r, g, b;
-            px_.rgb(x, row + y, r, g, b);
-            o[x] = map_[lumaOf(r, g, b)];
-            if (first) ++histogram[o[x]];
+        uint8_t* o = band.data() + static_cast<size_t>(y) * w;
+        const uint8_t* in = px_.data + static_cast<size_t>(row + y) * px_.stride;
+        for (int x = 0; x < w; ++x, in += step) o[x] = map[lumaOf(in[ro], in[go], in[bo])];
+        if (first) {
+            int x = 0;
+            for (; x + 4 <= w; x += 4) {
+                ++counts[0][o[x]];
+                ++counts[1][o[x + 1]];
+                ++counts[2][o[x + 2]];
+                ++counts[3][o[x + 3]];
+            }
+            for (; x < w; ++x) ++counts[0][o[x]];
         }
     }
+    if (first)
+        for (int g = 0; g < 256; ++g) histogram[g] += long(counts[0][g]) + counts[1][g] + counts[2][g] + counts[3][g];
     CalcModuleAndOrientationOfGradients(module.data(), direction.data(), band.data(), w32_, 32,
                                         w32_, t_.sqrtTable, t_.directionCentre());
     out.clear();
     for (int bx = 0; bx + 32 <= w32_; bx += 32) {
         long sum = 0;
-        for (int y = 0; y < 32; ++y)
-            for (int x = 0; x < 32; ++x) sum += band[static_cast<size_t>(y) * w32_ + bx + x];
+        for (int y = 0; y < 32; ++y) {
+            const uint8_t* r = band.data() + static_cast<size_t>(y) * w32_ + bx;
+            for (int x = 0; x < 32; ++x) sum += r[x];
+        }
         const int mean = static_cast<int>(sum / 1024);
-        double ss = 0.0;
-        for (int y = 0; y < 32; ++y)
+        // Whole squares summed in integers: below 2^53 every partial sum is exact in a double too,
+        // so this is the double sum in any order.
+        long long squares = 0;
+        for (int y = 0; y < 32; ++y) {
+            const uint8_t* r = band.data() + static_cast<size_t>(y) * w32_ + bx;
             for (int x = 0; x < 32; ++x) {
-                const int dv = band[static_cast<size_t>(y) * w32_ + bx + x] - mean;
-                ss += static_cast<double>(dv) * dv;
+                const int dv = r[x] - mean;
+                squares += dv * dv;
             }
+        }
+        const double ss = static_cast<double>(squares);
         const double sigma = std::min(std::sqrt(ss / 1024.0), 254.0);
         double s1, s2, s3, s4;
         bool flat = false;
@@ -827,17 +1116,14 @@ int NoiseEstimator::run(LMVNProfile* out) {
 int CalcNoiseProfile(const uint8_t* data, unsigned long layout, int width, int height,
                      int stride, int sensitivity, int iso, LMVNProgress progress,
                      LMVNProfile* out, int threads) {
-    NoiseTables* tables = CreateNoiseTables();
-    if (!tables) return 0;
     int result = 0;
     try {
         NoiseEstimator estimator(data, layout, width, height, stride, sensitivity, iso, progress,
-                                 *tables, threads);
+                                 SharedNoiseTables(), threads);
         result = estimator.run(out);
     } catch (const std::bad_alloc&) {
         result = 0;
     }
-    ReleaseNoiseTables(tables);
     return result;
 }
 
@@ -899,18 +1185,55 @@ void CalcSigmaThresholds(bool chroma, uint8_t* threshold, uint8_t* weakThreshold
         strongOf[b] = roundToByte(sigmas[b] * k);
         weakOf[b] = roundToByte(sigmas[b] * k / weakRatio);
     }
+    // The thresholds of each of the 256 intensities, so that no pixel divides.
+    uint8_t strongAt[256], weakAt[256];
+    for (int level = 0; level < 256; ++level) {
+        const int v = clampInt(level, low, top);
+        const int b = std::min((v - low) / binWidth, std::min(bins, 16) - 1);
+        strongAt[level] = strongOf[b];
+        weakAt[level] = weakOf[b];
+    }
+    const bool weak = !chroma && weakThreshold;
     for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const size_t i = static_cast<size_t>(y) * stride + x;
-            const int v = clampInt(intensity[i], low, top);
-            const int b = std::min((v - low) / binWidth, std::min(bins, 16) - 1);
-            threshold[i] = strongOf[b];
-            if (!chroma && weakThreshold) weakThreshold[i] = weakOf[b];
+        const uint8_t* in = intensity + static_cast<size_t>(y) * stride;
+        uint8_t* strongRow = threshold + static_cast<size_t>(y) * stride;
+        for (int x = 0; x < width; ++x) strongRow[x] = strongAt[in[x]];
+        if (weak) {
+            uint8_t* weakRow = weakThreshold + static_cast<size_t>(y) * stride;
+            for (int x = 0; x < width; ++x) weakRow[x] = weakAt[in[x]];
         }
     }
 }
 
 namespace {
+
+#ifdef __AVX2__
+// (a + b + c + 1) / 3 of 16 sums below 766: floor(s * 21846 / 65536) is floor(s / 3) there.
+inline __m256i third16(__m256i a, __m256i b, __m256i c) {
+    const __m256i s = _mm256_add_epi16(_mm256_add_epi16(a, b), _mm256_add_epi16(c, _mm256_set1_epi16(1)));
+    return _mm256_mulhi_epu16(s, _mm256_set1_epi16(21846));
+}
+
+// One smoothing step of the pixels x = 1 .. of an inner row (p rows up, mid and down of the
+// previous step), 16 at a time; the first x left.
+int smoothRow16(const uint8_t* up, const uint8_t* mid, const uint8_t* down, const uint8_t* direction,
+                uint8_t* out, int width) {
+    int x = 1;
+    for (; x + 17 <= width; x += 16) {
+        const __m256i u0 = bytes16(up + x - 1), u1 = bytes16(up + x), u2 = bytes16(up + x + 1);
+        const __m256i m0 = bytes16(mid + x - 1), m1 = bytes16(mid + x), m2 = bytes16(mid + x + 1);
+        const __m256i d0 = bytes16(down + x - 1), d1 = bytes16(down + x), d2 = bytes16(down + x + 1);
+        const __m256i dir = bytes16(direction + x);
+        __m256i r = m1;  // directions above 3 keep the coefficient
+        r = _mm256_blendv_epi8(r, third16(u1, m1, d1), _mm256_cmpeq_epi16(dir, _mm256_set1_epi16(0)));
+        r = _mm256_blendv_epi8(r, third16(u2, m1, d0), _mm256_cmpeq_epi16(dir, _mm256_set1_epi16(1)));
+        r = _mm256_blendv_epi8(r, third16(m0, m1, m2), _mm256_cmpeq_epi16(dir, _mm256_set1_epi16(2)));
+        r = _mm256_blendv_epi8(r, third16(d2, m1, u0), _mm256_cmpeq_epi16(dir, _mm256_set1_epi16(3)));
+        storeBytes16(out + x, r);
+    }
+    return x;
+}
+#endif
 
 // Averages each coefficient with its two neighbours along its direction, `iterations` times.
 void smoothAlongDirections(uint8_t* c, const uint8_t* direction, int width, int height,
@@ -919,8 +1242,43 @@ void smoothAlongDirections(uint8_t* c, const uint8_t* direction, int width, int 
     for (int it = 0; it < iterations; ++it) {
         std::memcpy(previous.data(), c, n);
         const uint8_t* p = previous.data();
+        // Inside the frame each direction's two neighbours are fixed offsets.
+        const ptrdiff_t w = width;
+        const ptrdiff_t first[4] = {-w, -w + 1, -1, w + 1}, second[4] = {w, w - 1, 1, -w - 1};
         for (int y = 0; y < height; ++y) {
             const int sy = (y == 0 || y == height - 1) ? 0 : 1;
+            if (sy && width > 2) {
+                const size_t row = static_cast<size_t>(y) * width;
+                auto edge = [&](int x) {
+                    const size_t i = row + x;
+                    const int dir = direction[i];
+                    if (dir > 3) return;
+                    // At the left and right edges only the vertical step remains.
+                    int ay, by;
+                    switch (dir) {
+                        case 0: ay = -1; by = 1; break;
+                        case 1: ay = -1; by = 1; break;
+                        case 2: ay = 0; by = 0; break;
+                        default: ay = 1; by = -1; break;
+                    }
+                    const int a = p[static_cast<size_t>(y + ay) * width + x];
+                    const int b = p[static_cast<size_t>(y + by) * width + x];
+                    c[i] = static_cast<uint8_t>((a + p[i] + b + 1) / 3);
+                };
+                edge(0);
+                int x0 = 1;
+#ifdef __AVX2__
+                x0 = smoothRow16(p + row - width, p + row, p + row + width, direction + row, c + row, width);
+#endif
+                for (int x = x0; x < width - 1; ++x) {
+                    const size_t i = row + x;
+                    const int dir = direction[i];
+                    if (dir > 3) continue;
+                    c[i] = static_cast<uint8_t>((p[i + first[dir]] + p[i] + p[i + second[dir]] + 1) / 3);
+                }
+                edge(width - 1);
+                continue;
+            }
             for (int x = 0; x < width; ++x) {
                 const size_t i = static_cast<size_t>(y) * width + x;
                 const int dir = direction[i];
@@ -1046,6 +1404,18 @@ bool ProcessYUVPyramid(uint8_t* plane, uint8_t* out, int width, int height, int 
     ScratchBytes coeff(full), signal(full), direction(full);
     std::vector<uint8_t> coarseMask, coarseDirection;
     const uint8_t* clamp = tables.clampTable;
+    // The shared tables' clamp is clamp(i - 128, 0, 255): computed, the loops below vectorize.
+    bool standardClamp = false;
+    try {
+        standardClamp = clamp == SharedNoiseTables().clampTable;
+    } catch (const std::bad_alloc&) {
+    }
+    auto addCoefficients = [&](uint8_t* o, const uint8_t* c, size_t count) {
+        if (standardClamp)
+            for (size_t j = 0; j < count; ++j) o[j] = static_cast<uint8_t>(clampInt(o[j] + c[j] - 127, 0, 255));
+        else
+            for (size_t j = 0; j < count; ++j) o[j] = clamp[o[j] + c[j] + 1];
+    };
     for (int i = levels - 1; i >= 0; --i) {
         const int lw = width >> i, lh = height >> i;
         const size_t n = static_cast<size_t>(lw) * lh;
@@ -1055,7 +1425,11 @@ bool ProcessYUVPyramid(uint8_t* plane, uint8_t* out, int width, int height, int 
         const double t = t0 * m;
         Invert2DByte(out, lw, lh, position, tables.smallDither, tables.largeDither);
         const uint8_t* li = level[i];
-        for (size_t j = 0; j < n; ++j) coeff[j] = clamp[li[j] - out[j] + 255];
+        uint8_t* const co = coeff.data();
+        if (standardClamp)
+            for (size_t j = 0; j < n; ++j) co[j] = static_cast<uint8_t>(clampInt(li[j] - out[j] + 127, 0, 255));
+        else
+            for (size_t j = 0; j < n; ++j) co[j] = clamp[li[j] - out[j] + 255];
         const int iterations = i <= 1 ? N : (i == 2 ? N / 2 : 0);
         const double* sigmas = profile->sigma[planeIndex][profLevel];
         if (planeIndex == 0) {
@@ -1070,11 +1444,11 @@ bool ProcessYUVPyramid(uint8_t* plane, uint8_t* out, int width, int height, int 
                     coarseMask[j] = (signal[j] && coeff[j] != 127) ? 255 : 0;
                 coarseDirection.assign(direction.begin(), direction.begin() + n);
             }
-            for (size_t j = 0; j < n; ++j) out[j] = clamp[out[j] + coeff[j] + 1];
+            addCoefficients(out, co, n);
         } else if (i > 0) {
             FilterCroma(coeff.data(), out, li, lw, lh, sigmas, iterations, bins, low, high, k, t,
                         u, p, tables, scratch);
-            for (size_t j = 0; j < n; ++j) out[j] = clamp[out[j] + coeff[j] + 1];
+            addCoefficients(out, co, n);
         }
         // Full-resolution chroma detail is dropped: the expanded image stands.
     }
@@ -1095,8 +1469,12 @@ int NoiseFilterInternal(unsigned char* data, unsigned long layout, int width, in
                         int stride, int levels, double weakRatio, int strength, int detail,
                         double stripMegabytes, LMVNProgress progress, LMVNProfile* profile) {
     if (!data || !profile || width <= 0 || height <= 0) return 3;
-    NoiseTables* tables = CreateNoiseTables();
-    if (!tables) return 3;
+    const NoiseTables* tables = nullptr;
+    try {
+        tables = &SharedNoiseTables();
+    } catch (const std::bad_alloc&) {
+        return 3;
+    }
     int result = 1;
     try {
         const NoisePixelLayout L = noisePixelLayout(layout);
@@ -1142,16 +1520,21 @@ int NoiseFilterInternal(unsigned char* data, unsigned long layout, int width, in
         };
         for (int q = 0; q < processed; q += A) {
             if (cancelled(q)) { result = 0; break; }
+            // Locals: the byte stores could otherwise alias the layout and the planes' pointers.
+            const int step = L.pixelBytes, ro = L.red, go = L.green, bo = L.blue;
+            uint8_t* const py = fp.y.data();
+            uint8_t* const pcb = fp.cb.data();
+            uint8_t* const pcr = fp.cr.data();
             for (int r = 0; r < P; ++r) {
                 const int sy = std::min(q + r, height - 1);
                 const uint8_t* row = data + static_cast<size_t>(sy) * stride;
                 const size_t o = static_cast<size_t>(r) * W;
                 for (int x = 0; x < W; ++x) {
-                    const uint8_t* px = row + static_cast<size_t>(std::min(x, width - 1)) * L.pixelBytes;
-                    const int R = px[L.red], G = px[L.green], B = px[L.blue];
-                    fp.y[o + x] = static_cast<uint8_t>(lumaOf(R, G, B));
-                    fp.cb[o + x] = static_cast<uint8_t>(cbOf(R, G, B));
-                    fp.cr[o + x] = static_cast<uint8_t>(crOf(R, G, B));
+                    const uint8_t* px = row + static_cast<size_t>(std::min(x, width - 1)) * step;
+                    const int R = px[ro], G = px[go], B = px[bo];
+                    py[o + x] = static_cast<uint8_t>(lumaOf(R, G, B));
+                    pcb[o + x] = static_cast<uint8_t>(cbOf(R, G, B));
+                    pcr[o + x] = static_cast<uint8_t>(crOf(R, G, B));
                 }
             }
             fp.y0 = fp.y;
@@ -1172,17 +1555,20 @@ int NoiseFilterInternal(unsigned char* data, unsigned long layout, int width, in
                     BlendPieceSeam(planes[pIndex], kept[pIndex], W);
             }
             const int rows = std::min(A, height - q);
+            const uint8_t* const y0 = fp.y0.data();
+            const uint8_t* const rTable = tables->rTable;
+            const uint8_t* const bTable = tables->bTable;
+            const int16_t* const greenOffset = tables->greenOffset;
             for (int r = 0; r < rows; ++r) {
                 uint8_t* row = data + static_cast<size_t>(q + r) * stride;
                 const size_t o = static_cast<size_t>(r) * W;
                 for (int x = 0; x < width; ++x) {
-                    const int yv = (fp.y[o + x] * weight + fp.y0[o + x] * (255 - weight)) >> 8;
-                    const int cb = fp.cb[o + x], cr = fp.cr[o + x];
-                    uint8_t* px = row + static_cast<size_t>(x) * L.pixelBytes;
-                    px[L.red] = tables->rTable[yv * 256 + cr];
-                    px[L.blue] = tables->bTable[yv * 256 + cb];
-                    px[L.green] = static_cast<uint8_t>(
-                        clampInt(yv - tables->greenOffset[cb * 256 + cr], 0, 255));
+                    const int yv = (py[o + x] * weight + y0[o + x] * (255 - weight)) >> 8;
+                    const int cb = pcb[o + x], cr = pcr[o + x];
+                    uint8_t* px = row + static_cast<size_t>(x) * step;
+                    px[ro] = rTable[yv * 256 + cr];
+                    px[bo] = bTable[yv * 256 + cb];
+                    px[go] = static_cast<uint8_t>(clampInt(yv - greenOffset[cb * 256 + cr], 0, 255));
                 }
             }
             if (pieces) {
@@ -1195,7 +1581,6 @@ int NoiseFilterInternal(unsigned char* data, unsigned long layout, int width, in
     } catch (const std::bad_alloc&) {
         result = 3;
     }
-    ReleaseNoiseTables(tables);
     return result;
 }
 

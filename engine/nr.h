@@ -27,6 +27,8 @@ static_assert(sizeof(NoiseTables) == 665872, "noise tables are one block of fixe
 // Allocates and fills the tables (dither generator seeded with 1); null when out of memory.
 NoiseTables* CreateNoiseTables();
 void ReleaseNoiseTables(NoiseTables* tables);
+// One set of the tables for the whole process, never released; std::bad_alloc when short of memory.
+const NoiseTables& SharedNoiseTables();
 
 void FillSqrtTable(uint8_t* table);       // 10,000 entries
 void FillDirectionTable(uint8_t* table);  // 512 x 512 entries, centre at row 255, column 255

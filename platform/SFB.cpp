@@ -12,7 +12,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <system_error>
+#include <thread>
 #include <vector>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -30,6 +36,121 @@ int pixelStep(const LumivantImageTransfer* image)
 }
 
 int chromaWidth(int width) { return (width + 1) / 2; }
+
+#if defined(__x86_64__)
+#define LMV_SFB_AVX2 1
+// The 8-bit conversions of four-byte pixels, eight pixels at a time, with the integer formulas of
+// the plain loops below (so the same bytes). Each returns the first pixel it left.
+
+// 8 values (0..255) of 32-bit lanes to 8 bytes in order.
+__attribute__((target("avx2"))) inline __m128i bytesOf8(__m256i v)
+{
+    const __m256i words = _mm256_packs_epi32(v, v);
+    const __m256i bytes = _mm256_packus_epi16(words, words);
+    return _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 0, 4, 0, 4, 0, 4)));
+}
+
+// (cr r + cg g + cb b + 128) >> 8
+__attribute__((target("avx2"))) inline __m256i mix8(__m256i r, __m256i g, __m256i b, int cr, int cg, int cb)
+{
+    return _mm256_srai_epi32(_mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(r, _mm256_set1_epi32(cr)),
+                                                               _mm256_mullo_epi32(g, _mm256_set1_epi32(cg))),
+                                              _mm256_add_epi32(_mm256_mullo_epi32(b, _mm256_set1_epi32(cb)),
+                                                               _mm256_set1_epi32(128))),
+                             8);
+}
+
+// The chroma of pixels x .. x + 7 (x even) less 128, each value twice.
+__attribute__((target("avx2"))) inline __m256i chromaOf8(const uint8_t* plane, int x)
+{
+    int four;
+    memcpy(&four, plane + x / 2, 4);
+    return _mm256_sub_epi32(_mm256_permutevar8x32_epi32(_mm256_cvtepu8_epi32(_mm_cvtsi32_si128(four)),
+                                                        _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3)),
+                            _mm256_set1_epi32(128));
+}
+
+// clamp(v >> 8, 0, 255)
+__attribute__((target("avx2"))) inline __m256i level8(__m256i v)
+{
+    return _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(v, 8), _mm256_setzero_si256()), _mm256_set1_epi32(255));
+}
+
+__attribute__((target("avx2"))) int toYuvRowAvx2(const uint8_t* row, uint8_t* yRow, uint8_t* uRow, uint8_t* vRow,
+                                                 bool chroma, int w, int ri, int bi)
+{
+    const __m256i byte = _mm256_set1_epi32(0xFF);
+    const __m128i evens = _mm_setr_epi8(0, 2, 4, 6, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    int x = 0;
+    for (; x + 8 <= w; x += 8) {
+        const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + size_t(x) * 4));
+        const __m256i r = _mm256_and_si256(_mm256_srli_epi32(p, 8 * ri), byte);
+        const __m256i g = _mm256_and_si256(_mm256_srli_epi32(p, 8), byte);
+        const __m256i b = _mm256_and_si256(_mm256_srli_epi32(p, 8 * bi), byte);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(yRow + x),
+                         bytesOf8(_mm256_add_epi32(mix8(r, g, b, 66, 129, 25), _mm256_set1_epi32(16))));
+        if (chroma) {
+            const int u = _mm_cvtsi128_si32(
+                _mm_shuffle_epi8(bytesOf8(_mm256_add_epi32(mix8(r, g, b, -38, -74, 112), _mm256_set1_epi32(128))), evens));
+            const int v = _mm_cvtsi128_si32(
+                _mm_shuffle_epi8(bytesOf8(_mm256_add_epi32(mix8(r, g, b, 112, -94, -18), _mm256_set1_epi32(128))), evens));
+            memcpy(uRow + x / 2, &u, 4);
+            memcpy(vRow + x / 2, &v, 4);
+        }
+    }
+    return x;
+}
+
+__attribute__((target("avx2"))) int fromYuvRowAvx2(uint8_t* row, const uint8_t* yRow, const uint8_t* uRow,
+                                                   const uint8_t* vRow, int w, int ri, int bi)
+{
+    const __m256i keep = _mm256_set1_epi32(int(0xFF000000u));
+    int x = 0;
+    for (; x + 8 <= w; x += 8) {
+        const __m256i Y = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(yRow + x)));
+        const __m256i U = chromaOf8(uRow, x), V = chromaOf8(vRow, x);
+        const __m256i k = _mm256_sub_epi32(_mm256_mullo_epi32(Y, _mm256_set1_epi32(298)), _mm256_set1_epi32(4640));
+        const __m256i r = level8(_mm256_add_epi32(k, _mm256_mullo_epi32(V, _mm256_set1_epi32(409))));
+        const __m256i g = level8(_mm256_sub_epi32(_mm256_sub_epi32(k, _mm256_mullo_epi32(U, _mm256_set1_epi32(100))),
+                                                 _mm256_mullo_epi32(V, _mm256_set1_epi32(208))));
+        const __m256i b = level8(_mm256_add_epi32(k, _mm256_mullo_epi32(U, _mm256_set1_epi32(516))));
+        uint8_t* px = row + size_t(x) * 4;
+        const __m256i old = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(px));
+        __m256i out = _mm256_and_si256(old, keep);
+        out = _mm256_or_si256(out, _mm256_slli_epi32(r, 8 * ri));
+        out = _mm256_or_si256(out, _mm256_slli_epi32(g, 8));
+        out = _mm256_or_si256(out, _mm256_slli_epi32(b, 8 * bi));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(px), out);
+    }
+    return x;
+}
+
+bool sfbAvx2()
+{
+    static const bool yes = __builtin_cpu_supports("avx2");
+    return yes;
+}
+#endif
+
+// Runs rows(y0, y1) over [0, height) in up to four bands, one on this thread; for work whose
+// rows are independent, so the split never shows in the result.
+template <typename Rows>
+void inRowBands(int height, Rows rows)
+{
+    const int n = std::max(1, std::min(4, height / 64));
+    std::vector<std::thread> pool;
+    for (int i = 1; i < n; ++i) {
+        const int y0 = int(int64_t(height) * i / n), y1 = int(int64_t(height) * (i + 1) / n);
+        try {
+            pool.emplace_back(rows, y0, y1);
+        } catch (const std::system_error&) {
+            rows(y0, y1);
+        }
+    }
+    rows(0, int(int64_t(height) / n));
+    for (std::thread& t : pool)
+        t.join();
+}
 
 size_t yuvSize(int width, int height)
 {
@@ -108,29 +229,52 @@ void SFB_RGB888toUYVY_420_P3(const LumivantImageTransfer* image, uint8_t* yuv, b
     uint8_t* yPlane = yuv;
     uint8_t* uPlane = yuv + size_t(w) * size_t(h);
     uint8_t* vPlane = uPlane + size_t(SFB_GetChromaSize420(w, h));
-    for (int y = 0; y < h; ++y) {
-        const uint8_t* row = image->pRed + size_t(y) * size_t(image->iStride);
-        for (int x = 0; x < w; ++x) {
-            const uint8_t* px = row + size_t(x) * size_t(step);
-            int s[3];
-            for (int c = 0; c < 3; ++c) {
-                if (wide) {
+    const int ri = bgr ? 2 : 0, bi = bgr ? 0 : 2;
+    // A row writes its own luma row and, when even, its own chroma row: bands are independent.
+    inRowBands(h, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            const uint8_t* row = image->pRed + size_t(y) * size_t(image->iStride);
+            uint8_t* yRow = yPlane + size_t(y) * size_t(w);
+            uint8_t* uRow = uPlane + size_t(y / 2) * size_t(cw);
+            uint8_t* vRow = vPlane + size_t(y / 2) * size_t(cw);
+            const bool chroma = (y & 1) == 0;
+            if (!wide) {
+                int x0 = 0;
+#ifdef LMV_SFB_AVX2
+                if (step == 4 && sfbAvx2())
+                    x0 = toYuvRowAvx2(row, yRow, uRow, vRow, chroma, w, ri, bi);
+#endif
+                for (int x = x0; x < w; ++x) {
+                    const uint8_t* px = row + size_t(x) * size_t(step);
+                    const int r = px[ri], g = px[1], b = px[bi];
+                    yRow[x] = uint8_t(((66 * r + 129 * g + 25 * b + 128) >> 8) + 16);
+                }
+                if (chroma)
+                    for (int x = x0; x < w; x += 2) {
+                        const uint8_t* px = row + size_t(x) * size_t(step);
+                        const int r = px[ri], g = px[1], b = px[bi];
+                        uRow[x / 2] = uint8_t(((-38 * r - 74 * g + 112 * b + 128) >> 8) + 128);
+                        vRow[x / 2] = uint8_t(((112 * r - 94 * g - 18 * b + 128) >> 8) + 128);
+                    }
+                continue;
+            }
+            for (int x = 0; x < w; ++x) {
+                const uint8_t* px = row + size_t(x) * size_t(step);
+                int s[3];
+                for (int c = 0; c < 3; ++c) {
                     uint16_t v;
                     memcpy(&v, px + 2 * c, 2);
                     s[c] = v >> 8;
-                } else {
-                    s[c] = px[c];
+                }
+                const int r = s[ri], g = s[1], b = s[bi];
+                yRow[x] = uint8_t(((66 * r + 129 * g + 25 * b + 128) >> 8) + 16);
+                if (chroma && (x & 1) == 0) {
+                    uRow[x / 2] = uint8_t(((-38 * r - 74 * g + 112 * b + 128) >> 8) + 128);
+                    vRow[x / 2] = uint8_t(((112 * r - 94 * g - 18 * b + 128) >> 8) + 128);
                 }
             }
-            const int r = bgr ? s[2] : s[0], g = s[1], b = bgr ? s[0] : s[2];
-            yPlane[size_t(y) * size_t(w) + size_t(x)] = uint8_t(((66 * r + 129 * g + 25 * b + 128) >> 8) + 16);
-            if ((y & 1) == 0 && (x & 1) == 0) {
-                const size_t at = size_t(y / 2) * size_t(cw) + size_t(x / 2);
-                uPlane[at] = uint8_t(((-38 * r - 74 * g + 112 * b + 128) >> 8) + 128);
-                vPlane[at] = uint8_t(((112 * r - 94 * g - 18 * b + 128) >> 8) + 128);
-            }
         }
-    }
+    });
 }
 
 void SFB_UYVY_420_P3toRGB888(LumivantImageTransfer* image, const uint8_t* yuv, bool bgr)
@@ -142,33 +286,45 @@ void SFB_UYVY_420_P3toRGB888(LumivantImageTransfer* image, const uint8_t* yuv, b
     const uint8_t* yPlane = yuv;
     const uint8_t* uPlane = yuv + size_t(w) * size_t(h);
     const uint8_t* vPlane = uPlane + size_t(SFB_GetChromaSize420(w, h));
-    // The first six rows keep their pixels.
-    for (int y = 6; y < h; ++y) {
-        uint8_t* row = image->pRed + size_t(y) * size_t(image->iStride);
-        for (int x = 0; x < w; ++x) {
-            const size_t at = size_t(y / 2) * size_t(cw) + size_t(x / 2);
-            const int Y = yPlane[size_t(y) * size_t(w) + size_t(x)];
-            const int U = uPlane[at] - 128, V = vPlane[at] - 128;
-            const int k = 298 * Y - 4640;
-            const int r = std::clamp((k + 409 * V) >> 8, 0, 255);
-            const int g = std::clamp((k - 100 * U - 208 * V) >> 8, 0, 255);
-            const int b = std::clamp((k + 516 * U) >> 8, 0, 255);
-            const int out[3] = {bgr ? b : r, g, bgr ? r : b};
-            uint8_t* px = row + size_t(x) * size_t(step);
-            for (int c = 0; c < 3; ++c) {
-                if (wide) {
+    const int ri = bgr ? 2 : 0, bi = bgr ? 0 : 2;
+    // The first six rows keep their pixels; every other row is written from its own planes' rows.
+    inRowBands(h, [&](int y0, int y1) {
+        for (int y = std::max(y0, 6); y < y1; ++y) {
+            uint8_t* row = image->pRed + size_t(y) * size_t(image->iStride);
+            const uint8_t* yRow = yPlane + size_t(y) * size_t(w);
+            const uint8_t* uRow = uPlane + size_t(y / 2) * size_t(cw);
+            const uint8_t* vRow = vPlane + size_t(y / 2) * size_t(cw);
+            int x0 = 0;
+#ifdef LMV_SFB_AVX2
+            if (!wide && step == 4 && sfbAvx2())
+                x0 = fromYuvRowAvx2(row, yRow, uRow, vRow, w, ri, bi);
+#endif
+            for (int x = x0; x < w; ++x) {
+                const int Y = yRow[x];
+                const int U = uRow[x / 2] - 128, V = vRow[x / 2] - 128;
+                const int k = 298 * Y - 4640;
+                const int r = std::clamp((k + 409 * V) >> 8, 0, 255);
+                const int g = std::clamp((k - 100 * U - 208 * V) >> 8, 0, 255);
+                const int b = std::clamp((k + 516 * U) >> 8, 0, 255);
+                uint8_t* px = row + size_t(x) * size_t(step);
+                if (!wide) {
+                    px[ri] = uint8_t(r);
+                    px[1] = uint8_t(g);
+                    px[bi] = uint8_t(b);
+                    continue;
+                }
+                const int out[3] = {bgr ? b : r, g, bgr ? r : b};
+                for (int c = 0; c < 3; ++c) {
                     uint16_t v;
                     memcpy(&v, px + 2 * c, 2);
                     if ((v >> 8) != out[c]) {
                         v = uint16_t(out[c] * 256);
                         memcpy(px + 2 * c, &v, 2);
                     }
-                } else {
-                    px[c] = uint8_t(out[c]);
                 }
             }
         }
-    }
+    });
 }
 
 namespace {

@@ -4,10 +4,13 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
 #include "LMV.h"
+#include "LMVNoise.h"
 #include "LmvLibraryNames.h"
 #include "calc_test_photo.h"
 
@@ -74,6 +77,69 @@ TEST(EngineBuilds, CorrectionsAreByteIdentical)
     ASSERT_GT(photo.width, 0);
     for (int preset = 0; preset <= 8; ++preset)
         EXPECT_EQ(plain.correct(photo, preset), avx.correct(photo, preset)) << "preset " << preset;
+}
+
+// Noise analysis and removal (both builds share no code path for their vector rows): a photograph
+// with added noise gives the same two measurements and the same removed pixels.
+TEST(EngineBuilds, NoiseAnalysisAndRemovalAreByteIdentical)
+{
+    __builtin_cpu_init();
+    if (!__builtin_cpu_supports("avx2"))
+        GTEST_SKIP() << "no AVX2 on this processor";
+    struct Noise {
+        void* lib = nullptr;
+        decltype(&PrecalcNoise) precalc = nullptr;
+        decltype(&RemoveNoisePreset) remove = nullptr;
+        decltype(&ReleaseLMVNBLOCK) release = nullptr;
+        explicit Noise(const char* name)
+        {
+            const std::string path = std::string(LMV_STAGE_DIR) + "/lib/lumivant/" + name;
+            lib = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+            if (!lib)
+                return;
+            precalc = reinterpret_cast<decltype(precalc)>(dlsym(lib, "PrecalcNoise"));
+            remove = reinterpret_cast<decltype(remove)>(dlsym(lib, "RemoveNoisePreset"));
+            release = reinterpret_cast<decltype(release)>(dlsym(lib, "ReleaseLMVNBLOCK"));
+        }
+        ~Noise()
+        {
+            if (lib)
+                dlclose(lib);
+        }
+        // The measured profiles and the image after removal with `preset` on four threads.
+        std::vector<uint8_t> run(std::vector<uint8_t> rgb, int width, int height, int preset)
+        {
+            LMVIMAGE image{width, height, width * 3, LMV_PF_RGB8, rgb.data()};
+            LMVNBLOCK* block = precalc(&image, -1, nullptr);
+            EXPECT_NE(block, nullptr);
+            if (!block)
+                return {};
+            std::vector<uint8_t> out(reinterpret_cast<const uint8_t*>(block->baseProfile),
+                                     reinterpret_cast<const uint8_t*>(block->baseProfile + 1));
+            out.insert(out.end(), reinterpret_cast<const uint8_t*>(block->sensitiveProfile),
+                       reinterpret_cast<const uint8_t*>(block->sensitiveProfile + 1));
+            out.push_back(uint8_t(block->baseStatus));
+            out.push_back(uint8_t(block->sensitiveStatus));
+            out.push_back(uint8_t(remove(&image, block, preset, 0, 0, 4)));
+            release(block);
+            out.insert(out.end(), rgb.begin(), rgb.end());
+            return out;
+        }
+    };
+    Noise plain(LMV_ENGINE_LIB_NAME), avx(LMV_ENGINE_AVX_LIB_NAME);
+    ASSERT_TRUE(plain.precalc && plain.remove && plain.release);
+    ASSERT_TRUE(avx.precalc && avx.remove && avx.release);
+    const calctest::Rgb8 photo = calctest::photo("astronaut.png");
+    ASSERT_GT(photo.width, 0);
+    std::vector<uint8_t> noisy = photo.rgb;
+    uint32_t seed = 3;
+    for (uint8_t& v : noisy) {
+        seed = seed * 1103515245u + 12345u;
+        v = uint8_t(std::min(255, std::max(0, int(v) + int((seed >> 16) % 25) - 12)));
+    }
+    for (int preset : {1, 3, 4})
+        EXPECT_EQ(plain.run(noisy, photo.width, photo.height, preset), avx.run(noisy, photo.width, photo.height, preset))
+            << "preset " << preset;
 }
 
 }  // namespace

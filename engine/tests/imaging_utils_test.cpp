@@ -13,6 +13,18 @@
 
 namespace {
 
+#ifdef LMV_TEST_AVX2_BUILD
+// The AVX2 build of the same tests (its vector rows) runs only where the processor has AVX2.
+class Avx2Only : public ::testing::Environment {
+    void SetUp() override
+    {
+        if (!__builtin_cpu_supports("avx2"))
+            GTEST_SKIP() << "no AVX2 on this processor";
+    }
+};
+const auto *const kAvx2Only = ::testing::AddGlobalTestEnvironment(new Avx2Only);
+#endif
+
 struct Pixels {
     int width = 0, height = 0;
     std::vector<uint8_t> rgb;  // packed rows, 3 bytes a pixel

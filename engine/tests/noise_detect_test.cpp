@@ -2,6 +2,8 @@
 // real photographs with and without added noise.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -12,6 +14,16 @@
 using namespace noisetest;
 
 namespace {
+
+#ifdef LMV_TEST_AVX2_BUILD
+// The AVX2 build of the same tests (its vector rows) runs only where the processor has AVX2.
+class Avx2Only : public ::testing::Environment {
+    void SetUp() override {
+        if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "no AVX2 on this processor";
+    }
+};
+const auto* const kAvx2Only = ::testing::AddGlobalTestEnvironment(new Avx2Only);
+#endif
 
 struct Gradients {
     std::vector<uint8_t> module, direction;
@@ -85,6 +97,137 @@ TEST(NoiseGradients, SignalProbabilityCountsNeighbours) {
     EXPECT_EQ(strong[0], 0);
     EXPECT_EQ(dirp[0], 0);
     EXPECT_EQ(direction[0], 4);  // no gradient, no direction
+}
+
+// The window rule one pixel at a time: the 3 x 3 neighbours (clamped at the edges) that reach the
+// centre's threshold, and the most frequent of the directions 0 to 3 (the last of equals).
+void referenceProbSignal(std::vector<uint8_t>& strong, std::vector<uint8_t>& dirp, std::vector<uint8_t>* weak,
+                         const std::vector<uint8_t>& module, std::vector<uint8_t>& direction, int w, int h,
+                         int stride, const std::vector<uint8_t>& threshold) {
+    std::vector<uint8_t> dominant(direction);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const size_t i = size_t(y) * stride + x;
+            if (module[i] == 0) {
+                strong[i] = dirp[i] = 0;
+                if (weak) (*weak)[i] = 0;
+                dominant[i] = 4;
+                continue;
+            }
+            int n = 0, count[5] = {};
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const size_t j = size_t(std::clamp(y + dy, 0, h - 1)) * stride + std::clamp(x + dx, 0, w - 1);
+                    n += module[j] >= threshold[i];
+                    ++count[std::min<int>(direction[j], 4)];
+                }
+            int best = 0;
+            for (int c = 1; c < 4; ++c)
+                if (count[c] >= count[best]) best = c;
+            strong[i] = uint8_t(11 * n);
+            if (weak) (*weak)[i] = uint8_t(11 * n);
+            dirp[i] = uint8_t(11 * count[best]);
+            dominant[i] = uint8_t(best);
+        }
+    direction = dominant;
+}
+
+TEST(NoiseGradients, SignalProbabilitiesFollowTheWindowRuleAtEverySize) {
+    uint32_t seed = 11;
+    auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    for (auto size : {std::pair<int, int>{1, 1}, {1, 7}, {7, 1}, {2, 3}, {33, 5}, {34, 4}, {35, 6}, {97, 41}, {130, 9}}) {
+        const int w = size.first, h = size.second, stride = w + 3;
+        const size_t n = size_t(stride) * h;
+        std::vector<uint8_t> module(n), direction(n), threshold(n);
+        for (size_t i = 0; i < n; ++i) {
+            module[i] = uint8_t(next() % 5 == 0 ? 0 : next() % 40);
+            direction[i] = uint8_t(next() % 6);  // 4 and 5 count in no direction
+            threshold[i] = uint8_t(next() % 40);
+        }
+        std::vector<uint8_t> strong(n, 0), dirp(n, 0), weak(n, 0), expectStrong(n, 0), expectDirp(n, 0),
+            expectWeak(n, 0), expectDirection = direction, gotDirection = direction;
+        referenceProbSignal(expectStrong, expectDirp, &expectWeak, module, expectDirection, w, h, stride, threshold);
+        CalcProbSignal(strong.data(), dirp.data(), module.data(), gotDirection.data(), w, h, stride, threshold.data());
+        CalcProbWeakSignal(weak.data(), module.data(), w, h, stride, threshold.data());
+        SCOPED_TRACE(testing::Message() << w << " x " << h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const size_t i = size_t(y) * stride + x;
+                ASSERT_EQ(strong[i], expectStrong[i]) << x << "," << y;
+                ASSERT_EQ(dirp[i], expectDirp[i]) << x << "," << y;
+                ASSERT_EQ(weak[i], expectWeak[i]) << x << "," << y;
+                ASSERT_EQ(gotDirection[i], expectDirection[i]) << x << "," << y;
+            }
+    }
+}
+
+// The shared tables may be computed instead of looked up (the AVX2 build does); a private copy of
+// the tables is always looked up. Both must give the same module and direction everywhere, also
+// for the steepest gradients.
+TEST(NoiseGradients, SharedTablesGiveWhatAPrivateCopyGives) {
+    NoiseTables* own = CreateNoiseTables();
+    ASSERT_NE(own, nullptr);
+    const NoiseTables& shared = SharedNoiseTables();
+    uint32_t seed = 5;
+    auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    for (auto size : {std::pair<int, int>{33, 4}, {34, 3}, {35, 1}, {50, 2}, {97, 37}, {300, 20}})
+        for (int kind = 0; kind < 3; ++kind) {
+            const int w = size.first, h = size.second, stride = w + 5;
+            std::vector<uint8_t> img(size_t(stride) * h);
+            for (size_t i = 0; i < img.size(); ++i)
+                img[i] = kind == 0 ? uint8_t(next()) : kind == 1 ? uint8_t(next() % 2 ? 255 : 0)
+                                                                 : uint8_t(128 + int(next() % 7) - 3);
+            std::vector<uint8_t> m1(size_t(w) * h), d1(m1.size()), m2(m1.size()), d2(m1.size());
+            CalcModuleAndOrientationOfGradients(m1.data(), d1.data(), img.data(), w, h, stride, shared.sqrtTable,
+                                                shared.directionCentre());
+            CalcModuleAndOrientationOfGradients(m2.data(), d2.data(), img.data(), w, h, stride, own->sqrtTable,
+                                                own->directionCentre());
+            SCOPED_TRACE(testing::Message() << w << " x " << h << ", kind " << kind);
+            ASSERT_EQ(m1, m2);
+            ASSERT_EQ(d1, d2);
+        }
+    ReleaseNoiseTables(own);
+}
+
+// A block's shares: of the pixels with a gradient, those reaching floor(a sigma + 0.5) and those of
+// the most frequent direction class below `directions`.
+TEST(NoiseBlocks, SharesCountThePixelsWithAGradient) {
+    uint32_t seed = 9;
+    auto next = [&] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+    const int stride = 100;
+    std::vector<uint8_t> module(size_t(stride) * 70), direction(module.size());
+    for (int round = 0; round < 40; ++round) {
+        for (size_t i = 0; i < module.size(); ++i) {
+            module[i] = uint8_t(next() % 3 == 0 ? 0 : next() % (round < 20 ? 30 : 256));
+            direction[i] = uint8_t(next() % (round % 2 ? 9 : 5));
+        }
+        const int size = round % 4 == 3 ? 16 : 32, directions = round % 5 == 4 ? 8 : 4;
+        const int x = int(next() % 40), y = int(next() % 30);
+        const double sigma = round == 7 ? 300.0 : round == 8 ? 0.2 : double(next() % 400) / 10.0;
+        const int limit = int(std::floor(sigma + 0.5));
+        int counted = 0, strong = 0, perClass[8] = {};
+        for (int r = 0; r < size; ++r)
+            for (int c = 0; c < size; ++c) {
+                const size_t i = size_t(y + r) * stride + x + c;
+                if (module[i] == 0) continue;
+                ++counted;
+                strong += module[i] >= limit;
+                if (direction[i] < directions) ++perClass[direction[i]];
+            }
+        const int most = *std::max_element(perClass, perClass + directions);
+        double s1, s2, s3, s4;
+        bool flat = false;
+        const bool noise = IsNoiseOrSignalBlock(size, directions, s1, s2, s3, s4, module.data(), direction.data(),
+                                                stride, x, y, 1.0, sigma, 0.5, 0.4, 0.0, 0.3, 0.5, flat);
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        ASSERT_GT(counted, 0);
+        EXPECT_EQ(s1, double(strong) / counted);
+        EXPECT_EQ(s2, double(most) / counted);
+        EXPECT_EQ(s3, s1);
+        EXPECT_EQ(s4, s2);
+        EXPECT_EQ(noise, s1 > 0.5 && s2 < 0.4);
+        EXPECT_EQ(flat, s1 <= 0.3 && s2 >= 0.5);
+    }
 }
 
 TEST(NoiseRefine, RowsAreCompletedAndCapped) {

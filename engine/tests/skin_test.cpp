@@ -3,6 +3,8 @@
 
 #include "SkinTone.h"
 
+#include <vector>
+
 namespace {
 
 struct Px {
@@ -14,6 +16,60 @@ Px modify8(Px p, float strength)
     uint8_t px[3] = {(uint8_t)p.r, (uint8_t)p.g, (uint8_t)p.b};
     sdf_modi_skin_ia8(&px[0], &px[1], &px[2], 1, 1, 3, 3, strength);
     return {px[0], px[1], px[2]};
+}
+
+// The rule one pixel at a time, from the weight tables: every 8-bit colour in one image must come
+// out as it gives (the modification may pass over pixels only where the rule leaves them).
+TEST(SkinTone8, EveryColourFollowsThePixelRule)
+{
+    float redW[256], blueW[101], hueW[101];
+    s_make_strn_wght_1a(128, (256 + 128 - 1) / 2, redW, 256);
+    s_make_gbra_wght_1a(-0.2f, blueW);
+    s_make_grra_wght_1a(0.35f, 0.6f, 0.85f, hueW);
+    const float strength = 0.8f;
+    auto rule = [&](int r, int g, int b) -> Px {
+        if (r <= 128)
+            return {r, g, b};
+        const float ratio = (float)g / (float)r;
+        if (!(ratio > 0.35f && ratio < 0.85f))
+            return {r, g, b};
+        const float excess = (float)(g - b) / (float)(r - g);
+        if (!(excess > -0.2f))
+            return {r, g, b};
+        float wB = 1.0f;
+        if (b > g)
+            wB = blueW[(int)(100.0f * ((float)(b - g) / (float)(r - g)) / 0.2f)];
+        const float wH = hueW[(int)(100.0f * ratio)];
+        const float f = strength * redW[r] * wB * (1.0f - (0.65f + wH * (1.0f - 0.65f)));
+        float ng = (float)g * (1.0f - f) + (float)(int)(0.77f * (float)r) * f;
+        float nb = (float)b * (1.0f - f) + (float)(int)(0.6f * (float)r) * f;
+        ng = ng < 0.0f ? 0.0f : ng > 255.0f ? 255.0f : ng;
+        nb = nb < 0.0f ? 0.0f : nb > 255.0f ? 255.0f : nb;
+        return {r, (int)ng, (int)nb};
+    };
+    // One row per red and green, a column per blue, four bytes a pixel.
+    const int rows = 256 * 256, columns = 256;
+    std::vector<uint8_t> px(size_t(rows) * columns * 4);
+    for (int r = 0; r < 256; ++r)
+        for (int g = 0; g < 256; ++g)
+            for (int b = 0; b < 256; ++b) {
+                uint8_t* p = &px[((size_t(r) * 256 + g) * 256 + b) * 4];
+                p[0] = uint8_t(r);
+                p[1] = uint8_t(g);
+                p[2] = uint8_t(b);
+            }
+    sdf_modi_skin_ia8(&px[0], &px[1], &px[2], rows, columns, 4, columns * 4, strength);
+    long changed = 0;
+    for (int r = 0; r < 256; ++r)
+        for (int g = 0; g < 256; ++g)
+            for (int b = 0; b < 256; ++b) {
+                const uint8_t* p = &px[((size_t(r) * 256 + g) * 256 + b) * 4];
+                const Px want = rule(r, g, b);
+                ASSERT_EQ(p[1], want.g) << r << "," << g << "," << b;
+                ASSERT_EQ(p[2], want.b) << r << "," << g << "," << b;
+                changed += p[1] != g || p[2] != b;
+            }
+    EXPECT_GT(changed, 100000);
 }
 
 TEST(SkinTone8, Pixels)

@@ -197,6 +197,41 @@ TEST(SfbConversion, ColoursSurviveTheRoundTripAndSixteenBitLowBytesStay)
     }
 }
 
+// Four-byte pixels (converted eight at a time where the processor can) and three-byte ones (one at
+// a time) give the same planes and the same pixels back, in either colour order, for a tall image
+// of odd width (converted in bands of rows); the fourth byte is never written.
+TEST(SfbConversion, FourAndThreeBytePixelsConvertAlike)
+{
+    const int w = 37, h = 301;
+    uint32_t seed = 17;
+    std::vector<uint8_t> rgba(size_t(w) * h * 4), rgb(size_t(w) * h * 3);
+    for (int i = 0; i < w * h; ++i)
+        for (int c = 0; c < 4; ++c) {
+            seed = seed * 1103515245u + 12345u;
+            rgba[size_t(i) * 4 + c] = uint8_t(seed >> 16);
+            if (c < 3)
+                rgb[size_t(i) * 3 + c] = rgba[size_t(i) * 4 + c];
+        }
+    const size_t planes = size_t(w) * h + 2 * size_t(SFB_GetChromaSize420(w, h));
+    for (bool bgr : {false, true}) {
+        SCOPED_TRACE(bgr ? "blue first" : "red first");
+        std::vector<uint8_t> four = rgba, three = rgb, yuv4(planes), yuv3(planes);
+        LumivantImageTransfer t4 = view8(four, w, h, 4), t3 = view8(three, w, h, 3);
+        SFB_RGB888toUYVY_420_P3(&t4, yuv4.data(), bgr);
+        SFB_RGB888toUYVY_420_P3(&t3, yuv3.data(), bgr);
+        ASSERT_EQ(yuv4, yuv3);
+        for (size_t i = 0; i < planes; ++i)
+            yuv4[i] = uint8_t(yuv4[i] * 7 + 3);  // another picture to convert back
+        SFB_UYVY_420_P3toRGB888(&t4, yuv4.data(), bgr);
+        SFB_UYVY_420_P3toRGB888(&t3, yuv4.data(), bgr);
+        for (int i = 0; i < w * h; ++i) {
+            for (int c = 0; c < 3; ++c)
+                ASSERT_EQ(four[size_t(i) * 4 + c], three[size_t(i) * 3 + c]) << "pixel " << i << " sample " << c;
+            ASSERT_EQ(four[size_t(i) * 4 + 3], rgba[size_t(i) * 4 + 3]);
+        }
+    }
+}
+
 TEST(SfbFaces, EmptyEyeCentresAreFilledInsideTheFace)
 {
     SFB_FACE faces[3] = {};

@@ -73,6 +73,10 @@ Imaging ImagingResample(Imaging imIn, int xsize, int ysize, int filter);
 // Rows and columns are shared among up to `threads` threads; the result is the same for any count.
 Imaging ImagingGaussianBlur(Imaging imOut, Imaging imIn, float radius, int passes, int threads = 1);
 
+// True keeps the blur on its plain instructions where the processor has wider ones (the two
+// give the same bytes; tests compare them).
+extern bool g_imagingBlurPlain;
+
 // Unsharp mask: out = in + (in - blurred) * percent / 100 where |in - blurred| > threshold,
 // else in. imOut must have imIn's size and must not be imIn. Returns imOut or NULL.
 Imaging ImagingUnsharpMask(Imaging imOut, Imaging imIn, float radius, int percent, int threshold,

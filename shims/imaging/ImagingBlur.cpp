@@ -13,6 +13,12 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
+bool g_imagingBlurPlain = false;
+
 namespace {
 
 constexpr float kMaxRadius = 100000.0f;
@@ -99,6 +105,108 @@ void boxColumns(uint8_t *top, int n, size_t rowStep, int cols, float radius, std
     }
 }
 
+#if defined(__x86_64__)
+#define LMV_HAVE_AVX2_BLUR 1
+// The same passes eight (vertical) or four (horizontal) samples at a time. Every step is the
+// scalar integer arithmetic above, so the bytes are the same; only the instructions differ.
+__attribute__((target("avx2"))) inline __m128i px(const uint8_t *q)
+{
+    int v;
+    std::memcpy(&v, q, 4);
+    return _mm_cvtepu8_epi32(_mm_cvtsi32_si128(v));
+}
+
+__attribute__((target("avx2"))) inline __m256i load8(const uint8_t *q)
+{
+    return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(q)));
+}
+
+__attribute__((target("avx2"))) void boxLineAvx2(uint8_t *line, int n, float radius, std::vector<uint8_t> &tmp)
+{
+    const int r = static_cast<int>(radius);
+    const uint32_t ww = static_cast<uint32_t>((1 << 24) / (radius * 2 + 1));
+    const uint32_t fw = ((1u << 24) - static_cast<uint32_t>(r * 2 + 1) * ww) / 2;
+    const int pad = r + 1;
+    tmp.resize(static_cast<size_t>(n + 2 * pad) * 4);
+    uint8_t *t = tmp.data();
+    for (int i = 0; i < pad; ++i) {
+        std::memcpy(t + static_cast<size_t>(i) * 4, line, 4);
+        std::memcpy(t + static_cast<size_t>(pad + n + i) * 4, line + static_cast<size_t>(n - 1) * 4, 4);
+    }
+    std::memcpy(t + static_cast<size_t>(pad) * 4, line, static_cast<size_t>(n) * 4);
+    const uint8_t *p = t + static_cast<size_t>(pad) * 4;
+    __m128i acc = _mm_setzero_si128();
+    for (int k = -r; k <= r; ++k)
+        acc = _mm_add_epi32(acc, px(p + 4 * k));
+    const __m128i vww = _mm_set1_epi32(static_cast<int>(ww)), vfw = _mm_set1_epi32(static_cast<int>(fw));
+    const __m128i half = _mm_set1_epi32(1 << 23);
+    for (int x = 0; x < n; ++x) {
+        const __m128i before = px(p + 4 * (x - r - 1)), after = px(p + 4 * (x + r + 1)), first = px(p + 4 * (x - r));
+        __m128i v = _mm_add_epi32(_mm_mullo_epi32(acc, vww), _mm_mullo_epi32(_mm_add_epi32(before, after), vfw));
+        v = _mm_srli_epi32(_mm_add_epi32(v, half), 24);
+        v = _mm_packus_epi16(_mm_packus_epi32(v, v), v);
+        const int out = _mm_cvtsi128_si32(v);
+        std::memcpy(line + static_cast<size_t>(x) * 4, &out, 4);
+        acc = _mm_sub_epi32(_mm_add_epi32(acc, after), first);
+    }
+}
+
+__attribute__((target("avx2"))) void boxColumnsAvx2(uint8_t *top, int n, size_t rowStep, int cols, float radius,
+                                                    std::vector<uint8_t> &tmp, std::vector<uint32_t> &acc)
+{
+    const int r = static_cast<int>(radius);
+    const uint32_t ww = static_cast<uint32_t>((1 << 24) / (radius * 2 + 1));
+    const uint32_t fw = ((1u << 24) - static_cast<uint32_t>(r * 2 + 1) * ww) / 2;
+    const int pad = r + 1;
+    const size_t width = static_cast<size_t>(cols) * 4;
+    tmp.resize(static_cast<size_t>(n + 2 * pad) * width);
+    for (int i = -pad; i < n + pad; ++i) {
+        const int src = i < 0 ? 0 : (i >= n ? n - 1 : i);
+        std::memcpy(&tmp[static_cast<size_t>(i + pad) * width], top + static_cast<size_t>(src) * rowStep, width);
+    }
+    const uint8_t *p = tmp.data() + static_cast<size_t>(pad) * width;
+    auto rowAt = [&](int i) { return p + static_cast<ptrdiff_t>(i) * static_cast<ptrdiff_t>(width); };
+    acc.assign(width, 0);
+    for (int k = -r; k <= r; ++k) {
+        const uint8_t *row = rowAt(k);
+        for (size_t i = 0; i < width; ++i)
+            acc[i] += row[i];
+    }
+    const size_t vectorEnd = width / 8 * 8;
+    const __m256i vww = _mm256_set1_epi32(static_cast<int>(ww)), vfw = _mm256_set1_epi32(static_cast<int>(fw));
+    const __m256i half = _mm256_set1_epi32(1 << 23);
+    for (int y = 0; y < n; ++y) {
+        const uint8_t *before = rowAt(y - r - 1), *after = rowAt(y + r + 1), *first = rowAt(y - r);
+        uint8_t *out = top + static_cast<size_t>(y) * rowStep;
+        size_t i = 0;
+        for (; i < vectorEnd; i += 8) {
+            __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(&acc[i]));
+            const __m256i b = load8(before + i), f = load8(after + i), s = load8(first + i);
+            __m256i v = _mm256_add_epi32(_mm256_mullo_epi32(a, vww), _mm256_mullo_epi32(_mm256_add_epi32(b, f), vfw));
+            v = _mm256_srli_epi32(_mm256_add_epi32(v, half), 24);
+            const __m128i packed = _mm_packus_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+            _mm_storel_epi64(reinterpret_cast<__m128i *>(out + i), _mm_packus_epi16(packed, packed));
+            a = _mm256_sub_epi32(_mm256_add_epi32(a, f), s);
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(&acc[i]), a);
+        }
+        for (; i < width; ++i) {
+            const uint32_t edge = static_cast<uint32_t>(before[i]) + after[i];
+            out[i] = static_cast<uint8_t>((acc[i] * ww + edge * fw + (1u << 23)) >> 24);
+            acc[i] += after[i];
+            acc[i] -= first[i];
+        }
+    }
+}
+
+bool useAvx2()
+{
+    static const bool yes = __builtin_cpu_supports("avx2");
+    return yes && !g_imagingBlurPlain;
+}
+#else
+bool useAvx2() { return false; }
+#endif
+
 // Runs work(first, end) over [0, count) in pieces of `piece` on up to `threads` threads (the
 // calling thread among them). Every piece is computed the same way whoever runs it, so the
 // result never depends on the thread count.
@@ -143,14 +251,22 @@ Imaging ImagingGaussianBlur(Imaging imOut, Imaging imIn, float radius, int passe
         return nullptr;
     const float box = radius == 0.0f ? 0.0f : boxRadiusForGaussian(radius, passes);
     // Each row's passes depend on that row alone, so a row is copied and blurred in one go.
+    const bool avx2 = useAvx2();
     inPieces(imIn->ysize, kRowPiece, threads, [&](int y0, int y1) {
         std::vector<uint8_t> tmp;
         for (int y = y0; y < y1; ++y) {
             if (imOut != imIn)
                 std::memcpy(imOut->image[y], imIn->image[y], static_cast<size_t>(imIn->linesize));
             if (radius != 0.0f)
-                for (int pass = 0; pass < passes; ++pass)
+                for (int pass = 0; pass < passes; ++pass) {
+#ifdef LMV_HAVE_AVX2_BLUR
+                    if (avx2) {
+                        boxLineAvx2(imOut->image[y], imOut->xsize, box, tmp);
+                        continue;
+                    }
+#endif
                     boxLine(imOut->image[y], imOut->xsize, 4, box, tmp);
+                }
         }
     });
     if (radius == 0.0f)
@@ -160,9 +276,17 @@ Imaging ImagingGaussianBlur(Imaging imOut, Imaging imIn, float radius, int passe
     inPieces(imOut->xsize, kColumnPiece, threads, [&](int x0, int x1) {
         std::vector<uint8_t> tmp;
         std::vector<uint32_t> acc;
-        for (int pass = 0; pass < passes; ++pass)
+        for (int pass = 0; pass < passes; ++pass) {
+#ifdef LMV_HAVE_AVX2_BLUR
+            if (avx2) {
+                boxColumnsAvx2(imOut->image[0] + static_cast<size_t>(x0) * 4, imOut->ysize, rowStep, x1 - x0, box,
+                               tmp, acc);
+                continue;
+            }
+#endif
             boxColumns(imOut->image[0] + static_cast<size_t>(x0) * 4, imOut->ysize, rowStep, x1 - x0, box, tmp,
                        acc);
+        }
     });
     return imOut;
 }

@@ -230,8 +230,10 @@ TEST(BlurThreads, EveryThreadCountGivesTheLineByLineBytes)
                 std::memcpy(expected->image[y], in->image[y], static_cast<size_t>(in->linesize));
             referenceBlur(expected.get(), radius);
             for (int threads : {1, 2, 3, 8}) {
+                // Odd thread counts on the plain instructions, even ones on the widest the processor has.
+                g_imagingBlurPlain = threads % 2 == 1;
                 SCOPED_TRACE(testing::Message() << size.first << "x" << size.second << " radius " << radius << ", "
-                                                << threads << " threads");
+                                                << threads << " threads" << (g_imagingBlurPlain ? ", plain" : ""));
                 ImagePtr out = hold(ImagingNewDirty("RGB", in->xsize, in->ysize));
                 ASSERT_TRUE(ImagingGaussianBlur(out.get(), in.get(), radius, 3, threads));
                 EXPECT_EQ(maxDifference(toRgb(out.get()), toRgb(expected.get())), 0);
@@ -241,6 +243,7 @@ TEST(BlurThreads, EveryThreadCountGivesTheLineByLineBytes)
                 ASSERT_TRUE(ImagingUnsharpMask(sharpOne.get(), in.get(), radius, 130, 2, 1));
                 EXPECT_EQ(maxDifference(toRgb(sharp.get()), toRgb(sharpOne.get())), 0);
             }
+            g_imagingBlurPlain = false;
         }
     }
 }
