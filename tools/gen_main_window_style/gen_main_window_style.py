@@ -8,8 +8,9 @@ The view buttons, zoom toggles, clipping warning, quick-correction toggle and th
 buttons get small flat SVG pictures: grey (#9B9B9B) when off or disabled, the accent (#4ED2F0) when
 on or enabled. The style sheet holds the rules the windows rely on: the two message-box sizes by
 object name (their buttons dark like the boxes), group headers by the "isGroup" property, preset
-buttons by "presetButton", the scene-category highlight (#F95A00) by "categoryMatches", and the menus
-that open from the dark panel headers ("presetMenu", "rawMenu") dark like the headers.
+buttons by "presetButton", the scene-category highlight (#F95A00) by "categoryMatches", the menus
+that open from the dark panel headers ("presetMenu", "rawMenu") dark like the headers, and the film
+strip ("filmStrip") grey like its tiles where no tile is.
 """
 import os
 import sys
@@ -62,6 +63,7 @@ QMessageBox#largeMessageBox QPushButton:hover, QMessageBox#smallMessageBox QPush
 QMenu#presetMenu, QMenu#rawMenu { background-color: #2B2B2B; color: #E0E0E0; border: 1px solid #3C3C3C; }
 QMenu#presetMenu::item, QMenu#rawMenu::item { padding: 4px 20px 4px 20px; }
 QMenu#presetMenu::item:selected, QMenu#rawMenu::item:selected { background-color: %(accent)s; color: #1E1E1E; }
+QListView#filmStrip { background-color: #3D3D3D; border: none; }
 """ % {"accent": ACCENT, "highlight": HIGHLIGHT}
 
 
