@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "AboutDialog.h"
+#include "ApplicationFont.h"
 #include "Environment.h"
 #include "KeyPressEventMonitor.h"
 #include "LmvLibraryNames.h"
@@ -75,6 +76,7 @@ struct CallApplication {
         styleSheet = configureApp(productId);
         Environment::setBinDirectory(binDirectory);
         app->setStyleSheet(styleSheet);
+        useWindowFont();
         translator.reset(Environment::loadTranslation(Environment::locale()));
         if (translator)
             app->installTranslator(translator.get());

@@ -4,6 +4,7 @@
 #include "lmv/FileSizeSignal.h"
 #include "ATApp.h"
 #include "ATConfig.h"
+#include "ApplicationFont.h"
 #include "Environment.h"
 #include "ExportSession.h"
 #include "InputFileParser.h"
@@ -285,6 +286,7 @@ int main(int argc, char** argv)
             style.truncate(zero);
         app.setStyleSheet(QString::fromUtf8(style));
     }
+    useWindowFont();
 
     auto* options = new MainWindowOptions;
     options->hasFileControls = true;

@@ -1,6 +1,7 @@
 // LumivantOmnis: runs once per user; a later start hands its files to the running instance and
 // ends. The first instance opens the raw-photo library for the session and shows the window.
 #include "lmv/FileSizeSignal.h"
+#include "ApplicationFont.h"
 #include "AutoDorrinHandle.h"
 #include "Environment.h"
 #include "LMVApplication.h"
@@ -14,7 +15,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QFontDatabase>
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QSettings>
@@ -74,16 +74,7 @@ int main(int argc, char** argv)
         style = QString::fromUtf8(bytes);
     }
     app->setStyleSheet(style);
-    // The font is compiled in where the build has it; otherwise the system's Open Sans (Debian's
-    // fonts-open-sans) is the same face.
-    const int fontId = QFontDatabase::addApplicationFont(QStringLiteral(":/Fonts/OpenSans-Regular.ttf"));
-    if (fontId >= 0 || QFontDatabase().families().contains(QStringLiteral("Open Sans"))) {
-        // Size 12 as the panels' forms were laid out for it: 12 pixels. Taken as 12 points, a
-        // 96-dpi screen draws it a third larger and the captions of the tool panels are cut off.
-        QFont font = QFontDatabase().font(QStringLiteral("Open Sans"), QStringLiteral("normal"), 12);
-        font.setPixelSize(12);
-        QApplication::setFont(font);
-    }
+    useWindowFont();
 
     auto params = std::make_unique<QLMVParams>(4);
     auto parser = std::make_unique<QCommandLineParser>();

@@ -23,6 +23,7 @@
 #include <QSettings>
 #include <QSlider>
 #include <QSpinBox>
+#include <QStyleOptionSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -439,4 +440,45 @@ TEST_F(JobDialogTest, PresetListsFollowTheCatalogue)
     child<QComboBox>(*d, "presetComboBox")->setEditable(true);
     child<QComboBox>(*d, "presetComboBox")->setEditText("No such preset");
     EXPECT_FALSE(d->configuration().chosenPreset);
+}
+
+// The dialog's fields are dark with light text, the sharpening spin box and its arrows too (it
+// was a white field in the dark dialog).
+TEST_F(JobDialogTest, EveryFieldIsDarkWithReadableText)
+{
+    auto d = open();
+    d->show();
+    QApplication::processEvents();
+    for (const char* name : {"sourceFolderLineEdit", "spinBoxSharpen", "presetComboBox"}) {
+        SCOPED_TRACE(name);
+        QWidget* field = child<QWidget>(*d, name);
+        const QImage shot = field->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QHash<QRgb, int> count;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                ++count[shot.pixel(x, y)];
+        QRgb background = 0;
+        int most = 0, contrast = 0;
+        for (auto it = count.cbegin(); it != count.cend(); ++it)
+            if (it.value() > most) {
+                most = it.value();
+                background = it.key();
+            }
+        for (auto it = count.cbegin(); it != count.cend(); ++it)
+            contrast = qMax(contrast, qAbs(qGray(it.key()) - qGray(background)));
+        EXPECT_LT(qGray(background), 80) << std::hex << background;
+        EXPECT_GE(contrast, 120);
+    }
+    // The arrows of the spin box stand out from its buttons.
+    auto* spin = child<QSpinBox>(*d, "spinBoxSharpen");
+    QStyleOptionSpinBox option;
+    option.initFrom(spin);
+    option.subControls = QStyle::SC_SpinBoxUp;
+    const QRect up = spin->style()->subControlRect(QStyle::CC_SpinBox, &option, QStyle::SC_SpinBoxUp, spin);
+    const QImage buttons = spin->grab(up).toImage().convertToFormat(QImage::Format_RGB32);
+    int light = 0;
+    for (int y = 0; y < buttons.height(); ++y)
+        for (int x = 0; x < buttons.width(); ++x)
+            light += qGray(buttons.pixel(x, y)) > 150;
+    EXPECT_GT(light, 3) << "no arrow on the up button";
 }

@@ -64,8 +64,8 @@ TEST(AboutBox, TheStandardAndThePartnerLook)
     EXPECT_EQ(ui->verticalLayout->indexOf(ui->label_3), 1);  // the spacer under the top row is gone
     EXPECT_FALSE(box.windowFlags().testFlag(Qt::WindowContextHelpButtonHint));
     // The pictures are in the resources: the face layer's credit and the companion's button.
-    ASSERT_NE(ui->label_2->pixmap(), nullptr);
-    EXPECT_FALSE(ui->label_2->pixmap()->isNull());
+    ASSERT_FALSE(ui->label_2->pixmap(Qt::ReturnByValue).isNull());
+    EXPECT_FALSE(ui->label_2->pixmap(Qt::ReturnByValue).size().isEmpty());
     EXPECT_EQ(QPixmap(":/images/HWL.png").size(), QSize(20, 24));
     EXPECT_FALSE(ui->hwlButton2->icon().isNull());
     EXPECT_EQ(ui->labelVersion->accessibleName(), "AboutDialog/labelVersion");

@@ -2,6 +2,7 @@
 // box or a slider without the focus it scrolls the list and leaves the value; no control takes the
 // focus from the wheel itself (which would let the next turn change it). Their texts: in the
 // applications' font and style sheet every one-line caption shows its whole text.
+#include "ApplicationFont.h"
 #include "ColorWidget.h"
 #include "CropWidget.h"
 #include "DetailsWidget.h"
@@ -125,12 +126,8 @@ TEST(PanelTexts, EveryCaptionShowsItsWholeText)
 {
     loadertest::useStagedEngine();
     const QFont before = QApplication::font();
-    // The font comes with the programs: without it they fall back to a wider one.
-    ASSERT_GE(QFontDatabase::addApplicationFont(QStringLiteral(":/Fonts/OpenSans-Regular.ttf")), 0);
-    // The standalone application's font: Open Sans at 12 pixels.
-    QFont font(QStringLiteral("Open Sans"));
-    font.setPixelSize(12);
-    QApplication::setFont(font);
+    // The font the programs that show the panels take: without it they fall back to a wider one.
+    ASSERT_TRUE(useWindowFont());
     QFile css(QStringLiteral(":/Style/stylesheet.css"));
     ASSERT_TRUE(css.open(QIODevice::ReadOnly));
     qApp->setStyleSheet(QString::fromUtf8(css.readAll()));

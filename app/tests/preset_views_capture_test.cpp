@@ -189,7 +189,7 @@ TEST_F(CaptureTest, NewPresetDialogWithItsIconRow)
         QWidget* row = dialog.findChild<QWidget*>(QStringLiteral("iconChooser"));
         QLabel zoom;
         zoom.setPixmap(row->grab().scaled(row->size() * 3));
-        zoom.resize(zoom.pixmap()->size());
+        zoom.resize(zoom.pixmap(Qt::ReturnByValue).size());
         save(zoom, "new-preset-dialog-icon-row-x3.png");
     }
     dialog.setPresetIconFile(QString());

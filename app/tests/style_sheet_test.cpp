@@ -1,9 +1,12 @@
 // The application style sheet on what opens over the dark parts of the correction window: the
-// menus of the dark panel headers and the dark message boxes are dark too, with readable text.
+// menus of the dark panel headers and the dark message boxes are dark too, with readable text,
+// and the film strip has no white where no tile is.
+#include "FilmStripWidget.h"
 #include "PresetWidget.h"
 #include "RAWAdjustmentsWidget.h"
 
 #include <QApplication>
+#include <QListView>
 #include <QFile>
 #include <QMenu>
 #include <QMessageBox>
@@ -84,4 +87,18 @@ TEST_F(AppStyle, ButtonsOfTheDarkMessageBoxesAreDark)
         EXPECT_LT(qAbs(qGray(button.background) - qGray(whole.background)), 40) << "a light button on a dark box";
         EXPECT_GE(button.contrast, 120);
     }
+}
+
+// The strip's list past its last tile is the tiles' grey, not the light list background (a white
+// band beside a few photographs).
+TEST_F(AppStyle, TheFilmStripIsGreyWhereNoTileIs)
+{
+    FilmStripWidget strip;
+    strip.resize(640, 130);
+    strip.show();
+    QApplication::processEvents();
+    auto* list = strip.findChild<QListView*>(QStringLiteral("filmStrip"));
+    ASSERT_NE(list, nullptr);
+    const Look look = lookOf(list->viewport()->grab().toImage());
+    EXPECT_EQ(look.background, qRgb(0x3d, 0x3d, 0x3d)) << std::hex << look.background;
 }

@@ -62,6 +62,10 @@ bool startUp(const Options& options)
     MemoryManager::instance()->setCachePreference(0.5);
     ImportManager::instance()->init();
     globals->style = KestravonStyle::Style::makePlatformStyle();
+    // Dialogs, menus and message boxes are windows of their own: they take neither the main
+    // window's palette nor, made without a parent, its style sheet, and came up light in the
+    // dark program.
+    globals->style->applyToApplication();
     return true;
 }
 

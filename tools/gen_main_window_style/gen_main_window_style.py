@@ -6,10 +6,11 @@ With --check nothing is written; the exit code tells whether the files equal wha
 
 The view buttons, zoom toggles, clipping warning, quick-correction toggle and the undo and redo
 buttons get small flat SVG pictures: grey (#9B9B9B) when off or disabled, the accent (#4ED2F0) when
-on or enabled. The style sheet holds the rules the windows rely on: the two message-box sizes by
+on or enabled; the dark dialogs' spin boxes get light (#E0E0E0) up and down arrows. The style sheet holds the rules the windows rely on: the two message-box sizes by
 object name (their buttons dark like the boxes), group headers by the "isGroup" property, preset
-buttons by "presetButton", the scene-category highlight (#F95A00) by "categoryMatches", and the menus
-that open from the dark panel headers ("presetMenu", "rawMenu") dark like the headers.
+buttons by "presetButton", the scene-category highlight (#F95A00) by "categoryMatches", the menus
+that open from the dark panel headers ("presetMenu", "rawMenu") dark like the headers, and the film
+strip ("filmStrip") grey like its tiles where no tile is.
 """
 import os
 import sys
@@ -17,6 +18,7 @@ import sys
 GREY = "#9B9B9B"
 ACCENT = "#4ED2F0"
 HIGHLIGHT = "#F95A00"
+LIGHT = "#E0E0E0"
 
 
 def svg(body, colour, size=20):
@@ -37,6 +39,8 @@ SHAPES = {
     "quick-correct": '<path d="M4 16 L12 8"/><path d="M13 3 L14 6 L17 7 L14 8 L13 11 L12 8 L9 7 L12 6 Z"/>',
     "undo": '<path d="M7 5 L3 9 L7 13"/><path d="M3 9 H12 a5 5 0 0 1 0 10 H9"/>',
     "redo": '<path d="M13 5 L17 9 L13 13"/><path d="M17 9 H8 a5 5 0 0 0 0 10 H11"/>',
+    "spin-up": '<path d="M4 13 L10 6 L16 13"/>',
+    "spin-down": '<path d="M4 7 L10 14 L16 7"/>',
 }
 
 # (file name, shape, colour)
@@ -46,7 +50,8 @@ PICTURES = [("view-single", "view-single", GREY), ("view-dual", "view-dual", GRE
             ("warning", "warning", GREY),
             ("quick-correct", "quick-correct", GREY), ("quick-correct-on", "quick-correct", ACCENT),
             ("undo-enabled", "undo", ACCENT), ("undo-disabled", "undo", GREY),
-            ("redo-enabled", "redo", ACCENT), ("redo-disabled", "redo", GREY)]
+            ("redo-enabled", "redo", ACCENT), ("redo-disabled", "redo", GREY),
+            ("spin-up", "spin-up", LIGHT), ("spin-down", "spin-down", LIGHT)]
 
 STYLESHEET = """/* The correction window's style sheet: authored by tools/gen_main_window_style. */
 QMessageBox#largeMessageBox { min-width: 520px; font-size: 13px; }
@@ -62,6 +67,7 @@ QMessageBox#largeMessageBox QPushButton:hover, QMessageBox#smallMessageBox QPush
 QMenu#presetMenu, QMenu#rawMenu { background-color: #2B2B2B; color: #E0E0E0; border: 1px solid #3C3C3C; }
 QMenu#presetMenu::item, QMenu#rawMenu::item { padding: 4px 20px 4px 20px; }
 QMenu#presetMenu::item:selected, QMenu#rawMenu::item:selected { background-color: %(accent)s; color: #1E1E1E; }
+QListView#filmStrip { background-color: #3D3D3D; border: none; }
 """ % {"accent": ACCENT, "highlight": HIGHLIGHT}
 
 

@@ -33,7 +33,7 @@ CIptcData* CIptcDataController::findIptcData(QString path)
 {
     if (path.isEmpty())
         return m_root;
-    QStringList parts = path.split(QLatin1Char(';'), QString::KeepEmptyParts);
+    QStringList parts = path.split(QLatin1Char(';'), Qt::KeepEmptyParts);
     if (path.startsWith(QLatin1Char(';')))
         parts.removeFirst();
     return m_root->find(parts);

@@ -40,7 +40,7 @@ void CIptcDataSet::setIptcDataList(QStringList paths)
     qDeleteAll(m_members);
     m_members.clear();
     for (const QString& path : paths) {
-        auto* member = new CIptcData(path.split(QLatin1Char(';'), QString::KeepEmptyParts).last(), nullptr);
+        auto* member = new CIptcData(path.split(QLatin1Char(';'), Qt::KeepEmptyParts).last(), nullptr);
         member->setInternalPath(path);
         member->setOwningSet(this);
         m_members.append(member);

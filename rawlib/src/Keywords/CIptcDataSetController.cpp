@@ -306,7 +306,7 @@ void CIptcDataSetController::updateIptcDataName(const CIptcData* pIptcData, QStr
 {
     if (!pIptcData)
         return;
-    QStringList parts = pIptcData->path().split(QLatin1Char(';'), QString::KeepEmptyParts);
+    QStringList parts = pIptcData->path().split(QLatin1Char(';'), Qt::KeepEmptyParts);
     parts.removeLast();
     parts.append(sOldName);
     for (CIptcData* member : findIptcData(parts.join(QLatin1Char(';')))) {

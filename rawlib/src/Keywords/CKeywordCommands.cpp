@@ -18,7 +18,7 @@ QList<CKeyword*> freshCopies(const QList<CKeyword*>& keywords)
 // The path with its last level dropped (";Animals;Dogs" gives ";Animals", ";Animals" gives "").
 QString parentPathOf(const QString& path)
 {
-    QStringList parts = path.split(QLatin1Char(';'), QString::KeepEmptyParts);
+    QStringList parts = path.split(QLatin1Char(';'), Qt::KeepEmptyParts);
     parts.removeLast();
     return parts.join(QLatin1Char(';'));
 }
@@ -177,7 +177,7 @@ bool CKeywordNameCmd::redo()
 
 bool CKeywordNameCmd::undo()
 {
-    QStringList parts = m_oldPath.split(QLatin1Char(';'), QString::KeepEmptyParts);
+    QStringList parts = m_oldPath.split(QLatin1Char(';'), Qt::KeepEmptyParts);
     const QString oldName = parts.takeLast();
     parts.append(m_newName);
     CKeyword* keyword = m_controller->findKeyword(parts.join(QLatin1Char(';')));

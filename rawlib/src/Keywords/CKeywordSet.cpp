@@ -102,7 +102,7 @@ void CKeywordSet::setKeywordList(QStringList paths)
     qDeleteAll(m_keywords);
     m_keywords.clear();
     for (const QString& path : paths) {
-        auto* entry = new CKeyword(path.split(QLatin1Char(';'), QString::KeepEmptyParts).last(), nullptr, false);
+        auto* entry = new CKeyword(path.split(QLatin1Char(';'), Qt::KeepEmptyParts).last(), nullptr, false);
         entry->setInternalPath(path);
         addKeyword(entry);
     }

@@ -28,7 +28,7 @@ int insertionRow(int row, int count)
 // The path with its last level replaced by `name`.
 QString withLastLevel(const QString& path, const QString& name)
 {
-    QStringList parts = path.split(QLatin1Char(';'), QString::KeepEmptyParts);
+    QStringList parts = path.split(QLatin1Char(';'), Qt::KeepEmptyParts);
     parts.removeLast();
     parts.append(name);
     return parts.join(QLatin1Char(';'));

@@ -17,7 +17,7 @@ namespace {
 // "Animals;Dogs" and ";Animals;Dogs" alike: empty levels kept, a leading separator dropped.
 QStringList splitKeywordPath(const QString& path)
 {
-    QStringList parts = path.split(QLatin1Char(';'), QString::KeepEmptyParts);
+    QStringList parts = path.split(QLatin1Char(';'), Qt::KeepEmptyParts);
     if (path.startsWith(QLatin1Char(';')))
         parts.removeFirst();
     return parts;
@@ -157,7 +157,7 @@ bool CKeywordsController::removeKeywords(const QList<QObject*>& objects)
         auto* keyword = qobject_cast<CKeyword*>(object);
         if (!keyword)
             continue;
-        QStringList parts = keyword->internalPath().split(QLatin1Char(';'), QString::KeepEmptyParts);
+        QStringList parts = keyword->internalPath().split(QLatin1Char(';'), Qt::KeepEmptyParts);
         qDebug() << "remove path: " << parts;
         parts.removeFirst();
         CKeyword* found = m_root->find(parts);

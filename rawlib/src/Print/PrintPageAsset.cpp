@@ -132,9 +132,9 @@ TMReturnStatus PrintPageAsset::step()
             return yield();
         }
         if (m_image) {
-            const QRect paper = printer->paperRect();
-            qreal l = 0, t = 0, r = 0, b = 0;
-            printer->getPageMargins(&l, &t, &r, &b, QPrinter::DevicePixel);
+            const QRect paper = printer->pageLayout().fullRectPixels(printer->resolution());
+            const QMargins margins = printer->pageLayout().marginsPixels(printer->resolution());
+            const qreal l = margins.left(), t = margins.top(), r = margins.right(), b = margins.bottom();
             const QRect area = paper.adjusted(int(l), int(t), -int(r), -int(b));
             const double scale = double(m_image->width()) / double(paper.right() - paper.left() + 1);
             pageRect = QRectF(area.left() * scale, area.top() * scale, (area.right() - area.left() + 1) * scale,
@@ -143,13 +143,17 @@ TMReturnStatus PrintPageAsset::step()
             // is the portrait one, which a landscape page has upright.
             dpi = scale * printer->resolution();
             m_painter->setTransform(QTransform::fromTranslate(pageRect.left(), pageRect.top()));
-            qDebug() << "printer resolution: " << printer->resolution() << "pageRect: " << printer->pageRect()
-                     << "paperRect: " << paper << "orientation: " << printer->orientation() << "scale: " << scale;
+            qDebug() << "printer resolution: " << printer->resolution()
+                     << "pageRect: " << printer->pageLayout().paintRectPixels(printer->resolution())
+                     << "paperRect: " << paper << "orientation: " << int(printer->pageLayout().orientation())
+                     << "scale: " << scale;
         } else {
             pageRect = QRectF(0, 0, printer->width(), printer->height());
             dpi = printer->resolution();
-            qDebug() << "printer resolution: " << printer->resolution() << "pageRect: " << printer->pageRect()
-                     << "paperRect: " << printer->paperRect() << "orientation: " << printer->orientation();
+            qDebug() << "printer resolution: " << printer->resolution()
+                     << "pageRect: " << printer->pageLayout().paintRectPixels(printer->resolution())
+                     << "paperRect: " << printer->pageLayout().fullRectPixels(printer->resolution())
+                     << "orientation: " << int(printer->pageLayout().orientation());
         }
         qDebug() << "pageRect: " << printer->pageRect(QPrinter::Inch) << "paperRect: " << printer->paperRect(QPrinter::Inch)
                  << "resolution: " << printer->resolution() << "physicalDpiX: " << printer->physicalDpiX()

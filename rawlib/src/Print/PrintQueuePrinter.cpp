@@ -50,13 +50,13 @@ void PrintQueue::rebuildPrinter(bool force)
             printerName = printer->printerName();
     }
     printer->printEngine()->setProperty(QPrintEngine::PPK_Resolution, dpi);
-    printer->setPageMargins(leftMargin, topMargin, rightMargin, bottomMargin, QPrinter::Inch);
+    printer->setPageMargins(QMarginsF(leftMargin, topMargin, rightMargin, bottomMargin), QPageLayout::Inch);
     if (!hadPrinter)
         printer->setCopyCount(copies);
     printer->setColorMode(QPrinter::ColorMode(colorMode));
     printer->setPaperSource(QPrinter::PaperSource(paperSource));
     // The orientation goes first: the engine turns the custom paper by the orientation it has.
-    printer->setOrientation(QPrinter::Orientation(orientation));
+    printer->setPageOrientation(QPageLayout::Orientation(orientation));
     setCustomPaperSizeProperty();
     if (hadPrinter)
         return;
@@ -72,13 +72,12 @@ void PrintQueue::setDefaultMetrics(QString name)
     const QRectF paper = defaults.paperRect(QPrinter::Inch);
     paperWidth = paper.width();
     paperHeight = paper.height();
-    qreal l = 0, t = 0, r = 0, b = 0;
-    defaults.getPageMargins(&l, &t, &r, &b, QPrinter::Inch);
-    leftMargin = l;
-    topMargin = t;
-    rightMargin = r;
-    bottomMargin = b;
-    orientation = defaults.orientation();
+    const QMarginsF margins = defaults.pageLayout().margins(QPageLayout::Inch);
+    leftMargin = margins.left();
+    topMargin = margins.top();
+    rightMargin = margins.right();
+    bottomMargin = margins.bottom();
+    orientation = defaults.pageLayout().orientation();
 }
 
 void PrintQueue::setCustomPaperSizeProperty()
@@ -121,7 +120,7 @@ void PrintQueue::enablePrintingToFile(bool on)
         rebuildPrinter(true);
     printer->setOutputFileName(printFileName);
     printer->printEngine()->setProperty(QPrintEngine::PPK_Resolution, dpi);
-    printer->setPageMargins(leftMargin, topMargin, rightMargin, bottomMargin, QPrinter::Inch);
+    printer->setPageMargins(QMarginsF(leftMargin, topMargin, rightMargin, bottomMargin), QPageLayout::Inch);
     printer->printEngine()->setProperty(QPrintEngine::PPK_Orientation, orientation);
     setCustomPaperSizeProperty();
 }
@@ -204,13 +203,13 @@ bool PrintQueue::doShowPrintDialog()
     }
 
     const QRectF paper = printer->paperRect(QPrinter::Inch);
-    qreal l = 0, t = 0, r = 0, b = 0;
-    printer->getPageMargins(&l, &t, &r, &b, QPrinter::Inch);
+    const QMarginsF margins = printer->pageLayout().margins(QPageLayout::Inch);
+    const qreal l = margins.left(), t = margins.top(), r = margins.right(), b = margins.bottom();
     const bool printerChanged = printer->printerName() != printerName;
     const bool paperChanged = std::fabs(float(paper.width()) - float(paperWidth)) >= 0.01f
                               || std::fabs(float(paper.height()) - float(paperHeight)) >= 0.01f;
     const bool marginsChanged = l != leftMargin || t != topMargin || r != rightMargin || b != bottomMargin;
-    const bool orientationChanged = int(printer->orientation()) != orientation;
+    const bool orientationChanged = int(printer->pageLayout().orientation()) != orientation;
     const bool sourceChanged = int(printer->paperSource()) != paperSource;
     if (printerChanged) {
         printerName = printer->printerName();
@@ -219,12 +218,12 @@ bool PrintQueue::doShowPrintDialog()
     if (paperChanged) {
         paperWidth = paper.width();
         paperHeight = paper.height();
-        pageSize = int(printer->pageSize());
+        pageSize = int(printer->pageLayout().pageSize().id());
     }
     if (marginsChanged)
         setMargins(l, t, r, b);
     if (orientationChanged)
-        orientation = int(printer->orientation());
+        orientation = int(printer->pageLayout().orientation());
     if (sourceChanged)
         paperSource = int(printer->paperSource());
     changed = changed || printerChanged || paperChanged || marginsChanged || orientationChanged || sourceChanged;

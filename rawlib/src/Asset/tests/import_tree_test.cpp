@@ -181,7 +181,7 @@ TEST(ImportTreeChild, Check)
     {
         QFile f(c.shared + QStringLiteral("/digests"));
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        for (const QString& line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), QString::SkipEmptyParts))
+        for (const QString& line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
             digests.insert(line.section(QLatin1Char('\t'), 1), line.section(QLatin1Char('\t'), 0, 0));
     }
     auto pathId = [&](const QString& path) -> unsigned long long {

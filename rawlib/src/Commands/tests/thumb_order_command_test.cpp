@@ -173,7 +173,8 @@ TEST_F(ThumbOrder, DraggingTheSecondLastImageOutOfAStackDissolvesItAndUndoRestor
     EXPECT_EQ(one("select remove from Container where hid = ?", {qlonglong(s.row.hid)}).toInt(), 1);
     // The last image takes the stack's place at the top; the row dragged out of the open stack
     // is moved but not given a dropped number.
-    EXPECT_EQ(orderOf(target).toSet(), QSet<QString>({o(s.first.hid, 0), o(b, 1), o(c, 2), o(d, 3),
+    const QStringList order = orderOf(target);
+    EXPECT_EQ(QSet<QString>(order.begin(), order.end()), QSet<QString>({o(s.first.hid, 0), o(b, 1), o(c, 2), o(d, 3),
                                                       o(s.second.hid, secondOrder)}));
     const QStringList after = state();
     for (int i = 0; i < 2; ++i) {

@@ -29,7 +29,7 @@ TEST_F(IptcData, FieldKeysInOrder)
     EXPECT_EQ(keys.at(51), "GPSProcessingMethod") << "the 52 option keys come first";
     EXPECT_EQ(keys.at(52), "TIFFTAG_MAKE");
     EXPECT_EQ(keys.mid(84), (QStringList{"TIFFTAG_SOFTWARE", "filename", "fullfilename"}));
-    EXPECT_EQ(keys.toSet().size(), 87);
+    EXPECT_EQ(QSet<QString>(keys.begin(), keys.end()).size(), 87);
 }
 
 TEST_F(IptcData, NamesGroupsAndControlTypes)

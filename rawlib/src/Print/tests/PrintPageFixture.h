@@ -226,7 +226,7 @@ protected:
         QFile::remove(base + QStringLiteral(".png"));
 
         queue->preview = queue->printing;
-        const QRect paper = queue->printer->paperRect();
+        const QRect paper = queue->printer->pageLayout().fullRectPixels(queue->printer->resolution());
         preview = QImage(paper.width(), paper.height(), QImage::Format_RGB32);
         preview.fill(Qt::white);
         {

@@ -293,18 +293,18 @@ TEST_F(PrintRun, TheEngineGetsThePaperInPointsTurnedForLandscape)
     q.dpi = 100;
     q.rebuildPrinter(true);
     EXPECT_EQ(q.printer->printEngine()->property(QPrintEngine::PPK_CustomPaperSize).toSizeF(), QSizeF(612, 792));
-    EXPECT_EQ(q.printer->paperRect(), QRect(0, 0, 850, 1100));
+    EXPECT_EQ(q.printer->pageLayout().fullRectPixels(q.printer->resolution()), QRect(0, 0, 850, 1100));
     q.orientation = 1;
     q.rebuildPrinter(false);
     EXPECT_EQ(q.printer->printEngine()->property(QPrintEngine::PPK_CustomPaperSize).toSizeF(), QSizeF(792, 612));
     // The page lies as the queue says, once turned.
-    EXPECT_EQ(q.printer->paperRect(), QRect(0, 0, 1100, 850));
+    EXPECT_EQ(q.printer->pageLayout().fullRectPixels(q.printer->resolution()), QRect(0, 0, 1100, 850));
     EXPECT_EQ(q.printer->width(), 1050);
     q.printFileName = home.path() + QStringLiteral("/landscape.pdf");
     q.enablePrintingToFile(true);
-    EXPECT_EQ(q.printer->paperRect(), QRect(0, 0, 1100, 850));
+    EXPECT_EQ(q.printer->pageLayout().fullRectPixels(q.printer->resolution()), QRect(0, 0, 1100, 850));
     q.rebuildPrinter(true);
-    EXPECT_EQ(q.printer->paperRect(), QRect(0, 0, 1100, 850));
+    EXPECT_EQ(q.printer->pageLayout().fullRectPixels(q.printer->resolution()), QRect(0, 0, 1100, 850));
 }
 
 TEST_F(PrintRun, PrintingToFileNamesThePrintFile)
@@ -345,8 +345,8 @@ TEST_F(PrintRun, TheSystemPrintDialogsChangesAreTakenOver)
     int shown = 0;
     PrintQueue::s_runPrintDialog = [&](QPrinter* p, QWidget*) {
         ++shown;
-        p->setPageMargins(0.5, 0.75, 0.5, 0.75, QPrinter::Inch);
-        p->setPaperSize(QSizeF(8.505, 11), QPrinter::Inch); // under 0.01 in: no change
+        p->setPageMargins(QMarginsF(0.5, 0.75, 0.5, 0.75), QPageLayout::Inch);
+        p->setPageSize(QPageSize(QSizeF(8.505, 11), QPageSize::Inch)); // under 0.01 in: no change
         return int(QDialog::Accepted);
     };
     auto* grid = static_cast<NxMPrintFormat*>(q->formats[PrintQueue::NxM]);
@@ -379,7 +379,7 @@ TEST_F(PrintRun, TheSystemPrintDialogsChangesAreTakenOver)
     // A cancelled dialog changes nothing.
     q->systemDialogPending = true;
     PrintQueue::s_runPrintDialog = [&](QPrinter* p, QWidget*) {
-        p->setPageMargins(1, 1, 1, 1, QPrinter::Inch);
+        p->setPageMargins(QMarginsF(1, 1, 1, 1), QPageLayout::Inch);
         return int(QDialog::Rejected);
     };
     EXPECT_FALSE(q->doShowPrintDialog());

@@ -158,7 +158,7 @@ void CKeywordSetsWidget::treeSelectionChanged(const QItemSelection& selected, co
         if (!entry || !entry->owningSet())
             continue;
         const QString path = entry->parentKeyword() ? entry->path() : entry->internalPath();
-        QStringList parts = path.split(QLatin1Char(';'), QString::KeepEmptyParts);
+        QStringList parts = path.split(QLatin1Char(';'), Qt::KeepEmptyParts);
         parts.removeFirst();
         picked << (remove ? QStringLiteral("-") : QString()) + parts.join(QLatin1Char(';'));
     }

@@ -3,6 +3,7 @@
 #include "Globals/Globals.h"
 #include "UI/Kit/KitResources.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDesktopWidget>
@@ -75,7 +76,8 @@ void BSplashScreen::setPixmap(const QPixmap& pixmap)
 {
     d->pixmap = pixmap;
     resize(pixmap.size());
-    const QRect screen = QApplication::desktop()->screenGeometry(-1);
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    const QRect screen = primary ? primary->geometry() : QRect();
     // Integer division on the inclusive edges, as the window system places it.
     move((screen.left() + screen.right()) / 2 - (width() - 1) / 2,
          (screen.top() + screen.bottom()) / 2 - (height() - 1) / 2);
@@ -91,7 +93,8 @@ void BSplashScreen::repaint()
 {
     drawContents();
     QWidget::repaint();
-    QCoreApplication::flush();
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
+        dispatcher->flush();
 }
 
 void BSplashScreen::finish(QWidget*)

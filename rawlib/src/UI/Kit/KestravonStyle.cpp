@@ -4,6 +4,7 @@
 #include "Globals/Globals.h"
 #include "UI/Kit/KitResources.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QFont>
 #include <QStyleFactory>
@@ -64,6 +65,15 @@ void Style::applyTo(QWidget* widget)
     widget->setStyleSheet(styleSheet());
     widget->setPalette(palette());
     widget->setStyle(this);
+}
+
+void Style::applyToApplication()
+{
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (!app)
+        return;
+    QApplication::setPalette(palette());
+    app->setStyleSheet(styleSheet());
 }
 
 QString Style::baseStyleSheet()

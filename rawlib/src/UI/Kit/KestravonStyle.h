@@ -20,6 +20,9 @@ public:
 
     // Sets the sheet, the palette and this style on the widget (the widget does not own it).
     void applyTo(QWidget* widget);
+    // Sets the sheet and the palette on the application, for the windows of their own (dialogs,
+    // menus, message boxes) that no applyTo reaches. The style stays the caller's.
+    void applyToApplication();
 
     virtual QString styleSheet();
     virtual QPalette palette();

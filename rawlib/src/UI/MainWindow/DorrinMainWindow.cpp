@@ -273,7 +273,7 @@ void DorrinMainWindow::connectMainAndToolBarAction(QAction* menuAction, QAction*
         setProperty(kRelayed, true);
         connect(this, &DorrinMainWindow::actionTriggered, &m_pairRelay,
                 static_cast<void (QSignalMapper::*)(QObject*)>(&QSignalMapper::map));
-        connect(&m_pairRelay, static_cast<void (QSignalMapper::*)(QObject*)>(&QSignalMapper::mapped), this,
+        connect(&m_pairRelay, &QSignalMapper::mappedObject, this,
                 &DorrinMainWindow::onSecondaryAction);
     }
 }

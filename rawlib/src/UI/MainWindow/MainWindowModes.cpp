@@ -378,7 +378,7 @@ void DorrinMainWindow::openSig(QString str)
 {
     activateWindow();
     qDebug().noquote() << "Activate\t" << QStringLiteral("\"%1\"").arg(str);
-    new CFileOpener(str.split(QStringLiteral("||"), QString::KeepEmptyParts, Qt::CaseSensitive), false);
+    new CFileOpener(str.split(QStringLiteral("||"), Qt::KeepEmptyParts, Qt::CaseSensitive), false);
 }
 
 // ---- plug-ins and camera modules ----

@@ -20,10 +20,10 @@ CComboPropertyCell::CComboPropertyCell(QString key, IptcDataDisplay* display, QW
     m_combo->setMinimumContentsLength(25);
     m_combo->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     m_combo->setFocusPolicy(Qt::StrongFocus);
-    connect(m_combo, static_cast<void (QComboBox::*)(const QString&)>(&QComboBox::highlighted), this,
+    connect(m_combo, &QComboBox::textHighlighted, this,
             &CComboPropertyCell::comboCurrentHighlightedChanged);
-    connect(m_combo, static_cast<void (QComboBox::*)(const QString&)>(&QComboBox::currentIndexChanged), this,
-            &CComboPropertyCell::comboCurrentIndexChanged);
+    connect(m_combo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            [this](int index) { comboCurrentIndexChanged(m_combo->itemText(index)); });
     m_combo->hide();
 }
 

@@ -4,7 +4,7 @@
 #include "Globals/GlobalsServices.h"
 
 #include <QApplication>
-#include <QDesktopWidget>
+#include <QScreen>
 #include <QMainWindow>
 #include <QStringList>
 
@@ -21,7 +21,8 @@ QSize baseSize()
     if (auto* window = qobject_cast<QMainWindow*>(main))
         if (QWidget* central = window->centralWidget())
             return central->size();
-    return QApplication::desktop() ? QApplication::desktop()->availableGeometry(-1).size() : QSize(0, 0);
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    return primary ? primary->availableGeometry().size() : QSize(0, 0);
 }
 
 int number(const QStringList& list, int index)

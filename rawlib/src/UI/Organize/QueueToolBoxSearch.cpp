@@ -20,7 +20,7 @@ QString QueueToolBox::createSearchQuery(QString text)
 {
     if (text.isEmpty())
         return QString();
-    const QStringList words = text.split(QLatin1Char(' '), QString::SkipEmptyParts);
+    const QStringList words = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     if (words.isEmpty())
         return QString();
     QStringList values;

@@ -38,7 +38,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDebug>
-#include <QDesktopWidget>
+#include <QScreen>
 #include <QDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -156,7 +156,8 @@ UberWindow::UberWindow(QWidget* parent, Qt::WindowFlags flags) : QWidget(parent,
     slideLayout->setContentsMargins(0, 0, 0, 0);
     m_slideshowDialog->setMinimumSize(1000, 650);
     m_slideshowDialog->setWindowTitle(tr("%1 Slideshow Settings").arg(Product::applicationNameShortWithVersion()));
-    const QRect screen = QApplication::desktop()->screenGeometry(-1);
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    const QRect screen = primary ? primary->geometry() : QRect();
     const QSize dialog = m_slideshowDialog->size();
     m_slideshowDialog->move(screen.width() / 2 - dialog.width() / 2, screen.height() / 2 - dialog.height() / 2);
 

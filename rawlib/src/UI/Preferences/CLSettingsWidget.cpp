@@ -62,8 +62,8 @@ void CLSettingsWidget::loadSettings()
             w->setEnabled(true);
         setPlatform(m_platformCombo->currentText());
     }
-    connect(m_platformCombo, QOverload<const QString&>::of(&QComboBox::currentIndexChanged), this,
-            &CLSettingsWidget::setPlatform);
+    connect(m_platformCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            [this](int index) { setPlatform(m_platformCombo->itemText(index)); });
     connect(m_CLUtilizationSlider, &QSlider::valueChanged, this, &CLSettingsWidget::updateUtilizationLabel);
 }
 

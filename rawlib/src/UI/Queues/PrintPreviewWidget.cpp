@@ -38,10 +38,9 @@ void PrintPreviewWidget::regenPreview()
         return;
     QPrinter* printer = queue->printer;
     const int w = width() - 4, h = height() - 4;
-    qreal left = 0, top = 0, right = 0, bottom = 0;
-    printer->getPageMargins(&left, &top, &right, &bottom, QPrinter::DevicePixel);
-    const int marginLeft = int(left), marginTop = int(top);
-    const QRect paper = printer->paperRect();
+    const QMargins margins = printer->pageLayout().marginsPixels(printer->resolution());
+    const int marginLeft = margins.left(), marginTop = margins.top();
+    const QRect paper = printer->pageLayout().fullRectPixels(printer->resolution());
     const double pw = paper.right() - paper.left() + 1, ph = paper.bottom() - paper.top() + 1;
     if (w <= 0 || h <= 0 || pw <= 0 || ph <= 0)
         return;

@@ -247,11 +247,11 @@ void PrintProgressDialog::hitPageSetup()
         printer.setPrinterName(m_queue->printerName);
     double l, t, r, b;
     m_queue->getMargins(l, t, r, b);
-    printer.setPageMargins(l, t, r, b, QPrinter::Inch);
-    printer.setOrientation(m_queue->orientation ? QPrinter::Landscape : QPrinter::Portrait);
+    printer.setPageMargins(QMarginsF(l, t, r, b), QPageLayout::Inch);
+    printer.setPageOrientation(m_queue->orientation ? QPageLayout::Landscape : QPageLayout::Portrait);
     printer.setPaperSource(QPrinter::PaperSource(m_queue->paperSource));
     if (m_queue->pageSize != 30)
-        printer.setPageSize(QPrinter::PageSize(m_queue->pageSize));
+        printer.setPageSize(QPageSize(QPageSize::PageSizeId(m_queue->pageSize)));
     int accepted;
     if (s_runPageSetup) {
         accepted = s_runPageSetup(&printer, this);
@@ -270,14 +270,14 @@ void PrintProgressDialog::hitPageSetup()
         m_queue->paperHeight = paper.height();
         changed = true;
     }
-    m_queue->pageSize = int(printer.pageSize());
-    qreal nl, nt, nr, nb;
-    printer.getPageMargins(&nl, &nt, &nr, &nb, QPrinter::Inch);
+    m_queue->pageSize = int(printer.pageLayout().pageSize().id());
+    const QMarginsF chosen = printer.pageLayout().margins(QPageLayout::Inch);
+    const qreal nl = chosen.left(), nt = chosen.top(), nr = chosen.right(), nb = chosen.bottom();
     if (nl != l || nt != t || nr != r || nb != b) {
         m_queue->setMargins(nl, nt, nr, nb);
         changed = true;
     }
-    const int orientation = printer.orientation() == QPrinter::Landscape ? 1 : 0;
+    const int orientation = printer.pageLayout().orientation() == QPageLayout::Landscape ? 1 : 0;
     if (orientation != m_queue->orientation) {
         m_queue->orientation = orientation;
         changed = true;

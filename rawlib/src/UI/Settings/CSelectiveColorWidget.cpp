@@ -83,7 +83,7 @@ CSelectiveColorWidget::CSelectiveColorWidget(QWidget* parent) : QWidget(parent)
     for (int i = 0; i < 12; ++i)
         m_swatches->addButton(m_form.well(i), i);
     m_form.btnRed->setChecked(true);
-    connect(m_swatches, QOverload<int>::of(&QButtonGroup::buttonClicked), this, &CSelectiveColorWidget::changeColor);
+    connect(m_swatches, &QButtonGroup::idClicked, this, &CSelectiveColorWidget::changeColor);
     m_controls << m_swatches << this;
 
     // 5. One page per range on the inner panel.
@@ -122,7 +122,7 @@ CSelectiveColorWidget::CSelectiveColorWidget(QWidget* parent) : QWidget(parent)
             m_controls << s;
         }
         for (QSpinBox* e : {r.sc_hue_edit, r.sc_sat_edit, r.sc_lum_edit, r.sc_range_edit}) {
-            connect(e, QOverload<const QString&>::of(&QSpinBox::valueChanged), this,
+            connect(e, &QSpinBox::textChanged, this,
                     QOverload<QString>::of(&CSelectiveColorWidget::setParam));
             m_controls << e;
         }
@@ -139,7 +139,7 @@ CSelectiveColorWidget::CSelectiveColorWidget(QWidget* parent) : QWidget(parent)
             connect(a.sc_showMask_check, &QCheckBox::toggled, this, QOverload<bool>::of(&CSelectiveColorWidget::setParam));
             m_controls << a.sc_showMask_check;
             for (QSpinBox* e : {a.sc_dist_edit, a.sc_satFalloff_edit, a.sc_valFalloff_edit}) {
-                connect(e, QOverload<const QString&>::of(&QSpinBox::valueChanged), this,
+                connect(e, &QSpinBox::textChanged, this,
                         QOverload<QString>::of(&CSelectiveColorWidget::setParam));
                 m_controls << e;
             }

@@ -84,12 +84,12 @@ CSlideshowSettingsView::CSlideshowSettingsView(QWidget* parent, CSlideshowContro
     // Made last, so that filling the controls writes nothing back.
     connect(m_playback.chkAutoAdvance, &QCheckBox::toggled, this, &CSlideshowSettingsView::doAutoAdvance);
     connect(m_playback.sldrSlideDuration, &QSlider::valueChanged, this, &CSlideshowSettingsView::slideDurationAction);
-    connect(m_playback.txtSlideDuration, QOverload<const QString&>::of(&QDoubleSpinBox::valueChanged), this,
+    connect(m_playback.txtSlideDuration, &QDoubleSpinBox::textChanged, this,
             &CSlideshowSettingsView::slideDurationAction);
     connect(m_playback.chkTransitionEffect, &QCheckBox::toggled, this, &CSlideshowSettingsView::doTransitionEffect);
     connect(m_playback.sldrTransitionDuration, &QSlider::valueChanged, this,
             &CSlideshowSettingsView::transitionDurationAction);
-    connect(m_playback.txtTransitionDuration, QOverload<const QString&>::of(&QDoubleSpinBox::valueChanged), this,
+    connect(m_playback.txtTransitionDuration, &QDoubleSpinBox::textChanged, this,
             &CSlideshowSettingsView::transitionDurationAction);
     connect(m_layout.chkFrame, &QCheckBox::toggled, this, &CSlideshowSettingsView::showFrame);
     const struct {
@@ -106,7 +106,7 @@ CSlideshowSettingsView::CSlideshowSettingsView(QWidget* parent, CSlideshowContro
     };
     for (const auto& p : pairs) {
         connect(p.slider, &QSlider::valueChanged, this, p.slot);
-        connect(p.box, QOverload<const QString&>::of(&QSpinBox::valueChanged), this, p.slot);
+        connect(p.box, &QSpinBox::textChanged, this, p.slot);
     }
     connect(m_layout.chkShowGuides, &QCheckBox::toggled, this, &CSlideshowSettingsView::showGuides);
     connect(m_layout.clrFrame, QOverload<QColor>::of(&CColorWell::colorChanged), this,

@@ -239,7 +239,7 @@ BaseDirectory* DirectoryView::getItem(const QString& path)
         return capture;
     }
     p.replace(QLatin1String("//"), QLatin1String("::"));
-    const QStringList parts = p.split(QLatin1Char('/'), QString::SkipEmptyParts);
+    const QStringList parts = p.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     BaseDirectory* node = topLevelItemCount() ? dynamic_cast<BaseDirectory*>(topLevelItem(0)) : nullptr;
     if (node)
         node->setExpanded(true);

@@ -237,7 +237,7 @@ void DirectoryViewPopupMenu::doRenameDir()
     if (!currentDir)
         return;
     QString oldPath = QDir::cleanPath(currentDir->fullName());
-    const QStringList parts = oldPath.split(QLatin1Char('/'), QString::SkipEmptyParts);
+    const QStringList parts = oldPath.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     const QString offered = parts.size() >= 2 ? parts.last() : oldPath;
     bool ok = false;
     const QString text = QInputDialog::getText(mainWindowWidget(), tr("Rename folder"),

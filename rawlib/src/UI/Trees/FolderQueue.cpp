@@ -34,7 +34,7 @@ void FolderQueue::loadAllQueues()
         globals->folderQueues = new QList<FolderQueue*>;
     QTextStream in(&file);
     while (!in.atEnd()) {
-        QStringList parts = in.readLine().split(kSeparator, QString::KeepEmptyParts);
+        QStringList parts = in.readLine().split(kSeparator, Qt::KeepEmptyParts);
         for (QString& part : parts)
             part = part.trimmed();
         if (parts.size() != 3 || parts[0].isEmpty() || parts[1].isEmpty())

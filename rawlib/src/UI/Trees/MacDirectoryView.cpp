@@ -223,7 +223,7 @@ BaseDirectory* MacDirectoryView::getItem(const QString& path)
     if (!node)
         return nullptr;
     node->setOpen(true);
-    const QStringList parts = p.mid(node->m_path.size()).split(QLatin1Char('/'), QString::SkipEmptyParts);
+    const QStringList parts = p.mid(node->m_path.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts);
     for (int i = 0; i < parts.size() && node; ++i) {
         MacDirectory* match = nullptr;
         for (QTreeWidgetItem* item = node; item; item = itemBelow(item)) {

@@ -8,7 +8,7 @@
 #include <QList>
 #include <QMutex>
 #include <QRect>
-#include <QTime>
+#include <QElapsedTimer>
 #include <QWaitCondition>
 
 class ViewImage;
@@ -58,5 +58,5 @@ private:
     int m_tilesStarted = 0;
     QList<TmTask*> m_dependencies;
     std::atomic<bool> m_valid{true};
-    QTime m_start;
+    QElapsedTimer m_start;
 };

@@ -450,7 +450,7 @@ TEST_F(EditorUi, DialogFormAndTheOkButtonFollowTheSelection)
     EXPECT_EQ(f->QuestionLayout->spacing(), 15);
     EXPECT_EQ(f->horizontalLayout_2->contentsMargins().bottom(), 20);
     EXPECT_EQ(f->lblIcon->maximumSize(), QSize(48, 48));
-    EXPECT_FALSE(f->lblIcon->pixmap() == nullptr || f->lblIcon->pixmap()->isNull());
+    EXPECT_FALSE(f->lblIcon->pixmap(Qt::ReturnByValue).isNull());
     QPushButton* ok = f->buttonBox->button(QDialogButtonBox::Ok);
     EXPECT_EQ(f->buttonBox->button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Cancel"));
     EXPECT_EQ(f->buttonBox->button(QDialogButtonBox::Reset)->text(), QStringLiteral("Preferences..."));

@@ -76,6 +76,23 @@ inline ::testing::AssertionResult showsPhotograph(const QImage& picture, QRect a
     return ::testing::AssertionSuccess();
 }
 
+// The text a button (or a label with a buddy) shows for `text`: "&&" is one literal ampersand, a
+// single '&' marks the next character as the mnemonic and is not drawn.
+inline QString shownText(const QString& text)
+{
+    QString shown;
+    shown.reserve(text.size());
+    for (int i = 0; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('&')) {
+            if (i + 1 >= text.size())
+                break;  // a trailing '&' marks nothing and is not drawn
+            ++i;
+        }
+        shown += text[i];
+    }
+    return shown;
+}
+
 // The visible one-line labels (and buttons) of `root` whose text is wider than their room in
 // their own font: each is named with its text.
 inline std::string cutLabels(QWidget* root)
@@ -94,13 +111,14 @@ inline std::string cutLabels(QWidget* root)
                               (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(text));
             if (label->wordWrap() || rich || text.contains(QLatin1Char('\n')) || !label->pixmap(Qt::ReturnByValue).isNull())
                 continue;
+            if (label->buddy())
+                text = shownText(text);
             const int margin = label->margin() * 2 + (label->indent() > 0 ? label->indent() : 0);
             room = label->contentsRect().width() - margin;
         } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
             if (!button->icon().isNull())
                 continue;
-            text = button->text();
-            text.remove(QLatin1Char('&'));
+            text = shownText(button->text());
             room = button->contentsRect().width();
             // A check box or radio button gives its indicator and the spacing after it first.
             if (button->inherits("QCheckBox"))

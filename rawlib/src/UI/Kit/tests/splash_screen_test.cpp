@@ -4,6 +4,7 @@
 #include "KitApp.h"
 
 #include <QDesktopWidget>
+#include <QScreen>
 #include <QMouseEvent>
 
 #include <gtest/gtest.h>
@@ -121,7 +122,8 @@ TEST(Splash, CentredOnTheScreen)
     QPixmap picture(600, 420);
     picture.fill(Qt::black);
     BSplashScreen splash(picture);
-    const QRect screen = QApplication::desktop()->screenGeometry(-1);
+    const QScreen* primary = QGuiApplication::primaryScreen();
+    const QRect screen = primary ? primary->geometry() : QRect();
     EXPECT_EQ(splash.size(), QSize(600, 420));
     EXPECT_EQ(splash.pos(), QPoint((screen.left() + screen.right()) / 2 - 599 / 2,
                                    (screen.top() + screen.bottom()) / 2 - 419 / 2));

@@ -4,8 +4,19 @@
 #include "UI/Kit/KestravonStyle.h"
 #include "KitApp.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QDialog>
 #include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
+#include <QVBoxLayout>
 #include <QRegularExpression>
 #include <QSvgRenderer>
 
@@ -105,6 +116,97 @@ TEST(Style, ApplyToReplacesTheSheetAndSetsPaletteAndStyle)
     EXPECT_EQ(button.palette().color(QPalette::Active, QPalette::Button).rgb(), 0xFF757575u);
     // A widget with a style sheet is drawn through the sheet's proxy over this style.
     EXPECT_NE(button.style(), nullptr);
+}
+
+// The colour that covers most of a picture, and the largest grey-level distance from it.
+struct Look {
+    QRgb background = 0;
+    int contrast = 0;
+};
+
+Look lookOf(const QImage& picture)
+{
+    const QImage img = picture.convertToFormat(QImage::Format_RGB32);
+    QHash<QRgb, int> count;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            ++count[img.pixel(x, y)];
+    Look look;
+    int most = 0;
+    for (auto it = count.cbegin(); it != count.cend(); ++it)
+        if (it.value() > most) {
+            most = it.value();
+            look.background = it.key();
+        }
+    for (auto it = count.cbegin(); it != count.cend(); ++it)
+        look.contrast = qMax(look.contrast, qAbs(qGray(it.key()) - qGray(look.background)));
+    return look;
+}
+
+// What opens as a window of its own in the program (a menu of the styled main window's bar, a
+// dialog and a message box made without a parent, the folder chooser, a drop-down's list) is
+// dark with readable text once the style is on the application; each came up light, and the
+// labels and the list's entries were grey on grey.
+TEST(Style, WindowsOfTheirOwnAreDarkWithReadableText)
+{
+    ScopedGlobals scope;
+    const QPalette oldPalette = QApplication::palette();
+    const QString oldSheet = qApp->styleSheet();
+    LinuxStyle style;
+    style.applyToApplication();
+
+    QMainWindow main;
+    style.applyTo(&main);
+    QMenu* menu = main.menuBar()->addMenu(QStringLiteral("File"));
+    menu->addAction(QStringLiteral("Import Photos from Folder..."));
+    menu->addSeparator();
+    menu->addAction(QStringLiteral("Import Selected Files..."))->setEnabled(false);
+    main.show();
+
+    QDialog dialog;
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* label = new QLabel(QStringLiteral("Source Folder:"));
+    layout->addWidget(label);
+    layout->addWidget(new QLineEdit(QStringLiteral("/tmp/photos")));
+    auto* box = new QComboBox;
+    box->addItems({QStringLiteral("Large"), QStringLiteral("Medium"), QStringLiteral("Small")});
+    layout->addWidget(box);
+
+    QMessageBox message;
+    message.setText(QStringLiteral("The catalogue could not be opened."));
+    message.setStandardButtons(QMessageBox::Ok);
+
+    QFileDialog chooser(nullptr, QStringLiteral("Select a folder"), QDir::tempPath());
+    chooser.setOption(QFileDialog::DontUseNativeDialog);
+    chooser.setFileMode(QFileDialog::Directory);
+
+    const struct {
+        const char* name;
+        std::function<QWidget*()> open;
+    } windows[] = {
+        {"menu", [&]() -> QWidget* { menu->popup(QPoint(10, 10)); return menu; }},
+        // A dialog's and a message box's labels, judged on the window's own background.
+        {"dialog", [&]() -> QWidget* { dialog.show(); return label; }},
+        {"message box", [&]() -> QWidget* { message.show(); return message.findChild<QLabel*>(QStringLiteral("qt_msgbox_label")); }},
+        {"folder chooser", [&]() -> QWidget* { chooser.show(); return &chooser; }},
+        {"drop-down list", [&]() -> QWidget* { box->showPopup(); return box->view()->viewport(); }},
+    };
+    for (const auto& w : windows) {
+        SCOPED_TRACE(w.name);
+        QWidget* shown = w.open();
+        spinFor(50);
+        ASSERT_TRUE(shown && shown->isVisible());
+        // A part is judged in the picture of its whole window, whose background it shows.
+        QWidget* window = shown->isWindow() || qobject_cast<QAbstractItemView*>(shown->parentWidget()) ? shown : shown->window();
+        const QRect part(shown->mapTo(window, QPoint(0, 0)), shown->size());
+        const Look look = lookOf(window->grab().toImage().copy(part));
+        EXPECT_LT(qGray(look.background), 80) << std::hex << look.background;
+        EXPECT_GE(look.contrast, 100);
+    }
+    box->hidePopup();
+    menu->hide();
+    qApp->setStyleSheet(oldSheet);
+    QApplication::setPalette(oldPalette);
 }
 
 TEST(Style, EveryImageTheSheetNamesResolvesAndDraws)

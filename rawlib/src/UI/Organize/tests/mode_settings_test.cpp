@@ -4,7 +4,7 @@
 #include "UI/Organize/ModeSettings.h"
 
 #include <QApplication>
-#include <QDesktopWidget>
+#include <QScreen>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -39,7 +39,7 @@ TEST_F(Modes, NewTableHasInvalidSizesAndEmptyLists)
 TEST_F(Modes, DefaultsOfTheEightModesAndTheFallback)
 {
     // Without a main window the screen's available size is the base.
-    const QSize base = QApplication::desktop()->availableGeometry(-1).size();
+    const QSize base = QGuiApplication::primaryScreen()->availableGeometry().size();
     const int c = base.width() * 75 / 100;
     struct Row { int mode, layout, spare; QList<int> outer, inner; int p0, p1; bool h0, h1; };
     const Row rows[] = {

@@ -54,7 +54,7 @@ protected:
     // A cell's rectangle on the preview image, less an inset.
     QRect cellOnPreview(const PrintPreviewWidget* p, int index, int inset) const
     {
-        const double s = double(p->previewImage.width()) / queue->printer->paperRect().width();
+        const double s = double(p->previewImage.width()) / queue->printer->pageLayout().fullRectPixels(queue->printer->resolution()).width();
         const QRect r = cellOnPaper(queue->layout()->cells.at(index));
         return QRect(int(r.left() * s), int(r.top() * s), int(r.width() * s), int(r.height() * s))
             .adjusted(inset, inset, -inset, -inset);
@@ -89,7 +89,7 @@ protected:
 TEST_F(Preview, ThePaperFitsTheWidgetKeepingItsProportions)
 {
     gridQueue();
-    const QRect paper = queue->printer->paperRect();
+    const QRect paper = queue->printer->pageLayout().fullRectPixels(queue->printer->resolution());
     ASSERT_EQ(paper.width(), 1100);
     ASSERT_EQ(paper.height(), 850);
     struct Case

@@ -83,13 +83,13 @@ TEST_F(Toolbars, ThumbZoomBarSliderSizesRangeAndIconsByOrientation)
     bar.setOrientation(Qt::Horizontal);
     EXPECT_EQ(bar.slider()->width(), 48);
     EXPECT_EQ(bar.slider()->orientation(), Qt::Horizontal);
-    EXPECT_EQ(bar.firstIcon()->pixmap()->toImage(), small);
-    EXPECT_EQ(bar.secondIcon()->pixmap()->toImage(), large);
+    EXPECT_EQ(bar.firstIcon()->pixmap(Qt::ReturnByValue).toImage(), small);
+    EXPECT_EQ(bar.secondIcon()->pixmap(Qt::ReturnByValue).toImage(), large);
     bar.setOrientation(Qt::Vertical);
     EXPECT_EQ(bar.slider()->height(), 55);
     EXPECT_EQ(bar.orientation(), Qt::Vertical);
-    EXPECT_EQ(bar.firstIcon()->pixmap()->toImage(), large) << "the large icon at the slider's top";
-    EXPECT_EQ(bar.secondIcon()->pixmap()->toImage(), small);
+    EXPECT_EQ(bar.firstIcon()->pixmap(Qt::ReturnByValue).toImage(), large) << "the large icon at the slider's top";
+    EXPECT_EQ(bar.secondIcon()->pixmap(Qt::ReturnByValue).toImage(), small);
 }
 
 TEST_F(Toolbars, ThumbZoomBarIconsAreFourteenHighWithTheSmallInterface)
@@ -98,8 +98,8 @@ TEST_F(Toolbars, ThumbZoomBarIconsAreFourteenHighWithTheSmallInterface)
     ThumbZoomBar bar;
     for (Qt::Orientation o : {Qt::Horizontal, Qt::Vertical}) {
         bar.setOrientation(o);
-        EXPECT_EQ(bar.firstIcon()->pixmap()->height(), 14);
-        EXPECT_EQ(bar.secondIcon()->pixmap()->height(), 14);
+        EXPECT_EQ(bar.firstIcon()->pixmap(Qt::ReturnByValue).height(), 14);
+        EXPECT_EQ(bar.secondIcon()->pixmap(Qt::ReturnByValue).height(), 14);
     }
 }
 

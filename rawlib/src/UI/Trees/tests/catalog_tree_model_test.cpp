@@ -73,7 +73,7 @@ TEST_F(ImportedTree, APlainChainIsShownWholeAndPlainFoldersAreEditable)
     // The catalogue row now lists two folders, so no chain below it collapses, disk-linked or not.
     QStringList expected;
     QString indent;
-    for (const QString& part : (QDir::cleanPath(source).split('/', QString::SkipEmptyParts) + QStringList{"P1", "P2", "P3"})) {
+    for (const QString& part : (QDir::cleanPath(source).split('/', Qt::SkipEmptyParts) + QStringList{"P1", "P2", "P3"})) {
         expected << indent + part;
         indent += "  ";
     }
