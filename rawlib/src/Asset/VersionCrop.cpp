@@ -6,6 +6,7 @@
 #include "Asset/CameraReaderAsset.h"
 #include "DbManager/DbManager.h"
 #include "Asset/ImageMasterAsset.h"
+#include "Options/OptionIds.h"
 #include "UI/Tools/Line.h"
 #include "Options/OptionList.h"
 #include "Asset/PathAsset.h"
@@ -241,7 +242,7 @@ bool VersionAsset::appendMetadata(QHash<QString, MetaVersionList>& meta)
     BrowseTableItem item;
     item.childID = row().id;
     QList<BrowseTableItem> rows{item};
-    bool ok = options->appendMetaDate(126, 0, meta, rows, BString());
+    bool ok = options->appendMetaDate(OptionId::kDate, 0, meta, rows, BString());
     for (int id : {138, 139, 140, 228, 340, 338, 144, 145, 134}) {
         if (!ok)
             break;
@@ -255,16 +256,16 @@ bool VersionAsset::appendMetadata(QHash<QString, MetaVersionList>& meta)
             continue;
         while (keyword.startsWith(QLatin1Char(';')))
             keyword.remove(0, 1);
-        MetaVersionList::recursiveMetaInsert(options->getMetaName(170, 0) + QLatin1Char(';') + keyword,
+        MetaVersionList::recursiveMetaInsert(options->getMetaName(OptionId::kKeywordlist, 0) + QLatin1Char(';') + keyword,
                                              QStringLiteral("KW"), meta, rows);
     }
-    MetaVersionList::recursiveMetaInsert(options->getMetaName(171, 0) + QLatin1Char(';') +
+    MetaVersionList::recursiveMetaInsert(options->getMetaName(OptionId::kRating, 0) + QLatin1Char(';') +
                                              QString::number(options->getInt(QStringLiteral("rating"))),
                                          QStringLiteral("RATING"), meta, rows);
-    MetaVersionList::recursiveMetaInsert(options->getMetaName(226, 0) + QLatin1Char(';') +
+    MetaVersionList::recursiveMetaInsert(options->getMetaName(OptionId::kLabel, 0) + QLatin1Char(';') +
                                              QString::number(options->getInt(QStringLiteral("label"))),
                                          QStringLiteral("LABEL"), meta, rows);
-    return MetaVersionList::recursiveMetaInsert(options->getMetaName(2, 0) + QLatin1Char(';') +
+    return MetaVersionList::recursiveMetaInsert(options->getMetaName(OptionId::kTag, 0) + QLatin1Char(';') +
                                                     QString::number(options->getInt(QStringLiteral("tag"))),
                                                 QStringLiteral("TAG"), meta, rows);
 }

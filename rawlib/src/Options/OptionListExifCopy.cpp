@@ -2,7 +2,9 @@
 // processing option list. A value the list holds already is kept; keywords and supplemental
 // categories are merged.
 #include "Metadata/BModulator.h"
+#include "Metadata/ExifIds.h"
 #include "Metadata/ExifList.h"
+#include "Options/OptionIds.h"
 #include "Options/OptionList.h"
 #include "Options/OptionServices.h"
 
@@ -120,7 +122,7 @@ void OptionList::copyMetaData(ExifList* exif)
         if (holds(*exif, 63))
             value = withDefaultLanguage(text(*exif, 63));
         if (!value.isEmpty())
-            setString(136, kOwner, value, false);
+            setString(OptionId::kDescription, kOwner, value, false);
     }
 
     // 2. Creation date: IPTC date and time, else the EXIF dates with their sub-seconds.
@@ -131,14 +133,14 @@ void OptionList::copyMetaData(ExifList* exif)
         else
             value = exifDate(firstHeld(*exif, {5, 6, 4}), firstHeld(*exif, {99, 131, 98}));
         if (!value.isEmpty())
-            setString(126, kOwner, value, false);
+            setString(OptionId::kDate, kOwner, value, false);
     }
 
     // 3. Digitised date.
     if (!holds(*this, 127) && holds(*exif, 6)) {
         QString value = exifDate(text(*exif, 6), firstHeld(*exif, {131}));
         if (!value.isEmpty())
-            setString(127, kOwner, value, false);
+            setString(OptionId::kDigitizedDateTime, kOwner, value, false);
     }
 
     // 4. Copyright, tagged with the default language unless it carries a language already.
@@ -150,7 +152,7 @@ void OptionList::copyMetaData(ExifList* exif)
                                                                                  : value.indexOf(QLatin1Char('|')));
             if (!language.match(head).hasMatch())
                 value.prepend(QStringLiteral("x-default|"));
-            setString(134, kOwner, value, false);
+            setString(OptionId::kRights, kOwner, value, false);
         }
     }
 
@@ -166,7 +168,7 @@ void OptionList::copyMetaData(ExifList* exif)
                 entries << piece;
         const QString value = entries.join(QLatin1Char(','));
         if (!value.isEmpty())
-            setString(170, kOwner, value, false);
+            setString(OptionId::kKeywordlist, kOwner, value, false);
     }
 
     // 6. Supplemental categories, merged.
@@ -177,12 +179,12 @@ void OptionList::copyMetaData(ExifList* exif)
                 categories << piece;
         const QString value = categories.join(QLatin1Char(','));
         if (!value.isEmpty())
-            setString(131, kOwner, value, false);
+            setString(OptionId::kSupplementalCategory, kOwner, value, false);
     }
 
     // 7. Title.
     if (!holds(*this, 128) && holds(*exif, 55))
-        setString(128, kOwner, QStringLiteral("x-default|") + text(*exif, 55), false);
+        setString(OptionId::kTitle, kOwner, QStringLiteral("x-default|") + text(*exif, 55), false);
 
     // 8. The other IPTC fields of the same name.
     copyByName(*this, *exif, iptcnames);
@@ -190,12 +192,12 @@ void OptionList::copyMetaData(ExifList* exif)
     // 9. GPS version, its numbers joined by ".".
     if (!holds(*this, 1100) && holds(*exif, 100)) {
         bool found = false;
-        QVariant version = exif->getVariant(100, kOwner, found);
+        QVariant version = exif->getVariant(ExifId::kGPSVersionID, kOwner, found);
         if (version.isValid()) {
             int2Array array = version.value<int2Array>();
             const QString value = makeIntArrayString(array, ".");
             if (!value.isEmpty())
-                setString(1100, kOwner, value, false);
+                setString(OptionId::kGPSVersionID, kOwner, value, false);
         }
     }
 
@@ -203,12 +205,12 @@ void OptionList::copyMetaData(ExifList* exif)
     if (!holds(*this, 1102) && holds(*exif, 102) && holds(*exif, 101)) {
         const QString value = exif->makeXMPLongLatString(QStringLiteral("GPSLatitudeRAT"), QStringLiteral("GPSLatitudeRef"));
         if (!value.isEmpty())
-            setString(1102, kOwner, value, false);
+            setString(OptionId::kGPSLatitude, kOwner, value, false);
     }
     if (!holds(*this, 1104) && holds(*exif, 104) && holds(*exif, 103)) {
         const QString value = exif->makeXMPLongLatString(QStringLiteral("GPSLongitudeRAT"), QStringLiteral("GPSLongitudeRef"));
         if (!value.isEmpty())
-            setString(1104, kOwner, value, false);
+            setString(OptionId::kGPSLongitude, kOwner, value, false);
     }
 
     // 12. Altitude, signed by its reference.
@@ -216,9 +218,9 @@ void OptionList::copyMetaData(ExifList* exif)
         QString value = text(*exif, 150);
         if (!value.isEmpty()) {
             bool found = false;
-            if (exif->getInt(105, kOwner, found) != 0)
+            if (exif->getInt(ExifId::kGPSAltitudeRef, kOwner, found) != 0)
                 value.prepend(QLatin1Char('-'));
-            setString(1106, kOwner, value, false);
+            setString(OptionId::kGPSAltitude, kOwner, value, false);
         }
     }
 
@@ -238,7 +240,7 @@ void OptionList::copyMetaData(ExifList* exif)
                 date = when.toString(QStringLiteral("yyyy-MM-dd"));
         }
         if (!date.isEmpty())
-            setString(1107, kOwner, date + QLatin1Char(' ') + time, false);
+            setString(OptionId::kGPSTimeStamp, kOwner, date + QLatin1Char(' ') + time, false);
     }
 
     // 14. The other GPS fields of the same name.
