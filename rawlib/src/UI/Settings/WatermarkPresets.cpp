@@ -249,7 +249,9 @@ void SettingsReceiver::resetWatermark()
     if (hot.isNull())
         return;
     XmpOptions::Helper helper(hot.get(), -1);
-    helper.setOptions(tr("Reset Watermark"), [](OptionList& l) { return l.resetToDefaults(OptionId::kWatermarkEnabled, 1220, 0); });
+    helper.setOptions(tr("Reset Watermark"),
+                      [](OptionList& l) { return l.resetToDefaults(OptionId::kWatermarkEnabled,
+                      OptionId::kWatermarkVstretch + 1, 0); });
 }
 
 void SettingsReceiver::switchWatermarkTo(QString name)

@@ -540,7 +540,9 @@ void ImageItem::settingsChanged(const AssetPtr<SettingsAsset>& settingsAsset, co
                     startUpdateImageParameters();
                 snap = true;
             };
-            for (int id : {71, 177, 172, 97, 100, 101, 102, 103, 400, 402, 403})
+            for (int id : {OptionId::kNewsharpen, OptionId::kBnnLstrength, OptionId::kBnnEnabled,
+                 OptionId::kCropon, OptionId::kCropwidth, OptionId::kCropheight, OptionId::kCropleft,
+                 OptionId::kCroptop, OptionId::kRnEnabled, OptionId::kRnThreshold, OptionId::kRnLimit})
                 if (L->contains(id, 0) && d->viewImage)
                     d->viewImage->skipRefinement = true;
             bool ok = false;

@@ -187,9 +187,9 @@ bool ImageItem::clickWhiteBalance(QGraphicsSceneMouseEvent* event)
     if (!current || !current->enabled())
         return false;
     auto* options = new OptionList(true);
-    for (int id : {87, 93, 91})
+    for (int id : {OptionId::kKelvin, OptionId::kCkelvin, OptionId::kLkelvin})
         options->setInt(id, 0, kelvin, false);
-    for (int id : {88, 94, 92})
+    for (int id : {OptionId::kTint, OptionId::kCtint, OptionId::kLtint})
         options->setInt(id, 0, tint, false);
     options->setInt(OptionId::kWhitetype, 0, 6, false);
     options->setBool(OptionId::kWhiteauto, 0, true, false);
