@@ -4,9 +4,9 @@
 Ids are named in rawlib/src/Options/OptionIds.h (processing options) and
 rawlib/src/Metadata/ExifIds.h (metadata tags); both are generated from the tables.
 
-A call counts when it is `.name(` or `->name(` with one of the option list's id-taking
-member functions below, has exactly that function's number of arguments, and the argument in
-an id position is an integer literal (decimal or hex, any sign or suffix):
+A call counts when it names one of the option list's id-taking member functions below (through
+`.`, `->`, a class name or none), has one of that function's numbers of arguments, and the
+argument in an id position is an integer literal (decimal or hex, any sign or suffix):
 
   setInt setDouble setBool setString setVariant        (id, owner, value[, markAbsent])
   getInt getDouble getBool getString getVariant
@@ -21,10 +21,11 @@ an id position is an integer literal (decimal or hex, any sign or suffix):
 
 Built-in options have owner 0, so a call counts only when its owner (the argument after the ids)
 is the literal 0 or a name ending in "owner"/"Owner" (kOwner, kspOptionOwner); any other owner
-is a plug-in's group, whose option ids its plug-in numbers. A call on a line that carries the
-comment "// no such row" passes a number on purpose that no table declares (a gap, an empty range).
-Files that build a table of their own (EXEMPT) are not read: their numbers are their table's. The arity keeps other classes' members of the same name out (an image's clear(r, g, b), a
-rectangle's contains(x, y, proper)). Comments and string literals are not read.
+is a plug-in's group, whose option ids its plug-in numbers. The arity keeps other classes'
+members of the same name out (an image's clear(r, g, b), a rectangle's contains(x, y, proper)).
+Comments and string literals are not read. A call on a line that carries the comment
+"// no such row" passes on purpose a number that no table declares (a gap, an empty range), and
+files that build a table of their own (EXEMPT) are not read: their numbers are their table's.
 
 Usage: check_literal_ids.py [ROOT] [PATH...]   (ROOT: the source tree, by default this one;
 PATHs: the folders under ROOT to read, by default rawlib platform app tools bench)
