@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "Asset/AnonAllocator.h"
+#include "Options/OptionIds.h"
 #include "Utilities/Image/BImage.h"
 #include "Utilities/Image/BImagePool.h"
 #include "Asset/CSelectiveColorData.h"
@@ -121,8 +122,8 @@ struct World
         sc.range(4).saturation = 15;
         o->setString(QStringLiteral("selective_color"), 0, sc.data());
         o->setBool(QStringLiteral("lc_enabled"), 0, true);
-        o->setBool(72, 0, true, false);
-        o->setInt(71, 0, 150, false);
+        o->setBool(OptionId::kSharpenon, 0, true, false);
+        o->setInt(OptionId::kNewsharpen, 0, 150, false);
         ps.addLayer(main);
     }
 };

@@ -6,6 +6,7 @@
 
 #include "Asset/AnonAllocator.h"
 #include "Asset/Asset.h"
+#include "Options/OptionIds.h"
 #include "Utilities/Image/BImage.h"
 #include "Utilities/Image/BImagePool.h"
 #include "Pipe/CropFilter.h"
@@ -95,11 +96,11 @@ struct World
         main->layerId = 0;
         main->layerPos = 0;
         OptionList* o = main->options;
-        o->setDouble(63, 0, 3.0, false); // rotation
-        o->setBool(107, 0, true, false); // lens distortion
-        o->setDouble(197, 0, -0.02, false);
-        o->setBool(208, 0, true, false); // mirror
-        o->setBool(97, 0, true, false);  // the default 3:2 crop
+        o->setDouble(OptionId::kRotateangle, 0, 3.0, false); // rotation
+        o->setBool(OptionId::kWarpon, 0, true, false); // lens distortion
+        o->setDouble(OptionId::kWarpa, 0, -0.02, false);
+        o->setBool(OptionId::kBMirrorOn, 0, true, false); // mirror
+        o->setBool(OptionId::kCropon, 0, true, false);  // the default 3:2 crop
         ps.addLayer(main);
     }
 };

@@ -15,6 +15,7 @@
 #include "Asset/ImageMasterAsset.h"
 #include "Asset/MemoryManager.h"
 #include "Asset/NoiseLibrary.h"
+#include "Options/OptionIds.h"
 #include "Options/OptionList.h"
 #include "Asset/PathAsset.h"
 #include "Pipe/PostPipe.h"
@@ -144,10 +145,10 @@ AssetPtr<VersionAsset> versionOf(Fixture& f, int i, bool noiseRemoval)
     Settings settings(true);
     if (noiseRemoval) {
         OptionList* o = settings.layerByID(0)->options;
-        o->setBool(220, 0, true, false);
-        o->setInt(221, 0, 4, false);
-        o->setInt(222, 0, 40, false);
-        o->setInt(223, 0, 20, false);
+        o->setBool(OptionId::kLVNOn, 0, true, false);
+        o->setInt(OptionId::kLVNPreset, 0, 4, false);
+        o->setInt(OptionId::kLVNStrength, 0, 40, false);
+        o->setInt(OptionId::kLVNDetail, 0, 20, false);
     }
     settings.toSettingsItems(rows, id, true, nullptr);
     assets->newSettingsTable.addOrUpdate(rows, f.db, false, false);

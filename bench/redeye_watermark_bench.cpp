@@ -5,6 +5,7 @@
 
 #include "Asset/AnonAllocator.h"
 #include "Asset/Asset.h"
+#include "Options/OptionIds.h"
 #include "Utilities/Image/BImage.h"
 #include "Utilities/Image/BImagePool.h"
 #include "Asset/ImageMasterAsset.h"
@@ -110,11 +111,11 @@ struct World
             main->layerPos = 0;
             OptionList* o = main->options;
             const bool enabled = ps == &on;
-            o->setBool(418, 0, enabled, false); // redeyeEnable
-            o->setString(415, 0, track, false);
-            o->setBool(1197, 0, enabled, false); // watermark_enabled
-            o->setInt(1198, 0, 1, false);        // text
-            o->setString(1200, 0, QStringLiteral("Lumivant benchmark"), false);
+            o->setBool(OptionId::kRedeyeEnable, 0, enabled, false); // redeyeEnable
+            o->setString(OptionId::kRedeyeTrack, 0, track, false);
+            o->setBool(OptionId::kWatermarkEnabled, 0, enabled, false); // watermark_enabled
+            o->setInt(OptionId::kWatermarkMode, 0, 1, false);        // text
+            o->setString(OptionId::kWatermarkText, 0, QStringLiteral("Lumivant benchmark"), false);
             ps->addLayer(main);
         }
         pipe->addFilter(new EyesSource, ImagePipeline::Last);

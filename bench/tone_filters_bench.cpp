@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "Asset/Asset.h"
+#include "Options/OptionIds.h"
 #include "Utilities/Image/BImage.h"
 #include "Utilities/Image/BImagePool.h"
 #include "Pipe/CMCameraRgbToWorkingspace.h"
@@ -136,14 +137,14 @@ struct World
         main->layerId = 0;
         main->layerPos = 0;
         OptionList* o = main->options;
-        o->setInt(48, 0, 50, false);   // highlight recovery
-        o->setInt(42, 0, 25, false);   // its range
-        o->setBool(37, 0, true, false); // a click white of 4000 K
-        o->setInt(38, 0, 6, false);
-        o->setInt(87, 0, 4000, false);
-        o->setDouble(46, 0, 0.5, false); // exposure
-        o->setDouble(53, 0, 1.0, false); // fill light
-        o->setInt(34, 0, 1, false);      // out to sRGB
+        o->setInt(OptionId::kHighlightrecval, 0, 50, false);   // highlight recovery
+        o->setInt(OptionId::kHighlightrange, 0, 25, false);   // its range
+        o->setBool(OptionId::kWhiteauto, 0, true, false); // a click white of 4000 K
+        o->setInt(OptionId::kWhitetype, 0, 6, false);
+        o->setInt(OptionId::kKelvin, 0, 4000, false);
+        o->setDouble(OptionId::kExposureval, 0, 0.5, false); // exposure
+        o->setDouble(OptionId::kFillamount, 0, 1.0, false); // fill light
+        o->setInt(OptionId::kWorkingspace, 0, 1, false);      // out to sRGB
         ps.addLayer(main);
     }
 };

@@ -1,6 +1,7 @@
 #include "Asset/AutoNoiseProfileAsset.h"
 
 #include "Asset/AssetManager.h"
+#include "Metadata/ExifIds.h"
 #include "Utilities/Image/BImage.h"
 #include "CameraReader/CameraReader.h"
 #include "Asset/CameraReaderAsset.h"
@@ -125,11 +126,11 @@ void AutoNoiseProfileAsset::exifParameters(ExifAsset* exif, int& iso, QByteArray
     if (!exif || !exif->exifList)
         return;
     bool found = false;
-    const int value = exif->exifList->getInt(48, 0, found);
+    const int value = exif->exifList->getInt(ExifId::kIso, 0, found);
     if (found)
         iso = std::min(value, 3200);
     found = false;
-    const QString name = exif->exifList->getString(1, 0, found).toQString().trimmed();
+    const QString name = exif->exifList->getString(ExifId::kModel, 0, found).toQString().trimmed();
     if (found) {
         model = name.toLocal8Bit();
         hasModel = true;

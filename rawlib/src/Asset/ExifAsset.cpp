@@ -4,6 +4,7 @@
 #include "CameraReader/CameraReader.h"
 #include "Asset/CameraReaderAsset.h"
 #include "CameraReader.Utils/CameraReaderObjectsFactory.h"
+#include "Metadata/ExifIds.h"
 #include "Metadata/ExifList.h"
 #include "Asset/ImageMasterAsset.h"
 #include "Metadata/BModulator.h"
@@ -12,23 +13,6 @@
 #include <QDebug>
 
 namespace {
-enum ExifField {
-    kMake = 0,
-    kModel = 1,
-    kFlash = 10,
-    kExposureTime = 15,
-    kFNumber = 17,
-    kExposureBias = 20,
-    kFocalLength = 21,
-    kLight = 23,
-    kWbMode = 28,
-    kFlashMode = 36,
-    kMeteringMode = 38,
-    kIso = 48,
-    kLens = 49,
-    kBitsPerSample = 134,
-    kFileType = 152,
-};
 const int kOwner = 0;
 } // namespace
 
@@ -104,8 +88,8 @@ bool ExifAsset::runInline()
     master->fileExistsHint(held);
     if (!held)
         return false;
-    exifList->setInt(kBitsPerSample, kOwner, reader->bitDepth(), false);
-    exifList->setString(kFileType, kOwner, reader->fileType(), false);
+    exifList->setInt(ExifId::kBitspersample, kOwner, reader->bitDepth(), false);
+    exifList->setString(ExifId::kFiletype, kOwner, reader->fileType(), false);
     {
         QMutexLocker readerLock(&readerAsset->readerLock);
         readerAsset->setupFromExif(exifList);
@@ -183,35 +167,37 @@ bool ExifAsset::appendEXIF(QHash<QString, MetaVersionList>& index)
     }
     enum Kind { Text, Integer, Rational };
     static const struct {
-        int id;
+        ExifId id;
         Kind kind;
-    } fields[] = {{kLens, Text},         {kFlashMode, Text},    {kFlash, Integer},      {kIso, Integer},
-                  {kExposureBias, Integer}, {kExposureTime, Rational}, {kWbMode, Integer}, {kMeteringMode, Integer},
-                  {kLight, Integer},     {kFocalLength, Rational}, {kFNumber, Rational}, {kBitsPerSample, Integer},
-                  {kFileType, Text}};
+    } fields[] = {{ExifId::kLens, Text}, {ExifId::kFlashmode, Text}, {ExifId::kFlash, Integer},
+                  {ExifId::kIso, Integer}, {ExifId::kExposurebias, Integer}, {ExifId::kExposeuretime, Rational},
+                  {ExifId::kWbmode, Integer}, {ExifId::kMeteringmode, Integer}, {ExifId::kLight, Integer},
+                  {ExifId::kFocallength, Rational}, {ExifId::kFnumber, Rational},
+                  {ExifId::kBitspersample, Integer}, {ExifId::kFiletype, Text}};
     bool ok = true;
     for (const auto& f : fields) {
         switch (f.kind) {
         case Text:
-            ok = list->appendMetaString(f.id, kOwner, index, items, prefix, BString());
+            ok = list->appendMetaString(int(f.id), kOwner, index, items, prefix, BString());
             break;
         case Integer:
-            ok = list->appendMetaInteger(f.id, kOwner, index, items, prefix);
+            ok = list->appendMetaInteger(int(f.id), kOwner, index, items, prefix);
             break;
         case Rational:
-            ok = list->appendMetaRational(f.id, kOwner, index, items, prefix);
+            ok = list->appendMetaRational(int(f.id), kOwner, index, items, prefix);
             break;
         }
         if (!ok)
             break;
     }
     bool found = false;
-    QString make = QString(list->getString(kMake, kOwner, found)).simplified();
+    QString make = QString(list->getString(ExifId::kMake, kOwner, found)).simplified();
     if (make.isEmpty())
         make = QStringLiteral("Unknown");
     if (ok) {
-        const BString modelPrefix(QString(prefix) + QString(optionValueConverter().getName(kMake)) + QLatin1Char(';'));
-        ok = list->appendMetaString(kModel, kOwner, index, items, modelPrefix, BString(make));
+        const BString modelPrefix(QString(prefix) + QString(optionValueConverter().getName(int(ExifId::kMake))) +
+                                  QLatin1Char(';'));
+        ok = list->appendMetaString(int(ExifId::kModel), kOwner, index, items, modelPrefix, BString(make));
     }
     return ok;
 }

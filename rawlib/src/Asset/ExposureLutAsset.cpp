@@ -1,6 +1,7 @@
 #include "Asset/ExposureLutAsset.h"
 
 #include "CameraReader/CameraReader.h"
+#include "Options/OptionIds.h"
 #include "Options/OptionList.h"
 #include "Settings/SettingsLayer.h"
 #include "Utilities/Spline.h"
@@ -11,7 +12,6 @@
 
 namespace {
 
-enum { kOptionExposure = 46, kOptionContrast = 85, kOptionBlackPoint = 216 };
 
 void readLayer(const SettingsLayer* layer, int& contrast, double& exposure, double& blackPoint)
 {
@@ -22,16 +22,16 @@ void readLayer(const SettingsLayer* layer, int& contrast, double& exposure, doub
         return;
     const auto* options = layer->options;
     bool found = false;
-    if (options->contains(kOptionContrast, 0)) {
-        const int v = options->getInt(kOptionContrast, 0, found);
+    if (options->contains(OptionId::kCont, 0)) {
+        const int v = options->getInt(OptionId::kCont, 0, found);
         contrast = found ? v : 0;
     }
-    if (options->contains(kOptionExposure, 0)) {
-        const double v = options->getDouble(kOptionExposure, 0, found);
+    if (options->contains(OptionId::kExposureval, 0)) {
+        const double v = options->getDouble(OptionId::kExposureval, 0, found);
         exposure = found ? v : 0;
     }
-    if (options->contains(kOptionBlackPoint, 0)) {
-        const double v = options->getDouble(kOptionBlackPoint, 0, found);
+    if (options->contains(OptionId::kBlackPoint, 0)) {
+        const double v = options->getDouble(OptionId::kBlackPoint, 0, found);
         blackPoint = found && std::isfinite(v) ? v : 0;
     }
 }

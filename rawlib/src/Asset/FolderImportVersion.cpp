@@ -13,6 +13,7 @@
 #include "Globals/Globals.h"
 #include "Asset/ImageMasterAsset.h"
 #include "Asset/ImportVersionSettings.h"
+#include "Options/OptionIds.h"
 #include "Utilities/LegacyFiles.h"
 #include "lens/LensDB.h"
 #include "Options/OptionList.h"
@@ -112,7 +113,7 @@ void FolderImportAsset::makeVersion(const QFileInfo& placed, const QFileInfo& so
             main = settings.layerByID(0);
         }
         OptionList* options = main->options;
-        options->setBool(1, 0, false, false);
+        options->setBool(OptionId::kHasSettings, 0, false, false);
         ExifList* list = exif.isNull() ? nullptr : exif->exifList;
         options->setInt(QStringLiteral("autorotate"), 0, ImportVersionSettings::autorotateFromExif(list));
         if (reader) {
@@ -126,8 +127,8 @@ void FolderImportAsset::makeVersion(const QFileInfo& placed, const QFileInfo& so
         }
         if (list)
             options->copyMetaData(list);
-        if (!options->contains(126, 0))
-            options->setString(126, 0, ImportVersionSettings::fileDate(placed), false);
+        if (!options->contains(OptionId::kDate, 0))
+            options->setString(OptionId::kDate, 0, ImportVersionSettings::fileDate(placed), false);
         // The program defaults already hold the lens options' placeholders: only overwriting
         // lets the file's camera and lens reach them.
         if (globals && globals->lensDb && list)
@@ -207,7 +208,7 @@ void FolderImportAsset::makeVersion(const QFileInfo& placed, const QFileInfo& so
             assets->newSettingsTable.addOrUpdate(items, db, true, true);
         }
         bool found = false;
-        QString date = QString(options->getString(126, 0, found));
+        QString date = QString(options->getString(OptionId::kDate, 0, found));
         if (date.isEmpty())
             date = QDateTime::currentDateTime().toString(QString::fromLatin1(kDateFormat));
         const DbID version = master->addVersion(DbID(), importId, placed, settings, date);

@@ -3,6 +3,7 @@
 #include "Asset/ImageMasterAsset.h"
 
 #include "Asset/AssetManager.h"
+#include "Options/OptionIds.h"
 #include "Settings/SettingsAsset.h"
 #include "Options/OptionList.h"
 #include "Settings/SettingsLayer.h"
@@ -13,9 +14,6 @@
 #include <QUuid>
 
 namespace {
-const int kRatingOption = 171;
-const int kLabelOption = 226;
-const int kTagOption = 2;
 
 QString newUuidText() { return QUuid::createUuid().toString(); }
 
@@ -69,9 +67,9 @@ DbID ImageMasterAsset::insertVersion(const QString& name, const DbID& settingID,
     if (SettingsLayer* main = settings.layerByID(0)) {
         if (OptionList* options = main->options) {
             bool found = false;
-            rating = options->getInt(kRatingOption, 0, found);
-            label = options->getInt(kLabelOption, 0, found);
-            tag = options->getInt(kTagOption, 0, found);
+            rating = options->getInt(OptionId::kRating, 0, found);
+            label = options->getInt(OptionId::kLabel, 0, found);
+            tag = options->getInt(OptionId::kTag, 0, found);
         }
     }
     VersionTableItem item;

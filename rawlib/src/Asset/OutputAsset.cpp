@@ -3,6 +3,7 @@
 #include "Batch/BatchAsset.h"
 #include "Metadata/ExifList.h"
 #include "ICCManager/ICCManager.h"
+#include "Options/OptionIds.h"
 #include "Options/OptionList.h"
 #include "Tasks/ResourceManager.h"
 #include "Pipe/SDKCMFilter.h"
@@ -24,7 +25,6 @@
 #include <algorithm>
 
 namespace {
-enum { kOptionColorMode = 33, kOptionRights = 134 };
 
 bool passesThrough(int code) { return code == 0 || code == 4242 || isAskAgainCode(code); }
 } // namespace
@@ -89,7 +89,7 @@ int OutputAsset::colorMode() const
     if (!options)
         return 0;
     bool found = false;
-    const int mode = options->getInt(kOptionColorMode, 0, found);
+    const int mode = options->getInt(OptionId::kColormode, 0, found);
     return found ? mode : 1;
 }
 
@@ -114,10 +114,10 @@ QByteArray OutputAsset::iccProfileBytes() const
 QString OutputAsset::copyrightText() const
 {
     OptionList* options = optionList();
-    if (!m_embedCopyright || !options || !options->contains(kOptionRights, 0))
+    if (!m_embedCopyright || !options || !options->contains(OptionId::kRights, 0))
         return QString();
     bool found = false;
-    QString text = options->getString(kOptionRights, 0, found).toQString();
+    QString text = options->getString(OptionId::kRights, 0, found).toQString();
     const int bar = text.indexOf(QLatin1Char('|'));
     if (bar >= 0) {
         static const QRegularExpression tag(QStringLiteral("^[A-Za-z]{1,8}-[0-9A-Za-z]{1,8}$"));

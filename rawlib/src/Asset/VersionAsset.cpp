@@ -3,6 +3,7 @@
 #include "Asset/AssetManager.h"
 #include "Asset/CameraReaderAsset.h"
 #include "Asset/ImageMasterAsset.h"
+#include "Options/OptionIds.h"
 #include "Pipe/Pipe.h"
 #include "Pipe/PipeFilter.h"
 #include "Options/OptionList.h"
@@ -16,11 +17,6 @@
 #include <QDebug>
 
 Allocator* VersionAsset::s_allocator = nullptr;
-
-namespace {
-const int kNoiseAutoOption = 173;
-const int kNoiseProfileOption = 176;
-} // namespace
 
 VersionAsset::VersionAsset(const AssetPtr<ImageMasterAsset>& master, Allocator* allocator)
     : IoAsset(BaseAssetPtr(), allocator ? allocator : (s_allocator ? s_allocator : Asset::s_allocator)),
@@ -285,9 +281,9 @@ BaseAssetPtr VersionAsset::noiseEngineAsset(const ProcessingSettings* snapshot, 
     SettingsLayer* main = snapshot->layerByID(0);
     OptionList* options = main ? main->options : nullptr;
     bool found = false;
-    if (options && options->getBool(kNoiseAutoOption, 0, found))
+    if (options && options->getBool(OptionId::kBnnAuto, 0, found))
         return findNoiseEngineAsset(automatic);
-    QString profile = options ? QString(options->getString(kNoiseProfileOption, 0, found)).simplified() : QString();
+    QString profile = options ? QString(options->getString(OptionId::kBnnProfile, 0, found)).simplified() : QString();
     if (profile.isEmpty()) {
         AssetPtr<CameraReaderAsset> reader = master->cameraReaderAsset();
         waitReady(reader.get());

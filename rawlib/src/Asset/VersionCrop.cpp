@@ -6,6 +6,7 @@
 #include "Asset/CameraReaderAsset.h"
 #include "DbManager/DbManager.h"
 #include "Asset/ImageMasterAsset.h"
+#include "Options/OptionIds.h"
 #include "UI/Tools/Line.h"
 #include "Options/OptionList.h"
 #include "Asset/PathAsset.h"
@@ -26,20 +27,6 @@
 #include <functional>
 
 namespace {
-enum CropOption {
-    kRotateAngle = 63,
-    kCropOn = 97,
-    kCropWidth = 100,
-    kCropHeight = 101,
-    kCropLeft = 102,
-    kCropTop = 103,
-    kCropStyle = 104,
-    kCropDpi = 105,
-    kCropPercent = 106,
-    kStickyDpi = 240,
-    kStickyX = 241,
-    kStickyY = 242,
-};
 
 int stepOf(const QString& name)
 {
@@ -60,10 +47,11 @@ bool touchesCrop(OptionList* options, bool withCropOn)
 {
     if (!options)
         return false;
-    for (int id : {int(kCropWidth), int(kCropHeight), int(kCropLeft), int(kCropTop), int(kCropStyle), int(kCropDpi)})
+    for (int id : {int(OptionId::kCropwidth), int(OptionId::kCropheight), int(OptionId::kCropleft),
+         int(OptionId::kCroptop), int(OptionId::kCropstyle), int(OptionId::kCropdpi)})
         if (options->contains(id, 0))
             return true;
-    return withCropOn && options->contains(int(kCropOn), 0);
+    return withCropOn && options->contains(int(OptionId::kCropon), 0);
 }
 } // namespace
 
@@ -82,7 +70,7 @@ QRect VersionAsset::cropRect()
 
 void VersionAsset::doDependencies(OptionList* changes)
 {
-    if (!changes || !changes->contains(int(kRotateAngle), 0))
+    if (!changes || !changes->contains(int(OptionId::kRotateangle), 0))
         return;
     ProcessingSettings* snapshot = processingSettingsAcquire();
     struct Release {
@@ -94,15 +82,15 @@ void VersionAsset::doDependencies(OptionList* changes)
     OptionList* old = main ? main->options : nullptr;
     bool found = false;
     auto number = [&](int id) { return old ? old->getDouble(id, 0, found) : 0.0; };
-    const double oldAngle = number(kRotateAngle);
-    const int type = old ? old->getInt(kCropStyle, 0, found) : 0;
-    double w = number(kCropWidth);
-    double h = number(kCropHeight);
-    const double dpi = number(kCropDpi);
-    const double sticky = number(kStickyDpi);
-    const double stickyX = number(kStickyX);
-    const double stickyY = number(kStickyY);
-    const double angle = changes->getDouble(kRotateAngle, 0, found);
+    const double oldAngle = number(OptionId::kRotateangle);
+    const int type = old ? old->getInt(OptionId::kCropstyle, 0, found) : 0;
+    double w = number(OptionId::kCropwidth);
+    double h = number(OptionId::kCropheight);
+    const double dpi = number(OptionId::kCropdpi);
+    const double sticky = number(OptionId::kCropstickydpi);
+    const double stickyX = number(OptionId::kCropstickyx);
+    const double stickyY = number(OptionId::kCropstickyy);
+    const double angle = changes->getDouble(OptionId::kRotateangle, 0, found);
 
     AssetPtr<TileStack> whole = tileStack(0, false);
     if (whole.isNull())
@@ -116,7 +104,7 @@ void VersionAsset::doDependencies(OptionList* changes)
     // Everything is written at the end, and only when every value is a usable number.
     QList<std::pair<int, double>> writes;
     if (dpi < 0 && W < H) {
-        writes << std::make_pair(int(kCropWidth), h) << std::make_pair(int(kCropHeight), w);
+        writes << std::make_pair(int(OptionId::kCropwidth), h) << std::make_pair(int(OptionId::kCropheight), w);
         std::swap(w, h);
     }
     if (w == 0.0 || h == 0.0) {
@@ -135,7 +123,8 @@ void VersionAsset::doDependencies(OptionList* changes)
         const QRect crop = cropRect();
         const QPointF middle((crop.left() + crop.right()) / 2, (crop.top() + crop.bottom()) / 2);
         centre = oldT.inverted().map(middle);
-        writes << std::make_pair(int(kStickyX), centre.x()) << std::make_pair(int(kStickyY), centre.y());
+        writes << std::make_pair(int(OptionId::kCropstickyx),
+                                 centre.x()) << std::make_pair(int(OptionId::kCropstickyy), centre.y());
     }
     if (!frame.contains(centre))
         centre = QPointF(W / 2, H / 2);
@@ -162,25 +151,26 @@ void VersionAsset::doDependencies(OptionList* changes)
         scale = dpi;
         if (s < scale) {
             if (w > sticky)
-                writes << std::make_pair(int(kStickyDpi), w);
+                writes << std::make_pair(int(OptionId::kCropstickydpi), w);
             scale = s;
         }
-        writes << std::make_pair(int(kCropDpi), 1.0) << std::make_pair(int(kCropPercent), 1.0)
-               << std::make_pair(int(kCropWidth), w * scale) << std::make_pair(int(kCropHeight), h * scale);
+        writes << std::make_pair(int(OptionId::kCropdpi), 1.0) << std::make_pair(int(OptionId::kCroppercent), 1.0)
+               << std::make_pair(int(OptionId::kCropwidth),
+                                 w * scale) << std::make_pair(int(OptionId::kCropheight), h * scale);
     } else {
         const double S = dpi < 0 ? s : std::max(sticky, dpi);
         if (s < S) {
             if (S > sticky)
-                writes << std::make_pair(int(kStickyDpi), S);
+                writes << std::make_pair(int(OptionId::kCropstickydpi), S);
             scale = s;
         } else {
             scale = S;
         }
-        writes << std::make_pair(int(kCropDpi), scale)
-               << std::make_pair(int(kCropPercent), w > h ? w * scale / Bw : h * scale / Bh);
+        writes << std::make_pair(int(OptionId::kCropdpi), scale)
+               << std::make_pair(int(OptionId::kCroppercent), w > h ? w * scale / Bw : h * scale / Bh);
     }
-    writes << std::make_pair(int(kCropLeft), (q.x() - w * scale / 2) / Bw)
-           << std::make_pair(int(kCropTop), (q.y() - h * scale / 2) / Bh);
+    writes << std::make_pair(int(OptionId::kCropleft), (q.x() - w * scale / 2) / Bw)
+           << std::make_pair(int(OptionId::kCroptop), (q.y() - h * scale / 2) / Bh);
     for (const auto& write : writes)
         if (!std::isfinite(write.second)) {
             qDebug("VersionAsset::doDependencies() - the refit gives no usable crop; the crop stays as it is");
@@ -188,7 +178,7 @@ void VersionAsset::doDependencies(OptionList* changes)
         }
     for (const auto& write : writes)
         changes->setDouble(write.first, 0, write.second, false);
-    changes->setBool(int(kCropOn), 0, true, false);
+    changes->setBool(int(OptionId::kCropon), 0, true, false);
 }
 
 void VersionAsset::validateMainOptions(OptionList* options, bool cropOn)
@@ -241,8 +231,10 @@ bool VersionAsset::appendMetadata(QHash<QString, MetaVersionList>& meta)
     BrowseTableItem item;
     item.childID = row().id;
     QList<BrowseTableItem> rows{item};
-    bool ok = options->appendMetaDate(126, 0, meta, rows, BString());
-    for (int id : {138, 139, 140, 228, 340, 338, 144, 145, 134}) {
+    bool ok = options->appendMetaDate(OptionId::kDate, 0, meta, rows, BString());
+    for (int id : {OptionId::kCity, OptionId::kState, OptionId::kCountry, OptionId::kIntellectualGenre,
+         OptionId::kScene, OptionId::kLocation, OptionId::kTransmissionReference, OptionId::kSource,
+         OptionId::kRights}) {
         if (!ok)
             break;
         ok = options->appendMetaString(id, 0, meta, rows, BString(), BString());
@@ -255,16 +247,17 @@ bool VersionAsset::appendMetadata(QHash<QString, MetaVersionList>& meta)
             continue;
         while (keyword.startsWith(QLatin1Char(';')))
             keyword.remove(0, 1);
-        MetaVersionList::recursiveMetaInsert(options->getMetaName(170, 0) + QLatin1Char(';') + keyword,
+        MetaVersionList::recursiveMetaInsert(options->getMetaName(OptionId::kKeywordlist,
+                                             0) + QLatin1Char(';') + keyword,
                                              QStringLiteral("KW"), meta, rows);
     }
-    MetaVersionList::recursiveMetaInsert(options->getMetaName(171, 0) + QLatin1Char(';') +
+    MetaVersionList::recursiveMetaInsert(options->getMetaName(OptionId::kRating, 0) + QLatin1Char(';') +
                                              QString::number(options->getInt(QStringLiteral("rating"))),
                                          QStringLiteral("RATING"), meta, rows);
-    MetaVersionList::recursiveMetaInsert(options->getMetaName(226, 0) + QLatin1Char(';') +
+    MetaVersionList::recursiveMetaInsert(options->getMetaName(OptionId::kLabel, 0) + QLatin1Char(';') +
                                              QString::number(options->getInt(QStringLiteral("label"))),
                                          QStringLiteral("LABEL"), meta, rows);
-    return MetaVersionList::recursiveMetaInsert(options->getMetaName(2, 0) + QLatin1Char(';') +
+    return MetaVersionList::recursiveMetaInsert(options->getMetaName(OptionId::kTag, 0) + QLatin1Char(';') +
                                                     QString::number(options->getInt(QStringLiteral("tag"))),
                                                 QStringLiteral("TAG"), meta, rows);
 }

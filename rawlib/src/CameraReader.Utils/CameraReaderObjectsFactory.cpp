@@ -2,6 +2,7 @@
 
 #include "CameraReader.Utils/CameraReaderObjectsFactory.h"
 
+#include "Metadata/ExifIds.h"
 #include "Utilities/Image/BImage.h"
 #include "Pipe/CameraImage.h"
 #include "Metadata/ExifList.h"
@@ -171,7 +172,7 @@ bool CameraImageExifList::storeLensModel(const char* text, int length)
     const QString s = QString::fromLatin1(text, length).trimmed();
     if (s.isEmpty())
         return false;
-    m_list->setString(49, 0, s, false);
+    m_list->setString(ExifId::kLens, 0, s, false);
     return true;
 }
 

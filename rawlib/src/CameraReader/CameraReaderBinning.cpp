@@ -3,6 +3,7 @@
 
 #include "CameraReader/CameraReaderPrivate.h"
 
+#include "Metadata/ExifIds.h"
 #include "Utilities/Image/BufferedPointer.h"
 #include "Utilities/ColourMaths.h"
 #include "Pipe/ICameraImage.h"
@@ -68,7 +69,7 @@ bool CameraReader::defaultBin(const ICameraImageUncompressedRawData& rawData, IC
         std::unique_ptr<ICameraImageExifList> list(settings->exifList());
         if (list) {
             bool found = false;
-            const int v = list->getInt(48, 0, found);
+            const int v = list->getInt(int(ExifId::kIso), 0, found);
             if (found)
                 isoValue = v;
         }

@@ -3,6 +3,7 @@
 
 #include "CameraReader/CameraReaderPrivate.h"
 
+#include "Metadata/ExifIds.h"
 #include "Utilities/BError.h"
 #include "CameraReader.Utils/ICameraReaderObjectsFactory.h"
 #include "Utilities/Jpeg/JpegCompressor.h"
@@ -21,19 +22,6 @@
 #include <vector>
 
 namespace {
-enum ExifItem {
-    kMake = 0,
-    kModel = 1,
-    kSoftware = 9,
-    kAperture = 18,
-    kFocalLength = 21,
-    kFocalMax = 46,
-    kFocalMin = 47,
-    kIso = 48,
-    kCfaColumns = 88,
-    kCfaRows = 89,
-    kCfaValues = 90,
-};
 
 TIFF* openTiffOver(const QString& path)
 {
@@ -166,22 +154,22 @@ bool CameraReader::buildMakeAndModelString(ICameraImageExifList* list)
 {
     if (!list)
         return true;
-    if (!list->contains(kMake, 0) || !list->contains(kModel, 0)) {
+    if (!list->contains(int(ExifId::kMake), 0) || !list->contains(int(ExifId::kModel), 0)) {
         qDebug() << "Exif list doesn't have the information we need to create the make and model";
         return false;
     }
     bool found = false;
-    const QString make = list->getString(kMake, 0, found).simplified();
+    const QString make = list->getString(int(ExifId::kMake), 0, found).simplified();
     if (!found)
         return false;
     d->make = make;
     d->makeAndModel = keyPart(make);
-    const QString model = list->getString(kModel, 0, found).simplified();
+    const QString model = list->getString(int(ExifId::kModel), 0, found).simplified();
     if (!found)
         return false;
     setModel(model);
     d->makeAndModel += QLatin1Char('_') + keyPart(model);
-    const QString software = list->getString(kSoftware, 0, found);
+    const QString software = list->getString(int(ExifId::kSoftware), 0, found);
     if (found)
         d->software = software.simplified();
     return true;
@@ -204,12 +192,12 @@ void CameraReader::setupFromExifDefault(ICameraImageExifList* list)
     d->tint = tint;
 
     bool found = false;
-    if (list->contains(kCfaValues, 0) && list->contains(kCfaColumns, 0)) {
-        const int columns = qMin(list->getInt(kCfaColumns, 0, found), 4);
+    if (list->contains(int(ExifId::kCFAPatternValues), 0) && list->contains(int(ExifId::kCFAPatternColumns), 0)) {
+        const int columns = qMin(list->getInt(int(ExifId::kCFAPatternColumns), 0, found), 4);
         bool rowsFound = false;
-        const int rows = qMin(list->getInt(kCfaRows, 0, rowsFound), 4);
+        const int rows = qMin(list->getInt(int(ExifId::kCFAPatternRows), 0, rowsFound), 4);
         const QStringList values =
-            list->getString(kCfaValues, 0, found).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            list->getString(int(ExifId::kCFAPatternValues), 0, found).split(QLatin1Char(' '), Qt::SkipEmptyParts);
         // A pattern whose size is missing, not positive or larger than its values keeps the
         // current phase.
         if (rowsFound && columns > 0 && rows > 0 && values.size() >= columns * rows && values.size() >= 3) {
@@ -225,22 +213,22 @@ void CameraReader::setupFromExifDefault(ICameraImageExifList* list)
         }
     }
 
-    const int iso = list->getInt(kIso, 0, found);
+    const int iso = list->getInt(int(ExifId::kIso), 0, found);
     if (found && iso != 0)
         d->iso = iso;
 
     d->lensInfoMake = QString(d->make);
     d->lensInfoModel = QString(d->model);
-    double v = list->getDouble(kFocalLength, 0, found);
+    double v = list->getDouble(int(ExifId::kFocallength), 0, found);
     if (found)
         d->focalLength = double(float(v));
-    v = list->getDouble(kFocalMax, 0, found);
+    v = list->getDouble(int(ExifId::kFocalmax), 0, found);
     if (found)
         d->focalMax = double(float(v));
-    v = list->getDouble(kFocalMin, 0, found);
+    v = list->getDouble(int(ExifId::kFocalmin), 0, found);
     if (found)
         d->focalMin = double(float(v));
-    v = list->getDouble(kAperture, 0, found);
+    v = list->getDouble(int(ExifId::kAperture), 0, found);
     if (found)
         d->apertureValue = double(float(v));
 

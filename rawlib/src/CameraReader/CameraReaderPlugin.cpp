@@ -1,5 +1,6 @@
 #include "CameraReader/CameraReaderPlugin.h"
 
+#include "Metadata/ExifIds.h"
 #include "cameras/CameraTableRow.h"
 #include "CameraReader/ICameraReaderEngine.h"
 #include "CameraReader.Utils/ICameraReaderObjectsFactory.h"
@@ -7,7 +8,6 @@
 #include <QDebug>
 
 namespace {
-const int kExifModel = 1; // "TIFFTAG_MODEL"
 
 QString modelKey(const QString& model) { return model.simplified().toUpper(); }
 } // namespace
@@ -17,7 +17,7 @@ QString CameraReaderPlugin::cameraSubType(ICameraImageExifList* exif)
     QString model = m_readerEngine ? m_readerEngine->model() : QString();
     if (model.isEmpty() && exif) {
         bool found = false;
-        model = exif->getString(kExifModel, 0, found);
+        model = exif->getString(int(ExifId::kModel), 0, found);
     }
 
     m_cameraType.clear();

@@ -4,6 +4,7 @@
 #include "Catalogue/CameraDefaults.h"
 #include "DbManager/Database.h"
 #include "Globals/Globals.h"
+#include "Options/OptionIds.h"
 #include "lens/LensDB.h"
 #include "Asset/MemoryManager.h"
 #include "Catalogue/NewSettingsTable.h"
@@ -21,14 +22,6 @@
 #include <memory>
 
 namespace {
-const int kHasSettings = 1;
-const int kProfileMake = 108;
-const int kProfileModel = 109;
-const int kProfileLens = 110;
-const int kWarpFocal = 111;
-const int kWarpA = 197;
-const int kWarpB = 198;
-const int kWarpC = 199;
 
 // The loaded versions store their pending settings before their rows are read.
 void storePendingSettings(const QList<DbID>& versions)
@@ -104,7 +97,7 @@ void applyDefaultFiles(GroupedSettingsCommand& command, QMap<DbID, BString>& nam
         }
         if (SettingsLayer* main = settings->layerByID(Settings::kMainLayerId))
             if (main->options)
-                main->options->setBool(kHasSettings, 0, false, false);
+                main->options->setBool(OptionId::kHasSettings, 0, false, false);
         settings->allChanged = true;
         const QString text = reset ? QObject::tr("Reset all adjustments") : QObject::tr("Apply default: ") + name;
         add(group.second, settings.get(), text);
@@ -175,10 +168,14 @@ PasteLensCommand::PasteLensCommand(QList<DbID>& versions, Settings* settings)
         OptionList* pasted = pastedMain ? pastedMain->options : nullptr;
         auto holds = [&](int id) { return pasted && pasted->contains(id, 0); };
         bool found = false;
-        const QString pastedMake = holds(kProfileMake) ? pasted->getString(kProfileMake, 0, found).toQString() : QString();
-        const QString pastedModel = holds(kProfileModel) ? pasted->getString(kProfileModel, 0, found).toQString() : QString();
-        const QString pastedLens = holds(kProfileLens) ? pasted->getString(kProfileLens, 0, found).toQString() : QString();
-        const double pastedFocal = holds(kWarpFocal) ? pasted->getDouble(kWarpFocal, 0, found) : 0.0;
+        const QString pastedMake = holds(OptionId::kProfilemake) ? pasted->getString(OptionId::kProfilemake, 0,
+                                         found).toQString() : QString();
+        const QString pastedModel = holds(OptionId::kProfilemodel) ? pasted->getString(OptionId::kProfilemodel,
+                                          0, found).toQString() : QString();
+        const QString pastedLens = holds(OptionId::kProfilelens) ? pasted->getString(OptionId::kProfilelens, 0,
+                                         found).toQString() : QString();
+        const double pastedFocal = holds(OptionId::kWarpfocal) ? pasted->getDouble(OptionId::kWarpfocal, 0,
+                                         found) : 0.0;
 
         std::map<QString, QList<DbID>> groups;
         QMap<QString, Coefficients> cache;
@@ -187,10 +184,14 @@ PasteLensCommand::PasteLensCommand(QList<DbID>& versions, Settings* settings)
             for (const DbID& v : versions) {
                 if (!hasLiveRow(v))
                     continue;
-                const QString make = holds(kProfileMake) ? pastedMake : storedValue(v, QStringLiteral("profilemake"), false).toString();
-                const QString model = holds(kProfileModel) ? pastedModel : storedValue(v, QStringLiteral("profilemodel"), false).toString();
-                const QString lens = holds(kProfileLens) ? pastedLens : storedValue(v, QStringLiteral("profilelens"), false).toString();
-                const double focal = holds(kWarpFocal) ? pastedFocal : storedValue(v, QStringLiteral("warpfocal"), false).toDouble();
+                const QString make = holds(OptionId::kProfilemake) ? pastedMake : storedValue(v,
+                                           QStringLiteral("profilemake"), false).toString();
+                const QString model = holds(OptionId::kProfilemodel) ? pastedModel : storedValue(v,
+                                            QStringLiteral("profilemodel"), false).toString();
+                const QString lens = holds(OptionId::kProfilelens) ? pastedLens : storedValue(v,
+                                           QStringLiteral("profilelens"), false).toString();
+                const double focal = holds(OptionId::kWarpfocal) ? pastedFocal : storedValue(v,
+                                           QStringLiteral("warpfocal"), false).toDouble();
                 QString key = noCoefficients;
                 if (!make.isEmpty() && !model.isEmpty() && !lens.isEmpty() && focal != 0.0) {
                     key = make + model + lens + QString::number(focal, 'g', 6);
@@ -212,7 +213,8 @@ PasteLensCommand::PasteLensCommand(QList<DbID>& versions, Settings* settings)
                 const Coefficients& c = cache[group.first];
                 SettingsLayer* main = copy->layerByID(Settings::kMainLayerId);
                 if (main && main->options) {
-                    const std::pair<int, double> warps[] = {{kWarpA, c.a}, {kWarpB, c.b}, {kWarpC, c.c}};
+                    const std::pair<int, double> warps[] = {{OptionId::kWarpa, c.a}, {OptionId::kWarpb, c.b},
+                                                            {OptionId::kWarpc, c.c}};
                     for (const auto& w : warps)
                         if (!holds(w.first))
                             main->options->setDouble(w.first, 0, w.second, false);

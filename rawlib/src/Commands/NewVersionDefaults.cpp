@@ -13,6 +13,7 @@
 #include "Globals/Globals.h"
 #include "Asset/ImageMasterAsset.h"
 #include "Asset/ImportVersionSettings.h"
+#include "Options/OptionIds.h"
 #include "lens/LensDB.h"
 #include "Catalogue/NewSettingsTable.h"
 #include "Options/OptionList.h"
@@ -23,7 +24,6 @@
 
 namespace {
 
-const int kDateOption = 126;
 
 QString nowInCatalogueForm()
 {
@@ -100,7 +100,7 @@ NewVersionDefaults buildNewVersionDefaults(const AssetPtr<ImageMasterAsset>& mas
         globals->lensDb->getSettingsFromEXIF(list, options, true);
 
     bool found = false;
-    const QString date = options->getString(kDateOption, 0, found).toQString();
+    const QString date = options->getString(OptionId::kDate, 0, found).toQString();
     out.sortDate = found && !date.isEmpty() ? date : nowInCatalogueForm();
     out.settings = std::move(settings);
     return out;

@@ -2,6 +2,7 @@
 // clipboard as settings text, whole or as the user picks them; settings text on the clipboard
 // is pasted onto the selected or active versions as one undoable command.
 #include "Commands/BulkSettingsChangedCmd.h"
+#include "Options/OptionIds.h"
 #include "UI/SettingsTree/CSettingsTreeController.h"
 #include "UI/SettingsTree/CSettingsTreeDialog.h"
 #include "Catalogue/CameraDefaults.h"
@@ -149,7 +150,7 @@ void Commander::pasteSettings(bool justHot)
     SettingsLayer* main = settings->layerByID(Settings::kMainLayerId);
     bool lens = false;
     if (main && main->options)
-        for (int id : {110, 109, 108, 111})
+        for (int id : {OptionId::kProfilelens, OptionId::kProfilemodel, OptionId::kProfilemake, OptionId::kWarpfocal})
             lens = lens || main->options->contains(id, 0);
     const QString text = tr("Paste Image Settings");
     if (lens) {

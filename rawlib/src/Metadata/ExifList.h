@@ -2,7 +2,9 @@
 // The metadata option list of an image: its TIFF, EXIF, GPS and IPTC values as options over one
 // shared table of metadata tags (id, internal name, label, group, XMP property, type, default).
 
+#include "Metadata/ExifIds.h"
 #include "Options/BaseOptionList.h"
+#include "Options/OptionIds.h"
 #include "Utilities/BString.h"
 #include "TIFF/Tiffer/ITiffer.h"
 
@@ -31,6 +33,43 @@ public:
     OptionTable* constTable() const override { return BaseOptionList::constTable(); }
     // The display text of the entry of that internal name; empty for an unknown or array entry.
     virtual QString getDisplayValue(const QString& name);
+
+    // Access by the tag table's named ids. The processing catalogue's named ids do not compile
+    // here: the same numbers mean other values in that table (48 is ISO here, highlight recovery
+    // there).
+    using BaseOptionList::contains;
+    using BaseOptionList::getBool;
+    using BaseOptionList::getDouble;
+    using BaseOptionList::getInt;
+    using BaseOptionList::getString;
+    using BaseOptionList::getVariant;
+    using BaseOptionList::setBool;
+    using BaseOptionList::setDouble;
+    using BaseOptionList::setInt;
+    using BaseOptionList::setString;
+    using BaseOptionList::setVariant;
+    bool setInt(ExifId id, int owner, int value, bool markAbsent) { return setInt(int(id), owner, value, markAbsent); }
+    bool setBool(ExifId id, int owner, bool value, bool markAbsent) { return setBool(int(id), owner, value, markAbsent); }
+    bool setDouble(ExifId id, int owner, double value, bool markAbsent) { return setDouble(int(id), owner, value, markAbsent); }
+    bool setString(ExifId id, int owner, QString value, bool markAbsent) { return setString(int(id), owner, value, markAbsent); }
+    bool setVariant(ExifId id, int owner, QVariant value, bool markAbsent) { return setVariant(int(id), owner, value, markAbsent); }
+    int getInt(ExifId id, int owner, bool& found) const { return getInt(int(id), owner, found); }
+    double getDouble(ExifId id, int owner, bool& found) const { return getDouble(int(id), owner, found); }
+    bool getBool(ExifId id, int owner, bool& found) const { return getBool(int(id), owner, found); }
+    BString getString(ExifId id, int owner, bool& found) const { return getString(int(id), owner, found); }
+    QVariant getVariant(ExifId id, int owner, bool& found) const { return getVariant(int(id), owner, found); }
+    bool contains(ExifId id, int owner) const { return contains(int(id), owner); }
+    bool setInt(OptionId::Id, int, int, bool) = delete;
+    bool setBool(OptionId::Id, int, bool, bool) = delete;
+    bool setDouble(OptionId::Id, int, double, bool) = delete;
+    bool setString(OptionId::Id, int, QString, bool) = delete;
+    bool setVariant(OptionId::Id, int, QVariant, bool) = delete;
+    int getInt(OptionId::Id, int, bool&) const = delete;
+    double getDouble(OptionId::Id, int, bool&) const = delete;
+    bool getBool(OptionId::Id, int, bool&) const = delete;
+    BString getString(OptionId::Id, int, bool&) const = delete;
+    QVariant getVariant(OptionId::Id, int, bool&) const = delete;
+    bool contains(OptionId::Id, int) const = delete;
 
     // Builds and freezes the tag table; run once while the library initialises.
     static void buildFactoryDefaults();

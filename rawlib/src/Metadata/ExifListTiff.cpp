@@ -3,6 +3,7 @@
 // directories; the values of tags it does not define come from the raw entries that the client
 // layer keeps for the directory read last (a count and the values in the file's type).
 
+#include "Metadata/ExifIds.h"
 #include "Metadata/ExifList.h"
 
 #include "Options/OptionArrays.h"
@@ -442,13 +443,13 @@ int ExifList::loadExifGPS(tiff* tif)
         a.resize(4, 1);
         for (int k = 0; k < 4; ++k)
             a.set(0, k, quint16(version[size_t(k)]));
-        BaseOptionList::setVariant(100, 0, QVariant::fromValue(a), false);
+        BaseOptionList::setVariant(int(ExifId::kGPSVersionID), 0, QVariant::fromValue(a), false);
     }
     text(0x01, 101);
     text(0x03, 103);
     qint64 altitudeRef;
     if (dir.count(0x05) == 1 && dir.integer(0x05, altitudeRef))
-        BaseOptionList::setInt(105, 0, int(altitudeRef), false);
+        BaseOptionList::setInt(int(ExifId::kGPSAltitudeRef), 0, int(altitudeRef), false);
     std::vector<float> time;
     if (dir.count(0x07) == 3 && dir.reals(0x07, time) && truncatable(double(time[0])) && truncatable(double(time[1]))
         && truncatable(double(time[2]))) {
@@ -460,7 +461,7 @@ int ExifList::loadExifGPS(tiff* tif)
                             .arg(si, 2, 10, QLatin1Char('0'));
         if (f != 0)
             stamp += QLatin1Char('.') + QStringLiteral("%1").arg(10 * f, 3, 10, QLatin1Char('0'));
-        BaseOptionList::setString(107, 0, stamp, false);
+        BaseOptionList::setString(int(ExifId::kGPSTimeStamp), 0, stamp, false);
     }
     text(0x08, 108);
     // GPSMeasureMode: a conforming value (a digit and its zero byte) is not stored.

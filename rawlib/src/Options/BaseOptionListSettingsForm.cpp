@@ -2,6 +2,7 @@
 // and of catalogue settings rows, with the rules for legacy packets and damaged crop values.
 #include "Options/BaseOptionList.h"
 #include "Catalogue/NewSettingsItem.h"
+#include "Options/OptionIds.h"
 #include "Options/OptionList.h"
 #include "Options/OptionServices.h"
 
@@ -11,9 +12,6 @@
 namespace {
 
 const int kLegacySettingsVersion = 65;
-const int kDateOptionId = 126;
-const int kFirstCropId = 97;
-const int kLastCropId = 106;
 
 QString translated(const char* text)
 {
@@ -184,10 +182,10 @@ bool BaseOptionList::importXMP(TXMPMeta<XQString>& meta, QString path, QString n
     }
 
     if (hasDate && hasTime)
-        setString(kDateOptionId, kspOptionOwner, legacyDate + QLatin1Char(' ') + legacyTime, false);
+        setString(OptionId::kDate, kspOptionOwner, legacyDate + QLatin1Char(' ') + legacyTime, false);
     if (cropInvalid) {
         qDebug("bad crop values in xmp. clearing crop values");
-        for (int id = kFirstCropId; id <= kLastCropId; ++id)
+        for (int id = OptionId::kCropon; id <= OptionId::kCroppercent; ++id)
             clear(id, kspOptionOwner);
     }
     return true;

@@ -2,7 +2,9 @@
 // processing option list. A value the list holds already is kept; keywords and supplemental
 // categories are merged.
 #include "Metadata/BModulator.h"
+#include "Metadata/ExifIds.h"
 #include "Metadata/ExifList.h"
+#include "Options/OptionIds.h"
 #include "Options/OptionList.h"
 #include "Options/OptionServices.h"
 
@@ -21,21 +23,22 @@ namespace {
 
 const int kOwner = BaseOptionList::kspOptionOwner;
 
-QString text(const BaseOptionList& list, int id)
+QString textOf(const BaseOptionList& list, int id)
 {
     bool found = false;
     return list.getString(id, kOwner, found);
 }
 
-bool holds(const BaseOptionList& list, int id)
-{
-    return list.contains(id, kOwner);
-}
+// Each list by its own ids: the same numbers mean other fields in the two tables.
+QString text(const OptionList& list, OptionId::Id id) { return textOf(list, id); }
+QString text(const ExifList& list, ExifId id) { return textOf(list, int(id)); }
+bool holds(const OptionList& list, OptionId::Id id) { return list.contains(id, kOwner); }
+bool holds(const ExifList& list, ExifId id) { return list.contains(id, kOwner); }
 
 // The first of the ids that the list holds, as text; empty when it holds none.
-QString firstHeld(const BaseOptionList& list, std::initializer_list<int> ids)
+QString firstHeld(const ExifList& list, std::initializer_list<ExifId> ids)
 {
-    for (int id : ids)
+    for (ExifId id : ids)
         if (holds(list, id))
             return text(list, id);
     return QString();
@@ -51,14 +54,14 @@ QString iptcDate(const ExifList& exif)
 {
     QString date;
     static const QRegularExpression digits(QStringLiteral("[0-9]+"));
-    QString run = digits.match(text(exif, 53)).captured(0);
+    QString run = digits.match(text(exif, ExifId::kDate)).captured(0);
     if (run.size() == 7 || run.size() == 8)
         date = run.left(4) + QLatin1Char('-') + run.mid(4, 2) + QLatin1Char('-') + run.mid(6);
     QString time = QStringLiteral("00:00:00");
-    if (holds(exif, 54)) {
+    if (holds(exif, ExifId::kTime)) {
         time.clear();
         static const QRegularExpression pattern(QStringLiteral("([0-9]+)([\\+\\-][0-9]+)?"));
-        QRegularExpressionMatch match = pattern.match(text(exif, 54));
+        QRegularExpressionMatch match = pattern.match(text(exif, ExifId::kTime));
         const QString clock = match.captured(1);
         if (clock.size() == 6)
             time = clock.left(2) + QLatin1Char(':') + clock.mid(2, 2) + QLatin1Char(':') + clock.mid(4, 2);
@@ -113,132 +116,138 @@ void OptionList::copyMetaData(ExifList* exif)
     BModulator& converter = optionValueConverter();
 
     // 1. Caption: the IPTC caption wins over the EXIF image description.
-    if (!holds(*this, 136)) {
+    if (!holds(*this, OptionId::kDescription)) {
         QString value;
-        if (holds(*exif, 8))
-            value = withDefaultLanguage(text(*exif, 8));
-        if (holds(*exif, 63))
-            value = withDefaultLanguage(text(*exif, 63));
+        if (holds(*exif, ExifId::kImagedescription))
+            value = withDefaultLanguage(text(*exif, ExifId::kImagedescription));
+        if (holds(*exif, ExifId::kDescription))
+            value = withDefaultLanguage(text(*exif, ExifId::kDescription));
         if (!value.isEmpty())
-            setString(136, kOwner, value, false);
+            setString(OptionId::kDescription, kOwner, value, false);
     }
 
     // 2. Creation date: IPTC date and time, else the EXIF dates with their sub-seconds.
-    if (!holds(*this, 126)) {
+    if (!holds(*this, OptionId::kDate)) {
         QString value;
-        if (holds(*exif, 53))
+        if (holds(*exif, ExifId::kDate))
             value = iptcDate(*exif);
         else
-            value = exifDate(firstHeld(*exif, {5, 6, 4}), firstHeld(*exif, {99, 131, 98}));
+            value = exifDate(
+                firstHeld(*exif, {ExifId::kOriginaldatetime, ExifId::kDigitzeddatetime, ExifId::kDatetime}),
+                firstHeld(*exif, {ExifId::kSubsectimeoriginal, ExifId::kSubsectimedigitized, ExifId::kSubsectime}));
         if (!value.isEmpty())
-            setString(126, kOwner, value, false);
+            setString(OptionId::kDate, kOwner, value, false);
     }
 
     // 3. Digitised date.
-    if (!holds(*this, 127) && holds(*exif, 6)) {
-        QString value = exifDate(text(*exif, 6), firstHeld(*exif, {131}));
+    if (!holds(*this, OptionId::kDigitizedDateTime) && holds(*exif, ExifId::kDigitzeddatetime)) {
+        QString value = exifDate(text(*exif, ExifId::kDigitzeddatetime), firstHeld(*exif,
+                                 {ExifId::kSubsectimedigitized}));
         if (!value.isEmpty())
-            setString(127, kOwner, value, false);
+            setString(OptionId::kDigitizedDateTime, kOwner, value, false);
     }
 
     // 4. Copyright, tagged with the default language unless it carries a language already.
-    if (!holds(*this, 134) && holds(*exif, 7)) {
-        QString value = text(*exif, 7);
+    if (!holds(*this, OptionId::kRights) && holds(*exif, ExifId::kCopyright)) {
+        QString value = text(*exif, ExifId::kCopyright);
         if (!value.simplified().isEmpty()) {
             static const QRegularExpression language(QStringLiteral("^[A-Za-z]{1,8}-[0-9A-Za-z]{1,8}$"));
             const QString head = value.left(value.indexOf(QLatin1Char('|')) < 0 ? value.size()
                                                                                  : value.indexOf(QLatin1Char('|')));
             if (!language.match(head).hasMatch())
                 value.prepend(QStringLiteral("x-default|"));
-            setString(134, kOwner, value, false);
+            setString(OptionId::kRights, kOwner, value, false);
         }
     }
 
     // 5. Keywords, merged: an IPTC keyword that is a level of a current entry is not added again.
-    if (holds(*exif, 73)) {
-        const QString current = trimKeywordList(text(*this, 170));
+    if (holds(*exif, ExifId::kSubject)) {
+        const QString current = trimKeywordList(text(*this, OptionId::kKeywordlist));
         QStringList entries = current.split(QLatin1Char(','), Qt::SkipEmptyParts);
         QString flat = current;
         flat.replace(QLatin1Char(','), QLatin1Char(';'));
         const QStringList levels = flat.split(QLatin1Char(';'), Qt::SkipEmptyParts);
-        for (const QString& piece : trimKeywordList(text(*exif, 73)).split(QLatin1Char(',')))
+        for (const QString& piece : trimKeywordList(text(*exif, ExifId::kSubject)).split(QLatin1Char(',')))
             if (!levels.contains(piece))
                 entries << piece;
         const QString value = entries.join(QLatin1Char(','));
         if (!value.isEmpty())
-            setString(170, kOwner, value, false);
+            setString(OptionId::kKeywordlist, kOwner, value, false);
     }
 
     // 6. Supplemental categories, merged.
-    if (holds(*exif, 58)) {
-        QStringList categories = text(*this, 131).split(QLatin1Char(','), Qt::SkipEmptyParts);
-        for (const QString& piece : text(*exif, 58).split(QLatin1Char(',')))
+    if (holds(*exif, ExifId::kSupplementalCategory)) {
+        QStringList categories = text(*this, OptionId::kSupplementalCategory).split(QLatin1Char(','),
+                                      Qt::SkipEmptyParts);
+        for (const QString& piece : text(*exif, ExifId::kSupplementalCategory).split(QLatin1Char(',')))
             if (!categories.contains(piece))
                 categories << piece;
         const QString value = categories.join(QLatin1Char(','));
         if (!value.isEmpty())
-            setString(131, kOwner, value, false);
+            setString(OptionId::kSupplementalCategory, kOwner, value, false);
     }
 
     // 7. Title.
-    if (!holds(*this, 128) && holds(*exif, 55))
-        setString(128, kOwner, QStringLiteral("x-default|") + text(*exif, 55), false);
+    if (!holds(*this, OptionId::kTitle) && holds(*exif, ExifId::kTitle))
+        setString(OptionId::kTitle, kOwner, QStringLiteral("x-default|") + text(*exif, ExifId::kTitle), false);
 
     // 8. The other IPTC fields of the same name.
     copyByName(*this, *exif, iptcnames);
 
     // 9. GPS version, its numbers joined by ".".
-    if (!holds(*this, 1100) && holds(*exif, 100)) {
+    if (!holds(*this, OptionId::kGPSVersionID) && holds(*exif, ExifId::kGPSVersionID)) {
         bool found = false;
-        QVariant version = exif->getVariant(100, kOwner, found);
+        QVariant version = exif->getVariant(ExifId::kGPSVersionID, kOwner, found);
         if (version.isValid()) {
             int2Array array = version.value<int2Array>();
             const QString value = makeIntArrayString(array, ".");
             if (!value.isEmpty())
-                setString(1100, kOwner, value, false);
+                setString(OptionId::kGPSVersionID, kOwner, value, false);
         }
     }
 
     // 10, 11. Latitude and longitude in the XMP coordinate form.
-    if (!holds(*this, 1102) && holds(*exif, 102) && holds(*exif, 101)) {
+    if (!holds(*this, OptionId::kGPSLatitude) && holds(*exif, ExifId::kGPSLatitude) && holds(*exif,
+        ExifId::kGPSLatitudeRef)) {
         const QString value = exif->makeXMPLongLatString(QStringLiteral("GPSLatitudeRAT"), QStringLiteral("GPSLatitudeRef"));
         if (!value.isEmpty())
-            setString(1102, kOwner, value, false);
+            setString(OptionId::kGPSLatitude, kOwner, value, false);
     }
-    if (!holds(*this, 1104) && holds(*exif, 104) && holds(*exif, 103)) {
+    if (!holds(*this, OptionId::kGPSLongitude) && holds(*exif, ExifId::kGPSLongitude) && holds(*exif,
+        ExifId::kGPSLongitudeRef)) {
         const QString value = exif->makeXMPLongLatString(QStringLiteral("GPSLongitudeRAT"), QStringLiteral("GPSLongitudeRef"));
         if (!value.isEmpty())
-            setString(1104, kOwner, value, false);
+            setString(OptionId::kGPSLongitude, kOwner, value, false);
     }
 
     // 12. Altitude, signed by its reference.
-    if (!holds(*this, 1106) && holds(*exif, 150)) {
-        QString value = text(*exif, 150);
+    if (!holds(*this, OptionId::kGPSAltitude) && holds(*exif, ExifId::kGPSAltitudeRAT)) {
+        QString value = text(*exif, ExifId::kGPSAltitudeRAT);
         if (!value.isEmpty()) {
             bool found = false;
-            if (exif->getInt(105, kOwner, found) != 0)
+            if (exif->getInt(ExifId::kGPSAltitudeRef, kOwner, found) != 0)
                 value.prepend(QLatin1Char('-'));
-            setString(1106, kOwner, value, false);
+            setString(OptionId::kGPSAltitude, kOwner, value, false);
         }
     }
 
     // 13. GPS time stamp, dated by the GPS date stamp or else by the image's own dates.
-    if (!holds(*this, 1107) && holds(*exif, 107)) {
-        const QString time = text(*exif, 107);
+    if (!holds(*this, OptionId::kGPSTimeStamp) && holds(*exif, ExifId::kGPSTimeStamp)) {
+        const QString time = text(*exif, ExifId::kGPSTimeStamp);
         QString date;
-        if (holds(*exif, 129)) {
-            date = text(*exif, 129).simplified().replace(QLatin1Char(':'), QLatin1Char('-'));
+        if (holds(*exif, ExifId::kGPSDateStamp)) {
+            date = text(*exif, ExifId::kGPSDateStamp).simplified().replace(QLatin1Char(':'), QLatin1Char('-'));
         } else {
             qDebug() << "Didn't find EXIF GPS Date Stamp - using image date stamp";
-            QString own = text(*this, 126);
+            QString own = text(*this, OptionId::kDate);
             if (own.isEmpty())
-                own = text(*this, 127);
+                own = text(*this, OptionId::kDigitizedDateTime);
             QDateTime when = converter.toQDateTime(BString(own));
             if (when.isValid())
                 date = when.toString(QStringLiteral("yyyy-MM-dd"));
         }
         if (!date.isEmpty())
-            setString(1107, kOwner, date + QLatin1Char(' ') + time, false);
+            setString(OptionId::kGPSTimeStamp, kOwner, date + QLatin1Char(' ') + time, false);
     }
 
     // 14. The other GPS fields of the same name.

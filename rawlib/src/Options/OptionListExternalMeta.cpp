@@ -1,6 +1,7 @@
 // Metadata that other software wrote into XMP, read into a processing option list: each metadata
 // option from the property its description names, then the keyword and category merges.
 #include "Metadata/BModulator.h"
+#include "Options/OptionIds.h"
 #include "Options/OptionList.h"
 #include "Options/OptionServices.h"
 #include "Options/XmpNamespaces.h"
@@ -115,11 +116,11 @@ bool OptionList::importExternalMeta(TXMPMeta<XQString>& meta, bool overwrite, bo
 
         bool found = false;
         // Altitude below sea level carries its sign in the option's text.
-        if (contains(1106, kspOptionOwner) && contains(1105, kspOptionOwner)
-            && getInt(1105, kspOptionOwner, found) != 0) {
-            QString altitude = getString(1106, kspOptionOwner, found);
+        if (contains(OptionId::kGPSAltitude, kspOptionOwner) && contains(OptionId::kGPSAltitudeRef, kspOptionOwner)
+            && getInt(OptionId::kGPSAltitudeRef, kspOptionOwner, found) != 0) {
+            QString altitude = getString(OptionId::kGPSAltitude, kspOptionOwner, found);
             if (!altitude.startsWith(QLatin1Char('-')))
-                setString(1106, kspOptionOwner, QLatin1Char('-') + altitude, false);
+                setString(OptionId::kGPSAltitude, kspOptionOwner, QLatin1Char('-') + altitude, false);
         }
 
         // photoshop:Source, read above, wins over dc:source unless values are overwritten.
@@ -127,11 +128,11 @@ bool OptionList::importExternalMeta(TXMPMeta<XQString>& meta, bool overwrite, bo
         if (allowed(145)) {
             XQString source;
             if (meta.GetProperty(dc.constData(), "source", &source, nullptr))
-                setString(145, kspOptionOwner, source.value(), false);
+                setString(OptionId::kSource, kspOptionOwner, source.value(), false);
         }
 
         const bool listsRun = overwrite || mergeLists;
-        if (listsRun || !contains(170, kspOptionOwner)) {
+        if (listsRun || !contains(OptionId::kKeywordlist, kspOptionOwner)) {
             QStringList earlier = earlierEntries(*this, 170, mergeLists);
             std::set<QString> entries;
             std::set<QString> levelsSeen;
@@ -164,13 +165,13 @@ bool OptionList::importExternalMeta(TXMPMeta<XQString>& meta, bool overwrite, bo
                 QStringList sorted(entries.begin(), entries.end());
                 QString text = sorted.join(QLatin1Char(','));
                 // No empty entry when nothing earlier remains.
-                if (!overwrite && contains(170, kspOptionOwner) && !earlier.isEmpty())
+                if (!overwrite && contains(OptionId::kKeywordlist, kspOptionOwner) && !earlier.isEmpty())
                     text += QLatin1Char(',') + earlier.join(QLatin1Char(','));
-                setString(170, kspOptionOwner, text, false);
+                setString(OptionId::kKeywordlist, kspOptionOwner, text, false);
             }
         }
 
-        if (listsRun || !contains(131, kspOptionOwner)) {
+        if (listsRun || !contains(OptionId::kSupplementalCategory, kspOptionOwner)) {
             const QStringList earlier = earlierEntries(*this, 131, mergeLists);
             const QByteArray photoshop = QString(g_schemas.value(BString("photoshop"))).toUtf8();
             QStringList added;
@@ -181,9 +182,9 @@ bool OptionList::importExternalMeta(TXMPMeta<XQString>& meta, bool overwrite, bo
             }
             if (!added.isEmpty()) {
                 QString text = added.join(QLatin1Char(','));
-                if (!overwrite && contains(131, kspOptionOwner) && !earlier.isEmpty())
+                if (!overwrite && contains(OptionId::kSupplementalCategory, kspOptionOwner) && !earlier.isEmpty())
                     text += QLatin1Char(',') + earlier.join(QLatin1Char(','));
-                setString(131, kspOptionOwner, text, false);
+                setString(OptionId::kSupplementalCategory, kspOptionOwner, text, false);
             }
         }
 

@@ -3,6 +3,7 @@
 // "51,30,15N" or "51,30.25N". Altitudes: the list keeps a signed text, XMP the unsigned value and a
 // reference. Dates: the list keeps "yyyy-MM-dd HH:mm:ss[.zzz][+hh:mm]", XMP the ISO 8601 form.
 #include "Metadata/BModulator.h"
+#include "Options/OptionIds.h"
 #include "Options/OptionList.h"
 #include "Options/OptionServices.h"
 
@@ -105,15 +106,15 @@ bool BaseOptionList::writeXmpLongLatTag(TXMPMeta<XQString>& meta, const char* va
 
 bool OptionList::writeXmpGPSAltitudeTag(TXMPMeta<XQString>& meta)
 {
-    if (!contains(1106, kspOptionOwner))
+    if (!contains(OptionId::kGPSAltitude, kspOptionOwner))
         return false;
     bool found = false;
-    QString text = getString(1106, kspOptionOwner, found);
+    QString text = getString(OptionId::kGPSAltitude, kspOptionOwner, found);
     const bool below = text.startsWith(QLatin1Char('-'));
     if (below)
         text.remove(0, 1);
-    QString altitudePath = getDescription(1106, kspOptionOwner, found);
-    QString referencePath = getDescription(1105, kspOptionOwner, found);
+    QString altitudePath = getDescription(OptionId::kGPSAltitude, kspOptionOwner, found);
+    QString referencePath = getDescription(OptionId::kGPSAltitudeRef, kspOptionOwner, found);
     writeXmpTag(meta, altitudePath, XQString(text));
     writeXmpTag(meta, referencePath, XQString(below ? QStringLiteral("1") : QStringLiteral("0")));
     return true;
@@ -174,13 +175,13 @@ void OptionList::readGPSFromXMP(TXMPMeta<XQString>& meta, bool unused)
         readXMPDateTag(meta, "GPSTimeStamp", kspOptionOwner);
         readXmpUShortTag(meta, "GPSAltitudeRef", nullptr);
         readXmpStringTag(meta, "GPSAltitude", nullptr);
-        if (contains(1106, kspOptionOwner) && contains(1105, kspOptionOwner)) {
+        if (contains(OptionId::kGPSAltitude, kspOptionOwner) && contains(OptionId::kGPSAltitudeRef, kspOptionOwner)) {
             bool found = false;
-            QString altitude = getString(1106, kspOptionOwner, found);
+            QString altitude = getString(OptionId::kGPSAltitude, kspOptionOwner, found);
             if (!altitude.isEmpty()) {
-                if (getInt(1105, kspOptionOwner, found) != 0 && !altitude.startsWith(QLatin1Char('-')))
+                if (getInt(OptionId::kGPSAltitudeRef, kspOptionOwner, found) != 0 && !altitude.startsWith(QLatin1Char('-')))
                     altitude.prepend(QLatin1Char('-'));
-                setString(1106, kspOptionOwner, altitude, false);
+                setString(OptionId::kGPSAltitude, kspOptionOwner, altitude, false);
             }
         }
         readXmpStringTag(meta, "GPSLatitude", nullptr);

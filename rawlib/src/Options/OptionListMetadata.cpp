@@ -2,17 +2,33 @@
 // settings (cleared, merged, copied as the data of one photograph), tool resets and group copies;
 // and the change list that carries a set of changed options.
 #include "Options/OptionList.h"
+#include "Options/OptionIds.h"
 
 namespace {
 
 // The IPTC fields, in the order they are cleared.
-const int kIptcIds[] = {126, 127, 128, 129, 130, 131, 132, 133, 134, 135, 136, 137, 138, 139, 140, 141, 142, 144, 145,
-                        146, 228, 229, 230, 231, 232, 233, 334, 335, 336, 337, 338, 339, 340, 143};
+const int kIptcIds[] = {OptionId::kDate, OptionId::kDigitizedDateTime, OptionId::kTitle, OptionId::kPriority,
+                        OptionId::kCategory, OptionId::kSupplementalCategory, OptionId::kCreator,
+                        OptionId::kAuthorsPosition, OptionId::kRights, OptionId::kCredit,
+                        OptionId::kDescription, OptionId::kCaptionWriter, OptionId::kCity, OptionId::kState,
+                        OptionId::kCountry, OptionId::kCountryCode, OptionId::kHeadline,
+                        OptionId::kTransmissionReference, OptionId::kSource, OptionId::kSubject,
+                        OptionId::kIntellectualGenre, OptionId::kCiAdrCity, OptionId::kCiAdrCtry,
+                        OptionId::kCiAdrExtadr, OptionId::kCiAdrPcode, OptionId::kCiAdrRegion,
+                        OptionId::kCiEmailWork, OptionId::kCiTelWork, OptionId::kCiUrlWork,
+                        OptionId::kUsageTerms, OptionId::kLocation, OptionId::kSubjectCode, OptionId::kScene,
+                        OptionId::kInstructions};
 // 1101 and 1103 have no option: the coordinate texts carry their hemisphere.
-const int kGpsIds[] = {1100, 1101, 1102, 1103, 1104, 1105, 1106, 1107, 1108, 1109, 1110, 1129, 1128, 1118};
+const int kGpsIds[] = {OptionId::kGPSVersionID, 1101, OptionId::kGPSLatitude, 1103, OptionId::kGPSLongitude,
+                       OptionId::kGPSAltitudeRef, OptionId::kGPSAltitude, OptionId::kGPSTimeStamp,
+                       OptionId::kGPSSatellites, OptionId::kGPSStatus, OptionId::kGPSMeasureMode,
+                       OptionId::kGPSDateStamp, OptionId::kGPSAreaInformation, OptionId::kGPSMapDatum};
 // What belongs to the one photograph besides its GPS fields: dates, lens and lens-derived
 // corrections, as-shot white balance and rotation.
-const int kImageSpecificIds[] = {126, 127, 111, 197, 198, 199, 110, 108, 109, 207, 88, 87, 62};
+const int kImageSpecificIds[] = {OptionId::kDate, OptionId::kDigitizedDateTime, OptionId::kWarpfocal,
+                                 OptionId::kWarpa, OptionId::kWarpb, OptionId::kWarpc, OptionId::kProfilelens,
+                                 OptionId::kProfilemake, OptionId::kProfilemodel, OptionId::kLens,
+                                 OptionId::kTint, OptionId::kKelvin, OptionId::kAutorotate};
 
 } // namespace
 
@@ -75,7 +91,7 @@ void OptionList::copyImageSpecificData(OptionList* source)
             copyOption(source, id, kspOptionOwner);
     // Label, rating and pick tag travel whenever the source holds them: a version's own marks
     // belong to the photograph, whatever their value.
-    for (int id : {226, 171, 2}) {
+    for (int id : {OptionId::kLabel, OptionId::kRating, OptionId::kTag}) {
         bool found = false;
         source->getInt(id, kspOptionOwner, found);
         if (found)

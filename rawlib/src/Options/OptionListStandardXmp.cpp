@@ -1,5 +1,6 @@
 // A version's metadata under the published schemas (Dublin Core, Photoshop, IPTC Core, XMP
 // Rights, XMP basic, Lightroom, EXIF) for sidecars and output files.
+#include "Options/OptionIds.h"
 #include "Options/OptionList.h"
 #include "Options/XmpNamespaces.h"
 
@@ -52,7 +53,7 @@ bool OptionList::encodeStandardXMP(TXMPMeta<XQString>& meta)
 
     try {
         bool found = false;
-        const QString keywords = getString(170, kspOptionOwner, found);
+        const QString keywords = getString(OptionId::kKeywordlist, kspOptionOwner, found);
         if (!keywords.isEmpty()) {
             const QByteArray lr = schema("lr");
             const QByteArray dc = schema("dc");
@@ -80,12 +81,12 @@ bool OptionList::encodeStandardXMP(TXMPMeta<XQString>& meta)
     }
 
     try {
-        if (contains(131, kspOptionOwner)) {
+        if (contains(OptionId::kSupplementalCategory, kspOptionOwner)) {
             const QByteArray photoshop = schema("photoshop");
             if (meta.DoesPropertyExist(photoshop.constData(), "SupplementalCategories"))
                 meta.DeleteProperty(photoshop.constData(), "SupplementalCategories");
             bool found = false;
-            const QString categories = getString(131, kspOptionOwner, found);
+            const QString categories = getString(OptionId::kSupplementalCategory, kspOptionOwner, found);
             for (const QString& category : categories.split(QLatin1Char(','), Qt::SkipEmptyParts))
                 meta.AppendArrayItem(photoshop.constData(), "SupplementalCategories", kXMP_PropArrayIsOrdered,
                                      XQString(category), 0);

@@ -1,5 +1,6 @@
 #include "Pipe/AutoLevelFilter.h"
 
+#include "Options/OptionIds.h"
 #include "Utilities/BError.h"
 #include "Utilities/Image/BImage.h"
 #include "Asset/HistogramAsset.h"
@@ -14,9 +15,6 @@
 
 namespace {
 const QString kSource = QStringLiteral("src/Pipe/AutoLevelFilter");
-constexpr int kAutoLevel = 30;
-constexpr int kShadow = 31;
-constexpr int kHighlight = 32;
 } // namespace
 
 bool AutoLevelFilter::needsToRun(const ProcessingSettings& ps, const PipeSettings&)
@@ -25,7 +23,7 @@ bool AutoLevelFilter::needsToRun(const ProcessingSettings& ps, const PipeSetting
     if (!main || !main->options)
         return false;
     bool found = false;
-    return main->options->getBool(kAutoLevel, 0, found);
+    return main->options->getBool(OptionId::kAutolevel, 0, found);
 }
 
 QList<BaseAssetPtr> AutoLevelFilter::prerequisites(const ProcessingSettings&, const PipeSettings&, StackTile& tile)
@@ -59,8 +57,8 @@ void AutoLevelFilter::run(const ProcessingSettings& ps, const PipeSettings& pipe
         throw BError(QStringLiteral("AutoLevelFilter current option list is NULL"), IBError::NullOptionList,
                      kSource, __LINE__);
     bool found = false;
-    const float shadow = float(main->options->getDouble(kShadow, 0, found));
-    const float highlight = float(main->options->getDouble(kHighlight, 0, found));
+    const float shadow = float(main->options->getDouble(OptionId::kShadowval, 0, found));
+    const float highlight = float(main->options->getDouble(OptionId::kHighlightval, 0, found));
     const QSize active = tile.activeSize();
     const int border = pipe.tilePad();
     histogram->data().apply(img, QSize(active.width() + 2 * border, active.height() + 2 * border), shadow,

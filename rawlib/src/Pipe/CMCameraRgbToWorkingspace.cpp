@@ -1,5 +1,6 @@
 #include "Pipe/CMCameraRgbToWorkingspace.h"
 
+#include "Options/OptionIds.h"
 #include "Utilities/BError.h"
 #include "Utilities/Image/BImage.h"
 #include "Pipe/CMRgbToLabFilter.h"
@@ -20,7 +21,6 @@
 namespace {
 const QString kSource = QStringLiteral("src/Pipe/CMCameraRgbToWorkingspace");
 const char* const kWorkingProfile = "Kestravon Linear RGB.icc";
-constexpr int kColorMode = 33;
 
 OptionList* mainOptions(const ProcessingSettings& ps, int line)
 {
@@ -49,10 +49,10 @@ bool CameraRgbToWsFilter::needsToRun(const ProcessingSettings& ps, const PipeSet
     if (!mine)
         return false;
     const OptionList* o = mainOptions(ps, __LINE__);
-    if (!o->contains(kColorMode, 0))
+    if (!o->contains(OptionId::kColormode, 0))
         return true;
     bool found = false;
-    return o->getInt(kColorMode, 0, found) != 0;
+    return o->getInt(OptionId::kColormode, 0, found) != 0;
 }
 
 bool CameraRgbToWsFilter::usesMatrixPath(ICCProfile* input)

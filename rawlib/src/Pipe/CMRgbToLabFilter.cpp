@@ -1,5 +1,6 @@
 #include "Pipe/CMRgbToLabFilter.h"
 
+#include "Options/OptionIds.h"
 #include "Utilities/BError.h"
 #include "CameraReader/CameraReader.h"
 #include "Globals/Globals.h"
@@ -16,8 +17,6 @@
 
 namespace {
 const QString kSource = QStringLiteral("src/Pipe/CMRgbToLabFilter");
-constexpr int kEnableInputProfile = 214;
-constexpr int kInputProfile = 215;
 
 QSharedPointer<ICCProfile> load(BString name, QByteArray* bytes = nullptr)
 {
@@ -36,8 +35,9 @@ QSharedPointer<ICCProfile> CMRgbToLabFilter::getInputProfile(const ProcessingSet
         throw BError(QStringLiteral("Option list is NULL"), IBError::NullOptionList, kSource, __LINE__);
     const OptionList* o = main->options;
     bool found = false;
-    if (o->contains(kEnableInputProfile, 0) && o->getBool(kEnableInputProfile, 0, found)) {
-        QString name = o->contains(kInputProfile, 0) ? QString(o->getString(kInputProfile, 0, found)) : QString();
+    if (o->contains(OptionId::kEnableInputProfile, 0) && o->getBool(OptionId::kEnableInputProfile, 0, found)) {
+        QString name = o->contains(OptionId::kInputProfile, 0) ? QString(o->getString(OptionId::kInputProfile, 0,
+                                   found)) : QString();
         if (!name.isEmpty()) {
             if (QFileInfo(name).isRelative() && globals)
                 name = QDir(globals->userProfilesFolder()).filePath(name);

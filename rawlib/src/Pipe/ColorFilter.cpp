@@ -1,5 +1,6 @@
 #include "Pipe/ColorFilter.h"
 
+#include "Options/OptionIds.h"
 #include "Utilities/BError.h"
 #include "Utilities/Image/BImage.h"
 #include "Utilities/ColourMaths.h"
@@ -13,7 +14,6 @@
 
 namespace {
 const QString kSource = QStringLiteral("src/Pipe/ColorFilter");
-constexpr int kRed = 84, kGreen = 86, kBlue = 158, kHue = 82, kSat = 80, kVibe = 81, kUseHsl = 185;
 
 struct Sliders
 {
@@ -26,13 +26,13 @@ Sliders readSliders(const OptionList* o)
 {
     bool found = false;
     Sliders s;
-    s.red = o->getInt(kRed, 0, found);
-    s.green = o->getInt(kGreen, 0, found);
-    s.blue = o->getInt(kBlue, 0, found);
-    s.hue = o->getInt(kHue, 0, found);
-    s.sat = o->getInt(kSat, 0, found);
-    s.vibe = o->getInt(kVibe, 0, found);
-    s.hsl = o->getBool(kUseHsl, 0, found);
+    s.red = o->getInt(OptionId::kRed, 0, found);
+    s.green = o->getInt(OptionId::kGreen, 0, found);
+    s.blue = o->getInt(OptionId::kBlue, 0, found);
+    s.hue = o->getInt(OptionId::kHue, 0, found);
+    s.sat = o->getInt(OptionId::kSat, 0, found);
+    s.vibe = o->getInt(OptionId::kVibe, 0, found);
+    s.hsl = o->getBool(OptionId::kUseHSL, 0, found);
     return s;
 }
 

@@ -1,5 +1,6 @@
 #include "Pipe/CropFilter.h"
 
+#include "Options/OptionIds.h"
 #include "Utilities/Image/BImage.h"
 #include "Pipe/LayerFilter.h"
 #include "Options/OptionList.h"
@@ -17,14 +18,6 @@
 #include <cstring>
 
 namespace {
-const int kCropOnId = 97;
-const int kCropWidthId = 100;
-const int kCropHeightId = 101;
-const int kCropLeftId = 102;
-const int kCropTopId = 103;
-const int kCropStyleId = 104;
-const int kCropDpiId = 105;
-const int kCropPercentId = 106;
 
 const OptionList* mainOptions(const ProcessingSettings& ps)
 {
@@ -49,7 +42,7 @@ bool CropFilter::needsToRun(const ProcessingSettings& ps, const PipeSettings& pi
     if (!pipe.crop() || !o)
         return false;
     bool found = false;
-    return o->getBool(kCropOnId, 0, found);
+    return o->getBool(OptionId::kCropon, 0, found);
 }
 
 QRectF CropFilter::cropRect(const ProcessingSettings& ps, const PipeSettings& pipe, const QSize& in)
@@ -57,18 +50,18 @@ QRectF CropFilter::cropRect(const ProcessingSettings& ps, const PipeSettings& pi
     const QRectF whole(0, 0, in.width(), in.height());
     const OptionList* o = mainOptions(ps);
     bool found = false;
-    if (!pipe.crop() || !o || !o->getBool(kCropOnId, 0, found))
+    if (!pipe.crop() || !o || !o->getBool(OptionId::kCropon, 0, found))
         return whole;
     const int scale = 1 << pipe.mip();
     const double W = double(int64_t(in.width()) * scale), H = double(int64_t(in.height()) * scale);
-    const int style = o->getInt(kCropStyleId, 0, found);
-    const double L = effDouble(o, kCropLeftId), T = effDouble(o, kCropTopId);
-    const double CW = effDouble(o, kCropWidthId), CH = effDouble(o, kCropHeightId);
-    const double D = effDouble(o, kCropDpiId);
+    const int style = o->getInt(OptionId::kCropstyle, 0, found);
+    const double L = effDouble(o, OptionId::kCropleft), T = effDouble(o, OptionId::kCroptop);
+    const double CW = effDouble(o, OptionId::kCropwidth), CH = effDouble(o, OptionId::kCropheight);
+    const double D = effDouble(o, OptionId::kCropdpi);
 
     double f = D;
     if (D < 0 && style == 0 && CW != 0 && CH != 0) {
-        const double P = effDouble(o, kCropPercentId);
+        const double P = effDouble(o, OptionId::kCroppercent);
         f = CW > CH ? W * P / CW : H * P / CH;
     }
     double cw = CW, ch = CH;

@@ -1,5 +1,6 @@
 #include "Pipe/CurvesFilter.h"
 
+#include "Options/OptionIds.h"
 #include "Utilities/BError.h"
 #include "Utilities/Image/BImage.h"
 #include "ICCManager/CGammaLut.h"
@@ -20,9 +21,6 @@
 
 namespace {
 const QString kSource = QStringLiteral("src/Pipe/CurvesFilter");
-constexpr int kCurvesOn = 67;
-constexpr int kPointsX = 160, kPointsY = 161, kCount = 162;
-constexpr int kInHi = 163, kInLo = 164, kOutHi = 165, kOutLo = 166, kGamma = 167;
 constexpr int kSplinePoints = 299;
 
 int2Array intArray(const OptionList* o, int id)
@@ -61,11 +59,11 @@ bool mainLayerPresent(const ProcessingSettings& ps)
 void CurvesFilter::buildTables(const OptionList* options, uint16_t* tables)
 {
     const uint16_t* F = Zizevadi::sRgbLut()->m_lut;
-    const int2Array cx = intArray(options, kPointsX), cy = intArray(options, kPointsY);
-    const int2Array cn = intArray(options, kCount);
-    const int2Array ihi = intArray(options, kInHi), ilo = intArray(options, kInLo);
-    const int2Array ohi = intArray(options, kOutHi), olo = intArray(options, kOutLo);
-    const float2Array imid = floatArray(options, kGamma);
+    const int2Array cx = intArray(options, OptionId::kCurvesMCx), cy = intArray(options, OptionId::kCurvesMCy);
+    const int2Array cn = intArray(options, OptionId::kCurvesMCn);
+    const int2Array ihi = intArray(options, OptionId::kCurvesMIhi), ilo = intArray(options, OptionId::kCurvesMIlo);
+    const int2Array ohi = intArray(options, OptionId::kCurvesMOhi), olo = intArray(options, OptionId::kCurvesMOlo);
+    const float2Array imid = floatArray(options, OptionId::kCurvesMImid);
     auto lin = [F](unsigned v) { return F ? double(F[v & 0xFFFF]) : double(v); };
 
     for (int i = 0; i < 4; ++i) {
@@ -116,7 +114,7 @@ bool CurvesFilter::needsToRunLayer(const ProcessingSettings& ps, const PipeSetti
     if (!layer->options)
         throw BError(QStringLiteral("Option list is NULL"), IBError::NullOptionList, kSource, __LINE__);
     bool found = false;
-    return layer->options->getBool(kCurvesOn, 0, found);
+    return layer->options->getBool(OptionId::kCurveson, 0, found);
 }
 
 void CurvesFilter::runLayer(const ProcessingSettings&, const PipeSettings& pipe, StackTile& tile,
@@ -125,7 +123,7 @@ void CurvesFilter::runLayer(const ProcessingSettings&, const PipeSettings& pipe,
     if (!layer || !layer->options)
         throw BError(QStringLiteral("Option list is NULL"), IBError::NullOptionList, kSource, __LINE__);
     bool found = false;
-    if (!layer->options->getBool(kCurvesOn, 0, found))
+    if (!layer->options->getBool(OptionId::kCurveson, 0, found))
         return;
     BImage* src = tile.image();
     if (!src)

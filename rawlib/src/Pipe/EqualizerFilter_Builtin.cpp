@@ -1,5 +1,6 @@
 #include "Pipe/EqualizerFilter_Builtin.h"
 
+#include "Options/OptionIds.h"
 #include "Options/OptionList.h"
 #include "Pipe/PipeFilterFactories.h"
 #include "Settings/ProcessingSettings.h"
@@ -10,7 +11,6 @@
 #include <cmath>
 
 namespace {
-constexpr int kEnableRawExposure = 212, kRawExposure = 213;
 
 OptionList* mainOptions(const ProcessingSettings& ps)
 {
@@ -21,20 +21,20 @@ OptionList* mainOptions(const ProcessingSettings& ps)
 // The held exposure, or 0 when the list holds none (a NaN counts as not 0).
 double heldExposure(const OptionList* o)
 {
-    if (!o->contains(kRawExposure, 0))
+    if (!o->contains(OptionId::kRawExposure, 0))
         return 0.0;
     bool found = false;
-    return o->getDouble(kRawExposure, 0, found);
+    return o->getDouble(OptionId::kRawExposure, 0, found);
 }
 } // namespace
 
 bool EqualizerFilter_Builtin::needsToRun(const ProcessingSettings& ps, const PipeSettings&)
 {
     OptionList* o = mainOptions(ps);
-    if (!o || !o->contains(kEnableRawExposure, 0))
+    if (!o || !o->contains(OptionId::kEnableRawExposure, 0))
         return false;
     bool found = false;
-    if (!o->getBool(kEnableRawExposure, 0, found))
+    if (!o->getBool(OptionId::kEnableRawExposure, 0, found))
         return false;
     return heldExposure(o) != 0.0;
 }

@@ -1,5 +1,6 @@
 #include "Pipe/ExposureFilter.h"
 
+#include "Options/OptionIds.h"
 #include "Utilities/BError.h"
 #include "Utilities/Image/BImage.h"
 #include "CameraReader/CameraReader.h"
@@ -18,10 +19,6 @@
 #include <cmath>
 
 namespace {
-constexpr int kExposure = 46;
-constexpr int kHighlightRecovery = 48;
-constexpr int kContrast = 85;
-constexpr int kBlackPoint = 216;
 
 bool heldNonZeroDouble(const OptionList* o, int id)
 {
@@ -65,16 +62,17 @@ bool ExposureFilter::needsToRunLayer(const ProcessingSettings&, const PipeSettin
     if (!o)
         throw BError(QStringLiteral("Current option list is NULL"), IBError::NullOptionList,
                      QStringLiteral("src/Pipe/ExposureFilter"), __LINE__);
-    return heldNonZeroDouble(o, kExposure) || (isRaw(pipe) && heldNonZeroInt(o, kHighlightRecovery)) ||
-           heldNonZeroInt(o, kContrast) || heldNonZeroDouble(o, kBlackPoint);
+    return heldNonZeroDouble(o, OptionId::kExposureval) || (isRaw(pipe) && heldNonZeroInt(o,
+                             OptionId::kHighlightrecval)) ||
+           heldNonZeroInt(o, OptionId::kCont) || heldNonZeroDouble(o, OptionId::kBlackPoint);
 }
 
 bool ExposureFilter::needsLuts(OptionList* o, const PipeSettings& pipe) const
 {
     if (!o)
         return false;
-    return (isRaw(pipe) && heldNonZeroInt(o, kHighlightRecovery)) || heldNonZeroInt(o, kContrast) ||
-           heldNonZeroDouble(o, kBlackPoint);
+    return (isRaw(pipe) && heldNonZeroInt(o, OptionId::kHighlightrecval)) || heldNonZeroInt(o, OptionId::kCont) ||
+           heldNonZeroDouble(o, OptionId::kBlackPoint);
 }
 
 QList<BaseAssetPtr> ExposureFilter::prerequisites(const ProcessingSettings& ps, const PipeSettings& pipe,
@@ -109,10 +107,10 @@ void ExposureFilter::runExposureSIMD(const ProcessingSettings& ps, const PipeSet
         runExposure(ps, pipe, tile, layer);
         return;
     }
-    if (!layer || !layer->options || !layer->options->contains(kExposure, 0))
+    if (!layer || !layer->options || !layer->options->contains(OptionId::kExposureval, 0))
         return;
     bool found = false;
-    const double ev = layer->options->getDouble(kExposure, 0, found);
+    const double ev = layer->options->getDouble(OptionId::kExposureval, 0, found);
     if (ev == 0.0)
         return;
     const double f = std::pow(2.0, ev);

@@ -1,5 +1,6 @@
 #include "Pipe/FillLightFilter.h"
 
+#include "Options/OptionIds.h"
 #include "Utilities/BError.h"
 #include "Utilities/Image/BImage.h"
 #include "Options/OptionList.h"
@@ -14,18 +15,16 @@
 
 namespace {
 const QString kSource = QStringLiteral("src/Pipe/FillLightFilter");
-constexpr int kFillAmount = 53;
-constexpr int kFillRange = 54;
 
 void readAmounts(const ProcessingSettings& ps, SettingsLayer* layer, float& amount, float& range)
 {
     bool found = false;
-    amount = float(layer->options->getDouble(kFillAmount, 0, found));
-    double r = layer->options->getDouble(kFillRange, 0, found);
+    amount = float(layer->options->getDouble(OptionId::kFillamount, 0, found));
+    double r = layer->options->getDouble(OptionId::kFillrange, 0, found);
     if (!found && layer->layerId != 0) {
         SettingsLayer* main = ps.layerByID(0);
         if (main && main->options)
-            r = main->options->getDouble(kFillRange, 0, found);
+            r = main->options->getDouble(OptionId::kFillrange, 0, found);
     }
     range = float(r);
 }

@@ -1,5 +1,6 @@
 #include "Pipe/InvertFilter.h"
 
+#include "Options/OptionIds.h"
 #include "Utilities/BError.h"
 #include "Utilities/Image/BImage.h"
 #include "Options/OptionList.h"
@@ -10,7 +11,6 @@
 
 namespace {
 const QString kSource = QStringLiteral("src/Pipe/InvertFilter");
-constexpr int kInvertOn = 209;
 } // namespace
 
 bool InvertFilter::needsToRunLayer(const ProcessingSettings&, const PipeSettings&, SettingsLayer* layer) const
@@ -19,7 +19,7 @@ bool InvertFilter::needsToRunLayer(const ProcessingSettings&, const PipeSettings
         return false;
     if (!layer->options)
         throw BError(QStringLiteral("Current option list is NULL"), IBError::NullOptionList, kSource, __LINE__);
-    if (!layer->options->contains(kInvertOn, 0))
+    if (!layer->options->contains(OptionId::kBInvertOn, 0))
         return false;
     return layer->options->getBool(QStringLiteral("bInvertOn"));
 }

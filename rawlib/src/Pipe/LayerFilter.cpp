@@ -1,5 +1,6 @@
 #include "Pipe/LayerFilter.h"
 
+#include "Options/OptionIds.h"
 #include "Utilities/BError.h"
 #include "Utilities/Image/BImage.h"
 #include "Options/OptionList.h"
@@ -15,8 +16,6 @@
 
 namespace {
 const QString kSource = QStringLiteral("src/Pipe/LayerFilter");
-constexpr int kInvertRegions = 195;
-constexpr int kLayerOpacity = 210;
 
 [[noreturn]] void nullLayer(int line)
 {
@@ -89,7 +88,7 @@ uint16_t LayerFilter::opacityFill(const SettingsLayer* layer)
     if (!layer || !layer->options)
         return 65535;
     bool isSet = false;
-    const double opacity = layer->options->getDouble(kLayerOpacity, 0, isSet);
+    const double opacity = layer->options->getDouble(OptionId::kLayerOpacity, 0, isSet);
     if (!isSet)
         return 65535;
     // A damaged packet can hold any value: limit instead of letting the 16-bit store wrap.
@@ -121,7 +120,7 @@ void LayerFilter::allocateAlphaImages(const ProcessingSettings& ps, const PipeSe
         if (!layer->options || !layer->enabled() || !hasAlphaSlot(layer->layerPos))
             continue;
         const bool invert = layer->options->getBool(QStringLiteral("invertRegions"));
-        (void)kInvertRegions;
+        (void)OptionId::kInvertRegions;
         const uint16_t fill = opacityFill(layer);
         bool full = invert;
         if (!invert && layer->regions.isEmpty()) {

@@ -1,6 +1,7 @@
 #include "Pipe/LmvNoiseFilter.h"
 
 #include "Asset/AutoNoiseProfileAsset.h"
+#include "Options/OptionIds.h"
 #include "Utilities/BError.h"
 #include "Utilities/Image/BImage.h"
 #include "Asset/ExifAsset.h"
@@ -21,10 +22,6 @@
 
 namespace {
 const QString kSource = QStringLiteral("src/Pipe/LmvNoiseFilter");
-constexpr int kOptionOn = 220;
-constexpr int kOptionPreset = 221;
-constexpr int kOptionStrength = 222;
-constexpr int kOptionDetail = 223;
 constexpr int kLibraryNotLoaded = 1045;
 constexpr int kImageMissing = 1047;
 
@@ -72,7 +69,7 @@ bool LmvNoiseFilter::needsToRunLayer(const ProcessingSettings&, const PipeSettin
     if (!layer->options)
         throw BError(QStringLiteral("Current option list is NULL"), IBError::NullOptionList, kSource, __LINE__);
     bool found = false;
-    const bool on = layer->options->getBool(kOptionOn, 0, found);
+    const bool on = layer->options->getBool(OptionId::kLVNOn, 0, found);
     return found && on;
 }
 
@@ -87,10 +84,10 @@ void LmvNoiseFilter::runLayer(const ProcessingSettings& ps, const PipeSettings& 
         throw BError(QStringLiteral("Image doesn't exist"), code(kImageMissing), kSource, __LINE__);
     OptionList* options = layer->options;
     bool found = false;
-    if (!options->getBool(kOptionOn, 0, found) || !found)
+    if (!options->getBool(OptionId::kLVNOn, 0, found) || !found)
         return;
     found = false;
-    int preset = options->getInt(kOptionPreset, 0, found);
+    int preset = options->getInt(OptionId::kLVNPreset, 0, found);
     if (!found)
         preset = 0;
 
@@ -112,9 +109,9 @@ void LmvNoiseFilter::runLayer(const ProcessingSettings& ps, const PipeSettings& 
     if (NoiseLibraryEntries::SetDefaults setDefaults = NoiseLibraryEntries::setDefaults())
         setDefaults(&params, preset);
     found = false;
-    params.iStrength = options->getInt(kOptionStrength, 0, found);
+    params.iStrength = options->getInt(OptionId::kLVNStrength, 0, found);
     found = false;
-    params.iDetail = options->getInt(kOptionDetail, 0, found);
+    params.iDetail = options->getInt(OptionId::kLVNDetail, 0, found);
 
     AssetPtr<NoiseEngineAsset> engine(AssetRef(version->noiseEngineAsset(&ps, 0, preset, params.iSensitivity)));
     if (engine.isNull())

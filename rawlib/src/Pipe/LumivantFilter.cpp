@@ -1,5 +1,6 @@
 #include "Pipe/LumivantFilter.h"
 
+#include "Options/OptionIds.h"
 #include "Utilities/BError.h"
 #include "Utilities/Image/BImage.h"
 #include "Asset/LumivantAsset.h"
@@ -19,8 +20,6 @@
 
 namespace {
 const QString kSource = QStringLiteral("src/Pipe/LumivantFilter");
-constexpr int kOptionEnabled = 224;
-constexpr int kOptionTint = 225;
 
 // The tile of the region walk: found again whenever the pixel leaves the current one. A last
 // row or column no tile covers is looked up one pixel inside.
@@ -87,7 +86,7 @@ bool LumivantFilter::needsToRunLayer(const ProcessingSettings&, const PipeSettin
     if (!layer->options)
         throw BError(QStringLiteral("Current option list is NULL"), IBError::NullOptionList, kSource, __LINE__);
     bool found = false;
-    const bool on = layer->options->getBool(kOptionEnabled, 0, found);
+    const bool on = layer->options->getBool(OptionId::kLvenabled, 0, found);
     return found && on;
 }
 
@@ -158,7 +157,7 @@ void LumivantFilter::runLayer(const ProcessingSettings&, const PipeSettings& pip
     const float scaleOfMap = mapScale(statistics->mip(), pipe.mip());
     const float scaleOfDetail = detailScale(pipe.mip());
     bool found = false;
-    const int mode = LumivantData::mapTintOption(layer->options->getInt(kOptionTint, 0, found));
+    const int mode = LumivantData::mapTintOption(layer->options->getInt(OptionId::kLvtintmeta, 0, found));
     const int tintOn = (mode == 0 || mode == 2) ? 1 : 0;
     const LumivantVariables v = data.variables;
     int strength = 0;

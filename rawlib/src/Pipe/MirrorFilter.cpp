@@ -1,5 +1,6 @@
 #include "Pipe/MirrorFilter.h"
 
+#include "Options/OptionIds.h"
 #include "Utilities/Image/BImage.h"
 #include "Pipe/LayerFilter.h"
 #include "Options/OptionList.h"
@@ -14,19 +15,15 @@
 #include <cstring>
 #include <map>
 
-namespace {
-const int kMirrorOnId = 208;
-}
-
 MirrorFilter::~MirrorFilter() = default;
 
 bool MirrorFilter::needsToRun(const ProcessingSettings& ps, const PipeSettings&)
 {
     SettingsLayer* main = ps.layers.value(0, nullptr);
-    if (!main || !main->options || !main->options->contains(kMirrorOnId, 0))
+    if (!main || !main->options || !main->options->contains(OptionId::kBMirrorOn, 0))
         return false;
     bool found = false;
-    return main->options->getBool(kMirrorOnId, 0, found);
+    return main->options->getBool(OptionId::kBMirrorOn, 0, found);
 }
 
 QTransform MirrorFilter::transform(const ProcessingSettings& ps, const PipeSettings& pipe, const QSize& in)

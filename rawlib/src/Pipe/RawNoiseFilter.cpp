@@ -1,5 +1,7 @@
 #include "Pipe/RawNoiseFilter.h"
 
+#include "Metadata/ExifIds.h"
+#include "Options/OptionIds.h"
 #include "Utilities/BError.h"
 #include "Utilities/Image/BImage.h"
 #include "Asset/ExifAsset.h"
@@ -24,8 +26,6 @@
 
 namespace {
 const QString kSource = QStringLiteral("src/Pipe/RawNoiseFilter");
-constexpr int kEnabled = 400, kSmooth = 401, kThreshold = 402, kLimit = 403;
-constexpr int kExifIso = 48;
 
 // The nearest photosites of the same colour.
 constexpr int kGreen[8][2] = {{-2, 0}, {-1, -1}, {-1, 1}, {0, -2}, {0, 2}, {1, -1}, {1, 1}, {2, 0}};
@@ -137,10 +137,10 @@ QVariant mosaicProperty(const StackTile& tile, int step, const QString& key)
 bool RawNoiseFilter::needsToRun(const ProcessingSettings& ps, const PipeSettings& pipe)
 {
     OptionList* o = mainOptions(ps);
-    if (!o->contains(kEnabled, 0))
+    if (!o->contains(OptionId::kRnEnabled, 0))
         return false;
     bool found = false;
-    return o->getBool(kEnabled, 0, found) && pipe.mip() == 0;
+    return o->getBool(OptionId::kRnEnabled, 0, found) && pipe.mip() == 0;
 }
 
 int RawNoiseFilter::smoothingSpan(int iso, int threshold)
@@ -185,13 +185,13 @@ void RawNoiseFilter::run(const ProcessingSettings& ps, const PipeSettings& pipe,
         return;
     OptionList* o = mainOptions(ps);
     bool found = false;
-    const bool smooth = o->contains(kSmooth, 0) && o->getBool(kSmooth, 0, found);
+    const bool smooth = o->contains(OptionId::kRnSmoothEnabled, 0) && o->getBool(OptionId::kRnSmoothEnabled, 0, found);
     int thr = 0, lim = 50;
     if (smooth) {
-        if (o->contains(kThreshold, 0))
-            thr = std::min(100, std::max(-100, o->getInt(kThreshold, 0, found)));
-        if (o->contains(kLimit, 0))
-            lim = std::min(100, std::max(0, 100 - o->getInt(kLimit, 0, found)));
+        if (o->contains(OptionId::kRnThreshold, 0))
+            thr = std::min(100, std::max(-100, o->getInt(OptionId::kRnThreshold, 0, found)));
+        if (o->contains(OptionId::kRnLimit, 0))
+            lim = std::min(100, std::max(0, 100 - o->getInt(OptionId::kRnLimit, 0, found)));
     }
     int T = 400;
     AssetPtr<ImageMasterAsset> master = pipe.version().isNull() ? AssetPtr<ImageMasterAsset>()
@@ -200,7 +200,7 @@ void RawNoiseFilter::run(const ProcessingSettings& ps, const PipeSettings& pipe,
     if (!exif.isNull()) {
         AutoUser users;
         LayerFilter::waitValid(exif.get(), users);
-        const int iso = exif->exifList ? exif->exifList->getInt(kExifIso, 0, found) : 0;
+        const int iso = exif->exifList ? exif->exifList->getInt(ExifId::kIso, 0, found) : 0;
         T = smoothingSpan(iso, thr);
     }
     const int L = int(int64_t(lim) * T / 100);

@@ -1,5 +1,6 @@
 #include "Pipe/RedeyeFilter.h"
 
+#include "Options/OptionIds.h"
 #include "Utilities/BError.h"
 #include "Options/OptionList.h"
 #include "Pipe/PipeFilterFactories.h"
@@ -14,7 +15,6 @@
 namespace {
 const QString kSource = QStringLiteral("src/Pipe/RedeyeFilter");
 const QString kRendererName = QStringLiteral("RedeyeRenderer");
-enum Option { kRedeyeTrack = 415, kRedeyeEnable = 418 };
 
 RedeyeRenderer* rendererOf(TileStack& stack)
 {
@@ -32,7 +32,9 @@ bool RedeyeFilter::needsToRun(const ProcessingSettings& ps, const PipeSettings&)
     if (!main || !main->options)
         throw BError(QStringLiteral("Option list is NULL"), IBError::NullOptionList, kSource, __LINE__);
     bool found = false;
-    return main->options->getBool(kRedeyeEnable, 0, found) && !main->options->getString(kRedeyeTrack, 0, found).isEmpty();
+    return main->options->getBool(OptionId::kRedeyeEnable, 0,
+                                  found) && !main->options->getString(OptionId::kRedeyeTrack, 0,
+                                  found).isEmpty();
 }
 
 bool RedeyeFilter::isSlow(const ProcessingSettings&, const PipeSettings&) { return false; }

@@ -1,5 +1,6 @@
 #include "Pipe/RedeyeRenderer.h"
 
+#include "Options/OptionIds.h"
 #include "Utilities/BError.h"
 #include "Utilities/Image/BImage.h"
 #include "Pipe/CExtent3D.h"
@@ -31,7 +32,6 @@ const QString kSource = QStringLiteral("src/Pipe/RedeyeRenderer");
 // The pass that corrected a "RedeyeBuf" tile's image; a render of the tile drops it.
 const QString kCorrected = QStringLiteral("RedeyeCorrected");
 
-enum Option { kRedeyeTrack = 415, kRedeyeTrackStra = 416, kRedeyeTrackCrop = 417 };
 
 constexpr int kClusters = 5;
 constexpr double kClusterThreshold = 0.001;
@@ -148,11 +148,11 @@ QString RedeyeRenderer::chooseTrack(const OptionList& options, const QRect& crop
     const float imageAspect = float(size.width()) / float(size.height());
     const float diff = cropAspect - imageAspect;
     if (std::fabs(double(diff)) < 0.01)
-        track = options.getString(kRedeyeTrackCrop, 0, found);
+        track = options.getString(OptionId::kRedeyeTrackCrop, 0, found);
     if (track.isEmpty())
-        track = options.getString(kRedeyeTrackStra, 0, found);
+        track = options.getString(OptionId::kRedeyeTrackStra, 0, found);
     if (track.isEmpty())
-        track = options.getString(kRedeyeTrack, 0, found);
+        track = options.getString(OptionId::kRedeyeTrack, 0, found);
     return track;
 }
 

@@ -1,5 +1,6 @@
 #include "Pipe/SDKCMFilter.h"
 
+#include "Options/OptionIds.h"
 #include "Utilities/BError.h"
 #include "ICCManager/ICCManager.h"
 #include "ICCManager/MatrixShaperLink.h"
@@ -13,7 +14,6 @@
 
 namespace {
 const QString kSource = QStringLiteral("src/Pipe/SDKCMFilter");
-constexpr int kWorkingSpace = 34;
 const char* const kLinear = "Kestravon Linear RGB.icc";
 } // namespace
 
@@ -25,10 +25,10 @@ BString SDKCMFilter::outputProfile(const ProcessingSettings& ps)
 
 BString SDKCMFilter::outputProfile(const OptionList* options)
 {
-    if (!options || !options->contains(kWorkingSpace, 0))
+    if (!options || !options->contains(OptionId::kWorkingspace, 0))
         return BString(kLinear);
     bool found = false;
-    return ICCManager::workingSpace(options->getInt(kWorkingSpace, 0, found));
+    return ICCManager::workingSpace(options->getInt(OptionId::kWorkingspace, 0, found));
 }
 
 bool SDKCMFilter::needsToRun(const ProcessingSettings& ps, const PipeSettings&)
@@ -38,7 +38,7 @@ bool SDKCMFilter::needsToRun(const ProcessingSettings& ps, const PipeSettings&)
         return false;
     if (!main->options)
         throw BError(QStringLiteral("Option list is NULL"), IBError::NullOptionList, kSource, __LINE__);
-    return main->options->contains(kWorkingSpace, 0);
+    return main->options->contains(OptionId::kWorkingspace, 0);
 }
 
 void SDKCMFilter::run(const ProcessingSettings& ps, const PipeSettings& pipe, StackTile& tile)
@@ -49,7 +49,7 @@ void SDKCMFilter::run(const ProcessingSettings& ps, const PipeSettings& pipe, St
         throw BError(QStringLiteral("Option list is NULL"), IBError::NullOptionList, kSource, __LINE__);
     bool found = false;
     // The manager's table holds the working-space files the installation ships.
-    const BString target = ICCManager::workingSpace(main->options->getInt(kWorkingSpace, 0, found));
+    const BString target = ICCManager::workingSpace(main->options->getInt(OptionId::kWorkingspace, 0, found));
     // Both sides are matrix-shapers: a table-driven link gives the exact float conversion
     // to within a level, without a pow per sample.
     if (const MatrixShaperLink* link = MatrixShaperLink::shared(QString::fromLatin1(kLinear), target.toQString()))

@@ -1,5 +1,6 @@
 #include "Pipe/SelectiveColorFilter.h"
 
+#include "Options/OptionIds.h"
 #include "Utilities/BError.h"
 #include "Utilities/Image/BImage.h"
 #include "Asset/CSelectiveColorData.h"
@@ -14,12 +15,11 @@
 
 namespace {
 const QString kSource = QStringLiteral("src/Pipe/SelectiveColorFilter");
-constexpr int kSelectiveColor = 227;
 
 void readRanges(const OptionList* o, CSelectiveColorData& data)
 {
     bool found = false;
-    data.setData(o->getString(kSelectiveColor, 0, found));
+    data.setData(o->getString(OptionId::kSelectiveColor, 0, found));
 }
 
 bool active(const CSelectiveColorData::Range& r) { return r.hue != 0 || r.saturation != 0 || r.lightness != 0; }

@@ -1,5 +1,6 @@
 #include "Pipe/SharpenFilter.h"
 
+#include "Options/OptionIds.h"
 #include "Utilities/BError.h"
 #include "Options/OptionList.h"
 #include "Pipe/PipeFilterFactories.h"
@@ -8,12 +9,11 @@
 
 namespace {
 const QString kSource = QStringLiteral("src/Pipe/SharpenFilter");
-constexpr int kSharpenOn = 72, kAmount = 71, kSense = 69;
 
 bool switchedOn(const OptionList* o)
 {
     bool found = false;
-    return o->contains(kSharpenOn, 0) && o->getBool(kSharpenOn, 0, found);
+    return o->contains(OptionId::kSharpenon, 0) && o->getBool(OptionId::kSharpenon, 0, found);
 }
 } // namespace
 
@@ -26,7 +26,7 @@ bool SharpenFilter::needsToRunLayer(const ProcessingSettings&, const PipeSetting
     if (!switchedOn(layer->options))
         return false;
     bool found = false;
-    return layer->options->getInt(kAmount, 0, found) != 0;
+    return layer->options->getInt(OptionId::kNewsharpen, 0, found) != 0;
 }
 
 void SharpenFilter::runLayer(const ProcessingSettings&, const PipeSettings& pipe, StackTile& tile,
@@ -37,8 +37,8 @@ void SharpenFilter::runLayer(const ProcessingSettings&, const PipeSettings& pipe
     const OptionList* o = layer->options;
     bool found = false;
     // An amount the list does not hold counts as none, although the catalogue's default is 100.
-    const int amount = o->contains(kAmount, 0) ? o->getInt(kAmount, 0, found) : 0;
-    const int sense = o->getInt(kSense, 0, found);
+    const int amount = o->contains(OptionId::kNewsharpen, 0) ? o->getInt(OptionId::kNewsharpen, 0, found) : 0;
+    const int sense = o->getInt(OptionId::kSharpensense, 0, found);
     if (!switchedOn(o) || amount == 0)
         return;
     rgbSharpenSIMD(tile, pipe.mip(), amount, sense, layer->layerId == 0);

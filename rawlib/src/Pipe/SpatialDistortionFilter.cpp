@@ -1,5 +1,6 @@
 #include "Pipe/SpatialDistortionFilter.h"
 
+#include "Options/OptionIds.h"
 #include "Utilities/BError.h"
 #include "Utilities/Image/BImage.h"
 #include "Pipe/LayerFilter.h"
@@ -19,15 +20,6 @@
 #include <cmath>
 
 namespace {
-const int kRotateAngleId = 63;
-const int kWarpOnId = 107;
-const int kWarpResizeId = 112;
-const int kWarpAId = 197;
-const int kWarpBId = 198;
-const int kWarpCId = 199;
-const int kWarpCaOnId = 200;
-const int kWarpCaRcId = 201;
-const int kWarpCaById = 202;
 const double kPi = 3.141592653589793;
 const QString kSource = QStringLiteral("src/Pipe/SpatialDistortionFilter");
 
@@ -193,17 +185,19 @@ bool SpatialDistortionFilter::isWarpOn(const OptionList* o)
 {
     if (!o)
         throw nullOptions(__LINE__);
-    if (heldBool(o, kWarpOnId) &&
-        (heldDouble(o, kWarpAId) != 0 || heldDouble(o, kWarpBId) != 0 || heldDouble(o, kWarpCId) != 0))
+    if (heldBool(o, OptionId::kWarpon) &&
+        (heldDouble(o, OptionId::kWarpa) != 0 || heldDouble(o, OptionId::kWarpb) != 0 || heldDouble(o,
+         OptionId::kWarpc) != 0))
         return true;
-    return heldBool(o, kWarpCaOnId) && (heldDouble(o, kWarpCaRcId) != 0 || heldDouble(o, kWarpCaById) != 0);
+    return heldBool(o, OptionId::kWarpcaon) && (heldDouble(o, OptionId::kWarpcarc) != 0 || heldDouble(o,
+                    OptionId::kWarpcaby) != 0);
 }
 
 double SpatialDistortionFilter::rotateAngleRadians(const OptionList* options)
 {
     if (!options)
         throw nullOptions(__LINE__);
-    return heldDouble(options, kRotateAngleId) * kPi / 180.0;
+    return heldDouble(options, OptionId::kRotateangle) * kPi / 180.0;
 }
 
 QTransform SpatialDistortionFilter::createTransform(double angle, const QSize& size)
@@ -223,17 +217,17 @@ QTransform SpatialDistortionFilter::createTransform(double angle, const QSize& s
 warpCoeff SpatialDistortionFilter::coefficients(const OptionList* o, int w, int h, bool doubleShift)
 {
     warpCoeff k;
-    if (heldBool(o, kWarpOnId)) {
-        k.coeffA = heldDouble(o, kWarpAId);
-        k.coeffB = heldDouble(o, kWarpBId);
-        k.coeffC = heldDouble(o, kWarpCId);
+    if (heldBool(o, OptionId::kWarpon)) {
+        k.coeffA = heldDouble(o, OptionId::kWarpa);
+        k.coeffB = heldDouble(o, OptionId::kWarpb);
+        k.coeffC = heldDouble(o, OptionId::kWarpc);
         const double d = 1.0 - (k.coeffA + k.coeffB + k.coeffC);
         k.coeffD[0] = k.coeffD[1] = k.coeffD[2] = d;
-        if (heldBool(o, kWarpResizeId))
+        if (heldBool(o, OptionId::kWarpresize))
             LensDB::calcResizeRadius(k, w, h);
     }
-    if (heldBool(o, kWarpCaOnId)) {
-        const double rc = heldDouble(o, kWarpCaRcId), by = heldDouble(o, kWarpCaById);
+    if (heldBool(o, OptionId::kWarpcaon)) {
+        const double rc = heldDouble(o, OptionId::kWarpcarc), by = heldDouble(o, OptionId::kWarpcaby);
         if (doubleShift) {
             k.coeffD[0] += rc * 0.005;
             k.coeffD[2] += by * 0.005;

@@ -1,5 +1,6 @@
 #include "Pipe/USMFilter.h"
 
+#include "Options/OptionIds.h"
 #include "Utilities/BError.h"
 #include "Utilities/Image/BImage.h"
 #include "Pipe/LayerFilter.h"
@@ -17,7 +18,6 @@
 #include <vector>
 
 namespace {
-constexpr int kEnabled = 410, kRadius = 411, kStrength = 412;
 
 OptionList* mainOptions(const ProcessingSettings& ps)
 {
@@ -70,7 +70,7 @@ bool USMFilter::needsToRun(const ProcessingSettings& ps, const PipeSettings&)
 {
     OptionList* o = mainOptions(ps);
     bool found = false;
-    return o && o->getBool(kEnabled, 0, found);
+    return o && o->getBool(OptionId::kLcEnabled, 0, found);
 }
 
 int USMFilter::radiusFor(int radius, int width, const QSize& tileSize, int border)
@@ -84,7 +84,7 @@ int USMFilter::radiusFor(int radius, int width, const QSize& tileSize, int borde
 int USMFilter::blurRadius(OptionList* options, const PipeSettings& pipe, StackTile& tile)
 {
     bool found = false;
-    const int a = options ? options->getInt(kRadius, 0, found) : 50;
+    const int a = options ? options->getInt(OptionId::kLcRadius, 0, found) : 50;
     // The uncropped stack, so the radius stays when the crop changes.
     AssetPtr<TileStack> stack;
     if (pipe.crop() && !pipe.version().isNull())
@@ -138,7 +138,7 @@ void USMFilter::run(const ProcessingSettings& ps, const PipeSettings& pipe, Stac
     OptionList* options = mainOptions(ps);
     const int R = blurRadius(options, pipe, tile);
     bool found = false;
-    const float c = options ? float(options->getInt(kStrength, 0, found)) * 0.003f : 0.15f;
+    const float c = options ? float(options->getInt(OptionId::kLcStrength, 0, found)) * 0.003f : 0.15f;
 
     BImage* out = tile.image();
     const int b = out->padWidth;

@@ -1,5 +1,6 @@
 #include "Pipe/VignetteFilter.h"
 
+#include "Options/OptionIds.h"
 #include "Utilities/BError.h"
 #include "Utilities/Image/BImage.h"
 #include "Options/OptionList.h"
@@ -14,7 +15,6 @@
 
 namespace {
 const QString kSource = QStringLiteral("src/Pipe/VignetteFilter");
-constexpr int kOn = 203, kRadius = 204, kAmount = 205;
 
 OptionList* mainOptions(const ProcessingSettings& ps)
 {
@@ -31,10 +31,10 @@ bool VignetteFilter::needsToRun(const ProcessingSettings& ps, const PipeSettings
     if (!positive && !pipe.crop())
         return false;
     bool found = false;
-    const bool enabled = o->contains(kOn, 0) && o->getBool(kOn, 0, found);
-    if (!o->contains(kAmount, 0))
+    const bool enabled = o->contains(OptionId::kVignetteon, 0) && o->getBool(OptionId::kVignetteon, 0, found);
+    if (!o->contains(OptionId::kVignetteamt, 0))
         return false;
-    const float amount = float(o->getDouble(kAmount, 0, found));
+    const float amount = float(o->getDouble(OptionId::kVignetteamt, 0, found));
     return enabled && (positive ? amount > 0.0f : amount < 0.0f);
 }
 
@@ -63,8 +63,8 @@ void VignetteFilter::run(const ProcessingSettings& ps, const PipeSettings&, Stac
     if (!img)
         throw BError(QStringLiteral("image is NULL"), IBError::NullImage, kSource, __LINE__);
     bool found = false;
-    const int radius = o->getInt(kRadius, 0, found);
-    const float amount = float(o->getDouble(kAmount, 0, found));
+    const int radius = o->getInt(OptionId::kVignetterad, 0, found);
+    const float amount = float(o->getDouble(OptionId::kVignetteamt, 0, found));
 
     TileStack* stack = tile.stackPointer();
     const QSize size = stack ? stack->sizeAt(step()) : QSize();

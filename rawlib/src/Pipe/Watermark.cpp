@@ -1,3 +1,4 @@
+#include "Options/OptionIds.h"
 #include "Pipe/Watermark.h"
 
 #include "Globals/Globals.h"
@@ -44,18 +45,18 @@ QString internalImagePath(const QString& name)
 bool isWatermarkPresent(const OptionList& options)
 {
     bool found = false;
-    if (!options.getBool(kEnabled, 0, found))
+    if (!options.getBool(OptionId::kWatermarkEnabled, 0, found))
         return false;
-    if (options.getInt(kMode, 0, found) != 0)
-        return !options.getString(kText, 0, found).isEmpty();
-    const QString path = internalImagePath(options.getString(kImageFilename, 0, found));
+    if (options.getInt(OptionId::kWatermarkMode, 0, found) != 0)
+        return !options.getString(OptionId::kWatermarkText, 0, found).isEmpty();
+    const QString path = internalImagePath(options.getString(OptionId::kWatermarkImageFilename, 0, found));
     return !path.isEmpty() && QFileInfo(path).isFile();
 }
 
 int getAlignmentIndexFromUi(const OptionList& options)
 {
     bool found = false;
-    int ui = options.getInt(kAlignment, 0, found);
+    int ui = options.getInt(OptionId::kWatermarkAlignment, 0, found);
     if (ui < 0 || ui > 4)
         ui = kDefaultAlignment;
     return uiToAlignment[ui];

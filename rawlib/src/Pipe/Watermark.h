@@ -7,33 +7,6 @@
 class OptionList;
 
 namespace Watermark {
-enum Option {
-    kEnabled = 1197,
-    kMode = 1198,
-    kImageFilename = 1199,
-    kText = 1200,
-    kFontName = 1201,
-    kFontColor = 1202,
-    kFontItalic = 1203,
-    kFontUnderline = 1204,
-    kFontBold = 1205,
-    kFontStrikeout = 1206,
-    kAlignment = 1207,
-    kBaseSize = 1208,
-    kRotation = 1209,
-    kSize = 1210,
-    kHPos = 1211,
-    kVPos = 1212,
-    kOpacity = 1213,
-    kHSkew = 1214,
-    kVSkew = 1215,
-    kHProject = 1216,
-    kVProject = 1217,
-    kHStretch = 1218,
-    kVStretch = 1219,
-    kAutoRotate = 62,
-};
-
 // Alignment codes: 0 bottom left, 1 bottom right, 2 top right, 3 top left, 4 centre.
 enum Alignment { BottomLeft = 0, BottomRight = 1, TopRight = 2, TopLeft = 3, Centre = 4 };
 

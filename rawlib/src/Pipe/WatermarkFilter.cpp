@@ -9,6 +9,7 @@
 #include "Settings/SettingsLayer.h"
 #include "Pipe/StackTile.h"
 #include "Pipe/TileStack.h"
+#include "Options/OptionIds.h"
 #include "Pipe/Watermark.h"
 #include "Pipe/WatermarkRenderer.h"
 
@@ -77,7 +78,7 @@ QRect WatermarkFilter::placement(const OptionList& options, int r, QSize image, 
 {
     QRect rect(QPoint(0, 0), size);
     const int W = image.width(), H = image.height();
-    double hf = intOption(options, kHPos) / 100.0, vf = intOption(options, kVPos) / 100.0;
+    double hf = intOption(options, OptionId::kWatermarkHpos) / 100.0, vf = intOption(options, OptionId::kWatermarkVpos) / 100.0;
     if (r % 2 != 0)
         std::swap(hf, vf);
     const int code = getAlignmentIndexFromUi(options);
@@ -117,7 +118,7 @@ void WatermarkFilter::runLayer(const ProcessingSettings& ps, const PipeSettings&
                                SettingsLayer* layer) const
 {
     bool found = false;
-    if (!layer || !layer->options || !layer->options->getBool(kEnabled, 0, found))
+    if (!layer || !layer->options || !layer->options->getBool(OptionId::kWatermarkEnabled, 0, found))
         return;
     WatermarkRenderer* renderer = nullptr;
     const QList<BaseAssetPtr> pre = tile.prerequisites();
@@ -143,7 +144,7 @@ void WatermarkFilter::runLayer(const ProcessingSettings& ps, const PipeSettings&
     if (mark.isNull())
         return;
     SettingsLayer* main = ps.layerByID(0);
-    const int r = main && main->options ? intOption(*main->options, kAutoRotate) : 0;
+    const int r = main && main->options ? intOption(*main->options, OptionId::kAutorotate) : 0;
     const QSize image = tile.stackPointer()->sizeAt(step());
     QRect rect = placement(*layer->options, r, image, mark.size());
     if (!rect.intersects(tileRect))
@@ -156,7 +157,7 @@ void WatermarkFilter::runLayer(const ProcessingSettings& ps, const PipeSettings&
     if (clipped.isEmpty() || img->numChannels < 3 || img->bytesPerChannel != 2)
         return;
     // A damaged packet's opacity outside 0 ... 100 would wrap the samples.
-    const float aop = std::min(1.0f, std::max(0.0f, float(intOption(*layer->options, kOpacity)) / 100.0f));
+    const float aop = std::min(1.0f, std::max(0.0f, float(intOption(*layer->options, OptionId::kWatermarkOpacity)) / 100.0f));
     const size_t rowWords = size_t(img->rowBytes / 2), planeWords = size_t(img->planeBytes / 2);
     uint16_t* base = reinterpret_cast<uint16_t*>(img->data8);
     for (int y = clipped.top(); y <= clipped.bottom(); ++y) {

@@ -8,6 +8,7 @@
 #include "Settings/SettingsLayer.h"
 #include "Pipe/TileStack.h"
 #include "Asset/VersionAsset.h"
+#include "Options/OptionIds.h"
 #include "Pipe/Watermark.h"
 
 #include <QDebug>
@@ -46,7 +47,7 @@ int intOption(const OptionList& options, int id)
 int autorotate(const Settings& settings)
 {
     SettingsLayer* main = settings.layerByID(0);
-    return main && main->options ? intOption(*main->options, kAutoRotate) : 0;
+    return main && main->options ? intOption(*main->options, OptionId::kAutorotate) : 0;
 }
 
 // Gives the version's settings back however the run ends.
@@ -114,7 +115,7 @@ TMReturnStatus WatermarkRenderer::run()
             SettingsLayer* layer = hold.settings ? hold.settings->layerByID(m_layerId) : nullptr;
             if (layer && layer->options) {
                 bool found = false;
-                if (layer->options->getInt(kMode, 0, found) != 0)
+                if (layer->options->getInt(OptionId::kWatermarkMode, 0, found) != 0)
                     drawTextWatermark(*hold.settings, *layer->options);
                 else
                     drawImageWatermark(*hold.settings, *layer->options);
@@ -142,7 +143,7 @@ double WatermarkRenderer::getScale(const OptionList& options, const QRectF& sour
 {
     const QSize p = getPhotoSize(angle);
     double ratio;
-    switch (intOption(options, kBaseSize)) {
+    switch (intOption(options, OptionId::kWatermarkBasesize)) {
     case 0:
         ratio = std::max(p.width(), p.height()) / std::max(source.width(), source.height());
         break;
@@ -156,14 +157,14 @@ double WatermarkRenderer::getScale(const OptionList& options, const QRectF& sour
         ratio = p.height() / source.height();
         break;
     }
-    return intOption(options, kSize) * ratio / 100;
+    return intOption(options, OptionId::kWatermarkSize) * ratio / 100;
 }
 
 QTransform WatermarkRenderer::getTransform(const Settings& settings, const OptionList& options, const QRectF& source)
 {
     const double x = source.x(), y = source.y(), w = source.width(), h = source.height();
     const QPolygonF q0({QPointF(x, y), QPointF(x + w, y), QPointF(x + w, y + h), QPointF(x, y + h)});
-    const int hProject = intOption(options, kHProject), vProject = intOption(options, kVProject);
+    const int hProject = intOption(options, OptionId::kWatermarkHproject), vProject = intOption(options, OptionId::kWatermarkVproject);
     const double dH = 0.5 * h * w / (w + h) * hProject / 90;
     const double dV = 0.5 * w * h / (w + h) * vProject / 90;
     QPolygonF p({QPointF(x + dV, y - dH), QPointF(x + w - dV, y + dH), QPointF(x + w + dV, y + h - dH),
@@ -171,11 +172,11 @@ QTransform WatermarkRenderer::getTransform(const Settings& settings, const Optio
     const int r = autorotate(settings);
     p = QTransform().rotate(hProject, Qt::YAxis).map(p);
     p = QTransform().rotate(vProject, Qt::XAxis).map(p);
-    p = QTransform().scale(intOption(options, kHStretch) / 100.0, intOption(options, kVStretch) / 100.0).map(p);
-    p = QTransform().shear(intOption(options, kHSkew) / 100.0, intOption(options, kVSkew) / 100.0).map(p);
+    p = QTransform().scale(intOption(options, OptionId::kWatermarkHstretch) / 100.0, intOption(options, OptionId::kWatermarkVstretch) / 100.0).map(p);
+    p = QTransform().shear(intOption(options, OptionId::kWatermarkHskew) / 100.0, intOption(options, OptionId::kWatermarkVskew) / 100.0).map(p);
     const double s = getScale(options, source, -90 * r);
     p = QTransform().scale(s, s).map(p);
-    p = QTransform().rotate(intOption(options, kRotation) + 90 * r).map(p);
+    p = QTransform().rotate(intOption(options, OptionId::kWatermarkRotation) + 90 * r).map(p);
     double mx = 0, my = 0;
     for (const QPointF& c : qAsConst(p)) {
         mx = std::min(mx, c.x());
@@ -191,7 +192,7 @@ QTransform WatermarkRenderer::getTransform(const Settings& settings, const Optio
 void WatermarkRenderer::drawImageWatermark(const Settings& settings, const OptionList& options)
 {
     bool found = false;
-    const QString path = internalImagePath(options.getString(kImageFilename, 0, found));
+    const QString path = internalImagePath(options.getString(OptionId::kWatermarkImageFilename, 0, found));
     if (path.isEmpty())
         return;
     const QImage picture(path);
@@ -209,15 +210,15 @@ void WatermarkRenderer::drawTextWatermark(const Settings& settings, const Option
         return;
     }
     bool found = false;
-    QString family = options.getString(kFontName, 0, found);
+    QString family = options.getString(OptionId::kWatermarkFontName, 0, found);
     if (family == QLatin1String("<default>"))
         family = QFont().family();
     QFont font(family, 20);
-    font.setItalic(options.getBool(kFontItalic, 0, found));
-    font.setUnderline(options.getBool(kFontUnderline, 0, found));
-    font.setWeight(options.getBool(kFontBold, 0, found) ? 75 : 50);
-    font.setStrikeOut(options.getBool(kFontStrikeout, 0, found));
-    const QString text = options.getString(kText, 0, found);
+    font.setItalic(options.getBool(OptionId::kWatermarkFontItalic, 0, found));
+    font.setUnderline(options.getBool(OptionId::kWatermarkFontUnderline, 0, found));
+    font.setWeight(options.getBool(OptionId::kWatermarkFontBold, 0, found) ? 75 : 50);
+    font.setStrikeOut(options.getBool(OptionId::kWatermarkFontStrikeout, 0, found));
+    const QString text = options.getString(OptionId::kWatermarkText, 0, found);
     if (text.isEmpty())
         return;
     QRectF box = QFontMetricsF(font).boundingRect(text);
@@ -235,7 +236,7 @@ void WatermarkRenderer::drawTextWatermark(const Settings& settings, const Option
     image.fill(0);
     QPainter painter(&image);
     painter.setFont(font);
-    painter.setPen(QColor(options.getString(kFontColor, 0, found)));
+    painter.setPen(QColor(options.getString(OptionId::kWatermarkFontColor, 0, found)));
     painter.setWorldTransform(t);
     painter.drawText(QRectF(0, 0, w, h), textFlags(getAlignmentIndexFromUi(options)), text);
     painter.end();

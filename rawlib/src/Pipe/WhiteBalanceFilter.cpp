@@ -1,5 +1,6 @@
 #include "Pipe/WhiteBalanceFilter.h"
 
+#include "Options/OptionIds.h"
 #include "Utilities/BError.h"
 #include "Utilities/Image/BImage.h"
 #include "CameraReader/CameraReader.h"
@@ -22,14 +23,6 @@ void get_xy_coord(double temperature, double tint, double& x, double& y);
 
 namespace {
 const QString kSource = QStringLiteral("src/Pipe/WhiteBalanceFilter");
-constexpr int kWhiteAuto = 37;
-constexpr int kWhiteType = 38;
-constexpr int kLastWhiteType = 39;
-constexpr int kWhiteRed = 43;
-constexpr int kWhiteGreen = 44;
-constexpr int kWhiteBlue = 45;
-constexpr int kKelvin = 87;
-constexpr int kTint = 88;
 
 int intOf(const OptionList* o, int id)
 {
@@ -43,12 +36,12 @@ void kelvinAndTint(const ProcessingSettings& ps, SettingsLayer* layer, int& kelv
     SettingsLayer* main = ps.layerByID(0);
     const OptionList* fallback = main && main->options ? main->options : layer->options;
     bool found = false;
-    kelvin = layer->options->getInt(kKelvin, 0, found);
+    kelvin = layer->options->getInt(OptionId::kKelvin, 0, found);
     if (!found)
-        kelvin = fallback->getInt(kKelvin, 0, found);
-    tint = layer->options->getInt(kTint, 0, found);
+        kelvin = fallback->getInt(OptionId::kKelvin, 0, found);
+    tint = layer->options->getInt(OptionId::kTint, 0, found);
     if (!found)
-        tint = fallback->getInt(kTint, 0, found);
+        tint = fallback->getInt(OptionId::kTint, 0, found);
 }
 
 [[noreturn]] void noReader(int line)
@@ -129,7 +122,7 @@ bool WhiteBalanceFilter::needsToRunLayer(const ProcessingSettings& ps, const Pip
     if (!layer || !layer->options)
         return false;
     bool held = false;
-    int t = layer->options->getInt(kWhiteType, 0, held);
+    int t = layer->options->getInt(OptionId::kWhitetype, 0, held);
     if (!held)
         t = 8;
     if (t == 8)
@@ -265,9 +258,9 @@ void WhiteBalanceFilter::runWbRaw(const ProcessingSettings& ps, const PipeSettin
         noReader(__LINE__);
     const OptionList* o = layer->options;
     bool found = false;
-    const bool whiteAuto = o->getBool(kWhiteAuto, 0, found);
-    const int t = intOf(o, kWhiteType);
-    const int lt = intOf(o, kLastWhiteType);
+    const bool whiteAuto = o->getBool(OptionId::kWhiteauto, 0, found);
+    const int t = intOf(o, OptionId::kWhitetype);
+    const int lt = intOf(o, OptionId::kLwhitetype);
     const float dR = reader->oWbRed(), dG = reader->oWbGreen(), dB = reader->oWbBlue();
 
     const bool temperature = (whiteAuto && (t == 6 || t == 7)) || (!whiteAuto && t == 6);
@@ -307,8 +300,8 @@ void WhiteBalanceFilter::runWbRaw(const ProcessingSettings& ps, const PipeSettin
         if (lt == 6) {
             // Click white: the clicked colour against the as-shot gains (which the reader
             // reports as 0, so the gains are not finite and the layer stays unchanged).
-            float cR = float(intOf(o, kWhiteRed)), cG = float(intOf(o, kWhiteGreen)),
-                  cB = float(intOf(o, kWhiteBlue));
+            float cR = float(intOf(o, OptionId::kWhitered)), cG = float(intOf(o, OptionId::kWhitegreen)),
+                  cB = float(intOf(o, OptionId::kWhiteblue));
             cR = cR == 0 ? 1 : cR;
             cG = cG == 0 ? 1 : cG;
             cB = cB == 0 ? 1 : cB;
@@ -338,7 +331,7 @@ void WhiteBalanceFilter::runWbRendered(const ProcessingSettings& ps, const PipeS
     if (!reader)
         noReader(__LINE__);
     bool found = false;
-    if (intOf(layer->options, kWhiteType) != 6 || !layer->options->getBool(kWhiteAuto, 0, found))
+    if (intOf(layer->options, OptionId::kWhitetype) != 6 || !layer->options->getBool(OptionId::kWhiteauto, 0, found))
         return;
     int kelvin = 0, tint = 0;
     kelvinAndTint(ps, layer, kelvin, tint);

@@ -1,5 +1,6 @@
 // The circular region and the circular clone region: model, XMP and text forms, preferences,
 // tile tests, the alpha ramp and the bit mask.
+#include "Options/OptionIds.h"
 #include "Regions/CircularRegion.h"
 
 #include "Utilities/Image/BImage.h"
@@ -233,7 +234,7 @@ TMReturnStatus CircularSettingsRegion::renderAlpha(StackTile& tile, BImage* alph
     double opacity = 1.0;
     if (layer && layer->options) {
         bool found = false;
-        const double v = layer->options->getDouble(210, 0, found);
+        const double v = layer->options->getDouble(OptionId::kLayerOpacity, 0, found);
         if (found && std::isfinite(v))
             opacity = qBound(0.0, v, 1.0);
     }

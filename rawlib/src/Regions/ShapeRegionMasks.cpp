@@ -1,5 +1,6 @@
 // Shape regions in the pipe: whether a tile is reached, the alpha combined into a layer's alpha
 // tile from the region's alpha image, the one-bit source image and the binary mask.
+#include "Options/OptionIds.h"
 #include "Regions/ShapeRegion.h"
 
 #include "Utilities/Image/BImage.h"
@@ -40,7 +41,7 @@ uint32_t regionOpacity16(SettingsLayer* layer)
     bool found = false;
     double v = 1.0;
     if (layer && layer->options)
-        v = layer->options->getDouble(210, 0, found);
+        v = layer->options->getDouble(OptionId::kLayerOpacity, 0, found);
     if (!found || !std::isfinite(v))
         return 65536u;
     v = qBound(0.0, v, 1.0);

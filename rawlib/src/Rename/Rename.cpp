@@ -1,5 +1,6 @@
 // The token language of the renaming engine: templates, width and case marks, every token.
 
+#include "Options/OptionIds.h"
 #include "Rename/Rename.h"
 
 #include "Asset/AssetManager.h"
@@ -444,7 +445,7 @@ bool Rename::replaceToken(QString* token, const AssetPtr<ImageMasterAsset>& mast
         const SettingsLayer* layer = settings->layerByID(0);
         if (layer && layer->options) {
             bool found = false;
-            date = modulator().toQDateTime(layer->options->getString(126, 0, found));
+            date = modulator().toQDateTime(layer->options->getString(OptionId::kDate, 0, found));
         }
     }
 

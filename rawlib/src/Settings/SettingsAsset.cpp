@@ -8,6 +8,7 @@
 #include "DbManager/Database.h"
 #include "Asset/ImageMasterAsset.h"
 #include "Asset/MemoryManager.h"
+#include "Options/OptionIds.h"
 #include "Options/OptionList.h"
 #include "Options/OptionServices.h"
 #include "Settings/SettingsLayer.h"
@@ -23,7 +24,6 @@
 #include <QReadLocker>
 
 namespace {
-const int kRotateAngleId = 63;
 
 AssetManager* tables() { return AssetManager::instance(); }
 
@@ -207,7 +207,7 @@ bool SettingsAsset::convertRegionCoordinates(TMReturnStatus& wait)
 {
     SettingsLayer* main = settings.layerByID(Settings::kMainLayerId);
     if (settings.respectsTransform || settings.layers.size() < 2 || !main || !main->options
-        || !main->options->contains(kRotateAngleId, 0))
+        || !main->options->contains(OptionId::kRotateangle, 0))
         return true;
     const double angle = SpatialDistortionFilter::rotateAngleRadians(main->options);
     if (angle == 0.0)

@@ -1,6 +1,7 @@
 // Construction, copying and the region edits of one settings layer.
 #include "Settings/SettingsLayer.h"
 
+#include "Options/OptionIds.h"
 #include "Options/OptionList.h"
 #include "Regions/RegionFactory.h"
 #include "Settings/Settings.h"
@@ -9,7 +10,6 @@
 #include <QDebug>
 
 namespace {
-const int kLayerOpacityId = 210;
 
 // A new bare list holding exactly what the source holds.
 OptionList* copyOf(OptionList* source)
@@ -132,11 +132,11 @@ void SettingsLayer::resetRegionCaches()
 bool SettingsLayer::isTransparent() const
 {
     bool found = false;
-    return options && options->getDouble(kLayerOpacityId, 0, found) <= 0.0001;
+    return options && options->getDouble(OptionId::kLayerOpacity, 0, found) <= 0.0001;
 }
 
 bool SettingsLayer::isOpaque() const
 {
     bool found = false;
-    return options && options->getDouble(kLayerOpacityId, 0, found) >= 0.9999;
+    return options && options->getDouble(OptionId::kLayerOpacity, 0, found) >= 0.9999;
 }

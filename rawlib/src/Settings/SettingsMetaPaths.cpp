@@ -1,12 +1,13 @@
 // The metadata-browser nodes that the metadata options of settings need: each option's own path
 // and the parent paths above it or above its values.
 #include "Catalogue/MetaTableItem.h"
+#include "Options/OptionIds.h"
 #include "Options/OptionList.h"
 #include "Settings/Settings.h"
 #include "Settings/SettingsLayer.h"
 
 namespace {
-const int kDateOptionIds[] = {126, 127};
+const int kDateOptionIds[] = {OptionId::kDate, OptionId::kDigitizedDateTime};
 
 bool isDateOption(int id)
 {

@@ -2,6 +2,7 @@
 
 #include "Utilities/LegacyFiles.h"
 
+#include "Options/OptionIds.h"
 #include "Options/OptionList.h"
 #include "Options/XmpNamespaces.h"
 
@@ -58,9 +59,6 @@ const IptcField kIptcFields[] = {
     {"INSTRUCTIONS", 143, false}, {"KEYWORDS", 170, false},    {"PRIORITY", 129, false}, {"REFERENCE", 144, false},
     {"SOURCE", 145, false},      {"STATE", 139, false},        {"SUPCAT", 131, false},
 };
-const int kRatingOption = 171;
-const int kTagOption = 2;
-const int kKeywordOption = 170;
 } // namespace
 
 bool dorrin::loadDorFile(QString path, OptionList* list)
@@ -84,12 +82,12 @@ bool dorrin::loadDorFile(QString path, OptionList* list)
         bool ok = false;
         const int value = rating.toInt(&ok, 10);
         if (ok && value >= 0 && value <= 5)
-            list->setInt(kRatingOption, 0, value, false);
+            list->setInt(OptionId::kRating, 0, value, false);
         const QString tag = nogroup->value(QStringLiteral("tag")).toLower();
         if (tag == QLatin1String("false"))
-            list->setInt(kTagOption, 0, 0, false);
+            list->setInt(OptionId::kTag, 0, 0, false);
         else if (tag == QLatin1String("true"))
-            list->setInt(kTagOption, 0, 1, false);
+            list->setInt(OptionId::kTag, 0, 1, false);
     }
     auto iptc = sections.constFind(QStringLiteral("iptc"));
     if (iptc != sections.constEnd()) {
@@ -98,7 +96,7 @@ bool dorrin::loadDorFile(QString path, OptionList* list)
             if (it == iptc->constEnd() || it.value() == QLatin1String("\\0"))
                 continue;
             QString value = it.value();
-            if (field.option == kKeywordOption)
+            if (field.option == OptionId::kKeywordlist)
                 value = trimKeywordList(value.replace(QLatin1Char(';'), QLatin1Char(',')));
             else if (field.languageAlternative)
                 value = QStringLiteral("x-default|") + value;

@@ -3,6 +3,7 @@
 // base layer of the proxy's settings and ends with a push, so the next render uses it.
 
 #include "api/DorrinApi.h"
+#include "Options/OptionIds.h"
 #include "api/DorrinImageHandle.h"
 
 #include "CameraReader/CameraReader.h"
@@ -26,26 +27,6 @@
 
 namespace {
 
-enum OptionId {
-    kWorkingSpace = 34,
-    kWhiteAuto = 37,
-    kWhiteType = 38,
-    kLastWhiteType = 39,
-    kHighlightRange = 42,
-    kExposure = 46,
-    kHighlights = 48,
-    kFillAmount = 53,
-    kFillRange = 54,
-    kNewSharpen = 71,
-    kSharpenOn = 72,
-    kContrast = 85,
-    kKelvin = 87,
-    kTint = 88,
-    kLastKelvin = 91,
-    kLastTint = 92,
-    kLensCorrection = 107,
-    kBlackPoint = 216,
-};
 
 // One option through the settings helper: false when the proxy has no settings.
 bool setXmpOption(DorrinImageHandle* handle, const std::function<void(OptionList&)>& set)
@@ -227,14 +208,14 @@ extern "C" {
 bool dorrinSetBlacks(DorrinImageHandle* handle, double value)
 {
     return guardedSetter("dorrinSetBlacks", handle, [&] {
-        return setXmpOption(handle, [&](OptionList& o) { o.setDouble(kBlackPoint, 0, value, false); });
+        return setXmpOption(handle, [&](OptionList& o) { o.setDouble(OptionId::kBlackPoint, 0, value, false); });
     });
 }
 
 bool dorrinSetExposure(DorrinImageHandle* handle, float value)
 {
     return guardedSetter("dorrinSetExposure", handle, [&] {
-        setDirect(handle, [&](OptionList& o) { o.setDouble(kExposure, 0, double(value), false); });
+        setDirect(handle, [&](OptionList& o) { o.setDouble(OptionId::kExposureval, 0, double(value), false); });
         return true;
     });
 }
@@ -242,35 +223,35 @@ bool dorrinSetExposure(DorrinImageHandle* handle, float value)
 bool dorrinSetHighlights(DorrinImageHandle* handle, int32_t value)
 {
     return guardedSetter("dorrinSetHighlights", handle, [&] {
-        return setXmpOption(handle, [&](OptionList& o) { o.setInt(kHighlights, 0, value, false); });
+        return setXmpOption(handle, [&](OptionList& o) { o.setInt(OptionId::kHighlightrecval, 0, value, false); });
     });
 }
 
 bool dorrinSetHighlightRange(DorrinImageHandle* handle, int32_t value)
 {
     return guardedSetter("dorrinSetHighlightRange", handle, [&] {
-        return setXmpOption(handle, [&](OptionList& o) { o.setInt(kHighlightRange, 0, value, false); });
+        return setXmpOption(handle, [&](OptionList& o) { o.setInt(OptionId::kHighlightrange, 0, value, false); });
     });
 }
 
 bool dorrinSetFillLight(DorrinImageHandle* handle, double value)
 {
     return guardedSetter("dorrinSetFillLight", handle, [&] {
-        return setXmpOption(handle, [&](OptionList& o) { o.setDouble(kFillAmount, 0, value, false); });
+        return setXmpOption(handle, [&](OptionList& o) { o.setDouble(OptionId::kFillamount, 0, value, false); });
     });
 }
 
 bool dorrinSetFillRange(DorrinImageHandle* handle, double value)
 {
     return guardedSetter("dorrinSetFillRange", handle, [&] {
-        return setXmpOption(handle, [&](OptionList& o) { o.setDouble(kFillRange, 0, value, false); });
+        return setXmpOption(handle, [&](OptionList& o) { o.setDouble(OptionId::kFillrange, 0, value, false); });
     });
 }
 
 bool dorrinSetContrast(DorrinImageHandle* handle, int32_t value)
 {
     return guardedSetter("dorrinSetContrast", handle, [&] {
-        return setXmpOption(handle, [&](OptionList& o) { o.setInt(kContrast, 0, value, false); });
+        return setXmpOption(handle, [&](OptionList& o) { o.setInt(OptionId::kCont, 0, value, false); });
     });
 }
 
@@ -279,12 +260,12 @@ bool dorrinSetSharpen(DorrinImageHandle* handle, int32_t level)
     return guardedSetter("dorrinSetSharpen", handle, [&] {
         setDirect(handle, [&](OptionList& o) {
             if (level == 4) {
-                o.setBool(kSharpenOn, 0, false, false);
+                o.setBool(OptionId::kSharpenon, 0, false, false);
                 return;
             }
             static const int amounts[] = {50, 100, 200, 300};
-            o.setBool(kSharpenOn, 0, true, false);
-            o.setInt(kNewSharpen, 0, level >= 0 && level <= 3 ? amounts[level] : 100, false);
+            o.setBool(OptionId::kSharpenon, 0, true, false);
+            o.setInt(OptionId::kNewsharpen, 0, level >= 0 && level <= 3 ? amounts[level] : 100, false);
         });
         return true;
     });
@@ -295,12 +276,12 @@ bool dorrinSetWB(DorrinImageHandle* handle, int32_t code)
     return guardedSetter("dorrinSetWB", handle, [&] {
         setDirect(handle, [&](OptionList& o) {
             if (code <= 0) {
-                o.setBool(kWhiteAuto, 0, false, false);
+                o.setBool(OptionId::kWhiteauto, 0, false, false);
                 return;
             }
-            o.setBool(kWhiteAuto, 0, true, false);
-            o.setInt(kWhiteType, 0, code - 1, false);
-            o.setInt(kLastWhiteType, 0, code - 1, false);
+            o.setBool(OptionId::kWhiteauto, 0, true, false);
+            o.setInt(OptionId::kWhitetype, 0, code - 1, false);
+            o.setInt(OptionId::kLwhitetype, 0, code - 1, false);
         });
         return true;
     });
@@ -310,13 +291,13 @@ bool dorrinSetWB_Tint_and_Temperature(DorrinImageHandle* handle, int32_t tint, i
 {
     return guardedSetter("dorrinSetWB_Tint_and_Temperature", handle, [&] {
         setDirect(handle, [&](OptionList& o) {
-            o.setBool(kWhiteAuto, 0, true, false);
-            o.setInt(kWhiteType, 0, 7, false);
-            o.setInt(kLastWhiteType, 0, 7, false);
-            o.setInt(kKelvin, 0, kelvin, false);
-            o.setInt(kLastKelvin, 0, kelvin, false);
-            o.setInt(kTint, 0, tint, false);
-            o.setInt(kLastTint, 0, tint, false);
+            o.setBool(OptionId::kWhiteauto, 0, true, false);
+            o.setInt(OptionId::kWhitetype, 0, 7, false);
+            o.setInt(OptionId::kLwhitetype, 0, 7, false);
+            o.setInt(OptionId::kKelvin, 0, kelvin, false);
+            o.setInt(OptionId::kLkelvin, 0, kelvin, false);
+            o.setInt(OptionId::kTint, 0, tint, false);
+            o.setInt(OptionId::kLtint, 0, tint, false);
         });
         return true;
     });
@@ -325,7 +306,7 @@ bool dorrinSetWB_Tint_and_Temperature(DorrinImageHandle* handle, int32_t tint, i
 bool dorrinSetProfile(DorrinImageHandle* handle, int32_t workingSpace)
 {
     return guardedSetter("dorrinSetProfile", handle, [&] {
-        setDirect(handle, [&](OptionList& o) { o.setInt(kWorkingSpace, 0, workingSpace, false); });
+        setDirect(handle, [&](OptionList& o) { o.setInt(OptionId::kWorkingspace, 0, workingSpace, false); });
         return true;
     });
 }
@@ -338,7 +319,7 @@ bool dorrinSetCustomWB(DorrinImageHandle* handle, int32_t x, int32_t y)
 bool dorrinSetLensCorrectionEnabled(DorrinImageHandle* handle, bool enabled)
 {
     return guardedSetter("dorrinSetLensCorrectionEnabled", handle, [&] {
-        return setXmpOption(handle, [&](OptionList& o) { o.setBool(kLensCorrection, 0, enabled, false); });
+        return setXmpOption(handle, [&](OptionList& o) { o.setBool(OptionId::kWarpon, 0, enabled, false); });
     });
 }
 
@@ -366,10 +347,10 @@ bool dorrinGetWB(DorrinImageHandle* handle, bool* on, int32_t* code, int32_t* ti
                 return true;
             const OptionList& o = *base->options;
             bool found = false;
-            whiteAuto = o.getBool(kWhiteAuto, 0, found);
+            whiteAuto = o.getBool(OptionId::kWhiteauto, 0, found);
             if (on)
                 *on = whiteAuto;
-            type = o.getInt(kWhiteType, 0, found);
+            type = o.getInt(OptionId::kWhitetype, 0, found);
             if (code) {
                 if (type <= -1)
                     *code = 0;
@@ -381,9 +362,9 @@ bool dorrinGetWB(DorrinImageHandle* handle, bool* on, int32_t* code, int32_t* ti
                     *code = 129;
             }
             if (tint)
-                *tint = o.getInt(kTint, 0, found);
+                *tint = o.getInt(OptionId::kTint, 0, found);
             if (kelvin)
-                *kelvin = o.getInt(kKelvin, 0, found);
+                *kelvin = o.getInt(OptionId::kKelvin, 0, found);
         }
         // A camera preset keeps "kelvin" and "tint" of the last temperature: the host is told the
         // preset's own, from the camera's gains for it, as the library's panels show it.

@@ -2,6 +2,7 @@
 // EXIF entry by name) and the lens description that lens correction uses. Texts handed out are
 // allocated here and released here.
 
+#include "Options/OptionIds.h"
 #include "api/DorrinApi.h"
 #include "api/DorrinImageHandle.h"
 
@@ -258,13 +259,13 @@ DorrinLensInfo* dorrinGetLensInfo(DorrinImageHandle* handle)
         auto* info = new DorrinLensInfo();
         const bool read = XmpOptions::ProxyHelper(handle->version.get()).getOptions([&](const OptionList& o) {
             bool found = false;
-            info->make = dorrinapi::copyText(QString(o.getString(108, 0, found)).toUtf8());
-            info->model = dorrinapi::copyText(QString(o.getString(109, 0, found)).toUtf8());
-            info->lens = dorrinapi::copyText(QString(o.getString(110, 0, found)).toUtf8());
-            info->focalLength = o.getDouble(111, 0, found);
-            info->a = o.getDouble(197, 0, found);
-            info->b = o.getDouble(198, 0, found);
-            info->c = o.getDouble(199, 0, found);
+            info->make = dorrinapi::copyText(QString(o.getString(OptionId::kProfilemake, 0, found)).toUtf8());
+            info->model = dorrinapi::copyText(QString(o.getString(OptionId::kProfilemodel, 0, found)).toUtf8());
+            info->lens = dorrinapi::copyText(QString(o.getString(OptionId::kProfilelens, 0, found)).toUtf8());
+            info->focalLength = o.getDouble(OptionId::kWarpfocal, 0, found);
+            info->a = o.getDouble(OptionId::kWarpa, 0, found);
+            info->b = o.getDouble(OptionId::kWarpb, 0, found);
+            info->c = o.getDouble(OptionId::kWarpc, 0, found);
             return true;
         });
         if (!read) {

@@ -3,6 +3,7 @@
 #include "cameras/CameraTableRow.h"
 #include "CameraReader/ICameraReaderEngine.h"
 #include "CameraReader.Utils/ICameraReaderObjectsFactory.h"
+#include "Metadata/ExifIds.h"
 #include "cameras/RawReaderSkeleton.h"
 
 #include <algorithm>
@@ -27,7 +28,7 @@ void CanonReader::prepareDngInfo(ICameraImageExifList* list)
     QString model = m_engine->model();
     if (model.isEmpty() && list) {
         bool found = false;
-        model = list->getString(1 /* "TIFFTAG_MODEL" */, 0, found).simplified();
+        model = list->getString(int(ExifId::kModel), 0, found).simplified();
     }
     m_engine->resetDngInfo(model, 3, 3, 3);
     tag_dngcamerainfo& info = m_engine->dngInfo();

@@ -1,5 +1,6 @@
 #include "lens/LensCorrectionWidget.h"
 
+#include "Options/OptionIds.h"
 #include "lens/LensCorrectionForm.h"
 #include "lens/LensDB.h"
 #include "lens/LensNodes.h"
@@ -36,13 +37,6 @@
 #include <QVBoxLayout>
 
 namespace {
-enum LensOption {
-    kWarpOn = 107, kProfileMake = 108, kProfileModel = 109, kProfileLens = 110, kWarpFocal = 111,
-    kWarpResize = 112, kWarpA = 197, kWarpB = 198, kWarpC = 199, kWarpCaOn = 200, kWarpCaRc = 201,
-    kWarpCaBy = 202, kVignetteOn = 203, kVignetteRadius = 204, kVignetteAmount = 205
-};
-const int kOptionChanged = 0;
-const int kHasSettings = 1;
 
 QString trQ(const char* text)
 {
@@ -207,20 +201,20 @@ bool LensCorrectionWidget::getCurrentOptions(LensCorrectionInfo& info) const
     }
     return XmpOptions::Helper(hot.get(), 0).getOptions([&](const OptionList& options) {
         bool found = false;
-        info.maker = options.getString(kProfileMake, 0, found).toQString();
-        info.model = options.getString(kProfileModel, 0, found).toQString();
-        info.lens = options.getString(kProfileLens, 0, found).toQString();
-        const double focal = options.getDouble(kWarpFocal, 0, found);
+        info.maker = options.getString(OptionId::kProfilemake, 0, found).toQString();
+        info.model = options.getString(OptionId::kProfilemodel, 0, found).toQString();
+        info.lens = options.getString(OptionId::kProfilelens, 0, found).toQString();
+        const double focal = options.getDouble(OptionId::kWarpfocal, 0, found);
         info.coefficients.focal = focal;
         info.vignetting.focal = focal;
         info.chromaticAberration.focal = focal;
-        info.coefficients.a = options.getDouble(kWarpA, 0, found);
-        info.coefficients.b = options.getDouble(kWarpB, 0, found);
-        info.coefficients.c = options.getDouble(kWarpC, 0, found);
-        info.chromaticAberration.rc = options.getDouble(kWarpCaRc, 0, found);
-        info.chromaticAberration.by = options.getDouble(kWarpCaBy, 0, found);
-        info.vignetting.radius = options.getInt(kVignetteRadius, 0, found);
-        info.vignetting.strength = options.getDouble(kVignetteAmount, 0, found);
+        info.coefficients.a = options.getDouble(OptionId::kWarpa, 0, found);
+        info.coefficients.b = options.getDouble(OptionId::kWarpb, 0, found);
+        info.coefficients.c = options.getDouble(OptionId::kWarpc, 0, found);
+        info.chromaticAberration.rc = options.getDouble(OptionId::kWarpcarc, 0, found);
+        info.chromaticAberration.by = options.getDouble(OptionId::kWarpcaby, 0, found);
+        info.vignetting.radius = options.getInt(OptionId::kVignetterad, 0, found);
+        info.vignetting.strength = options.getDouble(OptionId::kVignetteamt, 0, found);
         return true;
     });
 }
@@ -318,12 +312,13 @@ void LensCorrectionWidget::resetOptions(bool resetSwitches)
         ExifList* exif = exifAsset->exifList;
         if (!exif)
             return false;
-        changes.setBool(kOptionChanged, 0, true, false);
-        changes.setBool(kHasSettings, 0, true, false);
+        changes.setBool(OptionId::kOptionchanged, 0, true, false);
+        changes.setBool(OptionId::kHasSettings, 0, true, false);
         const bool force = true;
         db->getSettingsFromEXIF(exif, &changes, force);
         if (resetSwitches)
-            return changes.resetToDefaults(std::vector<int>{kWarpResize, kWarpCaOn, kWarpOn, kVignetteOn}, 0);
+            return changes.resetToDefaults(std::vector<int>{OptionId::kWarpresize, OptionId::kWarpcaon,
+                                           OptionId::kWarpon, OptionId::kVignetteon}, 0);
         return true;
     });
     if (changed)

@@ -3,6 +3,8 @@
 
 #include "lens/LensDB.h"
 
+#include "Metadata/ExifIds.h"
+#include "Options/OptionIds.h"
 #include "Utilities/BString.h"
 #include "Metadata/ExifList.h"
 #include "lens/LensDbPrivate.h"
@@ -15,21 +17,13 @@
 #define LENS_DB_LOCK std::lock_guard<std::recursive_mutex> lensDbLock(d->mutex)
 
 namespace {
-// EXIF list ids.
-enum ExifId { kMake = 0, kModel = 1, kAperture = 18, kMaxAperture = 19, kFocalLength = 21, kFocalMax = 46,
-              kFocalMin = 47, kLens = 49, kLensId = 154 };
-// Processing option ids.
-enum OptionId { kWarpOn = 107, kProfileMake = 108, kProfileModel = 109, kProfileLens = 110, kWarpFocal = 111,
-                kWarpResize = 112, kWarpA = 197, kWarpB = 198, kWarpC = 199, kWarpCaOn = 200, kWarpCaRc = 201,
-                kWarpCaBy = 202, kVignetteOn = 203, kVignetteRadius = 204, kVignetteAmount = 205, kMetaLens = 207 };
-
-QString exifText(ExifList* exif, int id)
+QString exifText(ExifList* exif, ExifId id)
 {
     bool found = false;
     return exif->getString(id, 0, found).toQString();
 }
 
-double exifDouble(ExifList* exif, int id)
+double exifDouble(ExifList* exif, ExifId id)
 {
     bool found = false;
     return exif->getDouble(id, 0, found);
@@ -43,20 +37,20 @@ bool LensDB::getSettingsFromEXIF(ExifList* exif, OptionList* options, const bool
     LENS_DB_LOCK;
     QString maker = LensProfile::makerTagName();
     QString model = LensProfile::modelTagName();
-    if (exif->contains(kMake, 0))
-        maker = exifText(exif, kMake).trimmed();
-    if (exif->contains(kModel, 0))
-        model = exifText(exif, kModel).trimmed();
+    if (exif->contains(ExifId::kMake, 0))
+        maker = exifText(exif, ExifId::kMake).trimmed();
+    if (exif->contains(ExifId::kModel, 0))
+        model = exifText(exif, ExifId::kModel).trimmed();
 
-    const double focal = exifDouble(exif, kFocalLength);
-    const double focalMax = exifDouble(exif, kFocalMax);
-    const double focalMin = exifDouble(exif, kFocalMin);
-    const double aperture = exifDouble(exif, kAperture);
-    const double maxAperture = exifDouble(exif, kMaxAperture);
+    const double focal = exifDouble(exif, ExifId::kFocallength);
+    const double focalMax = exifDouble(exif, ExifId::kFocalmax);
+    const double focalMin = exifDouble(exif, ExifId::kFocalmin);
+    const double aperture = exifDouble(exif, ExifId::kAperture);
+    const double maxAperture = exifDouble(exif, ExifId::kMaxaperture);
     const double guessAperture = maxAperture > 0 ? maxAperture : aperture;
 
-    if (overwrite || !options->contains(kWarpFocal, 0))
-        options->setDouble(kWarpFocal, 0, focal, false);
+    if (overwrite || !options->contains(OptionId::kWarpfocal, 0))
+        options->setDouble(OptionId::kWarpfocal, 0, focal, false);
 
     const bool makerSet = !maker.isEmpty() && !LensProfile::isMakerPlaceholder(maker);
     const bool modelSet = !model.isEmpty() && !LensProfile::isModelPlaceholder(model);
@@ -68,10 +62,10 @@ bool LensDB::getSettingsFromEXIF(ExifList* exif, OptionList* options, const bool
     } else {
         menuMaker = makerSet ? LensProfile::DbUtils::convertExif2MenuMaker(maker) : LensProfile::makerTagName();
     }
-    if (overwrite || !options->contains(kProfileMake, 0))
-        options->setString(kProfileMake, 0, menuMaker, false);
-    if (overwrite || !options->contains(kProfileModel, 0))
-        options->setString(kProfileModel, 0, model, false);
+    if (overwrite || !options->contains(OptionId::kProfilemake, 0))
+        options->setString(OptionId::kProfilemake, 0, menuMaker, false);
+    if (overwrite || !options->contains(OptionId::kProfilemodel, 0))
+        options->setString(OptionId::kProfilemodel, 0, model, false);
 
     LensGuessInfo info;
     info.maker = maker;
@@ -81,22 +75,22 @@ bool LensDB::getSettingsFromEXIF(ExifList* exif, OptionList* options, const bool
     info.maxFocalLength = focalMax;
     info.aperture = aperture;
     QString lens;
-    guessAndEnsureCameraAndLensPresentInDb(info, guessAperture, menuMaker, exifText(exif, kLensId),
-                                           exifText(exif, kLens), lens);
+    guessAndEnsureCameraAndLensPresentInDb(info, guessAperture, menuMaker, exifText(exif, ExifId::kLensid),
+                                           exifText(exif, ExifId::kLens), lens);
 
     bool found = false;
-    if (options->getString(kMetaLens, 0, found).toQString() == LensProfile::lensTagName()) {
-        options->setString(kMetaLens, 0, lens, false);
-        exif->setString(kLens, 0, lens, false);
+    if (options->getString(OptionId::kLens, 0, found).toQString() == LensProfile::lensTagName()) {
+        options->setString(OptionId::kLens, 0, lens, false);
+        exif->setString(ExifId::kLens, 0, lens, false);
     }
-    if (!overwrite && options->contains(kProfileLens, 0))
+    if (!overwrite && options->contains(OptionId::kProfilelens, 0))
         return true;
     if (lens.isNull())
         lens = LensProfile::lensTagName();
     else
-        exif->setString(kLens, 0, lens, false);
-    options->setString(kProfileLens, 0, lens, false);
-    options->setString(kMetaLens, 0, lens, false);
+        exif->setString(ExifId::kLens, 0, lens, false);
+    options->setString(OptionId::kProfilelens, 0, lens, false);
+    options->setString(OptionId::kLens, 0, lens, false);
     if (lens == LensProfile::lensTagName())
         return true;
 
@@ -105,16 +99,19 @@ bool LensDB::getSettingsFromEXIF(ExifList* exif, OptionList* options, const bool
     values.model = model;
     values.lens = lens;
     if (getCoefficients(focal, values) && values.calibrated) {
-        options->setDouble(kWarpA, 0, values.coefficients.a, false);
-        options->setDouble(kWarpB, 0, values.coefficients.b, false);
-        options->setDouble(kWarpC, 0, values.coefficients.c, false);
-        options->setDouble(kWarpCaBy, 0, values.chromaticAberration.by, false);
-        options->setDouble(kWarpCaRc, 0, values.chromaticAberration.rc, false);
-        options->setInt(kVignetteRadius, 0, values.vignetting.radius, false);
-        options->setDouble(kVignetteAmount, 0, values.vignetting.strength, false);
+        options->setDouble(OptionId::kWarpa, 0, values.coefficients.a, false);
+        options->setDouble(OptionId::kWarpb, 0, values.coefficients.b, false);
+        options->setDouble(OptionId::kWarpc, 0, values.coefficients.c, false);
+        options->setDouble(OptionId::kWarpcaby, 0, values.chromaticAberration.by, false);
+        options->setDouble(OptionId::kWarpcarc, 0, values.chromaticAberration.rc, false);
+        options->setInt(OptionId::kVignetterad, 0, values.vignetting.radius, false);
+        options->setDouble(OptionId::kVignetteamt, 0, values.vignetting.strength, false);
     } else {
-        options->resetToDefaults(std::vector<int>{kWarpA, kWarpB, kWarpC, kWarpResize, kWarpCaRc, kWarpCaBy,
-                                                  kVignetteRadius, kVignetteAmount, kWarpCaOn, kWarpOn, kVignetteOn},
+        options->resetToDefaults(std::vector<int>{OptionId::kWarpa, OptionId::kWarpb, OptionId::kWarpc,
+                                 OptionId::kWarpresize, OptionId::kWarpcarc, OptionId::kWarpcaby,
+                                                  OptionId::kVignetterad, OptionId::kVignetteamt,
+                                                      OptionId::kWarpcaon, OptionId::kWarpon,
+                                                      OptionId::kVignetteon},
                                  0);
     }
     return true;

@@ -1,6 +1,7 @@
 // Read-only questions to the lens database, and the refiling of a camera under the EXIF maker
 // that an image carries.
 
+#include "Options/OptionIds.h"
 #include "lens/LensDB.h"
 
 #include "Utilities/BString.h"
@@ -240,13 +241,13 @@ bool LensDB::isOptionFixed(int optionId, BaseOptionList& options) const
     bool found = false;
     const QString value = options.getString(optionId, 0, found).toQString().trimmed();
     if (optionId == 109) {
-        const QString maker = options.getString(108, 0, found).toQString().trimmed();
+        const QString maker = options.getString(OptionId::kProfilemake, 0, found).toQString().trimmed();
         if (isUnsetMaker(maker))
             return false;
         const QString model = getNewExifModelForMakeAndOldMenuModel(maker, value);
         if (model.isEmpty() || model == value)
             return false;
-        options.setString(109, 0, model, false);
+        options.setString(OptionId::kProfilemodel, 0, model, false);
         return true;
     }
     if (isUnsetMaker(value))
@@ -254,7 +255,7 @@ bool LensDB::isOptionFixed(int optionId, BaseOptionList& options) const
     const QString maker = QString::fromStdString(LensProfile::DbUtils::convertOld2NewMenuMaker(value.toStdString()));
     if (maker.isEmpty() || maker == value)
         return false;
-    options.setString(108, 0, maker, false);
+    options.setString(OptionId::kProfilemake, 0, maker, false);
     return true;
 }
 

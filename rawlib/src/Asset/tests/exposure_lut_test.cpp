@@ -2,6 +2,7 @@
 // contrast keeping the ends, the fourteen-bit range, and the sharing key.
 #include "Asset/ExposureLutAsset.h"
 
+#include "Options/OptionIds.h"
 #include "Options/OptionList.h"
 #include "Settings/SettingsLayer.h"
 #include "Asset/VersionAsset.h"
@@ -27,13 +28,13 @@ std::unique_ptr<SettingsLayer> layerWith(const Inputs& in)
 {
     auto* options = new OptionList(true);
     if (in.exposure != 0) {
-        EXPECT_TRUE(options->setDouble(46, 0, in.exposure, false));
+        EXPECT_TRUE(options->setDouble(OptionId::kExposureval, 0, in.exposure, false));
     }
     if (in.blackPoint != 0) {
-        EXPECT_TRUE(options->setDouble(216, 0, in.blackPoint, false));
+        EXPECT_TRUE(options->setDouble(OptionId::kBlackPoint, 0, in.blackPoint, false));
     }
     if (in.contrast != 0) {
-        EXPECT_TRUE(options->setInt(85, 0, in.contrast, false));
+        EXPECT_TRUE(options->setInt(OptionId::kCont, 0, in.contrast, false));
     }
     return std::unique_ptr<SettingsLayer>(new SettingsLayer(options, QMap<int, SettingsRegion*>()));
 }

@@ -5,6 +5,7 @@
 #include "Asset/HistogramAsset.h"
 
 #include "Asset/AssetManager.h"
+#include "Options/OptionIds.h"
 #include "Utilities/Image/BImage.h"
 #include "CameraReader.Utils/CameraDescriptor.h"
 #include "CameraReader.Utils/CameraReaderFactory.h"
@@ -170,10 +171,10 @@ TEST_F(HistogramOfAMaster, AutoLevelOfARawImageWorksAtTheFourteenBitScale)
         QMultiMap<int, NewSettingsItem> rows;
         Settings settings(true);
         OptionList* main = settings.layerByID(0)->options;
-        main->setBool(30, 0, true, false);       // autolevel
-        main->setDouble(31, 0, shadow, false);    // shadowval, percent
-        main->setDouble(32, 0, highlight, false); // highlightval
-        main->setBool(400, 0, false, false);      // no raw noise step
+        main->setBool(OptionId::kAutolevel, 0, true, false);       // autolevel
+        main->setDouble(OptionId::kShadowval, 0, shadow, false);    // shadowval, percent
+        main->setDouble(OptionId::kHighlightval, 0, highlight, false); // highlightval
+        main->setBool(OptionId::kRnEnabled, 0, false, false);      // no raw noise step
         settings.toSettingsItems(rows, id, true, nullptr);
         EXPECT_TRUE(assets->newSettingsTable.addOrUpdate(rows, db, false, false));
         AssetPtr<VersionAsset> v(AssetRef(VersionAllocator::instance()->findAsset(id)));

@@ -6,6 +6,8 @@
 #include "CameraReader/CameraReader.h"
 #include "Asset/CameraReaderAsset.h"
 #include "CameraReader.Utils/CameraReaderFactory.h"
+#include "Metadata/ExifIds.h"
+#include "Options/OptionIds.h"
 #include "Utilities/Image/CancellationSource.h"
 #include "Asset/DeportMaster.h"
 #include "Asset/ExifAsset.h"
@@ -303,7 +305,7 @@ TEST_F(Masters, ExifIsStoredOnceThenDecodedFromTheCatalogue)
     EXPECT_TRUE(m->isDirty());
     EXPECT_TRUE(assets->exifTable.isExifValid(stored));
     bool found = false;
-    const int bits = exif->exifList->getInt(134, 0, found);
+    const int bits = exif->exifList->getInt(ExifId::kBitspersample, 0, found);
     EXPECT_TRUE(found);
     // A second EXIF asset decodes the stored text, even with the file gone.
     exif.reset();
@@ -315,7 +317,7 @@ TEST_F(Masters, ExifIsStoredOnceThenDecodedFromTheCatalogue)
     ASSERT_TRUE(again->runInline()) << log.lines().join("\n").toStdString();
     EXPECT_FALSE(log.lines().contains(QStringLiteral("problem parsing exif xmp")));
     EXPECT_EQ(m->exifID(), stored) << "nothing stored a second time";
-    EXPECT_EQ(again->exifList->getInt(134, 0, found), bits);
+    EXPECT_EQ(again->exifList->getInt(ExifId::kBitspersample, 0, found), bits);
     // The reader told the master its file is gone: let that run end before the catalogue goes.
     EXPECT_TRUE(waitFor([&] { return !m->isActive(); }, 5000));
     EXPECT_FALSE(m->fileExists());
@@ -328,8 +330,8 @@ TEST_F(Masters, ExifIndexGroupsModelsUnderTheirMake)
         addVersionRow(m, QString::fromLatin1(name));
     AssetPtr<ExifAsset> exif = m->exifAsset();
     exif->exifList = new ExifList;
-    ASSERT_TRUE(exif->exifList->setInt(48, 0, 400, false));
-    ASSERT_TRUE(exif->exifList->setString(1, 0, QStringLiteral("ModelB"), false));
+    ASSERT_TRUE(exif->exifList->setInt(ExifId::kIso, 0, 400, false));
+    ASSERT_TRUE(exif->exifList->setString(ExifId::kModel, 0, QStringLiteral("ModelB"), false));
     QHash<QString, MetaVersionList> index;
     ASSERT_TRUE(exif->appendEXIF(index));
     // The index holds the levels above each value, each with the versions' items.
@@ -438,8 +440,8 @@ TEST_F(Masters, ImportNamesCountTheVersionsAndKeepTheSuffixes)
         Settings settings(true);
         SettingsLayer* main = settings.layerByID(0);
         ASSERT_NE(main, nullptr);
-        main->options->setInt(171, 0, 4, false);
-        main->options->setInt(226, 0, 2, false);
+        main->options->setInt(OptionId::kRating, 0, 4, false);
+        main->options->setInt(OptionId::kLabel, 0, 2, false);
         const DbID id = m->addVersion(DbID(db, 21), DbID(db, 22), QFileInfo(folderPath + "/" + c.file), settings,
                                       QStringLiteral("2026-01-02"));
         ASSERT_TRUE(id.isValid());

@@ -1,6 +1,7 @@
 // The correction-engine statistics: the mip choice, the variables and tint options, the scales the
 // filter derives, the tile copies, and a tile-by-tile correction against a whole-image one.
 #include "Asset/LumivantAsset.h"
+#include "Options/OptionIds.h"
 #include "Pipe/LumivantFilter.h"
 #include "Utilities/BError.h"
 #include "Asset/MemoryManager.h"
@@ -117,9 +118,9 @@ TEST(LumivantFilterLayers, TheStepRunsOnlyWhereEnabled)
     EXPECT_EQ(codeOf(&bare), 1002);
     SettingsLayer layer(new OptionList(true), {});
     EXPECT_FALSE(filter.needsToRunLayer(ps, pipe, &layer)) << "without \"lvenabled\" the step does not run";
-    ASSERT_TRUE(layer.options->setBool(224, 0, true, false));
+    ASSERT_TRUE(layer.options->setBool(OptionId::kLvenabled, 0, true, false));
     EXPECT_TRUE(filter.needsToRunLayer(ps, pipe, &layer));
-    ASSERT_TRUE(layer.options->setBool(224, 0, false, false));
+    ASSERT_TRUE(layer.options->setBool(OptionId::kLvenabled, 0, false, false));
     EXPECT_FALSE(filter.needsToRunLayer(ps, pipe, &layer));
 }
 

@@ -1,6 +1,8 @@
 // The noise library binding, the noise engines and their allocator, the automatic profile's
 // failures, and the noise filter's rectangles and tile buffers (8-bit tiles widened and narrowed).
 #include "Asset/AutoNoiseProfileAsset.h"
+#include "Metadata/ExifIds.h"
+#include "Options/OptionIds.h"
 #include "Utilities/BError.h"
 #include "Asset/ExifAsset.h"
 #include "Metadata/ExifList.h"
@@ -201,7 +203,7 @@ TEST(NoiseLibrary, FilterLayerChecks)
     EXPECT_FALSE(filter.needsToRunLayer(kPs(),
                                         kPipe(), &layer))
         << "without option 220 the step does not run";
-    ASSERT_TRUE(layer.options->setBool(220, 0, true, false));
+    ASSERT_TRUE(layer.options->setBool(OptionId::kLVNOn, 0, true, false));
     EXPECT_TRUE(filter.needsToRunLayer(kPs(),
                                        kPipe(), &layer));
     EXPECT_EQ(filter.name(), QStringLiteral("OrvalisLMVNoise"));
@@ -369,9 +371,9 @@ TEST(NoiseProfileParts, ExifIsoAndModel)
         ExifAsset exif{AssetPtr<ImageMasterAsset>()};
         exif.exifList = new ExifList;
         if (c.iso >= 0)
-            ASSERT_TRUE(exif.exifList->setInt(48, 0, c.iso, false));
+            ASSERT_TRUE(exif.exifList->setInt(ExifId::kIso, 0, c.iso, false));
         if (c.model)
-            ASSERT_TRUE(exif.exifList->setString(1, 0, QString::fromLatin1(c.model), false));
+            ASSERT_TRUE(exif.exifList->setString(ExifId::kModel, 0, QString::fromLatin1(c.model), false));
         int iso = 0;
         QByteArray model;
         bool hasModel = true;

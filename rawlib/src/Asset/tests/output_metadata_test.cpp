@@ -5,6 +5,7 @@
 
 #include "Metadata/ExifList.h"
 #include "ICCManager/ICCManager.h"
+#include "Options/OptionIds.h"
 #include "Options/OptionList.h"
 
 #include "../../Pipe/tests/PipeTestFilters.h"
@@ -129,7 +130,7 @@ TEST_F(OutputMetadata, ProfileIsTheWorkingSpaceThePixelsAreIn)
             OptionList options(true); // bare: only what is set is held
             if (c.workingSpace >= 0)
                 ASSERT_TRUE(options.setInt(QStringLiteral("workingspace"), 0, c.workingSpace));
-            ASSERT_EQ(options.contains(34, 0), c.workingSpace >= 0);
+            ASSERT_EQ(options.contains(OptionId::kWorkingspace, 0), c.workingSpace >= 0);
             const QString name = dir.path() + QString("/p%1.%2").arg(n++).arg(jpeg ? "jpg" : "tif");
             AssetPtr<OutputAsset> out(jpeg ? static_cast<OutputAsset*>(new WithOptions<JpegOutputAsset>(&options))
                                            : static_cast<OutputAsset*>(new WithOptions<TiffOutputAsset>(&options)));

@@ -9,6 +9,7 @@
 #include "Metadata/ExifList.h"
 #include "Asset/ImageMasterAsset.h"
 #include "Asset/MemoryManager.h"
+#include "Options/OptionIds.h"
 #include "Options/OptionList.h"
 #include "Asset/PathAsset.h"
 #include "Pipe/Pipe.h"
@@ -220,9 +221,10 @@ TEST_F(Versions, ChangeRestartsFromTheEarliestStepItTouches)
         std::function<Settings*()> change;
         int expected;
     } cases[] = {
-        {"sharpen", [] { return mainChange([](OptionList* o) { o->setInt(71, 0, 150, false); }); }, step("Sharpen")},
+        {"sharpen", [] { return mainChange([](OptionList* o) { o->setInt(OptionId::kNewsharpen, 0, 150,
+         false); }); }, step("Sharpen")},
         {"reset after sharpen", [] {
-             Settings* s = mainChange([](OptionList* o) { o->setInt(71, 0, 150, false); });
+             Settings* s = mainChange([](OptionList* o) { o->setInt(OptionId::kNewsharpen, 0, 150, false); });
              s->allChanged = true;
              return s;
          },
@@ -230,7 +232,7 @@ TEST_F(Versions, ChangeRestartsFromTheEarliestStepItTouches)
         {"other layer", [] {
              auto* s = new Settings(false);
              SettingsLayer* l = layer(3, 1);
-             l->options->setDouble(46, 0, 0.5, false);
+             l->options->setDouble(OptionId::kExposureval, 0, 0.5, false);
              s->addLayer(l);
              return s;
          },
@@ -261,7 +263,8 @@ TEST_F(Versions, SnapshotsOutliveTheChangeThatReplacesThem)
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(v->processingSettingsAcquire(), first) << "shared until a change";
     v->processingSettingsRelease(first);
-    std::unique_ptr<Settings> change(mainChange([](OptionList* o) { o->setInt(71, 0, 150, false); }));
+    std::unique_ptr<Settings> change(mainChange([](OptionList* o) { o->setInt(OptionId::kNewsharpen, 0, 150,
+                                     false); }));
     v->settingsChanged(change.get());
     EXPECT_EQ(first->refCount, 1) << "still held after the change";
     ProcessingSettings* second = v->processingSettingsAcquire();
@@ -276,14 +279,14 @@ TEST_F(Versions, CropRefitLeavesUnusableSizesAlone)
     AssetPtr<ImageMasterAsset> m = master(QStringLiteral("IMG_0001.JPG"));
     AssetPtr<VersionAsset> v = version(versionRow(m));
     OptionList exposureOnly(true);
-    exposureOnly.setDouble(46, 0, 1.0, false);
+    exposureOnly.setDouble(OptionId::kExposureval, 0, 1.0, false);
     v->doDependencies(&exposureOnly);
-    EXPECT_FALSE(exposureOnly.contains(97, 0)) << "no straighten change: nothing added";
+    EXPECT_FALSE(exposureOnly.contains(OptionId::kCropon, 0)) << "no straighten change: nothing added";
 
     // The stored crop has a zero size: the change keeps only its angle.
     std::unique_ptr<Settings> zero(mainChange([](OptionList* o) {
-        o->setDouble(100, 0, 0.0, false);
-        o->setDouble(101, 0, 0.0, false);
+        o->setDouble(OptionId::kCropwidth, 0, 0.0, false);
+        o->setDouble(OptionId::kCropheight, 0, 0.0, false);
     }));
     AssetPtr<SettingsAsset> s = v->settingsAsset();
     {
@@ -293,7 +296,7 @@ TEST_F(Versions, CropRefitLeavesUnusableSizesAlone)
     }
     s->changeSettings(zero.get());
     OptionList straighten(true);
-    straighten.setDouble(63, 0, 5.0, false);
+    straighten.setDouble(OptionId::kRotateangle, 0, 5.0, false);
     LogCapture log;
     v->doDependencies(&straighten);
     for (int id : {97, 100, 101, 102, 103, 105, 106})

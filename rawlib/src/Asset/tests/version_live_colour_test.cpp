@@ -5,6 +5,7 @@
 #include "Metadata/ExifList.h"
 #include "Globals/Globals.h"
 #include "ICCManager/ICCManager.h"
+#include "Options/OptionIds.h"
 #include "Options/OptionList.h"
 #include "Asset/ImageMasterAsset.h"
 #include "Asset/MemoryManager.h"
@@ -90,7 +91,7 @@ protected:
         QMultiMap<int, NewSettingsItem> rows;
         Settings settings(true);
         if (workingSpace >= -1)
-            settings.layerByID(0)->options->setInt(34, 0, workingSpace, false);
+            settings.layerByID(0)->options->setInt(OptionId::kWorkingspace, 0, workingSpace, false);
         settings.toSettingsItems(rows, id, true, nullptr);
         EXPECT_TRUE(assets->newSettingsTable.addOrUpdate(rows, db, false, false));
         AssetPtr<VersionAsset> v(AssetRef(VersionAllocator::instance()->findAsset(id)));

@@ -2,6 +2,7 @@
 // writer's thumbnail blob and preview file, the JPEG assets that load them back, the master's
 // own-format sidecar with what other programs keep in it, and the standard sidecar writer.
 #include "ImportJobFixture.h"
+#include "Options/OptionIds.h"
 #include "QtApp.h"
 #include "../../../testsupport/Unprivileged.h"
 #include "../../Settings/tests/SettingsTestSupport.h"
@@ -597,8 +598,8 @@ TEST_F(StoredVersion, ThePreviewIsTheRenderInAdobeRgb)
         ASSERT_NE(ps, nullptr);
         SettingsLayer* main = ps->layerByID(0);
         bool found = false;
-        const bool held = main && main->options && main->options->contains(34, 0);
-        const int ws = held ? main->options->getInt(34, 0, found) : -1;
+        const bool held = main && main->options && main->options->contains(OptionId::kWorkingspace, 0);
+        const int ws = held ? main->options->getInt(OptionId::kWorkingspace, 0, found) : -1;
         version->processingSettingsRelease(ps);
         ASSERT_TRUE(held);
         ASSERT_EQ(ws, 2);

@@ -24,8 +24,8 @@ public:
     const CameraTableRow* cameras() const override { return nullptr; }
     int readExif(ICameraImageExifList* list) override
     {
-        list->setString(0, 0, QStringLiteral("Trial Maker"));
-        list->setString(1, 0, QStringLiteral("  Model   X "));
+        list->setString(int(ExifId::kMake), 0, QStringLiteral("Trial Maker"));
+        list->setString(int(ExifId::kModel), 0, QStringLiteral("  Model   X "));
         return 1;
     }
 };

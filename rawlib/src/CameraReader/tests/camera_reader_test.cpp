@@ -186,7 +186,7 @@ TEST(CameraReaderIso, PerIsoTextsAndTheTwoLookupRules)
         e.plugin->withTable = true;
         ExifList list;
         CameraImageExifList wrapper(&list, false);
-        list.setInt(48, 0, c.iso, false);
+        list.setInt(ExifId::kIso, 0, c.iso, false);
         e.reader->setupFromExif(&wrapper);
         EXPECT_EQ(e.reader->blackLevel(), c.black) << c.iso;
     }
@@ -201,7 +201,7 @@ TEST(CameraReaderIso, EmptyBlackTextLeavesAllMapsEmpty)
     e.plugin->withTable = true;
     ExifList list;
     CameraImageExifList wrapper(&list, false);
-    list.setInt(48, 0, 100, false);
+    list.setInt(ExifId::kIso, 0, 100, false);
     e.reader->setupFromExif(&wrapper);
     EXPECT_EQ(e.reader->whiteLevel(), 65535);
     EXPECT_EQ(e.reader->interpThresh(), 85);
@@ -294,8 +294,8 @@ TEST(CameraReaderNames, NinjaNameMakeAndModelAndThmPath)
     Engine e;
     ExifList list;
     CameraImageExifList wrapper(&list, false);
-    list.setString(0, 0, QStringLiteral("Canon"), false);
-    list.setString(1, 0, QStringLiteral("EOS 5D"), false);
+    list.setString(ExifId::kMake, 0, QStringLiteral("Canon"), false);
+    list.setString(ExifId::kModel, 0, QStringLiteral("EOS 5D"), false);
     ASSERT_TRUE(e.reader->buildMakeAndModelString(&wrapper));
     EXPECT_EQ(e.reader->ninjaName(), QStringLiteral("canon_eos_5d"));
     e.plugin->answer = 1;
@@ -314,15 +314,15 @@ TEST(CameraReaderNames, NinjaNameMakeAndModelAndThmPath)
         Engine x;
         ExifList l;
         CameraImageExifList w(&l, false);
-        l.setString(0, 0, QLatin1String(c.make), false);
-        l.setString(1, 0, QLatin1String(c.model), false);
+        l.setString(ExifId::kMake, 0, QLatin1String(c.make), false);
+        l.setString(ExifId::kModel, 0, QLatin1String(c.model), false);
         ASSERT_TRUE(x.reader->buildMakeAndModelString(&w));
         EXPECT_EQ(x.reader->makeAndModel(), QLatin1String(c.key));
     }
     Engine missing;
     ExifList l;
     CameraImageExifList w(&l, false);
-    l.setString(0, 0, QStringLiteral("Canon"), false);
+    l.setString(ExifId::kMake, 0, QStringLiteral("Canon"), false);
     EXPECT_FALSE(missing.reader->buildMakeAndModelString(&w));
 
     // The side file of IMG_0042.CRW is IMG_0042.THM beside it.
@@ -367,9 +367,9 @@ TEST(CameraReaderMetadata, CfaPhaseFromThePatternText)
         Engine e(d);
         ExifList list;
         CameraImageExifList w(&list, false);
-        list.setString(90, 0, QLatin1String(c.values), false);
-        list.setInt(88, 0, c.columns, false);
-        list.setInt(89, 0, c.rows, false);
+        list.setString(ExifId::kCFAPatternValues, 0, QLatin1String(c.values), false);
+        list.setInt(ExifId::kCFAPatternColumns, 0, c.columns, false);
+        list.setInt(ExifId::kCFAPatternRows, 0, c.rows, false);
         e.reader->setupFromExif(&w);
         EXPECT_EQ(e.reader->gry(), c.gry);
         EXPECT_EQ(e.reader->grx(), c.grx);
@@ -385,9 +385,9 @@ TEST(CameraReaderMetadata, CoolpixSoftwareForcesBlackZero)
         e.plugin->withTable = true;
         ExifList list;
         CameraImageExifList w(&list, false);
-        list.setString(0, 0, QStringLiteral("NIKON"), false);
-        list.setString(1, 0, QStringLiteral("COOLPIX P7000"), false);
-        list.setString(9, 0, QLatin1String(sw), false);
+        list.setString(ExifId::kMake, 0, QStringLiteral("NIKON"), false);
+        list.setString(ExifId::kModel, 0, QStringLiteral("COOLPIX P7000"), false);
+        list.setString(ExifId::kSoftware, 0, QLatin1String(sw), false);
         e.reader->setupFromExif(&w);
         EXPECT_EQ(e.reader->blackLevel(), QByteArray(sw).endsWith("2") ? 0 : 512) << sw;
     }
@@ -764,7 +764,7 @@ TEST(CameraReaderAdapters, LensTextByteOrderAndCancellation)
     ExifList list;
     CameraImageExifList w(&list, false);
     bool found = false;
-    EXPECT_EQ(w.getDescription(3, 0, found), QStringLiteral("FIXME"));
+    EXPECT_EQ(w.getDescription(int(ExifId::kImagelength), 0, found), QStringLiteral("FIXME"));
 
     FixEndiannessHelper fix;
     unsigned short s = 0x1234;
@@ -847,7 +847,7 @@ public:
     ICameraImageExifList* exifList() const override
     {
         auto* list = new CameraImageExifList(new ExifList, true);
-        list->setInt(48, 0, iso);
+        list->setInt(int(ExifId::kIso), 0, iso);
         return list;
     }
 };
@@ -1093,10 +1093,10 @@ TEST(CameraReaderAdapters, LensModelFromADirectory)
         bool found = false;
         if (QByteArray(text).trimmed().isEmpty()) {
             EXPECT_FALSE(stored);
-            EXPECT_FALSE(list.contains(49, 0));
+            EXPECT_FALSE(list.contains(ExifId::kLens, 0));
         } else {
             EXPECT_TRUE(stored);
-            EXPECT_EQ(w.getString(49, 0, found), QStringLiteral("Lens 50mm f/1.8"));
+            EXPECT_EQ(w.getString(int(ExifId::kLens), 0, found), QStringLiteral("Lens 50mm f/1.8"));
         }
         EXPECT_FALSE(w.tryReadLensModel(*ifd, TIFFTAG_IMAGEWIDTH)); // not ASCII
     }

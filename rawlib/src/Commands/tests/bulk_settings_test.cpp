@@ -8,6 +8,7 @@
 #include "BulkSettingsFixture.h"
 #include "Commands/CommandServices.h"
 #include "Asset/ImageMasterAsset.h"
+#include "Options/OptionIds.h"
 #include "Settings/SettingsAsset.h"
 #include "Asset/VersionAsset.h"
 
@@ -108,7 +109,8 @@ TEST_F(BulkSettings, OnlyChangesOfTheImageQueuePreviews)
     EXPECT_TRUE(log.lines().contains(QStringLiteral("Applying Rating, with settings on 1 layers to 2 items, named: Rate")))
         << log.lines().join('\n').toStdString();
 
-    std::unique_ptr<Settings> exposure(mainOptions([](OptionList& o) { o.setDouble(46, 0, 0.3, false); }));
+    std::unique_ptr<Settings> exposure(mainOptions([](OptionList& o) { o.setDouble(OptionId::kExposureval, 0,
+                                       0.3, false); }));
     BulkSettingsChangedCmd brighter(versions, exposure.get(), QStringLiteral("Exposure"), QString());
     EXPECT_FALSE(brighter.metaOnly);
     EXPECT_EQ(g_previews, versions);
@@ -125,7 +127,7 @@ TEST_F(BulkSettings, InitLogsAMissingLayerPositionAndJudgesTheOthers)
         return l;
     };
     auto rating = [](OptionList& o) { o.setInt(QStringLiteral("rating"), 0, 1); };
-    auto exposure = [](OptionList& o) { o.setDouble(46, 0, 0.2, false); };
+    auto exposure = [](OptionList& o) { o.setDouble(OptionId::kExposureval, 0, 0.2, false); };
     struct Case {
         const char* what;
         std::function<void(OptionList&)> atTwo, atThree;
@@ -380,7 +382,7 @@ TEST_F(BulkSettings, TwoCataloguesGetOneStepEachAndComeBackExactly)
 
     std::unique_ptr<Settings> change(mainOptions([](OptionList& o) {
         o.setInt(QStringLiteral("tag"), 0, 1);
-        o.setDouble(46, 0, 0.25, false);
+        o.setDouble(OptionId::kExposureval, 0, 0.25, false);
     }));
     auto* command = new BulkSettingsChangedCmd(all, change.get(), QStringLiteral("Tag and exposure"), QString());
     ASSERT_EQ(command->newRevisions.size(), 2);
@@ -412,7 +414,8 @@ TEST_F(BulkSettings, AVersionWaitingForItsPreviewFailsTheUndoButItsRowsAreRestor
     QList<DbID> versions = importVersions(2, db);
     const QStringList before = dump(db);
     stack()->clear();
-    std::unique_ptr<Settings> change(mainOptions([](OptionList& o) { o.setDouble(46, 0, 0.3, false); }));
+    std::unique_ptr<Settings> change(mainOptions([](OptionList& o) { o.setDouble(OptionId::kExposureval, 0, 0.3,
+                                     false); }));
     ASSERT_TRUE(stack()->push(new BulkSettingsChangedCmd(versions, change.get(), QStringLiteral("Exposure"), QString())));
     g_waiting = {versions[1]};
     g_recounts = 0;

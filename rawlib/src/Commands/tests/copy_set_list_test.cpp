@@ -4,6 +4,7 @@
 // the user agrees. The main window is a double with one batch queue and one action.
 #include "Commands/BulkSettingsChangedCmd.h"
 #include "BulkSettingsFixture.h"
+#include "Options/OptionIds.h"
 #include "UI/Dialogs/CWarningDialog.h"
 #include "Commands/CommandServices.h"
 #include "Commands/CopySetData.h"
@@ -185,7 +186,7 @@ protected:
         s->name = name;
         s->displayName = shown;
         s->settings = mainOptions([](OptionList& o) {
-            o.setDouble(46, 0, -3.0, false);
+            o.setDouble(OptionId::kExposureval, 0, -3.0, false);
             o.setInt(QStringLiteral("rating"), 0, 1);
         });
         return s;
@@ -221,7 +222,7 @@ TEST_F(CopySetList, TriggerPutsTheChosenOptionsOfTheHotVersionOnTheClipboard)
 {
     const QList<DbID> versions = importVersions(3, db);
     set({versions[0]}, [](OptionList& o) {
-        o.setDouble(46, 0, 0.7, false);
+        o.setDouble(OptionId::kExposureval, 0, 0.7, false);
         o.setInt(QStringLiteral("rating"), 0, 4);
         o.setDouble(QStringLiteral("contrastval"), 0, 0.3);
     });

@@ -6,6 +6,7 @@
 #include "Catalogue/CameraDefaults.h"
 #include "Globals/Globals.h"
 #include "Commands/GroupedSettingsCommands.h"
+#include "Options/OptionIds.h"
 #include "lens/LensDB.h"
 
 namespace {
@@ -75,7 +76,7 @@ protected:
     void writeDefaults(const QString& name, double exposure)
     {
         Settings s(true);
-        s.layerByID(0)->options->setDouble(46, 0, exposure, false);
+        s.layerByID(0)->options->setDouble(OptionId::kExposureval, 0, exposure, false);
         ASSERT_EQ(saveDefaults(&s, BString(name)), 0);
     }
 
@@ -122,7 +123,7 @@ TEST_F(Grouped, DefaultsAndResetAllOnTwoCamerasOneWithoutFileAndUndo)
             texts << sub->text;
             SettingsLayer* main = sub->settings->layerByID(0);
             bool found = false;
-            EXPECT_FALSE(main->options->getBool(1, 0, found)) << "hasSettings cleared";
+            EXPECT_FALSE(main->options->getBool(OptionId::kHasSettings, 0, found)) << "hasSettings cleared";
             EXPECT_TRUE(found);
             EXPECT_TRUE(sub->settings->allChanged);
         }
@@ -280,7 +281,7 @@ TEST_F(Grouped, LensPasteGivesEachLensItsOwnCoefficients)
             if (c.pasteModel)
                 o.setString(QStringLiteral("profilemodel"), 0, QStringLiteral("Cam One"));
             if (c.pasteWarpA)
-                o.setDouble(197, 0, 0.5, false);
+                o.setDouble(OptionId::kWarpa, 0, 0.5, false);
         }));
         auto* command = new PasteLensCommand(versions, pasted.get());
         // Focal lengths 24 and 70 are two keys, the version without one a third.

@@ -2,6 +2,7 @@
 // signal; the history revert moves a version to a point of its settings history and back.
 #include "BulkSettingsFixture.h"
 #include "Commands/CHistoryCommand.h"
+#include "Options/OptionIds.h"
 #include "Settings/SettingsAsset.h"
 #include "Commands/SettingsChangedCmd.h"
 #include "Commands/SettingsLayerCommands.h"
@@ -149,7 +150,8 @@ protected:
     {
         const DbID v = importVersions(1, db).first();
         for (double value : {0.1, 0.2, 0.3, 0.4, 0.5}) {
-            std::unique_ptr<Settings> s(mainOptions([&](OptionList& o) { o.setDouble(46, 0, value, false); }));
+            std::unique_ptr<Settings> s(mainOptions([&](OptionList& o) { o.setDouble(OptionId::kExposureval, 0,
+                                        value, false); }));
             EXPECT_TRUE(stack()->push(new SettingsChangedCmd({v}, new Settings(static_cast<const Settings*>(s.get())),
                                                              QStringLiteral("Exposure"), QStringList())));
             EXPECT_TRUE(settingsOf(v)->write());

@@ -9,6 +9,7 @@
 #include "Asset/ImageMasterAsset.h"
 #include "Asset/MemoryManager.h"
 #include "Asset/PathAsset.h"
+#include "Options/OptionIds.h"
 #include "Settings/SettingsAsset.h"
 #include "Commands/SettingsChangedCmd.h"
 #include "Asset/SettingsRequestor.h"
@@ -22,7 +23,6 @@
 #include <QImage>
 
 namespace {
-const int kExposure = 46;
 
 class SettingsCommand : public Catalogue
 {
@@ -86,7 +86,7 @@ protected:
         auto* change = new Settings(false);
         SettingsLayer* l = layer(0, -1);
         l->name = BString();
-        l->options->setDouble(kExposure, 0, value, false);
+        l->options->setDouble(OptionId::kExposureval, 0, value, false);
         change->addLayer(l);
         return change;
     }
@@ -96,7 +96,7 @@ protected:
         AssetPtr<SettingsAsset> s = settingsOf(id);
         SettingsLayer* main = s->settings.layerByID(0);
         bool found = false;
-        return main && main->options ? main->options->getDouble(kExposure, 0, found) : -999;
+        return main && main->options ? main->options->getDouble(OptionId::kExposureval, 0, found) : -999;
     }
 
     bool push(QList<DbID> versions, double value, const QString& text)

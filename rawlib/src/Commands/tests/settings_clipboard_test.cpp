@@ -3,6 +3,7 @@
 // one step; an empty or foreign clipboard pastes nothing.
 #include "Commands/BulkSettingsChangedCmd.h"
 #include "BulkSettingsFixture.h"
+#include "Options/OptionIds.h"
 #include "UI/SettingsTree/CSettingsTreeController.h"
 #include "UI/SettingsTree/CSettingsTreeDialog.h"
 #include "Commands/CommandServices.h"
@@ -90,7 +91,8 @@ protected:
     void setExposure(const QList<DbID>& versions, double value)
     {
         QList<DbID> copy = versions;
-        std::unique_ptr<Settings> s(mainOptions([&](OptionList& o) { o.setDouble(46, 0, value, false); }));
+        std::unique_ptr<Settings> s(mainOptions([&](OptionList& o) { o.setDouble(OptionId::kExposureval, 0,
+                                    value, false); }));
         BulkSettingsChangedCmd command(copy, s.get(), QStringLiteral("Exposure"), QString());
     }
 
@@ -220,7 +222,7 @@ TEST_F(Clipboard, LensOptionsGoThroughTheLensPaste)
 {
     const QList<DbID> versions = importVersions(2, db);
     Settings lens(true);
-    lens.layerByID(0)->options->setDouble(111, 0, 35, false);
+    lens.layerByID(0)->options->setDouble(OptionId::kWarpfocal, 0, 35, false);
     XQString text;
     ASSERT_TRUE(lens.writeToString(text));
     QGuiApplication::clipboard()->setText(text.value());

@@ -1,5 +1,6 @@
 // The metadata tag table: every row as declared, lookups by internal name, defaults and the two
 // static name lists.
+#include "Metadata/ExifIds.h"
 #include "MetadataTestSupport.h"
 
 #include "Options/OptionArrays.h"
@@ -161,10 +162,10 @@ TEST_F(MetadataTable, NewListReadsTableDefaults)
 TEST_F(MetadataTable, IptcRowsAreGlobalAndNotLayered)
 {
     ExifList list;
-    EXPECT_TRUE(list.global(76, 0));
-    EXPECT_FALSE(list.layered(76, 0));
-    EXPECT_FALSE(list.global(0, 0));
-    EXPECT_TRUE(list.layered(0, 0));
+    EXPECT_TRUE(list.global(int(ExifId::kCiAdrCity), 0));
+    EXPECT_FALSE(list.layered(int(ExifId::kCiAdrCity), 0));
+    EXPECT_FALSE(list.global(int(ExifId::kMake), 0));
+    EXPECT_TRUE(list.layered(int(ExifId::kMake), 0));
 }
 
 TEST_F(MetadataTable, StaticNameLists)

@@ -1,5 +1,6 @@
 // The processing option catalogue against the rows it must declare, and the processing option
 // list over it: presence of new lists, group lists, comparisons and the row declaration rule.
+#include "Options/OptionIds.h"
 #include "Options/OptionList.h"
 
 #include <gtest/gtest.h>
@@ -114,8 +115,8 @@ TEST_F(Catalogue, DefaultsThatAreEasilyMistyped)
     OptionList list(true);
     bool found = true;
     // The settings version is the single-precision 8.2.
-    EXPECT_EQ(list.getDouble(4, 0, found), double(8.2f));
-    EXPECT_NE(list.getDouble(4, 0, found), 8.2);
+    EXPECT_EQ(list.getDouble(OptionId::kVersion, 0, found), double(8.2f));
+    EXPECT_NE(list.getDouble(OptionId::kVersion, 0, found), 8.2);
     EXPECT_FALSE(found);
     EXPECT_EQ(list.getInt("whitered", 0, found), 65384);
     int2Array x = list.getVariant("curves_m_cx").value<int2Array>();
@@ -124,8 +125,8 @@ TEST_F(Catalogue, DefaultsThatAreEasilyMistyped)
         EXPECT_EQ(x.data()[i], (i % 20 == 1) ? 65535 : 0) << i;
     EXPECT_EQ(list.getVariant("curves_m_imid").userType(), float2Array::s_vtype);
     EXPECT_EQ(list.getVariant("curves_m_cn").userType(), int2Array::s_vtype);
-    EXPECT_EQ(OptionList::s_table->lookUp(1101, 0), -1);
-    EXPECT_EQ(OptionList::s_table->lookUp(1103, 0), -1);
+    EXPECT_EQ(OptionList::s_table->lookUp(1101, 0), -1); // no such row
+    EXPECT_EQ(OptionList::s_table->lookUp(1103, 0), -1); // no such row
     EXPECT_EQ(QMetaType::type("double2Array"), float2Array::s_vtype);
     EXPECT_NE(float2Array::s_vtype, int2Array::s_vtype);
 }

@@ -1,6 +1,7 @@
 // Option values filed into the metadata browse index under their paths and types.
 #include "Catalogue/MetaTableItem.h"
 #include "Catalogue/MetaVersionList.h"
+#include "Options/OptionIds.h"
 #include "Options/OptionList.h"
 
 #include <gtest/gtest.h>
@@ -70,11 +71,11 @@ TEST_F(MetaIndex, TextValues)
     list.setString("City", 0, ";;Paris");
     list.setString("Location", 0, "Quay;North");
     list.setString("Credit", 0, "   ");
-    EXPECT_TRUE(list.appendMetaString(134, 0, index, entries, BString(), BString()));
-    EXPECT_TRUE(list.appendMetaString(138, 0, index, entries, BString(), BString()));
-    EXPECT_TRUE(list.appendMetaString(338, 0, index, entries, BString(), BString()));
-    EXPECT_TRUE(list.appendMetaString(135, 0, index, entries, BString(), BString()));
-    EXPECT_TRUE(list.appendMetaString(140, 0, index, entries, BString(), BString())); // only its default
+    EXPECT_TRUE(list.appendMetaString(OptionId::kRights, 0, index, entries, BString(), BString()));
+    EXPECT_TRUE(list.appendMetaString(OptionId::kCity, 0, index, entries, BString(), BString()));
+    EXPECT_TRUE(list.appendMetaString(OptionId::kLocation, 0, index, entries, BString(), BString()));
+    EXPECT_TRUE(list.appendMetaString(OptionId::kCredit, 0, index, entries, BString(), BString()));
+    EXPECT_TRUE(list.appendMetaString(OptionId::kCountry, 0, index, entries, BString(), BString())); // only its default
     EXPECT_EQ(valueAt(index, "Root of All Meta;IPTC;Status;rights"), "All rights reserved");
     EXPECT_EQ(valueAt(index, "Root of All Meta;IPTC;Image;City"), "Paris");
     EXPECT_EQ(valueAt(index, "Root of All Meta;IPTC;Image;Location"), "Quay;North");
@@ -93,7 +94,7 @@ TEST_F(MetaIndex, TextValues)
 
     Index tagged;
     list.setString("rights", 0, "en|Text");
-    list.appendMetaString(134, 0, tagged, entries, BString(), BString());
+    list.appendMetaString(OptionId::kRights, 0, tagged, entries, BString(), BString());
     EXPECT_EQ(valueAt(tagged, "Root of All Meta;IPTC;Status;rights"), "en|Text");
 }
 
@@ -101,29 +102,30 @@ TEST_F(MetaIndex, DatesAndNumbersUnderTheirLabels)
 {
     Index index;
     list.setString("Date", 0, "2014-07-05 09:41:12");
-    EXPECT_TRUE(list.appendMetaDate(126, 0, index, entries, BString()));
+    EXPECT_TRUE(list.appendMetaDate(OptionId::kDate, 0, index, entries, BString()));
     EXPECT_EQ(valueAt(index, "Root of All Meta;EXIF;Date/Time;2014;07;05"), "09");
     EXPECT_EQ(valueAt(index, "Root of All Meta;EXIF;Date/Time"), "2014");
 
     Index loose;
     list.setString("Date", 0, "sometime; maybe");
-    list.appendMetaDate(126, 0, loose, entries, BString());
+    list.appendMetaDate(OptionId::kDate, 0, loose, entries, BString());
     EXPECT_EQ(valueAt(loose, "Root of All Meta;EXIF;Date/Time"), "sometime maybe");
 
     Index numbers;
     list.setInt("rating", 0, -2);
     list.setDouble("exposureval", 0, 0.1);
-    EXPECT_TRUE(list.appendMetaInteger(171, 0, numbers, entries, BString("Root of All Meta;EXIF;")));
-    EXPECT_TRUE(list.appendMetaRational(46, 0, numbers, entries, BString("Root of All Meta;EXIF;")));
+    EXPECT_TRUE(list.appendMetaInteger(OptionId::kRating, 0, numbers, entries, BString("Root of All Meta;EXIF;")));
+    EXPECT_TRUE(list.appendMetaRational(OptionId::kExposureval, 0, numbers, entries,
+                BString("Root of All Meta;EXIF;")));
     EXPECT_EQ(valueAt(numbers, "Root of All Meta;EXIF;"), "-2"); // 171 has no label: an empty level
     EXPECT_EQ(valueAt(numbers, "Root of All Meta;EXIF;Max Focal Length"), "0.1"); // the label of id 46
     list.setDouble("exposureval", 0, 2.0);
     Index two;
-    list.appendMetaRational(46, 0, two, entries, BString("Root of All Meta;EXIF;"));
+    list.appendMetaRational(OptionId::kExposureval, 0, two, entries, BString("Root of All Meta;EXIF;"));
     EXPECT_EQ(valueAt(two, "Root of All Meta;EXIF;Max Focal Length"), "2");
     OptionList bare(true);
     Index none;
-    EXPECT_TRUE(bare.appendMetaInteger(171, 0, none, entries, BString("Root of All Meta;EXIF;")));
+    EXPECT_TRUE(bare.appendMetaInteger(OptionId::kRating, 0, none, entries, BString("Root of All Meta;EXIF;")));
     EXPECT_TRUE(none.isEmpty());
 }
 

@@ -1,5 +1,6 @@
 // Metadata operations of the processing option list over the real catalogue: clearing, merging,
 // the data of one photograph, resets, group copies and the change list.
+#include "Options/OptionIds.h"
 #include "Options/OptionList.h"
 
 #include <QCoreApplication>
@@ -38,14 +39,14 @@ TEST_F(MetadataOperations, ClearIptcAndGpsById)
 {
     OptionList list(false);
     list.clearIPTC();
-    EXPECT_FALSE(list.contains(143, 0));
-    EXPECT_FALSE(list.contains(340, 0));
-    EXPECT_TRUE(list.contains(170, 0)); // keywords are not IPTC fields here
-    EXPECT_TRUE(list.contains(1102, 0));
+    EXPECT_FALSE(list.contains(OptionId::kInstructions, 0));
+    EXPECT_FALSE(list.contains(OptionId::kScene, 0));
+    EXPECT_TRUE(list.contains(OptionId::kKeywordlist, 0)); // keywords are not IPTC fields here
+    EXPECT_TRUE(list.contains(OptionId::kGPSLatitude, 0));
     list.clearGPS();
     for (int id : {1100, 1102, 1104, 1105, 1106, 1107, 1108, 1109, 1110, 1118, 1128, 1129})
         EXPECT_FALSE(list.contains(id, 0)) << id;
-    EXPECT_TRUE(list.contains(1127, 0)); // GPSProcessingMethod is not in the GPS set
+    EXPECT_TRUE(list.contains(OptionId::kGPSProcessingMethod, 0)); // GPSProcessingMethod is not in the GPS set
 }
 
 TEST_F(MetadataOperations, MergeTakesOnlyWhatIsMissing)
@@ -101,13 +102,13 @@ TEST_F(MetadataOperations, MergedWithDefaultAndResets)
     OptionList marks(true);
     marks.setInt("watermark_opacity", 0, 10);
     marks.setString("watermark_text", 0, "(c)");
-    EXPECT_TRUE(marks.resetToDefaults(1197, 1220, 0));
-    for (int id = 1197; id < 1220; ++id)
+    EXPECT_TRUE(marks.resetToDefaults(OptionId::kWatermarkEnabled, OptionId::kWatermarkVstretch + 1, 0));
+    for (int id = OptionId::kWatermarkEnabled; id <= OptionId::kWatermarkVstretch; ++id)
         EXPECT_TRUE(marks.contains(id, 0)) << id;
     EXPECT_EQ(marks.getInt("watermark_opacity"), 50);
     EXPECT_EQ(QString(marks.getString("watermark_text")), "");
     EXPECT_EQ(marks.count(), 23);
-    EXPECT_TRUE(marks.resetToDefaults(5, 5, 0));
+    EXPECT_TRUE(marks.resetToDefaults(5, 5, 0)); // no such row: an empty range
     EXPECT_EQ(marks.count(), 23);
 
     OptionList lens(true);

@@ -5,6 +5,7 @@
 #include "../../../testsupport/DngTestCamera.h"
 
 #include "Asset/AssetManager.h"
+#include "Options/OptionIds.h"
 #include "Utilities/Image/BImage.h"
 #include "CameraReader.Utils/CameraDescriptor.h"
 #include "CameraReader.Utils/CameraReaderFactory.h"
@@ -94,7 +95,7 @@ protected:
         const DbID id = m->createVersion(DbID(db, 77), DbID(db, 78));
         QMultiMap<int, NewSettingsItem> rows;
         Settings settings(true);
-        settings.layerByID(0)->options->setBool(400, 0, rawNoise, false);
+        settings.layerByID(0)->options->setBool(OptionId::kRnEnabled, 0, rawNoise, false);
         if (more)
             more(settings.layerByID(0)->options);
         settings.toSettingsItems(rows, id, true, nullptr);
@@ -205,11 +206,13 @@ TEST_F(CatalogueVersions, CurveTablesAreMarkedByACurvesChangeOnly)
         QReadLocker lock(&v->curveLock);
         return v->curveRebuild.value(0) && v->curveRebuild.value(4);
     };
-    std::unique_ptr<Settings> sharpen = changeOf([](OptionList* o) { o->setInt(71, 0, 150, false); });
+    std::unique_ptr<Settings> sharpen = changeOf([](OptionList* o) { o->setInt(OptionId::kNewsharpen, 0, 150,
+                                                 false); });
     ASSERT_TRUE(v->settingsChanged(sharpen.get()));
     v->processingSettingsRelease(v->processingSettingsAcquire());
     EXPECT_FALSE(marked()) << "a change outside the curves";
-    std::unique_ptr<Settings> curves = changeOf([](OptionList* o) { o->setBool(67, 0, true, false); }); // curveson
+    std::unique_ptr<Settings> curves = changeOf([](OptionList* o) { o->setBool(OptionId::kCurveson, 0, true,
+                                                false); }); // curveson
     ASSERT_TRUE(v->settingsChanged(curves.get()));
     EXPECT_FALSE(marked()) << "marked when the next snapshot is made";
     v->processingSettingsRelease(v->processingSettingsAcquire());
@@ -233,19 +236,20 @@ TEST_F(CatalogueVersions, EveryStepRendersARealVersion)
     const QSize size(o.cropWidth, o.cropHeight);
     AssetPtr<VersionAsset> plain = versionOf(QStringLiteral("none.dng"), size, false);
     AssetPtr<VersionAsset> all = versionOf(QStringLiteral("all.dng"), size, true, "DngReader", [](OptionList* l) {
-        l->setBool(401, 0, true, false); // smoothing
-        l->setBool(410, 0, true, false); // local contrast
-        l->setBool(72, 0, true, false);  // sharpen
-        l->setInt(71, 0, 150, false);
-        l->setBool(209, 0, true, false); // invert
-        l->setInt(80, 0, 30, false);     // saturation
-        l->setString(227, 0, QStringLiteral("Version = 1\nDeg = 240 ; Hue = -20 ; Sat = 0 ; Lum = 0 ; Window = 20 ; "
+        l->setBool(OptionId::kRnSmoothEnabled, 0, true, false); // smoothing
+        l->setBool(OptionId::kLcEnabled, 0, true, false); // local contrast
+        l->setBool(OptionId::kSharpenon, 0, true, false);  // sharpen
+        l->setInt(OptionId::kNewsharpen, 0, 150, false);
+        l->setBool(OptionId::kBInvertOn, 0, true, false); // invert
+        l->setInt(OptionId::kSat, 0, 30, false);     // saturation
+        l->setString(OptionId::kSelectiveColor, 0,
+                     QStringLiteral("Version = 1\nDeg = 240 ; Hue = -20 ; Sat = 0 ; Lum = 0 ; Window = 20 ; "
                                             "Dist = 30 ; SatFalloff = 0.5 ; ValFalloff = 0.15 ; Red = 255 ; Grn = 255 ; "
                                             "Blu = 255 ; ShowMask = 0 ; \n"),
                      false);
-        l->setBool(67, 0, true, false); // curves (their defaults)
-        l->setBool(203, 0, true, false);
-        l->setDouble(205, 0, -0.5, false); // the negative vignette
+        l->setBool(OptionId::kCurveson, 0, true, false); // curves (their defaults)
+        l->setBool(OptionId::kVignetteon, 0, true, false);
+        l->setDouble(OptionId::kVignetteamt, 0, -0.5, false); // the negative vignette
     });
     ASSERT_FALSE(plain.isNull());
     ASSERT_FALSE(all.isNull());

@@ -3,6 +3,7 @@
 // with real photographs compared against lcms2's own transforms.
 #include "FilterTestSupport.h"
 
+#include "Options/OptionIds.h"
 #include "Utilities/BError.h"
 #include "Pipe/CMCameraRgbToWorkingspace.h"
 #include "Pipe/CMRgbToLabFilter.h"
@@ -188,7 +189,7 @@ TEST_F(ColourTest, StepsRunByFileTypeAndColourMode)
         ProcessingSettings ps;
         SettingsLayer* main = addLayer(ps, 0, 0);
         if (c.colorMode >= 0)
-            main->options->setInt(33, 0, c.colorMode, false);
+            main->options->setInt(OptionId::kColormode, 0, c.colorMode, false);
         PipeSettings pipe(0, true, QSize(256, 256), 4, AssetPtr<VersionAsset>(), BString(c.reader), nullptr);
         CameraRgbToWsFilter raw(CameraRgbToWsFilter::Raw), rendered(CameraRgbToWsFilter::Rendered);
         EXPECT_EQ(raw.name(), QStringLiteral("CameraRgbToWorkingspace_Raw"));
@@ -281,9 +282,9 @@ TEST_F(ColourTest, InputProfileChoice)
         ProcessingSettings ps;
         SettingsLayer* main = addLayer(ps, 0, 0);
         if (c.enable >= 0)
-            main->options->setBool(214, 0, c.enable == 1, false);
+            main->options->setBool(OptionId::kEnableInputProfile, 0, c.enable == 1, false);
         if (!c.name.isEmpty())
-            main->options->setString(215, 0, c.name, false);
+            main->options->setString(OptionId::kInputProfile, 0, c.name, false);
         AssetPtr<VersionAsset> version(new TestVersion(c.readerName, &ps, reader.reader.get()));
         PipeSettings pipe(0, true, QSize(256, 256), 4, version, BString(c.readerName), nullptr);
         pipe.setCameraReader(version->cameraReaderAsset());
@@ -449,7 +450,7 @@ TEST_F(ColourTest, WorkingSpaceStepRunsOnlyWhenHeld)
     SDKCMFilter f;
     PipeSettings pipe(0, true, QSize(256, 256), 4, AssetPtr<VersionAsset>(), BString("NIKON"), nullptr);
     EXPECT_FALSE(f.needsToRun(ps, pipe));
-    main->options->setInt(34, 0, 2, false);
+    main->options->setInt(OptionId::kWorkingspace, 0, 2, false);
     EXPECT_TRUE(f.needsToRun(ps, pipe)); // the default value, but held
     ProcessingSettings empty;
     EXPECT_FALSE(f.needsToRun(empty, pipe));
@@ -458,7 +459,7 @@ TEST_F(ColourTest, WorkingSpaceStepRunsOnlyWhenHeld)
     const QPair<int, const char*> profiles[] = {
         {0, "Adobe.icm"}, {1, "srgb.icm"}, {2, "ProPhotoRGB.icm"}, {14, "Kestravon Linear RGB.icc"}, {-1, "Kestravon Linear RGB.icc"}};
     for (const auto& p : profiles) {
-        main->options->setInt(34, 0, p.first, false);
+        main->options->setInt(OptionId::kWorkingspace, 0, p.first, false);
         EXPECT_EQ(SDKCMFilter::outputProfile(ps).toQString(), QLatin1String(p.second)) << p.first;
     }
     ProcessingSettings none;
@@ -466,7 +467,7 @@ TEST_F(ColourTest, WorkingSpaceStepRunsOnlyWhenHeld)
     EXPECT_EQ(SDKCMFilter::outputProfile(none).toQString(), QStringLiteral("Kestravon Linear RGB.icc"));
     const Plane3 plane = gradient(40, 40);
     for (int ws : {14, 99, -1}) { // outside the table: the working space to itself
-        main->options->setInt(34, 0, ws, false);
+        main->options->setInt(OptionId::kWorkingspace, 0, ws, false);
         Render r = renderThrough(plane, {new SDKCMFilter}, 256, "NIKON", &ps, nullptr);
         ASSERT_EQ(r.error, 0);
         EXPECT_LE(maxDifference(r.out, plane), 1) << ws;
@@ -492,7 +493,7 @@ TEST_F(ColourTest, PhotographsEnterTheWorkingSpaceAndLeaveAsSRgb)
         const Plane3 expectedIn = lcmsConvert(plane, profilePath("srgb.icm"), profilePath("Kestravon Linear RGB.icc"));
         EXPECT_LE(maxDifference(in.out, expectedIn), 1) << c.file;
 
-        main->options->setInt(34, 0, 1, false); // srgb.icm
+        main->options->setInt(OptionId::kWorkingspace, 0, 1, false); // srgb.icm
         Render out = renderThrough(in.out, {new SDKCMFilter}, 512, c.reader, &ps, reader.reader.get());
         ASSERT_EQ(out.error, 0) << c.file;
         const Plane3 expectedOut =
@@ -547,12 +548,12 @@ TEST_F(ColourTest, CoffeeDevelopedAndWrittenAsSixteenBitTiff)
     ProcessingSettings ps;
     SettingsLayer* main = addLayer(ps, 0, 0);
     OptionList* o = main->options;
-    o->setBool(37, 0, true, false);
-    o->setInt(38, 0, 6, false);
-    o->setInt(87, 0, 4200, false);
-    o->setDouble(46, 0, 0.5, false);
-    o->setDouble(53, 0, 1.0, false);
-    o->setInt(34, 0, 1, false);
+    o->setBool(OptionId::kWhiteauto, 0, true, false);
+    o->setInt(OptionId::kWhitetype, 0, 6, false);
+    o->setInt(OptionId::kKelvin, 0, 4200, false);
+    o->setDouble(OptionId::kExposureval, 0, 0.5, false);
+    o->setDouble(OptionId::kFillamount, 0, 1.0, false);
+    o->setInt(OptionId::kWorkingspace, 0, 1, false);
     Plane3 out(0, 0);
     for (int size : {256, 512}) {
         Render r = renderThrough(plane,

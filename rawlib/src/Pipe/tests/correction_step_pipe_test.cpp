@@ -2,6 +2,7 @@
 // photograph as a catalogue version, corrected tile by tile through the pipe, equals one
 // whole-image correction with the same statistics; the tint control picks the tint mode.
 #include "Asset/AssetManager.h"
+#include "Options/OptionIds.h"
 #include "Utilities/Image/BImage.h"
 #include "Asset/CameraReaderAsset.h"
 #include "CameraReader.Utils/CameraReaderFactory.h"
@@ -147,9 +148,9 @@ protected:
         Settings settings(true);
         OptionList* o = settings.layerByID(0)->options;
         if (enabled >= 0)
-            EXPECT_TRUE(o->setBool(224, 0, enabled == 1, false));
+            EXPECT_TRUE(o->setBool(OptionId::kLvenabled, 0, enabled == 1, false));
         if (tint >= 0)
-            EXPECT_TRUE(o->setInt(225, 0, tint, false));
+            EXPECT_TRUE(o->setInt(OptionId::kLvtintmeta, 0, tint, false));
         settings.toSettingsItems(rows, vid, true, nullptr);
         EXPECT_TRUE(assets->newSettingsTable.addOrUpdate(rows, db, false, false));
         return AssetPtr<VersionAsset>(AssetRef(VersionAllocator::instance()->findAsset(vid)));

@@ -2,6 +2,7 @@
 // their option conditions, and whole images rendered at tile sizes 256 and 512.
 #include "FilterTestSupport.h"
 
+#include "Options/OptionIds.h"
 #include "Utilities/BError.h"
 #include "ICCManager/CGammaLut.h"
 #include "Asset/CSelectiveColorData.h"
@@ -223,7 +224,7 @@ TEST_F(DetailTest, RawNoiseRunsOnHeldOptionsAtFullSizeOnly)
         ProcessingSettings ps;
         SettingsLayer* main = addLayer(ps, 0, 0);
         if (c.enabled >= 0)
-            main->options->setBool(400, 0, c.enabled == 1, false);
+            main->options->setBool(OptionId::kRnEnabled, 0, c.enabled == 1, false);
         const PipeSettings pipe(c.mip, true, QSize(256, 256), 4, AssetPtr<VersionAsset>(), BString("NIKON"),
                                 nullptr);
         EXPECT_EQ(f.needsToRun(ps, pipe), c.runs) << c.enabled << " mip " << c.mip;
@@ -335,9 +336,9 @@ TEST_F(DetailTest, RawNoiseOnPhotographMosaicsInEveryPhase)
             mosaic[size_t(d.y) * w + d.x] = d.v;
         ProcessingSettings ps;
         SettingsLayer* main = addLayer(ps, 0, 0);
-        main->options->setBool(400, 0, true, false);
-        main->options->setBool(401, 0, true, false);
-        main->options->setInt(403, 0, 50, false);
+        main->options->setBool(OptionId::kRnEnabled, 0, true, false);
+        main->options->setBool(OptionId::kRnSmoothEnabled, 0, true, false);
+        main->options->setInt(OptionId::kRnLimit, 0, 50, false);
         const std::vector<uint16_t> a = renderMosaic(mosaic, w, h, grx, gry, 256, &ps);
         const std::vector<uint16_t> b = renderMosaic(mosaic, w, h, grx, gry, 512, &ps);
         ASSERT_EQ(a.size(), mosaic.size()) << "phase " << phase;
@@ -555,16 +556,16 @@ TEST_F(DetailTest, SharpenOnHeldOptionsOnly)
     SharpenTile t(&ps, 30000);
     const PipeSettings& pipe = t.stack->pipeSettings();
     EXPECT_FALSE(f.needsToRunLayer(ps, pipe, main));
-    main->options->setBool(72, 0, true, false);
+    main->options->setBool(OptionId::kSharpenon, 0, true, false);
     EXPECT_TRUE(f.needsToRunLayer(ps, pipe, main)); // the default amount 100 is not 0
     t.dot(100, 100, 50000);
     f.runLayer(ps, pipe, *t.tile, main);            // but an amount not held counts as 0
     EXPECT_EQ(t.at(101, 100, 0), 30000);
-    main->options->setInt(71, 0, 100, false);
+    main->options->setInt(OptionId::kNewsharpen, 0, 100, false);
     f.runLayer(ps, pipe, *t.tile, main);
     EXPECT_LT(t.at(101, 100, 0), 30000); // the dot's halo darkens
     EXPECT_GT(t.at(100, 100, 0), 50000);
-    main->options->setInt(71, 0, 0, false);
+    main->options->setInt(OptionId::kNewsharpen, 0, 0, false);
     EXPECT_FALSE(f.needsToRunLayer(ps, pipe, main));
 }
 
@@ -608,8 +609,8 @@ TEST_F(DetailTest, SharpenAnAdjustmentLayerThroughTheTempImage)
     ProcessingSettings ps;
     addLayer(ps, 0, 0);
     SettingsLayer* layer = addLayer(ps, 2, 1);
-    layer->options->setBool(72, 0, true, false);
-    layer->options->setInt(71, 0, 200, false);
+    layer->options->setBool(OptionId::kSharpenon, 0, true, false);
+    layer->options->setInt(OptionId::kNewsharpen, 0, 200, false);
     SharpenTile t(&ps, 30000);
     t.dot(40, 40, 60000);
     t.tile->copyIntoMainLayerImage(t.tile->image());
@@ -629,9 +630,9 @@ TEST_F(DetailTest, SharpenTileSizesAgreeWithinTheLuminanceFormBound)
     const Plane3& p = photo();
     ProcessingSettings ps;
     SettingsLayer* main = addLayer(ps, 0, 0);
-    main->options->setBool(72, 0, true, false);
-    main->options->setInt(71, 0, 300, false);
-    main->options->setInt(69, 0, 2, false);
+    main->options->setBool(OptionId::kSharpenon, 0, true, false);
+    main->options->setInt(OptionId::kNewsharpen, 0, 300, false);
+    main->options->setInt(OptionId::kSharpensense, 0, 2, false);
     const Render a = renderRgb(p, new SharpenFilter, 256, &ps);
     const Render b = renderRgb(p, new SharpenFilter, 512, &ps);
     ASSERT_EQ(a.error, 0);
@@ -694,8 +695,8 @@ TEST_F(DetailTest, PhotographThroughTheChainIsWrittenAsATiff)
     SettingsLayer* main = addLayer(ps, 0, 0);
     OptionList* o = main->options;
     o->setBool(QStringLiteral("lc_enabled"), 0, true);
-    o->setBool(72, 0, true, false);
-    o->setInt(71, 0, 150, false);
+    o->setBool(OptionId::kSharpenon, 0, true, false);
+    o->setInt(OptionId::kNewsharpen, 0, 150, false);
     o->setInt(QStringLiteral("sat"), 0, 30);
     CSelectiveColorData sc;
     sc.range(4).hue = -25; // the blue range towards cyan

@@ -2,6 +2,7 @@
 // on single tiles, their option conditions, and whole images at tile sizes 256 and 512.
 #include "FilterTestSupport.h"
 
+#include "Options/OptionIds.h"
 #include "Utilities/BError.h"
 #include "ICCManager/CGammaLut.h"
 #include "Asset/CSelectiveColorData.h"
@@ -676,9 +677,9 @@ TEST_F(LayerColourTest, EqualizerDoublesOnHeldOptionsOnly)
         ProcessingSettings ps;
         SettingsLayer* main = addLayer(ps, 0, 0);
         if (c.enable >= 0)
-            main->options->setBool(212, 0, c.enable == 1, false);
+            main->options->setBool(OptionId::kEnableRawExposure, 0, c.enable == 1, false);
         if (!std::isnan(c.exposure))
-            main->options->setDouble(213, 0, c.exposure, false);
+            main->options->setDouble(OptionId::kRawExposure, 0, c.exposure, false);
         auto* f = new EqualizerFilter_Builtin;
         OneTile t(f, &ps, 256, c.in, c.in, c.in);
         EXPECT_EQ(f->needsToRun(ps, t.pipe()), c.runs) << c.what;

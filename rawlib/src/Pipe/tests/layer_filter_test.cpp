@@ -2,6 +2,7 @@
 // the blend arithmetic, the temp-image blend, and regions that make a tile retry.
 #include "FilterTestSupport.h"
 
+#include "Options/OptionIds.h"
 #include "Utilities/BError.h"
 #include "Pipe/LayerFilter.h"
 
@@ -13,7 +14,6 @@ using namespace filtertest;
 
 namespace {
 
-constexpr int kValueOption = 85; // an int option the test filter writes as its value
 
 // Main layer: every sample becomes the layer's value. Adjustment layers: the value goes to the
 // temp image (usesTempImage set) unless `direct`.
@@ -25,14 +25,14 @@ public:
     QString name() const override { return QStringLiteral("Value"); }
     bool needsToRunLayer(const ProcessingSettings&, const PipeSettings&, SettingsLayer* layer) const override
     {
-        return layer && layer->options && layer->options->contains(kValueOption, 0);
+        return layer && layer->options && layer->options->contains(OptionId::kCont, 0);
     }
     void runLayer(const ProcessingSettings&, const PipeSettings&, StackTile& tile,
                   SettingsLayer* layer) const override
     {
         ++const_cast<ValueFilter*>(this)->runs[qBound(0, layer->layerId, 5)];
         bool found = false;
-        const uint16_t v = uint16_t(layer->options->getInt(kValueOption, 0, found));
+        const uint16_t v = uint16_t(layer->options->getInt(OptionId::kCont, 0, found));
         if (layer->layerId != 0 && direct)
             return;
         BImage* dst = layer->layerId == 0 ? tile.image() : tile.tempImage();
@@ -88,7 +88,7 @@ struct Layers
     SettingsLayer* adjustment(int id, int position, int value)
     {
         SettingsLayer* l = addLayer(ps, id, position);
-        l->options->setInt(kValueOption, 0, value, false);
+        l->options->setInt(OptionId::kCont, 0, value, false);
         return l;
     }
 };
@@ -151,9 +151,9 @@ TEST_F(LayerFilterTest, AlphaImagesFollowEnablingPositionRegionsAndOpacity)
         SettingsLayer* layer = l.adjustment(1, c.position, 500);
         layer->setEnabled(c.enabled);
         if (c.invert)
-            layer->options->setBool(195, 0, true, false);
+            layer->options->setBool(OptionId::kInvertRegions, 0, true, false);
         if (c.opacity > -10)
-            layer->options->setDouble(210, 0, c.opacity, false);
+            layer->options->setDouble(OptionId::kLayerOpacity, 0, c.opacity, false);
         if (c.region) {
             auto* r = new TestRegion;
             r->columns = {0};
@@ -188,7 +188,7 @@ TEST_F(LayerFilterTest, NeedsToRunWantsAMainLayerWithOptions)
     Layers adjustmentOnly;
     adjustmentOnly.adjustment(1, 1, 100);
     Layers withMain;
-    withMain.main->options->setInt(kValueOption, 0, 9, false);
+    withMain.main->options->setInt(OptionId::kCont, 0, 9, false);
     const Plane3 plane = gradient(8, 8);
     Stack s(filter, &none, plane);
     const PipeSettings& pipe = s.stack->pipeSettings();
@@ -237,7 +237,7 @@ TEST_F(LayerFilterTest, BlendArithmetic)
 TEST_F(LayerFilterTest, MainLayerOnlyRunsOnceAndNeverBlends)
 {
     Layers l;
-    l.main->options->setInt(kValueOption, 0, 777, false);
+    l.main->options->setInt(OptionId::kCont, 0, 777, false);
     auto* filter = new ValueFilter;
     const Plane3 plane = gradient(300, 40);
     Render r = renderThrough(plane, {filter}, 256, "GenericTiff", &l.ps, nullptr);
@@ -251,9 +251,9 @@ TEST_F(LayerFilterTest, AdjustmentLayersBlendThroughTheirAlphaOnly)
 {
     for (int tileSize : {256, 512}) {
         Layers l;
-        l.main->options->setInt(kValueOption, 0, 1000, false);
+        l.main->options->setInt(OptionId::kCont, 0, 1000, false);
         SettingsLayer* half = l.adjustment(1, 1, 65535);
-        half->options->setDouble(210, 0, 0.5, false); // fill 32767, no regions
+        half->options->setDouble(OptionId::kLayerOpacity, 0, 0.5, false); // fill 32767, no regions
         SettingsLayer* masked = l.adjustment(2, 2, 3000);
         auto* region = new TestRegion;
         region->columns = {1};
@@ -282,7 +282,7 @@ TEST_F(LayerFilterTest, AdjustmentLayersBlendThroughTheirAlphaOnly)
 TEST_F(LayerFilterTest, LayerWithoutTempImageIsNotBlended)
 {
     Layers l;
-    l.main->options->setInt(kValueOption, 0, 1000, false);
+    l.main->options->setInt(OptionId::kCont, 0, 1000, false);
     l.adjustment(1, 1, 60000);
     auto* filter = new ValueFilter;
     filter->direct = true;
@@ -296,7 +296,7 @@ TEST_F(LayerFilterTest, LayerWithoutTempImageIsNotBlended)
 TEST_F(LayerFilterTest, WaitingRegionRetriesAndRenderedRegionsAreNotRepeated)
 {
     Layers l;
-    l.main->options->setInt(kValueOption, 0, 1000, false);
+    l.main->options->setInt(OptionId::kCont, 0, 1000, false);
     SettingsLayer* layer = l.adjustment(1, 1, 65535);
     auto* ready = new TestRegion;
     ready->columns = {0, 1};
@@ -336,7 +336,7 @@ TEST_F(LayerFilterTest, ANewRenderMakesTheAlphaImagesFromTheNewSettings)
     };
     for (const Case& c : cases) {
         Layers l;
-        l.main->options->setInt(kValueOption, 0, 1000, false);
+        l.main->options->setInt(OptionId::kCont, 0, 1000, false);
         SettingsLayer* layer = l.adjustment(1, 1, 60000);
         auto* region = new TestRegion;
         region->paint = 65535;
@@ -359,7 +359,7 @@ TEST_F(LayerFilterTest, ANewRenderMakesTheAlphaImagesFromTheNewSettings)
         } else if (c.change == MoveRegion) {
             region->columns = {1};
         } else {
-            layer->options->setDouble(210, 0, 0.5, false);
+            layer->options->setDouble(OptionId::kLayerOpacity, 0, 0.5, false);
             delete region;
         }
         s.stack->versionSettingsChanged(0);
@@ -372,7 +372,7 @@ TEST_F(LayerFilterTest, ANewRenderMakesTheAlphaImagesFromTheNewSettings)
 TEST_F(LayerFilterTest, NullEntriesAreErrors)
 {
     Layers l;
-    l.main->options->setInt(kValueOption, 0, 1, false);
+    l.main->options->setInt(OptionId::kCont, 0, 1, false);
     SettingsLayer* layer = l.adjustment(1, 1, 2);
     layer->regions.insert(5, nullptr);
     auto* filter = new ValueFilter;

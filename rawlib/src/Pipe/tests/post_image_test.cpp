@@ -2,6 +2,7 @@
 // the same samples at either tile size, clamping, output sharpening's threshold and profiles.
 #include "FilterTestSupport.h"
 
+#include "Options/OptionIds.h"
 #include "Pipe/CropFilter.h"
 #include "Pipe/MirrorFilter.h"
 #include "Pipe/PipeFilterFactories.h"
@@ -198,12 +199,12 @@ TEST_F(PostImage, PhotographThroughTheGeometryStepsAndHalfSizeOutput)
             src.at(x, y, 2) = uint16_t(qBlue(c) * 257);
         }
     OptionList* o = ps.layers.value(0)->options;
-    o->setDouble(63, 0, 3.0, false);  // turned 3 degrees
-    o->setBool(107, 0, true, false);  // lens-corrected
-    o->setDouble(197, 0, -0.03, false);
-    o->setBool(112, 0, true, false);
-    o->setBool(208, 0, true, false);  // mirrored
-    o->setBool(97, 0, true, false);   // the default crop: 3:2, centred
+    o->setDouble(OptionId::kRotateangle, 0, 3.0, false);  // turned 3 degrees
+    o->setBool(OptionId::kWarpon, 0, true, false);  // lens-corrected
+    o->setDouble(OptionId::kWarpa, 0, -0.03, false);
+    o->setBool(OptionId::kWarpresize, 0, true, false);
+    o->setBool(OptionId::kBMirrorOn, 0, true, false);  // mirrored
+    o->setBool(OptionId::kCropon, 0, true, false);   // the default crop: 3:2, centred
     auto* e = new PostImageExtraPipeSettings;
     e->scale = 0.5;
     e->sharpen = true;

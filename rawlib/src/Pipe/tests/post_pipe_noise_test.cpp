@@ -5,6 +5,7 @@
 // pipe holds the photograph itself; in the default working space it holds it re-encoded.
 #include "Asset/AssetManager.h"
 #include "Asset/AutoNoiseProfileAsset.h"
+#include "Options/OptionIds.h"
 #include "Utilities/Image/BImage.h"
 #include "Asset/CameraReaderAsset.h"
 #include "CameraReader.Utils/CameraReaderFactory.h"
@@ -109,15 +110,15 @@ protected:
         QMultiMap<int, NewSettingsItem> rows;
         Settings settings(true);
         if (workingSpace >= 0) {
-            EXPECT_TRUE(settings.layerByID(0)->options->setInt(34, 0, workingSpace, false));
+            EXPECT_TRUE(settings.layerByID(0)->options->setInt(OptionId::kWorkingspace, 0, workingSpace, false));
         }
         if (noiseRemoval) {
             OptionList* o = settings.layerByID(0)->options;
-            EXPECT_TRUE(o->setBool(220, 0, true, false));
+            EXPECT_TRUE(o->setBool(OptionId::kLVNOn, 0, true, false));
             // The sensitive detector's preset finds noise of this size in a photograph.
-            EXPECT_TRUE(o->setInt(221, 0, 4, false));
-            EXPECT_TRUE(o->setInt(222, 0, 40, false));
-            EXPECT_TRUE(o->setInt(223, 0, 20, false));
+            EXPECT_TRUE(o->setInt(OptionId::kLVNPreset, 0, 4, false));
+            EXPECT_TRUE(o->setInt(OptionId::kLVNStrength, 0, 40, false));
+            EXPECT_TRUE(o->setInt(OptionId::kLVNDetail, 0, 20, false));
         }
         settings.toSettingsItems(rows, id, true, nullptr);
         EXPECT_TRUE(assets->newSettingsTable.addOrUpdate(rows, db, false, false));

@@ -5,6 +5,7 @@
 #include "../../../testsupport/DngFixture.h"
 
 #include "Asset/AssetManager.h"
+#include "Options/OptionIds.h"
 #include "Utilities/Image/BImage.h"
 #include "cameras/BayerDemosaic.h"
 #include "CameraReader.Utils/CameraDescriptor.h"
@@ -118,7 +119,7 @@ protected:
         QMultiMap<int, NewSettingsItem> rows;
         Settings settings(true);
         // These tests compare the demosaic with the decoded samples: no raw noise step between.
-        settings.layerByID(0)->options->setBool(400, 0, false, false);
+        settings.layerByID(0)->options->setBool(OptionId::kRnEnabled, 0, false, false);
         settings.toSettingsItems(rows, id, true, nullptr);
         EXPECT_TRUE(assets->newSettingsTable.addOrUpdate(rows, db, false, false));
         return AssetPtr<VersionAsset>(AssetRef(VersionAllocator::instance()->findAsset(id)));

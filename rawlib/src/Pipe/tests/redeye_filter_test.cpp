@@ -3,6 +3,7 @@
 // pass after the track changed.
 #include "FilterTestSupport.h"
 
+#include "Options/OptionIds.h"
 #include "Utilities/BError.h"
 #include "Pipe/CMask08.h"
 #include "Utilities/ColourMaths.h"
@@ -20,7 +21,6 @@
 using namespace filtertest;
 
 namespace {
-enum { kTrack = 415, kTrackStra = 416, kTrackCrop = 417, kEnable = 418 };
 
 // Skin with a red pupil (radius 7) and a darker iris ring around it.
 Plane3 eyes(int w, int h, const QList<QPoint>& centres)
@@ -68,7 +68,7 @@ protected:
     {
         ensureEnvironment();
         main = addLayer(ps, 0, 0);
-        main->options->setBool(kEnable, 0, true, false);
+        main->options->setBool(OptionId::kRedeyeEnable, 0, true, false);
     }
     void TearDown() override { TileSize::s_width = TileSize::s_height = 256; }
 
@@ -95,7 +95,7 @@ protected:
             *error = e;
         return out;
     }
-    void setTrack(const QString& track) { main->options->setString(kTrack, 0, track, false); }
+    void setTrack(const QString& track) { main->options->setString(OptionId::kRedeyeTrack, 0, track, false); }
 
     ProcessingSettings ps;
     SettingsLayer* main = nullptr;
@@ -113,10 +113,10 @@ TEST_F(RedeyeStep, RunsOnlyWhenEnabledWithAnOriginalTrack)
         bool runs;
     };
     for (const Case& c : {Case{true, "", false}, Case{true, "0.01,0.5,0.5;", true}, Case{false, "0.01,0.5,0.5;", false}}) {
-        main->options->setBool(kEnable, 0, c.enable, false);
+        main->options->setBool(OptionId::kRedeyeEnable, 0, c.enable, false);
         setTrack(QString::fromLatin1(c.track));
-        main->options->setString(kTrackStra, 0, QStringLiteral("0.01,0.5,0.5;"), false);
-        main->options->setString(kTrackCrop, 0, QStringLiteral("0.01,0.5,0.5;"), false);
+        main->options->setString(OptionId::kRedeyeTrackStra, 0, QStringLiteral("0.01,0.5,0.5;"), false);
+        main->options->setString(OptionId::kRedeyeTrackCrop, 0, QStringLiteral("0.01,0.5,0.5;"), false);
         EXPECT_EQ(f.needsToRun(ps, pipe), c.runs) << c.enable << " '" << c.track << "'";
     }
     ProcessingSettings none;

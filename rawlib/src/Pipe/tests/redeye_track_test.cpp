@@ -1,5 +1,6 @@
 // Red-eye tracks: the text form of a spot, the crop and straighten transformers, and the eye
 // areas the renderer reads from a track (with the damaged entries it leaves out).
+#include "Options/OptionIds.h"
 #include "Options/OptionList.h"
 #include "Pipe/RedeyeRect.h"
 #include "Pipe/RedeyeRenderer.h"
@@ -188,9 +189,9 @@ TEST(RedeyeTrack, CropTrackOnlyWhenTheImageHasTheCropsAspect)
     };
     for (const Case& c : cases) {
         OptionList options(true);
-        options.setString(415, 0, QString::fromLatin1("t;"), false);
-        options.setString(416, 0, QString::fromLatin1(c.stra), false);
-        options.setString(417, 0, QString::fromLatin1(c.crop), false);
+        options.setString(OptionId::kRedeyeTrack, 0, QString::fromLatin1("t;"), false);
+        options.setString(OptionId::kRedeyeTrackStra, 0, QString::fromLatin1(c.stra), false);
+        options.setString(OptionId::kRedeyeTrackCrop, 0, QString::fromLatin1(c.crop), false);
         EXPECT_EQ(RedeyeRenderer::chooseTrack(options, c.cropRect, c.size), QString::fromLatin1(c.chosen))
             << c.crop << "|" << c.stra << " " << c.size.width() << "x" << c.size.height();
     }

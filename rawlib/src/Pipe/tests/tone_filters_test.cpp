@@ -3,6 +3,7 @@
 // and pre-scaling; each also whole-image equal at tile sizes 256 and 512.
 #include "FilterTestSupport.h"
 
+#include "Options/OptionIds.h"
 #include "Pipe/AutoLevelFilter.h"
 #include "Utilities/BError.h"
 #include "Pipe/CIECAM02Filter.h"
@@ -100,11 +101,11 @@ TEST_F(ToneTest, ExposureRunsOnHeldValuesOnly)
         ProcessingSettings ps;
         SettingsLayer* main = addLayer(ps, 0, 0);
         if (!std::isnan(c.exposure))
-            main->options->setDouble(46, 0, c.exposure, false);
+            main->options->setDouble(OptionId::kExposureval, 0, c.exposure, false);
         if (c.contrast)
-            main->options->setInt(85, 0, c.contrast, false);
+            main->options->setInt(OptionId::kCont, 0, c.contrast, false);
         if (c.highlight)
-            main->options->setInt(48, 0, c.highlight, false);
+            main->options->setInt(OptionId::kHighlightrecval, 0, c.highlight, false);
         auto* f = new ExposureFilter;
         OneTile t(f, &ps, nullptr, c.reader, 256, 0);
         EXPECT_EQ(f->needsToRunLayer(ps, t.pipe(), main), c.runs) << c.what;
@@ -112,7 +113,7 @@ TEST_F(ToneTest, ExposureRunsOnHeldValuesOnly)
     }
     ProcessingSettings ps;
     SettingsLayer* main = addLayer(ps, 0, 0);
-    main->options->setDouble(216, 0, std::numeric_limits<double>::quiet_NaN(), false);
+    main->options->setDouble(OptionId::kBlackPoint, 0, std::numeric_limits<double>::quiet_NaN(), false);
     auto* f = new ExposureFilter;
     OneTile t(f, &ps, nullptr, "GenericJpeg", 256, 0);
     EXPECT_TRUE(f->needsToRunLayer(ps, t.pipe(), main)); // NaN counts as set
@@ -126,7 +127,7 @@ TEST_F(ToneTest, ExposureMultiplyBlocksAndTail)
     // Tile 250 + 2 x 4 border = 258 padded columns: 32 blocks of 8 and 2 trailing columns.
     ProcessingSettings ps;
     SettingsLayer* main = addLayer(ps, 0, 0);
-    main->options->setDouble(46, 0, -1.0, false);
+    main->options->setDouble(OptionId::kExposureval, 0, -1.0, false);
     auto* f = new ExposureFilter;
     OneTile t(f, &ps, nullptr, "GenericTiff", 250, 65535);
     f->runLayer(ps, t.pipe(), *t.tile, main);
@@ -135,7 +136,7 @@ TEST_F(ToneTest, ExposureMultiplyBlocksAndTail)
     EXPECT_EQ(t.at(256, 9, 1), 32767); // truncated in the tail
     EXPECT_EQ(t.at(257, 257, 2), 32767);
 
-    main->options->setDouble(46, 0, 1.0, false);
+    main->options->setDouble(OptionId::kExposureval, 0, 1.0, false);
     t.tile->image()->clear(40000, 100, 7);
     f->runLayer(ps, t.pipe(), *t.tile, main);
     for (int x : {0, 100, 257}) {
@@ -153,9 +154,9 @@ TEST_F(ToneTest, ExposureLeavesPixelsOutsideTheMaskAlone)
         ProcessingSettings ps;
         addLayer(ps, 0, 0);
         SettingsLayer* layer = addLayer(ps, 1, 1);
-        layer->options->setDouble(46, 0, 1.0, false);
+        layer->options->setDouble(OptionId::kExposureval, 0, 1.0, false);
         if (table)
-            layer->options->setInt(85, 0, 40, false);
+            layer->options->setInt(OptionId::kCont, 0, 40, false);
         auto* f = new ExposureFilter;
         OneTile t(f, &ps, reader.reader.get(), "GenericTiff", 250, 65535);
         t.tile->setAlphaImage(1, LayerFilter::newAlphaImage(t.pipe(), 0));
@@ -176,8 +177,8 @@ TEST_F(ToneTest, ExposureTablePathMatchesTheLookupAsset)
     TestReader reader;
     ProcessingSettings ps;
     SettingsLayer* main = addLayer(ps, 0, 0);
-    main->options->setInt(85, 0, 35, false);
-    main->options->setDouble(46, 0, 0.5, false);
+    main->options->setInt(OptionId::kCont, 0, 35, false);
+    main->options->setDouble(OptionId::kExposureval, 0, 0.5, false);
     ExposureLutAsset lut(main, reader.reader.get(), false, AssetPtr<VersionAsset>());
     lut.build();
     const Plane3 plane = gradient(700, 300);
@@ -192,7 +193,7 @@ TEST_F(ToneTest, ExposureMultiplyIsTheSameAtBothTileSizes)
 {
     ProcessingSettings ps;
     SettingsLayer* main = addLayer(ps, 0, 0);
-    main->options->setDouble(46, 0, 1.0, false);
+    main->options->setDouble(OptionId::kExposureval, 0, 1.0, false);
     const Plane3 plane = gradient(700, 300);
     Plane3 out(0, 0);
     ASSERT_TRUE(sameAtBothTileSizes(plane, [] { return new ExposureFilter; }, "GenericTiff", &ps, nullptr, &out));
@@ -234,7 +235,7 @@ TEST_F(ToneTest, FillLightMaskAndGain)
         TestReader reader;
         ProcessingSettings ps;
         SettingsLayer* main = addLayer(ps, 0, 0);
-        main->options->setDouble(53, 0, 1.0, false);
+        main->options->setDouble(OptionId::kFillamount, 0, 1.0, false);
         auto* f = new FillLightFilter;
         OneTile t(f, &ps, reader.reader.get(), c.reader, 256, c.in);
         ASSERT_TRUE(f->needsToRunLayer(ps, t.pipe(), main));
@@ -250,15 +251,15 @@ TEST_F(ToneTest, FillLightRangeFallsBackToTheMainLayer)
     ProcessingSettings ps;
     SettingsLayer* main = addLayer(ps, 0, 0);
     SettingsLayer* layer = addLayer(ps, 1, 1);
-    layer->options->setDouble(53, 0, 1.0, false);
+    layer->options->setDouble(OptionId::kFillamount, 0, 1.0, false);
     auto* f = new FillLightFilter;
     OneTile t(f, &ps, reader.reader.get(), "GenericJpeg", 256, 0);
     EXPECT_TRUE(f->needsToRunLayer(ps, t.pipe(), layer)); // the main layer's default 0.25
-    main->options->setDouble(54, 0, 0.0, false);
+    main->options->setDouble(OptionId::kFillrange, 0, 0.0, false);
     EXPECT_FALSE(f->needsToRunLayer(ps, t.pipe(), layer));
-    layer->options->setDouble(54, 0, 0.5, false);
+    layer->options->setDouble(OptionId::kFillrange, 0, 0.5, false);
     EXPECT_TRUE(f->needsToRunLayer(ps, t.pipe(), layer));
-    main->options->setDouble(53, 0, 0.0, false);
+    main->options->setDouble(OptionId::kFillamount, 0, 0.0, false);
     EXPECT_FALSE(f->needsToRunLayer(ps, t.pipe(), main));
 }
 
@@ -267,8 +268,8 @@ TEST_F(ToneTest, FillLightIsTheSameAtBothTileSizes)
     TestReader reader;
     ProcessingSettings ps;
     SettingsLayer* main = addLayer(ps, 0, 0);
-    main->options->setDouble(53, 0, 1.5, false);
-    main->options->setDouble(54, 0, 0.4, false);
+    main->options->setDouble(OptionId::kFillamount, 0, 1.5, false);
+    main->options->setDouble(OptionId::kFillrange, 0, 0.4, false);
     EXPECT_TRUE(sameAtBothTileSizes(gradient(700, 300), [] { return new FillLightFilter; }, "GenericTiff", &ps,
                                     reader.reader.get()));
 }
@@ -356,8 +357,8 @@ TEST_F(ToneTest, HighlightWhiteChainsAcrossLayers)
         SettingsLayer* main = addLayer(ps, 0, 0);
         SettingsLayer* second = addLayer(ps, 1, 1);
         for (SettingsLayer* l : {main, second}) {
-            l->options->setInt(48, 0, c.recovery, false);
-            l->options->setInt(42, 0, c.range, false);
+            l->options->setInt(OptionId::kHighlightrecval, 0, c.recovery, false);
+            l->options->setInt(OptionId::kHighlightrange, 0, c.range, false);
         }
         auto* f = new HighlightFilter;
         OneTile t(f, &ps, reader.reader.get(), "NIKON", 256, 100);
@@ -379,8 +380,8 @@ TEST_F(ToneTest, HighlightCompressesOnlyAboveTheThreshold)
     reader.reader->setWhiteLevel(65535);
     ProcessingSettings ps;
     SettingsLayer* main = addLayer(ps, 0, 0);
-    main->options->setInt(48, 0, 100, false);
-    main->options->setInt(42, 0, 25, false);
+    main->options->setInt(OptionId::kHighlightrecval, 0, 100, false);
+    main->options->setInt(OptionId::kHighlightrange, 0, 25, false);
     auto* f = new HighlightFilter;
     EXPECT_FALSE(f->needsToRunLayer(ps, PipeSettings(0, true, QSize(256, 256), 4, AssetPtr<VersionAsset>(),
                                                      BString("GenericJpeg"), nullptr),
@@ -399,8 +400,8 @@ TEST_F(ToneTest, HighlightWithoutAReaderUsesTheFileTypesWhite)
 {
     ProcessingSettings ps;
     SettingsLayer* main = addLayer(ps, 0, 0);
-    main->options->setInt(48, 0, 100, false);
-    main->options->setInt(42, 0, 100, false);
+    main->options->setInt(OptionId::kHighlightrecval, 0, 100, false);
+    main->options->setInt(OptionId::kHighlightrange, 0, 100, false);
     for (const char* readerName : {"GenericJpeg", "NIKON"}) {
         auto* f = new HighlightFilter;
         OneTile t(f, &ps, nullptr, readerName, 256, 0);
@@ -419,8 +420,8 @@ TEST_F(ToneTest, HighlightIsTheSameAtBothTileSizes)
     reader.reader->setWhiteLevel(65535);
     ProcessingSettings ps;
     SettingsLayer* main = addLayer(ps, 0, 0);
-    main->options->setInt(48, 0, 80, false);
-    main->options->setInt(42, 0, 50, false);
+    main->options->setInt(OptionId::kHighlightrecval, 0, 80, false);
+    main->options->setInt(OptionId::kHighlightrange, 0, 50, false);
     EXPECT_TRUE(sameAtBothTileSizes(gradient(600, 300), [] { return new HighlightFilter; }, "GenericTiff", &ps,
                                     reader.reader.get()));
 }
@@ -444,9 +445,9 @@ TEST_F(ToneTest, WhiteBalanceWhenItRuns)
         ProcessingSettings ps;
         SettingsLayer* main = addLayer(ps, 0, 0);
         if (c.type >= 0)
-            main->options->setInt(38, 0, c.type, false);
-        main->options->setInt(87, 0, c.kelvin, false);
-        main->options->setInt(88, 0, c.tint, false);
+            main->options->setInt(OptionId::kWhitetype, 0, c.type, false);
+        main->options->setInt(OptionId::kKelvin, 0, c.kelvin, false);
+        main->options->setInt(OptionId::kTint, 0, c.tint, false);
         auto* f = new WhiteBalanceFilter;
         OneTile t(f, &ps, reader.reader.get(), "NIKON", 256, 0);
         EXPECT_EQ(f->needsToRunLayer(ps, t.pipe(), main), c.runs) << c.type << " " << c.kelvin;
@@ -477,8 +478,8 @@ TEST_F(ToneTest, WhiteBalanceRawCases)
             reader.plugin->wb[i] = c.preset[i];
         ProcessingSettings ps;
         SettingsLayer* main = addLayer(ps, 0, 0);
-        main->options->setBool(37, 0, c.whiteAuto, false);
-        main->options->setInt(38, 0, c.type, false);
+        main->options->setBool(OptionId::kWhiteauto, 0, c.whiteAuto, false);
+        main->options->setInt(OptionId::kWhitetype, 0, c.type, false);
         auto* f = new WhiteBalanceFilter;
         OneTile t(f, &ps, reader.reader.get(), "NIKON", 256, 1000);
         f->runLayer(ps, t.pipe(), *t.tile, main);
@@ -505,9 +506,9 @@ TEST_F(ToneTest, WhiteBalanceRaisesALowBlueTarget)
     reader.plugin->cameraProfile = QStringLiteral("srgb.icm");
     ProcessingSettings ps;
     SettingsLayer* main = addLayer(ps, 0, 0);
-    main->options->setBool(37, 0, true, false);
-    main->options->setInt(38, 0, 7, false);
-    main->options->setInt(87, 0, 1800, false);
+    main->options->setBool(OptionId::kWhiteauto, 0, true, false);
+    main->options->setInt(OptionId::kWhitetype, 0, 7, false);
+    main->options->setInt(OptionId::kKelvin, 0, 1800, false);
     auto* f = new WhiteBalanceFilter;
     OneTile t(f, &ps, reader.reader.get(), "NIKON", 256, 3000);
     f->runLayer(ps, t.pipe(), *t.tile, main);
@@ -523,16 +524,16 @@ TEST_F(ToneTest, WhiteBalanceRenderedFilesAndErrors)
     reader.plugin->renderedProfile = QString(); // none embedded: the default JPEG profile
     ProcessingSettings ps;
     SettingsLayer* main = addLayer(ps, 0, 0);
-    main->options->setBool(37, 0, true, false);
-    main->options->setInt(38, 0, 7, false);
-    main->options->setInt(87, 0, 3000, false);
+    main->options->setBool(OptionId::kWhiteauto, 0, true, false);
+    main->options->setInt(OptionId::kWhitetype, 0, 7, false);
+    main->options->setInt(OptionId::kKelvin, 0, 3000, false);
     {
         auto* f = new WhiteBalanceFilter;
         OneTile t(f, &ps, reader.reader.get(), "GenericJpeg", 256, 1000);
         f->runLayer(ps, t.pipe(), *t.tile, main); // type 7 does nothing on a JPEG
         EXPECT_EQ(t.at(9, 9, 0), 1000);
     }
-    main->options->setInt(38, 0, 6, false);
+    main->options->setInt(OptionId::kWhitetype, 0, 6, false);
     {
         // a profile without colorant tags gives no target: the layer stays as it is
         reader.plugin->renderedProfile = QStringLiteral("nklab.icm");
@@ -587,9 +588,9 @@ TEST_F(ToneTest, AutoLevelFollowsTheMainLayerOnly)
     SettingsLayer* layer = addLayer(ps, 1, 1);
     auto* f = new AutoLevelFilter;
     OneTile t(f, &ps, nullptr, "GenericJpeg", 256, 0);
-    layer->options->setBool(30, 0, true, false);
+    layer->options->setBool(OptionId::kAutolevel, 0, true, false);
     EXPECT_FALSE(f->needsToRun(ps, t.pipe()));
-    main->options->setBool(30, 0, true, false);
+    main->options->setBool(OptionId::kAutolevel, 0, true, false);
     EXPECT_TRUE(f->needsToRun(ps, t.pipe()));
     ProcessingSettings empty;
     EXPECT_FALSE(f->needsToRun(empty, t.pipe()));
@@ -650,10 +651,10 @@ TEST_F(ToneTest, AutoLevelStretchesPixelsByTheHistogram)
         }
     ProcessingSettings ps;
     SettingsLayer* main = addLayer(ps, 0, 0);
-    main->options->setBool(30, 0, true, false);
+    main->options->setBool(OptionId::kAutolevel, 0, true, false);
     // 0.1 % of 60000 pixels is less than the end bins hold; at 0 % the range is the whole scale.
-    main->options->setDouble(31, 0, 0.1, false);
-    main->options->setDouble(32, 0, 0.1, false);
+    main->options->setDouble(OptionId::kShadowval, 0, 0.1, false);
+    main->options->setDouble(OptionId::kHighlightval, 0, 0.1, false);
     for (int size : {256, 512}) {
         Render r = renderThrough(plane, {new AutoLevelWithHistogram(held)}, size, "GenericJpeg", &ps, nullptr);
         ASSERT_EQ(r.error, 0) << size;

@@ -5,6 +5,7 @@
 
 #include "Globals/Globals.h"
 #include "Pipe/PipeFilterFactories.h"
+#include "Options/OptionIds.h"
 #include "Pipe/Watermark.h"
 #include "Pipe/WatermarkFilter.h"
 #include "Pipe/WatermarkRenderer.h"
@@ -98,15 +99,15 @@ protected:
 
     static void enableText(SettingsLayer* layer, const QString& text)
     {
-        layer->options->setBool(kEnabled, 0, true, false);
-        layer->options->setInt(kMode, 0, 1, false);
-        layer->options->setString(kText, 0, text, false);
+        layer->options->setBool(OptionId::kWatermarkEnabled, 0, true, false);
+        layer->options->setInt(OptionId::kWatermarkMode, 0, 1, false);
+        layer->options->setString(OptionId::kWatermarkText, 0, text, false);
     }
     static void enablePicture(SettingsLayer* layer, const QString& name)
     {
-        layer->options->setBool(kEnabled, 0, true, false);
-        layer->options->setInt(kMode, 0, 0, false);
-        layer->options->setString(kImageFilename, 0, name, false);
+        layer->options->setBool(OptionId::kWatermarkEnabled, 0, true, false);
+        layer->options->setInt(OptionId::kWatermarkMode, 0, 0, false);
+        layer->options->setString(OptionId::kWatermarkImageFilename, 0, name, false);
     }
     static QString savePicture(const QString& name, const QImage& image)
     {
@@ -173,10 +174,10 @@ TEST_F(WatermarkStep, PresenceNeedsTextOrABarePictureName)
     WatermarkFilter f;
     for (const Case& c : cases) {
         SettingsLayer* l = main;
-        l->options->setBool(kEnabled, 0, c.enabled, false);
-        l->options->setInt(kMode, 0, c.mode, false);
-        l->options->setString(kText, 0, QString::fromLatin1(c.text), false);
-        l->options->setString(kImageFilename, 0, QString::fromLatin1(c.file), false);
+        l->options->setBool(OptionId::kWatermarkEnabled, 0, c.enabled, false);
+        l->options->setInt(OptionId::kWatermarkMode, 0, c.mode, false);
+        l->options->setString(OptionId::kWatermarkText, 0, QString::fromLatin1(c.text), false);
+        l->options->setString(OptionId::kWatermarkImageFilename, 0, QString::fromLatin1(c.file), false);
         EXPECT_EQ(isWatermarkPresent(*l->options), c.present) << c.mode << " '" << c.text << "' '" << c.file << "'";
         EXPECT_EQ(f.needsToRunLayer(ps, PipeSettings(0, true, QSize(64, 64), 4, version, BString(), nullptr), l),
                   c.present);
@@ -196,7 +197,7 @@ TEST_F(WatermarkStep, AlignmentTableAndPlacement)
     };
     for (const Alignment& a : {Alignment{0, 3}, Alignment{1, 2}, Alignment{2, 4}, Alignment{3, 0}, Alignment{4, 1},
                                Alignment{-1, 0}, Alignment{5, 0}, Alignment{1000000, 0}}) {
-        o.setInt(kAlignment, 0, a.ui, false);
+        o.setInt(OptionId::kWatermarkAlignment, 0, a.ui, false);
         EXPECT_EQ(getAlignmentIndexFromUi(o), a.code) << a.ui;
     }
     const QSize image(1000, 800), size(100, 50);
@@ -221,9 +222,9 @@ TEST_F(WatermarkStep, AlignmentTableAndPlacement)
         {7, 0, 0, 0, {0, 750}},    // a damaged alignment counts as bottom left
     };
     for (const Case& c : cases) {
-        o.setInt(kAlignment, 0, c.ui, false);
-        o.setInt(kHPos, 0, c.hpos, false);
-        o.setInt(kVPos, 0, c.vpos, false);
+        o.setInt(OptionId::kWatermarkAlignment, 0, c.ui, false);
+        o.setInt(OptionId::kWatermarkHpos, 0, c.hpos, false);
+        o.setInt(OptionId::kWatermarkVpos, 0, c.vpos, false);
         EXPECT_EQ(WatermarkFilter::placement(o, c.rotate, image, size), QRect(c.topLeft, size))
             << "ui " << c.ui << " margins " << c.hpos << "," << c.vpos << " turns " << c.rotate;
     }
@@ -238,7 +239,7 @@ TEST_F(WatermarkStep, ScaleFollowsTheReferenceSideOfTheTurnedImage)
     EXPECT_EQ(r.getPhotoSize(-90), QSize(300, 400));
     EXPECT_EQ(r.getPhotoSize(180), QSize(400, 300));
     OptionList o(true);
-    o.setInt(kSize, 0, 10, false);
+    o.setInt(OptionId::kWatermarkSize, 0, 10, false);
     const QRectF source(0, 0, 50, 20);
     struct Case
     {
@@ -248,7 +249,7 @@ TEST_F(WatermarkStep, ScaleFollowsTheReferenceSideOfTheTurnedImage)
     for (const Case& c : {Case{0, 0, 0.1 * 400 / 50}, Case{1, 0, 0.1 * 300 / 20}, Case{2, 0, 0.1 * 300 / 20},
                           Case{3, 0, 0.1 * 400 / 50}, Case{2, -90, 0.1 * 400 / 20}, Case{3, -90, 0.1 * 300 / 50},
                           Case{9, 0, 0.1 * 300 / 20}, Case{-1, 0, 0.1 * 300 / 20}}) {
-        o.setInt(kBaseSize, 0, c.base, false);
+        o.setInt(OptionId::kWatermarkBasesize, 0, c.base, false);
         EXPECT_DOUBLE_EQ(r.getScale(o, source, c.angle), c.scale) << "base " << c.base << " angle " << c.angle;
     }
 }
@@ -274,12 +275,12 @@ TEST_F(WatermarkStep, TransformScalesTurnsAndStaysAtNonNegativeCoordinates)
     };
     for (const Case& c : cases) {
         OptionList o(true);
-        o.setInt(kRotation, 0, c.rotation, false);
-        o.setInt(kHStretch, 0, c.hstretch, false);
-        o.setInt(kVStretch, 0, c.vstretch, false);
-        o.setInt(kHSkew, 0, c.hskew, false);
-        o.setInt(kHProject, 0, c.hproject, false);
-        main->options->setInt(kAutoRotate, 0, c.autorotate, false);
+        o.setInt(OptionId::kWatermarkRotation, 0, c.rotation, false);
+        o.setInt(OptionId::kWatermarkHstretch, 0, c.hstretch, false);
+        o.setInt(OptionId::kWatermarkVstretch, 0, c.vstretch, false);
+        o.setInt(OptionId::kWatermarkHskew, 0, c.hskew, false);
+        o.setInt(OptionId::kWatermarkHproject, 0, c.hproject, false);
+        main->options->setInt(OptionId::kAutorotate, 0, c.autorotate, false);
         const QTransform t = r.getTransform(ps, o, source);
         const QRectF m = t.mapRect(source);
         EXPECT_NEAR(m.left(), 0, 1e-6);
@@ -287,10 +288,10 @@ TEST_F(WatermarkStep, TransformScalesTurnsAndStaysAtNonNegativeCoordinates)
         EXPECT_NEAR(m.width(), c.size.width(), 1e-6) << c.rotation << " " << c.hstretch << " " << c.hskew;
         EXPECT_NEAR(m.height(), c.size.height(), 1e-6) << c.rotation << " " << c.vstretch << " " << c.autorotate;
     }
-    main->options->setInt(kAutoRotate, 0, 0, false);
+    main->options->setInt(OptionId::kAutorotate, 0, 0, false);
     // Perspective: the left edge grows, the right one shrinks.
     OptionList o(true);
-    o.setInt(kHProject, 0, 30, false);
+    o.setInt(OptionId::kWatermarkHproject, 0, 30, false);
     const QTransform t = r.getTransform(ps, o, source);
     const QPointF tl = t.map(source.topLeft()), bl = t.map(source.bottomLeft());
     const QPointF tr = t.map(source.topRight()), br = t.map(source.bottomRight());
@@ -302,7 +303,7 @@ TEST_F(WatermarkStep, PicturePixelsFollowTheCompositingFormula)
 {
     const QString name = savePicture(QStringLiteral("gradient.png"), picture(40, 20));
     enablePicture(main, name);
-    main->options->setInt(kSize, 0, 10, false); // 10 % of 200 rows: the picture's own 20
+    main->options->setInt(OptionId::kWatermarkSize, 0, 10, false); // 10 % of 200 rows: the picture's own 20
     const Plane3 src = gradient(150, 200);
     struct Case
     {
@@ -311,8 +312,8 @@ TEST_F(WatermarkStep, PicturePixelsFollowTheCompositingFormula)
     };
     for (const Case& c : {Case{3, 50, {0, 180}}, Case{4, 50, {110, 180}}, Case{2, 73, {75 - 19, 100 - 9}},
                           Case{1, 100, {110, 0}}, Case{0, 250, {0, 0}}}) {
-        main->options->setInt(kAlignment, 0, c.ui, false);
-        main->options->setInt(kOpacity, 0, c.opacity, false);
+        main->options->setInt(OptionId::kWatermarkAlignment, 0, c.ui, false);
+        main->options->setInt(OptionId::kWatermarkOpacity, 0, c.opacity, false);
         const Plane3 out = render(src);
         WatermarkRenderer* r = rendererOf(0);
         ASSERT_NE(r, nullptr);
@@ -340,11 +341,11 @@ TEST_F(WatermarkStep, PicturePixelsFollowTheCompositingFormula)
             EXPECT_EQ(out.at(at.left(), at.top(), 2), 200 * 256);
     }
     // Opacity 0 leaves every sample.
-    main->options->setInt(kOpacity, 0, 0, false);
+    main->options->setInt(OptionId::kWatermarkOpacity, 0, 0, false);
     EXPECT_EQ(render(src).v, src.v);
     // Straddling tiles: 64-pixel tiles give what one tile gives.
-    main->options->setInt(kOpacity, 0, 60, false);
-    main->options->setInt(kAlignment, 0, 2, false);
+    main->options->setInt(OptionId::kWatermarkOpacity, 0, 60, false);
+    main->options->setInt(OptionId::kWatermarkAlignment, 0, 2, false);
     EXPECT_EQ(render(src, 64).v, render(src, 256).v);
 }
 
@@ -368,12 +369,12 @@ TEST_F(WatermarkStep, TwoLayersCompositeInLayerOrder)
     second.fill(qRgba(0, 255, 0, 200));
     savePicture(QStringLiteral("second.png"), second);
     enablePicture(main, QStringLiteral("first.png"));
-    main->options->setInt(kSize, 0, 10, false);
-    main->options->setInt(kOpacity, 0, 100, false);
+    main->options->setInt(OptionId::kWatermarkSize, 0, 10, false);
+    main->options->setInt(OptionId::kWatermarkOpacity, 0, 100, false);
     SettingsLayer* top = addLayer(ps, 1, 1);
     enablePicture(top, QStringLiteral("second.png"));
-    top->options->setInt(kSize, 0, 10, false);
-    top->options->setInt(kOpacity, 0, 100, false);
+    top->options->setInt(OptionId::kWatermarkSize, 0, 10, false);
+    top->options->setInt(OptionId::kWatermarkOpacity, 0, 100, false);
     const Plane3 src = gradient(150, 200);
     const Plane3 both = render(src);
     ASSERT_NE(rendererOf(0), nullptr);
@@ -406,7 +407,7 @@ TEST_F(WatermarkStep, InvalidationRedrawsOnlyTheCurrentLayer)
     ASSERT_NE(r1, nullptr);
     ASSERT_TRUE(r0->valid() && r1->valid());
     const QSize before = r1->image().size();
-    top->options->setString(kText, 0, QStringLiteral("a much longer second text"), false);
+    top->options->setString(OptionId::kWatermarkText, 0, QStringLiteral("a much longer second text"), false);
     ps.curLayer = 1;
     lastStack->pipe().filterAt(1)->invalidate(ps, lastStack->pipeSettings(), *lastStack);
     EXPECT_FALSE(r1->valid());
@@ -438,15 +439,15 @@ TEST_F(WatermarkStep, TextOnAPhotographForEveryPlacementAndDistortion)
     QDir().mkpath(dir);
     for (const Case& c : cases) {
         OptionList& o = *main->options;
-        o.setInt(kAlignment, 0, c.ui, false);
-        o.setInt(kRotation, 0, c.rotation, false);
-        o.setInt(kHStretch, 0, c.hstretch, false);
-        o.setInt(kVStretch, 0, c.vstretch, false);
-        o.setInt(kHSkew, 0, c.hskew, false);
-        o.setInt(kVSkew, 0, c.vskew, false);
-        o.setInt(kHProject, 0, c.hproject, false);
-        o.setInt(kVProject, 0, c.vproject, false);
-        o.setInt(kAutoRotate, 0, c.autorotate, false);
+        o.setInt(OptionId::kWatermarkAlignment, 0, c.ui, false);
+        o.setInt(OptionId::kWatermarkRotation, 0, c.rotation, false);
+        o.setInt(OptionId::kWatermarkHstretch, 0, c.hstretch, false);
+        o.setInt(OptionId::kWatermarkVstretch, 0, c.vstretch, false);
+        o.setInt(OptionId::kWatermarkHskew, 0, c.hskew, false);
+        o.setInt(OptionId::kWatermarkVskew, 0, c.vskew, false);
+        o.setInt(OptionId::kWatermarkHproject, 0, c.hproject, false);
+        o.setInt(OptionId::kWatermarkVproject, 0, c.vproject, false);
+        o.setInt(OptionId::kAutorotate, 0, c.autorotate, false);
         const Plane3 out = render(src);
         WatermarkRenderer* r = rendererOf(0);
         ASSERT_NE(r, nullptr);
@@ -469,7 +470,7 @@ TEST_F(WatermarkStep, TextOnAPhotographForEveryPlacementAndDistortion)
         }
         EXPECT_TRUE(toImage(out).save(dir + QStringLiteral("/%1.png").arg(QLatin1String(c.name))));
     }
-    main->options->setInt(kAutoRotate, 0, 0, false);
+    main->options->setInt(OptionId::kAutorotate, 0, 0, false);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // combine rules of the circle, brush and shape alphas on single tiles.
 #include "../../Pipe/tests/FilterTestSupport.h"
 
+#include "Options/OptionIds.h"
 #include "Regions/BrushRegion.h"
 #include "Regions/CircularRegion.h"
 #include "Pipe/LayerFilter.h"
@@ -238,7 +239,7 @@ TEST_F(RegionAlpha, CircleRampModesAndOpacity)
         addLayer(ps, 0, 0);
         SettingsLayer* layer = addLayer(ps, 1, 1);
         if (c.opacity >= 0)
-            layer->options->setDouble(210, 0, c.opacity, false);
+            layer->options->setDouble(OptionId::kLayerOpacity, 0, c.opacity, false);
         if (c.invertLayer)
             layer->options->setBool(QStringLiteral("invertRegions"), 0, true);
         auto* circle = new CircularSettingsRegion;
@@ -333,7 +334,7 @@ TEST_F(RegionAlpha, BrushStrokesEraserOrderAndOpacity)
         addLayer(ps, 0, 0);
         SettingsLayer* layer = addLayer(ps, 1, 1);
         if (c.opacity != -1)
-            layer->options->setDouble(210, 0, c.opacity, false);
+            layer->options->setDouble(OptionId::kLayerOpacity, 0, c.opacity, false);
         auto* brush = new CBrushRegion(QSize(64, 64));
         brush->regionid = brush->regionpos = 0;
         brush->setBlendMode(c.mode);
@@ -399,7 +400,7 @@ TEST_F(RegionAlpha, ShapeAlphaEightBitSamplesAndSubtraction)
         addLayer(ps, 0, 0);
         SettingsLayer* layer = addLayer(ps, 1, 1);
         if (c.opacity >= 0)
-            layer->options->setDouble(210, 0, c.opacity, false);
+            layer->options->setDouble(OptionId::kLayerOpacity, 0, c.opacity, false);
         auto* p = finished(new CPolygonRegion, box, QPoint(16, 16), 4);
         p->setBlendMode(c.mode);
         layer->addRegion(p);

@@ -14,6 +14,7 @@
 #include "Globals/Globals.h"
 #include "Asset/ImageMasterAsset.h"
 #include "Asset/MemoryManager.h"
+#include "Options/OptionIds.h"
 #include "Options/OptionList.h"
 #include "Asset/PathAsset.h"
 #include "Settings/ProcessingSettings.h"
@@ -230,8 +231,8 @@ TEST_F(RenameMasters, VersionNamesAndFolderTemplates)
     AssetPtr<ImageMasterAsset> m = master(QStringLiteral("IMG_0042.NEF"));
     ASSERT_FALSE(m.isNull());
     Settings settings(true);
-    settings.layerByID(0)->options->setString(136, 0, QStringLiteral(".."), false);
-    settings.layerByID(0)->options->setString(128, 0, QStringLiteral("."), false);
+    settings.layerByID(0)->options->setString(OptionId::kDescription, 0, QStringLiteral(".."), false);
+    settings.layerByID(0)->options->setString(OptionId::kTitle, 0, QStringLiteral("."), false);
     const DbID id = m->addVersion(DbID(db, 77), DbID(db, 78), QStringLiteral("holiday/IMG_0042.NEF"), settings,
                                   QStringLiteral("2014-05-03T14:07:09"));
     ASSERT_TRUE(id.isValid());

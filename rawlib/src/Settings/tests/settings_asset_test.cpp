@@ -7,6 +7,7 @@
 #include "Asset/AssetRequestor.h"
 #include "Asset/ImageMasterAsset.h"
 #include "Asset/MemoryManager.h"
+#include "Options/OptionIds.h"
 #include "Settings/SettingsAsset.h"
 #include "Asset/SettingsRequestor.h"
 #include "Asset/VersionAsset.h"
@@ -17,8 +18,6 @@
 #include <memory>
 
 namespace {
-const int kExposure = 46;
-const int kRotateAngle = 63;
 
 // An image master of a known size that is always ready.
 class TestMaster : public ImageMasterAsset
@@ -120,7 +119,7 @@ protected:
         Settings* change = new Settings(false);
         SettingsLayer* l = layer(0, -1);
         l->name = BString();
-        l->options->setDouble(kExposure, 0, value, false);
+        l->options->setDouble(OptionId::kExposureval, 0, value, false);
         change->addLayer(l);
         return change;
     }
@@ -163,7 +162,7 @@ TEST_F(SettingsAssets, SettingsAndCurrentHistoryLoad)
 {
     const DbID id(db, 501);
     std::unique_ptr<Settings> s(new Settings(true));
-    s->layerByID(0)->options->setDouble(kExposure, 0, 0.75, false);
+    s->layerByID(0)->options->setDouble(OptionId::kExposureval, 0, 0.75, false);
     SettingsLayer* one = layer(1, 1);
     one->addRegion(region(3, 0, 9));
     s->addLayer(one);
@@ -221,7 +220,7 @@ TEST_F(SettingsAssets, OlderRegionsAreTurnedBack)
 {
     const DbID id(db, 601);
     Settings s(true);
-    s.layerByID(0)->options->setDouble(kRotateAngle, 0, 90.0, false);
+    s.layerByID(0)->options->setDouble(OptionId::kRotateangle, 0, 90.0, false);
     SettingsLayer* one = layer(1, 1);
     TestRegion* r = region(0, 0);
     r->centre = QPointF(150, 50);
@@ -247,7 +246,7 @@ TEST_F(SettingsAssets, OlderRegionsAreTurnedBack)
 
     // Without a rotation nothing moves, and the flag is set all the same.
     const DbID flat(db, 602);
-    s.layerByID(0)->options->setDouble(kRotateAngle, 0, 0.0, false);
+    s.layerByID(0)->options->setDouble(OptionId::kRotateangle, 0, 0.0, false);
     store(s, flat);
     AssetPtr<SettingsAsset> b = loaded(flat.id);
     EXPECT_TRUE(b->settings.respectsTransform);

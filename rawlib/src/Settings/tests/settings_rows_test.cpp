@@ -1,5 +1,6 @@
 // Settings rows of the catalogue: writing every value or a change set, reading either side back,
 // a store in a test catalogue, and the metadata-browser paths of settings.
+#include "Options/OptionIds.h"
 #include "SettingsTestSupport.h"
 
 #include "Catalogue/MetaTableItem.h"
@@ -51,9 +52,9 @@ NewSettingsItem row(int layer, const char* name, const QString& value, const QSt
 Settings* threeLayers()
 {
     Settings* s = new Settings(true);
-    s->layerByID(0)->options->setDouble(46, 0, 0.5, false);
+    s->layerByID(0)->options->setDouble(OptionId::kExposureval, 0, 0.5, false);
     SettingsLayer* one = layer(1, 1);
-    one->options->setDouble(46, 0, -1.25, false);
+    one->options->setDouble(OptionId::kExposureval, 0, -1.25, false);
     one->addRegion(region(0, 0, 12));
     one->addRegion(region(4, 1, 30));
     s->addLayer(one);
@@ -82,9 +83,9 @@ TEST_F(SettingsRows, IdenticalBaseGivesOnlyTheSettingsWideRows)
 TEST_F(SettingsRows, OneChangedOptionGivesOneOptionRow)
 {
     Settings base(true);
-    base.layerByID(0)->options->setDouble(46, 0, 0.0, false);
+    base.layerByID(0)->options->setDouble(OptionId::kExposureval, 0, 0.0, false);
     Settings changed(&base);
-    changed.layerByID(0)->options->setDouble(46, 0, 0.5, false);
+    changed.layerByID(0)->options->setDouble(OptionId::kExposureval, 0, 0.5, false);
     Rows rows;
     changed.toSettingsItems(rows, DbID(), true, &base);
     ASSERT_EQ(rows.size(), 3);
@@ -97,7 +98,7 @@ TEST_F(SettingsRows, OneChangedOptionGivesOneOptionRow)
 
     // Values equal to six digits still differ as numbers.
     Settings near(&base);
-    near.layerByID(0)->options->setDouble(46, 0, 0.0000001, false);
+    near.layerByID(0)->options->setDouble(OptionId::kExposureval, 0, 0.0000001, false);
     Rows nearRows;
     near.toSettingsItems(nearRows, DbID(), true, &base);
     ASSERT_NE(find(nearRows, 0, "exposureval"), nullptr);
@@ -107,8 +108,8 @@ TEST_F(SettingsRows, OneChangedOptionGivesOneOptionRow)
 TEST_F(SettingsRows, EveryValueOfTheMainLayerWithoutBase)
 {
     Settings s(true);
-    s.layerByID(0)->options->setDouble(46, 0, 1.0 / 3, false);
-    s.layerByID(0)->options->setBool(195, 0, true, false);
+    s.layerByID(0)->options->setDouble(OptionId::kExposureval, 0, 1.0 / 3, false);
+    s.layerByID(0)->options->setBool(OptionId::kInvertRegions, 0, true, false);
     Rows rows;
     s.toSettingsItems(rows, DbID(), false, nullptr);
     EXPECT_EQ(names(rows, 0), (QStringList{"-enabled", "-layerID", "-layerPos", "-name", "exposureval", "invertRegions"}));
@@ -137,9 +138,9 @@ TEST_F(SettingsRows, CurrentLayerMinusOneOnlyWhenAsked)
 TEST_F(SettingsRows, MultiValuedOptionsGiveOneRowPerElement)
 {
     Settings base(true);
-    base.layerByID(0)->options->setString(170, 0, QStringLiteral("b"), false);
+    base.layerByID(0)->options->setString(OptionId::kKeywordlist, 0, QStringLiteral("b"), false);
     Settings s(&base);
-    s.layerByID(0)->options->setString(170, 0, QStringLiteral("a,,b"), false);
+    s.layerByID(0)->options->setString(OptionId::kKeywordlist, 0, QStringLiteral("a,,b"), false);
     Rows rows;
     s.toSettingsItems(rows, DbID(), true, &base);
     QList<QPair<QString, QString>> elements;
@@ -159,7 +160,7 @@ TEST_F(SettingsRows, NewLayerAndRegionsOfAChange)
     std::unique_ptr<Settings> base(threeLayers());
     Settings after(base.get());
     SettingsLayer* added = layer(3, 3);
-    added->options->setDouble(46, 0, 2.0, false);
+    added->options->setDouble(OptionId::kExposureval, 0, 2.0, false);
     after.addLayer(added);
     after.layerByID(1)->addRegion(region(9, 2, 44));
     after.layerByID(1)->regions.value(0)->setName(BString("renamed"));
@@ -278,8 +279,8 @@ TEST_F(Catalogue, SettingsRowsStoredAndLoadedBack)
 {
     setUpCatalogue();
     std::unique_ptr<Settings> s(threeLayers());
-    s->layerByID(0)->options->setString(170, 0, QStringLiteral("Travel,Family"), false);
-    s->layerByID(1)->options->setBool(195, 0, true, false);
+    s->layerByID(0)->options->setString(OptionId::kKeywordlist, 0, QStringLiteral("Travel,Family"), false);
+    s->layerByID(1)->options->setBool(OptionId::kInvertRegions, 0, true, false);
     const DbID id(db, 4242);
     Rows rows;
     s->toSettingsItems(rows, id, true, nullptr);
@@ -334,15 +335,15 @@ QString describe(const QMap<QString, MetaChildItem>& paths)
 TEST_F(SettingsRows, MetaPathsWorkedExample)
 {
     Settings s(true);
-    s.layerByID(0)->options->setInt(171, 0, 3, false);
-    s.layerByID(0)->options->setString(126, 0, QStringLiteral("2013-05-17T14:30:00"), false);
-    s.layerByID(0)->options->setDouble(46, 0, 1.0, false);
+    s.layerByID(0)->options->setInt(OptionId::kRating, 0, 3, false);
+    s.layerByID(0)->options->setString(OptionId::kDate, 0, QStringLiteral("2013-05-17T14:30:00"), false);
+    s.layerByID(0)->options->setDouble(OptionId::kExposureval, 0, 1.0, false);
     QMap<QString, MetaChildItem> paths;
     EXPECT_TRUE(s.metaPaths(paths, true, false));
     const QString date = QStringLiteral("Root of All Meta;EXIF;Date/Time");
     const QStringList expected = {
-        "Root of All Meta " + QString(s.layerByID(0)->options->constTable()->lookUp(171, 0)
-                                              < s.layerByID(0)->options->constTable()->lookUp(126, 0)
+        "Root of All Meta " + QString(s.layerByID(0)->options->constTable()->lookUp(OptionId::kRating, 0)
+                                              < s.layerByID(0)->options->constTable()->lookUp(OptionId::kDate, 0)
                                           ? "DATETIME P"
                                           : "RATING P"),
         "Root of All Meta;EXIF DATETIME P",
@@ -359,14 +360,14 @@ TEST_F(SettingsRows, MetaPathsOfKeywordsDatesAndParents)
 {
     {
         Settings s(true);
-        s.layerByID(0)->options->setString(170, 0, QStringLiteral("Travel,Family"), false);
+        s.layerByID(0)->options->setString(OptionId::kKeywordlist, 0, QStringLiteral("Travel,Family"), false);
         QMap<QString, MetaChildItem> paths;
         s.metaPaths(paths, false, false);
         EXPECT_EQ(describe(paths), QStringLiteral("Root of All Meta KW P\nRoot of All Meta;Keywords KW P"));
     }
     {
         Settings s(true);
-        s.layerByID(0)->options->setString(126, 0, QStringLiteral("2013-05-17"), false);
+        s.layerByID(0)->options->setString(OptionId::kDate, 0, QStringLiteral("2013-05-17"), false);
         QMap<QString, MetaChildItem> paths;
         s.metaPaths(paths, false, false);
         EXPECT_TRUE(paths.contains(QStringLiteral("Root of All Meta;EXIF;Date/Time;2013;05;17")));
@@ -376,15 +377,15 @@ TEST_F(SettingsRows, MetaPathsOfKeywordsDatesAndParents)
         // Empty list values give nothing; without the first flag only the own path of a
         // single-valued option.
         Settings s(true);
-        s.layerByID(0)->options->setString(170, 0, QString(), false);
-        s.layerByID(0)->options->setInt(171, 0, 0, false);
+        s.layerByID(0)->options->setString(OptionId::kKeywordlist, 0, QString(), false);
+        s.layerByID(0)->options->setInt(OptionId::kRating, 0, 0, false);
         QMap<QString, MetaChildItem> paths;
         s.metaPaths(paths, false, false);
         EXPECT_EQ(describe(paths), QStringLiteral("Root of All Meta;Rating RATING"));
     }
     {
         Settings s(true);
-        s.layerByID(0)->options->setDouble(46, 0, 1.0, false);
+        s.layerByID(0)->options->setDouble(OptionId::kExposureval, 0, 1.0, false);
         QMap<QString, MetaChildItem> paths;
         paths.insert(QStringLiteral("kept"), MetaChildItem());
         EXPECT_TRUE(s.metaPaths(paths, true, false));

@@ -5,6 +5,7 @@
 
 #include "Commands/Commander.h"
 #include "Asset/ProxyVersionAsset.h"
+#include "Options/OptionIds.h"
 #include "Settings/SettingsAsset.h"
 #include "Commands/SettingsChangedCmd.h"
 #include "Settings/XmpOptions.h"
@@ -16,7 +17,6 @@ using namespace filtertest;
 
 namespace {
 
-const int kExposure = 46;
 
 // A settings asset whose settings the test fills; always ready.
 AssetPtr<SettingsAsset> readySettings(const AssetPtr<VersionAsset>& version)
@@ -61,23 +61,23 @@ TEST_F(OptionHelpers, ProxySetterKeepsOtherOptionsAndAddsNoHistory)
 
     Settings& settings = proxy->settingsAsset()->settings;
     settings = Settings(true);
-    settings.layerByID(0)->options->setDouble(kExposure, 0, 1.0, false);
+    settings.layerByID(0)->options->setDouble(OptionId::kExposureval, 0, 1.0, false);
     settings.layerByID(0)->options->setInt(QStringLiteral("cont"), 0, 12);
     settings.curLayer = -1;
     EXPECT_FALSE(helper.setOptions([](OptionList&) { return false; }));
     ASSERT_TRUE(helper.setOptions([](OptionList& o) {
-        o.setDouble(kExposure, 0, -0.5, false);
+        o.setDouble(OptionId::kExposureval, 0, -0.5, false);
         return true;
     }));
     bool found = false;
-    EXPECT_DOUBLE_EQ(settings.layerByID(0)->options->getDouble(kExposure, 0, found), -0.5);
+    EXPECT_DOUBLE_EQ(settings.layerByID(0)->options->getDouble(OptionId::kExposureval, 0, found), -0.5);
     EXPECT_EQ(settings.layerByID(0)->options->getInt(QStringLiteral("cont"), 0, found), 12);
     EXPECT_EQ(settings.curLayer, 0);
     EXPECT_TRUE(proxy->settingsAsset()->history.isEmpty());
     double read = 0;
     EXPECT_TRUE(helper.getOptions([&](const OptionList& o) {
         bool f = false;
-        read = o.getDouble(kExposure, 0, f);
+        read = o.getDouble(OptionId::kExposureval, 0, f);
         return f;
     }));
     EXPECT_DOUBLE_EQ(read, -0.5);
@@ -106,7 +106,7 @@ TEST_F(OptionHelpers, HelperPostsOneChangeForTheTargetLayer)
         const int before = stack->count();
         XmpOptions::Helper helper(version, c.layerId);
         ASSERT_TRUE(helper.setOptions(QStringLiteral("Exposure"), [](OptionList& o) {
-            o.setDouble(kExposure, 0, 0.25, false);
+            o.setDouble(OptionId::kExposureval, 0, 0.25, false);
             return true;
         }));
         ASSERT_EQ(stack->count(), before + 1);
@@ -119,7 +119,7 @@ TEST_F(OptionHelpers, HelperPostsOneChangeForTheTargetLayer)
         EXPECT_EQ(l->layerPos, c.expectedPos);
         EXPECT_TRUE(l->enabled()); // a change layer enables a disabled target
         bool found = false;
-        EXPECT_DOUBLE_EQ(l->options->getDouble(kExposure, 0, found), 0.25);
+        EXPECT_DOUBLE_EQ(l->options->getDouble(OptionId::kExposureval, 0, found), 0.25);
     }
     XmpOptions::Helper missing(version, 9);
     EXPECT_FALSE(missing.getOptions([](const OptionList&) { return true; }));

@@ -2,6 +2,7 @@
 
 #include "Commands/Commander.h"
 #include "DbManager/DbManager.h"
+#include "Options/OptionIds.h"
 #include "UI/Kit/DorrinMainWindow.h"
 #include "UI/Trees/FileWatcher.h"
 #include "Globals/Globals.h"
@@ -24,11 +25,6 @@
 #include <QTransform>
 
 #include <algorithm>
-
-namespace {
-// Option ids of the per-version values the item draws.
-enum : int { kAutorotate = 62, kRating = 171, kLabel = 226, kTag = 2, kHasSettings = 1, kCropOn = 97, kMetaDirty = 341 };
-} // namespace
 
 ThumbItem::ThumbItem(ThumbController* controller, HID hid) : d(new Private)
 {
@@ -195,42 +191,42 @@ void ThumbItem::processSettings(Settings* s)
     bool present = false;
     ItemLockGuard lock(itemLock());
     if (OptionList* removed = layer->removedOptions) {
-        for (int id : {kTag, kRating, kLabel})
+        for (int id : {OptionId::kTag, OptionId::kRating, OptionId::kLabel})
             if (removed->contains(id, 0)) {
                 present = true;
-                (id == kTag ? d->m_tag : id == kRating ? d->m_rating : d->m_label) = 0;
+                (id == OptionId::kTag ? d->m_tag : id == OptionId::kRating ? d->m_rating : d->m_label) = 0;
             }
-        for (int id : {kHasSettings, kCropOn, kMetaDirty})
+        for (int id : {OptionId::kHasSettings, OptionId::kCropon, OptionId::kMetaDirty})
             if (removed->contains(id, 0)) {
                 present = true;
-                (id == kHasSettings ? d->m_hasPencil : id == kCropOn ? d->m_hasCrop : d->m_metaDirty) = false;
+                (id == OptionId::kHasSettings ? d->m_hasPencil : id == OptionId::kCropon ? d->m_hasCrop : d->m_metaDirty) = false;
             }
     }
     if (OptionList* o = layer->options) {
         bool found = false;
-        if (o->contains(kAutorotate, 0)) {
+        if (o->contains(OptionId::kAutorotate, 0)) {
             present = true;
-            const int v = o->getInt(kAutorotate, 0, found);
+            const int v = o->getInt(OptionId::kAutorotate, 0, found);
             if (found)
                 d->m_rotation = v;
         }
-        if (o->contains(kRating, 0)) {
+        if (o->contains(OptionId::kRating, 0)) {
             present = true;
-            d->m_rating = o->getInt(kRating, 0, found);
+            d->m_rating = o->getInt(OptionId::kRating, 0, found);
         }
-        if (o->contains(kLabel, 0)) {
+        if (o->contains(OptionId::kLabel, 0)) {
             present = true;
-            d->m_label = o->getInt(kLabel, 0, found);
+            d->m_label = o->getInt(OptionId::kLabel, 0, found);
         }
-        for (int id : {kHasSettings, kCropOn, kMetaDirty})
+        for (int id : {OptionId::kHasSettings, OptionId::kCropon, OptionId::kMetaDirty})
             if (o->contains(id, 0)) {
                 present = true;
-                (id == kHasSettings ? d->m_hasPencil : id == kCropOn ? d->m_hasCrop : d->m_metaDirty) =
+                (id == OptionId::kHasSettings ? d->m_hasPencil : id == OptionId::kCropon ? d->m_hasCrop : d->m_metaDirty) =
                     o->getBool(id, 0, found);
             }
-        if (o->contains(kTag, 0)) {
+        if (o->contains(OptionId::kTag, 0)) {
             present = true;
-            d->m_tag = o->getInt(kTag, 0, found);
+            d->m_tag = o->getInt(OptionId::kTag, 0, found);
         }
     }
     if (present)

@@ -4,6 +4,7 @@
 #include "Commands/BulkSettingsChangedCmd.h"
 #include "Commands/Commander.h"
 #include "Asset/ContainerAsset.h"
+#include "Options/OptionIds.h"
 #include "Options/OptionList.h"
 #include "Settings/Settings.h"
 #include "Settings/SettingsAsset.h"
@@ -60,7 +61,7 @@ bool ThumbView::thumbFeatureSelected(HID hid, ThumbController::Features feature,
     switch (feature) {
     case ThumbController::RatingFeature: {
         bool found = false;
-        const int current = options && options->contains(QStringLiteral("rating"), 0) ? options->getInt(171, 0, found) : 0;
+        const int current = options && options->contains(QStringLiteral("rating"), 0) ? options->getInt(OptionId::kRating, 0, found) : 0;
         if (m_starPopup) {
             m_starPopup->m_target = version->row().id;
             m_starPopup->show(current);
@@ -71,7 +72,7 @@ bool ThumbView::thumbFeatureSelected(HID hid, ThumbController::Features feature,
     }
     case ThumbController::TagFeature: {
         bool found = false;
-        const int tag = options ? options->getInt(2, 0, found) : 0;
+        const int tag = options ? options->getInt(OptionId::kTag, 0, found) : 0;
         const int next = nextTag(tag, event ? event->modifiers() : Qt::NoModifier);
         Settings change(false);
         auto* list = new OptionList(true);

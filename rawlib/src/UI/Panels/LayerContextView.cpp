@@ -1,15 +1,12 @@
 #include "UI/Panels/LayerContextView.h"
 
+#include "Options/OptionIds.h"
 #include "UI/Panels/ContextViewServices.h"
 #include "Options/OptionList.h"
 #include "Regions/RegionManager.h"
 #include "Settings/SettingsLayer.h"
 
 #include <QCoreApplication>
-
-namespace {
-constexpr int kLayerOpacity = 210;
-}
 
 LayerContextView::LayerContextView(QWidget* parent) : ILayerContextView(parent)
 {
@@ -34,7 +31,7 @@ void LayerContextView::update(ILayer* layer)
     if (!settingsLayer->options)
         return;
     bool found = false;
-    double opacity = settingsLayer->options->getDouble(kLayerOpacity, 0, found);
+    double opacity = settingsLayer->options->getDouble(OptionId::kLayerOpacity, 0, found);
     if (!found)
         opacity = 1.0;
     blockControlSignals(true);
@@ -74,6 +71,6 @@ void LayerContextView::setOpacity(double opacity)
     auto* copy = new SettingsLayer(layer);
     if (!copy->options)
         copy->options = new OptionList(true);
-    copy->options->setDouble(kLayerOpacity, 0, opacity, false);
+    copy->options->setDouble(OptionId::kLayerOpacity, 0, opacity, false);
     manager->postLayerChange(copy, QCoreApplication::translate("LayerContextView", "Layer Opacity"));
 }

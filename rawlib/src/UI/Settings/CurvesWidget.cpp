@@ -1,6 +1,7 @@
 #include "UI/Settings/CurvesWidget.h"
 
 #include "ICCManager/CGammaLut.h"
+#include "Options/OptionIds.h"
 #include "UI/Panels/CIconButton.h"
 #include "Commands/Commander.h"
 #include "UI/Kit/DorrinMainWindow.h"
@@ -31,19 +32,6 @@
 #include <cmath>
 
 namespace {
-enum OptionId {
-    kCurvesOn = 67,
-    kCx = 160,
-    kCy = 161,
-    kCn = 162,
-    kIhi = 163,
-    kIlo = 164,
-    kOhi = 165,
-    kOlo = 166,
-    kImid = 167,
-    kShadowVal = 31,
-    kHighlightVal = 32,
-};
 constexpr int kMargin = 10;
 constexpr int kReach = 5120;
 constexpr int kMaxPoints = 20;
@@ -69,14 +57,14 @@ A arrayOf(const OptionList* list, int id)
 
 void readArrays(const OptionList* list, CurvesWidget::Curves& c)
 {
-    c.cx = arrayOf<int2Array>(list, kCx);
-    c.cy = arrayOf<int2Array>(list, kCy);
-    c.cn = arrayOf<int2Array>(list, kCn);
-    c.ihi = arrayOf<int2Array>(list, kIhi);
-    c.ilo = arrayOf<int2Array>(list, kIlo);
-    c.ohi = arrayOf<int2Array>(list, kOhi);
-    c.olo = arrayOf<int2Array>(list, kOlo);
-    c.imid = arrayOf<float2Array>(list, kImid);
+    c.cx = arrayOf<int2Array>(list, OptionId::kCurvesMCx);
+    c.cy = arrayOf<int2Array>(list, OptionId::kCurvesMCy);
+    c.cn = arrayOf<int2Array>(list, OptionId::kCurvesMCn);
+    c.ihi = arrayOf<int2Array>(list, OptionId::kCurvesMIhi);
+    c.ilo = arrayOf<int2Array>(list, OptionId::kCurvesMIlo);
+    c.ohi = arrayOf<int2Array>(list, OptionId::kCurvesMOhi);
+    c.olo = arrayOf<int2Array>(list, OptionId::kCurvesMOlo);
+    c.imid = arrayOf<float2Array>(list, OptionId::kCurvesMImid);
 }
 
 void resetChannel(CurvesWidget::Curves& c, int ch)
@@ -229,61 +217,61 @@ void CurvesWidget::pushChange(Change kind, const Curves& c, int layerId, int lay
     bool markers = true;
     switch (kind) {
     case Change::Insert:
-        put(kCx, c.cx);
-        put(kCy, c.cy);
-        put(kCn, c.cn);
+        put(OptionId::kCurvesMCx, c.cx);
+        put(OptionId::kCurvesMCy, c.cy);
+        put(OptionId::kCurvesMCn, c.cn);
         curvesOn = true;
         break;
     case Change::Drag:
-        put(kCx, c.cx);
-        put(kCy, c.cy);
+        put(OptionId::kCurvesMCx, c.cx);
+        put(OptionId::kCurvesMCy, c.cy);
         curvesOn = true;
         break;
     case Change::Marker:
         switch (m_grab) {
-        case -1: put(kIlo, c.ilo); break;
-        case -2: put(kIhi, c.ihi); break;
-        case -3: put(kOlo, c.olo); break;
-        case -4: put(kOhi, c.ohi); break;
-        default: put(kImid, c.imid); break;
+        case -1: put(OptionId::kCurvesMIlo, c.ilo); break;
+        case -2: put(OptionId::kCurvesMIhi, c.ihi); break;
+        case -3: put(OptionId::kCurvesMOlo, c.olo); break;
+        case -4: put(OptionId::kCurvesMOhi, c.ohi); break;
+        default: put(OptionId::kCurvesMImid, c.imid); break;
         }
         curvesOn = true;
         break;
     case Change::InValue:
     case Change::OutValue:
-        put(kCy, c.cy);
-        put(kCx, c.cx);
-        put(kCn, c.cn);
+        put(OptionId::kCurvesMCy, c.cy);
+        put(OptionId::kCurvesMCx, c.cx);
+        put(OptionId::kCurvesMCn, c.cn);
         text = kind == Change::InValue ? "Set curve point IN value" : "Set curve point OUT value";
         break;
     case Change::Delete:
-        put(kCx, c.cx);
-        put(kCy, c.cy);
-        put(kCn, c.cn);
+        put(OptionId::kCurvesMCx, c.cx);
+        put(OptionId::kCurvesMCy, c.cy);
+        put(OptionId::kCurvesMCn, c.cn);
         text = "Delete Curve Point";
         break;
     case Change::Reset:
     case Change::ResetAll:
-        put(kCx, c.cx);
-        put(kCy, c.cy);
-        put(kIlo, c.ilo);
-        put(kIhi, c.ihi);
-        put(kImid, c.imid);
-        put(kOlo, c.olo);
-        put(kOhi, c.ohi);
-        put(kCn, c.cn);
+        put(OptionId::kCurvesMCx, c.cx);
+        put(OptionId::kCurvesMCy, c.cy);
+        put(OptionId::kCurvesMIlo, c.ilo);
+        put(OptionId::kCurvesMIhi, c.ihi);
+        put(OptionId::kCurvesMImid, c.imid);
+        put(OptionId::kCurvesMOlo, c.olo);
+        put(OptionId::kCurvesMOhi, c.ohi);
+        put(OptionId::kCurvesMCn, c.cn);
         text = "Reset Curve";
         markers = kind == Change::ResetAll;
         break;
     case Change::AutoContrast:
-        put(kIlo, c.ilo);
-        put(kIhi, c.ihi);
+        put(OptionId::kCurvesMIlo, c.ilo);
+        put(OptionId::kCurvesMIhi, c.ihi);
         curvesOn = true;
         text = "Auto Contrast";
         break;
     }
     if (curvesOn)
-        changes->setBool(kCurvesOn, 0, true, false);
+        changes->setBool(OptionId::kCurveson, 0, true, false);
     if (markers) {
         changes->setBool(QStringLiteral("optionchanged"), 0, true);
         changes->setBool(QStringLiteral("hasSettings"), 0, true);
@@ -588,8 +576,8 @@ void CurvesWidget::autoContrast()
             return;
         }
         bool found = false;
-        const double shadow = base->options->getDouble(kShadowVal, 0, found);
-        const double highlight = base->options->getDouble(kHighlightVal, 0, found);
+        const double shadow = base->options->getDouble(OptionId::kShadowval, 0, found);
+        const double highlight = base->options->getDouble(OptionId::kHighlightval, 0, found);
         const HistogramAssetData& data = hist->data();
         low = float(data.calculatedInLow(float(shadow)));
         high = float(data.calculatedInHigh(float(highlight)));

@@ -1,5 +1,6 @@
 // The rules by which one option's change in a tool panel sets others in the same change list, so
 // that the values that follow from an edit belong to its undo step.
+#include "Options/OptionIds.h"
 #include "UI/Settings/SettingsReceiver.h"
 
 #include "CameraReader/CameraReader.h"
@@ -102,11 +103,11 @@ void noisePreset(OptionList* changes)
     if (!fill)
         return; // no noise engine: the preset's values stay as they are
     bool found = false;
-    const int preset = changes->getInt(221, 0, found);
+    const int preset = changes->getInt(OptionId::kLVNPreset, 0, found);
     LMVNParams record{-1, -1, -1, -1, nullptr};
     fill(&record, preset);
-    changes->setInt(222, 0, record.iStrength, false);
-    changes->setInt(223, 0, record.iDetail, false);
+    changes->setInt(OptionId::kLVNStrength, 0, record.iStrength, false);
+    changes->setInt(OptionId::kLVNDetail, 0, record.iDetail, false);
 }
 
 void rawNoise(OptionList* changes)

@@ -1,3 +1,4 @@
+#include "Options/OptionIds.h"
 #include "UI/Settings/SettingsForm.h"
 
 #include "UI/Settings/CustomWidgetFactory.h"
@@ -216,8 +217,8 @@ void SettingsForm::hotnessChanged(AssetPtr<VersionAsset> newhot)
         return;
     }
     bool found = false;
-    reference->setInt(87, 0, main->options->getInt(QStringLiteral("okelvin"), 0, found), false);
-    reference->setInt(88, 0, main->options->getInt(QStringLiteral("otint"), 0, found), false);
+    reference->setInt(OptionId::kKelvin, 0, main->options->getInt(QStringLiteral("okelvin"), 0, found), false);
+    reference->setInt(OptionId::kTint, 0, main->options->getInt(QStringLiteral("otint"), 0, found), false);
     AssetPtr<ImageMasterAsset> master = newhot->imageMaster();
     AssetPtr<CameraReaderAsset> cra;
     if (!master.isNull()) {

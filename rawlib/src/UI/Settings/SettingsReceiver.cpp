@@ -1,3 +1,4 @@
+#include "Options/OptionIds.h"
 #include "UI/Settings/SettingsReceiver.h"
 
 #include "UI/Settings/SettingsBinding.h"
@@ -380,7 +381,7 @@ void SettingsReceiver::slotBrowseForNinjaProfile(QObject*)
     auto* changes = new OptionList(true);
     changes->setBool(QStringLiteral("optionchanged"), 0, true);
     changes->setBool(QStringLiteral("hasSettings"), 0, true);
-    changes->setString(176, 0, path, false);
+    changes->setString(OptionId::kBnnProfile, 0, path, false);
     // Always the main layer, whatever layer is current.
     LayerPlace main;
     Settings* change = oneLayerChange(changes, main, true);

@@ -1,5 +1,6 @@
 // The watermark presets of the tool panel: the slots of the settings receiver that save, load and
 // reset the current layer's watermark, turn it into a preset, and keep the recent list.
+#include "Options/OptionIds.h"
 #include "UI/Settings/WatermarkPresets.h"
 
 #include "UI/Settings/SettingsReceiver.h"
@@ -248,7 +249,9 @@ void SettingsReceiver::resetWatermark()
     if (hot.isNull())
         return;
     XmpOptions::Helper helper(hot.get(), -1);
-    helper.setOptions(tr("Reset Watermark"), [](OptionList& l) { return l.resetToDefaults(1197, 1220, 0); });
+    helper.setOptions(tr("Reset Watermark"),
+                      [](OptionList& l) { return l.resetToDefaults(OptionId::kWatermarkEnabled,
+                      OptionId::kWatermarkVstretch + 1, 0); });
 }
 
 void SettingsReceiver::switchWatermarkTo(QString name)

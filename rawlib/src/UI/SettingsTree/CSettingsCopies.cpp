@@ -2,6 +2,7 @@
 // layer with the companions a white balance, curve or crop value needs, and chosen layers.
 #include "UI/SettingsTree/CSettingsTreeController.h"
 
+#include "Options/OptionIds.h"
 #include "Options/OptionList.h"
 #include "Settings/Settings.h"
 #include "Settings/SettingsLayer.h"
@@ -9,13 +10,13 @@
 #include <QCoreApplication>
 
 namespace {
-const int kHasSettingsId = 1;
-const int kChannelCurvesId = 162;
-const int kCurveOptionIds[] = {162, 160, 161};
-const int kWhiteBalanceIds[] = {38, 43, 45, 44, 41, 40, 87, 88, 91, 92, 93, 94};
-const int kCropShapeIds[] = {102, 103, 100, 101, 104, 98};
-const int kCropLeft = 102, kCropTop = 103, kCropWidth = 100, kCropHeight = 101, kCropStyle = 104, kCropDpi = 105,
-          kCropPercent = 106;
+const int kCurveOptionIds[] = {OptionId::kCurvesMCn, OptionId::kCurvesMCx, OptionId::kCurvesMCy};
+const int kWhiteBalanceIds[] = {OptionId::kWhitetype, OptionId::kWhitered, OptionId::kWhiteblue,
+                                OptionId::kWhitegreen, OptionId::kLmb, OptionId::kLmr, OptionId::kKelvin,
+                                OptionId::kTint, OptionId::kLkelvin, OptionId::kLtint, OptionId::kCkelvin,
+                                OptionId::kCtint};
+const int kCropShapeIds[] = {OptionId::kCropleft, OptionId::kCroptop, OptionId::kCropwidth,
+                             OptionId::kCropheight, OptionId::kCropstyle, OptionId::kCropmenuitem};
 const unsigned int kMetadataFlag = 0x10000;
 
 QString tr(const char* text)
@@ -79,7 +80,7 @@ Settings* CSettingsTreeController::copyEnabledSettings()
                 continue;
             const int id = option->info().id;
             const int owner = option->info().owner;
-            if (id == kChannelCurvesId) {
+            if (id == OptionId::kCurvesMCn) {
                 curves = true;
                 continue;
             }
@@ -101,16 +102,17 @@ Settings* CSettingsTreeController::copyEnabledSettings()
         cropShape = cropShape || target->contains(id, 0);
     if (target->groupPresent(tr("Crop"), 0) && cropShape) {
         bool found = false;
-        if (source->getInt(kCropStyle, 0, found) == 0)
-            target->setDouble(kCropDpi, 0, -1.0, false);
-        for (int id : {kCropLeft, kCropTop, kCropWidth, kCropHeight, kCropPercent})
+        if (source->getInt(OptionId::kCropstyle, 0, found) == 0)
+            target->setDouble(OptionId::kCropdpi, 0, -1.0, false);
+        for (int id : {OptionId::kCropleft, OptionId::kCroptop, OptionId::kCropwidth, OptionId::kCropheight,
+             OptionId::kCroppercent})
             if (!target->contains(id, 0))
                 target->setDouble(id, 0, source->getDouble(id, 0, found), false);
-        if (!target->contains(kCropStyle, 0))
-            target->setInt(kCropStyle, 0, source->getInt(kCropStyle, 0, found), false);
+        if (!target->contains(OptionId::kCropstyle, 0))
+            target->setInt(OptionId::kCropstyle, 0, source->getInt(OptionId::kCropstyle, 0, found), false);
     }
     if (anySelected && !onlyMetadata)
-        target->setBool(kHasSettingsId, 0, true, false);
+        target->setBool(OptionId::kHasSettings, 0, true, false);
     return result;
 }
 

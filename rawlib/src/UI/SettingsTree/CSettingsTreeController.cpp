@@ -4,6 +4,7 @@
 
 #include "Asset/AssetManager.h"
 #include "Metadata/BModulator.h"
+#include "Options/OptionIds.h"
 #include "UI/Panels/CBaseSettingsWidget.h"
 #include "Catalogue/CameraDefaults.h"
 #include "Commands/Commander.h"
@@ -24,11 +25,6 @@
 #include <algorithm>
 
 namespace {
-const int kWhiteTypeId = 38;
-const int kAutorotateId = 62;
-const int kKelvinId = 87;
-const int kTintId = 88;
-const int kChannelCurvesId = 162;
 const unsigned int kHiddenFlags = 0x8 | 0x4000;
 const unsigned int kMetadataFlag = 0x10000;
 
@@ -302,10 +298,10 @@ void CSettingsTreeController::createSettingsMaps(Settings* settings)
                                              info.displayName);
                 }
             }
-            if (id == kWhiteTypeId && info.value.toInt() == 7)
+            if (id == OptionId::kWhitetype && info.value.toInt() == 7)
                 whiteBalance = true;
 
-            if (id == kAutorotateId || group == QLatin1String("GPS") || group == QLatin1String("IPTC")
+            if (id == OptionId::kAutorotate || group == QLatin1String("GPS") || group == QLatin1String("IPTC")
                 || group == QLatin1String("Metadata")) {
                 changed = false;
             } else if (m_limit.name.isNull()) {
@@ -333,7 +329,7 @@ void CSettingsTreeController::createSettingsMaps(Settings* settings)
                 if (channelCurves)
                     continue;
                 channelCurves = true;
-                CSettingsInfo curves(kChannelCurvesId, 0, QStringLiteral("curves_m_cn"), tr("Channel Curves"),
+                CSettingsInfo curves(OptionId::kCurvesMCn, 0, QStringLiteral("curves_m_cn"), tr("Channel Curves"),
                                      tr("Curve adjustment for RGB, Red, Green, and Blue"));
                 curves.value = tr("Curve Points");
                 curves.enabled = curves.defaultEnabled = changed;
@@ -345,7 +341,7 @@ void CSettingsTreeController::createSettingsMaps(Settings* settings)
         if (whiteBalance) {
             const QString key = tr("White Balance");
             for (auto it = map.find(key); it != map.end() && it.key() == key; ++it)
-                if (it->id == kKelvinId || it->id == kTintId)
+                if (it->id == OptionId::kKelvin || it->id == OptionId::kTint)
                     it->enabled = true;
         }
         m_maps.append(map);

@@ -1,3 +1,4 @@
+#include "Options/OptionIds.h"
 #include "UI/Slideshow/CSlideshowController.h"
 
 #include "Asset/AssetManager.h"
@@ -80,7 +81,7 @@ void CSlideshowImgData::setVersion(const AssetPtr<VersionAsset>& v)
         SettingsLayer* base = settings->settings.layerByID(0);
         bool found = false;
         if (base && base->options)
-            orientation = base->options->getInt(62, 0, found);
+            orientation = base->options->getInt(OptionId::kAutorotate, 0, found);
         if (!found)
             orientation = 0;
     }

@@ -1,6 +1,7 @@
 #include "UI/Tools/ImageWatermarkWidget.h"
 
 #include "Globals/Globals.h"
+#include "Options/OptionIds.h"
 #include "Utilities/Widgets/ImageLabelWidgets.h"
 #include "Utilities/Widgets/LineEditControllers.h"
 #include "Options/OptionList.h"
@@ -24,8 +25,6 @@
 #include <QVBoxLayout>
 
 namespace {
-const int kWatermarkMode = 1198;
-const int kWatermarkImageFilename = 1199;
 const char* const kLastImportDir = "LastRun/Tools/Watermark/LastImageImportDir";
 }
 
@@ -125,8 +124,8 @@ bool ImageWatermarkWidget::getXmpOptions(int& mode, QString& fileName)
         return false;
     return XmpOptions::Helper(version.get(), -1).getOptions([&](const OptionList& options) {
         bool found = false;
-        mode = options.getInt(kWatermarkMode, 0, found);
-        fileName = options.getString(kWatermarkImageFilename, 0, found);
+        mode = options.getInt(OptionId::kWatermarkMode, 0, found);
+        fileName = options.getString(OptionId::kWatermarkImageFilename, 0, found);
         return true;
     });
 }
@@ -199,7 +198,7 @@ void ImageWatermarkWidget::storeImageFilenameInXmpOptions(const QString& fileNam
     if (version.isNull())
         return;
     XmpOptions::Helper(version.get(), -1).setOptions(tr("Replace watermark image filename"), [&](OptionList& options) {
-        options.setString(kWatermarkImageFilename, 0, fileName, false);
+        options.setString(OptionId::kWatermarkImageFilename, 0, fileName, false);
         return true;
     });
 }

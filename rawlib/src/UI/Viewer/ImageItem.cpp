@@ -1,5 +1,6 @@
 // The image item: showing a version, geometry, painting, settings notices and the ready
 // handshake.
+#include "Options/OptionIds.h"
 #include "UI/Viewer/ImageItem.h"
 
 #include "cameras/ArgyllCameraProfiler.h"
@@ -248,10 +249,10 @@ bool ImageItem::setImage(const AssetPtr<VersionAsset>& v)
     d->orientation = 0;
     d->cropEnabled = false;
     if (main && main->options) {
-        const int o = main->options->getInt(62, 0, ok);
+        const int o = main->options->getInt(OptionId::kAutorotate, 0, ok);
         if (ok)
             d->orientation = o;
-        const bool c = main->options->getBool(97, 0, ok);
+        const bool c = main->options->getBool(OptionId::kCropon, 0, ok);
         if (ok)
             d->cropEnabled = c;
     }
@@ -539,26 +540,28 @@ void ImageItem::settingsChanged(const AssetPtr<SettingsAsset>& settingsAsset, co
                     startUpdateImageParameters();
                 snap = true;
             };
-            for (int id : {71, 177, 172, 97, 100, 101, 102, 103, 400, 402, 403})
+            for (int id : {OptionId::kNewsharpen, OptionId::kBnnLstrength, OptionId::kBnnEnabled,
+                 OptionId::kCropon, OptionId::kCropwidth, OptionId::kCropheight, OptionId::kCropleft,
+                 OptionId::kCroptop, OptionId::kRnEnabled, OptionId::kRnThreshold, OptionId::kRnLimit})
                 if (L->contains(id, 0) && d->viewImage)
                     d->viewImage->skipRefinement = true;
             bool ok = false;
-            if (L->contains(62, 0)) {
-                const int o = L->getInt(62, 0, ok);
+            if (L->contains(OptionId::kAutorotate, 0)) {
+                const int o = L->getInt(OptionId::kAutorotate, 0, ok);
                 if (ok) {
                     snapshot();
                     d->orientation = o;
                 }
             }
-            if (L->contains(63, 0)) {
-                const double r = L->getDouble(63, 0, ok);
+            if (L->contains(OptionId::kRotateangle, 0)) {
+                const double r = L->getDouble(OptionId::kRotateangle, 0, ok);
                 if (ok) {
                     snapshot();
                     d->rotation = r;
                 }
             }
-            if (L->contains(97, 0)) {
-                const bool c = L->getBool(97, 0, ok);
+            if (L->contains(OptionId::kCropon, 0)) {
+                const bool c = L->getBool(OptionId::kCropon, 0, ok);
                 if (ok) {
                     snapshot();
                     d->cropEnabled = c;

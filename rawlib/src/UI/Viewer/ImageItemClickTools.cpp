@@ -1,5 +1,6 @@
 // The click tools of the image item: white balance, curves points and new regions, each an
 // undoable settings change of the version.
+#include "Options/OptionIds.h"
 #include "UI/Viewer/ImageItem.h"
 
 #include "Utilities/Image/BImage.h"
@@ -186,12 +187,12 @@ bool ImageItem::clickWhiteBalance(QGraphicsSceneMouseEvent* event)
     if (!current || !current->enabled())
         return false;
     auto* options = new OptionList(true);
-    for (int id : {87, 93, 91})
+    for (int id : {OptionId::kKelvin, OptionId::kCkelvin, OptionId::kLkelvin})
         options->setInt(id, 0, kelvin, false);
-    for (int id : {88, 94, 92})
+    for (int id : {OptionId::kTint, OptionId::kCtint, OptionId::kLtint})
         options->setInt(id, 0, tint, false);
-    options->setInt(38, 0, 6, false);
-    options->setBool(37, 0, true, false);
+    options->setInt(OptionId::kWhitetype, 0, 6, false);
+    options->setBool(OptionId::kWhiteauto, 0, true, false);
     options->setBool(QStringLiteral("optionchanged"), 0, true);
     options->setBool(QStringLiteral("hasSettings"), 0, true);
     push(version(), layerChange(current, options, nullptr), QT_TR_NOOP("Set Click White Balance"));
@@ -241,14 +242,14 @@ bool ImageItem::clickCurvesPoint(QGraphicsSceneMouseEvent* event, int mode)
                 X.set(2, c, sample[c]);
                 Y.set(2, c, g);
             }
-        options->setVariant(160, 0, QVariant::fromValue(X), false);
-        options->setVariant(161, 0, QVariant::fromValue(Y), false);
-        options->setVariant(162, 0, QVariant::fromValue(N), false);
+        options->setVariant(OptionId::kCurvesMCx, 0, QVariant::fromValue(X), false);
+        options->setVariant(OptionId::kCurvesMCy, 0, QVariant::fromValue(Y), false);
+        options->setVariant(OptionId::kCurvesMCn, 0, QVariant::fromValue(N), false);
         text = QT_TR_NOOP("Set Curves Gray Point");
     }
     options->setBool(QStringLiteral("optionchanged"), 0, true);
     options->setBool(QStringLiteral("hasSettings"), 0, true);
-    options->setBool(67, 0, true, false);
+    options->setBool(OptionId::kCurveson, 0, true, false);
     push(version(), layerChange(current, options, nullptr), text);
     event->accept();
     return true;

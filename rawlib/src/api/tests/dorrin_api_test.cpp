@@ -9,6 +9,7 @@
 #include "Asset/AssetManager.h"
 #include "Globals/Globals.h"
 #include "DbManager/DbManager.h"
+#include "Options/OptionIds.h"
 #include "Options/OptionList.h"
 #include "Catalogue/PathTable.h"
 #include "Settings/SettingsAsset.h"
@@ -99,7 +100,7 @@ protected:
         AutoUser user;
         settings->waitBlock(user);
         bool found = false;
-        return settings->settings.layerByID(0)->options->getDouble(46, 0, found);
+        return settings->settings.layerByID(0)->options->getDouble(OptionId::kExposureval, 0, found);
     }
 };
 
@@ -188,7 +189,7 @@ TEST_F(DorrinInProcess, DeliveredFinalImageIsWhatLmvDevelopWrites)
         settings->waitBlock(user);
     }
     bool found = false;
-    const int space = settings->settings.layerByID(0)->options->getInt(34, 0, found);
+    const int space = settings->settings.layerByID(0)->options->getInt(OptionId::kWorkingspace, 0, found);
     ASSERT_TRUE(dorrinSetProfile(handle, found ? space : 2));
     ASSERT_TRUE(dorrinPrepareFinalImage(handle));
     ASSERT_EQ(dorrinGetImageWidth(handle), int(w));

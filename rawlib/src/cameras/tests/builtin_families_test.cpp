@@ -1,6 +1,7 @@
 // The built-in reader families: registration order and fields, the full rows of the camera
 // tables, and the file rules of the Pentax and Canon CR2 groups on small TIFF files.
 
+#include "Options/OptionIds.h"
 #include "cameras/CR2CamerasDescriptor.h"
 #include "CameraReader.Utils/CameraDescriptor.h"
 #include "CameraReader.Utils/CameraReaderFactory.h"
@@ -506,7 +507,7 @@ TEST(BuiltinFamilies, SkeletonFamilyRefusesToDecodeWithItsLine)
     CameraImageExifList wrapper(&list, false);
     EXPECT_TRUE(reader->readExif(wrapper));
     bool found = false;
-    EXPECT_EQ(wrapper.getString(1, 0, found), QString("NIKON D40"));
+    EXPECT_EQ(wrapper.getString(int(ExifId::kModel), 0, found), QString("NIKON D40"));
 
     std::unique_ptr<IMemoryBufferPtr<unsigned char>> raw(createNewUint8Buffer());
     std::unique_ptr<IMemoryBufferPtr<unsigned short>> out(createNewUint16Buffer());
@@ -541,7 +542,7 @@ TEST(BuiltinFamilies, CameraSubTypeFromDescriptorRuleOrType)
         reader->setModel(QString());
         ExifList list;
         CameraImageExifList wrapper(&list, false);
-        wrapper.setString(1, 0, QStringLiteral("NIKON Df"));
+        wrapper.setString(int(ExifId::kModel), 0, QStringLiteral("NIKON Df"));
         EXPECT_EQ(reader->plugin()->cameraSubType(&wrapper), QString("NIKONDF"));
     }
     // A declared subtype wins, without the line.
@@ -630,7 +631,7 @@ TEST(BuiltinFamilies, Cr2ReducedSizeRawIsDataFormatOne)
         ASSERT_EQ(reader->qualName(), QString("CanonCR2"));
         ExifList list;
         CameraImageExifList wrapper(&list, false);
-        wrapper.setString(1, 0, QStringLiteral("Canon EOS 5D Mark III"));
+        wrapper.setString(int(ExifId::kModel), 0, QStringLiteral("Canon EOS 5D Mark III"));
         reader->parseMaker(&wrapper);
         EXPECT_EQ(reader->dataFormat(), c.reduced ? kDataFormatReducedRaw : kDataFormatMosaic);
         tag_dngcamerainfo& info = reader->dngInfo();
@@ -702,7 +703,7 @@ TEST(BuiltinFamilies, CrwTakesItsExifFromTheSideFile)
     CameraImageExifList wrapper(&list, false);
     EXPECT_TRUE(reader->readExif(wrapper));
     bool found = false;
-    EXPECT_EQ(wrapper.getString(1, 0, found).simplified(), QString("Canon EOS D60"));
+    EXPECT_EQ(wrapper.getString(int(ExifId::kModel), 0, found).simplified(), QString("Canon EOS D60"));
     EXPECT_EQ(reader->dngInfo().uniqueCameraModel, QString("Canon EOS D60"));
     EXPECT_EQ(reader->dngInfo().cfaRepeatCols, 2);
 

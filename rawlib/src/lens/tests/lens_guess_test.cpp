@@ -1,6 +1,7 @@
 // Queries, lens guessing, correction values and lens options from EXIF.
 #include "LensTestSupport.h"
 
+#include "Options/OptionIds.h"
 #include "Utilities/BString.h"
 #include "Utilities/Image/BTiledImageAsset.h"
 #include "lens/LensDbUtils.h"
@@ -177,12 +178,12 @@ TEST_F(LensQueries, StoredOptionValuesAreUpgraded)
         {109, "Canon", "Canon EOS 300D DIGITAL", false, "Canon", "Canon EOS 300D DIGITAL"},
     };
     for (const Case& c : cases) {
-        options.setString(108, 0, c.make, false);
-        options.setString(109, 0, c.model, false);
+        options.setString(OptionId::kProfilemake, 0, c.make, false);
+        options.setString(OptionId::kProfilemodel, 0, c.model, false);
         EXPECT_EQ(db.isOptionFixed(c.id, options), c.fixed) << c.id << " " << c.make;
         bool found = false;
-        EXPECT_EQ(options.getString(108, 0, found).toQString(), c.makeAfter);
-        EXPECT_EQ(options.getString(109, 0, found).toQString(), c.modelAfter);
+        EXPECT_EQ(options.getString(OptionId::kProfilemake, 0, found).toQString(), c.makeAfter);
+        EXPECT_EQ(options.getString(OptionId::kProfilemodel, 0, found).toQString(), c.modelAfter);
     }
 }
 

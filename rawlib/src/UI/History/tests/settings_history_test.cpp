@@ -4,6 +4,7 @@
 #include "../../../Commands/tests/BulkSettingsFixture.h"
 
 #include "Commands/CHistoryCommand.h"
+#include "Options/OptionIds.h"
 #include "UI/History/CHistoryItem.h"
 #include "UI/History/CSettingsHistoryController.h"
 #include "UI/History/CSettingsHistoryModel.h"
@@ -90,7 +91,8 @@ protected:
         const DbID id = importVersions(1, db).first();
         AssetPtr<VersionAsset> v = versionOf(id);
         for (int i = 1; i <= 3; ++i) {
-            std::unique_ptr<Settings> s(mainOptions([&](OptionList& o) { o.setDouble(46, 0, 0.1 * i, false); }));
+            std::unique_ptr<Settings> s(mainOptions([&](OptionList& o) { o.setDouble(OptionId::kExposureval, 0,
+                                        0.1 * i, false); }));
             EXPECT_TRUE(stack()->push(new SettingsChangedCmd({id}, new Settings(static_cast<const Settings*>(s.get())),
                                                              QStringLiteral("Exposure %1").arg(i), QStringList())));
             settingsOf(v)->closeCurrentHistory();

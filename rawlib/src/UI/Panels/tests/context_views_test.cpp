@@ -6,6 +6,7 @@
 #include "ContextViewFixture.h"
 #include "../../../Globals/tests/XdgSandbox.h"
 
+#include "Options/OptionIds.h"
 #include "Regions/CircularRegionItem.h"
 #include "UI/Panels/LayerContextView.h"
 #include "UI/Panels/RegionContextViews.h"
@@ -342,7 +343,7 @@ TEST_F(ContextViews, LayerOpacityFollowsSliderAndSpinBox)
     EXPECT_EQ(texts(0), QStringList{"Layer Opacity"});
     auto opacityOf = [](SettingsLayer* l) {
         bool found = false;
-        const double o = l && l->options ? l->options->getDouble(210, 0, found) : -1;
+        const double o = l && l->options ? l->options->getDouble(OptionId::kLayerOpacity, 0, found) : -1;
         return found ? o : -1.0;
     };
     EXPECT_DOUBLE_EQ(opacityOf(liveLayer(kLayerPos)), 0.5);
@@ -360,7 +361,7 @@ TEST_F(ContextViews, LayerOpacityFollowsSliderAndSpinBox)
     EXPECT_DOUBLE_EQ(opacityOf(stored()->layerByID(1)), -1.0);
 
     // 0.9999 shows as 999 and 100.0.
-    liveLayer(kLayerPos)->options->setDouble(210, 0, 0.9999, false);
+    liveLayer(kLayerPos)->options->setDouble(OptionId::kLayerOpacity, 0, 0.9999, false);
     view.update(liveLayer(kLayerPos));
     EXPECT_EQ(view.sldrOpacity->value(), 999);
     EXPECT_EQ(view.spinOpacity->text(), "100.0");

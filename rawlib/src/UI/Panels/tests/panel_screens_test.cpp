@@ -6,6 +6,7 @@
 #include "ContextViewFixture.h"
 #include "../../../Globals/tests/XdgSandbox.h"
 
+#include "Options/OptionIds.h"
 #include "UI/Panels/CAntKillerView.h"
 #include "UI/Panels/CColorDropper.h"
 #include "Regions/CircularRegionItem.h"
@@ -279,7 +280,7 @@ TEST_F(PanelScreens, MagnifiersPopupsContextViewsAndTheDropper)
     layout->addWidget(layerView);
     layout->addWidget(shapeCloneView);
     layout->addWidget(circleCloneView);
-    liveLayer(kLayerPos)->options->setDouble(210, 0, 0.75, false);
+    liveLayer(kLayerPos)->options->setDouble(OptionId::kLayerOpacity, 0, 0.75, false);
     layerView->update(liveLayer(kLayerPos));
     shapeCloneView->update(liveRegion(kCloneLayerPos, kPolygonClone));
     circleCloneView->update(liveRegion(kCloneLayerPos, kCircleClone));

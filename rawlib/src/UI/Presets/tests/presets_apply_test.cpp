@@ -3,6 +3,7 @@
 // options that only the main layer may hold.
 #include "../../../Commands/tests/BulkSettingsFixture.h"
 
+#include "Options/OptionIds.h"
 #include "UI/Presets/CPresetsController.h"
 #include "UI/Presets/CPresetsItem.h"
 #include "Commands/CommandServices.h"
@@ -123,12 +124,13 @@ TEST_F(PresetsApply, OneVersionInAnAdjustmentLayerTakesTheMainLayerOptionsThereW
     SettingsLayer* sky = s.layerByID(3);
     ASSERT_TRUE(sky);
     bool found = false;
-    EXPECT_DOUBLE_EQ(sky->options->getDouble(46, 0, found), 0.75);
+    EXPECT_DOUBLE_EQ(sky->options->getDouble(OptionId::kExposureval, 0, found), 0.75);
     EXPECT_TRUE(found);
     EXPECT_EQ(sky->name.toQString(), QStringLiteral("Sky"));
     EXPECT_FALSE(s.layerByID(0)->options->getBool(QStringLiteral("cropon"), 0, found) && found);
     EXPECT_FALSE(sky->options->contains(QStringLiteral("cropon"), 0));
-    EXPECT_NE(s.layerByID(0)->options->getDouble(46, 0, found), 0.75) << "the main layer keeps its own exposure";
+    EXPECT_NE(s.layerByID(0)->options->getDouble(OptionId::kExposureval, 0, found),
+              0.75) << "the main layer keeps its own exposure";
 }
 
 TEST_F(PresetsApply, SeveralVersionsTakeThePresetUnchangedAsOneStep)
@@ -144,12 +146,13 @@ TEST_F(PresetsApply, SeveralVersionsTakeThePresetUnchangedAsOneStep)
     for (const DbID& v : versions) {
         bool found = false;
         const OptionList* main = settingsOf(v)->settings.layerByID(0)->options;
-        EXPECT_DOUBLE_EQ(main->getDouble(46, 0, found), 0.75);
+        EXPECT_DOUBLE_EQ(main->getDouble(OptionId::kExposureval, 0, found), 0.75);
         EXPECT_TRUE(main->getBool(QStringLiteral("cropon"), 0, found));
     }
     stack()->undo();
     bool found = false;
-    EXPECT_NE(settingsOf(versions[0])->settings.layerByID(0)->options->getDouble(46, 0, found), 0.75);
+    EXPECT_NE(settingsOf(versions[0])->settings.layerByID(0)->options->getDouble(OptionId::kExposureval, 0,
+              found), 0.75);
 }
 
 } // namespace

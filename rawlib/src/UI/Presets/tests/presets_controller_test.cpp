@@ -1,5 +1,6 @@
 // The presets controller on a temporary presets home: loading, first-run favourites, naming new
 // presets and folders, safe renames, moves and removals with undo, and where a preset applies.
+#include "Options/OptionIds.h"
 #include "PresetsFixture.h"
 
 #include "UI/Presets/CPresetsCommands.h"
@@ -123,7 +124,7 @@ TEST_F(PresetsController, NewPresetsAreNamedUntitledThenNumberedAndFoldersCountA
     Settings* s = reread.findItem(reread.getPresetsRoot(), "Presets/Untitled")->settings();
     ASSERT_TRUE(s);
     bool found = false;
-    EXPECT_DOUBLE_EQ(s->layerByID(0)->options->getDouble(46, 0, found), 1.25);
+    EXPECT_DOUBLE_EQ(s->layerByID(0)->options->getDouble(OptionId::kExposureval, 0, found), 1.25);
 }
 
 TEST_F(PresetsController, FolderNumbersComeFromOneCounterThatIsNeverReset)
@@ -254,7 +255,7 @@ TEST_F(PresetsController, AppliedToAnAdjustmentLayerThePresetLandsThereWithoutMa
     OptionList* o = preset.layerByID(0)->options;
     o->setDouble(QStringLiteral("exposureval"), 0, 0.75);
     o->setBool(QStringLiteral("cropon"), 0, true);
-    const int exposure = o->table()->definition(o->table()->lookUp(46, 0)) ? 46 : -1;
+    const int exposure = o->table()->definition(o->table()->lookUp(OptionId::kExposureval, 0)) ? 46 : -1;
     ASSERT_EQ(exposure, 46);
 
     Settings current(true);
@@ -281,7 +282,7 @@ TEST_F(PresetsController, AppliedToAnAdjustmentLayerThePresetLandsThereWithoutMa
         if (c.expectedLayer == 3)
             EXPECT_EQ(got->name.toQString(), QStringLiteral("Sky"));
         bool found = false;
-        EXPECT_DOUBLE_EQ(got->options->getDouble(46, 0, found), 0.75);
+        EXPECT_DOUBLE_EQ(got->options->getDouble(OptionId::kExposureval, 0, found), 0.75);
         EXPECT_TRUE(found);
         EXPECT_EQ(got->options->contains(QStringLiteral("cropon"), 0), c.keepsCrop) << c.currentLayer;
     }

@@ -1,6 +1,7 @@
 // The curves and levels editor on versions of a catalogue on disk, in the Curves tool's designer
 // form: presses, drags and markers as a table, the buttons, value edits, auto contrast on a
 // photograph with known clipping, the clipboard text and the drawing's pixels.
+#include "Options/OptionIds.h"
 #include "SettingsPanelFixture.h"
 
 #include "UI/Settings/CurvesWidget.h"
@@ -121,14 +122,14 @@ protected:
         CurvesWidget::Curves c = now();
         edit(c);
         auto* l = new OptionList(true);
-        l->setVariant(160, 0, QVariant::fromValue(c.cx), false);
-        l->setVariant(161, 0, QVariant::fromValue(c.cy), false);
-        l->setVariant(162, 0, QVariant::fromValue(c.cn), false);
-        l->setVariant(163, 0, QVariant::fromValue(c.ihi), false);
-        l->setVariant(164, 0, QVariant::fromValue(c.ilo), false);
-        l->setVariant(165, 0, QVariant::fromValue(c.ohi), false);
-        l->setVariant(166, 0, QVariant::fromValue(c.olo), false);
-        l->setVariant(167, 0, QVariant::fromValue(c.imid), false);
+        l->setVariant(OptionId::kCurvesMCx, 0, QVariant::fromValue(c.cx), false);
+        l->setVariant(OptionId::kCurvesMCy, 0, QVariant::fromValue(c.cy), false);
+        l->setVariant(OptionId::kCurvesMCn, 0, QVariant::fromValue(c.cn), false);
+        l->setVariant(OptionId::kCurvesMIhi, 0, QVariant::fromValue(c.ihi), false);
+        l->setVariant(OptionId::kCurvesMIlo, 0, QVariant::fromValue(c.ilo), false);
+        l->setVariant(OptionId::kCurvesMOhi, 0, QVariant::fromValue(c.ohi), false);
+        l->setVariant(OptionId::kCurvesMOlo, 0, QVariant::fromValue(c.olo), false);
+        l->setVariant(OptionId::kCurvesMImid, 0, QVariant::fromValue(c.imid), false);
         auto* s = new Settings(false);
         auto* layer = new SettingsLayer(l, QMap<int, SettingsRegion*>());
         layer->layerId = 0;
@@ -254,7 +255,7 @@ TEST_F(Curves, LevelMarkersMoveTheirLevelEvenCrossedOrBeyondTheWidget)
         OptionList* l = changeOf();
         ASSERT_NE(l, nullptr);
         EXPECT_TRUE(l->contains(c.optionId, 0));
-        EXPECT_FALSE(l->contains(160, 0)) << "only the held level";
+        EXPECT_FALSE(l->contains(OptionId::kCurvesMCx, 0)) << "only the held level";
         EXPECT_TRUE(holdsBoolId(l, 67, true));
     }
 }
@@ -357,7 +358,7 @@ TEST_F(Curves, ValueEditsNeedASelectedPoint)
     EXPECT_EQ(out->value(), 30000 / 256);
     in->setValue(100);
     EXPECT_EQ(lastText(), QStringLiteral("Set curve point IN value"));
-    EXPECT_FALSE(changeOf()->contains(67, 0)) << "value edits leave the switch alone";
+    EXPECT_FALSE(changeOf()->contains(OptionId::kCurveson, 0)) << "value edits leave the switch alone";
     out->setValue(-3 < 0 ? 0 : 0);
     EXPECT_EQ(lastText(), QStringLiteral("Set curve point OUT value"));
     EXPECT_EQ(pointsOf(now(), 0), (Points{{0, 0}, {25600, 0}, {65535, 65535}}));

@@ -1,6 +1,7 @@
 // The selective colour panel and its forms: the stored colour of a custom range, the controls'
 // conversions and resets, the colour choice, and the option text through a version of a catalogue
 // on disk in the tool's designer form.
+#include "Options/OptionIds.h"
 #include "SettingsPanelFixture.h"
 
 #include "UI/Panels/CColorDropper.h"
@@ -281,7 +282,7 @@ TEST_F(SelectiveColorOption, TheTextRoundTripsThroughTheVersion)
     panel->rangeForm(0).sc_hue_slider->setValue(45);
     EXPECT_EQ(stack()->index(), steps + 1);
     bool found = false;
-    auto stored = [&] { return mainOf(dng)->getString(227, 0, found).toQString(); };
+    auto stored = [&] { return mainOf(dng)->getString(OptionId::kSelectiveColor, 0, found).toQString(); };
     const QString text = stored();
     EXPECT_TRUE(text.contains(QStringLiteral("Hue = 45"))) << text.toStdString();
     EXPECT_EQ(text, panel->data().data());

@@ -1,6 +1,7 @@
 // The settings receiver and the option dependencies on versions of a catalogue on disk (a JPEG of
 // a photograph and a DNG, imported by the folder import job): what each kind of edit pushes, what
 // pushes nothing, merging and resets, and the dependency rules as a table.
+#include "Options/OptionIds.h"
 #include "SettingsPanelFixture.h"
 #include "../../Toolbars/tests/ToolbarFixture.h"
 #include "UI/Tools/DorrinToolBar.h"
@@ -69,9 +70,9 @@ protected:
 TEST_F(Receiver, EachKindOfEditPushesOneCommandWithItsTextAndMarkers)
 {
     makeHot(dng);
-    const QString exposure = OptionList(true).getDisplayName(46, 0);
-    const QString sharpen = OptionList(true).getDisplayName(72, 0);
-    const QString profile = OptionList(true).getDisplayName(176, 0);
+    const QString exposure = OptionList(true).getDisplayName(OptionId::kExposureval, 0);
+    const QString sharpen = OptionList(true).getDisplayName(OptionId::kSharpenon, 0);
+    const QString profile = OptionList(true).getDisplayName(OptionId::kBnnProfile, 0);
     struct Case {
         const char* control;
         std::function<void(SettingsReceiver&, QWidget*)> edit;
@@ -80,11 +81,13 @@ TEST_F(Receiver, EachKindOfEditPushesOneCommandWithItsTextAndMarkers)
     };
     const Case cases[] = {
         {"exposureval_slider", [](SettingsReceiver& r, QWidget* w) { r.setOption(25, w, false); },
-         exposure + " = 0.25", [](OptionList* l) { bool f; return l->getDouble(46, 0, f) == 0.25; }},
+         exposure + " = 0.25", [](OptionList* l) { bool f; return l->getDouble(OptionId::kExposureval, 0,
+                                  f) == 0.25; }},
         {"exposureval_slider", [](SettingsReceiver& r, QWidget* w) { r.setOption(12345, w, false); },
-         exposure + " = 1.2e+02", [](OptionList* l) { bool f; return l->getDouble(46, 0, f) == 123.45; }},
+         exposure + " = 1.2e+02", [](OptionList* l) { bool f; return l->getDouble(OptionId::kExposureval, 0,
+                                     f) == 123.45; }},
         {"exposureval_slider", [](SettingsReceiver& r, QWidget* w) { r.setOption(1234, w, false); },
-         exposure + " = 12", [](OptionList* l) { bool f; return l->getDouble(46, 0, f) == 12.34; }},
+         exposure + " = 12", [](OptionList* l) { bool f; return l->getDouble(OptionId::kExposureval, 0, f) == 12.34; }},
         {"sharpenon_check", [](SettingsReceiver& r, QWidget* w) { r.setOption(3, w, false); },
          sharpen + " = " + trQ("On"), [](OptionList* l) { return holdsBool(l, "sharpenon", true); }},
         {"sharpenon_check", [](SettingsReceiver& r, QWidget* w) { r.setOption(true, w, false); },
@@ -99,15 +102,19 @@ TEST_F(Receiver, EachKindOfEditPushesOneCommandWithItsTextAndMarkers)
          sharpen + " = " + trQ("Off"), [](OptionList* l) { return holdsBool(l, "sharpenon", false); }},
         {"bnn_profile_edit", [](SettingsReceiver& r, QWidget* w) { r.setOption(QString("/p/a.bzp"), w, false); },
          profile + " = /p/a.bzp",
-         [](OptionList* l) { bool f; return l->getString(176, 0, f).toQString() == "/p/a.bzp"; }},
+         [](OptionList* l) { bool f; return l->getString(OptionId::kBnnProfile, 0, f).toQString() == "/p/a.bzp"; }},
         {"newsharpen_edit", [](SettingsReceiver& r, QWidget* w) { r.setOption(QString("abc"), w, false); },
-         OptionList(true).getDisplayName(71, 0) + " = abc", [](OptionList* l) { return intOf(l, "newsharpen") == 0 && holds(l, "newsharpen"); }},
+         OptionList(true).getDisplayName(OptionId::kNewsharpen, 0) + " = abc",
+                    [](OptionList* l) { return intOf(l, "newsharpen") == 0 && holds(l, "newsharpen"); }},
         {"exposureval_edit",
          [](SettingsReceiver& r, QWidget* w) { r.setOption(QLocale::system().toString(1.5), w, false); },
-         exposure + " = " + QLocale::system().toString(1.5), [](OptionList* l) { bool f; return l->getDouble(46, 0, f) == 1.5; }},
+         exposure + " = " + QLocale::system().toString(1.5),
+                                            [](OptionList* l) { bool f; return l->getDouble(OptionId::kExposureval,
+                                            0, f) == 1.5; }},
         {"watermark_fontColor_well", [](SettingsReceiver& r, QWidget* w) { r.setOption(QColor(16, 32, 48), w, false); },
          "Set Option(QColor)",
-         [](OptionList* l) { bool f; return l->getString(1202, 0, f).toQString() == QColor(16, 32, 48).name(QColor::HexArgb); }},
+         [](OptionList* l) { bool f; return l->getString(OptionId::kWatermarkFontColor, 0,
+            f).toQString() == QColor(16, 32, 48).name(QColor::HexArgb); }},
         {"watermark_opacity_well", [](SettingsReceiver& r, QWidget* w) { r.setOption(QColor(16, 32, 48), w, false); },
          "Set Option(QColor)", [](OptionList* l) { return intOf(l, "watermark_opacity") == int(QColor(16, 32, 48).rgb()); }},
     };
@@ -134,7 +141,7 @@ TEST_F(Receiver, TemperatureSliderPushesTheWhiteBalanceValuesWithIt)
     slider.setObjectName("kelvin_slider");
     receiver.setOption(5500, &slider, false);
     ASSERT_EQ(stack()->count(), 1);
-    EXPECT_EQ(stack()->text(0), OptionList(true).getDisplayName(87, 0) + " = 5500");
+    EXPECT_EQ(stack()->text(0), OptionList(true).getDisplayName(OptionId::kKelvin, 0) + " = 5500");
     OptionList* change = changeOf();
     EXPECT_EQ(intOf(change, "kelvin"), 5500);
     EXPECT_EQ(intOf(change, "ckelvin"), 5500);
@@ -183,7 +190,7 @@ TEST_F(Receiver, ADragMergesIntoOneStepAndAResetStartsAnother)
     EXPECT_TRUE(receiver.clearOption(control("newsharpen_label")));
     EXPECT_EQ(stack()->count(), 2);
     bool found = false;
-    EXPECT_EQ(intOf(mainOf(dng), "newsharpen"), globals->defaultOptions->getInt(71, 0, found));
+    EXPECT_EQ(intOf(mainOf(dng), "newsharpen"), globals->defaultOptions->getInt(OptionId::kNewsharpen, 0, found));
     stack()->undo();
     EXPECT_EQ(intOf(mainOf(dng), "newsharpen"), 160);
     stack()->undo();
@@ -220,12 +227,14 @@ TEST_F(Receiver, DoubleResetRoundTripsThroughTheSystemLocale)
     makeHot(jpeg);
     receiver.setOption(QLocale::system().toString(3.75), control("shadowval_edit"), false);
     bool found = false;
-    EXPECT_DOUBLE_EQ(mainOf(jpeg)->getDouble(31, 0, found), 3.75);
+    EXPECT_DOUBLE_EQ(mainOf(jpeg)->getDouble(OptionId::kShadowval, 0, found), 3.75);
     EXPECT_TRUE(receiver.clearOption(control("shadowval_label")));
     ASSERT_EQ(stack()->count(), 2);
-    EXPECT_DOUBLE_EQ(mainOf(jpeg)->getDouble(31, 0, found), globals->defaultOptions->getDouble(31, 0, found));
-    EXPECT_EQ(stack()->text(1), OptionList(true).getDisplayName(31, 0) + " = " +
-                                    QLocale::system().toString(globals->defaultOptions->getDouble(31, 0, found), 'g', 6));
+    EXPECT_DOUBLE_EQ(mainOf(jpeg)->getDouble(OptionId::kShadowval, 0, found),
+                     globals->defaultOptions->getDouble(OptionId::kShadowval, 0, found));
+    EXPECT_EQ(stack()->text(1), OptionList(true).getDisplayName(OptionId::kShadowval, 0) + " = " +
+                                    QLocale::system().toString(globals->defaultOptions->getDouble(OptionId::kShadowval,
+                                                    0, found), 'g', 6));
 }
 
 TEST_F(Receiver, ANameWithoutUnderscoreIsRefusedByResetButTakenWholeByEdits)
@@ -273,7 +282,7 @@ TEST_F(Receiver, TheNoiseProfileBrowserStoresThePathOnTheMainLayer)
     ASSERT_EQ(stack()->count(), 1);
     EXPECT_EQ(stack()->text(0), QStringLiteral("Set Noise Ninja Profile"));
     bool found = false;
-    EXPECT_EQ(mainOf(dng)->getString(176, 0, found).toQString(), QStringLiteral("/profiles/cam.bzp"));
+    EXPECT_EQ(mainOf(dng)->getString(OptionId::kBnnProfile, 0, found).toQString(), QStringLiteral("/profiles/cam.bzp"));
     auto* cmd = dynamic_cast<const SettingsChangedCmd*>(stack()->command(0));
     ASSERT_NE(cmd, nullptr);
     EXPECT_EQ(cmd->settings->layers.keys(), QList<int>{0});

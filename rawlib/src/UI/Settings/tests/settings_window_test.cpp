@@ -1,6 +1,7 @@
 // The develop tool window and its default setup: the layout file's lines, the built-in layout,
 // plug-in tools in placeholders and numbered tabs, the window's tabs and widget entries, its
 // registries, floating, and the watermark add button on a version of a catalogue on disk.
+#include "Options/OptionIds.h"
 #include "SettingsPanelFixture.h"
 
 #include "UI/Kit/BToolBox.h"
@@ -360,9 +361,9 @@ TEST_F(Window, TheWatermarkAddButtonFollowsTheHotVersion)
     makeHot(dng);
     EXPECT_EQ(recent->currentIndex(), -1) << "a new version clears the selection";
     XmpOptions::Helper(dng.get(), -1).setOptions("on", [](OptionList& l) {
-        l.setBool(Watermark::kEnabled, 0, true, false);
-        l.setInt(Watermark::kMode, 0, 1, false);
-        l.setString(Watermark::kText, 0, QStringLiteral("mark"), false);
+        l.setBool(OptionId::kWatermarkEnabled, 0, true, false);
+        l.setInt(OptionId::kWatermarkMode, 0, 1, false);
+        l.setString(OptionId::kWatermarkText, 0, QStringLiteral("mark"), false);
         return true;
     });
     EXPECT_TRUE(spinUntil([&] { return add->isEnabled(); }, 10000)) << "enabled with text and the switch on";
@@ -386,7 +387,9 @@ TEST_F(Window, TheWatermarkAddButtonFollowsTheHotVersion)
     w->currentLayerId = 42;
     w->settingsChanged(sa, dng, nullptr, false);
     EXPECT_EQ(recent->currentIndex(), -1);
-    XmpOptions::Helper(dng.get(), -1).setOptions("off", [](OptionList& l) { return l.resetToDefaults(1197, 1220, 0); });
+    XmpOptions::Helper(dng.get(), -1).setOptions("off",
+                       [](OptionList& l) { return l.resetToDefaults(OptionId::kWatermarkEnabled,
+                       OptionId::kWatermarkVstretch + 1, 0); });
     EXPECT_TRUE(spinUntil([&] { return !add->isEnabled(); }, 10000));
     makeHot(AssetPtr<VersionAsset>());
     EXPECT_FALSE(add->isEnabled());

@@ -2,6 +2,7 @@
 // the hot version, the value push by control kind, layers, editing state, raw-only controls, the
 // event filter, the round trip of every control kind through the version and undo, the histogram
 // marker, and (with LMV_SCREENSHOT_DIR set) a screenshot of the form over a photograph.
+#include "Options/OptionIds.h"
 #include "SettingsPanelFixture.h"
 
 #include "Commands/BulkSettingsChangedCmd.h"
@@ -300,7 +301,7 @@ TEST_F(Forms, DoubleClicksResetAndWheelsReachTheSlider)
     slider->setValue(300);
     ASSERT_EQ(stack()->count(), 1);
     bool found = false;
-    const int standard = globals->defaultOptions->getInt(71, 0, found);
+    const int standard = globals->defaultOptions->getInt(OptionId::kNewsharpen, 0, found);
     // Beside the handle: nothing.
     QMouseEvent beside(QEvent::MouseButtonDblClick, QPoint(2, slider->height() / 2), Qt::LeftButton, Qt::LeftButton,
                        Qt::NoModifier);
@@ -451,9 +452,11 @@ TEST_F(Forms, EveryControlKindRoundTripsThroughTheVersionUndoAndAReopenedCatalog
         {"rn_threshold_edit", [](QWidget* w) { static_cast<QSpinBox*>(w)->setValue(33); },
          [](OptionList* l) { return intOf(l, "rn_threshold") == 33; }, [](QWidget* w) { return QString::number(static_cast<QSpinBox*>(w)->value()); }},
         {"exposureval_edit", [](QWidget* w) { static_cast<QDoubleSpinBox*>(w)->setValue(1.75); },
-         [](OptionList* l) { bool b; return l->getDouble(46, 0, b) == 1.75; }, [](QWidget* w) { return QString::number(static_cast<QDoubleSpinBox*>(w)->value()); }},
+         [](OptionList* l) { bool b; return l->getDouble(OptionId::kExposureval, 0, b) == 1.75; },
+            [](QWidget* w) { return QString::number(static_cast<QDoubleSpinBox*>(w)->value()); }},
         {"shadowval_edit", [](QWidget* w) { auto* e = static_cast<QLineEdit*>(w); e->setText("3.5"); emit e->textEdited("3.5"); },
-         [](OptionList* l) { bool b; return l->getDouble(31, 0, b) == 3.5; }, [](QWidget* w) { return static_cast<QLineEdit*>(w)->text(); }},
+         [](OptionList* l) { bool b; return l->getDouble(OptionId::kShadowval, 0, b) == 3.5; },
+            [](QWidget* w) { return static_cast<QLineEdit*>(w)->text(); }},
         {"whitetype_combo", [](QWidget* w) { static_cast<QComboBox*>(w)->setCurrentIndex(2); },
          [](OptionList* l) { return intOf(l, "whitetype") == 2; }, [](QWidget* w) { return QString::number(static_cast<QComboBox*>(w)->currentIndex()); }},
         {"profilelens_combo", [](QWidget* w) { static_cast<QComboBox*>(w)->setCurrentIndex(1); },
@@ -462,13 +465,18 @@ TEST_F(Forms, EveryControlKindRoundTripsThroughTheVersionUndoAndAReopenedCatalog
          [=](OptionList* l) { return !text("watermark_fontName")(l).isEmpty() && text("watermark_fontName")(l) != "<default>"; },
          [](QWidget* w) { return static_cast<QFontComboBox*>(w)->currentText(); }},
         {"sharpenon_check", [](QWidget* w) { static_cast<QCheckBox*>(w)->setChecked(false); },
-         [](OptionList* l) { bool b; return l->contains(72, 0) && !l->getBool(72, 0, b); }, [](QWidget* w) { return QString::number(static_cast<QCheckBox*>(w)->isChecked()); }},
+         [](OptionList* l) { bool b; return l->contains(OptionId::kSharpenon,
+            0) && !l->getBool(OptionId::kSharpenon, 0, b); },
+            [](QWidget* w) { return QString::number(static_cast<QCheckBox*>(w)->isChecked()); }},
         {"warpcaon_radio", [](QWidget* w) { static_cast<QRadioButton*>(w)->setChecked(true); },
-         [](OptionList* l) { bool b; return l->getBool(200, 0, b); }, [](QWidget* w) { return QString::number(static_cast<QRadioButton*>(w)->isChecked()); }},
+         [](OptionList* l) { bool b; return l->getBool(OptionId::kWarpcaon, 0, b); },
+            [](QWidget* w) { return QString::number(static_cast<QRadioButton*>(w)->isChecked()); }},
         {"bMirrorOn_button", [](QWidget* w) { static_cast<QToolButton*>(w)->setChecked(true); },
-         [](OptionList* l) { bool b; return l->getBool(208, 0, b); }, [](QWidget* w) { return QString::number(static_cast<QToolButton*>(w)->isChecked()); }},
+         [](OptionList* l) { bool b; return l->getBool(OptionId::kBMirrorOn, 0, b); },
+            [](QWidget* w) { return QString::number(static_cast<QToolButton*>(w)->isChecked()); }},
         {"vignetteon_group", [](QWidget* w) { static_cast<QGroupBox*>(w)->setChecked(true); },
-         [](OptionList* l) { bool b; return l->getBool(203, 0, b); }, [](QWidget* w) { return QString::number(static_cast<QGroupBox*>(w)->isChecked()); }},
+         [](OptionList* l) { bool b; return l->getBool(OptionId::kVignetteon, 0, b); },
+            [](QWidget* w) { return QString::number(static_cast<QGroupBox*>(w)->isChecked()); }},
         {"watermark_fontColor_well", [](QWidget* w) { static_cast<CColorWell*>(w)->setColor(QColor(10, 200, 30)); },
          [=](OptionList* l) { return QColor(text("watermark_fontColor")(l)) == QColor(10, 200, 30); },
          [](QWidget* w) { return w->property("color").value<QColor>().name(); }},

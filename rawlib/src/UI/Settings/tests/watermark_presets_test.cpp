@@ -1,6 +1,7 @@
 // The saved watermarks of the tool panel on a version of a catalogue on disk: names of saves and
 // the recent list, loads, resets and the save before a preset, unsafe names, and a failed write
 // that keeps the old file.
+#include "Options/OptionIds.h"
 #include "SettingsPanelFixture.h"
 
 #include "Pipe/Watermark.h"
@@ -77,7 +78,7 @@ protected:
     QString textOf(OptionList* l)
     {
         bool found = false;
-        return l->getString(Watermark::kText, 0, found).toQString();
+        return l->getString(OptionId::kWatermarkText, 0, found).toQString();
     }
 
     QWidget window;
@@ -87,7 +88,7 @@ protected:
 
 TEST_F(Watermarks, SavesNameFilesAfterTheBaseWordAndKeepTheRecentList)
 {
-    setWatermark([](OptionList& l) { l.setString(Watermark::kText, 0, QStringLiteral("First"), false); });
+    setWatermark([](OptionList& l) { l.setString(OptionId::kWatermarkText, 0, QStringLiteral("First"), false); });
     ASSERT_EQ(Watermark::getSavedWatermarksUserHome(), QString(globals->userHome) + "/Watermarks/Saved/");
     receiver.saveCurrentWatermark();
     EXPECT_EQ(savedFiles(), QStringList{"Watermark.xmp"});
@@ -102,13 +103,13 @@ TEST_F(Watermarks, SavesNameFilesAfterTheBaseWordAndKeepTheRecentList)
     EXPECT_EQ(items(combo), (QStringList{"Watermark1", "Watermark"}));
     // Saving under the selected name overwrites its file and keeps one entry.
     combo->setCurrentIndex(1);
-    setWatermark([](OptionList& l) { l.setString(Watermark::kText, 0, QStringLiteral("Second"), false); });
+    setWatermark([](OptionList& l) { l.setString(OptionId::kWatermarkText, 0, QStringLiteral("Second"), false); });
     receiver.saveCurrentWatermark();
     EXPECT_EQ(items(combo), (QStringList{"Watermark", "Watermark1"}));
     OptionList loaded(true);
     ASSERT_TRUE(Watermark::loadOptions(QStringLiteral("Watermark"), loaded));
     EXPECT_EQ(textOf(&loaded), QStringLiteral("Second"));
-    EXPECT_FALSE(loaded.contains(1, 0)) << "only the watermark options";
+    EXPECT_FALSE(loaded.contains(OptionId::kHasSettings, 0)) << "only the watermark options";
 }
 
 TEST_F(Watermarks, TheListStaysAtItsLengthFromSixOn)
@@ -130,11 +131,11 @@ TEST_F(Watermarks, TheListStaysAtItsLengthFromSixOn)
 TEST_F(Watermarks, LoadingChangesOnlyTheOptionsTheFileHolds)
 {
     setWatermark([](OptionList& l) {
-        l.setBool(Watermark::kEnabled, 0, true, false);
-        l.setString(Watermark::kText, 0, QStringLiteral("Kept"), false);
+        l.setBool(OptionId::kWatermarkEnabled, 0, true, false);
+        l.setString(OptionId::kWatermarkText, 0, QStringLiteral("Kept"), false);
     });
     OptionList* onlyText = new OptionList(true);
-    onlyText->setString(Watermark::kText, 0, QStringLiteral("Loaded"), false);
+    onlyText->setString(OptionId::kWatermarkText, 0, QStringLiteral("Loaded"), false);
     ASSERT_TRUE(Watermark::saveOptions(QStringLiteral("Text only"), onlyText));
     combo->addItem(QStringLiteral("other"));
     combo->setCurrentIndex(0);
@@ -144,7 +145,7 @@ TEST_F(Watermarks, LoadingChangesOnlyTheOptionsTheFileHolds)
     EXPECT_EQ(stack()->command(0)->text(), QStringLiteral("Load saved watermark"));
     EXPECT_EQ(textOf(mainOf(dng)), QStringLiteral("Loaded"));
     bool found = false;
-    EXPECT_TRUE(mainOf(dng)->getBool(Watermark::kEnabled, 0, found));
+    EXPECT_TRUE(mainOf(dng)->getBool(OptionId::kWatermarkEnabled, 0, found));
     // An entry whose file was deleted moves up and changes nothing.
     combo->insertItem(1, QStringLiteral("gone"));
     combo->setCurrentIndex(-1);
@@ -159,9 +160,9 @@ TEST_F(Watermarks, LoadingChangesOnlyTheOptionsTheFileHolds)
 TEST_F(Watermarks, ResetPutsEveryWatermarkOptionToItsDefaultInOneStep)
 {
     setWatermark([](OptionList& l) {
-        l.setBool(Watermark::kEnabled, 0, true, false);
-        l.setInt(Watermark::kOpacity, 0, 80, false);
-        l.setString(Watermark::kText, 0, QStringLiteral("x"), false);
+        l.setBool(OptionId::kWatermarkEnabled, 0, true, false);
+        l.setInt(OptionId::kWatermarkOpacity, 0, 80, false);
+        l.setString(OptionId::kWatermarkText, 0, QStringLiteral("x"), false);
     });
     combo->addItem(QStringLiteral("a"));
     combo->setCurrentIndex(0);
@@ -171,12 +172,12 @@ TEST_F(Watermarks, ResetPutsEveryWatermarkOptionToItsDefaultInOneStep)
     EXPECT_EQ(stack()->command(0)->text(), QStringLiteral("Reset Watermark"));
     OptionList* change = changeOf();
     ASSERT_NE(change, nullptr);
-    for (int id = 1197; id <= 1219; ++id)
+    for (int id = OptionId::kWatermarkEnabled; id <= OptionId::kWatermarkVstretch; ++id)
         EXPECT_TRUE(change->contains(id, 0)) << id;
-    EXPECT_FALSE(change->contains(1220, 0));
+    EXPECT_FALSE(change->contains(OptionId::kWatermarkVstretch + 1, 0));
     bool found = false;
-    EXPECT_FALSE(mainOf(dng)->getBool(Watermark::kEnabled, 0, found));
-    EXPECT_EQ(mainOf(dng)->getInt(Watermark::kOpacity, 0, found), 50);
+    EXPECT_FALSE(mainOf(dng)->getBool(OptionId::kWatermarkEnabled, 0, found));
+    EXPECT_EQ(mainOf(dng)->getInt(OptionId::kWatermarkOpacity, 0, found), 50);
     // Without a hot version only the selection goes.
     makeHot(AssetPtr<VersionAsset>());
     combo->setCurrentIndex(0);
@@ -187,7 +188,7 @@ TEST_F(Watermarks, ResetPutsEveryWatermarkOptionToItsDefaultInOneStep)
 
 TEST_F(Watermarks, APresetSavesFirstOnlyWhatDiffersFromTheSelectedFile)
 {
-    setWatermark([](OptionList& l) { l.setString(Watermark::kText, 0, QStringLiteral("Same"), false); });
+    setWatermark([](OptionList& l) { l.setString(OptionId::kWatermarkText, 0, QStringLiteral("Same"), false); });
     receiver.saveCurrentWatermark();
     ASSERT_EQ(savedFiles(), QStringList{"Watermark.xmp"});
     // A save replaces the file (a new inode); an unchanged one stays.
@@ -206,7 +207,7 @@ TEST_F(Watermarks, APresetSavesFirstOnlyWhatDiffersFromTheSelectedFile)
     EXPECT_EQ(savedFiles(), (QStringList{"Watermark.xmp", "Watermark1.xmp"}));
     EXPECT_EQ(combo->currentText(), QStringLiteral("Watermark1"));
     // A changed watermark under the selected name is saved again.
-    setWatermark([](OptionList& l) { l.setString(Watermark::kText, 0, QStringLiteral("Changed"), false); });
+    setWatermark([](OptionList& l) { l.setString(OptionId::kWatermarkText, 0, QStringLiteral("Changed"), false); });
     const ino_t first = inode(home() + "Watermark1.xmp");
     receiver.createWatermarkPreset();
     EXPECT_NE(inode(home() + "Watermark1.xmp"), first);
@@ -217,7 +218,7 @@ TEST_F(Watermarks, APresetSavesFirstOnlyWhatDiffersFromTheSelectedFile)
 
 TEST_F(Watermarks, UnsafeNamesAreRefusedAndNothingChanges)
 {
-    setWatermark([](OptionList& l) { l.setString(Watermark::kText, 0, QStringLiteral("x"), false); });
+    setWatermark([](OptionList& l) { l.setString(OptionId::kWatermarkText, 0, QStringLiteral("x"), false); });
     combo->addItem(QStringLiteral("kept"));
     for (const char* name : {"../outside", "sub/inside", ".hidden", "..", "a\\b"}) {
         combo->setCurrentIndex(-1);
@@ -238,7 +239,7 @@ TEST_F(Watermarks, UnsafeNamesAreRefusedAndNothingChanges)
 
 TEST_F(Watermarks, AFailedSaveKeepsTheOldFile)
 {
-    setWatermark([](OptionList& l) { l.setString(Watermark::kText, 0, QStringLiteral("Old"), false); });
+    setWatermark([](OptionList& l) { l.setString(OptionId::kWatermarkText, 0, QStringLiteral("Old"), false); });
     combo->setEditText(QStringLiteral("Mine"));
     receiver.saveCurrentWatermark();
     const QByteArray before = [] {
@@ -246,7 +247,7 @@ TEST_F(Watermarks, AFailedSaveKeepsTheOldFile)
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }();
     ASSERT_FALSE(before.isEmpty());
-    setWatermark([](OptionList& l) { l.setString(Watermark::kText, 0, QStringLiteral("New"), false); });
+    setWatermark([](OptionList& l) { l.setString(OptionId::kWatermarkText, 0, QStringLiteral("New"), false); });
     // Writes beyond a few bytes fail while the limit holds.
     rlimit old{};
     getrlimit(RLIMIT_FSIZE, &old);
@@ -255,7 +256,7 @@ TEST_F(Watermarks, AFailedSaveKeepsTheOldFile)
     tight.rlim_cur = 16;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tight), 0);
     auto* list = new OptionList(true);
-    list->setString(Watermark::kText, 0, QStringLiteral("New"), false);
+    list->setString(OptionId::kWatermarkText, 0, QStringLiteral("New"), false);
     const bool saved = Watermark::saveOptions(QStringLiteral("Mine"), list);
     setrlimit(RLIMIT_FSIZE, &old);
     EXPECT_FALSE(saved);

@@ -3,6 +3,7 @@
 #include "UI/SettingsTree/CSettingsTreeController.h"
 
 #include "Commands/Commander.h"
+#include "Options/OptionIds.h"
 #include "Options/OptionList.h"
 #include "Settings/Settings.h"
 #include "Settings/SettingsAsset.h"
@@ -19,8 +20,6 @@
 #include <memory>
 
 namespace {
-const int kExposure = 46;
-const int kHighlights = 48;
 
 class SettingsTree : public ::testing::Test
 {
@@ -81,7 +80,7 @@ Settings* withLayers()
         SettingsLayer* l = new SettingsLayer(new OptionList(true), QMap<int, SettingsRegion*>());
         l->layerId = id;
         l->name = BString(QStringLiteral("layer %1").arg(id));
-        l->options->setDouble(kExposure, 0, id == 4 ? 1.0 : 2.0, false);
+        l->options->setDouble(OptionId::kExposureval, 0, id == 4 ? 1.0 : 2.0, false);
         s->addLayer(l);
     }
     s->curLayer = 7;
@@ -92,13 +91,13 @@ Settings* withLayers()
 TEST_F(SettingsTree, DefaultSelectionAgainstTheReference)
 {
     Settings reference(true);
-    main(reference)->setDouble(kExposure, 0, 0.5, false);
+    main(reference)->setDouble(OptionId::kExposureval, 0, 0.5, false);
     Settings s(true);
-    main(s)->setDouble(kExposure, 0, 0.5, false);         // held, unchanged
-    main(s)->setInt(kHighlights, 0, 20, false);      // held, new
-    main(s)->setInt(171, 0, 4, false);                    // rating: metadata
-    main(s)->setBool(62, 0, false, false);                // autorotate
-    main(s)->setString(126, 0, QStringLiteral("2020-01-01"), false); // IPTC
+    main(s)->setDouble(OptionId::kExposureval, 0, 0.5, false);         // held, unchanged
+    main(s)->setInt(OptionId::kHighlightrecval, 0, 20, false);      // held, new
+    main(s)->setInt(OptionId::kRating, 0, 4, false);                    // rating: metadata
+    main(s)->setBool(OptionId::kAutorotate, 0, false, false);                // autorotate
+    main(s)->setString(OptionId::kDate, 0, QStringLiteral("2020-01-01"), false); // IPTC
     controller->hideUnselectedValues = true;
     show(&s, &reference);
 
@@ -124,9 +123,9 @@ TEST_F(SettingsTree, DefaultSelectionAgainstTheReference)
 TEST_F(SettingsTree, WhiteBalancePresetSevenChecksTemperatureAndTint)
 {
     Settings reference(true);
-    main(reference)->setInt(38, 0, 7, false);
-    main(reference)->setInt(87, 0, 5000, false);
-    main(reference)->setInt(88, 0, 10, false);
+    main(reference)->setInt(OptionId::kWhitetype, 0, 7, false);
+    main(reference)->setInt(OptionId::kKelvin, 0, 5000, false);
+    main(reference)->setInt(OptionId::kTint, 0, 10, false);
     Settings s(&reference);
     show(&s, &reference);
     EXPECT_FALSE(checked("whitetype"));
@@ -141,7 +140,7 @@ TEST_F(SettingsTree, WhiteBalancePresetSevenChecksTemperatureAndTint)
 TEST_F(SettingsTree, ChannelCurvesAreOneEntry)
 {
     Settings s(true);
-    main(s)->setString(160, 0, QStringLiteral("0,255"), false);
+    main(s)->setString(OptionId::kCurvesMCx, 0, QStringLiteral("0,255"), false);
     show(&s, nullptr);
     CSettingsItem* curves = group(QStringLiteral("Curves"));
     ASSERT_NE(curves, nullptr);
@@ -162,7 +161,7 @@ TEST_F(SettingsTree, TristateGroups)
 {
     Settings reference(true);
     Settings s(true);
-    main(s)->setInt(38, 0, 3, false);
+    main(s)->setInt(OptionId::kWhitetype, 0, 3, false);
     show(&s, &reference);
     CSettingsItem* wb = group(QStringLiteral("White Balance"));
     ASSERT_NE(wb, nullptr);
@@ -209,7 +208,7 @@ TEST_F(SettingsTree, BulkRules)
     EXPECT_FALSE(checked("exposureval"));
 
     Settings specific(true);
-    main(specific)->setInt(kHighlights, 0, 3, false);
+    main(specific)->setInt(OptionId::kHighlightrecval, 0, 3, false);
     controller->enableForSpecificSettings(&specific);
     EXPECT_TRUE(checked("highlightrecval"));
     EXPECT_FALSE(checked("exposureval"));
@@ -225,7 +224,7 @@ TEST_F(SettingsTree, LimitToOneGroup)
 {
     Settings reference(true);
     Settings s(true);
-    main(s)->setInt(kHighlights, 0, 20, false);
+    main(s)->setInt(OptionId::kHighlightrecval, 0, 20, false);
     show(&s, &reference);
     EXPECT_TRUE(checked("highlightrecval"));
     {
@@ -278,7 +277,7 @@ TEST_F(SettingsTree, VersionWithoutCameraReaderKeepsTheTree)
     ensureResources();
     MemoryManager::instance();
     Settings s(true);
-    main(s)->setInt(kHighlights, 0, 20, false);
+    main(s)->setInt(OptionId::kHighlightrecval, 0, 20, false);
     Settings reference(true);
     show(&s, &reference);
     CSettingsItem* root = controller->getRootItem();
@@ -295,18 +294,18 @@ TEST_F(SettingsTree, VersionWithoutCameraReaderKeepsTheTree)
 TEST_F(SettingsTree, CopiedOptions)
 {
     Settings s(true);
-    main(s)->setString(160, 0, QStringLiteral("0,128,255"), false);
-    main(s)->setString(161, 0, QStringLiteral("0,100,255"), false);
-    main(s)->setString(162, 0, QStringLiteral("3"), false);
-    main(s)->setInt(38, 0, 3, false);
+    main(s)->setString(OptionId::kCurvesMCx, 0, QStringLiteral("0,128,255"), false);
+    main(s)->setString(OptionId::kCurvesMCy, 0, QStringLiteral("0,100,255"), false);
+    main(s)->setString(OptionId::kCurvesMCn, 0, QStringLiteral("3"), false);
+    main(s)->setInt(OptionId::kWhitetype, 0, 3, false);
     for (int id : {40, 41, 43, 44, 45, 87, 88, 89, 90, 91, 92, 93, 94})
         main(s)->setDouble(id, 0, 1.5, false) || main(s)->setInt(id, 0, 1, false);
-    main(s)->setDouble(102, 0, 0.1, false);
-    main(s)->setDouble(103, 0, 0.2, false);
-    main(s)->setDouble(100, 0, 0.5, false);
-    main(s)->setDouble(101, 0, 0.6, false);
-    main(s)->setInt(104, 0, 0, false);
-    main(s)->setInt(171, 0, 5, false);
+    main(s)->setDouble(OptionId::kCropleft, 0, 0.1, false);
+    main(s)->setDouble(OptionId::kCroptop, 0, 0.2, false);
+    main(s)->setDouble(OptionId::kCropwidth, 0, 0.5, false);
+    main(s)->setDouble(OptionId::kCropheight, 0, 0.6, false);
+    main(s)->setInt(OptionId::kCropstyle, 0, 0, false);
+    main(s)->setInt(OptionId::kRating, 0, 5, false);
     show(&s, nullptr);
 
     struct Case {
@@ -336,14 +335,14 @@ TEST_F(SettingsTree, CopiedOptions)
             EXPECT_TRUE(list->contains(id, 0)) << id;
         for (int id : c.absent)
             EXPECT_FALSE(list->contains(id, 0)) << id;
-        EXPECT_EQ(list->contains(1, 0), c.hasSettings);
+        EXPECT_EQ(list->contains(OptionId::kHasSettings, 0), c.hasSettings);
     }
     controller->enableNone();
     option(QStringLiteral("cropleft"))->info().enabled = true;
     std::unique_ptr<Settings> crop(controller->copyEnabledSettings());
     bool found = false;
-    EXPECT_DOUBLE_EQ(crop->layerByID(0)->options->getDouble(105, 0, found), -1.0);
-    EXPECT_DOUBLE_EQ(crop->layerByID(0)->options->getDouble(100, 0, found), 0.5);
+    EXPECT_DOUBLE_EQ(crop->layerByID(0)->options->getDouble(OptionId::kCropdpi, 0, found), -1.0);
+    EXPECT_DOUBLE_EQ(crop->layerByID(0)->options->getDouble(OptionId::kCropwidth, 0, found), 0.5);
 }
 
 TEST_F(SettingsTree, CopiedLayers)

@@ -1,6 +1,7 @@
 // The picture watermark panel on a version of a real photograph: imports are stored once under
 // their content's SHA-1 and lower-case suffix, read-only; a file that is no picture is refused
 // and its copy removed; the stored name is one undoable change of the current layer.
+#include "Options/OptionIds.h"
 #include "ToolFixture.h"
 
 #include "UI/Tools/ImageWatermarkWidget.h"
@@ -62,7 +63,7 @@ protected:
     QString stored()
     {
         bool found = false;
-        return current(v)->getString(1199, 0, found);
+        return current(v)->getString(OptionId::kWatermarkImageFilename, 0, found);
     }
 
     std::unique_ptr<RecordingPanel> panel;
@@ -142,7 +143,7 @@ TEST_F(WatermarkPanel, AHotPhotoInTextModeLeavesThePictureShownAndAMissingFileSh
     settle();
     const QString shown = panel->form()->imagePathView->text();
     AssetPtr<VersionAsset> text = show(QStringLiteral("chelsea.png"), QSize(451, 300));
-    change(text, [](OptionList& o) { o.setInt(1198, 0, 1, false); });
+    change(text, [](OptionList& o) { o.setInt(OptionId::kWatermarkMode, 0, 1, false); });
     Commander::instance()->setHotness(v);
     settle();
     ASSERT_EQ(panel->form()->imagePathView->text(), shown);
@@ -153,8 +154,9 @@ TEST_F(WatermarkPanel, AHotPhotoInTextModeLeavesThePictureShownAndAMissingFileSh
 
     // A stored name whose file is gone: its path with the error look and no preview.
     change(text, [](OptionList& o) {
-        o.setInt(1198, 0, 0, false);
-        o.setString(1199, 0, QStringLiteral("0000000000000000000000000000000000000000.png"), false);
+        o.setInt(OptionId::kWatermarkMode, 0, 0, false);
+        o.setString(OptionId::kWatermarkImageFilename, 0,
+                    QStringLiteral("0000000000000000000000000000000000000000.png"), false);
     });
     settle();
     EXPECT_EQ(panel->form()->imagePathView->text(), folder + QStringLiteral("0000000000000000000000000000000000000000.png"));

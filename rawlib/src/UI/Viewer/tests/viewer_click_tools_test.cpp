@@ -12,6 +12,7 @@
 #include "Commands/Commander.h"
 #include "Metadata/ExifList.h"
 #include "ICCManager/ICCManager.h"
+#include "Options/OptionIds.h"
 #include "UI/Tools/CroppingItem.h"
 #include "UI/Viewer/ImageItem.h"
 #include "UI/Tools/RedeyeItem.h"
@@ -229,15 +230,15 @@ TEST_F(ClickTools, WhiteBalanceRefusesLuminance63AndTakes64)
         ASSERT_NE(layer, nullptr);
         OptionList* o = layer->options;
         bool ok = false;
-        const int kelvin = o->getInt(87, 0, ok);
+        const int kelvin = o->getInt(OptionId::kKelvin, 0, ok);
         ASSERT_TRUE(ok);
         for (int id : {93, 91})
             EXPECT_EQ(o->getInt(id, 0, ok), kelvin) << id;
-        const int tint = o->getInt(88, 0, ok);
+        const int tint = o->getInt(OptionId::kTint, 0, ok);
         for (int id : {94, 92})
             EXPECT_EQ(o->getInt(id, 0, ok), tint) << id;
-        EXPECT_EQ(o->getInt(38, 0, ok), 6);
-        EXPECT_TRUE(o->getBool(37, 0, ok));
+        EXPECT_EQ(o->getInt(OptionId::kWhitetype, 0, ok), 6);
+        EXPECT_TRUE(o->getBool(OptionId::kWhiteauto, 0, ok));
         EXPECT_TRUE(o->getBool(QStringLiteral("hasSettings"), 0, ok));
     }
 }
@@ -266,9 +267,9 @@ TEST_F(ClickTools, CurvesPointsWriteTheirArraysAndActOnce)
     {
         QMutexLocker lock(settings->dataLock());
         OptionList* o = settings->settings.layerByID(0)->options;
-        o->setVariant(160, 0, QVariant::fromValue(X), false);
-        o->setVariant(161, 0, QVariant::fromValue(Y), false);
-        o->setVariant(162, 0, QVariant::fromValue(curve({2, 3, 4})), false);
+        o->setVariant(OptionId::kCurvesMCx, 0, QVariant::fromValue(X), false);
+        o->setVariant(OptionId::kCurvesMCy, 0, QVariant::fromValue(Y), false);
+        o->setVariant(OptionId::kCurvesMCn, 0, QVariant::fromValue(curve({2, 3, 4})), false);
     }
     const QPointF at = patchCentre(70);
     float r, g, b;
@@ -297,16 +298,16 @@ TEST_F(ClickTools, CurvesPointsWriteTheirArraysAndActOnce)
         EXPECT_EQ(cmd->text, QString::fromLatin1(k.text));
         OptionList* o = cmd->settings->layerByID(0)->options;
         bool ok = false;
-        EXPECT_TRUE(o->getBool(67, 0, ok)) << "curves on";
+        EXPECT_TRUE(o->getBool(OptionId::kCurveson, 0, ok)) << "curves on";
         if (k.arrayId > 0) {
             const int2Array a = o->getVariant(k.arrayId, 0, ok).value<int2Array>();
             ASSERT_TRUE(ok);
             for (int c = 1; c <= 3; ++c)
                 EXPECT_EQ(a.get(0, c), enc[c]) << "channel " << c;
         } else {
-            const int2Array n = o->getVariant(162, 0, ok).value<int2Array>();
-            const int2Array x = o->getVariant(160, 0, ok).value<int2Array>();
-            const int2Array y = o->getVariant(161, 0, ok).value<int2Array>();
+            const int2Array n = o->getVariant(OptionId::kCurvesMCn, 0, ok).value<int2Array>();
+            const int2Array x = o->getVariant(OptionId::kCurvesMCx, 0, ok).value<int2Array>();
+            const int2Array y = o->getVariant(OptionId::kCurvesMCy, 0, ok).value<int2Array>();
             // Two points become three, with the third mapping the channel's sample to green.
             EXPECT_EQ(n.get(0, 1), 3);
             EXPECT_EQ(x.get(2, 1), enc[1]);
