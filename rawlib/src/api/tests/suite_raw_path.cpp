@@ -9,6 +9,7 @@
 #include "BitmapUtils.h"
 #include "ImageIO.h"
 #include "LMVPlatformImpl.h"
+#include "LMVParamsDefaults.h"
 #include "SaveSettings.h"
 
 #include <exiv2/exiv2.hpp>
@@ -1000,4 +1001,89 @@ TEST_F(Exported, TheAsShotTemperatureDevelopsAsShotAndA50KelvinStepIsSmall)
     }
     EXPECT_GT(warmer[0] / warmer[2], pair[0] / pair[2]) << "a higher temperature warms the picture";
     close(h);
+}
+
+// A smooth grey gradient shot as a DNG and saved as the application saves a raw file after its RAW
+// editor: the platform object loads it through the raw library, the default correction with every
+// group on is applied, and the full-scale save develops it at 16 bits into a 16-bit TIFF. Along the
+// gradient the picture only brightens, in steps under an 8-bit level, and every 8-bit level in its
+// range is there (16-bit work stepping at 8-bit levels showed as bands and back-steps of three).
+TEST_F(SuiteRawPath, ASmoothGradientSavesWithoutBands)
+{
+    const int w = 4096, h = 64;
+    DngFixture::Options o;
+    o.width = w;
+    o.height = h;
+    o.cropX = o.cropY = 0;
+    o.cropWidth = w;
+    o.cropHeight = h;
+    o.photo = QImage(w, h, QImage::Format_RGB888);
+    o.photo.fill(Qt::gray);
+    o.model = QStringLiteral("Outside Model 11");
+    o.preview = false;
+    o.reference = false;
+    o.linearLight = [w](int x, int, double rgb[3]) {
+        rgb[0] = rgb[1] = rgb[2] = std::pow(0.02 + 0.96 * x / (w - 1.0), 2.2);
+    };
+    DngFixture::Result r;
+    const QString folderPath = folder(QStringLiteral("gradient"));
+    const QString dng = folderPath + QStringLiteral("/gradient.dng");
+    ASSERT_TRUE(DngFixture::write(dng, o, r));
+
+    auto* platform = LmvPlatformCreate("test", (std::string(LMV_STAGE_DIR) + "/lib/lumivant").c_str(),
+                                       folderPath.toUtf8().constData(), "", false, false);
+    ASSERT_NE(platform, nullptr);
+    LMVRAWParams params{};
+    LMVRawEngine::setToDefault(&params);
+    float scaling = 0;
+    ASSERT_EQ(platform->LoadImageFromPath(dng.toUtf8().constData(), nullptr, 1200, &scaling, library(), &params,
+                                          nullptr),
+              LMVSTATUS_OK);
+    DefaultCorrectionStack correction;
+    LMVDetector detector{};
+    platform->ApplyCorrection(&correction.stack, &detector, false);
+    LMVSaveSettings save{};
+    const QString saved = folderPath + QStringLiteral("/gradient.tif");
+    params.iBitDepth = 1;
+    ASSERT_EQ(platform->ProcessImageFromPath(dng.toUtf8().constData(), saved.toUtf8().constData(), &correction.stack,
+                                             false, &save, &correction.crop, true, "", nullptr, nullptr, nullptr, 1, 1,
+                                             library(), &params, nullptr),
+              LMVSTATUS_OK);
+    platform->Release();
+    keepForViewing(saved);
+
+    io::Image out;
+    std::string error;
+    ASSERT_TRUE(io::readImage(saved.toStdString(), out, error)) << error;
+    ASSERT_EQ(out.bitsPerSample, 16);
+    ASSERT_EQ(out.width, w);
+    for (int y : {h / 3, h / 2}) {
+        const auto* row = reinterpret_cast<const uint16_t*>(out.row(y));
+        for (int c = 0; c < 3; ++c) {
+            SCOPED_TRACE(testing::Message() << "row " << y << " channel " << c);
+            // From where the darks leave black (demosaiced raw noise lives below) to the top.
+            int first = 0;
+            while (first < w && row[first * out.channels + c] < 4096)
+                ++first;
+            ASSERT_LT(first, w / 3);
+            int largestFall = 0, largestStep = 0;
+            std::vector<bool> seen(256, false);
+            int lo = 255, hi = 0;
+            for (int x = first; x < w; ++x) {
+                const int v = row[x * out.channels + c];
+                seen[size_t(v >> 8)] = true;
+                lo = std::min(lo, v >> 8);
+                hi = std::max(hi, v >> 8);
+                if (x > first) {
+                    const int step = v - row[(x - 1) * out.channels + c];
+                    largestFall = std::max(largestFall, -step);
+                    largestStep = std::max(largestStep, step);
+                }
+            }
+            EXPECT_GT(hi - lo, 180) << "the gradient spans most of the range";
+            EXPECT_EQ(std::count(seen.begin() + lo, seen.begin() + hi + 1, true), hi - lo + 1) << "no level missing";
+            EXPECT_LE(largestStep, 256) << "no step of a whole 8-bit level";
+            EXPECT_LE(largestFall, 128) << "the gradient never falls back by half a level";
+        }
+    }
 }
