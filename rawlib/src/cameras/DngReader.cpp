@@ -1,5 +1,6 @@
 #include "cameras/DngReader.h"
 
+#include "CameraReader/ICameraReaderEngine.h"
 #include "cameras/CameraTableRow.h"
 
 #include <QFile>
@@ -31,6 +32,16 @@ std::once_flag s_subTypesOnce;
 DngReader::DngReader(ICameraReaderEngine* engine) : m_engine(engine), m_route(engine, "DngReader") {}
 
 const CameraTableRow* DngReader::builtinCameras() { return kCameras; }
+
+int DngReader::getOWB(float& r, float& g, float& b)
+{
+    if (!(m_engine->oWbGreen() > 0.0f) || !(m_engine->oWbRed() > 0.0f) || !(m_engine->oWbBlue() > 0.0f))
+        return -1;  // not read yet
+    r = m_engine->oWbRed();
+    g = m_engine->oWbGreen();
+    b = m_engine->oWbBlue();
+    return 1;
+}
 
 const CameraTableRow* DngReader::cameras() const { return kCameras; }
 

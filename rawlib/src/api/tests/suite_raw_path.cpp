@@ -1087,3 +1087,55 @@ TEST_F(SuiteRawPath, ASmoothGradientSavesWithoutBands)
         }
     }
 }
+
+// The white-balance presets on a daylight photograph of a DNG camera (a listed model and one in no
+// table): its grey comes out grey under Sunny, blue under Incandescent and warm under Shady, with
+// green between red and blue every time. (Preset multipliers made against the DNG rows'
+// placeholder white lost the camera's balance: Sunny came out green, Incandescent cyan-green.)
+TEST_F(Exported, WhiteBalancePresetsOnADaylightPhotographGoFromBlueToWarmThroughGrey)
+{
+    for (const char* model : {"X2", "Outside Model 11"}) {
+        SCOPED_TRACE(model);
+        DngFixture::Options o;
+        o.photo = photograph();
+        o.width = 500;
+        o.height = 380;
+        o.cropX = kCropX;
+        o.cropY = kCropY;
+        o.cropWidth = kCropW;
+        o.cropHeight = kCropH;
+        o.model = QString::fromLatin1(model);
+        o.preview = false;
+        DngFixture::Result r;
+        const QString path = folder(QStringLiteral("presets-") + QString::fromLatin1(model).remove(QLatin1Char(' '))) +
+                             QStringLiteral("/daylight.dng");
+        ASSERT_TRUE(DngFixture::write(path, o, r));
+        Handle h = open(path);
+        ASSERT_NE(h, nullptr);
+        auto grey = [&](int code) {
+            EXPECT_TRUE(setInt("dorrinSetWB", h, code));
+            const std::vector<unsigned char> px = developed(h);
+            const int w = get("dorrinGetImageWidth", h);
+            std::array<double, 3> m{0, 0, 0};
+            int n = 0;
+            for (int y = kPatch.top() + 5 - kCropY; y < kPatch.bottom() - 5 - kCropY; ++y)
+                for (int x = kPatch.left() + 5 - kCropX; x < kPatch.right() - 5 - kCropX; ++x, ++n)
+                    for (int c = 0; c < 3; ++c)
+                        m[size_t(c)] += px[(size_t(y) * size_t(w) + size_t(x)) * 3 + size_t(c)];
+            for (double& v : m)
+                v /= n;
+            return m;
+        };
+        const auto incandescent = grey(1), sunny = grey(3), shady = grey(5);
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(sunny[size_t(c)], sunny[1], 10) << "Sunny keeps daylight grey, channel " << c;
+        EXPECT_GT(incandescent[2], incandescent[0] + 30) << "Incandescent turns daylight blue";
+        EXPECT_GT(shady[0], shady[2] + 15) << "Shady warms it";
+        for (const auto& m : {incandescent, sunny, shady}) {
+            const double lo = std::min(m[0], m[2]), hi = std::max(m[0], m[2]);
+            EXPECT_GE(m[1], lo - 3) << "no magenta";
+            EXPECT_LE(m[1], hi + 3) << "no green";
+        }
+        close(h);
+    }
+}
