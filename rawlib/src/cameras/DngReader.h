@@ -34,8 +34,9 @@ public:
     int runDemosaic(ICameraImageTile* tile, ICameraImage* mosaic) override { return m_route.runDemosaic(tile, mosaic); }
     int getCameraProfileNew(int, QString& name) override { return m_route.getCameraProfileNew(name); }
     int getExposureBias(double& bias) override { return m_route.getExposureBias(bias); }
-    // The file's own as-shot multipliers: the camera profile of a DNG is balanced for them.
-    int getOWB(float& r, float& g, float& b) override;
+    // The multipliers of a white-balance preset from the file's own colour matrices: the
+    // camera's neutral for the preset's light.
+    int getWB(float& r, float& g, float& b, int mode) override;
     // Why the file was refused, empty while it reads.
     QString errorText() const { return m_route.errorText(); }
     // Why the DNG at `path` cannot be developed, in one line; empty when it can.

@@ -1088,10 +1088,11 @@ TEST_F(SuiteRawPath, ASmoothGradientSavesWithoutBands)
     }
 }
 
-// The white-balance presets on a daylight photograph of a DNG camera (a listed model and one in no
-// table): its grey comes out grey under Sunny, blue under Incandescent and warm under Shady, with
-// green between red and blue every time. (Preset multipliers made against the DNG rows'
-// placeholder white lost the camera's balance: Sunny came out green, Incandescent cyan-green.)
+// The white-balance presets on a daylight (D65) photograph of a DNG camera, a listed model and one in
+// no table: as shot its grey stays grey; a preset for a warmer light than daylight turns it blue,
+// the more so the warmer the light (Incandescent, then Sunny), and one for a cooler light (Shady)
+// warms it; green stays between red and blue. (Presets made against the DNG rows' placeholder
+// white lost the camera's own balance: Sunny came out green, Incandescent cyan-green.)
 TEST_F(Exported, WhiteBalancePresetsOnADaylightPhotographGoFromBlueToWarmThroughGrey)
 {
     for (const char* model : {"X2", "Outside Model 11"}) {
@@ -1126,11 +1127,14 @@ TEST_F(Exported, WhiteBalancePresetsOnADaylightPhotographGoFromBlueToWarmThrough
                 v /= n;
             return m;
         };
-        const auto incandescent = grey(1), sunny = grey(3), shady = grey(5);
-        for (int c = 0; c < 3; ++c)
-            EXPECT_NEAR(sunny[size_t(c)], sunny[1], 10) << "Sunny keeps daylight grey, channel " << c;
-        EXPECT_GT(incandescent[2], incandescent[0] + 30) << "Incandescent turns daylight blue";
-        EXPECT_GT(shady[0], shady[2] + 15) << "Shady warms it";
+        const auto asShot = grey(0), incandescent = grey(1), sunny = grey(3), shady = grey(5);
+        EXPECT_NEAR(asShot[0], asShot[1], 2);
+        EXPECT_NEAR(asShot[2], asShot[1], 2);
+        const double blueOverRed[3] = {incandescent[2] - incandescent[0], sunny[2] - sunny[0], shady[2] - shady[0]};
+        EXPECT_GT(blueOverRed[0], 50) << "Incandescent (3000 K) turns daylight blue";
+        EXPECT_GT(blueOverRed[1], 5) << "Sunny (5200 K) a little blue";
+        EXPECT_LT(blueOverRed[1], blueOverRed[0] / 2);
+        EXPECT_LT(blueOverRed[2], -3) << "Shady (7000 K) warms it";
         for (const auto& m : {incandescent, sunny, shady}) {
             const double lo = std::min(m[0], m[2]), hi = std::max(m[0], m[2]);
             EXPECT_GE(m[1], lo - 3) << "no magenta";
