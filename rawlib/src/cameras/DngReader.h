@@ -37,6 +37,10 @@ public:
     // The multipliers of a white-balance preset from the file's own colour matrices: the
     // camera's neutral for the preset's light.
     int getWB(float& r, float& g, float& b, int mode) override;
+    // The same for any temperature and tint, and its inverse: the white whose neutral the
+    // multipliers make, as temperature and tint.
+    int getWBForTemperature(int kelvin, int tint, float& r, float& g, float& b) override;
+    int calcTemp(float r, float g, float b, int* temp, int* tint) override;
     // Why the file was refused, empty while it reads.
     QString errorText() const { return m_route.errorText(); }
     // Why the DNG at `path` cannot be developed, in one line; empty when it can.

@@ -1091,8 +1091,10 @@ TEST_F(SuiteRawPath, ASmoothGradientSavesWithoutBands)
 // The white-balance presets on a daylight (D65) photograph of a DNG camera, a listed model and one in
 // no table: as shot its grey stays grey; a preset for a warmer light than daylight turns it blue,
 // the more so the warmer the light (Incandescent, then Sunny), and one for a cooler light (Shady)
-// warms it; green stays between red and blue. (Presets made against the DNG rows' placeholder
-// white lost the camera's own balance: Sunny came out green, Incandescent cyan-green.)
+// warms it; green stays between red and blue. The as-shot white reads as daylight with a small tint
+// and each preset as its own light. (Presets made against the DNG rows' placeholder white lost the
+// camera's own balance: Sunny came out green, Incandescent cyan-green; the as-shot white read
+// with a tint of 179.)
 TEST_F(Exported, WhiteBalancePresetsOnADaylightPhotographGoFromBlueToWarmThroughGrey)
 {
     for (const char* model : {"X2", "Outside Model 11"}) {
@@ -1128,13 +1130,35 @@ TEST_F(Exported, WhiteBalancePresetsOnADaylightPhotographGoFromBlueToWarmThrough
             return m;
         };
         const auto asShot = grey(0), incandescent = grey(1), sunny = grey(3), shady = grey(5);
+        const std::vector<unsigned char> preset = (setInt("dorrinSetWB", h, 1), developed(h));
         EXPECT_NEAR(asShot[0], asShot[1], 2);
         EXPECT_NEAR(asShot[2], asShot[1], 2);
+        auto getWB = fn<bool (*)(Handle, bool*, int32_t*, int32_t*, int32_t*)>("dorrinGetWB");
+        auto reading = [&](int code) {
+            EXPECT_TRUE(setInt("dorrinSetWB", h, code));
+            bool on = false;
+            int32_t read = 0, tint = 0, kelvin = 0;
+            EXPECT_TRUE(getWB(h, &on, &read, &tint, &kelvin));
+            return std::make_pair(kelvin, tint);
+        };
+        const auto shot = reading(0);
+        EXPECT_NEAR(shot.first, 6500, 150) << "the photograph's D65 white";
+        EXPECT_LE(std::abs(shot.second), 20);
+        EXPECT_NEAR(reading(1).first, 3000, 20);
+        EXPECT_NEAR(reading(5).first, 7000, 20);
+        // The temperature set by hand develops as the preset of that light does.
+        ASSERT_TRUE(setInt("dorrinSetWB", h, 129));
+        ASSERT_TRUE((fn<bool (*)(Handle, int32_t, int32_t)>("dorrinSetWB_Tint_and_Temperature")(h, 0, 3000)));
+        const std::vector<unsigned char> byHand = developed(h);
         const double blueOverRed[3] = {incandescent[2] - incandescent[0], sunny[2] - sunny[0], shady[2] - shady[0]};
         EXPECT_GT(blueOverRed[0], 50) << "Incandescent (3000 K) turns daylight blue";
         EXPECT_GT(blueOverRed[1], 5) << "Sunny (5200 K) a little blue";
         EXPECT_LT(blueOverRed[1], blueOverRed[0] / 2);
         EXPECT_LT(blueOverRed[2], -3) << "Shady (7000 K) warms it";
+        double apart = 0;
+        for (size_t i = 0; i < preset.size(); ++i)
+            apart += std::abs(int(preset[i]) - int(byHand[i]));
+        EXPECT_LT(apart / double(preset.size()), 1.0) << "3000 K by hand against the Incandescent preset";
         for (const auto& m : {incandescent, sunny, shady}) {
             const double lo = std::min(m[0], m[2]), hi = std::max(m[0], m[2]);
             EXPECT_GE(m[1], lo - 3) << "no magenta";
