@@ -28,8 +28,18 @@ inline int Max3(int a, int b, int c)
 
 inline float ClampLevel(float v) { return v < 0.0f ? 0.0f : v > float(kFull) ? float(kFull) : v; }
 
-// Curve entry of a level: its top eight bits.
-inline int CurveIndex(float v) { return int(v) / 256; }
+// The gain of a 256-entry curve at a level, read between the entries around it. A gain taken
+// from the entry of the level's top eight bits alone steps at every 256 levels, and since it
+// multiplies the level, a smooth gradient came out as a saw of those steps (up to 3 levels of 8
+// bits back down); at whole 8-bit levels (multiples of 256) the entry itself is read.
+inline float CurveGain(const float* curve, float v)
+{
+    const int k = int(v) / 256;
+    if (k >= 255)
+        return curve[255];
+    const float r = (v - float(k * 256)) / 256.0f;
+    return curve[k] + (curve[k + 1] - curve[k]) * r;
+}
 
 struct Levels {
     int black;        // 16-bit units
@@ -160,8 +170,7 @@ bool LocalContrast(const Tile& t, const Settings& s, const float* A, const float
             if (m && hi > lo)
                 w = (float(m[x]) - float(lo)) / span;
             w = w < 0.0f ? 0.0f : w > 1.0f ? 1.0f : w;
-            const int k = CurveIndex(v[x]);
-            const float gain = A[k] * w + B[k] * (1.0f - w);
+            const float gain = CurveGain(A, v[x]) * w + CurveGain(B, v[x]) * (1.0f - w);
             v[x] = ClampLevel(v[x] * gain);
         }
     }
@@ -227,7 +236,7 @@ int RunKernel(const Tile& t, const Settings& s)
     // 7. Tone mapping of the brightness plane.
     if (!s.contrastOn) {
         for (size_t i = 0; i < size_t(W) * H; ++i)
-            brightness[i] = ClampLevel(brightness[i] * A[CurveIndex(brightness[i])]);
+            brightness[i] = ClampLevel(brightness[i] * CurveGain(A, brightness[i]));
         if (Cancelled(s, 2) || Cancelled(s, 3))
             return 0;
     } else {

@@ -206,6 +206,72 @@ void Correct(LumivantImageData* image, LMVV8DICTIONARY* dictionary, const uint16
     }
 }
 
+// A 256-entry table read at a level with a fraction (0 to 256), between the entries around it.
+inline float Between(const uint16_t* table, float v)
+{
+    const int i = (int)v;
+    if (i >= 255)
+        return (float)table[255];
+    return (float)table[i] + ((float)table[i + 1] - (float)table[i]) * (v - (float)i);
+}
+
+// The 16-bit rule at the full depth of its samples: the levels keep the fraction below their top
+// eight bits and the tables are read between their entries. Gains and locus points taken at the
+// truncated level stepped at every 256 values (the gain by up to 5 %, as the curve's entries are
+// whole levels), so a smooth gradient came out as a saw that fell back by up to three 8-bit
+// levels. Samples that are whole 8-bit levels (multiples of 256) are corrected exactly as before.
+void Correct16(LumivantImageData* image, LMVV8DICTIONARY* dictionary, const uint16_t* curve, const uint16_t* locusG,
+               const uint16_t* locusB, const uint16_t* limitG, colr colour)
+{
+    const Thresholds t = RatioThresholds(colour);
+    const float s = dictionary->plainShare;
+    const int step = image->step / 2;
+    auto clamp = [](int v) { return (uint16_t)(v < 0 ? 0 : v > 65535 ? 65535 : v); };
+    for (int y = 0; y < image->height; ++y) {
+        uint16_t* red = reinterpret_cast<uint16_t*>(image->red + (ptrdiff_t)y * image->stride);
+        uint16_t* green = reinterpret_cast<uint16_t*>(image->green + (ptrdiff_t)y * image->stride);
+        uint16_t* blue = reinterpret_cast<uint16_t*>(image->blue + (ptrdiff_t)y * image->stride);
+        for (int x = 0; x < image->width; ++x) {
+            const ptrdiff_t at = (ptrdiff_t)x * step;
+            const int R16 = red[at], G16 = green[at], B16 = blue[at];
+            const float R = (float)R16 / 256.0f, G = (float)G16 / 256.0f, B = (float)B16 / 256.0f;
+            float m = R > G ? R : G;
+            m = m > B ? m : B;
+            if (m == 0.0f) m = 1.0f;
+            const float c = Between(curve, m);
+            const float k = c / m;
+            int r = (int)((float)R16 * k), g = (int)((float)G16 * k), b = (int)((float)B16 * k);
+            if (R == m) {
+                const float a = Between(locusG, m);
+                const float ratio = G / R;
+                float wR;
+                if (ratio > 1.0f)
+                    wR = 0.0f;
+                else if (ratio > t.t1)
+                    wR = 1.0f;
+                else if (ratio >= t.t2) {
+                    const float span = t.t1 - t.t2;
+                    wR = (ratio - t.t2) / (span > 1.0f ? span : 1.0f);
+                } else
+                    wR = 0.0f;
+                float wG = 1.0f;
+                if (G >= Between(limitG, R)) {
+                    const float span = R - a;
+                    wG = 1.0f - (G - a) / (span > 1.0f ? span : 1.0f);
+                }
+                const float w = wR * wG;
+                const float Y = (1.0f - w) * (1.0f - s) + s, Z = w * (1.0f - s);
+                r = (int)((float)r * Y + c * 256.0f * Z);
+                g = (int)((float)g * Y + (Between(locusG, c) - (a - G)) * 256.0f * Z);
+                b = (int)((float)b * Y + (Between(locusB, c) - (Between(locusB, m) - B)) * 256.0f * Z);
+            }
+            red[at] = clamp(r);
+            green[at] = clamp(g);
+            blue[at] = clamp(b);
+        }
+    }
+}
+
 void StretchCurve(int P, uint16_t* curve)
 {
     if (P < 1) P = 1;
@@ -236,7 +302,7 @@ void s_corr_imag_drng_8b___ua(LumivantImageData* image, LMVV8DICTIONARY* diction
 void s_corr_imag_drng_16b__ua(LumivantImageData* image, LMVV8DICTIONARY* dictionary, const uint16_t* curve,
                               const uint16_t* locusG, const uint16_t* locusB, const uint16_t* limitG, colr colour)
 {
-    Correct<uint16_t, 8, 65535>(image, dictionary, curve, locusG, locusB, limitG, colour);
+    Correct16(image, dictionary, curve, locusG, locusB, limitG, colour);
 }
 
 void s_corr_imag_drng_ua(LumivantImageData* image, LMVV8DICTIONARY* dictionary, const uint16_t* curve,

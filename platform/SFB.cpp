@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -326,6 +327,54 @@ void SFB_UYVY_420_P3toRGB888(LumivantImageTransfer* image, const uint8_t* yuv, b
         }
     });
 }
+
+namespace {
+
+// RGB levels of one pixel of a YUV 4:2:0 image, as SFB_UYVY_420_P3toRGB888 converts them.
+void rgbOfYuv(const uint8_t* yuv, int width, int height, int x, int y, int out[3])
+{
+    const uint8_t* uPlane = yuv + size_t(width) * size_t(height);
+    const uint8_t* vPlane = uPlane + size_t(SFB_GetChromaSize420(width, height));
+    const size_t at = size_t(y / 2) * size_t(chromaWidth(width)) + size_t(x / 2);
+    const int Y = yuv[size_t(y) * size_t(width) + size_t(x)];
+    const int U = uPlane[at] - 128, V = vPlane[at] - 128;
+    const int k = 298 * Y - 4640;
+    out[0] = std::clamp((k + 409 * V) >> 8, 0, 255);
+    out[1] = std::clamp((k - 100 * U - 208 * V) >> 8, 0, 255);
+    out[2] = std::clamp((k + 516 * U) >> 8, 0, 255);
+}
+
+// Back into a 16-bit image: each sample moves by what the retouching changed, the retouched YUV
+// against the YUV it was given, in 8-bit levels times 256. Writing the retouched level itself
+// wherever its high byte differed turned every pixel the 8-bit YUV round trip moves by a level,
+// retouched or not, into a whole 8-bit level: a smooth gradient came out as steps and back-steps
+// of up to three levels. A pixel the retouching left alone keeps its 16 bits; the first six
+// rows keep their pixels, as in the 8-bit conversion.
+void retouchedInto16(LumivantImageTransfer* image, const uint8_t* retouched, const uint8_t* given, bool bgr)
+{
+    const int w = image->iWidth, h = image->iHeight, step = pixelStep(image);
+    for (int y = 6; y < h; ++y) {
+        uint8_t* row = image->pRed + size_t(y) * size_t(image->iStride);
+        for (int x = 0; x < w; ++x) {
+            int after[3], before[3];
+            rgbOfYuv(retouched, w, h, x, y, after);
+            rgbOfYuv(given, w, h, x, y, before);
+            uint8_t* px = row + size_t(x) * size_t(step);
+            for (int c = 0; c < 3; ++c) {
+                const int channel = bgr ? 2 - c : c;  // the sample at position c holds this channel
+                const int change = after[channel] - before[channel];
+                if (change == 0)
+                    continue;
+                uint16_t v;
+                memcpy(&v, px + 2 * c, 2);
+                v = uint16_t(std::clamp(int(v) + change * 256, 0, 65535));
+                memcpy(px + 2 * c, &v, 2);
+            }
+        }
+    }
+}
+
+}  // namespace
 
 namespace {
 
@@ -819,6 +868,15 @@ bool SFB_Process(const ParametersLV& parameters, LumivantImageTransfer* image, b
     SFB_RGB888toUYVY_420_P3(image, buffer.data(), bgr);
     SFB_IMAGE yuv;
     describe(&yuv, buffer.data(), image->iWidth, image->iHeight);
+    // A 16-bit image takes back only what the retouching changed, so it keeps the YUV it gave.
+    std::vector<uint8_t> given;
+    if (is16(image)) {
+        try {
+            given.assign(buffer.data(), buffer.data() + bytes);
+        } catch (const std::bad_alloc&) {
+            qWarning("No memory for a copy of %zu bytes: the retouched levels are written whole", bytes);
+        }
+    }
 
     SFB_CONFIG noFace;
     SFB_ConfigFromParameters(copy, nullptr, false, &noFace);
@@ -867,6 +925,9 @@ bool SFB_Process(const ParametersLV& parameters, LumivantImageTransfer* image, b
     } else {
         params->sfbEngine->Process(&yuv, nullptr, 0, &noFace);
     }
-    SFB_UYVY_420_P3toRGB888(image, buffer.data(), bgr);
+    if (!given.empty())
+        retouchedInto16(image, buffer.data(), given.data(), bgr);
+    else
+        SFB_UYVY_420_P3toRGB888(image, buffer.data(), bgr);
     return true;
 }

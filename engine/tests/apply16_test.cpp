@@ -3,6 +3,7 @@
 // order, progress and cancel, and views whose samples are not 16-bit aligned.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -432,3 +433,44 @@ TEST(Kernel16, EmptyTilesAndMissingArguments)
 }
 
 }  // namespace
+
+// A grey ramp at full 16-bit depth through the tone mapping, plain and with the local-contrast map
+// blending the two curves: a brighter input never comes out darker and no step exceeds what the
+// curves' slope gives the input's steps. (Gains read at the top eight bits of a level stepped at
+// every 256 levels and threw the ramp back by hundreds.)
+TEST(Kernel16, ASmoothRampStaysSmooth)
+{
+    const int n = 4096, rows = 2;
+    Record p = blankRecord(n, rows);
+    std::vector<int16_t> map(size_t(p->iWidthAligned) * rows, 100);
+    for (int contrast : {0, 1}) {
+        SCOPED_TRACE(contrast ? "local contrast" : "plain curve");
+        p->bContrastMapReady = contrast;
+        p->pContrastMap = contrast ? map.data() : nullptr;
+        p->lContrastLow = 0;
+        p->lContrastHigh = 200;  // the map's 100 weighs the two curves half and half
+        Image16 img(n, rows);
+        for (int y = 0; y < rows; ++y)
+            for (int x = 0; x < n; ++x)
+                for (int c = 0; c < 3; ++c)
+                    img.Set(x, y, c, x * 65280 / (n - 1));
+        LumivantImageTransfer v = img.View();
+        Call call;
+        call.contrastOn = contrast;
+        call.biasMode = 0;
+        call.strength = 100;
+        call.contrastAmount = 0.9f;
+        ASSERT_EQ(call.Run16(&v, p.get()), 1);
+        int largestFall = 0, largestStep = 0, moved = 0;
+        for (int x = 1; x < n; ++x) {
+            const int step = img.Get(x, 1, 0) - img.Get(x - 1, 1, 0);
+            largestFall = std::max(largestFall, -step);
+            largestStep = std::max(largestStep, step);
+            moved = std::max(moved, std::abs(img.Get(x, 1, 0) - x * 65280 / (n - 1)));
+        }
+        EXPECT_GT(moved, 2000) << "the curves brightened the ramp";
+        EXPECT_LE(largestFall, 1);
+        EXPECT_LE(largestStep, 64);  // 16 input units a step, at most four times the slope
+    }
+    p->pContrastMap = nullptr;  // not the record's to free
+}

@@ -1,6 +1,7 @@
 // V8 records, statistics, dynamic range and vibrancy, and the adapters on the statistics record.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -461,3 +462,63 @@ TEST(V8Records, CurveHelpers)
 }
 
 }  // namespace
+
+// 16-bit pixels along a smooth ramp of one hue: the dynamic range never turns a brighter sample
+// darker by more than a sixteenth of an 8-bit level and moves no step by more than half a level,
+// whether the brightest sample is red (the locus blend) or not; samples at whole 8-bit levels come
+// out as the 8-bit rule gives them, x 256, but for the truncations the two depths make apart.
+TEST(V8DynamicRange, SixteenBitRampsStaySmooth)
+{
+    LMVV8DICTIONARY d = dictionary();
+    LMVV8PARAM param;
+    memset(&param, 0, sizeof param);
+    param.whitePoint = 243;  // a gain of 255/243: entries of the curve step by one or two levels
+    struct Hue {
+        const char* name;
+        float r, g, b;
+    } hues[] = {{"grey", 1.0f, 1.0f, 1.0f}, {"skin", 1.0f, 0.78f, 0.62f}, {"sky", 0.45f, 0.7f, 1.0f}};
+    const int n = 4096;  // 0 to 63,000 in steps of about 15
+    for (const Hue& h : hues) {
+        SCOPED_TRACE(h.name);
+        std::vector<uint16_t> px(size_t(n) * 3);
+        for (int i = 0; i < n; ++i) {
+            const float v = 63000.0f * float(i) / float(n - 1);
+            px[size_t(i) * 3] = uint16_t(v * h.r);
+            px[size_t(i) * 3 + 1] = uint16_t(v * h.g);
+            px[size_t(i) * 3 + 2] = uint16_t(v * h.b);
+        }
+        std::vector<uint16_t> in = px;
+        auto* bytes = reinterpret_cast<uint8_t*>(px.data());
+        LumivantImageData data{1, 3, n, 1, n * 6, 6, bytes, bytes + 2, bytes + 4};
+        s_drng_main_1a(&data, &d, &param);
+        for (int c = 0; c < 3; ++c) {
+            int largestFall = 0, largestStep = 0;
+            for (int i = 1; i < n; ++i) {
+                const int step = int(px[size_t(i) * 3 + c]) - int(px[size_t(i - 1) * 3 + c]);
+                largestFall = std::max(largestFall, -step);
+                largestStep = std::max(largestStep, step);
+            }
+            EXPECT_LE(largestFall, 16) << "channel " << c;
+            EXPECT_LE(largestStep, 128) << "channel " << c;
+        }
+    }
+
+    // Whole 8-bit levels: the 16-bit rule is the 8-bit rule at 256 times the scale.
+    Pixels8 eight(256, 1);
+    std::vector<uint16_t> wide(256 * 3);
+    for (int i = 0; i < 256; ++i) {
+        const int r = i, g = i * 3 / 4, b = (255 - i) / 2;
+        eight.set(i, 0, r, g, b);
+        wide[size_t(i) * 3] = uint16_t(r * 256);
+        wide[size_t(i) * 3 + 1] = uint16_t(g * 256);
+        wide[size_t(i) * 3 + 2] = uint16_t(b * 256);
+    }
+    LumivantImageData data8 = eight.data();
+    s_drng_main_1a(&data8, &d, &param);
+    auto* bytes = reinterpret_cast<uint8_t*>(wide.data());
+    LumivantImageData data16{1, 3, 256, 1, 256 * 6, 6, bytes, bytes + 2, bytes + 4};
+    s_drng_main_1a(&data16, &d, &param);
+    for (int i = 0; i < 256; ++i)
+        for (int c = 0; c < 3; ++c)
+            EXPECT_NEAR(wide[size_t(i) * 3 + c] / 256.0, eight.at(i, 0)[c], 1.5) << i << " " << c;
+}

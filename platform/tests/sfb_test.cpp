@@ -321,6 +321,48 @@ TEST_F(SfbPortrait, NothingToDoLeavesTheImageAloneAndOddDepthsAreRefused)
     EXPECT_EQ(portrait.rgb.pixels, before.pixels);
 }
 
+// A 16-bit picture takes back only what the retouching changed: the whole picture but the face
+// keeps its 16 bits exactly (the 8-bit YUV round trip used to turn every sample it moved by a level
+// into a whole 8-bit level, banding smooth gradients), and the mouth reddens by the 8-bit change.
+TEST_F(SfbPortrait, ASixteenBitPictureKeepsItsDepthOutsideTheRetouching)
+{
+    lmv::imageio::Image deep;
+    ASSERT_TRUE(deep.allocate(portrait.rgb.width, portrait.rgb.height, 3, 16));
+    for (int y = 0; y < deep.height; ++y)
+        for (int x = 0; x < deep.width; ++x)
+            for (int c = 0; c < 3; ++c) {
+                // the photograph with a smooth ramp below its 8-bit levels
+                const int v = portrait.rgb.row(y)[size_t(x) * portrait.rgb.bytesPerPixel() + c] * 256 + (x * 7 + y * 3) % 256;
+                reinterpret_cast<uint16_t*>(deep.row(y))[x * 3 + c] = uint16_t(v);
+            }
+    const lmv::imageio::Image before = deep;
+    LumivantImageTransfer t = Portrait::view(deep);
+    ParametersLV layer = noRetouching();
+    layer.fbLipstickOn = true;
+    layer.fbLipstick = 100;
+    layer.colorLipstick = 0xFFD00020;
+    ASSERT_TRUE(SFB_Process(layer, &t, false, true, true, params.get()));
+    const SFB_FACE& f = params->sfbFaces[0];
+    size_t outside = 0, inside = 0;
+    double redGain = 0;
+    for (int y = 0; y < deep.height; ++y)
+        for (int x = 0; x < deep.width; ++x) {
+            const uint16_t* a = reinterpret_cast<const uint16_t*>(before.row(y)) + 3 * x;
+            const uint16_t* b = reinterpret_cast<const uint16_t*>(deep.row(y)) + 3 * x;
+            const bool inFace = x >= f.left && x < f.left + f.width && y >= f.top && y < f.top + f.height;
+            const bool same = memcmp(a, b, 6) == 0;
+            if (!inFace)
+                outside += !same;
+            else
+                inside += !same;
+            if (inFace && std::abs(x - f.mouthX) < 5 && std::abs(y - f.mouthY) < 3)
+                redGain += (b[0] - std::max(b[1], b[2])) - (a[0] - std::max(a[1], a[2]));
+        }
+    EXPECT_EQ(outside, 0u);
+    EXPECT_GT(inside, 0u);
+    EXPECT_GT(redGain, 0);
+}
+
 // Analysed with a host's filter record, the retouching copy is the host's memory while the
 // platform object uses it, and the heap's when it does not; a refusal leaves the picture as it was.
 TEST_F(SfbPortrait, InsideTheHostTheCopyIsTheHostsMemory)

@@ -24,6 +24,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 namespace DngFixture {
@@ -56,6 +57,9 @@ struct Options
     bool whiteAsXY = false;      // the as-shot white as chromaticity (AsShotWhiteXY) instead of a neutral
     double baselineExposure = 0; // written when not 0
     bool reference = true;       // fill Result's per-pixel cameraRgb and xyz (large for big files)
+    // When set, the linear sRGB light of a visible pixel at full precision, in place of the
+    // photo's 8-bit samples (which then give only the thumbnail and the preview).
+    std::function<void(int x, int y, double rgb[3])> linearLight;
 };
 
 struct Result
@@ -171,8 +175,9 @@ inline bool write(const QString& path, const Options& o, Result& r)
             double value = 0; // linear camera value, 0..1 of the range
             if (vx >= 0 && vy >= 0 && vx < o.width && vy < o.height) {
                 const uchar* p = photo.constScanLine(vy) + vx * 3;
-                const double rgb[3] = {srgbToLinear(p[0] / 255.0), srgbToLinear(p[1] / 255.0),
-                                       srgbToLinear(p[2] / 255.0)};
+                double rgb[3] = {srgbToLinear(p[0] / 255.0), srgbToLinear(p[1] / 255.0), srgbToLinear(p[2] / 255.0)};
+                if (o.linearLight)
+                    o.linearLight(vx, vy, rgb);
                 double xyz[3], cam[3];
                 srgbToXyz(rgb, xyz);
                 for (int i = 0; i < 3; ++i)

@@ -348,6 +348,11 @@ bool CameraReader::extractJpegThumb(char** data, int* size)
 
 bool CameraReader::extractJpegPreview(char** data, int* size) { return extractJpegPreviewDefault(data, size); }
 
+bool CameraReader::getWBForTemperature(int kelvin, int tint, float& r, float& g, float& b)
+{
+    return plug()->getWBForTemperature(kelvin, tint, r, g, b) == 1;
+}
+
 bool CameraReader::calcTemp(float r, float g, float b, int* temp, int* tint)
 {
     const int rc = plug()->calcTemp(r, g, b, temp, tint);

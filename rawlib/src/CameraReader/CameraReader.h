@@ -207,6 +207,8 @@ public:
     bool calcTemp(float r, float g, float b, int* temp, int* tint);
     void getOWB(float& r, float& g, float& b);
     bool getWB(float& r, float& g, float& b, int mode);
+    // The plug-in's multipliers for a colour temperature and tint; false when it has none.
+    bool getWBForTemperature(int kelvin, int tint, float& r, float& g, float& b);
     void getCameraProfileWb(float& r, float& g, float& b, int mode);
     QString getCameraProfile();
     QString getCameraProfileNew(int iso);

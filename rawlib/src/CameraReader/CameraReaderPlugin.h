@@ -45,6 +45,9 @@ public:
     }
     virtual int getOWB(float&, float&, float&) { return -1; }
     virtual int getWB(float&, float&, float&, int /*mode*/) { return -1; }
+    // The multipliers for a white of a colour temperature and tint, by the reader's own colour
+    // data; -1 leaves them to the camera profile.
+    virtual int getWBForTemperature(int /*kelvin*/, int /*tint*/, float&, float&, float&) { return -1; }
     virtual int getFileType(QString&) const { return -1; }
     virtual bool isRAW() const { return true; }
     virtual int runBin(const ICameraImageUncompressedRawData&, ICameraImageTile*) { return -1; }

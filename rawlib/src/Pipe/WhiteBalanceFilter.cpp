@@ -271,6 +271,18 @@ void WhiteBalanceFilter::runWbRaw(const ProcessingSettings& ps, const PipeSettin
         kelvinAndTint(ps, layer, kelvin, tint);
         if (kelvin == 0)
             return;
+        // A reader with its own colour data gives the multipliers itself (a DNG, from its matrices),
+        // as it reads temperatures back: the as-shot pair then develops as shot.
+        float tR = 0, tG = 0, tB = 0;
+        if (reader->getWBForTemperature(kelvin, tint, tR, tG, tB)) {
+            gainR = (tR / dR) / (tG / dG);
+            gainB = (tB / dB) / (tG / dG);
+            BImage *src = nullptr, *dst = nullptr;
+            passImages(tile, layer, src, dst);
+            if (applyGains(src, dst, gainR, gainB) && layer->layerId > 0)
+                tile.usesTempImage = true;
+            return;
+        }
         BString name(reader->getCameraProfileNew(0));
         QSharedPointer<ICCProfile> profile = ICCManager::instance()->getProfile(name, nullptr, CM_LCMS);
         if (!profile) {

@@ -34,6 +34,13 @@ public:
     int runDemosaic(ICameraImageTile* tile, ICameraImage* mosaic) override { return m_route.runDemosaic(tile, mosaic); }
     int getCameraProfileNew(int, QString& name) override { return m_route.getCameraProfileNew(name); }
     int getExposureBias(double& bias) override { return m_route.getExposureBias(bias); }
+    // The multipliers of a white-balance preset from the file's own colour matrices: the
+    // camera's neutral for the preset's light.
+    int getWB(float& r, float& g, float& b, int mode) override;
+    // The same for any temperature and tint, and its inverse: the white whose neutral the
+    // multipliers make, as temperature and tint.
+    int getWBForTemperature(int kelvin, int tint, float& r, float& g, float& b) override;
+    int calcTemp(float r, float g, float b, int* temp, int* tint) override;
     // Why the file was refused, empty while it reads.
     QString errorText() const { return m_route.errorText(); }
     // Why the DNG at `path` cannot be developed, in one line; empty when it can.

@@ -3,6 +3,9 @@
 // a JPEG, a half-size 16-bit TIFF, a web gallery and a copy with import, at flight 1 and 3, with a
 // file in the way. Every output is read back by libjpeg and libtiff; copies, sidecars, imports,
 // gallery pages, the round trip to the outside editor, cancelling and a killed run are checked.
+// First: its lossless JPEG writer has a member named as a Qt macro.
+#include "../../../testsupport/DngFixture.h"
+
 #include "Asset/AssetHub.h"
 #include "Batch/BatchAsset.h"
 #include "Batch/BatchControllerAsset.h"
@@ -22,6 +25,9 @@
 #include "XmpToolkit.h"
 #include "Asset/VersionAsset.h"
 
+#include "Pipe/StackTile.h"
+#include "Pipe/TileStack.h"
+#include "Utilities/Image/BImage.h"
 #include "../../Asset/tests/ImportJobFixture.h"
 #include "../../Globals/tests/XdgSandbox.h"
 
@@ -35,6 +41,7 @@
 #include <cstdio>
 #include <jpeglib.h>
 #include <setjmp.h>
+#include <lcms2.h>
 #include <tiffio.h>
 
 using namespace importfixture;
@@ -893,3 +900,207 @@ TEST_F(BatchRun, KilledRunLeavesOnlyWholeFilesUnderOutputNames)
 }
 
 LMV_XDG_SANDBOX_MAIN
+
+namespace {
+
+// A 16-bit RGB TIFF's samples, row by row, and its ICC profile.
+struct Pixels16 {
+    int width = 0, height = 0;
+    std::vector<uint16_t> rgb;
+    QByteArray icc;
+    double at(int x, int y, int c) const { return rgb[(size_t(y) * size_t(width) + size_t(x)) * 3 + size_t(c)]; }
+};
+
+bool readTiff16(const QString& path, Pixels16& out)
+{
+    TIFF* t = TIFFOpen(QFile::encodeName(path).constData(), "r");
+    if (!t)
+        return false;
+    uint32_t w = 0, h = 0;
+    uint16_t bits = 0, samples = 0, planar = PLANARCONFIG_CONTIG;
+    TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &w);
+    TIFFGetField(t, TIFFTAG_IMAGELENGTH, &h);
+    TIFFGetField(t, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetField(t, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetFieldDefaulted(t, TIFFTAG_PLANARCONFIG, &planar);
+    uint32_t count = 0;
+    void* data = nullptr;
+    if (TIFFGetField(t, TIFFTAG_ICCPROFILE, &count, &data) == 1)
+        out.icc = QByteArray(static_cast<const char*>(data), int(count));
+    bool ok = bits == 16 && samples >= 3 && planar == PLANARCONFIG_CONTIG;
+    out.width = int(w);
+    out.height = int(h);
+    out.rgb.assign(size_t(w) * h * 3, 0);
+    std::vector<uint16_t> line(size_t(TIFFScanlineSize(t)) / 2 + 1);
+    for (uint32_t y = 0; y < h && ok; ++y) {
+        ok = TIFFReadScanline(t, line.data(), y, 0) == 1;
+        for (uint32_t x = 0; x < w && ok; ++x)
+            for (int c = 0; c < 3; ++c)
+                out.rgb[(size_t(y) * w + x) * 3 + size_t(c)] = line[size_t(x) * samples + size_t(c)];
+    }
+    TIFFClose(t);
+    return ok;
+}
+
+// Mean and largest difference of two renderings on the 8-bit scale.
+struct Difference {
+    double mean = 0, largest = 0;
+};
+
+Difference differenceOf(const Pixels16& a, const Pixels16& b)
+{
+    Difference d;
+    for (size_t i = 0; i < a.rgb.size(); ++i) {
+        const double e = std::abs(double(a.rgb[i]) - double(b.rgb[i])) / 257.0;
+        d.mean += e;
+        d.largest = std::max(d.largest, e);
+    }
+    d.mean /= double(a.rgb.size());
+    return d;
+}
+
+} // namespace
+
+// A DNG of a daylight photograph, imported by the folder import and exported by a batch as
+// full-size 16-bit TIFFs. Without an output profile the file is tagged with the space its pixels
+// are in and holds the picture the library's viewer renders for that version and the picture
+// lmv-develop writes for the same DNG; converted to sRGB by the export it holds the viewer's
+// picture as lcms2 converts it; each within 2 levels. (The export once took the render for
+// linear data and encoded it a second time: about 50 levels brighter than the viewer.)
+TEST_F(BatchRun, ARawPhotographExportsThePictureTheViewerAndLmvDevelopRender)
+{
+    DngFixture::Options o;
+    o.photo = QImage(QStringLiteral(LMV_TESTDATA_DIR "/photos/rocket_sky.png"));
+    o.width = 320;
+    o.height = 200;
+    o.cropX = o.cropY = 0;
+    o.cropWidth = 320;
+    o.cropHeight = 200;
+    o.model = QStringLiteral("Outside Model 11");
+    o.preview = false;
+    o.reference = false;
+    DngFixture::Result r;
+    const QString dng = source + QStringLiteral("/sky.dng");
+    ASSERT_TRUE(DngFixture::write(dng, o, r));
+    ASSERT_EQ(runJob(newJob(settings(2, container))), 0);
+    DbID versionId;
+    {
+        BSqlQuery q(db, false);
+        ASSERT_TRUE(q.exec(QStringLiteral("select v.id from Version v join MasterFile m on v.masterID = m.id where "
+                                          "m.filename = 'sky.dng' and coalesce(v.remove, 0) = 0")));
+        ASSERT_TRUE(q.next());
+        versionId = DbID{quint64(db), q.value(0).toULongLong()};
+    }
+
+    auto* queue = new BatchQueue(BString("Raw"));
+    auto* tiff = new FileOutputFormat;
+    tiff->subdir = BString("tif");
+    tiff->rename = BString("[oname]");
+    tiff->fileformat = 2;
+    tiff->mipQuality = 0;
+    queue->outputs.append(tiff);
+    // And converted to another space by the export's own colour step.
+    auto* converted = new FileOutputFormat;
+    converted->subdir = BString("pro");
+    converted->rename = BString("[oname]");
+    converted->fileformat = 2;
+    converted->mipQuality = 0;
+    converted->outputProfilePath = ICCManager::workingSpace(1);
+    queue->outputs.append(converted);
+    globals->addBatchQueue(queue);
+    setFlight(1);
+    const QString out = dir.path() + QStringLiteral("/out");
+    auto* item = new BatchItem;
+    item->versionId = versionId;
+    item->destination = BString(out);
+    item->queueName = BString(queue->name());
+    item->queue = queue;
+    ASSERT_TRUE(queue->queueItem(item));
+    runToEnd({queue}, 120000);
+    Pixels16 exported;
+    ASSERT_TRUE(readTiff16(out + QStringLiteral("/tif/sky.tif"), exported));
+    ASSERT_EQ(QSize(exported.width, exported.height), QSize(320, 200));
+    ASSERT_FALSE(exported.icc.isEmpty()) << "tagged with its colour space";
+
+    // The viewer's rendering: the version's full-size stack at its last step, in the working space.
+    Pixels16 viewed;
+    {
+        AssetPtr<VersionAsset> version(assets->getAsset(versionId, "", false));
+        ASSERT_FALSE(version.isNull());
+        AutoUser user;
+        ASSERT_EQ(version->waitBlock(user), 0);
+        AssetPtr<TileStack> stack = version->tileStack(0);
+        ASSERT_FALSE(stack.isNull());
+        const QSize size = stack->size();
+        viewed.width = size.width();
+        viewed.height = size.height();
+        viewed.rgb.assign(size_t(viewed.width) * size_t(viewed.height) * 3, 0);
+        for (const AssetPtr<StackTile>& tile : stack->tilesIn(QRect(QPoint(0, 0), size), stack->lastStep())) {
+            AutoUser tileUser;
+            tile->waitBlock(tileUser);
+            const BImage* image = tile->image();
+            ASSERT_TRUE(image && image->bytesPerChannel == 2 && image->planar && image->numChannels >= 3);
+            const QSize active = tile->activeSize();
+            for (int y = 0; y < active.height(); ++y) {
+                const uint16_t* row = image->row16(y);
+                for (int x = 0; x < active.width(); ++x)
+                    for (int c = 0; c < 3; ++c)
+                        viewed.rgb[(size_t(tile->y() + y) * size_t(viewed.width) + size_t(tile->x() + x)) * 3 +
+                                   size_t(c)] = row[x + size_t(c) * image->planeWords()];
+            }
+        }
+    }
+    ASSERT_EQ(QSize(viewed.width, viewed.height), QSize(320, 200));
+    const Difference fromViewer = differenceOf(exported, viewed);
+    std::printf("batch export against the viewer: mean %.2f, largest %.2f levels\n", fromViewer.mean,
+                fromViewer.largest);
+    EXPECT_LE(fromViewer.mean, 0.5);
+    EXPECT_LE(fromViewer.largest, 2.0);
+
+    // lmv-develop on the same DNG: the same picture in the same space.
+    const QString developed = dir.path() + QStringLiteral("/developed.tif");
+    QProcess develop;
+    develop.start(QStringLiteral(LMV_STAGE_DIR "/bin/lmv-develop"), {dng, developed});
+    ASSERT_TRUE(develop.waitForFinished(120000));
+    ASSERT_EQ(develop.exitCode(), 0) << develop.readAllStandardError().toStdString();
+    Pixels16 reference;
+    ASSERT_TRUE(readTiff16(developed, reference));
+    ASSERT_EQ(QSize(reference.width, reference.height), QSize(320, 200));
+    EXPECT_EQ(exported.icc, reference.icc) << "both in the working space";
+    const Difference fromDevelop = differenceOf(exported, reference);
+    std::printf("batch export against lmv-develop: mean %.2f, largest %.2f levels\n", fromDevelop.mean,
+                fromDevelop.largest);
+    EXPECT_LE(fromDevelop.mean, 0.5);
+    EXPECT_LE(fromDevelop.largest, 2.0);
+
+    // Converted by the export: the viewer's picture taken from its space to the export's by lcms2.
+    Pixels16 wide;
+    ASSERT_TRUE(readTiff16(out + QStringLiteral("/pro/sky.tif"), wide));
+    ASSERT_EQ(QSize(wide.width, wide.height), QSize(320, 200));
+    ASSERT_FALSE(wide.icc.isEmpty());
+    ASSERT_FALSE(wide.icc == exported.icc) << "another space than the working space";
+    cmsHPROFILE from = cmsOpenProfileFromMem(exported.icc.constData(), cmsUInt32Number(exported.icc.size()));
+    cmsHPROFILE to = cmsOpenProfileFromMem(wide.icc.constData(), cmsUInt32Number(wide.icc.size()));
+    ASSERT_TRUE(from && to);
+    // In floating point: the optimised 16-bit transform is itself off by levels near black.
+    cmsHTRANSFORM transform =
+        cmsCreateTransform(from, TYPE_RGB_DBL, to, TYPE_RGB_DBL, INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOOPTIMIZE);
+    ASSERT_TRUE(transform);
+    Pixels16 expected = viewed;
+    for (size_t i = 0; i < viewed.rgb.size(); i += 3) {
+        double in[3], result[3];
+        for (int c = 0; c < 3; ++c)
+            in[c] = viewed.rgb[i + size_t(c)] / 65535.0;
+        cmsDoTransform(transform, in, result, 1);
+        for (int c = 0; c < 3; ++c)
+            expected.rgb[i + size_t(c)] = uint16_t(std::lround(std::clamp(result[c], 0.0, 1.0) * 65535.0));
+    }
+    cmsDeleteTransform(transform);
+    cmsCloseProfile(from);
+    cmsCloseProfile(to);
+    const Difference converting = differenceOf(wide, expected);
+    std::printf("batch export converted against the viewer converted by lcms2: mean %.2f, largest %.2f levels\n",
+                converting.mean, converting.largest);
+    EXPECT_LE(converting.mean, 0.5);
+    EXPECT_LE(converting.largest, 2.0);
+}

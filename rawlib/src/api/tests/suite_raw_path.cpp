@@ -9,6 +9,7 @@
 #include "BitmapUtils.h"
 #include "ImageIO.h"
 #include "LMVPlatformImpl.h"
+#include "LMVParamsDefaults.h"
 #include "SaveSettings.h"
 
 #include <exiv2/exiv2.hpp>
@@ -1000,4 +1001,169 @@ TEST_F(Exported, TheAsShotTemperatureDevelopsAsShotAndA50KelvinStepIsSmall)
     }
     EXPECT_GT(warmer[0] / warmer[2], pair[0] / pair[2]) << "a higher temperature warms the picture";
     close(h);
+}
+
+// A smooth grey gradient shot as a DNG and saved as the application saves a raw file after its RAW
+// editor: the platform object loads it through the raw library, the default correction with every
+// group on is applied, and the full-scale save develops it at 16 bits into a 16-bit TIFF. Along the
+// gradient the picture only brightens, in steps under an 8-bit level, and every 8-bit level in its
+// range is there (16-bit work stepping at 8-bit levels showed as bands and back-steps of three).
+TEST_F(SuiteRawPath, ASmoothGradientSavesWithoutBands)
+{
+    const int w = 4096, h = 64;
+    DngFixture::Options o;
+    o.width = w;
+    o.height = h;
+    o.cropX = o.cropY = 0;
+    o.cropWidth = w;
+    o.cropHeight = h;
+    o.photo = QImage(w, h, QImage::Format_RGB888);
+    o.photo.fill(Qt::gray);
+    o.model = QStringLiteral("Outside Model 11");
+    o.preview = false;
+    o.reference = false;
+    o.linearLight = [w](int x, int, double rgb[3]) {
+        rgb[0] = rgb[1] = rgb[2] = std::pow(0.02 + 0.96 * x / (w - 1.0), 2.2);
+    };
+    DngFixture::Result r;
+    const QString folderPath = folder(QStringLiteral("gradient"));
+    const QString dng = folderPath + QStringLiteral("/gradient.dng");
+    ASSERT_TRUE(DngFixture::write(dng, o, r));
+
+    auto* platform = LmvPlatformCreate("test", (std::string(LMV_STAGE_DIR) + "/lib/lumivant").c_str(),
+                                       folderPath.toUtf8().constData(), "", false, false);
+    ASSERT_NE(platform, nullptr);
+    LMVRAWParams params{};
+    LMVRawEngine::setToDefault(&params);
+    float scaling = 0;
+    ASSERT_EQ(platform->LoadImageFromPath(dng.toUtf8().constData(), nullptr, 1200, &scaling, library(), &params,
+                                          nullptr),
+              LMVSTATUS_OK);
+    DefaultCorrectionStack correction;
+    LMVDetector detector{};
+    platform->ApplyCorrection(&correction.stack, &detector, false);
+    LMVSaveSettings save{};
+    const QString saved = folderPath + QStringLiteral("/gradient.tif");
+    params.iBitDepth = 1;
+    ASSERT_EQ(platform->ProcessImageFromPath(dng.toUtf8().constData(), saved.toUtf8().constData(), &correction.stack,
+                                             false, &save, &correction.crop, true, "", nullptr, nullptr, nullptr, 1, 1,
+                                             library(), &params, nullptr),
+              LMVSTATUS_OK);
+    platform->Release();
+    keepForViewing(saved);
+
+    io::Image out;
+    std::string error;
+    ASSERT_TRUE(io::readImage(saved.toStdString(), out, error)) << error;
+    ASSERT_EQ(out.bitsPerSample, 16);
+    ASSERT_EQ(out.width, w);
+    for (int y : {h / 3, h / 2}) {
+        const auto* row = reinterpret_cast<const uint16_t*>(out.row(y));
+        for (int c = 0; c < 3; ++c) {
+            SCOPED_TRACE(testing::Message() << "row " << y << " channel " << c);
+            // From where the darks leave black (demosaiced raw noise lives below) to the top.
+            int first = 0;
+            while (first < w && row[first * out.channels + c] < 4096)
+                ++first;
+            ASSERT_LT(first, w / 3);
+            int largestFall = 0, largestStep = 0;
+            std::vector<bool> seen(256, false);
+            int lo = 255, hi = 0;
+            for (int x = first; x < w; ++x) {
+                const int v = row[x * out.channels + c];
+                seen[size_t(v >> 8)] = true;
+                lo = std::min(lo, v >> 8);
+                hi = std::max(hi, v >> 8);
+                if (x > first) {
+                    const int step = v - row[(x - 1) * out.channels + c];
+                    largestFall = std::max(largestFall, -step);
+                    largestStep = std::max(largestStep, step);
+                }
+            }
+            EXPECT_GT(hi - lo, 180) << "the gradient spans most of the range";
+            EXPECT_EQ(std::count(seen.begin() + lo, seen.begin() + hi + 1, true), hi - lo + 1) << "no level missing";
+            EXPECT_LE(largestStep, 256) << "no step of a whole 8-bit level";
+            EXPECT_LE(largestFall, 128) << "the gradient never falls back by half a level";
+        }
+    }
+}
+
+// The white-balance presets on a daylight (D65) photograph of a DNG camera, a listed model and one in
+// no table: as shot its grey stays grey; a preset for a warmer light than daylight turns it blue,
+// the more so the warmer the light (Incandescent, then Sunny), and one for a cooler light (Shady)
+// warms it; green stays between red and blue. The as-shot white reads as daylight with a small tint
+// and each preset as its own light. (Presets made against the DNG rows' placeholder white lost the
+// camera's own balance: Sunny came out green, Incandescent cyan-green; the as-shot white read
+// with a tint of 179.)
+TEST_F(Exported, WhiteBalancePresetsOnADaylightPhotographGoFromBlueToWarmThroughGrey)
+{
+    for (const char* model : {"X2", "Outside Model 11"}) {
+        SCOPED_TRACE(model);
+        DngFixture::Options o;
+        o.photo = photograph();
+        o.width = 500;
+        o.height = 380;
+        o.cropX = kCropX;
+        o.cropY = kCropY;
+        o.cropWidth = kCropW;
+        o.cropHeight = kCropH;
+        o.model = QString::fromLatin1(model);
+        o.preview = false;
+        DngFixture::Result r;
+        const QString path = folder(QStringLiteral("presets-") + QString::fromLatin1(model).remove(QLatin1Char(' '))) +
+                             QStringLiteral("/daylight.dng");
+        ASSERT_TRUE(DngFixture::write(path, o, r));
+        Handle h = open(path);
+        ASSERT_NE(h, nullptr);
+        auto grey = [&](int code) {
+            EXPECT_TRUE(setInt("dorrinSetWB", h, code));
+            const std::vector<unsigned char> px = developed(h);
+            const int w = get("dorrinGetImageWidth", h);
+            std::array<double, 3> m{0, 0, 0};
+            int n = 0;
+            for (int y = kPatch.top() + 5 - kCropY; y < kPatch.bottom() - 5 - kCropY; ++y)
+                for (int x = kPatch.left() + 5 - kCropX; x < kPatch.right() - 5 - kCropX; ++x, ++n)
+                    for (int c = 0; c < 3; ++c)
+                        m[size_t(c)] += px[(size_t(y) * size_t(w) + size_t(x)) * 3 + size_t(c)];
+            for (double& v : m)
+                v /= n;
+            return m;
+        };
+        const auto asShot = grey(0), incandescent = grey(1), sunny = grey(3), shady = grey(5);
+        const std::vector<unsigned char> preset = (setInt("dorrinSetWB", h, 1), developed(h));
+        EXPECT_NEAR(asShot[0], asShot[1], 2);
+        EXPECT_NEAR(asShot[2], asShot[1], 2);
+        auto getWB = fn<bool (*)(Handle, bool*, int32_t*, int32_t*, int32_t*)>("dorrinGetWB");
+        auto reading = [&](int code) {
+            EXPECT_TRUE(setInt("dorrinSetWB", h, code));
+            bool on = false;
+            int32_t read = 0, tint = 0, kelvin = 0;
+            EXPECT_TRUE(getWB(h, &on, &read, &tint, &kelvin));
+            return std::make_pair(kelvin, tint);
+        };
+        const auto shot = reading(0);
+        EXPECT_NEAR(shot.first, 6500, 150) << "the photograph's D65 white";
+        EXPECT_LE(std::abs(shot.second), 20);
+        EXPECT_NEAR(reading(1).first, 3000, 20);
+        EXPECT_NEAR(reading(5).first, 7000, 20);
+        // The temperature set by hand develops as the preset of that light does.
+        ASSERT_TRUE(setInt("dorrinSetWB", h, 129));
+        ASSERT_TRUE((fn<bool (*)(Handle, int32_t, int32_t)>("dorrinSetWB_Tint_and_Temperature")(h, 0, 3000)));
+        const std::vector<unsigned char> byHand = developed(h);
+        const double blueOverRed[3] = {incandescent[2] - incandescent[0], sunny[2] - sunny[0], shady[2] - shady[0]};
+        EXPECT_GT(blueOverRed[0], 50) << "Incandescent (3000 K) turns daylight blue";
+        EXPECT_GT(blueOverRed[1], 5) << "Sunny (5200 K) a little blue";
+        EXPECT_LT(blueOverRed[1], blueOverRed[0] / 2);
+        EXPECT_LT(blueOverRed[2], -3) << "Shady (7000 K) warms it";
+        double apart = 0;
+        for (size_t i = 0; i < preset.size(); ++i)
+            apart += std::abs(int(preset[i]) - int(byHand[i]));
+        EXPECT_LT(apart / double(preset.size()), 1.0) << "3000 K by hand against the Incandescent preset";
+        for (const auto& m : {incandescent, sunny, shady}) {
+            const double lo = std::min(m[0], m[2]), hi = std::max(m[0], m[2]);
+            EXPECT_GE(m[1], lo - 3) << "no magenta";
+            EXPECT_LE(m[1], hi + 3) << "no green";
+        }
+        close(h);
+    }
 }
