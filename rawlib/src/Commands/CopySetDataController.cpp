@@ -1,7 +1,7 @@
 // The copy sets of the process: their files in the copy-set folder and their hotkeys.
 #include "Commands/CopySetDataController.h"
 
-#include "UI/Dialogs/CWarningDialog.h"
+#include "Utilities/UserPrompt.h"
 #include "Commands/CopySetData.h"
 #include "UI/Kit/DorrinMainWindow.h"
 #include "Globals/Globals.h"
@@ -242,9 +242,13 @@ bool CopySetDataController::setCopySetHotkey(QKeySequence& key, CopySetData* set
     if (inUse) {
         const QString keyText = key.toString(QKeySequence::PortableText);
         if (showDialog) {
-            CWarningDialog dialog(tr("The shortcut was not set."), QStringLiteral("hotkeyInUse"), window,
-                                  tr("The shortcut %1 is being used by %2").arg(keyText, owner));
-            dialog.runInform();
+            UserPrompt::Warning notice;
+            notice.heading = tr("The shortcut was not set.");
+            notice.id = QStringLiteral("hotkeyInUse");
+            notice.parent = window;
+            notice.message = tr("The shortcut %1 is being used by %2").arg(keyText, owner);
+            notice.inform = true;
+            UserPrompt::run(notice);
         }
         qDebug() << "The shortcut " << keyText << "is in use by " << owner;
         set->hotkey = QKeySequence();

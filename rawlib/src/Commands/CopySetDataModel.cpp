@@ -1,7 +1,7 @@
 // The copy-set table of the preferences page.
 #include "Commands/CopySetDataModel.h"
 
-#include "UI/Dialogs/CWarningDialog.h"
+#include "Utilities/UserPrompt.h"
 #include "Commands/CopySetData.h"
 #include "Commands/CopySetDataController.h"
 #include "UI/Kit/DorrinMainWindow.h"
@@ -81,9 +81,13 @@ bool CopySetDataModel::setData(const QModelIndex& index, const QVariant& value, 
     if (window && window->hotkeyInUse(key, owner, nullptr)) {
         const int bar = owner.indexOf(QLatin1Char('|'));
         const QString holder = bar < 0 ? owner : owner.mid(bar + 1).section(QLatin1Char('|'), 0, 0);
-        CWarningDialog dialog(tr("Replace existing shortcut?"), QStringLiteral("ShortcutInUse"), window,
-                              tr("This shortcut is already assigned to %1").arg(holder), tr("Replace"));
-        if (!dialog.runWarning())
+        UserPrompt::Warning question;
+        question.heading = tr("Replace existing shortcut?");
+        question.id = QStringLiteral("ShortcutInUse");
+        question.parent = window;
+        question.message = tr("This shortcut is already assigned to %1").arg(holder);
+        question.acceptText = tr("Replace");
+        if (!UserPrompt::run(question))
             return false;
         if (bar < 0) {
             if (ShortcutSettingsModel* actions = window->shortcutModel())
