@@ -8,7 +8,7 @@
 #include "Globals/Globals.h"
 #include "Catalogue/PreviewManager.h"
 #include "Utilities/Product.h"
-#include "UI/Queues/QueueWidget.h"
+#include "Batch/QueueServices.h"
 #include "Batch/RoundtripQueue.h"
 #include "Batch/WorkieHub.h"
 
@@ -78,10 +78,10 @@ void BatchQueue::setName(BString name)
     m_displayName = name;
     for (QString& entry : m_names)
         entry = name.toQString();
-    QueueWidget::staticItemUpdated(this);
+    QueueServices::itemUpdated(this);
 }
 
-void BatchQueue::updateDialog() { QueueWidget::staticItemUpdated(this); }
+void BatchQueue::updateDialog() { QueueServices::itemUpdated(this); }
 
 QString BatchQueue::batchesFolder()
 {
