@@ -3,7 +3,7 @@
 #include "Batch/BatchController.h"
 #include "Batch/BatchControllerAsset.h"
 #include "Batch/BatchItem.h"
-#include "UI/Kit/CEHandler.h"
+#include "Batch/BatchServices.h"
 #include "Batch/FileExportBatch.h"
 #include "Globals/Globals.h"
 #include "Catalogue/PreviewManager.h"
@@ -145,8 +145,7 @@ void BatchQueue::loadAllQueues()
             if (entry.isDir())
                 continue;
             BatchQueue* queue = loadQueue(entry.filePath());
-            CEHandler::message(globals ? globals->eventHandler : nullptr,
-                               BString(QStringLiteral("added batch: ") + queue->name()), 4000);
+            BatchServices::statusMessage(QStringLiteral("added batch: ") + queue->name(), 4000);
             if (!queue->name().isEmpty())
                 globals->addBatchQueue(queue);
             else

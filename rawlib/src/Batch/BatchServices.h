@@ -1,7 +1,7 @@
 #pragma once
 // What the batch jobs ask of the interface: the export files dialog over a file export batch,
-// and the folder of the user's presets. Defined beside them, in UI/Dialogs/ExportFilesServices.cpp
-// and UI/Presets/PresetsServices.cpp.
+// the folder of the user's presets and the status line. Defined beside them, in
+// UI/Dialogs/ExportFilesServices.cpp, UI/Presets/PresetsServices.cpp and UI/Kit/StatusServices.cpp.
 
 #include <QString>
 
@@ -13,4 +13,7 @@ namespace BatchServices {
 int runExportFilesDialog(FileExportBatch& batch);
 // The presets file path whose folder holds the user's presets (CPresetsController::presetsHome).
 QString presetsHome();
+// A status message for `ms` milliseconds (the splash screen's while the main window is not shown),
+// as the event handler shows it (CEHandler::message with the globals' handler).
+void statusMessage(const QString& text, int ms);
 } // namespace BatchServices
