@@ -131,12 +131,11 @@ def main(argv):
         upward = sum(len(u) for (a, b), u in edges.items() if a in bottom and b not in bottom)
         upward_files = len({rel for (a, b), u in edges.items() if a in bottom and b not in bottom for rel, _ in u})
         to_ui = sum(len(u) for (a, b), u in edges.items() if b == "UI")
-        in_use = sum(1 for (a, b) in edges if a in level and b in level
-                     and (level[a] >= level[b] or (a, b) in exceptions))
+        upward_edges = sum(1 for (a, b) in edges if a in level and b in level and level[a] < level[b])
         print("upward includes from %s: %d (in %d files)" % (" and ".join(sorted(bottom)), upward, upward_files))
         print("includes from non-UI folders into UI headers: %d" % to_ui)
-        print("folder-to-folder edges in use: %d, of them exceptions going up a layer: %d"
-              % (in_use, len([e for e in exceptions if e in edges])))
+        print("folder-to-folder edges: %d, going up a layer: %d, allowed exceptions listed: %d"
+              % (len(edges), upward_edges, len(exceptions)))
         print("layers: %d, folders: %d" % (len(layers), len(level)))
     for e in errors:
         print(e)
