@@ -82,6 +82,8 @@ void updateExportPresetMenu();
 // The main window as a widget (dialog parent) and the event handler as an event receiver.
 QWidget* mainWindowWidget(DorrinMainWindow*);
 QObject* eventHandlerObject(CEHandler*);
+// Posts the event handler its show-container event: the organise window shows the container.
+void postShowContainer(CEHandler* handler, const DbID& id);
 
 // Runs the preferences dialog modally with that parent and destroys it when it returns.
 void runPreferencesDialog(QWidget* parent);
