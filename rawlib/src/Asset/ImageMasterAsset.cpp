@@ -14,6 +14,7 @@
 #include "Asset/RawDataAsset.h"
 #include "Asset/UnCompressedRawDataAsset.h"
 #include "Catalogue/VersionTable.h"
+#include "Tasks/CMutex.h"
 
 #include <QDebug>
 #include <QDir>
@@ -533,4 +534,6 @@ namespace {
 bool isImageMaster(Asset* a) { return dynamic_cast<ImageMasterAsset*>(a) != nullptr; }
 // The named lookup's default kind accepts a registered master.
 const bool s_masterKind = (BaseAssetManager::registerKindTest("", &isImageMaster), true);
+// A tracing mutex logs the locks of the masters it guards.
+const bool s_mastersTraced = (CMutex::s_tracedOwner = &isImageMaster, true);
 } // namespace

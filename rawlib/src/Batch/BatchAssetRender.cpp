@@ -7,7 +7,7 @@
 #include "Utilities/Image/BImage.h"
 #include "Batch/BatchItem.h"
 #include "Batch/BatchOutputNames.h"
-#include "UI/Presets/CPresetsController.h"
+#include "Batch/BatchServices.h"
 #include "Asset/CameraReaderAsset.h"
 #include "Asset/ExifAsset.h"
 #include "Utilities/FileUtilities.h"
@@ -206,7 +206,7 @@ void BatchAsset::doProcessing()
 
 bool BatchAsset::applyPreset(FileOutputFormat* format)
 {
-    const QString home = QFileInfo(QString(CPresetsController::presetsHome())).absolutePath();
+    const QString home = QFileInfo(BatchServices::presetsHome()).absolutePath();
     for (const QString& name : format->presets) {
         const QString path = home + QLatin1Char('/') + name + QStringLiteral(".xmp");
         if (!QFileInfo::exists(path))

@@ -3,12 +3,12 @@
 #include "Batch/BatchController.h"
 #include "Batch/BatchControllerAsset.h"
 #include "Batch/BatchItem.h"
-#include "UI/Kit/CEHandler.h"
+#include "Batch/BatchServices.h"
 #include "Batch/FileExportBatch.h"
 #include "Globals/Globals.h"
 #include "Catalogue/PreviewManager.h"
 #include "Utilities/Product.h"
-#include "UI/Queues/QueueWidget.h"
+#include "Batch/QueueServices.h"
 #include "Batch/RoundtripQueue.h"
 #include "Batch/WorkieHub.h"
 
@@ -78,10 +78,10 @@ void BatchQueue::setName(BString name)
     m_displayName = name;
     for (QString& entry : m_names)
         entry = name.toQString();
-    QueueWidget::staticItemUpdated(this);
+    QueueServices::itemUpdated(this);
 }
 
-void BatchQueue::updateDialog() { QueueWidget::staticItemUpdated(this); }
+void BatchQueue::updateDialog() { QueueServices::itemUpdated(this); }
 
 QString BatchQueue::batchesFolder()
 {
@@ -145,8 +145,7 @@ void BatchQueue::loadAllQueues()
             if (entry.isDir())
                 continue;
             BatchQueue* queue = loadQueue(entry.filePath());
-            CEHandler::message(globals ? globals->eventHandler : nullptr,
-                               BString(QStringLiteral("added batch: ") + queue->name()), 4000);
+            BatchServices::statusMessage(QStringLiteral("added batch: ") + queue->name(), 4000);
             if (!queue->name().isEmpty())
                 globals->addBatchQueue(queue);
             else

@@ -4,7 +4,7 @@
 #include "Globals/Globals.h"
 #include "Globals/GlobalsServices.h"
 #include "Utilities/Product.h"
-#include "UI/Queues/QueueWidget.h"
+#include "Batch/QueueServices.h"
 #include "Utilities/SystemUtilities.h"
 
 #include <QCoreApplication>
@@ -53,7 +53,7 @@ QString uniqueName(const QString& base, const QString& ownFile)
 
 void drop(BatchQueue* queue)
 {
-    QueueWidget::staticItemRemoved(queue);
+    QueueServices::itemRemoved(queue);
     if (globals)
         globals->deleteBatchQueue(queue);
     else
@@ -64,7 +64,7 @@ BatchQueue* addFromFile(const QString& path)
 {
     BatchQueue* queue = BatchQueue::loadQueue(path);
     globals->addBatchQueue(queue);
-    QueueWidget::staticItemAdded(queue);
+    QueueServices::itemAdded(queue);
     return queue;
 }
 
@@ -92,7 +92,7 @@ NewBatchQueueCommand::NewBatchQueueCommand(BatchQueue* queue)
         return;
     }
     globals->addBatchQueue(queue);
-    QueueWidget::staticItemAdded(queue);
+    QueueServices::itemAdded(queue);
     m_files << BatchQueue::buildFilename(queue->name());
     GlobalsServices::updateExportPresetMenu();
 }
@@ -175,7 +175,7 @@ RenameBatchQueueCommand::RenameBatchQueueCommand(BatchQueue* queue, const QStrin
             m_newName = m_oldName;
             m_failed = true;
         }
-        QueueWidget::staticItemUpdated(queue);
+        QueueServices::itemUpdated(queue);
     }
     GlobalsServices::updateExportPresetMenu();
 }
@@ -193,7 +193,7 @@ bool RenameBatchQueueCommand::move(const QString& from, const QString& to)
     }
     if (BatchQueue::buildFilename(to) != fromFile)
         QFile::remove(fromFile);
-    QueueWidget::staticItemUpdated(queue);
+    QueueServices::itemUpdated(queue);
     return true;
 }
 
@@ -240,7 +240,7 @@ bool DuplicateBatchQueueCommand::makeCopy()
         return false;
     }
     globals->addBatchQueue(queue);
-    QueueWidget::staticItemAdded(queue);
+    QueueServices::itemAdded(queue);
     return true;
 }
 

@@ -1,6 +1,6 @@
 #include "Batch/FileExportBatch.h"
 
-#include "UI/Dialogs/ExportFilesDialog.h"
+#include "Batch/BatchServices.h"
 #include "Globals/Globals.h"
 
 #include <QCoreApplication>
@@ -66,10 +66,5 @@ bool FileExportBatch::isOnHeap() { return false; }
 
 int FileExportBatch::showDialog()
 {
-    ExportFilesDialog dialog(globals ? globals->dialogParent() : nullptr);
-    dialog.setConfig(*this);
-    const int result = dialog.exec();
-    if (result == QDialog::Accepted)
-        dialog.saveConfig(*this);
-    return result;
+    return BatchServices::runExportFilesDialog(*this);
 }

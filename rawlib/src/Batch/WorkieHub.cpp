@@ -1,7 +1,7 @@
 #include "Batch/WorkieHub.h"
 
 #include "Batch/BatchControllerAsset.h"
-#include "UI/Panels/WorkProgressWidget.h"
+#include "Batch/WorkProgressServices.h"
 #include "Batch/Workie.h"
 
 #include <QMutexLocker>
@@ -81,12 +81,10 @@ NotifyWorkStatusChanged::NotifyWorkStatusChanged(const WorkStatus& status)
 
 void NotifyWorkStatusChanged::run()
 {
-    if (WorkProgressWidget::s_instance)
-        WorkProgressWidget::s_instance->updateJob(m_status);
+    WorkProgressServices::jobChanged(m_status);
 }
 
 void NotifyWorkieRemoved::run()
 {
-    if (WorkProgressWidget::s_instance)
-        WorkProgressWidget::s_instance->removeJob(m_id);
+    WorkProgressServices::jobRemoved(m_id);
 }

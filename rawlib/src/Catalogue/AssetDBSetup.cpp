@@ -3,7 +3,7 @@
 
 #include "Asset/AssetManager.h"
 #include "Utilities/BUuid.h"
-#include "UI/Dialogs/CWarningDialog.h"
+#include "Utilities/UserPrompt.h"
 #include "Catalogue/DBUpdate.h"
 #include "DbManager/DbManager.h"
 #include "Utilities/FileUtilities.h"
@@ -206,17 +206,20 @@ bool AssetDB::validateRootdb()
             const QString product = Product::applicationNameShortWithVersion();
             bool resume = true;
             if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
-                CWarningDialog dialog(
-                    QObject::tr("A problem occurred the last time %1 was running. For example, a corrupt or "
-                                "unreadable file might have caused the application to shut down.")
-                        .arg(product),
-                    QStringLiteral("crash.continueImport"), globals->dialogParent(),
-                    QObject::tr("Do you want %1 to return to the last set of files you were working with (Resume) "
-                                "or  do you want to clear the last action (Cancel)? ")
-                        .arg(product),
-                    QObject::tr("Resume"), QObject::tr("Cancel"));
-                dialog.setIgnoreWarning(false);
-                resume = dialog.runWarning();
+                UserPrompt::Warning question;
+                question.heading = QObject::tr("A problem occurred the last time %1 was running. For example, a "
+                                               "corrupt or unreadable file might have caused the application to shut "
+                                               "down.")
+                                       .arg(product);
+                question.id = QStringLiteral("crash.continueImport");
+                question.parent = globals->dialogParent();
+                question.message = QObject::tr("Do you want %1 to return to the last set of files you were working "
+                                               "with (Resume) or  do you want to clear the last action (Cancel)? ")
+                                       .arg(product);
+                question.acceptText = QObject::tr("Resume");
+                question.cancelText = QObject::tr("Cancel");
+                question.offerHide = false;
+                resume = UserPrompt::run(question);
             }
             if (resume) {
                 globals->recoverImportsAtStart = false;

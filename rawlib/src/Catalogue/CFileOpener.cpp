@@ -6,7 +6,6 @@
 #include "Utilities/BError.h"
 #include "Utilities/BUuid.h"
 #include "Asset/ContainerAsset.h"
-#include "UI/Kit/CustomEvents.h"
 #include "DbManager/DbManager.h"
 #include "Utilities/FileUtilities.h"
 #include "Asset/FolderImportAsset.h"
@@ -164,8 +163,7 @@ int CFileOpenerSnoop::initializeContainer(bool replace)
         container->removeAllChildren(false);
     m_container = container;
     if (globals && globals->eventHandler)
-        QCoreApplication::postEvent(GlobalsServices::eventHandlerObject(globals->eventHandler),
-                                    new ShowContainerEvent(container->dbId()));
+        GlobalsServices::postShowContainer(globals->eventHandler, container->dbId());
     return 0;
 }
 

@@ -21,7 +21,7 @@
 #include "Asset/VersionAsset.h"
 #include "Commands/VersionCommandSupport.h"
 
-#include "UI/Dialogs/CWarningDialog.h"
+#include "Utilities/UserPrompt.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -147,8 +147,13 @@ void inform(const QString& id, const QString& heading, const QString& text)
     }
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return;
-    CWarningDialog dialog(heading, id, globals ? globals->dialogParent() : nullptr, text);
-    dialog.runInform();
+    UserPrompt::Warning notice;
+    notice.heading = heading;
+    notice.id = id;
+    notice.parent = globals ? globals->dialogParent() : nullptr;
+    notice.message = text;
+    notice.inform = true;
+    UserPrompt::run(notice);
 }
 
 void critical(const QString& text)

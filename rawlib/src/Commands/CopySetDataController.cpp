@@ -1,9 +1,8 @@
 // The copy sets of the process: their files in the copy-set folder and their hotkeys.
 #include "Commands/CopySetDataController.h"
 
-#include "UI/Dialogs/CWarningDialog.h"
+#include "Utilities/UserPrompt.h"
 #include "Commands/CopySetData.h"
-#include "UI/Kit/DorrinMainWindow.h"
 #include "Globals/Globals.h"
 #include "Globals/GlobalsServices.h"
 #include "Settings/Settings.h"
@@ -234,7 +233,7 @@ bool CopySetDataController::setCopySetHotkey(QKeySequence& key, CopySetData* set
     if (!set || !window)
         return false;
     QString owner;
-    bool inUse = !key.isEmpty() && window->hotkeyInUse(key, owner, nullptr);
+    bool inUse = !key.isEmpty() && GlobalsServices::hotkeyInUse(window, key, owner, nullptr);
     // While the constructor registers, the globals do not hold this controller yet, so the main
     // window cannot see its shortcuts.
     if (!inUse && !key.isEmpty() && globals->copySetDataController != this)
@@ -242,9 +241,13 @@ bool CopySetDataController::setCopySetHotkey(QKeySequence& key, CopySetData* set
     if (inUse) {
         const QString keyText = key.toString(QKeySequence::PortableText);
         if (showDialog) {
-            CWarningDialog dialog(tr("The shortcut was not set."), QStringLiteral("hotkeyInUse"), window,
-                                  tr("The shortcut %1 is being used by %2").arg(keyText, owner));
-            dialog.runInform();
+            UserPrompt::Warning notice;
+            notice.heading = tr("The shortcut was not set.");
+            notice.id = QStringLiteral("hotkeyInUse");
+            notice.parent = GlobalsServices::mainWindowWidget(window);
+            notice.message = tr("The shortcut %1 is being used by %2").arg(keyText, owner);
+            notice.inform = true;
+            UserPrompt::run(notice);
         }
         qDebug() << "The shortcut " << keyText << "is in use by " << owner;
         set->hotkey = QKeySequence();
@@ -270,7 +273,7 @@ bool CopySetDataController::setCopySetHotkey(QKeySequence& key, CopySetData* set
     }
     qDebug() << "Trying to set copyset shortcut " << key.toString(QKeySequence::PortableText) << " for "
              << set->name;
-    auto* shortcut = new QShortcut(window);
+    auto* shortcut = new QShortcut(GlobalsServices::mainWindowWidget(window));
     shortcut->setKey(key);
     set->shortcutId = shortcut->id();
     set->shortcut(shortcut);

@@ -1,11 +1,11 @@
 // The copy-set table of the preferences page.
 #include "Commands/CopySetDataModel.h"
 
-#include "UI/Dialogs/CWarningDialog.h"
+#include "Utilities/UserPrompt.h"
 #include "Commands/CopySetData.h"
 #include "Commands/CopySetDataController.h"
-#include "UI/Kit/DorrinMainWindow.h"
 #include "Globals/Globals.h"
+#include "Globals/GlobalsServices.h"
 #include "UI/Preferences/ShortcutSettingsModel.h"
 
 #include <QKeySequence>
@@ -78,18 +78,22 @@ bool CopySetDataModel::setData(const QModelIndex& index, const QVariant& value, 
     QKeySequence key = QKeySequence::fromString(value.toString(), QKeySequence::PortableText);
     DorrinMainWindow* window = globals ? globals->mainWindow : nullptr;
     QString owner;
-    if (window && window->hotkeyInUse(key, owner, nullptr)) {
+    if (window && GlobalsServices::hotkeyInUse(window, key, owner, nullptr)) {
         const int bar = owner.indexOf(QLatin1Char('|'));
         const QString holder = bar < 0 ? owner : owner.mid(bar + 1).section(QLatin1Char('|'), 0, 0);
-        CWarningDialog dialog(tr("Replace existing shortcut?"), QStringLiteral("ShortcutInUse"), window,
-                              tr("This shortcut is already assigned to %1").arg(holder), tr("Replace"));
-        if (!dialog.runWarning())
+        UserPrompt::Warning question;
+        question.heading = tr("Replace existing shortcut?");
+        question.id = QStringLiteral("ShortcutInUse");
+        question.parent = GlobalsServices::mainWindowWidget(window);
+        question.message = tr("This shortcut is already assigned to %1").arg(holder);
+        question.acceptText = tr("Replace");
+        if (!UserPrompt::run(question))
             return false;
         if (bar < 0) {
-            if (ShortcutSettingsModel* actions = window->shortcutModel())
+            if (ShortcutSettingsModel* actions = GlobalsServices::currentShortcutModel(window))
                 actions->setKeyforAction(owner, QKeySequence());
         } else {
-            window->setHotkeyForQueue(owner.left(bar), holder, QKeySequence());
+            GlobalsServices::setHotkeyForQueue(window, owner.left(bar), holder, QKeySequence());
         }
     }
     if (m_controller)

@@ -7,7 +7,7 @@
 #include "Commands/FolderCommandSupport.h"
 #include "UI/Trees/FolderQueue.h"
 #include "Globals/Globals.h"
-#include "UI/Queues/QueueWidget.h"
+#include "Batch/QueueServices.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -132,7 +132,7 @@ bool DirViewAddFavoriteCommand::redo()
     auto* favourite = new FolderQueue(m_path, m_path);
     list->append(favourite);
     favourite->saveQueue();
-    QueueWidget::staticItemAdded(favourite);
+    QueueServices::itemAdded(favourite);
     adjustHeight();
     return true;
 }
@@ -145,7 +145,7 @@ bool DirViewAddFavoriteCommand::undo()
     for (FolderQueue* favourite : qAsConst(*list)) {
         if (favourite->name() != m_path)
             continue;
-        QueueWidget::staticItemRemoved(favourite);
+        QueueServices::itemRemoved(favourite);
         list->removeOne(favourite);
         favourite->saveQueue();
         delete favourite;
@@ -174,7 +174,7 @@ bool DirViewRemoveFavoriteCommand::redo()
     QList<FolderQueue*>* list = favourites();
     if (!list)
         return false;
-    QueueWidget::staticItemRemoved(m_favourite);
+    QueueServices::itemRemoved(m_favourite);
     list->removeOne(m_favourite);
     m_owned = true;
     m_favourite->saveQueue();
@@ -190,7 +190,7 @@ bool DirViewRemoveFavoriteCommand::undo()
     list->append(m_favourite);
     m_owned = false;
     m_favourite->saveQueue();
-    QueueWidget::staticItemAdded(m_favourite);
+    QueueServices::itemAdded(m_favourite);
     adjustHeight();
     return true;
 }

@@ -2,7 +2,7 @@
 
 #include "Asset/AssetManager.h"
 #include "Utilities/BError.h"
-#include "UI/Dialogs/CWarningDialog.h"
+#include "Utilities/UserPrompt.h"
 #include "Commands/Commander.h"
 #include "Asset/ContainerAsset.h"
 #include "DbManager/Database.h"
@@ -41,8 +41,13 @@ bool confirmed(const QString& headline, const QString& id, const QString& text, 
 {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return false;
-    CWarningDialog dialog(headline, id, dialogParent(), text, accept, QString());
-    return dialog.runWarning();
+    UserPrompt::Warning question;
+    question.heading = headline;
+    question.id = id;
+    question.parent = dialogParent();
+    question.message = text;
+    question.acceptText = accept;
+    return UserPrompt::run(question);
 }
 
 // Renames without replacing anything at the target; false with errno set.

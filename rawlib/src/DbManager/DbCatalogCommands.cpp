@@ -3,7 +3,7 @@
 
 #include "Catalogue/AssetDB.h"
 #include "Utilities/BUuid.h"
-#include "UI/Dialogs/CWarningDialog.h"
+#include "Utilities/UserPrompt.h"
 #include "Commands/Commander.h"
 #include "Utilities/FileUtilities.h"
 #include "Globals/Globals.h"

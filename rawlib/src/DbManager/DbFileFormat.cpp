@@ -3,7 +3,7 @@
 #include "DbManager/DbManager.h"
 
 #include "Catalogue/AssetDB.h"
-#include "UI/Dialogs/CWarningDialog.h"
+#include "Utilities/UserPrompt.h"
 #include "Navigation/CacheReducer.h"
 #include "Globals/GlobalsServices.h"
 

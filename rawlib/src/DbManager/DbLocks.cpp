@@ -6,7 +6,7 @@
 #include "DbManager/DbManager.h"
 
 #include "Catalogue/AssetDB.h"
-#include "UI/Dialogs/CWarningDialog.h"
+#include "Utilities/UserPrompt.h"
 #include "Catalogue/InfoTable.h"
 #include "MetaBrowser/MetaDataPathCache.h"
 #include "Utilities/Product.h"
@@ -213,24 +213,37 @@ bool DbManager::lockCatalog(const DbSpec& spec, bool* created)
 
 bool DbManager::checkAlreadyActive(const DbSpec& spec)
 {
-    QMutexLocker lock(&m_specLock);
-    return alreadyActiveLocked(spec);
+    QString inUse;
+    {
+        QMutexLocker lock(&m_specLock);
+        inUse = alreadyActiveLocked(spec);
+    }
+    showAlreadyActive(inUse);
+    return !inUse.isEmpty();
 }
 
 // The caller holds the lock of the catalogue descriptions.
-bool DbManager::alreadyActiveLocked(const DbSpec& spec)
+QString DbManager::alreadyActiveLocked(const DbSpec& spec) const
 {
     auto found = m_guidToIndex.constFind(spec.guid);
     if (found == m_guidToIndex.constEnd())
-        return false;
+        return QString();
     const DbIndex k = found.value();
     const DbSpec other = k < DbIndex(m_specs.size()) ? m_specs.at(int(k)) : DbSpec::Invalid;
-    showWarningBox(tr("Catalog in Use"),
-                   tr("The catalog, %1 (%2:%3) is already in use as %4 (%5:%6).")
-                       .arg(QString(spec.localName), QString(spec.name), QString(spec.url), QString(other.localName),
-                            QString(other.name), QString(other.url)),
-                   QMessageBox::Ok, QMessageBox::Ok);
-    return true;
+    return tr("The catalog, %1 (%2:%3) is already in use as %4 (%5:%6).")
+        .arg(QString(spec.localName), QString(spec.name), QString(spec.url), QString(other.localName),
+             QString(other.name), QString(other.url));
+}
+
+void DbManager::showAlreadyActive(const QString& text)
+{
+    if (!text.isEmpty())
+        showWarningBox(tr("Catalog in Use"), text, QMessageBox::Ok, QMessageBox::Ok);
+}
+
+bool DbManager::prepareCatalog(DbSpec& spec, bool* lockMade)
+{
+    return lockCatalog(spec, lockMade) && updateDbFileFormat(spec);
 }
 
 void DbManager::unlockAllCatalogs()

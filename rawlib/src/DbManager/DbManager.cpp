@@ -5,7 +5,7 @@
 #include "Utilities/BError.h"
 #include "Utilities/BUuid.h"
 #include "Navigation/CacheReducer.h"
-#include "UI/Dialogs/CWarningDialog.h"
+#include "Utilities/UserPrompt.h"
 #include "Utilities/FileUtilities.h"
 #include "Globals/Globals.h"
 #include "Catalogue/InfoTable.h"
@@ -278,20 +278,26 @@ DbIndex DbManager::open(const BString& localName, const BString& name, const QUu
                         bool registerCatalog, bool, bool createCatalog)
 {
     QMutexLocker open(&m_openLock);
-    m_specLock.lock();
-    const DbIndex n = m_slotCount;
-    m_specs.resize(int(n) + 1);
-    m_connections.resize(int(n) + 1);
-    m_remappings.resize(int(n) + 1);
-    m_specs[int(n)] = DbSpec(n, 0, localName, name, guid, url);
+    DbIndex n = 0;
+    DbSpec opened;
+    {
+        QMutexLocker lock(&m_specLock);
+        n = m_slotCount;
+        m_specs.resize(int(n) + 1);
+        m_connections.resize(int(n) + 1);
+        m_remappings.resize(int(n) + 1);
+        m_specs[int(n)] = opened = DbSpec(n, 0, localName, name, guid, url);
+    }
     bool lockMade = false;
-    if (!lockCatalog(m_specs[int(n)], &lockMade) || !updateDbFileFormat(m_specs[int(n)])) {
-        m_specLock.unlock();
+    const bool prepared = prepareCatalog(opened, &lockMade);
+    {
+        QMutexLocker lock(&m_specLock);
+        m_specs[int(n)] = opened;
+    }
+    if (!prepared) {
         abandonOpen(n, lockMade);
         return 0;
     }
-    const DbSpec opened = m_specs[int(n)];
-    m_specLock.unlock();
     const QStringList leftBehind = createCatalog ? catalogueFiles(QString(opened.url)) : QStringList();
     auto* connection = new SimpleDbConnection(n, createCatalog);
     {
@@ -355,15 +361,17 @@ DbIndex DbManager::open(unsigned long long id)
     m_connections.resize(int(n) + 1);
     m_remappings.resize(int(n) + 1);
     m_specs[int(n)] = found;
+    m_specLock.unlock();
     bool lockMade = false;
-    if (!lockCatalog(m_specs[int(n)], &lockMade)) {
-        m_specLock.unlock();
+    if (!lockCatalog(found, &lockMade)) {
         abandonOpen(n, lockMade);
         return 0;
     }
-    const bool updated = updateDbFileFormat(m_specs[int(n)]);
-    found = m_specs[int(n)];
-    m_specLock.unlock();
+    const bool updated = updateDbFileFormat(found);
+    {
+        QMutexLocker lock(&m_specLock);
+        m_specs[int(n)] = found;
+    }
     auto* connection = new SimpleDbConnection(n, false);
     {
         QMutexLocker lock(&m_specLock);
@@ -388,8 +396,10 @@ DbIndex DbManager::open(unsigned long long id)
         return 0;
     }
     m_specLock.lock();
-    if (alreadyActiveLocked(found)) {
+    const QString inUse = alreadyActiveLocked(found);
+    if (!inUse.isEmpty()) {
         m_specLock.unlock();
+        showAlreadyActive(inUse);
         abandonOpen(n, false);
         return 0;
     }

@@ -114,7 +114,14 @@ private:
     ~DbManager() override;
     void init();
     bool lockCatalog(const DbSpec& spec, bool* created);
-    bool alreadyActiveLocked(const DbSpec& spec);
+    // The "already in use" text when another slot holds the catalogue, or an empty text; the
+    // caller holds the lock of the descriptions and shows the text after letting it go.
+    QString alreadyActiveLocked(const DbSpec& spec) const;
+    void showAlreadyActive(const QString& text);
+    // Checks and takes the catalogue's lock file and brings its format up to date, with the lock
+    // of the descriptions free: both may ask the user, and the box's event loop runs work that
+    // reads the descriptions.
+    bool prepareCatalog(DbSpec& spec, bool* lockMade);
     // Gives a failed open's index back: unmounted, connection gone, lists at their old size.
     void abandonOpen(DbIndex n, bool removeLock);
     bool createSchema(DbIndex n, unsigned long long rowId, bool lockMade, const QStringList& leftBehind);

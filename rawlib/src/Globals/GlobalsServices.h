@@ -1,8 +1,9 @@
 #pragma once
 // What the library globals ask of subsystems that are built elsewhere (plug-ins, lens database,
-// option catalogue, organise window, queues, main window, pipeline). A function whose subsystem
-// is not built yet has a weak stand-in in GlobalsServices.cpp that behaves as if the subsystem
-// were absent; the subsystem that brings the real one deletes the stand-in.
+// option catalogue, organise window, queues, main window, pipeline). Each function is defined
+// beside the subsystem it reaches (lens/LensDbServices.cpp, the plug-in manager, the windows
+// under UI/), so Globals/ names none of their headers; there are no stand-ins, every program and
+// test links all of them.
 
 #include "Catalogue/DbID.h"
 
@@ -81,6 +82,8 @@ void updateExportPresetMenu();
 // The main window as a widget (dialog parent) and the event handler as an event receiver.
 QWidget* mainWindowWidget(DorrinMainWindow*);
 QObject* eventHandlerObject(CEHandler*);
+// Posts the event handler its show-container event: the organise window shows the container.
+void postShowContainer(CEHandler* handler, const DbID& id);
 
 // Runs the preferences dialog modally with that parent and destroys it when it returns.
 void runPreferencesDialog(QWidget* parent);

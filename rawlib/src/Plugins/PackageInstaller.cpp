@@ -5,7 +5,7 @@
 // the old one removed only then; a failure puts the old one back.
 #include "Plugins/PluginManager.h"
 
-#include "UI/Dialogs/CWarningDialog.h"
+#include "Utilities/UserPrompt.h"
 #include "Plugins/CameraFileData.h"
 #include "Utilities/FileUtilities.h"
 #include "Globals/Globals.h"
@@ -19,7 +19,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <memory>
 
@@ -59,18 +58,26 @@ bool stepAllowed(const QString& step)
 }
 
 // Shows the dialog modally; a test hook answers it while it is shown.
-bool run(CWarningDialog& dialog, bool inform, const QString& warningId)
+bool run(UserPrompt::Warning warning, bool inform, const QString& warningId)
 {
-    dialog.setObjectName(warningId); // lets a test hook tell the dialogs apart
-    if (PluginManager::s_installDialogHook) {
-        QTimer::singleShot(0, &dialog, [&dialog] {
-            if (PluginManager::s_installDialogHook(dialog))
-                dialog.btnAccept->click();
-            else
-                dialog.btnCancel->click();
-        });
-    }
-    return inform ? dialog.runInform() : dialog.runWarning();
+    warning.inform = inform;
+    warning.objectName = warningId; // lets a test hook tell the dialogs apart
+    if (PluginManager::s_installDialogHook)
+        warning.answerWhenShown = [](CWarningDialog& dialog) { return PluginManager::s_installDialogHook(dialog); };
+    return UserPrompt::run(warning);
+}
+
+UserPrompt::Warning warning(const QString& heading, const QString& id, QWidget* parent, const QString& message,
+                            const QString& acceptText = QString(), const QString& cancelText = QString())
+{
+    UserPrompt::Warning w;
+    w.heading = heading;
+    w.id = id;
+    w.parent = parent;
+    w.message = message;
+    w.acceptText = acceptText;
+    w.cancelText = cancelText;
+    return w;
 }
 
 QWidget* dialogParent()
@@ -198,10 +205,10 @@ void showFailure(const Kind& kind, const QString& archive, const QString& messag
     if (!website.isEmpty())
         body += QLatin1String(" (") + website + QLatin1Char(')');
     body += QLatin1Char('.');
-    CWarningDialog dialog(tr("There was an error installing %1. Please try again.").arg(QFileInfo(archive).fileName()),
-                          id(kind, "error"), dialogParent(), body);
-    dialog.setIgnoreWarning(false);
-    run(dialog, true, id(kind, "error"));
+    UserPrompt::Warning failure = warning(tr("There was an error installing %1. Please try again.").arg(QFileInfo(archive).fileName()),
+                                          id(kind, "error"), dialogParent(), body);
+    failure.offerHide = false;
+    run(failure, true, id(kind, "error"));
 }
 
 // One package. name(record) gives the name shown; sameName compares the new and installed names
@@ -228,12 +235,12 @@ void install(PluginManager& manager, const Kind& kind, const QString& archive,
         Record installed;
         const bool exists = QFileInfo(target).isDir();
         const bool loads = exists && installed.loadBundle(target);
-        std::unique_ptr<CWarningDialog> question;
+        UserPrompt::Warning question;
         QString questionId;
         if (!exists) {
             questionId = id(kind, "install");
-            question.reset(new CWarningDialog(tr(kind.installHeading).arg(name(fresh)), id(kind, "install"), dialogParent(),
-                                              fresh.dialogInfoString(), tr("Install")));
+            question = warning(tr(kind.installHeading).arg(name(fresh)), id(kind, "install"), dialogParent(),
+                               fresh.dialogInfoString(), tr("Install"));
         } else if (loads && newerThan(fresh.info, installed.info)) {
             questionId = id(kind, "upgrade");
             QString lines;
@@ -242,29 +249,28 @@ void install(PluginManager& manager, const Kind& kind, const QString& archive,
             const QString body = tr(kind.upgradeBody).arg(name(installed), installed.info.displayableVersion(),
                                                           fresh.info.displayableVersion()) +
                                  fresh.info.dialogInfoString(lines);
-            question.reset(new CWarningDialog(tr(kind.upgradeHeading).arg(name(installed)), id(kind, "upgrade"),
-                                              dialogParent(), body, tr("Upgrade")));
+            question = warning(tr(kind.upgradeHeading).arg(name(installed)), id(kind, "upgrade"),
+                               dialogParent(), body, tr("Upgrade"));
         } else if (loads) {
             questionId = id(kind, "replace");
             const QString body = tr(kind.replaceBody).arg(installed.info.displayableVersion()) +
                                  tr("Do you want to replace the current version with this one (%1)?\n\n")
                                      .arg(fresh.info.displayableVersion()) +
                                  fresh.dialogInfoString();
-            question.reset(new CWarningDialog(tr(kind.replaceHeading).arg(name(installed)), id(kind, "replace"),
-                                              dialogParent(), body, tr("Replace")));
-            question->setIgnoreWarning(false);
+            question = warning(tr(kind.replaceHeading).arg(name(installed)), id(kind, "replace"),
+                               dialogParent(), body, tr("Replace"));
+            question.offerHide = false;
         } else {
             questionId = id(kind, "replaceDamaged");
             const QString body = tr(kind.damagedBody) +
                                  trManager("All existing files will be deleted in %1\n\n").arg(target) +
                                  fresh.dialogInfoString();
-            question.reset(new CWarningDialog(tr(kind.damagedHeading).arg(folderName), id(kind, "replaceDamaged"),
-                                              dialogParent(), body, tr("Replace")));
-            question->setIgnoreWarning(false);
+            question = warning(tr(kind.damagedHeading).arg(folderName), id(kind, "replaceDamaged"),
+                               dialogParent(), body, tr("Replace"));
+            question.offerHide = false;
         }
-        if (!run(*question, false, questionId))
+        if (!run(question, false, questionId))
             return;
-        question.reset();
 
         // A plug-in keeps the files its installed manifest does not list; a camera module, or a
         // damaged bundle, is replaced whole.
@@ -275,10 +281,10 @@ void install(PluginManager& manager, const Kind& kind, const QString& archive,
 
         if (removeWholeFolder && globals)
             globals->settings.setValue(QStringLiteral("camera/install/justInstalled"), true);
-        CWarningDialog success(tr(kind.successHeading), id(kind, "success"), dialogParent(),
-                               tr(kind.successBody).arg(name(fresh)) + tr(kind.successRestart), tr("Restart Later"),
-                               tr("Restart Now"));
-        success.setIgnoreWarning(false);
+        UserPrompt::Warning success = warning(tr(kind.successHeading), id(kind, "success"), dialogParent(),
+                                              tr(kind.successBody).arg(name(fresh)) + tr(kind.successRestart),
+                                              tr("Restart Later"), tr("Restart Now"));
+        success.offerHide = false;
         if (!run(success, false, id(kind, "success")) && globals)
             globals->restartDorrin();
     } catch (const QString& message) {

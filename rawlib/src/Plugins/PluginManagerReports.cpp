@@ -1,12 +1,11 @@
-// What the library globals read of the loaded plug-ins' manifests: their translations and a
-// report of their versions for the log.
+// What the library globals read of the loaded plug-ins' manifests: their translations. (The
+// plug-in report for the log is the system report's, in UI/Dialogs/SystemInfoServices.cpp.)
 #include "Globals/GlobalsServices.h"
 
 #include "Globals/Globals.h"
 #include "Plugins/PluginHubImpl.h"
 #include "Plugins/PluginLibrary.h"
 #include "Plugins/PluginManager.h"
-#include "UI/Dialogs/SystemInfoDialog.h"
 
 namespace GlobalsServices {
 QStringList pluginLocaleFiles(PluginManager* manager)
@@ -18,11 +17,5 @@ QStringList pluginLocaleFiles(PluginManager* manager)
     for (PluginLibrary* library : manager->libraries())
         files += library->manifest.absoluteLocaleFiles();
     return files;
-}
-
-// The start-up log carries the system report's plug-in section.
-QString pluginInfoReport()
-{
-    return SystemInfoDialog::pluginInfo();
 }
 } // namespace GlobalsServices

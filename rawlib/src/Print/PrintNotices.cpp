@@ -6,7 +6,7 @@
 #include "UI/Queues/PrintPreviewWidget.h"
 #include "UI/Queues/PrintProgressDialog.h"
 #include "Print/PrintQueue.h"
-#include "UI/Queues/QueueWidget.h"
+#include "Batch/QueueServices.h"
 
 #include <QCoreApplication>
 #include <QMessageBox>
@@ -38,7 +38,7 @@ void NotifyPrintQueueUpdateDialog::run()
     if (!queue || queue->paused)
         return;
     queue->updateNumPages();
-    QueueWidget::staticItemUpdated(queue);
+    QueueServices::itemUpdated(queue);
 }
 
 // ---- a page is complete ----

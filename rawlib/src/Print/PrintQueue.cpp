@@ -7,7 +7,7 @@
 #include "Print/PrintFormat.h"
 #include "UI/Queues/PrintProgressDialog.h"
 #include "Utilities/Product.h"
-#include "UI/Queues/QueueWidget.h"
+#include "Batch/QueueServices.h"
 
 #include <QCoreApplication>
 #include <QTableWidget>
@@ -107,7 +107,7 @@ void PrintQueue::removeItem(PrintItem* item, bool alsoPrinting)
     }
     if (removed) {
         updateNumPages();
-        QueueWidget::staticItemUpdated(this);
+        QueueServices::itemUpdated(this);
     }
 }
 

@@ -3,7 +3,7 @@
 #include "Print/FilePrintBatch.h"
 #include "Globals/Globals.h"
 #include "Print/PrintQueue.h"
-#include "UI/Queues/QueueWidget.h"
+#include "Batch/QueueServices.h"
 #include "Utilities/SystemUtilities.h"
 
 #include <QCoreApplication>
@@ -52,7 +52,7 @@ QString freeName(const QString& wanted, const QString& ownFile)
 // Tells the views, takes the queue off the list and deletes it once no page of it prints.
 void drop(PrintQueue* queue)
 {
-    QueueWidget::staticItemRemoved(queue);
+    QueueServices::itemRemoved(queue);
     globals->removePrintQueue(queue);
     PrintQueue::deleteWhenIdle(queue);
 }
@@ -68,7 +68,7 @@ PrintQueue* addFromFile(const QString& file)
 {
     PrintQueue* queue = PrintQueue::loadQueue(file);
     globals->addPrintQueue(queue);
-    QueueWidget::staticItemAdded(queue);
+    QueueServices::itemAdded(queue);
     return queue;
 }
 
@@ -121,7 +121,7 @@ NewPrintQueueCommand::NewPrintQueueCommand(PrintQueue* queue)
     if (!queue->saveQueue())
         qDebug().noquote() << QStringLiteral("New print queue not saved: ") + queue->name();
     globals->addPrintQueue(queue);
-    QueueWidget::staticItemAdded(queue);
+    QueueServices::itemAdded(queue);
     m_file << PrintQueue::buildFilename(queue->name());
 }
 
@@ -170,7 +170,7 @@ bool RenamePrintQueueCommand::move(PrintQueue* queue, const QString& from, const
     const QString oldFile = PrintQueue::buildFilename(from);
     if (oldFile != PrintQueue::buildFilename(to))
         QFile::remove(oldFile);
-    QueueWidget::staticItemUpdated(queue);
+    QueueServices::itemUpdated(queue);
     return true;
 }
 
@@ -217,7 +217,7 @@ bool DuplicatePrintQueueCommand::makeCopy()
     queue->hotkey = QKeySequence();
     queue->saveQueue();
     globals->addPrintQueue(queue);
-    QueueWidget::staticItemAdded(queue);
+    QueueServices::itemAdded(queue);
     return true;
 }
 

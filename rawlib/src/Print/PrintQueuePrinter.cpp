@@ -2,7 +2,7 @@
 // file; and the system print dialog, whose changes the queue takes over. Lengths in inches.
 #include "Print/PrintQueue.h"
 
-#include "UI/Dialogs/CWarningDialog.h"
+#include "Utilities/UserPrompt.h"
 #include "Print/PrintFormat.h"
 #include "UI/Queues/PrintProgressDialog.h"
 #include "Utilities/SystemUtilities.h"
@@ -174,10 +174,13 @@ bool PrintQueue::doShowPrintDialog()
     if (!printer)
         rebuildPrinter(true);
     if (!printer->isValid()) {
-        CWarningDialog warning(tr("No Printer Available"), QStringLiteral("no printer"), nullptr,
-                               tr("You must configure a printer."), QString(), QString());
-        warning.setIgnoreWarning(false);
-        warning.runInform();
+        UserPrompt::Warning warning;
+        warning.heading = tr("No Printer Available");
+        warning.id = QStringLiteral("no printer");
+        warning.message = tr("You must configure a printer.");
+        warning.inform = true;
+        warning.offerHide = false;
+        UserPrompt::run(warning);
         return false;
     }
     QWidget* parent = existingDialog();

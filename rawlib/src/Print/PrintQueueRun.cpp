@@ -7,7 +7,7 @@
 #include "Print/PrintFormat.h"
 #include "UI/Queues/PrintPreviewWidget.h"
 #include "UI/Queues/PrintProgressDialog.h"
-#include "UI/Queues/QueueWidget.h"
+#include "Batch/QueueServices.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -179,14 +179,14 @@ PrintProgressDialog* PrintQueue::dialog()
         item->row = row;
     }
     updateNumPages();
-    QueueWidget::staticItemUpdated(this);
+    QueueServices::itemUpdated(this);
     return d;
 }
 
 void PrintQueue::updateDialog()
 {
     updateNumPages();
-    QueueWidget::staticItemUpdated(this);
+    QueueServices::itemUpdated(this);
 }
 
 PrintLayout* PrintQueue::regenCurrent()

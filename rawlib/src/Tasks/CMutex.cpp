@@ -1,10 +1,10 @@
 #include "Tasks/CMutex.h"
 
-#include "Asset/ImageMasterAsset.h"
-
 #include <QDebug>
 
-bool CMutex::traced() const { return m_owner && dynamic_cast<ImageMasterAsset*>(m_owner); }
+bool (*CMutex::s_tracedOwner)(Asset*) = nullptr;
+
+bool CMutex::traced() const { return m_owner && s_tracedOwner && s_tracedOwner(m_owner); }
 
 void CMutex::lock()
 {

@@ -1,6 +1,7 @@
 #pragma once
 // A mutex that logs every lock and unlock when its owner is an image master, for tracing how
-// masters are locked. Nothing in the library locks masters through it by default.
+// masters are locked. Nothing in the library locks masters through it by default. Which owners
+// are traced is the asset layer's to say (Asset/ImageMasterAsset.cpp registers its test).
 
 #include <QMutex>
 
@@ -16,6 +17,9 @@ public:
     bool tryLock(int timeout);
     void unlock();
     int count() const { return m_count; }
+
+    // Whether the locks of a mutex owned by `owner` are logged; none is until it is registered.
+    static bool (*s_tracedOwner)(Asset* owner);
 
 private:
     bool traced() const;

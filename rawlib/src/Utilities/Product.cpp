@@ -2,7 +2,7 @@
 
 #include "Utilities/Product.h"
 
-#include "Globals/Globals.h"
+#include "Utilities/UtilitiesServices.h"
 
 #include <QDebug>
 #include <QLocale>
@@ -177,10 +177,7 @@ Language CurrentLanguage::get()
 void CurrentLanguage::set(Language language, bool systemOnly)
 {
     s_currentLanguage.store(language.index());
-    if (globals) {
-        globals->updateTranslations(systemOnly);
-        globals->settings.setValue(settingsKey(), language.index());
-    }
+    UtilitiesServices::languageChosen(language.index(), settingsKey(), systemOnly);
 }
 
 int CurrentLanguage::defaultIndexForLocale(const QString& localeName)

@@ -3,7 +3,7 @@
 
 #include "Utilities/SystemUtilities.h"
 
-#include "Globals/Globals.h"
+#include "Utilities/UtilitiesServices.h"
 #include "Launch.h"
 
 #include <QDebug>
@@ -316,7 +316,5 @@ void warnImage(QImage& image, int shadowLevel, int highlightLevel)
 
 void warnImage(QImage& image)
 {
-    const int shadow = globals ? globals->shadowWarn : 1;
-    const int highlight = globals ? globals->highlightWarn : 254;
-    warnImage(image, shadow, highlight);
+    warnImage(image, UtilitiesServices::shadowWarnLevel(), UtilitiesServices::highlightWarnLevel());
 }

@@ -2,7 +2,7 @@
 
 #include "Utilities/TextConversions.h"
 
-#include "Globals/Globals.h"
+#include "Utilities/UtilitiesServices.h"
 #include "Utilities/Product.h"
 
 namespace {
@@ -10,9 +10,7 @@ const char* const kDefaultRedirectHost = "www.veltro.example";
 
 QString hostSetting()
 {
-    if (globals)
-        return globals->settings.value(QLatin1String(Utilities::redirectHostKey()), QLatin1String(kDefaultRedirectHost)).toString();
-    return QLatin1String(kDefaultRedirectHost);
+    return UtilitiesServices::redirectHost(QLatin1String(kDefaultRedirectHost));
 }
 } // namespace
 

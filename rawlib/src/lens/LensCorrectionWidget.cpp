@@ -7,7 +7,7 @@
 #include "lens/LensProfile.h"
 
 #include "Asset/Asset.h"
-#include "UI/Dialogs/CWarningDialog.h"
+#include "Utilities/UserPrompt.h"
 #include "UI/Dialogs/CheckForUpdatesDialog.h"
 #include "Commands/Commander.h"
 #include "Asset/ExifAsset.h"
@@ -43,20 +43,25 @@ QString trQ(const char* text)
     return QCoreApplication::translate("QObject", text);
 }
 
-bool runDialog(CWarningDialog& dialog, bool inform)
+bool runDialog(UserPrompt::Warning warning)
 {
-    if (LensCorrectionWidget::s_dialogHook)
-        return LensCorrectionWidget::s_dialogHook(dialog, inform);
-    return inform ? dialog.runInform() : dialog.runWarning();
+    if (LensCorrectionWidget::s_dialogHook) {
+        const bool inform = warning.inform;
+        warning.answerInstead = [inform](CWarningDialog& dialog) { return LensCorrectionWidget::s_dialogHook(dialog, inform); };
+    }
+    return UserPrompt::run(warning);
 }
 
 // Every failure shows the same message; the details go to the log only.
 void showDetailedWarning()
 {
-    CWarningDialog dialog(LensCorrectionWidget::invalidProfileMessage(), QString(), globals ? globals->dialogParent() : nullptr,
-                          QString(), trQ("Ok"), QString());
-    dialog.setIgnoreWarning(false);
-    runDialog(dialog, true);
+    UserPrompt::Warning warning;
+    warning.heading = LensCorrectionWidget::invalidProfileMessage();
+    warning.parent = globals ? globals->dialogParent() : nullptr;
+    warning.acceptText = trQ("Ok");
+    warning.inform = true;
+    warning.offerHide = false;
+    runDialog(warning);
 }
 
 QString askForFile(bool save, const QString& caption, const QString& folder)
@@ -341,10 +346,13 @@ void LensCorrectionWidget::saveProfile()
         showDetailedWarning();
         return;
     }
-    CWarningDialog question(trQ("Your profile is saved. Do you want to save a copy to share?"), QString(),
-                            globals->dialogParent(), QString(), trQ("Yes"), trQ("No"));
-    question.setIgnoreWarning(false);
-    if (!runDialog(question, false))
+    UserPrompt::Warning question;
+    question.heading = trQ("Your profile is saved. Do you want to save a copy to share?");
+    question.parent = globals->dialogParent();
+    question.acceptText = trQ("Yes");
+    question.cancelText = trQ("No");
+    question.offerHide = false;
+    if (!runDialog(question))
         return;
     QString chosen = askForFile(true, trQ("Save"), lastUsedFolder());
     if (chosen.isEmpty())

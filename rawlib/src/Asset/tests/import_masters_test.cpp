@@ -12,6 +12,7 @@
 #include "Asset/ImportVersionSettings.h"
 #include "Asset/MemoryManager.h"
 #include "Asset/PathAsset.h"
+#include "Tasks/CMutex.h"
 
 #include "../../Catalogue/tests/CatalogueFixture.h"
 #include "TestAssets.h"
@@ -143,6 +144,33 @@ TEST_F(ImportMasters, SameFileGivesSameMasterAndOneRow)
     ASSERT_TRUE(exif->runInline());
     EXPECT_EQ(ImportVersionSettings::autorotateFromExif(exif->exifList), 3);
     EXPECT_EQ(ImportVersionSettings::autorotateFromExif(nullptr), 0);
+}
+
+// The tracing mutex logs the locks of a master only: the asset layer tells the scheduler's
+// mutex which owners are masters.
+TEST_F(ImportMasters, ATracingMutexLogsTheLocksOfAMasterOnly)
+{
+    QFileInfo file = touch(QStringLiteral("t.jpg"));
+    bool skip = false;
+    AssetPtr<ImageMasterAsset> master = FolderImportAsset::makeImageMaster(file, db, skip);
+    ASSERT_FALSE(master.isNull());
+    auto* paths = dynamic_cast<PathAllocator*>(MemoryManager::instance()->getAllocatorByName(QStringLiteral("Path")));
+    AssetPtr<PathAsset> folder(AssetRef(paths->findAsset(BString(folderPath), db)));
+    ASSERT_FALSE(folder.isNull());
+    for (Asset* owner : {static_cast<Asset*>(master.get()), static_cast<Asset*>(folder.get())}) {
+        const bool isMaster = owner == master.get();
+        CMutex mutex(owner);
+        LogCapture log;
+        mutex.lock();
+        EXPECT_EQ(mutex.count(), isMaster ? 1 : 0);
+        mutex.unlock();
+        EXPECT_TRUE(mutex.tryLock());
+        mutex.unlock();
+        const QStringList traced = log.lines().filter(QStringLiteral("<"));
+        EXPECT_EQ(traced.size(), isMaster ? 4 : 0) << traced.join(QLatin1Char('\n')).toStdString();
+        if (isMaster)
+            EXPECT_TRUE(traced.value(0).startsWith(QStringLiteral("<+> Locked")));
+    }
 }
 
 TEST_F(ImportMasters, PresetListIsReplacedWhole)

@@ -15,6 +15,14 @@
 #include <QSysInfo>
 #include <QTimer>
 
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <mutex>
+#include <thread>
+
 namespace {
 // Answers every box shown while it lives with `answer` and records the titles.
 class BoxAnswerer
@@ -266,6 +274,94 @@ TEST_F(Opening, FailedOpensLeaveNoIndexGapAndNoLock)
     const DbIndex made = registerTestCatalogue(dir.path() + "/made");
     EXPECT_EQ(made, next);
     EXPECT_EQ(manager()->slotCount(), next + 1);
+}
+
+// Ends the program with a failure when what it guards has not finished in time: a thread that
+// waits for a lock it holds itself cannot fail its own test.
+class FreezeGuard
+{
+public:
+    explicit FreezeGuard(const char* what, int seconds = 120)
+        : m_thread([this, what, seconds] {
+              std::unique_lock<std::mutex> lock(m_mutex);
+              if (!m_cv.wait_for(lock, std::chrono::seconds(seconds), [this] { return m_done; })) {
+                  std::fprintf(stderr, "Frozen: %s\n", what);
+                  std::fflush(stderr);
+                  std::_Exit(1);
+              }
+          })
+    {
+    }
+    ~FreezeGuard()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_done = true;
+        }
+        m_cv.notify_all();
+        m_thread.join();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    bool m_done = false;
+    std::thread m_thread;
+};
+
+// The "Catalog in Use" boxes run an event loop, and work queued before them reads the catalogue
+// descriptions (an import job counting the slots): each box is answered from work it runs that
+// takes the descriptions' lock, so a box asked with that lock held freezes the open.
+TEST_F(Opening, CatalogInUseBoxesAreAskedWithoutTheDescriptionsLockHeld)
+{
+    const QString held = dir.path() + "/held";
+    QDir().mkpath(held);
+    const QByteArray other = QUuid::createUuid().toString().toUtf8();
+    ASSERT_TRUE(writeFile(lockOf(held), other));
+    const auto insertRow = [&](const QUuid& guid, const QString& url) {
+        BSqlQuery ins(manager()->rootConnection(), false);
+        ins.exec(QString("insert into DB (localName, name, guid, url, mounted) values ('r', 'r', '%1', '%2', 'false')")
+                     .arg(guid.toString(), url));
+        return ins.lastInsertId().toULongLong();
+    };
+    const quint64 heldRow = insertRow(QUuid::createUuid(), held);
+    const quint64 sameGuidRow = insertRow(manager()->spec(db).guid, folder());
+    struct Case {
+        const char* what;
+        std::function<DbIndex()> open;
+    };
+    const Case cases[] = {
+        {"a new catalogue in a folder another station holds", [&] { return registerTestCatalogue(held, true); }},
+        {"a registered row of a folder another station holds", [&] { return manager()->open(heldRow); }},
+        {"a registered row of a catalogue open under another index", [&] { return manager()->open(sameGuidRow); }},
+    };
+    for (const Case& c : cases) {
+        QStringList titles;
+        DbIndex countedInTheBox = 0;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || box->property("answering").toBool())
+                return;
+            box->setProperty("answering", true);
+            titles << box->windowTitle();
+            QMetaObject::invokeMethod(
+                qApp,
+                [&, box] {
+                    countedInTheBox = manager()->slotCount();
+                    box->button(QMessageBox::Ok)->click();
+                },
+                Qt::QueuedConnection);
+        });
+        poll.start(5);
+        const DbIndex before = manager()->slotCount();
+        FreezeGuard guard(c.what);
+        EXPECT_EQ(c.open(), 0u) << c.what;
+        EXPECT_EQ(titles, QStringList("Catalog in Use")) << c.what;
+        EXPECT_EQ(countedInTheBox, before) << c.what;
+        EXPECT_EQ(manager()->slotCount(), before) << c.what;
+    }
+    EXPECT_EQ(readAll(lockOf(held)), other) << "the other station's lock stays";
 }
 
 TEST_F(Opening, OpenByRowIdAndTheDbRow)

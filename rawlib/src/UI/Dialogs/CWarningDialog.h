@@ -3,6 +3,7 @@
 // ticks "Do not show me this message again." and accepts, the warning counts as accepted without
 // showing (kept under "WarningDialog/<id>/ShowWarning").
 
+#include "Utilities/UserPrompt.h" // showWarningBox
 #include "ui_WarningWidget.h"
 
 #include <QDialog>
@@ -67,6 +68,3 @@ private:
     QString m_optionKey;
 };
 
-// A warning box, or when no widgets can be shown (no application with a screen), the log line
-// and the box's default answer. Answers the button chosen.
-int showWarningBox(const QString& title, const QString& text, int buttons, int defaultButton);

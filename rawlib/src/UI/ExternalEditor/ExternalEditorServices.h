@@ -1,6 +1,7 @@
 #pragma once
-// What the editor actions ask of subsystems built elsewhere. Each hook has a weak stand-in in
-// ExternalEditorStandIns.cpp until its subsystem's issue brings the real one.
+// What the editor actions ask of subsystems built elsewhere. Each hook is defined beside what it
+// reaches: the preferences dialog in UI/Preferences/PreferencesDialog.cpp, the queueing in
+// ExternalEditorQueueing.cpp.
 
 #include "Catalogue/DbID.h"
 

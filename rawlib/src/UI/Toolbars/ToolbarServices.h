@@ -1,7 +1,8 @@
 #pragma once
-// What the tool bars show of panels that are built elsewhere. Each hook has a weak stand-in in
-// ToolbarStandIns.cpp (an empty widget, or no action) until its panel's issue brings it. The tool
-// bars reach the panels' own operations by slot name, so the stand-ins need none of them.
+// What the tool bars show of panels that are built elsewhere. Each hook is defined beside its
+// panel (UI/Tools/ToolPanels.cpp, Regions/RegionManagerView.cpp, UI/Devel/DeveloperWidget.cpp,
+// UI/ExternalEditor/ExternalEditorActions.cpp). The tool bars reach the panels' own operations by
+// slot name, so they include none of the panels' headers.
 
 #include "Globals/Globals.h"
 

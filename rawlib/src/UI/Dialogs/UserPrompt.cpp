@@ -1,0 +1,29 @@
+// The interface's side of Utilities/UserPrompt.h: the library's warning dialog.
+#include "Utilities/UserPrompt.h"
+
+#include "UI/Dialogs/CWarningDialog.h"
+
+#include <QPushButton>
+#include <QTimer>
+
+bool UserPrompt::run(const Warning& warning)
+{
+    CWarningDialog dialog(warning.heading, warning.id, warning.parent, warning.message, warning.acceptText,
+                          warning.cancelText);
+    if (!warning.offerHide)
+        dialog.setIgnoreWarning(false);
+    if (!warning.objectName.isEmpty())
+        dialog.setObjectName(warning.objectName);
+    if (warning.answerInstead)
+        return warning.answerInstead(dialog);
+    if (warning.answerWhenShown) {
+        const auto answer = warning.answerWhenShown;
+        QTimer::singleShot(0, &dialog, [&dialog, answer] {
+            if (answer(dialog))
+                dialog.btnAccept->click();
+            else
+                dialog.btnCancel->click();
+        });
+    }
+    return warning.inform ? dialog.runInform() : dialog.runWarning();
+}
