@@ -29,7 +29,7 @@ start=$(date +%s%N)
 "$program" "$mode" "$work/probe" "$work/photos" >/dev/null 2>&1
 span=$((($(date +%s%N) - start) / 1000000))
 RANDOM=$$
-killed=0 takenOver=0 resumed=0
+killed=0 takenOver=0 reclaimed=0 resumed=0
 for ((i = 0; i < tries; ++i)); do
     rm -rf "$work/cat"
     "$program" "$mode" "$work/cat" "$work/photos" >/dev/null 2>&1 &
@@ -45,8 +45,12 @@ for ((i = 0; i < tries; ++i)); do
         cat "$work/out" "$work/err"
         exit 1
     fi
+    # A lock of another station is taken over; a job run has a user folder, so its own station
+    # finds its earlier lock and opens the catalogue again under it.
     if grep -q "Taking over the lock" "$work/err"; then
         takenOver=$((takenOver + 1))
+    elif grep -q "Previous lock:" "$work/err"; then
+        reclaimed=$((reclaimed + 1))
     fi
     if grep -q "unfinished one resumed" "$work/out"; then
         resumed=$((resumed + 1))
@@ -59,4 +63,5 @@ for ((i = 0; i < tries; ++i)); do
     fi
 done
 echo "kill -9 during an import ($mode): $killed of $tries runs killed (within ${span} ms), $takenOver locks taken" \
-    "over, $resumed unfinished jobs resumed; every catalogue opened again and held every file whole"
+    "over, $reclaimed reopened by their own station, $resumed unfinished jobs resumed; every catalogue opened" \
+    "again and held every file whole"
