@@ -10,6 +10,7 @@
 #include <QStandardPaths>
 #include <QTransform>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -156,8 +157,11 @@ LMV_FACE* QLMVPlatform::fromLMVQList(const QList<LMV_FACE>& faces)
 QString QLMVPlatform::outputFileName(const QString& destination)
 {
     QString name = QDir::toNativeSeparators(destination);
+    // Only a dot inside the file name starts its extension: a dotted folder above a name without
+    // one would otherwise cut the path there. A dot that opens the name marks a hidden file.
+    const int nameStart = std::max(name.lastIndexOf('/'), name.lastIndexOf(QDir::separator())) + 1;
     const int dot = name.lastIndexOf('.');
-    if (dot < 0)
+    if (dot <= nameStart)
         return name + ".jpg";
     const QString ext = name.mid(dot + 1).toLower();
     if (ext == "jpg" || ext == "jpeg" || ext == "tif" || ext == "tiff" || ext == "png")

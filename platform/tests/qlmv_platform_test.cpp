@@ -62,6 +62,14 @@ TEST(WrapperRecords, OtherExtensionsAreSavedAsJpeg)
     } cases[] = {
         {"/a/b.bmp", "/a/b.jpg"},   {"/a/b.TIFF", "/a/b.TIFF"}, {"/a/b", "/a/b.jpg"},
         {"/a/b.png", "/a/b.png"},   {"/a/b.jpeg", "/a/b.jpeg"}, {"/a.d/b.gif", "/a.d/b.jpg"},
+        // The extension's dot is looked for in the file name only: the output stays in its folder.
+        {"/photos/2026.12/IMG_1", "/photos/2026.12/IMG_1.jpg"},
+        {"/photos/2026.12/IMG_1.png", "/photos/2026.12/IMG_1.png"},
+        {"/photos/a.jpg/IMG_1", "/photos/a.jpg/IMG_1.jpg"},
+        {"2026.12/IMG_1", "2026.12/IMG_1.jpg"},
+        {"/photos/.hidden", "/photos/.hidden.jpg"},
+        {"/photos/2026.12/IMG_1.", "/photos/2026.12/IMG_1.jpg"},
+        {"IMG_1.raw", "IMG_1.jpg"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(QLMVPlatform::outputFileName(c.in), QString(c.out)) << c.in;

@@ -4,10 +4,17 @@
 # every file whole, as a run that was never killed leaves it. Each try starts from a new
 # catalogue, so that the kill lands in its creation or amid the files. The work goes to a memory
 # file system where there is one: the kills do not depend on the disk, and it keeps the test short.
-#   kill_test.sh <lmv-import> [tries]
+# With "job" the import is the library's own folder import job, which copies the files into the
+# catalogue's library folder; the next run resumes the killed job and then files the same import.
+#   kill_test.sh <lmv-import> [tries] [import|job]
 set -eu
 program=$1
 tries=${2:-100}
+mode=${3:-import}
+# Where the imported masters lie: in place, or the copies of a job.
+masters() {
+    if [ "$mode" = job ]; then echo "$1/library/photos"; else echo "$work/photos"; fi
+}
 if [ -d /dev/shm ] && [ -w /dev/shm ]; then
     work=$(mktemp -d -p /dev/shm)
 else
@@ -15,17 +22,17 @@ else
 fi
 trap 'rm -rf "$work"' EXIT
 "$program" generate "$work/photos"
-"$program" import "$work/reference" "$work/photos" >/dev/null 2>&1
-"$program" check "$work/reference" "$work/photos" 2>/dev/null | grep '^checked' >"$work/expected"
+"$program" "$mode" "$work/reference" "$work/photos" >/dev/null 2>&1
+"$program" check "$work/reference" "$(masters "$work/reference")" 2>/dev/null | grep '^checked' >"$work/expected"
 # Kill points are spread over the time of one whole import.
 start=$(date +%s%N)
-"$program" import "$work/probe" "$work/photos" >/dev/null 2>&1
+"$program" "$mode" "$work/probe" "$work/photos" >/dev/null 2>&1
 span=$((($(date +%s%N) - start) / 1000000))
 RANDOM=$$
-killed=0 takenOver=0
+killed=0 takenOver=0 reclaimed=0 resumed=0
 for ((i = 0; i < tries; ++i)); do
     rm -rf "$work/cat"
-    "$program" import "$work/cat" "$work/photos" >/dev/null 2>&1 &
+    "$program" "$mode" "$work/cat" "$work/photos" >/dev/null 2>&1 &
     pid=$!
     delay=$((RANDOM % (span + 1)))
     sleep "$(printf '%d.%03d' $((delay / 1000)) $((delay % 1000)))"
@@ -33,20 +40,28 @@ for ((i = 0; i < tries; ++i)); do
         killed=$((killed + 1))
     fi
     wait "$pid" 2>/dev/null || true
-    if ! LMV_VERBOSE=1 "$program" import "$work/cat" "$work/photos" >"$work/out" 2>"$work/err"; then
+    if ! LMV_VERBOSE=1 "$program" "$mode" "$work/cat" "$work/photos" >"$work/out" 2>"$work/err"; then
         echo "try $i (killed after $delay ms): the next import failed"
         cat "$work/out" "$work/err"
         exit 1
     fi
+    # A lock of another station is taken over; a job run has a user folder, so its own station
+    # finds its earlier lock and opens the catalogue again under it.
     if grep -q "Taking over the lock" "$work/err"; then
         takenOver=$((takenOver + 1))
+    elif grep -q "Previous lock:" "$work/err"; then
+        reclaimed=$((reclaimed + 1))
     fi
-    "$program" check "$work/cat" "$work/photos" 2>/dev/null | grep '^checked' >"$work/got" || true
+    if grep -q "unfinished one resumed" "$work/out"; then
+        resumed=$((resumed + 1))
+    fi
+    "$program" check "$work/cat" "$(masters "$work/cat")" 2>/dev/null | grep '^checked' >"$work/got" || true
     if ! cmp -s "$work/expected" "$work/got"; then
         echo "try $i (killed after $delay ms): the catalogue is not whole"
         cat "$work/expected" "$work/got"
         exit 1
     fi
 done
-echo "kill -9 during an import: $killed of $tries runs killed (within ${span} ms), $takenOver locks taken over;" \
-    "every catalogue opened again and held every file whole"
+echo "kill -9 during an import ($mode): $killed of $tries runs killed (within ${span} ms), $takenOver locks taken" \
+    "over, $reclaimed reopened by their own station, $resumed unfinished jobs resumed; every catalogue opened" \
+    "again and held every file whole"

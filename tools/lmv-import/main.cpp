@@ -1,8 +1,13 @@
 // lmv-import: a folder import through the image master and version assets.
 //   lmv-import generate <folder>            writes small JPEG, TIFF and DNG photographs
 //   lmv-import import <catalogue> <folder>  imports new files, deports and re-imports changed ones
+//   lmv-import job <catalogue> <folder>     the same import through the library's folder import
+//                                           job, which copies the files into <catalogue>/library;
+//                                           a job that an earlier run left unfinished is resumed
+//                                           first, as the program does when it starts
 //   lmv-import check <catalogue> <folder>   reopens the catalogue and reads EXIF, thumbnails,
-//                                           keywords back and renders each version at mip 2
+//                                           keywords and the metadata index back and renders
+//                                           each version at mip 2
 //   lmv-import -h | --help                  prints this and does nothing else
 // Each file is imported in one transaction: a run killed or failing midway leaves every file
 // either whole in the catalogue or not in it, and the same import can simply run again. The lock
@@ -19,10 +24,16 @@
 #include "Asset/AssetManager.h"
 #include "Utilities/BError.h"
 #include "Asset/CameraReaderAsset.h"
+#include "Asset/ContainerAsset.h"
 #include "CameraReader.Utils/CameraReaderFactory.h"
 #include "DbManager/DbManager.h"
 #include "Asset/DeportMaster.h"
 #include "Asset/ExifAsset.h"
+#include "Asset/FolderImportAsset.h"
+#include "Globals/Globals.h"
+#include "Catalogue/ImportJobTable.h"
+#include "Catalogue/ImportMasterTable.h"
+#include "Asset/AssetRequestor.h"
 #include "Metadata/ExifList.h"
 #include "Asset/ImageMasterAsset.h"
 #include "Globals/LibraryShutdown.h"
@@ -45,6 +56,7 @@
 #include <QFile>
 #include <QImage>
 #include <QTextStream>
+#include <QThread>
 #include <QUuid>
 
 #include <csignal>
@@ -90,7 +102,7 @@ int generate(const QString& folder)
     return 0;
 }
 
-const char* const kUsage = "usage: lmv-import generate <folder> | import|check <catalogue> <folder>\n";
+const char* const kUsage = "usage: lmv-import generate <folder> | import|job|check <catalogue> <folder>\n";
 
 int fail(const QString& message, int code)
 {
@@ -142,12 +154,17 @@ DbIndex openCatalogue(const QString& folder, bool create)
     return db;
 }
 
-AssetPtr<PathAsset> folderAsset(const QString& folder, DbIndex db)
+// The folder's path asset; `stored` takes the path as the catalogue stores it (a folder under
+// the catalogue's own is kept relative to it, as the library folder of a job import is).
+AssetPtr<PathAsset> folderAsset(const QString& folder, DbIndex db, bool stored = false)
 {
     auto* paths = dynamic_cast<PathAllocator*>(MemoryManager::instance()->getAllocatorByName(QStringLiteral("Path")));
     if (!paths)
         return AssetPtr<PathAsset>();
-    AssetPtr<PathAsset> asset(AssetRef(paths->findAsset(BString(QDir(folder).absolutePath()), db)));
+    BString path(QDir(folder).absolutePath());
+    if (stored)
+        path = DbManager::instance()->compressFilesystemPath(db, path);
+    AssetPtr<PathAsset> asset(AssetRef(paths->findAsset(path, db)));
     if (!asset.isNull()) {
         AutoUser user;
         user.record(asset.get());
@@ -208,25 +225,6 @@ bool storeSettings(Settings& settings, const DbID& id, DbIndex db)
     return AssetManager::instance()->newSettingsTable.addOrUpdate(rows, db, false, false);
 }
 
-// Files the collected metadata paths and the versions' links under them.
-bool writeIndex(QHash<QString, MetaVersionList>& index, DbIndex db)
-{
-    AssetManager* assets = AssetManager::instance();
-    bool ok = true;
-    for (auto it = index.begin(); it != index.end(); ++it) {
-        MetaTableItem node = it.value().metaItem;
-        node.path = BString(it.key());
-        if (QString(node.type).isEmpty())
-            node.type = BString("STRING");
-        if (!assets->metaDataTable.addPath(node, db, nullptr) || !node.id.isValid()) {
-            ok = false;
-            continue;
-        }
-        ok = assets->browseTable.addVersions(node.id, it.value().browseItems, false) && ok;
-    }
-    return ok;
-}
-
 // Renders the first tile of the version's stack at mip 2, as far as the pipeline goes.
 QString render(const AssetPtr<VersionAsset>& version)
 {
@@ -259,37 +257,37 @@ class FileTransaction
 public:
     explicit FileTransaction(DbIndex db) : m_connection(DbManager::instance()->connection(db))
     {
-        if (m_connection) {
-            m_connection->aquire(true);
-            m_connection->transaction(false);
-            m_connection->release();
-        }
+        m_open = held([this] { return m_connection->transaction(false); });
     }
     ~FileTransaction()
     {
-        if (m_connection && m_open) {
-            m_connection->aquire(true);
-            m_connection->rollback();
-            m_connection->release();
-        }
+        if (m_open)
+            held([this] { return m_connection->rollback(); });
     }
     FileTransaction(const FileTransaction&) = delete;
     FileTransaction& operator=(const FileTransaction&) = delete;
 
     bool commit()
     {
-        m_open = false;
-        if (!m_connection)
+        if (!m_open)
             return false;
-        m_connection->aquire(true);
-        const bool ok = m_connection->commit();
+        m_open = false;
+        return held([this] { return m_connection->commit(); });
+    }
+
+private:
+    // One step with the connection held; false when it could not be had.
+    template <class Step> bool held(Step step)
+    {
+        if (!m_connection || !m_connection->aquire(true))
+            return false;
+        const bool ok = step();
         m_connection->release();
         return ok;
     }
 
-private:
     DbConnection* m_connection;
-    bool m_open = true;
+    bool m_open = false;
 };
 
 // A file left out keeps what was written for it, as a file that could not be read always did;
@@ -347,7 +345,7 @@ Outcome importOne(DbIndex db, const QString& folderPath, const QString& name, co
     AssetPtr<VersionAsset> v(AssetRef(VersionAllocator::instance()->findAsset(version)));
     if (!v.isNull())
         v->appendMetadata(index);
-    writeIndex(index, db);
+    FolderImportAsset::writeIndex(index, db);
     if (!level.commit())
         return Outcome::WriteFailed;
     out() << name << ": master " << master->dbId().id << ", version " << version.id << ", " << master->getCamera()
@@ -397,13 +395,85 @@ int import(DbIndex db, const QString& folderPath)
     return 0;
 }
 
+// Runs one import job to its end and removes its rows, as the program's import manager does.
+int runJob(const QUuid& uid)
+{
+    AssetManager* assets = AssetManager::instance();
+    AssetPtr<FolderImportAsset> job(new FolderImportAsset(uid));
+    AssetRequestor requestor;
+    requestor.setBasePriority(1000);
+    requestor.addAsset(job, 0);
+    requestor.startAsset(job);
+    // The job's notices (the folder's new children, its progress) reach this thread's events.
+    while (!job->valid()) {
+        QCoreApplication::processEvents();
+        QThread::msleep(2);
+    }
+    requestor.removeAsset(job);
+    const int error = job->waitList()->error();
+    assets->importMasterTable.removeMasters(uid);
+    assets->importJobTable.removeJob(assets->importJobTable.job(uid));
+    return error;
+}
+
+int importJob(DbIndex db, const QString& catalogue, const QString& folderPath)
+{
+    AssetManager* assets = AssetManager::instance();
+    const QUuid guid = DbManager::instance()->spec(db).guid;
+    // What a killed run left: its job goes on from its rows.
+    int resumed = 0;
+    for (const ImportJobTable::ImportJob& left : assets->importJobTable.jobs(-1)) {
+        if (left.db != guid)
+            continue;
+        if (const int error = runJob(left.uid))
+            return fail(QStringLiteral("the unfinished import could not be completed (%1)").arg(error), 3);
+        ++resumed;
+    }
+    AutoUser held;
+    AssetPtr<ContainerAsset> library =
+        FolderImportAsset::madeFolderContainer(catalogue + QStringLiteral("/library"), db, false, held);
+    if (library.isNull())
+        return fail(QStringLiteral("the library folder could not be made in the catalogue"), 2);
+    ImportSettings settings;
+    settings.importPath = QDir(folderPath).absolutePath();
+    settings.moveCopy = 1;
+    settings.recurse = true;
+    {
+        QMutexLocker lock(library->dataLock());
+        settings.libraryID = library->item.id.id;
+    }
+    settings.libraryUuid = guid.toString();
+    settings.queueType = 3;
+    settings.keywordList = QStringLiteral("lmv-import");
+    ImportJobTable::ImportJob job;
+    job.db = guid;
+    job.data = BString(settings.toString());
+    const QUuid uid = assets->importJobTable.createJob(job, QUuid::createUuid()).uid;
+    if (uid.isNull())
+        return fail(QStringLiteral("the import job could not be filed"), 3);
+    if (const int error = runJob(uid))
+        return fail(QStringLiteral("the import job ended with error %1").arg(error), 3);
+    out() << "import job done" << (resumed ? QStringLiteral(", %1 unfinished one resumed").arg(resumed) : QString())
+          << "\n";
+    return 0;
+}
+
+// Rows of the metadata index (browse rows) that name the version.
+int indexRows(const DbID& version)
+{
+    BSqlQuery q(version.db, false);
+    q.prepare(QStringLiteral("select count(*) from Browse where childID = ? and coalesce(remove, 0) = 0"));
+    q.addBindValue(QVariant::fromValue<qulonglong>(version.id));
+    return q.exec() && q.next() ? q.value(0).toInt() : -1;
+}
+
 int check(DbIndex db, const QString& folderPath)
 {
     AssetManager* assets = AssetManager::instance();
-    AssetPtr<PathAsset> folder = folderAsset(folderPath, db);
+    AssetPtr<PathAsset> folder = folderAsset(folderPath, db, true);
     if (folder.isNull() || !folder->valid())
         return 2;
-    int masters = 0, withExif = 0, withThumb = 0, withKeywords = 0;
+    int masters = 0, withExif = 0, withThumb = 0, withKeywords = 0, versions = 0, index = 0;
     for (const QString& name : photographs(folderPath)) {
         // A check changes nothing: what opening a file writes (a new master's row) is rolled back,
         // or a later import would take the file for one it has imported.
@@ -424,6 +494,8 @@ int check(DbIndex db, const QString& folderPath)
             ++withThumb;
         bool keywords = false;
         for (const DbID& id : master->versions()) {
+            ++versions;
+            index += indexRows(id);
             BString text;
             if (assets->browseTable.getKeywordsForVersion(text, id, BString("keywordlist")) &&
                 QString(text).contains(QStringLiteral("lmv-import")))
@@ -436,22 +508,31 @@ int check(DbIndex db, const QString& folderPath)
             ++withKeywords;
     }
     out() << "checked " << masters << " masters, " << withExif << " with EXIF, " << withThumb << " with thumbnails, "
-          << withKeywords << " with keywords\n";
+          << withKeywords << " with keywords, " << versions << " versions, " << index << " index rows\n";
     return 0;
 }
 
 int run(const QStringList& args)
 {
     qputenv("CORES", "2");
+    const bool job = args[0] == QLatin1String("job");
+    if (job) {
+        // The job rows live in the root database of the user folder: beside the catalogue, so
+        // that a later run finds what a killed one left.
+        globals = new Globals;
+        globals->userHome = BString(QDir(args[1]).absolutePath() + QStringLiteral("/home"));
+    }
     new ResourceManager(0, 2);
     OptionList::buildFactoryDefaults();
     ExifList::buildFactoryDefaults();
     CameraReaderFactory::initialize();
     MemoryManager::instance();
-    const bool importing = args[0] == QLatin1String("import");
+    const bool importing = args[0] == QLatin1String("import") || job;
     const DbIndex db = openCatalogue(QDir(args[1]).absolutePath(), importing);
     if (db == 0)
         return fail(QStringLiteral("the catalogue could not be opened"), 2);
+    if (job)
+        return importJob(db, QDir(args[1]).absolutePath(), args[2]);
     return importing ? import(db, args[2]) : check(db, args[2]);
 }
 // The library's notes on its work would bury the one line that a failure gives: they reach the
@@ -478,7 +559,8 @@ int main(int argc, char** argv)
     }
     if (args.size() == 2 && args[0] == QLatin1String("generate"))
         return generate(args[1]);
-    if (args.size() != 3 || (args[0] != QLatin1String("import") && args[0] != QLatin1String("check"))) {
+    if (args.size() != 3 ||
+        (args[0] != QLatin1String("import") && args[0] != QLatin1String("job") && args[0] != QLatin1String("check"))) {
         std::fputs(kUsage, stderr);
         return 1;
     }

@@ -1,6 +1,7 @@
 // One adding pass of the import job: the next files the scanner found are placed in their
 // destination folders with their sidecars, become masters, and new masters get their first
-// version. Files are placed by verified copies and never replace a file.
+// version and its metadata index, each file in a transaction of its own. Files are placed by
+// verified copies and never replace a file.
 #include "Asset/FolderImportAsset.h"
 
 #include "Asset/AssetManager.h"
@@ -109,14 +110,15 @@ public:
 
     void begin() { transaction.transaction(); }
     void commit() { transaction.commit(); }
-    // Writes the row updates and hands the new child items to the job; the caller commits.
+    // Writes the row updates and the new child items of the destination container; the caller
+    // commits.
     void flush()
     {
         if (!rowUpdates.isEmpty())
             AssetManager::instance()->importMasterTable.updateMaster(rowUpdates);
         rowUpdates.clear();
-        if (!newChildItems.isEmpty())
-            m_job.m_queuedChildItems.append(qMakePair(m_job.m_destinationContainer, newChildItems));
+        if (!newChildItems.isEmpty() && !m_job.m_destinationContainer.isNull())
+            m_job.m_destinationContainer->addChildren(newChildItems, true, true);
         newChildItems.clear();
     }
     void flushAndCommit()
@@ -130,9 +132,6 @@ public:
     QList<ImportMasterTable::ImportMaster> rowUpdates;
     QList<ContainerChildItem> newChildItems;
     QString previousFolder;
-    QElapsedTimer fileTimer;
-    int flushCounter = -1;
-    bool flushDue = false;
     AutoUser held;
 };
 
@@ -162,10 +161,13 @@ bool FolderImportAsset::addMastersVersions(TMReturnStatus& end)
         batch = rows.getMasters(m_jobUid, ImportMasterTable::Listed, kRowsPerPass);
     }
     DbManager* manager = DbManager::instance();
-    if (!batch.isEmpty())
-        pass.begin();
 
     for (ImportMasterTable::ImportMaster& row : batch) {
+        // One transaction per file: its master, version, settings, container row, metadata index
+        // and job row are committed together before the next file begins, so a run killed at any
+        // point leaves each file whole in the catalogue or not in it.
+        pass.flushAndCommit();
+        pass.begin();
         const QFileInfo source(QString(row.path));
         qDebug().noquote() << "Scanning file " << QStringLiteral("\"%1\"").arg(source.filePath());
         QString newName = source.fileName();
@@ -227,9 +229,7 @@ bool FolderImportAsset::addMastersVersions(TMReturnStatus& end)
             destination += newName;
         }
         const QString destinationFolder = QFileInfo(destination).path();
-        if (destinationFolder == pass.previousFolder) {
-            pass.fileTimer.restart();
-        } else {
+        if (destinationFolder != pass.previousFolder) {
             pass.flushAndCommit();
             if (!DBmkdirRecursive(BaseAssetPtr(this), destinationFolder, false, db, link))
                 qDebug() << "FolderImportAsset: could not make the folder" << destinationFolder;
@@ -238,7 +238,6 @@ bool FolderImportAsset::addMastersVersions(TMReturnStatus& end)
                 folder = AssetPtr<PathAsset>(AssetRef(allocator->findAsset(BString(destinationFolder), db)));
             if (link && !folder.isNull() && folder->waitBlock(pass.held) == 0)
                 linkFolders(folder, source.path(), db, pass.held);
-            pass.fileTimer.restart();
             AssetPtr<ContainerAsset> container;
             if (!folder.isNull() && folder->waitBlock(pass.held) == 0)
                 container = AssetPtr<ContainerAsset>(
@@ -432,27 +431,27 @@ bool FolderImportAsset::addMastersVersions(TMReturnStatus& end)
         if (!keep) {
             rows.removeMaster(row);
         } else {
-            makeVersion(placed, source, nameChanged, pass.newChildItems);
+            QHash<QString, MetaVersionList> index;
+            const bool made = makeVersion(placed, source, nameChanged, pass.newChildItems, index);
+            if (made) {
+                AssetPtr<ExifAsset> exif = m_currentMaster->exifAsset();
+                if (!exif.isNull() && exif->valid() && !exif->appendEXIF(index))
+                    qDebug() << "Append EXIF failed for " << m_currentMaster->filePathName();
+                if (!writeIndex(index, db))
+                    qDebug() << "The metadata index of" << m_currentMaster->filePathName() << "is incomplete";
+            }
             row.id = m_currentMaster->dbId().id;
-            row.state = ImportMasterTable::MasterMade;
+            row.state = made ? ImportMasterTable::Done : ImportMasterTable::MasterMade;
             if (m_settings.queueType != 0)
                 addCurrentAssetToQueue();
             pass.rowUpdates.append(row);
-        }
-
-        // Commits are grouped while files go quickly.
-        if (!pass.flushDue) {
-            ++pass.flushCounter;
-            pass.flushDue = pass.fileTimer.isValid() && pass.fileTimer.elapsed() > 250;
-        }
-        if (pass.flushDue && !pass.newChildItems.isEmpty() && pass.newChildItems.size() >= pass.flushCounter) {
-            pass.flushAndCommit();
-            pass.begin();
         }
     }
 
     pass.flushAndCommit();
     m_currentMaster.reset();
+    if (!batch.isEmpty())
+        updateStatus();
     m_progressFlag = true;
     if (!rows.getMasters(m_jobUid, ImportMasterTable::MasterMade, 1).isEmpty() ||
         rows.getMasters(m_jobUid, ImportMasterTable::Listed, 1).isEmpty()) {

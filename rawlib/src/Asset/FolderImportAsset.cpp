@@ -1,5 +1,6 @@
-// The folder import job's steps: set-up, the scanner, the adding passes, indexing the new
-// versions' metadata and committing each batch.
+// The folder import job's steps: set-up, the scanner, the adding passes (each file in one
+// transaction with its metadata index), and the index step for masters whose versions came with
+// their files (and rows left in that state by earlier jobs).
 #include "Asset/FolderImportAsset.h"
 #include "UI/Queues/QueueItemNotices.h"
 
@@ -58,7 +59,6 @@ FolderImportAsset::~FolderImportAsset()
 {
     m_held.clear();
     m_currentMaster.reset();
-    m_queuedChildItems.clear();
     m_scanner.reset();
 }
 
@@ -112,15 +112,6 @@ void FolderImportAsset::updateStatus()
 {
     const QPair<int, int> progress = AssetManager::instance()->importMasterTable.getProgress(m_jobUid);
     setProgress(progress.first, progress.second);
-}
-
-void FolderImportAsset::addQueuedChildItems()
-{
-    for (auto& entry : m_queuedChildItems) {
-        if (!entry.first.isNull() && !entry.second.isEmpty())
-            entry.first->addChildren(entry.second, true, true);
-    }
-    m_queuedChildItems.clear();
 }
 
 void FolderImportAsset::addCurrentAssetToQueue()
@@ -197,7 +188,6 @@ TMReturnStatus FolderImportAsset::endJob(int error)
 
 TMReturnStatus FolderImportAsset::finishJob()
 {
-    addQueuedChildItems();
     if (!m_scanner.isNull() && !m_scanner->valid()) {
         m_importStep = StepAdd;
         return TMReturnStatus(TMReturnStatus::Yield, nullptr);
@@ -403,34 +393,9 @@ TMReturnStatus FolderImportAsset::makeMetadataPaths()
     AutoUser user;
     while (m_metaPosition < m_metaKeys.size()) {
         const QString path = m_metaKeys.at(m_metaPosition);
-        bool present = assets->metaDataTable.getIDForPath(BString(path), db).isValid();
-        if (!present) {
-            const QStringList levels = path.split(QLatin1Char(';'), Qt::SkipEmptyParts);
-            DbID parent(0, 0);
-            QString prefix;
-            bool added = true;
-            for (const QString& level : levels) {
-                prefix = prefix.isEmpty() ? level : prefix + QLatin1Char(';') + level;
-                DbID id = assets->metaDataTable.getIDForPath(BString(prefix), db);
-                if (!id.isValid()) {
-                    MetaTableItem node = m_metaMap.value(path).metaItem;
-                    node.path = BString(prefix);
-                    node.parent = parent;
-                    node.id = DbID();
-                    node.children.clear();
-                    if (!assets->metaDataTable.addItem(node, db) || !node.id.isValid()) {
-                        qDebug() << "Problem adding path" << prefix << "in importer";
-                        added = false;
-                        break;
-                    }
-                    id = node.id;
-                }
-                parent = id;
-            }
-            if (!added) {
-                ++m_metaPosition;
-                continue;
-            }
+        if (!addMetadataPath(path, m_metaMap.value(path).metaItem, db).isValid()) {
+            ++m_metaPosition;
+            continue;
         }
         AssetPtr<MetaDataAsset> node(assets->getAsset(BString(path), "metadata", DbID(db, 0)));
         if (!node.isNull() && !lastWaitFailed(node.get())) {
@@ -451,6 +416,56 @@ TMReturnStatus FolderImportAsset::makeMetadataPaths()
     return TMReturnStatus(kGoOn, nullptr);
 }
 
+DbID FolderImportAsset::addMetadataPath(const QString& path, const MetaTableItem& leaf, unsigned long long db)
+{
+    MetaDataTable& table = AssetManager::instance()->metaDataTable;
+    DbID id = table.getIDForPath(BString(path), db);
+    if (id.isValid())
+        return id;
+    DbID parent(0, 0);
+    QString prefix;
+    for (const QString& level : path.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        prefix = prefix.isEmpty() ? level : prefix + QLatin1Char(';') + level;
+        id = table.getIDForPath(BString(prefix), db);
+        if (!id.isValid()) {
+            MetaTableItem node = leaf;
+            node.path = BString(prefix);
+            node.parent = parent;
+            node.id = DbID();
+            node.children.clear();
+            if (!table.addItem(node, db) || !node.id.isValid()) {
+                qDebug() << "Problem adding path" << prefix << "in importer";
+                return DbID();
+            }
+            id = node.id;
+        }
+        parent = id;
+    }
+    return id;
+}
+
+bool FolderImportAsset::writeIndex(const QHash<QString, MetaVersionList>& index, unsigned long long db)
+{
+    AssetManager* assets = AssetManager::instance();
+    bool ok = true;
+    for (auto it = index.constBegin(); it != index.constEnd(); ++it) {
+        const DbID node = addMetadataPath(it.key(), it.value().metaItem, db);
+        if (!node.isValid()) {
+            ok = false;
+            continue;
+        }
+        QList<BrowseTableItem> items = it.value().browseItems;
+        // A node that is not loaded reads its versions from these rows when it loads; waiting for
+        // it here would wait for a task that needs the connection this transaction holds.
+        AssetPtr<MetaDataAsset> asset(assets->getAsset(BString(it.key()), "metadata", DbID(db, 0)));
+        if (!asset.isNull() && asset->valid())
+            ok = asset->addVersions(items, true, nullptr) && ok;
+        else
+            ok = assets->browseTable.addVersions(node, items, true) && ok;
+    }
+    return ok;
+}
+
 TMReturnStatus FolderImportAsset::commitBatch()
 {
     AssetManager* assets = AssetManager::instance();
@@ -464,7 +479,6 @@ TMReturnStatus FolderImportAsset::commitBatch()
                 continue;
             node->addVersions(it.value().browseItems, true, nullptr);
         }
-        addQueuedChildItems();
         assets->importMasterTable.updateMaster(m_finishedRows);
         // Previews of imported versions come with the preview builder; nothing is queued here.
         transaction.commit();

@@ -2,7 +2,8 @@
 // The folder import job: one row of the ImportJob table run as a resumable task. It starts the
 // folder scanner, places the files that the scanner found and makes their masters and first
 // versions, indexes the new versions' metadata, and keeps its progress in the job's
-// ImportMaster rows. Everything a later call needs is a member.
+// ImportMaster rows. Each file's rows go in one transaction, so a killed job leaves every file
+// whole or absent and resumes from its rows. Everything a later call needs is a member.
 
 #include "Asset/AssetHub.h"
 #include "Catalogue/ImportMasterTable.h"
@@ -61,7 +62,6 @@ public:
     void setCancel();
     static bool setup();
     void updateStatus();
-    void addQueuedChildItems();
     void addCurrentAssetToQueue();
     bool deportImageMaster(AssetPtr<ImageMasterAsset> master);
 
@@ -88,6 +88,15 @@ public:
     // folder without a path asset gives null and leaves `skip` alone.
     static AssetPtr<ImageMasterAsset> makeImageMaster(QFileInfo& file, unsigned long long db, bool& skip);
 
+    // Writes `index` (metadata path -> the versions under it) into the metadata tree and its
+    // browse rows, within the caller's transaction and without waiting for any task: a node
+    // already loaded takes its versions itself, so the views hear of them. False when a path
+    // could not be written.
+    static bool writeIndex(const QHash<QString, MetaVersionList>& index, unsigned long long db);
+    // The id of the metadata path, each missing level added under the one above; invalid when a
+    // level could not be added.
+    static DbID addMetadataPath(const QString& path, const MetaTableItem& leaf, unsigned long long db);
+
 private:
     class Pass;
     friend class Pass;
@@ -102,9 +111,10 @@ private:
     // One adding pass; true when it set the step to 4 and run goes on, otherwise `end` ends the call.
     bool addMastersVersions(TMReturnStatus& end);
     // The first version of a new master, with its settings and metadata; its child item is
-    // appended to `childItems`.
-    void makeVersion(const QFileInfo& placed, const QFileInfo& source, bool nameChanged,
-                     QList<ContainerChildItem>& childItems);
+    // appended to `childItems`. True when the version was made here and its metadata went into
+    // `index`; false for a master whose versions came with its file, which the index step takes.
+    bool makeVersion(const QFileInfo& placed, const QFileInfo& source, bool nameChanged,
+                     QList<ContainerChildItem>& childItems, QHash<QString, MetaVersionList>& index);
     // A master already in the catalogue keeps its versions; a version without any container row
     // (left by an interrupted import) gets one in the destination container.
     void addMissingContainerRows(QList<ContainerChildItem>& childItems);
@@ -131,7 +141,6 @@ private:
     BString m_fileTemplate;
     BString m_folderTemplate;
     QList<DbID> m_newVersions;
-    QList<QPair<AssetPtr<ContainerAsset>, QList<ContainerChildItem>>> m_queuedChildItems;
     AssetPtr<ImportAssetScanner> m_scanner;
     Settings m_devSettings{false};
     BString m_workingText;

@@ -20,6 +20,7 @@
 #include "Asset/OriginalThumbAsset.h"
 #include "Asset/PathAsset.h"
 #include "Settings/SettingsLayer.h"
+#include "Asset/VersionAsset.h"
 #include "Options/XmpNamespaces.h"
 
 #include <QDateTime>
@@ -54,9 +55,10 @@ QString presetsFolder() { return globals ? globals->userHome.toQString() + QStri
 
 } // namespace
 
-void FolderImportAsset::makeVersion(const QFileInfo& placed, const QFileInfo& source, bool nameChanged,
-                                    QList<ContainerChildItem>& childItems)
+bool FolderImportAsset::makeVersion(const QFileInfo& placed, const QFileInfo& source, bool nameChanged,
+                                    QList<ContainerChildItem>& childItems, QHash<QString, MetaVersionList>& index)
 {
+    bool indexed = false;
     AssetManager* assets = AssetManager::instance();
     AssetPtr<ImageMasterAsset> master = m_currentMaster;
     AssetPtr<CameraReaderAsset> readerAsset = master->cameraReaderAsset();
@@ -218,6 +220,11 @@ void FolderImportAsset::makeVersion(const QFileInfo& placed, const QFileInfo& so
             QMultiMap<int, NewSettingsItem> items;
             settings.toSettingsItems(items, version, true, nullptr);
             assets->newSettingsTable.addOrUpdate(items, db, true, true);
+            // From the options at hand: the version's settings asset would load through the
+            // connection that the caller's transaction holds.
+            if (!VersionAsset::appendMetadataOf(options, version, index))
+                qDebug() << "\t the metadata of" << placed.filePath() << "won't all show up in the Browse View";
+            indexed = true;
             child.type = 2;
             child.master = master->dbId();
             child.childID = version;
@@ -249,4 +256,5 @@ void FolderImportAsset::makeVersion(const QFileInfo& placed, const QFileInfo& so
         stack.childID = versions.last();
         childItems.append(stack);
     }
+    return indexed;
 }

@@ -225,11 +225,15 @@ bool VersionAsset::appendMetadata(QHash<QString, MetaVersionList>& meta)
     }
     QMutexLocker lock(settings->dataLock());
     SettingsLayer* main = settings->settings.layerByID(0);
-    OptionList* options = main ? main->options : nullptr;
+    return appendMetadataOf(main ? main->options : nullptr, row().id, meta);
+}
+
+bool VersionAsset::appendMetadataOf(OptionList* options, const DbID& version, QHash<QString, MetaVersionList>& meta)
+{
     if (!options)
         return false;
     BrowseTableItem item;
-    item.childID = row().id;
+    item.childID = version;
     QList<BrowseTableItem> rows{item};
     bool ok = options->appendMetaDate(OptionId::kDate, 0, meta, rows, BString());
     for (int id : {OptionId::kCity, OptionId::kState, OptionId::kCountry, OptionId::kIntellectualGenre,

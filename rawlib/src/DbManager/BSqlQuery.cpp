@@ -9,6 +9,33 @@
 
 // ---------------------------------------------------------------- BSqlQuery
 
+namespace {
+
+// Stands in for a connection that could not be had: it has no database, so every statement,
+// transaction and commit through it fails, and there is nothing to release.
+class RefusedConnection : public DbConnection
+{
+public:
+    bool aquire(bool) override { return true; }
+    void release() override {}
+    Database* database() override { return nullptr; }
+    void idle() override {}
+    bool transaction(bool) override { return false; }
+    bool commit() override { return false; }
+    bool rollback() override { return false; }
+    bool exec(BSqlQuery&, const QString&) override { return false; }
+    bool exec(BSqlQuery&) override { return false; }
+    int blockedReaderCount() override { return 0; }
+};
+
+DbConnection& refusedConnection()
+{
+    static RefusedConnection refused;
+    return refused;
+}
+
+} // namespace
+
 BSqlQuery::BSqlQuery(DbIndex index, bool exclusive) : m_connection(nullptr)
 {
     DbManager* manager = DbManager::instance();
@@ -27,7 +54,8 @@ BSqlQuery::BSqlQuery(DbConnection& connection, bool exclusive) : m_connection(&c
 // its connection is held.
 void BSqlQuery::bind(bool exclusive)
 {
-    m_connection->aquire(exclusive);
+    if (!m_connection->aquire(exclusive))
+        m_connection = &refusedConnection();
     Database* db = m_connection->database();
     QSqlQuery::operator=(db ? QSqlQuery(db->handle()) : QSqlQuery(QSqlDatabase()));
 }

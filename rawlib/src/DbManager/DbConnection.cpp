@@ -1,13 +1,22 @@
 #include "DbManager/DbConnection.h"
 
+#include <QtGlobal>
+
+std::atomic<int> SimpleDbConnection::s_acquireTimeoutMs{60000};
+
 SimpleDbConnection::SimpleDbConnection(DbIndex index, bool create) : m_database(new Database(index, create)) {}
 
 SimpleDbConnection::~SimpleDbConnection() { delete m_database; }
 
 bool SimpleDbConnection::aquire(bool)
 {
-    m_mutex.lock();
-    return true;
+    const int limit = s_acquireTimeoutMs.load();
+    if (m_mutex.tryLock(limit))
+        return true;
+    qCritical("The catalogue's connection was not free after %d ms: another thread holds it, perhaps while it "
+              "waits for this task; the statement fails",
+              limit);
+    return false;
 }
 
 void SimpleDbConnection::release() { m_mutex.unlock(); }

@@ -6,11 +6,14 @@
 
 #include <QRecursiveMutex>
 
+#include <atomic>
+
 class DbConnection
 {
 public:
     virtual ~DbConnection() = default;
     // Takes the connection for the calling thread for the life of a query; nests on one thread.
+    // False when it could not be had in time: the caller must not use or release it.
     virtual bool aquire(bool exclusive) = 0;
     virtual void release() = 0;
     virtual Database* database() = 0;
@@ -47,6 +50,10 @@ public:
 
     bool open(const BString& path);
     void close();
+
+    // How long a thread waits for the connection that another one holds. A holder that waits
+    // for a task which needs the connection would otherwise wait with it for ever.
+    static std::atomic<int> s_acquireTimeoutMs;
 
 private:
     QRecursiveMutex m_mutex;

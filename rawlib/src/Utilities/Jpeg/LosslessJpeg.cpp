@@ -213,7 +213,13 @@ unsigned LosslessJpeg::bitHuff(int n, const unsigned short* table, ByteSource& i
     const unsigned v = h.vbits >= n ? (h.bitbuf >> (h.vbits - n)) & ((1u << n) - 1)
                                      : (h.bitbuf << (n - h.vbits)) & ((1u << n) - 1);
     if (table) {
-        h.vbits -= table[v + 1] >> 8;
+        // A pattern no code of the table starts (a zero-length entry) is corrupt data: taken as
+        // a code it consumes nothing, and every later sample decodes from the same bits.
+        const int length = table[v + 1] >> 8;
+        if (length == 0)
+            throw BError(QStringLiteral("LosslessJpeg::getbithuff: Error, corrupt data in lossless jpeg stream."),
+                         IBError::CorruptJpegData, kSource, __LINE__);
+        h.vbits -= length;
         if (h.vbits < 0)
             throw BError(QStringLiteral("LosslessJpeg::getbithuff: Error, corrupt data in lossless jpeg stream."),
                          IBError::CorruptJpegData, kSource, __LINE__);

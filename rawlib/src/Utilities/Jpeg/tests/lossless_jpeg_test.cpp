@@ -496,6 +496,42 @@ TEST(LosslessJpegReducedSize, BitsAndDifferences)
     EXPECT_THROW(lj.ljpegDiff(const_cast<unsigned short*>(wild), *w), IBError);
 }
 
+// A bit pattern that no code of the table starts is corrupt data. Taken as a code of no bits it
+// consumed nothing, so a frame that claimed 252 rows of 64776 pixels over 200 bytes decoded every
+// one of its samples from the same bits (ten seconds under the fuzzer, for one file).
+TEST(LosslessJpegReducedSize, APatternThatStartsNoCodeIsCorruptData)
+{
+    // Codes 0 (category 3) only: the patterns 1x start no code.
+    const unsigned short table[1 + 4] = {2, (1 << 8) | 3, (1 << 8) | 3, 0, 0};
+    auto b = byteBuffer(QByteArray("\xC0\x00", 2));
+    LosslessJpeg lj;
+    try {
+        lj.ljpegDiff(const_cast<unsigned short*>(table), *b);
+        ADD_FAILURE() << "no error";
+    } catch (const IBError& err) {
+        EXPECT_EQ(err.type(), IBError::CorruptJpegData);
+    }
+
+    // The stream the fuzzer found: two components, 16 bits, 252 x 64776, one table whose codes
+    // leave the patterns the data holds unassigned.
+    const QByteArray found = QByteArray::fromHex(
+        "ffd8ffc400460001000101000107010101010200000000000102030405060708090a0b0cd700000000000000010101010101"
+        "0101010101010200010203040506f9f7f6f60b0c0d0e0f10ffc3000e1000fcfd0802011100021100ffda000a020100021001"
+        "0000ff00f7ff00ff00ff00e0fc1fefc2ff00f7e17fbf0bff00df85fffc2fff007e17fbf0bffdf85fefc2ff00f7e17fbf0bff"
+        "00df85fefc000061300000828710ff00fefc21fe010101010102000102030405060708090a0b0c0d0e0f10ffc3fefc2fff00"
+        "7e17fbffffffffff000000ff030000ff");
+    auto in = byteBuffer(found);
+    LosslessJpeg frame;
+    ASSERT_TRUE(frame.init(*in));
+    ASSERT_EQ(frame.wide(), 64776);
+    EXPECT_THROW(
+        {
+            for (int r = 0; r < frame.high(); ++r)
+                frame.decodeRow(r, *in);
+        },
+        IBError);
+}
+
 TEST(LosslessJpegReducedSize, BrokenStreams)
 {
     // Two components: a one-component frame header (9 bytes) is followed by a skipped byte.

@@ -1,0 +1,122 @@
+// A thread that keeps a catalogue statement open while it waits for a task which needs the same
+// catalogue: the task's statement waits for the connection only so long, then fails with a
+// message, and the task ends with an error instead of both waiting for ever.
+#include "Asset/AssetRequestor.h"
+#include "DbManager/Database.h"
+#include "DbManager/DbConnection.h"
+#include "DbManager/DbManager.h"
+#include "Tasks/TMMangler.h"
+
+#include "../../Asset/tests/QtApp.h"
+#include "../../Asset/tests/TestAssets.h"
+#include "../../../testsupport/CatalogueSupport.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+namespace {
+
+QStringList s_critical;
+QtMessageHandler s_previous = nullptr;
+void recordCritical(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    if (type == QtCriticalMsg)
+        s_critical << text;
+    else if (s_previous)
+        s_previous(type, context, text);
+}
+
+struct ConnectionWait : ::testing::Test
+{
+    AnonAllocator alloc{nullptr, 1000, false, "ConnectionWait"};
+    int savedTimeout = 0;
+    void SetUp() override
+    {
+        testApp();
+        ensureResources();
+        savedTimeout = SimpleDbConnection::s_acquireTimeoutMs.load();
+        SimpleDbConnection::s_acquireTimeoutMs.store(1500);
+        s_critical.clear();
+        s_previous = qInstallMessageHandler(recordCritical);
+    }
+    void TearDown() override
+    {
+        qInstallMessageHandler(s_previous);
+        SimpleDbConnection::s_acquireTimeoutMs.store(savedTimeout);
+        EXPECT_TRUE(assetsGone(alloc, 5000));
+    }
+};
+
+} // namespace
+
+TEST_F(ConnectionWait, ATaskNeedingTheConnectionThatItsWaiterHoldsFailsInsteadOfWaitingForEver)
+{
+    QTemporaryDir dir;
+    const DbIndex db = registerTestCatalogue(dir.path());
+    ASSERT_NE(db, 0u);
+    std::atomic<bool> ended{false};
+    std::atomic<bool> selected{false};
+    AssetPtr<ValueAsset> task(new ValueAsset(&alloc));
+    task->m_body = [&](ValueAsset& self) {
+        BSqlQuery query(db, false);
+        selected = query.exec(QStringLiteral("select count(*) from Version")) && query.next();
+        self.m_error = selected ? 0 : 1;
+        ended = true;
+    };
+    {
+        BSqlQuery held(db, false);
+        ASSERT_TRUE(held.exec(QStringLiteral("select 1")));
+        TMMangler::instance()->run(task.get(), true);
+        // Bounded here only to keep a failure from hanging the suite: without the connection's
+        // own limit the task never ends while `held` lives.
+        EXPECT_TRUE(waitFor([&] { return ended.load(); }, 30000)) << "the task still waits for the connection";
+    }
+    ASSERT_TRUE(waitFor([&] { return ended.load(); }, 60000));
+    EXPECT_FALSE(selected.load());
+    EXPECT_TRUE(waitFor([&] { return task->waitList()->error() != 0; }, 5000));
+    ASSERT_FALSE(s_critical.isEmpty());
+    EXPECT_TRUE(s_critical.first().contains(QStringLiteral("connection was not free")))
+        << s_critical.first().toStdString();
+
+    // Once the holder let go, the same statement runs, and a failed wait left nothing held.
+    std::atomic<bool> again{false};
+    AssetPtr<ValueAsset> later(new ValueAsset(&alloc));
+    later->m_body = [&](ValueAsset& self) {
+        BSqlQuery query(db, false);
+        again = query.exec(QStringLiteral("select count(*) from Version")) && query.next();
+        self.m_error = again ? 0 : 1;
+    };
+    AutoUser user;
+    EXPECT_EQ(later->waitBlock(user), 0);
+    EXPECT_TRUE(again.load());
+    BSqlQuery mine(db, true);
+    EXPECT_TRUE(mine.exec(QStringLiteral("select 1")));
+}
+
+// A short wait for a holder that lets go in time is no failure.
+TEST_F(ConnectionWait, AHolderThatLetsGoInTimeOnlyDelaysTheStatement)
+{
+    QTemporaryDir dir;
+    const DbIndex db = registerTestCatalogue(dir.path());
+    ASSERT_NE(db, 0u);
+    std::atomic<bool> selected{false};
+    AssetPtr<ValueAsset> task(new ValueAsset(&alloc));
+    task->m_body = [&](ValueAsset& self) {
+        BSqlQuery query(db, false);
+        selected = query.exec(QStringLiteral("select count(*) from Version")) && query.next();
+        self.m_error = selected ? 0 : 1;
+    };
+    {
+        BSqlQuery held(db, false);
+        TMMangler::instance()->run(task.get(), true);
+        QThread::msleep(300);
+        EXPECT_FALSE(selected.load());
+    }
+    AutoUser user;
+    EXPECT_EQ(task->waitBlock(user), 0);
+    EXPECT_TRUE(selected.load());
+    EXPECT_TRUE(s_critical.isEmpty());
+}
