@@ -844,6 +844,8 @@ TEST_F(PlatformTest, ParallelSavesWithABurstOfFullSizeRequests)
     for (std::thread& t : savers)
         t.join();
     progress.waitFor(1);
+    // Renders still queued report into `progress`: end them before it goes.
+    p->getMac()->cancelAndWaitFullProcessingQueue();
     EXPECT_EQ(saved.load(), 8);
     for (int i = 0; i < 8; ++i)
         EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(temp("out" + std::to_string(i) + ".jpg"))));
