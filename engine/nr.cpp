@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <strings.h>
 #include <thread>
@@ -135,10 +136,11 @@ void ReleaseNoiseTables(NoiseTables* tables) { delete tables; }
 
 const NoiseTables& SharedNoiseTables() {
     // Built once: every table is a pure function of nothing, and no caller writes to them.
-    static const NoiseTables* const shared = [] {
+    // Owned, so the tables go when the library is unloaded (a plain pointer would be lost with it).
+    static const std::unique_ptr<NoiseTables, void (*)(NoiseTables*)> shared = [] {
         NoiseTables* t = CreateNoiseTables();
         if (!t) throw std::bad_alloc();
-        return t;
+        return std::unique_ptr<NoiseTables, void (*)(NoiseTables*)>(t, &ReleaseNoiseTables);
     }();
     return *shared;
 }
