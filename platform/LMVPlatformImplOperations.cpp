@@ -3,6 +3,7 @@
 // the face bridge. Also the thumbnails, masks, histograms and resized copies it hands out.
 #include "LMVPlatformImpl.h"
 
+#include "FileTypes.h"
 #include "LMVPlatformObject.h"
 #include "LMVRawEngine.h"
 #include "MaskDrawing.h"
@@ -334,8 +335,8 @@ int LMVPlatformImpl::CreateThumbnail(const char* path, int size, LMVImageTransfe
 {
     if (!path || !out || !mac)
         return LMVSTATUS_FAIL;
-    const QString ext = QFileInfo(QString::fromUtf8(path)).suffix().toLower();
-    const bool jpeg = ext == "jpg" || ext == "jpeg";
+    const bool jpeg = lmv::imageio::fileTypeOfExtension(QFileInfo(QString::fromUtf8(path)).suffix().toStdString()) ==
+                      lmv::imageio::FileType::Jpeg;
     bool ok = jpeg && mac->CreateThumbnailOS(path, size, out);
     if (!ok && rawLibHandle) {
         std::unique_ptr<LMVRawEngine> raw(createRawEngine(0, rawLibHandle));

@@ -1,6 +1,7 @@
 #include "QLMVPlatform.h"
 
 #include "Environment.h"
+#include "FileTypes.h"
 #include "LMVParamsDefaults.h"
 #include "QLMVParams.h"
 
@@ -163,8 +164,9 @@ QString QLMVPlatform::outputFileName(const QString& destination)
     const int dot = name.lastIndexOf('.');
     if (dot <= nameStart)
         return name + ".jpg";
-    const QString ext = name.mid(dot + 1).toLower();
-    if (ext == "jpg" || ext == "jpeg" || ext == "tif" || ext == "tiff" || ext == "png")
+    using lmv::imageio::FileType;
+    const FileType type = lmv::imageio::fileTypeOfExtension(name.mid(dot + 1).toStdString());
+    if (type == FileType::Jpeg || type == FileType::Tiff || type == FileType::Png)
         return name;
     return name.left(dot) + ".jpg";
 }
