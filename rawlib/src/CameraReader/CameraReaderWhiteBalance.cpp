@@ -1,6 +1,7 @@
 // White balance, colour temperature and the colour utilities readers share.
 
 #include "CameraReader/CameraReaderPrivate.h"
+#include "CameraReader/WhiteBalanceCoordinates.h"
 
 #include "Utilities/Image/BufferedPointer.h"
 #include "ICCManager/ICCManager.h"

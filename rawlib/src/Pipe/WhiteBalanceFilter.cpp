@@ -1,4 +1,5 @@
 #include "Pipe/WhiteBalanceFilter.h"
+#include "CameraReader/WhiteBalanceCoordinates.h"
 
 #include "Options/OptionIds.h"
 #include "Utilities/BError.h"
@@ -16,10 +17,6 @@
 
 #include <cmath>
 #include <lcms2_plugin.h>
-
-namespace DNG {
-void get_xy_coord(double temperature, double tint, double& x, double& y);
-}
 
 namespace {
 const QString kSource = QStringLiteral("src/Pipe/WhiteBalanceFilter");

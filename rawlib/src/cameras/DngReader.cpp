@@ -1,6 +1,7 @@
 #include "cameras/DngReader.h"
 
 #include "CameraReader/ICameraReaderEngine.h"
+#include "CameraReader/WhiteBalanceCoordinates.h"
 #include "ICCManager/Matrix3.h"
 #include "cameras/CameraProfileBuilder.h"
 #include "cameras/CameraTableRow.h"
@@ -9,11 +10,6 @@
 #include <QFile>
 #include <QHash>
 #include <mutex>
-
-namespace DNG {
-void get_xy_coord(double temperature, double tint, double& x, double& y);
-void getTemp(double x, double y, double& temperature, double& tint);
-}
 
 namespace {
 const CameraTableRow kCameras[] = {

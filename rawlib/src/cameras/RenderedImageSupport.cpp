@@ -1,4 +1,5 @@
 #include "cameras/RenderedImageSupport.h"
+#include "CameraReader/WhiteBalanceCoordinates.h"
 
 #include "Utilities/BError.h"
 #include "CameraReader/ICameraReaderEngine.h"
@@ -12,11 +13,6 @@
 
 #include <algorithm>
 #include <cmath>
-
-namespace DNG {
-void get_xy_coord(double temperature, double tint, double& x, double& y);
-void getTemp(double x, double y, double& temperature, double& tint);
-}
 
 namespace {
 
