@@ -483,6 +483,37 @@ TEST_F(PrintRun, AnErrorNoticeShowsTheDialogBeforeTheWarning)
     delete q->existingDialog();
 }
 
+// The dialog shows through its own show(), which locks the settings while a page prints.
+TEST_F(PrintRun, AnErrorNoticeDuringAPageShowsTheDialogWithItsSettingsLocked)
+{
+    PrintQueue* q = gridQueue("Busy");
+    drop(q, 2);
+    q->setClearedToPrint(true);
+    takePage(q);
+    q->setPaused(false);
+    ASSERT_EQ(q->activeCount(), 2);
+    ASSERT_EQ(q->existingDialog(), nullptr);
+    bool answered = false, visible = false, printEnabled = true;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        if (PrintProgressDialog* d = q->existingDialog()) {
+            visible = d->isVisible();
+            printEnabled = d->printButton()->isEnabled();
+        }
+        answered = true;
+        box->accept();
+    });
+    poll.start(5);
+    NotifyPrintQueueError(true, BString("Busy"), BString("A printing error has occurred. Printing cancelled.")).run();
+    ASSERT_TRUE(answered);
+    EXPECT_TRUE(visible);
+    EXPECT_FALSE(printEnabled);
+    delete q->existingDialog();
+}
+
 TEST_F(PrintRun, AnUpdateNoticeRecountsTheRunningQueuesPages)
 {
     PrintQueue* q = gridQueue("Up");
