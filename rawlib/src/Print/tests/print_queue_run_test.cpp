@@ -9,6 +9,8 @@
 #include "UI/Queues/PrintProgressDialog.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTableWidget>
@@ -385,6 +387,27 @@ TEST_F(PrintRun, TheSystemPrintDialogsChangesAreTakenOver)
     EXPECT_FALSE(q->doShowPrintDialog());
     EXPECT_EQ(q->leftMargin, 0.5);
     EXPECT_TRUE(q->systemDialogPending);
+}
+
+// With the settings dialog open, the system dialog runs over it and a print file chosen there
+// shows in the dialog's print-file controls.
+TEST_F(PrintRun, TheSystemPrintDialogsFileReachesAnOpenSettingsDialog)
+{
+    PrintQueue* q = gridQueue("Open");
+    PrintProgressDialog* d = q->dialog();
+    q->printFileName = home.path() + QStringLiteral("/kept.pdf");
+    QWidget* parent = nullptr;
+    PrintQueue::s_runPrintDialog = [&](QPrinter* p, QWidget* over) {
+        parent = over;
+        p->setOutputFileName(QStringLiteral("/anything.pdf"));
+        return int(QDialog::Accepted);
+    };
+    ASSERT_TRUE(q->doShowPrintDialog());
+    EXPECT_EQ(parent, d);
+    EXPECT_TRUE(q->printToFile);
+    EXPECT_EQ(d->m_progressWidget.m_printToFileEdit->text(), home.path() + QStringLiteral("/kept.pdf"));
+    EXPECT_TRUE(d->m_progressWidget.m_printToFileCheck->isChecked());
+    delete d;
 }
 
 TEST_F(PrintRun, TheSystemDialogRunsWhenForcedOrBeforeContinuousPrinting)
