@@ -1,9 +1,8 @@
 #include "Keywords/CIptcDataController.h"
 
 #include "Keywords/CIptcData.h"
-#include "UI/Keywords/CIptcDataManager.h"
-#include "UI/Keywords/CIptcDataModel.h"
 #include "Keywords/IptcDataDisplay.h"
+#include "Keywords/KeywordServices.h"
 
 #include <QStringList>
 
@@ -83,29 +82,29 @@ bool CIptcDataController::saveIptcData()
 void CIptcDataController::modelBeginInsert(CIptcData* parent, int first, int last)
 {
     if (m_view)
-        m_view->iptcDataModel()->beginInsert(parent, first, last);
+        KeywordServices::fieldsBeginInsert(m_view, parent, first, last);
 }
 
 void CIptcDataController::modelEndInsert()
 {
     if (m_view)
-        m_view->iptcDataModel()->endInsert();
+        KeywordServices::fieldsEndInsert(m_view);
 }
 
 void CIptcDataController::modelBeginReset()
 {
     if (m_view)
-        m_view->iptcDataModel()->beginReset();
+        KeywordServices::fieldsBeginReset(m_view);
 }
 
 void CIptcDataController::modelEndReset()
 {
     if (m_view)
-        m_view->iptcDataModel()->endReset();
+        KeywordServices::fieldsEndReset(m_view);
 }
 
 void CIptcDataController::modelChanged(CIptcData* node)
 {
     if (m_view)
-        m_view->dataChanged(node, node);
+        KeywordServices::fieldChanged(m_view, node);
 }

@@ -4,14 +4,12 @@
 #include "Keywords/CIptcDataController.h"
 #include "Keywords/CIptcDataSet.h"
 #include "Keywords/CIptcDataSetCommands.h"
-#include "UI/Keywords/CIptcDataManager.h"
-#include "UI/Keywords/CIptcDataSetModel.h"
 #include "Commands/Commander.h"
+#include "Keywords/KeywordServices.h"
 #include "Keywords/KeywordSupport.h"
 #include "Options/XMLPropertyScribe.h"
 
 #include <QDebug>
-#include <QTreeView>
 
 namespace {
 QObject* createSet()
@@ -101,7 +99,7 @@ void CIptcDataSetController::removeSets()
     // The selection of the manager window's sets tree; without the window there is none.
     if (!m_view)
         return;
-    const QModelIndexList rows = m_view->selectedSetRows();
+    const QModelIndexList rows = KeywordServices::selectedIptcSetRows(m_view);
     if (rows.isEmpty())
         return;
     QList<CIptcDataSet*> sets;
@@ -165,11 +163,7 @@ void CIptcDataSetController::beginEdit(CIptcDataSet* set)
 {
     if (!set || !m_view)
         return;
-    const QModelIndex index = m_view->iptcDataSetModel()->createModelIndex(set, nullptr);
-    if (!index.isValid())
-        return;
-    m_view->setsTreeView->setCurrentIndex(index);
-    m_view->setsTreeView->edit(index);
+    KeywordServices::editIptcSet(m_view, set);
 }
 
 void CIptcDataSetController::preferencesChanged()
@@ -379,41 +373,41 @@ bool CIptcDataSetController::saveSets()
 void CIptcDataSetController::modelBeginInsert(CIptcDataSet* parent, int first, int last)
 {
     if (m_view)
-        m_view->iptcDataSetModel()->beginInsert(parent, first, last);
+        KeywordServices::iptcSetsBeginInsert(m_view, parent, first, last);
 }
 
 void CIptcDataSetController::modelEndInsert()
 {
     if (m_view)
-        m_view->iptcDataSetModel()->endInsert();
+        KeywordServices::iptcSetsEndInsert(m_view);
 }
 
 void CIptcDataSetController::modelBeginRemove(CIptcDataSet* set)
 {
     if (m_view)
-        m_view->iptcDataSetModel()->beginRemove(set);
+        KeywordServices::iptcSetsBeginRemove(m_view, set);
 }
 
 void CIptcDataSetController::modelBeginRemove(CIptcData* member)
 {
     if (m_view)
-        m_view->iptcDataSetModel()->beginRemove(member);
+        KeywordServices::iptcSetsBeginRemove(m_view, member);
 }
 
 void CIptcDataSetController::modelEndRemove()
 {
     if (m_view)
-        m_view->iptcDataSetModel()->endRemove();
+        KeywordServices::iptcSetsEndRemove(m_view);
 }
 
 void CIptcDataSetController::modelSetChanged(CIptcDataSet* set)
 {
     if (m_view)
-        m_view->iptcDataSetModel()->dataChanged(set, set);
+        KeywordServices::iptcSetChanged(m_view, set);
 }
 
 void CIptcDataSetController::modelMemberChanged(CIptcData* member)
 {
     if (m_view)
-        m_view->iptcDataSetModel()->dataChanged(member);
+        KeywordServices::iptcSetMemberChanged(m_view, member);
 }

@@ -3,16 +3,14 @@
 #include "Keywords/CKeyword.h"
 #include "Keywords/CKeywordSet.h"
 #include "Keywords/CKeywordSetCommands.h"
-#include "UI/Keywords/CKeywordManager.h"
-#include "UI/Keywords/CKeywordSetModel.h"
 #include "Keywords/CKeywordsController.h"
 #include "Commands/Commander.h"
+#include "Keywords/KeywordServices.h"
 #include "Keywords/KeywordSupport.h"
 #include "Options/OptionServices.h"
 #include "Options/XMLPropertyScribe.h"
 
 #include <QDebug>
-#include <QTreeView>
 
 namespace {
 QObject* createSet()
@@ -125,7 +123,7 @@ void CKeywordSetsController::removeSets()
     // The selected rows of the manager window's sets tree; without the window there are none.
     if (!m_view)
         return;
-    const QModelIndexList rows = m_view->selectedSetRows();
+    const QModelIndexList rows = KeywordServices::selectedKeywordSetRows(m_view);
     if (rows.isEmpty())
         return;
     QList<CKeywordSet*> sets;
@@ -196,11 +194,7 @@ void CKeywordSetsController::beginEdit(CKeywordSet* set)
 {
     if (!set || !m_view)
         return;
-    const QModelIndex index = m_view->keywordSetModel()->createModelIndex(set, nullptr);
-    if (!index.isValid())
-        return;
-    m_view->setsTreeView->setCurrentIndex(index);
-    m_view->setsTreeView->edit(index);
+    KeywordServices::editKeywordSet(m_view, set);
 }
 
 // ---- carrying out ----
@@ -483,41 +477,41 @@ void CKeywordSetsController::postKeywords(QString text)
 void CKeywordSetsController::modelBeginInsert(CKeywordSet* parent, int first, int last)
 {
     if (m_view)
-        m_view->keywordSetModel()->beginInsert(parent, first, last);
+        KeywordServices::keywordSetsBeginInsert(m_view, parent, first, last);
 }
 
 void CKeywordSetsController::modelEndInsert()
 {
     if (m_view)
-        m_view->keywordSetModel()->endInsert();
+        KeywordServices::keywordSetsEndInsert(m_view);
 }
 
 void CKeywordSetsController::modelBeginRemove(CKeywordSet* set)
 {
     if (m_view)
-        m_view->keywordSetModel()->beginRemove(set);
+        KeywordServices::keywordSetsBeginRemove(m_view, set);
 }
 
 void CKeywordSetsController::modelBeginRemove(CKeyword* entry)
 {
     if (m_view)
-        m_view->keywordSetModel()->beginRemove(entry);
+        KeywordServices::keywordSetsBeginRemove(m_view, entry);
 }
 
 void CKeywordSetsController::modelEndRemove()
 {
     if (m_view)
-        m_view->keywordSetModel()->endRemove();
+        KeywordServices::keywordSetsEndRemove(m_view);
 }
 
 void CKeywordSetsController::modelSetChanged(CKeywordSet* set)
 {
     if (m_view)
-        m_view->keywordSetModel()->dataChanged(set, set);
+        KeywordServices::keywordSetChanged(m_view, set);
 }
 
 void CKeywordSetsController::modelEntryChanged(CKeyword* entry)
 {
     if (m_view)
-        m_view->keywordSetModel()->dataChanged(entry);
+        KeywordServices::keywordSetEntryChanged(m_view, entry);
 }

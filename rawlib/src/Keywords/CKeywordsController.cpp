@@ -3,15 +3,13 @@
 #include "Keywords/CKeyword.h"
 #include "Keywords/CKeywordAction.h"
 #include "Keywords/CKeywordCommands.h"
-#include "UI/Keywords/CKeywordManager.h"
-#include "UI/Keywords/CKeywordModel.h"
 #include "Commands/Commander.h"
+#include "Keywords/KeywordServices.h"
 #include "Keywords/KeywordSupport.h"
 #include "Options/OptionServices.h"
 #include "Options/XMLPropertyScribe.h"
 
 #include <QDebug>
-#include <QTreeView>
 
 namespace {
 // "Animals;Dogs" and ";Animals;Dogs" alike: empty levels kept, a leading separator dropped.
@@ -314,7 +312,7 @@ CKeywordCompleter* CKeywordsController::createCompleter(QObject* parent)
 {
     auto* completer = new CKeywordCompleter(parent);
     if (m_view)
-        completer->setModel(m_view->keywordModel());
+        completer->setModel(KeywordServices::keywordModel(m_view));
     completer->setCaseSensitivity(Qt::CaseInsensitive);
     return completer;
 }
@@ -323,11 +321,7 @@ void CKeywordsController::beginEdit(CKeyword* keyword)
 {
     if (!keyword || !m_view)
         return;
-    const QModelIndex index = m_view->keywordModel()->createModelIndex(keyword);
-    if (!index.isValid())
-        return;
-    m_view->keywordTreeView->setCurrentIndex(index);
-    m_view->keywordTreeView->edit(index);
+    KeywordServices::editKeyword(m_view, keyword);
 }
 
 // ---- the file ----
@@ -379,31 +373,31 @@ void CKeywordsController::registerActions(CKeyword* keyword)
 void CKeywordsController::modelChanged(CKeyword* keyword)
 {
     if (m_view)
-        m_view->dataChanged(keyword, keyword);
+        KeywordServices::keywordChanged(m_view, keyword);
 }
 
 void CKeywordsController::modelBeginInsert(CKeyword* parent, int first, int last)
 {
     if (m_view)
-        m_view->keywordModel()->beginInsert(parent, first, last);
+        KeywordServices::keywordsBeginInsert(m_view, parent, first, last);
 }
 
 void CKeywordsController::modelEndInsert()
 {
     if (m_view)
-        m_view->keywordModel()->endInsert();
+        KeywordServices::keywordsEndInsert(m_view);
 }
 
 void CKeywordsController::modelBeginRemove(CKeyword* keyword)
 {
     if (m_view)
-        m_view->keywordModel()->beginRemove(keyword);
+        KeywordServices::keywordsBeginRemove(m_view, keyword);
 }
 
 void CKeywordsController::modelEndRemove()
 {
     if (m_view)
-        m_view->keywordModel()->endRemove();
+        KeywordServices::keywordsEndRemove(m_view);
 }
 
 QList<CKeyword*> CKeywordsController::selectedKeywords()
@@ -411,7 +405,7 @@ QList<CKeyword*> CKeywordsController::selectedKeywords()
     QList<CKeyword*> keywords;
     if (!m_view)
         return keywords;
-    for (const QModelIndex& index : m_view->selectedKeywordRows())
+    for (const QModelIndex& index : KeywordServices::selectedKeywordRows(m_view))
         keywords.append(index.isValid() ? static_cast<CKeyword*>(index.internalPointer()) : nullptr);
     return keywords;
 }

@@ -3,9 +3,8 @@
 #include "Commands/Commander.h"
 #include "Globals/Globals.h"
 #include "Batch/PrintControllerAsset.h"
-#include "UI/Queues/PrintPreviewWidget.h"
-#include "UI/Queues/PrintProgressDialog.h"
 #include "Print/PrintQueue.h"
+#include "Print/PrintServices.h"
 #include "Batch/QueueServices.h"
 
 #include <QCoreApplication>
@@ -77,7 +76,7 @@ void NotifyPrintQueueError::run()
     if (!queue || queue->paused)
         return;
     queue->handlePrintError();
-    queue->dialog()->show();
+    PrintServices::showDialog(queue->dialog());
     QMessageBox::warning(nullptr, globals->dialogTitle(), message, QMessageBox::Ok);
 }
 
@@ -105,11 +104,9 @@ void NotifyPrintQueueComplete::run()
     // With a printer: the current format's layout regenerated, made current, pages recounted.
     queue->regenLayout();
     if (PrintProgressDialog* d = queue->existingDialog()) {
-        if (PrintPreviewWidget* preview = d->previewWidget()) {
-            preview->regenPreview();
-            preview->update();
-        }
-        d->enablePrintButton(queue->paused);
+        if (PrintPreviewWidget* preview = PrintServices::previewWidget(d))
+            PrintServices::regenPreview(preview);
+        PrintServices::enablePrintButton(d, queue->paused);
     }
     wakePrintController();
 }

@@ -5,7 +5,7 @@
 
 #include "Print/FilePrintBatch.h"
 #include "Print/PrintFormat.h"
-#include "UI/Queues/PrintProgressDialog.h"
+#include "Print/PrintServices.h"
 #include "Utilities/Product.h"
 #include "Batch/QueueServices.h"
 
@@ -80,7 +80,7 @@ void PrintQueue::queueItem(PrintItem* item)
         completed = 0;
     waiting.append(item);
     if (PrintProgressDialog* d = existingDialog()) {
-        auto* row = new PrintListViewItem(d->imageTable(), this, item);
+        auto* row = new PrintListViewItem(PrintServices::imageTable(d), this, item);
         row->setText(item->name);
         row->statusCell->setText(tr(item->clearedToPrint ? "Ready to print" : "Batched"));
         item->row = row;
@@ -148,4 +148,4 @@ int PrintQueue::getItemPriority(PrintItem* item)
     return INT_MAX;
 }
 
-PrintProgressDialog* PrintQueue::existingDialog() const { return printDialog.data(); }
+PrintProgressDialog* PrintQueue::existingDialog() const { return PrintServices::dialogOf(printDialog.data()); }

@@ -18,6 +18,7 @@
 class PrintFormat;
 class PrintProgressDialog;
 class QPrinter;
+class QWidget;
 
 class PrintQueue : public Queue
 {
@@ -103,7 +104,8 @@ public:
 
     QMutex mutex;
     PrintLayout* currentLayout = nullptr;
-    QPointer<PrintProgressDialog> printDialog;
+    // The settings dialog, as a widget (PrintServices::dialogOf gives it its class).
+    QPointer<QWidget> printDialog;
     bool paused = true;
     bool continuous = false;
     bool singleRun = true;

@@ -4,7 +4,7 @@
 
 #include "Utilities/UserPrompt.h"
 #include "Print/PrintFormat.h"
-#include "UI/Queues/PrintProgressDialog.h"
+#include "Print/PrintServices.h"
 #include "Utilities/SystemUtilities.h"
 
 #include <QComboBox>
@@ -183,7 +183,7 @@ bool PrintQueue::doShowPrintDialog()
         UserPrompt::run(warning);
         return false;
     }
-    QWidget* parent = existingDialog();
+    QWidget* parent = PrintServices::dialogWidget(existingDialog());
     int answer;
     if (s_runPrintDialog) {
         answer = s_runPrintDialog(printer, parent);
@@ -234,11 +234,11 @@ bool PrintQueue::doShowPrintDialog()
     if (changed) {
         rebuildPrinter(false);
         if (PrintProgressDialog* d = existingDialog()) {
-            if (QComboBox* printers = d->printerComboBox()) {
+            if (QComboBox* printers = PrintServices::printerComboBox(d)) {
                 const QSignalBlocker block(printers);
                 printers->setCurrentIndex(printers->findText(printerName));
             }
-            d->printToFileEditingFinished();
+            PrintServices::printToFileEditingFinished(d);
         }
         saveQueue();
         if (printer) {

@@ -5,8 +5,7 @@
 
 #include "Batch/PrintControllerAsset.h"
 #include "Print/PrintFormat.h"
-#include "UI/Queues/PrintPreviewWidget.h"
-#include "UI/Queues/PrintProgressDialog.h"
+#include "Print/PrintServices.h"
 #include "Batch/QueueServices.h"
 
 #include <QCoreApplication>
@@ -31,7 +30,7 @@ void PrintQueue::setPaused(bool pause)
     }
     qDebug("set paused = %s", pause ? "true" : "false");
     if (PrintProgressDialog* d = existingDialog())
-        d->enablePrintButton(paused);
+        PrintServices::enablePrintButton(d, paused);
 }
 
 void PrintQueue::deleteWhenIdle(PrintQueue* queue)
@@ -76,7 +75,7 @@ void PrintQueue::hitPrintButton()
 {
     singleRun = true;
     if (PrintProgressDialog* d = existingDialog())
-        d->enableDialogControls(false);
+        PrintServices::enableDialogControls(d, false);
     clearFromFirstBatch(-1);
 }
 
@@ -93,12 +92,12 @@ bool PrintQueue::hasWorkToDo()
         if (work) {
             if (K == 0) {
                 if (PrintProgressDialog* d = existingDialog())
-                    d->enableDialogControls(false);
+                    PrintServices::enableDialogControls(d, false);
                 clearFromFirstBatch(P);
                 setPaused(false);
             }
             if (PrintProgressDialog* d = existingDialog())
-                d->enableDialogControls(false);
+                PrintServices::enableDialogControls(d, false);
             return true;
         }
         if (K > 0) {
@@ -115,7 +114,7 @@ bool PrintQueue::hasWorkToDo()
         singleRun = !continuous;
     }
     if (PrintProgressDialog* d = existingDialog())
-        d->enableDialogControls(true);
+        PrintServices::enableDialogControls(d, true);
     return false;
 }
 
@@ -127,7 +126,7 @@ void PrintQueue::handlePrintError()
         if (item->row)
             item->row->statusCell->setText(tr("batched"));
     if (PrintProgressDialog* d = existingDialog())
-        if (QPushButton* button = d->printButton())
+        if (QPushButton* button = PrintServices::printButton(d))
             button->setText(tr("Print"));
 }
 
@@ -142,7 +141,7 @@ void PrintQueue::doRemove()
 {
     qDebug("doRemove");
     PrintProgressDialog* d = existingDialog();
-    QTableWidget* table = d ? d->imageTable() : nullptr;
+    QTableWidget* table = d ? PrintServices::imageTable(d) : nullptr;
     if (!table)
         return;
     int row = 0;
@@ -164,9 +163,9 @@ PrintProgressDialog* PrintQueue::dialog()
 {
     if (PrintProgressDialog* d = existingDialog())
         return d;
-    auto* d = new PrintProgressDialog(this);
-    printDialog = d;
-    QTableWidget* table = d->imageTable();
+    PrintProgressDialog* d = PrintServices::createDialog(this);
+    printDialog = PrintServices::dialogWidget(d);
+    QTableWidget* table = PrintServices::imageTable(d);
     for (PrintItem* item : printing) {
         auto* row = new PrintListViewItem(table, this, item);
         row->setText(item->name);
@@ -209,20 +208,18 @@ void PrintQueue::updateNumPages()
     PrintProgressDialog* d = existingDialog();
     if (!d)
         return;
-    PrintPreviewWidget* previewWidget = d->previewWidget();
-    int page = previewWidget ? previewWidget->page : 1;
+    PrintPreviewWidget* previewWidget = PrintServices::previewWidget(d);
+    int page = previewWidget ? PrintServices::previewPage(previewWidget) : 1;
     if (page > m_numPages)
         page = m_numPages;
     if (page == 0 && m_numPages > 0)
         page = 1;
     if (previewWidget)
-        previewWidget->page = page;
-    d->updatePageRange(page, m_numPages);
-    if (previewWidget) {
-        previewWidget->regenPreview();
-        previewWidget->update();
-    }
-    d->enablePrintButton(paused);
+        PrintServices::setPreviewPage(previewWidget, page);
+    PrintServices::updatePageRange(d, page, m_numPages);
+    if (previewWidget)
+        PrintServices::regenPreview(previewWidget);
+    PrintServices::enablePrintButton(d, paused);
 }
 
 void PrintQueue::changeFormat(printFormats format)
@@ -249,11 +246,9 @@ void PrintQueue::regenPreview()
     PrintProgressDialog* d = existingDialog();
     if (!d)
         return;
-    if (PrintPreviewWidget* previewWidget = d->previewWidget()) {
-        previewWidget->regenPreview();
-        previewWidget->update();
-    }
-    d->enablePrintButton(paused);
+    if (PrintPreviewWidget* previewWidget = PrintServices::previewWidget(d))
+        PrintServices::regenPreview(previewWidget);
+    PrintServices::enablePrintButton(d, paused);
 }
 
 PrintLayout* PrintQueue::layout()

@@ -1,13 +1,11 @@
 #include "Regions/CircularRegionItem.h"
 
-#include "UI/Panels/CHudWidget.h"
 #include "Regions/CircularRegion.h"
 #include "Commands/Commander.h"
 #include "Globals/Globals.h"
 #include "Globals/GlobalsServices.h"
-#include "UI/Panels/ILayerContextView.h"
-#include "Regions/LayerContextViewFactory.h"
 #include "Regions/RegionContextPopup.h"
+#include "Regions/RegionServices.h"
 #include "Options/OptionList.h"
 #include "Settings/SettingsLayer.h"
 #include "Utilities/SystemUtilities.h"
@@ -44,7 +42,7 @@ CircularRegionItem::CircularRegionItem(const AssetPtr<VersionAsset>& version,
 CircularRegionItem::~CircularRegionItem()
 {
     // The popup owns the context view.
-    delete m_contextPopup;
+    RegionServices::deleteContextPopup(m_contextPopup);
 }
 
 CircularSettingsRegion* CircularRegionItem::region() const

@@ -8,9 +8,20 @@ class ILayerContextView;
 class LayerContextViewFactory
 {
 public:
-    // The kind of panel: 0 none, 1 the main layer, 2 another layer, 3 circle, 6 polygon or bezier,
-    // 7 brush, 8 circular clone, 11 polygon or bezier clone.
+    // The kinds of panel, the numbers each panel reports from contextViewType().
+    enum Kind {
+        NoView = 0,
+        MainLayer = 1,
+        Layer = 2,
+        Circle = 3,
+        Shape = 6,       // polygon or bezier
+        Brush = 7,
+        CircleClone = 8,
+        ShapeClone = 11, // polygon or bezier clone
+    };
+
     static int type(ILayer* object);
-    // A new parentless panel of that kind, owned by the caller; null for kinds 0 and 1.
+    // A new parentless panel of that kind, owned by the caller; null for NoView and MainLayer.
+    // The panels are the interface's, made through RegionServices::createContextView.
     static ILayerContextView* createContexView(ILayer* object, bool inPanel);
 };

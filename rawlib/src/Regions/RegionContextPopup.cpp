@@ -1,10 +1,9 @@
 #include "Regions/RegionContextPopup.h"
 
-#include "UI/Panels/CHudWidget.h"
 #include "Globals/Globals.h"
 #include "Globals/GlobalsServices.h"
-#include "UI/Panels/ILayerContextView.h"
 #include "Regions/LayerContextViewFactory.h"
+#include "Regions/RegionServices.h"
 
 #include <QGraphicsSceneContextMenuEvent>
 
@@ -13,12 +12,12 @@ void showRegionContextPopup(ILayer* region, const QString& hudName, CHudPopup*& 
 {
     if (!view && region) {
         QWidget* window = globals ? GlobalsServices::mainWindowWidget(globals->mainWindow) : nullptr;
-        popup = new CHudPopup(QString(), hudName, window);
+        popup = RegionServices::createContextPopup(hudName, window);
         view = LayerContextViewFactory::createContexView(region, false);
         if (view) {
-            popup->setWidget(view);
+            RegionServices::setPopupView(popup, view);
         } else {
-            delete popup;
+            RegionServices::deleteContextPopup(popup);
             popup = nullptr;
         }
     }
@@ -26,12 +25,8 @@ void showRegionContextPopup(ILayer* region, const QString& hudName, CHudPopup*& 
         event->ignore();
         return;
     }
-    view->update(region);
-    if (popup) {
-        if (popup->isVisible())
-            popup->hide();
-        popup->move(event->screenPos());
-        popup->show();
-    }
+    RegionServices::updateContextView(view, region);
+    if (popup)
+        RegionServices::showContextPopup(popup, event->screenPos());
     event->accept();
 }

@@ -9,6 +9,6 @@ class QGraphicsSceneContextMenuEvent;
 class QString;
 
 // Accepts the event when the pop-up is shown; ignores it where the region has no context view.
-// The caller owns `popup` and deletes it with the item.
+// The caller owns `popup` and deletes it with the item (RegionServices::deleteContextPopup).
 void showRegionContextPopup(ILayer* region, const QString& hudName, CHudPopup*& popup, ILayerContextView*& view,
                             QGraphicsSceneContextMenuEvent* event);

@@ -1,12 +1,10 @@
 #include "Regions/ShapeRegionItem.h"
 
-#include "UI/Panels/CHudWidget.h"
 #include "Commands/Commander.h"
 #include "Globals/Globals.h"
 #include "Globals/GlobalsServices.h"
-#include "UI/Panels/ILayerContextView.h"
-#include "Regions/LayerContextViewFactory.h"
 #include "Regions/RegionContextPopup.h"
+#include "Regions/RegionServices.h"
 #include "Settings/SettingsLayer.h"
 #include "Regions/ShapeRegion.h"
 
@@ -41,7 +39,7 @@ CShapeRegionItem::CShapeRegionItem(const AssetPtr<VersionAsset>& version, const 
 CShapeRegionItem::~CShapeRegionItem()
 {
     // The popup owns the context view.
-    delete m_contextPopup;
+    RegionServices::deleteContextPopup(m_contextPopup);
 }
 
 CShapeRegion* CShapeRegionItem::region() const

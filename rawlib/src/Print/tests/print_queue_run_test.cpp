@@ -9,6 +9,8 @@
 #include "UI/Queues/PrintProgressDialog.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTableWidget>
@@ -387,6 +389,27 @@ TEST_F(PrintRun, TheSystemPrintDialogsChangesAreTakenOver)
     EXPECT_TRUE(q->systemDialogPending);
 }
 
+// With the settings dialog open, the system dialog runs over it and a print file chosen there
+// shows in the dialog's print-file controls.
+TEST_F(PrintRun, TheSystemPrintDialogsFileReachesAnOpenSettingsDialog)
+{
+    PrintQueue* q = gridQueue("Open");
+    PrintProgressDialog* d = q->dialog();
+    q->printFileName = home.path() + QStringLiteral("/kept.pdf");
+    QWidget* parent = nullptr;
+    PrintQueue::s_runPrintDialog = [&](QPrinter* p, QWidget* over) {
+        parent = over;
+        p->setOutputFileName(QStringLiteral("/anything.pdf"));
+        return int(QDialog::Accepted);
+    };
+    ASSERT_TRUE(q->doShowPrintDialog());
+    EXPECT_EQ(parent, d);
+    EXPECT_TRUE(q->printToFile);
+    EXPECT_EQ(d->m_progressWidget.m_printToFileEdit->text(), home.path() + QStringLiteral("/kept.pdf"));
+    EXPECT_TRUE(d->m_progressWidget.m_printToFileCheck->isChecked());
+    delete d;
+}
+
 TEST_F(PrintRun, TheSystemDialogRunsWhenForcedOrBeforeContinuousPrinting)
 {
     PrintQueue* q = gridQueue("When");
@@ -480,6 +503,37 @@ TEST_F(PrintRun, AnErrorNoticeShowsTheDialogBeforeTheWarning)
     EXPECT_EQ(text, QStringLiteral("A printing error has occurred. Printing cancelled."));
     EXPECT_TRUE(q->paused);
     EXPECT_EQ(cleared(q), 0);
+    delete q->existingDialog();
+}
+
+// The dialog shows through its own show(), which locks the settings while a page prints.
+TEST_F(PrintRun, AnErrorNoticeDuringAPageShowsTheDialogWithItsSettingsLocked)
+{
+    PrintQueue* q = gridQueue("Busy");
+    drop(q, 2);
+    q->setClearedToPrint(true);
+    takePage(q);
+    q->setPaused(false);
+    ASSERT_EQ(q->activeCount(), 2);
+    ASSERT_EQ(q->existingDialog(), nullptr);
+    bool answered = false, visible = false, printEnabled = true;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        if (PrintProgressDialog* d = q->existingDialog()) {
+            visible = d->isVisible();
+            printEnabled = d->printButton()->isEnabled();
+        }
+        answered = true;
+        box->accept();
+    });
+    poll.start(5);
+    NotifyPrintQueueError(true, BString("Busy"), BString("A printing error has occurred. Printing cancelled.")).run();
+    ASSERT_TRUE(answered);
+    EXPECT_TRUE(visible);
+    EXPECT_FALSE(printEnabled);
     delete q->existingDialog();
 }
 

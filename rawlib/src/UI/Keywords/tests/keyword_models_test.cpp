@@ -579,3 +579,28 @@ TEST_F(IptcModels, MembersDroppedPastTheEndAreAnnouncedWhereTheyLand)
     ASSERT_TRUE(sets->addIptcData({member("City"), member("Credit")}, sets->findSet("Caption"), 9));
     EXPECT_EQ(dump(view->iptcDataSetModel()), "Caption(IPTC:Headline,IPTC:Source,IPTC:City,IPTC:Credit)");
 }
+
+// A keyword or set made by its Add button becomes the current row of its tree with its name open.
+TEST_F(KeywordModels, ANewKeywordOrSetOpensItsNameInTheWindow)
+{
+    fill();
+    keywords->addKeyword();
+    const QModelIndex keyword = at("New Keyword");
+    ASSERT_TRUE(keyword.isValid());
+    EXPECT_EQ(view->keywordTreeView->currentIndex(), keyword);
+    EXPECT_NE(view->keywordTreeView->indexWidget(keyword), nullptr) << "no name editor";
+    sets->addSet();
+    const QModelIndex set = setRow("New Set");
+    ASSERT_TRUE(set.isValid());
+    EXPECT_EQ(view->setsTreeView->currentIndex(), set);
+    EXPECT_NE(view->setsTreeView->indexWidget(set), nullptr) << "no name editor";
+}
+
+TEST_F(IptcModels, ANewSetOpensItsNameInTheWindow)
+{
+    sets->addSet();
+    const QModelIndex set = setRow("New Set");
+    ASSERT_TRUE(set.isValid());
+    EXPECT_EQ(view->setsTreeView->currentIndex(), set);
+    EXPECT_NE(view->setsTreeView->indexWidget(set), nullptr) << "no name editor";
+}

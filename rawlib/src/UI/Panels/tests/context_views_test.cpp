@@ -8,6 +8,8 @@
 
 #include "Options/OptionIds.h"
 #include "Regions/CircularRegionItem.h"
+#include "UI/Panels/CHudWidget.h"
+#include "UI/Panels/ILayerContextView.h"
 #include "UI/Panels/LayerContextView.h"
 #include "UI/Panels/RegionContextViews.h"
 #include "UI/Panels/RegionPopups.h"
@@ -15,8 +17,11 @@
 #include "Regions/ShapeRegionItem.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QDir>
+#include <QGraphicsScene>
+#include <QGraphicsSceneContextMenuEvent>
 #include <QPushButton>
 
 #include <cmath>
@@ -191,6 +196,34 @@ TEST_F(ContextViews, CirclePopupChangesTheLiveRadiiWithoutUndoSteps)
     EXPECT_EQ(region->rad2, 780);
     EXPECT_EQ(Commander::instance()->count(), 0);
     popup.hide();
+}
+
+// A region item's context menu shows the item's own region in its pop-up's panel.
+TEST_F(ContextViews, ARegionItemsContextMenuShowsItsRegionInThePopup)
+{
+    for (int id : {int(kCircle), int(kPolygon)}) {
+        SettingsRegion* region = liveRegion(kLayerPos, id);
+        ASSERT_NE(region, nullptr) << id;
+        QList<QWidget*> before = QApplication::topLevelWidgets();
+        QGraphicsScene scene;
+        std::unique_ptr<SettingsRegionItem> item(
+            region->createGraphicsItem(hot, hot->settingsAsset(), 1, kLayerPos, id, &scene, nullptr));
+        if (!item->scene())
+            scene.addItem(item.get());
+        QGraphicsSceneContextMenuEvent e(QEvent::GraphicsSceneContextMenu);
+        e.setScreenPos(QPoint(300, 200));
+        e.setAccepted(false);
+        scene.sendEvent(item.get(), &e);
+        ASSERT_TRUE(e.isAccepted()) << id;
+        ILayerContextView* view = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* popup = qobject_cast<CHudPopup*>(w))
+                if (!before.contains(w))
+                    view = dynamic_cast<ILayerContextView*>(popup->widget());
+        ASSERT_NE(view, nullptr) << id;
+        EXPECT_EQ(view->layerIndex, kLayerPos) << id;
+        EXPECT_EQ(view->regionId, id);
+    }
 }
 
 TEST_F(ContextViews, BrushViewKeepsTheSizeAboveTwoAndNeverShowsBlending)
