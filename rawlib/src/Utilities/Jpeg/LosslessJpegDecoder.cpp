@@ -4,10 +4,9 @@
 
 #include "Utilities/BError.h"
 #include "CameraReader/ICameraReaderEngine.h"
-#include "CameraReader.Utils/ICameraReaderObjectsFactory.h"
 #include "Utilities/Image/ICancellationSource.h"
 #include "CameraReader.Utils/IWhiteBalanceLookupTable.h"
-#include "CameraReader.Utils/WhiteBalanceLookupTable.h"
+#include "Utilities/Jpeg/LosslessJpegServices.h"
 
 #include <QDebug>
 #include <QHash>
@@ -39,10 +38,9 @@ QMap<uint32_t, CacheEntry>& s_mapHuffs()
 
 LosslessJpegDecoder::LosslessJpegDecoder(const ICameraReaderEngine* engine) : m_engine(engine)
 {
-    if (engine && engine->objectsFactory())
-        m_wb = engine->objectsFactory()->createWhiteBalanceLookupTable();
+    m_wb = LosslessJpegServices::engineTable(engine);
     if (!m_wb)
-        m_wb = new WhiteBalanceLookupTable;
+        m_wb = LosslessJpegServices::libraryTable();
 }
 
 LosslessJpegDecoder::~LosslessJpegDecoder()

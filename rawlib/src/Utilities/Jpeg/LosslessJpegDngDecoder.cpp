@@ -4,10 +4,9 @@
 
 #include "Utilities/BError.h"
 #include "CameraReader/ICameraReaderEngine.h"
-#include "CameraReader.Utils/ICameraReaderObjectsFactory.h"
 #include "Utilities/Image/ICancellationSource.h"
 #include "CameraReader.Utils/IWhiteBalanceLookupTable.h"
-#include "CameraReader.Utils/WhiteBalanceLookupTable.h"
+#include "Utilities/Jpeg/LosslessJpegServices.h"
 
 #include <QDebug>
 #include <QHash>
@@ -85,8 +84,7 @@ private:
 
 CLosslessJpegDngDecoder::CLosslessJpegDngDecoder(const ICameraReaderEngine* engine) : m_engine(engine)
 {
-    if (engine && engine->objectsFactory())
-        m_wb = engine->objectsFactory()->createWhiteBalanceLookupTable();
+    m_wb = LosslessJpegServices::engineTable(engine);
 }
 
 CLosslessJpegDngDecoder::~CLosslessJpegDngDecoder()
