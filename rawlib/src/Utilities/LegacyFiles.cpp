@@ -2,9 +2,6 @@
 
 #include "Utilities/LegacyFiles.h"
 
-#include "Options/OptionIds.h"
-#include "Options/OptionList.h"
-#include "Options/XmpNamespaces.h"
 
 #include <QDebug>
 #include <QFile>
@@ -82,12 +79,12 @@ bool dorrin::loadDorFile(QString path, OptionList* list)
         bool ok = false;
         const int value = rating.toInt(&ok, 10);
         if (ok && value >= 0 && value <= 5)
-            list->setInt(OptionId::kRating, 0, value, false);
+            LegacyFilesServices::setRating(list, value);
         const QString tag = nogroup->value(QStringLiteral("tag")).toLower();
         if (tag == QLatin1String("false"))
-            list->setInt(OptionId::kTag, 0, 0, false);
+            LegacyFilesServices::setTag(list, 0);
         else if (tag == QLatin1String("true"))
-            list->setInt(OptionId::kTag, 0, 1, false);
+            LegacyFilesServices::setTag(list, 1);
     }
     auto iptc = sections.constFind(QStringLiteral("iptc"));
     if (iptc != sections.constEnd()) {
@@ -96,11 +93,11 @@ bool dorrin::loadDorFile(QString path, OptionList* list)
             if (it == iptc->constEnd() || it.value() == QLatin1String("\\0"))
                 continue;
             QString value = it.value();
-            if (field.option == OptionId::kKeywordlist)
+            if (LegacyFilesServices::isKeywordList(field.option))
                 value = trimKeywordList(value.replace(QLatin1Char(';'), QLatin1Char(',')));
             else if (field.languageAlternative)
                 value = QStringLiteral("x-default|") + value;
-            list->setString(field.option, 0, value, false);
+            LegacyFilesServices::setText(list, field.option, value);
         }
     }
     return true;
@@ -125,13 +122,14 @@ bool dorrin::loadSettings(QString path, Settings* settings)
     }
     try {
         TXMPMeta<XQString> packet(bytes.constData(), XMP_StringLen(bytes.size()));
+        const char* const uri = LegacyFilesServices::settingsNamespace();
         XQString prefix;
-        if (!TXMPMeta<XQString>::GetNamespacePrefix(kXmpNsDorrinToplevel, &prefix))
+        if (!TXMPMeta<XQString>::GetNamespacePrefix(uri, &prefix))
             return false;
-        if (!packet.DoesPropertyExist(kXmpNsDorrinToplevel, "settings"))
+        if (!packet.DoesPropertyExist(uri, "settings"))
             return false;
         const QString propertyPath = prefix.value() + QLatin1String("settings/");
-        return LegacyFilesServices::importSettingsXMP(settings, packet, propertyPath, kXmpNsDorrinToplevel, false);
+        return LegacyFilesServices::importSettingsXMP(settings, packet, propertyPath, uri, false);
     } catch (const XMP_Error& e) {
         qDebug() << "XMP Error: " << e.GetID() << ", " << e.GetErrMsg() << path;
         return false;

@@ -1,5 +1,4 @@
 #include "Utilities/Image/BImage.h"
-#include "Plugins/PluginImageImpl.h"
 
 #include <QDebug>
 #include <QFile>
@@ -14,11 +13,10 @@
 
 #include "Utilities/BError.h"
 #include "Utilities/Image/BImagePool.h"
-#include "ICCManager/ICCManager.h"
 #include "Utilities/Image/ICancellationSource.h"
+#include "Utilities/Image/ImageServices.h"
 #include "Utilities/Jpeg/JpegCompressor.h"
 #include "Utilities/Jpeg/JpegDecompressor.h"
-#include "TIFF/TiffClientIo.h"
 
 int BImage::m_snSIMDVersion = 2;
 
@@ -65,7 +63,7 @@ BImage::BImage(int stripeCount_, int w, int h, int n, int b, bool pl, int pad)
             throw std::bad_alloc();
         }
     }
-    proxy = new PluginImageImpl(this);
+    proxy = ImageServices::newPluginView(this);
     computeGeometry(w, h, n, b, pl, pad);
     if (stripeCount_ < 1 || stripeCount_ > h || w <= 0 || h <= 0 || n <= 0 || b <= 0 || pad < 0) {
         qDebug("You are over-striped");
@@ -89,7 +87,7 @@ BImage::BImage(int stripeCount_, int w, int h, int n, int b, bool pl, int pad)
     } catch (const std::bad_alloc&) {
         qDebug("Bad alloc");
         stripeCount = 0;
-        delete proxy; // the destructor does not run for a constructor that throws
+        ImageServices::deletePluginView(proxy); // the destructor does not run for a constructor that throws
         proxy = nullptr;
         throw;
     }
@@ -116,7 +114,7 @@ BImage::BImage(int stripeCount_, int w, int h, int n, int b, bool pl, int pad)
 
 BImage::BImage(BImage* parent_, int rows, int index, char* storage)
 {
-    proxy = new PluginImageImpl(this);
+    proxy = ImageServices::newPluginView(this);
     width = parent_->width;
     height = rows;
     numChannels = parent_->numChannels;
@@ -153,7 +151,7 @@ BImage::BImage(BImage* parent_, int rows, int index, char* storage)
 
 BImage::~BImage()
 {
-    delete proxy;
+    ImageServices::deletePluginView(proxy);
     if (stripeCount >= 2 && stripes) {
         for (int i = 0; i < stripeCount; ++i)
             delete stripes[i];
@@ -434,13 +432,8 @@ void BImage::convertToImageProfiled(QImage& out, BString fromProfile, BString to
         return;
     }
     BString names[2] = {fromProfile, toProfile};
-    QSharedPointer<ICCTransform> t =
-        ICCManager::instance()->getTransform(2, names, false, planar ? 0x89 : 0x109, nullptr);
-    if (!t)
-        return;
     volatile bool local = false;
-    t->ApplyToQImage(this, &out, abort ? *abort : local, 0, 0, false, 0);
-    t->releaseTransform();
+    ImageServices::convertProfiled(this, out, names, abort ? *abort : local);
 }
 
 BImage* BImage::getBImage(QImage& in, int stripes_, int b, bool pl)
@@ -603,11 +596,11 @@ bool BImage::saveTiff(QString path)
         if (!file->open(QIODevice::WriteOnly))
             throw BError(QString("Error opening file for writing: %1").arg(path), IBError::eType(1035), "src/BImage",
                          __LINE__);
-        tif = TiffClientIo::openQFile(file, BString(path).local8Bit(), "w");
+        tif = ImageServices::openTiffFile(file, BString(path).local8Bit(), "w");
         if (!tif)
             throw BError(QString("Error opening TIFF for writing: %1").arg(path), IBError::eType(1036),
                          "src/BImage", __LINE__);
-        TiffClientIo::registerExtendedFields(tif);
+        ImageServices::registerTiffFields(tif);
         TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(width));
         TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(height));
         TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(8 * bytesPerChannel));

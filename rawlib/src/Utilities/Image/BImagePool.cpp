@@ -1,6 +1,6 @@
 #include "Utilities/Image/BImagePool.h"
 
-#include "Asset/MemoryManager.h"
+#include "Utilities/Image/ImageServices.h"
 #include "Utilities/Image/TileSize.h"
 
 #include <QDebug>
@@ -44,16 +44,6 @@ void BImagePool::Tag_Tail::init()
         guard[i] = 111 * (i + 1);
 }
 
-namespace {
-// Pool sizing inputs: the memory manager's size and "KSPMEMORY" preference, read once.
-double memorySize()
-{
-    MemoryManager::instance();
-    return MemoryManager::s_size;
-}
-double sizePreference() { return MemoryManager::s_sizePreference; }
-} // namespace
-
 int TileSize::s_width = 256;
 int TileSize::s_height = 256;
 int TileSize::s_pad = 4;
@@ -71,7 +61,8 @@ BImagePool* BImagePool::instance()
 {
     static BImagePool* pool = [] {
         unsigned size, count;
-        plannedSize(memorySize(), sizePreference(), &size, &count);
+        // The memory manager's size and "KSPMEMORY" preference, read once.
+        plannedSize(ImageServices::memorySize(), ImageServices::sizePreference(), &size, &count);
         return new BImagePool(size, count, false);
     }();
     return pool;

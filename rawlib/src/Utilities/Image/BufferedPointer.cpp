@@ -1,8 +1,7 @@
 #include "Utilities/Image/BufferedPointer.h"
 
-#include "Asset/AnonAllocator.h"
 #include "Utilities/Image/BImagePool.h"
-#include "Asset/MemoryManager.h"
+#include "Utilities/Image/ImageServices.h"
 
 #include <QDebug>
 #include <QFile>
@@ -33,11 +32,6 @@ public:
 
 PoolSource s_pool;
 std::atomic<StripSource*> s_source{&s_pool};
-
-StackTileAllocator* tileCache()
-{
-    return dynamic_cast<StackTileAllocator*>(MemoryManager::instance()->getAllocatorByName(QStringLiteral("StackTile")));
-}
 } // namespace
 
 StripSource* StripSource::current() { return s_source.load(); }
@@ -50,15 +44,13 @@ StripSource* StripSource::install(StripSource* source)
 void StripReservation::pin(int blocks)
 {
     if (blocks > 0)
-        if (StackTileAllocator* cache = tileCache())
-            cache->pin(blocks);
+        ImageServices::pinTiles(blocks);
 }
 
 void StripReservation::unpin(int blocks)
 {
     if (blocks > 0)
-        if (StackTileAllocator* cache = tileCache())
-            cache->unpin(blocks);
+        ImageServices::unpinTiles(blocks);
 }
 
 // ---------------------------------------------------------------- strips

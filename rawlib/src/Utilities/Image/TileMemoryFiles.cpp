@@ -1,6 +1,6 @@
 #include "Utilities/Image/TileMemoryFiles.h"
 
-#include "TIFF/TiffClientIo.h"
+#include "Utilities/Image/ImageServices.h"
 
 #include <QDebug>
 #include <QMutex>
@@ -202,7 +202,7 @@ TIFF* TIFFTileMemOpen(int fd, const char* name, const char* mode)
     if (!isOpen(fd))
         return nullptr;
     const int64_t start = g.windowStart[fd];
-    TiffClientIo::RawProcs procs;
+    ImageServices::TiffProcs procs;
     procs.read = [fd](void* b, int64_t n) -> int64_t { return n > INT32_MAX ? -1 : mfstile_read(fd, b, int(n)); };
     procs.write = [fd](const void* b, int64_t n) -> int64_t { return n > INT32_MAX ? -1 : mfstile_write(fd, b, int(n)); };
     // The codec counts from the window start.
@@ -217,7 +217,7 @@ TIFF* TIFFTileMemOpen(int fd, const char* name, const char* mode)
         return s < 0 ? s : s - start;
     };
     procs.close = [fd]() -> int { return mfstile_close(fd); };
-    TIFF* tif = TiffClientIo::open(std::move(procs), name ? name : "memory", mode);
+    TIFF* tif = ImageServices::openTiff(std::move(procs), name ? name : "memory", mode);
     if (tif)
         TIFFSetFileno(tif, fd);
     return tif;

@@ -1,7 +1,7 @@
 #include "Utilities/Image/TileProcessingRect.h"
 
 #include "Utilities/Image/BImage.h"
-#include "Pipe/StackTile.h"
+#include "Utilities/Image/ImageServices.h"
 
 #include <climits>
 
@@ -11,7 +11,7 @@ TileProcessingRect::TileProcessingRect(QList<AssetPtr<StackTile>>& tiles, QSize 
     int minX = INT_MAX, minY = INT_MAX, maxX = INT_MIN, maxY = INT_MIN;
     for (const AssetPtr<StackTile>& t : tiles)
         if (!t.isNull())
-            add(t.get(), minX, minY, maxX, maxY);
+            add(ImageServices::tileOf(t.asset()), minX, minY, maxX, maxY);
     finish(minX, minY, maxX, maxY);
 }
 
@@ -33,12 +33,13 @@ TileProcessingRect::~TileProcessingRect()
 
 void TileProcessingRect::add(StackTile* tile, int& minX, int& minY, int& maxX, int& maxY)
 {
-    tileUsers.record(tile);
-    tilesByPosition.insert(qMakePair(tile->x(), tile->y()), AssetPtr<StackTile>(tile));
-    minX = qMin(minX, tile->x());
-    minY = qMin(minY, tile->y());
-    maxX = qMax(maxX, tile->x());
-    maxY = qMax(maxY, tile->y());
+    tileUsers.record(ImageServices::tileAsset(tile));
+    const int x = ImageServices::tileX(tile), y = ImageServices::tileY(tile);
+    tilesByPosition.insert(qMakePair(x, y), ImageServices::heldTile(tile));
+    minX = qMin(minX, x);
+    minY = qMin(minY, y);
+    maxX = qMax(maxX, x);
+    maxY = qMax(maxY, y);
 }
 
 void TileProcessingRect::finish(int minX, int minY, int maxX, int maxY)
@@ -64,7 +65,7 @@ AssetPtr<StackTile> TileProcessingRect::tileAtXY(int x, int y) const
 void TileProcessingRect::saveImages(const QString& prefix, const QString& extension)
 {
     for (auto it = tilesByPosition.constBegin(); it != tilesByPosition.constEnd(); ++it)
-        if (BImage* image = it.value()->image())
+        if (BImage* image = ImageServices::tileImage(ImageServices::tileOf(it.value().asset())))
             image->savePng(BString(QStringLiteral("%1_(%2x%3).%4")
                                        .arg(prefix)
                                        .arg(it.key().first)

@@ -3,11 +3,9 @@
 #include "Utilities/Jpeg/LosslessJpegDecoder.h"
 
 #include "Utilities/BError.h"
-#include "CameraReader/ICameraReaderEngine.h"
-#include "CameraReader.Utils/ICameraReaderObjectsFactory.h"
 #include "Utilities/Image/ICancellationSource.h"
 #include "CameraReader.Utils/IWhiteBalanceLookupTable.h"
-#include "CameraReader.Utils/WhiteBalanceLookupTable.h"
+#include "Utilities/Jpeg/LosslessJpegServices.h"
 
 #include <QDebug>
 #include <QHash>
@@ -39,10 +37,9 @@ QMap<uint32_t, CacheEntry>& s_mapHuffs()
 
 LosslessJpegDecoder::LosslessJpegDecoder(const ICameraReaderEngine* engine) : m_engine(engine)
 {
-    if (engine && engine->objectsFactory())
-        m_wb = engine->objectsFactory()->createWhiteBalanceLookupTable();
+    m_wb = LosslessJpegServices::engineTable(engine);
     if (!m_wb)
-        m_wb = new WhiteBalanceLookupTable;
+        m_wb = LosslessJpegServices::libraryTable();
 }
 
 LosslessJpegDecoder::~LosslessJpegDecoder()
@@ -266,8 +263,8 @@ bool LosslessJpegDecoder::decode(IMemoryBufferPtr<unsigned short>& out, const IM
         return false;
     }
     try {
-        m_rawWidth = m_engine->rawWidth();
-        m_rawHeight = m_engine->rawHeight();
+        m_rawWidth = LosslessJpegServices::rawWidth(m_engine);
+        m_rawHeight = LosslessJpegServices::rawHeight(m_engine);
         if (!readHeader(in) || !fitsOutput(out))
             return false;
         cancel.throwIfCancelled(QString(), -1);
@@ -302,7 +299,7 @@ bool LosslessJpegDecoder::decodeStream(IMemoryBufferPtr<unsigned short>& out, By
                                        const ICancellationSource& cancel)
 {
     const unsigned short* lut = m_wb->lut();
-    const int grx = m_engine->grx(), gry = m_engine->gry();
+    const int grx = LosslessJpegServices::grx(m_engine), gry = LosslessJpegServices::gry(m_engine);
     const int rowLen = m_header.width * m_header.components;
     int x = 0, y = 0, o0 = 0, o1 = 0;
     rowOffsets(*m_wb, y, grx, gry, o0, o1);
@@ -340,7 +337,7 @@ bool LosslessJpegDecoder::decodeStreamCR2(IMemoryBufferPtr<unsigned short>& out,
                                           const ICancellationSource& cancel)
 {
     const unsigned short* lut = m_wb->lut();
-    const int grx = m_engine->grx(), gry = m_engine->gry();
+    const int grx = LosslessJpegServices::grx(m_engine), gry = LosslessJpegServices::gry(m_engine);
     const int n = m_slice[0], w = m_slice[1], wl = m_slice[2];
     const int rowLen = m_header.width * m_header.components;
     int slice = 0, left = 0, width = n > 0 ? w : wl;

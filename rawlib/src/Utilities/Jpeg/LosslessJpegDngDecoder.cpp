@@ -3,11 +3,9 @@
 #include "Utilities/Jpeg/LosslessJpegDngDecoder.h"
 
 #include "Utilities/BError.h"
-#include "CameraReader/ICameraReaderEngine.h"
-#include "CameraReader.Utils/ICameraReaderObjectsFactory.h"
 #include "Utilities/Image/ICancellationSource.h"
 #include "CameraReader.Utils/IWhiteBalanceLookupTable.h"
-#include "CameraReader.Utils/WhiteBalanceLookupTable.h"
+#include "Utilities/Jpeg/LosslessJpegServices.h"
 
 #include <QDebug>
 #include <QHash>
@@ -85,8 +83,7 @@ private:
 
 CLosslessJpegDngDecoder::CLosslessJpegDngDecoder(const ICameraReaderEngine* engine) : m_engine(engine)
 {
-    if (engine && engine->objectsFactory())
-        m_wb = engine->objectsFactory()->createWhiteBalanceLookupTable();
+    m_wb = LosslessJpegServices::engineTable(engine);
 }
 
 CLosslessJpegDngDecoder::~CLosslessJpegDngDecoder()
@@ -322,7 +319,7 @@ bool CLosslessJpegDngDecoder::placeInto(IMemoryBufferPtr<unsigned short>* out, u
 {
     const FrameHeader& h = m_header;
     const unsigned short* lut = m_wb ? m_wb->lut() : nullptr;
-    const int grx = m_engine->grx(), gry = m_engine->gry();
+    const int grx = LosslessJpegServices::grx(m_engine), gry = LosslessJpegServices::gry(m_engine);
     const int rowLen = h.width * h.components;
     const bool sliced = out && m_slice[0] != 0;
     const int n = m_slice[0], w = m_slice[1], wl = m_slice[2];
@@ -396,8 +393,8 @@ bool CLosslessJpegDngDecoder::decode(IMemoryBufferPtr<unsigned short>& out, cons
         delete table;
         return false;
     }
-    m_rawWidth = m_engine->rawWidth();
-    m_rawHeight = m_engine->rawHeight();
+    m_rawWidth = LosslessJpegServices::rawWidth(m_engine);
+    m_rawHeight = LosslessJpegServices::rawHeight(m_engine);
     delete m_wb;
     m_wb = table;
     try {
@@ -435,8 +432,8 @@ bool CLosslessJpegDngDecoder::decode(unsigned char* src, int srcLength, unsigned
                         .errorMessage();
         return false;
     }
-    m_rawWidth = m_engine->rawWidth();
-    m_rawHeight = m_engine->rawHeight();
+    m_rawWidth = LosslessJpegServices::rawWidth(m_engine);
+    m_rawHeight = LosslessJpegServices::rawHeight(m_engine);
     ByteSource in(src, uint64_t(srcLength));
     const unsigned short savedSlice = m_slice[0];
     m_slice[0] = 0; // the plain-memory entry never slices

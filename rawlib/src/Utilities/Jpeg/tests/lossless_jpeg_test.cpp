@@ -6,6 +6,7 @@
 #include "Utilities/BError.h"
 #include "Utilities/Image/BufferedPointer.h"
 #include "CameraReader.Utils/CameraDescriptor.h"
+#include "CameraReader.Utils/CameraReaderObjectsFactory.h"
 #include "CameraReader/CameraReader.h"
 #include "Utilities/Image/CancellationSource.h"
 #include "Utilities/Jpeg/LosslessJpeg.h"
@@ -262,6 +263,101 @@ TEST(LosslessJpegDecoders, ChannelOffsetsFollowTheCfaPhase)
     EXPECT_EQ(v[1], 800); // blue, doubled
     EXPECT_EQ(v[4], 400);
     EXPECT_EQ(v[5], 400); // red row: (red, red-row green)
+}
+
+TEST(LosslessJpegDecoders, EveryCfaPhaseTakesItsOwnChannels)
+{
+    CancellationSource never;
+    const int rawW = 4, rawH = 2;
+    const std::vector<uint16_t> samples(8, 100);
+    const QByteArray bytes = encode(samples, 4, 2, Options());
+    const float gains[4] = {1, 2, 3, 4}; // red, red-row green, blue-row green, blue
+    const struct {
+        int grx, gry;
+        int channelGain[8]; // the gain each sample of the two rows went through
+    } cases[] = {
+        {0, 0, {2, 1, 2, 1, 4, 3, 4, 3}},
+        {1, 0, {1, 2, 1, 2, 3, 4, 3, 4}},
+        {0, 1, {4, 3, 4, 3, 2, 1, 2, 1}},
+        {1, 1, {3, 4, 3, 4, 1, 2, 1, 2}},
+    };
+    for (const auto& c : cases) {
+        Engine e(rawW, rawH, c.grx, c.gry);
+        std::vector<uint16_t> expected;
+        for (int g : c.channelGain)
+            expected.push_back(uint16_t(400 * g));
+
+        LosslessJpegDecoder dec(e.reader.get());
+        dec.setWb(0u, 4095, gains);
+        auto in = byteBuffer(bytes);
+        auto out = sampleBuffer(rawW, rawH);
+        ASSERT_TRUE(dec.decode(*out, *in, never));
+        EXPECT_EQ(contents(*out, 8), expected) << "grx " << c.grx << " gry " << c.gry;
+
+        CLosslessJpegDngDecoder dng(e.reader.get());
+        auto* table = new WhiteBalanceLookupTable; // the decoder takes it
+        ASSERT_TRUE(table->init(12, 0, 4095, gains));
+        auto inDng = byteBuffer(bytes);
+        auto outDng = sampleBuffer(rawW, rawH);
+        ASSERT_TRUE(dng.decode(*outDng, *inDng, never, table));
+        EXPECT_EQ(contents(*outDng, 8), expected) << "DNG, grx " << c.grx << " gry " << c.gry;
+    }
+}
+
+namespace {
+// A plug-in reader's own white-balance table: every gain it is given counts twice.
+class DoublingTable : public WhiteBalanceLookupTable
+{
+public:
+    bool init(int bits, int black, int white, const float* gains) override
+    {
+        const float doubled[4] = {2 * gains[0], 2 * gains[1], 2 * gains[2], 2 * gains[3]};
+        return WhiteBalanceLookupTable::init(bits, black, white, doubled);
+    }
+    bool init(int bits, unsigned int* blacks, int white, const float* gains) override
+    {
+        const float doubled[4] = {2 * gains[0], 2 * gains[1], 2 * gains[2], 2 * gains[3]};
+        return WhiteBalanceLookupTable::init(bits, blacks, white, doubled);
+    }
+};
+
+class DoublingFactory : public CameraReaderObjectsFactory
+{
+public:
+    using CameraReaderObjectsFactory::CameraReaderObjectsFactory;
+    IWhiteBalanceLookupTable* createWhiteBalanceLookupTable() override { return new DoublingTable; }
+};
+
+class PluginReader : public CameraReader
+{
+public:
+    PluginReader() : CameraReader(nullptr, new CameraDescriptor, BString("/nonexistent.raw")), m_factory(this)
+    {
+        setRawWidth(4);
+        setRawHeight(2);
+    }
+    ICameraReaderObjectsFactory* objectsFactory() const override
+    {
+        return const_cast<DoublingFactory*>(&m_factory);
+    }
+
+private:
+    DoublingFactory m_factory;
+};
+} // namespace
+
+TEST(LosslessJpegDecoders, TheEnginesFactoryMakesTheTable)
+{
+    CancellationSource never;
+    const std::vector<uint16_t> samples(8, 100);
+    PluginReader reader;
+    LosslessJpegDecoder dec(&reader);
+    const float gains[4] = {1, 1, 1, 1};
+    dec.setWb(0u, 4095, gains);
+    auto in = byteBuffer(encode(samples, 4, 2, Options()));
+    auto out = sampleBuffer(4, 2);
+    ASSERT_TRUE(dec.decode(*out, *in, never));
+    EXPECT_EQ(contents(*out, 8), std::vector<uint16_t>(8, 800));
 }
 
 TEST(LosslessJpegDecoders, BrokenHeadersAreRefusedAndTheOutputUntouched)
