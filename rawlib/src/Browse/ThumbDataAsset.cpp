@@ -7,6 +7,8 @@
 #include "DbManager/DbManager.h"
 #include "Asset/ThumbViewServices.h"
 
+#include <QVariant>
+
 #include <algorithm>
 
 namespace {

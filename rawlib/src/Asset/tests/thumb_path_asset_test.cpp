@@ -7,6 +7,7 @@
 #include "UI/Organize/ThumbItem.h"
 #include "Asset/ThumbPathAsset.h"
 #include "UI/Organize/ThumbView.h"
+#include "UI/Trees/FileWatcher.h"
 
 #include <QApplication>
 #include <QFile>
@@ -208,6 +209,22 @@ TEST_F(ThumbPaths, ItemWithoutVersionIsSkippedAndCollectedAgain)
     runOnce(paths.get());
     EXPECT_EQ(watcher.added.size(), 2);
     EXPECT_EQ(watcher.addCalls, 2);
+}
+
+TEST_F(ThumbPaths, WithoutWatcherDoubleTheFilesReachTheProcessWatcher)
+{
+    ThumbPathAsset::s_watcher = nullptr;
+    FileWatcher::destroy();
+    const HID a = show("a.jpg"), b = show("b.jpg");
+    AssetPtr<ThumbPathAsset> paths(new ThumbPathAsset(viewPtr));
+    runOnce(paths.get());
+    FileWatcher& process = FileWatcher::instance();
+    EXPECT_TRUE(process.isRegistered(a));
+    EXPECT_TRUE(process.isRegistered(b));
+    QStringList watched = process.watchedPaths();
+    watched.sort();
+    EXPECT_EQ(watched, (QStringList{placed + "/a.jpg", placed + "/b.jpg"}));
+    FileWatcher::destroy();
 }
 
 } // namespace
