@@ -1,10 +1,10 @@
 #pragma once
 // What the container selection controller and the browsing history's steps need of the views
 // that choose what the thumbnail view shows (catalogue tree, metadata browser, search field,
-// folder tree, their tool box) and of the organize and main windows. Each view is passed as
-// the controller holds it and is never null here; the callers test for null. Defined beside the
-// views: the catalogue tree's selection in UI/Trees/CatalogueSelectionServices.cpp, the rest
-// in UI/Browse/ContainerViewServices.cpp.
+// folder tree, their tool box) and of the organize and main windows. A view passed to them is
+// not null (the callers test), except to widget and link, which take null too. Defined beside the
+// views: the catalogue tree's selection in UI/Trees/CatalogueSelectionServices.cpp, the views
+// as widgets in UI/Browse/ContainerViewWidgets.cpp, the rest in UI/Browse/ContainerViewServices.cpp.
 
 #include "Catalogue/DbID.h"
 #include "Asset/Asset.h"
@@ -28,7 +28,7 @@ class QWidget;
 class SelectionList;
 
 namespace ContainerViewServices {
-// The views as the widgets their notices name.
+// The views as the widgets their notices name (null for null).
 QWidget* widget(DBView* tree);
 QWidget* widget(BrowseMetaView* metaView);
 QWidget* widget(BrowseMetaWidget* browser);
