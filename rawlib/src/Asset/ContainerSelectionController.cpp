@@ -3,32 +3,20 @@
 #include "Asset/AssetManager.h"
 #include "Commands/Commander.h"
 #include "Asset/ContainerAsset.h"
-#include "UI/Trees/DBModel.h"
+#include "Asset/ContainerViewServices.h"
 #include "DbManager/DbManager.h"
-#include "UI/Kit/DorrinMainWindow.h"
 #include "Globals/Globals.h"
 #include "Asset/NContainerAsset.h"
-#include "UI/Organize/ThumbView.h"
-#include "UI/Organize/UberWindow.h"
-#include "UI/Organize/TopWindowServices.h"
 
 #include <QStringList>
 
 ContainerSelectionController::ContainerSelectionController(QObject* parent, DBView* tree, BrowseMetaWidget* browser,
                                                            CSimpleSearchWidget* search, DirectoryView* folders)
-    : QObject(parent), m_dbView(tree), m_metaWidget(browser), m_metaView(browser ? browser->m_view : nullptr),
-      m_searchWidget(search), m_dirView(folders)
+    : QObject(parent), m_dbView(tree), m_metaWidget(browser),
+      m_metaView(browser ? ContainerViewServices::metaViewOf(browser) : nullptr), m_searchWidget(search),
+      m_dirView(folders)
 {
-    if (m_dbView)
-        m_dbView->controller = this;
-    if (m_metaWidget)
-        m_metaWidget->m_controller = this;
-    if (m_metaView)
-        m_metaView->controller = this;
-    if (m_searchWidget)
-        m_searchWidget->controller = this;
-    if (m_dirView)
-        m_dirView->selectionController = this;
+    ContainerViewServices::link(this, m_dbView, m_metaWidget, m_metaView, m_searchWidget, m_dirView);
 }
 
 ContainerSelectionController::~ContainerSelectionController()
@@ -36,38 +24,22 @@ ContainerSelectionController::~ContainerSelectionController()
     delete m_pending;
 }
 
-UberWindow* ContainerSelectionController::topWindow()
-{
-    return topOrganizeWindow();
-}
-
-ThumbView* ContainerSelectionController::topThumbView()
-{
-    UberWindow* window = topWindow();
-    return window ? window->m_thumbView : nullptr;
-}
-
 ContainerChangeCommand::ViewState ContainerSelectionController::currentState()
 {
     ContainerChangeCommand::ViewState state;
     if (m_dbView) {
-        if (auto* selection = dynamic_cast<DBSelectionModel*>(m_dbView->selectionModel()))
-            state.containers = selection->getSelectedDbIDs();
-        state.recursive = m_dbView->isRecursive();
+        state.containers = ContainerViewServices::selectedDbIds(m_dbView);
+        state.recursive = ContainerViewServices::isRecursive(m_dbView);
     }
-    if (m_metaView) {
-        if (auto* selection = dynamic_cast<MetaSelectionModel*>(m_metaView->selectionModel()))
-            state.metaPaths = selection->selectedPaths();
-    }
-    if (m_metaWidget) {
-        state.refinements = m_metaWidget->m_refinements;
-        state.refinementPaths = m_metaWidget->m_refinementPaths;
-        state.refinementNames = m_metaWidget->m_refinementNames;
-    }
+    if (m_metaView)
+        state.metaPaths = ContainerViewServices::selectedPaths(m_metaView);
+    if (m_metaWidget)
+        ContainerViewServices::refinements(m_metaWidget, state.refinements, state.refinementPaths,
+                                           state.refinementNames);
     if (m_searchWidget)
-        state.search = m_searchWidget->searchString();
+        state.search = ContainerViewServices::searchString(m_searchWidget);
     if (m_dirView)
-        state.folder = m_dirView->cleanDir();
+        state.folder = ContainerViewServices::cleanDir(m_dirView);
     return state;
 }
 
@@ -75,11 +47,11 @@ void ContainerSelectionController::containerSelectionAboutToChange(QWidget*)
 {
     if (!m_enabled || m_busy)
         return;
-    ThumbView* thumbs = topThumbView();
+    SelectionList* thumbs = ContainerViewServices::topThumbSelection();
     // Without a thumbnail view the step carries no selection: a list that is gone at once.
     SelectionList none;
     delete m_pending;
-    m_pending = new ContainerChangeCommand(this, thumbs ? thumbs->m_selection : none);
+    m_pending = new ContainerChangeCommand(this, thumbs ? *thumbs : none);
     m_pending->setText(tr("Change Container"));
     m_pending->before = currentState();
 }
@@ -88,56 +60,54 @@ void ContainerSelectionController::containerSelectionChanged(QWidget* view, bool
 {
     if (m_busy || !m_enabled)
         return;
-    auto treeHasSelection = [this] {
-        return m_dbView && m_dbView->selectionModel() && m_dbView->selectionModel()->hasSelection();
-    };
+    auto treeHasSelection = [this] { return m_dbView && ContainerViewServices::hasSelection(m_dbView); };
+    using ContainerViewServices::widget;
     bool updateCounts = false;
     m_busy = true;
     if (!view) {
         updateCounts = true;
-    } else if (view == m_dbView) {
+    } else if (view == widget(m_dbView)) {
         if (!addSelection && m_metaView)
-            m_metaView->clearSelection();
+            ContainerViewServices::clearSelection(m_metaView);
         if (m_searchWidget)
-            m_searchWidget->clear();
+            ContainerViewServices::clear(m_searchWidget);
         if (m_dirView)
-            m_dirView->clearSelection();
+            ContainerViewServices::clearSelection(m_dirView);
         updateCounts = true;
-    } else if (view == m_metaView) {
-        const bool counting = m_metaWidget && m_metaWidget->isCountingSelection();
+    } else if (view == widget(m_metaView)) {
+        const bool counting = m_metaWidget && ContainerViewServices::isCountingSelection(m_metaWidget);
         if (!addSelection) {
             if (!counting && m_dbView)
-                m_dbView->clearSelection();
+                ContainerViewServices::clearSelection(m_dbView);
             if (m_searchWidget)
-                m_searchWidget->clear();
+                ContainerViewServices::clear(m_searchWidget);
         }
         if (m_dirView)
-            m_dirView->clearSelection();
-        if (m_metaView->refinementChanged) {
-            m_metaView->refinementChanged = false;
+            ContainerViewServices::clearSelection(m_dirView);
+        if (ContainerViewServices::takeRefinementChanged(m_metaView)) {
             updateCounts = true;
         } else {
             updateCounts = !addSelection && counting && treeHasSelection();
         }
-    } else if (view == m_metaWidget) {
+    } else if (view == widget(m_metaWidget)) {
         updateCounts = true;
-    } else if (view == m_searchWidget) {
+    } else if (view == widget(m_searchWidget)) {
         if (!addSelection) {
             if (m_dbView)
-                m_dbView->clearSelection();
+                ContainerViewServices::clearSelection(m_dbView);
             if (m_metaView)
-                m_metaView->clearSelection();
+                ContainerViewServices::clearSelection(m_metaView);
         }
         if (m_dirView)
-            m_dirView->clearSelection();
+            ContainerViewServices::clearSelection(m_dirView);
         updateCounts = !addSelection;
-    } else if (view == m_dirView) {
+    } else if (view == widget(m_dirView)) {
         if (m_metaView)
-            m_metaView->clearSelection();
+            ContainerViewServices::clearSelection(m_metaView);
         if (m_dbView)
-            m_dbView->clearSelection();
+            ContainerViewServices::clearSelection(m_dbView);
         if (m_searchWidget)
-            m_searchWidget->clear();
+            ContainerViewServices::clear(m_searchWidget);
         updateCounts = true;
     }
     m_busy = false;
@@ -162,8 +132,7 @@ void ContainerSelectionController::pushPending()
     command->finalize();
     Commander::instance()->push(command);
     if (DorrinMainWindow* main = globals ? globals->mainWindow : nullptr)
-        if (main->viewMode == DorrinMainWindow::ImageViewMode)
-            main->restoreLastViewMode();
+        ContainerViewServices::leaveImageView(main);
     updateThumbView();
 }
 
@@ -179,24 +148,25 @@ void ContainerSelectionController::setCommandsEnabled(bool enabled)
 void ContainerSelectionController::updateMetaView()
 {
     if (m_metaWidget && m_dbView)
-        m_metaWidget->useContainers(m_dbView->selectedContainerIds(), m_dbView->isRecursive());
+        ContainerViewServices::useContainers(m_metaWidget, ContainerViewServices::selectedContainerIds(m_dbView),
+                                             ContainerViewServices::isRecursive(m_dbView));
 }
 
 void ContainerSelectionController::updateThumbView()
 {
-    const QString folder = m_dirView ? m_dirView->cleanDir() : QString();
+    const QString folder = m_dirView ? ContainerViewServices::cleanDir(m_dirView) : QString();
     if (!folder.isEmpty()) {
-        if (UberWindow* window = topWindow())
-            window->setBrowseDir(folder, true);
+        ContainerViewServices::browseFolder(folder);
         return;
     }
 
     RefinementStrings refinement;
     if (m_metaWidget)
-        refinement = m_metaWidget->refinementString();
+        refinement = ContainerViewServices::refinementString(m_metaWidget);
     if (m_metaView)
-        refinement = refinement & m_metaView->refinementString();
-    const RefinementCondition search = createSearchQuery(m_searchWidget ? m_searchWidget->text() : QString());
+        refinement = refinement & ContainerViewServices::refinementString(m_metaView);
+    const RefinementCondition search =
+        createSearchQuery(m_searchWidget ? ContainerViewServices::text(m_searchWidget) : QString());
     if (!search.text.isEmpty()) {
         RefinementStrings everywhere;
         for (DbIndex db : DbManager::instance()->mounted())
@@ -205,13 +175,12 @@ void ContainerSelectionController::updateThumbView()
     }
 
     AssetPtr<NContainerAsset> content(new NContainerAsset);
-    const QList<DbID> selected = m_dbView ? m_dbView->selectedContainerIds() : QList<DbID>();
+    const QList<DbID> selected = m_dbView ? ContainerViewServices::selectedContainerIds(m_dbView) : QList<DbID>();
     if (selected.isEmpty())
         content->initialize(refinement, QList<unsigned long long>());
     else
-        content->initialize(refinement, selected, m_dbView->isRecursive());
-    if (ThumbView* thumbs = topThumbView())
-        thumbs->setContainer(content);
+        content->initialize(refinement, selected, ContainerViewServices::isRecursive(m_dbView));
+    ContainerViewServices::showContainer(content);
 
     // Stacking is offered for one catalogue container shown alone, when it has its record.
     DbID single;
@@ -231,7 +200,7 @@ void ContainerSelectionController::updateThumbView()
         }
     }
     if (DorrinMainWindow* main = globals ? globals->mainWindow : nullptr)
-        main->enableStacking(stacking);
+        ContainerViewServices::enableStacking(main, stacking);
 }
 
 RefinementCondition ContainerSelectionController::createSearchQuery(const QString& text)

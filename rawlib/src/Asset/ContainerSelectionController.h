@@ -5,18 +5,16 @@
 // as one undoable "Change Container" step, and gives the thumbnail view a new virtual container
 // (or has the window browse a folder of the file system).
 
-#include "UI/Browse/BrowseMetaView.h"
-#include "UI/Browse/BrowseMetaWidget.h"
-#include "UI/Panels/CSimpleSearchWidget.h"
 #include "Commands/ContainerChangeCommand.h"
-#include "UI/Trees/DBView.h"
-#include "UI/Trees/DirectoryView.h"
 #include "Asset/RefinementStrings.h"
 
 #include <QObject>
 
-class ThumbView;
-class UberWindow;
+class BrowseMetaView;
+class BrowseMetaWidget;
+class CSimpleSearchWidget;
+class DBView;
+class DirectoryView;
 
 class ContainerSelectionController : public QObject
 {
@@ -53,8 +51,6 @@ public slots:
 private:
     ContainerChangeCommand::ViewState currentState();
     void pushPending();
-    static UberWindow* topWindow();
-    static ThumbView* topThumbView();
 
     DBView* m_dbView;
     BrowseMetaWidget* m_metaWidget;

@@ -2,7 +2,7 @@
 // transaction with its metadata index), and the index step for masters whose versions came with
 // their files (and rows left in that state by earlier jobs).
 #include "Asset/FolderImportAsset.h"
-#include "UI/Queues/QueueItemNotices.h"
+#include "Asset/FolderImportServices.h"
 
 #include "Asset/AssetManager.h"
 #include "Asset/ContainerAsset.h"
@@ -134,9 +134,9 @@ void FolderImportAsset::addCurrentAssetToQueue()
         hids.append(item.hid);
     // Posted to the interface's thread, which hands the versions to the named queue.
     if (m_settings.queueType == 2)
-        NotifyPrintQueueItems(hids, BString(m_settings.queueName));
+        FolderImportServices::postToPrintQueue(hids, BString(m_settings.queueName));
     else if (m_settings.queueType == 1)
-        NotifyBatchQueueItems(hids, BString(m_settings.queueName));
+        FolderImportServices::postToBatchQueue(hids, BString(m_settings.queueName));
 }
 
 bool FolderImportAsset::deportImageMaster(AssetPtr<ImageMasterAsset> master) { return deportMaster(master); }

@@ -6,7 +6,7 @@
 #include "Asset/AssetManager.h"
 #include "Metadata/BModulator.h"
 #include "Commands/Commander.h"
-#include "UI/Trees/FileWatcher.h"
+#include "Asset/FileWatcherServices.h"
 #include "Options/OptionServices.h"
 #include "Asset/SafeFileCommit.h"
 #include "Settings/SettingsAsset.h"
@@ -114,10 +114,10 @@ bool ImageMasterAsset::justWrite()
         return false;
     }
 
-    FileWatcher::instance().ignoreXmp(name);
+    FileWatcherServices::ignoreXmp(name);
     QString error;
     const bool written = SafeFileCommit::writeWhole(name, text, true, &error);
-    FileWatcher::instance().noticeXmp(name);
+    FileWatcherServices::noticeXmp(name);
     if (!written)
         return unableToWrite(error);
 

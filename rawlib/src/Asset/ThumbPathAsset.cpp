@@ -3,8 +3,7 @@
 #include "DbManager/DbManager.h"
 #include "Asset/ImageMasterAsset.h"
 #include "Asset/PathAsset.h"
-#include "UI/Organize/ThumbItem.h"
-#include "UI/Organize/ThumbView.h"
+#include "Asset/ThumbViewServices.h"
 
 #include <QDebug>
 #include <QFileInfo>
@@ -15,9 +14,12 @@ namespace {
 
 struct ProcessWatcher : ThumbPathAsset::Watcher
 {
-    bool watches(HID hid) override { return FileWatcher::instance().isRegistered(hid); }
-    void addItems(const QMap<QString, FileWatcher::PathData>& items) override { FileWatcher::instance().addItems(items); }
-    void importItems(const FileWatcher::ImportRequest& request) override { FileWatcher::importItems(request); }
+    bool watches(HID hid) override { return FileWatcherServices::isRegistered(hid); }
+    void addItems(const QMap<QString, WatchedFile>& items) override { FileWatcherServices::addItems(items); }
+    void importItems(const FileWatcherServices::ImportRequest& request) override
+    {
+        FileWatcherServices::importItems(request);
+    }
 };
 
 // The wait list of an asset that is not loaded yet, locked; null once it is valid.
@@ -53,11 +55,13 @@ void ThumbPathAsset::restart()
 bool ThumbPathAsset::collect(Watcher& watcher)
 {
     m_versions.clear();
-    QMutexLocker lock(&m_view->m_itemLock);
-    for (auto it = m_view->m_items.constBegin(); it != m_view->m_items.constEnd(); ++it) {
+    QMutexLocker lock(ThumbViewServices::itemLock(m_view));
+    const QMap<HID, ThumbItem*>& items = ThumbViewServices::items(m_view);
+    for (auto it = items.constBegin(); it != items.constEnd(); ++it) {
         if (watcher.watches(it.key()))
             continue;
-        AssetPtr<VersionAsset> version = it.value() ? it.value()->version() : AssetPtr<VersionAsset>();
+        AssetPtr<VersionAsset> version =
+            it.value() ? ThumbViewServices::version(it.value()) : AssetPtr<VersionAsset>();
         if (version.isNull()) {
             qDebug() << "ThumbPathAsset::run(): Version is NULL. HID = " << it.key();
             continue;
@@ -87,8 +91,8 @@ TMWaitList* ThumbPathAsset::load(AutoUser& user)
 
 void ThumbPathAsset::handOver(Watcher& watcher)
 {
-    QMap<QString, FileWatcher::PathData> paths;
-    FileWatcher::ImportRequest request;
+    QMap<QString, WatchedFile> paths;
+    FileWatcherServices::ImportRequest request;
     for (auto it = m_versions.constBegin(); it != m_versions.constEnd(); ++it) {
         const HID hid = it.key();
         AssetPtr<ImageMasterAsset> master = it.value()->imageMaster();
@@ -99,7 +103,7 @@ void ThumbPathAsset::handOver(Watcher& watcher)
         const bool temporary = hid.db == DbManager::s_tmpDb;
         // The watcher needs the file-system path, not the catalogue's stored form.
         const QString file = DbManager::instance()->expandFilesystemPath(hid.db, master->filePathName());
-        FileWatcher::PathData data;
+        WatchedFile data;
         data.hid = hid;
         data.versionId = it.value()->dbId();
         if (temporary) {

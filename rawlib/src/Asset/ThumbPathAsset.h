@@ -5,7 +5,7 @@
 // whose files changed since they were catalogued are queued for import again.
 
 #include "Asset/Asset.h"
-#include "UI/Trees/FileWatcher.h"
+#include "Asset/FileWatcherServices.h"
 #include "Asset/VersionAsset.h"
 
 #include <QMap>
@@ -32,8 +32,8 @@ public:
     {
         virtual ~Watcher() = default;
         virtual bool watches(HID hid) = 0;
-        virtual void addItems(const QMap<QString, FileWatcher::PathData>& items) = 0;
-        virtual void importItems(const FileWatcher::ImportRequest& request) = 0;
+        virtual void addItems(const QMap<QString, WatchedFile>& items) = 0;
+        virtual void importItems(const FileWatcherServices::ImportRequest& request) = 0;
     };
     static Watcher* s_watcher;
 

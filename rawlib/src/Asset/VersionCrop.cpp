@@ -4,10 +4,10 @@
 
 #include "Asset/AssetManager.h"
 #include "Asset/CameraReaderAsset.h"
+#include "Asset/CropServices.h"
 #include "DbManager/DbManager.h"
 #include "Asset/ImageMasterAsset.h"
 #include "Options/OptionIds.h"
-#include "UI/Tools/Line.h"
 #include "Options/OptionList.h"
 #include "Asset/PathAsset.h"
 #include "Pipe/Pipe.h"
@@ -130,18 +130,7 @@ void VersionAsset::doDependencies(OptionList* changes)
         centre = QPointF(W / 2, H / 2);
     const QPointF q = T.map(centre);
     const QPolygonF outline = T.map(QPolygonF(frame));
-    QList<Line> edges;
-    for (int i = 0; i < 4; ++i)
-        edges << Line(outline.at(i), outline.at((i + 1) % 4));
-    const Line diagonals[2] = {Line(q, 1.0 / aspect), Line(q, -1.0 / aspect)};
-    double d = 2147483647.0;
-    for (const Line& diagonal : diagonals)
-        for (const Line& edge : edges) {
-            const QPointF p = diagonal.intersection(edge);
-            const double distance = std::hypot(p.x() - q.x(), p.y() - q.y());
-            if (!std::isnan(distance))
-                d = std::min(d, distance);
-        }
+    const double d = CropServices::diagonalReach(outline, q, aspect);
     const QRectF box = outline.boundingRect();
     const double Bw = box.width();
     const double Bh = box.height();

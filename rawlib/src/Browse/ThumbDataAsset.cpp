@@ -5,8 +5,9 @@
 
 #include "Utilities/BError.h"
 #include "DbManager/DbManager.h"
-#include "UI/Organize/ThumbItem.h"
-#include "UI/Organize/ThumbView.h"
+#include "Asset/ThumbViewServices.h"
+
+#include <QVariant>
 
 #include <algorithm>
 
@@ -89,9 +90,10 @@ TMReturnStatus ThumbDataAsset::run()
         }
         QMap<unsigned long long, QList<quint64>> on, off;
         {
-            QMutexLocker lock(&view->m_itemLock);
-            for (auto it = view->m_items.constBegin(); it != view->m_items.constEnd(); ++it) {
-                if (!it.value() || it.value()->hasSettings() || m_unanswered.contains(it.key()))
+            QMutexLocker lock(ThumbViewServices::itemLock(view));
+            const QMap<HID, ThumbItem*>& items = ThumbViewServices::items(view);
+            for (auto it = items.constBegin(); it != items.constEnd(); ++it) {
+                if (!it.value() || ThumbViewServices::hasSettings(it.value()) || m_unanswered.contains(it.key()))
                     continue;
                 (onScreen.value(it.key()) ? on : off)[it.key().db].append(it.key().hid);
             }
@@ -115,23 +117,24 @@ TMReturnStatus ThumbDataAsset::run()
             std::stable_sort(got.settings.begin(), got.settings.end(),
                              [](const auto& a, const auto& b) { return a.first < b.first; });
             QSet<quint64> answered;
-            QMutexLocker lock(&view->m_itemLock);
+            QMutexLocker lock(ThumbViewServices::itemLock(view));
+            const QMap<HID, ThumbItem*>& items = ThumbViewServices::items(view);
             for (const auto& s : qAsConst(got.settings)) {
                 answered.insert(s.first);
-                if (ThumbItem* item = view->m_items.value(HID(db, s.first)))
-                    item->setSettings(s.second.first, s.second.second);
+                if (ThumbItem* item = items.value(HID(db, s.first)))
+                    ThumbViewServices::setSettings(item, s.second.first, s.second.second);
             }
             for (auto n = got.names.constBegin(); n != got.names.constEnd(); ++n)
-                if (ThumbItem* item = view->m_items.value(HID(db, n.key())))
-                    item->setFilename(n.value());
+                if (ThumbItem* item = items.value(HID(db, n.key())))
+                    ThumbViewServices::setFilename(item, n.value());
             for (auto m = got.masters.constBegin(); m != got.masters.constEnd(); ++m)
-                if (ThumbItem* item = view->m_items.value(HID(db, m.key())))
-                    item->setMasterVersionHid(HID(db, m.value().first), m.value().second);
+                if (ThumbItem* item = items.value(HID(db, m.key())))
+                    ThumbViewServices::setMasterVersionHid(item, HID(db, m.value().first), m.value().second);
             if (complete)
                 for (quint64 hid : it.value())
                     if (!answered.contains(hid))
                         m_unanswered.insert(HID(db, hid));
         }
-        emit view->doSceneUpdate();
+        ThumbViewServices::updateScene(view);
     }
 }

@@ -2,9 +2,8 @@
 // first) start their images while fewer than four are loading; a finished image frees its slot.
 #include "Browse/ThumbLoaders.h"
 
-#include "UI/Organize/ThumbItem.h"
 #include "Asset/ThumbQImageAsset.h"
-#include "UI/Organize/ThumbView.h"
+#include "Asset/ThumbViewServices.h"
 
 ThumbThumbAsset::ThumbThumbAsset(ThumbView* v) : Asset(BaseAssetPtr(), Asset::s_allocator), view(v) {}
 
@@ -64,10 +63,11 @@ TMReturnStatus ThumbThumbAsset::run()
 
         QList<ThumbItem*> candidates;
         int onScreenCount = 0;
-        QMutexLocker items(&view->m_itemLock);
-        for (auto it = view->m_items.constBegin(); it != view->m_items.constEnd(); ++it) {
+        QMutexLocker items(ThumbViewServices::itemLock(view));
+        const QMap<HID, ThumbItem*>& shown = ThumbViewServices::items(view);
+        for (auto it = shown.constBegin(); it != shown.constEnd(); ++it) {
             ThumbItem* item = it.value();
-            if (item && !item->hasThumb()) {
+            if (item && !ThumbViewServices::hasThumb(item)) {
                 if (onScreen.value(it.key())) {
                     candidates.prepend(item);
                     ++onScreenCount;
@@ -81,7 +81,7 @@ TMReturnStatus ThumbThumbAsset::run()
         const bool high = onScreenCount > 0;
         while (free > 0 && !candidates.isEmpty()) {
             ThumbItem* item = candidates.takeFirst();
-            AssetPtr<ThumbQImageAsset> image = item->startImage(high);
+            AssetPtr<ThumbQImageAsset> image = ThumbViewServices::startImage(item, high);
             if (image.isNull())
                 continue;
             image->addDependent(this, 120000 - priority());
@@ -89,7 +89,7 @@ TMReturnStatus ThumbThumbAsset::run()
             QMutexLocker imageLock(image->waitList()->lock());
             if (!image->valid()) {
                 QMutexLocker lock(waitList()->lock());
-                inFlight.insert(item->hid(), qMakePair(item, image));
+                inFlight.insert(ThumbViewServices::hid(item), qMakePair(item, image));
                 --free;
             }
         }

@@ -3,7 +3,7 @@
 // changed or pushed; the ordinary paste applies the text.
 #include "Commands/CopySetData.h"
 
-#include "UI/SettingsTree/CSettingsTreeController.h"
+#include "Commands/CommandViewServices.h"
 #include "Commands/Commander.h"
 #include "Settings/Settings.h"
 #include "Asset/VersionAsset.h"
@@ -57,18 +57,13 @@ void CopySetData::trigger()
     if (hot.isNull())
         return;
     // Follows the commander's hot version; waits until its settings are loaded.
-    std::unique_ptr<CSettingsTreeController> tree(new CSettingsTreeController(nullptr));
-    tree->copySetMode = true;
-    tree->enableForSpecificSettings(settings);
-    std::unique_ptr<Settings> copied(tree->copyEnabledSettings());
-    if (!copied)
-        return;
-    tree->copyEnabledLayers(copyLayersMode, copied.get());
-    XQString text;
-    if (!copied->writeToString(text))
-        return;
-    QGuiApplication::clipboard()->setText(text.value(), QClipboard::Clipboard);
-    commander->showMessage(tr("Copy Set: %1").arg(displayName), 1.0, false);
+    CommandViewServices::copySetSettings(settings, copyLayersMode, [&](Settings* copied) {
+        XQString text;
+        if (!copied->writeToString(text))
+            return;
+        QGuiApplication::clipboard()->setText(text.value(), QClipboard::Clipboard);
+        commander->showMessage(tr("Copy Set: %1").arg(displayName), 1.0, false);
+    });
 }
 
 void CopySetData::triggerAmbiguous()

@@ -6,7 +6,7 @@
 #include "Commands/CopySetDataController.h"
 #include "Globals/Globals.h"
 #include "Globals/GlobalsServices.h"
-#include "UI/Preferences/ShortcutSettingsModel.h"
+#include "Commands/CommandViewServices.h"
 
 #include <QKeySequence>
 
@@ -91,7 +91,7 @@ bool CopySetDataModel::setData(const QModelIndex& index, const QVariant& value, 
             return false;
         if (bar < 0) {
             if (ShortcutSettingsModel* actions = GlobalsServices::currentShortcutModel(window))
-                actions->setKeyforAction(owner, QKeySequence());
+                CommandViewServices::clearActionKey(actions, owner);
         } else {
             GlobalsServices::setHotkeyForQueue(window, owner.left(bar), holder, QKeySequence());
         }

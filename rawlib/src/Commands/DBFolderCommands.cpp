@@ -4,7 +4,7 @@
 #include "Utilities/BError.h"
 #include "Commands/Commander.h"
 #include "Asset/ContainerAsset.h"
-#include "UI/Trees/DBModel.h"
+#include "Commands/CommandViewServices.h"
 #include "DbManager/Database.h"
 #include "DbManager/DbManager.h"
 #include "Commands/FolderCommandSupport.h"
@@ -412,6 +412,6 @@ bool DBRenameFolderCommand::renameTo(const BString& name, bool forward)
     if (forward)
         m_oldName = BString(oldName);
     if (m_item)
-        m_item->setItemData(folder, 0);
+        CommandViewServices::setItemData(m_item, folder, 0);
     return true;
 }

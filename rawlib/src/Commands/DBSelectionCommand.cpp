@@ -1,13 +1,10 @@
 #include "Commands/DBSelectionCommand.h"
 
-#include "UI/Trees/DBModel.h"
-#include "UI/Trees/DBView.h"
-
-#include <QAbstractProxyModel>
+#include "Asset/ContainerViewServices.h"
 
 DBSelectionCommand::DBSelectionCommand(const SelectionList& list, const QItemSelection& before,
                                        const QItemSelection& after, DBView* view)
-    : SelectionCommand(list), m_view(view)
+    : SelectionCommand(list), m_tree(view), m_treeAlive(view ? ContainerViewServices::widget(view) : nullptr)
 {
     m_before = idsOf(before);
     m_after = idsOf(after);
@@ -15,34 +12,15 @@ DBSelectionCommand::DBSelectionCommand(const SelectionList& list, const QItemSel
 
 QList<DbID> DBSelectionCommand::idsOf(const QItemSelection& selection) const
 {
-    QList<DbID> ids;
-    auto* proxy = m_view ? qobject_cast<QAbstractProxyModel*>(m_view->model()) : nullptr;
-    if (!proxy)
-        return ids;
-    for (const QModelIndex& index : selection.indexes()) {
-        const QModelIndex source = proxy->mapToSource(index);
-        const auto* item = static_cast<const DBItem*>(source.internalPointer());
-        // A row without container asset is kept as a zero id, which no restore finds.
-        ids.append(item && !item->container.isNull() ? item->container->dbId() : DbID());
-    }
-    return ids;
+    // A row without container asset is kept as a zero id, which no restore finds.
+    DBView* view = tree();
+    return view ? ContainerViewServices::containerIds(view, selection) : QList<DbID>();
 }
 
 void DBSelectionCommand::restore(const QList<DbID>& ids)
 {
-    if (!m_view)
-        return;
-    auto* proxy = qobject_cast<QAbstractProxyModel*>(m_view->model());
-    auto* model = proxy ? dynamic_cast<DBModel*>(proxy->sourceModel()) : nullptr;
-    QItemSelection selection;
-    if (model) {
-        for (const DbID& id : ids) {
-            const QModelIndex index = proxy->mapFromSource(model->findID(id, QModelIndex()));
-            if (index.isValid())
-                selection.select(index, index);
-        }
-    }
-    m_view->forceSelection(selection);
+    if (DBView* view = tree())
+        ContainerViewServices::selectContainers(view, ids);
 }
 
 bool DBSelectionCommand::redo()

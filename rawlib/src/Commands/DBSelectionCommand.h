@@ -9,6 +9,7 @@
 #include <QItemSelection>
 #include <QList>
 #include <QPointer>
+#include <QWidget>
 
 class DBView;
 
@@ -29,8 +30,12 @@ private:
     QList<DbID> idsOf(const QItemSelection& selection) const;
     void restore(const QList<DbID>& ids);
 
+    // The tree while it lives (the guard follows the same widget).
+    DBView* tree() const { return m_treeAlive ? m_tree : nullptr; }
+
     bool m_firstRedo = true;
-    QPointer<DBView> m_view;
+    DBView* m_tree;
+    QPointer<QWidget> m_treeAlive;
     QList<DbID> m_before;
     QList<DbID> m_after;
 };

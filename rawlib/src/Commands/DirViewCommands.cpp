@@ -1,11 +1,9 @@
 #include "Commands/DirViewCommands.h"
 
-#include "UI/Trees/BaseDirectory.h"
 #include "Commands/CommandServices.h"
+#include "Commands/CommandViewServices.h"
 #include "Commands/Commander.h"
-#include "UI/Trees/DirectoryView.h"
 #include "Commands/FolderCommandSupport.h"
-#include "UI/Trees/FolderQueue.h"
 #include "Globals/Globals.h"
 #include "Batch/QueueServices.h"
 
@@ -18,20 +16,10 @@ namespace {
 
 QString tr(const char* text) { return QCoreApplication::translate("DirViewCommands", text); }
 
-// The organize window's folder tree; null when there is none.
-DirectoryView* folderTree() { return dynamic_cast<DirectoryView*>(CommandServices::folderTree()); }
+// On the organize window's folder tree, when there is one.
+void refresh() { CommandViewServices::refreshFolderTree(CommandServices::folderTree()); }
 
-void refresh()
-{
-    if (DirectoryView* tree = folderTree())
-        tree->refresh();
-}
-
-void adjustHeight()
-{
-    if (DirectoryView* tree = folderTree())
-        tree->setMaximumHeight(tree->sizeHint().height());
-}
+void adjustHeight() { CommandViewServices::fitFolderTreeHeight(CommandServices::folderTree()); }
 
 QList<FolderQueue*>* favourites() { return globals ? globals->folderQueues : nullptr; }
 
@@ -120,7 +108,7 @@ DirViewAddFavoriteCommand::DirViewAddFavoriteCommand(BaseDirectory* folder)
         qDebug("DirViewAddFavoriteCommand invalid BaseDirectory");
         throw 1;
     }
-    m_path = folder->fullName();
+    m_path = CommandViewServices::folderPath(folder);
     m_name = m_path;
 }
 
@@ -129,10 +117,10 @@ bool DirViewAddFavoriteCommand::redo()
     QList<FolderQueue*>* list = favourites();
     if (!list)
         return false;
-    auto* favourite = new FolderQueue(m_path, m_path);
+    FolderQueue* favourite = CommandViewServices::createFavourite(m_path, m_path);
     list->append(favourite);
-    favourite->saveQueue();
-    QueueServices::itemAdded(favourite);
+    CommandViewServices::saveFavourite(favourite);
+    QueueServices::itemAdded(CommandViewServices::favouriteQueue(favourite));
     adjustHeight();
     return true;
 }
@@ -143,12 +131,12 @@ bool DirViewAddFavoriteCommand::undo()
     if (!list)
         return true;
     for (FolderQueue* favourite : qAsConst(*list)) {
-        if (favourite->name() != m_path)
+        if (CommandViewServices::favouriteName(favourite) != m_path)
             continue;
-        QueueServices::itemRemoved(favourite);
+        QueueServices::itemRemoved(CommandViewServices::favouriteQueue(favourite));
         list->removeOne(favourite);
-        favourite->saveQueue();
-        delete favourite;
+        CommandViewServices::saveFavourite(favourite);
+        CommandViewServices::destroyFavourite(favourite);
         adjustHeight();
         break;
     }
@@ -166,7 +154,7 @@ DirViewRemoveFavoriteCommand::DirViewRemoveFavoriteCommand(FolderQueue* favourit
 DirViewRemoveFavoriteCommand::~DirViewRemoveFavoriteCommand()
 {
     if (m_owned)
-        delete m_favourite;
+        CommandViewServices::destroyFavourite(m_favourite);
 }
 
 bool DirViewRemoveFavoriteCommand::redo()
@@ -174,10 +162,10 @@ bool DirViewRemoveFavoriteCommand::redo()
     QList<FolderQueue*>* list = favourites();
     if (!list)
         return false;
-    QueueServices::itemRemoved(m_favourite);
+    QueueServices::itemRemoved(CommandViewServices::favouriteQueue(m_favourite));
     list->removeOne(m_favourite);
     m_owned = true;
-    m_favourite->saveQueue();
+    CommandViewServices::saveFavourite(m_favourite);
     adjustHeight();
     return true;
 }
@@ -189,8 +177,8 @@ bool DirViewRemoveFavoriteCommand::undo()
         return false;
     list->append(m_favourite);
     m_owned = false;
-    m_favourite->saveQueue();
-    QueueServices::itemAdded(m_favourite);
+    CommandViewServices::saveFavourite(m_favourite);
+    QueueServices::itemAdded(CommandViewServices::favouriteQueue(m_favourite));
     adjustHeight();
     return true;
 }

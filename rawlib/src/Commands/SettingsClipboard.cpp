@@ -3,12 +3,11 @@
 // is pasted onto the selected or active versions as one undoable command.
 #include "Commands/BulkSettingsChangedCmd.h"
 #include "Options/OptionIds.h"
-#include "UI/SettingsTree/CSettingsTreeController.h"
-#include "UI/SettingsTree/CSettingsTreeDialog.h"
 #include "Catalogue/CameraDefaults.h"
 #include "CameraReader/CameraReader.h"
 #include "Asset/CameraReaderAsset.h"
 #include "Commands/CommandServices.h"
+#include "Commands/CommandViewServices.h"
 #include "Commands/Commander.h"
 #include "Globals/Globals.h"
 #include "Commands/GroupedSettingsCommands.h"
@@ -48,13 +47,7 @@ void Commander::copySettings()
     AssetPtr<ImageMasterAsset> master = masterOf(hotVersion);
     if (master.isNull() || !master->fileExists())
         return;
-    CSettingsTreeController controller(nullptr);
-    controller.enableForCopyAllSettings();
-    std::unique_ptr<Settings> settings(controller.copyEnabledSettings());
-    if (!settings)
-        return;
-    controller.copyAllLayers(settings.get());
-    toClipboard(settings.get());
+    CommandViewServices::copyAllSettings(toClipboard);
 }
 
 void Commander::copySelectiveSettings()
@@ -75,8 +68,9 @@ void Commander::copySelectiveSettings()
     if (!camera)
         return;
 
-    CSettingsTreeDialog dialog(globals ? globals->getTopWindow() : nullptr, false);
-    dialog.doShowLayerSelection(true);
+    std::unique_ptr<CSettingsTreeDialog, void (*)(CSettingsTreeDialog*)> dialog(
+        CommandViewServices::openSelectiveCopy(globals ? globals->getTopWindow() : nullptr),
+        CommandViewServices::closeSelectiveCopy);
 
     BString name = camera->isRAW() ? defaultsName(reader, true) : defaultsName(reader, false);
     if (camera->isRAW() && !defaultsExists(name))
@@ -105,13 +99,10 @@ void Commander::copySelectiveSettings()
         if (from && from->options && to && to->options)
             to->options->copyImageSpecificData(from->options);
     }
-    dialog.setImportSettings(reference.get());
-    if (dialog.exec() != 1)
-        return;
-    std::unique_ptr<Settings> settings(dialog.copyEnabledSettings());
+    std::unique_ptr<Settings> settings(CommandViewServices::runSelectiveCopy(dialog.get(), reference.get()));
     if (!settings)
         return;
-    dialog.copyEnabledLayers(settings.get());
+    CommandViewServices::copySelectedLayers(dialog.get(), settings.get());
     toClipboard(settings.get());
 }
 

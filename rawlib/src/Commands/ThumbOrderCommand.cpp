@@ -3,11 +3,10 @@
 #include "Asset/AssetManager.h"
 #include "Utilities/BError.h"
 #include "Asset/ContainerAsset.h"
-#include "UI/Kit/DorrinMainWindow.h"
+#include "Commands/CommandViewServices.h"
 #include "Globals/Globals.h"
 #include "Browser/SelectionList.h"
 #include "Browser/SnooperHub.h"
-#include "UI/Toolbars/TopToolBar.h"
 
 #include <QDebug>
 #include <QMap>
@@ -214,9 +213,7 @@ void ThumbOrderCommand::showSort(int sort)
 {
     if (m_sortBefore == m_sortAfter)
         return;
-    TopToolBar* bar = globals && globals->mainWindow ? globals->mainWindow->topToolBar : nullptr;
-    if (bar)
-        bar->setSortCombo(sort);
+    CommandViewServices::showThumbSort(sort);
 }
 
 bool ThumbOrderCommand::redo()

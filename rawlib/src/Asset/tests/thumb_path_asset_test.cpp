@@ -7,6 +7,7 @@
 #include "UI/Organize/ThumbItem.h"
 #include "Asset/ThumbPathAsset.h"
 #include "UI/Organize/ThumbView.h"
+#include "UI/Trees/FileWatcher.h"
 
 #include <QApplication>
 #include <QFile>
@@ -31,7 +32,7 @@ void widgets()
 struct FakeWatcher : ThumbPathAsset::Watcher
 {
     bool watches(HID hid) override { return watched.contains(hid); }
-    void addItems(const QMap<QString, FileWatcher::PathData>& items) override
+    void addItems(const QMap<QString, WatchedFile>& items) override
     {
         ++addCalls;
         for (auto it = items.constBegin(); it != items.constEnd(); ++it) {
@@ -39,7 +40,7 @@ struct FakeWatcher : ThumbPathAsset::Watcher
             watched.insert(it.value().hid);
         }
     }
-    void importItems(const FileWatcher::ImportRequest& request) override
+    void importItems(const FileWatcherServices::ImportRequest& request) override
     {
         ++importCalls;
         for (auto it = request.constBegin(); it != request.constEnd(); ++it)
@@ -47,7 +48,7 @@ struct FakeWatcher : ThumbPathAsset::Watcher
                 queued << f.value().second;
     }
     QSet<HID> watched;
-    QMap<QString, FileWatcher::PathData> added;
+    QMap<QString, WatchedFile> added;
     QStringList queued;
     int addCalls = 0, importCalls = 0;
 };
@@ -167,8 +168,8 @@ TEST_F(ThumbPaths, SidecarIsRecordedOnlyInTheTemporaryCatalogue)
         AssetPtr<ThumbPathAsset> paths(new ThumbPathAsset(viewPtr));
         runOnce(paths.get());
         ASSERT_EQ(watcher.added.size(), 2);
-        const FileWatcher::PathData da = watcher.added.value(placed + "/a.jpg");
-        const FileWatcher::PathData db_ = watcher.added.value(placed + "/b.jpg");
+        const WatchedFile da = watcher.added.value(placed + "/a.jpg");
+        const WatchedFile db_ = watcher.added.value(placed + "/b.jpg");
         EXPECT_EQ(da.hid, a);
         EXPECT_EQ(db_.hid, b);
         EXPECT_TRUE(da.versionId.isValid());
@@ -208,6 +209,22 @@ TEST_F(ThumbPaths, ItemWithoutVersionIsSkippedAndCollectedAgain)
     runOnce(paths.get());
     EXPECT_EQ(watcher.added.size(), 2);
     EXPECT_EQ(watcher.addCalls, 2);
+}
+
+TEST_F(ThumbPaths, WithoutWatcherDoubleTheFilesReachTheProcessWatcher)
+{
+    ThumbPathAsset::s_watcher = nullptr;
+    FileWatcher::destroy();
+    const HID a = show("a.jpg"), b = show("b.jpg");
+    AssetPtr<ThumbPathAsset> paths(new ThumbPathAsset(viewPtr));
+    runOnce(paths.get());
+    FileWatcher& process = FileWatcher::instance();
+    EXPECT_TRUE(process.isRegistered(a));
+    EXPECT_TRUE(process.isRegistered(b));
+    QStringList watched = process.watchedPaths();
+    watched.sort();
+    EXPECT_EQ(watched, (QStringList{placed + "/a.jpg", placed + "/b.jpg"}));
+    FileWatcher::destroy();
 }
 
 } // namespace

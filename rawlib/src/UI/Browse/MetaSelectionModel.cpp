@@ -4,6 +4,7 @@
 
 #include "Commands/Commander.h"
 #include "Asset/ContainerSelectionController.h"
+#include "UI/Trees/DBView.h"
 
 namespace {
 bool sameRanges(const QItemSelection& a, const QItemSelection& b)
