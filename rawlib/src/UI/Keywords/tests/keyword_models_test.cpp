@@ -532,7 +532,7 @@ TEST(IptcProxy, SortsByPlainCodeUnits)
     kwtest::app();
     CIptcDataController data;
     QList<CIptcData*> nodes;
-    for (const char* label : {"alpha", "Item 2", "Zeta", "Item 10", "\xc3\x89clair", "Beta"}) {
+    for (const char* label : {"alpha", "Item 2", "Zeta", "Item 10", "\xc3\x89" "clair", "Beta"}) {
         auto* node = new CIptcData(QString::fromUtf8(label), nullptr);
         node->setDisplayLabel(QString::fromUtf8(label));
         nodes << node;
@@ -545,7 +545,7 @@ TEST(IptcProxy, SortsByPlainCodeUnits)
     QStringList order;
     for (int r = 0; r < proxy.rowCount(); ++r)
         order << proxy.index(r, 0).data().toString();
-    EXPECT_EQ(order, (QStringList{"Beta", "Item 10", "Item 2", "Zeta", "alpha", QString::fromUtf8("\xc3\x89clair")}));
+    EXPECT_EQ(order, (QStringList{"Beta", "Item 10", "Item 2", "Zeta", "alpha", QString::fromUtf8("\xc3\x89" "clair")}));
 }
 
 TEST_F(KeywordModels, EntriesDroppedPastTheEndAreAnnouncedWhereTheyLand)
