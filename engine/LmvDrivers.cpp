@@ -147,16 +147,35 @@ int NoiseStatusOf(const LMVNBLOCK* block, bool twoDetectors)
 LVIMAGEPARAM* PrecalcLMV(LumivantImageTransfer* view, int options, bool tintAnalysis, int faeMode, bool faceClipArt,
                          int threads)
 {
+    // The faces depend on the image alone: with a thread to spare they are found while the
+    // statistics are computed (neither result depends on the other or on the thread count).
+    FaeFaces found;
+    std::thread faceThread;
+    bool facesAside = false;
+    if (faeMode != 0 && threads >= 2) {
+        try {
+            faceThread = std::thread([view, faeMode, &found] { FindFaeFaces(view, faeMode == 2, &found); });
+            facesAside = true;
+        } catch (const std::system_error&) {
+            // no thread to spare: the faces are found after the statistics
+        }
+    }
     LUMIVANTIMAGEBLOB* blob = AllocImageBlob(view);
-    if (!blob)
-        return nullptr;
-    void* result = CalcImageBlobParam(blob, options, tintAnalysis ? 1 : 0, nullptr, nullptr, threads);
+    void* result =
+        blob ? CalcImageBlobParam(blob, options, tintAnalysis ? 1 : 0, nullptr, nullptr, threads - facesAside) : nullptr;
     FreeImageBlob(blob);
+    if (faceThread.joinable())
+        faceThread.join();
     const uintptr_t code = reinterpret_cast<uintptr_t>(result);
-    if (code <= 3)
+    if (!blob || code <= 3) {
+        ReleaseFaeFaces(&found);
         return static_cast<LVIMAGEPARAM*>(result);
+    }
     auto* block = static_cast<LVIMAGEPARAM*>(result);
-    FaceAwareExposure(view, block, faeMode == 2, faeMode == 0);
+    if (facesAside)
+        FaceAwareExposureOf(block, 0, &found);
+    else
+        FaceAwareExposure(view, block, faeMode == 2, faeMode == 0);
     PrecalcCorvaneVibDr(view, block);
     if (faceClipArt) {
         LumivantImageTransfer copy = *view;
