@@ -27,7 +27,9 @@ bool BitmapUtils::isRaw(const QString& path)
 bool BitmapUtils::CreateImageFromPath(const std::string& path, LmvBitmap& out, io::SourceInfo& info,
                                       std::string& error)
 {
-    if (!io::readImage(path, out, info, error))
+    io::ReadOptions options;
+    options.jpegAsRgba = true;  // the working layout, without a widening copy
+    if (!io::readImage(path, out, info, error, options))
         return false;
     if (info.type == io::FileType::Jpeg && info.model != io::ColorModel::Rgb) {
         qWarning("invalid or non-RGB source image, unsupported");

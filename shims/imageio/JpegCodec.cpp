@@ -56,7 +56,7 @@ void limitScans(j_common_ptr cinfo)
 
 }  // namespace
 
-bool readJpeg(const std::string& path, Image& out, SourceInfo& info, std::string& error)
+bool readJpeg(const std::string& path, Image& out, SourceInfo& info, std::string& error, bool asRgba)
 {
     FILE* f = fopen(path.c_str(), "rb");
     if (!f) {
@@ -99,7 +99,10 @@ bool readJpeg(const std::string& path, Image& out, SourceInfo& info, std::string
         fclose(f);
         return false;
     }
-    cinfo.out_color_space = JCS_RGB;
+    // The colour conversion is the same for both layouts; only the packing differs.
+    const bool four = asRgba && info.iccProfile.empty() &&
+                      (cinfo.jpeg_color_space == JCS_YCbCr || cinfo.jpeg_color_space == JCS_RGB);
+    cinfo.out_color_space = four ? JCS_EXT_RGBA : JCS_RGB;
     if (!plausibleSize(cinfo.image_width, cinfo.image_height, kJpegPixelsPerByte, fileSizeOf(path))) {
         error = "'" + path + "' is not a readable JPEG file: its header claims " + std::to_string(cinfo.image_width) +
                 " x " + std::to_string(cinfo.image_height) + " pixels, more than the file can hold";
@@ -108,7 +111,7 @@ bool readJpeg(const std::string& path, Image& out, SourceInfo& info, std::string
         return false;
     }
     jpeg_start_decompress(&cinfo);
-    if (!out.allocate(int(cinfo.output_width), int(cinfo.output_height), 3, 8, Image::Fill::None)) {
+    if (!out.allocate(int(cinfo.output_width), int(cinfo.output_height), four ? 4 : 3, 8, Image::Fill::None)) {
         error = "'" + path + "': image too large";
         jpeg_destroy_decompress(&cinfo);
         fclose(f);
