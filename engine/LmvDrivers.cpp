@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <system_error>
+#include <thread>
 
 #include "Core.h"
 #include "Lumivant.h"
@@ -145,16 +147,35 @@ int NoiseStatusOf(const LMVNBLOCK* block, bool twoDetectors)
 LVIMAGEPARAM* PrecalcLMV(LumivantImageTransfer* view, int options, bool tintAnalysis, int faeMode, bool faceClipArt,
                          int threads)
 {
+    // The faces depend on the image alone: with a thread to spare they are found while the
+    // statistics are computed (neither result depends on the other or on the thread count).
+    FaeFaces found;
+    std::thread faceThread;
+    bool facesAside = false;
+    if (faeMode != 0 && threads >= 2) {
+        try {
+            faceThread = std::thread([view, faeMode, &found] { FindFaeFaces(view, faeMode == 2, &found); });
+            facesAside = true;
+        } catch (const std::system_error&) {
+            // no thread to spare: the faces are found after the statistics
+        }
+    }
     LUMIVANTIMAGEBLOB* blob = AllocImageBlob(view);
-    if (!blob)
-        return nullptr;
-    void* result = CalcImageBlobParam(blob, options, tintAnalysis ? 1 : 0, nullptr, nullptr, threads);
+    void* result =
+        blob ? CalcImageBlobParam(blob, options, tintAnalysis ? 1 : 0, nullptr, nullptr, threads - facesAside) : nullptr;
     FreeImageBlob(blob);
+    if (faceThread.joinable())
+        faceThread.join();
     const uintptr_t code = reinterpret_cast<uintptr_t>(result);
-    if (code <= 3)
+    if (!blob || code <= 3) {
+        ReleaseFaeFaces(&found);
         return static_cast<LVIMAGEPARAM*>(result);
+    }
     auto* block = static_cast<LVIMAGEPARAM*>(result);
-    FaceAwareExposure(view, block, faeMode == 2, faeMode == 0);
+    if (facesAside)
+        FaceAwareExposureOf(block, 0, &found);
+    else
+        FaceAwareExposure(view, block, faeMode == 2, faeMode == 0);
     PrecalcCorvaneVibDr(view, block);
     if (faceClipArt) {
         LumivantImageTransfer copy = *view;
@@ -235,24 +256,44 @@ LMVPROFILE* Calc(LMVIMAGE* image, LMVIMAGE* reduced, LMVENGINE* engine, int mask
 
     // Noise.
     profile->iNoiseStatus = 1;
-    if (mask & LMV_MASK_NOISE) {
-        if (!image) {
-            profile->iNoiseStatus = 2;
+    const bool noiseRuns = (mask & LMV_MASK_NOISE) && image;
+    if ((mask & LMV_MASK_NOISE) && !image) {
+        profile->iNoiseStatus = 2;
+        profile->iFailureBits |= LMV_FAIL_NOISE;
+    }
+    if (noiseRuns && profile->pNoise) {
+        ReleaseLMVNBLOCK(profile->pNoise);
+        profile->pNoise = nullptr;
+    }
+    const bool twoDetectors = noisePreset == -1;
+    char* model = const_cast<char*>(cameraModel);
+    auto detectNoise = [=](int workers) {
+        return twoDetectors ? PrecalcNoiseThreaded(image, iso, model, workers)
+                            : PrecalcNoisePresetThreaded(image, noisePreset, iso, model, workers);
+    };
+    auto keepNoise = [&](LMVNBLOCK* block) {
+        profile->pNoise = block;
+        profile->iNoiseStatus = NoiseStatusOf(block, twoDetectors);
+        if (profile->iNoiseStatus == 4 || profile->iNoiseStatus == 5)
             profile->iFailureBits |= LMV_FAIL_NOISE;
-        } else {
-            if (profile->pNoise) {
-                ReleaseLMVNBLOCK(profile->pNoise);
-                profile->pNoise = nullptr;
-            }
-            char* model = const_cast<char*>(cameraModel);
-            const bool two = noisePreset == -1;
-            profile->pNoise = two ? PrecalcNoiseThreaded(image, iso, model, threads)
-                                  : PrecalcNoisePresetThreaded(image, noisePreset, iso, model, threads);
-            profile->iNoiseStatus = NoiseStatusOf(profile->pNoise, two);
-            if (profile->iNoiseStatus == 4 || profile->iNoiseStatus == 5)
-                profile->iFailureBits |= LMV_FAIL_NOISE;
+    };
+    // Both analyses only read the image and neither depends on the other's result or thread
+    // count, so without progress reports (which must come in step order) the noise analysis runs
+    // beside the core analysis, the threads split between them.
+    const bool coreRuns = (mask & (LMV_MASK_CORE | LMV_MASK_V8_CLIPART | LMV_MASK_SHARPNESS)) != 0;
+    int coreThreads = threads;
+    std::thread noiseAside;
+    LMVNBLOCK* asideBlock = nullptr;
+    if (noiseRuns && coreRuns && !callback && threads >= 2) {
+        try {
+            noiseAside = std::thread([&asideBlock, detectNoise, threads] { asideBlock = detectNoise(threads / 2); });
+            coreThreads = threads - threads / 2;
+        } catch (const std::system_error&) {
+            // no thread to spare: one after the other
         }
     }
+    if (noiseRuns && !noiseAside.joinable())
+        keepNoise(detectNoise(threads));
     if (Cancelled(callback, 25)) {
         SetCancelled(profile);
         return profile;
@@ -284,7 +325,7 @@ LMVPROFILE* Calc(LMVIMAGE* image, LMVIMAGE* reduced, LMVENGINE* engine, int mask
             if (mask & LMV_MASK_V8_CLIPART)
                 calcOptions |= 0x80;
             LVIMAGEPARAM* block = PrecalcLMV(&view, calcOptions, tintAnalysis, faeMode,
-                                             (mask & LMV_MASK_V8_CLIPART) != 0, threads);
+                                             (mask & LMV_MASK_V8_CLIPART) != 0, coreThreads);
             const uintptr_t code = reinterpret_cast<uintptr_t>(block);
             if (code <= 3) {
                 profile->iCoreStatus = code == 2 ? 5 : code == 3 ? 7 : 4;
@@ -300,6 +341,10 @@ LMVPROFILE* Calc(LMVIMAGE* image, LMVIMAGE* reduced, LMVENGINE* engine, int mask
                 profile->pCore = block;
             }
         }
+    }
+    if (noiseAside.joinable()) {
+        noiseAside.join();
+        keepNoise(asideBlock);
     }
     if (Cancelled(callback, 50)) {
         SetCancelled(profile);

@@ -124,14 +124,59 @@ int SmartFaceExposure2(int f, int g, int c, float a, float r)
     return (int)result;
 }
 
+void FindFaeFaces(LumivantImageTransfer* image, int reduced, FaeFaces* found)
+{
+    *found = FaeFaces{};
+    // 2.-4. Work copy, scratch copy, faces.
+    if (image && image->iFormat == 0 && image->iWidth > 0 && image->iHeight > 0) {
+        const int limit = reduced ? 640 : 2048, target = reduced ? 320 : 1024;
+        const int larger = std::max(image->iWidth, image->iHeight);
+        found->haveWork = (larger > limit ? DownSampleLMVImageTransfer(image, &found->work, target)
+                                          : DupLMVImageTransfer(image, &found->work)) != 0;
+        if (found->haveWork)
+            found->haveScratch = DupLMVImageTransfer(&found->work, &found->scratch) != 0;
+    }
+    if (found->haveScratch)
+        found->faces = CreateFaceList(reduced, found->scratch);
+}
+
+void ReleaseFaeFaces(FaeFaces* found)
+{
+    FreeFaceInfoList(found->faces);
+    found->faces = nullptr;
+    if (found->haveScratch)
+        FreeLMVImageTransfer(&found->scratch);
+    if (found->haveWork)
+        FreeLMVImageTransfer(&found->work);
+    found->haveScratch = found->haveWork = false;
+}
+
 int FaceAwareExposure(LumivantImageTransfer* image, LVIMAGEPARAM* stats, int reduced, int skip)
 {
-    if (!stats)
+    if (!stats || skip)
+        return FaceAwareExposureOf(stats, skip, nullptr);
+    FaeFaces found;
+    FindFaeFaces(image, reduced, &found);
+    return FaceAwareExposureOf(stats, 0, &found);
+}
+
+int FaceAwareExposureOf(LVIMAGEPARAM* stats, int skip, FaeFaces* found)
+{
+    if (!stats) {
+        if (found)
+            ReleaseFaeFaces(found);
         return 0;
+    }
     // 1.
     stats->iFAEFaceCount = 0;
-    if (skip)
+    if (skip) {
+        if (found)
+            ReleaseFaeFaces(found);
         return 0;
+    }
+    FaeFaces none;
+    if (!found)
+        found = &none;
 
     stats->iFAEFaceStrength[0] = stats->iFAEFaceStrength[1] = stats->iFAEFaceStrength[2] = 0;
     stats->fFAEFaceArea = 0.0f;
@@ -143,22 +188,13 @@ int FaceAwareExposure(LumivantImageTransfer* image, LVIMAGEPARAM* stats, int red
         stats->pFAEFaces = nullptr;
     }
 
-    // 2.-4. Work copy, scratch copy, faces.
-    LMVFACEINFO* faces = nullptr;
-    LumivantImageTransfer work{}, scratch{};
-    bool haveWork = false, haveScratch = false;
-    if (image && image->iFormat == 0 && image->iWidth > 0 && image->iHeight > 0) {
-        const int limit = reduced ? 640 : 2048, target = reduced ? 320 : 1024;
-        const int larger = std::max(image->iWidth, image->iHeight);
-        haveWork = (larger > limit ? DownSampleLMVImageTransfer(image, &work, target)
-                                   : DupLMVImageTransfer(image, &work)) != 0;
-        if (haveWork)
-            haveScratch = DupLMVImageTransfer(&work, &scratch) != 0;
-    }
-    if (haveScratch) {
+    LMVFACEINFO* faces = found->faces;
+    found->faces = nullptr;
+    LumivantImageTransfer& work = found->work;
+    const LumivantImageTransfer& scratch = found->scratch;
+    if (found->haveScratch) {
         stats->iFAEImageWidth = scratch.iWidth;
         stats->iFAEImageHeight = scratch.iHeight;
-        faces = CreateFaceList(reduced, scratch);
     }
 
     // 5. Each face's own strengths, the largest face's histogram class, the worst clipping.
@@ -212,9 +248,6 @@ int FaceAwareExposure(LumivantImageTransfer* image, LVIMAGEPARAM* stats, int red
     stats->pFAEFaces = faces;
     stats->iFAEFaceClass = faceClass;
     stats->fFAEFaceClassConfidence = confidence;
-    if (haveScratch)
-        FreeLMVImageTransfer(&scratch);
-    if (haveWork)
-        FreeLMVImageTransfer(&work);
+    ReleaseFaeFaces(found);
     return 0;
 }

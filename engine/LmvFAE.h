@@ -11,6 +11,19 @@
 // Always 0.
 extern "C" LMV_API int FaceAwareExposure(LumivantImageTransfer* image, LVIMAGEPARAM* stats, int reduced, int skip);
 
+// FaceAwareExposure in two halves: the faces and the copies they are measured on depend on the
+// image alone, so they can be found while the record is still being computed.
+struct FaeFaces {
+    LumivantImageTransfer work{}, scratch{};
+    bool haveWork = false, haveScratch = false;
+    LMVFACEINFO* faces = nullptr;
+};
+void FindFaeFaces(LumivantImageTransfer* image, int reduced, FaeFaces* found);
+void ReleaseFaeFaces(FaeFaces* found);
+// The measuring half; releases `found` (the face list moves into the record). A null `found` is an
+// image without faces.
+int FaceAwareExposureOf(LVIMAGEPARAM* stats, int skip, FaeFaces* found);
+
 // The strengths a face rectangle needs per AGGRESSIVENESS level in out[0..2]; with wantClass, the
 // histogram class in out[4] and its confidence (a float) in out[5]. The rectangle is shrunk by
 // margin on every side and kept inside the image. Returns out.

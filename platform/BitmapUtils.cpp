@@ -11,6 +11,8 @@
 #include <system_error>
 #include <thread>
 
+#include <emmintrin.h>
+
 namespace io = lmv::imageio;
 
 bool BitmapUtils::isRaw(const QString& path)
@@ -25,7 +27,9 @@ bool BitmapUtils::isRaw(const QString& path)
 bool BitmapUtils::CreateImageFromPath(const std::string& path, LmvBitmap& out, io::SourceInfo& info,
                                       std::string& error)
 {
-    if (!io::readImage(path, out, info, error))
+    io::ReadOptions options;
+    options.jpegAsRgba = true;  // the working layout, without a widening copy
+    if (!io::readImage(path, out, info, error, options))
         return false;
     if (info.type == io::FileType::Jpeg && info.model != io::ColorModel::Rgb) {
         qWarning("invalid or non-RGB source image, unsupported");
@@ -256,6 +260,26 @@ std::vector<Tap> taps(int inSize, int outSize)
     return t;
 }
 
+// A pixel's four samples as floats.
+inline __m128 fourSamples(const uint8_t* p)
+{
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i wide = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(int(v)), zero), zero);
+    return _mm_cvtepi32_ps(wide);
+}
+
+inline __m128 fourSamples(const uint16_t* p)
+{
+    const __m128i four = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+    return _mm_cvtepi32_ps(_mm_unpacklo_epi16(four, _mm_setzero_si128()));
+}
+
+// Rows a vertical tap reads in the four-sample path; wider taps (reductions past 32 times) take
+// the general path.
+constexpr size_t kMaxTaps = 64;
+
 template <typename T>
 void resampleInto(const LmvBitmap& src, LmvBitmap& out, int bands)
 {
@@ -279,6 +303,19 @@ void resampleInto(const LmvBitmap& src, LmvBitmap& out, int bands)
         auto across = [&](int y) {
             const T* s = reinterpret_cast<const T*>(src.row(y));
             float* m = ring.data() + (size_t(y) % depth) * rowFloats;
+            if (ch == 4) {
+                // The four samples of a pixel side by side, each lane summing its taps in the
+                // order below: the same products and sums, so the same floats.
+                for (int x = 0; x < out.width; ++x) {
+                    const Tap& t = tx[size_t(x)];
+                    const T* p = s + size_t(t.first) * 4;
+                    __m128 acc = _mm_setzero_ps();
+                    for (size_t k = 0; k < t.weights.size(); ++k)
+                        acc = _mm_add_ps(acc, _mm_mul_ps(_mm_set1_ps(t.weights[k]), fourSamples(p + k * 4)));
+                    _mm_storeu_ps(m + size_t(x) * 4, acc);
+                }
+                return;
+            }
             for (int x = 0; x < out.width; ++x)
                 for (int c = 0; c < ch; ++c) {
                     float acc = 0;
@@ -295,6 +332,25 @@ void resampleInto(const LmvBitmap& src, LmvBitmap& out, int bands)
             done = std::max(done, t.first);
             for (; done < last; ++done)
                 across(done);
+            if (ch == 4) {
+                const float* rows[kMaxTaps];
+                const size_t taps = t.weights.size();
+                if (taps <= kMaxTaps) {
+                    for (size_t k = 0; k < taps; ++k)
+                        rows[k] = ring.data() + (size_t(t.first + int(k)) % depth) * rowFloats;
+                    alignas(16) float sum[4];
+                    for (int x = 0; x < out.width; ++x) {
+                        __m128 acc = _mm_setzero_ps();
+                        for (size_t k = 0; k < taps; ++k)
+                            acc = _mm_add_ps(acc, _mm_mul_ps(_mm_set1_ps(t.weights[k]),
+                                                             _mm_loadu_ps(rows[k] + size_t(x) * 4)));
+                        _mm_store_ps(sum, acc);
+                        for (int c = 0; c < 4; ++c)
+                            d[size_t(x) * 4 + c] = T(std::clamp(std::lround(sum[c]), 0L, long(max)));
+                    }
+                    continue;
+                }
+            }
             for (int x = 0; x < out.width; ++x)
                 for (int c = 0; c < ch; ++c) {
                     float acc = 0;

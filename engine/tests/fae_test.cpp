@@ -255,3 +255,36 @@ TEST(FaceAwareExposure, TheAstronautsFaceChangesTheAutomaticStrength)
     EXPECT_TRUE(changed);
     ReleaseLMVBlock(p);
 }
+
+// With two threads or more the faces are found while the statistics are computed; the record's
+// face-aware fields are those of the one-thread analysis, which finds them afterwards.
+TEST(FaceAwareExposure, FacesFoundBesideTheStatisticsGiveTheOneThreadRecord)
+{
+    cv::Mat m = loadBgr("astronaut.png");
+    ASSERT_FALSE(m.empty());
+    LumivantImageTransfer view{0, m.cols, m.rows, (int)m.step, 3, m.data + 2, m.data + 1, m.data};
+    LVIMAGEPARAM* one = PrecalcLMV(&view, 0, true, 1, false, 1);
+    ASSERT_GT(reinterpret_cast<uintptr_t>(one), 3u);
+    ASSERT_EQ(one->iFAEFaceCount, 1);
+    for (int threads : {2, 4}) {
+        LVIMAGEPARAM* many = PrecalcLMV(&view, 0, true, 1, false, threads);
+        ASSERT_GT(reinterpret_cast<uintptr_t>(many), 3u);
+        EXPECT_EQ(many->iFAEFaceCount, one->iFAEFaceCount) << threads;
+        EXPECT_EQ(many->iFAEImageWidth, one->iFAEImageWidth) << threads;
+        EXPECT_EQ(many->iFAEImageHeight, one->iFAEImageHeight) << threads;
+        EXPECT_EQ(0, std::memcmp(many->iFAEFaceStrength, one->iFAEFaceStrength, sizeof one->iFAEFaceStrength));
+        EXPECT_EQ(0, std::memcmp(many->iFAEStrength, one->iFAEStrength, sizeof one->iFAEStrength));
+        EXPECT_EQ(many->fFAEFaceArea, one->fFAEFaceArea);
+        EXPECT_EQ(many->fFAEClipRatio, one->fFAEClipRatio);
+        EXPECT_EQ(many->iFAEFaceClass, one->iFAEFaceClass);
+        EXPECT_EQ(many->fFAEFaceClassConfidence, one->fFAEFaceClassConfidence);
+        const LMVFACEINFO *a = one->pFAEFaces, *b = many->pFAEFaces;
+        for (; a && b; a = a->pNext, b = b->pNext) {
+            EXPECT_EQ(0, std::memcmp(a->face, b->face, sizeof a->face));
+            EXPECT_EQ(0, std::memcmp(a->iFaceStrength, b->iFaceStrength, sizeof a->iFaceStrength));
+        }
+        EXPECT_TRUE(a == nullptr && b == nullptr) << "face lists of different lengths";
+        ReleaseLMVBlock(many);
+    }
+    ReleaseLMVBlock(one);
+}

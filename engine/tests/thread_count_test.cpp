@@ -132,4 +132,47 @@ TEST(ThreadCount, NoiseAnalysisIsTheSameOnAnyNumberOfThreads)
     ReleaseLMVNBLOCK(one);
 }
 
+int NoProgressStop(int) { return 0; }
+
+// Without a progress callback the noise analysis runs beside the core analysis; with one the steps
+// run one after the other. Both give the same profile and the same corrected bytes.
+TEST(ThreadCount, NoiseBesideTheCoreAnalysisGivesTheStepByStepProfile)
+{
+    const testphotos::Rgb8 coffee = testphotos::photo("coffee.png");
+    ASSERT_GT(coffee.width, 0);
+    const std::vector<uint8_t> source = enlarged(coffee, kWidth, kHeight, 1);
+    LMVENGINE* engine = LMV_CreateEngine();
+    ASSERT_NE(engine, nullptr);
+    engine->pSettings->iThreadCount = 4;
+    std::vector<uint8_t> pixels[2] = {source, source};
+    LMVPROFILE* profiles[2];
+    for (int i = 0; i < 2; ++i) {
+        LMVIMAGE image{kWidth, kHeight, kWidth * 3, LMV_PF_RGB8, pixels[i].data()};
+        profiles[i] = LMV_Calc(&image, nullptr, engine, 0x83, -1, nullptr, nullptr, i ? NoProgressStop : nullptr, 0);
+        ASSERT_NE(profiles[i], nullptr);
+        ASSERT_NE(profiles[i]->pNoise, nullptr) << i;
+        ASSERT_NE(profiles[i]->pCore, nullptr) << i;
+    }
+    const LMVPROFILE &beside = *profiles[0], &inTurn = *profiles[1];
+    EXPECT_EQ(beside.iNoiseStatus, inTurn.iNoiseStatus);
+    EXPECT_EQ(beside.iCoreStatus, inTurn.iCoreStatus);
+    EXPECT_EQ(beside.iFailureBits, inTurn.iFailureBits);
+    EXPECT_EQ(beside.pNoise->baseStatus, inTurn.pNoise->baseStatus);
+    EXPECT_EQ(beside.pNoise->sensitiveStatus, inTurn.pNoise->sensitiveStatus);
+    EXPECT_EQ(std::memcmp(beside.pNoise->baseProfile, inTurn.pNoise->baseProfile, sizeof(LMVNProfile)), 0);
+    EXPECT_EQ(std::memcmp(beside.pNoise->sensitiveProfile, inTurn.pNoise->sensitiveProfile, sizeof(LMVNProfile)), 0);
+    for (int i = 0; i < 2; ++i) {
+        LMVIMAGE image{kWidth, kHeight, kWidth * 3, LMV_PF_RGB8, pixels[i].data()};
+        LMVPARAM param;
+        LMV_SetParam(&param, 7);
+        param.nr.bEnabled = 1;
+        param.nr.iPreset = 4;
+        EXPECT_GE(LMV_Apply(&image, engine, profiles[i], &param, nullptr, 100, nullptr), 0);
+        EXPECT_EQ(profiles[i]->iNoiseStatus, 0) << "noise removal did not run";
+        LMV_ReleaseProfile(profiles[i]);
+    }
+    EXPECT_TRUE(pixels[0] == pixels[1]);
+    LMV_DestroyEngine(engine);
+}
+
 }  // namespace

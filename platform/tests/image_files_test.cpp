@@ -199,6 +199,43 @@ TEST(BitmapResampling, AnyNumberOfBandsGivesTheSamePixels)
     }
 }
 
+// Four-sample pixels take a path of their own; each sample comes out as a three-sample pixel's
+// does through the general path, reducing and enlarging, 8 and 16 bits.
+TEST(BitmapResampling, FourSamplePixelsResampleAsThreeSamplePixels)
+{
+    struct Case {
+        int bits, w, h, outW, outH;
+    };
+    for (const Case& c : {Case{8, 1224, 816, 1200, 800}, Case{8, 6000, 400, 1200, 80}, Case{16, 640, 427, 173, 97},
+                          Case{8, 97, 300, 140, 1000}, Case{16, 300, 200, 301, 450}}) {
+        io::Image rgba, rgb;
+        ASSERT_TRUE(rgba.allocate(c.w, c.h, 4, c.bits, io::Image::Fill::None));
+        ASSERT_TRUE(rgb.allocate(c.w, c.h, 3, c.bits, io::Image::Fill::None));
+        const size_t sample = size_t(c.bits / 8);
+        uint32_t seed = 11;
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x)
+                for (int k = 0; k < 4; ++k)
+                    for (size_t b = 0; b < sample; ++b) {
+                        seed = seed * 1664525u + 1013904223u;
+                        const uint8_t v = uint8_t(seed >> 24);
+                        rgba.row(y)[(size_t(x) * 4 + k) * sample + b] = v;
+                        if (k < 3)
+                            rgb.row(y)[(size_t(x) * 3 + k) * sample + b] = v;
+                    }
+        const io::Image four = BitmapUtils::resampled(rgba, c.outW, c.outH);
+        const io::Image three = BitmapUtils::resampled(rgb, c.outW, c.outH);
+        ASSERT_EQ(four.width, c.outW);
+        ASSERT_EQ(three.width, c.outW);
+        size_t differ = 0;
+        for (int y = 0; y < c.outH; ++y)
+            for (int x = 0; x < c.outW; ++x)
+                differ += std::memcmp(four.row(y) + size_t(x) * 4 * sample, three.row(y) + size_t(x) * 3 * sample,
+                                      3 * sample) != 0;
+        EXPECT_EQ(differ, 0u) << c.bits << " bits, " << c.w << "x" << c.h << " to " << c.outW << "x" << c.outH;
+    }
+}
+
 TEST_F(ImageFiles, TurningAndScalingForOrientations)
 {
     LmvBitmap src;

@@ -11,7 +11,7 @@ namespace lmv::imageio::detail {
 
 // Readers fill `info` (model, alpha, embedded profile) besides the pixels. What a header claims is
 // bounded by what the file can hold before anything is allocated.
-bool readJpeg(const std::string& path, Image& out, SourceInfo& info, std::string& error);
+bool readJpeg(const std::string& path, Image& out, SourceInfo& info, std::string& error, bool asRgba = false);
 bool readPng(const std::string& path, Image& out, SourceInfo& info, std::string& error);
 bool readTiff(const std::string& path, Image& out, SourceInfo& info, std::string& error);
 bool readBmp(const std::string& path, Image& out, SourceInfo& info, std::string& error);

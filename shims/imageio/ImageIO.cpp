@@ -95,6 +95,11 @@ bool readImage(const std::string& path, Image& out, std::string& error)
 
 bool readImage(const std::string& path, Image& out, SourceInfo& info, std::string& error)
 {
+    return readImage(path, out, info, error, ReadOptions());
+}
+
+bool readImage(const std::string& path, Image& out, SourceInfo& info, std::string& error, const ReadOptions& options)
+{
     out = Image();
     info = SourceInfo();
     FILE* f = fopen(path.c_str(), "rb");
@@ -106,7 +111,7 @@ bool readImage(const std::string& path, Image& out, SourceInfo& info, std::strin
     bool ok = false;
     info.type = sniffFileType(path);
     switch (info.type) {
-    case FileType::Jpeg: ok = detail::readJpeg(path, out, info, error); break;
+    case FileType::Jpeg: ok = detail::readJpeg(path, out, info, error, options.jpegAsRgba); break;
     case FileType::Png: ok = detail::readPng(path, out, info, error); break;
     case FileType::Tiff: ok = detail::readTiff(path, out, info, error); break;
     case FileType::Bmp: ok = detail::readBmp(path, out, info, error); break;

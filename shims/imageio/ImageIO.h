@@ -117,6 +117,14 @@ bool readImage(const std::string& path, Image& out, std::string& error);
 // CMYK. The pixels are as stored: use convertProfile to bring them into sRGB.
 bool readImage(const std::string& path, Image& out, SourceInfo& info, std::string& error);
 
+struct ReadOptions {
+    // A JPEG file in colour without an embedded profile is decoded straight into four samples
+    // (the fourth 255, not a real alpha channel: hasAlpha stays false), the layout the corrections
+    // work in, instead of three samples widened afterwards.
+    bool jpegAsRgba = false;
+};
+bool readImage(const std::string& path, Image& out, SourceInfo& info, std::string& error, const ReadOptions& options);
+
 // Reads orientation, ISO, flash, make and model. false (and `out` left at its defaults) when the
 // file holds no readable metadata.
 bool readMetadata(const std::string& path, Metadata& out);

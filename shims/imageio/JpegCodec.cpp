@@ -56,7 +56,7 @@ void limitScans(j_common_ptr cinfo)
 
 }  // namespace
 
-bool readJpeg(const std::string& path, Image& out, SourceInfo& info, std::string& error)
+bool readJpeg(const std::string& path, Image& out, SourceInfo& info, std::string& error, bool asRgba)
 {
     FILE* f = fopen(path.c_str(), "rb");
     if (!f) {
@@ -99,7 +99,10 @@ bool readJpeg(const std::string& path, Image& out, SourceInfo& info, std::string
         fclose(f);
         return false;
     }
-    cinfo.out_color_space = JCS_RGB;
+    // The colour conversion is the same for both layouts; only the packing differs.
+    const bool four = asRgba && info.iccProfile.empty() &&
+                      (cinfo.jpeg_color_space == JCS_YCbCr || cinfo.jpeg_color_space == JCS_RGB);
+    cinfo.out_color_space = four ? JCS_EXT_RGBA : JCS_RGB;
     if (!plausibleSize(cinfo.image_width, cinfo.image_height, kJpegPixelsPerByte, fileSizeOf(path))) {
         error = "'" + path + "' is not a readable JPEG file: its header claims " + std::to_string(cinfo.image_width) +
                 " x " + std::to_string(cinfo.image_height) + " pixels, more than the file can hold";
@@ -108,7 +111,7 @@ bool readJpeg(const std::string& path, Image& out, SourceInfo& info, std::string
         return false;
     }
     jpeg_start_decompress(&cinfo);
-    if (!out.allocate(int(cinfo.output_width), int(cinfo.output_height), 3, 8, Image::Fill::None)) {
+    if (!out.allocate(int(cinfo.output_width), int(cinfo.output_height), four ? 4 : 3, 8, Image::Fill::None)) {
         error = "'" + path + "': image too large";
         jpeg_destroy_decompress(&cinfo);
         fclose(f);
@@ -137,7 +140,7 @@ bool writeJpeg(const Image& image, const WriteOptions& options, std::vector<uint
     cinfo.err = jpeg_std_error(&err.base);
     err.base.error_exit = errorExit;
     err.base.output_message = silent;
-    std::vector<uint8_t> line(size_t(image.width) * 3);
+    std::vector<uint8_t> line(image.bitsPerSample == 8 ? 0 : size_t(image.width) * 3);
     unsigned char* buffer = nullptr;
     unsigned long size = 0;
     if (setjmp(err.jump)) {
@@ -150,8 +153,11 @@ bool writeJpeg(const Image& image, const WriteOptions& options, std::vector<uint
     jpeg_mem_dest(&cinfo, &buffer, &size);
     cinfo.image_width = JDIMENSION(image.width);
     cinfo.image_height = JDIMENSION(image.height);
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
+    // 8-bit rows go to the encoder as they are (a fourth sample is skipped by its colour
+    // conversion, which is the same as for three); others are narrowed row by row.
+    const bool direct = image.bitsPerSample == 8;
+    cinfo.input_components = direct ? image.channels : 3;
+    cinfo.in_color_space = direct && image.channels == 4 ? JCS_EXT_RGBX : JCS_RGB;
     jpeg_set_defaults(&cinfo);
     const int quality = options.jpegQuality;
     jpeg_set_quality(&cinfo, quality < 1 ? 1 : quality > 100 ? 100 : quality, TRUE);
@@ -164,6 +170,11 @@ bool writeJpeg(const Image& image, const WriteOptions& options, std::vector<uint
     const size_t high = sampleBytes - 1;
     while (cinfo.next_scanline < cinfo.image_height) {
         const uint8_t* src = image.row(int(cinfo.next_scanline));
+        if (direct) {
+            JSAMPROW row = const_cast<JSAMPROW>(src);
+            jpeg_write_scanlines(&cinfo, &row, 1);
+            continue;
+        }
         for (int x = 0; x < image.width; ++x)
             for (int c = 0; c < 3; ++c)
                 line[size_t(x) * 3 + c] = src[size_t(x) * bpp + size_t(c) * sampleBytes + high];

@@ -313,6 +313,49 @@ TEST(Formats, GreyAndCmykJpegAreTold)
     EXPECT_EQ(img.row(0)[3], 255);  // white
 }
 
+// Asked for four samples, a colour JPEG without a profile decodes into RGBA with the three-sample
+// decode's colours and a fourth sample of 255, still without a real alpha channel; one with a
+// profile, or a grey one, keeps the layout it is converted from.
+TEST(Formats, JpegDecodesIntoFourSamplesWhenAskedAndPlain)
+{
+    TempDir dir;
+    std::string error;
+    io::Image photo;
+    ASSERT_TRUE(io::readImage(Photo("coffee.png"), photo, error)) << error;
+    io::WriteOptions plain;
+    plain.jpegQuality = 92;
+    ASSERT_TRUE(io::writeImage(dir / "plain.jpg", photo, io::FileType::Jpeg, plain, error)) << error;
+    io::WriteOptions tagged = plain;
+    tagged.iccProfile = Profile("AdobeRGB1998.icc");
+    ASSERT_FALSE(tagged.iccProfile.empty()) << "colord-data is needed";
+    ASSERT_TRUE(io::writeImage(dir / "tagged.jpg", photo, io::FileType::Jpeg, tagged, error)) << error;
+    io::ReadOptions four;
+    four.jpegAsRgba = true;
+
+    io::Image three, rgba;
+    io::SourceInfo info3, info4;
+    ASSERT_TRUE(io::readImage(dir / "plain.jpg", three, info3, error)) << error;
+    ASSERT_TRUE(io::readImage(dir / "plain.jpg", rgba, info4, error, four)) << error;
+    ASSERT_EQ(three.channels, 3);
+    ASSERT_EQ(rgba.channels, 4);
+    ASSERT_EQ(rgba.width, three.width);
+    ASSERT_EQ(rgba.height, three.height);
+    EXPECT_FALSE(info4.hasAlpha);
+    size_t differ = 0, opaque = 0;
+    for (int y = 0; y < three.height; ++y)
+        for (int x = 0; x < three.width; ++x) {
+            differ += std::memcmp(rgba.row(y) + size_t(x) * 4, three.row(y) + size_t(x) * 3, 3) != 0;
+            opaque += rgba.row(y)[size_t(x) * 4 + 3] == 255;
+        }
+    EXPECT_EQ(differ, 0u);
+    EXPECT_EQ(opaque, size_t(three.width) * size_t(three.height));
+
+    io::Image withProfile;
+    ASSERT_TRUE(io::readImage(dir / "tagged.jpg", withProfile, info4, error, four)) << error;
+    EXPECT_EQ(withProfile.channels, 3) << "a profile is converted from three samples";
+    EXPECT_EQ(info4.iccProfile, tagged.iccProfile);
+}
+
 TEST(Formats, MetadataIsReadAndCopied)
 {
     TempDir dir;

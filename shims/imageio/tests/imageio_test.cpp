@@ -121,6 +121,41 @@ TEST(ImageIO, JpegKeepsEightBitsWithoutAlpha)
     EXPECT_EQ(back.width, 32);
 }
 
+// Every layout of the same colours encodes to the same JPEG file: 8-bit RGB, 8-bit RGBA (the
+// fourth sample ignored) and 16-bit RGB and RGBA (their high bytes).
+TEST(ImageIO, JpegBytesDoNotDependOnTheSourceLayout)
+{
+    TempDir dir;
+    io::Image photo;
+    std::string error;
+    ASSERT_TRUE(io::readImage(Photo("coffee.png"), photo, error)) << error;
+    ASSERT_EQ(photo.channels, 3);
+    ASSERT_EQ(photo.bitsPerSample, 8);
+    auto layout = [&](int channels, int bits) {
+        io::Image out;
+        EXPECT_TRUE(out.allocate(photo.width, photo.height, channels, bits));
+        for (int y = 0; y < photo.height; ++y)
+            for (int x = 0; x < photo.width; ++x)
+                for (int c = 0; c < channels; ++c) {
+                    const unsigned v = c < 3 ? photo.row(y)[size_t(x) * 3 + c] : unsigned(x * 7 + y) & 0xFF;
+                    if (bits == 8)
+                        out.row(y)[size_t(x) * channels + c] = uint8_t(v);
+                    else  // a low byte that the encoder must drop
+                        reinterpret_cast<uint16_t*>(out.row(y))[size_t(x) * channels + c] = uint16_t(v << 8 | (x & 0xFF));
+                }
+        return out;
+    };
+    io::WriteOptions o;
+    o.jpegQuality = 92;
+    ASSERT_TRUE(io::writeImage(dir / "rgb8.jpg", photo, io::FileType::Jpeg, o, error)) << error;
+    const std::string reference = ReadAll(dir / "rgb8.jpg");
+    for (const auto& [channels, bits] : {std::make_pair(4, 8), std::make_pair(3, 16), std::make_pair(4, 16)}) {
+        const std::string name = dir / ("x" + std::to_string(channels) + "_" + std::to_string(bits) + ".jpg");
+        ASSERT_TRUE(io::writeImage(name, layout(channels, bits), io::FileType::Jpeg, o, error)) << error;
+        EXPECT_TRUE(ReadAll(name) == reference) << channels << " samples of " << bits << " bits";
+    }
+}
+
 TEST(ImageIO, BadInputGetsOneLineErrors)
 {
     TempDir dir;
