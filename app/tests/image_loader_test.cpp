@@ -186,8 +186,9 @@ TEST_F(ImageLoaderTest, FoldersOfPhotosAndBrokenFilesEndLoadedOrFailedAtBothPage
             docs.push_back(document(f));
         for (const SharedLmvImage& d : docs)
             QObject::connect(d.data(), &LmvImage::requestLoadStatusChange, [d = d.data()](LmvImage::LoadStatus s) {
-                if (s == LmvImage::ORIGINAL_LOADED)
+                if (s == LmvImage::ORIGINAL_LOADED) {
                     EXPECT_GT(d->sizeFullRes().width(), 0) << d->filePath().toStdString();
+                }
             });
         // Two paging cycles over the folder: the page and one preloaded neighbour page.
         for (int cycle = 0; cycle < 2; ++cycle) {
@@ -235,8 +236,9 @@ TEST_F(ImageLoaderTest, FoldersOfPhotosAndBrokenFilesEndLoadedOrFailedAtBothPage
         const QList<SharedLmvImage> cached = loader.imagesInCache();
         EXPECT_LE(cached.size(), 2 * pageSize);
         for (const SharedLmvImage& d : docs)
-            if (!cached.contains(d))
+            if (!cached.contains(d)) {
                 EXPECT_EQ(platformsOf(d), 0) << d->filePath().toStdString();
+            }
         QList<QFuture<void>> closing;
         for (const SharedLmvImage& d : docs)
             closing << loader.unloadForDisplay(d);

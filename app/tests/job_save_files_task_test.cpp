@@ -272,8 +272,9 @@ TEST_F(JobSave, ACopyOfAnotherSizeIsNotKept)
         EXPECT_EQ(r.failed, 0);
         EXPECT_EQ(QFileInfo::exists(m_root.filePath("bak/a.jpg")), c.kept);
         EXPECT_EQ(QFileInfo::exists(a), !c.kept);
-        if (!c.kept)
+        if (!c.kept) {
             EXPECT_EQ(bytes(a), bytes(photo("rocket.jpg")));
+        }
         QDir(m_root.filePath("copies")).removeRecursively();
         QDir(m_root.filePath("bak")).removeRecursively();
         QDir(src + "/Corrected").removeRecursively();
@@ -297,8 +298,9 @@ TEST_F(JobSave, ANameHeldByAnyEntryIsTaken)
         QDir().mkpath(out);
         QDir().mkpath(bak);
         const QString elsewhere = m_root.filePath("elsewhere.png");
-        if (occupant != Occupant::DanglingLink)
+        if (occupant != Occupant::DanglingLink) {
             ASSERT_TRUE(QFile::copy(photo("chelsea.png"), elsewhere));
+        }
         for (const QString& held : {out + "/a.jpg", bak + "/a.jpg"}) {
             if (occupant == Occupant::File)
                 ASSERT_TRUE(QFile::copy(photo("chelsea.png"), held));
@@ -312,12 +314,14 @@ TEST_F(JobSave, ANameHeldByAnyEntryIsTaken)
         for (const QString& held : {out + "/a.jpg", bak + "/a.jpg"}) {
             const QFileInfo info(held);
             EXPECT_EQ(info.isSymLink(), occupant != Occupant::File) << held.toStdString();
-            if (occupant == Occupant::File)
+            if (occupant == Occupant::File) {
                 EXPECT_EQ(bytes(held), chelsea) << held.toStdString();
+            }
         }
         EXPECT_EQ(QFileInfo::exists(elsewhere), occupant != Occupant::DanglingLink);
-        if (occupant == Occupant::Link)
+        if (occupant == Occupant::Link) {
             EXPECT_EQ(bytes(elsewhere), chelsea);
+        }
     }
 }
 
@@ -352,12 +356,13 @@ TEST_F(JobSave, TheOriginalGoesOnlyAfterAGoodSaveElsewhere)
         const QString out = m_root.filePath("out.jpg");
         QFile::remove(out);
         QString to = out;
-        if (c.to == ToOutput)
+        if (c.to == ToOutput) {
             ASSERT_TRUE(QFile::copy(photo("chelsea.png"), out));
-        else if (c.to == ToOriginal)
+        } else if (c.to == ToOriginal) {
             to = a;
-        else if (c.to == ToLinkToOriginal)
+        } else if (c.to == ToLinkToOriginal) {
             ASSERT_TRUE(QFile::link(a, out));
+        }
         JobSaveFilesTask::deleteOriginalFile(config(c.out, "Corrected", c.backup, "Originals"), c.status, a, to,
                                              c.backupMissing);
         EXPECT_EQ(!QFileInfo::exists(a), c.deleted);
@@ -436,8 +441,9 @@ TEST_F(JobSave, RawBesideItsCameraJpegKeepsTheJpeg)
         const QList<QString> order = rawFirst ? QList<QString>{cr2} : QList<QString>{jpeg, cr2};
         const Result r = run(order, config(Output::Overwrite, QString(), Backup::Leave, QString()));
         EXPECT_EQ(r.failed, 0);
-        if (rawFirst)
+        if (rawFirst) {
             EXPECT_EQ(bytes(jpeg), camera);  // the camera's JPEG is untouched
+        }
         EXPECT_TRUE(decodes(src + "/IMG_0001_1.jpg"));
         EXPECT_TRUE(QFileInfo::exists(cr2));
         QFile::remove(src + "/IMG_0001_1.jpg");

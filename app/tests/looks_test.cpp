@@ -348,8 +348,9 @@ TEST_F(LooksTest, TablesTooLargeForTheEngineAreDisabled)
         std::unique_ptr<Look> look(Look::fromPath(dir.path(), "Output/Big", name, ""));
         EXPECT_EQ(look->lutSize(), c.size) << c.header.data();
         EXPECT_EQ(look->isUsable(), c.usable) << c.header.data();
-        if (!c.usable)
+        if (!c.usable) {
             EXPECT_TRUE(look->unusableReason().contains(QString::number(c.size)));
+        }
     }
 }
 

@@ -411,10 +411,11 @@ TEST_F(PanelFixture, ReadParamsTableEmitsNothing)
         EXPECT_EQ(changed.count(), 0) << c.name;
         EXPECT_EQ(panel->strength(), 60) << c.name;
         EXPECT_EQ(panel->form()->lookCheckBox->isChecked(), c.wantChecked) << c.name;
-        if (c.wantCurrent)
+        if (c.wantCurrent) {
             EXPECT_EQ(m->currentLook(), m->indexForLook(cold)) << c.name;
-        else if (!c.on)
+        } else if (!c.on) {
             EXPECT_FALSE(m->currentLook().isValid()) << c.name;
+        }
         browser->readParams(&stack);
         EXPECT_EQ(browser->form()->lookStrength->isEnabled(),
                   m->currentLook().isValid() && std::memcmp(&c.guid, zeroGuid().bytes, 16) != 0)

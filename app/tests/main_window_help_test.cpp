@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -49,6 +50,19 @@ QString recorded(const QString& program)
     return waitFor([&f] { return f.exists(); }, 5000) && f.open(QIODevice::ReadOnly)
                ? QString::fromUtf8(f.readAll())
                : QString("<not started>");
+}
+
+// Clicks `button` from a running event loop and returns the code that ended it (-1: nothing
+// ended it within 5 s). An exit asked for with no loop running would instead end the next
+// loop anyone starts, such as a later dialog's.
+int loopCodeAfterClicking(QAbstractButton* button)
+{
+    QTimer::singleShot(0, button, [button] { button->click(); });
+    QTimer limit;  // stopped with this call, so it cannot end a later loop
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, [] { QCoreApplication::exit(-1); });
+    limit.start(5000);
+    return QCoreApplication::exec();
 }
 
 TEST(AboutBox, TheStandardAndThePartnerLook)
@@ -142,12 +156,13 @@ TEST_F(HelpFixture, TheCompanionAndTheCallerGetTheirArguments)
     w.form()->hwlButtonMainwindow->click();
     EXPECT_EQ(recorded(companion), "-c\nshow\n-p\n" + Environment::getLMVProductID() + "\n");
 
-    // The partner's learn button starts the caller; without a saved folder or an open file, bare.
-    w.form()->learnButton->click();
+    // The partner's learn button starts the caller and ends the event loop with 1 (a Cancel in
+    // the host); without a saved folder or an open file, the caller gets no argument.
+    EXPECT_EQ(loopCodeAfterClicking(w.form()->learnButton), 1);
     EXPECT_EQ(recorded(caller), "");
     QFile::remove(caller + ".args");
     QSettings().setValue("sLastSaveFolder", "/photos/saved");
-    w.form()->learnButton->click();
+    EXPECT_EQ(loopCodeAfterClicking(w.form()->learnButton), 1);
     EXPECT_EQ(recorded(caller), "-last-used-photo-path:/photos/saved\n");
     EXPECT_TRUE(catcher.urls.isEmpty());
     QSettings().remove("sLastSaveFolder");

@@ -175,9 +175,10 @@ TEST_F(RawRouting, StoredChoiceOrAnswerDecidesWhetherTheEditorOpens)
         if (c.answer)
             answerRawQuestion(c.answer, c.remember, &asked);
         w.addFiles({raw});
-        if (c.answer)
+        if (c.answer) {
             EXPECT_EQ(asked, "largeMessageBox: You are opening RAW files. Would you like to develop them in the RAW "
                              "Editor or open them with default settings?");
+        }
         EXPECT_EQ(w.rawEditor() != nullptr, c.editor);
         EXPECT_EQ(w.isEnabled(), !c.editor);
         EXPECT_EQ(QSettings().value("AlwaysOpenRawEditor", -1).toInt(), c.storedAfter);

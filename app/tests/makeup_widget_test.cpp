@@ -200,7 +200,7 @@ TEST(MakeupWidget, SwatchesAndPickerReportColours)
     makeStack(stack, [](LMVParams* p) { p->bGroupMakeup = p->fbSkinToningOn = p->fbBlushOn = true; });
     panel.readParams(&stack);
     panel.show();
-    QTest::qWaitForWindowExposed(&panel);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
 
     // "Tan": type 3 and its colour.
     EXPECT_EQ(retouchtest::recordChanges(panel, [&] { clickSwatch(ui->skinSampler, 3); }), QList<bool>{false});

@@ -458,8 +458,9 @@ TEST_F(RawEditor, Capture)
     const QPixmap shot = window->grab();
     EXPECT_FALSE(shot.isNull());
     const QString out = qEnvironmentVariable("LMV_RAW_EDITOR_SHOTS");
-    if (!out.isEmpty())
+    if (!out.isEmpty()) {
         EXPECT_TRUE(shot.save(QDir(out).filePath("raw-editor.png")));
+    }
 }
 
 // The main window's RAW panel beside a photograph developed by the test raw library, with the
@@ -503,8 +504,9 @@ TEST_F(RawEditor, CaptureAdjustmentsPanel)
     const QPixmap shot = host.grab();
     EXPECT_FALSE(shot.isNull());
     const QString out = qEnvironmentVariable("LMV_RAW_EDITOR_SHOTS");
-    if (!out.isEmpty())
+    if (!out.isEmpty()) {
         EXPECT_TRUE(shot.save(QDir(out).filePath("raw-adjustments-panel.png")));
+    }
 }
 
 // Escape in an open drop-down closes the list only; the window and its edits stay, and the

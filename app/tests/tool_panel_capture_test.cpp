@@ -30,8 +30,9 @@ void save(QWidget& window, const QString& name)
     const QImage shot = window.grab().toImage();
     ASSERT_FALSE(shot.isNull());
     const QString dir = qEnvironmentVariable("LMV_CAPTURE_DIR");
-    if (!dir.isEmpty())
+    if (!dir.isEmpty()) {
         EXPECT_TRUE(shot.save(QDir(dir).filePath(name)));
+    }
 }
 
 SharedLmvImage loaded(ImageLoader& loader, const char* name)

@@ -62,10 +62,12 @@ std::vector<uint8_t> corrected(std::vector<uint8_t> pixels, int width, int heigh
     LMV_SetParam(&param, 7);
     param.nr.bEnabled = noiseRemoval;
     param.nr.iPreset = 4;
-    if (profile)
+    if (profile) {
         EXPECT_GE(LMV_Apply(&image, engine, profile, &param, nullptr, 100, nullptr), 0);
-    if (noiseRemoval && profile)
+    }
+    if (noiseRemoval && profile) {
         EXPECT_EQ(profile->iNoiseStatus, 0) << "noise removal did not run";
+    }
     LMV_ReleaseProfile(profile);
     LMV_DestroyEngine(engine);
     return pixels;

@@ -389,8 +389,9 @@ TEST_F(ImageFiles, AlphaIsKeptWhereTheTypeCarriesIt)
         const io::Image out = read(path(c.name));
         EXPECT_EQ(out.channels, c.channels);
         EXPECT_EQ(out.width, 40);
-        if (c.channels == 4)
+        if (c.channels == 4) {
             EXPECT_EQ(out.row(5)[30 * 4 + 3], 60);
+        }
     }
 }
 

@@ -52,6 +52,14 @@ ParametersLV distinctLayer()
     return p;
 }
 
+// Every field fits a double exactly; the constructor takes each as it is declared.
+struct Row {
+    template <typename A, typename E>
+    Row(const char* f, A a, E e) : field(f), actual(double(a)), expected(double(e)) {}
+    const char* field;
+    double actual, expected;
+};
+
 }  // namespace
 
 TEST(LVV7Param, EveryCoreAndNoiseFieldOfTheEngineRecord)
@@ -61,7 +69,6 @@ TEST(LVV7Param, EveryCoreAndNoiseFieldOfTheEngineRecord)
     const ParametersLV layer = distinctLayer();
     setLVV7Param(&param, &layer);
     const LMVCOREPARAM& c = param.core;
-    struct Row { const char* field; double actual, expected; };
     const Row rows[] = {
         {"bEnabled", c.bEnabled, 1}, {"bAbnormalTintRemoval", c.bAbnormalTintRemoval, 1},
         {"eTintMode", c.eTintMode, 2}, {"fTintScale", c.fTintScale, 0.75},

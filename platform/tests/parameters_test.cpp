@@ -39,12 +39,19 @@ LMV_GUID guidOf(unsigned char first)
     return g;
 }
 
+// Every field fits a double exactly; the constructor takes each as it is declared.
+struct Expect {
+    template <typename A, typename E>
+    Expect(const char* n, A a, E e) : name(n), actual(double(a)), expected(double(e)) {}
+    const char* name;
+    double actual, expected;
+};
+
 }  // namespace
 
 TEST(LMVParams, DefaultsWrittenByAFreshSet)
 {
     const LMVParams r = written(ParametersLV());
-    struct Expect { const char* name; double actual, expected; };
     const Expect table[] = {
         {"ASSOn", r.ASSOn, 0}, {"tintOn", r.tintOn, 0}, {"tintMethod", r.tintMethod, 1},
         {"tintScale", r.tintScale, 1.0}, {"TCCOn", r.TCCOn, 1}, {"TCC", r.TCC, 5},

@@ -233,8 +233,9 @@ TEST(Pipeline, FinishingLooksChooseTheMinusOrPlusTableBySign)
                     ASSERT_EQ(img.px[i], orig.px[i]) << i;
                 moved += img.px[i] != orig.px[i];
             }
-            if (value == 1 || value == -1)
+            if (value == 1 || value == -1) {
                 EXPECT_GT(moved, 0);
+            }
         }
     }
 }
@@ -340,10 +341,11 @@ TEST(Stacked, TheThirdMaskedLayerStartsFromTheComposite)
     // Composite after layer 2: +25 above the middle, +15 below; layer 3 adds 40 to that.
     for (int y = 0; y < 40; ++y)
         for (int x = 0; x < 30; ++x) {
-            if (y < 19)
+            if (y < 19) {
                 ASSERT_EQ(img.red(x, y), std::min(255, orig.red(x, y) + 65)) << x << "," << y;
-            else if (y > 21)
+            } else if (y > 21) {
                 ASSERT_EQ(img.red(x, y), std::min(255, orig.red(x, y) + 55)) << x << "," << y;
+            }
         }
 }
 

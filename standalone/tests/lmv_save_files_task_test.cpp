@@ -215,8 +215,9 @@ TEST_F(StandaloneSave, ImagesOfOneSaveNeverReplaceEachOther)
         const QString second = out + (mode == 0 ? "/x_Lumivant-1.jpg" : "/x_Lumivant-2.jpg");
         EXPECT_EQ(QImageReader(first).size(), QSize(640, 427));
         EXPECT_EQ(QImageReader(second).size(), QSize(451, 300));
-        if (mode == 1)
+        if (mode == 1) {
             EXPECT_EQ(bytes(out + "/x_Lumivant.jpg"), bytes(photo("coffee.png")));
+        }
     }
 }
 

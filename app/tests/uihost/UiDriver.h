@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <cstdio>
 #include <functional>
 
 namespace uidriver {
@@ -56,6 +57,9 @@ inline void poll(QElapsedTimer started)
         return;
     }
     if (started.elapsed() > s.timeoutMs) {
+        // The host hears only "not applied", as after a Cancel: say why on standard error.
+        std::fprintf(stderr, "uidriver: window \"%s\" not ready within %d ms; ending the call\n",
+                     qPrintable(s.window), s.timeoutMs);
         QCoreApplication::exit(3);
         return;
     }

@@ -22,6 +22,16 @@ CopySetDataController* manager()
 {
     return globals ? globals->copySetDataController : nullptr;
 }
+
+// The palette's alternate base (grey 128) leaves its light text unreadable: the alternate rows
+// take the dark grey of the library's other lists.
+void darkenAlternateRows(QAbstractItemView* view)
+{
+    QPalette palette = view->palette();
+    palette.setBrush(QPalette::All, QPalette::AlternateBase, QBrush(QColor(QStringLiteral("#424242"))));
+    view->setPalette(palette);
+}
+
 } // namespace
 
 int (*CopySetPreferencesWidget::s_runDialog)(CSettingsTreeDialog*) = &runDialog;
@@ -47,6 +57,7 @@ CopySetPreferencesWidget::CopySetPreferencesWidget(QWidget* parent, const char* 
     m_proxy = new QSortFilterProxyModel;
     m_proxy->setSourceModel(m_model);
     copySetSettingsView->setModel(m_proxy);
+    darkenAlternateRows(copySetSettingsView);
     copySetSettingsView->setSortingEnabled(true);
     copySetSettingsView->sortByColumn(0, Qt::AscendingOrder);
     copySetSettingsView->header()->setSectionsClickable(true);

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QSortFilterProxyModel>
+#include <QTreeView>
 
 namespace {
 DorrinMainWindow* mainWindow()
@@ -19,12 +20,23 @@ QString userFolder()
 {
     return globals ? QString(globals->userHome) : QString();
 }
+
+// The palette's alternate base (grey 128) leaves its light text unreadable: the alternate rows
+// take the dark grey of the library's other lists.
+void darkenAlternateRows(QAbstractItemView* view)
+{
+    QPalette palette = view->palette();
+    palette.setBrush(QPalette::All, QPalette::AlternateBase, QBrush(QColor(QStringLiteral("#424242"))));
+    view->setPalette(palette);
+}
+
 } // namespace
 
 ShortcutWidget::ShortcutWidget(QWidget* parent)
     : QWidget(parent), m_model(new ShortcutSettingsModel), m_proxy(new QSortFilterProxyModel)
 {
     setupUi(this);
+    darkenAlternateRows(shortcutSettingsView);
     m_model->copyFrom(GlobalsServices::currentShortcutModel(mainWindow()));
     m_proxy->setSourceModel(m_model);
     shortcutSettingsView->setModel(m_proxy);

@@ -6,6 +6,7 @@
 #include "UI/Preferences/ShortcutSettingsDelegate.h"
 #include "UI/Preferences/ShortcutSettingsEditor.h"
 #include "UI/Preferences/ShortcutWidget.h"
+#include "UI/Kit/DummyPaletteEditingWidget.h"
 #include "../../../Globals/tests/XdgSandbox.h"
 
 #include <QDomDocument>
@@ -17,7 +18,22 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
+
+// The contrast ratio of two colours by their relative luminance (1 to 21); text under 3 is hard
+// to read.
+double contrast(const QColor& a, const QColor& b)
+{
+    auto luminance = [](const QColor& c) {
+        auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
 
 // ---- the recording field ----
 
@@ -369,6 +385,21 @@ TEST_F(Page, FormAndBackup)
     EXPECT_EQ(page->proxy()->data(page->proxy()->index(2, 0)).toString(), "Copy & Paste Settings");
     page.reset();
     EXPECT_FALSE(QFile::exists(backup()));
+}
+
+// Under the library's palette the alternate rows stay dark enough for the light text.
+TEST_F(Page, AlternateRowsKeepTheTextReadable)
+{
+    const QPalette before = QApplication::palette();
+    QApplication::setPalette(Ui_DummyPaletteEditingWidget::formPalette());
+    open();
+    const QPalette shown = page->shortcutSettingsView->palette();
+    QApplication::setPalette(before);
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        SCOPED_TRACE(int(group));
+        EXPECT_GE(contrast(shown.color(group, QPalette::Text), shown.color(group, QPalette::AlternateBase)), 4.5);
+        EXPECT_GE(contrast(shown.color(group, QPalette::Text), shown.color(group, QPalette::Base)), 4.5);
+    }
 }
 
 TEST_F(Page, CancelGivesTheLiveShortcutsBack)
