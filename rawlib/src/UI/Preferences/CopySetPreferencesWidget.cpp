@@ -1,5 +1,6 @@
 #include "UI/Preferences/CopySetPreferencesWidget.h"
 
+#include "UI/Kit/AlternateRows.h"
 #include "UI/SettingsTree/CSettingsTreeDialog.h"
 #include "Commands/Commander.h"
 #include "Commands/CopySetData.h"
@@ -21,15 +22,6 @@ int runDialog(CSettingsTreeDialog* dialog)
 CopySetDataController* manager()
 {
     return globals ? globals->copySetDataController : nullptr;
-}
-
-// The palette's alternate base (grey 128) leaves its light text unreadable: the alternate rows
-// take the dark grey of the library's other lists.
-void darkenAlternateRows(QAbstractItemView* view)
-{
-    QPalette palette = view->palette();
-    palette.setBrush(QPalette::All, QPalette::AlternateBase, QBrush(QColor(QStringLiteral("#424242"))));
-    view->setPalette(palette);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "UI/Preferences/ShortcutWidget.h"
 
+#include "UI/Kit/AlternateRows.h"
 #include "Globals/Globals.h"
 #include "Globals/GlobalsServices.h"
 #include "UI/Preferences/ShortcutSettingsDelegate.h"
@@ -19,15 +20,6 @@ DorrinMainWindow* mainWindow()
 QString userFolder()
 {
     return globals ? QString(globals->userHome) : QString();
-}
-
-// The palette's alternate base (grey 128) leaves its light text unreadable: the alternate rows
-// take the dark grey of the library's other lists.
-void darkenAlternateRows(QAbstractItemView* view)
-{
-    QPalette palette = view->palette();
-    palette.setBrush(QPalette::All, QPalette::AlternateBase, QBrush(QColor(QStringLiteral("#424242"))));
-    view->setPalette(palette);
 }
 
 } // namespace

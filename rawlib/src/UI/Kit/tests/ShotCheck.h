@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QColor>
 #include <QDir>
 #include <QImage>
 #include <QLabel>
@@ -16,9 +17,24 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 namespace shotcheck {
+
+// The contrast ratio of two colours by their relative luminance (1 to 21); text under 3 is hard
+// to read.
+inline double contrast(const QColor& a, const QColor& b)
+{
+    auto luminance = [](const QColor& c) {
+        auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
 
 inline QString folder()
 {

@@ -19,21 +19,11 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include "UI/Kit/tests/ShotCheck.h"
+
 #include <cmath>
 
 namespace {
-
-// The contrast ratio of two colours by their relative luminance (1 to 21); text under 3 is hard
-// to read.
-double contrast(const QColor& a, const QColor& b)
-{
-    auto luminance = [](const QColor& c) {
-        auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-    };
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
 
 // ---- the recording field ----
 
@@ -397,8 +387,8 @@ TEST_F(Page, AlternateRowsKeepTheTextReadable)
     QApplication::setPalette(before);
     for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
         SCOPED_TRACE(int(group));
-        EXPECT_GE(contrast(shown.color(group, QPalette::Text), shown.color(group, QPalette::AlternateBase)), 4.5);
-        EXPECT_GE(contrast(shown.color(group, QPalette::Text), shown.color(group, QPalette::Base)), 4.5);
+        EXPECT_GE(shotcheck::contrast(shown.color(group, QPalette::Text), shown.color(group, QPalette::AlternateBase)), 4.5);
+        EXPECT_GE(shotcheck::contrast(shown.color(group, QPalette::Text), shown.color(group, QPalette::Base)), 4.5);
     }
 }
 
