@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "lmv/HugeBlocks.h"
+
 template <typename T>
 struct UninitializedAllocator : std::allocator<T> {
     template <typename U>
@@ -18,6 +20,13 @@ struct UninitializedAllocator : std::allocator<T> {
     UninitializedAllocator() noexcept = default;
     template <typename U>
     UninitializedAllocator(const UninitializedAllocator<U>&) noexcept {}
+    // Frame-sized buffers are written whole soon after: huge pages spare their page faults.
+    T* allocate(std::size_t n) {
+        if (n > std::size_t(-1) / sizeof(T))
+            throw std::bad_array_new_length();
+        return static_cast<T*>(lmv::allocateBlock(n * sizeof(T)));
+    }
+    void deallocate(T* p, std::size_t n) noexcept { lmv::releaseBlock(p, n * sizeof(T)); }
     template <typename U>
     void construct(U* p) noexcept(std::is_nothrow_default_constructible<U>::value) {
         ::new (static_cast<void*>(p)) U;

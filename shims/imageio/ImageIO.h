@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "lmv/HugeBlocks.h"
+
 namespace lmv::imageio {
 
 // Leaves new elements of a growing vector uninitialised: a decoded frame is written whole by its
@@ -26,6 +28,14 @@ struct UninitializedAllocator : std::allocator<T> {
     UninitializedAllocator() noexcept = default;
     template <typename U>
     UninitializedAllocator(const UninitializedAllocator<U>&) noexcept {}
+    // Frame-sized buffers are written whole soon after: huge pages spare their page faults.
+    T* allocate(std::size_t n)
+    {
+        if (n > std::size_t(-1) / sizeof(T))
+            throw std::bad_array_new_length();
+        return static_cast<T*>(lmv::allocateBlock(n * sizeof(T)));
+    }
+    void deallocate(T* p, std::size_t n) noexcept { lmv::releaseBlock(p, n * sizeof(T)); }
     template <typename U>
     void construct(U* p) noexcept(std::is_nothrow_default_constructible<U>::value)
     {
