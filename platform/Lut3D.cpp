@@ -231,6 +231,66 @@ inline rgbvec scaleAdd(const rgbvec& acc, const rgbvec& v, float f)
     return {acc.r + v.r * f, acc.g + v.g * f, acc.b + v.b * f};
 }
 
+inline rgbvec trilinearIn(const Lut3dData* lut, const Cell& c)
+{
+    const int r0 = c.prev[0], r1 = c.next[0], g0 = c.prev[1], g1 = c.next[1];
+    const int b0 = c.prev[2], b1 = c.next[2];
+    const auto& t = lut->lut;
+    const rgbvec c00 = lerp(t[r0][g0][b0], t[r1][g0][b0], c.d[0]);
+    const rgbvec c10 = lerp(t[r0][g1][b0], t[r1][g1][b0], c.d[0]);
+    const rgbvec c01 = lerp(t[r0][g0][b1], t[r1][g0][b1], c.d[0]);
+    const rgbvec c11 = lerp(t[r0][g1][b1], t[r1][g1][b1], c.d[0]);
+    const rgbvec c0 = lerp(c00, c10, c.d[1]);
+    const rgbvec c1 = lerp(c01, c11, c.d[1]);
+    return lerp(c0, c1, c.d[2]);
+}
+
+inline rgbvec tetrahedralIn(const Lut3dData* lut, const Cell& c)
+{
+    const auto& t = lut->lut;
+    const float dr = c.d[0], dg = c.d[1], db = c.d[2];
+    auto at = [&](int x, int y, int z) -> const rgbvec& {
+        return t[x ? c.next[0] : c.prev[0]][y ? c.next[1] : c.prev[1]][z ? c.next[2] : c.prev[2]];
+    };
+    const rgbvec& c000 = at(0, 0, 0);
+    const rgbvec& c111 = at(1, 1, 1);
+    rgbvec out{0.0f, 0.0f, 0.0f};
+    if (dr > dg) {
+        if (dg > db) {
+            out = scaleAdd(out, c000, 1.0f - dr);
+            out = scaleAdd(out, at(1, 0, 0), dr - dg);
+            out = scaleAdd(out, at(1, 1, 0), dg - db);
+            out = scaleAdd(out, c111, db);
+        } else if (dr > db) {
+            out = scaleAdd(out, c000, 1.0f - dr);
+            out = scaleAdd(out, at(1, 0, 0), dr - db);
+            out = scaleAdd(out, at(1, 0, 1), db - dg);
+            out = scaleAdd(out, c111, dg);
+        } else {
+            out = scaleAdd(out, c000, 1.0f - db);
+            out = scaleAdd(out, at(0, 0, 1), db - dr);
+            out = scaleAdd(out, at(1, 0, 1), dr - dg);
+            out = scaleAdd(out, c111, dg);
+        }
+    } else if (db > dg) {
+        out = scaleAdd(out, c000, 1.0f - db);
+        out = scaleAdd(out, at(0, 0, 1), db - dg);
+        out = scaleAdd(out, at(0, 1, 1), dg - dr);
+        out = scaleAdd(out, c111, dr);
+    } else if (db > dr) {
+        out = scaleAdd(out, c000, 1.0f - dg);
+        out = scaleAdd(out, at(0, 1, 0), dg - db);
+        out = scaleAdd(out, at(0, 1, 1), db - dr);
+        out = scaleAdd(out, c111, dr);
+    } else {
+        out = scaleAdd(out, c000, 1.0f - dg);
+        out = scaleAdd(out, at(0, 1, 0), dg - dr);
+        out = scaleAdd(out, at(1, 1, 0), dr - db);
+        out = scaleAdd(out, c111, db);
+    }
+    return out;
+}
+
 // Limit the strength blend; `in` is the normalised input, `once` the table's output.
 template <rgbvec (*Lookup)(const Lut3dData*, const rgbvec*)>
 inline rgbvec applyStrength(const Lut3dData* lut, const rgbvec& in, const rgbvec& once, int strength)
@@ -288,6 +348,47 @@ int interpSlice(AVFilterContext* ctx, void* arg, int job, int jobCount)
     return 0;
 }
 
+// 8-bit pixels: each channel's grid cell depends on that channel's value alone, so the cells of
+// the 256 values are worked out once per job, with the arithmetic of a lookup at the point.
+template <rgbvec (*InCell)(const Lut3dData*, const Cell&), rgbvec (*Lookup)(const Lut3dData*, const rgbvec*)>
+int cellSlice8(AVFilterContext* ctx, void* arg, int job, int jobCount)
+{
+    const Lut3dData* lut = ctx->priv;
+    const Lut3dSlice* slice = static_cast<const Lut3dSlice*>(arg);
+    const int first = static_cast<int>(static_cast<int64_t>(job) * slice->height / jobCount);
+    const int last = static_cast<int>(static_cast<int64_t>(job + 1) * slice->height / jobCount);
+    const int r = lut->rgba_map[0], g = lut->rgba_map[1], b = lut->rgba_map[2];
+    const int step = lut->step;
+    const float toGrid = static_cast<float>(lut->lutsize - 1) / static_cast<float>(255);
+
+    struct Axis {
+        int prev, next;
+        float d, in;
+    };
+    Axis axis[256];
+    for (int v = 0; v < 256; ++v) {
+        const float at = v * toGrid;
+        const rgbvec point = {at, at, at};
+        const Cell c = cellAt(lut, &point);
+        axis[v] = {c.prev[0], c.next[0], c.d[0], v / float(255)};
+    }
+    for (int y = first; y < last; ++y) {
+        uint8_t* px = slice->data + static_cast<std::ptrdiff_t>(y) * slice->stride;
+        for (int x = 0; x < slice->width; ++x, px += step) {
+            const Axis& ar = axis[px[r]];
+            const Axis& ag = axis[px[g]];
+            const Axis& ab = axis[px[b]];
+            const Cell c = {{ar.prev, ag.prev, ab.prev}, {ar.next, ag.next, ab.next}, {ar.d, ag.d, ab.d}};
+            const rgbvec in = {ar.in, ag.in, ab.in};
+            const rgbvec out = applyStrength<Lookup>(lut, in, InCell(lut, c), slice->strength);
+            px[r] = static_cast<uint8_t>(toSample<255>(out.r));
+            px[g] = static_cast<uint8_t>(toSample<255>(out.g));
+            px[b] = static_cast<uint8_t>(toSample<255>(out.b));
+        }
+    }
+    return 0;
+}
+
 }  // namespace
 
 rgbvec interp_nearest(const Lut3dData* lut, const rgbvec* s)
@@ -300,71 +401,13 @@ rgbvec interp_nearest(const Lut3dData* lut, const rgbvec* s)
     return lut->lut[index(s->r)][index(s->g)][index(s->b)];
 }
 
-rgbvec interp_trilinear(const Lut3dData* lut, const rgbvec* s)
-{
-    const Cell c = cellAt(lut, s);
-    const int r0 = c.prev[0], r1 = c.next[0], g0 = c.prev[1], g1 = c.next[1];
-    const int b0 = c.prev[2], b1 = c.next[2];
-    const auto& t = lut->lut;
-    const rgbvec c00 = lerp(t[r0][g0][b0], t[r1][g0][b0], c.d[0]);
-    const rgbvec c10 = lerp(t[r0][g1][b0], t[r1][g1][b0], c.d[0]);
-    const rgbvec c01 = lerp(t[r0][g0][b1], t[r1][g0][b1], c.d[0]);
-    const rgbvec c11 = lerp(t[r0][g1][b1], t[r1][g1][b1], c.d[0]);
-    const rgbvec c0 = lerp(c00, c10, c.d[1]);
-    const rgbvec c1 = lerp(c01, c11, c.d[1]);
-    return lerp(c0, c1, c.d[2]);
-}
+rgbvec interp_trilinear(const Lut3dData* lut, const rgbvec* s) { return trilinearIn(lut, cellAt(lut, s)); }
 
-rgbvec interp_tetrahedral(const Lut3dData* lut, const rgbvec* s)
-{
-    const Cell c = cellAt(lut, s);
-    const auto& t = lut->lut;
-    const float dr = c.d[0], dg = c.d[1], db = c.d[2];
-    auto at = [&](int x, int y, int z) -> const rgbvec& {
-        return t[x ? c.next[0] : c.prev[0]][y ? c.next[1] : c.prev[1]][z ? c.next[2] : c.prev[2]];
-    };
-    const rgbvec& c000 = at(0, 0, 0);
-    const rgbvec& c111 = at(1, 1, 1);
-    rgbvec out{0.0f, 0.0f, 0.0f};
-    if (dr > dg) {
-        if (dg > db) {
-            out = scaleAdd(out, c000, 1.0f - dr);
-            out = scaleAdd(out, at(1, 0, 0), dr - dg);
-            out = scaleAdd(out, at(1, 1, 0), dg - db);
-            out = scaleAdd(out, c111, db);
-        } else if (dr > db) {
-            out = scaleAdd(out, c000, 1.0f - dr);
-            out = scaleAdd(out, at(1, 0, 0), dr - db);
-            out = scaleAdd(out, at(1, 0, 1), db - dg);
-            out = scaleAdd(out, c111, dg);
-        } else {
-            out = scaleAdd(out, c000, 1.0f - db);
-            out = scaleAdd(out, at(0, 0, 1), db - dr);
-            out = scaleAdd(out, at(1, 0, 1), dr - dg);
-            out = scaleAdd(out, c111, dg);
-        }
-    } else if (db > dg) {
-        out = scaleAdd(out, c000, 1.0f - db);
-        out = scaleAdd(out, at(0, 0, 1), db - dg);
-        out = scaleAdd(out, at(0, 1, 1), dg - dr);
-        out = scaleAdd(out, c111, dr);
-    } else if (db > dr) {
-        out = scaleAdd(out, c000, 1.0f - dg);
-        out = scaleAdd(out, at(0, 1, 0), dg - db);
-        out = scaleAdd(out, at(0, 1, 1), db - dr);
-        out = scaleAdd(out, c111, dr);
-    } else {
-        out = scaleAdd(out, c000, 1.0f - dg);
-        out = scaleAdd(out, at(0, 1, 0), dg - dr);
-        out = scaleAdd(out, at(1, 1, 0), dr - db);
-        out = scaleAdd(out, c111, db);
-    }
-    return out;
-}
+rgbvec interp_tetrahedral(const Lut3dData* lut, const rgbvec* s) { return tetrahedralIn(lut, cellAt(lut, s)); }
 
 int interp_8_nearest(AVFilterContext* ctx, void* s, int job, int n) { return interpSlice<uint8_t, 255, interp_nearest>(ctx, s, job, n); }
-int interp_8_trilinear(AVFilterContext* ctx, void* s, int job, int n) { return interpSlice<uint8_t, 255, interp_trilinear>(ctx, s, job, n); }
-int interp_8_tetrahedral(AVFilterContext* ctx, void* s, int job, int n) { return interpSlice<uint8_t, 255, interp_tetrahedral>(ctx, s, job, n); }
+int interp_8_trilinear(AVFilterContext* ctx, void* s, int job, int n) { return cellSlice8<trilinearIn, interp_trilinear>(ctx, s, job, n); }
+int interp_8_tetrahedral(AVFilterContext* ctx, void* s, int job, int n) { return cellSlice8<tetrahedralIn, interp_tetrahedral>(ctx, s, job, n); }
 int interp_16_nearest(AVFilterContext* ctx, void* s, int job, int n) { return interpSlice<uint16_t, 65535, interp_nearest>(ctx, s, job, n); }
 int interp_16_trilinear(AVFilterContext* ctx, void* s, int job, int n) { return interpSlice<uint16_t, 65535, interp_trilinear>(ctx, s, job, n); }
 int interp_16_tetrahedral(AVFilterContext* ctx, void* s, int job, int n) { return interpSlice<uint16_t, 65535, interp_tetrahedral>(ctx, s, job, n); }
@@ -436,15 +479,16 @@ int ff_fill_rgba_map_lmv(uint8_t* map, int blueFirst)
     return 0;
 }
 
-int apply_lut_lmv(AVFilterContext* ctx, uint8_t* pixels, int stride, int width, int height,
-                  int is16bit, int blueFirst, int hasAlpha, int interpolation, int strength)
+bool prepare_lut_lmv(AVFilterContext* ctx, uint8_t* pixels, int stride, int width, int height, int is16bit,
+                     int blueFirst, int hasAlpha, int interpolation, int strength, Lut3dSlice* slice,
+                     Lut3dSliceWorker* worker)
 {
     if (!ctx || !ctx->priv || strength <= 0 || ctx->priv->lutsize <= 0)
-        return 0;
+        return false;
     // Rows that would overlap or run backwards are not a buffer this can walk safely.
     const long long rowBytes = static_cast<long long>(width) * (hasAlpha ? 4 : 3) * (is16bit ? 2 : 1);
     if (!pixels || width <= 0 || height <= 0 || (height > 1 && stride < rowBytes) || stride < 0)
-        return 0;
+        return false;
     Lut3dData* lut = ctx->priv;
     if (strength > 200)
         strength = 200;
@@ -456,11 +500,23 @@ int apply_lut_lmv(AVFilterContext* ctx, uint8_t* pixels, int stride, int width, 
         {interp_16_nearest, interp_16_trilinear, interp_16_tetrahedral},
     };
     if (interpolation < 0 || interpolation > 2)
-        return 0;  // no routine: the pixels stay as they are
+        return false;  // no routine: the pixels stay as they are
     lut->interp = workers[is16bit ? 1 : 0][interpolation];
 
-    Lut3dSlice slice{pixels, width, height, stride, is16bit ? 1 : 0, hasAlpha ? 1 : 0, strength};
-    return lut->interp(ctx, &slice, 0, 1);
+    *slice = Lut3dSlice{pixels, width, height, stride, is16bit ? 1 : 0, hasAlpha ? 1 : 0, strength};
+    *worker = lut->interp;
+    return true;
+}
+
+int apply_lut_lmv(AVFilterContext* ctx, uint8_t* pixels, int stride, int width, int height,
+                  int is16bit, int blueFirst, int hasAlpha, int interpolation, int strength)
+{
+    Lut3dSlice slice;
+    Lut3dSliceWorker worker;
+    if (!prepare_lut_lmv(ctx, pixels, stride, width, height, is16bit, blueFirst, hasAlpha, interpolation, strength,
+                         &slice, &worker))
+        return 0;
+    return worker(ctx, &slice, 0, 1);
 }
 
 int combineWithLutContext(AVFilterContext* dstCtx, AVFilterContext* srcCtx, int strength)
