@@ -245,49 +245,35 @@ inline rgbvec trilinearIn(const Lut3dData* lut, const Cell& c)
     return lerp(c0, c1, c.d[2]);
 }
 
+// The six tetrahedra of a cell: the axes (0 red, 1 green, 2 blue) from the largest offset to the
+// smallest, and the two corners between the cell's origin and its far corner (bit 1 red, 2 green,
+// 4 blue), in the order of the tests below.
+struct Tetrahedron {
+    uint8_t axis[3];
+    uint8_t corner[2];
+};
+constexpr Tetrahedron kTetrahedra[6] = {
+    {{0, 1, 2}, {1, 3}}, {{0, 2, 1}, {1, 5}}, {{2, 0, 1}, {4, 5}},
+    {{2, 1, 0}, {4, 6}}, {{1, 2, 0}, {2, 6}}, {{1, 0, 2}, {2, 3}},
+};
+
+// The tetrahedron is chosen without branches (real pixels fall into any of the six, so branches
+// are mostly mispredicted); the sums are those of each tetrahedron, term for term.
 inline rgbvec tetrahedralIn(const Lut3dData* lut, const Cell& c)
 {
     const auto& t = lut->lut;
     const float dr = c.d[0], dg = c.d[1], db = c.d[2];
-    auto at = [&](int x, int y, int z) -> const rgbvec& {
-        return t[x ? c.next[0] : c.prev[0]][y ? c.next[1] : c.prev[1]][z ? c.next[2] : c.prev[2]];
+    const int which = dr > dg ? (dg > db ? 0 : dr > db ? 1 : 2) : (db > dg ? 3 : db > dr ? 4 : 5);
+    const Tetrahedron& k = kTetrahedra[which];
+    auto at = [&](int bits) -> const rgbvec& {
+        return t[bits & 1 ? c.next[0] : c.prev[0]][bits & 2 ? c.next[1] : c.prev[1]][bits & 4 ? c.next[2] : c.prev[2]];
     };
-    const rgbvec& c000 = at(0, 0, 0);
-    const rgbvec& c111 = at(1, 1, 1);
+    const float first = c.d[k.axis[0]], second = c.d[k.axis[1]], third = c.d[k.axis[2]];
     rgbvec out{0.0f, 0.0f, 0.0f};
-    if (dr > dg) {
-        if (dg > db) {
-            out = scaleAdd(out, c000, 1.0f - dr);
-            out = scaleAdd(out, at(1, 0, 0), dr - dg);
-            out = scaleAdd(out, at(1, 1, 0), dg - db);
-            out = scaleAdd(out, c111, db);
-        } else if (dr > db) {
-            out = scaleAdd(out, c000, 1.0f - dr);
-            out = scaleAdd(out, at(1, 0, 0), dr - db);
-            out = scaleAdd(out, at(1, 0, 1), db - dg);
-            out = scaleAdd(out, c111, dg);
-        } else {
-            out = scaleAdd(out, c000, 1.0f - db);
-            out = scaleAdd(out, at(0, 0, 1), db - dr);
-            out = scaleAdd(out, at(1, 0, 1), dr - dg);
-            out = scaleAdd(out, c111, dg);
-        }
-    } else if (db > dg) {
-        out = scaleAdd(out, c000, 1.0f - db);
-        out = scaleAdd(out, at(0, 0, 1), db - dg);
-        out = scaleAdd(out, at(0, 1, 1), dg - dr);
-        out = scaleAdd(out, c111, dr);
-    } else if (db > dr) {
-        out = scaleAdd(out, c000, 1.0f - dg);
-        out = scaleAdd(out, at(0, 1, 0), dg - db);
-        out = scaleAdd(out, at(0, 1, 1), db - dr);
-        out = scaleAdd(out, c111, dr);
-    } else {
-        out = scaleAdd(out, c000, 1.0f - dg);
-        out = scaleAdd(out, at(0, 1, 0), dg - dr);
-        out = scaleAdd(out, at(1, 1, 0), dr - db);
-        out = scaleAdd(out, c111, db);
-    }
+    out = scaleAdd(out, at(0), 1.0f - first);
+    out = scaleAdd(out, at(k.corner[0]), first - second);
+    out = scaleAdd(out, at(k.corner[1]), second - third);
+    out = scaleAdd(out, at(7), third);
     return out;
 }
 
