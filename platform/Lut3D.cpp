@@ -8,6 +8,10 @@
 #include <climits>
 #include <new>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 const int kLineSize = 512;
@@ -334,6 +338,117 @@ int interpSlice(AVFilterContext* ctx, void* arg, int job, int jobCount)
     return 0;
 }
 
+#if defined(__x86_64__)
+#define LMV_AVX2 __attribute__((target("avx2")))
+
+// One axis of eight pixels: the cell's lower index, its upper index and the offset, as cellAt
+// gives them.
+LMV_AVX2 inline void cellAxis8(__m256i v, __m256 toGrid, __m256 top, __m256i lastIndex, __m256i& prev, __m256i& next,
+                              __m256& d)
+{
+    __m256 c = _mm256_mul_ps(_mm256_cvtepi32_ps(v), toGrid);
+    c = _mm256_and_ps(c, _mm256_cmp_ps(c, _mm256_setzero_ps(), _CMP_GT_OQ));
+    c = _mm256_blendv_ps(c, top, _mm256_cmp_ps(c, top, _CMP_GT_OQ));
+    prev = _mm256_cvttps_epi32(c);
+    next = _mm256_min_epi32(_mm256_add_epi32(prev, _mm256_set1_epi32(1)), lastIndex);
+    d = _mm256_sub_ps(c, _mm256_cvtepi32_ps(prev));
+}
+
+// mask ? b : a
+LMV_AVX2 inline __m256 pick8(__m256 a, __m256 b, __m256 mask) { return _mm256_blendv_ps(a, b, mask); }
+LMV_AVX2 inline __m256i pick8(__m256i a, __m256i b, __m256 mask)
+{
+    return _mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b), mask));
+}
+
+// toSample<255> of four lookups.
+LMV_AVX2 inline __m128i samples4(__m256d x)
+{
+    const __m256d top = _mm256_set1_pd(255.0);
+    x = _mm256_mul_pd(x, top);
+    x = _mm256_and_pd(x, _mm256_cmp_pd(x, _mm256_setzero_pd(), _CMP_GT_OQ));
+    x = _mm256_blendv_pd(x, top, _mm256_cmp_pd(x, top, _CMP_GE_OQ));
+    return _mm256_cvttpd_epi32(x);
+}
+
+LMV_AVX2 inline __m256i samples8(__m256 v)
+{
+    const __m128i lo = samples4(_mm256_cvtps_pd(_mm256_castps256_ps128(v)));
+    const __m128i hi = samples4(_mm256_cvtps_pd(_mm256_extractf128_ps(v, 1)));
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
+}
+
+// Eight 4-sample pixels at a time at strength 100: the cells, the choice of tetrahedron, the
+// four-term sums and the truncation of tetrahedralIn and toSample, step for step in the same
+// float and double operations (multiplies and adds apart, never fused), so the bytes are the same.
+// Gives the number of pixels done, a multiple of 8.
+LMV_AVX2 int tetrahedralRowAvx2(const Lut3dData* lut, uint8_t* px, int width, int r, int g, int b)
+{
+    const int n = lut->lutsize;
+    const float* table = &lut->lut[0][0][0].r;
+    const __m256 toGrid = _mm256_set1_ps(static_cast<float>(n - 1) / static_cast<float>(255));
+    const __m256 top = _mm256_set1_ps(static_cast<float>(n - 1));
+    const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
+    const __m256i lastIndex = _mm256_set1_epi32(n - 1), byte = _mm256_set1_epi32(0xFF);
+    const __m256i shifts[3] = {_mm256_set1_epi32(8 * r), _mm256_set1_epi32(8 * g), _mm256_set1_epi32(8 * b)};
+    const __m256i keep = _mm256_set1_epi32(~((0xFF << (8 * r)) | (0xFF << (8 * g)) | (0xFF << (8 * b))));
+    int x = 0;
+    for (; x + 8 <= width; x += 8) {
+        uint8_t* at = px + static_cast<size_t>(x) * 4;
+        const __m256i pixels = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+        __m256i pr, nr, pg, ng, pb, nb;
+        __m256 dr, dg, db;
+        cellAxis8(_mm256_and_si256(_mm256_srlv_epi32(pixels, shifts[0]), byte), toGrid, top, lastIndex, pr, nr, dr);
+        cellAxis8(_mm256_and_si256(_mm256_srlv_epi32(pixels, shifts[1]), byte), toGrid, top, lastIndex, pg, ng, dg);
+        cellAxis8(_mm256_and_si256(_mm256_srlv_epi32(pixels, shifts[2]), byte), toGrid, top, lastIndex, pb, nb, db);
+        // which = dr > dg ? (dg > db ? 0 : dr > db ? 1 : 2) : (db > dg ? 3 : db > dr ? 4 : 5)
+        const __m256 rg = _mm256_cmp_ps(dr, dg, _CMP_GT_OQ), gb = _mm256_cmp_ps(dg, db, _CMP_GT_OQ);
+        const __m256 rb = _mm256_cmp_ps(dr, db, _CMP_GT_OQ), bg = _mm256_cmp_ps(db, dg, _CMP_GT_OQ);
+        const __m256 br = _mm256_cmp_ps(db, dr, _CMP_GT_OQ);
+        const __m256 c0 = _mm256_and_ps(rg, gb), c1 = _mm256_and_ps(rg, _mm256_andnot_ps(gb, rb));
+        const __m256 c2 = _mm256_andnot_ps(gb, _mm256_andnot_ps(rb, rg));
+        const __m256 c3 = _mm256_andnot_ps(rg, bg), c4 = _mm256_andnot_ps(rg, _mm256_andnot_ps(bg, br));
+        const __m256 c01 = _mm256_or_ps(c0, c1), c23 = _mm256_or_ps(c2, c3);
+        // The offsets from the largest to the smallest (case 5 is what is left).
+        const __m256 first = pick8(pick8(dg, db, c23), dr, c01);
+        const __m256 second = pick8(pick8(pick8(pick8(pick8(dr, db, c4), dg, c3), dr, c2), db, c1), dg, c0);
+        const __m256 third = pick8(pick8(pick8(pick8(pick8(db, dr, c4), dr, c3), dg, c2), dg, c1), db, c0);
+        // Corners as float indexes into the table of 16 x 16 x 16 entries of three floats.
+        const __m256i base = _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(pr, _mm256_set1_epi32(768)),
+                                                               _mm256_mullo_epi32(pg, _mm256_set1_epi32(48))),
+                                              _mm256_mullo_epi32(pb, _mm256_set1_epi32(3)));
+        const __m256i stepR = _mm256_mullo_epi32(_mm256_sub_epi32(nr, pr), _mm256_set1_epi32(768));
+        const __m256i stepG = _mm256_mullo_epi32(_mm256_sub_epi32(ng, pg), _mm256_set1_epi32(48));
+        const __m256i stepB = _mm256_mullo_epi32(_mm256_sub_epi32(nb, pb), _mm256_set1_epi32(3));
+        const __m256i stepFirst = pick8(pick8(stepG, stepB, c23), stepR, c01);
+        const __m256i stepSecond =
+            pick8(pick8(pick8(pick8(pick8(stepR, stepB, c4), stepG, c3), stepR, c2), stepB, c1), stepG, c0);
+        const __m256i cornerA = _mm256_add_epi32(base, stepFirst);
+        const __m256i cornerB = _mm256_add_epi32(cornerA, stepSecond);
+        const __m256i far = _mm256_add_epi32(base, _mm256_add_epi32(stepR, _mm256_add_epi32(stepG, stepB)));
+        const __m256 w0 = _mm256_sub_ps(one, first), w1 = _mm256_sub_ps(first, second);
+        const __m256 w2 = _mm256_sub_ps(second, third), w3 = third;
+        __m256i out = _mm256_and_si256(pixels, keep);
+        for (int k = 0; k < 3; ++k) {
+            const float* t = table + k;
+            __m256 acc = _mm256_add_ps(zero, _mm256_mul_ps(_mm256_i32gather_ps(t, base, 4), w0));
+            acc = _mm256_add_ps(acc, _mm256_mul_ps(_mm256_i32gather_ps(t, cornerA, 4), w1));
+            acc = _mm256_add_ps(acc, _mm256_mul_ps(_mm256_i32gather_ps(t, cornerB, 4), w2));
+            acc = _mm256_add_ps(acc, _mm256_mul_ps(_mm256_i32gather_ps(t, far, 4), w3));
+            out = _mm256_or_si256(out, _mm256_sllv_epi32(samples8(acc), shifts[k]));
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), out);
+    }
+    return x;
+}
+
+bool lutAvx2()
+{
+    static const bool yes = __builtin_cpu_supports("avx2");
+    return yes;
+}
+#endif
+
 // 8-bit pixels: each channel's grid cell depends on that channel's value alone, so the cells of
 // the 256 values are worked out once per job, with the arithmetic of a lookup at the point.
 template <rgbvec (*InCell)(const Lut3dData*, const Cell&), rgbvec (*Lookup)(const Lut3dData*, const rgbvec*)>
@@ -358,9 +473,21 @@ int cellSlice8(AVFilterContext* ctx, void* arg, int job, int jobCount)
         const Cell c = cellAt(lut, &point);
         axis[v] = {c.prev[0], c.next[0], c.d[0], v / float(255)};
     }
+#if defined(__x86_64__)
+    const bool wide = InCell == tetrahedralIn && step == 4 && slice->strength == 100 && lutAvx2();
+#else
+    const bool wide = false;
+#endif
     for (int y = first; y < last; ++y) {
         uint8_t* px = slice->data + static_cast<std::ptrdiff_t>(y) * slice->stride;
-        for (int x = 0; x < slice->width; ++x, px += step) {
+        int x = 0;
+#if defined(__x86_64__)
+        if (wide) {
+            x = tetrahedralRowAvx2(lut, px, slice->width, r, g, b);
+            px += static_cast<size_t>(x) * 4;
+        }
+#endif
+        for (; x < slice->width; ++x, px += step) {
             const Axis& ar = axis[px[r]];
             const Axis& ag = axis[px[g]];
             const Axis& ab = axis[px[b]];

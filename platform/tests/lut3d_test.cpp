@@ -403,11 +403,11 @@ std::vector<uint8_t> byTheRule(const Lut3dData* lut, rgbvec (*lookup)(const Lut3
 
 }  // namespace
 
-// 8-bit pixels take their cells from per-value tables; every value of every channel must land
-// where the lookup at the point lands.
+// 8-bit pixels take their cells from per-value tables (and, four samples a pixel at strength 100,
+// from wide instructions); every value of every channel must land where the lookup at the point
+// lands, in either channel order, whatever the pixel's place in its row.
 TEST(Lut3D, EightBitPixelsGiveTheLookupAtThePoint)
 {
-    Context c = tableOf(16, bent);
     std::vector<uint8_t> colours;
     const int others[] = {0, 1, 17, 127, 128, 200, 254, 255};
     for (int v = 0; v < 256; ++v)
@@ -416,13 +416,41 @@ TEST(Lut3D, EightBitPixelsGiveTheLookupAtThePoint)
                 const uint8_t a = uint8_t(v), b = uint8_t(o1), d = uint8_t(o2);
                 colours.insert(colours.end(), {a, b, d, b, a, d, b, d, a});
             }
+    colours.insert(colours.end(), {3, 2, 1, 250, 7, 9});  // a row whose length is no multiple of 8
     const int width = int(colours.size() / 3);
     struct Case { int interpolation; rgbvec (*lookup)(const Lut3dData*, const rgbvec*); };
-    for (const Case& k : {Case{1, interp_trilinear}, Case{2, interp_tetrahedral}})
-        for (int strength : {100, 35, 170}) {
-            std::vector<uint8_t> px = colours;
-            apply_lut_lmv(c.get(), px.data(), width * 3, width, 1, 0, 0, 0, k.interpolation, strength);
-            EXPECT_EQ(px, byTheRule(c->priv, k.lookup, colours, strength))
-                << "interpolation " << k.interpolation << ", strength " << strength;
-        }
+    for (int size : {2, 9, 16}) {
+        Context c = tableOf(size, bent);
+        for (const Case& k : {Case{1, interp_trilinear}, Case{2, interp_tetrahedral}})
+            for (int strength : {100, 35, 170})
+                for (int blueFirst : {0, 1})
+                    for (int alpha : {0, 1}) {
+                        SCOPED_TRACE(testing::Message() << size << " points, interpolation " << k.interpolation
+                                                        << ", strength " << strength << ", blue first " << blueFirst
+                                                        << ", alpha " << alpha);
+                        // The colours in the buffer's channel order, with an alpha byte that must survive.
+                        const int spp = alpha ? 4 : 3;
+                        std::vector<uint8_t> px(size_t(width) * spp);
+                        for (int i = 0; i < width; ++i) {
+                            px[size_t(i) * spp + (blueFirst ? 2 : 0)] = colours[size_t(i) * 3];
+                            px[size_t(i) * spp + 1] = colours[size_t(i) * 3 + 1];
+                            px[size_t(i) * spp + (blueFirst ? 0 : 2)] = colours[size_t(i) * 3 + 2];
+                            if (alpha)
+                                px[size_t(i) * 4 + 3] = uint8_t(i * 13);
+                        }
+                        apply_lut_lmv(c.get(), px.data(), width * spp, width, 1, 0, blueFirst, alpha,
+                                      k.interpolation, strength);
+                        const std::vector<uint8_t> expected = byTheRule(c->priv, k.lookup, colours, strength);
+                        std::vector<uint8_t> got(colours.size());
+                        bool alphaKept = true;
+                        for (int i = 0; i < width; ++i) {
+                            got[size_t(i) * 3] = px[size_t(i) * spp + (blueFirst ? 2 : 0)];
+                            got[size_t(i) * 3 + 1] = px[size_t(i) * spp + 1];
+                            got[size_t(i) * 3 + 2] = px[size_t(i) * spp + (blueFirst ? 0 : 2)];
+                            alphaKept = alphaKept && (!alpha || px[size_t(i) * 4 + 3] == uint8_t(i * 13));
+                        }
+                        EXPECT_EQ(got, expected);
+                        EXPECT_TRUE(alphaKept);
+                    }
+    }
 }
