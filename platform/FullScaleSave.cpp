@@ -484,9 +484,23 @@ int geometry(SaveJob& job, const CropSettings* crop, bool fixOrientation, const 
     return 0;
 }
 
+// Moves each pixel's first three samples to `to`, writing its whole pixel there: the fourth
+// sample lands where the next pixel's first one goes.
+template <typename Pixel>
+void packRow(uint8_t* to, const uint8_t* from, int width)
+{
+    constexpr size_t sample = sizeof(Pixel) / 4;
+    for (int x = 0; x < width; ++x, from += 4 * sample, to += 3 * sample) {
+        Pixel v;
+        std::memcpy(&v, from, sizeof v);
+        std::memcpy(to, &v, sizeof v);
+    }
+}
+
 // Without a real alpha channel in the source (or in a type that keeps none) the file gets RGB,
-// packed within the same buffer: each pixel moves to a lower or equal offset, so none is
-// overwritten before it is read.
+// packed within the same buffer: each pixel moves to a lower or equal offset and is read whole
+// before its move, whose one extra sample reaches no byte that is still to be read; the last
+// pixel's extra sample stays inside the buffer, which held four samples a pixel.
 void dropAlpha(LmvBitmap& output)
 {
     const size_t sb = size_t(output.bitsPerSample / 8), packed = size_t(output.width) * 3 * sb;
@@ -494,9 +508,10 @@ void dropAlpha(LmvBitmap& output)
     for (int y = 0; y < output.height; ++y) {
         const uint8_t* from = p + size_t(y) * output.stride;
         uint8_t* to = p + size_t(y) * packed;
-        for (int x = 0; x < output.width; ++x, from += 4 * sb)
-            for (size_t b = 0; b < 3 * sb; ++b)
-                *to++ = from[b];
+        if (sb == 1)
+            packRow<uint32_t>(to, from, output.width);
+        else
+            packRow<uint64_t>(to, from, output.width);
     }
     output.channels = 3;
     output.stride = size_t(output.width) * 3 * sb;

@@ -8,6 +8,10 @@
 #include <climits>
 #include <new>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 const int kLineSize = 512;
@@ -231,6 +235,52 @@ inline rgbvec scaleAdd(const rgbvec& acc, const rgbvec& v, float f)
     return {acc.r + v.r * f, acc.g + v.g * f, acc.b + v.b * f};
 }
 
+inline rgbvec trilinearIn(const Lut3dData* lut, const Cell& c)
+{
+    const int r0 = c.prev[0], r1 = c.next[0], g0 = c.prev[1], g1 = c.next[1];
+    const int b0 = c.prev[2], b1 = c.next[2];
+    const auto& t = lut->lut;
+    const rgbvec c00 = lerp(t[r0][g0][b0], t[r1][g0][b0], c.d[0]);
+    const rgbvec c10 = lerp(t[r0][g1][b0], t[r1][g1][b0], c.d[0]);
+    const rgbvec c01 = lerp(t[r0][g0][b1], t[r1][g0][b1], c.d[0]);
+    const rgbvec c11 = lerp(t[r0][g1][b1], t[r1][g1][b1], c.d[0]);
+    const rgbvec c0 = lerp(c00, c10, c.d[1]);
+    const rgbvec c1 = lerp(c01, c11, c.d[1]);
+    return lerp(c0, c1, c.d[2]);
+}
+
+// The six tetrahedra of a cell: the axes (0 red, 1 green, 2 blue) from the largest offset to the
+// smallest, and the two corners between the cell's origin and its far corner (bit 1 red, 2 green,
+// 4 blue), in the order of the tests below.
+struct Tetrahedron {
+    uint8_t axis[3];
+    uint8_t corner[2];
+};
+constexpr Tetrahedron kTetrahedra[6] = {
+    {{0, 1, 2}, {1, 3}}, {{0, 2, 1}, {1, 5}}, {{2, 0, 1}, {4, 5}},
+    {{2, 1, 0}, {4, 6}}, {{1, 2, 0}, {2, 6}}, {{1, 0, 2}, {2, 3}},
+};
+
+// The tetrahedron is chosen without branches (real pixels fall into any of the six, so branches
+// are mostly mispredicted); the sums are those of each tetrahedron, term for term.
+inline rgbvec tetrahedralIn(const Lut3dData* lut, const Cell& c)
+{
+    const auto& t = lut->lut;
+    const float dr = c.d[0], dg = c.d[1], db = c.d[2];
+    const int which = dr > dg ? (dg > db ? 0 : dr > db ? 1 : 2) : (db > dg ? 3 : db > dr ? 4 : 5);
+    const Tetrahedron& k = kTetrahedra[which];
+    auto at = [&](int bits) -> const rgbvec& {
+        return t[bits & 1 ? c.next[0] : c.prev[0]][bits & 2 ? c.next[1] : c.prev[1]][bits & 4 ? c.next[2] : c.prev[2]];
+    };
+    const float first = c.d[k.axis[0]], second = c.d[k.axis[1]], third = c.d[k.axis[2]];
+    rgbvec out{0.0f, 0.0f, 0.0f};
+    out = scaleAdd(out, at(0), 1.0f - first);
+    out = scaleAdd(out, at(k.corner[0]), first - second);
+    out = scaleAdd(out, at(k.corner[1]), second - third);
+    out = scaleAdd(out, at(7), third);
+    return out;
+}
+
 // Limit the strength blend; `in` is the normalised input, `once` the table's output.
 template <rgbvec (*Lookup)(const Lut3dData*, const rgbvec*)>
 inline rgbvec applyStrength(const Lut3dData* lut, const rgbvec& in, const rgbvec& once, int strength)
@@ -288,6 +338,170 @@ int interpSlice(AVFilterContext* ctx, void* arg, int job, int jobCount)
     return 0;
 }
 
+#if defined(__x86_64__)
+#define LMV_AVX2 __attribute__((target("avx2")))
+
+// One axis of eight pixels: the cell's lower index, its upper index and the offset, as cellAt
+// gives them.
+LMV_AVX2 inline void cellAxis8(__m256i v, __m256 toGrid, __m256 top, __m256i lastIndex, __m256i& prev, __m256i& next,
+                              __m256& d)
+{
+    __m256 c = _mm256_mul_ps(_mm256_cvtepi32_ps(v), toGrid);
+    c = _mm256_and_ps(c, _mm256_cmp_ps(c, _mm256_setzero_ps(), _CMP_GT_OQ));
+    c = _mm256_blendv_ps(c, top, _mm256_cmp_ps(c, top, _CMP_GT_OQ));
+    prev = _mm256_cvttps_epi32(c);
+    next = _mm256_min_epi32(_mm256_add_epi32(prev, _mm256_set1_epi32(1)), lastIndex);
+    d = _mm256_sub_ps(c, _mm256_cvtepi32_ps(prev));
+}
+
+// mask ? b : a
+LMV_AVX2 inline __m256 pick8(__m256 a, __m256 b, __m256 mask) { return _mm256_blendv_ps(a, b, mask); }
+LMV_AVX2 inline __m256i pick8(__m256i a, __m256i b, __m256 mask)
+{
+    return _mm256_castps_si256(_mm256_blendv_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(b), mask));
+}
+
+// toSample<255> of four lookups.
+LMV_AVX2 inline __m128i samples4(__m256d x)
+{
+    const __m256d top = _mm256_set1_pd(255.0);
+    x = _mm256_mul_pd(x, top);
+    x = _mm256_and_pd(x, _mm256_cmp_pd(x, _mm256_setzero_pd(), _CMP_GT_OQ));
+    x = _mm256_blendv_pd(x, top, _mm256_cmp_pd(x, top, _CMP_GE_OQ));
+    return _mm256_cvttpd_epi32(x);
+}
+
+LMV_AVX2 inline __m256i samples8(__m256 v)
+{
+    const __m128i lo = samples4(_mm256_cvtps_pd(_mm256_castps256_ps128(v)));
+    const __m128i hi = samples4(_mm256_cvtps_pd(_mm256_extractf128_ps(v, 1)));
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
+}
+
+// Eight 4-sample pixels at a time at strength 100: the cells, the choice of tetrahedron, the
+// four-term sums and the truncation of tetrahedralIn and toSample, step for step in the same
+// float and double operations (multiplies and adds apart, never fused), so the bytes are the same.
+// Gives the number of pixels done, a multiple of 8.
+LMV_AVX2 int tetrahedralRowAvx2(const Lut3dData* lut, uint8_t* px, int width, int r, int g, int b)
+{
+    const int n = lut->lutsize;
+    const float* table = &lut->lut[0][0][0].r;
+    const __m256 toGrid = _mm256_set1_ps(static_cast<float>(n - 1) / static_cast<float>(255));
+    const __m256 top = _mm256_set1_ps(static_cast<float>(n - 1));
+    const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
+    const __m256i lastIndex = _mm256_set1_epi32(n - 1), byte = _mm256_set1_epi32(0xFF);
+    const __m256i shifts[3] = {_mm256_set1_epi32(8 * r), _mm256_set1_epi32(8 * g), _mm256_set1_epi32(8 * b)};
+    const __m256i keep = _mm256_set1_epi32(~((0xFF << (8 * r)) | (0xFF << (8 * g)) | (0xFF << (8 * b))));
+    int x = 0;
+    for (; x + 8 <= width; x += 8) {
+        uint8_t* at = px + static_cast<size_t>(x) * 4;
+        const __m256i pixels = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+        __m256i pr, nr, pg, ng, pb, nb;
+        __m256 dr, dg, db;
+        cellAxis8(_mm256_and_si256(_mm256_srlv_epi32(pixels, shifts[0]), byte), toGrid, top, lastIndex, pr, nr, dr);
+        cellAxis8(_mm256_and_si256(_mm256_srlv_epi32(pixels, shifts[1]), byte), toGrid, top, lastIndex, pg, ng, dg);
+        cellAxis8(_mm256_and_si256(_mm256_srlv_epi32(pixels, shifts[2]), byte), toGrid, top, lastIndex, pb, nb, db);
+        // which = dr > dg ? (dg > db ? 0 : dr > db ? 1 : 2) : (db > dg ? 3 : db > dr ? 4 : 5)
+        const __m256 rg = _mm256_cmp_ps(dr, dg, _CMP_GT_OQ), gb = _mm256_cmp_ps(dg, db, _CMP_GT_OQ);
+        const __m256 rb = _mm256_cmp_ps(dr, db, _CMP_GT_OQ), bg = _mm256_cmp_ps(db, dg, _CMP_GT_OQ);
+        const __m256 br = _mm256_cmp_ps(db, dr, _CMP_GT_OQ);
+        const __m256 c0 = _mm256_and_ps(rg, gb), c1 = _mm256_and_ps(rg, _mm256_andnot_ps(gb, rb));
+        const __m256 c2 = _mm256_andnot_ps(gb, _mm256_andnot_ps(rb, rg));
+        const __m256 c3 = _mm256_andnot_ps(rg, bg), c4 = _mm256_andnot_ps(rg, _mm256_andnot_ps(bg, br));
+        const __m256 c01 = _mm256_or_ps(c0, c1), c23 = _mm256_or_ps(c2, c3);
+        // The offsets from the largest to the smallest (case 5 is what is left).
+        const __m256 first = pick8(pick8(dg, db, c23), dr, c01);
+        const __m256 second = pick8(pick8(pick8(pick8(pick8(dr, db, c4), dg, c3), dr, c2), db, c1), dg, c0);
+        const __m256 third = pick8(pick8(pick8(pick8(pick8(db, dr, c4), dr, c3), dg, c2), dg, c1), db, c0);
+        // Corners as float indexes into the table of 16 x 16 x 16 entries of three floats.
+        const __m256i base = _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(pr, _mm256_set1_epi32(768)),
+                                                               _mm256_mullo_epi32(pg, _mm256_set1_epi32(48))),
+                                              _mm256_mullo_epi32(pb, _mm256_set1_epi32(3)));
+        const __m256i stepR = _mm256_mullo_epi32(_mm256_sub_epi32(nr, pr), _mm256_set1_epi32(768));
+        const __m256i stepG = _mm256_mullo_epi32(_mm256_sub_epi32(ng, pg), _mm256_set1_epi32(48));
+        const __m256i stepB = _mm256_mullo_epi32(_mm256_sub_epi32(nb, pb), _mm256_set1_epi32(3));
+        const __m256i stepFirst = pick8(pick8(stepG, stepB, c23), stepR, c01);
+        const __m256i stepSecond =
+            pick8(pick8(pick8(pick8(pick8(stepR, stepB, c4), stepG, c3), stepR, c2), stepB, c1), stepG, c0);
+        const __m256i cornerA = _mm256_add_epi32(base, stepFirst);
+        const __m256i cornerB = _mm256_add_epi32(cornerA, stepSecond);
+        const __m256i far = _mm256_add_epi32(base, _mm256_add_epi32(stepR, _mm256_add_epi32(stepG, stepB)));
+        const __m256 w0 = _mm256_sub_ps(one, first), w1 = _mm256_sub_ps(first, second);
+        const __m256 w2 = _mm256_sub_ps(second, third), w3 = third;
+        __m256i out = _mm256_and_si256(pixels, keep);
+        for (int k = 0; k < 3; ++k) {
+            const float* t = table + k;
+            __m256 acc = _mm256_add_ps(zero, _mm256_mul_ps(_mm256_i32gather_ps(t, base, 4), w0));
+            acc = _mm256_add_ps(acc, _mm256_mul_ps(_mm256_i32gather_ps(t, cornerA, 4), w1));
+            acc = _mm256_add_ps(acc, _mm256_mul_ps(_mm256_i32gather_ps(t, cornerB, 4), w2));
+            acc = _mm256_add_ps(acc, _mm256_mul_ps(_mm256_i32gather_ps(t, far, 4), w3));
+            out = _mm256_or_si256(out, _mm256_sllv_epi32(samples8(acc), shifts[k]));
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), out);
+    }
+    return x;
+}
+
+bool lutAvx2()
+{
+    static const bool yes = __builtin_cpu_supports("avx2");
+    return yes;
+}
+#endif
+
+// 8-bit pixels: each channel's grid cell depends on that channel's value alone, so the cells of
+// the 256 values are worked out once per job, with the arithmetic of a lookup at the point.
+template <rgbvec (*InCell)(const Lut3dData*, const Cell&), rgbvec (*Lookup)(const Lut3dData*, const rgbvec*)>
+int cellSlice8(AVFilterContext* ctx, void* arg, int job, int jobCount)
+{
+    const Lut3dData* lut = ctx->priv;
+    const Lut3dSlice* slice = static_cast<const Lut3dSlice*>(arg);
+    const int first = static_cast<int>(static_cast<int64_t>(job) * slice->height / jobCount);
+    const int last = static_cast<int>(static_cast<int64_t>(job + 1) * slice->height / jobCount);
+    const int r = lut->rgba_map[0], g = lut->rgba_map[1], b = lut->rgba_map[2];
+    const int step = lut->step;
+    const float toGrid = static_cast<float>(lut->lutsize - 1) / static_cast<float>(255);
+
+    struct Axis {
+        int prev, next;
+        float d, in;
+    };
+    Axis axis[256];
+    for (int v = 0; v < 256; ++v) {
+        const float at = v * toGrid;
+        const rgbvec point = {at, at, at};
+        const Cell c = cellAt(lut, &point);
+        axis[v] = {c.prev[0], c.next[0], c.d[0], v / float(255)};
+    }
+#if defined(__x86_64__)
+    const bool wide = InCell == tetrahedralIn && step == 4 && slice->strength == 100 && lutAvx2();
+#else
+    const bool wide = false;
+#endif
+    for (int y = first; y < last; ++y) {
+        uint8_t* px = slice->data + static_cast<std::ptrdiff_t>(y) * slice->stride;
+        int x = 0;
+#if defined(__x86_64__)
+        if (wide) {
+            x = tetrahedralRowAvx2(lut, px, slice->width, r, g, b);
+            px += static_cast<size_t>(x) * 4;
+        }
+#endif
+        for (; x < slice->width; ++x, px += step) {
+            const Axis& ar = axis[px[r]];
+            const Axis& ag = axis[px[g]];
+            const Axis& ab = axis[px[b]];
+            const Cell c = {{ar.prev, ag.prev, ab.prev}, {ar.next, ag.next, ab.next}, {ar.d, ag.d, ab.d}};
+            const rgbvec in = {ar.in, ag.in, ab.in};
+            const rgbvec out = applyStrength<Lookup>(lut, in, InCell(lut, c), slice->strength);
+            px[r] = static_cast<uint8_t>(toSample<255>(out.r));
+            px[g] = static_cast<uint8_t>(toSample<255>(out.g));
+            px[b] = static_cast<uint8_t>(toSample<255>(out.b));
+        }
+    }
+    return 0;
+}
+
 }  // namespace
 
 rgbvec interp_nearest(const Lut3dData* lut, const rgbvec* s)
@@ -300,71 +514,13 @@ rgbvec interp_nearest(const Lut3dData* lut, const rgbvec* s)
     return lut->lut[index(s->r)][index(s->g)][index(s->b)];
 }
 
-rgbvec interp_trilinear(const Lut3dData* lut, const rgbvec* s)
-{
-    const Cell c = cellAt(lut, s);
-    const int r0 = c.prev[0], r1 = c.next[0], g0 = c.prev[1], g1 = c.next[1];
-    const int b0 = c.prev[2], b1 = c.next[2];
-    const auto& t = lut->lut;
-    const rgbvec c00 = lerp(t[r0][g0][b0], t[r1][g0][b0], c.d[0]);
-    const rgbvec c10 = lerp(t[r0][g1][b0], t[r1][g1][b0], c.d[0]);
-    const rgbvec c01 = lerp(t[r0][g0][b1], t[r1][g0][b1], c.d[0]);
-    const rgbvec c11 = lerp(t[r0][g1][b1], t[r1][g1][b1], c.d[0]);
-    const rgbvec c0 = lerp(c00, c10, c.d[1]);
-    const rgbvec c1 = lerp(c01, c11, c.d[1]);
-    return lerp(c0, c1, c.d[2]);
-}
+rgbvec interp_trilinear(const Lut3dData* lut, const rgbvec* s) { return trilinearIn(lut, cellAt(lut, s)); }
 
-rgbvec interp_tetrahedral(const Lut3dData* lut, const rgbvec* s)
-{
-    const Cell c = cellAt(lut, s);
-    const auto& t = lut->lut;
-    const float dr = c.d[0], dg = c.d[1], db = c.d[2];
-    auto at = [&](int x, int y, int z) -> const rgbvec& {
-        return t[x ? c.next[0] : c.prev[0]][y ? c.next[1] : c.prev[1]][z ? c.next[2] : c.prev[2]];
-    };
-    const rgbvec& c000 = at(0, 0, 0);
-    const rgbvec& c111 = at(1, 1, 1);
-    rgbvec out{0.0f, 0.0f, 0.0f};
-    if (dr > dg) {
-        if (dg > db) {
-            out = scaleAdd(out, c000, 1.0f - dr);
-            out = scaleAdd(out, at(1, 0, 0), dr - dg);
-            out = scaleAdd(out, at(1, 1, 0), dg - db);
-            out = scaleAdd(out, c111, db);
-        } else if (dr > db) {
-            out = scaleAdd(out, c000, 1.0f - dr);
-            out = scaleAdd(out, at(1, 0, 0), dr - db);
-            out = scaleAdd(out, at(1, 0, 1), db - dg);
-            out = scaleAdd(out, c111, dg);
-        } else {
-            out = scaleAdd(out, c000, 1.0f - db);
-            out = scaleAdd(out, at(0, 0, 1), db - dr);
-            out = scaleAdd(out, at(1, 0, 1), dr - dg);
-            out = scaleAdd(out, c111, dg);
-        }
-    } else if (db > dg) {
-        out = scaleAdd(out, c000, 1.0f - db);
-        out = scaleAdd(out, at(0, 0, 1), db - dg);
-        out = scaleAdd(out, at(0, 1, 1), dg - dr);
-        out = scaleAdd(out, c111, dr);
-    } else if (db > dr) {
-        out = scaleAdd(out, c000, 1.0f - dg);
-        out = scaleAdd(out, at(0, 1, 0), dg - db);
-        out = scaleAdd(out, at(0, 1, 1), db - dr);
-        out = scaleAdd(out, c111, dr);
-    } else {
-        out = scaleAdd(out, c000, 1.0f - dg);
-        out = scaleAdd(out, at(0, 1, 0), dg - dr);
-        out = scaleAdd(out, at(1, 1, 0), dr - db);
-        out = scaleAdd(out, c111, db);
-    }
-    return out;
-}
+rgbvec interp_tetrahedral(const Lut3dData* lut, const rgbvec* s) { return tetrahedralIn(lut, cellAt(lut, s)); }
 
 int interp_8_nearest(AVFilterContext* ctx, void* s, int job, int n) { return interpSlice<uint8_t, 255, interp_nearest>(ctx, s, job, n); }
-int interp_8_trilinear(AVFilterContext* ctx, void* s, int job, int n) { return interpSlice<uint8_t, 255, interp_trilinear>(ctx, s, job, n); }
-int interp_8_tetrahedral(AVFilterContext* ctx, void* s, int job, int n) { return interpSlice<uint8_t, 255, interp_tetrahedral>(ctx, s, job, n); }
+int interp_8_trilinear(AVFilterContext* ctx, void* s, int job, int n) { return cellSlice8<trilinearIn, interp_trilinear>(ctx, s, job, n); }
+int interp_8_tetrahedral(AVFilterContext* ctx, void* s, int job, int n) { return cellSlice8<tetrahedralIn, interp_tetrahedral>(ctx, s, job, n); }
 int interp_16_nearest(AVFilterContext* ctx, void* s, int job, int n) { return interpSlice<uint16_t, 65535, interp_nearest>(ctx, s, job, n); }
 int interp_16_trilinear(AVFilterContext* ctx, void* s, int job, int n) { return interpSlice<uint16_t, 65535, interp_trilinear>(ctx, s, job, n); }
 int interp_16_tetrahedral(AVFilterContext* ctx, void* s, int job, int n) { return interpSlice<uint16_t, 65535, interp_tetrahedral>(ctx, s, job, n); }
@@ -436,15 +592,16 @@ int ff_fill_rgba_map_lmv(uint8_t* map, int blueFirst)
     return 0;
 }
 
-int apply_lut_lmv(AVFilterContext* ctx, uint8_t* pixels, int stride, int width, int height,
-                  int is16bit, int blueFirst, int hasAlpha, int interpolation, int strength)
+bool prepare_lut_lmv(AVFilterContext* ctx, uint8_t* pixels, int stride, int width, int height, int is16bit,
+                     int blueFirst, int hasAlpha, int interpolation, int strength, Lut3dSlice* slice,
+                     Lut3dSliceWorker* worker)
 {
     if (!ctx || !ctx->priv || strength <= 0 || ctx->priv->lutsize <= 0)
-        return 0;
+        return false;
     // Rows that would overlap or run backwards are not a buffer this can walk safely.
     const long long rowBytes = static_cast<long long>(width) * (hasAlpha ? 4 : 3) * (is16bit ? 2 : 1);
     if (!pixels || width <= 0 || height <= 0 || (height > 1 && stride < rowBytes) || stride < 0)
-        return 0;
+        return false;
     Lut3dData* lut = ctx->priv;
     if (strength > 200)
         strength = 200;
@@ -456,11 +613,23 @@ int apply_lut_lmv(AVFilterContext* ctx, uint8_t* pixels, int stride, int width, 
         {interp_16_nearest, interp_16_trilinear, interp_16_tetrahedral},
     };
     if (interpolation < 0 || interpolation > 2)
-        return 0;  // no routine: the pixels stay as they are
+        return false;  // no routine: the pixels stay as they are
     lut->interp = workers[is16bit ? 1 : 0][interpolation];
 
-    Lut3dSlice slice{pixels, width, height, stride, is16bit ? 1 : 0, hasAlpha ? 1 : 0, strength};
-    return lut->interp(ctx, &slice, 0, 1);
+    *slice = Lut3dSlice{pixels, width, height, stride, is16bit ? 1 : 0, hasAlpha ? 1 : 0, strength};
+    *worker = lut->interp;
+    return true;
+}
+
+int apply_lut_lmv(AVFilterContext* ctx, uint8_t* pixels, int stride, int width, int height,
+                  int is16bit, int blueFirst, int hasAlpha, int interpolation, int strength)
+{
+    Lut3dSlice slice;
+    Lut3dSliceWorker worker;
+    if (!prepare_lut_lmv(ctx, pixels, stride, width, height, is16bit, blueFirst, hasAlpha, interpolation, strength,
+                         &slice, &worker))
+        return 0;
+    return worker(ctx, &slice, 0, 1);
 }
 
 int combineWithLutContext(AVFilterContext* dstCtx, AVFilterContext* srcCtx, int strength)

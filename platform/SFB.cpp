@@ -2,6 +2,7 @@
 
 #include "ParametersLV.h"
 #include "PrecalcParams.h"
+#include "HugePages.h"
 #include "ScratchBuffer.h"
 
 #include <QtGlobal>
@@ -491,7 +492,9 @@ void SFB_AllocFullYUV(PrecalcParams* params, LumivantImageTransfer* image, bool 
     SFB_FreeFullYUV(params);
     if (!image || image->iWidth <= 0 || image->iHeight <= 0)
         return;
-    params->fullYUVBuffer = static_cast<uint8_t*>(malloc(yuvSize(image->iWidth, image->iHeight)));
+    const size_t bytes = yuvSize(image->iWidth, image->iHeight);
+    params->fullYUVBuffer = static_cast<uint8_t*>(malloc(bytes));
+    adviseHugePages(params->fullYUVBuffer, bytes);
     params->fullYUV = static_cast<SFB_IMAGE*>(calloc(1, sizeof(SFB_IMAGE)));
     if (!params->fullYUVBuffer || !params->fullYUV) {
         SFB_FreeFullYUV(params);
@@ -865,6 +868,8 @@ bool SFB_Process(const ParametersLV& parameters, LumivantImageTransfer* image, b
                  buffer.fromHost() ? " from the host" : "");
         return true;
     }
+    if (!buffer.fromHost())
+        adviseHugePages(buffer.data(), bytes);
     SFB_RGB888toUYVY_420_P3(image, buffer.data(), bgr);
     SFB_IMAGE yuv;
     describe(&yuv, buffer.data(), image->iWidth, image->iHeight);

@@ -359,3 +359,98 @@ TEST(Lut3D, ChannelMaps)
     ff_fill_rgba_map_lmv(map, 0);
     EXPECT_EQ(std::vector<uint8_t>(map, map + 4), (std::vector<uint8_t>{0, 1, 2, 3}));
 }
+
+namespace {
+
+// A table that bends every channel and leaves 0..1 at the corners, so clamping takes part.
+rgbvec bent(int r, int g, int b, int n)
+{
+    const rgbvec v = identity(r, g, b, n);
+    return {std::sqrt(v.r) * 1.1f - 0.05f * v.b, v.g * v.g + 0.3f * v.r * v.b, 0.8f * v.b + 0.25f * std::sin(9.0f * v.g)};
+}
+
+// The rule for one 8-bit pixel: the lookup at the point (value × (n − 1) / 255), blended with the
+// input below strength 100 or with a second lookup above it, truncated onto 0..255.
+std::vector<uint8_t> byTheRule(const Lut3dData* lut, rgbvec (*lookup)(const Lut3dData*, const rgbvec*),
+                               std::vector<uint8_t> px, int strength)
+{
+    const float toGrid = float(lut->lutsize - 1) / 255.0f;
+    const float top = float(lut->lutsize - 1);
+    auto sample = [](float v) {
+        const double x = double(v) * 255;
+        return uint8_t(!(x > 0.0) ? 0 : x >= 255 ? 255 : int(x));
+    };
+    auto blend = [strength](float from, float to, int base) {
+        return float(double(from) + double((to - from) * float(strength - base)) * 0.01);
+    };
+    for (size_t i = 0; i + 2 < px.size(); i += 3) {
+        const rgbvec in = {px[i] / 255.0f, px[i + 1] / 255.0f, px[i + 2] / 255.0f};
+        const rgbvec at = {px[i] * toGrid, px[i + 1] * toGrid, px[i + 2] * toGrid};
+        rgbvec out = lookup(lut, &at);
+        if (strength < 100) {
+            out = {blend(in.r, out.r, 0), blend(in.g, out.g, 0), blend(in.b, out.b, 0)};
+        } else if (strength > 100) {
+            const rgbvec again = {out.r * top, out.g * top, out.b * top};
+            const rgbvec twice = lookup(lut, &again);
+            out = {blend(out.r, twice.r, 100), blend(out.g, twice.g, 100), blend(out.b, twice.b, 100)};
+        }
+        px[i] = sample(out.r);
+        px[i + 1] = sample(out.g);
+        px[i + 2] = sample(out.b);
+    }
+    return px;
+}
+
+}  // namespace
+
+// 8-bit pixels take their cells from per-value tables (and, four samples a pixel at strength 100,
+// from wide instructions); every value of every channel must land where the lookup at the point
+// lands, in either channel order, whatever the pixel's place in its row.
+TEST(Lut3D, EightBitPixelsGiveTheLookupAtThePoint)
+{
+    std::vector<uint8_t> colours;
+    const int others[] = {0, 1, 17, 127, 128, 200, 254, 255};
+    for (int v = 0; v < 256; ++v)
+        for (int o1 : others)
+            for (int o2 : others) {
+                const uint8_t a = uint8_t(v), b = uint8_t(o1), d = uint8_t(o2);
+                colours.insert(colours.end(), {a, b, d, b, a, d, b, d, a});
+            }
+    colours.insert(colours.end(), {3, 2, 1, 250, 7, 9});  // a row whose length is no multiple of 8
+    const int width = int(colours.size() / 3);
+    struct Case { int interpolation; rgbvec (*lookup)(const Lut3dData*, const rgbvec*); };
+    for (int size : {2, 9, 16}) {
+        Context c = tableOf(size, bent);
+        for (const Case& k : {Case{1, interp_trilinear}, Case{2, interp_tetrahedral}})
+            for (int strength : {100, 35, 170})
+                for (int blueFirst : {0, 1})
+                    for (int alpha : {0, 1}) {
+                        SCOPED_TRACE(testing::Message() << size << " points, interpolation " << k.interpolation
+                                                        << ", strength " << strength << ", blue first " << blueFirst
+                                                        << ", alpha " << alpha);
+                        // The colours in the buffer's channel order, with an alpha byte that must survive.
+                        const int spp = alpha ? 4 : 3;
+                        std::vector<uint8_t> px(size_t(width) * spp);
+                        for (int i = 0; i < width; ++i) {
+                            px[size_t(i) * spp + (blueFirst ? 2 : 0)] = colours[size_t(i) * 3];
+                            px[size_t(i) * spp + 1] = colours[size_t(i) * 3 + 1];
+                            px[size_t(i) * spp + (blueFirst ? 0 : 2)] = colours[size_t(i) * 3 + 2];
+                            if (alpha)
+                                px[size_t(i) * 4 + 3] = uint8_t(i * 13);
+                        }
+                        apply_lut_lmv(c.get(), px.data(), width * spp, width, 1, 0, blueFirst, alpha,
+                                      k.interpolation, strength);
+                        const std::vector<uint8_t> expected = byTheRule(c->priv, k.lookup, colours, strength);
+                        std::vector<uint8_t> got(colours.size());
+                        bool alphaKept = true;
+                        for (int i = 0; i < width; ++i) {
+                            got[size_t(i) * 3] = px[size_t(i) * spp + (blueFirst ? 2 : 0)];
+                            got[size_t(i) * 3 + 1] = px[size_t(i) * spp + 1];
+                            got[size_t(i) * 3 + 2] = px[size_t(i) * spp + (blueFirst ? 0 : 2)];
+                            alphaKept = alphaKept && (!alpha || px[size_t(i) * 4 + 3] == uint8_t(i * 13));
+                        }
+                        EXPECT_EQ(got, expected);
+                        EXPECT_TRUE(alphaKept);
+                    }
+    }
+}

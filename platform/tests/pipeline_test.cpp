@@ -406,3 +406,24 @@ TEST(Stacked, GreyMaskResampling)
 }
 
 }  // namespace
+
+// The look is applied to rows in bands on several threads; the bytes are those of one pass.
+TEST(Pipeline, LooksInRowBandsGiveTheBytesOfOnePass)
+{
+    AVFilterContext* look = createLutContext();
+    ASSERT_NE(look, nullptr);
+    look->priv->lutsize = 4;
+    for (int r = 0; r < 4; ++r)
+        for (int g = 0; g < 4; ++g)
+            for (int b = 0; b < 4; ++b)
+                look->priv->lut[r][g][b] = {0.1f + 0.25f * float(g) / 3, float(b * b) / 9, 1.0f - float(r) / 3};
+    for (int height : {1, 63, 128, 301, 1000}) {
+        Image8 banded(37, height);
+        std::vector<uint8_t> expected = banded.px;
+        apply_lut_lmv(look, expected.data(), banded.w * 4, banded.w, banded.h, 0, 0, 1, 2, 100);
+        LumivantImageTransfer view = banded.view();
+        EXPECT_TRUE(DoLUT(look, &view, false, 100));
+        EXPECT_EQ(banded.px, expected) << height << " rows";
+    }
+    deleteLutContext(look);
+}

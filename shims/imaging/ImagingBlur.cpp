@@ -151,50 +151,72 @@ __attribute__((target("avx2"))) void boxLineAvx2(uint8_t *line, int n, float rad
     }
 }
 
+// Every pass down a block of columns: the block is read from the image once, padded, and the
+// passes go from one padded copy to the other, the last into the image. A pass's padding is its
+// input's first and last rows repeated, as when each pass reads the image afresh; the image's
+// rows lie a whole row apart, so reading and writing them once instead of once a pass saves most
+// of the cache and page-table misses.
 __attribute__((target("avx2"))) void boxColumnsAvx2(uint8_t *top, int n, size_t rowStep, int cols, float radius,
-                                                    std::vector<uint8_t> &tmp, std::vector<uint32_t> &acc)
+                                                    int passes, std::vector<uint8_t> &tmp,
+                                                    std::vector<uint8_t> &other, std::vector<uint32_t> &acc)
 {
     const int r = static_cast<int>(radius);
     const uint32_t ww = static_cast<uint32_t>((1 << 24) / (radius * 2 + 1));
     const uint32_t fw = ((1u << 24) - static_cast<uint32_t>(r * 2 + 1) * ww) / 2;
     const int pad = r + 1;
     const size_t width = static_cast<size_t>(cols) * 4;
-    tmp.resize(static_cast<size_t>(n + 2 * pad) * width);
+    const size_t rows = static_cast<size_t>(n + 2 * pad);
+    tmp.resize(rows * width);
+    if (passes > 1)
+        other.resize(rows * width);
     for (int i = -pad; i < n + pad; ++i) {
         const int src = i < 0 ? 0 : (i >= n ? n - 1 : i);
         std::memcpy(&tmp[static_cast<size_t>(i + pad) * width], top + static_cast<size_t>(src) * rowStep, width);
     }
-    const uint8_t *p = tmp.data() + static_cast<size_t>(pad) * width;
-    auto rowAt = [&](int i) { return p + static_cast<ptrdiff_t>(i) * static_cast<ptrdiff_t>(width); };
-    acc.assign(width, 0);
-    for (int k = -r; k <= r; ++k) {
-        const uint8_t *row = rowAt(k);
-        for (size_t i = 0; i < width; ++i)
-            acc[i] += row[i];
-    }
     const size_t vectorEnd = width / 8 * 8;
     const __m256i vww = _mm256_set1_epi32(static_cast<int>(ww)), vfw = _mm256_set1_epi32(static_cast<int>(fw));
     const __m256i half = _mm256_set1_epi32(1 << 23);
-    for (int y = 0; y < n; ++y) {
-        const uint8_t *before = rowAt(y - r - 1), *after = rowAt(y + r + 1), *first = rowAt(y - r);
-        uint8_t *out = top + static_cast<size_t>(y) * rowStep;
-        size_t i = 0;
-        for (; i < vectorEnd; i += 8) {
-            __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(&acc[i]));
-            const __m256i b = load8(before + i), f = load8(after + i), s = load8(first + i);
-            __m256i v = _mm256_add_epi32(_mm256_mullo_epi32(a, vww), _mm256_mullo_epi32(_mm256_add_epi32(b, f), vfw));
-            v = _mm256_srli_epi32(_mm256_add_epi32(v, half), 24);
-            const __m128i packed = _mm_packus_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
-            _mm_storel_epi64(reinterpret_cast<__m128i *>(out + i), _mm_packus_epi16(packed, packed));
-            a = _mm256_sub_epi32(_mm256_add_epi32(a, f), s);
-            _mm256_storeu_si256(reinterpret_cast<__m256i *>(&acc[i]), a);
+    uint8_t *from = tmp.data(), *to = other.data();
+    for (int pass = 0; pass < passes; ++pass) {
+        const bool last = pass == passes - 1;
+        const uint8_t *p = from + static_cast<size_t>(pad) * width;
+        auto rowAt = [&](int i) { return p + static_cast<ptrdiff_t>(i) * static_cast<ptrdiff_t>(width); };
+        acc.assign(width, 0);
+        for (int k = -r; k <= r; ++k) {
+            const uint8_t *row = rowAt(k);
+            for (size_t i = 0; i < width; ++i)
+                acc[i] += row[i];
         }
-        for (; i < width; ++i) {
-            const uint32_t edge = static_cast<uint32_t>(before[i]) + after[i];
-            out[i] = static_cast<uint8_t>((acc[i] * ww + edge * fw + (1u << 23)) >> 24);
-            acc[i] += after[i];
-            acc[i] -= first[i];
+        for (int y = 0; y < n; ++y) {
+            const uint8_t *before = rowAt(y - r - 1), *after = rowAt(y + r + 1), *first = rowAt(y - r);
+            uint8_t *out = last ? top + static_cast<size_t>(y) * rowStep : to + static_cast<size_t>(y + pad) * width;
+            size_t i = 0;
+            for (; i < vectorEnd; i += 8) {
+                __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(&acc[i]));
+                const __m256i b = load8(before + i), f = load8(after + i), s = load8(first + i);
+                __m256i v =
+                    _mm256_add_epi32(_mm256_mullo_epi32(a, vww), _mm256_mullo_epi32(_mm256_add_epi32(b, f), vfw));
+                v = _mm256_srli_epi32(_mm256_add_epi32(v, half), 24);
+                const __m128i packed = _mm_packus_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+                _mm_storel_epi64(reinterpret_cast<__m128i *>(out + i), _mm_packus_epi16(packed, packed));
+                a = _mm256_sub_epi32(_mm256_add_epi32(a, f), s);
+                _mm256_storeu_si256(reinterpret_cast<__m256i *>(&acc[i]), a);
+            }
+            for (; i < width; ++i) {
+                const uint32_t edge = static_cast<uint32_t>(before[i]) + after[i];
+                out[i] = static_cast<uint8_t>((acc[i] * ww + edge * fw + (1u << 23)) >> 24);
+                acc[i] += after[i];
+                acc[i] -= first[i];
+            }
         }
+        if (last)
+            break;
+        for (int i = 0; i < pad; ++i) {
+            std::memcpy(to + static_cast<size_t>(i) * width, to + static_cast<size_t>(pad) * width, width);
+            std::memcpy(to + static_cast<size_t>(pad + n + i) * width, to + static_cast<size_t>(pad + n - 1) * width,
+                        width);
+        }
+        std::swap(from, to);
     }
 }
 
@@ -207,8 +229,15 @@ bool useAvx2()
 bool useAvx2() { return false; }
 #endif
 
-// Runs work(first, end) over [0, count) in pieces of `piece` on up to `threads` threads (the
-// calling thread among them). Every piece is computed the same way whoever runs it, so the
+// A thread's working lines, kept from one piece to the next: a block of columns needs some
+// hundred kilobytes, which the allocator would otherwise map and unmap again for every block.
+struct Scratch {
+    std::vector<uint8_t> tmp, other;
+    std::vector<uint32_t> acc;
+};
+
+// Runs work(first, end, scratch) over [0, count) in pieces of `piece` on up to `threads` threads
+// (the calling thread among them). Every piece is computed the same way whoever runs it, so the
 // result never depends on the thread count.
 template <typename Work>
 void inPieces(int count, int piece, int threads, Work work)
@@ -217,8 +246,9 @@ void inPieces(int count, int piece, int threads, Work work)
     const int n = std::max(1, std::min(threads, pieces));
     std::atomic<int> next{0};
     auto run = [&] {
+        Scratch scratch;
         for (int i = next++; i < pieces; i = next++)
-            work(i * piece, std::min(count, (i + 1) * piece));
+            work(i * piece, std::min(count, (i + 1) * piece), scratch);
     };
     std::vector<std::thread> pool;
     pool.reserve(static_cast<size_t>(n - 1));
@@ -252,8 +282,8 @@ Imaging ImagingGaussianBlur(Imaging imOut, Imaging imIn, float radius, int passe
     const float box = radius == 0.0f ? 0.0f : boxRadiusForGaussian(radius, passes);
     // Each row's passes depend on that row alone, so a row is copied and blurred in one go.
     const bool avx2 = useAvx2();
-    inPieces(imIn->ysize, kRowPiece, threads, [&](int y0, int y1) {
-        std::vector<uint8_t> tmp;
+    inPieces(imIn->ysize, kRowPiece, threads, [&](int y0, int y1, Scratch &scratch) {
+        std::vector<uint8_t> &tmp = scratch.tmp;
         for (int y = y0; y < y1; ++y) {
             if (imOut != imIn)
                 std::memcpy(imOut->image[y], imIn->image[y], static_cast<size_t>(imIn->linesize));
@@ -273,17 +303,17 @@ Imaging ImagingGaussianBlur(Imaging imOut, Imaging imIn, float radius, int passe
         return imOut;
     const size_t rowStep = static_cast<size_t>(imOut->linesize);
     // Then each column's passes, a block of columns at a time, once every row is done.
-    inPieces(imOut->xsize, kColumnPiece, threads, [&](int x0, int x1) {
-        std::vector<uint8_t> tmp;
-        std::vector<uint32_t> acc;
-        for (int pass = 0; pass < passes; ++pass) {
+    inPieces(imOut->xsize, kColumnPiece, threads, [&](int x0, int x1, Scratch &scratch) {
+        std::vector<uint8_t> &tmp = scratch.tmp, &other = scratch.other;
+        std::vector<uint32_t> &acc = scratch.acc;
 #ifdef LMV_HAVE_AVX2_BLUR
-            if (avx2) {
-                boxColumnsAvx2(imOut->image[0] + static_cast<size_t>(x0) * 4, imOut->ysize, rowStep, x1 - x0, box,
-                               tmp, acc);
-                continue;
-            }
+        if (avx2) {
+            boxColumnsAvx2(imOut->image[0] + static_cast<size_t>(x0) * 4, imOut->ysize, rowStep, x1 - x0, box,
+                           passes, tmp, other, acc);
+            return;
+        }
 #endif
+        for (int pass = 0; pass < passes; ++pass) {
             boxColumns(imOut->image[0] + static_cast<size_t>(x0) * 4, imOut->ysize, rowStep, x1 - x0, box, tmp,
                        acc);
         }
@@ -297,7 +327,7 @@ Imaging ImagingUnsharpMask(Imaging imOut, Imaging imIn, float radius, int percen
         return nullptr;
     if (!ImagingGaussianBlur(imOut, imIn, radius, 3, threads))
         return nullptr;
-    inPieces(imIn->ysize, kRowPiece, threads, [&](int y0, int y1) {
+    inPieces(imIn->ysize, kRowPiece, threads, [&](int y0, int y1, Scratch &) {
         for (int y = y0; y < y1; ++y) {
             const uint8_t *in = imIn->image[y];
             uint8_t *out = imOut->image[y];
