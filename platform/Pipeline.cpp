@@ -19,9 +19,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <system_error>
-#include <thread>
-#include <vector>
 
 namespace {
 
@@ -30,29 +27,10 @@ bool alphaByBytesPerPixel(const LumivantImageTransfer& img)
     return img.iColumnStep / (img.iFormat == 1 ? 2 : 1) > 3;
 }
 
-// Every pixel is looked up on its own, so the rows go to up to four threads (one of them this
-// one) without a change in the result: a full-size look is otherwise one long serial step.
 int applyLut(AVFilterContext* lut, LumivantImageTransfer* img, bool blueFirst, int strength)
 {
-    Lut3dSlice slice;
-    Lut3dSliceWorker worker;
-    if (!prepare_lut_lmv(lut, img->pRed, img->iStride, img->iWidth, img->iHeight, img->iFormat == 1 ? 1 : 0,
-                         blueFirst ? 1 : 0, alphaByBytesPerPixel(*img) ? 1 : 0, LUT3D_INTERPOLATE_TETRAHEDRAL,
-                         strength, &slice, &worker))
-        return 0;
-    const int jobs = std::max(1, std::min(4, slice.height / 64));
-    std::vector<std::thread> pool;
-    for (int job = 1; job < jobs; ++job) {
-        try {
-            pool.emplace_back(worker, lut, &slice, job, jobs);
-        } catch (const std::system_error&) {
-            worker(lut, &slice, job, jobs);
-        }
-    }
-    worker(lut, &slice, 0, jobs);
-    for (std::thread& t : pool)
-        t.join();
-    return 0;
+    return apply_lut_lmv(lut, img->pRed, img->iStride, img->iWidth, img->iHeight, img->iFormat == 1 ? 1 : 0,
+                         blueFirst ? 1 : 0, alphaByBytesPerPixel(*img) ? 1 : 0, LUT3D_INTERPOLATE_TETRAHEDRAL, strength);
 }
 
 struct LookEntry {

@@ -407,8 +407,8 @@ TEST(Stacked, GreyMaskResampling)
 
 }  // namespace
 
-// The look is applied to rows in bands on several threads; the bytes are those of one pass.
-TEST(Pipeline, LooksInRowBandsGiveTheBytesOfOnePass)
+// The pipeline's look step gives the bytes of the look engine run on the buffer as it stands.
+TEST(Pipeline, LooksGiveTheBytesOfTheLookEngine)
 {
     AVFilterContext* look = createLutContext();
     ASSERT_NE(look, nullptr);
