@@ -2,7 +2,7 @@
 
 #include "ParametersLV.h"
 #include "PrecalcParams.h"
-#include "HugePages.h"
+#include "lmv/HugeBlocks.h"
 #include "ScratchBuffer.h"
 
 #include <QtGlobal>
@@ -494,7 +494,7 @@ void SFB_AllocFullYUV(PrecalcParams* params, LumivantImageTransfer* image, bool 
         return;
     const size_t bytes = yuvSize(image->iWidth, image->iHeight);
     params->fullYUVBuffer = static_cast<uint8_t*>(malloc(bytes));
-    adviseHugePages(params->fullYUVBuffer, bytes);
+    lmv::adviseHugePages(params->fullYUVBuffer, bytes);
     params->fullYUV = static_cast<SFB_IMAGE*>(calloc(1, sizeof(SFB_IMAGE)));
     if (!params->fullYUVBuffer || !params->fullYUV) {
         SFB_FreeFullYUV(params);
@@ -869,7 +869,7 @@ bool SFB_Process(const ParametersLV& parameters, LumivantImageTransfer* image, b
         return true;
     }
     if (!buffer.fromHost())
-        adviseHugePages(buffer.data(), bytes);
+        lmv::adviseHugePages(buffer.data(), bytes);
     SFB_RGB888toUYVY_420_P3(image, buffer.data(), bgr);
     SFB_IMAGE yuv;
     describe(&yuv, buffer.data(), image->iWidth, image->iHeight);

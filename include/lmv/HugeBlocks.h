@@ -51,4 +51,17 @@ inline void releaseBlock(void* p, std::size_t bytes) noexcept
         munmap(p, mappedBlockLength(bytes));
 }
 
+// For a block that came from elsewhere (malloc, a library) and is written whole soon after: only
+// the whole small pages inside it are advised, and the kernel may still decline.
+inline void adviseHugePages(void* block, std::size_t bytes)
+{
+    constexpr std::uintptr_t kSmallPage = 4096;
+    if (!block || bytes < kMappedBlockFrom)
+        return;
+    const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(block) + kSmallPage - 1) & ~(kSmallPage - 1);
+    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(block) + bytes) & ~(kSmallPage - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
 }  // namespace lmv

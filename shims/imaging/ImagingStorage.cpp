@@ -6,7 +6,7 @@
 #include <cstring>
 #include <new>
 
-#include <sys/mman.h>
+#include "lmv/HugeBlocks.h"
 
 namespace {
 
@@ -58,21 +58,6 @@ void pack24(uint8_t *out, const uint8_t *in, int pixels)
     }
 }
 
-// A large image block is mapped afresh for every image and then written whole: on huge pages it
-// faults once per 2 MiB instead of once per 4 KiB. Only the whole pages inside the block are
-// advised; the kernel may still decline.
-void adviseHugePages(void *block, size_t bytes)
-{
-    constexpr size_t kWorthIt = size_t(8) << 20;
-    constexpr uintptr_t kPage = 4096;
-    if (!block || bytes < kWorthIt)
-        return;
-    const uintptr_t begin = (reinterpret_cast<uintptr_t>(block) + kPage - 1) & ~(kPage - 1);
-    const uintptr_t end = (reinterpret_cast<uintptr_t>(block) + bytes) & ~(kPage - 1);
-    if (end > begin)
-        ::madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
-}
-
 Imaging allocate(const char *mode, int xsize, int ysize, bool clear)
 {
     const int bands = bandsOfMode(mode);
@@ -92,7 +77,8 @@ Imaging allocate(const char *mode, int xsize, int ysize, bool clear)
     im->linesize = static_cast<int>(linesize);
     const size_t total = linesize * static_cast<size_t>(ysize);
     im->block = static_cast<uint8_t *>(clear ? std::calloc(total, 1) : std::malloc(total));
-    adviseHugePages(im->block, total);
+    // Mapped afresh for every image and then written whole.
+    lmv::adviseHugePages(im->block, total);
     im->image = static_cast<uint8_t **>(std::malloc(sizeof(uint8_t *) * static_cast<size_t>(ysize)));
     if (!im->block || !im->image) {
         ImagingDelete(im);
