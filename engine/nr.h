@@ -81,6 +81,12 @@ int CalcNoiseProfile(const uint8_t* data, unsigned long layout, int width, int h
                      int stride, int sensitivity, int iso, LMVNProgress progress,
                      LMVNProfile* out, int threads = 1);
 
+// The profiles of two sensitivities (1, 0 or 2 each, as CalcNoiseProfile), the image read once
+// for both: the results of two CalcNoiseProfile calls without progress.
+void CalcNoiseProfilePair(const uint8_t* data, unsigned long layout, int width, int height,
+                          int stride, const int sensitivity[2], int iso, LMVNProfile* const out[2],
+                          int result[2], int threads = 1);
+
 // 0 measured or built-in, 1 cancelled, 3 bad parameters, 4 no noise measurable.
 LMVN_API int NoiseDetect(LMVNParams* params, unsigned char* data, unsigned long layout,
                          int width, int height, int stride, LMVNProgress progress, void* host,
@@ -89,6 +95,12 @@ LMVN_API int NoiseDetect(LMVNParams* params, unsigned char* data, unsigned long 
 int NoiseDetectThreaded(LMVNParams* params, unsigned char* data, unsigned long layout, int width,
                         int height, int stride, LMVNProgress progress, LMVNProfile* out,
                         int threads);
+
+// Two detections of one image, as two NoiseDetectThreaded calls without progress would give,
+// measured together when both measure.
+void NoiseDetectPair(LMVNParams* const params[2], unsigned char* data, unsigned long layout,
+                     int width, int height, int stride, LMVNProfile* const out[2], int result[2],
+                     int threads);
 
 void debugVisualizeBlocks();
 
