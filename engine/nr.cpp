@@ -235,6 +235,7 @@ inline void storeBytes16(uint8_t* out, __m256i words) {
 // them: the class is 2 where |gx| < tan(22.5 deg) |gy|, 0 where |gy| < tan(22.5 deg) |gx| or
 // both are 0, else 3 where the signs differ and 1 where they agree. floor(255 tan(22.5 deg) ...)
 // in 16-bit fixed point (27146 / 65536) matches the double products for every |g| <= 255.
+template <bool Octants>
 int gradientsRow16(const uint8_t* up, const uint8_t* mid, const uint8_t* down, uint8_t* mo, uint8_t* di,
                    int width) {
     int x = 1;
@@ -252,6 +253,21 @@ int gradientsRow16(const uint8_t* up, const uint8_t* mid, const uint8_t* down, u
         const __m256i rootHi = rootOf8(_mm256_min_epi32(_mm256_madd_epi16(hi, hi), limit));
         storeBytes16(mo + x, _mm256_packs_epi32(rootLo, rootHi));
 
+        if (Octants) {
+            // dx > 0, dy > 0: 1 where dy > dx else 0; dx <= 0, dy > 0: 2 where dy > -dx else 3;
+            // both <= 0: 5 where dy < dx else 4; dx > 0, dy <= 0: 6 where dy < -dx else 7.
+            const __m256i right = _mm256_cmpgt_epi16(gx, zero), above = _mm256_cmpgt_epi16(gy, zero);
+            const __m256i minusGx = _mm256_sub_epi16(zero, gx);
+            const __m256i one = _mm256_set1_epi16(1);
+            const __m256i upRight = _mm256_sub_epi16(zero, _mm256_cmpgt_epi16(gy, gx));                 // 1 or 0
+            const __m256i upLeft = _mm256_sub_epi16(_mm256_set1_epi16(3), _mm256_and_si256(_mm256_cmpgt_epi16(gy, minusGx), one));
+            const __m256i downLeft = _mm256_add_epi16(_mm256_set1_epi16(4), _mm256_and_si256(_mm256_cmpgt_epi16(gx, gy), one));
+            const __m256i downRight = _mm256_sub_epi16(_mm256_set1_epi16(7), _mm256_and_si256(_mm256_cmpgt_epi16(minusGx, gy), one));
+            const __m256i upper = _mm256_blendv_epi8(upLeft, upRight, right);
+            const __m256i lower = _mm256_blendv_epi8(downLeft, downRight, right);
+            storeBytes16(di + x, _mm256_blendv_epi8(lower, upper, above));
+            continue;
+        }
         const __m256i ax = _mm256_abs_epi16(gx), ay = _mm256_abs_epi16(gy);
         // ax < t ay  <=>  ay > 0 and ax <= floor(t ay); likewise with the roles swapped.
         const __m256i steep = _mm256_andnot_si256(_mm256_or_si256(_mm256_cmpgt_epi16(ax, _mm256_mulhi_epu16(ay, tan16)),
@@ -306,13 +322,80 @@ void CalcModuleAndOrientationOfGradients(uint8_t* module, uint8_t* direction,
                 di[x] = directionTable[a + 512 * b];
             };
             pixel(0);
-            int x = gradientsRow16(rm, rc, rp, mo, di, width);
+            int x = gradientsRow16<false>(rm, rc, rp, mo, di, width);
             for (; x < width; ++x) pixel(x);
         }
         return;
     }
 #endif
     gradientsPlain(module, direction, image, width, height, stride, sqrtTable, directionTable);
+}
+
+void FillOctantTable(uint8_t* table) {
+    for (int dy = -255; dy <= 256; ++dy)
+        for (int dx = -255; dx <= 256; ++dx) {
+            uint8_t o;
+            if (dx > 0 && dy > 0)
+                o = dy > dx ? 1 : 0;
+            else if (dx <= 0 && dy > 0)
+                o = dy > -dx ? 2 : 3;
+            else if (dx <= 0 && dy <= 0)
+                o = -dy > -dx ? 5 : 4;
+            else
+                o = -dy > dx ? 6 : 7;
+            table[static_cast<size_t>(dy + 255) * 512 + static_cast<size_t>(dx + 255)] = o;
+        }
+}
+
+const uint8_t* SharedOctantCentre() {
+    static const std::vector<uint8_t> table = [] {
+        std::vector<uint8_t> t(512 * 512);
+        FillOctantTable(t.data());
+        return t;
+    }();
+    return table.data() + 255 * 512 + 255;
+}
+
+void CalcModuleAndOctantOfGradients(uint8_t* module, uint8_t* octant, const uint8_t* image, int width, int height,
+                                    int stride, const uint8_t* sqrtTable, const uint8_t* octantCentre) {
+    if (width <= 0 || height <= 0) return;
+#ifdef __AVX2__
+    const NoiseTables* shared = nullptr;
+    try {
+        shared = &SharedNoiseTables();
+    } catch (const std::bad_alloc&) {
+    }
+    if (shared && width >= 34 && sqrtTable == shared->sqrtTable && octantCentre == SharedOctantCentre()) {
+        for (int y = 0; y < height; ++y) {
+            const uint8_t* rm = image + static_cast<size_t>(y > 0 ? y - 1 : y) * stride;
+            const uint8_t* rc = image + static_cast<size_t>(y) * stride;
+            const uint8_t* rp = image + static_cast<size_t>(y < height - 1 ? y + 1 : y) * stride;
+            uint8_t* mo = module + static_cast<size_t>(y) * width;
+            uint8_t* di = octant + static_cast<size_t>(y) * width;
+            const int x = gradientsRow16<true>(rm, rc, rp, mo, di, width);
+            // The first pixel and those the vectors left, from the tables over the same rows.
+            auto plainRow = [&](int from, int to) {
+                for (int px = from; px < to; ++px) {
+                    auto v = [&](int c) { return rm[c] + 2 * rc[c] + rp[c]; };
+                    auto across = [&](const uint8_t* in) {
+                        if (px == 0) return in[0] + 2 * in[0] + in[1];
+                        if (px == width - 1) return in[width - 2] + 2 * in[width - 1] + in[width - 1];
+                        return in[px - 1] + 2 * in[px] + in[px + 1];
+                    };
+                    const int a = px == 0 ? (v(1) - v(0)) / 4
+                                          : px == width - 1 ? (v(width - 1) - v(width - 2)) / 4 : (v(px + 1) - v(px - 1)) / 4;
+                    const int b = (across(rp) - across(rm)) / 4;
+                    mo[px] = sqrtTable[std::min(a * a + b * b, 9999)];
+                    di[px] = octantCentre[a + 512 * b];
+                }
+            };
+            plainRow(0, 1);
+            plainRow(x, width);
+        }
+        return;
+    }
+#endif
+    gradientsPlain(module, octant, image, width, height, stride, sqrtTable, octantCentre);
 }
 
 #ifdef __AVX2__

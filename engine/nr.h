@@ -46,6 +46,18 @@ void CalcModuleAndOrientationOfGradients(uint8_t* module, uint8_t* direction,
                                          const uint8_t* sqrtTable,
                                          const uint8_t* directionTable);
 
+// The octant of a gradient (dx, dy), 0..7 counter-clockwise from the positive x axis, over
+// dx, dy in -255..256: entry (dy + 255) * 512 + (dx + 255).
+void FillOctantTable(uint8_t* table);
+// Built once a process; its centre entry (dx = dy = 0).
+const uint8_t* SharedOctantCentre();
+
+// CalcModuleAndOrientationOfGradients with an octant table in place of the class table. With
+// the shared square-root table and SharedOctantCentre the rows are computed (on AVX2, 16
+// pixels at a time) to exactly the values the tables give.
+void CalcModuleAndOctantOfGradients(uint8_t* module, uint8_t* octant, const uint8_t* image, int width, int height,
+                                    int stride, const uint8_t* sqrtTable, const uint8_t* octantCentre);
+
 // Neighbourhood counts over 3x3 windows; all planes share `stride`. threshold is per pixel.
 // CalcProbSignal also replaces each direction by the dominant class of its neighbourhood
 // (4 where the module is 0).
