@@ -803,39 +803,85 @@ void debugVisualizeBlocks() {}
 namespace {
 
 #ifdef __AVX2__
-// lumaOf of the pixels [x, ...) of a row of 8-bit pixels `step` (3 or 4) bytes apart, 16 at a
-// time while every load stays inside the row's `width` pixels; the first x left. Each pixel's
-// samples become 16-bit words that two multiply-adds weigh exactly as lumaOf does.
-int lumaRow16(const uint8_t* in, uint8_t* out, int x, int width, int step, int ro, int go, int bo) {
-    alignas(32) int8_t pairs[32], blues[32];
-    for (int lane = 0; lane < 2; ++lane)
-        for (int p = 0; p < 4; ++p) {
-            int8_t* a = pairs + 16 * lane + 4 * p;
-            int8_t* b = blues + 16 * lane + 4 * p;
-            a[0] = static_cast<int8_t>(p * step + ro);
-            a[1] = -128;
-            a[2] = static_cast<int8_t>(p * step + go);
-            a[3] = -128;
-            b[0] = static_cast<int8_t>(p * step + bo);
-            b[1] = b[2] = b[3] = -128;
-        }
-    const __m256i pairShuffle = _mm256_load_si256(reinterpret_cast<const __m256i*>(pairs));
-    const __m256i blueShuffle = _mm256_load_si256(reinterpret_cast<const __m256i*>(blues));
-    // Step 3: the second four pixels start at byte 12, moved to the upper lane's start.
-    const __m256i spread = _mm256_setr_epi32(0, 1, 2, 3, 3, 4, 5, 6);
-    const __m256i redGreen = _mm256_set1_epi32(1224 | (2403 << 16)), blue = _mm256_set1_epi32(469);
-    const __m256i half = _mm256_set1_epi32(2048);
-    auto eight = [&](const uint8_t* p) {
+// Eight 8-bit pixels `step` (3 or 4) bytes apart as two vectors of 16-bit words per 32-bit lane:
+// (red, green) and (blue, 0), which one multiply-add each weighs exactly as the integer rules do.
+struct EightPixels {
+    __m256i pairShuffle, blueShuffle;
+    int step;
+    EightPixels(int step_, int ro, int go, int bo) : step(step_) {
+        alignas(32) int8_t pairs[32], blues[32];
+        for (int lane = 0; lane < 2; ++lane)
+            for (int p = 0; p < 4; ++p) {
+                int8_t* a = pairs + 16 * lane + 4 * p;
+                int8_t* b = blues + 16 * lane + 4 * p;
+                a[0] = static_cast<int8_t>(p * step + ro);
+                a[1] = -128;
+                a[2] = static_cast<int8_t>(p * step + go);
+                a[3] = -128;
+                b[0] = static_cast<int8_t>(p * step + bo);
+                b[1] = b[2] = b[3] = -128;
+            }
+        pairShuffle = _mm256_load_si256(reinterpret_cast<const __m256i*>(pairs));
+        blueShuffle = _mm256_load_si256(reinterpret_cast<const __m256i*>(blues));
+    }
+    void read(const uint8_t* p, __m256i& redGreen, __m256i& blue) const {
         __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-        if (step == 3) v = _mm256_permutevar8x32_epi32(v, spread);
-        const __m256i sum = _mm256_add_epi32(_mm256_madd_epi16(_mm256_shuffle_epi8(v, pairShuffle), redGreen),
-                                             _mm256_madd_epi16(_mm256_shuffle_epi8(v, blueShuffle), blue));
-        return _mm256_srli_epi32(_mm256_add_epi32(sum, half), 12);
-    };
-    for (; (static_cast<long>(x) + 8) * step + 32 <= static_cast<long>(width) * step; x += 16) {
+        // Step 3: the second four pixels start at byte 12, moved to the upper lane's start.
+        if (step == 3) v = _mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(0, 1, 2, 3, 3, 4, 5, 6));
+        redGreen = _mm256_shuffle_epi8(v, pairShuffle);
+        blue = _mm256_shuffle_epi8(v, blueShuffle);
+    }
+    // (r, g, b) weighed by (wr, wg, wb) plus `add`, shifted down by 12, in 32-bit lanes.
+    static __m256i weigh(__m256i redGreen, __m256i blue, int wr, int wg, int wb, int add) {
+        const __m256i sum = _mm256_add_epi32(
+            _mm256_madd_epi16(redGreen, _mm256_set1_epi32(static_cast<int>((static_cast<uint32_t>(wg) << 16) |
+                                                                           (static_cast<uint32_t>(wr) & 0xffff)))),
+            _mm256_madd_epi16(blue, _mm256_set1_epi32(wb)));
+        return _mm256_srai_epi32(_mm256_add_epi32(sum, _mm256_set1_epi32(add)), 12);
+    }
+};
+
+// 16 values of two vectors of eight 32-bit lanes (each 0..255), in pixel order.
+inline void storeLanes16(uint8_t* out, __m256i first, __m256i second) {
+    storeBytes16(out, _mm256_permute4x64_epi64(_mm256_packus_epi32(first, second), 0xD8));
+}
+
+// Whether the 32-byte loads of the 16 pixels from x stay inside the row's `width` pixels.
+inline bool sixteenFit(int x, int width, int step) {
+    return (static_cast<long>(x) + 8) * step + 32 <= static_cast<long>(width) * step;
+}
+
+// lumaOf of the pixels [x, ...) of a row of 8-bit pixels, 16 at a time while every load stays
+// inside the row's `width` pixels; the first x left.
+int lumaRow16(const uint8_t* in, uint8_t* out, int x, int width, int step, int ro, int go, int bo) {
+    const EightPixels px(step, ro, go, bo);
+    for (; sixteenFit(x, width, step); x += 16) {
         const uint8_t* p = in + static_cast<size_t>(x) * step;
-        const __m256i words = _mm256_permute4x64_epi64(_mm256_packus_epi32(eight(p), eight(p + 8 * step)), 0xD8);
-        storeBytes16(out + x, words);
+        __m256i rg0, b0, rg1, b1;
+        px.read(p, rg0, b0);
+        px.read(p + 8 * step, rg1, b1);
+        storeLanes16(out + x, EightPixels::weigh(rg0, b0, 1224, 2403, 469, 2048),
+                     EightPixels::weigh(rg1, b1, 1224, 2403, 469, 2048));
+    }
+    return x;
+}
+
+// lumaOf, cbOf and crOf of the pixels [x, ...) likewise (every sum is at least 0, so the
+// arithmetic shift is the rules' shift).
+int yuvRow16(const uint8_t* in, uint8_t* y, uint8_t* cb, uint8_t* cr, int x, int width, int step, int ro, int go,
+             int bo) {
+    const EightPixels px(step, ro, go, bo);
+    for (; sixteenFit(x, width, step); x += 16) {
+        const uint8_t* p = in + static_cast<size_t>(x) * step;
+        __m256i rg0, b0, rg1, b1;
+        px.read(p, rg0, b0);
+        px.read(p + 8 * step, rg1, b1);
+        storeLanes16(y + x, EightPixels::weigh(rg0, b0, 1224, 2403, 469, 2048),
+                     EightPixels::weigh(rg1, b1, 1224, 2403, 469, 2048));
+        storeLanes16(cb + x, EightPixels::weigh(rg0, b0, -691, -1357, 2048, 522240),
+                     EightPixels::weigh(rg1, b1, -691, -1357, 2048, 522240));
+        storeLanes16(cr + x, EightPixels::weigh(rg0, b0, 2048, -1713, -335, 522240),
+                     EightPixels::weigh(rg1, b1, 2048, -1713, -335, 522240));
     }
     return x;
 }
@@ -1782,7 +1828,12 @@ int NoiseFilterInternal(unsigned char* data, unsigned long layout, int width, in
                 const int sy = std::min(q + r, height - 1);
                 const uint8_t* row = data + static_cast<size_t>(sy) * stride;
                 const size_t o = static_cast<size_t>(r) * W;
-                for (int x = 0; x < W; ++x) {
+                int x = 0;
+#ifdef __AVX2__
+                if (step == 3 || step == 4)
+                    x = yuvRow16(row, py + o, pcb + o, pcr + o, 0, width, step, ro, go, bo);
+#endif
+                for (; x < W; ++x) {
                     const uint8_t* px = row + static_cast<size_t>(std::min(x, width - 1)) * step;
                     const int R = px[ro], G = px[go], B = px[bo];
                     py[o + x] = static_cast<uint8_t>(lumaOf(R, G, B));
