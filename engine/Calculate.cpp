@@ -196,22 +196,60 @@ void runBands(void* (*worker)(void*), void* records, size_t recordSize, int coun
     }
 }
 
+namespace {
+
+// floor(n / m) for n <= 255 * 255 and 0 < m <= 255 as (n * kReciprocal[m]) >> 32: with
+// r = floor(2^32 / m) + 1 the error r m - 2^32 is below m, so the quotient is exact while
+// n < 2^32 / 255.
+struct Reciprocals {
+    uint64_t of[256];
+    // The brightness level lround(M / 255 * 4) of each brightest sample.
+    uint8_t level[256];
+    Reciprocals()
+    {
+        of[0] = 0;
+        for (int m = 1; m < 256; ++m)
+            of[m] = (uint64_t(1) << 32) / uint64_t(m) + 1;
+        for (int M = 0; M < 256; ++M)
+            level[M] = (uint8_t)std::lround(M / 255.0 * 4.0);
+    }
+};
+
+const Reciprocals& reciprocals()
+{
+    static const Reciprocals r;
+    return r;
+}
+
+}  // namespace
+
 void* CalcHistogram8(void* record)
 {
     auto* b = static_cast<HistogramBand8*>(record);
-    b->saturationSum = 0.0f;
+    const Reciprocals& tables = reciprocals();
+    // One table a sample and separate counters for the brightest sample, so that equal samples
+    // of a pixel do not wait on one counter; the sums are the same counts.
+    int32_t counts[4][256];
+    std::memset(counts, 0, sizeof counts);
+    int32_t colour[kColourBins] = {};
+    float saturationSum = 0.0f;
+    const uint8_t* const red = b->red;
+    const uint8_t* const green = b->green;
+    const uint8_t* const blue = b->blue;
+    const int step = b->samplesPerPixel;
+    const bool descriptors = b->descriptors;
     for (int y = 0; y < b->rows; ++y) {
         const long row = (long)y * b->stride;
         for (int x = 0; x < b->width; ++x) {
-            const long i = row + (long)x * b->samplesPerPixel;
-            const int R = b->red[i], G = b->green[i], B = b->blue[i];
-            b->all[R]++;
-            b->all[G]++;
-            b->all[B]++;
+            const long i = row + (long)x * step;
+            const int R = red[i], G = green[i], B = blue[i];
+            counts[0][R]++;
+            counts[1][G]++;
+            counts[2][B]++;
             const int RG = R > G ? R : G;
             const int M = RG > B ? RG : B;
-            b->bright[M]++;
-            if (!b->descriptors)
+            counts[3][M]++;
+            if (!descriptors)
                 continue;
 
             // The companion value is blue whenever blue is not the largest sample.
@@ -221,7 +259,7 @@ void* CalcHistogram8(void* record)
             int s = 0, c = 0, h = 0;
             if (M != 0) {
                 const int d = M - m;
-                s = d * 255 / M;
+                s = (int)((uint64_t(d * 255) * tables.of[M]) >> 32);
                 c = 3 * d < M ? 0 : (3 * d > 2 * M ? 2 : 1);
                 if (s != 0) {
                     int t;
@@ -231,11 +269,18 @@ void* CalcHistogram8(void* record)
                     h = t >= d ? 1 : 0;
                 }
             }
-            b->saturationSum += (float)s;
-            const int L = (int)std::lround(M / 255.0 * 4.0);
-            b->colour[L * 9 + c * 3 + h + 1]++;
+            saturationSum += (float)s;
+            colour[tables.level[M] * 9 + c * 3 + h + 1]++;
         }
     }
+    for (int v = 0; v < 256; ++v) {
+        b->all[v] += counts[0][v] + counts[1][v] + counts[2][v];
+        b->bright[v] += counts[3][v];
+    }
+    if (descriptors)
+        for (int i = 0; i < kColourBins; ++i)
+            b->colour[i] += colour[i];
+    b->saturationSum = saturationSum;
     *b->result = 0;
     return nullptr;
 }
@@ -488,6 +533,12 @@ int CalcImageBlobParamOrig16(void* blobPtr, void* statsPtr, int threads)
 void* CalcImageBlobParam(void* blobPtr, int options, int tintAnalysis, int (*progress)(int, int, void*),
                          void* progressData, int threads)
 {
+    return CalcImageBlobParamLent(blobPtr, options, tintAnalysis, progress, progressData, threads, {});
+}
+
+void* CalcImageBlobParamLent(void* blobPtr, int options, int tintAnalysis, int (*progress)(int, int, void*),
+                             void* progressData, int threads, const std::function<int()>& moreThreads)
+{
     auto* blob = static_cast<LUMIVANTIMAGEBLOB*>(blobPtr);
     if (!blob)
         return nullptr;
@@ -531,6 +582,8 @@ void* CalcImageBlobParam(void* blobPtr, int options, int tintAnalysis, int (*pro
         return nullptr;
     }
     int strength = 80;
+    if (moreThreads)
+        threads += moreThreads();
     const int ok = ApplyImageUnifiedParam8(&view, blob, p, 0, 0, 1.0f, 1, 1, 1, 1.0f, 1, 2, 12, 0, 1, 100, &strength,
                                            1, 0.05f, 0, 1.0f, 0, 0, 1.0f, 0, 0, 1.0f, 0, 1.0f, 6, 4, 1.0f, 1, 0, 1,
                                            threads, progress, progressData);

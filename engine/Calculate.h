@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "Core.h"
 #include "ImageBlob.h"
@@ -103,6 +104,11 @@ static_assert(offsetof(LVIMAGEPARAM, dPeakShare) - offsetof(LVIMAGEPARAM, dBrigh
 // failed; narrow or flat histogram; clip art).
 extern "C" LMV_API void* CalcImageBlobParam(void* blob, int options, int tintAnalysis,
                                             int (*progress)(int, int, void*), void* progressData, int threads);
+// The same, the kernel run given `threads` and as many more as `moreThreads` returns: it is
+// called once, just before that run, and may wait until the threads it lends are free. The
+// record does not depend on the number.
+void* CalcImageBlobParamLent(void* blob, int options, int tintAnalysis, int (*progress)(int, int, void*),
+                             void* progressData, int threads, const std::function<int()>& moreThreads);
 // 0 done, -1 out of memory or deep analysis failed, -2 narrow or flat histogram, -3 clip art.
 int CalcImageBlobParamOrig8(void* blob, void* stats, int options, int tintAnalysis, int threads);
 // 1 done, 0 flat image / early failure / deep analysis failed, -1 out of memory for band buffers.

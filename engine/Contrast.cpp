@@ -8,6 +8,11 @@
 #include <cstddef>
 #include <cstring>
 #include <new>
+#include <vector>
+
+#ifdef __AVX2__
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -67,6 +72,126 @@ void SignedColumns(T* plane, int columns, int rows, const uint16_t* t, int64_t A
         }
     }
 }
+
+#ifdef __AVX2__
+// floor(v * m / 2^15) of 8 lanes, exact in 32-bit lanes for |v| <= 2^15 * 32770 and
+// 0 <= m <= 2^15: v = hi * 2^15 + lo with 0 <= lo < 2^15, and hi * m * 2^15 divides out evenly.
+inline __m256i MulQ15(__m256i v, __m256i m)
+{
+    const __m256i hi = _mm256_srai_epi32(v, 15);
+    const __m256i lo = _mm256_and_si256(v, _mm256_set1_epi32(0x7fff));
+    return _mm256_add_epi32(_mm256_mullo_epi32(hi, m), _mm256_srli_epi32(_mm256_mullo_epi32(lo, m), 15));
+}
+
+// The low 16 bits of 8 lanes, in order (the int16_t conversion of each).
+inline __m128i Low16(__m256i v)
+{
+    const __m256i shuffle = _mm256_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, -1, -1, -1, -1, -1, -1, -1, -1, 0, 1, 4, 5, 8,
+                                             9, 12, 13, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m256i packed = _mm256_permute4x64_epi64(_mm256_shuffle_epi8(v, shuffle), 0x08);
+    return _mm256_castsi256_si128(packed);
+}
+
+// The vector passes give SignedLine's 64-bit arithmetic exactly when 0 <= A < 2^15 (16-bit
+// samples then keep every accumulator within 2^15 * 32769) and no weight exceeds 2^15.
+bool VectorQ15(int64_t A, const uint16_t* t, int n)
+{
+    if (A < 0 || A >= 32768)
+        return false;
+    for (int k = 0; k < n; ++k)
+        if (t[k] > 32768)
+            return false;
+    return true;
+}
+// One step of 8 recursions: acc = x + floor(acc A / 2^15); the value stored, floor(acc t / 2^15).
+inline __m256i StepQ15(__m256i& acc, __m256i x, __m256i A, __m256i t)
+{
+    acc = _mm256_add_epi32(x, MulQ15(acc, A));
+    return MulQ15(acc, t);
+}
+
+inline __m256i Load8(const int16_t* p)
+{
+    return _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+}
+
+// SignedColumns of 16-bit samples, 8 columns to a vector; false (nothing done) outside VectorQ15.
+bool SignedColumnsAvx2(int16_t* plane, int columns, int rows, const uint16_t* t, int64_t A64, int first, int stride)
+{
+    if (!VectorQ15(A64, t, rows))
+        return false;
+    const __m256i A = _mm256_set1_epi32((int)A64);
+    constexpr int kVectors = kColumnChunk / 8;
+    int c0 = 0;
+    for (; c0 + 8 <= columns; c0 += kColumnChunk) {
+        const int nv = (columns - c0) / 8 < kVectors ? (columns - c0) / 8 : kVectors;
+        int16_t* base = plane + first + c0;
+        __m256i acc[kVectors];
+        for (int j = 0; j < nv; ++j)
+            acc[j] = Load8(base + 8 * j);
+        for (int k = 1; k < rows; ++k) {
+            int16_t* row = base + (ptrdiff_t)k * stride;
+            const __m256i tk = _mm256_set1_epi32(t[k]);
+            for (int j = 0; j < nv; ++j)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(row + 8 * j), Low16(StepQ15(acc[j], Load8(row + 8 * j), A, tk)));
+        }
+        int16_t* last = base + (ptrdiff_t)(rows - 1) * stride;
+        for (int j = 0; j < nv; ++j)
+            acc[j] = Load8(last + 8 * j);
+        for (int k = 1; k < rows; ++k) {
+            int16_t* row = base + (ptrdiff_t)(rows - 1 - k) * stride;
+            const __m256i tk = _mm256_set1_epi32(t[k]);
+            for (int j = 0; j < nv; ++j)
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(row + 8 * j), Low16(StepQ15(acc[j], Load8(row + 8 * j), A, tk)));
+        }
+        if (nv < kVectors) {
+            c0 += nv * 8;
+            break;
+        }
+    }
+    // Columns left of a last chunk narrower than a vector.
+    if (c0 < columns)
+        SignedColumns(plane, columns - c0, rows, t, A64, first + c0, stride);
+    return true;
+}
+
+// SignedLine over 8 rows at once: each row's samples are gathered a column at a time into the
+// lanes of a vector, recursed along the row, and put back. False outside VectorQ15.
+bool SignedRowsAvx2(int16_t* plane, int width, int firstRow, int rows, const uint16_t* t, int64_t A64, int stride)
+{
+    if (width < 2 || rows < 8 || !VectorQ15(A64, t, width))
+        return false;
+    const __m256i A = _mm256_set1_epi32((int)A64);
+    std::vector<int32_t> lanes((size_t)width * 8);
+    int y = firstRow;
+    for (; y + 8 <= firstRow + rows; y += 8) {
+        int16_t* r[8];
+        for (int i = 0; i < 8; ++i)
+            r[i] = plane + (ptrdiff_t)(y + i) * stride;
+        for (int x = 0; x < width; ++x)
+            for (int i = 0; i < 8; ++i)
+                lanes[(size_t)x * 8 + i] = r[i][x];
+        auto at = [&](int x) { return reinterpret_cast<__m256i*>(&lanes[(size_t)x * 8]); };
+        __m256i acc = _mm256_loadu_si256(at(0));
+        for (int k = 1; k < width; ++k) {
+            // The stored value is a 16-bit sample: the backward pass reads it as one.
+            const __m256i v = StepQ15(acc, _mm256_loadu_si256(at(k)), A, _mm256_set1_epi32(t[k]));
+            _mm256_storeu_si256(at(k), _mm256_srai_epi32(_mm256_slli_epi32(v, 16), 16));
+        }
+        acc = _mm256_loadu_si256(at(width - 1));
+        for (int k = 1; k < width; ++k) {
+            const __m256i v = StepQ15(acc, _mm256_loadu_si256(at(width - 1 - k)), A, _mm256_set1_epi32(t[k]));
+            _mm256_storeu_si256(at(width - 1 - k), v);
+        }
+        for (int x = 0; x < width; ++x)
+            for (int i = 0; i < 8; ++i)
+                r[i][x] = (int16_t)lanes[(size_t)x * 8 + i];
+    }
+    for (; y < firstRow + rows; ++y)
+        SignedLine(plane + (ptrdiff_t)y * stride, 1, width, t, A64);
+    return true;
+}
+#endif
 
 // Unsigned 8-bit band passes carry 8 extra fraction bits in the accumulator.
 void Unsigned8Line(uint8_t* p, ptrdiff_t step, int n, const uint16_t* t, int64_t A)
@@ -145,6 +270,10 @@ void L1NormTable(float a, int n, float* tableF, uint16_t* tableQ15)
 void L1NormFilter16H(int16_t* plane, int width, int rows, const uint16_t* table, float a, int firstRow, int stride)
 {
     const int64_t A = Q15(a);
+#ifdef __AVX2__
+    if (SignedRowsAvx2(plane, width, firstRow, rows, table, A, stride))
+        return;
+#endif
     for (int y = firstRow; y < firstRow + rows; ++y)
         SignedLine(plane + (ptrdiff_t)y * stride, 1, width, table, A);
 }
@@ -152,6 +281,10 @@ void L1NormFilter16H(int16_t* plane, int width, int rows, const uint16_t* table,
 void L1NormFilter16V(int16_t* plane, int columns, int rows, const uint16_t* table, float a, int firstColumn,
                      int stride)
 {
+#ifdef __AVX2__
+    if (rows >= 2 && SignedColumnsAvx2(plane, columns, rows, table, Q15(a), firstColumn, stride))
+        return;
+#endif
     SignedColumns(plane, columns, rows, table, Q15(a), firstColumn, stride);
 }
 

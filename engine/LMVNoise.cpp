@@ -85,24 +85,19 @@ LMVNBLOCK* PrecalcNoiseThreaded(LMVIMAGE* image, int iso, char* cameraModel, int
     if (!b) return nullptr;
     LMVNParams base{iso, 0, 60, 10, b->pCameraModel};
     LMVNParams sensitive{iso, 5, 60, 10, b->pCameraModel};
-    // The two detections only read the image: with two threads or more they run side by side,
-    // sharing the threads (a detection's result does not depend on its thread count).
-    if (threads >= 2) {
-        const int baseThreads = threads / 2;
-        std::thread other;
-        try {
-            other = std::thread([&] { b->baseStatus = detect(image, base, b->baseProfile, baseThreads); });
-        } catch (const std::system_error&) {
-            // no thread to spare: one after the other below
-        }
-        if (other.joinable()) {
-            b->sensitiveStatus = detect(image, sensitive, b->sensitiveProfile, threads - baseThreads);
-            other.join();
-            return b;
-        }
+    if (!image || !image->data || image->width <= 0 || image->height <= 0) {
+        b->baseStatus = b->sensitiveStatus = 3;
+        return b;
     }
-    b->baseStatus = detect(image, base, b->baseProfile, threads);
-    b->sensitiveStatus = detect(image, sensitive, b->sensitiveProfile, threads);
+    // The two detections differ only in how a measured block is judged: the image is read and
+    // measured once for both, on all the threads (the result does not depend on their number).
+    LMVNParams* params[2] = {&base, &sensitive};
+    LMVNProfile* out[2] = {b->baseProfile, b->sensitiveProfile};
+    int result[2];
+    NoiseDetectPair(params, static_cast<unsigned char*>(image->data), datatypeFromLMVFormat(image->format),
+                    image->width, image->height, image->stride, out, result, threads);
+    b->baseStatus = result[0];
+    b->sensitiveStatus = result[1];
     return b;
 }
 

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <future>
 #include <initializer_list>
 #include <system_error>
 #include <thread>
@@ -144,8 +146,11 @@ int NoiseStatusOf(const LMVNBLOCK* block, bool twoDetectors)
 
 // ---- Analysis --------------------------------------------------------------------------------------
 
-LVIMAGEPARAM* PrecalcLMV(LumivantImageTransfer* view, int options, bool tintAnalysis, int faeMode, bool faceClipArt,
-                         int threads)
+namespace {
+
+// PrecalcLMV whose statistics may borrow threads for their kernel run (CalcImageBlobParamLent).
+LVIMAGEPARAM* PrecalcLent(LumivantImageTransfer* view, int options, bool tintAnalysis, int faeMode, bool faceClipArt,
+                          int threads, const std::function<int()>& moreThreads)
 {
     // The faces depend on the image alone: with a thread to spare they are found while the
     // statistics are computed (neither result depends on the other or on the thread count).
@@ -160,9 +165,15 @@ LVIMAGEPARAM* PrecalcLMV(LumivantImageTransfer* view, int options, bool tintAnal
             // no thread to spare: the faces are found after the statistics
         }
     }
+    int lent = 0;
+    const std::function<int()> lend = [&]() {
+        lent = moreThreads ? moreThreads() : 0;
+        return lent;
+    };
     LUMIVANTIMAGEBLOB* blob = AllocImageBlob(view);
     void* result =
-        blob ? CalcImageBlobParam(blob, options, tintAnalysis ? 1 : 0, nullptr, nullptr, threads - facesAside) : nullptr;
+        blob ? CalcImageBlobParamLent(blob, options, tintAnalysis ? 1 : 0, nullptr, nullptr, threads - facesAside, lend)
+             : nullptr;
     FreeImageBlob(blob);
     if (faceThread.joinable())
         faceThread.join();
@@ -179,9 +190,17 @@ LVIMAGEPARAM* PrecalcLMV(LumivantImageTransfer* view, int options, bool tintAnal
     PrecalcCorvaneVibDr(view, block);
     if (faceClipArt) {
         LumivantImageTransfer copy = *view;
-        detectCartoonInFaceCrop(block, &copy, threads);
+        detectCartoonInFaceCrop(block, &copy, threads + lent);
     }
     return block;
+}
+
+}  // namespace
+
+LVIMAGEPARAM* PrecalcLMV(LumivantImageTransfer* view, int options, bool tintAnalysis, int faeMode, bool faceClipArt,
+                         int threads)
+{
+    return PrecalcLent(view, options, tintAnalysis, faeMode, faceClipArt, threads, {});
 }
 
 int PrecalcCorvaneVibDr(LumivantImageTransfer* view, LVIMAGEPARAM* block)
@@ -281,17 +300,31 @@ LMVPROFILE* Calc(LMVIMAGE* image, LMVIMAGE* reduced, LMVENGINE* engine, int mask
     // count, so without progress reports (which must come in step order) the noise analysis runs
     // beside the core analysis, the threads split between them.
     const bool coreRuns = (mask & (LMV_MASK_CORE | LMV_MASK_V8_CLIPART | LMV_MASK_SHARPNESS)) != 0;
+    // The statistics' kernel run, which comes after most of the rest, waits for the noise
+    // analysis and takes over its threads.
     int coreThreads = threads;
+    const int noiseThreads = threads / 2;
     std::thread noiseAside;
     LMVNBLOCK* asideBlock = nullptr;
+    std::promise<void> noiseMeasured;
+    std::shared_future<void> noiseDone = noiseMeasured.get_future().share();
     if (noiseRuns && coreRuns && !callback && threads >= 2) {
         try {
-            noiseAside = std::thread([&asideBlock, detectNoise, threads] { asideBlock = detectNoise(threads / 2); });
-            coreThreads = threads - threads / 2;
+            noiseAside = std::thread([&asideBlock, &noiseMeasured, detectNoise, noiseThreads] {
+                asideBlock = detectNoise(noiseThreads);
+                noiseMeasured.set_value();
+            });
+            coreThreads = threads - noiseThreads;
         } catch (const std::system_error&) {
             // no thread to spare: one after the other
         }
     }
+    std::function<int()> noiseThreadsWhenFree;
+    if (noiseAside.joinable())
+        noiseThreadsWhenFree = [noiseDone, noiseThreads] {
+            noiseDone.wait();
+            return noiseThreads;
+        };
     if (noiseRuns && !noiseAside.joinable())
         keepNoise(detectNoise(threads));
     if (Cancelled(callback, 25)) {
@@ -324,8 +357,8 @@ LMVPROFILE* Calc(LMVIMAGE* image, LMVIMAGE* reduced, LMVENGINE* engine, int mask
             int calcOptions = options;
             if (mask & LMV_MASK_V8_CLIPART)
                 calcOptions |= 0x80;
-            LVIMAGEPARAM* block = PrecalcLMV(&view, calcOptions, tintAnalysis, faeMode,
-                                             (mask & LMV_MASK_V8_CLIPART) != 0, coreThreads);
+            LVIMAGEPARAM* block = PrecalcLent(&view, calcOptions, tintAnalysis, faeMode,
+                                              (mask & LMV_MASK_V8_CLIPART) != 0, coreThreads, noiseThreadsWhenFree);
             const uintptr_t code = reinterpret_cast<uintptr_t>(block);
             if (code <= 3) {
                 profile->iCoreStatus = code == 2 ? 5 : code == 3 ? 7 : 4;

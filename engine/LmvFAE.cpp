@@ -131,9 +131,14 @@ void FindFaeFaces(LumivantImageTransfer* image, int reduced, FaeFaces* found)
     if (image && image->iFormat == 0 && image->iWidth > 0 && image->iHeight > 0) {
         const int limit = reduced ? 640 : 2048, target = reduced ? 320 : 1024;
         const int larger = std::max(image->iWidth, image->iHeight);
-        found->haveWork = (larger > limit ? DownSampleLMVImageTransfer(image, &found->work, target)
-                                          : DupLMVImageTransfer(image, &found->work)) != 0;
-        if (found->haveWork)
+        // The work image is only read: at full size it is the image itself, not a copy of it
+        // (haveWork says a copy is owned).
+        bool workReady = larger <= limit;
+        if (workReady)
+            found->work = *image;
+        else
+            workReady = found->haveWork = DownSampleLMVImageTransfer(image, &found->work, target) != 0;
+        if (workReady)
             found->haveScratch = DupLMVImageTransfer(&found->work, &found->scratch) != 0;
     }
     if (found->haveScratch)

@@ -18,18 +18,6 @@ namespace {
 
 double* descriptors(LVIMAGEPARAM* p) { return &p->dBrightShare; }
 
-// Octant of a gradient (dx, dy), 0..7 counter-clockwise from the positive x axis.
-uint8_t octant(int dx, int dy)
-{
-    if (dx > 0 && dy > 0)
-        return dy > dx ? 1 : 0;
-    if (dx <= 0 && dy > 0)
-        return dy > -dx ? 2 : 3;
-    if (dx <= 0 && dy <= 0)
-        return -dy > -dx ? 5 : 4;
-    return -dy > dx ? 6 : 7;
-}
-
 }  // namespace
 
 const cd_model& cdBuiltinModel() { return kCdModel; }
@@ -48,11 +36,13 @@ void calcGradientDescriptors(LVIMAGEPARAM* p, const unsigned char* rgb, int heig
     if (!p || !rgb || width <= 0 || height <= 0)
         return;
     const size_t n = (size_t)width * height;
-    std::vector<uint8_t> grey, module, direction, sqrtTable(10000), octants(512 * 512);
+    std::vector<uint8_t> grey, module, direction;
+    const NoiseTables* tables = nullptr;
     try {
         grey.resize(n);
         module.resize(n);
         direction.resize(n);
+        tables = &SharedNoiseTables();
     } catch (const std::bad_alloc&) {
         return;  // the descriptors stay 0
     }
@@ -63,26 +53,26 @@ void calcGradientDescriptors(LVIMAGEPARAM* p, const unsigned char* rgb, int heig
         for (int x = 0; x < width; ++x)
             out[x] = std::max({row[3 * x], row[3 * x + 1], row[3 * x + 2]});
     }
-    // 2.-4.
-    FillSqrtTable(sqrtTable.data());
-    for (int dy = -255; dy <= 256; ++dy)
-        for (int dx = -255; dx <= 256; ++dx)
-            octants[(size_t)(dy + 255) * 512 + (dx + 255)] = octant(dx, dy);
-    CalcModuleAndOrientationOfGradients(module.data(), direction.data(), grey.data(), width, height, width,
-                                        sqrtTable.data(), octants.data() + 255 * 512 + 255);
+    // 2.-4. The shared square roots and octants (the same tables as filled here before).
+    CalcModuleAndOctantOfGradients(module.data(), direction.data(), grey.data(), width, height, width,
+                                   tables->sqrtTable, SharedOctantCentre());
 
     // 5.-7. Bins 1 to 40 of strength level and octant; bin 40 (level 5 of octant 7) has its own
     // counter but no descriptor: it needs a module above 223, and modules stop at 99.
-    double bins[41] = {};
-    double moduleSum = 0.0;
+    // Counts and the module sum are whole numbers, exact in integers as in doubles; the running
+    // single-precision sum and the spread keep their order.
+    uint8_t levelOf[256];
+    for (int m = 0; m < 256; ++m)
+        levelOf[m] = (uint8_t)((int)std::round((float)m / 255.0f * 4.0f) + 1);
+    int64_t counts[41] = {};
+    int64_t moduleSum = 0;
     float running = 0.0f;
     double spread = 0.0;
     for (size_t i = 0; i < n; ++i) {
         const int m = module[i];
-        const int level = (int)std::round((float)m / 255.0f * 4.0f) + 1;
-        const int bin = 5 * direction[i] + level;
-        if (bin >= 0 && bin <= 40)
-            bins[bin] += 1.0;
+        const int bin = 5 * direction[i] + levelOf[m];
+        if (bin <= 40)
+            ++counts[bin];
         moduleSum += m;
         running += (float)m;
         const double count = (double)(i + 1);
@@ -91,9 +81,12 @@ void calcGradientDescriptors(LVIMAGEPARAM* p, const unsigned char* rgb, int heig
             spread += diff * diff / (count * (count - 1.0));
         }
     }
+    double bins[41];
+    for (int b = 0; b <= 40; ++b)
+        bins[b] = (double)counts[b];
     for (int b = 0; b < 40; ++b)
         p->dGradientHistogram[b] = bins[b] / (double)n;
-    p->dGradientMean = moduleSum / (255.0 * (double)n);
+    p->dGradientMean = (double)moduleSum / (255.0 * (double)n);
     p->dGradientDeviation = n > 1 ? std::sqrt(spread / (double)(n - 1)) / 255.0 : 0.0;
 }
 

@@ -235,6 +235,7 @@ inline void storeBytes16(uint8_t* out, __m256i words) {
 // them: the class is 2 where |gx| < tan(22.5 deg) |gy|, 0 where |gy| < tan(22.5 deg) |gx| or
 // both are 0, else 3 where the signs differ and 1 where they agree. floor(255 tan(22.5 deg) ...)
 // in 16-bit fixed point (27146 / 65536) matches the double products for every |g| <= 255.
+template <bool Octants>
 int gradientsRow16(const uint8_t* up, const uint8_t* mid, const uint8_t* down, uint8_t* mo, uint8_t* di,
                    int width) {
     int x = 1;
@@ -252,6 +253,21 @@ int gradientsRow16(const uint8_t* up, const uint8_t* mid, const uint8_t* down, u
         const __m256i rootHi = rootOf8(_mm256_min_epi32(_mm256_madd_epi16(hi, hi), limit));
         storeBytes16(mo + x, _mm256_packs_epi32(rootLo, rootHi));
 
+        if (Octants) {
+            // dx > 0, dy > 0: 1 where dy > dx else 0; dx <= 0, dy > 0: 2 where dy > -dx else 3;
+            // both <= 0: 5 where dy < dx else 4; dx > 0, dy <= 0: 6 where dy < -dx else 7.
+            const __m256i right = _mm256_cmpgt_epi16(gx, zero), above = _mm256_cmpgt_epi16(gy, zero);
+            const __m256i minusGx = _mm256_sub_epi16(zero, gx);
+            const __m256i one = _mm256_set1_epi16(1);
+            const __m256i upRight = _mm256_sub_epi16(zero, _mm256_cmpgt_epi16(gy, gx));                 // 1 or 0
+            const __m256i upLeft = _mm256_sub_epi16(_mm256_set1_epi16(3), _mm256_and_si256(_mm256_cmpgt_epi16(gy, minusGx), one));
+            const __m256i downLeft = _mm256_add_epi16(_mm256_set1_epi16(4), _mm256_and_si256(_mm256_cmpgt_epi16(gx, gy), one));
+            const __m256i downRight = _mm256_sub_epi16(_mm256_set1_epi16(7), _mm256_and_si256(_mm256_cmpgt_epi16(minusGx, gy), one));
+            const __m256i upper = _mm256_blendv_epi8(upLeft, upRight, right);
+            const __m256i lower = _mm256_blendv_epi8(downLeft, downRight, right);
+            storeBytes16(di + x, _mm256_blendv_epi8(lower, upper, above));
+            continue;
+        }
         const __m256i ax = _mm256_abs_epi16(gx), ay = _mm256_abs_epi16(gy);
         // ax < t ay  <=>  ay > 0 and ax <= floor(t ay); likewise with the roles swapped.
         const __m256i steep = _mm256_andnot_si256(_mm256_or_si256(_mm256_cmpgt_epi16(ax, _mm256_mulhi_epu16(ay, tan16)),
@@ -306,13 +322,80 @@ void CalcModuleAndOrientationOfGradients(uint8_t* module, uint8_t* direction,
                 di[x] = directionTable[a + 512 * b];
             };
             pixel(0);
-            int x = gradientsRow16(rm, rc, rp, mo, di, width);
+            int x = gradientsRow16<false>(rm, rc, rp, mo, di, width);
             for (; x < width; ++x) pixel(x);
         }
         return;
     }
 #endif
     gradientsPlain(module, direction, image, width, height, stride, sqrtTable, directionTable);
+}
+
+void FillOctantTable(uint8_t* table) {
+    for (int dy = -255; dy <= 256; ++dy)
+        for (int dx = -255; dx <= 256; ++dx) {
+            uint8_t o;
+            if (dx > 0 && dy > 0)
+                o = dy > dx ? 1 : 0;
+            else if (dx <= 0 && dy > 0)
+                o = dy > -dx ? 2 : 3;
+            else if (dx <= 0 && dy <= 0)
+                o = -dy > -dx ? 5 : 4;
+            else
+                o = -dy > dx ? 6 : 7;
+            table[static_cast<size_t>(dy + 255) * 512 + static_cast<size_t>(dx + 255)] = o;
+        }
+}
+
+const uint8_t* SharedOctantCentre() {
+    static const std::vector<uint8_t> table = [] {
+        std::vector<uint8_t> t(512 * 512);
+        FillOctantTable(t.data());
+        return t;
+    }();
+    return table.data() + 255 * 512 + 255;
+}
+
+void CalcModuleAndOctantOfGradients(uint8_t* module, uint8_t* octant, const uint8_t* image, int width, int height,
+                                    int stride, const uint8_t* sqrtTable, const uint8_t* octantCentre) {
+    if (width <= 0 || height <= 0) return;
+#ifdef __AVX2__
+    const NoiseTables* shared = nullptr;
+    try {
+        shared = &SharedNoiseTables();
+    } catch (const std::bad_alloc&) {
+    }
+    if (shared && width >= 34 && sqrtTable == shared->sqrtTable && octantCentre == SharedOctantCentre()) {
+        for (int y = 0; y < height; ++y) {
+            const uint8_t* rm = image + static_cast<size_t>(y > 0 ? y - 1 : y) * stride;
+            const uint8_t* rc = image + static_cast<size_t>(y) * stride;
+            const uint8_t* rp = image + static_cast<size_t>(y < height - 1 ? y + 1 : y) * stride;
+            uint8_t* mo = module + static_cast<size_t>(y) * width;
+            uint8_t* di = octant + static_cast<size_t>(y) * width;
+            const int x = gradientsRow16<true>(rm, rc, rp, mo, di, width);
+            // The first pixel and those the vectors left, from the tables over the same rows.
+            auto plainRow = [&](int from, int to) {
+                for (int px = from; px < to; ++px) {
+                    auto v = [&](int c) { return rm[c] + 2 * rc[c] + rp[c]; };
+                    auto across = [&](const uint8_t* in) {
+                        if (px == 0) return in[0] + 2 * in[0] + in[1];
+                        if (px == width - 1) return in[width - 2] + 2 * in[width - 1] + in[width - 1];
+                        return in[px - 1] + 2 * in[px] + in[px + 1];
+                    };
+                    const int a = px == 0 ? (v(1) - v(0)) / 4
+                                          : px == width - 1 ? (v(width - 1) - v(width - 2)) / 4 : (v(px + 1) - v(px - 1)) / 4;
+                    const int b = (across(rp) - across(rm)) / 4;
+                    mo[px] = sqrtTable[std::min(a * a + b * b, 9999)];
+                    di[px] = octantCentre[a + 512 * b];
+                }
+            };
+            plainRow(0, 1);
+            plainRow(x, width);
+        }
+        return;
+    }
+#endif
+    gradientsPlain(module, octant, image, width, height, stride, sqrtTable, octantCentre);
 }
 
 #ifdef __AVX2__
@@ -719,6 +802,91 @@ void debugVisualizeBlocks() {}
 
 namespace {
 
+#ifdef __AVX2__
+// Eight 8-bit pixels `step` (3 or 4) bytes apart as two vectors of 16-bit words per 32-bit lane:
+// (red, green) and (blue, 0), which one multiply-add each weighs exactly as the integer rules do.
+struct EightPixels {
+    __m256i pairShuffle, blueShuffle;
+    int step;
+    EightPixels(int step_, int ro, int go, int bo) : step(step_) {
+        alignas(32) int8_t pairs[32], blues[32];
+        for (int lane = 0; lane < 2; ++lane)
+            for (int p = 0; p < 4; ++p) {
+                int8_t* a = pairs + 16 * lane + 4 * p;
+                int8_t* b = blues + 16 * lane + 4 * p;
+                a[0] = static_cast<int8_t>(p * step + ro);
+                a[1] = -128;
+                a[2] = static_cast<int8_t>(p * step + go);
+                a[3] = -128;
+                b[0] = static_cast<int8_t>(p * step + bo);
+                b[1] = b[2] = b[3] = -128;
+            }
+        pairShuffle = _mm256_load_si256(reinterpret_cast<const __m256i*>(pairs));
+        blueShuffle = _mm256_load_si256(reinterpret_cast<const __m256i*>(blues));
+    }
+    void read(const uint8_t* p, __m256i& redGreen, __m256i& blue) const {
+        __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        // Step 3: the second four pixels start at byte 12, moved to the upper lane's start.
+        if (step == 3) v = _mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(0, 1, 2, 3, 3, 4, 5, 6));
+        redGreen = _mm256_shuffle_epi8(v, pairShuffle);
+        blue = _mm256_shuffle_epi8(v, blueShuffle);
+    }
+    // (r, g, b) weighed by (wr, wg, wb) plus `add`, shifted down by 12, in 32-bit lanes.
+    static __m256i weigh(__m256i redGreen, __m256i blue, int wr, int wg, int wb, int add) {
+        const __m256i sum = _mm256_add_epi32(
+            _mm256_madd_epi16(redGreen, _mm256_set1_epi32(static_cast<int>((static_cast<uint32_t>(wg) << 16) |
+                                                                           (static_cast<uint32_t>(wr) & 0xffff)))),
+            _mm256_madd_epi16(blue, _mm256_set1_epi32(wb)));
+        return _mm256_srai_epi32(_mm256_add_epi32(sum, _mm256_set1_epi32(add)), 12);
+    }
+};
+
+// 16 values of two vectors of eight 32-bit lanes (each 0..255), in pixel order.
+inline void storeLanes16(uint8_t* out, __m256i first, __m256i second) {
+    storeBytes16(out, _mm256_permute4x64_epi64(_mm256_packus_epi32(first, second), 0xD8));
+}
+
+// Whether the 32-byte loads of the 16 pixels from x stay inside the row's `width` pixels.
+inline bool sixteenFit(int x, int width, int step) {
+    return (static_cast<long>(x) + 8) * step + 32 <= static_cast<long>(width) * step;
+}
+
+// lumaOf of the pixels [x, ...) of a row of 8-bit pixels, 16 at a time while every load stays
+// inside the row's `width` pixels; the first x left.
+int lumaRow16(const uint8_t* in, uint8_t* out, int x, int width, int step, int ro, int go, int bo) {
+    const EightPixels px(step, ro, go, bo);
+    for (; sixteenFit(x, width, step); x += 16) {
+        const uint8_t* p = in + static_cast<size_t>(x) * step;
+        __m256i rg0, b0, rg1, b1;
+        px.read(p, rg0, b0);
+        px.read(p + 8 * step, rg1, b1);
+        storeLanes16(out + x, EightPixels::weigh(rg0, b0, 1224, 2403, 469, 2048),
+                     EightPixels::weigh(rg1, b1, 1224, 2403, 469, 2048));
+    }
+    return x;
+}
+
+// lumaOf, cbOf and crOf of the pixels [x, ...) likewise (every sum is at least 0, so the
+// arithmetic shift is the rules' shift).
+int yuvRow16(const uint8_t* in, uint8_t* y, uint8_t* cb, uint8_t* cr, int x, int width, int step, int ro, int go,
+             int bo) {
+    const EightPixels px(step, ro, go, bo);
+    for (; sixteenFit(x, width, step); x += 16) {
+        const uint8_t* p = in + static_cast<size_t>(x) * step;
+        __m256i rg0, b0, rg1, b1;
+        px.read(p, rg0, b0);
+        px.read(p + 8 * step, rg1, b1);
+        storeLanes16(y + x, EightPixels::weigh(rg0, b0, 1224, 2403, 469, 2048),
+                     EightPixels::weigh(rg1, b1, 1224, 2403, 469, 2048));
+        storeLanes16(cb + x, EightPixels::weigh(rg0, b0, -691, -1357, 2048, 522240),
+                     EightPixels::weigh(rg1, b1, -691, -1357, 2048, 522240));
+        storeLanes16(cr + x, EightPixels::weigh(rg0, b0, 2048, -1713, -335, 522240),
+                     EightPixels::weigh(rg1, b1, 2048, -1713, -335, 522240));
+    }
+    return x;
+}
+#endif
+
 struct IsoThresholds {
     double largestBinSigma, largestSmallestSigma, spreadLimit, ceiling;
 };
@@ -762,11 +930,16 @@ struct PixelReader {
     }
 };
 
-// What the selection pass measured of one 32 x 32 block.
+// Estimators measured together share every band: only the noise verdict of a block depends
+// on the sensitivity.
+constexpr int kMaxTogether = 2;
+
+// What the selection pass measured of one 32 x 32 block; noise[k] is estimator k's verdict.
 struct BlockStat {
     double sigma;
     int bin;
-    bool noise, flat;
+    bool noise[kMaxTogether];
+    bool flat;
 };
 
 class NoiseEstimator {
@@ -783,14 +956,26 @@ public:
     }
 
     int run(LMVNProfile* out);
+    // Runs estimators of one image that differ only in sensitivity (at most kMaxTogether, the
+    // first one's progress and threads serve all), each band read once for all of them;
+    // result[k] is what es[k]->run would return.
+    static void runTogether(NoiseEstimator* const* es, int n, LMVNProfile* const* out, int* result);
 
 private:
     bool cancelled(int done, int total) const { return progress_ && progress_(done, total); }
-    bool selectionPass(bool first, bool& cancel);
-    // Measures the blocks of the band whose top row is `row` (touches no member).
-    void measureBand(int row, bool first, std::vector<uint8_t>& band, std::vector<uint8_t>& module,
-                     std::vector<uint8_t>& direction, std::vector<BlockStat>& out,
-                     long* histogram) const;
+    // One selection pass of es[0..n) over the bands, which are measured with es[0]'s map (the
+    // same in all of them); ok[k] says whether es[k] found a bin to measure.
+    static void selectionPass(NoiseEstimator* const* es, int n, bool first, bool& cancel, bool* ok);
+    // Measures the blocks of the band whose top row is `row` with the shares of es[0..n)
+    // (touches no member).
+    void measureBand(NoiseEstimator* const* es, int n, int row, bool first, std::vector<uint8_t>& band,
+                     std::vector<uint8_t>& module, std::vector<uint8_t>& direction,
+                     std::vector<BlockStat>& out, long* histogram) const;
+    // The map that stretches the histogram's central levels over all 256; false when there is
+    // no spread to stretch.
+    bool stretchLevels();
+    // The profile from the bins the selection chose.
+    int measureProfile(LMVNProfile* out);
     void decideBins(double largestBin, double largestSmallest);
     void readBlock(int x, int y, uint8_t* yb, uint8_t* cb, uint8_t* cr) const;
 
@@ -804,15 +989,17 @@ private:
     int threads_;
     int w32_;
     uint8_t map_[256];
+    bool levelsStretched_ = false;  // map_ is the identity until then
     long histogram_[256] = {};
     BinState bins_[9];
     std::vector<BlockRecord> blocks_;
     int position_ = 0;
 };
 
-void NoiseEstimator::measureBand(int row, bool first, std::vector<uint8_t>& band,
-                                 std::vector<uint8_t>& module, std::vector<uint8_t>& direction,
-                                 std::vector<BlockStat>& out, long* histogram) const {
+void NoiseEstimator::measureBand(NoiseEstimator* const* es, int n, int row, bool first,
+                                 std::vector<uint8_t>& band, std::vector<uint8_t>& module,
+                                 std::vector<uint8_t>& direction, std::vector<BlockStat>& out,
+                                 long* histogram) const {
     // Locals: the byte stores below could otherwise alias the layout and force a reload per pixel.
     const int step = px_.layout.pixelBytes, ro = px_.layout.red, go = px_.layout.green, bo = px_.layout.blue;
     const int w = w32_;
@@ -823,7 +1010,15 @@ void NoiseEstimator::measureBand(int row, bool first, std::vector<uint8_t>& band
     for (int y = 0; y < 32; ++y) {
         uint8_t* o = band.data() + static_cast<size_t>(y) * w;
         const uint8_t* in = px_.data + static_cast<size_t>(row + y) * px_.stride;
-        for (int x = 0; x < w; ++x, in += step) o[x] = map[lumaOf(in[ro], in[go], in[bo])];
+        if (!levelsStretched_) {
+            int x = 0;
+#ifdef __AVX2__
+            if (step == 3 || step == 4) x = lumaRow16(in, o, 0, std::min(w, width_), step, ro, go, bo);
+#endif
+            for (in += static_cast<size_t>(x) * step; x < w; ++x, in += step) o[x] = lumaOf(in[ro], in[go], in[bo]);
+        } else {
+            for (int x = 0; x < w; ++x, in += step) o[x] = map[lumaOf(in[ro], in[go], in[bo])];
+        }
         if (first) {
             int x = 0;
             for (; x + 4 <= w; x += 4) {
@@ -860,33 +1055,41 @@ void NoiseEstimator::measureBand(int row, bool first, std::vector<uint8_t>& band
         const double ss = static_cast<double>(squares);
         const double sigma = std::min(std::sqrt(ss / 1024.0), 254.0);
         double s1, s2, s3, s4;
-        bool flat = false;
-        const bool noise = IsNoiseOrSignalBlock(32, 4, s1, s2, s3, s4, module.data(),
-                                                direction.data(), w32_, bx, 0, 1.0, sigma, c_, d_,
-                                                0.0, e_, f_, flat);
-        out.push_back({sigma, std::min(mean / 28, 8), noise, flat});
+        BlockStat stat{sigma, std::min(mean / 28, 8), {}, false};
+        stat.noise[0] = IsNoiseOrSignalBlock(32, 4, s1, s2, s3, s4, module.data(), direction.data(),
+                                             w32_, bx, 0, 1.0, sigma, es[0]->c_, es[0]->d_, 0.0, e_,
+                                             f_, stat.flat);
+        // The same comparison of the same shares as inside the measure.
+        for (int k = 1; k < n; ++k) stat.noise[k] = s1 > es[k]->c_ && s2 < es[k]->d_;
+        out.push_back(stat);
     }
 }
 
-bool NoiseEstimator::selectionPass(bool first, bool& cancel) {
-    for (BinState& b : bins_) b = BinState();
-    blocks_.clear();
-    const int bandCount = height_ > 32 ? (height_ - 32 + 31) / 32 : 0;
+void NoiseEstimator::selectionPass(NoiseEstimator* const* es, int n, bool first, bool& cancel,
+                                   bool* ok) {
+    NoiseEstimator& lead = *es[0];
+    for (int k = 0; k < n; ++k) {
+        for (BinState& b : es[k]->bins_) b = BinState();
+        es[k]->blocks_.clear();
+        ok[k] = false;
+    }
+    const int height = lead.height_;
+    const int bandCount = height > 32 ? (height - 32 + 31) / 32 : 0;
     // Bands are measured side by side in groups; their blocks are then taken in image order, so
     // the choices (first block of the lowest sigma, first to reach the mode) stay the same for
     // any number of threads.
-    const int workers = std::max(1, std::min(threads_, bandCount));
+    const int workers = std::max(1, std::min(lead.threads_, bandCount));
     const int group = workers * 8;
     std::vector<std::vector<BlockStat>> stats(static_cast<size_t>(group));
     std::vector<std::vector<long>> histograms(static_cast<size_t>(workers), std::vector<long>(256, 0));
     for (int firstBand = 0; firstBand < bandCount; firstBand += group) {
         const int count = std::min(group, bandCount - firstBand);
         auto work = [&](int w) {
-            std::vector<uint8_t> band(static_cast<size_t>(w32_) * 32), module(band.size()),
+            std::vector<uint8_t> band(static_cast<size_t>(lead.w32_) * 32), module(band.size()),
                 direction(band.size());
             for (int i = w; i < count; i += workers)
-                measureBand((firstBand + i) * 32, first, band, module, direction,
-                            stats[static_cast<size_t>(i)], histograms[static_cast<size_t>(w)].data());
+                lead.measureBand(es, n, (firstBand + i) * 32, first, band, module, direction,
+                                 stats[static_cast<size_t>(i)], histograms[static_cast<size_t>(w)].data());
         };
         if (workers == 1) {
             work(0);
@@ -899,41 +1102,47 @@ bool NoiseEstimator::selectionPass(bool first, bool& cancel) {
         }
         for (int i = 0; i < count; ++i) {
             const int bandIndex = firstBand + i, row = bandIndex * 32;
-            int bx = 0;
-            for (const BlockStat& blk : stats[static_cast<size_t>(i)]) {
-                BinState& st = bins_[blk.bin];
-                if (blk.flat && (!st.hasFlat || blk.sigma < st.flatSigma)) {
-                    st.hasFlat = true;
-                    st.flatSigma = blk.sigma;
-                    st.flatX = bx;
-                    st.flatY = row;
-                }
-                if (blk.noise) {
-                    const int rs = static_cast<int>(std::floor(blk.sigma + 0.5));
-                    if (++st.histogram[rs] > st.bestCount) {
-                        st.bestCount = st.histogram[rs];
-                        st.modeSigma = rs;
-                        st.noiseX = bx;
-                        st.noiseY = row;
+            for (int k = 0; k < n; ++k) {
+                BinState* const bins = es[k]->bins_;
+                std::vector<BlockRecord>& blocks = es[k]->blocks_;
+                int bx = 0;
+                for (const BlockStat& blk : stats[static_cast<size_t>(i)]) {
+                    BinState& st = bins[blk.bin];
+                    if (blk.flat && (!st.hasFlat || blk.sigma < st.flatSigma)) {
+                        st.hasFlat = true;
+                        st.flatSigma = blk.sigma;
+                        st.flatX = bx;
+                        st.flatY = row;
                     }
+                    if (blk.noise[k]) {
+                        const int rs = static_cast<int>(std::floor(blk.sigma + 0.5));
+                        if (++st.histogram[rs] > st.bestCount) {
+                            st.bestCount = st.histogram[rs];
+                            st.modeSigma = rs;
+                            st.noiseX = bx;
+                            st.noiseY = row;
+                        }
+                    }
+                    blocks.push_back({bx, row, bandIndex, blk.noise[k] ? blk.sigma : 0.0});
+                    bx += 32;
                 }
-                blocks_.push_back({bx, row, bandIndex, blk.noise ? blk.sigma : 0.0});
-                bx += 32;
             }
-            if (first && cancelled(10 + 80 * row / height_, 100)) {
+            if (first && lead.cancelled(10 + 80 * row / height, 100)) {
                 cancel = true;
-                return false;
+                return;
             }
         }
     }
-    if (first)
-        for (const std::vector<long>& h : histograms)
-            for (int g = 0; g < 256; ++g) histogram_[g] += h[static_cast<size_t>(g)];
-    debugVisualizeBlocks();
-    decideBins(iso_.largestBinSigma, iso_.largestSmallestSigma);
-    for (const BinState& b : bins_)
-        if (b.noisePos || b.flatPos) return true;
-    return false;
+    for (int k = 0; k < n; ++k) {
+        NoiseEstimator& e = *es[k];
+        if (first)
+            for (const std::vector<long>& h : histograms)
+                for (int g = 0; g < 256; ++g) e.histogram_[g] += h[static_cast<size_t>(g)];
+        debugVisualizeBlocks();
+        e.decideBins(e.iso_.largestBinSigma, e.iso_.largestSmallestSigma);
+        for (const BinState& b : e.bins_)
+            if (b.noisePos || b.flatPos) ok[k] = true;
+    }
 }
 
 void NoiseEstimator::decideBins(double largestBin, double largestSmallest) {
@@ -996,35 +1205,73 @@ void NoiseEstimator::readBlock(int x, int y, uint8_t* yb, uint8_t* cb, uint8_t* 
     }
 }
 
-int NoiseEstimator::run(LMVNProfile* out) {
-    if (cancelled(20, 100)) return 2;
-    if (w32_ == 0) return 0;
-    bool cancel = false;
-    if (!selectionPass(true, cancel)) {
-        if (cancel) return 2;
-        long total = 0;
-        for (long h : histogram_) total += h;
-        const long n = static_cast<long>(0.001 * width_ * height_);
-        int low = 0, high = 256;
-        long below = 0;
-        for (int g = 0; g < 256; ++g) {
-            below += histogram_[g];
-            if (below < n) low = g;
-        }
-        long above = 0;
-        for (int g = 255; g >= 0; --g) {
-            above += histogram_[g];
-            if (above < n) high = g;
-        }
-        if (total == 0 || high - low <= 0) return 0;
-        for (int g = 0; g < 256; ++g)
-            map_[g] = static_cast<uint8_t>(clampInt(256 * (g - low) / (high - low), 0, 255));
-        const double stretch = 256.0 / (high - low);
-        iso_.largestBinSigma *= stretch;
-        iso_.largestSmallestSigma *= stretch;
-        if (!selectionPass(false, cancel)) return cancel ? 2 : 0;
+bool NoiseEstimator::stretchLevels() {
+    long total = 0;
+    for (long h : histogram_) total += h;
+    const long n = static_cast<long>(0.001 * width_ * height_);
+    int low = 0, high = 256;
+    long below = 0;
+    for (int g = 0; g < 256; ++g) {
+        below += histogram_[g];
+        if (below < n) low = g;
     }
+    long above = 0;
+    for (int g = 255; g >= 0; --g) {
+        above += histogram_[g];
+        if (above < n) high = g;
+    }
+    if (total == 0 || high - low <= 0) return false;
+    for (int g = 0; g < 256; ++g)
+        map_[g] = static_cast<uint8_t>(clampInt(256 * (g - low) / (high - low), 0, 255));
+    levelsStretched_ = true;
+    const double stretch = 256.0 / (high - low);
+    iso_.largestBinSigma *= stretch;
+    iso_.largestSmallestSigma *= stretch;
+    return true;
+}
 
+int NoiseEstimator::run(LMVNProfile* out) {
+    NoiseEstimator* self = this;
+    int result = 0;
+    runTogether(&self, 1, &out, &result);
+    return result;
+}
+
+void NoiseEstimator::runTogether(NoiseEstimator* const* es, int n, LMVNProfile* const* out, int* result) {
+    n = clampInt(n, 0, kMaxTogether);
+    if (n == 0) return;
+    for (int k = 0; k < n; ++k) result[k] = 0;
+    NoiseEstimator& lead = *es[0];
+    if (lead.cancelled(20, 100)) {
+        for (int k = 0; k < n; ++k) result[k] = 2;
+        return;
+    }
+    if (lead.w32_ == 0) return;
+    bool cancel = false, ok[kMaxTogether] = {};
+    selectionPass(es, n, true, cancel, ok);
+    if (cancel) {
+        for (int k = 0; k < n; ++k) result[k] = 2;
+        return;
+    }
+    // Those that found nothing look again at the stretched levels; the histogram, and so the
+    // map, is the same for all of them.
+    NoiseEstimator* again[kMaxTogether];
+    int againIndex[kMaxTogether], m = 0;
+    for (int k = 0; k < n; ++k)
+        if (!ok[k] && es[k]->stretchLevels()) {
+            again[m] = es[k];
+            againIndex[m++] = k;
+        }
+    if (m > 0) {
+        bool okAgain[kMaxTogether] = {};
+        selectionPass(again, m, false, cancel, okAgain);
+        for (int j = 0; j < m; ++j) ok[againIndex[j]] = okAgain[j];
+    }
+    for (int k = 0; k < n; ++k)
+        if (ok[k]) result[k] = es[k]->measureProfile(out[k]);
+}
+
+int NoiseEstimator::measureProfile(LMVNProfile* out) {
     LMVNProfile prof;
     std::memset(&prof, 0, sizeof(prof));
     uint8_t planes[3][1024];
@@ -1129,14 +1376,35 @@ int CalcNoiseProfile(const uint8_t* data, unsigned long layout, int width, int h
     return result;
 }
 
+void CalcNoiseProfilePair(const uint8_t* data, unsigned long layout, int width, int height,
+                          int stride, const int sensitivity[2], int iso, LMVNProfile* const out[2],
+                          int result[2], int threads) {
+    try {
+        const NoiseTables& tables = SharedNoiseTables();
+        NoiseEstimator first(data, layout, width, height, stride, sensitivity[0], iso, nullptr,
+                             tables, threads);
+        NoiseEstimator second(data, layout, width, height, stride, sensitivity[1], iso, nullptr,
+                              tables, threads);
+        NoiseEstimator* both[2] = {&first, &second};
+        NoiseEstimator::runTogether(both, 2, out, result);
+    } catch (const std::bad_alloc&) {
+        result[0] = result[1] = 0;
+    }
+}
+
 int NoiseDetect(LMVNParams* params, unsigned char* data, unsigned long layout, int width,
                 int height, int stride, LMVNProgress progress, void* host, LMVNProfile* out) {
     return NoiseDetectThreaded(params, data, layout, width, height, stride, progress, out, 1);
 }
 
-int NoiseDetectThreaded(LMVNParams* params, unsigned char* data, unsigned long layout, int width,
-                        int height, int stride, LMVNProgress progress, LMVNProfile* out,
-                        int threads) {
+namespace {
+
+constexpr int kMeasure = -1;
+
+// NoiseDetectThreaded's result when it needs no measurement (bad parameters or a built-in
+// profile), else kMeasure.
+int detectWithoutMeasuring(LMVNParams* params, const unsigned char* data, unsigned long layout,
+                           int width, int height, int stride, LMVNProfile* out) {
     if (!params || params->iISO < -1 || params->iISO > 3200 || params->iSensitivity < 0 ||
         params->iSensitivity > 5)
         return 3;
@@ -1157,12 +1425,41 @@ int NoiseDetectThreaded(LMVNParams* params, unsigned char* data, unsigned long l
     if (!data || width <= 0 || height <= 0) return 3;
     const NoisePixelLayout pl = noisePixelLayout(layout);
     if (stride < static_cast<long>(width) * pl.pixelBytes) return 3;
-    switch (CalcNoiseProfile(data, layout, width, height, stride, params->iSensitivity,
-                             params->iISO, progress, out, threads)) {
-        case 1: return 0;
-        case 2: return 1;
-        default: return 4;
+    return kMeasure;
+}
+
+int detectResultOf(int measured) { return measured == 1 ? 0 : measured == 2 ? 1 : 4; }
+
+}  // namespace
+
+int NoiseDetectThreaded(LMVNParams* params, unsigned char* data, unsigned long layout, int width,
+                        int height, int stride, LMVNProgress progress, LMVNProfile* out,
+                        int threads) {
+    const int early = detectWithoutMeasuring(params, data, layout, width, height, stride, out);
+    if (early != kMeasure) return early;
+    return detectResultOf(CalcNoiseProfile(data, layout, width, height, stride, params->iSensitivity,
+                                           params->iISO, progress, out, threads));
+}
+
+void NoiseDetectPair(LMVNParams* const params[2], unsigned char* data, unsigned long layout,
+                     int width, int height, int stride, LMVNProfile* const out[2], int result[2],
+                     int threads) {
+    int early[2];
+    for (int k = 0; k < 2; ++k)
+        early[k] = detectWithoutMeasuring(params[k], data, layout, width, height, stride, out[k]);
+    if (early[0] != kMeasure || early[1] != kMeasure || params[0]->iISO != params[1]->iISO) {
+        for (int k = 0; k < 2; ++k)
+            result[k] = early[k] != kMeasure
+                            ? early[k]
+                            : NoiseDetectThreaded(params[k], data, layout, width, height, stride,
+                                                  nullptr, out[k], threads);
+        return;
     }
+    const int sensitivity[2] = {params[0]->iSensitivity, params[1]->iSensitivity};
+    int measured[2] = {0, 0};
+    CalcNoiseProfilePair(data, layout, width, height, stride, sensitivity, params[0]->iISO, out,
+                         measured, threads);
+    for (int k = 0; k < 2; ++k) result[k] = detectResultOf(measured[k]);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1531,7 +1828,12 @@ int NoiseFilterInternal(unsigned char* data, unsigned long layout, int width, in
                 const int sy = std::min(q + r, height - 1);
                 const uint8_t* row = data + static_cast<size_t>(sy) * stride;
                 const size_t o = static_cast<size_t>(r) * W;
-                for (int x = 0; x < W; ++x) {
+                int x = 0;
+#ifdef __AVX2__
+                if (step == 3 || step == 4)
+                    x = yuvRow16(row, py + o, pcb + o, pcr + o, 0, width, step, ro, go, bo);
+#endif
+                for (; x < W; ++x) {
                     const uint8_t* px = row + static_cast<size_t>(std::min(x, width - 1)) * step;
                     const int R = px[ro], G = px[go], B = px[bo];
                     py[o + x] = static_cast<uint8_t>(lumaOf(R, G, B));

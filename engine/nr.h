@@ -46,6 +46,18 @@ void CalcModuleAndOrientationOfGradients(uint8_t* module, uint8_t* direction,
                                          const uint8_t* sqrtTable,
                                          const uint8_t* directionTable);
 
+// The octant of a gradient (dx, dy), 0..7 counter-clockwise from the positive x axis, over
+// dx, dy in -255..256: entry (dy + 255) * 512 + (dx + 255).
+void FillOctantTable(uint8_t* table);
+// Built once a process; its centre entry (dx = dy = 0).
+const uint8_t* SharedOctantCentre();
+
+// CalcModuleAndOrientationOfGradients with an octant table in place of the class table. With
+// the shared square-root table and SharedOctantCentre the rows are computed (on AVX2, 16
+// pixels at a time) to exactly the values the tables give.
+void CalcModuleAndOctantOfGradients(uint8_t* module, uint8_t* octant, const uint8_t* image, int width, int height,
+                                    int stride, const uint8_t* sqrtTable, const uint8_t* octantCentre);
+
 // Neighbourhood counts over 3x3 windows; all planes share `stride`. threshold is per pixel.
 // CalcProbSignal also replaces each direction by the dominant class of its neighbourhood
 // (4 where the module is 0).
@@ -81,6 +93,12 @@ int CalcNoiseProfile(const uint8_t* data, unsigned long layout, int width, int h
                      int stride, int sensitivity, int iso, LMVNProgress progress,
                      LMVNProfile* out, int threads = 1);
 
+// The profiles of two sensitivities (1, 0 or 2 each, as CalcNoiseProfile), the image read once
+// for both: the results of two CalcNoiseProfile calls without progress.
+void CalcNoiseProfilePair(const uint8_t* data, unsigned long layout, int width, int height,
+                          int stride, const int sensitivity[2], int iso, LMVNProfile* const out[2],
+                          int result[2], int threads = 1);
+
 // 0 measured or built-in, 1 cancelled, 3 bad parameters, 4 no noise measurable.
 LMVN_API int NoiseDetect(LMVNParams* params, unsigned char* data, unsigned long layout,
                          int width, int height, int stride, LMVNProgress progress, void* host,
@@ -89,6 +107,12 @@ LMVN_API int NoiseDetect(LMVNParams* params, unsigned char* data, unsigned long 
 int NoiseDetectThreaded(LMVNParams* params, unsigned char* data, unsigned long layout, int width,
                         int height, int stride, LMVNProgress progress, LMVNProfile* out,
                         int threads);
+
+// Two detections of one image, as two NoiseDetectThreaded calls without progress would give,
+// measured together when both measure.
+void NoiseDetectPair(LMVNParams* const params[2], unsigned char* data, unsigned long layout,
+                     int width, int height, int stride, LMVNProfile* const out[2], int result[2],
+                     int threads);
 
 void debugVisualizeBlocks();
 

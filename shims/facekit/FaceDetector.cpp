@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <utility>
 
 #ifndef LMV_HAAR_FOLDER
@@ -104,6 +105,19 @@ struct FaceDetector::Impl {
     // Newest first; guarded by `remembered`'s own lock, so a hit never waits for a detection.
     mutable std::mutex rememberedLock;
     mutable std::vector<std::pair<PlaneKey, std::vector<DetectedFace>>> remembered;
+    // The eye and smile cascades are read when a face first needs them: a photograph without
+    // faces never does.
+    std::string folder;
+    std::once_flag featuresRead;
+    void readFeatures()
+    {
+        std::call_once(featuresRead, [this] {
+            if (folder.empty())
+                return;
+            eye.load(folder + "/haarcascade_eye.xml");
+            smile.load(folder + "/haarcascade_smile.xml");
+        });
+    }
 };
 
 std::string FaceDetector::defaultCascadeFolder() { return LMV_HAAR_FOLDER; }
@@ -130,8 +144,7 @@ FaceDetector::FaceDetector(const std::string& cascadeFolder) : m(std::make_uniqu
         return;
     ++s_cascadeLoads;
     m->face.load(folder + "/haarcascade_frontalface_default.xml");
-    m->eye.load(folder + "/haarcascade_eye.xml");
-    m->smile.load(folder + "/haarcascade_smile.xml");
+    m->folder = folder;
 }
 
 FaceDetector::~FaceDetector() = default;
@@ -158,7 +171,10 @@ std::vector<Rect> FaceDetector::detectEyes(const uint8_t* grey, int width, int h
                                            const Rect& region) const
 {
     std::vector<Rect> out;
-    if (!grey || width <= 0 || height <= 0 || m->eye.empty())
+    if (!grey || width <= 0 || height <= 0)
+        return out;
+    m->readFeatures();
+    if (m->eye.empty())
         return out;
     const cv::Rect roi = clampTo(region, width, height);
     if (roi.width < 12 || roi.height < 8)
@@ -227,6 +243,8 @@ std::vector<DetectedFace> FaceDetector::detectOnce(const uint8_t* grey, int widt
         std::lock_guard<std::mutex> guard(m->lock);
         m->face.detectMultiScale(equalised, faces, 1.1, 5, 0, cv::Size(minSide, minSide));
     }
+    if (!faces.empty())
+        m->readFeatures();
     for (const cv::Rect& f : faces) {
         DetectedFace face;
         face.face = fromCv(f);
