@@ -282,16 +282,12 @@ inline void BlendGroupAvx2(int16_t* v, const int16_t* m, const float* A, const f
     }
     w = _mm256_blendv_ps(w, zero, _mm256_cmp_ps(w, zero, _CMP_LT_OQ));
     w = _mm256_blendv_ps(w, one, _mm256_cmp_ps(w, one, _CMP_GT_OQ));
-    // Lane by lane: vector gathers are slower than eight loads.
-    alignas(32) float a8[8], b8[8];
-    for (int i = 0; i < 8; ++i) {
-        const int level = v[i] >> 7;
-        a8[i] = A[level];
-        b8[i] = B[level];
-    }
-    const __m256 a = _mm256_load_ps(a8), b = _mm256_load_ps(b8);
+    // Gathered: eight scalar stores read back as one vector stall on the store forwarding.
+    const __m256i level = _mm256_srai_epi32(vi, 7);
+    const __m256 a = _mm256_i32gather_ps(A, level, 4), b = _mm256_i32gather_ps(B, level, 4);
     const __m256 gain = _mm256_add_ps(_mm256_mul_ps(a, w), _mm256_mul_ps(b, _mm256_sub_ps(one, w)));
-    __m256 out = _mm256_mul_ps(_mm256_div_ps(_mm256_cvtepi32_ps(vi), _mm256_set1_ps(128.0f)), gain);
+    // v / 128 exactly: a power of two scales without rounding.
+    __m256 out = _mm256_mul_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(vi), _mm256_set1_ps(1.0f / 128.0f)), gain);
     out = _mm256_blendv_ps(out, zero, _mm256_cmp_ps(out, zero, _CMP_LT_OQ));
     out = _mm256_blendv_ps(out, _mm256_set1_ps(255.0f), _mm256_cmp_ps(out, _mm256_set1_ps(255.0f), _CMP_GT_OQ));
     const __m256i scaled = _mm256_slli_epi32(_mm256_cvttps_epi32(out), 7);  // 0 .. 32640
