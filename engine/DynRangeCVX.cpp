@@ -8,6 +8,11 @@
 #include <mutex>
 #include <new>
 
+#if defined(LMV_AVX2) && defined(__AVX2__)
+#include <immintrin.h>
+#define LMV_DRNG_AVX2 1
+#endif
+
 namespace {
 
 struct Thresholds {
@@ -62,6 +67,13 @@ struct Correct8Lut {
     int redBase[256];        // first entry of red level R: R * (R + 1) / 2
     Red red[256 * 257 / 2];  // [redBase[R] + G], G <= R
 
+    // The same rule per brightest level m for eight pixels at once (the AVX2 build): the gain,
+    // and a red-dominant pixel's locusG[m], curve[m], limitG[m] and locusG[curve[m]] packed in
+    // bytes, with locusB[curve[m]] - locusB[m] beside them.
+    alignas(32) float gain[256];
+    alignas(32) int32_t packed[256], blueDiff[256];
+    bool packs = false;  // every packed value is a level
+
     bool Matches(const uint16_t* c, const uint16_t* lg, const uint16_t* lb, const uint16_t* lim, Thresholds t,
                  float share) const
     {
@@ -94,6 +106,17 @@ struct Correct8Lut {
                     return false;
                 scaled[m * 256 + v] = (uint8_t)x;
             }
+        }
+        packs = true;
+        for (int m = 0; m < 256; ++m) {
+            gain[m] = m == 0 ? 0.0f : (float)curve[m] / (float)m;
+            const int parts[4] = {locusG[m], curve[m], limitG[m], locusG[curve[m]]};
+            packed[m] = 0;
+            for (int i = 0; i < 4; ++i) {
+                packs = packs && parts[i] <= 255;
+                packed[m] |= (parts[i] & 255) << (8 * i);
+            }
+            blueDiff[m] = locusB[curve[m]] - locusB[m];
         }
         auto clamp = [](int v) { return (uint8_t)(v < 0 ? 0 : v > 255 ? 255 : v); };
         for (int R = 0; R < 256; ++R) {
@@ -143,14 +166,134 @@ std::shared_ptr<const Correct8Lut> LutFor(const uint16_t* curve, const uint16_t*
     return lut;
 }
 
+#ifdef LMV_DRNG_AVX2
+// Byte shuffles between eight pixels of 3 or 4 bytes (24 or 32 bytes, as a low and a high 16) and
+// the channels' eight bytes; bytes of no channel (the fourth) are kept.
+struct PixelShuffles {
+    alignas(16) int8_t fromLow[3][16], fromHigh[3][16], toLow[3][16], toHigh[3][16];
+    alignas(16) uint8_t keepLow[16], keepHigh[16];
+    PixelShuffles(int step, const int* offset)
+    {
+        for (int j = 0; j < 16; ++j) {
+            keepLow[j] = keepHigh[j] = 0xFF;
+            for (int c = 0; c < 3; ++c) {
+                const int lo = j < 8 ? offset[c] + step * j : -1;
+                fromLow[c][j] = int8_t(lo >= 0 && lo < 16 ? lo : 0x80);
+                fromHigh[c][j] = int8_t(lo >= 16 ? lo - 16 : 0x80);
+                const int a = j - offset[c], b = j + 16 - offset[c];
+                toLow[c][j] = int8_t(a >= 0 && a % step == 0 ? a / step : 0x80);
+                toHigh[c][j] = int8_t(b >= 0 && b % step == 0 && b / step < 8 ? b / step : 0x80);
+                if (toLow[c][j] >= 0)
+                    keepLow[j] = 0;
+                if (toHigh[c][j] >= 0)
+                    keepHigh[j] = 0;
+            }
+        }
+    }
+};
+
+inline __m128i Bytes(const int8_t* m) { return _mm_load_si128(reinterpret_cast<const __m128i*>(m)); }
+
+// Eight pixels of Correct's rule with its float operations in the same order (no fused multiply-
+// add: the build turns contraction off), so every pixel comes out as the per-pixel rule makes it.
+inline void Correct8Avx2(uint8_t* p, int step, const PixelShuffles& S, const Correct8Lut& L, const __m256* k)
+{
+    const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i high = step == 4 ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16))
+                                   : _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 16));
+    __m256i in[3];
+    for (int c = 0; c < 3; ++c)
+        in[c] = _mm256_cvtepu8_epi32(_mm_or_si128(_mm_shuffle_epi8(low, Bytes(S.fromLow[c])),
+                                                  _mm_shuffle_epi8(high, Bytes(S.fromHigh[c]))));
+    const __m256i R = in[0], G = in[1], B = in[2];
+    const __m256i one = _mm256_set1_epi32(1), byte = _mm256_set1_epi32(255);
+    const __m256i m = _mm256_max_epi32(_mm256_max_epi32(_mm256_max_epi32(R, G), B), one);
+    const __m256 gain = _mm256_i32gather_ps(L.gain, m, 4);
+    const __m256 Rf = _mm256_cvtepi32_ps(R), Gf = _mm256_cvtepi32_ps(G), Bf = _mm256_cvtepi32_ps(B);
+    __m256i r = _mm256_cvttps_epi32(_mm256_mul_ps(Rf, gain));
+    __m256i g = _mm256_cvttps_epi32(_mm256_mul_ps(Gf, gain));
+    __m256i b = _mm256_cvttps_epi32(_mm256_mul_ps(Bf, gain));
+    const __m256i redMax = _mm256_cmpeq_epi32(R, m);
+    if (!_mm256_testz_si256(redMax, redMax)) {
+        // Red-dominant pixels (R == m >= 1): the locus blend.
+        const __m256i packed = _mm256_i32gather_epi32(L.packed, m, 4);
+        const __m256i a = _mm256_and_si256(packed, byte), c = _mm256_and_si256(_mm256_srli_epi32(packed, 8), byte);
+        const __m256i limit = _mm256_and_si256(_mm256_srli_epi32(packed, 16), byte);
+        const __m256i lgC = _mm256_srli_epi32(packed, 24);
+        const __m256i bd = _mm256_i32gather_epi32(L.blueDiff, m, 4);
+        const __m256 zero = _mm256_setzero_ps(), onef = _mm256_set1_ps(1.0f);
+        const __m256 ratio = _mm256_div_ps(Gf, Rf);
+        const __m256 mid = _mm256_div_ps(_mm256_sub_ps(ratio, k[1]), k[2]);
+        __m256 wR = _mm256_blendv_ps(zero, mid, _mm256_cmp_ps(ratio, k[1], _CMP_GE_OQ));
+        wR = _mm256_blendv_ps(wR, onef, _mm256_cmp_ps(ratio, k[0], _CMP_GT_OQ));
+        wR = _mm256_blendv_ps(wR, zero, _mm256_cmp_ps(ratio, onef, _CMP_GT_OQ));
+        const __m256i spanG = _mm256_max_epi32(_mm256_sub_epi32(R, a), one);
+        const __m256 toward = _mm256_sub_ps(
+            onef, _mm256_div_ps(_mm256_cvtepi32_ps(_mm256_sub_epi32(G, a)), _mm256_cvtepi32_ps(spanG)));
+        // G >= limit, i.e. not limit > G.
+        const __m256 wG = _mm256_blendv_ps(toward, onef, _mm256_castsi256_ps(_mm256_cmpgt_epi32(limit, G)));
+        const __m256 w = _mm256_mul_ps(wR, wG);
+        const __m256 Y = _mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(onef, w), k[4]), k[3]);
+        const __m256 Z = _mm256_mul_ps(w, k[4]);
+        const __m256i rl = _mm256_cvttps_epi32(
+            _mm256_add_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(r), Y), _mm256_mul_ps(_mm256_cvtepi32_ps(c), Z)));
+        const __m256i gl = _mm256_cvttps_epi32(
+            _mm256_add_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(g), Y),
+                          _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_sub_epi32(lgC, _mm256_sub_epi32(a, G))), Z)));
+        const __m256i bl = _mm256_cvttps_epi32(_mm256_add_ps(
+            _mm256_mul_ps(_mm256_cvtepi32_ps(b), Y), _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_add_epi32(bd, B)), Z)));
+        r = _mm256_blendv_epi8(r, rl, redMax);
+        g = _mm256_blendv_epi8(g, gl, redMax);
+        b = _mm256_blendv_epi8(b, bl, redMax);
+    }
+    const __m256i zeroi = _mm256_setzero_si256();
+    const __m256i out[3] = {r, g, b};
+    __m128i toLow = _mm_and_si128(low, _mm_load_si128(reinterpret_cast<const __m128i*>(S.keepLow)));
+    __m128i toHigh = _mm_and_si128(high, _mm_load_si128(reinterpret_cast<const __m128i*>(S.keepHigh)));
+    for (int c = 0; c < 3; ++c) {
+        const __m256i v = _mm256_max_epi32(_mm256_min_epi32(out[c], byte), zeroi);
+        const __m128i words = _mm_packus_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+        const __m128i bytes = _mm_packus_epi16(words, words);
+        toLow = _mm_or_si128(toLow, _mm_shuffle_epi8(bytes, Bytes(S.toLow[c])));
+        toHigh = _mm_or_si128(toHigh, _mm_shuffle_epi8(bytes, Bytes(S.toHigh[c])));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), toLow);
+    if (step == 4)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 16), toHigh);
+    else
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(p + 16), toHigh);
+}
+#endif
+
 void Correct8(LumivantImageData* image, const Correct8Lut& L)
 {
     const int step = image->step;
+    int groups = 0;
+#ifdef LMV_DRNG_AVX2
+    // Interleaved rows of 3 or 4 bytes a pixel go eight pixels at a time.
+    uint8_t* first = image->red < image->green ? image->red : image->green;
+    first = first < image->blue ? first : image->blue;
+    const int offset[3] = {(int)(image->red - first), (int)(image->green - first), (int)(image->blue - first)};
+    const bool interleaved = (step == 3 || step == 4) && offset[0] != offset[1] && offset[0] != offset[2] &&
+                             offset[1] != offset[2] && offset[0] < step && offset[1] < step && offset[2] < step;
+    if (L.packs && interleaved)
+        groups = image->width / 8 * 8;
+    static const int kOwnOrder[3] = {0, 1, 2};
+    const PixelShuffles shuffles(interleaved ? step : 3, interleaved ? offset : kOwnOrder);
+    const float span = L.t1 - L.t2;
+    const __m256 k[5] = {_mm256_set1_ps(L.t1), _mm256_set1_ps(L.t2), _mm256_set1_ps(span > 1.0f ? span : 1.0f),
+                         _mm256_set1_ps(L.s), _mm256_set1_ps(1.0f - L.s)};
+#endif
     for (int y = 0; y < image->height; ++y) {
         uint8_t* red = image->red + (ptrdiff_t)y * image->stride;
         uint8_t* green = image->green + (ptrdiff_t)y * image->stride;
         uint8_t* blue = image->blue + (ptrdiff_t)y * image->stride;
-        for (int x = 0; x < image->width; ++x) {
+#ifdef LMV_DRNG_AVX2
+        uint8_t* row = first + (ptrdiff_t)y * image->stride;
+        for (int x = 0; x < groups; x += 8)
+            Correct8Avx2(row + (ptrdiff_t)x * step, step, shuffles, L, k);
+#endif
+        for (int x = groups; x < image->width; ++x) {
             const ptrdiff_t at = (ptrdiff_t)x * step;
             const int R = red[at], G = green[at], B = blue[at];
             int m = R > G ? R : G;
