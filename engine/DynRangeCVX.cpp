@@ -111,11 +111,12 @@ struct Correct8Lut {
         for (int m = 0; m < 256; ++m) {
             gain[m] = m == 0 ? 0.0f : (float)curve[m] / (float)m;
             const int parts[4] = {locusG[m], curve[m], limitG[m], locusG[curve[m]]};
-            packed[m] = 0;
+            uint32_t bytes = 0;
             for (int i = 0; i < 4; ++i) {
                 packs = packs && parts[i] <= 255;
-                packed[m] |= (parts[i] & 255) << (8 * i);
+                bytes |= (uint32_t)(parts[i] & 255) << (8 * i);
             }
+            packed[m] = (int32_t)bytes;
             blueDiff[m] = locusB[curve[m]] - locusB[m];
         }
         auto clamp = [](int v) { return (uint8_t)(v < 0 ? 0 : v > 255 ? 255 : v); };
