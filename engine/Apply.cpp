@@ -282,16 +282,12 @@ inline void BlendGroupAvx2(int16_t* v, const int16_t* m, const float* A, const f
     }
     w = _mm256_blendv_ps(w, zero, _mm256_cmp_ps(w, zero, _CMP_LT_OQ));
     w = _mm256_blendv_ps(w, one, _mm256_cmp_ps(w, one, _CMP_GT_OQ));
-    // Lane by lane: vector gathers are slower than eight loads.
-    alignas(32) float a8[8], b8[8];
-    for (int i = 0; i < 8; ++i) {
-        const int level = v[i] >> 7;
-        a8[i] = A[level];
-        b8[i] = B[level];
-    }
-    const __m256 a = _mm256_load_ps(a8), b = _mm256_load_ps(b8);
+    // Gathered: eight scalar stores read back as one vector stall on the store forwarding.
+    const __m256i level = _mm256_srai_epi32(vi, 7);
+    const __m256 a = _mm256_i32gather_ps(A, level, 4), b = _mm256_i32gather_ps(B, level, 4);
     const __m256 gain = _mm256_add_ps(_mm256_mul_ps(a, w), _mm256_mul_ps(b, _mm256_sub_ps(one, w)));
-    __m256 out = _mm256_mul_ps(_mm256_div_ps(_mm256_cvtepi32_ps(vi), _mm256_set1_ps(128.0f)), gain);
+    // v / 128 exactly: a power of two scales without rounding.
+    __m256 out = _mm256_mul_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(vi), _mm256_set1_ps(1.0f / 128.0f)), gain);
     out = _mm256_blendv_ps(out, zero, _mm256_cmp_ps(out, zero, _CMP_LT_OQ));
     out = _mm256_blendv_ps(out, _mm256_set1_ps(255.0f), _mm256_cmp_ps(out, _mm256_set1_ps(255.0f), _CMP_GT_OQ));
     const __m256i scaled = _mm256_slli_epi32(_mm256_cvttps_epi32(out), 7);  // 0 .. 32640
@@ -300,6 +296,48 @@ inline void BlendGroupAvx2(int16_t* v, const int16_t* m, const float* A, const f
     _mm_storeu_si128(reinterpret_cast<__m128i*>(v), packed);
 }
 #endif
+
+// Brightness (largest channel x 128) of a row's leading pixels, sixteen at a time where the row
+// holds three or four bytes a pixel with the channels in its first three; returns the pixels done.
+int BrightnessGroups(const uint8_t* r, const uint8_t* g, const uint8_t* b, int step, int W, int16_t* out)
+{
+#ifdef LMV_APPLY_AVX2
+    const uint8_t* p = r < g ? r : g;
+    p = p < b ? p : b;
+    const int sum = (int)(r - p) + (int)(g - p) + (int)(b - p);
+    if ((step != 3 && step != 4) || sum != 3 || r == g || r == b || g == b)
+        return 0;
+    // The largest of bytes k, k + 1, k + 2 sits at byte k; pixel i's at byte step * i.
+    alignas(16) static const int8_t kPick[2][4][16] = {
+        {{0, 3, 6, 9, 12, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
+         {-1, -1, -1, -1, -1, -1, 2, 5, 8, 11, 14, -1, -1, -1, -1, -1},
+         {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 1, 4, 7, 10, 13},
+         {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1}},
+        {{0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1},
+         {-1, -1, -1, -1, 0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1},
+         {-1, -1, -1, -1, -1, -1, -1, -1, 0, 4, 8, 12, -1, -1, -1, -1},
+         {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 4, 8, 12}}};
+    const auto* pick = kPick[step - 3];
+    int x = 0;
+    // Reads reach two bytes past the group: a pixel must follow it.
+    for (; x + 16 < W; x += 16) {
+        const uint8_t* q = p + (ptrdiff_t)x * step;
+        __m128i m = _mm_setzero_si128();
+        for (int k = 0; k < step; ++k) {
+            const uint8_t* at = q + 16 * k;
+            auto load = [](const uint8_t* a) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(a)); };
+            const __m128i largest = _mm_max_epu8(_mm_max_epu8(load(at), load(at + 1)), load(at + 2));
+            m = _mm_or_si128(m, _mm_shuffle_epi8(largest, _mm_load_si128(reinterpret_cast<const __m128i*>(pick[k]))));
+        }
+        const __m256i v = _mm256_slli_epi16(_mm256_cvtepu8_epi16(m), 7);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), v);
+    }
+    return x;
+#else
+    (void)r, (void)g, (void)b, (void)step, (void)W, (void)out;
+    return 0;
+#endif
+}
 
 // 7b: blends curve A and its contrast variant B by the resampled map.
 class MapBlend {
@@ -554,7 +592,8 @@ int RunKernel(Kernel& k, const Settings& s)
                 const uint8_t* g = k.ch.dst[1] + (ptrdiff_t)y * k.ch.dstStride;
                 const uint8_t* b = k.ch.dst[2] + (ptrdiff_t)y * k.ch.dstStride;
                 int16_t* out = level + (ptrdiff_t)(y - y0) * W4;
-                for (int x = 0; x < W; ++x) {
+                const int x0 = BrightnessGroups(r, g, b, k.ch.dstStep, W, out);
+                for (int x = x0; x < W; ++x) {
                     const ptrdiff_t d = (ptrdiff_t)x * k.ch.dstStep;
                     out[x] = (int16_t)(Max3(r[d], g[d], b[d]) * 128);
                 }

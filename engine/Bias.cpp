@@ -128,48 +128,71 @@ void OneVec(uint8_t* base, int firstPixel, int pixelStep, bool blueFirst, Op op)
 }
 
 #ifdef LMV_BIAS_AVX2
-// The pass-through of a group in 256-bit float lanes: the same operations in the same order as
-// PassPixel8, so every lane rounds as the per-pixel path does.
-void PassGroupAvx2(uint8_t* base, const int16_t* targetRow, int firstPixel, int pixelStep, bool blueFirst)
+// Byte shuffles of 16 pixels of n bytes (n = 3 or 4) in n 16-byte blocks: gather[n-3][b][k] moves
+// byte k of the pixels held in block b to their pixel positions, scatter[n-3][b][k] moves them back.
+struct GroupMasks {
+    alignas(16) int8_t gather[2][4][4][16];
+    alignas(16) int8_t scatter[2][4][4][16];
+    GroupMasks()
+    {
+        for (int n = 3; n <= 4; ++n)
+            for (int b = 0; b < n; ++b)
+                for (int k = 0; k < n; ++k)
+                    for (int j = 0; j < 16; ++j) {
+                        const int src = n * j + k - 16 * b;
+                        gather[n - 3][b][k][j] = int8_t(src >= 0 && src < 16 ? src : 0x80);
+                        const int at = 16 * b + j;
+                        scatter[n - 3][b][k][j] = int8_t(at % n == k ? at / n : 0x80);
+                    }
+    }
+};
+const GroupMasks kGroupMasks;
+
+inline __m128i GroupMask(const int8_t* m) { return _mm_load_si128(reinterpret_cast<const __m128i*>(m)); }
+
+// The pass-through of a group in 256-bit float lanes, the channels taken apart and put back in
+// registers: the same operations in the same order as PassPixel8 (the division by 128 a product
+// by its exact inverse), so every lane rounds as the per-pixel path does. The three channels are
+// scaled alike, so their order in the pixel does not matter.
+void PassGroupAvx2(uint8_t* base, const int16_t* targetRow, int firstPixel, int pixelStep, bool /*blueFirst*/)
 {
-    LmvVec8i c[8];
-    const int offset = firstPixel * pixelStep;
-    if (pixelStep == 4)
-        Load4Channel8BitPlanarVectorFromInterleavedData(base, offset, &c[0], &c[1], &c[2], &c[3], &c[4], &c[5],
-                                                        &c[6], &c[7], blueFirst);
-    else
-        Load3Channel8BitPlanarVectorFromInterleavedData(base, offset, &c[0], &c[1], &c[2], &c[3], &c[4], &c[5],
-                                                        blueFirst);
-    const __m128i t16 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(targetRow + firstPixel));
-    const __m128i t16b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(targetRow + firstPixel + 8));
-    // Lanes hold pixels 4..7, 0..3 (and 12..15, 8..11): swap the 128-bit halves to match.
-    __m256i tA = _mm256_cvtepi16_epi32(t16), tB = _mm256_cvtepi16_epi32(t16b);
-    tA = _mm256_permute2x128_si256(tA, tA, 1);
-    tB = _mm256_permute2x128_si256(tB, tB, 1);
-    const __m256i targets[2] = {tA, tB};
-    const __m256 zero = _mm256_setzero_ps(), top = _mm256_set1_ps(255.0f), d128 = _mm256_set1_ps(128.0f);
+    const int n = pixelStep;
+    uint8_t* p = base + (ptrdiff_t)firstPixel * n;
+    __m128i block[4], channel[4];
+    for (int b = 0; b < n; ++b)
+        block[b] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * b));
+    for (int k = 0; k < n; ++k) {
+        channel[k] = _mm_setzero_si128();
+        for (int b = 0; b < n; ++b)
+            channel[k] =
+                _mm_or_si128(channel[k], _mm_shuffle_epi8(block[b], GroupMask(kGroupMasks.gather[n - 3][b][k])));
+    }
+    const __m128i m8 = _mm_max_epu8(_mm_max_epu8(channel[0], channel[1]), channel[2]);
+    const __m256 zero = _mm256_setzero_ps(), top = _mm256_set1_ps(255.0f), inv128 = _mm256_set1_ps(1.0f / 128.0f);
     const __m256i one = _mm256_set1_epi32(1);
-    for (int v = 0; v < 2; ++v) {
-        const __m256i r = _mm256_load_si256(reinterpret_cast<const __m256i*>(c[v].lane));
-        const __m256i g = _mm256_load_si256(reinterpret_cast<const __m256i*>(c[2 + v].lane));
-        const __m256i b = _mm256_load_si256(reinterpret_cast<const __m256i*>(c[4 + v].lane));
-        const __m256i m = _mm256_max_epi32(_mm256_max_epi32(_mm256_max_epi32(r, g), b), one);
-        const __m256 t = _mm256_cvtepi32_ps(targets[v]);
-        __m256 factor = _mm256_div_ps(_mm256_div_ps(t, _mm256_cvtepi32_ps(m)), d128);
+    __m256i scaled[3][2];
+    auto half = [](__m128i v, int h) { return h ? _mm_srli_si128(v, 8) : v; };
+    for (int h = 0; h < 2; ++h) {
+        const __m256i m = _mm256_max_epi32(_mm256_cvtepu8_epi32(half(m8, h)), one);
+        const __m256 t = _mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(targetRow + firstPixel + 8 * h))));
+        __m256 factor = _mm256_mul_ps(_mm256_div_ps(t, _mm256_cvtepi32_ps(m)), inv128);
         factor = _mm256_and_ps(factor, _mm256_cmp_ps(t, zero, _CMP_NEQ_OQ));
-        const __m256i* in[3] = {&r, &g, &b};
         for (int k = 0; k < 3; ++k) {
-            __m256 x = _mm256_mul_ps(_mm256_cvtepi32_ps(*in[k]), factor);
-            x = _mm256_min_ps(_mm256_max_ps(x, zero), top);
-            _mm256_store_si256(reinterpret_cast<__m256i*>(c[2 * k + v].lane), _mm256_cvttps_epi32(x));
+            const __m256 c = _mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(half(channel[k], h)));
+            scaled[k][h] = _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(_mm256_mul_ps(c, factor), zero), top));
         }
     }
-    if (pixelStep == 4)
-        Save4Channel8BitPlanarVectorFromInterleavedData(base, offset, &c[0], &c[1], &c[2], &c[3], &c[4], &c[5],
-                                                        &c[6], &c[7], blueFirst);
-    else
-        Save3Channel8BitPlanarVectorFromInterleavedData(base, offset, &c[0], &c[1], &c[2], &c[3], &c[4], &c[5],
-                                                        blueFirst);
+    for (int k = 0; k < 3; ++k) {
+        const __m256i words = _mm256_permute4x64_epi64(_mm256_packus_epi32(scaled[k][0], scaled[k][1]), 0xD8);
+        channel[k] = _mm_packus_epi16(_mm256_castsi256_si128(words), _mm256_extracti128_si256(words, 1));
+    }
+    for (int b = 0; b < n; ++b) {
+        __m128i out = _mm_setzero_si128();
+        for (int k = 0; k < n; ++k)
+            out = _mm_or_si128(out, _mm_shuffle_epi8(channel[k], GroupMask(kGroupMasks.scatter[n - 3][b][k])));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 16 * b), out);
+    }
 }
 #endif
 

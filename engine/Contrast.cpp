@@ -14,6 +14,11 @@
 #include <immintrin.h>
 #endif
 
+#if defined(LMV_AVX2) && defined(__AVX2__)
+#include <immintrin.h>
+#define LMV_MAP_ROWS_AVX2 1
+#endif
+
 namespace {
 
 constexpr int kColumnChunk = 64;  // columns a vertical pass carries at once (accumulators on the stack)
@@ -511,7 +516,25 @@ void ContrastMapRows::Row(int i, int16_t* out)
         return;
     }
     const int g = 65536 - fy;
-    for (int j = 0; j < outWidth_; ++j)
+    int j = 0;
+#ifdef LMV_MAP_ROWS_AVX2
+    // Sixteen columns at a time, the same 32-bit sums and arithmetic shift; the mean of two 16-bit
+    // values packs back without saturating.
+    const __m256i G = _mm256_set1_epi32(g), F = _mm256_set1_epi32(fy);
+    for (; j + 16 <= outWidth_; j += 16) {
+        __m256i w[2];
+        for (int h = 0; h < 2; ++h) {
+            const __m256i t =
+                _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(top + j + 8 * h)));
+            const __m256i b =
+                _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + j + 8 * h)));
+            w[h] = _mm256_srai_epi32(_mm256_add_epi32(_mm256_mullo_epi32(t, G), _mm256_mullo_epi32(b, F)), 16);
+        }
+        const __m256i packed = _mm256_permute4x64_epi64(_mm256_packs_epi32(w[0], w[1]), 0xD8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + j), packed);
+    }
+#endif
+    for (; j < outWidth_; ++j)
         out[j] = (int16_t)((top[j] * g + bottom[j] * fy) >> 16);
 }
 

@@ -3,6 +3,10 @@
 #include "SkinTone.h"
 
 #include <cmath>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <new>
 
 #include "Core.h"
 
@@ -100,26 +104,35 @@ void s_make_grra_wght_1a(float low, float centre, float high, float* table)
 
 namespace {
 
-// Which 8-bit pixels can be skin at all, by the same float tests as Modify's: for each red and
-// green, whether red is above the middle and green / red inside the ratios, and then the first
-// blue whose excess (g - b) / (r - g) is no longer above the limit (the excess falls as blue
-// rises, so every lower blue passes).
+// At most 128 greens g of a red r have 0.35 < g / r < 0.85 (a span of 0.5 r), for 127 reds.
+constexpr int kMaxPairs = 128 * 128;
+
+// Which 8-bit pixels can be skin at all, by the same float tests as Modify's: for each red above
+// the middle, the greens whose green / red lies inside the ratios (one run: a rounded quotient never
+// falls as its dividend rises), and for each such pair the first blue whose excess (g - b) / (r - g)
+// is no longer above the limit (the excess falls as blue rises, so every lower blue passes). Pairs
+// are numbered red by red, green by green.
 struct SkinCandidates8 {
-    uint8_t ratio[256 * 256];
-    uint16_t firstFailingBlue[256 * 256];
+    int greenLow[256], greenHigh[256];  // candidate greens of red r: greenLow[r] <= g < greenHigh[r]
+    int first[256];                     // number of the pair (r, greenLow[r])
+    int pairs = 0;
+    uint16_t firstFailingBlue[kMaxPairs];
     SkinCandidates8()
     {
-        for (int r = 0; r < 256; ++r)
-            for (int g = 0; g < 256; ++g) {
-                const int i = r * 256 + g;
-                ratio[i] = 0;
-                firstFailingBlue[i] = 0;
-                if (r <= 128)
-                    continue;
+        for (int r = 0; r < 256; ++r) {
+            greenLow[r] = greenHigh[r] = 0;
+            first[r] = pairs;
+            if (r <= 128)
+                continue;
+            auto inside = [&](int g) {
                 const float q = (float)g / (float)r;
-                if (!(q > kLowRatio && q < kHighRatio))
-                    continue;
-                ratio[i] = 1;
+                return q > kLowRatio && q < kHighRatio;
+            };
+            int g = 0;
+            while (g < 256 && !inside(g))
+                ++g;
+            greenLow[r] = g;
+            while (g < 256 && inside(g)) {
                 auto passes = [&](int b) { return (float)(g - b) / (float)(r - g) > kBlueLimit; };
                 int lo = 0, hi = 256;  // passes(lo - 1) holds, passes(hi) does not (hi = 256: none fails)
                 if (!passes(0)) {
@@ -134,26 +147,96 @@ struct SkinCandidates8 {
                             hi = mid;
                     }
                 }
-                firstFailingBlue[i] = (uint16_t)hi;
+                firstFailingBlue[pairs++] = (uint16_t)hi;
+                ++g;
+            }
+            greenHigh[r] = g;
+        }
+    }
+};
+
+const SkinCandidates8& Candidates8()
+{
+    static const SkinCandidates8 candidates;
+    return candidates;
+}
+
+// The part of Modify that depends on red and green alone, for blues up to green (blue weight 1),
+// at one strength: the share f of the target and the green it gives.
+struct SkinPairs8 {
+    float strength;
+    float f[kMaxPairs];
+    uint8_t green[kMaxPairs];
+    explicit SkinPairs8(float s) : strength(s)
+    {
+        const SkinCandidates8& c = Candidates8();
+        for (int r = 129; r < 256; ++r)
+            for (int g = c.greenLow[r]; g < c.greenHigh[r]; ++g) {
+                const int i = c.first[r] + g - c.greenLow[r];
+                const float ratio = (float)g / (float)r;
+                const float wR = kTables8.red[r];
+                const float wB = 1.0f;
+                const float wH = kTables8.hue[(int)(100.0f * ratio)];
+                f[i] = strength * wR * wB * (1.0f - (kBase + wH * (1.0f - kBase)));
+                float ng = (float)g * (1.0f - f[i]) + (float)(int)(kGreenTarget * (float)r) * f[i];
+                ng = ng < 0.0f ? 0.0f : ng > 255.0f ? 255.0f : ng;
+                green[i] = (uint8_t)(int)ng;
             }
     }
 };
+
+// The tables of the last strength, shared by the tiles and strips of one apply.
+std::mutex g_pairsMutex;
+std::shared_ptr<const SkinPairs8> g_pairs;
+
+std::shared_ptr<const SkinPairs8> PairsFor(float strength)
+{
+    {
+        std::lock_guard<std::mutex> lock(g_pairsMutex);
+        if (g_pairs && memcmp(&g_pairs->strength, &strength, sizeof strength) == 0)
+            return g_pairs;
+    }
+    std::shared_ptr<const SkinPairs8> pairs;
+    try {
+        pairs = std::make_shared<const SkinPairs8>(strength);
+    } catch (const std::bad_alloc&) {
+        return nullptr;  // Modify alone gives the same bytes
+    }
+    std::lock_guard<std::mutex> lock(g_pairsMutex);
+    g_pairs = pairs;
+    return pairs;
+}
 
 }  // namespace
 
 void sdf_modi_skin_ia8(const uint8_t* red, uint8_t* green, uint8_t* blue, int rows, int columns, int pixelStep,
                        int rowStride, float strength)
 {
-    static const SkinCandidates8 candidates;
-    // Only the candidates go through Modify's float arithmetic, one pixel at a time, unchanged.
+    const SkinCandidates8& c = Candidates8();
+    const std::shared_ptr<const SkinPairs8> pairs = PairsFor(strength);
+    const float* F = pairs ? pairs->f : nullptr;
+    const uint8_t* NG = pairs ? pairs->green : nullptr;
+    // Candidates with blue up to green take f and the new green from the tables and make the blue
+    // as Modify does; the others go through Modify one pixel at a time, unchanged.
     for (int y = 0; y < rows; ++y)
         for (int x = 0; x < columns; ++x) {
             const ptrdiff_t at = (ptrdiff_t)y * rowStride + (ptrdiff_t)x * pixelStep;
-            const int i = red[at] * 256 + green[at];
-            if (!candidates.ratio[i] || blue[at] >= candidates.firstFailingBlue[i])
+            const int r = red[at], g = green[at], b = blue[at];
+            if (g < c.greenLow[r] || g >= c.greenHigh[r])
                 continue;
-            Modify(red + at, green + at, blue + at, 1, 1, pixelStep, rowStride, strength, 256, kTables8.red,
-                   kTables8.blue, kTables8.hue);
+            const int i = c.first[r] + g - c.greenLow[r];
+            if (b >= c.firstFailingBlue[i])
+                continue;
+            if (b > g || !F) {
+                Modify(red + at, green + at, blue + at, 1, 1, pixelStep, rowStride, strength, 256, kTables8.red,
+                       kTables8.blue, kTables8.hue);
+                continue;
+            }
+            const float f = F[i];
+            float nb = (float)b * (1.0f - f) + (float)(int)(kBlueTarget * (float)r) * f;
+            nb = nb < 0.0f ? 0.0f : nb > 255.0f ? 255.0f : nb;
+            green[at] = NG[i];
+            blue[at] = (uint8_t)(int)nb;
         }
 }
 
