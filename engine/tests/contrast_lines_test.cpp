@@ -9,19 +9,9 @@
 #include <vector>
 
 #include "Contrast.h"
+#include "avx2_only.h"
 
 namespace {
-
-#ifdef LMV_TEST_AVX2_BUILD
-class Avx2Only : public ::testing::Environment {
-    void SetUp() override
-    {
-        if (!__builtin_cpu_supports("avx2"))
-            GTEST_SKIP() << "no AVX2 on this processor";
-    }
-};
-const auto* const kAvx2Only = ::testing::AddGlobalTestEnvironment(new Avx2Only);
-#endif
 
 void referenceLine(int16_t* p, ptrdiff_t step, int n, const uint16_t* t, float a)
 {

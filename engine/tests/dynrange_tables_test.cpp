@@ -6,18 +6,9 @@
 #include <vector>
 
 #include "VibDrCVX.h"
+#include "avx2_only.h"
 
 namespace {
-
-// The AVX2 build's objects run only where the processor has AVX2.
-bool Unsupported()
-{
-#ifdef LMV_TEST_AVX2_BUILD
-    return !__builtin_cpu_supports("avx2");
-#else
-    return false;
-#endif
-}
 
 LMVV8DICTIONARY dictionary()
 {
@@ -109,8 +100,6 @@ struct Cube {
 // rule's result for each, whatever the settings before it were.
 TEST(DynamicRangeTables, EveryColourFollowsThePixelRule)
 {
-    if (Unsupported())
-        GTEST_SKIP() << "no AVX2 on this processor";
     LMVV8DICTIONARY d = dictionary();
     const float share = d.plainShare;
     struct Case {
@@ -162,8 +151,6 @@ TEST(DynamicRangeTables, EveryColourFollowsThePixelRule)
 // Corrections with different settings at the same time each get their own settings' result.
 TEST(DynamicRangeTables, ConcurrentCallsWithDifferentSettings)
 {
-    if (Unsupported())
-        GTEST_SKIP() << "no AVX2 on this processor";
     LMVV8DICTIONARY base = dictionary();
     Settings u[2];
     s_find_phot_drng_curv_ia(180, u[0].curve);

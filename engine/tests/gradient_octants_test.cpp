@@ -8,19 +8,9 @@
 
 #include "nr.h"
 #include "test_photos.h"
+#include "avx2_only.h"
 
 namespace {
-
-#ifdef LMV_TEST_AVX2_BUILD
-class Avx2Only : public ::testing::Environment {
-    void SetUp() override
-    {
-        if (!__builtin_cpu_supports("avx2"))
-            GTEST_SKIP() << "no AVX2 on this processor";
-    }
-};
-const auto* const kAvx2Only = ::testing::AddGlobalTestEnvironment(new Avx2Only);
-#endif
 
 TEST(GradientOctants, SharedTablesGiveWhatPrivateCopiesGive)
 {

@@ -11,19 +11,9 @@
 #include <string>
 #include <vector>
 
-namespace {
+#include "avx2_only.h"
 
-#ifdef LMV_TEST_AVX2_BUILD
-// The AVX2 build of the same tests (its vector rows) runs only where the processor has AVX2.
-class Avx2Only : public ::testing::Environment {
-    void SetUp() override
-    {
-        if (!__builtin_cpu_supports("avx2"))
-            GTEST_SKIP() << "no AVX2 on this processor";
-    }
-};
-const auto *const kAvx2Only = ::testing::AddGlobalTestEnvironment(new Avx2Only);
-#endif
+namespace {
 
 struct Pixels {
     int width = 0, height = 0;

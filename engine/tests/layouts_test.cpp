@@ -6,6 +6,7 @@
 
 #include "LMV.h"
 #include "test_photos.h"
+#include "avx2_only.h"
 
 namespace {
 
@@ -56,10 +57,6 @@ std::vector<uint8_t> Correct(const testphotos::Rgb8& photo, const Layout& l, int
 
 TEST(EngineLayouts, EveryEightBitLayoutGivesTheSameColours)
 {
-#ifdef LMV_TEST_AVX2_BUILD
-    if (!__builtin_cpu_supports("avx2"))
-        GTEST_SKIP() << "no AVX2 on this processor";
-#endif
     const Layout layouts[] = {{LMV_PF_RGB8, 3, 0, 1, 2},
                               {LMV_PF_BGR8, 3, 2, 1, 0},
                               {LMV_PF_RGBA8, 4, 0, 1, 2},

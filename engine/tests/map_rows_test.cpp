@@ -5,15 +5,12 @@
 #include <vector>
 
 #include "Contrast.h"
+#include "avx2_only.h"
 
 namespace {
 
 TEST(MapRows, EveryWidthGivesTheWholeRegionResamplersPixels)
 {
-#ifdef LMV_TEST_AVX2_BUILD
-    if (!__builtin_cpu_supports("avx2"))
-        GTEST_SKIP() << "no AVX2 on this processor";
-#endif
     const int srcW = 400, srcH = 9, srcStride = 403;
     std::vector<int16_t> src(size_t(srcH) * srcStride);
     unsigned seed = 5;

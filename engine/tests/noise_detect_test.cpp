@@ -10,20 +10,11 @@
 #include "LMVNoise.h"
 #include "nr.h"
 #include "noise_photo.h"
+#include "avx2_only.h"
 
 using namespace noisetest;
 
 namespace {
-
-#ifdef LMV_TEST_AVX2_BUILD
-// The AVX2 build of the same tests (its vector rows) runs only where the processor has AVX2.
-class Avx2Only : public ::testing::Environment {
-    void SetUp() override {
-        if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "no AVX2 on this processor";
-    }
-};
-const auto* const kAvx2Only = ::testing::AddGlobalTestEnvironment(new Avx2Only);
-#endif
 
 struct Gradients {
     std::vector<uint8_t> module, direction;

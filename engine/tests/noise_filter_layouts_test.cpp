@@ -10,19 +10,11 @@
 #include "KnownProfiles.h"
 #include "nr.h"
 #include "noise_photo.h"
+#include "avx2_only.h"
 
 using namespace noisetest;
 
 namespace {
-
-#ifdef LMV_TEST_AVX2_BUILD
-class Avx2Only : public ::testing::Environment {
-    void SetUp() override {
-        if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "no AVX2 on this processor";
-    }
-};
-const auto* const kAvx2Only = ::testing::AddGlobalTestEnvironment(new Avx2Only);
-#endif
 
 TEST(NoiseFilterLayouts, EveryPixelLayoutFiltersToTheSameColours) {
     const Rgb8 photo = withNoise(loadPhoto("coffee.png"), 6.0);

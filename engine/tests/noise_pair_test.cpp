@@ -10,19 +10,11 @@
 #include "LMVNoise.h"
 #include "nr.h"
 #include "noise_photo.h"
+#include "avx2_only.h"
 
 using namespace noisetest;
 
 namespace {
-
-#ifdef LMV_TEST_AVX2_BUILD
-class Avx2Only : public ::testing::Environment {
-    void SetUp() override {
-        if (!__builtin_cpu_supports("avx2")) GTEST_SKIP() << "no AVX2 on this processor";
-    }
-};
-const auto* const kAvx2Only = ::testing::AddGlobalTestEnvironment(new Avx2Only);
-#endif
 
 // A fixed uniform grain of `amplitude` levels (0: none) and the levels squeezed into
 // [low, low + span], so that some photographs find no bin until their levels are stretched.
