@@ -592,16 +592,15 @@ int ff_fill_rgba_map_lmv(uint8_t* map, int blueFirst)
     return 0;
 }
 
-bool prepare_lut_lmv(AVFilterContext* ctx, uint8_t* pixels, int stride, int width, int height, int is16bit,
-                     int blueFirst, int hasAlpha, int interpolation, int strength, Lut3dSlice* slice,
-                     Lut3dSliceWorker* worker)
+int apply_lut_lmv(AVFilterContext* ctx, uint8_t* pixels, int stride, int width, int height,
+                  int is16bit, int blueFirst, int hasAlpha, int interpolation, int strength)
 {
     if (!ctx || !ctx->priv || strength <= 0 || ctx->priv->lutsize <= 0)
-        return false;
+        return 0;
     // Rows that would overlap or run backwards are not a buffer this can walk safely.
     const long long rowBytes = static_cast<long long>(width) * (hasAlpha ? 4 : 3) * (is16bit ? 2 : 1);
     if (!pixels || width <= 0 || height <= 0 || (height > 1 && stride < rowBytes) || stride < 0)
-        return false;
+        return 0;
     Lut3dData* lut = ctx->priv;
     if (strength > 200)
         strength = 200;
@@ -613,23 +612,11 @@ bool prepare_lut_lmv(AVFilterContext* ctx, uint8_t* pixels, int stride, int widt
         {interp_16_nearest, interp_16_trilinear, interp_16_tetrahedral},
     };
     if (interpolation < 0 || interpolation > 2)
-        return false;  // no routine: the pixels stay as they are
+        return 0;  // no routine: the pixels stay as they are
     lut->interp = workers[is16bit ? 1 : 0][interpolation];
 
-    *slice = Lut3dSlice{pixels, width, height, stride, is16bit ? 1 : 0, hasAlpha ? 1 : 0, strength};
-    *worker = lut->interp;
-    return true;
-}
-
-int apply_lut_lmv(AVFilterContext* ctx, uint8_t* pixels, int stride, int width, int height,
-                  int is16bit, int blueFirst, int hasAlpha, int interpolation, int strength)
-{
-    Lut3dSlice slice;
-    Lut3dSliceWorker worker;
-    if (!prepare_lut_lmv(ctx, pixels, stride, width, height, is16bit, blueFirst, hasAlpha, interpolation, strength,
-                         &slice, &worker))
-        return 0;
-    return worker(ctx, &slice, 0, 1);
+    Lut3dSlice slice{pixels, width, height, stride, is16bit ? 1 : 0, hasAlpha ? 1 : 0, strength};
+    return lut->interp(ctx, &slice, 0, 1);
 }
 
 int combineWithLutContext(AVFilterContext* dstCtx, AVFilterContext* srcCtx, int strength)

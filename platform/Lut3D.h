@@ -61,12 +61,6 @@ int lut3d_init(AVFilterContext* ctx, const char* type);
 
 int apply_lut_lmv(AVFilterContext* ctx, uint8_t* pixels, int stride, int width, int height,
                   int is16bit, int blueFirst, int hasAlpha, int interpolation, int strength);
-// apply_lut_lmv's set-up without the run: readies the context and gives the slice and the
-// worker, which the caller may then run over any split of the rows into jobs (each job only
-// writes its own rows). False when the call would change no pixel.
-bool prepare_lut_lmv(AVFilterContext* ctx, uint8_t* pixels, int stride, int width, int height, int is16bit,
-                     int blueFirst, int hasAlpha, int interpolation, int strength, Lut3dSlice* slice,
-                     Lut3dSliceWorker* worker);
 
 // Folds `src` at `strength` into `dst`: 1 on success or when there is nothing to do, 0 when
 // the tables cannot be combined.
