@@ -112,7 +112,9 @@ TEST(DynamicRangeTables, EveryColourFollowsThePixelRule)
     const Case cases[] = {
         {255, 1, colr{0, 0, 0}, share, 3},       {200, 1, colr{0, 0, 0}, share, 4},
         {200, 1, colr{200, 150, 120}, share, 3}, {131, 0, colr{90, 80, 10}, share, 3},
-        {131, 2, colr{90, 80, 10}, 0.3f, 3},     {40, 2, colr{230, 120, 90}, share, 3},
+        // the next two differ in the share alone: the tables of the first must not serve the second
+        {131, 2, colr{90, 80, 10}, share, 3},    {131, 2, colr{90, 80, 10}, 0.3f, 3},
+        {40, 2, colr{230, 120, 90}, share, 3},
     };
     for (const Case& c : cases) {
         Settings u;

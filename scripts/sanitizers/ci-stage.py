@@ -36,6 +36,8 @@ STAGES = {
             # TIFF, DNG and JPEG readers of the raw library
             "rawlib_tiff_test", "rawlib_tiffer_test", "rawlib_dng_reader_test", "rawlib_lossless_jpeg_test",
             "rawlib_jpeg_test",
+            # masks of regions on a rotated image
+            "rawlib_regions_alpha_test", "rawlib_regions_geometry_test",
             # XMP
             "xmp_toolkit_test", "rawlib_metadata_xmp_test", "rawlib_settings_xmp_test",
             # presets: the engine's and the raw library's (its settings text); the application's

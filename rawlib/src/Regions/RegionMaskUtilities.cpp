@@ -62,17 +62,19 @@ Utilities::Array2D<char> createMaskForImage(const QRect& r, const QImage& mono)
 {
     const int width = qMax(0, r.width()), height = qMax(0, r.height());
     Utilities::Array2D<char> mask(static_cast<unsigned long>(width), static_cast<unsigned long>(height), 0);
-    for (int i = 0; i < height; ++i) {
+    // Only the part of the rectangle that the image covers is read; the rest stays outside.
+    const int rows = qMin(height, mono.height()), columns = qMin(width, mono.width());
+    for (int i = 0; i < rows; ++i) {
         const uchar* line = mono.constScanLine(i);
         char* out = mask.rowData(static_cast<unsigned long>(i));
-        const int whole = width / 8;
+        const int whole = columns / 8;
         for (int b = 0; b < whole; ++b) {
             const uchar byte = line[b];
             char* o = out + b * 8;
             for (int bit = 0; bit < 8; ++bit)
                 o[bit] = char((byte >> (7 - bit)) & 1);
         }
-        for (int j = whole * 8; j < width; ++j)
+        for (int j = whole * 8; j < columns; ++j)
             out[j] = char((line[j / 8] >> (7 - j % 8)) & 1);
     }
     return mask;

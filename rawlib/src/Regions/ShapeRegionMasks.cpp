@@ -221,15 +221,16 @@ Utilities::Array2D<char> CShapeRegion::createMask(const QTransform& t, int mip, 
     }
     const QPoint q = getPos();
     const double s = std::ldexp(1.0, mip);
-    QRectF b = p.boundingRect().translated(q);
-    b = QRectF(b.x() / s, b.y() / s, b.width() / s, b.height() / s);
-    b = t.mapRect(b);
-    outRect = QRect(qRound(b.x()), qRound(b.y()), qRound(b.width()), qRound(b.height()));
     // Qt prepends: a point p becomes t(p / s + q).
     QTransform M = t;
     M.translate(q.x(), q.y());
     M.scale(1 / s, 1 / s);
-    const QImage img = RegionMaskUtilities::createShapeMaskImage(M.map(p));
+    const QPainterPath mapped = M.map(p);
+    const QImage img = RegionMaskUtilities::createShapeMaskImage(mapped);
+    // The rectangle is the mask image's own: under a rotation the mapped bounds of the unrotated
+    // box are larger than the shape and would be read past the image.
+    const QRectF b = mapped.boundingRect();
+    outRect = QRect(qRound(b.x()), qRound(b.y()), img.width(), img.height());
     return RegionMaskUtilities::createMaskForImage(outRect, img);
 }
 

@@ -12,6 +12,9 @@
 #include <vector>
 
 #include "ImageIO.h"
+
+#include <cstdio>
+#include <jpeglib.h>
 #include "MalformedFiles.h"
 #include "TempDir.h"
 
@@ -104,3 +107,79 @@ TEST(HostileFiles, FlatPicturesStillRead)
 }
 
 }  // namespace
+
+namespace {
+
+// A 16 x 16 progressive JPEG whose last scan is repeated `extra` times: each copy is a few bytes
+// that the decoder still takes as a scan of its own.
+Bytes progressiveWithRepeatedScans(int extra, int& scans)
+{
+    jpeg_compress_struct c;
+    jpeg_error_mgr e;
+    c.err = jpeg_std_error(&e);
+    jpeg_create_compress(&c);
+    unsigned char* mem = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&c, &mem, &size);
+    c.image_width = c.image_height = 16;
+    c.input_components = 3;
+    c.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&c);
+    jpeg_simple_progression(&c);
+    scans = c.num_scans;
+    jpeg_start_compress(&c, TRUE);
+    std::vector<unsigned char> row(16 * 3);
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 48; ++x)
+            row[size_t(x)] = (unsigned char)(x * 5 + y * 9);
+        JSAMPROW r = row.data();
+        jpeg_write_scanlines(&c, &r, 1);
+    }
+    jpeg_finish_compress(&c);
+    Bytes file(mem, mem + size);
+    free(mem);
+    jpeg_destroy_compress(&c);
+    // The last scan runs from its SOS marker to the EOI at the end.
+    size_t last = 0;
+    for (size_t i = 2; i + 1 < file.size(); ++i)
+        if (file[i] == 0xFF && file[i + 1] == 0xDA)
+            last = i;
+    const Bytes scan(file.begin() + long(last), file.end() - 2);
+    Bytes out(file.begin(), file.end() - 2);
+    for (int k = 0; k < extra; ++k)
+        out.insert(out.end(), scan.begin(), scan.end());
+    out.push_back(0xFF);
+    out.push_back(0xD9);
+    scans += extra;
+    return out;
+}
+
+} // namespace
+
+// Each scan passes over the whole picture: a file of thousands of tiny scans would take minutes.
+TEST(HostileFiles, AProgressiveJpegOfMoreThanFiveHundredScansIsRefused)
+{
+    TempDir dir;
+    for (const int total : {500, 501, 3000}) {
+        SCOPED_TRACE(total);
+        int scans = 0;
+        progressiveWithRepeatedScans(0, scans);
+        const Bytes bytes = progressiveWithRepeatedScans(total - scans, scans);
+        ASSERT_EQ(scans, total);
+        const std::string name = "scans-" + std::to_string(total) + ".jpg";
+        std::ofstream(dir / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        io::Image img;
+        io::SourceInfo info;
+        std::string error;
+        const bool read = io::readImage(dir / name, img, info, error);
+        if (total <= 500) {
+            EXPECT_TRUE(read) << error;
+            EXPECT_EQ(img.width, 16);
+        } else {
+            EXPECT_FALSE(read);
+            EXPECT_NE(error.find("more than 500 scans"), std::string::npos) << error;
+            EXPECT_NE(error.find(name), std::string::npos) << error;
+        }
+    }
+}

@@ -503,6 +503,40 @@ TEST_F(RegionAlpha, MasksForTheCloneRenderer)
     EXPECT_EQ(int(inner.at(0, 0)), 0);
 }
 
+// A clone region on an image the pipe has rotated: the mask is exactly the rotated shape's
+// image, placed where the shape lies, and nothing is read beyond that image.
+TEST_F(RegionAlpha, MaskOfARotatedRoundOutlineIsTheShapeItself)
+{
+    QList<QPoint> round;
+    for (int k = 0; k < 64; ++k) {
+        const double a = k * M_PI / 32;
+        round << QPoint(qRound(20 + 20 * std::cos(a)), qRound(20 + 20 * std::sin(a)));
+    }
+    for (const double degrees : {10.0, 45.0, 90.0, 200.0}) {
+        SCOPED_TRACE(degrees);
+        std::unique_ptr<CPolygonRegion> r(finished(new CPolygonRegion, round, QPoint(100, 60), 4));
+        QTransform t;
+        t.rotate(degrees);
+        QRect rect;
+        const auto m = r->createMask(t, 0, rect, true);
+        // a disc keeps its size under rotation
+        EXPECT_LE(rect.width(), 42);
+        EXPECT_LE(rect.height(), 42);
+        ASSERT_EQ(int(m.width()), rect.width());
+        ASSERT_EQ(int(m.height()), rect.height());
+        // the disc's centre is inside the mask and the rectangle's corners are outside it
+        const QPoint centre = t.map(QPointF(120, 80)).toPoint() - rect.topLeft();
+        EXPECT_EQ(int(m.at(unsigned(centre.x()), unsigned(centre.y()))), 1);
+        EXPECT_EQ(int(m.at(0, 0)), 0);
+        EXPECT_EQ(int(m.at(unsigned(rect.width() - 1), unsigned(rect.height() - 1))), 0);
+        int inside = 0;
+        for (int y = 0; y < rect.height(); ++y)
+            for (int x = 0; x < rect.width(); ++x)
+                inside += m.at(unsigned(x), unsigned(y));
+        EXPECT_NEAR(inside, M_PI * 20 * 20, 0.08 * M_PI * 20 * 20);
+    }
+}
+
 TEST_F(RegionAlpha, CloneLimitsAndLayerHelper)
 {
     CircularCloneRegion c;

@@ -142,6 +142,18 @@ TEST(MaskUtilities, SeventeenPixelRowTakesEveryColumnFromItsOwnBit)
     EXPECT_EQ(int(dm.at(0, 0)), 0);
 }
 
+TEST(MaskUtilities, ARectangleLargerThanTheImageReadsOnlyTheImage)
+{
+    QImage mono(12, 9, QImage::Format_Mono);
+    mono.fill(1);
+    const auto m = RegionMaskUtilities::createMaskForImage(QRect(0, 0, 20, 15), mono);
+    ASSERT_EQ(m.columns(), 20u);
+    ASSERT_EQ(m.rows(), 15u);
+    for (int y = 0; y < 15; ++y)
+        for (int x = 0; x < 20; ++x)
+            ASSERT_EQ(int(m.at(x, y)), (x < 12 && y < 9) ? 1 : 0) << x << "," << y;
+}
+
 TEST(ShapeGeometry, CentroidsAndOrientation)
 {
     QPointF c;

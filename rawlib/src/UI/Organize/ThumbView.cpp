@@ -502,3 +502,14 @@ void ThumbView::updateWatcher()
     if (!m_pathAsset.isNull())
         m_pathAsset->restart();
 }
+
+bool ThumbView::imageCounts(int& total, int& shown, int& selected) const
+{
+    if (!m_filter || !m_filter->entries)
+        return false;
+    // The output list holds a slot for every version; those that pass the filter are listed.
+    total = m_filter->entries->size();
+    shown = m_filter->listed.size();
+    selected = m_selection.visibleDbIDs().size();
+    return true;
+}

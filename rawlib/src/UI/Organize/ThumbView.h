@@ -89,6 +89,11 @@ public:
     void activateThumb(HID hid, Qt::KeyboardModifiers modifiers);
     void ensureLastTouchedVisible() { m_ensureLastTouched = true; }
 
+    // What the status bar's image count tells: every version of the shown container (the list
+    // model's whole output list), those that pass its filter, and the visible selection. False
+    // while the view has no list model. count() is the grid's cells, not these.
+    bool imageCounts(int& total, int& shown, int& selected) const;
+
     // Layout and positions.
     int count() const { return m_positions.size(); }
     QRectF rectOfIndex(int i);

@@ -122,13 +122,7 @@ UberWindow::UberWindow(QWidget* parent, Qt::WindowFlags flags) : QWidget(parent,
     // The status bar's count follows the top organize window's grid.
     CImageCountWidget::s_counts = [](int& total, int& shown, int& selected) {
         auto* top = dynamic_cast<UberWindow*>(globals ? globals->getTopWindow() : nullptr);
-        if (!top || !top->m_thumbView)
-            return false;
-        shown = top->m_thumbView->count();
-        // The grid holds only what passes the filter; hidden ones are not counted here.
-        total = shown;
-        selected = top->m_thumbView->m_selection.visibleDbIDs().size();
-        return true;
+        return top && top->m_thumbView && top->m_thumbView->imageCounts(total, shown, selected);
     };
     m_thumbView->show();
     m_thumbView->hide();

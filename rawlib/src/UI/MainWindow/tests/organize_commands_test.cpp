@@ -12,6 +12,9 @@
 #include "Settings/SettingsLayer.h"
 #include "UI/Organize/ThumbView.h"
 #include "UI/Organize/UberWindow.h"
+#include "Commands/StackCommand.h"
+#include "Browse/ThumbFilter.h"
+#include "Asset/NContainerAsset.h"
 #include "Asset/VersionAsset.h"
 #include "../../../Asset/tests/TestAssets.h"
 #include "../../../Globals/tests/XdgSandbox.h"
@@ -20,6 +23,8 @@
 #include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPointer>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -112,16 +117,53 @@ TEST_F(OrganizeCommands, RotationTurnsOnlyTheGridsVisibleSelection)
     }
 }
 
-TEST_F(OrganizeCommands, TheImageCountReadsTheOrganizeWindowsGrid)
+TEST_F(OrganizeCommands, TheImageCountTellsTheVersionsTheFilterHides)
 {
     int total = -1, shown = -1, selected = -1;
     ASSERT_TRUE(bool(CImageCountWidget::s_counts));
-    ASSERT_TRUE(CImageCountWidget::s_counts(total, shown, selected));
-    EXPECT_EQ(shown, top->m_thumbView->count());
+    EXPECT_FALSE(CImageCountWidget::s_counts(total, shown, selected)) << "no container shown yet";
+
+    // Two of the four stacked (the stack closed: one grid cell for two versions), two rated five.
+    {
+        SelectionList two;
+        two.beginChange();
+        two.setList({item(QStringLiteral("IMG_0003.tif")), item(QStringLiteral("IMG_0004.tif"))});
+        two.endChange();
+        auto* command = new StackCommand(two);
+        command->finalize();
+        ASSERT_TRUE(Commander::instance()->push(command));
+    }
+    ASSERT_TRUE(rate({item(QStringLiteral("IMG_0001.jpg")).id, item(QStringLiteral("IMG_0002.jpg")).id}, 5));
+    DbManager::instance()->mount(db); // the grid lists mounted catalogues only
+    auto* c = new NContainerAsset;
+    c->initialize(item(QStringLiteral("IMG_0001.jpg")).parentId); // the folder the four were imported into
+    ThumbView* view = top->m_thumbView;
+    view->setContainer(AssetPtr<NContainerAsset>(c));
+    auto wait = [&](const std::function<bool()>& done) {
+        QElapsedTimer t;
+        t.start();
+        while (!done() && t.elapsed() < 20000)
+            spin(10);
+        return done();
+    };
+    ASSERT_TRUE(wait([&] { return CImageCountWidget::s_counts(total, shown, selected) && total == 4; })) << total;
+    EXPECT_EQ(shown, 4) << "the closed stack's members are not hidden";
     EXPECT_EQ(selected, 0);
-    select({item(QStringLiteral("IMG_0001.jpg")), item(QStringLiteral("IMG_0002.jpg"))});
+
+    FilterSpec fives;
+    fives.mask = 1u << 6;
+    view->thumbFilter()->setFilterSpec(fives);
+    ASSERT_TRUE(wait([&] { return CImageCountWidget::s_counts(total, shown, selected) && shown == 2; })) << shown;
+    EXPECT_EQ(total, 4);
+    select({item(QStringLiteral("IMG_0002.jpg"))});
     ASSERT_TRUE(CImageCountWidget::s_counts(total, shown, selected));
-    EXPECT_EQ(selected, 2);
+    EXPECT_EQ(selected, 1);
+    {
+        CImageCountWidget label;
+        label.imageCountChanged();
+        EXPECT_EQ(label.text(), QStringLiteral("1 selected of 2 image(s) (2 hidden)"));
+    }
+    globals->imageCountWidget = nullptr;
 }
 
 } // namespace
