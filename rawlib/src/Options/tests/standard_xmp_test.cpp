@@ -134,6 +134,20 @@ TEST_F(StandardXmp, LanguageTagsAndKeywordHierarchy)
     EXPECT_EQ(items(kDc, "subject"), QStringList({"Places", "Europe", "France", "Asia"}));
 }
 
+// A sidecar is written over its earlier packet: a keyword taken off the version leaves it.
+TEST_F(StandardXmp, ARemovedKeywordLeavesTheRewrittenPacket)
+{
+    OptionList before(true);
+    before.setString("keywordlist", 0, "Places;Europe;France,Sunset,Boats");
+    before.encodeStandardXMP(meta);
+    ASSERT_EQ(items(kLr, "hierarchicalSubject"), QStringList({"Places|Europe|France", "Sunset", "Boats"}));
+    OptionList after(true);
+    after.setString("keywordlist", 0, "Places;Europe;France,Boats");
+    after.encodeStandardXMP(meta);
+    EXPECT_EQ(items(kLr, "hierarchicalSubject"), QStringList({"Places|Europe|France", "Boats"}));
+    EXPECT_EQ(items(kDc, "subject"), QStringList({"Places", "Europe", "France", "Boats"}));
+}
+
 TEST_F(StandardXmp, NothingHeldWritesNothing)
 {
     OptionList list(true);
