@@ -426,6 +426,19 @@ TEST_F(PrintFormats, CellOutlinesAreDrawnInDevicePixels)
     const int half = int(500 / 1000.0 * printer->width());
     EXPECT_EQ(image.pixel(half, 600), qRgb(160, 160, 164)) << "Qt::gray";
     EXPECT_EQ(image.pixel(half + 1, 600), qRgb(255, 255, 255));
+
+    // Millimetres whose products end in more than a half: rounded, not truncated. At 300 dpi
+    // 7 mm is 82.68 pixels and 50 mm 590.55.
+    image.fill(Qt::white);
+    painter.begin(&image);
+    PrintCell rounded;
+    rounded.rect = QRect(3, 7, 50, 30);
+    l.paintCell(&painter, printer.get(), &rounded);
+    painter.end();
+    EXPECT_EQ(image.pixel(135, 83), qRgb(0, 0, 255)) << "the top at 83";
+    EXPECT_EQ(image.pixel(135, 82), qRgb(255, 255, 255));
+    EXPECT_EQ(image.pixel(35 + 591, 200), qRgb(0, 0, 255)) << "591 pixels wide";
+    EXPECT_EQ(image.pixel(35 + 590, 200), qRgb(255, 255, 255));
 }
 
 // ---- fixed print sizes ----

@@ -457,6 +457,8 @@ TEST(LensCoefficients, ResizeRadius)
         {0, 0, -0.05, 1.05},
         {0, 0.02, -0.05, 1.025139},
         {-0.02, 0.05, -0.01, 0.969848},
+        // a = 0 with the stationary point 1.25 a maximum, above both f(1) and the corner
+        {0, -0.02, 0.05, 0.96875},
         {0, 0, 0, 1.0},
     };
     for (const Case& c : cases)
