@@ -311,6 +311,11 @@ TEST_F(CropPanel, ShowingAChangePicksTheMatchingPresetAndDerivesPixelsPerUnit)
     EXPECT_EQ(panel->croppresets_combo->currentText(), QStringLiteral("3x2"));
     showCrop(1, 1500, 1000, 1, false);
     EXPECT_EQ(panel->croppresets_combo->currentText(), QStringLiteral("3x2")) << "the chosen entry stays compatible";
+    // 1500 x 1000 pixels matches "3x2" (its aspect) and "1500px" after it: the chosen entry is tried first.
+    showCrop(1, 1500, 1000, 1, false, QStringLiteral("1500px;1500;1000;1;Size"));
+    ASSERT_EQ(panel->croppresets_combo->currentText(), QStringLiteral("1500px"));
+    showCrop(1, 1500, 1000, 1, true);
+    EXPECT_EQ(panel->croppresets_combo->currentText(), QStringLiteral("1500px")) << "the chosen entry comes first";
     showCrop(1, 1500, 1001, 1, true);
     EXPECT_EQ(panel->croppresets_combo->currentIndex(), 0) << "no entry matches: Custom";
     EXPECT_TRUE(panel->croplockaspect_button->isChecked()) << "pixels show croplocked";
