@@ -251,6 +251,17 @@ TEST_F(CatalogueGrid, FeaturePressesChangeOnlyTheClickedVersion)
     grid.m_starPopup->triggered(grid.m_starPopup->m_buttons[4]->defaultAction());
     EXPECT_EQ(commander->undoText(), "Rate 4 star(s)");
     EXPECT_FALSE(grid.m_starPopup->isVisible());
+    // The version holds the rating of the button, as its settings store it.
+    {
+        BSqlQuery q(db, false);
+        ASSERT_TRUE(q.prepare(QStringLiteral("select s.value from Version v join settingsDb.NewSettings s on "
+                                             "s.settingsID = v.settingID where v.id = ? and s.layer = 0 and "
+                                             "s.name = 'rating'")));
+        q.addBindValue(qlonglong(untagged->version.id));
+        ASSERT_TRUE(q.exec());
+        ASSERT_TRUE(q.next()) << "no stored rating";
+        EXPECT_EQ(q.value(0).toString(), QStringLiteral("4"));
+    }
     // An entry that is not a version is ignored and the press goes on.
     EXPECT_FALSE(grid.thumbFeatureSelected(HID(db, 987654), ThumbController::TagFeature, &press));
 }
