@@ -9,6 +9,10 @@
 #include "UI/Organize/InsertionItem.h"
 #include "Asset/ItemSizeTable.h"
 #include "UI/Organize/StackItem.h"
+
+#include <QGraphicsRectItem>
+#include <QGraphicsScene>
+#include <QGraphicsSceneMouseEvent>
 #include "UI/Organize/ThumbPopups.h"
 
 #include <QDragEnterEvent>
@@ -252,6 +256,38 @@ TEST_F(Grid, StackFrameAroundAClosedStackAndItsMembersOrder)
     EXPECT_EQ(frame.mapRectToScene(frame.boundingRect()), cell.adjusted(-2, -2, 2, 2));
     frame.addHID(HID(db, 2));
     EXPECT_EQ(frame.members().size(), 1);
+}
+
+// The frame lies below the thumbnails: it takes a press only where it is the topmost item.
+TEST_F(Grid, TheStackFrameTakesAPressOnlyWhereItIsTopmost)
+{
+    plain();
+    const DbID s = stack(5, false);
+    view->assignPositions();
+    QGraphicsScene scene;
+    auto* frame = new StackItem(view.get(), s);
+    frame->setHids({HID(db, 2)});
+    scene.addItem(frame);
+    const QRectF cell = view->rectOf(HID(db, 2));
+    auto* thumb = scene.addRect(cell); // a thumbnail above the frame (z 0 against its -1)
+    ASSERT_GT(thumb->zValue(), frame->zValue());
+    const struct {
+        QPointF at;
+        bool accepted;
+    } presses[] = {
+        {cell.center(), false},                         // on the member thumbnail
+        {QPointF(cell.left() - 1, cell.center().y()), true}, // on the band around it
+    };
+    for (const auto& p : presses) {
+        SCOPED_TRACE(p.accepted);
+        ASSERT_TRUE(frame->shape().contains(frame->mapFromScene(p.at)) || !p.accepted);
+        QGraphicsSceneMouseEvent press(QEvent::GraphicsSceneMousePress);
+        press.setScenePos(p.at);
+        press.setButton(Qt::LeftButton);
+        press.setAccepted(!p.accepted);
+        scene.sendEvent(frame, &press);
+        EXPECT_EQ(press.isAccepted(), p.accepted);
+    }
 }
 
 TEST_F(Grid, ClicksShiftAndCommandWithTheirUndoSteps)
