@@ -12,6 +12,8 @@
 #include "UI/Keywords/CIptcDataSetModel.h"
 #include "UI/Keywords/CKeywordManager.h"
 #include "UI/Keywords/CKeywordModel.h"
+
+#include <QSignalSpy>
 #include "Keywords/CKeywordSet.h"
 #include "UI/Keywords/CKeywordSetModel.h"
 #include "Keywords/CKeywordSetsController.h"
@@ -215,6 +217,27 @@ TEST_F(KeywordModels, ColumnsRolesAndFlags)
     EXPECT_FALSE(setModel->setData(paris, "renamed"));
     EXPECT_EQ(setModel->headerData(0, Qt::Horizontal).toString(), "Sets/Keywords");
     EXPECT_EQ(setModel->createModelIndex(sets->findSet("Pets"), sets->findSet("Travel")->keyword(0)).row(), -1);
+}
+
+// A change of keywords redraws every column of their rows (a set count or a shortcut changes too).
+TEST_F(KeywordModels, AChangeNoticeCoversTheFourColumnsOfTheRows)
+{
+    fill();
+    const QModelIndex paris = at("Places;Europe;Paris"), rome = at("Places;Europe;Rome");
+    QList<QPair<QModelIndex, QModelIndex>> notices;
+    QObject::connect(kwModel, &QAbstractItemModel::dataChanged,
+                     [&](const QModelIndex& a, const QModelIndex& b) { notices.append({a, b}); });
+    QSignalSpy resets(kwModel, &QAbstractItemModel::modelReset);
+    kwModel->dataChanged(keywords->findKeyword("Places;Europe;Paris"), keywords->findKeyword("Places;Europe;Rome"));
+    ASSERT_EQ(notices.size(), 4);
+    for (int c = 0; c < 4; ++c) {
+        EXPECT_EQ(notices[c].first, paris.sibling(paris.row(), c)) << c;
+        EXPECT_EQ(notices[c].second, rome.sibling(rome.row(), c)) << c;
+    }
+    EXPECT_EQ(resets.count(), 0);
+    kwModel->dataChanged(nullptr, keywords->findKeyword("Places;Europe;Rome"));
+    EXPECT_EQ(resets.count(), 1) << "no first keyword: the whole model";
+    EXPECT_EQ(notices.size(), 4);
 }
 
 TEST_F(KeywordModels, KeywordDragsRoundTripAndRefusedDropsChangeNothing)
