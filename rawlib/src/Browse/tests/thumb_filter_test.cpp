@@ -483,6 +483,28 @@ TEST_F(Listing, SortIndexesOutsideTheListAndUnchangedValuesDoNothing)
     EXPECT_EQ(changed.count(), 1) << "a filter is always applied";
 }
 
+// While the container is not valid (still listing), an update waits with everything pending.
+TEST_F(Listing, AnUpdateWaitsForAValidContainerAndLosesNothing)
+{
+    open();
+    struct Unready : NContainerAsset {
+        bool valid() override { return false; }
+    };
+    const AssetPtr<NContainerAsset> ready = model->container;
+    model->container = AssetPtr<NContainerAsset>(new Unready);
+    const HID some = (*model->entries)[0].hid;
+    Changes changed(model.get());
+    model->pendingChanged[some] = true;
+    model->postUpdate();
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_TRUE(model->pendingChanged.contains(some)) << "kept for the next run";
+    model->container = ready;
+    model->postUpdate();
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_TRUE(model->pendingChanged.isEmpty());
+    EXPECT_EQ(model->entries->size(), 40);
+}
+
 TEST_F(Listing, TheImageCountWidgetFollowsTheModel)
 {
     if (!globals)
