@@ -388,12 +388,20 @@ TEST_F(RegionAlpha, ShapeAlphaEightBitSamplesAndSubtraction)
     struct Case {
         const char* name;
         SettingsRegion::eBlendMode mode;
+        bool invertLayer;
         double opacity;
-        int expectedInside;
+        int expectedInside, expectedOutside;
     } cases[] = {
-        {"8-bit full sample", SettingsRegion::Additive, -1, 65280},
-        {"opacity 0.5", SettingsRegion::Additive, 0.5, (65280 * 32768) >> 16},
-        {"damaged opacity 2 held at 1", SettingsRegion::Additive, 2, 65280},
+        {"8-bit full sample", SettingsRegion::Additive, false, -1, 65280, 0},
+        {"opacity 0.5", SettingsRegion::Additive, false, 0.5, (65280 * 32768) >> 16, 0},
+        {"damaged opacity 2 held at 1", SettingsRegion::Additive, false, 2, 65280, 0},
+        // over a full additive circle: min with the inverted sample, (65535 - 65280)
+        {"subtractive cuts", SettingsRegion::Subtractive, false, -1, 255, 0},
+        {"subtractive at opacity 0.5", SettingsRegion::Subtractive, false, 0.5, (255 * 32768) >> 16, 0},
+        // an inverted layer starts full and an additive shape takes the min rule
+        {"inverted layer", SettingsRegion::Additive, true, -1, 255, 65535},
+        // inverted and subtractive: the max rule over the full start
+        {"inverted subtractive", SettingsRegion::Subtractive, true, -1, 65535, 65535},
     };
     for (const Case& c : cases) {
         ProcessingSettings ps;
@@ -401,14 +409,24 @@ TEST_F(RegionAlpha, ShapeAlphaEightBitSamplesAndSubtraction)
         SettingsLayer* layer = addLayer(ps, 1, 1);
         if (c.opacity >= 0)
             layer->options->setDouble(OptionId::kLayerOpacity, 0, c.opacity, false);
+        if (c.invertLayer)
+            layer->options->setBool(QStringLiteral("invertRegions"), 0, true);
         auto* p = finished(new CPolygonRegion, box, QPoint(16, 16), 4);
         p->setBlendMode(c.mode);
+        if (c.mode == SettingsRegion::Subtractive && !c.invertLayer) {
+            auto* big = new CircularSettingsRegion;
+            big->centre = QPoint(32, 32);
+            big->rad1 = big->rad2 = 30;
+            big->regionid = big->regionpos = 0;
+            p->regionid = p->regionpos = 1;
+            layer->addRegion(big);
+        }
         layer->addRegion(p);
         AlphaProbe* filter = nullptr;
         probe(layer, ps, filter);
         ASSERT_FALSE(filter->alpha.empty()) << c.name;
         EXPECT_EQ(filter->at(30, 30), c.expectedInside) << c.name;
-        EXPECT_EQ(filter->at(2, 60), 0) << c.name;
+        EXPECT_EQ(filter->at(2, 60), c.expectedOutside) << c.name;
     }
 }
 
