@@ -7,10 +7,59 @@
 #include "Globals/LibraryShutdown.h"
 #include "Tasks/ResourceManager.h"
 #include "Tasks/TMMangler.h"
+#include "Asset/AnonAllocator.h"
+#include "Asset/MemoryManager.h"
+
+#include <QThread>
+
+#include <memory>
 
 #include <QFile>
 
 #include <atomic>
+
+namespace {
+// An asset that, when its cache lets it go, queues a task of its own (as a writer does).
+class QueuesWorkWhenReleased : public ValueAsset
+{
+public:
+    QueuesWorkWhenReleased(Allocator* a, std::unique_ptr<FnTask>& task, std::atomic<bool>& ran)
+        : ValueAsset(a), m_task(task), m_ran(ran)
+    {
+    }
+    ~QueuesWorkWhenReleased() override
+    {
+        m_task.reset(new FnTask(ResourceManager::cpu(), QStringLiteral("written on release"), [this](FnTask&) {
+            QThread::msleep(150);
+            m_ran = true;
+        }));
+        m_task->start();
+    }
+    std::unique_ptr<FnTask>& m_task;
+    std::atomic<bool>& m_ran;
+};
+} // namespace
+
+TEST_F(Catalogue, QuiescingWaitsForTheWorkThatReleasedAssetsQueue)
+{
+    ensureResources(2);
+    // A plain caching allocator of the library (the histograms' own).
+    auto* cache = dynamic_cast<CachingAllocator*>(MemoryManager::instance()->getAllocatorByName(QStringLiteral("Histogram")));
+    ASSERT_TRUE(cache) << "a caching allocator of the library";
+    std::unique_ptr<FnTask> task;
+    std::atomic<bool> ran{false};
+    const int live = liveTestAssets().load();
+    {
+        AssetPtr<QueuesWorkWhenReleased> asset(new QueuesWorkWhenReleased(cache, task, ran));
+    }
+    ASSERT_EQ(liveTestAssets().load(), live + 1) << "only its cache holds it";
+    EXPECT_TRUE(LibraryShutdown::quiesce(5000));
+    EXPECT_EQ(liveTestAssets().load(), live);
+    EXPECT_TRUE(ran.load()) << "the task the release queued ended before the quiet was reported";
+    EXPECT_EQ(TmTask::activeCount(), 0);
+    task.reset();
+    assets = nullptr;
+}
 
 TEST_F(Catalogue, ShutdownEndsTheTasksBeforeTheCatalogueAndThePools)
 {
