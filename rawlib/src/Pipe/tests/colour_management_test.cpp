@@ -14,9 +14,12 @@
 #include "Pipe/LabToRgbFilter.h"
 #include "Pipe/RgbToLabFilter.h"
 #include "Pipe/SDKCMFilter.h"
+#include "ICCManager/ICCManager.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -471,6 +474,34 @@ TEST_F(ColourTest, WorkingSpaceStepRunsOnlyWhenHeld)
         Render r = renderThrough(plane, {new SDKCMFilter}, 256, "NIKON", &ps, nullptr);
         ASSERT_EQ(r.error, 0);
         EXPECT_LE(maxDifference(r.out, plane), 1) << ws;
+    }
+}
+
+// A working-space profile missing from the installation fails the step with its own code, naming
+// the file; a main layer without options fails it with the code of a missing option list.
+TEST_F(ColourTest, WorkingSpaceFailuresCarryTheirCodes)
+{
+    ProcessingSettings ps;
+    SettingsLayer* main = addLayer(ps, 0, 0);
+    main->options->setInt(OptionId::kWorkingspace, 0, 9, false); // SMPTE-C.icm
+    QTemporaryDir home;
+    ASSERT_TRUE(QDir().mkpath(home.filePath("Profiles")));
+    ASSERT_TRUE(QFile::copy(profilePath("Kestravon Linear RGB.icc"), home.filePath("Profiles/Kestravon Linear RGB.icc")));
+    ICCManager::setSystemHomeFolder(BString(home.path()));
+    const Render r = renderThrough(gradient(40, 40), {new SDKCMFilter}, 256, "NIKON", &ps, nullptr);
+    ICCManager::setSystemHomeFolder(supportHome());
+    EXPECT_EQ(r.error, int(IBError::MissingIccTransform));
+    EXPECT_EQ(int(IBError::MissingIccTransform), 1008);
+    try {
+        SDKCMFilter f;
+        PipeSettings pipe(0, true, QSize(256, 256), 4, AssetPtr<VersionAsset>(), BString("NIKON"), nullptr);
+        delete main->options;
+        main->options = nullptr;
+        f.needsToRun(ps, pipe);
+        ADD_FAILURE() << "a main layer without options runs";
+    } catch (const IBError& e) {
+        EXPECT_EQ(int(e.type()), 1002);
+        EXPECT_EQ(e.message(), QStringLiteral("Option list is NULL"));
     }
 }
 
