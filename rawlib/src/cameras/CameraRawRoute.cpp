@@ -102,11 +102,42 @@ QString CameraRawRoute::message(const LibRawSource& source, const QString& name)
     return QStringLiteral("the raw data of '%1' is damaged: %2").arg(name, source.error());
 }
 
+QStringList CameraRawRoute::makersForSuffix(const QString& suffix)
+{
+    struct Entry
+    {
+        const char* suffixes;
+        const char* makers;
+    };
+    static const Entry kEntries[] = {
+        {"cr2 crw tif", "Canon"},
+        {"nef nrw", "Nikon"},
+        {"arw sr2", "Sony"},
+        {"orf", "Olympus|OM Digital Solutions"},
+        {"rw2 rwl raw", "Panasonic|Leica"},
+        {"pef", "Pentax|Ricoh|Samsung"},
+        {"srw", "Samsung"},
+        {"raf", "Fujifilm"},
+        {"mrw", "Minolta|Konica Minolta"},
+        {"dcr", "Kodak"},
+    };
+    const QString key = suffix.toLower();
+    for (const Entry& e : kEntries)
+        if (QString::fromLatin1(e.suffixes).split(QLatin1Char(' ')).contains(key))
+            return QString::fromLatin1(e.makers).split(QLatin1Char('|'));
+    return {};
+}
+
 QString CameraRawRoute::refusal(const QString& path)
 {
+    const QFileInfo file(path);
     LibRawSource source;
     if (!source.openFile(path) || !source.unpack())
-        return message(source, QFileInfo(path).fileName());
+        return message(source, file.fileName());
+    const QStringList makers = makersForSuffix(file.suffix());
+    if (!makers.isEmpty() && !makerMatches(source.info().maker, makers))
+        return QStringLiteral("'%1' is not a %2 raw file: LibRaw reads it as %3 %4")
+            .arg(file.fileName(), makers.first(), source.info().maker, source.info().model);
     return QString();
 }
 

@@ -50,6 +50,9 @@ public:
     static QString refusal(const QString& path);
     // The one line for a failure of `source` on the file `name`.
     static QString message(const LibRawSource& source, const QString& name);
+    // The LibRaw makers whose files carry the extension `suffix` (without its dot, any case);
+    // empty for an extension of no camera family.
+    static QStringList makersForSuffix(const QString& suffix);
     // True when LibRaw's maker name `maker` is one of `makers`.
     static bool makerMatches(const QString& maker, const QStringList& makers);
 

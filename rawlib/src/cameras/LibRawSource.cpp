@@ -283,6 +283,8 @@ bool LibRawSource::openFile(const QString& path)
     const QFileInfo file(path);
     if (!file.isFile())
         return d->fail(Failure::CannotOpen, QStringLiteral("the file cannot be opened"));
+    if (file.size() == 0)
+        return d->fail(Failure::Damaged, QStringLiteral("the file is empty"));
     if (file.size() > kMaxFileBytes)
         return d->fail(Failure::Unsupported, QStringLiteral("the file is larger than 2 GiB"));
     const int rc = d->open_file(QFile::encodeName(path).constData());
