@@ -312,7 +312,20 @@ bool LibRawSource::openBuffer(const IMemoryBufferPtr<unsigned char>& bytes)
     std::unique_ptr<IMemoryBufferPtr<unsigned char>> cursor(bytes.clonedPtr());
     cursor->seek(0);
     cursor->copyTo(d->bytes.data(), (unsigned long)size);
-    const int rc = d->open_buffer(d->bytes.data(), d->bytes.size());
+    return openMemory(d->bytes.data(), d->bytes.size());
+}
+
+bool LibRawSource::openMemory(const void* data, size_t size)
+{
+    d->failure = Failure::None;
+    d->error.clear();
+    d->dataReason.clear();
+    d->unpacked = false;
+    if (!data || size == 0)
+        return d->fail(Failure::Damaged, QStringLiteral("the file is empty"));
+    if (size > size_t(kMaxFileBytes))
+        return d->fail(Failure::Unsupported, QStringLiteral("the file is larger than 2 GiB"));
+    const int rc = d->open_buffer(const_cast<void*>(data), size);
     if (rc != LIBRAW_SUCCESS)
         return d->failLibRaw(rc, true);
     return d->identify(int64_t(size));

@@ -56,6 +56,8 @@ public:
     // bytes held in `bytes`. False with failure() and error() set.
     bool openFile(const QString& path);
     bool openBuffer(const IMemoryBufferPtr<unsigned char>& bytes);
+    // The same over the caller's bytes, which must outlive the source.
+    bool openMemory(const void* data, size_t size);
     const CameraRawInfo& info() const;
 
     // Unpacks the samples: rawWidth x rawHeight, rows `pitch()` samples apart. The levels of
