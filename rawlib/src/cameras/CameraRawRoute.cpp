@@ -5,6 +5,7 @@
 #include "CameraReader/ICameraReaderEngine.h"
 #include "CameraReader/WhiteBalanceCoordinates.h"
 #include "ICCManager/Matrix3.h"
+#include "Metadata/ExifIds.h"
 #include "Utilities/Image/BufferedPointer.h"
 #include "Utilities/Image/ICancellationSource.h"
 #include "cameras/BayerDemosaic.h"
@@ -227,10 +228,24 @@ void CameraRawRoute::applyToEngine()
     e.setPreviewLength(int(l.previewLength));
 }
 
-int CameraRawRoute::parseMaker(ICameraImageExifList*)
+int CameraRawRoute::parseMaker(ICameraImageExifList* list)
 {
-    if (!load())
-        return 0;
+    if (!load()) {
+        // The file is still shown with its metadata: the engine's defaults read it, over a DNG
+        // record of the model without colour matrices (zeroed); decoding then says why not.
+        QString model = m_engine->model();
+        if (model.isEmpty() && list) {
+            bool found = false;
+            model = list->getString(int(ExifId::kModel), 0, found).simplified();
+        }
+        m_engine->resetDngInfo(model, 3, 3, 3);
+        tag_dngcamerainfo& info = m_engine->dngInfo();
+        std::fill_n(info.colorMatrix1, 9, 0.0f);
+        std::fill_n(info.colorMatrix2, 9, 0.0f);
+        static const unsigned char kRggb[4] = {0, 1, 1, 2};
+        m_engine->resetDngCfaPattern(2, 2, kRggb);
+        return -1;
+    }
     applyToEngine();
     return 1;
 }
@@ -238,7 +253,7 @@ int CameraRawRoute::parseMaker(ICameraImageExifList*)
 int CameraRawRoute::setupFromExif(ICameraImageExifList* list)
 {
     if (!load())
-        return 0;
+        return -1;
     // The engine's set-up first (make and model, lens, per-ISO texts of the table), then the
     // file's own figures over it.
     m_engine->setupFromExifDefault(list);
@@ -373,8 +388,9 @@ int CameraRawRoute::runDemosaic(ICameraImageTile* tile, ICameraImage* mosaic)
 
 int CameraRawRoute::getCameraProfileNew(QString& name)
 {
+    // A file that is refused leaves the profile to the camera's descriptor.
     if (!load())
-        return 0;
+        return -1;
     QMutexLocker hold(&m_lock);
     if (!m_profileTried) {
         m_profileTried = true;
@@ -388,7 +404,7 @@ int CameraRawRoute::getCameraProfileNew(QString& name)
             m_profilePath = CameraProfileBuilder::writeProfile(matrix, CameraProfileBuilder::profileFolder());
     }
     if (m_profilePath.isEmpty())
-        return 0;
+        return -1;
     name = m_profilePath;
     return 1;
 }
