@@ -80,6 +80,9 @@ inline const std::vector<Camera>& cameras()
         {Family::Nef, "nef", "NIKON CORPORATION", "NIKON D810", "Nikon", "D810",
          {0.9369, -0.3195, -0.0791, -0.4488, 1.2430, 0.2301, -0.0893, 0.1796, 0.6872},
          {600, 600, 600, 600}, 16383, 14, 0},
+        {Family::Arw, "arw", "SONY", "ILCE-7M3", "Sony", "ILCE-7M3",
+         {0.7374, -0.2389, -0.0551, -0.5435, 1.3162, 0.2519, -0.1006, 0.1795, 0.6552},
+         {512, 512, 512, 512}, 16383, 14, 0},
     };
     return list;
 }
@@ -477,6 +480,81 @@ inline bool writeNef(const QString& path, const Camera& cam, const Options& o, R
     return f.save(path);
 }
 
+// ---- Sony ARW: 14-bit uncompressed, levels and white in the enciphered SR2 directory ----------
+
+// The keystream Sony files encipher their SR2 directory with (XOR, so it also deciphers):
+// 32-bit words from a seeded shift register, taken as big-endian bytes.
+inline void sonyCipher(QByteArray& data, uint32_t key)
+{
+    uint32_t pad[128];
+    for (int p = 0; p < 4; ++p)
+        pad[p] = key = key * 48828125u + 1u;
+    pad[3] = pad[3] << 1 | (pad[0] ^ pad[2]) >> 31;
+    for (int p = 4; p < 127; ++p)
+        pad[p] = (pad[p - 4] ^ pad[p - 2]) << 1 | (pad[p - 3] ^ pad[p - 1]) >> 31;
+    unsigned p = 127;
+    for (int i = 0; i + 4 <= data.size(); i += 4, ++p) {
+        const uint32_t word = pad[p & 127] = pad[(p + 1) & 127] ^ pad[(p + 65) & 127];
+        for (int b = 0; b < 4; ++b)
+            data[i + b] = char(uchar(data[i + b]) ^ uchar(word >> (24 - 8 * b)));
+    }
+}
+
+inline bool writeArw(const QString& path, const Camera& cam, const Options& o, Result& r)
+{
+    if (!mosaic(cam, o, 0, 0, 0, 0, r))
+        return false;
+    TiffFile f(false);
+    f.bytes = QByteArray("II*\0\0\0\0\0", 8);
+    const Order& od = f.order;
+    const uint32_t previewAt = r.preview.isEmpty() ? 0 : f.append(r.preview);
+    const uint32_t rawAt = f.append(words16(od, r.raw));
+
+    // SR2 directory: the as-shot white as R G G B levels, black per channel, the white level.
+    const double scale = 1024;
+    uint32_t rggb[4] = {uint32_t(std::lround(r.multipliers[0] * scale)), 1024, 1024,
+                        uint32_t(std::lround(r.multipliers[2] * scale))};
+    r.multipliers[0] = rggb[0];
+    r.multipliers[1] = r.multipliers[3] = 1024;
+    r.multipliers[2] = rggb[3];
+    const uint32_t sr2At = uint32_t(f.bytes.size() + 1) & ~1u;
+    TiffFile sr2(false);
+    sr2.bytes = QByteArray(int(sr2At), '\0');
+    sr2.appendIfd({shorts(od, 0x7310, {uint32_t(cam.black[0]), uint32_t(cam.black[1]), uint32_t(cam.black[2]),
+                                       uint32_t(cam.black[3])}),
+                   shorts(od, 0x7313, {rggb[0], rggb[1], rggb[2], rggb[3]}),
+                   shorts(od, 0x787f, {uint32_t(cam.white), uint32_t(cam.white), uint32_t(cam.white)})});
+    QByteArray sub = sr2.bytes.mid(int(sr2At));
+    sub.append(QByteArray((4 - sub.size() % 4) % 4, '\0'));
+    const uint32_t key = 0x2d3f61a5;
+    sonyCipher(sub, key);
+    if (f.append(sub) != sr2At)
+        return false;
+    const uint32_t sr2Private = f.appendIfd({longs(od, 0x7200, {sr2At}), longs(od, 0x7201, {uint32_t(sub.size())}),
+                                             longs(od, 0x7221, {key})});
+
+    const QByteArray makerNote("SONY DSC \0\0\0", 12);
+    const uint32_t makerNoteAt = f.append(makerNote);
+    const uint32_t exif = exifIfd(f, makerNoteAt, uint32_t(makerNote.size()));
+    static const char pattern[4][4] = {{0, 1, 1, 2}, {1, 0, 2, 1}, {1, 2, 0, 1}, {2, 1, 1, 0}};
+    const uint32_t rawIfd = f.appendIfd({longs(od, 0x00fe, {0}), longs(od, 0x0100, {uint32_t(r.rawWidth)}),
+                                         longs(od, 0x0101, {uint32_t(r.rawHeight)}), shorts(od, 0x0102, {14}),
+                                         shorts(od, 0x0103, {1}), shorts(od, 0x0106, {32803}),
+                                         longs(od, 0x0111, {rawAt}), shorts(od, 0x0115, {1}),
+                                         longs(od, 0x0116, {uint32_t(r.rawHeight)}),
+                                         longs(od, 0x0117, {uint32_t(r.raw.size() * 2)}), shorts(od, 0x828d, {2, 2}),
+                                         bytes(0x828e, Byte, QByteArray(pattern[cam.redPosition], 4))});
+    std::vector<Entry> ifd0 = {longs(od, 0x00fe, {1}), ascii(0x010f, cam.fileMake), ascii(0x0110, cam.fileModel),
+                               shorts(od, 0x0112, {1}), longs(od, 0x014a, {rawIfd}), longs(od, 0x8769, {exif}),
+                               longs(od, 0xc634, {sr2Private})};
+    if (previewAt) {
+        ifd0.push_back(longs(od, 0x0201, {previewAt}));
+        ifd0.push_back(longs(od, 0x0202, {uint32_t(r.preview.size())}));
+    }
+    od.put32(f.bytes, 4, f.appendIfd(ifd0));
+    return f.save(path);
+}
+
 // ---- any family ---------------------------------------------------------------------------
 
 inline bool write(const QString& path, const Camera& cam, const Options& o, Result& r)
@@ -484,6 +562,7 @@ inline bool write(const QString& path, const Camera& cam, const Options& o, Resu
     switch (cam.family) {
     case Family::Cr2: return writeCr2(path, cam, o, r);
     case Family::Nef: return writeNef(path, cam, o, r);
+    case Family::Arw: return writeArw(path, cam, o, r);
     default: return false;
     }
 }
