@@ -83,6 +83,9 @@ inline const std::vector<Camera>& cameras()
         {Family::Arw, "arw", "SONY", "ILCE-7M3", "Sony", "ILCE-7M3",
          {0.7374, -0.2389, -0.0551, -0.5435, 1.3162, 0.2519, -0.1006, 0.1795, 0.6552},
          {512, 512, 512, 512}, 16383, 14, 0},
+        {Family::Orf, "orf", "OLYMPUS IMAGING CORP.", "E-M5MarkII", "Olympus", "E-M5 Mark II",
+         {0.9422, -0.3258, -0.0711, -0.2655, 1.0898, 0.2015, -0.0512, 0.1354, 0.5512},
+         {254, 256, 255, 253}, 4095, 12, 0},
     };
     return list;
 }
@@ -240,6 +243,18 @@ public:
         return at;
     }
 
+    // Sets the value field of `tag`'s entry in the IFD at `ifdAt` (e.g. an offset known only later).
+    void patchEntry(uint32_t ifdAt, uint16_t tag, uint32_t value)
+    {
+        auto u16 = [&](uint32_t at) {
+            const uint32_t a = uchar(bytes[int(at)]), b = uchar(bytes[int(at + 1)]);
+            return order.big ? (a << 8 | b) : (b << 8 | a);
+        };
+        for (uint32_t i = 0, n = u16(ifdAt); i < n; ++i)
+            if (u16(ifdAt + 2 + i * 12) == tag)
+                order.put32(bytes, int(ifdAt + 2 + i * 12 + 8), value);
+    }
+
     bool save(const QString& path) const
     {
         QFile f(path);
@@ -340,6 +355,13 @@ inline bool mosaic(const Camera& cam, const Options& o, int left, int top, int r
 inline std::vector<uint16_t> rows(const Result& r, int y0, int n)
 {
     return std::vector<uint16_t>(r.raw.begin() + ptrdiff_t(y0) * r.rawWidth, r.raw.begin() + ptrdiff_t(y0 + n) * r.rawWidth);
+}
+
+// The CFA pattern entry of a 2x2 sensor (0 red, 1 green, 2 blue, row by row).
+inline Entry cfaPattern(const Camera& cam)
+{
+    static const char pattern[4][4] = {{0, 1, 1, 2}, {1, 0, 2, 1}, {1, 2, 0, 1}, {2, 1, 1, 0}};
+    return bytes(0x828e, Byte, QByteArray(pattern[cam.redPosition], 4));
 }
 
 // An EXIF IFD with exposure, ISO and the maker note (already in the file at `makerNoteAt`).
@@ -463,13 +485,12 @@ inline bool writeNef(const QString& path, const Camera& cam, const Options& o, R
         od.u32(so.data, offsets[i]);
         od.u32(sc.data, counts[i]);
     }
-    static const char pattern[4][4] = {{0, 1, 1, 2}, {1, 0, 2, 1}, {1, 2, 0, 1}, {2, 1, 1, 0}};
     const uint32_t rawIfd = f.appendIfd({longs(od, 0x00fe, {0}), longs(od, 0x0100, {uint32_t(r.rawWidth)}),
                                          longs(od, 0x0101, {uint32_t(r.rawHeight)}), shorts(od, 0x0102, {14}),
                                          shorts(od, 0x0103, {1}), shorts(od, 0x0106, {32803}), so,
                                          shorts(od, 0x0115, {1}), longs(od, 0x0116, {uint32_t(stripRows)}), sc,
                                          shorts(od, 0x011c, {1}), shorts(od, 0x828d, {2, 2}),
-                                         bytes(0x828e, Byte, QByteArray(pattern[cam.redPosition], 4))});
+                                         cfaPattern(cam)});
     std::vector<Entry> ifd0 = {longs(od, 0x00fe, {1}), ascii(0x010f, cam.fileMake), ascii(0x0110, cam.fileModel),
                                shorts(od, 0x0112, {1}), longs(od, 0x014a, {rawIfd}), longs(od, 0x8769, {exif})};
     if (previewAt) {
@@ -536,14 +557,13 @@ inline bool writeArw(const QString& path, const Camera& cam, const Options& o, R
     const QByteArray makerNote("SONY DSC \0\0\0", 12);
     const uint32_t makerNoteAt = f.append(makerNote);
     const uint32_t exif = exifIfd(f, makerNoteAt, uint32_t(makerNote.size()));
-    static const char pattern[4][4] = {{0, 1, 1, 2}, {1, 0, 2, 1}, {1, 2, 0, 1}, {2, 1, 1, 0}};
     const uint32_t rawIfd = f.appendIfd({longs(od, 0x00fe, {0}), longs(od, 0x0100, {uint32_t(r.rawWidth)}),
                                          longs(od, 0x0101, {uint32_t(r.rawHeight)}), shorts(od, 0x0102, {14}),
                                          shorts(od, 0x0103, {1}), shorts(od, 0x0106, {32803}),
                                          longs(od, 0x0111, {rawAt}), shorts(od, 0x0115, {1}),
                                          longs(od, 0x0116, {uint32_t(r.rawHeight)}),
                                          longs(od, 0x0117, {uint32_t(r.raw.size() * 2)}), shorts(od, 0x828d, {2, 2}),
-                                         bytes(0x828e, Byte, QByteArray(pattern[cam.redPosition], 4))});
+                                         cfaPattern(cam)});
     std::vector<Entry> ifd0 = {longs(od, 0x00fe, {1}), ascii(0x010f, cam.fileMake), ascii(0x0110, cam.fileModel),
                                shorts(od, 0x0112, {1}), longs(od, 0x014a, {rawIfd}), longs(od, 0x8769, {exif}),
                                longs(od, 0xc634, {sr2Private})};
@@ -551,6 +571,60 @@ inline bool writeArw(const QString& path, const Camera& cam, const Options& o, R
         ifd0.push_back(longs(od, 0x0201, {previewAt}));
         ifd0.push_back(longs(od, 0x0202, {uint32_t(r.preview.size())}));
     }
+    od.put32(f.bytes, 4, f.appendIfd(ifd0));
+    return f.save(path);
+}
+
+// ---- Olympus ORF: 12-bit packed in little-endian 32-bit words ---------------------------------
+
+inline bool writeOrf(const QString& path, const Camera& cam, const Options& o, Result& r)
+{
+    if (!mosaic(cam, o, 0, 0, 0, 0, r) || (r.rawWidth * r.rawHeight) % 8)
+        return false;
+    TiffFile f(false);
+    f.bytes = QByteArray("IIRO\x08\0\0\0", 8);
+    const Order& od = f.order;
+    // The codes first bit first, each 32-bit group stored least significant byte first.
+    QByteArray packed = packMsbFirst(r.raw, cam.bits);
+    char* p = packed.data();
+    for (int i = 0; i + 4 <= packed.size(); i += 4) {
+        std::swap(p[i], p[i + 3]);
+        std::swap(p[i + 1], p[i + 2]);
+    }
+    const uint32_t rawAt = f.append(packed);
+
+    // Maker note: "OLYMPUS", its byte order, version 3, offsets from its own start; its image
+    // processing directory holds the as-shot R and B levels (over 256) and the black per channel.
+    const uint32_t makerNote = f.append(QByteArray("OLYMPUS\0II\3\0", 12));
+    const uint32_t red = uint32_t(std::lround(r.multipliers[0] * 256)), blue = uint32_t(std::lround(r.multipliers[2] * 256));
+    r.multipliers[0] = red;
+    r.multipliers[1] = r.multipliers[3] = 256;
+    r.multipliers[2] = blue;
+    // The main directory follows the header; the image processing directory and the JPEG
+    // thumbnail come after it, their offsets filled in once written.
+    std::vector<Entry> main = {bytes(0x0000, Undefined, QByteArray("0100", 4)), longs(od, 0x2040, {0})};
+    main[1].type = 13;
+    if (!r.preview.isEmpty())
+        main.push_back(Entry{0x0100, Undefined, uint32_t(r.preview.size()), QByteArray(4, '\0')});
+    const uint32_t mainAt = f.appendIfd(main, 0, makerNote);
+    const uint32_t processing =
+        f.appendIfd({bytes(0x0000, Undefined, QByteArray("0112", 4)), shorts(od, 0x0100, {red, blue}),
+                     shorts(od, 0x0600, {uint32_t(cam.black[0]), uint32_t(cam.black[1]), uint32_t(cam.black[2]),
+                                         uint32_t(cam.black[3])})},
+                    0, makerNote);
+    f.patchEntry(mainAt, 0x2040, processing - makerNote);
+    if (!r.preview.isEmpty())
+        f.patchEntry(mainAt, 0x0100, f.append(r.preview) - makerNote);
+    const uint32_t makerNoteSize = uint32_t(f.bytes.size()) - makerNote;
+    const uint32_t exif = exifIfd(f, makerNote, makerNoteSize);
+
+    std::vector<Entry> ifd0 = {longs(od, 0x00fe, {0}), longs(od, 0x0100, {uint32_t(r.rawWidth)}),
+                               longs(od, 0x0101, {uint32_t(r.rawHeight)}), shorts(od, 0x0102, {12}),
+                               shorts(od, 0x0103, {1}), shorts(od, 0x0106, {32803}), ascii(0x010f, cam.fileMake),
+                               ascii(0x0110, cam.fileModel), longs(od, 0x0111, {rawAt}), shorts(od, 0x0112, {1}),
+                               shorts(od, 0x0115, {1}), longs(od, 0x0116, {uint32_t(r.rawHeight)}),
+                               longs(od, 0x0117, {uint32_t(packed.size())}), shorts(od, 0x828d, {2, 2}),
+                               cfaPattern(cam), longs(od, 0x8769, {exif})};
     od.put32(f.bytes, 4, f.appendIfd(ifd0));
     return f.save(path);
 }
@@ -563,6 +637,7 @@ inline bool write(const QString& path, const Camera& cam, const Options& o, Resu
     case Family::Cr2: return writeCr2(path, cam, o, r);
     case Family::Nef: return writeNef(path, cam, o, r);
     case Family::Arw: return writeArw(path, cam, o, r);
+    case Family::Orf: return writeOrf(path, cam, o, r);
     default: return false;
     }
 }
