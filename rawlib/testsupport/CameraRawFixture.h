@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <climits>
 #include <cstdint>
 #include <ostream>
 #include <vector>
@@ -86,6 +87,9 @@ inline const std::vector<Camera>& cameras()
         {Family::Orf, "orf", "OLYMPUS IMAGING CORP.", "E-M5MarkII", "Olympus", "E-M5 Mark II",
          {0.9422, -0.3258, -0.0711, -0.2655, 1.0898, 0.2015, -0.0512, 0.1354, 0.5512},
          {254, 256, 255, 253}, 4095, 12, 0},
+        {Family::Rw2, "rw2", "Panasonic", "DMC-GH4", "Panasonic", "DMC-GH4",
+         {0.7122, -0.2108, -0.0512, -0.3155, 1.1201, 0.2231, -0.0541, 0.1423, 0.5045},
+         {143, 144, 144, 142}, 4095, 12, 0},
     };
     return list;
 }
@@ -629,6 +633,135 @@ inline bool writeOrf(const QString& path, const Camera& cam, const Options& o, R
     return f.save(path);
 }
 
+// ---- Panasonic RW2: the camera's block code ---------------------------------------------------
+
+// The code Panasonic bodies store their raw data in: each run of 14 samples of a row is 128
+// bits, taken from the top down. The first sample of each colour is absolute (8 + 4 bits);
+// then, three samples at a time, a 2-bit step size and an 8-bit code per sample that moves
+// the colour's running value in units of that step. Big steps cannot hit every level, so the
+// encoder picks, per three samples, the step that lands nearest, and `raw` is replaced by
+// what the decoder gives back. The 128-bit blocks are stored least significant byte first
+// and every 0x4000 bytes are rotated by 0x2008, as the camera writes them.
+inline QByteArray panasonicEncode(std::vector<uint16_t>& raw, int width, int height)
+{
+    struct Bits
+    {
+        uint64_t hi = 0, lo = 0; // the 128-bit block, written from the top
+        int used = 0;
+        void put(uint32_t v, int n)
+        {
+            for (int i = n - 1; i >= 0; --i, ++used) {
+                const int at = 127 - used;
+                if ((v >> i) & 1)
+                    (at >= 64 ? hi : lo) |= uint64_t(1) << (at & 63);
+            }
+        }
+    };
+    // The decoder's step: the new running value for code j at step `sh`.
+    auto step = [](int old, int j, int sh) {
+        if (j == 0)
+            return old;
+        int t = old - (0x80 << sh);
+        if (t < 0 || sh == 4)
+            t &= ~(~0u << sh);
+        return t + (j << sh);
+    };
+    auto bestCode = [&](int old, int target, int sh, int& code) {
+        int t = old - (0x80 << sh);
+        if (t < 0 || sh == 4)
+            t &= ~(~0u << sh);
+        code = std::max(1, std::min(255, int(std::lround(double(target - t) / double(1 << sh)))));
+        if (std::abs(step(old, code, sh) - target) >= std::abs(old - target))
+            code = 0;
+        return step(old, code, sh);
+    };
+    QByteArray blocks;
+    for (int row = 0; row < height; ++row) {
+        uint16_t* line = raw.data() + size_t(row) * size_t(width);
+        for (int x0 = 0; x0 < width; x0 += 14) {
+            Bits b;
+            int pred[2] = {0, 0};
+            for (int i = 0; i < 2; ++i) {
+                const int v = std::max(16, int(line[x0 + i])); // the first code must not be 0
+                b.put(uint32_t(v >> 4), 8);
+                b.put(uint32_t(v & 15), 4);
+                line[x0 + i] = uint16_t(pred[i] = v);
+            }
+            for (int i = 2; i < 14; i += 3) {
+                static const int steps[4] = {0, 1, 2, 4};
+                int bestSel = 0, bestError = INT32_MAX;
+                for (int sel = 0; sel < 4; ++sel) {
+                    int p[2] = {pred[0], pred[1]}, error = 0, code;
+                    for (int k = i; k < i + 3; ++k) {
+                        p[k & 1] = bestCode(p[k & 1], line[x0 + k], steps[sel], code);
+                        error += std::abs(p[k & 1] - line[x0 + k]);
+                    }
+                    if (error < bestError) {
+                        bestError = error;
+                        bestSel = sel;
+                    }
+                }
+                b.put(uint32_t(bestSel), 2);
+                for (int k = i; k < i + 3; ++k) {
+                    int code;
+                    pred[k & 1] = bestCode(pred[k & 1], line[x0 + k], steps[bestSel], code);
+                    b.put(uint32_t(code), 8);
+                    line[x0 + k] = uint16_t(pred[k & 1]);
+                }
+            }
+            for (int k = 0; k < 8; ++k)
+                blocks.append(char(b.lo >> (8 * k)));
+            for (int k = 0; k < 8; ++k)
+                blocks.append(char(b.hi >> (8 * k)));
+        }
+    }
+    blocks.append(QByteArray((0x4000 - blocks.size() % 0x4000) % 0x4000, '\0'));
+    QByteArray out;
+    out.reserve(blocks.size());
+    for (int at = 0; at < blocks.size(); at += 0x4000)
+        out.append(blocks.mid(at + 0x2008, 0x4000 - 0x2008)).append(blocks.mid(at, 0x2008));
+    return out;
+}
+
+inline bool writeRw2(const QString& path, const Camera& cam, const Options& o, Result& r)
+{
+    // Masked columns on the right, so that rows are whole blocks of 14 (LibRaw shows all rows).
+    const int w = o.width ? o.width : o.photo.width() & ~1;
+    if (!mosaic(cam, o, 0, 0, 8 + (14 - (w + 8) % 14) % 14, 0, r))
+        return false;
+    TiffFile f(false);
+    f.bytes = QByteArray("IIU\0\x08\0\0\0", 8);
+    const Order& od = f.order;
+    const QByteArray coded = panasonicEncode(r.raw, r.rawWidth, r.rawHeight);
+    const uint32_t rawAt = f.append(coded);
+    // The as-shot white as R, G, B levels; the black per colour, less the 15 that the camera's
+    // raw format 4 adds to it.
+    const uint32_t red = uint32_t(std::lround(r.multipliers[0] * 256)), blue = uint32_t(std::lround(r.multipliers[2] * 256));
+    r.multipliers[0] = red;
+    r.multipliers[1] = r.multipliers[3] = 256;
+    r.multipliers[2] = blue;
+    const int ry = cam.redPosition / 2, rx = cam.redPosition % 2;
+    const int redBlack = cam.black[ry * 2 + rx], greenBlack = cam.black[ry * 2 + (1 - rx)],
+              blueBlack = cam.black[(1 - ry) * 2 + (1 - rx)];
+    std::vector<Entry> ifd0 = {
+        bytes(0x0001, Undefined, QByteArray("0200", 4)), shorts(od, 0x0002, {uint32_t(r.rawWidth)}),
+        shorts(od, 0x0003, {uint32_t(r.rawHeight)}), shorts(od, 0x0004, {uint32_t(r.top)}),
+        shorts(od, 0x0005, {uint32_t(r.left)}), shorts(od, 0x0006, {uint32_t(r.top + r.height)}),
+        shorts(od, 0x0007, {uint32_t(r.left + r.width)}), shorts(od, 0x0009, {uint32_t(1 + cam.redPosition)}),
+        shorts(od, 0x000a, {uint32_t(cam.bits)}), shorts(od, 0x0017, {200}), shorts(od, 0x002d, {4}),
+        shorts(od, 0x001c, {uint32_t(redBlack - 15)}), shorts(od, 0x001d, {uint32_t(greenBlack - 15)}),
+        shorts(od, 0x001e, {uint32_t(blueBlack - 15)}), shorts(od, 0x0024, {red}), shorts(od, 0x0025, {256}),
+        shorts(od, 0x0026, {blue}), ascii(0x010f, cam.fileMake), ascii(0x0110, cam.fileModel),
+        shorts(od, 0x0112, {1}), longs(od, 0x0116, {uint32_t(r.rawHeight)}),
+        longs(od, 0x0117, {uint32_t(coded.size())}), longs(od, 0x0118, {rawAt})};
+    if (!r.preview.isEmpty()) {
+        const uint32_t at = f.append(r.preview);
+        ifd0.push_back(placed(0x002e, Undefined, uint32_t(r.preview.size()), at));
+    }
+    od.put32(f.bytes, 4, f.appendIfd(ifd0));
+    return f.save(path);
+}
+
 // ---- any family ---------------------------------------------------------------------------
 
 inline bool write(const QString& path, const Camera& cam, const Options& o, Result& r)
@@ -638,6 +771,7 @@ inline bool write(const QString& path, const Camera& cam, const Options& o, Resu
     case Family::Nef: return writeNef(path, cam, o, r);
     case Family::Arw: return writeArw(path, cam, o, r);
     case Family::Orf: return writeOrf(path, cam, o, r);
+    case Family::Rw2: return writeRw2(path, cam, o, r);
     default: return false;
     }
 }
