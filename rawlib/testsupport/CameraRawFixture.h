@@ -90,6 +90,9 @@ inline const std::vector<Camera>& cameras()
         {Family::Rw2, "rw2", "Panasonic", "DMC-GH4", "Panasonic", "DMC-GH4",
          {0.7122, -0.2108, -0.0512, -0.3155, 1.1201, 0.2231, -0.0541, 0.1423, 0.5045},
          {143, 144, 144, 142}, 4095, 12, 0},
+        {Family::Pef, "pef", "PENTAX Corporation", "PENTAX K-5", "Pentax", "K-5",
+         {0.8713, -0.2833, -0.0743, -0.4342, 1.1900, 0.2772, -0.0722, 0.1543, 0.6247},
+         {128, 129, 129, 127}, 4095, 12, 0},
     };
     return list;
 }
@@ -762,6 +765,45 @@ inline bool writeRw2(const QString& path, const Camera& cam, const Options& o, R
     return f.save(path);
 }
 
+// ---- Pentax PEF: 12-bit packed, big-endian ---------------------------------------------------
+
+inline bool writePef(const QString& path, const Camera& cam, const Options& o, Result& r)
+{
+    if (!mosaic(cam, o, 0, 0, 0, 0, r))
+        return false;
+    TiffFile f(true);
+    f.bytes = QByteArray("MM\0*\0\0\0\0", 8);
+    const Order& od = f.order;
+    const uint32_t previewAt = r.preview.isEmpty() ? 0 : f.append(r.preview);
+    const QByteArray packed = packMsbFirst(r.raw, cam.bits);
+    const uint32_t rawAt = f.append(packed);
+
+    // Maker note: "AOC", its byte order, then a directory whose offsets count from the file's
+    // start: the black per channel and the as-shot white as R G G B levels.
+    const uint32_t makerNote = f.append(QByteArray("AOC\0MM", 6));
+    uint32_t rggb[4] = {uint32_t(std::lround(r.multipliers[0] * 8192)), 8192, 8192,
+                        uint32_t(std::lround(r.multipliers[2] * 8192))};
+    r.multipliers[0] = rggb[0];
+    r.multipliers[1] = r.multipliers[3] = 8192;
+    r.multipliers[2] = rggb[3];
+    f.appendIfd({shorts(od, 0x0200, {uint32_t(cam.black[0]), uint32_t(cam.black[1]), uint32_t(cam.black[2]),
+                                     uint32_t(cam.black[3])}),
+                 shorts(od, 0x0201, {rggb[0], rggb[1], rggb[2], rggb[3]})});
+    const uint32_t exif = exifIfd(f, makerNote, uint32_t(f.bytes.size()) - makerNote);
+
+    std::vector<Entry> ifd0 = {longs(od, 0x0100, {uint32_t(r.rawWidth)}), longs(od, 0x0101, {uint32_t(r.rawHeight)}),
+                               shorts(od, 0x0102, {uint32_t(cam.bits)}), shorts(od, 0x0103, {1}),
+                               shorts(od, 0x0106, {32803}), ascii(0x010f, cam.fileMake), ascii(0x0110, cam.fileModel),
+                               longs(od, 0x0111, {rawAt}), shorts(od, 0x0112, {1}), shorts(od, 0x0115, {1}),
+                               longs(od, 0x0116, {uint32_t(r.rawHeight)}), longs(od, 0x0117, {uint32_t(packed.size())}),
+                               shorts(od, 0x828d, {2, 2}), cfaPattern(cam), longs(od, 0x8769, {exif})};
+    uint32_t thumbnail = 0;
+    if (previewAt)
+        thumbnail = f.appendIfd({longs(od, 0x0201, {previewAt}), longs(od, 0x0202, {uint32_t(r.preview.size())})});
+    od.put32(f.bytes, 4, f.appendIfd(ifd0, thumbnail));
+    return f.save(path);
+}
+
 // ---- any family ---------------------------------------------------------------------------
 
 inline bool write(const QString& path, const Camera& cam, const Options& o, Result& r)
@@ -772,6 +814,7 @@ inline bool write(const QString& path, const Camera& cam, const Options& o, Resu
     case Family::Arw: return writeArw(path, cam, o, r);
     case Family::Orf: return writeOrf(path, cam, o, r);
     case Family::Rw2: return writeRw2(path, cam, o, r);
+    case Family::Pef: return writePef(path, cam, o, r);
     default: return false;
     }
 }
