@@ -93,6 +93,9 @@ inline const std::vector<Camera>& cameras()
         {Family::Pef, "pef", "PENTAX Corporation", "PENTAX K-5", "Pentax", "K-5",
          {0.8713, -0.2833, -0.0743, -0.4342, 1.1900, 0.2772, -0.0722, 0.1543, 0.6247},
          {128, 129, 129, 127}, 4095, 12, 0},
+        {Family::Srw, "srw", "SAMSUNG", "NX100", "Samsung", "NX100",
+         {1.0332, -0.3234, -0.1168, -0.6111, 1.4639, 0.1520, -0.1352, 0.2647, 0.8331},
+         {128, 127, 128, 129}, 4095, 12, 0},
     };
     return list;
 }
@@ -804,6 +807,56 @@ inline bool writePef(const QString& path, const Camera& cam, const Options& o, R
     return f.save(path);
 }
 
+// ---- Samsung SRW: 12-bit packed ------------------------------------------------------------
+
+inline bool writeSrw(const QString& path, const Camera& cam, const Options& o, Result& r)
+{
+    if (!mosaic(cam, o, 0, 0, 0, 0, r))
+        return false;
+    TiffFile f(false);
+    f.bytes = QByteArray("II*\0\0\0\0\0", 8);
+    const Order& od = f.order;
+    const uint32_t previewAt = r.preview.isEmpty() ? 0 : f.append(r.preview);
+    const QByteArray packed = packMsbFirst(r.raw, cam.bits);
+    const uint32_t rawAt = f.append(packed);
+
+    // Maker note: a bare directory whose offsets count from its own start. Its levels are
+    // stored plus the note's key: the as-shot white as R G G B levels, the black per channel.
+    const uint32_t makerNote = uint32_t(f.bytes.size() + 1) & ~1u;
+    const uint32_t key[11] = {17, 5, 23, 11, 3, 19, 7, 13, 29, 2, 31};
+    uint32_t rggb[4] = {uint32_t(std::lround(r.multipliers[0] * 4096)), 4096, 4096,
+                        uint32_t(std::lround(r.multipliers[2] * 4096))};
+    r.multipliers[0] = rggb[0];
+    r.multipliers[1] = r.multipliers[3] = 4096;
+    r.multipliers[2] = rggb[3];
+    Entry keys{0xa020, Long, 11, {}}, white{0xa021, Long, 4, {}}, black{0xa028, Long, 4, {}};
+    for (uint32_t k : key)
+        od.u32(keys.data, k);
+    for (int c = 0; c < 4; ++c) {
+        od.u32(white.data, rggb[c] + key[c]);
+        od.u32(black.data, uint32_t(cam.black[c]) + key[c]);
+    }
+    if (f.appendIfd({bytes(0x0001, Undefined, QByteArray("0100", 4)), longs(od, 0x0002, {0x2000}), keys, white, black},
+                    0, makerNote) != makerNote)
+        return false;
+    const uint32_t exif = exifIfd(f, makerNote, uint32_t(f.bytes.size()) - makerNote);
+
+    std::vector<Entry> raw = {longs(od, 0x00fe, {0}), longs(od, 0x0100, {uint32_t(r.rawWidth)}),
+                              longs(od, 0x0101, {uint32_t(r.rawHeight)}), shorts(od, 0x0102, {uint32_t(cam.bits)}),
+                              shorts(od, 0x0103, {32770}), shorts(od, 0x0106, {32803}), longs(od, 0x0111, {rawAt}),
+                              shorts(od, 0x0115, {1}), longs(od, 0x0116, {uint32_t(r.rawHeight)}),
+                              longs(od, 0x0117, {uint32_t(packed.size())}), shorts(od, 0x828d, {2, 2}), cfaPattern(cam)};
+    const uint32_t rawIfd = f.appendIfd(raw);
+    std::vector<Entry> ifd0 = {longs(od, 0x00fe, {1}), ascii(0x010f, cam.fileMake), ascii(0x0110, cam.fileModel),
+                               shorts(od, 0x0112, {1}), longs(od, 0x014a, {rawIfd}), longs(od, 0x8769, {exif})};
+    if (previewAt) {
+        ifd0.push_back(longs(od, 0x0201, {previewAt}));
+        ifd0.push_back(longs(od, 0x0202, {uint32_t(r.preview.size())}));
+    }
+    od.put32(f.bytes, 4, f.appendIfd(ifd0));
+    return f.save(path);
+}
+
 // ---- any family ---------------------------------------------------------------------------
 
 inline bool write(const QString& path, const Camera& cam, const Options& o, Result& r)
@@ -815,6 +868,7 @@ inline bool write(const QString& path, const Camera& cam, const Options& o, Resu
     case Family::Orf: return writeOrf(path, cam, o, r);
     case Family::Rw2: return writeRw2(path, cam, o, r);
     case Family::Pef: return writePef(path, cam, o, r);
+    case Family::Srw: return writeSrw(path, cam, o, r);
     default: return false;
     }
 }
