@@ -193,6 +193,10 @@ bool LibRawSource::Private::identify(int64_t fileBytes)
     }
 
     info.iso = int(imgdata.other.iso_speed + 0.5f);
+    info.shutter = double(imgdata.other.shutter);
+    info.aperture = double(imgdata.other.aperture);
+    info.focalLength = double(imgdata.other.focal_len);
+    info.timestamp = int64_t(imgdata.other.timestamp);
     info.orientation = orientationOfFlip(s.flip);
 
     const float* mul = imgdata.color.cam_mul;
@@ -220,11 +224,17 @@ bool LibRawSource::Private::identify(int64_t fileBytes)
                                                    0.0415560, 0.0556434,  -0.2040259, 1.0572252};
 
     const libraw_internal_data_t* internal = const_cast<Private*>(this)->get_internal_data_pointer();
-    if (imgdata.thumbnail.tformat == LIBRAW_THUMBNAIL_JPEG && imgdata.thumbnail.tlength > 0 &&
-        internal->internal_data.toffset > 0 &&
-        internal->internal_data.toffset + int64_t(imgdata.thumbnail.tlength) <= fileBytes) {
-        info.previewOffset = internal->internal_data.toffset;
-        info.previewLength = imgdata.thumbnail.tlength;
+    // The embedded preview when it is a JPEG that lies in the file (LibRaw tells its kind only
+    // when it unpacks it: the stream's first bytes tell it here).
+    const int64_t previewAt = internal->internal_data.toffset, previewLength = imgdata.thumbnail.tlength;
+    LibRaw_abstract_datastream* input = internal->internal_data.input;
+    if (input && previewAt > 0 && previewLength > 2 && previewAt + previewLength <= fileBytes &&
+        input->seek(previewAt, SEEK_SET) == 0) {
+        unsigned char soi[2] = {0, 0};
+        if (input->read(soi, 1, 2) == 2 && soi[0] == 0xFF && soi[1] == 0xD8) {
+            info.previewOffset = previewAt;
+            info.previewLength = previewLength;
+        }
     }
     info.dataOffset = internal->unpacker_data.data_offset;
     info.dataLength = internal->unpacker_data.data_size;

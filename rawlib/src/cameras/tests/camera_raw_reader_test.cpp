@@ -5,6 +5,9 @@
 // model reads through the family's generic row, and damaged or foreign files are refused by
 // the staged lmv-develop with one line, a non-zero status and nothing written.
 
+// First: its writer has a member named as a Qt keyword.
+#include "../../../testsupport/CameraRawFixture.h"
+
 #include "CameraReader.Utils/CameraReaderFactory.h"
 #include "CameraReader.Utils/CameraReaderObjectsFactory.h"
 #include "CameraReader/CameraReader.h"
@@ -371,5 +374,112 @@ TEST_F(CameraRawReaders, TheBindingRefusesSensorsThePipeCannotDemosaic)
     EXPECT_EQ(bayer.channelAt(1, 1), 0);
     EXPECT_EQ(bayer.channelAt(0, 0), 3);
 }
+
+// Each family's own container (written by the test support the way the camera writes it): the
+// engine takes the fixture's raw size, visible area, as-shot white and matrix, every sample
+// comes out as its own level less its channel's black, scaled to the white level, times the
+// channel's as-shot gain, and the embedded preview is the one written.
+class CameraRawFamilies : public ::testing::TestWithParam<CameraRawFixture::Camera>
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        CameraReaderFactory::initialize();
+    }
+    QTemporaryDir dir;
+};
+
+TEST_P(CameraRawFamilies, TheReaderDecodesWhatTheFileHolds)
+{
+    const CameraRawFixture::Camera& cam = GetParam();
+    CameraRawFixture::Options o;
+    o.photo = QImage(QStringLiteral(LMV_TESTDATA_DIR "/photos/chelsea.png"));
+    o.width = 96;
+    o.height = 64;
+    CameraRawFixture::Result r;
+    const QString path = dir.filePath(QStringLiteral("shot.%1").arg(QLatin1String(cam.extension)));
+    ASSERT_TRUE(CameraRawFixture::write(path, cam, o, r));
+
+    std::unique_ptr<CameraReader> reader(CameraReaderFactory::createCameraReaderForFile(BString(path)));
+    ASSERT_NE(reader, nullptr);
+    ASSERT_NE(dynamic_cast<CameraRawReader*>(reader->plugin()), nullptr);
+    ExifList list;
+    CameraImageExifList wrapper(&list, false);
+    reader->readExif(wrapper);
+    reader->parseMaker(&wrapper);
+    reader->setupFromExif(&wrapper);
+    EXPECT_EQ(reader->rawWidth(), r.rawWidth);
+    EXPECT_EQ(reader->rawHeight(), r.rawHeight);
+    EXPECT_EQ(reader->rawClipRect(), QRect(r.left, r.top, r.width, r.height));
+    EXPECT_EQ(reader->whiteLevel(), cam.white);
+    const float* wb = reader->whitebal();
+    EXPECT_NEAR(wb[0], r.multipliers[0] / r.multipliers[1], 1e-3);
+    EXPECT_NEAR(wb[3], r.multipliers[2] / r.multipliers[1], 1e-3);
+    const tag_dngcamerainfo& info = reader->dngInfo();
+    ASSERT_NE(info.colorMatrix1, nullptr);
+    for (int i = 0; i < 9; ++i)
+        EXPECT_NEAR(info.colorMatrix1[i], cam.xyzToCamera[i], 1e-4) << i;
+
+    std::unique_ptr<IMemoryBufferPtr<unsigned char>> raw(createNewUint8Buffer());
+    std::unique_ptr<IMemoryBufferPtr<unsigned short>> out(createNewUint16Buffer());
+    ASSERT_TRUE(reader->extractRawData(*raw));
+    int bits = 0;
+    ASSERT_TRUE(reader->decompressRawData(*out, *raw, &bits, Never()));
+    ASSERT_EQ(out->size(), uint64_t(r.rawWidth) * uint64_t(r.rawHeight));
+    const double full = (1 << bits) - 1, outScale = std::pow(2.0, 14 - bits);
+    const int ry = cam.redPosition / 2, rx = cam.redPosition % 2;
+    int wrong = 0;
+    for (int y = r.top; y < r.top + r.height; ++y)
+        for (int x = r.left; x < r.left + r.width; ++x) {
+            const int p = (y & 1) * 2 + (x & 1);
+            const int colour = (y & 1) == ry ? ((x & 1) == rx ? 0 : 1) : ((x & 1) == rx ? 1 : 2);
+            const double gain = colour == 0 ? wb[0] : colour == 2 ? wb[3] : 1.0;
+            const double level = r.raw[size_t(y) * size_t(r.rawWidth) + size_t(x)] - cam.black[p];
+            const double want =
+                std::min(std::max(0.0, level) * full / (cam.white - cam.black[p]) * gain, full * gain) * outScale;
+            out->seek((unsigned long)(uint64_t(y) * uint64_t(r.rawWidth) + uint64_t(x)));
+            // One step of the table, on the output scale.
+            if (std::abs(double(**out) - want) > outScale + 1 + want * 1e-4 && wrong++ < 3)
+                ADD_FAILURE() << "sample " << x << ", " << y << ": " << **out << " for " << want;
+        }
+    EXPECT_EQ(wrong, 0);
+
+    if (!r.preview.isEmpty()) {
+        char* data = nullptr;
+        int size = 0;
+        ASSERT_TRUE(reader->extractJpegPreview(&data, &size));
+        EXPECT_EQ(QByteArray(data, size), r.preview);
+        delete[] data;
+    }
+}
+
+TEST_P(CameraRawFamilies, DevelopsThroughThePipe)
+{
+    const CameraRawFixture::Camera& cam = GetParam();
+    CameraRawFixture::Options o;
+    o.photo = QImage(QStringLiteral(LMV_TESTDATA_DIR "/photos/chelsea.png"));
+    o.width = 96;
+    o.height = 64;
+    CameraRawFixture::Result r;
+    const QString path = dir.filePath(QStringLiteral("shot.%1").arg(QLatin1String(cam.extension)));
+    ASSERT_TRUE(CameraRawFixture::write(path, cam, o, r));
+    const QString target = path + QStringLiteral(".tif");
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* v : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+        env.insert(QLatin1String(v), dir.path());
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(LMV_DEVELOP), {path, target});
+    ASSERT_TRUE(p.waitForFinished(120000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    const QImage developed(target);
+    EXPECT_EQ(developed.size(), QSize(r.width, r.height));
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, CameraRawFamilies, ::testing::ValuesIn(CameraRawFixture::cameras()),
+                         [](const ::testing::TestParamInfo<CameraRawFixture::Camera>& info) {
+                             return std::string(info.param.extension);
+                         });
 
 } // namespace
