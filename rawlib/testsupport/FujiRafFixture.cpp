@@ -142,9 +142,32 @@ bool FujiRafFixture::write(const QString& path, const Options& o, Result& r, QSt
         r.asShotLevels[c] = int(std::lround(512 * response[1] / response[c]));
     }
 
-    // The samples: the photograph clamped at its edges over the margins.
-    static const double toXyz[9] = {0.4124564, 0.3575761, 0.1804375, 0.2126729, 0.7151522,
-                                    0.0721750, 0.0193339, 0.1191920, 0.9503041};
+    // The scene: the photograph's XYZ (its white D65) lit by the as-shot white instead, through
+    // the Bradford cone response.
+    static const double srgbToXyz[9] = {0.4124564, 0.3575761, 0.1804375, 0.2126729, 0.7151522,
+                                        0.0721750, 0.0193339, 0.1191920, 0.9503041};
+    static const double bradford[9] = {0.8951, 0.2664, -0.1614, -0.7502, 1.7135, 0.0367, 0.0389, -0.0685, 1.0296};
+    static const double bradfordInverse[9] = {0.9869929, -0.1470543, 0.1599627, 0.4323053, 0.5183603,
+                                              0.0492912, -0.0085287, 0.0400428, 0.9684867};
+    auto times = [](const double* a, const double* b, double* out) {
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                out[i * 3 + j] = a[i * 3] * b[j] + a[i * 3 + 1] * b[3 + j] + a[i * 3 + 2] * b[6 + j];
+    };
+    double from[3], to[3], cone[9], adapt[9], toXyz[9];
+    for (int i = 0; i < 3; ++i) {
+        from[i] = to[i] = 0;
+        for (int k = 0; k < 3; ++k) {
+            from[i] += bradford[i * 3 + k] * d65[k];
+            to[i] += bradford[i * 3 + k] * white[k];
+        }
+    }
+    for (int i = 0; i < 9; ++i)
+        cone[i] = bradford[i] * to[i / 3] / from[i / 3];
+    times(bradfordInverse, cone, adapt);
+    times(adapt, srgbToXyz, toXyz);
+
+    // The samples: the scene clamped at its edges over the margins.
     r.samples.resize(size_t(r.rawWidth) * size_t(r.rawHeight));
     for (int y = 0; y < r.rawHeight; ++y) {
         const uchar* line = photo.constScanLine(std::min(std::max(y - r.top, 0), o.height - 1));

@@ -1,7 +1,8 @@
 #pragma once
 // Writes small Fuji RAF files for tests: a Bayer camera (X-A1) and an X-Trans camera (X-E1), as
 // LibRaw identifies them, uncompressed. The picture is a sample photograph made linear, taken to
-// XYZ and mapped to camera values through the model's XYZ-to-camera matrix, scaled so that the
+// XYZ, lit by the as-shot white instead of its own D65 (Bradford), mapped to camera values
+// through the model's XYZ-to-camera matrix, scaled so that the
 // camera's response to a chosen as-shot white (D65 by default: the photograph's own white) peaks
 // at `exposure` of the range between the black and white levels, and sampled through the
 // sensor's colour filter. The white-balance levels written are that white's.
