@@ -1,7 +1,8 @@
 // The Fuji RAF fixtures developed by the staged lmv-develop with the default settings, a Bayer
 // and an X-Trans camera: a grey ramp develops grey in Lab under daylight and under a warm as-shot
 // white, and the project's photographs come back within 5 levels after a per-channel curve fit
-// (the tone curve taken out) with the hues of their saturated areas within 5 degrees.
+// (the tone curve taken out) with the hues of their saturated areas within 5 degrees, and the
+// X-Trans camera's fine error (speckle) near the Bayer camera's.
 
 #include "../../../testsupport/FujiRafFixture.h"
 
@@ -175,7 +176,8 @@ double hueOf(const double rgb[3], double& chroma)
 
 TEST_F(FujiDevelop, PhotographsComeBackWithTheirColours)
 {
-    for (const char* file : {"chelsea.png", "rocket_sky.png"})
+    for (const char* file : {"chelsea.png", "rocket_sky.png"}) {
+        double bayerSpeckle = 0;
         for (Sensor s : {Sensor::Bayer, Sensor::Xtrans}) {
             SCOPED_TRACE(testing::Message() << nameOf(s) << " " << file);
             FujiRafFixture::Options o;
@@ -227,12 +229,37 @@ TEST_F(FujiDevelop, PhotographsComeBackWithTheirColours)
                 ++saturated;
             }
             hue = saturated ? hue / saturated : 0;
-            std::printf("%s %s: %.2f levels after a curve fit; hue error %.2f degrees over %d saturated pixels\n",
-                        nameOf(s), file, curveError, hue, saturated);
+            // Speckle: the error's part that differs from its 3x3 neighbourhood, what a step that
+            // mixes the layout's colours leaves at single sites.
+            double speckle = 0;
+            for (int y = 1; y + 1 < d.height; ++y)
+                for (int x = 1; x + 1 < d.width; ++x)
+                    for (int c = 0; c < 3; ++c) {
+                        auto e = [&](int i, int j) {
+                            const size_t k = (size_t(j) * size_t(d.width) + size_t(i)) * 3 + size_t(c);
+                            return curved[k] - ref[k];
+                        };
+                        double around = 0;
+                        for (int j = -1; j <= 1; ++j)
+                            for (int i = -1; i <= 1; ++i)
+                                around += e(x + i, y + j);
+                        speckle += std::fabs(e(x, y) - around / 9);
+                    }
+            speckle /= double(d.width - 2) * double(d.height - 2) * 3;
+            std::printf("%s %s: %.2f levels after a curve fit, %.2f of them speckle; hue error %.2f degrees over "
+                        "%d saturated pixels\n",
+                        nameOf(s), file, curveError, speckle, hue, saturated);
             EXPECT_LE(curveError, 5.0);
             EXPECT_GT(saturated, 1000);
             EXPECT_LE(hue, 5.0);
+            // The X-Trans layout samples red and blue more sparsely, but no step may add speckle
+            // of its own: within half as much again as the Bayer camera's.
+            if (s == Sensor::Bayer)
+                bayerSpeckle = speckle;
+            else
+                EXPECT_LE(speckle, 1.5 * bayerSpeckle);
         }
+    }
 }
 
 } // namespace
