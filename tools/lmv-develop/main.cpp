@@ -16,6 +16,7 @@
 #include "Utilities/Image/BImage.h"
 #include "CameraReader.Utils/CameraReaderFactory.h"
 #include "DbManager/DbManager.h"
+#include "cameras/CameraRawRoute.h"
 #include "cameras/DngReader.h"
 #include "Metadata/ExifList.h"
 #include "ICCManager/ICCManager.h"
@@ -210,10 +211,10 @@ int develop(const QString& file, const QString& target, int mip, const QString& 
     AssetPtr<TileStack> stack = version->tileStack(mip, true);
     const QSize size = step < 0 ? stack->size() : stack->sizeAt(step), ts = stack->tileSize();
     if (size.isEmpty()) {
-        // A DNG says why it cannot be developed.
+        // A raw file says why it cannot be developed.
         const QString why = info.suffix().compare(QLatin1String("dng"), Qt::CaseInsensitive) == 0
                                 ? DngReader::refusal(file)
-                                : QString();
+                                : CameraRawRoute::refusal(file);
         return fail(why.isEmpty() ? "the image has no size (an unsupported camera?)" : why.toUtf8().constData());
     }
     std::vector<uint16_t> rgb(size_t(size.width()) * size_t(size.height()) * 3);
@@ -246,7 +247,11 @@ int develop(const QString& file, const QString& target, int mip, const QString& 
             for (auto& r : requested)
                 if (!r.second.isNull())
                     requestor.removeAsset(BaseAssetPtr(r.second));
-            return fail("a tile could not be rendered");
+            // A camera raw file whose data cannot be unpacked says why.
+            const QString why = info.suffix().compare(QLatin1String("dng"), Qt::CaseInsensitive) == 0
+                                    ? QString()
+                                    : CameraRawRoute::refusal(file);
+            return fail(why.isEmpty() ? "a tile could not be rendered" : why.toUtf8().constData());
         }
         {
             const BImage* img = t->image();

@@ -6,6 +6,7 @@
 #include "cameras/CRWReader.h"
 #include "CameraReader.Utils/CameraDescriptor.h"
 #include "CameraReader.Utils/CameraReaderFactory.h"
+#include "cameras/CameraRawRoute.h"
 #include "cameras/CameraTableRow.h"
 #include "cameras/CheckedTiff.h"
 #include "cameras/DngReader.h"
@@ -22,6 +23,8 @@
 #include "cameras/SamsungReader.h"
 #include "cameras/SonyReader.h"
 #include "cameras/TiffReader.h"
+
+#include <QFileInfo>
 
 #include <initializer_list>
 #include <memory>
@@ -72,6 +75,8 @@ public:
     {
         if (CameraReader* reader = CameraReaderGroupFactory::factoryForFile(path, make, model))
             return reader;
+        if (std::is_base_of<CameraRawReader, R>::value)
+            return genericCameraRaw(path, model);
         if (!std::is_same<R, DngReader>::value || !m_group->handlesFile(path) || !hasDngVersion(path))
             return nullptr;
         for (CameraDescriptor* d : descriptors())
@@ -82,6 +87,27 @@ public:
 
 private:
     explicit CameraReaderFactoryInstance(CameraGroupDescriptor* group) : CameraReaderGroupFactory(group) {}
+
+    // A camera maker's file of a model the table does not list, that LibRaw reads as a camera
+    // of this family's makers, is read through the family's generic row: its figures are the
+    // file's own.
+    CameraReader* genericCameraRaw(QString const& path, QString const& model)
+    {
+        if (!m_group->handlesFile(path))
+            return nullptr;
+        const QStringList makers = CameraRawRoute::makersForSuffix(QFileInfo(path).suffix());
+        LibRawSource source;
+        if (makers.isEmpty() || !source.openFile(path) || !CameraRawRoute::makerMatches(source.info().maker, makers))
+            return nullptr;
+        ConcreteReaderDescriptor<R> generic;
+        generic.setType(QStringLiteral("kGenericRaw"));
+        generic.setBaseISO(100);
+        generic.setWhiteR(0.25f);
+        generic.setWhiteG(0.25f);
+        generic.setWhiteB(0.25f);
+        generic.setHasBinary(true);
+        return factoryForDescriptor(generic, path, model);
+    }
 };
 
 struct Family

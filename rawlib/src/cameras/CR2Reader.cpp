@@ -41,10 +41,10 @@ int CR2Reader::parseMaker(ICameraImageExifList* list)
 {
     if (!engine())
         return -1;
-    prepareDngInfo(list);
+    // A reduced-size raw is marked as such; LibRaw's reading then refuses it by name.
     if (isReducedSizeRaw(QString(engine()->fileName())))
         engine()->setDataFormat(kDataFormatReducedRaw);
-    return -1; // the rest of the metadata through the engine's defaults
+    return CanonReader::parseMaker(list);
 }
 
 bool CR2Reader::isReducedSizeRaw(QString const& path)

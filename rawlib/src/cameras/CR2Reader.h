@@ -1,6 +1,6 @@
 #pragma once
 // Canon .CR2 files (and Canon TIFF raw files), on the Canon camera table. Reduced-size raw
-// files are read as data format 1.
+// files are marked as data format 1 and refused by name.
 
 #include "cameras/CanonReader.h"
 

@@ -25,9 +25,3 @@ int CRWReader::readExif(ICameraImageExifList* list)
         return 0;
     return rc == 0 ? 0 : 1;
 }
-
-int CRWReader::parseMaker(ICameraImageExifList* list)
-{
-    prepareDngInfo(list);
-    return -1;
-}

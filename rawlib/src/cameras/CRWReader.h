@@ -8,5 +8,4 @@ class CRWReader : public CanonReader
 public:
     explicit CRWReader(ICameraReaderEngine* engine);
     int readExif(ICameraImageExifList* list) override;
-    int parseMaker(ICameraImageExifList* list) override;
 };

@@ -1,7 +1,6 @@
 #include "cameras/FujiReader.h"
 
 #include "cameras/CameraTableRow.h"
-#include "cameras/RawReaderSkeleton.h"
 
 namespace {
 const CameraTableRow kCameras[] = {
@@ -9,19 +8,8 @@ const CameraTableRow kCameras[] = {
 };
 } // namespace
 
-FujiReader::FujiReader(ICameraReaderEngine* engine) : m_engine(engine) {}
+FujiReader::FujiReader(ICameraReaderEngine* engine) : CameraRawReader(engine, "Fuji", {QStringLiteral("Fujifilm")}) {}
 
 const CameraTableRow* FujiReader::builtinCameras() { return kCameras; }
 
 const CameraTableRow* FujiReader::cameras() const { return kCameras; }
-
-int FujiReader::extractRawData(IMemoryBufferPtr<unsigned char>&)
-{
-    return RawReaderSkeleton::refuseDecoding("Fuji", "extractRawData");
-}
-
-int FujiReader::decompressRawData(IMemoryBufferPtr<unsigned short>&, IMemoryBufferPtr<unsigned char>&, int*,
-                                const ICancellationSource&)
-{
-    return RawReaderSkeleton::refuseDecoding("Fuji", "decompressRawData");
-}

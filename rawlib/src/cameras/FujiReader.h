@@ -1,23 +1,14 @@
 #pragma once
-// Fuji .RAF files; metadata through the engine's defaults, decoding not built yet.
+// Fuji .RAF files, on the Fuji camera table, decoded through LibRaw (compressed X-Trans data by XtransCompressed).
 
-#include "CameraReader/CameraReaderPlugin.h"
+#include "cameras/CameraRawReader.h"
 
 struct CameraTableRow;
 
-class FujiReader : public CameraReaderPlugin
+class FujiReader : public CameraRawReader
 {
 public:
     explicit FujiReader(ICameraReaderEngine* engine);
     static const CameraTableRow* builtinCameras();
     const CameraTableRow* cameras() const override;
-    int extractRawData(IMemoryBufferPtr<unsigned char>& raw) override;
-    int decompressRawData(IMemoryBufferPtr<unsigned short>& out, IMemoryBufferPtr<unsigned char>& raw, int* bits,
-                          const ICancellationSource& cancel) override;
-
-protected:
-    ICameraReaderEngine* engine() const { return m_engine; }
-
-private:
-    ICameraReaderEngine* m_engine;
 };

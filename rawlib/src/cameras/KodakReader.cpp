@@ -1,7 +1,6 @@
 #include "cameras/KodakReader.h"
 
 #include "cameras/CameraTableRow.h"
-#include "cameras/RawReaderSkeleton.h"
 
 namespace {
 const CameraTableRow kCameras[] = {
@@ -9,19 +8,8 @@ const CameraTableRow kCameras[] = {
 };
 } // namespace
 
-KodakReader::KodakReader(ICameraReaderEngine* engine) : m_engine(engine) {}
+KodakReader::KodakReader(ICameraReaderEngine* engine) : CameraRawReader(engine, "Kodak", {QStringLiteral("Kodak")}) {}
 
 const CameraTableRow* KodakReader::builtinCameras() { return kCameras; }
 
 const CameraTableRow* KodakReader::cameras() const { return kCameras; }
-
-int KodakReader::extractRawData(IMemoryBufferPtr<unsigned char>&)
-{
-    return RawReaderSkeleton::refuseDecoding("Kodak", "extractRawData");
-}
-
-int KodakReader::decompressRawData(IMemoryBufferPtr<unsigned short>&, IMemoryBufferPtr<unsigned char>&, int*,
-                                const ICancellationSource&)
-{
-    return RawReaderSkeleton::refuseDecoding("Kodak", "decompressRawData");
-}

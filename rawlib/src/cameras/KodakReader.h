@@ -1,23 +1,14 @@
 #pragma once
-// Kodak .DCR files; metadata through the engine's defaults, decoding not built yet.
+// Kodak .DCR files, on the Kodak camera table, decoded through LibRaw.
 
-#include "CameraReader/CameraReaderPlugin.h"
+#include "cameras/CameraRawReader.h"
 
 struct CameraTableRow;
 
-class KodakReader : public CameraReaderPlugin
+class KodakReader : public CameraRawReader
 {
 public:
     explicit KodakReader(ICameraReaderEngine* engine);
     static const CameraTableRow* builtinCameras();
     const CameraTableRow* cameras() const override;
-    int extractRawData(IMemoryBufferPtr<unsigned char>& raw) override;
-    int decompressRawData(IMemoryBufferPtr<unsigned short>& out, IMemoryBufferPtr<unsigned char>& raw, int* bits,
-                          const ICancellationSource& cancel) override;
-
-protected:
-    ICameraReaderEngine* engine() const { return m_engine; }
-
-private:
-    ICameraReaderEngine* m_engine;
 };

@@ -1,7 +1,6 @@
 #include "cameras/MinoltaReader.h"
 
 #include "cameras/CameraTableRow.h"
-#include "cameras/RawReaderSkeleton.h"
 
 namespace {
 const CameraTableRow kCameras[] = {
@@ -9,19 +8,8 @@ const CameraTableRow kCameras[] = {
 };
 } // namespace
 
-MinoltaReader::MinoltaReader(ICameraReaderEngine* engine) : m_engine(engine) {}
+MinoltaReader::MinoltaReader(ICameraReaderEngine* engine) : CameraRawReader(engine, "Minolta", {QStringLiteral("Minolta"), QStringLiteral("Konica Minolta")}) {}
 
 const CameraTableRow* MinoltaReader::builtinCameras() { return kCameras; }
 
 const CameraTableRow* MinoltaReader::cameras() const { return kCameras; }
-
-int MinoltaReader::extractRawData(IMemoryBufferPtr<unsigned char>&)
-{
-    return RawReaderSkeleton::refuseDecoding("Minolta", "extractRawData");
-}
-
-int MinoltaReader::decompressRawData(IMemoryBufferPtr<unsigned short>&, IMemoryBufferPtr<unsigned char>&, int*,
-                                const ICancellationSource&)
-{
-    return RawReaderSkeleton::refuseDecoding("Minolta", "decompressRawData");
-}

@@ -2,7 +2,6 @@
 
 #include "cameras/CameraTableRow.h"
 #include "CameraReader/ICameraReaderEngine.h"
-#include "cameras/RawReaderSkeleton.h"
 
 #include <QDebug>
 
@@ -12,7 +11,7 @@ const CameraTableRow kCameras[] = {
 };
 } // namespace
 
-NikonReader::NikonReader(ICameraReaderEngine* engine) : m_engine(engine) {}
+NikonReader::NikonReader(ICameraReaderEngine* engine) : CameraRawReader(engine, "Nikon", {QStringLiteral("Nikon")}) {}
 
 const CameraTableRow* NikonReader::builtinCameras() { return kCameras; }
 
@@ -20,25 +19,14 @@ const CameraTableRow* NikonReader::cameras() const { return kCameras; }
 
 int NikonReader::readExif(ICameraImageExifList* list)
 {
-    if (!list || !m_engine)
+    if (!list || !engine())
         return -1;
-    if (m_engine->readTifferExif(list))
+    if (engine()->readTifferExif(list))
         return 1;
-    TIFF* exif = m_engine->openExif();
+    TIFF* exif = engine()->openExif();
     if (!exif)
         return 0;
     TIFFClose(exif);
-    qDebug() << "Nikon: reading the common EXIF of" << QString(m_engine->fileName()) << "through libtiff";
-    return m_engine->readCommonExif(list) ? 1 : 0;
-}
-
-int NikonReader::extractRawData(IMemoryBufferPtr<unsigned char>&)
-{
-    return RawReaderSkeleton::refuseDecoding("Nikon", "extractRawData");
-}
-
-int NikonReader::decompressRawData(IMemoryBufferPtr<unsigned short>&, IMemoryBufferPtr<unsigned char>&, int*,
-                                const ICancellationSource&)
-{
-    return RawReaderSkeleton::refuseDecoding("Nikon", "decompressRawData");
+    qDebug() << "Nikon: reading the common EXIF of" << QString(engine()->fileName()) << "through libtiff";
+    return engine()->readCommonExif(list) ? 1 : 0;
 }

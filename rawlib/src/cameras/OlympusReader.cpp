@@ -1,7 +1,6 @@
 #include "cameras/OlympusReader.h"
 
 #include "cameras/CameraTableRow.h"
-#include "cameras/RawReaderSkeleton.h"
 
 namespace {
 const CameraTableRow kCameras[] = {
@@ -9,19 +8,8 @@ const CameraTableRow kCameras[] = {
 };
 } // namespace
 
-OlympusReader::OlympusReader(ICameraReaderEngine* engine) : m_engine(engine) {}
+OlympusReader::OlympusReader(ICameraReaderEngine* engine) : CameraRawReader(engine, "Olympus", {QStringLiteral("Olympus"), QStringLiteral("OM Digital Solutions")}) {}
 
 const CameraTableRow* OlympusReader::builtinCameras() { return kCameras; }
 
 const CameraTableRow* OlympusReader::cameras() const { return kCameras; }
-
-int OlympusReader::extractRawData(IMemoryBufferPtr<unsigned char>&)
-{
-    return RawReaderSkeleton::refuseDecoding("Olympus", "extractRawData");
-}
-
-int OlympusReader::decompressRawData(IMemoryBufferPtr<unsigned short>&, IMemoryBufferPtr<unsigned char>&, int*,
-                                const ICancellationSource&)
-{
-    return RawReaderSkeleton::refuseDecoding("Olympus", "decompressRawData");
-}

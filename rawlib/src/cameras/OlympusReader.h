@@ -1,23 +1,14 @@
 #pragma once
-// Olympus raw files (the base of the ORF reader); decoding not built yet.
+// Olympus raw files (the base of the .ORF reader), on the Olympus camera table, decoded through LibRaw.
 
-#include "CameraReader/CameraReaderPlugin.h"
+#include "cameras/CameraRawReader.h"
 
 struct CameraTableRow;
 
-class OlympusReader : public CameraReaderPlugin
+class OlympusReader : public CameraRawReader
 {
 public:
     explicit OlympusReader(ICameraReaderEngine* engine);
     static const CameraTableRow* builtinCameras();
     const CameraTableRow* cameras() const override;
-    int extractRawData(IMemoryBufferPtr<unsigned char>& raw) override;
-    int decompressRawData(IMemoryBufferPtr<unsigned short>& out, IMemoryBufferPtr<unsigned char>& raw, int* bits,
-                          const ICancellationSource& cancel) override;
-
-protected:
-    ICameraReaderEngine* engine() const { return m_engine; }
-
-private:
-    ICameraReaderEngine* m_engine;
 };

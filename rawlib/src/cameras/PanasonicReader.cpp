@@ -1,7 +1,6 @@
 #include "cameras/PanasonicReader.h"
 
 #include "cameras/CameraTableRow.h"
-#include "cameras/RawReaderSkeleton.h"
 
 namespace {
 const CameraTableRow kCameras[] = {
@@ -9,19 +8,8 @@ const CameraTableRow kCameras[] = {
 };
 } // namespace
 
-PanasonicReader::PanasonicReader(ICameraReaderEngine* engine) : m_engine(engine) {}
+PanasonicReader::PanasonicReader(ICameraReaderEngine* engine) : CameraRawReader(engine, "Panasonic", {QStringLiteral("Panasonic"), QStringLiteral("Leica")}) {}
 
 const CameraTableRow* PanasonicReader::builtinCameras() { return kCameras; }
 
 const CameraTableRow* PanasonicReader::cameras() const { return kCameras; }
-
-int PanasonicReader::extractRawData(IMemoryBufferPtr<unsigned char>&)
-{
-    return RawReaderSkeleton::refuseDecoding("Panasonic", "extractRawData");
-}
-
-int PanasonicReader::decompressRawData(IMemoryBufferPtr<unsigned short>&, IMemoryBufferPtr<unsigned char>&, int*,
-                                const ICancellationSource&)
-{
-    return RawReaderSkeleton::refuseDecoding("Panasonic", "decompressRawData");
-}

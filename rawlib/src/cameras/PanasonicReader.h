@@ -1,23 +1,14 @@
 #pragma once
-// Panasonic .RAW files (and the base of the RW2 reader); decoding not built yet.
+// Panasonic .RAW files (and the base of the .RW2 reader), on the Panasonic camera table, decoded through LibRaw.
 
-#include "CameraReader/CameraReaderPlugin.h"
+#include "cameras/CameraRawReader.h"
 
 struct CameraTableRow;
 
-class PanasonicReader : public CameraReaderPlugin
+class PanasonicReader : public CameraRawReader
 {
 public:
     explicit PanasonicReader(ICameraReaderEngine* engine);
     static const CameraTableRow* builtinCameras();
     const CameraTableRow* cameras() const override;
-    int extractRawData(IMemoryBufferPtr<unsigned char>& raw) override;
-    int decompressRawData(IMemoryBufferPtr<unsigned short>& out, IMemoryBufferPtr<unsigned char>& raw, int* bits,
-                          const ICancellationSource& cancel) override;
-
-protected:
-    ICameraReaderEngine* engine() const { return m_engine; }
-
-private:
-    ICameraReaderEngine* m_engine;
 };

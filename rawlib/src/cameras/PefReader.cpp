@@ -42,3 +42,20 @@ int PefReader::getCameraProfileNew(int iso, QString& name)
 {
     return isDng() ? m_route.getCameraProfileNew(name) : PentaxReader::getCameraProfileNew(iso, name);
 }
+
+int PefReader::getOWB(float& r, float& g, float& b) { return isDng() ? -1 : PentaxReader::getOWB(r, g, b); }
+
+int PefReader::getWB(float& r, float& g, float& b, int mode)
+{
+    return isDng() ? -1 : PentaxReader::getWB(r, g, b, mode);
+}
+
+int PefReader::getWBForTemperature(int kelvin, int tint, float& r, float& g, float& b)
+{
+    return isDng() ? -1 : PentaxReader::getWBForTemperature(kelvin, tint, r, g, b);
+}
+
+int PefReader::calcTemp(float r, float g, float b, int* temp, int* tint)
+{
+    return isDng() ? -1 : PentaxReader::calcTemp(r, g, b, temp, tint);
+}

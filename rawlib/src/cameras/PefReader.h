@@ -17,7 +17,12 @@ public:
                           const ICancellationSource& cancel) override;
     int runDemosaic(ICameraImageTile* tile, ICameraImage* mosaic) override;
     int getCameraProfileNew(int iso, QString& name) override;
-    QString errorText() const { return m_route.errorText(); }
+    // A DNG's white balance stays the engine's (its profile gives the presets).
+    int getOWB(float& r, float& g, float& b) override;
+    int getWB(float& r, float& g, float& b, int mode) override;
+    int getWBForTemperature(int kelvin, int tint, float& r, float& g, float& b) override;
+    int calcTemp(float r, float g, float b, int* temp, int* tint) override;
+    QString errorText() const { return isDng() ? m_route.errorText() : PentaxReader::errorText(); }
 
 private:
     bool isDng() const;

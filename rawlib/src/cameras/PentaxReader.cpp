@@ -1,7 +1,6 @@
 #include "cameras/PentaxReader.h"
 
 #include "cameras/CameraTableRow.h"
-#include "cameras/RawReaderSkeleton.h"
 
 namespace {
 const CameraTableRow kCameras[] = {
@@ -9,19 +8,8 @@ const CameraTableRow kCameras[] = {
 };
 } // namespace
 
-PentaxReader::PentaxReader(ICameraReaderEngine* engine) : m_engine(engine) {}
+PentaxReader::PentaxReader(ICameraReaderEngine* engine) : CameraRawReader(engine, "Pentax", {QStringLiteral("Pentax"), QStringLiteral("Ricoh"), QStringLiteral("Samsung")}) {}
 
 const CameraTableRow* PentaxReader::builtinCameras() { return kCameras; }
 
 const CameraTableRow* PentaxReader::cameras() const { return kCameras; }
-
-int PentaxReader::extractRawData(IMemoryBufferPtr<unsigned char>&)
-{
-    return RawReaderSkeleton::refuseDecoding("Pentax", "extractRawData");
-}
-
-int PentaxReader::decompressRawData(IMemoryBufferPtr<unsigned short>&, IMemoryBufferPtr<unsigned char>&, int*,
-                                const ICancellationSource&)
-{
-    return RawReaderSkeleton::refuseDecoding("Pentax", "decompressRawData");
-}

@@ -1,23 +1,15 @@
 #pragma once
-// Pentax and Samsung-built Pentax bodies (the base of the PEF reader); decoding not built yet.
+// Pentax and Samsung-built Pentax bodies (the base of the .PEF reader), on the Pentax camera table,
+// decoded through LibRaw.
 
-#include "CameraReader/CameraReaderPlugin.h"
+#include "cameras/CameraRawReader.h"
 
 struct CameraTableRow;
 
-class PentaxReader : public CameraReaderPlugin
+class PentaxReader : public CameraRawReader
 {
 public:
     explicit PentaxReader(ICameraReaderEngine* engine);
     static const CameraTableRow* builtinCameras();
     const CameraTableRow* cameras() const override;
-    int extractRawData(IMemoryBufferPtr<unsigned char>& raw) override;
-    int decompressRawData(IMemoryBufferPtr<unsigned short>& out, IMemoryBufferPtr<unsigned char>& raw, int* bits,
-                          const ICancellationSource& cancel) override;
-
-protected:
-    ICameraReaderEngine* engine() const { return m_engine; }
-
-private:
-    ICameraReaderEngine* m_engine;
 };

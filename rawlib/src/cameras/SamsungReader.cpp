@@ -1,7 +1,6 @@
 #include "cameras/SamsungReader.h"
 
 #include "cameras/CameraTableRow.h"
-#include "cameras/RawReaderSkeleton.h"
 
 namespace {
 const CameraTableRow kCameras[] = {
@@ -9,19 +8,8 @@ const CameraTableRow kCameras[] = {
 };
 } // namespace
 
-SamsungReader::SamsungReader(ICameraReaderEngine* engine) : m_engine(engine) {}
+SamsungReader::SamsungReader(ICameraReaderEngine* engine) : CameraRawReader(engine, "Samsung", {QStringLiteral("Samsung")}) {}
 
 const CameraTableRow* SamsungReader::builtinCameras() { return kCameras; }
 
 const CameraTableRow* SamsungReader::cameras() const { return kCameras; }
-
-int SamsungReader::extractRawData(IMemoryBufferPtr<unsigned char>&)
-{
-    return RawReaderSkeleton::refuseDecoding("Samsung", "extractRawData");
-}
-
-int SamsungReader::decompressRawData(IMemoryBufferPtr<unsigned short>&, IMemoryBufferPtr<unsigned char>&, int*,
-                                const ICancellationSource&)
-{
-    return RawReaderSkeleton::refuseDecoding("Samsung", "decompressRawData");
-}

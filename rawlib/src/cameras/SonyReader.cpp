@@ -1,7 +1,6 @@
 #include "cameras/SonyReader.h"
 
 #include "cameras/CameraTableRow.h"
-#include "cameras/RawReaderSkeleton.h"
 
 namespace {
 const CameraTableRow kCameras[] = {
@@ -9,19 +8,8 @@ const CameraTableRow kCameras[] = {
 };
 } // namespace
 
-SonyReader::SonyReader(ICameraReaderEngine* engine) : m_engine(engine) {}
+SonyReader::SonyReader(ICameraReaderEngine* engine) : CameraRawReader(engine, "Sony", {QStringLiteral("Sony")}) {}
 
 const CameraTableRow* SonyReader::builtinCameras() { return kCameras; }
 
 const CameraTableRow* SonyReader::cameras() const { return kCameras; }
-
-int SonyReader::extractRawData(IMemoryBufferPtr<unsigned char>&)
-{
-    return RawReaderSkeleton::refuseDecoding("Sony", "extractRawData");
-}
-
-int SonyReader::decompressRawData(IMemoryBufferPtr<unsigned short>&, IMemoryBufferPtr<unsigned char>&, int*,
-                                const ICancellationSource&)
-{
-    return RawReaderSkeleton::refuseDecoding("Sony", "decompressRawData");
-}

@@ -1,13 +1,16 @@
 // The raw data, demosaic and mip steps over masters and versions of a test catalogue: a
 // generated DNG's full-size tiles put together equal one whole-image demosaic of the decoded
-// samples, the mosaic tiles' phase values agree with the generator's mosaic, reduced sizes
+// samples, the mosaic tiles' phase values agree with the generator's mosaic, an X-Trans RAF's
+// tiles do the same with the layout's phase kept in their mirrored borders, reduced sizes
 // follow the area means, and JPEG mips are the 2 x 2 means of the level above.
 #include "../../../testsupport/DngFixture.h"
+#include "../../../testsupport/FujiRafFixture.h"
 
 #include "Asset/AssetManager.h"
 #include "Options/OptionIds.h"
 #include "Utilities/Image/BImage.h"
 #include "cameras/BayerDemosaic.h"
+#include "cameras/XtransDemosaic.h"
 #include "CameraReader.Utils/CameraDescriptor.h"
 #include "CameraReader/CameraReader.h"
 #include "Asset/CameraReaderAsset.h"
@@ -181,6 +184,22 @@ TEST(RawDevelopmentMirror, KeepsTheParityInsideTheArea)
     EXPECT_EQ(UncompressedRawDataFilter::mirrorEven(10, 10), 8);
 }
 
+// An X-Trans border keeps the phase modulo six and stays near the reflection.
+TEST(RawDevelopmentMirror, KeepsTheXtransPhaseInsideTheArea)
+{
+    for (int n : {6, 7, 11, 64})
+        for (int i = -16; i < n + 16; ++i) {
+            const int m = UncompressedRawDataFilter::mirrorInPhase(i, n, 6);
+            ASSERT_GE(m, 0);
+            ASSERT_LT(m, n);
+            EXPECT_EQ(((m - i) % 6 + 6) % 6, 0) << i << " of " << n;
+            EXPECT_LE(std::abs(m - UncompressedRawDataFilter::mirrorEven(i, n)), 5) << i << " of " << n;
+        }
+    EXPECT_EQ(UncompressedRawDataFilter::mirrorInPhase(-1, 64, 6), 5);
+    EXPECT_EQ(UncompressedRawDataFilter::mirrorInPhase(64, 64, 6), 58);
+    EXPECT_EQ(UncompressedRawDataFilter::mirrorInPhase(-1, 64, 2), 1);
+}
+
 TEST_F(RawDevelopment, FullSizeTilesEqualOneWholeImageDemosaicAndCarryThePhase)
 {
     const int phases[] = {0, 1, 2, 3};
@@ -272,6 +291,94 @@ TEST_F(RawDevelopment, FullSizeTilesEqualOneWholeImageDemosaicAndCarryThePhase)
         }
         EXPECT_EQ(wrong, 0);
     }
+}
+
+// An X-Trans file: every tile's border beyond the picture is the picture mirrored in the
+// layout's phase, and the demosaiced tiles put together equal one demosaic of the whole picture.
+TEST_F(RawDevelopment, XtransTilesKeepTheLayoutAndEqualOneWholeImageDemosaic)
+{
+    FujiRafFixture::Options o;
+    o.sensor = FujiRafFixture::Sensor::Xtrans;
+    o.photo = QImage(QStringLiteral(LMV_TESTDATA_DIR "/photos/coffee.png"));
+    o.width = 300; // more than one tile across and down, not a multiple of the tile size
+    o.height = 270;
+    FujiRafFixture::Result r;
+    const QString name = QStringLiteral("x.raf");
+    QString error;
+    ASSERT_TRUE(FujiRafFixture::write(folderPath + QLatin1Char('/') + name, o, r, &error)) << error.toStdString();
+    AssetPtr<VersionAsset> v = versionOf(name, "FujiReader", QSize(o.width, o.height));
+    ASSERT_FALSE(v.isNull());
+    AssetPtr<TileStack> s = v->tileStack(0, true);
+    ASSERT_FALSE(s.isNull());
+    const int rawStep = stepOf("RawData"), demosaicStep = stepOf("Demosaic");
+    ASSERT_TRUE(s->runsStep(demosaicStep));
+    const QSize size = s->sizeAt(demosaicStep);
+    ASSERT_EQ(size, QSize(o.width, o.height));
+    QList<AssetPtr<StackTile>> mosaics, tiles;
+    for (int e : render(s, rawStep, mosaics))
+        ASSERT_EQ(e, 0);
+    for (int e : render(s, demosaicStep, tiles))
+        ASSERT_EQ(e, 0);
+    ASSERT_GT(tiles.size(), 1);
+
+    AssetPtr<UnCompressedRawDataAsset> u = master->unCompressedRawDataAsset();
+    AutoUser users;
+    ASSERT_EQ(u->waitBlock(users), 0);
+    const std::vector<uint16_t> raw = samplesOf(*u);
+    CameraReader* reader = master->cameraReaderAsset()->cameraReader();
+    ASSERT_TRUE(reader->isXtransFilter());
+    const QRect clip = reader->rawClipRect();
+    ASSERT_EQ(clip, QRect(r.left, r.top, r.width, r.height));
+    const int W = reader->rawWidth();
+    auto colourAt = [&](int rx, int ry) { return r.layout[ry % 6][rx % 6]; };
+
+    // The mosaic tiles: each sample has the colour the layout gives its place.
+    for (const AssetPtr<StackTile>& t : mosaics) {
+        BImage* img = t->image();
+        ASSERT_NE(img, nullptr);
+        for (int j = 0; j < img->paddedHeight(); ++j)
+            for (int k = 0; k < img->paddedWidth(); ++k) {
+                const int x = t->x() - img->padWidth + k, y = t->y() - img->padLines + j;
+                const int mx = UncompressedRawDataFilter::mirrorInPhase(x, clip.width(), 6);
+                const int my = UncompressedRawDataFilter::mirrorInPhase(y, clip.height(), 6);
+                ASSERT_EQ(colourAt(clip.left() + mx, clip.top() + my),
+                          colourAt(clip.left() + ((x % 6) + 6) % 6, clip.top() + ((y % 6) + 6) % 6))
+                    << x << "," << y;
+                ASSERT_EQ(img->data16[size_t(j) * (img->rowBytes / 2) + size_t(k)],
+                          raw[size_t(clip.top() + my) * size_t(W) + size_t(clip.left() + mx)]);
+            }
+    }
+
+    // One demosaic of the whole clip, from the same samples.
+    const int w = size.width(), h = size.height(), b = 8;
+    std::vector<uint16_t> mosaic(size_t(w + 2 * b) * size_t(h + 2 * b));
+    for (int y = -b; y < h + b; ++y)
+        for (int x = -b; x < w + b; ++x) {
+            const int rx = clip.left() + UncompressedRawDataFilter::mirrorInPhase(x, clip.width(), 6);
+            const int ry = clip.top() + UncompressedRawDataFilter::mirrorInPhase(y, clip.height(), 6);
+            mosaic[size_t(y + b) * size_t(w + 2 * b) + size_t(x + b)] = raw[size_t(ry) * size_t(W) + size_t(rx)];
+        }
+    XtransDemosaic::Pattern layout;
+    for (int k = 0; k < 36; ++k)
+        layout[k / 6][k % 6] = colourAt(clip.left() + k % 6, clip.top() + k / 6);
+    std::vector<uint16_t> whole(size_t(w) * size_t(h) * 3);
+    XtransDemosaic::Mosaic in{mosaic.data() + b * (w + 2 * b) + b, 1, w + 2 * b, b};
+    XtransDemosaic::Planes out{whole.data(), 3, ptrdiff_t(w) * 3, 1, 0};
+    ASSERT_TRUE(XtransDemosaic::run(in, out, w, h, 0, 0, layout, reader->interpThresh()));
+    int wrong = 0;
+    for (const AssetPtr<StackTile>& t : tiles) {
+        BImage* img = t->image();
+        ASSERT_NE(img, nullptr);
+        const QSize a = t->activeSize();
+        for (int y = 0; y < a.height(); ++y)
+            for (int x = 0; x < a.width(); ++x)
+                for (int c = 0; c < 3; ++c) {
+                    const uint16_t want = whole[(size_t(t->y() + y) * size_t(w) + size_t(t->x() + x)) * 3 + c];
+                    if (planeAt(*img, x, y, c) != want && ++wrong < 5)
+                        ADD_FAILURE() << "seam at " << t->x() + x << "," << t->y() + y << " plane " << c;
+                }
+    }
+    EXPECT_EQ(wrong, 0);
 }
 
 TEST_F(RawDevelopment, ReducedSizeFollowsTheAreaMeans)

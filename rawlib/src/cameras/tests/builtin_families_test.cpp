@@ -493,7 +493,7 @@ TEST(BuiltinFamilies, CanonTiffRawGoesToTheCanonFamilyOnlyWithItsMakerNote)
     }
 }
 
-TEST(BuiltinFamilies, SkeletonFamilyRefusesToDecodeWithItsLine)
+TEST(BuiltinFamilies, AFileLibRawCannotReadShowsItsExifAndRefusesToDecodeWithItsLine)
 {
     CameraReaderFactory::initialize();
     QTemporaryDir dir;
@@ -511,13 +511,12 @@ TEST(BuiltinFamilies, SkeletonFamilyRefusesToDecodeWithItsLine)
 
     std::unique_ptr<IMemoryBufferPtr<unsigned char>> raw(createNewUint8Buffer());
     std::unique_ptr<IMemoryBufferPtr<unsigned short>> out(createNewUint16Buffer());
-    LogCapture log;
     EXPECT_EQ(reader->plugin()->extractRawData(*raw), 0);
-    EXPECT_TRUE(log.has("Nikon: raw decoding is not supported for this family (extractRawData)"));
     int bits = 0;
     EXPECT_EQ(reader->plugin()->decompressRawData(*out, *raw, &bits, CancellationSource()), 0);
-    EXPECT_TRUE(log.has("Nikon: raw decoding is not supported for this family (decompressRawData)"));
     EXPECT_FALSE(reader->extractRawData(*raw));
+    EXPECT_EQ(dynamic_cast<NefReader*>(reader->plugin())->errorText(),
+              QStringLiteral("'d40.NEF' cannot be developed: its format is not one LibRaw can read"));
 }
 
 // ---- camera subtype and the profiling answers ----

@@ -1,0 +1,504 @@
+#include "cameras/CameraRawRoute.h"
+
+#include "CameraReader.Utils/ICameraReaderObjectsFactory.h"
+#include "CameraReader.Utils/IWhiteBalanceLookupTable.h"
+#include "CameraReader/ICameraReaderEngine.h"
+#include "CameraReader/WhiteBalanceCoordinates.h"
+#include "ICCManager/Matrix3.h"
+#include "Metadata/ExifIds.h"
+#include "Utilities/Image/BufferedPointer.h"
+#include "Utilities/Image/ICancellationSource.h"
+#include "cameras/BayerDemosaic.h"
+#include "cameras/CameraProfileBuilder.h"
+#include "cameras/XtransCompressed.h"
+#include "cameras/XtransDemosaic.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace {
+const QString kSource = QStringLiteral("src/cameras/CameraRawRoute");
+// EXIF light source code of D65: LibRaw's matrices are given for that light.
+const int kD65 = 21;
+
+CameraProfileBuilder::Input matricesOf(const CameraRawInfo& info)
+{
+    CameraProfileBuilder::Input input;
+    input.colorMatrix1 = info.colorMatrix;
+    input.illuminant1 = kD65;
+    return input;
+}
+
+// The file's bytes: the whole file, so that LibRaw reads the container as it was written.
+bool readWholeFile(QFile& file, IMemoryBufferPtr<unsigned char>& raw, QString& error)
+{
+    const qint64 size = file.size();
+    if (size <= 0) {
+        error = QStringLiteral("the file is empty");
+        return false;
+    }
+    if (size > LibRawSource::kMaxFileBytes) {
+        error = QStringLiteral("the file is larger than 2 GiB");
+        return false;
+    }
+    raw.allocate((unsigned long)size, -1);
+    const int64_t got = raw.read(&file, 0, (unsigned long)size, nullptr);
+    raw.seek(0);
+    if (got != size) {
+        raw.dealloc();
+        error = QStringLiteral("the file could not be read in full");
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+CameraRawRoute::CameraRawRoute(ICameraReaderEngine* engine, const char* family, QStringList makers)
+    : m_engine(engine), m_family(family), m_makers(std::move(makers))
+{
+}
+
+QString CameraRawRoute::fileName() const { return QFileInfo(QString(m_engine->fileName())).fileName(); }
+
+QString CameraRawRoute::errorText() const
+{
+    QMutexLocker hold(&m_lock);
+    return m_error;
+}
+
+int CameraRawRoute::fail(const QString& line)
+{
+    {
+        QMutexLocker hold(&m_lock);
+        m_error = line;
+    }
+    qWarning("%s: %s", m_family, line.toUtf8().constData());
+    return 0;
+}
+
+bool CameraRawRoute::makerMatches(const QString& maker, const QStringList& makers)
+{
+    for (const QString& m : makers)
+        if (maker.compare(m, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+QString CameraRawRoute::message(const LibRawSource& source, const QString& name)
+{
+    switch (source.failure()) {
+    case LibRawSource::Failure::None:
+        return QString();
+    case LibRawSource::Failure::CannotOpen:
+        return QStringLiteral("'%1' cannot be opened").arg(name);
+    case LibRawSource::Failure::Unsupported:
+        return QStringLiteral("'%1' cannot be developed: %2").arg(name, source.error());
+    case LibRawSource::Failure::Damaged:
+        break;
+    }
+    return QStringLiteral("the raw data of '%1' is damaged: %2").arg(name, source.error());
+}
+
+QStringList CameraRawRoute::makersForSuffix(const QString& suffix)
+{
+    struct Entry
+    {
+        const char* suffixes;
+        const char* makers;
+    };
+    static const Entry kEntries[] = {
+        {"cr2 crw tif", "Canon"},
+        {"nef nrw", "Nikon"},
+        {"arw sr2", "Sony"},
+        {"orf", "Olympus|OM Digital Solutions"},
+        {"rw2 rwl raw", "Panasonic|Leica"},
+        {"pef", "Pentax|Ricoh|Samsung"},
+        {"srw", "Samsung"},
+        {"raf", "Fujifilm"},
+        {"mrw", "Minolta|Konica Minolta"},
+        {"dcr", "Kodak"},
+    };
+    const QString key = suffix.toLower();
+    for (const Entry& e : kEntries)
+        if (QString::fromLatin1(e.suffixes).split(QLatin1Char(' ')).contains(key))
+            return QString::fromLatin1(e.makers).split(QLatin1Char('|'));
+    return {};
+}
+
+QString CameraRawRoute::refusal(const QString& path)
+{
+    const QFileInfo file(path);
+    LibRawSource source;
+    if (!source.openFile(path) || !source.unpack())
+        return message(source, file.fileName());
+    const QStringList makers = makersForSuffix(file.suffix());
+    if (!makers.isEmpty() && !makerMatches(source.info().maker, makers))
+        return QStringLiteral("'%1' is not a %2 raw file: LibRaw reads it as %3 %4")
+            .arg(file.fileName(), makers.first(), source.info().maker, source.info().model);
+    return QString();
+}
+
+bool CameraRawRoute::load()
+{
+    QMutexLocker once(&m_loadLock);
+    {
+        QMutexLocker hold(&m_lock);
+        if (m_loaded)
+            return m_ok;
+    }
+    LibRawSource source;
+    bool ok = source.openFile(QString(m_engine->fileName()));
+    QString line = ok ? QString() : message(source, fileName());
+    if (ok && !makerMatches(source.info().maker, m_makers)) {
+        ok = false;
+        line = QStringLiteral("'%1' is not a %2 raw file: LibRaw reads it as %3 %4")
+                   .arg(fileName(), QString::fromLatin1(m_family), source.info().maker, source.info().model);
+    }
+    {
+        QMutexLocker hold(&m_lock);
+        m_loaded = true;
+        m_ok = ok;
+        if (ok)
+            m_info = source.info();
+    }
+    if (!ok) {
+        fail(line);
+        return false;
+    }
+    applyToEngine();
+    return true;
+}
+
+void CameraRawRoute::applyToEngine()
+{
+    const CameraRawInfo& l = m_info;
+    ICameraReaderEngine& e = *m_engine;
+    e.setRawWidth(l.rawWidth);
+    e.setRawHeight(l.rawHeight);
+    e.setBitDepth(l.bits);
+    e.setWhiteLevel(l.white);
+    e.setMaxVal(l.white);
+    e.setBlackLevel(int((l.black[0] + l.black[1] + l.black[2] + l.black[3] + 2) / 4));
+    e.set_grx(l.grx);
+    e.set_gry(l.gry);
+    e.setIsXtransFilter(l.xtrans);
+    e.rawClipRect() = l.crop;
+    if (l.iso > 0)
+        e.setISO(l.iso);
+
+    // As-shot multipliers relative to green; a file without any keeps the unit gains.
+    const bool hasWhite = l.asShot[0] > 0 && l.asShot[2] > 0;
+    const float red = hasWhite ? float(l.asShot[0]) : 1.0f, blue = hasWhite ? float(l.asShot[2]) : 1.0f;
+    float* wb = e.whitebal();
+    wb[0] = red;
+    wb[1] = 1.0f;
+    wb[2] = 1.0f;
+    wb[3] = blue;
+    e.setOWbRed(0.25f * red);
+    e.setOWbGreen(0.25f);
+    e.setOWbBlue(0.25f * blue);
+
+    const bool matrix = l.colorMatrix.size() == 9;
+    e.resetDngInfo((l.maker + QLatin1Char(' ') + l.model).simplified(), matrix ? 1 : 0, 3, 3);
+    tag_dngcamerainfo& info = e.dngInfo();
+    if (matrix) {
+        for (int k = 0; k < 9; ++k)
+            info.colorMatrix1[k] = float(l.colorMatrix[k]);
+        info.calibrationIlluminant1 = kD65;
+    }
+    info.whiteLevel = uint16_t(l.white);
+    info.asShotNeutral[0] = 1.0f / red;
+    info.asShotNeutral[1] = 1.0f;
+    info.asShotNeutral[2] = 1.0f / blue;
+    info.orientation = uint8_t(l.orientation);
+    if (l.xtrans) {
+        // The X-Trans layout as the demosaic reads it: from the clip's top-left corner.
+        unsigned char layout[36];
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < 6; ++x)
+                layout[y * 6 + x] = (unsigned char)l.xtransPattern[(l.crop.top() + y) % 6][(l.crop.left() + x) % 6];
+        e.resetDngCfaPattern(6, 6, layout);
+    } else {
+        unsigned char cfa[4];
+        for (int p = 0; p < 4; ++p) {
+            const int ch = l.channelAt(l.crop.left() + p % 2, l.crop.top() + p / 2);
+            cfa[p] = (unsigned char)(ch == 0 ? 0 : ch == 3 ? 2 : 1);
+        }
+        e.resetDngCfaPattern(2, 2, cfa);
+        if (info.cfaPattern)
+            std::copy(cfa, cfa + 4, info.cfaPattern);
+    }
+
+    e.setPreviewOffset(int(l.previewOffset));
+    e.setPreviewLength(int(l.previewLength));
+}
+
+bool CameraRawRoute::fillExif(ICameraImageExifList* list)
+{
+    if (!list || !load())
+        return false;
+    const CameraRawInfo& l = m_info;
+    list->setString(int(ExifId::kMake), 0, l.maker);
+    list->setString(int(ExifId::kModel), 0, l.model);
+    list->setInt(int(ExifId::kOrientation), 0, l.orientation);
+    if (l.iso > 0)
+        list->setInt(int(ExifId::kIso), 0, l.iso);
+    if (l.shutter > 0)
+        list->setDouble(int(ExifId::kShutter), 0, l.shutter);
+    if (l.aperture > 0)
+        list->setDouble(int(ExifId::kFnumber), 0, l.aperture);
+    if (l.focalLength > 0)
+        list->setDouble(int(ExifId::kFocallength), 0, l.focalLength);
+    if (l.timestamp > 0)
+        list->setString(int(ExifId::kDatetime), 0,
+                        QDateTime::fromSecsSinceEpoch(l.timestamp, Qt::UTC).toString(QStringLiteral("yyyy:MM:dd HH:mm:ss")));
+    return true;
+}
+
+int CameraRawRoute::parseMaker(ICameraImageExifList* list)
+{
+    if (!load()) {
+        // The file is still shown with its metadata: the engine's defaults read it, over a DNG
+        // record of the model without colour matrices (zeroed); decoding then says why not.
+        QString model = m_engine->model();
+        if (model.isEmpty() && list) {
+            bool found = false;
+            model = list->getString(int(ExifId::kModel), 0, found).simplified();
+        }
+        m_engine->resetDngInfo(model, 3, 3, 3);
+        tag_dngcamerainfo& info = m_engine->dngInfo();
+        std::fill_n(info.colorMatrix1, 9, 0.0f);
+        std::fill_n(info.colorMatrix2, 9, 0.0f);
+        static const unsigned char kRggb[4] = {0, 1, 1, 2};
+        m_engine->resetDngCfaPattern(2, 2, kRggb);
+        return -1;
+    }
+    applyToEngine();
+    return 1;
+}
+
+int CameraRawRoute::setupFromExif(ICameraImageExifList* list)
+{
+    if (!load())
+        return -1;
+    // The engine's set-up first (make and model, lens, per-ISO texts of the table), then the
+    // file's own figures over it.
+    m_engine->setupFromExifDefault(list);
+    applyToEngine();
+    return 1;
+}
+
+int CameraRawRoute::extractRawData(IMemoryBufferPtr<unsigned char>& raw)
+{
+    if (!load())
+        return 0;
+    std::unique_ptr<QFile> file(m_engine->openFile());
+    if (!file)
+        return fail(QStringLiteral("'%1' cannot be opened").arg(fileName()));
+    QString error;
+    if (!readWholeFile(*file, raw, error))
+        return fail(QStringLiteral("'%1' cannot be read: %2").arg(fileName(), error));
+    return 1;
+}
+
+int CameraRawRoute::decompressRawData(IMemoryBufferPtr<unsigned short>& out, IMemoryBufferPtr<unsigned char>& raw,
+                                      int* bits, const ICancellationSource& cancel)
+{
+    if (!load())
+        return 0;
+    if (raw.size() == 0)
+        return fail(QStringLiteral("the raw data of '%1' is damaged: no data was read").arg(fileName()));
+    LibRawSource source;
+    if (!source.openBuffer(raw))
+        return fail(message(source, fileName()));
+    const CameraRawInfo& id = source.info();
+    if (id.rawWidth != m_info.rawWidth || id.rawHeight != m_info.rawHeight || id.xtrans != m_info.xtrans)
+        return fail(QStringLiteral("the raw data of '%1' is damaged: it changed while it was read").arg(fileName()));
+
+    // The samples: LibRaw's unpacking, or the library's own decoder for compressed X-Trans.
+    const int W = id.rawWidth, H = id.rawHeight;
+    const uint16_t* samples = nullptr;
+    size_t pitch = 0;
+    std::vector<uint16_t> xtrans;
+    if (id.compressedXtrans) {
+        ICameraReaderObjectsFactory* factory = m_engine->objectsFactory();
+        const int64_t from = id.dataOffset;
+        if (!factory || from <= 0 || uint64_t(from) >= raw.size())
+            return fail(QStringLiteral("the raw data of '%1' is damaged: its data lies outside the file").arg(fileName()));
+        std::unique_ptr<IMemoryBufferPtr<unsigned char>> data(createNewUint8Buffer());
+        const uint64_t length = raw.size() - uint64_t(from);
+        data->allocate((unsigned long)length, -1);
+        {
+            std::vector<unsigned char> bytes(static_cast<size_t>(length));
+            std::unique_ptr<IMemoryBufferPtr<unsigned char>> cursor(raw.clonedPtr());
+            cursor->seek((unsigned long)from);
+            cursor->copyTo(bytes.data(), (unsigned long)length);
+            data->seek(0);
+            data->copy(bytes.data(), (unsigned long)length);
+            data->seek(0);
+        }
+        std::unique_ptr<IXtransCompressed> decoder(factory->createXtransCompressed(*data));
+        if (!decoder || !decoder->parseXtransHeader() || decoder->rawSize() != QSize(W, H))
+            return fail(QStringLiteral("the raw data of '%1' is damaged: its compressed X-Trans header does not fit")
+                            .arg(fileName()));
+        std::unique_ptr<IMemoryBufferPtr<unsigned short>> decoded(createNewUint16Buffer());
+        decoded->allocate((unsigned long)(uint64_t(W) * uint64_t(H)), W);
+        if (!decoder->decompress(id.xtransPattern, *decoded, cancel))
+            return fail(QStringLiteral("the raw data of '%1' is damaged: its compressed X-Trans data ends early")
+                            .arg(fileName()));
+        xtrans.resize(size_t(W) * size_t(H));
+        decoded->seek(0);
+        decoded->copyTo(xtrans.data(), (unsigned long)xtrans.size());
+        samples = xtrans.data();
+        pitch = size_t(W);
+    } else {
+        if (!source.unpack())
+            return fail(message(source, fileName()));
+        samples = source.samples();
+        pitch = size_t(source.pitch());
+    }
+    const CameraRawInfo& levels = source.info();
+
+    ICameraReaderObjectsFactory* factory = m_engine->objectsFactory();
+    std::unique_ptr<IWhiteBalanceLookupTable> table(factory ? factory->createWhiteBalanceLookupTable() : nullptr);
+    unsigned blacks[4];
+    std::copy(levels.black, levels.black + 4, blacks);
+    const float* wb = m_engine->whitebal();
+    const float gains[4] = {wb[0], wb[1], wb[2], wb[3]};
+    if (!table || !table->init(levels.bits, blacks, levels.white, gains))
+        return fail(QStringLiteral("'%1': the lookup table could not be made").arg(fileName()));
+    const unsigned short* lut = table->lut();
+    const int offsets[4] = {table->redOffset(), table->rGreenOffset(), table->bGreenOffset(), table->blueOffset()};
+    const unsigned maxIndex = unsigned(table->maxPad() - 1);
+    // Channel offsets of each column of one row period (2 rows for Bayer, 6 for X-Trans).
+    const int period = levels.xtrans ? 6 : 2;
+    std::vector<int> columnOffsets(size_t(period) * size_t(W));
+    for (int y = 0; y < period; ++y)
+        for (int x = 0; x < W; ++x)
+            columnOffsets[size_t(y) * size_t(W) + size_t(x)] = offsets[levels.channelAt(x, y)];
+
+    out.allocate((unsigned long)(uint64_t(W) * uint64_t(H)), W);
+    try {
+        for (int r = 0; r < H; ++r) {
+            if ((r & 0xFF) == 0xFF)
+                cancel.throwIfCancelled(kSource, __LINE__);
+            out.seek((unsigned long)(uint64_t(r) * uint64_t(W)));
+            if (out.available() < W) {
+                out.dealloc();
+                return fail(QStringLiteral("'%1': the sample buffer does not hold a row").arg(fileName()));
+            }
+            unsigned short* dst = static_cast<unsigned short*>(out);
+            const uint16_t* src = samples + size_t(r) * pitch;
+            const int* off = columnOffsets.data() + size_t(r % period) * size_t(W);
+            for (int x = 0; x < W; ++x)
+                dst[x] = lut[off[x] + int(std::min<unsigned>(src[x], maxIndex))];
+        }
+        out.seek(0);
+    } catch (...) {
+        out.dealloc();
+        throw;
+    }
+    // The levels the data came with, for what reads them later.
+    m_engine->setBlackLevel(int((blacks[0] + blacks[1] + blacks[2] + blacks[3] + 2) / 4));
+    m_engine->setWhiteLevel(levels.white);
+    if (bits)
+        *bits = levels.bits;
+    return 1;
+}
+
+int CameraRawRoute::runDemosaic(ICameraImageTile* tile, ICameraImage* mosaic)
+{
+    if (m_engine->dataFormat() != kDataFormatMosaic)
+        return 0;
+    return m_engine->isXtransFilter() ? XtransDemosaic::runDemosaic(*m_engine, tile, mosaic)
+                                      : BayerDemosaic::runDemosaic(*m_engine, tile, mosaic);
+}
+
+int CameraRawRoute::getCameraProfileNew(QString& name)
+{
+    // A file that is refused leaves the profile to the camera's descriptor.
+    if (!load())
+        return -1;
+    QMutexLocker hold(&m_lock);
+    if (!m_profileTried) {
+        m_profileTried = true;
+        CameraProfileBuilder::Input input = matricesOf(m_info);
+        const float* wb = m_engine->whitebal();
+        input.gains[0] = wb[0];
+        input.gains[1] = wb[1];
+        input.gains[2] = wb[3];
+        double matrix[9];
+        if (CameraProfileBuilder::profileMatrix(input, matrix))
+            m_profilePath = CameraProfileBuilder::writeProfile(matrix, CameraProfileBuilder::profileFolder());
+    }
+    if (m_profilePath.isEmpty())
+        return -1;
+    name = m_profilePath;
+    return 1;
+}
+
+int CameraRawRoute::getOWB(float& r, float& g, float& b)
+{
+    if (!load())
+        return -1;
+    r = m_engine->oWbRed();
+    g = m_engine->oWbGreen();
+    b = m_engine->oWbBlue();
+    return 1;
+}
+
+int CameraRawRoute::getWB(float& r, float& g, float& b, int mode)
+{
+    // The lights of the presets (eWbMode 0 to 5), as for a DNG; as shot is the engine's own.
+    static const int kTemperatures[6] = {3000, 4200, 5200, 6000, 7000, 5400};
+    if (mode < 0 || mode > 5)
+        return -1;
+    return getWBForTemperature(kTemperatures[mode], 0, r, g, b);
+}
+
+int CameraRawRoute::getWBForTemperature(int kelvin, int tint, float& r, float& g, float& b)
+{
+    if (kelvin <= 0 || !load())
+        return -1;
+    double x = 0, y = 0, neutral[3];
+    DNG::get_xy_coord(double(kelvin), double(tint), x, y);
+    if (!CameraProfileBuilder::neutralForWhite(matricesOf(m_info), x, y, neutral))
+        return -1;
+    r = float(0.25 * neutral[1] / neutral[0]);
+    g = 0.25f;
+    b = float(0.25 * neutral[1] / neutral[2]);
+    return 1;
+}
+
+int CameraRawRoute::calcTemp(float r, float g, float b, int* temp, int* tint)
+{
+    if (!(r > 0) || !(g > 0) || !(b > 0) || !load())
+        return -1;
+    const double neutral[3] = {double(g) / double(r), 1.0, double(g) / double(b)};
+    double toCamera[9], toXyz[9];
+    if (!CameraProfileBuilder::matrixForNeutral(matricesOf(m_info), neutral, toCamera) ||
+        !matrix3::invert(toCamera, toXyz))
+        return -1;
+    double xyz[3];
+    for (int i = 0; i < 3; ++i)
+        xyz[i] = toXyz[i * 3] * neutral[0] + toXyz[i * 3 + 1] * neutral[1] + toXyz[i * 3 + 2] * neutral[2];
+    const double sum = xyz[0] + xyz[1] + xyz[2];
+    if (!(sum > 0))
+        return -1;
+    double T = 0, t = 0;
+    DNG::getTemp(xyz[0] / sum, xyz[1] / sum, T, t);
+    m_engine->setTemp(int(T));
+    if (temp)
+        *temp = int(T);
+    if (tint)
+        *tint = int(t);
+    else
+        m_engine->setTint(int(t));
+    return 1;
+}

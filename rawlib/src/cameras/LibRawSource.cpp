@@ -1,0 +1,388 @@
+// The LibRaw binding of the camera raw readers; see LibRawSource.h.
+
+#include "cameras/LibRawSource.h"
+
+#include "Utilities/Image/BufferedPointer.h"
+
+#include <libraw/libraw.h>
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <vector>
+
+namespace {
+
+// The least bits per sample any supported compression spends: a claimed size beyond the
+// file's bits at this rate cannot be real data.
+constexpr int64_t kMinBitsPerSample = 1;
+
+int tableBits(int white)
+{
+    int b = 8;
+    while (b < 16 && (1 << b) < white)
+        ++b;
+    return b;
+}
+
+int orientationOfFlip(int flip)
+{
+    switch (flip) {
+    case 3:
+        return 3;
+    case 5:
+        return 8;
+    case 6:
+        return 6;
+    default:
+        return 1;
+    }
+}
+
+} // namespace
+
+int CameraRawInfo::channelAt(int x, int y) const
+{
+    if (xtrans) {
+        const int c = xtransPattern[((y % 6) + 6) % 6][((x % 6) + 6) % 6];
+        return c == 0 ? 0 : c == 2 ? 3 : 1;
+    }
+    const bool redRow = (y & 1) == (gry & 1);
+    const bool greenColumn = (x & 1) == (grx & 1);
+    if (redRow)
+        return greenColumn ? 1 : 0;
+    return greenColumn ? 3 : 2;
+}
+
+class LibRawSource::Private : public LibRaw
+{
+public:
+    Private() : LibRaw(LIBRAW_OPTIONS_NONE)
+    {
+        imgdata.params.max_raw_memory_mb = kMaxMemoryMb;
+        set_dataerror_handler(&Private::dataError, this);
+        set_memerror_handler(&Private::memoryError, this);
+    }
+
+    bool fail(Failure f, const QString& why)
+    {
+        failure = f;
+        error = why;
+        return false;
+    }
+
+    // Failure of a LibRaw call: its own reason, or the first data error it reported.
+    bool failLibRaw(int code, bool opening)
+    {
+        if (!dataReason.isEmpty())
+            return fail(Failure::Damaged, dataReason);
+        if (opening && code == LIBRAW_FILE_UNSUPPORTED)
+            return fail(Failure::Unsupported, QStringLiteral("its format is not one LibRaw can read"));
+        if (code == LIBRAW_UNSUFFICIENT_MEMORY || code == LIBRAW_TOO_BIG)
+            return fail(Failure::Damaged, QStringLiteral("it claims more data than can be held (%1)")
+                                              .arg(QString::fromUtf8(libraw_strerror(code))));
+        return fail(Failure::Damaged, QString::fromUtf8(libraw_strerror(code)).toLower());
+    }
+
+    bool identify(int64_t fileBytes);
+    void readLevels();
+
+    static void dataError(void* self, const char*, const int offset)
+    {
+        auto* p = static_cast<Private*>(self);
+        if (!p->dataReason.isEmpty())
+            return;
+        p->dataReason = offset < 0 ? QStringLiteral("unexpected end of file")
+                                   : QStringLiteral("corrupt data at offset %1").arg(offset);
+    }
+    static void memoryError(void* self, const char*, const char* where)
+    {
+        auto* p = static_cast<Private*>(self);
+        if (p->dataReason.isEmpty())
+            p->dataReason = QStringLiteral("memory for its data could not be had (%1)").arg(QString::fromUtf8(where));
+    }
+
+    CameraRawInfo info;
+    Failure failure = Failure::None;
+    QString error;
+    QString dataReason;
+    std::vector<unsigned char> bytes; // the whole file when opened from a buffer
+    bool unpacked = false;
+};
+
+bool LibRawSource::Private::identify(int64_t fileBytes)
+{
+    const libraw_iparams_t& id = imgdata.idata;
+    const libraw_image_sizes_t& s = imgdata.sizes;
+    info = CameraRawInfo();
+    info.maker = QString::fromUtf8(id.make).simplified();
+    info.model = QString::fromUtf8(id.model).simplified();
+    const QString camera = (info.maker + QLatin1Char(' ') + info.model).simplified();
+    if (id.dng_version)
+        return fail(Failure::Unsupported, QStringLiteral("it is a DNG file (%1)").arg(camera));
+    if (is_fuji_rotated())
+        return fail(Failure::Unsupported, QStringLiteral("its sensor (%1) has a rotated SuperCCD layout").arg(camera));
+    if (id.is_foveon || id.filters == 0)
+        return fail(Failure::Unsupported,
+                    is_sraw() ? QStringLiteral("it is a reduced-size raw (%1)").arg(camera)
+                              : QStringLiteral("its sensor (%1) has no colour filter mosaic").arg(camera));
+    if (id.colors != 3)
+        return fail(Failure::Unsupported, QStringLiteral("its sensor (%1) has a four-colour filter").arg(camera));
+
+    info.rawWidth = s.raw_width;
+    info.rawHeight = s.raw_height;
+    const int64_t samples = int64_t(s.raw_width) * int64_t(s.raw_height);
+    if (samples <= 0 || s.width == 0 || s.height == 0)
+        return fail(Failure::Damaged, QStringLiteral("it gives no image size"));
+    if (samples > kMaxSamples || samples > fileBytes * 8 / kMinBitsPerSample)
+        return fail(Failure::Damaged, QStringLiteral("it claims %1 x %2 samples, more than its %3 bytes can hold")
+                                          .arg(s.raw_width)
+                                          .arg(s.raw_height)
+                                          .arg(fileBytes));
+    if (int64_t(s.left_margin) + s.width > s.raw_width || int64_t(s.top_margin) + s.height > s.raw_height)
+        return fail(Failure::Damaged, QStringLiteral("its image area lies outside its raw data"));
+    info.crop = QRect(s.left_margin, s.top_margin, s.width, s.height);
+
+    if (id.filters == 9) {
+        info.xtrans = true;
+        std::memcpy(info.xtransPattern, id.xtrans_abs, sizeof info.xtransPattern);
+        for (auto& row : info.xtransPattern)
+            for (char& c : row) {
+                if (c == 3)
+                    c = 1;
+                if (c < 0 || c > 2)
+                    return fail(Failure::Unsupported, QStringLiteral("its X-Trans layout is not one of three colours"));
+            }
+    } else if (id.filters < 1000) {
+        return fail(Failure::Unsupported, QStringLiteral("its sensor (%1) has a colour filter layout other than "
+                                                         "Bayer or X-Trans")
+                                              .arg(camera));
+    } else {
+        // Colours at raw positions; LibRaw's pattern is laid on the visible area.
+        auto colour = [&](int y, int x) {
+            int c = FC(y - int(s.top_margin), x - int(s.left_margin));
+            return c == 3 ? 1 : c;
+        };
+        int red = 0, blue = 0, green = 0, rx = 0, ry = 0;
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 2; ++x) {
+                const int c = colour(y, x);
+                if (c == 0) {
+                    ++red;
+                    rx = x;
+                    ry = y;
+                } else if (c == 2) {
+                    ++blue;
+                } else {
+                    ++green;
+                }
+            }
+        bool periodic = true;
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 2; ++x)
+                periodic = periodic && colour(y, x) == colour(y % 2, x);
+        if (red != 1 || blue != 1 || green != 2 || !periodic)
+            return fail(Failure::Unsupported, QStringLiteral("its sensor (%1) has a colour filter layout other than "
+                                                             "Bayer or X-Trans")
+                                                  .arg(camera));
+        info.gry = ry;
+        info.grx = 1 - rx;
+    }
+
+    info.iso = int(imgdata.other.iso_speed + 0.5f);
+    info.shutter = double(imgdata.other.shutter);
+    info.aperture = double(imgdata.other.aperture);
+    info.focalLength = double(imgdata.other.focal_len);
+    info.timestamp = int64_t(imgdata.other.timestamp);
+    info.orientation = orientationOfFlip(s.flip);
+
+    const float* mul = imgdata.color.cam_mul;
+    const float* pre = imgdata.color.pre_mul;
+    if (mul[0] > 0 && mul[1] > 0 && mul[2] > 0) {
+        info.asShot[0] = double(mul[0]) / mul[1];
+        info.asShot[1] = 1;
+        info.asShot[2] = double(mul[2]) / mul[1];
+    } else if (pre[0] > 0 && pre[1] > 0 && pre[2] > 0) {
+        info.asShot[0] = double(pre[0]) / pre[1];
+        info.asShot[1] = 1;
+        info.asShot[2] = double(pre[2]) / pre[1];
+    }
+
+    bool anyMatrix = false;
+    QVector<double> matrix(9);
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            matrix[i * 3 + j] = double(imgdata.color.cam_xyz[i][j]);
+            anyMatrix = anyMatrix || matrix[i * 3 + j] != 0;
+        }
+    // A camera LibRaw has no matrix for is taken as seeing sRGB primaries.
+    info.colorMatrix = anyMatrix ? matrix
+                                 : QVector<double>{3.2404542, -1.5371385, -0.4985314, -0.9692660, 1.8760108,
+                                                   0.0415560, 0.0556434,  -0.2040259, 1.0572252};
+
+    const libraw_internal_data_t* internal = const_cast<Private*>(this)->get_internal_data_pointer();
+    // The embedded preview when it is a JPEG that lies in the file (LibRaw tells its kind only
+    // when it unpacks it: the stream's first bytes tell it here).
+    const int64_t previewAt = internal->internal_data.toffset, previewLength = imgdata.thumbnail.tlength;
+    LibRaw_abstract_datastream* input = internal->internal_data.input;
+    if (input && previewAt > 0 && previewLength > 2 && previewAt + previewLength <= fileBytes &&
+        input->seek(previewAt, SEEK_SET) == 0) {
+        unsigned char soi[2] = {0, 0};
+        if (input->read(soi, 1, 2) == 2 && soi[0] == 0xFF && soi[1] == 0xD8) {
+            info.previewOffset = previewAt;
+            info.previewLength = previewLength;
+        }
+    }
+    info.dataOffset = internal->unpacker_data.data_offset;
+    info.dataLength = internal->unpacker_data.data_size;
+    info.compressedXtrans = info.xtrans && std::strstr(unpack_function_name(), "fuji_compressed") != nullptr;
+
+    readLevels();
+    if (info.white <= 0 || info.white > 65535)
+        return fail(Failure::Damaged, QStringLiteral("it gives no white level"));
+    for (unsigned b : info.black)
+        if (b >= unsigned(info.white))
+            return fail(Failure::Damaged, QStringLiteral("its black level is not below its white level"));
+    return true;
+}
+
+void LibRawSource::Private::readLevels()
+{
+    const libraw_colordata_t& c = imgdata.color;
+    const libraw_image_sizes_t& s = imgdata.sizes;
+    info.white = int(c.maximum);
+    info.bits = tableBits(info.white);
+    // Over one period of the layout: an X-Trans 2x2 corner may hold greens alone.
+    const int period = info.xtrans ? 6 : 2;
+    for (int y = 0; y < period; ++y)
+        for (int x = 0; x < period; ++x) {
+            const int rawX = int(s.left_margin) + x, rawY = int(s.top_margin) + y;
+            unsigned black = c.black;
+            if (!info.xtrans) {
+                const int fc = FC(y, x);
+                if (fc >= 0 && fc < 4)
+                    black += c.cblack[fc];
+            }
+            if (c.cblack[4] > 0 && c.cblack[5] > 0 && c.cblack[4] * c.cblack[5] <= LIBRAW_CBLACK_SIZE - 6)
+                black += c.cblack[6 + (y % c.cblack[4]) * c.cblack[5] + x % c.cblack[5]];
+            const int ch = info.channelAt(rawX, rawY);
+            info.black[ch] = black;
+            // Both greens of an X-Trans sensor share one part of the table.
+            if (info.xtrans && ch == 1)
+                info.black[2] = black;
+        }
+    if (info.xtrans) {
+        // The 2x2 corner may miss a colour: every channel takes the common level then.
+        for (unsigned& b : info.black)
+            if (b == 0)
+                b = c.black + c.cblack[0];
+    }
+}
+
+LibRawSource::LibRawSource() : d(new Private) {}
+
+LibRawSource::~LibRawSource() = default;
+
+bool LibRawSource::openFile(const QString& path)
+{
+    d->failure = Failure::None;
+    d->error.clear();
+    d->dataReason.clear();
+    d->unpacked = false;
+    const QFileInfo file(path);
+    if (!file.isFile())
+        return d->fail(Failure::CannotOpen, QStringLiteral("the file cannot be opened"));
+    if (file.size() == 0)
+        return d->fail(Failure::Damaged, QStringLiteral("the file is empty"));
+    if (file.size() > kMaxFileBytes)
+        return d->fail(Failure::Unsupported, QStringLiteral("the file is larger than 2 GiB"));
+    const int rc = d->open_file(QFile::encodeName(path).constData());
+    if (rc != LIBRAW_SUCCESS)
+        return rc == LIBRAW_IO_ERROR && d->dataReason.isEmpty()
+                   ? d->fail(Failure::CannotOpen, QStringLiteral("the file cannot be opened"))
+                   : d->failLibRaw(rc, true);
+    return d->identify(file.size());
+}
+
+bool LibRawSource::openBuffer(const IMemoryBufferPtr<unsigned char>& bytes)
+{
+    d->failure = Failure::None;
+    d->error.clear();
+    d->dataReason.clear();
+    d->unpacked = false;
+    const uint64_t size = bytes.size();
+    if (size == 0)
+        return d->fail(Failure::Damaged, QStringLiteral("the file is empty"));
+    if (size > uint64_t(kMaxFileBytes))
+        return d->fail(Failure::Unsupported, QStringLiteral("the file is larger than 2 GiB"));
+    // LibRaw reads from one block of memory; the library's buffers come in blocks of their own.
+    d->recycle();
+    d->bytes.resize(size_t(size));
+    std::unique_ptr<IMemoryBufferPtr<unsigned char>> cursor(bytes.clonedPtr());
+    cursor->seek(0);
+    cursor->copyTo(d->bytes.data(), (unsigned long)size);
+    return openMemory(d->bytes.data(), d->bytes.size());
+}
+
+bool LibRawSource::openMemory(const void* data, size_t size)
+{
+    d->failure = Failure::None;
+    d->error.clear();
+    d->dataReason.clear();
+    d->unpacked = false;
+    if (!data || size == 0)
+        return d->fail(Failure::Damaged, QStringLiteral("the file is empty"));
+    if (size > size_t(kMaxFileBytes))
+        return d->fail(Failure::Unsupported, QStringLiteral("the file is larger than 2 GiB"));
+    const int rc = d->open_buffer(const_cast<void*>(data), size);
+    if (rc != LIBRAW_SUCCESS)
+        return d->failLibRaw(rc, true);
+    return d->identify(int64_t(size));
+}
+
+const CameraRawInfo& LibRawSource::info() const { return d->info; }
+
+bool LibRawSource::unpack()
+{
+    if (d->failure != Failure::None)
+        return false;
+    if (d->info.rawWidth <= 0)
+        return d->fail(Failure::Damaged, QStringLiteral("nothing was opened"));
+    d->dataReason.clear();
+    int rc = LIBRAW_SUCCESS;
+    try {
+        rc = d->unpack();
+    } catch (const std::bad_alloc&) {
+        return d->fail(Failure::Damaged, QStringLiteral("memory for its data could not be had"));
+    }
+    if (rc != LIBRAW_SUCCESS)
+        return d->failLibRaw(rc, false);
+    // LibRaw fills what a truncated or corrupt stream lacks and carries on: such data is refused.
+    if (!d->dataReason.isEmpty() || d->error_count() > 0)
+        return d->fail(Failure::Damaged, d->dataReason.isEmpty() ? QStringLiteral("corrupt data") : d->dataReason);
+    const libraw_rawdata_t& raw = d->imgdata.rawdata;
+    if (!raw.raw_image)
+        return d->fail(Failure::Unsupported, QStringLiteral("its data is not a colour filter mosaic"));
+    if (raw.sizes.raw_width != unsigned(d->info.rawWidth) || raw.sizes.raw_height != unsigned(d->info.rawHeight) ||
+        raw.sizes.raw_pitch < raw.sizes.raw_width * 2)
+        return d->fail(Failure::Damaged, QStringLiteral("its data does not have the size its header gives"));
+    d->readLevels();
+    if (d->info.white <= 0)
+        return d->fail(Failure::Damaged, QStringLiteral("it gives no white level"));
+    for (unsigned b : d->info.black)
+        if (b >= unsigned(d->info.white))
+            return d->fail(Failure::Damaged, QStringLiteral("its black level is not below its white level"));
+    d->unpacked = true;
+    return true;
+}
+
+const uint16_t* LibRawSource::samples() const { return d->unpacked ? d->imgdata.rawdata.raw_image : nullptr; }
+
+int LibRawSource::pitch() const { return d->unpacked ? int(d->imgdata.rawdata.sizes.raw_pitch / 2) : 0; }
+
+LibRawSource::Failure LibRawSource::failure() const { return d->failure; }
+
+QString LibRawSource::error() const { return d->error; }

@@ -1,0 +1,85 @@
+#pragma once
+// The camera makers' raw containers through LibRaw, for unpacking and camera data only: LibRaw
+// identifies the file, gives the shot's figures (sizes and margins, levels, CFA layout, ISO,
+// orientation, as-shot white, the camera's colour matrix, the embedded preview) and unpacks
+// the sensor samples. Its demosaic, colour and output stages are never used: the pipe does those.
+//
+// Nothing is allocated from a header value before it is bounded: the sample count is checked
+// against a fixed ceiling and against what the file's bytes can hold, and LibRaw's own memory
+// ceiling is set below the library's.
+
+#include <QRect>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <cstdint>
+#include <memory>
+
+template <class T> class IMemoryBufferPtr;
+
+// What one raw file says about its shot, in the library's terms.
+struct CameraRawInfo
+{
+    QString maker, model; // LibRaw's normalised names ("Canon", "EOS 5D Mark II")
+    int rawWidth = 0, rawHeight = 0;
+    QRect crop;                  // the visible area in raw coordinates
+    unsigned black[4] = {0, 0, 0, 0}; // by channel: red, green of red rows, green of blue rows, blue
+    int white = 0;
+    int bits = 0;  // depth of the lookup table that holds the white level
+    int grx = 1, gry = 0; // CFA phase (see the reader engine)
+    bool xtrans = false;
+    char xtransPattern[6][6] = {}; // 0 red, 1 green, 2 blue at raw (y % 6, x % 6)
+    int iso = 0;
+    int orientation = 1; // EXIF code
+    double shutter = 0, aperture = 0, focalLength = 0; // seconds, f-number, millimetres; 0 when absent
+    int64_t timestamp = 0; // seconds since 1970, 0 when absent
+    double asShot[3] = {0, 0, 0}; // camera neutral multipliers red, green, blue (green 1); 0 when absent
+    QVector<double> colorMatrix;  // XYZ (D65) to camera, 3x3 row by row
+    int64_t previewOffset = 0, previewLength = 0; // embedded JPEG preview, 0 when none
+    bool compressedXtrans = false;
+    int64_t dataOffset = 0, dataLength = 0; // the raw data's place in the file
+
+    // Table channel (0 red, 1 green of red rows, 2 green of blue rows, 3 blue) of raw sample (x, y).
+    int channelAt(int x, int y) const;
+};
+
+class LibRawSource
+{
+public:
+    enum class Failure { None, CannotOpen, Unsupported, Damaged };
+
+    LibRawSource();
+    ~LibRawSource();
+    LibRawSource(const LibRawSource&) = delete;
+    LibRawSource& operator=(const LibRawSource&) = delete;
+
+    // Identifies the file (the path's bytes reach the file system unchanged) or the whole file's
+    // bytes held in `bytes`. False with failure() and error() set.
+    bool openFile(const QString& path);
+    bool openBuffer(const IMemoryBufferPtr<unsigned char>& bytes);
+    // The same over the caller's bytes, which must outlive the source.
+    bool openMemory(const void* data, size_t size);
+    const CameraRawInfo& info() const;
+
+    // Unpacks the samples: rawWidth x rawHeight, rows `pitch()` samples apart. The levels of
+    // info() are read again afterwards (some formats give their black only with the data).
+    // False with failure() and error() set; truncated or corrupt data is refused, not padded.
+    bool unpack();
+    const uint16_t* samples() const;
+    int pitch() const;
+
+    Failure failure() const;
+    // One line saying why, without the file's name.
+    QString error() const;
+
+    // Files above these are refused before anything is unpacked.
+    static constexpr int64_t kMaxSamples = 400ll * 1000 * 1000;
+    static constexpr unsigned kMaxMemoryMb = 1024;
+    static constexpr int64_t kMaxFileBytes = 2ll * 1024 * 1024 * 1024 - 1;
+
+    class Private;
+
+private:
+    std::unique_ptr<Private> d;
+};

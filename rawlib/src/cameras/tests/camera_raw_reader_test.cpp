@@ -1,0 +1,485 @@
+// The camera makers' raw readers on small TIFF-based raw files written here (an uncompressed
+// 16-bit CFA image under a real camera's make and model, which LibRaw reads as that camera):
+// the engine gets LibRaw's figures, the samples come out through the white-balance table per
+// CFA channel with the file's as-shot white, cancellation releases the samples, an unlisted
+// model reads through the family's generic row, and damaged or foreign files are refused by
+// the staged lmv-develop with one line, a non-zero status and nothing written.
+
+// First: its writer has a member named as a Qt keyword.
+#include "../../../testsupport/CameraRawFixture.h"
+
+#include "CameraReader.Utils/CameraReaderFactory.h"
+#include "CameraReader.Utils/CameraReaderObjectsFactory.h"
+#include "CameraReader/CameraReader.h"
+#include "Metadata/ExifList.h"
+#include "Utilities/BError.h"
+#include "Utilities/Image/BufferedPointer.h"
+#include "Utilities/Image/CancellationSource.h"
+#include "cameras/CameraRawReader.h"
+#include "cameras/CameraRawRoute.h"
+#include "cameras/LibRawSource.h"
+#include "cameras/NefReader.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+
+namespace {
+
+class ExifTables : public ::testing::Environment
+{
+public:
+    void SetUp() override { ExifList::buildFactoryDefaults(); }
+};
+const ::testing::Environment* const kExifTables = ::testing::AddGlobalTestEnvironment(new ExifTables);
+
+struct RawFile
+{
+    QByteArray make, model;
+    int width = 64, height = 48;
+    // The sample at (x, y); the CFA is red, green / green, blue.
+    std::function<uint16_t(int, int)> sample = [](int x, int y) {
+        return uint16_t((y & 1) == 0 ? ((x & 1) == 0 ? 1000 : 2000) : ((x & 1) == 0 ? 2000 : 3000));
+    };
+    bool zeroStrip = false; // the strip's byte count says 0
+};
+
+// A little-endian TIFF whose one directory is the CFA image, its strip last.
+QByteArray tiffOf(const RawFile& f)
+{
+    QByteArray out("II*\0\x08\0\0\0", 8);
+    struct Tag
+    {
+        uint16_t tag, type;
+        uint32_t count;
+        QByteArray value; // bytes of the value
+    };
+    auto u16 = [](uint32_t v) { return QByteArray(1, char(v & 255)) + QByteArray(1, char(v >> 8 & 255)); };
+    auto u32 = [&](uint32_t v) { return u16(v & 0xFFFF) + u16(v >> 16); };
+    QByteArray strip;
+    for (int y = 0; y < f.height; ++y)
+        for (int x = 0; x < f.width; ++x)
+            strip += u16(f.sample(x, y));
+    QList<Tag> tags = {
+        {254, 4, 1, u32(0)},
+        {256, 4, 1, u32(uint32_t(f.width))},
+        {257, 4, 1, u32(uint32_t(f.height))},
+        {258, 3, 1, u16(16) + u16(0)},
+        {259, 3, 1, u16(1) + u16(0)},
+        {262, 3, 1, u16(32803) + u16(0)},
+        {271, 2, uint32_t(f.make.size() + 1), f.make + QByteArray(1, '\0')},
+        {272, 2, uint32_t(f.model.size() + 1), f.model + QByteArray(1, '\0')},
+        {273, 4, 1, QByteArray()}, // the strip's offset, filled below
+        {277, 3, 1, u16(1) + u16(0)},
+        {278, 4, 1, u32(uint32_t(f.height))},
+        {279, 4, 1, u32(f.zeroStrip ? 0u : uint32_t(strip.size()))},
+        {33421, 3, 2, u16(2) + u16(2)},
+        {33422, 1, 4, QByteArray("\0\1\1\2", 4)},
+    };
+    const uint32_t ifdSize = 2 + 12 * uint32_t(tags.size()) + 4;
+    QByteArray extra;
+    uint32_t extraAt = 8 + ifdSize;
+    QByteArray ifd = u16(uint32_t(tags.size()));
+    for (const Tag& t : tags) {
+        ifd += u16(t.tag) + u16(t.type) + u32(t.count);
+        if (t.tag == 273) {
+            ifd += QByteArray(4, '\0'); // patched once the extra bytes are known
+        } else if (t.value.size() <= 4) {
+            ifd += t.value + QByteArray(4 - t.value.size(), '\0');
+        } else {
+            ifd += u32(extraAt + uint32_t(extra.size()));
+            extra += t.value;
+            if (extra.size() & 1)
+                extra += '\0';
+        }
+    }
+    ifd += u32(0);
+    const uint32_t stripAt = 8 + ifdSize + uint32_t(extra.size());
+    for (int i = 0; i < tags.size(); ++i)
+        if (tags[i].tag == 273)
+            ifd.replace(2 + 12 * i + 8, 4, u32(stripAt));
+    return out + ifd + extra + strip;
+}
+
+QString writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+    return path;
+}
+
+RawFile nikonD3()
+{
+    RawFile f;
+    f.make = "NIKON CORPORATION";
+    f.model = "NIKON D3";
+    return f;
+}
+
+class Never : public ICancellationSource
+{
+public:
+    void throwIfCancelled(QString, int) const override {}
+    bool isCancelled() const override { return false; }
+};
+
+class Always : public ICancellationSource
+{
+public:
+    void throwIfCancelled(QString f, int l) const override
+    {
+        throw BError(QStringLiteral("decompressRawData cancelled"), IBError::Cancelled, f, l);
+    }
+    bool isCancelled() const override { return true; }
+};
+
+class CameraRawReaders : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        CameraReaderFactory::initialize();
+    }
+
+    // The engine of `path`, its metadata read as the library's assets read it.
+    std::unique_ptr<CameraReader> open(const QString& path)
+    {
+        std::unique_ptr<CameraReader> reader(CameraReaderFactory::createCameraReaderForFile(BString(path)));
+        if (!reader)
+            return reader;
+        ExifList list;
+        CameraImageExifList wrapper(&list, false);
+        reader->readExif(wrapper);
+        reader->parseMaker(&wrapper);
+        reader->setupFromExif(&wrapper);
+        return reader;
+    }
+
+    QTemporaryDir dir;
+};
+
+// LibRaw's own figures for the Nikon D3: its D65 white as multipliers (raw-identify -v: "Derived
+// D65 multipliers: 2.064844 0.932305 1.112316") and the first row of its XYZ-to-camera matrix.
+const double kD3Red = 2.064844 / 0.932305, kD3Blue = 1.112316 / 0.932305;
+
+TEST_F(CameraRawReaders, TheEngineTakesLibRawsFiguresOverTheTable)
+{
+    std::unique_ptr<CameraReader> reader = open(writeFile(dir.filePath("d3.nef"), tiffOf(nikonD3())));
+    ASSERT_NE(reader, nullptr);
+    ASSERT_NE(dynamic_cast<NefReader*>(reader->plugin()), nullptr);
+    EXPECT_EQ(reader->rawWidth(), 64);
+    EXPECT_EQ(reader->rawHeight(), 48);
+    // LibRaw keeps four of the D3's columns out of the image (raw-identify: 252 of 256).
+    EXPECT_EQ(reader->rawClipRect().size(), QSize(60, 48));
+    EXPECT_EQ(reader->imageSize(), QSize(60, 48));
+    EXPECT_EQ(reader->grx(), 1);
+    EXPECT_EQ(reader->gry(), 0);
+    const float* wb = reader->whitebal();
+    EXPECT_NEAR(wb[0], kD3Red, 1e-3);
+    EXPECT_FLOAT_EQ(wb[1], 1.0f);
+    EXPECT_FLOAT_EQ(wb[2], 1.0f);
+    EXPECT_NEAR(wb[3], kD3Blue, 1e-3);
+    float r = 0, g = 0, b = 0;
+    reader->getOWB(r, g, b);
+    EXPECT_NEAR(r, 0.25 * kD3Red, 1e-3);
+    EXPECT_FLOAT_EQ(g, 0.25f);
+    EXPECT_NEAR(b, 0.25 * kD3Blue, 1e-3);
+    const tag_dngcamerainfo& info = reader->dngInfo();
+    ASSERT_NE(info.colorMatrix1, nullptr);
+    EXPECT_NEAR(info.colorMatrix1[0], 0.8139, 1e-4);
+    EXPECT_NEAR(info.colorMatrix1[1], -0.2171, 1e-4);
+    EXPECT_EQ(info.calibrationIlluminant1, 21u);
+    // The as-shot white develops as a neutral of about D65, and a preset of another light
+    // moves the multipliers the way the light does.
+    int temp = 0, tint = 0;
+    ASSERT_TRUE(reader->calcTemp(r, g, b, &temp, &tint));
+    EXPECT_NEAR(temp, 6500, 250);
+    float r3 = 0, g3 = 0, b3 = 0;
+    ASSERT_TRUE(reader->getWB(r3, g3, b3, kWb3000));
+    EXPECT_LT(r3, r);
+    EXPECT_GT(b3, b);
+    EXPECT_FALSE(reader->getCameraProfileNew(0).isEmpty());
+}
+
+TEST_F(CameraRawReaders, SamplesComeThroughTheTablePerChannel)
+{
+    std::unique_ptr<CameraReader> reader = open(writeFile(dir.filePath("d3.nef"), tiffOf(nikonD3())));
+    ASSERT_NE(reader, nullptr);
+    std::unique_ptr<IMemoryBufferPtr<unsigned char>> raw(createNewUint8Buffer());
+    std::unique_ptr<IMemoryBufferPtr<unsigned short>> out(createNewUint16Buffer());
+    ASSERT_TRUE(reader->extractRawData(*raw));
+    int bits = 0;
+    ASSERT_TRUE(reader->decompressRawData(*out, *raw, &bits, Never()));
+    ASSERT_EQ(out->size(), 64u * 48u);
+    const int white = reader->whiteLevel();
+    ASSERT_GT(white, 3000);
+    // Red, green and blue sites: the sample scaled from the white level to the table's full
+    // scale, times the channel's gain, on the 14-bit output scale.
+    const double full = (1 << bits) - 1;
+    auto expected = [&](double v, double gain) {
+        return std::min(v * full / white * gain, full * gain) * std::pow(2.0, 14 - bits);
+    };
+    out->seek(0);
+    const unsigned short redSite = (*out)[0], greenSite = (*out)[1], blueSite = (*out)[64 + 1];
+    EXPECT_NEAR(redSite, expected(1000, kD3Red), 8);
+    EXPECT_NEAR(greenSite, expected(2000, 1.0), 8);
+    EXPECT_NEAR(blueSite, expected(3000, kD3Blue), 8);
+    EXPECT_EQ((*out)[64], greenSite);
+}
+
+TEST_F(CameraRawReaders, ACancelledDecodeReleasesTheSamples)
+{
+    RawFile f = nikonD3();
+    f.height = 300; // the first poll is at row 255
+    std::unique_ptr<CameraReader> reader = open(writeFile(dir.filePath("tall.nef"), tiffOf(f)));
+    ASSERT_NE(reader, nullptr);
+    std::unique_ptr<IMemoryBufferPtr<unsigned char>> raw(createNewUint8Buffer());
+    std::unique_ptr<IMemoryBufferPtr<unsigned short>> out(createNewUint16Buffer());
+    ASSERT_TRUE(reader->extractRawData(*raw));
+    // The engine polls once before the reader: a source that cancels from its second poll on.
+    class Later : public ICancellationSource
+    {
+    public:
+        void throwIfCancelled(QString f, int l) const override
+        {
+            if (++calls > 1)
+                throw BError(QStringLiteral("decompressRawData cancelled"), IBError::Cancelled, f, l);
+        }
+        bool isCancelled() const override { return calls > 1; }
+        mutable int calls = 0;
+    } later;
+    EXPECT_THROW(reader->decompressRawData(*out, *raw, nullptr, later), IBError);
+    EXPECT_EQ(later.calls, 2);
+    EXPECT_EQ(out->size(), 0u);
+
+    // A picture of fewer rows than the poll interval is never polled by the reader.
+    std::unique_ptr<CameraReader> small = open(writeFile(dir.filePath("small.nef"), tiffOf(nikonD3())));
+    std::unique_ptr<IMemoryBufferPtr<unsigned char>> raw2(createNewUint8Buffer());
+    ASSERT_TRUE(small->extractRawData(*raw2));
+    Later once;
+    EXPECT_TRUE(small->decompressRawData(*out, *raw2, nullptr, once));
+    EXPECT_EQ(once.calls, 1);
+}
+
+TEST_F(CameraRawReaders, AnUnlistedModelReadsThroughTheGenericRow)
+{
+    RawFile f = nikonD3();
+    f.model = "NIKON D850"; // LibRaw knows it; the Nikon table does not
+    std::unique_ptr<CameraReader> reader = open(writeFile(dir.filePath("d3x.nef"), tiffOf(f)));
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(reader->cameraType(), QStringLiteral("kGenericRaw"));
+    EXPECT_EQ(reader->rawWidth(), 64);
+    std::unique_ptr<IMemoryBufferPtr<unsigned char>> raw(createNewUint8Buffer());
+    std::unique_ptr<IMemoryBufferPtr<unsigned short>> out(createNewUint16Buffer());
+    ASSERT_TRUE(reader->extractRawData(*raw));
+    EXPECT_TRUE(reader->decompressRawData(*out, *raw, nullptr, Never()));
+
+    // A Canon file named as a Nikon one finds no Nikon reader at all.
+    RawFile canon = nikonD3();
+    canon.make = "Canon";
+    canon.model = "Canon EOS 5D Mark II";
+    EXPECT_EQ(open(writeFile(dir.filePath("canon.nef"), tiffOf(canon))), nullptr);
+}
+
+struct Refusal
+{
+    const char* name;
+    std::function<QByteArray()> bytes;
+    const char* says;
+};
+
+TEST_F(CameraRawReaders, DamagedOrForeignFilesAreRefusedWithOneLine)
+{
+    const QByteArray good = tiffOf(nikonD3());
+    RawFile huge = nikonD3();
+    RawFile zero = nikonD3();
+    zero.zeroStrip = true;
+    RawFile canon = nikonD3();
+    canon.make = "Canon";
+    canon.model = "Canon EOS 5D Mark II";
+    const Refusal cases[] = {
+        {"truncated.nef", [&] { return good.left(good.size() / 2); }, "is damaged: unexpected end of file"},
+        {"huge.nef",
+         [&] {
+             // Width and height entries claim 60000 x 60000 samples over the same few bytes.
+             QByteArray b = good;
+             for (int i = 0; i < 14; ++i) {
+                 const int e = 10 + 12 * i, tag = uchar(b[e]) | uchar(b[e + 1]) << 8;
+                 if (tag == 256 || tag == 257) {
+                     b[e + 8] = char(60000 & 255);
+                     b[e + 9] = char(60000 >> 8);
+                 }
+             }
+             return b;
+         },
+         "is damaged: it claims 60000 x 60000 samples"},
+        {"zero.nef", [&] { return tiffOf(zero).left(good.size() - 64 * 48 * 2); }, "is damaged"},
+        {"canon.nef", [&] { return tiffOf(canon); }, "is not a Nikon raw file: LibRaw reads it as Canon"},
+        {"empty.nef", [] { return QByteArray(); }, "is damaged: the file is empty"},
+    };
+    for (const Refusal& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = writeFile(dir.filePath(QLatin1String(c.name)), c.bytes());
+        const QString target = path + QStringLiteral(".tif");
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* v : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+            env.insert(QLatin1String(v), dir.path());
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(LMV_DEVELOP), {path, target});
+        ASSERT_TRUE(p.waitForFinished(120000));
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_NE(p.exitCode(), 0);
+        QStringList lines;
+        for (const QString& l : QString::fromLocal8Bit(p.readAllStandardError()).split(QLatin1Char('\n')))
+            if (l.startsWith(QLatin1String("lmv-develop:")))
+                lines << l;
+        ASSERT_EQ(lines.size(), 1) << lines.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(lines[0].contains(QLatin1String(c.says))) << lines[0].toStdString();
+        EXPECT_TRUE(lines[0].contains(QStringLiteral("'%1'").arg(QLatin1String(c.name)))) << lines[0].toStdString();
+        EXPECT_FALSE(QFile::exists(target));
+    }
+}
+
+TEST_F(CameraRawReaders, TheBindingRefusesSensorsThePipeCannotDemosaic)
+{
+    // LibRaw's limits are set before anything is unpacked, and a good file passes them.
+    LibRawSource source;
+    ASSERT_TRUE(source.openFile(writeFile(dir.filePath("d3.nef"), tiffOf(nikonD3()))));
+    EXPECT_EQ(source.info().maker, QStringLiteral("Nikon"));
+    EXPECT_EQ(source.info().model, QStringLiteral("D3"));
+    ASSERT_TRUE(source.unpack());
+    EXPECT_EQ(source.samples()[0], 1000);
+    EXPECT_EQ(source.samples()[source.pitch() + 1], 3000);
+
+    // Channels of a Bayer layout follow the CFA phase.
+    CameraRawInfo bayer;
+    bayer.grx = 1;
+    bayer.gry = 0;
+    EXPECT_EQ(bayer.channelAt(0, 0), 0);
+    EXPECT_EQ(bayer.channelAt(1, 0), 1);
+    EXPECT_EQ(bayer.channelAt(0, 1), 2);
+    EXPECT_EQ(bayer.channelAt(1, 1), 3);
+    bayer.grx = 0;
+    bayer.gry = 1;
+    EXPECT_EQ(bayer.channelAt(1, 1), 0);
+    EXPECT_EQ(bayer.channelAt(0, 0), 3);
+}
+
+// Each family's own container (written by the test support the way the camera writes it): the
+// engine takes the fixture's raw size, visible area, as-shot white and matrix, every sample
+// comes out as its own level less its channel's black, scaled to the white level, times the
+// channel's as-shot gain, and the embedded preview is the one written.
+class CameraRawFamilies : public ::testing::TestWithParam<CameraRawFixture::Camera>
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        CameraReaderFactory::initialize();
+    }
+    QTemporaryDir dir;
+};
+
+TEST_P(CameraRawFamilies, TheReaderDecodesWhatTheFileHolds)
+{
+    const CameraRawFixture::Camera& cam = GetParam();
+    CameraRawFixture::Options o;
+    o.photo = QImage(QStringLiteral(LMV_TESTDATA_DIR "/photos/chelsea.png"));
+    o.width = 96;
+    o.height = 64;
+    CameraRawFixture::Result r;
+    const QString path = dir.filePath(QStringLiteral("shot.%1").arg(QLatin1String(cam.extension)));
+    ASSERT_TRUE(CameraRawFixture::write(path, cam, o, r));
+
+    std::unique_ptr<CameraReader> reader(CameraReaderFactory::createCameraReaderForFile(BString(path)));
+    ASSERT_NE(reader, nullptr);
+    ASSERT_NE(dynamic_cast<CameraRawReader*>(reader->plugin()), nullptr);
+    ExifList list;
+    CameraImageExifList wrapper(&list, false);
+    reader->readExif(wrapper);
+    reader->parseMaker(&wrapper);
+    reader->setupFromExif(&wrapper);
+    EXPECT_EQ(reader->rawWidth(), r.rawWidth);
+    EXPECT_EQ(reader->rawHeight(), r.rawHeight);
+    EXPECT_EQ(reader->rawClipRect(), QRect(r.left, r.top, r.width, r.height));
+    EXPECT_EQ(reader->whiteLevel(), cam.white);
+    const float* wb = reader->whitebal();
+    EXPECT_NEAR(wb[0], r.multipliers[0] / r.multipliers[1], 1e-3);
+    EXPECT_NEAR(wb[3], r.multipliers[2] / r.multipliers[1], 1e-3);
+    const tag_dngcamerainfo& info = reader->dngInfo();
+    ASSERT_NE(info.colorMatrix1, nullptr);
+    for (int i = 0; i < 9; ++i)
+        EXPECT_NEAR(info.colorMatrix1[i], cam.xyzToCamera[i], 1e-4) << i;
+
+    std::unique_ptr<IMemoryBufferPtr<unsigned char>> raw(createNewUint8Buffer());
+    std::unique_ptr<IMemoryBufferPtr<unsigned short>> out(createNewUint16Buffer());
+    ASSERT_TRUE(reader->extractRawData(*raw));
+    int bits = 0;
+    ASSERT_TRUE(reader->decompressRawData(*out, *raw, &bits, Never()));
+    ASSERT_EQ(out->size(), uint64_t(r.rawWidth) * uint64_t(r.rawHeight));
+    const double full = (1 << bits) - 1, outScale = std::pow(2.0, 14 - bits);
+    const int ry = cam.redPosition / 2, rx = cam.redPosition % 2;
+    int wrong = 0;
+    for (int y = r.top; y < r.top + r.height; ++y)
+        for (int x = r.left; x < r.left + r.width; ++x) {
+            const int p = (y & 1) * 2 + (x & 1);
+            const int colour = (y & 1) == ry ? ((x & 1) == rx ? 0 : 1) : ((x & 1) == rx ? 1 : 2);
+            const double gain = colour == 0 ? wb[0] : colour == 2 ? wb[3] : 1.0;
+            const double level = r.raw[size_t(y) * size_t(r.rawWidth) + size_t(x)] - cam.black[p];
+            const double want =
+                std::min(std::max(0.0, level) * full / (cam.white - cam.black[p]) * gain, full * gain) * outScale;
+            out->seek((unsigned long)(uint64_t(y) * uint64_t(r.rawWidth) + uint64_t(x)));
+            // One step of the table, on the output scale.
+            if (std::abs(double(**out) - want) > outScale + 1 + want * 1e-4 && wrong++ < 3)
+                ADD_FAILURE() << "sample " << x << ", " << y << ": " << **out << " for " << want;
+        }
+    EXPECT_EQ(wrong, 0);
+
+    if (!r.preview.isEmpty()) {
+        char* data = nullptr;
+        int size = 0;
+        ASSERT_TRUE(reader->extractJpegPreview(&data, &size));
+        EXPECT_EQ(QByteArray(data, size), r.preview);
+        delete[] data;
+    }
+}
+
+TEST_P(CameraRawFamilies, DevelopsThroughThePipe)
+{
+    const CameraRawFixture::Camera& cam = GetParam();
+    CameraRawFixture::Options o;
+    o.photo = QImage(QStringLiteral(LMV_TESTDATA_DIR "/photos/chelsea.png"));
+    o.width = 96;
+    o.height = 64;
+    CameraRawFixture::Result r;
+    const QString path = dir.filePath(QStringLiteral("shot.%1").arg(QLatin1String(cam.extension)));
+    ASSERT_TRUE(CameraRawFixture::write(path, cam, o, r));
+    const QString target = path + QStringLiteral(".tif");
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* v : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+        env.insert(QLatin1String(v), dir.path());
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(LMV_DEVELOP), {path, target});
+    ASSERT_TRUE(p.waitForFinished(120000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    const QImage developed(target);
+    EXPECT_EQ(developed.size(), QSize(r.width, r.height));
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, CameraRawFamilies, ::testing::ValuesIn(CameraRawFixture::cameras()),
+                         [](const ::testing::TestParamInfo<CameraRawFixture::Camera>& info) {
+                             return std::string(info.param.extension);
+                         });
+
+} // namespace
