@@ -403,8 +403,9 @@ inline bool writeCr2(const QString& path, const Camera& cam, const Options& o, R
     f.bytes = QByteArray("II*\0\0\0\0\0CR\2\0\0\0\0\0", 16);
     const uint32_t previewAt = r.preview.isEmpty() ? 0 : f.append(r.preview);
 
-    // The raw stream: two components, so the frame is half the raw width; three slices.
-    const int sliceWidth = (r.rawWidth / 3) & ~1, lastWidth = r.rawWidth - 2 * sliceWidth;
+    // The raw stream: two components, so the frame is half the raw width; three slices,
+    // the last narrower than the others as the camera has them.
+    const int sliceWidth = (r.rawWidth / 3 + 2) & ~1, lastWidth = r.rawWidth - 2 * sliceWidth;
     LosslessJpegWriter::Options jo;
     jo.precision = cam.bits;
     jo.frameComponents = 2;
