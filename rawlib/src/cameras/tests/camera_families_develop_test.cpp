@@ -26,6 +26,8 @@ namespace {
 using CameraRawFixture::Family;
 
 const QString kPhotos = QStringLiteral(LMV_TESTDATA_DIR "/photos/");
+// A chart of colour patches (written by tools/gen_colorchecker.py), beside the photographs.
+const QString kChart = QStringLiteral(LMV_TESTDATA_DIR "/../rawlib/src/cameras/tests/data/colorchecker.png");
 
 struct Developed
 {
@@ -234,29 +236,90 @@ TEST_P(CameraFamiliesDevelop, DevelopsBackToThePhotographWithItsColours)
     EXPECT_LE(fit.hueError, 5.0);
 }
 
-// The as-shot white and the matrix together, before any fit: a grey ramp comes out grey.
-TEST_P(CameraFamiliesDevelop, GreysDevelopGrey)
+// The as-shot white and the matrix, with no fit to the colours: a chart of colour patches
+// above a grey ramp. The ramp develops grey (mean chroma in Lab at most 5); the tone curve
+// read off the ramp alone, per channel, takes the chart back to the photograph's levels, and
+// the hues of its saturated patches hold within 5 degrees.
+TEST_P(CameraFamiliesDevelop, GreysStayGreyAndTheChartKeepsItsHues)
 {
-    QImage ramp(252, 64, QImage::Format_RGB888);
-    for (int y = 0; y < ramp.height(); ++y)
-        for (int x = 0; x < ramp.width(); ++x)
-            ramp.setPixel(x, y, qRgb(x + 2, x + 2, x + 2));
+    const QImage chart = QImage(kChart).convertToFormat(QImage::Format_RGB888);
+    ASSERT_FALSE(chart.isNull());
+    const int width = chart.width() & ~1, chartHeight = chart.height() & ~1, rampHeight = 64;
+    QImage picture(width, chartHeight + rampHeight, QImage::Format_RGB888);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < width; ++x) {
+            const int v = 2 + x * 251 / (width - 1);
+            picture.setPixel(x, y, y < chartHeight ? chart.pixel(x, y) : qRgb(v, v, v));
+        }
     CameraRawFixture::Result r;
-    const Developed d = develop(ramp, QStringLiteral("grey"), r);
+    const Developed d = develop(picture, QStringLiteral("chart"), r);
     ASSERT_EQ(d.exitCode, 0) << d.errors.toStdString();
+    ASSERT_EQ(d.width, width);
+    ASSERT_EQ(d.height, picture.height());
     ASSERT_FALSE(d.icc.isEmpty()) << "the TIFF carries no ICC profile";
-    const std::vector<double> lab = convert(d, true);
+    const std::vector<double> lab = convert(d, true), srgb = convert(d, false);
     ASSERT_EQ(lab.size(), size_t(d.width) * size_t(d.height) * 3);
-    double mean = 0, worst = 0;
-    for (size_t i = 0; i < lab.size(); i += 3) {
-        const double chroma = std::hypot(lab[i + 1], lab[i + 2]);
-        mean += chroma;
-        worst = std::max(worst, chroma);
+    const size_t rampFrom = size_t(chartHeight) * size_t(width) * 3;
+
+    double chroma = 0;
+    for (size_t i = rampFrom; i < lab.size(); i += 3)
+        chroma += std::hypot(lab[i + 1], lab[i + 2]);
+    chroma /= double((lab.size() - rampFrom) / 3);
+
+    // Per channel, the photograph's level for each quarter level of the development, from the
+    // ramp; levels between two seen ones are interpolated.
+    std::vector<double> curve[3];
+    for (int c = 0; c < 3; ++c) {
+        std::vector<double> sum(1024, 0), count(1024, 0);
+        for (int y = chartHeight; y < picture.height(); ++y)
+            for (int x = 0; x < width; ++x) {
+                const size_t k = size_t(std::min(1023, std::max(0, int(srgb[(size_t(y) * size_t(width) + size_t(x)) * 3 + size_t(c)] * 4))));
+                sum[k] += qRed(picture.pixel(x, y));
+                count[k] += 1;
+            }
+        curve[c].assign(1024, -1);
+        int last = -1;
+        for (int k = 0; k < 1024; ++k) {
+            if (!count[size_t(k)])
+                continue;
+            curve[c][size_t(k)] = sum[size_t(k)] / count[size_t(k)];
+            for (int j = last + 1; j < k; ++j)
+                curve[c][size_t(j)] = last < 0 ? curve[c][size_t(k)]
+                                               : curve[c][size_t(last)] + (curve[c][size_t(k)] - curve[c][size_t(last)]) *
+                                                                              double(j - last) / double(k - last);
+            last = k;
+        }
+        for (int j = last + 1; j < 1024; ++j)
+            curve[c][size_t(j)] = curve[c][size_t(last)];
     }
-    mean /= double(lab.size() / 3);
-    std::printf("%s: grey ramp chroma %.2f on average, %.2f at most\n", CameraRawFixture::camera(GetParam().family)->model,
-                mean, worst);
-    EXPECT_LE(mean, 5.0);
+    double hue = 0, error = 0;
+    int saturated = 0;
+    for (int y = 0; y < chartHeight; ++y)
+        for (int x = 0; x < width; ++x) {
+            const QRgb p = picture.pixel(x, y);
+            const double ref[3] = {double(qRed(p)), double(qGreen(p)), double(qBlue(p))};
+            double back[3];
+            for (int c = 0; c < 3; ++c) {
+                const double v = srgb[(size_t(y) * size_t(width) + size_t(x)) * 3 + size_t(c)];
+                back[c] = curve[c][size_t(std::min(1023, std::max(0, int(v * 4))))];
+                error += std::fabs(back[c] - ref[c]);
+            }
+            double c0, c1;
+            const double h0 = hueOf(ref, c0), h1 = hueOf(back, c1);
+            if (c0 < 40)
+                continue;
+            const double dh = std::fabs(h0 - h1);
+            hue += std::min(dh, 360.0 - dh);
+            ++saturated;
+        }
+    hue /= std::max(1, saturated);
+    error /= double(width) * chartHeight * 3;
+    std::printf("%s: grey ramp chroma %.2f; chart through the ramp's curve %.2f levels off, hue error %.2f degrees "
+                "over %d saturated pixels\n",
+                CameraRawFixture::camera(GetParam().family)->model, chroma, error, hue, saturated);
+    EXPECT_LE(chroma, 5.0);
+    EXPECT_GT(saturated, 10000);
+    EXPECT_LE(hue, 5.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, CameraFamiliesDevelop,
