@@ -1,7 +1,7 @@
 // The camera raw fixtures as LibRaw reads them: each is taken for the real model it names
 // (its make and model, the model's own matrix from LibRaw's table), with the raw size, the
 // visible area, the CFA, the black and white levels and the as-shot white the writer meant,
-// and LibRaw's decoder gives back every sample that was written.
+// the embedded preview, and LibRaw's decoder gives back every sample that was written.
 
 #include "../CameraRawFixture.h"
 
@@ -75,6 +75,12 @@ TEST_P(CameraRawFixtureTest, LibRawReadsTheModelAndTheSamplesWritten)
     // ... which is the camera's neutral for D65 white, within the file's rounding.
     EXPECT_NEAR(d.color.cam_mul[0] / d.color.cam_mul[1], r.neutral[1] / r.neutral[0], 0.01);
     EXPECT_NEAR(d.color.cam_mul[2] / d.color.cam_mul[1], r.neutral[1] / r.neutral[2], 0.01);
+
+    // The embedded JPEG preview is the one LibRaw finds.
+    ASSERT_FALSE(r.preview.isEmpty());
+    ASSERT_EQ(lr->unpack_thumb(), LIBRAW_SUCCESS);
+    EXPECT_EQ(d.thumbnail.tformat, LIBRAW_THUMBNAIL_JPEG);
+    EXPECT_EQ(QByteArray(d.thumbnail.thumb, int(d.thumbnail.tlength)), r.preview);
 
     ASSERT_EQ(lr->unpack(), LIBRAW_SUCCESS);
     ASSERT_NE(d.rawdata.raw_image, nullptr);
