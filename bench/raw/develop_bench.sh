@@ -48,8 +48,9 @@ run() { # program file round -> "seconds kilobytes"
                           --conf plugins/imageio/format/tiff/bpp=16 ;;
     rawtherapee-cli) set -- rawtherapee-cli -q -o "$out" -t -b16 -Y -d -c "$in" ;;
     esac
-    /usr/bin/time -f "%e %M" -o "$WORK/time" "$@" >"$WORK/log" 2>&1 || { echo "$1 failed:" >&2; tail -3 "$WORK/log" >&2; return 1; }
-    [ -s "$out" ] || { echo "$1 wrote no TIFF" >&2; return 1; }
+    # A peer that cannot read a file is noted and left out of that file's figures.
+    /usr/bin/time -f "%e %M" -o "$WORK/time" "$@" >"$WORK/log" 2>&1 || { echo "$1 failed:" >&2; tail -3 "$WORK/log" >&2; echo failed; return 0; }
+    [ -s "$out" ] || { echo "$1 wrote no TIFF" >&2; echo failed; return 0; }
     rm -f "$out"
     cat "$WORK/time"
 }
@@ -68,8 +69,12 @@ dng=$(awk '$3=="dng" && $4=="lmv-develop" {print $5}' "$WORK/rounds" | median)
 for f in $files; do
     base=$(awk -v f="$f" '$3==f && $4=="lmv-develop" {print $5}' "$WORK/rounds" | median)
     for p in $programs; do
-        t=$(awk -v f="$f" -v p="$p" '$3==f && $4==p {print $5}' "$WORK/rounds" | median)
-        m=$(awk -v f="$f" -v p="$p" '$3==f && $4==p {print $6}' "$WORK/rounds" | median)
+        if ! awk -v f="$f" -v p="$p" '$3==f && $4==p && $5!="failed" {n++} END {exit !n}' "$WORK/rounds"; then
+            printf "%-4s %-16s failed in every round\n" "$f" "$p"
+            continue
+        fi
+        t=$(awk -v f="$f" -v p="$p" '$3==f && $4==p && $5!="failed" {print $5}' "$WORK/rounds" | median)
+        m=$(awk -v f="$f" -v p="$p" '$3==f && $4==p && $5!="failed" {print $6}' "$WORK/rounds" | median)
         awk -v f="$f" -v p="$p" -v t="$t" -v m="$m" -v b="$base" -v d="$dng" \
             'BEGIN {printf "%-4s %-16s median %6.2f s  peak %5.0f MiB  time / lmv-develop %.2f", f, p, t, m / 1024, t / b;
                     if (p == "lmv-develop") printf "  time / DNG %.2f", t / d; printf "\n"}'
