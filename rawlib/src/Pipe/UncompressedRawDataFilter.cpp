@@ -240,6 +240,8 @@ void UncompressedRawDataFilter::run(const ProcessingSettings&, const PipeSetting
     tile.setValue(QStringLiteral("dataFormat"), int(reader->dataFormat()));
     tile.setValue(QStringLiteral("grx"), (reader->grx() - x0) & 1);
     tile.setValue(QStringLiteral("gry"), (reader->gry() - y0) & 1);
+    // The steps that read the mosaic as a 2x2 pattern leave an X-Trans one alone.
+    tile.setValue(QStringLiteral("xtrans"), reader->isXtransFilter());
 }
 
 PipeFilter* PipeFilterFactories::createRawDataFilter() { return new UncompressedRawDataFilter; }

@@ -329,8 +329,10 @@ void LibRawSource::Private::readLevels()
     const libraw_image_sizes_t& s = imgdata.sizes;
     info.white = int(c.maximum);
     info.bits = tableBits(info.white);
-    for (int y = 0; y < 2; ++y)
-        for (int x = 0; x < 2; ++x) {
+    // Over one period of the layout: an X-Trans 2x2 corner may hold greens alone.
+    const int period = info.xtrans ? 6 : 2;
+    for (int y = 0; y < period; ++y)
+        for (int x = 0; x < period; ++x) {
             const int rawX = int(s.left_margin) + x, rawY = int(s.top_margin) + y;
             unsigned black = c.black;
             if (!info.xtrans) {

@@ -3,6 +3,7 @@
 #include "Pipe/ICameraImage.h"
 #include "CameraReader/ICameraReaderEngine.h"
 #include "CameraReader.Utils/ICameraReaderObjectsFactory.h"
+#include "Utilities/Image/BufferedPointer.h"
 
 #include <QRect>
 
@@ -323,17 +324,29 @@ bool XtransDemosaic::run(const Mosaic& in, const Planes& out, int width, int hei
     return true;
 }
 
-int XtransDemosaic::runDemosaic(const ICameraReaderEngine& engine, ICameraImageTile* tile, ICameraImage* mosaic)
+namespace {
+
+// The engine's X-Trans layout, from the clip's corner; false when it holds none.
+bool layoutOf(const ICameraReaderEngine& engine, XtransDemosaic::Pattern& pattern)
 {
-    if (!tile || !mosaic || !engine.isXtransFilter())
-        return 0;
+    if (!engine.isXtransFilter())
+        return false;
     // The DNG record is only read here; the engine offers it through a non-const accessor alone.
     const tag_dngcamerainfo& info = const_cast<ICameraReaderEngine&>(engine).dngInfo();
     if (!info.cfaPattern || info.cfaRepeatRows != 6 || info.cfaRepeatCols != 6)
-        return 0;
-    Pattern pattern;
+        return false;
     for (int k = 0; k < 36; ++k)
         pattern[k / 6][k % 6] = info.cfaPattern[k];
+    return XtransDemosaic::usable(pattern);
+}
+
+} // namespace
+
+int XtransDemosaic::runDemosaic(const ICameraReaderEngine& engine, ICameraImageTile* tile, ICameraImage* mosaic)
+{
+    Pattern pattern;
+    if (!tile || !mosaic || !layoutOf(engine, pattern))
+        return 0;
     // The tile hands out a wrapper the caller owns.
     const std::unique_ptr<ICameraImage> owned(tile->image());
     ICameraImage* image = owned.get();
@@ -349,4 +362,80 @@ int XtransDemosaic::runDemosaic(const ICameraReaderEngine& engine, ICameraImageT
     Mosaic in{mosaic->scanLine16(0), mosaic->nextPixel16(), mosaic->rowWords(), std::min(border, borderY)};
     Planes out{image->scanLine16(0), image->nextPixel16(), image->rowWords(), image->planeWords(), pad};
     return run(in, out, width, height, tile->x(), tile->y(), pattern, engine.interpThresh()) ? 1 : 0;
+}
+
+int XtransDemosaic::runBin(const ICameraReaderEngine& engine, const ICameraImageUncompressedRawData& raw,
+                           ICameraImageTile* tile)
+{
+    Pattern pattern;
+    if (!tile || !layoutOf(engine, pattern))
+        return 0;
+    const std::unique_ptr<ICameraImage> image(tile->image());
+    const QSharedPointer<ICameraImagePipeSettings> settings = tile->pipeSettings();
+    if (!image || !settings)
+        return 0;
+    const int pad = settings->tilePad(), mip = settings->mip();
+    if (pad < 0 || mip < 1 || mip > 15)
+        return 0;
+    const int scale = 1 << mip;
+    const int W = engine.rawWidth(), H = engine.rawHeight();
+    const QRect area = engine.rawClipRect() & QRect(0, 0, W, H);
+    if (area.isEmpty())
+        return 0;
+
+    // The rows come straight from memory, or are copied out of the buffer through a cursor of
+    // this tile's own.
+    const unsigned short* direct = raw.hasBufferedPointer() ? nullptr : raw.rawData();
+    std::unique_ptr<IMemoryBufferPtr<unsigned short>> owner, cursor;
+    if (!direct) {
+        owner.reset(raw.rawBufferedPointer());
+        if (!owner || owner->size() < uint64_t(W) * uint64_t(H))
+            return 0;
+        cursor.reset(owner->clonedPtr());
+        if (!cursor)
+            return 0;
+    }
+    const int span = scale + 2; // the block and one sample around it: every 3x3 holds all colours
+    std::vector<unsigned short> lines(size_t(span) * size_t(W));
+    const unsigned short* rows[18];
+
+    auto inside = [&](int start, int first, int last) { return std::max(first, std::min(start, last + 1 - span)); };
+    auto clampX = [&](int x) { return std::min(std::max(x, area.left()), area.right()); };
+    auto clampY = [&](int y) { return std::min(std::max(y, area.top()), area.bottom()); };
+    const int width = image->width(), height = image->height();
+    const ptrdiff_t pixel = image->nextPixel16(), plane = image->planeWords();
+    for (int j = -pad; j < height + pad; ++j) {
+        // Windows beyond the picture's edge move inside it, so that they keep every colour.
+        const int top = inside(area.top() + (tile->y() + j) * scale - 1, area.top(), area.bottom());
+        int ys[18];
+        for (int k = 0; k < span; ++k) {
+            ys[k] = clampY(top + k);
+            if (direct) {
+                rows[k] = direct + size_t(ys[k]) * size_t(W);
+                continue;
+            }
+            unsigned short* line = lines.data() + size_t(k) * size_t(W);
+            cursor->seek((unsigned long)(uint64_t(ys[k]) * uint64_t(W)));
+            cursor->copyTo(line, (unsigned long)W);
+            rows[k] = line;
+        }
+        uint16_t* out = image->scanLine16(j);
+        for (int i = -pad; i < width + pad; ++i) {
+            const int left = inside(area.left() + (tile->x() + i) * scale - 1, area.left(), area.right());
+            unsigned sum[3] = {0, 0, 0}, count[3] = {0, 0, 0};
+            for (int k = 0; k < span; ++k) {
+                const uint8_t* colours = pattern[mod6(ys[k] - area.top())];
+                for (int m = 0; m < span; ++m) {
+                    const int x = clampX(left + m);
+                    const int c = colours[mod6(x - area.left())];
+                    sum[c] += rows[k][x];
+                    ++count[c];
+                }
+            }
+            uint16_t* px = out + ptrdiff_t(i) * pixel;
+            for (int c = 0; c < 3; ++c)
+                px[ptrdiff_t(c) * plane] = uint16_t(count[c] ? (sum[c] + count[c] / 2) / count[c] : 0);
+        }
+    }
+    return 1;
 }

@@ -21,6 +21,7 @@
 class ICameraReaderEngine;
 class ICameraImage;
 class ICameraImageTile;
+class ICameraImageUncompressedRawData;
 
 namespace XtransDemosaic {
 
@@ -46,5 +47,12 @@ bool run(const Mosaic& in, const Planes& out, int width, int height, int x, int 
 // CFAPattern starts at the active area; the tile lies at (x, y) of the clipped image. Answers 1 on
 // success, 0 when the images do not fit together or the engine holds no usable X-Trans layout.
 int runDemosaic(const ICameraReaderEngine& engine, ICameraImageTile* tile, ICameraImage* mosaic);
+
+// The reduced sizes of an X-Trans image (mip 1 and up), for the engine's binning: each output
+// pixel is the mean of each colour's samples over its block of the mosaic and one sample around
+// it (a 2x2 block of the layout may hold greens alone), the window moved inside the clip where it
+// would cross its edge. Answers 1 on
+// success, 0 without a usable layout, tile settings or samples.
+int runBin(const ICameraReaderEngine& engine, const ICameraImageUncompressedRawData& raw, ICameraImageTile* tile);
 
 } // namespace XtransDemosaic

@@ -1,7 +1,8 @@
 // The X-Trans demosaic on a synthetic chart sampled through the 6x6 layout at every phase:
 // flat patches and ramps, the layout's period left in the error of smooth areas (a maze), false
 // colour along neutral edges, stripes and a zone plate, tiles against one whole run, photographs
-// against a plain interpolation, and the demosaic step reading its layout from the engine.
+// against a plain interpolation, the demosaic step reading its layout from the engine, and the
+// engine's binning of X-Trans samples into the reduced sizes.
 
 #include "cameras/XtransDemosaic.h"
 
@@ -9,6 +10,7 @@
 #include "CameraReader/CameraReader.h"
 #include "CameraReader.Utils/ICameraReaderObjectsFactory.h"
 #include "Pipe/ICameraImage.h"
+#include "Utilities/Image/BufferedPointer.h"
 
 #include <gtest/gtest.h>
 
@@ -517,10 +519,26 @@ struct FakeView : ICameraImage
     uint16_t* scanLine16(int row) const override { return img->scanLine16(row); }
 };
 
+struct FakeSettings : ICameraImagePipeSettings
+{
+    int level = 0, pad = 0;
+    int fileType() const override { return 0; }
+    int mip() const override { return level; }
+    QSize size(int, int) const override { return QSize(); }
+    QSize tileSize() const override { return QSize(); }
+    int tilePad() const override { return pad; }
+    int paddedWidth() const override { return 0; }
+    int paddedHeight() const override { return 0; }
+    bool crop() const override { return false; }
+    QString versionName() const override { return QString(); }
+    ICameraImageExifList* exifList() const override { return nullptr; }
+};
+
 struct FakeTile : ICameraImageTile
 {
     int tx, ty;
     FakeImage* img;
+    QSharedPointer<FakeSettings> settings;
     FakeTile(int x, int y, FakeImage* i) : tx(x), ty(y), img(i) {}
     int col() const override { return 0; }
     int row() const override { return 0; }
@@ -532,7 +550,7 @@ struct FakeTile : ICameraImageTile
     ICameraImage* image() override { return new FakeView(img); }
     ICameraImage* tmpImage() override { return nullptr; }
     ICameraImage* originalImage() override { return nullptr; }
-    QSharedPointer<ICameraImagePipeSettings> pipeSettings() override { return {}; }
+    QSharedPointer<ICameraImagePipeSettings> pipeSettings() override { return settings; }
     QSharedPointer<ICameraImageUncompressedRawData> uncompressedRawData() override { return {}; }
 };
 
@@ -576,6 +594,102 @@ TEST(XtransDemosaic, DemosaicStepReadsTheLayoutFromTheEngine)
     layout[7] = 3;
     engine.resetDngCfaPattern(6, 6, layout);
     EXPECT_EQ(XtransDemosaic::runDemosaic(engine, &tile, &mosaic), 0);
+}
+
+// The decoded samples as the raw data asset offers them: through a buffered pointer only.
+class RawSamples : public ICameraImageUncompressedRawData
+{
+public:
+    explicit RawSamples(const std::vector<uint16_t>& samples)
+    {
+        m_buffer.allocate((unsigned long)samples.size(), -1);
+        m_buffer.seek(0);
+        m_buffer.copy(samples.data(), (unsigned long)samples.size());
+    }
+    bool hasBufferedPointer() const override { return true; }
+    unsigned short* rawData() const override { return nullptr; }
+    IMemoryBufferPtr<unsigned short>* rawBufferedPointer() const override
+    {
+        return new MemoryBufferPtrImpl<unsigned short>(const_cast<TBufferedPointer<unsigned short>&>(m_buffer));
+    }
+
+private:
+    TBufferedPointer<unsigned short> m_buffer;
+};
+
+// The reduced sizes through the engine's binning: each colour's mean over the block and one
+// sample around it, wherever the tile lies, the layout placed from the clip's corner.
+TEST(XtransDemosaic, ReducedSizesBinEachColourOverItsBlock)
+{
+    const int W = 140, H = 100;
+    const QRect clip(5, 3, 126, 90);
+    unsigned char layout[36];
+    for (int k = 0; k < 36; ++k)
+        layout[k] = kLayout[k / 6][k % 6];
+    struct Case
+    {
+        const char* name;
+        std::function<double(int, int, int)> value; // colour c at raw (x, y)
+        double slack;                               // levels
+    };
+    const Case cases[] = {
+        {"flat", [](int, int, int c) { return c == 0 ? 20000.0 : c == 1 ? 9000.0 : 31000.0; }, 0.0},
+        // On a ramp each colour's sites in the window centre within a pixel or so of the block's.
+        {"ramp", [](int x, int y, int c) { return 8000.0 + (c + 1) * 40.0 * x + (3 - c) * 25.0 * y; }, 2.0},
+    };
+    for (const Case& k : cases)
+        for (int mip : {1, 2, 3}) {
+            SCOPED_TRACE(testing::Message() << k.name << " at mip " << mip);
+            CameraReader engine(nullptr, new CameraDescriptor, BString(QStringLiteral("/nonexistent/x.raf")));
+            engine.setRawWidth(W);
+            engine.setRawHeight(H);
+            engine.rawClipRect() = clip;
+            engine.setIsXtransFilter(true);
+            engine.resetDngCfaPattern(6, 6, layout);
+            std::vector<uint16_t> samples(size_t(W) * H);
+            for (int y = 0; y < H; ++y)
+                for (int x = 0; x < W; ++x)
+                    samples[size_t(y) * W + size_t(x)] = uint16_t(std::lround(
+                        k.value(x, y, kLayout[mod6(y - clip.top())][mod6(x - clip.left())])));
+            RawSamples raw(samples);
+            const int scale = 1 << mip, tw = 6, th = 4, pad = 2;
+            for (int tileX : {0, tw})
+                for (int tileY : {0, th}) {
+                    FakeImage planes(tw, th, pad, 3);
+                    FakeTile tile(tileX, tileY, &planes);
+                    tile.settings.reset(new FakeSettings);
+                    tile.settings->level = mip;
+                    tile.settings->pad = pad;
+                    ASSERT_TRUE(engine.runBin(raw, &tile));
+                    for (int y = -pad; y < th + pad; ++y)
+                        for (int x = -pad; x < tw + pad; ++x) {
+                            // The block's centre in raw coordinates, inside the clip.
+                            const double cx = clip.left() + (tileX + x) * scale + (scale - 1) / 2.0;
+                            const double cy = clip.top() + (tileY + y) * scale + (scale - 1) / 2.0;
+                            const bool inside = cx - 1 >= clip.left() && cx + 1 <= clip.right() &&
+                                                cy - 1 >= clip.top() && cy + 1 <= clip.bottom();
+                            if (!inside && k.slack > 0)
+                                continue; // clamped at the picture's edge
+                            for (int c = 0; c < 3; ++c) {
+                                const double want = k.value(0, 0, c) + (k.value(1, 0, c) - k.value(0, 0, c)) * cx +
+                                                    (k.value(0, 1, c) - k.value(0, 0, c)) * cy;
+                                const double slope = std::abs(k.value(1, 0, c) - k.value(0, 0, c)) +
+                                                     std::abs(k.value(0, 1, c) - k.value(0, 0, c));
+                                ASSERT_NEAR(planes.scanLine16(y)[x * 3 + c], want, 0.5 + k.slack * slope)
+                                    << "tile " << tileX << "," << tileY << " pixel " << x << "," << y << " channel "
+                                    << c;
+                            }
+                        }
+                }
+        }
+    // Without an X-Trans layout the step does not bin.
+    CameraReader bayer(nullptr, new CameraDescriptor, BString(QStringLiteral("/nonexistent/x.raf")));
+    RawSamples raw(std::vector<uint16_t>(size_t(W) * H, 100));
+    FakeImage planes(6, 4, 2, 3);
+    FakeTile tile(0, 0, &planes);
+    tile.settings.reset(new FakeSettings);
+    tile.settings->level = 1;
+    EXPECT_EQ(XtransDemosaic::runBin(bayer, raw, &tile), 0);
 }
 
 } // namespace
