@@ -374,6 +374,16 @@ inline Entry cfaPattern(const Camera& cam)
     return bytes(0x828e, Byte, QByteArray(pattern[cam.redPosition], 4));
 }
 
+// The entries of a directory that holds the JPEG preview, as IFD0 of most raw files does.
+inline void previewEntries(const Order& od, const Result& r, uint32_t previewAt, std::vector<Entry>& ifd)
+{
+    ifd.push_back(longs(od, 0x0100, {uint32_t(r.width / 2)}));
+    ifd.push_back(longs(od, 0x0101, {uint32_t(r.height / 2)}));
+    ifd.push_back(shorts(od, 0x0103, {6}));
+    ifd.push_back(longs(od, 0x0201, {previewAt}));
+    ifd.push_back(longs(od, 0x0202, {uint32_t(r.preview.size())}));
+}
+
 // An EXIF IFD with exposure, ISO and the maker note (already in the file at `makerNoteAt`).
 inline uint32_t exifIfd(TiffFile& f, uint32_t makerNoteAt, uint32_t makerNoteSize)
 {
@@ -393,8 +403,9 @@ inline bool writeCr2(const QString& path, const Camera& cam, const Options& o, R
     f.bytes = QByteArray("II*\0\0\0\0\0CR\2\0\0\0\0\0", 16);
     const uint32_t previewAt = r.preview.isEmpty() ? 0 : f.append(r.preview);
 
-    // The raw stream: two components, so the frame is half the raw width; three slices.
-    const int sliceWidth = (r.rawWidth / 3) & ~1, lastWidth = r.rawWidth - 2 * sliceWidth;
+    // The raw stream: two components, so the frame is half the raw width; three slices,
+    // the last narrower than the others as the camera has them.
+    const int sliceWidth = (r.rawWidth / 3 + 2) & ~1, lastWidth = r.rawWidth - 2 * sliceWidth;
     LosslessJpegWriter::Options jo;
     jo.precision = cam.bits;
     jo.frameComponents = 2;
@@ -503,10 +514,8 @@ inline bool writeNef(const QString& path, const Camera& cam, const Options& o, R
                                          cfaPattern(cam)});
     std::vector<Entry> ifd0 = {longs(od, 0x00fe, {1}), ascii(0x010f, cam.fileMake), ascii(0x0110, cam.fileModel),
                                shorts(od, 0x0112, {1}), longs(od, 0x014a, {rawIfd}), longs(od, 0x8769, {exif})};
-    if (previewAt) {
-        ifd0.push_back(longs(od, 0x0201, {previewAt}));
-        ifd0.push_back(longs(od, 0x0202, {uint32_t(r.preview.size())}));
-    }
+    if (previewAt)
+        previewEntries(od, r, previewAt, ifd0);
     od.put32(f.bytes, 4, f.appendIfd(ifd0));
     return f.save(path);
 }
@@ -577,10 +586,8 @@ inline bool writeArw(const QString& path, const Camera& cam, const Options& o, R
     std::vector<Entry> ifd0 = {longs(od, 0x00fe, {1}), ascii(0x010f, cam.fileMake), ascii(0x0110, cam.fileModel),
                                shorts(od, 0x0112, {1}), longs(od, 0x014a, {rawIfd}), longs(od, 0x8769, {exif}),
                                longs(od, 0xc634, {sr2Private})};
-    if (previewAt) {
-        ifd0.push_back(longs(od, 0x0201, {previewAt}));
-        ifd0.push_back(longs(od, 0x0202, {uint32_t(r.preview.size())}));
-    }
+    if (previewAt)
+        previewEntries(od, r, previewAt, ifd0);
     od.put32(f.bytes, 4, f.appendIfd(ifd0));
     return f.save(path);
 }
@@ -749,7 +756,12 @@ inline bool writeRw2(const QString& path, const Camera& cam, const Options& o, R
     const int ry = cam.redPosition / 2, rx = cam.redPosition % 2;
     const int redBlack = cam.black[ry * 2 + rx], greenBlack = cam.black[ry * 2 + (1 - rx)],
               blueBlack = cam.black[(1 - ry) * 2 + (1 - rx)];
+    const uint32_t makerNote = f.append(QByteArray("Panasonic\0\0\0", 12));
+    f.appendIfd({bytes(0x0001, Undefined, QByteArray("0130", 4))});
+    const uint32_t exif = exifIfd(f, makerNote, uint32_t(f.bytes.size()) - makerNote);
     std::vector<Entry> ifd0 = {
+        longs(od, 0x8769, {exif}), shorts(od, 0x002f, {uint32_t(r.top)}), shorts(od, 0x0030, {uint32_t(r.left)}),
+        shorts(od, 0x0031, {uint32_t(r.top + r.height)}), shorts(od, 0x0032, {uint32_t(r.left + r.width)}),
         bytes(0x0001, Undefined, QByteArray("0200", 4)), shorts(od, 0x0002, {uint32_t(r.rawWidth)}),
         shorts(od, 0x0003, {uint32_t(r.rawHeight)}), shorts(od, 0x0004, {uint32_t(r.top)}),
         shorts(od, 0x0005, {uint32_t(r.left)}), shorts(od, 0x0006, {uint32_t(r.top + r.height)}),
@@ -849,10 +861,8 @@ inline bool writeSrw(const QString& path, const Camera& cam, const Options& o, R
     const uint32_t rawIfd = f.appendIfd(raw);
     std::vector<Entry> ifd0 = {longs(od, 0x00fe, {1}), ascii(0x010f, cam.fileMake), ascii(0x0110, cam.fileModel),
                                shorts(od, 0x0112, {1}), longs(od, 0x014a, {rawIfd}), longs(od, 0x8769, {exif})};
-    if (previewAt) {
-        ifd0.push_back(longs(od, 0x0201, {previewAt}));
-        ifd0.push_back(longs(od, 0x0202, {uint32_t(r.preview.size())}));
-    }
+    if (previewAt)
+        previewEntries(od, r, previewAt, ifd0);
     od.put32(f.bytes, 4, f.appendIfd(ifd0));
     return f.save(path);
 }

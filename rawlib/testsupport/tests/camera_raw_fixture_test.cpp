@@ -28,10 +28,13 @@ protected:
 TEST_P(CameraRawFixtureTest, LibRawReadsTheModelAndTheSamplesWritten)
 {
     const Camera& cam = GetParam();
+    // The photograph, its right third replaced by white and black bars: the steepest steps a
+    // coder meets.
     CameraRawFixture::Options o;
-    o.photo = QImage(kPhotos + QStringLiteral("chelsea.png"));
-    o.width = 96;
-    o.height = 64;
+    o.photo = QImage(kPhotos + QStringLiteral("chelsea.png")).convertToFormat(QImage::Format_RGB888).copy(0, 0, 96, 64);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 64; x < 96; ++x)
+            o.photo.setPixel(x, y, (x / 3) & 1 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
     CameraRawFixture::Result r;
     const QString path = dir.filePath(QStringLiteral("fixture.%1").arg(QLatin1String(cam.extension)));
     ASSERT_TRUE(CameraRawFixture::write(path, cam, o, r));
