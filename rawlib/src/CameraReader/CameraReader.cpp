@@ -12,6 +12,8 @@
 #include <QDebug>
 #include <QFile>
 
+#include <algorithm>
+
 bool CameraReader::m_sbHasSIMD = CSIMDUtils::checkSIMD();
 int CameraReader::m_snSIMDVersion = CSIMDUtils::getSIMDVersion();
 
@@ -177,12 +179,19 @@ void CameraReader::resetDngInfo(const QString& model, int flags, int rows, int c
     }
 }
 
-void CameraReader::resetDngCfaPattern(int rows, int cols, const unsigned char*)
+void CameraReader::resetDngCfaPattern(int rows, int cols, const unsigned char* pattern)
 {
     tag_dngcamerainfo& info = d->dngInfo;
     info.cfaRepeatRows = uint16_t(rows);
     info.cfaRepeatCols = uint16_t(cols);
     delete[] info.cfaPattern;
+    // A 2x2 record always says red, green, green, blue (the phase lives in grx and gry); a 6x6
+    // X-Trans layout is the sensor's own and is kept as given.
+    if (pattern && rows == 6 && cols == 6) {
+        info.cfaPattern = new unsigned char[36];
+        std::copy(pattern, pattern + 36, info.cfaPattern);
+        return;
+    }
     info.cfaPattern = new unsigned char[4]{0, 1, 1, 2};
 }
 

@@ -8,6 +8,7 @@
 #include "Utilities/ColourMaths.h"
 #include "Pipe/ICameraImage.h"
 #include "CameraReader.Utils/ICameraReaderObjectsFactory.h"
+#include "cameras/XtransDemosaic.h"
 
 #include <algorithm>
 #include <memory>
@@ -55,6 +56,9 @@ bool CameraReader::defaultBin(const ICameraImageUncompressedRawData& rawData, IC
 {
     if (!tile)
         return false;
+    // The kernels below read a 2x2 pattern.
+    if (isXtransFilter())
+        return XtransDemosaic::runBin(*this, rawData, tile) == 1;
     std::unique_ptr<ICameraImage> image(tile->image());
     QSharedPointer<ICameraImagePipeSettings> settings = tile->pipeSettings();
     if (!image || !settings)

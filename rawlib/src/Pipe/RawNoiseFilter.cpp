@@ -183,6 +183,10 @@ void RawNoiseFilter::run(const ProcessingSettings& ps, const PipeSettings& pipe,
     const QVariant format = mosaicProperty(tile, step(), QStringLiteral("dataFormat"));
     if (format.isValid() && format.toInt() != 0)
         return;
+    // The clamp and the smoothing compare the nearest sites of one colour in a 2x2 pattern; in
+    // an X-Trans layout those are other colours, so such a mosaic passes through untouched.
+    if (mosaicProperty(tile, step(), QStringLiteral("xtrans")).toBool())
+        return;
     OptionList* o = mainOptions(ps);
     bool found = false;
     const bool smooth = o->contains(OptionId::kRnSmoothEnabled, 0) && o->getBool(OptionId::kRnSmoothEnabled, 0, found);

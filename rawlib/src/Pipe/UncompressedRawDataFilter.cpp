@@ -127,6 +127,20 @@ int UncompressedRawDataFilter::mirrorEven(int i, int n)
     return i;
 }
 
+int UncompressedRawDataFilter::mirrorInPhase(int i, int n, int period)
+{
+    const int m = mirrorEven(i, n);
+    if (period <= 2 || n < period || (i >= 0 && i < n))
+        return m;
+    // The sample of i's phase nearest to the reflection, on the inner side.
+    if (i < 0) {
+        const int up = ((i - m) % period + period) % period;
+        return m + up < n ? m + up : m + up - period;
+    }
+    const int down = ((m - i) % period + period) % period;
+    return m - down >= 0 ? m - down : m - down + period;
+}
+
 bool UncompressedRawDataFilter::needsToRun(const ProcessingSettings&, const PipeSettings& pipe)
 {
     return pipe.fileType() == PipeSettings::CameraRaw;
@@ -207,23 +221,27 @@ void UncompressedRawDataFilter::run(const ProcessingSettings&, const PipeSetting
     // rim along the picture's edges.
     const QRect area = clip.intersected(QRect(0, 0, W, H)).isEmpty() ? QRect(0, 0, W, H)
                                                                       : clip.intersected(QRect(0, 0, W, H));
+    // An X-Trans layout repeats every six samples: its border keeps the phase modulo six.
+    const int period = reader->isXtransFilter() ? 6 : 2;
     TBufferedPointer<unsigned short> cursor(samples->samples);
     std::vector<unsigned short> line(static_cast<size_t>(W));
     const size_t rowWords = size_t(image->rowBytes) / 2;
     for (int j = 0; j < rows; ++j) {
-        const int ry = area.top() + mirrorEven(y0 + j - area.top(), area.height());
+        const int ry = area.top() + mirrorInPhase(y0 + j - area.top(), area.height(), period);
         cursor.seek(uint64_t(ry) * uint64_t(W));
         cursor.copyTo(line.data(), (unsigned long)W);
         uint16_t* out = image->data16 + size_t(j) * rowWords;
         for (int k = 0; k < cols; ++k) {
             const int rx = x0 + k - area.left();
-            out[k] = line[size_t(area.left() + (rx >= 0 && rx < area.width() ? rx : mirrorEven(rx, area.width())))];
+            out[k] = line[size_t(area.left() + (rx >= 0 && rx < area.width() ? rx : mirrorInPhase(rx, area.width(), period)))];
         }
     }
     // The colour phase as seen from the buffer's first padded sample.
     tile.setValue(QStringLiteral("dataFormat"), int(reader->dataFormat()));
     tile.setValue(QStringLiteral("grx"), (reader->grx() - x0) & 1);
     tile.setValue(QStringLiteral("gry"), (reader->gry() - y0) & 1);
+    // The steps that read the mosaic as a 2x2 pattern leave an X-Trans one alone.
+    tile.setValue(QStringLiteral("xtrans"), reader->isXtransFilter());
 }
 
 PipeFilter* PipeFilterFactories::createRawDataFilter() { return new UncompressedRawDataFilter; }

@@ -26,4 +26,7 @@ public:
     // Index `i` taken into [0, n) by reflection about the first and last sample, keeping its
     // parity so that the colour phase holds.
     static int mirrorEven(int i, int n);
+    // The same for a layout repeating every `period` samples (6 for X-Trans): the reflection moved
+    // inwards to the nearest sample of i's phase. Two is mirrorEven.
+    static int mirrorInPhase(int i, int n, int period);
 };

@@ -13,6 +13,9 @@ class CameraRawReader : public CameraReaderPlugin
 public:
     CameraRawReader(ICameraReaderEngine* engine, const char* family, QStringList makers);
 
+    // The container's EXIF through libtiff, else the library's directory parser, else what LibRaw
+    // reads of it (containers with a header of their own); then the maker step.
+    int readExif(ICameraImageExifList* list) override;
     int parseMaker(ICameraImageExifList* list) override { return m_route.parseMaker(list); }
     int setupFromExif(ICameraImageExifList* list) override { return m_route.setupFromExif(list); }
     int extractRawData(IMemoryBufferPtr<unsigned char>& raw) override { return m_route.extractRawData(raw); }

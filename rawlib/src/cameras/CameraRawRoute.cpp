@@ -11,7 +11,9 @@
 #include "cameras/BayerDemosaic.h"
 #include "cameras/CameraProfileBuilder.h"
 #include "cameras/XtransCompressed.h"
+#include "cameras/XtransDemosaic.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 
@@ -215,17 +217,48 @@ void CameraRawRoute::applyToEngine()
     info.asShotNeutral[1] = 1.0f;
     info.asShotNeutral[2] = 1.0f / blue;
     info.orientation = uint8_t(l.orientation);
-    unsigned char cfa[4];
-    for (int p = 0; p < 4; ++p) {
-        const int ch = l.channelAt(l.crop.left() + p % 2, l.crop.top() + p / 2);
-        cfa[p] = (unsigned char)(ch == 0 ? 0 : ch == 3 ? 2 : 1);
+    if (l.xtrans) {
+        // The X-Trans layout as the demosaic reads it: from the clip's top-left corner.
+        unsigned char layout[36];
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < 6; ++x)
+                layout[y * 6 + x] = (unsigned char)l.xtransPattern[(l.crop.top() + y) % 6][(l.crop.left() + x) % 6];
+        e.resetDngCfaPattern(6, 6, layout);
+    } else {
+        unsigned char cfa[4];
+        for (int p = 0; p < 4; ++p) {
+            const int ch = l.channelAt(l.crop.left() + p % 2, l.crop.top() + p / 2);
+            cfa[p] = (unsigned char)(ch == 0 ? 0 : ch == 3 ? 2 : 1);
+        }
+        e.resetDngCfaPattern(2, 2, cfa);
+        if (info.cfaPattern)
+            std::copy(cfa, cfa + 4, info.cfaPattern);
     }
-    e.resetDngCfaPattern(2, 2, cfa);
-    if (info.cfaPattern)
-        std::copy(cfa, cfa + 4, info.cfaPattern);
 
     e.setPreviewOffset(int(l.previewOffset));
     e.setPreviewLength(int(l.previewLength));
+}
+
+bool CameraRawRoute::fillExif(ICameraImageExifList* list)
+{
+    if (!list || !load())
+        return false;
+    const CameraRawInfo& l = m_info;
+    list->setString(int(ExifId::kMake), 0, l.maker);
+    list->setString(int(ExifId::kModel), 0, l.model);
+    list->setInt(int(ExifId::kOrientation), 0, l.orientation);
+    if (l.iso > 0)
+        list->setInt(int(ExifId::kIso), 0, l.iso);
+    if (l.shutter > 0)
+        list->setDouble(int(ExifId::kShutter), 0, l.shutter);
+    if (l.aperture > 0)
+        list->setDouble(int(ExifId::kFnumber), 0, l.aperture);
+    if (l.focalLength > 0)
+        list->setDouble(int(ExifId::kFocallength), 0, l.focalLength);
+    if (l.timestamp > 0)
+        list->setString(int(ExifId::kDatetime), 0,
+                        QDateTime::fromSecsSinceEpoch(l.timestamp, Qt::UTC).toString(QStringLiteral("yyyy:MM:dd HH:mm:ss")));
+    return true;
 }
 
 int CameraRawRoute::parseMaker(ICameraImageExifList* list)
@@ -381,9 +414,10 @@ int CameraRawRoute::decompressRawData(IMemoryBufferPtr<unsigned short>& out, IMe
 
 int CameraRawRoute::runDemosaic(ICameraImageTile* tile, ICameraImage* mosaic)
 {
-    if (m_engine->dataFormat() != kDataFormatMosaic || m_engine->isXtransFilter())
+    if (m_engine->dataFormat() != kDataFormatMosaic)
         return 0;
-    return BayerDemosaic::runDemosaic(*m_engine, tile, mosaic);
+    return m_engine->isXtransFilter() ? XtransDemosaic::runDemosaic(*m_engine, tile, mosaic)
+                                      : BayerDemosaic::runDemosaic(*m_engine, tile, mosaic);
 }
 
 int CameraRawRoute::getCameraProfileNew(QString& name)

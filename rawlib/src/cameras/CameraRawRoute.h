@@ -26,6 +26,10 @@ public:
     // family takes, compared without case.
     CameraRawRoute(ICameraReaderEngine* engine, const char* family, QStringList makers);
 
+    // The metadata of a file whose container the EXIF readers cannot open (as LibRaw reads it):
+    // make, model, ISO, exposure, aperture, focal length, date and orientation. False when the
+    // file is refused.
+    bool fillExif(ICameraImageExifList* list);
     int parseMaker(ICameraImageExifList* list);
     int setupFromExif(ICameraImageExifList* list);
     int extractRawData(IMemoryBufferPtr<unsigned char>& raw);

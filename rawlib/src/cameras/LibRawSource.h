@@ -32,6 +32,8 @@ struct CameraRawInfo
     char xtransPattern[6][6] = {}; // 0 red, 1 green, 2 blue at raw (y % 6, x % 6)
     int iso = 0;
     int orientation = 1; // EXIF code
+    double shutter = 0, aperture = 0, focalLength = 0; // seconds, f-number, millimetres; 0 when absent
+    int64_t timestamp = 0; // seconds since 1970, 0 when absent
     double asShot[3] = {0, 0, 0}; // camera neutral multipliers red, green, blue (green 1); 0 when absent
     QVector<double> colorMatrix;  // XYZ (D65) to camera, 3x3 row by row
     int64_t previewOffset = 0, previewLength = 0; // embedded JPEG preview, 0 when none

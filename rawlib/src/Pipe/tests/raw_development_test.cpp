@@ -181,6 +181,22 @@ TEST(RawDevelopmentMirror, KeepsTheParityInsideTheArea)
     EXPECT_EQ(UncompressedRawDataFilter::mirrorEven(10, 10), 8);
 }
 
+// An X-Trans border keeps the phase modulo six and stays near the reflection.
+TEST(RawDevelopmentMirror, KeepsTheXtransPhaseInsideTheArea)
+{
+    for (int n : {6, 7, 11, 64})
+        for (int i = -16; i < n + 16; ++i) {
+            const int m = UncompressedRawDataFilter::mirrorInPhase(i, n, 6);
+            ASSERT_GE(m, 0);
+            ASSERT_LT(m, n);
+            EXPECT_EQ(((m - i) % 6 + 6) % 6, 0) << i << " of " << n;
+            EXPECT_LE(std::abs(m - UncompressedRawDataFilter::mirrorEven(i, n)), 5) << i << " of " << n;
+        }
+    EXPECT_EQ(UncompressedRawDataFilter::mirrorInPhase(-1, 64, 6), 5);
+    EXPECT_EQ(UncompressedRawDataFilter::mirrorInPhase(64, 64, 6), 58);
+    EXPECT_EQ(UncompressedRawDataFilter::mirrorInPhase(-1, 64, 2), 1);
+}
+
 TEST_F(RawDevelopment, FullSizeTilesEqualOneWholeImageDemosaicAndCarryThePhase)
 {
     const int phases[] = {0, 1, 2, 3};
