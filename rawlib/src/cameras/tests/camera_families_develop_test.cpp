@@ -3,7 +3,8 @@
 // by the staged lmv-develop with the default settings: each develops back to its photograph
 // with the colour figures of the DNG files of an unlisted camera (after a per-channel curve fit
 // the levels lie within 5 of the photograph, the hues of its saturated areas within 5
-// degrees), and a grey ramp develops grey (mean chroma in Lab at most 5).
+// degrees); and a colour chart above a grey ramp keeps its hues within 5 degrees through the
+// tone curve read off the ramp, the ramp grey (mean chroma in Lab at most 5).
 
 #include "../../../testsupport/CameraRawFixture.h"
 
