@@ -90,6 +90,9 @@ public slots:
     virtual void FileDownload();
     virtual void FilePrint();
     virtual void FileImportFolder();
+    // The import dialog on `folder`, as the menu's folder import shows it once a folder is chosen;
+    // an accepted dialog files the import job.
+    void importFolder(const QString& folder);
     virtual void DoSendToBatch(QAction* action);
     virtual void HotkeyPress(QKeySequence keySeq);
     virtual void fileMenuAboutToShow();

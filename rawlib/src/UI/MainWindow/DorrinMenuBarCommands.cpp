@@ -363,6 +363,11 @@ void DorrinMenuBar::FileImportFolder()
     }
     if (s)
         s->setValue(QStringLiteral("/Browser/lastselectedpath"), folder);
+    importFolder(folder);
+}
+
+void DorrinMenuBar::importFolder(const QString& folder)
+{
     ImportDialog dialog(mainWindow(), folder);
     dialog.importSettings().importPath = folder;
     if (dialog.recurseSubfolders)
