@@ -435,8 +435,9 @@ int import(DbIndex db, const QString& folderPath)
     return refusedFiles ? 1 : 0;
 }
 
-// Runs one import job to its end and removes its rows, as the program's import manager does.
-int runJob(const QUuid& uid)
+// Runs one import job to its end and removes its rows, as the program's import manager does;
+// the files it left out are named on the standard error and counted in `notImported`.
+int runJob(const QUuid& uid, int* notImported = nullptr)
 {
     AssetManager* assets = AssetManager::instance();
     AssetPtr<FolderImportAsset> job(new FolderImportAsset(uid));
@@ -451,6 +452,11 @@ int runJob(const QUuid& uid)
     }
     requestor.removeAsset(job);
     const int error = job->waitList()->error();
+    const QStringList left = job->notImported();
+    for (const QString& file : left)
+        std::fprintf(stderr, "lmv-import: %s; not imported\n", QFile::encodeName(file).constData());
+    if (notImported)
+        *notImported += left.size();
     assets->importMasterTable.removeMasters(uid);
     assets->importJobTable.removeJob(assets->importJobTable.job(uid));
     return error;
@@ -491,11 +497,12 @@ int importJob(DbIndex db, const QString& catalogue, const QString& folderPath)
     const QUuid uid = assets->importJobTable.createJob(job, QUuid::createUuid()).uid;
     if (uid.isNull())
         return fail(QStringLiteral("the import job could not be filed"), 1);
-    if (const int error = runJob(uid))
+    int notImported = 0;
+    if (const int error = runJob(uid, &notImported))
         return fail(QStringLiteral("the import job ended with error %1").arg(error), 1);
     out() << "import job done" << (resumed ? QStringLiteral(", %1 unfinished one resumed").arg(resumed) : QString())
-          << "\n";
-    return 0;
+          << (notImported ? QStringLiteral(", %1 not readable").arg(notImported) : QString()) << "\n";
+    return notImported ? 1 : 0;
 }
 
 // Rows of the metadata index (browse rows) that name the version.

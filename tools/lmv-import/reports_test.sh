@@ -40,6 +40,13 @@ grep -q '^imported 1 files: .*, 1 not readable$' "$work/cut.out" || fault "a cut
 "$program" check "$work/cutcat" "$work/cut" >"$work/cutcheck.out" 2>/dev/null
 grep -q '^checked 1 masters' "$work/cutcheck.out" || fault "the cut-off DNG's rows stayed: $(tail -1 "$work/cutcheck.out")"
 
+# The same through the library's folder import job.
+"$program" job "$work/jobcat" "$work/cut" >"$work/job.out" 2>"$work/job.err"
+rc=$?
+[ $rc -eq 1 ] || fault "a cut-off DNG in a job: status $rc"
+grep -Eq "^lmv-import: .*/cut/short\.dng: .+; not imported\$" "$work/job.err" || fault "a cut-off DNG in a job: \"$(cat "$work/job.err")\""
+grep -q '^import job done, 1 not readable$' "$work/job.out" || fault "a cut-off DNG in a job: $(cat "$work/job.out")"
+
 # Usage errors: status 2, one line.
 for args in "--bogus-option" "" "import onlyone" "frob a b"; do
     # shellcheck disable=SC2086
