@@ -143,7 +143,8 @@ TMReturnStatus OriginalThumbAsset::run()
     if (!fromCatalogue(master.get())) {
         char* bytes = nullptr;
         int length = 0;
-        if (!extract(readerAsset->cameraReader(), &bytes, &length)) {
+        // A render under way means the file was already found to embed nothing.
+        if (!m_rendered.isNull() || !extract(readerAsset->cameraReader(), &bytes, &length)) {
             user.remove(readerAsset.get());
             const int rendered = renderFromRaw(master.get(), user, blocked, &bytes, &length);
             if (rendered < 0)
