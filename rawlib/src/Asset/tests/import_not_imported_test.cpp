@@ -62,10 +62,11 @@ TEST_F(ImportNotImported, TheManagerHandsTheListOnWhenTheJobEnds)
 {
     writeFolder();
     ImportManager* manager = startedImportManager();
+    // Heard on this thread, as a window hears it: the job ends on one of the scheduler's.
     QVector<QPair<QUuid, QStringList>> ended;
-    const QMetaObject::Connection heard = QObject::connect(
-        manager, &ImportManager::importEnded,
-        [&ended](const QUuid& uid, const QStringList& files) { ended.append(qMakePair(uid, files)); });
+    QObject listener;
+    QObject::connect(manager, &ImportManager::importEnded, &listener,
+                     [&ended](const QUuid& uid, const QStringList& files) { ended.append(qMakePair(uid, files)); });
     const QUuid uid = newJob(settings(2, containerFor(library, db)));
     manager->jobAdded();
     ASSERT_TRUE(spinUntil([&] { return !ended.isEmpty(); }, 60000));
@@ -81,7 +82,6 @@ TEST_F(ImportNotImported, TheManagerHandsTheListOnWhenTheJobEnds)
     manager->jobAdded();
     ASSERT_TRUE(spinUntil([&] { return ended.size() == 2; }, 60000));
     EXPECT_TRUE(ended.at(1).second.isEmpty());
-    QObject::disconnect(heard);
 }
 
 } // namespace
