@@ -10,6 +10,7 @@
 #include "UI/Kit/FramelessDialog.h"
 #include "Globals/Globals.h"
 #include "Catalogue/ImportManager.h"
+#include "Catalogue/ProgramArguments.h"
 #include "UI/Kit/KestravonStyle.h"
 #include "Asset/MemoryManager.h"
 #include "UI/Organize/ModeSettings.h"
@@ -22,6 +23,7 @@
 #include <QFileInfo>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -139,6 +141,28 @@ void toLog(QtMsgType kind, const QMessageLogContext&, const QString& message)
 
 } // namespace
 
+QString unknownOption(const QStringList& arguments)
+{
+    // Read before the log is set up: the reading's note would reach the terminal.
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    const QStringList unknown = ProgramArguments(arguments).unknownOptions();
+    qInstallMessageHandler(previous);
+    return unknown.isEmpty() ? QString() : unknown.first();
+}
+
+void importArgumentFolders(DorrinMainWindow* window)
+{
+    if (!globals || !globals->programArguments || !window || !window->menuBarWidget())
+        return;
+    DorrinMenuBar* menu = window->menuBarWidget();
+    const QStringList folders = globals->programArguments->foldersList();
+    // Queued: the dialogs come up over the shown window, not before its first paint.
+    QTimer::singleShot(0, menu, [menu, folders] {
+        for (const QString& folder : folders)
+            menu->importFolder(folder);
+    });
+}
+
 QString logFile()
 {
     return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).filePath(QStringLiteral("dorrin.log"));
@@ -163,6 +187,7 @@ int run(QApplication& app, const std::function<void(FramelessDialog*, DorrinMain
     DorrinMainWindow* window = nullptr;
     FramelessDialog* frame = buildWindow(&window);
     showWindow(frame, window);
+    importArgumentFolders(window);
     if (shown)
         shown(frame, window);
     const int result = app.exec();
