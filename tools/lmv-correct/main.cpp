@@ -203,8 +203,15 @@ int main(int argc, char** argv)
         return runThroughPlatform(executableDir() + "/../lib/lumivant", o.input, o.output, o.json);
 
     io::Image image;
-    if (!io::readImage(o.input, image, error))
+    io::SourceInfo source;
+    if (!io::readImage(o.input, image, source, error))
         return fail(error);
+    // The engine works in sRGB, as the platform does: pixels in another embedded profile (the
+    // ProPhoto RGB of a development, say) would otherwise be corrected with shifted hues. A
+    // profile that cannot be used leaves them read as sRGB, as the platform leaves them.
+    if (!source.iccProfile.empty() && io::isUsableRgbProfile(source.iccProfile) &&
+        !io::convertProfile(image, source.iccProfile, {}, error))
+        return fail("cannot convert '" + o.input + "' to sRGB: " + error);
     if (image.stride > size_t(INT_MAX))
         return fail("'" + o.input + "' is too large for the engine");
 
