@@ -410,7 +410,7 @@ TEST_F(DngAnyCamera, UndevelopableFilesAreRefusedWithTheReason)
     };
     for (const Case& c : cases) {
         const Developed d = develop(patched(c.tag, c.value, QLatin1String(c.name)));
-        EXPECT_EQ(d.exitCode, 2) << c.name;
+        EXPECT_EQ(d.exitCode, 1) << c.name;
         const QStringList lines = d.errors.split(QLatin1Char('\n'));
         QString last;
         for (const QString& l : lines)
