@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include <QFile>
+
+#include "BitmapUtils.h"
 #include "EngineLibrary.h"
 #include "ImageIO.h"
 #include "PlatformMode.h"
@@ -199,6 +202,11 @@ int main(int argc, char** argv)
     const io::FileType outType = io::fileTypeFromName(o.output);
     if (outType == io::FileType::Unknown)
         return fail("cannot tell the file type of '" + o.output + "' (use .jpg, .jpeg, .png, .tif or .tiff)", 2);
+    // Neither mode develops a camera raw (the platform opens no raw library here): say so, not
+    // what the image reading makes of a raw's TIFF structure.
+    const QString input = QFile::decodeName(QByteArray::fromStdString(o.input));
+    if (BitmapUtils::isCameraRaw(input))
+        return fail(BitmapUtils::cameraRawRefusal(input).toStdString());
     if (o.platform)
         return runThroughPlatform(executableDir() + "/../lib/lumivant", o.input, o.output, o.json);
 
