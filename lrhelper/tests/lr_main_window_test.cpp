@@ -192,10 +192,15 @@ TEST(ExportHelperWindow, UnwrittenPhotographIsNamed)
 TEST(ExportHelperWindow, AnUnreadablePhotographIsNamedWithTheReadersReason)
 {
     useStagedEngine();
-    Environment::setSupportedFileTypes({"JPEG", "TIF", "BMP", "PNG"});
+    Environment::setSupportedFileTypes({"JPEG", "TIF", "BMP", "PNG", "DNG"});
     QTemporaryDir dir;
     const QString good = dir.filePath("rocket.jpg"), broken = dir.filePath("broken.jpg");
     QFile::copy(photo("rocket.jpg"), good);
+    // A camera raw, which the helper opens no raw library for; its first directory holds a
+    // picture the image reading could take for the photograph.
+    const QString raw = dir.filePath("shot.dng");
+    QFile::copy(photo("coffee_rgb16.tif"), raw);
+    const QByteArray rawBefore = bytesOf(raw);
     {
         QFile f(broken);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -205,11 +210,11 @@ TEST(ExportHelperWindow, AnUnreadablePhotographIsNamedWithTheReadersReason)
     auto* options = new MainWindowOptions;
     options->hasFileControls = true;
     options->preloadImages = true;
-    options->fileList = QStringList{good, broken};
+    options->fileList = QStringList{good, broken, raw};
     QLMVParams params(4);
     LRMainWindow w(nullptr, &params, options);
     w.show();
-    ASSERT_TRUE(loaded(w, 2));
+    ASSERT_TRUE(loaded(w, 3));
 
     QString text, named;
     auto* poll = new QTimer(&w);
@@ -226,12 +231,18 @@ TEST(ExportHelperWindow, AnUnreadablePhotographIsNamedWithTheReadersReason)
     });
     poll->start();
     QMetaObject::invokeMethod(&w, "slotApplyActivated");
-    EXPECT_EQ(w.failedPaths(), QStringList{broken});
-    EXPECT_EQ(text, "1 photo(s) were not corrected and stay as they were:");
-    EXPECT_TRUE(named.startsWith("broken.jpg: ")) << named.toStdString();
+    EXPECT_EQ(w.failedPaths(), (QStringList{broken, raw}));
+    EXPECT_EQ(text, "2 photo(s) were not corrected and stay as they were:");
+    const QStringList lines = named.split('\n');
+    ASSERT_EQ(lines.size(), 2) << named.toStdString();
+    EXPECT_TRUE(lines[0].startsWith("broken.jpg: ")) << named.toStdString();
     EXPECT_EQ(named.indexOf("written"), -1) << named.toStdString();
-    EXPECT_GT(named.size(), QString("broken.jpg: ").size() + 5);
+    EXPECT_GT(lines[0].size(), QString("broken.jpg: ").size() + 5);
+    EXPECT_EQ(lines[1], "shot.dng: '" + raw +
+                            "' is a camera raw file: open it in LumivantOmnis or develop it with lmv-develop first");
     EXPECT_EQ(bytesOf(broken), brokenBefore);
+    EXPECT_EQ(bytesOf(raw), rawBefore);
+    EXPECT_FALSE(QFile::exists(dir.filePath("shot.jpg")));
     EXPECT_NE(bytesOf(good), bytesOf(photo("rocket.jpg")));
     clearQuitRequest();
     w.cancelPreloading();

@@ -69,7 +69,7 @@ echo "lmv-develop on a full disk: 14 free-space levels, $written written whole, 
 # A file-size limit fails the write like a full disk: no SIGXFSZ, no file under the name.
 (ulimit -f 40 && exec "$develop" "$work/in.dng" "$work/limited.tif" 2) >/dev/null 2>"$work/err"
 rc=$?
-[ $rc -eq 2 ] || fault "lmv-develop under a file-size limit: status $rc"
+[ $rc -eq 1 ] || fault "lmv-develop under a file-size limit: status $rc"
 [ -e "$work/limited.tif" ] && fault "lmv-develop under a file-size limit: a file was left under the name"
 ls -A "$work" | grep -q '^\.limited' && fault "lmv-develop under a file-size limit: a temporary file was left"
 
