@@ -12,6 +12,9 @@
 #include "UI/Kit/FramelessDialog.h"
 #include "Globals/Globals.h"
 
+#include <cstdio>
+#include <cstring>
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -66,6 +69,15 @@ int main(int argc, char** argv)
                                                 "  runs the program, restarts it as the library does and writes what each\n"
                                                 "  start found into FILE.first and FILE\n"))
         return 0;
+    // It takes no arguments of its own; "-restart" marks the second start it makes itself.
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "-restart") != 0) {
+            if (argv[i][0] == '-')
+                std::fprintf(stderr, "dorrin_restart_check: unknown option '%s'\n", argv[i]);
+            else
+                std::fprintf(stderr, "dorrin_restart_check: takes no arguments, not '%s'\n", argv[i]);
+            return 2;
+        }
     QApplication app(argc, argv);
     const QString report = qEnvironmentVariable("DORRIN_RESTART_REPORT");
     if (report.isEmpty()) {
