@@ -14,6 +14,7 @@
 #include "JobPostprocessingWidget.h"
 #include "PageItemWidget.h"
 #include "SingleImageArea.h"
+#include "ToneWidget.h"
 #include "waitingspinnerwidget.h"
 #include "LoaderTestHelpers.h"
 #include "OpenFileManager.h"
@@ -38,7 +39,10 @@
 #include <QJsonObject>
 #include <QMessageBox>
 #include <QSettings>
+#include <QScrollArea>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTest>
 #include <QTimer>
 #include <QTranslator>
@@ -1470,3 +1474,69 @@ TEST_F(MainWindowFixture, OnlyUnsupportedFilesCloseTheApplication)
     ASSERT_TRUE(settled(*w));
 }
 }  // namespace
+
+namespace {
+// Where a click on a slider's track lands: a point of the groove beside the handle, towards the
+// maximum.
+QPoint trackRightOfHandle(QSlider* slider)
+{
+    QStyleOptionSlider option;
+    option.initFrom(slider);
+    option.orientation = slider->orientation();
+    option.minimum = slider->minimum();
+    option.maximum = slider->maximum();
+    option.sliderPosition = slider->sliderPosition();
+    option.sliderValue = slider->value();
+    const QRect handle = slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider);
+    const QRect groove = slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, slider);
+    return QPoint(qMin(groove.right() - 2, handle.right() + 20), groove.center().y());
+}
+}  // namespace
+
+// A click on a slider's track (a page step) is an edit like a drag: one undo step, which Undo
+// takes back to the value before the click.
+TEST_F(MainWindowFixture, AClickOnASlidersTrackIsOneUndoStep)
+{
+    MainWindow w(nullptr, nullptr, standaloneOptions({photo("rocket.jpg")}));
+    w.showNormal();
+    w.resize(1400, 860);
+    ASSERT_TRUE(settled(w));
+    SharedLmvImage image = w.currentImage();
+    QUndoStack* stack = image->undoStack();
+    auto* slider = w.form()->toneWidget->findChild<QSlider*>(QStringLiteral("exposureToneSlider"));
+    ASSERT_NE(slider, nullptr);
+    // The default correction: exposure on, at 50, with a level of automatic strength chosen (the
+    // strength then does not count until the user picks one).
+    const LMVParams* main = image->preset()->paramsStack()->params(0);
+    ASSERT_TRUE(main->exposureOn);
+    ASSERT_TRUE(main->ASSOn);
+    ASSERT_EQ(main->strength, 50);
+    ASSERT_EQ(slider->value(), 50);
+    for (QWidget* p = slider->parentWidget(); p; p = p->parentWidget())
+        if (auto* scroll = qobject_cast<QScrollArea*>(p)) {
+            scroll->ensureWidgetVisible(slider);
+            break;
+        }
+    QApplication::processEvents();
+    const int before = stack->count();
+    QAction* undo = w.form()->undoButton->defaultAction();
+    ASSERT_NE(undo, nullptr);
+
+    slider->parentWidget()->window()->activateWindow();
+    QTest::mouseClick(slider, Qt::LeftButton, Qt::NoModifier, trackRightOfHandle(slider));
+    spin(900);  // past the merge window of a drag
+    main = image->preset()->paramsStack()->params(0);
+    EXPECT_EQ(slider->value(), 60);
+    EXPECT_EQ(main->strength, 60);
+    EXPECT_FALSE(main->ASSOn);  // the chosen value, not the automatic one
+    EXPECT_EQ(stack->count(), before + 1);
+    EXPECT_TRUE(undo->isEnabled());
+    EXPECT_TRUE(w.form()->undoButton->isEnabled());
+
+    undo->trigger();
+    QApplication::processEvents();
+    main = image->preset()->paramsStack()->params(0);
+    EXPECT_EQ(main->strength, 50);
+    EXPECT_TRUE(main->ASSOn);
+    EXPECT_EQ(slider->value(), 50);
+}
