@@ -15,6 +15,8 @@
 #include "PageItemWidget.h"
 #include "SingleImageArea.h"
 #include "ToneWidget.h"
+#include "ApplicationFont.h"
+#include "../../rawlib/src/UI/Kit/tests/ShotCheck.h"
 #include "waitingspinnerwidget.h"
 #include "LoaderTestHelpers.h"
 #include "OpenFileManager.h"
@@ -39,6 +41,8 @@
 #include <QJsonObject>
 #include <QMessageBox>
 #include <QSettings>
+#include <QComboBox>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QStyle>
@@ -1539,4 +1543,63 @@ TEST_F(MainWindowFixture, AClickOnASlidersTrackIsOneUndoStep)
     EXPECT_EQ(main->strength, 50);
     EXPECT_TRUE(main->ASSOn);
     EXPECT_EQ(slider->value(), 50);
+}
+
+namespace {
+// The visible widgets below `root` that reach past their parent's right edge (the parent cuts
+// them there): each named with by how much.
+std::string cutAtTheRight(QWidget* root)
+{
+    std::string cut;
+    for (QWidget* w : root->findChildren<QWidget*>()) {
+        QWidget* parent = w->parentWidget();
+        if (!parent || w->isWindow() || !w->isVisibleTo(root) || w->width() <= 0)
+            continue;
+        if (qobject_cast<QScrollArea*>(parent->parentWidget()) && parent->objectName() == "qt_scrollarea_viewport")
+            continue;  // a scrolled page is cut by its viewport on purpose
+        const int over = w->geometry().right() - (parent->width() - 1);
+        if (over > 0)
+            cut += (cut.empty() ? "" : ", ") + std::string(w->metaObject()->className()) + " " +
+                   w->objectName().toStdString() + " by " + std::to_string(over) + " (in " + parent->objectName().toStdString() + ")";
+    }
+    return cut;
+}
+}  // namespace
+
+// The tool column as a photographer meets it, on a portrait (the face panels show): every panel's
+// controls lie inside it (drop-downs held wider than the room were cut at the right edge) and
+// every caption shows its whole text.
+TEST_F(MainWindowFixture, EveryPanelOfTheToolColumnFitsItsWidth)
+{
+    // The font and style the application starts with.
+    const QFont font = QApplication::font();
+    ASSERT_TRUE(useWindowFont());
+    QFile css(QStringLiteral(":/Style/stylesheet.css"));
+    ASSERT_TRUE(css.open(QIODevice::ReadOnly));
+    qApp->setStyleSheet(QString::fromUtf8(css.readAll()));
+    auto restore = qScopeGuard([font] {
+        qApp->setStyleSheet(QString());
+        QApplication::setFont(font);
+    });
+    MainWindow w(nullptr, nullptr, standaloneOptions({photo("astronaut.png")}));
+    w.showNormal();
+    w.resize(1600, 1000);
+    ASSERT_TRUE(settled(w));
+    spin(300);
+    int checked = 0;
+    for (QWidget* panel :
+         w.form()->rightToolbarScrollAreaContents->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (!panel->isVisible())
+            continue;
+        SCOPED_TRACE(panel->objectName().toStdString());
+        EXPECT_EQ(cutAtTheRight(panel), "");
+        EXPECT_EQ(shotcheck::cutLabels(panel), "");
+        ++checked;
+    }
+    EXPECT_GE(checked, 10);
+    for (QComboBox* box : w.form()->colorWidget->findChildren<QComboBox*>())
+        EXPECT_GE(box->width(), 140) << box->objectName().toStdString();  // still a drop-down's width
+    const QImage column = w.form()->rightToolbarScrollAreaContents->grab().toImage();
+    EXPECT_TRUE(shotcheck::notBlank(column));
+    column.save(QDir(shotcheck::folder()).filePath(QStringLiteral("tool-column.png")));
 }
