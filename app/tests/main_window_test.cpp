@@ -15,6 +15,7 @@
 #include "PageItemWidget.h"
 #include "SingleImageArea.h"
 #include "ToneWidget.h"
+#include "PresetCarousel.h"
 #include "ApplicationFont.h"
 #include "../../rawlib/src/UI/Kit/tests/ShotCheck.h"
 #include "waitingspinnerwidget.h"
@@ -44,6 +45,7 @@
 #include <QComboBox>
 #include <QScopeGuard>
 #include <QScrollArea>
+#include <QToolButton>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QStyleOptionSlider>
@@ -1602,4 +1604,75 @@ TEST_F(MainWindowFixture, EveryPanelOfTheToolColumnFitsItsWidth)
     const QImage column = w.form()->rightToolbarScrollAreaContents->grab().toImage();
     EXPECT_TRUE(shotcheck::notBlank(column));
     column.save(QDir(shotcheck::folder()).filePath(QStringLiteral("tool-column.png")));
+}
+
+namespace {
+// The colour that covers most of `area`, and the one farthest from it in grey level.
+std::pair<QColor, QColor> groundAndInk(const QImage& picture, QRect area)
+{
+    const QImage img = picture.convertToFormat(QImage::Format_RGB32);
+    QHash<QRgb, int> count;
+    area &= img.rect();
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            ++count[img.pixel(x, y)];
+    QRgb ground = 0;
+    int most = 0;
+    for (auto it = count.cbegin(); it != count.cend(); ++it)
+        if (it.value() > most) {
+            most = it.value();
+            ground = it.key();
+        }
+    QRgb ink = ground;
+    for (auto it = count.cbegin(); it != count.cend(); ++it)
+        if (qAbs(qGray(it.key()) - qGray(ground)) > qAbs(qGray(ink) - qGray(ground)))
+            ink = it.key();
+    return {QColor(ground), QColor(ink)};
+}
+}  // namespace
+
+// The quick presets above the photograph show their names whole and readable, in the window as
+// it is and while the RAW editor has it disabled (their lower part was cut off by the bar, and
+// the names were black on black until the window was disabled).
+TEST_F(MainWindowFixture, QuickPresetCaptionsAreWholeAndReadable)
+{
+    const QFont font = QApplication::font();
+    ASSERT_TRUE(useWindowFont());
+    QFile css(QStringLiteral(":/Style/stylesheet.css"));
+    ASSERT_TRUE(css.open(QIODevice::ReadOnly));
+    qApp->setStyleSheet(QString::fromUtf8(css.readAll()));
+    auto restore = qScopeGuard([font] {
+        qApp->setStyleSheet(QString());
+        QApplication::setFont(font);
+    });
+    MainWindow w(nullptr, nullptr, standaloneOptions({photo("rocket.jpg")}));
+    w.showNormal();
+    w.resize(1600, 1000);
+    ASSERT_TRUE(settled(w));
+    auto* scroll = w.form()->presetCarousel->findChild<QScrollArea*>(QStringLiteral("scrollArea"));
+    ASSERT_NE(scroll, nullptr);
+    QList<QToolButton*> buttons;
+    for (QToolButton* b : scroll->widget()->findChildren<QToolButton*>())
+        if (b->property("presetButton").toBool())
+            buttons << b;
+    ASSERT_GE(buttons.size(), 2);
+    for (bool enabled : {true, false}) {
+        SCOPED_TRACE(enabled ? "enabled" : "disabled by the RAW editor");
+        w.setEnabled(enabled);
+        QApplication::processEvents();
+        const QImage shot = scroll->viewport()->grab().toImage();
+        for (QToolButton* b : buttons.mid(0, 2)) {
+            SCOPED_TRACE(b->text().toStdString());
+            const QRect inView(b->mapTo(scroll->viewport(), QPoint(0, 0)), b->size());
+            EXPECT_GE(inView.top(), 0);
+            EXPECT_LE(inView.bottom(), scroll->viewport()->height() - 1) << "the caption is cut off";
+            EXPECT_EQ(b->text(), b->fontMetrics().elidedText(b->text(), Qt::ElideRight, b->width()));
+            // The caption: the button's lower part, under the icon.
+            const QRect caption(inView.left() + 4, inView.top() + 32, inView.width() - 8, inView.height() - 34);
+            const auto [ground, ink] = groundAndInk(shot, caption);
+            EXPECT_GE(shotcheck::contrast(ground, ink), 4.5)
+                << ink.name().toStdString() << " on " << ground.name().toStdString();
+        }
+        shot.save(QDir(shotcheck::folder()).filePath(QStringLiteral("quick-presets-%1.png").arg(enabled ? "on" : "off")));
+    }
 }

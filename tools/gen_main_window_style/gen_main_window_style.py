@@ -62,8 +62,9 @@ QMessageBox#largeMessageBox QCheckBox, QMessageBox#smallMessageBox QCheckBox { c
 QMessageBox#largeMessageBox QLabel#qt_msgbox_label, QMessageBox#largeMessageBox QLabel#qt_msgbox_informativelabel { min-width: 400px; padding-left: 25px; padding-right: 25px; }
 QMessageBox#largeMessageBox, QMessageBox#smallMessageBox { background-color: #323232; }
 QFrame[isGroup="true"] { background-color: #2B2B2B; border-bottom: 1px solid #3C3C3C; }
-QPushButton[presetButton="true"] { background-color: #1E1E1E; border: 1px solid #3C3C3C; color: #E0E0E0; }
-QPushButton[presetButton="true"]:checked { border: 1px solid %(accent)s; color: %(accent)s; }
+QToolButton[presetButton="true"] { background-color: #1E1E1E; border: 1px solid #3C3C3C; color: #E0E0E0; }
+QToolButton[presetButton="true"]:disabled { color: #9B9B9B; }
+QToolButton[presetButton="true"]:checked, QToolButton[presetButton="true"]:hover { border: 1px solid %(accent)s; color: %(accent)s; }
 QPushButton[categoryMatches="true"] { border: 1px solid %(highlight)s; color: %(highlight)s; }
 QMessageBox#largeMessageBox QPushButton, QMessageBox#smallMessageBox QPushButton { background-color: #3D3D3D; color: #E0E0E0; border: 1px solid #5A5A5A; border-radius: 3px; padding: 3px 12px; min-width: 64px; }
 QMessageBox#largeMessageBox QPushButton:hover, QMessageBox#smallMessageBox QPushButton:hover { border: 1px solid #FFFFFF; }
