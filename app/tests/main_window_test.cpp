@@ -1676,3 +1676,25 @@ TEST_F(MainWindowFixture, QuickPresetCaptionsAreWholeAndReadable)
         shot.save(QDir(shotcheck::folder()).filePath(QStringLiteral("quick-presets-%1.png").arg(enabled ? "on" : "off")));
     }
 }
+
+// The home screen's drop picture reads against what is behind it: its light words on the dark
+// ground of the photo views (they were light grey on white).
+TEST_F(MainWindowFixture, TheDropPictureIsReadableOnTheHomeScreen)
+{
+    MainWindow w(nullptr, nullptr, standaloneOptions({}));
+    w.showNormal();
+    w.resize(1200, 800);
+    spin(200);
+    QGraphicsView* home = w.form()->homeScreen;
+    ASSERT_TRUE(home->isVisible());
+    const QList<QGraphicsItem*> items = home->scene()->items();
+    ASSERT_EQ(items.size(), 1);
+    const QImage shot = home->viewport()->grab().toImage();
+    // The first line of words: the band below the picture of a photograph, across the middle.
+    const QRectF item = home->mapFromScene(items.first()->sceneBoundingRect()).boundingRect();
+    const QRect words(int(item.left() + item.width() * 0.2), int(item.top() + item.height() * 0.55),
+                      int(item.width() * 0.6), int(item.height() * 0.12));
+    const auto [ground, ink] = groundAndInk(shot, words);
+    EXPECT_GE(shotcheck::contrast(ground, ink), 4.5) << ink.name().toStdString() << " on " << ground.name().toStdString();
+    shot.save(QDir(shotcheck::folder()).filePath(QStringLiteral("home-screen.png")));
+}
