@@ -5,8 +5,10 @@
 #include "FaceWidget.h"
 #include "MakeupWidget.h"
 #include "SkinWidget.h"
+#include "../../rawlib/src/UI/Kit/tests/ShotCheck.h"
 
 #include <QAbstractItemView>
+#include <QDir>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QPainter>
@@ -148,7 +150,10 @@ TEST(VisualComboBox, EveryPanelEntryShowsItsNameOnce)
     for (const auto& p : panels) {
         std::unique_ptr<QWidget> panel(p.second());
         for (VisualComboBox* box : panel->findChildren<VisualComboBox*>()) {
+            QImage list(150, 50 * box->count(), QImage::Format_RGB32);  // the open list, for looking at
+            QPainter listPainter(&list);
             for (int row = 0; row < box->count(); ++row) {
+                listPainter.drawImage(0, 50 * row, paintOnDark(*box, row));
                 const QString name = box->itemText(row);
                 SCOPED_TRACE(std::string(p.first) + " " + box->objectName().toStdString() + " " + name.toStdString());
                 const QModelIndex index = box->model()->index(row, 0);
@@ -162,6 +167,8 @@ TEST(VisualComboBox, EveryPanelEntryShowsItsNameOnce)
                 EXPECT_LE(shown, label + label / 10);  // and only once
                 ++entries;
             }
+            listPainter.end();
+            list.save(QDir(shotcheck::folder()).filePath(QStringLiteral("list-%1-%2.png").arg(QLatin1String(p.first), box->objectName())));
         }
     }
     EXPECT_GE(entries, 15);
