@@ -14,6 +14,7 @@
 #include "UI/Kit/KestravonStyle.h"
 #include "Asset/MemoryManager.h"
 #include "UI/Organize/ModeSettings.h"
+#include "UI/Settings/SettingsWindow.h"
 #include "Utilities/XQString.h"
 #include "XmpToolkit.h"
 
@@ -117,6 +118,8 @@ void showWindow(FramelessDialog* frame, DorrinMainWindow* window)
 {
     if (window->menuBarWidget())
         window->menuBarWidget()->newBrowser();
+    // The develop tools: the right tool box that "Toggle Right Panel" opens and closes.
+    SettingsWindow::defaultSetup();
     window->restoreSettings();
     frame->show();
     finishSplash();
