@@ -7,6 +7,7 @@
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QMessageBox>
 #include <QProgressDialog>
@@ -157,10 +158,14 @@ void LMVMainWindow::closeProgress(QList<SharedLmvImage> savedImages, QList<QStri
         m_progress->hide();
         notSaved = qMax(failedCount, m_progress->maximum() - int(savedImages.size()));
     }
-    showKeepOrCloseDialog(savedImages, notSaved);
+    QList<SaveFilesTask::NotSaved> reasons;
+    if (auto* task = qobject_cast<SaveFilesTask*>(sender()))
+        reasons = task->notSaved();
+    showKeepOrCloseDialog(savedImages, notSaved, reasons);
 }
 
-void LMVMainWindow::showKeepOrCloseDialog(QList<SharedLmvImage> savedImages, int failedCount)
+void LMVMainWindow::showKeepOrCloseDialog(QList<SharedLmvImage> savedImages, int failedCount,
+                                          const QList<SaveFilesTask::NotSaved>& notSaved)
 {
     const int n = savedImages.size();
     QMessageBox box(this);
@@ -171,9 +176,26 @@ void LMVMainWindow::showKeepOrCloseDialog(QList<SharedLmvImage> savedImages, int
                        .arg(QCoreApplication::applicationName());
     if (failedCount > 0) {
         text += '\n' + tr("%n photo(s) not saved.", nullptr, failedCount);
-        info = tr("Warning: %n photo(s) was not saved.  Click 'Leave Photo(s) Open' and save again - and verify the "
-                  "folder where the images will be saved.",
-                  nullptr, failedCount);
+        if (notSaved.isEmpty()) {
+            info = tr("Warning: %n photo(s) was not saved.  Click 'Leave Photo(s) Open' and save again - and verify "
+                      "the folder where the images will be saved.",
+                      nullptr, failedCount);
+        } else {
+            // Each photo with its own reason: an unreadable file, a refusal of the writer and a
+            // Cancel call for different remedies.
+            QStringList lines;
+            for (const SaveFilesTask::NotSaved& one : notSaved)
+                lines << tr("%1: %2").arg(QFileInfo(one.fromPath).fileName(), one.reason);
+            const int shown = qMin(int(lines.size()), kNotSavedLinesShown);
+            QStringList listed = lines.mid(0, shown);
+            if (lines.size() > shown)
+                listed << tr("and %n more (Show Details...)", nullptr, int(lines.size()) - shown);
+            info = tr("Warning: %n photo(s) was not saved.  Click 'Leave Photo(s) Open' and save again.", nullptr,
+                      failedCount) +
+                   "\n\n" + listed.join('\n');
+            if (lines.size() > shown)
+                box.setDetailedText(lines.join('\n'));
+        }
         box.addButton(tr("Leave photo(s) open", nullptr, n), QMessageBox::RejectRole);
     } else {
         box.addButton(tr("Done", nullptr, n), QMessageBox::RejectRole);

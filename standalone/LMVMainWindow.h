@@ -10,7 +10,7 @@
 #include <QStringList>
 
 class QProgressDialog;
-class SaveFilesTask;
+#include "SaveFilesTask.h"
 
 class LMVMainWindow : public MainWindow {
     Q_OBJECT
@@ -40,7 +40,10 @@ private slots:
 
 private:
     void saveCorrectedImages(SaveDialogOptions saveOptions, QList<SharedLmvImage> images);
-    void showKeepOrCloseDialog(QList<SharedLmvImage> savedImages, int failedCount);
+    void showKeepOrCloseDialog(QList<SharedLmvImage> savedImages, int failedCount,
+                               const QList<SaveFilesTask::NotSaved>& notSaved = {});
+    // Photos named in the closing offer itself; the rest are in its details.
+    static constexpr int kNotSavedLinesShown = 12;
     void raiseWindow();
     void configureControls();
 
