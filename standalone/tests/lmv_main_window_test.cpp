@@ -248,7 +248,8 @@ TEST(StandaloneWindow, ProgressPerPhotographAndCancelBetweenThem)
     EXPECT_EQ(lines[0], "Warning: 3 photo(s) was not saved.  Click 'Leave Photo(s) Open' and save again.");
     // The unreadable file with the reader's reason, the two a Cancel stopped as cancelled.
     EXPECT_TRUE(lines[2].startsWith("b.jpg: ")) << info.toStdString();
-    EXPECT_TRUE(lines[2].contains("read") && !lines[2].contains("cancelled") && !lines[2].contains("folder"))
+    EXPECT_TRUE(lines[2].contains("is not a JPEG") && !lines[2].contains("cancelled") &&
+                !lines[2].contains("folder"))
         << info.toStdString();
     EXPECT_EQ(lines.mid(3), (QStringList{"c.jpg: cancelled", "d.jpg: cancelled"})) << info.toStdString();
     EXPECT_EQ(w.fileManager()->images().size(), 4);
