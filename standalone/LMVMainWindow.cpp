@@ -125,8 +125,10 @@ void LMVMainWindow::showProgress(int filesCount)
 {
     delete m_progress;
     m_progress = new QProgressDialog(tr("Processing files..."), tr("Cancel"), 0, filesCount, this);
+    m_processed = 0;
     if (m_worker)
         connect(m_progress, &QProgressDialog::canceled, m_worker.data(), &SaveFilesTask::stop);
+    connect(m_progress, &QProgressDialog::canceled, this, &LMVMainWindow::showCancelling);
     m_progress->setAutoClose(false);
     m_progress->setAutoReset(false);
     m_progress->setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowTitleHint);
@@ -139,8 +141,22 @@ void LMVMainWindow::showProgress(int filesCount)
 
 void LMVMainWindow::updateProgress()
 {
+    ++m_processed;
     if (m_progress && m_progress->isVisible())
-        m_progress->setValue(m_progress->value() + 1);
+        m_progress->setValue(m_processed);
+}
+
+// A Cancel hides the box, but the photos already being saved still finish before the closing
+// offer: the box stays, says so, and goes on counting them.
+void LMVMainWindow::showCancelling()
+{
+    if (!m_progress)
+        return;
+    m_progress->setLabelText(tr("Cancelling: finishing the photos already being saved..."));
+    if (auto* button = m_progress->findChild<QPushButton*>())
+        button->setEnabled(false);
+    m_progress->show();
+    m_progress->setValue(m_processed);
 }
 
 void LMVMainWindow::onPresetGenerated(QSharedPointer<Preset> preset, bool cropOn)

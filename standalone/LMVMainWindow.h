@@ -37,6 +37,7 @@ private slots:
     void updateProgress();
     void onPresetGenerated(QSharedPointer<Preset> preset, bool cropOn);
     void closeProgress(QList<SharedLmvImage> savedImages, QList<QString> savedPaths, int failedCount);
+    void showCancelling();
 
 private:
     void saveCorrectedImages(SaveDialogOptions saveOptions, QList<SharedLmvImage> images);
@@ -48,6 +49,7 @@ private:
     void configureControls();
 
     QProgressDialog* m_progress = nullptr;
+    int m_processed = 0;  // photos of the current save reported so far
     QSharedPointer<SaveFilesTask> m_worker;
     QStringList m_openFileBuffer;
     bool m_isOpenFileBuffering = false;

@@ -217,8 +217,13 @@ TEST(StandaloneWindow, ProgressPerPhotographAndCancelBetweenThem)
         hooked = progress;
         QObject::connect(bar, &QProgressBar::valueChanged, progress, [progress, &counted](int value) {
             counted << value;
-            if (value == 2)
+            if (value == 2) {
                 progress->findChild<QPushButton*>()->click();
+                // The box stays up, counting, until the saves already begun have finished.
+                EXPECT_TRUE(progress->isVisible());
+                EXPECT_TRUE(progress->labelText().startsWith("Cancelling")) << progress->labelText().toStdString();
+                EXPECT_EQ(progress->value(), 2);
+            }
         });
     });
     hook.start();
