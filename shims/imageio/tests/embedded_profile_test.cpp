@@ -79,7 +79,10 @@ TEST(EmbeddedProfile, EveryWriterSavesTheCommonSrgbProfile)
     struct Case {
         const char* name;
         io::FileType type;
-    } cases[] = {{"p.png", io::FileType::Png}, {"p.jpg", io::FileType::Jpeg}, {"p.tif", io::FileType::Tiff}};
+    } cases[] = {{"p.png", io::FileType::Png},
+                 {"p.jpg", io::FileType::Jpeg},
+                 {"p.tif", io::FileType::Tiff},
+                 {"p.bmp", io::FileType::Bmp}};
     for (const Case& c : cases) {
         io::WriteOptions options;
         options.iccProfile = srgb;
