@@ -3,6 +3,7 @@
 // Corrects one photograph end to end through the engine library loaded at run time, or with
 // --platform through the platform object and its full-scale save.
 #include "lmv/FileSizeSignal.h"
+#include "lmv/SameFile.h"
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -199,6 +200,8 @@ int main(int argc, char** argv)
     const io::FileType outType = io::fileTypeFromName(o.output);
     if (outType == io::FileType::Unknown)
         return fail("cannot tell the file type of '" + o.output + "' (use .jpg, .jpeg, .png, .tif or .tiff)", 2);
+    if (lmv::sameFile(o.input, o.output))
+        return fail("'" + o.output + "' is the input itself; name another OUTPUT file", 2);
     if (o.platform)
         return runThroughPlatform(executableDir() + "/../lib/lumivant", o.input, o.output, o.json);
 

@@ -6,8 +6,10 @@
 //                                                   step of the main pipe (default the last)
 //   lmv-develop -h | --help                    prints this and does nothing else
 // Exit status 0 on success (and for --help), 1 on a usage error, 2 when the file cannot be
-// developed or the TIFF cannot be written. Every failure is one line on the standard error.
+// developed or the TIFF cannot be written (an output that is the raw file itself is refused so,
+// before anything is written). Every failure is one line on the standard error.
 #include "lmv/FileSizeSignal.h"
+#include "lmv/SameFile.h"
 #include "../../rawlib/testsupport/DngFixture.h"
 
 #include "Asset/AssetManager.h"
@@ -301,6 +303,9 @@ int main(int argc, char** argv)
         std::fputs(kUsage, stderr);
         return 1;
     }
+    // The command line's own bytes: a name that is not UTF-8 does not survive the way to text.
+    if (lmv::sameFile(argv[1], argv[2]))
+        return fail("the output is the raw file itself; name another TIFF");
     int code = 2;
     // The working catalogue's folder outlives the library's shutdown, which closes the catalogue.
     QTemporaryDir catalogueDir;
