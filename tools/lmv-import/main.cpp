@@ -26,6 +26,7 @@
 #include "Asset/CameraReaderAsset.h"
 #include "Asset/ContainerAsset.h"
 #include "CameraReader.Utils/CameraReaderFactory.h"
+#include "DbManager/Database.h"
 #include "DbManager/DbManager.h"
 #include "Asset/DeportMaster.h"
 #include "Asset/ExifAsset.h"
@@ -53,10 +54,12 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QImage>
 #include <QTextStream>
 #include <QThread>
+#include <QTimer>
 #include <QUuid>
 
 #include <csignal>
@@ -245,6 +248,9 @@ QString render(const AssetPtr<VersionAsset>& version)
     }
 }
 
+// A worker of the library is held for good (the disk error): the shutdown does not wait for it.
+bool s_workerHeld = false;
+
 enum class Outcome { Imported, Deported, Unchanged, Skipped, WriteFailed };
 
 // One SQL transaction over the import of one file. The connection is not kept between its
@@ -378,9 +384,9 @@ int import(DbIndex db, const QString& folderPath)
             break;
         case Outcome::WriteFailed:
             out().flush();
-            return fail(QStringLiteral("%1: the catalogue could not be written (is the disk full?); that file's "
-                                       "rows were rolled back, the files before it are kept")
-                            .arg(name),
+            return fail(QStringLiteral("%1: the catalogue could not be written: %2; that file's rows were rolled "
+                                       "back, the files before it are kept")
+                            .arg(name, Database::lastWriteFailureText()),
                         3);
         }
     }
@@ -395,8 +401,10 @@ int import(DbIndex db, const QString& folderPath)
     return 0;
 }
 
-// Runs one import job to its end and removes its rows, as the program's import manager does.
-int runJob(const QUuid& uid)
+// Runs one import job to its end and removes its rows, as the program's import manager does; a
+// job stopped by a catalogue write keeps them, for the next run to resume it. The files its
+// folder walk left out for their names go to `notCarried`.
+int runJob(const QUuid& uid, QList<QByteArray>* notCarried = nullptr)
 {
     AssetManager* assets = AssetManager::instance();
     AssetPtr<FolderImportAsset> job(new FolderImportAsset(uid));
@@ -404,16 +412,40 @@ int runJob(const QUuid& uid)
     requestor.setBasePriority(1000);
     requestor.addAsset(job, 0);
     requestor.startAsset(job);
-    // The job's notices (the folder's new children, its progress) reach this thread's events.
-    while (!job->valid()) {
-        QCoreApplication::processEvents();
-        QThread::msleep(2);
+    // The job's notices (the folder's new children, its progress) reach this thread's events. A
+    // commit that fails on the job's worker is the library's disk error: it holds that worker for
+    // good and ends the application's event loops, this wait's too. The failed file's
+    // transaction was rolled back, and the job keeps its rows for the next run.
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (job->valid())
+            loop.exit(0);
+    });
+    poll.start(2);
+    if (!job->valid() && loop.exec() != 0 && !job->valid()) {
+        // The held worker keeps the job: it is neither removed nor released.
+        new AssetPtr<FolderImportAsset>(job);
+        s_workerHeld = true;
+        return FolderImportAsset::CatalogueNotWritten;
     }
     requestor.removeAsset(job);
     const int error = job->waitList()->error();
+    if (notCarried)
+        *notCarried += job->namesNotCarried();
+    if (error == FolderImportAsset::CatalogueNotWritten)
+        return error;
     assets->importMasterTable.removeMasters(uid);
     assets->importJobTable.removeJob(assets->importJobTable.job(uid));
     return error;
+}
+
+// The line of a job that ended with `error`, after `what` when given.
+int jobFailed(const QString& what, int error)
+{
+    QString reason = FolderImportAsset::errorText(error);
+    reason = reason.left(1).toLower() + reason.mid(1);
+    return fail(what.isEmpty() ? reason : QStringLiteral("%1: %2").arg(what, reason), 3);
 }
 
 int importJob(DbIndex db, const QString& catalogue, const QString& folderPath)
@@ -426,7 +458,7 @@ int importJob(DbIndex db, const QString& catalogue, const QString& folderPath)
         if (left.db != guid)
             continue;
         if (const int error = runJob(left.uid))
-            return fail(QStringLiteral("the unfinished import could not be completed (%1)").arg(error), 3);
+            return jobFailed(QStringLiteral("the unfinished import could not be completed"), error);
         ++resumed;
     }
     AutoUser held;
@@ -451,10 +483,17 @@ int importJob(DbIndex db, const QString& catalogue, const QString& folderPath)
     const QUuid uid = assets->importJobTable.createJob(job, QUuid::createUuid()).uid;
     if (uid.isNull())
         return fail(QStringLiteral("the import job could not be filed"), 3);
-    if (const int error = runJob(uid))
-        return fail(QStringLiteral("the import job ended with error %1").arg(error), 3);
-    out() << "import job done" << (resumed ? QStringLiteral(", %1 unfinished one resumed").arg(resumed) : QString())
-          << "\n";
+    QList<QByteArray> refused;
+    const int error = runJob(uid, &refused);
+    for (const QByteArray& path : refused)
+        std::fprintf(stderr, "lmv-import: %s: the name is not valid UTF-8 and cannot be kept exactly; not imported\n",
+                     printable(path).toLatin1().constData());
+    if (error)
+        return jobFailed(QString(), error);
+    out() << "import job done" << (resumed ? QStringLiteral(", %1 unfinished one resumed").arg(resumed) : QString());
+    if (!refused.isEmpty())
+        out() << ", " << refused.size() << " not imported for their names";
+    out() << "\n";
     return 0;
 }
 
@@ -530,7 +569,10 @@ int run(const QStringList& args)
     const bool importing = args[0] == QLatin1String("import") || job;
     const DbIndex db = openCatalogue(QDir(args[1]).absolutePath(), importing);
     if (db == 0)
-        return fail(QStringLiteral("the catalogue could not be opened"), 2);
+        return fail(QStringLiteral("the catalogue could not be opened") +
+                        (Database::lastWriteFailure() != 0 ? QStringLiteral(": ") + Database::lastWriteFailureText()
+                                                           : QString()),
+                    2);
     if (job)
         return importJob(db, QDir(args[1]).absolutePath(), args[2]);
     return importing ? import(db, args[2]) : check(db, args[2]);
@@ -568,8 +610,10 @@ int main(int argc, char** argv)
     try {
         code = run(args);
     } catch (const BError& e) {
-        code = fail(QStringLiteral("the catalogue could not be written (%1); the open transaction was rolled back")
-                        .arg(e.message()),
+        // The statement layer's own words name the call that failed, not what happened.
+        const QString reason = Database::lastWriteFailure() != 0 ? Database::lastWriteFailureText() : e.message();
+        code = fail(QStringLiteral("the catalogue could not be written: %1; the open transaction was rolled back")
+                        .arg(reason),
                     3);
     } catch (const std::exception& e) {
         code = fail(QString::fromLocal8Bit(e.what()), 2);
@@ -578,6 +622,6 @@ int main(int argc, char** argv)
     }
     out().flush();
     // The tasks, the assets, the catalogue (its lock goes, so the next run opens it), the pools.
-    LibraryShutdown::run();
+    LibraryShutdown::run(s_workerHeld ? 200 : 10000);
     return code;
 }

@@ -18,6 +18,7 @@
 #include "MetaBrowser/MetaDataAsset.h"
 #include "Asset/PathAsset.h"
 #include "Asset/VersionAsset.h"
+#include "Utilities/BError.h"
 #include "Batch/WorkieHub.h"
 
 #include <QApplication>
@@ -169,9 +170,37 @@ AssetPtr<ContainerAsset> FolderImportAsset::libraryContainer()
     return AssetPtr<ContainerAsset>(AssetManager::instance()->getAsset(DbID(db, m_settings.libraryID), "", false));
 }
 
+QString FolderImportAsset::errorText(int error)
+{
+    switch (error) {
+    case 0:
+        return QString();
+    case NoLibraryContainer:
+        return QCoreApplication::translate("FolderImportAsset", "The library folder of the import no longer exists.");
+    case CatalogueNotWritten:
+        return QCoreApplication::translate("FolderImportAsset", "The catalogue could not be written: %1. The import "
+                                                                "stopped; the files imported before are kept, and the "
+                                                                "import goes on when it is started again.")
+            .arg(Database::lastWriteFailureText());
+    default:
+        return QCoreApplication::translate("FolderImportAsset", "The import stopped (error %1).").arg(error);
+    }
+}
+
+QList<QByteArray> FolderImportAsset::namesNotCarried()
+{
+    QMutexLocker lock(dataLock());
+    return m_namesNotCarried;
+}
+
 TMReturnStatus FolderImportAsset::endJob(int error)
 {
     if (!m_scanner.isNull()) {
+        {
+            const QList<QByteArray> left = m_scanner->pathsNotCarried();
+            QMutexLocker lock(dataLock());
+            m_namesNotCarried = left;
+        }
         m_scanner->removeDependent(this);
         m_scanner.reset();
     }
@@ -197,6 +226,18 @@ TMReturnStatus FolderImportAsset::finishJob()
 
 TMReturnStatus FolderImportAsset::run()
 {
+    try {
+        return runSteps();
+    } catch (const BError& e) {
+        // The statement layer gives up on a write that cannot reach the disk: the open
+        // transaction was rolled back as the error left it, and the job must not try again.
+        qWarning().noquote() << "The import stopped, the catalogue could not be written:" << e.message();
+        return endJob(CatalogueNotWritten);
+    }
+}
+
+TMReturnStatus FolderImportAsset::runSteps()
+{
     if (m_importStep == StepEnded) {
         touch();
         return finishRun(0);
@@ -211,7 +252,7 @@ TMReturnStatus FolderImportAsset::run()
             DbManager* manager = DbManager::instance();
             qDebug() << "Bad container id "
                      << DbID(manager ? manager->index(QUuid(m_settings.libraryUuid)) : 0, m_settings.libraryID);
-            return endJob(404);
+            return endJob(NoLibraryContainer);
         }
         if (lastWaitFailed(container.get())) {
             qDebug() << "FolderImportAsset::run() - no container";
@@ -481,7 +522,11 @@ TMReturnStatus FolderImportAsset::commitBatch()
         }
         assets->importMasterTable.updateMaster(m_finishedRows);
         // Previews of imported versions come with the preview builder; nothing is queued here.
-        transaction.commit();
+        if (!transaction.commit()) {
+            // Rolled back whole: the rows keep their state, and a later run indexes them again.
+            qWarning() << "The import stopped: the metadata index could not be written";
+            return endJob(CatalogueNotWritten);
+        }
     }
     for (ImportMasterTable::ImportMaster& row : m_finishedRows)
         row.state = ImportMasterTable::Done;
