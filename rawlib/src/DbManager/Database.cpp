@@ -28,6 +28,19 @@ QString connectionName(const void* handle) { return QString::number(quintptr(han
 constexpr int kSqliteIoError = 10, kSqliteFull = 13, kSqliteCantOpen = 14;
 
 std::atomic<int> s_lastWriteFailure{0};
+std::atomic<int> s_commitsBeforeFailure{-1};
+
+// The tests' full disk: true when this outermost commit is to fail.
+bool commitFailsNow()
+{
+    int left = s_commitsBeforeFailure.load();
+    while (left > 0 && !s_commitsBeforeFailure.compare_exchange_weak(left, left - 1)) {
+    }
+    if (left != 0)
+        return false;
+    s_lastWriteFailure.store(kSqliteFull);
+    return true;
+}
 
 // SQLite's primary result codes for a disk that is full, fails, or cannot take a file; noted as
 // the last write failure.
@@ -43,6 +56,8 @@ bool isDiskError(const QSqlError& error)
 } // namespace
 
 int Database::lastWriteFailure() { return s_lastWriteFailure.load(); }
+
+void Database::failCommitsAfter(int commits) { s_commitsBeforeFailure.store(commits); }
 
 QString Database::lastWriteFailureText()
 {
@@ -226,6 +241,12 @@ bool Database::commit()
         runRaw(QStringLiteral("ROLLBACK"));
         if (--m_depth == 0)
             endExclusive();
+        return false;
+    }
+    if (m_depth == 1 && m_exclusive && commitFailsNow()) {
+        runRaw(QStringLiteral("ROLLBACK"));
+        --m_depth;
+        endExclusive();
         return false;
     }
     if (--m_depth == 0 && m_exclusive) {

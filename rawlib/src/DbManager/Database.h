@@ -54,6 +54,9 @@ public:
     // the user ("the disk is full").
     static int lastWriteFailure();
     static QString lastWriteFailureText();
+    // Tests: after `commits` more outermost commits, each one fails as on a full disk (rolled
+    // back, false) until this is called with -1.
+    static void failCommitsAfter(int commits);
 
 private:
     void create();
