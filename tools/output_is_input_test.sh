@@ -16,26 +16,34 @@ fault() {
     failures=$((failures + 1))
 }
 
-"$bin/lmv-develop" generate "$work/in.dng" >/dev/null 2>&1 || { echo "no DNG"; exit 1; }
-cp "$photos/rocket.jpg" "$work/in.jpg"
-mkdir -p "$work/sub" "$work/report"
-ln -s in.dng "$work/link.dng"
-ln -s in.jpg "$work/link.jpg"
-ln "$work/in.jpg" "$work/hard.jpg"
+"$bin/lmv-develop" generate "$work/original.dng" >/dev/null 2>&1 || { echo "no DNG"; exit 1; }
+mkdir -p "$work/sub" "$work/report" "$work/logs"
 for p in astronaut.png camera.png chelsea.png coffee.png rocket.jpg; do cp "$photos/$p" "$work/report/"; done
+# The inputs and their other names afresh for every run: a run that wrote over one changes them.
+fixtures() {
+    rm -f "$work/in.dng" "$work/in.jpg" "$work/link.dng" "$work/link.jpg" "$work/hard.jpg"
+    cp "$work/original.dng" "$work/in.dng"
+    cp "$photos/rocket.jpg" "$work/in.jpg"
+    ln -s in.dng "$work/link.dng"
+    ln -s in.jpg "$work/link.jpg"
+    ln "$work/in.jpg" "$work/hard.jpg"
+    cp "$photos/camera.png" "$work/report/camera.png"
+}
 
 # check NAME INPUT COMMAND...: the command (run in $work) must refuse and leave INPUT as it was.
 check() {
     local name=$1 input=$2
     shift 2
+    fixtures
     local before
     before=$(sha256sum "$input" | cut -d' ' -f1)
     local listing
     listing=$(ls -A "$work" "$work/report" | sort)
-    (cd "$work" && "$@") >"$work.out" 2>"$work.err"
+    # A run that went on would show the plug-in's window and wait: twenty seconds are plenty for a refusal.
+    (cd "$work" && exec timeout -s KILL 20 "$@") >"$work/logs/out" 2>"$work/logs/err"
     local rc=$?
     [ $rc -eq 2 ] || fault "$name: status $rc, not 2"
-    [ "$(wc -l <"$work.err")" -eq 1 ] || fault "$name: not one line on the standard error: $(cat "$work.err")"
+    [ "$(wc -l <"$work/logs/err")" -eq 1 ] || fault "$name: not one line on the standard error: $(cat "$work/logs/err")"
     [ "$(sha256sum "$input" | cut -d' ' -f1)" = "$before" ] || fault "$name: the input was changed"
     [ "$(ls -A "$work" "$work/report" | sort)" = "$listing" ] || fault "$name: files were added or removed"
 }
@@ -55,6 +63,7 @@ check "quality_report --detail on a photograph" "$work/report/camera.png" \
     "$bin/quality_report" --photos report --only camera.png --detail ./report/camera.png
 
 # Another file is written as before.
+fixtures
 (cd "$work" && "$bin/lmv-develop" in.dng ./sub/in.tif 2) >/dev/null 2>&1 || fault "lmv-develop to another file failed"
 [ -s "$work/sub/in.tif" ] || fault "lmv-develop wrote no TIFF"
 (cd "$work" && "$bin/lmv-correct" in.jpg ./sub/in.jpg) >/dev/null 2>&1 || fault "lmv-correct to another file failed"
