@@ -22,7 +22,6 @@
 #include "Asset/PathAsset.h"
 #include "Rename/Rename.h"
 #include "Batch/WorkieHub.h"
-#include "Utilities/BError.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -119,20 +118,15 @@ public:
         transaction.transaction();
         open = true;
     }
-    // A level that cannot be committed was rolled back whole (a write of it failed, or the
-    // commit could not reach the disk): the pass ends with CommitFailed.
+    // A level that cannot be committed was rolled back whole (a write of it failed): the pass
+    // ends with CommitFailed. (A commit that cannot reach the disk at all is the statement
+    // layer's disk error, which holds this worker and closes the application.)
     void commit()
     {
         if (!open)
             return;
         open = false;
-        bool ok = false;
-        try {
-            ok = transaction.commit();
-        } catch (const BError& e) {
-            qWarning().noquote() << "The import's commit failed:" << e.message();
-        }
-        if (!ok)
+        if (!transaction.commit())
             throw CommitFailed();
     }
     // Writes the row updates and the new child items of the destination container; the caller

@@ -18,7 +18,6 @@
 #include "MetaBrowser/MetaDataAsset.h"
 #include "Asset/PathAsset.h"
 #include "Asset/VersionAsset.h"
-#include "Utilities/BError.h"
 #include "Batch/WorkieHub.h"
 
 #include <QApplication>
@@ -225,18 +224,6 @@ TMReturnStatus FolderImportAsset::finishJob()
 }
 
 TMReturnStatus FolderImportAsset::run()
-{
-    try {
-        return runSteps();
-    } catch (const BError& e) {
-        // The statement layer gives up on a write that cannot reach the disk: the open
-        // transaction was rolled back as the error left it, and the job must not try again.
-        qWarning().noquote() << "The import stopped, the catalogue could not be written:" << e.message();
-        return endJob(CatalogueNotWritten);
-    }
-}
-
-TMReturnStatus FolderImportAsset::runSteps()
 {
     if (m_importStep == StepEnded) {
         touch();

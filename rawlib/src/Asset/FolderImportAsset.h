@@ -119,7 +119,6 @@ private:
     // Whether the last blocking wait ended with an error on `asset`.
     bool lastWaitFailed(Asset* asset) const;
     AssetPtr<ContainerAsset> libraryContainer();
-    TMReturnStatus runSteps();
     TMReturnStatus finishJob();
     TMReturnStatus endJob(int error);
     // One adding pass; true when it set the step to 4 and run goes on, otherwise `end` ends the call.
