@@ -181,19 +181,22 @@ TEST_F(Manager, AJobStoppedByAFailedCommitIsReportedAndKept)
     Database::failCommitsAfter(8);
     m->doJobAdded();
     const bool reported = spinUntil([&] { return !reports.isEmpty(); }, 60000);
+    EXPECT_TRUE(spinUntil([&] { return !m->runningJobs().contains(uid); }, 30000));
+    // The disk is still full when another job is queued.
+    Database::failCommitsAfter(0);
+    m->doJobAdded();
+    spinUntil([] { return false; }, 500);
+    const bool runAgain = m->runningJobs().contains(uid);
     Database::failCommitsAfter(-1);
     QObject::disconnect(seen);
     ASSERT_TRUE(reported);
-    ASSERT_EQ(reports.size(), 1);
+    ASSERT_EQ(reports.size(), 1) << "run again in the same session";
+    EXPECT_FALSE(runAgain);
     EXPECT_EQ(reports[0].uid, uid);
     EXPECT_EQ(reports[0].error, int(FolderImportAsset::CatalogueNotWritten));
     EXPECT_TRUE(reports[0].text.contains("the disk is full")) << reports[0].text.toStdString();
-    EXPECT_TRUE(spinUntil([&] { return !m->runningJobs().contains(uid); }, 30000));
     EXPECT_TRUE(queued(uid));
     EXPECT_GT(fileRows(uid), 0);
-    m->doJobAdded();
-    spinUntil([] { return false; }, 200);
-    EXPECT_FALSE(m->runningJobs().contains(uid)) << "run again in the same session";
     assets->importMasterTable.removeMasters(uid);
     assets->importJobTable.removeJob(assets->importJobTable.job(uid));
 }
