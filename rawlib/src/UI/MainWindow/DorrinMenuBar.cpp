@@ -94,6 +94,8 @@ DorrinMenuBar::DorrinMenuBar(QWidget* parent)
     // The import jobs end on the scheduler's threads; what they left out is told here.
     connect(ImportManager::instance(), &ImportManager::importEnded, this,
             [this](const QUuid&, const QStringList& files) { showNotImported(files); }, Qt::QueuedConnection);
+    connect(ImportManager::instance(), &ImportManager::jobFailed, this,
+            [this](QUuid, int, QString text) { showImportStopped(text); }, Qt::QueuedConnection);
     connect(m_file, &QMenu::aboutToShow, this, &DorrinMenuBar::fileMenuAboutToShow);
     connect(m_view, &QMenu::aboutToShow, this, &DorrinMenuBar::viewMenuAboutToShow);
 

@@ -97,6 +97,9 @@ public slots:
     // blocking over the main window; nothing when the list is empty.
     void showNotImported(const QStringList& files);
     static QString notImportedText(const QStringList& files);
+    // The message that an import job stopped and why (a catalogue that could not be written): shown
+    // without blocking over the main window.
+    void showImportStopped(const QString& reason);
     virtual void DoSendToBatch(QAction* action);
     virtual void HotkeyPress(QKeySequence keySeq);
     virtual void fileMenuAboutToShow();

@@ -410,6 +410,18 @@ void DorrinMenuBar::showNotImported(const QStringList& files)
     box->show();
 }
 
+void DorrinMenuBar::showImportStopped(const QString& reason)
+{
+    qWarning().noquote() << "Import stopped:" << reason;
+    // The job's own sentence says what happened and what is kept.
+    const QString text = reason.isEmpty() ? tr("The import stopped before every file was imported.") : reason;
+    auto* box = new QMessageBox(QMessageBox::Warning, tr("Import"), text, QMessageBox::Ok, mainWindow());
+    box->setObjectName(QStringLiteral("importStoppedMessage"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    box->show();
+}
+
 void DorrinMenuBar::importKeywords()
 {
     const QString path = QFileDialog::getOpenFileName(this, tr("Import Keywords"), QString(),

@@ -4,6 +4,7 @@
 #include "MainWindowFixture.h"
 
 #include "Catalogue/ImportManager.h"
+#include "Asset/FolderImportAsset.h"
 #include "UI/MainWindow/DorrinMenuBar.h"
 
 #include <QMessageBox>
@@ -13,10 +14,10 @@ using namespace mainwindowfixture;
 
 namespace {
 
-QMessageBox* shownMessage()
+QMessageBox* shownMessage(const char* name = "notImportedMessage")
 {
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->objectName() == QLatin1String("notImportedMessage") && w->isVisible())
+        if (w->objectName() == QLatin1String(name) && w->isVisible())
             return qobject_cast<QMessageBox*>(w);
     return nullptr;
 }
@@ -43,6 +44,20 @@ TEST_F(MainWindowTest, AnImportThatLeftNothingOutShowsNothing)
     emit ImportManager::instance()->importEnded(QUuid::createUuid(), QStringList());
     spin(100);
     EXPECT_EQ(shownMessage(), nullptr);
+}
+
+// A job the catalogue stopped (a full disk) tells the user so, with the reason the job gives.
+TEST_F(MainWindowTest, AnImportTheCatalogueStoppedSaysWhy)
+{
+    const QString reason = FolderImportAsset::errorText(FolderImportAsset::CatalogueNotWritten);
+    emit ImportManager::instance()->jobFailed(QUuid::createUuid(), FolderImportAsset::CatalogueNotWritten, reason);
+    spin(100);
+    QMessageBox* box = shownMessage("importStoppedMessage");
+    ASSERT_NE(box, nullptr);
+    EXPECT_FALSE(box->isModal());
+    EXPECT_TRUE(box->text().contains(reason)) << box->text().toStdString();
+    box->close();
+    spin(20);
 }
 
 } // namespace
