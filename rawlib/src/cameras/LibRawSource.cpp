@@ -2,6 +2,8 @@
 
 #include "cameras/LibRawSource.h"
 
+#include "cameras/CanonLosslessJpeg.h"
+
 #include "Utilities/Image/BufferedPointer.h"
 
 #include <libraw/libraw.h>
@@ -164,6 +166,35 @@ public:
     bool identify(int64_t fileBytes);
     void readLevels();
 
+    // LibRaw's loader of Canon's lossless JPEG, replaced for the unpacking by the faster one of
+    // CanonLosslessJpeg where the file's bytes are in memory; frames it does not take go to
+    // LibRaw's own.
+    void useCanonLossless()
+    {
+        if (!memory || std::strcmp(unpack_function_name(), "lossless_jpeg_load_raw()") != 0 ||
+            QString::fromUtf8(imgdata.idata.make).compare(QLatin1String("Canon"), Qt::CaseInsensitive) != 0)
+            return;
+        libRawLoader = load_raw;
+        load_raw = static_cast<void (LibRaw::*)()>(&Private::canonLosslessLoadRaw);
+    }
+    void canonLosslessLoadRaw()
+    {
+        const libraw_internal_data_t* internal = get_internal_data_pointer();
+        const int64_t at = internal->unpacker_data.data_offset;
+        uint16_t* out = imgdata.rawdata.raw_image;
+        const size_t pitch = imgdata.sizes.raw_pitch ? imgdata.sizes.raw_pitch / 2 : imgdata.sizes.raw_width;
+        std::string why;
+        const CanonLosslessJpeg::Result r =
+            at > 0 && uint64_t(at) < memorySize && out
+                ? CanonLosslessJpeg::decode(memory + at, size_t(memorySize - uint64_t(at)), imgdata.sizes.raw_width,
+                                            imgdata.sizes.raw_height, internal->unpacker_data.cr2_slice, out, pitch, why)
+                : CanonLosslessJpeg::Result::NotTaken;
+        if (r == CanonLosslessJpeg::Result::NotTaken)
+            (this->*libRawLoader)();
+        else if (r == CanonLosslessJpeg::Result::Damaged && dataReason.isEmpty())
+            dataReason = QString::fromStdString(why);
+    }
+
     static void dataError(void* self, const char*, const int offset)
     {
         auto* p = static_cast<Private*>(self);
@@ -184,6 +215,9 @@ public:
     QString error;
     QString dataReason;
     std::vector<unsigned char> bytes; // the whole file when opened from a buffer
+    const unsigned char* memory = nullptr; // the file's bytes when opened from memory
+    uint64_t memorySize = 0;
+    void (LibRaw::*libRawLoader)() = nullptr;
     bool unpacked = false;
 };
 
@@ -387,6 +421,8 @@ bool LibRawSource::openFile(const QString& path)
         if (!inside)
             return d->fail(Failure::Damaged, why);
     }
+    d->memory = nullptr;
+    d->memorySize = 0;
     const int rc = d->open_file(QFile::encodeName(path).constData());
     if (rc != LIBRAW_SUCCESS)
         return rc == LIBRAW_IO_ERROR && d->dataReason.isEmpty()
@@ -428,9 +464,13 @@ bool LibRawSource::openMemory(const void* data, size_t size)
     QString why;
     if (!tiffEntriesInside(static_cast<const unsigned char*>(data), size, why))
         return d->fail(Failure::Damaged, why);
+    d->memory = nullptr;
+    d->memorySize = 0;
     const int rc = d->open_buffer(const_cast<void*>(data), size);
     if (rc != LIBRAW_SUCCESS)
         return d->failLibRaw(rc, true);
+    d->memory = static_cast<const unsigned char*>(data);
+    d->memorySize = size;
     return d->identify(int64_t(size));
 }
 
@@ -445,6 +485,7 @@ bool LibRawSource::unpack()
     d->dataReason.clear();
     int rc = LIBRAW_SUCCESS;
     try {
+        d->useCanonLossless();
         rc = d->unpack();
     } catch (const std::bad_alloc&) {
         return d->fail(Failure::Damaged, QStringLiteral("memory for its data could not be had"));

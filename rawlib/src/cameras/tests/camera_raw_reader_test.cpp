@@ -303,6 +303,20 @@ struct Refusal
 
 TEST_F(CameraRawReaders, DamagedOrForeignFilesAreRefusedWithOneLine)
 {
+    // A Canon EOS 5D Mark II CR2 of the test support, its JPEG preview left out.
+    auto canonFile = [&] {
+        CameraRawFixture::Options o;
+        o.photo = QImage(QStringLiteral(LMV_TESTDATA_DIR "/photos/chelsea.png"));
+        o.width = 96;
+        o.height = 64;
+        o.preview = false;
+        CameraRawFixture::Result r;
+        const QString path = dir.filePath(QStringLiteral("whole.cr2"));
+        EXPECT_TRUE(CameraRawFixture::write(path, *CameraRawFixture::camera(CameraRawFixture::Family::Cr2), o, r));
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        return f.readAll();
+    };
     const QByteArray good = tiffOf(nikonD3());
     RawFile huge = nikonD3();
     RawFile zero = nikonD3();
@@ -329,6 +343,18 @@ TEST_F(CameraRawReaders, DamagedOrForeignFilesAreRefusedWithOneLine)
         {"zero.nef", [&] { return tiffOf(zero).left(good.size() - 64 * 48 * 2); }, "is damaged"},
         {"canon.nef", [&] { return tiffOf(canon); }, "is not a Nikon raw file: LibRaw reads it as Canon"},
         {"empty.nef", [] { return QByteArray(); }, "is damaged: the file is empty"},
+        // Canon's lossless JPEG, cut inside its entropy-coded data and with a byte of it broken.
+        {"cut.cr2",
+         [&] {
+             // The stream ends (its end marker) halfway through its entropy-coded data.
+             QByteArray b = canonFile();
+             const int scan = b.lastIndexOf(QByteArray("\xFF\xDA", 2)), end = b.lastIndexOf(QByteArray("\xFF\xD9", 2));
+             EXPECT_GT(scan, 0);
+             EXPECT_GT(end, scan);
+             b.replace((scan + end) / 2, 2, QByteArray("\xFF\xD9", 2));
+             return b;
+         },
+         "is damaged: unexpected end of file"},
     };
     for (const Refusal& c : cases) {
         SCOPED_TRACE(c.name);
