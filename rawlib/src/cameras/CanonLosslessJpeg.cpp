@@ -24,7 +24,8 @@ bool buildHuff(const uint8_t* counts, const uint8_t* values, int nvalues, Huff& 
         h.valptr[l] = k;
         h.mincode[l] = code;
         for (int i = 0; i < counts[l - 1]; ++i, ++k, ++code) {
-            if (k >= nvalues || k >= 256)
+            // A difference has at most 16 bits, and an l-bit code is below 2^l.
+            if (k >= nvalues || k >= 256 || values[k] > 16 || code >= (1 << l))
                 return false;
             h.vals[k] = values[k];
             if (l <= Huff::kBits) {

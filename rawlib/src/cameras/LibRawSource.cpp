@@ -271,7 +271,8 @@ bool LibRawSource::Private::identify(int64_t fileBytes)
     } else {
         // Colours at raw positions; LibRaw's pattern is laid on the visible area.
         auto colour = [&](int y, int x) {
-            int c = FC(y - int(s.top_margin), x - int(s.left_margin));
+            // FC takes the row modulo 8 and the column modulo 2, as non-negative numbers.
+            int c = FC(((y - int(s.top_margin)) % 8 + 8) % 8, ((x - int(s.left_margin)) % 2 + 2) % 2);
             return c == 3 ? 1 : c;
         };
         int red = 0, blue = 0, green = 0, rx = 0, ry = 0;
@@ -484,6 +485,11 @@ bool LibRawSource::unpack()
         return d->fail(Failure::Damaged, QStringLiteral("nothing was opened"));
     d->dataReason.clear();
     int rc = LIBRAW_SUCCESS;
+    // LibRaw's lossless JPEG loader divides by the slice widths a file gives (0.20 has no check).
+    const unsigned short* slice = d->get_internal_data_pointer()->unpacker_data.cr2_slice;
+    if (std::strcmp(d->unpack_function_name(), "lossless_jpeg_load_raw()") == 0 && slice[0] &&
+        (slice[1] == 0 || slice[2] == 0))
+        return d->fail(Failure::Damaged, QStringLiteral("its raw data's slices have no width"));
     try {
         d->useCanonLossless();
         rc = d->unpack();

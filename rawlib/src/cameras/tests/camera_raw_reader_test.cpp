@@ -355,6 +355,27 @@ TEST_F(CameraRawReaders, DamagedOrForeignFilesAreRefusedWithOneLine)
              return b;
          },
          "is damaged: unexpected end of file"},
+        {"slices.cr2",
+         [&] {
+             // The slice widths (tag 50752, three shorts) say 0: LibRaw's loader would divide by them.
+             QByteArray b = canonFile();
+             const int entry = b.indexOf(QByteArray("\x40\xC6\x03\x00\x03\x00\x00\x00", 8));
+             EXPECT_GT(entry, 0);
+             const int at = int(uchar(b[entry + 8]) | uchar(b[entry + 9]) << 8 | uchar(b[entry + 10]) << 16);
+             b.replace(at + 2, 4, QByteArray(4, '\0'));
+             return b;
+         },
+         "is damaged: its raw data's slices have no width"},
+        {"huffman.cr2",
+         [&] {
+             // Three codes of one bit: a table no decoder can hold.
+             QByteArray b = canonFile();
+             const int table = b.lastIndexOf(QByteArray("\xFF\xC4", 2));
+             EXPECT_GT(table, 0);
+             b[table + 5] = 3;
+             return b;
+         },
+         "is damaged: corrupt Huffman table"},
     };
     for (const Refusal& c : cases) {
         SCOPED_TRACE(c.name);
