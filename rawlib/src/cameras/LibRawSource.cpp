@@ -76,9 +76,9 @@ bool tiffEntriesInside(const unsigned char* bytes, uint64_t size, QString& why)
     auto u32 = [&](uint64_t at) -> uint64_t {
         return little ? uint64_t(u16(at)) | uint64_t(u16(at + 2)) << 16 : uint64_t(u16(at)) << 16 | u16(at + 2);
     };
-    const unsigned magic = u16(2);
-    // TIFF, and the ORF and RW2 headers of the same layout.
-    if (magic != 42 && magic != 0x4F52 && magic != 0x5352 && magic != 0x55)
+    // LibRaw reads any file with a TIFF byte order as a TIFF whatever its version number (ORF
+    // and RW2 have their own), except Canon's CRW heap.
+    if (size >= 14 && std::memcmp(bytes + 6, "HEAPCCDR", 8) == 0)
         return true;
     std::vector<uint64_t> pending{u32(4)}, seen;
     const size_t kMaxDirectories = 64;

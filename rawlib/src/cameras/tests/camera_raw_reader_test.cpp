@@ -419,10 +419,17 @@ TEST_F(CameraRawReaders, TheBindingRefusesSensorsThePipeCannotDemosaic)
         0x00, 0x00, 0x07, 0x05, 0xff, 0x61, 0x06, 0xc2, 0x06, 0x23, 0x07, 0x84, 0x07, 0x00, 0x00, 0x00,
         0x00, 0x8e, 0x01, 0x00, 0x24, 0x00, 0x00, 0x00, 0x07, 0x05, 0xff, 0x07, 0x06, 0xc2, 0x06, 0x23,
         0x07, 0x84, 0x07, 0x00, 0x00, 0x07, 0x05, 0xff, 0x61, 0x06, 0xc2, 0x06, 0x23, 0x07, 0x84, 0x07};
-    LibRawSource outside;
-    EXPECT_FALSE(outside.openMemory(kPatternOutside, sizeof kPatternOutside));
-    EXPECT_EQ(outside.failure(), LibRawSource::Failure::Damaged);
-    EXPECT_EQ(outside.error(), QStringLiteral("its directory entry for tag 33422 points outside the file"));
+    // LibRaw reads it as a TIFF whatever its version number says.
+    for (const uint16_t version : {uint16_t(42), uint16_t(0x01B5)}) {
+        unsigned char bytes[sizeof kPatternOutside];
+        std::copy(kPatternOutside, kPatternOutside + sizeof kPatternOutside, bytes);
+        bytes[2] = uint8_t(version & 255);
+        bytes[3] = uint8_t(version >> 8);
+        LibRawSource outside;
+        EXPECT_FALSE(outside.openMemory(bytes, sizeof bytes)) << version;
+        EXPECT_EQ(outside.failure(), LibRawSource::Failure::Damaged);
+        EXPECT_EQ(outside.error(), QStringLiteral("its directory entry for tag 33422 points outside the file"));
+    }
     LibRawSource outsideFile;
     EXPECT_FALSE(outsideFile.openFile(writeFile(
         dir.filePath("outside.nef"),
