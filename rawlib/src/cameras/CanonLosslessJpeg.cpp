@@ -184,11 +184,14 @@ CanonLosslessJpeg::Result CanonLosslessJpeg::decode(const uint8_t* data, size_t 
         if (compTable[c] > 3 || !tables[compTable[c]].ok) { error = "a missing Huffman table"; return Result::NotTaken; }
     // Slices: slice[0] of width slice[1], then one of slice[2]; without slices the frame is the
     // raw image.
+    if (slice[0] && int64_t(slice[0]) * slice[1] + slice[2] != rawWidth) {
+        error = "its slices do not fill the raw width";
+        return Result::Damaged;
+    }
     const int nSlices = slice[0] ? slice[0] + 1 : 1;
     std::vector<int> sliceX(static_cast<size_t>(nSlices) + 1);
     for (int s = 0; s <= nSlices; ++s)
         sliceX[size_t(s)] = slice[0] ? std::min<int>(s, slice[0]) * slice[1] + (s > slice[0] ? slice[2] : 0) : s * rawWidth;
-    if (sliceX[size_t(nSlices)] != rawWidth) { error = "slices that do not fill the raw width"; return Result::NotTaken; }
 
     Bits bits{data + at, data + size};
     std::vector<uint16_t> row(static_cast<size_t>(rowSamples)), prev(static_cast<size_t>(rowSamples));
