@@ -84,7 +84,8 @@ if(LMV_FUZZ)
   target_compile_definitions(rawlib_dng_fuzz_seeds PRIVATE LMV_TESTDATA_DIR="${LMV_TESTDATA_DIR}")
   # The camera raw binding alone: LibRaw's reading under the library's limits.
   add_executable(rawlib_camera_raw_fuzz ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/camera_raw_fuzz.cpp
-                 ${CMAKE_CURRENT_SOURCE_DIR}/src/cameras/LibRawSource.cpp)
+                 ${CMAKE_CURRENT_SOURCE_DIR}/src/cameras/LibRawSource.cpp
+                 ${CMAKE_CURRENT_SOURCE_DIR}/src/cameras/CanonLosslessJpeg.cpp)
   target_include_directories(rawlib_camera_raw_fuzz PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
   target_link_libraries(rawlib_camera_raw_fuzz PRIVATE Qt5::Core PkgConfig::LIBRAW)
   target_link_options(rawlib_camera_raw_fuzz PRIVATE -fsanitize=fuzzer)

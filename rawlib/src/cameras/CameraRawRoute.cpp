@@ -134,8 +134,15 @@ QStringList CameraRawRoute::makersForSuffix(const QString& suffix)
 QString CameraRawRoute::refusal(const QString& path)
 {
     const QFileInfo file(path);
+    // Read as the decoding reads it: from the whole file in memory.
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly))
+        return QStringLiteral("'%1' cannot be opened").arg(file.fileName());
+    if (in.size() > LibRawSource::kMaxFileBytes)
+        return QStringLiteral("'%1' cannot be developed: the file is larger than 2 GiB").arg(file.fileName());
+    const QByteArray bytes = in.readAll();
     LibRawSource source;
-    if (!source.openFile(path) || !source.unpack())
+    if (!source.openMemory(bytes.constData(), size_t(bytes.size())) || !source.unpack())
         return message(source, file.fileName());
     const QStringList makers = makersForSuffix(file.suffix());
     if (!makers.isEmpty() && !makerMatches(source.info().maker, makers))

@@ -2,6 +2,8 @@
 
 #include "cameras/LibRawSource.h"
 
+#include "cameras/CanonLosslessJpeg.h"
+
 #include "Utilities/Image/BufferedPointer.h"
 
 #include <libraw/libraw.h>
@@ -74,9 +76,9 @@ bool tiffEntriesInside(const unsigned char* bytes, uint64_t size, QString& why)
     auto u32 = [&](uint64_t at) -> uint64_t {
         return little ? uint64_t(u16(at)) | uint64_t(u16(at + 2)) << 16 : uint64_t(u16(at)) << 16 | u16(at + 2);
     };
-    const unsigned magic = u16(2);
-    // TIFF, and the ORF and RW2 headers of the same layout.
-    if (magic != 42 && magic != 0x4F52 && magic != 0x5352 && magic != 0x55)
+    // LibRaw reads any file with a TIFF byte order as a TIFF whatever its version number (ORF
+    // and RW2 have their own), except Canon's CRW heap.
+    if (size >= 14 && std::memcmp(bytes + 6, "HEAPCCDR", 8) == 0)
         return true;
     std::vector<uint64_t> pending{u32(4)}, seen;
     const size_t kMaxDirectories = 64;
@@ -164,6 +166,35 @@ public:
     bool identify(int64_t fileBytes);
     void readLevels();
 
+    // LibRaw's loader of Canon's lossless JPEG, replaced for the unpacking by the faster one of
+    // CanonLosslessJpeg where the file's bytes are in memory; frames it does not take go to
+    // LibRaw's own.
+    void useCanonLossless()
+    {
+        if (!memory || std::strcmp(unpack_function_name(), "lossless_jpeg_load_raw()") != 0 ||
+            QString::fromUtf8(imgdata.idata.make).compare(QLatin1String("Canon"), Qt::CaseInsensitive) != 0)
+            return;
+        libRawLoader = load_raw;
+        load_raw = static_cast<void (LibRaw::*)()>(&Private::canonLosslessLoadRaw);
+    }
+    void canonLosslessLoadRaw()
+    {
+        const libraw_internal_data_t* internal = get_internal_data_pointer();
+        const int64_t at = internal->unpacker_data.data_offset;
+        uint16_t* out = imgdata.rawdata.raw_image;
+        const size_t pitch = imgdata.sizes.raw_pitch ? imgdata.sizes.raw_pitch / 2 : imgdata.sizes.raw_width;
+        std::string why;
+        const CanonLosslessJpeg::Result r =
+            at > 0 && uint64_t(at) < memorySize && out
+                ? CanonLosslessJpeg::decode(memory + at, size_t(memorySize - uint64_t(at)), imgdata.sizes.raw_width,
+                                            imgdata.sizes.raw_height, internal->unpacker_data.cr2_slice, out, pitch, why)
+                : CanonLosslessJpeg::Result::NotTaken;
+        if (r == CanonLosslessJpeg::Result::NotTaken)
+            (this->*libRawLoader)();
+        else if (r == CanonLosslessJpeg::Result::Damaged && dataReason.isEmpty())
+            dataReason = QString::fromStdString(why);
+    }
+
     static void dataError(void* self, const char*, const int offset)
     {
         auto* p = static_cast<Private*>(self);
@@ -184,6 +215,9 @@ public:
     QString error;
     QString dataReason;
     std::vector<unsigned char> bytes; // the whole file when opened from a buffer
+    const unsigned char* memory = nullptr; // the file's bytes when opened from memory
+    uint64_t memorySize = 0;
+    void (LibRaw::*libRawLoader)() = nullptr;
     bool unpacked = false;
 };
 
@@ -237,7 +271,8 @@ bool LibRawSource::Private::identify(int64_t fileBytes)
     } else {
         // Colours at raw positions; LibRaw's pattern is laid on the visible area.
         auto colour = [&](int y, int x) {
-            int c = FC(y - int(s.top_margin), x - int(s.left_margin));
+            // FC takes the row modulo 8 and the column modulo 2, as non-negative numbers.
+            int c = FC(((y - int(s.top_margin)) % 8 + 8) % 8, ((x - int(s.left_margin)) % 2 + 2) % 2);
             return c == 3 ? 1 : c;
         };
         int red = 0, blue = 0, green = 0, rx = 0, ry = 0;
@@ -387,6 +422,8 @@ bool LibRawSource::openFile(const QString& path)
         if (!inside)
             return d->fail(Failure::Damaged, why);
     }
+    d->memory = nullptr;
+    d->memorySize = 0;
     const int rc = d->open_file(QFile::encodeName(path).constData());
     if (rc != LIBRAW_SUCCESS)
         return rc == LIBRAW_IO_ERROR && d->dataReason.isEmpty()
@@ -428,9 +465,13 @@ bool LibRawSource::openMemory(const void* data, size_t size)
     QString why;
     if (!tiffEntriesInside(static_cast<const unsigned char*>(data), size, why))
         return d->fail(Failure::Damaged, why);
+    d->memory = nullptr;
+    d->memorySize = 0;
     const int rc = d->open_buffer(const_cast<void*>(data), size);
     if (rc != LIBRAW_SUCCESS)
         return d->failLibRaw(rc, true);
+    d->memory = static_cast<const unsigned char*>(data);
+    d->memorySize = size;
     return d->identify(int64_t(size));
 }
 
@@ -444,7 +485,13 @@ bool LibRawSource::unpack()
         return d->fail(Failure::Damaged, QStringLiteral("nothing was opened"));
     d->dataReason.clear();
     int rc = LIBRAW_SUCCESS;
+    // LibRaw's lossless JPEG loader divides by the slice widths a file gives (0.20 has no check).
+    const unsigned short* slice = d->get_internal_data_pointer()->unpacker_data.cr2_slice;
+    if (std::strcmp(d->unpack_function_name(), "lossless_jpeg_load_raw()") == 0 && slice[0] &&
+        (slice[1] == 0 || slice[2] == 0))
+        return d->fail(Failure::Damaged, QStringLiteral("its raw data's slices have no width"));
     try {
+        d->useCanonLossless();
         rc = d->unpack();
     } catch (const std::bad_alloc&) {
         return d->fail(Failure::Damaged, QStringLiteral("memory for its data could not be had"));

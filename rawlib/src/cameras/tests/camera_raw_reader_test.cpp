@@ -303,6 +303,20 @@ struct Refusal
 
 TEST_F(CameraRawReaders, DamagedOrForeignFilesAreRefusedWithOneLine)
 {
+    // A Canon EOS 5D Mark II CR2 of the test support, its JPEG preview left out.
+    auto canonFile = [&] {
+        CameraRawFixture::Options o;
+        o.photo = QImage(QStringLiteral(LMV_TESTDATA_DIR "/photos/chelsea.png"));
+        o.width = 96;
+        o.height = 64;
+        o.preview = false;
+        CameraRawFixture::Result r;
+        const QString path = dir.filePath(QStringLiteral("whole.cr2"));
+        EXPECT_TRUE(CameraRawFixture::write(path, *CameraRawFixture::camera(CameraRawFixture::Family::Cr2), o, r));
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        return f.readAll();
+    };
     const QByteArray good = tiffOf(nikonD3());
     RawFile huge = nikonD3();
     RawFile zero = nikonD3();
@@ -329,6 +343,39 @@ TEST_F(CameraRawReaders, DamagedOrForeignFilesAreRefusedWithOneLine)
         {"zero.nef", [&] { return tiffOf(zero).left(good.size() - 64 * 48 * 2); }, "is damaged"},
         {"canon.nef", [&] { return tiffOf(canon); }, "is not a Nikon raw file: LibRaw reads it as Canon"},
         {"empty.nef", [] { return QByteArray(); }, "is damaged: the file is empty"},
+        // Canon's lossless JPEG, cut inside its entropy-coded data and with a byte of it broken.
+        {"cut.cr2",
+         [&] {
+             // The stream ends (its end marker) halfway through its entropy-coded data.
+             QByteArray b = canonFile();
+             const int scan = b.lastIndexOf(QByteArray("\xFF\xDA", 2)), end = b.lastIndexOf(QByteArray("\xFF\xD9", 2));
+             EXPECT_GT(scan, 0);
+             EXPECT_GT(end, scan);
+             b.replace((scan + end) / 2, 2, QByteArray("\xFF\xD9", 2));
+             return b;
+         },
+         "is damaged: unexpected end of file"},
+        {"slices.cr2",
+         [&] {
+             // The slice widths (tag 50752, three shorts) say 0: LibRaw's loader would divide by them.
+             QByteArray b = canonFile();
+             const int entry = b.indexOf(QByteArray("\x40\xC6\x03\x00\x03\x00\x00\x00", 8));
+             EXPECT_GT(entry, 0);
+             const int at = int(uchar(b[entry + 8]) | uchar(b[entry + 9]) << 8 | uchar(b[entry + 10]) << 16);
+             b.replace(at + 2, 4, QByteArray(4, '\0'));
+             return b;
+         },
+         "is damaged: its raw data's slices have no width"},
+        {"huffman.cr2",
+         [&] {
+             // Three codes of one bit: a table no decoder can hold.
+             QByteArray b = canonFile();
+             const int table = b.lastIndexOf(QByteArray("\xFF\xC4", 2));
+             EXPECT_GT(table, 0);
+             b[table + 5] = 3;
+             return b;
+         },
+         "is damaged: corrupt Huffman table"},
     };
     for (const Refusal& c : cases) {
         SCOPED_TRACE(c.name);
@@ -372,10 +419,17 @@ TEST_F(CameraRawReaders, TheBindingRefusesSensorsThePipeCannotDemosaic)
         0x00, 0x00, 0x07, 0x05, 0xff, 0x61, 0x06, 0xc2, 0x06, 0x23, 0x07, 0x84, 0x07, 0x00, 0x00, 0x00,
         0x00, 0x8e, 0x01, 0x00, 0x24, 0x00, 0x00, 0x00, 0x07, 0x05, 0xff, 0x07, 0x06, 0xc2, 0x06, 0x23,
         0x07, 0x84, 0x07, 0x00, 0x00, 0x07, 0x05, 0xff, 0x61, 0x06, 0xc2, 0x06, 0x23, 0x07, 0x84, 0x07};
-    LibRawSource outside;
-    EXPECT_FALSE(outside.openMemory(kPatternOutside, sizeof kPatternOutside));
-    EXPECT_EQ(outside.failure(), LibRawSource::Failure::Damaged);
-    EXPECT_EQ(outside.error(), QStringLiteral("its directory entry for tag 33422 points outside the file"));
+    // LibRaw reads it as a TIFF whatever its version number says.
+    for (const uint16_t version : {uint16_t(42), uint16_t(0x01B5)}) {
+        unsigned char bytes[sizeof kPatternOutside];
+        std::copy(kPatternOutside, kPatternOutside + sizeof kPatternOutside, bytes);
+        bytes[2] = uint8_t(version & 255);
+        bytes[3] = uint8_t(version >> 8);
+        LibRawSource outside;
+        EXPECT_FALSE(outside.openMemory(bytes, sizeof bytes)) << version;
+        EXPECT_EQ(outside.failure(), LibRawSource::Failure::Damaged);
+        EXPECT_EQ(outside.error(), QStringLiteral("its directory entry for tag 33422 points outside the file"));
+    }
     LibRawSource outsideFile;
     EXPECT_FALSE(outsideFile.openFile(writeFile(
         dir.filePath("outside.nef"),
