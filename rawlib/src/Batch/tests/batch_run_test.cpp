@@ -5,6 +5,8 @@
 // gallery pages, the round trip to the outside editor, cancelling and a killed run are checked.
 // First: its lossless JPEG writer has a member named as a Qt macro.
 #include "../../../testsupport/DngFixture.h"
+#include "../../../testsupport/CameraRawFixture.h"
+#include "../../../testsupport/FujiRafFixture.h"
 
 #include "Asset/AssetHub.h"
 #include "Batch/BatchAsset.h"
@@ -32,6 +34,7 @@
 #include "../../Globals/tests/XdgSandbox.h"
 
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -1111,4 +1114,86 @@ TEST_F(BatchRun, ARawPhotographExportsThePictureTheViewerAndLmvDevelopRender)
                 converting.mean, converting.largest);
     EXPECT_LE(converting.mean, 0.5);
     EXPECT_LE(converting.largest, 2.0);
+}
+
+// The makers' raw files go the DNG's way: each family's file, imported and exported by a batch
+// queue, is the picture lmv-develop writes of it (one rendering for the raw program and the tool).
+TEST_F(BatchRun, CameraRawsOfEveryFamilyExportAsLmvDevelopsThem)
+{
+    const QImage photo(QStringLiteral(LMV_TESTDATA_DIR "/photos/rocket_sky.png"));
+    QStringList files;
+    for (const CameraRawFixture::Camera& cam : CameraRawFixture::cameras()) {
+        CameraRawFixture::Options o;
+        o.photo = photo;
+        o.width = 240;
+        o.height = 160;
+        o.preview = false;
+        CameraRawFixture::Result r;
+        const QString name = QStringLiteral("shot_%1.%2").arg(QLatin1String(cam.extension)).arg(QLatin1String(cam.extension));
+        ASSERT_TRUE(CameraRawFixture::write(source + QLatin1Char('/') + name, cam, o, r)) << cam.make;
+        files << name;
+    }
+    {
+        FujiRafFixture::Options o;
+        o.sensor = FujiRafFixture::Sensor::Xtrans;
+        o.photo = photo;
+        o.width = 240;
+        o.height = 156;
+        FujiRafFixture::Result r;
+        QString error;
+        ASSERT_TRUE(FujiRafFixture::write(source + QStringLiteral("/shot_xtrans.raf"), o, r, &error)) << error.toStdString();
+        files << QStringLiteral("shot_xtrans.raf");
+    }
+    ASSERT_EQ(runJob(newJob(settings(2, container))), 0);
+
+    auto* queue = new BatchQueue(BString("Makers"));
+    auto* tiff = new FileOutputFormat;
+    tiff->subdir = BString("tif");
+    tiff->rename = BString("[oname]");
+    tiff->fileformat = 2;
+    tiff->mipQuality = 0;
+    queue->outputs.append(tiff);
+    globals->addBatchQueue(queue);
+    setFlight(2);
+    const QString out = dir.path() + QStringLiteral("/out");
+    for (const QString& name : qAsConst(files)) {
+        BSqlQuery q(db, false);
+        ASSERT_TRUE(q.prepare(QStringLiteral("select v.id from Version v join MasterFile m on v.masterID = m.id where "
+                                             "m.filename = ? and coalesce(v.remove, 0) = 0")));
+        q.addBindValue(name);
+        ASSERT_TRUE(q.exec());
+        ASSERT_TRUE(q.next()) << name.toStdString() << " was not imported";
+        auto* item = new BatchItem;
+        item->versionId = DbID{quint64(db), q.value(0).toULongLong()};
+        item->destination = BString(out);
+        item->queueName = BString(queue->name());
+        item->queue = queue;
+        ASSERT_TRUE(queue->queueItem(item));
+    }
+    runToEnd({queue}, 300000);
+    for (const QString& name : qAsConst(files)) {
+        SCOPED_TRACE(name.toStdString());
+        const QString base = QFileInfo(name).completeBaseName();
+        Pixels16 exported;
+        ASSERT_TRUE(readTiff16(out + QStringLiteral("/tif/") + base + QStringLiteral(".tif"), exported));
+        const QString developed = dir.path() + QLatin1Char('/') + base + QStringLiteral("-developed.tif");
+        QProcess develop;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        if (env.contains(QStringLiteral("TSAN_OPTIONS")))
+            env.insert(QStringLiteral("TSAN_OPTIONS"), env.value(QStringLiteral("TSAN_OPTIONS")) +
+                                                           QStringLiteral(" exitcode=0"));
+        develop.setProcessEnvironment(env);
+        develop.start(QStringLiteral(LMV_STAGE_DIR "/bin/lmv-develop"), {source + QLatin1Char('/') + name, developed});
+        ASSERT_TRUE(develop.waitForFinished(120000));
+        ASSERT_EQ(develop.exitCode(), 0) << develop.readAllStandardError().toStdString();
+        Pixels16 reference;
+        ASSERT_TRUE(readTiff16(developed, reference));
+        ASSERT_EQ(QSize(exported.width, exported.height), QSize(reference.width, reference.height));
+        EXPECT_EQ(exported.icc, reference.icc);
+        const Difference d = differenceOf(exported, reference);
+        std::printf("%s: batch export against lmv-develop: mean %.2f, largest %.2f levels\n", qPrintable(name), d.mean,
+                    d.largest);
+        EXPECT_LE(d.mean, 0.5);
+        EXPECT_LE(d.largest, 2.0);
+    }
 }
