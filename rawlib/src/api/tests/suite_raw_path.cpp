@@ -3,6 +3,8 @@
 // at every size and depth with progress, and the DNG is saved by the full-scale save. The same
 // from four threads at once, a second start-up, and the handlers after the library is unloaded.
 #include "../../../testsupport/DngFixture.h"
+#include "../../../testsupport/CameraRawFixture.h"
+#include "../../../testsupport/FujiRafFixture.h"
 
 #include "RawHost.h"
 
@@ -19,6 +21,7 @@
 #include <QCryptographicHash>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QPainter>
 #include <QProcess>
 
@@ -471,16 +474,35 @@ Difference differenceOf(const LMVImageTransfer& t, const Rgb& reference)
 TEST_F(SuiteRawPath, TheEditorsDevelopmentIsLmvDevelopsThroughItsProfile)
 {
     const QString photos = folder(QStringLiteral("onerendering"));
-    const QString dng = writeDng(photos);
+    // A DNG, a maker's Bayer file and an X-Trans file go the same way.
+    QStringList raws{writeDng(photos)};
+    {
+        CameraRawFixture::Options o;
+        o.photo = photograph();
+        o.width = 320;
+        o.height = 240;
+        CameraRawFixture::Result r;
+        raws << photos + QStringLiteral("/shot.cr2");
+        EXPECT_TRUE(CameraRawFixture::write(raws.last(), *CameraRawFixture::camera(CameraRawFixture::Family::Cr2), o, r));
+        FujiRafFixture::Options f;
+        f.sensor = FujiRafFixture::Sensor::Xtrans;
+        f.photo = photograph();
+        f.width = 312;
+        f.height = 234;
+        FujiRafFixture::Result fr;
+        raws << photos + QStringLiteral("/shot.raf");
+        EXPECT_TRUE(FujiRafFixture::write(raws.last(), f, fr));
+    }
     struct Case {
         const char* name;
         int mip;
         bool preview, sixteen;
     };
+    for (const QString& dng : qAsConst(raws))
     for (const Case& c : {Case{"editor view", 2, true, false}, Case{"final, 16 bits", 0, false, true}}) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(QFileInfo(dng).fileName().toStdString() + ", " + c.name);
         Rgb reference;
-        ASSERT_TRUE(developedInSrgb(dng, photos + QStringLiteral("/developed%1.tif").arg(c.mip), reference, c.mip));
+        ASSERT_TRUE(developedInSrgb(dng, photos + QStringLiteral("/developed%1-%2.tif").arg(c.mip).arg(QFileInfo(dng).suffix()), reference, c.mip));
         for (int sharpen : {4, 3}) {
             LMVRawEngine engine(LMVRAWENGINE_DORRIN, library());
             const WidePath wide(dng);
@@ -495,8 +517,8 @@ TEST_F(SuiteRawPath, TheEditorsDevelopmentIsLmvDevelopsThroughItsProfile)
             EXPECT_EQ(t.iWidth, reference.w);
             EXPECT_EQ(t.iHeight, reference.h);
             const Difference d = differenceOf(t, reference);
-            std::printf("%s, sharpening level %d: %.2f levels on average, %+.2f in the mean\n", c.name, sharpen, d.mean,
-                        d.signedMean);
+            std::printf("%s, %s, sharpening level %d: %.2f levels on average, %+.2f in the mean\n",
+                        qPrintable(QFileInfo(dng).fileName()), c.name, sharpen, d.mean, d.signedMean);
             if (sharpen == 4) {
                 EXPECT_LT(d.mean, 1.5);
                 EXPECT_LT(std::fabs(d.signedMean), 1.0);
