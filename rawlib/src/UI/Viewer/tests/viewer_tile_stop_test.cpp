@@ -94,7 +94,7 @@ struct Case
     int error;
 };
 
-struct ViewTileStop : ::testing::TestWithParam<Case>
+struct ViewTileStop : ::testing::Test
 {
     int savedW = TileSize::s_width, savedH = TileSize::s_height;
     void SetUp() override
@@ -110,10 +110,9 @@ struct ViewTileStop : ::testing::TestWithParam<Case>
     }
 };
 
-TEST_P(ViewTileStop, StopsOnlyWhatNoOtherFrameWants)
+// Runs the tile, takes the case's action while it waits for its stack tile, then lets it finish.
+void runCase(const Case& k)
 {
-    const Case& k = GetParam();
-    SCOPED_TRACE(k.what);
     ImagePipeline* pipe = newKeptPipe();
     auto* gate = new GateFilter;
     pipe->addFilter(new SourceFilter(kSource), ImagePipeline::Last);
@@ -165,15 +164,19 @@ TEST_P(ViewTileStop, StopsOnlyWhatNoOtherFrameWants)
     EXPECT_FALSE(list.inUse());
 }
 
-const Case kCases[] = {
-    {"left alone, it renders", 1, Action::None, ViewTile::Done, 0},
-    {"stopped while only its caller uses it", 1, Action::Stop, ViewTile::Failed, ViewError::Stopped},
-    {"asked to stop while a second frame uses it", 2, Action::Stop, ViewTile::Done, 0},
-    {"its frames' priority turned negative", 1, Action::LowerPriority, ViewTile::Failed, ViewError::Stopped},
-};
-
-INSTANTIATE_TEST_SUITE_P(Cases, ViewTileStop, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<Case>& info) { return std::to_string(info.index); });
+TEST_F(ViewTileStop, StopsOnlyWhatNoOtherFrameWants)
+{
+    const Case cases[] = {
+        {"left alone, it renders", 1, Action::None, ViewTile::Done, 0},
+        {"stopped while only its caller uses it", 1, Action::Stop, ViewTile::Failed, ViewError::Stopped},
+        {"asked to stop while a second frame uses it", 2, Action::Stop, ViewTile::Done, 0},
+        {"its frames' priority turned negative", 1, Action::LowerPriority, ViewTile::Failed, ViewError::Stopped},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        runCase(k);
+    }
+}
 
 }
 
