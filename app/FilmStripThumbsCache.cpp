@@ -177,10 +177,9 @@ void FilmStripThumbsCache::onThumbObtained(QString filepath, QImage thumb)
         const int mark = kFailedTileSize / 2;
         warning.render(&painter, QRectF((kFailedTileSize - mark) / 2.0, (kFailedTileSize - mark) / 2.0, mark, mark));
     } else {
+        // A thumbnail read from the file is a good photo not corrected yet: the warning mark is kept
+        // for files that cannot be opened, so a good photo never looks broken.
         pixmap = QPixmap::fromImage(thumb);
-        QPainter painter(&pixmap);
-        QSvgRenderer warning(QStringLiteral(":/Style/Images/warning-on.svg"));
-        warning.render(&painter, QRectF(pixmap.width() - 10, 0, 10, 10));
     }
     QPixmapCache::insert(filepath, pixmap);
     emit imageCached();

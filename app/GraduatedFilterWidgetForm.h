@@ -377,7 +377,8 @@ private:
     VisualComboBox* lookBox(const char* name)
     {
         auto* c = panelform::named(new VisualComboBox(groupSkyFoliage), name);
-        c->setFixedWidth(164);
+        // At most 164: beside the captions the group has less room than that.
+        c->setMaximumWidth(164);
         return c;
     }
 };

@@ -172,6 +172,9 @@ void MainWindow::setupHomeScreen()
     m_fileLoadingSpinner->hide();
     auto* scene = new QGraphicsScene(m_ui->homeScreen);
     scene->addItem(m_homescreenItemDrop);
+    // The drop picture's words are light for the photo views' dark ground; on the view's own
+    // white they could not be read.
+    m_ui->homeScreen->setBackgroundBrush(QColor(27, 27, 27));
     m_ui->homeScreen->setScene(scene);
     m_ui->homeScreen->setAcceptDrops(false);  // files dropped on it reach the window
 }

@@ -407,7 +407,11 @@ private:
     void setupTopToolBar()
     {
         top_toolbar = named(new QGroupBox(centralwidget), "top_toolbar");
-        top_toolbar->setFixedHeight(50);
+        // 50 inside its frame: the quick presets are 50 high, their names at the bottom.
+        {
+            const QMargins frame = top_toolbar->contentsMargins();
+            top_toolbar->setFixedHeight(50 + frame.top() + frame.bottom());
+        }
         horizontalLayout_2 = named(new QHBoxLayout(top_toolbar), "horizontalLayout_2");
         horizontalLayout_2->setSpacing(0);
         horizontalLayout_2->setContentsMargins(10, 0, 0, 0);

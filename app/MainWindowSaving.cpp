@@ -13,6 +13,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProgressDialog>
+#include <QPushButton>
+
+#include <memory>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -123,10 +126,21 @@ void MainWindow::saveAndCloseImagesWithProgress(const QList<QSharedPointer<LmvIm
     QSharedPointer<SaveFilesTask> task = JobSaveFilesTask::create(images, job, m_options->hasPartnerHelpButton);
     task->setPriority(kSavePriority);
     SaveFilesTask* raw = task.data();
-    connect(raw, &SaveFilesTask::saveStarted, this, [this, task](int filesCount) {
+    auto processed = std::make_shared<int>(0);
+    connect(raw, &SaveFilesTask::saveStarted, this, [this, task, processed](int filesCount) {
         delete m_saveDialog;
         m_saveDialog = new QProgressDialog(tr("Saving images..."), tr("Cancel"), 0, filesCount, this);
         connect(m_saveDialog, &QProgressDialog::canceled, task.data(), &SaveFilesTask::stop);
+        // A Cancel hides the box, but the images already being saved still finish: it stays up,
+        // says so and goes on counting them.
+        QProgressDialog* box = m_saveDialog;
+        connect(box, &QProgressDialog::canceled, box, [box, processed] {
+            box->setLabelText(tr("Cancelling: finishing the images already being saved..."));
+            if (auto* button = box->findChild<QPushButton*>())
+                button->setEnabled(false);
+            box->show();
+            box->setValue(*processed);
+        });
         m_saveDialog->setAutoClose(false);
         m_saveDialog->setWindowFlags((Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowTitleHint) &
                                      ~Qt::WindowContextHelpButtonHint);
@@ -138,9 +152,10 @@ void MainWindow::saveAndCloseImagesWithProgress(const QList<QSharedPointer<LmvIm
     });
     connect(
         raw, &SaveFilesTask::fileProcessed, this,
-        [this](int, QString, QString) {
+        [this, processed](int, QString, QString) {
+            ++*processed;
             if (m_saveDialog && m_saveDialog->isVisible())
-                m_saveDialog->setValue(m_saveDialog->value() + 1);
+                m_saveDialog->setValue(*processed);
         },
         Qt::BlockingQueuedConnection);
     connect(raw, &SaveFilesTask::saveFinished, this,

@@ -66,7 +66,9 @@ public:
         presetButtonsWidget->setObjectName(QStringLiteral("presetButtonsWidget"));
         presetButtonsWidget->setGeometry(QRect(0, 0, 100, 47));
         presetButtonsWidget->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Ignored);
-        presetButtonsWidget->setStyleSheet(QStringLiteral("background:transparent"));
+        // Transparent itself only: a rule without selector would reach the preset buttons too and
+        // take the application style's dark ground from under their light names.
+        presetButtonsWidget->setStyleSheet(QStringLiteral("#presetButtonsWidget { background: transparent; }"));
         presetButtonsWidget->setAccessibleName(QStringLiteral("presetCarousel/presetButtonsWidget"));
         scrollArea->setWidget(presetButtonsWidget);
         horizontalLayout->addWidget(scrollArea);

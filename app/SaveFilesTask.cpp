@@ -3,10 +3,12 @@
 #include "Continuation.h"
 #include "Environment.h"
 #include "Executor.h"
+#include "LMVPlatformImpl.h"
 #include "Preset.h"
 #include "PresetGroup.h"
 #include "PresetManager.h"
 #include "QLMVPlatform.h"
+#include "SaveAdmission.h"
 #include "TransformModel.h"
 
 #include <QCoreApplication>
@@ -16,6 +18,8 @@
 #include <QFuture>
 #include <QMutexLocker>
 #include <QTemporaryFile>
+#include <QThread>
+#include <QThreadPool>
 
 SaveFilesTask::SaveFilesTask(QList<SharedLmvImage> images, bool rememberLastSaveFolder)
     : images(std::move(images)), rememberLastSaveFolder(rememberLastSaveFolder)
@@ -34,6 +38,39 @@ SaveFilesTask::~SaveFilesTask()
 void SaveFilesTask::stop()
 {
     stopped.exchange(true);
+    SaveAdmission::global().wake();  // saves waiting to begin end now
+}
+
+int SaveFilesTask::savesAtOnce()
+{
+    // The correction of one photo already spreads over the cores: more saves at once add little
+    // speed, multiply the memory and leave a Cancel nothing to stop.
+    return qBound(1, QThread::idealThreadCount() / 4, 4);
+}
+
+QThreadPool* SaveFilesTask::savePool()
+{
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool;  // lives as long as the process: saves may outlive every window
+        p->setMaxThreadCount(savesAtOnce());
+        p->setExpiryTimeout(30000);
+        return p;
+    }();
+    return pool;
+}
+
+QString SaveFilesTask::cancelledReason() { return tr("cancelled"); }
+
+QList<SaveFilesTask::NotSaved> SaveFilesTask::notSaved() const
+{
+    QMutexLocker lock(&mutex);
+    return m_notSaved;
+}
+
+void SaveFilesTask::noteNotSaved(const QString& fromPath, const QString& reason)
+{
+    QMutexLocker lock(&mutex);
+    m_notSaved.append({fromPath, reason});
 }
 
 QString SaveFilesTask::writtenTarget(const QString& destination)
@@ -91,9 +128,12 @@ void SaveFilesTask::start()
     QList<QFuture<void>> futures;
     for (int index = 0; index < images.size(); ++index) {
         const SharedLmvImage image = images.at(index);
+        m_skipReason.clear();
         const QString destination = getDestinationPath(image, index);
         if (destination.isEmpty()) {
             failedCount.fetchAndAddOrdered(1);
+            noteNotSaved(image->filePath(), m_skipReason.isEmpty() ? tr("it was given no place to be saved")
+                                                                   : m_skipReason);
             continue;
         }
         planTarget(destination);
@@ -109,9 +149,10 @@ void SaveFilesTask::start()
         const QList<LMV_FACE> faces = image->sfbFaces();
         const bool needsCategory = image->needsCategoryPreset();
         PresetManager* manager = image->presetManager();
-        futures.append(Executor::run<void>(m_priority, [=] {
+        const QSize knownSize = image->sizeFullRes();
+        futures.append(Executor::run<void>(savePool(), m_priority, CancellationToken(), [=] {
             runClosure(weak, image, isLast, fromPath, destination, preset, lmvCrop, cropOn, raw, faces,
-                       needsCategory, manager);
+                       needsCategory, manager, knownSize);
         }));
     }
     if (futures.isEmpty()) {
@@ -137,26 +178,47 @@ void SaveFilesTask::start()
 void SaveFilesTask::runClosure(QWeakPointer<SaveFilesTask> weak, SharedLmvImage image, bool isLast,
                                QString fromPath, QString toPath, QSharedPointer<Preset> preset,
                                LMVCropSettings crop, bool cropOn, QSharedPointer<LMVRAWParams> raw,
-                               QList<LMV_FACE> faces, bool needsCategoryPreset, PresetManager* presetManager)
+                               QList<LMV_FACE> faces, bool needsCategoryPreset, PresetManager* presetManager,
+                               QSize knownSize)
 {
+    // A stopped save is neither counted nor signalled; the summary still names it.
+    const auto interrupted = [&] {
+        qDebug().noquote() << "Task interrupted for " + toPath;
+        if (const QSharedPointer<SaveFilesTask> task = weak.toStrongRef())
+            task->noteNotSaved(fromPath, cancelledReason());
+    };
     LMVSaveSettings settings{};
     LMVImageTransfer* watermark = nullptr;
     if (!readTaskParams(weak, watermark, settings)) {
-        qDebug().noquote() << "Task interrupted for " + toPath;
+        interrupted();
         return;
     }
     if (!checkFolderPermissions(toPath)) {
         if (const QSharedPointer<SaveFilesTask> task = weak.toStrongRef()) {
             task->failedCount.fetchAndAddOrdered(1);
+            task->noteNotSaved(fromPath, tr("the folder %1 does not accept new files")
+                                             .arg(QDir::toNativeSeparators(QFileInfo(toPath).absolutePath())));
             emit task->fileProcessed(-1, fromPath, toPath);
         }
         return;
     }
     const QString comment = QCoreApplication::applicationName() + " " + QCoreApplication::applicationVersion();
     if (isStopped(weak)) {
-        qDebug().noquote() << "Task interrupted for " + toPath;
+        interrupted();
         return;
     }
+    // Nothing is loaded before the memory for it is there; a Cancel meanwhile ends the wait.
+    SaveAdmission& gate = SaveAdmission::global();
+    const quint64 peak = SaveAdmission::estimatePeak(fromPath, knownSize);
+    if (!gate.enter(peak, [&weak] { return isStopped(weak); })) {
+        interrupted();
+        return;
+    }
+    struct Leave {
+        SaveAdmission& gate;
+        quint64 bytes;
+        ~Leave() { gate.leave(bytes); }
+    } leave{gate, peak};
     const QString source = QDir::toNativeSeparators(fromPath);
     const QString destination = QDir::toNativeSeparators(toPath);
     QLMVPlatform platform;
@@ -171,12 +233,27 @@ void SaveFilesTask::runClosure(QWeakPointer<SaveFilesTask> weak, SharedLmvImage 
             }
         }
     }
+    // The last point at which a Cancel can stop this save: the platform's save takes no
+    // progress callback, so once it runs it completes (writing atomically: no partial file).
+    if (isStopped(weak)) {
+        interrupted();
+        return;
+    }
     const int status = platform.processImageFromPath(source, destination, preset->paramsStack(), true, &settings,
                                                      &crop, true, comment, watermark, 0, 0,
                                                      Environment::rawLibHandle(), raw.data(), faces);
     const QSharedPointer<SaveFilesTask> task = weak.toStrongRef();
     if (!task)
         return;
+    if (status != 0) {
+        // The reader's or the writer's own reason: an unreadable file is not said to be unwritable.
+        QString reason;
+        if (const auto* own = dynamic_cast<const LMVPlatformImpl*>(platform.platform()))
+            reason = QString::fromStdString(own->lastFailure());
+        if (reason.isEmpty())
+            reason = tr("it could not be saved (code %1)").arg(status);
+        task->noteNotSaved(fromPath, reason);
+    }
     emit task->fileProcessed(status, fromPath, toPath);
     if (status != 0) {
         task->failedCount.fetchAndAddOrdered(1);

@@ -3,6 +3,8 @@
 // image goes (on the thread that calls start(), before any closure is posted), with which raw
 // settings, save settings and watermark. Closures hold the task only weakly and end quietly when
 // it is gone or stopped. The owner keeps the task in a QSharedPointer until saveFinished.
+// Closures run on a pool of the saves' own with few threads, and enter the memory gate
+// (SaveAdmission) before they load anything: the others wait not begun, and a Cancel stops them.
 #pragma once
 
 #include "LMVRecords.h"
@@ -15,12 +17,14 @@
 #include <QObject>
 #include <QSet>
 #include <QSharedPointer>
+#include <QSize>
 #include <QString>
 #include <QWeakPointer>
 
 #include <atomic>
 
 class Preset;
+class QThreadPool;
 
 class SaveFilesTask : public QObject, public QEnableSharedFromThis<SaveFilesTask> {
     Q_OBJECT
@@ -41,6 +45,20 @@ public:
     // ".jpg"), as a clean absolute path: what two destinations are compared by.
     static QString writtenTarget(const QString& destination);
 
+    // A photo of this save that was not written, and why, in words for the user.
+    struct NotSaved {
+        QString fromPath;
+        QString reason;
+    };
+    // The photos not saved so far: skipped, failed, or stopped by a Cancel before they began.
+    QList<NotSaved> notSaved() const;
+    // The reason given for a photo that a Cancel stopped.
+    static QString cancelledReason();
+
+    // The pool the closures run on, and how many saves it runs at once.
+    static QThreadPool* savePool();
+    static int savesAtOnce();
+
 public slots:
     void stop();
 
@@ -60,6 +78,8 @@ protected:
     // backups), by writtenTarget(). Only the thread that runs start() touches them.
     bool isPlannedTarget(const QString& path) const { return m_plannedTargets.contains(writtenTarget(path)); }
     void planTarget(const QString& path) const { m_plannedTargets.insert(writtenTarget(path)); }
+    // For getDestinationPath, before it answers an empty text: why the image is not saved.
+    void setSkipReason(const QString& reason) const { m_skipReason = reason; }
 
     mutable QMutex mutex;
     QList<SharedLmvImage> images;
@@ -68,7 +88,8 @@ private:
     static void runClosure(QWeakPointer<SaveFilesTask> weak, SharedLmvImage image, bool isLast, QString fromPath,
                            QString toPath, QSharedPointer<Preset> preset, LMVCropSettings crop, bool cropOn,
                            QSharedPointer<LMVRAWParams> raw, QList<LMV_FACE> faces, bool needsCategoryPreset,
-                           PresetManager* presetManager);
+                           PresetManager* presetManager, QSize knownSize);
+    void noteNotSaved(const QString& fromPath, const QString& reason);
 
     bool rememberLastSaveFolder;
     QAtomicInt failedCount{0};
@@ -77,4 +98,6 @@ private:
     QList<SharedLmvImage> savedImages;
     QList<QString> savedPaths;
     mutable QSet<QString> m_plannedTargets;
+    mutable QString m_skipReason;
+    QList<NotSaved> m_notSaved;  // under mutex
 };

@@ -13,6 +13,7 @@
 #include "PluginMainWindow.h"
 #include "QLMVParams.h"
 #include "QLMVPlatform.h"
+#include "SaveFilesTask.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -181,7 +182,9 @@ bool DoUI(const char* productId, void*, void*, bool readBack, ILMVPlatform* plat
         // so the tasks end first, with events handled meanwhile for those that report back.
         QElapsedTimer waited;
         waited.start();
-        while (QThreadPool::globalInstance()->activeThreadCount() > 0 && waited.elapsed() < 30000) {
+        while ((QThreadPool::globalInstance()->activeThreadCount() > 0 ||
+                SaveFilesTask::savePool()->activeThreadCount() > 0) &&
+               waited.elapsed() < 30000) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }

@@ -13,6 +13,11 @@ int main(int argc, char** argv)
         std::fputs(usage, stdout);
         return 0;
     }
+    // An option it does not know is not an output name.
+    if (argc >= 2 && argv[1][0] == '-') {
+        std::fprintf(stderr, "make-bench-photo: unknown option '%s'\n", argv[1]);
+        return 2;
+    }
     if (argc != 2 && argc != 4) {
         std::fputs(usage, stderr);
         return 2;

@@ -113,10 +113,14 @@ void LRMainWindow::slotApplyActivated()
                 reasons[i].toUtf8().constData());
         names << QFileInfo(p).fileName() + QStringLiteral(": ") + reasons[i];
     }
-    QMessageBox box(QMessageBox::Warning, QCoreApplication::applicationName(),
-                    tr("%n photo(s) were not corrected and stay as they were:", nullptr, m_failedPaths.size()),
-                    QMessageBox::Ok, this);
+    // Named before its button is made: the style's dark buttons go by the box's name, and a
+    // button polished before it stays light.
+    QMessageBox box(this);
     box.setObjectName(QStringLiteral("largeMessageBox"));
+    box.setIcon(QMessageBox::Warning);
+    box.setWindowTitle(QCoreApplication::applicationName());
+    box.setText(tr("%n photo(s) were not corrected and stay as they were:", nullptr, m_failedPaths.size()));
+    box.setStandardButtons(QMessageBox::Ok);
     box.setInformativeText(names.join('\n'));
     box.exec();
     QCoreApplication::exit(LRStatus::WriteFailed);

@@ -5,6 +5,7 @@
 #include "ATApp.h"
 #include "ATConfig.h"
 #include "ApplicationFont.h"
+#include "BitmapUtils.h"
 #include "Environment.h"
 #include "ExportSession.h"
 #include "InputFileParser.h"
@@ -274,7 +275,12 @@ int main(int argc, char** argv)
             complain("no running export helper could be reached; nothing was sent");
             return LRStatus::SessionUnreachable;
         }
-        return awaitAnswer(app, request);
+        const int status = awaitAnswer(app, request);
+        // The session answers only a number: the reason for a camera raw is said here, where the
+        // user looks, as the window names it.
+        if (request && status == (LMVSTATUS_FAIL & 0xff) && BitmapUtils::isCameraRaw(QFile::decodeName(paths.first())))
+            complain(qPrintable(BitmapUtils::cameraRawRefusal(QFile::decodeName(raw.positional.first()))));
+        return status;
     }
 
     qDebug() << "display a GUI" << argc;

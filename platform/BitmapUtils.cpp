@@ -1,8 +1,10 @@
 #include "BitmapUtils.h"
 
+#include "Environment.h"
 #include "FileTypes.h"
 
 #include <QDebug>
+#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -22,6 +24,23 @@ bool BitmapUtils::isRaw(const QString& path)
     if (ext.isEmpty())
         return true;
     return io::fileTypeOfExtension(ext.toStdString()) == io::FileType::Unknown;
+}
+
+bool BitmapUtils::isCameraRaw(const QString& path)
+{
+    // The raw library's list holds one layered type that is no camera's.
+    const QString ext = QFileInfo(path).suffix();
+    if (!Environment::isSupportedRawExtension(ext) || ext.compare(QLatin1String("psd"), Qt::CaseInsensitive) == 0)
+        return false;
+    // A raw is a TIFF structure or a maker's own; a JPEG or PNG under a raw's name is what it holds.
+    const io::FileType held = io::sniffFileType(QFile::encodeName(path).toStdString());
+    return held == io::FileType::Tiff || held == io::FileType::Unknown;
+}
+
+QString BitmapUtils::cameraRawRefusal(const QString& path)
+{
+    return QStringLiteral("'%1' is a camera raw file: open it in LumivantOmnis or develop it with lmv-develop first")
+        .arg(path);
 }
 
 bool BitmapUtils::CreateImageFromPath(const std::string& path, LmvBitmap& out, io::SourceInfo& info,

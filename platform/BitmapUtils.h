@@ -27,6 +27,11 @@ class BitmapUtils {
 public:
     // ---- reading --------------------------------------------------------------------------
     static bool isRaw(const QString& path);
+    // A camera's raw file (DNG and the makers' types) by its extension, unless its first bytes
+    // are another image type's: only the raw library can develop it.
+    static bool isCameraRaw(const QString& path);
+    // Why a camera raw file cannot be corrected where no raw library is loaded, in one line.
+    static QString cameraRawRefusal(const QString& path);
     // The first image of a file as stored (RGB or RGBA, 8 or 16 bits) with what the decoder
     // learnt about it. Grey and CMYK JPEG files are refused. false with `error` set on failure.
     static bool CreateImageFromPath(const std::string& path, LmvBitmap& out, lmv::imageio::SourceInfo& info,

@@ -386,6 +386,10 @@ int decode(SaveJob& job, const CropSettings* crop, bool fixOrientation, void* ra
         if (developRaw(job.sourcePath, job.platform, rawLibHandle, rawParams, job.bitmap)) {
             job.fromRaw = true;
             job.sourceIcc.clear();
+        } else if (!rawLibHandle && BitmapUtils::isCameraRaw(job.sourcePath)) {
+            // Without the raw library (the export helper, a host) a camera raw cannot be developed;
+            // the preview a DNG may hold in its first directory is no substitute for the photograph.
+            return saveFailed(job.platform, BitmapUtils::cameraRawRefusal(job.sourcePath));
         }
     }
     if (!job.fromRaw && haveDecoded)

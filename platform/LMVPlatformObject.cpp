@@ -220,6 +220,11 @@ bool LMVPlatformObject::LoadImageFromPath(const std::string& path, ParametersLVS
             return false;
         const int side = std::max(delivered.width, delivered.height);
         full = BitmapUtils::scaledImageRep(std::move(delivered), orientation, side, 8);
+    } else if (!rawLibHandle && BitmapUtils::isCameraRaw(QString::fromStdString(path))) {
+        // No raw library here (the export helper, a host): a camera raw cannot be developed, and
+        // the preview a DNG may hold in its first directory is not the photograph.
+        m_loadError = BitmapUtils::cameraRawRefusal(QString::fromStdString(path)).toStdString();
+        return false;
     } else if (!m_destroyed) {
         int iso = -1, orientation = 1;
         bool flashNotFired = false, hasModel = false;

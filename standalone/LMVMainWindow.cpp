@@ -7,6 +7,7 @@
 #include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QMessageBox>
 #include <QProgressDialog>
@@ -124,8 +125,10 @@ void LMVMainWindow::showProgress(int filesCount)
 {
     delete m_progress;
     m_progress = new QProgressDialog(tr("Processing files..."), tr("Cancel"), 0, filesCount, this);
+    m_processed = 0;
     if (m_worker)
         connect(m_progress, &QProgressDialog::canceled, m_worker.data(), &SaveFilesTask::stop);
+    connect(m_progress, &QProgressDialog::canceled, this, &LMVMainWindow::showCancelling);
     m_progress->setAutoClose(false);
     m_progress->setAutoReset(false);
     m_progress->setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowTitleHint);
@@ -138,8 +141,22 @@ void LMVMainWindow::showProgress(int filesCount)
 
 void LMVMainWindow::updateProgress()
 {
+    ++m_processed;
     if (m_progress && m_progress->isVisible())
-        m_progress->setValue(m_progress->value() + 1);
+        m_progress->setValue(m_processed);
+}
+
+// A Cancel hides the box, but the photos already being saved still finish before the closing
+// offer: the box stays, says so, and goes on counting them.
+void LMVMainWindow::showCancelling()
+{
+    if (!m_progress)
+        return;
+    m_progress->setLabelText(tr("Cancelling: finishing the photos already being saved..."));
+    if (auto* button = m_progress->findChild<QPushButton*>())
+        button->setEnabled(false);
+    m_progress->show();
+    m_progress->setValue(m_processed);
 }
 
 void LMVMainWindow::onPresetGenerated(QSharedPointer<Preset> preset, bool cropOn)
@@ -157,10 +174,14 @@ void LMVMainWindow::closeProgress(QList<SharedLmvImage> savedImages, QList<QStri
         m_progress->hide();
         notSaved = qMax(failedCount, m_progress->maximum() - int(savedImages.size()));
     }
-    showKeepOrCloseDialog(savedImages, notSaved);
+    QList<SaveFilesTask::NotSaved> reasons;
+    if (auto* task = qobject_cast<SaveFilesTask*>(sender()))
+        reasons = task->notSaved();
+    showKeepOrCloseDialog(savedImages, notSaved, reasons);
 }
 
-void LMVMainWindow::showKeepOrCloseDialog(QList<SharedLmvImage> savedImages, int failedCount)
+void LMVMainWindow::showKeepOrCloseDialog(QList<SharedLmvImage> savedImages, int failedCount,
+                                          const QList<SaveFilesTask::NotSaved>& notSaved)
 {
     const int n = savedImages.size();
     QMessageBox box(this);
@@ -171,9 +192,26 @@ void LMVMainWindow::showKeepOrCloseDialog(QList<SharedLmvImage> savedImages, int
                        .arg(QCoreApplication::applicationName());
     if (failedCount > 0) {
         text += '\n' + tr("%n photo(s) not saved.", nullptr, failedCount);
-        info = tr("Warning: %n photo(s) was not saved.  Click 'Leave Photo(s) Open' and save again - and verify the "
-                  "folder where the images will be saved.",
-                  nullptr, failedCount);
+        if (notSaved.isEmpty()) {
+            info = tr("Warning: %n photo(s) was not saved.  Click 'Leave Photo(s) Open' and save again - and verify "
+                      "the folder where the images will be saved.",
+                      nullptr, failedCount);
+        } else {
+            // Each photo with its own reason: an unreadable file, a refusal of the writer and a
+            // Cancel call for different remedies.
+            QStringList lines;
+            for (const SaveFilesTask::NotSaved& one : notSaved)
+                lines << tr("%1: %2").arg(QFileInfo(one.fromPath).fileName(), one.reason);
+            const int shown = qMin(int(lines.size()), kNotSavedLinesShown);
+            QStringList listed = lines.mid(0, shown);
+            if (lines.size() > shown)
+                listed << tr("and %n more (Show Details...)", nullptr, int(lines.size()) - shown);
+            info = tr("Warning: %n photo(s) was not saved.  Click 'Leave Photo(s) Open' and save again.", nullptr,
+                      failedCount) +
+                   "\n\n" + listed.join('\n');
+            if (lines.size() > shown)
+                box.setDetailedText(lines.join('\n'));
+        }
         box.addButton(tr("Leave photo(s) open", nullptr, n), QMessageBox::RejectRole);
     } else {
         box.addButton(tr("Done", nullptr, n), QMessageBox::RejectRole);

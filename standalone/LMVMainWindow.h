@@ -10,7 +10,7 @@
 #include <QStringList>
 
 class QProgressDialog;
-class SaveFilesTask;
+#include "SaveFilesTask.h"
 
 class LMVMainWindow : public MainWindow {
     Q_OBJECT
@@ -37,14 +37,19 @@ private slots:
     void updateProgress();
     void onPresetGenerated(QSharedPointer<Preset> preset, bool cropOn);
     void closeProgress(QList<SharedLmvImage> savedImages, QList<QString> savedPaths, int failedCount);
+    void showCancelling();
 
 private:
     void saveCorrectedImages(SaveDialogOptions saveOptions, QList<SharedLmvImage> images);
-    void showKeepOrCloseDialog(QList<SharedLmvImage> savedImages, int failedCount);
+    void showKeepOrCloseDialog(QList<SharedLmvImage> savedImages, int failedCount,
+                               const QList<SaveFilesTask::NotSaved>& notSaved = {});
+    // Photos named in the closing offer itself; the rest are in its details.
+    static constexpr int kNotSavedLinesShown = 12;
     void raiseWindow();
     void configureControls();
 
     QProgressDialog* m_progress = nullptr;
+    int m_processed = 0;  // photos of the current save reported so far
     QSharedPointer<SaveFilesTask> m_worker;
     QStringList m_openFileBuffer;
     bool m_isOpenFileBuffering = false;

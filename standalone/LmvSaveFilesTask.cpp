@@ -51,6 +51,7 @@ QString LmvSaveFilesTask::getDestinationPath(SaveDialogOptions options, QString 
         // working directory: no place the user chose.
         if (options.customSaveLocation.isEmpty() || QDir::isRelativePath(options.customSaveLocation)) {
             qWarning().noquote() << "The custom save folder is not an absolute folder:" << options.customSaveLocation;
+            setSkipReason(tr("the save folder \"%1\" is not a full folder path").arg(options.customSaveLocation));
             return QString();
         }
         folder = options.customSaveLocation;
@@ -59,8 +60,10 @@ QString LmvSaveFilesTask::getDestinationPath(SaveDialogOptions options, QString 
         return QString();
     }
     folder += "/";
-    if (!QDir(folder).mkpath("."))
+    if (!QDir(folder).mkpath(".")) {
+        setSkipReason(tr("the folder %1 cannot be made").arg(QDir::toNativeSeparators(folder)));
         return QString();
+    }
     if (options.putInSubFolder) {
         QDir(folder).mkdir(options.subfolderName);
         folder += options.subfolderName + "/";
@@ -104,8 +107,10 @@ QString LmvSaveFilesTask::getFilePathAfterResolvingConflicts(SaveDialogOptions o
 
 QString LmvSaveFilesTask::handleCollisionDialogResult(int result, QString path) const
 {
-    if (result == 0)
+    if (result == 0) {
+        setSkipReason(tr("cancelled when its name was taken"));
         return QString();
+    }
     if (result == 1)
         return addCounterToFileName(path);
     if (isPlannedTarget(path))  // a new name that an earlier image of this save writes

@@ -8,6 +8,7 @@
 #include "LMVMainWindow.h"
 #include "MainWindowOptions.h"
 #include "QLMVParams.h"
+#include "SaveFilesTask.h"
 
 #include <QCommandLineParser>
 #include <QDataStream>
@@ -32,7 +33,7 @@ void settleBackgroundWork(LMVMainWindow* window)
 {
     window->cancelPreloading();
     window->stopSaving();
-    while (!QThreadPool::globalInstance()->waitForDone(20))
+    while (!QThreadPool::globalInstance()->waitForDone(20) || !SaveFilesTask::savePool()->waitForDone(0))
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     QCoreApplication::sendPostedEvents();
 }

@@ -83,7 +83,10 @@ TEST_F(FilmStripThumbsCacheTest, FileThumbnailOncePerItem)
     QImage plain;
     QLMVPlatform platform;
     ASSERT_EQ(platform.getThumbnail(plain, model.item(1)->text(), QSize(94, 94)), 0);
-    EXPECT_TRUE(cornerMarked(pixmap, plain));  // a file thumbnail carries the warning mark
+    // A good photo read from its file is shown as it is: the warning mark is for files that cannot
+    // be opened.
+    EXPECT_FALSE(cornerMarked(pixmap, plain));
+    EXPECT_EQ(pixmap.toImage().convertToFormat(QImage::Format_RGB32), plain.convertToFormat(QImage::Format_RGB32));
     if (qEnvironmentVariableIsSet("LMV_FILMSTRIP_THUMB"))
         pixmap.scaled(pixmap.size() * 4).save(qEnvironmentVariable("LMV_FILMSTRIP_THUMB"));
     // Cached: a later paint asks again (the strip answers no for cached items).

@@ -9,8 +9,14 @@
 #include "PresetModelTestHelpers.h"
 #include "RawEditorWindow.h"
 #include "RawEditorWindowForm.h"
+#include "ApplicationFont.h"
+#include "../../rawlib/src/UI/Kit/tests/ShotCheck.h"
 
 #include <QCheckBox>
+#include <QFile>
+#include <QGuiApplication>
+#include <QScopeGuard>
+#include <QStyleOptionButton>
 #include <QMessageBox>
 #include <QSettings>
 #include <QSignalSpy>
@@ -267,3 +273,82 @@ TEST_F(RawRouting, WithoutTheRawToolNothingIsRouted)
 }
 
 }  // namespace
+
+namespace {
+// The colour that covers most of `area`, and the one farthest from it in grey level.
+std::pair<QColor, QColor> groundAndInk(const QImage& picture, QRect area)
+{
+    const QImage img = picture.convertToFormat(QImage::Format_RGB32);
+    QHash<QRgb, int> count;
+    area &= img.rect();
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            ++count[img.pixel(x, y)];
+    QRgb ground = 0;
+    int most = 0;
+    for (auto it = count.cbegin(); it != count.cend(); ++it)
+        if (it.value() > most) {
+            most = it.value();
+            ground = it.key();
+        }
+    QRgb ink = ground;
+    for (auto it = count.cbegin(); it != count.cend(); ++it)
+        if (qAbs(qGray(it.key()) - qGray(ground)) > qAbs(qGray(ink) - qGray(ground)))
+            ink = it.key();
+    return {QColor(ground), QColor(ink)};
+}
+}  // namespace
+
+// The raw question in the application's style: its check box reads light on the dark box, and the
+// box is wide enough for the window manager to show its whole title (a box under 210 pixels wide
+// had "Lumiva... nis v3" over it).
+TEST_F(RawRouting, TheRawQuestionIsLegible)
+{
+    const QFont font = QApplication::font();
+    ASSERT_TRUE(useWindowFont());
+    QFile css(QStringLiteral(":/Style/stylesheet.css"));
+    ASSERT_TRUE(css.open(QIODevice::ReadOnly));
+    qApp->setStyleSheet(QString::fromUtf8(css.readAll()));
+    auto restore = qScopeGuard([font] {
+        qApp->setStyleSheet(QString());
+        QApplication::setFont(font);
+    });
+    MainWindow w(nullptr, nullptr, options());
+    w.show();
+    bool seen = false;
+    presetview::answerNextDialog([&seen](QDialog* d) {
+        auto* box = qobject_cast<QMessageBox*>(d);
+        if (!box || !box->checkBox()) {
+            d->reject();
+            return;
+        }
+        seen = true;
+        QApplication::processEvents();
+        const QImage picture = box->grab().toImage();
+        EXPECT_TRUE(shotcheck::notBlank(picture));
+        QCheckBox* remember = box->checkBox();
+        QStyleOptionButton option;
+        option.initFrom(remember);
+        option.text = remember->text();
+        const QRect text = remember->style()
+                               ->subElementRect(QStyle::SE_CheckBoxContents, &option, remember)
+                               .translated(remember->mapTo(box, QPoint(0, 0)));
+        const auto [ground, ink] = groundAndInk(picture, text);
+        EXPECT_GE(shotcheck::contrast(ground, ink), 4.5)
+            << "'" << remember->text().toStdString() << "' in " << ink.name().toStdString() << " on "
+            << ground.name().toStdString();
+        const QString title = box->windowTitle().isEmpty() ? QGuiApplication::applicationDisplayName() : box->windowTitle();
+        ASSERT_FALSE(title.isEmpty());
+        // The title bar's buttons and margins take about a hundred pixels of their own.
+        EXPECT_GE(box->width(), QFontMetrics(box->font()).horizontalAdvance(title) + 160)
+            << box->width() << " for '" << title.toStdString() << "'";
+        EXPECT_EQ(shotcheck::cutLabels(box), "");
+        picture.save(QDir(shotcheck::folder()).filePath(QStringLiteral("raw-question.png")));
+        for (QAbstractButton* b : box->buttons())
+            if (b->text() == QLatin1String("Open"))
+                b->click();
+    });
+    w.addFiles({rawFile("rocket.jpg", "IMG_1.cr2")});
+    EXPECT_TRUE(seen);
+    ASSERT_TRUE(settled(w));
+}

@@ -18,6 +18,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include "QLMVParams.h"
+#include "SaveFilesTask.h"
 #include "LmvImageState.h"
 #include "StackManager.h"
 
@@ -29,6 +30,7 @@
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QProgressDialog>
+#include <QProgressBar>
 #include <QScreen>
 #include <QTimer>
 #include <QGuiApplication>
@@ -216,6 +218,51 @@ TEST_F(SaveFixture, SaveAllClosesTheSavedImageKeepsTheFailedOneAndTheLastSaveMak
     spin(100);
     EXPECT_TRUE(QFileInfo(dir.filePath("out/coffee.png")).size() > 0);
     EXPECT_EQ(readAll(job.triggerFilePath), "");
+}
+
+// One save at a time: a Cancel as the first image is counted leaves the others not begun and
+// open, and the box stays up, counting, until the saves already begun have finished.
+TEST_F(SaveFixture, CancelInSaveAllStopsTheImagesNotBegunAndKeepsThemOpen)
+{
+    MainWindow w(nullptr, nullptr, jobOptions());
+    w.resize(1200, 800);
+    w.show();
+    QStringList files;
+    for (const char* name : {"a.jpg", "b.jpg", "c.jpg"})
+        files << source("rocket.jpg", name);
+    w.configureJob(fileListJob(w, files, dir.filePath("out")));
+    ASSERT_TRUE(loaded(w, 3));
+    const int threads = SaveFilesTask::savePool()->maxThreadCount();
+    SaveFilesTask::savePool()->setMaxThreadCount(1);
+    bool pressed = false, stayed = false;
+    QString label;
+    QTimer hook;
+    QObject::connect(&hook, &QTimer::timeout, [&] {
+        auto* progress = w.findChild<QProgressDialog*>();
+        auto* bar = progress ? progress->findChild<QProgressBar*>() : nullptr;
+        if (!bar)
+            return;
+        hook.stop();
+        QObject::connect(bar, &QProgressBar::valueChanged, progress, [&, progress](int value) {
+            if (value != 1 || pressed)
+                return;
+            pressed = true;
+            progress->findChild<QPushButton*>()->click();
+            stayed = progress->isVisible() && progress->value() == 1;
+            label = progress->labelText();
+        });
+    });
+    hook.start(1);
+    w.form()->actionSaveAll->trigger();
+    ASSERT_TRUE(waitFor([&] { return w.fileManager()->images().size() == 2; }));
+    SaveFilesTask::savePool()->waitForDone();
+    spin(100);
+    SaveFilesTask::savePool()->setMaxThreadCount(threads);
+    EXPECT_TRUE(pressed);
+    EXPECT_TRUE(stayed);
+    EXPECT_TRUE(label.startsWith("Cancelling")) << label.toStdString();
+    EXPECT_EQ(QDir(dir.filePath("out")).entryList(QDir::Files).size(), 1);
+    EXPECT_EQ(w.fileManager()->images().size(), 2);
 }
 
 TEST_F(SaveFixture, CloseAndSaveOnTheLastPageSavesAndSettlesThePendingCount)

@@ -14,6 +14,10 @@
 #include "JobPostprocessingWidget.h"
 #include "PageItemWidget.h"
 #include "SingleImageArea.h"
+#include "ToneWidget.h"
+#include "PresetCarousel.h"
+#include "ApplicationFont.h"
+#include "../../rawlib/src/UI/Kit/tests/ShotCheck.h"
 #include "waitingspinnerwidget.h"
 #include "LoaderTestHelpers.h"
 #include "OpenFileManager.h"
@@ -38,7 +42,13 @@
 #include <QJsonObject>
 #include <QMessageBox>
 #include <QSettings>
+#include <QComboBox>
+#include <QScopeGuard>
+#include <QScrollArea>
+#include <QToolButton>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTest>
 #include <QTimer>
 #include <QTranslator>
@@ -1470,3 +1480,221 @@ TEST_F(MainWindowFixture, OnlyUnsupportedFilesCloseTheApplication)
     ASSERT_TRUE(settled(*w));
 }
 }  // namespace
+
+namespace {
+// Where a click on a slider's track lands: a point of the groove beside the handle, towards the
+// maximum.
+QPoint trackRightOfHandle(QSlider* slider)
+{
+    QStyleOptionSlider option;
+    option.initFrom(slider);
+    option.orientation = slider->orientation();
+    option.minimum = slider->minimum();
+    option.maximum = slider->maximum();
+    option.sliderPosition = slider->sliderPosition();
+    option.sliderValue = slider->value();
+    const QRect handle = slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider);
+    const QRect groove = slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, slider);
+    return QPoint(qMin(groove.right() - 2, handle.right() + 20), groove.center().y());
+}
+}  // namespace
+
+// A click on a slider's track (a page step) is an edit like a drag: one undo step, which Undo
+// takes back to the value before the click.
+TEST_F(MainWindowFixture, AClickOnASlidersTrackIsOneUndoStep)
+{
+    MainWindow w(nullptr, nullptr, standaloneOptions({photo("rocket.jpg")}));
+    w.showNormal();
+    w.resize(1400, 860);
+    ASSERT_TRUE(settled(w));
+    SharedLmvImage image = w.currentImage();
+    QUndoStack* stack = image->undoStack();
+    auto* slider = w.form()->toneWidget->findChild<QSlider*>(QStringLiteral("exposureToneSlider"));
+    ASSERT_NE(slider, nullptr);
+    // The default correction: exposure on, at 50, with a level of automatic strength chosen (the
+    // strength then does not count until the user picks one).
+    const LMVParams* main = image->preset()->paramsStack()->params(0);
+    ASSERT_TRUE(main->exposureOn);
+    ASSERT_TRUE(main->ASSOn);
+    ASSERT_EQ(main->strength, 50);
+    ASSERT_EQ(slider->value(), 50);
+    for (QWidget* p = slider->parentWidget(); p; p = p->parentWidget())
+        if (auto* scroll = qobject_cast<QScrollArea*>(p)) {
+            scroll->ensureWidgetVisible(slider);
+            break;
+        }
+    QApplication::processEvents();
+    const int before = stack->count();
+    QAction* undo = w.form()->undoButton->defaultAction();
+    ASSERT_NE(undo, nullptr);
+
+    slider->parentWidget()->window()->activateWindow();
+    QTest::mouseClick(slider, Qt::LeftButton, Qt::NoModifier, trackRightOfHandle(slider));
+    spin(900);  // past the merge window of a drag
+    main = image->preset()->paramsStack()->params(0);
+    EXPECT_EQ(slider->value(), 60);
+    EXPECT_EQ(main->strength, 60);
+    EXPECT_FALSE(main->ASSOn);  // the chosen value, not the automatic one
+    EXPECT_EQ(stack->count(), before + 1);
+    EXPECT_TRUE(undo->isEnabled());
+    EXPECT_TRUE(w.form()->undoButton->isEnabled());
+
+    undo->trigger();
+    QApplication::processEvents();
+    main = image->preset()->paramsStack()->params(0);
+    EXPECT_EQ(main->strength, 50);
+    EXPECT_TRUE(main->ASSOn);
+    EXPECT_EQ(slider->value(), 50);
+}
+
+namespace {
+// The visible widgets below `root` that reach past their parent's right edge (the parent cuts
+// them there): each named with by how much.
+std::string cutAtTheRight(QWidget* root)
+{
+    std::string cut;
+    for (QWidget* w : root->findChildren<QWidget*>()) {
+        QWidget* parent = w->parentWidget();
+        if (!parent || w->isWindow() || !w->isVisibleTo(root) || w->width() <= 0)
+            continue;
+        if (qobject_cast<QScrollArea*>(parent->parentWidget()) && parent->objectName() == "qt_scrollarea_viewport")
+            continue;  // a scrolled page is cut by its viewport on purpose
+        const int over = w->geometry().right() - (parent->width() - 1);
+        if (over > 0)
+            cut += (cut.empty() ? "" : ", ") + std::string(w->metaObject()->className()) + " " +
+                   w->objectName().toStdString() + " by " + std::to_string(over) + " (in " + parent->objectName().toStdString() + ")";
+    }
+    return cut;
+}
+}  // namespace
+
+// The tool column as a photographer meets it, on a portrait (the face panels show): every panel's
+// controls lie inside it (drop-downs held wider than the room were cut at the right edge) and
+// every caption shows its whole text.
+TEST_F(MainWindowFixture, EveryPanelOfTheToolColumnFitsItsWidth)
+{
+    // The font and style the application starts with.
+    const QFont font = QApplication::font();
+    ASSERT_TRUE(useWindowFont());
+    QFile css(QStringLiteral(":/Style/stylesheet.css"));
+    ASSERT_TRUE(css.open(QIODevice::ReadOnly));
+    qApp->setStyleSheet(QString::fromUtf8(css.readAll()));
+    auto restore = qScopeGuard([font] {
+        qApp->setStyleSheet(QString());
+        QApplication::setFont(font);
+    });
+    MainWindow w(nullptr, nullptr, standaloneOptions({photo("astronaut.png")}));
+    w.showNormal();
+    w.resize(1600, 1000);
+    ASSERT_TRUE(settled(w));
+    spin(300);
+    int checked = 0;
+    for (QWidget* panel :
+         w.form()->rightToolbarScrollAreaContents->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (!panel->isVisible())
+            continue;
+        SCOPED_TRACE(panel->objectName().toStdString());
+        EXPECT_EQ(cutAtTheRight(panel), "");
+        EXPECT_EQ(shotcheck::cutLabels(panel), "");
+        ++checked;
+    }
+    EXPECT_GE(checked, 10);
+    for (QComboBox* box : w.form()->colorWidget->findChildren<QComboBox*>())
+        EXPECT_GE(box->width(), 140) << box->objectName().toStdString();  // still a drop-down's width
+    const QImage column = w.form()->rightToolbarScrollAreaContents->grab().toImage();
+    EXPECT_TRUE(shotcheck::notBlank(column));
+    column.save(QDir(shotcheck::folder()).filePath(QStringLiteral("tool-column.png")));
+}
+
+namespace {
+// The colour that covers most of `area`, and the one farthest from it in grey level.
+std::pair<QColor, QColor> groundAndInk(const QImage& picture, QRect area)
+{
+    const QImage img = picture.convertToFormat(QImage::Format_RGB32);
+    QHash<QRgb, int> count;
+    area &= img.rect();
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            ++count[img.pixel(x, y)];
+    QRgb ground = 0;
+    int most = 0;
+    for (auto it = count.cbegin(); it != count.cend(); ++it)
+        if (it.value() > most) {
+            most = it.value();
+            ground = it.key();
+        }
+    QRgb ink = ground;
+    for (auto it = count.cbegin(); it != count.cend(); ++it)
+        if (qAbs(qGray(it.key()) - qGray(ground)) > qAbs(qGray(ink) - qGray(ground)))
+            ink = it.key();
+    return {QColor(ground), QColor(ink)};
+}
+}  // namespace
+
+// The quick presets above the photograph show their names whole and readable, in the window as
+// it is and while the RAW editor has it disabled (their lower part was cut off by the bar, and
+// the names were black on black until the window was disabled).
+TEST_F(MainWindowFixture, QuickPresetCaptionsAreWholeAndReadable)
+{
+    const QFont font = QApplication::font();
+    ASSERT_TRUE(useWindowFont());
+    QFile css(QStringLiteral(":/Style/stylesheet.css"));
+    ASSERT_TRUE(css.open(QIODevice::ReadOnly));
+    qApp->setStyleSheet(QString::fromUtf8(css.readAll()));
+    auto restore = qScopeGuard([font] {
+        qApp->setStyleSheet(QString());
+        QApplication::setFont(font);
+    });
+    MainWindow w(nullptr, nullptr, standaloneOptions({photo("rocket.jpg")}));
+    w.showNormal();
+    w.resize(1600, 1000);
+    ASSERT_TRUE(settled(w));
+    auto* scroll = w.form()->presetCarousel->findChild<QScrollArea*>(QStringLiteral("scrollArea"));
+    ASSERT_NE(scroll, nullptr);
+    QList<QToolButton*> buttons;
+    for (QToolButton* b : scroll->widget()->findChildren<QToolButton*>())
+        if (b->property("presetButton").toBool())
+            buttons << b;
+    ASSERT_GE(buttons.size(), 2);
+    for (bool enabled : {true, false}) {
+        SCOPED_TRACE(enabled ? "enabled" : "disabled by the RAW editor");
+        w.setEnabled(enabled);
+        QApplication::processEvents();
+        const QImage shot = scroll->viewport()->grab().toImage();
+        for (QToolButton* b : buttons.mid(0, 2)) {
+            SCOPED_TRACE(b->text().toStdString());
+            const QRect inView(b->mapTo(scroll->viewport(), QPoint(0, 0)), b->size());
+            EXPECT_GE(inView.top(), 0);
+            EXPECT_LE(inView.bottom(), scroll->viewport()->height() - 1) << "the caption is cut off";
+            EXPECT_EQ(b->text(), b->fontMetrics().elidedText(b->text(), Qt::ElideRight, b->width()));
+            // The caption: the button's lower part, under the icon.
+            const QRect caption(inView.left() + 4, inView.top() + 32, inView.width() - 8, inView.height() - 34);
+            const auto [ground, ink] = groundAndInk(shot, caption);
+            EXPECT_GE(shotcheck::contrast(ground, ink), 4.5)
+                << ink.name().toStdString() << " on " << ground.name().toStdString();
+        }
+        shot.save(QDir(shotcheck::folder()).filePath(QStringLiteral("quick-presets-%1.png").arg(enabled ? "on" : "off")));
+    }
+}
+
+// The home screen's drop picture reads against what is behind it: its light words on the dark
+// ground of the photo views (they were light grey on white).
+TEST_F(MainWindowFixture, TheDropPictureIsReadableOnTheHomeScreen)
+{
+    MainWindow w(nullptr, nullptr, standaloneOptions({}));
+    w.showNormal();
+    w.resize(1200, 800);
+    spin(200);
+    QGraphicsView* home = w.form()->homeScreen;
+    ASSERT_TRUE(home->isVisible());
+    const QList<QGraphicsItem*> items = home->scene()->items();
+    ASSERT_EQ(items.size(), 1);
+    const QImage shot = home->viewport()->grab().toImage();
+    // The first line of words: the band below the picture of a photograph, across the middle.
+    const QRectF item = home->mapFromScene(items.first()->sceneBoundingRect()).boundingRect();
+    const QRect words(int(item.left() + item.width() * 0.2), int(item.top() + item.height() * 0.55),
+                      int(item.width() * 0.6), int(item.height() * 0.12));
+    const auto [ground, ink] = groundAndInk(shot, words);
+    EXPECT_GE(shotcheck::contrast(ground, ink), 4.5) << ink.name().toStdString() << " on " << ground.name().toStdString();
+    shot.save(QDir(shotcheck::folder()).filePath(QStringLiteral("home-screen.png")));
+}

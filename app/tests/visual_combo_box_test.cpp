@@ -1,6 +1,14 @@
 #include "VisualComboBox.h"
 
+#include "DetailsWidget.h"
+#include "EyesWidget.h"
+#include "FaceWidget.h"
+#include "MakeupWidget.h"
+#include "SkinWidget.h"
+#include "../../rawlib/src/UI/Kit/tests/ShotCheck.h"
+
 #include <QAbstractItemView>
+#include <QDir>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QPainter>
@@ -10,6 +18,9 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
 
 namespace {
 QString pictureFile(const QTemporaryDir& dir, const char* name, QColor colour)
@@ -98,4 +109,67 @@ TEST(VisualComboBox, OpenListIsAsWideAsTheBoxAndStartsAtItsLeftEdge)
     if (qEnvironmentVariableIsSet("LMV_CAPTURE_DIR"))
         frame->grab().save(qEnvironmentVariable("LMV_CAPTURE_DIR") + QStringLiteral("/visual-combo-list.png"));
     box->hidePopup();
+}
+
+namespace {
+// Pixels of text brightness (the label is written in light grey on the band).
+int inked(const QImage& picture)
+{
+    int n = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            n += qGray(picture.pixel(x, y)) >= 200;
+    return n;
+}
+
+QImage paintOnDark(const QComboBox& box, int row)
+{
+    QImage out(150, 50, QImage::Format_RGB32);
+    out.fill(QColor(58, 58, 58));
+    QPainter painter(&out);
+    QStyleOptionViewItem option;
+    option.rect = out.rect();
+    option.state = QStyle::State_Enabled;
+    box.itemDelegate()->paint(&painter, option, box.model()->index(row, 0));
+    return out;
+}
+}  // namespace
+
+// The panels' pictogram lists write each entry's name once: the picture adds no text of its own
+// (pictures that carried the word showed every name twice, one over the other).
+TEST(VisualComboBox, EveryPanelEntryShowsItsNameOnce)
+{
+    const std::pair<const char*, std::function<QWidget*()>> panels[] = {
+        {"skin", [] { return new SkinWidget; }},
+        {"details", [] { return new DetailsWidget; }},
+        {"eyes", [] { return new EyesWidget; }},
+        {"make-up", [] { return new MakeupWidget; }},
+        {"face", [] { return new FaceWidget; }},
+    };
+    int entries = 0;
+    for (const auto& p : panels) {
+        std::unique_ptr<QWidget> panel(p.second());
+        for (VisualComboBox* box : panel->findChildren<VisualComboBox*>()) {
+            QImage list(150, 50 * box->count(), QImage::Format_RGB32);  // the open list, for looking at
+            QPainter listPainter(&list);
+            for (int row = 0; row < box->count(); ++row) {
+                listPainter.drawImage(0, 50 * row, paintOnDark(*box, row));
+                const QString name = box->itemText(row);
+                SCOPED_TRACE(std::string(p.first) + " " + box->objectName().toStdString() + " " + name.toStdString());
+                const QModelIndex index = box->model()->index(row, 0);
+                const QVariant picture = index.data(Qt::UserRole);
+                ASSERT_TRUE(picture.isValid());
+                const int shown = inked(paintOnDark(*box, row));
+                box->model()->setData(index, QVariant(), Qt::UserRole);
+                const int label = inked(paintOnDark(*box, row));
+                box->model()->setData(index, picture, Qt::UserRole);
+                EXPECT_GT(label, 15);                 // the name is written
+                EXPECT_LE(shown, label + label / 10);  // and only once
+                ++entries;
+            }
+            listPainter.end();
+            list.save(QDir(shotcheck::folder()).filePath(QStringLiteral("list-%1-%2.png").arg(QLatin1String(p.first), box->objectName())));
+        }
+    }
+    EXPECT_GE(entries, 15);
 }

@@ -42,7 +42,6 @@ int main(int argc, char** argv)
     CameraRawFixture::Options o;
     o.photo = photo.convertToFormat(QImage::Format_RGB888)
                   .scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    o.reference = false;
     CameraRawFixture::Result r;
     if (!CameraRawFixture::write(args[0], *cam, o, r)) {
         std::fprintf(stderr, "make-bench-raw: cannot write %s\n", QFile::encodeName(args[0]).constData());

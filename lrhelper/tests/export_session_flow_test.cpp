@@ -270,6 +270,34 @@ TEST(ExportSessionFlow, CorrectsInPlaceAndRefusesWhatWouldLoseData)
     EXPECT_TRUE(text.contains("image_saved"));
 }
 
+// A camera raw cannot be developed without the raw library, which the export helper does not
+// open: the session answers the failing status, writes nothing (not even from the preview a raw's
+// first directory may hold) and the sender says why.
+TEST(ExportSessionFlow, ACameraRawIsRefusedWithTheReason)
+{
+    Sandbox box;
+    const QString raw = box.photo("shot.dng");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(LMV_TESTDATA_DIR "/photos/coffee_rgb16.tif"), raw));
+    const QByteArray before = bytesOf(raw);
+    QProcess* session = box.startSession();
+    ASSERT_EQ(session->state(), QProcess::Running);
+
+    QProcess* sender = box.start({raw});
+    ASSERT_TRUE(sender->waitForFinished(120000));
+    const QByteArray said = sender->readAllStandardError();
+    EXPECT_EQ(sender->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(sender->exitCode(), 255);
+    delete sender;
+    EXPECT_TRUE(said.contains("LumivantOmnisLR: '" + QFile::encodeName(raw) +
+                              "' is a camera raw file: open it in LumivantOmnis or develop it with lmv-develop first\n"))
+        << said.constData();
+    EXPECT_EQ(bytesOf(raw), before);
+    EXPECT_EQ(box.leftovers(), QStringList{"shot.dng"});
+
+    EXPECT_EQ(Sandbox::finish(box.start({"-s"})), 0);
+    EXPECT_EQ(Sandbox::finish(session), 0);
+}
+
 // The quality is checked before the running session is: with one running, an accepted quality
 // ends as a second session (3), a refused one with status 2.
 TEST(ExportSessionFlow, QualityFromZeroPointOneToOneInclusive)

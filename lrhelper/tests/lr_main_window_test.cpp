@@ -9,10 +9,16 @@
 #include "Preset.h"
 #include "PresetLookup.h"
 #include "QLMVParams.h"
+#include "ApplicationFont.h"
+#include "../../rawlib/src/UI/Kit/tests/ShotCheck.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QProgressBar>
 #include <QProgressDialog>
 #include <QTemporaryDir>
@@ -192,10 +198,15 @@ TEST(ExportHelperWindow, UnwrittenPhotographIsNamed)
 TEST(ExportHelperWindow, AnUnreadablePhotographIsNamedWithTheReadersReason)
 {
     useStagedEngine();
-    Environment::setSupportedFileTypes({"JPEG", "TIF", "BMP", "PNG"});
+    Environment::setSupportedFileTypes({"JPEG", "TIF", "BMP", "PNG", "DNG"});
     QTemporaryDir dir;
     const QString good = dir.filePath("rocket.jpg"), broken = dir.filePath("broken.jpg");
     QFile::copy(photo("rocket.jpg"), good);
+    // A camera raw, which the helper opens no raw library for; its first directory holds a
+    // picture the image reading could take for the photograph.
+    const QString raw = dir.filePath("shot.dng");
+    QFile::copy(photo("coffee_rgb16.tif"), raw);
+    const QByteArray rawBefore = bytesOf(raw);
     {
         QFile f(broken);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -205,11 +216,11 @@ TEST(ExportHelperWindow, AnUnreadablePhotographIsNamedWithTheReadersReason)
     auto* options = new MainWindowOptions;
     options->hasFileControls = true;
     options->preloadImages = true;
-    options->fileList = QStringList{good, broken};
+    options->fileList = QStringList{good, broken, raw};
     QLMVParams params(4);
     LRMainWindow w(nullptr, &params, options);
     w.show();
-    ASSERT_TRUE(loaded(w, 2));
+    ASSERT_TRUE(loaded(w, 3));
 
     QString text, named;
     auto* poll = new QTimer(&w);
@@ -226,13 +237,121 @@ TEST(ExportHelperWindow, AnUnreadablePhotographIsNamedWithTheReadersReason)
     });
     poll->start();
     QMetaObject::invokeMethod(&w, "slotApplyActivated");
-    EXPECT_EQ(w.failedPaths(), QStringList{broken});
-    EXPECT_EQ(text, "1 photo(s) were not corrected and stay as they were:");
-    EXPECT_TRUE(named.startsWith("broken.jpg: ")) << named.toStdString();
+    EXPECT_EQ(w.failedPaths(), (QStringList{broken, raw}));
+    EXPECT_EQ(text, "2 photo(s) were not corrected and stay as they were:");
+    const QStringList lines = named.split('\n');
+    ASSERT_EQ(lines.size(), 2) << named.toStdString();
+    EXPECT_TRUE(lines[0].startsWith("broken.jpg: ")) << named.toStdString();
     EXPECT_EQ(named.indexOf("written"), -1) << named.toStdString();
-    EXPECT_GT(named.size(), QString("broken.jpg: ").size() + 5);
+    EXPECT_GT(lines[0].size(), QString("broken.jpg: ").size() + 5);
+    EXPECT_EQ(lines[1], "shot.dng: '" + raw +
+                            "' is a camera raw file: open it in LumivantOmnis or develop it with lmv-develop first");
     EXPECT_EQ(bytesOf(broken), brokenBefore);
+    EXPECT_EQ(bytesOf(raw), rawBefore);
+    EXPECT_FALSE(QFile::exists(dir.filePath("shot.jpg")));
     EXPECT_NE(bytesOf(good), bytesOf(photo("rocket.jpg")));
+    clearQuitRequest();
+    w.cancelPreloading();
+    QThreadPool::globalInstance()->waitForDone();
+}
+
+// The colour that covers most of a picture, and the largest grey-level distance from it.
+std::pair<QRgb, int> groundAndSpread(const QImage& picture)
+{
+    const QImage img = picture.convertToFormat(QImage::Format_RGB32);
+    QHash<QRgb, int> count;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            ++count[img.pixel(x, y)];
+    QRgb ground = 0;
+    int most = 0, spread = 0;
+    for (auto it = count.cbegin(); it != count.cend(); ++it)
+        if (it.value() > most) {
+            most = it.value();
+            ground = it.key();
+        }
+    for (auto it = count.cbegin(); it != count.cend(); ++it)
+        spread = qMax(spread, qAbs(qGray(it.key()) - qGray(ground)));
+    return {ground, spread};
+}
+
+// In the application's style the boxes over the dark window are dark with readable text: the
+// progress box while the photographs are written, and the summary box with its OK button (which
+// came up light, its look taken before the box had its name).
+TEST(ExportHelperWindow, TheProgressAndSummaryBoxesAreDark)
+{
+    useStagedEngine();
+    Environment::setSupportedFileTypes({"JPEG", "TIF", "BMP", "PNG"});
+    const QFont font = QApplication::font();
+    ASSERT_TRUE(useWindowFont());
+    QFile css(QStringLiteral(":/Style/stylesheet.css"));
+    ASSERT_TRUE(css.open(QIODevice::ReadOnly));
+    qApp->setStyleSheet(QString::fromUtf8(css.readAll()));
+    auto restore = qScopeGuard([font] {
+        qApp->setStyleSheet(QString());
+        QApplication::setFont(font);
+    });
+    QTemporaryDir dir;
+    const QString good = dir.filePath("rocket.jpg"), broken = dir.filePath("broken.jpg");
+    QFile::copy(photo("rocket.jpg"), good);
+    {
+        QFile f(broken);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(4000, '\x5a'));
+    }
+    auto* options = new MainWindowOptions;
+    options->hasFileControls = true;
+    options->preloadImages = true;
+    options->fileList = QStringList{good, broken};
+    QLMVParams params(4);
+    LRMainWindow w(nullptr, &params, options);
+    w.show();
+    ASSERT_TRUE(loaded(w, 2));
+
+    bool progressSeen = false;
+    ProgressWatch watch([&](QProgressDialog* dialog, int) {
+        if (progressSeen)
+            return;
+        progressSeen = true;
+        const QImage picture = dialog->grab().toImage();
+        const auto [ground, spread] = groundAndSpread(picture);
+        EXPECT_LT(qGray(ground), 80) << "a light progress box: " << std::hex << ground;
+        auto* label = dialog->findChild<QLabel*>();
+        ASSERT_NE(label, nullptr);
+        const auto [labelGround, labelSpread] =
+            groundAndSpread(picture.copy(QRect(label->mapTo(dialog, QPoint(0, 0)), label->size())));
+        EXPECT_GE(labelSpread, 120) << "its text does not read";
+        EXPECT_LT(qAbs(qGray(labelGround) - qGray(ground)), 40);
+        picture.save(QDir(shotcheck::folder()).filePath(QStringLiteral("lr-progress.png")));
+    });
+    bool boxSeen = false;
+    auto* poll = new QTimer(&w);
+    poll->setInterval(5);
+    QObject::connect(poll, &QTimer::timeout, [&] {
+        for (QMessageBox* box : w.findChildren<QMessageBox*>()) {
+            if (!box->isVisible() || box->objectName() != "largeMessageBox")
+                continue;
+            poll->stop();
+            boxSeen = true;
+            QApplication::processEvents();
+            const QImage picture = box->grab().toImage();
+            const auto [ground, spread] = groundAndSpread(picture);
+            QAbstractButton* ok = box->button(QMessageBox::Ok);
+            EXPECT_NE(ok, nullptr);
+            if (ok) {
+                const auto [button, buttonSpread] = groundAndSpread(ok->grab().toImage());
+                EXPECT_LT(qGray(ground), 80);
+                EXPECT_LT(qAbs(qGray(button) - qGray(ground)), 40) << "a light button on a dark box: " << std::hex << button;
+                EXPECT_GE(buttonSpread, 120);
+            }
+            picture.save(QDir(shotcheck::folder()).filePath(QStringLiteral("lr-summary.png")));
+            box->accept();
+        }
+    });
+    poll->start();
+    QMetaObject::invokeMethod(&w, "slotApplyActivated");
+    EXPECT_TRUE(progressSeen);
+    EXPECT_TRUE(boxSeen);
     clearQuitRequest();
     w.cancelPreloading();
     QThreadPool::globalInstance()->waitForDone();

@@ -247,29 +247,69 @@ TEST_F(PluginRun, TheWindowAppliesWhatTheUserChose)
     expectSameSize(photo("coffee_rgb16.tif"), file("coffee.tif"), 16);
 }
 
-TEST_F(PluginRun, CancelLeavesTheDocumentAndRecordsTheParameters)
+// A cancelled filter leaves the document: the host says so, exits 1 and writes nothing, neither
+// the output (an earlier file of that name stays as it was) nor the descriptor.
+TEST_F(PluginRun, CancelLeavesTheDocumentAndWritesNothing)
 {
     installFakeUI();
+    {
+        std::ofstream earlier(file("out.png"), std::ios::binary);
+        earlier << "an earlier result";
+    }
     const Output o = host({"--record", file("rec.txt"), photo("rocket.jpg"), file("out.png")}, "cancel");
-    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.status, 1) << o.err;
     EXPECT_EQ(o.result(), -128);
     EXPECT_FALSE(o.changed());
     EXPECT_NE(o.err.find("wasCanceled\nExiting PluginMain with result = -128\n"), std::string::npos) << o.err;
     EXPECT_EQ(o.err.find("wasNotCanceled"), std::string::npos);
+    EXPECT_NE(o.err.find("lmv-pshost: the filter was cancelled; " + file("out.png") + " was not written\n"),
+              std::string::npos)
+        << o.err;
     // The host stops at the failed start: no finish.
     EXPECT_EQ(o.lines("selector 5").size(), 0u);
-    const std::optional<Descriptor> d = recorded(file("rec.txt"));
-    ASSERT_TRUE(d);
-    EXPECT_EQ(itemOf(*d, "iSt0", 0), 140);
-    EXPECT_EQ(itemOf(*d, "iOp0", 0), -1);  // the window's not-replayed marker stays
+    EXPECT_EQ(slurp(file("out.png")), "an earlier result");
+    EXPECT_EQ(access(file("rec.txt").c_str(), F_OK), -1);
+    EXPECT_EQ(access(file("out.png.tmp").c_str(), F_OK), -1);
+}
+
+// The window's parameters are still handed back on a cancel (the host may keep them for the next
+// run); the plug-in's side of the cancel, in process.
+TEST_F(PluginRun, CancelHandsBackTheWindowsParameters)
+{
+    installFakeUI();
+    setenv("LMV_FAKE_UI_LOG", (root + "/ui.log").c_str(), 1);
+    setenv("LMV_FAKE_UI_ANSWER", "cancel", 1);
+    void* lib = dlopen((root + "/LumivantOmnisPS.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(lib, nullptr) << dlerror();
+    auto entry = reinterpret_cast<PluginEntry>(dlsym(lib, "PluginMain"));
+    ASSERT_NE(entry, nullptr);
+    {
+        Document doc;
+        std::string error;
+        ASSERT_TRUE(readDocument(photo("rocket.jpg"), doc, error)) << error;
+        SimulatedHost host(std::move(doc));
+        const std::string before = documentDigest(host.document());
+        const RunResult run = host.run(entry, RunOptions());
+        EXPECT_EQ(run.result, -128);
+        EXPECT_EQ(documentDigest(host.document()), before);
+        ASSERT_TRUE(run.recorded);
+        EXPECT_EQ(itemOf(*run.recorded, "iSt0", 0), 140);
+        EXPECT_EQ(itemOf(*run.recorded, "iOp0", 0), -1);  // the window's not-replayed marker stays
+    }
+    dlclose(lib);
+    disposeAllHandles();
+    unsetenv("LMV_FAKE_UI_LOG");
+    unsetenv("LMV_FAKE_UI_ANSWER");
 }
 
 TEST_F(PluginRun, WithoutTheUILibraryTheDocumentIsLeftAndTheHostHearsAFailure)
 {
     const Output o = host({photo("rocket.jpg"), file("out.png")});
-    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.status, 1) << o.err;
     EXPECT_NE(o.result(), 0);
     EXPECT_FALSE(o.changed());
+    EXPECT_NE(o.err.find("lmv-pshost: the filter failed with result"), std::string::npos) << o.err;
+    EXPECT_EQ(access(file("out.png").c_str(), F_OK), -1);
     EXPECT_NE(o.err.find("failed to load " + root + "/lib/lumivant/" LMV_UI_LIB_NAME), std::string::npos) << o.err;
 
     // The about box: nothing to show, nothing fails.
@@ -293,9 +333,10 @@ TEST_F(PluginRun, TheRealWindowAppliesOrIsLeftWithEscape)
 
     const Output escaped = host({photo("rocket.jpg"), file("left.png")}, "apply",
                                 {"LMV_UI_DRIVER=escape", std::string("LD_PRELOAD=") + UI_DRIVER_PATH});
-    ASSERT_EQ(escaped.status, 0) << escaped.err;
+    EXPECT_EQ(escaped.status, 1) << escaped.err;
     EXPECT_EQ(escaped.result(), -128);
     EXPECT_FALSE(escaped.changed());
+    EXPECT_EQ(access(file("left.png").c_str(), F_OK), -1);
 }
 
 // The real window opens on every run: a run whose window did not appear would end as a silent

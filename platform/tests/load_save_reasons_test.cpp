@@ -99,6 +99,9 @@ TEST_F(LoadSaveTest, AFailedLoadSaysWhyAndASuccessClearsIt)
     LibraryFolder libs;
     Owned p{create(libs.path())};
     writeText(temp("notes.png"), "not a picture at all");
+    // A camera raw without a raw library: its first directory holds a picture the image reading
+    // would take for the photograph.
+    ASSERT_TRUE(QFile::copy(QStringLiteral(LMV_TESTDATA_DIR "/photos/coffee_rgb16.tif"), QString::fromStdString(temp("shot.dng"))));
     const std::string side = std::to_string(LMVPlatformObject::kMinimumSide);
     const struct Case {
         std::string path;
@@ -106,6 +109,7 @@ TEST_F(LoadSaveTest, AFailedLoadSaysWhyAndASuccessClearsIt)
     } cases[] = {
         {temp("missing.png"), "No such file or directory"},
         {temp("notes.png"), "is not a JPEG, PNG, TIFF, BMP or GIF file"},
+        {temp("shot.dng"), "'" + temp("shot.dng") + "' is a camera raw file: open it in LumivantOmnis or develop it with lmv-develop first"},
         {std::string(LMV_TESTDATA_DIR) + "/photos/camera.png", "greyscale and CMYK images are not supported"},
         {writePicture(m_dir, "tiny.png", 8, 8), "too small to correct: 8 x 8 pixels (the shorter side needs at least " + side},
         {writePicture(m_dir, "strip.png", 300, LMVPlatformObject::kMinimumSide - 1), "too small to correct: 300 x"},
@@ -143,6 +147,11 @@ TEST_F(LoadSaveTest, AFailedSaveSaysWhatFailedAndKeepsTheTarget)
         EXPECT_EQ(p->lastFailure().find("insufficient rights"), std::string::npos) << p->lastFailure();
     }
     EXPECT_EQ(bytesOf(temp("kept.gif")), QByteArray("keep me"));
+    // A camera raw as the source: refused with what it is, nothing written.
+    ASSERT_TRUE(QFile::copy(QStringLiteral(LMV_TESTDATA_DIR "/photos/coffee_rgb16.tif"), QString::fromStdString(temp("shot.dng"))));
+    EXPECT_NE(save(p.p, temp("shot.dng"), temp("shot.jpg"), request), LMVSTATUS_OK);
+    EXPECT_NE(p->lastFailure().find("is a camera raw file"), std::string::npos) << p->lastFailure();
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(temp("shot.jpg"))));
     EXPECT_EQ(save(p.p, source, temp("out.png"), request), LMVSTATUS_OK);
     EXPECT_EQ(p->lastFailure(), "");
 }

@@ -10,9 +10,11 @@
 #include "UI/Kit/FramelessDialog.h"
 #include "Globals/Globals.h"
 #include "Catalogue/ImportManager.h"
+#include "Catalogue/ProgramArguments.h"
 #include "UI/Kit/KestravonStyle.h"
 #include "Asset/MemoryManager.h"
 #include "UI/Organize/ModeSettings.h"
+#include "UI/Settings/SettingsWindow.h"
 #include "Utilities/XQString.h"
 #include "XmpToolkit.h"
 
@@ -22,6 +24,7 @@
 #include <QFileInfo>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -115,6 +118,8 @@ void showWindow(FramelessDialog* frame, DorrinMainWindow* window)
 {
     if (window->menuBarWidget())
         window->menuBarWidget()->newBrowser();
+    // The develop tools: the right tool box that "Toggle Right Panel" opens and closes.
+    SettingsWindow::defaultSetup();
     window->restoreSettings();
     frame->show();
     finishSplash();
@@ -138,6 +143,28 @@ void toLog(QtMsgType kind, const QMessageLogContext&, const QString& message)
 }
 
 } // namespace
+
+QString unknownOption(const QStringList& arguments)
+{
+    // Read before the log is set up: the reading's note would reach the terminal.
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    const QStringList unknown = ProgramArguments(arguments).unknownOptions();
+    qInstallMessageHandler(previous);
+    return unknown.isEmpty() ? QString() : unknown.first();
+}
+
+void importArgumentFolders(DorrinMainWindow* window)
+{
+    if (!globals || !globals->programArguments || !window || !window->menuBarWidget())
+        return;
+    DorrinMenuBar* menu = window->menuBarWidget();
+    const QStringList folders = globals->programArguments->foldersList();
+    // Queued: the dialogs come up over the shown window, not before its first paint.
+    QTimer::singleShot(0, menu, [menu, folders] {
+        for (const QString& folder : folders)
+            menu->importFolder(folder);
+    });
+}
 
 QString logFile()
 {
@@ -163,6 +190,7 @@ int run(QApplication& app, const std::function<void(FramelessDialog*, DorrinMain
     DorrinMainWindow* window = nullptr;
     FramelessDialog* frame = buildWindow(&window);
     showWindow(frame, window);
+    importArgumentFolders(window);
     if (shown)
         shown(frame, window);
     const int result = app.exec();

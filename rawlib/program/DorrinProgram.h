@@ -45,6 +45,13 @@ void shutDown();
 // before anything starts, so the answer does no work.
 bool askedForHelp(int argc, char** argv, const char* usage);
 
+// The first argument that looks like an option but is none of the program's, else empty.
+QString unknownOption(const QStringList& arguments);
+
+// Each folder named on the command line goes to the import dialog, one after the other, once the
+// window is up.
+void importArgumentFolders(DorrinMainWindow* window);
+
 // The program's log, where its messages and the library's go (in the user's data folder).
 QString logFile();
 

@@ -15,6 +15,8 @@
 #include "UI/Organize/ThumbView.h"
 #include "UI/Organize/UberWindow.h"
 
+#include <cstdio>
+
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -81,6 +83,15 @@ int main(int argc, char** argv)
                                                 "  pictures of the organize window, its trees, view modes and viewer for\n"
                                                 "  review, written into FOLDER (default: the current folder)\n"))
         return 0;
+    // The one argument is a folder; anything that looks like an option is refused before a folder
+    // of its name is made.
+    if (argc > 2 || (argc == 2 && argv[1][0] == '-')) {
+        if (argc > 2)
+            std::fprintf(stderr, "dorrin_organize_shots: takes one FOLDER, not %d arguments\n", argc - 1);
+        else
+            std::fprintf(stderr, "dorrin_organize_shots: unknown option '%s'\n", argv[1]);
+        return 2;
+    }
     QApplication app(argc, argv);
     QString out;
     DorrinMainWindow* window = nullptr;

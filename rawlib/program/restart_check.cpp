@@ -11,11 +11,18 @@
 #include "DbManager/DbManager.h"
 #include "UI/Kit/FramelessDialog.h"
 #include "Globals/Globals.h"
+#include "UI/Kit/BToolBox.h"
+#include "UI/Kit/DorrinMainWindow.h"
+#include "UI/Panels/DWidget.h"
+
+#include <cstdio>
+#include <cstring>
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QSaveFile>
 #include <QTimer>
 
@@ -41,6 +48,24 @@ bool writeReport(const QString& file, const QWidget* frame)
     text += QStringLiteral("geometry=%1,%2,%3,%4\n").arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height());
     text += QStringLiteral("catalogue=%1\n").arg(DbManager::instance()->spec(DbManager::s_tmpDb).guid.toString());
     text += QStringLiteral("photographs=%1\n").arg(photographs().join(QLatin1Char(',')));
+    // The right tool box with the develop tools, and what "Toggle Right Panel" does with it.
+    BToolBox* tools = frame->findChild<BToolBox*>(QStringLiteral("Tools"));
+    text += QStringLiteral("rightToolBox=%1\n").arg(tools ? tools->tabs().join(QLatin1Char(',')) : QString());
+    QMap<int, QString> shown;  // top to bottom
+    if (tools)
+        for (const DWidget* panel : tools->findChildren<DWidget*>())
+            if (panel->isVisibleTo(tools))
+                shown.insert(panel->mapTo(tools, QPoint(0, 0)).y(), panel->objectName());
+    const QStringList panels = shown.values();
+    text += QStringLiteral("rightPanels=%1\n").arg(panels.join(QLatin1Char(',')));
+    QString toggled;
+    if (QAction* toggle = globals->mainWindow->action(DorrinMainWindow::ACT_TOGGLE_RIGHT_PANEL))
+        for (int i = 0; i < 2 && tools; ++i) {
+            toggle->trigger();
+            dorrinprogram::spin(50);
+            toggled += tools->isDisclosed() ? QStringLiteral("open ") : QStringLiteral("folded ");
+        }
+    text += QStringLiteral("toggleRightPanel=%1\n").arg(toggled.trimmed());
     QSaveFile out(file);
     return out.open(QIODevice::WriteOnly) && out.write(text.toUtf8()) == text.toUtf8().size() && out.commit();
 }
@@ -66,6 +91,15 @@ int main(int argc, char** argv)
                                                 "  runs the program, restarts it as the library does and writes what each\n"
                                                 "  start found into FILE.first and FILE\n"))
         return 0;
+    // It takes no arguments of its own; "-restart" marks the second start it makes itself.
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "-restart") != 0) {
+            if (argv[i][0] == '-')
+                std::fprintf(stderr, "dorrin_restart_check: unknown option '%s'\n", argv[i]);
+            else
+                std::fprintf(stderr, "dorrin_restart_check: takes no arguments, not '%s'\n", argv[i]);
+            return 2;
+        }
     QApplication app(argc, argv);
     const QString report = qEnvironmentVariable("DORRIN_RESTART_REPORT");
     if (report.isEmpty()) {

@@ -18,6 +18,8 @@
 #include "Globals/Globals.h"
 #include "Asset/VersionAsset.h"
 
+#include <cstdio>
+
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
@@ -34,6 +36,15 @@ int main(int argc, char** argv)
                                                 "  pictures of the splash, the window, its menus and panels for review,\n"
                                                 "  written into FOLDER (default: the current folder)\n"))
         return 0;
+    // The one argument is a folder; anything that looks like an option is refused before a folder
+    // of its name is made.
+    if (argc > 2 || (argc == 2 && argv[1][0] == '-')) {
+        if (argc > 2)
+            std::fprintf(stderr, "dorrin_shots: takes one FOLDER, not %d arguments\n", argc - 1);
+        else
+            std::fprintf(stderr, "dorrin_shots: unknown option '%s'\n", argv[1]);
+        return 2;
+    }
     QApplication app(argc, argv);
     QString out;
     DorrinMainWindow* window = nullptr;

@@ -17,12 +17,12 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QSaveFile>
 #include <QImage>
 #include <QString>
 
 #include <algorithm>
 #include <cmath>
-#include <climits>
 #include <cstdint>
 #include <ostream>
 #include <vector>
@@ -55,7 +55,6 @@ struct Options
     int width = 0;      // visible size, taken from the photo's top-left; 0: the whole photo (even)
     int height = 0;
     double exposure = 0.9; // white of the photo lands at this part of white - black
-    bool reference = true; // fill Result's per-pixel cameraRgb
     bool preview = true;   // an embedded JPEG preview of the photograph
 };
 
@@ -66,7 +65,6 @@ struct Result
     std::vector<uint16_t> raw;                    // every sample as LibRaw decodes it, row by row
     double neutral[3] = {1, 1, 1};                // camera values of D65 white, peak 1
     double multipliers[4] = {1, 1, 1, 1};         // as-shot R, G, B, G as the file stores them (any scale)
-    std::vector<double> cameraRgb;                // per visible pixel: camera values / neutral, before mosaicing
     QByteArray preview;                           // the embedded JPEG, if any
 };
 
@@ -265,10 +263,11 @@ public:
                 order.put32(bytes, int(ifdAt + 2 + i * 12 + 8), value);
     }
 
+    // Whole or not at all: a failed write leaves an earlier file of that name as it was.
     bool save(const QString& path) const
     {
-        QFile f(path);
-        return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size() && f.flush();
+        QSaveFile f(path);
+        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.commit();
     }
 };
 
@@ -330,8 +329,6 @@ inline bool mosaic(const Camera& cam, const Options& o, int left, int top, int r
     r.multipliers[2] = r.neutral[1] / r.neutral[2];
     const int ry = cam.redPosition / 2, rx = cam.redPosition % 2;
     r.raw.assign(size_t(r.rawWidth) * size_t(r.rawHeight), 0);
-    if (o.reference)
-        r.cameraRgb.assign(size_t(w) * size_t(h) * 3, 0);
     for (int y = 0; y < r.rawHeight; ++y) {
         for (int x = 0; x < r.rawWidth; ++x) {
             const int px = x & 1, py = y & 1;
@@ -349,9 +346,6 @@ inline bool mosaic(const Camera& cam, const Options& o, int left, int top, int r
                     c[i] = (cam.xyzToCamera[i * 3] * xyz[0] + cam.xyzToCamera[i * 3 + 1] * xyz[1] +
                             cam.xyzToCamera[i * 3 + 2] * xyz[2]) /
                            peak;
-                if (o.reference)
-                    for (int i = 0; i < 3; ++i)
-                        r.cameraRgb[(size_t(vy) * size_t(w) + size_t(vx)) * 3 + size_t(i)] = c[i] / r.neutral[i];
                 value = std::max(0.0, std::min(1.0, c[colour] * o.exposure));
             }
             r.raw[size_t(y) * size_t(r.rawWidth) + size_t(x)] = uint16_t(std::lround(black + value * (cam.white - black)));
@@ -362,16 +356,21 @@ inline bool mosaic(const Camera& cam, const Options& o, int left, int top, int r
     return true;
 }
 
-inline std::vector<uint16_t> rows(const Result& r, int y0, int n)
-{
-    return std::vector<uint16_t>(r.raw.begin() + ptrdiff_t(y0) * r.rawWidth, r.raw.begin() + ptrdiff_t(y0 + n) * r.rawWidth);
-}
-
 // The CFA pattern entry of a 2x2 sensor (0 red, 1 green, 2 blue, row by row).
 inline Entry cfaPattern(const Camera& cam)
 {
     static const char pattern[4][4] = {{0, 1, 1, 2}, {1, 0, 2, 1}, {1, 2, 0, 1}, {2, 1, 1, 0}};
     return bytes(0x828e, Byte, QByteArray(pattern[cam.redPosition], 4));
+}
+
+// The entries of a directory that holds the JPEG preview, as IFD0 of most raw files does.
+inline void previewEntries(const Order& od, const Result& r, uint32_t previewAt, std::vector<Entry>& ifd)
+{
+    ifd.push_back(longs(od, 0x0100, {uint32_t(r.width / 2)}));
+    ifd.push_back(longs(od, 0x0101, {uint32_t(r.height / 2)}));
+    ifd.push_back(shorts(od, 0x0103, {6}));
+    ifd.push_back(longs(od, 0x0201, {previewAt}));
+    ifd.push_back(longs(od, 0x0202, {uint32_t(r.preview.size())}));
 }
 
 // An EXIF IFD with exposure, ISO and the maker note (already in the file at `makerNoteAt`).
@@ -393,8 +392,9 @@ inline bool writeCr2(const QString& path, const Camera& cam, const Options& o, R
     f.bytes = QByteArray("II*\0\0\0\0\0CR\2\0\0\0\0\0", 16);
     const uint32_t previewAt = r.preview.isEmpty() ? 0 : f.append(r.preview);
 
-    // The raw stream: two components, so the frame is half the raw width; three slices.
-    const int sliceWidth = (r.rawWidth / 3) & ~1, lastWidth = r.rawWidth - 2 * sliceWidth;
+    // The raw stream: two components, so the frame is half the raw width; three slices,
+    // the last narrower than the others as the camera has them.
+    const int sliceWidth = (r.rawWidth / 3 + 2) & ~1, lastWidth = r.rawWidth - 2 * sliceWidth;
     LosslessJpegWriter::Options jo;
     jo.precision = cam.bits;
     jo.frameComponents = 2;
@@ -503,10 +503,8 @@ inline bool writeNef(const QString& path, const Camera& cam, const Options& o, R
                                          cfaPattern(cam)});
     std::vector<Entry> ifd0 = {longs(od, 0x00fe, {1}), ascii(0x010f, cam.fileMake), ascii(0x0110, cam.fileModel),
                                shorts(od, 0x0112, {1}), longs(od, 0x014a, {rawIfd}), longs(od, 0x8769, {exif})};
-    if (previewAt) {
-        ifd0.push_back(longs(od, 0x0201, {previewAt}));
-        ifd0.push_back(longs(od, 0x0202, {uint32_t(r.preview.size())}));
-    }
+    if (previewAt)
+        previewEntries(od, r, previewAt, ifd0);
     od.put32(f.bytes, 4, f.appendIfd(ifd0));
     return f.save(path);
 }
@@ -564,7 +562,7 @@ inline bool writeArw(const QString& path, const Camera& cam, const Options& o, R
     const uint32_t sr2Private = f.appendIfd({longs(od, 0x7200, {sr2At}), longs(od, 0x7201, {uint32_t(sub.size())}),
                                              longs(od, 0x7221, {key})});
 
-    const QByteArray makerNote("SONY DSC \0\0\0", 12);
+    const QByteArray makerNote("SONY DSC \0\0\0\0\0\0\0\0\0", 18); // the header, an empty directory
     const uint32_t makerNoteAt = f.append(makerNote);
     const uint32_t exif = exifIfd(f, makerNoteAt, uint32_t(makerNote.size()));
     const uint32_t rawIfd = f.appendIfd({longs(od, 0x00fe, {0}), longs(od, 0x0100, {uint32_t(r.rawWidth)}),
@@ -577,10 +575,8 @@ inline bool writeArw(const QString& path, const Camera& cam, const Options& o, R
     std::vector<Entry> ifd0 = {longs(od, 0x00fe, {1}), ascii(0x010f, cam.fileMake), ascii(0x0110, cam.fileModel),
                                shorts(od, 0x0112, {1}), longs(od, 0x014a, {rawIfd}), longs(od, 0x8769, {exif}),
                                longs(od, 0xc634, {sr2Private})};
-    if (previewAt) {
-        ifd0.push_back(longs(od, 0x0201, {previewAt}));
-        ifd0.push_back(longs(od, 0x0202, {uint32_t(r.preview.size())}));
-    }
+    if (previewAt)
+        previewEntries(od, r, previewAt, ifd0);
     od.put32(f.bytes, 4, f.appendIfd(ifd0));
     return f.save(path);
 }
@@ -749,7 +745,12 @@ inline bool writeRw2(const QString& path, const Camera& cam, const Options& o, R
     const int ry = cam.redPosition / 2, rx = cam.redPosition % 2;
     const int redBlack = cam.black[ry * 2 + rx], greenBlack = cam.black[ry * 2 + (1 - rx)],
               blueBlack = cam.black[(1 - ry) * 2 + (1 - rx)];
+    const uint32_t makerNote = f.append(QByteArray("Panasonic\0\0\0", 12));
+    f.appendIfd({bytes(0x0001, Undefined, QByteArray("0130", 4))});
+    const uint32_t exif = exifIfd(f, makerNote, uint32_t(f.bytes.size()) - makerNote);
     std::vector<Entry> ifd0 = {
+        longs(od, 0x8769, {exif}), shorts(od, 0x002f, {uint32_t(r.top)}), shorts(od, 0x0030, {uint32_t(r.left)}),
+        shorts(od, 0x0031, {uint32_t(r.top + r.height)}), shorts(od, 0x0032, {uint32_t(r.left + r.width)}),
         bytes(0x0001, Undefined, QByteArray("0200", 4)), shorts(od, 0x0002, {uint32_t(r.rawWidth)}),
         shorts(od, 0x0003, {uint32_t(r.rawHeight)}), shorts(od, 0x0004, {uint32_t(r.top)}),
         shorts(od, 0x0005, {uint32_t(r.left)}), shorts(od, 0x0006, {uint32_t(r.top + r.height)}),
@@ -849,10 +850,8 @@ inline bool writeSrw(const QString& path, const Camera& cam, const Options& o, R
     const uint32_t rawIfd = f.appendIfd(raw);
     std::vector<Entry> ifd0 = {longs(od, 0x00fe, {1}), ascii(0x010f, cam.fileMake), ascii(0x0110, cam.fileModel),
                                shorts(od, 0x0112, {1}), longs(od, 0x014a, {rawIfd}), longs(od, 0x8769, {exif})};
-    if (previewAt) {
-        ifd0.push_back(longs(od, 0x0201, {previewAt}));
-        ifd0.push_back(longs(od, 0x0202, {uint32_t(r.preview.size())}));
-    }
+    if (previewAt)
+        previewEntries(od, r, previewAt, ifd0);
     od.put32(f.bytes, 4, f.appendIfd(ifd0));
     return f.save(path);
 }

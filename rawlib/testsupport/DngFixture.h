@@ -55,6 +55,7 @@ struct Options
     QByteArray xmp = QByteArray("<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"/></x:xmpmeta>");
     int orientation = 1;
     bool whiteAsXY = false;      // the as-shot white as chromaticity (AsShotWhiteXY) instead of a neutral
+    bool asShotWhite = true;     // false: neither AsShotNeutral nor AsShotWhiteXY is written
     double baselineExposure = 0; // written when not 0
     bool reference = true;       // fill Result's per-pixel cameraRgb and xyz (large for big files)
     // When set, the linear sRGB light of a visible pixel at full precision, in place of the
@@ -237,7 +238,8 @@ inline bool write(const QString& path, const Options& o, Result& r)
         neutral[i] = float(r.neutral[i]);
     TIFFSetField(tif, TIFFTAG_COLORMATRIX1, 9, cm);
     TIFFSetField(tif, TIFFTAG_CALIBRATIONILLUMINANT1, uint16_t(o.illuminant));
-    if (o.whiteAsXY) {
+    if (!o.asShotWhite) {
+    } else if (o.whiteAsXY) {
         const float d65[2] = {0.31271f, 0.32902f};
         TIFFSetField(tif, TIFFTAG_ASSHOTWHITEXY, d65);
     } else {

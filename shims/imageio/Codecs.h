@@ -23,6 +23,9 @@ bool writePng(const Image& image, const WriteOptions& options, std::vector<uint8
 bool writeTiff(const Image& image, const WriteOptions& options, std::vector<uint8_t>& out, std::string& error);
 bool writeBmp(const Image& image, const WriteOptions& options, std::vector<uint8_t>& out, std::string& error);
 
+// `icc` opened and saved again by lcms (a fresh header and tag table); empty when it cannot be.
+std::vector<uint8_t> resavedProfile(const std::vector<uint8_t>& icc);
+
 // Writes the metadata of `copy` into the encoded file held in `file` (exiv2, in memory).
 bool writeMetadata(std::vector<uint8_t>& file, const MetadataCopy& copy, int width, int height, std::string& error);
 

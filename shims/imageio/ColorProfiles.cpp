@@ -59,6 +59,24 @@ std::vector<uint8_t> builtinSrgbProfile()
     return bytes;
 }
 
+namespace detail {
+std::vector<uint8_t> resavedProfile(const std::vector<uint8_t>& icc)
+{
+    cmsSetLogErrorHandler(silence);
+    if (icc.empty())
+        return {};
+    Profile p(icc);
+    cmsUInt32Number size = 0;
+    if (!p.h || !cmsSaveProfileToMem(p.h, nullptr, &size) || size < 128)
+        return {};
+    std::vector<uint8_t> made(size);
+    if (!cmsSaveProfileToMem(p.h, made.data(), &size))
+        return {};
+    made.resize(size);
+    return made;
+}
+}  // namespace detail
+
 bool convertProfile(Image& image, const std::vector<uint8_t>& fromIcc, const std::vector<uint8_t>& toIcc,
                     std::string& error)
 {

@@ -120,11 +120,78 @@ void appendToVector(png_structp png, png_bytep data, png_size_t length)
     }
 }
 void flushNothing(png_structp) {}
+
+// Whether libpng takes `icc` as an iCCP chunk; `why` gets its refusal. It refuses some common
+// profiles outright (the widespread sRGB profile it knows as incorrect), so this is asked on a
+// scratch struct before the real one, where a refusal would end the whole write.
+bool pngAcceptsProfile(const std::vector<uint8_t>& icc, std::string& why)
+{
+    PngError err;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &err, onError, onWarning);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!png || !info) {
+        png_destroy_write_struct(&png, &info);
+        why = "out of memory";
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        why = err.message;
+        return false;
+    }
+    png_set_IHDR(png, info, 1, 1, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_iCCP(png, info, "ICC profile", PNG_COMPRESSION_TYPE_BASE, icc.data(), png_uint_32(icc.size()));
+    const bool taken = png_get_valid(png, info, PNG_INFO_iCCP) != 0;
+    png_destroy_write_struct(&png, &info);
+    if (!taken)
+        why = "the profile is not usable in a PNG file";
+    return taken;
+}
+
+enum class ProfileChunk { None, Icc, Srgb };
+struct PngProfile {
+    ProfileChunk form = ProfileChunk::None;
+    const std::vector<uint8_t>* icc = nullptr;
+    std::vector<uint8_t> resaved;
+};
+
+// How the file states its colour space. A profile libpng refuses is written in a form it takes:
+// an sRGB profile as the sRGB chunk, any other as the profile saved afresh by lcms (a clean
+// header and tag table); the pixels stay as they are, so the file never loses its colours.
+bool choosePngProfile(const std::vector<uint8_t>& icc, PngProfile& chosen, std::string& error)
+{
+    if (icc.empty())
+        return true;
+    std::string why;
+    if (pngAcceptsProfile(icc, why)) {
+        chosen.form = ProfileChunk::Icc;
+        chosen.icc = &icc;
+        return true;
+    }
+    if (why.find("sRGB") != std::string::npos) {
+        chosen.form = ProfileChunk::Srgb;
+        return true;
+    }
+    std::string again;
+    chosen.resaved = resavedProfile(icc);
+    if (!chosen.resaved.empty() && pngAcceptsProfile(chosen.resaved, again)) {
+        chosen.form = ProfileChunk::Icc;
+        chosen.icc = &chosen.resaved;
+        return true;
+    }
+    error = "the colour profile cannot be written into a PNG file (" + why + ")";
+    return false;
+}
+
 }  // namespace
 
 bool writePng(const Image& image, const WriteOptions& options, std::vector<uint8_t>& out, std::string& error)
 {
     out.clear();
+    PngProfile profile;
+    if (!choosePngProfile(options.iccProfile, profile, error))
+        return false;
     PngError err;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &err, onError, onWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
@@ -143,9 +210,17 @@ bool writePng(const Image& image, const WriteOptions& options, std::vector<uint8
     png_set_IHDR(png, info, png_uint_32(image.width), png_uint_32(image.height), image.bitsPerSample,
                  image.channels == 4 ? PNG_COLOR_TYPE_RGB_ALPHA : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    if (!options.iccProfile.empty())
-        png_set_iCCP(png, info, "ICC profile", PNG_COMPRESSION_TYPE_BASE, options.iccProfile.data(),
-                     png_uint_32(options.iccProfile.size()));
+    switch (profile.form) {
+    case ProfileChunk::None:
+        break;
+    case ProfileChunk::Icc:
+        png_set_iCCP(png, info, "ICC profile", PNG_COMPRESSION_TYPE_BASE, profile.icc->data(),
+                     png_uint_32(profile.icc->size()));
+        break;
+    case ProfileChunk::Srgb:
+        png_set_sRGB_gAMA_and_cHRM(png, info, PNG_sRGB_INTENT_PERCEPTUAL);
+        break;
+    }
     png_write_info(png, info);
     if (image.bitsPerSample == 16)
         png_set_swap(png);

@@ -28,7 +28,8 @@ const char* const kUsage =
     "  --replay FILE      the descriptor handed in, as recorded by --record (play-info 1 unless given)\n"
     "  --record FILE      write the descriptor the plug-in recorded\n"
     "  --image-mode N     report image mode N instead of the document's own\n"
-    "Prints the document's digest before and after, each selector's result and the run's result.\n";
+    "Prints the document's digest before and after, each selector's result and the run's result.\n"
+    "A run the filter cancels or fails writes nothing and exits 1.\n";
 
 int usage(const char* why)
 {
@@ -168,11 +169,21 @@ int main(int argc, char** argv)
             std::printf("result %d\n", run.result);
             std::printf("document %s\n", documentDigest(host.document()).c_str());
             std::fflush(stdout);
-            if (!writeDocument(files[1], host.document(), error)) {
+            // A filter that was cancelled or failed leaves the host's document as it was: there is
+            // nothing to write, and a copy of the input under OUTPUT would pass for a result.
+            if (run.result != 0) {
+                if (run.result == pshost::resultUserCancelled)
+                    std::fprintf(stderr, "lmv-pshost: the filter was cancelled; %s was not written\n",
+                                 files[1].c_str());
+                else
+                    std::fprintf(stderr, "lmv-pshost: the filter failed with result %d; %s was not written\n",
+                                 int(run.result), files[1].c_str());
+                status = 1;
+            } else if (!writeDocument(files[1], host.document(), error)) {
                 std::fprintf(stderr, "lmv-pshost: %s: %s\n", files[1].c_str(), error.c_str());
                 status = 1;
             }
-            if (!record.empty()) {
+            if (!record.empty() && status == 0) {
                 if (!run.recorded) {
                     std::fprintf(stderr, "lmv-pshost: the plug-in recorded no descriptor\n");
                     status = 1;

@@ -155,6 +155,8 @@ TEST(StandaloneWindow, DroppedPhotographsSavedThroughTheDialog)
 // A save of four photographs with one worker thread: the progress counts each photograph as it is
 // written, Cancel after the first stops the others before they begin, and the closing offer says
 // how many were saved and how many were not, as the folder shows.
+// One save at a time, so that the photos after the cancelled one have not begun; the closing
+// offer names each photo not saved with its own reason.
 TEST(StandaloneWindow, ProgressPerPhotographAndCancelBetweenThem)
 {
     useStagedEngine();
@@ -177,8 +179,14 @@ TEST(StandaloneWindow, ProgressPerPhotographAndCancelBetweenThem)
                                      w.currentImage()->loadStatus() == LmvImage::EDITED_LOADED; }));
     w.cancelPreloading();
     QThreadPool::globalInstance()->waitForDone();
-    const int threads = QThreadPool::globalInstance()->maxThreadCount();
-    QThreadPool::globalInstance()->setMaxThreadCount(1);
+    {
+        // b.jpg becomes unreadable after it opened.
+        QFile f(files[1]);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(QByteArray(2000, 'x'));
+    }
+    const int threads = SaveFilesTask::savePool()->maxThreadCount();
+    SaveFilesTask::savePool()->setMaxThreadCount(1);
 
     auto written = [&] {
         return QDir(dir.path()).entryList({"*_Lumivant.jpg"}, QDir::Files).size();
@@ -192,8 +200,9 @@ TEST(StandaloneWindow, ProgressPerPhotographAndCancelBetweenThem)
             return;
         if (counted.isEmpty() || counted.last() != progress->value()) {
             counted << progress->value();
-            // The bar never runs ahead of the files on disk.
-            EXPECT_LE(progress->value(), written());
+            // The bar never runs ahead of the files on disk (until b.jpg fails and is counted).
+            if (progress->value() <= 1)
+                EXPECT_LE(progress->value(), written());
         }
     });
     // Cancel is pressed as the first photograph is counted, while its worker waits for the count.
@@ -208,8 +217,13 @@ TEST(StandaloneWindow, ProgressPerPhotographAndCancelBetweenThem)
         hooked = progress;
         QObject::connect(bar, &QProgressBar::valueChanged, progress, [progress, &counted](int value) {
             counted << value;
-            if (value == 1)
+            if (value == 2) {
                 progress->findChild<QPushButton*>()->click();
+                // The box stays up, counting, until the saves already begun have finished.
+                EXPECT_TRUE(progress->isVisible());
+                EXPECT_TRUE(progress->labelText().startsWith("Cancelling")) << progress->labelText().toStdString();
+                EXPECT_EQ(progress->value(), 2);
+            }
         });
     });
     hook.start();
@@ -227,14 +241,22 @@ TEST(StandaloneWindow, ProgressPerPhotographAndCancelBetweenThem)
                               Q_ARG(bool, true));
     ASSERT_TRUE(waitFor([&] { return !text.isEmpty(); }, 60000));
     watch.stop();
-    QThreadPool::globalInstance()->waitForDone();
-    QThreadPool::globalInstance()->setMaxThreadCount(threads);
+    SaveFilesTask::savePool()->waitForDone();
+    SaveFilesTask::savePool()->setMaxThreadCount(threads);
 
     EXPECT_EQ(counted.first(), 0);
-    EXPECT_TRUE(counted.contains(1));
+    EXPECT_TRUE(counted.contains(2));
     EXPECT_EQ(written(), 1);
     EXPECT_EQ(text, "Corrections complete, 1 photo(s) saved.\n3 photo(s) not saved.");
-    EXPECT_TRUE(info.startsWith("Warning: 3 photo(s) was not saved.")) << info.toStdString();
+    const QStringList lines = info.split('\n');
+    ASSERT_GE(lines.size(), 5) << info.toStdString();
+    EXPECT_EQ(lines[0], "Warning: 3 photo(s) was not saved.  Click 'Leave Photo(s) Open' and save again.");
+    // The unreadable file with the reader's reason, the two a Cancel stopped as cancelled.
+    EXPECT_TRUE(lines[2].startsWith("b.jpg: ")) << info.toStdString();
+    EXPECT_TRUE(lines[2].contains("is not a JPEG") && !lines[2].contains("cancelled") &&
+                !lines[2].contains("folder"))
+        << info.toStdString();
+    EXPECT_EQ(lines.mid(3), (QStringList{"c.jpg: cancelled", "d.jpg: cancelled"})) << info.toStdString();
     EXPECT_EQ(w.fileManager()->images().size(), 4);
 }
 

@@ -18,8 +18,8 @@ namespace {
 struct Entry {
     const char* feature;
     const char* entry;
-    const char* table;  // relative to the look table folder; null: a pictogram with the word
-    const char* word;
+    const char* table;  // relative to the look table folder; null: a plain pictogram
+    const char* word;   // the entry's name as the list shows it (for reading the table)
 };
 
 const Entry kEntries[] = {
@@ -55,7 +55,7 @@ const Entry kEntries[] = {
     {"SKINTONINGAREA", "Face", nullptr, "Face Only"},
     {"SKINTONINGAREA", "FullBody", nullptr, "Full Body"},
     // The skin panel shows the first two smoothing-type pictures crossed over ("Subtle" shows
-    // "_Default", "Default" shows "_Subtle"), so each carries the word of the entry that shows it.
+    // "_Default", "Default" shows "_Subtle"); the words name the entry that shows each.
     {"SKINSMOOTHINGTYPE", "Default", nullptr, "Subtle"},
     {"SKINSMOOTHINGTYPE", "Subtle", nullptr, "Default"},
     {"SKINSMOOTHINGTYPE", "Smooth", nullptr, "Super Smooth"},
@@ -135,20 +135,16 @@ QImage sampleStrip(QSize size)
     return image;
 }
 
-QImage pictogram(QSize size, const QString& word, int scale)
+// A plain mark at the right, clear of the band where the list writes the entry's name: a picture
+// that carried the word as well showed every name twice, one over the other.
+QImage pictogram(QSize size, int scale)
 {
     QImage image(size, QImage::Format_RGB32);
     image.fill(QColor(58, 58, 58));
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setRenderHint(QPainter::TextAntialiasing);
     p.setPen(QPen(QColor(150, 150, 150), 1.5 * scale));
-    p.drawEllipse(QPointF(25.0 * scale, size.height() / 2.0), 12.0 * scale, 12.0 * scale);
-    QFont font;
-    font.setPixelSize(14 * scale);
-    p.setFont(font);
-    p.setPen(QColor(230, 230, 230));
-    p.drawText(QRect(45 * scale, 0, size.width() - 50 * scale, size.height()), Qt::AlignVCenter | Qt::AlignLeft, word);
+    p.drawEllipse(QPointF(size.width() - 25.0 * scale, size.height() / 2.0), 12.0 * scale, 12.0 * scale);
     return image;
 }
 
@@ -196,7 +192,7 @@ int main(int argc, char** argv)
                         line[x] = table.apply(line[x]);
                 }
             } else {
-                normal = pictogram(size, QLatin1String(e.word), scale);
+                normal = pictogram(size, scale);
             }
             const QString base = QStringLiteral("LmV_UIDropdown_Images_%1_%2").arg(e.feature, e.entry);
             const QString end = scale == 2 ? QStringLiteral("@2x.png") : QStringLiteral(".png");

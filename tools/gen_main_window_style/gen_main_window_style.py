@@ -6,8 +6,11 @@ With --check nothing is written; the exit code tells whether the files equal wha
 
 The view buttons, zoom toggles, clipping warning, quick-correction toggle and the undo and redo
 buttons get small flat SVG pictures: grey (#9B9B9B) when off or disabled, the accent (#4ED2F0) when
-on or enabled; the dark dialogs' spin boxes get light (#E0E0E0) up and down arrows. The style sheet holds the rules the windows rely on: the two message-box sizes by
-object name (their buttons dark like the boxes), group headers by the "isGroup" property, preset
+on or enabled; the dark dialogs' spin boxes get light (#E0E0E0) up and down arrows. The style
+sheet holds the rules the windows rely on: the two message-box sizes by object name (the large
+box's texts at least 400 wide with 25 pixels beside them, so that a box with a short text still has
+room for its title; their buttons dark like the boxes, their check boxes light like their labels),
+the progress boxes dark like the message boxes, group headers by the "isGroup" property, preset
 buttons by "presetButton", the scene-category highlight (#F95A00) by "categoryMatches", the menus
 that open from the dark panel headers ("presetMenu", "rawMenu") dark like the headers, and the film
 strip ("filmStrip") grey like its tiles where no tile is.
@@ -57,13 +60,22 @@ STYLESHEET = """/* The correction window's style sheet: authored by tools/gen_ma
 QMessageBox#largeMessageBox { min-width: 520px; font-size: 13px; }
 QMessageBox#smallMessageBox { min-width: 320px; font-size: 12px; }
 QMessageBox#largeMessageBox QLabel, QMessageBox#smallMessageBox QLabel { color: #E0E0E0; }
+QMessageBox#largeMessageBox QCheckBox, QMessageBox#smallMessageBox QCheckBox { color: #E0E0E0; }
+QMessageBox#largeMessageBox QLabel#qt_msgbox_label, QMessageBox#largeMessageBox QLabel#qt_msgbox_informativelabel { min-width: 400px; padding-left: 25px; padding-right: 25px; }
 QMessageBox#largeMessageBox, QMessageBox#smallMessageBox { background-color: #323232; }
 QFrame[isGroup="true"] { background-color: #2B2B2B; border-bottom: 1px solid #3C3C3C; }
-QPushButton[presetButton="true"] { background-color: #1E1E1E; border: 1px solid #3C3C3C; color: #E0E0E0; }
-QPushButton[presetButton="true"]:checked { border: 1px solid %(accent)s; color: %(accent)s; }
+QToolButton[presetButton="true"] { background-color: #1E1E1E; border: 1px solid #3C3C3C; color: #E0E0E0; }
+QToolButton[presetButton="true"]:disabled { color: #9B9B9B; }
+QToolButton[presetButton="true"]:checked, QToolButton[presetButton="true"]:hover { border: 1px solid %(accent)s; color: %(accent)s; }
 QPushButton[categoryMatches="true"] { border: 1px solid %(highlight)s; color: %(highlight)s; }
 QMessageBox#largeMessageBox QPushButton, QMessageBox#smallMessageBox QPushButton { background-color: #3D3D3D; color: #E0E0E0; border: 1px solid #5A5A5A; border-radius: 3px; padding: 3px 12px; min-width: 64px; }
 QMessageBox#largeMessageBox QPushButton:hover, QMessageBox#smallMessageBox QPushButton:hover { border: 1px solid #FFFFFF; }
+QProgressDialog { background-color: #323232; }
+QProgressDialog QLabel { color: #E0E0E0; }
+QProgressDialog QPushButton { background-color: #3D3D3D; color: #E0E0E0; border: 1px solid #5A5A5A; border-radius: 3px; padding: 3px 12px; min-width: 64px; }
+QProgressDialog QPushButton:hover { border: 1px solid #FFFFFF; }
+QProgressDialog QProgressBar { background-color: #1E1E1E; color: #E0E0E0; border: 1px solid #5A5A5A; border-radius: 3px; text-align: center; }
+QProgressDialog QProgressBar::chunk { background-color: %(accent)s; }
 QMenu#presetMenu, QMenu#rawMenu { background-color: #2B2B2B; color: #E0E0E0; border: 1px solid #3C3C3C; }
 QMenu#presetMenu::item, QMenu#rawMenu::item { padding: 4px 20px 4px 20px; }
 QMenu#presetMenu::item:selected, QMenu#rawMenu::item:selected { background-color: %(accent)s; color: #1E1E1E; }

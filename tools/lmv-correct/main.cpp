@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include <QFile>
+
+#include "BitmapUtils.h"
 #include "EngineLibrary.h"
 #include "ImageIO.h"
 #include "PlatformMode.h"
@@ -199,12 +202,24 @@ int main(int argc, char** argv)
     const io::FileType outType = io::fileTypeFromName(o.output);
     if (outType == io::FileType::Unknown)
         return fail("cannot tell the file type of '" + o.output + "' (use .jpg, .jpeg, .png, .tif or .tiff)", 2);
+    // Neither mode develops a camera raw (the platform opens no raw library here): say so, not
+    // what the image reading makes of a raw's TIFF structure.
+    const QString input = QFile::decodeName(QByteArray::fromStdString(o.input));
+    if (BitmapUtils::isCameraRaw(input))
+        return fail(BitmapUtils::cameraRawRefusal(input).toStdString());
     if (o.platform)
         return runThroughPlatform(executableDir() + "/../lib/lumivant", o.input, o.output, o.json);
 
     io::Image image;
-    if (!io::readImage(o.input, image, error))
+    io::SourceInfo source;
+    if (!io::readImage(o.input, image, source, error))
         return fail(error);
+    // The engine works in sRGB, as the platform does: pixels in another embedded profile (the
+    // ProPhoto RGB of a development, say) would otherwise be corrected with shifted hues. A
+    // profile that cannot be used leaves them read as sRGB, as the platform leaves them.
+    if (!source.iccProfile.empty() && io::isUsableRgbProfile(source.iccProfile) &&
+        !io::convertProfile(image, source.iccProfile, {}, error))
+        return fail("cannot convert '" + o.input + "' to sRGB: " + error);
     if (image.stride > size_t(INT_MAX))
         return fail("'" + o.input + "' is too large for the engine");
 

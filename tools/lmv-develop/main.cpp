@@ -5,7 +5,7 @@
 //   lmv-develop <raw file> <out.tif> [mip [step]]   develops at a mip level (default 0) up to a
 //                                                   step of the main pipe (default the last)
 //   lmv-develop -h | --help                    prints this and does nothing else
-// Exit status 0 on success (and for --help), 1 on a usage error, 2 when the file cannot be
+// Exit status 0 on success (and for --help), 2 on a usage error, 1 when the file cannot be
 // developed or the TIFF cannot be written. Every failure is one line on the standard error.
 #include "lmv/FileSizeSignal.h"
 #include "../../rawlib/testsupport/DngFixture.h"
@@ -55,6 +55,12 @@
 #include <map>
 #include <vector>
 
+#include <cerrno>
+#include <cstring>
+
+#include <QTextCodec>
+
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -73,7 +79,7 @@ int generate(const QString& path)
             o.photo.setPixel(x, y, qRgb(x * 255 / o.width, y * 255 / o.height, 255 - (x + y) * 255 / (o.width + o.height)));
     o.model = QStringLiteral("M (Typ 240)"); // a model the built-in DNG table knows
     DngFixture::Result r;
-    return DngFixture::write(path, o, r) ? 0 : 2;
+    return DngFixture::write(path, o, r) ? 0 : 1;
 }
 
 // Hands tiles to the library's workers; the program waits for each itself.
@@ -83,10 +89,61 @@ class AheadRequestor : public AssetRequestor
 
 const char* const kUsage = "usage: lmv-develop generate <file.dng> | <raw file> <out.tif> [mip 0..4 [step]]\n";
 
-int fail(const char* message)
+// Bad input and failed writes end with status 1, a wrong command line with 2.
+int fail(const char* message, int status = 1)
 {
     std::fprintf(stderr, "lmv-develop: %s\n", message);
-    return 2;
+    return status;
+}
+
+// What a file plainly holds when it is an image the image layer reads rather than a camera raw,
+// by its first bytes (a TIFF only by its name, as a raw file may be a TIFF structure too); empty
+// otherwise.
+const char* renderedImageKind(const QByteArray& path)
+{
+    QFile file(QFile::decodeName(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return nullptr;
+    const QByteArray head = file.read(8);
+    if (head.startsWith("\xff\xd8\xff"))
+        return "a JPEG image";
+    if (head.startsWith("\x89PNG"))
+        return "a PNG image";
+    if (head.startsWith("GIF8"))
+        return "a GIF image";
+    if (head.startsWith("BM"))
+        return "a BMP image";
+    const QString suffix = QFileInfo(file.fileName()).suffix().toLower();
+    if ((suffix == QLatin1String("tif") || suffix == QLatin1String("tiff")) &&
+        !DngReader::refusal(file.fileName()).isEmpty())
+        return "a TIFF image";
+    return nullptr;
+}
+
+// Why the raw file named by these bytes cannot be taken, in one line naming it; empty when it
+// can. A name that does not exist, a folder, a name the library cannot carry and an image that
+// is no raw at all each say so, rather than that the file is missing or a tile failed.
+QByteArray inputRefusal(const QByteArray& path)
+{
+    const QByteArray quoted = "'" + path + "'";
+    struct stat st;
+    if (::stat(path.constData(), &st) != 0)
+        return errno == ENOENT ? quoted + " does not exist" : quoted + " cannot be read: " + QByteArray(std::strerror(errno));
+    if (S_ISDIR(st.st_mode))
+        return quoted + " is a folder, not a raw file";
+    if (!S_ISREG(st.st_mode))
+        return quoted + " is not a regular file";
+    if (::access(path.constData(), R_OK) != 0)
+        return quoted + " cannot be read: " + QByteArray(std::strerror(errno));
+    // The library names its files as text: bytes that are not a name in this system's encoding
+    // would name another file.
+    if (QFile::encodeName(QFile::decodeName(path)) != path)
+        return quoted + ": the raw library cannot open a file whose name is not valid " +
+               (QTextCodec::codecForLocale() ? QTextCodec::codecForLocale()->name() : QByteArray("text")) +
+               "; rename it";
+    if (const char* kind = renderedImageKind(path))
+        return quoted + " is " + kind + ", not a camera raw file";
+    return QByteArray();
 }
 
 // The bytes of the profile the pipe's tiles leave in, so a viewer knows their colour space;
@@ -114,11 +171,14 @@ void quietTiff(const char*, const char*, va_list) {}
 // Writes the TIFF through the descriptor of the temporary file; every write, the directory and
 // the flush to the disk are checked, and the file is read back: its size and its last row.
 bool writeTiff(QFile& file, const QString& path, int w, int h, const std::vector<uint16_t>& rgb,
-               const QByteArray& icc)
+               const QByteArray& icc, int& error)
 {
+    error = 0;
     const int fd = ::dup(file.handle());
-    if (fd < 0)
+    if (fd < 0) {
+        error = errno;
         return false;
+    }
     TIFF* t = TIFFFdOpen(fd, QFile::encodeName(path).constData(), "w");
     if (!t) {
         ::close(fd);
@@ -134,11 +194,20 @@ bool writeTiff(QFile& file, const QString& path, int w, int h, const std::vector
     TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
     TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 16u);
     bool ok = true;
+    // The reason of the first failed write (the disk full, the file-size limit) is kept for the
+    // message; libtiff's own calls after it may change errno.
+    errno = 0;
     for (int y = 0; y < h && ok; ++y)
         ok = TIFFWriteScanline(t, const_cast<uint16_t*>(rgb.data() + size_t(y) * size_t(w) * 3), uint32_t(y), 0) == 1;
     ok = ok && TIFFFlush(t) == 1;
+    if (!ok)
+        error = errno;
     TIFFClose(t);
-    if (!ok || ::fsync(file.handle()) != 0)
+    if (ok && ::fsync(file.handle()) != 0) {
+        error = errno;
+        ok = false;
+    }
+    if (!ok)
         return false;
     const qint64 rows = qint64(w) * qint64(h) * 6;
     if (file.size() < rows)
@@ -160,13 +229,22 @@ int saveTiff(const QString& target, int w, int h, const std::vector<uint16_t>& r
 {
     QFile file;
     QString temp;
+    const bool earlier = QFileInfo::exists(target);
     if (!SafeFileCommit::openTemporary(target, file, temp))
         return fail("the TIFF could not be written: its folder takes no new file");
-    const bool written = writeTiff(file, temp, w, h, rgb, icc);
+    int error = 0;
+    const bool written = writeTiff(file, temp, w, h, rgb, icc, error);
     file.close();
     if (!written) {
         SafeFileCommit::discard(temp);
-        return fail("the TIFF could not be written (is the disk full?); an earlier file is left as it was");
+        // Says what happened, and what is on the disk now: nothing new, and the earlier file only
+        // where there was one.
+        QByteArray why = error == ENOSPC || error == EDQUOT ? QByteArray("the disk is full")
+                         : error == EFBIG ? QByteArray("the TIFF is larger than the file-size limit allows")
+                         : error != 0    ? QByteArray("the TIFF could not be written: ") + QByteArray(std::strerror(error))
+                                         : QByteArray("the TIFF could not be written");
+        why += earlier ? "; nothing was written and the earlier file is left as it was" : "; nothing was written";
+        return fail(why.constData());
     }
     QString name = target;
     if (!SafeFileCommit::commit(temp, name, true))
@@ -180,12 +258,10 @@ int develop(const QString& file, const QString& target, int mip, const QString& 
     if (!stepName.isEmpty()) {
         PipeFilter* f = Pipe::instance()->filter(stepName);
         if (!f)
-            return fail("no step of that name in the main pipe");
+            return fail("no step of that name in the main pipe", 2);
         step = f->step();
     }
     const QFileInfo info(file);
-    if (!info.isFile())
-        return fail("the raw file does not exist");
     const DbIndex db = DbManager::instance()->open(BString("develop"), BString("develop"), QUuid::createUuid(),
                                                    BString(catalogueDir), true, false, true);
     if (db == 0)
@@ -304,9 +380,14 @@ int main(int argc, char** argv)
     const int mip = args.size() >= 3 ? args[2].toInt(&ok) : 0;
     if (args.size() < 2 || args.size() > 4 || !ok || mip < 0 || mip >= VersionAsset::kMips) {
         std::fputs(kUsage, stderr);
-        return 1;
+        return 2;
     }
-    int code = 2;
+    // The path's own bytes: its text form may have lost some.
+    const QByteArray input = argv[argc - args.size()];
+    const QByteArray refused = inputRefusal(input);
+    if (!refused.isEmpty())
+        return fail(refused.constData());
+    int code = 1;
     // The working catalogue's folder outlives the library's shutdown, which closes the catalogue.
     QTemporaryDir catalogueDir;
     if (!catalogueDir.isValid())

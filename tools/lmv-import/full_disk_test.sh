@@ -3,7 +3,7 @@
 # lmv-develop over an earlier TIFF: it writes the whole TIFF or fails with one line and a non-zero
 # status, leaving the earlier file as it was, no temporary file beside it and no working folder in
 # the temporary folder. lmv-import: a catalogue write that does not fit ends with a message and
-# status 2 or 3 (never a signal); the catalogue left behind opens again and, moved to a disk with
+# status 1 (never a signal); the catalogue left behind opens again and, moved to a disk with
 # room, the same import completes it.
 #   full_disk_test.sh <lmv-develop> <lmv-import> [support files]
 # (exits 77, skipped, where mount is refused). lmv-develop looks for its support files beside
@@ -69,7 +69,7 @@ echo "lmv-develop on a full disk: 14 free-space levels, $written written whole, 
 # A file-size limit fails the write like a full disk: no SIGXFSZ, no file under the name.
 (ulimit -f 40 && exec "$develop" "$work/in.dng" "$work/limited.tif" 2) >/dev/null 2>"$work/err"
 rc=$?
-[ $rc -eq 2 ] || fault "lmv-develop under a file-size limit: status $rc"
+[ $rc -eq 1 ] || fault "lmv-develop under a file-size limit: status $rc"
 [ -e "$work/limited.tif" ] && fault "lmv-develop under a file-size limit: a file was left under the name"
 ls -A "$work" | grep -q '^\.limited' && fault "lmv-develop under a file-size limit: a temporary file was left"
 
@@ -85,7 +85,7 @@ for size in 16 64 128 256 384 512 640 768 1024 1536 2048 4096; do
         fault "lmv-import at ${size}k: ended by signal $((rc - 128))"
     elif [ $rc -ne 0 ]; then
         failedWrites=$((failedWrites + 1))
-        [ $rc -eq 2 ] || [ $rc -eq 3 ] || fault "lmv-import at ${size}k: status $rc"
+        [ $rc -eq 1 ] || fault "lmv-import at ${size}k: status $rc"
         [ "$(grep -c '^lmv-import: ' "$work/err")" -ge 1 ] || fault "lmv-import at ${size}k: no message"
     else
         completed=$((completed + 1))

@@ -12,10 +12,11 @@
 // Each file is imported in one transaction: a run killed or failing midway leaves every file
 // either whole in the catalogue or not in it, and the same import can simply run again. The lock
 // of a run that was killed is taken over. A file whose name cannot be carried exactly (not valid
-// UTF-8) is reported and left out.
-// Exit status 0 on success (and for --help), 1 on a usage error, 2 when the catalogue cannot be
-// opened or made, 3 when a catalogue write failed (that file's rows are rolled back). Every
-// failure is one line on the standard error.
+// UTF-8) is reported and left out, and so is a file that cannot be read as a photograph (cut
+// short, damaged): it is named with the reason and gets no master.
+// Exit status 0 on success (and for --help), 2 on a usage error, 1 for bad input (a file that
+// cannot be read, a catalogue that cannot be opened or made) or a failed catalogue write (that
+// file's rows are rolled back). Every failure is one line on the standard error.
 // The DNG generator comes before any Qt header, which would take "emit" for a keyword.
 #include "lmv/FileSizeSignal.h"
 #include "../../rawlib/testsupport/DngFixture.h"
@@ -34,6 +35,7 @@
 #include "Catalogue/ImportJobTable.h"
 #include "Catalogue/ImportMasterTable.h"
 #include "Asset/AssetRequestor.h"
+#include "cameras/DngReader.h"
 #include "Metadata/ExifList.h"
 #include "Asset/ImageMasterAsset.h"
 #include "Globals/LibraryShutdown.h"
@@ -72,6 +74,8 @@ QTextStream& out()
     return s;
 }
 
+int fail(const QString& message, int code);
+
 int generate(const QString& folder)
 {
     QDir().mkpath(folder);
@@ -86,8 +90,7 @@ int generate(const QString& folder)
                 image.setPixel(x, y, qRgb(x * 255 / f.w, y * 255 / f.h, 128));
         const QString path = folder + QLatin1Char('/') + QLatin1String(f.name);
         if (!image.save(path)) {
-            out() << "could not write " << path << "\n";
-            return 1;
+            return fail(QStringLiteral("could not write %1").arg(path), 1);
         }
     }
     DngFixture::Options dng;
@@ -96,8 +99,7 @@ int generate(const QString& folder)
     dng.model = QStringLiteral("M (Typ 240)"); // a model the built-in DNG table knows
     DngFixture::Result written;
     if (!DngFixture::write(folder + QStringLiteral("/photo03.dng"), dng, written)) {
-        out() << "could not write " << folder << "/photo03.dng\n";
-        return 1;
+        return fail(QStringLiteral("could not write %1/photo03.dng").arg(folder), 1);
     }
     return 0;
 }
@@ -210,6 +212,17 @@ QString printable(const QByteArray& raw)
     return text;
 }
 
+// Why a file gives no image: the DNG reader's own reason where it has one.
+QString unreadable(const QString& path)
+{
+    if (QFileInfo(path).suffix().compare(QLatin1String("dng"), Qt::CaseInsensitive) == 0) {
+        const QString why = DngReader::refusal(path);
+        if (!why.isEmpty())
+            return why;
+    }
+    return QStringLiteral("the image data cannot be read (a damaged or cut-off file?)");
+}
+
 AssetPtr<ImageMasterAsset> masterOf(const QString& name, const AssetPtr<PathAsset>& folder)
 {
     AssetPtr<ImageMasterAsset> master(AssetManager::instance()->getAsset(BString(name), "Master", folder->dbId()));
@@ -225,17 +238,23 @@ bool storeSettings(Settings& settings, const DbID& id, DbIndex db)
     return AssetManager::instance()->newSettingsTable.addOrUpdate(rows, db, false, false);
 }
 
-// Renders the first tile of the version's stack at mip 2, as far as the pipeline goes.
-QString render(const AssetPtr<VersionAsset>& version)
+// Renders the first tile of the version's stack at mip 2, as far as the pipeline goes; without a
+// tile, says why.
+QString render(const AssetPtr<VersionAsset>& version, const QString& path)
 {
     try {
         AssetPtr<TileStack> stack = version->tileStack(2);
         if (stack.isNull())
             return QStringLiteral("no stack");
         const QSize size = stack->size();
-        AssetPtr<StackTile> tile = stack->tileAt(0, 0);
-        if (tile.isNull())
-            return QStringLiteral("%1x%2, no tile").arg(size.width()).arg(size.height());
+        AssetPtr<StackTile> tile = size.isEmpty() ? AssetPtr<StackTile>() : stack->tileAt(0, 0);
+        if (tile.isNull()) {
+            AssetPtr<ImageMasterAsset> master = version->imageMaster();
+            const QString why = size.isEmpty() && !master.isNull() && master->mipSize(0).isEmpty()
+                                    ? QStringLiteral("the catalogue holds no size for the photograph")
+                                    : unreadable(path);
+            return QStringLiteral("%1x%2, no tile: %3").arg(size.width()).arg(size.height()).arg(why);
+        }
         AutoUser user;
         user.record(tile.get());
         const int code = tile->waitBlock(user);
@@ -245,7 +264,7 @@ QString render(const AssetPtr<VersionAsset>& version)
     }
 }
 
-enum class Outcome { Imported, Deported, Unchanged, Skipped, WriteFailed };
+enum class Outcome { Imported, Deported, Unchanged, Skipped, Refused, WriteFailed };
 
 // One SQL transaction over the import of one file. The connection is not kept between its
 // statements: the library's workers that load what the import waits for (the new version's
@@ -313,15 +332,24 @@ Outcome importOne(DbIndex db, const QString& folderPath, const QString& name, co
         if (master.isNull())
             return done(level, Outcome::Skipped);
     }
+    const QString path = folderPath + QLatin1Char('/') + name;
+    // A file that cannot be read gets no master: its rows are rolled back.
+    auto refuse = [&](const QString& why) {
+        std::fprintf(stderr, "lmv-import: %s: %s; not imported\n", QFile::encodeName(name).constData(),
+                     why.toLocal8Bit().constData());
+        return Outcome::Refused;
+    };
     AssetPtr<CameraReaderAsset> reader = master->cameraReaderAsset();
     reader->runInline();
-    if (!reader->valid()) {
-        out() << name << ": no reader\n";
-        return done(level, Outcome::Skipped);
-    }
-    master->updateProperties();
+    if (!reader->valid())
+        return refuse(QStringLiteral("no reader takes the file"));
+    // The reader knows the image's size once it has set up from the EXIF, as the folder import
+    // job reads them.
     AssetPtr<ExifAsset> exif = master->exifAsset();
     const bool haveExif = exif->runInline();
+    master->updateProperties();
+    if (!haveExif || master->mipSize(0).isEmpty())
+        return refuse(unreadable(path));
     AssetPtr<OriginalThumbAsset> thumb = master->originalThumbAsset();
     thumb->runInline();
 
@@ -339,6 +367,13 @@ Outcome importOne(DbIndex db, const QString& folderPath, const QString& name, co
         return done(level, Outcome::Skipped);
     }
     master->write(BaseAssetPtr());
+    // A file that embeds no thumbnail has it developed from its version, as the program's grid
+    // asks for it.
+    if (!thumb->valid()) {
+        AutoUser user;
+        user.record(thumb.get());
+        thumb->waitBlock(user);
+    }
     QHash<QString, MetaVersionList> index;
     if (haveExif)
         exif->appendEXIF(index);
@@ -358,8 +393,8 @@ int import(DbIndex db, const QString& folderPath)
 {
     AssetPtr<PathAsset> folder = folderAsset(folderPath, db);
     if (folder.isNull() || !folder->valid())
-        return fail(QStringLiteral("the folder could not be entered in the catalogue"), 2);
-    int imported = 0, deported = 0, unchanged = 0, skipped = 0;
+        return fail(QStringLiteral("the folder could not be entered in the catalogue"), 1);
+    int imported = 0, deported = 0, unchanged = 0, skipped = 0, refusedFiles = 0;
     QList<QByteArray> refused;
     for (const QString& name : photographs(folderPath, &refused)) {
         switch (importOne(db, folderPath, name, folder)) {
@@ -376,12 +411,15 @@ int import(DbIndex db, const QString& folderPath)
         case Outcome::Skipped:
             ++skipped;
             break;
+        case Outcome::Refused:
+            ++refusedFiles;
+            break;
         case Outcome::WriteFailed:
             out().flush();
             return fail(QStringLiteral("%1: the catalogue could not be written (is the disk full?); that file's "
                                        "rows were rolled back, the files before it are kept")
                             .arg(name),
-                        3);
+                        1);
         }
     }
     for (const QByteArray& raw : refused)
@@ -391,12 +429,15 @@ int import(DbIndex db, const QString& folderPath)
           << skipped << " skipped";
     if (!refused.isEmpty())
         out() << ", " << refused.size() << " not imported for their names";
+    if (refusedFiles)
+        out() << ", " << refusedFiles << " not readable";
     out() << "\n";
-    return 0;
+    return refusedFiles ? 1 : 0;
 }
 
-// Runs one import job to its end and removes its rows, as the program's import manager does.
-int runJob(const QUuid& uid)
+// Runs one import job to its end and removes its rows, as the program's import manager does;
+// the files it left out are named on the standard error and counted in `notImported`.
+int runJob(const QUuid& uid, int* notImported = nullptr)
 {
     AssetManager* assets = AssetManager::instance();
     AssetPtr<FolderImportAsset> job(new FolderImportAsset(uid));
@@ -411,6 +452,11 @@ int runJob(const QUuid& uid)
     }
     requestor.removeAsset(job);
     const int error = job->waitList()->error();
+    const QStringList left = job->notImported();
+    for (const QString& file : left)
+        std::fprintf(stderr, "lmv-import: %s; not imported\n", QFile::encodeName(file).constData());
+    if (notImported)
+        *notImported += left.size();
     assets->importMasterTable.removeMasters(uid);
     assets->importJobTable.removeJob(assets->importJobTable.job(uid));
     return error;
@@ -426,14 +472,14 @@ int importJob(DbIndex db, const QString& catalogue, const QString& folderPath)
         if (left.db != guid)
             continue;
         if (const int error = runJob(left.uid))
-            return fail(QStringLiteral("the unfinished import could not be completed (%1)").arg(error), 3);
+            return fail(QStringLiteral("the unfinished import could not be completed (%1)").arg(error), 1);
         ++resumed;
     }
     AutoUser held;
     AssetPtr<ContainerAsset> library =
         FolderImportAsset::madeFolderContainer(catalogue + QStringLiteral("/library"), db, false, held);
     if (library.isNull())
-        return fail(QStringLiteral("the library folder could not be made in the catalogue"), 2);
+        return fail(QStringLiteral("the library folder could not be made in the catalogue"), 1);
     ImportSettings settings;
     settings.importPath = QDir(folderPath).absolutePath();
     settings.moveCopy = 1;
@@ -450,12 +496,13 @@ int importJob(DbIndex db, const QString& catalogue, const QString& folderPath)
     job.data = BString(settings.toString());
     const QUuid uid = assets->importJobTable.createJob(job, QUuid::createUuid()).uid;
     if (uid.isNull())
-        return fail(QStringLiteral("the import job could not be filed"), 3);
-    if (const int error = runJob(uid))
-        return fail(QStringLiteral("the import job ended with error %1").arg(error), 3);
+        return fail(QStringLiteral("the import job could not be filed"), 1);
+    int notImported = 0;
+    if (const int error = runJob(uid, &notImported))
+        return fail(QStringLiteral("the import job ended with error %1").arg(error), 1);
     out() << "import job done" << (resumed ? QStringLiteral(", %1 unfinished one resumed").arg(resumed) : QString())
-          << "\n";
-    return 0;
+          << (notImported ? QStringLiteral(", %1 not readable").arg(notImported) : QString()) << "\n";
+    return notImported ? 1 : 0;
 }
 
 // Rows of the metadata index (browse rows) that name the version.
@@ -472,7 +519,7 @@ int check(DbIndex db, const QString& folderPath)
     AssetManager* assets = AssetManager::instance();
     AssetPtr<PathAsset> folder = folderAsset(folderPath, db, true);
     if (folder.isNull() || !folder->valid())
-        return 2;
+        return fail(QStringLiteral("the folder is not in the catalogue"), 1);
     int masters = 0, withExif = 0, withThumb = 0, withKeywords = 0, versions = 0, index = 0;
     for (const QString& name : photographs(folderPath)) {
         // A check changes nothing: what opening a file writes (a new master's row) is rolled back,
@@ -502,7 +549,8 @@ int check(DbIndex db, const QString& folderPath)
                 keywords = true;
             AssetPtr<VersionAsset> v(AssetRef(VersionAllocator::instance()->findAsset(id)));
             if (!v.isNull())
-                out() << name << ": version " << id.id << " at mip 2: " << render(v) << "\n";
+                out() << name << ": version " << id.id << " at mip 2: " << render(v, folderPath + QLatin1Char('/') + name)
+                      << "\n";
         }
         if (keywords)
             ++withKeywords;
@@ -516,10 +564,11 @@ int run(const QStringList& args)
 {
     qputenv("CORES", "2");
     const bool job = args[0] == QLatin1String("job");
+    // The globals hold the engine's noise module, which the pipe that develops a thumbnail runs.
+    globals = new Globals;
     if (job) {
         // The job rows live in the root database of the user folder: beside the catalogue, so
         // that a later run finds what a killed one left.
-        globals = new Globals;
         globals->userHome = BString(QDir(args[1]).absolutePath() + QStringLiteral("/home"));
     }
     new ResourceManager(0, 2);
@@ -530,7 +579,7 @@ int run(const QStringList& args)
     const bool importing = args[0] == QLatin1String("import") || job;
     const DbIndex db = openCatalogue(QDir(args[1]).absolutePath(), importing);
     if (db == 0)
-        return fail(QStringLiteral("the catalogue could not be opened"), 2);
+        return fail(QStringLiteral("the catalogue could not be opened"), 1);
     if (job)
         return importJob(db, QDir(args[1]).absolutePath(), args[2]);
     return importing ? import(db, args[2]) : check(db, args[2]);
@@ -562,19 +611,19 @@ int main(int argc, char** argv)
     if (args.size() != 3 ||
         (args[0] != QLatin1String("import") && args[0] != QLatin1String("job") && args[0] != QLatin1String("check"))) {
         std::fputs(kUsage, stderr);
-        return 1;
+        return 2;
     }
-    int code = 2;
+    int code = 1;
     try {
         code = run(args);
     } catch (const BError& e) {
         code = fail(QStringLiteral("the catalogue could not be written (%1); the open transaction was rolled back")
                         .arg(e.message()),
-                    3);
+                    1);
     } catch (const std::exception& e) {
-        code = fail(QString::fromLocal8Bit(e.what()), 2);
+        code = fail(QString::fromLocal8Bit(e.what()), 1);
     } catch (...) {
-        code = fail(QStringLiteral("an unexpected error"), 2);
+        code = fail(QStringLiteral("an unexpected error"), 1);
     }
     out().flush();
     // The tasks, the assets, the catalogue (its lock goes, so the next run opens it), the pools.

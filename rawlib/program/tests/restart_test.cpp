@@ -95,6 +95,14 @@ TEST(Restart, KeepsTheWindowsGeometryAndTheCatalogue)
     EXPECT_EQ(before.value(QStringLiteral("photographs")),
               QStringLiteral("photo_1.jpg,photo_2.jpg,photo_3.jpg,photo_4.jpg"));
     EXPECT_EQ(after.value(QStringLiteral("photographs")), before.value(QStringLiteral("photographs")));
+
+    // The develop tools stand in the right tool box, which "Toggle Right Panel" folds and opens.
+    for (const auto* start : {&before, &after}) {
+        EXPECT_EQ(start->value(QStringLiteral("rightToolBox")),
+                  QStringLiteral("Standard,Color,Tone,Detail,Metadata,Watermark,Get More"));
+        EXPECT_EQ(start->value(QStringLiteral("rightPanels")), QStringLiteral("Histogram,Basic,Presets"));
+        EXPECT_EQ(start->value(QStringLiteral("toggleRightPanel")), QStringLiteral("folded open"));
+    }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include "Asset/AssetManager.h"
 #include "CameraReader/CameraReader.h"
+#include "cameras/DngReader.h"
 #include "Asset/CameraReaderAsset.h"
 #include "Asset/ContainerAsset.h"
 #include "DbManager/Database.h"
@@ -44,6 +45,18 @@ bool startsWithSeparator(const QString& s)
 
 // The raw size a reader reports is sane for a photograph. Readers of rendered files know no raw
 // area before their pixels are decoded; an empty area is no size out of bounds.
+// Why a file the reader took gives no image, for the user: the DNG reader's own reason where it
+// has one.
+QString unreadableReason(const QString& path)
+{
+    if (QFileInfo(path).suffix().compare(QLatin1String("dng"), Qt::CaseInsensitive) == 0) {
+        const QString why = DngReader::refusal(path);
+        if (!why.isEmpty())
+            return why;
+    }
+    return QStringLiteral("its image data cannot be read (a damaged or cut-off file?)");
+}
+
 bool clipInBounds(const QRect& clip)
 {
     if (clip.isEmpty())
@@ -408,9 +421,11 @@ bool FolderImportAsset::addMastersVersions(TMReturnStatus& end)
         m_currentMaster->clearAdded();
         m_currentMaster->update(false);
         bool keep = true;
+        QString why;
         AssetPtr<CameraReaderAsset> reader = m_currentMaster->cameraReaderAsset();
         if (reader.isNull() || reader->runInline() != 0 || !reader->cameraReader()) {
             keep = false;
+            why = QStringLiteral("no reader takes the file");
         } else {
             AssetPtr<ExifAsset> exif = m_currentMaster->exifAsset();
             bool exifOk = !exif.isNull();
@@ -426,9 +441,14 @@ bool FolderImportAsset::addMastersVersions(TMReturnStatus& end)
             if (!exifOk || !clipOk) {
                 qDebug() << "\tLoading EXIF failed";
                 keep = false;
+                why = unreadableReason(placed.filePath());
             }
         }
         if (!keep) {
+            {
+                QMutexLocker noted(&m_notImportedLock);
+                m_notImported.append(QStringLiteral("%1: %2").arg(source.filePath(), why));
+            }
             rows.removeMaster(row);
         } else {
             QHash<QString, MetaVersionList> index;

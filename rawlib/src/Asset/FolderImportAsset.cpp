@@ -62,6 +62,12 @@ FolderImportAsset::~FolderImportAsset()
     m_scanner.reset();
 }
 
+QStringList FolderImportAsset::notImported() const
+{
+    QMutexLocker lock(&m_notImportedLock);
+    return m_notImported;
+}
+
 bool FolderImportAsset::valid() { return m_complete.load(); }
 
 void FolderImportAsset::queued()

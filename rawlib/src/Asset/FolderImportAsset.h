@@ -16,9 +16,11 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QList>
+#include <QMutex>
 #include <QMap>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 
 #include <atomic>
@@ -66,6 +68,8 @@ public:
     bool deportImageMaster(AssetPtr<ImageMasterAsset> master);
 
     int importStep() const { return m_importStep; }
+    // The files this job left out because they could not be read, each as "path: reason".
+    QStringList notImported() const;
     QUuid jobUid() const { return m_jobUid; }
     // Counts written by the scanner after each of its batches.
     void setProgress(int completed, int total);
@@ -157,6 +161,10 @@ private:
     bool m_progressFlag = false;
     std::atomic<quint32> m_total{0};
     std::atomic<quint32> m_completed{0};
+
+    // What notImported() answers, kept under its own lock.
+    mutable QMutex m_notImportedLock;
+    QStringList m_notImported;
 
     // The asset of the last wait that ended the call blocked.
     Asset* m_lastWait = nullptr;

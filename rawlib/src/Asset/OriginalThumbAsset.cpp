@@ -1,12 +1,24 @@
 #include "Asset/OriginalThumbAsset.h"
 
 #include "Asset/AssetManager.h"
+#include "Asset/AssetWaits.h"
+#include "Asset/JpegOutputAsset.h"
+#include "Asset/VersionAllocator.h"
+#include "Asset/VersionAsset.h"
+#include "Asset/VersionWriterAsset.h"
+#include "Pipe/TileStack.h"
 #include "CameraReader/CameraReader.h"
 #include "Asset/CameraReaderAsset.h"
 #include "Asset/ImageMasterAsset.h"
 #include "Asset/PathAsset.h"
 
 #include <QDebug>
+
+#include <cstring>
+
+OriginalThumbAsset::OriginalThumbAsset(const AssetPtr<ImageMasterAsset>& master) : OriginalEJpegAsset(master) {}
+
+OriginalThumbAsset::~OriginalThumbAsset() = default;
 
 QString OriginalThumbAsset::caption() { return QStringLiteral("OriginalThumb"); }
 
@@ -49,10 +61,56 @@ void OriginalThumbAsset::store(ImageMasterAsset* master, char* bytes, int length
         master->setThumbID(id);
 }
 
+int OriginalThumbAsset::renderFromRaw(ImageMasterAsset* master, AutoUser& user, TMReturnStatus& blocked, char** bytes,
+                                      int* length)
+{
+    if (m_rendered.isNull()) {
+        AssetPtr<VersionAsset> version;
+        for (const DbID& id : master->versions()) {
+            version = AssetPtr<VersionAsset>(AssetRef(VersionAllocator::instance()->findAsset(id)));
+            if (!version.isNull())
+                break;
+        }
+        if (version.isNull())
+            return 1;
+        if (!waitAssetValid(user, version.get(), blocked))
+            return -1;
+        // The stack's settings and size wait for the version's assets by throwing the wait.
+        try {
+            AssetPtr<TileStack> full = version->tileStack(0);
+            const QSize size = full.isNull() ? QSize() : full->size();
+            if (size.isEmpty())
+                return 1;
+            // At the level and quality of a version's stored thumbnail, in sRGB as an embedded
+            // thumbnail is read.
+            m_rendered = VersionWriterAsset::renderJpeg(version, VersionWriterAsset::thumbnailLevel(size), 75, 1);
+        } catch (const TMReturnStatus& status) {
+            blocked = status;
+            return -1;
+        }
+    }
+    if (!waitAssetValid(user, m_rendered.get(), blocked))
+        return -1;
+    AssetPtr<JpegOutputAsset> rendered = m_rendered;
+    m_rendered.reset();
+    const int n = rendered->size();
+    const char* data = n > 0 ? rendered->data() : nullptr;
+    if (!data)
+        return 1;
+    *bytes = new char[size_t(n)];
+    std::memcpy(*bytes, data, size_t(n));
+    *length = n;
+    rendered->setImage(AssetPtr<TileStack>());
+    return 0;
+}
+
 TMReturnStatus OriginalThumbAsset::run()
 {
-    if (const int woken = wakeError())
+    if (const int woken = wakeError()) {
+        // A render that failed is not waited for again.
+        m_rendered.reset();
         return finishRun(woken);
+    }
     AutoUser user;
     AssetPtr<ImageMasterAsset> master = imageMaster();
     if (master.isNull()) {
@@ -85,10 +143,16 @@ TMReturnStatus OriginalThumbAsset::run()
     if (!fromCatalogue(master.get())) {
         char* bytes = nullptr;
         int length = 0;
-        if (!extract(readerAsset->cameraReader(), &bytes, &length)) {
+        // A render under way means the file was already found to embed nothing.
+        if (!m_rendered.isNull() || !extract(readerAsset->cameraReader(), &bytes, &length)) {
             user.remove(readerAsset.get());
-            qDebug("OriginalThumbAsset::run() - problem extracting jpeg preview");
-            return finishRun(1);
+            const int rendered = renderFromRaw(master.get(), user, blocked, &bytes, &length);
+            if (rendered < 0)
+                return blocked;
+            if (rendered > 0) {
+                qDebug("OriginalThumbAsset::run() - problem extracting jpeg preview");
+                return finishRun(1);
+            }
         }
         {
             QMutexLocker lock(dataLock());

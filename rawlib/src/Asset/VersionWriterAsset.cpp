@@ -73,10 +73,16 @@ int VersionWriterAsset::thumbnailLevel(const QSize& full)
 AssetPtr<JpegOutputAsset> VersionWriterAsset::makeOutput(const AssetPtr<VersionAsset>& version, int level,
                                                          int quality)
 {
+    return renderJpeg(version, level, quality, 0);
+}
+
+AssetPtr<JpegOutputAsset> VersionWriterAsset::renderJpeg(const AssetPtr<VersionAsset>& version, int level,
+                                                         int quality, int space)
+{
     AssetPtr<JpegOutputAsset> output(new JpegOutputAsset(BaseAssetPtr()));
     auto* extra = new PostImageExtraPipeSettings;
     extra->inputProfile = renderProfile(version);
-    extra->outputProfile = ICCManager::workingSpace(0);
+    extra->outputProfile = ICCManager::workingSpace(space);
     AssetPtr<TileStack> stack(new TileStack(*PostPipe::instance(), extra, version, level, true));
     output->setImage(stack);
     output->setQuality(quality);

@@ -33,6 +33,11 @@ public:
         return level;
     }
 
+    // The version's render at a mip level as a JPEG (not yet run) in the working space `space`
+    // (ICCManager::workingSpace).
+    static AssetPtr<JpegOutputAsset> renderJpeg(const AssetPtr<VersionAsset>& version, int level, int quality,
+                                                int space);
+
     std::atomic<bool> m_rewriteRequested{false};
 
 private:

@@ -93,7 +93,9 @@ void ImportManager::assetComplete(const BaseAssetPtr& asset, int)
     assets->importMasterTable.removeMasters(uid);
     const ImportJobTable::ImportJob job = assets->importJobTable.job(uid);
     assets->importJobTable.removeJob(job);
+    const QStringList notImported = importer.isNull() ? QStringList() : importer->notImported();
     removeAsset(importer);
+    emit importEnded(uid, notImported);
     // Counted as the job was when it started: a row already gone must not keep its place.
     if (temporary) {
         {

@@ -12,6 +12,7 @@
 #include <QMutex>
 #include <QObject>
 #include <QSet>
+#include <QStringList>
 #include <QUuid>
 
 class FolderImportAsset;
@@ -46,6 +47,9 @@ public:
 
 signals:
     void fireJob();
+    // A job's importer completed; `notImported` names each file it left out as "path: reason".
+    // Sent from the thread that completed it.
+    void importEnded(const QUuid& uid, const QStringList& notImported);
 
 public slots:
     void doJobAdded();

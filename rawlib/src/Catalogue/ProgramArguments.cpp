@@ -16,7 +16,11 @@ ProgramArguments::ProgramArguments(QStringList arguments) : m_arguments(std::mov
     m_restart = rest.removeAll(QStringLiteral("-restart")) > 0;
     for (const QString& name : qAsConst(rest)) {
         const QFileInfo info(name);
-        if (extensionCategory(info) == 0)
+        if (name.size() > 1 && name.startsWith(QLatin1Char('-')) && !info.exists())
+            m_unknownOptions.append(name);
+        else if (info.isDir())
+            m_folders.append(info.absoluteFilePath());
+        else if (extensionCategory(info) == 0)
             qDebug() << "Unsupported file " << info.absoluteFilePath();
         else if (info.exists())
             m_fileNames.append(info.absoluteFilePath());

@@ -1,5 +1,6 @@
 #pragma once
-// The host application's command line, read once at start-up: two flags and the files to open.
+// The host application's command line, read once at start-up: two flags, the files to open and
+// the folders to import.
 
 #include <QStringList>
 
@@ -14,10 +15,16 @@ public:
     bool isRestart() const { return m_restart; }
     // Absolute paths of the accepted files, in argument order.
     QStringList filenamesList() const { return m_fileNames; }
+    // Absolute paths of the folders named, in argument order: each is imported.
+    QStringList foldersList() const { return m_folders; }
+    // The arguments that look like options (a leading '-') but are none of the two flags.
+    QStringList unknownOptions() const { return m_unknownOptions; }
 
 private:
     QStringList m_arguments;
     bool m_nuke = false;
     bool m_restart = false;
     QStringList m_fileNames;
+    QStringList m_folders;
+    QStringList m_unknownOptions;
 };

@@ -94,6 +94,9 @@ bool ExifList::decodeXMP(const XQString& packet)
     try {
         const QByteArray bytes = utf8(packet);
         TXMPMeta<XQString> meta(bytes.constData(), XMP_StringLen(bytes.size()));
+        // The prefixes below resolve through the schema table, which registration fills: the
+        // catalogue's packet can be the first XMP a process reads.
+        registerXMP(meta);
         for (const char* name : kOwnTexts)
             readXmpStringTag(meta, name, nullptr);
         for (const char* name : kOwnShorts)
@@ -119,6 +122,7 @@ bool ExifList::readStandardXMP(const XQString& packet)
     try {
         const QByteArray bytes = utf8(packet);
         TXMPMeta<XQString> meta(bytes.constData(), XMP_StringLen(bytes.size()));
+        registerXMP(meta);
         readStdXMPTag(meta, "TIFFTAG_MODEL", nullptr, 0);
         readStdXMPTag(meta, "TIFFTAG_MAKE", nullptr, 0);
         readXMPDateTag(meta, "TIFFTAG_DATETIME", "TIFFTAG_SUBSECTIME", 0);

@@ -497,6 +497,13 @@ bool DngLayoutReader::read(QIODevice& device, DngLayout& l, QString& error)
         return false;
     }
     const uint64_t fileSize = uint64_t(size);
+    // A file without a TIFF header is no DNG at all: say so, not what the TIFF parser trips on.
+    const QByteArray head = device.seek(0) ? device.peek(4) : QByteArray();
+    if (head != QByteArray("II*\0", 4) && head != QByteArray("MM\0*", 4)) {
+        error = head.startsWith("\xff\xd8\xff") ? QStringLiteral("it is not a DNG file but a JPEG image")
+                                                 : QStringLiteral("it is not a DNG file (no TIFF header)");
+        return false;
+    }
     try {
         Tiffer tiffer(device, 0);
         if (tiffer.numIfds() < 1)
@@ -511,7 +518,7 @@ bool DngLayoutReader::read(QIODevice& device, DngLayout& l, QString& error)
         }
         Directory ifd0(*dirs[0].ifd, fileSize);
         if (!ifd0.has(kDngVersion))
-            refuse(QStringLiteral("the file has no DNG version tag"));
+            refuse(QStringLiteral("it is not a DNG file (a TIFF without the DNG version tag)"));
         // SubIFDs of the first directory hold the raw image and the previews.
         const QVector<uint64_t> subs = wholeNumbers(ifd0, kSubIfds, kMaxSubIfds);
         for (uint64_t off : subs) {

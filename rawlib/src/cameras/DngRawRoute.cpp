@@ -4,6 +4,7 @@
 #include "Utilities/Image/BufferedPointer.h"
 #include "cameras/CameraProfileBuilder.h"
 #include "cameras/DngRawDecoder.h"
+#include "CameraReader/WhiteBalanceCoordinates.h"
 #include "CameraReader/ICameraReaderEngine.h"
 #include "CameraReader.Utils/ICameraReaderObjectsFactory.h"
 #include "CameraReader.Utils/IWhiteBalanceLookupTable.h"
@@ -14,6 +15,51 @@
 
 #include <cmath>
 #include <memory>
+
+namespace {
+
+// Chromaticity of an EXIF light source code: the CIE value for the standard illuminants, else
+// the daylight-locus white of its colour temperature.
+bool illuminantWhite(int code, double& x, double& y)
+{
+    switch (code) {
+    case 17: case 3: case 24: x = 0.44757; y = 0.40745; return true; // A (tungsten)
+    case 18: x = 0.34842; y = 0.35161; return true;                    // B
+    case 19: x = 0.31006; y = 0.31616; return true;                    // C
+    case 20: x = 0.33242; y = 0.34743; return true;                    // D55
+    case 21: x = 0.31271; y = 0.32902; return true;                    // D65
+    case 22: x = 0.29902; y = 0.31485; return true;                    // D75
+    case 23: x = 0.34567; y = 0.35850; return true;                    // D50
+    default: break;
+    }
+    const double t = CameraProfileBuilder::illuminantTemperature(code);
+    if (!(t > 0))
+        return false;
+    DNG::get_xy_coord(t, 0, x, y);
+    return true;
+}
+
+// The white of the calibration illuminant the file's matrices hold: with two, the one nearer
+// D65 (the matrix a white with no temperature takes); an unknown illuminant counts as D65.
+bool calibrationWhite(const CameraProfileBuilder::Input& in, double& x, double& y)
+{
+    const bool has1 = in.colorMatrix1.size() == 9, has2 = in.colorMatrix2.size() == 9;
+    if (!has1 && !has2)
+        return false;
+    int code = has1 ? in.illuminant1 : in.illuminant2;
+    if (has1 && has2) {
+        const double t1 = CameraProfileBuilder::illuminantTemperature(in.illuminant1);
+        const double t2 = CameraProfileBuilder::illuminantTemperature(in.illuminant2);
+        const double d1 = t1 > 0 ? std::fabs(1e6 / t1 - 1e6 / 6504.0) : 1e9;
+        const double d2 = t2 > 0 ? std::fabs(1e6 / t2 - 1e6 / 6504.0) : 1e9;
+        code = d2 < d1 ? in.illuminant2 : in.illuminant1;
+    }
+    if (illuminantWhite(code, x, y))
+        return true;
+    return illuminantWhite(21, x, y);
+}
+
+} // namespace
 
 DngRawRoute::DngRawRoute(ICameraReaderEngine* engine, const char* family) : m_engine(engine), m_family(family) {}
 
@@ -84,15 +130,19 @@ void DngRawRoute::applyToEngine()
     // the space of the stored samples; without their analog balance it is the camera's own.
     const double* ab = l.analogBalance;
     double neutral[3] = {l.asShotNeutral[0], l.asShotNeutral[1], l.asShotNeutral[2]};
-    if (!l.hasNeutral && l.hasWhiteXY) {
-        // The white as chromaticity: its neutral through the matrix for that white.
+    if (!l.hasNeutral) {
+        // The white as chromaticity, else (no as-shot white at all) the white of the calibration
+        // illuminant: its neutral through the matrix for that white. Left at {1,1,1} the camera's
+        // own primaries would show through as a cast.
         CameraProfileBuilder::Input input;
         input.colorMatrix1 = l.colorMatrix1;
         input.colorMatrix2 = l.colorMatrix2;
         input.illuminant1 = l.illuminant1;
         input.illuminant2 = l.illuminant2;
+        double x = l.asShotWhiteXY[0], y = l.asShotWhiteXY[1];
         double fromWhite[3];
-        if (CameraProfileBuilder::neutralForWhite(input, l.asShotWhiteXY[0], l.asShotWhiteXY[1], fromWhite))
+        if ((l.hasWhiteXY || calibrationWhite(input, x, y)) &&
+            CameraProfileBuilder::neutralForWhite(input, x, y, fromWhite))
             for (int k = 0; k < 3; ++k)
                 neutral[k] = fromWhite[k] * ab[k];
     }

@@ -42,6 +42,80 @@ int orientationOfFlip(int flip)
     }
 }
 
+// Bytes per value of a TIFF field type; 0 for a type no reader knows.
+int typeBytes(unsigned type)
+{
+    switch (type) {
+    case 1: case 2: case 6: case 7:
+        return 1;
+    case 3: case 8:
+        return 2;
+    case 4: case 9: case 11: case 13:
+        return 4;
+    case 5: case 10: case 12:
+        return 8;
+    default:
+        return 0;
+    }
+}
+
+// LibRaw takes a TIFF directory entry's data from wherever its offset points and can read a
+// pattern or matrix of garbage past the file's end (a crash in its 0.20 parser). A TIFF-based
+// container (the main chain, its sub-directories and the EXIF directory) is therefore checked
+// first: every entry's data must lie inside the file. Other containers pass unchecked.
+bool tiffEntriesInside(const unsigned char* bytes, uint64_t size, QString& why)
+{
+    if (size < 8 || !((bytes[0] == 'I' && bytes[1] == 'I') || (bytes[0] == 'M' && bytes[1] == 'M')))
+        return true;
+    const bool little = bytes[0] == 'I';
+    auto u16 = [&](uint64_t at) -> unsigned {
+        return little ? unsigned(bytes[at]) | unsigned(bytes[at + 1]) << 8 : unsigned(bytes[at]) << 8 | bytes[at + 1];
+    };
+    auto u32 = [&](uint64_t at) -> uint64_t {
+        return little ? uint64_t(u16(at)) | uint64_t(u16(at + 2)) << 16 : uint64_t(u16(at)) << 16 | u16(at + 2);
+    };
+    const unsigned magic = u16(2);
+    // TIFF, and the ORF and RW2 headers of the same layout.
+    if (magic != 42 && magic != 0x4F52 && magic != 0x5352 && magic != 0x55)
+        return true;
+    std::vector<uint64_t> pending{u32(4)}, seen;
+    const size_t kMaxDirectories = 64;
+    while (!pending.empty() && seen.size() < kMaxDirectories) {
+        const uint64_t at = pending.back();
+        pending.pop_back();
+        if (at == 0 || std::find(seen.begin(), seen.end(), at) != seen.end())
+            continue;
+        seen.push_back(at);
+        if (at + 2 > size) {
+            why = QStringLiteral("a directory lies outside the file");
+            return false;
+        }
+        const unsigned count = u16(at);
+        if (at + 2 + uint64_t(count) * 12 + 4 > size) {
+            why = QStringLiteral("a directory runs past the file's end");
+            return false;
+        }
+        for (unsigned i = 0; i < count; ++i) {
+            const uint64_t e = at + 2 + uint64_t(i) * 12;
+            const unsigned tag = u16(e), type = u16(e + 2);
+            const uint64_t n = u32(e + 4), length = n * uint64_t(typeBytes(type));
+            const uint64_t data = length <= 4 ? e + 8 : u32(e + 8);
+            if (typeBytes(type) == 0 || length == 0)
+                continue;
+            if (data + length > size) {
+                why = QStringLiteral("its directory entry for tag %1 points outside the file").arg(tag);
+                return false;
+            }
+            // Sub-directories and the EXIF directory are walked too.
+            if ((tag == 330 || tag == 34665) && (type == 4 || type == 13))
+                for (uint64_t k = 0; k < std::min<uint64_t>(n, 16); ++k)
+                    pending.push_back(u32(data + 4 * k));
+        }
+        pending.push_back(u32(at + 2 + uint64_t(count) * 12));
+    }
+    return true;
+}
+
 } // namespace
 
 int CameraRawInfo::channelAt(int x, int y) const
@@ -299,6 +373,20 @@ bool LibRawSource::openFile(const QString& path)
         return d->fail(Failure::Damaged, QStringLiteral("the file is empty"));
     if (file.size() > kMaxFileBytes)
         return d->fail(Failure::Unsupported, QStringLiteral("the file is larger than 2 GiB"));
+    {
+        // The directory check reads the file once; LibRaw then reads it itself.
+        QFile in(path);
+        if (!in.open(QIODevice::ReadOnly))
+            return d->fail(Failure::CannotOpen, QStringLiteral("the file cannot be opened"));
+        uchar* mapped = in.map(0, in.size());
+        if (!mapped)
+            return d->fail(Failure::CannotOpen, QStringLiteral("the file cannot be read"));
+        QString why;
+        const bool inside = tiffEntriesInside(mapped, uint64_t(in.size()), why);
+        in.unmap(mapped);
+        if (!inside)
+            return d->fail(Failure::Damaged, why);
+    }
     const int rc = d->open_file(QFile::encodeName(path).constData());
     if (rc != LIBRAW_SUCCESS)
         return rc == LIBRAW_IO_ERROR && d->dataReason.isEmpty()
@@ -337,6 +425,9 @@ bool LibRawSource::openMemory(const void* data, size_t size)
         return d->fail(Failure::Damaged, QStringLiteral("the file is empty"));
     if (size > size_t(kMaxFileBytes))
         return d->fail(Failure::Unsupported, QStringLiteral("the file is larger than 2 GiB"));
+    QString why;
+    if (!tiffEntriesInside(static_cast<const unsigned char*>(data), size, why))
+        return d->fail(Failure::Damaged, why);
     const int rc = d->open_buffer(const_cast<void*>(data), size);
     if (rc != LIBRAW_SUCCESS)
         return d->failLibRaw(rc, true);

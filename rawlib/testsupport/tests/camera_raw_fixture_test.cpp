@@ -1,7 +1,7 @@
 // The camera raw fixtures as LibRaw reads them: each is taken for the real model it names
 // (its make and model, the model's own matrix from LibRaw's table), with the raw size, the
 // visible area, the CFA, the black and white levels and the as-shot white the writer meant,
-// and LibRaw's decoder gives back every sample that was written.
+// the embedded preview, and LibRaw's decoder gives back every sample that was written.
 
 #include "../CameraRawFixture.h"
 
@@ -28,10 +28,13 @@ protected:
 TEST_P(CameraRawFixtureTest, LibRawReadsTheModelAndTheSamplesWritten)
 {
     const Camera& cam = GetParam();
+    // The photograph, its right third replaced by white and black bars: the steepest steps a
+    // coder meets.
     CameraRawFixture::Options o;
-    o.photo = QImage(kPhotos + QStringLiteral("chelsea.png"));
-    o.width = 96;
-    o.height = 64;
+    o.photo = QImage(kPhotos + QStringLiteral("chelsea.png")).convertToFormat(QImage::Format_RGB888).copy(0, 0, 96, 64);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 64; x < 96; ++x)
+            o.photo.setPixel(x, y, (x / 3) & 1 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
     CameraRawFixture::Result r;
     const QString path = dir.filePath(QStringLiteral("fixture.%1").arg(QLatin1String(cam.extension)));
     ASSERT_TRUE(CameraRawFixture::write(path, cam, o, r));
@@ -72,6 +75,12 @@ TEST_P(CameraRawFixtureTest, LibRawReadsTheModelAndTheSamplesWritten)
     // ... which is the camera's neutral for D65 white, within the file's rounding.
     EXPECT_NEAR(d.color.cam_mul[0] / d.color.cam_mul[1], r.neutral[1] / r.neutral[0], 0.01);
     EXPECT_NEAR(d.color.cam_mul[2] / d.color.cam_mul[1], r.neutral[1] / r.neutral[2], 0.01);
+
+    // The embedded JPEG preview is the one LibRaw finds.
+    ASSERT_FALSE(r.preview.isEmpty());
+    ASSERT_EQ(lr->unpack_thumb(), LIBRAW_SUCCESS);
+    EXPECT_EQ(d.thumbnail.tformat, LIBRAW_THUMBNAIL_JPEG);
+    EXPECT_EQ(QByteArray(d.thumbnail.thumb, int(d.thumbnail.tlength)), r.preview);
 
     ASSERT_EQ(lr->unpack(), LIBRAW_SUCCESS);
     ASSERT_NE(d.rawdata.raw_image, nullptr);

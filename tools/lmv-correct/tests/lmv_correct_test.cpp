@@ -1,6 +1,7 @@
 // The staged lmv-correct program run as a user runs it.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -112,6 +113,76 @@ TEST_F(LmvCorrect, KeepsSixteenBitsAndWritesEveryType)
         std::string error;
         ASSERT_TRUE(io::readImage(dir + "/" + c.out, img, error)) << error;
         EXPECT_EQ(img.bitsPerSample, c.bits) << c.out;
+    }
+}
+
+// A photograph in another colour space than sRGB (ProPhoto RGB, as lmv-development writes) is
+// taken to sRGB first, as the platform takes it: corrected, it is the sRGB photograph corrected,
+// not one with shifted hues and lost saturation.
+TEST_F(LmvCorrect, EmbeddedProfilesAreHonoured)
+{
+    io::Image photo;
+    std::string error;
+    ASSERT_TRUE(io::readImage(Photo("coffee_rgb16.tif"), photo, error)) << error;
+    const std::string prophotoPath = std::string(LMV_STAGE_DIR) + "/lib/lumivant/supportfiles/Profiles/ProPhotoRGB.icm";
+    const std::string bytes = ReadAll(prophotoPath);
+    ASSERT_FALSE(bytes.empty()) << prophotoPath;
+    const std::vector<uint8_t> prophoto(bytes.begin(), bytes.end());
+    io::Image wide = photo;
+    ASSERT_TRUE(io::convertProfile(wide, {}, prophoto, error)) << error;
+    io::WriteOptions tagged;
+    tagged.iccProfile = prophoto;
+    ASSERT_TRUE(io::writeImage(dir + "/prophoto.tif", wide, io::FileType::Tiff, tagged, error)) << error;
+
+    const Outcome plain = run({Photo("coffee_rgb16.tif"), dir + "/plain.tif"});
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    const Outcome fromWide = run({dir + "/prophoto.tif", dir + "/wide.tif"});
+    ASSERT_EQ(fromWide.status, 0) << fromWide.err;
+    io::Image a, b;
+    ASSERT_TRUE(io::readImage(dir + "/plain.tif", a, error)) << error;
+    ASSERT_TRUE(io::readImage(dir + "/wide.tif", b, error)) << error;
+    ASSERT_EQ(a.width, b.width);
+    ASSERT_EQ(a.height, b.height);
+    ASSERT_EQ(a.bitsPerSample, 16);
+    ASSERT_EQ(b.bitsPerSample, 16);
+    double sum = 0;
+    size_t n = 0;
+    for (int y = 0; y < a.height; ++y) {
+        const auto* pa = reinterpret_cast<const uint16_t*>(a.row(y));
+        const auto* pb = reinterpret_cast<const uint16_t*>(b.row(y));
+        for (int i = 0; i < a.width * a.channels; ++i, ++n)
+            sum += std::abs(int(pa[i]) - int(pb[i])) / 257.0;
+    }
+    const double mean = sum / double(n);
+    std::printf("corrected from ProPhoto RGB against from sRGB: %.2f levels on average\n", mean);
+    EXPECT_LT(mean, 1.5);
+}
+
+// A camera raw is refused in both modes with what it is, not with what the image reading makes
+// of its TIFF structure or its preview; a photograph under a raw's name is what it holds.
+TEST_F(LmvCorrect, CameraRawsAreRefusedWithTheReasonInBothModes)
+{
+    std::filesystem::copy_file(Photo("coffee_rgb16.tif"), dir + "/shot.dng");
+    std::ofstream(dir + "/shot.raf", std::ios::binary) << "FUJIFILMCCD-RAW 0201FF383501";
+    std::filesystem::copy_file(Photo("rocket.jpg"), dir + "/renamed.nef");
+    for (const bool platform : {false, true}) {
+        for (const char* name : {"shot.dng", "shot.raf"}) {
+            const std::string in = dir + "/" + name, out = dir + "/out.jpg";
+            std::vector<std::string> args{in, out};
+            if (platform)
+                args.insert(args.begin(), "--platform");
+            const Outcome r = run(args);
+            EXPECT_EQ(r.status, 1) << name << " " << platform;
+            EXPECT_EQ(r.err, "lmv-correct: '" + in +
+                                 "' is a camera raw file: open it in LumivantOmnis or develop it with lmv-develop first\n")
+                << platform;
+            EXPECT_FALSE(std::filesystem::exists(out));
+        }
+        std::vector<std::string> args{dir + "/renamed.nef", dir + "/renamed.jpg"};
+        if (platform)
+            args.insert(args.begin(), "--platform");
+        const Outcome r = run(args);
+        EXPECT_EQ(r.status, 0) << platform << ": " << r.err;
     }
 }
 

@@ -1,6 +1,6 @@
 // Every program in the stage's bin folder (and the benchmark photograph maker) on --help and -h:
 // the tools print their usage and exit 0; the two applications refuse an option with status 1, as
-// their command lines say. None of them writes a file, makes a folder (one named "--help" least of
+// their command lines say. An unknown option gets one line and status 2 from every tool. None of them writes a file, makes a folder (one named "--help" least of
 // all), opens a window or waits. The programs are read from the folder, so a program staged later
 // must join the table.
 #include <gtest/gtest.h>
@@ -21,25 +21,34 @@ namespace {
 
 namespace fs = std::filesystem;
 
+struct Refusal {
+    int status;
+    std::string said;  // in the one line on standard error
+    // Set while the program's refusal is still to come from another change; such a row is not run.
+    bool pending = false;
+};
+
 struct Expected {
     int status;
     std::string said;  // in standard output (status 0) or standard error
     // Set while the program's own help is still to come from another change; such a row only
     // checks that the program does no work.
     bool pending = false;
+    // What an unknown option gets.
+    Refusal unknown = {2, "unknown option '--bogus-option'"};
 };
 
 const std::map<std::string, Expected>& table()
 {
     static const std::map<std::string, Expected> t{
-        {"LumivantOmnis", {1, "Unknown option"}},
-        {"LumivantOmnisLR", {1, ""}},
+        {"LumivantOmnis", {1, "Unknown option", false, {1, "Unknown option 'bogus-option'"}}},
+        {"LumivantOmnisLR", {1, "", false, {1, "Unknown option 'bogus-option'"}}},
         {"lmv-correct", {0, "--platform"}},
-        {"lmv-pshost", {0, "--plugin"}},
-        {"lmv-import", {0, "import", true}},
-        {"lmv-develop", {0, "develop", true}},
-        {"quality_report", {0, "--photos DIR"}},
-        {"dorrin", {0, "-nuke"}},
+        {"lmv-pshost", {0, "--plugin", false, {2, "unknown option --bogus-option"}}},
+        {"lmv-import", {0, "import", false, {2, "usage: lmv-import"}}},
+        {"lmv-develop", {0, "develop", false, {2, "usage: lmv-develop"}}},
+        {"quality_report", {0, "--photos DIR", false, {2, "usage: quality_report"}}},
+        {"dorrin", {0, "-nuke", false, {2, "unknown option '--bogus-option'"}}},
         {"dorrin_shots", {0, "FOLDER"}},
         {"dorrin_organize_shots", {0, "FOLDER"}},
         {"dorrin_restart_check", {0, "DORRIN_RESTART_REPORT"}},
@@ -72,6 +81,24 @@ std::set<std::string> contents(const fs::path& dir)
     return names;
 }
 
+// No display: a program that tries to open a window fails instead of showing one.
+std::vector<std::pair<std::string, std::string>> quietEnvironment(const fs::path& home)
+{
+    fs::create_directories(home / "tmp");
+    fs::create_directories(home / "run");
+    fs::permissions(home / "run", fs::perms::owner_all);
+    return {
+        {"HOME", home.string()},
+        {"XDG_CONFIG_HOME", (home / "config").string()},
+        {"XDG_DATA_HOME", (home / "data").string()},
+        {"XDG_CACHE_HOME", (home / "cache").string()},
+        {"XDG_RUNTIME_DIR", (home / "run").string()},
+        {"QT_QPA_PLATFORM", "minimal"},
+        {"TMPDIR", (home / "tmp").string()},
+        {"DISPLAY", ""},
+    };
+}
+
 }  // namespace
 
 TEST(StagedPrograms, HelpAnswersWithoutDoingWork)
@@ -80,17 +107,7 @@ TEST(StagedPrograms, HelpAnswersWithoutDoingWork)
     const fs::path dir = mkdtemp(tmpl);
     const fs::path work = dir / "work", home = dir / "home";
     fs::create_directories(work);
-    fs::create_directories(home / "tmp");
-    // No display: a program that tries to open a window fails instead of showing one.
-    const std::vector<std::pair<std::string, std::string>> env{
-        {"HOME", home.string()},
-        {"XDG_CONFIG_HOME", (home / "config").string()},
-        {"XDG_DATA_HOME", (home / "data").string()},
-        {"XDG_CACHE_HOME", (home / "cache").string()},
-        {"QT_QPA_PLATFORM", "minimal"},
-        {"TMPDIR", (home / "tmp").string()},
-        {"DISPLAY", ""},
-    };
+    const std::vector<std::pair<std::string, std::string>> env = quietEnvironment(home);
     const std::vector<fs::path> found = programs();
     ASSERT_GE(found.size(), 8u) << "the stage holds too few programs: " << LMV_STAGE_DIR;
     for (const fs::path& program : found) {
@@ -123,6 +140,45 @@ TEST(StagedPrograms, HelpAnswersWithoutDoingWork)
                 EXPECT_NE(r.err.find(row->second.said), std::string::npos) << r.err;
             }
         }
+    }
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+}
+
+// An unknown option is refused before any work: one line on standard error naming it, the
+// program's status (2 for the tools, 1 for the two applications, as their command lines say), and
+// no folder or file of the option's name (a review tool once took it for its output folder).
+TEST(StagedPrograms, AnUnknownOptionIsRefusedWithOneLine)
+{
+    char tmpl[] = "/tmp/lmv-bogus-XXXXXX";
+    const fs::path dir = mkdtemp(tmpl);
+    const fs::path work = dir / "work", home = dir / "home";
+    fs::create_directories(work);
+    const std::vector<std::pair<std::string, std::string>> env = quietEnvironment(home);
+    for (const fs::path& program : programs()) {
+        const std::string name = program.filename().string();
+        const auto row = table().find(name);
+        ASSERT_NE(row, table().end()) << name << " is staged but not in the table";
+        const Refusal& refusal = row->second.unknown;
+        SCOPED_TRACE(name + " --bogus-option");
+        if (refusal.pending) {
+            // Such a program may still take the option for a file and start its work (a window).
+            std::fprintf(stderr, "pending: %s --bogus-option\n", name.c_str());
+            continue;
+        }
+        const fs::path cwd = fs::current_path();
+        fs::current_path(work);
+        alarm(60);
+        const testrun::Outcome r = testrun::Run(program.string(), {"--bogus-option"}, dir.string(), env);
+        alarm(0);
+        fs::current_path(cwd);
+        EXPECT_TRUE(contents(work).empty()) << "wrote into the current folder";
+        EXPECT_FALSE(fs::exists(dir / "--bogus-option"));
+        EXPECT_EQ(r.status, refusal.status) << r.out << r.err;
+        EXPECT_EQ(r.out, "");
+        ASSERT_FALSE(r.err.empty());
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "not one line: " << r.err;
+        EXPECT_NE(r.err.find(refusal.said), std::string::npos) << r.err;
     }
     std::error_code ec;
     fs::remove_all(dir, ec);

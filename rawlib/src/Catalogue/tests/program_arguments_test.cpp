@@ -47,6 +47,24 @@ TEST_F(Arguments, FlagsAreTakenOnceAndFilesFiltered)
     EXPECT_FALSE(args.isRestart()) << "flags are case-sensitive";
     EXPECT_EQ(args.programArguments(), given);
     EXPECT_EQ(args.filenamesList(), (QStringList{at("a.jpg"), at("p.kvzplug"), at("b.JPG"), at("q.work")}));
+    EXPECT_EQ(args.foldersList(), QStringList{at("folder")});
+    EXPECT_EQ(args.unknownOptions(), QStringList{"-Restart"});
+}
+
+TEST_F(Arguments, FoldersAreImportedAndOtherOptionsRefused)
+{
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    // A file whose name starts with '-' is still a file; '-' alone is no option.
+    QFile dashed(dir.filePath("-x.jpg"));
+    ASSERT_TRUE(dashed.open(QIODevice::WriteOnly));
+    dashed.close();
+    ProgramArguments args(QStringList{"prog", "folder", "--bogus-option", "-x.jpg", "-", "-nuke", "-v", at("folder")});
+    QDir::setCurrent(previous);
+    EXPECT_TRUE(args.isNuke());
+    EXPECT_EQ(args.foldersList(), (QStringList{at("folder"), at("folder")}));
+    EXPECT_EQ(args.unknownOptions(), (QStringList{"--bogus-option", "-v"}));
+    EXPECT_EQ(args.filenamesList(), QStringList{QFileInfo(at("-x.jpg")).absoluteFilePath()});
 }
 
 TEST_F(Arguments, ProgramPathIsNeverAFileAndRelativePathsBecomeAbsolute)

@@ -1,5 +1,6 @@
 // Building the menu bar from the main window's catalogue, the batch preset submenu and the
 // recent browser list. A missing action or group of the catalogue is skipped.
+#include "Catalogue/ImportManager.h"
 #include "UI/MainWindow/DorrinMenuBar.h"
 
 #include "UI/Kit/BSplashScreen.h"
@@ -90,6 +91,9 @@ DorrinMenuBar::DorrinMenuBar(QWidget* parent)
         addMenu(m_developer);
     }
 
+    // The import jobs end on the scheduler's threads; what they left out is told here.
+    connect(ImportManager::instance(), &ImportManager::importEnded, this,
+            [this](const QUuid&, const QStringList& files) { showNotImported(files); }, Qt::QueuedConnection);
     connect(m_file, &QMenu::aboutToShow, this, &DorrinMenuBar::fileMenuAboutToShow);
     connect(m_view, &QMenu::aboutToShow, this, &DorrinMenuBar::viewMenuAboutToShow);
 

@@ -90,6 +90,13 @@ public slots:
     virtual void FileDownload();
     virtual void FilePrint();
     virtual void FileImportFolder();
+    // The import dialog on `folder`, as the menu's folder import shows it once a folder is chosen;
+    // an accepted dialog files the import job.
+    void importFolder(const QString& folder);
+    // The message that names the files an import left out ("path: reason" each): shown without
+    // blocking over the main window; nothing when the list is empty.
+    void showNotImported(const QStringList& files);
+    static QString notImportedText(const QStringList& files);
     virtual void DoSendToBatch(QAction* action);
     virtual void HotkeyPress(QKeySequence keySeq);
     virtual void fileMenuAboutToShow();

@@ -363,6 +363,11 @@ void DorrinMenuBar::FileImportFolder()
     }
     if (s)
         s->setValue(QStringLiteral("/Browser/lastselectedpath"), folder);
+    importFolder(folder);
+}
+
+void DorrinMenuBar::importFolder(const QString& folder)
+{
     ImportDialog dialog(mainWindow(), folder);
     dialog.importSettings().importPath = folder;
     if (dialog.recurseSubfolders)
@@ -381,6 +386,28 @@ void DorrinMenuBar::FileImportFolder()
         return;
     }
     status(tr("Import cancelled"), 1, true);
+}
+
+QString DorrinMenuBar::notImportedText(const QStringList& files)
+{
+    QString text = tr("%n file(s) could not be read and were not imported:", nullptr, files.size());
+    for (const QString& file : files)
+        text += QLatin1Char('\n') + file;
+    return text;
+}
+
+void DorrinMenuBar::showNotImported(const QStringList& files)
+{
+    if (files.isEmpty())
+        return;
+    for (const QString& file : files)
+        qWarning().noquote() << "Not imported:" << file;
+    auto* box = new QMessageBox(QMessageBox::Warning, tr("Import"), notImportedText(files), QMessageBox::Ok,
+                                mainWindow());
+    box->setObjectName(QStringLiteral("notImportedMessage"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    box->show();
 }
 
 void DorrinMenuBar::importKeywords()

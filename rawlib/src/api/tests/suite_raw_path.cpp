@@ -20,6 +20,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QPainter>
+#include <QProcess>
 
 #include <lcms2.h>
 
@@ -410,6 +411,158 @@ int sampleAt(const LMVImageTransfer& t, int x, int y, int c)
         return reinterpret_cast<const uint16_t*>(t.channels[0] + size_t(y) * t.iStride)[x * 3 + c] >> 8;
     return t.channels[0][size_t(y) * t.iStride + size_t(x) * 3 + c];
 }
+
+#ifdef LMV_DEVELOP
+// lmv-develop's TIFF of a DNG taken to sRGB through the profile it carries, 8-bit scale.
+bool developedInSrgb(const QString& dng, const QString& tif, Rgb& out, int mip = 0)
+{
+    QProcess develop;
+    develop.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    develop.start(QStringLiteral(LMV_DEVELOP), {dng, tif, QString::number(mip)});
+    if (!develop.waitForFinished(120000) || develop.exitCode() != 0)
+        return false;
+    io::Image image;
+    io::SourceInfo info;
+    std::string error;
+    if (!io::readImage(tif.toStdString(), image, info, error) || image.bitsPerSample != 16 || info.iccProfile.empty())
+        return false;
+    if (!io::convertProfile(image, info.iccProfile, {}, error))
+        return false;
+    out = Rgb{image.width, image.height, {}};
+    for (int y = 0; y < image.height; ++y) {
+        const auto* row = reinterpret_cast<const uint16_t*>(image.row(y));
+        for (int x = 0; x < image.width; ++x)
+            for (int c = 0; c < 3; ++c)
+                out.v.push_back(row[x * image.channels + c] / 257.0);
+    }
+    return true;
+}
+
+struct Difference {
+    double mean = 0, signedMean = 0;
+};
+
+Difference differenceOf(const LMVImageTransfer& t, const Rgb& reference)
+{
+    Difference d;
+    long n = 0;
+    for (int y = 0; y < std::min(t.iHeight, reference.h); ++y)
+        for (int x = 0; x < std::min(t.iWidth, reference.w); ++x)
+            for (int c = 0; c < 3; ++c) {
+                const double v = t.iBytesPerPixel == 6
+                                     ? reinterpret_cast<const uint16_t*>(t.channels[0] + size_t(y) * t.iStride)[x * 3 + c] / 257.0
+                                     : t.channels[0][size_t(y) * t.iStride + size_t(x) * 3 + size_t(c)];
+                const double e = v - reference.at(x, y, c);
+                d.mean += std::fabs(e);
+                d.signedMean += e;
+                ++n;
+            }
+    d.mean /= double(std::max(1L, n));
+    d.signedMean /= double(std::max(1L, n));
+    return d;
+}
+
+// The RAW editor's development (the bridge with the application's record, through the preview
+// preparation at mip 2, in 8 bits) and the final one are lmv-develop's TIFF read through its
+// profile, once the one setting lmv-develop's defaults leave off is off too: sharpening. (With
+// the record's default, level 3, the library sharpens at its strongest amount in the linear
+// working space, which is what sets the editor's view apart: it is darker by about a level here
+// and differs by about 10 levels on average on this small photograph.)
+TEST_F(SuiteRawPath, TheEditorsDevelopmentIsLmvDevelopsThroughItsProfile)
+{
+    const QString photos = folder(QStringLiteral("onerendering"));
+    const QString dng = writeDng(photos);
+    struct Case {
+        const char* name;
+        int mip;
+        bool preview, sixteen;
+    };
+    for (const Case& c : {Case{"editor view", 2, true, false}, Case{"final, 16 bits", 0, false, true}}) {
+        SCOPED_TRACE(c.name);
+        Rgb reference;
+        ASSERT_TRUE(developedInSrgb(dng, photos + QStringLiteral("/developed%1.tif").arg(c.mip), reference, c.mip));
+        for (int sharpen : {4, 3}) {
+            LMVRawEngine engine(LMVRAWENGINE_DORRIN, library());
+            const WidePath wide(dng);
+            ASSERT_TRUE(engine.initWithFile(wide.bytes()));
+            LMVRAWParams params{};
+            LMVRawEngine::setToDefault(&params);
+            params.iBitDepth = c.sixteen ? 1 : 0;
+            params.bPreview = c.preview;
+            params.iSharpen = sharpen;
+            LMVImageTransfer t{};
+            ASSERT_TRUE(engine.deliverImage(LMVRAWDELIVERY_FINAL, 0, &t, &params));
+            EXPECT_EQ(t.iWidth, reference.w);
+            EXPECT_EQ(t.iHeight, reference.h);
+            const Difference d = differenceOf(t, reference);
+            std::printf("%s, sharpening level %d: %.2f levels on average, %+.2f in the mean\n", c.name, sharpen, d.mean,
+                        d.signedMean);
+            if (sharpen == 4) {
+                EXPECT_LT(d.mean, 1.5);
+                EXPECT_LT(std::fabs(d.signedMean), 1.0);
+            }
+            std::free(t.channels[0]);
+        }
+    }
+}
+
+// A DNG with neither an as-shot neutral nor an as-shot white develops grey greys through the
+// bridge as the editor asks for them, as one with its neutral does.
+TEST_F(SuiteRawPath, GreysOfADngWithoutAnAsShotWhiteStayGreyInTheEditor)
+{
+    const QString photos = folder(QStringLiteral("nowhite"));
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
+    cmsHTRANSFORM toLab = cmsCreateTransform(srgb, TYPE_RGB_8, lab, TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC, 0);
+    ASSERT_TRUE(toLab);
+    for (bool given : {true, false}) {
+        SCOPED_TRACE(given ? "as-shot neutral" : "no as-shot white");
+        DngFixture::Options o;
+        o.photo = QImage(256, 64, QImage::Format_RGB888);
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 256; ++x)
+                o.photo.setPixel(x, y, qRgb(x, x, x));
+        o.width = 256;
+        o.height = 64;
+        o.cropX = o.cropY = 0;
+        o.cropWidth = 256;
+        o.cropHeight = 64;
+        o.model = QStringLiteral("Outside Model 11");
+        o.preview = false;
+        o.asShotWhite = given;
+        const double skewed[9] = {1.3, -0.4, -0.2, -0.5, 1.5, 0.1, -0.1, 0.3, 0.7};
+        std::copy(skewed, skewed + 9, o.xyzToCamera);
+        DngFixture::Result r;
+        const QString dng = photos + (given ? QStringLiteral("/neutral.dng") : QStringLiteral("/nowhite.dng"));
+        ASSERT_TRUE(DngFixture::write(dng, o, r));
+        LMVImageTransfer t{};
+        LMVRAWParams params{};
+        ASSERT_TRUE(develop(dng, LMVRAWDELIVERY_FINAL, false, t, params, 4));
+        double worst = 0, sum = 0;
+        long n = 0;
+        for (int y = 0; y < t.iHeight; ++y)
+            for (int x = 16; x < t.iWidth - 16; ++x) { // the ramp's ends lie in black and clip
+                const unsigned char* p = t.channels[0] + size_t(y) * t.iStride + size_t(x) * 3;
+                if (p[1] < 20 || p[1] > 240)
+                    continue;
+                cmsCIELab l;
+                cmsDoTransform(toLab, p, &l, 1);
+                const double chroma = std::hypot(l.a, l.b);
+                worst = std::max(worst, chroma);
+                sum += chroma;
+                ++n;
+            }
+        std::free(t.channels[0]);
+        ASSERT_GT(n, 1000);
+        std::printf("%s: greys at C* %.2f on average, %.2f at most\n", given ? "as-shot neutral" : "no as-shot white",
+                    sum / double(n), worst);
+        EXPECT_LT(worst, 5.0);
+    }
+    cmsDeleteTransform(toLab);
+    cmsCloseProfile(srgb);
+    cmsCloseProfile(lab);
+}
+#endif
 
 TEST_F(SuiteRawPath, AJpegWithExifIsRecognisedAndItsExifReachesTheBridge)
 {

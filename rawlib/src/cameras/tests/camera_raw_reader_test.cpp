@@ -18,6 +18,7 @@
 #include "cameras/CameraRawReader.h"
 #include "cameras/CameraRawRoute.h"
 #include "cameras/LibRawSource.h"
+#include "cameras/FujiReader.h"
 #include "cameras/NefReader.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +28,7 @@
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -49,6 +51,7 @@ struct RawFile
         return uint16_t((y & 1) == 0 ? ((x & 1) == 0 ? 1000 : 2000) : ((x & 1) == 0 ? 2000 : 3000));
     };
     bool zeroStrip = false; // the strip's byte count says 0
+    bool bigEndianSamples = false; // as a Fuji RAF stores them
 };
 
 // A little-endian TIFF whose one directory is the CFA image, its strip last.
@@ -66,7 +69,8 @@ QByteArray tiffOf(const RawFile& f)
     QByteArray strip;
     for (int y = 0; y < f.height; ++y)
         for (int x = 0; x < f.width; ++x)
-            strip += u16(f.sample(x, y));
+            strip += f.bigEndianSamples ? QByteArray(1, char(f.sample(x, y) >> 8)) + QByteArray(1, char(f.sample(x, y) & 255))
+                                        : u16(f.sample(x, y));
     QList<Tag> tags = {
         {254, 4, 1, u32(0)},
         {256, 4, 1, u32(uint32_t(f.width))},
@@ -361,6 +365,23 @@ TEST_F(CameraRawReaders, TheBindingRefusesSensorsThePipeCannotDemosaic)
     EXPECT_EQ(source.samples()[0], 1000);
     EXPECT_EQ(source.samples()[source.pitch() + 1], 3000);
 
+    // A CFA pattern entry whose 36 bytes lie past the file's end (LibRaw 0.20 reads a pattern of
+    // garbage from there and crashes) is refused before LibRaw parses anything.
+    static const unsigned char kPatternOutside[] = {
+        0x49, 0x49, 0x2a, 0x00, 0x08, 0x00, 0x00, 0x00, 0x02, 0x00, 0x8e, 0x82, 0x01, 0x00, 0x24, 0x00,
+        0x00, 0x00, 0x07, 0x05, 0xff, 0x61, 0x06, 0xc2, 0x06, 0x23, 0x07, 0x84, 0x07, 0x00, 0x00, 0x00,
+        0x00, 0x8e, 0x01, 0x00, 0x24, 0x00, 0x00, 0x00, 0x07, 0x05, 0xff, 0x07, 0x06, 0xc2, 0x06, 0x23,
+        0x07, 0x84, 0x07, 0x00, 0x00, 0x07, 0x05, 0xff, 0x61, 0x06, 0xc2, 0x06, 0x23, 0x07, 0x84, 0x07};
+    LibRawSource outside;
+    EXPECT_FALSE(outside.openMemory(kPatternOutside, sizeof kPatternOutside));
+    EXPECT_EQ(outside.failure(), LibRawSource::Failure::Damaged);
+    EXPECT_EQ(outside.error(), QStringLiteral("its directory entry for tag 33422 points outside the file"));
+    LibRawSource outsideFile;
+    EXPECT_FALSE(outsideFile.openFile(writeFile(
+        dir.filePath("outside.nef"),
+        QByteArray(reinterpret_cast<const char*>(kPatternOutside), int(sizeof kPatternOutside)))));
+    EXPECT_EQ(outsideFile.failure(), LibRawSource::Failure::Damaged);
+
     // Channels of a Bayer layout follow the CFA phase.
     CameraRawInfo bayer;
     bayer.grx = 1;
@@ -373,6 +394,97 @@ TEST_F(CameraRawReaders, TheBindingRefusesSensorsThePipeCannotDemosaic)
     bayer.gry = 1;
     EXPECT_EQ(bayer.channelAt(1, 1), 0);
     EXPECT_EQ(bayer.channelAt(0, 0), 3);
+}
+
+// A Fuji RAF around the TIFF: the header, a CFA header whose tag 0x131 gives an X-Trans layout
+// (when `layout` is given: 36 colours of raw rows 0 to 5), and the TIFF with the raw image.
+QByteArray rafOf(const RawFile& f, const QByteArray& layout)
+{
+    auto be16 = [](uint32_t v) { return QByteArray(1, char(v >> 8 & 255)) + QByteArray(1, char(v & 255)); };
+    auto be32 = [&](uint32_t v) { return be16(v >> 16) + be16(v & 0xFFFF); };
+    QByteArray cfa = be32(layout.isEmpty() ? 0 : 1);
+    if (!layout.isEmpty()) {
+        QByteArray reversed(layout);
+        std::reverse(reversed.begin(), reversed.end()); // the file lists the layout backwards
+        cfa += be16(0x131) + be16(36) + reversed;
+    }
+    const QByteArray tiff = tiffOf(f);
+    const uint32_t cfaAt = 160, tiffAt = (cfaAt + uint32_t(cfa.size()) + 15) & ~15u;
+    QByteArray head = QByteArray("FUJIFILMCCD-RAW 0201FF383501") + QByteArray(160 - 28, '\0');
+    head.replace(92, 8, be32(cfaAt) + be32(uint32_t(cfa.size())));
+    head.replace(100, 8, be32(tiffAt) + be32(uint32_t(tiff.size())));
+    QByteArray out = head + cfa;
+    out += QByteArray(int(tiffAt) - out.size(), '\0');
+    return out + tiff;
+}
+
+TEST_F(CameraRawReaders, FujiFilesOfBothSensorsDecodeAndDevelop)
+{
+    static const char kLayout[37] = "\1\1\0\1\1\2\1\1\2\1\1\0\2\0\1\0\2\1\1\1\2\1\1\0\1\1\0\1\1\2\0\2\1\2\0\1";
+    const QByteArray layout(kLayout, 36);
+    auto levelOf = [](int colour) { return uint16_t(colour == 0 ? 1000 : colour == 1 ? 2000 : 3000); };
+    struct Case
+    {
+        const char* model;
+        bool xtrans;
+    };
+    for (const Case& c : {Case{"X-A1", false}, Case{"X-T1", true}}) {
+        SCOPED_TRACE(c.model);
+        RawFile f;
+        f.make = "FUJIFILM";
+        f.model = c.model;
+        f.width = 96;
+        f.height = 72;
+        f.bigEndianSamples = true;
+        f.sample = [&](int x, int y) {
+            return levelOf(c.xtrans ? layout[(y % 6) * 6 + x % 6] : (y & 1) == 0 ? ((x & 1) == 0 ? 0 : 1) : ((x & 1) == 0 ? 1 : 2));
+        };
+        const QString path = writeFile(dir.filePath(QStringLiteral("%1.raf").arg(QLatin1String(c.model))),
+                                       rafOf(f, c.xtrans ? layout : QByteArray()));
+        std::unique_ptr<CameraReader> reader = open(path);
+        ASSERT_NE(reader, nullptr);
+        ASSERT_NE(dynamic_cast<FujiReader*>(reader->plugin()), nullptr);
+        EXPECT_EQ(reader->isXtransFilter(), c.xtrans);
+        const tag_dngcamerainfo& info = reader->dngInfo();
+        if (c.xtrans) {
+            // The layout the demosaic reads starts at the clip's corner.
+            ASSERT_EQ(info.cfaRepeatRows, 6);
+            ASSERT_EQ(info.cfaRepeatCols, 6);
+            const QRect clip = reader->rawClipRect();
+            for (int k = 0; k < 36; ++k)
+                EXPECT_EQ(int(info.cfaPattern[k]), int(layout[((clip.top() + k / 6) % 6) * 6 + (clip.left() + k % 6) % 6]))
+                    << k;
+        }
+        std::unique_ptr<IMemoryBufferPtr<unsigned char>> raw(createNewUint8Buffer());
+        std::unique_ptr<IMemoryBufferPtr<unsigned short>> out(createNewUint16Buffer());
+        ASSERT_TRUE(reader->extractRawData(*raw));
+        ASSERT_TRUE(reader->decompressRawData(*out, *raw, nullptr, Never()));
+        // Every site of one colour decodes alike, and red and blue carry their gains over green.
+        const float* wb = reader->whitebal();
+        unsigned short seen[3] = {0, 0, 0};
+        bool alike = true;
+        for (int y = 0; y < 12; ++y)
+            for (int x = 0; x < 12; ++x) {
+                const int colour = c.xtrans ? layout[(y % 6) * 6 + x % 6] : (y & 1) == 0 ? ((x & 1) == 0 ? 0 : 1) : ((x & 1) == 0 ? 1 : 2);
+                out->seek((unsigned long)(y * 96 + x));
+                if (!seen[colour])
+                    seen[colour] = **out;
+                alike = alike && seen[colour] == **out;
+            }
+        EXPECT_TRUE(alike);
+        EXPECT_NEAR(double(seen[0]) / seen[1], 0.5 * wb[0], 0.01);
+        EXPECT_NEAR(double(seen[2]) / seen[1], 1.5 * wb[3], 0.01);
+
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* v : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+            env.insert(QLatin1String(v), dir.path());
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(LMV_DEVELOP), {path, path + QStringLiteral(".tif")});
+        ASSERT_TRUE(p.waitForFinished(120000));
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        EXPECT_EQ(QImage(path + QStringLiteral(".tif")).size(), reader->rawClipRect().size());
+    }
 }
 
 // Each family's own container (written by the test support the way the camera writes it): the

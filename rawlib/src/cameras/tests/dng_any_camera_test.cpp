@@ -280,10 +280,18 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<Variant>& info) { return std::string(info.param.name); });
 
 // The white balance before any fit: a grey ramp develops grey, whether the file gives its
-// white as a neutral or as a chromaticity, under a camera matrix far from the identity.
+// white as a neutral, as a chromaticity or not at all (the calibration illuminant's white),
+// under a camera matrix far from the identity.
 TEST_F(DngAnyCamera, GreysDevelopGrey)
 {
-    for (bool asXY : {false, true}) {
+    struct White
+    {
+        const char* name;
+        bool given, asXY;
+    };
+    for (const White w : {White{"as neutral", true, false}, White{"as chromaticity", true, true},
+                          White{"not given", false, false}}) {
+        const bool asXY = w.asXY;
         DngFixture::Options o;
         o.photo = QImage(256, 64, QImage::Format_RGB888);
         for (int y = 0; y < 64; ++y)
@@ -297,9 +305,10 @@ TEST_F(DngAnyCamera, GreysDevelopGrey)
         o.model = kUnlisted;
         o.preview = false;
         o.whiteAsXY = asXY;
+        o.asShotWhite = w.given;
         const double skewed[9] = {1.3, -0.4, -0.2, -0.5, 1.5, 0.1, -0.1, 0.3, 0.7};
         std::copy(skewed, skewed + 9, o.xyzToCamera);
-        const Developed d = develop(write(o, asXY ? QStringLiteral("greyxy.dng") : QStringLiteral("grey.dng")));
+        const Developed d = develop(write(o, QStringLiteral("grey %1.dng").arg(QLatin1String(w.name))));
         ASSERT_EQ(d.exitCode, 0) << d.errors.toStdString();
         ASSERT_FALSE(d.icc.isEmpty());
         cmsHPROFILE in = cmsOpenProfileFromMem(d.icc.constData(), cmsUInt32Number(d.icc.size()));
@@ -323,10 +332,10 @@ TEST_F(DngAnyCamera, GreysDevelopGrey)
         }
         mean /= double(n);
 
-        std::printf("%s: greys off by %.2f levels on average, %.2f at most\n", asXY ? "as chromaticity" : "as neutral",
+        std::printf("%s: greys off by %.2f levels on average, %.2f at most\n", w.name,
                     mean, worst);
-        EXPECT_LE(mean, 1.0) << asXY;
-        EXPECT_LE(worst, 4.0) << asXY << " at " << worstAt % size_t(d.width) << ", " << worstAt / size_t(d.width) << ": "
+        EXPECT_LE(mean, 1.0) << w.name;
+        EXPECT_LE(worst, 4.0) << w.name << " at " << worstAt % size_t(d.width) << ", " << worstAt / size_t(d.width) << ": "
                               << rgb[worstAt * 3] * 255 << " " << rgb[worstAt * 3 + 1] * 255 << " "
                               << rgb[worstAt * 3 + 2] * 255;
     }
@@ -401,7 +410,7 @@ TEST_F(DngAnyCamera, UndevelopableFilesAreRefusedWithTheReason)
     };
     for (const Case& c : cases) {
         const Developed d = develop(patched(c.tag, c.value, QLatin1String(c.name)));
-        EXPECT_EQ(d.exitCode, 2) << c.name;
+        EXPECT_EQ(d.exitCode, 1) << c.name;
         const QStringList lines = d.errors.split(QLatin1Char('\n'));
         QString last;
         for (const QString& l : lines)

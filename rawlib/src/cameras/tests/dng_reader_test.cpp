@@ -349,6 +349,24 @@ TEST_F(DngReaderTest, BrokenFilesAreRefusedWithAClearMessage)
     }
 }
 
+// A file that is no DNG at all is refused as such, not with what the TIFF parser met.
+TEST_F(DngReaderTest, FilesThatAreNoDngSaySo)
+{
+    struct Case
+    {
+        const char* photo;
+        const char* says;
+    };
+    for (const Case& c : {Case{"rocket.jpg", "not a DNG file but a JPEG image"},
+                          Case{"coffee.png", "not a DNG file (no TIFF header)"},
+                          Case{"coffee_rgb16.tif", "not a DNG file (a TIFF without the DNG version tag)"}}) {
+        const QString renamed = dir.filePath(QLatin1String(c.photo) + QStringLiteral(".dng"));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(LMV_TESTDATA_DIR "/photos/") + QLatin1String(c.photo), renamed));
+        const QString why = DngReader::refusal(renamed);
+        EXPECT_TRUE(why.contains(QLatin1String(c.says))) << c.photo << ": " << why.toStdString();
+    }
+}
+
 TEST_F(DngReaderTest, BrokenPreviewLeavesTheRawImageReadable)
 {
     DngFixture::Options o = options();

@@ -1,0 +1,31 @@
+#!/bin/sh
+# dorrin's command line: an argument that looks like an option but is none of the program's is
+# refused with one line on the standard error and status 2, before any window, log or catalogue.
+set -u
+program=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+for option in --bogus-option -v --nuke -restartx; do
+    rm -rf "$work/home"
+    mkdir -p "$work/home/runtime"
+    chmod 700 "$work/home/runtime"
+    HOME="$work/home" XDG_DATA_HOME="$work/home/data" XDG_CONFIG_HOME="$work/home/config" \
+        XDG_CACHE_HOME="$work/home/cache" XDG_RUNTIME_DIR="$work/home/runtime" QT_QPA_PLATFORM=offscreen \
+        timeout 60 "$program" "$option" >"$work/out" 2>"$work/err"
+    rc=$?
+    if [ $rc -ne 2 ]; then
+        echo "FAULT: dorrin $option: status $rc"
+        failures=$((failures + 1))
+    fi
+    if [ "$(wc -l <"$work/err")" -ne 1 ] || ! grep -q -- "unknown option '$option'" "$work/err"; then
+        echo "FAULT: dorrin $option: standard error was: $(cat "$work/err")"
+        failures=$((failures + 1))
+    fi
+    if [ -n "$(ls -A "$work/home" | grep -v '^runtime')" ]; then
+        echo "FAULT: dorrin $option: made $(ls -A "$work/home")"
+        failures=$((failures + 1))
+    fi
+done
+[ $failures -eq 0 ] || exit 1
+echo "dorrin refuses unknown options with status 2"

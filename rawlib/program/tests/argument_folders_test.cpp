@@ -1,0 +1,49 @@
+// A folder on dorrin's command line reaches the folder import: once the window is up, the import
+// dialog opens on that folder, as the File menu's folder import opens it on a chosen one.
+#include "../DorrinProgram.h"
+
+#include "../../src/UI/MainWindow/tests/MainWindowFixture.h"
+
+#include "Catalogue/ProgramArguments.h"
+#include "UI/Dialogs/ImportDialog.h"
+
+#include <QTemporaryDir>
+
+using namespace mainwindowfixture;
+
+namespace {
+
+TEST_F(MainWindowTest, EachFolderArgumentOpensTheImportDialogOnIt)
+{
+    QTemporaryDir first, second;
+    ASSERT_TRUE(first.isValid() && second.isValid());
+    ProgramArguments arguments({QStringLiteral("dorrin"), first.path(), QStringLiteral("-nuke"), second.path()});
+    ProgramArguments* saved = globals->programArguments;
+    globals->programArguments = &arguments;
+
+    QStringList opened;
+    std::function<void(QWidget*)> answer = [&](QWidget* modal) {
+        auto* dialog = qobject_cast<ImportDialog*>(modal);
+        opened << (dialog ? dialog->importSettings().importPath : QStringLiteral("<not the import dialog>"));
+        if (auto* d = qobject_cast<QDialog*>(modal))
+            d->reject();
+        if (opened.size() < 2)
+            whenModal(answer);
+    };
+    whenModal(answer);
+    dorrinprogram::importArgumentFolders(window);
+    const bool both = [&] {
+        QElapsedTimer t;
+        t.start();
+        while (opened.size() < 2 && t.elapsed() < 30000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        return opened.size() == 2;
+    }();
+    globals->programArguments = saved;
+    ASSERT_TRUE(both) << opened.join(", ").toStdString();
+    EXPECT_EQ(opened, (QStringList{first.path(), second.path()}));
+}
+
+} // namespace
+
+LMV_XDG_SANDBOX_MAIN

@@ -1,0 +1,50 @@
+// The files an import left out reach the user: when the import manager says a job ended with
+// files it could not read, the main window shows a message naming each with its reason, without
+// blocking the window; a job that left nothing out shows nothing.
+#include "MainWindowFixture.h"
+
+#include "Catalogue/ImportManager.h"
+#include "UI/MainWindow/DorrinMenuBar.h"
+
+#include <QMessageBox>
+#include <QUuid>
+
+using namespace mainwindowfixture;
+
+namespace {
+
+QMessageBox* shownMessage()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("notImportedMessage") && w->isVisible())
+            return qobject_cast<QMessageBox*>(w);
+    return nullptr;
+}
+
+TEST_F(MainWindowTest, FilesAnImportLeftOutAreNamedWithTheirReasons)
+{
+    ASSERT_NE(window->menuBarWidget(), nullptr);
+    const QStringList left{QStringLiteral("/photos/short.dng: a sub-directory offset (8670) lies past the end of the file"),
+                           QStringLiteral("/photos/odd.dng: no reader takes the file")};
+    emit ImportManager::instance()->importEnded(QUuid::createUuid(), left);
+    spin(100);
+    QMessageBox* box = shownMessage();
+    ASSERT_NE(box, nullptr);
+    EXPECT_FALSE(box->isModal()) << "the window stays usable";
+    for (const QString& line : left)
+        EXPECT_TRUE(box->text().contains(line)) << box->text().toStdString();
+    EXPECT_TRUE(box->text().startsWith(QStringLiteral("2 file(s) could not be read"))) << box->text().toStdString();
+    box->close();
+    spin(20);
+}
+
+TEST_F(MainWindowTest, AnImportThatLeftNothingOutShowsNothing)
+{
+    emit ImportManager::instance()->importEnded(QUuid::createUuid(), QStringList());
+    spin(100);
+    EXPECT_EQ(shownMessage(), nullptr);
+}
+
+} // namespace
+
+LMV_XDG_SANDBOX_MAIN

@@ -1,0 +1,154 @@
+// Every writer keeps the colour profile it is given, including those libpng refuses as they are:
+// a refusal must never turn into a failed save.
+#include <gtest/gtest.h>
+
+#include <lcms2.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "ImageIO.h"
+#include "TempDir.h"
+
+namespace io = lmv::imageio;
+
+namespace {
+
+std::string Photo(const char* name) { return std::string(LMV_TESTDATA_DIR) + "/photos/" + name; }
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+// The widespread 3144-byte "sRGB IEC61966-2.1" profile that many cameras and editors embed, and
+// that libpng knows as incorrect: astronaut.png carries it.
+std::vector<uint8_t> CommonSrgbProfile()
+{
+    io::Image img;
+    io::SourceInfo info;
+    std::string error;
+    EXPECT_TRUE(io::readImage(Photo("astronaut.png"), img, info, error)) << error;
+    EXPECT_EQ(info.iccProfile.size(), 3144u);
+    return info.iccProfile;
+}
+
+// A wide-gamut profile that is not sRGB, made here.
+std::vector<uint8_t> WideProfile()
+{
+    const cmsCIExyY white = {0.3127, 0.3290, 1.0};
+    const cmsCIExyYTRIPLE primaries = {{0.64, 0.33, 1.0}, {0.21, 0.71, 1.0}, {0.15, 0.06, 1.0}};
+    cmsToneCurve* gamma = cmsBuildGamma(nullptr, 2.2);
+    cmsToneCurve* curves[3] = {gamma, gamma, gamma};
+    cmsHPROFILE p = cmsCreateRGBProfile(&white, &primaries, curves);
+    cmsFreeToneCurve(gamma);
+    cmsUInt32Number size = 0;
+    cmsSaveProfileToMem(p, nullptr, &size);
+    std::vector<uint8_t> bytes(size);
+    cmsSaveProfileToMem(p, bytes.data(), &size);
+    cmsCloseProfile(p);
+    return bytes;
+}
+
+io::Image Picture()
+{
+    io::Image img;
+    EXPECT_TRUE(img.allocate(41, 29, 3, 8));
+    for (int y = 0; y < img.height; ++y)
+        for (int x = 0; x < img.width * 3; ++x)
+            img.row(y)[x] = uint8_t(x * 7 + y * 13);
+    return img;
+}
+
+bool HasChunk(const std::string& png, const char* type)
+{
+    return png.find(std::string(type, 4)) != std::string::npos;
+}
+
+}  // namespace
+
+TEST(EmbeddedProfile, EveryWriterSavesTheCommonSrgbProfile)
+{
+    const std::vector<uint8_t> srgb = CommonSrgbProfile();
+    ASSERT_FALSE(srgb.empty());
+    TempDir dir;
+    const io::Image img = Picture();
+    struct Case {
+        const char* name;
+        io::FileType type;
+    } cases[] = {{"p.png", io::FileType::Png},
+                 {"p.jpg", io::FileType::Jpeg},
+                 {"p.tif", io::FileType::Tiff},
+                 {"p.bmp", io::FileType::Bmp}};
+    for (const Case& c : cases) {
+        io::WriteOptions options;
+        options.iccProfile = srgb;
+        std::string error;
+        ASSERT_TRUE(io::writeImage(dir / c.name, img, c.type, options, error)) << c.name << ": " << error;
+        io::Image back;
+        io::SourceInfo info;
+        ASSERT_TRUE(io::readImage(dir / c.name, back, info, error)) << c.name << ": " << error;
+        EXPECT_EQ(back.width, img.width) << c.name;
+        if (c.type == io::FileType::Png) {
+            // Said by the sRGB chunk, the standard form of that colour space, and untouched pixels.
+            const std::string bytes = ReadAll(dir / c.name);
+            EXPECT_TRUE(HasChunk(bytes, "sRGB")) << c.name;
+            EXPECT_FALSE(HasChunk(bytes, "iCCP")) << c.name;
+            EXPECT_EQ(back.pixels, img.pixels);
+        } else {
+            EXPECT_EQ(info.iccProfile, srgb) << c.name;
+        }
+    }
+}
+
+TEST(EmbeddedProfile, PngKeepsProfilesItTakesAndMendsThoseItRefuses)
+{
+    TempDir dir;
+    const io::Image img = Picture();
+    const std::vector<uint8_t> wide = WideProfile();
+    // Four bytes more than its header says: libpng refuses the length, lcms reads it fine.
+    std::vector<uint8_t> padded = wide;
+    padded.insert(padded.end(), 4, 0);
+
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> profile;
+    } cases[] = {{"wide", wide}, {"padded", padded}};
+    for (const Case& c : cases) {
+        io::WriteOptions options;
+        options.iccProfile = c.profile;
+        std::string error;
+        const std::string path = dir / (std::string(c.name) + ".png");
+        ASSERT_TRUE(io::writeImage(path, img, io::FileType::Png, options, error)) << c.name << ": " << error;
+        io::Image back;
+        io::SourceInfo info;
+        ASSERT_TRUE(io::readImage(path, back, info, error)) << c.name << ": " << error;
+        ASSERT_FALSE(info.iccProfile.empty()) << c.name;
+        // The same colour space, whatever the bytes: the profile's colorants survive.
+        cmsHPROFILE a = cmsOpenProfileFromMem(wide.data(), cmsUInt32Number(wide.size()));
+        cmsHPROFILE b = cmsOpenProfileFromMem(info.iccProfile.data(), cmsUInt32Number(info.iccProfile.size()));
+        ASSERT_TRUE(a && b) << c.name;
+        const auto* ra = static_cast<const cmsCIEXYZ*>(cmsReadTag(a, cmsSigRedColorantTag));
+        const auto* rb = static_cast<const cmsCIEXYZ*>(cmsReadTag(b, cmsSigRedColorantTag));
+        ASSERT_TRUE(ra && rb) << c.name;
+        EXPECT_NEAR(ra->X, rb->X, 1e-4) << c.name;
+        EXPECT_NEAR(ra->Y, rb->Y, 1e-4) << c.name;
+        cmsCloseProfile(a);
+        cmsCloseProfile(b);
+        EXPECT_EQ(back.pixels, img.pixels) << c.name;
+    }
+}
+
+TEST(EmbeddedProfile, PngRefusesAProfileNothingCanRead)
+{
+    TempDir dir;
+    io::WriteOptions options;
+    options.iccProfile.assign(300, 0x5a);
+    std::string error;
+    EXPECT_FALSE(io::writeImage(dir / "x.png", Picture(), io::FileType::Png, options, error));
+    EXPECT_NE(error.find("colour profile"), std::string::npos) << error;
+    EXPECT_TRUE(dir.entries().empty());
+}
