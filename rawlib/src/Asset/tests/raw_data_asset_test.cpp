@@ -305,6 +305,26 @@ TEST_F(RawDataAssets, EveryFailureEndsTheRunWithItsCodeAndSaysWhy)
     }
 }
 
+// A file its reader cannot read: the raw data's run ends with the reader's own code, and so does
+// the decode's.
+TEST_F(RawDataAssets, AReaderThatFailedPassesItsCodeOn)
+{
+    QFile junk(folderPath + QStringLiteral("/junk.dng"));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write(QByteArray(4096, '\x5a'));
+    junk.close();
+    AssetPtr<ImageMasterAsset> m = master(QStringLiteral("junk.dng"));
+    AutoUser user;
+    const int readerCode = m->cameraReaderAsset()->waitBlock(user);
+    ASSERT_NE(readerCode, 0);
+    AssetPtr<RawDataAsset> raw = m->rawDataAsset();
+    EXPECT_EQ(raw->waitBlock(user), readerCode);
+    EXPECT_FALSE(raw->valid());
+    AssetPtr<UnCompressedRawDataAsset> u = m->unCompressedRawDataAsset();
+    EXPECT_EQ(u->waitBlock(user), readerCode);
+    EXPECT_FALSE(u->valid());
+}
+
 // The path follows two tabs, in a message of its own.
 TEST_F(RawDataAssets, AFailedExtractionNamesTheFileOnALineOfItsOwn)
 {
