@@ -33,10 +33,15 @@
 #include <cstdio>
 #include <memory>
 
+#include <signal.h>
+
 namespace {
 
 const char* const ApplicationName = "Lumivant Omnis LR v3";
 const char* const ProductId = "Lumivant Omnis v3";
+
+// The session frees its role within moments of closing its channel.
+constexpr int RoleReleaseWaitMs = 5000;
 
 void complain(const char* text) { fprintf(stderr, "LumivantOmnisLR: %s\n", text); }
 
@@ -139,6 +144,40 @@ bool sendWhenListening(LMVApplication& app, QLockFile& lock, const QByteArray& m
         if (!lock.lock())
             return false;
     }
+}
+
+// Ends the running session and returns once it has given up its role: the plug-in starts the
+// next export's session as soon as this returns, and a session that found the old one still
+// holding the role would refuse to start. Nothing running is nothing to end (status 0).
+int endSession(LMVApplication& app, QLockFile& lock)
+{
+    const qint64 session = app.primaryPid();
+    // The connection closes as the session closes its channel, just before it marks the role
+    // free; it may close while the message is still being written.
+    bool closed = false;
+    QObject::connect(&app, &SingleApplication::primaryConnectionLost, &app, [&] {
+        closed = true;
+        app.exit(0);
+    });
+    const bool sent = app.sendMessage(QuitMessage, SendTimeoutMs);
+    lock.unlock();
+    if (!sent)
+        return 0;
+    if (!closed) {
+        QTimer::singleShot(AnswerWaitLimitMs, &app, [&app] { app.exit(LRStatus::NoAnswer); });
+        if (app.exec() != 0) {
+            complain("the export session did not end in time");
+            return LRStatus::NoAnswer;
+        }
+    }
+    // The role is free once the block names no session. A session killed on its way out never
+    // frees it itself (the next start finds the block without a holder then): the wait is short.
+    QElapsedTimer waited;
+    waited.start();
+    while (session > 0 && app.primaryPid() == session && ::kill(pid_t(session), 0) == 0 &&
+           waited.elapsed() < RoleReleaseWaitMs)
+        QThread::msleep(5);
+    return 0;
 }
 
 // Waits for the window's background work (loads, saves) while still delivering the events
@@ -247,11 +286,8 @@ int main(int argc, char** argv)
     }
 
     qWarning() << "after Connect ";
-    if (parser.isSet(endOption)) {
-        app.sendMessage(QuitMessage, SendTimeoutMs);
-        lock.unlock();
-        return 0;
-    }
+    if (parser.isSet(endOption))
+        return endSession(app, lock);
 
     // One photograph: always a request for the session (or a running window), never a window of
     // its own, so an export's photograph is answered or reported, never left waiting.

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include <dirent.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -478,6 +479,38 @@ TEST(ExportSessionFlow, SendersStartedWithTheSessionAreAllAnswered)
         EXPECT_EQ(Sandbox::finish(session), 0) << "try " << t;
     }
     EXPECT_EQ(answered, tries * sendersPerTry);
+}
+
+// The export plug-in starts the next export's session as soon as the last one's `-s` returns:
+// by then the old session has closed its channel (its socket in the temporary folder is gone)
+// and given up its role, so the new one takes it (never "already running") and answers.
+TEST(ExportSessionFlow, ASessionStartedRightAfterTheEndTakesTheRole)
+{
+    Sandbox box;
+    const QString jpg = box.copyPhoto("rocket.jpg");
+    auto sockets = [&] {
+        QStringList found;
+        const QString tmp = box.dir.path() + "/tmp";
+        for (const QString& name : QDir(tmp).entryList(QDir::AllEntries | QDir::System | QDir::Hidden)) {
+            struct stat st;
+            if (::lstat(QFile::encodeName(tmp + '/' + name).constData(), &st) == 0 && S_ISSOCK(st.st_mode))
+                found << name;
+        }
+        return found;
+    };
+    QProcess* session = box.startSession();
+    for (int cycle = 0; cycle < 8; ++cycle) {
+        ASSERT_EQ(session->state(), QProcess::Running) << "cycle " << cycle;
+        EXPECT_EQ(Sandbox::finish(box.start({jpg})), 0) << "cycle " << cycle;
+        EXPECT_EQ(Sandbox::finish(box.start({"-s"})), 0) << "cycle " << cycle;
+        EXPECT_EQ(sockets(), QStringList()) << "cycle " << cycle << ": the ended session still listens";
+        QProcess* next = box.start({"-p", "Zentro '21", "-q", "0.9"});
+        EXPECT_EQ(Sandbox::finish(session), 0) << "cycle " << cycle;
+        session = next;
+    }
+    EXPECT_EQ(Sandbox::finish(box.start({jpg})), 0);
+    EXPECT_EQ(Sandbox::finish(box.start({"-s"})), 0);
+    EXPECT_EQ(Sandbox::finish(session), 0);
 }
 
 // Past the file-size limit only that photograph fails: the session answers it with a failure,

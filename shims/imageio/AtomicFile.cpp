@@ -2,8 +2,9 @@
 // to an unnamed file in the target's folder (O_TMPFILE), which is linked in and renamed over the
 // target only after every write succeeded, the data reached the disk and its size matches what
 // was written. A run killed midway leaves nothing behind. Where the file system has no unnamed
-// files a hidden ".NAME.tmp-XXXXXX" file stands in, and such files older than a day (left by
-// killed runs) are removed on the next save into the folder.
+// files a hidden ".NAME.tmp-XXXXXX" file stands in (and the unnamed file has that name for a
+// moment before the rename); such files older than a day (left by killed runs) are removed on the
+// next save into the folder, whichever kind of temporary it uses.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -106,6 +107,8 @@ bool AtomicFile::create(std::string& error)
     // Keep the permissions of a file being replaced; new files get the usual 0644.
     struct stat st;
     const mode_t mode = stat(m_target.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
+    // A run killed between linking its unnamed file in and the rename leaves a named one too.
+    removeStaleTemporaries(m_dir, time(nullptr));
 #ifdef O_TMPFILE
     // Naming the file at the end needs /proc (or a capability that root has).
     if (m_allowUnnamed && (access("/proc/self/fd", F_OK) == 0 || geteuid() == 0)) {
@@ -117,7 +120,6 @@ bool AtomicFile::create(std::string& error)
         // Folders that cannot be written fail the same way below, with the usual message.
     }
 #endif
-    removeStaleTemporaries(m_dir, time(nullptr));
     std::string pattern = m_dir + "/." + m_base + kTempMarker + std::string(kTempSuffixLength, 'X');
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');

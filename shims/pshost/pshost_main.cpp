@@ -3,6 +3,7 @@
 #include "HostDescriptor.h"
 #include "HostHandles.h"
 #include "SimulatedHost.h"
+#include "lmv/SameFile.h"
 
 #include <dlfcn.h>
 
@@ -120,6 +121,15 @@ int main(int argc, char** argv)
         return usage("an input and an output file are required");
     if (about && !files.empty())
         return usage("--about takes no files");
+
+    // A file written is never one that is read: the document, the plug-in or the replayed record.
+    if (!about) {
+        const std::string read[] = {files[0], plugin, replay};
+        for (const std::string& written : {files[1], record})
+            for (const std::string& source : read)
+                if (!written.empty() && !source.empty() && lmv::sameFile(source, written))
+                    return usage((written + " is also read by this run (" + source + "); name another file").c_str());
+    }
 
     if (!replay.empty()) {
         std::string text;

@@ -3,6 +3,7 @@
 // Corrects one photograph end to end through the engine library loaded at run time, or with
 // --platform through the platform object and its full-scale save.
 #include "lmv/FileSizeSignal.h"
+#include "lmv/SameFile.h"
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -202,6 +203,8 @@ int main(int argc, char** argv)
     const io::FileType outType = io::fileTypeFromName(o.output);
     if (outType == io::FileType::Unknown)
         return fail("cannot tell the file type of '" + o.output + "' (use .jpg, .jpeg, .png, .tif or .tiff)", 2);
+    if (lmv::sameFile(o.input, o.output))
+        return fail("'" + o.output + "' is the input itself; name another OUTPUT file", 2);
     // Neither mode develops a camera raw (the platform opens no raw library here): say so, not
     // what the image reading makes of a raw's TIFF structure.
     const QString input = QFile::decodeName(QByteArray::fromStdString(o.input));

@@ -5,9 +5,11 @@
 //   lmv-develop <raw file> <out.tif> [mip [step]]   develops at a mip level (default 0) up to a
 //                                                   step of the main pipe (default the last)
 //   lmv-develop -h | --help                    prints this and does nothing else
-// Exit status 0 on success (and for --help), 2 on a usage error, 1 when the file cannot be
-// developed or the TIFF cannot be written. Every failure is one line on the standard error.
+// Exit status 0 on success (and for --help), 2 on a usage error (an output that is the raw file
+// itself is refused so, before anything is written), 1 when the file cannot be developed or the
+// TIFF cannot be written. Every failure is one line on the standard error.
 #include "lmv/FileSizeSignal.h"
+#include "lmv/SameFile.h"
 #include "../../rawlib/testsupport/DngFixture.h"
 
 #include "Asset/AssetManager.h"
@@ -382,6 +384,9 @@ int main(int argc, char** argv)
         std::fputs(kUsage, stderr);
         return 2;
     }
+    // The command line's own bytes: a name that is not UTF-8 does not survive the way to text.
+    if (lmv::sameFile(argv[1], argv[2]))
+        return fail("the output is the raw file itself; name another TIFF", 2);
     // The path's own bytes: its text form may have lost some.
     const QByteArray input = argv[argc - args.size()];
     const QByteArray refused = inputRefusal(input);

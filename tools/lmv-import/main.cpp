@@ -27,6 +27,7 @@
 #include "Asset/CameraReaderAsset.h"
 #include "Asset/ContainerAsset.h"
 #include "CameraReader.Utils/CameraReaderFactory.h"
+#include "DbManager/Database.h"
 #include "DbManager/DbManager.h"
 #include "Asset/DeportMaster.h"
 #include "Asset/ExifAsset.h"
@@ -55,10 +56,12 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QImage>
 #include <QTextStream>
 #include <QThread>
+#include <QTimer>
 #include <QUuid>
 
 #include <csignal>
@@ -264,6 +267,9 @@ QString render(const AssetPtr<VersionAsset>& version, const QString& path)
     }
 }
 
+// A worker of the library is held for good (the disk error): the shutdown does not wait for it.
+bool s_workerHeld = false;
+
 enum class Outcome { Imported, Deported, Unchanged, Skipped, Refused, WriteFailed };
 
 // One SQL transaction over the import of one file. The connection is not kept between its
@@ -416,9 +422,9 @@ int import(DbIndex db, const QString& folderPath)
             break;
         case Outcome::WriteFailed:
             out().flush();
-            return fail(QStringLiteral("%1: the catalogue could not be written (is the disk full?); that file's "
-                                       "rows were rolled back, the files before it are kept")
-                            .arg(name),
+            return fail(QStringLiteral("%1: the catalogue could not be written: %2; that file's rows were rolled "
+                                       "back, the files before it are kept")
+                            .arg(name, Database::lastWriteFailureText()),
                         1);
         }
     }
@@ -435,9 +441,11 @@ int import(DbIndex db, const QString& folderPath)
     return refusedFiles ? 1 : 0;
 }
 
-// Runs one import job to its end and removes its rows, as the program's import manager does;
-// the files it left out are named on the standard error and counted in `notImported`.
-int runJob(const QUuid& uid, int* notImported = nullptr)
+// Runs one import job to its end and removes its rows, as the program's import manager does; a
+// job stopped by a catalogue write keeps them, for the next run to resume it. The files it left
+// out are named on the standard error and counted in `notImported`; the files its folder walk
+// left out for their names go to `notCarried`.
+int runJob(const QUuid& uid, int* notImported = nullptr, QList<QByteArray>* notCarried = nullptr)
 {
     AssetManager* assets = AssetManager::instance();
     AssetPtr<FolderImportAsset> job(new FolderImportAsset(uid));
@@ -445,10 +453,22 @@ int runJob(const QUuid& uid, int* notImported = nullptr)
     requestor.setBasePriority(1000);
     requestor.addAsset(job, 0);
     requestor.startAsset(job);
-    // The job's notices (the folder's new children, its progress) reach this thread's events.
-    while (!job->valid()) {
-        QCoreApplication::processEvents();
-        QThread::msleep(2);
+    // The job's notices (the folder's new children, its progress) reach this thread's events. A
+    // commit that fails on the job's worker is the library's disk error: it holds that worker for
+    // good and ends the application's event loops, this wait's too. The failed file's
+    // transaction was rolled back, and the job keeps its rows for the next run.
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (job->valid())
+            loop.exit(0);
+    });
+    poll.start(2);
+    if (!job->valid() && loop.exec() != 0 && !job->valid()) {
+        // The held worker keeps the job: it is neither removed nor released.
+        new AssetPtr<FolderImportAsset>(job);
+        s_workerHeld = true;
+        return FolderImportAsset::CatalogueNotWritten;
     }
     requestor.removeAsset(job);
     const int error = job->waitList()->error();
@@ -457,9 +477,21 @@ int runJob(const QUuid& uid, int* notImported = nullptr)
         std::fprintf(stderr, "lmv-import: %s; not imported\n", QFile::encodeName(file).constData());
     if (notImported)
         *notImported += left.size();
+    if (notCarried)
+        *notCarried += job->namesNotCarried();
+    if (error == FolderImportAsset::CatalogueNotWritten)
+        return error;
     assets->importMasterTable.removeMasters(uid);
     assets->importJobTable.removeJob(assets->importJobTable.job(uid));
     return error;
+}
+
+// The line of a job that ended with `error`, after `what` when given.
+int jobFailed(const QString& what, int error)
+{
+    QString reason = FolderImportAsset::errorText(error);
+    reason = reason.left(1).toLower() + reason.mid(1);
+    return fail(what.isEmpty() ? reason : QStringLiteral("%1: %2").arg(what, reason), 1);
 }
 
 int importJob(DbIndex db, const QString& catalogue, const QString& folderPath)
@@ -472,7 +504,7 @@ int importJob(DbIndex db, const QString& catalogue, const QString& folderPath)
         if (left.db != guid)
             continue;
         if (const int error = runJob(left.uid))
-            return fail(QStringLiteral("the unfinished import could not be completed (%1)").arg(error), 1);
+            return jobFailed(QStringLiteral("the unfinished import could not be completed"), error);
         ++resumed;
     }
     AutoUser held;
@@ -498,10 +530,18 @@ int importJob(DbIndex db, const QString& catalogue, const QString& folderPath)
     if (uid.isNull())
         return fail(QStringLiteral("the import job could not be filed"), 1);
     int notImported = 0;
-    if (const int error = runJob(uid, &notImported))
-        return fail(QStringLiteral("the import job ended with error %1").arg(error), 1);
+    QList<QByteArray> refused;
+    const int error = runJob(uid, &notImported, &refused);
+    for (const QByteArray& path : refused)
+        std::fprintf(stderr, "lmv-import: %s: the name is not valid UTF-8 and cannot be kept exactly; not imported\n",
+                     printable(path).toLatin1().constData());
+    if (error)
+        return jobFailed(QString(), error);
     out() << "import job done" << (resumed ? QStringLiteral(", %1 unfinished one resumed").arg(resumed) : QString())
-          << (notImported ? QStringLiteral(", %1 not readable").arg(notImported) : QString()) << "\n";
+          << (notImported ? QStringLiteral(", %1 not readable").arg(notImported) : QString());
+    if (!refused.isEmpty())
+        out() << ", " << refused.size() << " not imported for their names";
+    out() << "\n";
     return notImported ? 1 : 0;
 }
 
@@ -579,7 +619,10 @@ int run(const QStringList& args)
     const bool importing = args[0] == QLatin1String("import") || job;
     const DbIndex db = openCatalogue(QDir(args[1]).absolutePath(), importing);
     if (db == 0)
-        return fail(QStringLiteral("the catalogue could not be opened"), 1);
+        return fail(QStringLiteral("the catalogue could not be opened") +
+                        (Database::lastWriteFailure() != 0 ? QStringLiteral(": ") + Database::lastWriteFailureText()
+                                                           : QString()),
+                    1);
     if (job)
         return importJob(db, QDir(args[1]).absolutePath(), args[2]);
     return importing ? import(db, args[2]) : check(db, args[2]);
@@ -617,8 +660,10 @@ int main(int argc, char** argv)
     try {
         code = run(args);
     } catch (const BError& e) {
-        code = fail(QStringLiteral("the catalogue could not be written (%1); the open transaction was rolled back")
-                        .arg(e.message()),
+        // The statement layer's own words name the call that failed, not what happened.
+        const QString reason = Database::lastWriteFailure() != 0 ? Database::lastWriteFailureText() : e.message();
+        code = fail(QStringLiteral("the catalogue could not be written: %1; the open transaction was rolled back")
+                        .arg(reason),
                     1);
     } catch (const std::exception& e) {
         code = fail(QString::fromLocal8Bit(e.what()), 1);
@@ -627,6 +672,6 @@ int main(int argc, char** argv)
     }
     out().flush();
     // The tasks, the assets, the catalogue (its lock goes, so the next run opens it), the pools.
-    LibraryShutdown::run();
+    LibraryShutdown::run(s_workerHeld ? 200 : 10000);
     return code;
 }

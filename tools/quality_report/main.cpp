@@ -26,6 +26,7 @@
 #include "LMVPlatform.h"
 #include "LMVRecords.h"
 #include "Scenes.h"
+#include "lmv/SameFile.h"
 
 namespace io = lmv::imageio;
 
@@ -483,6 +484,12 @@ int main(int argc, char** argv)
     });
     const auto start = std::chrono::steady_clock::now();
     std::string error;
+    for (const char* name : kPhotos)
+        if (!detailPath.empty() && lmv::sameFile(photoDir + "/" + name, detailPath)) {
+            fprintf(stderr, "quality_report: %s is the photograph %s, which the report reads\n", detailPath.c_str(),
+                    name);
+            return 2;
+        }
     FILE* detail = detailPath.empty() ? stdout : fopen(detailPath.c_str(), "w");
     if (!detail) {
         fprintf(stderr, "quality_report: cannot write %s\n", detailPath.c_str());

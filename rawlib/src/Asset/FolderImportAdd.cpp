@@ -115,14 +115,33 @@ BModulator& modulator()
 
 } // namespace
 
+// Thrown out of the pass by a commit that failed: nothing more of the pass may run, since its
+// statements would land outside any transaction and leave half a file behind.
+struct CommitFailed {
+};
+
 // State of one pass: the open transaction and what waits to be written.
 class FolderImportAsset::Pass
 {
 public:
     Pass(FolderImportAsset& job, unsigned long long db) : m_job(job), transaction(db, true) {}
 
-    void begin() { transaction.transaction(); }
-    void commit() { transaction.commit(); }
+    void begin()
+    {
+        transaction.transaction();
+        open = true;
+    }
+    // A level that cannot be committed was rolled back whole (a write of it failed): the pass
+    // ends with CommitFailed. (A commit that cannot reach the disk at all is the statement
+    // layer's disk error, which holds this worker and closes the application.)
+    void commit()
+    {
+        if (!open)
+            return;
+        open = false;
+        if (!transaction.commit())
+            throw CommitFailed();
+    }
     // Writes the row updates and the new child items of the destination container; the caller
     // commits.
     void flush()
@@ -146,9 +165,24 @@ public:
     QList<ContainerChildItem> newChildItems;
     QString previousFolder;
     AutoUser held;
+    bool open = false;
 };
 
 bool FolderImportAsset::addMastersVersions(TMReturnStatus& end)
+{
+    try {
+        return addPass(end);
+    } catch (const CommitFailed&) {
+        // The file's rows went with its transaction: its row is still listed, so the run that
+        // resumes the job imports it whole. Trying again now would only fail again.
+        m_currentMaster.reset();
+        qWarning() << "The import stopped: the catalogue could not be written";
+        end = endJob(CatalogueNotWritten);
+        return false;
+    }
+}
+
+bool FolderImportAsset::addPass(TMReturnStatus& end)
 {
     AssetManager* assets = AssetManager::instance();
     ImportMasterTable& rows = assets->importMasterTable;
@@ -404,6 +438,12 @@ bool FolderImportAsset::addMastersVersions(TMReturnStatus& end)
                 m_currentMaster->updateProperties();
                 m_currentMaster->update(false);
             }
+        }
+        // A master without any version is the part of a file that an earlier import committed
+        // before a later commit of it failed: the file is imported now as a new one.
+        if (!isNew && m_currentMaster->versions().isEmpty()) {
+            qDebug().noquote() << "Completing an incomplete import of" << QStringLiteral("\"%1\"").arg(placed.filePath());
+            isNew = true;
         }
         if (!isNew) {
             row.id = m_currentMaster->dbId().id;

@@ -175,9 +175,37 @@ AssetPtr<ContainerAsset> FolderImportAsset::libraryContainer()
     return AssetPtr<ContainerAsset>(AssetManager::instance()->getAsset(DbID(db, m_settings.libraryID), "", false));
 }
 
+QString FolderImportAsset::errorText(int error)
+{
+    switch (error) {
+    case 0:
+        return QString();
+    case NoLibraryContainer:
+        return QCoreApplication::translate("FolderImportAsset", "The library folder of the import no longer exists.");
+    case CatalogueNotWritten:
+        return QCoreApplication::translate("FolderImportAsset", "The catalogue could not be written: %1. The import "
+                                                                "stopped; the files imported before are kept, and the "
+                                                                "import goes on when it is started again.")
+            .arg(Database::lastWriteFailureText());
+    default:
+        return QCoreApplication::translate("FolderImportAsset", "The import stopped (error %1).").arg(error);
+    }
+}
+
+QList<QByteArray> FolderImportAsset::namesNotCarried()
+{
+    QMutexLocker lock(dataLock());
+    return m_namesNotCarried;
+}
+
 TMReturnStatus FolderImportAsset::endJob(int error)
 {
     if (!m_scanner.isNull()) {
+        {
+            const QList<QByteArray> left = m_scanner->pathsNotCarried();
+            QMutexLocker lock(dataLock());
+            m_namesNotCarried = left;
+        }
         m_scanner->removeDependent(this);
         m_scanner.reset();
     }
@@ -217,7 +245,7 @@ TMReturnStatus FolderImportAsset::run()
             DbManager* manager = DbManager::instance();
             qDebug() << "Bad container id "
                      << DbID(manager ? manager->index(QUuid(m_settings.libraryUuid)) : 0, m_settings.libraryID);
-            return endJob(404);
+            return endJob(NoLibraryContainer);
         }
         if (lastWaitFailed(container.get())) {
             qDebug() << "FolderImportAsset::run() - no container";
@@ -487,7 +515,11 @@ TMReturnStatus FolderImportAsset::commitBatch()
         }
         assets->importMasterTable.updateMaster(m_finishedRows);
         // Previews of imported versions come with the preview builder; nothing is queued here.
-        transaction.commit();
+        if (!transaction.commit()) {
+            // Rolled back whole: the rows keep their state, and a later run indexes them again.
+            qWarning() << "The import stopped: the metadata index could not be written";
+            return endJob(CatalogueNotWritten);
+        }
     }
     for (ImportMasterTable::ImportMaster& row : m_finishedRows)
         row.state = ImportMasterTable::Done;

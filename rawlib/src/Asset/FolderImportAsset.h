@@ -39,6 +39,16 @@ public:
     enum { StepStart = 0, StepSetUp = 1, StepAdd = 2, StepIndex = 4, StepPaths = 5, StepCommit = 6, StepEnded = 8 };
     static const int kRowsPerPass = 10;
     static const int kIndexBatch = 1000;
+    // Errors the job ends with (its wait list's error; 0 when it ended well).
+    enum {
+        // The library container of the job's settings is gone.
+        NoLibraryContainer = 404,
+        // A file's transaction could not be committed (the disk is full, say): that file's rows
+        // were rolled back, the job stopped and keeps its rows, so a later run resumes it.
+        CatalogueNotWritten = 507,
+    };
+    // What the user is told of a job that ended with `error`: one sentence, empty for 0.
+    static QString errorText(int error);
 
     explicit FolderImportAsset(const QUuid& jobUid);
     ~FolderImportAsset() override;
@@ -73,6 +83,9 @@ public:
     QUuid jobUid() const { return m_jobUid; }
     // Counts written by the scanner after each of its batches.
     void setProgress(int completed, int total);
+    // Files the folder walk left out because their names are not valid UTF-8 (paths as the file
+    // system's bytes); complete once the job is.
+    QList<QByteArray> namesNotCarried();
 
     // Makes every level of a stored catalogue path ("__CATALOG_ROOT__/..." or absolute) exist
     // as a Paths row, a folder container under the level above, and a folder on disk. The
@@ -114,6 +127,7 @@ private:
     TMReturnStatus endJob(int error);
     // One adding pass; true when it set the step to 4 and run goes on, otherwise `end` ends the call.
     bool addMastersVersions(TMReturnStatus& end);
+    bool addPass(TMReturnStatus& end);
     // The first version of a new master, with its settings and metadata; its child item is
     // appended to `childItems`. True when the version was made here and its metadata went into
     // `index`; false for a master whose versions came with its file, which the index step takes.
@@ -170,6 +184,7 @@ private:
     Asset* m_lastWait = nullptr;
     // Destination folders whose stale temporaries were already removed in this job.
     QSet<QString> m_sweptFolders;
+    QList<QByteArray> m_namesNotCarried; // under the data lock
 };
 
 // The job's question to the user when a file cannot be placed: Retry (1), Ignore (2) or

@@ -56,7 +56,14 @@ int ImportAssetScanner::namesNotCarried()
 // Names whose bytes are no valid UTF-8 do not survive the way to text and back, so the folder
 // walk never lists them: they would open another file or none. Each such file that the filter
 // would take is reported, so that none is left out in silence. Hidden entries are never imported.
-int ImportAssetScanner::reportNamesNotCarried(const QByteArray& folder, const QStringList& filter, bool recurse)
+QList<QByteArray> ImportAssetScanner::pathsNotCarried()
+{
+    QMutexLocker lock(dataLock());
+    return m_pathsNotCarried;
+}
+
+int ImportAssetScanner::reportNamesNotCarried(const QByteArray& folder, const QStringList& filter, bool recurse,
+                                              QList<QByteArray>* paths)
 {
     DIR* d = ::opendir(folder.constData());
     if (!d)
@@ -76,6 +83,8 @@ int ImportAssetScanner::reportNamesNotCarried(const QByteArray& folder, const QS
             if (S_ISREG(st.st_mode) && (filter.isEmpty() || QDir::match(filter, name))) {
                 qWarning().noquote() << "Not imported, its name is not valid UTF-8:" << QString::fromLatin1(path.toPercentEncoding("/"));
                 ++count;
+                if (paths)
+                    paths->append(path);
             }
             continue;
         }
@@ -84,7 +93,7 @@ int ImportAssetScanner::reportNamesNotCarried(const QByteArray& folder, const QS
     }
     ::closedir(d);
     for (const QByteArray& sub : qAsConst(below))
-        count += reportNamesNotCarried(sub, filter, recurse);
+        count += reportNamesNotCarried(sub, filter, recurse, paths);
     return count;
 }
 
@@ -136,11 +145,13 @@ TMReturnStatus ImportAssetScanner::run()
                                           QDir::Files | QDir::Readable,
                                           m_settings.recurse ? QDirIterator::Subdirectories
                                                              : QDirIterator::NoIteratorFlags));
+        QList<QByteArray> notCarriedPaths;
         const int notCarried = reportNamesNotCarried(QFile::encodeName(m_folder->absolutePath()),
-                                                     m_settings.folderFilter, m_settings.recurse);
+                                                     m_settings.folderFilter, m_settings.recurse, &notCarriedPaths);
         {
             QMutexLocker lock(dataLock());
             m_notCarried = notCarried;
+            m_pathsNotCarried = notCarriedPaths;
         }
         m_scanState = 2;
     }

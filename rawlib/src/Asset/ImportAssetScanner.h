@@ -39,7 +39,10 @@ public:
     // Files left out because their names do not survive the way to text and back (bytes that are
     // not valid UTF-8): each is reported in the log, none is skipped in silence.
     int namesNotCarried();
-    static int reportNamesNotCarried(const QByteArray& folder, const QStringList& filter, bool recurse);
+    // Their paths as the file system's bytes, for the job to name them to the user.
+    QList<QByteArray> pathsNotCarried();
+    static int reportNamesNotCarried(const QByteArray& folder, const QStringList& filter, bool recurse,
+                                     QList<QByteArray>* paths = nullptr);
 
 private:
     TMReturnStatus scanBatch();
@@ -58,4 +61,5 @@ private:
     int m_total = 0;
     int m_completed = 0;
     int m_notCarried = 0;
+    QList<QByteArray> m_pathsNotCarried;
 };

@@ -37,7 +37,7 @@ void ImportManager::doJobAdded()
     QMutexLocker lock(&m_lock);
     const QList<ImportJobTable::ImportJob> jobs = AssetManager::instance()->importJobTable.jobs(-1);
     for (const ImportJobTable::ImportJob& job : jobs) {
-        if (m_importers.contains(job.uid) || m_claimed.contains(job.uid))
+        if (m_importers.contains(job.uid) || m_claimed.contains(job.uid) || m_stopped.contains(job.uid))
             continue;
         if (job.tmp && m_runningTemporary >= kMaxTemporaryJobs)
             continue;
@@ -73,7 +73,7 @@ void ImportManager::cancelJob(QUuid uid)
         found.value()->setCancel();
 }
 
-void ImportManager::assetComplete(const BaseAssetPtr& asset, int)
+void ImportManager::assetComplete(const BaseAssetPtr& asset, int error)
 {
     QUuid uid;
     AssetPtr<FolderImportAsset> importer;
@@ -87,15 +87,23 @@ void ImportManager::assetComplete(const BaseAssetPtr& asset, int)
         m_jobs.erase(found);
         importer = m_importers.take(uid);
         temporary = m_temporary.remove(uid);
+        if (error == FolderImportAsset::CatalogueNotWritten)
+            m_stopped.insert(uid);
     }
-    AssetManager* assets = AssetManager::instance();
-    // The file rows first: the job row is what locates their catalogue.
-    assets->importMasterTable.removeMasters(uid);
-    const ImportJobTable::ImportJob job = assets->importJobTable.job(uid);
-    assets->importJobTable.removeJob(job);
     const QStringList notImported = importer.isNull() ? QStringList() : importer->notImported();
-    removeAsset(importer);
+    if (error == FolderImportAsset::CatalogueNotWritten) {
+        removeAsset(importer);
+    } else {
+        AssetManager* assets = AssetManager::instance();
+        // The file rows first: the job row is what locates their catalogue.
+        assets->importMasterTable.removeMasters(uid);
+        const ImportJobTable::ImportJob job = assets->importJobTable.job(uid);
+        assets->importJobTable.removeJob(job);
+        removeAsset(importer);
+    }
     emit importEnded(uid, notImported);
+    if (error != 0)
+        emit jobFailed(uid, error, FolderImportAsset::errorText(error));
     // Counted as the job was when it started: a row already gone must not keep its place.
     if (temporary) {
         {

@@ -2,7 +2,8 @@
 // The runner of the import queue: started by init(), it gives every queued import job an
 // importer of its own as a task of its requestor, lets one job (the top job) run ahead, runs at
 // most two jobs of the temporary catalogue at a time, and deletes each job with its file rows
-// once its importer completes. A caller that runs a job's importer itself claims the job first,
+// once its importer completes (a job stopped by a catalogue write keeps them, for the next start
+// to resume it, and is reported through jobFailed). A caller that runs a job's importer itself claims the job first,
 // so that the manager never imports it a second time.
 
 #include "Asset/AssetRequestor.h"
@@ -50,6 +51,9 @@ signals:
     // A job's importer completed; `notImported` names each file it left out as "path: reason".
     // Sent from the thread that completed it.
     void importEnded(const QUuid& uid, const QStringList& notImported);
+    // A job stopped with an error (FolderImportAsset's codes); `text` is the sentence for the
+    // user (FolderImportAsset::errorText). Emitted from the thread that saw the job end.
+    void jobFailed(QUuid uid, int error, QString text);
 
 public slots:
     void doJobAdded();
@@ -65,4 +69,7 @@ private:
     QUuid m_topJob;
     QSet<QUuid> m_claimed;
     QSet<QUuid> m_temporary;
+    // Jobs stopped by a catalogue write: they keep their rows for the next start, and are not
+    // run again meanwhile (each try would fail the same way).
+    QSet<QUuid> m_stopped;
 };

@@ -5,11 +5,14 @@
 #include "DbManager/DbConnection.h"
 #include "DbManager/DbManager.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSqlError>
+
+#include <atomic>
 
 const char* const Database::kBegin = "BEGIN EXCLUSIVE TRANSACTION";
 
@@ -22,14 +25,54 @@ const struct {
 
 QString connectionName(const void* handle) { return QString::number(quintptr(handle)); }
 
-// SQLite's primary result codes for a disk that is full, fails, or cannot take a file.
+constexpr int kSqliteIoError = 10, kSqliteFull = 13, kSqliteCantOpen = 14;
+
+std::atomic<int> s_lastWriteFailure{0};
+std::atomic<int> s_commitsBeforeFailure{-1};
+
+// The tests' full disk: true when this outermost commit is to fail.
+bool commitFailsNow()
+{
+    int left = s_commitsBeforeFailure.load();
+    while (left > 0 && !s_commitsBeforeFailure.compare_exchange_weak(left, left - 1)) {
+    }
+    if (left != 0)
+        return false;
+    s_lastWriteFailure.store(kSqliteFull);
+    return true;
+}
+
+// SQLite's primary result codes for a disk that is full, fails, or cannot take a file; noted as
+// the last write failure.
 bool isDiskError(const QSqlError& error)
 {
     bool ok = false;
     const int code = error.nativeErrorCode().toInt(&ok) & 0xff;
-    return ok && (code == 13 /* SQLITE_FULL */ || code == 10 /* SQLITE_IOERR */ || code == 14 /* SQLITE_CANTOPEN */);
+    const bool disk = ok && (code == kSqliteFull || code == kSqliteIoError || code == kSqliteCantOpen);
+    if (disk)
+        s_lastWriteFailure.store(code);
+    return disk;
 }
 } // namespace
+
+int Database::lastWriteFailure() { return s_lastWriteFailure.load(); }
+
+void Database::failCommitsAfter(int commits) { s_commitsBeforeFailure.store(commits); }
+
+QString Database::lastWriteFailureText()
+{
+    switch (lastWriteFailure()) {
+    case kSqliteFull:
+        return QCoreApplication::translate("Database", "the disk is full");
+    case kSqliteCantOpen:
+        return QCoreApplication::translate("Database", "a file of the catalogue could not be made on its disk");
+    case kSqliteIoError:
+        return QCoreApplication::translate("Database", "the disk could not be written (an input/output error, or a "
+                                                       "file larger than this process may write)");
+    default:
+        return QCoreApplication::translate("Database", "a write of it failed");
+    }
+}
 
 void statementLayerFailure(int line)
 {
@@ -137,7 +180,11 @@ bool Database::begin()
 {
     m_exclusive = true;
     DbManager::s_busy.active();
-    return runRaw(QLatin1String(kBegin));
+    QSqlError error;
+    const bool ok = runRaw(QLatin1String(kBegin), &error);
+    if (!ok)
+        isDiskError(error);
+    return ok;
 }
 
 void Database::endExclusive()
@@ -196,9 +243,16 @@ bool Database::commit()
             endExclusive();
         return false;
     }
+    if (m_depth == 1 && m_exclusive && commitFailsNow()) {
+        runRaw(QStringLiteral("ROLLBACK"));
+        --m_depth;
+        endExclusive();
+        return false;
+    }
     if (--m_depth == 0 && m_exclusive) {
         QSqlError error;
         if (!runRaw(QStringLiteral("COMMIT"), &error)) {
+            isDiskError(error);
             // SQLite ends a transaction by itself after some failures (a full disk); the level
             // then counts as rolled back rather than as a failed commit.
             if (error.databaseText().contains(QLatin1String("no transaction is active"))) {

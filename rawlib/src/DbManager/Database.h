@@ -49,6 +49,15 @@ public:
 
     static const char* const kBegin;
 
+    // SQLite's primary result code of the last catalogue write of this process that failed for
+    // want of room or through an I/O error (13 a full disk), 0 when none has; and what it means to
+    // the user ("the disk is full").
+    static int lastWriteFailure();
+    static QString lastWriteFailureText();
+    // Tests: after `commits` more outermost commits, each one fails as on a full disk (rolled
+    // back, false) until this is called with -1.
+    static void failCommitsAfter(int commits);
+
 private:
     void create();
     void setupFile(const QString& schema);

@@ -11,11 +11,13 @@
 #include "MetaBrowser/MetaDataPathCache.h"
 #include "Utilities/Product.h"
 
+#include <QDateTime>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QSysInfo>
 
 #include <cerrno>
@@ -138,6 +140,13 @@ void removeStaleTemporaryLocks(const QString& folder)
         if (ok && pid > 0 && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH)
             QFile::remove(QDir(folder).absoluteFilePath(name));
     }
+}
+
+// The super-journal SQLite names after the main file: "-mj", six hex digits, "9", two more.
+bool isSuperJournalName(const QString& name)
+{
+    static const QRegularExpression pattern(QStringLiteral("^base-mj[0-9A-F]{6}9[0-9A-F]{2}$"));
+    return pattern.match(name).hasMatch();
 }
 
 // Places the lock whole or not at all: written and flushed under a temporary name beside it, then
@@ -317,4 +326,20 @@ QList<DbIndex> DbManager::mounted() const
     // in-place append ordered against it only by a relaxed reference-count read.
     QMutexLocker lock(&m_specLock);
     return QList<DbIndex>(m_mounted.cbegin(), m_mounted.cend());
+}
+
+int DbManager::removeLeftSuperJournals(const QString& folder, qint64 now)
+{
+    constexpr qint64 kStaleAge = 24 * 60 * 60;
+    const QDir dir(folder);
+    if (!dir.entryList({QStringLiteral("*-journal")}, QDir::Files | QDir::Hidden).isEmpty())
+        return 0;
+    int removed = 0;
+    for (const QFileInfo& file : dir.entryInfoList(QDir::Files | QDir::Hidden)) {
+        if (!isSuperJournalName(file.fileName()) || file.isSymLink())
+            continue;
+        if (now - file.lastModified().toSecsSinceEpoch() > kStaleAge && QFile::remove(file.absoluteFilePath()))
+            ++removed;
+    }
+    return removed;
 }

@@ -11,6 +11,7 @@
 #include "Catalogue/InfoTable.h"
 
 #include <QAtomicPointer>
+#include <QDateTime>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -308,6 +309,8 @@ DbIndex DbManager::open(const BString& localName, const BString& name, const QUu
         abandonOpen(n, lockMade);
         return 0;
     }
+    if (!createCatalog)
+        removeLeftSuperJournals(QString(opened.url), QDateTime::currentSecsSinceEpoch());
     unsigned long long rowId = 0, insertedRow = 0;
     if (registerCatalog) {
         BSqlQuery query(m_root, false);
@@ -381,6 +384,7 @@ DbIndex DbManager::open(unsigned long long id)
         abandonOpen(n, lockMade);
         return 0;
     }
+    removeLeftSuperJournals(QString(found.url), QDateTime::currentSecsSinceEpoch());
     const QUuid stored(InfoTable().property(n, QStringLiteral("guid")).toString());
     if (stored != found.guid) {
         if (QString(found.localName) != QLatin1String("cachedb"))

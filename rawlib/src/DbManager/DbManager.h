@@ -81,6 +81,12 @@ public:
     QUuid stationId();
 
     static const char* const kLockFileName;
+    // Removes the super-journals ("base-mj" and SQLite's eight random hex characters) that a
+    // commit across the catalogue's files left in its folder when it failed (a full disk) and
+    // that are older than a day, as the writers' temporaries are. None goes while a journal
+    // of the catalogue is left, which could still name one. The caller holds the catalogue's
+    // lock and has opened it (hot journals rolled back). The number removed.
+    static int removeLeftSuperJournals(const QString& folder, qint64 now);
 
     // Catalogue-relative paths: the stored form of a folder and back.
     BString expandFilesystemPath(unsigned long long db, const BString& stored) const;

@@ -317,6 +317,14 @@ TEST(SafeWrite, StaleTemporariesAreRemovedOnTheNextSave)
     ASSERT_TRUE(file.commit(error)) << error;
     EXPECT_EQ(readAll(dir / "c.png"), "data");
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{".b.tif.tmp-Zz99Yy", ".notes.tmp-old", "a.jpg.tmp-Ab12Cd", "c.png"}));
+
+    // So does one through an unnamed file: a run killed between its link and its rename left
+    // the named one.
+    touch(".d.jpg.tmp-Rr22Tt", 2 * kDay);
+    std::string written;
+    ASSERT_TRUE(io::writeImage(dir / "d.jpg", noise(8, 8), io::FileType::Jpeg, {}, written)) << written;
+    EXPECT_EQ(dir.entries(),
+              (std::vector<std::string>{".b.tif.tmp-Zz99Yy", ".notes.tmp-old", "a.jpg.tmp-Ab12Cd", "c.png", "d.jpg"}));
 }
 
 TEST(SafeWrite, NamesThatAreNotUtf8AreKeptByteForByte)

@@ -5,6 +5,7 @@
 
 #include "Catalogue/AssetDB.h"
 #include "Navigation/CacheReducer.h"
+#include "DbManager/Database.h"
 #include "DbManager/DbManager.h"
 
 #include "Asset/ImageMasterAsset.h"
@@ -390,6 +391,34 @@ TEST_F(ImportJobRun, FilesThatCannotBePlacedEndTheJobWithoutAVersion)
         EXPECT_EQ(versionsOf(name), 0);
         EXPECT_TRUE(assets->importMasterTable.getMasters(job, ImportMasterTable::Listed, 10).isEmpty());
     }
+}
+
+// A commit that cannot be written (the disk is full) stops the job with CatalogueNotWritten and
+// says so: it does not take the same file again and again. Every file is whole in the catalogue
+// or not in it, and the job keeps the rows of the files it did not import, for the next run.
+TEST_F(ImportJobRun, AFailedCommitStopsTheJobWithEveryFileWholeOrAbsent)
+{
+    for (int i = 0; i < 6; ++i)
+        ASSERT_TRUE(writeJpeg(source + QStringLiteral("/f%1.jpg").arg(i), "Acme Co.", "X-100 II", 1, kDate, 20 + i));
+    const unsigned long long container = containerFor(library, db);
+    const QUuid job = newJob(settings(1, container));
+    Database::failCommitsAfter(8);
+    AssetPtr<FolderImportAsset> asset;
+    const int error = runJob(job, 10000, &asset);
+    Database::failCommitsAfter(-1);
+    ASSERT_EQ(error, int(FolderImportAsset::CatalogueNotWritten));
+    EXPECT_TRUE(FolderImportAsset::errorText(error).contains(QStringLiteral("the disk is full")))
+        << FolderImportAsset::errorText(error).toStdString();
+    int imported = 0;
+    for (int i = 0; i < 6; ++i)
+        imported += versionsOf(QStringLiteral("f%1.jpg").arg(i));
+    EXPECT_GT(imported, 0);
+    EXPECT_LT(imported, 6);
+    EXPECT_EQ(count(QStringLiteral("select count(*) from MasterFile m where coalesce(m.remove, 0) = 0 and not exists "
+                                   "(select 1 from Version v where v.masterID = m.id and coalesce(v.remove, 0) = 0)")),
+              0);
+    EXPECT_EQ(liveVersionsWithoutContainerRow(), 0);
+    EXPECT_EQ(assets->importMasterTable.getMasters(job, ImportMasterTable::Listed, 10).size(), 6 - imported);
 }
 
 TEST_F(ImportJobRun, BadContainerAndCancelEndTheJob)

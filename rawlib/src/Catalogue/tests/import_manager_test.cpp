@@ -4,6 +4,7 @@
 #include "Catalogue/ImportManager.h"
 
 #include "Asset/AssetHub.h"
+#include "DbManager/Database.h"
 #include "Tasks/TMMangler.h"
 
 #include "../../Asset/tests/ImportJobFixture.h"
@@ -157,6 +158,47 @@ TEST_F(Manager, CompletedAndCancelledJobsGoWithTheirFileRows)
     EXPECT_EQ(fileRows(done), 0);
     EXPECT_EQ(fileRows(cancelled), 0) << "a cancelled job ends like any other";
     EXPECT_TRUE(m->runningJobs().isEmpty());
+}
+
+// A job stopped because the catalogue could not be written is reported with its reason for the
+// window to show, keeps its rows for the next start, and is not run again meanwhile (each run
+// would fail the same way).
+TEST_F(Manager, AJobStoppedByAFailedCommitIsReportedAndKept)
+{
+    ImportManager* m = startedImportManager();
+    for (int i = 0; i < 6; ++i)
+        ASSERT_TRUE(writeJpeg(QString("%1/full/p%2.jpg").arg(source).arg(i), "Acme", "X", 1, "2021:01:01 00:00:00", i));
+    struct Report {
+        QUuid uid;
+        int error;
+        QString text;
+    };
+    QList<Report> reports;
+    const QMetaObject::Connection seen = QObject::connect(
+        m, &ImportManager::jobFailed, m, [&](QUuid uid, int error, QString text) { reports.append({uid, error, text}); },
+        Qt::QueuedConnection);
+    const QUuid uid = job(false, source + "/full");
+    Database::failCommitsAfter(8);
+    m->doJobAdded();
+    const bool reported = spinUntil([&] { return !reports.isEmpty(); }, 60000);
+    EXPECT_TRUE(spinUntil([&] { return !m->runningJobs().contains(uid); }, 30000));
+    // The disk is still full when another job is queued.
+    Database::failCommitsAfter(0);
+    m->doJobAdded();
+    spinUntil([] { return false; }, 500);
+    const bool runAgain = m->runningJobs().contains(uid);
+    Database::failCommitsAfter(-1);
+    QObject::disconnect(seen);
+    ASSERT_TRUE(reported);
+    ASSERT_EQ(reports.size(), 1) << "run again in the same session";
+    EXPECT_FALSE(runAgain);
+    EXPECT_EQ(reports[0].uid, uid);
+    EXPECT_EQ(reports[0].error, int(FolderImportAsset::CatalogueNotWritten));
+    EXPECT_TRUE(reports[0].text.contains("the disk is full")) << reports[0].text.toStdString();
+    EXPECT_TRUE(queued(uid));
+    EXPECT_GT(fileRows(uid), 0);
+    assets->importMasterTable.removeMasters(uid);
+    assets->importJobTable.removeJob(assets->importJobTable.job(uid));
 }
 
 TEST_F(Manager, AClaimedJobIsLeftToItsCreator)
