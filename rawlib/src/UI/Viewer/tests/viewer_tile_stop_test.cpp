@@ -1,4 +1,4 @@
-// Stopping view tiles: a tile that only its caller uses, caught while it runs, fails with 1042
+// Stopping view tiles: a tile that only its caller uses, caught queued or running, fails with 1042
 // on its next run; a tile another frame still uses renders on; a tile nobody with a non-negative
 // priority wants any more fails with 1042 too. Each tile is held in its run by a step of the
 // pipe that waits for the test to let its stack tile finish.
@@ -20,7 +20,7 @@ using namespace pipetest;
 
 namespace {
 
-const QSize kSource(200, 150); // one stack tile
+const QSize kSource(700, 600); // 3 x 3 stack tiles, more than there are workers
 
 // Holds every stack tile's render until opened.
 class GateFilter : public TestFilter
@@ -83,13 +83,13 @@ Outcome waitFinished(ViewTile* tile, int ms = 20000)
     }
 }
 
-enum class Action { None, Stop, LowerPriority };
+enum class Action { None, Stop, StopWhileQueued, LowerPriority };
 
 struct Case
 {
     const char* what;
     int users;    // frames holding the tile
-    Action action; // taken while the tile waits for its stack tile
+    Action action; // taken while the tile waits for its stack tile (or, queued, for a worker)
     int state;
     int error;
 };
@@ -134,17 +134,28 @@ void runCase(const Case& k)
     for (int i = 0; i < k.users; ++i)
         tile = list.grabTile(0);
     ASSERT_GT(tile->priority(), 0);
+    if (k.action == Action::StopWhileQueued) {
+        // Every worker renders a stack tile held at the gate, so the tile stays queued.
+        for (const AssetPtr<StackTile>& t : stack->tilesIn(QRect(QPoint(0, 0), kSource)))
+            t->waitRedispatch()->lock()->unlock();
+        EXPECT_TRUE(gate->waitEntered(20000));
+        QThread::msleep(200);
+    }
     {
         QMutexLocker l(tile->waitList()->lock());
         TMMangler::instance()->run(tile, true);
     }
-    // The tile is running and waits for its stack tile.
-    const bool entered = gate->waitEntered(20000);
-    EXPECT_TRUE(entered);
-    EXPECT_EQ(outcome(tile).state, int(ViewTile::Running));
+    if (k.action == Action::StopWhileQueued) {
+        QThread::msleep(100);
+        EXPECT_EQ(outcome(tile).state, int(ViewTile::Queued));
+    } else {
+        // The tile is running and waits for its stack tiles.
+        EXPECT_TRUE(gate->waitEntered(20000));
+        EXPECT_EQ(outcome(tile).state, int(ViewTile::Running));
+    }
 
     QList<ViewTile*> tiles{tile};
-    if (k.action == Action::Stop)
+    if (k.action == Action::Stop || k.action == Action::StopWhileQueued)
         list.tryStopTiles(tiles);
     else if (k.action == Action::LowerPriority)
         frames.setBasePriority(1);
@@ -169,6 +180,7 @@ TEST_F(ViewTileStop, StopsOnlyWhatNoOtherFrameWants)
     const Case cases[] = {
         {"left alone, it renders", 1, Action::None, ViewTile::Done, 0},
         {"stopped while only its caller uses it", 1, Action::Stop, ViewTile::Failed, ViewError::Stopped},
+        {"stopped while queued", 1, Action::StopWhileQueued, ViewTile::Failed, ViewError::Stopped},
         {"asked to stop while a second frame uses it", 2, Action::Stop, ViewTile::Done, 0},
         {"its frames' priority turned negative", 1, Action::LowerPriority, ViewTile::Failed, ViewError::Stopped},
     };
