@@ -24,9 +24,13 @@ namespace lmv::imageio {
 namespace {
 std::atomic<bool> g_failBeforeCommit{false};
 std::atomic<bool> g_dropLastByte{false};
+std::atomic<bool> g_failSync{false};
+std::atomic<int> g_syncs{0};
 }
 void testing::failWritesBeforeCommit(bool fail) { g_failBeforeCommit = fail; }
 void testing::dropLastByteBeforeCommit(bool drop) { g_dropLastByte = drop; }
+void testing::failSyncBeforeCommit(bool fail) { g_failSync = fail; }
+int testing::dataSyncs() { return g_syncs.load(); }
 }  // namespace lmv::imageio
 
 namespace lmv::imageio::detail {
@@ -38,6 +42,18 @@ constexpr size_t kTempSuffixLength = 6;  // the XXXXXX of mkstemp
 constexpr time_t kStaleAge = 24 * 60 * 60;
 
 std::string errnoText(int code) { return strerror(code); }
+
+// Brings the temporary file's data to the disk; tests count it and make it fail as a failing
+// disk would.
+int syncData(int fd)
+{
+    ++g_syncs;
+    if (g_failSync) {
+        errno = EIO;
+        return -1;
+    }
+    return fsync(fd);
+}
 
 // ".NAME.tmp-XXXXXX": the name a temporary file of ours has in `dir`.
 bool isOurTemporaryName(const char* name)
@@ -172,7 +188,7 @@ bool AtomicFile::commit(std::string& error)
         error = "cannot write '" + m_target + "': " + errnoText(ENOSPC);
         return false;
     }
-    if (fsync(m_fd) != 0) {
+    if (syncData(m_fd) != 0) {
         error = "cannot write '" + m_target + "': " + errnoText(errno);
         return false;
     }

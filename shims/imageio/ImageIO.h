@@ -161,6 +161,11 @@ void failWritesBeforeCommit(bool fail);
 // Makes every following write lose its last byte just before the size check, as a file system
 // that drops data would; pass false to end it. For tests only.
 void dropLastByteBeforeCommit(bool drop);
+// Makes the data sync of every following write's temporary file fail (EIO), as a failing disk
+// would; pass false to end it. For tests only.
+void failSyncBeforeCommit(bool fail);
+// The data syncs of temporary files so far, in this process.
+int dataSyncs();
 }  // namespace testing
 
 }  // namespace lmv::imageio

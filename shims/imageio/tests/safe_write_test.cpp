@@ -206,6 +206,38 @@ TEST(SafeWrite, AShortFileIsNotCommitted)
     }
 }
 
+// Every save brings its temporary file's data to the disk before the file replaces the target;
+// a sync that fails (a failing disk) fails the save and keeps the old target, in any type.
+TEST(SafeWrite, TheDataIsSyncedBeforeItReplacesTheTarget)
+{
+    const io::Image picture = noise(24, 16);
+    const struct {
+        const char* name;
+        io::FileType type;
+    } cases[] = {{"out.jpg", io::FileType::Jpeg}, {"out.tif", io::FileType::Tiff}, {"out.png", io::FileType::Png},
+                 {"out.bmp", io::FileType::Bmp}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        std::string error;
+        const int before = io::testing::dataSyncs();
+        ASSERT_TRUE(io::writeImage(dir / c.name, noise(4, 4), c.type, {}, error)) << error;
+        EXPECT_GT(io::testing::dataSyncs(), before) << "committed without a sync";
+        const std::string old = readAll(dir / c.name);
+
+        io::testing::failSyncBeforeCommit(true);
+        const bool written = io::writeImage(dir / c.name, picture, c.type, {}, error);
+        io::testing::failSyncBeforeCommit(false);
+        EXPECT_FALSE(written);
+        EXPECT_NE(error.find(c.name), std::string::npos) << error;
+        EXPECT_NE(error.find(strerror(EIO)), std::string::npos) << error;
+        EXPECT_EQ(readAll(dir / c.name), old);
+        EXPECT_EQ(namesIn(dir.path), std::vector<std::string>{c.name}) << "nothing else is left";
+        ASSERT_TRUE(io::writeImage(dir / c.name, picture, c.type, {}, error)) << error;  // and then it saves
+        EXPECT_NE(readAll(dir / c.name), old);
+    }
+}
+
 // A target the temporary file cannot be renamed over (a folder) fails the write, reports it and
 // leaves the folder and its content as they were.
 TEST(SafeWrite, ATargetThatCannotBeReplacedFailsTheWrite)

@@ -1,0 +1,199 @@
+// Stopping view tiles: a tile that only its caller uses, caught queued or running, fails with 1042
+// on its next run; a tile another frame still uses renders on; a tile nobody with a non-negative
+// priority wants any more fails with 1042 too. Each tile is held in its run by a step of the
+// pipe that waits for the test to let its stack tile finish.
+#include "../../../Asset/tests/QtApp.h"
+#include "../../../Pipe/tests/PipeTestFilters.h"
+
+#include "UI/Viewer/ViewFrameKey.h"
+#include "UI/Viewer/ViewTile.h"
+#include "UI/Viewer/ViewTileList.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QMutex>
+#include <QThread>
+#include <QWaitCondition>
+
+using namespace pipetest;
+
+namespace {
+
+const QSize kSource(700, 600); // 3 x 3 stack tiles, more than there are workers
+
+// Holds every stack tile's render until opened.
+class GateFilter : public TestFilter
+{
+public:
+    QString name() const override { return QStringLiteral("Gate"); }
+    void run(const ProcessingSettings&, const PipeSettings&, StackTile&) override
+    {
+        QMutexLocker l(&m_lock);
+        ++m_entered;
+        m_changed.wakeAll();
+        while (!m_open)
+            m_changed.wait(&m_lock);
+    }
+    bool waitEntered(int ms)
+    {
+        QMutexLocker l(&m_lock);
+        QElapsedTimer t;
+        t.start();
+        while (m_entered == 0 && t.elapsed() < ms)
+            m_changed.wait(&m_lock, 50);
+        return m_entered > 0;
+    }
+    void open()
+    {
+        QMutexLocker l(&m_lock);
+        m_open = true;
+        m_changed.wakeAll();
+    }
+
+private:
+    QMutex m_lock;
+    QWaitCondition m_changed;
+    int m_entered = 0;
+    bool m_open = false;
+};
+
+struct Outcome
+{
+    int state = -1;
+    int error = -1;
+};
+
+Outcome outcome(ViewTile* tile)
+{
+    QMutexLocker l(tile->waitList()->lock());
+    return {tile->state(), tile->waitList()->error()};
+}
+
+// Waits for the tile's run to end, done or failed.
+Outcome waitFinished(ViewTile* tile, int ms = 20000)
+{
+    QElapsedTimer t;
+    t.start();
+    for (;;) {
+        const Outcome o = outcome(tile);
+        if (o.state == ViewTile::Done || o.state == ViewTile::Failed || t.elapsed() > ms)
+            return o;
+        QThread::msleep(2);
+    }
+}
+
+enum class Action { None, Stop, StopWhileQueued, LowerPriority };
+
+struct Case
+{
+    const char* what;
+    int users;    // frames holding the tile
+    Action action; // taken while the tile waits for its stack tile (or, queued, for a worker)
+    int state;
+    int error;
+};
+
+struct ViewTileStop : ::testing::Test
+{
+    int savedW = TileSize::s_width, savedH = TileSize::s_height;
+    void SetUp() override
+    {
+        testApp();
+        ensurePipeEnvironment();
+        TileSize::s_width = TileSize::s_height = 256;
+    }
+    void TearDown() override
+    {
+        TileSize::s_width = savedW;
+        TileSize::s_height = savedH;
+    }
+};
+
+// Runs the tile, takes the case's action while it waits for its stack tile, then lets it finish.
+void runCase(const Case& k)
+{
+    ImagePipeline* pipe = newKeptPipe();
+    auto* gate = new GateFilter;
+    pipe->addFilter(new SourceFilter(kSource), ImagePipeline::Last);
+    pipe->addFilter(gate, ImagePipeline::Last);
+    pipe->numberSteps();
+    AssetPtr<TileStack> stack(new TileStack(*pipe, nullptr, AssetPtr<VersionAsset>(), 0, true));
+    {
+        AutoUser u;
+        ASSERT_EQ(stack->waitBlock(u), 0);
+    }
+
+    // The frames' requestor: tiles register with it 1000 below its base.
+    TMRequestor frames;
+    frames.setBasePriority(2000);
+    ViewTileList list(frames);
+    list.setSrcImage(stack);
+    list.setOutputSize(kSource, 1.0, 0);
+    ViewTile* tile = nullptr;
+    for (int i = 0; i < k.users; ++i)
+        tile = list.grabTile(0);
+    ASSERT_GT(tile->priority(), 0);
+    if (k.action == Action::StopWhileQueued) {
+        // Every worker renders a stack tile held at the gate, so the tile stays queued.
+        for (const AssetPtr<StackTile>& t : stack->tilesIn(QRect(QPoint(0, 0), kSource)))
+            t->waitRedispatch()->lock()->unlock();
+        EXPECT_TRUE(gate->waitEntered(20000));
+        QThread::msleep(200);
+    }
+    {
+        QMutexLocker l(tile->waitList()->lock());
+        TMMangler::instance()->run(tile, true);
+    }
+    if (k.action == Action::StopWhileQueued) {
+        QThread::msleep(100);
+        EXPECT_EQ(outcome(tile).state, int(ViewTile::Queued));
+    } else {
+        // The tile is running and waits for its stack tiles.
+        EXPECT_TRUE(gate->waitEntered(20000));
+        EXPECT_EQ(outcome(tile).state, int(ViewTile::Running));
+    }
+
+    QList<ViewTile*> tiles{tile};
+    if (k.action == Action::Stop || k.action == Action::StopWhileQueued)
+        list.tryStopTiles(tiles);
+    else if (k.action == Action::LowerPriority)
+        frames.setBasePriority(1);
+    gate->open();
+
+    const Outcome o = waitFinished(tile);
+    EXPECT_EQ(o.state, k.state);
+    EXPECT_EQ(o.error, k.error);
+    if (k.state == ViewTile::Done) {
+        // One to one: the source's high bytes.
+        const QRgb want = qRgb(sourceValue(10, 20, 0) >> 8, sourceValue(10, 20, 1) >> 8, sourceValue(10, 20, 2) >> 8);
+        EXPECT_EQ(tile->image().pixel(10, 20), want);
+    }
+
+    for (int i = 0; i < k.users; ++i)
+        list.returnTile(0);
+    EXPECT_FALSE(list.inUse());
+}
+
+TEST_F(ViewTileStop, StopsOnlyWhatNoOtherFrameWants)
+{
+    const Case cases[] = {
+        {"left alone, it renders", 1, Action::None, ViewTile::Done, 0},
+        {"stopped while only its caller uses it", 1, Action::Stop, ViewTile::Failed, ViewError::Stopped},
+        {"stopped while queued", 1, Action::StopWhileQueued, ViewTile::Failed, ViewError::Stopped},
+        {"asked to stop while a second frame uses it", 2, Action::Stop, ViewTile::Done, 0},
+        {"its frames' priority turned negative", 1, Action::LowerPriority, ViewTile::Failed, ViewError::Stopped},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        runCase(k);
+    }
+}
+
+}
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
