@@ -66,6 +66,10 @@ STAGES = {
             # Qt's global thread pool (its list of threads, guarded by Qt's own lock, whose contended
             # path the sanitizer cannot see), with no frame of ours to name in a suppression.
             "BatchRun.ARawPhotographExportsThePictureTheViewerAndLmvDevelopRender",
+            # Writes its camera files with QImage conversions that Qt spreads over its own thread
+            # pool (whose hand-over the sanitizer cannot see), then runs lmv-develop beside the
+            # export as the test above does.
+            "BatchRun.CameraRawsOfEveryFamilyExportAsLmvDevelopsThem",
         },
     },
 }
