@@ -1,5 +1,6 @@
 #include "cameras/CameraProfileBuilder.h"
 #include "ICCManager/Matrix3.h"
+#include "CameraReader/WhiteBalanceCoordinates.h"
 
 #include "Globals/Globals.h"
 #include "ICCManager/ICCManager.h"
@@ -327,4 +328,44 @@ QString CameraProfileBuilder::profileFolder()
     if (base.isEmpty())
         base = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
     return base + QStringLiteral("/CameraProfiles");
+}
+
+int CameraProfileBuilder::presetTemperature(int mode)
+{
+    static const int kTemperatures[6] = {3000, 4200, 5200, 6000, 7000, 5400};
+    return mode >= 0 && mode < 6 ? kTemperatures[mode] : 0;
+}
+
+bool CameraProfileBuilder::multipliersForTemperature(const Input& input, int kelvin, int tint, float& r, float& g,
+                                                     float& b)
+{
+    if (kelvin <= 0)
+        return false;
+    double x = 0, y = 0, neutral[3];
+    DNG::get_xy_coord(double(kelvin), double(tint), x, y);
+    if (!neutralForWhite(input, x, y, neutral))
+        return false;
+    r = float(0.25 * neutral[1] / neutral[0]);
+    g = 0.25f;
+    b = float(0.25 * neutral[1] / neutral[2]);
+    return true;
+}
+
+bool CameraProfileBuilder::temperatureOfMultipliers(const Input& input, float r, float g, float b, double& kelvin,
+                                                    double& tint)
+{
+    if (!(r > 0) || !(g > 0) || !(b > 0))
+        return false;
+    const double neutral[3] = {double(g) / double(r), 1.0, double(g) / double(b)};
+    double toCamera[9], toXyz[9];
+    if (!matrixForNeutral(input, neutral, toCamera) || !matrix3::invert(toCamera, toXyz))
+        return false;
+    double xyz[3];
+    for (int i = 0; i < 3; ++i)
+        xyz[i] = toXyz[i * 3] * neutral[0] + toXyz[i * 3 + 1] * neutral[1] + toXyz[i * 3 + 2] * neutral[2];
+    const double sum = xyz[0] + xyz[1] + xyz[2];
+    if (!(sum > 0))
+        return false;
+    DNG::getTemp(xyz[0] / sum, xyz[1] / sum, kelvin, tint);
+    return true;
 }

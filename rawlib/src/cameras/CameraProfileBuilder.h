@@ -30,6 +30,19 @@ bool matrixForNeutral(const Input& input, const double neutral[3], double xyzToC
 // white; green is 1. False when there is no usable matrix.
 bool neutralForWhite(const Input& input, double x, double y, double neutral[3]);
 
+// The lights of the white-balance presets (modes 0 to 5: 3000, 4200, 5200, 6000, 7000 and
+// 5400 K); 0 for any other mode (as shot is the engine's own).
+int presetTemperature(int mode);
+
+// The multipliers, in the units of the engine's as-shot ones (0.25 for green), that make the
+// camera neutral of the white at `kelvin` and `tint` through the matrix for that white. False
+// for no temperature or no usable matrix.
+bool multipliersForTemperature(const Input& input, int kelvin, int tint, float& r, float& g, float& b);
+
+// The inverse: the white whose camera neutral the multipliers make, as temperature and tint.
+// False for multipliers that are not all positive or no usable matrix.
+bool temperatureOfMultipliers(const Input& input, float r, float g, float b, double& kelvin, double& tint);
+
 // The matrix (row by row) from decoded camera values to D50 XYZ: the colour matrix for the
 // white that the gains make neutral, inverted, the gains undone, the decoded white taken to
 // D50 by Bradford adaptation. False when there is no usable matrix.

@@ -3,8 +3,6 @@
 #include "CameraReader.Utils/ICameraReaderObjectsFactory.h"
 #include "CameraReader.Utils/IWhiteBalanceLookupTable.h"
 #include "CameraReader/ICameraReaderEngine.h"
-#include "CameraReader/WhiteBalanceCoordinates.h"
-#include "ICCManager/Matrix3.h"
 #include "Metadata/ExifIds.h"
 #include "Utilities/Image/BufferedPointer.h"
 #include "Utilities/Image/ICancellationSource.h"
@@ -462,44 +460,25 @@ int CameraRawRoute::getOWB(float& r, float& g, float& b)
 
 int CameraRawRoute::getWB(float& r, float& g, float& b, int mode)
 {
-    // The lights of the presets (eWbMode 0 to 5), as for a DNG; as shot is the engine's own.
-    static const int kTemperatures[6] = {3000, 4200, 5200, 6000, 7000, 5400};
-    if (mode < 0 || mode > 5)
-        return -1;
-    return getWBForTemperature(kTemperatures[mode], 0, r, g, b);
+    const int kelvin = CameraProfileBuilder::presetTemperature(mode);
+    return kelvin > 0 ? getWBForTemperature(kelvin, 0, r, g, b) : -1;
 }
 
 int CameraRawRoute::getWBForTemperature(int kelvin, int tint, float& r, float& g, float& b)
 {
     if (kelvin <= 0 || !load())
         return -1;
-    double x = 0, y = 0, neutral[3];
-    DNG::get_xy_coord(double(kelvin), double(tint), x, y);
-    if (!CameraProfileBuilder::neutralForWhite(matricesOf(m_info), x, y, neutral))
-        return -1;
-    r = float(0.25 * neutral[1] / neutral[0]);
-    g = 0.25f;
-    b = float(0.25 * neutral[1] / neutral[2]);
-    return 1;
+    return CameraProfileBuilder::multipliersForTemperature(matricesOf(m_info), kelvin, tint, r, g, b) ? 1 : -1;
 }
 
 int CameraRawRoute::calcTemp(float r, float g, float b, int* temp, int* tint)
 {
-    if (!(r > 0) || !(g > 0) || !(b > 0) || !load())
-        return -1;
-    const double neutral[3] = {double(g) / double(r), 1.0, double(g) / double(b)};
-    double toCamera[9], toXyz[9];
-    if (!CameraProfileBuilder::matrixForNeutral(matricesOf(m_info), neutral, toCamera) ||
-        !matrix3::invert(toCamera, toXyz))
-        return -1;
-    double xyz[3];
-    for (int i = 0; i < 3; ++i)
-        xyz[i] = toXyz[i * 3] * neutral[0] + toXyz[i * 3 + 1] * neutral[1] + toXyz[i * 3 + 2] * neutral[2];
-    const double sum = xyz[0] + xyz[1] + xyz[2];
-    if (!(sum > 0))
-        return -1;
     double T = 0, t = 0;
-    DNG::getTemp(xyz[0] / sum, xyz[1] / sum, T, t);
+    if (!(r > 0) || !(g > 0) || !(b > 0) || !load() ||
+        !CameraProfileBuilder::temperatureOfMultipliers(matricesOf(m_info), r, g, b, T, t))
+        return -1;
+    // As the camera profile's reading does: the engine keeps the temperature, and the tint when
+    // the caller does not take it.
     m_engine->setTemp(int(T));
     if (temp)
         *temp = int(T);

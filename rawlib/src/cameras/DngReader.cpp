@@ -1,8 +1,6 @@
 #include "cameras/DngReader.h"
 
 #include "CameraReader/ICameraReaderEngine.h"
-#include "CameraReader/WhiteBalanceCoordinates.h"
-#include "ICCManager/Matrix3.h"
 #include "cameras/CameraProfileBuilder.h"
 #include "cameras/CameraTableRow.h"
 #include "cameras/DngLayout.h"
@@ -53,46 +51,23 @@ CameraProfileBuilder::Input matricesOf(const DngLayout& l)
 
 int DngReader::getWB(float& r, float& g, float& b, int mode)
 {
-    // The lights of the presets (eWbMode 0 to 5); the as-shot white is the engine's own.
-    static const int kTemperatures[6] = {3000, 4200, 5200, 6000, 7000, 5400};
-    if (mode < 0 || mode > 5)
-        return -1;
-    return getWBForTemperature(kTemperatures[mode], 0, r, g, b);
+    const int kelvin = CameraProfileBuilder::presetTemperature(mode);
+    return kelvin > 0 ? getWBForTemperature(kelvin, 0, r, g, b) : -1;
 }
 
 int DngReader::getWBForTemperature(int kelvin, int tint, float& r, float& g, float& b)
 {
     if (kelvin <= 0 || !m_route.load())
         return -1;
-    double x = 0, y = 0, neutral[3];
-    DNG::get_xy_coord(double(kelvin), double(tint), x, y);
-    if (!CameraProfileBuilder::neutralForWhite(matricesOf(m_route.layout()), x, y, neutral))
-        return -1;
-    // In the units of the engine's as-shot multipliers (0.25 for green), as the reading of a
-    // white given as chromaticity makes them.
-    r = float(0.25 * neutral[1] / neutral[0]);
-    g = 0.25f;
-    b = float(0.25 * neutral[1] / neutral[2]);
-    return 1;
+    return CameraProfileBuilder::multipliersForTemperature(matricesOf(m_route.layout()), kelvin, tint, r, g, b) ? 1 : -1;
 }
 
 int DngReader::calcTemp(float r, float g, float b, int* temp, int* tint)
 {
-    if (!(r > 0) || !(g > 0) || !(b > 0) || !m_route.load())
-        return -1;
-    const double neutral[3] = {double(g) / double(r), 1.0, double(g) / double(b)};
-    double toCamera[9], toXyz[9];
-    if (!CameraProfileBuilder::matrixForNeutral(matricesOf(m_route.layout()), neutral, toCamera) ||
-        !matrix3::invert(toCamera, toXyz))
-        return -1;
-    double xyz[3];
-    for (int i = 0; i < 3; ++i)
-        xyz[i] = toXyz[i * 3] * neutral[0] + toXyz[i * 3 + 1] * neutral[1] + toXyz[i * 3 + 2] * neutral[2];
-    const double sum = xyz[0] + xyz[1] + xyz[2];
-    if (!(sum > 0))
-        return -1;
     double T = 0, t = 0;
-    DNG::getTemp(xyz[0] / sum, xyz[1] / sum, T, t);
+    if (!(r > 0) || !(g > 0) || !(b > 0) || !m_route.load() ||
+        !CameraProfileBuilder::temperatureOfMultipliers(matricesOf(m_route.layout()), r, g, b, T, t))
+        return -1;
     // As the camera profile's reading does: the engine keeps the temperature, and the tint when
     // the caller does not take it.
     m_engine->setTemp(int(T));

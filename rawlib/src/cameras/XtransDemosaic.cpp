@@ -1,4 +1,5 @@
 #include "cameras/XtransDemosaic.h"
+#include "cameras/DemosaicRoots.h"
 
 #include "Pipe/ICameraImage.h"
 #include "CameraReader/ICameraReaderEngine.h"
@@ -16,26 +17,8 @@
 
 namespace {
 
-// Square roots of the samples, scaled back to 0..65535: the scale the Bayer demosaic works on,
-// where photon noise is even across levels and one threshold means the same everywhere.
-const float* rootTable()
-{
-    static const std::vector<float> table = [] {
-        std::vector<float> t(65536);
-        for (size_t i = 0; i < t.size(); ++i)
-            t[i] = float(std::sqrt(double(i) * 65535.0));
-        return t;
-    }();
-    return table.data();
-}
-
-inline uint16_t fromRoot(float p)
-{
-    if (!(p > 0))
-        return 0;
-    const double v = double(p) * double(p) / 65535.0 + 0.5;
-    return v >= 65535.0 ? uint16_t(65535) : uint16_t(v);
-}
+using DemosaicRoots::fromRoot;
+using DemosaicRoots::rootTable;
 
 inline int mod6(int v)
 {

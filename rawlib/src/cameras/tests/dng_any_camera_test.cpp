@@ -7,6 +7,7 @@
 // develop are refused with one line that says why.
 
 #include "../../../testsupport/DngFixture.h"
+#include "LmvDevelopRun.h"
 
 #include <gtest/gtest.h>
 
@@ -26,60 +27,10 @@ namespace {
 const QString kPhotos = QStringLiteral(LMV_TESTDATA_DIR "/photos/");
 const QString kUnlisted = QStringLiteral("Outside Maker Model 7");
 
-struct Developed
-{
-    int exitCode = -1;
-    QString errors;
-    int width = 0, height = 0;
-    std::vector<uint16_t> rgb;
-    QByteArray icc;
-};
-
 class DngAnyCamera : public ::testing::Test
 {
 protected:
-    Developed develop(const QString& dng)
-    {
-        Developed d;
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char* v : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
-            env.insert(QLatin1String(v), dir.path());
-        p.setProcessEnvironment(env);
-        const QString out = dng + QStringLiteral(".tif");
-        p.start(QStringLiteral(LMV_DEVELOP), {dng, out});
-        if (!p.waitForFinished(120000)) {
-            p.kill();
-            p.waitForFinished();
-            return d;
-        }
-        d.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-        d.errors = QString::fromLocal8Bit(p.readAllStandardError());
-        if (d.exitCode != 0)
-            return d;
-        TIFF* t = TIFFOpen(QFile::encodeName(out).constData(), "r");
-        if (!t)
-            return d;
-        uint32_t w = 0, h = 0;
-        uint16_t bits = 0, spp = 0;
-        TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &w);
-        TIFFGetField(t, TIFFTAG_IMAGELENGTH, &h);
-        TIFFGetField(t, TIFFTAG_BITSPERSAMPLE, &bits);
-        TIFFGetField(t, TIFFTAG_SAMPLESPERPIXEL, &spp);
-        uint32_t iccSize = 0;
-        void* icc = nullptr;
-        if (TIFFGetField(t, TIFFTAG_ICCPROFILE, &iccSize, &icc) && icc)
-            d.icc = QByteArray(static_cast<const char*>(icc), int(iccSize));
-        if (bits == 16 && spp == 3) {
-            d.width = int(w);
-            d.height = int(h);
-            d.rgb.resize(size_t(w) * h * 3);
-            for (uint32_t y = 0; y < h; ++y)
-                TIFFReadScanline(t, d.rgb.data() + size_t(y) * w * 3, y, 0);
-        }
-        TIFFClose(t);
-        return d;
-    }
+    Developed develop(const QString& dng) { return developWithLmvDevelop(dng, dir.path()); }
 
     QString write(const DngFixture::Options& o, const QString& name)
     {
@@ -121,22 +72,6 @@ struct Fit
     double hueError = 1e9;   // degrees, mean over the photograph's saturated pixels, after the curve fit
     int saturated = 0;
 };
-
-double hueOf(const double rgb[3], double& chroma)
-{
-    const double mx = std::max({rgb[0], rgb[1], rgb[2]}), mn = std::min({rgb[0], rgb[1], rgb[2]});
-    chroma = mx - mn;
-    if (chroma <= 0)
-        return 0;
-    double h;
-    if (mx == rgb[0])
-        h = std::fmod((rgb[1] - rgb[2]) / chroma + 6.0, 6.0);
-    else if (mx == rgb[1])
-        h = (rgb[2] - rgb[0]) / chroma + 2.0;
-    else
-        h = (rgb[0] - rgb[1]) / chroma + 4.0;
-    return h * 60.0;
-}
 
 // The development taken to sRGB through its own profile, against the photograph's crop.
 Fit compare(const Developed& d, const DngFixture::Options& o)

@@ -6,6 +6,7 @@
 // (speckle) near the Bayer camera's.
 
 #include "../../../testsupport/FujiRafFixture.h"
+#include "LmvDevelopRun.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +31,7 @@ using FujiRafFixture::Sensor;
 const char* nameOf(Sensor s) { return s == Sensor::Xtrans ? "X-Trans" : "Bayer"; }
 
 // What the program wrote, taken through its ICC profile to sRGB (0..255) or Lab.
-struct Developed
+struct Rendered
 {
     int exitCode = -1;
     QString errors;
@@ -43,9 +44,9 @@ class FujiDevelop : public ::testing::Test
 protected:
     void SetUp() override { ASSERT_TRUE(dir.isValid()); }
 
-    Developed develop(const FujiRafFixture::Options& o, const QString& name, int mip = 0)
+    Rendered develop(const FujiRafFixture::Options& o, const QString& name, int mip = 0)
     {
-        Developed d;
+        Rendered d;
         FujiRafFixture::Result r;
         const QString raf = dir.filePath(name + QStringLiteral(".raf")), out = raf + QStringLiteral(".tif");
         QString error;
@@ -143,7 +144,7 @@ TEST_F(FujiDevelop, GreysDevelopGrey)
                 o.width = ramp.width();
                 o.height = ramp.height();
                 std::copy(l.xyz, l.xyz + 3, o.asShotXyz);
-                const Developed d = develop(o, QStringLiteral("grey"), mip);
+                const Rendered d = develop(o, QStringLiteral("grey"), mip);
                 ASSERT_EQ(d.exitCode, 0) << d.errors.toStdString();
                 ASSERT_EQ(d.width, (o.width + (1 << mip) / 2) >> mip);
                 ASSERT_EQ(d.height, (o.height + (1 << mip) / 2) >> mip);
@@ -162,22 +163,6 @@ TEST_F(FujiDevelop, GreysDevelopGrey)
             }
 }
 
-double hueOf(const double rgb[3], double& chroma)
-{
-    const double mx = std::max({rgb[0], rgb[1], rgb[2]}), mn = std::min({rgb[0], rgb[1], rgb[2]});
-    chroma = mx - mn;
-    if (chroma <= 0)
-        return 0;
-    double h;
-    if (mx == rgb[0])
-        h = std::fmod((rgb[1] - rgb[2]) / chroma + 6.0, 6.0);
-    else if (mx == rgb[1])
-        h = (rgb[2] - rgb[0]) / chroma + 2.0;
-    else
-        h = (rgb[0] - rgb[1]) / chroma + 4.0;
-    return h * 60.0;
-}
-
 TEST_F(FujiDevelop, PhotographsComeBackWithTheirColours)
 {
     for (const char* file : {"chelsea.png", "rocket_sky.png"}) {
@@ -192,7 +177,7 @@ TEST_F(FujiDevelop, PhotographsComeBackWithTheirColours)
                 ASSERT_FALSE(o.photo.isNull());
                 o.width = o.photo.width() / 6 * 6;
                 o.height = o.photo.height() / 6 * 6;
-                const Developed d = develop(o, QStringLiteral("photo"), mip);
+                const Rendered d = develop(o, QStringLiteral("photo"), mip);
                 ASSERT_EQ(d.exitCode, 0) << d.errors.toStdString();
                 const int scale = 1 << mip;
                 ASSERT_EQ(d.width, (o.width + scale / 2) / scale);
