@@ -78,11 +78,6 @@ ColorWidget::ColorWidget(QWidget* parent) : GenericToolWidget(parent), ui(new Ui
 {
     ui->setupUi(this);
     setFixedWidth(305);
-    // At most 164 wide: beside the longest caption the group has less room than that, and a box
-    // held at 164 was cut at the panel's right edge.
-    for (QComboBox* c : {static_cast<QComboBox*>(ui->comboBoxTint), static_cast<QComboBox*>(ui->comboBoxSky),
-                         static_cast<QComboBox*>(ui->comboBoxFoliage), static_cast<QComboBox*>(ui->comboBoxFoliageBrown)})
-        c->setMinimumWidth(0);
     ui->comboBoxTint->addItems({tr("Minimum"), tr("Default"), tr("Stronger"), tr("Maximum")});
     installWheelFilters();
     setGroupEnabler(ui->colorRadioButton);

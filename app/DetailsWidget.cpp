@@ -10,7 +10,6 @@
 DetailsWidget::DetailsWidget(QWidget* parent) : GenericToolWidget(parent), ui(new Ui::DetailsWidget)
 {
     ui->setupUi(this);
-    ui->noiseComboBox->setMinimumWidth(0);  // at most 164: the group has less room beside its captions
     setFixedWidth(305);
     installWheelFilters();
     populateVisualComboBox();

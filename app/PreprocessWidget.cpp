@@ -38,7 +38,6 @@ double PreprocessWidget::decodeExposure(int stored)
 PreprocessWidget::PreprocessWidget(QWidget* parent) : GenericToolWidget(parent), ui(new Ui::PreprocessWidget)
 {
     ui->setupUi(this);
-    ui->lutComboBox->setMinimumWidth(0);  // at most 164: the group has less room beside its captions
     setFixedWidth(305);
     // The wheel changes a control only once it has the focus, as on the other panels: without
     // it, turning the wheel to scroll the panel list changed the values under the pointer.

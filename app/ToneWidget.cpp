@@ -65,10 +65,7 @@ ToneWidget::ToneWidget(QWidget* parent) : GenericToolWidget(parent), ui(new Ui::
     // A click on the track (a page step) or a key is as much a chosen exposure as a drag of the
     // handle: with a level still on, the automatic strength would take the shown value back and
     // the change would make no edit and no undo step.
-    connect(ui->exposureToneSlider, &QAbstractSlider::actionTriggered, this, [this](int action) {
-        if (action != QAbstractSlider::SliderNoAction)
-            doDisableBASS();
-    });
+    connect(ui->exposureToneSlider, &QAbstractSlider::actionTriggered, this, &ToneWidget::doDisableBASS);
     connect(ui->exposureSpinBox, &QSpinBox::editingFinished, this, &ToneWidget::doDisableBASS);
 
     connect(ui->toneRadioButton, &QRadioButton::toggled, this, &ToneWidget::groupRadioButtonToggled);

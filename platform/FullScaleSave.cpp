@@ -347,6 +347,11 @@ int chooseOutputType(SaveJob& job)
 // and metadata, replaced by the raw library's development for raw files when it gives one.
 int decode(SaveJob& job, const CropSettings* crop, bool fixOrientation, void* rawLibHandle, LMVRAWParams* rawParams)
 {
+    // Without the raw library (the export helper, a host) a camera raw cannot be developed, and the
+    // preview a DNG may hold in its first directory is no substitute for the photograph: refused
+    // before anything is read.
+    if (!rawLibHandle && BitmapUtils::isCameraRaw(job.sourcePath))
+        return saveFailed(job.platform, BitmapUtils::cameraRawRefusal(job.sourcePath));
     LmvBitmap decoded;
     bool haveDecoded = false;
     if (BitmapUtils::CreateImageFromPath(job.src, decoded, job.info, job.error)) {
@@ -386,10 +391,6 @@ int decode(SaveJob& job, const CropSettings* crop, bool fixOrientation, void* ra
         if (developRaw(job.sourcePath, job.platform, rawLibHandle, rawParams, job.bitmap)) {
             job.fromRaw = true;
             job.sourceIcc.clear();
-        } else if (!rawLibHandle && BitmapUtils::isCameraRaw(job.sourcePath)) {
-            // Without the raw library (the export helper, a host) a camera raw cannot be developed;
-            // the preview a DNG may hold in its first directory is no substitute for the photograph.
-            return saveFailed(job.platform, BitmapUtils::cameraRawRefusal(job.sourcePath));
         }
     }
     if (!job.fromRaw && haveDecoded)

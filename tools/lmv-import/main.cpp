@@ -381,8 +381,7 @@ Outcome importOne(DbIndex db, const QString& folderPath, const QString& name, co
         thumb->waitBlock(user);
     }
     QHash<QString, MetaVersionList> index;
-    if (haveExif)
-        exif->appendEXIF(index);
+    exif->appendEXIF(index);
     AssetPtr<VersionAsset> v(AssetRef(VersionAllocator::instance()->findAsset(version)));
     if (!v.isNull())
         v->appendMetadata(index);
@@ -391,7 +390,7 @@ Outcome importOne(DbIndex db, const QString& folderPath, const QString& name, co
         return Outcome::WriteFailed;
     out() << name << ": master " << master->dbId().id << ", version " << version.id << ", " << master->getCamera()
           << ", " << master->mipSize(0).width() << "x" << master->mipSize(0).height()
-          << (haveExif ? ", EXIF" : ", no EXIF") << (thumb->valid() ? ", thumbnail" : ", no thumbnail") << "\n";
+          << ", EXIF" << (thumb->valid() ? ", thumbnail" : ", no thumbnail") << "\n";
     return deported ? Outcome::Deported : Outcome::Imported;
 }
 

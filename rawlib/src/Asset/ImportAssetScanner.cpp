@@ -50,7 +50,7 @@ int ImportAssetScanner::completed()
 int ImportAssetScanner::namesNotCarried()
 {
     QMutexLocker lock(dataLock());
-    return m_notCarried;
+    return m_pathsNotCarried.size();
 }
 
 // Names whose bytes are no valid UTF-8 do not survive the way to text and back, so the folder
@@ -146,11 +146,10 @@ TMReturnStatus ImportAssetScanner::run()
                                           m_settings.recurse ? QDirIterator::Subdirectories
                                                              : QDirIterator::NoIteratorFlags));
         QList<QByteArray> notCarriedPaths;
-        const int notCarried = reportNamesNotCarried(QFile::encodeName(m_folder->absolutePath()),
-                                                     m_settings.folderFilter, m_settings.recurse, &notCarriedPaths);
+        reportNamesNotCarried(QFile::encodeName(m_folder->absolutePath()), m_settings.folderFilter, m_settings.recurse,
+                              &notCarriedPaths);
         {
             QMutexLocker lock(dataLock());
-            m_notCarried = notCarried;
             m_pathsNotCarried = notCarriedPaths;
         }
         m_scanState = 2;

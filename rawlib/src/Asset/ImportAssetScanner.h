@@ -60,6 +60,5 @@ private:
     QStringList m_suffixes;
     int m_total = 0;
     int m_completed = 0;
-    int m_notCarried = 0;
     QList<QByteArray> m_pathsNotCarried;
 };

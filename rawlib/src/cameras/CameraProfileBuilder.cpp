@@ -369,3 +369,12 @@ bool CameraProfileBuilder::temperatureOfMultipliers(const Input& input, float r,
     DNG::getTemp(xyz[0] / sum, xyz[1] / sum, kelvin, tint);
     return true;
 }
+
+QString CameraProfileBuilder::profileForMultipliers(Input input, const float* whitebal)
+{
+    input.gains[0] = whitebal[0];
+    input.gains[1] = whitebal[1];
+    input.gains[2] = whitebal[3];
+    double matrix[9];
+    return profileMatrix(input, matrix) ? writeProfile(matrix, profileFolder()) : QString();
+}

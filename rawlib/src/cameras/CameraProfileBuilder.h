@@ -58,6 +58,11 @@ QString matrixKey(const double matrix[9]);
 // then rename). Empty when it cannot be written.
 QString writeProfile(const double matrix[9], const QString& folder);
 
+// The profile of a file's matrices for samples decoded under the engine's white-balance multipliers
+// (`whitebal`: red, green, green, blue): its path in profileFolder(), written once; empty when
+// none can be made.
+QString profileForMultipliers(Input input, const float* whitebal);
+
 // The library's folder for these profiles (the cache folder of the globals, else the user's
 // cache location).
 QString profileFolder();

@@ -433,14 +433,7 @@ int CameraRawRoute::getCameraProfileNew(QString& name)
     QMutexLocker hold(&m_lock);
     if (!m_profileTried) {
         m_profileTried = true;
-        CameraProfileBuilder::Input input = matricesOf(m_info);
-        const float* wb = m_engine->whitebal();
-        input.gains[0] = wb[0];
-        input.gains[1] = wb[1];
-        input.gains[2] = wb[3];
-        double matrix[9];
-        if (CameraProfileBuilder::profileMatrix(input, matrix))
-            m_profilePath = CameraProfileBuilder::writeProfile(matrix, CameraProfileBuilder::profileFolder());
+        m_profilePath = CameraProfileBuilder::profileForMultipliers(matricesOf(m_info), m_engine->whitebal());
     }
     if (m_profilePath.isEmpty())
         return -1;

@@ -279,13 +279,7 @@ int DngRawRoute::getCameraProfileNew(QString& name)
         input.colorMatrix2 = m_layout.colorMatrix2;
         input.illuminant1 = m_layout.illuminant1;
         input.illuminant2 = m_layout.illuminant2;
-        const float* wb = m_engine->whitebal();
-        input.gains[0] = wb[0];
-        input.gains[1] = wb[1];
-        input.gains[2] = wb[3];
-        double matrix[9];
-        if (CameraProfileBuilder::profileMatrix(input, matrix))
-            m_profilePath = CameraProfileBuilder::writeProfile(matrix, CameraProfileBuilder::profileFolder());
+        m_profilePath = CameraProfileBuilder::profileForMultipliers(input, m_engine->whitebal());
     }
     if (m_profilePath.isEmpty())
         return 0;

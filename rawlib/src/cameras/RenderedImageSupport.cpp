@@ -1,4 +1,5 @@
 #include "cameras/RenderedImageSupport.h"
+#include "cameras/CameraProfileBuilder.h"
 #include "CameraReader/WhiteBalanceCoordinates.h"
 
 #include "Utilities/BError.h"
@@ -85,10 +86,10 @@ void RenderedImageSupport::multipliersOf(double temperature, float& r, float& g,
 
 int RenderedImageSupport::presetWb(float& r, float& g, float& b, int mode)
 {
-    static const double kTemperatures[6] = {3000, 4200, 5200, 6000, 7000, 5400};
-    if (mode < 0 || mode > 5)
+    const int kelvin = CameraProfileBuilder::presetTemperature(mode);
+    if (kelvin <= 0)
         return -1;
-    multipliersOf(kTemperatures[mode], r, g, b);
+    multipliersOf(kelvin, r, g, b);
     return 1;
 }
 

@@ -11,7 +11,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -149,14 +151,33 @@ bool layout(const XtransDemosaic::Pattern& p, Site (&sites)[6][6], std::vector<C
     return true;
 }
 
-} // namespace
-
-bool XtransDemosaic::usable(const Pattern& pattern)
+// The layout's tables, made once for a pattern and shared by every tile: a file's pattern is the
+// same for all its tiles, and the search over the triangles is the costliest part of a tile's set-up.
+struct Tables
 {
+    XtransDemosaic::Pattern pattern;
+    bool usable = false;
     Site sites[6][6];
     std::vector<Corner> corners[6][6][3];
-    return layout(pattern, sites, corners);
+};
+
+std::shared_ptr<const Tables> tablesFor(const XtransDemosaic::Pattern& p)
+{
+    static std::mutex lock;
+    static std::shared_ptr<const Tables> last;
+    std::lock_guard<std::mutex> hold(lock);
+    if (last && std::memcmp(last->pattern, p, sizeof p) == 0)
+        return last;
+    auto made = std::make_shared<Tables>();
+    std::memcpy(made->pattern, p, sizeof p);
+    made->usable = layout(p, made->sites, made->corners);
+    last = made;
+    return last;
 }
+
+} // namespace
+
+bool XtransDemosaic::usable(const Pattern& pattern) { return tablesFor(pattern)->usable; }
 
 bool XtransDemosaic::run(const Mosaic& in, const Planes& out, int width, int height, int x0, int y0,
                          const Pattern& pattern, int threshold)
@@ -166,10 +187,11 @@ bool XtransDemosaic::run(const Mosaic& in, const Planes& out, int width, int hei
     const int r = g + kReach;   // and the samples as far as the green estimates reach
     if (width < 1 || height < 1 || pad < 0 || in.border < r)
         return false;
-    Site sites[6][6];
-    std::vector<Corner> corners[6][6][3];
-    if (!layout(pattern, sites, corners))
+    const std::shared_ptr<const Tables> tables = tablesFor(pattern);
+    if (!tables->usable)
         return false;
+    const auto& sites = tables->sites;
+    const auto& corners = tables->corners;
 
     const float* root = rootTable();
     const float flat = float(std::max(1, threshold));
