@@ -45,6 +45,7 @@
 #include "Asset/OriginalThumbAsset.h"
 #include "Asset/PathAsset.h"
 #include "Tasks/ResourceManager.h"
+#include "Tasks/TmTask.h"
 #include "Asset/SafeFileCommit.h"
 #include "Settings/Settings.h"
 #include "Settings/SettingsLayer.h"
@@ -57,6 +58,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QEventLoop>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QTextStream>
@@ -343,6 +345,12 @@ Outcome importOne(DbIndex db, const QString& folderPath, const QString& name, co
     auto refuse = [&](const QString& why) {
         std::fprintf(stderr, "lmv-import: %s: %s; not imported\n", QFile::encodeName(name).constData(),
                      why.toLocal8Bit().constData());
+        // What the library's workers still write for the file (they take the connection between
+        // the import's statements) lands inside the transaction, so the rollback takes it too.
+        QElapsedTimer waited;
+        waited.start();
+        while (TmTask::activeCount() != 0 && waited.elapsed() < 10000)
+            QThread::msleep(2);
         return Outcome::Refused;
     };
     AssetPtr<CameraReaderAsset> reader = master->cameraReaderAsset();
