@@ -1,0 +1,366 @@
+#!/usr/bin/env python3
+"""Draws one-line faults from the code itself and runs each against the tests that cover it.
+
+    python3 scripts/mutate_sweep.py draw --seed S [--per-area N] [-o LIST] AREA...
+    python3 scripts/mutate_sweep.py run LIST [--workers W] [-j J] [--near] [--only STATUS]
+    python3 scripts/mutate_sweep.py report LIST
+
+draw: AREA is a folder (engine, rawlib/src/Asset, ...). From its non-test C++ sources it draws N
+mutants (default 20) with the seed, each one line changed by one operator: a comparison flipped or
+loosened by one, && and || swapped, a condition negated, true and false swapped, a call statement
+dropped, + and - or * and / swapped, an integer constant changed by one. The list (default
+scripts/mutants/sweep-<seed>.tsv) keeps, a mutant a line: id, area, file, line, operator, the
+original line, the mutated line, status, note.
+
+run: plants each mutant that has no final status yet (or those with --only STATUS) alone, in one of W
+worktrees of HEAD kept for the whole run (one build folder each, so a mutant rebuilds only what it
+touches; ccache as in mutate.py), builds the test programs that reach the file in the build graph
+of build/ (--near: only the programs whose own sources lie in the mutant's area), runs their tests,
+and writes killed / survived / not-built / no-tests back into the list. A line marked "equivalent"
+(with its reason in the note) is never run again.
+
+report: per area, planted, killed, survived, equivalent, not built, no tests, and the survivors.
+"""
+import argparse
+import concurrent.futures
+import os
+import random
+import re
+import shutil
+import subprocess
+import sys
+import threading
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import mutate  # noqa: E402  (the build-graph readers)
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+FIELDS = ["id", "area", "file", "line", "op", "before", "after", "status", "note"]
+FINAL = {"killed", "equivalent"}
+
+# (name, pattern, replacement); a pattern is tried on the code part of a line (no comment, no string)
+OPERATORS = [
+    ("cmp-flip", r" < ", " >= "), ("cmp-flip", r" >= ", " < "), ("cmp-flip", r" > ", " <= "),
+    ("cmp-flip", r" <= ", " > "), ("cmp-flip", r" == ", " != "), ("cmp-flip", r" != ", " == "),
+    ("cmp-loosen", r" < ", " <= "), ("cmp-loosen", r" > ", " >= "),
+    ("cmp-tighten", r" <= ", " < "), ("cmp-tighten", r" >= ", " > "),
+    ("and-or", r" && ", " || "), ("and-or", r" \|\| ", " && "),
+    ("bool", r"\btrue\b", "false"), ("bool", r"\bfalse\b", "true"),
+    ("arith", r" \+ ", " - "), ("arith", r" - ", " + "), ("arith", r" \* ", " / "), ("arith", r" / ", " * "),
+]
+CONST = re.compile(r"(?<![\w.])(\d+)(?![\w.])")
+IF_COND = re.compile(r"^(\s*(?:\}\s*else\s+)?if\s*\()(.*)(\)\s*\{?\s*)$")
+CALL_STMT = re.compile(r"^\s*[A-Za-z_][\w:]*(?:(?:\.|->)[A-Za-z_]\w*)*\s*\(.*\)\s*;\s*$")
+SKIP_LINE = re.compile(r"^\s*(#|//|\*|/\*|static_assert|Q_|template|using|typedef|namespace|case\b|default:)")
+
+
+def code_part(line):
+    """The line without its trailing comment, and with string and char literals blanked."""
+    out, i, quote = [], 0, None
+    while i < len(line):
+        c = line[i]
+        if quote:
+            if c == "\\":
+                out.append("__")
+                i += 2
+                continue
+            out.append("_" if c != quote else c)
+            if c == quote:
+                quote = None
+        elif c in "\"'":
+            quote = c
+            out.append(c)
+        elif line.startswith("//", i):
+            break
+        else:
+            out.append(c)
+        i += 1
+    return "".join(out)
+
+
+def candidates(path):
+    """Every (line number, operator, mutated line) of one file."""
+    with open(path, encoding="utf-8", errors="replace") as f:
+        lines = f.read().split("\n")
+    found, in_block = [], False
+    for n, line in enumerate(lines, 1):
+        s = line.strip()
+        if in_block:
+            in_block = "*/" not in s
+            continue
+        if s.startswith("/*") and "*/" not in s:
+            in_block = True
+            continue
+        if not s or SKIP_LINE.match(line) or len(line) > 200:
+            continue
+        code = code_part(line)
+        for name, pat, rep in OPERATORS:
+            for m in re.finditer(pat, code):
+                found.append((n, name, line[: m.start()] + rep + line[m.end():]))
+        m = IF_COND.match(code)
+        if m and code.count("(") == code.count(")"):
+            found.append((n, "negate", line[: len(m.group(1))] + "!(" + line[len(m.group(1)): len(code) - len(m.group(3))]
+                          + ")" + line[len(code) - len(m.group(3)):]))
+        if CALL_STMT.match(code) and not s.startswith(("return", "delete", "throw")) and "=" not in code.split("(")[0]:
+            found.append((n, "drop-call", line[: len(line) - len(line.lstrip())] + ";"))
+        for m in CONST.finditer(code):
+            v = int(m.group(1)) if len(m.group(1)) < 10 else None
+            if v is not None:
+                found.append((n, "const", line[: m.start()] + str(v + 1) + line[m.end():]))
+    return found
+
+
+def sources(area):
+    base = os.path.join(ROOT, area)
+    for d, dirs, files in os.walk(base):
+        dirs[:] = sorted(x for x in dirs if x not in ("tests", "testsupport", "bench") and not x.startswith("."))
+        for f in sorted(files):
+            if f.endswith((".cpp", ".cc", ".c")):
+                yield os.path.relpath(os.path.join(d, f), ROOT)
+
+
+def read_list(path):
+    rows = []
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            if line.startswith("#") or not line.strip():
+                continue
+            parts = line.rstrip("\n").split("\t")
+            rows.append(dict(zip(FIELDS, parts + [""] * (len(FIELDS) - len(parts)))))
+    return rows
+
+
+def write_list(path, rows, header):
+    tmp = path + ".tmp"
+    with open(tmp, "w", encoding="utf-8") as f:
+        f.write(header)
+        for r in rows:
+            f.write("\t".join(str(r[k]).replace("\t", " ") for k in FIELDS) + "\n")
+    os.replace(tmp, path)
+
+
+def cmd_draw(args):
+    rng = random.Random(args.seed)
+    rows = []
+    for area in args.areas:
+        area = area.rstrip("/")
+        pool = []
+        for src in sources(area):
+            pool.extend((src,) + c for c in candidates(os.path.join(ROOT, src)))
+        if not pool:
+            print(f"draw: {area}: no candidate lines", file=sys.stderr)
+            continue
+        # the operator first, so that constants (on most lines) do not take the whole sample, and a few
+        # per file at most, so that one big file does not either
+        by_op = {}
+        for c in pool:
+            by_op.setdefault(c[2], []).append(c)
+        for cs in by_op.values():
+            rng.shuffle(cs)
+        per_file, picked = {}, []
+        while len(picked) < args.per_area and any(by_op.values()):
+            op = rng.choice(sorted(k for k, v in by_op.items() if v))
+            c = by_op[op].pop()
+            if per_file.get(c[0], 0) < 3 and not any(p[0] == c[0] and p[1] == c[1] for p in picked):
+                picked.append(c)
+                per_file[c[0]] = per_file.get(c[0], 0) + 1
+        with_lines = {}
+        for src, n, op, after in picked:
+            if src not in with_lines:
+                with open(os.path.join(ROOT, src), encoding="utf-8", errors="replace") as f:
+                    with_lines[src] = f.read().split("\n")
+            rows.append({"id": f"{area}#{len(rows) + 1}", "area": area, "file": src, "line": n, "op": op,
+                         "before": with_lines[src][n - 1].strip(), "after": after.strip(), "status": "", "note": ""})
+    out = args.o or os.path.join(ROOT, "scripts/mutants", f"sweep-{args.seed}.tsv")
+    header = (f"# mutate_sweep.py draw --seed {args.seed} --per-area {args.per_area} {' '.join(args.areas)}\n"
+              f"# drawn at {subprocess.run(['git', '-C', ROOT, 'rev-parse', '--short', 'HEAD'], capture_output=True, text=True).stdout.strip()}\n"
+              "# " + "\t".join(FIELDS) + "\n")
+    write_list(out, rows, header)
+    print(f"draw: {len(rows)} mutants in {out}")
+
+
+class Worker:
+    """One worktree of HEAD with its own build folder, reused mutant after mutant."""
+
+    def __init__(self, n, ref_build, env):
+        self.tree = os.path.join(ref_build, f"s{n}")
+        self.build = os.path.join(self.tree, "b")
+        self.env = env
+        if not os.path.isdir(self.tree):
+            mutate.run(["git", "-C", ROOT, "worktree", "add", "--detach", "--quiet", self.tree, "HEAD"])
+        if not os.path.isfile(os.path.join(self.build, "build.ninja")):
+            mutate.run(["cmake", "-S", self.tree, "-B", self.build, "-G", "Ninja",
+                        "-DCMAKE_BUILD_TYPE=RelWithDebInfo"], env=env, capture_output=True)
+
+    def plant(self, row):
+        path = os.path.join(self.tree, row["file"])
+        with open(path, encoding="utf-8", errors="replace") as f:
+            lines = f.read().split("\n")
+        n = int(row["line"])
+        if lines[n - 1].strip() != row["before"]:
+            return None
+        original = list(lines)
+        indent = lines[n - 1][: len(lines[n - 1]) - len(lines[n - 1].lstrip())]
+        lines[n - 1] = indent + row["after"]
+        with open(path, "w", encoding="utf-8") as f:
+            f.write("\n".join(lines))
+        return original
+
+    def restore(self, row, original):
+        with open(os.path.join(self.tree, row["file"]), "w", encoding="utf-8") as f:
+            f.write("\n".join(original))
+
+
+def cmd_run(args):
+    rows = read_list(args.list)
+    with open(args.list, encoding="utf-8") as f:
+        header = "".join(l for l in f if l.startswith("#"))
+    ref_build = os.path.join(ROOT, "build")
+    env = dict(os.environ, CCACHE_BASEDIR="/work", CCACHE_NOHASHDIR="1", QT_QPA_PLATFORM="offscreen")
+    env.setdefault("CCACHE_MAXSIZE", "40G")
+    readers = mutate.parse_build_graph(ref_build)
+    show = mutate.run(["ctest", "--show-only=json-v1"], cwd=ref_build, capture_output=True)
+    import json
+    tests = json.loads(show.stdout).get("tests", [])
+    progs = {}
+    for t in tests:
+        for c in t.get("command") or []:
+            if c.startswith(ref_build):
+                progs.setdefault(os.path.relpath(os.path.normpath(c), ref_build), []).append(t["name"])
+    # the sources of each program's own objects (CMakeFiles/<target>.dir/<path>.o)
+    own = {}
+    with open(os.path.join(ref_build, "build.ninja"), encoding="utf-8", errors="replace") as f:
+        for line in f.read().replace("$\n", "").splitlines():
+            m = re.match(r"build (tests/\S+|\S+/bin/\S+|\S+_test): ", line)
+            if m and m.group(1) in progs:
+                own[m.group(1)] = [re.sub(r"^(.*?)/CMakeFiles/[^/]+\.dir/(.*)\.o$", r"\1/\2", o)
+                                   for o in mutate.split_ninja(line[len(m.group(0)):])[1:] if o.endswith(".o")]
+    cache = {}
+    # every object that compiles or includes a file, from the deps log of the last build
+    including, current = {}, None
+    for line in mutate.run(["ninja", "-C", ref_build, "-t", "deps"], capture_output=True).stdout.splitlines():
+        if line and not line.startswith(" "):
+            current = line.split(":")[0]
+        elif current and line.strip():
+            including.setdefault(os.path.normpath(os.path.join(ref_build, line.strip())), set()).add(current)
+
+    def tests_for(row):
+        key = (row["file"], args.near and row["area"])
+        if key in cache:
+            return cache[key]
+        absolute = os.path.normpath(os.path.join(ROOT, row["file"]))
+        start = set(including.get(absolute, ()))
+        start.update(readers.get(os.path.relpath(absolute, ref_build), ()))
+        start.update(readers.get(absolute, ()))
+        reached, todo = set(start), list(start)
+        while todo:
+            for nxt in readers.get(todo.pop(), ()):
+                if nxt not in reached:
+                    reached.add(nxt)
+                    todo.append(nxt)
+        chosen = [p for p in progs if p in reached]
+        if args.near:
+            near = [p for p in chosen if any(s.startswith(row["area"] + "/") or
+                                             s.startswith(os.path.basename(row["area"]) + "/")
+                                             for s in own.get(p, []))]
+            chosen = near or chosen
+        cache[key] = chosen
+        return chosen
+
+    todo = [r for r in rows if (r["status"] == args.only if args.only else r["status"] not in FINAL)]
+    lock = threading.Lock()
+    workers = [Worker(i, ref_build, env) for i in range(args.workers)]
+    free = list(workers)
+
+    def one(row):
+        with lock:
+            w = free.pop()
+        try:
+            chosen = tests_for(row)
+            if not chosen:
+                return "no-tests", ""
+            original = w.plant(row)
+            if original is None:
+                return "stale", "the line is no longer the one drawn"
+            try:
+                b = mutate.run(["cmake", "--build", w.build, f"-j{args.j}", "--target"] + sorted(chosen),
+                               env=env, capture_output=True)
+                if b.returncode != 0:
+                    return "not-built", ""
+                names = [n for p in chosen for n in progs[p]]
+                pattern = "^(" + "|".join(re.escape(n) for n in names) + ")$"
+                r = mutate.run(["ctest", "-j", str(args.j), "--timeout", "300", "--stop-on-failure", "-R", pattern],
+                               cwd=w.build, env=env, capture_output=True)
+                if r.returncode != 0:
+                    failed = re.findall(r"Test\s+#\d+: (\S+) \.*\s*\*\*\*", r.stdout)
+                    return "killed", failed[0] if failed else ""
+                return "survived", f"{len(names)} tests"
+            finally:
+                w.restore(row, original)
+        finally:
+            with lock:
+                free.append(w)
+
+    with concurrent.futures.ThreadPoolExecutor(max_workers=args.workers) as pool:
+        futures = {pool.submit(one, r): r for r in todo}
+        for fut in concurrent.futures.as_completed(futures):
+            r = futures[fut]
+            try:
+                r["status"], note = fut.result()
+            except Exception as e:  # a worker's failure must not lose the results so far
+                r["status"], note = "error", str(e)[:80]
+            if note:
+                r["note"] = note
+            print(f"{r['status']:>10}  {r['file']}:{r['line']}  {r['op']}", flush=True)
+            with lock:
+                write_list(args.list, rows, header)
+    if not args.keep:
+        for w in workers:
+            mutate.run(["git", "-C", ROOT, "worktree", "remove", "--force", w.tree])
+            shutil.rmtree(w.tree, ignore_errors=True)
+    cmd_report(args)
+
+
+def cmd_report(args):
+    rows = read_list(args.list)
+    areas = {}
+    for r in rows:
+        areas.setdefault(r["area"], []).append(r)
+    print(f"{'area':32} planted killed survived equiv notbuilt notests  kill%")
+    for area, rs in areas.items():
+        c = {s: sum(1 for r in rs if r["status"] == s) for s in
+             ("killed", "survived", "equivalent", "not-built", "no-tests")}
+        live = c["killed"] + c["survived"]
+        pct = f"{100 * c['killed'] / live:5.1f}" if live else "    -"
+        print(f"{area:32} {len(rs):7} {c['killed']:6} {c['survived']:8} {c['equivalent']:5} {c['not-built']:8}"
+              f" {c['no-tests']:7}  {pct}")
+    surv = [r for r in rows if r["status"] == "survived"]
+    if surv:
+        print("survivors:")
+        for r in surv:
+            print(f"  {r['file']}:{r['line']}  {r['op']}: {r['after']}")
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    sub = ap.add_subparsers(dest="cmd", required=True)
+    d = sub.add_parser("draw")
+    d.add_argument("--seed", type=int, required=True)
+    d.add_argument("--per-area", type=int, default=20)
+    d.add_argument("-o")
+    d.add_argument("areas", nargs="+")
+    r = sub.add_parser("run")
+    r.add_argument("list")
+    r.add_argument("--workers", type=int, default=2)
+    r.add_argument("-j", type=int, default=6)
+    r.add_argument("--near", action="store_true")
+    r.add_argument("--only")
+    r.add_argument("--keep", action="store_true")
+    p = sub.add_parser("report")
+    p.add_argument("list")
+    args = ap.parse_args()
+    {"draw": cmd_draw, "run": cmd_run, "report": cmd_report}[args.cmd](args)
+
+
+if __name__ == "__main__":
+    main()
