@@ -13,31 +13,32 @@
 #include <zlib.h>
 
 namespace {
-bool validateNonNegativeInt(const QString& text)
-{
-    bool ok = false;
-    const int v = text.toInt(&ok, 10);
-    return ok && v >= 0;
-}
-
-bool validateDouble(const QString& text)
-{
-    bool ok = false;
-    text.toDouble(&ok);
-    return ok;
-}
-
-bool validateICC(const QString& text)
-{
-    return text.endsWith(QLatin1String(".icc"), Qt::CaseSensitive);
-}
-
+// A message is listed once; the check's verdict does not depend on whether it was there already.
 void addOnce(QStringList& errors, const QString& message)
 {
     if (!errors.contains(message))
         errors.append(message);
 }
 } // namespace
+
+bool CameraFileData::validateNonNegativeInt(const QString& text)
+{
+    bool ok = false;
+    const int v = text.toInt(&ok, 10);
+    return ok && v >= 0;
+}
+
+bool CameraFileData::validateDouble(const QString& text)
+{
+    bool ok = false;
+    text.toDouble(&ok);
+    return ok;
+}
+
+bool CameraFileData::validateICC(const QString& text)
+{
+    return text.endsWith(QLatin1String(".icc"), Qt::CaseSensitive);
+}
 
 CameraFileData::CameraFileData() = default;
 
@@ -119,48 +120,50 @@ bool CameraFileData::isCropValid() const
 
 bool CameraFileData::validateDescriptor(QStringList& errors) const
 {
-    const int before = errors.size();
+    bool valid = true;
+    auto fail = [&](const QString& message) {
+        addOnce(errors, message);
+        valid = false;
+    };
     const QString format = QStringLiteral("Invalid '%1' attribute format.");
     const QString negative = QStringLiteral("'%1' attribute value must be non-negative.");
     const QString binary = QStringLiteral("'%1' attribute value must be equal to 0 or 1.");
     if (modelName().isEmpty())
-        addOnce(errors, QStringLiteral("Model name is empty."));
+        fail(QStringLiteral("Model name is empty."));
     if (!isPairListValid(black(), validateNonNegativeInt))
-        addOnce(errors, format.arg(QStringLiteral("black")));
+        fail(format.arg(QStringLiteral("black")));
     if (!isPairListValid(white(), validateNonNegativeInt))
-        addOnce(errors, format.arg(QStringLiteral("white")));
+        fail(format.arg(QStringLiteral("white")));
     if (!isPairListValid(threshold(), validateNonNegativeInt))
-        addOnce(errors, format.arg(QStringLiteral("threshold")));
+        fail(format.arg(QStringLiteral("threshold")));
     if (!isPairListValid(exposureBiasValues(), validateDouble))
-        addOnce(errors, format.arg(QStringLiteral("exposureBiasValues")));
+        fail(format.arg(QStringLiteral("exposureBiasValues")));
     if (!isPairListValid(cameraProfiles(), validateICC))
-        addOnce(errors, format.arg(QStringLiteral("cameraProfiles")));
+        fail(format.arg(QStringLiteral("cameraProfiles")));
     if (!isCropValid())
-        addOnce(errors, QStringLiteral("Invalid crop values: all 4 attributes must be non-negative or non-positive."));
+        fail(QStringLiteral("Invalid crop values: all 4 attributes must be non-negative or non-positive."));
     if (baseISO() < 0)
-        addOnce(errors, negative.arg(QStringLiteral("baseISO")));
+        fail(negative.arg(QStringLiteral("baseISO")));
     if (maxSaturation() < 0)
-        addOnce(errors, negative.arg(QStringLiteral("maxSaturation")));
+        fail(negative.arg(QStringLiteral("maxSaturation")));
     if (whiteR() < 0)
-        addOnce(errors, negative.arg(QStringLiteral("whiteR")));
+        fail(negative.arg(QStringLiteral("whiteR")));
     if (whiteG() < 0)
-        addOnce(errors, negative.arg(QStringLiteral("whiteG")));
+        fail(negative.arg(QStringLiteral("whiteG")));
     if (whiteB() < 0)
-        addOnce(errors, negative.arg(QStringLiteral("whiteB")));
+        fail(negative.arg(QStringLiteral("whiteB")));
     if (grx() != 0 && grx() != 1)
-        addOnce(errors, binary.arg(QStringLiteral("grx")));
+        fail(binary.arg(QStringLiteral("grx")));
     if (gry() != 0 && gry() != 1)
-        addOnce(errors, binary.arg(QStringLiteral("gry")));
-    return errors.size() == before;
+        fail(binary.arg(QStringLiteral("gry")));
+    return valid;
 }
 
 bool CameraFileData::validatePluginInfo(QStringList& errors) const
 {
-    const int before = errors.size();
     QDir dir;
     const bool relative = hasDir(dir);
-    info.checkLibFiles(FileChecker(errors, dir, relative));
-    return errors.size() == before;
+    return info.checkLibFiles(FileChecker(errors, dir, relative));
 }
 
 bool CameraFileData::validateBinaryPart(QStringList& errors) const

@@ -78,6 +78,11 @@ public:
     bool validateBinaryPart(QStringList& errors) const;
     bool isCropValid() const;
     bool isPairListValid(const QString& text, bool (*check)(const QString&)) const;
+    // The entry checks of the pair lists: a decimal int that is not negative, a number, an
+    // ".icc" name (case-sensitive).
+    static bool validateNonNegativeInt(const QString& text);
+    static bool validateDouble(const QString& text);
+    static bool validateICC(const QString& text);
     // A data-only module runs everywhere; a binary one needs this platform's (Linux) entry.
     QString currentPlatformSupportError() const override;
     QString dialogInfoString() const override;

@@ -17,6 +17,7 @@
 
 #include "../../Globals/tests/XdgSandbox.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <quazip5/quazip.h>
 #include <QFile>
@@ -84,21 +85,19 @@ TEST(CameraFileDataRules, ValidationMessagesInOrder)
         bool (*check)(const QString&);
         bool valid;
     };
-    auto nonNegative = [](const QString& t) {
-        bool ok;
-        return t.toInt(&ok) >= 0 && ok;
-    };
-    auto number = [](const QString& t) {
-        bool ok;
-        t.toDouble(&ok);
-        return ok;
-    };
+    const auto nonNegative = &CameraFileData::validateNonNegativeInt;
+    const auto number = &CameraFileData::validateDouble;
+    const auto icc = &CameraFileData::validateICC;
     const Case cases[] = {
         {"100,512 800,520", nonNegative, true}, {"  100,512   800,520 ", nonNegative, true},
         {"100,512,0", nonNegative, false},      {"100", nonNegative, false},
         {"100;512", nonNegative, false},        {"-100,512", nonNegative, false},
-        {"100,-1", nonNegative, false},         {"100,-0.5", number, true},
-        {"", nonNegative, false},
+        {"100,-1", nonNegative, false},         {"100,0", nonNegative, true},
+        {"100,12a", nonNegative, false},        {"100,1.5", nonNegative, false},
+        {"100,-0.5", number, true},             {"100,abc", number, false},
+        {"100,", number, false},                {"100,Std.icc", icc, true},
+        {"100,Std.ICC", icc, false},            {"100,Std.icc.bak", icc, false},
+        {"", nonNegative, false},               {"   ", number, false},
     };
     for (const Case& c : cases)
         EXPECT_EQ(empty.isPairListValid(QString::fromLatin1(c.text), c.check), c.valid) << c.text;
@@ -147,6 +146,188 @@ TEST(CameraFileDataRules, ManifestRoundTripAndRefusals)
     EXPECT_EQ(loaded.modelName(), QStringLiteral("KitCam"));
     CameraFileData none;
     EXPECT_FALSE(none.deleteBundle());
+}
+
+// Each check gives its own verdict: a list that already holds its message does not make it pass,
+// and the message is not listed twice.
+TEST(CameraFileDataRules, AFailingCheckFailsWhateverTheListHeld)
+{
+    struct Case
+    {
+        const char* what;
+        void (*spoil)(CameraFileData&);
+        const char* message;
+    };
+    const Case cases[] = {
+        {"model", [](CameraFileData& m) { m.setModelNameProperty(QString()); }, "Model name is empty."},
+        {"black", [](CameraFileData& m) { m.setBlackProperty(QStringLiteral("100,-1")); },
+         "Invalid 'black' attribute format."},
+        {"bias", [](CameraFileData& m) { m.setExposureBiasValuesProperty(QStringLiteral("100,x")); },
+         "Invalid 'exposureBiasValues' attribute format."},
+        {"profiles", [](CameraFileData& m) { m.setCameraProfilesProperty(QStringLiteral("100,Std.ICC")); },
+         "Invalid 'cameraProfiles' attribute format."},
+        {"crop",
+         [](CameraFileData& m) {
+             m.setCropLeftProperty(5);
+             m.setCropTopProperty(-5);
+         },
+         "Invalid crop values: all 4 attributes must be non-negative or non-positive."},
+        {"baseISO", [](CameraFileData& m) { m.setBaseISOProperty(-1); }, "'baseISO' attribute value must be non-negative."},
+        {"whiteB", [](CameraFileData& m) { m.setWhiteBProperty(-0.5f); }, "'whiteB' attribute value must be non-negative."},
+        {"gry", [](CameraFileData& m) { m.setGryProperty(2); }, "'gry' attribute value must be equal to 0 or 1."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CameraFileData m;
+        describe(m, QStringLiteral("KitCam"));
+        m.setHasBinaryProperty(false);
+        c.spoil(m);
+        const QStringList held{QString::fromLatin1(c.message)};
+        QStringList errors = held;
+        EXPECT_FALSE(m.validateDescriptor(errors));
+        EXPECT_EQ(errors, held);
+        errors = held;
+        EXPECT_FALSE(m.isValid(errors));
+        EXPECT_EQ(errors, held);
+    }
+
+    CameraFileData libraries;
+    describe(libraries, QStringLiteral("KitCam"));
+    libraries.setBinaryUidProperty(QStringLiteral("kit"));
+    libraries.info.linuxLibFile = QStringLiteral("/nonexistent/libkit.so");
+    QStringList errors{QStringLiteral("file missing: /nonexistent/libkit.so")};
+    EXPECT_FALSE(libraries.validatePluginInfo(errors));
+    EXPECT_FALSE(libraries.isValid(errors));
+    EXPECT_EQ(errors.size(), 1);
+
+    CameraFileData binary;
+    describe(binary, QStringLiteral("KitCam"));
+    errors.clear();
+    EXPECT_FALSE(binary.validateBinaryPart(errors));
+    EXPECT_FALSE(binary.validateBinaryPart(errors));
+    EXPECT_EQ(errors.size(), 1);
+
+    // Messages of other records do not count against a sound one.
+    CameraFileData sound;
+    describe(sound, QStringLiteral("KitCam"));
+    sound.setHasBinaryProperty(false);
+    errors = QStringList{QStringLiteral("Model name is empty.")};
+    EXPECT_TRUE(sound.isValid(errors));
+    EXPECT_EQ(errors.size(), 1);
+}
+
+namespace {
+QStringList& logLines()
+{
+    static QStringList lines;
+    return lines;
+}
+void keepLog(QtMsgType, const QMessageLogContext&, const QString& text) { logLines() << text; }
+} // namespace
+
+// The manifest of a saved module with one attribute changed: what loads and what is refused.
+TEST(CameraFileDataRules, ManifestAttributesThatDoNotConvertOrAreMissing)
+{
+    QTemporaryDir dir;
+    CameraFileData m;
+    describe(m, QStringLiteral("KitCam"));
+    m.setMakerProperty(QStringLiteral("Kit"));
+    m.setBaseISOProperty(100);
+    const QString path = bundle(dir.path(), QStringLiteral("Kit.kvcamera"), m);
+    QFile file(path + QStringLiteral("/Info.kvpxml"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString manifest = QString::fromUtf8(file.readAll());
+    ASSERT_TRUE(manifest.contains(QStringLiteral(" baseISO=\"100\"")));
+    ASSERT_TRUE(manifest.contains(QStringLiteral(" maker=\"Kit\"")));
+    ASSERT_TRUE(manifest.contains(QStringLiteral(" cropLeft=\"-1\"")));
+
+    auto load = [](CameraFileData& record, const QString& text) {
+        QByteArray bytes = text.toUtf8();
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        logLines().clear();
+        const QtMessageHandler previous = qInstallMessageHandler(keepLog);
+        const bool loaded = record.loadPrivate(&buffer);
+        qInstallMessageHandler(previous);
+        return loaded;
+    };
+    auto lastWarning = [] {
+        const QStringList found = logLines().filter(QStringLiteral("Missing property"));
+        return found.isEmpty() ? QString() : found.last();
+    };
+
+    CameraFileData loaded;
+    ASSERT_TRUE(load(loaded, manifest));
+    EXPECT_EQ(loaded.baseISO(), 100);
+    EXPECT_TRUE(lastWarning().isEmpty());
+
+    struct Refused
+    {
+        const char* what;
+        QString text;
+    };
+    QString child = manifest;
+    child.replace(QStringLiteral("<CameraFileData "), QStringLiteral("<PluginFileData "));
+    child.replace(QStringLiteral("</CameraFileData>"), QStringLiteral("</PluginFileData>"));
+    ASSERT_NE(child, manifest);
+    const Refused refused[] = {
+        {"letters in an integer", QString(manifest).replace(QStringLiteral(" baseISO=\"100\""), QStringLiteral(" baseISO=\"1OO\""))},
+        {"letters after digits", QString(manifest).replace(QStringLiteral(" baseISO=\"100\""), QStringLiteral(" baseISO=\"100a\""))},
+        {"a plug-in's manifest", child},
+    };
+    for (const Refused& r : refused) {
+        SCOPED_TRACE(r.what);
+        ASSERT_NE(r.text, manifest);
+        CameraFileData record;
+        describe(record, QStringLiteral("Before"));
+        EXPECT_FALSE(load(record, r.text));
+        EXPECT_EQ(record.modelName(), QStringLiteral("Before")) << "a refused manifest leaves the record as it was";
+        EXPECT_EQ(record.baseISO(), 0);
+    }
+
+    CameraFileData noMaker;
+    ASSERT_TRUE(load(noMaker, QString(manifest).remove(QStringLiteral(" maker=\"Kit\""))));
+    EXPECT_TRUE(noMaker.maker().isEmpty());
+    EXPECT_EQ(noMaker.modelName(), QStringLiteral("KitCam"));
+    EXPECT_TRUE(lastWarning().contains(QStringLiteral("maker"))) << lastWarning().toStdString();
+
+    CameraFileData noCrop;
+    ASSERT_TRUE(load(noCrop, QString(manifest).remove(QStringLiteral(" cropLeft=\"-1\""))));
+    EXPECT_EQ(noCrop.cropLeft(), -1);
+    EXPECT_TRUE(lastWarning().isEmpty()) << "an optional attribute is missed silently";
+}
+
+// A profile name per ISO: the bundle's own file in its "icc" folder when it is there, else the bare name.
+TEST(CameraFileDataRules, CameraProfilesComeFromTheBundlesIccFolder)
+{
+    QTemporaryDir dir;
+    CameraFileData m;
+    describe(m, QStringLiteral("KitCam"));
+    m.setCameraProfilesProperty(QStringLiteral("100,A.icc 800,B.icc"));
+    QString profile = QStringLiteral("unchanged");
+    EXPECT_FALSE(m.getCameraProfileNew(400, profile)) << "no tables before the loader builds them";
+    EXPECT_EQ(profile, QStringLiteral("unchanged"));
+    m.updateIsoMaps();
+    m.setAbsoluteBundlePath(dir.path());
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("icc")));
+    QFile a(dir.path() + QStringLiteral("/icc/A.icc"));
+    ASSERT_TRUE(a.open(QIODevice::WriteOnly));
+    a.write("profile");
+    a.close();
+
+    struct Case
+    {
+        int iso;
+        QString expected;
+    };
+    const Case cases[] = {{400, dir.path() + QStringLiteral("/icc/A.icc")},
+                          {50, dir.path() + QStringLiteral("/icc/A.icc")},
+                          {3200, QStringLiteral("B.icc")}};
+    for (const Case& c : cases) {
+        QString name;
+        EXPECT_TRUE(m.getCameraProfileNew(c.iso, name)) << c.iso;
+        EXPECT_EQ(name, c.expected) << c.iso;
+    }
 }
 
 TEST_F(CameraModules, ADataOnlyModuleAddsAModelToTheDngFamily)
