@@ -143,18 +143,19 @@ bool DirViewAddFavoriteCommand::undo()
     return true;
 }
 
-DirViewRemoveFavoriteCommand::DirViewRemoveFavoriteCommand(FolderQueue* favourite) : m_favourite(favourite)
+DirViewRemoveFavoriteCommand::DirViewRemoveFavoriteCommand(FolderQueue* favourite) : m_given(favourite)
 {
     if (!favourite) {
         qDebug("DirViewRemoveFavoriteCommand invalid FolderQueue");
         throw 1;
     }
+    m_name = CommandViewServices::favouriteName(favourite);
 }
 
 DirViewRemoveFavoriteCommand::~DirViewRemoveFavoriteCommand()
 {
     if (m_owned)
-        CommandViewServices::destroyFavourite(m_favourite);
+        CommandViewServices::destroyFavourite(m_owned);
 }
 
 bool DirViewRemoveFavoriteCommand::redo()
@@ -162,10 +163,19 @@ bool DirViewRemoveFavoriteCommand::redo()
     QList<FolderQueue*>* list = favourites();
     if (!list)
         return false;
-    QueueServices::itemRemoved(CommandViewServices::favouriteQueue(m_favourite));
-    list->removeOne(m_favourite);
-    m_owned = true;
-    CommandViewServices::saveFavourite(m_favourite);
+    FolderQueue* favourite = m_given;
+    m_given = nullptr;
+    if (!favourite)
+        for (auto it = list->crbegin(); it != list->crend() && !favourite; ++it)
+            if (CommandViewServices::favouriteName(*it) == m_name)
+                favourite = *it;
+    // Gone by another way: nothing to take out.
+    if (!favourite || !list->contains(favourite))
+        return true;
+    QueueServices::itemRemoved(CommandViewServices::favouriteQueue(favourite));
+    list->removeOne(favourite);
+    m_owned = favourite;
+    CommandViewServices::saveFavourite(favourite);
     adjustHeight();
     return true;
 }
@@ -175,10 +185,13 @@ bool DirViewRemoveFavoriteCommand::undo()
     QList<FolderQueue*>* list = favourites();
     if (!list)
         return false;
-    list->append(m_favourite);
-    m_owned = false;
-    CommandViewServices::saveFavourite(m_favourite);
-    QueueServices::itemAdded(CommandViewServices::favouriteQueue(m_favourite));
+    if (!m_owned)
+        return true;
+    FolderQueue* favourite = m_owned;
+    m_owned = nullptr;
+    list->append(favourite);
+    CommandViewServices::saveFavourite(favourite);
+    QueueServices::itemAdded(CommandViewServices::favouriteQueue(favourite));
     adjustHeight();
     return true;
 }

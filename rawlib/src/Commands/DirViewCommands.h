@@ -74,10 +74,16 @@ public:
     explicit DirViewRemoveFavoriteCommand(FolderQueue* favourite);
     // Owns the favourite while it is out of the list.
     ~DirViewRemoveFavoriteCommand() override;
+    // The first redo takes out the favourite it was given; a later one the favourite of that
+    // name that the list holds then (the last one), since undoing an add in between deletes
+    // the object and redoing it makes a new one.
     bool redo() override;
     bool undo() override;
 
 private:
-    FolderQueue* m_favourite;
-    bool m_owned = false;
+    QString m_name;
+    // Only until the first redo, which runs at the push.
+    FolderQueue* m_given;
+    // Held only while it is out of the list, where no other command reaches it.
+    FolderQueue* m_owned = nullptr;
 };

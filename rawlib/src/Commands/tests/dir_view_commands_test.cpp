@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace {
 
 struct Record {
@@ -234,6 +236,72 @@ TEST_F(DirView, RemovedFavouriteComesBackLastAndOutlivesItsDiscardedCommand)
     ASSERT_EQ(globals->folderQueues->size(), 2);
     EXPECT_EQ(globals->folderQueues->last()->name(), b);
     EXPECT_EQ(record().announced, QStringList({"removed " + b, "added " + b}));
+}
+
+// Add, remove, Undo, Undo, Redo, Redo: undoing the add deletes the favourite that the remove took
+// out, so the remove's redo must take out the favourite the redone add made.
+TEST_F(DirView, RemovingAFavouriteThatAnUndoneAddMadeAgain)
+{
+    const QString p = root + "/Pictures";
+    const QString line = p + "|||" + p + "|||\n";
+    FolderItem folder(p);
+    ASSERT_TRUE(push(new DirViewAddFavoriteCommand(&folder)));
+    ASSERT_EQ(globals->folderQueues->size(), 1);
+    ASSERT_TRUE(push(new DirViewRemoveFavoriteCommand(globals->folderQueues->first())));
+    EXPECT_TRUE(globals->folderQueues->isEmpty());
+    Commander::instance()->undo();
+    EXPECT_EQ(favourites(), line);
+    Commander::instance()->undo();
+    EXPECT_TRUE(globals->folderQueues->isEmpty());
+    EXPECT_EQ(favourites(), "");
+    // Holds the deleted favourite's memory, so the redone one cannot take its address.
+    QString occupantName = QStringLiteral("occupant");
+    std::unique_ptr<FolderQueue> occupant(new FolderQueue(occupantName, root));
+    Commander::instance()->redo();
+    ASSERT_EQ(globals->folderQueues->size(), 1);
+    EXPECT_EQ(favourites(), line);
+    Commander::instance()->redo();
+    EXPECT_TRUE(globals->folderQueues->isEmpty()) << "the redone favourite is taken out";
+    EXPECT_EQ(favourites(), "");
+    EXPECT_EQ(record().announced, QStringList({"added " + p, "removed " + p, "added " + p, "removed " + p,
+                                               "added " + p, "removed " + p}));
+    // And back down and up once more; the stack's end deletes what the remove holds.
+    Commander::instance()->undo();
+    EXPECT_EQ(favourites(), line);
+    Commander::instance()->undo();
+    EXPECT_TRUE(globals->folderQueues->isEmpty());
+    Commander::instance()->redo();
+    Commander::instance()->redo();
+    EXPECT_TRUE(globals->folderQueues->isEmpty());
+    EXPECT_EQ(record().announced.size(), 10);
+}
+
+// The mirror: remove a favourite, add the folder again, Undo, Undo, Redo, Redo. The undone remove
+// brings back the very favourite, hotkey and all; the redone one takes it out again.
+TEST_F(DirView, AddingAFolderAgainAfterItsFavouriteWasRemoved)
+{
+    QString p = root + "/Pictures", other = root + "/other";
+    auto* kept = new FolderQueue(other, other);
+    auto* favourite = new FolderQueue(p, p);
+    favourite->hotkey = QKeySequence(QStringLiteral("Ctrl+2"));
+    *globals->folderQueues << favourite << kept;
+    ASSERT_TRUE(push(new DirViewRemoveFavoriteCommand(favourite)));
+    FolderItem folder(p);
+    ASSERT_TRUE(push(new DirViewAddFavoriteCommand(&folder)));
+    EXPECT_EQ(favourites(), other + "|||" + other + "|||\n" + p + "|||" + p + "|||\n");
+    Commander::instance()->undo();
+    EXPECT_EQ(favourites(), other + "|||" + other + "|||\n");
+    Commander::instance()->undo();
+    EXPECT_EQ(favourites(), other + "|||" + other + "|||\n" + p + "|||" + p + "|||Ctrl+2\n");
+    QString occupantName = QStringLiteral("occupant");
+    std::unique_ptr<FolderQueue> occupant(new FolderQueue(occupantName, root));
+    Commander::instance()->redo();
+    EXPECT_EQ(favourites(), other + "|||" + other + "|||\n");
+    Commander::instance()->redo();
+    EXPECT_EQ(favourites(), other + "|||" + other + "|||\n" + p + "|||" + p + "|||\n");
+    ASSERT_EQ(globals->folderQueues->size(), 2);
+    EXPECT_EQ(globals->folderQueues->first(), kept);
+    EXPECT_TRUE(globals->folderQueues->last()->hotkey.isEmpty());
 }
 
 TEST_F(DirView, NullFolderOrFavouriteIsRefused)

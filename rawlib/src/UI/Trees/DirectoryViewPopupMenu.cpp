@@ -238,7 +238,8 @@ void DirectoryViewPopupMenu::doRenameDir()
         return;
     QString oldPath = QDir::cleanPath(currentDir->fullName());
     const QStringList parts = oldPath.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    const QString offered = parts.size() >= 2 ? parts.last() : oldPath;
+    // Its own name, also right under "/"; only "/" itself has none.
+    const QString offered = parts.isEmpty() ? oldPath : parts.last();
     bool ok = false;
     const QString text = QInputDialog::getText(mainWindowWidget(), tr("Rename folder"),
                                                tr("Please enter a new name for the folder."), QLineEdit::Normal,

@@ -409,6 +409,29 @@ TEST_F(FolderMenu, RenameOffersTheLastComponentAndKeepsTheParent)
     EXPECT_EQ(Commander::instance()->undoText(), "Rename Folder '" + root + "/a/b'");
 }
 
+// The preset is the folder's last non-empty component, also for a folder right under "/".
+TEST_F(FolderMenu, RenameOffersTheFoldersOwnNameWhereverItIs)
+{
+    struct Case
+    {
+        QString path, offered;
+    };
+    const Case cases[] = {{"/photos", "photos"}, {"/photos/", "photos"}, {"//photos", "photos"},
+                          {root + "/a/", "a"}, {root + "/a/b", "b"}};
+    for (const Case& c : cases) {
+        auto* node = new Directory(&tree, c.path, nullptr);
+        tree.popupMenu->currentDir = node;
+        QString offered;
+        answer(QString(), &offered); // cancelled: nothing is renamed
+        tree.popupMenu->doRenameDir();
+        EXPECT_EQ(offered, c.offered) << c.path.toStdString();
+        tree.popupMenu->currentDir = nullptr;
+        delete node;
+    }
+    EXPECT_EQ(Commander::instance()->count(), 0);
+    EXPECT_TRUE(QFileInfo(root + "/a/b").isDir());
+}
+
 TEST_F(FolderMenu, BookmarkTwiceAddsThenRemoves)
 {
     auto* node = new Directory(&tree, root + "/a", nullptr);
