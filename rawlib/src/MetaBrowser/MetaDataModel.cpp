@@ -4,16 +4,37 @@
 
 #include <QCoreApplication>
 
+#include <cmath>
+
 // ---------------------------------------------------------------- SQString
 
+namespace {
+// A name that reads as a number (NaN is no number: it compares with nothing).
+bool asNumber(const QString& text, double& value)
+{
+    bool ok = false;
+    value = text.toDouble(&ok);
+    return ok && !std::isnan(value);
+}
+} // namespace
+
+// Numbers before texts, numbers by value, texts by collation. Names that tie (equal as numbers,
+// "1" and "01", or equal in the collation) go by their characters, so that names which differ
+// are different keys and the order stays one order.
 bool SQString::operator<(const SQString& other) const
 {
-    bool a = false, b = false;
-    const double x = toDouble(&a);
-    const double y = other.toDouble(&b);
-    if (a && b)
-        return x < y;
-    return QString::localeAwareCompare(*this, other) < 0;
+    double x = 0, y = 0;
+    const bool a = asNumber(*this, x);
+    const bool b = asNumber(other, y);
+    if (a != b)
+        return a;
+    if (a) {
+        if (x != y)
+            return x < y;
+    } else if (const int c = QString::localeAwareCompare(*this, other)) {
+        return c < 0;
+    }
+    return QString::compare(*this, other, Qt::CaseSensitive) < 0;
 }
 
 // ---------------------------------------------------------------- BrowseItem

@@ -15,7 +15,8 @@
 
 class MetaDataModel;
 
-// Text in the browse order: numerically when both read as numbers, else by the locale's collation.
+// Text in the browse order: numbers by value before texts by the locale's collation; names that
+// tie there ("1" and "01") go by their characters, so every distinct name is its own key.
 class SQString : public QString
 {
 public:

@@ -180,6 +180,108 @@ TEST_F(Tree, ACountChangeIsOneDataChangeAndAChildrenChangeAlsoALayout)
     EXPECT_TRUE(model->hasChildren(model->index(0, 0)));
 }
 
+// Sixty numbers and sixty numbers with a letter under one node: every name is one row, numbers
+// first by value, then the texts in the collation, through repeated and shrinking updates.
+TEST_F(Tree, NumbersAndTextsUnderOneNodeKeepOneRowEach)
+{
+    auto counts = [](int step) {
+        QMap<QString, int> map{{";Mixed", 1}};
+        for (int n = step; n <= 60; n += step) {
+            map.insert(QStringLiteral(";Mixed;%1").arg(n), 1);
+            map.insert(QStringLiteral(";Mixed;%1a").arg(n), 2);
+        }
+        return map;
+    };
+    const QMap<QString, bool> children{{";Mixed", true}};
+    auto check = [this](int step) {
+        const QModelIndex mixed = model->index(QStringLiteral(";Mixed"));
+        ASSERT_TRUE(mixed.isValid());
+        const QStringList rows = rowsUnder(mixed);
+        const int numbers = 60 / step;
+        ASSERT_EQ(rows.size(), 2 * numbers);
+        for (int i = 0; i < numbers; ++i)
+            EXPECT_EQ(rows.at(i), QStringLiteral("%1 (1)").arg((i + 1) * step));
+        QStringList texts;
+        for (int i = numbers; i < rows.size(); ++i) {
+            EXPECT_TRUE(rows.at(i).endsWith(QStringLiteral("a (2)"))) << rows.at(i).toStdString();
+            texts << rows.at(i).chopped(4);
+        }
+        for (int i = 1; i < texts.size(); ++i)
+            EXPECT_LT(QString::localeAwareCompare(texts.at(i - 1), texts.at(i)), 0)
+                << texts.at(i - 1).toStdString() << " before " << texts.at(i).toStdString();
+        for (int n = step; n <= 60; n += step)
+            for (const QString& name : {QString::number(n), QString::number(n) + "a"}) {
+                const QModelIndex found = model->index(";Mixed;" + name);
+                ASSERT_TRUE(found.isValid()) << name.toStdString();
+                EXPECT_EQ(model->itemOf(found)->name(), name);
+                EXPECT_EQ(model->parent(found), mixed);
+            }
+    };
+    Signals s(model.get());
+    show(counts(1), children);
+    check(1);
+    EXPECT_EQ(s.inserted, 121);
+    show(counts(1), children);
+    check(1);
+    EXPECT_EQ(s.inserted, 121) << "the same counts again change no row";
+    EXPECT_EQ(s.removed, 0);
+    show(counts(2), children);
+    check(2);
+    EXPECT_EQ(s.removed, 60);
+    EXPECT_EQ(s.resets, 0);
+}
+
+// "1", "01" and "1.0" are one number and three names: three rows, each with its own count.
+TEST_F(Tree, NamesEqualAsNumbersAreRowsOfTheirOwn)
+{
+    show({{";ISO", 6}, {";ISO;1", 1}, {";ISO;01", 2}, {";ISO;1.0", 3}, {";ISO;2", 4}}, {{";ISO", true}});
+    const QModelIndex iso = model->index(QStringLiteral(";ISO"));
+    EXPECT_EQ(rowsUnder(iso), (QStringList{"01 (2)", "1 (1)", "1.0 (3)", "2 (4)"}));
+    for (const char* name : {"1", "01", "1.0"}) {
+        const QModelIndex found = model->index(QStringLiteral(";ISO;") + name);
+        ASSERT_TRUE(found.isValid()) << name;
+        EXPECT_EQ(model->itemOf(found)->name(), QString::fromLatin1(name));
+    }
+    Signals s(model.get());
+    show({{";ISO", 6}, {";ISO;1", 1}, {";ISO;1.0", 5}, {";ISO;2", 4}}, {{";ISO", true}});
+    EXPECT_EQ(s.removed, 1);
+    EXPECT_EQ(s.inserted, 0);
+    EXPECT_EQ(rowsUnder(iso), (QStringList{"1 (1)", "1.0 (5)", "2 (4)"}));
+}
+
+// The browse order is one order: irreflexive, asymmetric, transitive, and any two names that
+// differ are apart.
+TEST(BrowseOrder, IsAStrictOrderOverNumbersAndTexts)
+{
+    const QStringList names{"9",   "10",     "10a", "1a",   "100", "1600", "200", "1",   "01",    "1.0", "-1",
+                            "1e3", "1000",   "inf", "-inf", "nan", "NaN",  "",    "Apple", "apple", "banana",
+                            "b",   " 1",     "1 ",  "x;y",  "Zoo", "0",    "-0",  "0.5"};
+    auto less = [](const QString& a, const QString& b) { return SQString(a) < SQString(b); };
+    for (const QString& a : names) {
+        EXPECT_FALSE(less(a, a)) << a.toStdString();
+        for (const QString& b : names) {
+            if (a != b) {
+                EXPECT_NE(less(a, b), less(b, a)) << a.toStdString() << " / " << b.toStdString();
+            }
+            for (const QString& c : names) {
+                if (less(a, b) && less(b, c)) {
+                    EXPECT_TRUE(less(a, c)) << a.toStdString() << " < " << b.toStdString() << " < " << c.toStdString();
+                }
+            }
+        }
+    }
+    struct Pair
+    {
+        const char* lower;
+        const char* higher;
+    };
+    const Pair pairs[] = {{"9", "10"},    {"10", "10a"}, {"9", "10a"},   {"200", "1600"}, {"-1", "0"},
+                          {"1000", "1e3"}, {"01", "1"},  {"1", "1.0"},   {"1600", "Apple"}, {"Apple", "banana"},
+                          {"1000", "nan"}, {"inf", "1a"}};
+    for (const Pair& p : pairs)
+        EXPECT_TRUE(less(p.lower, p.higher)) << p.lower << " before " << p.higher;
+}
+
 // ---------------------------------------------------------------- full display names
 
 TEST(FullDisplayName, TextsByTypeAndAncestors)
