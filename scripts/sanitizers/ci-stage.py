@@ -46,6 +46,7 @@ STAGES = {
             "engine_preset_reader_test",
             # the catalogue
             "rawlib_catalogue_open_test", "rawlib_catalogue_durability_test",
+            "rawlib_dir_view_commands_test",  # favourites held and deleted across undo and redo
             # the platform
             "platform_platform_impl_test", "platform_load_save_reasons_test", "platform_image_files_test",
         ],
