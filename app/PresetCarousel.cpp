@@ -217,15 +217,15 @@ void PresetCarousel::setPresetGroups(QList<PresetGroup*> groups)
     m_groups = groups;
     populatePresetComboBox();
     if (m_currentPreset && m_manager) {
-        if (const QSharedPointer<Preset> same = m_manager->preset(m_currentPreset->name())) {
+        if (const QSharedPointer<Preset> same = m_manager->preset(m_currentPreset->name()))
             setCurrentPreset(same);
-            return;
-        }
     }
+    // The sticky favourites group keeps its place through setCurrentPreset, but the catalogue
+    // destroys the groups it replaced once this returns: a group that is gone gives way here.
     if (!m_currentGroup || m_groups.contains(m_currentGroup))
         return;
     PresetGroup* choice = m_manager ? m_manager->group(m_currentGroup->name()) : nullptr;
-    if (!choice)
+    if (!m_groups.contains(choice))
         choice = m_groups.isEmpty() ? nullptr : m_groups.first();
     m_currentGroup = nullptr;
     setCurrentPresetGroup(choice, false);

@@ -5,6 +5,8 @@
 #include "PresetStorage.h"
 #include "QLMVParams.h"
 
+#include <QSet>
+
 #include <algorithm>
 #include <cstring>
 
@@ -97,13 +99,33 @@ void PresetManager::connectGroup(PresetGroup* group)
     connect(group, &PresetGroup::presetChanged, this, &PresetManager::presetChanged, Qt::UniqueConnection);
 }
 
+namespace {
+
+// What a group is across a reload: its uuid where its file gives one, else its name.
+QString identityOf(const PresetGroup* group)
+{
+    return group->uuid().isEmpty() ? QLatin1String("name ") + group->name() : QLatin1String("uuid ") + group->uuid();
+}
+
+}  // namespace
+
 void PresetManager::setPresetGroups(QList<PresetGroup*> groups)
 {
     const QList<PresetGroup*> old = m_groups;
+    QSet<QString> open;
+    for (PresetGroup* g : old)
+        if (g->isExpanded() && !groups.contains(g))
+            open.insert(identityOf(g));
     m_groups = groups;
     for (PresetGroup* g : m_groups)
         connectGroup(g);
     emit presetGroupsChanged(m_groups);
+    // A reload does not fold what the user opened. Opened only now, with the views bound to the
+    // new groups (the favourites group, which the receivers build again, among them), so that
+    // they show and render what opens.
+    for (PresetGroup* g : m_groups)
+        if (!old.contains(g) && open.contains(identityOf(g)))
+            g->expand();
     for (PresetGroup* g : old)
         if (!m_groups.contains(g))
             delete g;

@@ -35,6 +35,21 @@ PresetCatalogItem* itemAt(const QModelIndex& index)
 {
     return index.isValid() ? static_cast<PresetCatalogItem*>(index.internalPointer()) : nullptr;
 }
+
+// The preset of `group` that alone bears `uid`: a uid shared in a group (files without uids
+// read as 0) names none.
+QSharedPointer<Preset> onlyPresetWithUid(const PresetGroup* group, int uid)
+{
+    QSharedPointer<Preset> found;
+    for (const QSharedPointer<Preset>& p : group->presets()) {
+        if (p->uid != uid)
+            continue;
+        if (found)
+            return QSharedPointer<Preset>();
+        found = p;
+    }
+    return found;
+}
 }
 
 PresetWidget::PresetWidget(QWidget* parent)
@@ -166,6 +181,10 @@ void PresetWidget::setPresetManager(PresetManager* manager)
 
 void PresetWidget::setPresetGroups(QList<PresetGroup*> groups)
 {
+    m_followed.clear();
+    for (const QSharedPointer<Preset>& p : m_favoritesManager->getFavoritePresets())
+        if (p->group && onlyPresetWithUid(p->group.data(), p->uid))
+            m_followed.append({p->group->name(QString()), p->name(QString()), p->group->uuid(), p->uid});
     m_model->setPresetGroups(groups);
     if (m_currentPreset && m_presetManager)
         setCurrentPreset(m_presetManager->preset(m_currentPreset->name(QString())));
@@ -545,40 +564,74 @@ void PresetWidget::saveFavorites() const
 
 void PresetWidget::loadFavorites()
 {
-    QStringList values;
+    QList<QPair<QString, QString>> entries;
     {
         QSettings settings;
         settings.beginGroup(QLatin1String(kFavoritesGroup));
         for (const QString& key : settings.childKeys())
-            values << settings.value(key).toString();
+            entries.append(qMakePair(key, settings.value(key).toString()));
     }
-    for (const QString& value : values) {
-        if (value.contains(kUnitSeparator))
-            loadFavoriteV2(value);
-        else
-            loadFavoriteV1(value);
+    for (const auto& entry : entries) {
+        const bool found = entry.second.contains(kUnitSeparator) ? loadFavoriteV2(entry.second)
+                                                                 : loadFavoriteV1(entry.second);
+        if (!found)
+            followFavorite(entry.first, entry.second);
     }
+    m_followed.clear();
 }
 
-void PresetWidget::loadFavoriteV2(const QString& value)
+bool PresetWidget::loadFavoriteV2(const QString& value)
 {
     const QStringList parts = value.split(kUnitSeparator);
     if (!m_presetManager || parts.size() < 2)
-        return;
-    if (QSharedPointer<Preset> preset = m_presetManager->presetInGroup(parts.at(0), parts.at(1)))
+        return false;
+    const QSharedPointer<Preset> preset = m_presetManager->presetInGroup(parts.at(0), parts.at(1));
+    if (preset)
         addPresetToFavorites(preset, true);
+    return bool(preset);
 }
 
-void PresetWidget::loadFavoriteV1(const QString& value)
+bool PresetWidget::loadFavoriteV1(const QString& value)
 {
     if (!m_presetManager)
-        return;
+        return false;
     for (const auto& split : FavoritesManager::dashSplits(value)) {
         if (QSharedPointer<Preset> preset = m_presetManager->presetInGroup(split.first, split.second)) {
             addPresetToFavorites(preset, true);
-            return;
+            return true;
         }
     }
+    return false;
+}
+
+// A favourite whose stored names no longer resolve after a reload, because its preset or group
+// was renamed in the file: found again by what it is, and stored under the new names at once,
+// since the names are all the next start has.
+bool PresetWidget::followFavorite(const QString& key, const QString& value)
+{
+    if (!m_presetManager)
+        return false;
+    QList<QPair<QString, QString>> readings;
+    if (value.contains(kUnitSeparator)) {
+        const int at = value.indexOf(kUnitSeparator);
+        readings.append(qMakePair(value.left(at), value.mid(at + 1)));
+    } else {
+        readings = FavoritesManager::dashSplits(value);
+    }
+    for (const FollowedFavorite& f : qAsConst(m_followed)) {
+        if (!readings.contains(qMakePair(f.group, f.name)))
+            continue;
+        PresetGroup* group = f.uuid.isEmpty() ? m_presetManager->findGroup(f.group) : m_presetManager->groupByUuid(f.uuid);
+        const QSharedPointer<Preset> preset = group ? onlyPresetWithUid(group, f.uid) : QSharedPointer<Preset>();
+        if (!preset)
+            return false;
+        addPresetToFavorites(preset, true);
+        QSettings settings;
+        settings.beginGroup(QLatin1String(kFavoritesGroup));
+        settings.setValue(key, group->name(QString()) + kUnitSeparator + preset->name(QString()));
+        return true;
+    }
+    return false;
 }
 
 void PresetWidget::startThumbnailsProcessing(QString path, QLMVPlatform* platform)

@@ -87,8 +87,9 @@ private:
     void createFavoritesGroup();
     void addToFavorites(QSharedPointer<Preset> preset);
     void removeFromFavorites(QSharedPointer<Preset> preset);
-    void loadFavoriteV1(const QString& value);
-    void loadFavoriteV2(const QString& value);
+    bool loadFavoriteV1(const QString& value);
+    bool loadFavoriteV2(const QString& value);
+    bool followFavorite(const QString& key, const QString& value);
     void importIntoGroup(QSharedPointer<Preset> preset, PresetGroup* group);
     void appendToImportedPresets(PresetFile const& file);
 
@@ -101,4 +102,13 @@ private:
     QMenu* m_menu = nullptr;
     QMetaObject::Connection m_pendingStart;
     bool m_marking = false;
+    // The favourites shown before a reload, by the names they were stored under and by what
+    // they are (group uuid, or group name, and uid), until the reload's loadFavorites.
+    struct FollowedFavorite {
+        QString group;
+        QString name;
+        QString uuid;
+        int uid;
+    };
+    QList<FollowedFavorite> m_followed;
 };

@@ -51,6 +51,7 @@ void ThumbnailProcessor::start(const QString& path)
         m_queue.clear();
         m_stopped = false;
         m_loadEnded = false;
+        m_hasPicture = false;
     }
     if (m_parentPlatform) {
         QLMVPlatform* copy = m_parentPlatform->createCopy(kModes);
@@ -103,9 +104,11 @@ void ThumbnailProcessor::loaded(int status, const QSharedPointer<QLMVPlatform>& 
     {
         QMutexLocker locker(&m_lock);
         m_loadEnded = true;
+        m_hasPicture = ok;
     }
-    // What was queued meanwhile renders now (without a picture when the load failed).
-    enqueue(ok ? emit imageLoaded() : QList<ThumbnailInfo>());
+    // Asked also without a picture (no photo open, or one that does not load): its items then
+    // come back without one, so that no thumbnail waits for a rendering that never comes.
+    enqueue(emit imageLoaded());
 }
 
 void ThumbnailProcessor::enqueue(const QList<ThumbnailInfo>& items)
@@ -132,7 +135,8 @@ QFuture<void> ThumbnailProcessor::applyCorrectionsThumbnails()
     const QWeakPointer<ThumbnailProcessor> weak = sharedFromThis().toWeakRef();
     const QSharedPointer<QLMVPlatform> platform = m_workingPlatform;
     const QString path = m_filePath;
-    return Executor::run<void>(kPriority, std::function<void()>([weak, platform, path]() {
+    const bool picture = m_hasPicture;
+    return Executor::run<void>(kPriority, std::function<void()>([weak, platform, path, picture]() {
         for (;;) {
             ThumbnailInfo item;
             {
@@ -146,11 +150,14 @@ QFuture<void> ThumbnailProcessor::applyCorrectionsThumbnails()
                 }
                 item = self->m_queue.dequeue();
             }
-            std::unique_ptr<LMVDetector> detector(QLMVPlatform::defaultDetector());
-            platform->applyCorrection(item.params.data(), detector.get(), false);
-            QImage rendered, thumbnail;
-            if (platform->getImage(rendered, false, false) == 0)
-                thumbnail = rendered.copy();
+            QImage thumbnail;
+            if (picture) {  // without one there is nothing to correct
+                std::unique_ptr<LMVDetector> detector(QLMVPlatform::defaultDetector());
+                platform->applyCorrection(item.params.data(), detector.get(), false);
+                QImage rendered;
+                if (platform->getImage(rendered, false, false) == 0)
+                    thumbnail = rendered.copy();
+            }
             const QSharedPointer<ThumbnailProcessor> self = weak.toStrongRef();
             if (!self)
                 return;

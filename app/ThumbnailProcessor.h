@@ -39,7 +39,8 @@ public:
     ~ThumbnailProcessor() override;
 
     // Begins a run: loads `path` at preview size (an empty path: copies the parent's image)
-    // on the pool, then asks imageLoaded for the items to render.
+    // on the pool, then asks imageLoaded for the items to render; after a failed load they
+    // come back at once with null pictures.
     void start(const QString& path);
     // Renders once the run's load has ended; items queued before then wait for it.
     void enqueue(const QList<ThumbnailInfo>& items);
@@ -69,9 +70,10 @@ private:
     QImage m_originalThumbnail;
     QLMVPlatform* m_parentPlatform = nullptr;
     QSharedPointer<QLMVPlatform> m_workingPlatform;
-    QMutex m_lock;  // the queue and the two flags; never held while the platform works
+    QMutex m_lock;  // the queue and the flags; never held while the platform works
     QQueue<ThumbnailInfo> m_queue;
     bool m_stopped = false;
     bool m_running = false;
     bool m_loadEnded = false;  // the run's load has ended: rendering may start
+    bool m_hasPicture = false;  // and gave a picture to render on
 };

@@ -263,3 +263,136 @@ TEST_F(CarouselTest, ScrollButtonsOnlyWhereThereIsMoreToSee)
     EXPECT_FALSE(scroll("previousButton")->isVisible());
     EXPECT_FALSE(scroll("nextButton")->isVisible());
 }
+
+namespace {
+
+// What the preset browser does on every reload (the main window connects it): the favourites
+// group comes back as a new group at the front, holding a copy of `name` from the new list.
+void rebuildFavouritesOnReload(PresetManager& manager, const QString& name)
+{
+    QObject::connect(&manager, &PresetManager::presetGroupsChanged, &manager, [&manager, name] {
+        auto* favourites = new PresetGroup(Environment::FavoritesName());
+        favourites->setReadOnly(true);
+        manager.insertGroup(favourites, 0);
+        QSharedPointer<Preset> copy(new Preset);
+        copy->copyValues(manager.preset(name));
+        copy->group = nullptr;
+        favourites->appendPreset(copy);
+    });
+}
+
+}  // namespace
+
+// A reload replaces every group, the shown favourites group too, and destroys the old ones once
+// the new list is announced: the carousel then shows a group of the new list, never the old one.
+TEST_F(CarouselTest, AReloadWithTheFavouritesShownShowsAGroupOfTheNewList)
+{
+    struct Case {
+        const char* what;
+        bool favouritesComeBack;
+        const char* currentPreset;  // in "Small" before the reload
+        const char* shown;          // the group shown after it
+    };
+    const Case cases[] = {
+        {"the favourites come back", true, "b", "Favorites"},
+        {"no favourites in the new list", false, "b", "Ten"},
+        {"the current preset gone", false, "c", "Ten"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QSettings().remove(QLatin1String(PresetCarousel::kFavoritesSetting));
+        PresetManager reloaded;
+        reloaded.setPresetGroups({builtInGroup("Ten", numbered("T", 10)), userGroup("Small", {"a", "b", "c"}),
+                                  userGroup(Environment::FavoritesName(), {"fav"})});
+        PresetCarousel shown;
+        shown.setPresetManager(&reloaded);
+        shown.findChild<QComboBox*>(QStringLiteral("groupComboBox"))->setCurrentIndex(2);
+        ASSERT_EQ(shown.currentPresetGroup(), reloaded.groups()[2]);
+        shown.setCurrentPreset(reloaded.groups()[1]->preset(QLatin1String(c.currentPreset)));
+        ASSERT_EQ(shown.currentPresetGroup(), reloaded.groups()[2]);  // sticky
+        if (c.favouritesComeBack)
+            rebuildFavouritesOnReload(reloaded, QStringLiteral("a"));
+        const QStringList small = QString::fromLatin1(c.currentPreset) == QLatin1String("c")
+                                      ? QStringList{"a", "b"}
+                                      : QStringList{"a", "b", "c"};
+        reloaded.setPresetGroups({builtInGroup("Ten", numbered("T", 10)), userGroup("Small", small)});
+
+        PresetGroup* current = shown.currentPresetGroup();
+        ASSERT_TRUE(reloaded.groups().contains(current));
+        EXPECT_EQ(current->name(), QLatin1String(c.shown));
+        auto* combo = shown.findChild<QComboBox*>(QStringLiteral("groupComboBox"));
+        EXPECT_EQ(combo->currentText(), QLatin1String(c.shown));
+        EXPECT_EQ(shown.presetButtons().size(), current->count());
+        // the digit keys and the next current preset work on the shown group
+        QSignalSpy asked(&shown, &PresetCarousel::requestActivatePreset);
+        for (QAction* a : shown.actions())
+            if (a->shortcut() == QKeySequence(Qt::Key_1))
+                a->trigger();
+        ASSERT_EQ(asked.size(), 1);
+        EXPECT_EQ(asked[0][0].value<QSharedPointer<Preset>>(), current->preset(0));
+        const QSharedPointer<Preset> other = reloaded.presetInGroup(QStringLiteral("Small"), QStringLiteral("b"));
+        shown.setCurrentPreset(other);
+        EXPECT_EQ(shown.currentPreset(), other);
+        EXPECT_TRUE(reloaded.groups().contains(shown.currentPresetGroup()));
+        if (c.favouritesComeBack) {
+            EXPECT_EQ(shown.currentPresetGroup(), current);  // still sticky
+            for (QAbstractButton* b : shown.presetButtons())
+                EXPECT_FALSE(b->isChecked());
+        } else {
+            EXPECT_EQ(shown.currentPresetGroup()->name(), QStringLiteral("Small"));
+        }
+    }
+}
+
+TEST_F(CarouselTest, AGroupWithoutPresetsGivesAnEmptyStrip)
+{
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    manager.appendGroup(userGroup("Empty", {}));
+    combo()->setCurrentIndex(3);
+    ASSERT_EQ(carousel.currentPresetGroup()->name(), QStringLiteral("Empty"));
+    QTest::qWait(20);
+    EXPECT_TRUE(carousel.presetButtons().isEmpty());
+    auto* area = carousel.findChild<QScrollArea*>(QStringLiteral("scrollArea"));
+    EXPECT_EQ(area->widget()->width(), 0);
+    EXPECT_FALSE(scroll("previousButton")->isVisible());
+    EXPECT_FALSE(scroll("nextButton")->isVisible());
+    QSignalSpy asked(&carousel, &PresetCarousel::requestActivatePreset);
+    pressDigit(Qt::Key_1);
+    EXPECT_TRUE(asked.isEmpty());
+    // a preset added to it gets its button
+    group(3)->appendPreset(preset("first"));
+    EXPECT_EQ(buttonTexts(), QStringList{"first"});
+    EXPECT_EQ(area->widget()->width(), 100);
+}
+
+TEST_F(CarouselTest, WithTheLastGroupGoneNothingIsShown)
+{
+    combo()->setCurrentIndex(1);
+    carousel.setCurrentPreset(group(1)->preset(0));
+    for (const char* way : {"removed one by one", "an empty list"}) {
+        SCOPED_TRACE(way);
+        if (QByteArray(way) == "an empty list") {
+            manager.setPresetGroups({userGroup("Small", {"a", "b"})});
+            carousel.setCurrentPreset(group(0)->preset(1));
+            ASSERT_EQ(checkedButton(), 1);
+            manager.setPresetGroups({});
+        } else {
+            while (!manager.groups().isEmpty())
+                manager.removeGroup(manager.groups().last());
+        }
+        EXPECT_EQ(carousel.currentPresetGroup(), nullptr);
+        EXPECT_TRUE(carousel.currentPreset().isNull());
+        EXPECT_EQ(combo()->count(), 0);
+        EXPECT_EQ(combo()->currentIndex(), -1);
+        EXPECT_TRUE(carousel.presetButtons().isEmpty());
+        QSignalSpy asked(&carousel, &PresetCarousel::requestActivatePreset);
+        pressDigit(Qt::Key_1);
+        EXPECT_TRUE(asked.isEmpty());
+    }
+    // the next group shows again
+    manager.appendGroup(userGroup("New", {"n"}));
+    carousel.setCurrentPreset(group(0)->preset(0));
+    EXPECT_EQ(carousel.currentPresetGroup(), group(0));
+    EXPECT_EQ(checkedButton(), 0);
+}

@@ -160,3 +160,23 @@ TEST_F(ThumbnailsTest, AGroupExpandedDuringTheLoadWaitsForTheImage)
         EXPECT_FALSE(itemOf(model, p)->thumbnail().isNull());
     }
 }
+
+// Every photo closed: the start for no image leaves the thumbnails of open groups, and of a group
+// opened afterwards, at rest (no picture, no loading mark) instead of waiting for ever.
+TEST_F(ThumbnailsTest, WithNoPhotoOpenTheThumbnailsRest)
+{
+    builtIn({":/presets/corevia.preset", ":/presets/outdoors.preset"});
+    groups[0]->expand();
+    model.startThumbnailsProcessing(photo("rocket.jpg"), nullptr);
+    ASSERT_TRUE(waitFor([&] { return rendered(model, groups[0]); }));
+    model.startThumbnailsProcessing(QString(), nullptr);
+    const auto atRest = [&](const PresetGroup* g) {
+        for (const auto& p : g->presets())
+            if (itemOf(model, p)->loadingIndicator() || !itemOf(model, p)->thumbnail().isNull())
+                return false;
+        return true;
+    };
+    ASSERT_TRUE(waitFor([&] { return atRest(groups[0]); }, 3000));
+    groups[1]->expand();
+    ASSERT_TRUE(waitFor([&] { return atRest(groups[1]); }, 3000));
+}

@@ -7,7 +7,10 @@
 #include "Environment.h"
 #include "PresetManager.h"
 #include "PresetModel.h"
+#include "PresetItem.h"
 #include "PresetModelTestHelpers.h"
+#include "PresetThumbnailCategoryView.h"
+#include "ThumbnailGroup.h"
 
 #include <QMenu>
 #include <QSettings>
@@ -294,3 +297,109 @@ TEST_F(PresetWidgetFixture, TilePicksActivateWithoutComparisonButMarkingDoesNot)
     EXPECT_EQ(activate.at(0).at(0).value<QSharedPointer<Preset>>(), tones);
 }
 }  // namespace
+
+namespace {
+
+struct ReloadedGroup {
+    QString name;
+    QString uuid;
+    QStringList presets;
+    bool uids = true;  // false: a file without uids, every preset reads 0
+};
+
+QList<PresetGroup*> groupsOf(const QList<ReloadedGroup>& list)
+{
+    QList<PresetGroup*> groups;
+    for (const ReloadedGroup& g : list) {
+        PresetGroup* group = userGroup(g.name, g.presets);
+        group->setUuid(g.uuid);
+        if (!g.uids)
+            for (const auto& p : group->presets())
+                p->uid = 0;
+        groups << group;
+    }
+    return groups;
+}
+
+// A reload from the presets folder, as the main window wires it: the catalogue takes the new
+// groups and the browser loads the favourites again.
+class ReloadFixture : public PresetWidgetFixture {
+protected:
+    void SetUp() override
+    {
+        PresetWidgetFixture::SetUp();
+        manager.setPresetGroups(groupsOf(before));
+        w.setPresetManager(&manager);
+        QObject::connect(&manager, &PresetManager::presetGroupsChanged, &w, [this] { w.loadFavorites(); });
+    }
+    QStringList favouriteNames() const
+    {
+        QStringList names;
+        if (PresetGroup* f = manager.findGroup(Environment::FavoritesName()))
+            for (const auto& p : f->presets())
+                names << p->name(QString());
+        names.sort();
+        return names;
+    }
+    static QString stored(const QString& group, const QString& preset) { return group + QChar(0x1F) + preset; }
+
+    const QList<ReloadedGroup> before{{"Portraits", "", {"Soft", "Warm-Tones"}},
+                                      {"Warm", "c0ffee", {"Tones-Soft"}},
+                                      {"Plain", "", {"Old", "Other"}, false}};
+    PresetManager manager;
+    PresetWidget w;
+};
+
+}  // namespace
+
+TEST_F(ReloadFixture, AFavouritePresetRenamedInItsFileStaysAFavouriteUnderItsNewName)
+{
+    for (const auto& [group, preset] : {std::pair{"Portraits", "Soft"}, {"Warm", "Tones-Soft"}, {"Plain", "Old"}})
+        w.presetFavorited(manager.presetInGroup(QLatin1String(group), QLatin1String(preset)), true);
+    ASSERT_EQ(favouriteNames(), (QStringList{"Old", "Soft", "Tones-Soft"}));
+
+    // Soft renamed by its uid; the group Warm renamed, known by its uuid; Old renamed in a file
+    // without uids, where nothing says which preset it was.
+    const QList<ReloadedGroup> after{{"Portraits", "", {"Softer", "Warm-Tones"}},
+                                     {"Hot", "c0ffee", {"Tones-Soft"}},
+                                     {"Plain", "", {"New", "Other"}, false}};
+    manager.setPresetGroups(groupsOf(after));
+    EXPECT_EQ(favouriteNames(), (QStringList{"Softer", "Tones-Soft"}));
+    // the entries of the followed favourites are stored under the new names at once
+    EXPECT_EQ(storedValues(), (QStringList{stored("Hot", "Tones-Soft"), stored("Plain", "Old"),
+                                           stored("Portraits", "Softer")}));
+    const auto softer = manager.presetInGroup(QStringLiteral("Portraits"), QStringLiteral("Softer"));
+    EXPECT_TRUE(static_cast<PresetItem*>(w.model()->indexFor(softer).internalPointer())->isFavorite());
+
+    // a second reload with no save between still finds them
+    manager.setPresetGroups(groupsOf(after));
+    EXPECT_EQ(favouriteNames(), (QStringList{"Softer", "Tones-Soft"}));
+    w.saveFavorites();
+    EXPECT_EQ(storedValues(), (QStringList{stored("Hot", "Tones-Soft"), stored("Portraits", "Softer")}));
+}
+
+TEST_F(ReloadFixture, AReloadKeepsWhatWasOpenOpen)
+{
+    w.presetFavorited(manager.presetInGroup(QStringLiteral("Warm"), QStringLiteral("Tones-Soft")), true);
+    manager.findGroup(Environment::FavoritesName())->expand();
+    manager.findGroup(QStringLiteral("Portraits"))->expand();
+    // Warm comes back renamed (its uuid says it is the same group) and opened by nobody
+    manager.setPresetGroups(groupsOf({{"Portraits", "", {"Soft", "Warm-Tones"}},
+                                      {"Hot", "c0ffee", {"Tones-Soft"}},
+                                      {"Plain", "", {"Old", "Other"}, false}}));
+    QStringList open;
+    for (PresetGroup* g : manager.groups())
+        if (g->isExpanded())
+            open << g->name(QString());
+    EXPECT_EQ(open, (QStringList{Environment::FavoritesName(), "Portraits"}));
+    // the tiles view shows them open
+    const auto& widgets = w.form()->thumbnailCategoryView->groupWidgets();
+    ASSERT_EQ(widgets.size(), manager.groups().size());
+    for (auto it = widgets.constBegin(); it != widgets.constEnd(); ++it)
+        EXPECT_EQ(it.value()->isChecked(), open.contains(it.value()->title())) << it.value()->title().toStdString();
+    manager.findGroup(QStringLiteral("Hot"))->expand();
+    manager.findGroup(Environment::FavoritesName())->collapse();
+    manager.setPresetGroups(groupsOf(before));  // Warm again under its first name
+    EXPECT_TRUE(manager.findGroup(QStringLiteral("Warm"))->isExpanded());
+    EXPECT_FALSE(manager.findGroup(Environment::FavoritesName())->isExpanded());
+}

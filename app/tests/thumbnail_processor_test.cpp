@@ -1,5 +1,5 @@
 // The thumbnail processor on real photographs with the staged engine: results in queue order
-// with the run's path, a copy of a parent platform's image, a failed load, stop with and without
+// with the run's path, a copy of a parent platform's image, a run without a picture, stop with and without
 // waiting, and the release of the last owner in the middle of a run.
 #include "LoaderTestHelpers.h"
 #include "PoolOrder.h"
@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <QAtomicInt>
+#include <QElapsedTimer>
 #include <QPointer>
 
 #include <memory>
@@ -121,7 +122,7 @@ TEST_F(ThumbnailProcessorTest, EmptyPathCopiesTheParentsImage)
     p->stop(true);
 }
 
-TEST_F(ThumbnailProcessorTest, FailedLoadAsksForNothing)
+TEST_F(ThumbnailProcessorTest, AStoppedLoadAsksForNothing)
 {
     for (const QString& path : {QString(), photo("no-such-file.jpg")}) {
         SCOPED_TRACE(path.toStdString());
@@ -134,15 +135,37 @@ TEST_F(ThumbnailProcessorTest, FailedLoadAsksForNothing)
         EXPECT_TRUE(p->originalThumbnail().isNull());
         EXPECT_TRUE(r.results.isEmpty());
     }
-    // A failed load, then a group asked for anyway: results come back without pictures.
-    auto p = ThumbnailProcessor::makeThumbnailProcessor(nullptr);
-    Receiver r(p);
-    p->start(photo("no-such-file.jpg"));
-    p->enqueue(items(2));
-    ASSERT_TRUE(waitFor([&] { return r.results.size() == 2; }));
-    EXPECT_TRUE(r.results[0].image.isNull());
-    EXPECT_EQ(r.loadedCalls, 0);
-    p->stop(true);
+}
+
+// No photo open (no path, no parent) or a file that does not load: the items asked for then and
+// later come back at once without pictures, so that no thumbnail stays in its loading state.
+TEST_F(ThumbnailProcessorTest, WithoutAPictureEveryItemComesBackAtOnceWithout)
+{
+    for (const QString& path : {QString(), photo("no-such-file.jpg")}) {
+        SCOPED_TRACE(path.toStdString());
+        auto p = ThumbnailProcessor::makeThumbnailProcessor(nullptr);
+        Receiver r(p, items(3));
+        QElapsedTimer clock;
+        clock.start();
+        p->start(path);
+        p->enqueue(items(2, 10));  // during the load
+        ASSERT_TRUE(waitFor([&] { return r.results.size() == 5; }));
+        EXPECT_LT(clock.elapsed(), 2000);
+        EXPECT_EQ(r.loadedCalls, 1);
+        EXPECT_TRUE(p->originalThumbnail().isNull());
+        QStringList uids;
+        for (const Result& result : r.results) {
+            uids << result.uid;
+            EXPECT_TRUE(result.image.isNull());
+            EXPECT_FALSE(result.loading);
+            EXPECT_EQ(result.path, path);
+        }
+        EXPECT_EQ(uids, (QStringList{"item 10", "item 11", "item 0", "item 1", "item 2"}));
+        p->enqueue(items(1, 20));  // a group opened later
+        ASSERT_TRUE(waitFor([&] { return r.results.size() == 6; }));
+        EXPECT_TRUE(r.results.last().image.isNull());
+        p->stop(true);
+    }
 }
 
 TEST_F(ThumbnailProcessorTest, EnqueueWithoutStartRendersNothing)
