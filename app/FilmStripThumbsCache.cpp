@@ -21,8 +21,29 @@ namespace {
 
 const int kPriority = 1050;
 const QSize kThumbSize(94, 94);
-// The tile of a file that gives no thumbnail: the warning mark on the strip's grey.
+// The tile of a file that cannot be opened: the warning mark in the middle of the strip's grey.
 const int kFailedTileSize = 64;
+
+QPixmap cannotBeOpenedTile()
+{
+    QPixmap pixmap(kFailedTileSize, kFailedTileSize);
+    pixmap.fill(QColor(0x3d, 0x3d, 0x3d));
+    QPainter painter(&pixmap);
+    QSvgRenderer warning(QStringLiteral(":/Style/Images/warning-on.svg"));
+    const int mark = kFailedTileSize / 2;
+    warning.render(&painter, QRectF((kFailedTileSize - mark) / 2.0, (kFailedTileSize - mark) / 2.0, mark, mark));
+    return pixmap;
+}
+
+// The picture read from the file, marked in its top right corner until the corrected one replaces it.
+QPixmap notCorrectedYetTile(const QImage& thumb)
+{
+    QPixmap pixmap = QPixmap::fromImage(thumb);
+    QPainter painter(&pixmap);
+    QSvgRenderer warning(QStringLiteral(":/Style/Images/warning-on.svg"));
+    warning.render(&painter, QRectF(pixmap.width() - 10, 0, 10, 10));
+    return pixmap;
+}
 
 }  // namespace
 
@@ -162,25 +183,58 @@ void FilmStripThumbsCache::cacheImageAsync(const QString& path, const QModelInde
     watcher->setFuture(task);
 }
 
+bool FilmStripThumbsCache::cannotBeOpened(const LmvImage& image)
+{
+    // A stopped load ends LOAD_FAILED too, but without the reader's reason.
+    return image.loadStatus() == LmvImage::LOAD_FAILED && !image.loadFailure().isEmpty();
+}
+
+bool FilmStripThumbsCache::openDocumentCannotBeOpened(const QString& path) const
+{
+    if (!m_fileManager)
+        return false;
+    for (const SharedLmvImage& image : m_fileManager->images())
+        if (image && QDir::toNativeSeparators(image->filePath()) == path)
+            return cannotBeOpened(*image);
+    return false;
+}
+
+void FilmStripThumbsCache::setMark(const QString& path, Mark mark)
+{
+    if (m_marks.value(path, Mark::None) == mark)
+        return;
+    if (mark == Mark::None)
+        m_marks.remove(path);
+    else
+        m_marks.insert(path, mark);
+    emit markChanged(path);
+}
+
 void FilmStripThumbsCache::onThumbObtained(QString filepath, QImage thumb)
 {
     handoff::acquire(m_gate.data());
     QPixmap existing;
     if (QPixmapCache::find(filepath, &existing))
         return;  // the open image's own rendering wins over a file thumbnail
-    QPixmap pixmap;
-    if (thumb.isNull()) {
-        pixmap = QPixmap(kFailedTileSize, kFailedTileSize);
-        pixmap.fill(QColor(0x3d, 0x3d, 0x3d));
-        QPainter painter(&pixmap);
-        QSvgRenderer warning(QStringLiteral(":/Style/Images/warning-on.svg"));
-        const int mark = kFailedTileSize / 2;
-        warning.render(&painter, QRectF((kFailedTileSize - mark) / 2.0, (kFailedTileSize - mark) / 2.0, mark, mark));
+    // A file the reader gives no thumbnail of, or a document the view could not open (a cut-off
+    // file whose first part still makes a thumbnail), is shown as broken.
+    if (thumb.isNull() || openDocumentCannotBeOpened(filepath)) {
+        QPixmapCache::insert(filepath, cannotBeOpenedTile());
+        setMark(filepath, Mark::CannotBeOpened);
     } else {
-        // A thumbnail read from the file is a good photo not corrected yet: the warning mark is kept
-        // for files that cannot be opened, so a good photo never looks broken.
-        pixmap = QPixmap::fromImage(thumb);
+        QPixmapCache::insert(filepath, notCorrectedYetTile(thumb));
+        setMark(filepath, Mark::NotCorrectedYet);
     }
-    QPixmapCache::insert(filepath, pixmap);
     emit imageCached();
 }
+
+void FilmStripThumbsCache::showCannotBeOpened(const QString& path)
+{
+    QPixmapCache::insert(path, cannotBeOpenedTile());
+    if (mark(path) == Mark::CannotBeOpened)
+        emit markChanged(path);  // the same mark, now with the reader's reason
+    setMark(path, Mark::CannotBeOpened);
+    emit imageCached();
+}
+
+void FilmStripThumbsCache::renderingCached(const QString& path) { setMark(path, Mark::None); }

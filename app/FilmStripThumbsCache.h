@@ -1,7 +1,9 @@
 // The film strip's thumbnails, made on the pool for the items that are painted and not yet
 // cached, into the process-wide QPixmapCache keyed by the image path in native separators: from
 // the open image's own corrected preview when it has one, else from the file (then with a small
-// warning mark). Always owned by a QSharedPointer (deleteLater); tasks hold weak references.
+// warning mark in the top right corner: not corrected yet). A file that cannot be opened, by the
+// thumbnail reader or by the document's own load, gets the grey tile with the mark in its middle.
+// Always owned by a QSharedPointer (deleteLater); tasks hold weak references.
 //
 // A task asks the GUI thread twice (shouldProcess, then the open image's thumbnail routine) and
 // waits for the answers. A GUI thread that waits for the pool itself (a program's final wait)
@@ -27,6 +29,9 @@ class OpenFileManager;
 class FilmStripThumbsCache : public QObject, public QEnableSharedFromThis<FilmStripThumbsCache> {
     Q_OBJECT
 public:
+    // What the mark on a cached tile says.
+    enum class Mark { None, NotCorrectedYet, CannotBeOpened };
+
     static QSharedPointer<FilmStripThumbsCache> create();
     ~FilmStripThumbsCache() override;
 
@@ -35,6 +40,14 @@ public:
     void cacheImageAsync(const QString& path, const QModelIndex& index);
     // Items whose task is posted and not yet finished.
     int itemsInWork() const { return m_itemsInWork.size(); }
+    // The mark this cache drew on the tile of `path` (native separators) that is still shown.
+    Mark mark(const QString& path) const { return m_marks.value(path, Mark::None); }
+    // A document whose load failed (not one whose load was stopped): the view says why.
+    static bool cannotBeOpened(const LmvImage& image);
+    // The grey tile with the centred mark replaces whatever the tile of `path` showed.
+    void showCannotBeOpened(const QString& path);
+    // The open image put its own rendering under `path`: its tile carries no mark any more.
+    void renderingCached(const QString& path);
 
     // What a task's waits share with the cache; closed when the cache goes or the program quits.
     struct Gate;
@@ -44,6 +57,7 @@ public slots:
 
 signals:
     void imageCached();
+    void markChanged(QString path);
     bool shouldProcess(QString filePath, int index);
     void thumbObtained(QString filepath, QImage img);
 
@@ -55,4 +69,8 @@ private:
     quint64 m_lastTicket = 0;
     OpenFileManager* m_fileManager = nullptr;
     QSharedPointer<Gate> m_gate;
+    QHash<QString, Mark> m_marks;  // the tiles this cache drew, by key, until a rendering replaces them
+
+    void setMark(const QString& path, Mark mark);
+    bool openDocumentCannotBeOpened(const QString& path) const;
 };

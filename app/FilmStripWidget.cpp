@@ -12,6 +12,18 @@
 #include <QSettings>
 #include <QStandardItemModel>
 
+namespace {
+
+LmvImage* documentOf(const QList<SharedLmvImage>& images, const QString& path)
+{
+    for (const SharedLmvImage& image : images)
+        if (image && QDir::toNativeSeparators(image->filePath()) == path)
+            return image.data();
+    return nullptr;
+}
+
+}  // namespace
+
 FilmStripWidget::FilmStripWidget(QWidget* parent)
     : QWidget(parent), ui(new Ui_FilmStripWidget), m_cache(FilmStripThumbsCache::create()), m_rangeTimer(this)
 {
@@ -26,6 +38,7 @@ FilmStripWidget::FilmStripWidget(QWidget* parent)
     connect(bar, &QScrollBar::rangeChanged, this, &FilmStripWidget::setNavigationsButtonsVisibility);
     connect(m_cache.data(), &FilmStripThumbsCache::imageCached, ui->filmStrip->viewport(),
             QOverload<>::of(&QWidget::update));
+    connect(m_cache.data(), &FilmStripThumbsCache::markChanged, this, &FilmStripWidget::updateToolTip);
     // The cache asks on the GUI thread (see FilmStripThumbsCache), so a direct answer.
     connect(m_cache.data(), &FilmStripThumbsCache::shouldProcess, this, &FilmStripWidget::shouldProcess);
     ui->filmStrip->setItemDelegate(new FilmStripItemDelegate(m_cache, this));
@@ -97,14 +110,21 @@ void FilmStripWidget::setFileManager(OpenFileManager* manager)
         for (const SharedLmvImage& image : images) {
             const QString path = QDir::toNativeSeparators(image ? image->filePath() : QString());
             auto* item = new QStandardItem(path);
-            item->setData(QStringLiteral("<p>%1</p>").arg(path.split(QDir::separator()).last()), Qt::ToolTipRole);
             item->setEditable(false);
             model->appendRow(item);
+            if (!image)
+                continue;
+            connect(image.data(), &LmvImage::requestLoadStatusChange, this, &FilmStripWidget::onLoadStatusChanged,
+                    Qt::UniqueConnection);
+            connect(image.data(), &LmvImage::requestThumbChanged, this, &FilmStripWidget::onThumbUpdated,
+                    Qt::UniqueConnection);
         }
         QStandardItemModel* previous = m_model;
         ui->filmStrip->setModel(model);
         m_model = model;
         delete previous;
+        for (int row = 0; row < model->rowCount(); ++row)
+            updateToolTip(model->item(row)->text());
         reportRange();
     });
     connect(manager, &OpenFileManager::currentFileIndexChanged, ui->filmStrip, [this](int index) {
@@ -141,4 +161,43 @@ bool FilmStripWidget::shouldProcess(QString filePath, int index)
     return !QPixmapCache::find(filePath, &pixmap);
 }
 
-void FilmStripWidget::onThumbUpdated(QString) { ui->filmStrip->viewport()->update(); }
+void FilmStripWidget::onThumbUpdated(QString filePath)
+{
+    m_cache->renderingCached(QDir::toNativeSeparators(filePath));
+    ui->filmStrip->viewport()->update();
+}
+
+void FilmStripWidget::onLoadStatusChanged(LmvImage::LoadStatus status)
+{
+    auto* image = qobject_cast<LmvImage*>(sender());
+    if (!image || status != LmvImage::LOAD_FAILED || !FilmStripThumbsCache::cannotBeOpened(*image))
+        return;
+    // The file's first part may have made a thumbnail (a cut-off JPEG): the tile says it is broken.
+    m_cache->showCannotBeOpened(QDir::toNativeSeparators(image->filePath()));
+}
+
+void FilmStripWidget::updateToolTip(const QString& path)
+{
+    if (!m_model)
+        return;
+    QString tip = QStringLiteral("<p>%1</p>").arg(path.split(QDir::separator()).last().toHtmlEscaped());
+    switch (m_cache->mark(path)) {
+    case FilmStripThumbsCache::Mark::NotCorrectedYet:
+        tip += QStringLiteral("<p>%1</p>").arg(tr("The mark in the corner: not corrected yet. This is the picture in the "
+                                                 "file; the corrected one takes its place once the photo is loaded."));
+        break;
+    case FilmStripThumbsCache::Mark::CannotBeOpened: {
+        const LmvImage* image = m_fileManager ? documentOf(m_fileManager->images(), path) : nullptr;
+        const QString reason = image && FilmStripThumbsCache::cannotBeOpened(*image) ? image->loadFailure() : QString();
+        tip += QStringLiteral("<p>%1</p>")
+                   .arg(reason.isEmpty() ? tr("The mark: this photo cannot be opened.")
+                                         : tr("The mark: this photo cannot be opened: %1").arg(reason.toHtmlEscaped()));
+        break;
+    }
+    case FilmStripThumbsCache::Mark::None:
+        break;
+    }
+    for (int row = 0; row < m_model->rowCount(); ++row)
+        if (QStandardItem* item = m_model->item(row); item->text() == path)
+            item->setData(tip, Qt::ToolTipRole);
+}

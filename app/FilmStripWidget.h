@@ -1,8 +1,10 @@
 // The collapsible strip of thumbnails of all open images: one row of 100 by 100 cells, a click
 // makes an image current, the current one is highlighted and kept centred when stepping. It
 // tells the file manager which images it shows (1000 ms after scrolling settles) so they can be
-// preloaded.
+// preloaded. A tile's tool tip names the file and says what its mark means.
 #pragma once
+
+#include "LmvImage.h"
 
 #include <QSharedPointer>
 #include <QTimer>
@@ -31,6 +33,8 @@ public:
     QTimer* rangeTimer() { return &m_rangeTimer; }
     // First and last row at the list's left and right edges (-1 where no item lies).
     QPair<int, int> visibleRange() const;
+    // The strip's items, one per open image (null before the first list).
+    QStandardItemModel* model() const { return m_model; }
 
 public slots:
     void centerScrollList(int index);
@@ -40,9 +44,13 @@ public slots:
     void setNavigationsButtonsVisibility();
     void onFilmStripToggleChecked(bool checked);
 
+private slots:
+    void onLoadStatusChanged(LmvImage::LoadStatus status);
+
 private:
     void setupKeyboardShortcut();
     void reportRange();
+    void updateToolTip(const QString& path);
 
     Ui_FilmStripWidget* ui;
     QSharedPointer<FilmStripThumbsCache> m_cache;

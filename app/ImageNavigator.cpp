@@ -32,8 +32,10 @@ void ImageNavigator::setLmvImage(QSharedPointer<LmvImage> image)
         disconnect(m_image.data(), &LmvImage::requestImageChange, this, nullptr);
     }
     m_image = image;
-    if (!image)
+    if (!image) {
+        setImageModel(nullptr);  // and nothing of the image before stays drawn
         return;
+    }
     connect(image.data(), &LmvImage::requestImageChange, this, &ImageNavigator::update);
     connect(image.data(), &LmvImage::requestImageModelChange, this, &ImageNavigator::setImageModel);
     setImageModel(image->imageModel());

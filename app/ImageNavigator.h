@@ -20,6 +20,7 @@ public:
     void setImageArea(ImageArea* area, bool disconnectOld);
     ImageArea* imageArea() const { return m_imageArea; }
     void setLmvImage(QSharedPointer<LmvImage> image);
+    QSharedPointer<LmvImage> lmvImage() const { return m_image; }
     ImageModel* imageModel() const { return m_imageModel; }
 
     // The region shown in the area, full-resolution image pixels.

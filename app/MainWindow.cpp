@@ -6,6 +6,7 @@
 #include "CategoryBroadcaster.h"
 #include "Continuation.h"
 #include "Environment.h"
+#include "ExternalEditorWatcher.h"
 #include "FloatingWidget.h"
 #include "ImageArea.h"
 #include "ImageLoader.h"
@@ -158,6 +159,13 @@ MainWindow::MainWindow(QLMVPlatform* platform, QLMVParams* params, MainWindowOpt
     m_ui->redoButton->setEnabled(redo->isEnabled());
     connect(undo, &QAction::changed, m_ui->undoButton, [this, undo]() { m_ui->undoButton->setEnabled(undo->isEnabled()); });
     connect(redo, &QAction::changed, m_ui->redoButton, [this, redo]() { m_ui->redoButton->setEnabled(redo->isEnabled()); });
+    // The outside editor, offered when the user has named one.
+    m_editOriginalAction = new QAction(tr("Edit Original in Photoshop"), this);
+    m_editOriginalAction->setObjectName(QStringLiteral("actionEditOriginal"));
+    m_editOriginalAction->setShortcut(QKeySequence(Qt::CTRL + Qt::Key_E));
+    m_editOriginalAction->setVisible(!Environment::getPhotoshopPath().isEmpty());
+    connect(m_editOriginalAction, &QAction::triggered, this, &MainWindow::editOriginalExternally);
+    m_ui->menuEdit->addAction(m_editOriginalAction);
 
     connect(m_ui->histogram, &HistogramWidget::changed, [this](bool white, bool black) {
         if (white && black)
@@ -308,21 +316,26 @@ void MainWindow::openFirstContent()
     updateMenuItemsEnabled(!supported.isEmpty());
 }
 
-// One folder stands for its files (not its subfolders, not hidden entries), by name.
-static QStringList expandedFolder(const QStringList& fileList)
+// Every folder given stands for its files (not its subfolders, not hidden entries), by name, in
+// its place among the files given.
+static QStringList expandedFolders(const QStringList& fileList)
 {
-    if (fileList.size() != 1 || !QFileInfo(fileList.first()).isDir())
-        return fileList;
     QStringList files;
-    for (const QFileInfo& entry : QDir(fileList.first()).entryInfoList(QDir::Files, QDir::Name | QDir::IgnoreCase))
-        files << entry.absoluteFilePath();
+    for (const QString& name : fileList) {
+        if (!QFileInfo(name).isDir()) {
+            files << name;
+            continue;
+        }
+        for (const QFileInfo& entry : QDir(name).entryInfoList(QDir::Files, QDir::Name | QDir::IgnoreCase))
+            files << entry.absoluteFilePath();
+    }
     return files;
 }
 
 QStringList MainWindow::openStartFiles()
 {
-    // A folder named at start opens as one dropped later does.
-    const QStringList given = expandedFolder(m_options->fileList);
+    // Folders named at start open as folders dropped later do.
+    const QStringList given = expandedFolders(m_options->fileList);
     const QStringList supported = OpenFileManager::supportedFileList(given);
     if (supported.size() < given.size() || supported.isEmpty()) {
         if (supported.isEmpty()) {
@@ -844,7 +857,7 @@ void MainWindow::openFilesDialog()
 
 void MainWindow::addFiles(QStringList fileList, bool bLoadAdded)
 {
-    fileList = expandedFolder(fileList);
+    fileList = expandedFolders(fileList);
     const QStringList supported = OpenFileManager::supportedFileList(fileList);
     if (supported.size() < fileList.size())
         unsupportedFilesDialog(QString());
@@ -942,6 +955,37 @@ void MainWindow::openRawEditor(QList<QSharedPointer<LmvImage>> images, QSharedPo
     editor->show();
     setEnabled(false);
     m_rawEditor = editor;
+}
+
+// Outside edits
+
+void MainWindow::editOriginalExternally()
+{
+    const SharedLmvImage image = m_fileManager->currentImage();
+    if (!image || !QFileInfo(image->filePath()).isFile())
+        return;
+    auto* watcher = new ExternalEditorWatcher(this);
+    connect(watcher, &ExternalEditorWatcher::imageUpdatedExternally, this, &MainWindow::reloadEditedImage);
+    // One watcher per use, gone with its document from the list of open images.
+    const QWeakPointer<LmvImage> edited = image.toWeakRef();
+    connect(m_fileManager, &OpenFileManager::openImagesChanged, watcher, [watcher, edited](QList<SharedLmvImage> open) {
+        const SharedLmvImage document = edited.toStrongRef();
+        if (!document || !open.contains(document))
+            watcher->deleteLater();
+    });
+    watcher->startEditing(image);
+}
+
+void MainWindow::reloadEditedImage(SharedLmvImage image)
+{
+    if (!m_fileManager->images().contains(image))
+        return;
+    const QFuture<void> reloaded = m_imageLoader->reload(image);
+    whenSettled(this, reloaded, [this, image, reloaded]() {
+        // The edited file may have other dimensions; the reload reset the crop.
+        if (!reloaded.isCanceled() && m_fileManager->currentImage() == image)
+            m_ui->cropWidget->imageChanged(image->sizeFullRes(), image->cropSettings());
+    });
 }
 
 // Paging
@@ -1126,7 +1170,10 @@ void MainWindow::updatePreloadCache(QList<QSharedPointer<LmvImage>> images, bool
 
 void MainWindow::updateProgressIndicator(int iCur, int iTotal)
 {
-    m_ui->progressLabel->setText(iCur < iTotal ? tr("loading...") : QString());
+    if (iCur < iTotal)
+        m_ui->progressLabel->setText(tr("loading..."));
+    else
+        updateProgressIndicatorSaving(false);  // saves still pending keep their count in the label
 }
 
 void MainWindow::on_actionClose_triggered() { m_fileManager->removeCurrentImage(); }
@@ -1175,6 +1222,8 @@ void MainWindow::setCurrentImage()
         return;
     }
     m_ui->pageGridView->setCurrentImage(image);
+    if (image->loadStatus() == LmvImage::LOAD_FAILED)
+        showNothingOfAnotherImage(image);
     if (image->loadStatus() == LmvImage::EDITED_LOADED) {
         m_ui->navigator->setLmvImage(image);
         applyUberToControls(image->uber() ? image->uber()->uberStrength : 100);
@@ -1186,6 +1235,23 @@ void MainWindow::setCurrentImage()
         m_ui->quickCorrectWidget->setImage(image);
     }
     disconnect(image.data(), &LmvImage::requestVisibilityStatusChange, this, &MainWindow::setCurrentImage);
+}
+
+// A photograph that cannot be opened has nothing to show in the panels; they must not go on
+// showing the photograph before it.
+void MainWindow::showNothingOfAnotherImage(const SharedLmvImage& image)
+{
+    m_ui->navigator->setLmvImage(SharedLmvImage());
+    m_ui->histogram->clear();
+    m_ui->presetWidget->startThumbnailsProcessing(QString(), nullptr);
+    m_ui->looksViewWidget->startThumbnailsProcessing(QString(), nullptr);
+    m_ui->RawAdjustmentsWidget->setRawProperties(false, QString(), QString());
+    m_ui->cropWidget->imageChanged(QSize(), CropSettings());
+    m_ui->faceSelectionWidget->setSFBFacesModel(nullptr);
+    m_undoGroup->setActiveStack(image->undoStack());
+    m_ui->presetCarousel->setCurrentPreset(image->preset());
+    m_ui->presetWidget->setCurrentPreset(image->preset());
+    updateControls();
 }
 
 void MainWindow::connectCurrentImage()

@@ -64,6 +64,8 @@ public:
     SharedLmvImage currentImage() const { return m_currentImage; }
     const MainWindowOptions& options() const { return *m_options; }
     bool pageLoading() const { return m_pageLoading; }
+    // Edit, "Edit Original in Photoshop": shown when the user has named an outside editor.
+    QAction* editOriginalAction() const { return m_editOriginalAction; }
     QList<SharedLmvImage> getImagesToPreload(QList<SharedLmvImage> imagesOnPage) const;
     void zoomIn();
     // Triggers at most one of the seven actions by mouse button and modifiers.
@@ -192,6 +194,9 @@ private:
     void updateMenuItemsEnabled(bool enabled);
     void pageSettled(const QList<SharedLmvImage>& page);
     void startThumbnailsProcessing();
+    void editOriginalExternally();
+    void reloadEditedImage(SharedLmvImage image);
+    void showNothingOfAnotherImage(const SharedLmvImage& image);
 
     void connectCurrentImage();
     void disconnectCurrentImage();
@@ -231,6 +236,7 @@ private:
     bool m_bCanShow = true;
     QSharedPointer<Preset> m_latestPersistantPreset;
     QAction* m_zoomInAction = nullptr;
+    QAction* m_editOriginalAction = nullptr;
     QList<QAction*> m_zoomControls;
     QHash<int, QList<QAction*>> m_quickCorrectActions;
     QLMVParams* m_copiedParams = nullptr;

@@ -1,7 +1,8 @@
 // The film strip's thumbnail cache: one task per item, items that are not wanted or gone, file
-// thumbnails into the pixmap cache, the open image's own rendering winning, a loaded document
-// making its own thumbnail, and the final waits of a program: a GUI thread that waits for the
-// pool while tasks wait for it ends once the cache is gone or the application quits.
+// thumbnails into the pixmap cache with the corner mark (not corrected yet) until the open image's
+// own rendering replaces them, a loaded document making its own thumbnail, and the final waits of
+// a program: a GUI thread that waits for the pool while tasks wait for it ends once the cache is
+// gone or the application quits.
 #include "FilmStripThumbsCache.h"
 #include "ImageLoader.h"
 #include "LoaderTestHelpers.h"
@@ -65,6 +66,33 @@ bool cornerMarked(const QPixmap& pixmap, const QImage& plain)
     return differing > 5;
 }
 
+// Pixels of the mark's orange (#F5A623) in the 10 x 10 corner at the top right.
+int orangeInCorner(const QPixmap& pixmap)
+{
+    const QImage img = pixmap.toImage().convertToFormat(QImage::Format_RGB32);
+    int orange = 0;
+    for (int y = 0; y < 10; ++y)
+        for (int x = img.width() - 10; x < img.width(); ++x) {
+            const QColor c(img.pixel(x, y));
+            orange += c.red() > 200 && c.green() > 120 && c.green() < 210 && c.blue() < 100;
+        }
+    return orange;
+}
+
+// The picture outside the marked corner (and its smoothed edge) is the file's thumbnail as it is.
+bool sameOutsideTheCorner(const QPixmap& pixmap, const QImage& plain)
+{
+    const QImage img = pixmap.toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage ref = plain.convertToFormat(QImage::Format_RGB32);
+    if (img.size() != ref.size())
+        return false;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            if ((y > 10 || x < img.width() - 11) && img.pixel(x, y) != ref.pixel(x, y))
+                return false;
+    return true;
+}
+
 }  // namespace
 
 TEST_F(FilmStripThumbsCacheTest, FileThumbnailOncePerItem)
@@ -83,10 +111,11 @@ TEST_F(FilmStripThumbsCacheTest, FileThumbnailOncePerItem)
     QImage plain;
     QLMVPlatform platform;
     ASSERT_EQ(platform.getThumbnail(plain, model.item(1)->text(), QSize(94, 94)), 0);
-    // A good photo read from its file is shown as it is: the warning mark is for files that cannot
-    // be opened.
-    EXPECT_FALSE(cornerMarked(pixmap, plain));
-    EXPECT_EQ(pixmap.toImage().convertToFormat(QImage::Format_RGB32), plain.convertToFormat(QImage::Format_RGB32));
+    // Read from the file: the picture with the small mark in its top right corner, not corrected yet.
+    EXPECT_TRUE(cornerMarked(pixmap, plain));
+    EXPECT_GT(orangeInCorner(pixmap), 5);
+    EXPECT_TRUE(sameOutsideTheCorner(pixmap, plain));
+    EXPECT_EQ(cache->mark(key(1)), FilmStripThumbsCache::Mark::NotCorrectedYet);
     if (qEnvironmentVariableIsSet("LMV_FILMSTRIP_THUMB"))
         pixmap.scaled(pixmap.size() * 4).save(qEnvironmentVariable("LMV_FILMSTRIP_THUMB"));
     // Cached: a later paint asks again (the strip answers no for cached items).
@@ -152,6 +181,42 @@ TEST_F(FilmStripThumbsCacheTest, ALoadedDocumentMakesItsOwnThumbnail)
     EXPECT_TRUE(QPixmapCache::find(QDir::toNativeSeparators(image->filePath()), &pixmap));
     cache->setFileManager(nullptr);
     // The loader owns the platform and detector it gave the document: closing releases them.
+    EXPECT_TRUE(settle(loader.unload(image, true)));
+}
+
+// A photo not loaded yet shows the file's picture with the mark; once the document has its
+// corrected preview, its own rendering takes the place of the marked one.
+TEST_F(FilmStripThumbsCacheTest, TheMarkGoesWhenTheDocumentsRenderingReplacesTheFileThumbnail)
+{
+    OpenFileManager files(nullptr, 4);
+    SharedLmvImage image = document(photo("rocket_sky.png"));  // deep blue where the mark goes
+    files.addImages({image}, false);
+    cache->setFileManager(&files);
+    const QString path = QDir::toNativeSeparators(image->filePath());
+    model.appendRow(new QStandardItem(path));
+    QSignalSpy cached(cache.data(), &FilmStripThumbsCache::imageCached);
+    cache->cacheImageAsync(path, item(3));
+    ASSERT_TRUE(waitFor([&] { return cached.count() == 1 && cache->itemsInWork() == 0; }));
+    QPixmap fromFile;
+    ASSERT_TRUE(QPixmapCache::find(path, &fromFile));
+    EXPECT_GT(orangeInCorner(fromFile), 5);
+
+    ImageLoader loader(true, nullptr);
+    QSignalSpy changed(image.data(), &LmvImage::requestThumbChanged);
+    ASSERT_TRUE(settle(loader.loadForDisplay(image)));
+    ASSERT_TRUE(waitFor([&] { return changed.count() > 0; }));
+    QPixmap rendered;
+    ASSERT_TRUE(QPixmapCache::find(path, &rendered));
+    EXPECT_EQ(orangeInCorner(rendered), 0);
+    EXPECT_NE(rendered.toImage(), fromFile.toImage());
+    // A file thumbnail that comes late does not put the mark back.
+    QImage late(94, 60, QImage::Format_RGB32);
+    late.fill(Qt::blue);
+    cache->onThumbObtained(path, late);
+    QPixmap still;
+    ASSERT_TRUE(QPixmapCache::find(path, &still));
+    EXPECT_EQ(orangeInCorner(still), 0);
+    cache->setFileManager(nullptr);
     EXPECT_TRUE(settle(loader.unload(image, true)));
 }
 
@@ -243,4 +308,5 @@ TEST_F(FilmStripThumbsCacheTest, AFileThatCannotBeReadGetsTheWarningMark)
         for (int x = 16; x < 48; ++x)
             marked += tile.pixel(x, y) != qRgb(0x3d, 0x3d, 0x3d);
     EXPECT_GT(marked, 100);
+    EXPECT_EQ(cache->mark(broken), FilmStripThumbsCache::Mark::CannotBeOpened);
 }

@@ -1,9 +1,11 @@
 // The film strip: its remembered shown state, the scroll buttons at the ends, the visible range
-// after rebuilds, centring and the cells' painting.
+// after rebuilds, centring, the cells' painting, and the tiles of photos that cannot be opened
+// with tool tips that say what a mark means.
 #include "FilmStripItemDelegate.h"
 #include "FilmStripThumbsCache.h"
 #include "FilmStripWidget.h"
 #include "FilmStripWidgetForm.h"
+#include "ImageLoader.h"
 #include "LoaderTestHelpers.h"
 #include "OpenFileManager.h"
 
@@ -88,7 +90,7 @@ TEST_F(Strip, ButtonsHideAtTheEndsAndTheRangeFollowsRebuilds)
     EXPECT_TRUE(strip.isIndexVisible(7));
     auto* model = qobject_cast<QStandardItemModel*>(strip.form()->filmStrip->model());
     ASSERT_NE(model, nullptr);
-    EXPECT_EQ(model->item(1)->data(Qt::ToolTipRole).toString(), "<p>chelsea.png</p>");
+    EXPECT_TRUE(model->item(1)->data(Qt::ToolTipRole).toString().startsWith("<p>chelsea.png</p>"));
     EXPECT_EQ(model->item(1)->text(), QDir::toNativeSeparators(photo("chelsea.png")));
 
     files.addImages(documents(20).mid(2), false);
@@ -159,4 +161,98 @@ TEST(FilmStripDelegate, SelectedCellIsLightAndThumbnailsAreCentred)
     }
     EXPECT_EQ(delegate.sizeHint(QStyleOptionViewItem(), QModelIndex()), QSize(100, 100));
     QPixmapCache::remove(key);
+}
+
+namespace {
+
+// The strip's grey tile of a photo that cannot be opened: 64 x 64, the mark in its middle.
+bool isCannotBeOpenedTile(const QPixmap& pixmap)
+{
+    const QImage tile = pixmap.toImage().convertToFormat(QImage::Format_RGB32);
+    if (tile.size() != QSize(64, 64) || tile.pixel(1, 1) != qRgb(0x3d, 0x3d, 0x3d))
+        return false;
+    int marked = 0;
+    for (int y = 16; y < 48; ++y)
+        for (int x = 16; x < 48; ++x)
+            marked += tile.pixel(x, y) != qRgb(0x3d, 0x3d, 0x3d);
+    return marked > 100;
+}
+
+QString cutOff(const QTemporaryDir& dir)
+{
+    QFile whole(photo("rocket.jpg"));
+    if (!whole.open(QIODevice::ReadOnly))
+        return QString();
+    const QString path = dir.filePath("truncated.jpg");
+    QFile part(path);
+    if (!part.open(QIODevice::WriteOnly) || part.write(whole.read(40000)) != 40000)
+        return QString();
+    return path;
+}
+
+}  // namespace
+
+// A cut-off JPEG: with the raw library the thumbnail reader still gives a picture of its first
+// part (here Qt's reader makes it, as the tests run without that library). Once the document's
+// load has failed, its tile is the broken-file tile like any unreadable file's, also when the
+// picture of the file comes again, and its tool tip says why. The good photo beside it keeps the
+// mark of "not corrected yet" until its rendering replaces it.
+TEST_F(Strip, APhotoTheViewCannotOpenGetsTheBrokenTileAndItsToolTipSaysWhy)
+{
+    QPixmapCache::clear();
+    QTemporaryDir dir;
+    const QString truncated = cutOff(dir);
+    ASSERT_FALSE(truncated.isEmpty());
+    const QImage firstPart = QImage(truncated).scaled(94, 94, Qt::KeepAspectRatio);
+    ASSERT_FALSE(firstPart.isNull());
+    const QString good = photo("rocket_sky.png");
+    OpenFileManager files(nullptr, 1);
+    FilmStripWidget strip;  // not shown yet: no tile is asked for
+    strip.resize(622, 136);
+    strip.setFileManager(&files);
+    SharedLmvImage cut = document(truncated);
+    SharedLmvImage sky = document(good);
+    files.addImages({cut, sky}, false);
+    const QString cutKey = QDir::toNativeSeparators(truncated);
+    const QString skyKey = QDir::toNativeSeparators(good);
+    auto tip = [&](int row) { return strip.model()->item(row)->data(Qt::ToolTipRole).toString(); };
+    EXPECT_EQ(tip(0), "<p>truncated.jpg</p>");
+
+    // The reader's picture of the first part: shown with the corner mark, which the tool tip explains.
+    emit strip.cache()->thumbObtained(cutKey, firstPart);
+    QPixmap pixmap;
+    ASSERT_TRUE(QPixmapCache::find(cutKey, &pixmap));
+    EXPECT_FALSE(isCannotBeOpenedTile(pixmap));
+    EXPECT_EQ(strip.cache()->mark(cutKey), FilmStripThumbsCache::Mark::NotCorrectedYet);
+    EXPECT_TRUE(tip(0).startsWith("<p>truncated.jpg</p>"));
+    EXPECT_TRUE(tip(0).contains("not corrected yet")) << tip(0).toStdString();
+
+    ImageLoader loader(true, nullptr);
+    ASSERT_TRUE(settle(loader.loadForDisplay(cut)));
+    ASSERT_EQ(cut->loadStatus(), LmvImage::LOAD_FAILED);
+    ASSERT_FALSE(cut->loadFailure().isEmpty());
+    ASSERT_TRUE(QPixmapCache::find(cutKey, &pixmap));
+    EXPECT_TRUE(isCannotBeOpenedTile(pixmap));
+    EXPECT_EQ(strip.cache()->mark(cutKey), FilmStripThumbsCache::Mark::CannotBeOpened);
+    EXPECT_TRUE(tip(0).contains("cannot be opened")) << tip(0).toStdString();
+    EXPECT_TRUE(tip(0).contains(cut->loadFailure().toHtmlEscaped())) << tip(0).toStdString();
+    EXPECT_FALSE(tip(0).contains("not corrected yet"));
+
+    // The picture of the file made again (the pixmap cache let the tile go): still the broken tile.
+    QPixmapCache::remove(cutKey);
+    emit strip.cache()->thumbObtained(cutKey, firstPart);
+    ASSERT_TRUE(QPixmapCache::find(cutKey, &pixmap));
+    EXPECT_TRUE(isCannotBeOpenedTile(pixmap));
+
+    // The good photo: read from its file when the strip paints it, then its own rendering.
+    strip.show();
+    ASSERT_TRUE(waitFor([&] { return strip.cache()->mark(skyKey) == FilmStripThumbsCache::Mark::NotCorrectedYet; }));
+    EXPECT_TRUE(tip(1).contains("not corrected yet")) << tip(1).toStdString();
+    ASSERT_TRUE(settle(loader.loadForDisplay(sky)));
+    ASSERT_TRUE(waitFor([&] { return strip.cache()->mark(skyKey) == FilmStripThumbsCache::Mark::None; }));
+    EXPECT_EQ(tip(1), "<p>rocket_sky.png</p>");
+    ASSERT_TRUE(QPixmapCache::find(cutKey, &pixmap));
+    EXPECT_TRUE(isCannotBeOpenedTile(pixmap));
+    EXPECT_TRUE(settle(loader.unloadForDisplay(sky)));
+    EXPECT_TRUE(settle(loader.unloadForDisplay(cut)));
 }

@@ -32,6 +32,8 @@
 #include <QProgressDialog>
 #include <QProgressBar>
 #include <QScreen>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QTimer>
 #include <QGuiApplication>
 #include <QSettings>
@@ -321,6 +323,53 @@ TEST_F(SaveFixture, WaitingForPendingSavesShowsTheCountAndEndsWhenTheyAreDone)
     }
     EXPECT_TRUE(QFileInfo(dir.filePath("out/waited.jpg")).size() > 0);
     EXPECT_EQ(w.form()->progressLabel->text(), "");
+}
+
+// A page that settles while a background save is still pending keeps the save's count in the
+// status label (the page's loading does not end in an empty label).
+TEST_F(SaveFixture, APageSettlingWhileASaveIsPendingShowsTheSavingCount)
+{
+    MainWindow w(nullptr, nullptr, jobOptions());
+    w.resize(1200, 800);
+    w.show();
+    const QStringList files = {source("rocket.jpg", "one.jpg"), source("coffee.png", "two.png"),
+                               source("chelsea.png", "three.png")};
+    w.configureJob(fileListJob(w, files, dir.filePath("out")));
+    ASSERT_TRUE(loaded(w, 3));
+    // The saves' own pool is held, so the save stays pending while the pages load.
+    QThreadPool* saves = SaveFilesTask::savePool();
+    const int threads = saves->maxThreadCount();
+    saves->setMaxThreadCount(1);
+    QSemaphore running, hold;
+    saves->start([&] {
+        running.release();
+        hold.acquire();
+    });
+    running.acquire();
+    bool released = false;
+    const auto release = [&] {
+        if (!released)
+            hold.release();
+        released = true;
+    };
+    const auto restore = qScopeGuard([&] {
+        release();
+        saves->waitForDone();
+        saves->setMaxThreadCount(threads);
+    });
+    w.form()->closeAndSaveButton->click();
+    ASSERT_TRUE(waitFor([&] { return w.pendingSaves() == 1 && w.form()->progressLabel->text() == "Saving: 1"; }, 30000));
+    const SharedLmvImage second = w.currentImage();
+    w.form()->actionNextPage->trigger();
+    ASSERT_TRUE(waitFor([&] { return w.currentImage() != second && w.currentImage(); }, 30000));
+    ASSERT_TRUE(loaded(w, 2));
+    spin(200);
+    EXPECT_EQ(w.form()->progressLabel->text(), "Saving: 1");
+    EXPECT_EQ(w.pendingSaves(), 1);
+    release();
+    ASSERT_TRUE(waitFor([&] { return w.pendingSaves() == 0; }, 30000));
+    EXPECT_EQ(w.form()->progressLabel->text(), "");
+    EXPECT_TRUE(QFileInfo(dir.filePath("out/one.jpg")).size() > 0);
 }
 
 TEST_F(SaveFixture, SaveAllOutsideJobModeAsksTheShellForEveryImage)

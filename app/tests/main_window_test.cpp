@@ -6,6 +6,9 @@
 
 #include "ApiExport.h"
 #include "AppStateManager.h"
+#include "ExternalEditorWatcher.h"
+#include "FilmStripThumbsCache.h"
+#include "FilmStripWidget.h"
 #include "FloatingWidget.h"
 #include "ILMVAIEngine.h"
 #include "ImageArea.h"
@@ -24,7 +27,10 @@
 #include "JobConfiguration.h"
 #include "Preset.h"
 #include "PresetGroup.h"
+#include "PresetModel.h"
 #include "PresetModelTestHelpers.h"
+#include "PresetWidget.h"
+#include "ThumbnailProcessor.h"
 #include "PresetManager.h"
 #include "PresetWidgetForm.h"
 #include "QLMVParams.h"
@@ -47,6 +53,7 @@
 #include <QScrollArea>
 #include <QToolButton>
 #include <QSignalSpy>
+#include <QStandardItemModel>
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QTest>
@@ -1697,4 +1704,215 @@ TEST_F(MainWindowFixture, TheDropPictureIsReadableOnTheHomeScreen)
     const auto [ground, ink] = groundAndInk(shot, words);
     EXPECT_GE(shotcheck::contrast(ground, ink), 4.5) << ink.name().toStdString() << " on " << ground.name().toStdString();
     shot.save(QDir(shotcheck::folder()).filePath(QStringLiteral("home-screen.png")));
+}
+
+namespace {
+
+// The first 40000 bytes of a JPEG photograph: its first part still decodes into a thumbnail.
+QString cutOffJpeg(const QTemporaryDir& dir)
+{
+    QFile whole(photo("rocket.jpg"));
+    if (!whole.open(QIODevice::ReadOnly))
+        return QString();
+    const QString path = dir.filePath("truncated.jpg");
+    QFile part(path);
+    if (!part.open(QIODevice::WriteOnly) || part.write(whole.read(40000)) != 40000)
+        return QString();
+    return path;
+}
+
+// A copy of a test photograph at `path`.
+bool copied(const char* name, const QString& path) { return QFile::copy(photo(name), path); }
+
+}  // namespace
+
+// Every folder given stands for its photographs, in its place among the files: at the first
+// start and in a later hand-off of names (the same call as a second start's).
+TEST_F(MainWindowFixture, TwoFoldersAndAFileOpenEveryPhotographInOneCall)
+{
+    QTemporaryDir dir;
+    QDir root(dir.path());
+    for (const char* sub : {"f1/sub", "f2", "f3", "f4", "loose"})
+        ASSERT_TRUE(root.mkpath(sub));
+    ASSERT_TRUE(copied("rocket.jpg", root.filePath("f1/b.jpg")));
+    ASSERT_TRUE(copied("coffee.png", root.filePath("f1/A.png")));
+    ASSERT_TRUE(copied("coffee.png", root.filePath("f1/sub/c.png")));  // a subfolder is not read
+    ASSERT_TRUE(copied("chelsea.png", root.filePath("f2/d.png")));
+    ASSERT_TRUE(copied("chelsea.png", root.filePath("loose/e.png")));
+    ASSERT_TRUE(copied("rocket.jpg", root.filePath("f3/g.jpg")));
+    ASSERT_TRUE(copied("coffee.png", root.filePath("f4/h.png")));
+    ASSERT_TRUE(copied("chelsea.png", root.filePath("f4/i.png")));
+    ASSERT_TRUE(copied("rocket.jpg", root.filePath("loose/j.jpg")));
+    QString shown;
+    presetview::answerNextDialog([&shown](QDialog* d) {
+        auto* box = qobject_cast<QMessageBox*>(d);
+        shown = box ? box->text() : QString();
+        d->accept();
+    });
+    std::unique_ptr<MainWindow> w;
+    EXPECT_EQ(runInApplicationLoop([&] {
+                  w.reset(new MainWindow(nullptr, nullptr,
+                                         standaloneOptions({root.filePath("f1"), root.filePath("loose/e.png"),
+                                                            root.filePath("f2")})));
+              }),
+              0);
+    ASSERT_TRUE(w->canShow());
+    const QStringList atStart = {root.filePath("f1/A.png"), root.filePath("f1/b.jpg"), root.filePath("loose/e.png"),
+                                 root.filePath("f2/d.png")};
+    EXPECT_EQ(w->fileManager()->files(), atStart);
+    ASSERT_TRUE(settled(*w));
+
+    w->addFiles({root.filePath("f3"), root.filePath("f4"), root.filePath("loose/j.jpg")}, true);
+    const QStringList handedOff = {root.filePath("f3/g.jpg"), root.filePath("f4/h.png"), root.filePath("f4/i.png"),
+                                   root.filePath("loose/j.jpg")};
+    EXPECT_EQ(w->fileManager()->files(), atStart + handedOff);
+    spin(100);
+    EXPECT_EQ(shown, QString());  // every name given was opened: no word of unsupported files
+    presetview::cancelDialogAnswers();
+    ASSERT_TRUE(settled(*w));
+}
+
+// A photo the view cannot open (a cut-off JPEG) gets the broken-file tile, and the side panels
+// show nothing of the photo shown before it: no navigator picture, no preset thumbnails made
+// from it, no crop size or raw data of it, and Undo works on the broken photo's own history.
+TEST_F(MainWindowFixture, APhotoThatCannotBeOpenedShowsNothingOfThePhotoBefore)
+{
+    QTemporaryDir dir;
+    const QString truncated = cutOffJpeg(dir);
+    ASSERT_FALSE(truncated.isEmpty());
+    MainWindow w(nullptr, nullptr, standaloneOptions({photo("chelsea.png"), truncated}));
+    w.showNormal();
+    w.resize(1400, 860);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_TRUE(settled(w));
+    const SharedLmvImage before = w.currentImage();
+    const auto presetsFrom = [&w] {
+        const QSharedPointer<ThumbnailProcessor> processor = w.form()->presetWidget->model()->thumbnailProcessor();
+        return processor ? processor->thumbnailFilePath() : QStringLiteral("<none>");
+    };
+    ASSERT_TRUE(waitFor([&] { return presetsFrom() == before->filePath(); }, 10000));
+    ASSERT_EQ(w.form()->navigator->lmvImage(), before);
+    ASSERT_EQ(w.form()->cropWidget->transformedImageSize(), QSizeF(451, 300));
+
+    w.form()->actionNextPage->trigger();
+    SharedLmvImage broken;
+    ASSERT_TRUE(waitFor([&] {
+        broken = w.fileManager()->currentImage();
+        return broken != before && !w.pageLoading() && broken->loadStatus() == LmvImage::LOAD_FAILED &&
+               broken->visibilityStatus() == LmvImage::DISPLAYED;
+    }));
+    spin(300);
+    capture(w, QStringLiteral("main-broken-photo.png"));
+    EXPECT_EQ(w.form()->navigator->lmvImage(), SharedLmvImage());
+    EXPECT_EQ(w.form()->navigator->imageModel(), nullptr);
+    const QImage navigator = w.form()->navigator->grab().toImage();
+    const QColor ground(navigator.pixel(0, 0));
+    int drawn = 0;
+    for (int y = 0; y < navigator.height(); ++y)
+        for (int x = 0; x < navigator.width(); ++x)
+            drawn += QColor(navigator.pixel(x, y)) != ground;
+    EXPECT_EQ(drawn, 0);
+    EXPECT_EQ(presetsFrom(), QString());
+    EXPECT_NE(w.form()->cropWidget->transformedImageSize(), QSizeF(451, 300));
+    EXPECT_EQ(w.undoGroup()->activeStack(), broken->undoStack());
+    const QString key = QDir::toNativeSeparators(truncated);
+    ASSERT_TRUE(waitFor([&] {
+        return w.form()->filmStripWidget->cache()->mark(key) == FilmStripThumbsCache::Mark::CannotBeOpened;
+    }));
+    const QString tip = w.form()->filmStripWidget->model()->item(1)->data(Qt::ToolTipRole).toString();
+    EXPECT_TRUE(tip.contains("cannot be opened")) << tip.toStdString();
+
+    // Back to the good photo: everything is its own again.
+    w.form()->actionPreviousPage->trigger();
+    ASSERT_TRUE(waitFor([&] { return w.currentImage() == before && !w.pageLoading(); }));
+    ASSERT_TRUE(settled(w));
+    EXPECT_EQ(w.form()->navigator->lmvImage(), before);
+    EXPECT_EQ(w.form()->cropWidget->transformedImageSize(), QSizeF(451, 300));
+}
+
+namespace {
+
+// Writes the prepared next version ("<file>.next") over the file through a temporary file and a
+// rename, as editors save.
+const char kStandInEditor[] = "#!/bin/sh\ncp \"$1.next\" \"$1.tmp\" && mv \"$1.tmp\" \"$1\"\n";
+
+double meanRed(const QImage& image)
+{
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    double sum = 0.0;
+    for (int y = 0; y < rgb.height(); ++y)
+        for (int x = 0; x < rgb.width(); ++x)
+            sum += qRed(rgb.pixel(x, y)) - (qGreen(rgb.pixel(x, y)) + qBlue(rgb.pixel(x, y))) / 2.0;
+    return sum / (rgb.width() * rgb.height());
+}
+
+}  // namespace
+
+// Edit, "Edit Original in Photoshop" (Ctrl+E), offered when the user has named an editor: the
+// editor rewrites the file, the document is reloaded from it with the user's corrections kept,
+// and the crop panel is given the new size; the watcher goes when the photo is closed.
+TEST_F(MainWindowFixture, EditOriginalReloadsTheEditedFileWithItsCorrectionsKept)
+{
+    QTemporaryDir dir;
+    const QString editor = dir.filePath("editor.sh");
+    {
+        QFile script(editor);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(kStandInEditor);
+    }
+    QFile::setPermissions(editor, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString file = dir.filePath("cat.png");
+    ASSERT_TRUE(copied("chelsea.png", file));
+    QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+    const QImage turned = QImage(file).transformed(QTransform().rotate(90));
+    ASSERT_TRUE(turned.save(file + ".next", "PNG"));
+
+    QSettings().remove(QStringLiteral("ExternalEditorPath"));
+    const auto forget = qScopeGuard([] { QSettings().remove(QStringLiteral("ExternalEditorPath")); });
+    {
+        MainWindow none(nullptr, nullptr, standaloneOptions({}));
+        ASSERT_NE(none.editOriginalAction(), nullptr);
+        EXPECT_FALSE(none.editOriginalAction()->isVisible());
+    }
+    QSettings().setValue(QStringLiteral("ExternalEditorPath"), editor);
+    MainWindow w(nullptr, nullptr, standaloneOptions({file}));
+    w.showNormal();
+    w.resize(1400, 860);
+    ASSERT_TRUE(settled(w));
+    QAction* edit = w.editOriginalAction();
+    EXPECT_TRUE(edit->isVisible());
+    EXPECT_EQ(edit->text(), "Edit Original in Photoshop");
+    EXPECT_EQ(edit->shortcut(), QKeySequence(Qt::CTRL + Qt::Key_E));
+    EXPECT_TRUE(w.form()->menuEdit->actions().contains(edit));
+
+    // The user's correction: a clear red shift.
+    const SharedLmvImage image = w.currentImage();
+    LMVParams block = *image->preset()->paramsStack()->params(0);
+    block.bGroupQuickCorrect = true;
+    block.iDeltaR = 80;
+    image->setCorrectionParams(block, QStringLiteral("settings"), IMMEDIATE);
+    ASSERT_TRUE(waitFor([&] { return w.imageLoader()->numPendingLoads() == 0 && image->loadStatus() == LmvImage::EDITED_LOADED; }));
+    ASSERT_EQ(image->sizeFullRes(), QSize(451, 300));
+
+    std::vector<LmvImage::LoadStatus> seen;
+    QObject::connect(image.data(), &LmvImage::requestLoadStatusChange, [&](LmvImage::LoadStatus s) { seen.push_back(s); });
+    edit->trigger();
+    ASSERT_TRUE(waitFor([&] {
+        return !seen.empty() && seen.back() == LmvImage::EDITED_LOADED && image->sizeFullRes() == QSize(300, 451);
+    }));
+    ASSERT_TRUE(waitFor([&] { return w.form()->cropWidget->transformedImageSize() == QSizeF(300, 451); }, 10000));
+    // The new pixels, corrected as before.
+    EXPECT_EQ(image->preset()->paramsStack()->params(0)->iDeltaR, 80);
+    ASSERT_TRUE(waitFor([&] { return image->image(LmvImage::EDITED_LOW_RES).size() == QSize(300, 451); }));
+    const QImage original = image->image(LmvImage::ORIGINAL_LOW_RES);
+    ASSERT_EQ(original.size(), QSize(300, 451));
+    EXPECT_GE(psnr(original, turned), 30.0);
+    EXPECT_GT(meanRed(image->image(LmvImage::EDITED_LOW_RES)), meanRed(original) + 10.0);
+    EXPECT_EQ(w.findChildren<ExternalEditorWatcher*>().size(), 1);
+
+    // Closed: its watcher goes with it.
+    w.form()->actionClose->trigger();
+    spin(100);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(w.findChildren<ExternalEditorWatcher*>().isEmpty());
 }
