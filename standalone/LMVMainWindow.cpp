@@ -16,6 +16,20 @@
 #include <QTimer>
 #include <QUrl>
 
+MainWindowOptions* standaloneWindowOptions(const QStringList& fileList)
+{
+    auto* options = new MainWindowOptions;
+    options->fileList = fileList;
+    options->defaultPresetName = QStringLiteral("Zentro '21");
+    options->preloadImages = true;
+    options->hasMenu = true;
+    options->hasFileControls = true;
+    options->showCropTool = true;
+    options->hideToolRaw = false;
+    options->preloadSizeRatio = QSettings().value(QStringLiteral("preloadSizeRatio"), 3).toInt();
+    return options;
+}
+
 LMVMainWindow::LMVMainWindow(QLMVPlatform* platform, QLMVParams* params, MainWindowOptions* options, QWidget* parent)
     : MainWindow(platform, params, options, parent)
 {
@@ -192,13 +206,12 @@ void LMVMainWindow::showKeepOrCloseDialog(QList<SharedLmvImage> savedImages, int
                        .arg(QCoreApplication::applicationName());
     if (failedCount > 0) {
         text += '\n' + tr("%n photo(s) not saved.", nullptr, failedCount);
-        if (notSaved.isEmpty()) {
-            info = tr("Warning: %n photo(s) was not saved.  Click 'Leave Photo(s) Open' and save again - and verify "
-                      "the folder where the images will be saved.",
-                      nullptr, failedCount);
-        } else {
-            // Each photo with its own reason: an unreadable file, a refusal of the writer and a
-            // Cancel call for different remedies.
+        info = tr("Warning: %n photo(s) was not saved.  Click 'Leave Photo(s) Open' and save again - and verify "
+                  "the folder where the images will be saved.",
+                  nullptr, failedCount);
+        if (!notSaved.isEmpty()) {
+            // Each photo with its own reason below the warning: an unreadable file, a refusal of
+            // the writer and a Cancel call for different remedies.
             QStringList lines;
             for (const SaveFilesTask::NotSaved& one : notSaved)
                 lines << tr("%1: %2").arg(QFileInfo(one.fromPath).fileName(), one.reason);
@@ -206,9 +219,7 @@ void LMVMainWindow::showKeepOrCloseDialog(QList<SharedLmvImage> savedImages, int
             QStringList listed = lines.mid(0, shown);
             if (lines.size() > shown)
                 listed << tr("and %n more (Show Details...)", nullptr, int(lines.size()) - shown);
-            info = tr("Warning: %n photo(s) was not saved.  Click 'Leave Photo(s) Open' and save again.", nullptr,
-                      failedCount) +
-                   "\n\n" + listed.join('\n');
+            info += "\n\n" + listed.join('\n');
             if (lines.size() > shown)
                 box.setDetailedText(lines.join('\n'));
         }

@@ -12,6 +12,11 @@
 class QProgressDialog;
 #include "SaveFilesTask.h"
 
+// The standalone program's start-up options: the files or folders named on the command line, the
+// start preset, menus, file controls, the crop and RAW tools, and the preload ratio stored in the
+// settings ("preloadSizeRatio", 3 when unset). The window takes ownership.
+MainWindowOptions* standaloneWindowOptions(const QStringList& fileList);
+
 class LMVMainWindow : public MainWindow {
     Q_OBJECT
 public:

@@ -85,15 +85,7 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    auto* options = new MainWindowOptions;
-    options->fileList = parser->positionalArguments();
-    options->defaultPresetName = QStringLiteral("Zentro '21");
-    options->preloadImages = true;
-    options->hasMenu = true;
-    options->hasFileControls = true;
-    options->showCropTool = true;
-    options->hideToolRaw = false;
-    options->preloadSizeRatio = QSettings().value(QStringLiteral("preloadSizeRatio"), 3).toInt();
+    auto* options = standaloneWindowOptions(parser->positionalArguments());
 
     if (app->isSecondary()) {
         // The running instance works in another folder: it gets absolute paths.

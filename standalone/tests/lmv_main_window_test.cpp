@@ -2,12 +2,15 @@
 // dialog runs with its progress and ends in the offer to close the saved photos. With
 // LMV_SCREENSHOT_DIR set, each step is written there for looking at.
 #include "DialogTestHelpers.h"
+#include "FolderChooser.h"
 #include "LMVMainWindow.h"
 #include "LoaderTestHelpers.h"
 #include "MainWindowForm.h"
 #include "OpenFileManager.h"
 #include "QLMVParams.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMessageBox>
@@ -15,6 +18,7 @@
 #include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -26,18 +30,8 @@ using namespace loadertest;
 
 namespace {
 
-MainWindowOptions* standaloneOptions()
-{
-    auto* o = new MainWindowOptions;
-    o->defaultPresetName = QStringLiteral("Zentro '21");
-    o->preloadImages = true;
-    o->hasMenu = true;
-    o->hasFileControls = true;
-    o->showCropTool = true;
-    o->hideToolRaw = false;
-    o->preloadSizeRatio = 3;
-    return o;
-}
+// The program's own start-up options, as main builds them.
+MainWindowOptions* standaloneOptions() { return standaloneWindowOptions({}); }
 
 QByteArray bytesOf(const QString& path)
 {
@@ -250,7 +244,9 @@ TEST(StandaloneWindow, ProgressPerPhotographAndCancelBetweenThem)
     EXPECT_EQ(text, "Corrections complete, 1 photo(s) saved.\n3 photo(s) not saved.");
     const QStringList lines = info.split('\n');
     ASSERT_GE(lines.size(), 5) << info.toStdString();
-    EXPECT_EQ(lines[0], "Warning: 3 photo(s) was not saved.  Click 'Leave Photo(s) Open' and save again.");
+    EXPECT_EQ(lines[0], "Warning: 3 photo(s) was not saved.  Click 'Leave Photo(s) Open' and save again - and "
+                        "verify the folder where the images will be saved.");
+    EXPECT_EQ(lines[1], "");
     // The unreadable file with the reader's reason, the two a Cancel stopped as cancelled.
     EXPECT_TRUE(lines[2].startsWith("b.jpg: ")) << info.toStdString();
     EXPECT_TRUE(lines[2].contains("is not a JPEG") && !lines[2].contains("cancelled") &&
@@ -338,6 +334,163 @@ TEST(StandaloneWindow, ClosingOfferTellsFailuresAndClosesOnlyOnRequest)
         EXPECT_TRUE(captions.contains(c.keep));
         EXPECT_EQ(w.fileManager()->images().isEmpty(), c.closes);
     }
+}
+
+// The fill main makes: the files as given, the start preset, menus, file controls, the crop and
+// RAW tools and preloading on, the preload ratio from the settings; the rest as the record has it.
+TEST(StandaloneWindow, StartOptionsOfTheProgram)
+{
+    const MainWindowOptions defaults;
+    for (const QVariant& stored : {QVariant(), QVariant(7)}) {
+        QSettings().clear();
+        if (stored.isValid())
+            QSettings().setValue("preloadSizeRatio", stored);
+        const QStringList files{"a.jpg", "some folder", "/abs/b.NEF"};
+        std::unique_ptr<MainWindowOptions> o(standaloneWindowOptions(files));
+        EXPECT_EQ(o->fileList, files);
+        EXPECT_EQ(o->defaultPresetName, "Zentro '21");
+        EXPECT_TRUE(o->preloadImages);
+        EXPECT_TRUE(o->hasMenu);
+        EXPECT_TRUE(o->hasFileControls);
+        EXPECT_TRUE(o->showCropTool);
+        EXPECT_FALSE(o->hideToolRaw);
+        EXPECT_EQ(o->preloadSizeRatio, stored.isValid() ? 7 : 3);
+        EXPECT_EQ(o->jpegQuality, defaults.jpegQuality);
+        EXPECT_EQ(o->hasQuickCorrectButtons, defaults.hasQuickCorrectButtons);
+        EXPECT_EQ(o->hasJobs, defaults.hasJobs);
+        EXPECT_EQ(o->supportsMultipleMotifsOnScreen, defaults.supportsMultipleMotifsOnScreen);
+        EXPECT_EQ(o->hasFaceDetectionControls, defaults.hasFaceDetectionControls);
+        EXPECT_EQ(o->showSaveButtons, defaults.showSaveButtons);
+        EXPECT_EQ(o->showSaveAllButton, defaults.showSaveAllButton);
+        EXPECT_EQ(o->hideToolJobPostprocess, defaults.hideToolJobPostprocess);
+        EXPECT_EQ(o->preloadCacheSize, defaults.preloadCacheSize);
+        EXPECT_EQ(o->preloadCacheSizeFull, defaults.preloadCacheSizeFull);
+        EXPECT_EQ(o->callerPath, defaults.callerPath);
+    }
+    QSettings().clear();
+}
+
+// A drop of a web link and a file: the file opens, and the link, which names no local file,
+// reaches the window as an empty name that it reports as unsupported.
+TEST(StandaloneWindow, DroppedLinkThatIsNoLocalFileIsReported)
+{
+    useStagedEngine();
+    Environment::setSupportedFileTypes({"JPEG", "TIF", "bmp", "png"});
+    QSettings().clear();
+    QLMVParams params(4);
+    auto* options = standaloneOptions();
+    options->preloadImages = false;
+    LMVMainWindow w(nullptr, &params, options);
+    ASSERT_TRUE(w.canShow());
+    QMimeData urls;
+    urls.setUrls({QUrl("https://example.org/rocket.jpg"), QUrl::fromLocalFile(photo("rocket.jpg"))});
+    QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &urls, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&w, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QString reported;
+    onNextMessageBox([&](QMessageBox* box) {
+        reported = box->text();
+        box->accept();
+    });
+    QDropEvent drop(QPointF(50, 50), Qt::CopyAction, &urls, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&w, &drop);
+    EXPECT_EQ(reported, "One or more files are in unsupported format");
+    ASSERT_EQ(w.fileManager()->images().size(), 1);
+    EXPECT_EQ(w.fileManager()->images().first()->filePath(), photo("rocket.jpg"));
+    w.cancelPreloading();
+    QThreadPool::globalInstance()->waitForDone();
+}
+
+// "Use these settings without asking next time": the next save runs at once with what the dialog
+// stored, and a save that forces the dialog asks again; cancelled there, nothing starts.
+TEST(StandaloneWindow, RememberedOptionsSaveAtOnceUnlessTheDialogIsForced)
+{
+    useStagedEngine();
+    Environment::setSupportedFileTypes({"JPEG", "TIF", "bmp", "png"});
+    QSettings().clear();
+    QTemporaryDir dir, out;
+    const QString a = dir.filePath("rocket.jpg");
+    ASSERT_TRUE(QFile::copy(photo("rocket.jpg"), a));
+    folderchooser::hook() = [&](QWidget*, const QString&, const QString&) { return out.path(); };
+    QLMVParams params(4);
+    auto* options = standaloneOptions();
+    options->fileList = QStringList{a};
+    LMVMainWindow w(nullptr, &params, options);
+    ASSERT_TRUE(w.canShow());
+    w.show();
+    ASSERT_TRUE(waitFor([&] { return !w.pageLoading() && w.currentImage() &&
+                                     w.currentImage()->loadStatus() == LmvImage::EDITED_LOADED; }));
+    auto savedInOut = [&] { return QDir(out.path()).entryList({"*.jpg"}, QDir::Files).size(); };
+    // Saves the open photo, answering the save dialog if one comes and leaving the photos open at
+    // the closing offer; gives the number of save dialogs and the offer's text.
+    auto saveWithAnswer = [&](bool force, bool offerExpected, std::function<void(QDialog*)> dialogAnswer) {
+        int dialogs = 0;
+        QString offered;
+        QTimer watch;
+        watch.setInterval(5);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            auto* modal = QApplication::activeModalWidget();
+            if (auto* dialog = qobject_cast<SaveFileDialog*>(modal)) {
+                if (dialog->isVisible() && dialog->property("answered").isNull()) {
+                    dialog->setProperty("answered", true);
+                    ++dialogs;
+                    dialogAnswer(dialog);
+                }
+            } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                if (box->isVisible() && offered.isEmpty()) {
+                    offered = box->text();
+                    box->reject();
+                }
+            }
+        });
+        watch.start();
+        QMetaObject::invokeMethod(&w, "saveFiles", Q_ARG(QList<SharedLmvImage>, w.fileManager()->images()),
+                                  Q_ARG(bool, force));
+        if (offerExpected)
+            waitFor([&] { return !offered.isEmpty(); }, 30000);
+        spin(200);
+        return std::make_pair(dialogs, offered);
+    };
+
+    // The first save: the dialog, told to save into `out`, keeping both on a clash, and to remember.
+    auto first = saveWithAnswer(false, true, [](QDialog* dialog) {
+        dialog->findChild<QComboBox*>("saveLocation")->setCurrentIndex(1);
+        QTest::mouseClick(dialog->findChild<QPushButton*>("choose"), Qt::LeftButton);
+        dialog->findChild<QRadioButton*>("radioKeepBoth")->setChecked(true);
+        dialog->findChild<QCheckBox*>("saveSettings")->setChecked(true);
+        QTest::mouseClick(dialog->findChild<QPushButton*>("saveButton"), Qt::LeftButton);
+    });
+    EXPECT_EQ(first.first, 1);
+    EXPECT_EQ(first.second, "Corrections complete, 1 photo(s) saved.");
+    EXPECT_EQ(savedInOut(), 1);
+    EXPECT_TRUE(QSettings().value("bShouldUsePreservedSettings").toBool());
+
+    // The next save asks nothing and saves beside the first.
+    auto again = saveWithAnswer(false, true, [](QDialog* dialog) { dialog->reject(); });
+    EXPECT_EQ(again.first, 0);
+    EXPECT_EQ(again.second, "Corrections complete, 1 photo(s) saved.");
+    EXPECT_EQ(savedInOut(), 2);
+
+    // Forced, the dialog comes; its Cancel starts no save, shows no progress and writes nothing.
+    auto* before = w.findChild<QProgressDialog*>();
+    ASSERT_NE(before, nullptr);
+    before->setObjectName("earlier");
+    auto forced = saveWithAnswer(true, false, [](QDialog* dialog) {
+        QTest::mouseClick(dialog->findChild<QPushButton*>("cancelButton"), Qt::LeftButton);
+    });
+    EXPECT_EQ(forced.first, 1);
+    EXPECT_EQ(forced.second, "");
+    EXPECT_EQ(savedInOut(), 2);
+    const QList<QProgressDialog*> progress = w.findChildren<QProgressDialog*>();
+    ASSERT_EQ(progress.size(), 1);
+    EXPECT_EQ(progress.first()->objectName(), "earlier");
+    EXPECT_FALSE(progress.first()->isVisible());
+    EXPECT_EQ(w.fileManager()->images().size(), 1);
+    folderchooser::hook() = nullptr;
+    w.cancelPreloading();
+    QThreadPool::globalInstance()->waitForDone();
+    SaveFilesTask::savePool()->waitForDone();
+    QSettings().clear();
 }
 
 }  // namespace
