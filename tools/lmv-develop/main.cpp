@@ -116,8 +116,9 @@ const char* renderedImageKind(const QByteArray& path)
     if (head.startsWith("BM"))
         return "a BMP image";
     const QString suffix = QFileInfo(file.fileName()).suffix().toLower();
+    // A maker's raw data in a TIFF (a Canon raw .TIF) is developed; LibRaw tells which it holds.
     if ((suffix == QLatin1String("tif") || suffix == QLatin1String("tiff")) &&
-        !DngReader::refusal(file.fileName()).isEmpty())
+        !DngReader::refusal(file.fileName()).isEmpty() && !CameraRawRoute::carriesMakersRaw(file.fileName()))
         return "a TIFF image";
     return nullptr;
 }

@@ -37,6 +37,7 @@
 #include "Catalogue/ImportMasterTable.h"
 #include "Asset/AssetRequestor.h"
 #include "cameras/DngReader.h"
+#include "cameras/ImageDataCheck.h"
 #include "Metadata/ExifList.h"
 #include "Asset/ImageMasterAsset.h"
 #include "Globals/LibraryShutdown.h"
@@ -217,14 +218,12 @@ QString printable(const QByteArray& raw)
     return text;
 }
 
-// Why a file gives no image: the DNG reader's own reason where it has one.
+// Why a file gives no image: its reader family's own reason where it has one.
 QString unreadable(const QString& path)
 {
-    if (QFileInfo(path).suffix().compare(QLatin1String("dng"), Qt::CaseInsensitive) == 0) {
-        const QString why = DngReader::refusal(path);
-        if (!why.isEmpty())
-            return why;
-    }
+    const QString why = ImageDataCheck::refusal(path);
+    if (!why.isEmpty())
+        return why;
     return QStringLiteral("the image data cannot be read (a damaged or cut-off file?)");
 }
 
@@ -353,6 +352,10 @@ Outcome importOne(DbIndex db, const QString& folderPath, const QString& name, co
             QThread::msleep(2);
         return Outcome::Refused;
     };
+    // The image data its reader needs lies within the file, or the file gets no master.
+    const QString damaged = ImageDataCheck::refusal(path);
+    if (!damaged.isEmpty())
+        return refuse(damaged);
     AssetPtr<CameraReaderAsset> reader = master->cameraReaderAsset();
     reader->runInline();
     if (!reader->valid())
@@ -567,7 +570,7 @@ int check(DbIndex db, const QString& folderPath)
     AssetPtr<PathAsset> folder = folderAsset(folderPath, db, true);
     if (folder.isNull() || !folder->valid())
         return fail(QStringLiteral("the folder is not in the catalogue"), 1);
-    int masters = 0, withExif = 0, withThumb = 0, withKeywords = 0, versions = 0, index = 0;
+    int masters = 0, withExif = 0, withThumb = 0, withKeywords = 0, versions = 0, index = 0, unreadIndex = 0;
     for (const QString& name : photographs(folderPath)) {
         // A check changes nothing: what opening a file writes (a new master's row) is rolled back,
         // or a later import would take the file for one it has imported.
@@ -589,7 +592,12 @@ int check(DbIndex db, const QString& folderPath)
         bool keywords = false;
         for (const DbID& id : master->versions()) {
             ++versions;
-            index += indexRows(id);
+            // A count that cannot be read is said so, never added as a negative one.
+            const int rows = indexRows(id);
+            if (rows < 0)
+                ++unreadIndex;
+            else
+                index += rows;
             BString text;
             if (assets->browseTable.getKeywordsForVersion(text, id, BString("keywordlist")) &&
                 QString(text).contains(QStringLiteral("lmv-import")))
@@ -604,6 +612,10 @@ int check(DbIndex db, const QString& folderPath)
     }
     out() << "checked " << masters << " masters, " << withExif << " with EXIF, " << withThumb << " with thumbnails, "
           << withKeywords << " with keywords, " << versions << " versions, " << index << " index rows\n";
+    if (unreadIndex) {
+        out().flush();
+        return fail(QStringLiteral("the metadata index of %1 versions could not be read").arg(unreadIndex), 1);
+    }
     return 0;
 }
 
@@ -625,11 +637,15 @@ int run(const QStringList& args)
     MemoryManager::instance();
     const bool importing = args[0] == QLatin1String("import") || job;
     const DbIndex db = openCatalogue(QDir(args[1]).absolutePath(), importing);
-    if (db == 0)
+    if (db == 0) {
+        // A damaged file of the catalogue is named with the reason.
+        const QString refusal = AssetDB::lastOpenRefusal();
         return fail(QStringLiteral("the catalogue could not be opened") +
-                        (Database::lastWriteFailure() != 0 ? QStringLiteral(": ") + Database::lastWriteFailureText()
-                                                           : QString()),
+                        (!refusal.isEmpty()                     ? QStringLiteral(": ") + refusal
+                         : Database::lastWriteFailure() != 0 ? QStringLiteral(": ") + Database::lastWriteFailureText()
+                                                             : QString()),
                     1);
+    }
     if (job)
         return importJob(db, QDir(args[1]).absolutePath(), args[2]);
     return importing ? import(db, args[2]) : check(db, args[2]);

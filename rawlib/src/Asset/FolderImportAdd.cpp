@@ -21,6 +21,7 @@
 #include "Metadata/BModulator.h"
 #include "Globals/Globals.h"
 #include "Asset/PathAsset.h"
+#include "cameras/ImageDataCheck.h"
 #include "Rename/Rename.h"
 #include "Batch/WorkieHub.h"
 
@@ -407,6 +408,17 @@ bool FolderImportAsset::addPass(TMReturnStatus& end)
         bool skip = false;
         m_currentMaster = makeImageMaster(placed, m_destinationPath->dbId().db, skip);
         if (m_currentMaster.isNull() || skip) {
+            rows.removeMaster(row);
+            m_currentMaster.reset();
+            continue;
+        }
+        // A file whose image data does not lie within it (cut short, damaged) gets no master.
+        const QString damaged = ImageDataCheck::refusal(placed.filePath());
+        if (!damaged.isEmpty()) {
+            {
+                QMutexLocker noted(&m_notImportedLock);
+                m_notImported.append(QStringLiteral("%1: %2").arg(source.filePath(), damaged));
+            }
             rows.removeMaster(row);
             m_currentMaster.reset();
             continue;

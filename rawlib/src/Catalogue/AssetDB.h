@@ -35,6 +35,11 @@ public:
     static bool initializeDb(unsigned long long db, const DbSpec& spec);
     static void checkSetup(unsigned long long db);
     static bool validateDb(unsigned long long db);
+    // The side files of an opened catalogue, each checked before anything is written: false for
+    // one that is damaged, with lastOpenRefusal() naming it and saying why.
+    static bool checkSideFiles(unsigned long long db);
+    // Why the last open of a catalogue was refused, in one line; empty when it was not.
+    static QString lastOpenRefusal();
     static bool initializeRootdb(DbConnection& connection);
     static bool validateRootdb();
 

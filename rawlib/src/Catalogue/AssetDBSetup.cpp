@@ -112,6 +112,8 @@ bool AssetDB::validateDb(unsigned long long db)
         if (!runQuiet(query, QStringLiteral("select count(*) from Info")))
             return false;
     }
+    if (!checkSideFiles(db))
+        return false;
     AssetManager::instance()->importMasterTable.cleanUp(db, !s_removeImports);
     AssetManager::instance()->revisionTable.initRevisions(db);
     const DbSpec spec = DbManager::instance()->spec(db);

@@ -1,5 +1,6 @@
 #include "cameras/CR2CamerasDescriptor.h"
 
+#include "cameras/CameraRawRoute.h"
 #include "cameras/CheckedTiff.h"
 
 #include <QByteArray>
@@ -31,6 +32,12 @@ bool CR2CamerasDescriptor::handlesFile(QString const& path) const
 {
     if (path.simplified().toUpper().endsWith(QLatin1String(".CR2")))
         return true;
+    // The CFA TIFF of an early body carries no maker-note JPEG: LibRaw knows it as Canon's.
+    return carriesCanonJpeg(path) || CameraRawRoute::carriesMakersRaw(path);
+}
+
+bool CR2CamerasDescriptor::carriesCanonJpeg(QString const& path)
+{
     CheckedTiff tiff(path);
     if (!tiff.open())
         return false;

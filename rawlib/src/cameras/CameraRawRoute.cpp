@@ -149,6 +149,15 @@ QString CameraRawRoute::refusal(const QString& path)
     return QString();
 }
 
+bool CameraRawRoute::carriesMakersRaw(const QString& path)
+{
+    const QStringList makers = makersForSuffix(QFileInfo(path).suffix());
+    if (makers.isEmpty())
+        return false;
+    LibRawSource source;
+    return source.openFile(path) && makerMatches(source.info().maker, makers);
+}
+
 bool CameraRawRoute::load()
 {
     QMutexLocker once(&m_loadLock);

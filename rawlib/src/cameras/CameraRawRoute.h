@@ -59,6 +59,9 @@ public:
     static QStringList makersForSuffix(const QString& suffix);
     // True when LibRaw's maker name `maker` is one of `makers`.
     static bool makerMatches(const QString& maker, const QStringList& makers);
+    // True when LibRaw identifies the file at `path` as a raw file of a maker whose files carry
+    // its extension: a Canon raw `.TIF`, not a TIFF photograph.
+    static bool carriesMakersRaw(const QString& path);
 
 private:
     void applyToEngine();

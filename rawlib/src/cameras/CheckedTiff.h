@@ -97,6 +97,18 @@ public:
         return 0;
     }
 
+    // Every value of a SHORT or LONG entry; false for another type or a value out of the file.
+    bool numbers(const Entry& e, QList<uint64_t>& out)
+    {
+        out.clear();
+        QByteArray v;
+        if ((e.type != 3 && e.type != 4) || !value(e, v))
+            return false;
+        for (uint32_t i = 0; i < e.count; ++i)
+            out.append(e.type == 3 ? u16(v, int(i) * 2) : u32(v, int(i) * 4));
+        return true;
+    }
+
     bool read(uint64_t offset, uint64_t length, QByteArray& out)
     {
         if (offset > m_size || length > m_size - offset || !m_file.seek(qint64(offset)))

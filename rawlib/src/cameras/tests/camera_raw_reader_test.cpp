@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -398,6 +399,44 @@ TEST_F(CameraRawReaders, DamagedOrForeignFilesAreRefusedWithOneLine)
         EXPECT_TRUE(lines[0].contains(QLatin1String(c.says))) << lines[0].toStdString();
         EXPECT_TRUE(lines[0].contains(QStringLiteral("'%1'").arg(QLatin1String(c.name)))) << lines[0].toStdString();
         EXPECT_FALSE(QFile::exists(target));
+    }
+}
+
+// A CFA TIFF under a Canon pro body's make and model, as the EOS-1D writes its raw files: LibRaw
+// reads it as that camera, so the Canon family takes it and lmv-develop develops it; a TIFF
+// photograph stays the TIFF reader's and lmv-develop's "TIFF image".
+TEST_F(CameraRawReaders, ACanonRawTifIsReadAsCanonRawAndAPlainTiffStaysATiff)
+{
+    RawFile c1d;
+    c1d.make = "Canon";
+    c1d.model = "Canon EOS-1D";
+    const QString raw = writeFile(dir.filePath("c1d.TIF"), tiffOf(c1d));
+    const QString plain = dir.filePath("plain.tif");
+    QImage photo(QStringLiteral(LMV_TESTDATA_DIR "/photos/chelsea.png"));
+    ASSERT_TRUE(photo.save(plain));
+    struct Case
+    {
+        QString path;
+        const char* qualName;
+        bool develops;
+    };
+    for (const Case& c : {Case{raw, "CanonCR2", true}, Case{plain, "GenericTiff", false}}) {
+        SCOPED_TRACE(c.path.toStdString());
+        std::unique_ptr<CameraReader> reader(CameraReaderFactory::createCameraReaderForFile(BString(c.path)));
+        ASSERT_NE(reader, nullptr);
+        EXPECT_EQ(QString(reader->qualName()), QLatin1String(c.qualName));
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* v : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+            env.insert(QLatin1String(v), dir.path());
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(LMV_DEVELOP), {c.path, c.path + QStringLiteral(".out.tif")});
+        ASSERT_TRUE(p.waitForFinished(120000));
+        const QString errors = QString::fromLocal8Bit(p.readAllStandardError());
+        EXPECT_EQ(p.exitCode(), c.develops ? 0 : 1) << errors.toStdString();
+        EXPECT_EQ(errors.contains(QLatin1String("is a TIFF image, not a camera raw file")), !c.develops)
+            << errors.toStdString();
+        EXPECT_EQ(QFile::exists(c.path + QStringLiteral(".out.tif")), c.develops);
     }
 }
 

@@ -1,0 +1,174 @@
+// The side files of a catalogue (the metadata index, the thumbnails, the settings), checked as
+// the catalogue is opened: a file that is not a database, is cut short or lacks its tables
+// refuses the open, with its name and the reason, before anything is written to any file. An
+// empty file of a catalogue that holds nothing it would keep gets its tables again.
+#include "Catalogue/AssetDB.h"
+
+#include "Asset/AssetManager.h"
+#include "DbManager/DbManager.h"
+#include "Utilities/UserPrompt.h"
+
+#include <QFile>
+#include <QMessageBox>
+#include <QMutex>
+#include <QSet>
+#include <QSqlError>
+
+namespace {
+
+struct SideFile
+{
+    const char* file;
+    const char* schema;
+    QStringList tables;
+    // Rows of the main file that live on in this one: while any is there, an empty file is a
+    // lost one.
+    const char* needed;
+};
+
+const QList<SideFile>& sideFiles()
+{
+    static const QList<SideFile> files{
+        {"meta", "metaDb", {"MetaData", "Browse"}, "select count(*) from Version"},
+        {"thumbs", "thumbDb", {"Thumb"}, "select count(*) from Master where coalesce(thumbID, 0) != 0"},
+        {"settings", "settingsDb", {"Settings", "NewSettings", "NewSettingsMulti", "History", "Revision"},
+         "select count(*) from Version"},
+    };
+    return files;
+}
+
+QMutex s_refusalLock;
+QString s_refusal;
+
+void noteRefusal(const QString& text)
+{
+    QMutexLocker lock(&s_refusalLock);
+    s_refusal = text;
+}
+
+quint32 bigEndian(const QByteArray& b, int at, int bytes)
+{
+    quint32 v = 0;
+    for (int i = 0; i < bytes; ++i)
+        v = v << 8 | uchar(b.at(at + i));
+    return v;
+}
+
+// What the file's own bytes say against it: a header that is no database's, or fewer bytes
+// than the header counts. Empty when they agree.
+QString headerDamage(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("it cannot be read");
+    const qint64 size = file.size();
+    if (size == 0)
+        return QString();
+    const QByteArray head = file.read(100);
+    if (head.size() < 100 || !head.startsWith(QByteArray("SQLite format 3\0", 16)))
+        return QStringLiteral("it is not a database file (its header is damaged)");
+    quint32 pageSize = bigEndian(head, 16, 2);
+    if (pageSize == 1)
+        pageSize = 65536;
+    const quint32 pages = bigEndian(head, 28, 4);
+    // The page count holds only while the change counter matches the version it was written at.
+    const bool countValid = pages != 0 && bigEndian(head, 24, 4) == bigEndian(head, 92, 4);
+    if (pageSize < 512 || (pageSize & (pageSize - 1)) != 0)
+        return QStringLiteral("it is not a database file (its header is damaged)");
+    if (countValid && qint64(pages) * pageSize > size)
+        return QStringLiteral("it is cut short (%1 of its %2 bytes are left)").arg(size).arg(qint64(pages) * pageSize);
+    return QString();
+}
+
+bool holdsRows(DbIndex db, const char* sql)
+{
+    BSqlQuery query(db, false);
+    return !AssetDB::runQuiet(query, QLatin1String(sql)) || !query.next() || query.value(0).toLongLong() != 0;
+}
+
+// An empty file whose rows the catalogue never needed takes its tables again.
+bool remakeTables(DbIndex db, const SideFile& side)
+{
+    AssetManager* assets = AssetManager::instance();
+    const QString file = QLatin1String(side.file);
+    if (file == QLatin1String("thumbs"))
+        return assets->thumbTable.initialize(db);
+    if (file == QLatin1String("settings"))
+        return assets->settingsTable.initialize(db) && assets->newSettingsTable.initialize(db) &&
+               assets->historyTable.initialize(db) && assets->revisionTable.initialize(db);
+    if (!assets->metaDataTable.initialize(db) || !assets->browseTable.initialize(db))
+        return false;
+    AssetDB::checkSetup(db);
+    return true;
+}
+
+// Why the side file cannot serve the catalogue, empty when it can.
+QString damage(DbIndex db, const QString& folder, const SideFile& side, const QSet<QString>& attached)
+{
+    const QString path = folder + QLatin1Char('/') + QLatin1String(side.file);
+    if (!QFile::exists(path))
+        return QStringLiteral("it is missing");
+    if (!attached.contains(QLatin1String(side.schema))) {
+        const QString why = headerDamage(path);
+        return why.isEmpty() ? QStringLiteral("it cannot be opened as a database") : why;
+    }
+    // The first read rolls back a journal that a killed run left, before the bytes are weighed.
+    QSet<QString> tables;
+    {
+        BSqlQuery query(db, false);
+        if (!AssetDB::runQuiet(query, QStringLiteral("select name from %1.sqlite_master where type = 'table'")
+                                          .arg(QLatin1String(side.schema)))) {
+            const QString why = headerDamage(path);
+            return why.isEmpty() ? query.lastError().databaseText() : why;
+        }
+        while (query.next())
+            tables.insert(query.value(0).toString());
+    }
+    const QString why = headerDamage(path);
+    if (!why.isEmpty())
+        return why;
+    if (tables.isEmpty()) {
+        if (holdsRows(db, side.needed))
+            return QStringLiteral("it is empty, though the catalogue holds rows kept in it");
+        return remakeTables(db, side) ? QString() : QStringLiteral("its tables could not be made again");
+    }
+    for (const QString& table : side.tables)
+        if (!tables.contains(table))
+            return QStringLiteral("its table %1 is missing").arg(table);
+    return QString();
+}
+
+} // namespace
+
+QString AssetDB::lastOpenRefusal()
+{
+    QMutexLocker lock(&s_refusalLock);
+    return s_refusal;
+}
+
+bool AssetDB::checkSideFiles(unsigned long long db)
+{
+    noteRefusal(QString());
+    const DbSpec spec = DbManager::instance()->spec(db);
+    const QString folder = QString(spec.url);
+    QSet<QString> attached;
+    {
+        BSqlQuery query(db, false);
+        if (runQuiet(query, QStringLiteral("PRAGMA database_list")))
+            while (query.next())
+                attached.insert(query.value(1).toString());
+    }
+    for (const SideFile& side : sideFiles()) {
+        const QString why = damage(db, folder, side, attached);
+        if (why.isEmpty())
+            continue;
+        const QString line = QStringLiteral("its file '%1' is damaged: %2").arg(QLatin1String(side.file), why);
+        noteRefusal(line);
+        showWarningBox(QObject::tr("Damaged Catalog"),
+                       QObject::tr("The catalog '%1' (%2) cannot be opened: %3.").arg(QString(spec.localName), folder,
+                                                                                      line),
+                       QMessageBox::Ok, QMessageBox::Ok);
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,15 @@
+#pragma once
+// Whether the image data that a file's reader family needs lies whole within the file, asked
+// before the file is taken into a catalogue: a DNG by its own layout, a camera maker's raw file
+// by LibRaw unpacking it in full, a JPEG by its scan data reaching the end-of-image marker, a
+// TIFF by its strips or tiles. A file cut short or damaged is refused with the reason.
+
+#include <QString>
+
+namespace ImageDataCheck {
+// Why the file at `path` cannot be read whole, in one line (the sentences lmv-develop gives);
+// empty when it can, or when no family that checks its data reads it.
+QString refusal(const QString& path);
+// The same for the bytes of a JPEG file named `name`.
+QString jpegRefusal(const QByteArray& bytes, const QString& name);
+} // namespace ImageDataCheck

@@ -1,0 +1,230 @@
+// The import's check that a file's image data lies within it, family by family, on small files
+// cut short (camera makers' raw files whose directory comes first, as the cameras write them,
+// so LibRaw still identifies the cut file; a JPEG photograph; a DNG and a TIFF of the test
+// support), and a folder of cut and foreign files imported by the staged lmv-import in both of
+// its modes: each of them named and left out of the catalogue, every whole file imported.
+
+// First: its writer has a member named as a Qt keyword.
+#include "../../../testsupport/DngFixture.h"
+
+#include "cameras/ImageDataCheck.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QDir>
+#include <QImage>
+#include <QMap>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+namespace {
+
+// A little-endian CFA TIFF under a camera's make and model, its directory first and its one
+// strip of 16-bit samples last, as LibRaw reads the model's files.
+QByteArray makersRaw(const QByteArray& make, const QByteArray& model, int width = 128, int height = 96)
+{
+    auto u16 = [](uint32_t v) { return QByteArray(1, char(v & 255)) + QByteArray(1, char(v >> 8 & 255)); };
+    auto u32 = [&](uint32_t v) { return u16(v & 0xFFFF) + u16(v >> 16); };
+    QByteArray strip;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            strip += u16(uint32_t(600 + (x * 37 + y * 11) % 3000));
+    struct Tag
+    {
+        uint16_t tag, type;
+        uint32_t count;
+        QByteArray value;
+    };
+    const QList<Tag> tags = {
+        {254, 4, 1, u32(0)},
+        {256, 4, 1, u32(uint32_t(width))},
+        {257, 4, 1, u32(uint32_t(height))},
+        {258, 3, 1, u16(16) + u16(0)},
+        {259, 3, 1, u16(1) + u16(0)},
+        {262, 3, 1, u16(32803) + u16(0)},
+        {271, 2, uint32_t(make.size() + 1), make + QByteArray(1, '\0')},
+        {272, 2, uint32_t(model.size() + 1), model + QByteArray(1, '\0')},
+        {273, 4, 1, QByteArray()},
+        {277, 3, 1, u16(1) + u16(0)},
+        {278, 4, 1, u32(uint32_t(height))},
+        {279, 4, 1, u32(uint32_t(strip.size()))},
+        {33421, 3, 2, u16(2) + u16(2)},
+        {33422, 1, 4, QByteArray("\0\1\1\2", 4)},
+    };
+    const uint32_t extraAt = 8 + 2 + 12 * uint32_t(tags.size()) + 4;
+    QByteArray ifd = u16(uint32_t(tags.size())), extra;
+    int stripEntry = 0;
+    for (const Tag& t : tags) {
+        ifd += u16(t.tag) + u16(t.type) + u32(t.count);
+        if (t.tag == 273) {
+            stripEntry = ifd.size();
+            ifd += QByteArray(4, '\0');
+        } else if (t.value.size() <= 4) {
+            ifd += t.value + QByteArray(4 - t.value.size(), '\0');
+        } else {
+            ifd += u32(extraAt + uint32_t(extra.size()));
+            extra += t.value;
+            if (extra.size() & 1)
+                extra += '\0';
+        }
+    }
+    ifd += u32(0);
+    ifd.replace(stripEntry, 4, u32(extraAt + uint32_t(extra.size())));
+    return QByteArray("II*\0\x08\0\0\0", 8) + ifd + extra + strip;
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QString writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size());
+    return path;
+}
+
+QByteArray dngBytes(const QString& dir)
+{
+    DngFixture::Options o;
+    o.photo = QImage(QStringLiteral(LMV_TESTDATA_DIR "/photos/chelsea.png"));
+    o.width = 128;
+    o.height = 96;
+    o.preview = false;
+    DngFixture::Result r;
+    const QString path = dir + QStringLiteral("/whole.dng");
+    EXPECT_TRUE(DngFixture::write(path, o, r));
+    return readAll(path);
+}
+
+QByteArray tiffBytes(const QString& dir)
+{
+    const QString path = dir + QStringLiteral("/whole.tif");
+    EXPECT_TRUE(QImage(QStringLiteral(LMV_TESTDATA_DIR "/photos/chelsea.png")).save(path, "TIFF"));
+    return readAll(path);
+}
+
+const QByteArray kPentax = makersRaw("PENTAX Corporation", "PENTAX K-5");
+const QByteArray kSony = makersRaw("SONY", "ILCE-7M3");
+const QByteArray kNikon = makersRaw("NIKON CORPORATION", "NIKON D3");
+const QByteArray kCanon = makersRaw("Canon", "Canon EOS 5D Mark II");
+const QString kJpeg = QStringLiteral(LMV_TESTDATA_DIR "/photos/rocket.jpg");
+
+} // namespace
+
+TEST(ImageDataCheck, EachFamilyTakesItsWholeFileAndRefusesItCut)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    struct Case
+    {
+        const char* name;
+        QByteArray whole;
+        const char* says; // of the file cut to 60 %
+    };
+    const QList<Case> cases = {
+        {"k5.pef", kPentax, "is damaged: unexpected end of file"},
+        {"a7.arw", kSony, "is damaged: unexpected end of file"},
+        {"d3.nef", kNikon, "is damaged: unexpected end of file"},
+        {"5d.cr2", kCanon, "is damaged: unexpected end of file"},
+        {"rocket.jpg", readAll(kJpeg), "is a truncated JPEG file"},
+        {"photo.dng", dngBytes(dir.path()), "lies past the end of the file"},
+        // Qt writes the directory last: the cut file has none.
+        {"photo.tif", tiffBytes(dir.path()), "is a damaged TIFF file: its first directory lies outside the file"},
+        {"scan.tif", makersRaw("Flatbed", "Scanner"), "is a truncated TIFF file: strip 0 (24576 bytes at offset"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_GT(c.whole.size(), 1000);
+        const QString whole = writeFile(dir.filePath(QStringLiteral("whole-") + QLatin1String(c.name)), c.whole);
+        EXPECT_EQ(ImageDataCheck::refusal(whole), QString());
+        const QString cut = writeFile(dir.filePath(QLatin1String(c.name)), c.whole.left(c.whole.size() * 6 / 10));
+        const QString why = ImageDataCheck::refusal(cut);
+        EXPECT_TRUE(why.contains(QLatin1String(c.says))) << why.toStdString();
+    }
+    // A JPEG ends at its end-of-image marker: one byte short of it is short of the image.
+    const QByteArray jpeg = readAll(kJpeg);
+    EXPECT_EQ(ImageDataCheck::jpegRefusal(jpeg, QStringLiteral("r.jpg")), QString());
+    EXPECT_EQ(ImageDataCheck::jpegRefusal(jpeg.left(jpeg.lastIndexOf("\xff\xd9")), QStringLiteral("r.jpg")),
+              QStringLiteral("'r.jpg' is a truncated JPEG file"));
+    EXPECT_EQ(ImageDataCheck::jpegRefusal(kPentax, QStringLiteral("k5.jpg")), QStringLiteral("'k5.jpg' is not a JPEG file"));
+    EXPECT_EQ(ImageDataCheck::refusal(writeFile(dir.filePath("empty.arw"), QByteArray())), QStringLiteral("the file is empty"));
+}
+
+// What the import and the job say of a folder of cut and foreign files beside whole ones, run
+// twice each: status 1, every such file named once per run, none in the catalogue.
+TEST(ImageDataCheck, AFolderOfCutFilesImportsOnlyItsWholeOnes)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString folder = dir.filePath(QStringLiteral("photos"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QByteArray jpeg = readAll(kJpeg);
+    writeFile(folder + QStringLiteral("/good.jpg"), jpeg);
+    writeFile(folder + QStringLiteral("/good.nef"), kNikon);
+    const QMap<QString, QByteArray> refused = {
+        {QStringLiteral("cut.pef"), kPentax.left(kPentax.size() * 6 / 10)},
+        {QStringLiteral("cut.arw"), kSony.left(kSony.size() * 6 / 10)},
+        {QStringLiteral("cut.nef"), kNikon.left(kNikon.size() * 6 / 10)},
+        {QStringLiteral("cut.cr2"), kCanon.left(kCanon.size() * 6 / 10)},
+        {QStringLiteral("cut.jpg"), jpeg.left(40000)},
+        {QStringLiteral("tiny.arw"), kSony.left(1000)},
+        {QStringLiteral("noise.arw"),
+         [] {
+             QByteArray b(20000, '\0');
+             QRandomGenerator random(7);
+             for (char& c : b)
+                 c = char(random.bounded(256));
+             return b;
+         }()},
+        {QStringLiteral("pentax.jpg"), kPentax},
+    };
+    for (auto it = refused.begin(); it != refused.end(); ++it)
+        writeFile(folder + QLatin1Char('/') + it.key(), it.value());
+
+    auto run = [&](const QStringList& args, QString* out, QString* err) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* v : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+            env.insert(QLatin1String(v), dir.path());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(LMV_STAGE_DIR "/bin/lmv-import"), args);
+        EXPECT_TRUE(p.waitForFinished(300000));
+        *out = QString::fromLocal8Bit(p.readAllStandardOutput());
+        *err = QString::fromLocal8Bit(p.readAllStandardError());
+        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    };
+    for (const QString mode : {QStringLiteral("import"), QStringLiteral("job")}) {
+        const QString catalogue = dir.filePath(mode + QStringLiteral("-cat"));
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE((mode + QStringLiteral(" run %1").arg(round + 1)).toStdString());
+            QString out, err;
+            EXPECT_EQ(run({mode, catalogue, folder}, &out, &err), 1) << out.toStdString() << err.toStdString();
+            const QStringList lines = err.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            for (auto it = refused.begin(); it != refused.end(); ++it) {
+                int named = 0;
+                for (const QString& l : lines)
+                    if (l.contains(QLatin1Char('/') + it.key() + QLatin1Char(':')) ||
+                        l.startsWith(QStringLiteral("lmv-import: ") + it.key() + QLatin1Char(':')))
+                        named += l.endsWith(QLatin1String("; not imported")) ? 1 : 100;
+                EXPECT_EQ(named, 1) << it.key().toStdString() << "\n" << err.toStdString();
+            }
+            if (mode == QLatin1String("import") && round == 0)
+                for (const char* good : {"good.jpg: master", "good.nef: master"})
+                    EXPECT_TRUE(out.contains(QLatin1String(good))) << good << "\n" << out.toStdString();
+        }
+        // The catalogue holds the two whole files and nothing of the others.
+        const QString imported = mode == QLatin1String("job") ? catalogue + QStringLiteral("/library/photos") : folder;
+        QString out, err;
+        EXPECT_EQ(run({QStringLiteral("check"), catalogue, imported}, &out, &err), 0) << err.toStdString();
+        EXPECT_TRUE(out.contains(QLatin1String("checked 2 masters, 2 with EXIF,")))
+            << out.toStdString();
+        EXPECT_TRUE(out.contains(QLatin1String(", 2 versions,"))) << out.toStdString();
+    }
+}
