@@ -7,6 +7,7 @@
 #include "Preset.h"
 #include "PresetUsage.h"
 #include "QLMVPlatform.h"
+#include "SaveLitter.h"
 
 #include "Environment.h"
 #include "FileTypes.h"
@@ -141,6 +142,7 @@ int ExportSession::process(const QByteArray& path)
     // The platform object's own interface takes the path's bytes as they are; its text
     // wrapper would re-encode a name that is not UTF-8 into another one.
     const QByteArray output = outputPathOf(path);
+    removeSaveLitter(output.left(qMax(1, output.lastIndexOf('/'))));
     return m_platform->platform()->ProcessImageFromPath(
         path.constData(), output.constData(), params ? &stack : nullptr, true, &save, &crop, false, "LumivantOmnisLR",
         nullptr, nullptr, nullptr, 0, 0, nullptr, nullptr, Environment::aiEngineDynamic());

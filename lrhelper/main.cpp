@@ -7,6 +7,7 @@
 #include "ApplicationFont.h"
 #include "BitmapUtils.h"
 #include "Environment.h"
+#include "ImageIO.h"
 #include "ExportSession.h"
 #include "InputFileParser.h"
 #include "LMVApplication.h"
@@ -16,11 +17,14 @@
 #include "PresetLookup.h"
 #include "QLMVParams.h"
 #include "QLMVPlatform.h"
+#include "WindowOptions.h"
 
 #include <QCommandLineParser>
 #include <QDebug>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFileInfo>
 #include <QFile>
 #include <QLocalSocket>
 #include <QLockFile>
@@ -30,18 +34,26 @@
 #include <QTimer>
 #include <QTranslator>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace io = lmv::imageio;
 
 namespace {
 
 const char* const ApplicationName = "Lumivant Omnis LR v3";
 const char* const ProductId = "Lumivant Omnis v3";
 
-// The session frees its role within moments of closing its channel.
-constexpr int RoleReleaseWaitMs = 5000;
+// A session ends within moments of closing its channel, though under load it may take a while.
+constexpr int RoleReleaseWaitMs = 30000;
 
 void complain(const char* text) { fprintf(stderr, "LumivantOmnisLR: %s\n", text); }
 
@@ -146,38 +158,193 @@ bool sendWhenListening(LMVApplication& app, QLockFile& lock, const QByteArray& m
     }
 }
 
-// Ends the running session and returns once it has given up its role: the plug-in starts the
-// next export's session as soon as this returns, and a session that found the old one still
-// holding the role would refuse to start. Nothing running is nothing to end (status 0).
-int endSession(LMVApplication& app, QLockFile& lock)
+// What /proc tells of one process; `lives` is false for one that is gone or only a zombie.
+struct ProcessFacts {
+    bool lives = false;
+    quint64 startTicks = 0;
+};
+
+ProcessFacts factsOf(qint64 pid)
+{
+    ProcessFacts facts;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return facts;
+    const QByteArray line = stat.readAll();
+    // The command's name, in parentheses, may hold blanks: the fields start after its last ')'.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 20)
+        return facts;
+    facts.lives = fields.at(0) != "Z" && fields.at(0) != "X";
+    facts.startTicks = fields.at(19).toULongLong();
+    return facts;
+}
+
+bool processLives(qint64 pid) { return pid > 0 && factsOf(pid).lives; }
+
+QByteArray procFile(qint64 pid, const char* name)
+{
+    QFile file(QStringLiteral("/proc/%1/%2").arg(pid).arg(QLatin1String(name)));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The temporary folder a process's environment gives it, as QDir::tempPath() reads it.
+QString tempFolderOf(const QByteArray& environment)
+{
+    for (const QByteArray& entry : environment.split('\0'))
+        if (entry.startsWith("TMPDIR=") && entry.size() > 7)
+            return QDir::cleanPath(QFile::decodeName(entry.mid(7)));
+    return QStringLiteral("/tmp");
+}
+
+// Session processes of this user and this program (the same executable and temporary folder, so
+// the same channel) that were started before this one. One that is still starting holds no role
+// yet, but an end of session asked for after its start is meant for it.
+QList<qint64> earlierSessions()
+{
+    QList<qint64> found;
+    const qint64 self = QCoreApplication::applicationPid();
+    const ProcessFacts own = factsOf(self);
+    const QByteArray exe = QFile::encodeName(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget());
+    const QString tmp = tempFolderOf(procFile(self, "environ"));
+    QDir proc(QStringLiteral("/proc"));
+    for (const QString& name : proc.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool isPid = false;
+        const qint64 pid = name.toLongLong(&isPid);
+        if (!isPid || pid == self)
+            continue;
+        struct stat st;
+        if (::stat(QFile::encodeName(proc.filePath(name)).constData(), &st) != 0 || st.st_uid != ::getuid())
+            continue;
+        const ProcessFacts facts = factsOf(pid);
+        // Start times are counted in clock ticks: within one tick the lower id came first.
+        if (!facts.lives || facts.startTicks > own.startTicks || (facts.startTicks == own.startTicks && pid > self))
+            continue;
+        if (QFile::encodeName(QFileInfo(proc.filePath(name) + QStringLiteral("/exe")).symLinkTarget()) != exe)
+            continue;
+        QList<QByteArray> argv = procFile(pid, "cmdline").split('\0');
+        if (!argv.isEmpty() && argv.last().isEmpty())
+            argv.removeLast();
+        std::vector<char*> args;
+        for (QByteArray& a : argv)
+            args.push_back(a.data());
+        if (args.empty() || !readRawCommandLine(int(args.size()), args.data()).session)
+            continue;
+        if (tempFolderOf(procFile(pid, "environ")) == tmp)
+            found << pid;
+    }
+    return found;
+}
+
+// Sends "quit" to the session listening now and returns once that session is gone; false when
+// none listens. A session that does not go in time ends the wait with NoAnswer in `status`.
+bool endListeningSession(LMVApplication& app, int& status)
 {
     const qint64 session = app.primaryPid();
-    // The connection closes as the session closes its channel, just before it marks the role
-    // free; it may close while the message is still being written.
+    QEventLoop closing;
     bool closed = false;
-    QObject::connect(&app, &SingleApplication::primaryConnectionLost, &app, [&] {
+    // The connection closes as the session closes its channel; it may close while the message
+    // is still being written.
+    const QMetaObject::Connection lost = QObject::connect(&app, &SingleApplication::primaryConnectionLost, &app, [&] {
         closed = true;
-        app.exit(0);
+        closing.exit(0);
     });
     const bool sent = app.sendMessage(QuitMessage, SendTimeoutMs);
-    lock.unlock();
-    if (!sent)
-        return 0;
-    if (!closed) {
-        QTimer::singleShot(AnswerWaitLimitMs, &app, [&app] { app.exit(LRStatus::NoAnswer); });
-        if (app.exec() != 0) {
+    if (sent && !closed) {
+        QTimer::singleShot(AnswerWaitLimitMs, &closing, [&closing] { closing.exit(LRStatus::NoAnswer); });
+        if (closing.exec() != 0) {
+            QObject::disconnect(lost);
             complain("the export session did not end in time");
-            return LRStatus::NoAnswer;
+            status = LRStatus::NoAnswer;
+            return true;
         }
     }
-    // The role is free once the block names no session. A session killed on its way out never
-    // frees it itself (the next start finds the block without a holder then): the wait is short.
+    QObject::disconnect(lost);
+    if (!sent)
+        return false;
+    // Gone means the process has ended, not only closed its channel: the next export's session
+    // must find the role free, and nothing of this one may still write.
     QElapsedTimer waited;
     waited.start();
-    while (session > 0 && app.primaryPid() == session && ::kill(pid_t(session), 0) == 0 &&
-           waited.elapsed() < RoleReleaseWaitMs)
+    while (processLives(session) && waited.elapsed() < RoleReleaseWaitMs)
         QThread::msleep(5);
-    return 0;
+    if (processLives(session)) {
+        complain("the export session did not end in time");
+        status = LRStatus::NoAnswer;
+    }
+    return true;
+}
+
+// Ends the export session and returns once it is gone: the plug-in starts the next export's
+// session as soon as this returns. A session started before this process but still starting
+// (waiting for the start-up lock, loading) is the one meant: it is waited for until it listens,
+// then ended. Nothing running and nothing starting is nothing to end (status 0).
+int endSession(LMVApplication& app, QLockFile& lock)
+{
+    QList<qint64> starting = earlierSessions();
+    int status = 0;
+    QElapsedTimer waited;
+    waited.start();
+    for (bool first = true;; first = false) {
+        starting.erase(std::remove_if(starting.begin(), starting.end(), [](qint64 pid) { return !processLives(pid); }),
+                       starting.end());
+        if (!first && starting.isEmpty())
+            break;
+        if (endListeningSession(app, status)) {
+            if (status != 0)
+                break;
+            continue;
+        }
+        if (starting.isEmpty())
+            break;
+        if (waited.elapsed() >= SessionWaitLimitMs) {
+            complain("the export session being started never listened; it was not ended");
+            status = LRStatus::NoAnswer;
+            break;
+        }
+        // The starting session needs the start-up lock to get to listening.
+        lock.unlock();
+        QThread::msleep(SessionRetryMs);
+        if (!lock.lock())
+            return -1;
+    }
+    lock.unlock();
+    return status;
+}
+
+// Why the session could not correct the photograph at `path`, as far as the file tells: the
+// session answers a number only. `shown` is the name as the user gave it.
+QString requestFailure(const QByteArray& path, const QString& shown)
+{
+    const QString quoted = QStringLiteral("'%1'").arg(shown);
+    struct stat st;
+    if (::stat(path.constData(), &st) != 0)
+        return quoted + (errno == ENOENT ? QStringLiteral(" does not exist")
+                                         : QStringLiteral(" cannot be read: ") + QString::fromLocal8Bit(std::strerror(errno)));
+    if (S_ISDIR(st.st_mode))
+        return quoted + QStringLiteral(" is a folder, not a photograph");
+    if (st.st_size == 0)
+        return quoted + QStringLiteral(" is empty");
+    if (outputReplacesAnotherFile(path))
+        return quoted + QStringLiteral(" would be written as '%1', which is another file").arg(QFile::decodeName(outputPathOf(path)));
+    const std::string name = path.toStdString();
+    const io::FileType named = io::anyFileTypeFromName(name), held = io::sniffFileType(name);
+    if (held == io::FileType::Unknown)
+        return quoted + QStringLiteral(" holds no image of a kind that is read (JPEG, TIFF, PNG or BMP)");
+    if (named != io::FileType::Unknown && held != named)
+        return quoted + QStringLiteral(" is named as a %1 image but holds a %2 file%3")
+                            .arg(QLatin1String(io::fileTypeName(named)), QLatin1String(io::fileTypeName(held)),
+                                 held == io::FileType::Tiff ? QStringLiteral(" (a camera raw file is one)") : QString());
+    if (held == io::FileType::Jpeg) {
+        // A JPEG ends with its end marker; a copy cut short has none.
+        QFile file(QFile::decodeName(path));
+        QByteArray tail;
+        if (file.open(QIODevice::ReadOnly) && file.seek(qMax<qint64>(0, file.size() - 64)))
+            tail = file.read(64);
+        if (!tail.contains(QByteArray("\xff\xd9", 2)))
+            return quoted + QStringLiteral(" is a cut-off JPEG: its image data ends early");
+    }
+    return quoted + QStringLiteral(" could not be read or written");
 }
 
 // Waits for the window's background work (loads, saves) while still delivering the events
@@ -312,10 +479,14 @@ int main(int argc, char** argv)
             return LRStatus::SessionUnreachable;
         }
         const int status = awaitAnswer(app, request);
-        // The session answers only a number: the reason for a camera raw is said here, where the
-        // user looks, as the window names it.
+        // The session answers only a number: the reason is said here, where the user looks, as
+        // the window names it.
         if (request && status == (LMVSTATUS_FAIL & 0xff) && BitmapUtils::isCameraRaw(QFile::decodeName(paths.first())))
             complain(qPrintable(BitmapUtils::cameraRawRefusal(QFile::decodeName(raw.positional.first()))));
+        else if (request && status != 0 && status != LRStatus::NoAnswer && status != LRStatus::BadAnswer)
+            complain(qPrintable(QStringLiteral("%1; it was not corrected (status %2)")
+                                    .arg(requestFailure(paths.first(), QFile::decodeName(raw.positional.first())))
+                                    .arg(status)));
         return status;
     }
 
@@ -330,11 +501,7 @@ int main(int argc, char** argv)
     }
     useWindowFont();
 
-    auto* options = new MainWindowOptions;
-    options->hasFileControls = true;
-    options->preloadImages = true;
-    options->preloadSizeRatio = QSettings().value(QStringLiteral("preloadSizeRatio"), 3).toInt();
-    bool listWindow = false;
+    MainWindowOptions* options = nullptr;
     if (parser.isSet(listOption)) {
         qWarning() << "Export with UI (-l listfile)";
         qWarning() << "parser.value(fileListOption)=" << parser.value(listOption);
@@ -342,27 +509,22 @@ int main(int argc, char** argv)
         if (!fileParser.parse()) {
             qWarning() << "fileParser.parse() FAILED to parse listfile";
             complain("the list file cannot be read");
-            delete options;
             lock.unlock();
             return 1;
         }
         if (!fileParser.files().isEmpty()) {
-            const QSharedPointer<Preset> preset = getPresetWithName(fileParser.preset());
-            if (!preset) {
+            options = listFileWindowOptions(fileParser);
+            if (!options) {
                 qWarning() << "getPresetWithName(chosenPreset) FAILED";
-                delete options;
                 lock.unlock();
                 return 2;
             }
-            options->fileList = fileParser.files();
-            options->defaultPresetName = preset->name(QString());
-            listWindow = true;
         }
     }
+    const bool listWindow = options != nullptr;
     if (!listWindow) {
         qDebug() << "edit-in window";
-        options->fileList = positional;
-        options->showSaveAllButton = false;
+        options = editInWindowOptions(positional);
     }
 
     auto* params = new QLMVParams(4);

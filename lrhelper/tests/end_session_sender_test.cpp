@@ -8,11 +8,14 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -43,13 +46,14 @@ struct Sandbox {
         env.insert("QT_QPA_PLATFORM", "offscreen");
     }
     QString tmp() const { return dir.path() + "/tmp"; }
-    QProcess* start(const QStringList& args)
+    QProcess* start(const QStringList& args, bool waitForStart = true)
     {
         auto* p = new QProcess;
         p->setProcessEnvironment(env);
         p->setWorkingDirectory(dir.path());
         p->start(program, args);
-        p->waitForStarted(10000);
+        if (waitForStart)
+            p->waitForStarted(10000);
         return p;
     }
     static int finish(QProcess* p, int ms = 120000)
@@ -77,7 +81,110 @@ struct Sandbox {
     }
 };
 
+// A process is gone once it has ended, reaped or not.
+bool gone(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray line = stat.readAll();
+    const QByteArray state = line.mid(line.lastIndexOf(')') + 2, 1);
+    return state == "Z" || state == "X";
+}
+
+// The quality a JPEG was written at, from its luminance quantisation table: the scale of the
+// standard table whose scaled entries sum closest to the file's.
+int jpegQuality(const QByteArray& jpeg)
+{
+    static const int standard[64] = {16, 11, 10, 16, 24,  40,  51,  61,  12, 12, 14, 19, 26,  58,  60,  55,
+                                     14, 13, 16, 24, 40,  57,  69,  56,  14, 17, 22, 29, 51,  87,  80,  62,
+                                     18, 22, 37, 56, 68,  109, 103, 77,  24, 35, 55, 64, 81,  104, 113, 92,
+                                     49, 64, 78, 87, 103, 121, 120, 101, 72, 92, 95, 98, 112, 100, 103, 99};
+    long table = -1;
+    for (int at = 2; at + 4 < jpeg.size();) {
+        if (uchar(jpeg[at]) != 0xff)
+            return -1;
+        const int marker = uchar(jpeg[at + 1]);
+        const int length = (uchar(jpeg[at + 2]) << 8) | uchar(jpeg[at + 3]);
+        if (marker == 0xdb && (uchar(jpeg[at + 4]) & 0x0f) == 0 && (uchar(jpeg[at + 4]) >> 4) == 0 &&
+            at + 5 + 64 <= jpeg.size()) {
+            table = 0;
+            for (int i = 0; i < 64; ++i)
+                table += uchar(jpeg[at + 5 + i]);
+            break;
+        }
+        at += 2 + length;
+    }
+    if (table < 0)
+        return -1;
+    int best = -1;
+    long bestDistance = 1L << 30;
+    for (int q = 1; q <= 100; ++q) {
+        const int scale = q < 50 ? 5000 / q : 200 - 2 * q;
+        long sum = 0;
+        for (int v : standard)
+            sum += qBound(1, (v * scale + 50) / 100, 255);
+        if (std::labs(sum - table) < bestDistance) {
+            bestDistance = std::labs(sum - table);
+            best = q;
+        }
+    }
+    return best;
+}
+
+// One export: its session at `quality`, one photograph sent to it, its end. The quality the
+// photograph was written at, or -1 when a step did not answer as it should.
+int exportAt(Sandbox& box, const QString& quality, const QString& photo)
+{
+    QFile::remove(photo);
+    if (!QFile::copy(QStringLiteral(LMV_TESTDATA_DIR "/photos/rocket.jpg"), photo))
+        return -1;
+    QProcess* session = box.start({"-p", "Zentro '21", "-q", quality});
+    QElapsedTimer t;
+    t.start();
+    while (box.sockets().isEmpty() && t.elapsed() < 30000 && session->state() == QProcess::Running)
+        QThread::msleep(20);
+    const int sent = Sandbox::finish(box.start({photo}));
+    const int ended = Sandbox::finish(box.start({"-s"}));
+    const int session_ = Sandbox::finish(session);
+    if (sent != 0 || ended != 0 || session_ != 0) {
+        ADD_FAILURE() << "export at " << quality.toStdString() << ": sender " << sent << ", end " << ended
+                      << ", session " << session_;
+        return -1;
+    }
+    QFile f(photo);
+    return f.open(QIODevice::ReadOnly) ? jpegQuality(f.readAll()) : -1;
+}
+
 }  // namespace
+
+// The plug-in ends a session at once after starting it (an export of nothing, or cancelled): the
+// end is meant for that session even while it is still starting. Each end answers only once the
+// session is gone, so the next export's session takes the role and writes at its own quality.
+TEST(EndSessionSender, EndsASessionStartedJustBeforeIt)
+{
+    Sandbox box;
+    const QString photo = box.dir.path() + "/photo.jpg";
+    ASSERT_EQ(exportAt(box, "0.9", photo), 90);  // the reading of the quality
+    const int pairs = 50;
+    int leftRunning = 0;
+    for (int i = 0; i < pairs; ++i) {
+        QProcess* session = box.start({"-p", "Zentro '21", "-q", "0.9"}, false);
+        QProcess* end = box.start({"-s"}, false);
+        ASSERT_TRUE(session->waitForStarted(10000));
+        const qint64 pid = session->processId();
+        EXPECT_EQ(Sandbox::finish(end), 0) << "pair " << i;
+        if (!gone(pid)) {
+            ++leftRunning;
+            // What the next export then meets: the left session answers for it.
+            EXPECT_EQ(exportAt(box, "0.2", photo), 20) << "pair " << i;
+            Sandbox::finish(box.start({"-s"}));
+        }
+        EXPECT_EQ(Sandbox::finish(session), 0) << "pair " << i;
+    }
+    EXPECT_EQ(leftRunning, 0) << "of " << pairs << " pairs";
+    EXPECT_EQ(exportAt(box, "0.2", photo), 20);
+}
 
 TEST(EndSessionSender, NeverTakesThePrimaryRole)
 {

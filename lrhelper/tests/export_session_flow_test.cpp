@@ -9,9 +9,13 @@
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QtEndian>
+
+#include "SingleApplication.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +26,7 @@
 #include <vector>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -540,6 +545,202 @@ TEST(ExportSessionFlow, AFileSizeLimitFailsOnlyThatPhotograph)
     EXPECT_EQ(bytesOf(large), largeBefore);
     EXPECT_NE(bytesOf(small), smallBefore);
     EXPECT_EQ(box.leftovers().size(), 2);
+}
+
+
+// Sends one message to the session as a sender's connection carries it and returns the answer;
+// null when the session closed the connection without one.
+QByteArray askSession(const Sandbox& box, const QByteArray& message)
+{
+    const QString tmp = box.dir.path() + "/tmp";
+    QString key;
+    for (const QString& name : QDir(tmp).entryList(QDir::AllEntries | QDir::System | QDir::Hidden)) {
+        struct stat st;
+        if (::lstat(QFile::encodeName(tmp + '/' + name).constData(), &st) == 0 && S_ISSOCK(st.st_mode))
+            key = name;
+    }
+    if (key.isEmpty())
+        return QByteArray();
+    QLocalSocket socket;
+    socket.connectToServer(tmp + '/' + key);
+    if (!socket.waitForConnected(10000))
+        return QByteArray();
+    socket.write(SingleApplication::handshake(key, 'R', 4711) + SingleApplication::frame(message));
+    socket.flush();
+    QByteArray got;
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 60000 && socket.state() == QLocalSocket::ConnectedState) {
+        socket.waitForReadyRead(100);
+        got += socket.readAll();
+        if (got.size() >= 4 && got.size() >= 4 + int(qFromBigEndian<quint32>(got.constData())))
+            return got.mid(4);
+    }
+    return QByteArray();
+}
+
+// Only the four bytes "quit" end a session: "quit" and one more character is the name of a file,
+// answered with its failure while the session goes on. Every request is recorded as opened and
+// saved, the failed ones too.
+TEST(ExportSessionFlow, QuitAndOneMoreCharacterIsAFileRequest)
+{
+    Sandbox box;
+    QProcess* session = box.startSession();
+    ASSERT_EQ(session->state(), QProcess::Running);
+    const QByteArray nearQuit[] = {"quitx", "quit ", QByteArray("quit\0", 5), "/quit"};
+    for (const QByteArray& message : nearQuit) {
+        const QByteArray answer = askSession(box, message);
+        EXPECT_FALSE(answer.isEmpty()) << message.constData() << ": no answer";
+        EXPECT_NE(answer, "0") << message.constData();
+        EXPECT_EQ(session->state(), QProcess::Running) << message.constData();
+    }
+    EXPECT_TRUE(askSession(box, "quit").isNull());
+    EXPECT_EQ(Sandbox::finish(session), 0);
+    const QStringList events = box.eventFiles();
+    ASSERT_EQ(events.size(), 1);
+    const QByteArray text = bytesOf(events.first());
+    EXPECT_EQ(text.count("image_opened"), 4) << text.constData();
+    EXPECT_EQ(text.count("image_saved"), 4) << text.constData();
+}
+
+
+// A process that held a save's temporary file open in `folder`: killed (what a session killed in its
+// save leaves), or still holding it (a save still running). Its id.
+pid_t holdTemporary(const QByteArray& path, bool killed)
+{
+    int ready[2];
+    if (::pipe(ready) != 0)
+        return -1;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int fd = ::open(path.constData(), O_CREAT | O_RDWR, 0644);
+        (void)!::write(fd, "part of a photograph", 20);
+        (void)!::write(ready[1], "r", 1);
+        ::pause();
+        _exit(0);
+    }
+    char c = 0;
+    (void)!::read(ready[0], &c, 1);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    if (killed) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
+    return pid;
+}
+
+QStringList saveTemporaries(const QString& folder)
+{
+    return QDir(folder).entryList({QStringLiteral(".*.tmp-*")}, QDir::Files | QDir::Hidden);
+}
+
+// The temporary file of a save killed midway goes with the next request into its folder, at once;
+// a save still running keeps its own. Sessions killed in their saves, many times, leave nothing
+// the next session keeps, and two sessions saving into one folder at once both succeed.
+TEST(ExportSessionFlow, ASavesLitterGoesWithTheNextRequest)
+{
+    Sandbox box;
+    const QString jpg = box.copyPhoto("rocket.jpg");
+    const QByteArray photos = QFile::encodeName(box.photos);
+    holdTemporary(photos + "/.rocket.jpg.tmp-Ab12Cd", true);
+    const pid_t saving = holdTemporary(photos + "/.other.jpg.tmp-Zz99Yy", false);
+    ASSERT_EQ(saveTemporaries(box.photos).size(), 2);
+    QProcess* session = box.startSession();
+    ASSERT_EQ(session->state(), QProcess::Running);
+    EXPECT_EQ(Sandbox::finish(box.start({jpg})), 0);
+    EXPECT_EQ(saveTemporaries(box.photos), QStringList{".other.jpg.tmp-Zz99Yy"});
+    ::kill(saving, SIGKILL);
+    ::waitpid(saving, nullptr, 0);
+    EXPECT_EQ(Sandbox::finish(box.start({"-s"})), 0);
+    EXPECT_EQ(Sandbox::finish(session), 0);
+
+    // Kills spread over a request's save.
+    const QString large = box.photo("large.png");
+    ASSERT_TRUE(QImage(QStringLiteral(LMV_TESTDATA_DIR "/photos/astronaut.png"))
+                    .scaled(1600, 1600, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                    .save(large, "PNG"));
+    std::mt19937 random(1435);
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        session = box.startSession();
+        ASSERT_EQ(session->state(), QProcess::Running);
+        QProcess* sender = box.start({large});
+        QThread::msleep(std::uniform_int_distribution<int>(100, 1500)(random));
+        ::kill(pid_t(session->processId()), SIGKILL);
+        Sandbox::finish(session);
+        Sandbox::finish(sender);
+        session = box.startSession();
+        EXPECT_EQ(Sandbox::finish(box.start({jpg})), 0);
+        EXPECT_EQ(saveTemporaries(box.photos), QStringList());
+        EXPECT_EQ(Sandbox::finish(box.start({"-s"})), 0);
+        EXPECT_EQ(Sandbox::finish(session), 0);
+        EXPECT_FALSE(QImage(large).isNull());
+    }
+
+    // A second session of another stage saving into the same folder at the same time.
+    Sandbox other;
+    QStringList mine, theirs;
+    for (int i = 0; i < 3; ++i) {
+        mine << box.photo(QStringLiteral("m%1.jpg").arg(i));
+        theirs << box.photo(QStringLiteral("t%1.jpg").arg(i));
+        QFile::copy(jpg, mine.last());
+        QFile::copy(jpg, theirs.last());
+    }
+    QProcess* first = box.startSession();
+    QProcess* second = other.startSession();
+    QList<QProcess*> senders;
+    for (int i = 0; i < 3; ++i)
+        senders << box.start({mine[i]}) << other.start({theirs[i]});
+    for (QProcess* p : senders)
+        EXPECT_EQ(Sandbox::finish(p), 0);
+    EXPECT_EQ(Sandbox::finish(box.start({"-s"})), 0);
+    EXPECT_EQ(Sandbox::finish(other.start({"-s"})), 0);
+    EXPECT_EQ(Sandbox::finish(first), 0);
+    EXPECT_EQ(Sandbox::finish(second), 0);
+    EXPECT_EQ(saveTemporaries(box.photos), QStringList());
+}
+
+
+// The session answers a number only: a sender whose photograph was not corrected says why in one
+// line with its status, as the camera-raw sentence does for a raw under its own extension.
+TEST(ExportSessionFlow, ASenderSaysWhyItsPhotographWasNotCorrected)
+{
+    Sandbox box;
+    const QByteArray jpeg = bytesOf(QStringLiteral(LMV_TESTDATA_DIR "/photos/rocket.jpg"));
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* says;
+    } cases[] = {
+        // A TIFF structure the image layer cannot read as a photograph, as a camera raw is.
+        {"raw.jpg", bytesOf(QStringLiteral(LMV_TESTDATA_DIR "/photos/coffee_rgb16.tif")).left(4096),
+         "is named as a JPEG image but holds a TIFF file (a camera raw file is one)"},
+        {"notes.jpg", "some words, not a photograph\n", "holds no image of a kind that is read (JPEG, TIFF, PNG or BMP)"},
+        {"cut.jpg", jpeg.left(jpeg.size() / 2), "is a cut-off JPEG: its image data ends early"},
+        {"empty.jpg", QByteArray(), "is empty"},
+    };
+    for (const auto& c : cases) {
+        QFile f(box.photo(c.name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.bytes);
+    }
+    QProcess* session = box.startSession();
+    ASSERT_EQ(session->state(), QProcess::Running);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QProcess* sender = box.start({box.photo(c.name)});
+        ASSERT_TRUE(sender->waitForFinished(120000));
+        const QByteArray said = sender->readAllStandardError();
+        const int status = sender->exitCode();
+        delete sender;
+        EXPECT_EQ(status, 255);
+        EXPECT_EQ(said, "LumivantOmnisLR: '" + QFile::encodeName(box.photo(c.name)) + "' " + c.says +
+                            "; it was not corrected (status 255)\n");
+        EXPECT_EQ(bytesOf(box.photo(c.name)), c.bytes);
+    }
+    EXPECT_EQ(Sandbox::finish(box.start({"-s"})), 0);
+    EXPECT_EQ(Sandbox::finish(session), 0);
 }
 
 }  // namespace

@@ -2,16 +2,21 @@
 #include "Environment.h"
 #include "ExportSession.h"
 #include "InputFileParser.h"
+#include "MainWindowOptions.h"
 #include "Preset.h"
 #include "PresetFile.h"
 #include "PresetGroup.h"
 #include "PresetLookup.h"
+#include "WindowOptions.h"
 
 #include <QDir>
 #include <QFile>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace {
 
@@ -133,6 +138,45 @@ TEST(ExportMessages, OutputNameAndTextOfAPath)
     EXPECT_TRUE(pathAsText("/p/caf\xc3\xa9.jpg", &text));
     EXPECT_EQ(text, QString::fromUtf8("/p/caf\xc3\xa9.jpg"));
     EXPECT_FALSE(pathAsText("/p/caf\xe9.jpg", &text));  // its text would name another file
+}
+
+
+// The options the shell hands to its two windows. The list-file window starts on the preset found
+// for the list file's name, here the lookup's fallback (the name matches no preset), not the name
+// as the file spells it; the edit-in window keeps the default start preset and has no save-all.
+TEST(WindowOptions, TheShellsFillOfBothWindows)
+{
+    QSettings().setValue(QStringLiteral("preloadSizeRatio"), 7);
+    QTemporaryDir dir;
+    InputFileParser list(writeFile(dir, "h\nNo Such Look\n3\n0.8\n/a.jpg\n/b.png\n"));
+    ASSERT_TRUE(list.parse());
+    const QSharedPointer<Preset> found = getPresetWithName(QStringLiteral("No Such Look"));
+    ASSERT_TRUE(found);
+    const std::unique_ptr<MainWindowOptions> listed(listFileWindowOptions(list));
+    ASSERT_TRUE(listed);
+    EXPECT_EQ(listed->defaultPresetName, found->name(QString()));
+    EXPECT_EQ(listed->defaultPresetName, QStringLiteral("Zentro '21"));
+    EXPECT_EQ(listed->fileList, (QStringList{"/a.jpg", "/b.png"}));
+    EXPECT_TRUE(listed->showSaveAllButton);
+
+    const std::unique_ptr<MainWindowOptions> editIn(editInWindowOptions({"/c.jpg"}));
+    EXPECT_EQ(editIn->fileList, QStringList{"/c.jpg"});
+    EXPECT_TRUE(editIn->defaultPresetName.isEmpty());
+    EXPECT_FALSE(editIn->showSaveAllButton);
+
+    const MainWindowOptions defaults;
+    for (const MainWindowOptions* o : {listed.get(), editIn.get()}) {
+        EXPECT_TRUE(o->hasFileControls);
+        EXPECT_TRUE(o->preloadImages);
+        EXPECT_EQ(o->preloadSizeRatio, 7);
+        EXPECT_EQ(o->jpegQuality, defaults.jpegQuality);
+        EXPECT_EQ(o->hasMenu, defaults.hasMenu);
+        EXPECT_EQ(o->hasJobs, defaults.hasJobs);
+        EXPECT_EQ(o->showSaveButtons, defaults.showSaveButtons);
+    }
+    QSettings().remove(QStringLiteral("preloadSizeRatio"));
+    const std::unique_ptr<MainWindowOptions> unset(editInWindowOptions({}));
+    EXPECT_EQ(unset->preloadSizeRatio, 3);  // the setting's default, not the record's
 }
 
 }  // namespace
