@@ -4,6 +4,7 @@
 #include "HostHandles.h"
 #include "SimulatedHost.h"
 #include "lmv/SameFile.h"
+#include "lmv/SameOutput.h"
 
 #include <dlfcn.h>
 
@@ -124,6 +125,8 @@ int main(int argc, char** argv)
 
     // A file written is never one that is read: the document, the plug-in or the replayed record.
     if (!about) {
+        if (!record.empty() && lmv::sameOutput(record, files[1]))
+            return usage(("the record and the output are one file (" + record + "); name another file").c_str());
         const std::string read[] = {files[0], plugin, replay};
         for (const std::string& written : {files[1], record})
             for (const std::string& source : read)
