@@ -62,7 +62,14 @@
 
 #include <QTextCodec>
 
+#include <QRandomGenerator>
+#include <QRegularExpression>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace {
@@ -91,11 +98,44 @@ class AheadRequestor : public AssetRequestor
 
 const char* const kUsage = "usage: lmv-develop generate <file.dng> | <raw file> <out.tif> [mip 0..4 [step]]\n";
 
+// A word that starts like an option ("-x", "--name"); a negative number is no option.
+bool isOption(const QString& word)
+{
+    return word.size() > 1 && word[0] == QLatin1Char('-') && (word[1] == QLatin1Char('-') || word[1].isLetter());
+}
+
 // Bad input and failed writes end with status 1, a wrong command line with 2.
 int fail(const char* message, int status = 1)
 {
     std::fprintf(stderr, "lmv-develop: %s\n", message);
     return status;
+}
+
+// A line of the library for the standard error: what the file gave it (a damaged maker name) may
+// hold bytes that are no text, which go out as \xHH.
+QByteArray printable(const QString& line)
+{
+    QByteArray out;
+    for (const QChar c : line) {
+        const QByteArray bytes = QString(c).toUtf8();
+        if (c.isPrint() && c != QChar::ReplacementCharacter && !c.isSurrogate()) {
+            out += bytes;
+            continue;
+        }
+        for (const char b : bytes)
+            out += QByteArray("\\x") + QByteArray::number(uchar(b), 16).rightJustified(2, '0');
+    }
+    return out;
+}
+
+// Why a file of a kind the library has no reader for is not developed.
+QByteArray unreadKind(const QString& file)
+{
+    const QByteArray quoted = "'" + QFile::encodeName(file) + "'";
+    const QString suffix = QFileInfo(file).suffix();
+    if (suffix.isEmpty())
+        return quoted + ": a file without an extension is not read (the extension says what kind of file it is)";
+    return quoted + ": files of this kind (." + suffix.toUtf8() + ") are not read";
 }
 
 // What a file plainly holds when it is an image the image layer reads rather than a camera raw,
@@ -171,20 +211,112 @@ bool outputProfile(TileStack& stack, int step, QByteArray& icc)
 // libtiff's own messages would add lines of their own to the one line a failure gives.
 void quietTiff(const char*, const char*, va_list) {}
 
-// Writes the TIFF through the descriptor of the temporary file; every write, the directory and
-// the flush to the disk are checked, and the file is read back: its size and its last row.
-bool writeTiff(QFile& file, const QString& path, int w, int h, const std::vector<uint16_t>& rgb,
-               const QByteArray& icc, int& error)
+// The hidden temporary files of this program: ".NAME.HEX.part".
+bool isTemporaryName(const QString& name)
+{
+    static const QRegularExpression ours(QStringLiteral("^\\..+\\.[0-9a-f]{1,8}\\.part$"));
+    return ours.match(name).hasMatch();
+}
+
+// A run holds a lock on its temporary file for as long as the file has a name; the file of a run
+// that is gone (killed) is locked by nobody and goes at once. A file of a run still writing, or
+// of another user, stays.
+void removeLitter(const QString& folder)
+{
+    const QByteArray dir = QFile::encodeName(folder);
+    DIR* d = ::opendir(dir.constData());
+    if (!d)
+        return;
+    while (const dirent* e = ::readdir(d)) {
+        if (!isTemporaryName(QFile::decodeName(e->d_name)))
+            continue;
+        const QByteArray path = dir + '/' + e->d_name;
+        const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat held, named;
+        if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == ::geteuid() &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(path.constData(), &named) == 0 &&
+            named.st_dev == held.st_dev && named.st_ino == held.st_ino)
+            ::unlink(path.constData());
+        ::close(fd);
+    }
+    ::closedir(d);
+}
+
+// The TIFF's temporary file: unnamed and locked while it is written (O_TMPFILE), so that a run
+// killed then leaves nothing, and named beside the target, still locked, just before the rename.
+struct TemporaryTiff {
+    int fd = -1;
+    QString path;  // empty while the file has no name
+    ~TemporaryTiff()
+    {
+        if (!path.isEmpty())
+            SafeFileCommit::discard(path);
+        if (fd >= 0)
+            ::close(fd);
+    }
+    // False, with errno set, when the folder takes no file; where the file system has no unnamed
+    // files, the file is made by name() instead.
+    bool open(const QString& folder)
+    {
+#ifdef O_TMPFILE
+        fd = ::open(QFile::encodeName(folder).constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            ::flock(fd, LOCK_EX);
+            return true;
+        }
+        return errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL;
+#else
+        Q_UNUSED(folder);
+        return true;
+#endif
+    }
+    // Names the file beside `target` (or creates it there where unnamed files are not had).
+    bool name(const QString& target)
+    {
+        const QFileInfo info(target);
+        for (int attempt = 0; attempt < 64; ++attempt) {
+            const QString candidate = QStringLiteral("%1/.%2.%3.part")
+                                          .arg(info.absolutePath(), info.fileName().left(100),
+                                               QString::number(QRandomGenerator::global()->generate(), 16));
+            const QByteArray to = QFile::encodeName(candidate);
+            if (fd >= 0) {
+                const QByteArray from = "/proc/self/fd/" + QByteArray::number(fd);
+                if (::linkat(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), AT_SYMLINK_FOLLOW) == 0) {
+                    path = candidate;
+                    return true;
+                }
+            } else {
+                fd = ::open(to.constData(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0666);
+                if (fd >= 0) {
+                    path = candidate;
+                    ::flock(fd, LOCK_EX);
+                    return true;
+                }
+            }
+            if (errno != EEXIST)
+                return false;
+        }
+        return false;
+    }
+};
+
+// Writes the TIFF through the temporary file's descriptor; every write, the directory and the
+// flush to the disk are checked.
+bool writeTiff(int fd, const QString& name, int w, int h, const std::vector<uint16_t>& rgb, const QByteArray& icc,
+               int& error)
 {
     error = 0;
-    const int fd = ::dup(file.handle());
-    if (fd < 0) {
+    const int copy = ::dup(fd);
+    if (copy < 0) {
         error = errno;
         return false;
     }
-    TIFF* t = TIFFFdOpen(fd, QFile::encodeName(path).constData(), "w");
+    TIFF* t = TIFFFdOpen(copy, QFile::encodeName(name).constData(), "w");
     if (!t) {
-        ::close(fd);
+        error = errno;
+        ::close(copy);
         return false;
     }
     if (!icc.isEmpty())
@@ -206,15 +338,17 @@ bool writeTiff(QFile& file, const QString& path, int w, int h, const std::vector
     if (!ok)
         error = errno;
     TIFFClose(t);
-    if (ok && ::fsync(file.handle()) != 0) {
+    if (ok && ::fsync(fd) != 0) {
         error = errno;
         ok = false;
     }
-    if (!ok)
-        return false;
-    const qint64 rows = qint64(w) * qint64(h) * 6;
-    if (file.size() < rows)
-        return false;
+    struct stat st;
+    return ok && ::fstat(fd, &st) == 0 && st.st_size >= qint64(w) * qint64(h) * 6;
+}
+
+// The written file read back: its size and its last row.
+bool readsBack(const QString& path, int w, int h)
+{
     TIFF* back = TIFFOpen(QFile::encodeName(path).constData(), "r");
     if (!back)
         return false;
@@ -222,24 +356,56 @@ bool writeTiff(QFile& file, const QString& path, int w, int h, const std::vector
     TIFFGetField(back, TIFFTAG_IMAGEWIDTH, &bw);
     TIFFGetField(back, TIFFTAG_IMAGELENGTH, &bh);
     std::vector<uint8_t> row(size_t(TIFFScanlineSize(back)));
-    ok = int(bw) == w && int(bh) == h && !row.empty() && TIFFReadScanline(back, row.data(), uint32_t(h - 1), 0) == 1;
+    const bool ok = int(bw) == w && int(bh) == h && !row.empty() && TIFFReadScanline(back, row.data(), uint32_t(h - 1), 0) == 1;
     TIFFClose(back);
     return ok;
+}
+
+// True when the file system of `fd` has less room than `bytes`: a write that failed without
+// saying why failed for that.
+bool noRoomFor(int fd, qint64 bytes)
+{
+    struct statvfs fs;
+    return fd >= 0 && ::fstatvfs(fd, &fs) == 0 && qint64(fs.f_bavail) * qint64(fs.f_frsize) < bytes;
 }
 
 // The TIFF goes to a temporary file beside the target and replaces it only when complete.
 int saveTiff(const QString& target, int w, int h, const std::vector<uint16_t>& rgb, const QByteArray& icc)
 {
-    QFile file;
-    QString temp;
     const bool earlier = QFileInfo::exists(target);
-    if (!SafeFileCommit::openTemporary(target, file, temp))
-        return fail("the TIFF could not be written: its folder takes no new file");
+    const QString folder = QFileInfo(target).absolutePath();
+    const QByteArray quotedFolder = "'" + QFile::encodeName(QFileInfo(target).path()) + "'";
+    struct stat st;
+    if (::stat(QFile::encodeName(folder).constData(), &st) != 0) {
+        const int why = errno;
+        return fail(("the TIFF could not be written: the folder " + quotedFolder + " " +
+                     (why == ENOENT || why == ENOTDIR ? QByteArray("does not exist") : QByteArray(std::strerror(why))))
+                        .constData());
+    }
+    if (!S_ISDIR(st.st_mode))
+        return fail(("the TIFF could not be written: " + quotedFolder + " is not a folder").constData());
+    removeLitter(folder);
+    TemporaryTiff temp;
+    const qint64 size = qint64(w) * qint64(h) * 6;
+    if (!temp.open(folder) || (temp.fd < 0 && !temp.name(target))) {
+        const int why = errno;
+        if (why == ENOSPC || why == EDQUOT)
+            return fail("the disk is full; nothing was written");
+        return fail(("the TIFF could not be written: the folder " + quotedFolder + " takes no new file: " +
+                     QByteArray(std::strerror(why)))
+                        .constData());
+    }
     int error = 0;
-    const bool written = writeTiff(file, temp, w, h, rgb, icc, error);
-    file.close();
+    bool written = writeTiff(temp.fd, target, w, h, rgb, icc, error);
+    if (written && temp.path.isEmpty() && !temp.name(target)) {
+        error = errno;
+        written = false;
+    }
+    written = written && readsBack(temp.path, w, h);
     if (!written) {
-        SafeFileCommit::discard(temp);
+        // An unexplained failure on a disk without room for the TIFF is the full disk.
+        if ((error == 0 || error == EIO) && noRoomFor(temp.fd, size))
+            error = ENOSPC;
         // Says what happened, and what is on the disk now: nothing new, and the earlier file only
         // where there was one.
         QByteArray why = error == ENOSPC || error == EDQUOT ? QByteArray("the disk is full")
@@ -250,8 +416,10 @@ int saveTiff(const QString& target, int w, int h, const std::vector<uint16_t>& r
         return fail(why.constData());
     }
     QString name = target;
-    if (!SafeFileCommit::commit(temp, name, true))
-        return fail("the TIFF could not be put in place");
+    const QString committed = temp.path;
+    temp.path.clear();  // the commit removes it on failure
+    if (!SafeFileCommit::commit(committed, name, true))
+        return fail(noRoomFor(temp.fd, 1) ? "the disk is full; nothing was written" : "the TIFF could not be put in place");
     return 0;
 }
 
@@ -265,6 +433,8 @@ int develop(const QString& file, const QString& target, int mip, const QString& 
         step = f->step();
     }
     const QFileInfo info(file);
+    if (!CameraReaderFactory::supportedExtension(BString(info.absoluteFilePath())))
+        return fail(unreadKind(file).constData());
     const DbIndex db = DbManager::instance()->open(BString("develop"), BString("develop"), QUuid::createUuid(),
                                                    BString(catalogueDir), true, false, true);
     if (db == 0)
@@ -294,7 +464,7 @@ int develop(const QString& file, const QString& target, int mip, const QString& 
         const QString why = info.suffix().compare(QLatin1String("dng"), Qt::CaseInsensitive) == 0
                                 ? DngReader::refusal(file)
                                 : CameraRawRoute::refusal(file);
-        return fail(why.isEmpty() ? "the image has no size (an unsupported camera?)" : why.toUtf8().constData());
+        return fail(why.isEmpty() ? "the image has no size (an unsupported camera?)" : printable(why).constData());
     }
     std::vector<uint16_t> rgb(size_t(size.width()) * size_t(size.height()) * 3);
     // The tiles of a few rows ahead are handed to the library's workers while the program
@@ -330,7 +500,7 @@ int develop(const QString& file, const QString& target, int mip, const QString& 
             const QString why = info.suffix().compare(QLatin1String("dng"), Qt::CaseInsensitive) == 0
                                     ? QString()
                                     : CameraRawRoute::refusal(file);
-            return fail(why.isEmpty() ? "a tile could not be rendered" : why.toUtf8().constData());
+            return fail(why.isEmpty() ? "a tile could not be rendered" : printable(why).constData());
         }
         {
             const BImage* img = t->image();
@@ -377,6 +547,9 @@ int main(int argc, char** argv)
     }
     TIFFSetErrorHandler(quietTiff);
     TIFFSetWarningHandler(quietTiff);
+    for (const QString& a : args)
+        if (isOption(a))
+            return fail(QStringLiteral("unknown option '%1' (%2)").arg(a, QString::fromLatin1(kUsage).trimmed()).toUtf8().constData(), 2);
     if (args.size() == 2 && args[0] == QLatin1String("generate"))
         return generate(args[1]) == 0 ? 0 : fail("the DNG could not be written");
     bool ok = true;

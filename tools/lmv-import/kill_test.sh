@@ -29,7 +29,7 @@ start=$(date +%s%N)
 "$program" "$mode" "$work/probe" "$work/photos" >/dev/null 2>&1
 span=$((($(date +%s%N) - start) / 1000000))
 RANDOM=$$
-killed=0 takenOver=0 reclaimed=0 resumed=0
+killed=0 takenOver=0 reclaimed=0 resumed=0 superJournals=0
 for ((i = 0; i < tries; ++i)); do
     rm -rf "$work/cat"
     "$program" "$mode" "$work/cat" "$work/photos" >/dev/null 2>&1 &
@@ -40,6 +40,11 @@ for ((i = 0; i < tries; ++i)); do
         killed=$((killed + 1))
     fi
     wait "$pid" 2>/dev/null || true
+    # What the killed run left of its commit (SQLite's super-journal of a transaction over the
+    # catalogue's files), for the next run to remove.
+    if [ -n "$(find "$work/cat" -name '*-mj*' 2>/dev/null)" ]; then
+        superJournals=$((superJournals + 1))
+    fi
     if ! LMV_VERBOSE=1 "$program" "$mode" "$work/cat" "$work/photos" >"$work/out" 2>"$work/err"; then
         echo "try $i (killed after $delay ms): the next import failed"
         cat "$work/out" "$work/err"
@@ -55,6 +60,11 @@ for ((i = 0; i < tries; ++i)); do
     if grep -q "unfinished one resumed" "$work/out"; then
         resumed=$((resumed + 1))
     fi
+    left=$(find "$work/cat" -name '*-mj*' 2>/dev/null)
+    if [ -n "$left" ]; then
+        echo "try $i (killed after $delay ms): the next import left the killed run's super-journal: $left"
+        exit 1
+    fi
     "$program" check "$work/cat" "$(masters "$work/cat")" 2>/dev/null | grep '^checked' >"$work/got" || true
     if ! cmp -s "$work/expected" "$work/got"; then
         echo "try $i (killed after $delay ms): the catalogue is not whole"
@@ -63,5 +73,5 @@ for ((i = 0; i < tries; ++i)); do
     fi
 done
 echo "kill -9 during an import ($mode): $killed of $tries runs killed (within ${span} ms), $takenOver locks taken" \
-    "over, $reclaimed reopened by their own station, $resumed unfinished jobs resumed; every catalogue opened" \
-    "again and held every file whole"
+    "over, $reclaimed reopened by their own station, $resumed unfinished jobs resumed, $superJournals" \
+    "super-journals left and removed by the next run; every catalogue opened again and held every file whole"

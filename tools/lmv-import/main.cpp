@@ -58,15 +58,21 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QEventLoop>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTextStream>
 #include <QThread>
 #include <QTimer>
 #include <QUuid>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <exception>
@@ -74,6 +80,9 @@
 #include <dirent.h>
 
 namespace {
+// Set while a step whose failure this program says in its own line runs.
+std::atomic<bool> s_quietCriticals{false};
+
 QTextStream& out()
 {
     static QTextStream s(stdout);
@@ -162,6 +171,34 @@ DbIndex openCatalogue(const QString& folder, bool create)
     return db;
 }
 
+// SQLite's super-journal of a transaction over several files of the catalogue ("base-mj" and
+// hexadecimal digits): a run killed while it committed leaves one that nothing removes. Called
+// once this run holds the catalogue's lock, so no other run writes there; a super-journal that no
+// child journal names belongs to no transaction that could still be rolled back, and goes.
+void removeStaleSuperJournals(const QString& folder)
+{
+    static const QRegularExpression superJournal(QStringLiteral("^.+-mj[0-9A-F]{8,9}$"));
+    QDir dir(folder);
+    QList<QByteArray> journals;
+    for (const QString& name : dir.entryList({QStringLiteral("*-journal")}, QDir::Files | QDir::Hidden)) {
+        QFile journal(dir.filePath(name));
+        // A journal too large to read whole may name it: the file stays.
+        if (!journal.open(QIODevice::ReadOnly) || journal.size() > 256 * 1024 * 1024)
+            return;
+        journals << journal.readAll();
+    }
+    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden)) {
+        if (!superJournal.match(name).hasMatch())
+            continue;
+        const QByteArray named = QFile::encodeName(name);
+        bool referenced = false;
+        for (const QByteArray& journal : journals)
+            referenced = referenced || journal.contains(named);
+        if (!referenced)
+            QFile::remove(dir.filePath(name));
+    }
+}
+
 // The folder's path asset; `stored` takes the path as the catalogue stores it (a folder under
 // the catalogue's own is kept relative to it, as the library folder of a job import is).
 AssetPtr<PathAsset> folderAsset(const QString& folder, DbIndex db, bool stored = false)
@@ -208,14 +245,97 @@ QStringList photographs(const QString& folder, QList<QByteArray>* refused = null
     return names;
 }
 
-// A name for messages: the bytes that are not printable ASCII as \xHH.
-QString printable(const QByteArray& raw)
+// A name for messages: the bytes that are not printable ASCII as \xHH. With `keepText`, text of
+// other scripts stays as it is and only what is no printable text (control bytes, what a damaged
+// maker name gives) is escaped.
+QString printable(const QByteArray& raw, bool keepText = false)
 {
     QString text;
+    if (keepText) {
+        for (const QChar c : QString::fromUtf8(raw)) {
+            if (c.isPrint() && c != QChar::ReplacementCharacter && !c.isSurrogate())
+                text += c;
+            else
+                text += printable(QString(c).toUtf8());
+        }
+        return text;
+    }
     for (const char c : raw)
         text += (c >= 0x20 && c < 0x7f) ? QString(QLatin1Char(c))
                                        : QStringLiteral("\\x%1").arg(uint(uchar(c)), 2, 16, QLatin1Char('0'));
     return text;
+}
+
+// Why a file that no reader takes is left out, when it is a camera's raw file of a kind that is
+// not read or a file without an extension (what a camera card may hold); empty for any other
+// file (a sidecar, a note), which a folder import passes over without a word.
+QString unreadKind(const QString& path)
+{
+    static const QStringList cameraKinds = QStringLiteral(
+        "3fr fff erf kdc dcs dcr x3f mef mos iiq srf sr2 rwz rwl cap eip k25 kc2 mdc bay cs1 ari nrw crw mrw "
+        "raw orf rw2 pef srw raf arw nef cr2 cr3 dng gpr 3pr r3d j6i qtk").split(QLatin1Char(' '));
+    const QFileInfo f(path);
+    if (CameraReaderFactory::supportedExtension(BString(f.absoluteFilePath())))
+        return QString();
+    if (f.suffix().isEmpty())
+        return QStringLiteral("a file without an extension is not read (the extension says what kind of file it is)");
+    if (cameraKinds.contains(f.suffix().toLower()))
+        return QStringLiteral("files of this kind (.%1) are not read").arg(f.suffix());
+    return QString();
+}
+
+// Names and counts the files of the folder (and below it, with `recurse`) whose kind is not
+// read, as the import leaves them out.
+int reportUnreadKinds(const QString& folder, bool recurse)
+{
+    int count = 0;
+    QDirIterator it(folder, QDir::Files, recurse ? QDirIterator::Subdirectories : QDirIterator::NoIteratorFlags);
+    QStringList found;
+    while (it.hasNext())
+        found << it.next();
+    found.sort();
+    for (const QString& path : found) {
+        const QString why = unreadKind(path);
+        if (why.isEmpty())
+            continue;
+        std::fprintf(stderr, "lmv-import: %s: %s; not imported\n",
+                     printable(QFile::encodeName(QDir(folder).relativeFilePath(path))).toLatin1().constData(),
+                     why.toUtf8().constData());
+        ++count;
+    }
+    return count;
+}
+
+// What is wrong with the SQLite database at `path`; empty when it reads whole or is not there
+// yet (an empty file is a database not yet written).
+QString databaseDamage(const QString& path)
+{
+    QFile file(path);
+    if (!file.exists() || file.size() == 0)
+        return QString();
+    if (!file.open(QIODevice::ReadOnly))
+        return file.errorString();
+    if (file.read(16) != QByteArray("SQLite format 3", 16))
+        return QStringLiteral("it is not a database file");
+    file.close();
+    QString damage;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("lmv-import-check"));
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (!db.open()) {
+            damage = db.lastError().text();
+        } else {
+            QSqlQuery check(db);
+            if (!check.exec(QStringLiteral("pragma quick_check")))
+                damage = check.lastError().databaseText();
+            else if (!check.next() || check.value(0).toString() != QLatin1String("ok"))
+                damage = check.value(0).toString();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("lmv-import-check"));
+    return damage.isEmpty() ? damage : damage.left(1).toLower() + damage.mid(1);
 }
 
 // Why a file gives no image: its reader family's own reason where it has one.
@@ -343,7 +463,7 @@ Outcome importOne(DbIndex db, const QString& folderPath, const QString& name, co
     // A file that cannot be read gets no master: its rows are rolled back.
     auto refuse = [&](const QString& why) {
         std::fprintf(stderr, "lmv-import: %s: %s; not imported\n", QFile::encodeName(name).constData(),
-                     why.toLocal8Bit().constData());
+                     printable(why.toUtf8(), true).toUtf8().constData());
         // What the library's workers still write for the file (they take the connection between
         // the import's statements) lands inside the transaction, so the rollback takes it too.
         QElapsedTimer waited;
@@ -441,8 +561,11 @@ int import(DbIndex db, const QString& folderPath)
     for (const QByteArray& raw : refused)
         std::fprintf(stderr, "lmv-import: %s: the name is not valid UTF-8 and cannot be kept exactly; not imported\n",
                      printable(raw).toLatin1().constData());
+    const int unread = reportUnreadKinds(folderPath, false);
     out() << "imported " << imported << " files: " << deported << " deported, " << unchanged << " unchanged, "
           << skipped << " skipped";
+    if (unread)
+        out() << ", " << unread << " of a kind that is not read";
     if (!refused.isEmpty())
         out() << ", " << refused.size() << " not imported for their names";
     if (refusedFiles)
@@ -518,10 +641,16 @@ int importJob(DbIndex db, const QString& catalogue, const QString& folderPath)
         ++resumed;
     }
     AutoUser held;
+    // The library's own line on a folder it could not make would be a second one.
+    s_quietCriticals = true;
     AssetPtr<ContainerAsset> library =
         FolderImportAsset::madeFolderContainer(catalogue + QStringLiteral("/library"), db, false, held);
+    s_quietCriticals = false;
     if (library.isNull())
-        return fail(QStringLiteral("the library folder could not be made in the catalogue"), 1);
+        return fail(QStringLiteral("the library folder could not be made in the catalogue") +
+                        (Database::lastWriteFailure() != 0 ? QStringLiteral(": ") + Database::lastWriteFailureText()
+                                                           : QString()),
+                    1);
     ImportSettings settings;
     settings.importPath = QDir(folderPath).absolutePath();
     settings.moveCopy = 1;
@@ -547,8 +676,10 @@ int importJob(DbIndex db, const QString& catalogue, const QString& folderPath)
                      printable(path).toLatin1().constData());
     if (error)
         return jobFailed(QString(), error);
+    const int unread = reportUnreadKinds(settings.importPath, settings.recurse);
     out() << "import job done" << (resumed ? QStringLiteral(", %1 unfinished one resumed").arg(resumed) : QString())
-          << (notImported ? QStringLiteral(", %1 not readable").arg(notImported) : QString());
+          << (notImported ? QStringLiteral(", %1 not readable").arg(notImported) : QString())
+          << (unread ? QStringLiteral(", %1 of a kind that is not read").arg(unread) : QString());
     if (!refused.isEmpty())
         out() << ", " << refused.size() << " not imported for their names";
     out() << "\n";
@@ -646,8 +777,11 @@ int run(const QStringList& args)
                                                              : QString()),
                     1);
     }
-    if (job)
+    removeStaleSuperJournals(QDir(args[1]).absolutePath());
+    if (job) {
+        removeStaleSuperJournals(QDir(args[1]).absolutePath() + QStringLiteral("/home"));
         return importJob(db, QDir(args[1]).absolutePath(), args[2]);
+    }
     return importing ? import(db, args[2]) : check(db, args[2]);
 }
 // The library's notes on its work would bury the one line that a failure gives: they reach the
@@ -655,7 +789,7 @@ int run(const QStringList& args)
 void libraryMessages(QtMsgType type, const QMessageLogContext&, const QString& text)
 {
     static const bool verbose = qEnvironmentVariableIsSet("LMV_VERBOSE");
-    if (verbose || type == QtCriticalMsg || type == QtFatalMsg)
+    if (verbose || (type == QtCriticalMsg && !s_quietCriticals) || type == QtFatalMsg)
         std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
 }
 
@@ -672,12 +806,24 @@ int main(int argc, char** argv)
         std::fputs(kUsage, stdout);
         return 0;
     }
+    for (const QString& a : args)
+        if (a.size() > 1 && a[0] == QLatin1Char('-') && (a[1] == QLatin1Char('-') || a[1].isLetter()))
+            return fail(QStringLiteral("unknown option '%1' (%2)").arg(a, QString::fromLatin1(kUsage).trimmed()), 2);
     if (args.size() == 2 && args[0] == QLatin1String("generate"))
         return generate(args[1]);
     if (args.size() != 3 ||
         (args[0] != QLatin1String("import") && args[0] != QLatin1String("job") && args[0] != QLatin1String("check"))) {
         std::fputs(kUsage, stderr);
         return 2;
+    }
+    if (args[0] == QLatin1String("job")) {
+        // The library would take a damaged job database for no database at all, before any word.
+        const QString rootdb = QDir(args[1]).absolutePath() + QStringLiteral("/home/rootdb");
+        const QString damage = databaseDamage(rootdb);
+        if (!damage.isEmpty())
+            return fail(QStringLiteral("the job database '%1' is damaged: %2; it was left as it is")
+                            .arg(printable(QFile::encodeName(rootdb)), damage),
+                        1);
     }
     int code = 1;
     try {

@@ -47,7 +47,46 @@ rc=$?
 grep -Eq "^lmv-import: .*/cut/short\.dng: .+; not imported\$" "$work/job.err" || fault "a cut-off DNG in a job: \"$(cat "$work/job.err")\""
 grep -q '^import job done, 1 not readable$' "$work/job.out" || fault "a cut-off DNG in a job: $(cat "$work/job.out")"
 
-# Usage errors: status 2, one line.
+# Files of a kind that is not read (camera raws no reader takes, a file without an extension) are
+# each named and counted, in both modes; a sidecar or a note is passed over without a word.
+mkdir "$work/kinds"
+cp "$work/photos/photo00.jpg" "$work/kinds/"
+for f in shot.3FR shot.ERF shot.X3F shot.KDC noext; do cp "$work/photos/photo03.dng" "$work/kinds/$f"; done
+echo "a note" >"$work/kinds/notes.txt"
+"$program" import "$work/kindcat" "$work/kinds" >"$work/kinds.out" 2>"$work/kinds.err"
+"$program" job "$work/kindjob" "$work/kinds" >"$work/kindjob.out" 2>"$work/kindjob.err"
+for mode in kinds kindjob; do
+    for f in 3FR ERF X3F KDC; do
+        grep -qx "lmv-import: shot\.$f: files of this kind (\.$f) are not read; not imported" "$work/$mode.err" ||
+            fault "$mode: shot.$f not named: $(cat "$work/$mode.err")"
+    done
+    grep -qx "lmv-import: noext: a file without an extension is not read (the extension says what kind of file it is); not imported" \
+        "$work/$mode.err" || fault "$mode: the file without an extension not named: $(cat "$work/$mode.err")"
+    grep -q "notes.txt" "$work/$mode.err" && fault "$mode: a note was named"
+    [ "$(wc -l <"$work/$mode.err")" -eq 5 ] || fault "$mode: $(wc -l <"$work/$mode.err") lines: $(cat "$work/$mode.err")"
+done
+grep -q '^imported 1 files: .*, 5 of a kind that is not read$' "$work/kinds.out" || fault "kinds: $(tail -1 "$work/kinds.out")"
+grep -q '^import job done, 5 of a kind that is not read$' "$work/kindjob.out" || fault "kinds in a job: $(cat "$work/kindjob.out")"
+
+# A damaged job database is named and called damaged, and left as it is.
+"$program" job "$work/damaged" "$work/cut" >/dev/null 2>&1
+db="$work/damaged/home/rootdb"
+[ -s "$db" ] || fault "no job database was made"
+for how in garbage start; do
+    if [ $how = garbage ]; then head -c 8192 /dev/urandom >"$db"; else printf 'x%.0s' $(seq 100) | dd of="$db" conv=notrunc status=none; fi
+    before=$(sha256sum "$db")
+    "$program" job "$work/damaged" "$work/cut" >/dev/null 2>"$work/damaged.err"
+    rc=$?
+    [ $rc -eq 1 ] || fault "a job database damaged ($how): status $rc"
+    grep -qx "lmv-import: the job database '$db' is damaged: .*; it was left as it is" "$work/damaged.err" ||
+        fault "a job database damaged ($how): \"$(cat "$work/damaged.err")\""
+    [ "$(wc -l <"$work/damaged.err")" -eq 1 ] || fault "a job database damaged ($how): not one line"
+    [ "$(sha256sum "$db")" = "$before" ] || fault "a job database damaged ($how): changed"
+done
+
+# Usage errors: status 2, one line; an unknown option is named.
+"$program" --bogus-option a b 2>&1 >/dev/null | grep -q "^lmv-import: unknown option '--bogus-option' (usage: " ||
+    fault "an unknown option is not named"
 for args in "--bogus-option" "" "import onlyone" "frob a b"; do
     # shellcheck disable=SC2086
     "$program" $args >/dev/null 2>"$work/usage.err"

@@ -465,9 +465,13 @@ int main(int argc, char** argv)
             printf("%s\n", kUsage);
             return 0;
         }
-        if ((a == "--photos" || a == "--detail" || a == "--only" || a == "--jobs") && i + 1 < argc)
+        const bool known = a == "--photos" || a == "--detail" || a == "--only" || a == "--jobs";
+        if (known && i + 1 < argc) {
             (a == "--photos" ? photoDir : a == "--detail" ? detailPath : a == "--only" ? only : jobsText) = argv[++i];
-        else {
+        } else if (!known && a.size() > 1 && a[0] == '-') {
+            fprintf(stderr, "quality_report: unknown option '%s' (%s)\n", a.c_str(), kUsage);
+            return 2;
+        } else {
             fprintf(stderr, "%s\n", kUsage);
             return 2;
         }

@@ -7,12 +7,19 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QThread>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -117,11 +124,184 @@ TEST_F(LmvDevelopRefusals, InputsThatAreNoRawFileSayWhatTheyAre)
 TEST_F(LmvDevelopRefusals, AWrongCommandLineIsStatusTwo)
 {
     for (const std::vector<QByteArray>& args :
-         {std::vector<QByteArray>{"--bogus", "a.dng", "b.tif"}, std::vector<QByteArray>{"a.dng"},
-          std::vector<QByteArray>{"a.dng", "b.tif", "9"}}) {
+         {std::vector<QByteArray>{"a.dng"}, std::vector<QByteArray>{"a.dng", "b.tif", "9"}}) {
         const Outcome r = run(dir, args);
         EXPECT_EQ(r.status, 2) << args[0].constData();
         EXPECT_TRUE(r.err.startsWith("usage: lmv-develop")) << r.err.constData();
+    }
+    // An unknown option is named, wherever it stands; a negative mip is no option.
+    const struct {
+        std::vector<QByteArray> args;
+        QByteArray says;
+    } named[] = {{{"--bogus", "a.dng", "b.tif"}, "lmv-develop: unknown option '--bogus' (usage: lmv-develop"},
+                 {{"a.dng", "b.tif", "-x"}, "lmv-develop: unknown option '-x' (usage: lmv-develop"},
+                 {{"a.dng", "b.tif", "-1"}, "usage: lmv-develop"}};
+    for (const auto& c : named) {
+        const Outcome r = run(dir, c.args);
+        EXPECT_EQ(r.status, 2) << c.says.constData();
+        EXPECT_TRUE(r.err.startsWith(c.says)) << r.err.constData();
+        EXPECT_EQ(r.err.count('\n'), 1) << r.err.constData();
+    }
+}
+
+// A file of a kind that has no reader says so, rather than that the image has no size.
+TEST_F(LmvDevelopRefusals, AKindOfFileThatIsNotReadIsSaidSo)
+{
+    ASSERT_EQ(run(dir, {"generate", at("in.dng")}).status, 0);
+    QFile dng(QFile::decodeName(at("in.dng")));
+    ASSERT_TRUE(dng.open(QIODevice::ReadOnly));
+    const QByteArray bytes = dng.readAll();
+    const struct {
+        const char* name;
+        QByteArray says;
+    } cases[] = {{"shot.3FR", "shot.3FR': files of this kind (.3FR) are not read"},
+                 {"shot.ERF", "shot.ERF': files of this kind (.ERF) are not read"},
+                 {"shot.KDC", "shot.KDC': files of this kind (.KDC) are not read"},
+                 {"shot", "shot': a file without an extension is not read"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile f(QFile::decodeName(at(c.name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        f.close();
+        const Outcome r = run(dir, {at(c.name), at("out.tif")});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_TRUE(r.err.startsWith("lmv-develop: '")) << r.err.constData();
+        EXPECT_TRUE(r.err.contains(c.says)) << r.err.constData();
+        EXPECT_EQ(r.err.count('\n'), 1) << r.err.constData();
+        EXPECT_FALSE(QFile::exists(QFile::decodeName(at("out.tif"))));
+    }
+}
+
+// A folder that is not there, and a disk without room (a memory file system filled to its last
+// block, where one can be mounted): each said as what it is, nothing left behind.
+TEST_F(LmvDevelopRefusals, AMissingFolderAndAFullDiskAreNamed)
+{
+    ASSERT_EQ(run(dir, {"generate", at("in.dng")}).status, 0);
+    const Outcome missing = run(dir, {at("in.dng"), at("nowhere/out.tif")});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.err, "lmv-develop: the TIFF could not be written: the folder '" + at("nowhere") +
+                               "' does not exist\n");
+
+    const QByteArray mnt = at("full");
+    ASSERT_TRUE(QDir().mkpath(QFile::decodeName(mnt)));
+    if (std::system(("mount -t tmpfs -o size=256k tmpfs '" + mnt + "' 2>/dev/null").constData()) != 0)
+        GTEST_SKIP() << "no memory file system can be mounted here";
+    // Filled to 0 KB free, then with room for a part of the TIFF only.
+    for (const char* room : {"0", "64"}) {
+        SCOPED_TRACE(room);
+        std::system(("rm -f '" + mnt + "'/*; dd if=/dev/zero of='" + mnt + "/filler' bs=4k 2>/dev/null").constData());
+        if (QByteArray(room) != "0")
+            std::system(("truncate -s -" + QByteArray(room) + "k '" + mnt + "/filler'").constData());
+        const Outcome r = run(dir, {at("in.dng"), mnt + "/out.tif"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "lmv-develop: the disk is full; nothing was written\n");
+        EXPECT_EQ(QDir(QFile::decodeName(mnt)).entryList(QDir::Files | QDir::Hidden), QStringList{"filler"});
+    }
+    std::system(("umount '" + mnt + "'").constData());
+}
+
+// Starts the program on these arguments without waiting; its process id.
+pid_t start(const QTemporaryDir& home, const std::vector<QByteArray>& args)
+{
+    const QByteArray program = LMV_DEVELOP;
+    const QByteArray data = QFile::encodeName(home.path());
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (!freopen("/dev/null", "w", stdout) || !freopen("/dev/null", "w", stderr))
+            _exit(126);
+        for (const char* v : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "TMPDIR"})
+            setenv(v, data.constData(), 1);
+        std::vector<char*> argv{const_cast<char*>(program.constData())};
+        for (const QByteArray& a : args)
+            argv.push_back(const_cast<char*>(a.constData()));
+        argv.push_back(nullptr);
+        execv(program.constData(), argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+int finish(pid_t pid)
+{
+    int wstatus = 0;
+    waitpid(pid, &wstatus, 0);
+    return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+}
+
+// Hidden temporary files of the program in a folder.
+QStringList litter(const QString& folder)
+{
+    return QDir(folder).entryList({QStringLiteral(".*.part")}, QDir::Files | QDir::Hidden);
+}
+
+// A killed run's temporary file goes with the next run into its folder, at once; the file of a run
+// still writing stays. Runs killed at random points of their work, many times, leave nothing the
+// next run keeps, and two runs into one folder at once both write their TIFFs.
+TEST_F(LmvDevelopRefusals, LitterOfAKilledRunGoesWithTheNextRun)
+{
+    ASSERT_EQ(run(dir, {"generate", at("in.dng")}).status, 0);
+    const QString out = QFile::decodeName(at("out"));
+    ASSERT_TRUE(QDir().mkpath(out));
+    // A writer that held its temporary file, killed, and one that still writes.
+    auto holder = [&](const QByteArray& name, bool killed) {
+        int ready[2];
+        EXPECT_EQ(pipe(ready), 0);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const int fd = ::open((at("out/") + name).constData(), O_CREAT | O_RDWR, 0644);
+            ::flock(fd, LOCK_EX);
+            (void)!::write(fd, "part of a TIFF", 14);
+            (void)!::write(ready[1], "r", 1);
+            pause();
+            _exit(0);
+        }
+        char c;
+        EXPECT_EQ(read(ready[0], &c, 1), 1);
+        close(ready[0]);
+        close(ready[1]);
+        if (killed) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        return pid;
+    };
+    holder(".a.tif.1f2e3d.part", true);
+    const pid_t writing = holder(".b.tif.4c5b6a.part", false);
+    ASSERT_EQ(litter(out).size(), 2);
+    ASSERT_EQ(run(dir, {at("in.dng"), at("out/c.tif"), "2"}).status, 0);
+    EXPECT_EQ(litter(out), QStringList{".b.tif.4c5b6a.part"});
+    kill(writing, SIGKILL);
+    waitpid(writing, nullptr, 0);
+
+    // The time of one run, over which the kills are spread.
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_EQ(run(dir, {at("in.dng"), at("out/d.tif")}).status, 0);
+    const qint64 span = clock.elapsed();
+    std::mt19937 random(143);
+    int leftByKills = 0;
+    for (int i = 0; i < 12; ++i) {
+        SCOPED_TRACE(i);
+        const pid_t pid = start(dir, {at("in.dng"), at("out/killed.tif")});
+        QThread::msleep(std::uniform_int_distribution<qint64>(span / 3, span)(random));
+        kill(pid, SIGKILL);
+        finish(pid);
+        leftByKills += !litter(out).isEmpty();
+        ASSERT_EQ(run(dir, {at("in.dng"), at("out/next.tif"), "2"}).status, 0);
+        EXPECT_EQ(litter(out), QStringList());
+    }
+    std::printf("%d of 12 killed runs left a temporary file, each removed by the next run\n", leftByKills);
+    std::fflush(stdout);
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const pid_t a = start(dir, {at("in.dng"), at("out/e.tif")});
+        const pid_t b = start(dir, {at("in.dng"), at("out/f.tif")});
+        EXPECT_EQ(finish(a), 0);
+        EXPECT_EQ(finish(b), 0);
+        EXPECT_EQ(digest(QFile::decodeName(at("out/e.tif"))), digest(QFile::decodeName(at("out/d.tif"))));
+        EXPECT_EQ(digest(QFile::decodeName(at("out/f.tif"))), digest(QFile::decodeName(at("out/d.tif"))));
+        EXPECT_EQ(litter(out), QStringList());
     }
 }
 
