@@ -8,12 +8,17 @@
 #include "ScriptParameters.h"
 #include "UILibraryBinding.h"
 
-#include <cstdio>
+#include <QLoggingCategory>
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 namespace psplugin {
+
+// The run's trace (each selector's result, the window's answer) is for whoever debugs a host:
+// off unless QT_LOGGING_RULES="lmv.psplugin.debug=true".
+Q_LOGGING_CATEGORY(lcPlugin, "lmv.psplugin", QtInfoMsg)
 
 using namespace pshost;
 
@@ -205,7 +210,7 @@ bool renewPlatform()
 
 void process(bool precalculate, const std::string& fingerprint)
 {
-    std::fprintf(stderr, "wasNotCanceled\n");
+    qCDebug(lcPlugin, "wasNotCanceled");
     if (g.platform->ProcessImageForPhotoshop(g.filterRecord, g.params, precalculate, kPreviewSize,
                                              fingerprint.c_str()) < 0)
         setResult(resultUserCancelled);
@@ -284,7 +289,7 @@ void DoStart()
     g.platform->GetImageFingerprint(fingerprint);
     clearShowWindowFlag();
     if (answer == WindowResult::Cancelled) {
-        std::fprintf(stderr, "wasCanceled\n");
+        qCDebug(lcPlugin, "wasCanceled");
         WriteScriptParameters(*g.params, g.platform);
         setResult(resultUserCancelled);
         releasePlatform();
@@ -342,7 +347,7 @@ extern "C" void PluginMain(int16_t selector, void* record, intptr_t* data, int16
             break;
         }
     }
-    std::fprintf(stderr, "Exiting PluginMain with result = %d\n", int(*g.result));
+    qCDebug(lcPlugin, "Exiting PluginMain with result = %d", int(*g.result));
     if (selector != selectorAbout && g.filterRecord)
         UnlockHandles();
 }

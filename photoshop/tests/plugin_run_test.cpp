@@ -198,6 +198,7 @@ TEST_F(PluginRun, WindowlessRunsCorrectTheDocumentAndTheirReplayGivesTheSameOutp
         // Play-info 0 with an empty descriptor: no window, default parameters.
         const Output first = host({"--play-info", "0", "--record", file("rec.txt"), photo(c.photo), file(c.output)});
         ASSERT_EQ(first.status, 0) << first.err;
+        EXPECT_EQ(first.err, "");  // a run that went well says nothing there
         EXPECT_EQ(first.result(), 0);
         EXPECT_TRUE(first.changed());
         expectSameSize(photo(c.photo), file(c.output), c.bits);
@@ -223,7 +224,7 @@ TEST_F(PluginRun, TheWindowAppliesWhatTheUserChose)
     ASSERT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(o.result(), 0);
     EXPECT_TRUE(o.changed());
-    EXPECT_NE(o.err.find("wasNotCanceled\nExiting PluginMain with result = 0\n"), std::string::npos) << o.err;
+    EXPECT_EQ(o.err, "");
     // The platform object held the document when the window opened; nothing was replayed.
     EXPECT_EQ(uiLog(), "DoUI product=Lumivant Omnis v3 readBack=0 reserved=clear image=640x427 status=0 layers=4 "
                        "opacity0=100\n");
@@ -260,16 +261,33 @@ TEST_F(PluginRun, CancelLeavesTheDocumentAndWritesNothing)
     EXPECT_EQ(o.status, 1) << o.err;
     EXPECT_EQ(o.result(), -128);
     EXPECT_FALSE(o.changed());
-    EXPECT_NE(o.err.find("wasCanceled\nExiting PluginMain with result = -128\n"), std::string::npos) << o.err;
-    EXPECT_EQ(o.err.find("wasNotCanceled"), std::string::npos);
-    EXPECT_NE(o.err.find("lmv-pshost: the filter was cancelled; " + file("out.png") + " was not written\n"),
-              std::string::npos)
-        << o.err;
+    // Only what went wrong: the trace of the run is off.
+    EXPECT_EQ(o.err, "lmv-pshost: the filter was cancelled; " + file("out.png") + " was not written\n");
     // The host stops at the failed start: no finish.
     EXPECT_EQ(o.lines("selector 5").size(), 0u);
     EXPECT_EQ(slurp(file("out.png")), "an earlier result");
     EXPECT_EQ(access(file("rec.txt").c_str(), F_OK), -1);
     EXPECT_EQ(access(file("out.png.tmp").c_str(), F_OK), -1);
+}
+
+// The run's trace is there for whoever asks for it through the logging rules: the window's answer
+// before the start selector's result, and each selector's result.
+TEST_F(PluginRun, TheTraceOfARunComesWithTheLoggingRule)
+{
+    installFakeUI();
+    const std::vector<std::string> traced = {"QT_LOGGING_RULES=lmv.psplugin.debug=true"};
+    const Output applied = host({photo("rocket.jpg"), file("out.png")}, "apply", traced);
+    ASSERT_EQ(applied.status, 0) << applied.err;
+    EXPECT_NE(applied.err.find("lmv.psplugin: wasNotCanceled\nlmv.psplugin: Exiting PluginMain with result = 0\n"),
+              std::string::npos)
+        << applied.err;
+    EXPECT_EQ(applied.err.find("wasCanceled"), std::string::npos) << applied.err;
+    const Output cancelled = host({photo("rocket.jpg"), file("out2.png")}, "cancel", traced);
+    EXPECT_EQ(cancelled.status, 1) << cancelled.err;
+    EXPECT_NE(cancelled.err.find("lmv.psplugin: wasCanceled\nlmv.psplugin: Exiting PluginMain with result = -128\n"),
+              std::string::npos)
+        << cancelled.err;
+    EXPECT_EQ(cancelled.err.find("wasNotCanceled"), std::string::npos) << cancelled.err;
 }
 
 // The window's parameters are still handed back on a cancel (the host may keep them for the next
