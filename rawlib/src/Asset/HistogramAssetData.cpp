@@ -133,28 +133,36 @@ void HistogramAssetData::tabulateLinear(BImage* image, QSize size)
         const uint16_t* row = image->row16(y);
         for (int x = 0; x < size.width(); ++x) {
             int v[4];
+            // A sample beyond the scale still marks the extremes (clamped) but is no value of any
+            // bin: counting it in the top bin would move the clip levels.
+            bool counted[4];
+            for (int c = 0; c < 3; ++c)
+                counted[c] = sample(row, x, c, image) <= max;
             if (linear) {
                 for (int c = 0; c < 3; ++c)
                     v[c] = std::min<int>(sample(row, x, c, image), max);
-                double yl = weights[0] * v[0] + weights[1] * v[1] + weights[2] * v[2];
-                int yi = yl > 0 ? int(std::min(yl, double(max))) : 0;
-                v[3] = std::min(yi, max);
+                const double yl = weights[0] * v[0] + weights[1] * v[1] + weights[2] * v[2];
+                const double yt = yl > 0 ? std::trunc(yl) : 0.0;
+                counted[3] = yt <= max;
+                v[3] = int(std::min(yt, double(max)));
             } else {
                 for (int c = 0; c < 3; ++c)
                     v[c] = enc[std::min(int(sample(row, x, c, image)) << s, 65535)];
                 v[3] = int(0.299 * v[0] + 0.587 * v[1] + 0.114 * v[2]);
                 for (int c = 0; c < 4; ++c)
                     v[c] >>= s;
+                counted[3] = true;
             }
             for (int c = 0; c < 4; ++c) {
-                const int bin = std::min(255, v[c] >> shift);
-                const uint32_t n = ++bins[c][bin];
-                if (n > peak[c])
-                    peak[c] = n;
                 if (v[c] < low[c])
                     low[c] = v[c];
                 if (v[c] > high[c])
                     high[c] = v[c];
+                if (!counted[c])
+                    continue;
+                const uint32_t n = ++bins[c][std::min(255, v[c] >> shift)];
+                if (n > peak[c])
+                    peak[c] = n;
             }
             ++count;
         }

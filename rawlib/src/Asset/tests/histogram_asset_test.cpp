@@ -157,6 +157,8 @@ TEST_F(HistogramOfAMaster, AutoLevelOfARawImageWorksAtTheFourteenBitScale)
         int inMax = 0, outMax = 0;
         long changed = 0, samples = 0;
         double predictedMax = 0;
+        // The mode of histograms just before, at and just after the "AutoLevel" step.
+        bool linearAround[3] = {false, false, false};
     };
     auto develop = [&](double shadow, double highlight, int versionNumber) {
         Developed d;
@@ -192,6 +194,12 @@ TEST_F(HistogramOfAMaster, AutoLevelOfARawImageWorksAtTheFourteenBitScale)
         EXPECT_EQ(h->waitBlock(users), 0);
         EXPECT_TRUE(h->valid());
         const HistogramAssetData& data = h->data();
+        if (versionNumber == 1)
+            for (int i = 0; i < 3; ++i) {
+                AssetPtr<HistogramAsset> around(new HistogramAsset(v, autoLevelStep - 1 + i, 4));
+                EXPECT_EQ(around->waitBlock(users), 0);
+                d.linearAround[i] = around->data().linear;
+            }
         d.bits = data.bits;
         d.shift = data.shift;
         d.linear = data.linear;
@@ -244,6 +252,9 @@ TEST_F(HistogramOfAMaster, AutoLevelOfARawImageWorksAtTheFourteenBitScale)
     EXPECT_LE(none.inMax, 16383) << "the tiles carry the same 14-bit scale as the histogram";
     ASSERT_GT(none.samples, 0);
     EXPECT_EQ(none.changed, 0) << "a 0 % clip stretches by exactly 1";
+    EXPECT_TRUE(none.linearAround[0]);
+    EXPECT_TRUE(none.linearAround[1]) << "a histogram at the auto level's own step counts linear values";
+    EXPECT_FALSE(none.linearAround[2]) << "after the auto level the values are sRGB-encoded";
 
     const Developed clipped = develop(0.2, 0.2, 2);
     std::printf("0.2 %% clips: levels %d..%d (steps of %d); input max %d, output max %d (predicted %.0f), %.3f of full 14-bit scale\n",

@@ -190,4 +190,67 @@ TEST(HistogramData, SizeLimitsTheStretchFromThePaddedCorner)
     }
 }
 
+// A sample beyond the bit depth marks the extremes at the maximum but goes into no colour bin; a
+// luminance whose weighted sum passes the maximum is counted only in the sRGB mode. Every pixel
+// still counts.
+TEST(HistogramData, ValuesBeyondTheScaleMarkTheExtremesButNoBin)
+{
+    struct Case
+    {
+        const char* name;
+        bool linear;
+        double weights[3];
+        uint16_t rgb[3];
+        int redBin, greenBin, lumaBin; // -1: no bin gains
+        int highRed, highLuma;
+    } cases[] = {
+        // Weights summing to 1.5: 1.5 x 10000 stays below 16383 and is counted.
+        {"luminance below the maximum", true, {0.5, 0.5, 0.5}, {10000, 10000, 10000}, 156, 156, 234, 10000, 15000},
+        // 1.5 x 16383 is beyond the maximum: clamped for the extremes, in no bin.
+        {"luminance beyond the maximum", true, {0.5, 0.5, 0.5}, {16383, 16383, 16383}, 255, 255, -1, 16383, 16383},
+        // Truncated first: 16383.5 is 16383 and counts.
+        {"luminance truncated to the maximum", true, {1.0, 0.5, 0.0}, {16383, 1, 0}, 255, 0, 255, 16383, 16383},
+        // Red at 20000 is in no red bin; its luminance comes from the clamped value and counts.
+        {"red beyond the maximum", true, {0.5, 0.0, 0.0}, {20000, 64, 0}, -1, 1, 127, 16383, 8191},
+        {"red beyond the maximum, sRGB mode", false, {0.2126, 0.7152, 0.0722}, {20000, 0, 0}, -1, 0, -2, 16383, -2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HistogramAssetData d;
+        d.bits = 14;
+        d.shift = 6;
+        d.linear = c.linear;
+        for (int i = 0; i < 3; ++i)
+            d.weights[i] = c.weights[i];
+        auto img = image16(2, 1, true);
+        for (int ch = 0; ch < 3; ++ch) {
+            at(*img, 0, 0, ch) = c.rgb[ch];
+            at(*img, 1, 0, ch) = c.rgb[ch];
+        }
+        d.tabulateLinear(img.get(), QSize());
+        EXPECT_EQ(d.count, 2u);
+        auto total = [&](int channel) {
+            uint32_t n = 0;
+            for (int i = 0; i < 256; ++i)
+                n += d.bins[channel][i];
+            return n;
+        };
+        EXPECT_EQ(total(0), c.redBin < 0 ? 0u : 2u);
+        if (c.redBin >= 0)
+            EXPECT_EQ(d.bins[0][c.redBin], 2u);
+        EXPECT_EQ(d.peak[0], c.redBin < 0 ? 0u : 2u);
+        EXPECT_EQ(d.bins[1][c.greenBin], 2u);
+        EXPECT_EQ(d.high[0], c.highRed);
+        EXPECT_EQ(d.low[0], c.highRed);
+        if (c.lumaBin == -2) {
+            EXPECT_EQ(total(3), 2u) << "the sRGB mode counts every luminance";
+            continue;
+        }
+        EXPECT_EQ(total(3), c.lumaBin < 0 ? 0u : 2u);
+        if (c.lumaBin >= 0)
+            EXPECT_EQ(d.bins[3][c.lumaBin], 2u);
+        EXPECT_EQ(d.high[3], c.highLuma);
+    }
+}
+
 } // namespace
