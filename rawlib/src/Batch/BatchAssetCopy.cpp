@@ -26,6 +26,8 @@
 #include <QFileInfo>
 #include <QUuid>
 
+#include <sys/stat.h>
+
 namespace {
 
 bool endsInSeparator(const QString& path)
@@ -74,6 +76,17 @@ QStringList matchingEntries(const QStringList& entries, const QString& name)
     return found;
 }
 
+// Whether two paths name one existing file (the same device and inode): a copy onto it would
+// replace the photograph by itself and the removal of the original would then delete it.
+bool sameFile(const QString& a, const QString& b)
+{
+    struct stat first;
+    struct stat second;
+    if (::stat(QFile::encodeName(a).constData(), &first) != 0 || ::stat(QFile::encodeName(b).constData(), &second) != 0)
+        return false;
+    return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
 // The destination path without the extension of its file name; the whole path when its name has
 // no extension.
 QString withoutExtension(const QString& path)
@@ -108,6 +121,10 @@ void BatchAsset::copyMaster(CopyOutputFormat* format, AutoUser&)
     const QString source = master->filePathName();
     if (!QFileInfo::exists(source)) {
         qDebug("Copy batch: Original file %s doesn't exist!", qPrintable(source));
+        return;
+    }
+    if (sameFile(source, destination)) {
+        qWarning().noquote() << "Copy batch: " + source + " is its own destination: nothing was copied or removed";
         return;
     }
     if (format->allowoverwrite && QFileInfo::exists(destination))
@@ -156,6 +173,10 @@ void BatchAsset::copyMaster(CopyOutputFormat* format, AutoUser&)
         }
     }
     for (const auto& pair : qAsConst(pairs)) {
+        if (sameFile(pair.first, pair.second)) {
+            qWarning().noquote() << "Copy batch: " + pair.first + " is its own destination: nothing was copied or removed";
+            continue;
+        }
         if (format->allowoverwrite && QFileInfo::exists(pair.second))
             qDebug().noquote() << "Copy queue overwriting file " << pair.second;
         QString sideWritten;

@@ -35,6 +35,7 @@
 
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QMutex>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -548,6 +549,166 @@ QByteArray fileBytes(const QString& path)
 }
 
 } // namespace
+
+namespace {
+
+// The warnings of the batch's worker threads while it lives.
+class WarningCapture
+{
+public:
+    WarningCapture()
+    {
+        QMutexLocker lock(&s_lock);
+        s_lines.clear();
+        m_previous = qInstallMessageHandler(&WarningCapture::handle);
+    }
+    ~WarningCapture() { qInstallMessageHandler(m_previous); }
+    QStringList lines() const
+    {
+        QMutexLocker lock(&s_lock);
+        return s_lines;
+    }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext&, const QString& message)
+    {
+        if (type < QtWarningMsg)
+            return;
+        QMutexLocker lock(&s_lock);
+        s_lines << message;
+    }
+    static QMutex s_lock;
+    static QStringList s_lines;
+    QtMessageHandler m_previous;
+};
+QMutex WarningCapture::s_lock;
+QStringList WarningCapture::s_lines;
+
+// Copy queues run on the first photograph, into the folder `out`, or without it into "Source
+// folder" with no relative path.
+class BatchCopy : public BatchRun
+{
+protected:
+    void runCopy(const QString& rename, bool overwrite = true, bool remove = true, const QString& out = QString())
+    {
+        auto* queue = new BatchQueue(BString(QStringLiteral("Copy %1").arg(++runs)));
+        auto* copy = new CopyOutputFormat;
+        copy->rename = BString(rename);
+        copy->allowoverwrite = overwrite;
+        copy->removeoriginal = remove;
+        queue->outputs.append(copy);
+        globals->addBatchQueue(queue);
+        auto* item = new BatchItem;
+        item->versionId = versionOf.value(photos.at(0).file);
+        item->relativeDestination = out.isEmpty();
+        item->destination = BString(out);
+        item->queueName = BString(queue->name());
+        item->queue = queue;
+        ASSERT_TRUE(queue->queueItem(item));
+        setFlight(1);
+        runToEnd({queue});
+    }
+    // Every file of the source folder with its bytes.
+    QMap<QString, QByteArray> sourceFiles()
+    {
+        QMap<QString, QByteArray> files;
+        for (const QString& name : QDir(source).entryList(QDir::Files | QDir::Hidden))
+            files.insert(name, fileBytes(source + "/" + name));
+        return files;
+    }
+    static bool write(const QString& path, const QByteArray& content)
+    {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(content) == content.size();
+    }
+    int runs = 0;
+};
+
+} // namespace
+
+// A copy whose destination resolves to the photograph itself ("Source folder", no relative path,
+// the name template empty, which becomes "[ofullname]", or "[oname]") with overwriting and the
+// removal of the original copies nothing and removes nothing, and says why; another name moves the
+// photograph with its side files.
+TEST_F(BatchCopy, ACopyOntoItselfCopiesAndRemovesNothing)
+{
+    makePhotos(2);
+    writeOwnSidecar(photos.at(0).file);
+    const QString name = photos.at(0).file;
+    ASSERT_TRUE(write(source + "/" + base(name) + ".wav", "a voice note"));
+    const QMap<QString, QByteArray> before = sourceFiles();
+    ASSERT_TRUE(before.contains(name + ".xmp") && before.contains(base(name) + ".xmp"));
+    for (const QString& rename : {QString(), QStringLiteral("[oname]")}) {
+        SCOPED_TRACE(qPrintable("template \"" + rename + "\""));
+        WarningCapture warnings;
+        runCopy(rename);
+        EXPECT_EQ(sourceFiles(), before) << "the photograph and its side files are all there, unchanged";
+        EXPECT_EQ(warnings.lines().filter("/" + name + " is its own destination").size(), 1)
+            << qPrintable(warnings.lines().join("\n"));
+    }
+
+    // The control: another name in the same folder is a move, side files included.
+    runCopy(QStringLiteral("[oname]_moved"));
+    const QMap<QString, QByteArray> after = sourceFiles();
+    for (const QString& gone : {name, name + ".xmp", base(name) + ".xmp", base(name) + ".wav"})
+        EXPECT_FALSE(after.contains(gone)) << qPrintable(gone);
+    const QString moved = base(name) + "_moved." + QFileInfo(name).suffix();
+    EXPECT_EQ(after.value(moved), before.value(name));
+    EXPECT_TRUE(after.contains(moved + ".xmp"));
+    EXPECT_EQ(after.value(base(name) + "_moved.xmp"), before.value(base(name) + ".xmp"));
+    EXPECT_EQ(after.value(base(name) + "_moved.wav"), before.value(base(name) + ".wav"));
+}
+
+// A side file whose copy fails stops the side files after it; what was copied stays, and only
+// files whose own copy succeeded are removed.
+TEST_F(BatchCopy, AFailedSideFileCopyStopsTheRest)
+{
+    makePhotos(1);
+    writeOwnSidecar(photos.at(0).file);
+    const QString name = photos.at(0).file;
+    ASSERT_TRUE(write(source + "/" + base(name) + ".wav", "a voice note"));
+    const QMap<QString, QByteArray> before = sourceFiles();
+    // A folder where the stem's sidecar would go: the second side file cannot take that name.
+    ASSERT_TRUE(QDir().mkpath(source + "/" + base(name) + "_c.xmp/inside"));
+    runCopy(QStringLiteral("[oname]_c"));
+    const QMap<QString, QByteArray> after = sourceFiles();
+    const QString copy = base(name) + "_c." + QFileInfo(name).suffix();
+    EXPECT_EQ(after.value(copy), before.value(name));
+    EXPECT_FALSE(after.contains(name));
+    EXPECT_TRUE(after.contains(copy + ".xmp")) << "the first side file was copied";
+    EXPECT_FALSE(after.contains(name + ".xmp")) << "and its original removed";
+    EXPECT_EQ(after.value(base(name) + ".xmp"), before.value(base(name) + ".xmp")) << "the failed one stays";
+    EXPECT_FALSE(after.contains(base(name) + "_c.wav")) << "nothing after the failure is copied";
+    EXPECT_EQ(after.value(base(name) + ".wav"), before.value(base(name) + ".wav"));
+}
+
+// A destination that is taken: with overwriting the copy replaces it, side files too; without, the
+// copy and its side files take the next free name and the files in the way stay.
+TEST_F(BatchCopy, ATakenDestinationIsReplacedOnlyWithOverwrite)
+{
+    makePhotos(1);
+    const QString name = photos.at(0).file;
+    const QString suffix = "." + QFileInfo(name).suffix();
+    for (const bool overwrite : {true, false}) {
+        SCOPED_TRACE(overwrite);
+        const QString out = dir.path() + (overwrite ? "/over" : "/kept");
+        ASSERT_TRUE(write(out + "/" + base(name) + "_c" + suffix, "in the way"));
+        ASSERT_TRUE(write(out + "/" + base(name) + "_c.xmp", "in the way too"));
+        runCopy(QStringLiteral("[oname]_c"), overwrite, false, out);
+        const QString taken = out + "/" + base(name) + "_c";
+        const QString next = out + "/" + base(name) + "_c_1";
+        EXPECT_EQ(fileBytes(overwrite ? taken + suffix : next + suffix), fileBytes(source + "/" + name));
+        EXPECT_EQ(fileBytes(overwrite ? taken + ".xmp" : next + ".xmp"), fileBytes(source + "/" + base(name) + ".xmp"));
+        if (overwrite) {
+            EXPECT_FALSE(QFileInfo::exists(next + suffix));
+        } else {
+            EXPECT_EQ(fileBytes(taken + suffix), QByteArray("in the way"));
+            EXPECT_EQ(fileBytes(taken + ".xmp"), QByteArray("in the way too"));
+        }
+        EXPECT_TRUE(QFileInfo::exists(source + "/" + name)) << "without removal the original stays";
+    }
+}
 
 TEST_F(BatchRun, FourOutputsAtFlightOneAndThree)
 {
