@@ -31,12 +31,16 @@ int autorotateFromExif(const BaseOptionList* exif)
 
 QString xmpSidecar(const QFileInfo& file)
 {
+    // The library's own name first (what it writes and the folder watcher watches), so that an
+    // outside edit of that file is what the import reads back.
+    const QString whole = file.absoluteFilePath();
     const QString stem = file.absolutePath() + QLatin1Char('/') + file.completeBaseName();
-    for (const char* suffix : {".xmp", ".XMP"}) {
-        const QString path = stem + QLatin1String(suffix);
-        if (QFileInfo::exists(path))
-            return path;
-    }
+    for (const QString& base : {whole, stem})
+        for (const char* suffix : {".xmp", ".XMP"}) {
+            const QString path = base + QLatin1String(suffix);
+            if (QFileInfo::exists(path))
+                return path;
+        }
     return QString();
 }
 

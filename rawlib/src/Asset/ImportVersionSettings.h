@@ -14,8 +14,8 @@ int autorotateForOrientation(int orientation);
 // The same from the file's EXIF list ("TIFFTAG_ORIENTATION"); 0 without a list or a value.
 int autorotateFromExif(const BaseOptionList* exif);
 
-// The XMP sidecar beside a file: base name + ".xmp", or ".XMP" when only that exists; empty when
-// neither exists.
+// The XMP sidecar beside a file: the whole file name + ".xmp" (or ".XMP"), else the base name +
+// ".xmp" (or ".XMP") where only that exists; empty when none exists.
 QString xmpSidecar(const QFileInfo& file);
 // The old-format sidecar: the whole file name + ".dor"; empty when it does not exist.
 QString dorSidecar(const QFileInfo& file);

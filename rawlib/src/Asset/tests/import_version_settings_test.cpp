@@ -37,6 +37,11 @@ TEST(ImportVersionSettings, SidecarsBesideTheFile)
     touch(dir.path() + QStringLiteral("/it's.v2.xmp"));
     EXPECT_EQ(ImportVersionSettings::xmpSidecar(photo), dir.path() + QStringLiteral("/it's.v2.xmp"))
         << "the lower-case sidecar is looked for first";
+    // The library's own name, the whole file name with ".xmp", goes before the stem's.
+    touch(dir.path() + QStringLiteral("/it's.v2.jpg.XMP"));
+    EXPECT_EQ(ImportVersionSettings::xmpSidecar(photo), dir.path() + QStringLiteral("/it's.v2.jpg.XMP"));
+    touch(dir.path() + QStringLiteral("/it's.v2.jpg.xmp"));
+    EXPECT_EQ(ImportVersionSettings::xmpSidecar(photo), dir.path() + QStringLiteral("/it's.v2.jpg.xmp"));
     touch(dir.path() + QStringLiteral("/it's.v2.jpg.dor"));
     EXPECT_EQ(ImportVersionSettings::dorSidecar(photo), dir.path() + QStringLiteral("/it's.v2.jpg.dor"));
 }

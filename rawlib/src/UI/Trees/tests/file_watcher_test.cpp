@@ -8,6 +8,7 @@
 #include "../../../Asset/tests/ImportJobFixture.h"
 #include "../../../Catalogue/tests/CatalogueFixture.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QThread>
@@ -260,6 +261,16 @@ protected:
         FileWatcher::destroy();
         ImportJob::TearDown();
     }
+    // The "rating" of the live version of the master file `name`; -1 when there is none.
+    int rating(const QString& name)
+    {
+        BSqlQuery q(db, false);
+        q.prepare(QStringLiteral("select s.value from Version v join MasterFile m on v.masterID = m.id join "
+                                 "settingsDb.NewSettings s on s.settingsID = v.settingID where m.filename = ? and "
+                                 "s.name = 'rating' and coalesce(v.remove, 0) = 0"));
+        q.addBindValue(name);
+        return q.exec() && q.next() ? q.value(0).toInt() : -1;
+    }
     int liveVersions()
     {
         BSqlQuery q(db, false);
@@ -302,6 +313,58 @@ TEST_F(WatchedImport, AnOutsideSidecarChangeOfAnImportedImageFilesAnInPlaceImpor
     EXPECT_EQ(filed.importPath, source);
     EXPECT_EQ(filed.libraryUuid, DbManager::instance()->guid(db).toString());
     EXPECT_EQ(liveVersions(), 1);
+}
+
+// In the temporary catalogue, where the watcher follows sidecars: another program edits the
+// sidecar the library writes (the whole file name with ".xmp"), and the in-place import that the
+// watcher files reads the edited rating back.
+TEST_F(WatchedImport, AnEditedSidecarOfTheLibrarysNameIsReadBackByTheWatchersImport)
+{
+    using namespace importfixture;
+    struct TemporaryCatalogue {
+        explicit TemporaryCatalogue(DbIndex db) : saved(DbManager::s_tmpDb) { DbManager::s_tmpDb = db; }
+        ~TemporaryCatalogue() { DbManager::s_tmpDb = saved; }
+        DbIndex saved;
+    } temporary(db);
+    const QString image = source + QStringLiteral("/IMG_1.jpg");
+    const QString xmp = image + QStringLiteral(".xmp");
+    ASSERT_TRUE(writeJpeg(image, "Acme Co.", "X-100", 1, "2021:06:05 10:20:30", 4));
+    ASSERT_TRUE(writeSidecar(xmp, 2, {}));
+    ImportSettings s = settings(2, 1);
+    s.recurse = false;
+    const QUuid first = newJob(s);
+    ASSERT_EQ(runJob(first), 0);
+    assets->importJobTable.removeJob(assets->importJobTable.job(first)); // as the import manager does
+    ASSERT_EQ(liveVersions(), 1);
+    EXPECT_EQ(rating("IMG_1.jpg"), 2) << "the import reads the sidecar of the library's name";
+
+    HID hid;
+    DbID version;
+    {
+        // The query holds the catalogue's connection while it lives: the watcher's import needs it.
+        BSqlQuery q(db, false);
+        ASSERT_TRUE(q.exec(QStringLiteral("select c.hid, v.id from Container c join Version v on v.id = c.childID "
+                                          "join MasterFile m on m.id = v.masterID where c.type = 2 and m.filename = "
+                                          "'IMG_1.jpg' and coalesce(v.remove, 0) = 0")));
+        ASSERT_TRUE(q.next());
+        hid = HID(db, q.value(0).toULongLong());
+        version = DbID(db, q.value(1).toULongLong());
+    }
+    QMap<QString, FileWatcher::PathData> items;
+    items.insert(image, FileWatcher::PathData{hid, version, xmp});
+    FileWatcher::instance().addItems(items);
+
+    ASSERT_TRUE(writeSidecar(xmp, 5, {QStringLiteral("harbour")})); // another program's edit
+    {
+        QFile edited(xmp);
+        ASSERT_TRUE(edited.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(edited.setFileTime(QDateTime::currentDateTime().addSecs(10), QFileDevice::FileModificationTime));
+    }
+    ASSERT_TRUE(spinUntil([&] { return assets->importJobTable.jobs(-1).size() >= 1; }, 5000));
+    spinUntil([] { return false; }, 300);
+    runQueuedJobs();
+    EXPECT_EQ(liveVersions(), 1);
+    EXPECT_EQ(rating("IMG_1.jpg"), 5) << "the edited rating is read back";
 }
 
 } // namespace
