@@ -22,6 +22,7 @@
 #include "Globals/Globals.h"
 #include "Asset/PathAsset.h"
 #include "cameras/ImageDataCheck.h"
+#include "Catalogue/PreviewManager.h"
 #include "Rename/Rename.h"
 #include "Batch/WorkieHub.h"
 
@@ -142,6 +143,8 @@ public:
         open = false;
         if (!transaction.commit())
             throw CommitFailed();
+        m_job.m_newVersions += madeVersions;
+        madeVersions.clear();
     }
     // Writes the row updates and the new child items of the destination container; the caller
     // commits.
@@ -164,6 +167,8 @@ public:
     BSqlTransaction transaction;
     QList<ImportMasterTable::ImportMaster> rowUpdates;
     QList<ContainerChildItem> newChildItems;
+    // Versions made since the last commit; they join the job's new versions once committed.
+    QList<DbID> madeVersions;
     QString previousFolder;
     AutoUser held;
     bool open = false;
@@ -192,6 +197,16 @@ bool FolderImportAsset::addPass(TMReturnStatus& end)
         return false;
     }
     const unsigned long long db = pathId().db;
+    // However the pass ends (a failed commit included), what it committed is queued for previews.
+    struct QueueCommitted {
+        FolderImportAsset& job;
+        ~QueueCommitted()
+        {
+            if (!job.m_newVersions.isEmpty() && job.makesPreviews() && job.queueNewVersions())
+                PreviewManager::instance()->doPreviewAdded();
+            job.m_newVersions.clear();
+        }
+    } queueCommitted{*this};
     Pass pass(*this, db);
     QList<ImportMasterTable::ImportMaster> batch = rows.getMasters(m_jobUid, ImportMasterTable::Listed, kRowsPerPass);
     if (batch.isEmpty() && !m_scanner.isNull()) {
@@ -506,6 +521,7 @@ bool FolderImportAsset::addPass(TMReturnStatus& end)
             QHash<QString, MetaVersionList> index;
             const bool made = makeVersion(placed, source, nameChanged, pass.newChildItems, index);
             if (made) {
+                pass.madeVersions += m_currentMaster->versions();
                 AssetPtr<ExifAsset> exif = m_currentMaster->exifAsset();
                 if (!exif.isNull() && exif->valid() && !exif->appendEXIF(index))
                     qDebug() << "Append EXIF failed for " << m_currentMaster->filePathName();

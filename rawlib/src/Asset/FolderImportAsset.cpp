@@ -14,9 +14,11 @@
 #include "Asset/ImageMasterAsset.h"
 #include "Asset/ImportAssetScanner.h"
 #include "Catalogue/ImportJobTable.h"
+#include "Catalogue/ImportPreviewTable.h"
 #include "Asset/MemoryManager.h"
 #include "MetaBrowser/MetaDataAsset.h"
 #include "Asset/PathAsset.h"
+#include "Catalogue/PreviewManager.h"
 #include "Asset/VersionAsset.h"
 #include "Batch/WorkieHub.h"
 
@@ -500,6 +502,21 @@ bool FolderImportAsset::writeIndex(const QHash<QString, MetaVersionList>& index,
     return ok;
 }
 
+bool FolderImportAsset::makesPreviews() const
+{
+    return m_settings.queueType == 0 && globals && globals->makeImportPreviews;
+}
+
+bool FolderImportAsset::queueNewVersions()
+{
+    const unsigned long long db = pathId().db;
+    const bool temporary = db != 0 && db == DbManager::s_tmpDb;
+    if (AssetManager::instance()->importPreviewTable.addVersions(m_newVersions, temporary))
+        return true;
+    qDebug() << "FolderImportAsset: the previews of" << m_newVersions.size() << "new versions could not be queued";
+    return false;
+}
+
 TMReturnStatus FolderImportAsset::commitBatch()
 {
     AssetManager* assets = AssetManager::instance();
@@ -514,13 +531,16 @@ TMReturnStatus FolderImportAsset::commitBatch()
             node->addVersions(it.value().browseItems, true, nullptr);
         }
         assets->importMasterTable.updateMaster(m_finishedRows);
-        // Previews of imported versions come with the preview builder; nothing is queued here.
+        if (makesPreviews())
+            queueNewVersions();
         if (!transaction.commit()) {
             // Rolled back whole: the rows keep their state, and a later run indexes them again.
             qWarning() << "The import stopped: the metadata index could not be written";
             return endJob(CatalogueNotWritten);
         }
     }
+    if (makesPreviews())
+        PreviewManager::instance()->doPreviewAdded();
     for (ImportMasterTable::ImportMaster& row : m_finishedRows)
         row.state = ImportMasterTable::Done;
     assets->importMasterTable.updateMaster(m_finishedRows);

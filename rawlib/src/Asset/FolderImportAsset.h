@@ -139,6 +139,12 @@ private:
     // Expands the name templates for `source` from its metadata (read through a master of the
     // temporary catalogue). False when the file has no EXIF data to name it by.
     bool namesFromTemplates(const QFileInfo& source, QString& newName, QString& templateFolder, AutoUser& held);
+    // Whether the job queues the previews of the versions it imports: QueueType 0 with the
+    // import-previews preference on.
+    bool makesPreviews() const;
+    // Queues the new versions for their previews (the job's catalogue being the temporary one
+    // makes them go first); false when the queue did not take them.
+    bool queueNewVersions();
     TMReturnStatus indexBatch();
     TMReturnStatus makeMetadataPaths();
     TMReturnStatus commitBatch();
@@ -158,6 +164,7 @@ private:
     bool m_flat = false;
     BString m_fileTemplate;
     BString m_folderTemplate;
+    // The versions of the current batch, or those an adding pass committed, for their previews.
     QList<DbID> m_newVersions;
     AssetPtr<ImportAssetScanner> m_scanner;
     Settings m_devSettings{false};

@@ -10,12 +10,14 @@
 
 #include "Asset/ImageMasterAsset.h"
 #include "Asset/ImportFilePlacement.h"
+#include "Catalogue/ImportPreviewTable.h"
 #include "Catalogue/PathTable.h"
 #include "Rename/Rename.h"
 
 #include <QDateTime>
 #include <QDirIterator>
 #include <QSet>
+#include <QThread>
 
 using namespace importfixture;
 
@@ -440,6 +442,220 @@ TEST_F(ImportJobRun, BadContainerAndCancelEndTheJob)
     EXPECT_TRUE(cancelled->isComplete());
     EXPECT_EQ(cancelled->importStep(), int(FolderImportAsset::StepEnded));
     EXPECT_EQ(versionsOf("c.jpg"), 0);
+}
+
+// An in-place import leaves its files where they lie and mirrors their folder below the library,
+// whatever the job's Organize says: a flat import or a folder template would give the versions
+// another folder than the one their files are in.
+TEST_F(ImportJobRun, AnInPlaceImportMirrorsItsFolderWhateverOrganizeSays)
+{
+    const unsigned long long container = containerFor(library, db);
+    for (const int organize : {1, 2}) {
+        SCOPED_TRACE(organize);
+        const QString folder = source + QStringLiteral("/organize%1").arg(organize);
+        const QString name = QStringLiteral("o%1.jpg").arg(organize);
+        ASSERT_TRUE(writeJpeg(folder + "/" + name, "Acme Co.", "X-100 II", 1, kDate, 40 + organize));
+        ImportSettings s = settings(2, container);
+        s.importPath = folder;
+        s.organize = organize;
+        s.folderTemplate = QStringLiteral("[make]");
+        ASSERT_EQ(runJob(newJob(s)), 0);
+        ASSERT_EQ(versionsOf(name), 1);
+        PathTableItem mirrored;
+        ASSERT_TRUE(assets->pathTable.doesPathExist(mirrored, db, BString(library + folder)));
+        EXPECT_EQ(count(QStringLiteral("select count(*) from Container c join ContainerInfo i on i.id = c.id join "
+                                       "Version v on v.id = c.childID join MasterFile m on m.id = v.masterID where "
+                                       "m.filename = ? and i.pathID = ?"),
+                        {name, qlonglong(mirrored.id.id)}),
+                  1)
+            << "the version lies in the folder that mirrors its file's";
+        EXPECT_TRUE(QFileInfo::exists(folder + "/" + name));
+    }
+    EXPECT_EQ(count(QStringLiteral("select count(*) from Paths where nodeName in ('Flat Import', 'Acme Co.')")), 0);
+    EXPECT_FALSE(QFileInfo::exists(library + "/Acme Co."));
+}
+
+// The index step takes the rows whose masters came in, at most 1000 in one cycle in the order of
+// their paths, commits them and yields; the rest wait for the next cycle. Masters that cannot be
+// loaded end their rows without metadata.
+TEST_F(ImportJobRun, TheIndexStepTakesAtMostAThousandRowsACycleInPathOrder)
+{
+    const unsigned long long container = containerFor(library, db);
+    const QUuid uid = newJob(settings(1, container));
+    ImportJobTable& jobs = assets->importJobTable;
+    ASSERT_TRUE(jobs.updateJobState(jobs.job(uid), 1)); // scanned: the job starts no scanner
+    QList<ImportMasterTable::ImportMaster> rows;
+    for (int i = 1001; i >= 1; --i) {
+        ImportMasterTable::ImportMaster row;
+        row.jobUid = uid;
+        row.path = BString(source + QStringLiteral("/gone/%1.jpg").arg(i, 4, 10, QLatin1Char('0')));
+        row.id = quint64(900000 + i);
+        row.state = ImportMasterTable::MasterMade;
+        rows << row;
+    }
+    ImportMasterTable& table = assets->importMasterTable;
+    ASSERT_TRUE(table.addMasters(rows));
+    ASSERT_TRUE(table.updateMaster(rows));
+
+    // One call of run as the scheduler makes it, here on this thread, so that the test sees the
+    // rows between two cycles; a call blocked on an asset still loading is made again.
+    AssetPtr<FolderImportAsset> job(new FolderImportAsset(uid));
+    auto runOnce = [&]() {
+        for (int tries = 0; tries < 1000; ++tries) {
+            const TMReturnStatus status = job->run();
+            if (status.list)
+                status.list->lock()->unlock();
+            if (status.status != TMReturnStatus::Blocked)
+                return status.status;
+            QThread::msleep(5);
+        }
+        return -1;
+    };
+    ASSERT_EQ(runOnce(), int(TMReturnStatus::Yield));
+    EXPECT_EQ(table.getMasters(uid, ImportMasterTable::Done, 0).size(), 1000);
+    const QList<ImportMasterTable::ImportMaster> left = table.getMasters(uid, ImportMasterTable::MasterMade, 0);
+    ASSERT_EQ(left.size(), 1);
+    EXPECT_EQ(QString(left.first().path), source + QStringLiteral("/gone/1001.jpg")) << "the last by path waits";
+    EXPECT_EQ(job->completed(), 1000);
+    EXPECT_EQ(job->totalJobs(), 1001);
+    EXPECT_FALSE(job->isComplete());
+
+    ASSERT_EQ(runOnce(), int(TMReturnStatus::Yield));
+    EXPECT_EQ(table.getMasters(uid, ImportMasterTable::Done, 0).size(), 1001);
+    ASSERT_EQ(runOnce(), int(TMReturnStatus::Done));
+    EXPECT_TRUE(job->isComplete());
+    EXPECT_EQ(job->waitList()->error(), 0);
+}
+
+// The previews of an import. With QueueType 0 and the import-previews preference on, every version
+// the job imports is queued once, and the preview builder is woken and takes them; with the
+// preference off, or for a job that hands its versions to another queue, nothing is queued.
+class ImportPreviews : public ImportJobRun
+{
+protected:
+    void SetUp() override
+    {
+        ImportJobRun::SetUp();
+        // The preview builder takes only versions of catalogues open for background work.
+        DbManager::instance()->mount(db);
+        savedPreference = globals->makeImportPreviews;
+        assets->importPreviewTable.cleanUp(false);
+        container = containerFor(library, db);
+        ASSERT_NE(container, 0u);
+    }
+    void TearDown() override
+    {
+        globals->makeImportPreviews = savedPreference;
+        assets->importPreviewTable.cleanUp(false);
+        DbManager::instance()->unmount(db);
+        ImportJobRun::TearDown();
+    }
+
+    // The queued versions of this catalogue as "id:tmp:inflight", in id order.
+    QStringList queued()
+    {
+        QStringList out;
+        BSqlQuery q(DbManager::instance()->rootConnection(), false);
+        if (!AssetDB::run(q, QStringLiteral("select id, tmp, inflight from ImportPreview where db = ? order by id"),
+                          {DbManager::instance()->guid(db).toString()}))
+            return out;
+        while (q.next())
+            out << QStringLiteral("%1:%2:%3").arg(q.value(0).toULongLong()).arg(q.value(1).toInt()).arg(q.value(2).toInt());
+        return out;
+    }
+    // The same form for the live versions of the files named, as a job that queued them and saw
+    // the builder take them leaves them.
+    QStringList takenVersionsOf(const QStringList& names)
+    {
+        QStringList out;
+        BSqlQuery q(db, false);
+        if (!q.exec(QStringLiteral("select v.id, m.filename from Version v join MasterFile m on v.masterID = m.id "
+                                   "where coalesce(v.remove, 0) = 0 order by v.id")))
+            return out;
+        while (q.next())
+            if (names.contains(q.value(1).toString()))
+                out << QStringLiteral("%1:0:1").arg(q.value(0).toULongLong());
+        return out;
+    }
+
+    QStringList writePhotos(const QString& folder, int seed)
+    {
+        QStringList names;
+        for (int i = 0; i < 3; ++i) {
+            names << QStringLiteral("p%1.jpg").arg(seed + i);
+            EXPECT_TRUE(writeJpeg(folder + "/" + names.last(), "Acme Co.", "X-100 II", 1, kDate, seed + i));
+        }
+        return names;
+    }
+
+    bool savedPreference = true;
+    unsigned long long container = 0;
+};
+
+TEST_F(ImportPreviews, OnePerImportedVersionWithQueueTypeZeroAndThePreferenceOn)
+{
+    const struct {
+        int queueType;
+        bool preference;
+        bool queues;
+    } cases[] = {{0, true, true}, {0, false, false}, {3, true, false}};
+    int seed = 50;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "QueueType " << c.queueType << ", preference " << c.preference);
+        assets->importPreviewTable.cleanUp(false);
+        const QString folder = source + QStringLiteral("/s%1").arg(seed);
+        const QStringList names = writePhotos(folder, seed);
+        seed += 10;
+        ImportSettings s = settings(1, container);
+        s.importPath = folder;
+        s.queueType = c.queueType;
+        globals->makeImportPreviews = c.preference;
+        ASSERT_EQ(runJob(newJob(s)), 0);
+        const QStringList versions = takenVersionsOf(names);
+        ASSERT_EQ(versions.size(), 3);
+        EXPECT_EQ(queued(), c.queues ? versions : QStringList());
+    }
+}
+
+// Masters whose rows wait in state 1 (left so by an earlier job) are indexed by the job's index step,
+// which queues their versions when it commits the batch and then wakes the builder.
+TEST_F(ImportPreviews, TheIndexStepQueuesTheVersionsOfItsBatch)
+{
+    const QString folder = source + QStringLiteral("/earlier");
+    const QStringList names = writePhotos(folder, 70);
+    globals->makeImportPreviews = false;
+    ImportSettings s = settings(1, container);
+    s.importPath = folder;
+    s.queueType = 0;
+    ASSERT_EQ(runJob(newJob(s)), 0);
+    ASSERT_TRUE(queued().isEmpty());
+
+    const QUuid uid = newJob(s);
+    ImportJobTable& jobs = assets->importJobTable;
+    ASSERT_TRUE(jobs.updateJobState(jobs.job(uid), 1));
+    QList<ImportMasterTable::ImportMaster> rows;
+    {
+        // The query holds the catalogue's connection while it lives.
+        BSqlQuery q(db, false);
+        ASSERT_TRUE(q.exec(QStringLiteral("select m.id, m.filename from MasterFile m where coalesce(m.remove, 0) = 0")));
+        while (q.next()) {
+            if (!names.contains(q.value(1).toString()))
+                continue;
+            ImportMasterTable::ImportMaster row;
+            row.jobUid = uid;
+            row.path = BString(library + "/earlier/" + q.value(1).toString());
+            row.id = q.value(0).toULongLong();
+            row.state = ImportMasterTable::MasterMade;
+            rows << row;
+        }
+    }
+    ASSERT_EQ(rows.size(), 3);
+    ASSERT_TRUE(assets->importMasterTable.addMasters(rows));
+    ASSERT_TRUE(assets->importMasterTable.updateMaster(rows));
+    globals->makeImportPreviews = true;
+    ASSERT_EQ(runJob(uid), 0);
+    EXPECT_EQ(assets->importMasterTable.getMasters(uid, ImportMasterTable::Done, 0).size(), 3);
+    EXPECT_EQ(queued(), takenVersionsOf(names));
 }
 
 // Name templates: the renamer names files and sub-folders from each file's metadata, read
