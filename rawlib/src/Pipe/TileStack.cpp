@@ -77,6 +77,17 @@ TileStack::TileStack(ImagePipeline& pipe, ExtraPipeSettings* extra, const AssetP
     init();
 }
 
+namespace {
+// A snapshot given back however the steps that read it end: a filter throws on settings it
+// cannot read (a damaged settings file), and a hold left behind outlives the version.
+struct HeldSettings
+{
+    TileStack& stack;
+    ProcessingSettings* settings;
+    ~HeldSettings() { stack.releaseSettings(settings); }
+};
+} // namespace
+
 void TileStack::init()
 {
     if (!version().isNull())
@@ -154,6 +165,7 @@ void TileStack::updateRunSteps()
 {
     const int revision = m_revision.load();
     ProcessingSettings* ps = acquireSettings();
+    const HeldSettings held{*this, ps};
     QVector<bool> run(m_stepCount);
     QVector<int> whitePoints(m_stepCount);
     QVector<QSize> sizes(m_stepCount);
@@ -175,7 +187,6 @@ void TileStack::updateRunSteps()
         sizes[s] = in;
         transforms[s] = t;
     }
-    releaseSettings(ps);
     QMutexLocker lock(&m_lock);
     m_runSteps = run;
     m_whitePoints = whitePoints;
@@ -351,9 +362,11 @@ void TileStack::versionSettingsChanged(int step)
     const int revision = ++m_revision;
     for (int s = from; s < m_stepCount; ++s)
         m_stepRevisions[size_t(s)].store(revision);
-    ProcessingSettings* ps = acquireSettings();
-    for (int s = from; s < m_stepCount; ++s)
-        m_pipe->filterAt(s)->invalidate(*ps, m_pipeSettings, *this);
-    releaseSettings(ps);
+    {
+        ProcessingSettings* ps = acquireSettings();
+        const HeldSettings held{*this, ps};
+        for (int s = from; s < m_stepCount; ++s)
+            m_pipe->filterAt(s)->invalidate(*ps, m_pipeSettings, *this);
+    }
     ensureSteps();
 }

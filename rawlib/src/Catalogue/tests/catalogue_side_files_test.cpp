@@ -165,3 +165,23 @@ TEST_F(SideFiles, AnEmptiedSideFileOfAnEmptyCatalogueTakesItsTablesAgain)
     EXPECT_TRUE(checked.out.contains(QLatin1String("checked 4 masters, 4 with EXIF, 4 with thumbnails")))
         << checked.out.toStdString() << checked.err.toStdString();
 }
+
+// A settings file whose pages past its schema are zeroed opens (its header and tables are
+// whole), and its versions cannot be rendered: the check says so for each of them and ends on
+// its own, without the abort of a render snapshot left held when its version goes.
+TEST_F(SideFiles, ACheckOfUnreadableSettingsSaysSoAndDoesNotAbort)
+{
+    const QString catalogue = dir.filePath(QStringLiteral("cat"));
+    ASSERT_EQ(lmvImport({QStringLiteral("import"), catalogue, photos()}).status, 0);
+    const QString settings = catalogue + QStringLiteral("/settings");
+    QByteArray bytes = readAll(settings);
+    ASSERT_GT(bytes.size(), 8192);
+    bytes.replace(4096, bytes.size() - 4096, QByteArray(bytes.size() - 4096, '\0'));
+    ASSERT_TRUE(rewrite(settings, bytes));
+    const Outcome r = lmvImport({QStringLiteral("check"), catalogue, photos()});
+    EXPECT_NE(r.status, -1) << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains(QLatin1String("The whole plan doesn't work"))) << r.err.toStdString();
+    EXPECT_EQ(r.out.count(QLatin1String(" at mip 2: render stopped")), 4) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QLatin1String("checked 4 masters,"))) << r.out.toStdString();
+    EXPECT_FALSE(r.out.contains(QLatin1String(" -"))) << r.out.toStdString();
+}
