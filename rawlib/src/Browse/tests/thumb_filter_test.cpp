@@ -9,6 +9,7 @@
 #include "Browse/ThumbFilter.h"
 
 #include <QApplication>
+#include <QMutex>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -60,6 +61,68 @@ struct QueuedRuns : TMMonitor {
     TmTask* task;
     TMMonitor* inner;
     std::atomic<int> count{0};
+};
+
+// Messages logged while an object of this kind lives that hold one of its words; others are
+// dropped. Qt calls the handler on the thread that logs, the catalogue's workers among them, so
+// the record is locked; it lives for the whole process because a call already under way may
+// outlast the object.
+class HeardMessages
+{
+public:
+    explicit HeardMessages(QStringList words)
+    {
+        Record& r = record();
+        {
+            QMutexLocker locked(&r.mutex);
+            r.words = std::move(words);
+            r.heard.clear();
+            r.count.store(0);
+        }
+        m_previous = qInstallMessageHandler(&HeardMessages::handle);
+    }
+    ~HeardMessages()
+    {
+        qInstallMessageHandler(m_previous);
+        Record& r = record();
+        QMutexLocker locked(&r.mutex);
+        r.words.clear();
+    }
+    HeardMessages(const HeardMessages&) = delete;
+    HeardMessages& operator=(const HeardMessages&) = delete;
+
+    int count() const { return record().count.load(); }
+    QStringList messages() const
+    {
+        Record& r = record();
+        QMutexLocker locked(&r.mutex);
+        return r.heard;
+    }
+
+private:
+    struct Record {
+        QMutex mutex;
+        QStringList words;
+        QStringList heard;
+        std::atomic<int> count{0};
+    };
+    static Record& record()
+    {
+        static Record* const r = new Record;
+        return *r;
+    }
+    static void handle(QtMsgType, const QMessageLogContext&, const QString& m)
+    {
+        Record& r = record();
+        QMutexLocker locked(&r.mutex);
+        for (const QString& word : qAsConst(r.words))
+            if (m.contains(word)) {
+                r.heard << m;
+                ++r.count;
+                return;
+            }
+    }
+    QtMessageHandler m_previous = nullptr;
 };
 
 QApplication* widgets()
@@ -556,15 +619,13 @@ TEST_F(Listing, ASecondCatalogueUnmountedWhileListedLeavesWithoutError)
     {
         // The working database's complaints while the model rebuilds (a table or a catalogue
         // locked, a table or index made twice): a rebuild that meets one has lost its way.
-        static QStringList s_complaints;
-        s_complaints.clear();
-        const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
-            if (m.contains(QLatin1String("locked")) || m.contains(QLatin1String("already exists")))
-                s_complaints << m;
-        });
-        DbManager::instance()->unmount(second);
-        qInstallMessageHandler(previous);
-        EXPECT_TRUE(s_complaints.isEmpty()) << s_complaints.join(QLatin1Char('\n')).toStdString();
+        QStringList complaints;
+        {
+            const HeardMessages heard({QStringLiteral("locked"), QStringLiteral("already exists")});
+            DbManager::instance()->unmount(second);
+            complaints = heard.messages();
+        }
+        EXPECT_TRUE(complaints.isEmpty()) << complaints.join(QLatin1Char('\n')).toStdString();
     }
     ASSERT_TRUE(spinUntil([&] { return changed.count() > 0; }));
     EXPECT_EQ(model->entries->size(), 40);
@@ -583,6 +644,13 @@ TEST_F(Listing, ASecondCatalogueUnmountedWhileListedLeavesWithoutError)
 TEST_F(Listing, ARecheckThatCannotReadTheCatalogueLosesNoRow)
 {
     open();
+    // Qt's list of connections has a lock of its own that every worker statement takes; a wait for
+    // it inside Qt is invisible to the thread sanitizer, which then reports Qt's own hand-over. The
+    // other connection is therefore added and removed while the catalogue is idle (listed, and at
+    // the end of the case), not while the recheck runs.
+    struct Unregister {
+        ~Unregister() { QSqlDatabase::removeDatabase(QStringLiteral("writer")); }
+    } unregister;
     QStringList failures;
     {
         QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("writer"));
@@ -590,22 +658,18 @@ TEST_F(Listing, ARecheckThatCannotReadTheCatalogueLosesNoRow)
         ASSERT_TRUE(other.open());
         QSqlQuery hold(other);
         ASSERT_TRUE(hold.exec(QStringLiteral("begin exclusive")));
-        static QStringList* s_failures = nullptr;
-        s_failures = &failures;
-        const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& m) {
-            if (m.contains(QLatin1String("SQL Error")))
-                *s_failures << m;
-        });
-        container->snoopedSettingsChanged(QList<DbID>{photos[3].version, photos[27].version}, nullptr);
-        // The look waits for the lock (Qt's five seconds) and then fails.
-        spinUntil([&] { return !failures.isEmpty(); }, 60000);
-        qInstallMessageHandler(previous);
-        s_failures = nullptr;
+        {
+            // The look runs on the catalogue's worker: its complaint reaches the handler there.
+            const HeardMessages heard({QStringLiteral("SQL Error")});
+            container->snoopedSettingsChanged(QList<DbID>{photos[3].version, photos[27].version}, nullptr);
+            // The look waits for the lock (Qt's five seconds) and then fails.
+            spinUntil([&] { return heard.count() > 0; }, 60000);
+            failures = heard.messages();
+        }
         EXPECT_TRUE(hold.exec(QStringLiteral("commit")));
         hold.finish();
         other.close();
     }
-    QSqlDatabase::removeDatabase(QStringLiteral("writer"));
     ASSERT_FALSE(failures.isEmpty()) << "the look at the two photographs did not meet the lock";
     // The entries are looked at again once the file is free, and every row stays.
     ASSERT_TRUE(spinUntil([&] {
