@@ -45,8 +45,9 @@ public:
         showButton->setStyleSheet(QStringLiteral("text-align: left; border: none;"));
         headerLayout->addWidget(showButton);
         pushButton = named(new QPushButton(headerFrame), "pushButton");
+        // The presets header's grey: plain grey reads at 3.6:1 on the dark header.
         pushButton->setStyleSheet(QStringLiteral(
-            "font-family: \"Open Sans\"; font-size: 12px; font-weight: bold; color: grey; "
+            "font-family: \"Open Sans\"; font-size: 12px; font-weight: bold; color: rgba(155,155,155,255); "
             "background: transparent; border: none; text-align: left;"));
         headerLayout->addWidget(pushButton, 1);
         thumbnailViewButton = viewButton(headerFrame, "thumbnailViewButton", "grid");

@@ -514,9 +514,10 @@ private:
         showButton->setStyleSheet(QStringLiteral("text-align: left; border: none;"));
         navHeader->addWidget(showButton);
         pushButton = named(new QPushButton(navGroupBox), "pushButton");
+        // Dark grey: the lighter grey of the other headers reads at 2.2:1 on this light ground.
         pushButton->setStyleSheet(QStringLiteral(
             "font-weight: bold; font-size: 12px; padding-left: 8px; background: transparent; border: none; "
-            "text-align: left; color: rgba(155,155,155,255); font-family: \"Open Sans\";"));
+            "text-align: left; color: rgba(94,94,94,255); font-family: \"Open Sans\";"));
         navHeader->addWidget(pushButton);
         verticalLayout_41->addLayout(navHeader);
         navGroupView = named(new QGroupBox(navGroupBox), "navGroupView");

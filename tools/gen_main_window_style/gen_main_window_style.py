@@ -13,7 +13,11 @@ room for its title; their buttons dark like the boxes, their check boxes light l
 the progress boxes dark like the message boxes, group headers by the "isGroup" property, preset
 buttons by "presetButton", the scene-category highlight (#F95A00) by "categoryMatches", the menus
 that open from the dark panel headers ("presetMenu", "rawMenu") dark like the headers, and the film
-strip ("filmStrip") grey like its tiles where no tile is.
+strip ("filmStrip") grey like its tiles where no tile is. Text on the dark header rows ("isGroup")
+and the strength bar is light (#E0E0E0), grey when disabled; the panels' disabled captions on
+their light ground are dimmed to #505050: the style's own disabled grey left them at 1.5:1, and
+its black left the header switches at 1.5:1 on #2B2B2B (readable only while the RAW editor
+disabled the window).
 """
 import os
 import sys
@@ -22,6 +26,8 @@ GREY = "#9B9B9B"
 ACCENT = "#4ED2F0"
 HIGHLIGHT = "#F95A00"
 LIGHT = "#E0E0E0"
+# Disabled text on the panels' light ground (#ECECEC): dimmer than black, still 4.5:1.
+DIMMED = "#505050"
 
 
 def svg(body, colour, size=20):
@@ -80,7 +86,10 @@ QMenu#presetMenu, QMenu#rawMenu { background-color: #2B2B2B; color: #E0E0E0; bor
 QMenu#presetMenu::item, QMenu#rawMenu::item { padding: 4px 20px 4px 20px; }
 QMenu#presetMenu::item:selected, QMenu#rawMenu::item:selected { background-color: %(accent)s; color: #1E1E1E; }
 QListView#filmStrip { background-color: #3D3D3D; border: none; }
-""" % {"accent": ACCENT, "highlight": HIGHLIGHT}
+QFrame[isGroup="true"] QRadioButton, QFrame[isGroup="true"] QLabel, StrengthWidget QLabel, StrengthWidget QAbstractSpinBox { color: %(light)s; }
+QFrame[isGroup="true"] QRadioButton:disabled, QFrame[isGroup="true"] QLabel:disabled, StrengthWidget QLabel:disabled, StrengthWidget QAbstractSpinBox:disabled { color: %(grey)s; }
+GenericToolWidget QLabel:disabled, GenericToolWidget QCheckBox:disabled, GenericToolWidget QRadioButton:disabled, GenericToolWidget QPushButton:disabled, GenericToolWidget QComboBox:disabled, GenericToolWidget QAbstractSpinBox:disabled { color: %(dimmed)s; }
+""" % {"accent": ACCENT, "highlight": HIGHLIGHT, "light": LIGHT, "grey": GREY, "dimmed": DIMMED}
 
 
 def outputs():
