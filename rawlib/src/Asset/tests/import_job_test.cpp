@@ -10,7 +10,9 @@
 
 #include "Asset/ImageMasterAsset.h"
 #include "Asset/ImportFilePlacement.h"
+#include "Batch/BatchItem.h"
 #include "Catalogue/ImportPreviewTable.h"
+#include "Catalogue/PreviewManager.h"
 #include "Catalogue/PathTable.h"
 #include "Rename/Rename.h"
 
@@ -539,16 +541,31 @@ protected:
         // The preview builder takes only versions of catalogues open for background work.
         DbManager::instance()->mount(db);
         savedPreference = globals->makeImportPreviews;
-        assets->importPreviewTable.cleanUp(false);
+        emptyQueue();
         container = containerFor(library, db);
         ASSERT_NE(container, 0u);
     }
     void TearDown() override
     {
         globals->makeImportPreviews = savedPreference;
-        assets->importPreviewTable.cleanUp(false);
+        emptyQueue();
         DbManager::instance()->unmount(db);
         ImportJobRun::TearDown();
+    }
+
+    // An empty queue and a builder without items, which takes the next rows at once: the builder
+    // is played here as the batch controller plays it, every item it holds started and finished.
+    void emptyQueue()
+    {
+        assets->importPreviewTable.cleanUp(false);
+        PreviewManager* builder = PreviewManager::instance();
+        for (BatchItem* item : builder->activeItems())
+            builder->removeItem(item);
+        while (BatchItem* item = builder->getNextRunable()) {
+            builder->makeActiveItem(item);
+            builder->removeItem(item);
+        }
+        builder->doRemoveCompleted();
     }
 
     // The queued versions of this catalogue as "id:tmp:inflight", in id order.
@@ -565,7 +582,7 @@ protected:
     }
     // The same form for the live versions of the files named, as a job that queued them and saw
     // the builder take them leaves them.
-    QStringList takenVersionsOf(const QStringList& names)
+    QStringList takenVersionsOf(const QStringList& names, bool temporary = false)
     {
         QStringList out;
         BSqlQuery q(db, false);
@@ -574,7 +591,7 @@ protected:
             return out;
         while (q.next())
             if (names.contains(q.value(1).toString()))
-                out << QStringLiteral("%1:0:1").arg(q.value(0).toULongLong());
+                out << QStringLiteral("%1:%2:1").arg(q.value(0).toULongLong()).arg(temporary ? 1 : 0);
         return out;
     }
 
@@ -597,12 +614,17 @@ TEST_F(ImportPreviews, OnePerImportedVersionWithQueueTypeZeroAndThePreferenceOn)
     const struct {
         int queueType;
         bool preference;
+        bool temporaryCatalogue;
         bool queues;
-    } cases[] = {{0, true, true}, {0, false, false}, {3, true, false}};
+    } cases[] = {{0, true, false, true}, {0, false, false, false}, {3, true, false, false}, {0, true, true, true}};
+    const DbIndex savedTmp = DbManager::s_tmpDb;
     int seed = 50;
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "QueueType " << c.queueType << ", preference " << c.preference);
-        assets->importPreviewTable.cleanUp(false);
+        SCOPED_TRACE(testing::Message() << "QueueType " << c.queueType << ", preference " << c.preference
+                                        << ", temporary catalogue " << c.temporaryCatalogue);
+        // The versions of the temporary catalogue go before all others.
+        DbManager::s_tmpDb = c.temporaryCatalogue ? db : savedTmp;
+        emptyQueue();
         const QString folder = source + QStringLiteral("/s%1").arg(seed);
         const QStringList names = writePhotos(folder, seed);
         seed += 10;
@@ -610,8 +632,10 @@ TEST_F(ImportPreviews, OnePerImportedVersionWithQueueTypeZeroAndThePreferenceOn)
         s.importPath = folder;
         s.queueType = c.queueType;
         globals->makeImportPreviews = c.preference;
-        ASSERT_EQ(runJob(newJob(s)), 0);
-        const QStringList versions = takenVersionsOf(names);
+        const int error = runJob(newJob(s));
+        DbManager::s_tmpDb = savedTmp;
+        ASSERT_EQ(error, 0);
+        const QStringList versions = takenVersionsOf(names, c.temporaryCatalogue);
         ASSERT_EQ(versions.size(), 3);
         EXPECT_EQ(queued(), c.queues ? versions : QStringList());
     }
