@@ -251,10 +251,12 @@ bool PluginFileData::loadPrivate(QIODevice* device)
 
 bool PluginFileData::isValid(QStringList& errors) const
 {
-    const int before = errors.size();
-    auto add = [&errors](const QString& message) {
+    // A message is listed once; the verdict is the checks' own, whatever the list held before.
+    bool valid = true;
+    auto add = [&errors, &valid](const QString& message) {
         if (!errors.contains(message))
             errors.append(message);
+        valid = false;
     };
     QDir dir;
     const bool relative = hasDir(dir);
@@ -269,11 +271,10 @@ bool PluginFileData::isValid(QStringList& errors) const
     }
     FileChecker check(errors, dir, relative);
     for (const QString& entry : m_uiFiles)
-        check(entry);
+        valid = check(entry) && valid;
     for (const QString& entry : m_localeFiles)
-        check(entry);
-    info.checkLibFiles(check);
-    return errors.size() == before;
+        valid = check(entry) && valid;
+    return info.checkLibFiles(check) && valid;
 }
 
 QString PluginFileData::currentPlatformSupportError() const

@@ -104,10 +104,17 @@ TEST_F(PluginHosting, ManifestSavesLoadsAndValidates)
               QStringLiteral("The plugin is not supported on this platform because the corresponding lib file path is empty."));
     EXPECT_EQ(loaded.dialogInfoString(), QStringLiteral("Name:\tKit\nVersion:\t2.10.3\n"));
 
+    // Asked again with the list it filled, each check still gives its own verdict (the list holds
+    // every message already, so nothing is added).
+    EXPECT_FALSE(loaded.isValid(errors));
+    EXPECT_EQ(errors, QStringList{QStringLiteral("file missing: ui/a.ui")});
+
     PluginFileData empty;
     errors.clear();
     EXPECT_FALSE(empty.isValid(errors));
     EXPECT_EQ(errors, (QStringList{QStringLiteral("Plugin Name is empty."), QStringLiteral("Plugin Identifier is empty.")}));
+    EXPECT_FALSE(empty.isValid(errors));
+    EXPECT_EQ(errors.size(), 2);
 
     // A newer data version is refused and changes nothing.
     PluginFileData newer;
