@@ -144,7 +144,9 @@ def main():
             die("cmake failed in the worktree")
 
         # The tests CTest knows, and the program each runs (and any program in its arguments).
-        show = run(["ctest", "--show-only=json-v1"], cwd=ref_build, capture_output=True)
+        # the test discovery starts widget programs: they need a platform plug-in with no display
+        show = run(["ctest", "--show-only=json-v1"], cwd=ref_build, capture_output=True,
+                   env=dict(env, QT_QPA_PLATFORM="offscreen"))
         tests = json.loads(show.stdout).get("tests", []) if show.returncode == 0 else []
 
         def programs_of(test):

@@ -219,7 +219,7 @@ def cmd_run(args):
     env = dict(os.environ, CCACHE_BASEDIR="/work", CCACHE_NOHASHDIR="1", QT_QPA_PLATFORM="offscreen")
     env.setdefault("CCACHE_MAXSIZE", "40G")
     readers = mutate.parse_build_graph(ref_build)
-    show = mutate.run(["ctest", "--show-only=json-v1"], cwd=ref_build, capture_output=True)
+    show = mutate.run(["ctest", "--show-only=json-v1"], cwd=ref_build, env=env, capture_output=True)
     import json
     tests = json.loads(show.stdout).get("tests", [])
     progs = {}
