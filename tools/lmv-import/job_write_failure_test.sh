@@ -89,6 +89,37 @@ for case in 600:300 800:470 1024:500 1536:530 2048:560 2560:600 3072:640 4096:70
 done
 echo "the import job on full disks of 600 KB to 4 MB: $ended ended with a message, $completed completed;" \
     "every catalogue left behind completed on a disk with room"
+
+# The disk filling up as the job makes the catalogue's library folder (a 2 MB disk with a few KB
+# more room than the catalogue takes): one line that says the disk is full, within a minute, no
+# lock left; the catalogue, moved to a disk with room, takes the same job whole.
+libraryFull=0
+for room in $(seq 400 4 520); do
+    label="a 2048 KB disk with ${room} KB free"
+    mount -t tmpfs -o size=2048k tmpfs "$mnt"
+    dd if=/dev/zero of="$mnt/filler" bs=1k count=$((2048 - room)) status=none 2>/dev/null
+    timeout -s KILL 60 "$import" job "$mnt/cat" "$work/photos" >"$work/out" 2>"$work/err"
+    rc=$?
+    if [ $rc -eq 137 ]; then
+        fault "$label: the job did not end within a minute"
+    elif [ $rc -ne 0 ]; then
+        [ "$(wc -l <"$work/err")" -eq 1 ] || fault "$label: not one line: $(cat "$work/err")"
+        grep -q 'the disk is full' "$work/err" || fault "$label: the full disk is not named: $(cat "$work/err")"
+        grep -q 'the library folder could not be made' "$work/err" && libraryFull=$((libraryFull + 1))
+    fi
+    [ -e "$mnt/cat/kestravon.lock" ] && fault "$label: the lock was left behind"
+    rm -rf "$work/room"
+    mkdir -p "$work/room"
+    [ -d "$mnt/cat" ] && cp -a "$mnt/cat" "$work/room/cat"
+    umount "$mnt"
+    if "$import" job "$work/room/cat" "$work/photos" >/dev/null 2>"$work/err"; then
+        whole "$label, then with room" "$work/room/cat"
+    else
+        fault "$label: the same job on a disk with room failed: $(cat "$work/err")"
+    fi
+done
+[ $libraryFull -gt 0 ] || fault "no free-space level met the library folder's making"
+echo "the import job as its library folder fills the disk: $libraryFull runs named the full disk there"
 if [ $failures -ne 0 ]; then
     echo "$failures faults"
     exit 1

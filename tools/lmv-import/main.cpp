@@ -643,8 +643,15 @@ int importJob(DbIndex db, const QString& catalogue, const QString& folderPath)
     AutoUser held;
     // The library's own line on a folder it could not make would be a second one.
     s_quietCriticals = true;
-    AssetPtr<ContainerAsset> library =
-        FolderImportAsset::madeFolderContainer(catalogue + QStringLiteral("/library"), db, false, held);
+    const QString libraryPath = catalogue + QStringLiteral("/library");
+    // A level whose commit failed holds its worker, and the catalogue's connection with it, for
+    // good: the folder's look-up would wait for that connection for ever.
+    AssetPtr<ContainerAsset> library;
+    if (FolderImportAsset::DBmkdirRecursive(BaseAssetPtr(), libraryPath, true, db, false) &&
+        Database::lastWriteFailure() == 0)
+        library = FolderImportAsset::madeFolderContainer(libraryPath, db, false, held);
+    else if (Database::lastWriteFailure() != 0)
+        s_workerHeld = true;
     s_quietCriticals = false;
     if (library.isNull())
         return fail(QStringLiteral("the library folder could not be made in the catalogue") +
