@@ -317,6 +317,11 @@ TEST_F(CarouselTest, AReloadWithTheFavouritesShownShowsAGroupOfTheNewList)
                                       : QStringList{"a", "b", "c"};
         reloaded.setPresetGroups({builtInGroup("Ten", numbered("T", 10)), userGroup("Small", small)});
 
+        // The digit key reads the shown group first (the address sanitizer names a freed one).
+        QSignalSpy asked(&shown, &PresetCarousel::requestActivatePreset);
+        for (QAction* a : shown.actions())
+            if (a->shortcut() == QKeySequence(Qt::Key_1))
+                a->trigger();
         PresetGroup* current = shown.currentPresetGroup();
         ASSERT_TRUE(reloaded.groups().contains(current));
         EXPECT_EQ(current->name(), QLatin1String(c.shown));
@@ -324,10 +329,6 @@ TEST_F(CarouselTest, AReloadWithTheFavouritesShownShowsAGroupOfTheNewList)
         EXPECT_EQ(combo->currentText(), QLatin1String(c.shown));
         EXPECT_EQ(shown.presetButtons().size(), current->count());
         // the digit keys and the next current preset work on the shown group
-        QSignalSpy asked(&shown, &PresetCarousel::requestActivatePreset);
-        for (QAction* a : shown.actions())
-            if (a->shortcut() == QKeySequence(Qt::Key_1))
-                a->trigger();
         ASSERT_EQ(asked.size(), 1);
         EXPECT_EQ(asked[0][0].value<QSharedPointer<Preset>>(), current->preset(0));
         const QSharedPointer<Preset> other = reloaded.presetInGroup(QStringLiteral("Small"), QStringLiteral("b"));

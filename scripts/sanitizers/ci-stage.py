@@ -44,6 +44,8 @@ STAGES = {
             # preset files (app_preset_file_test) would add the whole application library, a fifth
             # of this stage's build, and are left to the whole sanitized suite
             "engine_preset_reader_test",
+            # the preset carousel and catalogue through a reload (on their own sources, see app/)
+            "app_preset_carousel_lean_test",
             # the catalogue
             "rawlib_catalogue_open_test", "rawlib_catalogue_durability_test",
             "rawlib_dir_view_commands_test",  # favourites held and deleted across undo and redo
