@@ -607,7 +607,7 @@ int runJob(const QUuid& uid, int* notImported = nullptr, QList<QByteArray>* notC
     const int error = job->waitList()->error();
     const QStringList left = job->notImported();
     for (const QString& file : left)
-        std::fprintf(stderr, "lmv-import: %s; not imported\n", QFile::encodeName(file).constData());
+        std::fprintf(stderr, "lmv-import: %s; not imported\n", printable(QFile::encodeName(file), true).toUtf8().constData());
     if (notImported)
         *notImported += left.size();
     if (notCarried)

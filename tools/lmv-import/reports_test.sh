@@ -68,6 +68,21 @@ done
 grep -q '^imported 1 files: .*, 5 of a kind that is not read$' "$work/kinds.out" || fault "kinds: $(tail -1 "$work/kinds.out")"
 grep -q '^import job done, 5 of a kind that is not read$' "$work/kindjob.out" || fault "kinds in a job: $(cat "$work/kindjob.out")"
 
+# A maker name damaged into bytes that are no text is printed escaped, in both modes.
+mkdir "$work/make"
+"$program" generate "$work/makegen" >/dev/null 2>&1
+python3 - "$work/makegen/photo03.dng" "$work/make/bad.CR2" <<'PY' || fault "no damaged maker name could be written"
+import sys
+b = open(sys.argv[1], "rb").read()
+at = b.index(b"Lumivant\0")
+open(sys.argv[2], "wb").write(b[:at] + b"y\xff|\x81AX\x01q" + b[at + 8:])
+PY
+"$program" import "$work/makecat" "$work/make" >/dev/null 2>"$work/make.err"
+"$program" job "$work/makejob" "$work/make" >/dev/null 2>>"$work/make.err"
+[ "$(grep -c 'y\\xef\\xbf\\xbd|\\xef\\xbf\\xbdAX\\x01q' "$work/make.err")" -eq 2 ] ||
+    fault "a damaged maker name is not escaped: $(cat -A "$work/make.err")"
+LC_ALL=C grep -q "$(printf '[\001\200-\377]')" "$work/make.err" && fault "raw bytes of a maker name printed: $(cat -A "$work/make.err")"
+
 # A damaged job database is named and called damaged, and left as it is.
 "$program" job "$work/damaged" "$work/cut" >/dev/null 2>&1
 db="$work/damaged/home/rootdb"

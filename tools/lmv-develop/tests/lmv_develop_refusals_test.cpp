@@ -173,6 +173,29 @@ TEST_F(LmvDevelopRefusals, AKindOfFileThatIsNotReadIsSaidSo)
     }
 }
 
+// A maker name that a damaged file gives as bytes that are no text is printed escaped, so the
+// one line stays readable text.
+TEST_F(LmvDevelopRefusals, ADamagedMakerNameIsPrintedEscaped)
+{
+    ASSERT_EQ(run(dir, {"generate", at("in.dng")}).status, 0);
+    QFile dng(QFile::decodeName(at("in.dng")));
+    ASSERT_TRUE(dng.open(QIODevice::ReadOnly));
+    QByteArray bytes = dng.readAll();
+    const int make = bytes.indexOf(QByteArray("Lumivant\0", 9));
+    ASSERT_GT(make, 0);
+    bytes.replace(make, 8, QByteArray("y\xff|\x81" "AX\x01q"));
+    QFile bad(QFile::decodeName(at("bad.CR2")));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write(bytes);
+    bad.close();
+    const Outcome r = run(dir, {at("bad.CR2"), at("out.tif")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.err.contains("y\\xef\\xbf\\xbd|\\xef\\xbf\\xbdAX\\x01q")) << r.err.constData();
+    for (const char c : r.err)
+        EXPECT_TRUE(c == '\n' || (uchar(c) >= 0x20 && uchar(c) < 0x7f)) << "a raw byte " << int(uchar(c));
+    EXPECT_EQ(r.err.count('\n'), 1) << r.err.constData();
+}
+
 // A folder that is not there, and a disk without room (a memory file system filled to its last
 // block, where one can be mounted): each said as what it is, nothing left behind.
 TEST_F(LmvDevelopRefusals, AMissingFolderAndAFullDiskAreNamed)
