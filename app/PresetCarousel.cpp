@@ -372,8 +372,24 @@ void PresetCarousel::setButtonChecked(PresetGroup* group, int position, bool che
         m_buttons[position]->setChecked(checked);
 }
 
-void PresetCarousel::setCurrentPreset(QSharedPointer<Preset> preset)
+// A preset whose group a reload destroyed (the preset of an undone state, say) stands for the
+// catalogue's preset of equal values, outside the favourites first; a working copy, whose values
+// changed, for none.
+QSharedPointer<Preset> PresetCarousel::storedPresetFor(const QSharedPointer<Preset>& preset) const
 {
+    if (!preset || preset->group)
+        return preset;
+    for (bool favourites : {false, true})
+        for (PresetGroup* g : m_groups)
+            if (isFavorites(g) == favourites)
+                if (const int i = g->indexOf(preset); i >= 0)
+                    return g->preset(i);
+    return preset;
+}
+
+void PresetCarousel::setCurrentPreset(QSharedPointer<Preset> given)
+{
+    const QSharedPointer<Preset> preset = storedPresetFor(given);
     if (isFavorites(m_currentGroup) && preset && preset->group && !isFavorites(preset->group)) {
         setButtonChecked(m_currentGroup, m_currentGroup->presets().indexOf(m_currentPreset), false);
         m_currentPreset = preset;

@@ -51,6 +51,7 @@ protected:
 private:
     bool isFavorites(const PresetGroup* group) const;
     void activateNth(int n);
+    QSharedPointer<Preset> storedPresetFor(const QSharedPointer<Preset>& preset) const;
     void setButtonChecked(PresetGroup* group, int position, bool checked);
 
     Ui_PresetCarousel* ui;

@@ -397,3 +397,35 @@ TEST_F(CarouselTest, WithTheLastGroupGoneNothingIsShown)
     EXPECT_EQ(carousel.currentPresetGroup(), group(0));
     EXPECT_EQ(checkedButton(), 0);
 }
+
+// Undo hands the carousel the preset of an earlier state: after a reload that is an object whose
+// group is gone. The buttons follow the state: the catalogue's preset of equal values is lit; a
+// working copy whose values changed lights none.
+TEST_F(CarouselTest, APresetOfAnEarlierStateLightsItsButtonAfterAReload)
+{
+    const QSharedPointer<Preset> before = group(1)->preset(1);  // "b" of Small
+    carousel.setCurrentPreset(before);
+    ASSERT_EQ(checkedButton(), 1);
+    QSharedPointer<Preset> edited(new Preset);
+    edited->copyValues(before);
+    edited->group = nullptr;
+    edited->params(0)->bGroupFinishing = true;  // an exposure added by hand
+    edited->params(0)->bFinishExposure = true;
+    edited->params(0)->iFinishExposure = 60;
+    manager.setPresetGroups({builtInGroup("Ten", numbered("T", 10)), userGroup("Small", {"a", "b", "c"})});
+    ASSERT_TRUE(before->group.isNull());
+    carousel.setCurrentPreset(group(1)->preset(2));
+    ASSERT_EQ(checkedButton(), 2);
+
+    carousel.setCurrentPreset(before);  // undone to the state before
+    EXPECT_EQ(carousel.currentPresetGroup(), group(1));
+    EXPECT_EQ(checkedButton(), 1);
+    EXPECT_FALSE(carousel.presetButtons()[2]->isChecked());
+    QSignalSpy asked(&carousel, &PresetCarousel::requestActivatePreset);
+    pressDigit(Qt::Key_2);  // the state's own preset: nothing to apply
+    EXPECT_TRUE(asked.isEmpty());
+
+    carousel.setCurrentPreset(edited);
+    EXPECT_EQ(checkedButton(), -1);
+    EXPECT_EQ(carousel.currentPreset(), edited);
+}
