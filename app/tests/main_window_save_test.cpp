@@ -313,7 +313,11 @@ TEST_F(SaveFixture, WaitingForPendingSavesShowsTheCountAndEndsWhenTheyAreDone)
         w.form()->closeAndSaveButton->click();
         ASSERT_TRUE(waitFor([&] { return w.pendingSaves() == 1; }, 10000));
         EXPECT_EQ(w.form()->progressLabel->text(), "Saving: 1");
-        QTimer::singleShot(300, [&held] { held.release(); });
+        // Goes with this block: the save may end before it fires, and a later test's stack is not held's.
+        QTimer release;
+        release.setSingleShot(true);
+        QObject::connect(&release, &QTimer::timeout, [&held] { held.release(); });
+        release.start(300);
         w.warnIfPendingSaves();  // returns when the dialog has seen the last save
         EXPECT_EQ(w.pendingSaves(), 0);
         auto* waiting = w.findChild<QProgressDialog*>();
