@@ -72,6 +72,19 @@ for ((i = 0; i < tries; ++i)); do
         exit 1
     fi
 done
+# Two runs at once on the catalogue a run left: each sweeps what killed runs left, never what the
+# other one still writes, and both end well.
+for ((i = 0; i < 3; ++i)); do
+    "$program" "$mode" "$work/cat" "$work/photos" >/dev/null 2>"$work/err.a" &
+    first=$!
+    "$program" "$mode" "$work/cat" "$work/photos" >/dev/null 2>"$work/err.b" || {
+        echo "round $i: the second of two runs at once failed: $(cat "$work/err.b")"
+        exit 1
+    }
+    wait "$first" || { echo "round $i: the first of two runs at once failed: $(cat "$work/err.a")"; exit 1; }
+done
+"$program" check "$work/cat" "$(masters "$work/cat")" 2>/dev/null | grep '^checked' >"$work/got" || true
+cmp -s "$work/expected" "$work/got" || { echo "after two runs at once the catalogue is not whole"; exit 1; }
 echo "kill -9 during an import ($mode): $killed of $tries runs killed (within ${span} ms), $takenOver locks taken" \
     "over, $reclaimed reopened by their own station, $resumed unfinished jobs resumed, $superJournals" \
     "super-journals left and removed by the next run; every catalogue opened again and held every file whole"

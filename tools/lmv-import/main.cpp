@@ -19,6 +19,7 @@
 // file's rows are rolled back). Every failure is one line on the standard error.
 // The DNG generator comes before any Qt header, which would take "emit" for a keyword.
 #include "lmv/FileSizeSignal.h"
+#include "lmv/HeldOpen.h"
 #include "../../rawlib/testsupport/DngFixture.h"
 
 #include "Catalogue/AssetDB.h"
@@ -78,6 +79,8 @@
 #include <exception>
 
 #include <dirent.h>
+#include <set>
+#include <sys/stat.h>
 
 namespace {
 // Set while a step whose failure this program says in its own line runs.
@@ -172,30 +175,45 @@ DbIndex openCatalogue(const QString& folder, bool create)
 }
 
 // SQLite's super-journal of a transaction over several files of the catalogue ("base-mj" and
-// hexadecimal digits): a run killed while it committed leaves one that nothing removes. Called
-// once this run holds the catalogue's lock, so no other run writes there; a super-journal that no
-// child journal names belongs to no transaction that could still be rolled back, and goes.
-void removeStaleSuperJournals(const QString& folder)
+// hexadecimal digits): a run killed while it committed leaves one that nothing removes. While a
+// commit runs, its super-journal is held open by the committing process or named by the journals
+// of the files it commits (until it is deleted, which is the commit itself); one that is neither
+// belongs to no live run and no transaction that could still be rolled back, and goes at once.
+void removeStaleSuperJournals(const QStringList& folders)
 {
     static const QRegularExpression superJournal(QStringLiteral("^.+-mj[0-9A-F]{8,9}$"));
-    QDir dir(folder);
     QList<QByteArray> journals;
-    for (const QString& name : dir.entryList({QStringLiteral("*-journal")}, QDir::Files | QDir::Hidden)) {
-        QFile journal(dir.filePath(name));
-        // A journal too large to read whole may name it: the file stays.
-        if (!journal.open(QIODevice::ReadOnly) || journal.size() > 256 * 1024 * 1024)
-            return;
-        journals << journal.readAll();
+    QStringList candidates;
+    std::set<lmv::FileId> files;
+    for (const QString& folder : folders) {
+        const QDir dir(folder);
+        for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden)) {
+            if (name.endsWith(QLatin1String("-journal"))) {
+                QFile journal(dir.filePath(name));
+                // A journal too large to read whole may name one: they all stay.
+                if (!journal.open(QIODevice::ReadOnly) || journal.size() > 256 * 1024 * 1024)
+                    return;
+                journals << journal.readAll();
+            } else if (superJournal.match(name).hasMatch()) {
+                struct stat st;
+                if (::lstat(QFile::encodeName(dir.filePath(name)).constData(), &st) == 0 && S_ISREG(st.st_mode)) {
+                    candidates << dir.filePath(name);
+                    files.insert(lmv::fileIdOf(st));
+                }
+            }
+        }
     }
-    for (const QString& name : dir.entryList(QDir::Files | QDir::Hidden)) {
-        if (!superJournal.match(name).hasMatch())
-            continue;
-        const QByteArray named = QFile::encodeName(name);
+    if (candidates.isEmpty())
+        return;
+    const std::set<lmv::FileId> held = lmv::heldOpen(files);
+    for (const QString& path : candidates) {
+        const QByteArray named = QFile::encodeName(QFileInfo(path).fileName());
         bool referenced = false;
         for (const QByteArray& journal : journals)
             referenced = referenced || journal.contains(named);
-        if (!referenced)
-            QFile::remove(dir.filePath(name));
+        struct stat st;
+        if (!referenced && ::lstat(QFile::encodeName(path).constData(), &st) == 0 && !held.count(lmv::fileIdOf(st)))
+            QFile::remove(path);
     }
 }
 
@@ -784,11 +802,10 @@ int run(const QStringList& args)
                                                              : QString()),
                     1);
     }
-    removeStaleSuperJournals(QDir(args[1]).absolutePath());
-    if (job) {
-        removeStaleSuperJournals(QDir(args[1]).absolutePath() + QStringLiteral("/home"));
-        return importJob(db, QDir(args[1]).absolutePath(), args[2]);
-    }
+    const QString catalogue = QDir(args[1]).absolutePath();
+    removeStaleSuperJournals({catalogue, catalogue + QStringLiteral("/home")});
+    if (job)
+        return importJob(db, catalogue, args[2]);
     return importing ? import(db, args[2]) : check(db, args[2]);
 }
 // The library's notes on its work would bury the one line that a failure gives: they reach the
