@@ -25,8 +25,10 @@
 #include "Pipe/TileStack.h"
 #include "Asset/VersionAllocator.h"
 #include "Asset/VersionAsset.h"
+#include "Tasks/TMMangler.h"
 #include "UI/Viewer/ViewFrame.h"
 #include "UI/Viewer/ViewImage.h"
+#include "UI/Viewer/ViewTile.h"
 #include "UI/Viewer/ViewTileList.h"
 
 #include <QApplication>
@@ -130,6 +132,10 @@ protected:
         // The hub delivers on the thread that made it: the GUI thread, before any worker.
         AssetHub::instance();
         ICCManager::setSystemHomeFolder(BString(LMV_STAGE_DIR "/lib/lumivant/supportfiles"));
+        // A paint waits for its frame on the GUI thread; on a loaded machine that wait may last
+        // longer than the scheduler's 5 s, and a paint that gave up would show no picture.
+        savedBlockTimeout = TMMangler::s_blockTimeoutMs.load();
+        TMMangler::s_blockTimeoutMs.store(120000);
     }
 
     void TearDown() override
@@ -144,7 +150,9 @@ protected:
                    pr->inFlightCount() == 0;
         }, 20000);
         ImportJob::TearDown();
+        TMMangler::s_blockTimeoutMs.store(savedBlockTimeout);
     }
+    int savedBlockTimeout = 5000;
 
     // A photograph of the test data written as a JPEG with a camera's EXIF block (and an
     // orientation tag), imported by the folder import job; its version.
@@ -246,20 +254,103 @@ protected:
             scene.removeItem(viewport);
             delete viewport;
         }
-        // Repaints until the view image has its best frame for the current zoom, then grabs.
+        // The scale the item's paint asks its frames for: the viewport renders its own scene, where
+        // the item sits, through its transform.
+        double paintScale() const
+        {
+            const QTransform m =
+                item->sceneTransform() * viewport->transform() * viewport->deviceTransform(view.viewportTransform());
+            return std::sqrt(m.m11() * m.m11() + m.m12() * m.m12());
+        }
+        // Whether the view image holds the finished picture of the version as it is now: no
+        // settings change on its way to the stacks or to the item, and a frame of the current
+        // revision at the level the zoom asks for, complete, with every one of its tiles done.
+        // Two equal grabs do not say this: a render that stalls shows the same stale picture twice.
+        bool rendered() const
+        {
+            ViewImage* image = item->viewImage();
+            const AssetPtr<VersionAsset>& v = item->version();
+            if (!image || v.isNull() || image->changePending || !item->paintedSinceChange() ||
+                v->restartStep() != VersionAsset::kNoRestart)
+                return false;
+            const double zoom = paintScale();
+            const int level = ViewImage::idealLevel(zoom, globals && globals->doOnlyShowHighQualityPreviews);
+            for (const AssetPtr<ViewFrame>& f : image->frames) {
+                const ViewTileList* list = f->tileList;
+                if (!list || list->source.isNull() || list->rev != image->revision || list->mip != level ||
+                    list->orientation != image->orientation || std::abs(list->zoom - zoom) > 1e-6 * zoom)
+                    continue;
+                if (!f->valid() || f->failed || f->tiles.isEmpty() || f->waitList()->error() != 0)
+                    continue;
+                bool done = true;
+                for (ViewTile* tile : qAsConst(f->tiles)) {
+                    QMutexLocker lock(tile->waitList()->lock());
+                    done = done && tile->state() == ViewTile::Done;
+                }
+                if (done)
+                    return true;
+            }
+            return false;
+        }
+        // What rendered() looked at, for a message when it never holds.
+        std::string state() const
+        {
+            ViewImage* image = item->viewImage();
+            const AssetPtr<VersionAsset>& v = item->version();
+            if (!image || v.isNull())
+                return "no view image or version";
+            const double zoom = paintScale();
+            QString text = QStringLiteral("change pending %1, painted %2, restart step %3, revision %4, zoom %5, level %6; frames:")
+                               .arg(image->changePending)
+                               .arg(item->paintedSinceChange())
+                               .arg(v->restartStep() == VersionAsset::kNoRestart ? QStringLiteral("none") : QString::number(v->restartStep()))
+                               .arg(image->revision)
+                               .arg(zoom, 0, 'g', 17)
+                               .arg(ViewImage::idealLevel(zoom, globals && globals->doOnlyShowHighQualityPreviews));
+            for (const AssetPtr<ViewFrame>& f : image->frames)
+                if (const ViewTileList* list = f->tileList)
+                    text += QStringLiteral(" [rev %1 mip %2 zoom %3 orientation %4/%5 valid %6 failed %7 tiles %8]")
+                                .arg(list->rev)
+                                .arg(list->mip)
+                                .arg(list->zoom, 0, 'g', 17)
+                                .arg(list->orientation)
+                                .arg(image->orientation)
+                                .arg(f->valid())
+                                .arg(f->failed)
+                                .arg(f->tiles.size());
+            return text.toStdString();
+        }
+        // A coarser frame shown while the one the zoom asks for is still to come.
+        bool refining() const
+        {
+            ViewImage* image = item->viewImage();
+            return image && !image->pendingFrame.isNull() &&
+                   (!image->pendingFrame->tileList || image->pendingFrame->tileList->quality > 0);
+        }
+        // Repaints until the paint shows the finished picture (above), then grabs. The state is
+        // read before the paint, right after it (a paint that takes a coarser frame asks for its
+        // refinement there and then) and once more after the notices it released (a paint may
+        // answer a settings change that was waiting for it).
         QImage settle()
         {
-            QImage shot;
-            for (int i = 0; i < 60; ++i) {
-                spin(100);
+            QElapsedTimer t;
+            t.start();
+            for (;;) {
+                spin(20);
+                const bool before = rendered() && !refining();
+                const unsigned revision = item->viewImage() ? item->viewImage()->revision : 0;
                 viewport->update();
                 view.viewport()->repaint();
-                QImage now = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
-                if (now == shot && i > 5)
-                    break;
-                shot = now;
+                const QImage shot = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+                const bool painted = !refining();
+                QCoreApplication::processEvents();
+                if (before && painted && rendered() && item->viewImage()->revision == revision)
+                    return shot;
+                if (t.elapsed() > 120000) {
+                    ADD_FAILURE() << "the view did not finish its picture within two minutes: " << state();
+                    return shot;
+                }
             }
-            return shot;
         }
     };
 };
