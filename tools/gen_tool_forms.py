@@ -289,10 +289,21 @@ def panel(path, title, rows, single, extras, connections):
             CUSTOM.setdefault(single[0], single[1])
             extra = ""
             if single[0] == "HistogramWidget":
+                # The picture is a passive curves widget (grid and histogram of the hot version);
+                # the marker is its child, so the marker's parent is as wide as the histogram.
+                classes.add("CurvesWidget")
+                line = widget("QFrame", "line", prop("geometry", "<rect><x>0</x><y>0</y><width>2</width><height>90</height></rect>") +
+                              prop("frameShape", "<enum>QFrame::VLine</enum>"))
+                curves = widget("CurvesWidget", "histogramCurves",
+                                prop("m_edit", "<bool>false</bool>") +
+                                prop("sizePolicy", '<sizepolicy hsizetype="Expanding" vsizetype="Fixed"><horstretch>0</horstretch>'
+                                     '<verstretch>0</verstretch></sizepolicy>') +
+                                prop("minimumSize", "<size><width>256</width><height>90</height></size>") +
+                                prop("maximumSize", "<size><width>16777215</width><height>90</height></size>"), line)
                 extra = prop("minimumSize", "<size><width>256</width><height>90</height></size>")
-                extra += widget("QLabel", "histogramImage", prop("geometry", "<rect><x>0</x><y>0</y><width>256</width><height>90</height></rect>"))
-                extra += widget("QFrame", "line", prop("geometry", "<rect><x>0</x><y>0</y><width>2</width><height>90</height></rect>") +
-                                prop("frameShape", "<enum>QFrame::VLine</enum>"))
+                extra += '<layout class="QVBoxLayout" name="histogramLayout">%s%s<item>%s</item></layout>' % (
+                    prop("spacing", number(0)),
+                    "".join(prop(m, number(0)) for m in ("leftMargin", "topMargin", "rightMargin", "bottomMargin")), curves)
             parts.append("<item>%s</item>" % widget(single[0], root_name[0].lower() + root_name[1:] + "Widget", extra))
         grid = rows_xml(rows) + extras_xml(extras, len(rows))
         if any(k == "well" for _, k, _, _ in rows):

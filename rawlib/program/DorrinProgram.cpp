@@ -184,6 +184,8 @@ int run(QApplication& app, const std::function<void(FramelessDialog*, DorrinMain
     // The user folder gets the library's default files (among them the batch presets the
     // Batch Output list shows) before the window loads the queues.
     createDefaultFiles();
+    // The metadata set panel shows the sets of this manager, read from the user folder's files.
+    globals->initIptcDataManager();
     // Imports need a catalogue: without one open, the default catalogue folder holds it.
     openDefaultCatalog();
     showSplash();
