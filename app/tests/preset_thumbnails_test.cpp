@@ -180,3 +180,23 @@ TEST_F(ThumbnailsTest, WithNoPhotoOpenTheThumbnailsRest)
     groups[1]->expand();
     ASSERT_TRUE(waitFor([&] { return atRest(groups[1]); }, 3000));
 }
+
+// A group open when the image loaded was rendered with the load, not asked for: closed and
+// opened again, it is asked for once more.
+TEST_F(ThumbnailsTest, AGroupOpenAtTheLoadIsAskedAgainWhenReopened)
+{
+    builtIn({":/presets/lifestyle.preset"});
+    groups[0]->expand();
+    model.startThumbnailsProcessing(photo("coffee.png"), nullptr);
+    ASSERT_TRUE(waitFor([&] { return rendered(model, groups[0]); }));
+    QSignalSpy results(model.thumbnailProcessor().data(), &ThumbnailProcessor::setThumbnailAsync);
+    groups[0]->collapse();
+    groups[0]->expand();
+    EXPECT_TRUE(itemOf(model, groups[0]->preset(0))->loadingIndicator());
+    ASSERT_TRUE(waitFor([&] { return rendered(model, groups[0]); }));
+    ASSERT_TRUE(waitFor([&] { return results.size() == groups[0]->count(); }));
+    groups[0]->collapse();  // now it is among the groups asked for: once only
+    groups[0]->expand();
+    spin(300);
+    EXPECT_EQ(results.size(), groups[0]->count());
+}
