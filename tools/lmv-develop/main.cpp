@@ -69,7 +69,6 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace {
@@ -313,6 +312,7 @@ bool writeTiff(int fd, const QString& name, int w, int h, const std::vector<uint
         error = errno;
         return false;
     }
+    // The header is written here: on a full disk this is the write that fails.
     TIFF* t = TIFFFdOpen(copy, QFile::encodeName(name).constData(), "w");
     if (!t) {
         error = errno;
@@ -361,14 +361,6 @@ bool readsBack(const QString& path, int w, int h)
     return ok;
 }
 
-// True when the file system of `fd` has less room than `bytes`: a write that failed without
-// saying why failed for that.
-bool noRoomFor(int fd, qint64 bytes)
-{
-    struct statvfs fs;
-    return fd >= 0 && ::fstatvfs(fd, &fs) == 0 && qint64(fs.f_bavail) * qint64(fs.f_frsize) < bytes;
-}
-
 // The TIFF goes to a temporary file beside the target and replaces it only when complete.
 int saveTiff(const QString& target, int w, int h, const std::vector<uint16_t>& rgb, const QByteArray& icc)
 {
@@ -386,7 +378,6 @@ int saveTiff(const QString& target, int w, int h, const std::vector<uint16_t>& r
         return fail(("the TIFF could not be written: " + quotedFolder + " is not a folder").constData());
     removeLitter(folder);
     TemporaryTiff temp;
-    const qint64 size = qint64(w) * qint64(h) * 6;
     if (!temp.open(folder) || (temp.fd < 0 && !temp.name(target))) {
         const int why = errno;
         if (why == ENOSPC || why == EDQUOT)
@@ -403,9 +394,6 @@ int saveTiff(const QString& target, int w, int h, const std::vector<uint16_t>& r
     }
     written = written && readsBack(temp.path, w, h);
     if (!written) {
-        // An unexplained failure on a disk without room for the TIFF is the full disk.
-        if ((error == 0 || error == EIO) && noRoomFor(temp.fd, size))
-            error = ENOSPC;
         // Says what happened, and what is on the disk now: nothing new, and the earlier file only
         // where there was one.
         QByteArray why = error == ENOSPC || error == EDQUOT ? QByteArray("the disk is full")
@@ -419,8 +407,25 @@ int saveTiff(const QString& target, int w, int h, const std::vector<uint16_t>& r
     const QString committed = temp.path;
     temp.path.clear();  // the commit removes it on failure
     if (!SafeFileCommit::commit(committed, name, true))
-        return fail(noRoomFor(temp.fd, 1) ? "the disk is full; nothing was written" : "the TIFF could not be put in place");
+        return fail("the TIFF could not be put in place");
     return 0;
+}
+
+// Where pixel (x, y) of a picture of `size` lies in it turned by an auto-rotate value: 1 a quarter
+// turn counter-clockwise, 2 a half turn, 3 a quarter turn clockwise, as the library's writers turn.
+size_t turnedIndex(int x, int y, QSize size, int turns)
+{
+    const size_t w = size_t(size.width()), h = size_t(size.height());
+    switch (turns) {
+    case 1:
+        return (w - 1 - size_t(x)) * h + size_t(y);
+    case 2:
+        return (h - 1 - size_t(y)) * w + (w - 1 - size_t(x));
+    case 3:
+        return size_t(x) * h + (h - 1 - size_t(y));
+    default:
+        return size_t(y) * w + size_t(x);
+    }
 }
 
 int develop(const QString& file, const QString& target, int mip, const QString& stepName, const QString& catalogueDir)
