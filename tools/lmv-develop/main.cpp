@@ -407,25 +407,8 @@ int saveTiff(const QString& target, int w, int h, const std::vector<uint16_t>& r
     const QString committed = temp.path;
     temp.path.clear();  // the commit removes it on failure
     if (!SafeFileCommit::commit(committed, name, true))
-        return fail("the TIFF could not be put in place");
+        return fail(noRoomFor(temp.fd, 1) ? "the disk is full; nothing was written" : "the TIFF could not be put in place");
     return 0;
-}
-
-// Where pixel (x, y) of a picture of `size` lies in it turned by an auto-rotate value: 1 a quarter
-// turn counter-clockwise, 2 a half turn, 3 a quarter turn clockwise, as the library's writers turn.
-size_t turnedIndex(int x, int y, QSize size, int turns)
-{
-    const size_t w = size_t(size.width()), h = size_t(size.height());
-    switch (turns) {
-    case 1:
-        return (w - 1 - size_t(x)) * h + size_t(y);
-    case 2:
-        return (h - 1 - size_t(y)) * w + (w - 1 - size_t(x));
-    case 3:
-        return size_t(x) * h + (h - 1 - size_t(y));
-    default:
-        return size_t(y) * w + size_t(x);
-    }
 }
 
 int develop(const QString& file, const QString& target, int mip, const QString& stepName, const QString& catalogueDir)
