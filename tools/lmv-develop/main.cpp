@@ -407,7 +407,7 @@ int saveTiff(const QString& target, int w, int h, const std::vector<uint16_t>& r
     const QString committed = temp.path;
     temp.path.clear();  // the commit removes it on failure
     if (!SafeFileCommit::commit(committed, name, true))
-        return fail(noRoomFor(temp.fd, 1) ? "the disk is full; nothing was written" : "the TIFF could not be put in place");
+        return fail("the TIFF could not be put in place");
     return 0;
 }
 
