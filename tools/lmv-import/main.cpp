@@ -726,7 +726,7 @@ int check(DbIndex db, const QString& folderPath)
     AssetPtr<PathAsset> folder = folderAsset(folderPath, db, true);
     if (folder.isNull() || !folder->valid())
         return fail(QStringLiteral("the folder is not in the catalogue"), 1);
-    int masters = 0, withExif = 0, withThumb = 0, withKeywords = 0, versions = 0, index = 0, unreadIndex = 0;
+    int masters = 0, withExif = 0, withThumb = 0, withKeywords = 0, versions = 0, index = 0, unreadIndex = 0, stopped = 0;
     for (const QString& name : photographs(folderPath)) {
         // A check changes nothing: what opening a file writes (a new master's row) is rolled back,
         // or a later import would take the file for one it has imported.
@@ -759,9 +759,12 @@ int check(DbIndex db, const QString& folderPath)
                 QString(text).contains(QStringLiteral("lmv-import")))
                 keywords = true;
             AssetPtr<VersionAsset> v(AssetRef(VersionAllocator::instance()->findAsset(id)));
-            if (!v.isNull())
-                out() << name << ": version " << id.id << " at mip 2: " << render(v, folderPath + QLatin1Char('/') + name)
-                      << "\n";
+            if (v.isNull())
+                continue;
+            const QString rendered = render(v, folderPath + QLatin1Char('/') + name);
+            if (rendered == QLatin1String("render stopped"))
+                ++stopped;
+            out() << name << ": version " << id.id << " at mip 2: " << rendered << "\n";
         }
         if (keywords)
             ++withKeywords;
@@ -771,6 +774,12 @@ int check(DbIndex db, const QString& folderPath)
     if (unreadIndex) {
         out().flush();
         return fail(QStringLiteral("the metadata index of %1 versions could not be read").arg(unreadIndex), 1);
+    }
+    // A render that stopped on an error (settings that could not be read, say) is a failure found.
+    if (stopped) {
+        out().flush();
+        return fail(QStringLiteral("the rendering of %1 versions stopped on an error (a damaged catalogue?)").arg(stopped),
+                    1);
     }
     return 0;
 }

@@ -168,7 +168,7 @@ TEST_F(SideFiles, AnEmptiedSideFileOfAnEmptyCatalogueTakesItsTablesAgain)
 
 // A settings file whose pages past its schema are zeroed opens (its header and tables are
 // whole), and its versions cannot be rendered: the check says so for each of them and ends on
-// its own, without the abort of a render snapshot left held when its version goes.
+// its own with status 1, without the abort of a render snapshot left held when its version goes.
 TEST_F(SideFiles, ACheckOfUnreadableSettingsSaysSoAndDoesNotAbort)
 {
     const QString catalogue = dir.filePath(QStringLiteral("cat"));
@@ -179,7 +179,9 @@ TEST_F(SideFiles, ACheckOfUnreadableSettingsSaysSoAndDoesNotAbort)
     bytes.replace(4096, bytes.size() - 4096, QByteArray(bytes.size() - 4096, '\0'));
     ASSERT_TRUE(rewrite(settings, bytes));
     const Outcome r = lmvImport({QStringLiteral("check"), catalogue, photos()});
-    EXPECT_NE(r.status, -1) << r.err.toStdString();
+    EXPECT_EQ(r.status, 1) << r.err.toStdString();
+    EXPECT_EQ(r.lines(), QStringList(QStringLiteral("lmv-import: the rendering of 4 versions stopped on an error (a "
+                                                    "damaged catalogue?)")));
     EXPECT_FALSE(r.err.contains(QLatin1String("The whole plan doesn't work"))) << r.err.toStdString();
     EXPECT_EQ(r.out.count(QLatin1String(" at mip 2: render stopped")), 4) << r.out.toStdString();
     EXPECT_TRUE(r.out.contains(QLatin1String("checked 4 masters,"))) << r.out.toStdString();
