@@ -83,6 +83,16 @@ PY
     fault "a damaged maker name is not escaped: $(cat -A "$work/make.err")"
 LC_ALL=C grep -q "$(printf '[\001\200-\377]')" "$work/make.err" && fault "raw bytes of a maker name printed: $(cat -A "$work/make.err")"
 
+# The reasons are lmv-develop's: an empty raw file is empty, a raw of another kind says what it is.
+mkdir "$work/reasons"
+: >"$work/reasons/empty.CR2"
+cp "$work/photos/photo03.dng" "$work/reasons/dng.CR2"
+"$program" import "$work/reasoncat" "$work/reasons" >/dev/null 2>"$work/reasons.err"
+grep -qx "lmv-import: empty.CR2: the file is empty; not imported" "$work/reasons.err" ||
+    fault "an empty raw file: $(cat "$work/reasons.err")"
+grep -qx "lmv-import: dng.CR2: 'dng.CR2' cannot be developed: it is a DNG file (.*); not imported" "$work/reasons.err" ||
+    fault "a DNG named .CR2: $(cat "$work/reasons.err")"
+
 # A damaged job database is named and called damaged, and left as it is.
 "$program" job "$work/damaged" "$work/cut" >/dev/null 2>&1
 db="$work/damaged/home/rootdb"
