@@ -3,9 +3,9 @@
 # ("./", an absolute path, "..", a symbolic or a hard link), whether the file is there already or
 # not: status 2, one line on the standard error, nothing written and nothing changed. Two outputs
 # that are two files are both written.
-#   two_outputs_test.sh <stage/bin> <plug-in> <photos>
+#   two_outputs_test.sh <lmv-pshost> <plug-in> <photos>
 set -u
-bin=$(realpath "$1")
+pshost=$(realpath "$1")
 plugin=$(realpath "$2")
 photos=$(realpath "$3")
 work=$(mktemp -d)
@@ -40,19 +40,19 @@ ln "$work/earlier.png" "$work/hard.png"
 for target in out.png earlier.png; do
     for spelling in "$target" "./$target" "$work/$target" "sub/../$target"; do
         check "lmv-pshost --record $spelling ... $target" \
-            "$bin/lmv-pshost" --plugin "$plugin" --play-info 0 --record "$spelling" in.jpg "$target"
+            "$pshost" --plugin "$plugin" --play-info 0 --record "$spelling" in.jpg "$target"
         check "lmv-pshost --record $target ... $spelling" \
-            "$bin/lmv-pshost" --plugin "$plugin" --play-info 0 --record "$target" in.jpg "$spelling"
+            "$pshost" --plugin "$plugin" --play-info 0 --record "$target" in.jpg "$spelling"
     done
 done
 for other in link.png hard.png; do
     check "lmv-pshost --record $other ... earlier.png" \
-        "$bin/lmv-pshost" --plugin "$plugin" --play-info 0 --record "$other" in.jpg earlier.png
+        "$pshost" --plugin "$plugin" --play-info 0 --record "$other" in.jpg earlier.png
 done
 [ -e "$work/out.png" ] && fault "a refused run left out.png"
 
 # Two files: both written.
-(cd "$work" && timeout -s KILL 120 "$bin/lmv-pshost" --plugin "$plugin" --play-info 0 --record sub/record.txt \
+(cd "$work" && timeout -s KILL 120 "$pshost" --plugin "$plugin" --play-info 0 --record sub/record.txt \
     in.jpg sub/out.png) >/dev/null 2>"$work/logs/err" || fault "two outputs that are two files: $(cat "$work/logs/err")"
 [ -s "$work/sub/record.txt" ] || fault "no record written"
 [ -s "$work/sub/out.png" ] || fault "no picture written"
