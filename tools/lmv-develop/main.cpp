@@ -22,7 +22,9 @@
 #include "cameras/DngReader.h"
 #include "Metadata/ExifList.h"
 #include "ICCManager/ICCManager.h"
+#include "Asset/ExifAsset.h"
 #include "Asset/ImageMasterAsset.h"
+#include "Asset/ImportVersionSettings.h"
 #include "Asset/MemoryManager.h"
 #include "Pipe/MonitorConversion.h"
 #include "Options/OptionList.h"
@@ -33,6 +35,7 @@
 #include "Tasks/ResourceManager.h"
 #include "Asset/SafeFileCommit.h"
 #include "Settings/Settings.h"
+#include "Settings/SettingsLayer.h"
 #include "Pipe/StackTile.h"
 #include "Pipe/TileStack.h"
 #include "Asset/VersionAllocator.h"
@@ -411,6 +414,23 @@ int saveTiff(const QString& target, int w, int h, const std::vector<uint16_t>& r
     return 0;
 }
 
+// Where pixel (x, y) of a picture of `size` lies in it turned by an auto-rotate value: 1 a quarter
+// turn counter-clockwise, 2 a half turn, 3 a quarter turn clockwise, as the library's writers turn.
+size_t turnedIndex(int x, int y, QSize size, int turns)
+{
+    const size_t w = size_t(size.width()), h = size_t(size.height());
+    switch (turns) {
+    case 1:
+        return (w - 1 - size_t(x)) * h + size_t(y);
+    case 2:
+        return (h - 1 - size_t(y)) * w + (w - 1 - size_t(x));
+    case 3:
+        return size_t(x) * h + (h - 1 - size_t(y));
+    default:
+        return size_t(y) * w + size_t(x);
+    }
+}
+
 int develop(const QString& file, const QString& target, int mip, const QString& stepName, const QString& catalogueDir)
 {
     int step = -1;
@@ -440,6 +460,12 @@ int develop(const QString& file, const QString& target, int mip, const QString& 
     const DbID id = master->createVersion(DbID(db, 1), DbID(db, 2));
     QMultiMap<int, NewSettingsItem> rows;
     Settings settings(true);
+    // A new version shows the photograph upright: it takes the turn of the file's orientation.
+    master->cameraReaderAsset()->runInline();
+    AssetPtr<ExifAsset> exif = master->exifAsset();
+    const int turns = exif.isNull() || !exif->runInline() ? 0 : ImportVersionSettings::autorotateFromExif(exif->exifList);
+    if (SettingsLayer* main = settings.layerByID(0))
+        main->options->setInt(QStringLiteral("autorotate"), 0, turns);
     settings.toSettingsItems(rows, id, true, nullptr);
     AssetManager::instance()->newSettingsTable.addOrUpdate(rows, db, false, false);
     AssetPtr<VersionAsset> version(AssetRef(VersionAllocator::instance()->findAsset(id)));
@@ -455,6 +481,8 @@ int develop(const QString& file, const QString& target, int mip, const QString& 
         return fail(why.isEmpty() ? "the image has no size (an unsupported camera?)" : printable(why).constData());
     }
     std::vector<uint16_t> rgb(size_t(size.width()) * size_t(size.height()) * 3);
+    // The pixels are turned as they are gathered (the TIFF says nothing of an orientation).
+    const QSize turned = (turns & 1) ? size.transposed() : size;
     // The tiles of a few rows ahead are handed to the library's workers while the program
     // waits for them in order, so they render in parallel and only those rows are held.
     const int columns = (size.width() + ts.width() - 1) / ts.width();
@@ -496,18 +524,19 @@ int develop(const QString& file, const QString& target, int mip, const QString& 
                 return fail("the pipe gave no 16-bit RGB tile");
             const QSize a = t->activeSize();
             for (int y = 0; y < a.height(); ++y)
-                for (int x = 0; x < a.width(); ++x)
+                for (int x = 0; x < a.width(); ++x) {
+                    uint16_t* to = rgb.data() + turnedIndex(t->x() + x, t->y() + y, size, turns) * 3;
                     for (int p = 0; p < 3; ++p)
-                        rgb[(size_t(t->y() + y) * size_t(size.width()) + size_t(t->x() + x)) * 3 + p] =
-                            reinterpret_cast<const uint16_t*>(img->row8(y) + ptrdiff_t(p) * img->planeBytes)[x];
+                        to[p] = reinterpret_cast<const uint16_t*>(img->row8(y) + ptrdiff_t(p) * img->planeBytes)[x];
+                }
         }
     }
     QByteArray icc;
     if (!outputProfile(*stack, step, icc))
         return fail("the profile of the output colour space could not be read");
-    if (const int failed = saveTiff(target, size.width(), size.height(), rgb, icc))
+    if (const int failed = saveTiff(target, turned.width(), turned.height(), rgb, icc))
         return failed;
-    std::printf("%s: %dx%d at mip %d\n", QFile::encodeName(target).constData(), size.width(), size.height(), mip);
+    std::printf("%s: %dx%d at mip %d\n", QFile::encodeName(target).constData(), turned.width(), turned.height(), mip);
     return 0;
 }
 

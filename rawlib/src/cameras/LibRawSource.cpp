@@ -30,18 +30,12 @@ int tableBits(int white)
     return b;
 }
 
+// The EXIF orientation of LibRaw's flip code (its bit 0 mirrors left to right, bit 1 top to
+// bottom, bit 2 exchanges the axes); the mirrored ones too, so the file's value is kept.
 int orientationOfFlip(int flip)
 {
-    switch (flip) {
-    case 3:
-        return 3;
-    case 5:
-        return 8;
-    case 6:
-        return 6;
-    default:
-        return 1;
-    }
+    static const int orientation[8] = {1, 2, 4, 3, 5, 8, 6, 7};
+    return flip >= 0 && flip < 8 ? orientation[flip] : 1;
 }
 
 // Bytes per value of a TIFF field type; 0 for a type no reader knows.
