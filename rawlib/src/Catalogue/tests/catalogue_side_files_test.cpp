@@ -166,24 +166,35 @@ TEST_F(SideFiles, AnEmptiedSideFileOfAnEmptyCatalogueTakesItsTablesAgain)
         << checked.out.toStdString() << checked.err.toStdString();
 }
 
-// A settings file whose pages past its schema are zeroed opens (its header and tables are
-// whole), and its versions cannot be rendered: the check says so for each of them and ends on
-// its own with status 1, without the abort of a render snapshot left held when its version goes.
-TEST_F(SideFiles, ACheckOfUnreadableSettingsSaysSoAndDoesNotAbort)
+// A settings or metadata file whose pages past its schema are zeroed opens (its header and
+// tables are whole), and what lives in those pages cannot be read: the check says so in one line
+// and ends on its own with status 1, without the abort of a render snapshot left held when its
+// version goes, and without a negative count of index rows.
+TEST_F(SideFiles, ACheckOfUnreadablePagesSaysSoAndDoesNotAbort)
 {
-    const QString catalogue = dir.filePath(QStringLiteral("cat"));
-    ASSERT_EQ(lmvImport({QStringLiteral("import"), catalogue, photos()}).status, 0);
-    const QString settings = catalogue + QStringLiteral("/settings");
-    QByteArray bytes = readAll(settings);
-    ASSERT_GT(bytes.size(), 8192);
-    bytes.replace(4096, bytes.size() - 4096, QByteArray(bytes.size() - 4096, '\0'));
-    ASSERT_TRUE(rewrite(settings, bytes));
-    const Outcome r = lmvImport({QStringLiteral("check"), catalogue, photos()});
-    EXPECT_EQ(r.status, 1) << r.err.toStdString();
-    EXPECT_EQ(r.lines(), QStringList(QStringLiteral("lmv-import: the rendering of 4 versions stopped on an error (a "
-                                                    "damaged catalogue?)")));
-    EXPECT_FALSE(r.err.contains(QLatin1String("The whole plan doesn't work"))) << r.err.toStdString();
-    EXPECT_EQ(r.out.count(QLatin1String(" at mip 2: render stopped")), 4) << r.out.toStdString();
-    EXPECT_TRUE(r.out.contains(QLatin1String("checked 4 masters,"))) << r.out.toStdString();
-    EXPECT_FALSE(r.out.contains(QLatin1String(" -"))) << r.out.toStdString();
+    const QString good = dir.filePath(QStringLiteral("good"));
+    ASSERT_EQ(lmvImport({QStringLiteral("import"), good, photos()}).status, 0);
+    struct Case
+    {
+        const char* file;
+        const char* says;
+        int stopped; // versions whose render stops
+    };
+    for (const Case& c : {Case{"settings", "the rendering of 4 versions stopped on an error (a damaged catalogue?)", 4},
+                          Case{"meta", "the metadata index of 4 versions could not be read", 0}}) {
+        SCOPED_TRACE(c.file);
+        const QString catalogue = dir.filePath(QStringLiteral("zeroed-") + QLatin1String(c.file));
+        ASSERT_TRUE(copyFolder(good, catalogue));
+        const QString file = catalogue + QLatin1Char('/') + QLatin1String(c.file);
+        QByteArray bytes = readAll(file);
+        ASSERT_GT(bytes.size(), 8192);
+        bytes.replace(4096, bytes.size() - 4096, QByteArray(bytes.size() - 4096, '\0'));
+        ASSERT_TRUE(rewrite(file, bytes));
+        const Outcome r = lmvImport({QStringLiteral("check"), catalogue, photos()});
+        EXPECT_EQ(r.status, 1) << r.err.toStdString();
+        EXPECT_EQ(r.lines(), QStringList(QStringLiteral("lmv-import: ") + QLatin1String(c.says))) << r.err.toStdString();
+        EXPECT_EQ(r.out.count(QLatin1String(" at mip 2: render stopped")), c.stopped) << r.out.toStdString();
+        EXPECT_TRUE(r.out.contains(QLatin1String("checked 4 masters,"))) << r.out.toStdString();
+        EXPECT_FALSE(r.out.contains(QLatin1String(" -"))) << r.out.toStdString();
+    }
 }
