@@ -41,6 +41,7 @@
 #include "cameras/ImageDataCheck.h"
 #include "Metadata/ExifList.h"
 #include "Asset/ImageMasterAsset.h"
+#include "Asset/ImportVersionSettings.h"
 #include "Globals/LibraryShutdown.h"
 #include "Asset/MemoryManager.h"
 #include "Options/OptionList.h"
@@ -513,6 +514,8 @@ Outcome importOne(DbIndex db, const QString& folderPath, const QString& name, co
         main->options->setString(QStringLiteral("keywordlist"), 0,
                                  QStringLiteral("lmv-import,%1").arg(QFileInfo(name).suffix().toLower()));
         main->options->setInt(QStringLiteral("rating"), 0, 3);
+        // Shown upright, as the folder import job's versions are.
+        main->options->setInt(QStringLiteral("autorotate"), 0, ImportVersionSettings::autorotateFromExif(exif->exifList));
     }
     const DbID settingsId = assets->idTable.addID(IDTable::Settings, db, 0);
     const DbID version = master->addVersion(settingsId, settingsId, QFileInfo(folderPath + "/" + name), settings,
