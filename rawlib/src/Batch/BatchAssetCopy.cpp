@@ -77,7 +77,8 @@ QStringList matchingEntries(const QStringList& entries, const QString& name)
 }
 
 // Whether two paths name one existing file (the same device and inode): a copy onto it would
-// replace the photograph by itself and the removal of the original would then delete it.
+// replace the photograph by itself and the removal of the original would then delete it, and its
+// side files, named after the destination, with it.
 bool sameFile(const QString& a, const QString& b)
 {
     struct stat first;
@@ -173,10 +174,6 @@ void BatchAsset::copyMaster(CopyOutputFormat* format, AutoUser&)
         }
     }
     for (const auto& pair : qAsConst(pairs)) {
-        if (sameFile(pair.first, pair.second)) {
-            qWarning().noquote() << "Copy batch: " + pair.first + " is its own destination: nothing was copied or removed";
-            continue;
-        }
         if (format->allowoverwrite && QFileInfo::exists(pair.second))
             qDebug().noquote() << "Copy queue overwriting file " << pair.second;
         QString sideWritten;
