@@ -153,6 +153,11 @@ TEST(ImageDataCheck, EachFamilyTakesItsWholeFileAndRefusesItCut)
     EXPECT_EQ(ImageDataCheck::jpegRefusal(jpeg.left(jpeg.lastIndexOf("\xff\xd9")), QStringLiteral("r.jpg")),
               QStringLiteral("'r.jpg' is a truncated JPEG file"));
     EXPECT_EQ(ImageDataCheck::jpegRefusal(kPentax, QStringLiteral("k5.jpg")), QStringLiteral("'k5.jpg' is not a JPEG file"));
+    // Every cut of the file is refused, each answer read from the bytes that are there.
+    for (int size = 0; size < jpeg.size() - 1; size += size < 4096 ? 1 : 1237) {
+        const QByteArray cut(jpeg.constData(), size); // its own buffer, so a read past it shows under a sanitizer
+        ASSERT_FALSE(ImageDataCheck::jpegRefusal(cut, QStringLiteral("r.jpg")).isEmpty()) << size;
+    }
     EXPECT_EQ(ImageDataCheck::refusal(writeFile(dir.filePath("empty.arw"), QByteArray())), QStringLiteral("the file is empty"));
 }
 
