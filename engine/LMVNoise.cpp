@@ -12,6 +12,9 @@
 #include <new>
 #include <system_error>
 #include <thread>
+
+#include "BufferPool.h"
+#include "WorkThreads.h"
 #include <vector>
 
 namespace {
@@ -298,14 +301,18 @@ int RemoveNoisePreset(LMVIMAGE* image, void* blockPtr, int preset, int strengthO
 
     std::vector<NoiseStrip> strips;
     unsigned char* buffer = nullptr;
+    size_t bufferBytes = 0;
     if (n > 1) {
         size_t bytes = 0;
         strips = PlanNoiseStrips(height, stride, n, &bytes);
-        buffer = strips.empty() ? nullptr : static_cast<unsigned char*>(std::malloc(bytes));
+        // Every row of the buffer is copied in before it is read.
+        buffer = strips.empty() ? nullptr : static_cast<unsigned char*>(LmvBufferTake(bytes));
+        bufferBytes = bytes;
         if (!buffer) n = 1;
     }
 
     const size_t rowBytes = static_cast<size_t>(width) * pixelBytes;
+    int workers = 1;
     if (n > 1) {
         std::vector<NoiseStripJob> jobs;
         jobs.reserve(strips.size());
@@ -315,8 +322,10 @@ int RemoveNoisePreset(LMVIMAGE* image, void* blockPtr, int preset, int strengthO
             jobs.push_back({&params, preset, buffer + s.offset, layout, width, rows, stride,
                             &profile, 0, data + static_cast<size_t>(s.start) * stride, rowBytes});
         }
-        // The strips run on the engine's own number of threads.
-        if (!runJobs(jobs, threadCount)) {
+        // The strips fix the result; the threads that take them follow the machine, one strip
+        // each at most.
+        workers = LmvWorkThreads();
+        if (!runJobs(jobs, workers)) {
             status = kNoiseRemovalFailed;
         } else {
             // A strip that failed leaves the whole image untouched and is reported.
@@ -364,9 +373,9 @@ int RemoveNoisePreset(LMVIMAGE* image, void* blockPtr, int preset, int strengthO
                     }
                 }
             };
-            runTasks(strips.size(), threadCount, writeBack);
+            runTasks(strips.size(), workers, writeBack);
         }
-        std::free(buffer);
+        LmvBufferGive(buffer, bufferBytes);
     } else {
         const int r = NoiseFilter(&params, preset, data, layout, width, height, 0.0, stride,
                                   nullptr, nullptr, reinterpret_cast<double*>(&profile));

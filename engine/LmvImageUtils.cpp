@@ -3,7 +3,11 @@
 // packer. 16-bit images are processed as a high-byte and a low-byte 8-bit plane.
 #include "LmvImageUtils.h"
 
+#include "BufferPool.h"
+#include "WorkThreads.h"
+
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <system_error>
@@ -174,9 +178,83 @@ void resize8(LMVIMAGE *source, LMVIMAGE *target, const char *mode)
     ImagingDelete(in);
 }
 
-// The sharpening takes no engine: it runs on as many threads as an engine has by default. The
-// blur gives the same bytes on any number of threads.
-constexpr int kSharpenThreads = 4;
+// The sharpening takes no engine: it runs on the machine's threads. The blur, the copy and the
+// mask give the same bytes on any number of threads.
+static int sharpenThreads() { return LmvWorkThreads(); }
+
+// Runs rows(y0, y1) over `bands` bands of [0, height), the first on the calling thread.
+template <typename Rows>
+static void inBands(int height, int bands, const Rows &rows)
+{
+    std::vector<std::thread> pool;
+    for (int i = 1; i < bands; ++i) {
+        const int y0 = static_cast<int>(static_cast<long long>(height) * i / bands);
+        const int y1 = static_cast<int>(static_cast<long long>(height) * (i + 1) / bands);
+        try {
+            pool.emplace_back(rows, y0, y1);
+        } catch (const std::system_error &) {
+            rows(y0, y1);
+        }
+    }
+    rows(0, static_cast<int>(height / bands));
+    for (std::thread &t : pool)
+        t.join();
+}
+
+static int bandsFor(int height) { return std::max(1, std::min(sharpenThreads(), height / 64)); }
+
+// A dirty core image whose block is one of the kept work buffers (it is written whole before it
+// is read); null when memory is short. Released with releaseKeptImage.
+static Imaging keptImage(const char *mode, int width, int height)
+{
+    Imaging im = ImagingNewDirty(mode, width, 1);
+    if (!im)
+        return nullptr;
+    const size_t linesize = static_cast<size_t>(im->linesize);
+    uint8_t **rows = static_cast<uint8_t **>(std::realloc(im->image, sizeof(uint8_t *) * static_cast<size_t>(height)));
+    if (rows)
+        im->image = rows;
+    uint8_t *block = rows ? static_cast<uint8_t *>(LmvBufferTake(linesize * static_cast<size_t>(height))) : nullptr;
+    if (!block) {
+        ImagingDelete(im);
+        return nullptr;
+    }
+    std::free(im->block);
+    im->block = block;
+    im->ysize = height;
+    for (int y = 0; y < height; ++y)
+        im->image[y] = block + linesize * static_cast<size_t>(y);
+    return im;
+}
+
+static void releaseKeptImage(Imaging im)
+{
+    if (!im)
+        return;
+    LmvBufferGive(im->block, static_cast<size_t>(im->linesize) * static_cast<size_t>(im->ysize));
+    im->block = nullptr;
+    ImagingDelete(im);
+}
+
+// ImagingFromRGB over row bands: each band unpacks its own rows.
+static bool ImagingFromRGBInBands(Imaging image, LMVIMAGE *source, const char *rawmode)
+{
+    ImagingCodecStateInstance probe{};
+    if (get_unpacker(&probe, image, rawmode) != 0)
+        return false;
+    std::atomic<bool> failed{false};
+    inBands(source->height, bandsFor(source->height), [&](int y0, int y1) {
+        ImagingCodecStateInstance state = probe;
+        setupState(state, source);
+        state.yoff = y0;
+        state.ysize = y1 - y0;
+        const uint8_t *from = static_cast<const uint8_t *>(source->data) + static_cast<size_t>(y0) * source->stride;
+        const size_t bytes = static_cast<size_t>(y1 - y0) * static_cast<size_t>(source->stride);
+        if (y1 > y0 && ImagingRawDecode(image, &state, from, bytes) < 0)
+            failed = true;
+    });
+    return !failed;
+}
 
 #ifdef __AVX2__
 // The rule below for the first pixels of a row of four samples, eight samples at a time; the
@@ -232,18 +310,7 @@ static void unsharpInto(LMVIMAGE *image, Imaging blurred, int percent, int thres
                 }
         }
     };
-    const int bands = std::max(1, std::min(kSharpenThreads, image->height / 64));
-    std::vector<std::thread> pool;
-    for (int i = 1; i < bands; ++i) {
-        try {
-            pool.emplace_back(rows, image->height * i / bands, image->height * (i + 1) / bands);
-        } catch (const std::system_error &) {
-            rows(image->height * i / bands, image->height * (i + 1) / bands);
-        }
-    }
-    rows(0, image->height / bands);
-    for (std::thread &t : pool)
-        t.join();
+    inBands(image->height, bandsFor(image->height), rows);
 }
 
 bool gaussianBlur8(LMVIMAGE *image, const char *mode, float radius)
@@ -251,7 +318,7 @@ bool gaussianBlur8(LMVIMAGE *image, const char *mode, float radius)
     Imaging im = ImagingNewDirty(mode, image->width, image->height);
     if (!im)
         return false;
-    const bool ok = ImagingFromRGB(im, image, mode) && ImagingGaussianBlur(im, im, radius, 3, kSharpenThreads) &&
+    const bool ok = ImagingFromRGB(im, image, mode) && ImagingGaussianBlur(im, im, radius, 3, sharpenThreads()) &&
                     RGBFromImaging(image, im, mode);
     ImagingDelete(im);
     return ok;
@@ -382,11 +449,11 @@ int LMV_Sharpen(LMVIMAGE *image, int percent, int threshold, float radius)
         // The unsharp mask with the image itself as its input: the imaging layer's copy of the
         // image holds the pixels unchanged (its fourth band of an RGB image is never written
         // back), so only the blurred copy is made and the result goes straight into the image.
-        Imaging blurred = ImagingNewDirty(mode, image->width, image->height);
-        if (blurred && ImagingFromRGB(blurred, image, mode) &&
-            ImagingGaussianBlur(blurred, blurred, radius, 3, kSharpenThreads))
+        Imaging blurred = keptImage(mode, image->width, image->height);
+        if (blurred && ImagingFromRGBInBands(blurred, image, mode) &&
+            ImagingGaussianBlur(blurred, blurred, radius, 3, sharpenThreads()))
             unsharpInto(image, blurred, percent, threshold);
-        ImagingDelete(blurred);
+        releaseKeptImage(blurred);
         return 0;
     }
     LMVIMAGE hi{}, lo{};

@@ -118,7 +118,7 @@ bool BitmapUtils::toSRGBA(LmvBitmap& image, const std::vector<uint8_t>& icc, int
 
 bool BitmapUtils::sRGBA8imageFromFileName(const std::string& path, LmvBitmap& out, int* iso, int* orientation,
                                           bool* flashNotFired, std::string* cameraModel, bool* hasCameraModel,
-                                          std::string* error)
+                                          std::string* error, io::SourceInfo* infoOut, int* decodedBits)
 {
     std::string err;
     io::SourceInfo info;
@@ -159,6 +159,10 @@ bool BitmapUtils::sRGBA8imageFromFileName(const std::string& path, LmvBitmap& ou
         *cameraModel = has ? meta.make + " " + meta.model : std::string();
     if (hasCameraModel)
         *hasCameraModel = has;
+    if (infoOut)
+        *infoOut = info;
+    if (decodedBits)
+        *decodedBits = out.bitsPerSample;
     if (!toSRGBA(out, info.iccProfile, 8, err)) {
         out = LmvBitmap();
         if (error)

@@ -11,6 +11,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,16 @@ class SaveSettings;
 
 // Interleaved RGBA, 8 or 16 bits a sample (16-bit samples native-endian), rows `stride` apart.
 using LmvBitmap = lmv::imageio::Image;
+
+// A source file that a loaded image already holds: its pixels upright as 4-sample 8-bit sRGB,
+// decoded from the same file unchanged since, with what the decoder said of it. A save handed
+// one takes these pixels instead of decoding the file again.
+struct LoadedSource {
+    LmvBitmap upright;                   // the save's own copy
+    lmv::imageio::SourceInfo info;
+    int decodedBits = 0;                 // the file's bits a sample as decoded
+    uint64_t pixelsId = 0;               // the analysis made from these pixels (PrecalcParams), 0: none
+};
 
 class BitmapUtils {
 public:
@@ -41,7 +52,8 @@ public:
     // (`hasCameraModel` tells which). The ISO is written only when the file has one.
     static bool sRGBA8imageFromFileName(const std::string& path, LmvBitmap& out, int* iso, int* orientation,
                                         bool* flashNotFired, std::string* cameraModel, bool* hasCameraModel,
-                                        std::string* error = nullptr);
+                                        std::string* error = nullptr, lmv::imageio::SourceInfo* info = nullptr,
+                                        int* decodedBits = nullptr);
     static bool getExifOrientation(int* orientation, int* iso, const std::string& path);
     // Converts decoded pixels into 4-sample sRGB of `bits` bits a sample.
     static bool toSRGBA(LmvBitmap& image, const std::vector<uint8_t>& icc, int bits, std::string& error);
@@ -69,14 +81,17 @@ public:
                                     int fileNumber, int fileTotal, LMVPlatformImpl* platform, void* rawLibHandle,
                                     LMVRAWParams* rawParams, void* aiEngine);
     // The same with the paths as the file system's bytes (any name, UTF-8 or not).
+    // `loaded`, when given, stands for the decode of a file that is not raw.
     static int processImageFromPath(const std::string& sourcePath, const std::string& destinationPath,
                                     ParametersLVStack* stack, PrecalcParams* precalc, const SaveSettings& settings,
                                     const lmvplatform::CropSettings* crop, bool fixOrientation, const QString& comment,
                                     int fileNumber, int fileTotal, LMVPlatformImpl* platform, void* rawLibHandle,
-                                    LMVRAWParams* rawParams, void* aiEngine);
+                                    LMVRAWParams* rawParams, void* aiEngine, LoadedSource* loaded = nullptr);
+    // `pixelsId` names the bitmap's pixels (0: unknown): a given precalc made from them with the
+    // same arguments is used as it is.
     static int processFullScaleImage(LmvBitmap& bitmap, ParametersLVStack* stack, int iso, const std::string& camera,
                                      bool flashNotFired, PrecalcParams* precalc, LMVPlatformImpl* platform,
-                                     void* aiEngine);
+                                     void* aiEngine, uint64_t pixelsId = 0);
     // Crops, turns and mirrors `source` (a null crop: the whole frame) and scales it to the save
     // settings' size; the result keeps the source's bits when `keepBits`, else has 8.
     static bool createCropRotatedBitmapImageRep(const LmvBitmap& source, const lmvplatform::CropSettings* crop,

@@ -85,6 +85,8 @@ bool developRaw(const QString& path, LMVPlatformImpl* platform, void* rawLibHand
     return ok;
 }
 
+constexpr int kRedEyeSide = 1200;  // the longer side of the red-eye detection's copy
+
 int jpegQualityPercent(float q) { return std::clamp(int(std::lround(q * 100.0f)), 1, 100); }
 
 }  // namespace
@@ -230,7 +232,7 @@ bool BitmapUtils::createCropRotatedBitmapImageRepWithCurrentSettings(const LmvBi
 
 int BitmapUtils::processFullScaleImage(LmvBitmap& bitmap, ParametersLVStack* stack, int iso, const std::string& camera,
                                        bool flashNotFired, PrecalcParams* precalc, LMVPlatformImpl* platform,
-                                       void* aiEngine)
+                                       void* aiEngine, uint64_t pixelsId)
 {
     if (!stack || stack->layerCount < 1)
         return -1;
@@ -246,7 +248,20 @@ int BitmapUtils::processFullScaleImage(LmvBitmap& bitmap, ParametersLVStack* sta
         }
         model.push_back(c);
     }
-    LmvBitmap reduced = scaledImageRep(bitmap, 1, 1200, bitmap.bitsPerSample);
+    // The reduced copy is made only for an analysis that runs: its geometry alone goes into the
+    // comparison with the loaded image's.
+    LmvBitmap reduced;
+    reduced.width = bitmap.width;
+    reduced.height = bitmap.height;
+    const int side = std::max(bitmap.width, bitmap.height);
+    if (side > kRedEyeSide) {
+        const float scale = std::min(float(kRedEyeSide) / float(bitmap.width), float(kRedEyeSide) / float(bitmap.height));
+        reduced.width = std::max(1, int(float(bitmap.width) * scale));
+        reduced.height = std::max(1, int(float(bitmap.height) * scale));
+    }
+    reduced.channels = bitmap.channels;
+    reduced.bitsPerSample = bitmap.bitsPerSample;
+    reduced.stride = size_t(reduced.width) * reduced.bytesPerPixel();
     LumivantImageTransfer full = transferOf(bitmap);
     LumivantImageTransfer small = transferOf(reduced);
     std::unique_ptr<PrecalcParams> own;
@@ -255,10 +270,22 @@ int BitmapUtils::processFullScaleImage(LmvBitmap& bitmap, ParametersLVStack* sta
         own = std::make_unique<PrecalcParams>(platform);
         use = own.get();
     }
-    const int status = use->precalculateParams(&full, &small, nullptr, iso, model.c_str(), flashNotFired, nullptr,
-                                               stack->doLV(), stack->doNoise(), stack->doRedEye(), stack->doFB(),
-                                               false, false, false, stack->iCalcValue, stack->faces, stack->faceCount,
-                                               "", aiEngine);
+    // The loaded image's analysis, when it was made from these very pixels with these arguments,
+    // is what a second run would give.
+    int status = 0;
+    const bool analysed =
+        use == precalc && use->madeFrom(PrecalcParams::inputKey(&full, &small, nullptr, iso, model.c_str(),
+                                                                flashNotFired, nullptr, stack->doLV(), stack->doNoise(),
+                                                                stack->doRedEye(), stack->doFB(), false, false, false,
+                                                                stack->iCalcValue, stack->faces, stack->faceCount, ""),
+                                        pixelsId, &status);
+    if (!analysed) {
+        reduced = scaledImageRep(bitmap, 1, kRedEyeSide, bitmap.bitsPerSample);
+        small = transferOf(reduced);
+        status = use->precalculateParams(&full, &small, nullptr, iso, model.c_str(), flashNotFired, nullptr,
+                                         stack->doLV(), stack->doNoise(), stack->doRedEye(), stack->doFB(), false,
+                                         false, false, stack->iCalcValue, stack->faces, stack->faceCount, "", aiEngine);
+    }
     if (status == 0)
         applyCorrectionToBufferStacked(full, nullptr, stack, use, nullptr, iso, model.c_str(), nullptr, 0, 0, nullptr,
                                        nullptr);
@@ -312,6 +339,8 @@ struct SaveJob {
     std::vector<uint8_t> sourceIcc;  // the source's own usable profile; empty: sRGB
     bool sourceSpaceUsable = false;
     std::unique_ptr<CropSettings> storedCrop;  // the crop in the stored layout
+    bool upright = false;     // the bitmap came upright in sRGB from the loaded image
+    uint64_t pixelsId = 0;    // the loaded image's pixels, when the bitmap holds them unchanged
 
     // output space
     std::vector<uint8_t> outIcc;
@@ -345,7 +374,24 @@ int chooseOutputType(SaveJob& job)
 
 // The source's pixels and what the corrections need to know of it: the system decoder's image
 // and metadata, replaced by the raw library's development for raw files when it gives one.
-int decode(SaveJob& job, const CropSettings* crop, bool fixOrientation, void* rawLibHandle, LMVRAWParams* rawParams)
+// Whether the loaded image's pixels are what toWorkingSpace would make of a fresh decode: an
+// 8-bit file that is not raw, whose profile the working-space step converts exactly when the
+// load's conversion did (a profile the colour-space layer cannot read is dropped by the save,
+// converted by the load).
+bool loadedMatches(const SaveJob& job, const LoadedSource& loaded)
+{
+    if (loaded.upright.pixels.empty() || loaded.decodedBits != 8 || BitmapUtils::isRaw(job.sourcePath) ||
+        loaded.upright.channels != 4 || loaded.upright.bitsPerSample != 8)
+        return false;
+    const std::vector<uint8_t>& icc = loaded.info.iccProfile;
+    if (icc.empty() || !io::isUsableRgbProfile(icc))
+        return true;
+    return QColorSpace::fromIccProfile(QByteArray(reinterpret_cast<const char*>(icc.data()), int(icc.size())))
+        .isValid();
+}
+
+int decode(SaveJob& job, const CropSettings* crop, bool fixOrientation, void* rawLibHandle, LMVRAWParams* rawParams,
+           LoadedSource* loaded)
 {
     // Without the raw library (the export helper, a host) a camera raw cannot be developed, and the
     // preview a DNG may hold in its first directory is no substitute for the photograph: refused
@@ -354,7 +400,14 @@ int decode(SaveJob& job, const CropSettings* crop, bool fixOrientation, void* ra
         return saveFailed(job.platform, BitmapUtils::cameraRawRefusal(job.sourcePath));
     LmvBitmap decoded;
     bool haveDecoded = false;
-    if (BitmapUtils::CreateImageFromPath(job.src, decoded, job.info, job.error)) {
+    const bool fromLoaded = loaded && loadedMatches(job, *loaded);
+    if (fromLoaded) {
+        decoded = std::move(loaded->upright);
+        job.info = loaded->info;
+        job.upright = true;
+        job.pixelsId = loaded->pixelsId;
+    }
+    if (fromLoaded || BitmapUtils::CreateImageFromPath(job.src, decoded, job.info, job.error)) {
         haveDecoded = true;
         if (job.info.model != io::ColorModel::Rgb && job.info.model != io::ColorModel::Indexed)
             qWarning("non-RGB source image, unsupported");
@@ -373,9 +426,15 @@ int decode(SaveJob& job, const CropSettings* crop, bool fixOrientation, void* ra
         io::Metadata meta;
         io::readMetadata(job.src, meta);
         job.orientation = meta.orientation;
-        if (crop)
-            job.storedCrop = CropSettings::getCropSettingsForEXIFOrientation(
-                fixOrientation ? 1 : job.orientation, crop, QSizeF(decoded.width, decoded.height));
+        if (crop) {
+            // The crop's stored layout is that of the file: an upright bitmap of a turned file
+            // has the other sides.
+            QSizeF stored(decoded.width, decoded.height);
+            if (job.upright && job.orientation > 4 && job.orientation <= 8)
+                stored.transpose();
+            job.storedCrop = CropSettings::getCropSettingsForEXIFOrientation(fixOrientation ? 1 : job.orientation,
+                                                                             crop, stored);
+        }
         if (meta.iso >= 0)
             job.iso = std::min(meta.iso, 3200);
         job.flashNotFired = meta.hasFlash && (meta.flash & 1) == 0;
@@ -406,6 +465,8 @@ int decode(SaveJob& job, const CropSettings* crop, bool fixOrientation, void* ra
 // The working bitmap: RGBA with the source's bits, in sRGB, upright.
 int toWorkingSpace(SaveJob& job)
 {
+    if (job.upright)
+        return 0;
     if (!BitmapUtils::toSRGBA(job.bitmap, job.fromRaw ? std::vector<uint8_t>() : job.sourceIcc,
                               job.bitmap.bitsPerSample, job.error))
         return saveFailed(job.platform, QString::fromStdString(job.error));
@@ -459,7 +520,7 @@ int correct(SaveJob& job, ParametersLVStack* stack, PrecalcParams* precalc, void
     if (!stack)
         return 0;
     const int status = BitmapUtils::processFullScaleImage(job.bitmap, stack, job.iso, job.camera, job.flashNotFired,
-                                                          precalc, job.platform, aiEngine);
+                                                          precalc, job.platform, aiEngine, job.pixelsId);
     if (status != 0)
         return saveFailed(job.platform,
                           QString("the analysis of '%1' failed (%2); nothing written").arg(job.sourcePath).arg(status),
@@ -555,7 +616,7 @@ int BitmapUtils::processImageFromPath(const std::string& src, const std::string&
                                       PrecalcParams* precalc, const SaveSettings& given, const CropSettings* crop,
                                       bool fixOrientation, const QString& comment, int, int,
                                       LMVPlatformImpl* platform, void* rawLibHandle, LMVRAWParams* rawParams,
-                                      void* aiEngine)
+                                      void* aiEngine, LoadedSource* loaded)
 {
     if (dst.empty())
         return -1;
@@ -568,7 +629,7 @@ int BitmapUtils::processImageFromPath(const std::string& src, const std::string&
         job.settings.setBResize(false);
 
     LmvBitmap output;
-    int failed = decode(job, crop, fixOrientation, rawLibHandle, rawParams);
+    int failed = decode(job, crop, fixOrientation, rawLibHandle, rawParams, loaded);
     if (!failed)
         failed = toWorkingSpace(job);
     if (!failed)

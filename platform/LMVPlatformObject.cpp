@@ -162,6 +162,14 @@ void LMVPlatformObject::newImageState(ParametersLVStack* detectionSource)
 
 void LMVPlatformObject::setSourceFilePath(const std::string& path) { m_sourceFilePath = path; }
 
+bool LMVPlatformObject::sameFileAsLoaded(const FullSource& loaded, const std::string& path)
+{
+    struct stat now {};
+    return ::stat(path.c_str(), &now) == 0 && now.st_dev == loaded.device && now.st_ino == loaded.inode &&
+           now.st_size == loaded.size && now.st_mtim.tv_sec == loaded.modified.tv_sec &&
+           now.st_mtim.tv_nsec == loaded.modified.tv_nsec;
+}
+
 // ---- loading ------------------------------------------------------------------------------------
 
 bool LMVPlatformObject::LoadImageFromPath(const std::string& path, ParametersLVStack* precalcOnlyFor,
@@ -172,6 +180,7 @@ bool LMVPlatformObject::LoadImageFromPath(const std::string& path, ParametersLVS
     Destroy(false);
     m_iFullWidth = m_iFullHeight = 0;
     m_loadError.clear();
+    m_fullSource = FullSource();
     setSourceFilePath(path);
 
     bool rawOpen = false;
@@ -230,9 +239,20 @@ bool LMVPlatformObject::LoadImageFromPath(const std::string& path, ParametersLVS
         bool flashNotFired = false, hasModel = false;
         std::string model;
         LmvBitmap decoded;
+        FullSource source;
+        struct stat before {};
+        const bool statted = ::stat(path.c_str(), &before) == 0;
         if (!BitmapUtils::sRGBA8imageFromFileName(path, decoded, &iso, &orientation, &flashNotFired, &model,
-                                                  &hasModel, &m_loadError))
+                                                  &hasModel, &m_loadError, &source.info, &source.decodedBits))
             return false;
+        // Known only when the file did not change while it was read.
+        if (statted) {
+            source.device = before.st_dev;
+            source.inode = before.st_ino;
+            source.size = before.st_size;
+            source.modified = before.st_mtim;
+            source.known = sameFileAsLoaded(source, path);
+        }
         m_ISO = iso;
         if (hasModel) {
             m_cameraModel = model;
@@ -243,6 +263,9 @@ bool LMVPlatformObject::LoadImageFromPath(const std::string& path, ParametersLVS
         full = BitmapUtils::scaledImageRep(std::move(decoded), orientation, side, 8);
         m_iFullWidth = full.width;
         m_iFullHeight = full.height;
+        static std::atomic<uint64_t> lastPixelsId{0};
+        source.pixelsId = ++lastPixelsId;
+        m_fullSource = std::move(source);
     }
     if (full.pixels.empty() || m_destroyed) {
         if (m_loadError.empty())
@@ -339,6 +362,8 @@ void LMVPlatformObject::doPrecalcPreview(const PrecalcOptions* given)
                                   false, false, false, 0, m_detectionParams ? m_detectionParams->faces : nullptr,
                                   m_detectionParams ? m_detectionParams->faceCount : 0, fingerprint.c_str(),
                                   options.aiEngineDynamic);
+    if (fullView.pRed == (m_full.present ? m_full.original.pixels.data() : nullptr) && m_fullSource.known)
+        m_precalc->setAnalysedPixels(m_fullSource.pixelsId);
     if (m_bLowRes)
         DestroyFullImages();
 }

@@ -10,6 +10,8 @@
 #include "LMVPlatform.h"
 #include "LMVRecords.h"
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <map>
 #include <memory>
@@ -168,6 +170,20 @@ private:
     bool m_bLowResPrecalc;
     int m_iFullWidth = 0, m_iFullHeight = 0;
     std::string m_sourceFilePath;
+    // The decode behind m_full when it came from an ordinary file: the file as it was then (a save
+    // of the same file unchanged takes the pixels instead of decoding again) and the id of the
+    // pixels, which the analysis made from them carries.
+    struct FullSource {
+        bool known = false;
+        dev_t device = 0;
+        ino_t inode = 0;
+        off_t size = 0;
+        struct timespec modified {};
+        lmv::imageio::SourceInfo info;
+        int decodedBits = 0;
+        uint64_t pixelsId = 0;
+    } m_fullSource;
+    static bool sameFileAsLoaded(const FullSource& loaded, const std::string& path);
     std::string m_loadError;
     std::recursive_mutex m_reloadMutex;
     BGMaskManager* m_bgMaskManager = nullptr;

@@ -10,6 +10,7 @@
 #include "SaveSettings.h"
 #include "SerialQueue.h"
 #include "StackedCorrection.h"
+#include "WorkThreads.h"
 
 #include <cstring>
 
@@ -40,13 +41,36 @@ int LMVPlatformObject::processImageFromPath(const std::string& src, const std::s
     // The loaded image's analysis is read only once it is finished, and no correction of this
     // object uses the analysis or the look cache while the save does.
     PrecalcParams* precalc = doPrecalc ? nullptr : getPrecalcParams();
+    // The loaded file, unchanged since: its pixels stand for a second decode, and its analysis for
+    // a second one when the save asks the same of the same pixels (taken before the render lock:
+    // the reload lock comes first).
+    std::unique_ptr<LoadedSource> loaded;
+    {
+        std::lock_guard<std::recursive_mutex> reload(m_reloadMutex);
+        if (src == m_sourceFilePath && m_full.present && m_fullSource.known &&
+            sameFileAsLoaded(m_fullSource, src)) {
+            loaded = std::make_unique<LoadedSource>();
+            const LmvBitmap& full = m_full.original;
+            if (loaded->upright.allocate(full.width, full.height, full.channels, full.bitsPerSample,
+                                         LmvBitmap::Fill::None)) {
+                lmvplatform::inRowBands(full.height, 256, [&](int y0, int y1) {
+                    std::memcpy(loaded->upright.row(y0), full.row(y0), full.stride * size_t(y1 - y0));
+                });
+                loaded->info = m_fullSource.info;
+                loaded->decodedBits = m_fullSource.decodedBits;
+                loaded->pixelsId = precalc ? m_fullSource.pixelsId : 0;
+            } else {
+                loaded.reset();
+            }
+        }
+    }
     prepareBGMask(params);
     std::lock_guard<std::mutex> render(m_renderLock);
     fillLutContextsInParams(params);
     return BitmapUtils::processImageFromPath(src, dst, params, precalc,
                                              settings, crop.get(), fixExifOrientation,
                                              QString::fromStdString(exifComment), fileNum, filesTotal, m_platformImpl,
-                                             rawLibHandle, rawParams, aiEngineDynamic);
+                                             rawLibHandle, rawParams, aiEngineDynamic, loaded.get());
 }
 
 // ---- the photo-editor host ------------------------------------------------------------------

@@ -595,6 +595,16 @@ int ff_fill_rgba_map_lmv(uint8_t* map, int blueFirst)
 int apply_lut_lmv(AVFilterContext* ctx, uint8_t* pixels, int stride, int width, int height,
                   int is16bit, int blueFirst, int hasAlpha, int interpolation, int strength)
 {
+    return apply_lut_lmv_in_jobs(ctx, pixels, stride, width, height, is16bit, blueFirst, hasAlpha, interpolation,
+                                 strength, [](Lut3dSliceWorker worker, AVFilterContext* c, Lut3dSlice* slice) {
+                                     return worker(c, slice, 0, 1);
+                                 });
+}
+
+int apply_lut_lmv_in_jobs(AVFilterContext* ctx, uint8_t* pixels, int stride, int width, int height, int is16bit,
+                          int blueFirst, int hasAlpha, int interpolation, int strength,
+                          const std::function<int(Lut3dSliceWorker, AVFilterContext*, Lut3dSlice*)>& run)
+{
     if (!ctx || !ctx->priv || strength <= 0 || ctx->priv->lutsize <= 0)
         return 0;
     // Rows that would overlap or run backwards are not a buffer this can walk safely.
@@ -616,7 +626,7 @@ int apply_lut_lmv(AVFilterContext* ctx, uint8_t* pixels, int stride, int width, 
     lut->interp = workers[is16bit ? 1 : 0][interpolation];
 
     Lut3dSlice slice{pixels, width, height, stride, is16bit ? 1 : 0, hasAlpha ? 1 : 0, strength};
-    return lut->interp(ctx, &slice, 0, 1);
+    return run(lut->interp, ctx, &slice);
 }
 
 int combineWithLutContext(AVFilterContext* dstCtx, AVFilterContext* srcCtx, int strength)

@@ -1,10 +1,11 @@
 // 3D lookup tables: look files ("dat", "3dl", "cube", "m3d") loaded into a table of at most
 // 16 points per axis, applied to 8-bit or 16-bit RGB buffers at a strength of 0..200, and
 // folded into one another so a stack of looks runs in one pass. Plain functions over an
-// opaque context; no global state, no threads, no locks.
+// opaque context; no global state, no threads of their own, no locks.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #define LUT3D_MAX_SIZE 16
 #define LUT3D_PATH_SIZE 1000
@@ -64,6 +65,13 @@ int apply_lut_lmv(AVFilterContext* ctx, uint8_t* pixels, int stride, int width, 
 
 // Folds `src` at `strength` into `dst`: 1 on success or when there is nothing to do, 0 when
 // the tables cannot be combined.
+// apply_lut_lmv with the slice worker handed to `run`, which calls it for jobs of its choosing
+// (job k of n processes rows [k * height / n, (k + 1) * height / n)) and returns 0 when they all
+// ran. The pixels of a job depend on nothing outside its rows.
+int apply_lut_lmv_in_jobs(AVFilterContext* ctx, uint8_t* pixels, int stride, int width, int height, int is16bit,
+                          int blueFirst, int hasAlpha, int interpolation, int strength,
+                          const std::function<int(Lut3dSliceWorker, AVFilterContext*, Lut3dSlice*)>& run);
+
 int combineWithLutContext(AVFilterContext* dst, AVFilterContext* src, int strength);
 
 int ff_fill_rgba_map_lmv(uint8_t* map, int blueFirst);

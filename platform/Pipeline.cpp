@@ -11,10 +11,12 @@
 #include "PsHost.h"
 #include "SFB.h"
 #include "ScratchBuffer.h"
+#include "WorkThreads.h"
 
 #include <QtGlobal>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,10 +29,22 @@ bool alphaByBytesPerPixel(const LumivantImageTransfer& img)
     return img.iColumnStep / (img.iFormat == 1 ? 2 : 1) > 3;
 }
 
+// Every pixel is looked up on its own: the rows go to the machine's threads without a change in
+// the result (a full-size look is otherwise one long serial step).
 int applyLut(AVFilterContext* lut, LumivantImageTransfer* img, bool blueFirst, int strength)
 {
-    return apply_lut_lmv(lut, img->pRed, img->iStride, img->iWidth, img->iHeight, img->iFormat == 1 ? 1 : 0,
-                         blueFirst ? 1 : 0, alphaByBytesPerPixel(*img) ? 1 : 0, LUT3D_INTERPOLATE_TETRAHEDRAL, strength);
+    return apply_lut_lmv_in_jobs(
+        lut, img->pRed, img->iStride, img->iWidth, img->iHeight, img->iFormat == 1 ? 1 : 0, blueFirst ? 1 : 0,
+        alphaByBytesPerPixel(*img) ? 1 : 0, LUT3D_INTERPOLATE_TETRAHEDRAL, strength,
+        [](Lut3dSliceWorker worker, AVFilterContext* ctx, Lut3dSlice* slice) {
+            const int jobs = lmvplatform::jobsFor(slice->height, 64);
+            std::atomic<int> failed{0};
+            lmvplatform::inJobs(jobs, [&](int job) {
+                if (worker(ctx, slice, job, jobs) != 0)
+                    failed = 1;
+            });
+            return failed.load();
+        });
 }
 
 struct LookEntry {

@@ -163,12 +163,67 @@ bool PrecalcParams::compareToImageFingerprint(const char* text) const
 
 // ---- the analysis --------------------------------------------------------------------------
 
+std::string PrecalcParams::inputKey(const LumivantImageTransfer* image, const LumivantImageTransfer* reImage,
+                                    const LumivantImageTransfer* sfbPreview, int isoValue, const char* camera,
+                                    bool noFlash, const void* hostRecord, bool runAnalysis, bool noise, bool redEye,
+                                    bool sfb, bool faceDetection, bool analyse16, bool bgr, int iCalcValue,
+                                    const LMV_FACE* faces, int faceCount, const char* fingerprintText)
+{
+    std::string key;
+    auto add = [&key](const void* p, size_t n) { key.append(static_cast<const char*>(p), n); };
+    auto geometry = [&](const LumivantImageTransfer* t) {
+        const int32_t g[5] = {t ? t->iWidth : -1, t ? t->iHeight : -1, t ? t->iStride : -1,
+                              t ? t->iColumnStep : -1, t ? t->iFormat : -1};
+        add(g, sizeof g);
+    };
+    geometry(image);
+    geometry(reImage);
+    geometry(sfbPreview);
+    const int32_t values[3] = {isoValue, iCalcValue, faces ? faceCount : 0};
+    add(values, sizeof values);
+    const char flags[9] = {noFlash, hostRecord != nullptr, runAnalysis, noise, redEye, sfb, faceDetection, analyse16,
+                           bgr};
+    add(flags, sizeof flags);
+    add(&hostRecord, sizeof hostRecord);
+    if (faces && faceCount > 0)
+        add(faces, sizeof(LMV_FACE) * size_t(faceCount));
+    const std::string model = camera ? camera : "", text = fingerprintText ? fingerprintText : "";
+    key += model;
+    key.push_back('\0');
+    key += text;
+    return key;
+}
+
+bool PrecalcParams::madeFrom(const std::string& key, uint64_t id, int* status) const
+{
+    if (id == 0 || id != m_analysedPixels || key != m_inputKey)
+        return false;
+    if (status)
+        *status = m_analysisStatus;
+    return true;
+}
+
 int PrecalcParams::precalculateParams(LumivantImageTransfer* image, LumivantImageTransfer* reImage,
                                       LumivantImageTransfer* sfbPreview, int isoValue, const char* camera,
                                       bool noFlash, void* hostRecord, bool runAnalysis, bool noise, bool redEye,
-                                      bool sfb, bool faceDetection, bool /*analyse16*/, bool bgr, int iCalcValue,
+                                      bool sfb, bool faceDetection, bool analyse16, bool bgr, int iCalcValue,
                                       const LMV_FACE* faces, int faceCount, const char* fingerprintText,
                                       void* /*dynamicEngine*/)
+{
+    // Until the run is over the analysis is of no known input.
+    m_analysedPixels = 0;
+    m_inputKey = inputKey(image, reImage, sfbPreview, isoValue, camera, noFlash, hostRecord, runAnalysis, noise, redEye,
+                          sfb, faceDetection, analyse16, bgr, iCalcValue, faces, faceCount, fingerprintText);
+    m_analysisStatus = analyse(image, reImage, sfbPreview, isoValue, camera, noFlash, hostRecord, runAnalysis, noise,
+                               redEye, sfb, faceDetection, bgr, iCalcValue, faces, faceCount, fingerprintText);
+    return m_analysisStatus;
+}
+
+int PrecalcParams::analyse(LumivantImageTransfer* image, LumivantImageTransfer* reImage,
+                           LumivantImageTransfer* sfbPreview, int isoValue, const char* camera, bool noFlash,
+                           void* hostRecord, bool runAnalysis, bool noise, bool redEye, bool sfb, bool faceDetection,
+                           bool bgr, int iCalcValue, const LMV_FACE* faces, int faceCount,
+                           const char* fingerprintText)
 {
     redEyeEnabled |= redEye;
     noiseEnabled |= noise;

@@ -32,6 +32,18 @@ public:
                            bool faceDetection, bool analyse16, bool bgr, int iCalcValue, const LMV_FACE* faces,
                            int faceCount, const char* fingerprintText, void* dynamicEngine);
 
+    // What the last analysis was made from: an analysis asked of the same input (the same
+    // pixels, known by the id its caller gave them, and the same arguments) would be the same,
+    // and need not run again. Ids are the callers' own; 0 names no pixels.
+    static std::string inputKey(const LumivantImageTransfer* image, const LumivantImageTransfer* reImage,
+                                const LumivantImageTransfer* sfbPreview, int iso, const char* cameraModel,
+                                bool flashNotFired, const void* filterRecord, bool runAnalysis, bool noise, bool redEye,
+                                bool sfb, bool faceDetection, bool analyse16, bool bgr, int iCalcValue,
+                                const LMV_FACE* faces, int faceCount, const char* fingerprintText);
+    void setAnalysedPixels(uint64_t id) { m_analysedPixels = id; }
+    // True, with the status the analysis gave, when it was made from `key` on pixels `id`.
+    bool madeFrom(const std::string& key, uint64_t id, int* status) const;
+
     bool noiseDetectedForPreset(int preset) const;
     bool noiseDetected(int preset) const;
     bool tintDetected(int mode) const;
@@ -76,6 +88,14 @@ public:
 
 private:
     void releaseFaceRects();
+    int analyse(LumivantImageTransfer* image, LumivantImageTransfer* reImage, LumivantImageTransfer* sfbPreview,
+                int iso, const char* cameraModel, bool flashNotFired, void* filterRecord, bool runAnalysis, bool noise,
+                bool redEye, bool sfb, bool faceDetection, bool bgr, int iCalcValue, const LMV_FACE* faces,
+                int faceCount, const char* fingerprintText);
+
+    std::string m_inputKey;
+    uint64_t m_analysedPixels = 0;
+    int m_analysisStatus = -1;
 
     LMVPlatformImpl* platform;
     int iso = -1;

@@ -1,0 +1,49 @@
+#include "WorkThreads.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace lmvplatform {
+
+int workThreads()
+{
+    if (const char* text = std::getenv("LMV_THREADS")) {
+        char* end = nullptr;
+        const long n = std::strtol(text, &end, 10);
+        if (end != text && *end == '\0' && n >= 1 && n <= 256)
+            return int(n);
+    }
+    const unsigned cores = std::thread::hardware_concurrency();
+    return cores == 0 ? 1 : int(std::min(cores, 256u));
+}
+
+void inJobs(int count, const std::function<void(int)>& job)
+{
+    std::vector<std::thread> pool;
+    for (int i = 1; i < count; ++i) {
+        try {
+            pool.emplace_back(job, i);
+        } catch (const std::system_error&) {
+            job(i);  // no thread to be had: the job runs here
+        }
+    }
+    if (count > 0)
+        job(0);
+    for (std::thread& t : pool)
+        t.join();
+}
+
+int jobsFor(int height, int minRows) { return std::max(1, std::min(workThreads(), height / std::max(1, minRows))); }
+
+void inRowBands(int height, int minRows, const std::function<void(int, int)>& rows)
+{
+    if (height <= 0)
+        return;
+    const int bands = jobsFor(height, minRows);
+    inJobs(bands, [&](int i) { rows(int((long long)height * i / bands), int((long long)height * (i + 1) / bands)); });
+}
+
+}  // namespace lmvplatform
