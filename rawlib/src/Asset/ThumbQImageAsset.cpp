@@ -124,14 +124,20 @@ TMReturnStatus ThumbQImageAsset::run()
                 return finishWith(1);
             if (!waitAssetValid(user, reader.get(), blocked))
                 return blocked;
-            ProcessingSettings* snapshot = m_version->processingSettingsAcquire();
             QSize full;
             {
+                // Given back however the size ends: a step that throws on settings it cannot read
+                // must not leave the snapshot held past the version.
+                struct Held
+                {
+                    VersionAsset* version;
+                    ProcessingSettings* snapshot;
+                    ~Held() { version->processingSettingsRelease(snapshot); }
+                } held{m_version.get(), m_version->processingSettingsAcquire()};
                 AssetPtr<TileStack> top = m_version->tileStack(0);
                 if (!top.isNull())
                     full = top->size();
             }
-            m_version->processingSettingsRelease(snapshot);
             const int level = liveMipLevel(full);
             m_stack = m_version->tileStack(level);
             m_region = QRect(QPoint(0, 0), QPoint((full.width() >> level) - 1, (full.height() >> level) - 1));
