@@ -4,6 +4,7 @@
 #include "CatalogTreeFixture.h"
 #include "../../../Globals/tests/XdgSandbox.h"
 
+#include "Asset/ContainerSelectionController.h"
 #include "Batch/BatchQueue.h"
 #include "UI/Panels/CSimpleSearchWidget.h"
 #include "UI/Dialogs/CWarningDialog.h"
@@ -281,6 +282,23 @@ TEST_F(TreeView, TheSelectedPathNamesTheSkippedFoldersInOrder)
     EXPECT_EQ(view()->selectedContainerId, folderNamed("Q1"));
     EXPECT_EQ(told.count(), 1);
     EXPECT_EQ(view()->selectedContainerIds(), QList<DbID>{folderNamed("Q1")});
+}
+
+// A selection equal to the current one neither reaches the controller nor pushes a step.
+TEST_F(TreeView, AnEqualSelectionPushesNoStep)
+{
+    view()->expandAll();
+    ContainerSelectionController controller(nullptr, view(), nullptr, nullptr, nullptr);
+    QItemSelectionModel* selection = view()->selectionModel();
+    selection->select(row("Q1"), QItemSelectionModel::ClearAndSelect);
+    ASSERT_EQ(Commander::instance()->count(), 1);
+    selection->select(row("Q1"), QItemSelectionModel::ClearAndSelect);
+    selection->select(row("Q1"), QItemSelectionModel::Select);
+    selection->select(row("Q2"), QItemSelectionModel::Deselect);
+    EXPECT_EQ(Commander::instance()->count(), 1);
+    selection->select(row("Q2"), QItemSelectionModel::Select);
+    EXPECT_EQ(Commander::instance()->count(), 2);
+    EXPECT_EQ(view()->selectedContainerIds(), (QList<DbID>{folderNamed("Q1"), folderNamed("Q2")}));
 }
 
 TEST_F(TreeView, OpenToIdShowsAndSelectsAFolderInsideACollapsedChain)
