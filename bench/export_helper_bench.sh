@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # export_helper_bench.sh PHOTO ROUNDS STAGE [BEFORE]: the export helper's time per photograph in
 # its hidden session (one sender at a time, each correcting a fresh copy of PHOTO in place) beside
-# ImageMagick's -auto-level -auto-gamma and `lmv-correct --platform` of the same photograph, taking
-# turns in each round; prints the medians, the ratios to ImageMagick, the session's CPU time per
-# photograph and its peak memory. With BEFORE (another stage) its session and its --platform run
-# in the same rounds too, and the ratios of STAGE to BEFORE are printed. A timed tool, not a test.
+# the floor (djpeg | cjpeg -quality 92 of PHOTO), ImageMagick's -auto-level -auto-gamma and
+# `lmv-correct --platform` of the same photograph, taking turns in each round; prints the medians,
+# the ratios to the floor and to ImageMagick, the CPU seconds per photograph and the peak memory
+# (MiB and as a multiple of PHOTO's decoded RGBA image). With BEFORE (another stage) its session
+# and its --platform run in the same rounds too, and the ratios of STAGE to BEFORE are printed. A
+# timed tool, not a test. The floor needs libjpeg-turbo-progs, ImageMagick imagemagick.
 set -euo pipefail
 if [ "$#" -ne 3 ] && [ "$#" -ne 4 ]; then
     echo "usage: export_helper_bench.sh PHOTO ROUNDS STAGE [BEFORE]" >&2
@@ -18,7 +20,12 @@ if [ "$#" -eq 4 ]; then
     stages+=("$(realpath "$4")")
     names+=(before)
 fi
-im=$(command -v convert || true)
+# The real ImageMagick when a wrapper stands first on PATH.
+im=$(command -v convert-im6.q16 || command -v convert || true)
+djpeg=$(command -v djpeg || true)
+cjpeg=$(command -v cjpeg || true)
+timer=/usr/bin/time
+[ -x "$timer" ] || { echo "export_helper_bench.sh: needs /usr/bin/time (the time package)" >&2; exit 2; }
 out=$(mktemp -d /tmp/export-helper-bench-XXXXXX)
 sessions=()
 cleanup() {
@@ -32,6 +39,14 @@ trap cleanup EXIT
 export QT_QPA_PLATFORM=offscreen
 now() { date +%s.%N; }
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+largest() { sort -g | tail -1; }
+# Runs a command under the timer: appends "wall cpu peakKiB" to the file $1.
+timed() {
+    local to=$1
+    shift
+    "$timer" -o "$out/time.txt" -f "%e %U %S %M" "$@" > /dev/null 2>&1 || return 1
+    awk '{ printf "%s %.3f %s\n", $1, $2 + $3, $4 }' "$out/time.txt" >> "$to"
+}
 # User and system CPU seconds of a process so far.
 cpu() { awk -v hz="$(getconf CLK_TCK)" '{ print ($14 + $15) / hz }' "/proc/$1/stat"; }
 
@@ -60,7 +75,7 @@ for k in "${!stages[@]}"; do
     lr "$k" "$out/warm$k.jpg" || { echo "export_helper_bench.sh: the session did not correct a photograph" >&2; exit 1; }
     : > "$out/lr$k.txt"; : > "$out/cpu$k.txt"; : > "$out/platform$k.txt"
 done
-: > "$out/im.txt"
+: > "$out/im.txt"; : > "$out/floor.txt"
 
 for i in $(seq "$rounds"); do
     for k in "${!stages[@]}"; do
@@ -72,15 +87,15 @@ for i in $(seq "$rounds"); do
         echo "$(cpu "${sessions[$k]}") - $c" | bc >> "$out/cpu$k.txt"
         rm -f "$out/p$i-$k.jpg"
     done
+    if [ -n "$djpeg" ] && [ -n "$cjpeg" ]; then
+        timed "$out/floor.txt" sh -c '"$1" "$2" | "$3" -quality 92 > "$4"' sh "$djpeg" "$photo" "$cjpeg" "$out/floor.jpg"
+    fi
     if [ -n "$im" ]; then
-        t=$(now)
-        "$im" "$photo" -auto-level -auto-gamma -quality 92 "$out/im.jpg"
-        echo "$(now) - $t" | bc >> "$out/im.txt"
+        timed "$out/im.txt" "$im" "$photo" -auto-level -auto-gamma -quality 92 "$out/im.jpg"
     fi
     for k in "${!stages[@]}"; do
-        t=$(now)
-        "${stages[$k]}/bin/lmv-correct" --platform "$photo" "$out/platform.jpg" > /dev/null 2>&1
-        echo "$(now) - $t" | bc >> "$out/platform$k.txt"
+        timed "$out/platform$k.txt" "${stages[$k]}/bin/lmv-correct" --platform "$photo" "$out/platform.jpg" ||
+            { echo "export_helper_bench.sh: round $i: lmv-correct --platform failed" >&2; exit 1; }
     done
 done
 for k in "${!stages[@]}"; do
@@ -90,23 +105,46 @@ for k in "${!stages[@]}"; do
     sessions[$k]=
 done
 
-echo "$rounds rounds, medians; $(basename "$photo"); load average $(cut -d' ' -f1-3 /proc/loadavg)"
-imm=
-[ -n "$im" ] && imm=$(median < "$out/im.txt")
+# The decoded RGBA image of PHOTO, MiB, from its JPEG header.
+rgba=$(python3 - "$photo" <<'PY'
+import struct, sys
+data = open(sys.argv[1], "rb").read()
+i = 2
+while i + 9 < len(data):
+    marker, length = data[i + 1], struct.unpack(">H", data[i + 2:i + 4])[0]
+    if marker in (0xC0, 0xC1, 0xC2):
+        h, w = struct.unpack(">HH", data[i + 5:i + 9])
+        print(w * h * 4 / 1048576)
+        break
+    i += 2 + length
+PY
+)
+col() { awk -v c="$1" '{ print $c }' "$2"; }
+echo "$rounds rounds, medians; $(basename "$photo") (decoded RGBA ${rgba:-?} MiB); load average $(cut -d' ' -f1-3 /proc/loadavg)"
+fm=; imm=
+[ -s "$out/floor.txt" ] && fm=$(col 1 "$out/floor.txt" | median)
+[ -s "$out/im.txt" ] && imm=$(col 1 "$out/im.txt" | median)
+ratio() { [ -n "$2" ] && printf '%.2f' "$(echo "$1 / $2" | bc -l)" || printf '-'; }
+xrgba() { [ -n "$rgba" ] && printf '%.2f' "$(echo "$1 / $rgba" | bc -l)" || printf '-'; }
+printf '%-46s %8s %8s %6s %7s %9s %6s\n' command seconds "x floor" "x IM" "CPU s" "peak MiB" RGBA
+row() {  # name seconds cpu peakMiB
+    printf '%-46s %8.3f %8s %6s %7.2f %9.0f %6s\n' "$1" "$2" "$(ratio "$2" "$fm")" "$(ratio "$2" "$imm")" "$3" "$4" \
+        "$(xrgba "$4")"
+}
+[ -n "$fm" ] && row "floor: djpeg | cjpeg -quality 92" "$fm" "$(col 2 "$out/floor.txt" | median)" \
+    "$(echo "$(col 3 "$out/floor.txt" | largest) / 1024" | bc -l)"
+[ -n "$imm" ] && row "ImageMagick -auto-level -auto-gamma" "$imm" "$(col 2 "$out/im.txt" | median)" \
+    "$(echo "$(col 3 "$out/im.txt" | largest) / 1024" | bc -l)"
 for k in "${!stages[@]}"; do
     lrm[$k]=$(median < "$out/lr$k.txt")
     cpum[$k]=$(median < "$out/cpu$k.txt")
-    pm[$k]=$(median < "$out/platform$k.txt")
+    pm[$k]=$(col 1 "$out/platform$k.txt" | median)
     echo "${names[$k]}: ${stages[$k]}"
-    printf '  %-44s %8.3f s (session CPU %.2f s)\n' "export helper, per photograph in its session" "${lrm[$k]}" "${cpum[$k]}"
-    printf '  %-44s %8.3f s\n' "lmv-correct --platform" "${pm[$k]}"
-    if [ -n "$imm" ]; then
-        printf '  export helper / ImageMagick: %.2f; lmv-correct --platform / ImageMagick: %.2f\n' \
-            "$(echo "${lrm[$k]} / $imm" | bc -l)" "$(echo "${pm[$k]} / $imm" | bc -l)"
-    fi
-    echo "  session peak: ${peak[$k]} MiB"
+    row "  export helper, per photograph in its session" "${lrm[$k]}" "${cpum[$k]}" "${peak[$k]}"
+    row "  lmv-correct --platform" "${pm[$k]}" "$(col 2 "$out/platform$k.txt" | median)" \
+        "$(echo "$(col 3 "$out/platform$k.txt" | largest) / 1024" | bc -l)"
 done
-[ -n "$imm" ] && printf '%-46s %8.3f s\n' "ImageMagick -auto-level -auto-gamma" "$imm"
+echo "(the session's CPU is per photograph, its peak that of the whole session)"
 if [ "${#stages[@]}" -eq 2 ]; then
     printf 'after / before: export helper %.2f (CPU %.2f), lmv-correct --platform %.2f\n' \
         "$(echo "${lrm[0]} / ${lrm[1]}" | bc -l)" "$(echo "${cpum[0]} / ${cpum[1]}" | bc -l)" \

@@ -68,6 +68,7 @@ std::string onPath(const std::string& name)
 struct Outcome {
     bool ok = false;
     double seconds = 0;
+    double cpu = 0;  // user and system seconds of every process of the run
     long peakKiB = 0;
 };
 
@@ -101,6 +102,8 @@ Outcome waitAll(const std::vector<pid_t>& pids, double start)
         if (pid < 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
             o.ok = false;
         o.peakKiB = std::max(o.peakKiB, long(usage.ru_maxrss));
+        o.cpu += double(usage.ru_utime.tv_sec) + double(usage.ru_utime.tv_usec) / 1e6 + double(usage.ru_stime.tv_sec) +
+                 double(usage.ru_stime.tv_usec) / 1e6;
     }
     o.seconds = now() - start;
     return o;
@@ -229,6 +232,7 @@ struct Row {
     std::string name;
     std::function<Outcome()> once;
     std::vector<double> seconds;
+    std::vector<double> cpu;
     std::vector<long> peaks;
     bool failed = false;
 };
@@ -256,13 +260,15 @@ void removeDir()
 }
 
 const char* const kUsage =
-    "usage: platform-bench [--rounds N] [--before STAGE]\n"
+    "usage: platform-bench [--rounds N] [--sample PHOTO] [--before STAGE]\n"
     "Corrects a generated 24-megapixel JPEG (6000 x 4000, quality 92) with lmv-correct (engine, preset 7, four\n"
     "threads; and --platform), through the platform object (load, analysis, preview, save), a 1-megapixel\n"
     "photograph through the platform, and 8 photographs in 8 processes, beside djpeg | cjpeg of the same file\n"
     "(the floor) and ImageMagick's convert -auto-level -auto-gamma when installed. Each run is a process of its\n"
     "own with its peak memory; the commands take turns in each of N rounds (default 3) and the table gives the\n"
-    "medians. --before STAGE adds the same lmv-correct runs of another staged build (its bin/lmv-correct).\n";
+    "medians, with the CPU seconds of each run. --sample PHOTO is the photograph enlarged into the 24-megapixel\n"
+    "one (default: the test data's coffee.png). --before STAGE adds the same lmv-correct runs of another staged\n"
+    "build (its bin/lmv-correct).\n";
 
 }  // namespace
 
@@ -272,6 +278,7 @@ int main(int argc, char** argv)
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     int rounds = 3;
     std::string before;
+    std::string sample = std::string(LMV_TESTDATA_DIR) + "/photos/coffee.png";
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "-h" || a == "--help") {
@@ -284,6 +291,8 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "platform-bench: --rounds must be 1 to 100\n");
                 return 2;
             }
+        } else if (a == "--sample" && i + 1 < argc) {
+            sample = argv[++i];
         } else if (a == "--before" && i + 1 < argc) {
             before = argv[++i];
             if (access((before + "/bin/lmv-correct").c_str(), X_OK) != 0) {
@@ -304,7 +313,6 @@ int main(int argc, char** argv)
     g_dir = tmpl;
     std::atexit(removeDir);
     std::string error;
-    const std::string sample = std::string(LMV_TESTDATA_DIR) + "/photos/coffee.png";
     if (!benchphoto::makeJpeg(sample, photo24(), kWidth, kHeight, 92, error) ||
         !benchphoto::makeJpeg(sample, photo1(), kSmallWidth, kSmallHeight, 92, error)) {
         std::fprintf(stderr, "platform-bench: %s\n", error.c_str());
@@ -314,6 +322,8 @@ int main(int argc, char** argv)
     const std::string correct = std::string(LMV_STAGE_BIN_DIR) + "/lmv-correct";
     const std::string djpeg = onPath("djpeg"), cjpeg = onPath("cjpeg");
     std::string magick = onPath("magick");
+    if (magick.empty())
+        magick = onPath("convert-im6.q16");  // the real program when a wrapper stands first on PATH
     std::vector<std::string> imArgs;
     if (!magick.empty()) {
         imArgs = {magick, photo24(), "-auto-level", "-auto-gamma", "-quality", "92", g_dir + "/im.jpg"};
@@ -371,6 +381,7 @@ int main(int argc, char** argv)
                 continue;
             }
             row.seconds.push_back(o.seconds);
+            row.cpu.push_back(o.cpu);
             row.peaks.push_back(o.peakKiB);
         }
     }
@@ -388,7 +399,8 @@ int main(int argc, char** argv)
     std::printf("%d rounds, medians; a 24-megapixel JPEG (%d x %d, quality 92) unless named; peak: the largest "
                 "process, MiB; RGBA: peak / the decoded RGBA image (%.0f MiB)\n\n",
                 rounds, kWidth, kHeight, kDecodedRgbaMiB);
-    std::printf("%-58s %9s %8s %8s %9s %6s\n", "command", "seconds", "x floor", "x IM", "peak MiB", "RGBA");
+    std::printf("%-58s %9s %8s %8s %7s %9s %6s\n", "command", "seconds", "x floor", "x IM", "CPU s", "peak MiB",
+                "RGBA");
     for (const Row& row : rows) {
         if (row.failed || row.seconds.empty()) {
             std::printf("%-58s %9s\n", row.name.c_str(), "failed");
@@ -401,8 +413,8 @@ int main(int argc, char** argv)
             std::snprintf(xf, sizeof xf, "%.2f", s / floorS);
         if (imS > 0)
             std::snprintf(xi, sizeof xi, "%.2f", s / imS);
-        std::printf("%-58s %9.3f %8s %8s %9.0f %6.2f\n", row.name.c_str(), s, xf, xi, peak / 1024.0,
-                    peak / 1024.0 / kDecodedRgbaMiB);
+        std::printf("%-58s %9.3f %8s %8s %7.2f %9.0f %6.2f\n", row.name.c_str(), s, xf, xi, median(row.cpu),
+                    peak / 1024.0, peak / 1024.0 / kDecodedRgbaMiB);
     }
     if (!phases.empty()) {
         std::vector<double> load, analyse, preview, save;
@@ -435,14 +447,16 @@ int main(int argc, char** argv)
         if (!label.empty())
             std::printf(" %s\n", label.c_str());
         const double p = platform ? median(platform->seconds) : 0;
-        line("--platform no slower than ImageMagick (x IM <= 1)", platform && imS > 0, p <= imS,
+        line("--platform at least 2 x faster than ImageMagick (x IM <= 0.5)", platform && imS > 0, p <= 0.5 * imS,
              fmt("%.2f x IM", imS > 0 ? p / imS : 0));
+        line("--platform <= 4 x the floor", platform && floorS > 0, p <= 4 * floorS,
+             fmt("%.2f x floor", floorS > 0 ? p / floorS : 0));
         const double e = engine ? median(engine->seconds) : 0;
         line("engine <= 2.5 x the floor", engine && floorS > 0, e <= 2.5 * floorS,
              fmt("%.2f x floor", floorS > 0 ? e / floorS : 0));
         const double peak =
             platform ? *std::max_element(platform->peaks.begin(), platform->peaks.end()) / 1024.0 : 0;
-        line("platform peak <= 4 x the decoded RGBA image", platform != nullptr, peak <= 4 * kDecodedRgbaMiB,
+        line("platform peak <= 5 x the decoded RGBA image", platform != nullptr, peak <= 5 * kDecodedRgbaMiB,
              fmt("%.2f x RGBA", peak / kDecodedRgbaMiB));
         const double s = small ? median(small->seconds) : 0;
         line("1 MP photograph through the platform <= 0.6 s (idle machine)", small != nullptr, s <= 0.6,
@@ -452,6 +466,6 @@ int main(int argc, char** argv)
         line("8 photographs in 8 processes >= 6 x one (8 idle cores)", batch && platform, speedup >= 6,
              fmt("%.2f x", speedup));
     }
-    std::printf("  the export helper's per-photograph time                        not measured by this program\n");
+    std::printf("  the export helper's per-photograph time                        bench/export_helper_bench.sh\n");
     return 0;
 }

@@ -1,0 +1,136 @@
+// A save of the file that is loaded takes the loaded pixels and, asked the same of the same pixels,
+// the loaded analysis: its output is that of a save that decodes and analyses afresh, and a file
+// changed since the load is read again.
+#include "PlatformObjectFixture.h"
+
+#include "PrecalcParams.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <functional>
+#include <utility>
+
+using namespace fixture;
+
+namespace {
+
+struct Owned {
+    LMVPlatformImpl* p;
+    ~Owned() { p->Release(); }
+    LMVPlatformImpl* operator->() const { return p; }
+};
+
+class LoadedSaveTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
+    std::string temp(const std::string& name) const { return m_dir.filePath(QString::fromStdString(name)).toStdString(); }
+
+    // Loads `path` in a new object and saves `source` with the loaded analysis; the written pixels.
+    std::vector<uint8_t> loadAndSave(const std::string& path, const std::string& source, const std::string& out)
+    {
+        Owned p{create(m_libs.path())};
+        float scaling = 0;
+        EXPECT_EQ(p->LoadImageFromPath(path.c_str(), nullptr, 1200, &scaling, nullptr, nullptr, nullptr), LMVSTATUS_OK);
+        Request r = Request::corrective();
+        LMVDetector d{};
+        EXPECT_EQ(p->ApplyCorrection(&r.stack, &d, false), LMVSTATUS_OK);
+        // The file a second program would see changes now, between the load and the save.
+        if (m_between)
+            m_between();
+        LMVSaveSettings save{};
+        save.fJpegQuality = 0.92f;
+        EXPECT_EQ(p->ProcessImageFromPath(source.c_str(), out.c_str(), &r.stack, false, &save, &r.crop, true, "",
+                                          nullptr, nullptr, nullptr, 1, 1, nullptr, nullptr, nullptr),
+                  LMVSTATUS_OK);
+        lmv::imageio::Image written;
+        std::string error;
+        EXPECT_TRUE(lmv::imageio::readImage(out, written, error)) << error;
+        m_size = {written.width, written.height};
+        return std::vector<uint8_t>(written.pixels.begin(), written.pixels.end());
+    }
+
+    LibraryFolder m_libs;
+    QTemporaryDir m_dir;
+    std::function<void()> m_between;
+    std::pair<int, int> m_size;
+};
+
+}  // namespace
+
+// The same photograph under another name is decoded and analysed afresh by the save.
+TEST_F(LoadedSaveTest, GivesTheBytesOfAFreshDecodeAndAnalysis)
+{
+    const std::string photo = temp("photo.jpg"), twin = temp("twin.jpg");
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(std::string(LMV_TESTDATA_DIR) + "/photos/chelsea_orient6.jpg"),
+                            QString::fromStdString(photo)));
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(photo), QString::fromStdString(twin)));
+    const std::vector<uint8_t> fromLoaded = loadAndSave(photo, photo, temp("a.png"));
+    const std::vector<uint8_t> fresh = loadAndSave(photo, twin, temp("b.png"));
+    ASSERT_FALSE(fresh.empty());
+    EXPECT_EQ(fromLoaded, fresh);
+    // Written in the stored layout's sides turned upright: the orientation is applied once.
+    EXPECT_EQ(m_size, std::make_pair(451, 300));
+}
+
+// A file replaced after the load is what the save reads, not the pixels loaded before.
+TEST_F(LoadedSaveTest, AFileChangedSinceTheLoadIsReadAgain)
+{
+    const std::string path = writePicture(m_dir, "shot.png", 240, 160);
+    const std::string other = writePicture(m_dir, "other.png", 200, 150);
+    const std::vector<uint8_t> expected = loadAndSave(other, other, temp("expected.png"));
+    m_between = [&] {
+        ASSERT_TRUE(QFile::remove(QString::fromStdString(path)));
+        ASSERT_TRUE(QFile::copy(QString::fromStdString(other), QString::fromStdString(path)));
+    };
+    const std::vector<uint8_t> saved = loadAndSave(path, path, temp("saved.png"));
+    EXPECT_EQ(m_size, std::make_pair(200, 150));
+    EXPECT_EQ(saved, expected);
+}
+
+// The analysis stands for another only when made from the same pixels with the same arguments.
+TEST(AnalysisInput, AnAnalysisIsKnownByItsPixelsAndEveryArgument)
+{
+    LumivantImageTransfer image{0, 600, 400, 2400, 4, nullptr, nullptr, nullptr};
+    LumivantImageTransfer reduced = image;
+    LMV_FACE face{};
+    face.left = 10;
+    auto key = [&](int iso, int calc, const LumivantImageTransfer* re, const LMV_FACE* faces, int count,
+                   const char* camera, bool noise) {
+        return PrecalcParams::inputKey(&image, re, nullptr, iso, camera, false, nullptr, true, noise, true, true, false,
+                                       false, false, calc, faces, count, "");
+    };
+    const std::string base = key(100, 0, &reduced, nullptr, 0, "Maker Model", true);
+    EXPECT_EQ(base, key(100, 0, &reduced, nullptr, 0, "Maker Model", true));
+    LumivantImageTransfer smaller = reduced;
+    smaller.iWidth = 300;
+    LMV_FACE moved = face;
+    moved.left = 11;
+    for (const std::string& other :
+         {key(200, 0, &reduced, nullptr, 0, "Maker Model", true), key(100, 1, &reduced, nullptr, 0, "Maker Model", true),
+          key(100, 0, &smaller, nullptr, 0, "Maker Model", true), key(100, 0, nullptr, nullptr, 0, "Maker Model", true),
+          key(100, 0, &reduced, &face, 1, "Maker Model", true), key(100, 0, &reduced, nullptr, 0, "Maker", true),
+          key(100, 0, &reduced, nullptr, 0, "Maker Model", false)})
+        EXPECT_NE(base, other);
+    EXPECT_NE(key(100, 0, &reduced, &face, 1, "", true), key(100, 0, &reduced, &moved, 1, "", true));
+
+    PrecalcParams analysis(nullptr);
+    analysis.setAnalysedPixels(7);
+    int status = 1;
+    EXPECT_FALSE(analysis.madeFrom(base, 7, &status));  // no analysis has run: its input is not this one
+    // A run (here one that asks for nothing) leaves an analysis of no known pixels until its caller
+    // names them.
+    LumivantImageTransfer none{};
+    const int ran = analysis.precalculateParams(&none, nullptr, nullptr, -1, "", false, nullptr, false, false, false,
+                                                false, false, false, false, 0, nullptr, 0, "", nullptr);
+    const std::string noneKey = PrecalcParams::inputKey(&none, nullptr, nullptr, -1, "", false, nullptr, false, false,
+                                                        false, false, false, false, false, 0, nullptr, 0, "");
+    EXPECT_FALSE(analysis.madeFrom(noneKey, 7, &status));
+    analysis.setAnalysedPixels(7);
+    ASSERT_TRUE(analysis.madeFrom(noneKey, 7, &status));
+    EXPECT_EQ(status, ran);
+    EXPECT_FALSE(analysis.madeFrom(noneKey, 8, &status));
+    EXPECT_FALSE(analysis.madeFrom(noneKey, 0, &status));
+}
