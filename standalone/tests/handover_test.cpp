@@ -23,6 +23,81 @@ QByteArray readLog(const QString& home)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// A stage of this test's own, so that the program's single-instance key is the test's alone.
+struct Stage {
+    QTemporaryDir dir{QStringLiteral(LMV_STAGE_DIR "/../handover-XXXXXX")};
+    QString program, home, photos;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    Stage()
+    {
+        QDir root(dir.path());
+        for (const char* sub : {"bin", "lib", "share", "home/config", "home/data", "home/cache", "tmp", "photos"})
+            root.mkpath(sub);
+        program = root.filePath("bin/LumivantOmnis");
+        if (::link(LMV_STANDALONE_PROGRAM, QFile::encodeName(program).constData()) != 0)
+            QFile::copy(LMV_STANDALONE_PROGRAM, program);
+        QFile::link(LMV_STAGE_DIR "/lib/lumivant", root.filePath("lib/lumivant"));
+        QFile::link(LMV_STAGE_DIR "/share/lumivant", root.filePath("share/lumivant"));
+        photos = root.filePath("photos");
+        home = root.filePath("home");
+        env.insert("XDG_CONFIG_HOME", home + "/config");
+        env.insert("XDG_DATA_HOME", home + "/data");
+        env.insert("XDG_CACHE_HOME", home + "/cache");
+        env.insert("TMPDIR", root.filePath("tmp"));
+        if (!env.contains("QT_QPA_PLATFORM"))
+            env.insert("QT_QPA_PLATFORM", "offscreen");
+    }
+    bool opened(const QStringList& paths, int ms = 60000) const
+    {
+        return waitFor([&] {
+            const QByteArray log = readLog(home);
+            for (const QString& path : paths)
+                if (!log.contains(QFile::encodeName(path + "' detected")))
+                    return false;
+            return true;
+        }, ms);
+    }
+};
+
+// Two folders and a file in one command line, at the first start and in a second start's
+// hand-off: every photograph directly in the folders opens, beside the file.
+TEST(StandaloneStart, TwoFoldersAndAFileOpenAtStartAndInAHandOff)
+{
+    Stage stage;
+    QDir photos(stage.photos);
+    for (const char* sub : {"f1/sub", "f2", "f3", "f4"})
+        ASSERT_TRUE(photos.mkpath(sub));
+    const QStringList first = {photos.filePath("f1/a.jpg"), photos.filePath("f1/b.png"), photos.filePath("f2/c.png"),
+                               photos.filePath("e.png")};
+    const QStringList second = {photos.filePath("f3/g.jpg"), photos.filePath("f4/h.png"), photos.filePath("f4/i.png"),
+                                photos.filePath("j.jpg")};
+    const char* firstSources[] = {"rocket.jpg", "coffee.png", "chelsea.png", "coffee.png"};
+    const char* secondSources[] = {"rocket.jpg", "chelsea.png", "coffee.png", "rocket.jpg"};
+    for (int i = 0; i < 4; ++i) {
+        ASSERT_TRUE(QFile::copy(photo(firstSources[i]), first[i]));
+        ASSERT_TRUE(QFile::copy(photo(secondSources[i]), second[i]));
+    }
+    ASSERT_TRUE(QFile::copy(photo("chelsea.png"), photos.filePath("f1/sub/not-opened.png")));
+
+    QProcess running;
+    running.setProcessEnvironment(stage.env);
+    running.start(stage.program, {photos.filePath("f1"), photos.filePath("e.png"), photos.filePath("f2")});
+    ASSERT_TRUE(running.waitForStarted());
+    EXPECT_TRUE(stage.opened(first));
+
+    QProcess later;
+    later.setProcessEnvironment(stage.env);
+    later.setWorkingDirectory(stage.photos);  // relative names, meant in this folder
+    later.start(stage.program, {"f3", "f4", "j.jpg"});
+    ASSERT_TRUE(later.waitForFinished(30000));
+    EXPECT_EQ(later.exitCode(), 0);
+    EXPECT_TRUE(stage.opened(second));
+    EXPECT_FALSE(readLog(stage.home).contains("not-opened.png"));
+    EXPECT_EQ(running.state(), QProcess::Running);
+    running.terminate();
+    ASSERT_TRUE(running.waitForFinished(30000));
+}
+
 TEST(StandaloneStart, SecondStartHandsItsFileToTheFirst)
 {
     // A stage of this test's own: the program's single-instance key is this test's alone.
