@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -459,6 +460,68 @@ TEST_F(ImageLoaderTest, ReloadAfterAnOutsideEditResetsTheCropInOneStep)
     EXPECT_EQ(d->undoStack()->count(), steps + 1);
     ASSERT_NE(d->imageModel(), nullptr);
     EXPECT_EQ(ImageLoaderProbe::correctionConnections(loader, d), 3);
+    ASSERT_TRUE(settle(loader.unloadForDisplay(d)));
+}
+
+// Two reloads of one document run one after the other: the second unloads only once the first
+// has loaded and rendered again, and each unload comes after an edited rendering.
+TEST_F(ImageLoaderTest, TwoReloadsOfOneDocumentRunOneAfterTheOther)
+{
+    ImageLoader loader(true);
+    SharedLmvImage d = document(copy("chelsea.png"));
+    display(loader, d);
+    ASSERT_EQ(d->loadStatus(), LmvImage::EDITED_LOADED);
+    std::vector<LmvImage::LoadStatus> seen;
+    QFuture<void> first;
+    bool firstDoneAtSecondUnload = false;
+    QObject::connect(d.data(), &LmvImage::requestLoadStatusChange, [&](LmvImage::LoadStatus s) {
+        if (s == LmvImage::UNLOADED && std::count(seen.begin(), seen.end(), LmvImage::UNLOADED) == 1)
+            firstDoneAtSecondUnload = first.isFinished();
+        seen.push_back(s);
+    });
+    first = loader.reload(d);
+    QFuture<void> second = loader.reload(d);
+    ASSERT_TRUE(settle(second));
+    EXPECT_TRUE(first.isFinished());
+    EXPECT_FALSE(first.isCanceled());
+    EXPECT_FALSE(second.isCanceled());
+    EXPECT_TRUE(firstDoneAtSecondUnload);
+    ASSERT_EQ(std::count(seen.begin(), seen.end(), LmvImage::UNLOADED), 2);
+    // Between the two unloads the document was loaded and rendered again.
+    const auto firstUnload = std::find(seen.begin(), seen.end(), LmvImage::UNLOADED);
+    const auto secondUnload = std::find(firstUnload + 1, seen.end(), LmvImage::UNLOADED);
+    EXPECT_NE(std::find(firstUnload, secondUnload, LmvImage::EDITED_LOADED), secondUnload);
+    EXPECT_EQ(seen.back(), LmvImage::EDITED_LOADED);
+    ASSERT_TRUE(settle(loader.unloadForDisplay(d)));
+}
+
+// A RAW change's reload develops the file again but keeps the crop, the image model and the
+// face model, and adds no undo step.
+TEST_F(ImageLoaderTest, ReloadRawKeepsTheCropAndTheModels)
+{
+    ImageLoader loader(true);
+    SharedLmvImage d = document(copy("chelsea.png"));
+    display(loader, d);
+    CropSettings crop;
+    crop.enabled = true;
+    crop.cropRect = QRectF(0.1, 0.2, 0.5, 0.4);
+    d->setCropSettings(crop, IMMEDIATE);
+    ImageModel* model = d->imageModel();
+    SFBFacesModel* faces = d->sfbFacesModel();
+    ASSERT_NE(model, nullptr);
+    const int steps = d->undoStack()->count();
+    std::vector<LmvImage::LoadStatus> seen;
+    QObject::connect(d.data(), &LmvImage::requestLoadStatusChange, [&](LmvImage::LoadStatus s) { seen.push_back(s); });
+    QFuture<void> reloaded = loader.reloadRaw(d);
+    ASSERT_TRUE(settle(reloaded));
+    EXPECT_FALSE(reloaded.isCanceled());
+    EXPECT_NE(std::find(seen.begin(), seen.end(), LmvImage::UNLOADED), seen.end());  // it was developed again
+    ASSERT_TRUE(waitFor([&] { return d->loadStatus() == LmvImage::EDITED_LOADED; }));
+    EXPECT_FALSE(d->cropSettings() != crop);
+    EXPECT_EQ(d->imageModel(), model);
+    EXPECT_EQ(d->sfbFacesModel(), faces);
+    EXPECT_EQ(d->undoStack()->count(), steps);
+    EXPECT_TRUE(d->imageModel()->hasCrop());
     ASSERT_TRUE(settle(loader.unloadForDisplay(d)));
 }
 
