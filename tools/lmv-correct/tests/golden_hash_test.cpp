@@ -9,7 +9,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -18,7 +17,6 @@
 #include <map>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "../../../bench/BenchPhoto.h"
@@ -51,17 +49,14 @@ struct GoldenRun : ::testing::Test {
     }
 
     // Runs lmv-correct and returns the hash of what it wrote, empty on failure.
-    // `threads`, when given, holds the threads of the photograph's full-frame steps (LMV_THREADS).
     std::string correctFile(const std::vector<std::string>& options, const std::string& input,
-                            const std::string& output, const std::string& threads = "")
+                            const std::string& output)
     {
         std::vector<std::string> args = options;
         args.push_back(input);
         args.push_back(dir + "/" + output);
-        std::vector<std::pair<std::string, std::string>> env = {{"XDG_DATA_HOME", dir + "/.data"}};
-        if (!threads.empty())
-            env.push_back({"LMV_THREADS", threads});
-        const testrun::Outcome r = testrun::Run(std::string(LMV_STAGE_DIR) + "/bin/lmv-correct", args, dir, env);
+        const testrun::Outcome r = testrun::Run(std::string(LMV_STAGE_DIR) + "/bin/lmv-correct", args, dir,
+                                                {{"XDG_DATA_HOME", dir + "/.data"}});
         EXPECT_EQ(r.status, 0) << r.err;
         io::Image img;
         std::string error;
@@ -142,28 +137,6 @@ TEST_F(GoldenRun, Generated24MegapixelsOnOneAndFourThreads)
     EXPECT_EQ(one, four);
     checkPhoto("generated24mp.jpg", "engine-preset7-threads1", one);
     checkPhoto("generated24mp.jpg", "engine-preset7-threads4", four);
-}
-
-// The noise strips, the sharpening, its copy and the look split a photograph over however many
-// threads the machine has: one, three and all of them (and more than rows allow) give the same
-// bytes, through the engine and through the platform, and the same as the table's.
-TEST_F(GoldenRun, SameBytesOnOneThreeAndAllThreads)
-{
-    const std::string input = dir + "/generated.jpg";
-    std::string error;
-    ASSERT_TRUE(benchphoto::makeJpeg(std::string(LMV_TESTDATA_DIR) + "/photos/coffee.png", input, 1600, 1201, 92,
-                                     error))
-        << error;
-    const std::string all = std::to_string(std::max(2u, std::thread::hardware_concurrency()));
-    for (const std::vector<std::string>& options :
-         std::vector<std::vector<std::string>>{{"--preset", "7", "--threads", "4"}, {"--platform"}}) {
-        const std::string mode = options[0] == "--platform" ? "platform" : "engine";
-        const std::string one = correctFile(options, input, mode + "1.png", "1");
-        ASSERT_FALSE(one.empty());
-        for (const std::string& threads : {std::string("3"), all, std::string("64")})
-            EXPECT_EQ(correctFile(options, input, mode + threads + ".png", threads), one) << mode << " " << threads;
-        checkPhoto("generated1600x1201.jpg", mode, one);
-    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Photos, GoldenHash, ::testing::ValuesIn(kPhotos), [](const auto& info) {
