@@ -294,6 +294,9 @@ int CameraRawRoute::parseMaker(ICameraImageExifList* list)
         return -1;
     }
     applyToEngine();
+    // The orientation is LibRaw's (its flip), which also reads where makers keep it outside IFD0.
+    if (list)
+        list->setInt(int(ExifId::kOrientation), 0, m_info.orientation);
     return 1;
 }
 
