@@ -31,9 +31,12 @@
 
 namespace {
 
-enum class Kind { Nef, Pef, Dng };
+enum class Kind { Nef, Pef, Orf, Dng };
 
-const char* extensionOf(Kind k) { return k == Kind::Nef ? "nef" : k == Kind::Pef ? "pef" : "dng"; }
+const char* extensionOf(Kind k)
+{
+    return k == Kind::Nef ? "nef" : k == Kind::Pef ? "pef" : k == Kind::Orf ? "orf" : "dng";
+}
 
 // Grey, with a red block in the top-left corner and a blue one in the bottom-right corner.
 QImage markedPhoto()
@@ -82,8 +85,9 @@ bool writeRaw(Kind kind, const QString& path, int orientation)
         DngFixture::Result r;
         return DngFixture::write(path, o, r);
     }
+    using CameraRawFixture::Family;
     const CameraRawFixture::Camera* cam =
-        CameraRawFixture::camera(kind == Kind::Nef ? CameraRawFixture::Family::Nef : CameraRawFixture::Family::Pef);
+        CameraRawFixture::camera(kind == Kind::Nef ? Family::Nef : kind == Kind::Pef ? Family::Pef : Family::Orf);
     CameraRawFixture::Options o;
     o.photo = markedPhoto();
     CameraRawFixture::Result r;
@@ -232,7 +236,7 @@ TEST_P(RawOrientation, ImportedVersionsCarryTheAutoRotateValue)
     QSqlDatabase::removeDatabase(QStringLiteral("orientation-settings"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, RawOrientation, ::testing::Values(Kind::Nef, Kind::Pef, Kind::Dng),
+INSTANTIATE_TEST_SUITE_P(Kinds, RawOrientation, ::testing::Values(Kind::Nef, Kind::Pef, Kind::Orf, Kind::Dng),
                          [](const ::testing::TestParamInfo<Kind>& info) { return std::string(extensionOf(info.param)); });
 
 // LibRaw's flip gives back the orientation the file was written with, the mirrored ones too.
