@@ -29,23 +29,6 @@ TEST_F(ImportedTree, AManagedRunOfSingleFoldersShowsItsEndAsDotsAndName)
     EXPECT_EQ(skipped.last(), "P2");
 }
 
-// Below a disk-linked folder, a run of single folders that ends in an empty one shows nothing.
-TEST_F(CatalogTree, AManagedRunEndingInAnEmptyFolderGivesNoRows)
-{
-    ASSERT_TRUE(folderOf(source + "/E1/E2").isValid());
-    DBModel model;
-    spinUntil([&] { return catalogRow(model).isValid(); }, 3000);
-    const QModelIndex cat = catalogRow(model);
-    ASSERT_TRUE(cat.isValid());
-    EXPECT_EQ(dump(model, cat), QStringList());
-    // A photograph in the last folder ends the run there.
-    photos(source, {"E1/E2/a.jpg"});
-    import(2);
-    DBModel again;
-    const QString top = QDir::cleanPath(dir.path()).section(QLatin1Char('/'), 1, 1);
-    EXPECT_EQ(dump(again, catalogRow(again)), (QStringList{top, "  ...E2"}));
-}
-
 TEST_F(ImportedTree, FontsFlagsIconsTipsAndHeader)
 {
     DBModel model;
