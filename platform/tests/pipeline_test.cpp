@@ -1,6 +1,8 @@
 // The correction of one buffer with one layer, and with a whole stack of layers and masks.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "Curves.h"
 #include "FakeHostSuite.h"
 #include "Lut3D.h"
@@ -417,13 +419,18 @@ TEST(Pipeline, LooksGiveTheBytesOfTheLookEngine)
         for (int g = 0; g < 4; ++g)
             for (int b = 0; b < 4; ++b)
                 look->priv->lut[r][g][b] = {0.1f + 0.25f * float(g) / 3, float(b * b) / 9, 1.0f - float(r) / 3};
-    for (int height : {1, 63, 128, 301, 1000}) {
-        Image8 banded(37, height);
-        std::vector<uint8_t> expected = banded.px;
-        apply_lut_lmv(look, expected.data(), banded.w * 4, banded.w, banded.h, 0, 0, 1, 2, 100);
-        LumivantImageTransfer view = banded.view();
-        EXPECT_TRUE(DoLUT(look, &view, false, 100));
-        EXPECT_EQ(banded.px, expected) << height << " rows";
+    // The pipeline splits the rows over the machine's threads (held here to 1, 3 and 64).
+    for (const char* threads : {"1", "3", "64"}) {
+        setenv("LMV_THREADS", threads, 1);
+        for (int height : {1, 63, 128, 301, 1000}) {
+            Image8 banded(37, height);
+            std::vector<uint8_t> expected = banded.px;
+            apply_lut_lmv(look, expected.data(), banded.w * 4, banded.w, banded.h, 0, 0, 1, 2, 100);
+            LumivantImageTransfer view = banded.view();
+            EXPECT_TRUE(DoLUT(look, &view, false, 100));
+            EXPECT_EQ(banded.px, expected) << height << " rows on " << threads << " threads";
+        }
     }
+    unsetenv("LMV_THREADS");
     deleteLutContext(look);
 }
