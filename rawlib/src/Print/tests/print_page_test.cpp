@@ -225,8 +225,10 @@ TEST_F(PrintPages, AContactSheetCaptionsEachPhotographWithItsName)
         for (int x = area.left(); x <= area.right(); ++x)
             if (qGray(printed.pixel(x, y)) < 128)
                 ink |= QRect(x, y, 1, 1);
-    EXPECT_GT(std::max(double(ink.width()) / area.width(), double(ink.height()) / area.height()), 0.5) << ink.width()
-        << " x " << ink.height() << " in " << area.width() << " x " << area.height();
+    // Fitted at nine tenths of the cell: a full-size fit, or a smaller one, leaves this band.
+    const double cover = std::max(double(ink.width()) / area.width(), double(ink.height()) / area.height());
+    EXPECT_GT(cover, 0.53) << ink.width() << " x " << ink.height() << " in " << area.width() << " x " << area.height();
+    EXPECT_LT(cover, 0.58) << ink.width() << " x " << ink.height() << " in " << area.width() << " x " << area.height();
 }
 
 TEST_F(PrintPages, FixedPrintsTurnAPhotographOnlyForAnUprightCell)
