@@ -138,7 +138,11 @@ TEST(ExportHelperWindow, ListFileExportWritesEveryPhotographInPlace)
     EXPECT_TRUE(w.failedPaths().isEmpty());
     for (const QString& p : paths) {
         EXPECT_NE(bytesOf(p), bytesOf(photo(QFileInfo(p).fileName().toUtf8().constData()))) << p.toStdString();
-        EXPECT_FALSE(QImage(p).isNull());
+        // The whole picture is written, never a crop of it.
+        const QImage written(p);
+        EXPECT_FALSE(written.isNull());
+        EXPECT_EQ(written.size(), QImage(photo(QFileInfo(p).fileName().toUtf8().constData())).size())
+            << p.toStdString();
     }
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 4);  // nothing beside them
     EXPECT_TRUE(QFile::exists(Environment::getLastPresetFilePath()));
@@ -353,6 +357,88 @@ TEST(ExportHelperWindow, TheProgressAndSummaryBoxesAreDark)
     EXPECT_TRUE(progressSeen);
     EXPECT_TRUE(boxSeen);
     clearQuitRequest();
+    w.cancelPreloading();
+    QThreadPool::globalInstance()->waitForDone();
+}
+
+// Close ends the program with status 0 and writes nothing: not the photographs, not the
+// last-used preset.
+TEST(ExportHelperWindow, CancelWritesNothing)
+{
+    useStagedEngine();
+    Environment::setSupportedFileTypes({"JPEG", "TIF", "BMP", "PNG"});
+    QTemporaryDir dir;
+    QStringList paths;
+    for (const char* name : {"rocket.jpg", "chelsea.png"}) {
+        paths << dir.filePath(name);
+        QFile::copy(photo(name), paths.last());
+    }
+    const QString last = Environment::getLastPresetFilePath();
+    QDir().mkpath(QFileInfo(last).path());
+    {
+        QFile f(last);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("<kept/>");
+    }
+    auto* options = new MainWindowOptions;
+    options->hasFileControls = true;
+    options->preloadImages = true;
+    options->fileList = paths;
+    QLMVParams params(4);
+    LRMainWindow w(nullptr, &params, options);
+    w.show();
+    ASSERT_TRUE(loaded(w, 2));
+
+    QTimer::singleShot(0, &w, [&w] { QMetaObject::invokeMethod(&w, "slotCancelActivated"); });
+    QTimer::singleShot(20000, qApp, [] { QCoreApplication::exit(99); });
+    EXPECT_EQ(qApp->exec(), 0);
+    for (const QString& p : paths)
+        EXPECT_EQ(bytesOf(p), bytesOf(photo(QFileInfo(p).fileName().toUtf8().constData()))) << p.toStdString();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), (QStringList{"chelsea.png", "rocket.jpg"}));
+    EXPECT_EQ(bytesOf(last), QByteArray("<kept/>"));
+    EXPECT_TRUE(w.failedPaths().isEmpty());
+    w.cancelPreloading();
+    QThreadPool::globalInstance()->waitForDone();
+}
+
+// Files sent by a later helper process: into an empty window the first of them becomes the
+// photograph shown; into a window with a photograph they join the list and the one shown stays.
+// A single file from the system's open request is always shown.
+TEST(ExportHelperWindow, LaterFilesAreShownOnlyInAnEmptyWindow)
+{
+    useStagedEngine();
+    Environment::setSupportedFileTypes({"JPEG", "TIF", "BMP", "PNG"});
+    QTemporaryDir dir;
+    const QString a = dir.filePath("rocket.jpg"), b = dir.filePath("chelsea.png"), c = dir.filePath("coffee.jpg");
+    QFile::copy(photo("rocket.jpg"), a);
+    QFile::copy(photo("chelsea.png"), b);
+    QFile::copy(photo("rocket.jpg"), c);
+    auto* options = new MainWindowOptions;
+    options->hasFileControls = true;
+    options->preloadImages = true;
+    QLMVParams params(4);
+    LRMainWindow w(nullptr, &params, options);
+    w.show();
+    spin(50);
+    ASSERT_TRUE(w.fileManager()->images().isEmpty());
+
+    w.openFiles({a});
+    ASSERT_TRUE(loaded(w, 1));
+    EXPECT_EQ(w.currentImage()->filePath(), a);
+
+    w.openFiles({b});
+    ASSERT_TRUE(waitFor([&] { return w.fileManager()->images().size() == 2; }));
+    spin(200);
+    ASSERT_TRUE(w.currentImage());
+    EXPECT_EQ(w.currentImage()->filePath(), a);
+    EXPECT_EQ(w.fileManager()->currentImage()->filePath(), a);
+
+    QString one = c;
+    w.openFile(one);
+    ASSERT_TRUE(waitFor([&] {
+        return w.fileManager()->images().size() == 3 && w.currentImage() && w.currentImage()->filePath() == c;
+    }));
+    EXPECT_EQ(w.fileManager()->currentImage()->filePath(), c);
     w.cancelPreloading();
     QThreadPool::globalInstance()->waitForDone();
 }
