@@ -344,11 +344,12 @@ TEST_F(PrintRun, TheSystemPrintDialogsChangesAreTakenOver)
     PrintQueue* q = gridQueue("Dialog");
     q->setMargins(0.25, 0.25, 0.25, 0.25);
     q->rebuildPrinter(false);
+    // The printer's paper is whole points (8.5 in): 0.005 in off the queue's width is no change.
+    q->paperWidth = 8.505;
     int shown = 0;
     PrintQueue::s_runPrintDialog = [&](QPrinter* p, QWidget*) {
         ++shown;
         p->setPageMargins(QMarginsF(0.5, 0.75, 0.5, 0.75), QPageLayout::Inch);
-        p->setPageSize(QPageSize(QSizeF(8.505, 11), QPageSize::Inch)); // under 0.01 in: no change
         return int(QDialog::Accepted);
     };
     auto* grid = static_cast<NxMPrintFormat*>(q->formats[PrintQueue::NxM]);
@@ -358,10 +359,19 @@ TEST_F(PrintRun, TheSystemPrintDialogsChangesAreTakenOver)
     EXPECT_EQ(q->leftMargin, 0.5);
     EXPECT_EQ(q->topMargin, 0.75);
     EXPECT_EQ(q->bottomMargin, 0.75);
-    EXPECT_EQ(q->paperWidth, 8.5);
+    EXPECT_EQ(q->paperWidth, 8.505);
     EXPECT_FALSE(q->systemDialogPending);
     EXPECT_EQ(q->layout()->numImages(), 6) << "the layout was regenerated";
     EXPECT_TRUE(bytes(q->storedFilename()).contains("margins=0.5, 0.75, 0.5, 0.75")) << "and the queue saved";
+
+    // A quarter inch is a change: the paper is taken over.
+    PrintQueue::s_runPrintDialog = [&](QPrinter* p, QWidget*) {
+        p->setPageSize(QPageSize(QSizeF(8.75, 11), QPageSize::Inch));
+        return int(QDialog::Accepted);
+    };
+    EXPECT_TRUE(q->doShowPrintDialog());
+    EXPECT_EQ(q->paperWidth, 8.75);
+    EXPECT_EQ(q->paperHeight, 11);
 
     // Asking for a file while the print file lies in an existing folder keeps it, without asking.
     q->printFileName = home.path() + QStringLiteral("/kept.pdf");
