@@ -126,7 +126,12 @@ TEST_F(PrintCommands, RenamesTakeAFreeNameAndWriteTheNewFileFirst)
     ASSERT_TRUE(write(layouts() + "/A.queue", "[queue]\nname-en=A\ndpi=150\nold=1\n"));
     stack.push(new RenamePrintQueueCommand(a, "A"));
     EXPECT_EQ(a->name(), QStringLiteral("A"));
-    EXPECT_FALSE(bytes(layouts() + "/A.queue").contains("old=1"));
+    const QByteArray own = bytes(layouts() + "/A.queue");
+    EXPECT_TRUE(QFile::exists(layouts() + "/A.queue"));
+    EXPECT_TRUE(own.contains("name-en=A\n")) << own.toStdString();
+    EXPECT_TRUE(own.contains("dpi=150")) << own.toStdString();
+    EXPECT_FALSE(own.contains("old=1"));
+    EXPECT_EQ(files(), QStringList({"A.queue", "B.queue"}));
     // To another queue's name: "_1".
     stack.push(new RenamePrintQueueCommand(a, "B"));
     EXPECT_EQ(a->name(), QStringLiteral("B_1"));
