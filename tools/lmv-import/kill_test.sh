@@ -21,6 +21,8 @@ else
     work=$(mktemp -d)
 fi
 trap 'rm -rf "$work"' EXIT
+# The library's own user folder (its cache catalogue, written in the same commits) is the test's.
+export XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config XDG_CACHE_HOME=$work/cache
 "$program" generate "$work/photos"
 "$program" "$mode" "$work/reference" "$work/photos" >/dev/null 2>&1
 "$program" check "$work/reference" "$(masters "$work/reference")" 2>/dev/null | grep '^checked' >"$work/expected"
@@ -42,7 +44,7 @@ for ((i = 0; i < tries; ++i)); do
     wait "$pid" 2>/dev/null || true
     # What the killed run left of its commit (SQLite's super-journal of a transaction over the
     # catalogue's files), for the next run to remove.
-    if [ -n "$(find "$work/cat" -name '*-mj*' 2>/dev/null)" ]; then
+    if [ -n "$(find "$work/cat" "$work/data" -name '*-mj*' 2>/dev/null)" ]; then
         superJournals=$((superJournals + 1))
     fi
     if ! LMV_VERBOSE=1 "$program" "$mode" "$work/cat" "$work/photos" >"$work/out" 2>"$work/err"; then
@@ -60,7 +62,7 @@ for ((i = 0; i < tries; ++i)); do
     if grep -q "unfinished one resumed" "$work/out"; then
         resumed=$((resumed + 1))
     fi
-    left=$(find "$work/cat" -name '*-mj*' 2>/dev/null)
+    left=$(find "$work/cat" "$work/data" -name '*-mj*' 2>/dev/null)
     if [ -n "$left" ]; then
         echo "try $i (killed after $delay ms): the next import left the killed run's super-journal: $left"
         exit 1

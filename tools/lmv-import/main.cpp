@@ -815,7 +815,10 @@ int run(const QStringList& args)
                     1);
     }
     const QString catalogue = QDir(args[1]).absolutePath();
-    removeStaleSuperJournals({catalogue, catalogue + QStringLiteral("/home")});
+    // The library's own catalogues (the root database, the cache catalogue) are written in the
+    // same commits and left the same way.
+    const QString home = QString(globals->userHome);
+    removeStaleSuperJournals({catalogue, home, home + QStringLiteral("/cache")});
     if (job)
         return importJob(db, catalogue, args[2]);
     return importing ? import(db, args[2]) : check(db, args[2]);
