@@ -128,6 +128,20 @@ TEST_F(Watermarks, TheListStaysAtItsLengthFromSixOn)
     }
 }
 
+// Names that differ in case are two watermarks: saving one keeps the other's entry.
+TEST_F(Watermarks, TheRecentListMatchesNamesCaseSensitively)
+{
+    combo->addItems({QStringLiteral("Sky"), QStringLiteral("w1")});
+    combo->setCurrentIndex(-1);
+    combo->setEditText(QStringLiteral("sky"));
+    receiver.saveCurrentWatermark();
+    EXPECT_EQ(items(combo), (QStringList{"sky", "Sky", "w1"}));
+    EXPECT_EQ(stored(), (QStringList{"sky", "Sky", "w1"}));
+    combo->setEditText(QStringLiteral("w1"));
+    receiver.saveCurrentWatermark();
+    EXPECT_EQ(items(combo), (QStringList{"w1", "sky", "Sky"}));
+}
+
 TEST_F(Watermarks, LoadingChangesOnlyTheOptionsTheFileHolds)
 {
     setWatermark([](OptionList& l) {
