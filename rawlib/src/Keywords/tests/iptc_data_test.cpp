@@ -174,6 +174,19 @@ TEST_F(IptcData, NodesCopyAndInsert)
     QStringList segments{"A", "Sub"};
     EXPECT_EQ(root.find(segments), a->childData(0));
     EXPECT_EQ(segments, QStringList{"Sub"});
+
+    // Two children of one name: the one added last answers, unless only the other holds the rest.
+    auto* older = new CIptcData("Dup", nullptr);
+    auto* newer = new CIptcData("Dup", nullptr);
+    root.addChild(older, -1);
+    root.addChild(newer, 0);
+    older->addChild(new CIptcData("Deep", nullptr), -1);
+    QStringList one{"Dup"};
+    EXPECT_EQ(root.find(one), newer);
+    QStringList two{"Dup", "Deep"};
+    EXPECT_EQ(root.find(two), older->childData(0));
+    QStringList none{"Dup", "Other"};
+    EXPECT_EQ(root.find(none), nullptr);
 }
 
 class IptcDataSets : public UserFolder
