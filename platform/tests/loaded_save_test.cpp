@@ -10,6 +10,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <functional>
 #include <utility>
 
@@ -75,18 +78,30 @@ TEST_F(LoadedSaveTest, GivesTheBytesOfAFreshDecodeAndAnalysis)
     EXPECT_EQ(m_size, std::make_pair(451, 300));
 }
 
-// A file replaced after the load is what the save reads, not the pixels loaded before.
+// A file replaced after the load is what the save reads, not the pixels loaded before, also when
+// the new file has the old one's size and modification time.
 TEST_F(LoadedSaveTest, AFileChangedSinceTheLoadIsReadAgain)
 {
-    const std::string path = writePicture(m_dir, "shot.png", 240, 160);
-    const std::string other = writePicture(m_dir, "other.png", 200, 150);
+    // BMP files of one size have one length whatever their pixels.
+    const std::string path = temp("shot.bmp"), other = temp("other.bmp");
+    lmv::imageio::Image negative = testPicture(240, 160);
+    for (uint8_t& v : negative.pixels)
+        v = uint8_t(255 - v);
+    std::string error;
+    ASSERT_TRUE(lmv::imageio::writeImage(path, testPicture(240, 160), lmv::imageio::FileType::Bmp, {}, error)) << error;
+    ASSERT_TRUE(lmv::imageio::writeImage(other, negative, lmv::imageio::FileType::Bmp, {}, error)) << error;
+    ASSERT_EQ(QFileInfo(QString::fromStdString(path)).size(), QFileInfo(QString::fromStdString(other)).size());
     const std::vector<uint8_t> expected = loadAndSave(other, other, temp("expected.png"));
     m_between = [&] {
+        struct stat before {};
+        ASSERT_EQ(::stat(path.c_str(), &before), 0);
         ASSERT_TRUE(QFile::remove(QString::fromStdString(path)));
         ASSERT_TRUE(QFile::copy(QString::fromStdString(other), QString::fromStdString(path)));
+        const struct timespec times[2] = {before.st_atim, before.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
     };
     const std::vector<uint8_t> saved = loadAndSave(path, path, temp("saved.png"));
-    EXPECT_EQ(m_size, std::make_pair(200, 150));
+    ASSERT_FALSE(saved.empty());
     EXPECT_EQ(saved, expected);
 }
 
