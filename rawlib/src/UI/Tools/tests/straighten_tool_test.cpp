@@ -53,6 +53,10 @@ TEST_F(Straighten, TheDrawnLineBecomesLevelOrPlumb)
         {{100, 100}, {110, 300}, "2.86241"},
         {{100, 100}, {300, 100}, "0"},
         {{100, 100}, {100, 280}, "0"},
+        // Up and to the right: the folds past three quarters of a turn, and down to the left.
+        {{100, 135}, {300, 100}, "9.92627"},
+        {{100, 300}, {110, 100}, "-2.86243"},
+        {{300, 100}, {100, 135}, "9.92625"},
     };
     for (const auto& c : cases) {
         fresh(v);
