@@ -2,11 +2,12 @@
 // test's own trash and back, one of a stack of two, immediate deletion, and failures that must
 // leave catalogue and files as they were.
 #include "Commands/CommandServices.h"
+#include "Commands/CopyMoveDBCommand.h"
 #include "Commands/NewVersionCommand.h"
 #include "Commands/SelectionCommand.h"
 #include "Utilities/SystemUtilities.h"
 
-#include "VersionCommandFixture.h"
+#include "CopyMoveFixture.h"
 
 // What the commands tell the metadata browser's numbers, call by call.
 static QStringList g_counts;
@@ -301,6 +302,62 @@ TEST_F(RemoveVersions, NothingToRemoveThrows401)
     } catch (int code) {
         EXPECT_EQ(code, 401) << "an invisible record is skipped";
     }
+}
+
+// A version shown in a second folder too: removing it there takes only that row; the version,
+// its metadata and its files stay, for the folder that still shows it.
+class RemovedReference : public CopyMoveFixture
+{
+protected:
+    void SetUp() override
+    {
+        CopyMoveFixture::SetUp();
+        CopyMoveDBCommand::s_previewPauseMs = 0;
+    }
+    void TearDown() override
+    {
+        CopyMoveDBCommand::s_previewPauseMs = 1000;
+        CopyMoveFixture::TearDown();
+    }
+};
+
+TEST_F(RemovedReference, TheVersionStaysWhileAnotherFolderShowsIt)
+{
+    const SelectionRecord shown = item(QStringLiteral("IMG_0001.jpg"));
+    const DbID other = folder(library + QStringLiteral("/other"), false);
+    ASSERT_TRUE(Commander::instance()->push(new CopyMoveDBCommand(select({shown}), other, false)));
+    Commander::instance()->clear();
+    const QVariant copyHid = one("select hid from Container where id = ? and childID = ? and remove = 0",
+                                 {qlonglong(other.id), qlonglong(shown.id.id)});
+    ASSERT_TRUE(copyHid.isValid());
+    SelectionRecord copy(HID(db, copyHid.toULongLong()), other, shown.id);
+    copy.flags = SelectionRecord::Visible | SelectionRecord::Active;
+    const QStringList meta = rows(QStringLiteral("select hid from metaDb.Browse where childid = ? and remove = 0"),
+                                  {qlonglong(shown.id.id)});
+    ASSERT_FALSE(meta.isEmpty());
+    const QStringList before = state();
+    const auto filesBefore = libraryFiles();
+
+    SelectionList none;
+    auto* cmd = new RemoveVersionCommand(select({copy}), true, false, true, none);
+    cmd->finalize();
+    ASSERT_TRUE(Commander::instance()->push(cmd));
+    QStringList expected = before;
+    const QString copyRow = QStringLiteral("C|%1|").arg(copyHid.toULongLong());
+    int at = 0;
+    while (at < expected.size() && !expected[at].startsWith(copyRow))
+        ++at;
+    ASSERT_LT(at, expected.size());
+    expected.removeAt(at);
+    EXPECT_EQ(state(), expected) << "only the copy's row goes";
+    EXPECT_EQ(one("select remove from Version where id = ?", {qlonglong(shown.id.id)}).toInt(), 0);
+    EXPECT_EQ(rows(QStringLiteral("select hid from metaDb.Browse where childid = ? and remove = 0"),
+                   {qlonglong(shown.id.id)}),
+              meta);
+    EXPECT_EQ(item(QStringLiteral("IMG_0001.jpg")).hid, shown.hid);
+    EXPECT_EQ(libraryFiles(), filesBefore);
+    Commander::instance()->undo();
+    EXPECT_EQ(state(), before);
 }
 
 } // namespace
