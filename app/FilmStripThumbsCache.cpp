@@ -113,6 +113,8 @@ FilmStripThumbsCache::~FilmStripThumbsCache()
     m_gate->close();
 }
 
+void FilmStripThumbsCache::setFileManager(OpenFileManager* manager) { m_fileManager = manager; }
+
 void FilmStripThumbsCache::cacheImageAsync(const QString& path, const QModelIndex& index)
 {
     const QPersistentModelIndex item(index);

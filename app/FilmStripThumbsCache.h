@@ -20,6 +20,7 @@
 #include <QModelIndex>
 #include <QObject>
 #include <QPersistentModelIndex>
+#include <QPointer>
 #include <QSet>
 #include <QSharedPointer>
 #include <QString>
@@ -35,7 +36,7 @@ public:
     static QSharedPointer<FilmStripThumbsCache> create();
     ~FilmStripThumbsCache() override;
 
-    void setFileManager(OpenFileManager* manager) { m_fileManager = manager; }
+    void setFileManager(OpenFileManager* manager);
     // Requests a thumbnail for one film-strip item; one task per item at a time.
     void cacheImageAsync(const QString& path, const QModelIndex& index);
     // Items whose task is posted and not yet finished.
@@ -67,7 +68,8 @@ private:
     QSet<QPersistentModelIndex> m_itemsInWork;
     QHash<quint64, QPersistentModelIndex> m_tickets;  // the items of the tasks in flight
     quint64 m_lastTicket = 0;
-    OpenFileManager* m_fileManager = nullptr;
+    // Guarded: the cache outlives the window (its delete is deferred), the file manager does not.
+    QPointer<OpenFileManager> m_fileManager;
     QSharedPointer<Gate> m_gate;
     QHash<QString, Mark> m_marks;  // the tiles this cache drew, by key, until a rendering replaces them
 

@@ -220,6 +220,22 @@ TEST_F(FilmStripThumbsCacheTest, TheMarkGoesWhenTheDocumentsRenderingReplacesThe
     EXPECT_TRUE(settle(loader.unload(image, true)));
 }
 
+// The cache's delete is deferred and outlives the window's file manager: a thumbnail that
+// arrives then is stored without asking the manager that is gone.
+TEST_F(FilmStripThumbsCacheTest, AThumbnailAfterTheFileManagerHasGoneIsStillStored)
+{
+    auto* files = new OpenFileManager(nullptr, 1);
+    files->addImages({document(photo("rocket_sky.png"))}, false);
+    cache->setFileManager(files);
+    delete files;
+    QImage thumb(94, 60, QImage::Format_RGB32);
+    thumb.fill(Qt::blue);
+    emit cache->thumbObtained(key(0), thumb);
+    QPixmap pixmap;
+    ASSERT_TRUE(QPixmapCache::find(key(0), &pixmap));
+    EXPECT_EQ(cache->mark(key(0)), FilmStripThumbsCache::Mark::NotCorrectedYet);
+}
+
 // Film-strip tasks run at pool priority 1050: after work at 1051, before work at 1049. A task
 // holds the one pool thread until this thread has answered its question, so the answer marks
 // its place in the order.
