@@ -116,7 +116,9 @@ protected:
 TEST_F(FolderQueues, ABatchSendFilesAJobForATemporaryCopyOfTheQueue)
 {
     BatchQueue* web = queue("Web");
+    // Stored in the file the copy is read from.
     web->hotkey = QKeySequence(QStringLiteral("Ctrl+K"));
+    ASSERT_TRUE(web->saveQueue());
     window->sendFolderToBatchQueue(trip, web, UberWindow::FolderQueueFlags(UberWindow::IncludeSubfolders) | UberWindow::OnlyNewFiles);
 
     EXPECT_TRUE(shown.isEmpty()) << shown.join(",").toStdString();
