@@ -8,6 +8,11 @@
 #include <QIODevice>
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -43,13 +48,12 @@ struct Placer
 {
     const DngLayout& l;
     const IWhiteBalanceLookupTable& table;
-    IMemoryBufferPtr<unsigned short>& out;
+    const std::vector<uint16_t*>& rows; // each raw row's samples (a row never straddles two strips)
     int offsets[4];
     int limit;
-    std::vector<uint16_t> row;
 
-    Placer(const DngLayout& layout, const IWhiteBalanceLookupTable& t, IMemoryBufferPtr<unsigned short>& o)
-        : l(layout), table(t), out(o), row(size_t(layout.width))
+    Placer(const DngLayout& layout, const IWhiteBalanceLookupTable& t, const std::vector<uint16_t*>& r)
+        : l(layout), table(t), rows(r)
     {
         offsets[0] = t.redOffset();
         offsets[1] = t.rGreenOffset();
@@ -59,22 +63,47 @@ struct Placer
     }
 
     // Writes `count` values of raw row y from column x on.
-    void put(const uint16_t* values, int x, int y, int count)
+    void put(const uint16_t* values, int x, int y, int count) const
     {
         const unsigned short* lut = table.lut();
         const int o[2] = {offsets[l.channelAt(x, y)], offsets[l.channelAt(x + 1, y)]};
         const uint16_t* curve = l.linearization.isEmpty() ? nullptr : l.linearization.constData();
         const int curveLast = l.linearization.size() - 1;
+        uint16_t* row = rows[size_t(y)] + x;
         for (int i = 0; i < count; ++i) {
             int v = values[i];
             if (curve)
                 v = curve[std::min(v, curveLast)];
-            row[size_t(i)] = lut[o[i & 1] + std::min(v, limit)];
+            row[i] = lut[o[i & 1] + std::min(v, limit)];
         }
-        out.seek((unsigned long)(uint64_t(y) * uint64_t(l.width) + uint64_t(x)));
-        out.copy(row.data(), (unsigned long)count);
     }
 };
+
+// Whether the pieces are the cells of one grid, each once and every cell there: then each sample
+// of the frame is written by exactly one piece.
+bool isGrid(const DngLayout& l)
+{
+    if (l.pieces.isEmpty())
+        return false;
+    const int w = l.pieces[0].width, h = l.pieces[0].rows;
+    if (w <= 0 || h <= 0)
+        return false;
+    const int64_t columns = (int64_t(l.width) + w - 1) / w, rows = (int64_t(l.height) + h - 1) / h;
+    if (columns * rows != l.pieces.size())
+        return false;
+    std::vector<char> seen(size_t(columns * rows), 0);
+    for (const DngPiece& p : l.pieces) {
+        // Strips end with a shorter one.
+        if (p.width != w || (p.rows != h && p.y + p.rows != l.height) || p.x < 0 || p.y < 0 || p.x % w || p.y % h || p.x >= l.width ||
+            p.y >= l.height)
+            return false;
+        char& cell = seen[size_t(int64_t(p.y / h) * columns + p.x / w)];
+        if (cell)
+            return false;
+        cell = 1;
+    }
+    return true;
+}
 
 } // namespace
 
@@ -121,50 +150,94 @@ bool DngRawDecoder::decode(const DngLayout& l, IMemoryBufferPtr<unsigned char>& 
     }
     out.allocate((unsigned long)(uint64_t(l.width) * uint64_t(l.height)), l.width);
     try {
-        Placer placer(l, table, out);
-        std::vector<uint8_t> bytes;
-        std::vector<uint16_t> values;
-        uint64_t at = 0;
-        int rowsDone = 0;
-        for (int n = 0; n < l.pieces.size(); ++n) {
-            const DngPiece& p = l.pieces[n];
-            bytes.resize(size_t(p.length));
-            raw.seek((unsigned long)at);
-            raw.copyTo(bytes.data(), (unsigned long)p.length);
-            at += p.length;
-            const int visibleWidth = std::min(p.width, l.width - p.x);
-            const int visibleRows = std::min(p.rows, l.height - p.y);
-            if (visibleWidth <= 0 || visibleRows <= 0)
-                continue;
-            if (l.compression == 1) {
-                const size_t rowBytes = (size_t(p.width) * size_t(l.bits) + 7) / 8;
-                values.resize(size_t(p.width));
-                for (int r = 0; r < visibleRows; ++r) {
-                    unpackRow(bytes.data() + size_t(r) * rowBytes, visibleWidth, l.bits, l.littleEndian, values.data());
-                    placer.put(values.data(), p.x, p.y + r, visibleWidth);
+        // The pieces are independent (each its own rows or tile): they are unpacked on all cores,
+        // straight into the buffer's rows.
+        std::vector<uint16_t*> rowAt(size_t(l.height));
+        for (int y = 0; y < l.height; ++y) {
+            out.seek((unsigned long)(uint64_t(y) * uint64_t(l.width)));
+            rowAt[size_t(y)] = static_cast<unsigned short*>(out);
+        }
+        const bool grid = isGrid(l);
+        const Placer placer(l, table, rowAt);
+        std::vector<uint64_t> starts(size_t(l.pieces.size()) + 1, 0);
+        for (int n = 0; n < l.pieces.size(); ++n)
+            starts[size_t(n) + 1] = starts[size_t(n)] + l.pieces[n].length;
+        std::atomic<int> next(0), failed(-1), rowsDone(0);
+        std::atomic<bool> stop(false);
+        std::mutex rawLock, cancelLock;
+        std::exception_ptr cancelled;
+        auto work = [&] {
+            std::vector<uint16_t> values;
+            std::vector<uint8_t> bytes;
+            for (int n; !stop.load() && (n = next.fetch_add(1)) < l.pieces.size();) {
+                const DngPiece& p = l.pieces[n];
+                bytes.resize(size_t(p.length));
+                {
+                    // The raw bytes lie in strips behind one cursor.
+                    std::lock_guard<std::mutex> hold(rawLock);
+                    raw.seek((unsigned long)starts[size_t(n)]);
+                    raw.copyTo(bytes.data(), (unsigned long)p.length);
                 }
-            } else {
-                // The decoder lays the frame's samples out one after the other in rows of the raw
-                // width; the scratch holds the piece and one spare row.
-                const uint64_t samples = uint64_t(p.width) * uint64_t(p.rows);
-                const uint64_t rows = samples / uint64_t(l.width) + 2;
-                values.assign(size_t(rows * uint64_t(l.width)), 0);
-                if (!jpeg->decode(bytes.data(), int(bytes.size()), reinterpret_cast<unsigned char*>(values.data()),
-                                  int(std::min<uint64_t>(values.size() * 2, 0x7fffffff)), nullptr)) {
-                    error = QStringLiteral("lossless JPEG %1 %2 could not be decoded")
-                                .arg(QLatin1String(l.tiled ? "tile" : "strip"))
-                                .arg(n);
-                    out.dealloc();
-                    return false;
+                const int visibleWidth = std::min(p.width, l.width - p.x);
+                const int visibleRows = std::min(p.rows, l.height - p.y);
+                if (visibleWidth <= 0 || visibleRows <= 0)
+                    continue;
+                if (l.compression == 1) {
+                    const size_t rowBytes = (size_t(p.width) * size_t(l.bits) + 7) / 8;
+                    values.resize(size_t(p.width));
+                    for (int r = 0; r < visibleRows; ++r) {
+                        unpackRow(bytes.data() + size_t(r) * rowBytes, visibleWidth, l.bits, l.littleEndian, values.data());
+                        placer.put(values.data(), p.x, p.y + r, visibleWidth);
+                    }
+                } else {
+                    // The decoder lays the frame's samples out one after the other in rows of the
+                    // raw width; the scratch holds the piece and one spare row.
+                    const uint64_t samples = uint64_t(p.width) * uint64_t(p.rows);
+                    const uint64_t rows = samples / uint64_t(l.width) + 2;
+                    values.assign(size_t(rows * uint64_t(l.width)), 0);
+                    if (!jpeg->decode(bytes.data(), int(bytes.size()), reinterpret_cast<unsigned char*>(values.data()),
+                                      int(std::min<uint64_t>(values.size() * 2, 0x7fffffff)), nullptr)) {
+                        int none = -1;
+                        failed.compare_exchange_strong(none, n);
+                        stop = true;
+                        return;
+                    }
+                    for (int r = 0; r < visibleRows; ++r)
+                        placer.put(values.data() + size_t(r) * size_t(p.width), p.x, p.y + r, visibleWidth);
                 }
-                for (int r = 0; r < visibleRows; ++r)
-                    placer.put(values.data() + size_t(r) * size_t(p.width), p.x, p.y + r, visibleWidth);
+                const int before = rowsDone.fetch_add(visibleRows);
+                if ((before + visibleRows) / 256 != before / 256) {
+                    try {
+                        cancel.throwIfCancelled(kSource, __LINE__);
+                    } catch (...) {
+                        std::lock_guard<std::mutex> hold(cancelLock);
+                        if (!cancelled)
+                            cancelled = std::current_exception();
+                        stop = true;
+                        return;
+                    }
+                }
             }
-            rowsDone += visibleRows;
-            if (rowsDone >= 256) {
-                rowsDone = 0;
-                cancel.throwIfCancelled(kSource, __LINE__);
-            }
+        };
+        // The lossless JPEG decoder keeps its state in itself: its pieces go one after another,
+        // as do pieces that may overlap (the last one written wins).
+        const int threads = l.compression == 1 && grid
+                                ? std::max(1, std::min<int>(int(std::thread::hardware_concurrency()), l.pieces.size()))
+                                : 1;
+        std::vector<std::thread> helpers;
+        for (int t = 1; t < threads; ++t)
+            helpers.emplace_back(work);
+        work();
+        for (std::thread& t : helpers)
+            t.join();
+        if (cancelled)
+            std::rethrow_exception(cancelled);
+        if (failed.load() >= 0) {
+            error = QStringLiteral("lossless JPEG %1 %2 could not be decoded")
+                        .arg(QLatin1String(l.tiled ? "tile" : "strip"))
+                        .arg(failed.load());
+            out.dealloc();
+            return false;
         }
     } catch (...) {
         out.dealloc();
