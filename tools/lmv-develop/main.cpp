@@ -58,6 +58,7 @@
 #include <cstdio>
 #include <exception>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include <cerrno>
@@ -306,7 +307,7 @@ struct TemporaryTiff {
 
 // Writes the TIFF through the temporary file's descriptor; every write, the directory and the
 // flush to the disk are checked.
-bool writeTiff(int fd, const QString& name, int w, int h, const std::vector<uint16_t>& rgb, const QByteArray& icc,
+bool writeTiff(int fd, const QString& name, int w, int h, const uint16_t* rgb, const QByteArray& icc,
                int& error)
 {
     error = 0;
@@ -336,7 +337,7 @@ bool writeTiff(int fd, const QString& name, int w, int h, const std::vector<uint
     // message; libtiff's own calls after it may change errno.
     errno = 0;
     for (int y = 0; y < h && ok; ++y)
-        ok = TIFFWriteScanline(t, const_cast<uint16_t*>(rgb.data() + size_t(y) * size_t(w) * 3), uint32_t(y), 0) == 1;
+        ok = TIFFWriteScanline(t, const_cast<uint16_t*>(rgb + size_t(y) * size_t(w) * 3), uint32_t(y), 0) == 1;
     ok = ok && TIFFFlush(t) == 1;
     if (!ok)
         error = errno;
@@ -365,7 +366,7 @@ bool readsBack(const QString& path, int w, int h)
 }
 
 // The TIFF goes to a temporary file beside the target and replaces it only when complete.
-int saveTiff(const QString& target, int w, int h, const std::vector<uint16_t>& rgb, const QByteArray& icc)
+int saveTiff(const QString& target, int w, int h, const uint16_t* rgb, const QByteArray& icc)
 {
     const bool earlier = QFileInfo::exists(target);
     const QString folder = QFileInfo(target).absolutePath();
@@ -480,7 +481,8 @@ int develop(const QString& file, const QString& target, int mip, const QString& 
                                 : CameraRawRoute::refusal(file);
         return fail(why.isEmpty() ? "the image has no size (an unsupported camera?)" : printable(why).constData());
     }
-    std::vector<uint16_t> rgb(size_t(size.width()) * size_t(size.height()) * 3);
+    // Every sample is written by the gathering below: no clearing first (a serial 0.1 s at 24 MP).
+    const std::unique_ptr<uint16_t[]> rgb(new uint16_t[size_t(size.width()) * size_t(size.height()) * 3]);
     // The pixels are turned as they are gathered (the TIFF says nothing of an orientation).
     const QSize turned = (turns & 1) ? size.transposed() : size;
     // The tiles of a few rows ahead are handed to the library's workers while the program
@@ -525,7 +527,7 @@ int develop(const QString& file, const QString& target, int mip, const QString& 
             const QSize a = t->activeSize();
             for (int y = 0; y < a.height(); ++y)
                 for (int x = 0; x < a.width(); ++x) {
-                    uint16_t* to = rgb.data() + turnedIndex(t->x() + x, t->y() + y, size, turns) * 3;
+                    uint16_t* to = rgb.get() + turnedIndex(t->x() + x, t->y() + y, size, turns) * 3;
                     for (int p = 0; p < 3; ++p)
                         to[p] = reinterpret_cast<const uint16_t*>(img->row8(y) + ptrdiff_t(p) * img->planeBytes)[x];
                 }
@@ -534,7 +536,7 @@ int develop(const QString& file, const QString& target, int mip, const QString& 
     QByteArray icc;
     if (!outputProfile(*stack, step, icc))
         return fail("the profile of the output colour space could not be read");
-    if (const int failed = saveTiff(target, turned.width(), turned.height(), rgb, icc))
+    if (const int failed = saveTiff(target, turned.width(), turned.height(), rgb.get(), icc))
         return failed;
     std::printf("%s: %dx%d at mip %d\n", QFile::encodeName(target).constData(), turned.width(), turned.height(), mip);
     return 0;
