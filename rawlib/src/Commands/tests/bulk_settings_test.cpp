@@ -274,6 +274,39 @@ TEST_F(BulkSettings, CityUpdateKeepsTheAncestorRows)
     stack()->clear();
 }
 
+// Clearing the city takes its own row and one row of each of its ancestors: the country, which
+// shares those ancestors, keeps every row of its own.
+TEST_F(BulkSettings, ClearingTheCityLeavesTheCountrysRows)
+{
+    QList<DbID> versions = importVersions(2, db);
+    stack()->clear();
+    const QString listing = QStringLiteral(
+        "select m.path || '=' || b.value || '/' || b.implied from Browse b join MetaData m on m.id = b.id "
+        "where b.childID = %1 and coalesce(b.remove, 0) = 0 and m.path like 'Root of All Meta;IPTC%' order by 1");
+    std::unique_ptr<Settings> place(mainOptions([](OptionList& o) {
+        o.setString(QStringLiteral("City"), 0, QStringLiteral("London"));
+        o.setString(QStringLiteral("Country"), 0, QStringLiteral("England"));
+    }));
+    ASSERT_TRUE(stack()->push(new BulkSettingsChangedCmd(versions, place.get(), QStringLiteral("Place"), QString())));
+    const QStringList both = rows(db, listing.arg(versions[0].id));
+    const QStringList other = rows(db, listing.arg(versions[1].id));
+    ASSERT_EQ(both, (QStringList{"Root of All Meta;IPTC;Image;City=London/0", "Root of All Meta;IPTC;Image;Country=England/0",
+                                 "Root of All Meta;IPTC;Image=City/1", "Root of All Meta;IPTC;Image=Country/1",
+                                 "Root of All Meta;IPTC=Image/1", "Root of All Meta;IPTC=Image/1"}));
+    const QStringList placed = dump(db);
+
+    QList<DbID> first{versions[0]};
+    std::unique_ptr<Settings> clear(mainOptions([](OptionList& o) { o.setString(QStringLiteral("City"), 0, QString()); }));
+    ASSERT_TRUE(stack()->push(new BulkSettingsChangedCmd(first, clear.get(), QStringLiteral("No city"), QString())));
+    EXPECT_EQ(rows(db, listing.arg(versions[0].id)),
+              (QStringList{"Root of All Meta;IPTC;Image;Country=England/0", "Root of All Meta;IPTC;Image=Country/1",
+                           "Root of All Meta;IPTC=Image/1"}));
+    EXPECT_EQ(rows(db, listing.arg(versions[1].id)), other) << "not in the change";
+    stack()->undo();
+    EXPECT_EQ(differ(dump(db), placed), "");
+    stack()->clear();
+}
+
 TEST_F(BulkSettings, UndoRestoresThePrunedBranchAndRedoHidesItAgain)
 {
     QList<DbID> versions = importVersions(1, db);
