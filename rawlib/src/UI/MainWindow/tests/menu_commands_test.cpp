@@ -14,6 +14,7 @@
 #include "UI/Kit/DorrinMainWindow.h"
 #include "UI/MainWindow/DorrinMenuBar.h"
 #include "UI/Kit/FramelessDialog.h"
+#include <QKeyEvent>
 #include <QSignalSpy>
 #include <QTest>
 #include "UI/ExternalEditor/ExternalEditorActions.h"
@@ -226,6 +227,13 @@ TEST_F(MenuCommands, NewBatchPresetNamesAndTheSubmenu)
     QKeySequence key(QStringLiteral("Ctrl+7"));
     EXPECT_TRUE(window->hotkeyInUse(key, owner, nullptr));
     EXPECT_EQ(owner, QStringLiteral("Batch|new queue"));
+    // The submenu's key presses go to the hotkeys, nothing else it or the bar receives.
+    QObject* filter = bar;
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_7, Qt::ControlModifier);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_7, Qt::ControlModifier);
+    EXPECT_TRUE(filter->eventFilter(bar->batchPresetMenu(), &press));
+    EXPECT_FALSE(filter->eventFilter(bar->batchPresetMenu(), &release));
+    EXPECT_FALSE(filter->eventFilter(bar, &press));
     globals->batchQueues->clear();
     bar->updateExprotPresetMenu();
     EXPECT_EQ(bar->batchPresetMenu()->actions().size(), 1);
