@@ -72,6 +72,41 @@ TEST(FaceWidget, ReadThenFillGivesTheSameStackAndEmitsNothing)
     }
 }
 
+// A box the record had on and the user unchecks is written off, into a record that still has it
+// on; its strength and the other features stay as they were.
+TEST(FaceWidget, UncheckingABoxTurnsItsFeatureOff)
+{
+    struct Case {
+        const char* name;
+        QCheckBox* Ui::FaceWidget::*box;
+        bool LMVParams::*flag;
+    } cases[] = {
+        {"contouring", &Ui::FaceWidget::contouringCheckBox, &LMVParams::fbFaceSlimOn},
+        {"whitening", &Ui::FaceWidget::whiteningCheckBox, &LMVParams::fbTeethOn},
+        {"sharpening", &Ui::FaceWidget::sharpeningCheckBox, &LMVParams::fbLipSharpOn},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FaceWidget panel;
+        QLMVParams in;
+        makeStack(in, [](LMVParams* p) {
+            p->bGroupFace = p->fbFaceSlimOn = p->fbTeethOn = p->fbLipSharpOn = true;
+            p->fbFaceSlim = 30;
+            p->fbTeeth = 70;
+            p->fbLipSharp = 90;
+            p->fbLipSharpType = 2;
+        });
+        panel.readParams(&in);
+        (panel.form()->*c.box)->setChecked(false);
+        QLMVParams out(&in);
+        panel.fillParams(&out);
+        QLMVParams expected(&in);
+        expected.params(0)->*c.flag = false;
+        EXPECT_FALSE(out.params(0)->*c.flag);
+        EXPECT_TRUE(sameBlocks(out, expected));
+    }
+}
+
 TEST(FaceWidget, WritesOnlyItsOwnFields)
 {
     retouchtest::expectOnlyOwnFieldsWritten<FaceWidget>(
