@@ -1,7 +1,8 @@
-// The raw program's develop tools on a camera raw, through the program's own start-up: a Sony ARW
-// is opened as the program opens a FILE argument and picked as a click on its thumbnail picks it;
-// the Standard tab's histogram panel then draws that photograph's histogram, and the Metadata
-// tab's metadata set panel offers the default set and lists the photograph's own fields in it.
+// The raw program's develop tools on camera raws, through the program's own start-up: a Sony ARW
+// and a Pentax PEF, each opened as the program opens a FILE argument and picked as a click on its
+// thumbnail picks it. The Standard tab's histogram panel then draws that photograph's histogram,
+// and the Metadata tab's metadata set panel offers the default set and lists the photograph's own
+// fields in it.
 // Before Qt's headers: the fixture's writer has a function that Qt's "emit" would replace.
 #include "../../testsupport/CameraRawFixture.h"
 
@@ -41,6 +42,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iterator>
 
 namespace {
 
@@ -188,45 +190,67 @@ TEST(DorrinDevelopPanels, ARawShowsItsHistogramAndItsFieldsInTheDefaultSet)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const CameraRawFixture::Camera* sony = CameraRawFixture::camera(CameraRawFixture::Family::Arw);
-    ASSERT_NE(sony, nullptr);
-    CameraRawFixture::Options o;
-    o.photo = QImage(QStringLiteral(LMV_TESTDATA_DIR "/photos/rocket.jpg"));
-    ASSERT_FALSE(o.photo.isNull());
-    o.width = 320;
-    o.height = 212;
-    CameraRawFixture::Result r;
-    const QString raw = dir.path() + QStringLiteral("/DSC01234.ARW");
-    ASSERT_TRUE(CameraRawFixture::writeArw(raw, *sony, o, r));
-    if (!qEnvironmentVariableIsEmpty("LMV_SCREENSHOT_DIR"))
-        QFile::copy(raw, qEnvironmentVariable("LMV_SCREENSHOT_DIR") + QStringLiteral("/DSC01234.ARW"));
+    struct Case {
+        CameraRawFixture::Family family;
+        const char* file;
+        const char* make;  // as the file writes it, compared without case
+        const char* model;
+    };
+    const Case cases[] = {
+        {CameraRawFixture::Family::Arw, "DSC01234.ARW", "Sony", "ILCE-7M3"},
+        {CameraRawFixture::Family::Pef, "IMGP5678.PEF", "Pentax", "PENTAX K-5"},
+    };
+    QStringList raws;
+    for (const Case& c : cases) {
+        const CameraRawFixture::Camera* camera = CameraRawFixture::camera(c.family);
+        ASSERT_NE(camera, nullptr);
+        CameraRawFixture::Options o;
+        o.photo = QImage(QStringLiteral(LMV_TESTDATA_DIR "/photos/rocket.jpg"));
+        ASSERT_FALSE(o.photo.isNull());
+        o.width = 320;
+        o.height = 212;
+        CameraRawFixture::Result r;
+        raws << dir.path() + QLatin1Char('/') + QLatin1String(c.file);
+        ASSERT_TRUE(CameraRawFixture::write(raws.last(), *camera, o, r)) << c.file;
+        if (!qEnvironmentVariableIsEmpty("LMV_SCREENSHOT_DIR"))
+            QFile::copy(raws.last(), qEnvironmentVariable("LMV_SCREENSHOT_DIR") + QLatin1Char('/') + QLatin1String(c.file));
+    }
 
-    Seen seen;
+    QList<Seen> seen;
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
     ASSERT_NE(app, nullptr);
     const int status = dorrinprogram::run(*app, [&](FramelessDialog* frame, DorrinMainWindow*) {
         QTimer::singleShot(0, frame, [&, frame] {
-            readPanels(raw, seen);
+            for (const QString& raw : qAsConst(raws)) {
+                seen.append(Seen());
+                readPanels(raw, seen.last());
+            }
             frame->close();
         });
     });
     EXPECT_EQ(status, 0);
-    ASSERT_TRUE(seen.failure.isEmpty()) << seen.failure.toStdString();
-    EXPECT_EQ(seen.hotFile, QStringLiteral("DSC01234.ARW"));
+    ASSERT_EQ(seen.size(), int(std::size(cases)));
+    for (int i = 0; i < seen.size(); ++i) {
+        const Case& c = cases[i];
+        const Seen& s = seen[i];
+        SCOPED_TRACE(c.file);
+        ASSERT_TRUE(s.failure.isEmpty()) << s.failure.toStdString();
+        EXPECT_EQ(s.hotFile, QLatin1String(c.file));
 
-    // The histogram panel's picture is the hot raw's histogram, drawn.
-    ASSERT_TRUE(seen.histogramPanel) << "the histogram panel has no histogram picture";
-    EXPECT_TRUE(seen.histogramOfTheHotVersion);
-    EXPECT_GT(seen.histogramSamples, 0u);
-    EXPECT_GT(seen.bars, 500) << "no histogram bars drawn";
+        // The histogram panel's picture is the hot raw's histogram, drawn.
+        ASSERT_TRUE(s.histogramPanel) << "the histogram panel has no histogram picture";
+        EXPECT_TRUE(s.histogramOfTheHotVersion);
+        EXPECT_GT(s.histogramSamples, 0u);
+        EXPECT_GT(s.bars, 500) << "no histogram bars drawn";
 
-    // The metadata set panel: the default set chosen, its fields filled from the raw.
-    EXPECT_TRUE(seen.sets.contains(QStringLiteral("Default"))) << seen.sets.join(", ").toStdString();
-    EXPECT_EQ(seen.chosenSet, QStringLiteral("Default"));
-    EXPECT_EQ(seen.fields.value(QStringLiteral("filename")), QStringLiteral("DSC01234.ARW"));
-    EXPECT_TRUE(seen.fields.value(QStringLiteral("TIFFTAG_MAKE")).contains(QStringLiteral("Sony"), Qt::CaseInsensitive))
-        << seen.fields.value(QStringLiteral("TIFFTAG_MAKE")).toStdString();
-    EXPECT_EQ(seen.fields.value(QStringLiteral("TIFFTAG_MODEL")), QStringLiteral("ILCE-7M3"));
+        // The metadata set panel: the default set chosen, its fields filled from the raw.
+        EXPECT_TRUE(s.sets.contains(QStringLiteral("Default"))) << s.sets.join(", ").toStdString();
+        EXPECT_EQ(s.chosenSet, QStringLiteral("Default"));
+        EXPECT_EQ(s.fields.value(QStringLiteral("filename")), QLatin1String(c.file));
+        EXPECT_TRUE(s.fields.value(QStringLiteral("TIFFTAG_MAKE")).contains(QLatin1String(c.make), Qt::CaseInsensitive))
+            << s.fields.value(QStringLiteral("TIFFTAG_MAKE")).toStdString();
+        EXPECT_EQ(s.fields.value(QStringLiteral("TIFFTAG_MODEL")), QLatin1String(c.model));
+    }
 }
 
 LMV_XDG_SANDBOX_MAIN
