@@ -4,6 +4,7 @@
 // hooks for the shutdown wait and for showing a container.
 #include "FolderBrowseFixture.h"
 
+#include "Catalogue/ContainerInfoTable.h"
 #include "UI/Trees/DirectoryView.h"
 
 #include <QMutexLocker>
@@ -83,6 +84,29 @@ TEST_F(FolderBrowse, TheSameFolderAgainOnlySwitchesTheView)
     EXPECT_EQ(window->m_importJob.uid, first);
     EXPECT_EQ(jobCount(), jobs);
     EXPECT_EQ(window->m_thumbView->m_container.asset(), shown.asset());
+}
+
+// Browsed again, the folder's row has its viewed time stamped; its ancestors' rows do not.
+TEST_F(FolderBrowse, BrowsingStampsTheViewedTimeOfTheFolderOnly)
+{
+    browse(trip);
+    browse(other);
+    const QString old = QStringLiteral("2000-01-01 00:00:00.000");
+    const DbID folder = containerRow(placeOf(trip)).id;
+    const DbID parent = containerRow(QFileInfo(placeOf(trip)).path()).id;
+    ASSERT_TRUE(folder.isValid() && parent.isValid());
+    {
+        BSqlQuery q(db, true);
+        ASSERT_TRUE(q.exec(QStringLiteral("update ContainerInfo set viewed = '%1'").arg(old)));
+    }
+    const QString before = ContainerInfoTable::now();
+    browse(trip);
+    auto viewed = [&](const DbID& id) {
+        return scalar(QStringLiteral("select viewed from ContainerInfo where id = %1").arg(id.id)).toString();
+    };
+    EXPECT_GE(viewed(folder), before);
+    EXPECT_LE(viewed(folder), ContainerInfoTable::now());
+    EXPECT_EQ(viewed(parent), old);
 }
 
 TEST_F(FolderBrowse, RefreshMakesANewJobForTheSameFolder)
