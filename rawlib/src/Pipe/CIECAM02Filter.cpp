@@ -1,6 +1,8 @@
 #include "Pipe/CIECAM02Filter.h"
 
 #include <cmath>
+#include <functional>
+#include <thread>
 
 namespace {
 const double kRgbToXyz[3][3] = {{0.4124564, 0.3575761, 0.1804375},
@@ -123,15 +125,20 @@ void CIECAM02Filter::calcPowTable(double czv, double invCzv)
     m_pow3.s = 102400;
     m_pow4.s = 1024;
     m_pow5.s = m_pow6.s = 102.4;
-    for (int i = 0; i < size; ++i) {
-        const double quarter = i / 409600.0, unit = i / 102400.0, wide = i / 102.4;
-        m_pow1.v[size_t(i)] = std::pow(quarter, 0.42);
-        m_pow2.v[size_t(i)] = std::pow(quarter, 1.0 / 0.42);
-        m_pow3.v[size_t(i)] = std::pow(unit, czv);
-        m_pow4.v[size_t(i)] = std::pow(unit, invCzv);
-        m_pow5.v[size_t(i)] = std::pow(wide, 0.9);
-        m_pow6.v[size_t(i)] = std::pow(wide, 1.0 / 0.9);
-    }
+    // 600 000 calls of pow, on the thread that builds the pipe before anything renders: each
+    // table on a core of its own.
+    auto fill = [size](Table& t, double step, double exponent) {
+        for (int i = 0; i < size; ++i)
+            t.v[size_t(i)] = std::pow(i / step, exponent);
+    };
+    std::thread others[5] = {std::thread(fill, std::ref(m_pow2), 409600.0, 1.0 / 0.42),
+                             std::thread(fill, std::ref(m_pow3), 102400.0, czv),
+                             std::thread(fill, std::ref(m_pow4), 102400.0, invCzv),
+                             std::thread(fill, std::ref(m_pow5), 102.4, 0.9),
+                             std::thread(fill, std::ref(m_pow6), 102.4, 1.0 / 0.9)};
+    fill(m_pow1, 409600.0, 0.42);
+    for (std::thread& t : others)
+        t.join();
 }
 
 void CIECAM02Filter::mulMat3Mat3(const double a[3][3], const double b[3][3], double out[3][3])
