@@ -5,7 +5,8 @@
     python3 scripts/mutate_sweep.py run LIST [--workers W] [-j J] [--near] [--only STATUS]
     python3 scripts/mutate_sweep.py report LIST
 
-draw: AREA is a folder (engine, rawlib/src/Asset, ...). From its non-test C++ sources it draws N
+draw: AREA is a folder (engine, rawlib/src/Asset, ...), or NAME=DIR,DIR for one area drawn from a few
+folders (tools=tools/lmv-develop,tools/lmv-import: NAME should be their common parent). From its non-test C++ sources it draws N
 mutants (default 20) with the seed, each one line changed by one operator: a comparison flipped or
 loosened by one, && and || swapped, a condition negated, true and false swapped, a call statement
 dropped, + and - or * and / swapped, an integer constant changed by one. The list (default
@@ -23,6 +24,7 @@ report: per area, planted, killed, survived, equivalent, not built, no tests, an
 """
 import argparse
 import concurrent.futures
+import json
 import os
 import random
 import re
@@ -48,6 +50,7 @@ OPERATORS = [
     ("bool", r"\btrue\b", "false"), ("bool", r"\bfalse\b", "true"),
     ("arith", r" \+ ", " - "), ("arith", r" - ", " + "), ("arith", r" \* ", " / "), ("arith", r" / ", " * "),
 ]
+STRINGY = re.compile(r"[\"']|QString|QLatin1|QByteArray|std::string")
 CONST = re.compile(r"(?<![\w.])(\d+)(?![\w.])")
 IF_COND = re.compile(r"^(\s*(?:\}\s*else\s+)?if\s*\()(.*)(\)\s*\{?\s*)$")
 CALL_STMT = re.compile(r"^\s*[A-Za-z_][\w:]*(?:(?:\.|->)[A-Za-z_]\w*)*\s*\(.*\)\s*;\s*$")
@@ -78,10 +81,15 @@ def code_part(line):
     return "".join(out)
 
 
-def candidates(path):
-    """Every (line number, operator, mutated line) of one file."""
-    with open(path, encoding="utf-8", errors="replace") as f:
-        lines = f.read().split("\n")
+def head_text(src):
+    """A file as HEAD has it: the run plants in worktrees of HEAD, so the draw reads the same lines."""
+    r = subprocess.run(["git", "-C", ROOT, "show", f"HEAD:{src}"], capture_output=True)
+    return r.stdout.decode("utf-8", errors="replace") if r.returncode == 0 else None
+
+
+def candidates(src):
+    """Every (line number, operator, mutated line) of one file of HEAD."""
+    lines = head_text(src).split("\n")
     found, in_block = [], False
     for n, line in enumerate(lines, 1):
         s = line.strip()
@@ -95,6 +103,8 @@ def candidates(path):
             continue
         code = code_part(line)
         for name, pat, rep in OPERATORS:
+            if name == "arith" and STRINGY.search(code):
+                continue  # "a" - b on strings does not compile: a wasted draw
             for m in re.finditer(pat, code):
                 found.append((n, name, line[: m.start()] + rep + line[m.end():]))
         m = IF_COND.match(code)
@@ -104,19 +114,28 @@ def candidates(path):
         if CALL_STMT.match(code) and not s.startswith(("return", "delete", "throw")) and "=" not in code.split("(")[0]:
             found.append((n, "drop-call", line[: len(line) - len(line.lstrip())] + ";"))
         for m in CONST.finditer(code):
-            v = int(m.group(1)) if len(m.group(1)) < 10 else None
-            if v is not None:
-                found.append((n, "const", line[: m.start()] + str(v + 1) + line[m.end():]))
+            digits = m.group(1)
+            if len(digits) >= 10:
+                continue
+            if len(digits) > 1 and digits[0] == "0":  # octal: 0666 + 1 is 0667, not decimal 667
+                if "8" in digits or "9" in digits:
+                    continue
+                changed = "0" + format(int(digits, 8) + 1, "o")
+            else:
+                changed = str(int(digits) + 1)
+            found.append((n, "const", line[: m.start()] + changed + line[m.end():]))
     return found
 
 
 def sources(area):
-    base = os.path.join(ROOT, area)
-    for d, dirs, files in os.walk(base):
-        dirs[:] = sorted(x for x in dirs if x not in ("tests", "testsupport", "bench") and not x.startswith("."))
-        for f in sorted(files):
-            if f.endswith((".cpp", ".cc", ".c")):
-                yield os.path.relpath(os.path.join(d, f), ROOT)
+    """The non-test C++ sources of an area that HEAD holds (an untracked file is no one's code yet)."""
+    r = subprocess.run(["git", "-C", ROOT, "ls-tree", "-r", "--name-only", "HEAD", "--", area + "/"],
+                       capture_output=True, text=True)
+    for path in sorted(r.stdout.split("\n")):
+        parts = path.split("/")[:-1]
+        if path.endswith((".cpp", ".cc", ".c")) and not any(
+                x in ("tests", "testsupport", "bench") or x.startswith(".") for x in parts):
+            yield path
 
 
 def read_list(path):
@@ -142,11 +161,13 @@ def write_list(path, rows, header):
 def cmd_draw(args):
     rng = random.Random(args.seed)
     rows = []
-    for area in args.areas:
-        area = area.rstrip("/")
+    for spec in args.areas:
+        # "NAME=DIR,DIR": one area drawn from a few folders of a top folder (the programs of tools/ that
+        # users' photographs go through, not its build-time generators)
+        area, _, dirs = spec.rstrip("/").partition("=")
         pool = []
-        for src in sources(area):
-            pool.extend((src,) + c for c in candidates(os.path.join(ROOT, src)))
+        for src in (s for d in (dirs.split(",") if dirs else [area]) for s in sources(d.rstrip("/"))):
+            pool.extend((src,) + c for c in candidates(src))
         if not pool:
             print(f"draw: {area}: no candidate lines", file=sys.stderr)
             continue
@@ -157,18 +178,19 @@ def cmd_draw(args):
             by_op.setdefault(c[2], []).append(c)
         for cs in by_op.values():
             rng.shuffle(cs)
+        # (an area of few files gets a higher cap, or it could not give N)
+        cap = max(3, -(-args.per_area // len({c[0] for c in pool})))
         per_file, picked = {}, []
         while len(picked) < args.per_area and any(by_op.values()):
             op = rng.choice(sorted(k for k, v in by_op.items() if v))
             c = by_op[op].pop()
-            if per_file.get(c[0], 0) < 3 and not any(p[0] == c[0] and p[1] == c[1] for p in picked):
+            if per_file.get(c[0], 0) < cap and not any(p[0] == c[0] and p[1] == c[1] for p in picked):
                 picked.append(c)
                 per_file[c[0]] = per_file.get(c[0], 0) + 1
         with_lines = {}
         for src, n, op, after in picked:
             if src not in with_lines:
-                with open(os.path.join(ROOT, src), encoding="utf-8", errors="replace") as f:
-                    with_lines[src] = f.read().split("\n")
+                with_lines[src] = head_text(src).split("\n")
             rows.append({"id": f"{area}#{len(rows) + 1}", "area": area, "file": src, "line": n, "op": op,
                          "before": with_lines[src][n - 1].strip(), "after": after.strip(), "status": "", "note": ""})
     out = args.o or os.path.join(ROOT, "scripts/mutants", f"sweep-{args.seed}.tsv")
@@ -186,25 +208,47 @@ class Worker:
         self.tree = os.path.join(ref_build, f"s{n}")
         self.build = os.path.join(self.tree, "b")
         self.env = env
+        head = mutate.run(["git", "-C", ROOT, "rev-parse", "HEAD"], capture_output=True).stdout.strip()
         if not os.path.isdir(self.tree):
-            mutate.run(["git", "-C", ROOT, "worktree", "add", "--detach", "--quiet", self.tree, "HEAD"])
+            mutate.run(["git", "-C", ROOT, "worktree", "add", "--detach", "--quiet", self.tree, head])
+        else:
+            # a kept worktree: move it to today's HEAD (new tests) and undo a mutant an interrupted run left
+            mutate.run(["git", "-C", self.tree, "checkout", "--quiet", "--force", "--detach", head])
         if not os.path.isfile(os.path.join(self.build, "build.ninja")):
             mutate.run(["cmake", "-S", self.tree, "-B", self.build, "-G", "Ninja",
                         "-DCMAKE_BUILD_TYPE=RelWithDebInfo"], env=env, capture_output=True)
 
     def plant(self, row):
         path = os.path.join(self.tree, row["file"])
+        if not os.path.isfile(path):
+            return None
         with open(path, encoding="utf-8", errors="replace") as f:
             lines = f.read().split("\n")
         n = int(row["line"])
-        if lines[n - 1].strip() != row["before"]:
-            return None
+        if n > len(lines) or lines[n - 1].strip() != row["before"]:
+            # HEAD moved since the draw: the same line, nearest to where it was, if it is still there
+            same = [i + 1 for i, l in enumerate(lines) if l.strip() == row["before"]]
+            if not same:
+                return None
+            n = min(same, key=lambda i: abs(i - n))
+            row["line"] = n
         original = list(lines)
         indent = lines[n - 1][: len(lines[n - 1]) - len(lines[n - 1].lstrip())]
         lines[n - 1] = indent + row["after"]
         with open(path, "w", encoding="utf-8") as f:
             f.write("\n".join(lines))
         return original
+
+    def test_numbers(self, programs):
+        """The numbers of this build's tests that run one of the programs (paths relative to build/)."""
+        show = mutate.run(["ctest", "--show-only=json-v1"], cwd=self.build, env=self.env, capture_output=True)
+        try:
+            tests = json.loads(show.stdout).get("tests", [])
+        except ValueError:
+            return []
+        wanted = {os.path.join(self.build, p) for p in programs}
+        return [i for i, t in enumerate(tests, 1)
+                if any(os.path.normpath(c) in wanted for c in (t.get("command") or [])[:1])]
 
     def restore(self, row, original):
         with open(os.path.join(self.tree, row["file"]), "w", encoding="utf-8") as f:
@@ -220,7 +264,6 @@ def cmd_run(args):
     env.setdefault("CCACHE_MAXSIZE", "40G")
     readers = mutate.parse_build_graph(ref_build)
     show = mutate.run(["ctest", "--show-only=json-v1"], cwd=ref_build, env=env, capture_output=True)
-    import json
     tests = json.loads(show.stdout).get("tests", [])
     progs = {}
     for t in tests:
@@ -287,14 +330,27 @@ def cmd_run(args):
                                env=env, capture_output=True)
                 if b.returncode != 0:
                     return "not-built", ""
-                names = [n for p in chosen for n in progs[p]]
-                pattern = "^(" + "|".join(re.escape(n) for n in names) + ")$"
-                r = mutate.run(["ctest", "-j", str(args.j), "--timeout", "300", "--stop-on-failure", "-R", pattern],
+                # the tests by number, as the worktree's own CTest lists them: a name pattern of a few
+                # hundred tests passes CTest's regular-expression limit, and HEAD may hold tests the
+                # reference build does not
+                numbers = w.test_numbers(chosen)
+                if not numbers:
+                    return "no-tests", "the worktree lists no test of " + " ".join(os.path.basename(p) for p in chosen)[:60]
+                r = mutate.run(["ctest", "-j", str(args.j), "--timeout", "300", "--stop-on-failure",
+                                "-I", "0,0,0," + ",".join(map(str, numbers))],
                                cwd=w.build, env=env, capture_output=True)
+                # "The following tests FAILED:" then "\t  12 - Name (Failed)"; a test "Not Run" (its
+                # program missing) is a fault of the run, not of the mutant
+                listed = r.stdout.split("The following tests FAILED:", 1)[1:]
+                failed = re.findall(r"^\s*\d+ - (\S+) \(([^)]*)\)", listed[0], re.M) if listed else []
+                if any(why != "Not Run" for _, why in failed):
+                    return "killed", next(n for n, why in failed if why != "Not Run")
                 if r.returncode != 0:
-                    failed = re.findall(r"Test\s+#\d+: (\S+) \.*\s*\*\*\*", r.stdout)
-                    return "killed", failed[0] if failed else ""
-                return "survived", f"{len(names)} tests"
+                    # CTest itself failed (a program whose listing crashed, a bad argument): say so
+                    tail = (r.stderr or r.stdout).strip().splitlines()[-1:] or [""]
+                    return "error", f"ctest {r.returncode}: {tail[0][:70]}"
+                ran = re.search(r"tests passed, 0 tests failed out of (\d+)", r.stdout)
+                return "survived", f"{ran.group(1) if ran else '?'} tests"
             finally:
                 w.restore(row, original)
         finally:
