@@ -210,6 +210,25 @@ TEST_F(Grid, StripsInsertNoGapsAndKeepPositionsInTheirCache)
     EXPECT_EQ(view->indexAtPoint(QPointF(0, 0)), -1) << "an empty strip";
 }
 
+// The scene ends one margin past the last cell, and never inside the viewport.
+TEST_F(Grid, TheSceneRectangleEndsOneMarginPastTheLastCell)
+{
+    for (int i = 0; i < 40; ++i)
+        plain();
+    view->assignPositions();
+    view->updateSceneRect();
+    const QRectF lastCell = view->rectOfIndex(39);
+    const double bar = view->m_zoomBar ? view->m_zoomBar->height() : 0;
+    EXPECT_EQ(view->sceneRect().height(), lastCell.bottom() + 3 + bar);
+    EXPECT_EQ(view->sceneRect().width(), view->m_visibleRect.width()) << "five cells fit inside the viewport";
+
+    view->setMode(ThumbView::HorizontalStrip);
+    view->updateSceneRect();
+    const double barW = view->m_zoomBar ? view->m_zoomBar->width() : 0;
+    EXPECT_EQ(view->sceneRect().width(), view->rectOfIndex(39).right() + 3 + barW);
+    EXPECT_EQ(view->sceneRect().height(), view->m_visibleRect.height());
+}
+
 TEST_F(Grid, ScreenOrderCollapsesRecordsWithoutPosition)
 {
     for (int i = 0; i < 8; ++i)
