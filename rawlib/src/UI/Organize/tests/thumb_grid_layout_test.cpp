@@ -591,6 +591,38 @@ TEST_F(Grid, AnimationGlidesFadesInAndClearsBeforeARebuild)
     EXPECT_EQ(view->count(), 1) << "the held-back rebuild ran";
 }
 
+// Members leaving a stack that closed slide onto the stack's first cell as they fade.
+TEST_F(Grid, ItemsLeavingAClosedStackGlideOntoItsFirstCell)
+{
+    plain();
+    const DbID s = stack(3, true);
+    plain();
+    view->assignPositions();
+    ASSERT_EQ(layout(), "1 2 3 4 5");
+    ThumbItem* third = view->m_items.value(HID(db, 3));
+    ThumbItem* fourth = view->m_items.value(HID(db, 4));
+    ASSERT_TRUE(third && fourth);
+    const QPointF thirdFrom = third->pos(), fourthFrom = fourth->pos();
+    view->m_animate = true;
+    filter->containerInfo[s].open = false;
+    view->assignPositions();
+    ASSERT_EQ(layout(), "1 2 5");
+    ASSERT_EQ(view->m_timeLine.state(), QTimeLine::Running);
+    ASSERT_TRUE(view->m_leavingItems.contains(third) && view->m_leavingItems.contains(fourth));
+    const QPointF stackCell = view->rectOfIndex(view->m_stackFirstIndex.value(s)).topLeft();
+    view->setStep(0.5);
+    EXPECT_EQ(third->pos(), (thirdFrom + stackCell) / 2);
+    EXPECT_DOUBLE_EQ(third->alpha(), 0.5);
+    view->setStep(1.0);
+    EXPECT_EQ(third->pos(), stackCell);
+    EXPECT_EQ(fourth->pos(), stackCell);
+    EXPECT_NE(fourthFrom, stackCell);
+    EXPECT_DOUBLE_EQ(fourth->alpha(), 0.0);
+    ASSERT_TRUE(spinUntil([&] { return view->m_timeLine.state() != QTimeLine::Running; }, 30000));
+    EXPECT_FALSE(view->m_items.contains(HID(db, 3))) << "the leaving items are gone";
+    EXPECT_EQ(view->m_items.value(HID(db, 5))->pos(), view->rectOfIndex(2).topLeft());
+}
+
 TEST_F(Grid, WheelWithAModifierSizesTheThumbnailsWithinTheSlider)
 {
     plain();
