@@ -74,6 +74,26 @@ for ((i = 0; i < tries; ++i)); do
         exit 1
     fi
 done
+# Kills at the exact moments of the commits: the run is killed (SIGKILL, by strace) at its N-th data
+# sync, which lands in turn on each commit's super-journal, journals and files, the library's cache
+# catalogue's too. Each next run leaves no super-journal behind.
+if command -v strace >/dev/null 2>&1; then
+    atCommit=0
+    for ((n = 1; n <= 40; ++n)); do
+        rm -rf "$work/cat"
+        strace -f -o /dev/null -e trace=fdatasync,fsync -e inject=fdatasync:signal=SIGKILL:when=$n \
+            "$program" "$mode" "$work/cat" "$work/photos" >/dev/null 2>&1 || true
+        if [ -n "$(find "$work/cat" "$work/data" -name '*-mj*' 2>/dev/null)" ]; then
+            atCommit=$((atCommit + 1))
+        fi
+        "$program" "$mode" "$work/cat" "$work/photos" >/dev/null 2>"$work/err" ||
+            { echo "sync $n: the next import failed: $(cat "$work/err")"; exit 1; }
+        left=$(find "$work/cat" "$work/data" -name '*-mj*' 2>/dev/null)
+        [ -z "$left" ] || { echo "sync $n: the next import left the killed run's super-journal: $left"; exit 1; }
+    done
+    echo "kills at 40 data syncs: $atCommit left a super-journal, each removed by the next run"
+fi
+
 # Two runs at once on the catalogue a run left: each sweeps what killed runs left, never what the
 # other one still writes, and both end well.
 for ((i = 0; i < 3; ++i)); do
