@@ -7,6 +7,7 @@
 #include "../../../Settings/tests/SettingsTestSupport.h"
 
 #include "Asset/AssetHub.h"
+#include "Globals/Globals.h"
 #include "ICCManager/CGammaLut.h"
 #include "CameraReader.Utils/CameraReaderFactory.h"
 #include "Commands/Commander.h"
@@ -192,6 +193,37 @@ protected:
     AssetPtr<VersionAsset> version;
     AssetPtr<SettingsAsset> settings;
 };
+
+// A change holding one of the eleven slow options skips the refinement pass; others do not.
+TEST_F(ClickTools, SlowOptionsInAChangeSkipTheRefinement)
+{
+    ASSERT_FALSE(globals && globals->doOnlyShowHighQualityPreviews);
+    using namespace OptionId;
+    const struct {
+        int id;
+        bool skips;
+    } cases[] = {{kNewsharpen, true},  {kBnnLstrength, true}, {kBnnEnabled, true},  {kCropon, true},
+                 {kCropwidth, true},   {kCropheight, true},   {kCropleft, true},    {kCroptop, true},
+                 {kRnEnabled, true},   {kRnThreshold, true},  {kRnLimit, true},     {kExposureval, false},
+                 {kKelvin, false},     {kAutorotate, false}};
+    ASSERT_NE(item->viewImage(), nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        item->viewImage()->skipRefinement = false;
+        Settings change(true);
+        OptionList* options = change.layerByID(0)->options;
+        // Whichever type the option has.
+        if (!options->setInt(c.id, 0, 1, false) && !options->setDouble(c.id, 0, 1, false))
+            options->setBool(c.id, 0, true, false);
+        ASSERT_TRUE(change.layerByID(0)->options->contains(c.id, 0));
+        item->settingsChanged(settings, version, &change, false);
+        EXPECT_EQ(item->viewImage()->skipRefinement, c.skips);
+        // Told before the change, nothing is decided yet.
+        item->viewImage()->skipRefinement = false;
+        item->settingsChanged(settings, version, &change, true);
+        EXPECT_FALSE(item->viewImage()->skipRefinement);
+    }
+}
 
 TEST_F(ClickTools, WhiteBalanceRefusesLuminance63AndTakes64)
 {
