@@ -517,4 +517,49 @@ TEST_F(DngReaderTest, DemosaicStepPlacesTheTileByTheClipAndPhase)
     EXPECT_FALSE(d.reader->runDemosaic(&tile, &thin));
 }
 
+// Samples above the lookup table's range (a 12-bit white level, 16-bit codes beyond twice it)
+// read their channel's last entry: never the next channel's part, nor past the table's end.
+TEST_F(DngReaderTest, SamplesAboveTheTablesRangeReadTheirChannelsLastEntry)
+{
+    DngFixture::Options o = options();
+    o.whiteLevel = 4095;
+    o.storage = DngFixture::Storage::Uncompressed16;
+    DngFixture::Result r;
+    const QString path = write(o, r, QStringLiteral("over.dng"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    QByteArray bytes = f.readAll();
+    // The first strip's samples lie in the file as written, little-endian.
+    const int rw = r.rawWidth;
+    QByteArray firstRows;
+    for (int k = 0; k < 2 * rw; ++k)
+        firstRows += char(r.stored[size_t(k)] & 255), firstRows += char(r.stored[size_t(k)] >> 8);
+    const int strip = bytes.indexOf(firstRows);
+    ASSERT_GE(strip, 0);
+    ASSERT_EQ(bytes.indexOf(firstRows, strip + 1), -1);
+    // One sample of each channel, and one at the top of the 16-bit range.
+    const QList<QPair<QPoint, uint16_t>> over = {
+        {{10, 4}, 9000}, {{11, 4}, 9000}, {{10, 5}, 9000}, {{11, 5}, 65535}, {{12, 5}, 40000}};
+    for (const auto& [at, value] : over) {
+        const size_t k = size_t(at.y()) * size_t(rw) + size_t(at.x());
+        bytes[strip + int(2 * k)] = char(value & 255);
+        bytes[strip + int(2 * k) + 1] = char(value >> 8);
+        r.stored[k] = r.linear[k] = value;
+    }
+    ASSERT_TRUE(f.seek(0));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+    f.close();
+
+    Opened d = openAndDecode(path);
+    ASSERT_TRUE(d.decoded) << errorOf(*d.reader).toStdString();
+    ASSERT_EQ(d.reader->whiteLevel(), 4095);
+    const std::vector<uint16_t> got = samplesOf(*d.out), want = expectedSamples(r, *d.reader, 12);
+    ASSERT_EQ(got.size(), want.size());
+    for (const auto& [at, value] : over) {
+        const size_t k = size_t(at.y()) * size_t(rw) + size_t(at.x());
+        EXPECT_EQ(got[k], want[k]) << at.x() << "," << at.y();
+    }
+    EXPECT_TRUE(got == want);
+}
+
 } // namespace
