@@ -1,5 +1,7 @@
 #include "BitmapUtils.h"
 
+#include "WorkThreads.h"
+
 #include "Environment.h"
 #include "FileTypes.h"
 
@@ -384,7 +386,7 @@ void resampleInto(const LmvBitmap& src, LmvBitmap& out, int bands)
                 }
         }
     };
-    const int n = std::max(1, std::min(bands, out.height / 32));
+    const int n = std::max(1, std::min(bands > 0 ? bands : lmvplatform::workThreads(), out.height / 32));
     std::vector<std::thread> pool;
     for (int i = 1; i < n; ++i) {
         const int y0 = out.height * i / n, y1 = out.height * (i + 1) / n;

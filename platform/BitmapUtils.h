@@ -71,8 +71,9 @@ public:
     // The same from a source the caller gives up (passed on as it is when it has those bits).
     static LmvBitmap convertedBits(LmvBitmap&& source, int bits);
     // A resampled copy of width x height (tent filter, widened when reducing), in up to `bands`
-    // bands of rows on threads of their own; the pixels are the same for any number.
-    static LmvBitmap resampled(const LmvBitmap& source, int width, int height, int bands = 4);
+    // bands of rows on threads of their own (0: the machine's threads); the pixels are the same for
+    // any number.
+    static LmvBitmap resampled(const LmvBitmap& source, int width, int height, int bands = 0);
 
     // ---- full-scale processing and saving -------------------------------------------------------
     static int processImageFromPath(const QString& sourcePath, const QString& destinationPath,
