@@ -82,7 +82,7 @@ TEST(Formats, BmpRoundTripsWithAndWithoutAlphaAndProfile)
 TEST(Formats, PalettedAndRunLengthBmp)
 {
     // 3 x 2 pixels, 8 bits a pixel, palette of two colours; second file RLE8 of the same picture.
-    auto header = [](uint32_t compression, uint32_t dataSize, uint32_t fileSize) {
+    auto header = [](uint32_t compression, uint32_t dataSize, uint32_t fileSize, uint32_t w = 3, uint32_t h = 2) {
         std::vector<uint8_t> v = {'B', 'M'};
         auto p32 = [&](uint32_t x) {
             for (int i = 0; i < 4; ++i)
@@ -93,7 +93,7 @@ TEST(Formats, PalettedAndRunLengthBmp)
             v.push_back(uint8_t(x >> 8));
         };
         p32(fileSize); p32(0); p32(14 + 40 + 8);
-        p32(40); p32(3); p32(2); p16(1); p16(8); p32(compression); p32(dataSize); p32(0); p32(0); p32(2); p32(0);
+        p32(40); p32(w); p32(h); p16(1); p16(8); p32(compression); p32(dataSize); p32(0); p32(0); p32(2); p32(0);
         // palette: index 0 red, index 1 blue (stored B, G, R, 0)
         for (uint8_t b : {0, 0, 255, 0, 255, 0, 0, 0})
             v.push_back(b);
@@ -120,6 +120,17 @@ TEST(Formats, PalettedAndRunLengthBmp)
             for (int x = 0; x < 3; ++x)
                 EXPECT_EQ(0, memcmp(img.row(y) + x * 3, expected[y][x], 3)) << name << " " << x << "," << y;
     }
+    // A row of 4: a literal run of three (padded to an even count) and then a repeated pixel.
+    std::vector<uint8_t> literal = header(1, 10, 14 + 40 + 8 + 10, 4, 1);
+    for (uint8_t b : {0, 3, 1, 0, 1, 0, 1, 1, 0, 1})
+        literal.push_back(b);
+    std::ofstream(dir / "literal.bmp", std::ios::binary).write(reinterpret_cast<const char*>(literal.data()), literal.size());
+    io::Image img;
+    std::string error;
+    ASSERT_TRUE(io::readImage(dir / "literal.bmp", img, error)) << error;
+    ASSERT_EQ(img.width, 4);
+    const uint8_t row[12] = {0, 0, 255, 255, 0, 0, 0, 0, 255, 0, 0, 255};
+    EXPECT_EQ(0, memcmp(img.row(0), row, sizeof row));
 }
 
 TEST(Formats, GifFirstFrameWithTransparency)
@@ -214,8 +225,9 @@ TEST(Formats, EightBitTiffIsLzwSixteenBitStaysSixteen)
 }
 
 
-// An RGB TIFF with one extra sample of each kind: associated and unassociated alpha are alpha, an
-// unspecified extra sample is not; the fourth sample is read either way.
+// An RGB or grey TIFF with one extra sample of each kind: associated and unassociated alpha are
+// alpha, an unspecified extra sample is not; the extra sample is read either way, and grey is spread
+// over red, green and blue.
 TEST(Formats, TiffExtraSampleIsAlphaOnlyWhenMarkedSo)
 {
     struct Case {
@@ -226,21 +238,23 @@ TEST(Formats, TiffExtraSampleIsAlphaOnlyWhenMarkedSo)
                           {EXTRASAMPLE_UNASSALPHA, true},
                           {EXTRASAMPLE_UNSPECIFIED, false}};
     TempDir dir;
-    for (const Case& c : cases) {
+    for (const uint16_t spp : {uint16_t(4), uint16_t(2)}) {
+      for (const Case& c : cases) {
         for (const uint16_t bits : {uint16_t(8), uint16_t(16)}) {
-            const std::string path = dir / ("extra" + std::to_string(c.kind) + "_" + std::to_string(bits) + ".tif");
+            const std::string path = dir / ("extra" + std::to_string(spp) + "_" + std::to_string(c.kind) + "_" +
+                                            std::to_string(bits) + ".tif");
             const uint32_t w = 5, h = 3;
             TIFF* tif = TIFFOpen(path.c_str(), "w");
             ASSERT_NE(tif, nullptr);
             TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, w);
             TIFFSetField(tif, TIFFTAG_IMAGELENGTH, h);
-            TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 4);
+            TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, spp);
             TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, bits);
-            TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+            TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, spp == 4 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK);
             TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
             TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, &c.kind);
             const size_t sample = bits / 8;
-            std::vector<uint8_t> line(w * 4 * sample);
+            std::vector<uint8_t> line(w * spp * sample);
             for (uint32_t y = 0; y < h; ++y) {
                 for (size_t i = 0; i < line.size(); ++i)
                     line[i] = uint8_t(y * 40 + i);
@@ -255,8 +269,13 @@ TEST(Formats, TiffExtraSampleIsAlphaOnlyWhenMarkedSo)
             EXPECT_EQ(info.hasAlpha, c.alpha) << "extra sample kind " << c.kind << ", " << bits << " bit";
             ASSERT_EQ(img.channels, 4) << path;
             EXPECT_EQ(img.bitsPerSample, int(bits)) << path;
-            EXPECT_EQ(img.row(2)[3 * sample], uint8_t(80 + 3 * sample)) << path;  // the last row's fourth sample
+            // the last row: its first pixel's extra sample, and its second pixel's blue and extra sample
+            const size_t extra = spp - 1, blue = spp == 4 ? 2 : 0;
+            EXPECT_EQ(img.row(2)[3 * sample], uint8_t(80 + extra * sample)) << path;
+            EXPECT_EQ(img.row(2)[6 * sample], uint8_t(80 + (spp + blue) * sample)) << path;
+            EXPECT_EQ(img.row(2)[7 * sample], uint8_t(80 + (spp + extra) * sample)) << path;
         }
+      }
     }
 }
 TEST(Formats, GreyAndCmykJpegAreTold)

@@ -93,17 +93,39 @@ TEST(ImageIO, LosslessRoundTrips)
                  {"c.tif", io::FileType::Tiff, 3, 16}, {"d.tiff", io::FileType::Tiff, 4, 8},
                  {"e.png", io::FileType::Png, 3, 16},  {"f.tif", io::FileType::Tiff, 3, 8}};
     for (const Case& c : cases) {
-        const io::Image img = Gradient(37, 23, c.channels, c.bits);
+      for (const int side : {0, 1}) {  // a photograph, and a single pixel
+        const std::string name = (side ? "one-" : "") + std::string(c.name);
+        const io::Image img = side ? Gradient(1, 1, c.channels, c.bits) : Gradient(37, 23, c.channels, c.bits);
         std::string error;
-        ASSERT_TRUE(io::writeImage(dir / c.name, img, c.type, {}, error)) << error;
-        EXPECT_EQ(io::sniffFileType(dir / c.name), c.type);
+        ASSERT_TRUE(io::writeImage(dir / name, img, c.type, {}, error)) << name << error;
+        EXPECT_EQ(io::sniffFileType(dir / name), c.type);
         io::Image back;
-        ASSERT_TRUE(io::readImage(dir / c.name, back, error)) << error;
-        EXPECT_EQ(back.channels, c.channels) << c.name;
-        EXPECT_EQ(back.bitsPerSample, c.bits) << c.name;
-        EXPECT_EQ(back.pixels, img.pixels) << c.name;
+        ASSERT_TRUE(io::readImage(dir / name, back, error)) << error;
+        EXPECT_EQ(back.channels, c.channels) << name;
+        EXPECT_EQ(back.bitsPerSample, c.bits) << name;
+        EXPECT_EQ(back.pixels, img.pixels) << name;
+      }
     }
-    EXPECT_EQ(dir.entries().size(), 6u);  // no temporary files left
+    EXPECT_EQ(dir.entries().size(), 12u);  // no temporary files left
+}
+
+// No image has a side of zero or less, other than three or four samples, or other than 8 or 16 bits.
+TEST(ImageIO, AllocateRefusesImpossibleShapes)
+{
+    struct Case {
+        int w, h, channels, bits;
+        bool ok;
+    } cases[] = {{1, 1, 3, 8, true},   {2, 3, 4, 16, true},  {0, 4, 3, 8, false},  {4, 0, 3, 8, false},
+                 {-4, 4, 3, 8, false}, {4, -1, 4, 8, false}, {4, 4, 2, 8, false},  {4, 4, 5, 8, false},
+                 {4, 4, 1, 8, false},  {4, 4, 3, 12, false}, {4, 4, 4, 32, false}};
+    for (const Case& c : cases) {
+        io::Image img;
+        EXPECT_EQ(img.allocate(c.w, c.h, c.channels, c.bits), c.ok) << c.w << "x" << c.h << "x" << c.channels << "@" << c.bits;
+        if (c.ok)
+            EXPECT_EQ(img.pixels.size(), size_t(c.w) * c.h * c.channels * c.bits / 8);
+        else
+            EXPECT_EQ(img.width, 0);
+    }
 }
 
 TEST(ImageIO, JpegKeepsEightBitsWithoutAlpha)

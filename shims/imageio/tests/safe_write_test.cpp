@@ -15,7 +15,9 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <fstream>
@@ -199,7 +201,10 @@ TEST(SafeWrite, AShortFileIsNotCommitted)
         const bool written = io::writeImage(dir / c.name, picture, c.type, {}, error);
         io::testing::dropLastByteBeforeCommit(false);
         EXPECT_FALSE(written);
-        EXPECT_NE(error.find("came out"), std::string::npos) << error;
+        unsigned long got = 0, wanted = 0;
+        EXPECT_EQ(std::sscanf(error.c_str() + std::min(error.find("came out"), error.size()),
+                              "came out %lu bytes instead of %lu", &got, &wanted), 2) << error;
+        EXPECT_EQ(got + 1, wanted) << error;  // the short file is told as short, by its one byte
         EXPECT_EQ(readAll(dir / c.name), before);
         EXPECT_EQ(namesIn(dir.path), std::vector<std::string>{c.name}) << "nothing else is left";
         ASSERT_TRUE(io::writeImage(dir / c.name, picture, c.type, {}, error)) << error;  // and then it saves
