@@ -1,0 +1,51 @@
+// Canon's lossless JPEG decoder takes the frames it is written for (predictor 1) and leaves
+// every other predictor to LibRaw, writing nothing.
+#include "cameras/CanonLosslessJpeg.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+// A 12-bit frame of two components, 4 columns and 2 rows: the first difference +1, the rest 0.
+std::vector<uint8_t> frame(int predictor)
+{
+    std::vector<uint8_t> f = {0xFF, 0xD8};
+    // One table: three 2-bit codes for differences of 0, 1 and 2 bits.
+    const uint8_t dht[] = {0xFF, 0xC4, 0x00, 22, 0x00, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2};
+    const uint8_t sof[] = {0xFF, 0xC3, 0x00, 14, 12, 0, 2, 0, 4, 2, 1, 0x11, 0, 2, 0x11, 0};
+    const uint8_t sos[] = {0xFF, 0xDA, 0x00, 10, 2, 1, 0x00, 2, 0x00, uint8_t(predictor), 0, 0};
+    f.insert(f.end(), std::begin(dht), std::end(dht));
+    f.insert(f.end(), std::begin(sof), std::end(sof));
+    f.insert(f.end(), std::begin(sos), std::end(sos));
+    // "01" "1" (+1), then fifteen "00"; padded with ones.
+    const uint8_t data[] = {0x60, 0x00, 0x00, 0x00, 0x7F};
+    f.insert(f.end(), std::begin(data), std::end(data));
+    f.push_back(0xFF);
+    f.push_back(0xD9);
+    return f;
+}
+
+} // namespace
+
+TEST(CanonLosslessJpeg, OnlyPredictorOneFramesAreTaken)
+{
+    const unsigned short noSlices[3] = {0, 0, 0};
+    for (int predictor = 0; predictor <= 7; ++predictor) {
+        SCOPED_TRACE(predictor);
+        const std::vector<uint8_t> f = frame(predictor);
+        std::vector<uint16_t> out(16, 7);
+        std::string error;
+        const auto result = CanonLosslessJpeg::decode(f.data(), f.size(), 8, 2, noSlices, out.data(), 8, error);
+        if (predictor == 1) {
+            ASSERT_EQ(result, CanonLosslessJpeg::Result::Decoded) << error;
+            // The first component starts one above the middle of the 12-bit range, the second at it.
+            for (int k = 0; k < 16; ++k)
+                EXPECT_EQ(out[size_t(k)], k % 2 == 0 ? 2049 : 2048) << k;
+        } else {
+            EXPECT_EQ(result, CanonLosslessJpeg::Result::NotTaken);
+            EXPECT_EQ(out, std::vector<uint16_t>(16, 7)) << "nothing written";
+        }
+    }
+}
