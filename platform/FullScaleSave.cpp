@@ -590,7 +590,10 @@ int encode(SaveJob& job, LmvBitmap& output, bool fixOrientation, const QString& 
 {
     if (!job.outIsSrgb && !io::convertProfile(output, {}, job.outIcc, job.error))
         return saveFailed(job.platform, QString::fromStdString(job.error));
-    if (!job.info.hasAlpha || !job.out->alpha)
+    // The JPEG encoder takes 8-bit four-sample rows as they are and skips the fourth sample: the
+    // frame is not packed into RGB first.
+    const bool encoderSkipsAlpha = job.out->type == io::FileType::Jpeg && output.bitsPerSample == 8;
+    if ((!job.info.hasAlpha || !job.out->alpha) && !encoderSkipsAlpha)
         dropAlpha(output);
 
     io::WriteOptions options;
