@@ -7,6 +7,7 @@
 #include "../../../Settings/tests/SettingsTestSupport.h"
 
 #include "Asset/AssetHub.h"
+#include "Asset/ReadyWait.h"
 #include "Globals/Globals.h"
 #include "ICCManager/CGammaLut.h"
 #include "CameraReader.Utils/CameraReaderFactory.h"
@@ -37,6 +38,8 @@
 #include "Pipe/Zizevadi.h"
 
 #include <QApplication>
+#include <QPainter>
+#include <QStyleOptionGraphicsItem>
 #include <QDir>
 #include <QGraphicsScene>
 #include <QGraphicsSceneMouseEvent>
@@ -223,6 +226,43 @@ TEST_F(ClickTools, SlowOptionsInAChangeSkipTheRefinement)
         item->settingsChanged(settings, version, &change, true);
         EXPECT_FALSE(item->viewImage()->skipRefinement);
     }
+}
+
+// A change waits for the item to have painted; a missing master paints its notice without hover.
+TEST_F(ClickTools, AChangeWaitsForAPaintAndAMissingMasterStopsHover)
+{
+    QImage canvas(item->boundingRect().size().toSize(), QImage::Format_RGB32);
+    QWidget widget;
+    auto paint = [&] {
+        QPainter painter(&canvas);
+        QStyleOptionGraphicsItem option;
+        option.exposedRect = item->boundingRect();
+        item->paint(&painter, &option, &widget);
+    };
+    ASSERT_FALSE(item->paintedSinceChange());
+    ReadyWait first(version.get());
+    item->assetWantsToChange(version, &first);
+    EXPECT_TRUE(item->viewImage()->changePending) << "held until the next paint";
+    paint();
+    EXPECT_TRUE(item->paintedSinceChange());
+    EXPECT_FALSE(item->viewImage()->changePending);
+    EXPECT_TRUE(item->acceptHoverEvents());
+    ReadyWait second(version.get());
+    item->assetWantsToChange(version, &second);
+    EXPECT_FALSE(item->viewImage()->changePending) << "painted since: ready at once";
+
+    AssetPtr<ImageMasterAsset> master = version->imageMaster();
+    const QString file = dir.path() + QStringLiteral("/photos/patches.tif");
+    ASSERT_TRUE(QFile::rename(file, file + ".away"));
+    master->fileExistsHint(false);
+    for (int i = 0; i < 500 && master->fileExists(); ++i) {
+        QCoreApplication::processEvents();
+        QThread::msleep(10);
+    }
+    ASSERT_FALSE(master->fileExists());
+    paint();
+    EXPECT_FALSE(item->acceptHoverEvents());
+    ASSERT_TRUE(QFile::rename(file + ".away", file));
 }
 
 TEST_F(ClickTools, WhiteBalanceRefusesLuminance63AndTakes64)
