@@ -326,30 +326,38 @@ int reportUnreadKinds(const QString& folder, bool recurse)
 }
 
 // What is wrong with the SQLite database at `path`; empty when it reads whole or is not there
-// yet (an empty file is a database not yet written).
+// yet (an empty file is a database not yet written). A journal a killed run left is rolled back
+// here as the library's own opening would; a database that is busy or cannot be read for another
+// reason is not called damaged (the library says what it meets).
 QString databaseDamage(const QString& path)
 {
     QFile file(path);
     if (!file.exists() || file.size() == 0)
         return QString();
     if (!file.open(QIODevice::ReadOnly))
-        return file.errorString();
+        return QString();
     if (file.read(16) != QByteArray("SQLite format 3", 16))
         return QStringLiteral("it is not a database file");
     file.close();
+    // SQLITE_CORRUPT and SQLITE_NOTADB: the file's own pages are wrong.
+    auto damaged = [](const QSqlError& e) {
+        return e.nativeErrorCode() == QLatin1String("11") || e.nativeErrorCode() == QLatin1String("26");
+    };
     QString damage;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("lmv-import-check"));
         db.setDatabaseName(path);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
         if (!db.open()) {
-            damage = db.lastError().text();
+            if (damaged(db.lastError()))
+                damage = db.lastError().databaseText();
         } else {
             QSqlQuery check(db);
-            if (!check.exec(QStringLiteral("pragma quick_check")))
-                damage = check.lastError().databaseText();
-            else if (!check.next() || check.value(0).toString() != QLatin1String("ok"))
+            if (!check.exec(QStringLiteral("pragma quick_check"))) {
+                if (damaged(check.lastError()))
+                    damage = check.lastError().databaseText();
+            } else if (check.next() && check.value(0).toString() != QLatin1String("ok")) {
                 damage = check.value(0).toString();
+            }
         }
         db.close();
     }
