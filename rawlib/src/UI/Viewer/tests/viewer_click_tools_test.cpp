@@ -17,6 +17,7 @@
 #include "Options/OptionIds.h"
 #include "UI/Tools/CroppingItem.h"
 #include "UI/Viewer/ImageItem.h"
+#include "UI/Viewer/ImageViewportItem.h"
 #include "UI/Tools/RedeyeItem.h"
 #include "UI/Tools/StraightenTool.h"
 #include "UI/Viewer/ViewImage.h"
@@ -263,6 +264,32 @@ TEST_F(ClickTools, AChangeWaitsForAPaintAndAMissingMasterStopsHover)
     paint();
     EXPECT_FALSE(item->acceptHoverEvents());
     ASSERT_TRUE(QFile::rename(file + ".away", file));
+}
+
+// A no-wait pass only prepares the frame: nothing is drawn and the item has not painted yet.
+TEST_F(ClickTools, ANoWaitPassDrawsNothing)
+{
+    QImage canvas(item->boundingRect().size().toSize(), QImage::Format_RGB32);
+    canvas.fill(Qt::magenta);
+    const QImage blank = canvas;
+    QWidget widget;
+    auto paint = [&] {
+        QPainter painter(&canvas);
+        QStyleOptionGraphicsItem option;
+        option.exposedRect = item->boundingRect();
+        item->paint(&painter, &option, &widget);
+    };
+    ImageViewportItem viewport;
+    item->setImageViewportItem(&viewport);
+    viewport.noWaitPaint = true;
+    paint();
+    EXPECT_EQ(canvas, blank);
+    EXPECT_FALSE(item->paintedSinceChange());
+    viewport.noWaitPaint = false;
+    paint();
+    EXPECT_NE(canvas, blank);
+    EXPECT_TRUE(item->paintedSinceChange());
+    item->setImageViewportItem(nullptr);
 }
 
 TEST_F(ClickTools, WhiteBalanceRefusesLuminance63AndTakes64)
