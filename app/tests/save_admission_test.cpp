@@ -4,6 +4,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QImageReader>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -63,6 +64,16 @@ TEST(SaveAdmission, PeakGrowsWithThePhotosPixels)
     // A file whose header says nothing: the size the image knows.
     EXPECT_EQ(SaveAdmission::estimatePeak(dir.filePath("shot.cr2"), QSize(6000, 4000)),
               24000000u * SaveAdmission::kBytesPerPixel);
+    // 16-bit photographs are saved at 16 bits a sample: twice the cost of their pixels.
+    const QString deep = dir.filePath("deep.png"), grey = dir.filePath("grey.png");
+    ASSERT_TRUE(QImage(40, 30, QImage::Format_RGBA64).save(deep));
+    ASSERT_TRUE(QImage(40, 30, QImage::Format_Grayscale16).save(grey));
+    EXPECT_EQ(SaveAdmission::estimatePeak(deep, {}), 2400u * SaveAdmission::kBytesPerPixel);
+    EXPECT_EQ(SaveAdmission::estimatePeak(grey, {}), 2400u * SaveAdmission::kBytesPerPixel);
+    const QSize tiff = QImageReader(QStringLiteral(LMV_TESTDATA_DIR "/photos/coffee_rgb16.tif")).size();
+    ASSERT_FALSE(tiff.isEmpty());
+    EXPECT_EQ(SaveAdmission::estimatePeak(QStringLiteral(LMV_TESTDATA_DIR "/photos/coffee_rgb16.tif"), {}),
+              2 * quint64(tiff.width()) * quint64(tiff.height()) * SaveAdmission::kBytesPerPixel);
     // The budget of the process: at most half of the machine's memory.
     EXPECT_GT(SaveAdmission::global().budget(), 0u);
 }
