@@ -520,6 +520,36 @@ TEST(ClippingWarnings, AreDrawnOverTheTargetRendering)
     EXPECT_TRUE(view.originalItem()->image().isNull());
 }
 
+// While a full-resolution rendering is due, a low-resolution update leaves it on the item.
+TEST(Renderings, ALowResolutionUpdateKeepsTheDueFullResolution)
+{
+    QImage picture(300, 200, QImage::Format_RGB32);
+    picture.fill(qRgb(90, 120, 150));
+    Rendered doc(picture);
+    ASSERT_TRUE(doc.loaded);
+    SingleImageArea view;
+    view.resize(300, 200);
+    view.setDisplayMode(AbstractImageArea::OriginalImageOnly);
+    view.setLmvImage(doc.image);
+    const QImage low = doc.image->image(LmvImage::ORIGINAL_LOW_RES);
+    ASSERT_FALSE(low.isNull());
+    EXPECT_EQ(view.originalItem()->image().cacheKey(), low.cacheKey());
+
+    doc.image->setShouldComputeFullRes(true);
+    doc.image->setAvailableImages(LmvImage::ORIGINAL_LOW_RES | LmvImage::ORIGINAL_FULL_RES);
+    doc.image->setImages(LmvImage::ORIGINAL_FULL_RES);
+    const qint64 full = doc.image->image(LmvImage::ORIGINAL_FULL_RES).cacheKey();
+    ASSERT_NE(full, doc.image->image(LmvImage::ORIGINAL_LOW_RES).cacheKey());
+    EXPECT_EQ(view.originalItem()->image().cacheKey(), full);
+    doc.image->setImages(LmvImage::ORIGINAL_LOW_RES);
+    EXPECT_EQ(view.originalItem()->image().cacheKey(), full) << "the low one does not replace it";
+
+    // No longer due: the low-resolution rendering comes back with its next update.
+    doc.image->setShouldComputeFullRes(false);
+    doc.image->setImages(LmvImage::ORIGINAL_LOW_RES);
+    EXPECT_EQ(view.originalItem()->image().cacheKey(), doc.image->image(LmvImage::ORIGINAL_LOW_RES).cacheKey());
+}
+
 // ---- masks --------------------------------------------------------------------------------------
 
 namespace {
