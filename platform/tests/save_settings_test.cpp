@@ -237,6 +237,8 @@ TEST_F(SaveSettingsTest, OutputSize)
         {true, 2, 2000, 2000, 1414, 1414}, {true, 4, 2048, 2048, 2048, 2048},
         {false, 5, 3000, 4000, 3000, 4000}, {true, 7, 3000, 4000, 3000, 4000},
         {true, 5, 1000, 0, 1000, 0},
+        // A square photograph is brought to the longest side too.
+        {true, 5, 3000, 3000, 1024, 1024}, {true, 4, 4096, 4096, 2048, 2048},
     };
     for (const auto& c : cases) {
         SaveSettings s;
