@@ -213,14 +213,17 @@ LmvBitmap oriented(const LmvBitmap& src, int n)
                       LmvBitmap::Fill::None))
         return out;
     const size_t bpp = src.bytesPerPixel();
-    for (int y = 0; y < out.height; ++y) {
-        uint8_t* d = out.row(y);
-        for (int x = 0; x < out.width; ++x) {
-            int sx, sy;
-            sourceOf(n, x, y, src.width, src.height, sx, sy);
-            std::memcpy(d + size_t(x) * bpp, src.row(sy) + size_t(sx) * bpp, bpp);
+    // Each output row is its own: the rows go to the machine's threads.
+    lmvplatform::inRowBands(out.height, 64, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y) {
+            uint8_t* d = out.row(y);
+            for (int x = 0; x < out.width; ++x) {
+                int sx, sy;
+                sourceOf(n, x, y, src.width, src.height, sx, sy);
+                std::memcpy(d + size_t(x) * bpp, src.row(sy) + size_t(sx) * bpp, bpp);
+            }
         }
-    }
+    });
     return out;
 }
 
@@ -240,13 +243,15 @@ LmvBitmap BitmapUtils::convertedBits(const LmvBitmap& src, int bits)
     LmvBitmap out;
     if (!out.allocate(src.width, src.height, src.channels, bits, LmvBitmap::Fill::None))
         return out;
-    for (int y = 0; y < src.height; ++y)
-        for (int i = 0; i < src.width * src.channels; ++i) {
-            if (bits == 8)
-                out.row(y)[i] = uint8_t((reinterpret_cast<const uint16_t*>(src.row(y))[i] + 128u) / 257u);
-            else
-                reinterpret_cast<uint16_t*>(out.row(y))[i] = uint16_t(src.row(y)[i] * 257u);
-        }
+    lmvplatform::inRowBands(src.height, 64, [&](int y0, int y1) {
+        for (int y = y0; y < y1; ++y)
+            for (int i = 0; i < src.width * src.channels; ++i) {
+                if (bits == 8)
+                    out.row(y)[i] = uint8_t((reinterpret_cast<const uint16_t*>(src.row(y))[i] + 128u) / 257u);
+                else
+                    reinterpret_cast<uint16_t*>(out.row(y))[i] = uint16_t(src.row(y)[i] * 257u);
+            }
+    });
     return out;
 }
 

@@ -167,7 +167,8 @@ bool LMVPlatformObject::sameFileAsLoaded(const FullSource& loaded, const std::st
     struct stat now {};
     return ::stat(path.c_str(), &now) == 0 && now.st_dev == loaded.device && now.st_ino == loaded.inode &&
            now.st_size == loaded.size && now.st_mtim.tv_sec == loaded.modified.tv_sec &&
-           now.st_mtim.tv_nsec == loaded.modified.tv_nsec;
+           now.st_mtim.tv_nsec == loaded.modified.tv_nsec && now.st_ctim.tv_sec == loaded.changed.tv_sec &&
+           now.st_ctim.tv_nsec == loaded.changed.tv_nsec;
 }
 
 // ---- loading ------------------------------------------------------------------------------------
@@ -251,6 +252,7 @@ bool LMVPlatformObject::LoadImageFromPath(const std::string& path, ParametersLVS
             source.inode = before.st_ino;
             source.size = before.st_size;
             source.modified = before.st_mtim;
+            source.changed = before.st_ctim;
             source.known = sameFileAsLoaded(source, path);
         }
         m_ISO = iso;

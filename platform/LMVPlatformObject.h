@@ -179,6 +179,7 @@ private:
         ino_t inode = 0;
         off_t size = 0;
         struct timespec modified {};
+        struct timespec changed {};  // no program can set it back: a replacement with the same inode shows
         lmv::imageio::SourceInfo info;
         int decodedBits = 0;
         uint64_t pixelsId = 0;

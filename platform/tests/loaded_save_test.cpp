@@ -79,7 +79,7 @@ TEST_F(LoadedSaveTest, GivesTheBytesOfAFreshDecodeAndAnalysis)
 }
 
 // A file replaced after the load is what the save reads, not the pixels loaded before, also when
-// the new file has the old one's size and modification time.
+// the new file has the old one's size and modification time (and, freed and taken again, its inode).
 TEST_F(LoadedSaveTest, AFileChangedSinceTheLoadIsReadAgain)
 {
     // BMP files of one size have one length whatever their pixels.
