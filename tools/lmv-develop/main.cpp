@@ -336,8 +336,13 @@ bool writeTiff(int fd, const QString& name, int w, int h, const uint16_t* rgb, c
     // The reason of the first failed write (the disk full, the file-size limit) is kept for the
     // message; libtiff's own calls after it may change errno.
     errno = 0;
-    for (int y = 0; y < h && ok; ++y)
-        ok = TIFFWriteScanline(t, const_cast<uint16_t*>(rgb + size_t(y) * size_t(w) * 3), uint32_t(y), 0) == 1;
+    // Whole strips go to the file as they are (uncompressed, in the machine's byte order): no
+    // copy through libtiff's scanline buffer.
+    const tmsize_t rowBytes = tmsize_t(w) * 6;
+    for (int y = 0, strip = 0; y < h && ok; y += 16, ++strip) {
+        const tmsize_t bytes = rowBytes * std::min(16, h - y);
+        ok = TIFFWriteRawStrip(t, uint32_t(strip), const_cast<uint16_t*>(rgb + size_t(y) * size_t(w) * 3), bytes) == bytes;
+    }
     ok = ok && TIFFFlush(t) == 1;
     if (!ok)
         error = errno;
