@@ -120,6 +120,24 @@ TEST_F(DoubleFixture, HalvesTakeTheirOwnShareOfTheOperations)
     EXPECT_FALSE(right()->wheelEventsEnabled());
 }
 
+// Handing a document to both halves fits each on its own: the right one does not follow the
+// left one's fit while the left has the new document and it still has the old.
+TEST_F(DoubleFixture, ANewDocumentFitsBothHalvesWithoutAFollowStep)
+{
+    area.setZoom(0.5f);
+    QSignalSpy rightModes(right(), &SingleImageArea::zoomModeChanged);
+    QSignalSpy rightZooms(right(), &SingleImageArea::zoomChanged);
+    SharedLmvImage other = viewtest::document(QSize(2000, 3000), QSize(500, 750));
+    area.setLmvImage(other);
+    ASSERT_EQ(rightModes.count(), 1);
+    EXPECT_EQ(rightModes.first().first().value<AbstractImageArea::ZoomMode>(), AbstractImageArea::Fit);
+    EXPECT_EQ(right()->zoomMode(), AbstractImageArea::Fit);
+    EXPECT_EQ(left()->zoomMode(), AbstractImageArea::Fit);
+    EXPECT_FLOAT_EQ(right()->zoom(), left()->zoom());
+    for (const QList<QVariant>& z : rightZooms)
+        EXPECT_FLOAT_EQ(z.first().toFloat(), right()->zoom()) << "no zoom of the old document in between";
+}
+
 TEST_F(DoubleFixture, SignalsComeFromTheLeftHalf)
 {
     QSignalSpy zooms(&area, &DoubleImageArea::zoomChanged);
