@@ -278,6 +278,39 @@ TEST(Formats, TiffExtraSampleIsAlphaOnlyWhenMarkedSo)
       }
     }
 }
+// A TIFF of three samples without a photometric tag is taken as RGB, sample for sample.
+TEST(Formats, TiffOfThreeSamplesWithoutPhotometricIsRgb)
+{
+    const uint8_t pixels[12] = {10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120};
+    std::vector<uint8_t> v = {'I', 'I', 42, 0};
+    auto p16 = [&](uint32_t x) { v.push_back(uint8_t(x)); v.push_back(uint8_t(x >> 8)); };
+    auto p32 = [&](uint32_t x) { p16(x & 0xFFFF); p16(x >> 16); };
+    const uint32_t bitsAt = 8, pixelsAt = 14, ifdAt = pixelsAt + sizeof pixels;
+    p32(ifdAt);
+    p16(8); p16(8); p16(8);
+    v.insert(v.end(), pixels, pixels + sizeof pixels);
+    const uint32_t entries[][4] = {{256, 3, 1, 2},        {257, 3, 1, 2},      {258, 3, 3, bitsAt}, {259, 3, 1, 1},
+                                   {273, 4, 1, pixelsAt}, {277, 3, 1, 3},      {278, 3, 1, 2},
+                                   {279, 4, 1, uint32_t(sizeof pixels)}};
+    p16(sizeof entries / sizeof entries[0]);
+    for (const auto& e : entries) {
+        p16(e[0]); p16(e[1]); p32(e[2]);
+        if (e[1] == 3 && e[2] == 1) { p16(e[3]); p16(0); } else { p32(e[3]); }
+    }
+    p32(0);
+    TempDir dir;
+    std::ofstream(dir / "plain.tif", std::ios::binary).write(reinterpret_cast<const char*>(v.data()), std::streamsize(v.size()));
+    io::Image img;
+    io::SourceInfo info;
+    std::string error;
+    ASSERT_TRUE(io::readImage(dir / "plain.tif", img, info, error)) << error;
+    EXPECT_EQ(info.model, io::ColorModel::Rgb);
+    ASSERT_EQ(img.width, 2);
+    ASSERT_EQ(img.channels, 3);
+    EXPECT_EQ(0, memcmp(img.row(0), pixels, 6));
+    EXPECT_EQ(0, memcmp(img.row(1), pixels + 6, 6));
+}
+
 TEST(Formats, GreyAndCmykJpegAreTold)
 {
     TempDir dir;

@@ -237,4 +237,27 @@ TEST(ImageIO, FileTypeFromName)
     EXPECT_EQ(io::fileTypeFromName("dir.png/file"), io::FileType::Unknown);
 }
 
+// The type is read from the first bytes; a TIFF's first directory may lie anywhere (writers often put
+// it after the pixels, beyond 16 MB), so only its four byte signature counts.
+TEST(ImageIO, SniffReadsTheSignatureOnly)
+{
+    const struct {
+        std::string head;
+        io::FileType type;
+    } cases[] = {{std::string("MM\0*\x01\x40\x00\x08", 8), io::FileType::Tiff},
+                 {std::string("II*\0\x08\x00\x40\x01", 8), io::FileType::Tiff},
+                 {std::string("MM\0+\x00\x08\x00\x00", 8), io::FileType::Tiff},
+                 {std::string("II+\0\x08\x00\x00\x00", 8), io::FileType::Tiff},
+                 {std::string("MM*\0\x00\x00\x00\x08", 8), io::FileType::Unknown},
+                 {std::string("\xFF\xD8\xFF\xE1", 4), io::FileType::Jpeg},
+                 {std::string("BM\x46\0", 4), io::FileType::Bmp},
+                 {"GIF89a....", io::FileType::Gif},
+                 {"GIF90a....", io::FileType::Unknown}};
+    TempDir dir;
+    for (const auto& c : cases) {
+        WriteAll(dir / "x", c.head);
+        EXPECT_EQ(io::sniffFileType(dir / "x"), c.type) << c.head;
+    }
+}
+
 }  // namespace
