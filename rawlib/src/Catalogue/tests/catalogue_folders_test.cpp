@@ -38,6 +38,21 @@ TEST_F(Catalogue, FoldersCreatedInsideTheCatalogueAreRegistered)
     EXPECT_EQ(scalar(QStringLiteral("select count(*) from ContainerInfo")).toInt(), 2);
 }
 
+// A folder named with a dot keeps its whole name in the catalogue: a month is no extension.
+TEST_F(Catalogue, AFolderNamedWithADotKeepsItsWholeName)
+{
+    const QString home = DbManager::instance()->spec(db).url;
+    ASSERT_TRUE(DBmkdirRecursive(home + QStringLiteral("/trip/2026.12"), false, db));
+    PathTableItem tripNode;
+    ASSERT_TRUE(assets->pathTable.doesPathExist(tripNode, db, BString("__CATALOG_ROOT__//trip")));
+    ContainerItem trip;
+    trip.pathID = tripNode.id;
+    ASSERT_TRUE(assets->containerInfoTable.getForLibPath(trip, db));
+    ASSERT_TRUE(assets->containerTable.getItem(trip));
+    ASSERT_EQ(trip.childMap.size(), 1);
+    EXPECT_EQ(QString(trip.childMap.first().name), QStringLiteral("2026.12"));
+}
+
 // ---------------------------------------------------------------- import's folder creation
 
 #include "Asset/AssetHub.h"
