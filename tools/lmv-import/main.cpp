@@ -826,7 +826,8 @@ int run(const QStringList& args)
     // The library's own catalogues (the root database, the cache catalogue) are written in the
     // same commits and left the same way.
     const QString home = QString(globals->userHome);
-    removeStaleSuperJournals({catalogue, home, home + QStringLiteral("/cache")});
+    if (importing)
+        removeStaleSuperJournals({catalogue, home, home + QStringLiteral("/cache")});
     if (job)
         return importJob(db, catalogue, args[2]);
     return importing ? import(db, args[2]) : check(db, args[2]);
