@@ -8,9 +8,11 @@
 #include "Preset.h"
 #include "PresetGroup.h"
 #include "PresetManager.h"
+#include "SaveAdmission.h"
 
 #include <QCryptographicHash>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImageReader>
 #include <QLibraryInfo>
@@ -22,8 +24,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <set>
 #include <string>
+#include <thread>
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -619,4 +623,38 @@ TEST_F(JobSave, CategoryPresetLoadBeforeTheSave)
     const Result r = run(QList<SharedLmvImage>{image}, config(Output::Relative, "out", Backup::Leave, QString()));
     EXPECT_EQ(r.failed, 0);
     EXPECT_TRUE(decodes(src + "/out/a.jpg"));
+}
+
+// A Cancel that comes while the photograph is loaded for its category, after the save was let
+// through the memory gate, still stops it before anything is written.
+TEST_F(JobSave, ACancelDuringTheCategoryLoadWritesNothing)
+{
+    // Large enough that its load outlasts the moment the test takes to see it begun.
+    const QString big = src + "/big.png";
+    QImage picture(4000, 3000, QImage::Format_RGB888);
+    picture.fill(QColor(120, 110, 100));
+    ASSERT_TRUE(picture.save(big));
+    SharedLmvImage image = document(big);
+    image->setNeedsCategoryPreset(true);
+    PresetManager manager;
+    image->setPresetManager(&manager);
+    auto task = JobSaveFilesTask::create({image}, config(Output::Relative, "out", Backup::Leave, QString()), false);
+    QSignalSpy processed(task.data(), &SaveFilesTask::fileProcessed);
+    QSignalSpy finished(task.data(), &SaveFilesTask::saveFinished);
+    ASSERT_EQ(SaveAdmission::global().inside(), 0u);
+    task->start();
+    QElapsedTimer clock;
+    clock.start();
+    while (SaveAdmission::global().inside() == 0 && clock.elapsed() < 30000)
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    ASSERT_GT(SaveAdmission::global().inside(), 0u) << "the save never passed the gate";
+    task->stop();
+    ASSERT_TRUE(waitFor([&] { return finished.size() == 1; }));
+    EXPECT_EQ(processed.size(), 0);
+    EXPECT_FALSE(QFileInfo::exists(src + "/out/big.jpg"));
+    EXPECT_FALSE(QFileInfo::exists(src + "/out/big.png"));
+    const QList<SaveFilesTask::NotSaved> notSaved = task->notSaved();
+    ASSERT_EQ(notSaved.size(), 1);
+    EXPECT_EQ(notSaved.first().reason, SaveFilesTask::cancelledReason());
+    spin(20);
 }
