@@ -470,6 +470,11 @@ TEST_F(MainWindowFixture, SixUpPageWithMultipleMotifs)
         EXPECT_FALSE(view->showsBlacksClipping());
     }
     EXPECT_EQ(w.form()->pageGridView->imageAreas().size(), 6);
+    // Six to a page: the preload budget is the ratio times six (18), not three, so the walk from
+    // one photograph takes the five others.
+    const QList<SharedLmvImage> open = w.fileManager()->images();
+    EXPECT_EQ(w.getImagesToPreload({open.at(0)}), open.mid(1));
+    EXPECT_EQ(w.getImagesToPreload(w.fileManager()->imagesOnCurrentPage()), open.mid(0, 5));
     EXPECT_TRUE(QSettings().value("ShowWhitesClipping").toBool());
     EXPECT_FALSE(QSettings().value("ShowBlacksClipping").toBool());
 }
@@ -761,6 +766,7 @@ TEST_F(MainWindowFixture, ClosingDuringALoadStillShowsTheNextPage)
     ASSERT_TRUE(waitFor([&] { return w.fileManager()->currentFileIndex() == 1 && w.pageLoading(); }));
     // The page's own loads outrank everything queued before.
     EXPECT_GT(w.fileManager()->currentImage()->loadPriority(), 1000);
+    const QWeakPointer<LmvImage> closed = w.fileManager()->currentImage();
     w.form()->actionClose->trigger();  // closes the image whose load is running
     ASSERT_TRUE(waitFor([&] { return !w.pageLoading() && w.currentImage() &&
                                      w.currentImage()->visibilityStatus() == LmvImage::DISPLAYED; }, 30000));
@@ -768,6 +774,13 @@ TEST_F(MainWindowFixture, ClosingDuringALoadStillShowsTheNextPage)
     EXPECT_EQ(w.fileManager()->files().size(), 3);
     EXPECT_EQ(w.form()->pageGridView->pageImages(), w.fileManager()->imagesOnCurrentPage());
     EXPECT_EQ(w.currentImage(), w.fileManager()->currentImage());
+    // The preload pass after the page unloads the closed image.
+    EXPECT_TRUE(waitFor([&] {
+        const SharedLmvImage c = closed.toStrongRef();
+        return (!c || !w.imageLoader()->imagesInCache().contains(c)) && w.imageLoader()->numPendingLoads() == 0;
+    }, 30000));
+    const SharedLmvImage c = closed.toStrongRef();
+    EXPECT_TRUE(!c || !w.imageLoader()->imagesInCache().contains(c));
 }
 
 }  // namespace
