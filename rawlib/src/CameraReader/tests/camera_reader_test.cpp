@@ -437,6 +437,16 @@ TEST(WhiteBalanceLookupTable, RowsOfTheTable)
     ASSERT_TRUE(t.init(12, 100, 4095, ones));
     EXPECT_EQ(t.lut()[150], 50 << 2);
     globals->inputScale = true;
+    // Gains off: the red channel as if its gain were 1, clipped at the full scale.
+    globals->applyGains = false;
+    const float gains[4] = {2, 1, 1, 0.5f};
+    ASSERT_TRUE(t.init(12, 0, 4095, gains));
+    EXPECT_EQ(t.lut()[100], 400);
+    EXPECT_EQ(t.lut()[8191], 16380);
+    EXPECT_EQ(t.lut()[t.blueOffset() + 4095], 16380);
+    globals->applyGains = true;
+    ASSERT_TRUE(t.init(12, 0, 4095, gains));
+    EXPECT_EQ(t.lut()[t.blueOffset() + 4095], 2047 << 2) << "half gain: half the scale";
     if (own)
         globals = nullptr;
 }
