@@ -15,6 +15,7 @@
 #include "GraduatedFilterWidget.h"
 #include "ImageLoader.h"
 #include "JobPostprocessingWidget.h"
+#include <QCheckBox>
 #include "PageItemWidget.h"
 #include "SingleImageArea.h"
 #include "ToneWidget.h"
@@ -1217,6 +1218,50 @@ struct JobFixture : MainWindowFixture {
         return o;
     }
 };
+
+// A folder job through its dialog: one level of subfolders when asked, and the panel's balancing
+// state from the dialog's choice.
+TEST_F(JobFixture, AFolderJobReadsOneLevelOfSubfoldersAndSetsThePanelFromTheDialog)
+{
+    QTemporaryDir dir;
+    for (const char* name : {"a.jpg", "sub/b.jpg", "sub/deeper/c.jpg"}) {
+        const QString path = dir.filePath(QLatin1String(name));
+        QDir().mkpath(QFileInfo(path).path());
+        ASSERT_TRUE(QFile::copy(photo("rocket.jpg"), path));
+    }
+    const struct {
+        bool subfolders, balancing;
+        QStringList files;
+        int state;
+    } cases[] = {{true, true, {dir.filePath("a.jpg"), dir.filePath("sub/b.jpg")}, 1},
+                 {false, false, {dir.filePath("a.jpg")}, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.subfolders);
+        auto* o = jobOptions();
+        o->hasBackgroundBalancing = true;
+        o->hideToolJobPostprocess = false;
+        MainWindow w(nullptr, nullptr, o);
+        bool asked = false;
+        presetview::answerNextDialog([&](QDialog* d) {
+            auto* sub = d->findChild<QCheckBox*>(QStringLiteral("includeSubfoldersCheckBox"));
+            auto* bg = d->findChild<QCheckBox*>(QStringLiteral("calcBGCheckBox"));
+            asked = sub && bg;
+            if (sub && bg) {
+                sub->setChecked(c.subfolders);
+                bg->setChecked(c.balancing);
+            }
+            d->accept();
+        });
+        w.configureJob(dir.path());
+        ASSERT_TRUE(asked);
+        EXPECT_EQ(w.jobConfiguration().includeSubfolders, c.subfolders);
+        QStringList files = w.fileManager()->files();
+        std::sort(files.begin(), files.end());
+        EXPECT_EQ(files, c.files);
+        EXPECT_EQ(w.form()->jobPostprocessingWidget->balancingState(), c.state);
+        ASSERT_TRUE(settled(w));
+    }
+}
 
 TEST_F(JobFixture, AManifestWithWhatItNamesMissingIsRefusedWithTheReason)
 {
