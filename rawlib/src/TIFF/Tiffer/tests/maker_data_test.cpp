@@ -160,4 +160,42 @@ TEST(MakerData, FixEndiannessByType)
     EXPECT_EQ(QByteArray(s.data(), 4), QByteArray("\x02\x01\x04\x03", 4));
 }
 
+// Single values of one byte, two bytes and four: the signed types sign-extended, the others not.
+TEST(MakerData, SingleValuesKeepTheirSign)
+{
+    struct Case {
+        quint16 type;
+        quint32 value;  // the value field's first bytes, by width
+        int storedType;
+        qint64 expected;
+    } cases[] = {
+        {1, 0xF0, 1, 240},   {7, 0xF0, 1, 240},    {6, 0xF0, 6, -16},       {6, 0x7F, 6, 127},
+        {3, 0xFFFE, 3, 65534}, {8, 0xFFFE, 8, -2}, {4, 0xFFFFFFFE, 4, 4294967294LL},
+        {9, 0xFFFFFFFE, 9, -2},
+    };
+    for (bool le : {true, false}) {
+        TiffBuilder t(le);
+        QByteArray note = t.n16(quint16(std::size(cases)));
+        QSet<unsigned short> wanted;
+        quint16 tag = 0x100;
+        for (const Case& c : cases) {
+            const int width = c.type == 3 || c.type == 8 ? 2 : c.type == 4 || c.type == 9 ? 4 : 1;
+            const QByteArray field = width == 1 ? t.f8(quint8(c.value)) : width == 2 ? t.f16(quint16(c.value)) : t.n32(c.value);
+            note += t.n16(tag) + t.n16(c.type) + t.n32(1) + field;
+            wanted << tag++;
+        }
+        note += QByteArray(4, '\0');
+        MakerData md(wanted);
+        md.parse(bytes(note), unsigned(note.size()), 0xFFFFFFFFu, !le, QString(), 0);
+        tag = 0x100;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "le " << le << " type " << c.type << " value " << c.value);
+            ASSERT_TRUE(md.tagData().contains(tag));
+            const auto* entry = md.tagData()[tag++];
+            EXPECT_EQ(entry->type(), c.storedType);
+            EXPECT_EQ(entry->variant().toLongLong(), c.expected);
+        }
+    }
+}
+
 } // namespace
