@@ -106,6 +106,25 @@ TEST_F(ThumbnailProcessorTest, RendersInQueueOrderWithThePathOfTheRun)
     p->stop(true);
 }
 
+// Items queued while the photograph still loads wait for the load and render on it.
+TEST_F(ThumbnailProcessorTest, ItemsQueuedDuringTheLoadWaitForIt)
+{
+    const QString path = photo("rocket.jpg");
+    auto p = ThumbnailProcessor::makeThumbnailProcessor(nullptr);
+    Receiver r(p);
+    p->start(path);
+    p->enqueue(items(3));
+    ASSERT_TRUE(waitFor([&] { return r.results.size() == 3; }));
+    const QImage original = p->originalThumbnail();
+    ASSERT_FALSE(original.isNull());
+    for (const Result& result : r.results) {
+        SCOPED_TRACE(result.uid.toStdString());
+        EXPECT_EQ(result.image.size(), original.size());
+    }
+    EXPECT_EQ(r.results.first().uid, "item 0");
+    p->stop(true);
+}
+
 TEST_F(ThumbnailProcessorTest, EmptyPathCopiesTheParentsImage)
 {
     QLMVPlatform parent(QLMVPlatform::Modes(), nullptr);
