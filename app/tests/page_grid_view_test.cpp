@@ -294,6 +294,28 @@ TEST(PageGridView, ZoomLockKeepsRegionsAndSlidersInStep)
     EXPECT_FALSE(grid.zoomLock());
 }
 
+// Syncing the region stops at the first other cell without a single view: later cells keep theirs.
+TEST(PageGridView, RegionSyncStopsAtACellWithoutASingleView)
+{
+    PageGridView grid;
+    grid.resize(900, 600);
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    const QList<SharedLmvImage> page = documents(3);
+    grid.displayImages(page, 3, 1);
+    grid.setCurrentImage(page.at(0));
+    viewtest::spin(50);
+    auto view = [&](int i) { return qobject_cast<SingleImageArea*>(grid.cells().at(i)->area()->imageArea()); };
+    grid.cells().at(1)->area()->setViewMode(ImageArea::Double);
+    ASSERT_EQ(view(1), nullptr);
+    ASSERT_NE(view(2), nullptr);
+    const QRectF before2 = view(2)->shownRegion();
+    grid.toggleZoomLock(true);
+    grid.cells().at(0)->area()->setShownRegion(QRectF(2000, 1500, 1000, 750));
+    viewtest::spin(20);
+    EXPECT_EQ(view(2)->shownRegion(), before2);
+}
+
 TEST(PageGridView, QuickCorrectRowsShowAndHide)
 {
     PageGridView grid;
