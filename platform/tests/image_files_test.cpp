@@ -735,7 +735,8 @@ TEST(ImageFilesAnalysis, TheIsoHandedOnIsCappedAt3200)
     const struct {
         int iso;  // -1: no ISO in the file
         int expected;
-    } cases[] = {{100, 100}, {3199, 3199}, {3200, 3200}, {3201, 3200}, {6400, 3200}, {65535, 3200}, {-1, -1}};
+    } cases[] = {{0, 0},       {100, 100},     {3199, 3199}, {3200, 3200},
+                 {3201, 3200}, {6400, 3200},   {65535, 3200}, {-1, -1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.iso);
         const std::string src = out.filePath(QString("iso%1.jpg").arg(c.iso)).toStdString();

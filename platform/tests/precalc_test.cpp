@@ -155,6 +155,11 @@ TEST_F(Analysis, FacesAreScaledToTheImageAndFlaggedAboveFifty)
     EXPECT_EQ(second.face[0], int(30 * 5.12));
     EXPECT_EQ(second.face[3], int(33 * 5.12));
     EXPECT_EQ(second.eye2[2], int(40 * 5.12));
+    for (int k = 0; k < 4; ++k) {  // the face and both eyes, every corner
+        EXPECT_EQ(second.face[k], int((30 + k) * 5.12)) << k;
+        EXPECT_EQ(second.eye1[k], int((34 + k) * 5.12)) << k;
+        EXPECT_EQ(second.eye2[k], int((38 + k) * 5.12)) << k;
+    }
     EXPECT_TRUE(p.faceRectsFD[0].flag1);
     EXPECT_FALSE(p.faceRectsFD[0].flag2);
     EXPECT_FALSE(second.flag1);

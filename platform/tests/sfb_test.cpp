@@ -540,11 +540,13 @@ TEST(SfbPacked, FourTwoTwoRoundTripAndDebugPacking)
         // The second row starts right after the first row's 2 x width bytes.
         EXPECT_EQ(debug[2 * w + 1], packed[size_t(stride) + 1]);
     }
-    // A one-pixel image is converted within its three bytes.
-    uint8_t one[3] = {10, 200, 30};
+    // A one-pixel image is converted within its three bytes: the byte after them is not touched.
+    uint8_t one[4] = {10, 200, 30, 0xA5};
     SFB_RGB888toUYVY_422(one, 1, 1, 3, false, false);
+    EXPECT_EQ(one[3], 0xA5);
     EXPECT_TRUE(SFB_UYVY_422toRGB888(one, 1, 1, 3, false, false, nullptr));
     EXPECT_NEAR(one[1], 200, 12);
+    EXPECT_EQ(one[3], 0xA5);
 }
 
 TEST(SfbDump, PixelsAndConfigurationGoToNamedFiles)
