@@ -663,6 +663,38 @@ TEST_F(ImageFiles, EveryReadableSourceSaves)
     LmvPlatformRawTerminate(raw);
 }
 
+// A raw file's thumbnail comes from the raw library, which is handed the whole path up to the
+// longest its 512-byte wide name holds (127 characters and the terminator).
+TEST_F(ImageFiles, ARawThumbnailHandsTheRawLibraryItsWholePath)
+{
+    const std::wstring support = L"/support", cache = L"/cache";
+    LMVLIBHANDLE raw = LmvPlatformRawInit(FAKE_DORRIN_PATH, reinterpret_cast<const uint16_t*>(support.c_str()),
+                                          reinterpret_cast<const uint16_t*>(cache.c_str()), nullptr);
+    ASSERT_NE(raw, nullptr);
+    void* self = dlopen(FAKE_DORRIN_PATH, RTLD_LAZY | RTLD_LOCAL);
+    ASSERT_NE(self, nullptr);
+    auto log = reinterpret_cast<const char* (*)()>(dlsym(self, "fakeDorrinLog"));
+    auto reset = reinterpret_cast<void (*)()>(dlsym(self, "fakeDorrinReset"));
+    ASSERT_TRUE(log && reset);
+    for (const size_t length : {size_t(0), size_t(127)}) {
+        std::string name = path("r");
+        ASSERT_LT(name.size() + 4, size_t(127));
+        if (length)
+            name += std::string(length - name.size() - 4, 'a');
+        name += ".raw";
+        SCOPED_TRACE(name.size());
+        std::ofstream(name, std::ios::binary) << "raw";
+        reset();
+        LMVImageTransfer t{};
+        int orientation = 1;
+        ASSERT_EQ(platform->CreateThumbnail(name.c_str(), 60, &t, &orientation, raw), LMVSTATUS_OK);
+        EXPECT_NE(std::string(log()).find("dorrinOpenFileW " + name + "\n"), std::string::npos) << log();
+        platform->ReleaseThumbnail(&t);
+    }
+    dlclose(self);
+    LmvPlatformRawTerminate(raw);
+}
+
 TEST(ImageFilesAnalysis, ARefusedAnalysisWritesNothing)
 {
     QTemporaryDir lib, out;
