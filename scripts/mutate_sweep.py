@@ -336,7 +336,7 @@ def cmd_run(args):
                 numbers = w.test_numbers(chosen)
                 if not numbers:
                     return "no-tests", "the worktree lists no test of " + " ".join(os.path.basename(p) for p in chosen)[:60]
-                r = mutate.run(["ctest", "-j", str(args.j), "--timeout", "300", "--stop-on-failure",
+                r = mutate.run(["ctest", "-j", str(args.j), "--timeout", str(args.timeout), "--stop-on-failure",
                                 "-I", "0,0,0," + ",".join(map(str, numbers))],
                                cwd=w.build, env=env, capture_output=True)
                 # "The following tests FAILED:" then "\t  12 - Name (Failed)"; a test "Not Run" (its
@@ -412,6 +412,8 @@ def main():
     r.add_argument("--near", action="store_true")
     r.add_argument("--only")
     r.add_argument("--keep", action="store_true")
+    # a mutant that makes a test wait for ever costs this much; the slowest tests take some 15 s
+    r.add_argument("--timeout", type=int, default=90, help="seconds a test may take (default 90)")
     p = sub.add_parser("report")
     p.add_argument("list")
     args = ap.parse_args()
