@@ -623,6 +623,38 @@ TEST_F(Grid, ItemsLeavingAClosedStackGlideOntoItsFirstCell)
     EXPECT_EQ(view->m_items.value(HID(db, 5))->pos(), view->rectOfIndex(2).topLeft());
 }
 
+// A rebuild during an animation ends it without placing or selecting: the versions waiting to
+// be selected are selected once, when the new animation ends.
+TEST_F(Grid, ARebuildDuringAnAnimationLeavesTheSelectionToItsEnd)
+{
+    for (int i = 0; i < 6; ++i)
+        plain();
+    view->assignPositions();
+    view->m_animate = true;
+    auto insertFirst = [&](quint64 hid) {
+        FilterEntry e;
+        e.kind = 1;
+        e.hid = HID(db, hid);
+        e.id = DbID(db, 100 + hid);
+        e.parentId = kContainer;
+        filter->entries->prepend(e);
+        view->assignPositions();
+    };
+    insertFirst(90);
+    ASSERT_EQ(view->m_timeLine.state(), QTimeLine::Running);
+    view->m_specialVersions << HID(db, 3);
+    const int steps = Commander::instance()->count();
+    insertFirst(91);
+    ASSERT_EQ(view->m_timeLine.state(), QTimeLine::Running) << "the new animation runs";
+    EXPECT_EQ(view->m_specialVersions, QList<HID>{HID(db, 3)}) << "nothing selected at the restart";
+    EXPECT_TRUE(selectedHids().isEmpty());
+    EXPECT_EQ(Commander::instance()->count(), steps);
+    ASSERT_TRUE(spinUntil([&] { return view->m_timeLine.state() != QTimeLine::Running; }, 30000));
+    EXPECT_EQ(selectedHids(), QList<quint64>{3});
+    EXPECT_EQ(Commander::instance()->count(), steps + 1);
+    EXPECT_TRUE(view->m_specialVersions.isEmpty());
+}
+
 TEST_F(Grid, WheelWithAModifierSizesTheThumbnailsWithinTheSlider)
 {
     plain();
