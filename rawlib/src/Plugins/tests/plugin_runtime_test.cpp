@@ -49,6 +49,7 @@
 #include <QImage>
 #include <QLibrary>
 #include <QSignalSpy>
+#include <QTest>
 #include <QThread>
 
 #include <tiffio.h>
@@ -322,6 +323,24 @@ TEST_F(PluginRuntime, PluginDataRunsAgainUntilCompleteAndIsDroppedOnInvalidation
     ASSERT_EQ(deleted.count(), 1);
     EXPECT_EQ(deleted.at(0).at(0).value<QList<QString>>(), QList<QString>{QStringLiteral("KitTest:counter")});
     EXPECT_NE(data->wrapper(QStringLiteral("KitTest:counter")), w);
+}
+
+// Data whose run fails ends with the failure's code and stays invalid, and is still reported
+// as completed.
+TEST_F(PluginRuntime, FailedPluginDataEndsWithItsErrorAndStaysInvalid)
+{
+    const AssetPtr<VersionAsset> v = version(200);
+    AssetPtr<PluginDataAsset> data(AssetRef(v->pluginData()));
+    ASSERT_FALSE(data.isNull());
+    QSignalSpy completed(data.get(), &PluginDataAsset::pluginDataCompleted);
+    const int before = kitState()->dataRuns.loadAcquire();
+    AssetPtr<PluginDataWrapperAsset> w = data->wrapper(QStringLiteral("KitTest:failing"));
+    ASSERT_FALSE(w.isNull());
+    EXPECT_EQ(waitFor(w.get()), PluginDataWrapperAsset::kDataFailed);
+    EXPECT_FALSE(w->valid());
+    EXPECT_EQ(kitState()->dataRuns.loadAcquire() - before, 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return completed.count() == 1; }, 5000));
+    EXPECT_EQ(completed.at(0).at(0).toString(), QStringLiteral("KitTest:failing"));
 }
 
 TEST_F(PluginRuntime, TheBuiltinHistogramEqualsTheHistogramAsset)

@@ -1,6 +1,6 @@
 // A plug-in built against the plug-in kit alone: a per-tile filter before "Curves" that marks
 // every tile it runs on, a layer filter after it, one option of its group, and plug-in data
-// ("counter") that asks to be run again twice. The test reads its counters through
+// ("counter") that asks to be run again twice, and data that fails ("failing"). The test reads its counters through
 // "kitTestState". The environment variable KIT_TEST_VERSION changes the version it reports.
 #include "Plugins/kit/PluginHub_0.h"
 
@@ -90,14 +90,18 @@ public:
     {
         return {};
     }
+    explicit CounterData(bool fails = false) : m_fails(fails) {}
     int run(const PluginImageSettings_0&, const PluginPipeSettings_0&) override
     {
         s_state.dataRuns.ref();
+        if (m_fails)
+            return 0;
         return ++m_runs < 3 ? 2 : 1;
     }
     bool requiresDisk() const override { return false; }
     QString filterName() const override { return QStringLiteral("KitMark"); }
     int m_runs = 0;
+    bool m_fails;
 };
 
 class KitPlugin : public Plugin_0
@@ -140,10 +144,11 @@ public:
     bool finish() override { return true; }
     PluginDependency* createDependency(const QString& name) override
     {
-        if (name != QLatin1String("counter"))
+        // "failing": data whose run fails at once.
+        if (name != QLatin1String("counter") && name != QLatin1String("failing"))
             return nullptr;
         // The plug-in owns its data objects; the host only borrows them.
-        m_data.emplace_back(new CounterData);
+        m_data.emplace_back(new CounterData(name == QLatin1String("failing")));
         return m_data.back().get();
     }
     void toolWidgetCreated(QWidget*) override {}
