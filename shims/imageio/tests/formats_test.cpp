@@ -414,6 +414,14 @@ TEST(Formats, MetadataIsReadAndCopied)
     io::Metadata meta;
     ASSERT_TRUE(io::readMetadata(Photo("chelsea_orient6.jpg"), meta));
     EXPECT_EQ(meta.orientation, 6);
+    // A file that holds no image, or none at all, has no metadata to read, and says so.
+    std::ofstream(dir / "text.jpg") << "not a picture";
+    for (const std::string& none : {dir / "text.jpg", dir / "missing.jpg"}) {
+        io::Metadata nothing;
+        nothing.orientation = 3;
+        EXPECT_FALSE(io::readMetadata(none, nothing)) << none;
+        EXPECT_EQ(nothing.orientation, io::Metadata().orientation) << none;
+    }
 
     // A source with ISO, flash, make and model.
     {
