@@ -58,7 +58,6 @@
 #include <cstdio>
 #include <exception>
 #include <map>
-#include <memory>
 #include <vector>
 
 #include <cerrno>
@@ -486,8 +485,7 @@ int develop(const QString& file, const QString& target, int mip, const QString& 
                                 : CameraRawRoute::refusal(file);
         return fail(why.isEmpty() ? "the image has no size (an unsupported camera?)" : printable(why).constData());
     }
-    // Every sample is written by the gathering below: no clearing first (a serial 0.1 s at 24 MP).
-    const std::unique_ptr<uint16_t[]> rgb(new uint16_t[size_t(size.width()) * size_t(size.height()) * 3]);
+    std::vector<uint16_t> rgb(size_t(size.width()) * size_t(size.height()) * 3);
     // The pixels are turned as they are gathered (the TIFF says nothing of an orientation).
     const QSize turned = (turns & 1) ? size.transposed() : size;
     // The tiles of a few rows ahead are handed to the library's workers while the program
@@ -532,7 +530,7 @@ int develop(const QString& file, const QString& target, int mip, const QString& 
             const QSize a = t->activeSize();
             for (int y = 0; y < a.height(); ++y)
                 for (int x = 0; x < a.width(); ++x) {
-                    uint16_t* to = rgb.get() + turnedIndex(t->x() + x, t->y() + y, size, turns) * 3;
+                    uint16_t* to = rgb.data() + turnedIndex(t->x() + x, t->y() + y, size, turns) * 3;
                     for (int p = 0; p < 3; ++p)
                         to[p] = reinterpret_cast<const uint16_t*>(img->row8(y) + ptrdiff_t(p) * img->planeBytes)[x];
                 }
@@ -541,7 +539,7 @@ int develop(const QString& file, const QString& target, int mip, const QString& 
     QByteArray icc;
     if (!outputProfile(*stack, step, icc))
         return fail("the profile of the output colour space could not be read");
-    if (const int failed = saveTiff(target, turned.width(), turned.height(), rgb.get(), icc))
+    if (const int failed = saveTiff(target, turned.width(), turned.height(), rgb.data(), icc))
         return failed;
     std::printf("%s: %dx%d at mip %d\n", QFile::encodeName(target).constData(), turned.width(), turned.height(), mip);
     return 0;

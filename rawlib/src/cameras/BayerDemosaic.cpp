@@ -20,23 +20,6 @@ using DemosaicRoots::rootTable;
 
 const int kDiagonalX[4] = {-1, 1, -1, 1}, kDiagonalY[4] = {-1, -1, 1, 1};
 
-// A worker's scratch planes, kept from tile to tile: fresh ones cost a page fault per page and a
-// clearing that every plane overwrites anyway (each is written before it is read).
-struct Scratch
-{
-    std::unique_ptr<float[]> data;
-    size_t size = 0;
-    float* take(size_t n)
-    {
-        if (n > size) {
-            data.reset(new float[n]);
-            size = n;
-        }
-        return data.get();
-    }
-};
-thread_local Scratch tRoots, tAxes, tPlanes;
-
 } // namespace
 
 bool BayerDemosaic::run(const Mosaic& in, const Planes& out, int width, int height, int rawX, int rawY, int grx,
@@ -59,7 +42,7 @@ bool BayerDemosaic::run(const Mosaic& in, const Planes& out, int width, int heig
     auto raw = [&](int i, int j) -> int { return in.origin[ptrdiff_t(j) * in.row + ptrdiff_t(i) * in.pixel]; };
 
     const int rw = width + 2 * r;
-    float* const roots = tRoots.take(size_t(rw) * size_t(height + 2 * r));
+    std::vector<float> roots(size_t(rw) * size_t(height + 2 * r));
     for (int j = -r; j < height + r; ++j)
         for (int i = -r; i < width + r; ++i)
             roots[size_t(j + r) * size_t(rw) + size_t(i + r)] = root[raw(i, j)];
@@ -69,7 +52,7 @@ bool BayerDemosaic::run(const Mosaic& in, const Planes& out, int width, int heig
     // neighbours of the missing colour plus a quarter of the present colour's second difference.
     const int fw = width + 2 * f;
     const size_t fArea = size_t(fw) * size_t(height + 2 * f);
-    float* const axes = tAxes.take(2 * fArea);
+    std::vector<float> axes(2 * fArea);
     auto axis = [&](int a, int i, int j) -> float& {
         return axes[size_t(a) * fArea + size_t(j + f) * size_t(fw) + size_t(i + f)];
     };
@@ -85,7 +68,7 @@ bool BayerDemosaic::run(const Mosaic& in, const Planes& out, int width, int heig
 
     const int gw = width + 2 * e;
     const size_t area = size_t(gw) * size_t(height + 2 * e);
-    float* const planes = tPlanes.take(3 * area); // green, red - green, blue - green
+    std::vector<float> planes(3 * area); // green, red - green, blue - green
     auto at = [&](int i, int j) { return size_t(j + e) * size_t(gw) + size_t(i + e); };
     auto G = [&](int i, int j) -> float& { return planes[at(i, j)]; };
     // c: 0 red, 2 blue.
