@@ -322,9 +322,9 @@ int RemoveNoisePreset(LMVIMAGE* image, void* blockPtr, int preset, int strengthO
             jobs.push_back({&params, preset, buffer + s.offset, layout, width, rows, stride,
                             &profile, 0, data + static_cast<size_t>(s.start) * stride, rowBytes});
         }
-        // The strips fix the result; the threads that take them follow the machine, one strip
-        // each at most.
-        workers = LmvWorkThreads();
+        // The strips fix the result. Each strip at work holds about two frames' worth of planes,
+        // so no more run at once than the engine's own count: more would raise the peak.
+        workers = std::min(LmvWorkThreads(), std::max(threadCount, 1));
         if (!runJobs(jobs, workers)) {
             status = kNoiseRemovalFailed;
         } else {
