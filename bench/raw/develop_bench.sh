@@ -45,11 +45,14 @@ fi
 run() { # program file round -> "seconds kilobytes cpu-seconds"
     in=$WORK/bench.$2
     out=$WORK/out-$1-$2-$3.tif
+    copy=
     case $1 in
     lmv-develop) set -- "$DEVELOP" "$in" "$out" ;;
-    # dcraw_emu writes beside its input: a copy of its own, named so that its TIFF is $out.
-    dcraw_emu) cp "$in" "$WORK/out-$1-$2-$3"; set -- dcraw_emu -T -6 "$WORK/out-$1-$2-$3"
-               out=$WORK/out-$1-$2-$3.tiff ;;
+    # dcraw_emu writes its TIFF beside its input, named after it: a copy of its own.
+    dcraw_emu) copy=$WORK/out-$1-$2-$3.$2
+               cp "$in" "$copy"
+               out=$copy.tiff
+               set -- dcraw_emu -T -6 "$copy" ;;
     darktable-cli) set -- darktable-cli "$in" "$out" --core --configdir "$WORK/dt-$3" --library :memory: \
                           --conf plugins/imageio/format/tiff/bpp=16 ;;
     rawtherapee-cli) set -- rawtherapee-cli -q -o "$out" -t -b16 -Y -d -c "$in" ;;
@@ -57,7 +60,7 @@ run() { # program file round -> "seconds kilobytes cpu-seconds"
     # A peer that cannot read a file is noted and left out of that file's figures.
     /usr/bin/time -f "%e %M %U %S" -o "$WORK/time" "$@" >"$WORK/log" 2>&1 || { echo "$1 failed:" >&2; tail -3 "$WORK/log" >&2; echo failed; return 0; }
     [ -s "$out" ] || { echo "$1 wrote no TIFF" >&2; echo failed; return 0; }
-    rm -f "$out" "${out%.tiff}"
+    rm -f "$out" ${copy:+"$copy"}
     awk '{printf "%s %s %.2f\n", $1, $2, $3 + $4}' "$WORK/time"
 }
 
