@@ -3,7 +3,9 @@
 // changes under it.
 #include "CatalogTreeFixture.h"
 
+#include "Browser/SelectionList.h"
 #include "Commands/DBFolderCommands.h"
+#include "Commands/SelectionCommand.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -27,6 +29,38 @@ TEST_F(ImportedTree, AManagedRunOfSingleFoldersShowsItsEndAsDotsAndName)
         skipped << c->getLastNameInPath().toQString();
     EXPECT_EQ(skipped.mid(skipped.size() - 2), (QStringList{"P1", "P2"}));
     EXPECT_EQ(skipped.last(), "P2");
+}
+
+// Below a disk-linked folder, a run of single folders that ends in an empty one shows nothing.
+TEST_F(CatalogTree, AManagedRunEndingInAnEmptyFolderGivesNoRows)
+{
+    photos(source, {"E1/E2/a.jpg"});
+    import(2);
+    const QString top = QDir::cleanPath(dir.path()).section(QLatin1Char('/'), 1, 1);
+    {
+        DBModel model;
+        EXPECT_EQ(dump(model, catalogRow(model)), (QStringList{top, "  ...E2"}));
+    }
+    // The photograph leaves the catalogue: its folder is empty now.
+    BSqlQuery q(db, false);
+    ASSERT_TRUE(q.exec(QStringLiteral("select v.id, c.hid, c.id from Version v join Container c on c.childID = v.id "
+                                      "and c.type = 2 where v.remove = 0 and c.remove = 0")));
+    ASSERT_TRUE(q.next());
+    SelectionRecord r(HID(db, q.value(1).toULongLong()), DbID(db, q.value(2).toULongLong()),
+                      DbID(db, q.value(0).toULongLong()));
+    r.flags = SelectionRecord::Visible | SelectionRecord::Active;
+    SelectionList chosen, none;
+    chosen.beginChange();
+    chosen.setList({r});
+    chosen.endChange();
+    try {
+        ASSERT_TRUE(Commander::instance()->push(new RemoveVersionCommand(chosen, true, false, false, none)));
+    } catch (int code) {
+        FAIL() << "removal failed " << code;
+    }
+    QCoreApplication::processEvents();
+    DBModel model;
+    EXPECT_EQ(dump(model, catalogRow(model)), QStringList{top});
 }
 
 TEST_F(ImportedTree, FontsFlagsIconsTipsAndHeader)
