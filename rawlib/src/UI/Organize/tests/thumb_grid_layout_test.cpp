@@ -229,6 +229,44 @@ TEST_F(Grid, TheSceneRectangleEndsOneMarginPastTheLastCell)
     EXPECT_EQ(view->sceneRect().height(), view->m_visibleRect.height());
 }
 
+// However many image sizes arrive in a row, one placement is asked for.
+TEST_F(Grid, ArrivingImageSizesPostOnePlacement)
+{
+    struct Count : QObject {
+        int placed = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            placed += e->type() == PlaceEventType;
+            return false;
+        }
+    } count;
+    const HID a = plain(), b = plain();
+    view->setMode(ThumbView::HorizontalStrip);
+    ItemSizeTable::ItemSize wide;
+    wide.width = 600;
+    wide.height = 300;
+    for (const HID& h : {a, b})
+        ItemSizeTable::instance()->set(h, wide);
+    view->m_positionInfo.clear();
+    view->rectOfIndex(1);
+    QCoreApplication::processEvents();
+    ThumbController& c = view->m_controller;
+    ThumbItem first(&c, a), second(&c, b);
+    const int t = view->m_thumbSize;
+    c.setSize(QSize(t, t));
+    view->installEventFilter(&count);
+    // The pictures came square, not as wide as the table said.
+    QImage square(300, 300, QImage::Format_RGB32);
+    square.fill(Qt::gray);
+    first.setImage(square);
+    second.setImage(square);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(count.placed, 1);
+    EXPECT_TRUE(view->m_placeEventAllowed);
+    EXPECT_EQ(view->rectOfIndex(0).width(), t) << "the real size is kept";
+    EXPECT_EQ(view->rectOfIndex(1).x(), 3 + t + 6) << "and the next moved up to it";
+}
+
 TEST_F(Grid, ScreenOrderCollapsesRecordsWithoutPosition)
 {
     for (int i = 0; i < 8; ++i)
