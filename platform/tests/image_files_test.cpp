@@ -785,6 +785,16 @@ TEST(ImageFilesAnalysis, TheIsoHandedOnIsCappedAt3200)
             image->setExifData(exif);
             image->writeMetadata();
         }
+        {  // the reader hands on what the file says, 0 too, capped; without an ISO the caller's value stays
+            LmvBitmap decoded;
+            int iso = 77, orientation = 0;
+            bool flash = false, has = false;
+            std::string model;
+            ASSERT_TRUE(BitmapUtils::sRGBA8imageFromFileName(src, decoded, &iso, &orientation, &flash, &model, &has));
+            EXPECT_EQ(iso, c.iso < 0 ? 77 : std::min(c.iso, 3200));
+        }
+        if (c.iso == 0)
+            continue;  // the reader's 0 only: the save takes an ISO of 0 as none
         ParametersLVStack stack(1);
         stack.layers[0].FromLMVParams(&p);
         stack.masks[0] = LMVMask{};
