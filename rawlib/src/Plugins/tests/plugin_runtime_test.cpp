@@ -50,6 +50,7 @@
 #include <QLibrary>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWidget>
 #include <QThread>
 
 #include <tiffio.h>
@@ -341,6 +342,24 @@ TEST_F(PluginRuntime, FailedPluginDataEndsWithItsErrorAndStaysInvalid)
     EXPECT_EQ(kitState()->dataRuns.loadAcquire() - before, 1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return completed.count() == 1; }, 5000));
     EXPECT_EQ(completed.at(0).at(0).toString(), QStringLiteral("KitTest:failing"));
+}
+
+// A settings panel made from the plug-in's own form is handed to that plug-in; panels of no
+// plug-in, or of one not loaded, go to none.
+TEST_F(PluginRuntime, ThePluginsSettingsPanelIsHandedToIt)
+{
+    ASSERT_NE(PluginHubImpl::instance(), nullptr);
+    const int before = kitState()->toolWidgets.loadAcquire();
+    QWidget own, plain, foreign;
+    own.setProperty("DORRIN_PLUGIN_NAME", QStringLiteral("KitTest"));
+    foreign.setProperty("DORRIN_PLUGIN_NAME", QStringLiteral("Nobody"));
+    PluginHubImpl::instance()->settingWidgetCreated(&plain);
+    PluginHubImpl::instance()->settingWidgetCreated(&foreign);
+    PluginHubImpl::instance()->settingWidgetCreated(nullptr);
+    EXPECT_EQ(kitState()->toolWidgets.loadAcquire(), before);
+    PluginHubImpl::instance()->settingWidgetCreated(&own);
+    EXPECT_EQ(kitState()->toolWidgets.loadAcquire(), before + 1);
+    EXPECT_EQ(kitState()->toolWidget, &own);
 }
 
 TEST_F(PluginRuntime, TheBuiltinHistogramEqualsTheHistogramAsset)

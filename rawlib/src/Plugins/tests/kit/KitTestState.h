@@ -3,6 +3,7 @@
 #include <QAtomicInt>
 
 class PluginHub_0;
+class QWidget;
 
 struct KitTestState
 {
@@ -14,4 +15,6 @@ struct KitTestState
     int number = -1;
     bool optionAdded = false;
     PluginHub_0* hub = nullptr;
+    QAtomicInt toolWidgets;
+    QWidget* toolWidget = nullptr;
 };

@@ -21,6 +21,8 @@ struct State
     int number = -1;
     bool optionAdded = false;
     PluginHub_0* hub = nullptr;
+    QAtomicInt toolWidgets;
+    QWidget* toolWidget = nullptr;
 };
 State s_state;
 
@@ -151,7 +153,11 @@ public:
         m_data.emplace_back(new CounterData(name == QLatin1String("failing")));
         return m_data.back().get();
     }
-    void toolWidgetCreated(QWidget*) override {}
+    void toolWidgetCreated(QWidget* widget) override
+    {
+        s_state.toolWidgets.ref();
+        s_state.toolWidget = widget;
+    }
     QList<QString> toolFiles() override { return {QStringLiteral("kit.ui")}; }
     QList<QWidget*> toolWidgets() override { return {}; }
 
