@@ -227,6 +227,9 @@ TEST(ExportHelperWindow, AnUnreadablePhotographIsNamedWithTheReadersReason)
     ASSERT_TRUE(loaded(w, 3));
 
     QString text, named;
+    // Behind the summary the progress box stays, full and modal to the window.
+    int progressValue = -2, progressMaximum = -2;
+    Qt::WindowModality modality = Qt::ApplicationModal;
     auto* poll = new QTimer(&w);
     poll->setInterval(5);
     QObject::connect(poll, &QTimer::timeout, [&] {
@@ -236,6 +239,11 @@ TEST(ExportHelperWindow, AnUnreadablePhotographIsNamedWithTheReadersReason)
             poll->stop();
             text = box->text();
             named = box->informativeText();
+            for (QProgressDialog* progress : w.findChildren<QProgressDialog*>()) {
+                progressValue = progress->value();
+                progressMaximum = progress->maximum();
+                modality = progress->windowModality();
+            }
             box->accept();
         }
     });
@@ -243,6 +251,9 @@ TEST(ExportHelperWindow, AnUnreadablePhotographIsNamedWithTheReadersReason)
     QMetaObject::invokeMethod(&w, "slotApplyActivated");
     EXPECT_EQ(w.failedPaths(), (QStringList{broken, raw}));
     EXPECT_EQ(text, "2 photo(s) were not corrected and stay as they were:");
+    EXPECT_EQ(progressMaximum, 3);
+    EXPECT_EQ(progressValue, 3);
+    EXPECT_EQ(modality, Qt::WindowModal);
     const QStringList lines = named.split('\n');
     ASSERT_EQ(lines.size(), 2) << named.toStdString();
     EXPECT_TRUE(lines[0].startsWith("broken.jpg: ")) << named.toStdString();
