@@ -485,7 +485,9 @@ int develop(const QString& file, const QString& target, int mip, const QString& 
                                 : CameraRawRoute::refusal(file);
         return fail(why.isEmpty() ? "the image has no size (an unsupported camera?)" : printable(why).constData());
     }
-    std::vector<uint16_t> rgb(size_t(size.width()) * size_t(size.height()) * 3);
+    // Made once the first tiles are handed out, so that its clearing overlaps the decoding of the
+    // raw file that they wait for.
+    std::vector<uint16_t> rgb;
     // The pixels are turned as they are gathered (the TIFF says nothing of an orientation).
     const QSize turned = (turns & 1) ? size.transposed() : size;
     // The tiles of a few rows ahead are handed to the library's workers while the program
@@ -508,6 +510,8 @@ int develop(const QString& file, const QString& target, int mip, const QString& 
     for (int index = 0; index < columns * tileRows; ++index) {
         for (int k = index; k < std::min(columns * tileRows, index + ahead * columns); ++k)
             request(k);
+        if (rgb.empty())
+            rgb.resize(size_t(size.width()) * size_t(size.height()) * 3);
         AssetPtr<StackTile> t = requested[index];
         requested.erase(index);
         const bool rendered = !t.isNull() && t->waitBlock(users) == 0;
