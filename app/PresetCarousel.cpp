@@ -305,6 +305,7 @@ void PresetCarousel::setCurrentPresetGroup(PresetGroup* group, bool force)
 void PresetCarousel::buildCarousel()
 {
     QWidget* holder = ui->presetButtonsWidget;
+    const int scrolledTo = ui->scrollArea->horizontalScrollBar()->value();
     qDeleteAll(m_buttons);
     m_buttons.clear();
     delete holder->layout();
@@ -364,6 +365,9 @@ void PresetCarousel::buildCarousel()
     // resize would tell it, and the range just set would offer scrolling where all fits.
     ui->scrollArea->setWidgetResizable(ui->scrollArea->widgetResizable());
     enableScrollButtons();
+    // The range was clamped while the buttons still changed the view's width: clamped again
+    // to the settled range, a strip scrolled to its end ends with its last tile whole.
+    ui->scrollArea->horizontalScrollBar()->setValue(scrolledTo);
 }
 
 void PresetCarousel::setButtonChecked(PresetGroup* group, int position, bool checked)
@@ -443,7 +447,7 @@ void PresetCarousel::enableScrollButtons()
     }
     m_updatingScrollButtons = true;
     QScrollBar* bar = ui->scrollArea->horizontalScrollBar();
-    const auto update = [](QPushButton* button, bool atEnd) {
+    const auto update = [this](QPushButton* button, bool atEnd) {
         if (atEnd) {
             // An auto-repeating press ends with the button.
             QMouseEvent release(QEvent::MouseButtonRelease, QPointF(0, 0), Qt::LeftButton, Qt::NoButton,
@@ -453,6 +457,9 @@ void PresetCarousel::enableScrollButtons()
         } else {
             button->show();
         }
+        // The view takes its new width now, not at the next layout pass: the range, and the
+        // value clamped to it, must match the buttons before the other one is judged.
+        layout()->activate();
     };
     for (int round = 0; round < 4; ++round) {  // settles in two: a shown button only adds range
         m_scrollButtonsStale = false;

@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSignalSpy>
 
@@ -428,4 +429,41 @@ TEST_F(CarouselTest, APresetOfAnEarlierStateLightsItsButtonAfterAReload)
     carousel.setCurrentPreset(edited);
     EXPECT_EQ(checkedButton(), -1);
     EXPECT_EQ(carousel.currentPreset(), edited);
+}
+
+// Scrolled to the end, the strip loses its last preset, by a removal or by a reload of the
+// presets folder with one preset fewer: the strip stays scrolled to its end with the new last
+// tile whole inside the view, and the scroll buttons say so.
+TEST_F(CarouselTest, AfterARemovalAtTheEndTheLastTileIsWhole)
+{
+    for (const bool reload : {false, true}) {
+        SCOPED_TRACE(reload ? "a reload with one preset fewer" : "the last preset removed");
+        manager.setPresetGroups({builtInGroup("Ten", numbered("T", 10)), userGroup("Small", {"a", "b", "c"})});
+        combo()->setCurrentIndex(0);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QTest::qWait(20);
+        for (int i = 0; i < 20 && scroll("nextButton")->isVisible(); ++i) {
+            scroll("nextButton")->click();
+            QTest::qWait(5);
+        }
+        ASSERT_FALSE(scroll("nextButton")->isVisible()) << "the strip does not scroll to its end";
+        if (reload)
+            manager.setPresetGroups({builtInGroup("Ten", numbered("T", 9)), userGroup("Small", {"a", "b", "c"})});
+        else
+            group(0)->removePreset(group(0)->preset(9));
+        QTest::qWait(50);
+        ASSERT_EQ(carousel.presetButtons().size(), 9);
+        auto* area = carousel.findChild<QScrollArea*>(QStringLiteral("scrollArea"));
+        QWidget* viewport = area->viewport();
+        QAbstractButton* last = carousel.presetButtons().last();
+        const QRect tile(last->mapTo(viewport, QPoint(0, 0)), last->size());
+        EXPECT_EQ(tile.right(), viewport->width() - 1) << "last tile from " << tile.left() << " to "
+                                                        << tile.right() << " in " << viewport->width();
+        EXPECT_GE(tile.left(), 0);
+        EXPECT_EQ(area->horizontalScrollBar()->value(), area->horizontalScrollBar()->maximum());
+        EXPECT_FALSE(scroll("nextButton")->isVisible());
+        EXPECT_TRUE(scroll("previousButton")->isVisible());
+        window.hide();
+    }
 }
