@@ -1,6 +1,8 @@
 // The staged lmv-correct program run as a user runs it.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -294,6 +296,21 @@ TEST_F(LmvCorrect, PlatformModeKeepsNamesThatAreNotUtf8ByteForByte)
     for (const auto& e : std::filesystem::directory_iterator(dir))
         entries += e.path().filename().string()[0] != '.';
     EXPECT_EQ(entries, 3u);
+}
+
+// Platform mode's report: one object naming the mode, the preview's render, the save's status and
+// the photograph's fingerprint.
+TEST_F(LmvCorrect, PlatformModeReportsJsonWithTheFingerprint)
+{
+    const Outcome r = run({"--platform", "--json", Photo("coffee.png"), dir + "/out.tif"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.find('\n'), r.out.size() - 1) << r.out;
+    for (const char* key : {"{\"mode\":\"platform\",\"preview_scaling\":", "\"preview_render\":", "\"save\":0"})
+        EXPECT_NE(r.out.find(key), std::string::npos) << key << " in " << r.out;
+    const size_t at = r.out.find("\"fingerprint\":\"");
+    ASSERT_NE(at, std::string::npos) << r.out;
+    const size_t from = at + std::strlen("\"fingerprint\":\""), to = r.out.find('"', from);
+    EXPECT_GE(to - from, 8u) << "an empty fingerprint: " << r.out;
 }
 
 }  // namespace
