@@ -341,3 +341,21 @@ TEST(MemoryTiff, MetadataTagsSurviveMemoryAndFileRoundTrips)
     TiffIoProcessor p(f.fileName().toLocal8Bit().constData(), "r");
     check(p);
 }
+
+// A handle out of range, or one never opened, has no size and maps nothing; the calls touch no
+// memory of other handles.
+TEST(MemoryFiles, HandlesOutOfRangeAreRefused)
+{
+    const long open = mfs_open(nullptr, 0, 0, "w");
+    ASSERT_GE(open, 0);
+    for (const long fd : {-1L, -2L, long(kMfsMaxFiles), long(kMfsMaxFiles) + 1}) {
+        char* base = reinterpret_cast<char*>(&base);
+        unsigned long size = 12345;
+        EXPECT_EQ(mfs_map(fd, &base, &size), -1) << fd;
+        EXPECT_EQ(size, 12345u) << fd;
+        EXPECT_EQ(mfs_size(fd), -1) << fd;
+        EXPECT_EQ(mfs_tell(fd), -1) << fd;
+    }
+    mfs_close(open);
+    mfs_destroy(open, true);
+}
