@@ -90,7 +90,7 @@ def head_text(src):
 def candidates(src):
     """Every (line number, operator, mutated line) of one file of HEAD."""
     lines = head_text(src).split("\n")
-    found, in_block = [], False
+    found, in_block, last = [], False, ""
     for n, line in enumerate(lines, 1):
         s = line.strip()
         if in_block:
@@ -102,6 +102,7 @@ def candidates(src):
         if not s or SKIP_LINE.match(line) or len(line) > 200:
             continue
         code = code_part(line)
+        prev, last = last, code.strip()
         for name, pat, rep in OPERATORS:
             if name == "arith" and STRINGY.search(code):
                 continue  # "a" - b on strings does not compile: a wasted draw
@@ -111,7 +112,9 @@ def candidates(src):
         if m and code.count("(") == code.count(")"):
             found.append((n, "negate", line[: len(m.group(1))] + "!(" + line[len(m.group(1)): len(code) - len(m.group(3))]
                           + ")" + line[len(code) - len(m.group(3)):]))
-        if CALL_STMT.match(code) and not s.startswith(("return", "delete", "throw")) and "=" not in code.split("(")[0]:
+        # (not the last line of an expression that began above: "a &&\n f(x);" would not compile)
+        if (CALL_STMT.match(code) and not s.startswith(("return", "delete", "throw")) and "=" not in code.split("(")[0]
+                and not prev.endswith(("&&", "||", ",", "(", "=", "?", ":", "+", "-", "*", "/", "<<", "!"))):
             found.append((n, "drop-call", line[: len(line) - len(line.lstrip())] + ";"))
         for m in CONST.finditer(code):
             digits = m.group(1)
