@@ -10,10 +10,12 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QProgressDialog>
+#include <QWindow>
 #include <QXmlStreamWriter>
 
 #include <cstdio>
@@ -59,7 +61,19 @@ void LRMainWindow::slotApplyActivated()
     progress.setMinimumDuration(0);
     progress.setAutoClose(false);
     progress.setAutoReset(false);
+    progress.setValue(0);  // its first picture reads 0 %, not an empty bar
     progress.show();
+    // The export runs on this thread, so the box is painted only where events are processed;
+    // the dialog itself processes them from its third value on. Each count is shown before the
+    // next photograph starts, the first (0) once the box is on the screen.
+    QElapsedTimer mapping;
+    mapping.start();
+    while (progress.windowHandle() && !progress.windowHandle()->isExposed() && mapping.elapsed() < 500)
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+    const auto showCount = [&progress](int count) {
+        progress.setValue(count);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    };
 
     LMVSaveSettings save{};
     save.fJpegQuality = m_fJpegQuality;
@@ -67,7 +81,7 @@ void LRMainWindow::slotApplyActivated()
     m_failedPaths.clear();
     QStringList reasons;
     for (int i = 0; i < images.size(); ++i) {
-        progress.setValue(i);
+        showCount(i);
         const SharedLmvImage& image = images[i];
         const QString path = image->filePath();
         QSharedPointer<Preset> preset = image->preset();
@@ -99,7 +113,7 @@ void LRMainWindow::slotApplyActivated()
             reasons << why;
         }
     }
-    progress.setValue(images.size());
+    showCount(images.size());
 
     if (m_failedPaths.isEmpty()) {
         QCoreApplication::exit(0);

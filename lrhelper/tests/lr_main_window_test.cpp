@@ -151,6 +151,56 @@ TEST(ExportHelperWindow, ListFileExportWritesEveryPhotographInPlace)
     QThreadPool::globalInstance()->waitForDone();
 }
 
+// The values the progress box's bar was painted with, in order, each once.
+class PaintedProgress : public QObject {
+public:
+    PaintedProgress() { qApp->installEventFilter(this); }
+    ~PaintedProgress() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* bar = qobject_cast<QProgressBar*>(watched);
+        if (bar && event->type() == QEvent::Paint && qobject_cast<QProgressDialog*>(bar->window()) &&
+            (values.isEmpty() || values.last() != bar->value()))
+            values << bar->value();
+        return false;
+    }
+    QList<int> values;
+};
+
+// The export runs on the window's own thread: the box must be painted with each count before
+// the next photograph starts, from 0 on, not only once two are written.
+TEST(ExportHelperWindow, TheProgressBoxIsPaintedWithEveryCount)
+{
+    useStagedEngine();
+    Environment::setSupportedFileTypes({"JPEG", "TIF", "BMP", "PNG"});
+    QTemporaryDir dir;
+    QStringList paths;
+    for (const char* name : {"rocket.jpg", "chelsea.png", "coffee_rgb16.tif"}) {
+        paths << dir.filePath(name);
+        QFile::copy(photo(name), paths.last());
+    }
+    const QString list = dir.filePath("export.txt");
+    {
+        QFile f(list);
+        f.open(QIODevice::WriteOnly);
+        f.write(("header\nZentro '21\nx\n0.8\n" + paths.join('\n') + '\n').toUtf8());
+    }
+    QLMVParams params(4);
+    LRMainWindow w(nullptr, &params, listOptions(list));
+    w.resize(1280, 820);
+    w.show();
+    ASSERT_TRUE(loaded(w, 3));
+    spin(300);
+
+    PaintedProgress painted;
+    QMetaObject::invokeMethod(&w, "slotApplyActivated");
+    EXPECT_EQ(painted.values, (QList<int>{0, 1, 2, 3}));
+    EXPECT_TRUE(w.failedPaths().isEmpty());
+    clearQuitRequest();
+    w.cancelPreloading();
+    QThreadPool::globalInstance()->waitForDone();
+}
+
 TEST(ExportHelperWindow, UnwrittenPhotographIsNamed)
 {
     useStagedEngine();
