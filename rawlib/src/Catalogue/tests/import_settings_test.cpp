@@ -99,6 +99,16 @@ TEST(ImportSettingsText, ReadingRulesAndStops)
         EXPECT_EQ(r.presetList, QStringList{"old"}) << bad;
         EXPECT_EQ(r.queueName, "q") << "read before the stop";
     }
+    for (const int good : {0, 3}) {  // the ends of the range are queue types
+        ImportSettings r = sentinel();
+        XMPHelper xmp;
+        registerXMP(xmp);
+        xmp.schemaNS = kXmpNsDorrinPrivate;
+        const QByteArray bytes = packet(with(allKeys(), "QueueType", QString::number(good))).toUtf8();
+        xmp.ParseFromBuffer(bytes.constData(), XMP_StringLen(bytes.size()), 0);
+        EXPECT_TRUE(r.importXMP(xmp)) << good;
+        EXPECT_EQ(r.queueType, good);
+    }
 
     s = sentinel();
     s.fromString(packet(with(allKeys(), "FolderFilter", ",,name,")));
