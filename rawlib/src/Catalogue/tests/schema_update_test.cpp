@@ -48,6 +48,13 @@ TEST_F(SchemaUpdate, OlderIsRefusedButUpgradable)
     EXPECT_TRUE(text.contains(QStringLiteral("to version  20  was  true")));
     EXPECT_FALSE(text.contains(QStringLiteral("to version  18 ")));
     EXPECT_TRUE(text.contains(QStringLiteral("SUCCESSFUL upgrade to schema  20  for DB  %1").arg(db)));
+
+    // One step behind is behind too: the last step runs.
+    setVersion("19");
+    LogCapture last;
+    EXPECT_TRUE(update->Update(db, false, nullptr)) << last.lines().join('\n').toStdString();
+    EXPECT_EQ(version(), "20");
+    EXPECT_TRUE(last.lines().join('\n').contains(QStringLiteral("to version  20  was  true")));
 }
 
 // The tables here have the current layout, so the old steps from version 7 fail part way:
