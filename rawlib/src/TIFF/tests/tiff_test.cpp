@@ -359,3 +359,24 @@ TEST(MemoryFiles, HandlesOutOfRangeAreRefused)
     mfs_close(open);
     mfs_destroy(open, true);
 }
+
+// A TIFF at the start of its file: its first byte is a place to seek and read from, and a raw read
+// behind the codec's back (the maker data's) leaves the position where the caller had it, 0 too.
+TEST_F(TiffFiles, TheFirstByteIsAPositionLikeAnyOther)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("start.tif");
+    writeTiff(path, 0, 42, true);
+    TiffIoProcessor p(path.toLocal8Bit().constData(), "r");
+    ASSERT_TRUE(p.valid());
+    EXPECT_EQ(p.startOffset(), 0);
+    EXPECT_TRUE(p.isSeekOK(0));
+    uint8_t header[4] = {0};
+    EXPECT_TRUE(p.isReadOK(header, 4));
+    EXPECT_EQ(header[2], 42);
+    EXPECT_EQ(p.seekFile(0, SEEK_SET), 0);
+    EXPECT_EQ(p.makerDataOffset(), 0xABCDu);
+    EXPECT_TRUE(p.isReadOK(header, 4));
+    EXPECT_EQ(header[0], 'I') << "read from where the caller was";
+    EXPECT_EQ(header[2], 42);
+}
