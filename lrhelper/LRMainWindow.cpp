@@ -63,17 +63,15 @@ void LRMainWindow::slotApplyActivated()
     progress.setAutoReset(false);
     progress.setValue(0);  // its first picture reads 0 %, not an empty bar
     progress.show();
-    // The export runs on this thread, so the box is painted only where events are processed;
-    // the dialog itself processes them from its third value on. Each count is shown before the
-    // next photograph starts, the first (0) once the box is on the screen.
+    // The export runs on this thread, so the box is painted only where events are processed.
+    // The dialog processes them at each new value only once its own show timer (started by the
+    // first value) has run, which an export never let happen before its third value: the box
+    // is put on the screen here, showing 0, before the first photograph starts.
     QElapsedTimer mapping;
     mapping.start();
-    while (progress.windowHandle() && !progress.windowHandle()->isExposed() && mapping.elapsed() < 500)
+    do
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
-    const auto showCount = [&progress](int count) {
-        progress.setValue(count);
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    };
+    while (progress.windowHandle() && !progress.windowHandle()->isExposed() && mapping.elapsed() < 500);
 
     LMVSaveSettings save{};
     save.fJpegQuality = m_fJpegQuality;
@@ -81,7 +79,7 @@ void LRMainWindow::slotApplyActivated()
     m_failedPaths.clear();
     QStringList reasons;
     for (int i = 0; i < images.size(); ++i) {
-        showCount(i);
+        progress.setValue(i);
         const SharedLmvImage& image = images[i];
         const QString path = image->filePath();
         QSharedPointer<Preset> preset = image->preset();
@@ -113,7 +111,7 @@ void LRMainWindow::slotApplyActivated()
             reasons << why;
         }
     }
-    showCount(images.size());
+    progress.setValue(images.size());
 
     if (m_failedPaths.isEmpty()) {
         QCoreApplication::exit(0);
