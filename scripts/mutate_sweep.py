@@ -278,7 +278,10 @@ def cmd_run(args):
     with open(os.path.join(ref_build, "build.ninja"), encoding="utf-8", errors="replace") as f:
         for line in f.read().replace("$\n", "").splitlines():
             m = re.match(r"build (tests/\S+|\S+/bin/\S+|\S+_test): ", line)
-            if m and m.group(1) in progs:
+            # every test program the graph links, not only those the listing showed: the reference
+            # build is shared, and a program being relinked by someone else drops out of its listing
+            if m and (m.group(1) in progs or "_EXECUTABLE_LINKER_" in line[len(m.group(0)):].split(" ", 1)[0]):
+                progs.setdefault(m.group(1), [])
                 own[m.group(1)] = [re.sub(r"^(.*?)/CMakeFiles/[^/]+\.dir/(.*)\.o$", r"\1/\2", o)
                                    for o in mutate.split_ninja(line[len(m.group(0)):])[1:] if o.endswith(".o")]
     cache = {}
