@@ -313,4 +313,16 @@ TEST_F(LmvCorrect, PlatformModeReportsJsonWithTheFingerprint)
     EXPECT_GE(to - from, 8u) << "an empty fingerprint: " << r.out;
 }
 
+// A feature mask of 0 (no feature) and one with an upper-case prefix are masks like any other.
+TEST_F(LmvCorrect, EveryHexadecimalMaskIsTaken)
+{
+    for (const char* mask : {"0", "0X83"}) {
+        SCOPED_TRACE(mask);
+        const Outcome r = run({"--json", "--mask", mask, Photo("coffee.png"), dir + "/out.png"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find(std::string("\"feature_mask\":") + (mask[0] == '0' && !mask[1] ? "0" : "131")),
+                  std::string::npos) << r.out;
+    }
+}
+
 }  // namespace

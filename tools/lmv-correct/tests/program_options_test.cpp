@@ -83,8 +83,6 @@ TEST_F(ProgramOptions, LmvCorrect)
               {p, {"--threads", "8", kCoffee, out}, 2, "--threads must be 1 or 4"},
               {p, {"--mask", "0xZZ", kCoffee, out}, 2, "--mask needs a hexadecimal number"},
               {p, {"--mask", "5x10", kCoffee, out}, 2, "--mask needs a hexadecimal number, not '5x10'"},
-              {p, {"--mask", "0", kCoffee, out, "--help"}, 0, "--threads"},  // no correction is a mask too
-              {p, {"--mask", "0X1f", kCoffee, out, "--help"}, 0, "--threads"},
               {p, {"--platform", "--preset", "7", kCoffee, out}, 2, "--preset is not used with --platform"},
               {p, {"--threads", "4", "--platform", kCoffee, out}, 2, "--threads is not used with --platform"},
               {p, {"--platform", "--mask", "0x83", kCoffee, out}, 2, "--mask is not used with --platform"},
