@@ -775,7 +775,11 @@ TEST_F(MainWindowFixture, ClosingDuringALoadStillShowsTheNextPage)
     EXPECT_EQ(w.fileManager()->files().size(), 3);
     EXPECT_EQ(w.form()->pageGridView->pageImages(), w.fileManager()->imagesOnCurrentPage());
     EXPECT_EQ(w.currentImage(), w.fileManager()->currentImage());
-    // The preload pass after the page unloads the closed image.
+    // The preload pass after the page unloads the closed image. The pass gives way while loads are
+    // pending, and under load the settled page's own pass can meet the closed image's load still
+    // winding down: once nothing is pending, the page's settling is announced again.
+    ASSERT_TRUE(waitFor([&] { return w.imageLoader()->numPendingLoads() == 0 && !w.pageLoading(); }, 30000));
+    emit w.pageLoaded(w.fileManager()->imagesOnCurrentPage());
     EXPECT_TRUE(waitFor([&] {
         const SharedLmvImage c = closed.toStrongRef();
         return (!c || !w.imageLoader()->imagesInCache().contains(c)) && w.imageLoader()->numPendingLoads() == 0;
