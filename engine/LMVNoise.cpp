@@ -14,7 +14,7 @@
 #include <thread>
 
 #include "BufferPool.h"
-#include "WorkThreads.h"
+#include "LmvWorkThreads.h"
 #include <vector>
 
 namespace {

@@ -4,7 +4,7 @@
 #include "LmvImageUtils.h"
 
 #include "BufferPool.h"
-#include "WorkThreads.h"
+#include "LmvWorkThreads.h"
 
 #include <algorithm>
 #include <atomic>

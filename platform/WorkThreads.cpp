@@ -1,5 +1,7 @@
 #include "WorkThreads.h"
 
+#include "LmvWorkThreads.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <system_error>
@@ -10,14 +12,8 @@ namespace lmvplatform {
 
 int workThreads()
 {
-    if (const char* text = std::getenv("LMV_THREADS")) {
-        char* end = nullptr;
-        const long n = std::strtol(text, &end, 10);
-        if (end != text && *end == '\0' && n >= 1 && n <= 256)
-            return int(n);
-    }
-    const unsigned cores = std::thread::hardware_concurrency();
-    return cores == 0 ? 1 : int(std::min(cores, 256u));
+    // The engine's rule, so that LMV_THREADS holds both the same way.
+    return LmvWorkThreads();
 }
 
 void inJobs(int count, const std::function<void(int)>& job)
