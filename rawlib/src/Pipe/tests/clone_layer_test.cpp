@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <vector>
+
 using namespace filtertest;
 
 namespace {
@@ -95,6 +98,111 @@ TEST_F(CloneLayer, RegionsReadTheInputAndSourcesClampToTheImage)
     expectNear(a.out, QPoint(365, 195), src, QPoint(305, 195));
     expectNear(a.out, QPoint(30, 300), src, QPoint(0, 350));
     expectNear(a.out, QPoint(40, 290), src, QPoint(0, 340));
+}
+
+// What the step must make of its input: each enabled soft circle, in id order, blends its
+// source (read from the input, clamped to the image) into the result through its ramp.
+struct Circle
+{
+    QPoint centre;
+    int r1, r2;
+    QPoint offset;
+    bool enabled;
+};
+
+uint32_t rampAlpha(const Circle& c, int x, int y)
+{
+    const qint64 dx = x - c.centre.x(), dy = y - c.centre.y();
+    const int d = int(std::sqrt(double(float(dx * dx) + float(dy * dy))));
+    if (d >= c.r2)
+        return 0;
+    if (d <= c.r1)
+        return 65535;
+    return uint32_t(float(c.r2 - d) / float(c.r2 - c.r1) * 65535.0f);
+}
+
+Plane3 expectedClone(const Plane3& in, const std::vector<Circle>& circles)
+{
+    Plane3 out = in;
+    for (const Circle& c : circles) {
+        if (!c.enabled)
+            continue;
+        for (int y = 0; y < in.h; ++y)
+            for (int x = 0; x < in.w; ++x) {
+                const uint32_t a = rampAlpha(c, x, y);
+                if (a == 0)
+                    continue;
+                const int sx = qBound(0, x + c.offset.x(), in.w - 1), sy = qBound(0, y + c.offset.y(), in.h - 1);
+                for (int ch = 0; ch < 3; ++ch)
+                    out.at(x, y, ch) = uint16_t(((65535u - a) * out.at(x, y, ch) + a * in.at(sx, sy, ch)) >> 16);
+            }
+    }
+    return out;
+}
+
+TEST_F(CloneLayer, SoftEdgesBlendThroughTheRampAndDisabledRegionsDoNothing)
+{
+    const Plane3 src = gradient(600, 360);
+    const std::vector<Circle> circles = {
+        {QPoint(250, 120), 12, 40, QPoint(70, 30), true},    // across the 256 tile edge, source in the next tile
+        {QPoint(280, 130), 5, 30, QPoint(-120, 100), true},  // overlaps the first; reads the input, not its result
+        {QPoint(260, 125), 20, 60, QPoint(200, -90), false}, // disabled, over both
+        {QPoint(20, 340), 10, 35, QPoint(-60, 40), true},    // source left of and below the image
+    };
+    int id = 1;
+    for (const Circle& c : circles) {
+        CircularCloneRegion* r = add(c.centre, c.r1, c.offset, id++);
+        r->rad2 = c.r2;
+        r->setEnabled(c.enabled);
+    }
+    const Plane3 want = expectedClone(src, circles);
+    // The ramp is visible: a plain copy of the source would differ in the feather.
+    int ramp = 0;
+    for (int x = 262; x < 290; ++x)
+        ramp += rampAlpha(circles[0], x, 120) > 0 && rampAlpha(circles[0], x, 120) < 65535;
+    ASSERT_GT(ramp, 20);
+    for (int ts : {256, 512}) {
+        SCOPED_TRACE(ts);
+        const Render r = render(src, 0, ts);
+        ASSERT_EQ(r.error, 0);
+        int wrong = 0;
+        for (int c = 0; c < 3; ++c)
+            for (int y = 0; y < src.h; ++y)
+                for (int x = 0; x < src.w; ++x)
+                    if (r.out.at(x, y, c) != want.at(x, y, c) && ++wrong <= 5)
+                        ADD_FAILURE() << "at " << x << "," << y << " channel " << c << ": " << r.out.at(x, y, c)
+                                      << ", want " << want.at(x, y, c) << " (input " << src.at(x, y, c) << ")";
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+// A clone circle whose own tile test ignores its enabled flag, so that only the step's choice of
+// enabled regions keeps a disabled one out.
+class ReachesEveryTile : public CircularCloneRegion
+{
+public:
+    bool alphaInTile(StackTile&, SettingsLayer*, const PipeSettings&) override { return true; }
+};
+
+TEST_F(CloneLayer, TheStepItselfLeavesDisabledRegionsOut)
+{
+    const Plane3 src = gradient(300, 200);
+    auto* r = new ReachesEveryTile;
+    r->setCompositionMode(ICloneRegion::Clone);
+    r->centre = QPoint(100, 100);
+    r->rad1 = 10;
+    r->rad2 = 30;
+    r->setOffset(QPoint(50, 20));
+    r->regionid = r->regionpos = 1;
+    r->setEnabled(false);
+    heal->addRegion(r);
+    const Render off = render(src, 0, 256);
+    ASSERT_EQ(off.error, 0);
+    EXPECT_EQ(off.out.v, src.v);
+    r->setEnabled(true);
+    const Render on = render(src, 0, 256);
+    ASSERT_EQ(on.error, 0);
+    EXPECT_EQ(on.out.v, expectedClone(src, {{QPoint(100, 100), 10, 30, QPoint(50, 20), true}}).v);
 }
 
 TEST_F(CloneLayer, HealRegionsOnlySkipTheStep)
