@@ -15,6 +15,9 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+#include <string>
 #include <vector>
 
 using namespace filtertest;
@@ -553,6 +556,52 @@ TEST_F(RegionAlpha, MaskOfARotatedRoundOutlineIsTheShapeItself)
                 inside += m.at(unsigned(x), unsigned(y));
         EXPECT_NEAR(inside, M_PI * 20 * 20, 0.08 * M_PI * 20 * 20);
     }
+}
+
+TEST_F(RegionAlpha, SwappingTheSourceExchangesItWithTheDestinationExceptInHeal)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<SettingsRegion*()> make;
+    };
+    const QList<QPoint> outline = {QPoint(0, 0), QPoint(40, 0), QPoint(40, 30), QPoint(0, 30)};
+    const Case kinds[] = {
+        {"polygon clone", [&] { return finished(new PolygonCloneRegion, outline, QPoint(120, 80), 6); }},
+        {"bezier clone", [&] { return finished(new BezierCloneRegion, outline, QPoint(120, 80), 6); }},
+        {"circle clone",
+         [] {
+             auto* c = new CircularCloneRegion;
+             c->centre = QPoint(120, 80);
+             return c;
+         }},
+    };
+    const auto position = [](SettingsRegion* r) {
+        if (auto* shape = dynamic_cast<CShapeRegion*>(r))
+            return shape->getPos();
+        return static_cast<CircularCloneRegion*>(r)->centre;
+    };
+    for (const Case& k : kinds)
+        for (ICloneRegion::eCompositionMode mode : {ICloneRegion::Clone, ICloneRegion::Heal, ICloneRegion::Blemish}) {
+            SCOPED_TRACE(std::string(k.what) + " mode " + std::to_string(int(mode)));
+            std::unique_ptr<SettingsRegion> r(k.make());
+            auto* clone = dynamic_cast<ICloneRegion*>(r.get());
+            ASSERT_NE(clone, nullptr);
+            clone->setCompositionMode(mode);
+            clone->setOffset(QPoint(35, -20));
+            clone->swapOffset();
+            if (mode == ICloneRegion::Heal) {
+                EXPECT_EQ(position(r.get()), QPoint(120, 80));
+                EXPECT_EQ(clone->offset(), QPoint(35, -20));
+                continue;
+            }
+            // The patch now sits on the old source and takes from the old patch.
+            EXPECT_EQ(position(r.get()), QPoint(155, 60));
+            EXPECT_EQ(clone->offset(), QPoint(-35, 20));
+            clone->swapOffset();
+            EXPECT_EQ(position(r.get()), QPoint(120, 80));
+            EXPECT_EQ(clone->offset(), QPoint(35, -20));
+        }
 }
 
 TEST_F(RegionAlpha, CloneLimitsAndLayerHelper)
