@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <string>
 
 using namespace filtertest;
 
@@ -396,4 +398,128 @@ TEST_F(LayerFilterTest, NullEntriesAreErrors)
         EXPECT_EQ(int(e.type()), 1001);
     }
     l.ps.layers.remove(2);
+}
+
+namespace {
+// The main layer adds `kCont` to the tile in place, or, as a large-radius step (whose tile does
+// not start from its input), fills it with `kCont`. An adjustment layer writes the complement of
+// what it reads into the temp image: the main-layer copy when the tile has one, else the tile.
+class OriginalReader : public LayerFilter
+{
+public:
+    bool copy = false;
+    bool large = false;
+    QString name() const override { return QStringLiteral("OriginalReader"); }
+    bool needsMainLayerCopy() const override { return copy; }
+    bool isLargeRadius(const ProcessingSettings&, const PipeSettings&) override { return large; }
+    bool needsToRunLayer(const ProcessingSettings&, const PipeSettings&, SettingsLayer* layer) const override
+    {
+        return layer && layer->options && layer->options->contains(OptionId::kCont, 0);
+    }
+    void runLayer(const ProcessingSettings&, const PipeSettings&, StackTile& tile, SettingsLayer* layer) const override
+    {
+        BImage* img = tile.image();
+        const size_t n = size_t(img->planeWords()) * 3;
+        if (layer->layerId == 0) {
+            bool found = false;
+            const int v = layer->options->getInt(OptionId::kCont, 0, found);
+            for (size_t i = 0; i < n; ++i)
+                img->data16[i] = uint16_t(large ? v : qMin(65535, img->data16[i] + v));
+            return;
+        }
+        const BImage* from = tile.mainLayerImage() ? tile.mainLayerImage() : img;
+        BImage* temp = tile.tempImage();
+        for (size_t i = 0; i < n; ++i)
+            temp->data16[i] = uint16_t(65535 - from->data16[i]);
+        tile.usesTempImage = true;
+    }
+};
+} // namespace
+
+TEST_F(LayerFilterTest, AdjustmentLayersReadTheMainLayerCopyOrTheLargeRadiusInput)
+{
+    struct Case
+    {
+        const char* what;
+        bool copy, large, mainRuns;
+        // what the main layer leaves and what the adjustment layer reads, from the input
+        std::function<uint16_t(uint16_t)> main, read;
+    };
+    const auto plus = [](uint16_t v) { return uint16_t(qMin(65535, v + 1000)); };
+    const auto same = [](uint16_t v) { return v; };
+    const auto fill = [](uint16_t) { return uint16_t(1000); };
+    const Case cases[] = {
+        {"copy, in place", true, false, true, plus, same},
+        {"no copy, in place", false, false, true, plus, plus},
+        {"copy, large radius", true, true, true, fill, same},
+        {"no copy, large radius, main layer idle", false, true, false, same, same},
+        {"copy, large radius, main layer idle", true, true, false, same, same},
+        {"no copy, in place, main layer idle", false, false, false, same, same},
+    };
+    const Plane3 plane = gradient(600, 24);
+    for (const Case& c : cases)
+        for (int tileSize : {256, 512}) {
+            SCOPED_TRACE(std::string(c.what) + " tile " + std::to_string(tileSize));
+            Layers l;
+            if (c.mainRuns)
+                l.main->options->setInt(OptionId::kCont, 0, 1000, false);
+            SettingsLayer* half = l.adjustment(1, 1, 1);
+            half->options->setDouble(OptionId::kLayerOpacity, 0, 0.5, false); // fill 32767
+            auto* filter = new OriginalReader;
+            filter->copy = c.copy;
+            filter->large = c.large;
+            const Render r = renderThrough(plane, {filter}, tileSize, "GenericTiff", &l.ps, nullptr);
+            ASSERT_EQ(r.error, 0);
+            int wrong = 0;
+            for (int ch = 0; ch < 3; ++ch)
+                for (int y = 0; y < plane.h; ++y)
+                    for (int x = 0; x < plane.w; ++x) {
+                        const uint16_t in = plane.at(x, y, ch);
+                        const uint16_t want = uint16_t((32768u * c.main(in) + 32767u * (65535u - c.read(in))) >> 16);
+                        if (r.out.at(x, y, ch) != want && ++wrong <= 3)
+                            ADD_FAILURE() << x << "," << y << " ch " << ch << ": " << r.out.at(x, y, ch) << ", want "
+                                          << want << " (input " << in << ")";
+                    }
+            EXPECT_EQ(wrong, 0);
+        }
+}
+
+TEST_F(LayerFilterTest, TheMainLayerCopyIsMadeOnlyWhereAnEnabledLayerReachesTheTile)
+{
+    Layers l;
+    l.main->options->setInt(OptionId::kCont, 0, 1000, false);
+    SettingsLayer* layer = l.adjustment(1, 1, 1);
+    auto* region = new TestRegion;
+    region->columns = {1};
+    region->paint = 65535;
+    region->regionid = region->regionpos = 0;
+    layer->addRegion(region);
+    auto* filter = new OriginalReader;
+    filter->copy = true;
+    const Plane3 plane = gradient(400, 20);
+    Stack s(filter, &l.ps, plane);
+    Plane3 out(400, 20);
+    int error = 0;
+    ASSERT_TRUE(pipetest::renderAll(*s.stack, out, &error)) << error;
+    AssetPtr<StackTile> untouched = s.tile(0), touched = s.tile(1);
+    EXPECT_FALSE(filter->needsOriginalImage(l.ps, *untouched));
+    EXPECT_EQ(untouched->mainLayerImage(), nullptr);
+    EXPECT_TRUE(filter->needsOriginalImage(l.ps, *touched));
+    ASSERT_NE(touched->mainLayerImage(), nullptr);
+    // The copy holds the input, and the layer's result reads it: full alpha gives ~in - 1.
+    EXPECT_EQ(pipetest::px(touched->mainLayerImage(), 10, 5, 2), plane.at(266, 5, 2));
+    EXPECT_EQ(out.at(266, 5, 2), uint16_t(((65535u - plane.at(266, 5, 2)) * 65535u) >> 16));
+    EXPECT_EQ(out.at(10, 5, 2), uint16_t(qMin(65535, plane.at(10, 5, 2) + 1000)));
+
+    // A layer turned off after its alpha images were made asks for no copy; neither does a
+    // filter that does not want one.
+    layer->setEnabled(false);
+    EXPECT_FALSE(filter->needsOriginalImage(l.ps, *touched));
+    layer->setEnabled(true);
+    filter->copy = false;
+    EXPECT_FALSE(filter->needsOriginalImage(l.ps, *touched));
+    filter->copy = true;
+    l.ps.layers.insert(-1, nullptr); // met before the layer that would answer
+    EXPECT_THROW(filter->needsOriginalImage(l.ps, *touched), BError);
+    l.ps.layers.remove(-1);
 }
