@@ -6,6 +6,9 @@
 #include <cstring>
 #include <lcms2_plugin.h>
 #include <mutex>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "Utilities/Image/BImage.h"
 #include "Utilities/Image/CSIMDUtils.h"
@@ -655,9 +658,45 @@ void matrixRgbToRgbPlanar16SIMD(BImage* image, const FMatrixType& m, const uint1
     const int pixels = width <= 0 ? image->paddedWidth() : width + 2 * image->padWidth;
     const int rows = height <= 0 ? image->paddedHeight() : height + 2 * image->padWidth;
     const int plane = image->planeBytes / 2;
+#ifdef __SSE2__
+    const __m128 inScale = _mm_set1_ps(float(inMax)), outScale = _mm_set1_ps(float(outMax));
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+    __m128 coef[3][3];
+    for (int c = 0; c < 3; ++c)
+        for (int k = 0; k < 3; ++k)
+            coef[c][k] = _mm_set1_ps(m.m[c][k]);
+#endif
     for (int y = 0; y < rows; ++y) {
         uint16_t* row = reinterpret_cast<uint16_t*>(image->data8 + size_t(y) * image->rowBytes);
-        for (int x = 0; x < pixels; ++x) {
+        int x = 0;
+#ifdef __SSE2__
+        // Four pixels at a time through the same operations in the same order as below.
+        for (; x + 4 <= pixels; x += 4) {
+            uint16_t* p[3] = {row + x, row + x + plane, row + x + 2 * plane};
+            __m128 v[3];
+            for (int c = 0; c < 3; ++c) {
+                __m128i codes;
+                if (In == 0) {
+                    codes = _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p[c])), _mm_setzero_si128());
+                } else {
+                    const uint16_t* lut = In == 1 ? inLut : inLut + c * 65536;
+                    codes = _mm_set_epi32(lut[p[c][3]], lut[p[c][2]], lut[p[c][1]], lut[p[c][0]]);
+                }
+                v[c] = _mm_min_ps(_mm_div_ps(_mm_cvtepi32_ps(codes), inScale), one);
+            }
+            for (int c = 0; c < 3; ++c) {
+                __m128 o = _mm_add_ps(_mm_add_ps(_mm_mul_ps(coef[c][0], v[0]), _mm_mul_ps(coef[c][1], v[1])),
+                                      _mm_mul_ps(coef[c][2], v[2]));
+                o = _mm_and_ps(o, _mm_cmpord_ps(o, o)); // NaN is 0
+                o = _mm_min_ps(_mm_max_ps(o, zero), one);
+                alignas(16) int32_t k[4];
+                _mm_store_si128(reinterpret_cast<__m128i*>(k), _mm_cvtps_epi32(_mm_mul_ps(o, outScale)));
+                for (int i = 0; i < 4; ++i)
+                    p[c][i] = Out == 0 ? uint16_t(k[i]) : Out == 1 ? outLut[k[i]] : outLut[c * 65536 + k[i]];
+            }
+        }
+#endif
+        for (; x < pixels; ++x) {
             uint16_t* p[3] = {row + x, row + x + plane, row + x + 2 * plane};
             float v[3];
             for (int c = 0; c < 3; ++c) {

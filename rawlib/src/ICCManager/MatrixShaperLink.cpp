@@ -8,6 +8,10 @@
 #include <algorithm>
 #include <cmath>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 bool colorants(cmsHPROFILE p, double m[9])
@@ -145,18 +149,98 @@ inline void MatrixShaperLink::convert(uint16_t& r, uint16_t& g, uint16_t& b) con
     }
 }
 
+#ifdef __SSE2__
+// Four pixels at once through the very operations convert() makes, in its order (no fused
+// multiply-add on this target), so each sample comes out bit for bit as convert()'s.
+void MatrixShaperLink::convert4(uint16_t* r, uint16_t* g, uint16_t* b) const
+{
+    uint16_t* planes[3] = {r, g, b};
+    __m128d lo[3], hi[3]; // pixels 0-1 and 2-3 of each channel, as doubles
+    if (m_inputLinear) {
+        const __m128 scale = _mm_set1_ps(65535.0f);
+        for (int c = 0; c < 3; ++c) {
+            const __m128i codes =
+                _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(planes[c])), _mm_setzero_si128());
+            const __m128 x = _mm_div_ps(_mm_cvtepi32_ps(codes), scale);
+            lo[c] = _mm_cvtps_pd(x);
+            hi[c] = _mm_cvtps_pd(_mm_movehl_ps(x, x));
+        }
+    } else {
+        for (int c = 0; c < 3; ++c) {
+            const double* in = m_in[c].data();
+            const uint16_t* p = planes[c];
+            lo[c] = _mm_set_pd(in[p[1]], in[p[0]]);
+            hi[c] = _mm_set_pd(in[p[3]], in[p[2]]);
+        }
+    }
+    const __m128d zero = _mm_setzero_pd(), one = _mm_set1_pd(1.0);
+    const __m128 samples = _mm_set1_ps(float(kCurveSamples));
+    const __m128 fzero = _mm_setzero_ps(), fone = _mm_set1_ps(1.0f), full = _mm_set1_ps(65535.0f),
+                 half = _mm_set1_ps(0.5f);
+    const double* m = m_matrix;
+    for (int c = 0; c < 3; ++c) {
+        const double* row = m + 3 * c;
+        const __m128d m0 = _mm_set1_pd(row[0]), m1 = _mm_set1_pd(row[1]), m2 = _mm_set1_pd(row[2]);
+        __m128d y0 = _mm_add_pd(_mm_add_pd(_mm_mul_pd(m0, lo[0]), _mm_mul_pd(m1, lo[1])), _mm_mul_pd(m2, lo[2]));
+        __m128d y1 = _mm_add_pd(_mm_add_pd(_mm_mul_pd(m0, hi[0]), _mm_mul_pd(m1, hi[1])), _mm_mul_pd(m2, hi[2]));
+        // std::min(1.0, std::max(0.0, y)): NaN and -0 become 0.
+        y0 = _mm_min_pd(_mm_max_pd(y0, zero), one);
+        y1 = _mm_min_pd(_mm_max_pd(y1, zero), one);
+        const __m128 v = _mm_movelh_ps(_mm_cvtpd_ps(y0), _mm_cvtpd_ps(y1));
+        const __m128 pos = _mm_mul_ps(_mm_sqrt_ps(v), samples);
+        const __m128i index = _mm_cvttps_epi32(pos);
+        const __m128 f = _mm_sub_ps(pos, _mm_cvtepi32_ps(index));
+        alignas(16) int32_t at[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(at), index);
+        const float* lut = m_out[c].data();
+        const __m128 a = _mm_set_ps(lut[at[3]], lut[at[2]], lut[at[1]], lut[at[0]]);
+        const __m128 b1 = _mm_set_ps(lut[at[3] + 1], lut[at[2] + 1], lut[at[1] + 1], lut[at[0] + 1]);
+        const __m128 t = _mm_add_ps(a, _mm_mul_ps(f, _mm_sub_ps(b1, a)));
+        // toCode(): not above 0 gives 0, 1 or more 65535, else rounded half up.
+        const __m128i code = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(t, full), half));
+        const __m128i positive = _mm_castps_si128(_mm_cmpgt_ps(t, fzero));
+        const __m128i top = _mm_castps_si128(_mm_cmpge_ps(t, fone));
+        const __m128i value = _mm_or_si128(_mm_andnot_si128(top, _mm_and_si128(positive, code)),
+                                           _mm_and_si128(top, _mm_set1_epi32(65535)));
+        alignas(16) int32_t out[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(out), value);
+        uint16_t* p = planes[c];
+        for (int k = 0; k < 4; ++k)
+            p[k] = uint16_t(out[k]);
+    }
+}
+#endif
+
 void MatrixShaperLink::applyPlanar(uint16_t* data, size_t count, size_t plane) const
 {
     uint16_t* r = data;
     uint16_t* g = data + plane;
     uint16_t* b = data + 2 * plane;
-    for (size_t i = 0; i < count; ++i)
+    size_t i = 0;
+#ifdef __SSE2__
+    for (; i + 4 <= count; i += 4)
+        convert4(r + i, g + i, b + i);
+#endif
+    for (; i < count; ++i)
         convert(r[i], g[i], b[i]);
 }
 
 void MatrixShaperLink::applyInterleaved(uint16_t* rgb, size_t count) const
 {
-    for (size_t i = 0; i < count; ++i, rgb += 3)
+    size_t i = 0;
+#ifdef __SSE2__
+    for (; i + 4 <= count; i += 4, rgb += 12) {
+        uint16_t planes[12];
+        for (int k = 0; k < 4; ++k)
+            for (int c = 0; c < 3; ++c)
+                planes[c * 4 + k] = rgb[3 * k + c];
+        convert4(planes, planes + 4, planes + 8);
+        for (int k = 0; k < 4; ++k)
+            for (int c = 0; c < 3; ++c)
+                rgb[3 * k + c] = planes[c * 4 + k];
+    }
+#endif
+    for (; i < count; ++i, rgb += 3)
         convert(rgb[0], rgb[1], rgb[2]);
 }
 

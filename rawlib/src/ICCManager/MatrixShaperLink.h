@@ -43,6 +43,8 @@ public:
 private:
     MatrixShaperLink() = default;
     inline void convert(uint16_t& r, uint16_t& g, uint16_t& b) const;
+    // Four pixels of each plane, as convert() gives them.
+    void convert4(uint16_t* r, uint16_t* g, uint16_t* b) const;
 
     std::vector<double> m_in[3]; // 65536 codes each
     double m_matrix[9];

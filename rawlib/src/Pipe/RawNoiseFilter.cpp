@@ -24,6 +24,10 @@
 #include <cmath>
 #include <vector>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 const QString kSource = QStringLiteral("src/Pipe/RawNoiseFilter");
 
@@ -87,21 +91,6 @@ template <typename Visit> void forEachPair(const Mosaic& m, Visit visit)
         }
 }
 
-void clampSite(const Mosaic& m, int r, int c, const int (&n)[8][2])
-{
-    int lo = INT_MAX, hi = INT_MIN;
-    for (const auto& d : n) {
-        const int v = m.at(r + d[0], c + d[1]);
-        lo = std::min(lo, v);
-        hi = std::max(hi, v);
-    }
-    uint16_t& s = m.at(r, c);
-    if (s > hi)
-        s = uint16_t(hi);
-    else if (s < lo)
-        s = uint16_t(lo);
-}
-
 // Pulls one site towards its median; false when its neighbourhood spans T or more.
 bool smoothSite(const Mosaic& out, const Mosaic& in, int r, int c, const int (&n)[8][2], int T, int L)
 {
@@ -155,13 +144,72 @@ static Mosaic mosaicOf(BImage* image, int grx, int gry)
                   (grx ^ gry) & 1};
 }
 
+// The sites of one row clamp in place from left to right, each after the site two to its left
+// (of its colour) has: only that neighbour changes while the row is swept. So the range of the
+// other seven neighbours is taken for the whole row first (eight sites at a time), and the
+// sweep folds in the left neighbour as it goes, site by site in the order of forEachPair().
 void RawNoiseFilter::clampPass(BImage* image, int grx, int gry)
 {
     const Mosaic m = mosaicOf(image, grx, gry);
-    forEachPair(m, [&](int r, int g, int o) {
-        clampSite(m, r, o, kOther);
-        clampSite(m, r, g, kGreen);
-    });
+    std::vector<uint16_t> los(size_t(std::max(0, m.cols)) + 16), his(los.size());
+    for (int r = 2; r <= m.rows - 3; ++r) {
+        // The pairs forEachPair() visits on this row: columns 2 up to `end` (exclusive).
+        int end = 2;
+        for (int c = 2; c - 2 + ((r - 2) % 2) < m.cols - 4; c += 2)
+            end = c + 2;
+        if (end <= 2)
+            continue;
+        int j = 2;
+#ifdef __SSE2__
+        {
+            const __m128i flip = _mm_set1_epi16(short(0x8000));
+            const auto load = [&](int dr, int dc, int col) {
+                return _mm_xor_si128(
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(&m.at(r + dr, col + dc))), flip);
+            };
+            // Lane k is a green site when column j + k is; j steps by 8, so two patterns do.
+            const __m128i evenLanes = _mm_set_epi16(0, -1, 0, -1, 0, -1, 0, -1);
+            const __m128i greenLanes = m.green(r, 2) ? evenLanes : _mm_xor_si128(evenLanes, _mm_set1_epi16(-1));
+            for (; j + 8 <= end && j + 8 + 2 <= m.cols; j += 8) {
+                const __m128i a = load(-2, 0, j), b = load(0, 2, j), c = load(2, 0, j);
+                __m128i lo = _mm_min_epi16(_mm_min_epi16(a, b), c), hi = _mm_max_epi16(_mm_max_epi16(a, b), c);
+                const __m128i g0 = load(-1, -1, j), g1 = load(-1, 1, j), g2 = load(1, -1, j), g3 = load(1, 1, j);
+                const __m128i o0 = load(-2, -2, j), o1 = load(-2, 2, j), o2 = load(2, -2, j), o3 = load(2, 2, j);
+                const __m128i glo = _mm_min_epi16(_mm_min_epi16(g0, g1), _mm_min_epi16(g2, g3));
+                const __m128i ghi = _mm_max_epi16(_mm_max_epi16(g0, g1), _mm_max_epi16(g2, g3));
+                const __m128i olo = _mm_min_epi16(_mm_min_epi16(o0, o1), _mm_min_epi16(o2, o3));
+                const __m128i ohi = _mm_max_epi16(_mm_max_epi16(o0, o1), _mm_max_epi16(o2, o3));
+                lo = _mm_min_epi16(lo, _mm_or_si128(_mm_and_si128(greenLanes, glo), _mm_andnot_si128(greenLanes, olo)));
+                hi = _mm_max_epi16(hi, _mm_or_si128(_mm_and_si128(greenLanes, ghi), _mm_andnot_si128(greenLanes, ohi)));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(&los[size_t(j)]), _mm_xor_si128(lo, flip));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(&his[size_t(j)]), _mm_xor_si128(hi, flip));
+            }
+        }
+#endif
+        for (; j < end; ++j) {
+            const auto& n = m.green(r, j) ? kGreen : kOther;
+            int lo = INT_MAX, hi = INT_MIN;
+            for (const auto& d : n) {
+                if (d[0] == 0 && d[1] == -2)
+                    continue;
+                const int v = m.at(r + d[0], j + d[1]);
+                lo = std::min(lo, v);
+                hi = std::max(hi, v);
+            }
+            los[size_t(j)] = uint16_t(lo);
+            his[size_t(j)] = uint16_t(hi);
+        }
+        uint16_t* row = &m.at(r, 0);
+        for (j = 2; j < end; ++j) {
+            const uint16_t left = row[j - 2];
+            const uint16_t lo = std::min(los[size_t(j)], left), hi = std::max(his[size_t(j)], left);
+            uint16_t& site = row[j];
+            if (site > hi)
+                site = hi;
+            else if (site < lo)
+                site = lo;
+        }
+    }
 }
 
 void RawNoiseFilter::smoothPass(BImage* image, int grx, int gry, int T, int L)
