@@ -3,11 +3,13 @@
 // whole step of the row readers.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "KnownProfiles.h"
+#include "LMVNoise.h"
 #include "nr.h"
 #include "noise_photo.h"
 #include "avx2_only.h"
@@ -73,6 +75,74 @@ TEST(NoiseFilterLayouts, EveryPixelLayoutFiltersToTheSameColours) {
             }
         }
     }
+}
+
+}  // namespace
+
+// The bytes removal writes, pinned: one pass and overlapping strips on any number of workers, in
+// 8-bit layouts with alpha and padding, 16-bit samples, and heights whose last strip is filtered
+// in pieces. The plain and the vector builds give the same bytes.
+namespace {
+
+uint64_t fnv1a(const std::vector<uint8_t>& bytes) {
+    uint64_t h = 1469598103934665603ull;
+    for (uint8_t b : bytes) h = (h ^ b) * 1099511628211ull;
+    return h;
+}
+
+struct HashCase {
+    int format, width, height, pixelBytes, threads;
+    uint64_t expected;
+};
+
+TEST(NoiseRemovalBytes, StripsAndOnePassKeepTheirBytes) {
+    const Rgb8 photo = withNoise(loadPhoto("astronaut.png"), 8.0);
+    ASSERT_EQ(photo.width, 512);
+    LMVIMAGE probe{photo.width, photo.height, photo.stride(), LMV_PF_RGB8, const_cast<uint8_t*>(photo.pixels.data())};
+    LMVNBLOCK* block = PrecalcNoise(&probe, -1, nullptr);
+    ASSERT_NE(block, nullptr);
+    ASSERT_EQ(block->sensitiveStatus, 0);
+    // The picture tiled to any size: rows and columns mirrored past its edges.
+    auto sample = [&](int x, int y, int c) {
+        const int px = (x / 512) % 2 ? 511 - x % 512 : x % 512;
+        const int py = (y / 512) % 2 ? 511 - y % 512 : y % 512;
+        return photo.pixels[(size_t(py) * 512 + px) * 3 + c];
+    };
+    const HashCase cases[] = {
+        {LMV_PF_RGB8, 512, 1024, 3, 1, 0x66eb7af613fc908bull},  {LMV_PF_RGB8, 512, 1024, 3, 8, 0x3023f37a0f9b1fc2ull},
+        {LMV_PF_RGBA8, 509, 1000, 4, 8, 0x1c3b302efbb1130bull}, {LMV_PF_BGRA8, 509, 1000, 4, 1, 0xd5c15b12457902f6ull},
+        {LMV_PF_RGBA8, 700, 777, 4, 8, 0x7d5c9a47a47fc05aull},  {LMV_PF_RGB16, 400, 600, 6, 8, 0xb2c76dc0696b2c0full},
+        {LMV_PF_RGB16, 400, 600, 6, 1, 0x920cd8389ce7a4f6ull},  {LMV_PF_BGR8, 333, 300, 3, 8, 0x5c361f1588084cb3ull},
+    };
+    for (const HashCase& c : cases) {
+        const int stride = c.width * c.pixelBytes + 5;
+        std::vector<uint8_t> px(size_t(stride) * c.height);
+        for (int y = 0; y < c.height; ++y)
+            for (int i = 0; i < stride; ++i) {
+                const int x = i / c.pixelBytes, s = i % c.pixelBytes;
+                uint8_t v = uint8_t(i * 7 + y);  // alpha, low bytes and padding
+                if (x < c.width) {
+                    if (c.pixelBytes == 6 && s % 2 == 1) v = sample(x, y, s / 2);
+                    if (c.pixelBytes < 6 && s < 3) v = sample(x, y, s);
+                }
+                px[size_t(y) * stride + i] = v;
+            }
+        const std::vector<uint8_t> before = px;
+        uint64_t first = 0;
+        for (const char* workers : {"1", "3", "8"}) {
+            setenv("LMV_THREADS", workers, 1);
+            std::vector<uint8_t> out = before;
+            LMVIMAGE v{c.width, c.height, stride, static_cast<LMVPIXELFORMAT>(c.format), out.data()};
+            ASSERT_EQ(RemoveNoisePreset(&v, block, 4, 0, 0, c.threads), 0);
+            ASSERT_NE(out, before);
+            const uint64_t h = fnv1a(out);
+            if (!first) first = h;
+            EXPECT_EQ(h, first) << "format " << c.format << " height " << c.height << " on " << workers;
+        }
+        unsetenv("LMV_THREADS");
+        EXPECT_EQ(first, c.expected) << "format " << c.format << " height " << c.height;
+    }
+    ReleaseLMVNBLOCK(block);
 }
 
 }  // namespace
